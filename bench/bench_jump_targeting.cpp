@@ -3,14 +3,18 @@
 // landing test in their footprint sessions) against scoring the same ring
 // candidates against the same hostiles in a plain loop and taking the best:
 // once handed the hostiles, once collecting them from the world's octree as
-// the search's scoring does.
+// the search's scoring does. A floor beside them: the search's ring, walk,
+// scoring, order and probes without its footprint session and its own-node
+// query, strictly less than a search does.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "game/Characters/Character.h"
 #include "game/Characters/JumpTargeting.h"
+#include "game/Characters/LocomotionPlanning.h"
 #include "game/Grid/MoveFinder.h"
 #include "kz/Entity/KZEOctree.h"
 #include "kz/Entity/KZEntityList.h"
@@ -151,6 +155,58 @@ TEVector3 ScoreWithCollectedHostiles(JumpTargetingArena& a, TKZEntityList* found
   return candidates[best].position;
 }
 
+// The floor: what a search does less its footprint session (no marks, so
+// the probes walk the bare grid) and its nearest-node query (the jumper's
+// node is taken as it stands): the ring, the octree entries of the landing
+// sphere, hostile scoring, the order by score, the probes in that order up
+// to the first landing in the distance band, and the occupancy test there.
+TEVector3 SearchFloor(JumpTargetingArena& a, std::vector<TKZEOctreeEntry>* nearby) {
+  TCJumpCandidate candidates[TCJumpTargetingE::kMaxCandidates];
+  TCharacterE* jumper = a.Jumper();
+  const TEVector3 origin = jumper->worldTransform.position;
+  const int32_t count = TCJumpTargetingE::CollectRing(candidates, origin, kMin, kMax);
+  const TCJumpRequest request = AvoidRequest();
+  const float ring = (static_cast<float>(jumper->GetMoveNodeRadius()) + 1.0f) * 0.707106f * 2.0f;
+  nearby->clear();
+  a.world.GetEntityManager().GetEntityOctree().CollectSphereEntries(
+      TRESphere{origin, kMax + request.nodeSearchRadius + ring}, nearby);
+  const TRESphere scoring{origin, kMax + std::max(kMin, (kMax - kMin) * 0.5f)};
+  for (const TKZEOctreeEntry& entry : *nearby) {
+    TKZEntity* entity = entry.entity;
+    if (!TKZEOctree::EntryMeetsSphere(entry, scoring) || entity == jumper || !entity->IsCharacter() ||
+        jumper->GetHostility(entity) != 2)
+      continue;
+    const TEVector3 at = static_cast<TCharacterE*>(entity)->worldTransform.position;
+    for (int32_t i = 0; i < count; ++i) candidates[i].score += DistanceSquared3(at, candidates[i].position);
+  }
+  int32_t order[TCJumpTargetingE::kMaxCandidates];
+  for (int32_t i = 0; i < count; ++i) order[i] = i;
+  std::sort(order, order + count, [&](int32_t x, int32_t y) {
+    return candidates[x].score != candidates[y].score ? candidates[x].score > candidates[y].score : x < y;
+  });
+  const TKZNodeManager* nodes = &a.world.GetNodeManagerObject();
+  TCStraightWalkStart start;
+  start.position = origin;
+  start.node = jumper->GetNode();
+  for (int32_t k = 0; k < count; ++k) {
+    const TCJumpCandidate& c = candidates[order[k]];
+    const TEVector3 v = {c.position.x - origin.x, c.position.y - origin.y, c.position.z - origin.z};
+    const float distance = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (!(distance > 0.0f)) continue;
+    TCStraightMoveRequest walk;
+    walk.vector = {v.x / distance, v.y / distance, v.z / distance};
+    walk.distance = distance;
+    TKZNode landing;
+    TEVector3 at;
+    if (ProbeStraightWalk(&start, jumper, walk, &landing, &at, false) < 0) continue;
+    const float fromOrigin = DistanceSquared3(at, origin);
+    if (DistanceSquared3(at, c.position) <= request.nodeSearchRadius * request.nodeSearchRadius &&
+        fromOrigin >= kMin * kMin && fromOrigin <= kMax * kMax && jumper->CanOccupyNode(nodes, landing))
+      return at;
+  }
+  return origin;
+}
+
 void BM_JumpSearches(benchmark::State& state) {
   JumpTargetingArena& a = JumpTargetingShared();
   const TCJumpRequest request = AvoidRequest();
@@ -214,5 +270,18 @@ void BM_JumpCandidateScoringCollectedReference(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kSearches);
 }
 BENCHMARK(BM_JumpCandidateScoringCollectedReference);
+
+void BM_JumpSearchFloorWithoutSession(benchmark::State& state) {
+  JumpTargetingArena& a = JumpTargetingShared();
+  std::vector<TKZEOctreeEntry> nearby;
+  if (!a.ready) {
+    state.SkipWithError("the arena is not ready");
+    return;
+  }
+  for (auto _ : state)
+    for (int i = 0; i < kSearches; ++i) benchmark::DoNotOptimize(SearchFloor(a, &nearby));
+  state.SetItemsProcessed(state.iterations() * kSearches);
+}
+BENCHMARK(BM_JumpSearchFloorWithoutSession);
 
 }  // namespace

@@ -747,6 +747,8 @@ class TCharacterE : public TPriorityCharacterE {
   // 0 with stateFlags 0x400, else the resource's move node radius (0
   // without a resource).
   int32_t GetMoveNodeRadius() const;
+  // The same with the character's resource (GetCharacterResource) given.
+  int32_t GetMoveNodeRadius(const TCharacterR* own) const;
   // Posture 0 or 5.
   bool IsUpright() const { return posture == 0 || posture == 5; }
 

@@ -67,15 +67,20 @@ std::vector<TKZCellRef> CellVector(const TKZMoveNodeList& cells) {
 }  // namespace
 
 void TCFootprint::ComputeCells(const TKZNode& node, const TKZTransform& transform, TKZMoveNodeList* out) {
-  TKZMoveSystem* system = MoveSystemOf(owner);
   const TCharacterR* kind = owner ? owner->GetCharacterResource() : nullptr;
-  if (node.layer == -1 || !system || !kind) return;
-  const TCFootprintR& settings = kind->footprint;
+  if (kind) ComputeCellsOf(*kind, node, transform, out);
+}
+
+void TCFootprint::ComputeCellsOf(const TCharacterR& kind, const TKZNode& node, const TKZTransform& transform,
+                                 TKZMoveNodeList* out) {
+  TKZMoveSystem* system = MoveSystemOf(owner);
+  if (node.layer == -1 || !system) return;
+  const TCFootprintR& settings = kind.footprint;
   switch (settings.mode) {
     case 0: {
       TKZCellRef cell;
       if (!system->GetCell(node, &cell)) return;
-      const int32_t radius = owner->GetMoveNodeRadius();
+      const int32_t radius = owner->GetMoveNodeRadius(&kind);
       if (radius < 1) {
         out->Add(cell);
         return;
@@ -194,7 +199,7 @@ void TCFootprint::Mark(TKZFootPrintSessionControler* session, const TKZFootprint
   }
   LentCells lentCells;
   TKZMoveNodeList& covered = lentCells.Get();
-  ComputeCells(owner->GetNode(), owner->GetWorldTransform(), &covered);
+  ComputeCellsOf(*kind, owner->GetNode(), owner->GetWorldTransform(), &covered);
   if (covered.GetCount() == 0) return;
 
   if (fromCharacter) {

@@ -13,6 +13,7 @@
 class TCharacterE;
 class TCColliderR;
 class TCCRRetrieveAimTarget;
+class TCharacterR;
 class TKZFootPrintSessionControler;
 struct TKZFootprintRequest;
 struct TKZTransform;
@@ -53,6 +54,11 @@ class TCFootprint : public TFootprint {
   uint32_t flags = kWanted | kRecompute;
   TKZMoveNodeList cells;
   TCharacterE* owner = nullptr;  // not counted
+
+ private:
+  // ComputeCells with the owner's resource already looked up.
+  void ComputeCellsOf(const TCharacterR& kind, const TKZNode& node, const TKZTransform& transform,
+                      TKZMoveNodeList* out);
 };
 
 // The capsule of the collider settings at the transform (null: the origin

@@ -370,9 +370,11 @@ float TCharacterE::GetFloatHeight() {
 }
 
 int32_t TCharacterE::GetMoveNodeRadius() const {
-  if (stateFlags & 0x400u) return 0;
-  const TCharacterR* own = GetCharacterResource();
-  if (!own) return 0;
+  return (stateFlags & 0x400u) ? 0 : GetMoveNodeRadius(GetCharacterResource());
+}
+
+int32_t TCharacterE::GetMoveNodeRadius(const TCharacterR* own) const {
+  if ((stateFlags & 0x400u) || !own) return 0;
   // The grid knows radii 0 to 3; a stored value outside is held to them.
   return own->moveNodeRadius < 0 ? 0 : (own->moveNodeRadius > 3 ? 3 : own->moveNodeRadius);
 }

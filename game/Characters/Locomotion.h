@@ -78,6 +78,10 @@ bool StepPlacementAlong(const TKZNodeManager* nodes, TKZNode* node, TEVector3* p
 // The same step without the height (y is left as it was): a walk that
 // needs the height only where it ends takes it there.
 bool StepAcrossAlong(const TKZNodeManager* nodes, TKZNode* node, TEVector3* position, float dx, float dz);
+// The same step from the node's cell (the move system's GetCell of it),
+// which is carried along with the node.
+bool StepAcrossFromCell(const TKZMoveSystem& system, TKZNode* node, TKZCellRef* cell, TEVector3* position, float dx,
+                        float dz);
 
 // The move search back to its defaults with a node budget of 1024, doubled,
 // quadrupled or multiplied by 8 for a boss by its search space 1, 2 or 3.

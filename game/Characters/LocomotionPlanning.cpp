@@ -357,10 +357,14 @@ int32_t ProbeStraightWalk(const TCStraightWalkStart* start, TCharacterE* c, cons
   } else if (dx != 0.0f || dz != 0.0f) {
     // Only the height where the walk ends is needed: the steps go across
     // and the height is taken once at the end.
+    // The walk carries each node's cell to the next step; without a cell
+    // for the first node no step is taken.
     StepHeights heights(nodes, position.y);
-    const int32_t limit = static_cast<int32_t>(distance * 4.0f) + 8;
+    const TKZMoveSystem* system = nodes->GetMoveSystem();
+    TKZCellRef cell;
+    const int32_t limit = system && system->GetCell(node, &cell) ? static_cast<int32_t>(distance * 4.0f) + 8 : 0;
     for (int32_t step = 0; step < limit; ++step) {
-      if (!StepAcrossAlong(nodes, &node, &position, dx, dz) || !c->CanOccupyNode(nodes, node)) break;
+      if (!StepAcrossFromCell(*system, &node, &cell, &position, dx, dz) || !c->CanOccupyNode(nodes, node)) break;
       heights.Add(node, position.x, position.z);
       ++steps;
       reachedNode = node;

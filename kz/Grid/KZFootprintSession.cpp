@@ -64,20 +64,30 @@ void TKZFootPrintSessionControler::MarkList(const TKZMoveNodeList& cells, uint32
 void TKZFootPrintSessionControler::MarkGrown(const TKZCellRef& from, const TKZMoveNodeList* cells, int32_t rings,
                                              uint32_t bit) {
   if (rings <= 0 || !moveSystem) return;
-  grown_.clear();
+  // A one-cell footprint's ring is read directly when it can be, as
+  // ExpandCells would read it first; else the flood grows the cells.
+  TKZCellRef ring[4];
+  const TKZCellRef* grown = ring;
+  int32_t count = -1;
   if (cells) {
     if (cells->GetCount() == 0) return;
-    // A one-cell footprint's ring, as ExpandCells would read it first.
-    if (rings != 1 || cells->GetCount() != 1 || !moveSystem->ExpandInsideCellOnce(cells->cells[0], &grown_)) {
+    if (rings == 1 && cells->GetCount() == 1) count = moveSystem->RingOfInsideCell(cells->cells[0], ring);
+    if (count < 0) {
+      grown_.clear();
       sources_.assign(&cells->cells[0], &cells->cells[0] + cells->GetCount());
       moveSystem->ExpandCells(sources_, rings, &grown_);
     }
   } else {
     if (!from) return;
+    grown_.clear();
     moveSystem->ExpandFromCell(from, &grown_, rings);
   }
+  if (count < 0) {
+    grown = grown_.data();
+    count = static_cast<int32_t>(grown_.size());
+  }
   bool settled = false;
-  for (const TKZCellRef& cell : grown_) Mark(cell, bit, &settled);
+  for (int32_t i = 0; i < count; ++i) Mark(grown[i], bit, &settled);
 }
 
 void TKZFootPrintSessionControler::MarkRings(const TKZMoveNodeList& cells, int32_t rings, uint32_t bit) {
@@ -137,7 +147,9 @@ void TKZFootPrintSessionControler::BeginSession(const TKZFootprintRequest& reque
 
 void TKZFootPrintSessionControler::EndSession(const TKZFootprintRequest& request) {
   if (request.entity) request.entity->AdjustOwnFootprint(request, this);
-  for (int32_t i = 0; i < touched.GetCount(); ++i) *touched.cells[i].cell &= ~kCellListed;
+  // The count is read once: the cells written are no part of the list.
+  const int32_t count = touched.GetCount();
+  for (int32_t i = 0; i < count; ++i) *touched.cells[i].cell &= ~kCellListed;
 }
 
 int32_t TKZFootPrintSessionControler::ApplyFootprintSession(const TRESphere& sphere,
@@ -171,7 +183,8 @@ int32_t TKZFootPrintSessionControler::ApplyFootprintSession(const TRESphere& sph
 void TKZFootPrintSessionControler::ClearFootprintNodeMarks() {
   active = 0;
   if (moveSystem) moveSystem->SettleSearch();
-  for (int32_t i = 0; i < touched.GetCount(); ++i) *touched.cells[i].cell &= ~kFootprintBits;
+  const int32_t count = touched.GetCount();
+  for (int32_t i = 0; i < count; ++i) *touched.cells[i].cell &= ~kFootprintBits;
   touched.cells.Empty();
 }
 

@@ -145,19 +145,52 @@ void Descend(const TKZHeightRegionNode& node, const Test& test, TKZTerrainFieldV
   }
 }
 
+// The distance from a coordinate to a closed range, as the box tests take it.
+float Outside(float c, float lo, float hi) { return c < lo ? lo - c : (c > hi ? c - hi : 0.0f); }
+
+// The sphere walk's descent. The four children of a node share the node's
+// height range and, by halves, its two spans across, so the distances are
+// taken once per node; each child's test adds the same terms in the same
+// order as SphereTouchesBox, and the children are taken in the same order.
+void DescendSphere(const TKZHeightRegionNode& node, const TEVector3& c, float radius2, TKZTerrainFieldVisitor visit,
+                   void* user) {
+  if (node.level == 0) {
+    visit(node.xFrom, node.zFrom, user);
+    return;
+  }
+  const int32_t half = (node.xTo - node.xFrom) / 2;
+  const int32_t xs[2] = {node.xFrom, node.xFrom + half};
+  const int32_t zs[2] = {node.zFrom, node.zFrom + half};
+  float dx[2], dz[2];
+  for (int32_t k = 0; k < 2; ++k) {
+    dx[k] = Outside(c.x, 4.0f * static_cast<float>(xs[k]), 4.0f * static_cast<float>(xs[k] + half));
+    dz[k] = Outside(c.z, 4.0f * static_cast<float>(zs[k]), 4.0f * static_cast<float>(zs[k] + half));
+  }
+  const float dy = Outside(c.y, node.pair[0], node.pair[1]);
+  for (int32_t i = 0; i < 4; ++i) {
+    const float ex = dx[i & 1], ez = dz[(i >> 1) & 1];
+    if (!(ex * ex + dy * dy + ez * ez <= radius2)) continue;
+    TKZHeightRegionNode child;
+    child.level = static_cast<uint8_t>(node.level - 1);
+    child.pair = node.pair + 2 * (1 + i * kChildSubtree[node.level]);
+    child.xFrom = xs[i & 1];
+    child.xTo = child.xFrom + half;
+    child.zFrom = zs[(i >> 1) & 1];
+    child.zTo = child.zFrom + half;
+    DescendSphere(child, c, radius2, visit, user);
+  }
+}
+
 }  // namespace
 
 void HeightRegionVisitSphere(TKZHeightRegion* region, const TEVector3& centre, float radius,
                              TKZTerrainFieldVisitor visit, void* user) {
   const TKZHeightRegionNode root = HeightRegionRoot(region);
-  const auto test = [&](const TEVector3& lo, const TEVector3& hi) {
-    return SphereTouchesBox(centre, radius, lo, hi);
-  };
   const TEVector3 lo = {4.0f * static_cast<float>(root.xFrom), root.pair[0] - 0.01f,
                         4.0f * static_cast<float>(root.zFrom)};
   const TEVector3 hi = {4.0f * static_cast<float>(root.xTo), root.pair[1] + 0.01f, 4.0f * static_cast<float>(root.zTo)};
-  if (!test(lo, hi)) return;
-  Descend(root, test, visit, user);
+  if (!SphereTouchesBox(centre, radius, lo, hi)) return;
+  DescendSphere(root, centre, radius * radius, visit, user);
 }
 
 void HeightRegionVisitFrustum(TKZHeightRegion* region, const TREViewFrustum& frustum, TKZTerrainFieldVisitor visit,

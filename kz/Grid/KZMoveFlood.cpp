@@ -245,29 +245,29 @@ void TKZMoveSystem::MarkCellMarkA(const TKZNode& node) {
 }
 
 bool TKZMoveSystem::StepDirection(const TKZNode& node, int32_t dir, TKZNode* out) const {
-  TKZCellRef ref;
-  if (!GetCell(node, &ref) || !(*ref.cell & kCellWalkable)) return false;
+  TKZCellRef ref, reached;
+  return GetCell(node, &ref) && StepFromCell(ref, dir, out, &reached);
+}
+
+bool TKZMoveSystem::StepFromCell(const TKZCellRef& ref, int32_t dir, TKZNode* out, TKZCellRef* outCell) const {
+  if (!ref || !(*ref.cell & kCellWalkable)) return false;
   const Dir& d = kDirs[dir];
+  auto reach = [&](const TKZCellRef& cell) {
+    *out = NodeOfCell(cell);
+    *outCell = cell;
+    return true;
+  };
   if (*ref.cell & d.connect) {
     const TKZCellRef n = d.step(ref);
-    if (n && !(*n.cell & kCellTransit)) {
-      *out = NodeOfCell(n);
-      return true;
-    }
+    if (n && !(*n.cell & kCellTransit)) return reach(n);
     if (n && (*n.cell & kCellMutualLink)) {
-      if (const TKZCellRef p = LinkPartner(n)) {
-        *out = NodeOfCell(p);
-        return true;
-      }
+      if (const TKZCellRef p = LinkPartner(n)) return reach(p);
     }
   }
   if (*ref.cell & kCellMutualLink) {
     const TKZCellRef p = LinkPartner(ref);
     if (p && (*p.cell & kCellTransit) && (*p.cell & d.connect)) {
-      if (const TKZCellRef pn = d.step(p)) {
-        *out = NodeOfCell(pn);
-        return true;
-      }
+      if (const TKZCellRef pn = d.step(p)) return reach(pn);
     }
   }
   return false;
@@ -317,23 +317,31 @@ size_t TKZMoveSystem::ExpandSources(const TKZCellRef* sources, size_t count, int
   return last;
 }
 
-bool TKZMoveSystem::ExpandInsideCellOnce(const TKZCellRef& source, std::vector<TKZCellRef>* out) {
-  if (!source) return true;
+int32_t TKZMoveSystem::RingOfInsideCell(const TKZCellRef& source, TKZCellRef out[4]) const {
+  if (!source) return 0;
   const uint32_t c = *source.cell;
-  if (c & (kCellFloodMark | kCellFieldBorder | kCellMutualLink)) return false;
-  if (!Standable(c)) return true;
+  if (c & (kCellFloodMark | kCellFieldBorder | kCellMutualLink)) return -1;
+  if (!Standable(c)) return 0;
   // The connected neighbours west, east, north, south, as the flood's ring
   // reads them; a transit cell among them takes the flood's own path.
   uint32_t* const at = source.cell;
   uint32_t* const around[4] = {at - 1, at + 1, at - kN, at + kN};
   static constexpr uint32_t kFacing[4] = {kCellConnectEast, kCellConnectWest, kCellConnectSouth, kCellConnectNorth};
-  bool connected[4];
+  int32_t count = 0;
   for (int32_t i = 0; i < 4; ++i) {
-    connected[i] = (*around[i] & (kFacing[i] | kCellFloodMark)) == kFacing[i];
-    if (connected[i] && (*around[i] & kCellTransit)) return false;
+    const uint32_t n = *around[i];
+    if ((n & (kFacing[i] | kCellFloodMark)) != kFacing[i]) continue;
+    if (n & kCellTransit) return -1;
+    out[count++] = TKZCellRef{source.field, around[i]};
   }
-  for (int32_t i = 0; i < 4; ++i)
-    if (connected[i]) out->push_back(TKZCellRef{source.field, around[i]});
+  return count;
+}
+
+bool TKZMoveSystem::ExpandInsideCellOnce(const TKZCellRef& source, std::vector<TKZCellRef>* out) {
+  TKZCellRef ring[4];
+  const int32_t count = RingOfInsideCell(source, ring);
+  if (count < 0) return false;
+  out->insert(out->end(), ring, ring + count);
   return true;
 }
 

@@ -73,9 +73,7 @@ TKZMoveField::TKZMoveField() : cells(new uint32_t[kCellCount]()) {
   }
 }
 
-TKZMoveField* TKZMoveRegion::FindField(int32_t layer) const {
-  if (layer == TKZNodeManager::kTerrainLayer && terrainField && fields.GetCount() == terrainFieldListCount)
-    return terrainField;
+TKZMoveField* TKZMoveRegion::SearchField(int32_t layer) const {
   for (int32_t i = fields.GetCount() - 1; i >= 0; --i) {
     TKZMoveField* field = fields.GetField(i);
     if (field && field->layer == layer) return field;
@@ -136,17 +134,6 @@ int32_t TKZMoveSystem::Init(int32_t cellsX, int32_t cellsZ) {
 TKZMoveRegion* TKZMoveSystem::GetRegion(int32_t regionX, int32_t regionZ) const {
   if (!regions_ || !IsInside(regionX, regionZ)) return nullptr;
   return &regions_[regionX + (regionZ << rowShift_)];
-}
-
-bool TKZMoveSystem::GetCell(const TKZNode& node, TKZCellRef* out) const {
-  TKZMoveRegion* region = GetRegion(node.x >> 6, node.z >> 6);
-  if (!region) return false;
-  TKZMoveField* field = nullptr;
-  uint32_t* cell = region->GetCell(node, &field);
-  if (!cell) return false;
-  out->field = field;
-  out->cell = cell;
-  return true;
 }
 
 TKZCellRef TKZMoveSystem::GetCellUnchecked(const TKZNode& node) const {

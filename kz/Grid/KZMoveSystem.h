@@ -115,7 +115,13 @@ class TKZMoveRegion : public TEObject {
 
  public:
   // The field of a layer, searched from the list's last entry; null when none.
-  TKZMoveField* FindField(int32_t layer) const;
+  TKZMoveField* FindField(int32_t layer) const {
+    if (layer == TKZNodeManager::kTerrainLayer && terrainField && fields.GetCount() == terrainFieldListCount)
+      return terrainField;
+    return SearchField(layer);
+  }
+  // FindField's search of the list.
+  TKZMoveField* SearchField(int32_t layer) const;
   // The cell of a node whose region this is; null without a field.
   uint32_t* GetCell(const TKZNode& node, TKZMoveField** field) const;
 
@@ -174,8 +180,17 @@ class TKZMoveSystem : public TEObject {
   }
   TKZMoveRegion* GetRegion(int32_t regionX, int32_t regionZ) const;
 
-  // false outside the grid or without a field for the layer.
-  bool GetCell(const TKZNode& node, TKZCellRef* out) const;
+  // false outside the grid or without a field for the layer. Inline: every
+  // walk and test over the grid asks it.
+  bool GetCell(const TKZNode& node, TKZCellRef* out) const {
+    const int32_t regionX = node.x >> 6, regionZ = node.z >> 6;
+    if (!regions_ || !IsInside(regionX, regionZ)) return false;
+    TKZMoveField* field = regions_[regionX + (regionZ << rowShift_)].FindField(node.layer);
+    if (!field) return false;
+    out->field = field;
+    out->cell = field->cells.get() + ((node.x & (kN - 1)) + kN * (node.z & (kN - 1)));
+    return true;
+  }
   // For callers that know the field exists.
   TKZCellRef GetCellUnchecked(const TKZNode& node) const;
   uint32_t ReadCell(const TKZNode& node) const;
@@ -272,6 +287,9 @@ class TKZMoveSystem : public TEObject {
   // transit cells (or a source that cannot be expanded); false, with the
   // output untouched, for any other, which the flood expands.
   bool ExpandInsideCellOnce(const TKZCellRef& source, std::vector<TKZCellRef>* out);
+  // The same ring written to `out` (west, east, north, south of those
+  // connected): its count, or -1 for a source the flood expands.
+  int32_t RingOfInsideCell(const TKZCellRef& source, TKZCellRef out[4]) const;
   // As ExpandCells, but afterwards only the last ring stays in the output.
   void ExpandCellsOuterRing(const std::vector<TKZCellRef>& sources, int32_t steps, std::vector<TKZCellRef>* out);
   // The last ring around one cell (not appended itself).
@@ -289,6 +307,10 @@ class TKZMoveSystem : public TEObject {
   bool StepEast(const TKZNode& node, TKZNode* out) const { return StepDirection(node, 1, out); }
   bool StepNorth(const TKZNode& node, TKZNode* out) const { return StepDirection(node, 2, out); }
   bool StepSouth(const TKZNode& node, TKZNode* out) const { return StepDirection(node, 3, out); }
+  // The same step (direction 0 west, 1 east, 2 north, 3 south) from the
+  // node's cell (GetCell's), also giving the cell of the node reached: a
+  // walk carries the cell from step to step.
+  bool StepFromCell(const TKZCellRef& ref, int32_t dir, TKZNode* out, TKZCellRef* outCell) const;
 
  private:
   // One breadth-first ring step from out[ringBegin, ringEnd): appends the

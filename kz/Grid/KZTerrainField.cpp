@@ -239,8 +239,10 @@ void NodeSpan(float centre, float reach, int32_t first, int32_t* lo, int32_t* hi
   const float offset = static_cast<float>(first);
   const float a = std::floor((centre - reach - 0.25f) * 2.0f) - offset - 1.0f;
   const float b = std::floor((centre + reach - 0.25f) * 2.0f) - offset + 1.0f;
-  *lo = static_cast<int32_t>(std::fmin(std::fmax(a, 0.0f), 8.0f));
-  *hi = static_cast<int32_t>(std::fmin(std::fmax(b, -1.0f), 7.0f));
+  // Held as fmin(fmax(v, low), high) holds them (no number gives low),
+  // without the library calls.
+  *lo = static_cast<int32_t>(a > 0.0f ? (a < 8.0f ? a : 8.0f) : 0.0f);
+  *hi = static_cast<int32_t>(b > -1.0f ? (b < 7.0f ? b : 7.0f) : -1.0f);
 }
 
 }  // namespace

@@ -124,6 +124,13 @@ float TKZTerrainData::GetHeight(float x, float z) const {
   const int32_t j = static_cast<int32_t>(z);
   const float fx = x - static_cast<float>(i);
   const float fz = z - static_cast<float>(j);
+  // Inside the last row and column the four samples are read in place; on
+  // them the reads clamp.
+  if (i + 1 < width_ && j + 1 < depth_) {
+    const uint32_t* at = cells_ + static_cast<size_t>(j) * static_cast<size_t>(width_) + static_cast<size_t>(i);
+    const auto height = [](uint32_t cell) { return static_cast<float>(cell & kSampleHeightMask) * kHeightScale; };
+    return Bilinear(height(at[0]), height(at[1]), height(at[width_]), height(at[width_ + 1]), fx, fz);
+  }
   return Bilinear(GetSampleHeight(i, j), GetSampleHeight(i + 1, j), GetSampleHeight(i, j + 1),
                   GetSampleHeight(i + 1, j + 1), fx, fz);
 }

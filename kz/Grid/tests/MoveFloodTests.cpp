@@ -13,7 +13,7 @@ constexpr uint32_t kExclude = kCellDeepWater | kCellFootprintBlocked;
 constexpr uint32_t kInclude = kCellOpen;
 
 class MoveFloods : public ::testing::Test {
- protected:
+ public:
   void SetUp() override { ms.Init(128, 128); }
 
   void Write(int32_t x, int32_t z, int32_t layer, bool walkable, uint32_t links, int32_t linkLayer = 0,
@@ -264,21 +264,27 @@ namespace {
 // One step from one cell, read directly where the cell allows it, gives the
 // flood's own first ring: on a patch of random walkability and one-way
 // links across a field edge, with a bridge of transit ends and links.
-TEST_F(MoveFloods, OneStepFromOneCellEqualsTheFloodsFirstRing) {
+// A patch of random walkability and one-way links across the field edge at
+// 64, with a bridge on layer 1 whose transit ends link down to layer 0.
+void RandomPatchWithBridge(MoveFloods& t) {
   uint32_t seed = 12345;
   auto next = [&]() {
     seed = seed * 1103515245u + 12345u;
     return (seed >> 16) & 0x7FFF;
   };
   for (int32_t z = 56; z <= 71; ++z)
-    for (int32_t x = 56; x <= 71; ++x) Write(x, z, 0, next() % 5 != 0, next() % 16, 0, next() % 4 != 0);
+    for (int32_t x = 56; x <= 71; ++x) t.Write(x, z, 0, next() % 5 != 0, next() % 16, 0, next() % 4 != 0);
   for (int32_t z = 60; z <= 66; ++z) {
-    for (int32_t x = 61; x <= 66; ++x) Write(x, z, 1, true, 0x0F);
-    Write(60, z, 1, false, 0x02 | 0x10, 0);
-    Write(67, z, 1, false, 0x01 | 0x10, 0);
-    Write(60, z, 0, true, 0x0F | 0x10, 1);
-    Write(67, z, 0, true, 0x0F | 0x10, 1);
+    for (int32_t x = 61; x <= 66; ++x) t.Write(x, z, 1, true, 0x0F);
+    t.Write(60, z, 1, false, 0x02 | 0x10, 0);
+    t.Write(67, z, 1, false, 0x01 | 0x10, 0);
+    t.Write(60, z, 0, true, 0x0F | 0x10, 1);
+    t.Write(67, z, 0, true, 0x0F | 0x10, 1);
   }
+}
+
+TEST_F(MoveFloods, OneStepFromOneCellEqualsTheFloodsFirstRing) {
+  RandomPatchWithBridge(*this);
   auto nodesOf = [](const std::vector<TKZCellRef>& cells) {
     std::vector<TKZNode> out;
     for (const TKZCellRef& c : cells) out.push_back(TKZMoveSystem::NodeOfCell(c));
@@ -309,6 +315,44 @@ TEST_F(MoveFloods, OneStepFromOneCellEqualsTheFloodsFirstRing) {
   EXPECT_GT(direct, 100);
   EXPECT_GT(flooded, 20) << "links, transit neighbours and field edges take the flood";
   ExpectNoFloodMarks();
+}
+
+// A step from a node's cell reaches the node the node's own step reaches,
+// and the cell it gives is the reached node's cell: a walk may carry it.
+TEST_F(MoveFloods, StepsFromACellReachTheNodesOwnStepsAndTheirCells) {
+  RandomPatchWithBridge(*this);
+  int32_t moved = 0, refused = 0, acrossLayers = 0;
+  for (int32_t layer = 0; layer < 2; ++layer)
+    for (int32_t z = 55; z <= 72; ++z)
+      for (int32_t x = 55; x <= 72; ++x) {
+        const TKZNode node{x, z, layer};
+        TKZCellRef cell;
+        if (!ms.GetCell(node, &cell)) continue;
+        for (int32_t dir = 0; dir < 4; ++dir) {
+          SCOPED_TRACE(testing::Message() << x << "," << z << "," << layer << " dir " << dir);
+          TKZNode byNode{-1, -1, -1}, byCell{-1, -1, -1};
+          const bool stepped = dir == 0   ? ms.StepWest(node, &byNode)
+                               : dir == 1 ? ms.StepEast(node, &byNode)
+                               : dir == 2 ? ms.StepNorth(node, &byNode)
+                                          : ms.StepSouth(node, &byNode);
+          TKZCellRef reached;
+          ASSERT_EQ(stepped, ms.StepFromCell(cell, dir, &byCell, &reached));
+          if (!stepped) {
+            ++refused;
+            continue;
+          }
+          ++moved;
+          acrossLayers += byNode.layer != layer ? 1 : 0;
+          EXPECT_EQ(byNode, byCell);
+          TKZCellRef own;
+          ASSERT_TRUE(ms.GetCell(byCell, &own));
+          EXPECT_EQ(own.cell, reached.cell);
+          EXPECT_EQ(own.field, reached.field);
+        }
+      }
+  EXPECT_GT(moved, 200);
+  EXPECT_GT(refused, 100);
+  EXPECT_GT(acrossLayers, 4) << "the bridge's ends are taken";
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "kz/Entity/KZEntity.h"
@@ -222,6 +224,61 @@ TEST(HeightRegions, RangeTakesCoveringNodesAndRefreshVisitsTouchingChildren) {
   EXPECT_GT(hi, 6.9f);
   ground.terrain.GetHeightRange(200, 220, 0, 4, &lo, &hi);
   EXPECT_EQ(3.3028235e38f, lo) << "no region there";
+}
+
+// The sphere walk's fields, as the box-by-box descent finds them: every
+// child box (the field square with its parent's height range) the sphere
+// touches, children in order, below a root box with 1 cm of slack.
+void BoxByBox(const TKZHeightRegionNode& node, const TEVector3& c, float r, std::vector<std::pair<int, int>>* out) {
+  if (node.level == 0) {
+    out->emplace_back(node.xFrom, node.zFrom);
+    return;
+  }
+  for (int32_t i = 0; i < 4; ++i) {
+    const TKZHeightRegionNode child = HeightRegionChild(node, i);
+    const TEVector3 lo = {4.0f * static_cast<float>(child.xFrom), node.pair[0], 4.0f * static_cast<float>(child.zFrom)};
+    const TEVector3 hi = {4.0f * static_cast<float>(child.xTo), node.pair[1], 4.0f * static_cast<float>(child.zTo)};
+    if (SphereTouchesBox(c, r, lo, hi)) BoxByBox(child, c, r, out);
+  }
+}
+
+TEST(HeightRegions, TheSphereWalkFindsTheFieldsOfTheBoxByBoxDescent) {
+  TerrainGround ground(32);
+  // Uneven ground: every field's heights differ, with a ridge.
+  for (int32_t z = 0; z < 32; ++z)
+    for (int32_t x = 0; x < 32; ++x)
+      ground.data.SetSample(x, z, static_cast<float>((x * 7 + z * 13) % 11) * 0.37f + (x == 15 ? 6.0f : 0.0f), true);
+  ground.terrain.Bind(&ground.data);
+  TKZHeightRegion* region = ground.terrain.GetHeights().GetRegion(0, 0);
+  ASSERT_NE(nullptr, region);
+  const TKZHeightRegionNode root = HeightRegionRoot(region);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  // Centres on field edges, just beside them, inside, off the region and
+  // above or below the ground; radii from none to the whole region.
+  const float across[] = {-0.5f, 0.0f, 3.99f, 4.0f, 4.01f, 7.75f, 16.0f, 16.25f, 31.99f, 32.0f, 33.0f, nan};
+  const float heights[] = {-2.0f, 0.0f, 1.1f, 3.0f, 6.01f, 9.0f, nan};
+  const float radii[] = {0.0f, 0.01f, 0.25f, 1.0f, 2.5f, 4.0f, 7.9f, 40.0f, -1.0f, kTerrainFieldInf};
+  int32_t compared = 0, visitedSome = 0;
+  for (float x : across)
+    for (float z : across)
+      for (float y : heights)
+        for (float r : radii) {
+          const TEVector3 c = {x, y, z};
+          std::vector<std::pair<int, int>> expected, walked;
+          const TEVector3 lo = {0.0f, root.pair[0] - 0.01f, 0.0f}, hi = {32.0f, root.pair[1] + 0.01f, 32.0f};
+          if (SphereTouchesBox(c, r, lo, hi)) BoxByBox(root, c, r, &expected);
+          HeightRegionVisitSphere(
+              region, c, r,
+              [](int32_t column, int32_t row, void* user) {
+                static_cast<std::vector<std::pair<int, int>>*>(user)->emplace_back(column, row);
+              },
+              &walked);
+          ASSERT_EQ(expected, walked) << "centre (" << x << ", " << y << ", " << z << ") radius " << r;
+          ++compared;
+          visitedSome += walked.empty() ? 0 : 1;
+        }
+  EXPECT_GT(visitedSome, compared / 4);
+  EXPECT_LT(visitedSome, compared);
 }
 
 }  // namespace
