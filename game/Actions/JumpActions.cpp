@@ -461,6 +461,9 @@ void TCJumpAE::EnterFlight() {
   TREAnimationResource* spin = AnimationOf(jump->tumbleAnimation);
   if ((character->IsDead() || tumble) && spin) {
     StartOnActionTrack(character, spin, 1.0f, 0, 0, false);
+    const TKZWorld* world = character->GetEntityWorld();
+    tumbleRotating = 1;
+    tumbleStart = world ? world->GetCurrentTime() : 0;
     return;
   }
   TREAnimationResource* flight = jump->JumpAnimation(animationKind);
@@ -487,6 +490,7 @@ void TCJumpAE::EnterLanding() {
     character->multimedia.StopMultimedia(&jump->tumbleMultimedia, 0);
     FadeActionTrack(this, character, JumpActionsMicros(jump->jumpFadeOut));
   }
+  EndTumbleRotation();
   if ((runningFlags & kActionStopRequested) || character->IsDead()) {
     MarkStopped();
     return;
@@ -495,6 +499,34 @@ void TCJumpAE::EnterLanding() {
     StartOnActionTrack(character, AnimationOf(jump->landAnimation), 1.0f, 100000, 250000, jump->motionBoneLanding);
   else
     progress = kEndMarker;
+}
+
+void TCJumpAE::EndTumbleRotation() {
+  tumbleRotating = 0;
+  if (character) character->GetMixer()->rootRotation = TEQuaternion{0.0f, 0.0f, 0.0f, 1.0f};
+}
+
+void TCJumpAE::DriveFlightMultimedia() {
+  TCJumpAR* jump = Jump();
+  if (!character || !jump) return;
+  if (tumbleRotating) {
+    const TKZWorld* world = character->GetEntityWorld();
+    const int64_t now = world ? world->GetCurrentTime() : tumbleStart;
+    QuaternionFromAxisAngle(&character->GetMixer()->rootRotation, TEVector3{1.0f, 0.0f, 0.0f},
+                            static_cast<float>(now - tumbleStart) * 0.000001f * jump->tumbleRotationSpeed);
+  }
+  TCMultimediaE& multimedia = character->multimedia;
+  multimedia.StopMultimedia(&jump->anticipateMultimedia, 0);
+  const TRETrackAM* track = GetPlayingActionTrack();
+  if (!track) return;
+  TMultimediaR* kinds[] = {&jump->actionMultimedia, &jump->forwardMultimedia, &jump->backwardMultimedia};
+  TMultimediaR* lists[2] = {character->IsDead() ? &jump->tumbleMultimedia : nullptr,
+                            animationKind >= 0 && animationKind < 3 ? kinds[animationKind] : nullptr};
+  for (TMultimediaR* list : lists) {
+    if (!list) continue;
+    multimedia.UpdateAnimationTriggers(list, track->GetLocalTime(), track->GetDuration(), 0);
+    multimedia.UpdateTimedItems(list);
+  }
 }
 
 void TCJumpAE::EnterDone() {
@@ -627,6 +659,7 @@ bool TCJumpAE::Update(const int64_t* now, const int64_t* elapsed) {
     return false;
   }
   if (phase == kAnticipation && character && character->IsDead()) MarkStopped();
+  if (phase == kFlight) DriveFlightMultimedia();
   if (progress >= 1.0f && progress < 2.0f && !PlaceInFlight()) {
     MarkStopped();
     return false;
@@ -669,6 +702,7 @@ void TCJumpAE::Stop(const int64_t* now) {
                              &jump->anticipateMultimedia, &jump->landMultimedia};
     for (TMultimediaR* list : lists) character->multimedia.StopMultimedia(list, 0);
   }
+  EndTumbleRotation();
   TKZWorld* world = character->GetEntityWorld();
   if (!world || startNode.layer == -1 || targetNode.layer == -1) return;
   // Without the character settings only walls count as steep.

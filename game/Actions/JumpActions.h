@@ -124,6 +124,12 @@ class TCJumpAE : public TCActionE {
   void EnterFlight();
   void EnterLanding();
   void EnterDone();
+  // The body stops spinning: its roll rotation upright again.
+  void EndTumbleRotation();
+  // The flight's per-tick multimedia: the tumble spin, the crouch's list
+  // stopped, a dead body's tumble list and the animation kind's list driven
+  // from the action track's time.
+  void DriveFlightMultimedia();
   // Sets the character's transform along the arc; false on failure.
   bool PlaceInFlight();
   // The upright facing along the flight (else along the facing, else the
@@ -151,6 +157,8 @@ class TCJumpAE : public TCActionE {
   int32_t phase = kNone;
   TKZNode startNode;
   uint8_t tumble = 0;
+  uint8_t tumbleRotating = 0;  // the body spins about its x axis in flight
+  int64_t tumbleStart = 0;     // world clock, microseconds
   TEVector3 takeOffPosition = {0.0f, 0.0f, 0.0f};
   TEQuaternion takeOffRotation = {0.0f, 0.0f, 0.0f, 1.0f};
   int32_t orientationMode = 1;

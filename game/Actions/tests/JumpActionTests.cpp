@@ -433,3 +433,50 @@ TEST_F(Jumping, ADeadBodySkipsTheLandingAndAGibbedOneTheCrouchAndTheFlight) {
     }
   }
 }
+
+TEST_F(Jumping, ATumblingBodySpinsByTheWorldClockAndItsListsFollowTheTrack) {
+  Animation(&jump->tumbleAnimation, "[SYSTEM]TUMBLE\\1", 2000000);
+  Animation(&jump->forwardAnimation, "[SYSTEM]FORWARD\\1", 1000000);
+  TCharacterE* c = Place(10, 10);
+  TCMoveRequest request = ToNode(24, 10, 0.0f);  // flight rate 1 per second
+  request.tumble = 1;
+  TCJumpAE* action = Make(c, request);
+  action->animationKind = 1;
+  Queue(c, action);
+  world.SimulateTick(1000000);
+  Tick(c, 1);  // starts: no crouch, straight into the flight
+  ASSERT_EQ(action->phase, TCJumpAE::kFlight);
+  EXPECT_EQ(action->tumbleRotating, 1);
+  EXPECT_EQ(action->tumbleStart, 1000000);
+  TCMultimediaE& media = c->multimedia;
+  for (TMultimediaR* list : {&jump->anticipateMultimedia, &jump->forwardMultimedia, &jump->tumbleMultimedia})
+    ASSERT_GE(media.StartItems(list, c, 0), 0);
+
+  // The world's own tick may run the character too: counts are taken around
+  // the action's update alone.
+  world.SimulateTick(1200000);
+  const int32_t before = media.FindPlaying(&jump->forwardMultimedia)->progressCount;
+  Tick(c, 100000);
+  TEQuaternion spun;
+  QuaternionFromAxisAngle(&spun, TEVector3{1.0f, 0.0f, 0.0f}, 0.2f * jump->tumbleRotationSpeed);
+  const TEQuaternion roll = c->GetMixer()->rootRotation;
+  EXPECT_FLOAT_EQ(roll.x, spun.x);
+  EXPECT_FLOAT_EQ(roll.w, spun.w);
+  EXPECT_FALSE(media.IsPlaying(&jump->anticipateMultimedia));
+  const TRETrackAM* track = action->GetPlayingActionTrack();
+  ASSERT_NE(track, nullptr);
+  const auto* kind = media.FindPlaying(&jump->forwardMultimedia);
+  ASSERT_NE(kind, nullptr);
+  EXPECT_EQ(kind->progressCount, before + 1);
+  EXPECT_EQ(kind->numerator, track->GetLocalTime());
+  EXPECT_EQ(kind->denominator, track->GetDuration());
+  EXPECT_EQ(media.FindPlaying(&jump->tumbleMultimedia)->progressCount, 0);  // alive: not driven
+
+  c->dead = 1;
+  Tick(c, 100000);
+  EXPECT_EQ(media.FindPlaying(&jump->tumbleMultimedia)->progressCount, 1);
+  for (int32_t i = 0; i < 20 && action->phase == TCJumpAE::kFlight; ++i) Tick(c, 100000);
+  EXPECT_NE(action->phase, TCJumpAE::kFlight);
+  EXPECT_EQ(action->tumbleRotating, 0);
+  EXPECT_EQ(c->GetMixer()->rootRotation.w, 1.0f);
+}
