@@ -500,6 +500,35 @@ int32_t TCJumpTargetingE::CollectWayPoints(TCJumpCandidate* candidates, const TC
   return count;
 }
 
+void AddSquaredDistances(TCJumpCandidate* candidates, int32_t count, const TEVector3* points, int32_t pointCount,
+                         bool add) {
+  if (pointCount <= 0) return;
+  // Sixteen candidates at a time side by side, each coordinate in its own
+  // row, the points outer: the rows take the wide instructions while every
+  // sum still adds the points one by one in their order.
+  constexpr int32_t kBlock = 16;
+  for (int32_t first = 0; first < count; first += kBlock) {
+    const int32_t n = std::min(kBlock, count - first);
+    float x[kBlock] = {}, y[kBlock] = {}, z[kBlock] = {}, sum[kBlock] = {};
+    for (int32_t i = 0; i < n; ++i) {
+      const TCJumpCandidate& c = candidates[first + i];
+      x[i] = c.position.x;
+      y[i] = c.position.y;
+      z[i] = c.position.z;
+      sum[i] = c.score;
+    }
+    for (int32_t h = 0; h < pointCount; ++h) {
+      const float px = points[h].x, py = points[h].y, pz = points[h].z;
+      for (int32_t i = 0; i < kBlock; ++i) {
+        const float dx = px - x[i], dy = py - y[i], dz = pz - z[i];
+        const float d2 = dx * dx + dy * dy + dz * dz;
+        sum[i] += add ? d2 : -d2;
+      }
+    }
+    for (int32_t i = 0; i < n; ++i) candidates[first + i].score = sum[i];
+  }
+}
+
 void TCJumpTargetingE::ScoreHostiles(TCJumpCandidate* candidates, int32_t count, const TCJumpRequest& request,
                                      const TEVector3& origin, float minimum, float maximum, bool avoid,
                                      bool playersCount) {
@@ -510,16 +539,7 @@ void TCJumpTargetingE::ScoreHostiles(TCJumpCandidate* candidates, int32_t count,
   TEVector3 gathered[kGathered];
   int32_t gatheredCount = 0;
   auto addGathered = [&] {
-    if (gatheredCount == 0) return;
-    for (int32_t c = 0; c < count; ++c) {
-      const TEVector3 at = candidates[c].position;
-      float sum = candidates[c].score;
-      for (int32_t h = 0; h < gatheredCount; ++h) {
-        const float d2 = DistanceSquared(gathered[h], at);
-        sum += avoid ? d2 : -d2;
-      }
-      candidates[c].score = sum;
-    }
+    AddSquaredDistances(candidates, count, gathered, gatheredCount, avoid);
     gatheredCount = 0;
   };
   auto score = [&](TKZEntity* entity) {

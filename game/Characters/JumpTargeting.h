@@ -120,6 +120,11 @@ struct TCJumpCandidate {
   TEVector3 landingPosition = {0.0f, 0.0f, 0.0f};
 };
 void InitJumpCandidate(TCJumpCandidate* candidate);
+// Adds to every candidate's score the squared distance from each point
+// (subtracts it with add false), the points taken in order, so that each sum
+// is the one of adding point by point.
+void AddSquaredDistances(TCJumpCandidate* candidates, int32_t count, const TEVector3* points, int32_t pointCount,
+                         bool add);
 
 class TCJumpTargetingE : public TEObject {
   TE_CLASS_INFO(TCJumpTargetingE, TEObject, 0x4640a1)

@@ -76,6 +76,7 @@ bool ForEachEntry(TKZOctreeNode& node, Fn fn) {
 template <class Fn, bool kReadsOnly>
 class SphereVisitor final {
  public:
+  static constexpr bool kKeepsTree = kReadsOnly;
   SphereVisitor(const TRESphere& sphere, Fn fn) : sphere_(sphere), fn_(fn) {}
   bool Enters(const TKZOctreeNode& node) { return SphereMeetsBoxInline(sphere_, node.minimum, node.maximum); }
   bool VisitContent(TKZOctreeNode& node) {

@@ -1,6 +1,7 @@
 // The loose-octree grid's walk bound at compile time: the visitor is any
 // class with `bool Enters(const TKZOctreeNode&)` and
-// `bool VisitContent(TKZOctreeNode&)`, both inlined into the walk. It visits
+// `bool VisitContent(TKZOctreeNode&)`, both inlined into the walk (and a
+// constant `kKeepsTree`, true when the visits file and unfile nothing). It visits
 // the same nodes in the same order as TKZOctreeGrid::Walk, pins each node
 // while visited and prunes it afterwards when it has become empty.
 #pragma once
@@ -11,9 +12,20 @@ bool TKZOctreeGrid::VisitTreeWith(TKZOctreeNode* node, Visitor& visitor) {
   if (!visitor.Enters(*node)) return true;
   ++node->pinCount;
   bool go = visitor.VisitContent(*node);
-  // The content visit may have added or removed children: read afresh.
-  for (int i = 0; i < 8 && go && node->childCount; ++i)
-    if (TKZOctreeNode* child = node->children[i]) go = VisitTreeWith(child, visitor);
+  if constexpr (requires { requires Visitor::kKeepsTree; }) {
+    // A visitor that files and unfiles nothing changes the children only by
+    // pruning the one just walked (the pinned node stops the pruning), so
+    // the walk ends once the children counted before are walked.
+    for (int i = 0, left = node->childCount; i < 8 && go && left > 0; ++i)
+      if (TKZOctreeNode* child = node->children[i]) {
+        --left;
+        go = VisitTreeWith(child, visitor);
+      }
+  } else {
+    // The content visit may have added or removed children: read afresh.
+    for (int i = 0; i < 8 && go && node->childCount; ++i)
+      if (TKZOctreeNode* child = node->children[i]) go = VisitTreeWith(child, visitor);
+  }
   // The pin count is tested as decremented: reading it back with the
   // bytes beside it would wait for the byte just stored.
   const uint8_t pins = --node->pinCount;

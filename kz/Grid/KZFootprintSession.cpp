@@ -41,7 +41,10 @@ void TKZFootPrintSessionControler::Mark(const TKZCellRef& cell, uint32_t bit) {
   Mark(cell, bit, &settled);
 }
 
-void TKZFootPrintSessionControler::Mark(const TKZCellRef& cell, uint32_t bit, bool* settled) {
+// Inlined into every marking loop: a call per cell would cost more than the
+// marking.
+[[gnu::always_inline]] inline void TKZFootPrintSessionControler::Mark(const TKZCellRef& cell, uint32_t bit,
+                                                                      bool* settled) {
   if (!cell) return;
   // The move search is settled before the first cell of a run changes:
   // nothing within the run starts another.
@@ -91,6 +94,18 @@ void TKZFootPrintSessionControler::MarkGrown(const TKZCellRef& from, const TKZMo
 }
 
 void TKZFootPrintSessionControler::MarkRings(const TKZMoveNodeList& cells, int32_t rings, uint32_t bit) {
+  // A one-cell footprint with one ring, the common case: the cell and its
+  // ring in one run, as the list and the grown cells would mark them.
+  if (rings == 1 && cells.GetCount() == 1 && moveSystem) {
+    TKZCellRef run[5];
+    run[0] = cells.cells[0];
+    const int32_t ring = moveSystem->RingOfInsideCell(run[0], run + 1);
+    if (ring >= 0) {
+      bool settled = false;
+      for (int32_t i = 0; i <= ring; ++i) Mark(run[i], bit, &settled);
+      return;
+    }
+  }
   MarkList(cells, bit);
   MarkGrown(TKZCellRef(), &cells, rings, bit);
 }

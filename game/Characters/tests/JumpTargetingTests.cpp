@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 #include "base/Math/ERandom.h"
 #include "game/Characters/JumpTargeting.h"
@@ -106,6 +109,52 @@ TEST(JumpTargetingRing, DirectionsAndRingsFollowTheDistances) {
     const float turn = std::atan2(-(b.z - origin.z), b.x - origin.x) - std::atan2(-(a.z - origin.z), a.x - origin.x);
     const float step = 6.2831855f / static_cast<float>(c.directions);
     EXPECT_NEAR(std::remainder(turn - step, 6.2831855f), 0.0f, 1e-3f);
+  }
+}
+
+// The scoring's sums side by side equal adding point by point in order,
+// bit for bit: blocks full, partial and more than one, no points, both
+// signs, magnitudes far apart (so that another order of adding would round
+// differently), and scores that are no number or infinite.
+TEST(JumpTargetingScores, SquaredDistancesAddPointByPointInOrder) {
+  uint32_t state = 0x2545F491u;
+  auto next = [&] {
+    state = state * 1664525u + 1013904223u;
+    const float unit = static_cast<float>(state >> 8) / 16777216.0f;
+    return (unit - 0.5f) * std::ldexp(1.0f, static_cast<int>(state % 24u));
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  for (int32_t count : {0, 1, 15, 16, 17, 40}) {
+    for (int32_t pointCount : {0, 1, 6, 33}) {
+      for (bool add : {true, false}) {
+        SCOPED_TRACE(testing::Message() << count << " candidates, " << pointCount << " points, add " << add);
+        std::vector<TCJumpCandidate> candidates(static_cast<size_t>(count));
+        for (int32_t c = 0; c < count; ++c) {
+          candidates[c].position = {next(), next(), next()};
+          candidates[c].score = c == 3 ? std::nanf("") : (c == 5 ? -inf : next());
+        }
+        std::vector<TEVector3> points(static_cast<size_t>(pointCount));
+        for (TEVector3& p : points) p = {next(), next(), next()};
+        std::vector<float> expected(static_cast<size_t>(count));
+        for (int32_t c = 0; c < count; ++c) {
+          float sum = candidates[c].score;
+          for (const TEVector3& p : points) {
+            const float dx = p.x - candidates[c].position.x, dy = p.y - candidates[c].position.y,
+                        dz = p.z - candidates[c].position.z;
+            const float d2 = dx * dx + dy * dy + dz * dz;
+            sum = add ? sum + d2 : sum - d2;
+          }
+          expected[c] = sum;
+        }
+        AddSquaredDistances(candidates.data(), count, points.data(), pointCount, add);
+        for (int32_t c = 0; c < count; ++c) {
+          uint32_t got = 0, want = 0;
+          std::memcpy(&got, &candidates[c].score, sizeof got);
+          std::memcpy(&want, &expected[c], sizeof want);
+          EXPECT_EQ(got, want) << "candidate " << c;
+        }
+      }
+    }
   }
 }
 

@@ -287,4 +287,45 @@ TEST_F(FootprintSessions, MarkOperationsAndTheDebugColours) {
   EXPECT_EQ(drawn[1].second, 0u);
 }
 
+// A one-cell footprint with one ring marks as the cell's list and then the
+// flood's first ring do, one by one: the same touched cells in the same
+// order and the same bits. Inside cells, cells beside walls and at the
+// grid's edge, a wall cell, and a cell with a link to another layer (which
+// the flood expands itself).
+TEST_F(FootprintSessions, AOneCellRingMarksAsTheCellThenTheFloodsRing) {
+  Wall(ms, 21, 20);
+  Wall(ms, 20, 22);
+  Write(ms, 30, 30, 0, true, 0x0F | 0x10, 1);
+  Floor(ms, 29, 29, 31, 31, 1);
+  auto snapshot = [&] {
+    std::vector<std::pair<TKZNode, uint32_t>> marks;
+    for (int32_t i = 0; i < session.touched.GetCount(); ++i)
+      marks.push_back({TKZMoveSystem::NodeOfCell(session.touched.cells[i]), *session.touched.cells[i].cell});
+    // Outside a session nothing takes the listed mark off: done here.
+    for (int32_t i = 0; i < session.touched.GetCount(); ++i) *session.touched.cells[i].cell &= ~kCellListed;
+    session.ClearFootprintNodeMarks();
+    return marks;
+  };
+  for (const TKZNode& node : {TKZNode{10, 10, 0}, TKZNode{20, 20, 0}, TKZNode{20, 21, 0}, TKZNode{0, 0, 0},
+                              TKZNode{63, 5, 0}, TKZNode{21, 20, 0}, TKZNode{30, 30, 0}, TKZNode{31, 30, 0}}) {
+    SCOPED_TRACE(testing::Message() << node.x << "," << node.z);
+    TKZMoveNodeList one;
+    one.Add(ms.GetCellUnchecked(node));
+    session.MarkFootprintNodes(one, 1);
+    const auto marked = snapshot();
+    session.MarkFootprintNodes(one, 0);
+    std::vector<TKZCellRef> ring;
+    ms.ExpandCells({one.cells[0]}, 1, &ring);
+    for (const TKZCellRef& cell : ring) {
+      TKZMoveNodeList next;
+      next.Add(cell);
+      session.MarkFootprintNodes(next, 0);
+    }
+    const auto expected = snapshot();
+    EXPECT_EQ(marked, expected);
+    EXPECT_GE(marked.size(), 1u);
+    EXPECT_EQ(0, CountWith(kSessionBits));
+  }
+}
+
 }  // namespace
