@@ -96,11 +96,6 @@ void TGroupE::MakeMembersHostile(TSideE* hostileSide) { MakeGroupMembersHostile(
 // ---------------------------------------------------------------------------
 // Character.
 
-TCharacterR* TCharacterE::GetCharacterResource() const {
-  TKZEntityResource* bound = resource;
-  return bound && bound->IsKindOf(TCharacterR::kClassId) ? static_cast<TCharacterR*>(bound) : nullptr;
-}
-
 HRESULT TCharacterE::ChangeResource(const TKZResourceChangeRequest* request, TKZWorld* world,
                                     TKZEntityResource* newResource) {
   // The appearance is carried over by name.

@@ -369,14 +369,4 @@ float TCharacterE::GetFloatHeight() {
   return terrain->waterLevel + own->floatHeightOffset;
 }
 
-int32_t TCharacterE::GetMoveNodeRadius() const {
-  return (stateFlags & 0x400u) ? 0 : GetMoveNodeRadius(GetCharacterResource());
-}
-
-int32_t TCharacterE::GetMoveNodeRadius(const TCharacterR* own) const {
-  if ((stateFlags & 0x400u) || !own) return 0;
-  // The grid knows radii 0 to 3; a stored value outside is held to them.
-  return own->moveNodeRadius < 0 ? 0 : (own->moveNodeRadius > 3 ? 3 : own->moveNodeRadius);
-}
-
 void TCharacterE::ApplyMixerRootMotion() { ApplyRootMotion(this); }

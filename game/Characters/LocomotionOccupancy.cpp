@@ -42,6 +42,23 @@ TCFootprintSessionScope::~TCFootprintSessionScope() {
 
 // ---- The character's tests ----------------------------------------------------------
 
+// The resource and radius look-ups live beside the occupancy test, which
+// every step of every walk probe asks, so that they are inlined there.
+TCharacterR* TCharacterE::GetCharacterResource() const {
+  TKZEntityResource* bound = resource;
+  return bound && bound->IsKindOf(TCharacterR::kClassId) ? static_cast<TCharacterR*>(bound) : nullptr;
+}
+
+int32_t TCharacterE::GetMoveNodeRadius() const {
+  return (stateFlags & 0x400u) ? 0 : GetMoveNodeRadius(GetCharacterResource());
+}
+
+int32_t TCharacterE::GetMoveNodeRadius(const TCharacterR* own) const {
+  if ((stateFlags & 0x400u) || !own) return 0;
+  // The grid knows radii 0 to 3; a stored value outside is held to them.
+  return own->moveNodeRadius < 0 ? 0 : (own->moveNodeRadius > 3 ? 3 : own->moveNodeRadius);
+}
+
 bool TCharacterE::CanOccupyNode(const TKZNodeManager* nodes, const TKZNode& node) {
   TKZMoveSystem* system = nodes ? nodes->GetMoveSystem() : nullptr;
   TKZCellRef cell;
