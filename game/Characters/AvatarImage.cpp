@@ -97,14 +97,9 @@ void TAvatarI::LeaveScene() {
   EmptyCache(&spikeCache);
 }
 
-void TAvatarI::Render(void* argument) {
-  TCharacterI::Render(argument);
-  if (!(viewFlags & TCharacterV::kViewDrawn) || !lookValid) return;
+void TAvatarI::DrawPosed(void* argument, const TREModelPose& pose) {
+  if (!lookValid) return;
   FillDrawOptions(&drawOptions);
-  TEMatrixList4x4 matrices;
-  TEMatrix4x4 world;
-  TREModelPose pose;
-  BuildPoseMatrices(&matrices, &world, &pose);
   lastDrawAlpha = drawOptions.colour[3];
   auto* renderer = static_cast<TRERenderer*>(argument);
   drawList = renderer ? &renderer->GetRenderList() : nullptr;
@@ -128,8 +123,7 @@ void TAvatarI::DrawLookModel(TREModelResource* base, TREModelResource* model, Bo
   // The model wears the skeleton's pose through its bone map.
   const TREModelPose* skeleton = drawPose;
   TREModelPose mapped;
-  TEMatrixList4x4 matrices;
-  if (skeleton && BuildMappedPose(&mapped, &matrices, skeleton, &cache->map) >= 0) drawPose = &mapped;
+  if (skeleton && BuildMappedPose(&mapped, &RemapScratchList(), skeleton, &cache->map) >= 0) drawPose = &mapped;
   DrawModel(model, tinted, false);
   drawPose = skeleton;
 }

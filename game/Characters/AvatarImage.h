@@ -52,12 +52,10 @@ class TAvatarI : public TCharacterI {
   // The light at the image's position plus the resource's "Avatar Light
   // Offset", coloured by the scene's avatar-light colour.
   void UpdateAvatarLight();
-  // The character's render (its icon and pose; the main model is not
-  // drawn), then only the look's models over the pose into the frame
-  // renderer's list (the argument): nothing unless the view flag 0x80 and
-  // a valid look.
-  void Render(void* argument) override;
-  bool DrawsItself() const override { return true; }
+  // In place of the character's models, the look's models over the pose
+  // into the frame renderer's list (the argument): nothing without a valid
+  // look.
+  void DrawPosed(void* argument, const TREModelPose& pose) override;
   // -1 without a base model; else skin (tinted by skinColor), armour (by
   // armorColor), banner (by bannerColor, alpha forced opaque) and spikes
   // (untinted) in that order, each present one drawn with the pose of the

@@ -6,8 +6,6 @@
 
 #include <cstring>
 #include <map>
-#include <type_traits>
-#include <typeinfo>
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
@@ -298,35 +296,14 @@ namespace {
 void TCharacterE::OnActionEvent(const TCActionEvent& event) {
   TERef keep(this);
   if (actionListener) actionListener->OnActionEvent(this, event);
-  // A character of exactly this class runs its own hooks in place; a
-  // subclass's overrides are called.
-  const auto hooks = [&](auto ownHooks) {
-    constexpr bool kOwn = decltype(ownHooks)::value;
-    if constexpr (kOwn) {
-      TCharacterE::NotifyStateOfActionEvent(event);
-      TCharacterE::NotifyPlayerOfActionEvent(event);
-    } else {
-      NotifyStateOfActionEvent(event);
-      NotifyPlayerOfActionEvent(event);
-    }
-    if (!actionCallbacks.empty()) RunActionCallbacks(this, event);
-    // Other kinds (a trigger fired) reach neither operation.
-    if (event.kind == TCActionEvent::kSucceeded) {
-      if constexpr (kOwn)
-        TCharacterE::OnActionSucceeded(event);
-      else
-        OnActionSucceeded(event);
-    } else if (event.kind == TCActionEvent::kEnded) {
-      if constexpr (kOwn)
-        TCharacterE::OnActionEnded(event);
-      else
-        OnActionEnded(event);
-    }
-  };
-  if (typeid(*this) == typeid(TCharacterE))
-    hooks(std::true_type{});
-  else
-    hooks(std::false_type{});
+  NotifyStateOfActionEvent(event);
+  NotifyPlayerOfActionEvent(event);
+  if (!actionCallbacks.empty()) RunActionCallbacks(this, event);
+  // Other kinds (a trigger fired) reach neither operation.
+  if (event.kind == TCActionEvent::kSucceeded)
+    OnActionSucceeded(event);
+  else if (event.kind == TCActionEvent::kEnded)
+    OnActionEnded(event);
 }
 
 void TCharacterE::NotifyStateOfActionEvent(const TCActionEvent& event) {

@@ -351,7 +351,13 @@ void TCharacterI::Render(void* argument) {
   TEMatrix4x4 world;
   TREModelPose pose;
   BuildPoseMatrices(&PoseScratch(), &world, &pose);
-  if (!mainModel || DrawsItself()) return;
+  DrawPosed(argument, pose);
+}
+
+TEMatrixList4x4& TCharacterI::RemapScratchList() { return RemapScratch(); }
+
+void TCharacterI::DrawPosed(void* argument, const TREModelPose& pose) {
+  if (!mainModel) return;
   FillDrawOptions(&drawOptions);
   // Drawn for the shadows only: not in the camera's pass.
   if (!InViewSet()) drawOptions.flags &= ~0x01u;

@@ -133,9 +133,7 @@ class TCharacterI : public TLocalImage {
   // The facing from the rotation, then the sphere.
   void UpdateBounds() override;
   // The image base's icon; then, while drawn, the pose matrices into the
-  // scratch list and (argument: the frame's renderer, whose render list
-  // takes the draws) the detailed and the low-detail model by the
-  // cross-fade; no model draw without a main model.
+  // scratch list and the draws over them (DrawPosed).
   void Render(void* argument) override;
   // The world matrix from rotation and position, one matrix per current
   // pose entry into the list (grown when too small); the pose record
@@ -171,9 +169,13 @@ class TCharacterI : public TLocalImage {
   void ApplySnapshot(TCharacterV& view);
   void SelectModels();
   virtual bool UseMultiplayerModels() { return false; }
-  // True for an image that draws its own models over the pose (the
-  // avatar's); Render leaves the main model to it.
-  virtual bool DrawsItself() const { return false; }
+  // The draws over the frame's pose (argument: the frame's renderer, whose
+  // render list takes them): the detailed and the low-detail model by the
+  // cross-fade; nothing without a main model. The avatar's image draws its
+  // look models instead.
+  virtual void DrawPosed(void* argument, const TREModelPose& pose);
+  // The process-wide scratch list for remapped poses (main thread only).
+  static TEMatrixList4x4& RemapScratchList();
   // The cross-fade's blend for this frame (1 the detailed model only).
   virtual float EvaluateLODCrossFade();
 

@@ -589,9 +589,9 @@ void ResetNodeSphereQuery(TKZNodeSphereQuery* query) { InitNodeSphereQuery(query
 
 namespace {
 
-// One ray of a bundle through the stores looked up for the bundle, as
-// `RayCastNodes` casts it: block fields, terrain, then the walk planes up to
-// the nearer hit (the query's length is cut to it).
+// One ray through the stores the caller found to be searched: block fields,
+// terrain, then the walk planes up to the nearer hit (the query's length is
+// cut to it).
 inline TKZNodeRayHit CastThroughStores(TKZNodeRayQuery& q, const TKZBlockFieldContainer* blocks,
                                        const TKZTerrainFieldContainer* terrain,
                                        const TKZDynamicWalkPlaneManager* planes) {
@@ -610,17 +610,10 @@ inline TKZNodeRayHit CastThroughStores(TKZNodeRayQuery& q, const TKZBlockFieldCo
 
 bool TKZNodeManager::RayCastNodes(const TKZNodeRayQuery& query, TKZNodeRayHit* result) const {
   TKZNodeRayQuery q = query;
-  TKZNodeRayHit best;
   const uint8_t kinds = AllowedKinds(q.nodeFilter.Get());
-  if (kinds & kKindBlocks) blockFields_->RayCast(q, &best);
-  if (kinds & kKindTerrain) terrainFields_->RayCast(q, &best);
-  if (kinds & kKindPlanes) {
-    if (const TKZDynamicWalkPlaneManager* planes = PlanesOf(world_)) {
-      if (best.distance < q.maxLength) q.maxLength = best.distance;
-      planes->RayCastPlanes(q, &best);
-    }
-  }
-  if (best.distance == kKZNodeManagerInfinity) best = TKZNodeRayHit{};
+  const TKZNodeRayHit best = CastThroughStores(q, (kinds & kKindBlocks) ? blockFields_ : nullptr,
+                                               (kinds & kKindTerrain) ? terrainFields_ : nullptr,
+                                               (kinds & kKindPlanes) ? PlanesOf(world_) : nullptr);
   if (result) *result = best;
   return best.distance != kKZNodeManagerInfinity;
 }
