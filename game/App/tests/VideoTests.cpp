@@ -131,8 +131,12 @@ TEST_F(ThreadedVideo, PlayOnAStoppedVideoStartsAgainAtFrameOne) {
   EXPECT_EQ(Decoder()->DecodeCount(), 3);
   EXPECT_EQ(Decoder()->CurrentFrame(), 1u) << "stopping rewinds";
   Player()->Play(false);
-  ASSERT_TRUE(PumpUntil([&] { return Decoder()->DecodeCount() == 4; }));
-  EXPECT_EQ(Decoder()->LastDecodedFrame(), 1u);
+  EXPECT_EQ(Decoder()->CurrentFrame(), 1u);
+  // A pump late by more than a frame's time skips on at once (a loaded
+  // machine), so the decodes since the restart are counted: the n-th of
+  // them is frame n.
+  ASSERT_TRUE(PumpUntil([&] { return Decoder()->DecodeCount() >= 4; }));
+  EXPECT_EQ(Decoder()->LastDecodedFrame(), static_cast<uint32_t>(Decoder()->DecodeCount() - 3));
   TVideoInfo info;
   Player()->GetInfo(&info);
   EXPECT_EQ(info.frameCount, 3);
