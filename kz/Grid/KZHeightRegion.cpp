@@ -149,36 +149,46 @@ void Descend(const TKZHeightRegionNode& node, const Test& test, TKZTerrainFieldV
 float Outside(float c, float lo, float hi) { return c < lo ? lo - c : (c > hi ? c - hi : 0.0f); }
 
 // The sphere walk's descent. The four children of a node share the node's
-// height range and, by halves, its two spans across, so the distances are
-// taken once per node; each child's test adds the same terms in the same
-// order as SphereTouchesBox, and the children are taken in the same order.
-void DescendSphere(const TKZHeightRegionNode& node, const TEVector3& c, float radius2, TKZTerrainFieldVisitor visit,
+// height range and, by halves, its two spans across, so the squared
+// distances are taken once per node; each child's test adds the same
+// products in the same order as SphereTouchesBox, and the children are taken
+// in the same order. A node's last passing child is descended in place of a
+// call, so a small sphere goes down one path without recursing.
+void DescendSphere(TKZHeightRegionNode node, const TEVector3& c, float radius2, TKZTerrainFieldVisitor visit,
                    void* user) {
-  if (node.level == 0) {
-    visit(node.xFrom, node.zFrom, user);
-    return;
-  }
-  const int32_t half = (node.xTo - node.xFrom) / 2;
-  const int32_t xs[2] = {node.xFrom, node.xFrom + half};
-  const int32_t zs[2] = {node.zFrom, node.zFrom + half};
-  float dx[2], dz[2];
-  for (int32_t k = 0; k < 2; ++k) {
-    dx[k] = Outside(c.x, 4.0f * static_cast<float>(xs[k]), 4.0f * static_cast<float>(xs[k] + half));
-    dz[k] = Outside(c.z, 4.0f * static_cast<float>(zs[k]), 4.0f * static_cast<float>(zs[k] + half));
-  }
-  const float dy = Outside(c.y, node.pair[0], node.pair[1]);
-  for (int32_t i = 0; i < 4; ++i) {
-    const float ex = dx[i & 1], ez = dz[(i >> 1) & 1];
-    if (!(ex * ex + dy * dy + ez * ez <= radius2)) continue;
+  while (node.level != 0) {
+    const int32_t half = (node.xTo - node.xFrom) / 2;
+    const int32_t xs[2] = {node.xFrom, node.xFrom + half};
+    const int32_t zs[2] = {node.zFrom, node.zFrom + half};
+    float ex2[2], ez2[2];
+    for (int32_t k = 0; k < 2; ++k) {
+      const float ex = Outside(c.x, 4.0f * static_cast<float>(xs[k]), 4.0f * static_cast<float>(xs[k] + half));
+      const float ez = Outside(c.z, 4.0f * static_cast<float>(zs[k]), 4.0f * static_cast<float>(zs[k] + half));
+      ex2[k] = ex * ex;
+      ez2[k] = ez * ez;
+    }
+    const float dy = Outside(c.y, node.pair[0], node.pair[1]);
+    const float dy2 = dy * dy;
+    // Every child is tested before any is descended, as the distances were
+    // all taken from the node before.
+    uint32_t passing = 0;
+    for (int32_t i = 0; i < 4; ++i)
+      if (ex2[i & 1] + dy2 + ez2[i >> 1] <= radius2) passing |= 1u << i;
+    if (passing == 0) return;
     TKZHeightRegionNode child;
     child.level = static_cast<uint8_t>(node.level - 1);
-    child.pair = node.pair + 2 * (1 + i * kChildSubtree[node.level]);
-    child.xFrom = xs[i & 1];
-    child.xTo = child.xFrom + half;
-    child.zFrom = zs[(i >> 1) & 1];
-    child.zTo = child.zFrom + half;
-    DescendSphere(child, c, radius2, visit, user);
+    for (int32_t i = 0; passing != 0; ++i, passing >>= 1) {
+      if (!(passing & 1u)) continue;
+      child.pair = node.pair + 2 * (1 + i * kChildSubtree[node.level]);
+      child.xFrom = xs[i & 1];
+      child.xTo = child.xFrom + half;
+      child.zFrom = zs[i >> 1];
+      child.zTo = child.zFrom + half;
+      if (passing != 1u) DescendSphere(child, c, radius2, visit, user);
+    }
+    node = child;
   }
+  visit(node.xFrom, node.zFrom, user);
 }
 
 }  // namespace
