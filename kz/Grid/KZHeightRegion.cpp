@@ -191,6 +191,30 @@ void DescendSphere(TKZHeightRegionNode node, const TEVector3& c, float radius2, 
   visit(node.xFrom, node.zFrom, user);
 }
 
+// The field (0..7 from the region's side at `from` metres) whose square
+// holds the coordinate strictly inside, when the coordinate's margin to each
+// of the field's edges within the region, squared, exceeds radius2. Every
+// split line of the descent lies on such an edge or beyond it, and the
+// margin to a farther line is no smaller in float, so at every level the
+// children across the split fail on this axis alone.
+bool FieldClearOfSplits(float c, float from, float radius2, int32_t* field) {
+  const float offset = c - from;
+  if (!(offset > 0.0f && offset < 32.0f)) return false;
+  const int32_t k = static_cast<int32_t>(offset * 0.25f);
+  const float lo = from + 4.0f * static_cast<float>(k), hi = lo + 4.0f;
+  if (!(lo < c && c < hi)) return false;
+  if (k > 0) {
+    const float m = c - lo;
+    if (!(m * m > radius2)) return false;
+  }
+  if (k < 7) {
+    const float m = hi - c;
+    if (!(m * m > radius2)) return false;
+  }
+  *field = k;
+  return true;
+}
+
 }  // namespace
 
 void HeightRegionVisitSphere(TKZHeightRegion* region, const TEVector3& centre, float radius,
@@ -200,7 +224,23 @@ void HeightRegionVisitSphere(TKZHeightRegion* region, const TEVector3& centre, f
                         4.0f * static_cast<float>(root.zFrom)};
   const TEVector3 hi = {4.0f * static_cast<float>(root.xTo), root.pair[1] + 0.01f, 4.0f * static_cast<float>(root.zTo)};
   if (!SphereTouchesBox(centre, radius, lo, hi)) return;
-  DescendSphere(root, centre, radius * radius, visit, user);
+  const float radius2 = radius * radius;
+  // A sphere clear of its field's inner edges: only the children holding the
+  // centre can pass, with no distance across, so each level's test is the
+  // height's alone ((0 + dy2) + 0 is dy2).
+  int32_t fx, fz;
+  if (FieldClearOfSplits(centre.x, lo.x, radius2, &fx) && FieldClearOfSplits(centre.z, lo.z, radius2, &fz)) {
+    const float* pair = root.pair;
+    for (int32_t level = root.level; level > 0; --level) {
+      const float dy = Outside(centre.y, pair[0], pair[1]);
+      if (!(dy * dy <= radius2)) return;
+      const int32_t i = ((fx >> (level - 1)) & 1) | (((fz >> (level - 1)) & 1) << 1);
+      pair += 2 * (1 + i * kChildSubtree[level]);
+    }
+    visit(root.xFrom + fx, root.zFrom + fz, user);
+    return;
+  }
+  DescendSphere(root, centre, radius2, visit, user);
 }
 
 void HeightRegionVisitFrustum(TKZHeightRegion* region, const TREViewFrustum& frustum, TKZTerrainFieldVisitor visit,
