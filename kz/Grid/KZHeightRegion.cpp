@@ -222,12 +222,13 @@ void HeightRegionVisitSphere(TKZHeightRegion* region, const TEVector3& centre, f
   const TKZHeightRegionNode root = HeightRegionRoot(region);
   const TEVector3 lo = {4.0f * static_cast<float>(root.xFrom), root.pair[0] - 0.01f,
                         4.0f * static_cast<float>(root.zFrom)};
-  const TEVector3 hi = {4.0f * static_cast<float>(root.xTo), root.pair[1] + 0.01f, 4.0f * static_cast<float>(root.zTo)};
-  if (!SphereTouchesBox(centre, radius, lo, hi)) return;
   const float radius2 = radius * radius;
   // A sphere clear of its field's inner edges: only the children holding the
   // centre can pass, with no distance across, so each level's test is the
-  // height's alone ((0 + dy2) + 0 is dy2).
+  // height's alone ((0 + dy2) + 0 is dy2). The root's box test is left out:
+  // with the centre inside across, it is the height's test against a range
+  // a centimetre wider, which passes whenever the first level's does and
+  // fails only when that fails too.
   int32_t fx, fz;
   if (FieldClearOfSplits(centre.x, lo.x, radius2, &fx) && FieldClearOfSplits(centre.z, lo.z, radius2, &fz)) {
     const float* pair = root.pair;
@@ -240,6 +241,8 @@ void HeightRegionVisitSphere(TKZHeightRegion* region, const TEVector3& centre, f
     visit(root.xFrom + fx, root.zFrom + fz, user);
     return;
   }
+  const TEVector3 hi = {4.0f * static_cast<float>(root.xTo), root.pair[1] + 0.01f, 4.0f * static_cast<float>(root.zTo)};
+  if (!SphereTouchesBox(centre, radius, lo, hi)) return;
   DescendSphere(root, centre, radius2, visit, user);
 }
 
