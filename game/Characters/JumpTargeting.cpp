@@ -90,13 +90,13 @@ float DistanceSquared(const TEVector3& a, const TEVector3& b) {
 // The nearest node within the radius; the character, when given, applies
 // its own node test.
 bool NearestNodeTo(TKZWorld* world, const TEVector3& point, float radius, TCharacterE* character, TKZNode* out) {
-  TKZNodeSphereQuery query;
-  InitNodeSphereQuery(&query);
+  TKZNodeSphereQuery query;  // a new query holds the defaults, no node filter
   query.point = point;
   query.radius = radius;
   query.character = character;
   *out = TKZNode();
-  return world->GetNodeManagerObject().FindNearestNode(query, out) >= 0 && out->layer != -1;
+  // Without a node filter the search has no filter to begin and end.
+  return world->GetNodeManagerObject().SearchNearestNode(query, out) >= 0 && out->layer != -1;
 }
 
 // The nearest node to a settled character's position within the radius

@@ -102,6 +102,7 @@ int32_t TKZFOctree::Init(TKZNodeManager* owner, int32_t rootSize, const int32_t 
 
 void TKZFOctree::Clear() {
   for (int32_t i = 0; i < rootCount_; ++i) ClearSubtree(&roots_[i]);
+  fieldCount_ = 0;
   delete[] roots_;
   roots_ = nullptr;
   rootCount_ = rootCountXZ_ = 0;
@@ -191,6 +192,7 @@ TKZBlockField* TKZFOctree::GetOrCreateBlockField(const TKZFieldKey& key, bool* c
         field->nodeManager = owner_;
         child = field;
         ++node->childCount;
+        ++fieldCount_;
         if (created) *created = true;
       }
       return static_cast<TKZBlockField*>(child);
@@ -218,6 +220,7 @@ bool TKZFOctree::RemoveBelow(TKZFOctreeNode* node, const TKZFieldKey& key) {
   if (!child) return false;
   if (node->level == 0) {
     delete static_cast<TKZBlockField*>(child);
+    --fieldCount_;
   } else {
     auto* inner = static_cast<TKZFOctreeNode*>(child);
     if (!RemoveBelow(inner, key) || inner->childCount != 0) return true;
@@ -268,7 +271,7 @@ void TKZFOctree::VisitNode(const TKZFOctreeNode* node, const TEVector3& centre, 
 
 void TKZFOctree::VisitSphere(const TEVector3& centre, float radius, void (*callback)(TKZBlockField*, void*),
                              void* user) const {
-  if (!roots_) return;
+  if (!roots_ || fieldCount_ == 0) return;
   // Root index ranges of the sphere's box in blocks, widened by half a root.
   auto range = [&](float lo, float hi, int32_t axis, int32_t* first, int32_t* last) {
     const float o = static_cast<float>(origin_[axis]);

@@ -152,6 +152,8 @@ class TKZFOctree : public TEObject {
 
   int32_t GetDepth() const { return depth_; }
   int32_t GetRootCount() const { return rootCount_; }
+  // The block fields held.
+  int32_t GetFieldCount() const { return fieldCount_; }
   int32_t GetFreeNodeCount() const { return static_cast<int32_t>(freeNodes_.size()); }
   int32_t GetBufferCount() const { return buffers_.GetCount(); }
   int32_t GetUsedNodeCount() const { return buffers_.GetCount() * kNodesPerBuffer - GetFreeNodeCount(); }
@@ -185,6 +187,7 @@ class TKZFOctree : public TEObject {
   int32_t rootCountXZ_ = 0;
   int32_t rootCount_ = 0;
   TKZFOctreeNode* roots_ = nullptr;
+  int32_t fieldCount_ = 0;
   std::vector<TKZFOctreeNode*> freeNodes_;
   TKZFOctreeNodeList buffers_;
 };

@@ -149,36 +149,70 @@ void Descend(const TKZHeightRegionNode& node, const Test& test, TKZTerrainFieldV
 float Outside(float c, float lo, float hi) { return c < lo ? lo - c : (c > hi ? c - hi : 0.0f); }
 
 // The sphere walk's descent. The four children of a node share the node's
-// height range and, by halves, its two spans across, so the distances are
-// taken once per node; each child's test adds the same terms in the same
-// order as SphereTouchesBox, and the children are taken in the same order.
-void DescendSphere(const TKZHeightRegionNode& node, const TEVector3& c, float radius2, TKZTerrainFieldVisitor visit,
+// height range and, by halves, its two spans across, so the squared
+// distances are taken once per node; each child's test adds the same
+// products in the same order as SphereTouchesBox, and the children are taken
+// in the same order. A node's last passing child is descended in place of a
+// call, so a small sphere goes down one path without recursing.
+void DescendSphere(TKZHeightRegionNode node, const TEVector3& c, float radius2, TKZTerrainFieldVisitor visit,
                    void* user) {
-  if (node.level == 0) {
-    visit(node.xFrom, node.zFrom, user);
-    return;
-  }
-  const int32_t half = (node.xTo - node.xFrom) / 2;
-  const int32_t xs[2] = {node.xFrom, node.xFrom + half};
-  const int32_t zs[2] = {node.zFrom, node.zFrom + half};
-  float dx[2], dz[2];
-  for (int32_t k = 0; k < 2; ++k) {
-    dx[k] = Outside(c.x, 4.0f * static_cast<float>(xs[k]), 4.0f * static_cast<float>(xs[k] + half));
-    dz[k] = Outside(c.z, 4.0f * static_cast<float>(zs[k]), 4.0f * static_cast<float>(zs[k] + half));
-  }
-  const float dy = Outside(c.y, node.pair[0], node.pair[1]);
-  for (int32_t i = 0; i < 4; ++i) {
-    const float ex = dx[i & 1], ez = dz[(i >> 1) & 1];
-    if (!(ex * ex + dy * dy + ez * ez <= radius2)) continue;
+  while (node.level != 0) {
+    const int32_t half = (node.xTo - node.xFrom) / 2;
+    const int32_t xs[2] = {node.xFrom, node.xFrom + half};
+    const int32_t zs[2] = {node.zFrom, node.zFrom + half};
+    float ex2[2], ez2[2];
+    for (int32_t k = 0; k < 2; ++k) {
+      const float ex = Outside(c.x, 4.0f * static_cast<float>(xs[k]), 4.0f * static_cast<float>(xs[k] + half));
+      const float ez = Outside(c.z, 4.0f * static_cast<float>(zs[k]), 4.0f * static_cast<float>(zs[k] + half));
+      ex2[k] = ex * ex;
+      ez2[k] = ez * ez;
+    }
+    const float dy = Outside(c.y, node.pair[0], node.pair[1]);
+    const float dy2 = dy * dy;
+    // Every child is tested before any is descended, as the distances were
+    // all taken from the node before.
+    uint32_t passing = 0;
+    for (int32_t i = 0; i < 4; ++i)
+      if (ex2[i & 1] + dy2 + ez2[i >> 1] <= radius2) passing |= 1u << i;
+    if (passing == 0) return;
     TKZHeightRegionNode child;
     child.level = static_cast<uint8_t>(node.level - 1);
-    child.pair = node.pair + 2 * (1 + i * kChildSubtree[node.level]);
-    child.xFrom = xs[i & 1];
-    child.xTo = child.xFrom + half;
-    child.zFrom = zs[(i >> 1) & 1];
-    child.zTo = child.zFrom + half;
-    DescendSphere(child, c, radius2, visit, user);
+    for (int32_t i = 0; passing != 0; ++i, passing >>= 1) {
+      if (!(passing & 1u)) continue;
+      child.pair = node.pair + 2 * (1 + i * kChildSubtree[node.level]);
+      child.xFrom = xs[i & 1];
+      child.xTo = child.xFrom + half;
+      child.zFrom = zs[i >> 1];
+      child.zTo = child.zFrom + half;
+      if (passing != 1u) DescendSphere(child, c, radius2, visit, user);
+    }
+    node = child;
   }
+  visit(node.xFrom, node.zFrom, user);
+}
+
+// The field (0..7 from the region's side at `from` metres) whose square
+// holds the coordinate strictly inside, when the coordinate's margin to each
+// of the field's edges within the region, squared, exceeds radius2. Every
+// split line of the descent lies on such an edge or beyond it, and the
+// margin to a farther line is no smaller in float, so at every level the
+// children across the split fail on this axis alone.
+bool FieldClearOfSplits(float c, float from, float radius2, int32_t* field) {
+  const float offset = c - from;
+  if (!(offset > 0.0f && offset < 32.0f)) return false;
+  const int32_t k = static_cast<int32_t>(offset * 0.25f);
+  const float lo = from + 4.0f * static_cast<float>(k), hi = lo + 4.0f;
+  if (!(lo < c && c < hi)) return false;
+  if (k > 0) {
+    const float m = c - lo;
+    if (!(m * m > radius2)) return false;
+  }
+  if (k < 7) {
+    const float m = hi - c;
+    if (!(m * m > radius2)) return false;
+  }
+  *field = k;
+  return true;
 }
 
 }  // namespace
@@ -188,9 +222,28 @@ void HeightRegionVisitSphere(TKZHeightRegion* region, const TEVector3& centre, f
   const TKZHeightRegionNode root = HeightRegionRoot(region);
   const TEVector3 lo = {4.0f * static_cast<float>(root.xFrom), root.pair[0] - 0.01f,
                         4.0f * static_cast<float>(root.zFrom)};
+  const float radius2 = radius * radius;
+  // A sphere clear of its field's inner edges: only the children holding the
+  // centre can pass, with no distance across, so each level's test is the
+  // height's alone ((0 + dy2) + 0 is dy2). The root's box test is left out:
+  // with the centre inside across, it is the height's test against a range
+  // a centimetre wider, which passes whenever the first level's does and
+  // fails only when that fails too.
+  int32_t fx, fz;
+  if (FieldClearOfSplits(centre.x, lo.x, radius2, &fx) && FieldClearOfSplits(centre.z, lo.z, radius2, &fz)) {
+    const float* pair = root.pair;
+    for (int32_t level = root.level; level > 0; --level) {
+      const float dy = Outside(centre.y, pair[0], pair[1]);
+      if (!(dy * dy <= radius2)) return;
+      const int32_t i = ((fx >> (level - 1)) & 1) | (((fz >> (level - 1)) & 1) << 1);
+      pair += 2 * (1 + i * kChildSubtree[level]);
+    }
+    visit(root.xFrom + fx, root.zFrom + fz, user);
+    return;
+  }
   const TEVector3 hi = {4.0f * static_cast<float>(root.xTo), root.pair[1] + 0.01f, 4.0f * static_cast<float>(root.zTo)};
   if (!SphereTouchesBox(centre, radius, lo, hi)) return;
-  DescendSphere(root, centre, radius * radius, visit, user);
+  DescendSphere(root, centre, radius2, visit, user);
 }
 
 void HeightRegionVisitFrustum(TKZHeightRegion* region, const TREViewFrustum& frustum, TKZTerrainFieldVisitor visit,

@@ -245,6 +245,26 @@ void NodeSpan(float centre, float reach, int32_t first, int32_t* lo, int32_t* hi
   *hi = static_cast<int32_t>(b > -1.0f ? (b < 7.0f ? b : 7.0f) : -1.0f);
 }
 
+// Drops the span's end columns (or rows) whose distance across alone,
+// squared, already exceeds the squared reach: the node test adds the other
+// axis's square to it, which cannot bring the sum back within. The span
+// stays a superset of the nodes that pass, in the same order. The offsets
+// grow with the index, so the kept ones are contiguous.
+inline float NodeOffset(float centre, int32_t index) { return static_cast<float>(index) * 0.5f + 0.25f - centre; }
+
+void TrimSpan(float centre, float reach2, int32_t first, int32_t* lo, int32_t* hi) {
+  while (*lo <= *hi) {
+    const float d = NodeOffset(centre, first + *lo);
+    if (!(d * d > reach2)) break;
+    ++*lo;
+  }
+  while (*hi > *lo) {
+    const float d = NodeOffset(centre, first + *hi);
+    if (!(d * d > reach2)) break;
+    --*hi;
+  }
+}
+
 }  // namespace
 
 void TKZTerrainFieldContainer::VisitNodesNear(const TEVector3& centre, float radius, TKZNodeVisitor visit,
@@ -275,6 +295,8 @@ void TKZTerrainFieldContainer::VisitNodesNear(const TEVector3& centre, float rad
         int32_t x0, x1, z0, z1;
         NodeSpan(w->x, w->reach, 8 * column, &x0, &x1);
         NodeSpan(w->z, w->reach, 8 * row, &z0, &z1);
+        TrimSpan(w->x, w->reach2, 8 * column, &x0, &x1);
+        TrimSpan(w->z, w->reach2, 8 * row, &z0, &z1);
         for (int32_t zi = z0; zi <= z1; ++zi)
           for (int32_t xi = x0; xi <= x1; ++xi) {
             const int32_t cell = zi * 8 + xi;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "kz/Entity/KZEntity.h"
 #include "kz/Grid/KZBlockField.h"
@@ -211,6 +212,52 @@ TEST(BlockFieldOctree, BoundsAndMapsWiderThan256Blocks) {
   EXPECT_EQ(c.GetBlockField(TKZFieldKey{0, 0, 0}), nullptr);
   EXPECT_EQ(c.SetBlockFieldCells(TKZFieldKey{0, 0, -64}, &owner, cells.bytes), 0);
   EXPECT_EQ(c.SetBlockFieldCells(TKZFieldKey{0, 0, 64}, &owner, cells.bytes), -1);
+}
+
+// The octree counts its fields through creation, removal and clearing; a
+// sphere finds the fields it meets while there are any.
+TEST(BlockFieldOctree, SpheresFindTheFieldsHeldAsTheyComeAndGo) {
+  TKZFOctree octree;
+  const int32_t origin[3] = {0, 0, -64}, end[3] = {64, 64, 64};
+  ASSERT_EQ(octree.Init(nullptr, 16, origin, end), 0);
+  const auto met = [&octree](const TEVector3& centre, float radius) {
+    std::vector<TKZFieldKey> out;
+    octree.VisitSphere(
+        centre, radius,
+        [](TKZBlockField* f, void* u) {
+          static_cast<std::vector<TKZFieldKey>*>(u)->push_back(TKZFieldKey{f->column, f->row, f->layer});
+        },
+        &out);
+    return out;
+  };
+  const TKZFieldKey a{3, 4, 0}, b{3, 4, 1}, far{40, 40, 0};
+  EXPECT_TRUE(met({14.0f, 1.0f, 18.0f}, 0.5f).empty());
+  bool created = false;
+  ASSERT_NE(octree.GetOrCreateBlockField(a, &created), nullptr);
+  EXPECT_TRUE(created);
+  octree.GetOrCreateBlockField(a, &created);
+  EXPECT_FALSE(created);
+  octree.GetOrCreateBlockField(b, nullptr);
+  octree.GetOrCreateBlockField(far, nullptr);
+  EXPECT_EQ(octree.GetFieldCount(), 3);
+  EXPECT_EQ(met({14.0f, 1.0f, 18.0f}, 0.5f).size(), 1u);
+  EXPECT_EQ(met({14.0f, 3.0f, 18.0f}, 0.0f).size(), 2u) << "on the layers' shared face";
+  EXPECT_EQ(octree.RemoveBlockField(a), 0);
+  EXPECT_EQ(octree.RemoveBlockField(a), 0) << "gone already";
+  EXPECT_EQ(octree.GetFieldCount(), 2);
+  EXPECT_TRUE(met({14.0f, 1.0f, 18.0f}, 0.5f).empty());
+  octree.RemoveBlockField(b);
+  octree.RemoveBlockField(far);
+  EXPECT_EQ(octree.GetFieldCount(), 0);
+  EXPECT_TRUE(met({14.0f, 3.0f, 18.0f}, 100.0f).empty());
+  octree.GetOrCreateBlockField(a, nullptr);
+  EXPECT_EQ(met({14.0f, 1.0f, 18.0f}, 0.5f).size(), 1u) << "found again once created anew";
+  octree.Clear();
+  EXPECT_EQ(octree.GetFieldCount(), 0);
+  ASSERT_EQ(octree.Init(nullptr, 16, origin, end), 0);
+  octree.GetOrCreateBlockField(far, nullptr);
+  EXPECT_EQ(octree.GetFieldCount(), 1);
+  EXPECT_EQ(met({162.0f, 1.0f, 162.0f}, 0.1f).size(), 1u);
 }
 
 TEST_F(BlockFields, CollectNodesInRadius) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -21,6 +23,30 @@ namespace {
 using groundtest::TerrainGround;
 
 constexpr float kTerrainFieldInf = __builtin_huge_valf();
+
+// Seeded draws for the walk comparisons.
+struct Draws {
+  explicit Draws(uint32_t seed) : seed(seed) {}
+  uint32_t Next() {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  }
+  // The value moved by up to three units in the last place either way.
+  float Beside(float v) {
+    const int32_t steps = static_cast<int32_t>(Next() % 7) - 3;
+    for (int32_t k = 0; k < (steps < 0 ? -steps : steps); ++k) v = std::nextafter(v, steps < 0 ? -1.0e9f : 1.0e9f);
+    return v;
+  }
+  // Every sample at one of `levels` heights `step` apart; regions and links
+  // rebuilt.
+  void Roughen(TerrainGround* ground, uint32_t levels, float step) {
+    for (int32_t z = 0; z < 64; ++z)
+      for (int32_t x = 0; x < 64; ++x) ground->data.SetSample(x, z, static_cast<float>(Next() % levels) * step, true);
+    ground->terrain.Bind(&ground->data);
+    ground->nodes.UpdateAllTerrainLinks();
+  }
+  uint32_t seed;
+};
 
 // A block field of a layer with one cell (index 0) of that height byte and
 // flags, owned by `owner`.
@@ -179,6 +205,94 @@ TEST(TerrainFields, NodesNearASphereLieWithinItsRadiusAcrossTheGround) {
   }
 }
 
+// The nodes near a sphere, as visiting every cell of each field the walk
+// reaches finds them: in the cells' order, valid and on the map, within the
+// reach (the radius and a millimetre) across the ground by the same float
+// test, at their surface heights. Centres beside node centres and field
+// edges, radii whose reach meets a node's offset within a rounding, tiny,
+// zero and negative radii.
+TEST(TerrainFields, NodesNearASphereAreThoseOfEveryCellOfTheWalkedFields) {
+  TerrainGround ground(64);
+  Draws draws(9191u);
+  const auto next = [&draws] { return draws.Next(); };
+  const auto beside = [&draws](float v) { return draws.Beside(v); };
+  draws.Roughen(&ground, 300, 0.02f);
+  ground.nodes.GetTerrainFields()->GetField(3, 3)->validMask &= ~uint64_t{0x00FF00FF00FF00FF};
+  struct Seen {
+    TKZNode node;
+    TEVector3 p;
+    bool operator==(const Seen& o) const {
+      return node == o.node && std::memcmp(&p, &o.p, sizeof p) == 0;
+    }
+  };
+  const TKZTerrainFieldContainer& fields = *ground.nodes.GetTerrainFields();
+  int32_t compared = 0, none = 0, one = 0, many = 0;
+  for (int32_t n = 0; n < 6000; ++n) {
+    // A node centre or a field edge, moved a little or not at all.
+    const auto across = [&] {
+      const float at = next() % 2 ? static_cast<float>(next() % 128) * 0.5f + 0.25f : static_cast<float>(next() % 17) * 4.0f;
+      return beside(at + (next() % 3 == 0 ? static_cast<float>(next() % 100) * 0.003f - 0.15f : 0.0f));
+    };
+    const bool onX = next() % 2;
+    const int32_t kind = static_cast<int32_t>(next() % 4);
+    float x = across(), z = across();
+    // The reach meeting a node's offset on one axis, a few units in the last
+    // place either way, with the centre on a row (or column) of nodes.
+    if (kind == 0) (onX ? z : x) = static_cast<float>(next() % 128) * 0.5f + 0.25f;
+    const TEVector3 c = {x, static_cast<float>(next() % 8), z};
+    float r;
+    switch (kind) {
+      case 0: {
+        const float along = onX ? x : z;
+        const float node = std::floor(along * 2.0f) * 0.5f + 0.25f + static_cast<float>(next() % 7) * 0.5f - 1.5f;
+        const float target = beside(std::fabs(node - along));
+        r = target - 0.001f;
+        for (int32_t k = 0; k < 8 && r + 0.001f != target; ++k)
+          r = std::nextafter(r, r + 0.001f < target ? 1.0e9f : -1.0e9f);
+        break;
+      }
+      case 1: r = beside(static_cast<float>(next() % 20) * 0.001f); break;
+      case 2: r = static_cast<float>(next() % 400) * 0.01f; break;
+      default: r = n % 500 == 3 ? -1.0f : 0.0f; break;
+    }
+    std::vector<Seen> visited, expected;
+    fields.VisitNodesNear(
+        c, r,
+        [](const TKZNode& node, const TEVector3& p, void* u) { static_cast<std::vector<Seen>*>(u)->push_back({node, p}); },
+        &visited);
+    const float reach = r >= 0.0f ? r + 0.001f : kTerrainFieldInf;
+    std::vector<std::pair<int, int>> walked;
+    ground.terrain.WalkSphere(
+        c, r,
+        [](int32_t column, int32_t row, void* u) {
+          static_cast<std::vector<std::pair<int, int>>*>(u)->emplace_back(column, row);
+        },
+        &walked);
+    for (const auto& [column, row] : walked) {
+      const TKZTerrainField* f = fields.GetField(column, row);
+      if (!f) continue;
+      for (int32_t cell = 0; cell < 64; ++cell) {
+        if (!(f->validMask & (uint64_t{1} << cell))) continue;
+        const TKZNode node = f->NodeOf(cell);
+        if (!ground.nodes.IsOnMap(node.x, node.z)) continue;
+        const float nx = static_cast<float>(node.x) * 0.5f + 0.25f, nz = static_cast<float>(node.z) * 0.5f + 0.25f;
+        const float dx = nx - c.x, dz = nz - c.z;
+        if (dx * dx + dz * dz > reach * reach) continue;
+        expected.push_back({node, {nx, ground.data.GetSubCellHeight(node.x, node.z), nz}});
+      }
+    }
+    ASSERT_EQ(expected.size(), visited.size()) << "centre (" << x << ", " << z << ") radius " << r;
+    ASSERT_TRUE(expected == visited) << "centre (" << x << ", " << z << ") radius " << r;
+    ++compared;
+    none += visited.empty() ? 1 : 0;
+    one += visited.size() == 1 ? 1 : 0;
+    many += visited.size() > 1 ? 1 : 0;
+  }
+  EXPECT_GT(none, compared / 20);
+  EXPECT_GT(one, compared / 40);
+  EXPECT_GT(many, compared / 20);
+}
+
 // --- Height regions -------------------------------------------------------------
 
 float Highest(TKZTerrain& terrain, const TKZFieldSquare& q) {
@@ -279,6 +393,78 @@ TEST(HeightRegions, TheSphereWalkFindsTheFieldsOfTheBoxByBoxDescent) {
         }
   EXPECT_GT(visitedSome, compared / 4);
   EXPECT_LT(visitedSome, compared);
+}
+
+// Centres drawn beside the split lines of every level (and the region's
+// edges) by a few units in the last place, at heights by the node's range
+// ends; radii of the exact margin to a split line or a range end and its
+// neighbours, so a child passes or fails by one rounding; tiny and zero
+// radii. The walk must find the box-by-box descent's fields in its order.
+TEST(HeightRegions, SpheresBesideSplitLinesAndBoxEdgesWalkAsTheBoxByBoxDescent) {
+  TerrainGround ground(64);
+  Draws draws(91u);
+  const auto next = [&draws] { return draws.Next(); };
+  const auto beside = [&draws](float v) { return draws.Beside(v); };
+  draws.Roughen(&ground, 400, 0.025f);
+  int32_t compared = 0, visitedSome = 0, emptied = 0;
+  for (int32_t n = 0; n < 20000; ++n) {
+    TKZHeightRegion* region = ground.terrain.GetHeights().GetRegion(static_cast<int32_t>(next() % 2),
+                                                                    static_cast<int32_t>(next() % 2));
+    ASSERT_NE(nullptr, region);
+    const TKZHeightRegionNode root = HeightRegionRoot(region);
+    // A split line of some level: a multiple of 4, 8, 16 or 32 m.
+    const auto line = [&](int32_t from) {
+      const int32_t step = 4 << (next() % 4);
+      return static_cast<float>(4 * from + step * static_cast<int32_t>(next() % (32 / step + 1)));
+    };
+    const float x = beside(line(root.xFrom) + (next() % 3 == 0 ? static_cast<float>(next() % 400) * 0.01f : 0.0f));
+    const float z = beside(line(root.zFrom) + (next() % 3 == 0 ? static_cast<float>(next() % 400) * 0.01f : 0.0f));
+    const float* pair = region->pairs[next() % TKZHeightRegion::kPairCount];
+    const float y = beside(pair[next() % 2] + (next() % 2 ? 0.0f : static_cast<float>(next() % 200) * 0.005f - 0.5f));
+    // The margin to a split line or a range end, as the walk computes it.
+    // Or the distance to a child box somewhere below the root, so the three
+    // terms' rounding decides.
+    float margin;
+    switch (next() % 5) {
+      case 0: margin = std::fabs(line(root.xFrom) - x); break;
+      case 1: margin = std::fabs(line(root.zFrom) - z); break;
+      case 2: margin = std::fabs(pair[next() % 2] - y); break;
+      case 3: {
+        TKZHeightRegionNode parent = root;
+        for (int32_t depth = static_cast<int32_t>(next() % 3); depth > 0; --depth)
+          parent = HeightRegionChild(parent, static_cast<int32_t>(next() % 4));
+        const TKZHeightRegionNode child = HeightRegionChild(parent, static_cast<int32_t>(next() % 4));
+        const auto out = [](float v, float a, float b) { return v < a ? a - v : (v > b ? v - b : 0.0f); };
+        const float ex = out(x, 4.0f * static_cast<float>(child.xFrom), 4.0f * static_cast<float>(child.xTo));
+        const float ey = out(y, parent.pair[0], parent.pair[1]);
+        const float ez = out(z, 4.0f * static_cast<float>(child.zFrom), 4.0f * static_cast<float>(child.zTo));
+        margin = std::sqrt(ex * ex + ey * ey + ez * ez);
+        break;
+      }
+      default: margin = static_cast<float>(next() % 100) * 0.0005f; break;
+    }
+    float r = beside(margin);
+    if (next() % 8 == 0) r = 0.0f;
+    if (!(r >= 0.0f)) r = 0.0f;
+    const TEVector3 c = {x, y, z};
+    std::vector<std::pair<int, int>> expected, walked;
+    const TEVector3 lo = {4.0f * static_cast<float>(root.xFrom), root.pair[0] - 0.01f,
+                          4.0f * static_cast<float>(root.zFrom)};
+    const TEVector3 hi = {4.0f * static_cast<float>(root.xTo), root.pair[1] + 0.01f, 4.0f * static_cast<float>(root.zTo)};
+    if (SphereTouchesBox(c, r, lo, hi)) BoxByBox(root, c, r, &expected);
+    HeightRegionVisitSphere(
+        region, c, r,
+        [](int32_t column, int32_t row, void* user) {
+          static_cast<std::vector<std::pair<int, int>>*>(user)->emplace_back(column, row);
+        },
+        &walked);
+    ASSERT_EQ(expected, walked) << "centre (" << x << ", " << y << ", " << z << ") radius " << r;
+    ++compared;
+    visitedSome += walked.empty() ? 0 : 1;
+    emptied += walked.empty() ? 1 : 0;
+  }
+  EXPECT_GT(visitedSome, compared / 4);
+  EXPECT_GT(emptied, compared / 20);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "kz/Terrain/KZTerrain.h"
 
@@ -93,4 +95,31 @@ TEST(TerrainData, BlockOfNodeHeightsMatchesSingleReads) {
   for (int32_t z0 = -8; z0 <= 40; z0 += 8)
     for (int32_t x0 = -8; x0 <= 44; x0 += 8) same(x0, z0);
   for (const int32_t odd : {1, 3, 27, 29}) same(odd, odd + 2);
+}
+
+// A node's height is the height at its centre ((x + 0.5) / 2 m), to the bit,
+// nodes off the terrain taking the nearest one's: every node of an uneven
+// terrain of odd sizes and two beyond each side, and a terrain one sample
+// wide.
+TEST(TerrainData, NodeHeightsAreTheHeightsAtTheNodeCentres) {
+  for (const auto& [width, depth] : {std::pair{13, 10}, std::pair{1, 3}}) {
+    TKZTerrainData data;
+    TKZTerrainCreateRecord record;
+    record.width = width;
+    record.depth = depth;
+    ASSERT_EQ(data.Create(record), 0);
+    uint32_t seed = 777u;
+    for (int32_t z = 0; z < depth; ++z)
+      for (int32_t x = 0; x < width; ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        data.SetSample(x, z, static_cast<float>(seed >> 20) * (128.0f / 4096.0f), true);
+      }
+    for (int32_t z = -2; z < 2 * depth + 2; ++z)
+      for (int32_t x = -2; x < 2 * width + 2; ++x) {
+        const float at = data.GetHeight(static_cast<float>(std::clamp(x, 0, 2 * width - 1)) * 0.5f + 0.25f,
+                                        static_cast<float>(std::clamp(z, 0, 2 * depth - 1)) * 0.5f + 0.25f);
+        const float node = data.GetSubCellHeight(x, z);
+        ASSERT_EQ(0, std::memcmp(&at, &node, sizeof at)) << width << " wide, node " << x << "," << z;
+      }
+  }
 }
