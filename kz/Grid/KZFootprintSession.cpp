@@ -2,6 +2,7 @@
 
 #include "kz/Entity/KZEOctree.h"
 #include "kz/Entity/KZLocalEntity.h"
+#include "kz/Grid/KZMoveRing.h"
 #include "kz/Grid/KZMoveSearch.h"
 #include "kz/World/KZWorld.h"
 
@@ -59,25 +60,29 @@ void TKZFootPrintSessionControler::Mark(const TKZCellRef& cell, uint32_t bit) {
   *cell.cell |= bit;
 }
 
-void TKZFootPrintSessionControler::MarkList(const TKZMoveNodeList& cells, uint32_t bit) {
+void TKZFootPrintSessionControler::MarkList(const TKZCellRef* cells, int32_t count, uint32_t bit) {
   bool settled = false;
-  for (int32_t i = 0; i < cells.GetCount(); ++i) Mark(cells.cells[i], bit, &settled);
+  for (int32_t i = 0; i < count; ++i) Mark(cells[i], bit, &settled);
 }
 
-void TKZFootPrintSessionControler::MarkGrown(const TKZCellRef& from, const TKZMoveNodeList* cells, int32_t rings,
-                                             uint32_t bit) {
+void TKZFootPrintSessionControler::MarkList(const TKZMoveNodeList& cells, uint32_t bit) {
+  if (cells.GetCount() > 0) MarkList(&cells.cells[0], cells.GetCount(), bit);
+}
+
+void TKZFootPrintSessionControler::MarkGrown(const TKZCellRef& from, const TKZCellRef* cells, int32_t count,
+                                             int32_t rings, uint32_t bit) {
   if (rings <= 0 || !moveSystem) return;
   // A one-cell footprint's ring is read directly when it can be, as
   // ExpandCells would read it first; else the flood grows the cells.
   TKZCellRef ring[4];
   const TKZCellRef* grown = ring;
-  int32_t count = -1;
+  int32_t grownCount = -1;
   if (cells) {
-    if (cells->GetCount() == 0) return;
-    if (rings == 1 && cells->GetCount() == 1) count = moveSystem->RingOfInsideCell(cells->cells[0], ring);
-    if (count < 0) {
+    if (count == 0) return;
+    if (rings == 1 && count == 1) grownCount = ReadInsideCellRing(cells[0].field, cells[0].cell, ring);
+    if (grownCount < 0) {
       grown_.clear();
-      sources_.assign(&cells->cells[0], &cells->cells[0] + cells->GetCount());
+      sources_.assign(cells, cells + count);
       moveSystem->ExpandCells(sources_, rings, &grown_);
     }
   } else {
@@ -85,34 +90,42 @@ void TKZFootPrintSessionControler::MarkGrown(const TKZCellRef& from, const TKZMo
     grown_.clear();
     moveSystem->ExpandFromCell(from, &grown_, rings);
   }
-  if (count < 0) {
+  if (grownCount < 0) {
     grown = grown_.data();
-    count = static_cast<int32_t>(grown_.size());
+    grownCount = static_cast<int32_t>(grown_.size());
   }
   bool settled = false;
-  for (int32_t i = 0; i < count; ++i) Mark(grown[i], bit, &settled);
+  for (int32_t i = 0; i < grownCount; ++i) Mark(grown[i], bit, &settled);
 }
 
-void TKZFootPrintSessionControler::MarkRings(const TKZMoveNodeList& cells, int32_t rings, uint32_t bit) {
+// Inlined into its three callers: most entities mark one cell and its ring.
+[[gnu::always_inline]] inline void TKZFootPrintSessionControler::MarkRings(const TKZCellRef* cells, int32_t count,
+                                                                           int32_t rings, uint32_t bit) {
   // A one-cell footprint with one ring, the common case: the cell and its
   // ring in one run, as the list and the grown cells would mark them.
-  if (rings == 1 && cells.GetCount() == 1 && moveSystem) {
-    TKZCellRef run[5];
-    run[0] = cells.cells[0];
-    const int32_t ring = moveSystem->RingOfInsideCell(run[0], run + 1);
-    if (ring >= 0) {
+  if (rings == 1 && count == 1 && moveSystem) {
+    const TKZCellRef cell = cells[0];
+    TKZCellRef ring[4];
+    const int32_t ringCount = ReadInsideCellRing(cell.field, cell.cell, ring);
+    if (ringCount >= 0) {
       bool settled = false;
-      for (int32_t i = 0; i <= ring; ++i) Mark(run[i], bit, &settled);
+      Mark(cell, bit, &settled);
+      for (int32_t i = 0; i < ringCount; ++i) Mark(ring[i], bit, &settled);
       return;
     }
   }
-  MarkList(cells, bit);
-  MarkGrown(TKZCellRef(), &cells, rings, bit);
+  MarkList(cells, count, bit);
+  MarkGrown(TKZCellRef(), cells, count, rings, bit);
+}
+
+void TKZFootPrintSessionControler::MarkRings(const TKZMoveNodeList& cells, int32_t rings, uint32_t bit) {
+  // An empty list marks nothing (and settles nothing).
+  if (cells.GetCount() > 0) MarkRings(&cells.cells[0], cells.GetCount(), rings, bit);
 }
 
 void TKZFootPrintSessionControler::MarkCellMarkA(const TKZCellRef& cell, int32_t rings) {
   Mark(cell, kCellMarkA);
-  MarkGrown(cell, nullptr, rings, kCellMarkA);
+  MarkGrown(cell, nullptr, 0, rings, kCellMarkA);
 }
 
 void TKZFootPrintSessionControler::MarkCellsMarkA(const TKZMoveNodeList& cells) { MarkList(cells, kCellMarkA); }
@@ -127,6 +140,10 @@ void TKZFootPrintSessionControler::MarkNodesBlocked(const TKZNodeList& nodes) {
 
 void TKZFootPrintSessionControler::MarkFootprintNodes(const TKZMoveNodeList& cells, int32_t rings) {
   MarkRings(cells, rings, kCellFootprintBlocked);
+}
+
+void TKZFootPrintSessionControler::MarkFootprintCell(TKZCellRef cell, int32_t rings) {
+  MarkRings(&cell, 1, rings, kCellFootprintBlocked);
 }
 
 void TKZFootPrintSessionControler::MarkCellsMarkB(const TKZMoveNodeList& cells) { MarkList(cells, kCellMarkB); }
@@ -144,12 +161,17 @@ void TKZFootPrintSessionControler::MarkCellCostly(const TKZNode& node, int32_t r
   TKZCellRef cell;
   if (!moveSystem->GetCell(node, &cell)) return;
   Mark(cell, kCellCostly);
-  MarkGrown(cell, nullptr, rings, kCellCostly);
+  MarkGrown(cell, nullptr, 0, rings, kCellCostly);
 }
 
 void TKZFootPrintSessionControler::MarkFootprintNodesSecondary(const TKZMoveNodeList& cells, int32_t rings) {
   if (!costlyMarks) return;
   MarkRings(cells, rings, kCellCostly);
+}
+
+void TKZFootPrintSessionControler::MarkFootprintCellSecondary(TKZCellRef cell, int32_t rings) {
+  if (!costlyMarks) return;
+  MarkRings(&cell, 1, rings, kCellCostly);
 }
 
 void TKZFootPrintSessionControler::BeginSession(const TKZFootprintRequest& request) {

@@ -80,11 +80,15 @@ class TKZFootPrintSessionControler {
   // Nodes outside the grid or without a cell are skipped.
   void MarkNodesBlocked(const TKZNodeList& nodes);
   void MarkFootprintNodes(const TKZMoveNodeList& cells, int32_t rings);
+  // MarkFootprintNodes of a one-cell list, the cell handed over in place.
+  void MarkFootprintCell(TKZCellRef cell, int32_t rings);
   void MarkCellsMarkB(const TKZMoveNodeList& cells);
   // The costly marks do nothing while the costly-marks flag is clear.
   void MarkNodesCostly(const TKZNodeList& nodes);
   void MarkCellCostly(const TKZNode& node, int32_t rings);
   void MarkFootprintNodesSecondary(const TKZMoveNodeList& cells, int32_t rings);
+  // MarkFootprintNodesSecondary of a one-cell list.
+  void MarkFootprintCellSecondary(TKZCellRef cell, int32_t rings);
 
   // Debug: every touched node with its colour, red 0xFF blocked, green
   // 0xFF00 shallow water, blue 0xFF0000 costly, added up.
@@ -104,11 +108,14 @@ class TKZFootPrintSessionControler {
   // Mark within a run of cells: the move search is settled once per run.
   void Mark(const TKZCellRef& cell, uint32_t bit, bool* settled);
   void MarkList(const TKZMoveNodeList& cells, uint32_t bit);
+  void MarkList(const TKZCellRef* cells, int32_t count, uint32_t bit);
+  // The cells, then the rings grown around them.
   void MarkRings(const TKZMoveNodeList& cells, int32_t rings, uint32_t bit);
-  // Grows `from` (or the listed cells) by the rings and marks the ring cells,
-  // in the controller's reused lists: sessions mark many footprints and
-  // allocate nothing once the lists have grown.
-  void MarkGrown(const TKZCellRef& from, const TKZMoveNodeList* cells, int32_t rings, uint32_t bit);
+  void MarkRings(const TKZCellRef* cells, int32_t count, int32_t rings, uint32_t bit);
+  // Grows `from` (or the `count` cells when `cells` is set) by the rings and
+  // marks the ring cells, in the controller's reused lists: sessions mark
+  // many footprints and allocate nothing once the lists have grown.
+  void MarkGrown(const TKZCellRef& from, const TKZCellRef* cells, int32_t count, int32_t rings, uint32_t bit);
 
   std::vector<TKZCellRef> sources_;
   std::vector<TKZCellRef> grown_;
