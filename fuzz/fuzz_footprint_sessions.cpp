@@ -43,13 +43,13 @@ class Obstacle : public TKZLocalEntity {
       // A one-cell footprint is handed over in place, as characters do.
       case 0:
         if (cells.GetCount() == 1)
-          session->MarkFootprintCell(cells.cells[0], rings);
+          session->MarkFootprintCell(cells.cells[0].field, cells.cells[0].cell, rings);
         else
           session->MarkFootprintNodes(cells, rings);
         break;
       case 1:
         if (cells.GetCount() == 1)
-          session->MarkFootprintCellSecondary(cells.cells[0], rings);
+          session->MarkFootprintCellSecondary(cells.cells[0].field, cells.cells[0].cell, rings);
         else
           session->MarkFootprintNodesSecondary(cells, rings);
         break;

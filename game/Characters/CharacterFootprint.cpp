@@ -179,9 +179,9 @@ int32_t TCFootprint::CollectFootprintCells(TKZMoveNodeList* out, void*) {
     else
       session->MarkFootprintNodes(*list, rings);
   } else if (secondary) {
-    session->MarkFootprintCellSecondary(cell, rings);
+    session->MarkFootprintCellSecondary(cell.field, cell.cell, rings);
   } else {
-    session->MarkFootprintCell(cell, rings);
+    session->MarkFootprintCell(cell.field, cell.cell, rings);
   }
 }
 

@@ -98,24 +98,32 @@ void TKZFootPrintSessionControler::MarkGrown(const TKZCellRef& from, const TKZCe
   for (int32_t i = 0; i < grownCount; ++i) Mark(grown[i], bit, &settled);
 }
 
-// Inlined into its three callers: most entities mark one cell and its ring.
-[[gnu::always_inline]] inline void TKZFootPrintSessionControler::MarkRings(const TKZCellRef* cells, int32_t count,
-                                                                           int32_t rings, uint32_t bit) {
-  // A one-cell footprint with one ring, the common case: the cell and its
-  // ring in one run, as the list and the grown cells would mark them.
-  if (rings == 1 && count == 1 && moveSystem) {
-    const TKZCellRef cell = cells[0];
-    TKZCellRef ring[4];
-    const int32_t ringCount = ReadInsideCellRing(cell.field, cell.cell, ring);
-    if (ringCount >= 0) {
-      bool settled = false;
-      Mark(cell, bit, &settled);
-      for (int32_t i = 0; i < ringCount; ++i) Mark(ring[i], bit, &settled);
-      return;
-    }
-  }
+// A one-cell footprint with one ring, the common case: the cell and its
+// ring in one run, as the list and the grown cells would mark them, when the
+// ring reads in place; false, with nothing marked, when the flood grows it.
+// The cell comes as its two halves, kept in registers: a cell written to
+// memory in halves and read back in one load waits for both stores.
+[[gnu::always_inline]] inline bool TKZFootPrintSessionControler::MarkCellAndRing(TKZMoveField* field, uint32_t* at,
+                                                                                  uint32_t bit) {
+  const int32_t ring = InsideCellRingBits(at);
+  if (ring < 0) return false;
+  bool settled = false;
+  Mark(TKZCellRef{field, at}, bit, &settled);
+  for (int32_t i = 0; i < 4; ++i)
+    if (ring & (1 << i)) Mark(TKZCellRef{field, at + kRingCellOffsets[i]}, bit, &settled);
+  return true;
+}
+
+void TKZFootPrintSessionControler::MarkRings(const TKZCellRef* cells, int32_t count, int32_t rings, uint32_t bit) {
+  if (rings == 1 && count == 1 && moveSystem && MarkCellAndRing(cells[0].field, cells[0].cell, bit)) return;
   MarkList(cells, count, bit);
   MarkGrown(TKZCellRef(), cells, count, rings, bit);
+}
+
+void TKZFootPrintSessionControler::MarkOneCellRings(TKZMoveField* field, uint32_t* at, int32_t rings,
+                                                    uint32_t bit) {
+  const TKZCellRef cell{field, at};
+  MarkRings(&cell, 1, rings, bit);
 }
 
 void TKZFootPrintSessionControler::MarkRings(const TKZMoveNodeList& cells, int32_t rings, uint32_t bit) {
@@ -142,8 +150,9 @@ void TKZFootPrintSessionControler::MarkFootprintNodes(const TKZMoveNodeList& cel
   MarkRings(cells, rings, kCellFootprintBlocked);
 }
 
-void TKZFootPrintSessionControler::MarkFootprintCell(TKZCellRef cell, int32_t rings) {
-  MarkRings(&cell, 1, rings, kCellFootprintBlocked);
+void TKZFootPrintSessionControler::MarkFootprintCell(TKZMoveField* field, uint32_t* cell, int32_t rings) {
+  if (rings == 1 && moveSystem && MarkCellAndRing(field, cell, kCellFootprintBlocked)) return;
+  MarkOneCellRings(field, cell, rings, kCellFootprintBlocked);
 }
 
 void TKZFootPrintSessionControler::MarkCellsMarkB(const TKZMoveNodeList& cells) { MarkList(cells, kCellMarkB); }
@@ -169,9 +178,10 @@ void TKZFootPrintSessionControler::MarkFootprintNodesSecondary(const TKZMoveNode
   MarkRings(cells, rings, kCellCostly);
 }
 
-void TKZFootPrintSessionControler::MarkFootprintCellSecondary(TKZCellRef cell, int32_t rings) {
+void TKZFootPrintSessionControler::MarkFootprintCellSecondary(TKZMoveField* field, uint32_t* cell, int32_t rings) {
   if (!costlyMarks) return;
-  MarkRings(&cell, 1, rings, kCellCostly);
+  if (rings == 1 && moveSystem && MarkCellAndRing(field, cell, kCellCostly)) return;
+  MarkOneCellRings(field, cell, rings, kCellCostly);
 }
 
 void TKZFootPrintSessionControler::BeginSession(const TKZFootprintRequest& request) {

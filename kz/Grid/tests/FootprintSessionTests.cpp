@@ -351,8 +351,8 @@ TEST_F(FootprintSessions, ACellHandedOverMarksAsItsOneCellList) {
         session.costlyMarks = costly;
         // A cell already listed by an earlier footprint keeps its place.
         session.MarkCellsMarkB(one);
-        session.MarkFootprintCell(cell, rings);
-        session.MarkFootprintCellSecondary(cell, rings);
+        session.MarkFootprintCell(cell.field, cell.cell, rings);
+        session.MarkFootprintCellSecondary(cell.field, cell.cell, rings);
         const auto marked = Snapshot();
         session.costlyMarks = costly;
         session.MarkCellsMarkB(one);
