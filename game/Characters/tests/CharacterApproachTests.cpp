@@ -384,6 +384,7 @@ TEST_F(Approach, FootprintMarksAreTheCoveredCellsStampedAsAList) {
     uint8_t ownerKind;
     int32_t rings;  // the rings the rules give
     bool secondary;
+    int32_t mode = 0;
   };
   const uint8_t character = kFootprintOwnerCharacter, transportable = kFootprintOwnerTransportable;
   const Case cases[] = {
@@ -399,6 +400,8 @@ TEST_F(Approach, FootprintMarksAreTheCoveredCellsStampedAsAList) {
       {"a friend's costly diamond", 16, 16, 1, 1, true, 1, character, 1, true},
       {"own cell for a transportable", 16, 16, 0, 1, false, 2, transportable, 0, false},
       {"a diamond for a transportable", 16, 16, 1, 1, false, 2, transportable, 0, false},
+      {"the nodes in a sphere", 20, 21, 0, 1, false, 2, character, 1, false, 2},
+      {"a friend's costly sphere", 16, 16, 0, 1, true, 1, character, 1, true, 2},
   };
   using Marks = std::vector<std::pair<TKZNode, uint32_t>>;
   auto snapshot = [&] {
@@ -417,6 +420,8 @@ TEST_F(Approach, FootprintMarksAreTheCoveredCellsStampedAsAList) {
     MoveTo(stander, c.x, c.z);
     world.GetEntityManager().GetEntityOctree().MoveEntity(stander);
     kind.moveNodeRadius = c.radius;
+    kind.footprint.mode = c.mode;
+    kind.footprint.radius = 0.6f;
     kind.footprint.enemyModifier = c.enemyModifier;
     kind.footprint.friendlyModifier = c.enemyModifier;
     kind.footprint.friendlyMode = c.friendlyMode;
@@ -437,10 +442,11 @@ TEST_F(Approach, FootprintMarksAreTheCoveredCellsStampedAsAList) {
       footprints.MarkFootprintNodes(cells, c.rings);
     const Marks listed = snapshot();
     EXPECT_EQ(marked, listed);
-    EXPECT_GE(marked.size(), c.radius > 0 ? 3u : 1u);
+    EXPECT_GE(marked.size(), c.radius > 0 || c.mode == 2 ? 3u : 1u);
     stander->group.ReleaseRef();
     mover->group.ReleaseRef();
   }
+  kind.footprint.mode = 0;
 }
 
 TEST_F(Approach, OnlyTransportablesAmongOtherMoversMeetTheFootprint) {
