@@ -91,7 +91,11 @@ void TCFootprint::ComputeCellsOf(const TCharacterR& kind, const TKZNode& node, c
       std::vector<TKZCellRef>& covered = lent ? tFootprintScratch.expanded : own;
       tFootprintScratch.expandedLent = true;
       covered.clear();
-      system->ExpandFromCell(cell, &covered, radius);
+      // A copy goes by reference: the cell itself stays in registers for the
+      // one-cell case above (written in halves and read back in one load, it
+      // would wait for both stores).
+      const TKZCellRef start = cell;
+      system->ExpandFromCell(start, &covered, radius);
       for (const TKZCellRef& c : covered) out->Add(c);
       if (lent) tFootprintScratch.expandedLent = false;
       return;
