@@ -37,6 +37,14 @@ void VisitEntity(TKZLocalEntity* entity, void* user, bool*) {
 
 TKZFootPrintSessionControler::~TKZFootPrintSessionControler() = default;
 
+[[gnu::always_inline]] inline void TKZFootPrintSessionControler::MarkSettled(const TKZCellRef& cell, uint32_t bit) {
+  if (!(*cell.cell & kCellListed)) {
+    touched.Add(cell);
+    *cell.cell |= kCellListed;
+  }
+  *cell.cell |= bit;
+}
+
 void TKZFootPrintSessionControler::Mark(const TKZCellRef& cell, uint32_t bit) {
   bool settled = false;
   Mark(cell, bit, &settled);
@@ -53,11 +61,7 @@ void TKZFootPrintSessionControler::Mark(const TKZCellRef& cell, uint32_t bit) {
     if (moveSystem) moveSystem->SettleSearch();
     *settled = true;
   }
-  if (!(*cell.cell & kCellListed)) {
-    touched.Add(cell);
-    *cell.cell |= kCellListed;
-  }
-  *cell.cell |= bit;
+  MarkSettled(cell, bit);
 }
 
 void TKZFootPrintSessionControler::MarkList(const TKZCellRef* cells, int32_t count, uint32_t bit) {
@@ -107,10 +111,15 @@ void TKZFootPrintSessionControler::MarkGrown(const TKZCellRef& from, const TKZCe
                                                                                   uint32_t bit) {
   const int32_t ring = InsideCellRingBits(at);
   if (ring < 0) return false;
-  bool settled = false;
-  Mark(TKZCellRef{field, at}, bit, &settled);
-  for (int32_t i = 0; i < 4; ++i)
-    if (ring & (1 << i)) Mark(TKZCellRef{field, at + kRingCellOffsets[i]}, bit, &settled);
+  if (!at) return true;  // no cell, no ring: nothing to mark
+  // As a run of Mark: settled before the first cell, then each cell and the
+  // ring's west, east, north and south, written out.
+  if (moveSystem) moveSystem->SettleSearch();
+  MarkSettled(TKZCellRef{field, at}, bit);
+  if (ring & 1) MarkSettled(TKZCellRef{field, at + kRingCellOffsets[0]}, bit);
+  if (ring & 2) MarkSettled(TKZCellRef{field, at + kRingCellOffsets[1]}, bit);
+  if (ring & 4) MarkSettled(TKZCellRef{field, at + kRingCellOffsets[2]}, bit);
+  if (ring & 8) MarkSettled(TKZCellRef{field, at + kRingCellOffsets[3]}, bit);
   return true;
 }
 

@@ -108,6 +108,8 @@ class TKZFootPrintSessionControler {
   void Mark(const TKZCellRef& cell, uint32_t bit);
   // Mark within a run of cells: the move search is settled once per run.
   void Mark(const TKZCellRef& cell, uint32_t bit, bool* settled);
+  // Mark of a cell (not null) once the search is settled.
+  void MarkSettled(const TKZCellRef& cell, uint32_t bit);
   void MarkList(const TKZMoveNodeList& cells, uint32_t bit);
   void MarkList(const TKZCellRef* cells, int32_t count, uint32_t bit);
   bool MarkCellAndRing(TKZMoveField* field, uint32_t* at, uint32_t bit);
