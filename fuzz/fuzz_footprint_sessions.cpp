@@ -40,8 +40,19 @@ class Obstacle : public TKZLocalEntity {
       }
     const int32_t rings = operation >> 3;
     switch (operation & 7) {
-      case 0: session->MarkFootprintNodes(cells, rings); break;
-      case 1: session->MarkFootprintNodesSecondary(cells, rings); break;
+      // A one-cell footprint is handed over in place, as characters do.
+      case 0:
+        if (cells.GetCount() == 1)
+          session->MarkFootprintCell(cells.cells[0].field, cells.cells[0].cell, rings);
+        else
+          session->MarkFootprintNodes(cells, rings);
+        break;
+      case 1:
+        if (cells.GetCount() == 1)
+          session->MarkFootprintCellSecondary(cells.cells[0].field, cells.cells[0].cell, rings);
+        else
+          session->MarkFootprintNodesSecondary(cells, rings);
+        break;
       case 2: session->MarkCellsMarkA(cells); break;
       case 3: session->MarkCellsMarkB(cells); break;
       case 4: session->MarkCellCostly(GetNode(), rings); break;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "base/Math/EMatrix.h"
@@ -90,7 +91,11 @@ void TCFootprint::ComputeCellsOf(const TCharacterR& kind, const TKZNode& node, c
       std::vector<TKZCellRef>& covered = lent ? tFootprintScratch.expanded : own;
       tFootprintScratch.expandedLent = true;
       covered.clear();
-      system->ExpandFromCell(cell, &covered, radius);
+      // A copy goes by reference: the cell itself stays in registers for the
+      // one-cell case above (written in halves and read back in one load, it
+      // would wait for both stores).
+      const TKZCellRef start = cell;
+      system->ExpandFromCell(start, &covered, radius);
       for (const TKZCellRef& c : covered) out->Add(c);
       if (lent) tFootprintScratch.expandedLent = false;
       return;
@@ -170,6 +175,73 @@ int32_t TCFootprint::CollectFootprintCells(TKZMoveNodeList* out, void*) {
   return 0;
 }
 
+// Inlined into Mark, their one caller.
+[[gnu::always_inline]] inline void TCFootprint::Covered::Mark(TKZFootPrintSessionControler* session, int32_t rings, bool secondary) const {
+  if (list) {
+    if (secondary)
+      session->MarkFootprintNodesSecondary(*list, rings);
+    else
+      session->MarkFootprintNodes(*list, rings);
+  } else if (secondary) {
+    session->MarkFootprintCellSecondary(cell.field, cell.cell, rings);
+  } else {
+    session->MarkFootprintCell(cell.field, cell.cell, rings);
+  }
+}
+
+[[gnu::always_inline]] inline int32_t TCFootprint::OwnCellOf(const TCharacterR& kind, const TKZNode& node, TKZCellRef* cell) {
+  if (kind.footprint.mode != 0) return -1;
+  // As ComputeCellsOf's mode 0.
+  TKZMoveSystem* system = MoveSystemOf(owner);
+  if (node.layer == -1 || !system || !system->GetCell(node, cell)) return 0;
+  return owner->GetMoveNodeRadius(&kind) < 1 ? 1 : -1;
+}
+
+[[gnu::always_inline]] inline void TCFootprint::Stamp(TKZFootPrintSessionControler* session, const TKZFootprintRequest& request,
+                        const TCFootprintR& settings, TCharacterE* moverCharacter, const Covered& covered) {
+  TKZLocalEntity* mover = request.entity;
+  if (request.ownerKind & kFootprintOwnerCharacter) {
+    if (moverCharacter && moverCharacter->IsUnnoticed()) return;
+    // A character in stealth only stands in the way of those next to it.
+    if (owner->stealthCount > 0) {
+      TMoveTarget location;
+      float distance = 0.0f;
+      if (SetMoveTargetEntity(mover, &location) == 0 && owner->DistanceToLocation(location, &distance) >= 0 &&
+          distance >= kStealthBlockDistance) {
+        ClearMoveTarget(&location);
+        return;
+      }
+      ClearMoveTarget(&location);
+    }
+    // The second flag makes friends count as enemies; the third lets friends
+    // pass.
+    const bool friendly = !request.reserved1 && moverCharacter &&
+                          owner->GetHostility(moverCharacter) == TCharacterE::kFriendly;
+    if (!friendly) {
+      // The running behaviour's addition joins the settings' rings; a
+      // negative addition takes the footprint away for enemies.
+      const int32_t addition = owner->GetBehaviorFootprintAddition(true);
+      if (addition < 0) return;
+      const int32_t rings = CharacterFootprintBoundRings(settings.enemyModifier + CharacterFootprintBoundRings(addition));
+      if (rings >= 0) covered.Mark(session, rings, false);
+      return;
+    }
+    if (request.reserved2) return;
+    const int32_t addition = owner->GetBehaviorFootprintAddition(false);
+    const int32_t rings = addition < 0 ? -1 : CharacterFootprintBoundRings(settings.friendlyModifier + CharacterFootprintBoundRings(addition));
+    if (rings < 0) return;
+    if (settings.friendlyMode == 1) covered.Mark(session, rings, true);
+    if (settings.friendlyMode == 2) covered.Mark(session, rings, false);
+    return;
+  }
+  // Other movers: only transportables meet the footprint (pushables never),
+  // and not the one the character is attached to.
+  if (!(request.ownerKind & kFootprintOwnerTransportable) || (request.ownerKind & kFootprintOwnerPushable)) return;
+  TEObject* holder = owner->attachChild.parent.Get();
+  if (holder && holder->IsKindOf(kTransportableEntityClassId)) return;
+  covered.Mark(session, 0, false);
+}
+
 void TCFootprint::Mark(TKZFootPrintSessionControler* session, const TKZFootprintRequest& request) {
   // Nothing while a move onto or off a node is pending, and nothing for a
   // request without a mover or from the owner itself: told first, as the
@@ -197,51 +269,19 @@ void TCFootprint::Mark(TKZFootPrintSessionControler* session, const TKZFootprint
       }
     }
   }
-  LentCells lentCells;
-  TKZMoveNodeList& covered = lentCells.Get();
-  ComputeCellsOf(*kind, owner->GetNode(), owner->GetWorldTransform(), &covered);
-  if (covered.GetCount() == 0) return;
-
-  if (fromCharacter) {
-    if (moverCharacter && moverCharacter->IsUnnoticed()) return;
-    // A character in stealth only stands in the way of those next to it.
-    if (owner->stealthCount > 0) {
-      TMoveTarget location;
-      float distance = 0.0f;
-      if (SetMoveTargetEntity(mover, &location) == 0 && owner->DistanceToLocation(location, &distance) >= 0 &&
-          distance >= kStealthBlockDistance) {
-        ClearMoveTarget(&location);
-        return;
-      }
-      ClearMoveTarget(&location);
-    }
-    // The second flag makes friends count as enemies; the third lets friends
-    // pass.
-    const bool friendly = !request.reserved1 && moverCharacter &&
-                          owner->GetHostility(moverCharacter) == TCharacterE::kFriendly;
-    if (!friendly) {
-      // The running behaviour's addition joins the settings' rings; a
-      // negative addition takes the footprint away for enemies.
-      const int32_t addition = owner->GetBehaviorFootprintAddition(true);
-      if (addition < 0) return;
-      const int32_t rings = CharacterFootprintBoundRings(settings.enemyModifier + CharacterFootprintBoundRings(addition));
-      if (rings >= 0) session->MarkFootprintNodes(covered, rings);
-      return;
-    }
-    if (request.reserved2) return;
-    const int32_t addition = owner->GetBehaviorFootprintAddition(false);
-    const int32_t rings = addition < 0 ? -1 : CharacterFootprintBoundRings(settings.friendlyModifier + CharacterFootprintBoundRings(addition));
-    if (rings < 0) return;
-    if (settings.friendlyMode == 1) session->MarkFootprintNodesSecondary(covered, rings);
-    if (settings.friendlyMode == 2) session->MarkFootprintNodes(covered, rings);
-    return;
+  // Most footprints are the owner's own cell: it is handed over in place,
+  // the others in the calling thread's list.
+  Covered covered;
+  const int32_t single = OwnCellOf(*kind, owner->GetNode(), &covered.cell);
+  if (single == 0) return;
+  std::optional<LentCells> lentCells;
+  if (single < 0) {
+    TKZMoveNodeList& listed = lentCells.emplace().Get();
+    ComputeCellsOf(*kind, owner->GetNode(), owner->GetWorldTransform(), &listed);
+    if (listed.GetCount() == 0) return;
+    covered.list = &listed;
   }
-  // Other movers: only transportables meet the footprint (pushables never),
-  // and not the one the character is attached to.
-  if (!(request.ownerKind & kFootprintOwnerTransportable) || (request.ownerKind & kFootprintOwnerPushable)) return;
-  TEObject* holder = owner->attachChild.parent.Get();
-  if (holder && holder->IsKindOf(kTransportableEntityClassId)) return;
-  session->MarkFootprintNodes(covered, 0);
+  Stamp(session, request, settings, moverCharacter, covered);
 }
 
 Capsule GetColliderCapsule(const TCColliderR& collider, const TKZTransform* transform, float scale) {

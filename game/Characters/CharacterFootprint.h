@@ -19,6 +19,8 @@ struct TKZFootprintRequest;
 struct TKZTransform;
 struct Capsule;
 
+class TCFootprintR;
+
 class TCFootprint : public TFootprint {
   TE_CLASS_INFO(TCFootprint, TFootprint, 0x46407b)
 
@@ -56,6 +58,19 @@ class TCFootprint : public TFootprint {
   TCharacterE* owner = nullptr;  // not counted
 
  private:
+  // The cells to stamp: one cell in place, or a list when `list` is set.
+  struct Covered {
+    TKZCellRef cell;
+    const TKZMoveNodeList* list = nullptr;
+    void Mark(TKZFootPrintSessionControler* session, int32_t rings, bool secondary) const;
+  };
+  // The owner's cell for a footprint that is that cell alone (mode 0 within
+  // the move node radius 0): 1 with the cell, 0 when it covers nothing, -1
+  // for any other footprint (ComputeCellsOf lists its cells).
+  int32_t OwnCellOf(const TCharacterR& kind, const TKZNode& node, TKZCellRef* cell);
+  // Mark's rules for the mover once the covered cells are known.
+  void Stamp(TKZFootPrintSessionControler* session, const TKZFootprintRequest& request, const TCFootprintR& settings,
+             TCharacterE* moverCharacter, const Covered& covered);
   // ComputeCells with the owner's resource already looked up.
   void ComputeCellsOf(const TCharacterR& kind, const TKZNode& node, const TKZTransform& transform,
                       TKZMoveNodeList* out);

@@ -2,6 +2,7 @@
 
 #include "kz/Entity/KZEOctree.h"
 #include "kz/Entity/KZLocalEntity.h"
+#include "kz/Grid/KZMoveRing.h"
 #include "kz/Grid/KZMoveSearch.h"
 #include "kz/World/KZWorld.h"
 
@@ -36,6 +37,14 @@ void VisitEntity(TKZLocalEntity* entity, void* user, bool*) {
 
 TKZFootPrintSessionControler::~TKZFootPrintSessionControler() = default;
 
+[[gnu::always_inline]] inline void TKZFootPrintSessionControler::MarkSettled(const TKZCellRef& cell, uint32_t bit) {
+  if (!(*cell.cell & kCellListed)) {
+    touched.Add(cell);
+    *cell.cell |= kCellListed;
+  }
+  *cell.cell |= bit;
+}
+
 void TKZFootPrintSessionControler::Mark(const TKZCellRef& cell, uint32_t bit) {
   bool settled = false;
   Mark(cell, bit, &settled);
@@ -52,32 +61,32 @@ void TKZFootPrintSessionControler::Mark(const TKZCellRef& cell, uint32_t bit) {
     if (moveSystem) moveSystem->SettleSearch();
     *settled = true;
   }
-  if (!(*cell.cell & kCellListed)) {
-    touched.Add(cell);
-    *cell.cell |= kCellListed;
-  }
-  *cell.cell |= bit;
+  MarkSettled(cell, bit);
+}
+
+void TKZFootPrintSessionControler::MarkList(const TKZCellRef* cells, int32_t count, uint32_t bit) {
+  bool settled = false;
+  for (int32_t i = 0; i < count; ++i) Mark(cells[i], bit, &settled);
 }
 
 void TKZFootPrintSessionControler::MarkList(const TKZMoveNodeList& cells, uint32_t bit) {
-  bool settled = false;
-  for (int32_t i = 0; i < cells.GetCount(); ++i) Mark(cells.cells[i], bit, &settled);
+  if (cells.GetCount() > 0) MarkList(&cells.cells[0], cells.GetCount(), bit);
 }
 
-void TKZFootPrintSessionControler::MarkGrown(const TKZCellRef& from, const TKZMoveNodeList* cells, int32_t rings,
-                                             uint32_t bit) {
+void TKZFootPrintSessionControler::MarkGrown(const TKZCellRef& from, const TKZCellRef* cells, int32_t count,
+                                             int32_t rings, uint32_t bit) {
   if (rings <= 0 || !moveSystem) return;
   // A one-cell footprint's ring is read directly when it can be, as
   // ExpandCells would read it first; else the flood grows the cells.
   TKZCellRef ring[4];
   const TKZCellRef* grown = ring;
-  int32_t count = -1;
+  int32_t grownCount = -1;
   if (cells) {
-    if (cells->GetCount() == 0) return;
-    if (rings == 1 && cells->GetCount() == 1) count = moveSystem->RingOfInsideCell(cells->cells[0], ring);
-    if (count < 0) {
+    if (count == 0) return;
+    if (rings == 1 && count == 1) grownCount = ReadInsideCellRing(cells[0].field, cells[0].cell, ring);
+    if (grownCount < 0) {
       grown_.clear();
-      sources_.assign(&cells->cells[0], &cells->cells[0] + cells->GetCount());
+      sources_.assign(cells, cells + count);
       moveSystem->ExpandCells(sources_, rings, &grown_);
     }
   } else {
@@ -85,34 +94,55 @@ void TKZFootPrintSessionControler::MarkGrown(const TKZCellRef& from, const TKZMo
     grown_.clear();
     moveSystem->ExpandFromCell(from, &grown_, rings);
   }
-  if (count < 0) {
+  if (grownCount < 0) {
     grown = grown_.data();
-    count = static_cast<int32_t>(grown_.size());
+    grownCount = static_cast<int32_t>(grown_.size());
   }
   bool settled = false;
-  for (int32_t i = 0; i < count; ++i) Mark(grown[i], bit, &settled);
+  for (int32_t i = 0; i < grownCount; ++i) Mark(grown[i], bit, &settled);
+}
+
+// A one-cell footprint with one ring, the common case: the cell and its
+// ring in one run, as the list and the grown cells would mark them, when the
+// ring reads in place; false, with nothing marked, when the flood grows it.
+// The cell comes as its two halves, kept in registers: a cell written to
+// memory in halves and read back in one load waits for both stores.
+[[gnu::always_inline]] inline bool TKZFootPrintSessionControler::MarkCellAndRing(TKZMoveField* field, uint32_t* at,
+                                                                                  uint32_t bit) {
+  const int32_t ring = InsideCellRingBits(at);
+  if (ring < 0) return false;
+  if (!at) return true;  // no cell, no ring: nothing to mark
+  // As a run of Mark: settled before the first cell, then each cell and the
+  // ring's west, east, north and south, written out.
+  if (moveSystem) moveSystem->SettleSearch();
+  MarkSettled(TKZCellRef{field, at}, bit);
+  if (ring & 1) MarkSettled(TKZCellRef{field, at + kRingCellOffsets[0]}, bit);
+  if (ring & 2) MarkSettled(TKZCellRef{field, at + kRingCellOffsets[1]}, bit);
+  if (ring & 4) MarkSettled(TKZCellRef{field, at + kRingCellOffsets[2]}, bit);
+  if (ring & 8) MarkSettled(TKZCellRef{field, at + kRingCellOffsets[3]}, bit);
+  return true;
+}
+
+void TKZFootPrintSessionControler::MarkRings(const TKZCellRef* cells, int32_t count, int32_t rings, uint32_t bit) {
+  if (rings == 1 && count == 1 && moveSystem && MarkCellAndRing(cells[0].field, cells[0].cell, bit)) return;
+  MarkList(cells, count, bit);
+  MarkGrown(TKZCellRef(), cells, count, rings, bit);
+}
+
+void TKZFootPrintSessionControler::MarkOneCellRings(TKZMoveField* field, uint32_t* at, int32_t rings,
+                                                    uint32_t bit) {
+  const TKZCellRef cell{field, at};
+  MarkRings(&cell, 1, rings, bit);
 }
 
 void TKZFootPrintSessionControler::MarkRings(const TKZMoveNodeList& cells, int32_t rings, uint32_t bit) {
-  // A one-cell footprint with one ring, the common case: the cell and its
-  // ring in one run, as the list and the grown cells would mark them.
-  if (rings == 1 && cells.GetCount() == 1 && moveSystem) {
-    TKZCellRef run[5];
-    run[0] = cells.cells[0];
-    const int32_t ring = moveSystem->RingOfInsideCell(run[0], run + 1);
-    if (ring >= 0) {
-      bool settled = false;
-      for (int32_t i = 0; i <= ring; ++i) Mark(run[i], bit, &settled);
-      return;
-    }
-  }
-  MarkList(cells, bit);
-  MarkGrown(TKZCellRef(), &cells, rings, bit);
+  // An empty list marks nothing (and settles nothing).
+  if (cells.GetCount() > 0) MarkRings(&cells.cells[0], cells.GetCount(), rings, bit);
 }
 
 void TKZFootPrintSessionControler::MarkCellMarkA(const TKZCellRef& cell, int32_t rings) {
   Mark(cell, kCellMarkA);
-  MarkGrown(cell, nullptr, rings, kCellMarkA);
+  MarkGrown(cell, nullptr, 0, rings, kCellMarkA);
 }
 
 void TKZFootPrintSessionControler::MarkCellsMarkA(const TKZMoveNodeList& cells) { MarkList(cells, kCellMarkA); }
@@ -127,6 +157,11 @@ void TKZFootPrintSessionControler::MarkNodesBlocked(const TKZNodeList& nodes) {
 
 void TKZFootPrintSessionControler::MarkFootprintNodes(const TKZMoveNodeList& cells, int32_t rings) {
   MarkRings(cells, rings, kCellFootprintBlocked);
+}
+
+void TKZFootPrintSessionControler::MarkFootprintCell(TKZMoveField* field, uint32_t* cell, int32_t rings) {
+  if (rings == 1 && moveSystem && MarkCellAndRing(field, cell, kCellFootprintBlocked)) return;
+  MarkOneCellRings(field, cell, rings, kCellFootprintBlocked);
 }
 
 void TKZFootPrintSessionControler::MarkCellsMarkB(const TKZMoveNodeList& cells) { MarkList(cells, kCellMarkB); }
@@ -144,12 +179,18 @@ void TKZFootPrintSessionControler::MarkCellCostly(const TKZNode& node, int32_t r
   TKZCellRef cell;
   if (!moveSystem->GetCell(node, &cell)) return;
   Mark(cell, kCellCostly);
-  MarkGrown(cell, nullptr, rings, kCellCostly);
+  MarkGrown(cell, nullptr, 0, rings, kCellCostly);
 }
 
 void TKZFootPrintSessionControler::MarkFootprintNodesSecondary(const TKZMoveNodeList& cells, int32_t rings) {
   if (!costlyMarks) return;
   MarkRings(cells, rings, kCellCostly);
+}
+
+void TKZFootPrintSessionControler::MarkFootprintCellSecondary(TKZMoveField* field, uint32_t* cell, int32_t rings) {
+  if (!costlyMarks) return;
+  if (rings == 1 && moveSystem && MarkCellAndRing(field, cell, kCellCostly)) return;
+  MarkOneCellRings(field, cell, rings, kCellCostly);
 }
 
 void TKZFootPrintSessionControler::BeginSession(const TKZFootprintRequest& request) {

@@ -2,6 +2,7 @@
 #include "kz/Grid/KZMoveSystem.h"
 
 #include "kz/Grid/KZMoveLists.h"
+#include "kz/Grid/KZMoveRing.h"
 
 #include <cstdint>
 
@@ -34,7 +35,7 @@ bool Passes(const TKZCellRef& ref, uint32_t exclude, uint32_t include) {
   return CellPassesMasks(*ref.cell, exclude, include);
 }
 
-bool Standable(uint32_t cell) { return (cell & (kCellWalkable | kCellTransit)) == kCellWalkable; }
+bool Standable(uint32_t cell) { return MoveCellStandable(cell); }
 
 }  // namespace
 
@@ -318,23 +319,7 @@ size_t TKZMoveSystem::ExpandSources(const TKZCellRef* sources, size_t count, int
 }
 
 int32_t TKZMoveSystem::RingOfInsideCell(const TKZCellRef& source, TKZCellRef out[4]) const {
-  if (!source) return 0;
-  const uint32_t c = *source.cell;
-  if (c & (kCellFloodMark | kCellFieldBorder | kCellMutualLink)) return -1;
-  if (!Standable(c)) return 0;
-  // The connected neighbours west, east, north, south, as the flood's ring
-  // reads them; a transit cell among them takes the flood's own path.
-  uint32_t* const at = source.cell;
-  uint32_t* const around[4] = {at - 1, at + 1, at - kN, at + kN};
-  static constexpr uint32_t kFacing[4] = {kCellConnectEast, kCellConnectWest, kCellConnectSouth, kCellConnectNorth};
-  int32_t count = 0;
-  for (int32_t i = 0; i < 4; ++i) {
-    const uint32_t n = *around[i];
-    if ((n & (kFacing[i] | kCellFloodMark)) != kFacing[i]) continue;
-    if (n & kCellTransit) return -1;
-    out[count++] = TKZCellRef{source.field, around[i]};
-  }
-  return count;
+  return ReadInsideCellRing(source.field, source.cell, out);
 }
 
 bool TKZMoveSystem::ExpandInsideCellOnce(const TKZCellRef& source, std::vector<TKZCellRef>* out) {

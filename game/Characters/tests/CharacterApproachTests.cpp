@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "base/Resource/ELibrary.h"
 #include "game/Characters/CharacterBehaviors.h"
@@ -364,6 +366,87 @@ TEST_F(Approach, FootprintObstaclesFollowTheRequestAndTheOwnersState) {
   stander->group.ReleaseRef();
   mover->group.ReleaseRef();
   marching.As<TGroupE>()->side.ReleaseRef();
+}
+
+// Whatever a character covers (its own cell, or the diamond of a wider move
+// node radius), its marks for a mover are the cells ComputeCells lists
+// stamped as that list with the rings of the rules: the same touched cells
+// in the same order with the same bits. Beside walls, at the grid's corner,
+// one or more rings, friends (costly or blocking marks) and transportables.
+TEST_F(Approach, FootprintMarksAreTheCoveredCellsStampedAsAList) {
+  Wall(21, 20);
+  Wall(20, 22);
+  struct Case {
+    const char* what;
+    int32_t x, z, radius, enemyModifier;
+    bool friends;
+    int32_t friendlyMode;
+    uint8_t ownerKind;
+    int32_t rings;  // the rings the rules give
+    bool secondary;
+    int32_t mode = 0;
+  };
+  const uint8_t character = kFootprintOwnerCharacter, transportable = kFootprintOwnerTransportable;
+  const Case cases[] = {
+      {"own cell, one ring", 16, 16, 0, 1, false, 2, character, 1, false},
+      {"own cell beside walls", 20, 21, 0, 1, false, 2, character, 1, false},
+      {"own cell at the corner", 0, 0, 0, 1, false, 2, character, 1, false},
+      {"own cell, no ring", 16, 16, 0, 0, false, 2, character, 0, false},
+      {"own cell, two rings", 20, 21, 0, 2, false, 2, character, 2, false},
+      {"a diamond, one ring", 16, 16, 1, 1, false, 2, character, 1, false},
+      {"a diamond beside walls", 20, 21, 1, 1, false, 2, character, 1, false},
+      {"a friend's costly cell and ring", 16, 16, 0, 1, true, 1, character, 1, true},
+      {"a friend's blocking cell and ring", 20, 21, 0, 1, true, 2, character, 1, false},
+      {"a friend's costly diamond", 16, 16, 1, 1, true, 1, character, 1, true},
+      {"own cell for a transportable", 16, 16, 0, 1, false, 2, transportable, 0, false},
+      {"a diamond for a transportable", 16, 16, 1, 1, false, 2, transportable, 0, false},
+      {"the nodes in a sphere", 20, 21, 0, 1, false, 2, character, 1, false, 2},
+      {"a friend's costly sphere", 16, 16, 0, 1, true, 1, character, 1, true, 2},
+  };
+  using Marks = std::vector<std::pair<TKZNode, uint32_t>>;
+  auto snapshot = [&] {
+    Marks marks;
+    for (int32_t i = 0; i < footprints.touched.GetCount(); ++i)
+      marks.push_back({TKZMoveSystem::NodeOfCell(footprints.touched.cells[i]),
+                       *footprints.touched.cells[i].cell & ~kCellListed});
+    for (int32_t i = 0; i < footprints.touched.GetCount(); ++i) *footprints.touched.cells[i].cell &= ~kCellListed;
+    footprints.ClearFootprintNodeMarks();
+    return marks;
+  };
+  TCharacterE* stander = Place(16, 16);
+  TCharacterE* mover = Place(40, 40);  // outside the sessions' sphere
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MoveTo(stander, c.x, c.z);
+    world.GetEntityManager().GetEntityOctree().MoveEntity(stander);
+    kind.moveNodeRadius = c.radius;
+    kind.footprint.mode = c.mode;
+    kind.footprint.radius = 0.6f;
+    kind.footprint.enemyModifier = c.enemyModifier;
+    kind.footprint.friendlyModifier = c.enemyModifier;
+    kind.footprint.friendlyMode = c.friendlyMode;
+    if (c.friends) SameGroup(stander, mover);
+    TKZFootprintRequest request;
+    request.entity = mover;
+    request.ownerKind = c.ownerKind;
+    request.costlyMarks = 1;
+    footprints.ApplyFootprintSession(TRESphere{stander->GetWorldTransform().position, 2.0f}, request);
+    const Marks marked = snapshot();
+
+    TKZMoveNodeList cells;
+    stander->footprint.ComputeCells(stander->GetNode(), stander->GetWorldTransform(), &cells);
+    footprints.costlyMarks = 1;
+    if (c.secondary)
+      footprints.MarkFootprintNodesSecondary(cells, c.rings);
+    else
+      footprints.MarkFootprintNodes(cells, c.rings);
+    const Marks listed = snapshot();
+    EXPECT_EQ(marked, listed);
+    EXPECT_GE(marked.size(), c.radius > 0 || c.mode == 2 ? 3u : 1u);
+    stander->group.ReleaseRef();
+    mover->group.ReleaseRef();
+  }
+  kind.footprint.mode = 0;
 }
 
 TEST_F(Approach, OnlyTransportablesAmongOtherMoversMeetTheFootprint) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "kz/Entity/KZEOctree.h"
@@ -84,6 +85,16 @@ class FootprintSessions : public ::testing::Test {
     return n;
   }
   static TRESphere Around(float x, float z, float radius) { return TRESphere{{x, 0.0f, z}, radius}; }
+  // The touched cells in order with their bits, then the session cleared
+  // (outside a session nothing takes the listed mark off: done here).
+  std::vector<std::pair<TKZNode, uint32_t>> Snapshot() {
+    std::vector<std::pair<TKZNode, uint32_t>> marks;
+    for (int32_t i = 0; i < session.touched.GetCount(); ++i)
+      marks.push_back({TKZMoveSystem::NodeOfCell(session.touched.cells[i]), *session.touched.cells[i].cell});
+    for (int32_t i = 0; i < session.touched.GetCount(); ++i) *session.touched.cells[i].cell &= ~kCellListed;
+    session.ClearFootprintNodeMarks();
+    return marks;
+  }
 
   TKZMoveSystem ms;
   TKZFootPrintSessionControler session;
@@ -297,22 +308,13 @@ TEST_F(FootprintSessions, AOneCellRingMarksAsTheCellThenTheFloodsRing) {
   Wall(ms, 20, 22);
   Write(ms, 30, 30, 0, true, 0x0F | 0x10, 1);
   Floor(ms, 29, 29, 31, 31, 1);
-  auto snapshot = [&] {
-    std::vector<std::pair<TKZNode, uint32_t>> marks;
-    for (int32_t i = 0; i < session.touched.GetCount(); ++i)
-      marks.push_back({TKZMoveSystem::NodeOfCell(session.touched.cells[i]), *session.touched.cells[i].cell});
-    // Outside a session nothing takes the listed mark off: done here.
-    for (int32_t i = 0; i < session.touched.GetCount(); ++i) *session.touched.cells[i].cell &= ~kCellListed;
-    session.ClearFootprintNodeMarks();
-    return marks;
-  };
   for (const TKZNode& node : {TKZNode{10, 10, 0}, TKZNode{20, 20, 0}, TKZNode{20, 21, 0}, TKZNode{0, 0, 0},
                               TKZNode{63, 5, 0}, TKZNode{21, 20, 0}, TKZNode{30, 30, 0}, TKZNode{31, 30, 0}}) {
     SCOPED_TRACE(testing::Message() << node.x << "," << node.z);
     TKZMoveNodeList one;
     one.Add(ms.GetCellUnchecked(node));
     session.MarkFootprintNodes(one, 1);
-    const auto marked = snapshot();
+    const auto marked = Snapshot();
     session.MarkFootprintNodes(one, 0);
     std::vector<TKZCellRef> ring;
     ms.ExpandCells({one.cells[0]}, 1, &ring);
@@ -321,10 +323,47 @@ TEST_F(FootprintSessions, AOneCellRingMarksAsTheCellThenTheFloodsRing) {
       next.Add(cell);
       session.MarkFootprintNodes(next, 0);
     }
-    const auto expected = snapshot();
+    const auto expected = Snapshot();
     EXPECT_EQ(marked, expected);
     EXPECT_GE(marked.size(), 1u);
     EXPECT_EQ(0, CountWith(kSessionBits));
+  }
+}
+
+
+// A cell handed over in place marks as the list of that one cell: the same
+// touched cells in the same order and the same bits, for no ring, one ring
+// (read in place or flooded beside a layer link) and two (flooded), blocking
+// and, with and without the costly-marks flag, costly.
+TEST_F(FootprintSessions, ACellHandedOverMarksAsItsOneCellList) {
+  Wall(ms, 21, 20);
+  Wall(ms, 20, 22);
+  Write(ms, 30, 30, 0, true, 0x0F | 0x10, 1);
+  Floor(ms, 29, 29, 31, 31, 1);
+  for (const TKZNode& node : {TKZNode{10, 10, 0}, TKZNode{20, 21, 0}, TKZNode{0, 0, 0}, TKZNode{63, 5, 0},
+                              TKZNode{21, 20, 0}, TKZNode{30, 30, 0}, TKZNode{31, 30, 0}}) {
+    for (int32_t rings = 0; rings <= 2; ++rings) {
+      for (uint8_t costly = 0; costly <= 1; ++costly) {
+        SCOPED_TRACE(testing::Message() << node.x << "," << node.z << " rings " << rings << " costly " << +costly);
+        const TKZCellRef cell = ms.GetCellUnchecked(node);
+        TKZMoveNodeList one;
+        one.Add(cell);
+        session.costlyMarks = costly;
+        // A cell already listed by an earlier footprint keeps its place.
+        session.MarkCellsMarkB(one);
+        session.MarkFootprintCell(cell.field, cell.cell, rings);
+        session.MarkFootprintCellSecondary(cell.field, cell.cell, rings);
+        const auto marked = Snapshot();
+        session.costlyMarks = costly;
+        session.MarkCellsMarkB(one);
+        session.MarkFootprintNodes(one, rings);
+        session.MarkFootprintNodesSecondary(one, rings);
+        const auto listed = Snapshot();
+        EXPECT_EQ(marked, listed);
+        EXPECT_GE(marked.size(), 1u);
+        EXPECT_EQ(0, CountWith(kSessionBits));
+      }
+    }
   }
 }
 
