@@ -303,20 +303,24 @@ class StepHeights {
       before_ = Last();
       count_ = 0;
     }
-    steps_[count_++] = {node, x, z};
+    steps_[count_++] = {node.x, node.z, node.layer, x, z};
   }
   // The height after the last step added (the start's before any).
   float Last() const {
     float h;
     for (int32_t i = count_; i-- > 0;)
-      if (NodeHeightKnown(nodes_, steps_[i].node, steps_[i].x, steps_[i].z, &h)) return h;
+      if (NodeHeightKnown(nodes_, TKZNode{steps_[i].nodeX, steps_[i].nodeZ, steps_[i].layer}, steps_[i].x, steps_[i].z,
+                          &h))
+        return h;
     return before_;
   }
 
  private:
   static constexpr int32_t kBlock = 16;
+  // Plain fields: the block is written before it is read, and a probe
+  // starts one for every walk.
   struct Step {
-    TKZNode node;
+    int32_t nodeX, nodeZ, layer;
     float x, z;
   };
   const TKZNodeManager* nodes_;
@@ -363,8 +367,9 @@ int32_t ProbeStraightWalk(const TCStraightWalkStart* start, TCharacterE* c, cons
     const TKZMoveSystem* system = nodes->GetMoveSystem();
     TKZCellRef cell;
     const int32_t limit = system && system->GetCell(node, &cell) ? static_cast<int32_t>(distance * 4.0f) + 8 : 0;
+    const TCOccupancyTest occupancy(c, nodes);
     for (int32_t step = 0; step < limit; ++step) {
-      if (!StepAcrossFromCell(*system, &node, &cell, &position, dx, dz) || !c->CanOccupyNode(nodes, node)) break;
+      if (!StepAcrossFromCell(*system, &node, &cell, &position, dx, dz) || !occupancy.Fits(node, cell)) break;
       heights.Add(node, position.x, position.z);
       ++steps;
       reachedNode = node;
