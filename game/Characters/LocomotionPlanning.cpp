@@ -347,7 +347,8 @@ int32_t ProbeStraightWalk(const TCStraightWalkStart* start, TCharacterE* c, cons
   if (!StraightDirection(request, c, position, false, &dx, &dz, &distance)) return -1;
   const TEVector3 move = StraightMoveVector(dx, dz, distance);
   const TEVector3 origin = start ? start->position : c->GetWorldTransform().position;
-  const float radius = (c->GetMoveNodeRadius() + 1) * kFootprintRingRadius + distance * 0.5f;
+  // Without a session of its own (a caller's is open) no radius is needed.
+  const float radius = useSession ? (c->GetMoveNodeRadius() + 1) * kFootprintRingRadius + distance * 0.5f : 0.0f;
   TCFootprintSessionScope session(useSession ? world : nullptr, c,
                                   TEVector3{origin.x + move.x * 0.5f, origin.y, origin.z + move.z * 0.5f}, radius);
   const float endX = position.x + dx * distance, endZ = position.z + dz * distance;
