@@ -90,14 +90,10 @@ inline bool StepAcrossFromCell(const TKZMoveSystem& system, TKZNode* node, TKZCe
   const float tz = dz > 0.0f ? (top + 0.5f - position->z) / dz : dz < 0.0f ? (top - position->z) / dz : 1e30f;
   const int32_t side = tx <= tz ? (dx > 0.0f ? 1 : 0) : (dz > 0.0f ? 3 : 2);
   float t = tx <= tz ? tx : tz;
-  TKZNode next;
-  TKZCellRef nextCell;
-  if (!system.StepFromCell(*cell, side, &next, &nextCell)) return false;
+  if (!system.StepFromCell(*cell, side, node, cell)) return false;
   t = t < 0.0f ? 0.0f : t;
   position->x += dx * t;
   position->z += dz * t;
-  *node = next;
-  *cell = nextCell;
   return true;
 }
 
@@ -123,7 +119,8 @@ class TCOccupancyTest {
   }
 
  private:
-  bool AskCharacter(const TKZNode& node) const;
+  // The node by value: a walk's own node keeps its address to itself.
+  bool AskCharacter(TKZNode node) const;
 
   TCharacterE* character_;
   const TKZNodeManager* nodes_;

@@ -106,7 +106,7 @@ TCOccupancyTest::TCOccupancyTest(TCharacterE* character, const TKZNodeManager* n
   include_ = masks.include;
 }
 
-bool TCOccupancyTest::AskCharacter(const TKZNode& node) const { return character_->CanOccupyNode(nodes_, node); }
+bool TCOccupancyTest::AskCharacter(TKZNode node) const { return character_->CanOccupyNode(nodes_, node); }
 
 bool TCharacterE::CanStandAt(const TKZNode& node) {
   TKZWorld* world = GetEntityWorld();

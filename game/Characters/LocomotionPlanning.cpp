@@ -305,6 +305,14 @@ class StepHeights {
     }
     steps_[count_++] = {node.x, node.z, node.layer, x, z};
   }
+  // Plain fields: the block is written before it is read, and a probe
+  // starts one for every walk.
+  struct Step {
+    int32_t nodeX, nodeZ, layer;
+    float x, z;
+  };
+  // The last step added; there is one.
+  const Step& LastStep() const { return steps_[count_ - 1]; }
   // The height after the last step added (the start's before any).
   float Last() const {
     float h;
@@ -317,12 +325,6 @@ class StepHeights {
 
  private:
   static constexpr int32_t kBlock = 16;
-  // Plain fields: the block is written before it is read, and a probe
-  // starts one for every walk.
-  struct Step {
-    int32_t nodeX, nodeZ, layer;
-    float x, z;
-  };
   const TKZNodeManager* nodes_;
   float before_;
   int32_t count_ = 0;
@@ -344,7 +346,10 @@ int32_t ProbeStraightWalk(const TCStraightWalkStart* start, TCharacterE* c, cons
   TKZNode node = start ? start->node : c->GetNode();
   TEVector3 position = start ? ToLayer(nodes, node.layer, start->position) : c->GetLayerTransform().position;
   float dx, dz, distance;
-  if (!StraightDirection(request, c, position, false, &dx, &dz, &distance)) return -1;
+  // Asked of a copy: the walk's own position keeps its address to itself
+  // and stays in registers through the steps.
+  const TEVector3 from = position;
+  if (!StraightDirection(request, c, from, false, &dx, &dz, &distance)) return -1;
   const TEVector3 move = StraightMoveVector(dx, dz, distance);
   const TEVector3 origin = start ? start->position : c->GetWorldTransform().position;
   // Without a session of its own (a caller's is open) no radius is needed.
@@ -369,18 +374,25 @@ int32_t ProbeStraightWalk(const TCStraightWalkStart* start, TCharacterE* c, cons
     TKZCellRef cell;
     const int32_t limit = system && system->GetCell(node, &cell) ? static_cast<int32_t>(distance * 4.0f) + 8 : 0;
     const TCOccupancyTest occupancy(c, nodes);
+    // The node and point reached are the last step's, taken once at the end:
+    // whole copies in every step would read back what the step has just
+    // written field by field.
+    bool atEnd = false;
     for (int32_t step = 0; step < limit; ++step) {
       if (!StepAcrossFromCell(*system, &node, &cell, &position, dx, dz) || !occupancy.Fits(node, cell)) break;
       heights.Add(node, position.x, position.z);
       ++steps;
-      reachedNode = node;
       if (SameCell(node, end)) {
-        reached = {endX, 0.0f, endZ};
+        atEnd = true;
         break;
       }
-      reached = position;
     }
-    reached.y = heights.Last();
+    if (steps > 0) {
+      const StepHeights::Step& last = heights.LastStep();
+      reachedNode = TKZNode{last.nodeX, last.nodeZ, last.layer};
+      reached = atEnd ? TEVector3{endX, 0.0f, endZ} : TEVector3{last.x, 0.0f, last.z};
+      reached.y = heights.Last();
+    }
   }
   if (steps > 0) {
     if (outNode) *outNode = reachedNode;

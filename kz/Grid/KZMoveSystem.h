@@ -316,9 +316,11 @@ class TKZMoveSystem : public TEObject {
   // The same step (direction 0 west, 1 east, 2 north, 3 south) from the
   // node's cell (GetCell's), also giving the cell of the node reached: a
   // walk carries the cell from step to step.
-  // Inline for the common step, from a walkable cell connected that way to a
-  // neighbour in its own field that is no transit cell; the rest (field
-  // edges, transit cells, links) goes to StepFromCellAnyhow.
+  // The outputs may be the node and cell stepped from; nothing is written
+  // when no step is taken. Inline for the common step, from a walkable cell
+  // connected that way to a neighbour in its own field that is no transit
+  // cell; the rest (field edges, transit cells, links) goes to
+  // StepFromCellAnyhow.
   bool StepFromCell(const TKZCellRef& ref, int32_t dir, TKZNode* out, TKZCellRef* outCell) const {
     if (ref) {
       static constexpr uint32_t kConnect[4] = {kCellConnectWest, kCellConnectEast, kCellConnectNorth,
@@ -340,10 +342,17 @@ class TKZMoveSystem : public TEObject {
         }
       }
     }
-    return StepFromCellAnyhow(ref, dir, out, outCell);
+    // Through copies, so that a walk's own node and cell never have their
+    // addresses taken and stay in registers.
+    TKZNode node;
+    TKZCellRef reached;
+    if (!StepFromCellAnyhow(ref, dir, &node, &reached)) return false;
+    *out = node;
+    *outCell = reached;
+    return true;
   }
   // StepFromCell for every cell, out of line.
-  bool StepFromCellAnyhow(const TKZCellRef& ref, int32_t dir, TKZNode* out, TKZCellRef* outCell) const;
+  bool StepFromCellAnyhow(TKZCellRef ref, int32_t dir, TKZNode* out, TKZCellRef* outCell) const;
 
  private:
   // One breadth-first ring step from out[ringBegin, ringEnd): appends the
@@ -363,8 +372,8 @@ class TKZMoveSystem : public TEObject {
   // Clears the marks of list[first..] and of the cells passed through.
   void ClearMarks(const std::vector<TKZCellRef>& list, size_t first);
   bool StepDirection(const TKZNode& node, int32_t dir, TKZNode* out) const;
-  // CellFitsCreatureSize for sizes above 0.
-  bool CellFitsCreatureRings(const TKZCellRef& ref, int32_t size, uint32_t exclude, uint32_t include);
+  // CellFitsCreatureSize for sizes above 0 (the cell by value, as above).
+  bool CellFitsCreatureRings(TKZCellRef ref, int32_t size, uint32_t exclude, uint32_t include);
   bool DirectionFits(const TKZCellRef& centre, int32_t dir, uint32_t exclude, uint32_t include) const;
 
   void LinkField(TKZMoveField* field) const;
