@@ -31,10 +31,12 @@ TEVector3 ToLayer(const TKZNodeManager* nodes, int32_t layer, const TEVector3& p
   return out;
 }
 
-TEVector3 ToWorld(const TKZNodeManager* nodes, int32_t layer, const TEVector3& point) {
+// The point by value and off the walk planes returned as it came: a walk's
+// end assembled field by field is not read back from memory as a whole.
+TEVector3 ToWorld(const TKZNodeManager* nodes, int32_t layer, TEVector3 point) {
+  if (layer < TKZNodeManager::kFirstWalkPlaneLayer || !nodes) return point;
   TEVector3 out = point;
-  if (layer >= TKZNodeManager::kFirstWalkPlaneLayer && nodes && nodes->PlaneLocalToWorld(layer, &out, point) < 0)
-    out = point;
+  if (nodes->PlaneLocalToWorld(layer, &out, point) < 0) out = point;
   return out;
 }
 
