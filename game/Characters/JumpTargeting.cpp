@@ -14,6 +14,7 @@
 #include "base/System/EDebug.h"
 #include "base/Text/EString.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/Locomotion.h"
 #include "game/Characters/LocomotionPlanning.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Grid/Footprint.h"
@@ -216,8 +217,7 @@ class JumpSession {
 // The fallback search of a taken landing: the free node in the distance
 // band nearest to the candidate.
 struct FallbackSearch {
-  TCharacterE* character = nullptr;
-  const TKZNodeManager* nodes = nullptr;
+  const TCOccupancyTest* occupancy = nullptr;
   TEVector3 origin = {0.0f, 0.0f, 0.0f};
   TEVector3 candidate = {0.0f, 0.0f, 0.0f};
   float minSquared = 0.0f, maxSquared = 0.0f;
@@ -231,7 +231,7 @@ void VisitFallback(const TKZNode& node, const TEVector3& position, void* user) {
   auto* search = static_cast<FallbackSearch*>(user);
   const float fromOrigin = DistanceSquared(position, search->origin);
   if (fromOrigin < search->minSquared || fromOrigin > search->maxSquared) return;
-  if (!search->character->CanOccupyNode(search->nodes, node)) return;
+  if (!search->occupancy->Fits(node)) return;
   const float d = DistanceSquared(position, search->candidate);
   if (search->found && !(d < search->bestSquared)) return;
   search->found = true;
@@ -699,10 +699,11 @@ void TCJumpTargetingE::Choose(TCJumpCandidate* candidates, const int32_t* order,
   const TKZNodeManager* nodes = &world->GetNodeManagerObject();
   auto land = [&](int32_t from, int32_t to) {
     session.Open(LandingRadius(maximum, request.nodeSearchRadius, ring), filterSet ? &filter : nullptr);
+    const TCOccupancyTest occupancy(character, nodes);
     for (int32_t k = from; k < to; ++k) {
       const TCJumpCandidate& c = candidates[order[k]];
       if (c.rejected) continue;
-      if (character->CanOccupyNode(nodes, c.landingNode)) {
+      if (occupancy.Fits(c.landingNode)) {
         if (c.kind == 1)
           destination->SetTarget(c.marker, c.landingNode, c.landingPosition);
         else
@@ -710,8 +711,7 @@ void TCJumpTargetingE::Choose(TCJumpCandidate* candidates, const int32_t* order,
         return;
       }
       FallbackSearch search;
-      search.character = character;
-      search.nodes = nodes;
+      search.occupancy = &occupancy;
       search.origin = origin;
       search.candidate = c.position;
       search.minSquared = minSquared;

@@ -79,9 +79,56 @@ bool StepPlacementAlong(const TKZNodeManager* nodes, TKZNode* node, TEVector3* p
 // needs the height only where it ends takes it there.
 bool StepAcrossAlong(const TKZNodeManager* nodes, TKZNode* node, TEVector3* position, float dx, float dz);
 // The same step from the node's cell (the move system's GetCell of it),
-// which is carried along with the node.
-bool StepAcrossFromCell(const TKZMoveSystem& system, TKZNode* node, TKZCellRef* cell, TEVector3* position, float dx,
-                        float dz);
+// which is carried along with the node. Inline: a walk probe takes it for
+// every step.
+inline bool StepAcrossFromCell(const TKZMoveSystem& system, TKZNode* node, TKZCellRef* cell, TEVector3* position,
+                               float dx, float dz) {
+  // The side of the node's half-metre cell the line leaves by (0 west,
+  // 1 east, 2 north, 3 south) and how far along it that is.
+  const float left = node->x * 0.5f, top = node->z * 0.5f;
+  const float tx = dx > 0.0f ? (left + 0.5f - position->x) / dx : dx < 0.0f ? (left - position->x) / dx : 1e30f;
+  const float tz = dz > 0.0f ? (top + 0.5f - position->z) / dz : dz < 0.0f ? (top - position->z) / dz : 1e30f;
+  const int32_t side = tx <= tz ? (dx > 0.0f ? 1 : 0) : (dz > 0.0f ? 3 : 2);
+  float t = tx <= tz ? tx : tz;
+  if (!system.StepFromCell(*cell, side, node, cell)) return false;
+  t = t < 0.0f ? 0.0f : t;
+  position->x += dx * t;
+  position->z += dz * t;
+  return true;
+}
+
+// The character's CanOccupyNode for a run of nodes, as a walk's steps or a
+// landing's candidates ask it. For a class that keeps the character's own
+// test it is the cell test with the move node radius and masks taken once:
+// nothing between the questions changes them. Any other class (one that
+// overrides CanOccupyNode) is asked through the virtual every time.
+class TCOccupancyTest {
+ public:
+  // Takes the radius and masks as they are now: make it once the footprint
+  // session the questions see is open.
+  TCOccupancyTest(TCharacterE* character, const TKZNodeManager* nodes);
+  // The node with its cell (the move system's GetCell of it), which a walk
+  // carries from step to step.
+  bool Fits(const TKZNode& node, const TKZCellRef& cell) const {
+    return system_ ? system_->CellFitsCreatureSize(cell, radius_, exclude_, include_) : AskCharacter(node);
+  }
+  bool Fits(const TKZNode& node) const {
+    if (!system_) return AskCharacter(node);
+    TKZCellRef cell;
+    return system_->GetCell(node, &cell) && system_->CellFitsCreatureSize(cell, radius_, exclude_, include_);
+  }
+
+ private:
+  // The node by value: a walk's own node keeps its address to itself.
+  bool AskCharacter(TKZNode node) const;
+
+  TCharacterE* character_;
+  const TKZNodeManager* nodes_;
+  TKZMoveSystem* system_ = nullptr;  // null: the character is asked
+  int32_t radius_ = 0;
+  uint32_t exclude_ = 0;
+  uint32_t include_ = 0;
+};
 
 // The move search back to its defaults with a node budget of 1024, doubled,
 // quadrupled or multiplied by 8 for a boss by its search space 1, 2 or 3.

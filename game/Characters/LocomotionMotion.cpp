@@ -272,48 +272,10 @@ bool StepPlacementAlong(const TKZNodeManager* nodes, TKZNode* node, TEVector3* p
   return true;
 }
 
-namespace {
-
-// The side of the node's cell the line from the position along (dx, dz)
-// leaves by (0 west, 1 east, 2 north, 3 south) and the distance along it
-// to there.
-int32_t CrossingSide(const TKZNode& node, const TEVector3& position, float dx, float dz, float* t) {
-  const float left = node.x * 0.5f, top = node.z * 0.5f;
-  const float tx = dx > 0.0f ? (left + 0.5f - position.x) / dx : dx < 0.0f ? (left - position.x) / dx : 1e30f;
-  const float tz = dz > 0.0f ? (top + 0.5f - position.z) / dz : dz < 0.0f ? (top - position.z) / dz : 1e30f;
-  if (tx <= tz) {
-    *t = tx;
-    return dx > 0.0f ? 1 : 0;
-  }
-  *t = tz;
-  return dz > 0.0f ? 3 : 2;
-}
-
-void MoveAcross(TEVector3* position, float dx, float dz, float t) {
-  t = t < 0.0f ? 0.0f : t;
-  position->x += dx * t;
-  position->z += dz * t;
-}
-
-}  // namespace
-
 bool StepAcrossAlong(const TKZNodeManager* nodes, TKZNode* node, TEVector3* position, float dx, float dz) {
   TKZMoveSystem* system = nodes->GetMoveSystem();
   TKZCellRef cell;
   return system && system->GetCell(*node, &cell) && StepAcrossFromCell(*system, node, &cell, position, dx, dz);
-}
-
-bool StepAcrossFromCell(const TKZMoveSystem& system, TKZNode* node, TKZCellRef* cell, TEVector3* position, float dx,
-                        float dz) {
-  float t;
-  const int32_t side = CrossingSide(*node, *position, dx, dz, &t);
-  TKZNode next;
-  TKZCellRef nextCell;
-  if (!system.StepFromCell(*cell, side, &next, &nextCell)) return false;
-  MoveAcross(position, dx, dz, t);
-  *node = next;
-  *cell = nextCell;
-  return true;
 }
 
 int32_t ProbeDirectionMove(TCharacterE* c, const TCDirectionProbe& probe, TCMoveProbeResult* out) {

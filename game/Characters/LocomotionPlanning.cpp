@@ -31,10 +31,12 @@ TEVector3 ToLayer(const TKZNodeManager* nodes, int32_t layer, const TEVector3& p
   return out;
 }
 
-TEVector3 ToWorld(const TKZNodeManager* nodes, int32_t layer, const TEVector3& point) {
+// The point by value and off the walk planes returned as it came: a walk's
+// end assembled field by field is not read back from memory as a whole.
+TEVector3 ToWorld(const TKZNodeManager* nodes, int32_t layer, TEVector3 point) {
+  if (layer < TKZNodeManager::kFirstWalkPlaneLayer || !nodes) return point;
   TEVector3 out = point;
-  if (layer >= TKZNodeManager::kFirstWalkPlaneLayer && nodes && nodes->PlaneLocalToWorld(layer, &out, point) < 0)
-    out = point;
+  if (nodes->PlaneLocalToWorld(layer, &out, point) < 0) out = point;
   return out;
 }
 
@@ -70,8 +72,8 @@ TEVector3 StraightMoveVector(float dx, float dz, float distance) {
 }
 
 // Direction (layer frame, unit) and distance of a straight request; false
-// for a missing walk plane.
-bool StraightDirection(const TCStraightMoveRequest& request, TCharacterE* c, const TEVector3& from, bool useTarget,
+// for a missing walk plane. Inlined: every walk probe asks it once.
+inline __attribute__((always_inline)) bool StraightDirection(const TCStraightMoveRequest& request, TCharacterE* c, const TEVector3& from, bool useTarget,
                        float* dx, float* dz, float* distance) {
   if (useTarget && !std::isinf(request.targetX)) {
     *dx = request.targetX - from.x;
@@ -303,22 +305,28 @@ class StepHeights {
       before_ = Last();
       count_ = 0;
     }
-    steps_[count_++] = {node, x, z};
+    steps_[count_++] = {node.x, node.z, node.layer, x, z};
   }
+  // Plain fields: the block is written before it is read, and a probe
+  // starts one for every walk.
+  struct Step {
+    int32_t nodeX, nodeZ, layer;
+    float x, z;
+  };
+  // The last step added; there is one.
+  const Step& LastStep() const { return steps_[count_ - 1]; }
   // The height after the last step added (the start's before any).
   float Last() const {
     float h;
     for (int32_t i = count_; i-- > 0;)
-      if (NodeHeightKnown(nodes_, steps_[i].node, steps_[i].x, steps_[i].z, &h)) return h;
+      if (NodeHeightKnown(nodes_, TKZNode{steps_[i].nodeX, steps_[i].nodeZ, steps_[i].layer}, steps_[i].x, steps_[i].z,
+                          &h))
+        return h;
     return before_;
   }
 
  private:
   static constexpr int32_t kBlock = 16;
-  struct Step {
-    TKZNode node;
-    float x, z;
-  };
   const TKZNodeManager* nodes_;
   float before_;
   int32_t count_ = 0;
@@ -340,10 +348,14 @@ int32_t ProbeStraightWalk(const TCStraightWalkStart* start, TCharacterE* c, cons
   TKZNode node = start ? start->node : c->GetNode();
   TEVector3 position = start ? ToLayer(nodes, node.layer, start->position) : c->GetLayerTransform().position;
   float dx, dz, distance;
-  if (!StraightDirection(request, c, position, false, &dx, &dz, &distance)) return -1;
+  // Asked of a copy: the walk's own position keeps its address to itself
+  // and stays in registers through the steps.
+  const TEVector3 from = position;
+  if (!StraightDirection(request, c, from, false, &dx, &dz, &distance)) return -1;
   const TEVector3 move = StraightMoveVector(dx, dz, distance);
   const TEVector3 origin = start ? start->position : c->GetWorldTransform().position;
-  const float radius = (c->GetMoveNodeRadius() + 1) * kFootprintRingRadius + distance * 0.5f;
+  // Without a session of its own (a caller's is open) no radius is needed.
+  const float radius = useSession ? (c->GetMoveNodeRadius() + 1) * kFootprintRingRadius + distance * 0.5f : 0.0f;
   TCFootprintSessionScope session(useSession ? world : nullptr, c,
                                   TEVector3{origin.x + move.x * 0.5f, origin.y, origin.z + move.z * 0.5f}, radius);
   const float endX = position.x + dx * distance, endZ = position.z + dz * distance;
@@ -363,18 +375,26 @@ int32_t ProbeStraightWalk(const TCStraightWalkStart* start, TCharacterE* c, cons
     const TKZMoveSystem* system = nodes->GetMoveSystem();
     TKZCellRef cell;
     const int32_t limit = system && system->GetCell(node, &cell) ? static_cast<int32_t>(distance * 4.0f) + 8 : 0;
+    const TCOccupancyTest occupancy(c, nodes);
+    // The node and point reached are the last step's, taken once at the end:
+    // whole copies in every step would read back what the step has just
+    // written field by field.
+    bool atEnd = false;
     for (int32_t step = 0; step < limit; ++step) {
-      if (!StepAcrossFromCell(*system, &node, &cell, &position, dx, dz) || !c->CanOccupyNode(nodes, node)) break;
+      if (!StepAcrossFromCell(*system, &node, &cell, &position, dx, dz) || !occupancy.Fits(node, cell)) break;
       heights.Add(node, position.x, position.z);
       ++steps;
-      reachedNode = node;
       if (SameCell(node, end)) {
-        reached = {endX, 0.0f, endZ};
+        atEnd = true;
         break;
       }
-      reached = position;
     }
-    reached.y = heights.Last();
+    if (steps > 0) {
+      const StepHeights::Step& last = heights.LastStep();
+      reachedNode = TKZNode{last.nodeX, last.nodeZ, last.layer};
+      reached = atEnd ? TEVector3{endX, 0.0f, endZ} : TEVector3{last.x, 0.0f, last.z};
+      reached.y = heights.Last();
+    }
   }
   if (steps > 0) {
     if (outNode) *outNode = reachedNode;

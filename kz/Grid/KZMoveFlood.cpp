@@ -185,7 +185,7 @@ bool TKZMoveSystem::DirectionFits(const TKZCellRef& centre, int32_t dir, uint32_
   return false;
 }
 
-bool TKZMoveSystem::CellFitsCreatureSize(const TKZCellRef& ref, int32_t size, uint32_t exclude, uint32_t include) {
+bool TKZMoveSystem::CellFitsCreatureRings(TKZCellRef ref, int32_t size, uint32_t exclude, uint32_t include) {
   if (!ref) return false;
   size = size < 0 ? 0 : (size > kMaxCreatureSize ? kMaxCreatureSize : size);
   if (size == 1) {
@@ -247,10 +247,10 @@ void TKZMoveSystem::MarkCellMarkA(const TKZNode& node) {
 
 bool TKZMoveSystem::StepDirection(const TKZNode& node, int32_t dir, TKZNode* out) const {
   TKZCellRef ref, reached;
-  return GetCell(node, &ref) && StepFromCell(ref, dir, out, &reached);
+  return GetCell(node, &ref) && StepFromCellAnyhow(ref, dir, out, &reached);
 }
 
-bool TKZMoveSystem::StepFromCell(const TKZCellRef& ref, int32_t dir, TKZNode* out, TKZCellRef* outCell) const {
+bool TKZMoveSystem::StepFromCellAnyhow(TKZCellRef ref, int32_t dir, TKZNode* out, TKZCellRef* outCell) const {
   if (!ref || !(*ref.cell & kCellWalkable)) return false;
   const Dir& d = kDirs[dir];
   auto reach = [&](const TKZCellRef& cell) {

@@ -259,7 +259,13 @@ class TKZMoveSystem : public TEObject {
   // 13-cell diamond, 3 and above that many rings of 4k cells each. Sizes
   // below 0 count as 0, above kMaxCreatureSize as kMaxCreatureSize.
   static constexpr int32_t kMaxCreatureSize = 10;
-  bool CellFitsCreatureSize(const TKZCellRef& ref, int32_t size, uint32_t exclude, uint32_t include);
+  // Inline for the cell alone (sizes 0 and below), which every step of a
+  // walk probe of a small creature asks: a standable cell passing the masks.
+  bool CellFitsCreatureSize(const TKZCellRef& ref, int32_t size, uint32_t exclude, uint32_t include) {
+    if (size > 0) return CellFitsCreatureRings(ref, size, exclude, include);
+    return ref && (*ref.cell & (kCellWalkable | kCellTransit)) == kCellWalkable &&
+           CellPassesMasks(*ref.cell, exclude, include);
+  }
   bool NodeFitsCreatureSize(const TKZNode& node, int32_t size, uint32_t exclude, uint32_t include);
   // False at the first node whose cell exists and fails the mask test.
   bool AreNodesOpen(uint32_t exclude, uint32_t include, const TKZNode* nodes, int32_t count) const;
@@ -310,7 +316,43 @@ class TKZMoveSystem : public TEObject {
   // The same step (direction 0 west, 1 east, 2 north, 3 south) from the
   // node's cell (GetCell's), also giving the cell of the node reached: a
   // walk carries the cell from step to step.
-  bool StepFromCell(const TKZCellRef& ref, int32_t dir, TKZNode* out, TKZCellRef* outCell) const;
+  // The outputs may be the node and cell stepped from; nothing is written
+  // when no step is taken. Inline for the common step, from a walkable cell
+  // connected that way to a neighbour in its own field that is no transit
+  // cell; the rest (field edges, transit cells, links) goes to
+  // StepFromCellAnyhow.
+  bool StepFromCell(const TKZCellRef& ref, int32_t dir, TKZNode* out, TKZCellRef* outCell) const {
+    if (ref) {
+      static constexpr uint32_t kConnect[4] = {kCellConnectWest, kCellConnectEast, kCellConnectNorth,
+                                               kCellConnectSouth};
+      static constexpr int32_t kDelta[4] = {-1, 1, -kN, kN};
+      const uint32_t bits = *ref.cell;
+      const int32_t i = ref.Index(), j = i + kDelta[dir];
+      // Across a row's end west or east, above the first or below the last
+      // row north or south, the neighbour lies in another field.
+      const bool inside = dir < 2 ? (j & ~(kN - 1)) == (i & ~(kN - 1))
+                                  : static_cast<uint32_t>(j) < static_cast<uint32_t>(TKZMoveField::kCellCount);
+      if ((bits & kCellWalkable) && (bits & kConnect[dir]) && inside) {
+        uint32_t* cell = ref.field->cells.get() + j;
+        if (!(*cell & kCellTransit)) {
+          outCell->field = ref.field;
+          outCell->cell = cell;
+          *out = NodeOfCell(*outCell);
+          return true;
+        }
+      }
+    }
+    // Through copies, so that a walk's own node and cell never have their
+    // addresses taken and stay in registers.
+    TKZNode node;
+    TKZCellRef reached;
+    if (!StepFromCellAnyhow(ref, dir, &node, &reached)) return false;
+    *out = node;
+    *outCell = reached;
+    return true;
+  }
+  // StepFromCell for every cell, out of line.
+  bool StepFromCellAnyhow(TKZCellRef ref, int32_t dir, TKZNode* out, TKZCellRef* outCell) const;
 
  private:
   // One breadth-first ring step from out[ringBegin, ringEnd): appends the
@@ -330,6 +372,8 @@ class TKZMoveSystem : public TEObject {
   // Clears the marks of list[first..] and of the cells passed through.
   void ClearMarks(const std::vector<TKZCellRef>& list, size_t first);
   bool StepDirection(const TKZNode& node, int32_t dir, TKZNode* out) const;
+  // CellFitsCreatureSize for sizes above 0 (the cell by value, as above).
+  bool CellFitsCreatureRings(TKZCellRef ref, int32_t size, uint32_t exclude, uint32_t include);
   bool DirectionFits(const TKZCellRef& centre, int32_t dir, uint32_t exclude, uint32_t include) const;
 
   void LinkField(TKZMoveField* field) const;

@@ -377,6 +377,38 @@ TEST_F(JumpTargeting, OccupiedLandingFallsBackToAFreeNode) {
   ExpectSessionClosed();
 }
 
+// A class whose own test refuses some nodes: the landing and its fallback
+// ask it, not the cell test alone.
+TEST_F(JumpTargeting, AClassOverridingTheOccupancyTestIsAskedAtTheLandingAndItsFallback) {
+  class Refusing : public TCharacterE {
+   public:
+    bool CanOccupyNode(const TKZNodeManager* nodes, const TKZNode& node) override {
+      for (const TKZNode& r : refused)
+        if (node == r) return false;
+      return TCharacterE::CanOccupyNode(nodes, node);
+    }
+    std::vector<TKZNode> refused;
+  };
+  world.GetEntityManager().GetEntityOctree().RemoveEntity(jumper);
+  auto* refusing = Place<Refusing>(20, 20);
+  jumper = refusing;
+  const int32_t t = locomotiontest::kTerrain;
+  refusing->refused = {{20, 26, t}, {20, 25, t}, {20, 27, t}, {19, 26, t}, {21, 26, t}};
+  TKZEntity* marker = Marker(20, 26);  // 3 m
+  refusing->wayPoints.markers[0].target = marker;
+  request.kind = TCJumpRequest::kRandomWayPoint;
+  request.nodeObstructionTest = 0;
+  TCJumpDestination destination;
+  ASSERT_EQ(Find(&destination), 0);
+  ASSERT_EQ(destination.valid, 1);
+  for (const TKZNode& r : refusing->refused) EXPECT_NE(destination.node, r);
+  const TEVector3 markerAt = static_cast<TLocalEntity*>(marker)->worldTransform.position;
+  EXPECT_LE(std::hypot(destination.position.x - markerAt.x, destination.position.z - markerAt.z), 0.75f)
+      << "a diagonal neighbour of the marker";
+  refusing->wayPoints.markers[0].target = nullptr;
+  ExpectSessionClosed();
+}
+
 // An entity standing far off whose footprint reaches over the given node
 // (an overhang): met by the landing session's wider sphere only.
 class Overhang : public locomotiontest::Blocker {

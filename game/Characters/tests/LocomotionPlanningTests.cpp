@@ -8,6 +8,7 @@
 #include "base/Object/EObjectList.h"
 #include "game/Characters/Locomotion.h"
 #include "game/Characters/LocomotionPlanning.h"
+#include "game/Characters/Mounting.h"
 #include "game/Characters/tests/LocomotionFixture.h"
 #include "kz/Grid/KZMoveSearch.h"
 #include "kz/Grid/KZMoveSearchRecord.h"
@@ -201,6 +202,136 @@ TEST_F(Planning, AProbeEndsAsThePlannedWalkTakingEveryStepsHeightEnds) {
   EXPECT_GT(stopped, 0);
   EXPECT_GT(reached, 0);
   ExpectSessionClosed();
+}
+
+// The character's own test, asked through an override at every step.
+class Asking : public TCharacterE {
+ public:
+  bool CanOccupyNode(const TKZNodeManager* nodes, const TKZNode& node) override {
+    ++asked;
+    return TCharacterE::CanOccupyNode(nodes, node);
+  }
+  int32_t asked = 0;
+};
+
+// Refuses one node whatever its cell says.
+class Refusing : public TCharacterE {
+ public:
+  bool CanOccupyNode(const TKZNodeManager* nodes, const TKZNode& node) override {
+    return node != refused && TCharacterE::CanOccupyNode(nodes, node);
+  }
+  TKZNode refused;
+};
+
+struct ProbeEnd {
+  int32_t result;
+  TKZNode node;
+  TEVector3 at;
+};
+
+// The plain character classes' probes ask the cell test with the move node
+// radius and masks taken once per probe; over walls, shallow water and
+// other characters' footprints every probe ends as one asking the override
+// at every step, for each radius (none while the no-radius state holds)
+// and pair of masks. A class that overrides the test is asked at every step.
+TEST_F(Planning, AProbeOfAPlainClassEndsAsOneAskingTheOverrideAtEveryStep) {
+  uint32_t seed = 777;
+  auto next = [&]() {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  TKZCellAttributes shallow;
+  shallow.shallowWater = 1;
+  for (int32_t z = 14; z <= 46; ++z)
+    for (int32_t x = 14; x <= 46; ++x) {
+      if (std::abs(x - 30) + std::abs(z - 30) <= 3) continue;
+      const uint32_t r = next();
+      if (r % 13 == 0)
+        Wall(x, z);
+      else if (r % 5 == 0)
+        MoveSystem().SetCellAttributes(TKZNode{x, z, kTerrain}, kCellAttrShallow, shallow);
+    }
+  MoveSystem().RebuildAllConnections();
+  Place<Blocker>(35, 31);
+  Place<Blocker>(27, 25);
+  Place<Blocker>(30, 37);
+
+  struct Case {
+    int32_t radius;
+    bool noRadius;
+    uint32_t exclude, include;
+  };
+  const Case cases[] = {
+      {0, false, kCellFootprintBlocked, kCellOpen},
+      {1, false, kCellFootprintBlocked, kCellOpen},
+      {2, false, kCellFootprintBlocked, kCellOpen},
+      {3, false, kCellFootprintBlocked, kCellOpen},
+      {3, true, kCellFootprintBlocked, kCellOpen},
+      {1, false, kCellFootprintBlocked | kCellShallowWater, kCellOpen},
+      {0, false, kCellFootprintBlocked, kCellShallowWater},
+  };
+  auto probeAround = [&]<class T>(T* c, const Case& k) {
+    c->nodeMaskBlocked = k.exclude;
+    c->nodeMaskRequired = k.include;
+    if (k.noRadius) c->stateFlags |= TCharacterE::kStateNoMoveRadius;
+    std::vector<ProbeEnd> ends;
+    for (float angle = 0.1f; angle < 6.28f; angle += 0.29f)
+      for (float distance : {1.3f, 4.9f, 9.6f}) {
+        TCStraightMoveRequest request;
+        request.directionX = std::cos(angle);
+        request.directionZ = std::sin(angle);
+        request.distance = distance;
+        ProbeEnd end{};
+        end.result = ProbeStraightWalk(nullptr, c, request, &end.node, &end.at, true);
+        ends.push_back(end);
+      }
+    world.GetEntityManager().GetEntityOctree().RemoveEntity(c);
+    return ends;
+  };
+  std::vector<int32_t> reachedPerCase;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "radius " << k.radius << (k.noRadius ? " (none)" : "") << ", masks "
+                                    << k.exclude << "/" << k.include);
+    kind.moveNodeRadius = k.radius;
+    auto* asking = Place<Asking>(30, 30);
+    const std::vector<ProbeEnd> expected = probeAround(asking, k);
+    EXPECT_GT(asking->asked, 0);
+    const TEVector3 start = At(30, 30);
+    int32_t reached = 0;
+    for (const ProbeEnd& e : expected) reached += e.result == 0 && std::hypot(e.at.x - start.x, e.at.z - start.z) > 2.0f;
+    reachedPerCase.push_back(reached);
+    const std::vector<ProbeEnd> plain[] = {probeAround(Place<TCharacterE>(30, 30), k),
+                                           probeAround(Place<TDefaultCE>(30, 30), k),
+                                           probeAround(Place<TMinionE>(30, 30), k)};
+    for (const std::vector<ProbeEnd>& ends : plain) {
+      ASSERT_EQ(ends.size(), expected.size());
+      for (size_t i = 0; i < ends.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "probe " << i);
+        ASSERT_EQ(ends[i].result, expected[i].result);
+        if (expected[i].result < 0) continue;
+        EXPECT_EQ(ends[i].node, expected[i].node);
+        EXPECT_EQ(ends[i].at.x, expected[i].at.x);
+        EXPECT_EQ(ends[i].at.y, expected[i].at.y);
+        EXPECT_EQ(ends[i].at.z, expected[i].at.z);
+      }
+    }
+  }
+  // The radii and masks change where the probes end.
+  EXPECT_GT(reachedPerCase[0], reachedPerCase[2]);
+  EXPECT_GT(reachedPerCase[4], reachedPerCase[3]);
+  EXPECT_GT(reachedPerCase[1], reachedPerCase[5]);
+  ExpectSessionClosed();
+
+  kind.moveNodeRadius = 0;
+  auto* refusing = Place<Refusing>(10, 10);
+  refusing->refused = TKZNode{13, 10, kTerrain};
+  TCStraightMoveRequest east;
+  east.directionX = 1.0f;
+  east.distance = 3.0f;
+  TKZNode node;
+  TEVector3 end;
+  ASSERT_EQ(ProbeStraightWalk(nullptr, refusing, east, &node, &end, true), 0);
+  EXPECT_EQ(node, (TKZNode{12, 10, kTerrain}));
 }
 
 TEST_F(Planning, TheRingSpotIsStrictlyInsideTheRingAndNearestTheAimPoint) {

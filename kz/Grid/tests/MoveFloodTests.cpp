@@ -63,6 +63,42 @@ TEST_F(MoveFloods, SizesOnAPlaneAndOnATransitCell) {
   ExpectNoFloodMarks();
 }
 
+// The cell alone (size 0 and below): standable (walkable, no transit cell)
+// and passing the masks, or open with mark A and without mark B.
+TEST_F(MoveFloods, TheCellAloneFitsWhenStandableAndPassingTheMasks) {
+  Plane(32, 3);
+  Write(31, 32, 0, false, 0x0F);  // transit
+  Write(33, 32, 0, false, 0);     // wall
+  Write(32, 31, 0, true, 0x0F, 0, false);  // closed
+  TKZCellAttributes deep;
+  deep.deepWater = 1;
+  for (int32_t x : {30, 31, 32}) ms.SetCellAttributes(TKZNode{x, 34, 0}, kCellAttrDeep, deep);
+  ms.MarkCellMarkA(TKZNode{31, 34, 0});
+  ms.MarkCellMarkA(TKZNode{32, 34, 0});
+  *Ref(32, 34).cell |= kCellMarkB;
+  ms.MarkCellMarkA(TKZNode{31, 32, 0});
+  ASSERT_TRUE(ms.IsCellTransit(TKZNode{31, 32, 0}));
+  const struct {
+    int32_t x, z;
+    uint32_t include;
+    bool fits;
+  } cases[] = {
+      {32, 32, kInclude, true},        {31, 32, kInclude, false},  // transit, even with mark A
+      {33, 32, kInclude, false},       {32, 31, kInclude, false},  // closed
+      {32, 33, kCellShallowWater, false},                          // no included bit
+      {30, 34, kInclude, false},                                   // excluded
+      {31, 34, kInclude, true},        {31, 34, kCellShallowWater, true},  // mark A passes every mask
+      {32, 34, kInclude, false},                                           // mark B takes it back
+  };
+  for (const auto& c : cases)
+    for (int32_t size : {0, -3}) {
+      EXPECT_EQ(ms.CellFitsCreatureSize(Ref(c.x, c.z), size, kExclude, c.include), c.fits)
+          << c.x << "," << c.z << " size " << size << " include " << c.include;
+    }
+  EXPECT_FALSE(ms.CellFitsCreatureSize(TKZCellRef(), 0, kExclude, kInclude));
+  ExpectNoFloodMarks();
+}
+
 // Sizes above 10 count as 10 rings: a plane of radius 10 fits size 1000.
 TEST_F(MoveFloods, SizesAreBounded) {
   Plane(32, 10);
