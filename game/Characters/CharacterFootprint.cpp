@@ -176,7 +176,8 @@ int32_t TCFootprint::CollectFootprintCells(TKZMoveNodeList* out, void*) {
 }
 
 // Inlined into Mark, their one caller.
-[[gnu::always_inline]] inline void TCFootprint::Covered::Mark(TKZFootPrintSessionControler* session, int32_t rings, bool secondary) const {
+[[gnu::always_inline]] inline void TCFootprint::Covered::Mark(TKZFootPrintSessionControler* session,
+                                                              int32_t rings, bool secondary) const {
   if (list) {
     if (secondary)
       session->MarkFootprintNodesSecondary(*list, rings);
@@ -189,7 +190,8 @@ int32_t TCFootprint::CollectFootprintCells(TKZMoveNodeList* out, void*) {
   }
 }
 
-[[gnu::always_inline]] inline int32_t TCFootprint::OwnCellOf(const TCharacterR& kind, const TKZNode& node, TKZCellRef* cell) {
+[[gnu::always_inline]] inline int32_t TCFootprint::OwnCellOf(const TCharacterR& kind, const TKZNode& node,
+                                                             TKZCellRef* cell) {
   if (kind.footprint.mode != 0) return -1;
   // As ComputeCellsOf's mode 0.
   TKZMoveSystem* system = MoveSystemOf(owner);
@@ -197,8 +199,10 @@ int32_t TCFootprint::CollectFootprintCells(TKZMoveNodeList* out, void*) {
   return owner->GetMoveNodeRadius(&kind) < 1 ? 1 : -1;
 }
 
-[[gnu::always_inline]] inline void TCFootprint::Stamp(TKZFootPrintSessionControler* session, const TKZFootprintRequest& request,
-                        const TCFootprintR& settings, TCharacterE* moverCharacter, const Covered& covered) {
+[[gnu::always_inline]] inline void TCFootprint::Stamp(TKZFootPrintSessionControler* session,
+                                                      const TKZFootprintRequest& request,
+                                                      const TCFootprintR& settings,
+                                                      TCharacterE* moverCharacter, const Covered& covered) {
   TKZLocalEntity* mover = request.entity;
   if (request.ownerKind & kFootprintOwnerCharacter) {
     if (moverCharacter && moverCharacter->IsUnnoticed()) return;

@@ -73,8 +73,10 @@ TEVector3 StraightMoveVector(float dx, float dz, float distance) {
 
 // Direction (layer frame, unit) and distance of a straight request; false
 // for a missing walk plane. Inlined: every walk probe asks it once.
-inline __attribute__((always_inline)) bool StraightDirection(const TCStraightMoveRequest& request, TCharacterE* c, const TEVector3& from, bool useTarget,
-                       float* dx, float* dz, float* distance) {
+inline __attribute__((always_inline)) bool StraightDirection(const TCStraightMoveRequest& request,
+                                                             TCharacterE* c, const TEVector3& from,
+                                                             bool useTarget, float* dx, float* dz,
+                                                             float* distance) {
   if (useTarget && !std::isinf(request.targetX)) {
     *dx = request.targetX - from.x;
     *dz = request.targetZ - from.z;

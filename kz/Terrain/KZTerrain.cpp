@@ -141,7 +141,8 @@ float TKZTerrainData::GetSubCellHeight(int32_t x, int32_t z) const {
   // 0.25 / 0.75 exactly, as GetHeight finds them. Up to node 2 * width - 3
   // the position needs no clamping and the samples are read in place.
   if (cells_ && x >= 0 && z >= 0 && x <= 2 * width_ - 3 && z <= 2 * depth_ - 3) {
-    const uint32_t* at = cells_ + static_cast<size_t>(z >> 1) * static_cast<size_t>(width_) + static_cast<size_t>(x >> 1);
+    const uint32_t* at =
+        cells_ + static_cast<size_t>(z >> 1) * static_cast<size_t>(width_) + static_cast<size_t>(x >> 1);
     const auto height = [](uint32_t cell) { return static_cast<float>(cell & kSampleHeightMask) * kHeightScale; };
     return Bilinear(height(at[0]), height(at[1]), height(at[width_]), height(at[width_ + 1]), (x & 1) ? 0.75f : 0.25f,
                     (z & 1) ? 0.75f : 0.25f);

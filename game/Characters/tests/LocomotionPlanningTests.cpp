@@ -298,7 +298,8 @@ TEST_F(Planning, AProbeOfAPlainClassEndsAsOneAskingTheOverrideAtEveryStep) {
     EXPECT_GT(asking->asked, 0);
     const TEVector3 start = At(30, 30);
     int32_t reached = 0;
-    for (const ProbeEnd& e : expected) reached += e.result == 0 && std::hypot(e.at.x - start.x, e.at.z - start.z) > 2.0f;
+    for (const ProbeEnd& e : expected)
+      reached += e.result == 0 && std::hypot(e.at.x - start.x, e.at.z - start.z) > 2.0f;
     reachedPerCase.push_back(reached);
     const std::vector<ProbeEnd> plain[] = {probeAround(Place<TCharacterE>(30, 30), k),
                                            probeAround(Place<TDefaultCE>(30, 30), k),

@@ -230,7 +230,8 @@ TEST(TerrainFields, NodesNearASphereAreThoseOfEveryCellOfTheWalkedFields) {
   for (int32_t n = 0; n < 6000; ++n) {
     // A node centre or a field edge, moved a little or not at all.
     const auto across = [&] {
-      const float at = next() % 2 ? static_cast<float>(next() % 128) * 0.5f + 0.25f : static_cast<float>(next() % 17) * 4.0f;
+      const float at = next() % 2 ? static_cast<float>(next() % 128) * 0.5f + 0.25f
+                                  : static_cast<float>(next() % 17) * 4.0f;
       return beside(at + (next() % 3 == 0 ? static_cast<float>(next() % 100) * 0.003f - 0.15f : 0.0f));
     };
     const bool onX = next() % 2;
@@ -258,7 +259,9 @@ TEST(TerrainFields, NodesNearASphereAreThoseOfEveryCellOfTheWalkedFields) {
     std::vector<Seen> visited, expected;
     fields.VisitNodesNear(
         c, r,
-        [](const TKZNode& node, const TEVector3& p, void* u) { static_cast<std::vector<Seen>*>(u)->push_back({node, p}); },
+        [](const TKZNode& node, const TEVector3& p, void* u) {
+          static_cast<std::vector<Seen>*>(u)->push_back({node, p});
+        },
         &visited);
     const float reach = r >= 0.0f ? r + 0.001f : kTerrainFieldInf;
     std::vector<std::pair<int, int>> walked;
@@ -356,6 +359,23 @@ void BoxByBox(const TKZHeightRegionNode& node, const TEVector3& c, float r, std:
   }
 }
 
+// The fields the region's sphere walk visits (walked) and those of the
+// box-by-box descent below the root box (expected), each in its order.
+void WalkBoth(TKZHeightRegion* region, const TEVector3& c, float r, std::vector<std::pair<int, int>>* expected,
+              std::vector<std::pair<int, int>>* walked) {
+  const TKZHeightRegionNode root = HeightRegionRoot(region);
+  const TEVector3 lo = {4.0f * static_cast<float>(root.xFrom), root.pair[0] - 0.01f,
+                        4.0f * static_cast<float>(root.zFrom)};
+  const TEVector3 hi = {4.0f * static_cast<float>(root.xTo), root.pair[1] + 0.01f, 4.0f * static_cast<float>(root.zTo)};
+  if (SphereTouchesBox(c, r, lo, hi)) BoxByBox(root, c, r, expected);
+  HeightRegionVisitSphere(
+      region, c, r,
+      [](int32_t column, int32_t row, void* user) {
+        static_cast<std::vector<std::pair<int, int>>*>(user)->emplace_back(column, row);
+      },
+      walked);
+}
+
 TEST(HeightRegions, TheSphereWalkFindsTheFieldsOfTheBoxByBoxDescent) {
   TerrainGround ground(32);
   // Uneven ground: every field's heights differ, with a ridge.
@@ -365,7 +385,6 @@ TEST(HeightRegions, TheSphereWalkFindsTheFieldsOfTheBoxByBoxDescent) {
   ground.terrain.Bind(&ground.data);
   TKZHeightRegion* region = ground.terrain.GetHeights().GetRegion(0, 0);
   ASSERT_NE(nullptr, region);
-  const TKZHeightRegionNode root = HeightRegionRoot(region);
   const float nan = std::numeric_limits<float>::quiet_NaN();
   // Centres on field edges, just beside them, inside, off the region and
   // above or below the ground; radii from none to the whole region.
@@ -379,14 +398,7 @@ TEST(HeightRegions, TheSphereWalkFindsTheFieldsOfTheBoxByBoxDescent) {
         for (float r : radii) {
           const TEVector3 c = {x, y, z};
           std::vector<std::pair<int, int>> expected, walked;
-          const TEVector3 lo = {0.0f, root.pair[0] - 0.01f, 0.0f}, hi = {32.0f, root.pair[1] + 0.01f, 32.0f};
-          if (SphereTouchesBox(c, r, lo, hi)) BoxByBox(root, c, r, &expected);
-          HeightRegionVisitSphere(
-              region, c, r,
-              [](int32_t column, int32_t row, void* user) {
-                static_cast<std::vector<std::pair<int, int>>*>(user)->emplace_back(column, row);
-              },
-              &walked);
+          WalkBoth(region, c, r, &expected, &walked);
           ASSERT_EQ(expected, walked) << "centre (" << x << ", " << y << ", " << z << ") radius " << r;
           ++compared;
           visitedSome += walked.empty() ? 0 : 1;
@@ -448,16 +460,7 @@ TEST(HeightRegions, SpheresBesideSplitLinesAndBoxEdgesWalkAsTheBoxByBoxDescent) 
     if (!(r >= 0.0f)) r = 0.0f;
     const TEVector3 c = {x, y, z};
     std::vector<std::pair<int, int>> expected, walked;
-    const TEVector3 lo = {4.0f * static_cast<float>(root.xFrom), root.pair[0] - 0.01f,
-                          4.0f * static_cast<float>(root.zFrom)};
-    const TEVector3 hi = {4.0f * static_cast<float>(root.xTo), root.pair[1] + 0.01f, 4.0f * static_cast<float>(root.zTo)};
-    if (SphereTouchesBox(c, r, lo, hi)) BoxByBox(root, c, r, &expected);
-    HeightRegionVisitSphere(
-        region, c, r,
-        [](int32_t column, int32_t row, void* user) {
-          static_cast<std::vector<std::pair<int, int>>*>(user)->emplace_back(column, row);
-        },
-        &walked);
+    WalkBoth(region, c, r, &expected, &walked);
     ASSERT_EQ(expected, walked) << "centre (" << x << ", " << y << ", " << z << ") radius " << r;
     ++compared;
     visitedSome += walked.empty() ? 0 : 1;
