@@ -131,8 +131,11 @@ void TKZFootPrintSessionControler::MarkRings(const TKZCellRef* cells, int32_t co
 
 void TKZFootPrintSessionControler::MarkOneCellRings(TKZMoveField* field, uint32_t* at, int32_t rings,
                                                     uint32_t bit) {
+  // The ring read in place first, with the cell's halves still in registers.
+  if (rings == 1 && moveSystem && MarkCellAndRing(field, at, bit)) return;
   const TKZCellRef cell{field, at};
-  MarkRings(&cell, 1, rings, bit);
+  MarkList(&cell, 1, bit);
+  MarkGrown(TKZCellRef(), &cell, 1, rings, bit);
 }
 
 void TKZFootPrintSessionControler::MarkRings(const TKZMoveNodeList& cells, int32_t rings, uint32_t bit) {
@@ -160,7 +163,6 @@ void TKZFootPrintSessionControler::MarkFootprintNodes(const TKZMoveNodeList& cel
 }
 
 void TKZFootPrintSessionControler::MarkFootprintCell(TKZMoveField* field, uint32_t* cell, int32_t rings) {
-  if (rings == 1 && moveSystem && MarkCellAndRing(field, cell, kCellFootprintBlocked)) return;
   MarkOneCellRings(field, cell, rings, kCellFootprintBlocked);
 }
 
@@ -189,7 +191,6 @@ void TKZFootPrintSessionControler::MarkFootprintNodesSecondary(const TKZMoveNode
 
 void TKZFootPrintSessionControler::MarkFootprintCellSecondary(TKZMoveField* field, uint32_t* cell, int32_t rings) {
   if (!costlyMarks) return;
-  if (rings == 1 && moveSystem && MarkCellAndRing(field, cell, kCellCostly)) return;
   MarkOneCellRings(field, cell, rings, kCellCostly);
 }
 

@@ -35,8 +35,6 @@ bool Passes(const TKZCellRef& ref, uint32_t exclude, uint32_t include) {
   return CellPassesMasks(*ref.cell, exclude, include);
 }
 
-bool Standable(uint32_t cell) { return MoveCellStandable(cell); }
-
 }  // namespace
 
 void TKZMoveSystem::ClearMarks(const std::vector<TKZCellRef>& list, size_t first) {
@@ -73,7 +71,7 @@ void TKZMoveSystem::ExpandRing(std::vector<TKZCellRef>* out, size_t ringBegin, s
   for (size_t k = ringBegin; k < ringEnd; ++k) {
     const TKZCellRef cell = (*out)[k];
     const uint32_t c = *cell.cell;
-    if (!Standable(c)) continue;
+    if (!MoveCellStandable(c)) continue;
     // The connected neighbours west, east, north, south.
     TKZCellRef around[4];
     int32_t count = 0;
@@ -113,7 +111,7 @@ void TKZMoveSystem::ExpandRing(std::vector<TKZCellRef>* out, size_t ringBegin, s
 }
 
 void TKZMoveSystem::ExpandFromCell(const TKZCellRef& start, std::vector<TKZCellRef>* out, int32_t steps) {
-  if (!start || !Standable(*start.cell)) return;
+  if (!start || !MoveCellStandable(*start.cell)) return;
   const size_t first = out->size();
   out->push_back(start);
   Mark(start);
@@ -136,7 +134,9 @@ void TKZMoveSystem::ExpandLimited(std::vector<TKZCellRef>* out, const TKZCellRef
                                   bool openOnly) {
   if (!start) return;
   const uint32_t c = *start.cell;
-  if (!Standable(c) || (openOnly && !(c & kCellOpen)) || (params.skipBlocked && (c & kCellFootprintBlocked))) return;
+  if (!MoveCellStandable(c) || (openOnly && !(c & kCellOpen)) ||
+      (params.skipBlocked && (c & kCellFootprintBlocked)))
+    return;
   const size_t first = out->size();
   out->push_back(start);
   Mark(start);
@@ -195,7 +195,7 @@ bool TKZMoveSystem::CellFitsCreatureRings(TKZCellRef ref, int32_t size, uint32_t
     }
     return true;
   }
-  if (!Standable(*ref.cell) || !Passes(ref, exclude, include)) return false;
+  if (!MoveCellStandable(*ref.cell) || !Passes(ref, exclude, include)) return false;
   if (size == 0) return true;
   scratch_.clear();
   scratch_.push_back(ref);

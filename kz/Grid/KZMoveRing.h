@@ -5,9 +5,6 @@
 
 #include "kz/Grid/KZMoveSystem.h"
 
-// A cell one can stand on: walkable and no transit cell.
-inline bool MoveCellStandable(uint32_t cell) { return (cell & (kCellWalkable | kCellTransit)) == kCellWalkable; }
-
 // The ring's neighbours by bit: 1 west, 2 east, 4 north, 8 south, each this
 // far from the cell within its field.
 constexpr int32_t kRingCellOffsets[4] = {-1, 1, -TKZMoveSystem::kN, TKZMoveSystem::kN};

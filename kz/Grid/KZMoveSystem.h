@@ -43,6 +43,9 @@ enum : uint32_t {
 constexpr int32_t kCellLinkLayerShift = 16;
 constexpr uint32_t kCellLinkBits = kCellLinkWest | kCellLinkEast | kCellLinkNorth | kCellLinkSouth | kCellVerticalLink;
 
+// A cell one can stand on: walkable and no transit cell.
+inline bool MoveCellStandable(uint32_t cell) { return (cell & (kCellWalkable | kCellTransit)) == kCellWalkable; }
+
 // The mask test of a cell against a mover's exclude and include masks: open,
 // no excluded bit and at least one included bit; or open with mark A and
 // without mark B, which passes every mask.
@@ -263,8 +266,7 @@ class TKZMoveSystem : public TEObject {
   // walk probe of a small creature asks: a standable cell passing the masks.
   bool CellFitsCreatureSize(const TKZCellRef& ref, int32_t size, uint32_t exclude, uint32_t include) {
     if (size > 0) return CellFitsCreatureRings(ref, size, exclude, include);
-    return ref && (*ref.cell & (kCellWalkable | kCellTransit)) == kCellWalkable &&
-           CellPassesMasks(*ref.cell, exclude, include);
+    return ref && MoveCellStandable(*ref.cell) && CellPassesMasks(*ref.cell, exclude, include);
   }
   bool NodeFitsCreatureSize(const TKZNode& node, int32_t size, uint32_t exclude, uint32_t include);
   // False at the first node whose cell exists and fails the mask test.
