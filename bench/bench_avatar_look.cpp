@@ -10,6 +10,7 @@
 #include "game/Characters/AvatarLook.h"
 #include "game/Characters/AvatarResource.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "kz/Entity/KZEntity.h"
 
 namespace {

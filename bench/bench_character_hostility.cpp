@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Settings/Sides.h"
 #include "game/World/World.h"
 #include "kz/Entity/KZEOctree.h"

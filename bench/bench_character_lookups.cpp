@@ -7,6 +7,7 @@
 
 #include "base/Math/ERandom.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "kz/Entity/KZEntity.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "base/Memory/EHeap.h"
 #include "base/Resource/EResourceManager.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/CharacterDeformation.h"
 #include "game/Characters/Deformations.h"
 #include "kz/Entity/KZEntity.h"

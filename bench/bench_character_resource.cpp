@@ -15,6 +15,7 @@
 #include "base/Text/EString.h"
 #include "base/Text/EStrings.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "kz/Entity/KZEntity.h"
 
 namespace {

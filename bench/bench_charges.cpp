@@ -11,6 +11,7 @@
 #include "game/Actions/ActionRegistry.h"
 #include "game/Actions/ChargeActions.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/CharacterStarters.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Grid/KZFootprintSession.h"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Grid/GoalNodes.h"
 #include "game/Grid/GoalSearch.h"
 #include "game/World/World.h"

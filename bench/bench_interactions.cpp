@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/InteractionManager.h"
 #include "game/Settings/Sides.h"
 #include "game/World/World.h"

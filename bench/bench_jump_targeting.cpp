@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/JumpTargeting.h"
 #include "game/Characters/LocomotionPlanning.h"
 #include "game/Grid/MoveFinder.h"

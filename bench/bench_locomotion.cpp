@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/Locomotion.h"
 #include "game/Characters/LocomotionPlanning.h"
 #include "game/Grid/MoveFinder.h"

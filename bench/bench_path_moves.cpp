@@ -11,6 +11,7 @@
 #include "game/Actions/ActionRegistry.h"
 #include "game/Actions/MoveActions.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/LocomotionMotion.h"
 #include "game/Grid/MoveFinder.h"
 #include "kz/Entity/KZEOctree.h"

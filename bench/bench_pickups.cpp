@@ -11,6 +11,7 @@
 
 #include "base/Resource/ELibrary.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Entity/WornItems.h"
 #include "game/Items/ItemClasses.h"
 #include "game/Settings/ResourceManager.h"

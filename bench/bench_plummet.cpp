@@ -10,6 +10,7 @@
 #include "game/Actions/ActionRegistry.h"
 #include "game/Actions/ThrowActions.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Grid/WalkPlaneFilters.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Grid/KZMoveSystem.h"

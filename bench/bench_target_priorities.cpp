@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Player/Player.h"
 #include "game/Settings/TargetPriorities.h"
 

@@ -12,6 +12,7 @@
 #include "game/Actions/ActionRegistry.h"
 #include "game/Actions/TransportActions.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/CharacterStartersMore.h"
 #include "game/Characters/Mounting.h"
 #include "game/Entity/AttachTracker.h"

@@ -12,6 +12,7 @@
 #include "game/Actions/ActionRegistry.h"
 #include "game/Actions/WhirlwindActions.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Objects/WaypointMarkers.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Grid/KZMoveSystem.h"

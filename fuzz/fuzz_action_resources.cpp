@@ -23,6 +23,7 @@
 #include "game/Actions/PhaseActions.h"
 #include "game/Actions/StrikeActions.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/CharacterStarters.h"
 #include "game/Settings/AttachPoints.h"
 #include "game/Skills/SkillResources.h"

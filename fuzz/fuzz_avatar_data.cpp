@@ -13,6 +13,7 @@
 #include "game/Characters/Avatar.h"
 #include "game/Characters/AvatarResource.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Items/ItemClasses.h"
 #include "game/Settings/Game.h"
 #include "game/Settings/ResourceManager.h"

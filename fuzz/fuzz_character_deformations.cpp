@@ -10,6 +10,7 @@
 #include "base/Resource/EResourceManager.h"
 #include "fuzz/FuzzArchive.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/CharacterDeformation.h"
 #include "game/Characters/Deformations.h"
 #include "kz/Entity/KZEntity.h"

@@ -6,6 +6,7 @@
 
 #include "fuzz/FuzzArchive.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "kz/Entity/KZEntity.h"
 
 namespace {

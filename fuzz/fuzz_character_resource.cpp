@@ -10,6 +10,7 @@
 
 #include "fuzz/FuzzArchive.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "kz/Entity/KZEntity.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

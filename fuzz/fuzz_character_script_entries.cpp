@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/CharacterReactions.h"
 #include "kz/Entity/KZEntity.h"
 

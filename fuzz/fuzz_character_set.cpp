@@ -8,6 +8,7 @@
 
 #include "fuzz/FuzzArchive.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/CharacterRecords.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Script/KZScriptManager.h"

@@ -8,6 +8,7 @@
 
 #include "fuzz/FuzzArchive.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/DamageCapsule.h"
 #include "kz/Entity/KZEntity.h"
 

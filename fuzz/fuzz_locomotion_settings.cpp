@@ -11,6 +11,7 @@
 
 #include "fuzz/FuzzArchive.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/CharacterFootprint.h"
 #include "game/Characters/MovementController.h"
 #include "kz/Entity/KZEntity.h"

@@ -10,6 +10,7 @@
 
 #include "fuzz/FuzzArchive.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/CharacterResource.h"
 #include "kz/Entity/KZEntity.h"
 #include "render/Geometry/REGeometry.h"

@@ -8,6 +8,7 @@
 #include "game/Behaviors/BoneAttachedBehavior.h"
 #include "game/Behaviors/ThrownBehavior.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "base/Math/ERandom.h"
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
-#include "game/Actions/ActionClasses.h"
+#include "game/Actions/MoveActions.h"
 #include "game/Characters/Character.h"
 #include "game/Characters/CharacterItems.h"
 #include "game/Characters/CharacterResource.h"

@@ -136,6 +136,16 @@ TAvatarE::~TAvatarE() {
 
 void TAvatarE::CreateView(TERef& out) { out.Adopt(new TAvatarV); }
 
+HRESULT TAvatarR::CreateEntity(TERef& out) {
+  auto* avatar = new TAvatarE;
+  out = avatar;
+  avatar->Release();
+  return 0;
+}
+
+static_assert(kKeepsOwnOccupancy<TAvatarE>);
+bool TAvatarE::KeepsOwnOccupancyTest() const { return typeid(*this) == typeid(TAvatarE); }
+
 void TAvatarE::SerializeFields(TEStorageStream* stream) {
   TCharacterE::SerializeFields(stream);
   stream->SerializeEnum(&armorSetIndex, 4, 500);

@@ -10,7 +10,6 @@
 #include "base/Storage/EStorageKeep.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/Characters/AvatarLook.h"
-#include "game/Characters/Character.h"
 #include "game/Characters/PropertyRules.h"
 #include "render/Models/REModelResource.h"
 
@@ -514,13 +513,6 @@ HRESULT TAvatarR::ReleaseLinks() {
 void TAvatarR::Notify(TENotifyMessage* message) {
   TCharacterR::Notify(message);
   if (message && (message->code == 0x10001 || message->code == 0x20001)) corruption.RefreshLookTable();
-}
-
-HRESULT TAvatarR::CreateEntity(TERef& out) {
-  auto* avatar = new TAvatarE;
-  out = avatar;
-  avatar->Release();
-  return 0;
 }
 
 TREModelResource* TAvatarR::GetArmorKindModel(int32_t armorKind) {

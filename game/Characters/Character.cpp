@@ -1,24 +1,15 @@
 #include "game/Characters/Character.h"
 #include "game/Characters/MovementController.h"
-#include "game/Characters/DefaultCharacters.h"
-#include "game/Characters/AvatarImage.h"
-#include "game/Characters/AvatarResource.h"
 
 #include <cstring>
 #include <map>
+#include <typeinfo>
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/System/EDebug.h"
 
-#include "game/Characters/CharacterActions.h"
-#include "game/Characters/CharacterCatalogue.h"
-#include "game/Characters/CharacterDeformation.h"
-#include "game/Characters/CharacterReactions.h"
-#include "game/Characters/Locomotion.h"
 #include "game/Characters/LocomotionMotion.h"
-#include "game/Characters/Mounting.h"
-#include "game/Characters/CharacterHooks.h"
 #include "game/Entity/EntityFilter.h"
 #include "game/Settings/ResourceManager.h"
 #include "game/Settings/Sides.h"
@@ -180,85 +171,17 @@ void TCharacterE::ForgetHostileSide(int32_t hostileSideId, uint8_t oldCode, uint
   if (targetSide && targetSide->id == hostileSideId) currentTarget.ReleaseRef();
 }
 
-void TCharacterE::CreateView(TERef& out) { out.Adopt(new TCharacterV); }
+bool TCharacterE::KeepsOwnOccupancyTest() const { return typeid(*this) == typeid(TCharacterE); }
 
 float TCharacterE::GetTouchRange() {
   const TCharacterR* kind = GetCharacterResource();
   return kind ? kind->touchRange * GetScale() : 0.0f;
 }
 
-
 namespace {
+
 TKZEntity* AsEntity(TEObject* object) {
   return object && object->IsKindOf(TKZEntity::kClassId) ? static_cast<TKZEntity*>(object) : nullptr;
-}
-
-TCharacterE* AsCharacter(TKZEntity* entity) {
-  return entity && entity->IsKindOf(TCharacterE::kClassId) ? static_cast<TCharacterE*>(entity) : nullptr;
-}
-
-// What entity filters ask of characters and groups.
-const TEntityFilterServices kFilterServices = {
-    [](TKZEntity* minion) -> int32_t {
-      TCharacterE* character = AsCharacter(minion);
-      TCharacterR* bound = character ? character->GetCharacterResource() : nullptr;
-      return bound ? bound->minionColour : 0;
-    },
-    [](TKZEntity* entity) -> bool {
-      TCharacterE* character = AsCharacter(entity);
-      return character && character->riddenCharacter.Get();
-    },
-    [](TKZEntity* entity) -> TKZEntity* {
-      TCharacterE* character = AsCharacter(entity);
-      return character ? character->group.As<TKZEntity>() : nullptr;
-    },
-    [](TKZEntity* group) -> TKZEntity* {
-      return group && group->IsKindOf(TGroupE::kClassId) ? static_cast<TGroupE*>(group)->leader.As<TKZEntity>()
-                                                         : nullptr;
-    },
-    [](TKZEntity* entity) -> TKZEntity* {
-      TCharacterE* character = AsCharacter(entity);
-      return character ? character->GetSide() : nullptr;
-    },
-};
-}  // namespace
-
-namespace {
-
-TCharacterR* AsCharacterResource(TEResource* resource) {
-  return resource && resource->IsKindOf(TCharacterR::kClassId) ? static_cast<TCharacterR*>(resource) : nullptr;
-}
-
-TEObject* FindAppearanceOfResource(TEResource* resource, const char* name) {
-  TCharacterR* character = AsCharacterResource(resource);
-  return character ? character->appearances.list.GetAppearance(character->FindAppearanceByName(name)) : nullptr;
-}
-
-int32_t SpawnCharacter(TEResource* resource, TEObject* appearance, TERef& out) {
-  TCharacterR* character = AsCharacterResource(resource);
-  return character ? character->SpawnWithAppearance(appearance, out) : -1;
-}
-
-int32_t AppearanceId(TEObject* appearance) {
-  return appearance && appearance->IsKindOf(TCAppearance::kClassId) ? static_cast<TCAppearance*>(appearance)->id
-                                                                   : -1;
-}
-
-const char* AppearanceDisplayName(TEResource* resource, int32_t appearanceId) {
-  TCharacterR* character = AsCharacterResource(resource);
-  const TCAppearance* appearance = character ? character->FindAppearance(appearanceId) : nullptr;
-  return appearance && !appearance->screenName.IsEmpty() ? appearance->screenName.CStr() : nullptr;
-}
-
-}  // namespace
-
-namespace {
-
-// What target priority sets ask of a blinking minion: whether its player
-// has locked on it.
-bool LockedByOwnGroup(TKZEntity* minion) {
-  const auto* group = static_cast<TCharacterE*>(minion)->group.As<TGroupE>();
-  return group && group->HoldsTargetLockOn(minion);
 }
 
 }  // namespace
@@ -269,7 +192,6 @@ bool LockedByOwnGroup(TKZEntity* minion) {
 namespace {
 
 TECreatorFn g_interruptCreator = nullptr;
-void (*g_actionClassRegistrar)() = nullptr;
 
 // The running actions an interrupt of movement may break off: path move,
 // old-style turn, turn, step.
@@ -279,8 +201,6 @@ constexpr uint32_t kInterruptActionId = 0x46440e;
 }  // namespace
 
 void TCharacterE::SetInterruptActionCreator(TECreatorFn creator) { g_interruptCreator = creator; }
-
-void SetActionClassRegistrar(void (*registrar)()) { g_actionClassRegistrar = registrar; }
 
 namespace {
 
@@ -352,22 +272,6 @@ int32_t TCharacterE::InterruptMovement() {
   g_interruptCreator(made);
   auto* action = made.As<TActionEntity>();
   return action ? actionControl.QueueAction(action, 1, kQueueSupersedes) : -1;
-}
-
-void RegisterCharacterClasses() {
-  SetEntityFilterServices(kFilterServices);
-  TTargetPriorityServices priorityServices;
-  priorityServices.lockedByOwnGroup = &LockedByOwnGroup;
-  SetTargetPriorityServices(priorityServices);
-  TCharacterServices services;
-  services.findAppearanceByName = &FindAppearanceOfResource;
-  services.spawnWithAppearance = &SpawnCharacter;
-  services.appearanceId = &AppearanceId;
-  services.appearanceDisplayName = &AppearanceDisplayName;
-  SetCharacterServices(services);
-  InstallCharacterItemLookup();
-  RegisterCharacterClassRows();
-  RegisterCharacterNeighbourClasses(g_actionClassRegistrar);
 }
 
 // ---------------------------------------------------------------------------
@@ -849,21 +753,3 @@ void TCharacterE::JoinGroupById() {
   group = next;
 }
 
-int32_t TCharacterE::PlaceOnValidNode(TKZWorld* world) {
-  if (!world) return -1;
-  TKZNodeSphereQuery query;
-  InitNodeSphereQuery(&query);
-  query.point = worldTransform.position;
-  query.radius = 1.0f;
-  const TKZNodeManager& nodes = world->GetNodeManagerObject();
-  TKZNode node;
-  if (nodes.SearchNearestNode(query, &node) < 0 || !nodes.IsValidNode(node)) return -1;
-  // The nearest node when the character may stand there, else the first
-  // within four steps of it.
-  TKZNode placed;
-  const int32_t found = FindValidPosition(&placed, this, world, node, 4);
-  if (found < 0) return found;
-  SetNode(placed);
-  stateFlags &= ~kStatePlaceOnValidNode;
-  return 0;
-}

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "game/Characters/AvatarLook.h"
@@ -899,6 +900,12 @@ class TCharacterE : public TPriorityCharacterE {
   // The node's move cell exists and fits the move node radius (0..3) with the
   // node masks; sees the marks of an open footprint session.
   bool CanOccupyNode(const TKZNodeManager* nodes, const TKZNode& node) override;
+  // Whether this object's exact class answers CanOccupyNode with the test
+  // above, so a walk may ask the cell test directly. Each class that keeps
+  // the test answers for its own exact type only: a subclass, which may
+  // override the test, answers false until it says otherwise (and then
+  // holds kKeepsOwnOccupancy, below).
+  virtual bool KeepsOwnOccupancyTest() const;
   using TKZLocalEntity::CanStandAt;
   // CanOccupyNode inside a footprint session of radius (move node radius + 1)
   // x 0.707106 around the node.
@@ -1703,10 +1710,17 @@ class TCharacterE : public TPriorityCharacterE {
 
 // The player's own character: its computed look, respawn and death rules,
 // and the values its player drives (game/Characters/Avatar.cpp).
+// Whether class T declares no CanOccupyNode of its own: what a class that
+// answers KeepsOwnOccupancyTest with true must hold.
+template <class T>
+constexpr bool kKeepsOwnOccupancy =
+    std::is_same_v<decltype(&T::CanOccupyNode), bool (TCharacterE::*)(const TKZNodeManager*, const TKZNode&)>;
+
 class TAvatarE : public TCharacterE {
   TE_CLASS_INFO(TAvatarE, TCharacterE, 0x46401A)
 
  public:
+  bool KeepsOwnOccupancyTest() const override;
   // Added to the character's presence flags (a local entity's 3 becomes
   // 35); the character's own "scheduled" bit stays, so the avatar updates.
   static constexpr uint32_t kPresenceAvatar = 0x20;
@@ -1817,10 +1831,3 @@ int32_t PostImageFade(TKZEntity* entity, const TObserverFadeRecord* record);
 // 8206 with {force 0, duration (negative: 0), delay 0, the opacity three
 // times}.
 int32_t FadeEntityImage(TKZEntity* entity, int64_t duration, float opacity);
-
-// Registers the character classes and gives the resource manager its
-// appearance lookup and spawning. The action classes come from the
-// registrar installed before (the whole action class table); without one,
-// the least action resource classes the character's lookups read.
-void RegisterCharacterClasses();
-void SetActionClassRegistrar(void (*registrar)());

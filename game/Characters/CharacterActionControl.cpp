@@ -257,3 +257,14 @@ void MakeDirectAction(uint32_t classId, TERef& out) {
     }
   CreateObjectByClassId(classId, out);
 }
+
+// A running action of the resource's action class, bound to the resource.
+int32_t TCActionR::CreateAction(TERef& out) {
+  CreateActionEntity(out);
+  if (TActionEntity* action = out.As<TActionEntity>()) {
+    action->WithdrawPerception();
+    action->resource = this;
+    action->PostPerception();
+  }
+  return 0;
+}

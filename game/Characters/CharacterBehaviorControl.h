@@ -1,7 +1,8 @@
 // The character's side of its behaviours: the behaviour base with the
 // answers the character asks of a running behaviour, the behaviour manager's
 // running behaviour, queue, stacked and own lists, and the behaviours the
-// character itself makes (drive-back, enchanted).
+// character itself makes or its update asks about (drive-back, enchanted,
+// fall, dismount).
 //
 // Simulation thread only; no locks.
 #pragma once
@@ -95,6 +96,33 @@ class TBlueMinionResurrectB : public TCBehavior {
  public:
   int32_t resurrectState = 0;
   int32_t modeValue = 0;
+};
+
+// The fall: made once per character and kept in its behaviour list; the
+// manager picks it as a candidate.
+class TFallB : public TCBehavior {
+  TE_CLASS_INFO(TFallB, TCBehavior, 0x46405c)
+
+ public:
+  TEVector3 velocity = {0.0f, 0.0f, 0.0f};
+};
+
+// Starting, it ends the pre-dismount phase: mountMode 0 and the dismount
+// pending for the end of the update.
+class TPreDismountB : public TCBehavior {
+  TE_CLASS_INFO(TPreDismountB, TCBehavior, 0x464129)
+
+ public:
+  void Start();
+};
+
+// The follow-up behaviours of a completed dismount; they hold the dismount's
+// parameters.
+class TDismountB : public TCBehavior {
+  TE_CLASS_INFO(TDismountB, TCBehavior, 0x46412a)
+
+ public:
+  TERef context;  // TDismountBehaviorContext
 };
 
 // How a behaviour waits in the queue: its priority (-1: the behaviour's idle

@@ -46,6 +46,9 @@
 #include "game/Objects/MouseTrap.h"
 #include "game/Objects/Objects.h"
 #include "game/Settings/Game.h"
+#include "game/Settings/Sides.h"
+#include "game/Settings/TargetPriorities.h"
+#include "game/Entity/EntityFilter.h"
 #include "game/Settings/SettingsRecords.h"
 #include "game/Skills/Skill.h"
 #include "kz/Entity/KZEntityList.h"
@@ -546,4 +549,124 @@ void RegisterCharacterNeighbourClasses(void (*actionRegistrar)()) {
   RegisterObjectClass<TMinionSpell>();
   RegisterObjectClass<TDamageValuesR>();
   RegisterObjectClass<TCCheapPerceptionInfoR>();
+}
+
+// ---- The character registration ---------------------------------------------------
+
+namespace {
+
+TCharacterE* AsCharacter(TKZEntity* entity) {
+  return entity && entity->IsKindOf(TCharacterE::kClassId) ? static_cast<TCharacterE*>(entity) : nullptr;
+}
+
+// What entity filters ask of characters and groups.
+const TEntityFilterServices kFilterServices = {
+    [](TKZEntity* minion) -> int32_t {
+      TCharacterE* character = AsCharacter(minion);
+      TCharacterR* bound = character ? character->GetCharacterResource() : nullptr;
+      return bound ? bound->minionColour : 0;
+    },
+    [](TKZEntity* entity) -> bool {
+      TCharacterE* character = AsCharacter(entity);
+      return character && character->riddenCharacter.Get();
+    },
+    [](TKZEntity* entity) -> TKZEntity* {
+      TCharacterE* character = AsCharacter(entity);
+      return character ? character->group.As<TKZEntity>() : nullptr;
+    },
+    [](TKZEntity* group) -> TKZEntity* {
+      return group && group->IsKindOf(TGroupE::kClassId) ? static_cast<TGroupE*>(group)->leader.As<TKZEntity>()
+                                                         : nullptr;
+    },
+    [](TKZEntity* entity) -> TKZEntity* {
+      TCharacterE* character = AsCharacter(entity);
+      return character ? character->GetSide() : nullptr;
+    },
+};
+}  // namespace
+
+namespace {
+
+TCharacterR* AsCharacterResource(TEResource* resource) {
+  return resource && resource->IsKindOf(TCharacterR::kClassId) ? static_cast<TCharacterR*>(resource) : nullptr;
+}
+
+TEObject* FindAppearanceOfResource(TEResource* resource, const char* name) {
+  TCharacterR* character = AsCharacterResource(resource);
+  return character ? character->appearances.list.GetAppearance(character->FindAppearanceByName(name)) : nullptr;
+}
+
+int32_t SpawnCharacter(TEResource* resource, TEObject* appearance, TERef& out) {
+  TCharacterR* character = AsCharacterResource(resource);
+  return character ? character->SpawnWithAppearance(appearance, out) : -1;
+}
+
+int32_t AppearanceId(TEObject* appearance) {
+  return appearance && appearance->IsKindOf(TCAppearance::kClassId) ? static_cast<TCAppearance*>(appearance)->id
+                                                                   : -1;
+}
+
+const char* AppearanceDisplayName(TEResource* resource, int32_t appearanceId) {
+  TCharacterR* character = AsCharacterResource(resource);
+  const TCAppearance* appearance = character ? character->FindAppearance(appearanceId) : nullptr;
+  return appearance && !appearance->screenName.IsEmpty() ? appearance->screenName.CStr() : nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// What target priority sets ask of a blinking minion: whether its player
+// has locked on it.
+bool LockedByOwnGroup(TKZEntity* minion) {
+  const auto* group = static_cast<TCharacterE*>(minion)->group.As<TGroupE>();
+  return group && group->HoldsTargetLockOn(minion);
+}
+
+}  // namespace
+
+namespace {
+
+void (*g_actionClassRegistrar)() = nullptr;
+
+}  // namespace
+
+void SetActionClassRegistrar(void (*registrar)()) { g_actionClassRegistrar = registrar; }
+
+void RegisterCharacterClasses() {
+  SetEntityFilterServices(kFilterServices);
+  TTargetPriorityServices priorityServices;
+  priorityServices.lockedByOwnGroup = &LockedByOwnGroup;
+  SetTargetPriorityServices(priorityServices);
+  TCharacterServices services;
+  services.findAppearanceByName = &FindAppearanceOfResource;
+  services.spawnWithAppearance = &SpawnCharacter;
+  services.appearanceId = &AppearanceId;
+  services.appearanceDisplayName = &AppearanceDisplayName;
+  SetCharacterServices(services);
+  InstallCharacterItemLookup();
+  RegisterCharacterClassRows();
+  RegisterCharacterNeighbourClasses(g_actionClassRegistrar);
+}
+
+void RegisterCharacterSubResourceClasses() {
+  RegisterObjectClass<TCSlipperyDetachInfo>();
+  RegisterObjectClass<TCMultiplayerLifeTrackerOverrides>();
+  RegisterObjectClass<TCMultiplayerSlipperyDetachOverrides>();
+  RegisterObjectClass<TCMultiplayerAttrOverrides>();
+  RegisterObjectClass<TCMultiPlayerStats>();
+  RegisterObjectClass<TBossCRSpellImmunities>();
+  RegisterObjectClass<TBossCRExtraCameraCollider>();
+  RegisterObjectClass<TBossCRExtraCameraColliders>();
+  RegisterObjectClass<TBossCharacterResource>();
+  RegisterObjectClass<TCEffectDefenses>();
+  RegisterObjectClass<TCCheapPerceptionInfoR>();
+  RegisterObjectClass<TCPerceptionSeeThroughR>();
+  RegisterObjectClass<TCPerceptionKnowledgeSphereR>();
+  RegisterObjectClass<TCPerceptionR>();
+  RegisterObjectClass<TCDetectionR>();
+  RegisterObjectClass<TDamageValuesR>();
+  RegisterObjectClass<TCInteractionManager>();
+  RegisterJumpTargetingClasses();
+  RegisterRunAndGunClasses();
 }

@@ -2,7 +2,7 @@
 // class the characters name (class id, base id, name, registered or not),
 // the rows the character registration registers in order, and the classes
 // of rows whose own subsystems have not grown them yet: minion and mount
-// classes by identity, the smart-avoid safe position and the slow effect.
+// classes by identity and the slow effect.
 #pragma once
 #include <cstdint>
 
@@ -98,22 +98,6 @@ class TMSpeedBoostR : public TEObject {
   TE_CLASS_INFO(TMSpeedBoostR, TEObject, 0x46412d)
 };
 
-// Where the smart-avoid behaviour last found the character safe, and for
-// how much longer (seconds). While the behaviour holds the record (hold
-// count above 0) the character's update leaves its time alone; otherwise
-// the time runs down and the record goes when nothing is left.
-class TCSmartAvoidSafePosInfo : public TEObject {
-  TE_CLASS_INFO(TCSmartAvoidSafePosInfo, TEObject, 0x464133)
-
- public:
-  void SetRemaining(float seconds) { remaining = seconds < 0.0f ? 0.0f : seconds; }
-
-  int32_t holdCount = 0;
-  int32_t node[3] = {-1, -1, -1};  // x, z, layer
-  float remaining = 0.0f;
-  uint8_t valid = 0;
-};
-
 class TCAbstractControlledEffect : public TCEffect {
   TE_CLASS_INFO(TCAbstractControlledEffect, TCEffect, 0x46b01a)
 };
@@ -153,3 +137,14 @@ void RegisterCharacterClassRows();
 void RegisterCharacterNeighbourClasses(void (*actionRegistrar)());
 // Row 93, the slow effect.
 void RegisterSlowEffectClass();
+
+// Registers the character classes and gives the resource manager its
+// appearance lookup and spawning. The action classes come from the
+// registrar installed before (the whole action class table); without one,
+// the least action resource classes the character's lookups read.
+void RegisterCharacterClasses();
+void SetActionClassRegistrar(void (*registrar)());
+
+// The character resource's embedded records, with the interaction manager,
+// jump targeting and run-and-gun classes.
+void RegisterCharacterSubResourceClasses();

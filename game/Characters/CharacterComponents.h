@@ -200,4 +200,20 @@ class TCHostilityTrackerE : public THostilityTrackerE {
   TCHostilityTrackerE() = default;
 };
 
+// Where the smart-avoid behaviour last found the character safe, and for
+// how much longer (seconds). While the behaviour holds the record (hold
+// count above 0) the character's update leaves its time alone; otherwise
+// the time runs down and the record goes when nothing is left.
+class TCSmartAvoidSafePosInfo : public TEObject {
+  TE_CLASS_INFO(TCSmartAvoidSafePosInfo, TEObject, 0x464133)
+
+ public:
+  void SetRemaining(float seconds) { remaining = seconds < 0.0f ? 0.0f : seconds; }
+
+  int32_t holdCount = 0;
+  int32_t node[3] = {-1, -1, -1};  // x, z, layer
+  float remaining = 0.0f;
+  uint8_t valid = 0;
+};
+
 void RegisterCharacterComponentClasses();

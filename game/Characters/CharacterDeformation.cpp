@@ -248,6 +248,12 @@ void TDeformation::GetEyePosition(TEVector3* out) const {
   TransformPoint(world, {bone.m[3][0], bone.m[3][1], bone.m[3][2]}, out);
 }
 
+void TCharacterE::ReleaseActiveDeformation() {
+  if (auto* deformation = activeDeformation.As<TDeformation>()) deformation->SwitchWeightOff();
+  activeDeformation.ReleaseRef();
+  for (float& value : activeDeformationValues) value = 0.0f;
+}
+
 void RegisterCharacterDeformationClasses() {
   RegisterObjectClass<TDeformation>();
   RegisterObjectClass<TPointAtDeformation>();

@@ -125,21 +125,6 @@ struct TCTurnAnimations {
   float referenceRate = 1.0f;
 };
 
-// One bit per pose-matrix index, grown zero-filled on demand.
-class TCBoneBits {
- public:
-  void Clear() { bytes_.clear(); }
-  void Set(int32_t index);
-  bool Test(int32_t index) const {
-    return index >= 0 && static_cast<size_t>(index >> 3) < bytes_.size() &&
-           (bytes_[static_cast<size_t>(index >> 3)] >> (index & 7) & 1) != 0;
-  }
-  int32_t GetByteCount() const { return static_cast<int32_t>(bytes_.size()); }
-
- private:
-  std::vector<uint8_t> bytes_;
-};
-
 class TCharacterMixer : public TEObject, public TCharacterBonePose {
   TE_CLASS_INFO(TCharacterMixer, TEObject, 0x46401e)
 

@@ -409,3 +409,43 @@ void TCharacterMixer::SetMotionSpeeds(float characterScale, float movementSpeed)
   SetTrackSpeed(1, MatchedSpeed(movementSpeed, motionReferenceSpeed, characterScale));
   SetTrackSpeed(2, MatchedSpeed(movementSpeed, secondaryReferenceSpeed, characterScale));
 }
+
+// ---- The editor's preview of an action's animation ------------------------------------
+
+namespace {
+
+void PreviewOnActionTrack(TREAnimationResource* animation, float speed, TEObject* preview) {
+  if (!animation || !preview || !preview->IsKindOf(TCharacterE::kClassId)) return;
+  TCharacterMixer* mixer = static_cast<TCharacterE*>(preview)->GetMixer();
+  constexpr int32_t kActionTrack = 3;
+  const TRETrackAM* track = mixer->GetTrack(kActionTrack);
+  if (track && track->GetAnimation() == animation && track->GetSpeed() == speed) return;
+  TCTrackBlendParams params;
+  params.animation = animation;
+  params.fade = 100000;
+  params.weight = 1.0f;
+  params.speed = speed;
+  params.phaseMin = params.phaseMax = 0.0f;
+  params.loopStart = 0.0f;
+  params.loopEnd = 1.0f;
+  params.fadeOthers = true;
+  params.rootMotion = false;
+  mixer->BlendTrackAnimation(kActionTrack, params, nullptr);
+}
+
+TREAnimationResource* AnimationOfLink(TKZAnimationLink* link) {
+  if (!link) return nullptr;
+  TEResource* target = link->GetAnimationResourceLink()->GetResource();
+  return target && target->IsKindOf(TREAnimationResource::kClassId) ? static_cast<TREAnimationResource*>(target)
+                                                                    : nullptr;
+}
+
+}  // namespace
+
+void TCActionR::PreviewAnimationLink(TKZAnimationLink* link, TEObject* preview) {
+  PreviewOnActionTrack(AnimationOfLink(link), link ? link->GetSpeed() : 1.0f, preview);
+}
+
+void TCActionR::PreviewAnimation(TREAnimationResource* animation, TEObject* preview) {
+  PreviewOnActionTrack(animation, 1.0f, preview);
+}

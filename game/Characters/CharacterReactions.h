@@ -40,15 +40,6 @@ class TStumbleBackBE : public TCBehavior {
   uint8_t startable = 1;
 };
 
-// The fall: made once per character and kept in its behaviour list; the
-// manager picks it as a candidate.
-class TFallB : public TCBehavior {
-  TE_CLASS_INFO(TFallB, TCBehavior, 0x46405c)
-
- public:
-  TEVector3 velocity = {0.0f, 0.0f, 0.0f};
-};
-
 // Pulls the character toward its suction source. Starting it fills its
 // motion from the sucking character and clears the victim's source.
 class TSuckedIntoB : public TCBehavior {

@@ -11,7 +11,6 @@
 #include "base/Math/EMatrix.h"
 #include "base/Resource/ELibrary.h"
 #include "base/System/EDebug.h"
-#include "game/Characters/CharacterMixer.h"
 #include "game/Characters/CharacterResource.h"
 #include "game/Settings/CharacterSettings.h"
 #include "game/Settings/CombatSettings.h"

@@ -8,10 +8,7 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
-#include "game/Characters/InteractionManager.h"
-#include "game/Characters/JumpTargeting.h"
 #include "game/Characters/PropertyRules.h"
-#include "game/Characters/RunAndGun.h"
 
 using charprops::ClampedFloat;
 using charprops::kNoBound;
@@ -594,26 +591,4 @@ void TDamageValuesR::AccessProperty(TEPropertyRequest* request, TEPropertyValue*
     ClampedFloat(answer, row.name, row.description, DamageField(this, row.channel), amount ? 0.0f : -kNoBound,
                  amount ? 1000000.0f : kNoBound);
   }
-}
-
-void RegisterCharacterSubResourceClasses() {
-  RegisterObjectClass<TCSlipperyDetachInfo>();
-  RegisterObjectClass<TCMultiplayerLifeTrackerOverrides>();
-  RegisterObjectClass<TCMultiplayerSlipperyDetachOverrides>();
-  RegisterObjectClass<TCMultiplayerAttrOverrides>();
-  RegisterObjectClass<TCMultiPlayerStats>();
-  RegisterObjectClass<TBossCRSpellImmunities>();
-  RegisterObjectClass<TBossCRExtraCameraCollider>();
-  RegisterObjectClass<TBossCRExtraCameraColliders>();
-  RegisterObjectClass<TBossCharacterResource>();
-  RegisterObjectClass<TCEffectDefenses>();
-  RegisterObjectClass<TCCheapPerceptionInfoR>();
-  RegisterObjectClass<TCPerceptionSeeThroughR>();
-  RegisterObjectClass<TCPerceptionKnowledgeSphereR>();
-  RegisterObjectClass<TCPerceptionR>();
-  RegisterObjectClass<TCDetectionR>();
-  RegisterObjectClass<TDamageValuesR>();
-  RegisterObjectClass<TCInteractionManager>();
-  RegisterJumpTargetingClasses();
-  RegisterRunAndGunClasses();
 }

@@ -334,5 +334,3 @@ class TDamageValuesR : public TEObject {
   TDamageValues values;
   float fallOff = 0.0f;
 };
-
-void RegisterCharacterSubResourceClasses();

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "game/Characters/Character.h"
-#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/LocomotionMotion.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "kz/Script/KZScriptManager.h"

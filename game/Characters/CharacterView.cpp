@@ -7,6 +7,8 @@
 #include "base/Math/EMatrix.h"
 #include "kz/World/KZWorld.h"
 
+void TCharacterE::CreateView(TERef& out) { out.Adopt(new TCharacterV); }
+
 void TCharacterV::CreateImage(TERef& out) { out.Adopt(new TCharacterI); }
 
 void TCharacterV::CopyFromEntity(int32_t refresh, TKZEntity* entity) {

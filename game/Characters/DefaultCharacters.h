@@ -14,6 +14,7 @@ class TDefaultCE : public TCharacterE {
  public:
   // A new TDefaultCV.
   void CreateView(TERef& out) override;
+  bool KeepsOwnOccupancyTest() const override;
 };
 
 class TDefaultCI : public TCharacterI {

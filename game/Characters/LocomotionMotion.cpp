@@ -7,7 +7,6 @@
 
 #include "base/Math/EMatrix.h"
 #include "game/Characters/Character.h"
-#include "game/Characters/CharacterDeformation.h"
 #include "game/Characters/Locomotion.h"
 #include "kz/World/KZWorld.h"
 
@@ -539,10 +538,4 @@ void FaceWorldDirection(TCharacterE* c, const TEVector3& direction) {
   if (!(length > 0.0f)) return;
   FaceAlong(c, local.x / length, local.z / length);
   UpdateFacingFromRotation(c->GetLayerTransform().rotation, c);
-}
-
-void TCharacterE::ReleaseActiveDeformation() {
-  if (auto* deformation = activeDeformation.As<TDeformation>()) deformation->SwitchWeightOff();
-  activeDeformation.ReleaseRef();
-  for (float& value : activeDeformationValues) value = 0.0f;
 }

@@ -222,3 +222,22 @@ bool TCharacterE::IsMotionAtRest() {
   const bool noFacing = facing.x == 0.0f && facing.y == 0.0f && facing.z == 0.0f;
   return noFacing && (motion.mode == kMotionNone || motion.mode == kMotionBlocked);
 }
+
+int32_t TCharacterE::PlaceOnValidNode(TKZWorld* world) {
+  if (!world) return -1;
+  TKZNodeSphereQuery query;
+  InitNodeSphereQuery(&query);
+  query.point = worldTransform.position;
+  query.radius = 1.0f;
+  const TKZNodeManager& nodes = world->GetNodeManagerObject();
+  TKZNode node;
+  if (nodes.SearchNearestNode(query, &node) < 0 || !nodes.IsValidNode(node)) return -1;
+  // The nearest node when the character may stand there, else the first
+  // within four steps of it.
+  TKZNode placed;
+  const int32_t found = FindValidPosition(&placed, this, world, node, 4);
+  if (found < 0) return found;
+  SetNode(placed);
+  stateFlags &= ~kStatePlaceOnValidNode;
+  return 0;
+}

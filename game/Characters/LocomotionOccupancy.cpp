@@ -1,11 +1,6 @@
 // Node occupancy of characters and the searches for a node they may occupy.
-#include <type_traits>
-#include <typeinfo>
-
 #include "game/Characters/Character.h"
-#include "game/Characters/DefaultCharacters.h"
 #include "game/Characters/Locomotion.h"
-#include "game/Characters/Mounting.h"
 #include "game/Grid/Footprint.h"
 #include "kz/Grid/KZFootprintSession.h"
 #include "kz/Grid/KZMoveLists.h"
@@ -74,30 +69,10 @@ bool TCharacterE::CanOccupyNode(const TKZNodeManager* nodes, const TKZNode& node
 
 // ---- A walk's steps ----------------------------------------------------------------
 
-namespace {
-
-// Whether the class answers CanOccupyNode with the character's own test:
-// it declares no CanOccupyNode of its own.
-template <class T>
-constexpr bool kKeepsOwnOccupancy =
-    std::is_same_v<decltype(&T::CanOccupyNode), bool (TCharacterE::*)(const TKZNodeManager*, const TKZNode&)>;
-static_assert(kKeepsOwnOccupancy<TCharacterE> && kKeepsOwnOccupancy<TDefaultCE> && kKeepsOwnOccupancy<TMinionE> &&
-              kKeepsOwnOccupancy<TMountableCharacterE> && kKeepsOwnOccupancy<TAvatarE>);
-
-// A character of exactly one of these classes (a subclass of them may
-// override the test) answers with the character's own test.
-bool AnswersWithOwnOccupancy(const TCharacterE& character) {
-  const std::type_info& type = typeid(character);
-  return type == typeid(TCharacterE) || type == typeid(TDefaultCE) || type == typeid(TMinionE) ||
-         type == typeid(TMountableCharacterE) || type == typeid(TAvatarE);
-}
-
-}  // namespace
-
 TCOccupancyTest::TCOccupancyTest(TCharacterE* character, const TKZNodeManager* nodes)
     : character_(character), nodes_(nodes) {
   TKZMoveSystem* system = nodes ? nodes->GetMoveSystem() : nullptr;
-  if (!system || !AnswersWithOwnOccupancy(*character)) return;
+  if (!system || !character->KeepsOwnOccupancyTest()) return;
   // As CanOccupyNode takes them.
   const TCNodeMasks masks = character->GetNodeMasks();
   system_ = system;

@@ -3,6 +3,7 @@
 #include "game/Characters/Mounting.h"
 
 #include <cstring>
+#include <typeinfo>
 
 #include "render/Models/REModelResource.h"
 #include "game/Characters/Appearance.h"
@@ -52,6 +53,10 @@ int32_t TCatchMountBR::CreateBehavior(TERef& out) {
   made->resource = this;
   return 0;
 }
+
+static_assert(kKeepsOwnOccupancy<TMinionE> && kKeepsOwnOccupancy<TMountableCharacterE>);
+bool TMinionE::KeepsOwnOccupancyTest() const { return typeid(*this) == typeid(TMinionE); }
+bool TMountableCharacterE::KeepsOwnOccupancyTest() const { return typeid(*this) == typeid(TMountableCharacterE); }
 
 int32_t TMinionE::GetMinionKind() const {
   const TCharacterR* own = GetCharacterResource();

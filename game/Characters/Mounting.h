@@ -18,23 +18,6 @@ class TCMountContext : public TEObject {
   TE_CLASS_INFO(TCMountContext, TEObject, 0x464127)
 };
 
-// Starting, it ends the pre-dismount phase: mountMode 0 and the dismount
-// pending for the end of the update.
-class TPreDismountB : public TCBehavior {
-  TE_CLASS_INFO(TPreDismountB, TCBehavior, 0x464129)
-
- public:
-  void Start();
-};
-
-// The follow-up behaviours of a completed dismount; they hold the dismount's
-// parameters.
-class TDismountB : public TCBehavior {
-  TE_CLASS_INFO(TDismountB, TCBehavior, 0x46412a)
-
- public:
-  TERef context;  // TDismountBehaviorContext
-};
 class TDismountIntoGateB : public TCBehavior {
   TE_CLASS_INFO(TDismountIntoGateB, TCBehavior, 0x46412b)
 
@@ -75,6 +58,7 @@ class TMinionE : public TCharacterE {
   TE_CLASS_INFO(TMinionE, TCharacterE, 0x464026)
 
  public:
+  bool KeepsOwnOccupancyTest() const override;
   int32_t GetMinionKind() const;
 
   // ---- Levels and outfits (MinionLevels.cpp) ----------------------------------------
@@ -122,6 +106,7 @@ class TMountableCharacterE : public TCharacterE {
   TE_CLASS_INFO(TMountableCharacterE, TCharacterE, 0x464119)
 
  public:
+  bool KeepsOwnOccupancyTest() const override;
   static constexpr int32_t kScriptEventMountedByRider = 0;  // "OnMountedByRider"
 
   int32_t IsMounted() override;

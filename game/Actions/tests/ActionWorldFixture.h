@@ -11,6 +11,7 @@
 #include "game/Actions/ActionClasses.h"
 #include "game/Actions/ActionRegistry.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/tests/CharacterMixerFixture.h"
 #include "game/Characters/CharacterResource.h"
 #include "kz/Core/KZSimulation.h"

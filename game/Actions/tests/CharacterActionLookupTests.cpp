@@ -7,6 +7,7 @@
 #include "game/Actions/ActionClasses.h"
 #include "game/Actions/ActionRegistry.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "kz/Entity/KZEntity.h"
 
 namespace {

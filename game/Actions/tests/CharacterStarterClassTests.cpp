@@ -10,6 +10,7 @@
 #include "game/Actions/ActionClasses.h"
 #include "game/Actions/ActionRegistry.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/CharacterStarters.h"
 #include "game/Actions/StrikeActions.h"
 #include "game/Characters/MovementController.h"

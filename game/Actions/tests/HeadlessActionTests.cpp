@@ -12,6 +12,7 @@
 #include "game/Actions/ActionClasses.h"
 #include "game/Actions/ActionRegistry.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/tests/CharacterMixerFixture.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/Entity/KZEntityManager.h"

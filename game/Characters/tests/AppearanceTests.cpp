@@ -9,6 +9,7 @@
 #include "base/Resource/EResourceManager.h"
 #include "base/Text/EStrings.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/tests/ChunkFields.h"
 #include "game/Characters/tests/PropertyHelpers.h"
 #include "kz/Entity/KZEntity.h"

@@ -16,6 +16,7 @@
 #include "game/Characters/Character.h"
 #include "game/Characters/CharacterBehaviorControl.h"
 #include "game/Characters/CharacterBehaviors.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/Deformations.h"
 #include "game/Characters/LookAtTargets.h"
 #include "game/Characters/tests/ChunkFields.h"

@@ -7,6 +7,7 @@
 #include "game/Characters/AvatarImage.h"
 #include "game/Characters/AvatarResource.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/World/KZScene.h"
 #include "render/Frame/RERenderer.h"

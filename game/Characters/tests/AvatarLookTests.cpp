@@ -12,6 +12,7 @@
 #include "game/Characters/AvatarLook.h"
 #include "game/Characters/AvatarResource.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/tests/PropertyHelpers.h"
 #include "kz/Entity/KZEntity.h"
 #include "render/Models/REModelResource.h"

@@ -11,6 +11,7 @@
 #include "base/Resource/EResourceManager.h"
 #include "game/Characters/AvatarResource.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/tests/ChunkFields.h"
 #include "game/Characters/tests/PropertyHelpers.h"
 #include "kz/Entity/KZEntity.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/Math/ERandom.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/tests/CharacterMixerFixture.h"
 #include "game/Characters/tests/StarterFakes.h"
 #include "kz/Core/KZSimulation.h"

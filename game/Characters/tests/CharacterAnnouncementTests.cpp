@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZAnnouncement.h"
 #include "kz/World/tests/WorldTestDoubles.h"

@@ -8,6 +8,7 @@
 
 #include "base/Math/EMatrix.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/tests/CharacterMixerFixture.h"
 #include "game/Entity/AttachTracker.h"
 #include "kz/Entity/KZEntity.h"

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/tests/CharacterMixerFixture.h"
 
 using namespace mixertest;

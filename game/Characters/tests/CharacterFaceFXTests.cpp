@@ -7,6 +7,7 @@
 
 #include "base/Resource/ELibrary.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Settings/ResourceManager.h"
 #include "kz/Entity/KZEntity.h"
 #include "platform/CallLog.h"

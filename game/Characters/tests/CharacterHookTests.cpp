@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/Characters/Appearance.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/CharacterHooks.h"
 #include "game/Characters/Mounting.h"
 #include "physics/ClientPhysicsScene.h"

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Settings/Sides.h"
 #include "game/Characters/tests/LocomotionFixture.h"
 

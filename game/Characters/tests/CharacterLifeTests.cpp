@@ -8,6 +8,7 @@
 
 #include "game/Characters/Appearance.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Entity/WornItems.h"
 #include "game/Characters/tests/ChunkFields.h"
 #include "game/Characters/tests/PropertyHelpers.h"

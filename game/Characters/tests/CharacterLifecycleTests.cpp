@@ -8,6 +8,7 @@
 
 #include "base/Object/EProperty.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Entity/Damage.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZEntityManager.h"

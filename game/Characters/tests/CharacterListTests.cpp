@@ -5,6 +5,7 @@
 
 #include "base/Object/EObjectList.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/CharacterItems.h"
 #include "game/Characters/Deformations.h"
 #include "base/Storage/EStorageStream.h"

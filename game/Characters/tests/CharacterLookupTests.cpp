@@ -12,6 +12,7 @@
 #include "base/Object/EList.h"
 #include "base/Text/EStrings.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "kz/Entity/KZEntity.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "game/Characters/CharacterActions.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/FootprintCollider.h"
 #include "game/Characters/tests/CharacterMixerFixture.h"
 #include "platform/FacialAnimation.h"

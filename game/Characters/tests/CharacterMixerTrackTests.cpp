@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/tests/CharacterMixerFixture.h"
 
 using namespace mixertest;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/DefaultCharacters.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/Grid/KZWalkPlane.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/CharacterHooks.h"
 #include "game/Characters/InteractionManager.h"
 #include "game/Entity/AttachTracker.h"

@@ -10,6 +10,7 @@
 #include "base/Object/EProperty.h"
 #include "game/Characters/Appearance.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZEntityResource.h"
 

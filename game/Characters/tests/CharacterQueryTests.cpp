@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Entity/AttachTracker.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/Entity/KZOctreeGrid.h"

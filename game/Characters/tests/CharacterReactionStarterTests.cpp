@@ -10,6 +10,7 @@
 
 #include "base/Math/ERandom.h"
 #include "game/Characters/CharacterBehaviorsMore.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/CharacterStartersMore.h"
 #include "game/Components/ForcedSlide.h"
 #include "game/Characters/tests/StarterFakes.h"

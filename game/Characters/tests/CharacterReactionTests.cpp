@@ -9,6 +9,7 @@
 
 #include "base/Math/ERandom.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/CharacterReactions.h"
 #include "game/Characters/tests/LocomotionFixture.h"
 #include "game/Entity/ItemValues.h"

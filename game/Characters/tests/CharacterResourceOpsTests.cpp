@@ -10,6 +10,7 @@
 #include "base/Resource/ELibrary.h"
 #include "base/Resource/EResourceManager.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/tests/SystemPackLibrary.h"
 #include "game/Settings/CharacterSettings.h"
 #include "game/Settings/ResourceManager.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/Math/ERandom.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/MovementController.h"
 #include "game/Characters/tests/StarterFakes.h"
 #include "game/Entity/AttachTracker.h"

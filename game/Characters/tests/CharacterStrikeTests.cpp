@@ -6,6 +6,7 @@
 #include "game/Characters/Appearance.h"
 #include "game/Characters/Character.h"
 #include "game/Characters/CharacterActions.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/tests/CombatTestActions.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/CharacterHooks.h"
 #include "game/Skills/Skill.h"
 #include "kz/Entity/KZEntity.h"

@@ -1,6 +1,7 @@
 // The default character classes and the character's one-line answers.
 #include <gtest/gtest.h>
 
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/DefaultCharacters.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Script/KZScriptManager.h"

@@ -11,6 +11,7 @@
 #include "base/Storage/EStorageStream.h"
 #include "base/Storage/EStream.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Entity/EntityFilter.h"
 #include "game/Settings/Sides.h"
 #include "testsupport/DebugCapture.h"

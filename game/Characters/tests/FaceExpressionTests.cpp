@@ -9,6 +9,7 @@
 #include "base/Resource/ELibrary.h"
 #include "base/Resource/EResourceManager.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "kz/Entity/KZEntity.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/Math/ERandom.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/JumpTargeting.h"
 #include "game/Characters/tests/ChunkFields.h"
 #include "game/Characters/tests/LocomotionFixture.h"

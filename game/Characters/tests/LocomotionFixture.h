@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/DefaultCharacters.h"
 #include "game/Grid/MoveFinder.h"
 #include "kz/Entity/KZEOctree.h"

@@ -5,6 +5,7 @@
 
 #include <limits>
 
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/LookAtTargets.h"
 #include "game/Characters/tests/CharacterMixerFixture.h"
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Settings/CampaignRecords.h"
 #include "game/Settings/ResourceManager.h"
 #include "base/Text/ELocalizedString.h"

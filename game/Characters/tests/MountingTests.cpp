@@ -3,6 +3,7 @@
 // delay and follow-up behaviour, and the forced dismount.
 #include <gtest/gtest.h>
 
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/Mounting.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZEntityManager.h"

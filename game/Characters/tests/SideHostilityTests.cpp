@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Settings/Sides.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "base/Text/ELocalizedString.h"
 #include "game/Characters/AppearanceItems.h"
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/Mounting.h"
 #include "game/Items/ItemClasses.h"
 #include "game/Settings/CampaignRecords.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Entity/WornItems.h"
 #include "game/Items/ItemClasses.h"
 #include "kz/Grid/KZMotionCurve.h"

@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Items/ItemClasses.h"
 #include "game/Items/ItemRecords.h"

@@ -9,6 +9,7 @@
 #include "base/Object/EProperty.h"
 #include "base/Resource/EResourceManager.h"
 #include "base/Math/EMatrix.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Characters/tests/CharacterMixerFixture.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Items/Item.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/Characters/Character.h"
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Entity/WornItems.h"
 #include "game/Items/ItemClasses.h"
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "game/Characters/CharacterCatalogue.h"
 #include "game/Settings/CampaignData.h"
 #include "game/Settings/Sides.h"
 #include "game/Characters/Character.h"
