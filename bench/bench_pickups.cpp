@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/Resource/ELibrary.h"
-#include "game/Characters/Character.h"
-#include "game/Characters/CharacterCatalogue.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Entity/WornItems.h"
 #include "game/Items/ItemClasses.h"
 #include "game/Settings/ResourceManager.h"

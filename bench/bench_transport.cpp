@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "base/Resource/EResourceManager.h"
-#include "game/Actions/ActionRegistry.h"
-#include "game/Actions/TransportActions.h"
-#include "game/Characters/Character.h"
-#include "game/Characters/CharacterCatalogue.h"
-#include "game/Characters/CharacterStartersMore.h"
-#include "game/Characters/Mounting.h"
+#include "game/Actions/Core/ActionRegistry.h"
+#include "game/Actions/Items/TransportActions.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Characters/Movement/CharacterStartersMore.h"
+#include "game/Characters/Items/Mounting.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Objects/Transportables.h"
 #include "game/Settings/AttachPoints.h"

@@ -2,9 +2,9 @@
 
 #include "game/Behaviors/BoneAttachedBehavior.h"
 #include "game/Behaviors/ThrownBehavior.h"
-#include "game/Actions/ActionRegistry.h"
-#include "game/Characters/CharacterActions.h"
-#include "game/Characters/CharacterCatalogue.h"
+#include "game/Actions/Core/ActionRegistry.h"
+#include "game/Characters/Resources/CharacterActions.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Components/ForcedSlide.h"
 #include "game/Entity/OcclusionFading.h"
 #include "game/Items/ItemClasses.h"

@@ -14,7 +14,7 @@
 #include "game/App/SaveGameManager.h"
 #include "game/Camera/Camera.h"
 #include "game/Camera/CameraManager.h"
-#include "game/Characters/CharacterCatalogue.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Commands/ClientCommands.h"
 #include "game/Player/PlayerImage.h"
 #include "kz/Core/KZCore.h"

@@ -5,7 +5,7 @@
 #include "base/Storage/EObjectCopy.h"
 #include "base/Storage/EStream.h"
 #include "game/App/AmbientEffects.h"
-#include "game/Actions/ActionRegistry.h"
+#include "game/Actions/Core/ActionRegistry.h"
 #include "game/App/ClassGroups.h"
 #include "game/Commands/ClientCommands.h"
 #include "game/Grid/GoalNodes.h"

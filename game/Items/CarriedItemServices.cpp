@@ -1,8 +1,8 @@
 // What characters ask of the items they carry, drop, throw and pick up,
 // answered by the item classes (installed with the item class table).
-#include "game/Characters/Avatar.h"
-#include "game/Characters/Character.h"
-#include "game/Characters/CharacterServices.h"
+#include "game/Characters/Avatar/Avatar.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Core/CharacterServices.h"
 #include "game/Entity/WornItems.h"
 #include "game/Items/Armour.h"
 #include "game/Items/Flags.h"

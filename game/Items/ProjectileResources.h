@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "game/Camera/ScriptedCameras.h"
-#include "game/Characters/CharacterSubResources.h"
+#include "game/Characters/Resources/CharacterSubResources.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Entity/EffectResources.h"
 #include "game/Entity/EntityFilter.h"

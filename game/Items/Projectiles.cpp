@@ -7,7 +7,7 @@
 #include "base/Math/EMatrix.h"
 #include "base/Math/ERandom.h"
 #include "base/System/EDebug.h"
-#include "game/Characters/Character.h"
+#include "game/Characters/Core/Character.h"
 #include "game/Items/ProjectileResources.h"
 #include "game/Items/ProjectileView.h"
 #include "kz/Entity/KZEOctree.h"

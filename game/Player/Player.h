@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/Characters/Character.h"
+#include "game/Characters/Core/Character.h"
 #include "game/Player/PlayerControl.h"
 #include "game/Settings/Game.h"
 #include "game/Settings/PlayerTower.h"

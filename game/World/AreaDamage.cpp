@@ -9,7 +9,7 @@
 #include "base/Text/EString.h"
 #include "game/Entity/EntityFilter.h"
 #include "game/Settings/Sides.h"
-#include "game/Characters/Character.h"
+#include "game/Characters/Core/Character.h"
 #include "game/Player/Player.h"
 #include "game/World/World.h"
 #include "kz/Entity/KZEOctree.h"

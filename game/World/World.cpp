@@ -1,6 +1,6 @@
 #include "game/World/World.h"
 
-#include "game/Characters/FootprintSessionController.h"
+#include "game/Characters/Movement/FootprintSessionController.h"
 
 #include <cstdio>
 
@@ -10,15 +10,15 @@
 #include "game/Settings/ResourcePacks.h"
 #include "game/Grid/MoveFinder.h"
 #include "game/Settings/Map.h"
-#include "game/Actions/ChampionActions.h"
-#include "game/Actions/OneShotActions.h"
-#include "game/Actions/ThrowActions.h"
-#include "game/Actions/WhirlwindActions.h"
+#include "game/Actions/Creatures/ChampionActions.h"
+#include "game/Actions/Strikes/OneShotActions.h"
+#include "game/Actions/Postures/ThrowActions.h"
+#include "game/Actions/Charges/WhirlwindActions.h"
 #include "game/World/AreaDamage.h"
 #include "game/Settings/MapList.h"
 #include "game/Settings/Sides.h"
-#include "game/Characters/Character.h"
-#include "game/Characters/Mounting.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Items/Mounting.h"
 #include "game/Machines/Ship.h"
 #include "game/Player/Player.h"
 #include "kz/Core/KZCore.h"

@@ -19,7 +19,7 @@
 #include "base/Object/EObjectList.h"
 #include "base/System/EThread.h"
 #include "base/Text/EString.h"
-#include "game/Characters/FootprintSessionController.h"
+#include "game/Characters/Movement/FootprintSessionController.h"
 #include "game/Settings/CampaignData.h"
 #include "game/CutScene/CutScene.h"
 #include "game/Entity/Perception.h"

@@ -12,11 +12,11 @@
 #include "base/System/EBaseLibrary.h"
 #include "base/Text/EString.h"
 #include "game/App/Core.h"
-#include "game/Characters/Avatar.h"
-#include "game/Characters/AvatarResource.h"
-#include "game/Characters/CharacterCatalogue.h"
-#include "game/Characters/DefaultCharacters.h"
-#include "game/Characters/Deformations.h"
+#include "game/Characters/Avatar/Avatar.h"
+#include "game/Characters/Resources/AvatarResource.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Characters/Catalogue/DefaultCharacters.h"
+#include "game/Characters/Resources/Deformations.h"
 #include "platform/CallLog.h"
 
 namespace {

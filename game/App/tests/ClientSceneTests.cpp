@@ -588,7 +588,7 @@ TEST_F(ClientSceneTest, TheClientStopsItsSoundsAtOnceOrThroughTheSharedScene) {
   EXPECT_EQ(client.PlayInterfaceSoundLooped(nullptr), -1);
 }
 
-#include "game/Characters/CharacterImage.h"
+#include "game/Characters/View/CharacterImage.h"
 
 // A character image in the client scene sees as far as the scene's draw
 // distance of its class; outside the four classes, and outside a client

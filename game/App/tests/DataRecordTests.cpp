@@ -21,7 +21,7 @@
 #include "game/Settings/CampaignData.h"
 #include "game/Settings/CampaignRecords.h"
 #include "game/Settings/SettingsRecords.h"
-#include "game/Characters/CharacterRecords.h"
+#include "game/Characters/Catalogue/CharacterRecords.h"
 #include "game/CutScene/Dialogue.h"
 #include "game/Items/ItemSets.h"
 #include "game/Machines/CommitFilter.h"

@@ -18,8 +18,8 @@
 
 #include "base/System/EBaseLibrary.h"
 #include "game/App/Core.h"
-#include "game/Characters/Appearance.h"
-#include "game/Characters/Character.h"
+#include "game/Characters/Resources/Appearance.h"
+#include "game/Characters/Core/Character.h"
 #include "game/Entity/Damage.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/World/World.h"

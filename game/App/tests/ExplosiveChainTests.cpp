@@ -8,8 +8,8 @@
 
 #include "game/App/ClassGroups.h"
 #include "game/App/tests/GameMapStart.h"
-#include "game/Characters/Character.h"
-#include "game/Characters/CharacterCatalogue.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Items/ItemClasses.h"
 #include "game/Settings/Map.h"

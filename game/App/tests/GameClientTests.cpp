@@ -16,7 +16,7 @@
 #include "game/Camera/CameraResources.h"
 #include "game/Camera/FollowCamera.h"
 #include "game/Camera/ScriptedCameras.h"
-#include "game/Characters/CharacterCatalogue.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "kz/Core/KZCoreMessage.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "render/Scene/RECamera.h"

@@ -11,7 +11,7 @@
 #include "game/App/CoreClasses.h"
 #include "game/App/InputControl.h"
 #include "game/Camera/CameraManager.h"
-#include "game/Characters/Character.h"
+#include "game/Characters/Core/Character.h"
 #include "game/Commands/ClientCommands.h"
 #include "game/Player/PlayerImage.h"
 #include "game/Settings/ControlSettings.h"

@@ -3,7 +3,7 @@
 
 #include "base/System/EBaseLibrary.h"
 #include "game/App/Core.h"
-#include "game/Characters/Character.h"
+#include "game/Characters/Core/Character.h"
 #include "game/App/tests/GameMapStart.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "base/Text/ELocalizedString.h"
-#include "game/Characters/AppearanceItems.h"
-#include "game/Characters/Character.h"
-#include "game/Characters/CharacterCatalogue.h"
-#include "game/Characters/Mounting.h"
+#include "game/Characters/Items/AppearanceItems.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Characters/Items/Mounting.h"
 #include "game/Items/ItemClasses.h"
 #include "game/Settings/CampaignRecords.h"
 #include "game/Settings/ResourceManager.h"

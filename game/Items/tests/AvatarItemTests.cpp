@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "game/Characters/Avatar.h"
-#include "game/Characters/AvatarResource.h"
-#include "game/Characters/Character.h"
-#include "game/Characters/CharacterCatalogue.h"
+#include "game/Characters/Avatar/Avatar.h"
+#include "game/Characters/Resources/AvatarResource.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Items/ItemClasses.h"
 #include "game/Settings/Game.h"
 #include "base/Resource/ELibrary.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/Characters/Character.h"
+#include "game/Characters/Core/Character.h"
 #include "base/Object/EProperty.h"
 #include "game/Entity/AmbientEffectRequest.h"
 #include "game/Entity/LocalImage.h"

@@ -10,7 +10,7 @@
 
 #include "base/Math/ERandom.h"
 #include "base/Resource/EResourceManager.h"
-#include "game/Characters/tests/LocomotionFixture.h"
+#include "game/Characters/Movement/tests/LocomotionFixture.h"
 #include "game/Entity/AmbientEffectRequest.h"
 #include "game/Items/ItemClasses.h"
 #include "kz/World/KZWorldClock.h"

@@ -3,13 +3,13 @@
 // item data records.
 #include <gtest/gtest.h>
 
-#include "game/Characters/Character.h"
+#include "game/Characters/Core/Character.h"
 
 #include <cstdint>
 #include <limits>
 #include <vector>
 
-#include "game/Characters/CharacterCatalogue.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Items/ItemClasses.h"
 #include "game/Items/ItemRecords.h"

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "base/Resource/ELibrary.h"
-#include "game/Characters/Character.h"
-#include "game/Characters/tests/LocomotionFixture.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Movement/tests/LocomotionFixture.h"
 #include "game/Items/ItemClasses.h"
 #include "game/Items/ItemReceivers.h"
 #include "game/Settings/PlayerTower.h"

@@ -7,9 +7,9 @@
 
 #include "base/Math/ERandom.h"
 #include "base/Resource/EResourceManager.h"
-#include "game/Characters/Character.h"
-#include "game/Characters/CharacterReactions.h"
-#include "game/Characters/CharacterResource.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Combat/CharacterReactions.h"
+#include "game/Characters/Resources/CharacterResource.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Items/ItemClasses.h"
 #include "game/Items/ProjectileKinds.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "base/Object/EProperty.h"
-#include "game/Characters/Character.h"
+#include "game/Characters/Core/Character.h"
 #include "game/Entity/WornItems.h"
 #include "game/Items/ItemClasses.h"
 #include "kz/World/KZScene.h"

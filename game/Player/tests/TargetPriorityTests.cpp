@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "game/Characters/Character.h"
-#include "game/Characters/CharacterCatalogue.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Player/Player.h"
 #include "game/Settings/TargetPriorities.h"
 

@@ -9,7 +9,7 @@
 
 #include "base/Storage/EObjectCopy.h"
 #include "base/Storage/EStream.h"
-#include "game/Characters/CharacterRecords.h"
+#include "game/Characters/Catalogue/CharacterRecords.h"
 #include "game/Settings/Map.h"
 #include "game/Settings/MapList.h"
 #include "kz/Network/KZNetworkThread.h"
