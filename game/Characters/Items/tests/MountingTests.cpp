@@ -19,7 +19,7 @@ class Rider : public TMinionE {
   using TCharacterE::PerformMount;
 };
 
-bool Queued(TCharacterE& character, uint32_t classId) {
+bool HasQueuedBehavior(TCharacterE& character, uint32_t classId) {
   return character.behaviorManager.HasBehaviorOfClass(classId);
 }
 
@@ -141,7 +141,7 @@ TEST_F(Mounting, ADismountRequestSetsTheMountsDelayOnce) {
     rider.Dismount(c.seconds, nullptr);
     EXPECT_EQ(mount.dismountDelay, c.delay) << c.seconds;
     EXPECT_EQ(rider.mountMode, 1);
-    EXPECT_TRUE(Queued(rider, TPreDismountB::kClassId));
+    EXPECT_TRUE(HasQueuedBehavior(rider, TPreDismountB::kClassId));
     const int32_t queued = rider.behaviorManager.GetQueueCount();
     rider.Dismount(3.0f, nullptr);
     EXPECT_EQ(mount.dismountDelay, c.delay) << "a second request does nothing";
@@ -178,8 +178,8 @@ TEST_F(Mounting, TheFollowUpBehaviourFollowsTheDismountKind) {
     rider.Dismount(0.0f, &parameters);
     rider.behaviorManager.GetQueueEntry(0).behavior.As<TPreDismountB>()->Start();
     rider.PerformDismountStep();
-    EXPECT_EQ(Queued(rider, TDismountIntoGateB::kClassId), c.gate) << c.kind;
-    EXPECT_EQ(Queued(rider, TDismountB::kClassId), c.plain) << c.kind;
+    EXPECT_EQ(HasQueuedBehavior(rider, TDismountIntoGateB::kClassId), c.gate) << c.kind;
+    EXPECT_EQ(HasQueuedBehavior(rider, TDismountB::kClassId), c.plain) << c.kind;
     EXPECT_EQ(mount.unfreezeAt, mount.localTime + 250000) << "released with the context's delay";
     rider.behaviorManager.Clear();
     mount.freezeCount = 0;
