@@ -91,6 +91,14 @@ HRESULT TCharacterE::ChangeResource(const TKZResourceChangeRequest* request, TKZ
   const TCharacterR* before = GetCharacterResource();
   const TCAppearance* oldLook = before ? before->FindAppearance(appearanceId) : nullptr;
   const TEString oldName = oldLook ? oldLook->name : TEString();
+  // Refusals come before anything changes, so that a refused change leaves
+  // the old resource bound: a character takes only a character resource,
+  // and a look the new kind has no appearance of that name for would be lost.
+  auto* next = newResource && newResource->IsKindOf(TCharacterR::kClassId) ? static_cast<TCharacterR*>(newResource)
+                                                                          : nullptr;
+  if (!next) return -1;
+  if (oldLook && next != before && !next->appearances.list.GetAppearance(next->FindAppearanceByName(oldName.CStr())))
+    return -1;
   // The old resource's multimedia stops; the new one's starts.
   const bool playing = (flags & kFlagActive) != 0;
   if (playing) StopMultimedia();
@@ -111,13 +119,8 @@ HRESULT TCharacterE::ChangeResource(const TKZResourceChangeRequest* request, TKZ
   }
   RefreshMinimapMarker();
   ApplyResourceDisplayFlag();
-  // A look the new kind has no appearance of that name for is lost: the
-  // change fails with the old id kept (the new kind plays nothing yet).
-  TCAppearance* look = nullptr;
-  if (oldLook) {
-    look = now->appearances.list.GetAppearance(now->FindAppearanceByName(oldName.CStr()));
-    if (!look) return -1;
-  }
+  TCAppearance* look =
+      oldLook ? now->appearances.list.GetAppearance(now->FindAppearanceByName(oldName.CStr())) : nullptr;
   appearanceId = look ? look->id : -1;
   appearance = look;
   ApplyAppearance();

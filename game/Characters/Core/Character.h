@@ -1613,6 +1613,9 @@ class TCharacterE : public TPriorityCharacterE {
   };
   void GetPlacementRecord(PlacementRecord* out, TEMatrix4x4* matrix);
   void ClearMountState();
+  // The mount this character rides lets it go (after the delay, µs), unless
+  // it carries another rider by now.
+  void ReleaseRiddenMount(int64_t delay);
   void ResetPoseAndMixer();
   // freezeCount down by one; from 1 the character is active again.
   void Unfreeze();
