@@ -662,6 +662,13 @@ bool WorldAiEnabled(TKZWorld* world) {
   return !game || game->aiEnabled != 0;
 }
 
+// A map transition started or deferred holds the world still: trigger
+// actions wait for it to pass.
+bool WorldInTransition(TKZWorld* world) {
+  auto* game = dynamic_cast<TWorld*>(world);
+  return game && (game->transitionStarted || game->transitionDeferred);
+}
+
 // A minion leaving through a gate goes into its player's tower.
 void StoreTeleportedMinion(TCharacterE* minion) {
   if (!minion->IsKindOf(TMinionE::kClassId)) return;
@@ -674,6 +681,9 @@ void StoreTeleportedMinion(TCharacterE* minion) {
 void InstallWorldServices() {
   TCDeadAE::SetSpeechStop(&StopSpeechNearDeath);
   TCTeleportOutAE::SetMinionStore(&StoreTeleportedMinion);
+  TCTriggerAE::SetWorldBlockTest(&WorldInTransition);
+  // The characters' states join the out-of-sync check of an online match.
+  SetNetStateRecorder(&RecordNetworkedEntityState);
   TCharacterE::SetVisibilityTest(&AnyPlayerSeesCharacter);
   TCharacterE::SetAiSwitchTest(&WorldAiEnabled);
   TCharacterE::SetFirstPlayerCharacterLookup(&FirstPlayerCharacter);

@@ -136,7 +136,7 @@ HRESULT TCharacterE::ChangeResource(const TKZResourceChangeRequest* request, TKZ
   ClearBehaviors();
   ResetBehaviors();
   if (currentPose) multimedia.StopMultimedia(&currentPose->multimedia, 0);
-  currentPose = nullptr;
+  ResetPoseAndMixer();
   // The tracker is still bound to the life values it had.
   UpdateLifeAndDefenses();
   if (request->takeResists) lifeTracker.SetExtraResists(&now->lifeValues.resists);
@@ -172,6 +172,11 @@ void TCharacterE::ForgetHostileSide(int32_t hostileSideId, uint8_t oldCode, uint
   auto* target = currentTarget.As<TCharacterE>();
   TSideE* targetSide = target ? target->GetSide() : nullptr;
   if (targetSide && targetSide->id == hostileSideId) currentTarget.ReleaseRef();
+}
+
+int32_t TCharacterE::GetSyncStateValue() {
+  const TCBehavior* running = behaviorManager.GetRunning();
+  return running ? static_cast<int32_t>(running->GetClassId()) : -1;
 }
 
 bool TCharacterE::KeepsOwnOccupancyTest() const { return typeid(*this) == typeid(TCharacterE); }
@@ -364,14 +369,7 @@ void TCharacterE::UpdatePose(bool force) {
   if (!animation) return;
   const TRETrackAM* base = mixer.GetTrack(0);
   if (base && base->GetAnimation() == animation) return;
-  TCTrackBlendParams params;
-  params.animation = animation;
-  params.fade = static_cast<int64_t>(custom->animation.GetFadeIn() * 1000000.0f);
-  params.weight = 1.0f;
-  params.speed = custom->animation.GetSpeed();
-  params.loopStart = custom->animation.GetLoopStart();
-  params.loopEnd = custom->animation.GetLoopEnd();
-  mixer.BlendTrackAnimation(0, params, nullptr);
+  PlayPoseAnimation(custom);
   // Armed (negative) until the first refresh check after the start.
   poseRefreshTime = -(GetEntityWorldTime() + animation->duration);
 }
@@ -616,6 +614,9 @@ void TCharacterE::Activate(TKZWorld* world) {
     ActivateMovementController(this, movementController.get());
   EnsureRunAndGunTracker();
   UpdateFacingFromRotation(layerTransform.rotation, this);
+  // The model bound, the pose chosen and evaluated: a placed character has
+  // its pose from its first tick.
+  ResetPoseAndMixer();
   StartMultimedia();
   BindAttachTrackers(world);
   wayPoints.ResolveLinks(manager);
@@ -696,6 +697,7 @@ void TCharacterE::Deactivate() {
   for (TERef& held : skills)
     if (auto* skill = held.As<TCSkill>()) skill->ClearOwner();
   effects.RemoveAll();
+  mountTarget.ReleaseRef();
   ClearMountState();
   pendingMountStart.ReleaseRef();
   // A minion spell holding the character lets go of it.

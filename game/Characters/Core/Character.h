@@ -550,6 +550,9 @@ class TCharacterE : public TPriorityCharacterE {
   // The active behaviour's answers: whether one runs, its event handler
   // and whether it refuses interruption.
   virtual bool HasActiveBehavior() { return behaviorManager.GetRunning() != nullptr; }
+  // For the out-of-sync check: the class id of the running behaviour, -1
+  // without one.
+  int32_t GetSyncStateValue() override;
   virtual void SendBehaviorEvent(const TCCharacterEvent& event) { (void)event; }
   virtual bool BehaviorRefusesInterruption();
   // Queues a behaviour the damage steps make (the death behaviour with

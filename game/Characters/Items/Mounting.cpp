@@ -90,6 +90,7 @@ int32_t TMountableCharacterE::AcceptRider(TCharacterE* newRider) {
   unfreezeAt = -1;
   behaviorModeName = "MOUNT_SLAVE";
   ++mountedEvents;
+  FireScriptEvent(kScriptEventMountedByRider, newRider);
   return 0;
 }
 
@@ -449,11 +450,4 @@ void TCharacterE::CopyPoseToView(std::vector<TEMatrix4x4>* poses) {
     const int32_t target = mountFrameMap[i];
     if (target >= 0 && static_cast<int32_t>(i) < record.poseCount) (*poses)[static_cast<size_t>(target)] = record.poses[i];
   }
-}
-
-void TCharacterE::ResetPoseAndMixer() {
-  RefreshMixerModel();
-  currentPose = nullptr;
-  UpdatePose(false);
-  UpdateMixerPose(localTime, 0, true);
 }

@@ -253,3 +253,15 @@ TEST_F(CharacterTest, ATickWithoutAnUpdateKeepsTheCharacterScheduled) {
   EXPECT_TRUE(idle.IsScheduled());
   idle.UnbindResource();
 }
+
+// What the out-of-sync check reads of a character besides its transform:
+// the class id of its running behaviour, -1 without one.
+TEST_F(CharacterTest, TheSyncStateIsTheRunningBehavioursClassId) {
+  EXPECT_EQ(character.GetSyncStateValue(), -1);
+  TERef made;
+  made.Adopt(new TFallB);
+  character.behaviorManager.running = made;
+  EXPECT_EQ(character.GetSyncStateValue(), static_cast<int32_t>(TFallB::kClassId));
+  character.behaviorManager.running.ReleaseRef();
+  EXPECT_EQ(character.GetSyncStateValue(), -1);
+}
