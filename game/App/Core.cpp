@@ -11,6 +11,7 @@
 #include "game/Grid/GoalNodes.h"
 #include "game/Player/PlayerImage.h"
 #include "kz/World/KZScene.h"
+#include "game/App/MotionTrails.h"
 #include "game/App/CoreClasses.h"
 #include "game/App/GameClasses.h"
 #include "game/App/GameServices.h"

@@ -95,6 +95,3 @@ int32_t RegisterGameClasses();
 // facial-animation kit.
 int32_t ShutdownGameClasses();
 int32_t GetGameClassesCount();
-// The shader ids registered under "MotionTrail" (-1 before registration).
-int32_t GetMotionTrailVertexShader();
-int32_t GetMotionTrailPixelShader();

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "game/App/ClientScene.h"
-#include "game/App/CoreClasses.h"
+#include "game/App/Client.h"
 #include "game/Camera/CameraManager.h"
 #include "game/Camera/FollowCamera.h"
 #include "game/Camera/ManualCameras.h"

@@ -6,7 +6,6 @@
 #include "base/Memory/EHeap.h"
 #include "base/Resource/EResourceManager.h"
 #include "base/System/EDebug.h"
-#include "game/App/Core.h"
 #include "kz/Core/KZCore.h"
 #include "kz/World/KZResourceManager.h"
 #include "kz/World/KZScene.h"

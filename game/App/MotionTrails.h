@@ -155,3 +155,8 @@ class TMotionTrailManager {
   void UpdatePool(TMotionTrail** pool, int32_t capacity, int32_t& live);
   HRESULT RenderPool(TMotionTrail** pool, int32_t capacity, int32_t live);
 };
+
+// The shader ids registered under "MotionTrail" by RegisterGameClasses (-1
+// before registration).
+int32_t GetMotionTrailVertexShader();
+int32_t GetMotionTrailPixelShader();

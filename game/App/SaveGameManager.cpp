@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "base/Storage/EObjectCopy.h"
-#include "game/App/CoreClasses.h"
+#include "game/App/Client.h"
 #include "game/Settings/Game.h"
 #include "kz/Core/KZContentPack.h"
 #include "kz/Core/KZCore.h"

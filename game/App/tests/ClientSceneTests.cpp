@@ -11,6 +11,8 @@
 #include "game/Commands/ClientCommands.h"
 #include "game/App/ClientScene.h"
 #include "game/App/CoreClasses.h"
+#include "game/Camera/CameraManager.h"
+#include "game/Camera/FollowCamera.h"
 #include "game/App/VideoPlayer.h"
 #include "kz/Sound/KZSoundEngine.h"
 

@@ -13,6 +13,7 @@
 #include "game/Commands/ClientCommands.h"
 #include "game/App/Core.h"
 #include "game/App/GameClasses.h"
+#include "game/App/MotionTrails.h"
 #include "game/Characters/Resources/Deformations.h"
 #include "game/Characters/Animation/LookAtTargets.h"
 #include "game/Player/Player.h"
