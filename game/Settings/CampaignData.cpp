@@ -11,15 +11,6 @@ void TItemData::SerializeFields(TEStorageStream* stream) {
   SerializeIntKeep(stream, resourceId, -1, 24);
 }
 
-void TLocationData::SerializeFields(TEStorageStream* stream) {
-  TEObject::SerializeFields(stream);
-  stream->SerializeEnum(&kind, 4, 20);
-  stream->SerializeInt(domain, 21);
-  stream->SerializeInt(map, 22);
-  stream->SerializeInt(index, 24);
-  stream->SerializeString(name, 25);
-}
-
 void TGameTransitionInfo::SerializeFields(TEStorageStream* stream) {
   TEObject::SerializeFields(stream);
   stream->SerializeEmbedded(&location, this, 40);
@@ -32,11 +23,4 @@ void TGameTransitionInfo::SetLocation(const TLocationData& from) {
   location.map = from.map;
   location.name = from.name;
   location.index = from.index;
-}
-
-void TQACheatData::SerializeFields(TEStorageStream* stream) {
-  TEObject::SerializeFields(stream);
-  stream->SerializeEmbedded(&text, this, 20);
-  stream->SerializeEnum(&code, 4, 21);
-  stream->SerializeInt(value, 22);
 }

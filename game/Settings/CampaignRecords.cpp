@@ -7,8 +7,17 @@
 #include "base/Storage/EStorageKeep.h"
 #include "base/Resource/EResourceManager.h"
 #include "base/Text/ELocalizedString.h"
-#include "game/Settings/ResourceManager.h"
+#include "kz/World/KZResourceManager.h"
 #include "kz/World/KZWorld.h"
+
+void TLocationData::SerializeFields(TEStorageStream* stream) {
+  TEObject::SerializeFields(stream);
+  stream->SerializeEnum(&kind, 4, 20);
+  stream->SerializeInt(domain, 21);
+  stream->SerializeInt(map, 22);
+  stream->SerializeInt(index, 24);
+  stream->SerializeString(name, 25);
+}
 
 void TMinionData::SerializeFields(TEStorageStream* stream) {
   TEObject::SerializeFields(stream);

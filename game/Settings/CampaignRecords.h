@@ -1,7 +1,9 @@
 // The records of the campaign state that the player's tower keeps (minions,
 // items, bonuses, quests and tasks, buyables, forge plans, dungeon enemies,
 // map states, enabled skills), their typed lists, the relation items of sides
-// and the target-priority override responses.
+// and the target-priority override responses; the place a campaign goes to;
+// and what the item and character code above install for the minion records'
+// titles and the minion lookups.
 //
 // Fields without a read default keep their value when an archive lacks them
 // (base/Storage/EStorageKeep.h); the others take the read default, which may
@@ -25,6 +27,41 @@ class TEResource;
 // resources. The item classes, above the settings, install the answer.
 using TItemMinionTitleLookup = const char* (*)(TEResource* item);
 void SetItemMinionTitleLookup(TItemMinionTitleLookup lookup);
+
+// What the character code answers for the minion lookups; the character
+// library sits above this one and installs them at start-up.
+struct TCharacterServices {
+  // The last appearance of the character resource with exactly this name,
+  // or null.
+  TEObject* (*findAppearanceByName)(TEResource* character, const char* name) = nullptr;
+  // A character spawned from the resource with the appearance into `out`;
+  // -1 on failure.
+  int32_t (*spawnWithAppearance)(TEResource* character, TEObject* appearance, TERef& out) = nullptr;
+  // The appearance's id.
+  int32_t (*appearanceId)(TEObject* appearance) = nullptr;
+  // The display-name key ("Screen Name") of the resource's appearance with
+  // that id; null when there is none or it is empty.
+  const char* (*appearanceDisplayName)(TEResource* character, int32_t appearanceId) = nullptr;
+};
+void SetCharacterServices(const TCharacterServices& services);
+const TCharacterServices& GetCharacterServices();
+
+// A place in the campaign: kind (20, a 4-byte enumeration), domain (21), map
+// (22), entry index (24, -1 when new) and name (25).
+class TLocationData : public TEObject {
+  TE_CLASS_INFO(TLocationData, TEObject, 0x460075)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+  // Kinds 1, 5 and 6 are never remembered as the last location.
+  static bool IsSpecialLocationKind(int32_t kind) { return kind == 1 || kind == 5 || kind == 6; }
+
+  int32_t kind = 0;
+  int32_t domain = 0;
+  int32_t map = 0;
+  int32_t index = -1;
+  TEString name;
+};
 
 // One minion kept in the tower, its graveyard or a travelling list. Read
 // defaults differ from the creation values on fields 20, 26 and 28.

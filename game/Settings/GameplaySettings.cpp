@@ -9,7 +9,8 @@
 #include "base/Storage/EStorageStream.h"
 #include "base/Storage/EStream.h"
 #include "base/System/EDebug.h"
-#include "game/Settings/CampaignData.h"
+#include "game/Settings/CampaignRecords.h"
+#include "game/Settings/ResourceManager.h"
 #include "kz/Core/KZCore.h"
 
 namespace {

@@ -4,9 +4,15 @@
 #include "base/Storage/EStorageStream.h"
 #include "base/System/EDebug.h"
 #include "base/Text/ELocalizedString.h"
-#include "game/Settings/CampaignData.h"
 #include "game/Settings/SettingsRecords.h"
 #include "kz/Script/KZScriptManager.h"
+
+void TQACheatData::SerializeFields(TEStorageStream* stream) {
+  TEObject::SerializeFields(stream);
+  stream->SerializeEmbedded(&text, this, 20);
+  stream->SerializeEnum(&code, 4, 21);
+  stream->SerializeInt(value, 22);
+}
 
 void TScriptCheatData::SerializeFields(TEStorageStream* stream) {
   TEObject::SerializeFields(stream);

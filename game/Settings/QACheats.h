@@ -7,11 +7,25 @@
 
 #include "base/Object/EObject.h"
 #include "base/Object/EObjectList.h"
+#include "base/Text/ELocalizedString.h"
 #include "base/Text/EString.h"
 #include "kz/Script/KZScriptControl.h"
 #include "kz/World/KZResourceScript.h"
 
 class TKZEntity;
+
+// One entry of the QA cheat menu: its text (20, embedded), the cheat code
+// (21, a 4-byte enumeration) and a value (22, -1 when new).
+class TQACheatData : public TEObject {
+  TE_CLASS_INFO(TQACheatData, TEObject, 0x4600d1)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+
+  TELocalizedString text;
+  int32_t code = 0;
+  int32_t value = -1;
+};
 
 // A cheat that runs a script: 20 the script (embedded, written first), 21
 // the name ("Untitled Script" when new).

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/Settings/CampaignRecords.h"
 #include "game/Settings/ResourceLists.h"
 #include "game/Settings/ResourcePacks.h"
 #include "kz/World/KZResourceManager.h"
@@ -13,24 +14,6 @@
 class TExpansionRS;
 class TKZProgressionResourceData;
 class TEResource;
-
-// What the character code answers for the minion lookups; the character
-// library sits above this one and installs them at start-up.
-struct TCharacterServices {
-  // The last appearance of the character resource with exactly this name,
-  // or null.
-  TEObject* (*findAppearanceByName)(TEResource* character, const char* name) = nullptr;
-  // A character spawned from the resource with the appearance into `out`;
-  // -1 on failure.
-  int32_t (*spawnWithAppearance)(TEResource* character, TEObject* appearance, TERef& out) = nullptr;
-  // The appearance's id.
-  int32_t (*appearanceId)(TEObject* appearance) = nullptr;
-  // The display-name key ("Screen Name") of the resource's appearance with
-  // that id; null when there is none or it is empty.
-  const char* (*appearanceDisplayName)(TEResource* character, int32_t appearanceId) = nullptr;
-};
-void SetCharacterServices(const TCharacterServices& services);
-const TCharacterServices& GetCharacterServices();
 
 class TResourceManager : public TKZResourceManager {
   TE_CLASS_INFO(TResourceManager, TKZResourceManager, 0x460005)
