@@ -9,7 +9,7 @@
 #include "base/Storage/EObjectCopy.h"
 #include "base/Storage/EStream.h"
 #include "base/System/EBaseLibrary.h"
-#include "game/App/Core.h"
+#include "game/App/Engine/Core.h"
 #include "game/Settings/Map.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/System/EBaseLibrary.h"
-#include "game/App/GameStates.h"
-#include "game/App/PlayState.h"
+#include "game/App/States/GameStates.h"
+#include "game/App/States/PlayState.h"
 #include "game/Settings/Game.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

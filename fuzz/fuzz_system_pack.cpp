@@ -7,7 +7,7 @@
 
 #include "base/Storage/EStorageStream.h"
 #include "base/Storage/EStream.h"
-#include "game/App/Core.h"
+#include "game/App/Engine/Core.h"
 #include "game/Settings/ResourcePacks.h"
 #include "render/Effects/REParticles.h"
 
