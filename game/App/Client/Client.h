@@ -18,7 +18,7 @@
 #include "game/App/Windows/QAWindow.h"
 #include "game/App/Windows/WindowManager.h"
 #include "game/Player/PlayerImage.h"
-#include "game/Settings/CampaignData.h"
+#include "game/Settings/Campaign/CampaignData.h"
 #include "kz/Core/KZClient.h"
 #include "render/Device/REFrustumRecord.h"
 

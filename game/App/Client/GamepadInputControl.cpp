@@ -10,7 +10,7 @@
 #include "game/Camera/ManualCameras.h"
 #include "game/Commands/ClientCommands.h"
 #include "game/Player/PlayerImage.h"
-#include "game/Settings/ControlSettings.h"
+#include "game/Settings/System/ControlSettings.h"
 #include "input/InputDevice.h"
 #include "kz/Entity/KZImage.h"
 

@@ -6,7 +6,7 @@
 
 #include "base/Storage/EObjectCopy.h"
 #include "game/App/Client/Client.h"
-#include "game/Settings/Game.h"
+#include "game/Settings/Campaign/Game.h"
 #include "kz/Core/KZContentPack.h"
 #include "kz/Core/KZCore.h"
 #include "platform/File.h"

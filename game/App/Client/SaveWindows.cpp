@@ -8,7 +8,7 @@
 #include "game/App/Client/Client.h"
 #include "game/App/Windows/GameWindows.h"
 #include "game/App/Client/SaveGameManager.h"
-#include "game/Settings/Game.h"
+#include "game/Settings/Campaign/Game.h"
 
 namespace {
 

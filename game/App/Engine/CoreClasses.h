@@ -20,8 +20,8 @@
 #include "game/App/Client/ClientScene.h"
 #include "game/App/Windows/GameWindows.h"
 #include "game/App/Windows/WindowManager.h"
-#include "game/Settings/CampaignData.h"
-#include "game/Settings/Map.h"
+#include "game/Settings/Campaign/CampaignData.h"
+#include "game/Settings/Maps/Map.h"
 #include "game/World/World.h"
 #include "kz/World/KZWorld.h"
 

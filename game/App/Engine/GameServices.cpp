@@ -1,7 +1,7 @@
 #include "game/App/Engine/GameServices.h"
 
-#include "game/Settings/Expansions.h"
-#include "game/Settings/MapList.h"
+#include "game/Settings/Multiplayer/Expansions.h"
+#include "game/Settings/Multiplayer/MapList.h"
 #include "kz/Core/KZCore.h"
 #include "platform/CallLog.h"
 

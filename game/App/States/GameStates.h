@@ -14,7 +14,7 @@
 #include "base/Text/EString.h"
 #include "game/App/Windows/GameWindows.h"
 #include "game/App/States/SystemState.h"
-#include "game/Settings/CampaignData.h"
+#include "game/Settings/Campaign/CampaignData.h"
 
 class TClient;
 class TGame;

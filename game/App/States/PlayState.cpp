@@ -13,7 +13,7 @@
 #include "game/App/Display/RenderDisplay.h"
 #include "game/App/Display/Splash.h"
 #include "game/App/Windows/WindowManager.h"
-#include "game/Settings/Game.h"
+#include "game/Settings/Campaign/Game.h"
 #include "input/InputManager.h"
 #include "kz/Core/KZClient.h"
 #include "kz/Core/KZCoreMessage.h"

@@ -16,7 +16,7 @@
 #include "game/App/Display/RenderDisplay.h"
 #include "game/App/Display/Splash.h"
 #include "game/App/Display/VideoPlayer.h"
-#include "game/Settings/ResourceManager.h"
+#include "game/Settings/System/ResourceManager.h"
 #include "input/InputManager.h"
 #include "kz/Core/KZContentPack.h"
 #include "kz/Core/KZOptionStore.h"

@@ -2,9 +2,9 @@
 
 #include "base/Storage/EObjectCopy.h"
 #include "game/Commands/ClientCommands.h"
-#include "game/Settings/CampaignData.h"
-#include "game/Settings/GameplaySettings.h"
-#include "game/Settings/QACheats.h"
+#include "game/Settings/Campaign/CampaignData.h"
+#include "game/Settings/System/GameplaySettings.h"
+#include "game/Settings/Records/QACheats.h"
 #include "kz/Core/KZCore.h"
 
 void TQAWindow::Show() {

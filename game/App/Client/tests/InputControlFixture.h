@@ -14,7 +14,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Commands/ClientCommands.h"
 #include "game/Player/PlayerImage.h"
-#include "game/Settings/ControlSettings.h"
+#include "game/Settings/System/ControlSettings.h"
 #include "kz/Core/KZClient.h"
 
 class RecordingPlayers : public IKZLocalPlayers {

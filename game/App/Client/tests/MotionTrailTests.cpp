@@ -10,7 +10,7 @@
 #include "game/App/Client/ClientScene.h"
 #include "game/App/Engine/Core.h"
 #include "game/App/Client/GameRenderer.h"
-#include "game/Settings/CampaignData.h"
+#include "game/Settings/Campaign/CampaignData.h"
 #include "render/Device/REShaderProgram.h"
 #include "render/Device/tests/RecordingDevice.h"
 #include "render/Resources/REShaderResource.h"

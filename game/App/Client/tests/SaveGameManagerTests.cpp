@@ -11,7 +11,7 @@
 #include "base/Storage/EByteOrder.h"
 #include "game/App/Engine/CoreClasses.h"
 #include "game/App/Client/SaveGameManager.h"
-#include "game/Settings/Game.h"
+#include "game/Settings/Campaign/Game.h"
 #include "kz/Core/KZContentPack.h"
 #include "kz/Core/KZMapFile.h"
 #include "kz/Core/tests/CoreTestDoubles.h"

@@ -13,7 +13,7 @@
 #include "game/App/Engine/CoreClasses.h"
 #include "game/App/Windows/GameWindows.h"
 #include "game/App/Client/SaveGameManager.h"
-#include "game/Settings/Game.h"
+#include "game/Settings/Campaign/Game.h"
 #include "kz/Core/KZContentPack.h"
 #include "kz/Core/tests/CoreTestDoubles.h"
 #include "testsupport/TempGameFolder.h"

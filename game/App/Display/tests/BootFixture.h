@@ -14,7 +14,7 @@
 #include "base/System/EBaseLibrary.h"
 #include "game/App/Display/RenderDisplay.h"
 #include "game/App/States/SystemState.h"
-#include "game/Settings/ResourceManager.h"
+#include "game/Settings/System/ResourceManager.h"
 #include "kz/Core/KZOptionStore.h"
 #include "kz/Core/KZPropertyList.h"
 #include "kz/Core/KZResourcePack.h"

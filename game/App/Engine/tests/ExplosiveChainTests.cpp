@@ -12,7 +12,7 @@
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Items/ItemClasses.h"
-#include "game/Settings/Map.h"
+#include "game/Settings/Maps/Map.h"
 #include "game/World/World.h"
 #include "kz/Entity/KZEOctree.h"
 #include "kz/Entity/KZEntityManager.h"

@@ -6,7 +6,7 @@
 
 #include "base/System/EBaseLibrary.h"
 #include "game/App/Engine/Core.h"
-#include "game/Settings/ExplosionVolumes.h"
+#include "game/Settings/Maps/ExplosionVolumes.h"
 #include "kz/Core/KZModule.h"
 #include "platform/CallLog.h"
 

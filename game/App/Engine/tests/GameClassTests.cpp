@@ -18,8 +18,8 @@
 #include "game/Characters/Animation/LookAtTargets.h"
 #include "game/Player/Player.h"
 #include "kz/Network/KZNetworkThread.h"
-#include "game/Settings/ExplosionVolumes.h"
-#include "game/Settings/CampaignData.h"
+#include "game/Settings/Maps/ExplosionVolumes.h"
+#include "game/Settings/Campaign/CampaignData.h"
 #include "platform/CallLog.h"
 #include "render/Device/REShaderProgram.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "game/Settings/Map.h"
+#include "game/Settings/Maps/Map.h"
 #include "game/World/World.h"
 
 inline void StartGameMap(TWorld& world, TMap& map, int32_t edge) {

@@ -8,7 +8,7 @@
 #include "base/System/EBaseLibrary.h"
 #include "game/App/States/GameStates.h"
 #include "game/App/States/PlayState.h"
-#include "game/Settings/Game.h"
+#include "game/Settings/Campaign/Game.h"
 #include "kz/Core/KZClient.h"
 #include "kz/Core/KZPropertyStore.h"
 #include "kz/Network/KZNetworkControlThread.h"

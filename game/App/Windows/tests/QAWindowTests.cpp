@@ -2,8 +2,8 @@
 
 #include "game/Commands/ClientCommands.h"
 #include "game/App/Windows/QAWindow.h"
-#include "game/Settings/CampaignData.h"
-#include "game/Settings/QACheats.h"
+#include "game/Settings/Campaign/CampaignData.h"
+#include "game/Settings/Records/QACheats.h"
 
 TEST(QAWindow, ShowingRebuildsTheEntriesAndAChoiceTravelsInACommand) {
   TResourceCheatScriptList cheats;
