@@ -41,6 +41,10 @@ class InputControlFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     StartupBaseLibrary();
+    // The engine's client commands before the game's, as the start-up
+    // registers them: the network command table keeps, for the whole
+    // process, the order it first sees.
+    RegisterClientClasses();
     RegisterClientCommandClasses();
     SetLocalPlayers(&players);
     client.BindLocalPlayer(0);
