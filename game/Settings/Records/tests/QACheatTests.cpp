@@ -11,6 +11,7 @@
 #include "game/Settings/Records/QACheats.h"
 #include "kz/Script/KZScript.h"
 #include "kz/Script/KZScriptManager.h"
+#include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 #include "testsupport/DebugCapture.h"
 
@@ -56,6 +57,26 @@ TEST(QACheats, TheMenuListsTheFixedCheatsThenTheScriptCheats) {
   EXPECT_EQ(u"Win Map", TextOf(entries, 35)) << "a name no dictionary holds shows as itself";
   EXPECT_EQ(24, EntryAt(entries, 35)->code);
   EXPECT_EQ(3, EntryAt(entries, 35)->value);
+}
+
+TEST(QACheats, AnEntryIsStoredAsItsTextCodeAndValue) {
+  // 20 the text (embedded: its key under 20), 21 the code (4 bytes), 22 the
+  // value; zeros are left out.
+  const std::vector<uint8_t> stored = testsupport::ArchiveChunk()
+                                          .Chunk(20, testsupport::ArchiveChunk().String(20, "qa_gold"))
+                                          .Int(21, 23)
+                                          .Int(22, 4)
+                                          .Bytes();
+  TQACheatData entry;
+  entry.text.SetKey("qa_gold");
+  entry.code = 23;
+  entry.value = 4;
+  EXPECT_EQ(stored, testsupport::WriteArchive(entry));
+  TQACheatData read;
+  ASSERT_TRUE(testsupport::ReadArchive(read, stored));
+  EXPECT_STREQ("qa_gold", read.text.GetKey().CStr());
+  EXPECT_EQ(23, read.code);
+  EXPECT_EQ(4, read.value);
 }
 
 TEST(QACheats, ScriptCheatsAreNamedArchivedAndFoundOnlyInsideTheList) {
