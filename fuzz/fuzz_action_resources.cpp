@@ -25,7 +25,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Movement/CharacterStarters.h"
-#include "game/Settings/AttachPoints.h"
+#include "game/Settings/Records/AttachPoints.h"
 #include "game/Skills/SkillResources.h"
 #include "kz/Entity/KZEntity.h"
 

@@ -8,9 +8,9 @@
 #include "game/Items/Flags.h"
 #include "game/Items/ItemClasses.h"
 #include "game/Items/Weapons.h"
-#include "game/Settings/CampaignRecords.h"
-#include "game/Settings/ResourceManager.h"
-#include "game/Settings/ResourcePacks.h"
+#include "game/Settings/Records/CampaignRecords.h"
+#include "game/Settings/System/ResourceManager.h"
+#include "game/Settings/System/ResourcePacks.h"
 #include "kz/World/KZWorld.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "game/Entity/AttachTracker.h"
 #include "game/Items/ProjectileResources.h"
 #include "game/Objects/Objects.h"
-#include "game/Settings/PlayerTower.h"
+#include "game/Settings/Campaign/PlayerTower.h"
 #include "kz/Grid/KZNodeManager.h"
 #include "kz/World/KZWorld.h"
 

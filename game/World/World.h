@@ -20,7 +20,7 @@
 #include "base/System/EThread.h"
 #include "base/Text/EString.h"
 #include "game/Characters/Movement/FootprintSessionController.h"
-#include "game/Settings/CampaignData.h"
+#include "game/Settings/Campaign/CampaignData.h"
 #include "game/CutScene/CutScene.h"
 #include "game/Entity/Perception.h"
 #include "game/World/Selections.h"

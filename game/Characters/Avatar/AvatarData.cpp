@@ -6,7 +6,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterItems.h"
 #include "game/Entity/WornItems.h"
-#include "game/Settings/Game.h"
+#include "game/Settings/Campaign/Game.h"
 #include "kz/Entity/KZEntityManager.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterComponents.h"
 #include "game/Entity/EffectResources.h"
-#include "game/Settings/CombatSettings.h"
-#include "game/Settings/Sides.h"
+#include "game/Settings/System/CombatSettings.h"
+#include "game/Settings/Maps/Sides.h"
 #include "kz/Grid/KZMoveSystem.h"
 #include "kz/World/KZWorld.h"
 

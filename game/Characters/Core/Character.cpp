@@ -11,9 +11,9 @@
 
 #include "game/Characters/Core/LocomotionMotion.h"
 #include "game/Entity/EntityFilter.h"
-#include "game/Settings/ResourceManager.h"
-#include "game/Settings/Sides.h"
-#include "game/Settings/TargetPriorities.h"
+#include "game/Settings/System/ResourceManager.h"
+#include "game/Settings/Maps/Sides.h"
+#include "game/Settings/Records/TargetPriorities.h"
 #include "game/Skills/Skill.h"
 #include "kz/Entity/KZResourceChangeRequest.h"
 #include "kz/Entity/KZEntityManager.h"

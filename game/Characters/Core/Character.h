@@ -29,7 +29,7 @@
 #include "game/Characters/Core/InteractionManager.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
-#include "game/Settings/PriorityCharacter.h"
+#include "game/Settings/Records/PriorityCharacter.h"
 #include "kz/Entity/KZEntityList.h"
 #include "kz/Entity/KZEntityResource.h"
 #include "kz/Entity/KZLocalEntity.h"

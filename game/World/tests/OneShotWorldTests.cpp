@@ -14,7 +14,7 @@
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Items/Mounting.h"
 #include "game/Characters/Animation/tests/CharacterMixerFixture.h"
-#include "game/Settings/tests/CampaignFixture.h"
+#include "game/Settings/Campaign/tests/CampaignFixture.h"
 #include "game/World/tests/GameWorldDoubles.h"
 #include "render/Models/REAnimation.h"
 
