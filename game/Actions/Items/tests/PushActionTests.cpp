@@ -12,7 +12,7 @@
 #include "game/Characters/Items/Mounting.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Machines/WorkObjects.h"
-#include "game/Settings/ResourceManager.h"
+#include "game/Settings/System/ResourceManager.h"
 #include "kz/Entity/KZResourceChangeRequest.h"
 #include "render/Models/REAttachPoint.h"
 #include "render/Models/REMixer.h"
