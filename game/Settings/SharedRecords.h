@@ -23,28 +23,36 @@ class TEditSphere : public TEObject {
   float radius = 0.0f;
 };
 
-// What a magnet hands over about a transportable: four words.
+// A magnet's sphere: centre and radius in metres, world space.
 struct TMagnetRecord {
-  int32_t words[4];
+  TEVector3 centre;
+  float radius;
 };
 
 // The base of the interfaces through which commit-gate blocks, wheel axles
-// and magnet markers receive transportables; the derived interfaces give the
-// operations their meaning.
+// and magnet markers receive transportables (a neutral magnet by itself:
+// it takes every transportable, ignores the notifications and gives zero
+// spheres); the derived interfaces give the operations their meaning.
 class TTransportableMagnetInterface : public TEObject {
   TE_CLASS_INFO(TTransportableMagnetInterface, TEObject, 0x463112)
 
  public:
-  virtual bool IsMagnetAvailable() { return true; }
-  virtual void OnTransportableEntered(TEObject*) {}
-  virtual void OnTransportableLeft(TEObject*) {}
-  virtual void OnTransportableAttached(TEObject*) {}
-  virtual void OnTransportableDetached(TEObject*) {}
-  virtual void OnTransportableDelivered(TEObject*) {}
-  // Both fill the record with zeros and return it.
-  virtual TMagnetRecord* GetMagnetPosition(TMagnetRecord* record) { return ClearMagnetRecord(record); }
-  virtual TMagnetRecord* GetMagnetDirection(TMagnetRecord* record) { return ClearMagnetRecord(record); }
-  virtual int32_t GetMagnetPriority() { return 0; }
+  // Whether this magnet takes the transportable (it is listed only then).
+  virtual bool AcceptsTransportable(TEObject*) { return true; }
+  // The transportable entered or left the catch sphere.
+  virtual void OnTransportableEnter(TEObject*) {}
+  virtual void OnTransportableLeave(TEObject*) {}
+  // The transportable finished its commit on this magnet.
+  virtual void OnTransportableCommit(TEObject*) {}
+  // The transportable was put down or picked up inside the event sphere.
+  virtual void OnPutDownNear(TEObject*) {}
+  virtual void OnPickedUpNear(TEObject*) {}
+  // The sphere that decides inside and outside, and the one that decides
+  // who hears of a put-down or pick-up; both zero here.
+  virtual TMagnetRecord* GetCatchSphere(TMagnetRecord* record) { return ClearMagnetRecord(record); }
+  virtual TMagnetRecord* GetEventSphere(TMagnetRecord* record) { return ClearMagnetRecord(record); }
+  // 0 accept, 1 ignore, 2 put down only.
+  virtual int32_t GetCommitMode(TEObject*) { return 0; }
 
   static TMagnetRecord* ClearMagnetRecord(TMagnetRecord* record);
 };

@@ -38,7 +38,9 @@ TEST(MapLoaderIds, TheNextWalkPlaneIdMustLeaveRoom) {
     TERef loaded;
     EXPECT_EQ(c.loads, ReadBack(source, loaded) == 0) << c.id;
     EXPECT_EQ(c.loads, loaded.Get() != nullptr) << c.id;
-    if (c.loads) EXPECT_EQ(c.id, loaded.As<TKZMap>()->nextWalkPlaneId);
+    if (c.loads) {
+      EXPECT_EQ(c.id, loaded.As<TKZMap>()->nextWalkPlaneId);
+    }
     EXPECT_EQ(!c.loads, log.Contains(kDebugError, "walk-plane id")) << c.id;
   }
 }
