@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "game/Entity/LocalEntity.h"
+#include "game/Entity/MagnetInterface.h"
 #include "game/Grid/Footprint.h"
-#include "game/Settings/SharedRecords.h"
 #include "kz/Entity/KZEntityList.h"
 #include "kz/World/KZWorld.h"
 #include "render/Geometry/REGeometry.h"

@@ -1,5 +1,6 @@
 // Small records that placed objects, blocks and machines share: the edit
-// sphere, the magnet interface base, the suckable-prop link, the speech
+// sphere, the magnet interface base (game/Entity/MagnetInterface.h), the
+// suckable-prop link, the speech
 // command record with its name field, and the instance block of a
 // multimedia item's entries.
 #pragma once
@@ -7,6 +8,7 @@
 
 #include "base/Math/EMath.h"
 #include "base/Object/EObject.h"
+#include "game/Entity/MagnetInterface.h"
 #include "kz/Core/KZResourceLink.h"
 
 // The sphere that marks a placed object in the editor and gives area objects
@@ -21,40 +23,6 @@ class TEditSphere : public TEObject {
 
   TEVector3 centre{0.0f, 0.0f, 0.0f};
   float radius = 0.0f;
-};
-
-// A magnet's sphere: centre and radius in metres, world space.
-struct TMagnetRecord {
-  TEVector3 centre;
-  float radius;
-};
-
-// The base of the interfaces through which commit-gate blocks, wheel axles
-// and magnet markers receive transportables (a neutral magnet by itself:
-// it takes every transportable, ignores the notifications and gives zero
-// spheres); the derived interfaces give the operations their meaning.
-class TTransportableMagnetInterface : public TEObject {
-  TE_CLASS_INFO(TTransportableMagnetInterface, TEObject, 0x463112)
-
- public:
-  // Whether this magnet takes the transportable (it is listed only then).
-  virtual bool AcceptsTransportable(TEObject*) { return true; }
-  // The transportable entered or left the catch sphere.
-  virtual void OnTransportableEnter(TEObject*) {}
-  virtual void OnTransportableLeave(TEObject*) {}
-  // The transportable finished its commit on this magnet.
-  virtual void OnTransportableCommit(TEObject*) {}
-  // The transportable was put down or picked up inside the event sphere.
-  virtual void OnPutDownNear(TEObject*) {}
-  virtual void OnPickedUpNear(TEObject*) {}
-  // The sphere that decides inside and outside, and the one that decides
-  // who hears of a put-down or pick-up; both zero here.
-  virtual TMagnetRecord* GetCatchSphere(TMagnetRecord* record) { return ClearMagnetRecord(record); }
-  virtual TMagnetRecord* GetEventSphere(TMagnetRecord* record) { return ClearMagnetRecord(record); }
-  // 0 accept, 1 ignore, 2 put down only.
-  virtual int32_t GetCommitMode(TEObject*) { return 0; }
-
-  static TMagnetRecord* ClearMagnetRecord(TMagnetRecord* record);
 };
 
 // A link to a suckable prop resource (class id kSuckablePropClassId or

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "game/Entity/LocalEntity.h"
+#include "game/Entity/MagnetInterface.h"
 #include "game/Grid/TransportableRecords.h"
-#include "game/Settings/SharedRecords.h"
 #include "kz/Entity/KZEntityList.h"
 #include "kz/Entity/KZEOctree.h"
 #include "kz/Entity/KZLocalEntity.h"
