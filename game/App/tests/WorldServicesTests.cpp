@@ -110,6 +110,23 @@ TEST(WorldServices, TheGameWorldAnswersTheTowersForge) {
     EXPECT_EQ(-1, campaign->SpawnItem(99, values, item));
     tower.world = nullptr;
     item.ReleaseRef();
+
+    // What waits for later subsystems answers as nothing found.
+    int32_t base = -1, perLevel = -1;
+    campaign->GetRevivePrice(&base, &perLevel);
+    EXPECT_EQ(0, base);
+    EXPECT_EQ(0, perLevel);
+    world->location.kind = 3;
+    world->location.map = 7;
+    TLocationData where;
+    ASSERT_TRUE(campaign->GetCurrentLocation(&where));
+    EXPECT_EQ(3, where.kind);
+    EXPECT_EQ(7, where.map);
+    // Without the item family's services no item is found.
+    SetCampaignItemServices(TCampaignItemServices{});
+    EXPECT_FALSE(campaign->FindItemResource(70, &info));
+    EXPECT_EQ(-1, campaign->FindForgeableItem(5, other));
+    EXPECT_EQ(-1, campaign->SpawnItem(70, values, item));
     for (TERef& helmet : helmets) helmet.As<TForgeHelmetIR>()->model = nullptr;
   }
   while (GetGameClassesCount() > 0) ShutdownGameClasses();

@@ -209,6 +209,21 @@ TEST_F(MagnetListTest, EnteringStayingAndLeavingTheCatchSphereAreToldOnce) {
   EXPECT_TRUE(Magnet(1).magnet.Take().empty());
 }
 
+TEST_F(MagnetListTest, OnlyLocalEntitiesThatGiveAnInterfaceAreListed) {
+  // An engine entity in a magnet list is no game local entity; a local
+  // entity without an interface is no magnet.
+  TERef engineOnly = testsupport::Make<TKZLocalEntity>();
+  engineOnly.As<TKZLocalEntity>()->flags |= TKZEntity::kFlagActive;
+  TERef plain = testsupport::Make<TLocalEntity>();
+  plain.As<TLocalEntity>()->flags |= TKZEntity::kFlagActive;
+  axles.Add(engineOnly.Get());
+  axles.Add(plain.Get());
+  MoveTo(0.0f);
+  ASSERT_EQ(2u, list.entries.size());
+  EXPECT_EQ(held[0].Get(), list.entries[0].entity.Get());
+  EXPECT_EQ(held[1].Get(), list.entries[1].entity.Get());
+}
+
 TEST_F(MagnetListTest, MagnetsThatStopCountingLeaveTheList) {
   MoveTo(0.0f);
   ASSERT_EQ(2u, list.entries.size());
