@@ -425,7 +425,10 @@ void LightFuse(TExplosiveIE* bomb, TFuseLighting kind, TKZEntity* igniter) {
     bomb->igniter = igniter;
   if (!res || (kind == TFuseLighting::kChain && !res->canChain)) return;
   const float r = RandomUnit();
-  const float chainTime = res->chainTriggerTime + (2.0f * r - 0.5f) * res->chainVariation;
+  // The times come from packs: the fuse stays finite and not negative.
+  float chainTime = res->chainTriggerTime + (2.0f * r - 0.5f) * res->chainVariation;
+  if (!(chainTime >= 0.0f)) chainTime = 0.0f;
+  if (chainTime > std::numeric_limits<float>::max()) chainTime = std::numeric_limits<float>::max();
   if (bomb->lit) {
     if (kind == TFuseLighting::kChain) bomb->remaining = std::min(bomb->remaining, chainTime);
     return;

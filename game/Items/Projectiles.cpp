@@ -1,6 +1,7 @@
 // Launch and flight of the projectile.
 #include "game/Items/Projectiles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -13,6 +14,7 @@
 #include "kz/Entity/KZEOctree.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Terrain/KZTerrain.h"
+#include "kz/World/KZAnnouncement.h"
 #include "kz/World/KZWorld.h"
 #include "render/Models/REModelResource.h"
 
@@ -371,10 +373,14 @@ void TProjectileE::RemoveFromWorld() {
 
 // --- Fade -----------------------------------------------------------------------------
 
+// Delay and duration come from packs: NaN and negative values count as 0,
+// huge ones saturate.
 void TProjectileE::StartFade(float delaySeconds, float durationSeconds) {
   if (fading) return;
-  fadeStart = GetEntityWorldTime() + static_cast<int64_t>(static_cast<double>(delaySeconds) * 1000000.0);
-  fadeEnd = fadeStart + static_cast<int64_t>(static_cast<double>(durationSeconds) * 1000000.0);
+  const int64_t delay = std::max<int64_t>(0, MicrosecondsFromSeconds(delaySeconds));
+  const int64_t duration = std::max<int64_t>(0, MicrosecondsFromSeconds(durationSeconds));
+  fadeStart = AddMicrosecondsSaturated(GetEntityWorldTime(), delay);
+  fadeEnd = AddMicrosecondsSaturated(fadeStart, duration);
   fading = 1;
 }
 

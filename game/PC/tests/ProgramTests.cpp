@@ -755,6 +755,9 @@ TEST_F(ThreadedProgramTest, FramesRunUntilTheWindowIsClosed) {
   }
   EXPECT_LT(frames, 64);
   EXPECT_EQ(plat::MessageBoxCount(), 0);
+  // No "--screenshot-after-frames": no picture was taken.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_.Host(".")))
+    EXPECT_NE(entry.path().extension(), ".bmp") << entry.path();
   // The graphics device went with nothing of it still held.
   EXPECT_EQ(plat::gfx::LastLiveObjectReport().liveObjects, 0) << plat::gfx::LastLiveObjectReport().text;
   EXPECT_EQ(plat::gfx::LiveObjectCount(), 0);

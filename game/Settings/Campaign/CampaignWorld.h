@@ -59,6 +59,20 @@ struct TItemResourceInfo {
   const char* name = "";
 };
 
+class TEResourceManager;
+
+// What the item family answers for a campaign world over a resource
+// manager's item list (searched from its end): installed with the item
+// classes; a missing answer finds nothing.
+struct TCampaignItemServices {
+  bool (*findItemResource)(TEResourceManager* resources, int32_t id, TItemResourceInfo* out) = nullptr;
+  int32_t (*findForgeableItem)(TEResourceManager* resources, int32_t itemKind, const int32_t minions[4]) = nullptr;
+  int32_t (*spawnItem)(TEResourceManager* resources, int32_t resourceId, const int32_t values[4], TERef& out) =
+      nullptr;
+};
+void SetCampaignItemServices(const TCampaignItemServices& services);
+const TCampaignItemServices& GetCampaignItemServices();
+
 class ICampaignWorld {
  public:
   virtual ~ICampaignWorld() = default;

@@ -19,11 +19,6 @@ void TEditSphere::AccessProperty(TEPropertyRequest* request, TEPropertyValue* va
   answer.Float("Radius", nullptr, &radius);
 }
 
-TMagnetRecord* TTransportableMagnetInterface::ClearMagnetRecord(TMagnetRecord* record) {
-  if (record) *record = TMagnetRecord{};
-  return record;
-}
-
 bool TSuckablePropOLinkR::AcceptsResource(TEResource* resource) {
   return resource && resource->IsKindOf(kSuckablePropClassId);
 }

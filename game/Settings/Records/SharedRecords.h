@@ -1,5 +1,6 @@
 // Small records that placed objects, blocks and machines share: the edit
-// sphere, the magnet interface base, the suckable-prop link, the speech
+// sphere, the magnet interface base (game/Entity/MagnetInterface.h), the
+// suckable-prop link, the speech
 // command record with its name field, and the instance block of a
 // multimedia item's entries.
 #pragma once
@@ -7,6 +8,7 @@
 
 #include "base/Math/EMath.h"
 #include "base/Object/EObject.h"
+#include "game/Entity/MagnetInterface.h"
 #include "kz/Core/KZResourceLink.h"
 
 // The sphere that marks a placed object in the editor and gives area objects
@@ -21,32 +23,6 @@ class TEditSphere : public TEObject {
 
   TEVector3 centre{0.0f, 0.0f, 0.0f};
   float radius = 0.0f;
-};
-
-// What a magnet hands over about a transportable: four words.
-struct TMagnetRecord {
-  int32_t words[4];
-};
-
-// The base of the interfaces through which commit-gate blocks, wheel axles
-// and magnet markers receive transportables; the derived interfaces give the
-// operations their meaning.
-class TTransportableMagnetInterface : public TEObject {
-  TE_CLASS_INFO(TTransportableMagnetInterface, TEObject, 0x463112)
-
- public:
-  virtual bool IsMagnetAvailable() { return true; }
-  virtual void OnTransportableEntered(TEObject*) {}
-  virtual void OnTransportableLeft(TEObject*) {}
-  virtual void OnTransportableAttached(TEObject*) {}
-  virtual void OnTransportableDetached(TEObject*) {}
-  virtual void OnTransportableDelivered(TEObject*) {}
-  // Both fill the record with zeros and return it.
-  virtual TMagnetRecord* GetMagnetPosition(TMagnetRecord* record) { return ClearMagnetRecord(record); }
-  virtual TMagnetRecord* GetMagnetDirection(TMagnetRecord* record) { return ClearMagnetRecord(record); }
-  virtual int32_t GetMagnetPriority() { return 0; }
-
-  static TMagnetRecord* ClearMagnetRecord(TMagnetRecord* record);
 };
 
 // A link to a suckable prop resource (class id kSuckablePropClassId or

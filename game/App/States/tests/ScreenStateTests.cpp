@@ -24,6 +24,7 @@
 #include "kz/Core/KZCore.h"
 #include "kz/Core/KZPropertyList.h"
 #include "kz/Core/KZResourcePack.h"
+#include "kz/Network/KZNetworkControlThread.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "platform/Thread.h"
 #include "game/App/Display/tests/BootFixture.h"
@@ -253,6 +254,11 @@ class GatedState : public TSystemState {
 
 TEST_F(ThreadedScreenStates, MessagesWaitWhileTheStateCannotTakeThem) {
   Boot();
+  // The network thread says it is idle (notification 2) once it first gets
+  // round to it; on a busy machine that can be late. It is awaited and taken
+  // by the boot state, so the gated state hears only what the test sends.
+  ASSERT_TRUE(FramesUntil([] { return GetNetworkControlThread().IsIdle(); }));
+  display_->UpdateScreenStates(0);
   auto* gated = new GatedState;
   ASSERT_EQ(States()->AddState(gated), 0);
   States()->Start();
