@@ -10,6 +10,7 @@
 #include "base/Object/EProperty.h"
 #include "base/Resource/ELibrary.h"
 #include "base/Storage/EStorageStream.h"
+#include "base/System/EHooks.h"
 #include "game/Entity/AmbientEffectRequest.h"
 #include "game/Items/ItemReceivers.h"
 #include "kz/Entity/KZEntityManager.h"
@@ -68,6 +69,7 @@ void OnProximityEntity(TKZLocalEntity* entity, void* user) {
 }  // namespace
 
 void SetExplosiveAreaDamageDealer(TExplosiveAreaDamageDealer dealer) { g_areaDamageDealer = dealer; }
+VT_HOOK("SetExplosiveAreaDamageDealer", g_areaDamageDealer != nullptr)
 
 // --- Resource -----------------------------------------------------------------------------------
 

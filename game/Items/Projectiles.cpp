@@ -8,6 +8,7 @@
 #include "base/Math/EMatrix.h"
 #include "base/Math/ERandom.h"
 #include "base/System/EDebug.h"
+#include "base/System/EHooks.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Items/ProjectileResources.h"
 #include "game/Items/ProjectileView.h"
@@ -141,6 +142,7 @@ float DamageTotal(const TDamageValues& values) {
 // --- TProjectileE ---------------------------------------------------------------------
 
 void TProjectileE::SetAreaDamageDealer(AreaDamageDealer dealer) { g_projectilesAreaDamageDealer = dealer; }
+VT_HOOK("TProjectileE::SetAreaDamageDealer", g_projectilesAreaDamageDealer != nullptr)
 TProjectileE::AreaDamageDealer TProjectileE::GetAreaDamageDealer() { return g_projectilesAreaDamageDealer; }
 
 TProjectileE::TProjectileE() {

@@ -1,5 +1,6 @@
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 
+#include "base/System/EHooks.h"
 #include "game/Characters/Resources/Appearance.h"
 #include "game/Characters/Avatar/AvatarImage.h"
 #include "game/Characters/Resources/AvatarResource.h"
@@ -632,6 +633,7 @@ void (*g_actionClassRegistrar)() = nullptr;
 }  // namespace
 
 void SetActionClassRegistrar(void (*registrar)()) { g_actionClassRegistrar = registrar; }
+VT_HOOK("SetActionClassRegistrar", g_actionClassRegistrar != nullptr)
 
 void RegisterCharacterClasses() {
   SetEntityFilterServices(kFilterServices);

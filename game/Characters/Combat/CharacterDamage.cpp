@@ -10,6 +10,7 @@
 
 #include "base/Memory/EHeap.h"
 #include "base/Math/ERandom.h"
+#include "base/System/EHooks.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterComponents.h"
 #include "game/Entity/EffectResources.h"
@@ -530,6 +531,7 @@ TCharacterE::AreaDamageDealer g_areaDamageDealer = nullptr;
 }  // namespace
 
 void TCharacterE::SetAreaDamageDealer(AreaDamageDealer dealer) { g_areaDamageDealer = dealer; }
+VT_HOOK("TCharacterE::SetAreaDamageDealer", g_areaDamageDealer != nullptr)
 
 int32_t TCharacterE::Explode(const TRESphere& sphere, TDamageEvent* event, TKZEntity* source, bool hasKiller) {
   if (!IsInWorld()) return -1;

@@ -1,4 +1,5 @@
 #include "game/Characters/Core/Character.h"
+#include "base/System/EHooks.h"
 #include "game/Characters/Core/MovementController.h"
 
 #include <cstring>
@@ -209,6 +210,7 @@ constexpr uint32_t kInterruptActionId = 0x46440e;
 }  // namespace
 
 void TCharacterE::SetInterruptActionCreator(TECreatorFn creator) { g_interruptCreator = creator; }
+VT_HOOK("TCharacterE::SetInterruptActionCreator", g_interruptCreator != nullptr)
 
 namespace {
 

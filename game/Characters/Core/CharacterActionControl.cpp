@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <typeinfo>
 
+#include "base/System/EHooks.h"
 #include "game/Characters/Core/Character.h"
 
 // ---------------------------------------------------------------------------
@@ -268,6 +269,7 @@ void SetDirectActionMaker(uint32_t classId, TECreatorFn maker) {
   }
   if (free) *free = {classId, maker};
 }
+VT_HOOK("SetDirectActionMaker", g_directMakers[0].maker != nullptr)
 
 void MakeDirectAction(uint32_t classId, TERef& out) {
   for (const TDirectActionMaker& entry : g_directMakers)

@@ -5,6 +5,7 @@
 
 #include "base/Math/EMatrix.h"
 #include "base/Object/EList.h"
+#include "base/System/EHooks.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Resources/CharacterSubResources.h"
@@ -159,6 +160,7 @@ void TCInteractionManager::AddOffering(TLocalEntity* candidate, int32_t kind, TE
 }
 
 void SetInteractionServices(const TCInteractionServices& services) { gServices = services; }
+VT_HOOK("SetInteractionServices", IsSetRecord(gServices))
 const TCInteractionServices& GetInteractionServices() { return gServices; }
 
 TCInteractionManager::TCInteractionManager() {

@@ -2,6 +2,7 @@
 
 #include "base/Storage/EStorageStream.h"
 #include "base/System/EDebug.h"
+#include "base/System/EHooks.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Settings/Maps/Sides.h"
@@ -65,7 +66,9 @@ void TLayer::ApplyLayerState(TKZWorld* world) {
 // ---------------------------------------------------------------------------
 
 void TMap::SetPlayerFactory(PlayerFactory factory) { g_playerFactory = factory; }
+VT_HOOK("TMap::SetPlayerFactory", g_playerFactory != nullptr)
 void TMap::SetTowerSettingsHook(TowerSettingsHook hook) { g_towerSettingsHook = hook; }
+VT_HOOK("TMap::SetTowerSettingsHook", g_towerSettingsHook != nullptr)
 
 void TMap::SerializeFields(TEStorageStream* stream) {
   TKZMap::SerializeFields(stream);

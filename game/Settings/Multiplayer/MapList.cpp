@@ -6,6 +6,7 @@
 #include "base/Math/EHash.h"
 #include "base/Storage/EStream.h"
 #include "base/System/EDebug.h"
+#include "base/System/EHooks.h"
 #include "base/Text/ETextFile.h"
 #include "game/Settings/Multiplayer/Expansions.h"
 #include "game/Settings/Maps/MapHeader.h"
@@ -253,6 +254,7 @@ TEStringList& SessionPlayerNames() {
 }
 
 void SetPlayerTowerLookup(PlayerTowerLookup lookup) { g_towerLookup = lookup; }
+VT_HOOK("SetPlayerTowerLookup", g_towerLookup != nullptr)
 
 void GatherScoreScreenStats(MatchRecord* record, TKZCore* core) {
   GatherScoreScreenStatsOf(record, core ? core->GetWorld() : nullptr);

@@ -6,6 +6,7 @@
 #include "base/Object/ESettings.h"
 #include "base/Storage/EStorageKeep.h"
 #include "base/Resource/EResourceManager.h"
+#include "base/System/EHooks.h"
 #include "base/Text/ELocalizedString.h"
 #include "kz/World/KZResourceManager.h"
 #include "kz/World/KZWorld.h"
@@ -325,6 +326,7 @@ TItemMinionTitleLookup g_itemMinionTitle = nullptr;
 }  // namespace
 
 void SetItemMinionTitleLookup(TItemMinionTitleLookup lookup) { g_itemMinionTitle = lookup; }
+VT_HOOK("SetItemMinionTitleLookup", g_itemMinionTitle != nullptr)
 
 bool TMinionData::GetTitle(TKZWorld* world, TELocalizedString* out) const {
   return world && GetTitleFrom(world->GetResourceManager(), out);

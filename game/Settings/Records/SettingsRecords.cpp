@@ -5,6 +5,7 @@
 #include "base/Math/ERandom.h"
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
+#include "base/System/EHooks.h"
 #include "kz/Core/KZPropertyList.h"
 #include "kz/Core/KZResourcePack.h"
 #include "kz/World/KZResourceManager.h"
@@ -565,6 +566,7 @@ TInteractionTypeListLookup g_interactionTypeListLookup = nullptr;
 }  // namespace
 
 void SetInteractionTypeListLookup(TInteractionTypeListLookup lookup) { g_interactionTypeListLookup = lookup; }
+VT_HOOK("SetInteractionTypeListLookup", g_interactionTypeListLookup != nullptr)
 
 TInteractionTypeList* FindInteractionTypeList(TEObject* context) {
   if (!context) return nullptr;

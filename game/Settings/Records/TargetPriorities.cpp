@@ -7,6 +7,7 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
+#include "base/System/EHooks.h"
 #include "game/Settings/Records/PriorityCharacter.h"
 #include "kz/Entity/KZEntity.h"
 
@@ -83,6 +84,7 @@ void PriorityProperty(TEPropertyAnswer& answer, const char* name, const char* de
 }  // namespace
 
 void SetTargetPriorityServices(const TTargetPriorityServices& services) { g_services = services; }
+VT_HOOK("SetTargetPriorityServices", IsSetRecord(g_services))
 
 // --- TTargetPrioritySet -------------------------------------------------------------
 

@@ -79,4 +79,5 @@ TInteractionTypeList* FindCharacterInteractionTypes(TEObject* context) {
 void RegisterCharacterSettingsClasses() {
   RegisterObjectClass<TCharacterRSInteraction>();
   RegisterObjectClass<TCharacterRS>();
+  SetInteractionTypeListLookup(&FindCharacterInteractionTypes);
 }

@@ -2,6 +2,7 @@
 
 #include "base/Storage/EStorageStream.h"
 #include "base/System/EDebug.h"
+#include "base/System/EHooks.h"
 #include "game/Settings/System/ResourcePacks.h"
 #include "kz/Terrain/KZTerrain.h"
 #include "kz/World/KZResourceManager.h"
@@ -162,6 +163,7 @@ void DefinePhysicsMaterials(TXWorld* world, TPhysicsMaterialLibrary* library) {
 }
 
 void SetBlockMaterialIndexLookup(TBlockMaterialIndexLookup lookup) { physics_impact::blockMaterialIndex = lookup; }
+VT_HOOK("SetBlockMaterialIndexLookup", physics_impact::blockMaterialIndex != nullptr)
 
 int32_t ContactCell(float coordinate) {
   // Far outside any terrain (or not a number): the terrain clamps it anyway.

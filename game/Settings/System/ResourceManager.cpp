@@ -1,6 +1,7 @@
 #include "game/Settings/System/ResourceManager.h"
 
 #include "base/Resource/EResource.h"
+#include "base/System/EHooks.h"
 #include "game/Settings/Records/CampaignRecords.h"
 
 namespace {
@@ -10,6 +11,7 @@ TCharacterServices g_characterServices;
 }  // namespace
 
 void SetCharacterServices(const TCharacterServices& services) { g_characterServices = services; }
+VT_HOOK("SetCharacterServices", IsSetRecord(g_characterServices))
 const TCharacterServices& GetCharacterServices() { return g_characterServices; }
 
 const TResourceManager::MinionKind TResourceManager::kMinionKinds[4] = {
