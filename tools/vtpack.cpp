@@ -33,6 +33,7 @@
 #include "kz/Core/KZSaveGameManager.h"
 #include "kz/World/KZWorld.h"
 #include "platform/Path.h"
+#include "tools/SampleCharacters.h"
 
 namespace {
 
@@ -571,7 +572,7 @@ int Sample() {
   };
   for (const Args& step : steps)
     if (int result = RunCommand(step)) return result;
-  return 0;
+  return sample::WriteSampleCharacters("C:\\Maps\\Sample.vmp");
 }
 
 // Splits a line into words; double quotes group words.
@@ -661,6 +662,7 @@ int main(int argc, char** argv) {
   RegisterObjectClass<TSimpleCameraMoveMR>();
   RegisterObjectClass<TCameraRailMR>();
   RegisterObjectClass<TCameraRailItemMR>();
+  sample::RegisterCharacterContentClasses();
   const int result = RunCommand(args);
   ShutdownEngineCore();
   return result;
