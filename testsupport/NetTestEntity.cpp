@@ -85,19 +85,15 @@ void StepNetTestEntity(TKZWorld* world, TKZSimulationData* data) {
   state->movedX += static_cast<float>(data->randomSeed % 1000) * 0.25f;
   transform.position.x = state->movedX;
   transform.position.y = static_cast<float>(data->tickNumber);
-  for (int32_t i = 0; i < data->clientData.GetCount(); ++i) {
-    TEObject* item = data->clientData.GetItem(i);
-    if (!item || !item->IsKindOf(TKZClientSimulationData::kClassId)) continue;
-    auto* client = static_cast<TKZClientSimulationData*>(item);
-    for (int32_t k = 0; k < client->commands.GetCount(); ++k) {
-      TEObject* command = client->commands.GetItem(k);
-      if (!command || !command->IsKindOf(TKZClientEntityEventCommand::kClassId)) continue;
-      auto* event = static_cast<TKZClientEntityEventCommand*>(command);
-      if (event->entityId != state->entity->id) continue;
-      transform.position.z += static_cast<float>(event->eventNumber);
-      transform.rotation.x += 0.5f;
-    }
-  }
+  ForEachEntityEvent(
+      data,
+      [](void* context, TKZClientEntityEventCommand* event) {
+        auto* moved = static_cast<TKZTransform*>(context);
+        if (event->entityId != kNetTestEntityId) return;
+        moved->position.z += static_cast<float>(event->eventNumber);
+        moved->rotation.x += 0.5f;
+      },
+      &transform);
   if (state->flipEntity == kNetTestEntityId && state->flipTick >= 0 && data->tickNumber >= state->flipTick)
     state->flipped = true;
   if (state->flipped) FlipLowestBit(&transform.position.x);
@@ -126,5 +122,19 @@ void RemoveNetTestEntity() {
 }
 
 TKZLocalEntity* GetNetTestEntity() { return g_state ? g_state->entity : nullptr; }
+
+void ForEachEntityEvent(TKZSimulationData* data,
+                        void (*visit)(void* context, TKZClientEntityEventCommand* event), void* context) {
+  for (int32_t i = 0; data && i < data->clientData.GetCount(); ++i) {
+    TEObject* item = data->clientData.GetItem(i);
+    if (!item || !item->IsKindOf(TKZClientSimulationData::kClassId)) continue;
+    auto* client = static_cast<TKZClientSimulationData*>(item);
+    for (int32_t k = 0; k < client->commands.GetCount(); ++k) {
+      TEObject* command = client->commands.GetItem(k);
+      if (command && command->IsKindOf(TKZClientEntityEventCommand::kClassId))
+        visit(context, static_cast<TKZClientEntityEventCommand*>(command));
+    }
+  }
+}
 
 }  // namespace testsupport

@@ -12,6 +12,7 @@
 #pragma once
 #include <cstdint>
 
+class TKZClientEntityEventCommand;
 class TKZLocalEntity;
 class TKZSimulationData;
 class TKZWorld;
@@ -31,5 +32,9 @@ void RemoveNetTestEntity();
 void StepNetTestEntity(TKZWorld* world, TKZSimulationData* data);
 // The entity while installed (for tests), else null.
 TKZLocalEntity* GetNetTestEntity();
+// Calls `visit` with every entity-event command of the tick's client data,
+// client by client in order.
+void ForEachEntityEvent(TKZSimulationData* data,
+                        void (*visit)(void* context, TKZClientEntityEventCommand* event), void* context);
 
 }  // namespace testsupport

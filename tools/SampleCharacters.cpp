@@ -66,6 +66,8 @@ const Bone kBones[] = {
     {"R_Leg", 2, {-0.12f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, 0.25f},
 };
 
+constexpr size_t kRightArm = 6;
+
 // The idle loop and the gesture, in microseconds.
 constexpr int32_t kIdleLength = 2000000;
 constexpr int32_t kGestureLength = 1000000;
@@ -131,13 +133,23 @@ TERef NewBody() {
   return held;
 }
 
-TREAnimation* AddTrack(TREAnimationResource* animation, const char* name, int32_t length) {
+// A track of the bone over the length: keys at `keys` + 1 even steps, each
+// the bone's rotation about the axis by angle(share of the length) at its
+// rest offset.
+template <class Angle>
+void AddTrack(TREAnimationResource* animation, const Bone& bone, const TEVector3& axis, int32_t length,
+              int32_t keys, Angle angle) {
   auto* track = new TREAnimation;
-  track->SetName(name);
+  track->SetName(bone.name);
   track->duration = length;
+  for (int32_t k = 0; k <= keys; ++k) {
+    const float share = static_cast<float>(k) / static_cast<float>(keys);
+    track->rotation.AddKey(length / keys * k, AxisAngle(axis, angle(share)));
+    track->translation.AddKey(length / keys * k, bone.offset);
+  }
   animation->animations.Add(track);
   track->Release();
-  return track;
+  animation->duration = length;
 }
 
 // Every bone of the body swings about its axis and back over the loop, each
@@ -145,19 +157,12 @@ TREAnimation* AddTrack(TREAnimationResource* animation, const char* name, int32_
 TERef NewIdle() {
   TERef held;
   held.Adopt(new TREAnimationResource);
-  auto* animation = held.As<TREAnimationResource>();
-  constexpr int32_t kKeys = 8;
   for (size_t b = 0; b < std::size(kBones); ++b) {
     const Bone& bone = kBones[b];
-    TREAnimation* track = AddTrack(animation, bone.name, kIdleLength);
-    for (int32_t k = 0; k <= kKeys; ++k) {
-      const int32_t time = kIdleLength / kKeys * k;
-      const float phase = 6.2831855f * static_cast<float>(k) / kKeys + 0.7f * static_cast<float>(b);
-      track->rotation.AddKey(time, AxisAngle(bone.swingAxis, bone.swing * std::sin(phase)));
-      track->translation.AddKey(time, bone.offset);
-    }
+    const float lag = 0.7f * static_cast<float>(b);
+    AddTrack(held.As<TREAnimationResource>(), bone, bone.swingAxis, kIdleLength, 8,
+             [&](float share) { return bone.swing * std::sin(6.2831855f * share + lag); });
   }
-  animation->duration = kIdleLength;
   return held;
 }
 
@@ -165,16 +170,8 @@ TERef NewIdle() {
 TERef NewGesture() {
   TERef held;
   held.Adopt(new TREAnimationResource);
-  auto* animation = held.As<TREAnimationResource>();
-  constexpr int32_t kKeys = 4;
-  TREAnimation* arm = AddTrack(animation, "R_Arm", kGestureLength);
-  for (int32_t k = 0; k <= kKeys; ++k) {
-    const int32_t time = kGestureLength / kKeys * k;
-    const float share = static_cast<float>(k) / kKeys;
-    arm->rotation.AddKey(time, AxisAngle({1.0f, 0.0f, 0.0f}, -2.5f * std::sin(3.1415927f * share)));
-    arm->translation.AddKey(time, kBones[6].offset);
-  }
-  animation->duration = kGestureLength;
+  AddTrack(held.As<TREAnimationResource>(), kBones[kRightArm], {1.0f, 0.0f, 0.0f}, kGestureLength, 4,
+           [](float share) { return -2.5f * std::sin(3.1415927f * share); });
   return held;
 }
 
@@ -276,17 +273,22 @@ int WritePack(std::vector<int32_t>* kindIds) {
 
 TEQuaternion Facing(float angle) { return AxisAngle({0.0f, 1.0f, 0.0f}, angle); }
 
+// The map file read into `held`: its base layer, or null when the file is no
+// map or the map has none.
+TKZLayer* ReadMapWithBase(const char* mapPath, TERef& held) {
+  if (LoadMapFile(mapPath, held, nullptr) != 0 || !held.As<TKZMap>()) return nullptr;
+  return held.As<TKZMap>()->GetLayerManager().GetLayers().FindById(TKZLayer::kBaseLayerId);
+}
+
 // The map read back through the map reader: every placed character in the
 // base layer, of its class, on its kind, and the pack listed.
 int CheckMap(const char* mapPath, const std::vector<int32_t>& kindIds) {
   TERef held;
-  if (LoadMapFile(mapPath, held, nullptr) != 0 || !held.As<TKZMap>())
-    return Fail(std::string("cannot read back the map ") + mapPath);
+  if (!ReadMapWithBase(mapPath, held)) return Fail(std::string("cannot read back the map ") + mapPath);
   auto* map = held.As<TKZMap>();
-  TKZLayer* base = map->GetLayerManager().GetLayers().FindById(TKZLayer::kBaseLayerId);
   int32_t id = kFirstCharacterId;
   for (const Placed& placed : kPlacedCharacters) {
-    const TKZEntity* found = base ? map->GetLayerManager().FindEntityInLayers(id, false) : nullptr;
+    const TKZEntity* found = map->GetLayerManager().FindEntityInLayers(id, false);
     if (!found || found->GetClassId() != placed.entityClassId ||
         found->resourceId != kindIds[static_cast<size_t>(placed.kind)])
       return Fail("the map read back lacks character " + std::to_string(id));
@@ -299,11 +301,9 @@ int CheckMap(const char* mapPath, const std::vector<int32_t>& kindIds) {
 
 int AddCharacters(const char* mapPath, const std::vector<int32_t>& kindIds) {
   TERef held;
-  if (LoadMapFile(mapPath, held, nullptr) != 0 || !held.As<TKZMap>())
-    return Fail(std::string("cannot read the map ") + mapPath);
+  TKZLayer* base = ReadMapWithBase(mapPath, held);
+  if (!base) return Fail(std::string("cannot read the map and its base layer ") + mapPath);
   auto* map = held.As<TKZMap>();
-  TKZLayer* base = map->GetLayerManager().GetLayers().FindById(TKZLayer::kBaseLayerId);
-  if (!base) return Fail("the map has no base layer");
   int32_t id = kFirstCharacterId;
   for (const Placed& placed : kPlacedCharacters) {
     TERef made;

@@ -24,7 +24,29 @@
 #ifdef VT_VTPACK_PROGRAM
 namespace {
 
-using ThreadedSampleCharacterTest = programtest::SampleGameTest;
+class ThreadedSampleCharacterTest : public programtest::SampleGameTest {
+ protected:
+  // The sample map played, with the hook on the simulation's ticks, until
+  // the condition holds (asked under the lock the hook writes under).
+  template <class Done>
+  void PlayWithTickHook(TKZWorldTickHook hook, void* context, std::mutex& lock, Done done) {
+    WriteSettings(true);
+    WriteSample();
+    SetWorldTickHook(hook, context);
+    {
+      TPCRenderDisplay display;
+      StartSampleMap(display);
+      if (!HasFatalFailure()) {
+        EXPECT_TRUE(FramesUntil(display, [&] {
+          std::lock_guard<std::mutex> guard(lock);
+          return done();
+        }));
+        CloseAndShutDown(display);
+      }
+    }
+    SetWorldTickHook(nullptr, nullptr);
+  }
+};
 
 // What one character showed at the start of a tick (its state after the
 // tick before).
@@ -69,22 +91,8 @@ bool SameBones(const std::vector<TEMatrix4x4>& a, const std::vector<TEMatrix4x4>
 }
 
 TEST_F(ThreadedSampleCharacterTest, EveryPlacedCharacterIsPosedAndItsBonesMoveForThreeHundredTicks) {
-  WriteSettings(true);
-  WriteSample();
   CharactersSeen seen;
-  SetWorldTickHook(&SeeCharacters, &seen);
-  {
-    TPCRenderDisplay display;
-    StartSampleMap(display);
-    if (!HasFatalFailure()) {
-      EXPECT_TRUE(FramesUntil(display, [&] {
-        std::lock_guard<std::mutex> guard(seen.lock);
-        return seen.ticks.size() > 300;
-      }));
-      CloseAndShutDown(display);
-    }
-  }
-  SetWorldTickHook(nullptr, nullptr);
+  PlayWithTickHook(&SeeCharacters, &seen, seen.lock, [&] { return seen.ticks.size() > 300; });
   std::lock_guard<std::mutex> guard(seen.lock);
   ASSERT_GT(seen.ticks.size(), 300u);
   // The tick that first saw them ran after their activation; the bones move
@@ -188,22 +196,8 @@ void PlayMountScene(void* context, TKZWorld* world, TKZSimulationData*) {
 }
 
 TEST_F(ThreadedSampleCharacterTest, ARefusedMountKeepsTheRiderAndARiderTakenOutOfTheWorldFreesItsMount) {
-  WriteSettings(true);
-  WriteSample();
   MountScene scene;
-  SetWorldTickHook(&PlayMountScene, &scene);
-  {
-    TPCRenderDisplay display;
-    StartSampleMap(display);
-    if (!HasFatalFailure()) {
-      EXPECT_TRUE(FramesUntil(display, [&] {
-        std::lock_guard<std::mutex> guard(scene.lock);
-        return scene.step > 5;
-      }));
-      CloseAndShutDown(display);
-    }
-  }
-  SetWorldTickHook(nullptr, nullptr);
+  PlayWithTickHook(&PlayMountScene, &scene, scene.lock, [&] { return scene.step > 5; });
   std::lock_guard<std::mutex> guard(scene.lock);
   ASSERT_GT(scene.step, 5);
   EXPECT_TRUE(scene.knightKept) << "the refused rider keeps its kind and look, and no way back";
