@@ -17,6 +17,7 @@
 #include "game/Skills/Skill.h"
 #include "kz/Entity/KZResourceChangeRequest.h"
 #include "kz/Entity/KZEntityManager.h"
+#include "kz/World/KZAnnouncement.h"
 #include "kz/World/KZWorld.h"
 
 HRESULT TCharacterR::CreateEntity(TERef& out) {
@@ -363,7 +364,7 @@ void TCharacterE::UpdatePose(bool force) {
   if (base && base->GetAnimation() == animation) return;
   TCTrackBlendParams params;
   params.animation = animation;
-  params.fade = static_cast<int64_t>(custom->animation.GetFadeIn() * 1000000.0f);
+  params.fade = MicrosecondsFromSeconds(custom->animation.GetFadeIn());
   params.weight = 1.0f;
   params.speed = custom->animation.GetSpeed();
   params.loopStart = custom->animation.GetLoopStart();
