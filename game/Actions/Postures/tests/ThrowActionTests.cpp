@@ -175,6 +175,28 @@ TEST_F(Bodies, TenMetresWalkInSubStepsOfTheRadius) {
   }
 }
 
+// A pack's radius far below the fall, or a terminal velocity far beyond the
+// radius, would make steps too small to shorten the rest of the fall: the
+// walk ends in at most 256 steps (and one that rounding loses) all the same.
+TEST_F(Bodies, AHostileRadiusOrSpeedStillEndsTheFallStep) {
+  const struct {
+    float radius;
+    float terminal;
+    float speed;
+  } cases[] = {{1e-30f, 10.0f, -10.0f}, {1e-7f, 10.0f, -10.0f}, {1.5f, 1e30f, -1e12f}};
+  for (const auto& c : cases) {
+    thrown->characterRadius = c.radius;
+    thrown->terminalVelocity = c.terminal;
+    TCThrownAE* body = Launch(1000.0f, {0.0f, c.speed, 0.0f});
+    const float y = Character()->GetLayerTransform().position.y;
+    const int32_t before = body->subSteps;
+    body->FallStep(1000000);
+    EXPECT_LE(body->subSteps - before, 257) << c.radius;
+    EXPECT_LT(Character()->GetLayerTransform().position.y, y) << c.radius;
+    Character()->actionControl.Reset();
+  }
+}
+
 TEST_F(Bodies, OneResponsePerContactRun) {
   TERef held;
   held.Adopt(new TKZLocalEntity);
