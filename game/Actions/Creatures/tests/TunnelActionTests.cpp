@@ -205,6 +205,21 @@ TEST_F(Tunnels, DigInOnlyEndsAfterItsAnimationWithoutHiding) {
   EXPECT_FALSE(action->exitDealer) << "kind 1 spawns no dealer";
 }
 
+// An animation of no length is an animation all the same: the dig-in starts
+// and ends at its first update.
+TEST_F(Tunnels, AZeroLengthDigInIsPlayedNotRefused) {
+  TERef instant = mixertest::MakeTimedAnimation(0);
+  ASSERT_EQ(resources.RegisterResource(instant.As<TREAnimationResource>(), "[SYSTEM]INSTANT\\7", 7), S_OK);
+  Link(tunnel->digInAnimation, "[SYSTEM]INSTANT\\7");
+  auto* action = Begin(1);
+  Step(100000);
+  EXPECT_EQ(action->phase, TCTunnelAE::kDigIn) << "started";
+  for (int i = 0; i < 3 && events.kinds.empty(); ++i) Step(100000);
+  ASSERT_EQ(events.kinds.size(), 1u);
+  EXPECT_EQ(events.kinds[0], TCActionEvent::kSucceeded);
+  EXPECT_FALSE(Hidden());
+}
+
 TEST_F(Tunnels, StartsThatCouldNeverEndAreRefused) {
   struct Case {
     const char* what;
