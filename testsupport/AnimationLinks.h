@@ -1,7 +1,7 @@
-// The animation links an object holds, found through its stored form: every
-// link its archive writes as an embedded object, at any depth (in embedded
-// members, lists and held objects alike). Tests and fuzz targets point them
-// at an animation or give them the speeds and fades a pack could hold.
+// The animation links and float fields an object holds, found through its
+// stored form: what its archive writes, at any depth (in embedded members,
+// lists and held objects alike). Tests and fuzz targets point the links at
+// an animation and give the fields the values a pack could hold.
 #pragma once
 #include <vector>
 
@@ -22,6 +22,30 @@ class AnimationLinkFinder : public TEWriteStorageStream {
   }
   std::vector<TKZAnimationLink*> links;
 };
+
+// Gives every float field the object's archive writes (at any depth) the
+// value: the values a pack may hold in any of them.
+class FloatFieldSetter : public TEWriteStorageStream {
+ public:
+  FloatFieldSetter(TEStream* target, float value) : TEWriteStorageStream(target), value_(value) {}
+  void SerializeFloat(float& field, int32_t id) override {
+    field = value_;
+    TEWriteStorageStream::SerializeFloat(field, id);
+  }
+  void SerializeFloatDefault(float& field, float defaultValue, int32_t id) override {
+    field = value_;
+    TEWriteStorageStream::SerializeFloatDefault(field, defaultValue, id);
+  }
+
+ private:
+  float value_;
+};
+
+inline void SetEveryFloatField(TEObject& object, float value) {
+  TEMemoryStream bytes;
+  FloatFieldSetter setter(&bytes, value);
+  object.Serialize(&setter);
+}
 
 inline std::vector<TKZAnimationLink*> AnimationLinksOf(TEObject& object) {
   TEMemoryStream bytes;

@@ -101,7 +101,7 @@ bool TCEquipAE::Update(const int64_t* now, const int64_t* elapsed) {
   if (!character) return false;
   switch (phase) {
     case 0:
-      if (*now > triggerTime - kTintLead) {
+      if (*now > AddMicrosecondsSaturated(triggerTime, -kTintLead)) {
         if (TKZEntity* held = HeldItem(character); IsHelmet(held)) Tint(held, 0.0f, 1.0f);
         phase = 1;
       }

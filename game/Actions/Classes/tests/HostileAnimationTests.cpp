@@ -24,6 +24,8 @@ struct Hostile {
   float speed;
   float fadeIn;
   float fadeOut;
+  bool everyFloat = false;  // every other float of the resource takes `other`
+  float other = 0.0f;
 };
 
 const Hostile kHostile[] = {
@@ -36,6 +38,15 @@ const Hostile kHostile[] = {
     {"FadeInHuge", 1.0f, 1e30f, 0.2f},
     {"FadesNaN", 1.0f, kHostileNaN, kHostileNaN},
     {"FadesHugeBelowZero", 1.0f, -1e30f, -1e30f},
+    {"EveryFloatZero", 0.0f, 0.0f, 0.0f, true, 0.0f},
+    {"EveryFloatTiny", 1e-30f, 1e-30f, 1e-30f, true, 1e-30f},
+    {"EveryFloatNaN", kHostileNaN, kHostileNaN, kHostileNaN, true, kHostileNaN},
+    {"EveryFloatHuge", 1e30f, 1e30f, 1e30f, true, 1e30f},
+    {"EveryFloatHugeBelowZero", -1e30f, -1e30f, -1e30f, true, -1e30f},
+    // The animations play as usual; moments, delays and the like do not.
+    {"EveryOtherFloatNaN", 1.0f, 0.2f, 0.2f, true, kHostileNaN},
+    {"EveryOtherFloatHuge", 1.0f, 0.2f, 0.2f, true, 1e30f},
+    {"EveryOtherFloatHugeBelowZero", 1.0f, 0.2f, 0.2f, true, -1e30f},
 };
 
 // The class ids of the table that are action resources.
@@ -58,6 +69,7 @@ TEST_P(HostileAnimation, TheActionRunsAndEndsCleanly) {
   auto* resource = AddAction<TCActionR>(std::get<0>(GetParam()));
   ASSERT_NE(resource, nullptr);
   resource->name = "Hostile";
+  if (hostile.everyFloat) testsupport::SetEveryFloatField(*resource, hostile.other);
   for (TKZAnimationLink* link : testsupport::AnimationLinksOf(*resource)) {
     link->GetAnimationResourceLink()->SetTargetByName("[SYSTEM]SWING\\1");
     link->speed = hostile.speed;
@@ -71,7 +83,10 @@ TEST_P(HostileAnimation, TheActionRunsAndEndsCleanly) {
   auto* action = made.As<TCActionE>();
   if (!action) return;  // a kind that makes no running action of its own
   Queue(made);
-  for (int32_t tick = 0; tick < 8 && character->GetEntityWorld(); ++tick) ASSERT_EQ(Tick(), 0) << tick;
+  for (int32_t tick = 0; tick < 8 && character->GetEntityWorld(); ++tick) {
+    ASSERT_EQ(Tick(), 0) << tick;
+    if (tick == 2) character->QueueInterruptAction();  // asked to give way (the interrupt moments)
+  }
 }
 
 std::string CaseName(const testing::TestParamInfo<std::tuple<uint32_t, int32_t>>& info) {
