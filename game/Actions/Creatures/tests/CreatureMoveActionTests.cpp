@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -323,6 +324,39 @@ TEST_F(Hovers, DashRotationsAreFittedIntoTheFlightAndAnUnsetDashFails) {
   ASSERT_EQ(events.kinds.size(), 1u);
   EXPECT_EQ(events.kinds[0], TCActionEvent::kEnded);
   EXPECT_NEAR(c->GetWorldTransform().position.x, before.x, 0.001f) << "never flies to the origin";
+}
+
+// A pack's direction-sync and dash-rotation seconds outside the range
+// saturate: far too long rotations are fitted into the flight like any.
+TEST_F(Hovers, HostileSyncAndRotationSecondsSaturate) {
+  TCharacterE* c = Stand(20, 20);
+  const TEVector3 start = c->GetWorldTransform().position;
+  auto* target = Place<TCharacterE>({start.x + 10.0f, start.y, start.z}, 0.5f);
+  target->lifeTracker.maximumLife = target->lifeTracker.life = 10.0f;
+  for (const float seconds : {1e30f, std::numeric_limits<float>::quiet_NaN(), -1e30f}) {
+    hover->directionSyncDuration = seconds;
+    TCHoverRequest request;
+    request.hoverDuration = 1000000;
+    request.hoverEnd = {start.x, start.y, start.z + 10.0f};
+    request.landingKind = 1;
+    request.lockTarget = target;
+    BeginHover(request);
+    for (int i = 0; i < 4; ++i) Step(100000);
+    Character()->actionControl.Reset();
+
+    dash->inFlightRotateDuration = dash->landRotateDuration = seconds;
+    TCFlightDashParameters parameters;
+    parameters.flightDuration = 600000;
+    parameters.targetPosition = {start.x + 6.0f, start.y, start.z};
+    const TCActionRequest filled = MakeActionRequest(kActionRequestFlightDash, parameters);
+    auto* action = Begin<TCFlightDashAE>(dash, &filled);
+    Step(100000);
+    ASSERT_TRUE(Current(action)) << seconds;
+    EXPECT_GE(action->inFlightRotationEnd, action->dashStart) << seconds;
+    EXPECT_LE(action->inFlightRotationEnd, action->dashEnd) << seconds;
+    EXPECT_GE(action->landRotationStart, action->dashStart) << seconds;
+    Character()->actionControl.Reset();
+  }
 }
 
 TEST_F(Hovers, MissingAnimationsAndBadLandNodesAreRefusedAtTheFill) {

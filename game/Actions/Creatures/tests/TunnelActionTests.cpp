@@ -4,6 +4,7 @@
 // form.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "game/Actions/Creatures/TunnelActions.h"
@@ -161,6 +162,23 @@ TEST_F(Tunnels, APassageDigsInTravelsHiddenAndDigsOutAtTheFarEnd) {
   for (int i = 0; i < 20 && events.kinds.empty(); ++i) Step(100000);
   ASSERT_EQ(events.kinds.size(), 1u);
   EXPECT_EQ(events.kinds[0], TCActionEvent::kSucceeded);
+}
+
+// A tunnel speed far too small and a ground-hit time set far too long
+// saturate: the passage waits underground for as long as time lasts.
+TEST_F(Tunnels, HostileSpeedAndGroundHitTimeSaturate) {
+  EXPECT_TRUE(props::SetFloat(tunnel, "Dig In Ground Hit Time", 1e30f));
+  EXPECT_EQ(tunnel->groundHitTime, INT64_MAX);
+  EXPECT_TRUE(props::SetFloat(tunnel, "Dig In Ground Hit Time", std::numeric_limits<float>::quiet_NaN()));
+  EXPECT_EQ(tunnel->groundHitTime, 0);
+  tunnel->tunnelSpeed = 1e-30f;
+  auto* action = Begin(0);
+  Step(100000);
+  while (action->phase == TCTunnelAE::kDigIn) Step(100000);
+  ASSERT_EQ(action->phase, TCTunnelAE::kTravel);
+  EXPECT_EQ(action->travelLeft, INT64_MAX);
+  Step(100000);
+  EXPECT_EQ(action->phase, TCTunnelAE::kTravel);
 }
 
 TEST_F(Tunnels, DigOutKindsSurfaceAtTheirEndAndNeverHide) {

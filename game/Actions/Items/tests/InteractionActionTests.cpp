@@ -4,6 +4,7 @@
 // turn before its animation and the collision's single play.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "game/Actions/Core/ActionHelpers.h"
@@ -11,6 +12,7 @@
 #include "game/Actions/Postures/tests/BodyFixture.h"
 #include "game/Characters/Movement/CharacterStartersMore.h"
 #include "render/Models/REMixer.h"
+#include "testsupport/AnimationLinks.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 
@@ -117,7 +119,7 @@ TEST_F(Interactions, StateDurationsByMode) {
       {3, 0, 0, 1, -1, 0},             // no such state
       {1, 4, 0, 1, -1, 0},             // no such mode
   };
-  for (const auto& t : cases) {
+  const auto check = [&](const auto& t) {
     TCInteractionAE* action = Make(interaction);
     TCInteractionRequest request;
     request.state = t.state;
@@ -129,7 +131,19 @@ TEST_F(Interactions, StateDurationsByMode) {
     EXPECT_EQ(action->SetupState(request, &output), t.result) << t.state << " " << t.mode;
     EXPECT_EQ(output.stateDuration, t.expected) << t.state << " " << t.mode << " " << t.duration;
     EXPECT_EQ(output.resource, t.result == 0 ? interaction : nullptr);
-  }
+  };
+  for (const auto& t : cases) check(t);
+  // Loops of a one-second animation at a speed far too small (a length near
+  // the end of the 64-bit range), counted by a script: the product saturates.
+  for (TKZAnimationLink* link : testsupport::AnimationLinksOf(*interaction)) link->SetSpeed(2.5e-13f);
+  struct {
+    int32_t state, mode;
+    int64_t duration;
+    int32_t loops;
+    int32_t result;
+    int64_t expected;
+  } const hostile[] = {{1, 0, 0, 3, 0, INT64_MAX}, {1, 0, 0, -3, 0, INT64_MIN}};
+  for (const auto& t : hostile) check(t);
 }
 
 TEST_F(Interactions, ChosenByTypeThroughTheStarterAndPlayedOnceOrLooped) {

@@ -264,6 +264,21 @@ TEST_F(Talks, TheLinesFaceExpressionGoesToTheFaceMixer) {
   c->mixer.faceMixer.playing = nullptr;
 }
 
+// A line's fades from its speech data outside the range saturate.
+TEST_F(Talks, TheLinesHostileFaceFadesSaturate) {
+  AddTalk(0);
+  TEObject link;
+  speech.face = {&link, 1e30f, std::numeric_limits<float>::quiet_NaN()};
+  ASSERT_GE(c->StartTalk(Request(0)), 0);
+  Step(1);
+  const TFaceFXMixer& faces = c->mixer.faceMixer;
+  EXPECT_EQ(faces.playing.Get(), &link);
+  EXPECT_EQ(faces.playFadeIn, INT64_MAX);
+  EXPECT_EQ(faces.playFadeOut, 0);
+  c->actionControl.Reset();
+  c->mixer.faceMixer.playing = nullptr;
+}
+
 class Possessions : public Talks {
  protected:
   TCPossessAR* AddPossess(bool startAnimation) {
