@@ -536,7 +536,8 @@ int32_t TREAnimationMixer::PlayTrackAndHold(TRETrackAM* track, int64_t start, in
   track->SetWeightKey(1.0f, track->weightTime_ + (currentTime_ - start), fadeIn);
   track->flags_ &= ~(kTrackPaused | kTrackLooping);
   int64_t end;
-  if (__builtin_add_overflow(track->lastUpdateTime_, length - 1, &end)) end = length > 0 ? INT64_MAX : INT64_MIN;
+  if (__builtin_add_overflow(track->lastUpdateTime_, length - 1, &end))
+    end = length > 0 ? INT64_MAX : INT64_MIN;
   track->AddGlobalEvent(end, kTrackEventPause);
   return tracks_.GetCount();
 }
