@@ -211,6 +211,23 @@ class Hovers : public CreatureMoves {
     const TCActionRequest filled = MakeActionRequest(kActionRequestHover, fill);
     return Begin<TCHoverAE>(hover, &filled, queued);
   }
+  // A character standing at (20, 20) and a living target 10 m along x.
+  TCharacterE* StandFacingTarget(TCharacterE** target) {
+    TCharacterE* c = Stand(20, 20);
+    const TEVector3 start = c->GetWorldTransform().position;
+    *target = Place<TCharacterE>({start.x + 10.0f, start.y, start.z}, 0.5f);
+    (*target)->lifeTracker.maximumLife = (*target)->lifeTracker.life = 10.0f;
+    return c;
+  }
+  // A one-second hover 10 m along z locked on the target, landing as it ends.
+  static TCHoverRequest LockedHover(const TEVector3& start, TCharacterE* target) {
+    TCHoverRequest request;
+    request.hoverDuration = 1000000;
+    request.hoverEnd = {start.x, start.y, start.z + 10.0f};
+    request.landingKind = 1;
+    request.lockTarget = target;
+    return request;
+  }
   TCHoverActionR* hover = nullptr;
   TCFlightDashAR* dash = nullptr;
 };
@@ -268,17 +285,11 @@ TEST_F(Hovers, TakeOffHoldsUntilTheLeadInAndSpillsIntoTheHover) {
 }
 
 TEST_F(Hovers, ADeadLockTargetKeepsTheLastRotation) {
-  TCharacterE* c = Stand(20, 20);
+  TCharacterE* target = nullptr;
+  TCharacterE* c = StandFacingTarget(&target);
   const TEVector3 start = c->GetWorldTransform().position;
-  auto* target = Place<TCharacterE>({start.x + 10.0f, start.y, start.z}, 0.5f);
-  target->lifeTracker.maximumLife = target->lifeTracker.life = 10.0f;
   hover->directionSyncDuration = 0.0f;
-  TCHoverRequest request;
-  request.hoverDuration = 1000000;
-  request.hoverEnd = {start.x, start.y, start.z + 10.0f};
-  request.landingKind = 1;
-  request.lockTarget = target;
-  BeginHover(request);
+  BeginHover(LockedHover(start, target));
   Step(1);
   Step(100000);
   const TEVector3 facing = QuaternionAxisZ(c->GetWorldTransform().rotation);
@@ -329,18 +340,12 @@ TEST_F(Hovers, DashRotationsAreFittedIntoTheFlightAndAnUnsetDashFails) {
 // A pack's direction-sync and dash-rotation seconds outside the range
 // saturate: far too long rotations are fitted into the flight like any.
 TEST_F(Hovers, HostileSyncAndRotationSecondsSaturate) {
-  TCharacterE* c = Stand(20, 20);
+  TCharacterE* target = nullptr;
+  TCharacterE* c = StandFacingTarget(&target);
   const TEVector3 start = c->GetWorldTransform().position;
-  auto* target = Place<TCharacterE>({start.x + 10.0f, start.y, start.z}, 0.5f);
-  target->lifeTracker.maximumLife = target->lifeTracker.life = 10.0f;
   for (const float seconds : {1e30f, std::numeric_limits<float>::quiet_NaN(), -1e30f}) {
     hover->directionSyncDuration = seconds;
-    TCHoverRequest request;
-    request.hoverDuration = 1000000;
-    request.hoverEnd = {start.x, start.y, start.z + 10.0f};
-    request.landingKind = 1;
-    request.lockTarget = target;
-    BeginHover(request);
+    BeginHover(LockedHover(start, target));
     for (int i = 0; i < 4; ++i) Step(100000);
     Character()->actionControl.Reset();
 

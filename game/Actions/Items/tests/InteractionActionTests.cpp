@@ -101,13 +101,14 @@ class Interactions : public bodytest::BodyWorld {
 
 TEST_F(Interactions, StateDurationsByMode) {
   TCInteractionAR* interaction = AddInteraction(1);
-  struct {
+  struct Case {
     int32_t state, mode;
     int64_t duration;
     int32_t loops;
     int32_t result;
     int64_t expected;
-  } const cases[] = {
+  };
+  const Case cases[] = {
       {1, 3, 2500000, 1, 0, 3000000},  // 2.5 loops: 3 loops
       {1, 3, 400000, 1, 0, 1000000},   // under one loop: one
       {1, 3, 0, 1, 0, 1000000},        // at least one loop
@@ -119,7 +120,7 @@ TEST_F(Interactions, StateDurationsByMode) {
       {3, 0, 0, 1, -1, 0},             // no such state
       {1, 4, 0, 1, -1, 0},             // no such mode
   };
-  const auto check = [&](const auto& t) {
+  const auto check = [&](const Case& t) {
     TCInteractionAE* action = Make(interaction);
     TCInteractionRequest request;
     request.state = t.state;
@@ -136,13 +137,7 @@ TEST_F(Interactions, StateDurationsByMode) {
   // Loops of a one-second animation at a speed far too small (a length near
   // the end of the 64-bit range), counted by a script: the product saturates.
   for (TKZAnimationLink* link : testsupport::AnimationLinksOf(*interaction)) link->SetSpeed(2.5e-13f);
-  struct {
-    int32_t state, mode;
-    int64_t duration;
-    int32_t loops;
-    int32_t result;
-    int64_t expected;
-  } const hostile[] = {{1, 0, 0, 3, 0, INT64_MAX}, {1, 0, 0, -3, 0, INT64_MIN}};
+  const Case hostile[] = {{1, 0, 0, 3, 0, INT64_MAX}, {1, 0, 0, -3, 0, INT64_MIN}};
   for (const auto& t : hostile) check(t);
 }
 
