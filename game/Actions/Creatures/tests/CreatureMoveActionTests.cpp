@@ -228,6 +228,14 @@ class Hovers : public CreatureMoves {
     request.lockTarget = target;
     return request;
   }
+  // A dash of 0.6 s to 6 m along x, queued.
+  TCFlightDashAE* DashAlongX(const TEVector3& start) {
+    TCFlightDashParameters parameters;
+    parameters.flightDuration = 600000;
+    parameters.targetPosition = {start.x + 6.0f, start.y, start.z};
+    const TCActionRequest filled = MakeActionRequest(kActionRequestFlightDash, parameters);
+    return Begin<TCFlightDashAE>(dash, &filled);
+  }
   TCHoverActionR* hover = nullptr;
   TCFlightDashAR* dash = nullptr;
 };
@@ -303,11 +311,7 @@ TEST_F(Hovers, ADeadLockTargetKeepsTheLastRotation) {
 TEST_F(Hovers, DashRotationsAreFittedIntoTheFlightAndAnUnsetDashFails) {
   TCharacterE* c = Stand(20, 20);
   const TEVector3 start = c->GetWorldTransform().position;
-  TCFlightDashParameters parameters;
-  parameters.flightDuration = 600000;
-  parameters.targetPosition = {start.x + 6.0f, start.y, start.z};
-  const TCActionRequest filled = MakeActionRequest(kActionRequestFlightDash, parameters);
-  auto* action = Begin<TCFlightDashAE>(dash, &filled);
+  auto* action = DashAlongX(start);
   Step(100000);
   ASSERT_TRUE(Current(action));
   EXPECT_EQ(action->inFlightRotationEnd - action->dashStart, 300000);
@@ -317,6 +321,7 @@ TEST_F(Hovers, DashRotationsAreFittedIntoTheFlightAndAnUnsetDashFails) {
   EXPECT_NEAR(QuaternionAxisZ(c->GetWorldTransform().rotation).x, 1.0f, 0.01f) << "turned into the flight";
 
   events.kinds.clear();
+  TCFlightDashParameters parameters;
   parameters.flightDuration = 0;
   parameters.targetPosition = {start.x, start.y + 1.0f, start.z};
   const TCActionRequest instant = MakeActionRequest(kActionRequestFlightDash, parameters);
@@ -350,11 +355,7 @@ TEST_F(Hovers, HostileSyncAndRotationSecondsSaturate) {
     Character()->actionControl.Reset();
 
     dash->inFlightRotateDuration = dash->landRotateDuration = seconds;
-    TCFlightDashParameters parameters;
-    parameters.flightDuration = 600000;
-    parameters.targetPosition = {start.x + 6.0f, start.y, start.z};
-    const TCActionRequest filled = MakeActionRequest(kActionRequestFlightDash, parameters);
-    auto* action = Begin<TCFlightDashAE>(dash, &filled);
+    auto* action = DashAlongX(start);
     Step(100000);
     ASSERT_TRUE(Current(action)) << seconds;
     EXPECT_GE(action->inFlightRotationEnd, action->dashStart) << seconds;
