@@ -17,7 +17,7 @@
 #include "game/Characters/Items/Mounting.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Objects/Transportables.h"
-#include "game/Settings/AttachPoints.h"
+#include "game/Settings/Records/AttachPoints.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZWorld.h"
 #include "render/Models/REAnimation.h"

@@ -31,7 +31,7 @@
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Movement/CharacterStarters.h"
 #include "game/Characters/Resources/CharacterResource.h"
-#include "game/Settings/AttachPoints.h"
+#include "game/Settings/Records/AttachPoints.h"
 #include "game/Skills/SkillResources.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/Entity/KZEntity.h"

@@ -15,8 +15,8 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Items/ItemClasses.h"
-#include "game/Settings/Game.h"
-#include "game/Settings/ResourceManager.h"
+#include "game/Settings/Campaign/Game.h"
+#include "game/Settings/System/ResourceManager.h"
 #include "render/Models/REModelResource.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "game/Characters/Core/CharacterLists.h"
 #include "game/Characters/Catalogue/CharacterRecords.h"
 #include "game/Entity/FaceFXLink.h"
-#include "game/Settings/MapResources.h"
+#include "game/Settings/Maps/MapResources.h"
 #include "kz/Core/KZResourceLink.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZEntityComponent.h"

@@ -12,8 +12,8 @@
 #include "game/Entity/WornItems.h"
 #include "game/Items/Armour.h"
 #include "game/Items/ItemReceivers.h"
-#include "game/Settings/CampaignRecords.h"
-#include "game/Settings/PlayerTower.h"
+#include "game/Settings/Records/CampaignRecords.h"
+#include "game/Settings/Campaign/PlayerTower.h"
 #include "kz/Core/KZResourcePack.h"
 #include "kz/World/KZWorldClock.h"
 

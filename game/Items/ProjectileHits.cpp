@@ -16,7 +16,7 @@
 #include "game/Items/ProjectileResources.h"
 #include "game/Items/Projectiles.h"
 #include "game/Objects/Objects.h"
-#include "game/Settings/Sides.h"
+#include "game/Settings/Maps/Sides.h"
 #include "kz/Entity/KZEOctree.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Terrain/KZTerrain.h"

@@ -14,7 +14,7 @@
 #include "game/Entity/ItemLink.h"
 #include "game/Entity/ItemValues.h"
 #include "game/Entity/LocalEntity.h"
-#include "game/Settings/SharedRecords.h"
+#include "game/Settings/Records/SharedRecords.h"
 #include "render/Models/REModelLinks.h"
 #include "sound/Multimedia.h"
 

@@ -4,7 +4,7 @@
 
 #include "game/Characters/Animation/LookAtTargets.h"
 #include "game/Characters/Items/Mounting.h"
-#include "game/Settings/Statistics.h"
+#include "game/Settings/Records/Statistics.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "kz/World/KZWorld.h"
 

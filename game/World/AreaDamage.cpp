@@ -8,7 +8,7 @@
 #include "base/System/EDebug.h"
 #include "base/Text/EString.h"
 #include "game/Entity/EntityFilter.h"
-#include "game/Settings/Sides.h"
+#include "game/Settings/Maps/Sides.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Player/Player.h"
 #include "game/World/World.h"

@@ -5,6 +5,7 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
+#include "base/System/EHooks.h"
 #include "base/Text/EStrings.h"
 #include "game/Actions/Core/ActionHelpers.h"
 #include "game/Actions/Core/CreatureActionSupport.h"
@@ -96,6 +97,7 @@ void TCWhirlwindMoveAR::GetPhaseNames(TEStrings* names) {
 // Running action.
 
 void TCWhirlwindMoveAE::SetAreaDamageDealer(AreaDamageDealer dealer) { g_whirlwindActionsAreaDamage = dealer; }
+VT_HOOK("TCWhirlwindMoveAE::SetAreaDamageDealer", g_whirlwindActionsAreaDamage != nullptr)
 
 TCWhirlwindMoveAR* TCWhirlwindMoveAE::Whirlwind() const {
   return resource && resource->IsKindOf(TCWhirlwindMoveAR::kClassId) ? static_cast<TCWhirlwindMoveAR*>(resource)

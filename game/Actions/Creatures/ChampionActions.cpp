@@ -4,10 +4,11 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
+#include "base/System/EHooks.h"
 #include "game/Actions/Core/ActionHelpers.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Entity/Damage.h"
-#include "game/Settings/Sides.h"
+#include "game/Settings/Maps/Sides.h"
 #include "render/Geometry/REGeometry.h"
 
 namespace {
@@ -48,6 +49,7 @@ void TCChampionShockwaveAR::AccessProperty(TEPropertyRequest* request, TEPropert
 void TCChampionShockwaveAR::CreateActionEntity(TERef& out) { MakeAction<TCChampionShockwaveAE>(out); }
 
 void TCChampionShockwaveAE::SetAreaDamageDealer(AreaDamageDealer dealer) { g_areaDamage = dealer; }
+VT_HOOK("TCChampionShockwaveAE::SetAreaDamageDealer", g_areaDamage != nullptr)
 
 int32_t TCChampionShockwaveAE::Start(const int64_t* now) {
   // The attacker is needed from the first step on: without one there is

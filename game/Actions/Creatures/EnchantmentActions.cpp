@@ -12,9 +12,9 @@
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Movement/CharacterStarters.h"
 #include "game/Characters/Movement/CharacterStartersMore.h"
-#include "game/Settings/MinionSettings.h"
-#include "game/Settings/ResourceManager.h"
-#include "game/Settings/ResourcePacks.h"
+#include "game/Settings/System/MinionSettings.h"
+#include "game/Settings/System/ResourceManager.h"
+#include "game/Settings/System/ResourcePacks.h"
 #include "kz/World/KZAnnouncement.h"
 
 namespace {

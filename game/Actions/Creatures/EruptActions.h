@@ -13,7 +13,7 @@
 #include "base/Object/EObjectList.h"
 #include "game/Actions/Core/ActionEntity.h"
 #include "game/Characters/Resources/CharacterSubResources.h"
-#include "game/Settings/AttachPoints.h"
+#include "game/Settings/Records/AttachPoints.h"
 #include "kz/Grid/KZMoveTarget.h"
 
 class TCEruptAR : public TCCustomAR {

@@ -10,7 +10,7 @@
 
 #include "game/Actions/Core/ActionEntity.h"
 #include "game/Characters/Core/CharacterServices.h"
-#include "game/Settings/SettingsRecords.h"
+#include "game/Settings/Records/SettingsRecords.h"
 
 class TEStrings;
 

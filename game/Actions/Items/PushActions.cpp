@@ -13,7 +13,7 @@
 #include "game/Characters/Items/Mounting.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Machines/WorkObjects.h"
-#include "game/Settings/ResourceManager.h"
+#include "game/Settings/System/ResourceManager.h"
 #include "kz/Entity/KZResourceChangeRequest.h"
 #include "kz/World/KZWorld.h"
 #include "render/Models/REAttachPoint.h"
@@ -330,8 +330,10 @@ bool TCTransformAE::Update(const int64_t* now, const int64_t* elapsed) {
   if (static_cast<double>(*now) * 0.000001 - startSeconds > conversionSeconds) {
     if (auto* machine = converter.As<TMinionConverterOE>(); machine && machine->IsKindOf(TMinionConverterOE::kClassId))
       machine->ReleaseMinion(character);
-    Transform();
+    // Done first: the resource change resets the action control, which
+    // stops this action, whose Stop must not transform once more.
     done = 1;
+    Transform();
   }
   return true;
 }
@@ -340,8 +342,8 @@ void TCTransformAE::Stop(const int64_t* now) {
   TCActionE::Stop(now);
   if (runningFlags & kActionStopRequested) PushActionsFadeActionTrack(this);
   if (!done) {
-    Transform();
     done = 1;
+    Transform();
   }
 }
 

@@ -14,7 +14,7 @@
 #include "game/Characters/Movement/CharacterStartersMore.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Objects/Transportables.h"
-#include "game/Settings/AttachPoints.h"
+#include "game/Settings/Records/AttachPoints.h"
 #include "render/Models/REAnimation.h"
 #include "render/Models/REMixer.h"
 

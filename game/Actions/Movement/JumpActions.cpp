@@ -12,7 +12,7 @@
 #include "game/Characters/Movement/CharacterStarters.h"
 #include "game/Characters/Movement/CharacterStartersMore.h"
 #include "game/Characters/Core/CharacterQueries.h"
-#include "game/Settings/CharacterSettings.h"
+#include "game/Settings/System/CharacterSettings.h"
 #include "kz/World/KZWorld.h"
 #include "render/Models/REAnimation.h"
 #include "render/Models/REMixer.h"

@@ -10,7 +10,7 @@
 
 #include "game/Actions/Core/ActionEntity.h"
 #include "game/Characters/Resources/CharacterSubResources.h"
-#include "game/Settings/AttachPoints.h"
+#include "game/Settings/Records/AttachPoints.h"
 #include "render/Models/REModelLinks.h"
 
 class TAttachTrackerParentE;

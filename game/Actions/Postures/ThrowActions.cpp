@@ -6,6 +6,7 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
+#include "base/System/EHooks.h"
 #include "base/Text/EStrings.h"
 #include "game/Behaviors/ThrownBehavior.h"
 #include "game/Actions/Core/ActionHelpers.h"
@@ -400,6 +401,7 @@ int32_t TCPlummetAE::GetContactResponse(TKZLocalEntity* entity) {
 // Thrown.
 
 void TCThrownAE::SetAreaDamageDealer(AreaDamageDealer dealer) { g_throwActionsAreaDamage = dealer; }
+VT_HOOK("TCThrownAE::SetAreaDamageDealer", g_throwActionsAreaDamage != nullptr)
 
 int32_t TCThrownAE::GetContactResponse(TKZLocalEntity* entity) {
   if (entity->IsKindOf(TLocalEntity::kClassId) && damage) {

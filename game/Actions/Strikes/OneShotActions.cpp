@@ -2,6 +2,7 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
+#include "base/System/EHooks.h"
 #include "game/Actions/Core/ActionHelpers.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Entity/AttachTracker.h"
@@ -60,6 +61,7 @@ bool TCDeadAR::MatchesQuery(const TCActionQuery& query) const {
 }
 
 void TCDeadAE::SetSpeechStop(SpeechStop stop) { g_speechStop = stop; }
+VT_HOOK("TCDeadAE::SetSpeechStop", g_speechStop != nullptr)
 
 int32_t TCDeadAE::Start(const int64_t* now) {
   const int32_t result = TCActionE::Start(now);
@@ -112,6 +114,7 @@ bool TCTriggerAE::Update(const int64_t* now, const int64_t* elapsed) {
 }
 
 void TCTriggerAE::SetWorldBlockTest(WorldBlockTest test) { g_worldBlockTest = test; }
+VT_HOOK("TCTriggerAE::SetWorldBlockTest", g_worldBlockTest != nullptr)
 
 bool TCTriggerAE::IsWorldBlocked() {
   TKZWorld* world = character ? character->GetEntityWorld() : nullptr;
@@ -210,6 +213,7 @@ void TCAbsorbAE::Stop(const int64_t* now) {
 void TCTeleportOutAR::CreateActionEntity(TERef& out) { MakeAction<TCTeleportOutAE>(out); }
 
 void TCTeleportOutAE::SetMinionStore(MinionStore store) { g_minionStore = store; }
+VT_HOOK("TCTeleportOutAE::SetMinionStore", g_minionStore != nullptr)
 
 int32_t TCTeleportOutAE::Start(const int64_t* now) {
   const int32_t result = TCActionE::Start(now);

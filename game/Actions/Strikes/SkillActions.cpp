@@ -9,7 +9,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/LocomotionMotion.h"
 #include "game/Entity/AttachTracker.h"
-#include "game/Settings/AttachPoints.h"
+#include "game/Settings/Records/AttachPoints.h"
 #include "game/Skills/SkillResources.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Grid/KZNodeManager.h"

@@ -215,3 +215,11 @@ void TCharacterE::UpdateMixerPose(int64_t time, int64_t elapsed, bool force) {
   update.extra[1] = ComputeForwardShare(heading, motion.worldFacing, moveDirection);
   mixer.UpdatePose(update);
 }
+
+// The model bound again, the pose chosen afresh and evaluated now.
+void TCharacterE::ResetPoseAndMixer() {
+  RefreshMixerModel();
+  currentPose = nullptr;
+  UpdatePose(false);
+  UpdateMixerPose(localTime, 0, true);
+}

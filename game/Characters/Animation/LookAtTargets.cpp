@@ -8,6 +8,7 @@
 
 #include "base/Math/EMatrix.h"
 #include "base/Math/ERandom.h"
+#include "base/System/EHooks.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterMixer.h"
 #include "game/Characters/Resources/Deformations.h"
@@ -33,6 +34,7 @@ float Seconds(int64_t microseconds) { return static_cast<float>(static_cast<doub
 }  // namespace
 
 void SetLookAtServices(const TLookAtServices& services) { gServicesLookAtTargets = services; }
+VT_HOOK("SetLookAtServices", IsSetRecord(gServicesLookAtTargets))
 
 float ApplyLookAtModifier(float score, float modifier) {
   return modifier >= 0.0f ? score + (1.0f - score) * modifier : score * (1.0f + modifier);

@@ -2,11 +2,12 @@
 // back after a respawn.
 #include <algorithm>
 
+#include "base/System/EHooks.h"
 #include "game/Characters/Avatar/Avatar.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterItems.h"
 #include "game/Entity/WornItems.h"
-#include "game/Settings/Game.h"
+#include "game/Settings/Campaign/Game.h"
 #include "kz/Entity/KZEntityManager.h"
 
 namespace {
@@ -27,6 +28,7 @@ TEResourceManager* ManagerOf(TAvatarE* avatar) {
 }  // namespace
 
 void SetAvatarItemServices(const TAvatarItemServices& services) { g_itemServices = services; }
+VT_HOOK("SetAvatarItemServices", IsSetRecord(g_itemServices))
 const TAvatarItemServices& GetAvatarItemServices() { return g_itemServices; }
 
 void DropPlunderItem(TAvatarE* avatar, int32_t value) {

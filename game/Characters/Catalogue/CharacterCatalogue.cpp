@@ -1,5 +1,6 @@
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 
+#include "base/System/EHooks.h"
 #include "game/Characters/Resources/Appearance.h"
 #include "game/Characters/Avatar/AvatarImage.h"
 #include "game/Characters/Resources/AvatarResource.h"
@@ -45,11 +46,11 @@
 #include "game/Grid/MoveFinder.h"
 #include "game/Objects/MouseTrap.h"
 #include "game/Objects/Objects.h"
-#include "game/Settings/Game.h"
-#include "game/Settings/Sides.h"
-#include "game/Settings/TargetPriorities.h"
+#include "game/Settings/Campaign/Game.h"
+#include "game/Settings/Maps/Sides.h"
+#include "game/Settings/Records/TargetPriorities.h"
 #include "game/Entity/EntityFilter.h"
-#include "game/Settings/SettingsRecords.h"
+#include "game/Settings/Records/SettingsRecords.h"
 #include "game/Skills/Skill.h"
 #include "kz/Entity/KZEntityList.h"
 #include "kz/Entity/KZEntityResource.h"
@@ -632,6 +633,7 @@ void (*g_actionClassRegistrar)() = nullptr;
 }  // namespace
 
 void SetActionClassRegistrar(void (*registrar)()) { g_actionClassRegistrar = registrar; }
+VT_HOOK("SetActionClassRegistrar", g_actionClassRegistrar != nullptr)
 
 void RegisterCharacterClasses() {
   SetEntityFilterServices(kFilterServices);

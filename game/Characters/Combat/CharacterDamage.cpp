@@ -10,11 +10,12 @@
 
 #include "base/Memory/EHeap.h"
 #include "base/Math/ERandom.h"
+#include "base/System/EHooks.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterComponents.h"
 #include "game/Entity/EffectResources.h"
-#include "game/Settings/CombatSettings.h"
-#include "game/Settings/Sides.h"
+#include "game/Settings/System/CombatSettings.h"
+#include "game/Settings/Maps/Sides.h"
 #include "kz/Grid/KZMoveSystem.h"
 #include "kz/World/KZWorld.h"
 
@@ -530,6 +531,7 @@ TCharacterE::AreaDamageDealer g_areaDamageDealer = nullptr;
 }  // namespace
 
 void TCharacterE::SetAreaDamageDealer(AreaDamageDealer dealer) { g_areaDamageDealer = dealer; }
+VT_HOOK("TCharacterE::SetAreaDamageDealer", g_areaDamageDealer != nullptr)
 
 int32_t TCharacterE::Explode(const TRESphere& sphere, TDamageEvent* event, TKZEntity* source, bool hasKiller) {
   if (!IsInWorld()) return -1;

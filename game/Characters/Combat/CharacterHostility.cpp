@@ -7,7 +7,7 @@
 
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/LocomotionMotion.h"
-#include "game/Settings/Sides.h"
+#include "game/Settings/Maps/Sides.h"
 #include "kz/Entity/KZEOctree.h"
 #include "kz/World/KZWorld.h"
 

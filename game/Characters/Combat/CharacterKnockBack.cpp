@@ -13,7 +13,7 @@
 #include "game/Entity/AttachTracker.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Grid/WalkPlaneFilters.h"
-#include "game/Settings/CharacterSettings.h"
+#include "game/Settings/System/CharacterSettings.h"
 #include "kz/Grid/KZNodeManager.h"
 #include "kz/World/KZAnnouncement.h"
 #include "kz/World/KZWorld.h"

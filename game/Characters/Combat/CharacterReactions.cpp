@@ -12,7 +12,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterSkills.h"
 #include "game/Entity/ItemValues.h"
-#include "game/Settings/CombatSettings.h"
+#include "game/Settings/System/CombatSettings.h"
 #include "kz/Entity/KZEOctree.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZAnnouncement.h"

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/Math/EMatrix.h"
+#include "base/System/EHooks.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Animation/CharacterDeformation.h"
 #include "game/Characters/Core/CharacterMixer.h"
@@ -22,6 +23,7 @@ TCRunAndGunServices gServicesRunAndGun;
 }  // namespace
 
 void SetRunAndGunServices(const TCRunAndGunServices& services) { gServicesRunAndGun = services; }
+VT_HOOK("SetRunAndGunServices", IsSetRecord(gServicesRunAndGun))
 
 void InitSkillUseRequest(TCSkillUseRequest* request) { *request = TCSkillUseRequest(); }
 

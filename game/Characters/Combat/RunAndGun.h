@@ -15,7 +15,7 @@
 #include "game/Characters/Resources/CharacterSkills.h"
 #include "game/Characters/Resources/Deformations.h"
 #include "game/Entity/Damage.h"
-#include "game/Settings/TargetPriorities.h"
+#include "game/Settings/Records/TargetPriorities.h"
 #include "kz/Grid/KZMoveTarget.h"
 #include "kz/World/KZHookUp.h"
 

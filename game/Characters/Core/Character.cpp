@@ -1,4 +1,5 @@
 #include "game/Characters/Core/Character.h"
+#include "base/System/EHooks.h"
 #include "game/Characters/Core/MovementController.h"
 
 #include <cstring>
@@ -11,9 +12,9 @@
 
 #include "game/Characters/Core/LocomotionMotion.h"
 #include "game/Entity/EntityFilter.h"
-#include "game/Settings/ResourceManager.h"
-#include "game/Settings/Sides.h"
-#include "game/Settings/TargetPriorities.h"
+#include "game/Settings/System/ResourceManager.h"
+#include "game/Settings/Maps/Sides.h"
+#include "game/Settings/Records/TargetPriorities.h"
 #include "game/Skills/Skill.h"
 #include "kz/Entity/KZResourceChangeRequest.h"
 #include "kz/Entity/KZEntityManager.h"
@@ -92,6 +93,14 @@ HRESULT TCharacterE::ChangeResource(const TKZResourceChangeRequest* request, TKZ
   const TCharacterR* before = GetCharacterResource();
   const TCAppearance* oldLook = before ? before->FindAppearance(appearanceId) : nullptr;
   const TEString oldName = oldLook ? oldLook->name : TEString();
+  // Refusals come before anything changes, so that a refused change leaves
+  // the old resource bound: a character takes only a character resource,
+  // and a look the new kind has no appearance of that name for would be lost.
+  auto* next = newResource && newResource->IsKindOf(TCharacterR::kClassId) ? static_cast<TCharacterR*>(newResource)
+                                                                          : nullptr;
+  if (!next) return -1;
+  if (oldLook && next != before && !next->appearances.list.GetAppearance(next->FindAppearanceByName(oldName.CStr())))
+    return -1;
   // The old resource's multimedia stops; the new one's starts.
   const bool playing = (flags & kFlagActive) != 0;
   if (playing) StopMultimedia();
@@ -112,13 +121,8 @@ HRESULT TCharacterE::ChangeResource(const TKZResourceChangeRequest* request, TKZ
   }
   RefreshMinimapMarker();
   ApplyResourceDisplayFlag();
-  // A look the new kind has no appearance of that name for is lost: the
-  // change fails with the old id kept (the new kind plays nothing yet).
-  TCAppearance* look = nullptr;
-  if (oldLook) {
-    look = now->appearances.list.GetAppearance(now->FindAppearanceByName(oldName.CStr()));
-    if (!look) return -1;
-  }
+  TCAppearance* look =
+      oldLook ? now->appearances.list.GetAppearance(now->FindAppearanceByName(oldName.CStr())) : nullptr;
   appearanceId = look ? look->id : -1;
   appearance = look;
   ApplyAppearance();
@@ -134,7 +138,7 @@ HRESULT TCharacterE::ChangeResource(const TKZResourceChangeRequest* request, TKZ
   ClearBehaviors();
   ResetBehaviors();
   if (currentPose) multimedia.StopMultimedia(&currentPose->multimedia, 0);
-  currentPose = nullptr;
+  ResetPoseAndMixer();
   // The tracker is still bound to the life values it had.
   UpdateLifeAndDefenses();
   if (request->takeResists) lifeTracker.SetExtraResists(&now->lifeValues.resists);
@@ -172,6 +176,11 @@ void TCharacterE::ForgetHostileSide(int32_t hostileSideId, uint8_t oldCode, uint
   if (targetSide && targetSide->id == hostileSideId) currentTarget.ReleaseRef();
 }
 
+int32_t TCharacterE::GetSyncStateValue() {
+  const TCBehavior* running = behaviorManager.GetRunning();
+  return running ? static_cast<int32_t>(running->GetClassId()) : -1;
+}
+
 bool TCharacterE::KeepsOwnOccupancyTest() const { return typeid(*this) == typeid(TCharacterE); }
 
 float TCharacterE::GetTouchRange() {
@@ -202,6 +211,7 @@ constexpr uint32_t kInterruptActionId = 0x46440e;
 }  // namespace
 
 void TCharacterE::SetInterruptActionCreator(TECreatorFn creator) { g_interruptCreator = creator; }
+VT_HOOK("TCharacterE::SetInterruptActionCreator", g_interruptCreator != nullptr)
 
 namespace {
 
@@ -362,14 +372,7 @@ void TCharacterE::UpdatePose(bool force) {
   if (!animation) return;
   const TRETrackAM* base = mixer.GetTrack(0);
   if (base && base->GetAnimation() == animation) return;
-  TCTrackBlendParams params;
-  params.animation = animation;
-  params.fade = MicrosecondsFromSeconds(custom->animation.GetFadeIn());
-  params.weight = 1.0f;
-  params.speed = custom->animation.GetSpeed();
-  params.loopStart = custom->animation.GetLoopStart();
-  params.loopEnd = custom->animation.GetLoopEnd();
-  mixer.BlendTrackAnimation(0, params, nullptr);
+  PlayPoseAnimation(custom);
   // Armed (negative) until the first refresh check after the start.
   poseRefreshTime = -(GetEntityWorldTime() + animation->duration);
 }
@@ -614,6 +617,9 @@ void TCharacterE::Activate(TKZWorld* world) {
     ActivateMovementController(this, movementController.get());
   EnsureRunAndGunTracker();
   UpdateFacingFromRotation(layerTransform.rotation, this);
+  // The model bound, the pose chosen and evaluated: a placed character has
+  // its pose from its first tick.
+  ResetPoseAndMixer();
   StartMultimedia();
   BindAttachTrackers(world);
   wayPoints.ResolveLinks(manager);
@@ -694,6 +700,7 @@ void TCharacterE::Deactivate() {
   for (TERef& held : skills)
     if (auto* skill = held.As<TCSkill>()) skill->ClearOwner();
   effects.RemoveAll();
+  mountTarget.ReleaseRef();
   ClearMountState();
   pendingMountStart.ReleaseRef();
   // A minion spell holding the character lets go of it.

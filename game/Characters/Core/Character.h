@@ -29,7 +29,7 @@
 #include "game/Characters/Core/InteractionManager.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
-#include "game/Settings/PriorityCharacter.h"
+#include "game/Settings/Records/PriorityCharacter.h"
 #include "kz/Entity/KZEntityList.h"
 #include "kz/Entity/KZEntityResource.h"
 #include "kz/Entity/KZLocalEntity.h"
@@ -550,6 +550,9 @@ class TCharacterE : public TPriorityCharacterE {
   // The active behaviour's answers: whether one runs, its event handler
   // and whether it refuses interruption.
   virtual bool HasActiveBehavior() { return behaviorManager.GetRunning() != nullptr; }
+  // For the out-of-sync check: the class id of the running behaviour, -1
+  // without one.
+  int32_t GetSyncStateValue() override;
   virtual void SendBehaviorEvent(const TCCharacterEvent& event) { (void)event; }
   virtual bool BehaviorRefusesInterruption();
   // Queues a behaviour the damage steps make (the death behaviour with
@@ -1613,6 +1616,9 @@ class TCharacterE : public TPriorityCharacterE {
   };
   void GetPlacementRecord(PlacementRecord* out, TEMatrix4x4* matrix);
   void ClearMountState();
+  // The mount this character rides lets it go (after the delay, µs), unless
+  // it carries another rider by now.
+  void ReleaseRiddenMount(int64_t delay);
   void ResetPoseAndMixer();
   // freezeCount down by one; from 1 the character is active again.
   void Unfreeze();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <typeinfo>
 
+#include "base/System/EHooks.h"
 #include "game/Characters/Core/Character.h"
 
 // ---------------------------------------------------------------------------
@@ -26,8 +27,18 @@ template <bool kOwnSlots>
     NotifyActionEnded(action, succeeded);
 }
 
+bool TCActionControl::StopMarked(TActionEntity* action, const int64_t* now, bool owesEvent) {
+  const TStopping outer = stopping_;
+  stopping_ = {action, owesEvent, false};
+  action->Stop(now);
+  const bool ended = stopping_.ended;
+  stopping_ = outer;
+  return ended;
+}
+
 template <bool kOwnSlots>
 [[gnu::always_inline]] inline int32_t TCActionControl::StartHeld(TActionEntity* action, const int64_t* now) {
+  startEndedInStop_ = false;
   if (current.Get() != action) current = action;
   const int32_t result = action->Start(now);
   if (result >= 0) {
@@ -35,7 +46,7 @@ template <bool kOwnSlots>
     return result;
   }
   NotifyWith<kOwnSlots>(action, 0);
-  action->Stop(now);
+  startEndedInStop_ = StopMarked(action, now, false);
   if (current.Get() == action) current.ReleaseRef();
   return result;
 }
@@ -48,7 +59,7 @@ int32_t TCActionControl::StartAction(TActionEntity* action, const int64_t* now) 
 
 template <bool kOwnSlots>
 [[gnu::always_inline]] inline void TCActionControl::StopHeld(TActionEntity* action, const int64_t* now) {
-  action->Stop(now);
+  if (StopMarked(action, now, true)) return;
   action->runningFlags &= static_cast<uint8_t>(~kActionStarted);
   NotifyWith<kOwnSlots>(action, (action->runningFlags & kActionSucceeded) ? 1 : 0);
   action->End();
@@ -154,7 +165,7 @@ template <bool kOwnSlots>
   if (at < 0) return;
   queue.TakeOut(at);
   const int32_t started = kOwnSlots ? StartHeld<true>(head, now) : StartAction(head, now);
-  if (started < 0) head->End();
+  if (started < 0 && !startEndedInStop_) head->End();
 }
 
 void TCActionControl::Update(const int64_t* now, const int64_t* elapsed) {
@@ -169,10 +180,20 @@ void TCActionControl::Update(const int64_t* now, const int64_t* elapsed) {
 void TCActionControl::Reset() {
   if (TActionEntity* running = GetCurrentAction()) {
     TERef held(running);
-    const int64_t zero = 0;
-    running->Stop(&zero);
-    running->End();
-    running->runningFlags &= static_cast<uint8_t>(~kActionStarted);
+    if (running == stopping_.action) {
+      // From inside the action's own Stop: it ends here, while its character
+      // is still where the stop found it.
+      stopping_.ended = true;
+      running->runningFlags &= static_cast<uint8_t>(~kActionStarted);
+      if (stopping_.owesEvent) NotifyActionEnded(running, (running->runningFlags & kActionSucceeded) ? 1 : 0);
+      running->End();
+    } else {
+      const int64_t zero = 0;
+      if (!StopMarked(running, &zero, false)) {
+        running->End();
+        running->runningFlags &= static_cast<uint8_t>(~kActionStarted);
+      }
+    }
     current.ReleaseRef();
   }
   TActionEntityList taken;
@@ -248,6 +269,7 @@ void SetDirectActionMaker(uint32_t classId, TECreatorFn maker) {
   }
   if (free) *free = {classId, maker};
 }
+VT_HOOK("SetDirectActionMaker", g_directMakers[0].maker != nullptr)
 
 void MakeDirectAction(uint32_t classId, TERef& out) {
   for (const TDirectActionMaker& entry : g_directMakers)

@@ -192,7 +192,11 @@ class TCActionControl : public TActionControl {
   // action allow.
   virtual void Update(const int64_t* now, const int64_t* elapsed);
 
-  // Stops and ends everything without events.
+  // Stops and ends everything without events. Called from inside an
+  // action's own Stop (the action takes its character out of the world, or
+  // changes its resource), it neither stops that action again nor lets the
+  // caller of the Stop report or end it once more: the action ends here,
+  // once, with the event its stop still owes.
   void Reset();
   // Drops earlier queued actions that later ones supersede, each ended and
   // reported with kind 2.
@@ -243,5 +247,20 @@ class TCActionControl : public TActionControl {
   // and reports kind 2.
   template <bool kOwnSlots>
   void EndQueuedAt(int32_t index);
+
+  // The action whose Stop runs now, whether its stopper still owes it the
+  // ended event, and whether a Reset from inside that Stop ended it.
+  struct TStopping {
+    TActionEntity* action = nullptr;
+    bool owesEvent = false;
+    bool ended = false;
+  };
+  // Runs the action's Stop marked as stopping; true when a Reset from
+  // inside it ended the action (then the caller neither reports nor ends
+  // it).
+  bool StopMarked(TActionEntity* action, const int64_t* now, bool owesEvent);
+  TStopping stopping_;
+  // Set by a start refused with the action ended from inside its Stop.
+  bool startEndedInStop_ = false;
 };
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/System/EHooks.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/LocomotionMotion.h"
 #include "kz/Network/KZNetworkThread.h"
@@ -24,10 +25,12 @@ constexpr uint32_t kUpdateMinionClassId = 0x464026;
 }  // namespace
 
 void TCharacterE::SetVisibilityTest(VisibilityTest test) { g_visibilityTest = test; }
+VT_HOOK("TCharacterE::SetVisibilityTest", g_visibilityTest != nullptr)
 
 bool TCharacterE::IsSeenByAnyPlayer() { return g_visibilityTest && g_visibilityTest(this); }
 
 void TCharacterE::SetAiSwitchTest(AiSwitchTest test) { g_aiSwitchTest = test; }
+VT_HOOK("TCharacterE::SetAiSwitchTest", g_aiSwitchTest != nullptr)
 
 bool TCharacterE::IsWorldAiEnabled() {
   TKZWorld* world = GetEntityWorld();

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "base/Math/EMatrix.h"
+#include "base/System/EHooks.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterItems.h"
 #include "game/Characters/Core/LocomotionMotion.h"
@@ -117,6 +118,7 @@ void TCharacterE::PlaceItemsOnBones() {
 }
 
 void TCharacterE::SetFirstPlayerCharacterLookup(FirstPlayerCharacterLookup lookup) { g_firstPlayerCharacter = lookup; }
+VT_HOOK("TCharacterE::SetFirstPlayerCharacterLookup", g_firstPlayerCharacter != nullptr)
 
 void TCharacterE::UpdateHostilityToPlayer() {
   TKZWorld* world = GetEntityWorld();

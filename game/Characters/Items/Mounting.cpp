@@ -91,6 +91,7 @@ int32_t TMountableCharacterE::AcceptRider(TCharacterE* newRider) {
   unfreezeAt = -1;
   behaviorModeName = "MOUNT_SLAVE";
   ++mountedEvents;
+  FireScriptEvent(kScriptEventMountedByRider, newRider);
   return 0;
 }
 
@@ -200,9 +201,13 @@ void TCharacterE::PerformMount() {
   if (CreateDismountContext(mountContext) < 0) return;
   if (StoreResourceRef(mountContext.Get()) < 0) return;
   if (OnMountContextStored(context.Get()) < 0) return;
-  // 5. The mounted resource.
+  // 5. The mounted resource. A refused change leaves the rider as it was,
+  // with no way back to keep.
   const TKZResourceChangeRequest mounting = MountRequest("Mounting");
-  if (ChangeResource(&mounting, world, mounted) < 0) return;
+  if (ChangeResource(&mounting, world, mounted) < 0) {
+    ClearMountState();
+    return;
+  }
   // 6. Onto the mount. A refusal after the resource change takes the
   // rider back to its own resource: it must not walk as a rider without a
   // mount.
@@ -313,12 +318,20 @@ int32_t TCharacterE::ReleaseMount(TEObject* context) {
   return 0;
 }
 
+void TCharacterE::ReleaseRiddenMount(int64_t delay) {
+  TCharacterE* mount = MountingAsCharacter(riddenCharacter.Get());
+  // Only the mount this character rides: a mount that took another rider
+  // keeps it.
+  auto* mountable = mount && mount->IsKindOf(TMountableCharacterE::kClassId) ? static_cast<TMountableCharacterE*>(mount)
+                                                                            : nullptr;
+  if (mountable && mountable->rider.Get() != this) return;
+  if (mount) mount->ReleaseRider(delay);
+}
+
 int32_t TCharacterE::FinishDismount(TEObject* context) {
   (void)context;
-  if (TCharacterE* mount = MountingAsCharacter(riddenCharacter.Get())) {
-    auto* parameters = dismountContext.As<TDismountBehaviorContext>();
-    mount->ReleaseRider(parameters && parameters->delay > 0 ? parameters->delay : 0);
-  }
+  auto* parameters = dismountContext.As<TDismountBehaviorContext>();
+  ReleaseRiddenMount(parameters && parameters->delay > 0 ? parameters->delay : 0);
   ApplyPendingSnap();
   posture = 0;
   mountMode = 2;
@@ -337,6 +350,8 @@ int32_t TCharacterE::PerformDismount(TKZWorld* world) {
   ReleaseMount(context);
   const TKZResourceChangeRequest request = MountRequest("Dismounting");
   const int32_t result = ChangeResource(&request, world, back.As<TKZEntityResource>());
+  // Refused, the rider keeps its mounted form; the caller's ClearMountState
+  // still frees the mount.
   if (result < 0) return result;
   FinishDismount(context);
   mountContext.ReleaseRef();
@@ -363,6 +378,9 @@ int32_t TCharacterE::ForceDismount() {
 }
 
 void TCharacterE::ClearMountState() {
+  // A rider that stops riding any other way (taken out of the world, say)
+  // lets its mount go: the mount thaws and takes another rider.
+  ReleaseRiddenMount(0);
   mountContext.ReleaseRef();
   riddenCharacter.ReleaseRef();
   dismountContext.ReleaseRef();
@@ -433,11 +451,4 @@ void TCharacterE::CopyPoseToView(std::vector<TEMatrix4x4>* poses) {
     const int32_t target = mountFrameMap[i];
     if (target >= 0 && static_cast<int32_t>(i) < record.poseCount) (*poses)[static_cast<size_t>(target)] = record.poses[i];
   }
-}
-
-void TCharacterE::ResetPoseAndMixer() {
-  RefreshMixerModel();
-  currentPose = nullptr;
-  UpdatePose(false);
-  UpdateMixerPose(localTime, 0, true);
 }

@@ -14,7 +14,7 @@
 
 #include "base/Math/EMath.h"
 #include "base/Object/EObject.h"
-#include "game/Settings/TargetPriorities.h"
+#include "game/Settings/Records/TargetPriorities.h"
 #include "kz/Grid/KZNodeManager.h"
 
 class TCharacterE;

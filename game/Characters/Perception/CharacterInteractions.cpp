@@ -8,10 +8,10 @@
 #include "game/Characters/Core/CharacterCombat.h"
 #include "game/Characters/Combat/CharacterHooks.h"
 #include "game/Entity/AttachTracker.h"
-#include "game/Settings/CombatSettings.h"
-#include "game/Settings/ResourceManager.h"
-#include "game/Settings/ResourcePacks.h"
-#include "game/Settings/TargetPriorities.h"
+#include "game/Settings/System/CombatSettings.h"
+#include "game/Settings/System/ResourceManager.h"
+#include "game/Settings/System/ResourcePacks.h"
+#include "game/Settings/Records/TargetPriorities.h"
 
 namespace {
 

@@ -5,14 +5,15 @@
 
 #include "base/Math/EMatrix.h"
 #include "base/Object/EList.h"
+#include "base/System/EHooks.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Resources/CharacterSubResources.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Objects/Objects.h"
-#include "game/Settings/MinionSettings.h"
-#include "game/Settings/ResourceManager.h"
-#include "game/Settings/ResourcePacks.h"
+#include "game/Settings/System/MinionSettings.h"
+#include "game/Settings/System/ResourceManager.h"
+#include "game/Settings/System/ResourcePacks.h"
 #include "kz/Entity/KZEOctree.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "kz/World/KZAnnouncement.h"
@@ -160,6 +161,7 @@ void TCInteractionManager::AddOffering(TLocalEntity* candidate, int32_t kind, TE
 }
 
 void SetInteractionServices(const TCInteractionServices& services) { gServices = services; }
+VT_HOOK("SetInteractionServices", IsSetRecord(gServices))
 const TCInteractionServices& GetInteractionServices() { return gServices; }
 
 TCInteractionManager::TCInteractionManager() {

@@ -14,7 +14,7 @@
 #include "game/Characters/Resources/CharacterSubResources.h"
 #include "game/Entity/Damage.h"
 #include "game/Entity/ItemLink.h"
-#include "game/Settings/AttachPoints.h"
+#include "game/Settings/Records/AttachPoints.h"
 #include "render/Models/REModelLinks.h"
 #include "render/Resources/REImage.h"
 

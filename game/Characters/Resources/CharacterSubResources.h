@@ -9,8 +9,8 @@
 #include "base/Math/EMath.h"
 #include "base/Object/EObject.h"
 #include "game/Entity/Damage.h"
-#include "game/Settings/AttachPoints.h"
-#include "game/Settings/SharedRecords.h"
+#include "game/Settings/Records/AttachPoints.h"
+#include "game/Settings/Records/SharedRecords.h"
 
 class TCharacterE;
 class TCharacterMixer;

@@ -9,7 +9,7 @@
 #include "base/Object/EObject.h"
 #include "base/Object/EObjectList.h"
 #include "base/Text/EString.h"
-#include "game/Settings/AttachPoints.h"
+#include "game/Settings/Records/AttachPoints.h"
 #include "render/Models/REModelLinks.h"
 
 class TEResourceManager;

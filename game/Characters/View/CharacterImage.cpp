@@ -12,7 +12,7 @@
 #include "base/Math/ERandom.h"
 #include "game/Characters/Core/CharacterFootprint.h"
 #include "game/Characters/Core/CharacterQueries.h"
-#include "game/Settings/CharacterSettings.h"
+#include "game/Settings/System/CharacterSettings.h"
 #include "kz/Core/KZCore.h"
 #include "kz/Entity/KZOctreeGrid.h"
 #include "kz/World/KZAnnouncement.h"

@@ -9,7 +9,7 @@
 #include "game/Characters/Core/Character.h"
 #include "base/Object/EList.h"
 #include "game/Entity/LocalImage.h"
-#include "game/Settings/LODCrossFader.h"
+#include "game/Settings/System/LODCrossFader.h"
 #include "physics/ClientPhysicsScene.h"
 #include "render/Models/REPose.h"
 #include "sound/Multimedia.h"

@@ -15,9 +15,9 @@
 #include "game/Items/ProjectileKinds.h"
 #include "game/Items/ProjectileResources.h"
 #include "game/Objects/Objects.h"
-#include "game/Settings/Sides.h"
-#include "game/Settings/PlayerTower.h"
-#include "game/Settings/tests/CampaignFixture.h"
+#include "game/Settings/Maps/Sides.h"
+#include "game/Settings/Campaign/PlayerTower.h"
+#include "game/Settings/Campaign/tests/CampaignFixture.h"
 #include "testsupport/MakeObject.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
-#include "game/Settings/CampaignData.h"
-#include "game/Settings/Sides.h"
+#include "game/Settings/Campaign/CampaignData.h"
+#include "game/Settings/Maps/Sides.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Machines/Ship.h"
 #include "game/Player/Player.h"

@@ -1,4 +1,5 @@
-// The character's pose is chosen again when its refresh mark falls due: the
+// The character's pose is chosen when it is activated, and again when its
+// refresh mark falls due: the
 // mark is armed negative when a pose animation starts, a stance change with
 // a base track playing turns it positive, and the update re-chooses the pose
 // once the world time passes it. The pose's multimedia and the kind's
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "game/Actions/Core/tests/ActionWorldFixture.h"
+#include "render/Models/REMixer.h"
 
 namespace {
 
@@ -18,10 +20,14 @@ TEST_F(PoseRefresh, AStanceChangeArmsTheMarkAndTheUpdateChoosesThePoseOnceItPass
   auto* pose = AddAction<TCPoseAR>(TCPoseAR::kClassId);
   pose->animation.GetAnimationResourceLink()->SetTargetByName("[SYSTEM]SWING\\1");
   TCharacterE* c = Character();
-  c->UpdatePose(true);
-  ASSERT_EQ(c->currentPose, pose);
-  const int64_t due = world.GetCurrentTime() + 1000000;
-  EXPECT_EQ(c->poseRefreshTime, -due) << "negative until the first check";
+  ASSERT_EQ(c->currentPose, pose) << "chosen by the activation";
+  const TRETrackAM* base = c->GetMixer()->GetTrack(0);
+  ASSERT_NE(base, nullptr);
+  EXPECT_EQ(base->GetAnimation(), animation.Get()) << "the pose plays on the base track";
+  const float speed = base->GetSpeed();
+  EXPECT_TRUE(speed >= 0.8f && speed <= 1.3f) << speed << ": the link's speed times 0.8 + 0.5 r";
+  const int64_t due = -c->poseRefreshTime;
+  EXPECT_GT(due, world.GetCurrentTime()) << "negative until the first check, one animation length ahead";
   Tick();
   EXPECT_EQ(c->poseRefreshTime, -due) << "an unarmed mark waits";
 

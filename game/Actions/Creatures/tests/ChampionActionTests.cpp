@@ -10,7 +10,7 @@
 #include "game/Actions/Creatures/SyncAttackActions.h"
 #include "game/Actions/Postures/tests/BodyFixture.h"
 #include "game/Entity/Damage.h"
-#include "game/Settings/Sides.h"
+#include "game/Settings/Maps/Sides.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 

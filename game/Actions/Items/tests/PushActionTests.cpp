@@ -12,6 +12,8 @@
 #include "game/Characters/Items/Mounting.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Machines/WorkObjects.h"
+#include "game/Settings/System/ResourceManager.h"
+#include "kz/Entity/KZResourceChangeRequest.h"
 #include "render/Models/REAttachPoint.h"
 #include "render/Models/REMixer.h"
 #include "testsupport/ArchiveFixture.h"
@@ -113,8 +115,20 @@ class Pushable : public TPushableOE {
 class AttachableMinion : public TMinionE {
  public:
   TEObject* GetAttachTrackerChild() override { return &child; }
+  HRESULT ChangeResource(const TKZResourceChangeRequest* request, TKZWorld* world,
+                         TKZEntityResource* newResource) override {
+    ++changes;
+    return TMinionE::ChangeResource(request, world, newResource);
+  }
   TAttachTrackerChildE child;
+  int32_t changes = 0;
 };
+
+const TKZResourceChangeRequest& MountlessRequest() {
+  static TKZResourceChangeRequest request;
+  request.name = "Test";
+  return request;
+}
 
 class WorkInAWorld : public actiontest::ActionWorld {
  protected:
@@ -229,42 +243,93 @@ TEST_F(WorkInAWorld, AnOutfitChangeWithoutARoomRemovesTheOutfitAfterTheDuration)
   EXPECT_EQ(room->occupantCount, 0);
 }
 
-// A transform that counts its transformations instead of changing the
-// minion's resource.
-class CountingTransformAE : public TCTransformAE {
- public:
-  void Transform() override { ++transforms; }
-  int32_t transforms = 0;
+// The game's resource manager beside the world's, holding a green minion
+// kind, which a transform looks up by its second name; the minion's own
+// kind lives in it too, so the transform finds the manager.
+class TransformInAWorld : public WorkInAWorld {
+ protected:
+  void SetUp() override {
+    WorkInAWorld::SetUp();
+    gameLibrary.Adopt(new TELibrary);
+    ASSERT_EQ(gameLibrary.As<TELibrary>()->AttachToManager(&gameResources), S_OK);
+    green.Adopt(new TCharacterR);
+    green.As<TCharacterR>()->SetSecondName("Green Minion");
+    green.As<TCharacterR>()->SetLibrary(gameLibrary.As<TELibrary>());
+    ASSERT_EQ(gameResources.RegisterResource(green.As<TCharacterR>(), "[SYSTEM]GREEN\\4", 4), S_OK);
+    ASSERT_EQ(green.As<TCharacterR>()->ResolveLinks(), 0);
+    kind()->SetLibrary(gameLibrary.As<TELibrary>());
+  }
+  void TearDown() override {
+    WorkInAWorld::TearDown();
+    green.As<TCharacterR>()->ReleaseLinks();
+    green.As<TCharacterR>()->SetLibrary(nullptr);
+    green.ReleaseRef();
+    gameLibrary.As<TELibrary>()->DetachFromManager();
+  }
+  TResourceManager gameResources;
+  TERef gameLibrary, green;
 };
 
-TEST_F(WorkInAWorld, ATransformStoppedEarlyStillTransformsAndACompleteOneTellsTheConverter) {
-  TMinionConverterOE* converter = Place<TMinionConverterOE>({100.0f, 0.0f, 100.0f}, 1.0f);
-  converter->occupants = 1;
-  TERef made;
-  made.Adopt(new CountingTransformAE);
-  auto* early = made.As<CountingTransformAE>();
-  early->resource = transform;
-  early->SetConversion(converter, 4, 5.0f);
-  Queue(made, kQueueReplacesEqual);
-  for (int i = 0; i < 5; ++i) Tick();
-  ASSERT_EQ(minion->actionControl.GetCurrentAction(), early);
-  EXPECT_EQ(early->transforms, 0);
-  TERef next;
-  next.Adopt(new TCInterruptAE);
-  Queue(next, kQueueReplacesEqual);
-  RunOut(early);
-  EXPECT_EQ(early->transforms, 1) << "stopped before the conversion time";
-  EXPECT_EQ(converter->occupants, 1) << "the converter is not told";
+// The real transform, counting what the action control does with it.
+class CountedTransformAE : public TCTransformAE {
+ public:
+  void Stop(const int64_t* now) override {
+    ++stops;
+    TCTransformAE::Stop(now);
+  }
+  void End() override {
+    ++ends;
+    TCTransformAE::End();
+  }
+  int32_t stops = 0;
+  int32_t ends = 0;
+};
 
-  TERef full;
-  full.Adopt(new CountingTransformAE);
-  auto* complete = full.As<CountingTransformAE>();
-  complete->resource = transform;
-  complete->SetConversion(converter, 4, 0.2f);
-  Queue(full, kQueueReplacesEqual);
-  RunOut(complete);
-  EXPECT_EQ(complete->transforms, 1) << "once";
-  EXPECT_EQ(converter->occupants, 0);
+struct TransformEvents {
+  int32_t sequence = -1;
+  int32_t count = 0;
+};
+
+TEST_F(TransformInAWorld, ATransformChangesTheMinionOnceWhetherItCompletesOrIsStoppedEarly) {
+  TMinionConverterOE* converter = Place<TMinionConverterOE>({100.0f, 0.0f, 100.0f}, 1.0f);
+  for (const bool interrupted : {false, true}) {
+    SCOPED_TRACE(interrupted ? "stopped early" : "complete");
+    ASSERT_EQ(minion->ChangeResource(&MountlessRequest(), &world, kind()), 0);
+    minion->changes = 0;
+    converter->occupants = 1;
+    TERef made;
+    made.Adopt(new CountedTransformAE);
+    auto* action = made.As<CountedTransformAE>();
+    action->resource = transform;
+    action->SetConversion(converter, 4, interrupted ? 5.0f : 0.2f);
+    Queue(made, kQueueReplacesEqual);
+    TransformEvents events;
+    events.sequence = action->sequenceNumber;
+    auto count = [](void* context, TCharacterE*, const TCActionEvent& event) {
+      auto* seen = static_cast<TransformEvents*>(context);
+      if (event.sequenceNumber == seen->sequence) ++seen->count;
+    };
+    minion->AddActionCallback(count, &events);
+    for (int i = 0; i < 5; ++i) Tick();
+    if (interrupted) {
+      ASSERT_EQ(minion->actionControl.GetCurrentAction(), action);
+      EXPECT_EQ(minion->changes, 0);
+      TERef next;
+      next.Adopt(new TCInterruptAE);
+      Queue(next, kQueueReplacesEqual);
+    }
+    RunOut(action);
+    minion->RemoveActionCallback(count, &events);
+    EXPECT_EQ(minion->GetCharacterResource(), green.Get());
+    EXPECT_EQ(minion->changes, 1);
+    EXPECT_TRUE(action->done);
+    EXPECT_EQ(action->stops, 1);
+    EXPECT_EQ(action->ends, 1);
+    // The resource change resets the action control: a completed transform
+    // ends there without an event; a stopped one gets the event its stop owes.
+    EXPECT_EQ(events.count, interrupted ? 1 : 0);
+    EXPECT_EQ(converter->occupants, interrupted ? 1 : 0) << "only a complete conversion tells the converter";
+  }
 }
 
 TEST_F(WorkInAWorld, AKindNoResourceCarriesKeepsTheMinionAndEndsWithoutSuccess) {

@@ -226,10 +226,37 @@ std::vector<TCharacterE*>& Stored() {
   return stored;
 }
 
+// Counts its ends; the events of its sequence number are counted by the
+// character's callback, with whether the character was still in a world.
+class CountedTeleportAE : public TCTeleportOutAE {
+ public:
+  void End() override {
+    ++ends;
+    TCTeleportOutAE::End();
+  }
+  int32_t ends = 0;
+};
+
+struct TeleportEvents {
+  int32_t sequence = -1;
+  int32_t count = 0;
+  int32_t outOfTheWorld = 0;
+};
+
 TEST_F(OneShotsInAWorld, ATeleportInterruptedBeforeItsSecondUpdateStillStoresTheMinion) {
   Stored().clear();
   TCTeleportOutAE::SetMinionStore([](TCharacterE* minion) { Stored().push_back(minion); });
-  auto* action = Make<TCTeleportOutAE>(teleport);
+  auto* action = Make<CountedTeleportAE>(teleport);
+  TeleportEvents events;
+  events.sequence = action->sequenceNumber;
+  Character()->AddActionCallback(
+      [](void* context, TCharacterE* character, const TCActionEvent& event) {
+        auto* seen = static_cast<TeleportEvents*>(context);
+        if (event.sequenceNumber != seen->sequence) return;
+        ++seen->count;
+        if (!character->manager) ++seen->outOfTheWorld;
+      },
+      &events);
   Tick();
   ASSERT_EQ(Character()->actionControl.GetCurrentAction(), action);
   EXPECT_EQ(action->state, 0);
@@ -241,6 +268,12 @@ TEST_F(OneShotsInAWorld, ATeleportInterruptedBeforeItsSecondUpdateStillStoresThe
   EXPECT_EQ(action->state, 2);
   EXPECT_EQ(Stored(), std::vector<TCharacterE*>{Character()});
   EXPECT_EQ(Character()->manager, nullptr) << "out of the world";
+  // The removal resets the action control from inside the teleport's Stop:
+  // the action still ends once, with one event, before the minion leaves.
+  EXPECT_EQ(action->ends, 1);
+  EXPECT_EQ(events.count, 1);
+  EXPECT_EQ(events.outOfTheWorld, 0);
+  EXPECT_EQ(Character()->actionControl.GetCurrentAction(), nullptr);
 }
 
 }  // namespace

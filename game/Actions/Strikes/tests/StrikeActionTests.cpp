@@ -22,7 +22,7 @@
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/WornItems.h"
 #include "game/Objects/Objects.h"
-#include "game/Settings/AttachPoints.h"
+#include "game/Settings/Records/AttachPoints.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/tests/WorldTestDoubles.h"
@@ -31,7 +31,7 @@
 #include "game/Actions/Core/tests/ActionWorldFixture.h"
 #include "game/Actions/Items/tests/ItemFakes.h"
 #include "game/Characters/Movement/CharacterStartersMore.h"
-#include "game/Settings/Sides.h"
+#include "game/Settings/Maps/Sides.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 

@@ -8,7 +8,7 @@
 #include "base/Resource/ELibrary.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
-#include "game/Settings/ResourceManager.h"
+#include "game/Settings/System/ResourceManager.h"
 #include "kz/Entity/KZEntity.h"
 #include "platform/CallLog.h"
 #include "platform/FacialAnimation.h"

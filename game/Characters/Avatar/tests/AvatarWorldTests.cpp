@@ -7,7 +7,7 @@
 #include "game/Characters/Core/CharacterFootprint.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
 #include "game/Entity/MinimapMarker.h"
-#include "game/Settings/Sides.h"
+#include "game/Settings/Maps/Sides.h"
 #include "kz/Grid/KZNodeManager.h"
 #include "kz/Network/KZNetworkThread.h"
 

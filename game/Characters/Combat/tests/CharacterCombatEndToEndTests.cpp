@@ -9,7 +9,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Combat/tests/CombatTestActions.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
-#include "game/Settings/Sides.h"
+#include "game/Settings/Maps/Sides.h"
 #include "kz/Core/KZSimulation.h"
 
 namespace {

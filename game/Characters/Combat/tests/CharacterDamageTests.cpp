@@ -8,7 +8,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
-#include "game/Settings/Sides.h"
+#include "game/Settings/Maps/Sides.h"
 
 namespace {
 

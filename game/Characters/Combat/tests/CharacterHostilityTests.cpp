@@ -6,7 +6,7 @@
 
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
-#include "game/Settings/Sides.h"
+#include "game/Settings/Maps/Sides.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
 
 namespace {

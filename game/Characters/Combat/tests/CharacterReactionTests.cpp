@@ -13,7 +13,7 @@
 #include "game/Characters/Combat/CharacterReactions.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
 #include "game/Entity/ItemValues.h"
-#include "game/Settings/Sides.h"
+#include "game/Settings/Maps/Sides.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
-#include "game/Settings/Sides.h"
+#include "game/Settings/Maps/Sides.h"
 
 namespace {
 

@@ -122,17 +122,19 @@ TEST_F(CharacterTest, OptionsAreTakenOneByOne) {
 }
 
 TEST_F(CharacterTest, RefusedChangesLeaveEverythingAsItWas) {
+  TEObject* const before = character.GetResource();
   EXPECT_EQ(character.ChangeResource(nullptr, &world, &rider), -1);
   TKZLocalEntityResource notACharacter;
   TKZResourceChangeRequest request;
   EXPECT_LT(character.ChangeResource(&request, &world, &notACharacter), 0);
+  EXPECT_EQ(character.GetResource(), before);
   EXPECT_EQ(character.lifeTracker.life, 30.0f);
   EXPECT_EQ(character.mana, 5.0f);
 }
 
 // The look goes over by name: the new kind's appearance of the same name,
-// whatever its id; a name the new kind lacks fails the change after the
-// exchange and keeps the old id; a character without a look keeps none.
+// whatever its id; a name the new kind lacks refuses the change before
+// anything changes; a character without a look keeps none.
 TEST_F(CharacterTest, TheAppearanceGoesOverByNameOrTheChangeFails) {
   auto addLook = [](TCharacterR& kind, const char* name, int32_t id) {
     auto* look = new TCAppearance;
@@ -159,9 +161,11 @@ TEST_F(CharacterTest, TheAppearanceGoesOverByNameOrTheChangeFails) {
   EXPECT_EQ(character.appearance.Get(), green);
 
   character.appearanceId = 1;  // "Red", which the walker lacks
+  character.appearance = rider.appearances.list.GetAppearance(rider.FindAppearanceByName("Red"));
   EXPECT_EQ(character.ChangeResource(&request, &world, &walker), -1);
-  EXPECT_EQ(character.GetResource(), &walker) << "exchanged all the same";
+  EXPECT_EQ(character.GetResource(), &rider) << "the old resource stays bound";
   EXPECT_EQ(character.appearanceId, 1) << "the old id kept";
+  EXPECT_EQ(character.appearance.Get(), rider.appearances.list.GetAppearance(rider.FindAppearanceByName("Red")));
   EXPECT_EQ(character.lifeTracker.life, 30.0f);
   character.appearanceId = -1;
   character.appearance.ReleaseRef();
@@ -248,4 +252,16 @@ TEST_F(CharacterTest, ATickWithoutAnUpdateKeepsTheCharacterScheduled) {
   idle.Tick(10);
   EXPECT_TRUE(idle.IsScheduled());
   idle.UnbindResource();
+}
+
+// What the out-of-sync check reads of a character besides its transform:
+// the class id of its running behaviour, -1 without one.
+TEST_F(CharacterTest, TheSyncStateIsTheRunningBehavioursClassId) {
+  EXPECT_EQ(character.GetSyncStateValue(), -1);
+  TERef made;
+  made.Adopt(new TFallB);
+  character.behaviorManager.running = made;
+  EXPECT_EQ(character.GetSyncStateValue(), static_cast<int32_t>(TFallB::kClassId));
+  character.behaviorManager.running.ReleaseRef();
+  EXPECT_EQ(character.GetSyncStateValue(), -1);
 }

@@ -13,7 +13,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Entity/EntityFilter.h"
-#include "game/Settings/Sides.h"
+#include "game/Settings/Maps/Sides.h"
 #include "testsupport/DebugCapture.h"
 
 namespace {

@@ -218,3 +218,71 @@ TEST_F(Mounting, NotRidingADismountMakesTheCatchMountBehaviourGiveUp) {
   EXPECT_EQ(rider.mountMode, 0);
   catcher->target.Clear();
 }
+
+namespace {
+
+TCAppearance* AddLook(TCharacterR& kind, const char* name, int32_t id) {
+  auto* look = new TCAppearance;
+  look->name = name;
+  look->id = id;
+  kind.appearances.list.Add(look);
+  look->Release();
+  return look;
+}
+
+}  // namespace
+
+// A mounted kind without the rider's look refuses the change: the rider
+// stays as it was, keeps no way back, and the mount stays free.
+TEST_F(Mounting, AMountTheResourceChangeRefusesLeavesRiderAndMountAsTheyWere) {
+  TCAppearance* knight = AddLook(greenKind, "Knight", 2);
+  rider.appearanceId = knight->id;
+  rider.appearance = knight;
+  Mount(rider);
+  EXPECT_EQ(rider.GetResource(), &greenKind);
+  EXPECT_EQ(rider.appearance.Get(), knight);
+  EXPECT_FALSE(rider.riddenCharacter);
+  EXPECT_FALSE(rider.mountContext);
+  EXPECT_EQ(mount.freezeCount, 0);
+  EXPECT_FALSE(mount.rider);
+  rider.appearanceId = -1;
+  rider.appearance.ReleaseRef();
+}
+
+// A rider that leaves the world while riding lets its mount go: the mount
+// thaws and takes the next rider.
+TEST_F(Mounting, ARiderTakenOutOfTheWorldWhileRidingFreesItsMount) {
+  Mount(rider);
+  ASSERT_EQ(mount.rider.Get(), &rider);
+  TERef keep(&rider);
+  world.GetEntityManager().GetRoot().RemoveEntity(&rider);
+  EXPECT_FALSE(rider.riddenCharacter);
+  EXPECT_FALSE(mount.rider);
+  EXPECT_EQ(mount.freezeCount, 0);
+  EXPECT_TRUE(mount.stateFlags & TCharacterE::kStateActive);
+  Mount(second);
+  EXPECT_EQ(mount.rider.Get(), &second);
+  EXPECT_EQ(second.GetResource(), &greenMounted);
+}
+
+// A change back that the rider's own kind refuses (the look it wears now is
+// one the kind lacks) keeps the rider mounted-looking, but frees the mount.
+TEST_F(Mounting, ARefusedChangeBackStillFreesTheMount) {
+  AddLook(greenKind, "Knight", 2);
+  AddLook(greenMounted, "Knight", 5);
+  TCAppearance* banner = AddLook(greenMounted, "Banner", 6);
+  TCAppearance* knight = greenKind.appearances.list.GetAppearance(greenKind.FindAppearanceByName("Knight"));
+  rider.appearanceId = knight->id;
+  rider.appearance = knight;
+  Mount(rider);
+  ASSERT_EQ(rider.GetResource(), &greenMounted);
+  rider.appearanceId = banner->id;
+  rider.appearance = banner;
+  EXPECT_EQ(rider.ForceDismount(), -1);
+  EXPECT_EQ(rider.GetResource(), &greenMounted);
+  EXPECT_FALSE(rider.riddenCharacter);
+  EXPECT_FALSE(mount.rider);
+  EXPECT_EQ(mount.freezeCount, 0);
+  rider.appearanceId = -1;
+  rider.appearance.ReleaseRef();
+}

@@ -12,9 +12,9 @@
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
 #include "game/Characters/Resources/tests/SystemPackLibrary.h"
 #include "game/Objects/Transportables.h"
-#include "game/Settings/ResourceManager.h"
-#include "game/Settings/ResourcePacks.h"
-#include "game/Settings/Sides.h"
+#include "game/Settings/System/ResourceManager.h"
+#include "game/Settings/System/ResourcePacks.h"
+#include "game/Settings/Maps/Sides.h"
 #include "kz/Grid/KZMoveSearchRecord.h"
 #include "render/Geometry/REGeometry.h"
 

@@ -11,8 +11,8 @@
 #include "game/Characters/Core/InteractionManager.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Characters/Resources/tests/SystemPackLibrary.h"
-#include "game/Settings/CombatSettings.h"
-#include "game/Settings/Sides.h"
+#include "game/Settings/System/CombatSettings.h"
+#include "game/Settings/Maps/Sides.h"
 #include "kz/World/KZWorldClock.h"
 
 namespace {

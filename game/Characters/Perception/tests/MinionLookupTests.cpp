@@ -4,8 +4,8 @@
 
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
-#include "game/Settings/CampaignRecords.h"
-#include "game/Settings/ResourceManager.h"
+#include "game/Settings/Records/CampaignRecords.h"
+#include "game/Settings/System/ResourceManager.h"
 #include "base/Text/ELocalizedString.h"
 #include "kz/Entity/KZEntity.h"
 

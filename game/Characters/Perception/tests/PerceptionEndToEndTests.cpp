@@ -15,7 +15,7 @@
 #include "game/Characters/Core/LocomotionMotion.h"
 #include "game/Characters/Combat/RunAndGun.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
-#include "game/Settings/Sides.h"
+#include "game/Settings/Maps/Sides.h"
 #include "kz/Core/KZSimulation.h"
 #include "testsupport/MakeObject.h"
 

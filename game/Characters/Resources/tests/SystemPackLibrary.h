@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "base/Resource/ELibrary.h"
-#include "game/Settings/ResourceManager.h"
-#include "game/Settings/ResourcePacks.h"
+#include "game/Settings/System/ResourceManager.h"
+#include "game/Settings/System/ResourcePacks.h"
 
 namespace characterstest {
 
