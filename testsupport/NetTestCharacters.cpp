@@ -13,7 +13,6 @@
 namespace testsupport {
 
 void StartScriptedCharacterActions(TKZWorld* world, TKZSimulationData* data) {
-  if (!world || !data) return;
   struct Tick {
     TKZWorld* world;
     int32_t number;

@@ -4,7 +4,7 @@
 // entity-event command addressed to a character starts the character's
 // action whose id is the event's number (from its kind's action list),
 // queued on its action control; events for other entities, or numbers no
-// action has, do nothing.
+// action has, do nothing. The world and the data are the hook's (never null).
 #pragma once
 
 class TKZSimulationData;

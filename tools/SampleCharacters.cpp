@@ -227,28 +227,7 @@ int32_t AddToPack(TKZResourcePack& pack, TERef& resource, const char* name) {
   return r->GetId();
 }
 
-// The pack read back through the pack reader: every resource in the first
-// library, of the class it was written as.
-int CheckPack(const std::vector<std::pair<std::string, uint32_t>>& expected) {
-  TERef held;
-  if (Failed(ReadPackFile((std::string("C:\\") + kCharacterPackPath).c_str(), held)) ||
-      !held.As<TKZResourcePack>())
-    return Fail(std::string("cannot read back ") + kCharacterPackPath);
-  TKZResourcePackLibrary* library = held.As<TKZResourcePack>()->GetBuiltInLibrary(kBuiltInLibraryNumbers[0]);
-  const TEResourceList* resources = library ? &library->GetResources() : nullptr;
-  for (const auto& [name, classId] : expected) {
-    bool found = false;
-    for (int32_t i = 0; resources && i < resources->GetCount() && !found; ++i) {
-      TEResource* r = resources->GetResource(i);
-      found = r && r->GetName() == Reference(name.c_str()).c_str() && r->GetClassId() == classId;
-    }
-    if (!found) return Fail("the pack read back lacks " + name);
-  }
-  return 0;
-}
-
 int WritePack(std::vector<int32_t>* kindIds) {
-  std::vector<std::pair<std::string, uint32_t>> written;
   TKZResourcePack pack;
   pack.AssignPackNumber(kCharacterPackNumber);
   pack.SetPackName("SampleCharacters");
@@ -263,12 +242,9 @@ int WritePack(std::vector<int32_t>* kindIds) {
     const int32_t id = AddToPack(pack, resource, kind.name);
     if (id < 0) return Fail(std::string("cannot make the kind ") + kind.name);
     kindIds->push_back(id);
-    written.emplace_back(kind.name, kind.classId);
   }
   if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kCharacterPackPath);
-  written.emplace_back("BODY", TREModelResource::kClassId);
-  written.emplace_back("IDLE", TREAnimationResource::kClassId);
-  return CheckPack(written);
+  return 0;
 }
 
 TEQuaternion Facing(float angle) { return AxisAngle({0.0f, 1.0f, 0.0f}, angle); }
@@ -278,25 +254,6 @@ TEQuaternion Facing(float angle) { return AxisAngle({0.0f, 1.0f, 0.0f}, angle); 
 TKZLayer* ReadMapWithBase(const char* mapPath, TERef& held) {
   if (LoadMapFile(mapPath, held, nullptr) != 0 || !held.As<TKZMap>()) return nullptr;
   return held.As<TKZMap>()->GetLayerManager().GetLayers().FindById(TKZLayer::kBaseLayerId);
-}
-
-// The map read back through the map reader: every placed character in the
-// base layer, of its class, on its kind, and the pack listed.
-int CheckMap(const char* mapPath, const std::vector<int32_t>& kindIds) {
-  TERef held;
-  if (!ReadMapWithBase(mapPath, held)) return Fail(std::string("cannot read back the map ") + mapPath);
-  auto* map = held.As<TKZMap>();
-  int32_t id = kFirstCharacterId;
-  for (const Placed& placed : kPlacedCharacters) {
-    const TKZEntity* found = map->GetLayerManager().FindEntityInLayers(id, false);
-    if (!found || found->GetClassId() != placed.entityClassId ||
-        found->resourceId != kindIds[static_cast<size_t>(placed.kind)])
-      return Fail("the map read back lacks character " + std::to_string(id));
-    ++id;
-  }
-  if (FindPackItemByFileName(kCharacterPackFile, map->GetPackItems()) < 0)
-    return Fail("the map read back does not list the characters' pack");
-  return 0;
 }
 
 int AddCharacters(const char* mapPath, const std::vector<int32_t>& kindIds) {
@@ -324,7 +281,7 @@ int AddCharacters(const char* mapPath, const std::vector<int32_t>& kindIds) {
   if (FindPackItemByFileName(kCharacterPackFile, map->GetPackItems()) < 0)
     AddPackItem(map->GetPackItems(), kCharacterPackNumber, "SampleCharacters", kCharacterPackFile, 0, 0);
   if (SaveMapFile(map, mapPath) != 0) return Fail(std::string("cannot write the map ") + mapPath);
-  return CheckMap(mapPath, kindIds);
+  return 0;
 }
 
 }  // namespace

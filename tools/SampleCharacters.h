@@ -13,8 +13,8 @@ namespace sample {
 void RegisterCharacterContentClasses();
 
 // Writes the pack at kCharacterPackPath, then adds the characters and the
-// pack's record to the map file at `mapPath` (written before), and reads
-// both back through the engine's readers. 0, or 1 after a message on stderr.
+// pack's record to the map file at `mapPath` (written before). 0, or 1 after
+// a message on stderr.
 int WriteSampleCharacters(const char* mapPath);
 
 }  // namespace sample

@@ -10,10 +10,30 @@
 
 namespace {
 
+// A command of another class that holds, where an entity event holds its
+// entity and number, what would start an action.
+class LookAlikeCommand : public TKZClientCommand {
+ public:
+  int32_t entityId = -1;
+  int32_t eventNumber = -1;
+};
+
 class NetTestCharacters : public actiontest::ActionWorld {
  protected:
-  // A tick whose one client sent entity events (entity id, event number).
-  void StepWithEvents(std::initializer_list<std::pair<int32_t, int32_t>> events) {
+  template <class T>
+  static TERef Command(int32_t entity, int32_t number) {
+    TERef held;
+    auto* command = new T;
+    held.Adopt(command);
+    command->entityId = entity;
+    command->eventNumber = number;
+    return held;
+  }
+  static TERef Event(int32_t entity, int32_t number) {
+    return Command<TKZClientEntityEventCommand>(entity, number);
+  }
+  // A tick whose one client sent the commands.
+  void Step(std::initializer_list<TERef> commands) {
     TERef held;
     auto* data = new TKZSimulationData;
     held.Adopt(data);
@@ -21,14 +41,7 @@ class NetTestCharacters : public actiontest::ActionWorld {
     auto* client = new TKZClientSimulationData;
     clientHeld.Adopt(client);
     data->clientData.Add(client);
-    for (const auto& [entity, number] : events) {
-      TERef commandHeld;
-      auto* command = new TKZClientEntityEventCommand;
-      commandHeld.Adopt(command);
-      command->entityId = entity;
-      command->eventNumber = number;
-      client->commands.Add(command);
-    }
+    for (const TERef& command : commands) client->commands.Add(command.Get());
     testsupport::StartScriptedCharacterActions(&world, data);
   }
 };
@@ -44,13 +57,14 @@ TEST_F(NetTestCharacters, AnEventAddressedToACharacterStartsItsActionOfThatNumbe
   ASSERT_FALSE(c->actionControl.GetCurrentAction());
   ASSERT_EQ(c->actionControl.GetQueueCount(), 0);
 
-  // Numbers no action has, other entities and no entity at all: nothing.
-  StepWithEvents({{id, 7}, {id + 1000, 2}, {42, 2}, {-1, 2}});
+  // Numbers no action has, other entities, no entity at all, and a command
+  // of another class: nothing.
+  Step({Event(id, 7), Event(id + 1000, 2), Event(42, 2), Event(-1, 2), Command<LookAlikeCommand>(id, 2)});
   Tick();
   EXPECT_FALSE(c->actionControl.GetCurrentAction());
   EXPECT_EQ(c->actionControl.GetQueueCount(), 0);
 
-  StepWithEvents({{id, 2}});
+  Step({Event(id, 2)});
   Tick();
   TActionEntity* running = c->actionControl.GetCurrentAction();
   ASSERT_NE(running, nullptr) << "queued on the action control and started by the update";

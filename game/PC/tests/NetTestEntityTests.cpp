@@ -26,9 +26,9 @@ class NetTestEntityTest : public ::testing::Test {
   // The bits of the entity's x position after each of `ticks` world steps,
   // with seeds from a fixed sequence (the host's seeds are its clock's low
   // bits, so any value may come).
-  std::vector<uint32_t> Play(int32_t flipTick, int32_t ticks) {
+  std::vector<uint32_t> Play(int32_t flipTick, int32_t ticks, int32_t flipEntity = -1) {
     testsupport::RemoveNetTestEntity();
-    testsupport::InstallNetTestEntity(flipTick);
+    testsupport::InstallNetTestEntity(flipTick, flipEntity);
     uint32_t seed = 12345;
     std::vector<uint32_t> bits;
     for (int32_t t = 0; t < ticks; ++t) {
@@ -65,6 +65,14 @@ TEST_F(NetTestEntityTest, AFlippedBitKeepsTheStationApartForTheRestOfTheMatch) {
         ASSERT_EQ(plain[t] ^ 1u, flipped[t]) << "flip at " << flipTick << ", tick " << t;
     }
   }
+}
+
+// A flip that names another entity leaves the test entity alone; naming the
+// test entity is the plain flip.
+TEST_F(NetTestEntityTest, AFlipNamingAnotherEntityLeavesTheTestEntityAlone) {
+  const std::vector<uint32_t> plain = Play(-1, 20);
+  for (int32_t other : {0, 1005}) EXPECT_EQ(plain, Play(3, 20, other)) << other;
+  EXPECT_EQ(Play(3, 20), Play(3, 20, testsupport::kNetTestEntityId));
 }
 
 // A new world (a new match) starts the entity at the origin, flip included.

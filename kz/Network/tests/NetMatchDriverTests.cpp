@@ -39,6 +39,9 @@ TEST(NetMatchOptions, RolesNumbersAndPathsAreReadAndBadValuesRefused) {
   ASSERT_TRUE(ParseNetMatchOptions("--flip-bit-at 60:1005", &options, &error));
   EXPECT_EQ(60, options.flipBitAt);
   EXPECT_EQ(1005, options.flipEntity);
+  EXPECT_FALSE(ParseNetMatchOptions("--flip-bit-at 60:x", &options, &error));
+  EXPECT_EQ("--flip-bit-at needs a tick, or a tick, \":\" and an entity id, each from 0 to 2147483647",
+            error);
   for (const char* bad :
        {"--quick-host --quick-join", "--quit-tick", "--quit-tick -1", "--quit-tick 2147483648",
         "--quit-tick 12x", "--flip-bit-at", "--flip-bit-at 5:", "--flip-bit-at :5", "--flip-bit-at 5:x",

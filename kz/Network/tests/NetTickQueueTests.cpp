@@ -292,6 +292,12 @@ TEST_F(OnlineTickQueueTest, AMessageGoesOutEverySecondStepAndEachStepReleasesATi
   EXPECT_TRUE(log.Contains(kDebugInfo, "Stepping frequency changed to 20 Hz"));
   ASSERT_EQ(7u, sink_.ticks.size());
   EXPECT_EQ(50000, sink_.ticks.back().duration);
+  // A kit that names no frequency: the default tick.
+  kit_.stepFrequency = 0;
+  kit_.steps.push_back(0);
+  Pump(1, 10000);
+  ASSERT_EQ(8u, sink_.ticks.size());
+  EXPECT_EQ(33333, sink_.ticks.back().duration);
 }
 
 TEST_F(OnlineTickQueueTest, DivergenceAndLostStepsAbortStallsAreReported) {
