@@ -14,6 +14,7 @@
 #include "platform/File.h"
 #include "platform/FloatControl.h"
 #include "platform/Graphics/GfxExtensions.h"
+#include "platform/Graphics/GfxShaderSource.h"
 #include "platform/Graphics/tests/GfxTestSupport.h"
 #include "render/D3D9/DXResources.h"
 #include "render/D3D9/PCDXDevice.h"
@@ -518,7 +519,8 @@ TEST_F(DXDeviceTest, ShaderSourceCompilesWithItsIncludes) {
   ASSERT_EQ(sink.GetCount(), 1);
   EXPECT_STREQ(sink.GetItem(0)->CStr(), "memory(1): warning: careful");
   ASSERT_NE(code, nullptr);  // the code the compiler made stays the caller's
-  EXPECT_EQ(code->GetBufferSize(), 20u);
+  plat::gfx::ext::ShaderSource carried;
+  EXPECT_TRUE(plat::gfx::ext::FindShaderSource(code->GetBufferPointer(), code->GetBufferSize(), &carried));
   code->Release();
   // A missing include is the compiler's message.
   sink.SetCount(0);

@@ -1,0 +1,183 @@
+// The GL executor's translation in the translator process: programs
+// translate, answers are cached by the request's hash, a text that crashes
+// the HLSL front end is refused without harm, and the answer form refuses
+// damage.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/Graphics/GfxShaderSource.h"
+#include "platform/Graphics/GfxShaderTranslate.h"
+
+namespace {
+
+using namespace plat::gfx;
+
+ext::ShaderSource VertexProgram(const std::string& text) {
+  ext::ShaderSource source;
+  source.text = text;
+  source.entryPoint = "main";
+  source.profile = "vs_3_0";
+  return source;
+}
+
+const char kGood[] = "float4 main(float4 p : POSITION) : POSITION { return p * 2; }\n";
+// A parameter without a name: the front end dereferences a null pointer.
+const char kCrashing[] = "float4 main(float4 : POSITION) : POSITION { return 0; }\n";
+
+// A cache folder of the test's own.
+class ShaderTranslatorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vt-shader-cache-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    const char* previous = std::getenv("VT_SHADER_CACHE");
+    hadPrevious_ = previous != nullptr;
+    if (previous) previous_ = previous;
+    setenv("VT_SHADER_CACHE", folder_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (hadPrevious_)
+      setenv("VT_SHADER_CACHE", previous_.c_str(), 1);
+    else
+      unsetenv("VT_SHADER_CACHE");
+    std::filesystem::remove_all(folder_);
+  }
+  std::vector<std::filesystem::path> CacheFiles() const {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) files.push_back(entry.path());
+    return files;
+  }
+  static std::string Bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  static void Write(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  }
+
+  std::string folder_, previous_;
+  bool hadPrevious_ = false;
+};
+
+TEST_F(ShaderTranslatorTest, ProgramsTranslateOnceAndAreCachedByTheRequestsHash) {
+  TranslatedShader shader;
+  std::string log;
+  ASSERT_TRUE(TranslateShaderIsolated(VertexProgram(kGood), true, &shader, &log)) << log;
+  EXPECT_NE(shader.glsl.find("void vt_main()"), std::string::npos);
+  ASSERT_EQ(shader.inputs.size(), 1u);
+  EXPECT_TRUE(shader.userPosition);
+  // One answer kept, named by the request's hash.
+  const std::string request = ShaderTranslationRequest(VertexProgram(kGood), true);
+  char name[32];
+  std::snprintf(name, sizeof name, "%016llx.vts", static_cast<unsigned long long>(ShaderRequestHash(request)));
+  const std::vector<std::filesystem::path> files = CacheFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].filename().string(), name);
+
+  // The next call reads the kept answer: one written in its place is what
+  // comes back.
+  ShaderTranslationAnswer kept;
+  ASSERT_TRUE(ParseShaderAnswer(Bytes(files[0]).data(), Bytes(files[0]).size(), &kept));
+  kept.shader.glsl = "from the cache";
+  Write(files[0], SerializeShaderAnswer(kept));
+  ASSERT_TRUE(TranslateShaderIsolated(VertexProgram(kGood), true, &shader, &log));
+  EXPECT_EQ(shader.glsl, "from the cache");
+  // The other stage is another request.
+  TranslateShaderIsolated(VertexProgram(kGood), false, &shader, &log);
+  EXPECT_NE(shader.glsl, "from the cache");
+  EXPECT_EQ(CacheFiles().size(), 2u);
+
+  // A damaged answer, or one of another request, is translated again.
+  for (const std::string& damaged : {Bytes(files[0]).substr(0, 30), std::string("junk")}) {
+    Write(files[0], damaged);
+    ASSERT_TRUE(TranslateShaderIsolated(VertexProgram(kGood), true, &shader, &log)) << log;
+    EXPECT_NE(shader.glsl.find("void vt_main()"), std::string::npos);
+  }
+  kept.requestHash ^= 1;
+  Write(files[0], SerializeShaderAnswer(kept));
+  ASSERT_TRUE(TranslateShaderIsolated(VertexProgram(kGood), true, &shader, &log));
+  EXPECT_NE(shader.glsl, "from the cache");
+}
+
+TEST_F(ShaderTranslatorTest, ATextThatCrashesTheFrontEndIsRefusedAndTheNextProgramTranslates) {
+  TranslatedShader shader;
+  std::string log;
+  EXPECT_FALSE(TranslateShaderIsolated(VertexProgram(kCrashing), true, &shader, &log));
+  EXPECT_EQ(log, "the shader translator ended with signal 11");
+  EXPECT_TRUE(shader.glsl.empty());
+  const std::string refusal = log;
+  // A fresh translator takes the next program.
+  ASSERT_TRUE(TranslateShaderIsolated(VertexProgram(kGood), true, &shader, &log)) << log;
+  // The refusal is kept: the crashing text is not tried again.
+  ASSERT_EQ(CacheFiles().size(), 2u);
+  std::string again;
+  EXPECT_FALSE(TranslateShaderIsolated(VertexProgram(kCrashing), true, &shader, &again));
+  EXPECT_EQ(again, refusal);
+
+  // A plain error is the front end's message, and kept too.
+  EXPECT_FALSE(TranslateShaderIsolated(VertexProgram("float4 main( : POSITION"), true, &shader, &log));
+  EXPECT_NE(log.find("ERROR"), std::string::npos) << log;
+  EXPECT_EQ(CacheFiles().size(), 3u);
+}
+
+TEST_F(ShaderTranslatorTest, WithoutACacheFolderEveryCallTranslates) {
+  const std::string file = folder_ + "/not-a-folder";
+  Write(file, "x");
+  setenv("VT_SHADER_CACHE", (file + "/shaders").c_str(), 1);
+  TranslatedShader shader;
+  std::string log;
+  EXPECT_TRUE(TranslateShaderIsolated(VertexProgram(kGood), true, &shader, &log)) << log;
+  EXPECT_FALSE(TranslateShaderIsolated(VertexProgram(kCrashing), true, &shader, &log));
+  EXPECT_EQ(CacheFiles().size(), 1u);
+}
+
+TEST(ShaderAnswer, AnswersReadBackAndDamageIsRefused) {
+  ShaderTranslationAnswer answer;
+  answer.requestSize = 77;
+  answer.requestHash = 0x0123456789ABCDEFull;
+  answer.translated = true;
+  answer.shader.glsl = "void vt_main() {}";
+  answer.shader.inputs = {{0, 0, 0}, {3, 5, 1}};
+  answer.shader.samplers = {0, 7};
+  answer.shader.userPosition = true;
+  const std::string bytes = SerializeShaderAnswer(answer);
+  ShaderTranslationAnswer read;
+  ASSERT_TRUE(ParseShaderAnswer(bytes.data(), bytes.size(), &read));
+  EXPECT_EQ(read.requestHash, answer.requestHash);
+  EXPECT_EQ(read.shader.glsl, answer.shader.glsl);
+  ASSERT_EQ(read.shader.inputs.size(), 2u);
+  EXPECT_EQ(read.shader.inputs[1].usageIndex, 1);
+  EXPECT_EQ(read.shader.samplers, answer.shader.samplers);
+  EXPECT_TRUE(read.shader.userPosition);
+  EXPECT_FALSE(read.shader.fixedFog);
+  for (size_t cut = 0; cut < bytes.size(); ++cut) EXPECT_FALSE(ParseShaderAnswer(bytes.data(), cut, &read)) << cut;
+  EXPECT_FALSE(ParseShaderAnswer((bytes + "x").data(), bytes.size() + 1, &read));
+
+  // Words out of their range: the version, the status, a usage, a sampler,
+  // a count far beyond the bytes.
+  const struct {
+    size_t at;
+    char value;
+  } damage[] = {{4, 2}, {20, 2}, {24 + 4 + 17 + 4 + 12 + 4, 14}, {24 + 4 + 17 + 4 + 24 + 4, 40}, {24 + 4 + 17, 100}};
+  for (const auto& d : damage) {
+    std::string bad = bytes;
+    bad[d.at] = d.value;
+    EXPECT_FALSE(ParseShaderAnswer(bad.data(), bad.size(), &read)) << d.at;
+  }
+
+  ShaderTranslationAnswer refused;
+  refused.log = "no entry";
+  const std::string refusal = SerializeShaderAnswer(refused);
+  ASSERT_TRUE(ParseShaderAnswer(refusal.data(), refusal.size(), &read));
+  EXPECT_FALSE(read.translated);
+  EXPECT_EQ(read.log, "no entry");
+}
+
+}  // namespace
