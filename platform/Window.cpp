@@ -1,5 +1,7 @@
 #include "platform/Window.h"
 
+#include "platform/Clock.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "platform/Debug.h"
 #include "platform/WindowBackend.h"
 
@@ -835,6 +838,7 @@ void InstallCloseOnSignals() {
 }
 
 void FrameTick() {
+  StepFixedClock();
   WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   if (s.frameCount < INT64_MAX) ++s.frameCount;
