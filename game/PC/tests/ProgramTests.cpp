@@ -169,28 +169,47 @@ TEST(StartMapTest, TheMapSwitchNamesTheStartMap) {
   for (const auto& c : cases) EXPECT_EQ(StartMapOfCommandLine(c.line), c.map) << c.line;
 }
 
-TEST(ScreenshotSwitchTest, TheSwitchNeedsACountAndAName) {
+TEST(FrameHarnessSwitchTest, ScreenshotsStepsAndScriptsNeedTheirValues) {
+  using Shots = std::vector<std::pair<int64_t, std::string>>;
   const struct {
     const char* line;
     bool taken;
-    int64_t frames;
-    const char* name;
-  } cases[] = {{"--map Sample.vmp --screenshot-after-frames 3 first --headless", true, 3, "first"},
-               {"--screenshot-after-frames 1 \"My Shot\"", true, 1, "My Shot"},
-               {"--screenshot-after-frames 1000000000 x", true, 1000000000, "x"},
-               {"--screenshot-after-frames 0 x", false, 0, ""},
-               {"--screenshot-after-frames -2 x", false, 0, ""},
-               {"--screenshot-after-frames 12x x", false, 0, ""},
-               {"--screenshot-after-frames 5", false, 0, ""},
-               {"--screenshot-after-frames 5 \"\"", false, 0, ""},
-               {"--screenshot-after-framesx 5 y", false, 0, ""},
-               {"", false, 0, ""}};
+    Shots shots;
+    int64_t step;
+    const char* script;
+  } cases[] = {
+      {"--map Sample.vmp --screenshot-after-frames 3 first --headless", true, {{3, "first"}}, 0, ""},
+      {"--screenshot-after-frames 1 \"My Shot\" --screenshot-after-frames 9 b", true, {{1, "My Shot"}, {9, "b"}}, 0, ""},
+      {"--screenshot-after-frames 1000000000 x", true, {{1000000000, "x"}}, 0, ""},
+      {"--fixed-frame-step 33 --input-script \"my keys.txt\"", true, {}, 33, "my keys.txt"},
+      {"--fixed-frame-step 10000", true, {}, 10000, ""},
+      {"--screenshot-after-framesx 5 y", true, {}, 0, ""},
+      {"", true, {}, 0, ""},
+      {"--screenshot-after-frames 0 x", false, {}, 0, ""},
+      {"--screenshot-after-frames -2 x", false, {}, 0, ""},
+      {"--screenshot-after-frames 12x x", false, {}, 0, ""},
+      {"--screenshot-after-frames 5", false, {}, 0, ""},
+      {"--screenshot-after-frames 5 \"\"", false, {}, 0, ""},
+      {"--screenshot-after-frames 5 a --screenshot-after-frames 0 b", false, {}, 0, ""},
+      {"--fixed-frame-step 0", false, {}, 0, ""},
+      {"--fixed-frame-step 10001", false, {}, 0, ""},
+      {"--fixed-frame-step", false, {}, 0, ""},
+      {"--input-script", false, {}, 0, ""},
+      {"--input-script \"\"", false, {}, 0, ""},
+  };
   for (const auto& c : cases) {
-    int64_t frames = 0;
-    std::string name;
-    EXPECT_EQ(ScreenshotOfCommandLine(c.line, &frames, &name), c.taken) << c.line;
-    EXPECT_EQ(frames, c.frames) << c.line;
-    EXPECT_EQ(name, c.name) << c.line;
+    TFrameHarnessOptions options;
+    options.fixedStepMs = -1;
+    std::string error;
+    EXPECT_EQ(ParseFrameHarnessOptions(c.line, &options, &error), c.taken) << c.line;
+    if (!c.taken) {
+      EXPECT_FALSE(error.empty()) << c.line;
+      EXPECT_EQ(options.fixedStepMs, -1) << "left alone: " << c.line;
+      continue;
+    }
+    EXPECT_EQ(options.screenshots, c.shots) << c.line;
+    EXPECT_EQ(options.fixedStepMs, c.step) << c.line;
+    EXPECT_EQ(options.inputScript, c.script) << c.line;
   }
 }
 
@@ -767,6 +786,20 @@ TEST_F(ThreadedProgramTest, FramesRunUntilTheWindowIsClosed) {
   EXPECT_EQ(WinMain(nullptr, nullptr, "--close-after-frames 1", 0), 0);
   EXPECT_EQ(plat::FrameCount(), frames) << "no frame ran";
   EXPECT_EQ(plat::WindowCount(), 0);
+}
+
+TEST_F(ThreadedProgramTest, AnInputScriptThatCannotBeReadEndsTheRunAfterTheStart) {
+  WriteSettings(true);
+  EXPECT_EQ(WinMain(nullptr, nullptr, "--input-script none.txt --close-after-frames 50", 0), -1);
+  EXPECT_EQ(plat::FrameCount(), 0) << "no frame ran";
+  ExpectEveryModuleDown();
+  plat::ReleaseSingleInstance(kSingleInstanceName);
+  std::ofstream(folder_.Host("keys.txt")) << "1 key Enter 1\n2 key Enter\n";
+  EXPECT_EQ(WinMain(nullptr, nullptr, "--input-script keys.txt --close-after-frames 50", 0), -1);
+  EXPECT_EQ(plat::FrameCount(), 0);
+  plat::ReleaseSingleInstance(kSingleInstanceName);
+  EXPECT_EQ(WinMain(nullptr, nullptr, "--fixed-frame-step 0", 0), -1);
+  ExpectEveryModuleDown();
 }
 
 TEST_F(ThreadedProgramTest, AFailedInitialisationShowsTheErrorAndShutsDown) {
