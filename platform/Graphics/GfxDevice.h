@@ -57,7 +57,7 @@ struct AdapterConfig {
   std::vector<uint32_t> depthFormats = {kFormatD24S8, kFormatD24X8, kFormatD16, kFormatD16Lockable, kFormatD32};
   std::vector<MultiSampleSupport> multiSample = {{2, true}, {2, false}, {4, true}, {4, false}};
   // Shader model of both shader kinds: 2.0, or 3.0.
-  uint32_t shaderMajor = 2;
+  uint32_t shaderMajor = 3;
   uint32_t shaderMinor = 0;
   // False: event queries are refused (kNotAvailable).
   bool eventQueries = true;

@@ -160,8 +160,11 @@ HRESULT TRERenderer::Shutdown() {
   lightning.ReleaseLightningBuffer();
   shadowMaps.ReleaseTargets();
   ReleasePostEffectTargets();
-  ReleaseSystemTextures();
+  // The device's default texture is the white one the start-up gave it:
+  // taken back while the white texture is still known, else it outlives the
+  // renderer and is held when the device goes.
   if (d->defaultTexture.Get() == GetSystemTexture(kWhiteTexture)) d->defaultTexture = nullptr;
+  ReleaseSystemTextures();
   device = nullptr;
   return 0;
 }

@@ -114,7 +114,7 @@ TEST_F(DXDeviceTest, AdapterListsTheDesktopFirstAndCreationHappensOnce) {
   // Two and four samples, windowed and not, for each depth format.
   EXPECT_EQ(dx_->multiSampleFormats.GetCount(), 4 * 5);
   EXPECT_EQ(FindMultiSampleFormat(dx_->multiSampleFormats, 1, 2, 5), 3 * 4 + 3);  // depth 5 is the fourth
-  EXPECT_EQ(dx_->vertexShaderMajor, 2);
+  EXPECT_EQ(dx_->vertexShaderMajor, 3);
   EXPECT_NE(dx_->eventQuery, nullptr);
 
   // A second creation only records the focus window.

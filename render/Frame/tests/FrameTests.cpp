@@ -169,6 +169,25 @@ TEST_F(FrameFixture, LifecycleRefusesTwiceAndARestartedRendererStillFiles) {
   EXPECT_EQ(failing.Initialize(nullptr, &device), -1);
 }
 
+TEST_F(FrameFixture, ShutdownTakesTheWhiteTextureBackFromTheDevice) {
+  Start();
+  // As the start-up leaves it with a white system texture: the device's
+  // default texture is that texture.
+  TERef white;
+  white.Adopt(new TRETexture);
+  renderer.systemTextures[kWhiteTexture] = white.Get();
+  device.defaultTexture = white.Get();
+  ASSERT_EQ(renderer.Shutdown(), 0);
+  EXPECT_EQ(device.defaultTexture.Get(), nullptr);
+  EXPECT_EQ(renderer.GetSystemTexture(kWhiteTexture), nullptr);
+  // Another default texture is not the renderer's to take.
+  Start();
+  device.defaultTexture = white.Get();
+  ASSERT_EQ(renderer.Shutdown(), 0);
+  EXPECT_EQ(device.defaultTexture.Get(), white.Get());
+  device.defaultTexture = nullptr;
+}
+
 TEST_F(FrameFixture, MissingSystemTexturesAreLoggedOncePerAcquire) {
   testsupport::DebugCapture capture;
   for (int round = 1; round <= 2; ++round) {

@@ -1,0 +1,164 @@
+// The programs' sources against the names the renderer and the game
+// register: every registered program has exactly one line in the program
+// lists of render/Shaders and game/App/Shaders, and every line's source
+// compiles with its defines and translates for the GL executor (so no
+// program of the sample's shader library is refused at run time).
+// Runs in a process of its own: the name registries are the process's, and
+// other suites register names of their own.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/System/EBaseLibrary.h"
+#include "game/App/Core.h"
+#include "platform/Desktop.h"
+#include "platform/Graphics/GfxExtensions.h"
+#include "platform/Graphics/GfxObjects.h"
+#include "platform/Graphics/GfxShaderSource.h"
+#include "platform/Graphics/GfxShaderTranslate.h"
+#include "render/Device/REShaderProgram.h"
+#include "render/Module/RenderModule.h"
+
+namespace {
+
+namespace gfx = plat::gfx;
+
+struct Line {
+  bool vertex = false;
+  std::string name, source, folder;
+  std::vector<std::string> defines;
+};
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The words of a list line; double quotes group words.
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool quoted = false, any = false;
+  for (char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if (!quoted && (c == ' ' || c == '\t' || c == '\r')) {
+      if (any) words.push_back(word);
+      word.clear();
+      any = false;
+    } else {
+      word += c;
+      any = true;
+    }
+  }
+  if (any) words.push_back(word);
+  return words;
+}
+
+std::vector<Line> ProgramLists() {
+  std::vector<Line> lines;
+  for (const std::string folder : {VT_ENGINE_SHADERS, VT_GAME_SHADERS}) {
+    std::istringstream text(Read(folder + "/programs.txt"));
+    for (std::string line; std::getline(text, line);) {
+      if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+      const std::vector<std::string> words = Words(line);
+      if (words.empty()) continue;
+      EXPECT_GE(words.size(), 3u) << line;
+      if (words.size() < 3) continue;
+      Line entry;
+      entry.vertex = words[0] == "vs";
+      EXPECT_TRUE(entry.vertex || words[0] == "ps") << line;
+      entry.name = words[1];
+      entry.source = words[2];
+      entry.folder = folder;
+      entry.defines.assign(words.begin() + 3, words.end());
+      lines.push_back(entry);
+    }
+  }
+  return lines;
+}
+
+class FolderInclude : public gfx::ext::Include {
+ public:
+  explicit FolderInclude(std::string folder) : folder_(std::move(folder)) {}
+  int32_t Open(uint32_t, const char* name, const void*, const void** data, uint32_t* bytes) override {
+    auto text = std::make_unique<std::string>(Read(folder_ + "/" + name));
+    if (text->empty()) return -1;
+    *data = text->data();
+    *bytes = static_cast<uint32_t>(text->size());
+    open_[text->data()] = std::move(text);
+    return 0;
+  }
+  int32_t Close(const void* data) override {
+    open_.erase(data);
+    return 0;
+  }
+
+ private:
+  std::string folder_;
+  std::map<const void*, std::unique_ptr<std::string>> open_;
+};
+
+TEST(ShaderSources, EveryRegisteredProgramHasOneSourceThatBuildsAndTranslates) {
+  ASSERT_EQ(InitRenderEngineModule(), S_OK);
+  ASSERT_GE(RegisterGameClasses(), 0);
+  // The device registers the blur's programs when its adapter starts.
+  RegisterVertexShaderName("Filter4");
+  RegisterPixelShaderName("Filter4");
+  std::set<std::pair<bool, std::string>> registered, listed;
+  for (int32_t id = 0; id < GetVertexShaderNameCount(); ++id) registered.insert({true, GetVertexShaderName(id)});
+  for (int32_t id = 0; id < GetPixelShaderNameCount(); ++id) registered.insert({false, GetPixelShaderName(id)});
+  const std::vector<Line> lines = ProgramLists();
+  for (const Line& line : lines) {
+    EXPECT_TRUE(listed.insert({line.vertex, line.name}).second) << "listed twice: " << line.name;
+    EXPECT_TRUE(registered.count({line.vertex, line.name})) << "not registered: " << line.name;
+  }
+  for (const auto& [vertex, name] : registered)
+    EXPECT_TRUE(listed.count({vertex, name})) << (vertex ? "vertex" : "pixel") << " program without a source: " << name;
+
+  for (const Line& line : lines) {
+    SCOPED_TRACE(line.name);
+    const std::string text = Read(line.folder + "/" + line.source);
+    ASSERT_FALSE(text.empty()) << line.source;
+    std::vector<std::string> names, values;
+    for (const std::string& define : line.defines) {
+      const size_t equals = define.find('=');
+      names.push_back(define.substr(0, equals));
+      values.push_back(equals == std::string::npos ? "1" : define.substr(equals + 1));
+    }
+    std::vector<gfx::ext::Macro> macros;
+    for (size_t i = 0; i < names.size(); ++i) macros.push_back({names[i].c_str(), values[i].c_str()});
+    macros.push_back({nullptr, nullptr});
+    FolderInclude include(line.folder);
+    gfx::Blob* code = nullptr;
+    gfx::Blob* messages = nullptr;
+    const int32_t result = gfx::ext::CompileShader(text.data(), static_cast<uint32_t>(text.size()), macros.data(),
+                                                   &include, "main", line.vertex ? "vs_3_0" : "ps_3_0",
+                                                   gfx::ext::kShaderPackMatrixRowMajor, &code, &messages, nullptr);
+    if (messages) {
+      ADD_FAILURE() << static_cast<const char*>(messages->GetBufferPointer());
+      messages->Release();
+    }
+    ASSERT_EQ(result, gfx::kOk);
+    gfx::ext::ShaderSource source;
+    const bool found = gfx::ext::FindShaderSource(code->GetBufferPointer(), code->GetBufferSize(), &source);
+    code->Release();
+    ASSERT_TRUE(found);
+    if (!plat::DesktopBuilt()) continue;  // no translator in this build
+    gfx::TranslatedShader translated;
+    std::string log;
+    EXPECT_TRUE(gfx::TranslateShader(source, line.vertex, &translated, &log)) << log;
+  }
+  while (GetGameClassesCount() > 0) ShutdownGameClasses();
+  ShutdownRenderEngineModule();
+}
+
+}  // namespace
