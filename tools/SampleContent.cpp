@@ -188,6 +188,11 @@ bool Typesetter::Open(const std::string& fontPath, std::string* error) {
   return true;
 }
 
+std::string Typesetter::FamilyName() const {
+  const auto* face = static_cast<const FT_FaceRec*>(face_);
+  return face && face->family_name ? face->family_name : "";
+}
+
 int32_t Typesetter::Measure(const std::string& text, int32_t pixelSize) {
   auto* face = static_cast<FT_Face>(face_);
   if (!face || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) return 0;

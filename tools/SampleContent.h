@@ -44,6 +44,8 @@ class Typesetter {
   Typesetter& operator=(const Typesetter&) = delete;
 
   bool Open(const std::string& fontPath, std::string* error);
+  // The face's family name; empty without a face.
+  std::string FamilyName() const;
   // The width in pixels of the line at the size.
   int32_t Measure(const std::string& text, int32_t pixelSize);
   // Draws the line with its left end at x and its baseline at y, blending

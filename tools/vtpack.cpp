@@ -853,7 +853,9 @@ int WriteSampleMedia(const std::string& fontPath) {
   if (!type.Open(fontPath, &why)) return Fail("sample: " + why + " (scripts/setup.sh installs fonts-dejavu-core)");
   std::vector<uint8_t> bytes;
   const std::string fontFile = std::filesystem::path(fontPath).filename().string();
-  const std::string fontName = std::filesystem::path(fontPath).stem().string();
+  // The face's own name ("DejaVu Sans"), else the file's.
+  std::string fontName = type.FamilyName();
+  if (fontName.empty()) fontName = std::filesystem::path(fontPath).stem().string();
   if (!sample::EncodeDds(sample::LegalScreen(type, fontName), &bytes)) return Fail("sample: legal picture");
   if (int result = WriteFileBytes("Vorthane_Legal_ENG.dds", bytes, "legal picture")) return result;
   if (!sample::EncodeDds(sample::LoadingScreen(type, "Sample.vmp"), &bytes)) return Fail("sample: loading picture");

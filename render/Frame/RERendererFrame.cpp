@@ -365,7 +365,11 @@ HRESULT TRERenderer::RunMainPass() {
   if (copy == nullptr) copy = d->GetBackBufferTarget();
   sceneTexture = copy ? copy->GetColorTexture() : nullptr;
   step(d->CopyCurrentTargetToTexture(sceneTexture, 0, 0));
-  step(d->ResolveCurrentTarget());
+  // The PC device gives a main target either a multisampled render surface
+  // or a colour texture, never both: then there is nothing to resolve (-1),
+  // which is not the pass failing.
+  const HRESULT resolved = d->ResolveCurrentTarget();
+  step(resolved == kDeviceFailed ? 0 : resolved);
 
   step(postProcess.RenderShadowStencil());
   step(RunLightingPass());

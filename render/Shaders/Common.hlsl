@@ -13,10 +13,12 @@
 // towards it, c2 and c3 the second light's, c4 the ambient colour (x4), c5
 // the fog colour, c7 the fog values, c8 the smallest and largest fresnel.
 //
-// The G-buffer a lit surface leaves beside its colour: the normal (0..1 per
-// axis) with alpha 1 in the third auxiliary texture, its specular strength
-// and power in the second; a texel of alpha 0 (where the frame's clear left
-// it) is no surface, and the screen passes leave the colour there alone.
+// The G-buffer beside the frame's colour, as the frame's clear leaves it
+// where no surface was drawn: the first (float) buffer the depth (z / w,
+// cleared to 1); the second the normal (0..1 per axis, cleared to "up") with
+// the view depth over 1000 in alpha (cleared to 0.94); the third the normal
+// again for the lights, alpha 1 on a lit surface (cleared to 0.47). The
+// screen passes leave the colour alone where no surface is.
 
 float4 LightColourA : register(c0);
 float4 LightDirectionA : register(c1);
@@ -31,6 +33,12 @@ float4 Fresnel : register(c8);
 float FogAmount(float depth, float4 values) {
   return saturate((depth - values.x) * values.y);
 }
+
+// Whether a texel of the first buffer, or the alpha of the second or third,
+// is a surface's and not the clear's.
+bool SurfaceDepth(float depth) { return depth < 0.9999; }
+bool SurfaceFogDepth(float alpha) { return alpha < 0.9; }
+bool LitSurface(float alpha) { return alpha > 0.75; }
 
 float3 UnpackNormal(float4 texel) {
   return normalize(texel.xyz * 2.0 - 1.0);

@@ -36,7 +36,7 @@ float4 main(float4 screen : TEXCOORD0) : COLOR {
 #else
   const float2 uv = float2(screen.x / screen.w * 0.5 + 0.5, 0.5 - screen.y / screen.w * 0.5);
   const float4 texel = tex2D(Normals, uv);
-  if (texel.a < 0.5) return float4(0, 0, 0, 0);
+  if (!LitSurface(texel.a)) return float4(0, 0, 0, 0);
   const float3 n = UnpackNormal(texel);
   float3 sum = 0;
   for (int i = 0; i < COUNT; ++i) {

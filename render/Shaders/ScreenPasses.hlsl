@@ -3,11 +3,11 @@
 //   LIGHTS ("DirectionalAndAmbientLights"): the frame's colour (stage 0) lit
 //     by the two lights and the ambient colour along the normal (stage 6).
 //   SPECULAR ("PostProcessSpecularReflection"): added reflection of the
-//     environment (stage 3, a cube) by the specular strength (stage 0) and
-//     the normal (stage 6), the view from the camera (register c24) through
-//     the fresnel range (register c25).
-//   FOG_PASS ("Fog"): the fog colour over the frame, by the depth of stage 0
-//     through the fog values of register c16.
+//     environment (stage 3, a cube) along the normal (stage 0) where the
+//     depth (stage 7) has a surface, its strength the fresnel range
+//     (register c25) by how far the surface turns from the view.
+//   FOG_PASS ("Fog"): the fog colour over the frame, by the view depth in
+//     stage 0's alpha through the fog values of register c16.
 //   BLOOM_FADE ("BloomFade"): stage 0 faded by register c0.
 //   SHADOW_PREVIEW ("ShadowMapPreview"): a shadow map's depth as grey.
 #include "Common.hlsl"
@@ -20,7 +20,7 @@ sampler2D Normals : register(s6);
 float4 main(float2 uv : TEXCOORD0) : COLOR {
   const float4 colour = tex2D(Stage0, uv);
   const float4 texel = tex2D(Normals, uv);
-  if (texel.a < 0.5) return colour;
+  if (!LitSurface(texel.a)) return colour;
   const float3 n = UnpackNormal(texel);
   const float3 light = AmbientColour.rgb * 0.25 + LightColourA.rgb * 0.25 * saturate(dot(n, LightDirectionA.xyz)) +
                        LightColourB.rgb * 0.25 * saturate(dot(n, LightDirectionB.xyz));
@@ -28,27 +28,24 @@ float4 main(float2 uv : TEXCOORD0) : COLOR {
 }
 #elif defined(SPECULAR)
 samplerCUBE Reflection : register(s3);
-sampler2D Normals : register(s6);
-float4 CameraAt : register(c24);
+sampler2D DepthBuffer : register(s7);
 float4 FresnelRange : register(c25);
 
 float4 main(float2 uv : TEXCOORD0) : COLOR {
-  const float4 specular = tex2D(Stage0, uv);
-  const float4 texel = tex2D(Normals, uv);
-  if (texel.a < 0.5 || specular.a < 0.5) return float4(0, 0, 0, 0);
-  const float3 n = UnpackNormal(texel);
+  if (!SurfaceDepth(tex2D(DepthBuffer, uv).r)) return float4(0, 0, 0, 0);
+  const float3 n = UnpackNormal(tex2D(Stage0, uv));
   const float3 view = normalize(float3(uv.x * 2.0 - 1.0, 1.0 - uv.y * 2.0, 1.0));
   const float facing = 1.0 - saturate(abs(dot(n, view)));
   const float fresnel = lerp(FresnelRange.x, FresnelRange.y, facing * facing);
-  return float4(texCUBE(Reflection, reflect(view, n)).rgb * specular.g * fresnel, 1.0);
+  return float4(texCUBE(Reflection, reflect(view, n)).rgb * fresnel, 1.0);
 }
 #elif defined(FOG_PASS)
 float4 FogPass : register(c16);
 
 float4 main(float2 uv : TEXCOORD0) : COLOR {
-  const float4 depth = tex2D(Stage0, uv);
-  if (depth.a < 0.5) return float4(FogColour.rgb, 0.0);
-  return float4(FogColour.rgb, FogAmount(depth.r * 1000.0, FogPass));
+  const float depth = tex2D(Stage0, uv).a;
+  if (!SurfaceFogDepth(depth)) return float4(FogColour.rgb, 0.0);
+  return float4(FogColour.rgb, FogAmount(depth * 1000.0, FogPass));
 }
 #elif defined(BLOOM_FADE)
 float4 Fade : register(c0);

@@ -1,8 +1,8 @@
 // The shadow passes of the post-process chain, multiplied over the frame.
 // The far and near shadow maps are stages 1 and 2 (white borders), the
-// surface buffers stages 5 (depth) and 6 (normals); registers c0-c19 hold the
-// shadow maps' matrices and values, c0-c3 and c4-c7 the far and near maps'
-// projections of a surface point, c8 the strength and bias.
+// first surface buffer (depth) stage 5 (stage 6 for the stencil); registers
+// c0-c19 hold the shadow maps' matrices and values, c0-c3 and c4-c7 the far
+// and near maps' projections of a surface point, c8 the strength and bias.
 // STENCIL ("PostProcessShadowStencil"): surfaces only (others are cut), for
 // the stencil. Otherwise the shadow factor: NEAR_ONLY the near map alone
 // ("PostProcessShadowNearOnly"), TUNING the two maps in two tints
@@ -13,10 +13,13 @@
 sampler2D FarMap : register(s1);
 sampler2D NearMap : register(s2);
 sampler2D DepthBuffer : register(s5);
-sampler2D NormalBuffer : register(s6);
+sampler2D StencilDepth : register(s6);
 float4 FarProjection[4] : register(c0);
 float4 NearProjection[4] : register(c4);
 float4 Values : register(c8);
+
+// A depth of the first buffer that is a surface's, not the clear's (1).
+bool SurfaceDepth(float depth) { return depth < 0.9999; }
 
 float3 Project(float4 columns[4], float4 at) {
   return float3(dot(at, columns[0]), dot(at, columns[1]), dot(at, columns[2]));
@@ -27,13 +30,13 @@ float Lit(sampler2D map, float3 at) {
 }
 
 float4 main(float2 uv : TEXCOORD0) : COLOR {
-  const float4 surface = tex2D(NormalBuffer, uv);
 #ifdef STENCIL
-  clip(surface.a - 0.5);
+  clip(SurfaceDepth(tex2D(StencilDepth, uv).r) ? 1.0 : -1.0);
   return float4(0, 0, 0, 0);
 #else
-  if (surface.a < 0.5) return float4(1, 1, 1, 1);
-  const float4 at = float4(uv * 2.0 - 1.0, tex2D(DepthBuffer, uv).r, 1.0);
+  const float depth = tex2D(DepthBuffer, uv).r;
+  if (!SurfaceDepth(depth)) return float4(1, 1, 1, 1);
+  const float4 at = float4(uv * 2.0 - 1.0, depth, 1.0);
   const float3 far = Project(FarProjection, at);
   const float3 near = Project(NearProjection, at);
 #if defined(PROJECTION)

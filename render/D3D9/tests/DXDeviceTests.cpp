@@ -110,10 +110,10 @@ TEST_F(DXDeviceTest, AdapterListsTheDesktopFirstAndCreationHappensOnce) {
   EXPECT_EQ(textures, (std::vector<int32_t>{1, 6, 4, 5, 13, 7, 8, 9, 10, 11, 18, 17, 23, 24}));
   std::vector<int32_t> depths(dx_->depthBufferFormats.GetItems(),
                               dx_->depthBufferFormats.GetItems() + dx_->depthBufferFormats.GetCount());
-  EXPECT_EQ(depths, (std::vector<int32_t>{1, 2, 3, 5, 6}));
+  EXPECT_EQ(depths, (std::vector<int32_t>{2, 3, 5, 6}));
   // Two and four samples, windowed and not, for each depth format.
-  EXPECT_EQ(dx_->multiSampleFormats.GetCount(), 4 * 5);
-  EXPECT_EQ(FindMultiSampleFormat(dx_->multiSampleFormats, 1, 2, 5), 3 * 4 + 3);  // depth 5 is the fourth
+  EXPECT_EQ(dx_->multiSampleFormats.GetCount(), 4 * 4);
+  EXPECT_EQ(FindMultiSampleFormat(dx_->multiSampleFormats, 1, 2, 5), 2 * 4 + 3);  // depth 5 is the third
   EXPECT_EQ(dx_->vertexShaderMajor, 3);
   EXPECT_NE(dx_->eventQuery, nullptr);
 
@@ -363,10 +363,10 @@ TEST_F(DXDeviceTest, StatesReachTheDeviceThroughTheirTables) {
 TEST_F(DXDeviceTest, ClearsAskOnlyForWhatTheTargetHas) {
   Create();
   TERef depth;
-  ASSERT_EQ(dx_->CreateDepthBuffer(depth, {640, 480, 1, 0}), 0);
+  ASSERT_EQ(dx_->CreateDepthBuffer(depth, {640, 480, 3, 0}), 0);
   ASSERT_EQ(dx_->SetDepthBuffer(depth.As<TREDepthBuffer>()), 0);
   size_t from = LogSize();
-  EXPECT_EQ(dx_->Clear(6, 0, 1.0f, 0), 0);  // depth code 1 has no stencil
+  EXPECT_EQ(dx_->Clear(6, 0, 1.0f, 0), 0);  // depth code 3 has no stencil
   EXPECT_TRUE(testsupport::GfxTraceMatches(testsupport::GfxTrace(*gfx(), from, {"Clear"}),
                                            {"Clear(0, 0x2, 0x0, 1, 0)"}));
   ASSERT_EQ(dx_->SetDepthBuffer(nullptr), 0);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "render/Device/REShaderProgram.h"
+#include "render/Resources/REShaderResource.h"
 #include "render/Frame/RERenderer.h"
 #include "render/Frame/tests/FrameDevice.h"
 #include "render/Frame/tests/ProbeShader.h"
@@ -142,6 +143,54 @@ TEST_F(FrameFixture, AFailureInsideTheMainPassStillCompletesTheFrame) {
   EXPECT_GE(renderer.effectTrace.Count("RenderPostProcess"), 1);
   EXPECT_EQ(renderer.GetRenderList().buckets[4].count, 0);
   EXPECT_EQ(renderer.GetRenderList().objectCount, 0);
+  EXPECT_TRUE(capture.Contains(4, "main pass failed"));
+}
+
+// Every registered program on the device, as loaded programs leave it: one
+// basic variant with a device shader each.
+void LoadEveryProgram(TREDevice& device) {
+  for (bool pixel : {false, true}) {
+    const int32_t count = pixel ? GetPixelShaderNameCount() : GetVertexShaderNameCount();
+    for (int32_t id = 0; id < count; ++id) {
+      TERef resource, shader;
+      if (pixel) {
+        resource.Adopt(new TREPixelShaderResource);
+        shader.Adopt(new TREPixelShader);
+      } else {
+        resource.Adopt(new TREVertexShaderResource);
+        shader.Adopt(new TREVertexShader);
+      }
+      auto* program = resource.As<TREShaderResource>();
+      TREShaderCode* code = CreateShaderCode();
+      code->key = kVariantBasic;
+      code->SetDeviceShader(shader.Get());
+      program->variants.Add(code);
+      code->Release();
+      program->variants.RebuildIndex();
+      (pixel ? static_cast<TEObjectList&>(device.defaultPixelShaders)
+             : static_cast<TEObjectList&>(device.defaultVertexShaders)).SetItem(id, program);
+    }
+  }
+}
+
+TEST_F(FrameFixture, AMainTargetWithNothingToResolveIsNoFailure) {
+  Start();
+  LoadEveryProgram(device);
+  {
+    testsupport::DebugCapture capture;
+    EXPECT_EQ(Frame(), 0);
+    EXPECT_FALSE(capture.Contains(4, "main pass failed"));
+  }
+  device.failCall = "ResolveCurrentTarget";
+  {
+    testsupport::DebugCapture capture;
+    EXPECT_EQ(Frame(), 0);
+    EXPECT_FALSE(capture.Contains(4, "main pass failed"));
+  }
+  // Any other failure of the resolve is the pass's.
+  device.resolveFailure = -3;
+  testsupport::DebugCapture capture;
+  EXPECT_EQ(Frame(), 0);
   EXPECT_TRUE(capture.Contains(4, "main pass failed"));
 }
 
