@@ -42,9 +42,9 @@ bool KeyCode(const std::string& name, uint32_t* code) {
   static const struct {
     const char* name;
     uint8_t code;
-  } kKeys[] = {{"escape", 0x01},    {"backspace", 0x0E}, {"tab", 0x0F},        {"enter", 0x1C},
-               {"leftcontrol", 0x1D}, {"leftshift", 0x2A}, {"leftalt", 0x38},  {"space", 0x39},
-               {"up", 0xC8},        {"left", 0xCB},      {"right", 0xCD},      {"down", 0xD0}};
+  } kKeys[] = {{"escape", 0x01},      {"backspace", 0x0E}, {"tab", 0x0F},     {"enter", 0x1C},
+               {"leftcontrol", 0x1D}, {"leftshift", 0x2A}, {"leftalt", 0x38}, {"space", 0x39},
+               {"up", 0xC8},          {"left", 0xCB},      {"right", 0xCD},   {"down", 0xD0}};
   for (const auto& key : kKeys)
     if (name == key.name) return *code = key.code, true;
   static const char kRows[3][11] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
@@ -58,7 +58,8 @@ bool KeyCode(const std::string& name, uint32_t* code) {
   }
   int64_t number = 0;
   if (name.size() >= 2 && name[0] == 'f' && ParseInteger(std::string_view(name).substr(1), 1, 12, &number)) {
-    *code = number <= 10 ? static_cast<uint32_t>(0x3B + number - 1) : static_cast<uint32_t>(0x57 + number - 11);
+    *code =
+        number <= 10 ? static_cast<uint32_t>(0x3B + number - 1) : static_cast<uint32_t>(0x57 + number - 11);
     return true;
   }
   if (name.size() > 2 && name[0] == '0' && name[1] == 'x') {
@@ -82,9 +83,12 @@ bool MouseControl(const std::string& name, uint32_t* control, int64_t* min, int6
     const char* name;
     uint32_t offset;
     bool button;
-  } kControls[] = {{"x", kDiMouseX, false},          {"y", kDiMouseY, false},
-                   {"wheel", kDiMouseZ, false},      {"left", kDiMouseButton0, true},
-                   {"right", kDiMouseButton0 + 1, true}, {"middle", kDiMouseButton0 + 2, true}};
+  } kControls[] = {{"x", kDiMouseX, false},
+                   {"y", kDiMouseY, false},
+                   {"wheel", kDiMouseZ, false},
+                   {"left", kDiMouseButton0, true},
+                   {"right", kDiMouseButton0 + 1, true},
+                   {"middle", kDiMouseButton0 + 2, true}};
   for (const auto& c : kControls) {
     if (name != c.name) continue;
     *control = c.offset;
@@ -99,9 +103,9 @@ bool PadControl(const std::string& name, uint32_t* control, int64_t* min, int64_
   static const struct {
     const char* name;
     uint32_t control;
-  } kButtons[] = {{"up", 0x0001},    {"down", 0x0002}, {"left", 0x0004}, {"right", 0x0008}, {"start", 0x0010},
-                  {"back", 0x0020},  {"ls", 0x0040},   {"rs", 0x0080},   {"lb", 0x0100},    {"rb", 0x0200},
-                  {"a", 0x1000},     {"b", 0x2000},    {"x", 0x4000},    {"y", 0x8000}};
+  } kButtons[] = {{"up", 0x0001},   {"down", 0x0002}, {"left", 0x0004}, {"right", 0x0008}, {"start", 0x0010},
+                  {"back", 0x0020}, {"ls", 0x0040},   {"rs", 0x0080},   {"lb", 0x0100},    {"rb", 0x0200},
+                  {"a", 0x1000},    {"b", 0x2000},    {"x", 0x4000},    {"y", 0x8000}};
   for (const auto& b : kButtons)
     if (name == b.name) return *control = b.control, *min = 0, *max = 1, true;
   static const struct {
@@ -215,14 +219,27 @@ void InputScriptPlayer::Apply(const InputScriptEntry& entry) {
         break;
       }
       switch (entry.control) {
-        case kPadLeftX: pad.thumbLX = static_cast<int16_t>(entry.value); break;
-        case kPadLeftY: pad.thumbLY = static_cast<int16_t>(entry.value); break;
-        case kPadRightX: pad.thumbRX = static_cast<int16_t>(entry.value); break;
-        case kPadRightY: pad.thumbRY = static_cast<int16_t>(entry.value); break;
-        case kPadLeftTrigger: pad.leftTrigger = static_cast<uint8_t>(entry.value); break;
-        case kPadRightTrigger: pad.rightTrigger = static_cast<uint8_t>(entry.value); break;
+        case kPadLeftX:
+          pad.thumbLX = static_cast<int16_t>(entry.value);
+          break;
+        case kPadLeftY:
+          pad.thumbLY = static_cast<int16_t>(entry.value);
+          break;
+        case kPadRightX:
+          pad.thumbRX = static_cast<int16_t>(entry.value);
+          break;
+        case kPadRightY:
+          pad.thumbRY = static_cast<int16_t>(entry.value);
+          break;
+        case kPadLeftTrigger:
+          pad.leftTrigger = static_cast<uint8_t>(entry.value);
+          break;
+        case kPadRightTrigger:
+          pad.rightTrigger = static_cast<uint8_t>(entry.value);
+          break;
         default:
-          pad.buttons = static_cast<uint16_t>(entry.value ? (pad.buttons | entry.control) : (pad.buttons & ~entry.control));
+          pad.buttons = static_cast<uint16_t>(entry.value ? (pad.buttons | entry.control)
+                                                          : (pad.buttons & ~entry.control));
           break;
       }
       if (!connected_[entry.user]) {

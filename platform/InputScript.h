@@ -36,8 +36,8 @@ struct InputScriptEntry {
   enum Device : uint8_t { kKey, kMouse, kPad };
   int64_t frame = 0;
   Device device = kKey;
-  uint8_t user = 0;        // pads
-  uint32_t control = 0;    // key: DirectInput code; mouse: item offset; pad: button bit, else a kPad* below
+  uint8_t user = 0;      // pads
+  uint32_t control = 0;  // key: DirectInput code; mouse: item offset; pad: button bit, else a kPad* below
   int32_t value = 0;
 };
 

@@ -19,7 +19,8 @@ uint8_t Byte(double value) { return static_cast<uint8_t>(std::clamp(std::lround(
 
 // A fixed hash of a lattice point and a seed, 0..1.
 double Hash(int32_t x, int32_t y, uint32_t seed) {
-  uint32_t h = static_cast<uint32_t>(x) * 0x8DA6B343u ^ static_cast<uint32_t>(y) * 0xD8163841u ^ seed * 0xCB1AB31Fu;
+  uint32_t h =
+      static_cast<uint32_t>(x) * 0x8DA6B343u ^ static_cast<uint32_t>(y) * 0xD8163841u ^ seed * 0xCB1AB31Fu;
   h ^= h >> 13;
   h *= 0x5BD1E995u;
   h ^= h >> 15;
@@ -77,7 +78,8 @@ Picture StereoNoise(int32_t size) {
   Picture picture(size, size);
   for (int32_t y = 0; y < size; ++y)
     for (int32_t x = 0; x < size; ++x)
-      picture.Set(x, y, Byte(Hash(x, y, 11)), Byte(Hash(x, y, 12)), Byte(Hash(x, y, 13)), Byte(Hash(x, y, 14)));
+      picture.Set(x, y, Byte(Hash(x, y, 11)), Byte(Hash(x, y, 12)), Byte(Hash(x, y, 13)),
+                  Byte(Hash(x, y, 14)));
   return picture;
 }
 
@@ -152,9 +154,15 @@ Picture ReflectionFace(int32_t size, int32_t face) {
       // The direction's height on each face (the cube's face layout).
       double up = 0.0;
       switch (face) {
-        case 2: up = 1.0; break;
-        case 3: up = -1.0; break;
-        default: up = -t; break;
+        case 2:
+          up = 1.0;
+          break;
+        case 3:
+          up = -1.0;
+          break;
+        default:
+          up = -t;
+          break;
       }
       const double sky = std::clamp(up / std::sqrt(1.0 + s * s + t * t) * 0.5 + 0.5, 0.0, 1.0);
       picture.Set(x, y, Byte(0.25 + 0.35 * sky), Byte(0.22 + 0.45 * sky), Byte(0.18 + 0.7 * sky), 255);
@@ -198,12 +206,13 @@ int32_t Typesetter::Measure(const std::string& text, int32_t pixelSize) {
   if (!face || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) return 0;
   int32_t width = 0;
   for (unsigned char c : text)
-    if (FT_Load_Char(face, c, FT_LOAD_DEFAULT) == 0) width += static_cast<int32_t>(face->glyph->advance.x >> 6);
+    if (FT_Load_Char(face, c, FT_LOAD_DEFAULT) == 0)
+      width += static_cast<int32_t>(face->glyph->advance.x >> 6);
   return width;
 }
 
-void Typesetter::Draw(Picture* picture, const std::string& text, int32_t pixelSize, int32_t x, int32_t baseline,
-                      uint8_t r, uint8_t g, uint8_t b) {
+void Typesetter::Draw(Picture* picture, const std::string& text, int32_t pixelSize, int32_t x,
+                      int32_t baseline, uint8_t r, uint8_t g, uint8_t b) {
   auto* face = static_cast<FT_Face>(face_);
   if (!face || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) return;
   int32_t pen = x;
@@ -271,8 +280,8 @@ Picture LoadingScreen(Typesetter& type, const std::string& mapName) {
 }
 
 bool EncodeDds(const Picture& picture, std::vector<uint8_t>* out) {
-  const plat::gfx::SurfaceView view{picture.width, picture.height, plat::gfx::kFormatA8R8G8B8, picture.width * 4,
-                                    const_cast<uint8_t*>(picture.pixels.data())};
+  const plat::gfx::SurfaceView view{picture.width, picture.height, plat::gfx::kFormatA8R8G8B8,
+                                    picture.width * 4, const_cast<uint8_t*>(picture.pixels.data())};
   return plat::gfx::EncodeDds(plat::gfx::kFormatA8R8G8B8, {view}, out);
 }
 
@@ -282,14 +291,16 @@ std::vector<uint8_t> TitleSong() {
   static const struct {
     double frequency;
     int32_t eighths;
-  } kNotes[] = {{220.0, 2}, {261.6, 2}, {329.6, 2}, {293.7, 2}, {220.0, 4}, {196.0, 2}, {246.9, 2}, {293.7, 4}};
+  } kNotes[] = {{220.0, 2}, {261.6, 2}, {329.6, 2}, {293.7, 2},
+                {220.0, 4}, {196.0, 2}, {246.9, 2}, {293.7, 4}};
   std::vector<int16_t> samples;
   for (const auto& note : kNotes) {
     const int32_t count = kRate / 4 * note.eighths;
     for (int32_t i = 0; i < count; ++i) {
       const double t = static_cast<double>(i) / kRate;
       const double envelope = std::min(1.0, t * 40.0) * std::exp(-3.0 * t);
-      const double v = envelope * (std::sin(2 * kPi * note.frequency * t) + 0.3 * std::sin(4 * kPi * note.frequency * t));
+      const double v =
+          envelope * (std::sin(2 * kPi * note.frequency * t) + 0.3 * std::sin(4 * kPi * note.frequency * t));
       samples.push_back(static_cast<int16_t>(std::lround(std::clamp(v * 0.35, -1.0, 1.0) * 32767.0)));
     }
   }

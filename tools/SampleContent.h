@@ -23,13 +23,13 @@ struct Picture {
 };
 
 // The system textures by what they hold.
-Picture PerlinNoise(int32_t size);      // smooth tileable noise in grey
-Picture StereoNoise(int32_t size);      // independent noise per channel
-Picture HeatDistortion(int32_t size);   // smooth tileable offsets in red and green (0.5 is none)
-Picture Dither(int32_t size);           // an ordered (Bayer) threshold in every channel
-Picture Particle(int32_t size);         // a sheet of soft round spots, 8 x 8 cells
-Picture Lightning(int32_t width, int32_t height);  // a bright core across, fading to the sides
-Picture SwordTrail(int32_t width, int32_t height); // a blade's streak fading along and across
+Picture PerlinNoise(int32_t size);                  // smooth tileable noise in grey
+Picture StereoNoise(int32_t size);                  // independent noise per channel
+Picture HeatDistortion(int32_t size);               // smooth tileable offsets in red and green (0.5 is none)
+Picture Dither(int32_t size);                       // an ordered (Bayer) threshold in every channel
+Picture Particle(int32_t size);                     // a sheet of soft round spots, 8 x 8 cells
+Picture Lightning(int32_t width, int32_t height);   // a bright core across, fading to the sides
+Picture SwordTrail(int32_t width, int32_t height);  // a blade's streak fading along and across
 Picture Flat(int32_t size, uint8_t r, uint8_t g, uint8_t b);
 // One face of a sky-like reflection cube (faces in the device's order +x,
 // -x, +y, -y, +z, -z): a gradient from ground to sky by the direction.
@@ -50,8 +50,8 @@ class Typesetter {
   int32_t Measure(const std::string& text, int32_t pixelSize);
   // Draws the line with its left end at x and its baseline at y, blending
   // the colour by the glyphs' coverage.
-  void Draw(Picture* picture, const std::string& text, int32_t pixelSize, int32_t x, int32_t baseline, uint8_t r,
-            uint8_t g, uint8_t b);
+  void Draw(Picture* picture, const std::string& text, int32_t pixelSize, int32_t x, int32_t baseline,
+            uint8_t r, uint8_t g, uint8_t b);
   // The same, centred on x.
   void DrawCentred(Picture* picture, const std::string& text, int32_t pixelSize, int32_t x, int32_t baseline,
                    uint8_t r, uint8_t g, uint8_t b);

@@ -121,9 +121,9 @@ int main(int argc, char** argv) {
   FolderInclude include({source.substr(0, source.find_last_of('/') + 1), includeFolder});
   plat::gfx::Blob* code = nullptr;
   plat::gfx::Blob* messages = nullptr;
-  const int32_t result = ext::CompileShader(text.data(), static_cast<uint32_t>(text.size()), macros.data(), &include,
-                                            entry.c_str(), profile.c_str(), ext::kShaderPackMatrixRowMajor, &code,
-                                            &messages, nullptr);
+  const int32_t result = ext::CompileShader(text.data(), static_cast<uint32_t>(text.size()), macros.data(),
+                                            &include, entry.c_str(), profile.c_str(),
+                                            ext::kShaderPackMatrixRowMajor, &code, &messages, nullptr);
   const std::string said = Message(messages);
   if (messages) messages->Release();
   if (result != plat::gfx::kOk || !code) {

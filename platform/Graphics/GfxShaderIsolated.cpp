@@ -132,7 +132,8 @@ class Translator {
     const int got = Receive(header, 4, deadline);
     if (got == 0) return TimedOut(why);
     if (got < 0) return Ended(why);
-    const uint32_t length = header[0] | header[1] << 8 | header[2] << 16 | static_cast<uint32_t>(header[3]) << 24;
+    const uint32_t length =
+        header[0] | header[1] << 8 | header[2] << 16 | static_cast<uint32_t>(header[3]) << 24;
     if (length > (64u << 20)) return Ended(why);
     answer->assign(length, '\0');
     const int rest = Receive(answer->data(), length, deadline);
@@ -214,7 +215,8 @@ class Translator {
     auto* at = static_cast<char*>(data);
     while (size > 0) {
       const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+              .count();
       if (left <= 0) return 0;
       pollfd ready{socket_, POLLIN, 0};
       const int polled = poll(&ready, 1, static_cast<int>(left));
@@ -252,7 +254,8 @@ bool Deliver(const ShaderTranslationAnswer& answer, TranslatedShader* out, std::
 
 }  // namespace
 
-bool TranslateShaderIsolated(const ext::ShaderSource& source, bool vertex, TranslatedShader* out, std::string* log) {
+bool TranslateShaderIsolated(const ext::ShaderSource& source, bool vertex, TranslatedShader* out,
+                             std::string* log) {
   static std::mutex lock;
   static Translator translator;
   const std::string request = ShaderTranslationRequest(source, vertex);
@@ -263,8 +266,8 @@ bool TranslateShaderIsolated(const ext::ShaderSource& source, bool vertex, Trans
   const std::string cached = folder.empty() ? std::string() : folder + "/" + name + ".vts";
   std::string bytes;
   ShaderTranslationAnswer answer;
-  if (!cached.empty() && ReadWhole(cached, &bytes) && ParseShaderAnswer(bytes.data(), bytes.size(), &answer) &&
-      Answers(answer, request, hash))
+  if (!cached.empty() && ReadWhole(cached, &bytes) &&
+      ParseShaderAnswer(bytes.data(), bytes.size(), &answer) && Answers(answer, request, hash))
     return Deliver(answer, out, log);
 
   std::lock_guard<std::mutex> guard(lock);

@@ -29,8 +29,8 @@ struct Reader {
   const uint8_t* end;
   bool Word(uint32_t* value) {
     if (end - at < 4) return false;
-    *value = static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
-             static_cast<uint32_t>(at[3]) << 24;
+    *value = static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
+             static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
     at += 4;
     return true;
   }
@@ -91,8 +91,8 @@ bool ParseShaderAnswer(const void* data, size_t size, ShaderTranslationAnswer* o
   ShaderTranslationAnswer answer;
   uint32_t magic = 0, version = 0, low = 0, high = 0, translated = 0;
   if (!reader.Word(&magic) || magic != kAnswerMagic || !reader.Word(&version) || version != kAnswerVersion ||
-      !reader.Word(&answer.requestSize) || !reader.Word(&low) || !reader.Word(&high) || !reader.Word(&translated) ||
-      translated > 1)
+      !reader.Word(&answer.requestSize) || !reader.Word(&low) || !reader.Word(&high) ||
+      !reader.Word(&translated) || translated > 1)
     return false;
   answer.requestHash = low | static_cast<uint64_t>(high) << 32;
   answer.translated = translated == 1;
@@ -116,7 +116,8 @@ bool ParseShaderAnswer(const void* data, size_t size, ShaderTranslationAnswer* o
       if (!reader.Word(&sampler) || sampler >= kMaxSamplers) return false;
       shader.samplers.push_back(sampler);
     }
-    if (!reader.Word(&userPosition) || !reader.Word(&fixedFog) || userPosition > 1 || fixedFog > 1) return false;
+    if (!reader.Word(&userPosition) || !reader.Word(&fixedFog) || userPosition > 1 || fixedFog > 1)
+      return false;
     shader.userPosition = userPosition == 1;
     shader.fixedFog = fixedFog == 1;
   }

@@ -24,8 +24,8 @@ struct Reader {
   const uint8_t* end;
   bool Word(uint32_t* value) {
     if (end - at < 4) return false;
-    *value = static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
-             static_cast<uint32_t>(at[3]) << 24;
+    *value = static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
+             static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
     at += 4;
     return true;
   }

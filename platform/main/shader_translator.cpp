@@ -57,7 +57,8 @@ int main() {
     answer.requestSize = size;
     answer.requestHash = ShaderRequestHash(request);
     ext::ShaderSource source;
-    if (static_cast<uint8_t>(request[0]) > 1 || !ext::ParseShaderSource(request.data() + 1, size - 1, &source))
+    if (static_cast<uint8_t>(request[0]) > 1 ||
+        !ext::ParseShaderSource(request.data() + 1, size - 1, &source))
       answer.log = "the request does not read as a program";
     else
       answer.translated = TranslateShader(source, request[0] == 1, &answer.shader, &answer.log);

@@ -53,13 +53,27 @@ TEST(InputScriptTest, LinesNameAFrameADeviceAControlAndAValue) {
     const char* text;
     int32_t line;
   } bad_lines[] = {
-      {"1 key Enter", 1},                  {"1 key Enter 1 2", 1},           {"x key Enter 1", 1},
-      {"-1 key Enter 1", 1},               {"1000000001 key Enter 1", 1},    {"1 keys Enter 1", 1},
-      {"1 key Return 1", 1},               {"1 key Enter 2", 1},             {"1 key 0x100 1", 1},
-      {"1 key 0 1\n2 key 256 1", 2},       {"1 key 0x 1", 1},                {"1 mouse up 1", 1},
-      {"1 mouse left -1", 1},              {"1 pad4 a 1", 1},                {"1 pad a 2", 1},
-      {"1 pad lx 32768", 1},               {"1 pad lt -1", 1},               {"1 key F13 1", 1},
-      {"\n\n1 key Enter 1.5", 3},          {"1 key Enter 99999999999", 1},   {"1 key Enter -", 1},
+      {"1 key Enter", 1},
+      {"1 key Enter 1 2", 1},
+      {"x key Enter 1", 1},
+      {"-1 key Enter 1", 1},
+      {"1000000001 key Enter 1", 1},
+      {"1 keys Enter 1", 1},
+      {"1 key Return 1", 1},
+      {"1 key Enter 2", 1},
+      {"1 key 0x100 1", 1},
+      {"1 key 0 1\n2 key 256 1", 2},
+      {"1 key 0x 1", 1},
+      {"1 mouse up 1", 1},
+      {"1 mouse left -1", 1},
+      {"1 pad4 a 1", 1},
+      {"1 pad a 2", 1},
+      {"1 pad lx 32768", 1},
+      {"1 pad lt -1", 1},
+      {"1 key F13 1", 1},
+      {"\n\n1 key Enter 1.5", 3},
+      {"1 key Enter 99999999999", 1},
+      {"1 key Enter -", 1},
   };
   for (const auto& c : bad_lines) {
     entries.assign(1, InputScriptEntry{});
@@ -72,7 +86,9 @@ TEST(InputScriptTest, LinesNameAFrameADeviceAControlAndAValue) {
   EXPECT_TRUE(entries.empty());
 }
 
-LResult NullProc(WindowHandle window, uint32_t message, WParam w, LParam l) { return DefWindowProc(window, message, w, l); }
+LResult NullProc(WindowHandle window, uint32_t message, WParam w, LParam l) {
+  return DefWindowProc(window, message, w, l);
+}
 
 class InputScriptPlayerTest : public ::testing::Test {
  protected:
@@ -129,9 +145,10 @@ class InputScriptPlayerTest : public ::testing::Test {
 TEST_F(InputScriptPlayerTest, EventsAreFedOnceTheirFrameWasShownAsTheDesktopFeedsThem) {
   std::vector<InputScriptEntry> entries;
   int32_t bad = 0;
-  ASSERT_TRUE(ParseInputScript("3 key enter 0\n2 key Enter 1\n2 key LeftShift 1\n2 mouse y 12\n2 mouse right 1\n"
-                               "4 pad1 b 1\n4 pad1 ly 100\n5 pad1 connect 0\n",
-                               &entries, &bad));
+  ASSERT_TRUE(
+      ParseInputScript("3 key enter 0\n2 key Enter 1\n2 key LeftShift 1\n2 mouse y 12\n2 mouse right 1\n"
+                       "4 pad1 b 1\n4 pad1 ly 100\n5 pad1 connect 0\n",
+                       &entries, &bad));
   InputScriptPlayer player(std::move(entries));
   player.Feed(1);
   EXPECT_TRUE(Items(keyboard_).empty());

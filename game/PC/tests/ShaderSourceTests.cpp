@@ -114,15 +114,18 @@ TEST(ShaderSources, EveryRegisteredProgramHasOneSourceThatBuildsAndTranslates) {
   RegisterVertexShaderName("Filter4");
   RegisterPixelShaderName("Filter4");
   std::set<std::pair<bool, std::string>> registered, listed;
-  for (int32_t id = 0; id < GetVertexShaderNameCount(); ++id) registered.insert({true, GetVertexShaderName(id)});
-  for (int32_t id = 0; id < GetPixelShaderNameCount(); ++id) registered.insert({false, GetPixelShaderName(id)});
+  for (int32_t id = 0; id < GetVertexShaderNameCount(); ++id)
+    registered.insert({true, GetVertexShaderName(id)});
+  for (int32_t id = 0; id < GetPixelShaderNameCount(); ++id)
+    registered.insert({false, GetPixelShaderName(id)});
   const std::vector<Line> lines = ProgramLists();
   for (const Line& line : lines) {
     EXPECT_TRUE(listed.insert({line.vertex, line.name}).second) << "listed twice: " << line.name;
     EXPECT_TRUE(registered.count({line.vertex, line.name})) << "not registered: " << line.name;
   }
   for (const auto& [vertex, name] : registered)
-    EXPECT_TRUE(listed.count({vertex, name})) << (vertex ? "vertex" : "pixel") << " program without a source: " << name;
+    EXPECT_TRUE(listed.count({vertex, name}))
+        << (vertex ? "vertex" : "pixel") << " program without a source: " << name;
 
   for (const Line& line : lines) {
     SCOPED_TRACE(line.name);
@@ -140,9 +143,9 @@ TEST(ShaderSources, EveryRegisteredProgramHasOneSourceThatBuildsAndTranslates) {
     FolderInclude include(line.folder);
     gfx::Blob* code = nullptr;
     gfx::Blob* messages = nullptr;
-    const int32_t result = gfx::ext::CompileShader(text.data(), static_cast<uint32_t>(text.size()), macros.data(),
-                                                   &include, "main", line.vertex ? "vs_3_0" : "ps_3_0",
-                                                   gfx::ext::kShaderPackMatrixRowMajor, &code, &messages, nullptr);
+    const int32_t result = gfx::ext::CompileShader(
+        text.data(), static_cast<uint32_t>(text.size()), macros.data(), &include, "main",
+        line.vertex ? "vs_3_0" : "ps_3_0", gfx::ext::kShaderPackMatrixRowMajor, &code, &messages, nullptr);
     if (messages) {
       ADD_FAILURE() << static_cast<const char*>(messages->GetBufferPointer());
       messages->Release();

@@ -13,6 +13,7 @@
 
 #include "platform/Graphics/GfxShaderSource.h"
 #include "platform/Graphics/GfxShaderTranslate.h"
+#include "platform/Graphics/GfxTypes.h"
 
 namespace {
 
@@ -76,7 +77,8 @@ TEST_F(ShaderTranslatorTest, ProgramsTranslateOnceAndAreCachedByTheRequestsHash)
   // One answer kept, named by the request's hash.
   const std::string request = ShaderTranslationRequest(VertexProgram(kGood), true);
   char name[32];
-  std::snprintf(name, sizeof name, "%016llx.vts", static_cast<unsigned long long>(ShaderRequestHash(request)));
+  std::snprintf(name, sizeof name, "%016llx.vts",
+                static_cast<unsigned long long>(ShaderRequestHash(request)));
   const std::vector<std::filesystem::path> files = CacheFiles();
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].filename().string(), name);
@@ -138,6 +140,102 @@ TEST_F(ShaderTranslatorTest, WithoutACacheFolderEveryCallTranslates) {
   EXPECT_EQ(CacheFiles().size(), 1u);
 }
 
+// A vertex program through a matrix with its colour and coordinates, and a
+// pixel program tinting a texture by both.
+constexpr const char* kSceneVertexProgram =
+    "float4x4 Transform : register(c0);\n"
+    "struct Out { float4 position : POSITION; float2 uv : TEXCOORD0; float4 color : COLOR0; };\n"
+    "Out main(float3 position : POSITION, float4 color : COLOR0, float2 uv : TEXCOORD0) {\n"
+    "  Out o;\n"
+    "  o.position = mul(float4(position, 1.0), Transform);\n"
+    "  o.uv = uv;\n"
+    "  o.color = color;\n"
+    "  return o;\n"
+    "}\n";
+constexpr const char* kScenePixelProgram =
+    "sampler2D picture : register(s0);\n"
+    "float4 Tint : register(c3);\n"
+    "float4 main(float2 uv : TEXCOORD0, float4 color : COLOR0) : COLOR {\n"
+    "  return tex2D(picture, uv) * color * Tint;\n"
+    "}\n";
+
+// Semantics as the device's usages and indices, whatever their case; names
+// the device has no usage for, or indices past two digits, are not taken.
+TEST(ShaderTranslate, SemanticsNameTheDeviceUsages) {
+  const struct {
+    const char* semantic;
+    bool known;
+    uint8_t usage;
+    uint8_t index;
+  } cases[] = {{"POSITION", true, kUsagePosition, 0},
+               {"position0", true, kUsagePosition, 0},
+               {"POSITIONT", true, kUsagePositionT, 0},
+               {"TEXCOORD7", true, kUsageTexCoord, 7},
+               {"Color1", true, kUsageColor, 1},
+               {"SV_Target2", true, kUsageColor, 2},
+               {"SV_Position", true, kUsagePosition, 0},
+               {"BLENDINDICES", true, kUsageBlendIndices, 0},
+               {"TEXCOORD15", true, kUsageTexCoord, 15},
+               {"TEXCOORD123", false, 0, 0},
+               {"", false, 0, 0},
+               {"7", false, 0, 0},
+               {"WHATEVER", false, 0, 0},
+               {"TEX COORD1", false, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.semantic);
+    uint8_t usage = 99, index = 99;
+    EXPECT_EQ(ParseSemantic(c.semantic, &usage, &index), c.known);
+    if (c.known) {
+      EXPECT_EQ(usage, c.usage);
+      EXPECT_EQ(index, c.index);
+    }
+  }
+}
+
+// What the executor relies on in a translation (no display needed): the
+// wrapped entry, the vertex inputs by usage and location, the values the
+// stages pass named by semantic (so they meet), the constant blocks and
+// the samplers by register. Broken and truncated sources, and one without
+// its entry point, fail with the translator's words.
+TEST(ShaderTranslate, ProgramsAreNamedForTheExecutor) {
+  ext::ShaderSource source{kSceneVertexProgram, {}, "main", "vs_2_0"};
+  TranslatedShader vertex, pixel;
+  std::string log;
+  ASSERT_TRUE(TranslateShader(source, true, &vertex, &log)) << log;
+  EXPECT_NE(vertex.glsl.find("void vt_main()"), std::string::npos);
+  EXPECT_EQ(vertex.glsl.find("void main()"), std::string::npos);
+  EXPECT_NE(vertex.glsl.find("VtVertexConstants"), std::string::npos) << vertex.glsl;
+  EXPECT_NE(vertex.glsl.find("out vec2 vt_TEXCOORD0;"), std::string::npos) << vertex.glsl;
+  EXPECT_NE(vertex.glsl.find("out vec4 vt_COLOR0;"), std::string::npos) << vertex.glsl;
+  ASSERT_EQ(vertex.inputs.size(), 3u);
+  bool seen[3] = {};
+  for (const auto& input : vertex.inputs) {
+    EXPECT_LT(input.location, 3u);
+    if (input.usage == kUsagePosition) seen[0] = true;
+    if (input.usage == kUsageColor) seen[1] = true;
+    if (input.usage == kUsageTexCoord) seen[2] = true;
+  }
+  EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
+  source = {kScenePixelProgram, {}, "main", "ps_2_0"};
+  ASSERT_TRUE(TranslateShader(source, false, &pixel, &log)) << log;
+  EXPECT_NE(pixel.glsl.find("in vec2 vt_TEXCOORD0;"), std::string::npos) << pixel.glsl;
+  EXPECT_NE(pixel.glsl.find("in vec4 vt_COLOR0;"), std::string::npos) << pixel.glsl;
+  EXPECT_NE(pixel.glsl.find("VtPixelConstants"), std::string::npos) << pixel.glsl;
+  EXPECT_NE(pixel.glsl.find("vt_sampler0"), std::string::npos) << pixel.glsl;
+  EXPECT_NE(pixel.glsl.find("vt_target0"), std::string::npos) << pixel.glsl;
+  EXPECT_EQ(pixel.samplers, std::vector<uint32_t>{0});
+
+  const std::string whole = kScenePixelProgram;
+  for (const std::string& broken :
+       {whole.substr(0, whole.size() / 2), std::string("float4 main( : COLOR {"), std::string(""),
+        std::string("float4 other() : COLOR { return 1; }"), std::string("\xFF\xFE\x00garbage", 10)}) {
+    source = {broken, {}, "main", "ps_2_0"};
+    log.clear();
+    EXPECT_FALSE(TranslateShader(source, false, &pixel, &log)) << broken << "\n" << pixel.glsl;
+    EXPECT_FALSE(log.empty());
+  }
+}
+
 TEST(ShaderAnswer, AnswersReadBackAndDamageIsRefused) {
   ShaderTranslationAnswer answer;
   answer.requestSize = 77;
@@ -157,7 +255,8 @@ TEST(ShaderAnswer, AnswersReadBackAndDamageIsRefused) {
   EXPECT_EQ(read.shader.samplers, answer.shader.samplers);
   EXPECT_TRUE(read.shader.userPosition);
   EXPECT_FALSE(read.shader.fixedFog);
-  for (size_t cut = 0; cut < bytes.size(); ++cut) EXPECT_FALSE(ParseShaderAnswer(bytes.data(), cut, &read)) << cut;
+  for (size_t cut = 0; cut < bytes.size(); ++cut)
+    EXPECT_FALSE(ParseShaderAnswer(bytes.data(), cut, &read)) << cut;
   EXPECT_FALSE(ParseShaderAnswer((bytes + "x").data(), bytes.size() + 1, &read));
 
   // Words out of their range: the version, the status, a usage, a sampler,
@@ -165,7 +264,8 @@ TEST(ShaderAnswer, AnswersReadBackAndDamageIsRefused) {
   const struct {
     size_t at;
     char value;
-  } damage[] = {{4, 2}, {20, 2}, {24 + 4 + 17 + 4 + 12 + 4, 14}, {24 + 4 + 17 + 4 + 24 + 4, 40}, {24 + 4 + 17, 100}};
+  } damage[] = {
+      {4, 2}, {20, 2}, {24 + 4 + 17 + 4 + 12 + 4, 14}, {24 + 4 + 17 + 4 + 24 + 4, 40}, {24 + 4 + 17, 100}};
   for (const auto& d : damage) {
     std::string bad = bytes;
     bad[d.at] = d.value;
