@@ -18,21 +18,21 @@
 #include <string>
 #include <vector>
 
-#include "base/System/EBaseLibrary.h"
-#include "base/Storage/EFileName.h"
-#include "base/Storage/EFileReplace.h"
 #include "base/Resource/ELibrary.h"
 #include "base/Resource/EResource.h"
+#include "base/Storage/EFileName.h"
+#include "base/Storage/EFileReplace.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/Storage/EStream.h"
+#include "base/System/EBaseLibrary.h"
 #include "game/Camera/CameraResources.h"
 #include "game/Settings/MapResources.h"
 #include "game/Settings/ResourceManager.h"
 #include "kz/Core/KZMapFile.h"
 #include "kz/Core/KZModule.h"
-#include "kz/World/KZResourceManager.h"
 #include "kz/Core/KZResourcePack.h"
 #include "kz/Core/KZSaveGameManager.h"
+#include "kz/World/KZResourceManager.h"
 #include "kz/World/KZWorld.h"
 #include "platform/Path.h"
 #include "render/Module/RenderModule.h"
@@ -636,7 +636,8 @@ bool ReadProgramList(const std::string& folder, std::vector<ProgramLine>* out, s
     const Args words = SplitLine(line);
     if (words.empty()) continue;
     if (words.size() < 3 || (words[0] != "vs" && words[0] != "ps")) {
-      *error = folder + "/programs.txt line " + std::to_string(number) + ": expected vs|ps NAME SOURCE [DEFINE]...";
+      *error = folder + "/programs.txt line " + std::to_string(number) +
+               ": expected vs|ps NAME SOURCE [DEFINE]...";
       return false;
     }
     ProgramLine program;
@@ -683,7 +684,8 @@ int WriteShaderLibrary(const Args& args) {
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
       if (entry.path().extension() != ".hlsl") continue;
       const std::string target = work.Path() + "/Source/" + entry.path().filename().string();
-      if (std::filesystem::exists(target)) return Fail("shaders: two sources named " + entry.path().filename().string());
+      if (std::filesystem::exists(target))
+        return Fail("shaders: two sources named " + entry.path().filename().string());
       std::filesystem::copy_file(entry.path(), target, error);
       if (error) return Fail("shaders: cannot copy " + entry.path().string());
     }
@@ -810,7 +812,8 @@ int WriteSystemTextures() {
     const char* name;
     std::vector<std::pair<int32_t, TERef>> textures;
   } libraries[] = {
-      {"Resources\\SystemTextures.clb", "SYSTEM",
+      {"Resources\\SystemTextures.clb",
+       "SYSTEM",
        {{1, NewTexture(sample::PerlinNoise(128))},
         {3, NewTexture(sample::Dither(4))},
         {4, NewTexture(Flat(4, 0, 0, 0))},
@@ -822,12 +825,14 @@ int WriteSystemTextures() {
       {"Resources\\Particles.clb", "PARTICLES", {{0, NewTexture(sample::Particle(256))}}},
       {"Resources\\LightningSpell.clb", "LIGHTNINGSPELL", {{5, NewTexture(sample::Lightning(64, 256))}}},
       {"Resources\\SwordTrails.clb", "SWORDTRAILS", {{0, NewTexture(sample::SwordTrail(256, 64))}}},
-      {"Resources\\ReflectionMaps.clb", "REFLECTIONMAPS",
+      {"Resources\\ReflectionMaps.clb",
+       "REFLECTIONMAPS",
        {{15, NewReflectionCube(32)}, {16, NewReflectionCube(32)}, {18, NewReflectionCube(32)}}},
   };
   int32_t firstId = kTextureIds;
   for (const auto& library : libraries) {
-    if (int result = WriteTextureLibrary(library.file, library.name, firstId, library.textures)) return result;
+    if (int result = WriteTextureLibrary(library.file, library.name, firstId, library.textures))
+      return result;
     firstId += 0x1000;
   }
   return 0;
@@ -850,7 +855,8 @@ int WriteFileBytes(const std::string& file, const std::vector<uint8_t>& bytes, c
 int WriteSampleMedia(const std::string& fontPath) {
   sample::Typesetter type;
   std::string why;
-  if (!type.Open(fontPath, &why)) return Fail("sample: " + why + " (scripts/setup.sh installs fonts-dejavu-core)");
+  if (!type.Open(fontPath, &why))
+    return Fail("sample: " + why + " (scripts/setup.sh installs fonts-dejavu-core)");
   std::vector<uint8_t> bytes;
   const std::string fontFile = std::filesystem::path(fontPath).filename().string();
   // The face's own name ("DejaVu Sans"), else the file's.
@@ -858,14 +864,16 @@ int WriteSampleMedia(const std::string& fontPath) {
   if (fontName.empty()) fontName = std::filesystem::path(fontPath).stem().string();
   if (!sample::EncodeDds(sample::LegalScreen(type, fontName), &bytes)) return Fail("sample: legal picture");
   if (int result = WriteFileBytes("Vorthane_Legal_ENG.dds", bytes, "legal picture")) return result;
-  if (!sample::EncodeDds(sample::LoadingScreen(type, "Sample.vmp"), &bytes)) return Fail("sample: loading picture");
+  if (!sample::EncodeDds(sample::LoadingScreen(type, "Sample.vmp"), &bytes))
+    return Fail("sample: loading picture");
   if (int result = WriteFileBytes("Sample_Loading.dds", bytes, "loading picture")) return result;
   std::string font;
   if (!ReadHostFile(fontPath, &font)) return Fail("sample: cannot read " + fontPath);
-  if (int result = WriteFileBytes("Language\\ENGLISH\\" + fontFile, std::vector<uint8_t>(font.begin(), font.end()),
-                                  "font"))
+  if (int result = WriteFileBytes("Language\\ENGLISH\\" + fontFile,
+                                  std::vector<uint8_t>(font.begin(), font.end()), "font"))
     return result;
-  return WriteFileBytes("Resources\\Songs\\Vorthane_Title.mp3", sample::TitleSong(), "title song (RIFF WAVE)");
+  return WriteFileBytes("Resources\\Songs\\Vorthane_Title.mp3", sample::TitleSong(),
+                        "title song (RIFF WAVE)");
 }
 
 // The shader library: the one the build made beside this tool, else built
@@ -876,8 +884,8 @@ int WriteSampleShaders() {
   if (ReadHostFile(prebuilt, &bytes) && !bytes.empty())
     return WriteFileBytes("Resources\\Shaders.clb", std::vector<uint8_t>(bytes.begin(), bytes.end()),
                           "shader library (prebuilt)");
-  return WriteShaderLibrary({"shaders", "Resources\\Shaders.clb", "--sources", VT_ENGINE_SHADERS, "--sources",
-                             VT_GAME_SHADERS});
+  return WriteShaderLibrary(
+      {"shaders", "Resources\\Shaders.clb", "--sources", VT_ENGINE_SHADERS, "--sources", VT_GAME_SHADERS});
 }
 
 int RunCommand(const Args& args);
@@ -893,19 +901,27 @@ int Sample(const Args& args) {
   if (int result = WriteSampleMedia(fontPath)) return result;
   const std::vector<Args> steps = {
       {"library", "Resources\\Sample.clb", "--name", "SAMPLE", "--resource", "Note=A library resource"},
-      {"system", "Resources\\System.spk", "--resource", "Greeting=Hello from the system pack", "--resource",
-       "Numbers=1 2 3 5 8 13", "--library-file", "Resources\\Sample.clb", "--library-file", "Resources\\Shaders.clb",
-       "--library-file", "Resources\\SystemTextures.clb", "--library-file", "Resources\\Particles.clb",
-       "--library-file", "Resources\\LightningSpell.clb", "--library-file", "Resources\\SwordTrails.clb",
-       "--library-file", "Resources\\ReflectionMaps.clb", "--gold", "4321", "--tower-map", "Maps\\Sample.vmp",
+      {"system",           "Resources\\System.spk",
+       "--resource",       "Greeting=Hello from the system pack",
+       "--resource",       "Numbers=1 2 3 5 8 13",
+       "--library-file",   "Resources\\Sample.clb",
+       "--library-file",   "Resources\\Shaders.clb",
+       "--library-file",   "Resources\\SystemTextures.clb",
+       "--library-file",   "Resources\\Particles.clb",
+       "--library-file",   "Resources\\LightningSpell.clb",
+       "--library-file",   "Resources\\SwordTrails.clb",
+       "--library-file",   "Resources\\ReflectionMaps.clb",
+       "--gold",           "4321",
+       "--tower-map",      "Maps\\Sample.vmp",
        "--loading-screen", "Sample_Loading.dds"},
       // The other packs the boot loads beside the system pack.
-      {"pack", "Resources\\Interface.rpk", "--number", "1", "--name", "Interface", "--resource", "Interface=Menus"},
+      {"pack", "Resources\\Interface.rpk", "--number", "1", "--name", "Interface", "--resource",
+       "Interface=Menus"},
       {"pack", "Resources\\TutorialMessages.rpk", "--number", "2", "--name", "TutorialMessages", "--resource",
        "Tutorial=Hints"},
       {"pack", "Resources\\PC Pack.rpk", "--number", "3", "--name", "PC Pack", "--resource", "PC=Keys"},
-      {"pack", "Resources\\MinionVoiceData_ENGLISH.vpk", "--number", "4", "--name", "MinionVoiceData", "--resource",
-       "Voices=None"},
+      {"pack", "Resources\\MinionVoiceData_ENGLISH.vpk", "--number", "4", "--name", "MinionVoiceData",
+       "--resource", "Voices=None"},
       {"map", "Maps\\Sample.vmp", "--width", "32", "--depth", "32", "--cameras"},
       {"save", "Saves\\Sample.vsg", "--name", "Sample game"},
       // No multiplayer maps; without a list the boot reports an unreadable installation.

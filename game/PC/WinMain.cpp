@@ -284,7 +284,8 @@ bool LoadInputScript(const std::string& path) {
   std::vector<plat::InputScriptEntry> entries;
   int32_t badLine = 0;
   if (!plat::ParseInputScript(text, &entries, &badLine)) {
-    ProgramMessage(("the input script " + path + " is not understood at line " + std::to_string(badLine)).c_str());
+    ProgramMessage(
+        ("the input script " + path + " is not understood at line " + std::to_string(badLine)).c_str());
     return false;
   }
   g_inputScript = std::make_unique<plat::InputScriptPlayer>(std::move(entries));
@@ -365,7 +366,8 @@ bool ParseFrameHarnessOptions(const std::string& line, TFrameHarnessOptions* out
     const std::string& argument = arguments[i];
     if (argument == "--screenshot-after-frames") {
       int64_t count = 0;
-      if (i + 2 >= arguments.size() || !plat::ParseFrameCount(arguments[i + 1], &count) || arguments[i + 2].empty()) {
+      if (i + 2 >= arguments.size() || !plat::ParseFrameCount(arguments[i + 1], &count) ||
+          arguments[i + 2].empty()) {
         *error = "--screenshot-after-frames needs a count of 1 to 1000000000 and a name";
         return false;
       }

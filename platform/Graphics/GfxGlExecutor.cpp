@@ -827,8 +827,8 @@ class GlExecutor final : public Executor {
   bool AcceptShader(const void* code, uint32_t size, bool vertex) override {
     const Translated& translated = TranslationOf(code, size, vertex);
     if (!translated.hasSource || translated.ok) return true;
-    DebugOutput(("The " + std::string(vertex ? "vertex" : "pixel") + " program \"" + translated.entryPoint + "\" (" +
-                 translated.profile + ") does not translate for GL:\n" + translated.log)
+    DebugOutput(("The " + std::string(vertex ? "vertex" : "pixel") + " program \"" + translated.entryPoint +
+                 "\" (" + translated.profile + ") does not translate for GL:\n" + translated.log)
                     .c_str());
     return false;
   }
@@ -1776,11 +1776,10 @@ class GlExecutor final : public Executor {
   // that did not translate.
   const TranslatedShader* Translation(const Shader* shader, bool vertex) {
     const auto& code = shader->Code();
-    const Translated& translated =
-        TranslationOf(code.data(), static_cast<uint32_t>(code.size() * 4), vertex);
+    const Translated& translated = TranslationOf(code.data(), static_cast<uint32_t>(code.size() * 4), vertex);
     if (translated.ok) return &translated.shader;
-    ReportOnce("The GL executor leaves out draws with " + std::string(vertex ? "vertex" : "pixel") + " program #" +
-               std::to_string(shader->Id()) + ": it has no program source");
+    ReportOnce("The GL executor leaves out draws with " + std::string(vertex ? "vertex" : "pixel") +
+               " program #" + std::to_string(shader->Id()) + ": it has no program source");
     return nullptr;
   }
 

@@ -62,7 +62,8 @@ bool TranslateShader(const ext::ShaderSource& source, bool vertex, TranslatedSha
 // that could not be started. Without a usable cache folder every call
 // translates; cache files that do not read back are translated again.
 constexpr uint32_t kTranslateTimeLimitMs = 60000;
-bool TranslateShaderIsolated(const ext::ShaderSource& source, bool vertex, TranslatedShader* out, std::string* log);
+bool TranslateShaderIsolated(const ext::ShaderSource& source, bool vertex, TranslatedShader* out,
+                             std::string* log);
 
 // What the translator is sent and answers (each framed by a 32-bit length on
 // its pipe), and what the cache keeps: a request's stage byte (1 vertex, 0

@@ -12,10 +12,10 @@
 #include "game/App/tests/BootFixture.h"
 #include "platform/Graphics/GfxImage.h"
 #include "platform/Video/Video.h"
-#include "render/Device/REDevice.h"
-#include "render/Device/REDeviceResource.h"
 #include "render/D3D9/DXDevice.h"
 #include "render/D3D9/DXResources.h"
+#include "render/Device/REDevice.h"
+#include "render/Device/REDeviceResource.h"
 
 namespace {
 

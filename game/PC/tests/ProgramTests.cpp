@@ -179,7 +179,11 @@ TEST(FrameHarnessSwitchTest, ScreenshotsStepsAndScriptsNeedTheirValues) {
     const char* script;
   } cases[] = {
       {"--map Sample.vmp --screenshot-after-frames 3 first --headless", true, {{3, "first"}}, 0, ""},
-      {"--screenshot-after-frames 1 \"My Shot\" --screenshot-after-frames 9 b", true, {{1, "My Shot"}, {9, "b"}}, 0, ""},
+      {"--screenshot-after-frames 1 \"My Shot\" --screenshot-after-frames 9 b",
+       true,
+       {{1, "My Shot"}, {9, "b"}},
+       0,
+       ""},
       {"--screenshot-after-frames 1000000000 x", true, {{1000000000, "x"}}, 0, ""},
       {"--fixed-frame-step 33 --input-script \"my keys.txt\"", true, {}, 33, "my keys.txt"},
       {"--fixed-frame-step 10000", true, {}, 10000, ""},

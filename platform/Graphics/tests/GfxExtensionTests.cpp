@@ -550,7 +550,8 @@ TEST(GfxCompiler, TheByteCodeCarriesTheSourceOfItsProgram) {
   const std::string shortText = kept.text;
   const Compiled longer = Compile(source + comment, &include, "ps_2_0", defines);
   ASSERT_EQ(longer.result, kOk);
-  ASSERT_TRUE(ext::FindShaderSource(longer.code.data(), static_cast<uint32_t>(longer.code.size() * 4), &kept));
+  ASSERT_TRUE(
+      ext::FindShaderSource(longer.code.data(), static_cast<uint32_t>(longer.code.size() * 4), &kept));
   EXPECT_EQ(kept.text, shortText + comment);
 
   // Other byte code: cut short, a comment running past the end, a source

@@ -60,15 +60,16 @@ TEST_F(FrameOnDevice, AFrameBindsItsTargetsInPassOrder) {
     // the post-processing, whose shadow stencil is cleared, and once at the
     // end of the main pass; the final pass binds the back buffer without a
     // clear.
-    EXPECT_TRUE(testsupport::GfxTraceMatches(trace, {
-        "Clear(0, 0x1, 0xFFFFFFFF, 1, 0)",
-        "Clear(0, 0x1, 0xF07FFF7F, 1, 0)",
-        "Clear(0, 0x1, 0x77000000, 1, 0)",
-        "Clear(0, 0x7, 0x563412, 1, 1)",
-        "StretchRect(#20, {0, 0, 64, 64}, #17, {0, 0, 640, 480}, 1)",
-        "Clear(0, 0x4, 0x0, 1, 0)",
-        "StretchRect(#20, {0, 0, 64, 64}, #17, {0, 0, 640, 480}, 1)",
-    }));
+    EXPECT_TRUE(
+        testsupport::GfxTraceMatches(trace, {
+                                                "Clear(0, 0x1, 0xFFFFFFFF, 1, 0)",
+                                                "Clear(0, 0x1, 0xF07FFF7F, 1, 0)",
+                                                "Clear(0, 0x1, 0x77000000, 1, 0)",
+                                                "Clear(0, 0x7, 0x563412, 1, 1)",
+                                                "StretchRect(#20, {0, 0, 64, 64}, #17, {0, 0, 640, 480}, 1)",
+                                                "Clear(0, 0x4, 0x0, 1, 0)",
+                                                "StretchRect(#20, {0, 0, 64, 64}, #17, {0, 0, 640, 480}, 1)",
+                                            }));
     EXPECT_EQ(dx_->EndScene(), 0);
     EXPECT_EQ(renderer.Shutdown(), 0);
   }

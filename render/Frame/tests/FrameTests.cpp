@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "render/Device/REShaderProgram.h"
-#include "render/Resources/REShaderResource.h"
 #include "render/Frame/RERenderer.h"
 #include "render/Frame/tests/FrameDevice.h"
 #include "render/Frame/tests/ProbeShader.h"
+#include "render/Resources/REShaderResource.h"
 #include "render/Scene/RECamera.h"
 #include "render/Scene/REScene.h"
 #include "testsupport/DebugCapture.h"
@@ -168,7 +168,8 @@ void LoadEveryProgram(TREDevice& device) {
       code->Release();
       program->variants.RebuildIndex();
       (pixel ? static_cast<TEObjectList&>(device.defaultPixelShaders)
-             : static_cast<TEObjectList&>(device.defaultVertexShaders)).SetItem(id, program);
+             : static_cast<TEObjectList&>(device.defaultVertexShaders))
+          .SetItem(id, program);
     }
   }
 }
