@@ -14,6 +14,7 @@
 #include "platform/Graphics/GfxShaderSource.h"
 #include "platform/Graphics/GfxShaderTranslate.h"
 #include "platform/Graphics/GfxTypes.h"
+#include "platform/Graphics/tests/GfxTestSupport.h"
 
 namespace {
 
@@ -140,25 +141,6 @@ TEST_F(ShaderTranslatorTest, WithoutACacheFolderEveryCallTranslates) {
   EXPECT_EQ(CacheFiles().size(), 1u);
 }
 
-// A vertex program through a matrix with its colour and coordinates, and a
-// pixel program tinting a texture by both.
-constexpr const char* kSceneVertexProgram =
-    "float4x4 Transform : register(c0);\n"
-    "struct Out { float4 position : POSITION; float2 uv : TEXCOORD0; float4 color : COLOR0; };\n"
-    "Out main(float3 position : POSITION, float4 color : COLOR0, float2 uv : TEXCOORD0) {\n"
-    "  Out o;\n"
-    "  o.position = mul(float4(position, 1.0), Transform);\n"
-    "  o.uv = uv;\n"
-    "  o.color = color;\n"
-    "  return o;\n"
-    "}\n";
-constexpr const char* kScenePixelProgram =
-    "sampler2D picture : register(s0);\n"
-    "float4 Tint : register(c3);\n"
-    "float4 main(float2 uv : TEXCOORD0, float4 color : COLOR0) : COLOR {\n"
-    "  return tex2D(picture, uv) * color * Tint;\n"
-    "}\n";
-
 // Semantics as the device's usages and indices, whatever their case; names
 // the device has no usage for, or indices past two digits, are not taken.
 TEST(ShaderTranslate, SemanticsNameTheDeviceUsages) {
@@ -198,7 +180,7 @@ TEST(ShaderTranslate, SemanticsNameTheDeviceUsages) {
 // the samplers by register. Broken and truncated sources, and one without
 // its entry point, fail with the translator's words.
 TEST(ShaderTranslate, ProgramsAreNamedForTheExecutor) {
-  ext::ShaderSource source{kSceneVertexProgram, {}, "main", "vs_2_0"};
+  ext::ShaderSource source{gfxtest::kSceneVertexProgram, {}, "main", "vs_2_0"};
   TranslatedShader vertex, pixel;
   std::string log;
   ASSERT_TRUE(TranslateShader(source, true, &vertex, &log)) << log;
@@ -216,7 +198,7 @@ TEST(ShaderTranslate, ProgramsAreNamedForTheExecutor) {
     if (input.usage == kUsageTexCoord) seen[2] = true;
   }
   EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
-  source = {kScenePixelProgram, {}, "main", "ps_2_0"};
+  source = {gfxtest::kScenePixelProgram, {}, "main", "ps_2_0"};
   ASSERT_TRUE(TranslateShader(source, false, &pixel, &log)) << log;
   EXPECT_NE(pixel.glsl.find("in vec2 vt_TEXCOORD0;"), std::string::npos) << pixel.glsl;
   EXPECT_NE(pixel.glsl.find("in vec4 vt_COLOR0;"), std::string::npos) << pixel.glsl;
@@ -225,7 +207,7 @@ TEST(ShaderTranslate, ProgramsAreNamedForTheExecutor) {
   EXPECT_NE(pixel.glsl.find("vt_target0"), std::string::npos) << pixel.glsl;
   EXPECT_EQ(pixel.samplers, std::vector<uint32_t>{0});
 
-  const std::string whole = kScenePixelProgram;
+  const std::string whole = gfxtest::kScenePixelProgram;
   for (const std::string& broken :
        {whole.substr(0, whole.size() / 2), std::string("float4 main( : COLOR {"), std::string(""),
         std::string("float4 other() : COLOR { return 1; }"), std::string("\xFF\xFE\x00garbage", 10)}) {

@@ -238,23 +238,6 @@ struct ScreenVertex {
 };
 constexpr uint32_t kScreenFvf = kFvfXyzRhw | kFvfDiffuse | kFvfTex1;
 
-constexpr const char* kSceneVertexProgram =
-    "float4x4 Transform : register(c0);\n"
-    "struct Out { float4 position : POSITION; float2 uv : TEXCOORD0; float4 color : COLOR0; };\n"
-    "Out main(float3 position : POSITION, float4 color : COLOR0, float2 uv : TEXCOORD0) {\n"
-    "  Out o;\n"
-    "  o.position = mul(float4(position, 1.0), Transform);\n"
-    "  o.uv = uv;\n"
-    "  o.color = color;\n"
-    "  return o;\n"
-    "}\n";
-constexpr const char* kScenePixelProgram =
-    "sampler2D picture : register(s0);\n"
-    "float4 Tint : register(c3);\n"
-    "float4 main(float2 uv : TEXCOORD0, float4 color : COLOR0) : COLOR {\n"
-    "  return tex2D(picture, uv) * color * Tint;\n"
-    "}\n";
-
 // A vertex program passing positions on with the fog value 0.25, a pixel
 // program drawing white.
 constexpr const char* kFogQuarterProgram =
