@@ -18,10 +18,27 @@ Output main(float3 position : POSITION, float4 colour : COLOR0) {
   return o;
 }
 #else
+// The main pass asks for the surface buffers' variants (DO_GBUFFER1 and
+// DO_GBUFFER2) while it draws the debug geometry; the variant build makes
+// them for these features:
+// FEATURE_NORMAL_MAP
+// FEATURE_SPECULAR
+// Debug geometry is no surface: the buffers get the frame clear's values.
 float4 Colour : register(c0);
 sampler2D Picture : register(s0);
 
-float4 main(float4 colour : COLOR0, float2 uv : TEXCOORD0) : COLOR {
+struct Output {
+  float4 colour : COLOR0;
+#ifdef DO_GBUFFER1
+  float4 depth : COLOR1;
+  float4 normal : COLOR2;
+#endif
+#ifdef DO_GBUFFER2
+  float4 lights : COLOR3;
+#endif
+};
+
+float4 Plain(float4 colour, float2 uv) {
 #if defined(VERTEX_COLOUR)
   return colour;
 #elif defined(WHITE)
@@ -33,5 +50,18 @@ float4 main(float4 colour : COLOR0, float2 uv : TEXCOORD0) : COLOR {
 #else
   return float4(0, 0, 0, 0);
 #endif
+}
+
+Output main(float4 colour : COLOR0, float2 uv : TEXCOORD0) {
+  Output o;
+  o.colour = Plain(colour, uv);
+#ifdef DO_GBUFFER1
+  o.depth = float4(1, 1, 1, 1);
+  o.normal = float4(0.5, 1.0, 0.5, 0.94);
+#endif
+#ifdef DO_GBUFFER2
+  o.lights = float4(0, 0, 0, 0.47);
+#endif
+  return o;
 }
 #endif

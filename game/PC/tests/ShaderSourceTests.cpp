@@ -128,37 +128,53 @@ TEST(ShaderSources, EveryRegisteredProgramHasOneSourceThatBuildsAndTranslates) {
         << (vertex ? "vertex" : "pixel") << " program without a source: " << name;
 
   for (const Line& line : lines) {
-    SCOPED_TRACE(line.name);
     const std::string text = Read(line.folder + "/" + line.source);
     ASSERT_FALSE(text.empty()) << line.source;
-    std::vector<std::string> names, values;
-    for (const std::string& define : line.defines) {
-      const size_t equals = define.find('=');
-      names.push_back(define.substr(0, equals));
-      values.push_back(equals == std::string::npos ? "1" : define.substr(equals + 1));
+    // The variants the build makes of a pixel source's features that the
+    // main pass asks for: those writing the surface buffers too.
+    std::vector<std::vector<std::string>> variants = {{}};
+    if (!line.vertex && text.find("FEATURE_NORMAL_MAP") != std::string::npos) variants.push_back({"DO_GBUFFER1"});
+    if (!line.vertex && text.find("FEATURE_SPECULAR") != std::string::npos)
+      variants.push_back({"DO_GBUFFER1", "DO_GBUFFER2"});
+    for (const std::vector<std::string>& variant : variants) {
+      SCOPED_TRACE(line.name + (variant.empty() ? "" : " " + variant.back()));
+      std::vector<std::string> names, values;
+      for (const std::string& define : line.defines) {
+        const size_t equals = define.find('=');
+        names.push_back(define.substr(0, equals));
+        values.push_back(equals == std::string::npos ? "1" : define.substr(equals + 1));
+      }
+      for (const std::string& define : variant) {
+        names.push_back(define);
+        values.push_back("1");
+      }
+      std::vector<gfx::ext::Macro> macros;
+      for (size_t i = 0; i < names.size(); ++i) macros.push_back({names[i].c_str(), values[i].c_str()});
+      macros.push_back({nullptr, nullptr});
+      FolderInclude include(line.folder);
+      gfx::Blob* code = nullptr;
+      gfx::Blob* messages = nullptr;
+      const int32_t result =
+          gfx::ext::CompileShader(text.data(), static_cast<uint32_t>(text.size()), macros.data(), &include, "main",
+                                  line.vertex ? "vs_3_0" : "ps_3_0", gfx::ext::kShaderPackMatrixRowMajor, &code,
+                                  &messages, nullptr);
+      if (messages) {
+        ADD_FAILURE() << static_cast<const char*>(messages->GetBufferPointer());
+        messages->Release();
+      }
+      ASSERT_EQ(result, gfx::kOk);
+      gfx::ext::ShaderSource source;
+      const bool found = gfx::ext::FindShaderSource(code->GetBufferPointer(), code->GetBufferSize(), &source);
+      code->Release();
+      ASSERT_TRUE(found);
+      if (!plat::DesktopBuilt()) continue;  // no translator in this build
+      gfx::TranslatedShader translated;
+      std::string log;
+      EXPECT_TRUE(gfx::TranslateShader(source, line.vertex, &translated, &log)) << log;
+      // The buffers' outputs: 1 and 2 with the first define, 3 with both.
+      for (size_t output = 1; !variant.empty() && output <= variant.size() + 1; ++output)
+        EXPECT_NE(translated.glsl.find("vt_target" + std::to_string(output)), std::string::npos) << translated.glsl;
     }
-    std::vector<gfx::ext::Macro> macros;
-    for (size_t i = 0; i < names.size(); ++i) macros.push_back({names[i].c_str(), values[i].c_str()});
-    macros.push_back({nullptr, nullptr});
-    FolderInclude include(line.folder);
-    gfx::Blob* code = nullptr;
-    gfx::Blob* messages = nullptr;
-    const int32_t result = gfx::ext::CompileShader(
-        text.data(), static_cast<uint32_t>(text.size()), macros.data(), &include, "main",
-        line.vertex ? "vs_3_0" : "ps_3_0", gfx::ext::kShaderPackMatrixRowMajor, &code, &messages, nullptr);
-    if (messages) {
-      ADD_FAILURE() << static_cast<const char*>(messages->GetBufferPointer());
-      messages->Release();
-    }
-    ASSERT_EQ(result, gfx::kOk);
-    gfx::ext::ShaderSource source;
-    const bool found = gfx::ext::FindShaderSource(code->GetBufferPointer(), code->GetBufferSize(), &source);
-    code->Release();
-    ASSERT_TRUE(found);
-    if (!plat::DesktopBuilt()) continue;  // no translator in this build
-    gfx::TranslatedShader translated;
-    std::string log;
-    EXPECT_TRUE(gfx::TranslateShader(source, line.vertex, &translated, &log)) << log;
   }
   while (GetGameClassesCount() > 0) ShutdownGameClasses();
   ShutdownRenderEngineModule();
