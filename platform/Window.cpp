@@ -1,7 +1,5 @@
 #include "platform/Window.h"
 
-#include "platform/Clock.h"
-
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>

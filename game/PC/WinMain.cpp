@@ -359,6 +359,21 @@ void DispatchWindowMessages() {
   }
 }
 
+void StartFrameHarness(const TFrameHarnessOptions& options, TRenderDisplay* display) {
+  g_screenshots.clear();
+  for (const auto& [frames, name] : options.screenshots) g_screenshots.push_back({frames, name, false});
+  if (options.fixedStepMs > 0) {
+    plat::StartFixedClock(options.fixedStepMs * 1000);
+    display->SetFrameYield(&StepFixedClockWhileWaiting, nullptr);
+  }
+}
+
+void StopFrameHarness() {
+  g_screenshots.clear();
+  g_inputScript.reset();
+  plat::StopFixedClock();
+}
+
 bool ParseFrameHarnessOptions(const std::string& line, TFrameHarnessOptions* out, std::string* error) {
   const std::vector<std::string> arguments = plat::SplitCommandLine(line);
   TFrameHarnessOptions options;
@@ -442,13 +457,8 @@ int32_t WinMain(void* /*instance*/, void* /*previousInstance*/, const char* comm
     g_commandLine = nullptr;
     return -1;
   }
-  g_screenshots.clear();
-  for (const auto& [frames, name] : harness.screenshots) g_screenshots.push_back({frames, name, false});
   // Before the start-up: every time it reads is the fixed clock's.
-  if (harness.fixedStepMs > 0) {
-    plat::StartFixedClock(harness.fixedStepMs * 1000);
-    display.SetFrameYield(&StepFixedClockWhileWaiting, nullptr);
-  }
+  StartFrameHarness(harness, &display);
   // A real window, input and pictures when a display is there and
   // "--headless" is not given; headless otherwise.
   const bool desktop =
@@ -531,8 +541,7 @@ int32_t WinMain(void* /*instance*/, void* /*previousInstance*/, const char* comm
   DrainDebugMessages();
   RemoveDebugHandler(nullptr, &LogToDebugOutput);
   g_commandLine = nullptr;
-  g_inputScript.reset();
-  plat::StopFixedClock();
+  StopFrameHarness();
   if (desktop) {
     plat::StopDesktop();
     plat::gfx::ResetAdapterConfig();

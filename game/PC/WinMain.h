@@ -77,6 +77,11 @@ struct TFrameHarnessOptions {
 // 1 to 1000000000 (a step not 1 to 10000, an empty name or file); a bad one
 // ends the run with -1, said on stderr.
 bool ParseFrameHarnessOptions(const std::string& line, TFrameHarnessOptions* out, std::string* error);
+// Before the start-up: the screenshots to take, and the fixed clock started
+// with the display's waits stepping it too. StopFrameHarness ends both and
+// forgets the input script.
+void StartFrameHarness(const TFrameHarnessOptions& options, TRenderDisplay* display);
+void StopFrameHarness();
 
 // The keyboard hook's handle; 0 when none is installed.
 plat::HookHandle GetKeyboardHookHandle();

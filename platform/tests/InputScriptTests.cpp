@@ -64,7 +64,7 @@ TEST(InputScriptTest, LinesNameAFrameADeviceAControlAndAValue) {
       {"1 key 0x100 1", 1},
       {"1 key 0 1\n2 key 256 1", 2},
       {"1 key 0x 1", 1},
-      {"1 mouse up 1", 1},
+      {"1 mouse up 0", 1},
       {"1 mouse left -1", 1},
       {"1 pad4 a 1", 1},
       {"1 pad a 2", 1},

@@ -47,6 +47,7 @@
 #include "kz/World/KZWorldTickHook.h"
 #include "physics/PhysicsSdk.h"
 #include "platform/CallLog.h"
+#include "platform/Clock.h"
 #include "platform/File.h"
 #include "platform/Graphics/GfxDevice.h"
 #include "platform/Input.h"
@@ -215,6 +216,25 @@ TEST(FrameHarnessSwitchTest, ScreenshotsStepsAndScriptsNeedTheirValues) {
     EXPECT_EQ(options.fixedStepMs, c.step) << c.line;
     EXPECT_EQ(options.inputScript, c.script) << c.line;
   }
+}
+
+TEST(FrameHarnessSwitchTest, TheFixedStepIsTheClocksStepAtEachFrame) {
+  TPCRenderDisplay display;
+  TFrameHarnessOptions options;
+  options.fixedStepMs = 40;
+  StartFrameHarness(options, &display);
+  ASSERT_TRUE(plat::FixedClockRunning());
+  int64_t before = 0, after = 0;
+  ASSERT_TRUE(plat::QueryPerformanceCounter(&before));
+  plat::FrameTick();
+  ASSERT_TRUE(plat::QueryPerformanceCounter(&after));
+  EXPECT_EQ(after - before, 400000);  // 100 ns ticks
+  StopFrameHarness();
+  EXPECT_FALSE(plat::FixedClockRunning());
+  // Without a step the clock stays the real one.
+  StartFrameHarness(TFrameHarnessOptions{}, &display);
+  EXPECT_FALSE(plat::FixedClockRunning());
+  StopFrameHarness();
 }
 
 // --- The window procedure with a display -------------------------------------------

@@ -218,6 +218,46 @@ TEST(ShaderTranslate, ProgramsAreNamedForTheExecutor) {
   }
 }
 
+// Without VT_SHADER_CACHE the cache is the machine's: under
+// $XDG_CACHE_HOME, else under $HOME/.cache (each only as an absolute path).
+TEST_F(ShaderTranslatorTest, TheCacheIsTheMachinesWhereNoFolderIsNamed) {
+  // Both are put back however the test ends.
+  struct SavedVariable {
+    explicit SavedVariable(const char* name) : name(name) {
+      const char* value = std::getenv(name);
+      had = value != nullptr;
+      if (value) saved = value;
+    }
+    ~SavedVariable() {
+      if (had)
+        setenv(name, saved.c_str(), 1);
+      else
+        unsetenv(name);
+    }
+    const char* name;
+    bool had = false;
+    std::string saved;
+  } xdgVariable("XDG_CACHE_HOME"), homeVariable("HOME");
+  unsetenv("VT_SHADER_CACHE");
+  TranslatedShader shader;
+  std::string log;
+  setenv("XDG_CACHE_HOME", (folder_ + "/xdg").c_str(), 1);
+  ASSERT_TRUE(TranslateShaderIsolated(VertexProgram(kGood), true, &shader, &log)) << log;
+  EXPECT_TRUE(std::filesystem::is_directory(folder_ + "/xdg/vorthane2/shaders"));
+  EXPECT_FALSE(std::filesystem::is_empty(folder_ + "/xdg/vorthane2/shaders"));
+  // A relative $XDG_CACHE_HOME is not taken: $HOME's then.
+  setenv("XDG_CACHE_HOME", "relative", 1);
+  setenv("HOME", (folder_ + "/home").c_str(), 1);
+  ASSERT_TRUE(TranslateShaderIsolated(VertexProgram(kGood), true, &shader, &log)) << log;
+  EXPECT_FALSE(std::filesystem::is_empty(folder_ + "/home/.cache/vorthane2/shaders"));
+  // Neither: every call translates, nothing is kept.
+  setenv("HOME", "relative", 1);
+  ASSERT_TRUE(TranslateShaderIsolated(VertexProgram(kGood), true, &shader, &log)) << log;
+  EXPECT_FALSE(std::filesystem::exists("relative"));
+  unsetenv("HOME");
+  ASSERT_TRUE(TranslateShaderIsolated(VertexProgram(kGood), true, &shader, &log)) << log;
+}
+
 TEST(ShaderAnswer, AnswersReadBackAndDamageIsRefused) {
   ShaderTranslationAnswer answer;
   answer.requestSize = 77;

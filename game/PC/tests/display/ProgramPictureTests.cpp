@@ -89,7 +89,11 @@ class SampleRun {
     if (severalColours) {
       EXPECT_TRUE(testsupport::HasMoreThanOneColour(view)) << name;
     }
-    EXPECT_TRUE(testsupport::MatchesReference(view, Reference(name)));
+    // Pictures blitted at their size: a tighter share than a scene's edges
+    // need, so that a changed line of text shows.
+    testsupport::PictureTolerance tolerance;
+    tolerance.beyondShare = 0.001;
+    EXPECT_TRUE(testsupport::MatchesReference(view, Reference(name), tolerance));
   }
 
   std::string root_, game_, failure_;
