@@ -3,6 +3,7 @@
 // the HLSL front end is refused without harm, and the answer form refuses
 // damage.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -238,6 +239,12 @@ TEST_F(ShaderTranslatorTest, TheCacheIsTheMachinesWhereNoFolderIsNamed) {
     bool had = false;
     std::string saved;
   } xdgVariable("XDG_CACHE_HOME"), homeVariable("HOME");
+  // A relative name, of this run's own, that must stay unmade in the
+  // working folder (taken away however the test ends, should it be made).
+  struct RelativeFolder {
+    ~RelativeFolder() { std::filesystem::remove_all(name); }
+    std::string name = "vt-relative-cache-" + std::to_string(getpid());
+  } relative;
   unsetenv("VT_SHADER_CACHE");
   TranslatedShader shader;
   std::string log;
@@ -246,14 +253,14 @@ TEST_F(ShaderTranslatorTest, TheCacheIsTheMachinesWhereNoFolderIsNamed) {
   EXPECT_TRUE(std::filesystem::is_directory(folder_ + "/xdg/vorthane2/shaders"));
   EXPECT_FALSE(std::filesystem::is_empty(folder_ + "/xdg/vorthane2/shaders"));
   // A relative $XDG_CACHE_HOME is not taken: $HOME's then.
-  setenv("XDG_CACHE_HOME", "relative", 1);
+  setenv("XDG_CACHE_HOME", relative.name.c_str(), 1);
   setenv("HOME", (folder_ + "/home").c_str(), 1);
   ASSERT_TRUE(TranslateShaderIsolated(VertexProgram(kGood), true, &shader, &log)) << log;
   EXPECT_FALSE(std::filesystem::is_empty(folder_ + "/home/.cache/vorthane2/shaders"));
   // Neither: every call translates, nothing is kept.
-  setenv("HOME", "relative", 1);
+  setenv("HOME", relative.name.c_str(), 1);
   ASSERT_TRUE(TranslateShaderIsolated(VertexProgram(kGood), true, &shader, &log)) << log;
-  EXPECT_FALSE(std::filesystem::exists("relative"));
+  EXPECT_FALSE(std::filesystem::exists(relative.name));
   unsetenv("HOME");
   ASSERT_TRUE(TranslateShaderIsolated(VertexProgram(kGood), true, &shader, &log)) << log;
 }
