@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "game/Characters/Character.h"
+#include "game/Characters/Core/Character.h"
 #include "game/World/AreaDamage.h"
 #include "game/World/World.h"
 #include "kz/Entity/KZEntityList.h"

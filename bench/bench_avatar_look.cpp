@@ -7,9 +7,10 @@
 #include <cstdint>
 
 #include "base/Resource/EResourceManager.h"
-#include "game/Characters/AvatarLook.h"
-#include "game/Characters/AvatarResource.h"
-#include "game/Characters/Character.h"
+#include "game/Characters/Resources/AvatarLook.h"
+#include "game/Characters/Resources/AvatarResource.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "kz/Entity/KZEntity.h"
 
 namespace {

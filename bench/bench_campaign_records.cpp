@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/Object/EObject.h"
-#include "game/Settings/CampaignRecords.h"
+#include "game/Settings/Records/CampaignRecords.h"
 
 namespace {
 

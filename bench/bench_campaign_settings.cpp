@@ -16,8 +16,8 @@
 
 #include "base/Storage/EObjectCopy.h"
 #include "base/Storage/EStream.h"
-#include "game/Settings/CampaignData.h"
-#include "game/Settings/GameplaySettings.h"
+#include "game/Settings/Campaign/CampaignData.h"
+#include "game/Settings/System/GameplaySettings.h"
 #include "kz/Script/KZProgressionEvent.h"
 
 namespace {

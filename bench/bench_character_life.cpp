@@ -8,8 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "game/Characters/Character.h"
-#include "game/Settings/Sides.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Settings/Maps/Sides.h"
 #include "game/World/World.h"
 #include "kz/Entity/KZEOctree.h"
 

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "base/Math/ERandom.h"
-#include "game/Characters/Character.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "kz/Entity/KZEntity.h"
 
 namespace {

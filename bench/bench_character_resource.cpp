@@ -14,7 +14,8 @@
 #include "base/Storage/EStream.h"
 #include "base/Text/EString.h"
 #include "base/Text/EStrings.h"
-#include "game/Characters/Character.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "kz/Entity/KZEntity.h"
 
 namespace {

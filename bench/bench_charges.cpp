@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "base/Resource/EResourceManager.h"
-#include "game/Actions/ActionClasses.h"
-#include "game/Actions/ActionRegistry.h"
-#include "game/Actions/ChargeActions.h"
-#include "game/Characters/Character.h"
-#include "game/Characters/CharacterStarters.h"
+#include "game/Actions/Classes/ActionClasses.h"
+#include "game/Actions/Core/ActionRegistry.h"
+#include "game/Actions/Charges/ChargeActions.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Characters/Movement/CharacterStarters.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Grid/KZFootprintSession.h"
 #include "kz/World/KZWorld.h"

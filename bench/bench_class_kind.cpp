@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "game/Characters/AvatarResource.h"
+#include "game/Characters/Resources/AvatarResource.h"
 
 namespace {
 

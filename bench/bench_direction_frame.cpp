@@ -8,7 +8,7 @@
 
 #include "game/Player/ControlDirectionFrame.h"
 #include "game/Player/PlayerControl.h"
-#include "game/Settings/ControlSettings.h"
+#include "game/Settings/System/ControlSettings.h"
 #include "kz/Entity/KZLocalEntity.h"
 
 namespace {

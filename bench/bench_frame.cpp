@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "game/App/Core.h"
-#include "game/App/RenderDisplay.h"
+#include "game/App/Engine/Core.h"
+#include "game/App/Display/RenderDisplay.h"
 #include "kz/Core/KZCoreMessage.h"
 
 namespace {

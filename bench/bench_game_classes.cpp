@@ -4,8 +4,8 @@
 
 #include "base/Object/EObject.h"
 #include "base/System/EBaseLibrary.h"
-#include "game/App/Core.h"
-#include "game/App/GameClasses.h"
+#include "game/App/Engine/Core.h"
+#include "game/App/Engine/GameClasses.h"
 
 namespace {
 

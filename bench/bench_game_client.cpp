@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "base/System/EBaseLibrary.h"
-#include "game/App/Client.h"
-#include "game/App/ClientScene.h"
+#include "game/App/Client/Client.h"
+#include "game/App/Client/ClientScene.h"
 #include "game/Commands/ClientCommands.h"
 #include "kz/Core/KZCoreMessage.h"
 #include "kz/Network/KZNetPlayerTable.h"

@@ -14,7 +14,8 @@
 #include <random>
 #include <vector>
 
-#include "game/Characters/Character.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Grid/GoalNodes.h"
 #include "game/Grid/GoalSearch.h"
 #include "game/World/World.h"

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "game/Settings/PhysicsSettings.h"
-#include "game/Settings/ResourceManager.h"
-#include "game/Settings/ResourcePacks.h"
+#include "game/Settings/System/PhysicsSettings.h"
+#include "game/Settings/System/ResourceManager.h"
+#include "game/Settings/System/ResourcePacks.h"
 
 namespace {
 

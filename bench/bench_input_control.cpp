@@ -6,8 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include "base/System/EBaseLibrary.h"
-#include "game/App/CoreClasses.h"
-#include "game/App/GamepadInputControl.h"
+#include "game/App/Engine/CoreClasses.h"
+#include "game/App/Client/GamepadInputControl.h"
 #include "game/Commands/ClientCommands.h"
 #include "kz/Network/KZNetPlayerTable.h"
 #include "kz/Network/KZNetworkControlThread.h"

@@ -9,9 +9,10 @@
 #include <random>
 #include <vector>
 
-#include "game/Characters/Character.h"
-#include "game/Characters/InteractionManager.h"
-#include "game/Settings/Sides.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Characters/Core/InteractionManager.h"
+#include "game/Settings/Maps/Sides.h"
 #include "game/World/World.h"
 #include "kz/Entity/KZEOctree.h"
 

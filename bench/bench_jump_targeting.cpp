@@ -12,9 +12,10 @@
 #include <cmath>
 #include <vector>
 
-#include "game/Characters/Character.h"
-#include "game/Characters/JumpTargeting.h"
-#include "game/Characters/LocomotionPlanning.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Characters/Movement/JumpTargeting.h"
+#include "game/Characters/Movement/LocomotionPlanning.h"
 #include "game/Grid/MoveFinder.h"
 #include "kz/Entity/KZEOctree.h"
 #include "kz/Entity/KZEntityList.h"

@@ -11,9 +11,10 @@
 #include <random>
 #include <vector>
 
-#include "game/Characters/Character.h"
-#include "game/Characters/Locomotion.h"
-#include "game/Characters/LocomotionPlanning.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Characters/Movement/Locomotion.h"
+#include "game/Characters/Movement/LocomotionPlanning.h"
 #include "game/Grid/MoveFinder.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Grid/KZFootprintSession.h"

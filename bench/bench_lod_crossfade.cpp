@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "game/Settings/LODCrossFader.h"
+#include "game/Settings/System/LODCrossFader.h"
 #include "kz/Entity/KZImage.h"
 #include "render/Models/REModelResource.h"
 #include "render/Scene/RECamera.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/Resource/EResourceManager.h"
-#include "game/App/ClientScene.h"
-#include "game/App/MotionTrails.h"
+#include "game/App/Client/ClientScene.h"
+#include "game/App/Client/MotionTrails.h"
 #include "render/Device/tests/RecordingDevice.h"
 #include "render/Resources/REResourceManager.h"
 #include "render/Resources/RETextureResource.h"

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "base/Math/ERandom.h"
-#include "game/Actions/ActionClasses.h"
-#include "game/Actions/ActionRegistry.h"
-#include "game/Actions/JumpActions.h"
-#include "game/Characters/Character.h"
+#include "game/Actions/Classes/ActionClasses.h"
+#include "game/Actions/Core/ActionRegistry.h"
+#include "game/Actions/Movement/JumpActions.h"
+#include "game/Characters/Core/Character.h"
 
 namespace {
 

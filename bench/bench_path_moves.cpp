@@ -8,10 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "game/Actions/ActionRegistry.h"
-#include "game/Actions/MoveActions.h"
-#include "game/Characters/Character.h"
-#include "game/Characters/LocomotionMotion.h"
+#include "game/Actions/Core/ActionRegistry.h"
+#include "game/Actions/Movement/MoveActions.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Characters/Core/LocomotionMotion.h"
 #include "game/Grid/MoveFinder.h"
 #include "kz/Entity/KZEOctree.h"
 #include "kz/Entity/KZEntityManager.h"

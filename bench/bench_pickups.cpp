@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "base/Resource/ELibrary.h"
-#include "game/Characters/Character.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Entity/WornItems.h"
 #include "game/Items/ItemClasses.h"
-#include "game/Settings/ResourceManager.h"
-#include "game/Settings/ResourcePacks.h"
+#include "game/Settings/System/ResourceManager.h"
+#include "game/Settings/System/ResourcePacks.h"
 #include "game/World/World.h"
 #include "kz/Entity/KZEOctree.h"
 #include "render/Models/REModelResource.h"

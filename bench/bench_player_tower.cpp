@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/Object/EObject.h"
-#include "game/Settings/PlayerTower.h"
-#include "game/Settings/SettingsRecords.h"
+#include "game/Settings/Campaign/PlayerTower.h"
+#include "game/Settings/Records/SettingsRecords.h"
 
 namespace {
 

@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/Actions/ActionRegistry.h"
-#include "game/Actions/ThrowActions.h"
-#include "game/Characters/Character.h"
+#include "game/Actions/Core/ActionRegistry.h"
+#include "game/Actions/Postures/ThrowActions.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Grid/WalkPlaneFilters.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Grid/KZMoveSystem.h"

@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <string>
 
-#include "game/App/RenderDisplay.h"
+#include "game/App/Display/RenderDisplay.h"
 #include "game/PC/PCRenderDisplay.h"
 #include "game/PC/PCSettings.h"
 #include "game/PC/WinMain.h"

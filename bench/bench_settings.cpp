@@ -9,7 +9,7 @@
 
 #include "base/Storage/EStorageStream.h"
 #include "base/Storage/EStream.h"
-#include "game/Settings/ResourcePacks.h"
+#include "game/Settings/System/ResourcePacks.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <random>
 #include <vector>
 
-#include "game/Actions/ActionRegistry.h"
-#include "game/Actions/StrikeActions.h"
-#include "game/Characters/Character.h"
-#include "game/Characters/CharacterResource.h"
-#include "game/Settings/AttachPoints.h"
+#include "game/Actions/Core/ActionRegistry.h"
+#include "game/Actions/Strikes/StrikeActions.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Resources/CharacterResource.h"
+#include "game/Settings/Records/AttachPoints.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZMap.h"
 #include "kz/World/KZWorld.h"

@@ -9,9 +9,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/Actions/ActionRegistry.h"
-#include "game/Actions/WhirlwindActions.h"
-#include "game/Characters/Character.h"
+#include "game/Actions/Core/ActionRegistry.h"
+#include "game/Actions/Charges/WhirlwindActions.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Objects/WaypointMarkers.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Grid/KZMoveSystem.h"

@@ -161,7 +161,10 @@ endfunction()
 # Unity builds: each target's sources are compiled in batches, one generated
 # source including several, which parses the shared headers once per batch.
 # Batches never span folders and split each folder evenly, so adding a source
-# changes only its own folder's batches; the generated sources include each
+# changes only its own folder's batches; a layer split into inner folders by
+# topic (its README.md gives their order) batches as one folder, its tests as
+# another, as many headers are shared across its inner folders (so file-local
+# names stay unique across such a layer); the generated sources include each
 # file by its path below the project root, so the compiler cache finds a batch
 # again from a clone in another folder. A source with its own
 # COMPILE_DEFINITIONS gets them defined around its include; a source with its
@@ -200,6 +203,13 @@ function(vt_unity_sources out target size)
       continue()
     endif()
     get_filename_component(dir ${src} DIRECTORY)
+    if(VT_SPLIT_LAYER_DIR AND dir MATCHES "^${VT_SPLIT_LAYER_DIR}/[^/]+(/tests)?$")
+      if(CMAKE_MATCH_1)
+        set(dir ${VT_SPLIT_LAYER_DIR}/tests)
+      else()
+        set(dir ${VT_SPLIT_LAYER_DIR})
+      endif()
+    endif()
     string(MAKE_C_IDENTIFIER "${dir}" key)
     if(NOT DEFINED files_${key})
       list(APPEND dirs ${dir})
@@ -274,6 +284,15 @@ function(vt_add_layer name)
   file(GLOB_RECURSE main_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/main/*.cpp)
   if(main_sources)
     list(REMOVE_ITEM sources ${main_sources})
+  endif()
+  # A layer split into inner folders by topic batches as one folder.
+  set(VT_SPLIT_LAYER_DIR)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
+    file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/README.md split REGEX "^Inner folders, lowest first:" LIMIT_COUNT 1)
+    if(split)
+      set(VT_SPLIT_LAYER_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    endif()
   endif()
   vt_unity_sources(sources ${name} ${VT_UNITY_BATCH} ${sources})
   add_library(${name} STATIC ${sources})

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "game/Settings/CampaignRecords.h"
+#include "game/Settings/Records/CampaignRecords.h"
 
 namespace fuzzroster {
 

@@ -18,13 +18,14 @@
 #include <vector>
 
 #include "fuzz/FuzzArchive.h"
-#include "game/Actions/ActionClasses.h"
-#include "game/Actions/ActionRegistry.h"
-#include "game/Actions/PhaseActions.h"
-#include "game/Actions/StrikeActions.h"
-#include "game/Characters/Character.h"
-#include "game/Characters/CharacterStarters.h"
-#include "game/Settings/AttachPoints.h"
+#include "game/Actions/Classes/ActionClasses.h"
+#include "game/Actions/Core/ActionRegistry.h"
+#include "game/Actions/Creatures/PhaseActions.h"
+#include "game/Actions/Strikes/StrikeActions.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Characters/Movement/CharacterStarters.h"
+#include "game/Settings/Records/AttachPoints.h"
 #include "game/Skills/SkillResources.h"
 #include "kz/Entity/KZEntity.h"
 

@@ -10,12 +10,13 @@
 
 #include "base/Resource/ELibrary.h"
 #include "fuzz/FuzzArchive.h"
-#include "game/Characters/Avatar.h"
-#include "game/Characters/AvatarResource.h"
-#include "game/Characters/Character.h"
+#include "game/Characters/Avatar/Avatar.h"
+#include "game/Characters/Resources/AvatarResource.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Items/ItemClasses.h"
-#include "game/Settings/Game.h"
-#include "game/Settings/ResourceManager.h"
+#include "game/Settings/Campaign/Game.h"
+#include "game/Settings/System/ResourceManager.h"
 #include "render/Models/REModelResource.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "fuzz/FuzzArchive.h"
 #include "game/Camera/CameraResources.h"
 #include "game/Camera/CameraShake.h"
-#include "game/Settings/CameraProfiles.h"
+#include "game/Settings/Records/CameraProfiles.h"
 
 namespace {
 

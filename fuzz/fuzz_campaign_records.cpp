@@ -9,9 +9,9 @@
 
 #include "fuzz/FuzzArchive.h"
 #include "fuzz/FuzzRoster.h"
-#include "game/Settings/CampaignData.h"
-#include "game/Settings/CampaignRecords.h"
-#include "game/Settings/Game.h"
+#include "game/Settings/Campaign/CampaignData.h"
+#include "game/Settings/Records/CampaignRecords.h"
+#include "game/Settings/Campaign/Game.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "base/Storage/EStream.h"
 #include "fuzz/FuzzRoster.h"
-#include "game/Settings/CampaignRecords.h"
-#include "game/Settings/Game.h"
-#include "game/Settings/PlayerTower.h"
-#include "game/Settings/SettingsRecords.h"
+#include "game/Settings/Records/CampaignRecords.h"
+#include "game/Settings/Campaign/Game.h"
+#include "game/Settings/Campaign/PlayerTower.h"
+#include "game/Settings/Records/SettingsRecords.h"
 #include "kz/Core/KZMapFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

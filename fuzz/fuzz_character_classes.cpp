@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "game/Characters/Character.h"
-#include "game/Characters/CharacterCatalogue.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "kz/Entity/KZEntity.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -9,9 +9,10 @@
 
 #include "base/Resource/EResourceManager.h"
 #include "fuzz/FuzzArchive.h"
-#include "game/Characters/Character.h"
-#include "game/Characters/CharacterDeformation.h"
-#include "game/Characters/Deformations.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Characters/Animation/CharacterDeformation.h"
+#include "game/Characters/Resources/Deformations.h"
 #include "kz/Entity/KZEntity.h"
 #include "render/Models/REModelResource.h"
 

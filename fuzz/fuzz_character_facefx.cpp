@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/Storage/EStream.h"
-#include "game/Characters/Character.h"
+#include "game/Characters/Core/Character.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "fuzz/FuzzArchive.h"
-#include "game/Characters/Character.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Script/KZScriptControl.h"
 

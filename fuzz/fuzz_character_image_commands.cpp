@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "game/Characters/DefaultCharacters.h"
+#include "game/Characters/Catalogue/DefaultCharacters.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 8) return 0;

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "fuzz/FuzzArchive.h"
-#include "game/Characters/Character.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "kz/Entity/KZEntity.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

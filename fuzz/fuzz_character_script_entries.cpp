@@ -11,8 +11,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "game/Characters/Character.h"
-#include "game/Characters/CharacterReactions.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Characters/Combat/CharacterReactions.h"
 #include "kz/Entity/KZEntity.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,8 +7,9 @@
 #include <cstdlib>
 
 #include "fuzz/FuzzArchive.h"
-#include "game/Characters/Character.h"
-#include "game/Characters/CharacterRecords.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Characters/Catalogue/CharacterRecords.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Script/KZScriptManager.h"
 #include "kz/World/KZWorld.h"

@@ -2,8 +2,9 @@
 // explosives and flags over hostile bytes: the first byte picks the class
 // (low four bits) and the byte-swapping reader (bit 7). The resource then
 // resolves its links, its entity joins a running world (activation), is
-// updated, lit and detonated (explosives), received (the collected kinds),
+// updated, lit by a chain (a finite fuse, not negative) and detonated (explosives), received (the collected kinds),
 // and leaves; nothing may crash or leak whatever the fields read.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -64,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (item->IsKindOf(TExplosiveIE::kClassId)) {
     auto* bomb = static_cast<TExplosiveIE*>(item);
     LightFuse(bomb, TFuseLighting::kChain, nullptr);
-    if (bomb->remaining < 0.0f) abort();
+    if (!(bomb->remaining >= 0.0f) || !std::isfinite(bomb->remaining)) abort();
     bomb->UpdateFootprintShape();
     TKZNodeList nodes;
     bomb->GetFootprintNodes(&nodes, nullptr);

@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "fuzz/FuzzArchive.h"
-#include "game/Settings/CombatSettings.h"
-#include "game/Settings/SystemSettings.h"
+#include "game/Settings/System/CombatSettings.h"
+#include "game/Settings/System/SystemSettings.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz/FuzzArchive.h"
-#include "game/App/Core.h"
+#include "game/App/Engine/Core.h"
 
 namespace {
 

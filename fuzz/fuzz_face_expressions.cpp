@@ -5,7 +5,8 @@
 #include <cstdint>
 
 #include "fuzz/FuzzArchive.h"
-#include "game/Characters/Character.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "kz/Entity/KZEntity.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "base/Storage/EObjectCopy.h"
 #include "base/Storage/EStream.h"
-#include "game/Settings/SystemSettings.h"
-#include "game/Settings/TargetPriorities.h"
+#include "game/Settings/System/SystemSettings.h"
+#include "game/Settings/Records/TargetPriorities.h"
 #include "render/Resources/REResource.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "fuzz/FuzzArchive.h"
-#include "game/Characters/Character.h"
+#include "game/Characters/Core/Character.h"
 #include "game/Items/ItemClasses.h"
 #include "render/Models/REModelResource.h"
 

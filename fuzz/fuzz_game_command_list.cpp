@@ -8,7 +8,7 @@
 
 #include "base/System/EBaseLibrary.h"
 #include "game/Commands/ClientCommands.h"
-#include "game/App/Core.h"
+#include "game/App/Engine/Core.h"
 #include "kz/Network/KZNetBitBuffer.h"
 #include "kz/Network/KZNetCommandClassTable.h"
 #include "kz/Network/KZNetStorageStream.h"

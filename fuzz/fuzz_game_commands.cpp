@@ -10,7 +10,7 @@
 #include "base/Storage/EStream.h"
 #include "base/System/EBaseLibrary.h"
 #include "game/Commands/ClientCommands.h"
-#include "game/App/Core.h"
+#include "game/App/Engine/Core.h"
 
 namespace {
 constexpr uint32_t kGameCommandsClasses[] = {

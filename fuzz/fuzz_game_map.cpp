@@ -9,8 +9,8 @@
 #include "base/Storage/EObjectCopy.h"
 #include "base/Storage/EStream.h"
 #include "base/System/EBaseLibrary.h"
-#include "game/App/Core.h"
-#include "game/Settings/Map.h"
+#include "game/App/Engine/Core.h"
+#include "game/Settings/Maps/Map.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1 << 16)) return 0;

@@ -8,8 +8,8 @@
 #include "base/Storage/EObjectCopy.h"
 #include "base/Storage/EStream.h"
 #include "fuzz/FuzzFolder.h"
-#include "game/App/Core.h"
-#include "game/App/CoreClasses.h"
+#include "game/App/Engine/Core.h"
+#include "game/App/Engine/CoreClasses.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1 << 16)) return 0;

@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "base/Storage/EObjectCopy.h"
-#include "game/App/ClientScene.h"
-#include "game/App/CoreClasses.h"
+#include "game/App/Client/ClientScene.h"
+#include "game/App/Engine/CoreClasses.h"
 #include "game/Camera/CameraManager.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Entity/OcclusionFading.h"

@@ -12,7 +12,7 @@
 #include "game/Items/ItemClasses.h"
 #include "game/Items/ItemRecords.h"
 #include "game/Items/ItemSets.h"
-#include "game/Settings/CampaignData.h"
+#include "game/Settings/Campaign/CampaignData.h"
 #include "render/Models/REModelResource.h"
 
 namespace {

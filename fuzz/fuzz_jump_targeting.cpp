@@ -7,8 +7,9 @@
 #include <cstdlib>
 
 #include "fuzz/FuzzArchive.h"
-#include "game/Characters/Character.h"
-#include "game/Characters/JumpTargeting.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Characters/Movement/JumpTargeting.h"
 #include "kz/Entity/KZEntity.h"
 
 namespace {

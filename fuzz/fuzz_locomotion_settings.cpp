@@ -10,9 +10,10 @@
 #include <cstdlib>
 
 #include "fuzz/FuzzArchive.h"
-#include "game/Characters/Character.h"
-#include "game/Characters/CharacterFootprint.h"
-#include "game/Characters/MovementController.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Characters/Core/CharacterFootprint.h"
+#include "game/Characters/Core/MovementController.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Entity/KZOctreeGrid.h"

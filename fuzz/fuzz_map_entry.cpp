@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "fuzz/FuzzFolder.h"
-#include "game/Settings/MapHeader.h"
-#include "game/Settings/MapList.h"
+#include "game/Settings/Maps/MapHeader.h"
+#include "game/Settings/Multiplayer/MapList.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1 << 16)) return 0;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "fuzz/FuzzFolder.h"
-#include "game/Settings/MapHeader.h"
-#include "game/Settings/MapList.h"
+#include "game/Settings/Maps/MapHeader.h"
+#include "game/Settings/Multiplayer/MapList.h"
 #include "testsupport/MapHeaderFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

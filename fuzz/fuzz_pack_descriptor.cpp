@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "fuzz/FuzzFolder.h"
-#include "game/Settings/Expansions.h"
-#include "game/Settings/MapList.h"
+#include "game/Settings/Multiplayer/Expansions.h"
+#include "game/Settings/Multiplayer/MapList.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1 << 16)) return 0;

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "fuzz/FuzzArchive.h"
-#include "game/Characters/Character.h"
-#include "game/Characters/CharacterResource.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Characters/Resources/CharacterResource.h"
 #include "kz/Entity/KZEntity.h"
 #include "render/Geometry/REGeometry.h"
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "base/System/EBaseLibrary.h"
-#include "game/App/GameStates.h"
-#include "game/App/PlayState.h"
-#include "game/Settings/Game.h"
+#include "game/App/States/GameStates.h"
+#include "game/App/States/PlayState.h"
+#include "game/Settings/Campaign/Game.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > 4096) return 0;

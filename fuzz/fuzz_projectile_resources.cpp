@@ -3,8 +3,8 @@
 // are that many, set the capsule's length and radius and the impact
 // threshold as a pack could hold them. The resource resolves its links,
 // makes its entity, which is launched and flies ten updates outside a
-// world; nothing may crash, hang or leak whatever the sizes and thresholds
-// read.
+// world, then fades as on impact; nothing may crash, hang or leak whatever
+// the sizes, thresholds and fade times read.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -56,6 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int32_t i = 0; i < 10 && projectile->phase != TProjectileE::kPhaseReset; ++i) {
     projectile->Update(now, 100000);
     now += 100000;
+  }
+  // The impact fade with the pack's times: it ends no earlier than it
+  // starts, and its value stays within 0 to 1.
+  projectile->StartFade(resource->fadeOutDelay, resource->impactFadeDuration);
+  if (projectile->fadeEnd < projectile->fadeStart) abort();
+  for (int64_t at : {now, now + 1000000, int64_t{1} << 62}) {
+    projectile->UpdateFade(at);
+    if (!(projectile->fade >= 0.0f && projectile->fade <= 1.0f)) abort();
   }
   projectile->resource = nullptr;
   resource->ReleaseLinks();

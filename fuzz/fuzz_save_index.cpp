@@ -11,7 +11,7 @@
 #include "base/Text/EStrings.h"
 #include "kz/Core/KZMapFile.h"
 #include "kz/Core/KZSaveGameManager.h"
-#include "game/App/SaveGameManager.h"
+#include "game/App/Client/SaveGameManager.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "fuzz/FuzzArchive.h"
-#include "game/Settings/LODCrossFader.h"
-#include "game/Settings/SystemSettings.h"
+#include "game/Settings/System/LODCrossFader.h"
+#include "game/Settings/System/SystemSettings.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz/FuzzArchive.h"
-#include "game/Settings/Sides.h"
+#include "game/Settings/Maps/Sides.h"
 
 namespace {
 

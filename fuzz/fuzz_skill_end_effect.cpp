@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "game/Actions/SkillEffects.h"
+#include "game/Actions/Strikes/SkillEffects.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1 << 12)) return 0;

@@ -7,8 +7,8 @@
 
 #include "base/Storage/EStorageStream.h"
 #include "base/Storage/EStream.h"
-#include "game/App/Core.h"
-#include "game/Settings/ResourcePacks.h"
+#include "game/App/Engine/Core.h"
+#include "game/Settings/System/ResourcePacks.h"
 #include "render/Effects/REParticles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "fuzz/FuzzArchive.h"
-#include "game/Settings/TargetPriorities.h"
+#include "game/Settings/Records/TargetPriorities.h"
 #include "kz/Entity/KZEntity.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // them: the model link a physics object names its collision model through
 // (a model link). So far its class identity; its own fields come with the
 // physics objects. The physics materials and their library are game settings
-// (game/Settings/PhysicsSettings.h).
+// (game/Settings/System/PhysicsSettings.h).
 #pragma once
 
 #include "render/Models/REModelLinks.h"

@@ -26,6 +26,11 @@ stage() { # name: ends the stage that ran since the last call
 ./scripts/setup.sh
 stage setup
 
+# Every include runs downward: the layers' links and the inner folders' order.
+python3 scripts/tests/test_check_layers.py
+python3 scripts/check-layers.py
+stage layering
+
 # The compiler cache keys paths relative to the checkout, so a fresh clone in
 # another folder (as CI makes) finds what an earlier run compiled.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1

@@ -26,8 +26,8 @@
 #include "base/Storage/EStream.h"
 #include "base/System/EBaseLibrary.h"
 #include "game/Camera/CameraResources.h"
-#include "game/Settings/MapResources.h"
-#include "game/Settings/ResourceManager.h"
+#include "game/Settings/Maps/MapResources.h"
+#include "game/Settings/System/ResourceManager.h"
 #include "kz/Core/KZMapFile.h"
 #include "kz/Core/KZModule.h"
 #include "kz/Core/KZResourcePack.h"
@@ -137,6 +137,7 @@ constexpr const char* kHelp =
     "  library FILE --name NAME [--resource NAME=TEXT]...   writes a library (.clb)\n"
     "  map FILE [--width N] [--depth N] [--cameras]         writes an empty game map (.vmp); --cameras\n"
     "                           places the sample's camera settings, sequence and rail\n"
+    "      --next-walk-plane-id N   the map's next walk-plane id (a test of the loader)\n"
     "  save FILE [--name TEXT] [--value N]                  writes a save game (.vsg)\n"
     "  maplist FILE [MAP]...    writes a multiplayer map list: one map file name a line\n"
     "  shaders FILE [--name NAME] --sources HOSTDIR...   builds the programs of each\n"
@@ -427,6 +428,7 @@ int WriteMap(const Args& args) {
   if (args.size() < 2) return Fail("map: no file given");
   const std::string path = EnginePath(args[1]);
   int32_t width = 64, depth = 64;
+  std::string nextWalkPlaneId;
   bool cameras = false;
   Options options(args, 2);
   for (std::string option, value; options.Next(&option);) {
@@ -439,6 +441,8 @@ int WriteMap(const Args& args) {
       width = std::atoi(value.c_str());
     } else if (option == "--depth") {
       depth = std::atoi(value.c_str());
+    } else if (option == "--next-walk-plane-id") {
+      nextWalkPlaneId = value;
     } else {
       return Fail("map: unknown option " + option);
     }
@@ -448,6 +452,8 @@ int WriteMap(const Args& args) {
   ref.Adopt(map);
   map->Create(width, depth);
   if (cameras) PlaceSampleCameras(map, width, depth);
+  if (!nextWalkPlaneId.empty())
+    map->nextWalkPlaneId = static_cast<int32_t>(std::strtoll(nextWalkPlaneId.c_str(), nullptr, 10));
   map->SetFileName(path.c_str());
   MakeFolderOf(path);
   if (SaveMapFile(map, path.c_str()) != 0) return Fail("map: cannot write " + path);

@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
+#include "base/Object/EClassAudit.h"
 #include "base/Text/EString.h"
 
 void InitNotifyMessage(TENotifyMessage* message) { *message = TENotifyMessage{}; }
@@ -69,8 +71,32 @@ bool WalksTo(uint32_t classId, uint32_t ancestorId) {
 
 }  // namespace
 
+namespace {
+
+bool g_auditRegistrations = false;
+
+std::vector<uint32_t>& Refused() {
+  static auto* refused = new std::vector<uint32_t>();
+  return *refused;
+}
+
+}  // namespace
+
 HRESULT RegisterObjectClass(uint32_t classId, uint32_t baseClassId, TECreatorFn creator) {
-  return Registry().emplace(classId, RegistryEntry{baseClassId, creator}).second ? S_OK : E_FAIL;
+  if (Registry().emplace(classId, RegistryEntry{baseClassId, creator}).second) return S_OK;
+  if (g_auditRegistrations) Refused().push_back(classId);
+  return E_FAIL;
+}
+
+void SetClassRegistrationAudit(bool on) {
+  g_auditRegistrations = on;
+  if (on) Refused().clear();
+}
+
+int32_t RefusedClassRegistrationCount() { return static_cast<int32_t>(Refused().size()); }
+
+uint32_t RefusedClassRegistrationAt(int32_t index) {
+  return index >= 0 && index < RefusedClassRegistrationCount() ? Refused()[static_cast<size_t>(index)] : 0;
 }
 
 HRESULT GetBaseClassId(uint32_t classId, uint32_t* baseClassId) {

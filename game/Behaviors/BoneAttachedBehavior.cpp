@@ -1,7 +1,7 @@
 #include "game/Behaviors/BoneAttachedBehavior.h"
 
 #include "game/Behaviors/ThrownBehavior.h"
-#include "game/Characters/Character.h"
+#include "game/Characters/Core/Character.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"

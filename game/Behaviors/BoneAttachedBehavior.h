@@ -9,7 +9,7 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Characters/CharacterBehaviorControl.h"
+#include "game/Characters/Core/CharacterBehaviorControl.h"
 
 class TCActionR;
 class TKZEntity;

@@ -1,6 +1,6 @@
 #include "game/Behaviors/ThrownBehavior.h"
 
-#include "game/Characters/Character.h"
+#include "game/Characters/Core/Character.h"
 
 int32_t StartThrownAction(TCharacterE* character, const TCLaunchRecord& launch) {
   if (!character) return -1;

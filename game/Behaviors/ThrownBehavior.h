@@ -6,8 +6,8 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Characters/CharacterBehaviorControl.h"
-#include "game/Characters/CharacterStarters.h"
+#include "game/Characters/Core/CharacterBehaviorControl.h"
+#include "game/Characters/Movement/CharacterStarters.h"
 
 class TThrownB : public TCBehavior {
   TE_CLASS_INFO(TThrownB, TCBehavior, 0x46bca6)

@@ -7,9 +7,9 @@
 #include "game/Camera/CameraResources.h"
 #include "game/Camera/FollowCamera.h"
 #include "game/Camera/ManualCameras.h"
-#include "game/Settings/ControlSettings.h"
-#include "game/Settings/ResourceManager.h"
-#include "game/Settings/ResourcePacks.h"
+#include "game/Settings/System/ControlSettings.h"
+#include "game/Settings/System/ResourceManager.h"
+#include "game/Settings/System/ResourcePacks.h"
 #include "kz/Core/KZCore.h"
 #include "kz/World/KZWorld.h"
 

@@ -16,7 +16,7 @@
 #include "base/Object/EObjectList.h"
 #include "game/Camera/CameraShake.h"
 #include "game/Camera/ScriptedCameras.h"
-#include "game/Settings/CameraProfiles.h"
+#include "game/Settings/Records/CameraProfiles.h"
 
 class TCamera;
 class TCameraRS;

@@ -7,7 +7,7 @@
 #include "base/Storage/EStorageStream.h"
 #include "game/Camera/CameraMath.h"
 #include "game/Camera/ScriptedCameras.h"
-#include "game/Settings/ResourceManager.h"
+#include "game/Settings/System/ResourceManager.h"
 #include "kz/Script/KZScriptManager.h"
 #include "kz/World/KZWorld.h"
 

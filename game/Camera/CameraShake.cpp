@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "base/Math/ERandom.h"
-#include "game/Settings/CameraProfiles.h"
+#include "game/Settings/Records/CameraProfiles.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "game/Camera/CameraManager.h"
 #include "game/Camera/CameraMath.h"
 #include "game/Entity/LocalImage.h"
-#include "game/Settings/CameraProfiles.h"
-#include "game/Settings/ControlSettings.h"
+#include "game/Settings/Records/CameraProfiles.h"
+#include "game/Settings/System/ControlSettings.h"
 #include "kz/Grid/KZNodeManager.h"
 #include "kz/World/KZScene.h"
 

@@ -14,7 +14,7 @@
 #include "base/Object/EObject.h"
 #include "base/Text/EString.h"
 #include "game/Camera/Camera.h"
-#include "game/Settings/CameraProfiles.h"
+#include "game/Settings/Records/CameraProfiles.h"
 #include "render/Scene/RELineList.h"
 
 class TCameraItemMR;

@@ -14,7 +14,7 @@
 
 #include "base/Math/EMath.h"
 #include "base/Text/EString.h"
-#include "game/Settings/CampaignData.h"
+#include "game/Settings/Campaign/CampaignData.h"
 #include "kz/Core/KZSimulation.h"
 #include "render/Device/REFrustumRecord.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/Object/EObject.h"
-#include "game/Characters/Speech.h"
+#include "game/Characters/View/Speech.h"
 
 class TKZEntity;
 class TKZWorld;

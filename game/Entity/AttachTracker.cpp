@@ -7,6 +7,7 @@
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/System/EDebug.h"
+#include "base/System/EHooks.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
 #include "kz/Entity/KZEntity.h"
@@ -56,6 +57,7 @@ int32_t MinionTypeOf(TKZEntity* entity) {
 }  // namespace
 
 void SetAttachMinionServices(const TAttachMinionServices& services) { gMinionServices = services; }
+VT_HOOK("SetAttachMinionServices", IsSetRecord(gMinionServices))
 
 TAttachTrackerParentE* GetParentTracker(TKZEntity* entity) {
   if (!entity || !entity->IsKindOf(TLocalEntity::kClassId)) return nullptr;

@@ -6,6 +6,7 @@
 #include "base/Storage/EStorageKeep.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/System/EDebug.h"
+#include "base/System/EHooks.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZEntityResource.h"
 
@@ -110,6 +111,7 @@ void AliasProperty(TEPropertyAnswer& answer, const char* name, const char* descr
 }  // namespace
 
 void SetEntityFilterServices(const TEntityFilterServices& services) { g_services = services; }
+VT_HOOK("SetEntityFilterServices", IsSetRecord(g_services))
 
 bool CombineFilterVerdict(int32_t result, bool allOperator, int32_t* verdict) {
   if (result == TEntityFilter::kNothingTested) return true;

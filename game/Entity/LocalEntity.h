@@ -29,6 +29,7 @@ class TKZMotionInfo;
 class TLifeTrackerE;
 class TLifeTrackerR;
 class TLocalEntity;
+class TTransportableMagnetInterface;
 class TPerceptionManager;
 class TREModelResource;
 class TKZMoveTargetList;
@@ -477,6 +478,9 @@ class TLocalEntity : public TKZLocalEntity {
   virtual int32_t GetPlayerVisibilityMode();
   virtual void OnEnabled() { enabled = 1; }
   virtual void OnDisabled() { enabled = 0; }
+  // A magnet's interface for transportables (while it is active); none for
+  // other entities.
+  virtual TTransportableMagnetInterface* GetTransportableMagnetInterface() { return nullptr; }
   virtual int32_t GetSignificance(int32_t* out);
   virtual bool CanJump() { return false; }
   virtual bool CanLongJump() { return false; }

@@ -1,5 +1,7 @@
 #include "game/Entity/WornItems.h"
 
+#include "base/System/EHooks.h"
+
 namespace {
 
 TWornItemLookup g_lookup = nullptr;
@@ -9,6 +11,7 @@ TCarriedItemOperations g_carried;
 }  // namespace
 
 void SetWornItemLookup(TWornItemLookup lookup) { g_lookup = lookup; }
+VT_HOOK("SetWornItemLookup", g_lookup != nullptr)
 TWornItemLookup GetWornItemLookup() { return g_lookup; }
 void SetCarriedItemOperations(const TCarriedItemOperations& operations) { g_carried = operations; }
 const TCarriedItemOperations& GetCarriedItemOperations() { return g_carried; }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/Storage/EObjectCopy.h"
+#include "base/System/EHooks.h"
 #include "game/Entity/EntityFilter.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Grid/GoalNodes.h"
@@ -243,6 +244,7 @@ TWorldGoalRecordsLookup g_goalRecordsLookup = nullptr;
 }  // namespace
 
 void SetWorldGoalRecordsLookup(TWorldGoalRecordsLookup lookup) { g_goalRecordsLookup = lookup; }
+VT_HOOK("SetWorldGoalRecordsLookup", g_goalRecordsLookup != nullptr)
 
 TWorldGoalRecords GetWorldGoalRecords(TKZWorld* world) {
   return g_goalRecordsLookup && world ? g_goalRecordsLookup(world) : TWorldGoalRecords{};

@@ -2,7 +2,7 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
-#include "game/Characters/Character.h"
+#include "game/Characters/Core/Character.h"
 #include "game/Entity/WornItems.h"
 #include "render/Models/REModelResource.h"
 

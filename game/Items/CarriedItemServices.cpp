@@ -1,16 +1,18 @@
 // What characters ask of the items they carry, drop, throw and pick up,
 // answered by the item classes (installed with the item class table).
-#include "game/Characters/Avatar.h"
-#include "game/Characters/Character.h"
-#include "game/Characters/CharacterServices.h"
+#include "game/Characters/Avatar/Avatar.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Core/CharacterServices.h"
 #include "game/Entity/WornItems.h"
 #include "game/Items/Armour.h"
 #include "game/Items/Flags.h"
 #include "game/Items/ItemClasses.h"
+#include "game/Items/ItemReceivers.h"
+#include "game/Items/Item.h"
 #include "game/Items/Weapons.h"
-#include "game/Settings/CampaignRecords.h"
-#include "game/Settings/ResourceManager.h"
-#include "game/Settings/ResourcePacks.h"
+#include "game/Settings/Records/CampaignRecords.h"
+#include "game/Settings/System/ResourceManager.h"
+#include "game/Settings/System/ResourcePacks.h"
 #include "kz/World/KZWorld.h"
 
 namespace {
@@ -95,7 +97,48 @@ bool GetCarryingOffset(TKZEntity* entity, TEMatrix4x4* out) {
 
 }  // namespace
 
+namespace {
+
+// What the items ask of the characters that carry them: an avatar's
+// equipment colour, and a character's item list for items that put
+// themselves into it (the borrowed appearance of a carrier comes with the
+// minion entity).
+bool AvatarEquipmentColour(TKZEntity* carrier, uint32_t* colour) {
+  if (!carrier || !carrier->IsKindOf(TAvatarE::kClassId)) return false;
+  *colour = static_cast<TAvatarE*>(carrier)->look.itemColor;
+  return true;
+}
+
+TCharacterE* CarrierAsCharacter(TKZEntity* entity) {
+  return entity && entity->IsKindOf(TCharacterE::kClassId) ? static_cast<TCharacterE*>(entity) : nullptr;
+}
+
+int32_t AddCarriedItem(TKZEntity* character, TKZEntity* item) {
+  TCharacterE* holder = CarrierAsCharacter(character);
+  return holder ? holder->items.AddItem(item) : -1;
+}
+
+int32_t EquipCarriedItem(TKZEntity* character, int32_t index) {
+  TCharacterE* holder = CarrierAsCharacter(character);
+  return holder ? holder->items.EquipItem(index) : -1;
+}
+
+int32_t RemoveCarriedItem(TKZEntity* character, TKZEntity* item) {
+  TCharacterE* holder = CarrierAsCharacter(character);
+  return holder ? holder->items.RemoveItem(item) : -1;
+}
+
+}  // namespace
+
 void RegisterCarriedItemServices() {
+  TItemCarrierServices carrier;
+  carrier.getAvatarColour = &AvatarEquipmentColour;
+  SetItemCarrierServices(carrier);
+  TItemContainerServices container;
+  container.addItem = &AddCarriedItem;
+  container.equipItem = &EquipCarriedItem;
+  container.removeItem = &RemoveCarriedItem;
+  SetItemContainerServices(container);
   TCarriedItemOperations operations;
   operations.getState = &GetState;
   operations.setState = &SetState;

@@ -10,6 +10,7 @@
 #include "base/Object/EProperty.h"
 #include "base/Resource/ELibrary.h"
 #include "base/Storage/EStorageStream.h"
+#include "base/System/EHooks.h"
 #include "game/Entity/AmbientEffectRequest.h"
 #include "game/Items/ItemReceivers.h"
 #include "kz/Entity/KZEntityManager.h"
@@ -68,6 +69,7 @@ void OnProximityEntity(TKZLocalEntity* entity, void* user) {
 }  // namespace
 
 void SetExplosiveAreaDamageDealer(TExplosiveAreaDamageDealer dealer) { g_areaDamageDealer = dealer; }
+VT_HOOK("SetExplosiveAreaDamageDealer", g_areaDamageDealer != nullptr)
 
 // --- Resource -----------------------------------------------------------------------------------
 
@@ -425,7 +427,10 @@ void LightFuse(TExplosiveIE* bomb, TFuseLighting kind, TKZEntity* igniter) {
     bomb->igniter = igniter;
   if (!res || (kind == TFuseLighting::kChain && !res->canChain)) return;
   const float r = RandomUnit();
-  const float chainTime = res->chainTriggerTime + (2.0f * r - 0.5f) * res->chainVariation;
+  // The times come from packs: the fuse stays finite and not negative.
+  float chainTime = res->chainTriggerTime + (2.0f * r - 0.5f) * res->chainVariation;
+  if (!(chainTime >= 0.0f)) chainTime = 0.0f;
+  if (chainTime > std::numeric_limits<float>::max()) chainTime = std::numeric_limits<float>::max();
   if (bomb->lit) {
     if (kind == TFuseLighting::kChain) bomb->remaining = std::min(bomb->remaining, chainTime);
     return;

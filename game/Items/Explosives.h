@@ -9,7 +9,7 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Characters/CharacterSubResources.h"
+#include "game/Characters/Resources/CharacterSubResources.h"
 #include "game/Entity/Damage.h"
 #include "game/Entity/EntityFilter.h"
 #include "game/Entity/LifeTracker.h"

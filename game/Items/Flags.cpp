@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "base/Math/ERandom.h"
-#include "game/Characters/Character.h"
-#include "game/Characters/CharacterImage.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/View/CharacterImage.h"
 #include "game/Items/ItemReceivers.h"
 #include "kz/Entity/KZImage.h"
 #include "render/Models/REModelResource.h"

@@ -1,4 +1,5 @@
 #include "game/Items/Item.h"
+#include "base/System/EHooks.h"
 #include "game/Entity/WornItems.h"
 
 #include <cmath>
@@ -11,8 +12,8 @@
 #include "game/Entity/AttachTracker.h"
 #include "game/Entity/LocalImage.h"
 #include "game/Items/ItemView.h"
-#include "game/Settings/ResourceManager.h"
-#include "game/Settings/ResourcePacks.h"
+#include "game/Settings/System/ResourceManager.h"
+#include "game/Settings/System/ResourcePacks.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Grid/KZMoveLists.h"
 #include "kz/Entity/KZOctreeGrid.h"
@@ -52,6 +53,7 @@ int64_t BlinkMicroseconds(float seconds) {
 // --- Carrier and spawner services -------------------------------------------------
 
 void SetItemCarrierServices(const TItemCarrierServices& services) { g_carrierServices = services; }
+VT_HOOK("SetItemCarrierServices", IsSetRecord(g_carrierServices))
 const TItemCarrierServices& GetItemCarrierServices() { return g_carrierServices; }
 
 bool CarrierShowsBorrowedAppearance(TKZEntity* carrier) {
@@ -59,6 +61,7 @@ bool CarrierShowsBorrowedAppearance(TKZEntity* carrier) {
 }
 
 void SetItemSpawnerServices(const TItemSpawnerServices& services) { g_spawnerServices = services; }
+VT_HOOK("SetItemSpawnerServices", IsSetRecord(g_spawnerServices))
 
 // --- TItemR -------------------------------------------------------------------------
 

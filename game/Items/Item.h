@@ -11,7 +11,7 @@
 
 #include "game/Entity/ItemLink.h"
 #include "game/Entity/LocalEntity.h"
-#include "game/Settings/TargetPriorities.h"
+#include "game/Settings/Records/TargetPriorities.h"
 #include "render/Models/REModelLinks.h"
 #include "sound/Multimedia.h"
 

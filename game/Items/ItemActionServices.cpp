@@ -3,7 +3,7 @@
 // food, and the receipts of a player for a given item.
 #include "game/Entity/ItemActionServices.h"
 
-#include "game/Characters/Character.h"
+#include "game/Characters/Core/Character.h"
 #include "game/Items/ItemClasses.h"
 #include "game/Items/ItemReceivers.h"
 

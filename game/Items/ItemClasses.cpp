@@ -90,6 +90,7 @@ void RegisterItemClassTable() {
   RegisterWeaponServices();
   RegisterCarriedItemServices();
   RegisterItemActionServices();
+  RegisterCampaignItemServices();
 }
 
 // --- The projectile family, in its registration order ------------------------------

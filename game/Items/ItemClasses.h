@@ -35,6 +35,9 @@ void RegisterItemClassTable();
 void RegisterCarriedItemServices();
 // The item actions' answers (game/Entity/ItemActionServices.h).
 void RegisterItemActionServices();
+// What a campaign world asks of the item resources (lookup by id, the forge
+// search, spawning with values); see CampaignItems.cpp.
+void RegisterCampaignItemServices();
 
 // The avatar's item questions (its stored items, plunder drop); the carried
 // item services install them.

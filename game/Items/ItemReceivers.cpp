@@ -1,5 +1,7 @@
 #include "game/Items/ItemReceivers.h"
 
+#include "base/System/EHooks.h"
+
 namespace {
 
 TItemPlayerServices g_playerServices;
@@ -8,8 +10,10 @@ TItemContainerServices g_containerServices;
 }  // namespace
 
 void SetItemPlayerServices(const TItemPlayerServices& services) { g_playerServices = services; }
+VT_HOOK("SetItemPlayerServices", IsSetRecord(g_playerServices))
 const TItemPlayerServices& GetItemPlayerServices() { return g_playerServices; }
 void SetItemContainerServices(const TItemContainerServices& services) { g_containerServices = services; }
+VT_HOOK("SetItemContainerServices", IsSetRecord(g_containerServices))
 const TItemContainerServices& GetItemContainerServices() { return g_containerServices; }
 
 TKZEntity* PlayerOfCharacter(TKZEntity* character) {

@@ -4,8 +4,8 @@
 #include "base/Resource/EResource.h"
 #include "game/Items/ForgeItems.h"
 #include "game/Items/Item.h"
-#include "game/Settings/CampaignData.h"
-#include "game/Settings/CampaignWorld.h"
+#include "game/Settings/Campaign/CampaignData.h"
+#include "game/Settings/Campaign/CampaignWorld.h"
 
 void SetItemDataFromItem(TItemE* item, TItemData* record) {
   if (!record) return;

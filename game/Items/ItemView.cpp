@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "game/Characters/CharacterImage.h"
+#include "game/Characters/View/CharacterImage.h"
 #include "game/Items/Item.h"
 #include "kz/Entity/KZOctreeGrid.h"
 #include "kz/World/KZScene.h"

@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Characters/CharacterCombat.h"
+#include "game/Characters/Core/CharacterCombat.h"
 #include "game/Items/Item.h"
 #include "game/Items/ItemView.h"
 #include "kz/World/KZEffectLinks.h"

@@ -6,7 +6,7 @@
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/System/EDebug.h"
-#include "game/Characters/Character.h"
+#include "game/Characters/Core/Character.h"
 #include "game/Entity/AmbientEffectRequest.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Items/ItemReceivers.h"

@@ -4,14 +4,15 @@
 
 #include "base/Math/EMatrix.h"
 #include "base/Math/ERandom.h"
-#include "game/Characters/Character.h"
-#include "game/Characters/CharacterReactions.h"
-#include "game/Characters/CharacterResource.h"
-#include "game/Characters/CharacterServices.h"
+#include "base/System/EHooks.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Combat/CharacterReactions.h"
+#include "game/Characters/Resources/CharacterResource.h"
+#include "game/Characters/Core/CharacterServices.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Items/ProjectileResources.h"
 #include "game/Objects/Objects.h"
-#include "game/Settings/PlayerTower.h"
+#include "game/Settings/Campaign/PlayerTower.h"
 #include "kz/Grid/KZNodeManager.h"
 #include "kz/World/KZWorld.h"
 
@@ -48,6 +49,7 @@ TMassivePE::PlayerTowerLookup g_towerLookup = nullptr;
 }  // namespace
 
 void TMassivePE::SetPlayerTowerLookup(PlayerTowerLookup lookup) { g_towerLookup = lookup; }
+VT_HOOK("TMassivePE::SetPlayerTowerLookup", g_towerLookup != nullptr)
 
 void TMassivePE::GrantMultiKill() {
   if (killCount < kMultiKillCount || !g_towerLookup) return;

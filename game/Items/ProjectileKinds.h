@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Characters/CharacterCombat.h"
+#include "game/Characters/Core/CharacterCombat.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Items/Projectiles.h"
 #include "kz/Entity/KZEntityList.h"

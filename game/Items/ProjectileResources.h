@@ -7,14 +7,14 @@
 #include <cstdint>
 
 #include "game/Camera/ScriptedCameras.h"
-#include "game/Characters/CharacterSubResources.h"
+#include "game/Characters/Resources/CharacterSubResources.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Entity/EffectResources.h"
 #include "game/Entity/EntityFilter.h"
 #include "game/Entity/ItemLink.h"
 #include "game/Entity/ItemValues.h"
 #include "game/Entity/LocalEntity.h"
-#include "game/Settings/SharedRecords.h"
+#include "game/Settings/Records/SharedRecords.h"
 #include "render/Models/REModelLinks.h"
 #include "sound/Multimedia.h"
 

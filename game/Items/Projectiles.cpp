@@ -1,18 +1,21 @@
 // Launch and flight of the projectile.
 #include "game/Items/Projectiles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "base/Math/EMatrix.h"
 #include "base/Math/ERandom.h"
 #include "base/System/EDebug.h"
-#include "game/Characters/Character.h"
+#include "base/System/EHooks.h"
+#include "game/Characters/Core/Character.h"
 #include "game/Items/ProjectileResources.h"
 #include "game/Items/ProjectileView.h"
 #include "kz/Entity/KZEOctree.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Terrain/KZTerrain.h"
+#include "kz/World/KZAnnouncement.h"
 #include "kz/World/KZWorld.h"
 #include "render/Models/REModelResource.h"
 
@@ -139,6 +142,7 @@ float DamageTotal(const TDamageValues& values) {
 // --- TProjectileE ---------------------------------------------------------------------
 
 void TProjectileE::SetAreaDamageDealer(AreaDamageDealer dealer) { g_projectilesAreaDamageDealer = dealer; }
+VT_HOOK("TProjectileE::SetAreaDamageDealer", g_projectilesAreaDamageDealer != nullptr)
 TProjectileE::AreaDamageDealer TProjectileE::GetAreaDamageDealer() { return g_projectilesAreaDamageDealer; }
 
 TProjectileE::TProjectileE() {
@@ -371,10 +375,14 @@ void TProjectileE::RemoveFromWorld() {
 
 // --- Fade -----------------------------------------------------------------------------
 
+// Delay and duration come from packs: NaN and negative values count as 0,
+// huge ones saturate.
 void TProjectileE::StartFade(float delaySeconds, float durationSeconds) {
   if (fading) return;
-  fadeStart = GetEntityWorldTime() + static_cast<int64_t>(static_cast<double>(delaySeconds) * 1000000.0);
-  fadeEnd = fadeStart + static_cast<int64_t>(static_cast<double>(durationSeconds) * 1000000.0);
+  const int64_t delay = std::max<int64_t>(0, MicrosecondsFromSeconds(delaySeconds));
+  const int64_t duration = std::max<int64_t>(0, MicrosecondsFromSeconds(durationSeconds));
+  fadeStart = AddMicrosecondsSaturated(GetEntityWorldTime(), delay);
+  fadeEnd = AddMicrosecondsSaturated(fadeStart, duration);
   fading = 1;
 }
 

@@ -4,7 +4,7 @@
 #include "base/Object/EProperty.h"
 #include "base/Resource/ELibrary.h"
 #include "base/Storage/EStorageStream.h"
-#include "game/Characters/Character.h"
+#include "game/Characters/Core/Character.h"
 #include "game/Entity/WornItems.h"
 #include "game/Items/ItemReceivers.h"
 #include "game/Items/Weapons.h"

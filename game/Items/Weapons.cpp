@@ -5,7 +5,7 @@
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/System/EDebug.h"
-#include "game/Characters/Character.h"
+#include "game/Characters/Core/Character.h"
 #include "game/Entity/LocalImage.h"
 #include "game/Entity/WornItems.h"
 #include "game/Items/Armour.h"

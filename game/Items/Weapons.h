@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "base/Text/ELocalizedString.h"
-#include "game/Characters/CharacterSubResources.h"
+#include "game/Characters/Resources/CharacterSubResources.h"
 #include "game/Entity/EffectResources.h"
 #include "game/Items/Item.h"
 #include "game/Items/ItemView.h"

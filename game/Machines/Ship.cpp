@@ -1,5 +1,7 @@
 #include "game/Machines/Ship.h"
 
+#include "base/System/EHooks.h"
+
 namespace {
 
 TShipOE::CrewStrikeFn crewStrike = nullptr;
@@ -7,6 +9,7 @@ TShipOE::CrewStrikeFn crewStrike = nullptr;
 }  // namespace
 
 void TShipOE::SetCrewStrike(CrewStrikeFn strike) { crewStrike = strike; }
+VT_HOOK("TShipOE::SetCrewStrike", crewStrike != nullptr)
 
 void TShipOE::StartBoost() {
   boost = 1;

@@ -4,8 +4,8 @@
 
 #include "render/Resources/RETextureResource.h"
 #include "base/System/EDebug.h"
-#include "game/App/MouseInputControl.h"
-#include "game/App/VideoPlayer.h"
+#include "game/App/Client/MouseInputControl.h"
+#include "game/App/Display/VideoPlayer.h"
 #include "game/PC/PCSettings.h"
 #include "game/PC/WinMain.h"
 #include "input/PCInputManager.h"

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "base/Text/EString.h"
-#include "game/App/RenderDisplay.h"
+#include "game/App/Display/RenderDisplay.h"
 #include "game/PC/PCSettings.h"
 #include "platform/Window.h"
 

@@ -502,8 +502,12 @@ int32_t WinMain(void* /*instance*/, void* /*previousInstance*/, const char* comm
     if (!scriptRead) display.RequestExitFlag();
     if (matchOptions.role != TKZNetMatchOptions::kNone) {
       std::vector<TKZNetScriptEntry> script;
-      if (!LoadMatchScript(matchOptions.scriptPath, &script)) display.RequestExitFlag();
-      driver = std::make_unique<TKZNetMatchDriver>(GetNetworkControlThread(), matchOptions, std::move(script));
+      if (LoadMatchScript(matchOptions.scriptPath, &script)) {
+        driver = std::make_unique<TKZNetMatchDriver>(GetNetworkControlThread(), matchOptions, std::move(script));
+      } else {
+        display.RequestExitFlag();
+        exitCode = kNetScriptFailedExitCode;
+      }
     }
     RunFrameLoop(&display, driver.get());
     if (driver && !matchOptions.logPath.empty() && !driver->WriteLog(matchOptions.logPath))
@@ -512,11 +516,12 @@ int32_t WinMain(void* /*instance*/, void* /*previousInstance*/, const char* comm
       ProgramMessage("the other player left before the match's first tick; no match was played");
       exitCode = kNetMatchNotPlayedExitCode;
     }
-    driver.reset();
     DebugPrintf("Exit requested after %lld frames; shutting down", kDebugInfo,
                 static_cast<long long>(plat::FrameCount()));
     DrainDebugMessages();
     display.TRenderDisplay::StopGame();
+    // The match's ticks stop closing with the game; the driver goes after.
+    driver.reset();
     RemoveKeyboardHook();
     display.TRenderDisplay::Shutdown();
     // A boot that could not go on ended the run: its code, and which file

@@ -21,7 +21,7 @@ inline constexpr const char* kLogFileName = "log.txt";
 // initialises, runs frames until the display asks to exit, shuts everything
 // down. 0 after a run or for a second copy; -1 when initialisation failed
 // (a missing settings file, said on stderr; any other failure shows the
-// localised display error first); a kBootFailure code (game/App/RenderDisplay.h)
+// localised display error first); a kBootFailure code (game/App/Display/RenderDisplay.h)
 // when the boot could not go on, said on stderr with the file and the reason.
 // The command line may carry "--close-after-frames N" (see platform/Window.h),
 // "--map NAME" and the match driver's options (kz/Network/KZNetMatchDriver.h):

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "game/Player/PlayerControl.h"
-#include "game/Settings/ControlSettings.h"
+#include "game/Settings/System/ControlSettings.h"
 #include "kz/Entity/KZLocalEntity.h"
 #include "kz/Grid/KZWalkPlane.h"
 #include "kz/Grid/KZNodeManager.h"

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "game/Characters/LookAtTargets.h"
-#include "game/Characters/Mounting.h"
-#include "game/Settings/Statistics.h"
+#include "game/Characters/Animation/LookAtTargets.h"
+#include "game/Characters/Items/Mounting.h"
+#include "game/Settings/Records/Statistics.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "kz/World/KZWorld.h"
 

@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/Characters/Character.h"
+#include "game/Characters/Core/Character.h"
 #include "game/Player/PlayerControl.h"
-#include "game/Settings/Game.h"
-#include "game/Settings/PlayerTower.h"
+#include "game/Settings/Campaign/Game.h"
+#include "game/Settings/Campaign/PlayerTower.h"
 #include "render/Geometry/REGeometry.h"
 
 class TPlayerE : public TGroupE {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/Storage/EObjectCopy.h"
+#include "base/System/EHooks.h"
 #include "game/Commands/ClientCommands.h"
 #include "game/Player/Player.h"
 #include "kz/Core/KZSimulation.h"
@@ -18,6 +19,7 @@ bool IsMinionKind(int32_t kind) { return kind == 1 || kind == 2 || kind == 4 || 
 }  // namespace
 
 void SetCutSceneInputSink(CutSceneInputSink sink) { g_cutSceneInputSink = sink; }
+VT_HOOK("SetCutSceneInputSink", g_cutSceneInputSink != nullptr)
 
 bool IsUsableFrustum(const TREFrustumRecord& record) {
   if (!IsFinite(record.position) || !IsFinite(record.forward) || !IsFinite(record.up) || !IsFinite(record.right))

@@ -1,6 +1,6 @@
 #include "game/Player/PlayerSpells.h"
 
-#include "game/Settings/ResourceManager.h"
+#include "game/Settings/System/ResourceManager.h"
 
 int32_t TPlayerSpellSettingsLibrary::ResolveLinks(TResourceManager* manager) {
   ReleaseLinks();

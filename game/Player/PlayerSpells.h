@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Settings/ResourceSettings.h"
+#include "game/Settings/System/ResourceSettings.h"
 
 class TPlayerSpellSettingsLibrary : public TSettingsGroup {
   TE_CLASS_INFO_WITH_BASE_ID(TPlayerSpellSettingsLibrary, TSettingsGroup, 0x46bcbc, TEObject::kClassId)

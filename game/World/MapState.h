@@ -1,3 +1,3 @@
 // The game's map state lives with the game's map classes.
 #pragma once
-#include "game/Settings/MapState.h"
+#include "game/Settings/Maps/MapState.h"

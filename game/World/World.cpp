@@ -1,24 +1,24 @@
 #include "game/World/World.h"
 
-#include "game/Characters/FootprintSessionController.h"
+#include "game/Characters/Movement/FootprintSessionController.h"
 
 #include <cstdio>
 
 #include "game/Grid/GoalData.h"
 #include "game/Grid/GoalSearch.h"
-#include "game/Settings/ResourceManager.h"
-#include "game/Settings/ResourcePacks.h"
+#include "game/Settings/System/ResourceManager.h"
+#include "game/Settings/System/ResourcePacks.h"
 #include "game/Grid/MoveFinder.h"
-#include "game/Settings/Map.h"
-#include "game/Actions/ChampionActions.h"
-#include "game/Actions/OneShotActions.h"
-#include "game/Actions/ThrowActions.h"
-#include "game/Actions/WhirlwindActions.h"
+#include "game/Settings/Maps/Map.h"
+#include "game/Actions/Creatures/ChampionActions.h"
+#include "game/Actions/Strikes/OneShotActions.h"
+#include "game/Actions/Postures/ThrowActions.h"
+#include "game/Actions/Charges/WhirlwindActions.h"
 #include "game/World/AreaDamage.h"
-#include "game/Settings/MapList.h"
-#include "game/Settings/Sides.h"
-#include "game/Characters/Character.h"
-#include "game/Characters/Mounting.h"
+#include "game/Settings/Multiplayer/MapList.h"
+#include "game/Settings/Maps/Sides.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Items/Mounting.h"
 #include "game/Machines/Ship.h"
 #include "game/Player/Player.h"
 #include "kz/Core/KZCore.h"
@@ -662,6 +662,13 @@ bool WorldAiEnabled(TKZWorld* world) {
   return !game || game->aiEnabled != 0;
 }
 
+// A map transition started or deferred holds the world still: trigger
+// actions wait for it to pass.
+bool WorldInTransition(TKZWorld* world) {
+  auto* game = dynamic_cast<TWorld*>(world);
+  return game && (game->transitionStarted || game->transitionDeferred);
+}
+
 // A minion leaving through a gate goes into its player's tower.
 void StoreTeleportedMinion(TCharacterE* minion) {
   if (!minion->IsKindOf(TMinionE::kClassId)) return;
@@ -674,6 +681,9 @@ void StoreTeleportedMinion(TCharacterE* minion) {
 void InstallWorldServices() {
   TCDeadAE::SetSpeechStop(&StopSpeechNearDeath);
   TCTeleportOutAE::SetMinionStore(&StoreTeleportedMinion);
+  TCTriggerAE::SetWorldBlockTest(&WorldInTransition);
+  // The characters' states join the out-of-sync check of an online match.
+  SetNetStateRecorder(&RecordNetworkedEntityState);
   TCharacterE::SetVisibilityTest(&AnyPlayerSeesCharacter);
   TCharacterE::SetAiSwitchTest(&WorldAiEnabled);
   TCharacterE::SetFirstPlayerCharacterLookup(&FirstPlayerCharacter);

@@ -19,8 +19,9 @@
 #include "base/Object/EObjectList.h"
 #include "base/System/EThread.h"
 #include "base/Text/EString.h"
-#include "game/Characters/FootprintSessionController.h"
-#include "game/Settings/CampaignData.h"
+#include "game/Characters/Movement/FootprintSessionController.h"
+#include "game/Settings/Campaign/CampaignData.h"
+#include "game/Settings/Campaign/CampaignWorld.h"
 #include "game/CutScene/CutScene.h"
 #include "game/Entity/Perception.h"
 #include "game/World/Selections.h"
@@ -94,7 +95,7 @@ struct TCutSceneRequest {
   int32_t startValue = -1;
 };
 
-class TWorld : public TKZWorld {
+class TWorld : public TKZWorld, public ICampaignWorld {
   TE_CLASS_INFO(TWorld, TKZWorld, 0x460002)
 
  public:
@@ -214,6 +215,40 @@ class TWorld : public TKZWorld {
   TEObjectList playerTable;    // TPlayerTableEntry only
   TEObjectList questMarkers;   // the markers of the quest the player follows
   bool collectingQuestMarkers = false;
+
+  // --- The campaign's questions (CampaignWorld.cpp) --------------------------------
+  // Items come from the resource manager's item list through the item
+  // family; the other answers wait for their subsystems and find nothing.
+  TGameplayRS* GetGameplaySettings() override;
+  void GetMinionNameCounts(TMinionNameCounts* out) override;
+  const TLoadingWindowSettings* GetLoadingWindowSettings() override { return nullptr; }
+  TQuestSettingsList* GetMapQuests() override { return nullptr; }
+  bool GetCurrentLocation(TLocationData* out) override;
+  bool IsMultiplayer() override;
+  float GetSessionTimer() override { return 0.0f; }
+  void SendPlayerImageCommand(int32_t, const void*, int32_t) override {}
+  void RaiseAchievement(int32_t, bool) override {}
+  void PlaySound(TQuestSound) override {}
+  void RunScript(const TKZScriptData&, const TQuestScriptArgs*) override {}
+  void QueuePlayerViewRefresh() override {}
+  void PostNetworkThreadCommand(int32_t command, const void* data, int32_t size) override;
+  int32_t FillMinionData(TEObject*, TMinionData*) override { return -1; }
+  int32_t SpawnMinion(const TMinionData&, bool, TERef&) override { return -1; }
+  int32_t CreateMinionRecord(int32_t, int32_t, TERef&) override { return -1; }
+  int32_t SpawnCharacterByName(const char*, const char*, TERef&) override { return -1; }
+  void SetMinionNameIndex(TEObject*, int32_t) override {}
+  void SetMinionLevel(TEObject*, int32_t) override {}
+  int32_t GetMinionLevel(TEObject*) override { return 0; }
+  void UpdateAvatarLife() override {}
+  int32_t GetDeathCauseId(int32_t, TEObject*) override { return -1; }
+  int32_t GetFirstPlayerUpgradeLevel(int32_t) override { return -1; }
+  void GetRevivePrice(int32_t* base, int32_t* perLevel) override;
+  int32_t GetSpellUpgradeCost(int32_t, int32_t) override { return 0; }
+  void CountMatchEndOnAvatars() override {}
+  bool FindItemResource(int32_t id, TItemResourceInfo* out) override;
+  int32_t FindForgeableItem(int32_t itemKind, const int32_t minions[4]) override;
+  int32_t SpawnItem(int32_t resourceId, const int32_t values[4], TERef& out) override;
+  bool EquipAvatarItem(int32_t, TEObject*, int32_t[4], int32_t*) override { return false; }
 
   // --- Members (declared order) ----------------------------------------------------
   uint16_t physicsCounter = 0;

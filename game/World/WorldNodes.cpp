@@ -1,6 +1,6 @@
 #include "game/World/WorldNodes.h"
 
-#include "game/Characters/Character.h"
+#include "game/Characters/Core/Character.h"
 #include "game/Components/ForcedSlide.h"
 #include "game/Grid/Footprint.h"
 #include "kz/Grid/KZFootprintSession.h"

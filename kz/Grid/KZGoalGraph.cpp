@@ -12,13 +12,13 @@
 void AddAvoidedEdge(TKZAvoidedEdgeList* list, TKZGoalEdge* edge, int64_t expiry) {
   if (!list || !edge) return;
   for (TKZAvoidedEdge& entry : *list) {
-    if (entry.edge == edge) {
+    if (entry.edge == edge->serial) {
       entry.expiry = expiry;
       return;
     }
   }
   TKZAvoidedEdge entry;
-  entry.edge = edge;
+  entry.edge = edge->serial;
   entry.expiry = expiry;
   list->push_back(entry);
 }
@@ -35,6 +35,7 @@ TKZGoalGraphManager::~TKZGoalGraphManager() {
 int32_t TKZGoalGraphManager::Start(TKZGoalMetaGraph* meta, TKZWorld* world, const TKZGoalCollectionHooks& hooks) {
   world_ = world;
   nodes_ = world ? &world->GetNodeManagerObject() : nullptr;
+  firstHandle_ = HandleCounter();
   meta_ = meta;
   if (meta) {
     meta->ResetGoalGraph(nullptr);  // nothing built before is remembered
@@ -50,6 +51,8 @@ int32_t TKZGoalGraphManager::Start(TKZGoalMetaGraph* meta, TKZWorld* world, cons
 void TKZGoalGraphManager::Stop() {
   pending_.clear();
   finished_.clear();
+  // Every handle issued so far is answered (E_FAIL) from now on.
+  nextHandle_ = firstHandle_ = HandleCounter();
   world_ = nullptr;
   nodes_ = nullptr;
   // The meta objects forget the goal nodes and edges they built.
@@ -77,8 +80,9 @@ TKZGoalRequestHandle TKZGoalGraphManager::QueueRequest(const TKZNode& start, con
                                                        TKZGoalGraphSolution* solution, TKZAvoidedEdgeList* avoided) {
   std::unique_ptr<TKZGoalPathRequest> request(new (std::nothrow) TKZGoalPathRequest);
   if (!request) return 0;
-  request->handle = nextHandle_++;
-  if (nextHandle_ == 0) nextHandle_ = 1;
+  TKZGoalRequestHandle& counter = HandleCounter();
+  if (counter == UINT32_MAX) return 0;  // exhausted: never wraps onto old ones
+  request->handle = counter++;
   request->start = start;
   request->goal = goal;
   request->context = context;
@@ -89,7 +93,12 @@ TKZGoalRequestHandle TKZGoalGraphManager::QueueRequest(const TKZNode& start, con
   return handle;
 }
 
+TKZGoalRequestHandle& TKZGoalGraphManager::HandleCounter() {
+  return world_ ? world_->GetGoalRequestCounter() : nextHandle_;
+}
+
 bool TKZGoalGraphManager::IsRequestPending(TKZGoalRequestHandle handle) const {
+  if (handle != 0 && handle < firstHandle_) return false;
   for (const Finished& entry : finished_)
     if (entry.handle == handle) return false;
   return true;
@@ -140,20 +149,27 @@ int32_t TKZGoalGraphManager::ProcessRequest(TKZGoalPathRequest* request) {
   TKZGoalNode* goal = FindGoalNodeNear(request, request->goal);
   if (!goal) return E_FAIL;
   TKZAvoidedEdgeList* avoided = request->avoided;
+  std::vector<TKZGoalEdge*> edges;  // the entries' edges, in list order
   if (avoided) {
+    // Expired entries go, and so do entries whose edge this graph no longer
+    // has (removed, or built by an earlier run of the map).
     const int64_t now = world_ ? world_->GetCurrentTime() : 0;
-    avoided->erase(std::remove_if(avoided->begin(), avoided->end(),
-                                  [now](const TKZAvoidedEdge& entry) { return entry.expiry <= now || !entry.edge; }),
-                   avoided->end());
-    for (TKZAvoidedEdge& entry : *avoided) {
-      entry.savedEnabled = entry.edge->enabled;
-      entry.edge->enabled = 0;
+    size_t kept = 0;
+    for (const TKZAvoidedEdge& entry : *avoided) {
+      TKZGoalEdge* edge = entry.expiry > now ? graph_.FindEdgeBySerial(entry.edge) : nullptr;
+      if (!edge) continue;
+      (*avoided)[kept++] = entry;
+      edges.push_back(edge);
+    }
+    avoided->resize(kept);
+    for (size_t i = 0; i < edges.size(); ++i) {
+      (*avoided)[i].savedEnabled = edges[i]->enabled;
+      edges[i]->enabled = 0;
     }
   }
   TKZGoalGraphFinder::Limits limits;
   const int32_t code = finder_.FindPath(&limits, request->solution, start, goal, context);
-  if (avoided)
-    for (TKZAvoidedEdge& entry : *avoided) entry.edge->enabled = entry.savedEnabled;
+  for (size_t i = 0; i < edges.size(); ++i) edges[i]->enabled = (*avoided)[i].savedEnabled;
   return code == kPathFound ? 0 : E_FAIL;
 }
 

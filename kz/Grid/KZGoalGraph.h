@@ -6,8 +6,8 @@
 // the search are in KZGoalNodes.h.
 //
 // Simulation thread only. Requests are kept in queueing order and named by
-// handles counted per manager (never reused), so every station answers the
-// same requests in the same order.
+// handles that the world counts (never reused, also across map restarts), so
+// every station answers the same requests in the same order.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -22,9 +22,11 @@ class TKZWorld;
 class TKZNodeManager;
 class TKZMoveFinder;
 
-// An edge a mover avoids until the expiry (world time in microseconds).
+// An edge a mover avoids until the expiry (world time in microseconds). The
+// edge is named by its serial: the graph it belongs to may be rebuilt while
+// the mover keeps the list, and an entry whose edge is gone is dropped.
 struct TKZAvoidedEdge {
-  TKZGoalEdge* edge = nullptr;
+  uint64_t edge = 0;
   int64_t expiry = 0;
   uint8_t savedEnabled = 0;
 };
@@ -68,7 +70,9 @@ class TKZGoalGraphManager : public TEObject {
   // Null handle when out of memory.
   TKZGoalRequestHandle QueueRequest(const TKZNode& start, const TKZNode& goal, TKZGoalSearchSessionInfo* context,
                                     TKZGoalGraphSolution* solution, TKZAvoidedEdgeList* avoided);
-  // True while the handle is not among the finished entries.
+  // True while the handle is not among the finished entries. A handle issued
+  // before this manager started, or before it stopped, is no longer pending:
+  // its request was dropped and its result is E_FAIL.
   bool IsRequestPending(TKZGoalRequestHandle handle) const;
   // The finished request's result (0 or E_FAIL), its entry removed; E_FAIL
   // when not finished.
@@ -96,6 +100,7 @@ class TKZGoalGraphManager : public TEObject {
     int32_t result;
   };
   TKZMoveFinder* GetMoveFinder();
+  TKZGoalRequestHandle& HandleCounter();
 
   TKZGoalGraph graph_;
   TKZGoalGraphFinder finder_;
@@ -104,7 +109,8 @@ class TKZGoalGraphManager : public TEObject {
   TKZGoalMetaGraph* meta_ = nullptr;  // what built the graph; until Stop
   std::vector<std::unique_ptr<TKZGoalPathRequest>> pending_;  // oldest first
   std::vector<Finished> finished_;                             // completion order
-  TKZGoalRequestHandle nextHandle_ = 1;
+  TKZGoalRequestHandle nextHandle_ = 1;   // without a world
+  TKZGoalRequestHandle firstHandle_ = 1;  // the first this run may answer
   std::unique_ptr<TKZMoveFinder> ownMoveFinder_;  // when the world has none
   int32_t ticks_ = 0;
 };

@@ -106,10 +106,14 @@ void TKZGoalMetaObjectFactory::Serialize(TEStorageStream* stream) {
     DebugPrintf("Goal meta objects: id counter %d below the stored id %d; raised", kDebugWarning, counter, largest);
     counter = largest;
   }
+  if (counter == INT32_MAX) {
+    DebugPrintf("Goal meta objects: id counter %d leaves no room", kDebugError, counter);
+    stream->SetFailed();
+  }
 }
 
 TKZGoalMetaObject* TKZGoalMetaObjectFactory::CreateMetaObject(uint32_t classId) {
-  if (!IsClassDerivedFrom(classId, TKZGoalMetaObject::kClassId)) return nullptr;
+  if (!IsClassDerivedFrom(classId, TKZGoalMetaObject::kClassId) || counter == INT32_MAX) return nullptr;
   TERef made;
   if (Failed(CreateObjectByClassId(classId, made)) || !made) return nullptr;
   auto* object = made.As<TKZGoalMetaObject>();

@@ -1,5 +1,6 @@
 #include "kz/Grid/KZGoalNodes.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "base/Math/ERandom.h"
@@ -97,6 +98,12 @@ int32_t TKZGoalSearchSessionInfo::TestEdge(const TKZGoalEdge* edge) const {
   return 0;
 }
 
+namespace {
+std::atomic<uint64_t> gNextEdgeSerial{1};
+}  // namespace
+
+TKZGoalEdge::TKZGoalEdge() : serial(gNextEdgeSerial.fetch_add(1, std::memory_order_relaxed)) {}
+
 bool TKZGoalEdge::IsUsableBy(SGE_GPF_Session_Info* context) {
   return !context || static_cast<TKZGoalSearchSessionInfo*>(context)->RefuseEdge(this) == 0;
 }
@@ -193,6 +200,12 @@ void TKZGoalGraph::Reset() {
   aliases.clear();
   movingNodes.clear();
   movingEdges.clear();
+}
+
+TKZGoalEdge* TKZGoalGraph::FindEdgeBySerial(uint64_t serial) {
+  for (auto* link = edges.First(); link; link = link->next)
+    if (link->Value().serial == serial) return &link->Value();
+  return nullptr;
 }
 
 bool TKZGoalGraph::IsMovingEdge(const TKZGoalEdge* edge) {

@@ -95,6 +95,7 @@ struct TKZGoalLinkRecord;  // KZGoalMeta.h
 
 class TKZGoalEdge : public SGE_GPF_Graph_Edge {
  public:
+  TKZGoalEdge();
   bool IsUsableBy(SGE_GPF_Session_Info* context) override;
   // Switched off: disabled. Else the distances from the ends' world
   // positions; enabled while the maximum is +infinity or above the distance.
@@ -112,6 +113,9 @@ class TKZGoalEdge : public SGE_GPF_Graph_Edge {
   float distance = 0.0f;
   float horizontalDistance = 0.0f;
   float heightDifference = 0.0f;
+  // Unique in the process: names the edge to holders that outlive it (a
+  // mover's avoided edges across a map restart).
+  const uint64_t serial;
 };
 
 class TKZGoalGraph : public SGET_GPF_Graph<TKZGoalNode, TKZGoalEdge, TKZGoalSearchSessionInfo, float> {
@@ -137,6 +141,8 @@ class TKZGoalGraph : public SGET_GPF_Graph<TKZGoalNode, TKZGoalEdge, TKZGoalSear
   // A node or edge whose ends lie on different layers, one of them a moving
   // walk plane.
   static bool IsMovingEdge(const TKZGoalEdge* edge);
+  // The edge with this serial; null when the graph has none.
+  TKZGoalEdge* FindEdgeBySerial(uint64_t serial);
 
   AliasMap aliases;
   std::vector<TKZGoalNode*> movingNodes;

@@ -201,6 +201,9 @@ class TKZNodeManager : public TEObject {
 
   static constexpr int32_t kTerrainLayer = 127;
   static constexpr int32_t kFirstWalkPlaneLayer = 128;
+  // The highest walk-plane layer: a field's upper neighbour (layer + 1) and
+  // the next free id must still be numbers. Larger ids from data are refused.
+  static constexpr int32_t kLastWalkPlaneLayer = INT32_MAX - 1;
   // Horizontal field coordinates are 8-bit: at most this many fields a side.
   static constexpr int32_t kMaxFields = 256;
 

@@ -7,6 +7,7 @@
 #include "base/Resource/ELibrary.h"
 #include "base/Resource/ELink.h"
 #include "base/Storage/EStorageStream.h"
+#include "base/System/EDebug.h"
 #include "base/Text/EString.h"
 #include "kz/Entity/KZEntityResource.h"
 #include "kz/Entity/KZLocalEntity.h"
@@ -179,6 +180,11 @@ TKZDynamicWalkPlaneCE::~TKZDynamicWalkPlaneCE() {
 void TKZDynamicWalkPlaneCE::SerializeFields(TEStorageStream* stream) {
   TKZLocalEntityComponentE::SerializeFields(stream);
   stream->SerializeInt(plane_.layerId, 30);
+  if (stream->HasMode(kStorageModeRead) && plane_.layerId > TKZNodeManager::kLastWalkPlaneLayer) {
+    DebugPrintf("Walk-plane layer id %d leaves no room", kDebugError, plane_.layerId);
+    plane_.layerId = -1;
+    stream->SetFailed();
+  }
 }
 
 void TKZDynamicWalkPlaneCE::PlacementFromEntity(TEVector3* position, TEQuaternion* rotation) {

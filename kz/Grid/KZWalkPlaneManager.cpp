@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/System/EDebug.h"
 #include "kz/Grid/KZMoveLists.h"
 #include "kz/Grid/KZNodeFilter.h"
 #include "kz/Grid/KZWalkPlane.h"
@@ -48,12 +49,18 @@ TKZNodeManager* TKZDynamicWalkPlaneManager::GetNodeManager() const {
 int32_t TKZDynamicWalkPlaneManager::AddPlane(TKZDynamicWalkPlane* plane) {
   if (!plane) return -1;
   if (plane->manager == this) return 0;
-  int32_t id = plane->layerId < TKZNodeManager::kFirstWalkPlaneLayer ? -1 : plane->layerId;
+  int32_t id = plane->layerId < TKZNodeManager::kFirstWalkPlaneLayer || plane->layerId > TKZNodeManager::kLastWalkPlaneLayer
+                   ? -1
+                   : plane->layerId;
   if (id == -1 || planes_.count(id)) {
     TKZMap* map = world_ ? world_->GetMap() : nullptr;
     int32_t next = map ? map->nextWalkPlaneId : TKZNodeManager::kFirstWalkPlaneLayer;
     if (next < TKZNodeManager::kFirstWalkPlaneLayer) next = TKZNodeManager::kFirstWalkPlaneLayer;
-    while (planes_.count(next)) ++next;
+    while (next <= TKZNodeManager::kLastWalkPlaneLayer && planes_.count(next)) ++next;
+    if (next > TKZNodeManager::kLastWalkPlaneLayer) {
+      DebugPrintf("No walk-plane id is left above %d", kDebugError, TKZNodeManager::kLastWalkPlaneLayer);
+      return -1;
+    }
     id = next;
     if (map) map->nextWalkPlaneId = id;
   }

@@ -49,6 +49,9 @@ struct TKZNetScriptEntry {
 // The program's exit code for a driven run whose match never ran: the other
 // player left (or its link was lost) before the first tick closed.
 constexpr int32_t kNetMatchNotPlayedExitCode = 6;
+// The exit code of a driven run whose "--net-script" file is missing,
+// unreadable or not understood: no match is played and no log written.
+constexpr int32_t kNetScriptFailedExitCode = 7;
 
 // At most this many script lines are read.
 constexpr int32_t kMaxNetScriptEntries = 100000;

@@ -175,7 +175,10 @@ void TKZNetSyncChecker::CloseTick(int32_t tick) {
   entry.tick = tick;
   entry.data = current_;
   entries_.push_back(std::move(entry));
-  if (observer_) observer_(observerContext_, tick, entries_.back().total, data);
+  {
+    std::lock_guard<std::mutex> guard(observerLock_);
+    if (observer_) observer_(observerContext_, tick, entries_.back().total, data);
+  }
   if (tick > kKeptTicks) {
     size_t dropped = 0;
     while (dropped < entries_.size() && entries_[dropped].tick < tick - kKeptTicks) ++dropped;

@@ -13,6 +13,7 @@
 // on the network thread. The lock guards the live records.
 #pragma once
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "base/Object/EObject.h"
@@ -122,7 +123,10 @@ class TKZNetSyncChecker {
   // Told of every closed tick on the network thread: its number, total
   // checksum and simulation data (null when none was recorded).
   using CloseObserver = void (*)(void* context, int32_t tick, uint32_t total, TKZSimulationData* data);
+  // Any thread. Once it returns, the observer set before is not running and
+  // is never called again.
   void SetCloseObserver(CloseObserver observer, void* context) {
+    std::lock_guard<std::mutex> guard(observerLock_);
     observer_ = observer;
     observerContext_ = context;
   }
@@ -162,6 +166,7 @@ class TKZNetSyncChecker {
   std::vector<std::pair<uint32_t, int32_t>> remote_;  // (checksum, tick), oldest first
   std::vector<uint8_t> dataBytes_;  // the current tick data's checksummed bytes
   bool reported_ = false;
-  CloseObserver observer_ = nullptr;
-  void* observerContext_ = nullptr;
+  std::mutex observerLock_;  // held while the observer is changed or runs
+  CloseObserver observer_ = nullptr;  // under observerLock_
+  void* observerContext_ = nullptr;   // under observerLock_
 };

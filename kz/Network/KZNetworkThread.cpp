@@ -3,7 +3,10 @@
 #include <atomic>
 
 #include "base/System/EThread.h"
+#include "kz/Entity/KZLocalEntity.h"
 #include "kz/Network/KZNetStates.h"
+#include "kz/Network/KZNetSyncChecker.h"
+#include "kz/Network/KZNetSystem.h"
 #include "kz/Network/KZNetTickQueue.h"
 #include "kz/Network/KZNetworkControlThread.h"
 
@@ -30,6 +33,12 @@ std::atomic<TKZNetStateRecorder> g_stateRecorder{nullptr};
 
 void SetNetStateRecorder(TKZNetStateRecorder recorder) { g_stateRecorder.store(recorder, std::memory_order_release); }
 TKZNetStateRecorder GetNetStateRecorder() { return g_stateRecorder.load(std::memory_order_acquire); }
+
+void RecordNetworkedEntityState(TKZEntity* entity) {
+  if (!entity || !GetNetworkedFlag() || !entity->IsKindOf(TKZLocalEntity::kClassId)) return;
+  if (TKZNetSystem* system = GetNetworkControlThread().GetNetSystem())
+    system->GetSyncChecker().RegisterEntityState(static_cast<TKZLocalEntity*>(entity));
+}
 
 void PostNetworkThreadCommand(int32_t number, const void* data, int32_t length) {
   GetNetworkControlThread().PostCommand(number, data, length);

@@ -103,6 +103,9 @@ class TKZEntity;
 using TKZNetStateRecorder = void (*)(TKZEntity* entity);
 void SetNetStateRecorder(TKZNetStateRecorder recorder);
 TKZNetStateRecorder GetNetStateRecorder();
+// The recorder the program installs: while the match is networked, the
+// entity's state (a local entity's) joins the tick's out-of-sync check.
+void RecordNetworkedEntityState(TKZEntity* entity);
 
 // Released ticks reach the core while enabled (the default); tests that
 // submit tick data themselves switch it off.

@@ -111,12 +111,19 @@ void TKZLayer::Deactivate(TKZWorld* activeWorld) {
 void TKZLayer::ResolveEntities(TKZResourceManager* resources) {
   const bool keepInvalid = resources && (resources->GetModeFlags() & TKZResourceManager::kModeFlag2);
   for (int32_t i = entities.GetCount() - 1; i >= 0; --i) {
-    TKZEntity* entity = entities.GetEntity(i);
-    if (!entity) {
+    TEObject* item = entities.GetItem(i);
+    if (!item) {
       DebugWrite(kDebugWarning, "Non-existing entity in layer");
       entities.RemoveAt(i);
       continue;
     }
+    // The archive may hold any object here: only entities stay.
+    if (!item->IsKindOf(TKZEntity::kClassId)) {
+      DebugPrintf("Layer %d: an object of class 0x%X is no entity (removed)", kDebugWarning, id, item->GetClassId());
+      entities.RemoveAt(i);
+      continue;
+    }
+    TKZEntity* entity = static_cast<TKZEntity*>(item);
     if (entity->resourceId == -1) continue;
     TEResource* found = resources ? resources->FindResourceById(entity->resourceId) : nullptr;
     if (!found) {

@@ -150,6 +150,10 @@ void TKZMap::SerializeFields(TEStorageStream* stream) {
   }
   stream->SerializeEmbedded(&goalGraph_, this, 48);
   stream->SerializeIntDefault(nextWalkPlaneId, 128, 49);
+  if (reading && nextWalkPlaneId > TKZNodeManager::kLastWalkPlaneLayer) {
+    DebugPrintf("Map's next walk-plane id %d leaves no room", kDebugError, nextWalkPlaneId);
+    stream->SetFailed();
+  }
   stream->SerializeIntDefault(progressionEventId, -1, 51);
   if (!reading) renderProfiles_.PrepareForWrite();
   stream->SerializeEmbedded(&renderProfiles_, this, 52);

@@ -313,6 +313,9 @@ class TKZWorld : public TEObject {
   TKZScriptManager* GetScriptManager() const;
   TKZGoalGraphManager* GetGoalGraphManager() const { return goalGraphManager_.As<TKZGoalGraphManager>(); }
   void SetGoalGraphManager(const TERef& manager) { goalGraphManager_ = manager; }
+  // The next goal request handle: counted by the world, not by its manager,
+  // so a handle is never issued twice across map restarts.
+  uint32_t& GetGoalRequestCounter() { return goalRequestCounter_; }
   TKZPropertyList& GetPropertyList() { return propertyList_; }
   TKZClientControlObjectList& GetClientControlObjects() { return clientControlObjects_; }
   TKZDeferredJobQueue& GetDeferredJobs() { return deferredJobs_; }
@@ -370,6 +373,7 @@ class TKZWorld : public TEObject {
   TKZResourceScriptQueue deactivationQueue_;
   TKZProgressionEventManager progressionEvents_;
   TERef goalGraphManager_;
+  uint32_t goalRequestCounter_ = 1;
   TKZMap* map_ = nullptr;  // not counted: the core holds the map
   TKZTerrain terrain_;
   std::unique_ptr<TKZTerrainSurfaceTable> terrainSurfaces_;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/Behaviors/ThrownBehavior.h"
-#include "game/Characters/Character.h"
+#include "game/Characters/Core/Character.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "game/Camera/CameraManager.h"
 #include "game/Camera/FollowCamera.h"
 #include "game/Camera/ManualCameras.h"
-#include "game/Settings/ControlSettings.h"
+#include "game/Settings/System/ControlSettings.h"
 #include "kz/Core/KZCore.h"
 #include "kz/Entity/KZImage.h"
 #include "kz/Grid/KZNodeManager.h"

@@ -10,7 +10,7 @@
 #include "base/Object/EProperty.h"
 #include "game/Camera/CameraResources.h"
 #include "game/Camera/CameraShake.h"
-#include "game/Settings/CameraProfiles.h"
+#include "game/Settings/Records/CameraProfiles.h"
 #include "testsupport/ArchiveIO.h"
 #include "testsupport/ByteFixture.h"
 

@@ -52,8 +52,14 @@ TEST(GameGoalMetaEdge, JumpAndTunnelSettersAndTheConditionalProperties) {
   EXPECT_EQ(1, edge.enabled);
   EXPECT_TRUE(Lists(&edge, "Long Jump Only"));
   EXPECT_TRUE(Lists(&edge, "Enabled")) << "jump only without a maximum distance";
+  uintptr_t longJump = 1;
+  ASSERT_TRUE(GetObjectProperty(&edge, "Long Jump Only", &longJump));
+  EXPECT_EQ(0u, longJump);
   SetBool(&edge, "Long Jump Only", true);
   EXPECT_EQ(kGoalEdgeJumpOnly | kGoalEdgeLongJumpOnly, edge.link.flags);
+  ASSERT_TRUE(GetObjectProperty(&edge, "Long Jump Only", &longJump));
+  EXPECT_EQ(1u, longJump) << "read back";
+  EXPECT_EQ(kGoalEdgeJumpOnly | kGoalEdgeLongJumpOnly, edge.link.flags) << "reading changes nothing";
   EXPECT_EQ(0xFF00FF00u, edge.GetDebugColour());
   edge.link.maxDistance = 5.0f;
   EXPECT_FALSE(Lists(&edge, "Enabled")) << "a jump with a maximum distance";

@@ -3,6 +3,7 @@
 // and the context holder.
 #include <gtest/gtest.h>
 
+#include "base/System/ETypes.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Grid/GoalNodes.h"
 #include "game/Grid/GoalSearch.h"
@@ -176,6 +177,31 @@ TEST_F(TransportableSearch, OneRequestAtATimeItsResultKeptAndNothingLeftBehind) 
   }
   EXPECT_EQ(0, manager->GetPendingCount()) << "destroying the record cancels its request";
   Tick();
+}
+
+// Two transportables wait on their searches while the map is deactivated and
+// activated again, three times, and a third starts a search after each
+// restart: every search is answered once and nobody takes another's answer.
+TEST_F(TransportableSearch, SearchesWaitingAcrossMapRestartsAreAnsweredOnce) {
+  TTransportableGoalSearch waiting[2];
+  TTransportableGoalSearch fresh;
+  for (TTransportableGoalSearch* search : {&waiting[0], &waiting[1], &fresh}) search->SetWorld(&world);
+  for (int32_t round = 0; round < 3; ++round) {
+    ASSERT_EQ(0, waiting[0].StartGoalSearch(kNearA, kNearB));
+    ASSERT_EQ(0, waiting[1].StartGoalSearch(kNearB, kNearA));
+    ASSERT_EQ(0, map.Deactivate());
+    ASSERT_EQ(0, map.Activate());
+    ASSERT_EQ(0, fresh.StartGoalSearch(kNearA, kNearB));
+    Tick();
+    for (TTransportableGoalSearch& search : waiting) {
+      EXPECT_FALSE(search.IsGoalSearchPending()) << "round " << round;
+      EXPECT_EQ(E_FAIL, search.GetGoalSearchResult()) << "dropped at the restart";
+      EXPECT_EQ(1, search.done);
+    }
+    EXPECT_FALSE(fresh.IsGoalSearchPending()) << "round " << round;
+    EXPECT_EQ(0, fresh.GetGoalSearchResult());
+    EXPECT_EQ(2, fresh.solution.GetNodeCount());
+  }
 }
 
 }  // namespace

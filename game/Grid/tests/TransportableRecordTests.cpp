@@ -1,9 +1,15 @@
-// The transportable's footprint mode record and progress record.
+// The transportable's magnet list, footprint mode record and progress
+// record.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "game/Entity/LocalEntity.h"
+#include "game/Entity/MagnetInterface.h"
 #include "game/Grid/TransportableRecords.h"
+#include "kz/Entity/KZEntityList.h"
 #include "kz/Entity/KZEOctree.h"
 #include "kz/Entity/KZLocalEntity.h"
 #include "kz/Grid/KZMoveLists.h"
@@ -135,6 +141,147 @@ TEST(TransportableRecords, ProgressFraction) {
     progress.remaining = c.remaining;
     EXPECT_FLOAT_EQ(c.expected, progress.GetProgressFraction()) << c.total << " " << c.remaining;
   }
+}
+
+// A magnet of the test's own: what it accepts, its spheres and what it heard.
+class TestMagnet : public TTransportableMagnetInterface {
+ public:
+  bool AcceptsTransportable(TEObject*) override { return accepts; }
+  void OnTransportableEnter(TEObject*) override { heard.push_back("enter"); }
+  void OnTransportableLeave(TEObject*) override { heard.push_back("leave"); }
+  void OnPutDownNear(TEObject*) override { heard.push_back("put down"); }
+  void OnPickedUpNear(TEObject*) override { heard.push_back("picked up"); }
+  TMagnetRecord* GetCatchSphere(TMagnetRecord* record) override { return &(*record = catchSphere); }
+  TMagnetRecord* GetEventSphere(TMagnetRecord* record) override { return &(*record = eventSphere); }
+  std::vector<std::string> Take() { return std::exchange(heard, {}); }
+
+  bool accepts = true;
+  TMagnetRecord catchSphere{{0.0f, 0.0f, 0.0f}, 0.0f};
+  TMagnetRecord eventSphere{{0.0f, 0.0f, 0.0f}, 0.0f};
+  std::vector<std::string> heard;
+};
+
+class MagnetEntity : public TLocalEntity {
+ public:
+  MagnetEntity() { flags |= kFlagActive; }
+  TTransportableMagnetInterface* GetTransportableMagnetInterface() override { return &magnet; }
+  TestMagnet magnet;
+};
+
+class MagnetListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    carried = testsupport::Make<TLocalEntity>();
+    list.transportable = carried.As<TLocalEntity>();
+    for (TERef& ref : held) {
+      ref.Adopt(new MagnetEntity);
+      ref.As<MagnetEntity>()->magnet.catchSphere = {{0.0f, 0.0f, 0.0f}, 5.0f};
+    }
+    markers.Add(held[0].Get());
+    gates.Add(held[1].Get());
+  }
+  MagnetEntity& Magnet(int32_t i) { return *held[i].As<MagnetEntity>(); }
+  void MoveTo(float x) {
+    list.transportable->worldTransform.position = {x, 0.0f, 0.0f};
+    list.UpdateMagnets(sources);
+  }
+  TERef carried;
+  TERef held[3];
+  TKZEntitySelection markers, gates, axles;
+  const TKZEntitySelection* sources[3] = {&markers, &gates, &axles};
+  TMagnetList list;
+};
+
+TEST_F(MagnetListTest, EnteringStayingAndLeavingTheCatchSphereAreToldOnce) {
+  Magnet(1).magnet.catchSphere = {{100.0f, 0.0f, 0.0f}, 5.0f};  // far away
+  MoveTo(10.0f);
+  ASSERT_EQ(2u, list.entries.size()) << "listed while outside";
+  EXPECT_EQ(nullptr, list.current.Get());
+  MoveTo(5.0f);  // exactly on the sphere: inside
+  EXPECT_EQ((std::vector<std::string>{"enter"}), Magnet(0).magnet.Take());
+  EXPECT_EQ(held[0].Get(), list.current.Get());
+  MoveTo(1.0f);
+  EXPECT_TRUE(Magnet(0).magnet.Take().empty()) << "staying inside";
+  EXPECT_FLOAT_EQ(1.0f, list.entries[0].distance2);
+  MoveTo(5.01f);
+  EXPECT_EQ((std::vector<std::string>{"leave"}), Magnet(0).magnet.Take());
+  EXPECT_EQ(nullptr, list.current.Get());
+  EXPECT_TRUE(Magnet(1).magnet.Take().empty());
+}
+
+TEST_F(MagnetListTest, OnlyLocalEntitiesThatGiveAnInterfaceAreListed) {
+  // An engine entity in a magnet list is no game local entity; a local
+  // entity without an interface is no magnet.
+  TERef engineOnly = testsupport::Make<TKZLocalEntity>();
+  engineOnly.As<TKZLocalEntity>()->flags |= TKZEntity::kFlagActive;
+  TERef plain = testsupport::Make<TLocalEntity>();
+  plain.As<TLocalEntity>()->flags |= TKZEntity::kFlagActive;
+  axles.Add(engineOnly.Get());
+  axles.Add(plain.Get());
+  MoveTo(0.0f);
+  ASSERT_EQ(2u, list.entries.size());
+  EXPECT_EQ(held[0].Get(), list.entries[0].entity.Get());
+  EXPECT_EQ(held[1].Get(), list.entries[1].entity.Get());
+}
+
+TEST_F(MagnetListTest, MagnetsThatStopCountingLeaveTheList) {
+  MoveTo(0.0f);
+  ASSERT_EQ(2u, list.entries.size());
+  Magnet(0).magnet.Take();
+  Magnet(1).magnet.Take();
+  // No longer accepting: told to leave, then dropped.
+  Magnet(0).magnet.accepts = false;
+  // Disabled: the same.
+  Magnet(1).enabled = 0;
+  list.UpdateMagnets(sources);
+  EXPECT_EQ((std::vector<std::string>{"leave"}), Magnet(0).magnet.Take());
+  EXPECT_EQ((std::vector<std::string>{"leave"}), Magnet(1).magnet.Take());
+  EXPECT_TRUE(list.entries.empty());
+  EXPECT_EQ(nullptr, list.current.Get());
+  // Back again, then out of the world: dropped without a word.
+  Magnet(0).magnet.accepts = true;
+  MoveTo(0.0f);
+  ASSERT_EQ(1u, list.entries.size());
+  Magnet(0).magnet.Take();
+  Magnet(0).flags &= ~TKZEntity::kFlagActive;
+  list.UpdateMagnets(sources);
+  EXPECT_TRUE(Magnet(0).magnet.Take().empty());
+  EXPECT_TRUE(list.entries.empty());
+}
+
+TEST_F(MagnetListTest, TheNearestMagnetHoldingItIsCurrentTheFirstListedOnATie) {
+  axles.Add(held[2].Get());
+  Magnet(0).magnet.catchSphere = {{3.0f, 0.0f, 0.0f}, 5.0f};
+  Magnet(1).magnet.catchSphere = {{-2.0f, 0.0f, 0.0f}, 5.0f};
+  Magnet(2).magnet.catchSphere = {{-3.0f, 0.0f, 0.0f}, 5.0f};
+  MoveTo(0.0f);
+  EXPECT_EQ(held[1].Get(), list.current.Get()) << "the nearest";
+  Magnet(1).magnet.catchSphere = {{2.0f, 4.0f, 0.0f}, 1.0f};  // outside now
+  Magnet(2).magnet.catchSphere = {{0.0f, -3.0f, 0.0f}, 5.0f};
+  list.UpdateMagnets(sources);
+  EXPECT_EQ(held[0].Get(), list.current.Get()) << "3 m each: the first listed";
+  list.ClearMagnets();
+  EXPECT_TRUE(list.entries.empty());
+  EXPECT_EQ(1, held[2].Get()->GetRefCount()) << "released by the list";
+  EXPECT_EQ(2, held[0].Get()->GetRefCount()) << "still the current magnet";
+}
+
+TEST_F(MagnetListTest, PutDownsAndPickUpsReachEveryMagnetWhoseEventSphereHoldsThePlacement) {
+  Magnet(0).magnet.eventSphere = {{19.0f, 0.0f, 0.0f}, 1.5f};    // holds the placement
+  Magnet(1).magnet.catchSphere = {{100.0f, 0.0f, 0.0f}, 1.0f};  // far from the object
+  Magnet(1).magnet.eventSphere = {{21.0f, 0.0f, 0.0f}, 1.0f};   // on its edge
+  MoveTo(0.0f);
+  ASSERT_EQ(2u, list.entries.size());
+  Magnet(0).magnet.Take();
+  list.NotifyMagnetsOfPutDown({20.0f, 0.0f, 0.0f});
+  EXPECT_EQ((std::vector<std::string>{"put down"}), Magnet(0).magnet.Take());
+  EXPECT_EQ((std::vector<std::string>{"put down"}), Magnet(1).magnet.Take()) << "its catch sphere does not matter";
+  list.NotifyMagnetsOfPickUp({22.5f, 0.0f, 0.0f});
+  EXPECT_TRUE(Magnet(0).magnet.Take().empty());
+  EXPECT_TRUE(Magnet(1).magnet.Take().empty());
+  list.NotifyMagnetsOfPickUp({21.5f, 0.0f, 0.0f});
+  EXPECT_TRUE(Magnet(0).magnet.Take().empty());
+  EXPECT_EQ((std::vector<std::string>{"picked up"}), Magnet(1).magnet.Take());
 }
 
 }  // namespace

@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "base/Text/ELocalizedString.h"
-#include "game/Characters/AppearanceItems.h"
-#include "game/Characters/Character.h"
-#include "game/Characters/Mounting.h"
+#include "game/Characters/Items/AppearanceItems.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Characters/Items/Mounting.h"
 #include "game/Items/ItemClasses.h"
-#include "game/Settings/CampaignRecords.h"
-#include "game/Settings/ResourceManager.h"
+#include "game/Settings/Records/CampaignRecords.h"
+#include "game/Settings/System/ResourceManager.h"
 #include "kz/World/KZWorld.h"
 #include "render/Models/REModelResource.h"
 #include "testsupport/MakeObject.h"

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "game/Characters/Character.h"
+#include "game/Characters/Core/Character.h"
 #include "base/Object/EProperty.h"
 #include "game/Entity/AmbientEffectRequest.h"
 #include "game/Entity/LocalImage.h"
 #include "game/Entity/WornItems.h"
 #include "game/Items/ItemClasses.h"
 #include "game/Items/ItemReceivers.h"
-#include "game/Settings/PlayerTower.h"
-#include "game/Settings/tests/CampaignFixture.h"
+#include "game/Settings/Campaign/PlayerTower.h"
+#include "game/Settings/Campaign/tests/CampaignFixture.h"
 #include "kz/Entity/KZImage.h"
 #include "kz/World/KZWorldClock.h"
 #include "render/Models/REModelResource.h"

@@ -10,7 +10,7 @@
 
 #include "base/Math/ERandom.h"
 #include "base/Resource/EResourceManager.h"
-#include "game/Characters/tests/LocomotionFixture.h"
+#include "game/Characters/Movement/tests/LocomotionFixture.h"
 #include "game/Entity/AmbientEffectRequest.h"
 #include "game/Items/ItemClasses.h"
 #include "kz/World/KZWorldClock.h"
@@ -123,6 +123,38 @@ TEST(ExplosiveResource, OlderDataReadsAPointFootprintAndSettersKeepTheirMinimums
   TOFootprintR settings;
   ASSERT_TRUE(SetObjectProperty(&settings, "Radius (Sphere)", PropertyWordFromFloat(500.0f)));
   EXPECT_EQ(settings.radius, 100.0f);
+}
+
+// Chain times as a pack holds them (read from the resource's archive): the
+// fuse a chain lights is finite and never negative.
+TEST(ExplosiveLighting, AChainFuseFromAnyPackTimesIsFiniteAndNotNegative) {
+  RegisterItemClassTable();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float big = std::numeric_limits<float>::max();
+  const struct {
+    float triggerTime, variation;
+  } cases[] = {{nan, 0.7f}, {1.0f, nan}, {-5.0f, 0.0f}, {0.0f, -10.0f}, {inf, 0.7f},
+               {-inf, 0.7f}, {big, big}, {-big, 0.0f}, {0.0f, 0.0f}};
+  TREModelResource model;
+  for (const auto& c : cases) {
+    TExplosiveIR res;
+    ASSERT_TRUE(testsupport::ReadArchive(
+        res, testsupport::ArchiveChunk().Float(46, c.triggerTime).Float(47, c.variation).Bytes()));
+    res.model = &model;
+    TERef ref;
+    ASSERT_EQ(res.SpawnEntity(ref), 0);
+    auto* bomb = ref.As<TExplosiveIE>();
+    for (uint32_t seed : {0u, 77u, 0x7ffffffeu}) {
+      SeedRandom(seed);
+      bomb->lit = 0;
+      LightFuse(bomb, TFuseLighting::kChain, nullptr);
+      EXPECT_TRUE(std::isfinite(bomb->remaining)) << c.triggerTime << " " << c.variation;
+      EXPECT_GE(bomb->remaining, 0.0f) << c.triggerTime << " " << c.variation;
+      LightFuse(bomb, TFuseLighting::kChain, nullptr);  // lit again: only shortened
+      EXPECT_TRUE(std::isfinite(bomb->remaining) && bomb->remaining >= 0.0f);
+    }
+  }
 }
 
 TEST(ExplosiveLighting, ChainsOnlyShortenAndADirectLightingOnlyReplacesTheIgniter) {

@@ -7,7 +7,7 @@
 #include "base/Object/EProperty.h"
 #include "game/Items/ItemClasses.h"
 #include "game/Items/ItemRecords.h"
-#include "game/Settings/CampaignData.h"
+#include "game/Settings/Campaign/CampaignData.h"
 #include "kz/Core/KZLanguageLoad.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 #include "render/Models/REModelResource.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Memory/EHeap.h"
-#include "game/Characters/CharacterRecords.h"
+#include "game/Characters/Catalogue/CharacterRecords.h"
 #include "game/Items/ItemClasses.h"
 #include "game/Items/ItemSets.h"
 #include "testsupport/MakeObject.h"

@@ -3,19 +3,20 @@
 // item data records.
 #include <gtest/gtest.h>
 
-#include "game/Characters/Character.h"
+#include "game/Characters/Core/Character.h"
 
 #include <cstdint>
 #include <limits>
 #include <vector>
 
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Items/ItemClasses.h"
 #include "game/Items/ItemRecords.h"
 #include "base/Resource/EResourceManager.h"
 #include "game/Items/ItemSets.h"
-#include "game/Settings/CampaignData.h"
-#include "game/Settings/CampaignWorld.h"
+#include "game/Settings/Campaign/CampaignData.h"
+#include "game/Settings/Campaign/CampaignWorld.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 #include "render/Models/REModelResource.h"
 #include "testsupport/MakeObject.h"

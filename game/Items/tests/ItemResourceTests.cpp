@@ -78,8 +78,10 @@ TEST(ItemResource, TruncatedDataFailsWithoutHarm) {
   const std::vector<uint8_t> bytes = chunk.Bytes();
   for (size_t n = 0; n < bytes.size(); ++n) {
     TItemR read;
-    testsupport::ReadArchive(read, bytes.data(), n);
+    EXPECT_FALSE(testsupport::ReadArchive(read, bytes.data(), n)) << n;
   }
+  TItemR read;
+  ASSERT_TRUE(testsupport::ReadArchive(read, bytes.data(), bytes.size()));
 }
 
 TEST(ItemResource, SettersKeepTheirRules) {

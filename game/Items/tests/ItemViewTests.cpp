@@ -3,7 +3,7 @@
 // of borrowed appearances.
 #include <gtest/gtest.h>
 
-#include "game/Characters/CharacterImage.h"
+#include "game/Characters/View/CharacterImage.h"
 #include "game/Items/ItemClasses.h"
 #include "kz/Entity/KZImage.h"
 #include "render/Models/REModelResource.h"

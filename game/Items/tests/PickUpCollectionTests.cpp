@@ -5,14 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "base/Resource/ELibrary.h"
-#include "game/Characters/Character.h"
-#include "game/Characters/tests/LocomotionFixture.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Movement/tests/LocomotionFixture.h"
 #include "game/Items/ItemClasses.h"
 #include "game/Items/ItemReceivers.h"
-#include "game/Settings/PlayerTower.h"
-#include "game/Settings/ResourceManager.h"
-#include "game/Settings/ResourcePacks.h"
-#include "game/Settings/tests/CampaignFixture.h"
+#include "game/Settings/Campaign/PlayerTower.h"
+#include "game/Settings/System/ResourceManager.h"
+#include "game/Settings/System/ResourcePacks.h"
+#include "game/Settings/Campaign/tests/CampaignFixture.h"
 #include "render/Models/REModelResource.h"
 
 namespace {

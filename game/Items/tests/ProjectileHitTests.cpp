@@ -7,17 +7,17 @@
 
 #include "base/Math/ERandom.h"
 #include "base/Resource/EResourceManager.h"
-#include "game/Characters/Character.h"
-#include "game/Characters/CharacterReactions.h"
-#include "game/Characters/CharacterResource.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Combat/CharacterReactions.h"
+#include "game/Characters/Resources/CharacterResource.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Items/ItemClasses.h"
 #include "game/Items/ProjectileKinds.h"
 #include "game/Items/ProjectileResources.h"
 #include "game/Objects/Objects.h"
-#include "game/Settings/Sides.h"
-#include "game/Settings/PlayerTower.h"
-#include "game/Settings/tests/CampaignFixture.h"
+#include "game/Settings/Maps/Sides.h"
+#include "game/Settings/Campaign/PlayerTower.h"
+#include "game/Settings/Campaign/tests/CampaignFixture.h"
 #include "testsupport/MakeObject.h"
 
 namespace {

@@ -4,12 +4,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "base/Object/EProperty.h"
 #include "base/Resource/EResourceManager.h"
 #include "base/Math/EMatrix.h"
-#include "game/Characters/tests/CharacterMixerFixture.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Characters/Animation/tests/CharacterMixerFixture.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Items/Item.h"
 #include "game/Entity/LifeTracker.h"
@@ -96,8 +98,10 @@ TEST(ProjectileResource, TruncatedDataFailsWithoutHarm) {
   const std::vector<uint8_t> bytes = chunk.Bytes();
   for (size_t n = 0; n < bytes.size(); ++n) {
     TSuctionPR read;
-    testsupport::ReadArchive(read, bytes.data(), n);
+    EXPECT_FALSE(testsupport::ReadArchive(read, bytes.data(), n)) << n;
   }
+  TSuctionPR read;
+  ASSERT_TRUE(testsupport::ReadArchive(read, bytes.data(), bytes.size()));
 }
 
 TEST(ProjectileResource, SettersKeepTheirRules) {
@@ -294,6 +298,44 @@ TEST_F(ProjectileFlightTest, ImpactFadeHoldsThenFallsThenRemoves) {
   EXPECT_NEAR(projectile->fade, 0.5f, 1e-6f);
   EXPECT_TRUE(projectile->UpdateFade(start + 3000000));
   EXPECT_EQ(projectile->fade, 0.0f);
+}
+
+// Fade times as a pack may hold them: NaN and negative values count as no
+// time, huge ones saturate; a fade without delay still lasts its duration.
+TEST_F(ProjectileFlightTest, ImpactFadeTimesFromPacksSaturate) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float delay, duration;
+    int64_t halfWay;    // after the start: the fade is about half done
+    int64_t removedAt;  // after the start: the fade is over
+  } cases[] = {
+      {0.0f, 2.0f, 1000000, 2000000},        {nan, 2.0f, 1000000, 2000000},
+      {-5.0f, 2.0f, 1000000, 2000000},       {-inf, 2.0f, 1000000, 2000000},
+      {1.0f, nan, -1, 1000000},              {1.0f, -3.0f, -1, 1000000},
+      {1.0e30f, 2.0f, -1, -1},               {inf, inf, -1, -1},
+      {1.0f, 1.0e30f, -1, -1},
+  };
+  for (const Case& c : cases) {
+    TProjectileE* projectile = Launch(resource, {0.0f, 20.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 0.0f);
+    ASSERT_TRUE(projectile);
+    projectile->StartFade(c.delay, c.duration);
+    const int64_t start = projectile->GetEntityWorldTime();
+    EXPECT_LE(start, projectile->fadeStart) << c.delay << " " << c.duration;
+    EXPECT_LE(projectile->fadeStart, projectile->fadeEnd) << c.delay << " " << c.duration;
+    EXPECT_FALSE(projectile->UpdateFade(start)) << c.delay << " " << c.duration;
+    EXPECT_EQ(1.0f, projectile->fade);
+    if (c.halfWay >= 0) {
+      EXPECT_FALSE(projectile->UpdateFade(start + c.halfWay));
+      EXPECT_NEAR(0.5f, projectile->fade, 1e-6f) << c.delay << " " << c.duration;
+    }
+    if (c.removedAt >= 0) {
+      EXPECT_FALSE(projectile->UpdateFade(start + c.removedAt - 1)) << c.delay << " " << c.duration;
+      EXPECT_TRUE(projectile->UpdateFade(start + c.removedAt)) << c.delay << " " << c.duration;
+    } else {
+      EXPECT_FALSE(projectile->UpdateFade(start + 1000000000000)) << "a huge time: still waiting";
+    }
+  }
 }
 
 TEST_F(ProjectileFlightTest, RotationAxisSpinsByTheElapsedTime) {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Storage/EStorageStream.h"
-#include "game/Characters/CharacterActions.h"
+#include "game/Characters/Resources/CharacterActions.h"
 #include "game/Items/ItemClasses.h"
 #include "render/Models/REModelResource.h"
 #include "testsupport/ArchiveFixture.h"

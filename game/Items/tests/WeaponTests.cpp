@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "base/Object/EProperty.h"
-#include "game/Characters/Character.h"
+#include "game/Characters/Core/Character.h"
 #include "game/Entity/WornItems.h"
 #include "game/Items/ItemClasses.h"
 #include "kz/World/KZScene.h"
@@ -69,9 +69,11 @@ TEST(WeaponResource, TruncatedStrikeDataFailsWithoutHarm) {
   const std::vector<uint8_t> bytes = chunk.Bytes();
   for (size_t n = 0; n < bytes.size(); ++n) {
     TStrikeIR read;
-    testsupport::ReadArchive(read, std::vector<uint8_t>(bytes.begin(), bytes.begin() + n));
+    EXPECT_FALSE(testsupport::ReadArchive(read, std::vector<uint8_t>(bytes.begin(), bytes.begin() + n))) << n;
     read.ResolveLinks();
   }
+  TStrikeIR read;
+  ASSERT_TRUE(testsupport::ReadArchive(read, bytes));
 }
 
 TEST(StrikeLength, ComesFromTheModelBoxAndStaysWithoutModel) {

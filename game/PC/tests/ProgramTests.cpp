@@ -14,24 +14,24 @@
 
 #include "base/System/EBaseLibrary.h"
 #include "base/Text/ELanguageFile.h"
-#include "game/App/Core.h"
-#include "game/App/CoreClasses.h"
-#include "game/App/GameStates.h"
-#include "game/App/GamepadInputControl.h"
-#include "game/App/LoadState.h"
-#include "game/App/MouseInputControl.h"
-#include "game/App/PlayState.h"
-#include "game/App/SaveGameManager.h"
-#include "game/App/WindowManager.h"
+#include "game/App/Engine/Core.h"
+#include "game/App/Engine/CoreClasses.h"
+#include "game/App/States/GameStates.h"
+#include "game/App/Client/GamepadInputControl.h"
+#include "game/App/States/LoadState.h"
+#include "game/App/Client/MouseInputControl.h"
+#include "game/App/States/PlayState.h"
+#include "game/App/Client/SaveGameManager.h"
+#include "game/App/Windows/WindowManager.h"
 #include "game/Camera/Camera.h"
 #include "game/Camera/CameraManager.h"
 #include "game/Camera/CameraResources.h"
 #include "game/Camera/FollowCamera.h"
 #include "game/Camera/ScriptedCameras.h"
 #include "game/Commands/ClientCommands.h"
-#include "game/Settings/Game.h"
-#include "game/Settings/Map.h"
-#include "game/Settings/ResourceManager.h"
+#include "game/Settings/Campaign/Game.h"
+#include "game/Settings/Maps/Map.h"
+#include "game/Settings/System/ResourceManager.h"
 #include "game/PC/PCRenderDisplay.h"
 #include "game/PC/PCSettings.h"
 #include "game/PC/WinMain.h"
@@ -798,6 +798,9 @@ TEST_F(ThreadedProgramTest, FramesRunUntilTheWindowIsClosed) {
   }
   EXPECT_LT(frames, 64);
   EXPECT_EQ(plat::MessageBoxCount(), 0);
+  // No "--screenshot-after-frames": no picture was taken.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_.Host(".")))
+    EXPECT_NE(entry.path().extension(), ".bmp") << entry.path();
   // The graphics device went with nothing of it still held.
   EXPECT_EQ(plat::gfx::LastLiveObjectReport().liveObjects, 0) << plat::gfx::LastLiveObjectReport().text;
   EXPECT_EQ(plat::gfx::LiveObjectCount(), 0);

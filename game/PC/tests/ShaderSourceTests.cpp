@@ -1,6 +1,6 @@
 // The programs' sources against the names the renderer and the game
 // register: every registered program has exactly one line in the program
-// lists of render/Shaders and game/App/Shaders, and every line's source
+// lists of render/Shaders and game/App/Client/Shaders, and every line's source
 // compiles with its defines and translates for the GL executor (so no
 // program of the sample's shader library is refused at run time).
 // Runs in a process of its own: the name registries are the process's, and
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "base/System/EBaseLibrary.h"
-#include "game/App/Core.h"
+#include "game/App/Engine/Core.h"
 #include "platform/Desktop.h"
 #include "platform/Graphics/GfxExtensions.h"
 #include "platform/Graphics/GfxObjects.h"

@@ -71,6 +71,20 @@ run_case map-damaged 5 'cannot go on: Map "C:\Maps\Broken.vmp" not loaded: the f
 run_case map-outside 5 'cannot go on: Start map "..\..\outside.vmp" not loaded: it lies outside the game folder' ":" \
   --map '..\..\outside.vmp' --close-after-frames 3000
 run_case map-folder 5 'not loaded: it is a folder' "mkdir game/Maps/Folder.vmp" --map Folder.vmp --close-after-frames 3000
+# A map whose next walk-plane id leaves no room is refused at the read.
+run_case map-walk-plane-id 5 'cannot go on: Map "C:\Maps\PlaneIds.vmp" not loaded: the file is damaged' \
+  "'$vtpack' --game game map Maps/PlaneIds.vmp --next-walk-plane-id 2147483647 >/dev/null" \
+  --map PlaneIds.vmp --close-after-frames 3000
+
+# A quick match whose script is missing plays no match and writes no log.
+run_case net-script-missing 7 'the match script cannot be read: Missing.txt' ":" \
+  --map Sample.vmp --quick-host --net-port 27391 --net-script Missing.txt --checksum-log match.log \
+  --close-after-frames 3000
+if [ -e "$scratch/net-script-missing/game/match.log" ]; then
+  echo "FAIL [net-script-missing]: a checksum log was written"; failed=$((failed + 1))
+else
+  passed=$((passed + 1)); echo "ok [net-script-missing no log]"
+fi
 
 # The damaged settings were kept beside the new file, byte for byte.
 for name in settings-empty settings-damaged; do

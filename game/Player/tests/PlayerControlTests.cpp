@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "base/System/EBaseLibrary.h"
-#include "game/Characters/Character.h"
+#include "game/Characters/Core/Character.h"
 #include "game/Commands/ClientCommands.h"
 #include "game/Player/Player.h"
 #include "kz/Core/KZSimulation.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/System/EBaseLibrary.h"
-#include "game/Characters/Character.h"
-#include "game/Characters/Mounting.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Items/Mounting.h"
 #include "game/Player/Player.h"
 
 namespace {

@@ -6,9 +6,10 @@
 
 #include <vector>
 
-#include "game/Characters/Character.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Player/Player.h"
-#include "game/Settings/TargetPriorities.h"
+#include "game/Settings/Records/TargetPriorities.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "game/Actions/ThrowActions.h"
+#include "game/Actions/Postures/ThrowActions.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/World/AreaDamage.h"
 #include "game/World/tests/GameWorldDoubles.h"

@@ -10,7 +10,7 @@
 #include <map>
 #include <vector>
 
-#include "game/Characters/CharacterImage.h"
+#include "game/Characters/View/CharacterImage.h"
 #include "game/Player/Player.h"
 #include "game/World/tests/GameWorldDoubles.h"
 #include "kz/Core/KZSimulation.h"

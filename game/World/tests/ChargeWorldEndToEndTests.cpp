@@ -6,11 +6,11 @@
 
 #include <vector>
 
-#include "game/Actions/ActionRegistry.h"
-#include "game/Actions/ChargeActions.h"
-#include "game/Actions/tests/ChargeTestSupport.h"
-#include "game/Characters/CharacterActions.h"
-#include "game/Characters/CharacterStarters.h"
+#include "game/Actions/Core/ActionRegistry.h"
+#include "game/Actions/Charges/ChargeActions.h"
+#include "game/Actions/Charges/tests/ChargeTestSupport.h"
+#include "game/Characters/Resources/CharacterActions.h"
+#include "game/Characters/Movement/CharacterStarters.h"
 #include "game/Grid/MoveFinder.h"
 #include "game/World/tests/GameWorldDoubles.h"
 #include "kz/Core/KZSimulation.h"

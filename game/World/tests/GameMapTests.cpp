@@ -9,9 +9,9 @@
 
 #include "base/Storage/EObjectCopy.h"
 #include "base/Storage/EStream.h"
-#include "game/Characters/CharacterRecords.h"
-#include "game/Settings/Map.h"
-#include "game/Settings/MapList.h"
+#include "game/Characters/Catalogue/CharacterRecords.h"
+#include "game/Settings/Maps/Map.h"
+#include "game/Settings/Multiplayer/MapList.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "game/World/tests/GameWorldDoubles.h"
 #include "kz/Sound/KZSoundRecords.h"

@@ -4,9 +4,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "game/Settings/CampaignData.h"
-#include "game/Settings/Sides.h"
-#include "game/Characters/Character.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Settings/Campaign/CampaignData.h"
+#include "game/Settings/Maps/Sides.h"
+#include "game/Characters/Core/Character.h"
 #include "game/Machines/Ship.h"
 #include "game/Player/Player.h"
 #include "game/World/World.h"

@@ -1,19 +1,20 @@
 // What the game world installs for the one-shot actions, run through the
 // characters' own action controls in a game world: a death near a player
 // character silences the world's current speech; a minion teleporting out
-// is stored in its player's tower and leaves the world.
+// is stored in its player's tower and leaves the world; a trigger waits
+// while the world is in a map transition.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "base/Resource/ELibrary.h"
 #include "base/Resource/EResourceManager.h"
-#include "game/Actions/ActionRegistry.h"
-#include "game/Actions/OneShotActions.h"
-#include "game/Characters/CharacterResource.h"
-#include "game/Characters/Mounting.h"
-#include "game/Characters/tests/CharacterMixerFixture.h"
-#include "game/Settings/tests/CampaignFixture.h"
+#include "game/Actions/Core/ActionRegistry.h"
+#include "game/Actions/Strikes/OneShotActions.h"
+#include "game/Characters/Resources/CharacterResource.h"
+#include "game/Characters/Items/Mounting.h"
+#include "game/Characters/Animation/tests/CharacterMixerFixture.h"
+#include "game/Settings/Campaign/tests/CampaignFixture.h"
 #include "game/World/tests/GameWorldDoubles.h"
 #include "render/Models/REAnimation.h"
 
@@ -43,6 +44,12 @@ class OneShotWorld : public GameWorldFixture {
     CreateObjectByClassId(TCTeleportOutAR::kClassId, made);
     teleport = made.As<TCTeleportOutAR>();
     Kind()->actionList.Add(teleport);
+    // Made directly: the registry may hold the least trigger resource.
+    made.Adopt(new TCTriggerActionR);
+    trigger = static_cast<TCTriggerActionR*>(made.Get());
+    trigger->animation.GetAnimationResourceLink()->SetTargetByName("[SYSTEM]SWING\\1");
+    trigger->triggerMoment = 0.25f;
+    Kind()->actionList.Add(trigger);
     ASSERT_EQ(resources.RegisterResource(Kind(), "[SYSTEM]HERO\\3", 3), S_OK);
     ASSERT_EQ(Kind()->ResolveLinks(), 0);
     player = Make<TPlayerE>();
@@ -101,6 +108,7 @@ class OneShotWorld : public GameWorldFixture {
   TERef library, animation, kind, player;
   TCDeadAR* dead = nullptr;
   TCTeleportOutAR* teleport = nullptr;
+  TCTriggerActionR* trigger = nullptr;
   campaigntest::RecordingWorld campaign;
   std::vector<TERef> characters;
 };
@@ -135,6 +143,46 @@ TEST_F(OneShotWorld, AMinionTeleportingOutIsStoredInItsPlayersTower) {
   auto& stored = Player()->GetTower().tower.minions;
   ASSERT_EQ(stored.GetCount(), before + 1) << "only the player's own minion";
   EXPECT_EQ(stored.GetMinion(stored.GetCount() - 1)->strength, 140);
+}
+
+// An object the trigger activates, counting its activations.
+class Switch : public TLocalEntity {
+ public:
+  int32_t ActivateBy(TKZEntity*) override {
+    ++activations;
+    return 0;
+  }
+  int32_t activations = 0;
+};
+
+TEST_F(OneShotWorld, ATriggerWaitsWhileTheWorldIsInAMapTransition) {
+  TCharacterE* worker = Place<TCharacterE>(100.0f, 100.0f, false);
+  TERef held = Make<Switch>();
+  auto* lever = held.As<Switch>();
+  Add(held);
+  for (const bool deferred : {false, true}) {
+    SCOPED_TRACE(deferred ? "deferred" : "started");
+    lever->activations = 0;
+    (deferred ? world.transitionDeferred : world.transitionStarted) = 1;
+    TERef made;
+    ASSERT_GE(trigger->CreateAction(made), 0);
+    auto* action = made.As<TCTriggerAE>();
+    action->target = lever;
+    ASSERT_GE(worker->QueueActionDefault(action, 0), 0);
+    for (int32_t i = 0; i < 15; ++i) {
+      int64_t elapsed = 33333;
+      worker->localTime += elapsed;
+      worker->actionControl.Update(&worker->localTime, &elapsed);
+    }
+    EXPECT_EQ(lever->activations, 0) << "past the moment, held by the transition";
+    world.transitionStarted = world.transitionDeferred = 0;
+    int64_t elapsed = 33333;
+    worker->localTime += elapsed;
+    worker->actionControl.Update(&worker->localTime, &elapsed);
+    EXPECT_EQ(lever->activations, 1) << "fired on the first update after it";
+    worker->actionControl.Reset();
+  }
+  Remove(held);
 }
 
 }  // namespace

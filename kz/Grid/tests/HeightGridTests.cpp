@@ -55,4 +55,22 @@ TEST(HeightGrid, SphereTouchesTheSurface) {
   EXPECT_FALSE(GridSphereTest(TEVector3{2.0f, 1.0f, 2.0f}, 0.5f, g));  // beside the field
 }
 
+// The last grid row and column (points 9) belong to the grid too: a slanted
+// ray and a sphere that meet only the last cell of a row or of a column hit.
+TEST(HeightGrid, TheLastRowAndColumnCount) {
+  const TKZHeightGrid g = Flat(0.0f);
+  // The field's corner is (8, 12); the last cells span 3.75 to 4.25 m.
+  const TEVector3 lastColumn{8.0f + 4.1f, 1.0f, 12.0f + 2.0f};
+  const TEVector3 lastRow{8.0f + 2.0f, 1.0f, 12.0f + 4.1f};
+  for (const TEVector3& origin : {lastColumn, lastRow}) {
+    TKZGridRay ray{origin, TEVector3{0.0f, -1.0f, 0.001f}, &g};
+    TKZGridRayHit hit = Fresh();
+    ASSERT_TRUE(GridRayTest(ray, &hit)) << origin.x << " " << origin.z;
+    EXPECT_NEAR(hit.distance, 1.0f, 1e-4f);
+  }
+  EXPECT_TRUE(GridSphereTest(TEVector3{8.0f + 4.4f, 0.0f, 12.0f + 2.0f}, 0.2f, g)) << "past the last column";
+  EXPECT_TRUE(GridSphereTest(TEVector3{8.0f + 2.0f, 0.0f, 12.0f + 4.4f}, 0.2f, g)) << "past the last row";
+  EXPECT_FALSE(GridSphereTest(TEVector3{8.0f + 4.5f, 0.0f, 12.0f + 2.0f}, 0.2f, g));
+}
+
 }  // namespace

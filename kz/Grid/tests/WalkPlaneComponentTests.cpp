@@ -3,6 +3,7 @@
 // its plane with the world and keeping it on the entity's transform.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "render/Device/REDebugRenderer.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
+#include "testsupport/DebugCapture.h"
 
 namespace {
 
@@ -266,6 +268,20 @@ TEST_F(WalkPlaneComponent, TheSavedLayerIdGivesARestoredPlaneItsOldId) {
   Entity()->AddToGrid(&World().GetNodeManagerObject());
   EXPECT_EQ(140, again->GetPlane().layerId);
   EXPECT_EQ(&again->GetPlane(), World().GetDynamicWalkPlanes().FindPlane(140));
+}
+
+// A saved layer id that leaves no room above it is refused at the read with
+// a log line; the component is restored with a fresh id. The last id loads.
+TEST_F(WalkPlaneComponent, ASavedLayerIdWithoutRoomIsRefused) {
+  for (const auto& [saved, loads] : {std::pair{INT_MAX - 1, true}, std::pair{INT_MAX, false}}) {
+    testsupport::DebugCapture log;
+    TERef restored;
+    ASSERT_EQ(0, resource_.CreateComponent(restored));
+    auto* again = restored.As<TKZDynamicWalkPlaneCE>();
+    EXPECT_EQ(loads, testsupport::ReadArchive(*again, ArchiveChunk().Int(20, 4).Int(30, saved).Bytes())) << saved;
+    EXPECT_EQ(loads ? saved : -1, again->GetPlane().layerId);
+    EXPECT_EQ(!loads, log.Contains(kDebugError, "leaves no room")) << saved;
+  }
 }
 
 }  // namespace

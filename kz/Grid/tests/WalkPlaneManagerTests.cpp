@@ -2,6 +2,7 @@
 // the removal of a plane with entities on it.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "kz/Entity/KZEntity.h"
@@ -60,6 +61,34 @@ TEST_F(WalkPlanes, IdsComeFromTheNextFreeOne) {
   EXPECT_EQ(nullptr, Planes().FindPlane(131));
   for (TERef* r : {&a, &b, &c, &d}) Planes().RemovePlane(r->As<TKZDynamicWalkPlane>());
   EXPECT_EQ(0, Planes().GetPlaneCount());
+}
+
+// Ids at the top of the range: the last id is used, one above counts as
+// none, and when the last id is taken no id is left (refused, not wrapped).
+TEST_F(WalkPlanes, TheLastIdIsUsedAndNothingWraps) {
+  TERef last, above, full;
+  ASSERT_EQ(0, Planes().AddPlane(NewPlane(last, INT_MAX - 1)));
+  EXPECT_EQ(INT_MAX - 1, last.As<TKZDynamicWalkPlane>()->layerId);
+  ASSERT_EQ(0, Planes().AddPlane(NewPlane(above, INT_MAX)));
+  EXPECT_EQ(128, above.As<TKZDynamicWalkPlane>()->layerId) << "out of range: a fresh id";
+  for (TERef* r : {&last, &above}) Planes().RemovePlane(r->As<TKZDynamicWalkPlane>());
+
+  // A map whose next id is the last: once that is taken, none is left.
+  TKZMap map;
+  ASSERT_EQ(0, map.Create(64, 64));
+  TERef worldRef;
+  worldRef.Adopt(new TKZWorld);  // goes before the map
+  auto* world = worldRef.As<TKZWorld>();
+  TKZWorldAttachRecord record;
+  record.map = &map;
+  ASSERT_EQ(0, world->AttachMap(record));
+  map.nextWalkPlaneId = INT_MAX - 1;
+  TKZDynamicWalkPlaneManager& planes = world->GetDynamicWalkPlanes();
+  ASSERT_EQ(0, planes.AddPlane(NewPlane(last, -1)));
+  EXPECT_EQ(INT_MAX - 1, last.As<TKZDynamicWalkPlane>()->layerId);
+  EXPECT_EQ(-1, planes.AddPlane(NewPlane(full, -1))) << "nothing above the last id";
+  EXPECT_EQ(1, planes.GetPlaneCount());
+  planes.RemovePlane(last.As<TKZDynamicWalkPlane>());
 }
 
 TEST_F(WalkPlanes, PendingPlacementsWaitForTheManager) {

@@ -337,4 +337,15 @@ TEST(NetMessageQueue, MessagesComeOutWholeAndInOrderWhileTheQueueFillsAndEmpties
   EXPECT_NE(other, queue);
   other.push_back(message(3));
   EXPECT_EQ(other, queue);
+  // The same count and sizes with other bytes: not equal.
+  TKZNetMessageQueue changed;
+  std::vector<uint8_t> bytes = message(3);
+  bytes.back() ^= 1;
+  changed.push_back(bytes);
+  EXPECT_EQ(changed.EncodedSize(), queue.EncodedSize());
+  EXPECT_NE(changed, queue);
+  // Only the messages not yet taken count.
+  changed.pop_front();
+  changed.push_back(message(3));
+  EXPECT_EQ(changed, queue);
 }

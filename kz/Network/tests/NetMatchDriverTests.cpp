@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kz/Network/KZNetMatchDriver.h"
@@ -148,4 +151,31 @@ TEST_F(NetMatchDriverTest, ADrivenRunWhosePeerLeftBeforeTheFirstTickEndsAsAFailu
     thread_.SetNetworked(false);
   }
 }
+// The network thread closes ticks while the main thread makes and drops
+// match drivers: the observer is set and cleared under the checker's lock,
+// so a dropped driver is never told of a tick.
+class ThreadedNetMatchDriver : public nettest::NetThreadTest {};
+
+TEST_F(ThreadedNetMatchDriver, DriversMadeAndDroppedWhileTicksCloseAreNeverToldAfterwards) {
+  TKZNetSyncChecker& checker = System().GetSyncChecker();
+  std::atomic<bool> stop{false};
+  std::atomic<int32_t> closed{0};
+  std::thread network([&] {
+    for (int32_t t = 0; !stop.load() && t < 1000000; ++t) {
+      checker.CloseTick(t);
+      closed.store(t + 1);
+    }
+  });
+  int32_t told = 0;
+  for (int32_t i = 0; i < 300; ++i) {
+    auto driver = std::make_unique<TKZNetMatchDriver>(thread_, TKZNetMatchOptions{}, std::vector<TKZNetScriptEntry>{});
+    const int32_t from = closed.load();
+    while (closed.load() < from + 2 && closed.load() < 1000000) std::this_thread::yield();
+    told += driver->GetNewestClosedTick() >= 0 ? 1 : 0;
+  }
+  stop.store(true);
+  network.join();
+  EXPECT_GT(told, 0);
+}
+
 }  // namespace

@@ -188,6 +188,37 @@ class NetKitTest : public ::testing::TestWithParam<Transport> {
   int approvals_ = 1;
 };
 
+// A real-time transport that reaches nobody: every connection fails to start.
+class UnreachableTransport : public plat::NetTransport {
+  struct Endpoint : plat::NetEndpoint {
+    bool Listen(uint16_t, uint16_t*) override { return false; }
+    uint32_t Connect(uint16_t) override { return 0; }
+    void Send(uint32_t, const uint8_t*, size_t) override {}
+    void Disconnect(uint32_t) override {}
+    bool Poll(plat::NetTransportEvent*) override { return false; }
+    bool Idle() const override { return true; }
+  };
+
+ public:
+  std::unique_ptr<plat::NetEndpoint> OpenEndpoint(uint32_t) override { return std::make_unique<Endpoint>(); }
+  bool TakesRealTime() const override { return true; }
+  bool HasPending() const override { return false; }
+};
+
+// A join whose connection cannot even start is refused at once, not after
+// the station's time-out.
+TEST(NetLoopbackKitJoin, AConnectionThatCannotStartIsRefusedAtOnce) {
+  Clock clock;
+  plat::NetLoopbackKit kit(std::make_unique<UnreachableTransport>(), &Clock::Read, &clock);
+  plat::NetKitInstance* instance = plat::CreateNetKitInstance();
+  instance->stationTimeoutMs = 60000;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(kit.JoinSession(instance, "vt2://127.0.0.1:27015"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_EQ(plat::kNetSessionNone, kit.GetSessionState(instance));
+  plat::DeleteNetKitInstance(instance);
+}
+
 TEST(NetMemoryKitUrl, OnlyTheLoopbackFormParses) {
   struct Case {
     const char* url;

@@ -4,6 +4,7 @@
 // answered three a tick, oldest first, during the world's ticks.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "base/System/ETypes.h"
@@ -81,7 +82,7 @@ TEST_F(GoalRequests, TheWorldBuildsTheGraphAtActivationAndAnswersARequestInItsTi
   ASSERT_EQ(0, map.Activate());
 }
 
-TEST_F(GoalRequests, ThreeATickOldestFirstAndHandlesAreNeverReused) {
+TEST_F(GoalRequests, ThreeATickOldestFirst) {
   TKZGoalSearchSessionInfo context;
   TKZGoalGraphSolution solutions[4];
   std::vector<TKZGoalRequestHandle> handles;
@@ -95,15 +96,53 @@ TEST_F(GoalRequests, ThreeATickOldestFirstAndHandlesAreNeverReused) {
   Tick();
   EXPECT_FALSE(manager->IsRequestPending(handles[3]));
   EXPECT_EQ(0, manager->TakeResult(handles[3]));
-  // A freed request's handle never comes back.
-  const TKZGoalRequestHandle next = manager->QueueRequest(kNearB, kNearA, &context, &solutions[0], nullptr);
-  for (TKZGoalRequestHandle old : handles) EXPECT_NE(old, next);
+}
+
+// Two movers wait on requests while the map is deactivated and activated
+// again, three times; a third mover asks after each restart. The new
+// manager never hands out a waiting mover's handle again, so nobody cancels
+// or takes another's request: the waiting ones are answered (dropped,
+// E_FAIL) and the new one gets its own route.
+TEST_F(GoalRequests, RequestsWaitingAcrossMapRestartsAreAnsweredOnceAndHandlesNeverRepeat) {
+  TKZGoalSearchSessionInfo context;
+  TKZGoalGraphSolution solutions[3];
+  std::vector<TKZGoalRequestHandle> issued;
+  for (int32_t round = 0; round < 3; ++round) {
+    const TKZGoalRequestHandle first = manager->QueueRequest(kNearA, kNearB, &context, &solutions[0], nullptr);
+    const TKZGoalRequestHandle second = manager->QueueRequest(kNearB, kNearA, &context, &solutions[1], nullptr);
+    ASSERT_EQ(0, map.Deactivate());
+    ASSERT_EQ(0, map.Activate());
+    manager = world.GetGoalGraphManager();
+    ASSERT_TRUE(manager->IsActive());
+    const TKZGoalRequestHandle third = manager->QueueRequest(kNearA, kNearB, &context, &solutions[2], nullptr);
+    for (TKZGoalRequestHandle handle : {first, second, third}) {
+      ASSERT_NE(0u, handle);
+      for (TKZGoalRequestHandle old : issued) EXPECT_NE(old, handle) << "round " << round;
+      issued.push_back(handle);
+    }
+    // The waiting movers cancel nothing of the new mover's when they give up.
+    manager->CancelRequest(first);
+    EXPECT_EQ(1, manager->GetPendingCount());
+    Tick();
+    EXPECT_FALSE(manager->IsRequestPending(second)) << "dropped at the restart: answered";
+    EXPECT_EQ(E_FAIL, manager->TakeResult(second));
+    ASSERT_FALSE(manager->IsRequestPending(third));
+    EXPECT_EQ(0, manager->TakeResult(third)) << "round " << round;
+    EXPECT_EQ(2, solutions[2].GetNodeCount());
+    EXPECT_EQ(E_FAIL, manager->TakeResult(third)) << "answered once";
+  }
 }
 
 TEST_F(GoalRequests, FarEndsTransitEndsAndCancelledRequests) {
   TKZGoalSearchSessionInfo context;
   TKZGoalGraphSolution solution;
-  const TKZGoalRequestHandle far = manager->QueueRequest(kFar, kNearA, &context, &solution, nullptr);
+  // The solution holds a route before the transit request.
+  TKZGoalRequestHandle handle = manager->QueueRequest(kNearA, kNearB, &context, &solution, nullptr);
+  Tick();
+  ASSERT_EQ(0, manager->TakeResult(handle));
+  ASSERT_EQ(2, solution.GetNodeCount());
+  TKZGoalGraphSolution farSolution;
+  const TKZGoalRequestHandle far = manager->QueueRequest(kFar, kNearA, &context, &farSolution, nullptr);
   // A start on a transit cell: a failure, the solution untouched.
   TKZMoveSystem* system = world.GetNodeManagerObject().GetMoveSystem();
   ASSERT_NE(nullptr, system);
@@ -119,7 +158,7 @@ TEST_F(GoalRequests, FarEndsTransitEndsAndCancelledRequests) {
   EXPECT_EQ(E_FAIL, manager->TakeResult(far));
   EXPECT_FALSE(manager->IsRequestPending(transit));
   EXPECT_EQ(E_FAIL, manager->TakeResult(transit));
-  EXPECT_EQ(0, solution.GetNodeCount()) << "no search ran";
+  EXPECT_EQ(2, solution.GetNodeCount()) << "no search ran: the route is untouched";
   Tick();
   EXPECT_TRUE(manager->IsRequestPending(cancelled)) << "a cancelled request never finishes";
   EXPECT_EQ(0, manager->GetPendingCount());
@@ -158,6 +197,26 @@ TEST_F(GoalRequests, AvoidedEdgesExpireAtTheWorldTimeAndAreRestored) {
   Tick();
   EXPECT_EQ(0, manager->TakeResult(handle)) << "expired now: not avoided any more";
   EXPECT_TRUE(avoided.empty());
+}
+
+// A mover keeps its avoided edges while the map restarts: the graph and its
+// edges are rebuilt, and the entry for the old edge is dropped unread.
+TEST_F(GoalRequests, AvoidedEdgesKeptAcrossAMapRestartAreDropped) {
+  MoverContext context;
+  TKZGoalGraphSolution solution;
+  TKZAvoidedEdgeList avoided;
+  AddAvoidedEdge(&avoided, EdgeFrom(1), INT64_MAX);
+  ASSERT_EQ(1u, avoided.size());
+  ASSERT_EQ(0, map.Deactivate());
+  ASSERT_EQ(0, map.Activate());
+  manager = world.GetGoalGraphManager();
+  TKZGoalEdge* ab = EdgeFrom(1);
+  ASSERT_NE(nullptr, ab);
+  const TKZGoalRequestHandle handle = manager->QueueRequest(kNearA, kNearB, &context, &solution, &avoided);
+  Tick();
+  EXPECT_EQ(0, manager->TakeResult(handle)) << "the new edge is not avoided";
+  EXPECT_TRUE(avoided.empty());
+  EXPECT_EQ(1, ab->enabled);
 }
 
 TEST(GoalEdgeTest, TheMoversEdgeTest) {

@@ -21,8 +21,8 @@
 #include <string>
 
 #include "base/System/EBaseLibrary.h"
-#include "game/App/GameStates.h"
-#include "game/App/LoadState.h"
+#include "game/App/States/GameStates.h"
+#include "game/App/States/LoadState.h"
 #include "game/PC/PCRenderDisplay.h"
 #include "game/PC/PCSettings.h"
 #include "game/PC/WinMain.h"

@@ -1,0 +1,814 @@
+#include "game/App/Client/Client.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "base/System/EDebug.h"
+#include "base/System/ETime.h"
+#include "base/Text/EDictionary.h"
+#include "game/App/Client/InputControl.h"
+#include "game/App/Client/SaveGameManager.h"
+#include "game/Camera/Camera.h"
+#include "game/Camera/CameraManager.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Commands/ClientCommands.h"
+#include "game/Player/PlayerImage.h"
+#include "kz/Core/KZCore.h"
+#include "kz/Core/KZCoreMessage.h"
+#include "kz/Entity/KZEntity.h"
+#include "kz/Entity/KZImage.h"
+#include "kz/Network/KZNetworkThread.h"
+#include "kz/Sound/KZSoundEngine.h"
+#include "kz/World/KZScene.h"
+#include "render/Scene/REScene.h"
+
+TClient::TClient() {
+  TECreateObject<TCameraManager>(ownedCameras_);
+  cameraManager = ownedCameras_.As<TCameraManager>();
+  TCameraClientHooks hooks;
+  hooks.user = this;
+  hooks.beginCutSceneInput = [](void* user) { static_cast<TClient*>(user)->BeginCutSceneInput(); };
+  hooks.restoreInputControl = [](void* user) { static_cast<TClient*>(user)->ApplyRequestedControl(); };
+  hooks.sequenceCompleted = [](void* user, TEObject* sequence) {
+    static_cast<TClient*>(user)->SendCameraSequenceComplete(sequence);
+  };
+  if (cameraManager) cameraManager->SetClientHooks(hooks);
+  TGameWindow* windows[kWindowListSize];
+  GetWindowList(windows);
+  for (TGameWindow* window : windows) window->windowOption = kListWindowOption;
+}
+
+TClient::~TClient() {
+  AttachWindows(nullptr);
+  UnbindPlayerImage();
+  avatarImage.ReleaseRef();
+  controlledImage.ReleaseRef();
+  // The cameras go before the client's references they were bound through.
+  if (auto* own = ownedCameras_.As<TCameraManager>()) own->Shutdown();
+  cameraManager = nullptr;
+  ownedCameras_.ReleaseRef();
+}
+
+void TClient::HandleCoreMessage(TKZCoreMessage* message) {
+  if (message && message->code == kCoreStatusPlayersReady) flags_ |= kFlagInPlay;
+  // From the simulation's start on, frames send frustum updates; the
+  // console actions' kind buttons show what the player may select.
+  if (message && message->code == kCoreStatusSimulationStarted) {
+    forceFullFrustum = false;
+    if (const TPlayerI* image = playerImage.As<TPlayerI>()) consoleActions.RefreshKindButtons(image->kindAvailable);
+  }
+  if (message && message->code == kCoreMessageShowHud && !hudSuppressed && !hudHidden && !worldStoneWindow.IsShown())
+    hud.Show(locationKind, 0.0f, false);
+  TKZClient::HandleCoreMessage(message);
+}
+
+void TClient::Update(const TKZClientFrameRecord& record) {
+  const float elapsed = static_cast<float>(record.frameDuration) * 1e-6f;
+  // 1. The end-game fade.
+  if (!hudHidden && fadeStartTime != 0) {
+    const int64_t now = fadeClock ? fadeClock() : static_cast<int64_t>(GetMicroseconds());
+    fadeProgress = std::clamp(static_cast<float>(now - fadeStartTime) / static_cast<float>(kFadeDuration), 0.0f, 1.0f);
+    ApplySceneFade(fadeProgress);
+    if (now - fadeStartTime > kEndGameDelay && !endGameWindow.panelsShown[0] && !endGameWindow.panelsShown[1])
+      endGameWindow.Open();
+  }
+  // 2. The avatar and the controlled character, as the image names them.
+  TPlayerI* image = playerImage.As<TPlayerI>();
+  TKZScene* scene = GetEngineScene();
+  if (image && scene) {
+    TKZImageManager& images = scene->GetImageManager();
+    avatarImage = image->avatarId != -1 ? images.FindImageById(image->avatarId) : nullptr;
+    controlledImage = image->controlledId != -1 ? images.FindImageById(image->controlledId) : nullptr;
+  } else {
+    avatarImage.ReleaseRef();
+    controlledImage.ReleaseRef();
+  }
+  // 3. The request countdown.
+  if (requestCountdownArmed && requestCountdown != 0.0f) {
+    requestCountdown = std::max(0.0f, requestCountdown - elapsed);
+    if (requestCountdown == 0.0f) {
+      requestCountdownArmed = false;
+      AddPlayRequest(kRequestDeath);
+    }
+  }
+  // 4. The tutorial, while its window shows a lesson.
+  if (tutorialMessageWindow.IsShown() && tutorialManager.HasLesson()) tutorialManager.Advance();
+  // 5. An answered message box ends its pending callback with the answer.
+  PollMessageBox();
+  // 6. The controlled character's place from the image; the cameras follow
+  // it.
+  if (IsActive()) {
+    if (image) {
+      controlledPosition = image->characterPosition;
+      controlledFacing = image->characterFacing;
+      controlledValid = true;
+    }
+    if (cameraManager) {
+      TCameraFrameInfo frame;
+      frame.time = record.simulatedTime;
+      frame.elapsed = record.frameDuration;
+      frame.focus = controlledPosition;
+      frame.facing[0] = controlledFacing.x;
+      frame.facing[1] = controlledFacing.y;
+      cameraManager->Update(frame);
+    }
+  }
+  // 7. The scene, the control, the frustum, the saves.
+  TKZClient::Update(record);
+  // 8. The player image of the client's player.
+  if (IsActive()) BindPlayerImage();
+  // 9. The teleport countdown.
+  if (teleportCountdown > 0.0f) {
+    teleportCountdown = std::max(0.0f, teleportCountdown - elapsed);
+    if (teleportCountdown == 0.0f) {
+      TERef ref;
+      if (TTeleportToGateCommand* command = NewClientCommand<TTeleportToGateCommand>(ref)) {
+        command->gate = teleportGate;
+        QueueClientCommand(command);
+      }
+      if (TInputControl* control = GetInputControl()) control->EnableInput();
+      transitionFade = 1.0f;
+    }
+  }
+  // 10. The frustum throttle runs in network games only.
+  if (IsNetworkGame() && frustumThrottle > 0) frustumThrottle = std::max<int64_t>(0, frustumThrottle - record.frameDuration);
+  if (screenFadeRemaining > 0.0f) screenFadeRemaining -= elapsed;
+}
+
+HRESULT TClient::CreateScene() {
+  TKZCore* core = GetCore();
+  if (!core) return E_FAIL;
+  TKZSceneSettings parameters;
+  parameters.camera = cameraManager ? cameraManager->GetOutputCamera() : nullptr;
+  parameters.mapWidth = 512;
+  parameters.mapDepth = 512;
+  parameters.primaryDistance = 100.0f;
+  parameters.secondaryDistance = 80.0f;
+  parameters.environmentPreview = core->GetCoreMode();
+  parameters.client = this;
+  parameters.fadeRecord = GetSettings().fadeRecord;
+  TERef scene;
+  const HRESULT result = core->CreateAndInitScene(scene, &parameters);
+  SetScene(scene.Get());
+  return result;
+}
+
+bool TClient::GetFocusPoint(TEVector3* out) const {
+  if (!controlledValid || !out) return false;
+  *out = controlledPosition;
+  return true;
+}
+
+void TClient::BindCameras(TEObject* world, float fieldOfViewDegrees) {
+  if (!cameraManager) return;
+  TCameraInitRecord init;
+  init.world = world;
+  init.scene = GetScene();
+  if (fieldOfViewDegrees > 0.0f && fieldOfViewDegrees < 180.0f) init.fieldOfView = fieldOfViewDegrees * 0.017453292f;
+  cameraManager->Initialize(init);
+  // The world's camera settings give the clip planes when they name them.
+  const TCameraRS* settings = cameraManager->GetCameraSettings();
+  if (settings && settings->farPlane > 0.0f && settings->nearPlane > 0.0f && settings->nearPlane < settings->farPlane) {
+    init.farPlane = settings->farPlane;
+    init.nearPlane = settings->nearPlane;
+    cameraManager->Initialize(init);
+  }
+}
+
+void TClient::EnterCutSceneCamera() {
+  if (cameraManager && cameraManager->GetActiveCamera() != cameraManager->GetCutSceneCamera())
+    cameraManager->EnterCutScene(nullptr);
+}
+
+void TClient::LeaveCutSceneCamera() {
+  if (cameraManager && cameraManager->GetActiveCamera() == cameraManager->GetCutSceneCamera())
+    cameraManager->LeaveCutScene();
+}
+
+void TClient::StopSound(int32_t handle) {
+  if (handle == -1) return;
+  TKZScene* scene = GetEngineScene();
+  if (scene && scene->sharedSoundScene)
+    scene->sharedSoundScene->soundsToStop.push_back(handle);
+  else if (ISESoundEngine* engine = GetSoundEngine())
+    engine->QueueStopSound(handle);
+}
+
+int32_t TClient::PlayInterfaceSound(const TKZSFXLink* link) { return link ? PlaySFXLink(link, false) : -1; }
+
+int32_t TClient::PlayInterfaceSoundLooped(const TKZSFXLink* link) { return link ? PlaySFXLink(link, true) : -1; }
+
+void TClient::SendCameraSequenceComplete(TEObject* sequence) {
+  TERef ref;
+  if (auto* command = NewClientCommand<TCameraSequenceCompleteCommand>(ref)) {
+    command->sequence =
+        sequence && sequence->IsKindOf(TKZEntity::kClassId) ? static_cast<TKZEntity*>(sequence)->id : -1;
+    QueueClientCommand(command);
+  }
+}
+
+void TClient::ImageEventThunk(void* user, int32_t event, const TPlayerImageEvent& data) {
+  static_cast<TClient*>(user)->OnPlayerImageEvent(event, data);
+}
+
+void TClient::UnbindPlayerImage() {
+  if (TPlayerI* image = playerImage.As<TPlayerI>()) image->RemoveListener(&ImageEventThunk, this);
+  playerImage.ReleaseRef();
+  hud.Bind(nullptr);
+}
+
+void TClient::BindPlayerImage() {
+  const int32_t player = GetLocalPlayerIndex();
+  const TPlayerI* bound = playerImage.As<TPlayerI>();
+  if (bound && bound->playerId == player) return;
+  if (bound) UnbindPlayerImage();
+  TScene* scene = GetGameScene();
+  if (!scene) return;
+  TPlayerSelectionI& players = scene->GetPlayerSelection();
+  for (int32_t i = players.GetCount() - 1; i >= 0; --i) {
+    TEObject* item = players.GetImage(i);
+    if (!item || !item->IsKindOf(TPlayerI::kClassId) || static_cast<TPlayerI*>(item)->playerId != player) continue;
+    auto* image = static_cast<TPlayerI*>(item);
+    playerImage = image;
+    image->AddListener(&ImageEventThunk, this);
+    hud.Bind(image);
+    return;
+  }
+}
+
+void TClient::Activate(const int32_t* record) {
+  TKZClient::Activate(record);
+  lastFrustumValid = false;
+  updateSent_ = false;
+  aspectPending = false;
+  fieldOfViewPending = false;
+  frustumThrottle = 0;
+  fadeStartTime = 0;
+  avatarImage.ReleaseRef();
+  tutorialManager.Bind(this);
+  hud.timer.Hide();
+  compassMinimap.Reset();
+}
+
+HRESULT TClient::RestoreDeviceObjects(void* device) {
+  const HRESULT result = TKZClient::RestoreDeviceObjects(device);
+  compassMinimap.RestoreDeviceObjects(device);
+  return result;
+}
+
+void TClient::GetWindowList(TGameWindow* (&out)[kWindowListSize]) {
+  TGameWindow* const list[kWindowListSize] = {&dungeonWindow,       &itemRackWindow,    &spawningPitWindow,
+                                              &spellUpgradeWindow,  &worldStoneWindow,  &buyableWindow,
+                                              &qaWindow,            &announceWindow,    &tutorialMessageWindow,
+                                              &questMessageWindow,  &minionInfoWindow};
+  std::copy(std::begin(list), std::end(list), std::begin(out));
+}
+
+TScene* TClient::GetGameScene() const {
+  TEObject* object = GetScene();
+  return object && object->IsKindOf(TScene::kClassId) ? static_cast<TScene*>(object) : nullptr;
+}
+
+TKZScene* TClient::GetEngineScene() const {
+  TEObject* object = GetScene();
+  return object && object->IsKindOf(TKZScene::kClassId) ? static_cast<TKZScene*>(object) : nullptr;
+}
+
+void TClient::AttachWindows(TWindowManager* manager) {
+  TGameWindow* windows[kWindowListSize];
+  GetWindowList(windows);
+  for (TGameWindow* window : windows) window->AttachTo(manager);
+  transitionWindow.AttachTo(manager);
+}
+
+void TClient::ApplySceneFade(float progress) {
+  TScene* scene = GetGameScene();
+  if (!scene) return;
+  scene->screenEffect.SwitchOn(progress);
+  const float values[4] = {100000.0f, 100001.0f, progress, progress};
+  std::copy(std::begin(values), std::end(values), std::begin(scene->depthOfFieldValues));
+  scene->depthOfFieldMode = 2;
+  scene->depthOfField = 1;
+}
+
+void TClient::ClearSceneFade() {
+  TScene* scene = GetGameScene();
+  if (!scene) return;
+  scene->screenEffect.SwitchOff();
+  scene->depthOfField = 0;
+}
+
+void TClient::Deactivate() {
+  if (TScene* scene = GetGameScene()) scene->screenEffect.SwitchOff();
+  compassMinimap.Clear();
+  forceFullFrustum = true;
+  TGameWindow* windows[kWindowListSize];
+  GetWindowList(windows);
+  for (TGameWindow* window : windows) window->Hide();
+  promptWindow = nullptr;
+  if (cameraManager) cameraManager->Shutdown();
+  updateSent_ = false;
+  playEvents.clear();
+  tutorialManager.Reset();
+  avatarImage.ReleaseRef();
+  controlledImage.ReleaseRef();
+  controlledValid = false;
+  announceWindow.frameShown = false;
+  announceWindow.Hide();
+  // The HUD group and the chat output go with the map.
+  if (hud.shown) hud.FadeOut(0.0f);
+  hud.shown = false;
+  hud.chatOutput.Hide();
+  UnbindPlayerImage();
+  TKZClient::Deactivate();
+}
+
+bool TClient::GetCameraFrustum(TREFrustumRecord* out) const {
+  TEObject* scene = GetScene();
+  TRECamera* camera = scene && scene->IsKindOf(TREScene::kClassId) ? static_cast<TREScene*>(scene)->GetCamera() : nullptr;
+  *out = TREFrustumRecord();
+  if (!camera || camera->GetFar() <= camera->GetNear() || camera->GetAspect() <= 0.0f) return false;
+  out->position = camera->GetPosition();
+  out->forward = camera->GetDirection();
+  out->up = camera->GetUp();
+  out->right = camera->GetSide();
+  out->fieldOfView = camera->GetFieldOfView();
+  out->aspect = camera->GetAspect();
+  out->nearDistance = camera->GetNear();
+  out->farDistance = camera->GetFar();
+  FrustumRecordRebuild(out);
+  return out->valid;
+}
+
+namespace {
+
+// A new update command (held by `ref`) with the frustum's position and
+// direction.
+template <class T>
+T* NewFrustumUpdate(TERef& ref, const TREFrustumRecord& frustum) {
+  T* command = NewClientCommand<T>(ref);
+  if (!command) return nullptr;
+  command->position = frustum.position;
+  command->direction = frustum.forward;
+  return command;
+}
+
+}  // namespace
+
+void TClient::SendFrustumUpdate(const TREFrustumRecord& frustum) {
+  // The same position and direction as the update sent last: the collector
+  // drops it (whether it passed or dropped that one), so none is made.
+  if (updateSent_ && std::memcmp(&updatePosition_, &frustum.position, sizeof(TEVector3)) == 0 &&
+      std::memcmp(&updateDirection_, &frustum.forward, sizeof(TEVector3)) == 0)
+    return;
+  TERef ref;
+  TFrustumUpdateCommand* command = NewFrustumUpdate<TFrustumUpdateCommand>(ref, frustum);
+  if (!command || Failed(QueueClientCommand(command))) {
+    updateSent_ = false;
+    return;
+  }
+  updateSent_ = true;
+  updatePosition_ = frustum.position;
+  updateDirection_ = frustum.forward;
+}
+
+void TClient::UpdateFrustum() {
+  if (TInputControl* control = GetInputControl(); control && (control->stateWord & TInputControl::kStateAttached))
+    control->SendContinuousCommands();
+  TREFrustumRecord frustum;
+  if (!GetCameraFrustum(&frustum)) return;
+  const bool throttled = IsNetworkGame() && frustumThrottle > 0;
+  bool full = forceFullFrustum || !lastFrustumValid;
+  if (!full && (frustum.aspect != lastFrustum.aspect || aspectPending)) {
+    if (throttled)
+      aspectPending = true;
+    else
+      full = true;
+  }
+  TERef ref;
+  if (full) {
+    if (TFrustumCommand* command = NewClientCommand<TFrustumCommand>(ref)) {
+      command->frustum = frustum;
+      QueueClientCommand(command);
+    }
+    aspectPending = false;
+    fieldOfViewPending = false;
+    frustumThrottle = kFrustumThrottle;
+  } else if (!fieldOfViewPending && frustum.fieldOfView == lastFrustum.fieldOfView) {
+    SendFrustumUpdate(frustum);
+  } else if (throttled) {
+    fieldOfViewPending = true;
+    SendFrustumUpdate(frustum);
+  } else {
+    if (TFrustumFOVUpdateCommand* command = NewFrustumUpdate<TFrustumFOVUpdateCommand>(ref, frustum)) {
+      command->fieldOfView = frustum.fieldOfView;
+      QueueClientCommand(command);
+    }
+    fieldOfViewPending = false;
+    frustumThrottle = kFrustumThrottle;
+  }
+  lastFrustum = frustum;
+  lastFrustumValid = true;
+}
+
+void TClient::StartTeleport(int32_t gate) {
+  if (promptShown) return;
+  if (TInputControl* control = GetInputControl()) control->DisableInput();
+  transitionFade = 0.0f;
+  teleportGate = gate;
+  teleportCountdown = 1.0f;
+}
+
+TEString TClient::NormalizeMapPath(const char* path) const {
+  TKZCore* core = GetCore();
+  return NormalizeMapPathIn(core ? core->GetBasePath().CStr() : "", path);
+}
+
+TEString TClient::NormalizeMapPathIn(const char* gameFolder, const char* path) {
+  std::string base = gameFolder ? gameFolder : "";
+  base += "Maps\\";
+  for (char& c : base) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string text = path ? path : "";
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const size_t expansion = text.find("\\expansion\\");
+  if (expansion != std::string::npos && expansion > 0) {
+    const size_t maps = text.find("\\maps\\", expansion + 1);
+    if (maps != std::string::npos) text = base + text.substr(maps + 6);
+  }
+  if (!base.empty() && text.compare(0, base.size(), base) == 0) text.erase(0, base.size());
+  return TEString(text.c_str());
+}
+
+void TClient::PlacePlayerCamera(const CameraPlacement& placement) {
+  placedFlags |= kFlagPlaced;
+  if (cameraManager) {
+    cameraManager->PlaceFollowCamera(placement.point, placement.direction);
+    if (!placement.skipSequence && placement.sequence) cameraManager->StartSequence(*placement.sequence);
+    if (placement.rail) cameraManager->StartRail(*placement.rail);
+  }
+  if (TScene* scene = GetGameScene()) scene->screenEffect.Clear();
+}
+
+void TClient::SetViewDistance(int32_t index, bool force) {
+  if (index == viewDistanceIndex && !force) return;
+  viewDistanceIndex = index;
+  if (index < 0 || static_cast<size_t>(index) >= viewFarDistances.size() || !cameraManager) return;
+  cameraManager->SetFarPlane(viewFarDistances[static_cast<size_t>(index)]);
+  // The lens as the manager set it: far plane and the scaled field of view.
+  const TMainCamera* lens = cameraManager->GetOutputCamera();
+  const float halfTan = std::tan(lens->GetFieldOfView() * 0.5f);
+  TERef ref;
+  if (auto* command = NewClientCommand<TChangeViewRadiusCommand>(ref)) {
+    command->radius = lens->GetFar() * std::sqrt(1.0f + halfTan * halfTan);
+    QueueClientCommand(command);
+  }
+}
+
+TInputControl* TClient::GetInputControl() const {
+  TEObject* control = GetActiveControl();
+  return control && control->IsKindOf(TInputControl::kClassId) ? static_cast<TInputControl*>(control) : nullptr;
+}
+
+HRESULT TClient::CreateSaveGameManager(TERef& out) {
+  out.Adopt(new TSaveGameManager);
+  return 0;
+}
+
+TSaveGameManager* TClient::GetSaveGames() const {
+  TEObject* manager = GetSaveGameManager();
+  return manager && manager->IsKindOf(TSaveGameManager::kClassId) ? static_cast<TSaveGameManager*>(manager) : nullptr;
+}
+
+bool TClient::PollMessageBox() {
+  if (!pendingCallback_ || messageBox.GetAnswer() == 0) return false;
+  const int32_t answer = messageBox.GetAnswer();
+  messageBox.Close();
+  const PendingCallback callback = pendingCallback_;
+  void* datum = pendingDatum_;
+  pendingCallback_ = nullptr;
+  pendingDatum_ = nullptr;
+  callback(datum, answer);
+  return true;
+}
+
+void TClient::ShowMessageBox(const char* text, int32_t buttons, PendingCallback callback, void* datum) {
+  if (pendingCallback_ && (messageBox.IsShowing() || messageBox.GetAnswer() != 0)) {
+    const PendingCallback previous = pendingCallback_;
+    void* previousDatum = pendingDatum_;
+    const int32_t answer = messageBox.GetAnswer() != 0 ? messageBox.GetAnswer() : 3;
+    pendingCallback_ = nullptr;
+    pendingDatum_ = nullptr;
+    previous(previousDatum, answer);
+  }
+  SetPendingCallback(callback, datum);
+  messageBox.Show(text, buttons);
+}
+
+int32_t TClient::RunPendingCallback() {
+  if (!pendingCallback_) return 0;
+  const PendingCallback callback = pendingCallback_;
+  void* datum = pendingDatum_;
+  pendingCallback_ = nullptr;
+  pendingDatum_ = nullptr;
+  return callback(datum, 1);
+}
+
+int32_t TClient::CurrentSaveSlot() const {
+  const TSaveGameManager* saves = GetSaveGames();
+  return saves ? saves->GetCurrentSlot() : -1;
+}
+
+int32_t TClient::SaveState() const {
+  const TSaveGameManager* saves = GetSaveGames();
+  return saves ? saves->GetState() : 0;
+}
+
+void TClient::ClearCurrentSaveSlot() {
+  if (TSaveGameManager* saves = GetSaveGames()) saves->ClearCurrentSlot();
+}
+
+void TClient::ShowTimedMessage(const char* key, float seconds) {
+  messageKey = key ? key : "";
+  TELocalizedString translated;
+  TEDictionaryManager* dictionary = TEDictionaryManager::GetInstance();
+  messageLine = key && dictionary && dictionary->Lookup(key, translated) ? translated.GetText() : TEString(key);
+  messageLineSeconds = seconds;
+}
+
+void TClient::BeginCutSceneInput() {
+  ++keptControlSwitches;
+  TInputControl* cutScene = cutSceneControl && cutSceneControl->IsKindOf(TInputControl::kClassId)
+                                ? static_cast<TInputControl*>(cutSceneControl.Get())
+                                : nullptr;
+  if (!cutScene || cutScene == GetActiveControl()) return;
+  ReplaceActiveControl(cutScene);
+}
+
+// ---------------------------------------------------------------------------
+// HUD and windows.
+
+void TClient::ShowHud(float seconds, bool force) {
+  if (hudSuppressed || hudHidden || worldStoneWindow.IsShown()) return;
+  hud.Show(locationKind, seconds, force);
+}
+
+void TClient::HideHud(uint8_t hold, float seconds) {
+  if (hud.shown) {
+    hud.shown = false;
+    hud.hold = hold;
+    hud.FadeOut(seconds);
+  }
+  if (hud.chatOutput.IsShown()) hud.chatOutput.Hide();
+}
+
+void TClient::EnterTowerWindow() {
+  announceWindow.frameShown = true;
+  HideHud(0, 0.0f);
+  hud.chatOutput.Hide();
+}
+
+void TClient::LeaveTowerWindow() {
+  announceWindow.frameShown = false;
+  ShowHud(0.0f);
+}
+
+void TClient::HideInterface() {
+  hudHidden = true;
+  HideHud(0, 0.0f);
+  hud.chatOutput.Hide();
+  fadeProgress = 1.0f;
+  ApplySceneFade(1.0f);
+  TGameWindow* const hidden[] = {&questMessageWindow, &minionInfoWindow, &transitionWindow,
+                                 &tutorialMessageWindow, &announceWindow};
+  for (TGameWindow* window : hidden) window->Hide();
+  messageBox.Close();
+}
+
+void TClient::RestoreInterface() {
+  hudHidden = false;
+  if (questState == 1 || questState == 2) questMessageWindow.Show();
+  if (questState == 3) tutorialMessageWindow.Show();
+  if (questState == 4) minionInfoWindow.Show();
+  if (!hudSuppressed && !worldStoneWindow.IsShown()) ShowHud(0.0f);
+  fadeProgress = 0.0f;
+  ClearSceneFade();
+  if (announceFlag) announceWindow.Show();
+}
+
+void TClient::TutorialShow() {
+  if (questState == 1) {
+    questState = 2;
+  } else if (questState != 2 && !hudHidden) {
+    tutorialMessageWindow.FadeIn(1.0f);
+    questState = 3;
+  }
+}
+
+void TClient::TutorialHide() {
+  if (questState == 1) return;
+  if (questState == 2) {
+    questState = 1;
+    return;
+  }
+  tutorialMessageWindow.Hide();
+  questState = 0;
+}
+
+void TClient::QuestShow(const char* text) {
+  if (questState == 3) {
+    if (!hudHidden) {
+      tutorialMessageWindow.Hide();
+      questMessageWindow.Show();
+    }
+    questState = 2;
+  } else if (questState != 2) {
+    if (!hudHidden) questMessageWindow.FadeIn(1.0f);
+    questState = 1;
+  }
+  questMessageWindow.text = text ? text : "";
+}
+
+void TClient::QuestHide() {
+  if (questState == 3) return;
+  if (questState == 2) {
+    if (!hudHidden) {
+      questMessageWindow.Hide();
+      tutorialMessageWindow.Show();
+    }
+    questState = 3;
+    return;
+  }
+  questMessageWindow.Hide();
+  questState = 0;
+}
+
+void TClient::UseTowerObjectKind(int32_t kind, TEObject* object, int32_t number) {
+  TERef ref;
+  switch (kind) {
+    case 5: buyableWindow.OpenFor(object, 5); break;
+    case 14:
+    case 15: buyableWindow.OpenFor(object, 0); break;
+    case 18:
+    case 19:
+    case 20:
+    case 21: buyableWindow.OpenFor(object, kind - 17); break;
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 16: spawningPitWindow.OpenFor(object, 0); break;
+    case 17: spellUpgradeWindow.OpenFor(object, 0); break;
+    case 13:
+      worldStoneWindow.settings[0] = 0;
+      worldStoneWindow.settings[1] = number;
+      return;
+    case 7: return;
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+      if (TSelectMistressCommand* command = NewClientCommand<TSelectMistressCommand>(ref)) {
+        command->choice = kind - 21;
+        QueueClientCommand(command);
+      }
+      return;
+    default:
+      DebugPrintf("Trying to use tower object of unknown type", kDebugWarning);
+      return;
+  }
+  announceWindow.frameShown = true;
+}
+
+void TClient::AcceptPrompt() {
+  if (promptWindow && promptWindow->IsShown()) promptWindow->Accept();
+}
+
+void TClient::CancelPrompt() {
+  if (promptWindow && promptWindow->IsShown()) promptWindow->Cancel();
+}
+
+void TClient::OpenWorldStone(int32_t locationIndex) {
+  const int32_t kind = locationKind;
+  if (kind == 1 || kind == 5 || kind == 6 || !(placedFlags & kFlagPlaced) || promptShown) return;
+  currentLocation.index = locationIndex;
+  currentLocation.name.Clear();
+  worldStoneWindow.settings[0] = 0;
+  worldStoneWindow.settings[1] = -1;
+  announceWindow.frameShown = true;
+  worldStoneWindow.Show();
+}
+
+void TClient::OpenItemRack(TEObject* rack) {
+  itemRackWindow.OpenFor(rack, 0);
+  announceWindow.frameShown = true;
+}
+
+void TClient::AcceptBuyable() {
+  if (!buyableWindow.IsShown()) return;
+  buyableWindow.Accept();
+  announceWindow.frameShown = true;
+}
+
+void TClient::ToggleChatInput() {
+  ++chatToggles;
+  if (!IsNetworkGame()) return;
+  TGameChatInputWindow& input = hud.chatInput;
+  if (input.IsShown()) {
+    if (!input.text.empty())
+      PostNetworkThreadCommand(kNetworkCommandChat, input.text.data(),
+                               static_cast<int32_t>(input.text.size()));
+    input.Hide();
+  } else {
+    input.Show();
+  }
+  chatShown = input.IsShown();
+}
+
+void TClient::ShowTransitionText(const char* text) {
+  transitionWindow.text = text ? text : "";
+  if (transitionWindow.fadingIn) return;
+  transitionWindow.fadingIn = true;
+  transitionWindow.FadeIn(1.0f - transitionWindow.opacity);
+}
+
+void TClient::OnPlayerImageEvent(int32_t event, const ImageEvent& data) {
+  switch (event) {
+    case 1:
+      if (TInputControl* control = GetInputControl()) control->Rumble(data.values[0], data.values[1], data.values[2]);
+      break;
+    case 2:
+      if (TKZCore* core = GetCore(); core && data.location) {
+        TERef info;
+        info.Adopt(new TGameTransitionInfo);
+        static_cast<TGameTransitionInfo*>(info.Get())->SetLocation(*data.location);
+        TERef message;
+        message.Adopt(new TKZCoreMessage(kCoreMessageTransition, 0, 0, info.Get()));
+        core->PostMessageToMainThread(static_cast<TKZCoreMessage*>(message.Get()));
+      }
+      break;
+    case 4: ArmDeathCountdown(4.0f); break;
+    case 9:
+    case 10: {
+      if (!(placedFlags & kFlagPlaced) || promptShown) break;
+      TPlayerI* image = playerImage.As<TPlayerI>();
+      TEObject* record = nullptr;
+      const bool locked = image && image->LockPlayerData(&record) == 0;
+      if (locked) {
+        // The dungeon window reads the player's record while it is held.
+        ++dungeonWindow.fills;
+        image->UnlockPlayerData(&record);
+      }
+      if (event == 10 && !locked) break;
+      dungeonWindow.Show();
+      promptWindow = &dungeonWindow;
+      announceWindow.frameShown = true;
+      break;
+    }
+    case 11: QuestShow(data.text); break;
+    case 12: QuestHide(); break;
+    case 13: AddPlayRequest(kRequestEndDemo); break;
+    case 14: ++hud.minion.selectionUpdates; break;
+    case 15: ++hud.info.updates; break;
+    case 16:
+      if (buyableWindow.IsShown()) buyableWindow.Accept();
+      announceWindow.frameShown = true;
+      break;
+    case 17:
+    case 18:
+      announceWindow.frameShown = true;
+      if (event == 17)
+        worldStoneWindow.Show();
+      else
+        spawningPitWindow.Show();
+      break;
+    case 19:
+      questMessageWindow.text = data.text ? data.text : "";
+      QuestHide();
+      break;
+    case 20: {
+      if (data.entity == -1) {
+        minionInfoWindow.FadeOut(0.5f);
+        questState = 0;
+        break;
+      }
+      // Only a minion's image fills the window.
+      TKZScene* scene = GetEngineScene();
+      TKZImage* found = scene ? scene->GetImageManager().FindImageById(data.entity) : nullptr;
+      if (!found || !found->IsKindOf(TMinionI::kClassId)) break;
+      questState = 4;
+      minionInfoWindow.FadeIn((1.0f - minionInfoWindow.opacity) * 0.5f);
+      minionInfoWindow.minion = found;
+      minionInfoWindow.value = data.values[1];
+      break;
+    }
+    case 7:
+    case 8:
+      tutorialManager.HandleEvent(event);
+      break;
+    default: break;
+  }
+}

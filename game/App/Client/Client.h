@@ -1,0 +1,404 @@
+// The game's client: the main-thread side of one local player. It owns the
+// in-game windows, the HUD state and the save-game manager, switches input
+// controls (the cut-scene control while a cut-scene plays), and once a frame
+// hands the camera frustum to the simulation as client commands.
+//
+// Main thread only: the fade, the request and teleport countdowns, the HUD
+// and the frustum throttle are this station's state; only the commands they
+// end in reach the simulation.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/Text/EString.h"
+#include "game/App/Client/ClientScene.h"
+#include "game/App/Windows/GameWindows.h"
+#include "game/App/Windows/HudWindows.h"
+#include "game/App/Windows/QAWindow.h"
+#include "game/App/Windows/WindowManager.h"
+#include "game/Player/PlayerImage.h"
+#include "game/Settings/Campaign/CampaignData.h"
+#include "kz/Core/KZClient.h"
+#include "render/Device/REFrustumRecord.h"
+
+class TCameraManager;
+class TKZSFXLink;
+class TInputControl;
+struct TCameraRailRequest;
+struct TCameraSequenceRequest;
+class TRenderDisplay;
+class TSaveGameManager;
+class TVideoPlayer;
+
+class TClient : public TKZClient {
+  TE_CLASS_INFO(TClient, TKZClient, 0x46000b)
+
+ public:
+  // Makes the client's own camera manager (the cameras it renders with) and
+  // installs its hooks: a cut-scene camera takes and gives back the input,
+  // a finished sequence is reported to the simulation.
+  TClient();
+  ~TClient() override;
+  TClient(const TClient&) = delete;
+  TClient& operator=(const TClient&) = delete;
+
+  // Game flags.
+  static constexpr int32_t kGameInfoAllowed = 0x1;
+  static constexpr int32_t kInputBlocked = 0x2;
+  // Ready for play (flag 2) once the core reports the players ready.
+  void HandleCoreMessage(TKZCoreMessage* message) override;
+  // In order: the end-game fade, the image's avatar and character, the
+  // request countdown, the tutorial, the message box, the cameras, the base
+  // update (scene, control, frustum, saves), the player image binding, the
+  // teleport countdown, the frustum throttle (network games only); the
+  // screen fade runs on by the frame's duration.
+  void Update(const TKZClientFrameRecord& record) override;
+  // The frame's frustum step after the control's update.
+  void UpdateDisplay() override { UpdateFrustum(); }
+  // The active control's continuous commands, then the camera frustum: a
+  // full TFrustumCommand until core status 27 (and after Deactivate), later
+  // position and direction updates; an aspect change as a full frustum and a
+  // field-of-view change as its own update, each held back while the
+  // network game's 500,000-microsecond throttle runs.
+  virtual void UpdateFrustum();
+  // The scene with the camera manager's output camera, a 512 x 512 map and
+  // the distances 100 and 80.
+  HRESULT CreateScene() override;
+  // The controlled character's position as the last frame copied it from
+  // the player image; false before one was copied.
+  bool GetFocusPoint(TEVector3* out) const override;
+  // Clears the frustum state (what was sent, pending changes, throttle).
+  void Activate(const int32_t* record = nullptr) override;
+  // Every frame sends a full frustum again; the pending requests go.
+  void Deactivate() override;
+
+  // --- Frustum state -------------------------------------------------------------------
+  static constexpr int64_t kFrustumThrottle = 500000;  // microseconds
+  // The scene camera's frustum as the simulation gets it; invalid without a
+  // camera or with an empty projection.
+  bool GetCameraFrustum(TREFrustumRecord* out) const;
+  TREFrustumRecord lastFrustum;
+  bool lastFrustumValid = false;
+  bool aspectPending = false;
+  bool fieldOfViewPending = false;
+  bool forceFullFrustum = true;
+  int64_t frustumThrottle = 0;
+
+  // --- Play-state requests ----------------------------------------------------------
+  // 0 "Death", 1 reset the global reverb, 2 "EndDemo", 3 take the input (and
+  // pause outside network games), 4 give it back (and resume).
+  enum PlayRequest : int32_t {
+    kRequestDeath = 0,
+    kRequestResetReverb = 1,
+    kRequestEndDemo = 2,
+    kRequestTakeInput = 3,
+    kRequestGiveInput = 4,
+  };
+  // The play state takes them with TakePlayEvents.
+  void AddPlayRequest(int32_t request) { playEvents.push_back(request); }
+  // Arms the request countdown: when it runs out, "Death" is requested.
+  void ArmDeathCountdown(float seconds) {
+    requestCountdown = seconds;
+    requestCountdownArmed = true;
+  }
+  float requestCountdown = 0.0f;
+  bool requestCountdownArmed = false;
+
+  // --- Teleport and the end-game fade ------------------------------------------------
+  static constexpr int64_t kFadeDuration = 500000;  // microseconds
+  static constexpr int64_t kEndGameDelay = 600000;  // microseconds
+  // Nothing while a prompt shows; else input off, a fade to white, and one
+  // second later TTeleportToGateCommand with the gate and input on.
+  void StartTeleport(int32_t gate);
+  float teleportCountdown = 0.0f;  // seconds
+  int32_t teleportGate = -1;
+  bool promptShown = false;        // the scene shows a prompt
+  float transitionFade = 0.0f;     // the transition fader's level (white)
+  // The end-game fade: 0 not started, else its start (microseconds of the
+  // performance counter); its progress 0..1; the window it opens.
+  int64_t fadeStartTime = 0;
+  float fadeProgress = 0.0f;
+  // The current time of the fade; the performance counter unless set.
+  int64_t (*fadeClock)() = nullptr;
+
+  bool hudHidden = false;
+
+  // Core messages of the game: 65537 shows the HUD, 65540 carries a map
+  // transition (a TGameTransitionInfo) to the main thread.
+  static constexpr int32_t kCoreMessageShowHud = 65537;
+  static constexpr int32_t kCoreMessageTransition = 65540;
+  // --- HUD and windows ----------------------------------------------------------------
+  // Nothing while the scene suppresses the HUD, the interface is hidden or
+  // the world stone window shows; else the HUD group shows.
+  void ShowHud(float seconds, bool force = false);
+  // The group hides (keeping `hold`) and fades out; the chat output hides.
+  void HideHud(uint8_t hold, float seconds);
+  void EnterTowerWindow();
+  void LeaveTowerWindow();
+  void HideInterface();
+  void RestoreInterface();
+  // Quest message states: 0 nothing, 1 quest text, 2 quest text with a
+  // tutorial message waiting, 3 tutorial message, 4 minion information.
+  void QuestShow(const char* text);
+  void QuestHide();
+  void TutorialShow();
+  void TutorialHide();
+  // The reaction to a tower object of the kind (its resource's); -1 for an
+  // object that is no tower object.
+  void UseTowerObjectKind(int32_t kind, TEObject* object, int32_t number);
+  // A and B while a prompt window is set and shown.
+  void AcceptPrompt();
+  void CancelPrompt();
+  // Nothing at a location of kind 1, 5 or 6, before the camera was placed or
+  // while a prompt shows; else the current location takes the index and the
+  // world stone window shows.
+  void OpenWorldStone(int32_t locationIndex);
+  void OpenItemRack(TEObject* rack);
+  void AcceptBuyable();
+  // Fades the transition text in from its current opacity over
+  // (1 - opacity) seconds, unless it is already fading in.
+  void ShowTransitionText(const char* text);
+  // The end-game fade and the hidden interface on the scene: its screen
+  // effect at the progress, its fade record (100000, 100001, the progress
+  // twice, mode 2) and fade flag; clearing switches both off.
+  void ApplySceneFade(float progress);
+  void ClearSceneFade();
+  // A player image's event (1-20); other numbers are ignored.
+  using ImageEvent = TPlayerImageEvent;
+  void OnPlayerImageEvent(int32_t event, const ImageEvent& data);
+  static constexpr int32_t kFlagPlaced = 0x2;  // game flags: the camera was placed
+  int32_t placedFlags = 0;
+  int32_t questState = 0;
+  uint8_t announceFlag = 0;
+  bool hudSuppressed = false;  // the scene suppresses the HUD
+  TGameWindow* promptWindow = nullptr;
+  TAnnounceWindow announceWindow;
+  TDungeonWindow dungeonWindow;
+  TTowerObjectWindow itemRackWindow;
+  TTowerObjectWindow spawningPitWindow;
+  TTowerObjectWindow spellUpgradeWindow;
+  TWorldStoneWindow worldStoneWindow;
+  TTowerObjectWindow buyableWindow;
+  TQuestMessageWindow questMessageWindow;
+  TGameWindow tutorialMessageWindow;
+  TTransitionMessageWindow transitionWindow;
+  TMinionInfoWindow minionInfoWindow;
+  TQAWindow qaWindow;
+  // Advanced every frame while the tutorial message window shows a lesson;
+  // bound at Activate, reset at Deactivate.
+  TTutorialManager tutorialManager;
+  // Reset at Activate, cleared at Deactivate; its device objects follow the
+  // client's.
+  TCompassMinimapDisplay compassMinimap;
+  HRESULT RestoreDeviceObjects(void* device) override;
+  // The client's window list: dungeon, item rack, spawning pit, spell
+  // upgrade, world stone, buyable, QA, announce, tutorial message, quest
+  // message and minion info. Deactivate hides them all.
+  static constexpr int32_t kWindowListSize = 11;
+  void GetWindowList(TGameWindow* (&out)[kWindowListSize]);
+  // The window option every window of the list takes at construction.
+  static constexpr int32_t kListWindowOption = 1;
+  // The client's windows (the list and the transition text) attach to the
+  // display's window manager, which updates them every frame; null
+  // detaches them. The client's destruction detaches them first.
+  void AttachWindows(TWindowManager* manager);
+
+  // --- Cameras ------------------------------------------------------------------------
+  // The scene binds the cameras to the running world when it activates: the
+  // lens from the world's camera settings (far plane and near plane when
+  // they give one), the field of view in degrees.
+  void BindCameras(TEObject* world, float fieldOfViewDegrees);
+  // A cut-scene shows through the cut-scene camera; its end returns to the
+  // gameplay camera (nothing when the cut-scene camera is not shown).
+  void EnterCutSceneCamera();
+  void LeaveCutSceneCamera();
+  // Stops a sound the client played: nothing for -1; in split-screen play
+  // the shared sound scene collects it for the sound thread, else it stops
+  // at once.
+  void StopSound(int32_t handle);
+  // Plays the link's sound once or looped: its handle, -1 without a link.
+  int32_t PlayInterfaceSound(const TKZSFXLink* link);
+  int32_t PlayInterfaceSoundLooped(const TKZSFXLink* link);
+  // TCameraSequenceCompleteCommand with the sequence entity's id (-1 for
+  // none).
+  void SendCameraSequenceComplete(TEObject* sequence);
+  // Where the player image places the player's camera: the follow camera's
+  // look-at point and heading; a sequence to start unless skipped, and a rail
+  // to follow (each null for none).
+  struct CameraPlacement {
+    TEVector3 point = {0.0f, 0.0f, 0.0f};
+    TEVector2 direction = {0.0f, 1.0f};
+    bool skipSequence = false;
+    const TCameraSequenceRequest* sequence = nullptr;
+    const TCameraRailRequest* rail = nullptr;
+  };
+  // Sets the placed flag (the quest and world-stone prompts wait for it),
+  // places the follow camera, starts the sequence and the rail, and clears
+  // the scene's screen effect.
+  void PlacePlayerCamera(const CameraPlacement& placement);
+  // Nothing when the index is the stored one and force is off; else the
+  // camera manager's far plane becomes that view entry's far distance and the
+  // simulation gets the radius of the view's far corners
+  // (TChangeViewRadiusCommand). An index outside the entries is stored only.
+  void SetViewDistance(int32_t index, bool force);
+  // The far distance of each view entry (the client settings' view list).
+  std::vector<float> viewFarDistances;
+  int32_t viewDistanceIndex = -1;
+
+  // A path below the game's maps folder, or an expansion's, relative to the
+  // maps folder and lower-cased.
+  TEString NormalizeMapPath(const char* path) const;
+  // The same below the given game folder (ending in "\").
+  static TEString NormalizeMapPathIn(const char* gameFolder, const char* path);
+  // The game's save-game manager (TSaveGameManager).
+  HRESULT CreateSaveGameManager(TERef& out) override;
+  TSaveGameManager* GetSaveGames() const;
+  // Shows the text key's translation on the message line for some seconds.
+  void ShowTimedMessage(const char* key, float seconds);
+  bool IsViewReady() const { return IsActive(); }
+  bool IsReady() const { return (GetFlags() & kFlagInPlay) != 0; }
+  // Swaps the play-event queue out for an empty one.
+  std::vector<int32_t> TakePlayEvents() {
+    std::vector<int32_t> events;
+    events.swap(playEvents);
+    return events;
+  }
+  void StartScreenFade(float seconds) { screenFadeRemaining = seconds; }
+  // A new game or match begins for the player of that index: the play events,
+  // the menus' and the waiting view's marks and the chat go.
+  void ResetForGame(int32_t index) {
+    playerIndex = index;
+    playEvents.clear();
+    menuMode = false;
+    waitingView = false;
+    messagePanelShown = false;
+    chatLines.clear();
+  }
+  bool IsScreenFadeFinished() const { return screenFadeRemaining <= 0.0f; }
+
+  // The HUD group; the names the controls and states use are its windows.
+  THudWindows hud;
+  TMinionWindow& minionWindow = hud.minion;
+  TConsoleActionsWindow& consoleActions = hud.consoleActions;
+  TEndGameWindow& endGameWindow = hud.endGame;
+  bool& hudShown = hud.shown;
+  int32_t gameFlags = kGameInfoAllowed;
+  int32_t playerIndex = 0;
+  int32_t gameMode = 0;
+  std::vector<int32_t> playEvents;
+  // --- What the input controls read and steer --------------------------------------
+  // The active control as the game's input control, or null.
+  TInputControl* GetInputControl() const;
+  // Enter: only in a network game, a shown chat input sends its text (when
+  // not empty) to the network chat and hides; a hidden one shows.
+  void ToggleChatInput();
+  TERef playerImage;                        // the local player's TPlayerI, or none
+  // The images of the player's avatar and of the character it controls, as
+  // the image names them; null without an image or without those images.
+  TERef avatarImage;
+  TERef controlledImage;
+  // The controlled character's position and facing, copied each frame from
+  // the player image while active; valid once copied.
+  TEVector3 controlledPosition = {0.0f, 0.0f, 0.0f};
+  TEVector2 controlledFacing = {0.0f, 0.0f};
+  bool controlledValid = false;
+  // The client's cameras: its own manager unless a test hands it another.
+  TCameraManager* cameraManager = nullptr;
+  TERef controlledCharacter;                // the character the player controls, when known
+  int32_t locationKind = 0;                 // the kind of the current location
+  TLocationData currentLocation;            // where the player is (index -1, no name)
+  int32_t chatToggles = 0;                  // ToggleChatInput calls
+  // A cut-scene takes the input: the cut-scene control becomes active with
+  // the active control's input state, until ApplyRequestedControl.
+  void BeginCutSceneInput();
+  TERef cutSceneControl;  // the TCutSceneInputControl the display gave
+  // Switches to the kept (cut-scene) control.
+  int32_t keptControlSwitches = 0;
+  bool chatShown = false;  // the chat input shows
+  bool menuMode = false;
+  bool waitingView = false;
+  bool messagePanelShown = false;
+  float screenFadeRemaining = 0.0f;
+  int64_t idleTimeStamp = 0;
+  std::vector<std::string> chatLines;
+  // The save-game manager's current slot (-1 none, and without a manager)
+  // and its state (0 index not read, 3 busy, 2 ready).
+  int32_t CurrentSaveSlot() const;
+  int32_t SaveState() const;
+  // The manager's current slot becomes its previous one; no slot is current.
+  void ClearCurrentSaveSlot();
+  // The player's message box, subtitle and invert-Y switches.
+  TMessageBox messageBox;
+  // What runs when the message box is answered (with the answer word): set
+  // by the window that showed the box; cleared before it runs.
+  using PendingCallback = int32_t (*)(void* datum, int32_t result);
+  void SetPendingCallback(PendingCallback callback, void* datum) {
+    pendingCallback_ = callback;
+    pendingDatum_ = datum;
+  }
+  bool HasPendingCallback() const { return pendingCallback_ != nullptr; }
+  // Drops the pending callback when it was set with this datum.
+  void ForgetPendingCallback(const void* datum) {
+    if (pendingDatum_ != datum) return;
+    pendingCallback_ = nullptr;
+    pendingDatum_ = nullptr;
+  }
+  // An answered message box ends its pending callback with the answer (the
+  // box closed and the callback cleared first); false when nothing ran.
+  bool PollMessageBox();
+  // Shows the box with the text and buttons, the callback pending for its
+  // answer. A box still shown (or answered but not yet polled) first ends
+  // its own pending callback with its answer, 3 when it has none.
+  void ShowMessageBox(const char* text, int32_t buttons, PendingCallback callback, void* datum);
+  // Runs a pending callback with 1 (cleared first): its result, or 0 when
+  // none is pending.
+  int32_t RunPendingCallback();
+  // The display's video player (not owned).
+  TVideoPlayer* videoPlayer = nullptr;
+  bool subtitles = false;
+  bool invertY = false;
+
+  // --- What the client scene drives --------------------------------------------------
+  // Asks the display's pause callback (set by the display) to pause.
+  void RequestPause(int32_t value) {
+    if (pauseCallback) pauseCallback(pauseOwner, value);
+  }
+  void (*pauseCallback)(TRenderDisplay* owner, int32_t value) = nullptr;
+  TRenderDisplay* pauseOwner = nullptr;
+  // The HUD: timed subtitles, the speech line shown, the banner text and how
+  // often its main window was refreshed.
+  bool timedSubtitles = true;
+  bool speechLineShown = false;
+  int32_t speechLinesEnded = 0;
+  int64_t subtitleTime = 0;  // microseconds
+  TEString bannerText;
+  int32_t mainWindowRefreshes = 0;
+  int32_t multiplayerMatchMode = 0;
+  // The message line: a text shown for some seconds.
+  TEString messageLine;
+  TEString messageKey;
+  float messageLineSeconds = 0.0f;
+
+ private:
+  // The client's scene as the game's scene, or as the engine's; null when it
+  // is none or not of that kind.
+  TScene* GetGameScene() const;
+  TKZScene* GetEngineScene() const;
+  // While active: the player image with the client's player number (the
+  // scene's player images searched from last to first) is held and the
+  // client listens to it; the HUD group binds to it.
+  void BindPlayerImage();
+  // The old image's listener goes, the image is let go, the HUD unbound.
+  void UnbindPlayerImage();
+  static void ImageEventThunk(void* user, int32_t event, const TPlayerImageEvent& data);
+
+  TERef ownedCameras_;  // the TCameraManager the client made
+  PendingCallback pendingCallback_ = nullptr;
+  void* pendingDatum_ = nullptr;
+  // A TFrustumUpdateCommand unless it repeats the last one exactly.
+  void SendFrustumUpdate(const TREFrustumRecord& frustum);
+  bool updateSent_ = false;
+  TEVector3 updatePosition_ = {0.0f, 0.0f, 0.0f};
+  TEVector3 updateDirection_ = {0.0f, 0.0f, 0.0f};
+};

@@ -1,0 +1,303 @@
+// The client's interface side: the HUD group, tower objects, the player
+// image's events and the quest message states.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "base/System/EDebug.h"
+#include "game/App/Client/Client.h"
+#include "game/App/Client/tests/InputControlFixture.h"
+#include "kz/Core/KZCoreMessage.h"
+#include "kz/Network/KZNetworkControlThread.h"
+#include "kz/Network/KZNetworkThread.h"
+#include "testsupport/DebugCapture.h"
+
+namespace {
+
+// The player's record as a test hands it out: the image itself; each
+// release counted.
+int32_t unlocks = 0;
+int32_t Lockable(TPlayerI* image, TEObject** out) {
+  *out = image;
+  return 0;
+}
+int32_t Unlockable(TPlayerI*, TEObject**) { return -1; }
+void Unlock(TPlayerI*) { ++unlocks; }
+
+class ClientHud : public InputControlFixture {
+ protected:
+  void TearDown() override {
+    TPlayerI::InstallDataLock(nullptr, nullptr);
+    InputControlFixture::TearDown();
+  }
+};
+
+}  // namespace
+
+TEST_F(ClientHud, ShowFadesInOutsideTowerKindsAndAHoldNeedsAForcedShow) {
+  client.locationKind = 3;
+  client.hud.Show(client.locationKind, 0.0f, false);
+  EXPECT_EQ(client.hud.minion.fadeIns, 0);
+  EXPECT_FALSE(client.hud.shown);
+  EXPECT_TRUE(client.hud.chatOutput.IsShown());
+
+  client.locationKind = 2;
+  client.ShowHud(0.5f);
+  EXPECT_TRUE(client.hud.shown);
+  EXPECT_TRUE(client.hud.info.IsShown());
+  EXPECT_EQ(client.hud.minion.fadeSeconds, 0.5f);
+  EXPECT_FALSE(client.hud.timer.IsShown()) << "no game mode: no timer";
+
+  client.HideHud(1, 0.25f);
+  EXPECT_FALSE(client.hud.shown);
+  EXPECT_FALSE(client.hud.minion.IsShown());
+  EXPECT_FALSE(client.hud.chatOutput.IsShown());
+  client.ShowHud(0.0f);
+  EXPECT_FALSE(client.hud.shown);
+  client.ShowHud(0.0f, true);
+  EXPECT_TRUE(client.hud.shown);
+  EXPECT_EQ(client.hud.hold, 0);
+
+  // Core message 65537 shows the HUD, not while the interface is hidden.
+  client.HideHud(0, 0.0f);
+  client.HideInterface();
+  TKZCoreMessage show(TClient::kCoreMessageShowHud);
+  client.HandleCoreMessage(&show);
+  EXPECT_FALSE(client.hud.shown);
+  client.RestoreInterface();
+  EXPECT_TRUE(client.hud.shown);
+  client.HideHud(0, 0.0f);
+  client.HandleCoreMessage(&show);
+  EXPECT_TRUE(client.hud.shown);
+
+  // A game mode brings the timer (modes 1 and 4), the score and the end game.
+  client.hud.gameMode = 4;
+  client.hud.FadeIn(0.0f);
+  EXPECT_TRUE(client.hud.timer.IsShown());
+  EXPECT_EQ(client.hud.score.gameMode, 4);
+  EXPECT_TRUE(client.hud.endGame.IsShown());
+}
+
+TEST_F(ClientHud, TowerObjectKinds) {
+  client.UseTowerObjectKind(23, nullptr, 0);
+  ASSERT_EQ(Sent(), std::vector<int32_t>{TSelectMistressCommand().typeId});
+  EXPECT_EQ(At<TSelectMistressCommand>(0)->choice, 2);
+  struct Case {
+    int32_t kind;
+    TTowerObjectWindow* window;
+    int32_t mode;
+  } cases[] = {{5, &client.buyableWindow, 5},       {14, &client.buyableWindow, 0},
+               {19, &client.buyableWindow, 2},      {21, &client.buyableWindow, 4},
+               {9, &client.spawningPitWindow, 0},   {17, &client.spellUpgradeWindow, 0}};
+  for (const Case& c : cases) {
+    const int32_t opens = c.window->opens;
+    client.announceWindow.frameShown = false;
+    client.UseTowerObjectKind(c.kind, nullptr, 0);
+    EXPECT_EQ(c.window->opens, opens + 1) << c.kind;
+    EXPECT_EQ(c.window->mode, c.mode) << c.kind;
+    EXPECT_TRUE(client.announceWindow.frameShown) << c.kind;
+  }
+  client.UseTowerObjectKind(13, nullptr, 42);
+  EXPECT_EQ(client.worldStoneWindow.settings[1], 42);
+  EXPECT_FALSE(client.worldStoneWindow.IsShown());
+  testsupport::DebugCapture log;
+  client.UseTowerObjectKind(6, nullptr, 0);
+  EXPECT_TRUE(log.Contains(kDebugWarning, "Trying to use tower object of unknown type"));
+  EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(ClientHud, DungeonEventsNeedThePlacedCameraAndTheLockForTen) {
+  client.OnPlayerImageEvent(9, {});
+  EXPECT_FALSE(client.dungeonWindow.IsShown()) << "not placed yet";
+  client.placedFlags |= TClient::kFlagPlaced;
+  unlocks = 0;
+  TPlayerI::InstallDataLock(&Unlockable, &Unlock);
+  client.OnPlayerImageEvent(10, {});
+  EXPECT_FALSE(client.dungeonWindow.IsShown());
+  client.OnPlayerImageEvent(9, {});
+  EXPECT_TRUE(client.dungeonWindow.IsShown());
+  EXPECT_EQ(client.promptWindow, &client.dungeonWindow);
+  EXPECT_EQ(client.dungeonWindow.fills, 0);
+  client.dungeonWindow.Hide();
+  EXPECT_EQ(unlocks, 0);
+  TPlayerI::InstallDataLock(&Lockable, &Unlock);
+  client.OnPlayerImageEvent(10, {});
+  EXPECT_TRUE(client.dungeonWindow.IsShown());
+  EXPECT_EQ(client.dungeonWindow.fills, 1);
+  EXPECT_EQ(unlocks, 1) << "the record is released after the fill";
+
+  client.OnPlayerImageEvent(13, {});
+  client.OnPlayerImageEvent(4, {});
+  EXPECT_EQ(client.TakePlayEvents(), std::vector<int32_t>{TClient::kRequestEndDemo});
+  EXPECT_EQ(client.requestCountdown, 4.0f);
+  for (int32_t ignored : {0, 3, 5, 6, 21}) client.OnPlayerImageEvent(ignored, {});
+  EXPECT_TRUE(client.TakePlayEvents().empty());
+}
+
+TEST_F(ClientHud, QuestMessageStates) {
+  // {start state, operation, state after, quest shown, tutorial shown}
+  enum Op { kQuestShow, kQuestHide, kTutorialShow, kTutorialHide };
+  struct Case {
+    int32_t from;
+    Op op;
+    int32_t to;
+    bool quest;
+    bool tutorial;
+  } cases[] = {
+      {0, kQuestShow, 1, true, false},    {1, kQuestShow, 1, true, false},   {2, kQuestShow, 2, false, false},
+      {3, kQuestShow, 2, true, false},    {0, kQuestHide, 0, false, false},  {1, kQuestHide, 0, false, false},
+      {2, kQuestHide, 3, false, true},    {3, kQuestHide, 3, false, false},  {0, kTutorialShow, 3, false, true},
+      {1, kTutorialShow, 2, false, false}, {2, kTutorialShow, 2, false, false}, {1, kTutorialHide, 1, false, false},
+      {2, kTutorialHide, 1, false, false}, {3, kTutorialHide, 0, false, false}, {4, kQuestShow, 1, true, false},
+  };
+  for (const Case& c : cases) {
+    client.questState = c.from;
+    client.questMessageWindow.Hide();
+    client.tutorialMessageWindow.Hide();
+    switch (c.op) {
+      case kQuestShow: client.QuestShow("text"); break;
+      case kQuestHide: client.QuestHide(); break;
+      case kTutorialShow: client.TutorialShow(); break;
+      case kTutorialHide: client.TutorialHide(); break;
+    }
+    EXPECT_EQ(client.questState, c.to) << c.from << " op " << c.op;
+    EXPECT_EQ(client.questMessageWindow.IsShown(), c.quest) << c.from << " op " << c.op;
+    EXPECT_EQ(client.tutorialMessageWindow.IsShown(), c.tutorial) << c.from << " op " << c.op;
+  }
+  // Event 20 without an entity: the minion information window fades out
+  // and the state goes back to 0 (with a minion: GameClient's test).
+  client.questState = 4;
+  client.minionInfoWindow.Show();
+  client.OnPlayerImageEvent(20, {});
+  EXPECT_EQ(client.questState, 0);
+  EXPECT_FALSE(client.minionInfoWindow.IsShown());
+  EXPECT_EQ(client.minionInfoWindow.fadeSeconds, 0.5f);
+  // Events 7 and 8 go to the tutorial manager.
+  client.OnPlayerImageEvent(8, {});
+  client.OnPlayerImageEvent(7, {});
+  EXPECT_EQ(client.tutorialManager.events, (std::vector<int32_t>{8, 7}));
+}
+
+TEST_F(ClientHud, PromptsWorldStoneRackBuyableAndTransitionText) {
+  client.AcceptPrompt();  // no prompt window: nothing
+  client.placedFlags |= TClient::kFlagPlaced;
+  TPlayerI::InstallDataLock(&Lockable, &Unlock);
+  client.OnPlayerImageEvent(9, {});
+  client.AcceptPrompt();
+  client.CancelPrompt();
+  EXPECT_EQ(client.dungeonWindow.accepts, 1);
+  EXPECT_EQ(client.dungeonWindow.cancels, 1);
+  client.dungeonWindow.Hide();
+  client.AcceptPrompt();
+  EXPECT_EQ(client.dungeonWindow.accepts, 1) << "a hidden prompt takes nothing";
+
+  for (int32_t kind : {1, 5, 6}) {
+    client.locationKind = kind;
+    client.OpenWorldStone(3);
+    EXPECT_FALSE(client.worldStoneWindow.IsShown()) << kind;
+  }
+  client.locationKind = 2;
+  client.promptShown = true;
+  client.OpenWorldStone(3);
+  EXPECT_FALSE(client.worldStoneWindow.IsShown());
+  client.promptShown = false;
+  client.currentLocation.name = "somewhere";
+  client.OpenWorldStone(3);
+  EXPECT_TRUE(client.worldStoneWindow.IsShown());
+  EXPECT_EQ(client.currentLocation.index, 3);
+  EXPECT_TRUE(client.currentLocation.name.IsEmpty());
+  EXPECT_EQ(client.worldStoneWindow.settings[1], -1);
+  // The world stone window keeps the HUD away.
+  client.ShowHud(0.0f, true);
+  EXPECT_FALSE(client.hud.shown);
+
+  client.AcceptBuyable();
+  EXPECT_EQ(client.buyableWindow.accepts, 0);
+  client.UseTowerObjectKind(5, nullptr, 0);
+  client.AcceptBuyable();
+  EXPECT_EQ(client.buyableWindow.accepts, 1);
+  client.OpenItemRack(nullptr);
+  EXPECT_TRUE(client.itemRackWindow.IsShown());
+
+  client.transitionWindow.opacity = 0.25f;
+  client.ShowTransitionText("Onwards");
+  EXPECT_EQ(client.transitionWindow.text, "Onwards");
+  EXPECT_FLOAT_EQ(client.transitionWindow.fadeSeconds, 0.75f);
+  client.ShowTransitionText("Again");
+  EXPECT_EQ(client.transitionWindow.text, "Again");
+  EXPECT_EQ(client.transitionWindow.fadeIns, 1);
+}
+
+// The chat input opens only in a network game; open, the next toggle sends a
+// text that is not empty to the network chat and closes it. (Without a
+// running network thread the chat command is logged as lost instead of
+// queued.)
+TEST_F(ClientHud, TheChatInputOpensInNetworkGamesOnlyAndSendsItsText) {
+  testsupport::DebugCapture log;
+  TKZNetworkControlThread& network = GetNetworkControlThread();
+  const int32_t queued = network.GetQueuedCommandCount();
+  const char* const chatLost = "Network command 9 (2 bytes) lost";
+  auto chatsSent = [&] {
+    return network.GetQueuedCommandCount() - queued + (log.Contains(kDebugError, chatLost) ? 1 : 0);
+  };
+  client.ToggleChatInput();
+  EXPECT_FALSE(client.hud.chatInput.IsShown()) << "offline";
+  SetNetworkGameFlags(true, false);
+  client.ToggleChatInput();
+  EXPECT_TRUE(client.hud.chatInput.IsShown());
+  EXPECT_TRUE(client.chatShown);
+  client.ToggleChatInput();
+  EXPECT_FALSE(client.hud.chatInput.IsShown());
+  EXPECT_EQ(chatsSent(), 0) << "an empty text is not sent";
+  client.ToggleChatInput();
+  client.hud.chatInput.text = "gg";
+  client.ToggleChatInput();
+  EXPECT_FALSE(client.chatShown);
+  EXPECT_EQ(chatsSent(), 1);
+  SetNetworkGameFlags(false, false);
+}
+
+// The in-game menu hides the interface windows and the HUD; its end shows
+// the window the quest message state names, the HUD and the announce window
+// when its flag is set. Tower windows hide the HUD and show the announce
+// frame while they are open.
+TEST_F(ClientHud, TheMenuHidesTheInterfaceAndRestoresTheQuestStatesWindow) {
+  const struct {
+    int32_t questState;
+    bool quest, tutorial, minionInfo;
+  } cases[] = {{0, false, false, false},
+               {1, true, false, false},
+               {2, true, false, false},
+               {3, false, true, false},
+               {4, false, false, true}};
+  TGameWindow* const hidden[] = {&client.questMessageWindow, &client.tutorialMessageWindow,
+                                 &client.minionInfoWindow, &client.transitionWindow, &client.announceWindow};
+  for (const auto& c : cases) {
+    for (TGameWindow* window : hidden) window->Show();
+    client.messageBox.Show("question", 1);
+    client.questState = c.questState;
+    client.announceFlag = 1;
+    client.HideInterface();
+    EXPECT_TRUE(client.hudHidden);
+    EXPECT_FALSE(client.hud.shown);
+    EXPECT_FALSE(client.hud.chatOutput.IsShown());
+    for (const TGameWindow* window : hidden) EXPECT_FALSE(window->IsShown()) << c.questState;
+    EXPECT_FALSE(client.messageBox.IsShowing());
+    client.RestoreInterface();
+    EXPECT_FALSE(client.hudHidden);
+    EXPECT_EQ(client.questMessageWindow.IsShown(), c.quest) << c.questState;
+    EXPECT_EQ(client.tutorialMessageWindow.IsShown(), c.tutorial) << c.questState;
+    EXPECT_EQ(client.minionInfoWindow.IsShown(), c.minionInfo) << c.questState;
+    EXPECT_TRUE(client.announceWindow.IsShown());
+    EXPECT_TRUE(client.hud.shown);
+  }
+
+  client.EnterTowerWindow();
+  EXPECT_TRUE(client.announceWindow.frameShown);
+  EXPECT_FALSE(client.hud.shown);
+  EXPECT_FALSE(client.hud.chatOutput.IsShown());
+  client.LeaveTowerWindow();
+  EXPECT_FALSE(client.announceWindow.frameShown);
+  EXPECT_TRUE(client.hud.shown);
+  EXPECT_TRUE(client.hud.chatOutput.IsShown());
+}

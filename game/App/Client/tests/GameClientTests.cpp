@@ -1,0 +1,628 @@
+// The game client's frame: the frustum hand-over, the countdowns, the
+// teleport, the end-game fade and the map paths.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <vector>
+
+#include "game/App/Client/Client.h"
+#include "game/App/Client/ClientScene.h"
+#include "game/App/Client/GamepadInputControl.h"
+#include "game/App/Client/tests/InputControlFixture.h"
+#include "game/Camera/Camera.h"
+#include "game/Camera/CameraManager.h"
+#include "game/Camera/CameraResources.h"
+#include "game/Camera/FollowCamera.h"
+#include "game/Camera/ScriptedCameras.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "kz/Core/KZCoreMessage.h"
+#include "kz/Network/KZNetworkThread.h"
+#include "render/Scene/RECamera.h"
+
+namespace {
+
+constexpr int32_t kFull = 11;  // TFrustumCommand
+int32_t UpdateId() { return TFrustumUpdateCommand().typeId; }
+int32_t FovId() { return TFrustumFOVUpdateCommand().typeId; }
+int32_t TeleportId() { return TTeleportToGateCommand().typeId; }
+
+class GameClient : public InputControlFixture {
+ protected:
+  void SetUp() override {
+    InputControlFixture::SetUp();
+    TECreateObject<TRECamera>(cameraRef);
+    camera = cameraRef.As<TRECamera>();
+    camera->SetNear(1.0f);
+    camera->SetFar(500.0f);
+    camera->SetAspect(16.0f / 9.0f);
+    camera->SetPosition({10.0f, 5.0f, 10.0f});
+    camera->SetDirection({0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f});
+    scene.camera = cameraRef;
+    client.SetScene(&scene);
+    SetNetworkGameFlags(false, false);
+  }
+  void TearDown() override {
+    SetNetworkGameFlags(false, false);
+    client.SetScene(nullptr);
+    InputControlFixture::TearDown();
+  }
+  void Frame(int64_t micros = 16666) {
+    client.UpdateFrustum();
+    // The throttle step of Update, without the scene's frame.
+    if (IsNetworkGame() && client.frustumThrottle > 0)
+      client.frustumThrottle = std::max<int64_t>(0, client.frustumThrottle - micros);
+  }
+  // Moves the camera on, so the next update differs from the last.
+  void Nudge() {
+    TEVector3 position = camera->GetPosition();
+    position.x += 1.0f;
+    camera->SetPosition(position);
+  }
+  void Started() {
+    TKZCoreMessage message(kCoreStatusSimulationStarted);
+    client.HandleCoreMessage(&message);
+  }
+
+  TScene scene;
+  TERef cameraRef;
+  TRECamera* camera = nullptr;
+};
+
+}  // namespace
+
+TEST_F(GameClient, EveryFrameSendsAFullFrustumUntilTheSimulationStarts) {
+  Frame();
+  Frame();
+  EXPECT_EQ(Sent(), (std::vector<int32_t>{kFull, kFull}));
+  TFrustumCommand* full = nullptr;
+  Frame();
+  Sent();
+  full = At<TFrustumCommand>(0);
+  ASSERT_NE(full, nullptr);
+  EXPECT_TRUE(full->frustum.valid);
+  EXPECT_FLOAT_EQ(full->frustum.aspect, 16.0f / 9.0f);
+  EXPECT_FLOAT_EQ(full->frustum.position.x, 10.0f);
+
+  Started();
+  camera->SetPosition({11.0f, 5.0f, 10.0f});
+  Frame();
+  EXPECT_EQ(Sent(), std::vector<int32_t>{UpdateId()});
+  auto* update = At<TFrustumUpdateCommand>(0);
+  EXPECT_FLOAT_EQ(update->position.x, 11.0f);
+  EXPECT_FLOAT_EQ(update->direction.z, 1.0f);
+  // An unmoved camera repeats that update exactly: the collector would drop
+  // it, so none is made.
+  Frame();
+  EXPECT_TRUE(Sent().empty());
+  Nudge();
+  Frame();
+  EXPECT_EQ(Sent(), std::vector<int32_t>{UpdateId()});
+
+  // After Deactivate the frames send full frustums again.
+  client.Deactivate();
+  client.Activate();
+  Frame();
+  EXPECT_EQ(Sent(), std::vector<int32_t>{kFull});
+  Frame();
+  EXPECT_EQ(Sent(), std::vector<int32_t>{kFull});
+}
+
+TEST_F(GameClient, AspectAndFieldOfViewChangesWaitForTheThrottleInNetworkGamesOnly) {
+  Started();
+  Frame();
+  Sent();
+  // Outside network games: at once.
+  camera->SetAspect(4.0f / 3.0f);
+  Frame();
+  EXPECT_EQ(Sent(), std::vector<int32_t>{kFull});
+  camera->SetFieldOfView(1.2f);
+  Frame();
+  EXPECT_EQ(Sent(), std::vector<int32_t>{FovId()});
+  EXPECT_FLOAT_EQ(At<TFrustumFOVUpdateCommand>(0)->fieldOfView, 1.2f);
+  Nudge();
+  Frame();
+  EXPECT_EQ(Sent(), std::vector<int32_t>{UpdateId()});
+
+  SetNetworkGameFlags(true, false);
+  ASSERT_TRUE(IsNetworkGame());
+  camera->SetAspect(16.0f / 9.0f);
+  // The throttle from the last field-of-view update runs: 500,000 left.
+  Nudge();
+  Frame(250000);
+  EXPECT_EQ(Sent(), std::vector<int32_t>{UpdateId()});
+  EXPECT_TRUE(client.aspectPending);
+  Nudge();
+  Frame(250000);
+  EXPECT_EQ(Sent(), std::vector<int32_t>{UpdateId()});
+  Frame();  // the period is over
+  EXPECT_EQ(Sent(), std::vector<int32_t>{kFull});
+  EXPECT_FALSE(client.aspectPending);
+  // A field-of-view change within the period goes as an update and waits.
+  camera->SetFieldOfView(0.9f);
+  Nudge();
+  Frame(300000);
+  EXPECT_EQ(Sent(), std::vector<int32_t>{UpdateId()});
+  EXPECT_TRUE(client.fieldOfViewPending);
+  Nudge();
+  Frame(300000);
+  EXPECT_EQ(Sent(), std::vector<int32_t>{UpdateId()});
+  Frame();
+  EXPECT_EQ(Sent(), std::vector<int32_t>{FovId()});
+  EXPECT_FALSE(client.fieldOfViewPending);
+}
+
+TEST_F(GameClient, NoCameraNoFrustum) {
+  scene.camera.ReleaseRef();
+  Frame();
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_FALSE(client.lastFrustumValid);
+}
+
+TEST(GameClientPaths, MapPathsBecomeLowerCaseNamesBelowTheMapsFolder) {
+  struct Case {
+    const char* path;
+    const char* name;
+  } cases[] = {
+      {"C:\\Game\\Expansion\\Pack1\\Maps\\Spree.VMP", "spree.vmp"},
+      {"c:\\game\\EXPANSION\\dungeons\\MAPS\\Sub\\Keep.vmp", "sub\\keep.vmp"},
+      {"C:\\Game\\Maps\\Spree.vmp", "spree.vmp"},
+      {"C:\\Other\\Maps\\Spree.vmp", "c:\\other\\maps\\spree.vmp"},
+      {"\\expansion\\x\\maps\\a.vmp", "\\expansion\\x\\maps\\a.vmp"},  // not after the start
+      {"Spree.vmp", "spree.vmp"},
+  };
+  for (const Case& c : cases)
+    EXPECT_STREQ(TClient::NormalizeMapPathIn("C:\\Game\\", c.path).CStr(), c.name) << c.path;
+}
+
+namespace {
+int64_t g_fadeNow = 0;
+int64_t FadeNow() { return g_fadeNow; }
+}  // namespace
+
+TEST_F(GameClient, TeleportFadeAndDeathCountdown) {
+  TERef padRef;
+  client.SetActiveControl(nullptr);
+  TGamepadInputControl* pad = Activate<TGamepadInputControl>(padRef);
+  client.SetScene(nullptr);
+  pad->EnableInput();
+  TKZClientFrameRecord half;
+  half.frameDuration = 500000;
+
+  client.promptShown = true;
+  client.StartTeleport(3);
+  EXPECT_EQ(client.teleportCountdown, 0.0f);
+  EXPECT_TRUE(pad->IsInputEnabled());
+  client.promptShown = false;
+  client.StartTeleport(3);
+  EXPECT_FALSE(pad->IsInputEnabled());
+  Sent();  // the control's neutral move and sweep
+  client.Update(half);
+  EXPECT_TRUE(Sent().empty());
+  client.Update(half);
+  EXPECT_EQ(Sent(), std::vector<int32_t>{TeleportId()});
+  EXPECT_EQ(At<TTeleportToGateCommand>(0)->gate, 3);
+  EXPECT_TRUE(pad->IsInputEnabled());
+  EXPECT_EQ(client.transitionFade, 1.0f);
+
+  client.fadeClock = &FadeNow;
+  client.fadeStartTime = 1000;
+  g_fadeNow = 1000 + 250000;
+  client.Update(TKZClientFrameRecord());
+  EXPECT_FLOAT_EQ(client.fadeProgress, 0.5f);
+  g_fadeNow = 1000 + 600000;
+  client.Update(TKZClientFrameRecord());
+  EXPECT_FLOAT_EQ(client.fadeProgress, 1.0f);
+  EXPECT_EQ(client.endGameWindow.opens, 0);
+  g_fadeNow = 1000 + 600001;
+  client.Update(TKZClientFrameRecord());
+  EXPECT_EQ(client.endGameWindow.opens, 1);
+  client.endGameWindow.Hide();
+  client.endGameWindow.opened = false;
+  client.endGameWindow.panelsShown[1] = true;
+  client.Update(TKZClientFrameRecord());
+  EXPECT_EQ(client.endGameWindow.opens, 1);
+
+  client.ArmDeathCountdown(0.75f);
+  client.Update(half);
+  EXPECT_TRUE(client.TakePlayEvents().empty());
+  client.Update(half);
+  EXPECT_EQ(client.TakePlayEvents(), std::vector<int32_t>{TClient::kRequestDeath});
+  client.Update(half);
+  EXPECT_TRUE(client.TakePlayEvents().empty());
+}
+
+// The tutorial manager is bound at Activate, advances on each update only
+// while its window shows a lesson, and is reset at Deactivate; the compass
+// minimap is reset, cleared and given the client's device objects.
+TEST_F(GameClient, TheTutorialAdvancesWhileItsWindowShowsALessonAndTheMinimapFollowsTheClient) {
+  client.SetScene(nullptr);
+  client.Deactivate();
+  client.tutorialManager.client = nullptr;
+  const int32_t resets = client.compassMinimap.resets;
+  client.Activate();
+  EXPECT_EQ(client.tutorialManager.client, &client);
+  EXPECT_EQ(client.compassMinimap.resets, resets + 1);
+  const struct {
+    bool shown, lesson;
+    int32_t advances;
+  } cases[] = {{false, false, 0}, {true, false, 0}, {false, true, 0}, {true, true, 1}};
+  for (const auto& c : cases) {
+    client.tutorialManager.advances = 0;
+    client.tutorialManager.lesson = c.lesson;
+    if (c.shown)
+      client.tutorialMessageWindow.Show();
+    else
+      client.tutorialMessageWindow.Hide();
+    client.Update(TKZClientFrameRecord());
+    EXPECT_EQ(client.tutorialManager.advances, c.advances) << c.shown << c.lesson;
+  }
+  const int32_t restores = client.compassMinimap.restores;
+  client.RestoreDeviceObjects(nullptr);
+  EXPECT_EQ(client.compassMinimap.restores, restores + 1);
+  const int32_t clears = client.compassMinimap.clears;
+  client.Deactivate();
+  EXPECT_FALSE(client.tutorialManager.HasLesson());
+  EXPECT_EQ(client.compassMinimap.clears, clears + 1);
+  client.Activate();
+}
+
+// The end-game fade shows on the scene: its screen effect at the fade's
+// progress and its fade record (100000, 100001, the progress twice, mode 2)
+// with the fade flag; the hidden interface shows it at full strength and its
+// restoring switches it off, as does Deactivate.
+TEST_F(GameClient, TheFadeAndTheHiddenInterfaceShowOnTheScenesScreenEffect) {
+  client.fadeClock = &FadeNow;
+  client.fadeStartTime = 1000;
+  g_fadeNow = 1000 + 125000;
+  client.Update(TKZClientFrameRecord());
+  EXPECT_TRUE(scene.screenEffect.on);
+  EXPECT_FLOAT_EQ(scene.screenEffect.strength, 0.25f);
+  const float values[4] = {100000.0f, 100001.0f, 0.25f, 0.25f};
+  for (int32_t i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(scene.depthOfFieldValues[i], values[i]) << i;
+  EXPECT_EQ(scene.depthOfFieldMode, 2);
+  EXPECT_EQ(scene.depthOfField, 1);
+  client.fadeStartTime = 0;
+
+  client.RestoreInterface();
+  EXPECT_FALSE(scene.screenEffect.on);
+  EXPECT_EQ(scene.depthOfField, 0);
+  client.HideInterface();
+  EXPECT_TRUE(scene.screenEffect.on);
+  EXPECT_FLOAT_EQ(scene.screenEffect.strength, 1.0f);
+  EXPECT_EQ(scene.depthOfField, 1);
+  client.Deactivate();
+  EXPECT_FALSE(scene.screenEffect.on);
+  client.Activate();
+}
+
+TEST_F(GameClient, PlacingThePlayerCameraSetsTheFlagFollowCameraSequenceAndRail) {
+  scene.screenEffect.colour = 0x123456;
+  scene.screenEffect.effects[1] = cameraRef;
+  TClient::CameraPlacement placement;
+  placement.point = {4.0f, 0.0f, 8.0f};
+  placement.direction = {1.0f, 0.0f};
+  client.PlacePlayerCamera(placement);
+  EXPECT_EQ(client.placedFlags & TClient::kFlagPlaced, TClient::kFlagPlaced);
+  EXPECT_EQ(cameras.GetActiveCamera(), static_cast<TCamera*>(cameras.GetFollowCamera()));
+  // The follow camera sits behind the point, looking along the heading.
+  const TEVector3 view = cameras.GetFollowCamera()->GetDirection();
+  EXPECT_GT(view.x, 0.5f);
+  EXPECT_LT(cameras.GetFollowCamera()->GetPosition().x, 4.0f);
+  EXPECT_EQ(scene.screenEffect.colour, 0xFFFFFFu);
+  EXPECT_FALSE(scene.screenEffect.effects[1]);
+
+  // A skipped sequence does not start; a named rail does.
+  TCameraSequenceRequest sequence;
+  TCameraRailRequest rail;
+  placement.sequence = &sequence;
+  placement.skipSequence = true;
+  client.PlacePlayerCamera(placement);
+  EXPECT_EQ(cameras.GetActiveCamera(), static_cast<TCamera*>(cameras.GetFollowCamera()));
+  placement.rail = &rail;
+  client.PlacePlayerCamera(placement);
+  EXPECT_EQ(cameras.GetActiveCamera(), static_cast<TCamera*>(cameras.GetRailCamera()));
+  placement.skipSequence = false;
+  client.PlacePlayerCamera(placement);
+  EXPECT_TRUE(cameras.IsSequenceRunning());
+}
+
+TEST_F(GameClient, ViewDistanceSetsTheFarPlaneAndSendsTheCornerRadius) {
+  client.viewFarDistances = {60.0f, 120.0f};
+  const float fov = cameras.GetOutputCamera()->GetFieldOfView();
+  client.SetViewDistance(1, false);
+  EXPECT_EQ(cameras.GetOutputCamera()->GetFar(), 120.0f);
+  ASSERT_EQ(Sent(), std::vector<int32_t>{TChangeViewRadiusCommand().typeId});
+  const float t = std::tan(fov * 0.5f);
+  EXPECT_FLOAT_EQ(At<TChangeViewRadiusCommand>(0)->radius, 120.0f * std::sqrt(1.0f + t * t));
+
+  // The same index again only when forced.
+  client.SetViewDistance(1, false);
+  EXPECT_TRUE(Sent().empty());
+  client.SetViewDistance(1, true);
+  EXPECT_EQ(Sent().size(), 1u);
+
+  // The field-of-view scale enters the radius.
+  cameras.SetFovScale(0.5f);
+  client.SetViewDistance(0, false);
+  ASSERT_EQ(Sent().size(), 1u);
+  const float half = std::tan(cameras.GetOutputCamera()->GetFieldOfView() * 0.5f);
+  EXPECT_FLOAT_EQ(At<TChangeViewRadiusCommand>(0)->radius, 60.0f * std::sqrt(1.0f + half * half));
+
+  // An index without an entry is kept but changes nothing.
+  client.SetViewDistance(5, false);
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_EQ(cameras.GetOutputCamera()->GetFar(), 60.0f);
+  EXPECT_EQ(client.viewDistanceIndex, 5);
+}
+
+TEST(GameClientParts, TheClientOwnsItsCameraManagerAndDeactivateUnbindsIt) {
+  StartupBaseLibrary();
+  TClient client;
+  ASSERT_NE(client.cameraManager, nullptr);
+  EXPECT_EQ(client.cameraManager->GetActiveCamera(), static_cast<TCamera*>(client.cameraManager->GetFollowCamera()));
+  TScene scene;
+  TCameraInitRecord setup;
+  setup.scene = &scene;
+  client.cameraManager->Initialize(setup);
+  EXPECT_EQ(client.cameraManager->GetScene(), &scene);
+  client.Activate();
+  client.Deactivate();
+  EXPECT_EQ(client.cameraManager->GetScene(), nullptr);
+}
+
+// The list's windows take the window option 1; the client's windows attach
+// to a window manager, which updates them, and leave it with the client.
+TEST(GameClientParts, TheListsWindowsTakeOptionOneAndLeaveTheManagerWithTheClient) {
+  StartupBaseLibrary();
+  TWindowManager manager;
+  {
+    TClient client;
+    TGameWindow* windows[TClient::kWindowListSize];
+    client.GetWindowList(windows);
+    for (TGameWindow* window : windows) EXPECT_EQ(window->windowOption, TClient::kListWindowOption);
+    EXPECT_EQ(client.transitionWindow.windowOption, 0) << "not a window of the list";
+    client.AttachWindows(&manager);
+    EXPECT_EQ(manager.GetWindowCount(), TClient::kWindowListSize + 1);
+    EXPECT_EQ(client.questMessageWindow.GetManager(), &manager);
+    client.AttachWindows(nullptr);
+    EXPECT_EQ(manager.GetWindowCount(), 0);
+    client.AttachWindows(&manager);
+  }
+  EXPECT_EQ(manager.GetWindowCount(), 0);
+}
+
+// The scene's activation binds the client's cameras to the scene with the
+// field of view in degrees (one outside 0-180 keeps the cameras' own) and
+// the clip planes of the camera settings (the built-in ones without a
+// world).
+TEST(GameClientParts, BindingTheCamerasTakesTheFieldOfViewInDegreesAndTheSettingsClipPlanes) {
+  StartupBaseLibrary();
+  TClient client;
+  TScene scene;
+  client.SetScene(&scene);
+  const struct {
+    float degrees, radians;
+  } cases[] = {{70.0f, 70.0f * 0.017453292f},
+               {180.0f, TCameraInitRecord().fieldOfView},
+               {0.0f, TCameraInitRecord().fieldOfView}};
+  for (const auto& c : cases) {
+    client.BindCameras(nullptr, c.degrees);
+    EXPECT_EQ(client.cameraManager->GetScene(), &scene);
+    EXPECT_FLOAT_EQ(client.cameraManager->GetBaseFieldOfView(), c.radians) << c.degrees;
+    const TCameraRS* settings = client.cameraManager->GetCameraSettings();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_GT(settings->nearPlane, 0.0f);
+    ASSERT_NE(settings->nearPlane, 0.5f) << "the settings' planes differ from the fall-back";
+    EXPECT_FLOAT_EQ(client.cameraManager->GetOutputCamera()->GetNear(), settings->nearPlane);
+    EXPECT_FLOAT_EQ(client.cameraManager->GetOutputCamera()->GetFar(), settings->farPlane);
+  }
+  client.cameraManager->Shutdown();
+  client.SetScene(nullptr);
+}
+
+TEST(GameClientParts, DeactivateHidesTheWindowListInOrderAndDropsThePrompt) {
+  StartupBaseLibrary();
+  TClient client;
+  TGameWindow* windows[TClient::kWindowListSize];
+  client.GetWindowList(windows);
+  const TGameWindow* expected[] = {&client.dungeonWindow,      &client.itemRackWindow,     &client.spawningPitWindow,
+                                   &client.spellUpgradeWindow, &client.worldStoneWindow,   &client.buyableWindow,
+                                   &client.qaWindow,           &client.announceWindow,     &client.tutorialMessageWindow,
+                                   &client.questMessageWindow, &client.minionInfoWindow};
+  for (int32_t i = 0; i < TClient::kWindowListSize; ++i) {
+    EXPECT_EQ(windows[i], expected[i]) << i;
+    windows[i]->TGameWindow::Show();
+  }
+  client.promptWindow = &client.buyableWindow;
+  client.Activate();
+  client.hud.Show(client.locationKind, 0.0f, true);  // the world stone window shows: ShowHud would not
+  client.announceWindow.frameShown = true;
+  ASSERT_TRUE(client.hud.shown);
+  ASSERT_TRUE(client.hud.chatOutput.IsShown());
+  client.Deactivate();
+  for (TGameWindow* window : windows) EXPECT_FALSE(window->IsShown());
+  EXPECT_EQ(client.promptWindow, nullptr);
+  EXPECT_FALSE(client.hud.shown) << "the HUD group goes with the map";
+  EXPECT_FALSE(client.hud.chatOutput.IsShown());
+  EXPECT_FALSE(client.announceWindow.frameShown);
+}
+
+// The client holds the player image of its own player (the last one listed
+// wins), listens to it, binds the HUD to it and follows the character it
+// controls; another player number or Deactivate lets it go.
+TEST_F(GameClient, TheClientHoldsItsPlayersImageListensAndFollowsItsCharacter) {
+  ASSERT_TRUE(scene.GetImageManager().InitOctree({0.0f, 0.0f, 0.0f}, {64.0f, 64.0f, 64.0f}));
+  struct Made {
+    int32_t entity;
+    int32_t player;
+  } made[] = {{1, 0}, {2, 1}, {3, 0}, {7, 5}};
+  std::vector<TERef> refs;
+  for (const Made& m : made) {
+    refs.emplace_back();
+    TECreateObject<TPlayerI>(refs.back());
+    auto* image = refs.back().As<TPlayerI>();
+    image->entityId = m.entity;
+    image->playerId = m.player;
+    scene.GetImageManager().AddImage(image);
+  }
+  auto* first = refs[0].As<TPlayerI>();
+  auto* last = refs[2].As<TPlayerI>();
+  last->avatarId = 7;
+  last->controlledId = 2;
+  last->characterPosition = {5.0f, 1.0f, 6.0f};
+  client.playerImage.ReleaseRef();
+  TEVector3 focus;
+  EXPECT_FALSE(client.GetFocusPoint(&focus)) << "nothing copied yet";
+
+  client.Update(TKZClientFrameRecord());
+  ASSERT_EQ(client.playerImage.Get(), last);
+  EXPECT_EQ(last->GetListenerCount(), 1);
+  EXPECT_EQ(client.hud.image, last);
+  // The next frame finds the images the bound one names.
+  client.Update(TKZClientFrameRecord());
+  EXPECT_EQ(client.avatarImage.Get(), refs[3].Get());
+  EXPECT_EQ(client.controlledImage.Get(), refs[1].Get());
+  ASSERT_TRUE(client.GetFocusPoint(&focus));
+  EXPECT_EQ(focus.z, 6.0f);
+  EXPECT_EQ(last->GetListenerCount(), 1) << "bound once";
+  last->NotifyListeners(13, TPlayerImageEvent());
+  EXPECT_EQ(client.TakePlayEvents(), std::vector<int32_t>{TClient::kRequestEndDemo});
+
+  // The image changes players: the client lets it go and takes the other.
+  last->playerId = 4;
+  client.Update(TKZClientFrameRecord());
+  EXPECT_EQ(last->GetListenerCount(), 0);
+  EXPECT_EQ(client.playerImage.Get(), first);
+  client.Update(TKZClientFrameRecord());
+  EXPECT_EQ(client.avatarImage.Get(), nullptr) << "the first image names no avatar";
+
+  client.Deactivate();
+  EXPECT_EQ(client.playerImage.Get(), nullptr);
+  EXPECT_EQ(first->GetListenerCount(), 0);
+  EXPECT_EQ(client.hud.image, nullptr);
+  EXPECT_FALSE(client.GetFocusPoint(&focus));
+  for (TERef& ref : refs) scene.GetImageManager().RemoveImage(ref.As<TPlayerI>());
+}
+
+// The client's own cameras report to it: a finished sequence goes to the
+// simulation with its entity's id, a cut-scene camera takes the input.
+TEST_F(GameClient, TheClientsCameraHooksReportToIt) {
+  TClient other;
+  other.BindLocalPlayer(0);
+  other.Activate();
+  const TCameraClientHooks& hooks = other.cameraManager->GetClientHooks();
+  ASSERT_EQ(hooks.user, &other);
+  TERef sequence;
+  TECreateObject<TCameraSequenceMR>(sequence);
+  sequence.As<TCameraSequenceMR>()->id = 41;
+  hooks.sequenceCompleted(hooks.user, sequence.Get());
+  hooks.sequenceCompleted(hooks.user, nullptr);
+  const int32_t completed = TCameraSequenceCompleteCommand().typeId;
+  ASSERT_EQ(Sent(), (std::vector<int32_t>{completed, completed}));
+  EXPECT_EQ(At<TCameraSequenceCompleteCommand>(0)->sequence, 41);
+  EXPECT_EQ(At<TCameraSequenceCompleteCommand>(1)->sequence, -1);
+  other.cameraManager->EnterCutScene(nullptr);
+  EXPECT_EQ(other.keptControlSwitches, 1);
+  other.UnbindLocalPlayer();
+}
+
+// The message box's pending callback: an answer ends it once with the answer
+// word (cleared before it runs); RunPendingCallback ends it with 1.
+TEST_F(GameClient, AnAnsweredMessageBoxEndsThePendingCallbackOnce) {
+  struct Heard {
+    std::vector<int32_t> results;
+  } heard;
+  auto callback = [](void* datum, int32_t result) {
+    static_cast<Heard*>(datum)->results.push_back(result);
+    return result + 10;
+  };
+  client.SetScene(nullptr);
+  client.SetPendingCallback(callback, &heard);
+  client.messageBox.Show("question", 2);
+  client.Update(TKZClientFrameRecord());
+  EXPECT_TRUE(heard.results.empty()) << "not answered yet";
+  client.messageBox.Answer(2);
+  client.Update(TKZClientFrameRecord());
+  client.Update(TKZClientFrameRecord());
+  EXPECT_EQ(heard.results, std::vector<int32_t>{2});
+  EXPECT_FALSE(client.HasPendingCallback());
+  EXPECT_EQ(client.messageBox.GetAnswer(), 0) << "the box is closed";
+
+  EXPECT_EQ(client.RunPendingCallback(), 0) << "none pending";
+  client.SetPendingCallback(callback, &heard);
+  EXPECT_EQ(client.RunPendingCallback(), 11);
+  EXPECT_EQ(client.RunPendingCallback(), 0);
+  EXPECT_EQ(heard.results, (std::vector<int32_t>{2, 1}));
+}
+
+// Player image event 20 names an entity: only a minion's image fills the
+// minion information window (state 4), which fades in from its opacity over
+// (1 - opacity) x 0.5 seconds; any other entity changes nothing.
+TEST_F(GameClient, OnlyAMinionsImageFillsTheMinionInformationWindow) {
+  ASSERT_TRUE(scene.GetImageManager().InitOctree({0.0f, 0.0f, 0.0f}, {64.0f, 64.0f, 64.0f}));
+  TERef minionRef, otherRef;
+  TECreateObject<TMinionI>(minionRef);
+  TECreateObject<TCharacterI>(otherRef);
+  minionRef.As<TMinionI>()->entityId = 21;
+  otherRef.As<TCharacterI>()->entityId = 22;
+  scene.GetImageManager().AddImage(minionRef.As<TMinionI>());
+  scene.GetImageManager().AddImage(otherRef.As<TCharacterI>());
+  TClient::ImageEvent event;
+  event.values[1] = 0.25f;
+  for (const int32_t entity : {22, 99}) {
+    event.entity = entity;
+    client.OnPlayerImageEvent(20, event);
+    EXPECT_EQ(client.questState, 0) << entity;
+    EXPECT_FALSE(client.minionInfoWindow.IsShown()) << entity;
+  }
+  client.minionInfoWindow.opacity = 0.5f;
+  event.entity = 21;
+  client.OnPlayerImageEvent(20, event);
+  EXPECT_EQ(client.questState, 4);
+  EXPECT_TRUE(client.minionInfoWindow.IsShown());
+  EXPECT_FLOAT_EQ(client.minionInfoWindow.fadeSeconds, 0.25f);
+  EXPECT_EQ(client.minionInfoWindow.minion.Get(), minionRef.Get());
+  EXPECT_EQ(client.minionInfoWindow.value, 0.25f);
+  scene.GetImageManager().RemoveImage(minionRef.As<TMinionI>());
+  scene.GetImageManager().RemoveImage(otherRef.As<TCharacterI>());
+}
+
+// A new message box first ends the callback of a box still shown with 3,
+// and that of a box answered but not yet polled with its answer; the new
+// callback gets only the new box's answer.
+TEST_F(GameClient, ANewMessageBoxFirstEndsThePreviousBoxsCallback) {
+  struct Heard {
+    std::vector<int32_t> results;
+  } first, second;
+  auto callback = [](void* datum, int32_t result) {
+    static_cast<Heard*>(datum)->results.push_back(result);
+    return 0;
+  };
+  client.SetScene(nullptr);
+  client.ShowMessageBox("one", 2, callback, &first);
+  client.ShowMessageBox("two", 2, callback, &second);
+  EXPECT_EQ(first.results, std::vector<int32_t>{3}) << "shown and unanswered";
+  EXPECT_EQ(client.messageBox.text, "two");
+  client.messageBox.Answer(1);
+  client.ShowMessageBox("three", 1, callback, &first);
+  EXPECT_EQ(second.results, std::vector<int32_t>{1}) << "answered before the poll";
+  EXPECT_TRUE(client.messageBox.IsShowing());
+  client.messageBox.Answer(2);
+  client.Update(TKZClientFrameRecord());
+  EXPECT_EQ(first.results, (std::vector<int32_t>{3, 2}));
+  EXPECT_EQ(second.results, std::vector<int32_t>{1});
+  client.ShowMessageBox("four", 1, callback, &second);
+  EXPECT_EQ(second.results, std::vector<int32_t>{1}) << "no box pending: nothing to end";
+}
+
+// The simulation's start refreshes the console actions' kind buttons from
+// the player image.
+TEST_F(GameClient, TheSimulationsStartShowsTheSelectableKindsOnTheConsoleButtons) {
+  const uint8_t available[4] = {1, 0, 1, 0};
+  std::copy(std::begin(available), std::end(available), image->kindAvailable);
+  Started();
+  EXPECT_EQ(client.consoleActions.kindRefreshes, 1);
+  EXPECT_TRUE(std::equal(std::begin(available), std::end(available), client.consoleActions.kindButtons));
+}

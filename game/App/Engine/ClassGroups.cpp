@@ -1,0 +1,83 @@
+#include "game/App/Engine/ClassGroups.h"
+
+#include "game/Behaviors/BoneAttachedBehavior.h"
+#include "game/Behaviors/ThrownBehavior.h"
+#include "game/Actions/Core/ActionRegistry.h"
+#include "game/Characters/Resources/CharacterActions.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Components/ForcedSlide.h"
+#include "game/Entity/OcclusionFading.h"
+#include "game/Items/ItemClasses.h"
+#include "game/Items/ProjectileResources.h"
+#include "game/Items/ProjectileKinds.h"
+#include "game/Items/Projectiles.h"
+#include "game/Minions/Formation.h"
+#include "game/Objects/Objects.h"
+#include "game/Player/Player.h"
+#include "game/Player/PlayerSpells.h"
+#include "game/Skills/Conditions.h"
+#include "game/Skills/Skill.h"
+#include "platform/CallLog.h"
+#include "game/World/AreaDamage.h"
+#include "game/World/World.h"
+#include "physics/PhysicsResources.h"
+
+namespace {
+
+// Blasts of bombs and projectiles: the game world's area damage.
+int32_t DealWorldAreaDamage(TKZWorld* world, const TRESphere* sphere, TDamageEvent* event) {
+  return DealAreaDamage(dynamic_cast<TWorld*>(world), sphere, event);
+}
+
+}  // namespace
+
+// RegisterLocalEntityClasses and RegisterComponentClasses: game/Entity.
+
+void RegisterLocalEntityGroup() {
+  RegisterLocalEntityClasses();
+  RegisterObjectClasses();
+}
+
+void RegisterCharacterGroup() {
+  RegisterCharacterClasses();
+  InstallPlayerCharacterServices();
+  plat::CallLogAdd("RegisterActionClasses");
+  RegisterActionClasses();
+  plat::CallLogAdd("RegisterSkillClasses");
+  RegisterSkillClasses();
+  plat::CallLogAdd("RegisterConditionClasses");
+  RegisterConditionClasses();
+  plat::CallLogAdd("RegisterPlayerSpellClasses");
+  RegisterPlayerSpellClasses();
+  plat::CallLogAdd("RegisterSlowEffectClass");
+  RegisterSlowEffectClass();
+}
+
+void RegisterFaceAnimationClasses() {}
+void RegisterBlockClasses() {}
+void RegisterOcclusionFadeClasses() { RegisterOcclusionFadingClasses(); }
+void RegisterItemClasses() {
+  RegisterItemClassTable();
+  SetExplosiveAreaDamageDealer(&DealWorldAreaDamage);
+}
+void RegisterProjectileClasses() {
+  RegisterProjectileClassTable();
+  TMassivePE::SetPlayerTowerLookup([](TEObject* player) -> TPlayerTower* {
+    return player && player->IsKindOf(TPlayerE::kClassId) ? &static_cast<TPlayerE*>(player)->GetTower() : nullptr;
+  });
+  TProjectileE::SetAreaDamageDealer(&DealWorldAreaDamage);
+}
+void RegisterPhysicsObjectClasses() { RegisterPhysicsResourceClasses(); }
+void RegisterGameComponentClasses() {
+  RegisterComponentClasses();
+  RegisterForcedSlideClasses();
+}
+void RegisterBehaviorClasses() {
+  RegisterObjectClass<TCActionLink>();
+  RegisterThrownBehaviorClasses();
+  RegisterBoneAttachedBehaviorClasses();
+}
+void RegisterMinionBehaviorClasses() {}
+void RegisterCutSceneTrackItemClasses() {}
+void RegisterMovePathClasses() {}
+void RegisterFormationClasses() { RegisterFormationClassTable(); }

@@ -1,0 +1,19 @@
+#include "game/App/Engine/StartUpWaits.h"
+
+namespace {
+
+const TStartUpWait kWaits[] = {
+    {"SetAttachMinionServices", "minion AI (subsystem 12): a knocked-off minion's reaction"},
+    {"SetBlockMaterialIndexLookup", "level blocks (subsystem 27)"},
+    {"SetInteractionServices", "world objects and blocks (subsystems 26 and 27), minion groups (subsystem 12)"},
+    {"SetItemPlayerServices", "the player entity and its control (subsystem 14)"},
+    {"SetItemSpawnerServices", "spawners in a running map (subsystem 26)"},
+    {"SetRunAndGunServices", "skills (subsystem 16)"},
+};
+
+}  // namespace
+
+const TStartUpWait* GetStartUpWaits(int32_t* count) {
+  if (count) *count = static_cast<int32_t>(sizeof(kWaits) / sizeof(kWaits[0]));
+  return kWaits;
+}

@@ -1,0 +1,86 @@
+// Runs in a process of its own
+// The program's start-up, run once in a fresh process: every hook a lower
+// folder declares is set by it or listed as waiting for a later subsystem,
+// and every class of a landed class table is created by its id.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "base/Object/EClassAudit.h"
+#include "base/Object/EObject.h"
+#include "base/System/EBaseLibrary.h"
+#include "base/System/EHooks.h"
+#include "game/Actions/Core/ActionRegistry.h"
+#include "game/App/Engine/Core.h"
+#include "game/App/Engine/GameClasses.h"
+#include "game/App/Engine/StartUpWaits.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Items/ItemClasses.h"
+#include "kz/Core/KZModule.h"
+
+namespace {
+
+class StartUpCheck : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // The engine's own modules register some classes more than once; the
+    // audit looks at the game's registrations.
+    ASSERT_EQ(StartupBaseLibrary(), S_OK);
+    ASSERT_GE(StartupEngineCore(), 0);
+    SetClassRegistrationAudit(true);
+    ASSERT_GE(RegisterGameClasses(), 0);
+    SetClassRegistrationAudit(false);
+  }
+  static bool Creates(uint32_t classId) {
+    TERef made;
+    return CreateObjectByClassId(classId, made) >= 0 && made && made->GetClassId() == classId;
+  }
+};
+
+TEST_F(StartUpCheck, EveryHookIsSetOrWaitsForANamedSubsystem) {
+  int32_t waitCount = 0;
+  const TStartUpWait* waits = GetStartUpWaits(&waitCount);
+  std::set<std::string> waiting;
+  for (int32_t i = 0; i < waitCount; ++i) waiting.insert(waits[i].hook);
+  std::set<std::string> declared;
+  for (int32_t i = 0; i < GetHookCount(); ++i) {
+    const std::string name = GetHookName(i);
+    declared.insert(name);
+    if (IsHookInstalled(i))
+      EXPECT_EQ(waiting.count(name), 0u) << name << " is set by the start-up: take it off the waiting list";
+    else
+      EXPECT_EQ(waiting.count(name), 1u) << name << " is set by nothing the program starts, and waits for nothing";
+  }
+  for (const std::string& name : waiting) EXPECT_EQ(declared.count(name), 1u) << name << " waits, but no hook has that name";
+  EXPECT_GT(GetHookCount(), 30);
+}
+
+TEST_F(StartUpCheck, EveryClassOfTheLandedTablesIsCreatedByItsId) {
+  const TGameClassRow* game = GetGameClassRows();
+  for (int32_t i = 0; i < kGameClassRowCount; ++i)
+    if (game[i].creator) {
+      EXPECT_TRUE(Creates(game[i].classId)) << "game table: 0x" << std::hex << game[i].classId;
+    }
+  int32_t count = 0;
+  const TItemClassRow* items = GetItemClassRows(&count);
+  for (int32_t i = 0; i < count; ++i)
+    if (items[i].creator) {
+      EXPECT_TRUE(Creates(items[i].classId)) << "item table: 0x" << std::hex << items[i].classId;
+    }
+  const TCharacterClassRow* characters = CharacterClassRows(&count);
+  for (int32_t i = 0; i < count; ++i) {
+    const TCharacterClassRow& row = characters[i];
+    const bool registered = row.number > 0 || row.registrar != 0;
+    if (registered && row.creator) {
+      EXPECT_TRUE(Creates(row.classId)) << "character table: " << row.name;
+    }
+  }
+  for (int32_t i = 0; i < ActionClassCount(); ++i) {
+    uint32_t base = 0;
+    EXPECT_GE(GetBaseClassId(ActionClassIdAt(i), &base), 0) << "action table: 0x" << std::hex << ActionClassIdAt(i);
+  }
+}
+
+}  // namespace

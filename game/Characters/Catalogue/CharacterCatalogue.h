@@ -1,0 +1,150 @@
+// The class catalogue of the characters: the identity constants of every
+// class the characters name (class id, base id, name, registered or not),
+// the rows the character registration registers in order, and the classes
+// of rows whose own subsystems have not grown them yet: minion and mount
+// classes by identity and the slow effect.
+#pragma once
+#include <cstdint>
+
+#include "base/Object/EObject.h"
+#include "base/Object/EObjectList.h"
+#include "game/Characters/Core/CharacterCombat.h"
+#include "game/Characters/Core/CharacterComponents.h"
+#include "game/Characters/View/CharacterImage.h"
+#include "game/Characters/Resources/CharacterResource.h"
+#include "game/Characters/Items/Mounting.h"
+#include "kz/Core/KZResourceLink.h"
+
+class TCMinionMountContext : public TCMountContext {
+  TE_CLASS_INFO(TCMinionMountContext, TCMountContext, 0x46412e)
+};
+
+class TMinionI : public TCharacterI {
+  TE_CLASS_INFO(TMinionI, TCharacterI, 0x464027)
+
+ public:
+  int32_t minionWord = -1;
+  float minionValue = -1.0f;
+};
+
+class TMinionV : public TCharacterV {
+  TE_CLASS_INFO(TMinionV, TCharacterV, 0x464029)
+
+ public:
+  int32_t minionWord = -1;
+};
+
+class TMinionR : public TCharacterR {
+  TE_CLASS_INFO(TMinionR, TCharacterR, 0x464028)
+
+ public:
+  const char* GetTypeTag() override { return "Minion"; }
+};
+
+class TMountableCharacterI : public TCharacterI {
+  TE_CLASS_INFO(TMountableCharacterI, TCharacterI, 0x46411b)
+};
+
+class TMountableCharacterV : public TCharacterV {
+  TE_CLASS_INFO(TMountableCharacterV, TCharacterV, 0x46411a)
+};
+
+class TMountedMinionR : public TMinionR {
+  TE_CLASS_INFO(TMountedMinionR, TMinionR, 0x46411c)
+
+ public:
+  const char* GetTypeTag() override { return "Mounted Minion"; }
+};
+
+class TMountedMinionLinkR : public TKZResourceLink {
+  TE_CLASS_INFO(TMountedMinionLinkR, TKZResourceLink, 0x46411e)
+
+ public:
+  uint32_t GetTargetClassId() override { return TMountedMinionR::kClassId; }
+};
+
+class TMinionLinkR : public TKZResourceLink {
+  TE_CLASS_INFO(TMinionLinkR, TKZResourceLink, 0x464122)
+
+ public:
+  uint32_t GetTargetClassId() override { return TMinionR::kClassId; }
+};
+
+class TMCBeingMountedAttr : public TEObject {
+  TE_CLASS_INFO(TMCBeingMountedAttr, TEObject, 0x464120)
+};
+
+class TMCBeingMountedAttrList : public TEObjectList {
+  TE_CLASS_INFO(TMCBeingMountedAttrList, TEObjectList, 0x46411f)
+};
+
+class TMountedMinionExtraR : public TEObject {
+  TE_CLASS_INFO(TMountedMinionExtraR, TEObject, 0x464121)
+};
+
+class TMMRBoostSpecials : public TEObject {
+  TE_CLASS_INFO(TMMRBoostSpecials, TEObject, 0x464136)
+};
+
+class TMMRBoostSpecialDamageDealer : public TEObject {
+  TE_CLASS_INFO(TMMRBoostSpecialDamageDealer, TEObject, 0x464137)
+};
+
+class TMountableCharacterESC : public TCharacterESC {
+  TE_CLASS_INFO(TMountableCharacterESC, TCharacterESC, 0x464503)
+};
+
+class TMSpeedBoostR : public TEObject {
+  TE_CLASS_INFO(TMSpeedBoostR, TEObject, 0x46412d)
+};
+
+class TCAbstractControlledEffect : public TCEffect {
+  TE_CLASS_INFO(TCAbstractControlledEffect, TCEffect, 0x46b01a)
+};
+
+// Slows its character down while it runs.
+class TCSlowEffect : public TCAbstractControlledEffect {
+  TE_CLASS_INFO(TCSlowEffect, TCAbstractControlledEffect, 0x46b017)
+
+ public:
+  float speedRequest = 0.0f;
+  int32_t speedMixer = 0;
+};
+
+// One row of the catalogue. `number` is the registration position (1 to
+// 93) or 0 for a class the character registration leaves alone; `creator`
+// is the class's creator where the class lives at or below the characters,
+// null for classes of the layers above.
+struct TCharacterClassRow {
+  int32_t number;
+  uint32_t classId;
+  uint32_t baseClassId;
+  const char* name;
+  TECreatorFn creator;
+  // Who registers an unnumbered row: 0 nobody, 1 the game core, 2 the
+  // object classes, 3 the behaviours, 4 the engine core or entity model.
+  int32_t registrar;
+};
+
+// Every row, numbered rows first in registration order.
+const TCharacterClassRow* CharacterClassRows(int32_t* count);
+// Rows 1 to 92 in order (row 93 comes after the four further registrars).
+void RegisterCharacterClassRows();
+// Classes of other subsystems whose first forms live with the characters
+// (behaviours, skills and effects, the player's minion spell, damage values)
+// and, from `actionRegistrar` when given, else the characters' own first
+// forms, the action classes.
+void RegisterCharacterNeighbourClasses(void (*actionRegistrar)());
+// Row 93, the slow effect.
+void RegisterSlowEffectClass();
+
+// Registers the character classes and gives the resource manager its
+// appearance lookup and spawning. The action classes come from the
+// registrar installed before (the whole action class table); without one,
+// the least action resource classes the character's lookups read.
+void RegisterCharacterClasses();
+void SetActionClassRegistrar(void (*registrar)());
+
+// The character resource's embedded records, with the interaction manager,
+// jump targeting and run-and-gun classes.
+void RegisterCharacterSubResourceClasses();

@@ -1,0 +1,84 @@
+// What a character's body reactions hand over: the stumble, fall and
+// sucked-into behaviours (least forms: they keep what the character gives
+// them; their running comes with the behaviours), the suction motion record
+// a sucking character fills, and the vacuum gun skill with its resource.
+//
+// Simulation thread only.
+#pragma once
+#include <cstdint>
+
+#include "base/Math/EMath.h"
+#include "game/Characters/Core/CharacterBehaviorControl.h"
+#include "game/Characters/Core/CharacterCombat.h"
+#include "game/Characters/Resources/CharacterSkills.h"
+#include "kz/World/KZHookUp.h"
+
+// How a victim is pulled toward the one sucking it in: the gun's hook-up on
+// the sucking character, acceleration (m/s²), initial and maximum speed
+// (m/s), two further values its users read (0.9 and 0.5) and a word.
+struct TCSuctionMotion {
+  TKZHookUpInstance hookUp;
+  float acceleration = 0.0f;
+  float initialSpeed = 0.0f;
+  float maxSpeed = 0.0f;
+  float further[2] = {0.0f, 0.0f};
+  int32_t word = 0;
+};
+
+// Stumbles back from the origin of a blow. Which stumbles apply and may
+// start now is the behaviour's own answer; the least form keeps both as
+// flags.
+class TStumbleBackBE : public TCBehavior {
+  TE_CLASS_INFO(TStumbleBackBE, TCBehavior, 0x46bcda)
+
+ public:
+  bool IsApplicable() override { return applicable != 0; }
+  bool CanStart() override { return startable != 0; }
+
+  TEVector3 origin = {0.0f, 0.0f, 0.0f};
+  uint8_t applicable = 1;
+  uint8_t startable = 1;
+};
+
+// Pulls the character toward its suction source. Starting it fills its
+// motion from the sucking character and clears the victim's source.
+class TSuckedIntoB : public TCBehavior {
+  TE_CLASS_INFO(TSuckedIntoB, TCBehavior, 0x464166)
+
+ public:
+  // The start step: the source (a character) fills the motion; -1 without
+  // a character or a character source.
+  int32_t Start();
+
+  TERef source;  // the entity pulling, taken at the start
+  TCSuctionMotion motion;
+};
+
+// "Suction Force".
+class TCVGSSuctionForceR : public TEObject {
+  TE_CLASS_INFO(TCVGSSuctionForceR, TEObject, 0x46476c)
+
+ public:
+  float minAcceleration = 60.0f;    // "Min. Acceleration (> 0.0) (m/s/s)"
+  float maxAcceleration = 80.0f;    // "Max. Acceleration (> 0.0) (m/s/s)"
+  float minInitialSpeed = 10.0f;    // "Min. Initial Velocity (>= 0.0) (m/s)"
+  float maxInitialSpeed = 20.0f;    // "Max. Initial Velocity (>= 0.0) (m/s)"
+  float maxSpeed = 100.0f;          // "Max. Velocity (>= 0.0) (m/s)"
+};
+
+class TCVacuumGunSR : public TCSkillResource {
+  TE_CLASS_INFO(TCVacuumGunSR, TCSkillResource, 0x46476d)
+
+ public:
+  TCVGSSuctionForceR suctionForce;  // "Suction Force"
+  TKZHookUpR gunHookUp;             // "Gun Hook Up": where the gun sits
+};
+
+class TCVacuumGunS : public TCSkill {
+  TE_CLASS_INFO(TCVacuumGunS, TCSkill, 0x46476e)
+
+ public:
+  TERef skillResource;  // TCVacuumGunSR
+};
+
+void RegisterCharacterReactionClasses();

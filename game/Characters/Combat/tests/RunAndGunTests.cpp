@@ -1,0 +1,237 @@
+// The run-and-gun tracker: its states driven through the character's step,
+// the volley rhythm, the aim deformation's life in the mixer, the target
+// choice and the volley itself.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/Characters/Animation/CharacterDeformation.h"
+#include "game/Characters/Combat/RunAndGun.h"
+#include "game/Characters/Movement/tests/LocomotionFixture.h"
+
+namespace {
+
+// A minion as far as its class id goes.
+class FakeMinion : public TCharacterE {
+  TE_CLASS_INFO(FakeMinion, TCharacterE, 0x464026)
+};
+
+std::vector<TCSkillUseRequest>* gUses = nullptr;
+
+int32_t RecordUse(TCSkill* skill, const TCSkillUseRequest& request) {
+  ++skill->uses;
+  if (gUses) {
+    gUses->emplace_back();
+    gUses->back().flag = request.flag;
+    gUses->back().launchPoint = request.launchPoint;
+    AssignMoveTarget(&gUses->back().target, request.target);
+  }
+  return 0;
+}
+
+class RunAndGun : public locomotiontest::LocomotionFixture {
+ protected:
+  void SetUp() override {
+    LocomotionFixture::SetUp();
+    TCRunAndGunServices services;
+    services.useSkill = &RecordUse;
+    SetRunAndGunServices(services);
+    gUses = &uses;
+    aimConfig.Adopt(new TAimAtConfiguration);
+    settingsHeld.Adopt(new TCRunAndGunSR);
+    settings = settingsHeld.As<TCRunAndGunSR>();
+    settings->deformation.configuration = aimConfig.Get();
+  }
+  void TearDown() override {
+    for (TCharacterE* c : gunners) c->DestroyRunAndGunTracker();
+    SetRunAndGunServices(TCRunAndGunServices());
+    gUses = nullptr;
+    LocomotionFixture::TearDown();
+  }
+  // A character with a level-0 bolt (range 0..10) and the run-and-gun
+  // skill, its tracker made as activation makes it.
+  template <class T = TCharacterE>
+  T* Gunner(int32_t x, int32_t z) {
+    T* c = Place<T>(x, z);
+    TERef bolt;
+    bolt.Adopt(new TCBoltS);
+    bolt.As<TCSkill>()->maximumRange = 10.0f;
+    c->skills.push_back(bolt);
+    TERef gun;
+    gun.Adopt(new TCRunAndGunS);
+    gun.As<TCRunAndGunS>()->skillResource = settings;
+    c->skills.push_back(gun);
+    EXPECT_EQ(c->EnsureRunAndGunTracker(), 0);
+    gunners.push_back(c);
+    return c;
+  }
+  static TCRunAndGunTracker* Tracker(TCharacterE* c) { return c->runAndGunTracker.As<TCRunAndGunTracker>(); }
+  static TCSkill* Bolt(TCharacterE* c) { return c->skills[0].As<TCSkill>(); }
+  static TCRunAndGunS* Gun(TCharacterE* c) { return c->skills[1].As<TCRunAndGunS>(); }
+  static void Partner(TCharacterE* c, TKZEntity* other) {
+    TCInteractionManager::Partner entry;
+    entry.entity = other;
+    entry.interaction = 4;
+    c->interactionManager.partners.push_back(std::move(entry));
+  }
+  // Aim deformations in the mixer that are not on their way out.
+  static int32_t LiveAims(TCharacterE* c) {
+    int32_t live = 0;
+    for (int32_t i = 0; i < c->mixer.deformations.GetCount(); ++i) {
+      TEObject* d = c->mixer.deformations.GetItem(i);
+      if (d && d->IsKindOf(TAimAtDeformation::kClassId) && c->mixer.releasingDeformations.IndexOf(d) < 0) ++live;
+    }
+    return live;
+  }
+
+  TERef aimConfig;
+  TERef settingsHeld;
+  TCRunAndGunSR* settings = nullptr;
+  std::vector<TCSkillUseRequest> uses;
+  std::vector<TCharacterE*> gunners;
+};
+
+TEST_F(RunAndGun, VolleysEverySecondUpdateWithARenewedAim) {
+  TCharacterE* gunner = Gunner(20, 20);
+  TCharacterE* enemy = Place(28, 20);  // 4 m
+  Partner(gunner, enemy);
+  TCRunAndGunTracker* tracker = Tracker(gunner);
+  ASSERT_NE(tracker, nullptr);
+  EXPECT_EQ(tracker->state, TCRunAndGunTracker::kSearching) << "bound: searching";
+  TEVector3 aim;
+  EXPECT_FALSE(tracker->GetAimPoint(&aim)) << "no target yet";
+
+  gunner->UpdateRunAndGun(100000);
+  EXPECT_EQ(tracker->enableCount, 1);
+  EXPECT_EQ(tracker->state, TCRunAndGunTracker::kAiming) << "passing is never held";
+  ASSERT_NE(tracker->aimDeformation.Get(), nullptr);
+  EXPECT_EQ(tracker->target.entity.Get(), enemy);
+  EXPECT_EQ(tracker->hostilityLink.target.Get(), enemy);
+  ASSERT_TRUE(tracker->GetAimPoint(&aim));
+  EXPECT_EQ(aim.x, enemy->worldTransform.position.x);
+
+  const int32_t expectedUses[] = {1, 1, 2, 2, 3};
+  TEObject* previousAim = tracker->aimDeformation.Get();
+  for (int32_t step = 0; step < 5; ++step) {
+    gunner->UpdateRunAndGun(100000);
+    EXPECT_EQ(Bolt(gunner)->uses, expectedUses[step]) << "update " << step;
+    EXPECT_EQ(tracker->firing, 1);
+    EXPECT_EQ(LiveAims(gunner), 1) << "one aim at a time";
+    if (step % 2 == 1) {
+      EXPECT_NE(tracker->aimDeformation.Get(), previousAim) << "leaving the volley renews the aim";
+      previousAim = tracker->aimDeformation.Get();
+    }
+  }
+  ASSERT_FALSE(uses.empty());
+  EXPECT_EQ(uses[0].flag, 1);
+  EXPECT_EQ(uses[0].target.entity.Get(), enemy);
+
+  // A bolt hold keeps it from firing.
+  gunner->boltHoldTime = 1000000;
+  const int32_t before = Bolt(gunner)->uses;
+  for (int i = 0; i < 4; ++i) gunner->UpdateRunAndGun(100000);
+  EXPECT_EQ(Bolt(gunner)->uses, before);
+  EXPECT_EQ(tracker->firing, 0);
+}
+
+TEST_F(RunAndGun, SwitchingOffWhileAimingTakesTheAimOutOfTheMixer) {
+  TCharacterE* gunner = Gunner(20, 20);
+  TCharacterE* enemy = Place(28, 20);
+  Partner(gunner, enemy);
+  gunner->boltHoldTime = 1000000000;  // aims, never fires
+  TCRunAndGunTracker* tracker = Tracker(gunner);
+  gunner->UpdateRunAndGun(100000);
+  gunner->UpdateRunAndGun(100000);
+  ASSERT_EQ(tracker->state, TCRunAndGunTracker::kAiming);
+  ASSERT_EQ(LiveAims(gunner), 1);
+
+  // The skill is blocked: the count falls to 0 in state 3.
+  Gun(gunner)->blockLockCount = 1;
+  gunner->UpdateRunAndGun(100000);
+  EXPECT_EQ(tracker->enableCount, 0);
+  EXPECT_EQ(LiveAims(gunner), 0) << "switched off from aiming";
+  EXPECT_EQ(tracker->aimDeformation.Get(), nullptr);
+
+  // Unblocked: searching and aiming again with one aim only.
+  Gun(gunner)->blockLockCount = 0;
+  gunner->UpdateRunAndGun(100000);
+  ASSERT_EQ(tracker->state, TCRunAndGunTracker::kAiming);
+  EXPECT_EQ(LiveAims(gunner), 1);
+  // The count dropping inside the tracker's own step: state 5, no aim.
+  tracker->enableCount = 0;
+  tracker->Update(100000);
+  EXPECT_EQ(tracker->state, TCRunAndGunTracker::kSwitchedOff);
+  EXPECT_EQ(LiveAims(gunner), 0);
+  tracker->Update(100000);
+  EXPECT_EQ(tracker->state, TCRunAndGunTracker::kSearching);
+}
+
+TEST_F(RunAndGun, TargetChoice) {
+  TCharacterE* gunner = Gunner(20, 20);
+  TCRunAndGunTracker* tracker = Tracker(gunner);
+  tracker->appearanceSkill = Bolt(gunner);
+  tracker->SetRunAndGunSkill(Gun(gunner));
+  tracker->enableCount = 1;
+  TCharacterE* far = Place(30, 20);    // 5 m
+  TCharacterE* near = Place(20, 26);   // 3 m
+  TCharacterE* twin = Place(14, 20);   // 3 m, listed after near
+  TCharacterE* dead = Place(21, 21);   // close but without life
+  TCharacterE* beyond = Place(50, 20); // 15 m: out of range
+  dead->lifeTracker.life = 0.0f;
+  for (TCharacterE* c : {beyond, dead, far, near, twin}) Partner(gunner, c);
+  TMoveTarget chosen;
+  TEVector3 aim;
+  ASSERT_EQ(tracker->FindBestTarget(&chosen, &aim), 0);
+  EXPECT_EQ(chosen.entity.Get(), near) << "nearest wins; the first of equals";
+
+  // With a priority set: exactly at the maximum range scores 0, excluded.
+  TTargetPrioritySet priorities;
+  settings->targetPriorities.target = &priorities;
+  TCharacterE* edge = Place(40, 20);  // 10 m
+  gunner->interactionManager.partners.clear();
+  Partner(gunner, edge);
+  EXPECT_EQ(tracker->FindBestTarget(&chosen, &aim), -1);
+  Partner(gunner, far);
+  ASSERT_EQ(tracker->FindBestTarget(&chosen, &aim), 0);
+  EXPECT_EQ(chosen.entity.Get(), far);
+  settings->targetPriorities.target = nullptr;
+
+  // The own attack target comes first, even out of range (then nothing).
+  gunner->currentTarget = far;
+  ASSERT_EQ(tracker->FindBestTarget(&chosen, &aim), 0);
+  EXPECT_EQ(chosen.entity.Get(), far);
+  gunner->currentTarget = beyond;
+  EXPECT_EQ(tracker->FindBestTarget(&chosen, &aim), -1);
+  EXPECT_EQ(chosen.entity.Get(), nullptr);
+  EXPECT_FALSE(tracker->GetAimPoint(&aim)) << "cleared by the failed choice";
+  gunner->currentTarget = nullptr;
+
+  // Without a run-and-gun skill no test is built: only the attack target.
+  tracker->SetRunAndGunSkill(nullptr);
+  EXPECT_EQ(tracker->FindBestTarget(&chosen, &aim), -1);
+}
+
+TEST_F(RunAndGun, VolleyBurstAndLaunchPoint) {
+  FakeMinion* minion = Gunner<FakeMinion>(20, 20);
+  TCharacterE* enemy = Place(28, 20);
+  Partner(minion, enemy);
+  TCRunAndGunTracker* tracker = Tracker(minion);
+  struct Case {
+    int32_t burst, bolts;
+  } cases[] = {{0, 1}, {-3, 1}, {1, 1}, {3, 3}};
+  for (const Case& c : cases) {
+    settings->burstCount = c.burst;
+    uses.clear();
+    for (int i = 0; i < 4 && uses.empty(); ++i) minion->UpdateRunAndGun(100000);
+    EXPECT_EQ(tracker->state, TCRunAndGunTracker::kFired);
+    ASSERT_EQ(static_cast<int32_t>(uses.size()), c.bolts) << "burst " << c.burst;
+    EXPECT_NEAR(uses[0].launchPoint.y, minion->worldTransform.position.y + 0.6f, 1e-5f) << "a minion: 0.6 up";
+  }
+  // Only when boosted: a minion that is not boosted never fires.
+  settings->onlyWhenBoosted = 1;
+  uses.clear();
+  for (int i = 0; i < 4; ++i) minion->UpdateRunAndGun(100000);
+  EXPECT_TRUE(uses.empty());
+}
+
+}  // namespace

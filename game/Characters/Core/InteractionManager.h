@@ -1,0 +1,201 @@
+// The character's interaction manager: twice a second it gathers the
+// entities near the character that offer it an interaction and that it
+// perceives (omniscient or knowledge sphere, or view cone and line of
+// sight), keeps them as its interaction partners and, for each interaction
+// type its interaction behaviours use, the nearest partner component.
+// Simulation thread only.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "base/Math/EMath.h"
+#include "base/Object/EObject.h"
+#include "render/Geometry/REGeometry.h"
+#include "game/Characters/Core/CharacterBehaviorControl.h"
+#include "kz/Grid/KZDeferredJob.h"
+
+class TCharacterE;
+class TCharacterR;
+class TEIntList;
+class TGroupE;
+class TKZEntity;
+class TKZWorld;
+class TLocalEntity;
+struct InteractionMatch;
+
+// A behaviour that walks to an interaction partner and uses it: its flag
+// word (bit 0x2: takes no nearest partner) and the interaction type its
+// resource names (0 none).
+class TInteractionB : public TCBehavior {
+  TE_CLASS_INFO(TInteractionB, TCBehavior, 0x464164)
+
+ public:
+  uint32_t flagWord = 0;
+  int32_t interactionType = 0;
+};
+
+// A subdued character's behaviour: while its subdue word is set the
+// character takes no interactions.
+class TSubduedB : public TCBehavior {
+  TE_CLASS_INFO(TSubduedB, TCBehavior, 0x46414a)
+
+ public:
+  int32_t subdueWord = 0;
+};
+
+// Stepping on something that hurt: the source it hurt on.
+class THurtingToeB : public TCBehavior {
+  TE_CLASS_INFO(THurtingToeB, TCBehavior, 0x4640eb)
+
+ public:
+  TERef source;
+};
+
+// Plain characters' pull towards the minions' magnet.
+class TMinionMagnetB : public TCBehavior {
+  TE_CLASS_INFO(TMinionMagnetB, TCBehavior, 0x46bc3b)
+};
+
+// Hooks of later subsystems the manager asks through; each is installed by
+// the subsystem that answers it. Without one, the manager's default is
+// stated beside it.
+struct TCInteractionServices {
+  // The first entity a ray from the origin along the unit direction up to
+  // the length hits in the world (entities and blocks), with the cast's flag
+  // value; entities the pass-through test accepts do not block. None
+  // installed: nothing blocks.
+  using RayCast = TKZEntity* (*)(TKZWorld* world, const TEVector3& origin, const TEVector3& direction,
+                                 float length, int32_t flag, bool (*passThrough)(TKZEntity*, void*), void* user);
+  RayCast rayCast = nullptr;
+  // A block's visibility sphere in the world: 0 or negative. None: -1.
+  int32_t (*blockSphere)(TKZEntity* block, TEVector3* centre, float* radius) = nullptr;
+  // An item's or object's line-of-sight settings for the observer: the mode
+  // (0 the observer's own, 1 visible, 2 and 3 as line-of-sight modes 1 and
+  // 2, above 3 visible) and the cores in model space; negative when the
+  // candidate has none. None installed: none.
+  int32_t (*objectLineOfSight)(TLocalEntity* candidate, TCharacterE* observer, int32_t* mode,
+                               std::vector<TEVector3>* cores) = nullptr;
+  // Whether a minion's resource asks for the reduced omniscient sphere
+  // (its flag word's bit 0x4). None: never.
+  bool (*usesReducedSphere)(TCharacterE* candidate) = nullptr;
+  // Group knowledge: whether the group knows the entity, and recording a
+  // sighting for the microseconds. None: the group knows nothing.
+  bool (*groupKnows)(TKZEntity* group, TKZEntity* entity) = nullptr;
+  void (*groupSighted)(TKZEntity* group, TKZEntity* entity, int64_t duration) = nullptr;
+};
+void SetInteractionServices(const TCInteractionServices& services);
+const TCInteractionServices& GetInteractionServices();
+
+class TCInteractionManager : public TEObject {
+  TE_CLASS_INFO(TCInteractionManager, TEObject, 0x46402e)
+
+ public:
+  static constexpr int32_t kJobKind = 1250;
+  static constexpr int64_t kDefaultInterval = 500000;
+  // Perceived through the group's knowledge and sighted for the group.
+  static constexpr uint32_t kOwnerSharesWithGroup = 0x8000000;
+
+  struct Partner {
+    TERef entity;
+    int32_t interaction = 0;
+  };
+  // What a refresh perceives with, in the world.
+  struct Volume {
+    TEVector3 ownerPosition = {0.0f, 0.0f, 0.0f};
+    float contactRadius = 0.0f;
+    TEVector3 omniscientCentre = {0.0f, 0.0f, 0.0f};
+    float omniscientRadius = 0.0f;
+    float reducedRadius = 0.0f;
+    float fieldOfView = 0.0f;  // radians
+    uint8_t halfSpace = 0;
+    float halfAngle = 0.0f;
+    float cosHalfAngle = 0.0f;
+    float sinHalfAngle = 0.0f;
+    TEVector3 lookDirection = {0.0f, 0.0f, 0.0f};
+    TEVector3 eyePoint = {0.0f, 0.0f, 0.0f};
+    float knowledgeRadius = 0.0f;  // centred on the owner; 0 none
+  };
+  struct NearestEntry {
+    int32_t type = 0;
+    TERef component;  // TCharacterInteractionCE
+    void* record = nullptr;
+  };
+
+  TCInteractionManager();
+  TCInteractionManager(const TCInteractionManager&) = delete;
+  TCInteractionManager& operator=(const TCInteractionManager&) = delete;
+  // Clears and leaves the job queue.
+  ~TCInteractionManager() override;
+
+  // Set when the character is activated; null world and owner unbind.
+  void Bind(TCharacterE* owner, TKZWorld* world);
+  // Queues the refresh job on the world's deferred jobs when enabled and
+  // more than the interval has passed since the last; a job still queued is
+  // not queued again. The job runs Refresh, then the owner's enemy-spotted
+  // step.
+  void Tick(int64_t now);
+  // Rebuilds the partners from the entities within the contact radius;
+  // the last refresh time stays.
+  void Refresh();
+  // Partners released, last refresh time and volume cleared, nearest
+  // partners emptied.
+  void Clear();
+  // The last partner entry of the entity, or -1.
+  int32_t FindPartner(const TKZEntity* entity) const;
+  // The nearest partner component of the type not taken by an interaction
+  // behaviour (pair emptied first); false for type 0, no output or none.
+  bool GetNearestPartnerFor(InteractionMatch* out, int32_t type);
+  // The volume from the owner's perception settings; negative on failure.
+  int32_t BuildVolume();
+  // Whether the owner perceives the candidate with the current volume.
+  bool Perceive(TLocalEntity* candidate);
+  // What the volume alone says of a candidate, before any ray is cast:
+  // unseen, perceived without a sighting (the owner itself, group
+  // knowledge), perceived (omniscient or knowledge sphere), or inside the
+  // view cone with the line of sight still to test. Changes nothing.
+  enum class Sight { kUnseen, kKnown, kSeen, kInView };
+  struct Glance {
+    Sight sight = Sight::kUnseen;
+    // A character's visibility sphere in its own frame (radius < 0: none).
+    Sphere local = {{0.0f, 0.0f, 0.0f}, -1.0f};
+  };
+  Glance Look(TLocalEntity* candidate) const;
+  // Ends perceiving a candidate the look did not rule out: the line of sight
+  // when in view, then the group's sighting. Whether it is perceived.
+  bool Conclude(TLocalEntity* candidate, const Glance& glance);
+  void AddCandidate(TLocalEntity* candidate);
+  void RebuildNearestPartners();
+  // The owner's contact radius: its own, else the resource's.
+  float GetContactRadius() const;
+  bool IsRefreshQueued() const { return refreshJob.owner != nullptr; }
+
+  TKZWorld* world = nullptr;  // not counted
+  uint8_t enabled = 1;
+  TCharacterE* owner = nullptr;  // not counted
+  TKZDeferredJob refreshJob;
+  int64_t lastRefreshTime = 0;
+  int64_t refreshInterval = kDefaultInterval;
+  std::vector<Partner> partners;
+  Volume volume;
+  std::vector<NearestEntry> nearestPartners;
+
+ private:
+  struct RefreshScope;
+  static void RunRefreshJob(void* manager);
+  // The owner's resource and group: those the running refresh looked up
+  // once for all its candidates, else looked up now.
+  TCharacterR* OwnerResource() const;
+  TGroupE* OwnerGroup() const;
+  // Look and the offers for a candidate whose kind (CandidateKind in the
+  // source) the caller has found.
+  Glance LookAs(TLocalEntity* candidate, int32_t kind) const;
+  void AddOffering(TLocalEntity* candidate, int32_t kind, TEIntList* offered);
+  bool CandidateSphere(TLocalEntity* candidate, int32_t kind, TEVector3* centre, float* radius, Sphere* local) const;
+  bool InViewCone(const TEVector3& centre, float radius) const;
+  bool HasLineOfSight(TLocalEntity* candidate, const Sphere& local);
+  bool AnyCoreVisible(TLocalEntity* candidate, const std::vector<TEVector3>& cores, int32_t flag);
+
+  bool refreshing_ = false;
+  TCharacterR* refreshResource_ = nullptr;  // not counted; while refreshing_
+  TGroupE* refreshGroup_ = nullptr;         // not counted; while refreshing_
+};

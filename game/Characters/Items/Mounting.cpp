@@ -1,0 +1,453 @@
+// Mounting and dismounting: the rider's side, run at the end of its update,
+// and the least mount, minion and behaviour classes it talks to.
+#include "game/Characters/Items/Mounting.h"
+
+#include <cstring>
+#include <typeinfo>
+
+#include "render/Models/REModelResource.h"
+#include "game/Characters/Resources/Appearance.h"
+#include "kz/Entity/KZResourceChangeRequest.h"
+#include "kz/World/KZWorld.h"
+
+namespace {
+
+TCharacterE* MountingAsCharacter(TEObject* object) {
+  return object && object->IsKindOf(TCharacterE::kClassId) ? static_cast<TCharacterE*>(object) : nullptr;
+}
+
+TKZResourceChangeRequest MountRequest(const char* reason) {
+  TKZResourceChangeRequest request;
+  request.name = reason;
+  request.keepLife = request.takeResists = request.keepMana = 1;
+  return request;
+}
+
+template <class T>
+T* MakeBehavior(TERef& out) {
+  out.Adopt(new T);
+  return out.As<T>();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The least classes.
+
+void TPreDismountB::Start() {
+  if (!character) return;
+  character->mountMode = 0;
+  character->dismountPending = 1;
+}
+
+int32_t TDismountBR::CreateBehavior(TERef& out) {
+  TDismountB* made = MakeBehavior<TDismountB>(out);
+  if (!made) return -1;
+  made->resource = this;
+  return 0;
+}
+
+int32_t TCatchMountBR::CreateBehavior(TERef& out) {
+  TCatchMountB* made = MakeBehavior<TCatchMountB>(out);
+  if (!made) return -1;
+  made->resource = this;
+  return 0;
+}
+
+static_assert(kKeepsOwnOccupancy<TMinionE> && kKeepsOwnOccupancy<TMountableCharacterE>);
+bool TMinionE::KeepsOwnOccupancyTest() const { return typeid(*this) == typeid(TMinionE); }
+bool TMountableCharacterE::KeepsOwnOccupancyTest() const { return typeid(*this) == typeid(TMountableCharacterE); }
+
+int32_t TMinionE::GetMinionKind() const {
+  const TCharacterR* own = GetCharacterResource();
+  return own ? own->minionColour : 0;
+}
+
+HRESULT TMountableCharacterR::CreateEntity(TERef& out) {
+  out.Adopt(new TMountableCharacterE);
+  return out ? 0 : -1;
+}
+
+TCharacterR* TMountableCharacterR::FindMountedResource(int32_t minionKind) const {
+  static constexpr int32_t kKindOfType[] = {0, 1, 2, 4, 8};
+  for (const BeingMountedEntry& entry : beingMounted) {
+    if (entry.type > 4 || entry.type < 0) return nullptr;
+    if (entry.type == 0 || kKindOfType[entry.type] != minionKind) continue;
+    TEObject* target = entry.resource.Get();
+    return target && target->IsKindOf(TCharacterR::kClassId) ? static_cast<TCharacterR*>(target) : nullptr;
+  }
+  return nullptr;
+}
+
+int32_t TMountableCharacterE::IsMounted() { return rider ? 2 : TCharacterE::IsMounted(); }
+
+int32_t TMountableCharacterE::AcceptRider(TCharacterE* newRider) {
+  if (!newRider || rider) return -1;
+  rider = newRider;
+  leader = newRider;
+  mixer.SetPoseSource(&newRider->mixer);
+  if (++freezeCount == 1) stateFlags &= ~kStateActive;
+  unfreezeAt = -1;
+  behaviorModeName = "MOUNT_SLAVE";
+  ++mountedEvents;
+  FireScriptEvent(kScriptEventMountedByRider, newRider);
+  return 0;
+}
+
+void TMountableCharacterE::ReleaseRider(int64_t delay) {
+  if (!rider) return;
+  rider.ReleaseRef();
+  leader.ReleaseRef();
+  mixer.SetPoseSource(nullptr);
+  behaviorModeName.Clear();
+  if (delay > 0)
+    unfreezeAt = localTime + delay;
+  else
+    Unfreeze();
+}
+
+void TMountableCharacterE::Update(int64_t time, int64_t elapsed) {
+  TCharacterE::Update(time, elapsed);
+  if (unfreezeAt >= 0 && localTime >= unfreezeAt) {
+    unfreezeAt = -1;
+    Unfreeze();
+  }
+}
+
+void RegisterMountingClasses() {
+  RegisterObjectClass<TCMountContext>();
+  RegisterObjectClass<TPreDismountB>();
+  RegisterObjectClass<TDismountB>();
+  RegisterObjectClass<TDismountIntoGateB>();
+  RegisterObjectClass<TDismountBR>();
+  RegisterObjectClass<TCatchMountB>();
+  RegisterObjectClass<TCatchMountBR>();
+  RegisterObjectClass<TScriptedMovementBE>();
+  RegisterObjectClass<TMinionE>();
+  RegisterObjectClass<TMountableCharacterE>();
+  RegisterObjectClass<TMountableCharacterR>();
+}
+
+// ---------------------------------------------------------------------------
+// The rider.
+
+int32_t TCharacterE::SetMountTarget(TKZEntity* target) {
+  if (!target || mountTarget) return -1;
+  mountTarget = target;
+  return 0;
+}
+
+int32_t TCharacterE::CreateMountContext(TERef& out) {
+  out.Adopt(new TCMountContext);
+  return out ? 0 : -1;
+}
+
+int32_t TCharacterE::PrepareMountContext(TEObject* context, TKZEntityResource* current, TKZEntityResource* mounted) {
+  return context && current && mounted ? 0 : -1;
+}
+
+int32_t TCharacterE::CreateDismountContext(TERef& out) {
+  out.Adopt(new TCDismountContext);
+  return out ? 0 : -1;
+}
+
+int32_t TCharacterE::StoreResourceRef(TEObject* context) {
+  auto* kept = context && context->IsKindOf(TCDismountContext::kClassId) ? static_cast<TCDismountContext*>(context)
+                                                                         : nullptr;
+  if (!kept) return -1;
+  kept->resource = GetResource();
+  return 0;
+}
+
+int32_t TCharacterE::MountTarget(TEObject* context, uint8_t* flag) {
+  (void)context;
+  if (flag) *flag = 0;
+  TCharacterE* mount = mountTarget.As<TCharacterE>();
+  if (!mount) return -1;
+  // A mount that carries a rider refuses a second one; asked first, so that
+  // the refused rider neither moves nor takes the mount from its rider's
+  // members.
+  if (mount->IsMounted() == 2) return -1;
+  CompleteNodeMove();
+  CopyPlacementFrom(mount);
+  AddEntityMember(&members, mount);
+  return mount->AcceptRider(this);
+}
+
+int32_t TCharacterE::RestoreMotion() {
+  const int32_t result = BuildMountFrameMap();
+  UpdateFloatHeight();
+  return result < 0 ? result : 0;
+}
+
+void TCharacterE::PerformMount() {
+  TERef keepTarget(mountTarget.Get());
+  TCharacterE* mount = mountTarget.As<TCharacterE>();
+  TKZWorld* world = GetEntityWorld();
+  // 1. The mounted resource for a minion rider.
+  TKZEntityResource* mounted = nullptr;
+  if (IsKindOf(TMinionE::kClassId) && GetResource() && mount) {
+    TEObject* mountResource = mount->GetResource();
+    if (mountResource && mountResource->IsKindOf(TMountableCharacterR::kClassId))
+      mounted = static_cast<TMountableCharacterR*>(mountResource)
+                    ->FindMountedResource(static_cast<TMinionE*>(this)->GetMinionKind());
+  }
+  // 2. The mount context (released on every way out).
+  TERef context;
+  if (CreateMountContext(context) < 0) return;
+  if (PrepareMountContext(context.Get(), GetResource(), mounted) < 0) return;
+  // 3. The resource for the way back; 4.
+  if (CreateDismountContext(mountContext) < 0) return;
+  if (StoreResourceRef(mountContext.Get()) < 0) return;
+  if (OnMountContextStored(context.Get()) < 0) return;
+  // 5. The mounted resource. A refused change leaves the rider as it was,
+  // with no way back to keep.
+  const TKZResourceChangeRequest mounting = MountRequest("Mounting");
+  if (ChangeResource(&mounting, world, mounted) < 0) {
+    ClearMountState();
+    return;
+  }
+  // 6. Onto the mount. A refusal after the resource change takes the
+  // rider back to its own resource: it must not walk as a rider without a
+  // mount.
+  uint8_t flag = 0;
+  if (MountTarget(context.Get(), &flag) < 0) {
+    if (mount && mount->memberOwner == this) RemoveEntityMember(mount, this);
+    auto* kept = mountContext.As<TCDismountContext>();
+    TERef back(kept ? kept->resource.Get() : nullptr);
+    const TKZResourceChangeRequest dismounting = MountRequest("Dismounting");
+    if (back) ChangeResource(&dismounting, world, back.As<TKZEntityResource>());
+    ClearMountState();
+    return;
+  }
+  // 7 and 8.
+  riddenCharacter = mountTarget.Get();
+  RestoreMotion();
+}
+
+void TCharacterE::Dismount(float delaySeconds, const TDismountBehaviorContext* parameters) {
+  const int64_t delay = delaySeconds < 0.0f ? -1 : static_cast<int64_t>(static_cast<double>(delaySeconds) * 1000000.0);
+  if (TCharacterE* mount = riddenCharacter.As<TCharacterE>()) {
+    if (mountMode != 0) return;
+    mount->SetDismountDelay(delay);
+    TERef made;
+    made.Adopt(new TDismountBehaviorContext);
+    auto* context = made.As<TDismountBehaviorContext>();
+    if (parameters) {
+      context->kind = parameters->kind;
+      context->reference = parameters->reference.Get();
+      context->from.entity = parameters->from.entity.Get();
+      context->from.node = parameters->from.node;
+      context->from.position = parameters->from.position;
+      context->to.entity = parameters->to.entity.Get();
+      context->to.node = parameters->to.node;
+      context->to.position = parameters->to.position;
+      context->delay = parameters->delay;
+    } else {
+      context->kind = 1;
+    }
+    dismountContext = made;
+    mountMode = 1;
+    RunDismountStep();
+    return;
+  }
+  dismountContext.ReleaseRef();
+  TCatchMountB* catcher = nullptr;
+  if (TCBehavior* running = behaviorManager.GetRunning(); running && running->IsKindOf(TCatchMountB::kClassId))
+    catcher = static_cast<TCatchMountB*>(running);
+  for (int32_t i = 0; !catcher && i < behaviorManager.GetQueueCount(); ++i) {
+    TEObject* queued = behaviorManager.GetQueueEntry(i).behavior.Get();
+    if (queued && queued->IsKindOf(TCatchMountB::kClassId)) catcher = static_cast<TCatchMountB*>(queued);
+  }
+  if (!catcher) return;
+  if (TCharacterE* mount = MountingAsCharacter(catcher->target.entity.Get())) mount->SetDismountDelay(delay);
+  catcher->abort = 1;
+}
+
+void TCharacterE::RunDismountStep() {
+  if (mountMode == 1) {
+    if (behaviorManager.HasBehaviorOfClass(TPreDismountB::kClassId)) return;
+    TERef made;
+    TPreDismountB* behavior = MakeBehavior<TPreDismountB>(made);
+    behavior->Reset(this);
+    behaviorManager.QueueBehavior(behavior);
+    return;
+  }
+  if (mountMode != 2) return;
+  auto* context = dismountContext.As<TDismountBehaviorContext>();
+  int32_t kind = context ? context->kind : 1;
+  if (kind < 1 || kind > 4) kind = 1;
+  TERef made;
+  switch (kind) {
+    case 1: {
+      if (behaviorManager.HasBehaviorOfClass(TDismountB::kClassId)) return;
+      TCharacterR* own = GetCharacterResource();
+      auto* resource = own ? static_cast<TDismountBR*>(own->FindBehaviorResource(TDismountBR::kClassId)) : nullptr;
+      if (!resource || resource->CreateBehavior(made) < 0) return;
+      auto* behavior = made.As<TDismountB>();
+      behavior->context = context;
+      behavior->Reset(this);
+      behaviorManager.QueueBehavior(behavior);
+      return;
+    }
+    case 2: {
+      if (behaviorManager.HasBehaviorOfClass(TDismountIntoGateB::kClassId)) return;
+      TDismountIntoGateB* behavior = MakeBehavior<TDismountIntoGateB>(made);
+      behavior->context = context;
+      behavior->Reset(this);
+      behaviorManager.QueueBehavior(behavior);
+      return;
+    }
+    case 3:
+      if (context && !behaviorManager.HasBehaviorOfClass(TBlueMinionResurrectB::kClassId))
+        StartTaskAtLocation(context->to);
+      return;
+    default:
+      return;
+  }
+}
+
+int32_t TCharacterE::ReleaseMount(TEObject* context) {
+  (void)context;
+  if (!IsMovementIdle()) ResetMovementToIdle();
+  QueueInterruptAction();
+  ResetMotion(true);
+  if (TKZEntity* mount = riddenCharacter.As<TKZEntity>(); mount && mount->memberOwner == this)
+    RemoveEntityMember(mount, this);
+  return 0;
+}
+
+void TCharacterE::ReleaseRiddenMount(int64_t delay) {
+  TCharacterE* mount = MountingAsCharacter(riddenCharacter.Get());
+  // Only the mount this character rides: a mount that took another rider
+  // keeps it.
+  auto* mountable = mount && mount->IsKindOf(TMountableCharacterE::kClassId) ? static_cast<TMountableCharacterE*>(mount)
+                                                                            : nullptr;
+  if (mountable && mountable->rider.Get() != this) return;
+  if (mount) mount->ReleaseRider(delay);
+}
+
+int32_t TCharacterE::FinishDismount(TEObject* context) {
+  (void)context;
+  auto* parameters = dismountContext.As<TDismountBehaviorContext>();
+  ReleaseRiddenMount(parameters && parameters->delay > 0 ? parameters->delay : 0);
+  ApplyPendingSnap();
+  posture = 0;
+  mountMode = 2;
+  RunDismountStep();
+  mountFrameMap.clear();
+  mountFrameMap.shrink_to_fit();
+  return 0;
+}
+
+int32_t TCharacterE::PerformDismount(TKZWorld* world) {
+  auto* context = mountContext.As<TCDismountContext>();
+  if (!context) return -1;
+  TERef keep(context);
+  TERef back(context->resource.Get());
+  OnBeforeDismount();
+  ReleaseMount(context);
+  const TKZResourceChangeRequest request = MountRequest("Dismounting");
+  const int32_t result = ChangeResource(&request, world, back.As<TKZEntityResource>());
+  // Refused, the rider keeps its mounted form; the caller's ClearMountState
+  // still frees the mount.
+  if (result < 0) return result;
+  FinishDismount(context);
+  mountContext.ReleaseRef();
+  riddenCharacter.ReleaseRef();
+  UpdateFloatHeight();
+  return 0;
+}
+
+void TCharacterE::PerformDismountStep() {
+  PerformDismount(GetEntityWorld());
+  ClearMountState();
+}
+
+int32_t TCharacterE::ForceDismount() {
+  if (riddenCharacter) dismountPending = 1;
+  if (!dismountPending) return 0;
+  TERef made;
+  made.Adopt(new TDismountBehaviorContext);
+  made.As<TDismountBehaviorContext>()->kind = 4;
+  dismountContext = made;
+  const int32_t result = PerformDismount(GetEntityWorld());
+  ClearMountState();
+  return result;
+}
+
+void TCharacterE::ClearMountState() {
+  // A rider that stops riding any other way (taken out of the world, say)
+  // lets its mount go: the mount thaws and takes another rider.
+  ReleaseRiddenMount(0);
+  mountContext.ReleaseRef();
+  riddenCharacter.ReleaseRef();
+  dismountContext.ReleaseRef();
+  mountMode = 0;
+  dismountPending = 0;
+}
+
+int32_t TCharacterE::UpdateFloatHeight() {
+  if (floatState) floatState->floatHeight = GetFloatHeight();
+  return 0;
+}
+
+void TCharacterE::Unfreeze() {
+  if (freezeCount-- == 1) stateFlags |= kStateActive;
+}
+
+TREModelResource* TCharacterE::GetMountedModel(int32_t flag) {
+  auto* context = mountContext.As<TCDismountContext>();
+  auto* look = appearance.As<TCAppearance>();
+  if (!riddenCharacter || !context || !look || look->mappingName.IsEmpty()) return nullptr;
+  auto* kept = context->resource.As<TCharacterR>();
+  const TCAppearance* own = kept ? kept->FindAppearanceByMappingName(look->mappingName.CStr()) : nullptr;
+  return own ? kept->GetAppearanceModel(own->id, GetArmorKind(), flag) : nullptr;
+}
+
+int32_t TCharacterE::BuildMountFrameMap() {
+  mountFrameMap.clear();
+  if (!riddenCharacter) {
+    mountFrameMap.shrink_to_fit();
+    return 0;
+  }
+  TREModelResource* own = GetMountedModel(0);
+  if (!own) return -1;
+  TREModelResource* mounted = GetModelResource();
+  if (!mounted) return -1;
+  const TREModelFrameSet& from = mounted->frameSet;
+  for (int32_t i = 0; i < from.GetCount(); ++i) mountFrameMap.push_back(own->frameSet.FindFrame(from.GetFrame(i).name));
+  return 0;
+}
+
+void TCharacterE::GetPlacementRecord(PlacementRecord* out, TEMatrix4x4* matrix) {
+  if (!out || !matrix) return;
+  GetWorldMatrix(matrix);
+  out->scale = GetScale();
+  out->matrix = matrix;
+  out->poseCount = mixer.poseMatrices.GetCount();
+  out->poses = out->poseCount >= 1 ? mixer.poseMatrices.GetMatrices() : nullptr;
+}
+
+void TCharacterE::CopyPoseToView(std::vector<TEMatrix4x4>* poses) {
+  if (!poses) return;
+  poses->clear();
+  PlacementRecord record;
+  TEMatrix4x4 matrix;
+  GetPlacementRecord(&record, &matrix);
+  if (!record.poses) return;
+  if (!riddenCharacter) {
+    poses->assign(record.poses, record.poses + record.poseCount);
+    return;
+  }
+  // Riding: each frame of the own model takes the mounted model's matrix of
+  // the matching frame; a frame nothing maps to keeps the identity (a zero
+  // matrix would collapse its vertices to the origin).
+  int32_t highest = -1;
+  for (int32_t target : mountFrameMap) highest = target > highest ? target : highest;
+  poses->assign(static_cast<size_t>(highest + 1), IdentityMatrix());
+  for (size_t i = 0; i < mountFrameMap.size(); ++i) {
+    const int32_t target = mountFrameMap[i];
+    if (target >= 0 && static_cast<int32_t>(i) < record.poseCount) (*poses)[static_cast<size_t>(target)] = record.poses[i];
+  }
+}

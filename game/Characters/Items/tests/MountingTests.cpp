@@ -1,0 +1,283 @@
+// A minion riding a mount: the mounted resource by minion kind, the mounting
+// routine and its undo when the mount refuses, the dismount request with its
+// delay and follow-up behaviour, and the forced dismount.
+#include <gtest/gtest.h>
+
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Characters/Items/Mounting.h"
+#include "kz/Entity/KZEntity.h"
+#include "kz/Entity/KZEntityManager.h"
+#include "kz/World/tests/WorldTestDoubles.h"
+#include "testsupport/MakeObject.h"
+
+namespace {
+
+// The update's mount steps, reachable from the tests.
+class Rider : public TMinionE {
+ public:
+  using TCharacterE::PerformDismountStep;
+  using TCharacterE::PerformMount;
+};
+
+bool HasQueuedBehavior(TCharacterE& character, uint32_t classId) {
+  return character.behaviorManager.HasBehaviorOfClass(classId);
+}
+
+class Mounting : public worldtest::WorldFixture {
+ protected:
+  void SetUp() override {
+    WorldFixture::SetUp();
+    RegisterEntityClasses();
+    RegisterCharacterClasses();
+    Start();
+    greenKind.minionColour = 4;
+    brownKind.minionColour = 1;
+    mountKind.beingMounted.resize(3);
+    mountKind.beingMounted[0] = {0, &otherMounted};
+    mountKind.beingMounted[1] = {1, &brownMounted};
+    mountKind.beingMounted[2] = {3, &greenMounted};
+    Add(rider, &greenKind);
+    Add(second, &greenKind);
+    Add(mount, &mountKind);
+    mount.stateFlags |= TCharacterE::kStateActive;
+  }
+  void TearDown() override {
+    map.Deactivate();  // the characters leave before their resources go
+    for (auto& entry : mountKind.beingMounted) entry.resource.ReleaseRef();
+    WorldFixture::TearDown();
+  }
+  template <class T>
+  T& Make() {
+    auto* character = new T;
+    held.emplace_back(character);
+    character->Release();
+    return *character;
+  }
+  void Add(TCharacterE& character, TCharacterR* kind) {
+    EXPECT_EQ(character.BindResource(kind), 0);
+    character.lifeTracker.Bind(&kind->lifeValues);
+    EXPECT_EQ(world.GetEntityManager().GetRoot().AddEntity(&character), 0);
+  }
+  // Mounted at the end of an update.
+  void Mount(Rider& who) {
+    ASSERT_EQ(who.SetMountTarget(&mount), 0);
+    who.PerformMount();
+    who.mountTarget.ReleaseRef();
+  }
+
+  TCharacterR greenKind, brownKind, otherMounted, brownMounted, greenMounted;
+  TMountableCharacterR mountKind;
+  std::vector<TERef> held;
+  Rider& rider = Make<Rider>();
+  Rider& second = Make<Rider>();
+  TMountableCharacterE& mount = Make<TMountableCharacterE>();
+};
+
+}  // namespace
+
+TEST_F(Mounting, TheMountsListGivesTheResourceOfTheRidersKind) {
+  EXPECT_EQ(mountKind.FindMountedResource(4), &greenMounted) << "type 3 is the green kind";
+  EXPECT_EQ(mountKind.FindMountedResource(1), &brownMounted);
+  EXPECT_EQ(mountKind.FindMountedResource(8), nullptr) << "no blue entry";
+  TMountableCharacterR cut;
+  cut.beingMounted.resize(2);
+  cut.beingMounted[0] = {5, &otherMounted};
+  cut.beingMounted[1] = {3, &greenMounted};
+  EXPECT_EQ(cut.FindMountedResource(4), nullptr) << "a type above 4 ends the search";
+  for (auto& entry : cut.beingMounted) entry.resource.ReleaseRef();
+}
+
+TEST_F(Mounting, ARiderTakesTheMountedResourceAndEnslavesTheMount) {
+  EXPECT_EQ(rider.SetMountTarget(nullptr), -1);
+  ASSERT_EQ(rider.SetMountTarget(&mount), 0);
+  EXPECT_EQ(rider.SetMountTarget(&second), -1) << "the first target stays";
+  EXPECT_EQ(rider.mountTarget.Get(), &mount);
+  rider.PerformMount();
+  rider.mountTarget.ReleaseRef();
+  EXPECT_EQ(rider.GetResource(), &greenMounted);
+  EXPECT_EQ(rider.riddenCharacter.Get(), &mount);
+  EXPECT_EQ(rider.IsMounted(), 1);
+  EXPECT_EQ(mount.IsMounted(), 2);
+  EXPECT_EQ(mount.rider.Get(), &rider);
+  EXPECT_EQ(mount.leader.Get(), &rider);
+  EXPECT_EQ(mount.freezeCount, 1);
+  EXPECT_FALSE(mount.stateFlags & TCharacterE::kStateActive);
+  EXPECT_STREQ(mount.behaviorModeName.CStr(), "MOUNT_SLAVE");
+  EXPECT_EQ(mount.memberOwner, &rider);
+  auto* kept = rider.mountContext.As<TCDismountContext>();
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->resource.Get(), &greenKind) << "the way back";
+}
+
+TEST_F(Mounting, ARiderWithoutAMatchingEntryDoesNotMount) {
+  mountKind.beingMounted[2].type = 0;  // no green entry any more
+  Mount(second);
+  EXPECT_EQ(second.GetResource(), &greenKind);
+  EXPECT_FALSE(second.riddenCharacter);
+  EXPECT_FALSE(second.mountContext);
+  EXPECT_EQ(mount.freezeCount, 0);
+}
+
+TEST_F(Mounting, ARefusedSecondRiderGoesBackToItsOwnResource) {
+  Mount(rider);
+  ASSERT_EQ(mount.rider.Get(), &rider);
+  Mount(second);
+  EXPECT_EQ(second.GetResource(), &greenKind) << "not left as a rider without a mount";
+  EXPECT_EQ(second.members.members.GetCount(), 0);
+  EXPECT_FALSE(second.riddenCharacter);
+  EXPECT_FALSE(second.mountContext);
+  EXPECT_EQ(mount.rider.Get(), &rider);
+  EXPECT_EQ(mount.memberOwner, &rider);
+  EXPECT_EQ(mount.freezeCount, 1);
+}
+
+TEST_F(Mounting, ADismountRequestSetsTheMountsDelayOnce) {
+  struct Case {
+    float seconds;
+    int64_t delay;
+  };
+  for (const Case& c : {Case{-0.5f, -1}, Case{1.5f, 1500000}, Case{0.0f, 0}}) {
+    Mount(rider);
+    rider.Dismount(c.seconds, nullptr);
+    EXPECT_EQ(mount.dismountDelay, c.delay) << c.seconds;
+    EXPECT_EQ(rider.mountMode, 1);
+    EXPECT_TRUE(HasQueuedBehavior(rider, TPreDismountB::kClassId));
+    const int32_t queued = rider.behaviorManager.GetQueueCount();
+    rider.Dismount(3.0f, nullptr);
+    EXPECT_EQ(mount.dismountDelay, c.delay) << "a second request does nothing";
+    EXPECT_EQ(rider.behaviorManager.GetQueueCount(), queued);
+    // The pre-dismount behaviour starts; the end of the update dismounts.
+    auto* pre = rider.behaviorManager.GetQueueEntry(0).behavior.As<TPreDismountB>();
+    ASSERT_NE(pre, nullptr);
+    pre->Start();
+    EXPECT_EQ(rider.dismountPending, 1);
+    rider.PerformDismountStep();
+    EXPECT_EQ(rider.GetResource(), &greenKind);
+    EXPECT_FALSE(rider.riddenCharacter);
+    EXPECT_EQ(rider.mountMode, 0);
+    EXPECT_FALSE(mount.rider);
+    EXPECT_EQ(mount.memberOwner, nullptr);
+    rider.behaviorManager.Clear();
+    mount.freezeCount = 0;
+  }
+}
+
+TEST_F(Mounting, TheFollowUpBehaviourFollowsTheDismountKind) {
+  struct Case {
+    int32_t kind;
+    bool gate;
+    bool plain;
+  };
+  TDismountBR plainResource;
+  greenKind.behaviorResources.resources.Add(&plainResource);
+  for (const Case& c : {Case{2, true, false}, Case{4, false, false}, Case{1, false, true}, Case{9, false, true}}) {
+    Mount(rider);
+    TDismountBehaviorContext parameters;
+    parameters.kind = c.kind;
+    parameters.delay = 250000;
+    rider.Dismount(0.0f, &parameters);
+    rider.behaviorManager.GetQueueEntry(0).behavior.As<TPreDismountB>()->Start();
+    rider.PerformDismountStep();
+    EXPECT_EQ(HasQueuedBehavior(rider, TDismountIntoGateB::kClassId), c.gate) << c.kind;
+    EXPECT_EQ(HasQueuedBehavior(rider, TDismountB::kClassId), c.plain) << c.kind;
+    EXPECT_EQ(mount.unfreezeAt, mount.localTime + 250000) << "released with the context's delay";
+    rider.behaviorManager.Clear();
+    mount.freezeCount = 0;
+    mount.unfreezeAt = -1;
+  }
+  greenKind.behaviorResources.resources.SetCount(0);
+}
+
+TEST_F(Mounting, AForcedDismountCompletesAtOnce) {
+  EXPECT_EQ(rider.ForceDismount(), 0) << "free: nothing pending";
+  EXPECT_EQ(rider.GetResource(), &greenKind);
+  EXPECT_FALSE(rider.dismountContext);
+  Mount(rider);
+  EXPECT_EQ(rider.ForceDismount(), 0);
+  EXPECT_EQ(rider.GetResource(), &greenKind);
+  EXPECT_FALSE(rider.riddenCharacter);
+  EXPECT_EQ(rider.behaviorManager.GetQueueCount(), 0) << "kind 4: no follow-up";
+  EXPECT_EQ(mount.freezeCount, 0) << "released without delay";
+  EXPECT_TRUE(mount.stateFlags & TCharacterE::kStateActive);
+  EXPECT_EQ(rider.PerformDismount(nullptr), -1) << "no kept resource";
+}
+
+TEST_F(Mounting, NotRidingADismountMakesTheCatchMountBehaviourGiveUp) {
+  TERef made = testsupport::Make<TCatchMountB>();
+  auto* catcher = made.As<TCatchMountB>();
+  catcher->target.entity = &mount;
+  rider.behaviorManager.QueueBehavior(catcher);
+  rider.Dismount(2.0f, nullptr);
+  EXPECT_EQ(catcher->abort, 1);
+  EXPECT_EQ(mount.dismountDelay, 2000000);
+  EXPECT_EQ(rider.mountMode, 0);
+  catcher->target.Clear();
+}
+
+namespace {
+
+TCAppearance* AddLook(TCharacterR& kind, const char* name, int32_t id) {
+  auto* look = new TCAppearance;
+  look->name = name;
+  look->id = id;
+  kind.appearances.list.Add(look);
+  look->Release();
+  return look;
+}
+
+}  // namespace
+
+// A mounted kind without the rider's look refuses the change: the rider
+// stays as it was, keeps no way back, and the mount stays free.
+TEST_F(Mounting, AMountTheResourceChangeRefusesLeavesRiderAndMountAsTheyWere) {
+  TCAppearance* knight = AddLook(greenKind, "Knight", 2);
+  rider.appearanceId = knight->id;
+  rider.appearance = knight;
+  Mount(rider);
+  EXPECT_EQ(rider.GetResource(), &greenKind);
+  EXPECT_EQ(rider.appearance.Get(), knight);
+  EXPECT_FALSE(rider.riddenCharacter);
+  EXPECT_FALSE(rider.mountContext);
+  EXPECT_EQ(mount.freezeCount, 0);
+  EXPECT_FALSE(mount.rider);
+  rider.appearanceId = -1;
+  rider.appearance.ReleaseRef();
+}
+
+// A rider that leaves the world while riding lets its mount go: the mount
+// thaws and takes the next rider.
+TEST_F(Mounting, ARiderTakenOutOfTheWorldWhileRidingFreesItsMount) {
+  Mount(rider);
+  ASSERT_EQ(mount.rider.Get(), &rider);
+  TERef keep(&rider);
+  world.GetEntityManager().GetRoot().RemoveEntity(&rider);
+  EXPECT_FALSE(rider.riddenCharacter);
+  EXPECT_FALSE(mount.rider);
+  EXPECT_EQ(mount.freezeCount, 0);
+  EXPECT_TRUE(mount.stateFlags & TCharacterE::kStateActive);
+  Mount(second);
+  EXPECT_EQ(mount.rider.Get(), &second);
+  EXPECT_EQ(second.GetResource(), &greenMounted);
+}
+
+// A change back that the rider's own kind refuses (the look it wears now is
+// one the kind lacks) keeps the rider mounted-looking, but frees the mount.
+TEST_F(Mounting, ARefusedChangeBackStillFreesTheMount) {
+  AddLook(greenKind, "Knight", 2);
+  AddLook(greenMounted, "Knight", 5);
+  TCAppearance* banner = AddLook(greenMounted, "Banner", 6);
+  TCAppearance* knight = greenKind.appearances.list.GetAppearance(greenKind.FindAppearanceByName("Knight"));
+  rider.appearanceId = knight->id;
+  rider.appearance = knight;
+  Mount(rider);
+  ASSERT_EQ(rider.GetResource(), &greenMounted);
+  rider.appearanceId = banner->id;
+  rider.appearance = banner;
+  EXPECT_EQ(rider.ForceDismount(), -1);
+  EXPECT_EQ(rider.GetResource(), &greenMounted);
+  EXPECT_FALSE(rider.riddenCharacter);
+  EXPECT_FALSE(mount.rider);
+  EXPECT_EQ(mount.freezeCount, 0);
+  rider.appearanceId = -1;
+  rider.appearance.ReleaseRef();
+}

@@ -1,0 +1,323 @@
+// What a character offers the entities that would interact with it, and the
+// stance its interaction partners give it.
+#include "base/Math/EMath.h"
+#include "base/Math/ERandom.h"
+#include "base/Object/EList.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Core/CharacterActionControl.h"
+#include "game/Characters/Core/CharacterCombat.h"
+#include "game/Characters/Combat/CharacterHooks.h"
+#include "game/Entity/AttachTracker.h"
+#include "game/Settings/System/CombatSettings.h"
+#include "game/Settings/System/ResourceManager.h"
+#include "game/Settings/System/ResourcePacks.h"
+#include "game/Settings/Records/TargetPriorities.h"
+
+namespace {
+
+constexpr int32_t kAnyColour = 254;
+constexpr uint32_t kStatePlayerCharacter = 0x80;
+constexpr uint32_t kStateOffersGrab = 0x200;
+constexpr uint32_t kStateGibbed = 0x1000000;
+constexpr uint32_t kCharacterInteractionsStateClone = 0x2000000;
+constexpr uint32_t kAvoidB = 0x464076;
+constexpr uint32_t kSmartAvoidB = 0x464131;
+constexpr uint32_t kBeingResurrectedEffect = 0x46b032;
+
+// A group's character (a player is a group): its leader, else its first
+// member.
+TKZEntity* CharacterOfGroup(TEObject* object) {
+  auto* group = object && object->IsKindOf(TGroupE::kClassId) ? static_cast<TGroupE*>(object) : nullptr;
+  if (!group) return nullptr;
+  TKZEntity* character = group->leader.As<TKZEntity>();
+  if (!character && group->members.members.GetCount() > 0) character = group->members.members.GetEntity(0);
+  return character;
+}
+
+const TTaskColorsRS* TaskColoursOf(const TCharacterR* resource) {
+  TELibrary* library = resource ? resource->GetLibrary() : nullptr;
+  auto* manager = dynamic_cast<TResourceManager*>(library ? library->GetManager() : nullptr);
+  TSystemResourcePack* pack = manager ? manager->GetSystemPack() : nullptr;
+  return pack ? &pack->GetTaskColorSettings() : nullptr;
+}
+
+}  // namespace
+
+bool TCharacterE::IsInteractable() {
+  if (freezeCount > 0 || (flags & kFlagPaused) || !IsEntityActive()) return false;
+  TCBehavior* running = behaviorManager.GetRunning();
+  if (running && running->IsKindOf(TSubduedB::kClassId) && static_cast<TSubduedB*>(running)->subdueWord != 0)
+    return false;
+  return true;
+}
+
+int32_t TCharacterE::ListInteractionsFor(TLocalEntity* actor, TEIntList* list) {
+  if (!list) return -1;
+  if (actor) {
+    int32_t group = 0;
+    const bool hasGroup = actor->GetLockoutSideGroup(&group);
+    if (!IsLockoutGroupAllowed(hasGroup ? &group : nullptr, this)) return -1;
+  }
+  if (!IsInteractable()) return -1;
+  if (IsDead()) {
+    if ((stateFlags & kStatePlayerCharacter) || !IsUsableCorpse() || snapState != 0 || resurrectClaimCount > 0)
+      return 0;
+    if (GetResurrectOfferRule() == 0) {
+      TCharacterE* asking = actor && actor->IsCharacter() ? static_cast<TCharacterE*>(actor) : nullptr;
+      TGroupE* group = asking ? asking->GetGroup() : nullptr;
+      if (group && group->groupId == groupId) list->Add(28);
+    } else if (actor && actor->GetClassId() == GetClassId()) {
+      const uint8_t relation = GetHostility(actor);
+      if (relation == 0 || relation == 1) list->Add(28);
+    }
+    return 0;
+  }
+  if (GetHostility(actor) != 2) {
+    list->Add(9);
+    return 0;
+  }
+  if (stateFlags & kStateOffersGrab) {
+    list->Add(41);
+    return 0;
+  }
+  list->Add(4);
+  TEObject* tracker = GetAttachTrackerParent();
+  if (tracker && tracker->IsKindOf(TAttachTrackerParentE::kClassId) &&
+      static_cast<TAttachTrackerParentE*>(tracker)->HasFreeAttachPoint(actor, kAnyColour, nullptr))
+    list->Add(24);
+  return 0;
+}
+
+void TCharacterE::UpdateEnemySpotted() {
+  int32_t result = 0;
+  for (const TCInteractionManager::Partner& partner : interactionManager.partners) {
+    TEObject* entity = partner.entity.Get();
+    if (!entity || !entity->IsKindOf(TCharacterE::kClassId)) continue;
+    auto* other = static_cast<TCharacterE*>(entity);
+    const uint8_t relation = GetHostility(other);
+    if (relation == 2) {
+      result = 2;
+      break;
+    }
+    if (relation == 1 && (other->stateFlags & kStatePlayerCharacter) && other->groupId != groupId) result = 1;
+  }
+  SetStance(result);
+}
+
+// --- Behaviour queries ---------------------------------------------------------------
+
+bool TCharacterE::HasBehavior(uint32_t classId) const {
+  const TCBehavior* running = behaviorManager.GetRunning();
+  if (running && running->IsKindOf(classId)) return true;
+  for (const TCBehaviorQueueEntry& entry : behaviorManager.queue)
+    if (entry.behavior.Get() && entry.behavior->IsKindOf(classId)) return true;
+  for (int32_t index = 0; index < behaviorManager.stacked.GetCount(); ++index) {
+    const TEObject* stacked = behaviorManager.stacked.GetItem(index);
+    if (stacked && stacked->GetClassId() == classId) return true;
+  }
+  return false;
+}
+
+bool TCharacterE::IsCurrentBehavior(uint32_t classId) const {
+  const TCBehavior* running = behaviorManager.GetRunning();
+  return running && running->IsKindOf(classId);
+}
+
+int32_t TCharacterE::GetBehaviorClassId() const {
+  const TCBehavior* running = behaviorManager.GetRunning();
+  return running ? static_cast<int32_t>(running->GetClassId()) : -1;
+}
+
+bool TCharacterE::IsActionRunning(uint32_t classId) const {
+  const TActionEntity* current = actionControl.GetCurrentAction();
+  return (current && current->IsKindOf(classId)) || actionControl.ListHasClassId(classId);
+}
+
+bool TCharacterE::IsAvoiding() const {
+  const TCBehavior* running = behaviorManager.GetRunning();
+  if (running && (running->IsKindOf(kAvoidB) || running->IsKindOf(kSmartAvoidB))) return true;
+  for (uint32_t classId : {kAvoidB, kSmartAvoidB})
+    for (const TCBehaviorQueueEntry& entry : behaviorManager.queue)
+      if (entry.behavior.Get() && entry.behavior->IsKindOf(classId)) return true;
+  return false;
+}
+
+bool TCharacterE::IsBeingResurrected() const {
+  return effects.IsActiveExact(kBeingResurrectedEffect) || resurrectorCount > 0;
+}
+
+bool TCharacterE::IsBodyDestroyed() {
+  if (!IsDead()) return false;
+  if (stateFlags & kStateGibbed) return true;
+  const auto* setup = deadSetup.As<TDeadBSetupInfo>();
+  return setup && (setup->deathKind == 8 || setup->deathKind == 16);
+}
+
+bool TCharacterE::HasMinionSpell(int32_t kind) const {
+  const auto* spell = holdingSpell.As<TMinionSpell>();
+  return spell && (kind == 0 || kind == spell->kind);
+}
+
+int32_t TCharacterE::IsNotPaused(uint32_t) {
+  if (IsDead() || suctionSource) return 0;
+  return (flags & kFlagPaused) ? 0 : 1;
+}
+
+int32_t TCharacterE::QueryComponentInteraction(const TaskRequest& request, TaskDetail* out) {
+  if (!out) return -1;
+  auto* asking = request.group && request.group->IsKindOf(TGroupE::kClassId) ? static_cast<TGroupE*>(request.group)
+                                                                             : nullptr;
+  TKZEntity* other = CharacterOfGroup(asking);
+  TLocalEntity* otherLocal =
+      other && other->IsKindOf(TLocalEntity::kClassId) ? static_cast<TLocalEntity*>(other) : nullptr;
+  if (!IsLockoutAllowedForWorld(otherLocal, this) || !IsInteractable()) return -1;
+  const uint8_t relation = other ? GetHostility(other) : 0;
+  const TCharacterR* own = GetCharacterResource();
+  if (!own) return -1;
+  auto fill = [out](int32_t interaction, const TTaskResource& task) {
+    out->interaction = interaction;
+    out->prioritySet = task.priorityLink.GetSet();
+    out->spawnRadius = task.spawnRadius;
+    out->sweepEnabled = task.sweepEnabled;
+  };
+  if (IsDead()) {
+    if (OffersResurrectTask() && relation == 1 && IsUsableCorpse() && snapState == 0 && !IsBeingResurrected()) {
+      fill(28, own->resurrectTask);
+      return 0;
+    }
+    return -1;
+  }
+  const bool otherGroup = asking != group.Get();
+  if ((relation == 2 || (otherGroup && request.flag)) && vanishCount <= 0) {
+    fill((stateFlags & kStateOffersGrab) ? 41 : 4, own->task);
+    return 0;
+  }
+  return -1;
+}
+
+int32_t TCharacterE::GetStatusBarInfo(StatusBarRecord* record, TEObject* player) {
+  const int32_t answer = TLocalEntity::GetStatusBarInfo(record, player);
+  if (answer != 0 || !record) return answer;
+  TKZEntity* other = CharacterOfGroup(player);
+  if (!other) return 0;
+  const uint8_t relation = GetHostility(other);
+  if (relation == 1 || relation == 2) {
+    const TTaskColorsRS* colours = TaskColoursOf(GetCharacterResource());
+    const uint32_t colour =
+        colours ? colours->colours[relation == 1 ? TTaskColorsRS::kFriendly : TTaskColorsRS::kAttack] : 0;
+    if (colours) record->settingsWord[0] = record->settingsWord[1] = static_cast<int32_t>(colour);
+  }
+  if (other->IsKindOf(TLocalEntity::kClassId)) {
+    const TEVector3 from = GetWorldTransform().position;
+    const TEVector3 to = static_cast<TLocalEntity*>(other)->GetWorldTransform().position;
+    TEVector3 direction = {to.x - from.x, to.y - from.y, to.z - from.z};
+    NormalizeVector3(&direction);
+    if (CanBeAttachedFrom(&direction)) record->minusOne = 0;
+  }
+  return 0;
+}
+
+void TCharacterE::ClearBehaviors() {
+  defaultBehaviorMode.Reset();
+  behaviorManager.mode = nullptr;
+  behaviorManager.Clear();
+}
+
+void TCharacterE::ResetBehaviors() {
+  TCharacterR* own = GetCharacterResource();
+  defaultBehaviorMode.resourceManager = own ? &own->behaviorResources : nullptr;
+  defaultBehaviorMode.Resolve();
+  behaviorManager.running.ReleaseRef();
+  behaviorManager.character = this;
+  // Plain characters (not minions or other kinds) feel the minions' magnet;
+  // a reset leaves them exactly one.
+  for (int32_t index = behaviorManager.behaviors.GetCount() - 1; index >= 0; --index) {
+    const TEObject* behavior = behaviorManager.behaviors.GetItem(index);
+    if (behavior && behavior->GetClassId() == TMinionMagnetB::kClassId) behaviorManager.behaviors.RemoveAt(index);
+  }
+  if (GetClassId() == TCharacterE::kClassId) {
+    TERef magnet;
+    magnet.Adopt(new TMinionMagnetB);
+    behaviorManager.AddBehavior(magnet.As<TCBehavior>());
+    magnet.As<TCBehavior>()->Reset(this);
+    behaviorManager.RebuildCandidates();
+  }
+  behaviorManager.mode = defaultBehaviorMode.mode;
+  behaviorManager.RebuildCandidates();
+}
+
+void TCharacterE::MarkAsClone() {
+  stateFlags |= kCharacterInteractionsStateClone;
+  behaviorManager.RebuildCandidates();
+}
+
+TCBehavior* TCharacterE::StartEnchanted(TKZEntity* source) {
+  if (IsDead() || HasBehavior(TEnchantedB::kClassId)) return nullptr;
+  TERef made;
+  made.Adopt(new TEnchantedB);
+  auto* enchanted = made.As<TEnchantedB>();
+  enchanted->source = source;
+  TCBehaviorQueueRequest entry;
+  entry.priority = -1;
+  entry.timeToLive = -1;
+  if (behaviorManager.QueueBehaviorWithPriority(enchanted, entry) < 0) return nullptr;
+  return enchanted;
+}
+
+bool TCharacterE::StartHurtingToe(TKZEntity* source) {
+  if (HasBehavior(THurtingToeB::kClassId)) return false;
+  TERef made;
+  made.Adopt(new THurtingToeB);
+  made.As<THurtingToeB>()->source = source;
+  return behaviorManager.QueueBehavior(made.As<TCBehavior>()) >= 0;
+}
+
+// --- Small services ------------------------------------------------------------------
+
+void TCharacterE::RandomizeScaleSeed() {
+  const TCharacterR* own = GetCharacterResource();
+  if (!own || own->scaleMin == own->scaleMax) {
+    scaleSeed = 0;
+    return;
+  }
+  float r = static_cast<float>(RandomInt()) * 0x1p-31f;
+  r = r < 0.0f ? 0.0f : (r > 1.0f ? 1.0f : r);
+  const int32_t seed = static_cast<int32_t>(255.0f * r);
+  scaleSeed = static_cast<uint8_t>(seed > 254 ? 254 : seed);
+}
+
+void TCharacterE::SwapResource(TCharacterR* newResource) {
+  if (!newResource || newResource == resource) return;
+  resource = newResource;
+  resourceId = newResource->GetId();
+  appearanceId = -1;
+  // The old appearance belongs to the resource given up: it goes even when
+  // the new resource names no default appearance.
+  appearance.ReleaseRef();
+  const TCAppearance* first = newResource->appearances.list.GetAppearance(0);
+  const int32_t defaultId = first ? first->id : -1;
+  if (defaultId != -1) {
+    if (TCAppearance* found = newResource->FindAppearance(defaultId)) {
+      appearance = found;
+      appearanceId = defaultId;
+      ApplyAppearance();
+    }
+  }
+  ApplyAppearanceSettings();
+}
+
+int32_t PostImageFade(TKZEntity* entity, const TObserverFadeRecord* record) {
+  if (!entity) return -1;
+  if (record)
+    return entity->SendImageCommand(TCharacterE::kCommandObserverFade, record, static_cast<int32_t>(sizeof(*record)));
+  return entity->SendImageCommand(8212, nullptr, 0);
+}
+
+int32_t FadeEntityImage(TKZEntity* entity, int64_t duration, float opacity) {
+  TObserverFadeRecord record;
+  record.force = 0;
+  record.duration = duration < 0 ? 0 : duration;
+  record.delay = 0.0f;
+  record.friendly = record.neutral = record.hostile = opacity;
+  return PostImageFade(entity, &record);
+}

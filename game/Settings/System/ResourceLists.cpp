@@ -1,0 +1,14 @@
+#include "game/Settings/System/ResourceLists.h"
+
+void RegisterGameResourceListClasses() {
+  RegisterObjectClass<TObjectListR>();
+  RegisterObjectClass<TItemListR>();
+  RegisterObjectClass<TProjectileListR>();
+  RegisterObjectClass<TMinimapMarkerListR>();
+  RegisterObjectClass<TLocalEntityListResource>();
+  RegisterObjectClass<TCharacterListR>();
+  RegisterObjectClass<TBlockListR>();
+  RegisterObjectClass<TDropListR>();
+  RegisterObjectClass<TFaceFXListR>();
+  RegisterObjectClass<TCameraProfileResourceList>();
+}

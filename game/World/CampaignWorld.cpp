@@ -1,0 +1,58 @@
+// What the campaign state (the tower, the player tower) asks of the game
+// world.
+#include "game/Settings/System/ResourceManager.h"
+#include "game/Settings/System/ResourcePacks.h"
+#include "game/World/World.h"
+#include "kz/Network/KZNetworkThread.h"
+
+namespace {
+TSystemResourcePack* SystemPackOf(TKZWorld* world) {
+  auto* resources = dynamic_cast<TResourceManager*>(world->GetResourceManager());
+  return resources ? resources->GetSystemPack() : nullptr;
+}
+}  // namespace
+
+TGameplayRS* TWorld::GetGameplaySettings() {
+  TSystemResourcePack* pack = SystemPackOf(this);
+  return pack ? &pack->GetGameplaySettings() : nullptr;
+}
+
+void TWorld::GetMinionNameCounts(TMinionNameCounts* out) {
+  if (out) *out = TMinionNameCounts{};
+}
+
+bool TWorld::GetCurrentLocation(TLocationData* out) {
+  if (!out) return false;
+  out->kind = location.kind;
+  out->domain = location.domain;
+  out->map = location.map;
+  out->index = location.index;
+  out->name = location.name;
+  return true;
+}
+
+bool TWorld::IsMultiplayer() { return IsNetworkGame(); }
+
+void TWorld::PostNetworkThreadCommand(int32_t command, const void* data, int32_t size) {
+  ::PostNetworkThreadCommand(command, data, size);
+}
+
+void TWorld::GetRevivePrice(int32_t* base, int32_t* perLevel) {
+  if (base) *base = 0;
+  if (perLevel) *perLevel = 0;
+}
+
+bool TWorld::FindItemResource(int32_t id, TItemResourceInfo* out) {
+  const TCampaignItemServices& items = GetCampaignItemServices();
+  return items.findItemResource && items.findItemResource(GetResourceManager(), id, out);
+}
+
+int32_t TWorld::FindForgeableItem(int32_t itemKind, const int32_t minions[4]) {
+  const TCampaignItemServices& items = GetCampaignItemServices();
+  return items.findForgeableItem ? items.findForgeableItem(GetResourceManager(), itemKind, minions) : -1;
+}
+
+int32_t TWorld::SpawnItem(int32_t resourceId, const int32_t values[4], TERef& out) {
+  const TCampaignItemServices& items = GetCampaignItemServices();
+  return items.spawnItem ? items.spawnItem(GetResourceManager(), resourceId, values, out) : -1;
+}
