@@ -10,6 +10,7 @@
 #include "game/App/Display/Splash.h"
 #include "game/App/Display/VideoPlayer.h"
 #include "game/App/Display/tests/BootFixture.h"
+#include "platform/Graphics/GfxDevice.h"
 #include "platform/Graphics/GfxImage.h"
 #include "platform/Video/Video.h"
 #include "render/D3D9/DXDevice.h"
