@@ -18,9 +18,12 @@ endif()
 # machine of a lock-step match.
 add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)
 
+# GCC's undefined-behaviour group leaves out the float-to-integer range check;
+# a speed or duration from a pack that overflows its conversion must stop a
+# test or a fuzz run as any other undefined behaviour does.
 if(VT_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all)
 endif()
 
 if(VT_TSAN)
@@ -41,8 +44,8 @@ endif()
 
 if(VT_FUZZ)
   # Undefined behaviour stops the run and saves the input, as in the test build.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all)
 endif()
 
 if(VT_TESTS OR VT_FUZZ_REPLAY)

@@ -1,7 +1,9 @@
 // Action resources of any class ids in a character resource's action list,
 // with action sets read from hostile bytes, resolved by the action manager;
-// every resource's running action is queued on a character with the
-// priority and flags the bytes give and run a few ticks.
+// every animation link of a resource plays a one-second animation (its speed
+// and fades as the bytes give them), and every resource's running action is
+// queued on a character in a running world with the priority and flags the
+// bytes give, and the world ticks a few times.
 //
 // Bytes: [0] count n of actions; then n records of 6 bytes (class id as a
 // table index or, with bit 7 of the first byte, as a raw 32-bit id; action
@@ -17,7 +19,10 @@
 #include <cstring>
 #include <vector>
 
+#include "base/Resource/ELibrary.h"
+#include "base/Resource/EResourceManager.h"
 #include "fuzz/FuzzArchive.h"
+#include "fuzz/FuzzWorld.h"
 #include "game/Actions/Classes/ActionClasses.h"
 #include "game/Actions/Core/ActionRegistry.h"
 #include "game/Actions/Creatures/PhaseActions.h"
@@ -25,13 +30,54 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Movement/CharacterStarters.h"
+#include "game/Characters/Resources/CharacterResource.h"
 #include "game/Settings/Records/AttachPoints.h"
 #include "game/Skills/SkillResources.h"
+#include "kz/Core/KZSimulation.h"
 #include "kz/Entity/KZEntity.h"
+#include "kz/Entity/KZEntityManager.h"
+#include "render/Models/REAnimation.h"
+#include "testsupport/AnimationLinks.h"
+
+namespace {
+
+constexpr const char* kActionAnimationName = "[SYSTEM]SWING\\1";
+
+// One running world with a plain map, and a resource library holding the
+// one-second animation every link is pointed at.
+struct ActionFuzzWorld : fuzzworld::RunningWorld {
+  ActionFuzzWorld()
+      : RunningWorld([] {
+          RegisterEntityClasses();
+          InstallActionClasses();
+          RegisterCharacterClasses();
+        }) {
+    library.Adopt(new TELibrary);
+    if (library.As<TELibrary>()->AttachToManager(&resources) != S_OK) abort();
+    animation.Adopt(new TREAnimationResource);
+    auto* clip = animation.As<TREAnimationResource>();
+    auto* track = new TREAnimation;
+    track->SetName("Root");
+    track->duration = 1000000;
+    clip->animations.Add(track);
+    track->Release();
+    clip->duration = 1000000;
+    if (resources.RegisterResource(clip, kActionAnimationName, 1) != S_OK) abort();
+  }
+  int32_t Tick() {
+    TERef data;
+    TECreateObject<TKZSimulationData>(data);
+    data.As<TKZSimulationData>()->tickDuration = 33333;
+    return world.RunWorldTick(data.As<TKZSimulationData>());
+  }
+  TEResourceManager resources;
+  TERef library, animation;
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = (RegisterEntityClasses(), InstallActionClasses(), RegisterCharacterClasses(), true);
-  (void)registered;
+  static ActionFuzzWorld* running = new ActionFuzzWorld;  // kept to the end of the process
   if (size < 1 || size > (1 << 16)) return 0;
   const size_t count = data[0] % 24;
   size_t at = 1;
@@ -40,7 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t flags;
     TCPhaseRequest phase;
   };
-  TCActionListR actions;
+  TERef kindHeld;
+  kindHeld.Adopt(new TCharacterR());
+  auto* kind = kindHeld.As<TCharacterR>();
+  kind->SetLibrary(running->library.As<TELibrary>());
+  TCActionListR& actions = kind->actionList;
   std::vector<Queued> queueing;
   for (size_t i = 0; i < count && at + 6 <= size; ++i) {
     const uint8_t* r = data + at;
@@ -82,15 +132,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::memcpy(&queued.phase, data + at, sizeof(TCPhaseRequest));
       at += sizeof(TCPhaseRequest);
     }
+    if (made)
+      for (TKZAnimationLink* link : testsupport::AnimationLinksOf(*made))
+        link->GetAnimationResourceLink()->SetTargetByName(kActionAnimationName);
     actions.Add(made.Get());  // anything, even null or not an action
     queueing.push_back(queued);
   }
-  TCActionManager manager;
+  TCActionManager& manager = kind->actionManager;
   if (at < size) fuzzarchive::Read(&manager, data + at, size - at, false);
-  TEObject owner;
-  ResolveActionList(&actions, &owner, nullptr);
-  manager.lastSetId &= 0x7fffffff;
-  manager.ResolveLinks(&actions);
+  kind->ResolveLinks();
   if (!manager.defaultSet) abort();
   TCActionQuery query;
   for (int32_t i = 0; i < manager.sets.GetCount(); ++i)
@@ -99,6 +149,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TERef character;
   character.Adopt(new TCharacterE());
   auto* ch = static_cast<TCharacterE*>(character.Get());
+  if (ch->BindResource(kind) != 0) abort();
+  ch->lifeTracker.Bind(&kind->lifeValues);
+  TKZEntityManagerRoot& root = running->world.GetEntityManager().GetRoot();
+  if (root.AddEntity(ch) != 0) abort();
+  ch->SetWorldTransform({{32.0f, 0.0f, 32.0f}, {0.0f, 0.0f, 0.0f, 1.0f}}, true);
   for (int32_t i = 0; i < actions.GetCount(); ++i) {
     auto* resource = static_cast<TEObject*>(actions.GetItem(i));
     if (!resource || !resource->IsKindOf(TCActionR::kClassId)) continue;
@@ -114,18 +169,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (number < 0) abort();
     if (q.flags & 0x80) ch->QueueInterruptAction();
   }
-  int64_t now = 0;
-  for (int tick = 0; tick < 6; ++tick) {
-    now += 33333;
-    int64_t elapsed = 33333;
-    ch->actionControl.Update(&now, &elapsed);
+  for (int tick = 0; tick < 6; ++tick) running->Tick();
+  // An action can take its character out of the world (a teleport out).
+  if (ch->GetEntityWorld()) {
+    ch->actionControl.EndAllActions();
+    ch->actionControl.Reset();
+    if (ch->actionControl.GetQueueCount() != 0 || ch->actionControl.GetCurrentAction()) abort();
+    root.RemoveEntity(ch);
   }
-  ch->actionControl.EndAllActions();
-  ch->actionControl.Reset();
-  if (ch->actionControl.GetQueueCount() != 0 || ch->actionControl.GetCurrentAction()) abort();
-  manager.ReleaseLinks();
-  for (int32_t i = 0; i < actions.GetCount(); ++i)
-    if (auto* resource = actions.GetItem(i); resource && resource->IsKindOf(TCActionR::kClassId))
-      static_cast<TCActionR*>(resource)->ReleaseLinks();
+  ch->BindResource(nullptr);
+  character.ReleaseRef();
+  kind->ReleaseLinks();
+  kind->SetLibrary(nullptr);
   return 0;
 }

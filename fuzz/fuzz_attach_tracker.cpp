@@ -7,12 +7,14 @@
 #include "base/Storage/EObjectCopy.h"
 #include "base/Storage/EStream.h"
 #include "game/Entity/AttachTracker.h"
+#include "game/Entity/tests/EntityTestSupport.h"
 #include "kz/World/KZResourceScript.h"
 #include "render/Models/REModelResource.h"
 #include "testsupport/ModelNodes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = (RegisterAttachTrackerClasses(), RegisterResourceScriptClasses(), true);
+  static const bool registered =
+      (RegisterEntityTableClasses(), RegisterAttachTrackerClasses(), RegisterResourceScriptClasses(), true);
   (void)registered;
   if (size > (1 << 16)) return 0;
   TAttachTrackerR tracker;

@@ -1,8 +1,7 @@
 // The character resource's stored fields over hostile bytes, read plainly or
 // byte-swapped (first byte bit 0). Reading converts older forms (the legacy
-// radius fills missing ranges and an unset capsule, over at most three
-// generations), so the written form must settle within four read-write
-// rounds and then stay.
+// radius fills missing ranges and an unset capsule); whatever was read writes
+// and reads back to the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,15 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   held.Adopt(new TCharacterR);
   fuzzarchive::Read(held.Get(), data + 1, size - 1, (data[0] & 1) != 0);
   if (held->GetRefCount() != 1) abort();
-  std::vector<uint8_t> form = fuzzarchive::Write(held.Get());
-  for (int generation = 0;; ++generation) {
-    TERef again;
-    again.Adopt(new TCharacterR);
-    fuzzarchive::Read(again.Get(), form.data(), form.size(), false);
-    std::vector<uint8_t> next = fuzzarchive::Write(again.Get());
-    if (next == form) break;
-    if (generation == 3) abort();
-    form.swap(next);
-  }
+  const std::vector<uint8_t> first = fuzzarchive::Write(held.Get());
+  TERef again;
+  again.Adopt(new TCharacterR);
+  fuzzarchive::Read(again.Get(), first.data(), first.size(), false);
+  if (fuzzarchive::Write(again.Get()) != first) abort();
   return 0;
 }

@@ -10,28 +10,20 @@
 #include <cstdlib>
 
 #include "fuzz/FuzzArchive.h"
+#include "fuzz/FuzzWorld.h"
 #include "game/Items/ItemClasses.h"
 #include "kz/Entity/KZEntityManager.h"
-#include "kz/World/KZMap.h"
-#include "kz/World/KZWorld.h"
 #include "render/Models/REModelResource.h"
 
 namespace {
 
 // One running world with a plain map for every input.
-struct FuzzWorld {
-  FuzzWorld() {
-    RegisterItemClassTable();
-    RegisterObjectClasses();
-    map.Create(64, 64);
-    TKZWorldAttachRecord record;
-    record.map = &map;
-    if (world.AttachMap(record) != 0) abort();
-    map.SetMapWorld(&world);
-    if (map.Register(nullptr, nullptr, 1) != 0 || map.Activate() != 0) abort();
-  }
-  TKZWorld world;
-  TKZMap map;
+struct FuzzWorld : fuzzworld::RunningWorld {
+  FuzzWorld()
+      : RunningWorld([] {
+          RegisterItemClassTable();
+          RegisterObjectClasses();
+        }) {}
 };
 
 TERef Make(uint32_t classId) {

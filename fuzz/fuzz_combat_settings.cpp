@@ -10,6 +10,7 @@
 #include "fuzz/FuzzArchive.h"
 #include "game/Settings/System/CombatSettings.h"
 #include "game/Settings/System/SystemSettings.h"
+#include "game/Settings/System/tests/TableClasses.h"
 
 namespace {
 
@@ -33,7 +34,8 @@ void CheckLinks(TCombatRS& combat) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = (RegisterSystemSettingsClasses(), RegisterObjectClass<TSourceInfo>(), true);
+  static const bool registered = (settingstest::RegisterSettingsTableClasses(), RegisterSystemSettingsClasses(),
+                                  RegisterObjectClass<TSourceInfo>(), true);
   (void)registered;
   if (size < 1 || size > (1 << 16)) return 0;
   const TERef object = fuzzarchive::ReadStable(&CombatSettingsMake, data[0], data + 1, size - 1, (data[0] & 0x80) != 0);

@@ -8,11 +8,13 @@
 #include "base/Storage/EStream.h"
 #include "game/Settings/System/SystemSettings.h"
 #include "game/Settings/Records/TargetPriorities.h"
+#include "game/Settings/System/tests/TableClasses.h"
 #include "render/Resources/REResource.h"
 
 namespace {
 
 bool FamilySettingsRegistered() {
+  settingstest::RegisterSettingsTableClasses();
   RegisterSystemSettingsClasses();
   RegisterObjectClass<TREResource>();
   RegisterObjectClass<TDamageResists>();

@@ -8,6 +8,7 @@
 
 #include "fuzz/FuzzArchive.h"
 #include "game/Settings/Records/TargetPriorities.h"
+#include "game/Settings/System/tests/TableClasses.h"
 #include "kz/Entity/KZEntity.h"
 
 namespace {
@@ -42,7 +43,7 @@ void Score(const TTargetPrioritySet& set) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = (RegisterTargetPriorityClasses(), true);
+  static const bool registered = (settingstest::RegisterSettingsTableClasses(), RegisterTargetPriorityClasses(), true);
   (void)registered;
   if (size < 1 || size > (1 << 16)) return 0;
   const TERef object = fuzzarchive::ReadStable(&TargetPrioritiesMake, data[0], data + 1, size - 1, (data[0] & 0x80) != 0);

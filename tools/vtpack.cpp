@@ -26,7 +26,10 @@
 #include "base/Storage/EStream.h"
 #include "base/System/EBaseLibrary.h"
 #include "game/Camera/CameraResources.h"
+#include "game/Entity/EffectResources.h"
 #include "game/Settings/Maps/MapResources.h"
+#include "game/Settings/Records/TargetPriorities.h"
+#include "game/Settings/System/CombatSettings.h"
 #include "game/Settings/System/ResourceManager.h"
 #include "kz/Core/KZMapFile.h"
 #include "kz/Core/KZModule.h"
@@ -1017,6 +1020,22 @@ int main(int argc, char** argv) {
   RegisterObjectClass<TMap>();
   RegisterObjectClass<TKZGame>();
   RegisterObjectClass<TEDataResource>();
+  // Classes the game registers elsewhere (its own class table, the character
+  // classes) that the packs and their settings hold: the packs, the manager,
+  // the minimap markers' list, the target priority sets, the dungeon enemy
+  // types and the effect resources.
+  RegisterObjectClass<TResourcePack>();
+  RegisterObjectClass<TSystemResourcePack>();
+  RegisterObjectClass<TExpansionSystemPack>();
+  RegisterObjectClass<TResourceManager>();
+  RegisterObjectClass<TMinimapMarkerListR>();
+  RegisterObjectClass<TTargetPrioritySetOverrideResponses>();
+  RegisterObjectClass<TTargetPrioritySet>();
+  RegisterObjectClass<TTargetPrioritySetList>();
+  RegisterObjectClass<TDungeonEnemySettings>();
+  RegisterObjectClass<TDungeonEnemySettingsList>();
+  RegisterObjectClass<TCEffectR>();
+  RegisterObjectClass<TCEffectRList>();
   RegisterResourceManagerClasses();
   // The campaign records the system pack's sample holds.
   RegisterObjectClass<TMapSettings>();

@@ -1402,25 +1402,9 @@ void TAttachTrackerChildE::Reset() {
 }
 
 void RegisterAttachTrackerClasses() {
-  RegisterObjectClass<TAttachPoint>();
-  RegisterObjectClass<TAttachPointList>();
-  RegisterObjectClass<TEntityFilter>();
-  RegisterObjectClass<TATRAttachPointProp>();
-  RegisterObjectClass<TATRAttachPointPropList>();
-  RegisterObjectClass<TAttachTrackerR>();
-  RegisterObjectClass<TATVCapsuleVolumeR>();
   RegisterObjectClass<TATVolumeWeakSpotR>();
-  RegisterObjectClass<TATVolumeDefinitionR>();
-  RegisterObjectClass<TATVHookUpR>();
-  RegisterObjectClass<TATRAttachVolumeAllowFilter>();
-  RegisterObjectClass<TAttachTrackerVolumeR>();
-  RegisterObjectClass<TAttachTrackerVolumeListR>();
-  RegisterObjectClass<TAttachTrackerVolumesInfoR>();
-  RegisterObjectClass<TAttachTrackerParentE>();
-  RegisterObjectClass<TAttachTrackerParentESC>();
   RegisterObjectClass<TATDelayedUnlockInfo>();
   RegisterObjectClass<TATDelayedUnlockInfoList>();
-  RegisterObjectClass<TAttachTrackerChildE>();
   RegisterObjectClass<TATCELockInfo>();
   RegisterObjectClass<TATCELockInfoList>();
 }

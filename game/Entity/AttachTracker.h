@@ -548,4 +548,6 @@ class TAttachTrackerChildE : public TEObject {
 TAttachTrackerParentE* GetParentTracker(TKZEntity* entity);
 TAttachTrackerChildE* GetChildTracker(TKZEntity* entity);
 
+// The volume weak spot and the lock records; the points, trackers, volumes
+// and the entity filter are registered with the game's own classes.
 void RegisterAttachTrackerClasses();

@@ -5,8 +5,3 @@
 void TCEffectRList::SerializeItems(TEStorageStream* stream) {
   stream->SerializeObjectListOfKind(this, TCEffectR::kClassId, this, 1);
 }
-
-void RegisterEffectResourceClasses() {
-  RegisterObjectClass<TCEffectR>();
-  RegisterObjectClass<TCEffectRList>();
-}

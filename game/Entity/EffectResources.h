@@ -111,5 +111,3 @@ class TCEffectRList : public TEObjectList {
  public:
   void SerializeItems(TEStorageStream* stream) override;
 };
-
-void RegisterEffectResourceClasses();

@@ -721,10 +721,4 @@ void TLifeTrackerE::Notify(TENotifyMessage* message) {
   }
 }
 
-void RegisterLifeTrackerClasses() {
-  RegisterObjectClass<TDamageResists>();
-  RegisterObjectClass<TLifeTrackerR>();
-  RegisterObjectClass<TLifeTrackerE>();
-  RegisterObjectClass<TLifeTrackerSC>();
-  RegisterObjectClass<TLifeTrackerRSC>();
-}
+void RegisterLifeTrackerClasses() { RegisterObjectClass<TDamageResists>(); }

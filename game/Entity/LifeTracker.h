@@ -237,4 +237,6 @@ class TLifeTrackerE : public TEObject {
   void ApplyMessageHit(TDamageRecord* record, const TDamageValues& values, TKZEntity* attacker);
 };
 
+// The resists; the tracker, its resource and its script controls are
+// registered with the game's own classes.
 void RegisterLifeTrackerClasses();

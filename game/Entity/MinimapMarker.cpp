@@ -36,8 +36,4 @@ void SetMinimapMarkerResources(const TEResourceList* list) { g_markerResources =
 
 const TEResourceList* GetMinimapMarkerResources() { return g_markerResources; }
 
-void RegisterMinimapMarkerClasses() {
-  RegisterObjectClass<TMinimapMarkerR>();
-  RegisterObjectClass<TMinimapMarkerE>();
-  RegisterObjectClass<TMinimapMarkerLink>();
-}
+void RegisterMinimapMarkerClasses() { RegisterObjectClass<TMinimapMarkerE>(); }

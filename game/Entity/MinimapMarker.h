@@ -59,4 +59,6 @@ class TMinimapMarkerLink : public TKZResourceLink {
 void SetMinimapMarkerResources(const TEResourceList* list);
 const TEResourceList* GetMinimapMarkerResources();
 
+// The marker entity; its resource and link are registered with the game's
+// own classes.
 void RegisterMinimapMarkerClasses();

@@ -86,7 +86,10 @@ bool PassesCheck(TKZScriptTrigger& trigger, TKZEntity* character) {
 }  // namespace
 
 int64_t MicrosecondsFromSeconds(float seconds) {
-  const double value = static_cast<double>(seconds) * 1000000.0;
+  return ClampedMicroseconds(static_cast<double>(seconds) * 1000000.0);
+}
+
+int64_t ClampedMicroseconds(double value) {
   if (std::isnan(value)) return 0;
   if (value >= kInt64Limit) return INT64_MAX;
   if (value <= -kInt64Limit) return INT64_MIN;

@@ -27,6 +27,8 @@ class TKZWorld;
 // Microseconds from seconds, truncated; a value outside the 64-bit range
 // saturates and a value that is not a number gives 0.
 int64_t MicrosecondsFromSeconds(float seconds);
+// The same for a count of microseconds held as a floating-point value.
+int64_t ClampedMicroseconds(double microseconds);
 // a + b, saturated at the ends of the int64 range (times and spans in
 // microseconds from outside data).
 int64_t AddMicrosecondsSaturated(int64_t a, int64_t b);

@@ -119,13 +119,16 @@ void TKZAnimationLink::SetLoopEnd(float value) {
   loopEnd = value;
 }
 
-int64_t TKZAnimationLink::GetPlayDuration() {
-  TREAnimationResource* resource = GetAnimation();
-  if (!resource) return 0;
-  const double quotient = static_cast<double>(resource->duration) / static_cast<double>(speed);
+int64_t PlayDurationAtSpeed(int64_t length, float speed) {
+  const double quotient = static_cast<double>(length) / static_cast<double>(speed);
   // A speed of 0 (or one that overflows) has no play duration to give.
   if (!std::isfinite(quotient) || quotient >= 9.2233720368547758e18 || quotient < -9.2233720368547758e18) return 0;
   return static_cast<int64_t>(quotient);
+}
+
+int64_t TKZAnimationLink::GetPlayDuration() {
+  TREAnimationResource* resource = GetAnimation();
+  return resource ? PlayDurationAtSpeed(resource->duration, speed) : 0;
 }
 
 TREAnimationResource* TKZAnimationLink::GetAnimation() {

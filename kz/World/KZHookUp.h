@@ -23,6 +23,11 @@ class TEStrings;
 class TKZLocalEntity;
 class TREModelResource;
 
+// An animation's length (microseconds) played at the speed: the length over
+// the speed, truncated; 0 when that is not a finite 64-bit value (a speed
+// of 0, or one so small or not a number, from a pack).
+int64_t PlayDurationAtSpeed(int64_t length, float speed);
+
 class TKZAnimationLink : public TELink {
   TE_CLASS_INFO(TKZAnimationLink, TELink, 0x4000106)
 

@@ -514,11 +514,16 @@ int32_t TREAnimationMixer::PlayTrackTimed(TRETrackAM* track, int64_t start, int6
                                           int64_t fadeOut, const float* startRange, TREPlayTiming* timing) {
   if (fadeIn < 0) fadeIn = 0;
   if (fadeOut <= 0) fadeOut = 1;
-  if (fadeIn + fadeOut >= length) fadeIn = fadeOut = length / 2 - 1;
+  // Lengths and fades can reach the end of the 64-bit range (from packs):
+  // compared without their sum, and the fade-out's start saturates.
+  if (fadeOut >= length || fadeIn >= length - fadeOut) fadeIn = fadeOut = length / 2 - 1;
   if (!BeginPlay(track, fadeIn, true, true, start, startRange, timing)) return 0;
   const int64_t from = track->weightTime_ + (currentTime_ - start);
   track->SetWeightKey(1.0f, from, fadeIn);
-  track->SetWeightKey(0.0f, from + length - fadeOut, fadeOut);
+  int64_t fadeOutStart;
+  if (__builtin_add_overflow(from, length - fadeOut, &fadeOutStart))
+    fadeOutStart = length - fadeOut > 0 ? INT64_MAX : INT64_MIN;
+  track->SetWeightKey(0.0f, fadeOutStart, fadeOut);
   track->flags_ &= ~(kTrackPaused | kTrackLooping);
   return tracks_.GetCount();
 }
@@ -530,7 +535,10 @@ int32_t TREAnimationMixer::PlayTrackAndHold(TRETrackAM* track, int64_t start, in
   if (!BeginPlay(track, fadeIn, true, true, start, startRange, timing)) return 0;
   track->SetWeightKey(1.0f, track->weightTime_ + (currentTime_ - start), fadeIn);
   track->flags_ &= ~(kTrackPaused | kTrackLooping);
-  track->AddGlobalEvent(track->lastUpdateTime_ + length - 1, kTrackEventPause);
+  int64_t end;
+  if (__builtin_add_overflow(track->lastUpdateTime_, length - 1, &end))
+    end = length > 0 ? INT64_MAX : INT64_MIN;
+  track->AddGlobalEvent(end, kTrackEventPause);
   return tracks_.GetCount();
 }
 

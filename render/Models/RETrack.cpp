@@ -105,7 +105,7 @@ int32_t TRETrackAM::SetWeightKey(float weight, int64_t start, int64_t fade) {
   if (start < weightTime_) return -1;
   while (!weightKeys_.empty() && weightKeys_.back().time >= start) weightKeys_.pop_back();
   if (fade != 0) weightKeys_.push_back({start, GetWeightAt(start)});
-  weightKeys_.push_back({start + fade, weight});
+  weightKeys_.push_back({AddTimes(start, fade), weight});
   return 0;
 }
 
@@ -259,7 +259,7 @@ void TRETrackAM::Update(int64_t time) {
   if (lastUpdateTime_ == 0) {
     // Events set before the first advance were relative to it.
     lastUpdateTime_ = time;
-    for (TRETrackEvent& event : globalEvents_) event.time += time;
+    for (TRETrackEvent& event : globalEvents_) event.time = AddTimes(event.time, time);
     return;
   }
   const int64_t begin = lastUpdateTime_;

@@ -9,6 +9,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Movement/CharacterStarters.h"
 #include "game/Characters/Movement/LocomotionPlanning.h"
+#include "kz/World/KZAnnouncement.h"
 #include "kz/World/KZWorld.h"
 #include "render/Models/REAnimation.h"
 #include "render/Models/REMixer.h"
@@ -181,8 +182,8 @@ int32_t TCChargeAE::PlayPhaseAnimation(TKZAnimationLink* link, bool hold) {
   if (!animation || !character) return -1;
   TCTrackStartParams params;
   params.animation = animation;
-  params.fadeIn = static_cast<int64_t>(link->GetFadeIn() * 1000000.0f);
-  params.fadeOut = static_cast<int64_t>(link->GetFadeOut() * 1000000.0f);
+  params.fadeIn = MicrosecondsFromSeconds(link->GetFadeIn());
+  params.fadeOut = MicrosecondsFromSeconds(link->GetFadeOut());
   params.speed = link->GetSpeed();
   params.holdAtEnd = hold;
   params.phaseMin = 0.0f;

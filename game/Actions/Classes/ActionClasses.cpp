@@ -5,8 +5,6 @@
 #include "base/System/EDebug.h"
 #include "game/Actions/Core/ActionRegistry.h"
 #include "game/Actions/Strikes/StrikeActions.h"
-#include "game/Behaviors/BoneAttachedBehavior.h"
-#include "game/Behaviors/ThrownBehavior.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 
@@ -271,8 +269,6 @@ void RegisterActionClasses() {
   TCharacterE::SetInterruptActionCreator(&CreateInterruptAction);
   for (const auto& [classId, maker] : kDirectMakers) SetDirectActionMaker(classId, maker);
   RegisterStrikeClasses();
-  RegisterThrownBehaviorClasses();
-  RegisterBoneAttachedBehaviorClasses();
   InstallShipCrewStrike();
 }
 

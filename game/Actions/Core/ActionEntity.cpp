@@ -7,6 +7,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Entity/Perception.h"
 #include "kz/Grid/KZNodeManager.h"
+#include "kz/World/KZAnnouncement.h"
 #include "kz/World/KZHookUp.h"
 #include "render/Models/REAnimation.h"
 #include "render/Models/REMixer.h"
@@ -198,8 +199,8 @@ int32_t TCActionE::StartOnTrack(TKZAnimationLink* link, float minFraction, float
   if (!animation || !character) return -1;
   TCTrackStartParams params;
   params.animation = animation;
-  params.fadeIn = static_cast<int64_t>(link->GetFadeIn() * 1000000.0f);
-  params.fadeOut = secondMode ? 0 : static_cast<int64_t>(link->GetFadeOut() * 1000000.0f);
+  params.fadeIn = MicrosecondsFromSeconds(link->GetFadeIn());
+  params.fadeOut = secondMode ? 0 : MicrosecondsFromSeconds(link->GetFadeOut());
   params.length = -1;
   params.speed = link->GetSpeed();
   params.phaseMin = minFraction;
@@ -209,7 +210,7 @@ int32_t TCActionE::StartOnTrack(TKZAnimationLink* link, float minFraction, float
   TREPlayTiming timing;
   const int32_t result = character->GetMixer()->StartTrackAnimation(kActionTrack, params, &timing);
   if (result < 0) return result;
-  duration = static_cast<int64_t>(static_cast<float>(animation->duration) / params.speed);
+  duration = PlayDurationAtSpeed(animation->duration, params.speed);
   timeOffset = timing.position;
   return result;
 }
@@ -228,7 +229,7 @@ int32_t TCActionE::PlayBlendedAnimation(TKZAnimationLink* link, float a, float b
   if (!animation || !character) return -1;
   TCTrackBlendParams params;
   params.animation = animation;
-  params.fade = static_cast<int64_t>(link->GetFadeIn() * 1000000.0f);
+  params.fade = MicrosecondsFromSeconds(link->GetFadeIn());
   params.weight = 1.0f;
   params.speed = link->GetSpeed();
   params.phaseMin = a;

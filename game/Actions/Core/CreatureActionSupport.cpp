@@ -20,7 +20,7 @@ int64_t LinkLength(TKZAnimationLink& link) {
   if (!animation) return -1;
   const float speed = link.GetSpeed();
   if (!(speed > 0.0f)) return animation->duration;
-  return static_cast<int64_t>(static_cast<float>(animation->duration) / speed);
+  return PlayDurationAtSpeed(animation->duration, speed);
 }
 
 void StopActionTrack(TCActionE* action, int64_t fade) {

@@ -15,6 +15,7 @@
 #include "game/Settings/System/MinionSettings.h"
 #include "game/Settings/System/ResourceManager.h"
 #include "game/Settings/System/ResourcePacks.h"
+#include "kz/World/KZAnnouncement.h"
 
 namespace {
 
@@ -333,13 +334,13 @@ int32_t TCStealthAE::Start(const int64_t* now) {
   PlayAnimationWithMotion(&stealth->leadInAnimation, 0.0f, 0.0f, false);
   SetPrimaryMultimedia(&stealth->leadInMultimedia, 0);
   const int64_t length = creature::LinkLength(stealth->leadInAnimation);
-  leadInEnd = *now + (length < 0 ? 0 : length);
+  leadInEnd = AddMicrosecondsSaturated(*now, length < 0 ? 0 : length);
   duration = -1;  // held until asked to give way
   float alphas[3];
   StealthOpacities(character, alphas);
   character->FadeImageOpacity(stealth->fadeOutDuration, alphas[0], alphas[1], alphas[2]);
-  const int64_t delay = static_cast<int64_t>(static_cast<double>(stealth->combatReadyDelay) * 1000000.0);
-  combatReadyTime = delay > 0 ? *now + delay : 0;
+  const int64_t delay = MicrosecondsFromSeconds(stealth->combatReadyDelay);
+  combatReadyTime = delay > 0 ? AddMicrosecondsSaturated(*now, delay) : 0;
   if (!raisedCount) {
     ++character->stealthCount;
     raisedCount = 1;

@@ -326,9 +326,8 @@ void TCHoverAE::LeavePhase() {
 }
 
 void TCHoverAE::StartSync(float seconds, const TEQuaternion& target) {
-  const int64_t sync = static_cast<int64_t>(seconds * 1000000.0f);
   const int64_t elapsedInPhase = phaseLength - phaseRemaining;
-  int64_t end = elapsedInPhase + sync;
+  int64_t end = AddMicrosecondsSaturated(elapsedInPhase, MicrosecondsFromSeconds(seconds));
   if (end > phaseLength) end = phaseLength;
   if (phaseLength <= 0) {
     syncStartFraction = syncEndFraction = 1.0f;
@@ -570,9 +569,9 @@ int32_t TCFlightDashAE::Start(const int64_t* now) {
   // A dash whose target pose was never set would fly to the origin.
   if (!dash || !character || !targetSet) return -1;
   if (parameters.inFlightRotateDuration < 0)
-    parameters.inFlightRotateDuration = static_cast<int64_t>(dash->inFlightRotateDuration * 1000000.0f);
+    parameters.inFlightRotateDuration = SpanMicroseconds(dash->inFlightRotateDuration);
   if (parameters.landRotateDuration < 0)
-    parameters.landRotateDuration = static_cast<int64_t>(dash->landRotateDuration * 1000000.0f);
+    parameters.landRotateDuration = SpanMicroseconds(dash->landRotateDuration);
   startPose = character->GetWorldTransform();
   const TEVector3& target = parameters.targetPosition;
   const TEVector3 direction = Normalised({target.x - startPose.position.x, target.y - startPose.position.y,
@@ -598,7 +597,9 @@ int32_t TCFlightDashAE::Start(const int64_t* now) {
   SetPrimaryMultimedia(multimedia, 0);
   dashStart = *now;
   dashEnd = dashStart + parameters.flightDuration;
-  if (parameters.inFlightRotateDuration + parameters.landRotateDuration > parameters.flightDuration) {
+  int64_t rotating = 0;
+  if (__builtin_add_overflow(parameters.inFlightRotateDuration, parameters.landRotateDuration, &rotating) ||
+      rotating > parameters.flightDuration) {
     parameters.inFlightRotateDuration = parameters.flightDuration / 2;
     parameters.landRotateDuration = parameters.flightDuration / 2;
   }

@@ -74,7 +74,7 @@ void TCTunnelActionR::AccessProperty(TEPropertyRequest* request, TEPropertyValue
                      "ground",
                      0x400201)) {
     if (answer.IsSet())
-      groundHitTime = static_cast<int64_t>(static_cast<double>(FloatFromPropertyWord(answer.Word())) * 1000000.0);
+      groundHitTime = MicrosecondsFromSeconds(FloatFromPropertyWord(answer.Word()));
     else
       answer.SetWord(PropertyWordFromFloat(static_cast<float>(static_cast<double>(groundHitTime) * 0.000001)));
     answer.Answered();
@@ -200,7 +200,7 @@ int32_t TCTunnelAE::BeginTravel() {
   const float dx = exitPosition.x - at.x, dy = exitPosition.y - at.y, dz = exitPosition.z - at.z;
   const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
   travelLeft = distance > 0.0f && tunnel->tunnelSpeed > 0.0f
-                   ? static_cast<int64_t>(static_cast<double>(distance / tunnel->tunnelSpeed) * 1000000.0)
+                   ? MicrosecondsFromSeconds(distance / tunnel->tunnelSpeed)
                    : 0;
   SetUnderground(true);
   MoveToExit();

@@ -115,7 +115,7 @@ void PlayCrewIdle(TCActionE* action, TCSiegeCrewPost& post) {
   if (TREAnimationResource* animation = link->GetAnimation()) {
     TCTrackBlendParams params;
     params.animation = animation;
-    params.fade = static_cast<int64_t>(static_cast<double>(link->GetFadeIn()) * 1000000.0);
+    params.fade = MicrosecondsFromSeconds(link->GetFadeIn());
     params.speed = link->GetSpeed() * (0.8f + 0.5f * RandomUnit());
     params.weight = 1.0f;
     params.loopStart = link->GetLoopStart();

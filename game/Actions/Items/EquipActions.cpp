@@ -85,8 +85,8 @@ int32_t TCEquipAE::Start(const int64_t* now) {
   TKZEntity* held = HeldItem(character);
   if (IsHelmet(held) && IsChampion(held)) SetPrimaryMultimedia(&equip->championMultimedia, 0);
   const int64_t length = duration;
-  triggerTime = startTime + static_cast<int64_t>(static_cast<float>(length) * equip->triggerMoment);
-  endTime = *now + length;
+  triggerTime = AddMicrosecondsSaturated(startTime, ShareOfTime(length, equip->triggerMoment));
+  endTime = AddMicrosecondsSaturated(*now, length);
   return 0;
 }
 
@@ -101,7 +101,7 @@ bool TCEquipAE::Update(const int64_t* now, const int64_t* elapsed) {
   if (!character) return false;
   switch (phase) {
     case 0:
-      if (*now > triggerTime - kTintLead) {
+      if (*now > AddMicrosecondsSaturated(triggerTime, -kTintLead)) {
         if (TKZEntity* held = HeldItem(character); IsHelmet(held)) Tint(held, 0.0f, 1.0f);
         phase = 1;
       }
@@ -214,11 +214,15 @@ int32_t TCEdibleAE::Start(const int64_t* now) {
   auto* edible = resource && resource->IsKindOf(TCEdibleAR::kClassId) ? static_cast<TCEdibleAR*>(resource) : nullptr;
   if (!edible || PlayAnimation(&edible->animation, 0.0f, 0.0f) < 0) return -1;
   TREAnimationResource* animation = AnimationOfLink(edible->animation);
-  const float speed = edible->animation.GetSpeed();
-  const float length = animation && speed != 0.0f ? static_cast<float>(animation->duration) / speed : 0.0f;
-  eatTime = startTime + static_cast<int64_t>(length * edible->eatMoment);
-  discardTime = startTime + static_cast<int64_t>(length * edible->discardMoment);
-  endTime = *now + static_cast<int64_t>(length) - static_cast<int64_t>(edible->animation.GetFadeOut() * 1000000.0f);
+  // Speeds, moments and fades come from packs: every time saturates.
+  const int64_t length =
+      animation ? PlayDurationAtSpeed(animation->duration, edible->animation.GetSpeed()) : 0;
+  const auto at = [&](float moment) {
+    return AddMicrosecondsSaturated(startTime, ShareOfTime(length, moment));
+  };
+  eatTime = at(edible->eatMoment);
+  discardTime = at(edible->discardMoment);
+  endTime = LessFade(AddMicrosecondsSaturated(*now, length), edible->animation.GetFadeOut());
   return 0;
 }
 

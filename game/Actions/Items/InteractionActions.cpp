@@ -117,7 +117,8 @@ int32_t TCInteractionAE::SetupState(const TCInteractionRequest& given, TCInterac
   int64_t wanted = 0;
   switch (given.durationMode) {
     case 0:
-      wanted = static_cast<int64_t>(given.loopCount) * loopLength;
+      if (__builtin_mul_overflow(static_cast<int64_t>(given.loopCount), loopLength, &wanted))
+        wanted = given.loopCount < 0 ? INT64_MIN : INT64_MAX;
       break;
     case 1:
       wanted = -1;

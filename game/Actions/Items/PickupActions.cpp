@@ -103,7 +103,7 @@ int32_t TCPickupAE::Start(const int64_t* now) {
   if (!custom || PlayAnimation(&custom->animation, 0.0f, 0.0f) < 0) return -1;
   const auto* pickup = dynamic_cast<const TCPickupActionR*>(resource);
   const float moment = pickup ? pickup->triggerMoment : 0.0f;
-  triggerTime = startTime + static_cast<int64_t>(static_cast<float>(duration) * moment);
+  triggerTime = AddMicrosecondsSaturated(startTime, ShareOfTime(duration, moment));
   return 0;
 }
 

@@ -80,8 +80,7 @@ int32_t TCTalkAE::Start(const int64_t* now) {
   if (TSpeechFace face; speech->FindLineFace(line, &face) && face.link) {
     TFaceFXMixer& faces = character->mixer.faceMixer;
     faces.StartFadeOut(kFaceFade);
-    faces.Play(face.link, static_cast<int64_t>(face.fadeIn * 1000000.0f),
-               static_cast<int64_t>(face.fadeOut * 1000000.0f), 0);
+    faces.Play(face.link, MicrosecondsFromSeconds(face.fadeIn), MicrosecondsFromSeconds(face.fadeOut), 0);
   }
 
   spoken.announcement = line;
@@ -219,7 +218,7 @@ int32_t TCPossessAE::Start(const int64_t* now) {
   // The start animation sets the duration; without one it stays
   // open-ended and the shortening below lets the middle begin at once.
   if (AnimationOfLink(own->animation)) PlayAnimation(&own->animation, 0.0f, 0.0f);
-  duration -= static_cast<int64_t>(own->animation.GetFadeOut() * 1000000.0f) + kMiddleLead;
+  duration = LessFade(duration, own->animation.GetFadeOut(), kMiddleLead);
   return 0;
 }
 

@@ -102,10 +102,10 @@ int32_t TCTransitionAE::Start(const int64_t* now) {
   if (length < 0) return -1;
   playTime = length;
   if (transition->terminateWhileFading) {
-    playTime -= static_cast<int64_t>(transition->animation.GetFadeOut() * 1000000.0f);
+    playTime = LessFade(playTime, transition->animation.GetFadeOut());
     if (playTime < 0) playTime = 0;
   }
-  endTime = *now + playTime;
+  endTime = AddMicrosecondsSaturated(*now, playTime);
   if (PlayAnimation(&transition->animation, 0.0f, 0.0f) < 0) return -1;
   SetPrimaryMultimedia(&transition->multimedia, 0);
   float fx = 0.0f, fz = 1.0f;

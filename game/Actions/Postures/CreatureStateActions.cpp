@@ -1,5 +1,6 @@
 #include "game/Actions/Postures/CreatureStateActions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -134,12 +135,14 @@ int32_t TCGestureAE::Start(const int64_t* now) {
   const float loop = ours ? static_cast<TCGestureActionR*>(resource)->loopTime : 0.0f;
   if (mode == 0) {
     const int32_t played = PlayAnimation(link, 0.0f, 0.0f);
-    if (played >= 0) duration -= static_cast<int64_t>(link->GetFadeOut() * 1000000.0f);
+    if (played >= 0) duration = LessFade(duration, link->GetFadeOut());
     return played;
   }
   if (mode == 1) {
     const int32_t played = PlayBlendedAnimation(link, 0.0f, 0.0f, false);
-    if (played >= 0) duration = static_cast<int64_t>((loop - link->GetFadeOut()) * 1000000.0f);
+    // A loop shorter than the fade ends at once (-1 would never end).
+    if (played >= 0)
+      duration = std::max<int64_t>(0, LessFade(MicrosecondsFromSeconds(loop), link->GetFadeOut()));
     return played;
   }
   return 0;

@@ -220,7 +220,7 @@ void TCGraspAE::Blend(int64_t now) {
   for (int32_t which = 0; which < TCGraspAR::kReachCount; ++which)
     if (auto* track = tracks[which].As<TRETrackAM>()) track->SetWeightAtTime(mixerTime, weights[which]);
   if (TREAnimationResource* nearLow = grasp->GetReachAnimation(TCGraspAR::kNearLow))
-    duration = static_cast<int64_t>(static_cast<float>(nearLow->duration) / grasp->speed);
+    duration = PlayDurationAtSpeed(nearLow->duration, grasp->speed);
 }
 
 bool TCGraspAE::Update(const int64_t* now, const int64_t* elapsed) {

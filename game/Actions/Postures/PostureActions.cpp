@@ -187,7 +187,7 @@ int64_t TCPostureAR::GetAnimationDuration() {
   for (int32_t i = 0; i < count; ++i)
     if (const int64_t length = LengthOf(*links[i]); length > 0) {
       const float speed = links[i]->GetSpeed();
-      return speed > 0.0f ? static_cast<int64_t>(static_cast<float>(length) / speed) : length;
+      return speed > 0.0f ? PlayDurationAtSpeed(length, speed) : length;
     }
   return 0;
 }

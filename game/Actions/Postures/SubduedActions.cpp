@@ -242,13 +242,13 @@ int32_t TCStumbleBackCE::Start(const int64_t* now) {
   if (!animation) return -1;
   TCTrackStartParams params;
   params.animation = animation;
-  params.fadeIn = static_cast<int64_t>(stumbleR->animation.GetFadeIn() * 1000000.0f);
-  params.fadeOut = static_cast<int64_t>(stumbleR->animation.GetFadeOut() * 1000000.0f);
+  params.fadeIn = MicrosecondsFromSeconds(stumbleR->animation.GetFadeIn());
+  params.fadeOut = MicrosecondsFromSeconds(stumbleR->animation.GetFadeOut());
   params.speed = stumbleR->animation.GetSpeed();
   const double whole = params.speed > 0.0f ? static_cast<double>(animation->duration) / params.speed
                                            : static_cast<double>(animation->duration);
   const double share = whole * (ratio > 0.0f && std::isfinite(ratio) ? ratio : 0.0f);
-  params.length = static_cast<int64_t>(share);
+  params.length = ClampedMicroseconds(share);
   TREPlayTiming timing;
   const int32_t result = character->GetMixer()->StartTrackAnimation(kActionTrack, params, &timing);
   if (result < 0) return result;

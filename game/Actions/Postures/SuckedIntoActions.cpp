@@ -5,6 +5,7 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
+#include "game/Actions/Core/ActionHelpers.h"
 #include "game/Actions/Core/CreatureActionSupport.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Animation/CharacterDeformation.h"
@@ -265,7 +266,7 @@ bool TCSendAE::IsGestureFinished() const {
   if (!track || !character) return true;
   const float speed = std::fabs(track->GetSpeed());
   if (speed <= 0.0f) return false;
-  const auto length = static_cast<int64_t>(static_cast<float>(track->GetDuration()) / speed);
+  const int64_t length = ClampedMicroseconds(static_cast<double>(track->GetDuration()) / speed);
   return character->localTime - gestureStart >= length;
 }
 
@@ -320,7 +321,7 @@ bool TCSendAE::Update(const int64_t* now, const int64_t* elapsed) {
   if (track && !IsGestureFinished()) return running;
   if (track) {
     TCSendAR* send = GetSend();
-    FadeGesture(static_cast<int64_t>((send ? send->animation.GetFadeOut() : 0.0f) * 1000000.0f));
+    FadeGesture(send ? SpanMicroseconds(send->animation.GetFadeOut()) : 0);
   }
   return false;
 }

@@ -1,5 +1,6 @@
 #include "game/Actions/Postures/ThrowActions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -261,11 +262,17 @@ void TCPlummetAE::FallStep(int64_t elapsed) {
   }
   TEVector3 direction = {displacement.x / length, displacement.y / length, displacement.z / length};
   const float radius = plummet->WalkRadius();
+  // A radius far below the fall (or a fall far beyond the radius, from a
+  // pack's speeds) would take steps too small to shorten what remains: the
+  // walk takes at most kMostFallSteps steps, and a step lost in rounding
+  // takes the rest.
+  const float least = length / kMostFallSteps;
   float remaining = length;
   TKZNodeManager& nodes = world->GetNodeManagerObject();
   TEObjectList touched;
   while (remaining > 0.0f && phase == kFalling) {
-    const float step = remaining < radius ? remaining : radius;
+    float step = std::min(remaining, std::max(radius, least));
+    if (!(remaining - step < remaining)) step = remaining;
     remaining -= step;
     position = {position.x + direction.x * step, position.y + direction.y * step, position.z + direction.z * step};
     ++subSteps;
@@ -345,7 +352,7 @@ void TCPlummetAE::Land(const TKZNode* node, const TEVector3& position) {
       return;
     }
     phase = kStunned;
-    phaseTimer = static_cast<int64_t>(static_cast<double>(plummet->stunTime) * 1000000.0);
+    phaseTimer = SpanMicroseconds(plummet->stunTime);
     PlayAnimationWithMotion(&plummet->groundHitAnimation, 0.0f, 0.0f, false);
     return;
   }

@@ -87,6 +87,7 @@ class TCPlummetAE : public TCCustomAE {
   enum : int32_t { kContactNone = 0, kContactBounce = 1, kContactFatal = 2 };
   static constexpr float kGravity = 9.8f;
   static constexpr float kGroundSearchRadius = 1.5f;
+  static constexpr float kMostFallSteps = 256.0f;  // sub-steps of one update's fall, at the most
   static constexpr uint32_t kStateSavedBit = 0x100;
   static constexpr uint32_t kBlockEntity = 0x461030;
 

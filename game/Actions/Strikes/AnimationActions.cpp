@@ -2,6 +2,7 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
+#include "game/Actions/Core/ActionHelpers.h"
 #include "game/Characters/Core/Character.h"
 #include "render/Models/REMixer.h"
 
@@ -47,7 +48,7 @@ int32_t TCAnimationAE::Start(const int64_t* now) {
   if (explicitDuration != 0) {
     if (PlayBlendedAnimation(link, startA, startB, false) < 0) return -1;
     duration = explicitDuration;
-    if (duration != -1 && trim) duration -= static_cast<int64_t>(link->GetFadeOut() * 1000000.0f);
+    if (duration != -1 && trim) duration = LessFade(duration, link->GetFadeOut());
     return 0;
   }
   return PlayAnimation(link, startA, startB) < 0 ? -1 : 0;

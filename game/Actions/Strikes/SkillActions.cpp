@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/Math/EMatrix.h"
+#include "game/Actions/Core/ActionHelpers.h"
 #include "game/Actions/Strikes/SkillEffects.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/LocomotionMotion.h"
@@ -55,9 +56,7 @@ int64_t ScaledLength(int64_t length, float speed) {
 
 TCSkillAE::~TCSkillAE() { ClearMoveTarget(&target); }
 
-int64_t TCSkillAE::GetDuration() {
-  return static_cast<int64_t>(static_cast<float>(duration) * interruptMoment);
-}
+int64_t TCSkillAE::GetDuration() { return ShareOfTime(duration, interruptMoment); }
 
 bool TCSkillAE::CanBeInterruptedBy(TActionEntity* next, const int64_t*) {
   runningFlags |= kActionStopRequested;
@@ -86,8 +85,8 @@ int32_t TCSkillAE::PlaySkillAnimation() {
   if (!resource || !character) return -1;
   TCTrackStartParams params;
   params.animation = resource;
-  params.fadeIn = static_cast<int64_t>(fadeIn * 1000000.0f);
-  params.fadeOut = static_cast<int64_t>(fadeOut * 1000000.0f);
+  params.fadeIn = MicrosecondsFromSeconds(fadeIn);
+  params.fadeOut = MicrosecondsFromSeconds(fadeOut);
   params.speed = speed;
   TREPlayTiming timing;
   const int32_t result = character->GetMixer()->StartTrackAnimation(kActionTrack, params, &timing);

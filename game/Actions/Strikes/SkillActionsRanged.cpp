@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/Math/EMatrix.h"
+#include "game/Actions/Core/ActionHelpers.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Entity/WornItems.h"
 #include "game/Characters/Core/LocomotionMotion.h"
@@ -138,7 +139,7 @@ int64_t TCRangedSkillAE::BeginWindUp(TMultimediaR* startMedia) {
     character->multimedia.StartMultimedia(startMedia, character, 0);
     character->multimedia.FireItems(startMedia);
   }
-  duration -= static_cast<int64_t>(fadeOut * 1000000.0f) + 66667;
+  duration = LessFade(duration, fadeOut, 66667);
   return duration;
 }
 
@@ -443,7 +444,7 @@ bool TCMultiBoltSAE::Update(const int64_t* now, const int64_t* elapsed) {
       triggered = false;
       Trigger();
       ++shotsFired;
-      shotCountdown += static_cast<int64_t>(repeatDelay * 1000000.0f);
+      shotCountdown = AddMicrosecondsSaturated(shotCountdown, SpanMicroseconds(repeatDelay));
       --shotsLeft;
     }
   }
@@ -472,7 +473,7 @@ TCRangedAreaSAE::~TCRangedAreaSAE() = default;
 int32_t TCRangedAreaSAE::Setup(const SkillActionRecord& record) {
   const int32_t result = TCRangedSkillAE::Setup(record);
   if (result < 0) return result;
-  tickCountdown = static_cast<int64_t>(record.initialDelay * 1000000.0f);
+  tickCountdown = SpanMicroseconds(record.initialDelay);
   repeatDelay = record.repeatDelay;
   ticksLeft = record.totalShots;
   manaPerTick = record.manaPerShot;
@@ -484,8 +485,8 @@ int32_t TCRangedAreaSAE::Setup(const SkillActionRecord& record) {
   centerMedia = record.centerMedia;
   majorMedia = record.majorMedia;
   minorMedia = record.minorMedia;
-  majorDelay = static_cast<int64_t>(record.majorDelay * 1000000.0f);
-  minorDelay = static_cast<int64_t>(record.minorDelay * 1000000.0f);
+  majorDelay = SpanMicroseconds(record.majorDelay);
+  minorDelay = SpanMicroseconds(record.minorDelay);
   majorRadius = record.majorRadius;
   minorRadius = record.minorRadius;
   majorCountdown = majorDelay;
@@ -620,7 +621,7 @@ bool TCRangedAreaSAE::Update(const int64_t* now, const int64_t* elapsed) {
       }
       triggered = false;
       Trigger();
-      tickCountdown += static_cast<int64_t>(repeatDelay * 1000000.0f);
+      tickCountdown = AddMicrosecondsSaturated(tickCountdown, SpanMicroseconds(repeatDelay));
       --ticksLeft;
     }
   }

@@ -8,6 +8,7 @@
 #include "base/Math/ERandom.h"
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
+#include "game/Actions/Core/ActionHelpers.h"
 #include "game/Actions/Movement/MoveActions.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterItems.h"
@@ -21,6 +22,7 @@
 #include "game/Settings/Records/AttachPoints.h"
 #include "game/Settings/Maps/Sides.h"
 #include "kz/Entity/KZEntityManager.h"
+#include "kz/World/KZAnnouncement.h"
 #include "render/Device/REBoxTests.h"
 #include "render/Models/REAnimation.h"
 #include "render/Models/REMixer.h"
@@ -336,7 +338,7 @@ bool TCStrikeAE::HasHit(int32_t entityId) const {
 int64_t TCStrikeAE::GetDuration() {
   TCStrikeActionR* strike = GetStrike();
   if (!strike || strike->interruptMoment == -1.0f) return duration;
-  return static_cast<int64_t>(strike->interruptMoment * static_cast<float>(duration));
+  return ShareOfTime(duration, strike->interruptMoment);
 }
 
 bool TCStrikeAE::CanBeInterruptedBy(TActionEntity* next, const int64_t*) {
@@ -609,14 +611,14 @@ int32_t TCStrikeAE::StartStrikeAnimation(float speed) {
   if (!animation) return -1;
   TCTrackStartParams params;
   params.animation = animation;
-  params.fadeIn = static_cast<int64_t>(strike->animation.GetFadeIn() * 1000000.0f);
-  params.fadeOut = static_cast<int64_t>(strike->animation.GetFadeOut() * 1000000.0f);
+  params.fadeIn = MicrosecondsFromSeconds(strike->animation.GetFadeIn());
+  params.fadeOut = MicrosecondsFromSeconds(strike->animation.GetFadeOut());
   params.length = -1;
   params.speed = speed;
   TREPlayTiming timing;
   const int32_t result = character->GetMixer()->StartTrackAnimation(kActionTrack, params, &timing);
   if (result < 0) return result;
-  duration = static_cast<int64_t>(static_cast<float>(animation->duration) / speed);
+  duration = PlayDurationAtSpeed(animation->duration, speed);
   timeOffset = timing.position;
   return result;
 }
@@ -660,7 +662,7 @@ bool TCStrikeAE::Update(const int64_t* now, const int64_t* elapsed) {
 
   const float moment = eventTime >= 0.0f ? eventTime : strike->eventTime;
   if (moment >= 0.0f) {
-    const int64_t at = static_cast<int64_t>(moment * 1000000.0f);
+    const int64_t at = MicrosecondsFromSeconds(moment);
     if (accumulated <= at && at < accumulated + *elapsed) character->FireScriptEvent(kStrikeEventNumber, nullptr);
   }
   accumulated += *elapsed;

@@ -2,7 +2,6 @@
 
 #include "game/Behaviors/BoneAttachedBehavior.h"
 #include "game/Behaviors/ThrownBehavior.h"
-#include "game/Actions/Core/ActionRegistry.h"
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Components/ForcedSlide.h"
@@ -16,7 +15,6 @@
 #include "game/Player/Player.h"
 #include "game/Player/PlayerSpells.h"
 #include "game/Skills/Conditions.h"
-#include "game/Skills/Skill.h"
 #include "platform/CallLog.h"
 #include "game/World/AreaDamage.h"
 #include "game/World/World.h"
@@ -39,12 +37,10 @@ void RegisterLocalEntityGroup() {
 }
 
 void RegisterCharacterGroup() {
+  // The action and skill classes come from RegisterCharacterClasses (the
+  // action classes through the registrar installed before it).
   RegisterCharacterClasses();
   InstallPlayerCharacterServices();
-  plat::CallLogAdd("RegisterActionClasses");
-  RegisterActionClasses();
-  plat::CallLogAdd("RegisterSkillClasses");
-  RegisterSkillClasses();
   plat::CallLogAdd("RegisterConditionClasses");
   RegisterConditionClasses();
   plat::CallLogAdd("RegisterPlayerSpellClasses");

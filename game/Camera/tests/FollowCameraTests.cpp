@@ -70,6 +70,23 @@ TEST_F(FollowCamera, RotationSpeedZeroFreezesTheSwing) {
   EXPECT_GT(Dist(position, Follow().GetPosition()), 1.0f);
 }
 
+// The swing still to make shrinks by what each frame turns: with the pivot
+// held still, a frame at rotation speed 4 leaves 4 x dt less of it.
+TEST_F(FollowCamera, EachFrameShrinksTheSwingLeftByWhatItTurns) {
+  Settings().defaultProfile.lowView.rotationSpeed = 0.0f;
+  Start();
+  Follow().rotationInput = 1.0f;
+  Run(focus_, 10);
+  Follow().rotationInput = 0.0f;
+  Run(focus_, 1);
+  const float left = Follow().remainingSwing;
+  ASSERT_GT(left, 0.5f);
+  Settings().defaultProfile.lowView.rotationSpeed = 4.0f;
+  Manager().ResetProfile();
+  Run(focus_, 1);
+  EXPECT_NEAR(Follow().remainingSwing, left - 4.0f * 0.033333f, 1e-3f);
+}
+
 TEST_F(FollowCamera, TurningTowardAPointKeepsItInTheCone) {
   Start();  // looking along +z
   struct Case {

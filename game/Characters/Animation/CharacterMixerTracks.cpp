@@ -7,6 +7,7 @@
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Core/CharacterMixer.h"
 #include "game/Characters/Resources/CharacterResource.h"
+#include "kz/World/KZAnnouncement.h"
 
 namespace {
 
@@ -90,7 +91,8 @@ int32_t TCharacterMixer::StartTrackAnimation(int32_t slot, const TCTrackStartPar
   int64_t length = params.length;
   if (length == -1) {
     const double speed = std::fabs(static_cast<double>(params.speed));
-    length = speed > 0.0 ? static_cast<int64_t>(static_cast<double>(track->GetDuration()) / speed)
+    // A speed from a pack so small that the length overflows saturates it.
+    length = speed > 0.0 ? ClampedMicroseconds(static_cast<double>(track->GetDuration()) / speed)
                          : track->GetDuration();
   }
   const float range[2] = {params.phaseMin, params.phaseMax};

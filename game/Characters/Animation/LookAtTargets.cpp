@@ -2,6 +2,7 @@
 // offers, re-evaluation, the group quota, the search and the pointing.
 #include "game/Characters/Animation/LookAtTargets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -14,6 +15,7 @@
 #include "game/Objects/Objects.h"
 #include "kz/Entity/KZEntityList.h"
 #include "kz/Entity/KZLocalEntity.h"
+#include "kz/World/KZAnnouncement.h"
 
 namespace {
 
@@ -109,7 +111,8 @@ void TLookAtDeformation::ActivateWith(TCharacterE* newCharacter, TPerceptionMana
     own->manager = perceptionManager;
     perceptionManager->AddPerceptor(own);
   }
-  decisionCountdown = static_cast<int64_t>(RandomUnit() * decisionPeriod * 1000000.0f);
+  // A period from the configuration below 0 counts as none.
+  decisionCountdown = std::max<int64_t>(0, MicrosecondsFromSeconds(RandomUnit() * decisionPeriod));
 }
 
 void TLookAtDeformation::Deactivate() {
@@ -253,7 +256,7 @@ void TLookAtDeformation::Reevaluate(int64_t elapsed) {
   searchCountdown = searchCountdown == std::numeric_limits<int64_t>::max() ? searchCountdown
                                                                            : searchCountdown - elapsed;
   if (decisionCountdown > 0) return;
-  const int64_t period = static_cast<int64_t>(decisionPeriod * 1000000.0f);
+  const int64_t period = MicrosecondsFromSeconds(decisionPeriod);
   decisionCountdown = period > 0 ? decisionCountdown % period + period : 0;
   if (TPerception* target = GetLookTarget()) {
     const float s = ScorePerception(target);

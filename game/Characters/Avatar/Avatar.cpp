@@ -35,6 +35,7 @@
 #include "kz/Network/KZNetTickQueue.h"
 #include "kz/Network/KZNetworkControlThread.h"
 #include "kz/Network/KZNetworkThread.h"
+#include "kz/World/KZAnnouncement.h"
 #include "kz/World/KZWorld.h"
 #include "kz/World/KZWorldClock.h"
 
@@ -208,8 +209,10 @@ void TAvatarE::UpdateInvulnerabilityAt(int64_t elapsed, bool multiplayer, float 
 void TAvatarE::StartRespawnInvulnerability() {
   const TAvatarR* resource = AvatarResourceOf(this);
   const float seconds = resource ? resource->respawnInvulnerability : 0.0f;
-  invulnerabilityTime = static_cast<int64_t>(static_cast<double>(seconds) * 1000000.0);
-  lifeTracker.invulnerable = 1;
+  // No time (0, below 0 or not a number) is no invulnerability: the flag
+  // would never be counted down.
+  invulnerabilityTime = seconds > 0.0f ? MicrosecondsFromSeconds(seconds) : 0;
+  if (invulnerabilityTime > 0) lifeTracker.invulnerable = 1;
 }
 
 namespace {

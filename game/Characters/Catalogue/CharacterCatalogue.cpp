@@ -543,9 +543,6 @@ void RegisterCharacterNeighbourClasses(void (*actionRegistrar)()) {
   RegisterObjectClass<TCEvilPresenceSourceEffect>();
   RegisterObjectClass<TCMultiplayerBalanceBuffEffectR>();
   RegisterSkillClasses();
-  // Groups, until the minion AI's folder holds them (the game's class table
-  // registers them first at start-up).
-  RegisterObjectClass<TGroupE>();
   // Player spells, damage values and the object classes' perception record.
   RegisterObjectClass<TMinionSpell>();
   RegisterObjectClass<TDamageValuesR>();

@@ -9,6 +9,7 @@
 #include "game/Characters/Combat/CharacterHooks.h"
 #include "game/Characters/Items/Mounting.h"
 #include "kz/Core/KZCore.h"
+#include "kz/World/KZAnnouncement.h"
 #include "kz/World/KZWorld.h"
 #include "physics/ClientPhysicsScene.h"
 #include "render/Models/REModelResource.h"
@@ -44,7 +45,7 @@ void TCharacterE::BuildDeathDropBlock(std::vector<uint8_t>* out) {
   header.minSpeed = look->onDeathDropMinSpeed;
   header.maxSpeed = look->onDeathDropMaxSpeed;
   StoreTransform(worldTransform, header.position, header.rotation);
-  header.duration = static_cast<int64_t>(static_cast<double>(look->onDeathDropDuration) * 1000000.0);
+  header.duration = MicrosecondsFromSeconds(look->onDeathDropDuration);
   header.fadeTime = kDeathDropFadeTime;
   header.one = 1.0f;
   header.scale = GetScale();

@@ -18,6 +18,7 @@
 #include "game/Skills/Skill.h"
 #include "kz/Entity/KZResourceChangeRequest.h"
 #include "kz/Entity/KZEntityManager.h"
+#include "kz/World/KZAnnouncement.h"
 #include "kz/World/KZWorld.h"
 
 HRESULT TCharacterR::CreateEntity(TERef& out) {

@@ -8,6 +8,7 @@
 #include "kz/Network/KZNetworkThread.h"
 #include "kz/Script/KZScriptManager.h"
 #include "kz/Terrain/KZTerrain.h"
+#include "kz/World/KZAnnouncement.h"
 #include "kz/World/KZWorld.h"
 #include "kz/World/KZWorldClock.h"
 
@@ -38,7 +39,10 @@ bool TCharacterE::IsWorldAiEnabled() {
 
 float TCharacterE::GetTimeFactor() const {
   if (timeScaleLock > 0) return 1.0f;
-  return std::clamp(timeScaleMixer.GetMixedValue(), 0.0f, 1.0f);
+  // A request that is no number (a slow effect's value from a pack) scales
+  // nothing; clamping would keep it, and the scaled time would be undefined.
+  const float mixed = timeScaleMixer.GetMixedValue();
+  return std::isnan(mixed) ? 1.0f : std::clamp(mixed, 0.0f, 1.0f);
 }
 
 void TCharacterE::Update(int64_t time, int64_t elapsed) {
@@ -267,7 +271,7 @@ void TCharacterE::FireScriptEvent(int32_t eventId, TKZEntity* data) {
 void TCharacterE::Reserve(TKZEntity* holder, float seconds) {
   const TKZWorld* world = GetEntityWorld();
   const int64_t now = world ? world->GetCurrentTime() : 0;
-  const int64_t until = now + static_cast<int64_t>(static_cast<double>(seconds) * 1000000.0);
+  const int64_t until = AddMicrosecondsSaturated(now, MicrosecondsFromSeconds(seconds));
   if (until <= reservedUntil) return;
   reservedUntil = until;
   if (reservedBy.Get() != holder) reservedBy = holder;
@@ -325,7 +329,8 @@ void TCharacterE::UpdateParentPositionMemory(int64_t now) {
 
 void TCharacterE::RememberEntity(TKZEntity* entity, float seconds) {
   if (!entity) return;
-  const int64_t time = static_cast<int64_t>(static_cast<double>(seconds) * 1000000.0);
+  // A time of 0 or less lasts to the next update, which counts it down.
+  const int64_t time = std::max<int64_t>(0, MicrosecondsFromSeconds(seconds));
   for (TimedEntry& entry : timedList) {
     if (entry.entity.Get() == entity) {
       if (time > entry.remaining) entry.remaining = time;
@@ -345,7 +350,7 @@ bool TCharacterE::IsEntityRemembered(const TKZEntity* entity) const {
 TObserverFadeRecord TCharacterE::MakeObserverFade(float seconds, float friendly, float neutral, float hostile) {
   TObserverFadeRecord record;
   record.force = 1;
-  record.duration = seconds < 0.0f ? 0 : static_cast<int64_t>(static_cast<double>(seconds) * 1000000.0);
+  record.duration = std::max<int64_t>(0, MicrosecondsFromSeconds(seconds));
   record.delay = 0.0f;
   record.friendly = friendly;
   record.neutral = neutral == -1.0f ? friendly : neutral;

@@ -8,6 +8,7 @@
 #include "render/Models/REModelResource.h"
 #include "game/Characters/Resources/Appearance.h"
 #include "kz/Entity/KZResourceChangeRequest.h"
+#include "kz/World/KZAnnouncement.h"
 #include "kz/World/KZWorld.h"
 
 namespace {
@@ -226,7 +227,7 @@ void TCharacterE::PerformMount() {
 }
 
 void TCharacterE::Dismount(float delaySeconds, const TDismountBehaviorContext* parameters) {
-  const int64_t delay = delaySeconds < 0.0f ? -1 : static_cast<int64_t>(static_cast<double>(delaySeconds) * 1000000.0);
+  const int64_t delay = !(delaySeconds >= 0.0f) ? -1 : MicrosecondsFromSeconds(delaySeconds);
   if (TCharacterE* mount = riddenCharacter.As<TCharacterE>()) {
     if (mountMode != 0) return;
     mount->SetDismountDelay(delay);

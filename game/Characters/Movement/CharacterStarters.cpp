@@ -10,6 +10,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/MovementController.h"
 #include "game/Entity/AttachTracker.h"
+#include "kz/World/KZAnnouncement.h"
 
 namespace {
 
@@ -251,7 +252,7 @@ int32_t TCharacterE::PlayPoseAnimation(TCCustomAR* pose) {
   TKZAnimationLink& link = pose->animation;
   TCTrackBlendParams params;
   params.animation = animation;
-  params.fade = static_cast<int64_t>(static_cast<double>(link.GetFadeIn()) * 1000000.0);
+  params.fade = MicrosecondsFromSeconds(link.GetFadeIn());
   params.speed = link.GetSpeed() * (0.8f + 0.5f * RandomUnit());
   params.weight = 1.0f;
   params.loopStart = link.GetLoopStart();

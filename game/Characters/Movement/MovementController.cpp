@@ -18,6 +18,7 @@
 #include "game/Grid/GoalSearch.h"
 #include "kz/Grid/KZGoalGraph.h"
 #include "kz/Grid/KZMoveLists.h"
+#include "kz/World/KZAnnouncement.h"
 #include "kz/World/KZMap.h"
 #include "kz/World/KZWorld.h"
 
@@ -511,7 +512,9 @@ void TRetryControllerConfig::AccessProperty(TEPropertyRequest* request, TEProper
 
 void TRetryTimer::Load(const TRetryControllerConfig& config) {
   retriesLeft = config.retries < 0 ? 0 : config.retries;
-  reload = static_cast<int64_t>(static_cast<double>(config.delay) * 1000000.0);
+  // An archive can hold what the property refuses: below 0 or not a number
+  // is no delay, too large saturates.
+  reload = config.delay > 0.0f ? MicrosecondsFromSeconds(config.delay) : 0;
   timeLeft = reload;
   armed = 0;
 }

@@ -16,6 +16,7 @@
 #include "game/Settings/System/ResourcePacks.h"
 #include "kz/Entity/KZEOctree.h"
 #include "kz/Network/KZNetworkThread.h"
+#include "kz/World/KZAnnouncement.h"
 #include "kz/World/KZWorld.h"
 #include "render/Geometry/REGeometry.h"
 
@@ -547,7 +548,8 @@ bool TCInteractionManager::Conclude(TLocalEntity* candidate, const Glance& glanc
   }
   TGroupE* group = OwnerGroup();
   if (group && (owner->stateFlags & kOwnerSharesWithGroup) && gServices.groupSighted)
-    gServices.groupSighted(group, candidate,
-                           static_cast<int64_t>(OwnerResource()->perception.forgetDelay * 1000000.0));
+    gServices.groupSighted(
+        group, candidate,
+        std::max<int64_t>(0, MicrosecondsFromSeconds(OwnerResource()->perception.forgetDelay)));
   return true;
 }

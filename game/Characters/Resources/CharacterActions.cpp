@@ -107,8 +107,7 @@ TREAnimationResource* TCCustomAR::GetAnimation() const {
 
 int64_t TCCustomAR::GetAnimationDuration() {
   const TREAnimationResource* resource = GetAnimation();
-  if (!resource) return 0;
-  return static_cast<int64_t>(static_cast<float>(resource->duration) / animation.GetSpeed());
+  return resource ? PlayDurationAtSpeed(resource->duration, animation.GetSpeed()) : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -390,7 +389,8 @@ int32_t TCActionManager::NextFreeSetId() {
     }
     return false;
   };
-  int32_t id = lastSetId;
+  // A stored last id below 0 (-1 means no set) counts from 0 on.
+  int32_t id = lastSetId < 0 ? -1 : lastSetId;
   do {
     if (id == INT32_MAX) {
       // Counting on would overflow: the smallest free non-negative id.

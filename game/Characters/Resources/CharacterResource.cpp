@@ -42,10 +42,11 @@ void TCharacterR::SerializeFields(TEStorageStream* stream) {
 
   stream->SerializeEmbedded(&actionList, this, 50);
   // Older records kept one radius and a height; they are read, never written.
-  float legacyRadius = 0.5f;
+  constexpr float kLegacyRadius = 0.5f;
+  float legacyRadius = kLegacyRadius;
   float legacyHeight = 0.0f;
   if (reading) {
-    stream->SerializeFloatDefault(legacyRadius, 0.5f, 51);
+    stream->SerializeFloatDefault(legacyRadius, kLegacyRadius, 51);
     stream->SerializeFloatDefault(legacyHeight, 0.0f, 52);
   }
   stream->SerializeFloatDefault(scaleMin, 1.0f, 61);
@@ -105,14 +106,21 @@ void TCharacterR::SerializeFields(TEStorageStream* stream) {
   stream->SerializeFloatDefault(gibFadeTime, 1.0f, 138);
   stream->SerializeString(faceFXFile, 139);
   if (reading) {
+    // A save must read back to itself. A value these conversions leave unset
+    // would be filled again at the next read, from the default legacy radius
+    // (the legacy fields are never written): that fill is made at once.
     // Ranges missing from the record take the legacy radius.
-    if (strikeRange == -1.0f) strikeRange = legacyRadius;
-    if (touchRange == -1.0f) touchRange = legacyRadius;
-    // So does an unset capsule, by the collider settings' own rule.
+    const float rangeFill = legacyRadius != -1.0f ? legacyRadius : kLegacyRadius;
+    if (strikeRange == -1.0f) strikeRange = rangeFill;
+    if (touchRange == -1.0f) touchRange = rangeFill;
+    // So does an unset capsule, by the collider settings' own rule; a height
+    // still unset (0) sets no limit to the radius.
     if (colliderSettings.mode == 0 && colliderSettings.radius == 0.0f) {
-      colliderSettings.SetCapsuleRadius(legacyRadius);
+      const float capsuleFill = legacyRadius != 0.0f ? legacyRadius : kLegacyRadius;
+      colliderSettings.SetCapsuleRadius(capsuleFill);
+      if (colliderSettings.radius == 0.0f) colliderSettings.radius = capsuleFill;
       const float twice = colliderSettings.radius * 2.0f;
-      const float stacked = legacyRadius + legacyHeight;
+      const float stacked = capsuleFill + legacyHeight;
       colliderSettings.height = twice > stacked ? twice : stacked;
     }
   }

@@ -189,7 +189,8 @@ class TCharacterR : public TPriorityCharacterR {
   // Reads "FaceFX File" from the "FaceFX\" folder under the manager's root
   // folder into faceFXData, unless it holds data already. A name that is not
   // plainly relative to that folder, or a file above the size cap, is
-  // refused (logged) and nothing is read.
+  // refused (logged; a refused name once, however often it is asked for)
+  // and nothing is read.
   void LoadFaceFXData();
   void DestroyFaceFXActor();
   // The engine path of a FaceFX file: root + "FaceFX\" + name; false for a
@@ -311,6 +312,9 @@ class TCharacterR : public TPriorityCharacterR {
   TEString faceFXFile;
   TEDataBuffer faceFXData;
   void* faceFXActor = nullptr;  // made at link resolution
+  // The refused name last logged, once logging is done (neither stored).
+  TEString faceFXRefusedName;
+  uint8_t faceFXRefusalLogged = 0;
   TCMultiPlayerStats multiPlayerInfo;
   TCPerceptionR perception;
   TCDetectionR detection;

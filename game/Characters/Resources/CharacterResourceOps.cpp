@@ -91,7 +91,12 @@ void TCharacterR::LoadFaceFXData() {
   auto* manager = dynamic_cast<TKZResourceManager*>(GetResourceManager());
   TEString path;
   if (!BuildFaceFXPath(manager ? manager->GetRootFolder().CStr() : "", faceFXFile.CStr(), &path)) {
-    DebugPrintf("FaceFX file refused (not inside the FaceFX folder): %s", kDebugWarning, faceFXFile.CStr());
+    // Asked again at every link resolution: the name is logged once.
+    if (!faceFXRefusalLogged || std::strcmp(faceFXRefusedName.CStr(), faceFXFile.CStr()) != 0) {
+      DebugPrintf("FaceFX file refused (not inside the FaceFX folder): %s", kDebugWarning, faceFXFile.CStr());
+      faceFXRefusedName = faceFXFile;
+      faceFXRefusalLogged = 1;
+    }
     return;
   }
   TEFileStream file;

@@ -15,6 +15,7 @@
 #include "game/Settings/System/CharacterSettings.h"
 #include "kz/Core/KZCore.h"
 #include "kz/Entity/KZOctreeGrid.h"
+#include "kz/World/KZAnnouncement.h"
 #include "kz/World/KZScene.h"
 #include "render/Frame/RERenderer.h"
 #include "render/Geometry/REGeometry.h"
@@ -212,8 +213,9 @@ void TCharacterI::HandleCommand(int32_t command, const void* data, int32_t lengt
 }
 
 void TCharacterI::StartObserverFade(const TObserverFadeRecord& record) {
-  const int64_t start = GetImageSceneTime() + static_cast<int64_t>(record.delay);
-  const int64_t end = start + record.duration;
+  // The record comes from a command block: its delay and the sum saturate.
+  const int64_t start = AddMicrosecondsSaturated(GetImageSceneTime(), ClampedMicroseconds(record.delay));
+  const int64_t end = AddMicrosecondsSaturated(start, record.duration);
   if (!record.force && end < fadeEnd.time) return;
   fadeStart = observerAlpha;
   fadeStart.time = start;

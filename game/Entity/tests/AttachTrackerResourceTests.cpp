@@ -28,7 +28,10 @@ void AddNode(TREModelResource* model, const char* name, float x, float y, float 
 
 class AttachResourceTest : public ::testing::Test {
  protected:
-  void SetUp() override { RegisterAttachTrackerClasses(); }
+  void SetUp() override {
+    RegisterEntityTableClasses();
+    RegisterAttachTrackerClasses();
+  }
   TAttachTrackerR tracker;
   TREModelResource model;
 };
@@ -397,6 +400,7 @@ TEST_F(AttachResourceTest, TruncatedAndDamagedArchivesReadSafely) {
 // validated on two threads at once name their own points.
 TEST(ThreadedAttachTrackerTest, EachThreadNamesItsOwnTracker) {
   testsupport::DebugCapture log;
+  RegisterEntityTableClasses();
   RegisterAttachTrackerClasses();
   TREModelResource model;
   for (int i = 0; i < 3; ++i) AddNode(&model, "Hookup_0", static_cast<float>(i), 0, 0);

@@ -67,6 +67,7 @@ class AttachTrackerTest : public WorldFixture {
  protected:
   void SetUp() override {
     WorldFixture::SetUp();
+    RegisterEntityTableClasses();
     RegisterLocalEntityClasses();
     RegisterComponentClasses();
     Start();

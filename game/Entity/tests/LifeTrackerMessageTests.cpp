@@ -259,6 +259,7 @@ TEST_F(LifeTrackerMessageTest, RegenerationTypeOneStopsInCombatAndKillSparesAMar
 }
 
 TEST(LifeTrackerRecordTest, SavedFieldsAndPropertiesSurviveACopy) {
+  RegisterEntityTableClasses();
   RegisterLifeTrackerClasses();
   RegisterResourceScriptClasses();
   TLifeTrackerR values;
@@ -296,6 +297,7 @@ TEST(LifeTrackerRecordTest, SavedFieldsAndPropertiesSurviveACopy) {
 }
 
 TEST(LifeTrackerRecordTest, TruncatedAndDamagedArchivesReadSafely) {
+  RegisterEntityTableClasses();
   RegisterLifeTrackerClasses();
   RegisterResourceScriptClasses();
   TLifeTrackerR values;
@@ -328,6 +330,7 @@ TEST(LifeTrackerRecordTest, TruncatedAndDamagedArchivesReadSafely) {
 class LifeTrackerWorldTest : public WorldFixture {};
 
 TEST_F(LifeTrackerWorldTest, HitScriptsRunInTheWorldBeforeTheDamage) {
+  RegisterEntityTableClasses();
   RegisterLifeTrackerClasses();
   Start();
   TERef ref = Adopted(new Victim);

@@ -358,9 +358,6 @@ void TTargetList::Clear() {
 }
 
 void RegisterTargetPriorityClasses() {
-  RegisterObjectClass<TTargetPrioritySetOverrideResponses>();
-  RegisterObjectClass<TTargetPrioritySet>();
-  RegisterObjectClass<TTargetPrioritySetList>();
   RegisterObjectClass<TTargetPriorityLink>();
   RegisterObjectClass<TTaskResource>();
   RegisterObjectClass<TTargetList>();

@@ -195,4 +195,6 @@ class TTargetList : public TEObject {
 // reference to its entity).
 void CopyConstructMoveTarget(void* destination, const TMoveTarget& source);
 
+// The link, task resource and target list; the priority sets and their list
+// are registered with the game's own classes.
 void RegisterTargetPriorityClasses();

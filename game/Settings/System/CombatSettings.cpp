@@ -239,6 +239,4 @@ void RegisterCombatSettingsClasses() {
   RegisterObjectClass<TAnnounceBProperties>();
   RegisterObjectClass<TBehaviorRS>();
   RegisterObjectClass<TTaskColorsRS>();
-  RegisterObjectClass<TDungeonEnemySettings>();
-  RegisterObjectClass<TDungeonEnemySettingsList>();
 }

@@ -180,4 +180,6 @@ class TDungeonEnemySettingsList : public TESettingsList {
   void ReleaseAll();
 };
 
+// The dungeon enemy types and their list are registered with the game's own
+// classes.
 void RegisterCombatSettingsClasses();

@@ -127,7 +127,6 @@ TMinionRS::TMinionRS() {
 }
 
 void RegisterMinionSettingsClasses() {
-  RegisterEffectResourceClasses();
   RegisterObjectClass<TMinionMoraleLink>();
   RegisterObjectClass<TMinionDrownRS>();
   RegisterObjectClass<TChampionRS>();

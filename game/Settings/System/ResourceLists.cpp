@@ -4,7 +4,6 @@ void RegisterGameResourceListClasses() {
   RegisterObjectClass<TObjectListR>();
   RegisterObjectClass<TItemListR>();
   RegisterObjectClass<TProjectileListR>();
-  RegisterObjectClass<TMinimapMarkerListR>();
   RegisterObjectClass<TLocalEntityListResource>();
   RegisterObjectClass<TCharacterListR>();
   RegisterObjectClass<TBlockListR>();

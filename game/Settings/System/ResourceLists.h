@@ -32,5 +32,6 @@ VT_GAME_RESOURCE_LIST(TDropListR, TKZResourceList, 0x460030, 0x46002e)          
 VT_GAME_RESOURCE_LIST(TFaceFXListR, TKZResourceList, 0x46ba08, 0x46ba00)              // TFaceFXResource
 VT_GAME_RESOURCE_LIST(TCameraProfileResourceList, TKZResourceList, 0x460122, 0x460121)  // TCameraProfileResource
 
-// Registers the typed lists above with the class registry.
+// Registers the typed lists above with the class registry, but for the
+// minimap markers' list, which is registered with the game's own classes.
 void RegisterGameResourceListClasses();

@@ -170,5 +170,4 @@ void TResourceManager::NewMinionData(TERef& out) {
 void RegisterResourceManagerClasses() {
   RegisterGamePackClasses();
   RegisterGameResourceListClasses();
-  RegisterObjectClass<TResourceManager>();
 }

@@ -115,5 +115,6 @@ class TResourceManager : public TKZResourceManager {
   TCameraProfileResourceList* cameraProfiles_ = nullptr;
 };
 
-// Registers the manager, the typed lists, the packs and the settings.
+// Registers the typed lists and the settings; the manager, the packs and the
+// minimap-marker list are registered with the game's own classes.
 void RegisterResourceManagerClasses();

@@ -319,10 +319,7 @@ int32_t TExpansionSystemPack::Unlock() {
 
 void RegisterGamePackClasses() {
   RegisterSystemSettingsClasses();
-  RegisterObjectClass<TResourcePack>();
-  RegisterObjectClass<TSystemResourcePack>();
   // The system pack is the root of its own file, read by the pack reader;
   // inside other data its gameplay settings would write the progression file.
   MarkClassEmbeddedOnly(TSystemResourcePack::kClassId);
-  RegisterObjectClass<TExpansionSystemPack>();
 }

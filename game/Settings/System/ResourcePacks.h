@@ -214,5 +214,6 @@ struct TSystemPackText {
 };
 const TSystemPackText& GetSystemPackText(int32_t text);
 
-// Registers the three pack classes and the settings classes.
+// Registers the settings classes and keeps the system pack out of other
+// data; the three pack classes are registered with the game's own classes.
 void RegisterGamePackClasses();

@@ -47,6 +47,8 @@ inline void RegisterGameWorldTestClasses() {
   RegisterGoalGraphClasses();
   RegisterObjectClass<TMap>();
   RegisterCharacterClasses();
+  // The players' base, which the game registers with its own classes.
+  RegisterObjectClass<TGroupE>();
   RegisterPlayerClasses();
   RegisterSideClasses();
   RegisterWorldClasses();

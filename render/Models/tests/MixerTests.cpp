@@ -270,6 +270,29 @@ TEST_F(Mixer, PlayCommandsSetKeysAndRestartSilentTracks) {
   EXPECT_EQ(first->GetWeightKeys().back().weight, 0.0f);
 }
 
+// Lengths and fades can reach the end of the 64-bit range (from packs'
+// speeds and fades): the keys and events they set saturate there.
+TEST_F(Mixer, LengthsAndFadesAtTheEndOfTimeSaturate) {
+  TREAnimationMixer mixer;
+  TERef animation = MakeAnimation({{"Hips", 0.0f, {0, 0, 0}}}, 1000000);
+  auto* resource = animation.As<TREAnimationResource>();
+  TERef a, b;
+  TRETrackAM* held = Play(mixer, a, resource, 2, 1.0f);
+  TRETrackAM* timed = Play(mixer, b, resource, 3, 1.0f);
+  mixer.Update(1000, false, 255);
+  mixer.StopTrack(held, 0);
+  mixer.StopTrack(timed, 0);
+  mixer.Update(2000, false, 255);
+  mixer.PlayTrackAndHold(held, 2000, INT64_MAX, 0, nullptr, nullptr);
+  ASSERT_EQ(held->GetGlobalEvents().size(), 1u);
+  EXPECT_EQ(held->GetGlobalEvents()[0].time, INT64_MAX);
+  mixer.PlayTrackTimed(timed, 2000, INT64_MAX, INT64_MAX, INT64_MAX, nullptr, nullptr);
+  EXPECT_EQ(timed->GetWeightKeys().back().time, INT64_MAX);
+  held->SetWeightKey(0.0f, held->GetWeightKeys().back().time, INT64_MAX);
+  EXPECT_EQ(held->GetWeightKeys().back().time, INT64_MAX);
+  mixer.Update(3000, false, 255);
+}
+
 TEST_F(Mixer, LayerWeightsQueuedStartsAndDeferredEvaluation) {
   TREAnimationMixer mixer;
   TERef animation = MakeAnimation({{"Hips", 0.0f, {0, 0, 0}}}, 1000000);

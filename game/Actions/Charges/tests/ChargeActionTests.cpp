@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "game/Actions/Classes/ActionClasses.h"
@@ -94,6 +95,27 @@ TEST_F(Charging, WithoutAnimationsStartGoesToDoneAndTheFirstUpdateEnds) {
   Tick(c);
   EXPECT_EQ(ended.kinds, (std::vector<int32_t>{TCActionEvent::kEnded}));
   EXPECT_EQ(recorder.events, (std::vector<int32_t>{kScriptEventChargeStopped}));
+}
+
+// A pack's fades outside the range saturate as the phases start their
+// animations.
+TEST_F(Charging, HostileFadesOfThePhasesSaturate) {
+  clips.Add(&charge->startupAnimation, "[SYSTEM]START\\2", 100000);
+  clips.Add(&charge->chargeAnimation, "[SYSTEM]RUN\\1", 1000000);
+  int32_t row = 10;
+  for (const float fade : {1e30f, std::numeric_limits<float>::quiet_NaN(), -1e30f}) {
+    for (TKZAnimationLink* link : {&charge->startupAnimation, &charge->chargeAnimation}) {
+      link->SetFadeIn(fade);
+      link->SetFadeOut(fade);
+    }
+    TCharacterE* c = Charger(20, row);
+    TCharacterE* victim = Place(40, row);
+    row += 10;
+    TCChargeAE* action = Make(c, At(victim));
+    for (int i = 0; i < 4; ++i) Tick(c, 100000);
+    EXPECT_EQ(action->phase, TCChargeAE::kCharge) << fade;
+    c->actionControl.Reset();
+  }
 }
 
 TEST_F(Charging, ASidewaysTargetTurnsAtMostTheTurnSpeedPerUpdate) {

@@ -140,15 +140,20 @@ TEST_F(ActionEntity, PerceptionBySignificanceWithinTwentyMetres) {
   ASSERT_EQ(Character()->GetEntityWorld(), &world);
   class Listener : public TPerceptor {
    public:
+    explicit Listener(float away) : away(away) {}
     void Perceive(TPerception*) override { ++perceived; }
     void PerceptionWithdrawn(TPerception*) override { ++withdrawn; }
-    void GetListenerPosition(TEVector3* out) override { *out = {0.0f, 0.0f, 19.0f}; }
+    void GetListenerPosition(TEVector3* out) override { *out = {0.0f, 0.0f, away}; }
+    float away;
     int perceived = 0, withdrawn = 0;
   };
-  TERef listenerHeld;
-  listenerHeld.Adopt(new Listener());
+  TERef listenerHeld, farHeld;
+  listenerHeld.Adopt(new Listener(19.0f));
+  farHeld.Adopt(new Listener(21.0f));  // beyond the 20 m an action is heard
   auto* listener = static_cast<Listener*>(listenerHeld.Get());
+  auto* far = static_cast<Listener*>(farHeld.Get());
   perceptions.AddPerceptor(listener);
+  perceptions.AddPerceptor(far);
 
   TCCustomAR quiet;
   TCActionE* silent = Make(&quiet);
@@ -165,6 +170,7 @@ TEST_F(ActionEntity, PerceptionBySignificanceWithinTwentyMetres) {
   action->PostPerception();
   ASSERT_TRUE(action->perception);
   EXPECT_EQ(listener->perceived, 1);
+  EXPECT_EQ(far->perceived, 0);
   EXPECT_EQ(perceptions.perceptions.GetCount(), 1);
   Character()->actionControl.EndAllActions();
   EXPECT_FALSE(action->perception);

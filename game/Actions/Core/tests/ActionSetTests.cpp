@@ -101,6 +101,24 @@ TEST_F(ActionSets, NextFreeSetIdCountsOnAndNeverOverflows) {
   EXPECT_EQ(fresh->setId, 2);
 }
 
+// A stored last id below 0 would number the made default set -1 (no set)
+// or below: it takes the first free id from 0 on, where FindSetById finds it.
+TEST_F(ActionSets, ANegativeLastIdGivesTheDefaultSetAFindableId) {
+  for (const int32_t stored : {-2, -1, INT_MIN}) {
+    TCActionManager fresh;
+    TERef taken;
+    taken.Adopt(new TCActionSet());
+    taken.As<TCActionSet>()->name = "Idle";
+    taken.As<TCActionSet>()->setId = 0;
+    fresh.sets.Add(taken.Get());
+    fresh.lastSetId = stored;
+    fresh.ResolveLinks(&actions);
+    ASSERT_NE(fresh.defaultSet, nullptr) << stored;
+    EXPECT_EQ(fresh.defaultSet->setId, 1) << stored;
+    EXPECT_EQ(fresh.FindSetById(fresh.defaultSet->setId), fresh.defaultSet) << stored;
+  }
+}
+
 TEST_F(ActionSets, UnresolvableItemsAreRemovedWithAMessage) {
   TCActionR* a = AddAction(TCCustomAR::kClassId, 0);
   TCActionSet* set = AddSet("Idle", 0);

@@ -10,6 +10,8 @@
 #include "base/Resource/EResourceManager.h"
 #include "game/Actions/Classes/ActionClasses.h"
 #include "game/Actions/Core/ActionRegistry.h"
+#include "game/Behaviors/BoneAttachedBehavior.h"
+#include "game/Behaviors/ThrownBehavior.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Animation/tests/CharacterMixerFixture.h"
@@ -30,6 +32,9 @@ class ActionWorld : public worldtest::WorldFixture {
     InstallActionClasses();
     RegisterCharacterClasses();
     SetActionClassRegistrar(nullptr);
+    // The behaviours a throw or a grasp puts on the held character.
+    RegisterThrownBehaviorClasses();
+    RegisterBoneAttachedBehaviorClasses();
     Start();
     libraryHeld.Adopt(new TELibrary);
     ASSERT_EQ(libraryHeld.As<TELibrary>()->AttachToManager(&resources), S_OK);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,31 @@ class Hovers : public CreatureMoves {
     const TCActionRequest filled = MakeActionRequest(kActionRequestHover, fill);
     return Begin<TCHoverAE>(hover, &filled, queued);
   }
+  // A character standing at (20, 20) and a living target 10 m along x.
+  TCharacterE* StandFacingTarget(TCharacterE** target) {
+    TCharacterE* c = Stand(20, 20);
+    const TEVector3 start = c->GetWorldTransform().position;
+    *target = Place<TCharacterE>({start.x + 10.0f, start.y, start.z}, 0.5f);
+    (*target)->lifeTracker.maximumLife = (*target)->lifeTracker.life = 10.0f;
+    return c;
+  }
+  // A one-second hover 10 m along z locked on the target, landing as it ends.
+  static TCHoverRequest LockedHover(const TEVector3& start, TCharacterE* target) {
+    TCHoverRequest request;
+    request.hoverDuration = 1000000;
+    request.hoverEnd = {start.x, start.y, start.z + 10.0f};
+    request.landingKind = 1;
+    request.lockTarget = target;
+    return request;
+  }
+  // A dash of 0.6 s to 6 m along x, queued.
+  TCFlightDashAE* DashAlongX(const TEVector3& start) {
+    TCFlightDashParameters parameters;
+    parameters.flightDuration = 600000;
+    parameters.targetPosition = {start.x + 6.0f, start.y, start.z};
+    const TCActionRequest filled = MakeActionRequest(kActionRequestFlightDash, parameters);
+    return Begin<TCFlightDashAE>(dash, &filled);
+  }
   TCHoverActionR* hover = nullptr;
   TCFlightDashAR* dash = nullptr;
 };
@@ -267,17 +293,11 @@ TEST_F(Hovers, TakeOffHoldsUntilTheLeadInAndSpillsIntoTheHover) {
 }
 
 TEST_F(Hovers, ADeadLockTargetKeepsTheLastRotation) {
-  TCharacterE* c = Stand(20, 20);
+  TCharacterE* target = nullptr;
+  TCharacterE* c = StandFacingTarget(&target);
   const TEVector3 start = c->GetWorldTransform().position;
-  auto* target = Place<TCharacterE>({start.x + 10.0f, start.y, start.z}, 0.5f);
-  target->lifeTracker.maximumLife = target->lifeTracker.life = 10.0f;
   hover->directionSyncDuration = 0.0f;
-  TCHoverRequest request;
-  request.hoverDuration = 1000000;
-  request.hoverEnd = {start.x, start.y, start.z + 10.0f};
-  request.landingKind = 1;
-  request.lockTarget = target;
-  BeginHover(request);
+  BeginHover(LockedHover(start, target));
   Step(1);
   Step(100000);
   const TEVector3 facing = QuaternionAxisZ(c->GetWorldTransform().rotation);
@@ -291,11 +311,7 @@ TEST_F(Hovers, ADeadLockTargetKeepsTheLastRotation) {
 TEST_F(Hovers, DashRotationsAreFittedIntoTheFlightAndAnUnsetDashFails) {
   TCharacterE* c = Stand(20, 20);
   const TEVector3 start = c->GetWorldTransform().position;
-  TCFlightDashParameters parameters;
-  parameters.flightDuration = 600000;
-  parameters.targetPosition = {start.x + 6.0f, start.y, start.z};
-  const TCActionRequest filled = MakeActionRequest(kActionRequestFlightDash, parameters);
-  auto* action = Begin<TCFlightDashAE>(dash, &filled);
+  auto* action = DashAlongX(start);
   Step(100000);
   ASSERT_TRUE(Current(action));
   EXPECT_EQ(action->inFlightRotationEnd - action->dashStart, 300000);
@@ -305,6 +321,7 @@ TEST_F(Hovers, DashRotationsAreFittedIntoTheFlightAndAnUnsetDashFails) {
   EXPECT_NEAR(QuaternionAxisZ(c->GetWorldTransform().rotation).x, 1.0f, 0.01f) << "turned into the flight";
 
   events.kinds.clear();
+  TCFlightDashParameters parameters;
   parameters.flightDuration = 0;
   parameters.targetPosition = {start.x, start.y + 1.0f, start.z};
   const TCActionRequest instant = MakeActionRequest(kActionRequestFlightDash, parameters);
@@ -323,6 +340,29 @@ TEST_F(Hovers, DashRotationsAreFittedIntoTheFlightAndAnUnsetDashFails) {
   ASSERT_EQ(events.kinds.size(), 1u);
   EXPECT_EQ(events.kinds[0], TCActionEvent::kEnded);
   EXPECT_NEAR(c->GetWorldTransform().position.x, before.x, 0.001f) << "never flies to the origin";
+}
+
+// A pack's direction-sync and dash-rotation seconds outside the range
+// saturate: far too long rotations are fitted into the flight like any.
+TEST_F(Hovers, HostileSyncAndRotationSecondsSaturate) {
+  TCharacterE* target = nullptr;
+  TCharacterE* c = StandFacingTarget(&target);
+  const TEVector3 start = c->GetWorldTransform().position;
+  for (const float seconds : {1e30f, std::numeric_limits<float>::quiet_NaN(), -1e30f}) {
+    hover->directionSyncDuration = seconds;
+    BeginHover(LockedHover(start, target));
+    for (int i = 0; i < 4; ++i) Step(100000);
+    Character()->actionControl.Reset();
+
+    dash->inFlightRotateDuration = dash->landRotateDuration = seconds;
+    auto* action = DashAlongX(start);
+    Step(100000);
+    ASSERT_TRUE(Current(action)) << seconds;
+    EXPECT_GE(action->inFlightRotationEnd, action->dashStart) << seconds;
+    EXPECT_LE(action->inFlightRotationEnd, action->dashEnd) << seconds;
+    EXPECT_GE(action->landRotationStart, action->dashStart) << seconds;
+    Character()->actionControl.Reset();
+  }
 }
 
 TEST_F(Hovers, MissingAnimationsAndBadLandNodesAreRefusedAtTheFill) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -159,6 +160,32 @@ TEST_F(Enchantments, StealthRaisesTheCountOnceAndIsReadyAtOnceWithoutDelay) {
   TCStealthAE::StealthOpacities(c, alphas);
   EXPECT_EQ(alphas[0], 1.0f) << "no minion settings: full opacity";
   EXPECT_EQ(alphas[2], 1.0f);
+}
+
+// A pack's combat-ready delay and fade-out outside the range saturate: far
+// too long is never ready, no number is ready at once.
+TEST_F(Enchantments, StealthTakesHostileDelaysAndFadesWithoutOverflow) {
+  auto* stealth = Add<TCStealthAR>(TCStealthAR::kClassId, [](TCStealthAR* a) {
+    Link(a->leadInAnimation, "[SYSTEM]SWING\\1");
+    Link(a->stealthAnimation, "[SYSTEM]SWING\\1");
+  });
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    float delay;
+    float fade;
+    bool ready;
+  } cases[] = {{1e30f, 1e30f, false}, {kNaN, kNaN, true}, {-1e30f, -1e30f, true}};
+  for (const auto& k : cases) {
+    stealth->combatReadyDelay = k.delay;
+    stealth->fadeOutDuration = k.fade;
+    auto* action = Begin<TCStealthAE>(stealth, nullptr, 0);
+    Step(1);
+    ASSERT_EQ(c->actionControl.GetCurrentAction(), action) << k.delay;
+    Step(2000000);
+    EXPECT_EQ(action->IsReadyForCombat(), k.ready) << k.delay;
+    EXPECT_EQ(action->phase, 2) << k.delay;
+    c->actionControl.Reset();
+  }
 }
 
 TEST_F(Enchantments, SuccubusSetsRunEndlessOrForTheirLengthAndRefuseMissingSets) {

@@ -4,6 +4,7 @@
 // form.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "game/Actions/Creatures/TunnelActions.h"
@@ -163,6 +164,23 @@ TEST_F(Tunnels, APassageDigsInTravelsHiddenAndDigsOutAtTheFarEnd) {
   EXPECT_EQ(events.kinds[0], TCActionEvent::kSucceeded);
 }
 
+// A tunnel speed far too small and a ground-hit time set far too long
+// saturate: the passage waits underground for as long as time lasts.
+TEST_F(Tunnels, HostileSpeedAndGroundHitTimeSaturate) {
+  EXPECT_TRUE(props::SetFloat(tunnel, "Dig In Ground Hit Time", 1e30f));
+  EXPECT_EQ(tunnel->groundHitTime, INT64_MAX);
+  EXPECT_TRUE(props::SetFloat(tunnel, "Dig In Ground Hit Time", std::numeric_limits<float>::quiet_NaN()));
+  EXPECT_EQ(tunnel->groundHitTime, 0);
+  tunnel->tunnelSpeed = 1e-30f;
+  auto* action = Begin(0);
+  Step(100000);
+  while (action->phase == TCTunnelAE::kDigIn) Step(100000);
+  ASSERT_EQ(action->phase, TCTunnelAE::kTravel);
+  EXPECT_EQ(action->travelLeft, INT64_MAX);
+  Step(100000);
+  EXPECT_EQ(action->phase, TCTunnelAE::kTravel);
+}
+
 TEST_F(Tunnels, DigOutKindsSurfaceAtTheirEndAndNeverHide) {
   struct Case {
     int32_t kind;
@@ -203,6 +221,21 @@ TEST_F(Tunnels, DigInOnlyEndsAfterItsAnimationWithoutHiding) {
   ASSERT_EQ(events.kinds.size(), 1u) << "ends after its 1 s animation";
   EXPECT_EQ(events.kinds[0], TCActionEvent::kSucceeded);
   EXPECT_FALSE(action->exitDealer) << "kind 1 spawns no dealer";
+}
+
+// An animation of no length is an animation all the same: the dig-in starts
+// and ends at its first update.
+TEST_F(Tunnels, AZeroLengthDigInIsPlayedNotRefused) {
+  TERef instant = mixertest::MakeTimedAnimation(0);
+  ASSERT_EQ(resources.RegisterResource(instant.As<TREAnimationResource>(), "[SYSTEM]INSTANT\\7", 7), S_OK);
+  Link(tunnel->digInAnimation, "[SYSTEM]INSTANT\\7");
+  auto* action = Begin(1);
+  Step(100000);
+  EXPECT_EQ(action->phase, TCTunnelAE::kDigIn) << "started";
+  for (int i = 0; i < 3 && events.kinds.empty(); ++i) Step(100000);
+  ASSERT_EQ(events.kinds.size(), 1u);
+  EXPECT_EQ(events.kinds[0], TCActionEvent::kSucceeded);
+  EXPECT_FALSE(Hidden());
 }
 
 TEST_F(Tunnels, StartsThatCouldNeverEndAreRefused) {

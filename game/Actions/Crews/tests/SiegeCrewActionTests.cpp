@@ -3,6 +3,7 @@
 // the one-shots on machine states 5 and 6, the Vorthane's steering.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "game/Actions/Crews/SiegeCrewActions.h"
 #include "game/Actions/Core/tests/ActionWorldFixture.h"
 #include "game/Machines/Machine.h"
+#include "testsupport/AnimationLinks.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 
@@ -153,6 +155,25 @@ TEST_F(SiegeCrews, IdleOnTheBaseTrackThenTheOneShotThenIdleAgain) {
   EXPECT_EQ(c->poseOverride, 0);
   EXPECT_EQ(OnTrack(c, 0), Shot()) << "the pose is chosen again";
   EXPECT_FALSE(action->post.machine);
+}
+
+// A pack's fade-ins outside the range saturate: the crew's idle and the pose
+// chosen after the crew blend in without an overflow.
+TEST_F(SiegeCrews, HostileFadesOfTheIdleAndThePoseSaturate) {
+  auto* pose = AddAction<TCPoseAR>(TCPoseAR::kClassId);
+  Link(pose->animation, "[SYSTEM]SHOT\\11");
+  auto* crewResource = MinionCrew<TCMinionBallistaAR>(TCMinionBallistaAR::kClassId);
+  auto* ballista = Machine<TBallistaOE>();
+  TCharacterE* c = Character();
+  for (const float fade : {1e30f, std::numeric_limits<float>::quiet_NaN(), -1e30f}) {
+    for (TKZAnimationLink* link : testsupport::AnimationLinksOf(*crewResource)) link->SetFadeIn(fade);
+    pose->animation.SetFadeIn(fade);
+    ASSERT_GE(c->StartMinionBallista(ballista, kBallistaLeft), 0) << fade;
+    Step(c);
+    EXPECT_EQ(OnTrack(c, 0), Idle()) << fade;
+    c->actionControl.Reset();
+    EXPECT_EQ(OnTrack(c, 0), Shot()) << fade;
+  }
 }
 
 TEST_F(SiegeCrews, PositionsTheResourceDoesNotKnowPlayNothing) {

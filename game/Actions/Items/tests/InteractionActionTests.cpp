@@ -4,6 +4,7 @@
 // turn before its animation and the collision's single play.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "game/Actions/Core/ActionHelpers.h"
@@ -11,6 +12,7 @@
 #include "game/Actions/Postures/tests/BodyFixture.h"
 #include "game/Characters/Movement/CharacterStartersMore.h"
 #include "render/Models/REMixer.h"
+#include "testsupport/AnimationLinks.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 
@@ -99,13 +101,14 @@ class Interactions : public bodytest::BodyWorld {
 
 TEST_F(Interactions, StateDurationsByMode) {
   TCInteractionAR* interaction = AddInteraction(1);
-  struct {
+  struct Case {
     int32_t state, mode;
     int64_t duration;
     int32_t loops;
     int32_t result;
     int64_t expected;
-  } const cases[] = {
+  };
+  const Case cases[] = {
       {1, 3, 2500000, 1, 0, 3000000},  // 2.5 loops: 3 loops
       {1, 3, 400000, 1, 0, 1000000},   // under one loop: one
       {1, 3, 0, 1, 0, 1000000},        // at least one loop
@@ -117,7 +120,7 @@ TEST_F(Interactions, StateDurationsByMode) {
       {3, 0, 0, 1, -1, 0},             // no such state
       {1, 4, 0, 1, -1, 0},             // no such mode
   };
-  for (const auto& t : cases) {
+  const auto check = [&](const Case& t) {
     TCInteractionAE* action = Make(interaction);
     TCInteractionRequest request;
     request.state = t.state;
@@ -129,7 +132,13 @@ TEST_F(Interactions, StateDurationsByMode) {
     EXPECT_EQ(action->SetupState(request, &output), t.result) << t.state << " " << t.mode;
     EXPECT_EQ(output.stateDuration, t.expected) << t.state << " " << t.mode << " " << t.duration;
     EXPECT_EQ(output.resource, t.result == 0 ? interaction : nullptr);
-  }
+  };
+  for (const auto& t : cases) check(t);
+  // Loops of a one-second animation at a speed far too small (a length near
+  // the end of the 64-bit range), counted by a script: the product saturates.
+  for (TKZAnimationLink* link : testsupport::AnimationLinksOf(*interaction)) link->SetSpeed(2.5e-13f);
+  const Case hostile[] = {{1, 0, 0, 3, 0, INT64_MAX}, {1, 0, 0, -3, 0, INT64_MIN}};
+  for (const auto& t : hostile) check(t);
 }
 
 TEST_F(Interactions, ChosenByTypeThroughTheStarterAndPlayedOnceOrLooped) {

@@ -3,6 +3,7 @@
 // give's lift blend, re-planning and handover, and the hold's length.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,26 @@ TEST_F(PickupInAWorld, TheCarrySlotIsEmptiedFirstForCarriedItemsAndForcedOnes) {
     EXPECT_EQ(Character()->items.IndexOfItem(old), -1) << c.what << ": the old one dropped";
     EXPECT_NE(old->manager, nullptr) << c.what << ": into the world";
     Character()->items.ClearAll();
+  }
+}
+
+// A pack's trigger moment outside the range saturates: far too late is the
+// end of time, no number the start, far too early before it.
+TEST_F(PickupInAWorld, AHostileTriggerMomentSaturates) {
+  for (const float moment : {1e30f, std::numeric_limits<float>::quiet_NaN(), -1e30f}) {
+    pickup->triggerMoment = moment;
+    auto* action = Pick(Item({100.0f, 0.0f, 100.5f}, 1));
+    Tick();
+    ASSERT_EQ(Character()->actionControl.GetCurrentAction(), action) << moment;
+    if (moment > 0.0f) {
+      EXPECT_EQ(action->triggerTime, INT64_MAX);
+    } else if (moment < 0.0f) {
+      EXPECT_LT(action->triggerTime, action->startTime);
+    } else {
+      EXPECT_EQ(action->triggerTime, action->startTime);
+    }
+    for (int i = 0; i < 3; ++i) Tick();
+    Character()->actionControl.Reset();
   }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "base/Text/EStrings.h"
@@ -263,6 +264,21 @@ TEST_F(Talks, TheLinesFaceExpressionGoesToTheFaceMixer) {
   c->mixer.faceMixer.playing = nullptr;
 }
 
+// A line's fades from its speech data outside the range saturate.
+TEST_F(Talks, TheLinesHostileFaceFadesSaturate) {
+  AddTalk(0);
+  TEObject link;
+  speech.face = {&link, 1e30f, std::numeric_limits<float>::quiet_NaN()};
+  ASSERT_GE(c->StartTalk(Request(0)), 0);
+  Step(1);
+  const TFaceFXMixer& faces = c->mixer.faceMixer;
+  EXPECT_EQ(faces.playing.Get(), &link);
+  EXPECT_EQ(faces.playFadeIn, INT64_MAX);
+  EXPECT_EQ(faces.playFadeOut, 0);
+  c->actionControl.Reset();
+  c->mixer.faceMixer.playing = nullptr;
+}
+
 class Possessions : public Talks {
  protected:
   TCPossessAR* AddPossess(bool startAnimation) {
@@ -294,6 +310,21 @@ TEST_F(Possessions, NeverEndedItLoopsItsMiddlePhase) {
   EXPECT_EQ(Current()->phase, 1);
   EXPECT_EQ(Playing(), rise.As<TREAnimationResource>());
   EXPECT_TRUE(events.kinds.empty());
+}
+
+// A fade-out from a pack that is no number, far too long or below 0 neither
+// overflows the start's shortened length nor holds the start for ever.
+TEST_F(Possessions, AHostileFadeOutStillLetsTheMiddleBegin) {
+  TCPossessAR* possess = AddPossess(false);
+  for (const float fade : {std::numeric_limits<float>::quiet_NaN(), 1e30f, -1e30f}) {
+    possess->animation.SetFadeOut(fade);
+    ASSERT_GE(c->StartPossessAction(), 0) << fade;
+    Step(1);
+    Step(33333);
+    ASSERT_NE(Current(), nullptr) << fade;
+    EXPECT_EQ(Current()->phase, 1) << fade;
+    c->actionControl.Reset();
+  }
 }
 
 TEST_F(Possessions, TheMiddleBeginsBeforeTheStartAnimationEndsAndAnEndedStartGoesToTheEnd) {

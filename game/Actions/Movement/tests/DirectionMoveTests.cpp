@@ -472,11 +472,22 @@ TEST_F(DirectionMoves, AHopCloserThanOneTicksStepEndsInThatTick) {
   EXPECT_EQ(far->actionControl.GetCurrentAction(), longer) << "still hopping";
 }
 
+// With a skid resource at hand, only the direction refuses a skid.
 TEST_F(DirectionMoves, AZeroSkidIsNeverStarted) {
+  TCMoveAR* skidMove = MoveResource(kMoveKindRun);
+  skidMove->direction = 5;
+  InDefaultSet(skidMove);
   TCharacterE* c = Place(10, 10);
   TCSkidAE skid;
-  EXPECT_EQ(skid.Setup(c, 0.0f, 0.0f), -1);
-  EXPECT_EQ(skid.Setup(c, 1.0f, 0.0f), -1) << "no skid resource";
+  ASSERT_EQ(skid.Setup(c, 1.0f, 0.0f), 0);
+  EXPECT_EQ(skid.resource, skidMove);
+  for (const TCSkidDescription zero : {TCSkidDescription{0.0f, 0.0f}, TCSkidDescription{-0.0f, -0.0f}}) {
+    TCSkidAE refused;
+    EXPECT_EQ(refused.Setup(c, zero.directionX, zero.directionZ), -1);
+    EXPECT_EQ(refused.FillRequest(MakeActionRequest(kActionRequestSkid, zero)), -1);
+  }
+  EXPECT_EQ(c->StartSkid(TCSkidDescription{0.0f, 0.0f}), -1);
+  EXPECT_EQ(c->actionControl.GetQueueCount(), 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "base/Object/EProperty.h"
@@ -147,6 +148,35 @@ TEST_F(Creatures, GestureLengthByPlayMode) {
     ASSERT_NE(running, nullptr);
     EXPECT_TRUE(running->IsKindOf(TCGestureAE::kClassId));
     EXPECT_EQ(running->duration, t.duration) << t.mode;
+    c->actionControl.Reset();
+  }
+}
+
+// A pack's loop time and fade-out outside the range saturate: a loop far too
+// long runs for as long as time lasts, one that is no number or below 0 ends
+// at once.
+TEST_F(Creatures, AGesturesHostileLoopTimeAndFadeSaturate) {
+  auto* gesture = AddAction<TCGestureActionR>(TCGestureAR::kClassId);
+  gesture->gestureType = 1;
+  gesture->playMode = 1;
+  gesture->animation.GetAnimationResourceLink()->SetTargetByName("[SYSTEM]SWING\\1");
+  TCharacterE* c = Character();
+  const struct {
+    float loop;
+    float fade;
+    int64_t duration;
+  } cases[] = {{1e30f, 0.2f, INT64_MAX - 200000},
+               {2.0f, 1e30f, 0},
+               {std::numeric_limits<float>::quiet_NaN(), 0.2f, 0},
+               {-1e30f, -1e30f, 0}};
+  for (const auto& t : cases) {
+    gesture->loopTime = t.loop;
+    gesture->animation.SetFadeOut(t.fade);
+    ASSERT_GE(c->StartGesture(), 0);
+    Step(33333);
+    TActionEntity* running = c->actionControl.GetCurrentAction();
+    ASSERT_NE(running, nullptr) << t.loop;
+    EXPECT_EQ(running->duration, t.duration) << t.loop;
     c->actionControl.Reset();
   }
 }

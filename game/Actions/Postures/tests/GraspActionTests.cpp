@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "base/Text/EStrings.h"
@@ -354,6 +355,21 @@ TEST_F(GraspsInAWorld, ItsMultimediaRunsAgainstTheNearLowReach) {
   EXPECT_EQ(playing->numerator, Character()->localTime - action->startTime);
   EXPECT_EQ(playing->denominator, 1000000) << "the reach's length";
   EXPECT_EQ(action->duration, 500000);
+}
+
+// A pack's grasp speed far too small gives a duration that saturates
+// rather than overflowing.
+TEST_F(GraspsInAWorld, AHostileSpeedSaturatesTheDuration) {
+  Add(100.0f, true);
+  for (const float speed : {1e-30f, std::numeric_limits<float>::quiet_NaN()}) {
+    grasp->speed = speed;
+    TCGraspAE* action = Grasp(1);
+    ASSERT_NE(action, nullptr);
+    const TERef kept(action);  // read after it ends
+    for (int i = 0; i < 3; ++i) Tick();
+    EXPECT_GE(action->duration, 0) << speed;
+    Character()->actionControl.Reset();
+  }
 }
 
 TEST_F(GraspsInAWorld, AMissingReachAnimationFailsTheStart) {

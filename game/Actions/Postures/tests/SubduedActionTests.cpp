@@ -3,6 +3,8 @@
 // turned to the push.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <vector>
 
@@ -147,6 +149,18 @@ TEST_F(Subdued, StumblesPlayTheShareOfTheirDistanceFacingByDirection) {
     EXPECT_NEAR(forward.z, c.facing.z, 1e-4f) << c.direction;
     Character()->actionControl.Reset();
   }
+  // A pack's fades and a speed far too small saturate the share played.
+  stumble->animation.SetSpeed(1e-30f);
+  stumble->animation.SetFadeIn(1e30f);
+  stumble->animation.SetFadeOut(std::numeric_limits<float>::quiet_NaN());
+  TCStumbleBackCE* hostile = nullptr;
+  TCStumbleDescription push;
+  push.push = {1.0f, 0.0f, 0.0f};
+  push.distance = 1.0f;
+  ASSERT_GE(Begin(stumble, kActionRequestStumble, push, &hostile), 0);
+  Step();
+  EXPECT_EQ(Character()->actionControl.GetCurrentAction(), hostile);
+  Character()->actionControl.Reset();
   TCActionQuery query;
   InitActionQuery(&query);
   query.classId = TCStumbleBackCR::kClassId;

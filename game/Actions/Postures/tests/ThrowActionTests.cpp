@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "base/Object/EProperty.h"
@@ -175,6 +176,28 @@ TEST_F(Bodies, TenMetresWalkInSubStepsOfTheRadius) {
   }
 }
 
+// A pack's radius far below the fall, or a terminal velocity far beyond the
+// radius, would make steps too small to shorten the rest of the fall: the
+// walk ends in at most 256 steps (and one that rounding loses) all the same.
+TEST_F(Bodies, AHostileRadiusOrSpeedStillEndsTheFallStep) {
+  const struct {
+    float radius;
+    float terminal;
+    float speed;
+  } cases[] = {{1e-30f, 10.0f, -10.0f}, {1e-7f, 10.0f, -10.0f}, {1.5f, 1e30f, -1e12f}};
+  for (const auto& c : cases) {
+    thrown->characterRadius = c.radius;
+    thrown->terminalVelocity = c.terminal;
+    TCThrownAE* body = Launch(1000.0f, {0.0f, c.speed, 0.0f});
+    const float y = Character()->GetLayerTransform().position.y;
+    const int32_t before = body->subSteps;
+    body->FallStep(1000000);
+    EXPECT_LE(body->subSteps - before, 257) << c.radius;
+    EXPECT_LT(Character()->GetLayerTransform().position.y, y) << c.radius;
+    Character()->actionControl.Reset();
+  }
+}
+
 TEST_F(Bodies, OneResponsePerContactRun) {
   TERef held;
   held.Adopt(new TKZLocalEntity);
@@ -249,6 +272,26 @@ TEST_F(Bodies, LandingAtTheSurvivableSpeedStunsThenStandsUp) {
   for (int32_t i = 0; i < 40 && c->actionControl.GetCurrentAction(); ++i) Step();
   EXPECT_EQ(c->actionControl.GetCurrentAction(), nullptr);
   EXPECT_FALSE(c->IsDead());
+}
+
+// A pack's stun time far too long lies for as long as time lasts; one that
+// is no number or below 0 stands up at once.
+TEST_F(Bodies, AHostileStunTimeSaturates) {
+  thrown->terminalVelocity = 20.0f;
+  thrown->maxSurvivableSpeed = 20.0f;
+  const struct {
+    float stun;
+    int64_t timer;
+  } cases[] = {{1e30f, INT64_MAX}, {std::numeric_limits<float>::quiet_NaN(), 0}, {-1e30f, 0}};
+  for (const auto& c : cases) {
+    thrown->stunTime = c.stun;
+    TCThrownAE* body = Launch(1.0f, {0.0f, -20.0f, 0.0f});
+    for (int32_t i = 0; i < 10 && body->phase == TCPlummetAE::kFalling; ++i) Step();
+    ASSERT_EQ(body->phase, TCPlummetAE::kStunned) << c.stun;
+    EXPECT_EQ(body->phaseTimer, c.timer) << c.stun;
+    Step();
+    Character()->actionControl.Reset();
+  }
 }
 
 TEST_F(Bodies, LandingFasterKills) {

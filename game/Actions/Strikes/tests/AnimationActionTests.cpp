@@ -2,6 +2,8 @@
 // and animation actions run by a character's action control.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "game/Actions/Strikes/AnimationActions.h"
 #include "game/Actions/Core/tests/ActionWorldFixture.h"
 #include "render/Models/REMixer.h"
@@ -95,8 +97,16 @@ TEST_F(AnimationsInAWorld, ExplicitDurationsAreTrimmedByTheFadeOut) {
     int64_t explicitDuration;
     bool trim;
     int64_t duration;
-  } cases[] = {{1000000, true, 800000}, {1000000, false, 1000000}, {-1, true, -1}, {0, true, 1000000}};
+    float fadeOut = 0.2f;
+  } cases[] = {{1000000, true, 800000},
+               {1000000, false, 1000000},
+               {-1, true, -1},
+               {0, true, 1000000},
+               // A pack's fade-out far too long or no number saturates.
+               {1000000, true, 1000000 - INT64_MAX, 1e30f},
+               {1000000, true, 1000000, std::numeric_limits<float>::quiet_NaN()}};
   for (const auto& c : cases) {
+    idle->animation.SetFadeOut(c.fadeOut);
     TCAnimationAE* action = Play<TCAnimationAE>(c.explicitDuration, c.trim);
     Tick();
     ASSERT_EQ(Character()->actionControl.GetCurrentAction(), action) << c.explicitDuration;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -562,6 +563,38 @@ TEST_F(SkillsInAWorld, AreaTicksAfterItsInitialDelayWhileTheManaLasts) {
     EXPECT_NEAR(firstAt - middleAt, 9, 1) << "the initial delay runs from the end of the wind-up";
     ClearMoveTarget(&record.target);
     for (const TEObject* hit : Skill()->hit) EXPECT_EQ(hit, aimed);
+  }
+}
+
+// A pack's fades, interrupt moments and delays outside the range saturate:
+// a plain, a volley and an area skill start, are asked to give way and
+// stop without an overflow on the way.
+TEST_F(SkillsInAWorld, HostileTimesOfASkillSaturate) {
+  AddSkill<TCRangedSR, SpendingSkill>("Hostile");
+  Bystander* aimed = Place<Bystander>({100.0f, 0.0f, 105.0f}, 0.5f);
+  crowdKind.Adopt(new TCharacterR());
+  EXPECT_EQ(aimed->BindResource(crowdKind.As<TCharacterR>()), 0);
+  aimed->lifeTracker.Bind(&kind()->lifeValues);
+  Tick();
+  for (const float value : {1e30f, std::numeric_limits<float>::quiet_NaN(), -1e30f}) {
+    SkillActionRecord record = Record(0.0f, value);
+    record.fadeIn = record.fadeOut = value;
+    SetMoveTargetEntity(aimed, &record.target);
+    record.maxRange = 20.0f;
+    record.totalShots = 3;
+    record.initialDelay = record.repeatDelay = value;
+    record.majorDelay = record.minorDelay = value;
+    record.middleAnimation = animation.As<TREAnimationResource>();
+    const auto run = [&](TCSkillAE* action) {
+      for (int i = 0; i < 4; ++i) Tick();
+      action->runningFlags |= kActionStopRequested;
+      for (int i = 0; i < 4; ++i) Tick();
+      Character()->actionControl.Reset();
+    };
+    run(Run<TCSkillAE>(record));
+    run(Run<TCMultiBoltSAE>(record));
+    run(Run<TCRangedAreaSAE>(record));
+    ClearMoveTarget(&record.target);
   }
 }
 

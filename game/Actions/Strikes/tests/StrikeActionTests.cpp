@@ -280,6 +280,38 @@ TEST_F(StrikesInAWorld, AWindowCutBeforeItsStartHitsNothingAndSkipsTheEnd) {
   EXPECT_EQ(strike->GetDuration(), 500000);
 }
 
+// A pack's speed, fades, interrupt moment and event moment outside the
+// range saturate: the strike starts, is asked to give way and ends without
+// an overflow on the way.
+TEST_F(StrikesInAWorld, HostileTimesOfAStrikeSaturate) {
+  const struct {
+    float speed;
+    float value;
+    int64_t interruptAt;  // of the one-second strike (one microsecond at a speed far too small)
+  } cases[] = {{1e-30f, 1e30f, INT64_MAX},
+               {1.0f, 1e30f, INT64_MAX},
+               {1.0f, std::numeric_limits<float>::quiet_NaN(), 0},
+               {1.0f, -1e30f, INT64_MIN}};
+  for (const auto& c : cases) {
+    TCStrikeActionR* hostile = AddStrike(2);
+    hostile->animation.SetSpeed(c.speed);
+    hostile->animation.SetFadeIn(c.value);
+    hostile->animation.SetFadeOut(c.value);
+    hostile->interruptMoment = c.value;
+    hostile->eventTime = c.value;
+    TCStrikeAE* strike = Strike(Request());
+    Tick();
+    ASSERT_EQ(Striker()->actionControl.GetCurrentAction(), strike) << c.value;
+    const int64_t now = Striker()->localTime;
+    strike->CanBeInterruptedBy(nullptr, &now);
+    EXPECT_EQ(strike->GetDuration(), c.interruptAt) << c.value;
+    RunOut(strike);
+    Striker()->actionControl.Reset();  // a strike asked to give way at its end of time still runs
+    kind()->actionList.SetCount(0);
+    for (int i = 0; i < 12; ++i) Tick();  // out of the sequence
+  }
+}
+
 TEST_F(StrikesInAWorld, InaccurateStrikesHitTheirTargetInRangeOnceAfterAMiss) {
   for (bool accurate : {true, false}) {
     TCStrikeActionR* strike = AddStrike(2);

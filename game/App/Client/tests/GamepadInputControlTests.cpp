@@ -140,9 +140,14 @@ TEST_F(GamepadControl, TheLeftShoulderTapFacesTheCameraAndItsHoldIsTheManualCame
 
 TEST_F(GamepadControl, ContinuousCommandsByMode) {
   control->SetStick(0, 0.6f, 0.0f);
+  control->SetStick(1, 0.0f, 0.9f);
   control->SendContinuousCommands();
   ASSERT_EQ(Sent(), (std::vector<int32_t>{1, 16}));
   EXPECT_FLOAT_EQ(At<TMoveCommand>(0)->strength, 0.5f) << "the dead-zoned length with the zone 0.2";
+  const TEVector2 heading = Vector2RotateToHeading(control->GetViewDirection(), {0.6f, 0.0f});
+  EXPECT_FLOAT_EQ(At<TMoveCommand>(0)->direction.x, heading.x) << "the left stick turned to the camera";
+  EXPECT_FLOAT_EQ(At<TMoveCommand>(0)->direction.y, heading.y);
+  control->SetStick(1, 0.0f, 0.0f);
   control->SetStick(0, 0.1f, 0.0f);
   control->SendContinuousCommands();
   Sent();

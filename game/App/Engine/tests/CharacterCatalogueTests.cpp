@@ -159,7 +159,8 @@ TEST_F(CharacterCatalogue, TheSlowEffectComesLastAfterTheFourRegistrars) {
   const int spells = plat::CallLogFind("RegisterPlayerSpellClasses");
   ASSERT_GE(spells, 0);
   EXPECT_GT(plat::CallLogFind("RegisterSlowEffectClass"), spells);
-  EXPECT_GT(spells, plat::CallLogFind("RegisterActionClasses"));
+  // The action and skill classes come inside the character classes' step.
+  EXPECT_GT(spells, plat::CallLogFind("RegisterCharacterClasses"));
 }
 
 TEST_F(CharacterCatalogue, ASecondRegistrationKeepsTheFirstCreator) {

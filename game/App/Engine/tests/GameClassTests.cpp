@@ -284,10 +284,10 @@ class GameClasses : public ::testing::Test {
 };
 
 TEST_F(GameClasses, RegistrationRunsItsGroupsInOrderOnceAndCountsLaterCalls) {
+  // The action and skill classes are registered inside RegisterCharacterClasses.
   const char* order[] = {"RegisterGameClassTable",       "RegisterFaceAnimationClasses",  "RegisterBlockClasses",
                          "RegisterOcclusionFadeClasses", "RegisterLocalEntityClasses",    "RegisterCharacterClasses",
-                         "RegisterActionClasses",        "RegisterSkillClasses",          "RegisterConditionClasses",
-                         "RegisterPlayerSpellClasses",   "RegisterSlowEffectClass",
+                         "RegisterConditionClasses",     "RegisterPlayerSpellClasses",    "RegisterSlowEffectClass",
                          "RegisterItemClasses",          "RegisterProjectileClasses",     "RegisterGoalGraphClasses",
                          "RegisterPhysicsObjectClasses", "RegisterComponentClasses",      "RegisterClientCommandClasses",
                          "RegisterBehaviorClasses",      "RegisterMinionBehaviorClasses", "RegisterMotionTrailShaders",

@@ -1,7 +1,8 @@
 // Runs in a process of its own
 // The program's start-up, run once in a fresh process: every hook a lower
 // folder declares is set by it or listed as waiting for a later subsystem,
-// and every class of a landed class table is created by its id.
+// every class of a landed class table is created by its id, and no class is
+// registered twice.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -80,6 +81,15 @@ TEST_F(StartUpCheck, EveryClassOfTheLandedTablesIsCreatedByItsId) {
   for (int32_t i = 0; i < ActionClassCount(); ++i) {
     uint32_t base = 0;
     EXPECT_GE(GetBaseClassId(ActionClassIdAt(i), &base), 0) << "action table: 0x" << std::hex << ActionClassIdAt(i);
+  }
+}
+
+TEST_F(StartUpCheck, NoClassIsRegisteredTwice) {
+  for (int32_t i = 0; i < RefusedClassRegistrationCount(); ++i) {
+    TEString name;
+    GetClassNameById(RefusedClassRegistrationAt(i), name);
+    ADD_FAILURE() << "class 0x" << std::hex << RefusedClassRegistrationAt(i) << " (" << name.CStr()
+                  << ") is registered twice";
   }
 }
 

@@ -400,6 +400,11 @@ TEST(CharacterPoseAnimation, LoopsOnTheBaseTrackAtARandomisedSpeed) {
     EXPECT_GE(track->GetSpeed(), 1.6f);
     EXPECT_LE(track->GetSpeed(), 2.6f);
   }
+  // A pack's fade-in outside the range saturates.
+  for (const float fade : {1e30f, std::numeric_limits<float>::quiet_NaN(), -1e30f}) {
+    pose->animation.SetFadeIn(fade);
+    EXPECT_GE(c.PlayPoseAnimation(pose), 0) << fade;
+  }
   pose->animation.DetachAnimation();
 }
 

@@ -72,11 +72,15 @@ TEST_F(CharacterFaceFX, OnlyNamesInsideTheFolderAreAccepted) {
   EXPECT_FALSE(TCharacterR::BuildFaceFXPath("C:\\Game\\", nullptr, nullptr));
 }
 
+// The loader runs at every link resolution and actor creation: a refused
+// name is logged the first time only, a newly refused one again.
 TEST_F(CharacterFaceFX, RefusedNamesAreLeftUnreadAndLoggedOnce) {
   for (const char* name : {"..\\Secret.fxa", "C:\\Game\\Secret.fxa", "\\Game\\Secret.fxa"}) {
     testsupport::DebugCapture capture;
     resource.faceFXFile = name;
     resource.LoadFaceFXData();
+    resource.LoadFaceFXData();
+    EXPECT_EQ(resource.CreateFaceFXActor(), -1) << name;
     EXPECT_EQ(resource.faceFXData.GetSize(), 0) << name;
     EXPECT_EQ(capture.Messages().size(), 1u) << name;
     EXPECT_TRUE(capture.Contains(4, "FaceFX file refused")) << name;

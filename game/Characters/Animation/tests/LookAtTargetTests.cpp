@@ -121,6 +121,20 @@ TEST_F(LookAtTargets, OffersChooseAndWithdrawalSearchesAtOnce) {
   EXPECT_FALSE(look->IsRemembered(weak));
 }
 
+// A decision period outside the range saturates: the first decision waits
+// no time (below 0, no number) or all the time there is, and later
+// reevaluations count down without wrapping.
+TEST_F(LookAtTargets, AHostileDecisionPeriodSaturates) {
+  for (const float period : {-1e30f, std::numeric_limits<float>::quiet_NaN(), 1e30f}) {
+    look->Deactivate();
+    look->decisionPeriod = period;
+    look->ActivateWith(&rig.character, &manager);
+    EXPECT_GE(look->decisionCountdown, 0) << period;
+    for (int i = 0; i < 3; ++i) look->Reevaluate(10000000);
+    EXPECT_GE(look->decisionCountdown, 0) << period;
+  }
+}
+
 TEST_F(LookAtTargets, MemorySkipsATargetUntilItIsOlderThanMemory) {
   look->individual[TLookAtDeformation::kMemory] = 1.0f;
   TPerception* first = Post(0.6f, 1.0f, 20.0f);

@@ -176,6 +176,26 @@ TEST_F(AvatarEntity, RespawnInvulnerabilityLastsItsSeconds) {
   EXPECT_EQ(avatar.lifeTracker.invulnerable, 1) << "nothing happens once the time is spent";
 }
 
+// A "Respawn Invulnerability" of no time (0, below 0, not a number) is no
+// invulnerability: the flag, never counted down, would last for ever. Far
+// too long saturates.
+TEST_F(AvatarEntity, RespawnInvulnerabilityOfNoTimeLeavesTheAvatarVulnerable) {
+  for (const float seconds : {0.0f, -1.0f, -1e30f, std::numeric_limits<float>::quiet_NaN()}) {
+    resource.respawnInvulnerability = seconds;
+    avatar.lifeTracker.invulnerable = 0;
+    avatar.StartRespawnInvulnerability();
+    EXPECT_EQ(avatar.invulnerabilityTime, 0) << seconds;
+    EXPECT_EQ(avatar.lifeTracker.invulnerable, 0) << seconds;
+    avatar.UpdateInvulnerabilityAt(33333, false, 0.0f);
+    EXPECT_EQ(avatar.lifeTracker.invulnerable, 0) << seconds;
+  }
+  resource.respawnInvulnerability = 1e30f;
+  avatar.StartRespawnInvulnerability();
+  EXPECT_EQ(avatar.invulnerabilityTime, INT64_MAX);
+  avatar.UpdateInvulnerabilityAt(INT64_MAX - 1, false, 0.0f);
+  EXPECT_EQ(avatar.lifeTracker.invulnerable, 1);
+}
+
 // While the match's timer is below -1.0 the avatar holds one protection
 // count, given back when the timer rises; a count per update would never be
 // taken back and leave it invulnerable all match.

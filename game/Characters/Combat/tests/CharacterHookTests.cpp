@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "game/Characters/Resources/Appearance.h"
@@ -84,6 +85,23 @@ TEST_F(Hooks, TheDeathDropBlockLaysOutItsHeaderAndOneEntryPerDrop) {
   }
   for (size_t i = block.size() - 32; i < block.size(); ++i) EXPECT_EQ(block[i], 0);
   EXPECT_EQ(DeathDropBlockSize(-1), -1);
+}
+
+// The drops' duration from a pack saturates: far too long is the longest
+// time, no number is none.
+TEST_F(Hooks, TheDeathDropDurationSaturates) {
+  AddDrop("Hand");
+  const struct {
+    float seconds;
+    int64_t duration;
+  } cases[] = {{1e30f, INT64_MAX}, {-1e30f, INT64_MIN}, {std::numeric_limits<float>::quiet_NaN(), 0}};
+  for (const auto& c : cases) {
+    look.onDeathDropDuration = c.seconds;
+    std::vector<uint8_t> block;
+    character.BuildDeathDropBlock(&block);
+    ASSERT_FALSE(block.empty());
+    EXPECT_EQ(At<int64_t>(block, 48), c.duration) << c.seconds;
+  }
 }
 
 TEST_F(Hooks, TheDeathAppearanceChangesOnlyToAnotherResolvableAppearance) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -214,8 +215,12 @@ TEST_F(CharacterUpdate, TheTimeFactorIsTheClampedMeanUnlessLocked) {
     int32_t lock;
     float factor;
   };
-  const Case cases[] = {{{0.5f, 0.25f}, 0, 0.375f}, {{2.0f}, 0, 1.0f}, {{}, 0, 1.0f}, {{0.5f, 0.25f}, 1, 1.0f},
-                        {{-1.0f}, 0, 0.0f}};
+  const Case cases[] = {{{0.5f, 0.25f}, 0, 0.375f},
+                        {{2.0f}, 0, 1.0f},
+                        {{}, 0, 1.0f},
+                        {{0.5f, 0.25f}, 1, 1.0f},
+                        {{-1.0f}, 0, 0.0f},
+                        {{0.5f, std::numeric_limits<float>::quiet_NaN()}, 0, 1.0f}};
   for (const Case& test : cases) {
     TCharacterE character;
     std::vector<TKZFloatSource> sources(test.values.size());
@@ -288,6 +293,36 @@ TEST_F(CharacterUpdate, ReservationsOnlyExtendAndExpire) {
   EXPECT_FALSE(corpse->IsReservedFor(first));
   EXPECT_EQ(corpse->reservedUntil, 0);
   EXPECT_FALSE(corpse->reservedBy);
+}
+
+// Seconds from scripts that are no number, far too long or far below 0
+// saturate: a reservation or a memory lasts for ever or not past the next
+// update, and the update counts it down without overflowing.
+TEST_F(CharacterUpdate, HostileSecondsSaturateReservationsAndMemories) {
+  SpyCharacter* corpse = Add(world);
+  SpyCharacter* holder = Add(world);
+  SpyCharacter* other = Add(world);
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  corpse->Reserve(holder, -1e30f);
+  corpse->Reserve(holder, kNaN);
+  EXPECT_FALSE(corpse->IsReservedFor(holder) && world.GetCurrentTime() < corpse->reservedUntil);
+  corpse->Reserve(holder, 1e30f);
+  EXPECT_EQ(corpse->reservedUntil, INT64_MAX);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Tick(world), 0);
+  EXPECT_TRUE(corpse->IsReservedFor(holder));
+  EXPECT_FALSE(corpse->IsReservedFor(other));
+
+  corpse->RememberEntity(holder, 1e30f);
+  corpse->RememberEntity(other, -1e30f);
+  corpse->RememberEntity(corpse, kNaN);
+  ASSERT_EQ(corpse->timedList.size(), 3u);
+  EXPECT_EQ(corpse->timedList[0].remaining, INT64_MAX);
+  EXPECT_EQ(corpse->timedList[1].remaining, 0);
+  EXPECT_EQ(corpse->timedList[2].remaining, 0);
+  ASSERT_EQ(Tick(world), 0);
+  EXPECT_TRUE(corpse->IsEntityRemembered(holder));
+  EXPECT_FALSE(corpse->IsEntityRemembered(other));
+  EXPECT_FALSE(corpse->IsEntityRemembered(corpse));
 }
 
 TEST_F(CharacterUpdate, VelocityParentMemoryAndRememberedEntities) {
@@ -604,6 +639,34 @@ TEST_F(CharacterUpdate, ImagesReadObserverRecordsOnlyWhenTheLengthCoversThem) {
   EXPECT_EQ(image.fadeEnd.time - image.fadeStart.time, 500000);
   image.HandleCommand(TCharacterE::kCommandObserverFade, nullptr, 64);
   EXPECT_EQ(image.fadeEnd.time - image.fadeStart.time, 500000);
+}
+
+// A fade's seconds from a script and a command block's delay and duration
+// saturate: the fade holds its start, or jumps to its end, without an
+// overflow on the way.
+TEST_F(CharacterUpdate, HostileObserverFadesSaturate) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(TCharacterE::MakeObserverFade(kNaN, 0.5f, -1.0f, -1.0f).duration, 0);
+  EXPECT_EQ(TCharacterE::MakeObserverFade(-1e30f, 0.5f, -1.0f, -1.0f).duration, 0);
+  EXPECT_EQ(TCharacterE::MakeObserverFade(1e30f, 0.5f, -1.0f, -1.0f).duration, INT64_MAX);
+  TCharacterI image;
+  TObserverFadeRecord fade = TCharacterE::MakeObserverFade(1e30f, 0.0f, 0.0f, 0.0f);
+  fade.delay = 1e30f;
+  image.HandleCommand(TCharacterE::kCommandObserverFade, &fade, static_cast<int32_t>(sizeof(fade)));
+  EXPECT_EQ(image.fadeStart.time, INT64_MAX);
+  EXPECT_EQ(image.fadeEnd.time, INT64_MAX);
+  image.UpdateObserverAlpha();
+  EXPECT_EQ(image.observerAlpha.values[0], 1.0f) << "the fade has not begun";
+  fade.delay = -1e30f;
+  image.HandleCommand(TCharacterE::kCommandObserverFade, &fade, static_cast<int32_t>(sizeof(fade)));
+  EXPECT_EQ(image.fadeStart.time, INT64_MIN);
+  EXPECT_EQ(image.fadeEnd.time, -1);
+  image.UpdateObserverAlpha();
+  EXPECT_EQ(image.observerAlpha.values[0], 0.0f) << "begun in the far past, it is over";
+  fade.delay = kNaN;
+  fade.duration = 250000;
+  image.HandleCommand(TCharacterE::kCommandObserverFade, &fade, static_cast<int32_t>(sizeof(fade)));
+  EXPECT_EQ(image.fadeEnd.time - image.fadeStart.time, 250000) << "no delay";
 }
 
 TEST_F(CharacterUpdate, ActivationFillsTheImpactBufferAndTheUpdateRegeneratesOnTheCharactersClock) {

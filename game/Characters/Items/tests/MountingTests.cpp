@@ -3,6 +3,8 @@
 // delay and follow-up behaviour, and the forced dismount.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Items/Mounting.h"
 #include "kz/Entity/KZEntity.h"
@@ -136,7 +138,10 @@ TEST_F(Mounting, ADismountRequestSetsTheMountsDelayOnce) {
     float seconds;
     int64_t delay;
   };
-  for (const Case& c : {Case{-0.5f, -1}, Case{1.5f, 1500000}, Case{0.0f, 0}}) {
+  // A script's seconds that are no number count as none; far too many
+  // saturate.
+  for (const Case& c : {Case{-0.5f, -1}, Case{1.5f, 1500000}, Case{0.0f, 0},
+                        Case{std::numeric_limits<float>::quiet_NaN(), -1}, Case{1e30f, INT64_MAX}}) {
     Mount(rider);
     rider.Dismount(c.seconds, nullptr);
     EXPECT_EQ(mount.dismountDelay, c.delay) << c.seconds;

@@ -419,6 +419,25 @@ TEST_F(CharacterStarters, StateAnimationPicksTheFirstStepThatFinds) {
   c->BindResource(nullptr);
 }
 
+// Either attached usage alone serves an attached character.
+TEST_F(CharacterStarters, AnAttachedCharacterTakesEitherAttachedUsage) {
+  auto* attached = AddAction<TCAnimationAR>();
+  attached->weaponMask = 1;
+  auto* plain = AddAction<TCAnimationAR>();
+  plain->usageType = 0x1;
+  plain->weaponMask = 1;
+  TERef held;
+  held.Adopt(new CarryingCharacter());
+  auto* c = static_cast<CarryingCharacter*>(held.Get());
+  ASSERT_EQ(c->BindResource(&resource), 0);
+  c->stateFlags |= TCharacterE::kStateAttached;
+  for (const uint32_t usage : {0x1000u, 0x2000u}) {
+    attached->usageType = usage;
+    EXPECT_EQ(c->PickStateAnimation(1), attached) << std::hex << usage;
+  }
+  c->BindResource(nullptr);
+}
+
 TEST_F(CharacterStarters, EnchantedBehaviourReplacesTheSlot) {
   TERef slot;
   slot.Adopt(new TCBehavior());

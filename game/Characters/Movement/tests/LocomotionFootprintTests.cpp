@@ -206,7 +206,14 @@ TEST_F(Footprints, ADeadBodyBlocksUntilItsShareOfTheFadeAndOnlyWhenEnabled) {
   struct Case {
     int64_t started, left;
     int32_t marked;
-  } cases[] = {{400, 600, 1}, {499, 501, 1}, {500, 500, 0}, {900, 100, 0}};
+  } cases[] = {{400, 600, 1},
+               {499, 501, 1},
+               {500, 500, 0},
+               {900, 100, 0},
+               // A fade without length (its start is the removal time) has
+               // no share to pass: the body blocks.
+               {0, 0, 1},
+               {200, -200, 1}};
   for (const Case& c : cases) {
     body->fadeStartTime = now - c.started;
     body->removalTime = now + c.left;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "base/Object/EObjectList.h"
 #include "game/Characters/Movement/Locomotion.h"
@@ -95,6 +96,36 @@ TEST_F(Planning, APathGoesAroundTheWallAndEndsOnTheGoalWithItsFacing) {
   const TKZMoveSearch& left = MoveSystem().GetSearch();
   EXPECT_FALSE(left.IsPaused());
   EXPECT_EQ(left.GetEntered().GetCount(), 0);
+}
+
+namespace {
+
+// Marks nothing: records whether each session asked for costly marks.
+class CostlyMarkRecorder : public TCharacterE {
+ public:
+  void MarkFootprint(TKZFootPrintSessionControler*, const TKZFootprintRequest& request) override {
+    if (request.entity != this) asked.push_back(request.costlyMarks);
+  }
+  std::vector<uint8_t> asked;
+};
+
+}  // namespace
+
+// The planner's session asks the entities around for costly marks only when
+// the search weighs costly steps.
+TEST_F(Planning, ThePathSessionAsksForCostlyMarksWhenTheSearchWeighsThem) {
+  TCharacterE* c = Place(10, 15);
+  auto* neighbour = Place<CostlyMarkRecorder>(12, 17);
+  for (const int32_t costlyStep : {0, 3}) {
+    TKZMoveSearchRecord search;
+    ConstructMoveSearch(&search);
+    search.search.costlyStep = costlyStep;
+    AddTarget(&search, 20, 15);
+    TCMoveTrack track;
+    ASSERT_GE(PlanPathMove(c, search, &track), 0) << costlyStep;
+    ExpectSessionClosed();
+  }
+  EXPECT_EQ(neighbour->asked, (std::vector<uint8_t>{0, 1}));
 }
 
 TEST_F(Planning, StraightMovesByDistanceTargetAndObstacle) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "game/Characters/Movement/CharacterStarters.h"
@@ -166,6 +167,27 @@ TEST(RetrySettings, NegativeValuesAreStoredAsZeroAndTheTimerCountsDown) {
   EXPECT_EQ(timer.armed, 0);
   timer.armed = 1;
   EXPECT_EQ(timer.Tick(1), 2) << "no retries left";
+}
+
+// An archive holds what the property refuses: a delay below 0 or no number
+// is none, a delay far too long saturates, and the countdown never wraps.
+TEST(RetrySettings, AStoredDelayOutsideTheRangeSaturates) {
+  const struct {
+    float delay;
+    int64_t reload;
+  } cases[] = {{-1e30f, 0}, {-1.0f, 0}, {std::numeric_limits<float>::quiet_NaN(), 0}, {1e30f, INT64_MAX}};
+  for (const auto& c : cases) {
+    TRetryControllerConfig config;
+    config.retries = 2;
+    config.delay = c.delay;
+    TRetryTimer timer;
+    timer.Load(config);
+    EXPECT_EQ(timer.reload, c.reload) << c.delay;
+    timer.armed = 1;
+    EXPECT_EQ(timer.Tick(1), c.reload > 1 ? 0 : 1) << c.delay;
+    timer.armed = 1;
+    EXPECT_EQ(timer.Tick(INT64_MAX), 1) << c.delay;
+  }
 }
 
 TEST_F(Controller, DirectOnlyWithoutMoveActionsGoesIdleAtOnce) {

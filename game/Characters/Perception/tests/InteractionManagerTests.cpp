@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "base/Object/EList.h"
@@ -141,6 +144,43 @@ TEST_F(InteractionManagerTest, RefreshesAreQueuedAtMostEveryHalfSecond) {
   jobs.Run();
   EXPECT_GE(manager.FindPartner(other), 0);
   EXPECT_EQ(owner->stance, 2) << "a hostile partner: enemy contact";
+}
+
+// A sighting shared with the group lasts the resource's forget delay: one
+// from a pack that is no number or below 0 is none, one far too long
+// saturates.
+TEST_F(InteractionManagerTest, AGroupSightingLastsTheSaturatedForgetDelay) {
+  struct Sightings {
+    static std::vector<std::pair<TKZEntity*, int64_t>>& Log() {
+      static std::vector<std::pair<TKZEntity*, int64_t>> log;
+      return log;
+    }
+    static void Record(TKZEntity*, TKZEntity* entity, int64_t duration) {
+      Log().emplace_back(entity, duration);
+    }
+  };
+  Sightings::Log().clear();
+  TCInteractionServices services = GetInteractionServices();
+  services.groupSighted = &Sightings::Record;
+  SetInteractionServices(services);
+  TERef group;
+  group.Adopt(new TGroupE);
+  group.As<TGroupE>()->id = 77;
+  owner->group = group.Get();
+  owner->groupId = 77;
+  owner->stateFlags |= TCInteractionManager::kOwnerSharesWithGroup;
+  TCharacterE* close = PlaceNear(0, -1);  // inside the omniscient sphere
+  std::vector<int64_t> durations;
+  for (const float delay : {2.5f, std::numeric_limits<float>::quiet_NaN(), 1e30f, -1e30f}) {
+    kind.perception.forgetDelay = delay;
+    Sightings::Log().clear();
+    owner->interactionManager.Refresh();
+    for (const auto& sighting : Sightings::Log())
+      if (sighting.first == close) durations.push_back(sighting.second);
+  }
+  EXPECT_EQ(durations, (std::vector<int64_t>{2500000, 0, INT64_MAX, 0}));
+  owner->group.ReleaseRef();
+  owner->groupId = -1;
 }
 
 TEST_F(InteractionManagerTest, FieldOfViewAndOmniscientSphere) {

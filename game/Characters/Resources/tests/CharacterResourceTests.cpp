@@ -287,7 +287,7 @@ TEST_F(CharacterResourceData, LegacyRadiusAndHeightFillAnUnsetCapsule) {
     float expectedRadius;
     float expectedHeight;
   } cases[] = {
-      {0, 0.0f, 0.0f, 0.0f, 1.6f},  // the radius is at most half the (zero) height
+      {0, 0.0f, 0.0f, 0.6f, 1.6f},  // a height still unset (0) does not limit the radius
       {0, 0.0f, 4.0f, 0.6f, 1.6f},  // max(2 x 0.6, 0.6 + 1.0)
       {0, 0.3f, 4.0f, 0.3f, 4.0f},  // a set radius is kept
       {1, 0.0f, 4.0f, 0.0f, 4.0f},  // not a capsule
@@ -304,6 +304,41 @@ TEST_F(CharacterResourceData, LegacyRadiusAndHeightFillAnUnsetCapsule) {
     EXPECT_FLOAT_EQ(read.colliderSettings.height, c.expectedHeight)
         << c.mode << " " << c.radius << " " << c.height;
   }
+}
+
+// Whatever reading converts, the save it gives reads back to the same bytes:
+// a conversion never leaves a value that the next read converts again (the
+// legacy values are not written, so that read would take their defaults).
+TEST_F(CharacterResourceData, ASaveReadsBackToTheSameBytes) {
+  const struct {
+    const char* what;
+    ArchiveChunk chunk;
+  } cases[] = {
+      {"nothing stored", ArchiveChunk()},
+      {"a legacy radius", ArchiveChunk().Float(51, 0.6f).Float(52, 1.0f)},
+      {"a legacy radius of 0", ArchiveChunk().Float(51, 0.0f)},
+      {"a legacy radius of -0", ArchiveChunk().Float(51, -0.0f)},
+      {"a legacy radius of -1", ArchiveChunk().Float(51, -1.0f)},
+      {"a legacy height below 0", ArchiveChunk().Float(52, -3.0f)},
+      {"a capsule height alone", ArchiveChunk().Chunk(130, ArchiveChunk().Float(32, 4.0f))},
+      {"a capsule height of -0", ArchiveChunk().Float(51, 2.0f).Chunk(130, ArchiveChunk().Float(32, -0.0f))},
+  };
+  for (const auto& c : cases) {
+    TCharacterR first;
+    Read(first, c.chunk);
+    const Bytes saved = WriteArchive(first);
+    TCharacterR again;
+    ASSERT_TRUE(ReadArchive(again, saved)) << c.what;
+    EXPECT_EQ(WriteArchive(again), saved) << c.what;
+  }
+  TCharacterR made;
+  const Bytes fresh = WriteArchive(made);
+  TCharacterR read;
+  ASSERT_TRUE(ReadArchive(read, fresh));
+  const Bytes saved = WriteArchive(read);
+  TCharacterR again;
+  ASSERT_TRUE(ReadArchive(again, saved));
+  EXPECT_EQ(WriteArchive(again), saved) << "a new resource's save";
 }
 
 TEST_F(CharacterResourceData, AnOldFootprintMarkDisablesTheFootprint) {

@@ -9,6 +9,7 @@
 #include "base/Storage/EStorageStream.h"
 #include "base/Storage/EStream.h"
 #include "game/Settings/Records/TargetPriorities.h"
+#include "game/Settings/System/tests/TableClasses.h"
 #include "kz/Entity/KZEntity.h"
 #include "testsupport/ArchiveIO.h"
 
@@ -19,7 +20,10 @@ using testsupport::WriteArchive;
 
 class TargetPriorityRecords : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { RegisterTargetPriorityClasses(); }
+  static void SetUpTestSuite() {
+    settingstest::RegisterSettingsTableClasses();
+    RegisterTargetPriorityClasses();
+  }
 };
 
 // Which of the ids the object's archive holds.

@@ -11,6 +11,7 @@
 #include "game/Settings/System/CombatSettings.h"
 #include "game/Settings/System/GameplaySettings.h"
 #include "game/Settings/System/SystemSettings.h"
+#include "game/Settings/System/tests/TableClasses.h"
 #include "testsupport/ArchiveIO.h"
 
 namespace {
@@ -21,6 +22,7 @@ using testsupport::WriteArchive;
 class CombatSettings : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    settingstest::RegisterSettingsTableClasses();
     RegisterSystemSettingsClasses();
     RegisterObjectClass<TSourceInfo>();
   }

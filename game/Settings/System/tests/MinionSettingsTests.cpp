@@ -7,6 +7,7 @@
 
 #include "game/Settings/System/MinionSettings.h"
 #include "game/Settings/System/tests/SettingsTableCheck.h"
+#include "game/Settings/System/tests/TableClasses.h"
 #include "testsupport/ArchiveIO.h"
 
 namespace {
@@ -16,9 +17,13 @@ using settingstest::CheckSettingsTable;
 class MinionSettings : public ::testing::Test {
  protected:
   void SetUp() override {
+    settingstest::RegisterSettingsTableClasses();
     RegisterMinionSettingsClasses();
     RegisterTargetPriorityClasses();
     RegisterObjectClass<TDamageResists>();
+    // The character classes' effect resources, for the blue killers' effects.
+    RegisterObjectClass<TCEffectR>();
+    RegisterObjectClass<TCEffectRList>();
   }
 };
 
