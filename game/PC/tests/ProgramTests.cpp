@@ -1015,6 +1015,25 @@ class ThreadedSampleGameTest : public ThreadedProgramTest {
   }
 };
 
+// The script's events reach the input stand-in from the program's frame
+// loop once their frame was shown; an event due after the last frame is
+// never fed.
+TEST_F(ThreadedSampleGameTest, AnInputScriptFeedsItsEventsAtTheirFrames) {
+  WriteSettings(true);
+  WriteSample();
+  plat::ResetInput();
+  std::ofstream(folder_.Host("pads.txt")) << "2 pad1 connect 1\n3 pad1 ly 1234\n3 pad1 a 1\n100000 pad2 connect 1\n";
+  EXPECT_EQ(WinMain(nullptr, nullptr, "--input-script pads.txt --close-after-frames 5", 0), 0);
+  EXPECT_GT(plat::FrameCount(), 5);
+  plat::XInputState state;
+  ASSERT_EQ(plat::XInputGetState(1, &state), plat::kXInputOk);
+  EXPECT_EQ(state.gamepad.thumbLY, 1234);
+  EXPECT_EQ(state.gamepad.buttons, 0x1000);
+  EXPECT_EQ(plat::XInputGetState(2, &state), plat::kXInputNotConnected);
+  plat::ResetInput();
+  ExpectEveryModuleDown();
+}
+
 TEST_F(ThreadedSampleGameTest, TheSampleStartsWithItsSystemPackAndPlaysItsMap) {
   WriteSettings(true);
   WriteSample();
