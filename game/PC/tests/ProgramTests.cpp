@@ -220,17 +220,19 @@ TEST(FrameHarnessSwitchTest, ScreenshotsStepsAndScriptsNeedTheirValues) {
 
 TEST(FrameHarnessSwitchTest, TheFixedStepIsTheClocksStepAtEachFrame) {
   TPCRenderDisplay display;
-  TFrameHarnessOptions options;
-  options.fixedStepMs = 40;
-  StartFrameHarness(options, &display);
-  ASSERT_TRUE(plat::FixedClockRunning());
-  int64_t before = 0, after = 0;
-  ASSERT_TRUE(plat::QueryPerformanceCounter(&before));
-  plat::FrameTick();
-  ASSERT_TRUE(plat::QueryPerformanceCounter(&after));
-  EXPECT_EQ(after - before, 400000);  // 100 ns ticks
-  StopFrameHarness();
-  EXPECT_FALSE(plat::FixedClockRunning());
+  for (const int64_t stepMs : {1, 40}) {
+    TFrameHarnessOptions options;
+    options.fixedStepMs = stepMs;
+    StartFrameHarness(options, &display);
+    ASSERT_TRUE(plat::FixedClockRunning()) << stepMs;
+    int64_t before = 0, after = 0;
+    ASSERT_TRUE(plat::QueryPerformanceCounter(&before));
+    plat::FrameTick();
+    ASSERT_TRUE(plat::QueryPerformanceCounter(&after));
+    EXPECT_EQ(after - before, stepMs * 10000);  // 100 ns ticks
+    StopFrameHarness();
+    EXPECT_FALSE(plat::FixedClockRunning());
+  }
   // Without a step the clock stays the real one.
   StartFrameHarness(TFrameHarnessOptions{}, &display);
   EXPECT_FALSE(plat::FixedClockRunning());
