@@ -43,6 +43,7 @@
 #include "render/Resources/REShaderResource.h"
 #include "render/Resources/RETextureResource.h"
 #include "render/Surface/RECustomSurface.h"
+#include "tools/ProgramList.h"
 #include "tools/SampleContent.h"
 
 namespace {
@@ -621,44 +622,6 @@ class DriveMapping {
   bool had_ = false, mapped_ = false;
 };
 
-// One line of a "programs.txt": the kind, the registered name, the source
-// file and the defines that make the program of it.
-struct ProgramLine {
-  bool vertex = false;
-  std::string name, source;
-  std::vector<std::string> defines;
-};
-
-Args SplitLine(const std::string& line);
-
-bool ReadProgramList(const std::string& folder, std::vector<ProgramLine>* out, std::string* error) {
-  std::string text;
-  if (!ReadHostFile(folder + "/programs.txt", &text)) {
-    *error = "cannot read " + folder + "/programs.txt";
-    return false;
-  }
-  std::istringstream lines(text);
-  int32_t number = 0;
-  for (std::string line; std::getline(lines, line);) {
-    ++number;
-    if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
-    const Args words = SplitLine(line);
-    if (words.empty()) continue;
-    if (words.size() < 3 || (words[0] != "vs" && words[0] != "ps")) {
-      *error = folder + "/programs.txt line " + std::to_string(number) +
-               ": expected vs|ps NAME SOURCE [DEFINE]...";
-      return false;
-    }
-    ProgramLine program;
-    program.vertex = words[0] == "vs";
-    program.name = words[1];
-    program.source = words[2];
-    program.defines.assign(words.begin() + 3, words.end());
-    out->push_back(program);
-  }
-  return true;
-}
-
 // The programs of the folders built through the shader variant build into
 // a library: the sources are copied into a build folder of their own (drive
 // S:), whose "fxc_pc.exe" is this tool's sibling vtfxc.
@@ -941,28 +904,6 @@ int Sample(const Args& args) {
   return 0;
 }
 
-// Splits a line into words; double quotes group words.
-Args SplitLine(const std::string& line) {
-  Args words;
-  std::string word;
-  bool quoted = false, any = false;
-  for (char c : line) {
-    if (c == '"') {
-      quoted = !quoted;
-      any = true;
-    } else if (!quoted && (c == ' ' || c == '\t' || c == '\r')) {
-      if (any) words.push_back(word);
-      word.clear();
-      any = false;
-    } else {
-      word += c;
-      any = true;
-    }
-  }
-  if (any) words.push_back(word);
-  return words;
-}
-
 int Run(const Args& args) {
   if (args.size() < 2) return Fail("run: no description given");
   std::string text;
@@ -973,7 +914,7 @@ int Run(const Args& args) {
     ++number;
     const size_t hash = line.find('#');
     if (hash != std::string::npos && line.find('"') == std::string::npos) line.resize(hash);
-    Args words = SplitLine(line);
+    Args words = SplitWords(line);
     if (words.empty()) continue;
     if (words[0] == "run") return Fail("run: line " + std::to_string(number) + ": descriptions do not nest");
     if (int result = RunCommand(words)) return Fail("run: line " + std::to_string(number) + " failed"), result;

@@ -1,10 +1,10 @@
 // The programs' sources against the names the renderer and the game
 // register: every registered program has exactly one line in the program
-// lists of render/Shaders and game/App/Client/Shaders, and every line's source
-// compiles with its defines and translates for the GL executor (so no
-// program of the sample's shader library is refused at run time).
-// Runs in a process of its own: the name registries are the process's, and
-// other suites register names of their own.
+// lists of render/Shaders and game/App/Client/Shaders, as the pack tool reads
+// them, and every line's source compiles with its defines and translates for
+// the GL executor (so no program of the sample's shader library is refused
+// at run time). The name registries are the process's: no other suite of
+// this binary registers names.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -12,7 +12,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,15 +24,15 @@
 #include "platform/Graphics/GfxShaderTranslate.h"
 #include "render/Device/REShaderProgram.h"
 #include "render/Module/RenderModule.h"
+#include "tools/ProgramList.h"
 
 namespace {
 
 namespace gfx = plat::gfx;
 
-struct Line {
-  bool vertex = false;
-  std::string name, source, folder;
-  std::vector<std::string> defines;
+// A program of the lists with the folder its source is in.
+struct Line : ProgramLine {
+  std::string folder;
 };
 
 std::string Read(const std::string& path) {
@@ -41,46 +40,17 @@ std::string Read(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The words of a list line; double quotes group words.
-std::vector<std::string> Words(const std::string& line) {
-  std::vector<std::string> words;
-  std::string word;
-  bool quoted = false, any = false;
-  for (char c : line) {
-    if (c == '"') {
-      quoted = !quoted;
-      any = true;
-    } else if (!quoted && (c == ' ' || c == '\t' || c == '\r')) {
-      if (any) words.push_back(word);
-      word.clear();
-      any = false;
-    } else {
-      word += c;
-      any = true;
-    }
-  }
-  if (any) words.push_back(word);
-  return words;
-}
-
 std::vector<Line> ProgramLists() {
   std::vector<Line> lines;
   for (const std::string folder : {VT_ENGINE_SHADERS, VT_GAME_SHADERS}) {
-    std::istringstream text(Read(folder + "/programs.txt"));
-    for (std::string line; std::getline(text, line);) {
-      if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
-      const std::vector<std::string> words = Words(line);
-      if (words.empty()) continue;
-      EXPECT_GE(words.size(), 3u) << line;
-      if (words.size() < 3) continue;
-      Line entry;
-      entry.vertex = words[0] == "vs";
-      EXPECT_TRUE(entry.vertex || words[0] == "ps") << line;
-      entry.name = words[1];
-      entry.source = words[2];
-      entry.folder = folder;
-      entry.defines.assign(words.begin() + 3, words.end());
-      lines.push_back(entry);
+    std::vector<ProgramLine> list;
+    std::string why;
+    EXPECT_TRUE(ReadProgramList(folder, &list, &why)) << why;
+    for (ProgramLine& program : list) {
+      Line line;
+      static_cast<ProgramLine&>(line) = std::move(program);
+      line.folder = folder;
+      lines.push_back(std::move(line));
     }
   }
   return lines;
