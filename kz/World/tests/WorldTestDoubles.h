@@ -141,13 +141,14 @@ inline void RegisterWorldTestClasses() {
   RegisterObjectClass<LoggingEntity>();
 }
 
-// A world and a new 512 by 512 map attached to it as the core attaches them.
+// A world and a new map (512 by 512 unless a test asks for less) attached to
+// it as the core attaches them.
 class WorldFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterWorldTestClasses();
     Log().clear();
-    map.Create(512, 512);
+    map.Create(mapEdge, mapEdge);
   }
   void TearDown() override { Log().clear(); }
 
@@ -175,6 +176,9 @@ class WorldFixture : public ::testing::Test {
     map.GetLayerManager().GetLayers().FindById(0)->entities.Add(entity.Get());
   }
 
+  // Attaching builds the terrain links of the whole map: a sweep of many
+  // short cases sets a smaller edge before SetUp.
+  int32_t mapEdge = 512;
   TestWorld world;
   TKZMap map;
 };

@@ -61,8 +61,13 @@ std::vector<uint32_t> ResourceClassIds() {
   return ids;
 }
 
+// The character stands at (100, 100): a 200 m map holds every move these
+// short runs make, and builds its links far faster than the usual 512 m.
 class HostileAnimation : public actiontest::ActionWorld,
-                         public testing::WithParamInterface<std::tuple<uint32_t, int32_t>> {};
+                         public testing::WithParamInterface<std::tuple<uint32_t, int32_t>> {
+ protected:
+  HostileAnimation() { mapEdge = 200; }
+};
 
 TEST_P(HostileAnimation, TheActionRunsAndEndsCleanly) {
   const Hostile& hostile = kHostile[std::get<1>(GetParam())];
