@@ -45,6 +45,7 @@
 #include "render/Surface/RECustomSurface.h"
 #include "tools/ProgramList.h"
 #include "tools/SampleContent.h"
+#include "tools/SampleCharacters.h"
 
 namespace {
 
@@ -901,7 +902,7 @@ int Sample(const Args& args) {
   };
   for (const Args& step : steps)
     if (int result = RunCommand(step)) return result;
-  return 0;
+  return sample::WriteSampleCharacters("C:\\Maps\\Sample.vmp");
 }
 
 int Run(const Args& args) {
@@ -988,6 +989,7 @@ int main(int argc, char** argv) {
   RegisterObjectClass<TSimpleCameraMoveMR>();
   RegisterObjectClass<TCameraRailMR>();
   RegisterObjectClass<TCameraRailItemMR>();
+  sample::RegisterCharacterContentClasses();
   const int result = RunCommand(args);
   ShutdownRenderEngineModule();
   ShutdownEngineCore();

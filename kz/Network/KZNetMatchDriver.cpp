@@ -66,9 +66,19 @@ bool ParseNetMatchOptions(const std::string& commandLine, TKZNetMatchOptions* ou
     if (a == "--net-script") options.scriptPath = value;
     if (a == "--checksum-log") options.logPath = value;
     int32_t parsed = 0;
+    if (a == "--flip-bit-at") {
+      // TICK, or TICK:ENTITY.
+      const size_t colon = value.find(':');
+      int32_t entity = -1;
+      if (!ParseNumber(value.substr(0, colon), &parsed) ||
+          (colon != std::string::npos && !ParseNumber(value.substr(colon + 1), &entity)))
+        return fail(a + " needs a tick, or a tick, \":\" and an entity id, each from 0 to 2147483647");
+      options.flipBitAt = parsed;
+      options.flipEntity = entity;
+      continue;
+    }
     if (number && !ParseNumber(value, &parsed)) return fail(a + " needs a number from 0 to 2147483647");
     if (a == "--quit-tick") options.quitTick = parsed;
-    if (a == "--flip-bit-at") options.flipBitAt = parsed;
     if (a == "--net-port") {
       if (parsed < 1 || parsed > 65535) return fail("--net-port needs a port from 1 to 65535");
       options.port = parsed;
@@ -126,6 +136,9 @@ TKZNetMatchDriver::TKZNetMatchDriver(TKZNetworkControlThread& thread, const TKZN
       options_(options),
       script_(std::move(script)),
       clearedAbortsAtStart_(thread.GetClearedAbortCount()) {
+  // A driven run is a test's: its network traces (the out-of-sync check's
+  // among them) go to the debug output.
+  AddDebugChannel("Network", true, kDebugNoFastSlot);
   if (TKZNetSystem* system = thread_.GetNetSystem()) system->GetSyncChecker().SetCloseObserver(&OnClose, this);
 }
 
@@ -133,7 +146,8 @@ TKZNetMatchDriver::~TKZNetMatchDriver() {
   if (TKZNetSystem* system = thread_.GetNetSystem()) system->GetSyncChecker().SetCloseObserver(nullptr, nullptr);
 }
 
-void TKZNetMatchDriver::OnClose(void* self, int32_t tick, uint32_t total, TKZSimulationData* data) {
+void TKZNetMatchDriver::OnClose(void* self, int32_t tick, uint32_t total, int32_t records,
+                                TKZSimulationData* data) {
   auto* driver = static_cast<TKZNetMatchDriver*>(self);
   bool ends = false;
   for (int32_t i = 0; data && i < data->clientData.GetCount(); ++i) {
@@ -142,7 +156,7 @@ void TKZNetMatchDriver::OnClose(void* self, int32_t tick, uint32_t total, TKZSim
       ends = ends || (client->commands.GetItem(k) && client->commands.GetItem(k)->IsKindOf(TKZGameEndsCommand::kClassId));
   }
   std::lock_guard<std::mutex> guard(driver->lock_);
-  driver->log_.emplace_back(tick, total);
+  driver->log_.push_back({tick, total, records});
   if (tick > driver->newestClosed_) driver->newestClosed_ = tick;
   driver->matchEnded_ = driver->matchEnded_ || ends;
 }
@@ -232,16 +246,16 @@ bool TKZNetMatchDriver::ShouldQuit() {
   return matchEnded_ || leftEarly_ || (options_.quitTick >= 0 && newestClosed_ >= options_.quitTick);
 }
 
-std::vector<std::pair<int32_t, uint32_t>> TKZNetMatchDriver::GetLog() {
+std::vector<TKZNetMatchDriver::ClosedTick> TKZNetMatchDriver::GetLog() {
   std::lock_guard<std::mutex> guard(lock_);
   return log_;
 }
 
 bool TKZNetMatchDriver::WriteLog(const std::string& path) {
   std::string text;
-  for (const auto& [tick, total] : GetLog()) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%d %08X\n", tick, total);
+  for (const ClosedTick& closed : GetLog()) {
+    char line[48];
+    std::snprintf(line, sizeof line, "%d %08X %d\n", closed.tick, closed.total, closed.records);
     text += line;
   }
   TEFileReplacement file(path.c_str());

@@ -1,17 +1,21 @@
 // The program's match driver, standing in for the multiplayer menus: from
 // its command-line options it hosts or joins a quick match once the game
 // waits for one, submits a script of tick-stamped client commands through the
-// local player, logs (tick, total checksum) of every closed tick, and tells
-// the program to quit at a given tick or once the match has ended.
+// local player, logs (tick, total checksum, entity records) of every closed
+// tick, and tells the program to quit at a given tick or once the match has
+// ended. A driven run's network traces (the out-of-sync check's among them)
+// go to the debug output.
 //
 // Options: "--quick-host" or "--quick-join"; "--net-script FILE" (lines
 // "TICK ENTITY EVENT", decimal, '#' starts a comment); "--checksum-log
-// FILE"; "--quit-tick N"; "--flip-bit-at N" (read by the test entity of test
-// builds); "--net-port N" (the UDP port the host listens on and the joiner
-// searches, 1-65535; the kit's default otherwise); "--net-time-scale N" (the
-// session clock runs N times real time, 1-1000, so a test plays many ticks
-// in little time; each tick still lasts 1/30 s of session time). Files are
-// engine paths (relative ones to the game folder).
+// FILE"; "--quit-tick N"; "--flip-bit-at N" or "--flip-bit-at N:ENTITY" (read
+// by the test entity of test builds: the bit flips in the test entity's
+// position, or in that of the entity with the id); "--net-port N" (the UDP
+// port the host listens on and the joiner searches, 1-65535; the kit's
+// default otherwise); "--net-time-scale N" (the session clock runs N times
+// real time, 1-1000, so a test plays many ticks in little time; each tick
+// still lasts 1/30 s of session time). Files are engine paths (relative ones
+// to the game folder).
 //
 // Threads: the close observer runs on the network thread; everything else on
 // the main thread. The lock guards the log and the tick counters.
@@ -31,13 +35,15 @@ struct TKZNetMatchOptions {
   std::string logPath;
   int32_t quitTick = -1;
   int32_t flipBitAt = -1;
+  int32_t flipEntity = -1;  // -1: the test entity
   int32_t port = 0;       // 0: the kit's default
   int32_t timeScale = 1;
 };
 
 // False, with the reason, for an option without its value, a value that is
 // not a decimal number from 0 to 2^31 - 1 (a port 1-65535, a time scale
-// 1-1000), or both roles.
+// 1-1000; a flip tick may add ":" and an entity id of that range), or both
+// roles.
 bool ParseNetMatchOptions(const std::string& commandLine, TKZNetMatchOptions* out, std::string* error);
 
 struct TKZNetScriptEntry {
@@ -85,8 +91,9 @@ class TKZNetMatchDriver {
   // or Poll saw it aborted or back in "Idle" after it had run), or the peer
   // left before the first tick.
   bool ShouldQuit();
-  // Writes the log, one "TICK CHECKSUM" line per closed tick (checksum as 8
-  // hexadecimal digits), through a side file renamed over the target.
+  // Writes the log, one "TICK CHECKSUM RECORDS" line per closed tick
+  // (checksum as 8 hexadecimal digits, then the number of entity records it
+  // covers), through a side file renamed over the target.
   bool WriteLog(const std::string& path);
 
   int32_t GetNewestClosedTick();
@@ -94,11 +101,16 @@ class TKZNetMatchDriver {
   // Poll saw the peer leave before the match's first tick closed.
   bool HasPeerLeftBeforeFirstTick();
   int32_t GetSubmittedCount() const { return static_cast<int32_t>(next_); }
-  std::vector<std::pair<int32_t, uint32_t>> GetLog();
+  struct ClosedTick {
+    int32_t tick = 0;
+    uint32_t total = 0;
+    int32_t records = 0;
+  };
+  std::vector<ClosedTick> GetLog();
 
  private:
   void NoteLeaveBeforeFirstTick();
-  static void OnClose(void* self, int32_t tick, uint32_t total, TKZSimulationData* data);
+  static void OnClose(void* self, int32_t tick, uint32_t total, int32_t records, TKZSimulationData* data);
 
   TKZNetworkControlThread& thread_;
   TKZNetMatchOptions options_;
@@ -109,7 +121,7 @@ class TKZNetMatchDriver {
   bool seenOnline_ = false;   // a poll of a driven run saw the network online
   int32_t clearedAbortsAtStart_ = 0;
   std::mutex lock_;
-  std::vector<std::pair<int32_t, uint32_t>> log_;  // under lock_
+  std::vector<ClosedTick> log_;                   // under lock_
   int32_t newestClosed_ = -1;                     // under lock_
   bool matchEnded_ = false;                       // under lock_
   bool leftEarly_ = false;                        // under lock_

@@ -177,7 +177,9 @@ void TKZNetSyncChecker::CloseTick(int32_t tick) {
   entries_.push_back(std::move(entry));
   {
     std::lock_guard<std::mutex> guard(observerLock_);
-    if (observer_) observer_(observerContext_, tick, entries_.back().total, data);
+    if (observer_)
+      observer_(observerContext_, tick, entries_.back().total,
+                static_cast<int32_t>(entries_.back().records.size()), data);
   }
   if (tick > kKeptTicks) {
     size_t dropped = 0;

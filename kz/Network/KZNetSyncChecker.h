@@ -121,8 +121,10 @@ class TKZNetSyncChecker {
   void Clear();
 
   // Told of every closed tick on the network thread: its number, total
-  // checksum and simulation data (null when none was recorded).
-  using CloseObserver = void (*)(void* context, int32_t tick, uint32_t total, TKZSimulationData* data);
+  // checksum, the number of entity records it checksummed and its
+  // simulation data (null when none was recorded).
+  using CloseObserver = void (*)(void* context, int32_t tick, uint32_t total, int32_t records,
+                                 TKZSimulationData* data);
   // Any thread. Once it returns, the observer set before is not running and
   // is never called again.
   void SetCloseObserver(CloseObserver observer, void* context) {

@@ -147,9 +147,13 @@ void TKZNetTickQueue::LinkStepOnline(int64_t elapsed) {
         NetTrace("Stepping input delay changed to %i ms", delay);
         knownInputDelay_ = delay;
       }
-      const int64_t sessionTime = kit.GetSessionTimeMs(system->GetInstance()) * 1000;
-      stepDuration_ = sessionTime - lastSessionTime_;
-      lastSessionTime_ = sessionTime;
+      // A networked tick lasts the kit's step period on every station. The
+      // session time a station reads after its step would not do: which
+      // tick a step releases depends on how many the station has queued
+      // (one whose peer's frames came late releases an older tick), so the
+      // same tick would last 33 ms on one station and 34 on the other, and
+      // their worlds would part.
+      stepDuration_ = frequency > 0 ? 1000000 / frequency : TKZNetTickTiming::kDefaultTickDuration;
       break;
     }
     case 3:

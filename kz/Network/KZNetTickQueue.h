@@ -152,7 +152,6 @@ class TKZNetTickQueue {
   bool diverged_ = false;  // the divergence abort went out (once per match)
   int64_t accumulated_ = 0;
   int64_t lastStepTime_ = 0;
-  int64_t lastSessionTime_ = 0;
   int64_t stepDuration_ = 0;
   int32_t nextTick_ = 0;
   int32_t lastReleased_ = 0;

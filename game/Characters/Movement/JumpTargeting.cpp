@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/Math/ERandom.h"
+#include "base/Memory/EHeap.h"
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/System/EDebug.h"
@@ -577,6 +578,13 @@ void TCJumpTargetingE::ScoreHostiles(TCJumpCandidate* candidates, int32_t count,
       if (TKZEOctree::EntryMeetsSphere(entry, sphere)) score(entry.entity);
   } else {
     TKZEntityList& hostiles = tScratch.hostiles;
+    // The thread's list outlives every world: its storage comes from the
+    // runtime heap (a block grows in the heap it came from), not from the
+    // world's heap, which is gone before the thread's lists are destroyed.
+    if (hostiles.GetCapacity() == 0) {
+      TEHeapScopeGuard runtimeHeap(nullptr);
+      hostiles.SetCapacity(32);
+    }
     hostiles.SetCount(0);
     world->GetEntityManager().GetEntityOctree().CollectSphere(sphere, &hostiles, character);
     for (int32_t i = 0; i < hostiles.GetCount(); ++i) score(hostiles.GetEntity(i));

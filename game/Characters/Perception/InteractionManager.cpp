@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/Math/EMatrix.h"
+#include "base/Memory/EHeap.h"
 #include "base/Object/EList.h"
 #include "base/System/EHooks.h"
 #include "game/Characters/Core/Character.h"
@@ -33,6 +34,19 @@ TCInteractionServices gServices;
 // The offer list refreshes on this thread share.
 thread_local TEIntList tOffers;
 thread_local bool tOffersLent = false;
+
+// The thread's offer list, lent for one refresh. It outlives every world the
+// thread steps, so its storage comes from the runtime heap (a block grows in
+// the heap it came from), not from the world's heap, which is gone before the
+// thread's lists are destroyed.
+TEIntList& LendThreadOffers() {
+  if (tOffers.GetCapacity() == 0) {
+    TEHeapScopeGuard runtimeHeap(nullptr);
+    tOffers.Grow();
+  }
+  tOffersLent = true;
+  return tOffers;
+}
 
 float Dot3(const TEVector3& a, const TEVector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
@@ -241,11 +255,10 @@ void TCInteractionManager::Refresh() {
       // refreshes, or its own for a refresh made inside another.
       TEIntList own;
       const bool lent = !tOffersLent;
-      tOffersLent = true;
       struct Visit {
         TCInteractionManager* manager;
         TEIntList* offered;
-      } visit{this, lent ? &tOffers : &own};
+      } visit{this, lent ? &LendThreadOffers() : &own};
       TKZEOctreeHandler handler;
       handler.user = &visit;
       handler.callback = [](TKZLocalEntity* entity, void* user, bool*) {

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   // Test builds: the maps' test entity, with "--flip-bit-at".
   TKZNetMatchOptions options;
   if (ParseNetMatchOptions(commandLine, &options, nullptr) && options.role != TKZNetMatchOptions::kNone)
-    testsupport::InstallNetTestEntity(options.flipBitAt);
+    testsupport::InstallNetTestEntity(options.flipBitAt, options.flipEntity);
   const int result = WinMain(nullptr, nullptr, commandLine.c_str(), plat::kSwShowDefault);
   testsupport::RemoveNetTestEntity();
   return result;

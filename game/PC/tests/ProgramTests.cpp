@@ -58,6 +58,7 @@
 #include "render/D3D9/PCDXDevice.h"
 #include "render/Module/RenderModule.h"
 #include "sound/SoundModule.h"
+#include "game/PC/tests/ProgramFixture.h"
 #include "testsupport/TempGameFolder.h"
 #include "ui/WidgetManager.h"
 
@@ -695,44 +696,8 @@ TEST_F(PCDisplayTest, CursorFollowsMenuAndWidgets) {
 
 // A game folder as drive C: (the working folder), a documents folder and a
 // lock folder of its own.
-class ThreadedProgramTest : public ::testing::Test {
+class ThreadedProgramTest : public programtest::ProgramFolderTest {
  protected:
-  void SetUp() override {
-    plat::ResetWindowing();
-    plat::CallLogClear();
-    folder_.MakeFolder("Documents");
-    folder_.MakeFolder("Run");
-    plat::SetDocumentsFolderOverride(folder_.Host("Documents").c_str());
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    hadRuntime_ = runtime != nullptr;
-    if (runtime) runtime_ = runtime;
-    setenv("XDG_RUNTIME_DIR", folder_.Host("Run").c_str(), 1);
-    unsetenv("VT_CLOSE_AFTER_FRAMES");
-    // The program stays headless even where a display answers.
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-  }
-  void TearDown() override {
-    plat::ReleaseSingleInstance(kSingleInstanceName);
-    plat::SetDocumentsFolderOverride(nullptr);
-    if (hadRuntime_)
-      setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
-    else
-      unsetenv("XDG_RUNTIME_DIR");
-    plat::ResetWindowing();
-  }
-  void WriteSettings(bool windowed) {
-    folder_.MakeFolder("Documents/My Games/Vorthane II");
-    std::string documents;
-    ASSERT_TRUE(plat::GetDocumentsFolder(&documents));  // maps the documents drive
-    ASSERT_EQ(WriteDefaultSettingsFile("U:\\My Games\\Vorthane II\\Settings.dat", "ENGLISH"), 0);
-    if (windowed) {
-      TKZRegistry settings;
-      ASSERT_EQ(LoadSettingsFile("U:\\My Games\\Vorthane II\\Settings.dat", &settings), 0);
-      settings.SetBool("DisplayWindowed", true);
-      ASSERT_EQ(SaveSettingsFile("U:\\My Games\\Vorthane II\\", &settings), 0);
-    }
-  }
   // Runs the program with a device whose creation fails; the message boxes
   // it showed, as "caption|text".
   static std::vector<std::string> BoxesOfAFailedStart(const char* commandLine) {
@@ -748,19 +713,6 @@ class ThreadedProgramTest : public ::testing::Test {
     plat::SetMessageBoxObserver(nullptr, nullptr);
     return boxes;
   }
-  static void ExpectEveryModuleDown() {
-    EXPECT_EQ(GetBaseLibraryStartupCount(), 0);
-    EXPECT_EQ(GetEngineCoreStartupCount(), 0);
-    EXPECT_EQ(GetGameClassesCount(), 0);
-    EXPECT_EQ(GetRenderEngineModuleCount(), 0);
-    EXPECT_EQ(GetSoundModuleCount(), 0);
-    EXPECT_EQ(GetWidgetClassesCount(), 0);
-    EXPECT_EQ(GetPhysicsSdk(), nullptr);
-  }
-
-  testsupport::TempGameFolder folder_;
-  std::string runtime_;
-  bool hadRuntime_ = false;
 };
 
 TEST_F(ThreadedProgramTest, ASecondCopyEndsBeforeInitialisation) {
@@ -896,126 +848,7 @@ TEST_F(ThreadedProgramTest, FullScreenSettingsRunToo) {
 // --- The sample game ----------------------------------------------------------------
 
 #ifdef VT_VTPACK_PROGRAM
-// The pack tool's sample folder, written once per test process into a folder
-// of its own (the tool's run costs seconds under the sanitizers) and removed
-// with the process; each test plays its own copy.
-class SampleGameFolder {
- public:
-  static const SampleGameFolder& Get() {
-    static const SampleGameFolder folder;
-    return folder;
-  }
-  ~SampleGameFolder() {
-    std::error_code ignored;
-    if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
-  }
-  // Copies the sample into a host folder; false (with the tool's output in
-  // *why) when the tool failed.
-  bool CopyTo(const std::string& target, std::string* why) const {
-    if (!written_) {
-      *why = failure_;
-      return false;
-    }
-    std::error_code error;
-    std::filesystem::copy(root_, target,
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
-                          error);
-    if (error) *why = "copying the sample: " + error.message();
-    return !error;
-  }
-
- private:
-  SampleGameFolder() {
-    char pattern[] = "/tmp/vt-sample-XXXXXX";
-    if (!mkdtemp(pattern)) {
-      failure_ = "mkdtemp failed";
-      return;
-    }
-    root_ = pattern;
-    const std::string output = root_ + ".txt";
-    std::string program = VT_VTPACK_PROGRAM;
-    const size_t slash = program.rfind('/');
-    std::string savedT, savedS;
-    const bool hadT = plat::GetDriveMapping('T', &savedT), hadS = plat::GetDriveMapping('S', &savedS);
-    if (slash == std::string::npos || !plat::SetDriveMapping('T', program.substr(0, slash).c_str()) ||
-        !plat::SetDriveMapping('S', "/tmp")) {
-      failure_ = "cannot map the pack tool's folders";
-    } else {
-      plat::ProcessRun run;
-      run.program = "T:\\" + program.substr(slash + 1);
-      run.args = {"--game", root_, "sample"};
-      run.standardOutput = "S:\\" + output.substr(5);
-      run.timeoutMs = 120000;
-      int32_t exitCode = -1;
-      const plat::ProcessResult result = plat::RunProcess(run, &exitCode);
-      written_ = result == plat::ProcessResult::kExited && exitCode == 0;
-      if (!written_) {
-        std::ifstream in(output, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        failure_ = "the pack tool failed (exit " + std::to_string(exitCode) + "): " + text.str();
-      }
-    }
-    plat::SetDriveMapping('T', hadT ? savedT.c_str() : nullptr);
-    plat::SetDriveMapping('S', hadS ? savedS.c_str() : nullptr);
-    std::remove(output.c_str());
-  }
-
-  std::string root_;
-  std::string failure_;
-  bool written_ = false;
-};
-
-// The sample game folder the pack tool writes (the one scripts/run.sh plays),
-// started as the program starts it: the PC display's initialisation with the
-// start map, then frames until the sample map plays.
-class ThreadedSampleGameTest : public ThreadedProgramTest {
- protected:
-  void WriteSample() {
-    std::string why;
-    ASSERT_TRUE(SampleGameFolder::Get().CopyTo(folder_.Root(), &why)) << why;
-  }
-  // One frame of the program's loop: the frame, then the window messages.
-  static void Frame(TRenderDisplay& display) {
-    display.RunFrame(false);
-    plat::FrameTick();
-    DispatchWindowMessages();
-    plat::SleepMs(0);
-  }
-  // The sample's frames draw into a small window: the stand-in device copies
-  // every pixel of the back buffer at each present.
-  static void ShrinkWindow(TPCRenderDisplay& display) {
-    const int32_t rebuilds = display.GetSizeRebuildCount();
-    ASSERT_TRUE(plat::MoveWindow(display.GetGameWindow(), 0, 0, 320, 240, false));
-    plat::Message message;
-    while (plat::PeekMessage(&message, false))
-      if (plat::GetMessage(&message) > 0) plat::DispatchMessage(message);
-    ASSERT_EQ(display.GetSizeRebuildCount(), rebuilds + 1);
-  }
-  // Starts the display on the sample map and runs frames until it plays.
-  static void StartSampleMap(TPCRenderDisplay& display) {
-    display.SetStartMapText("Sample.vmp");
-    ASSERT_EQ(display.Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr), 0);
-    ShrinkWindow(display);
-    ASSERT_TRUE(FramesUntil(display, [&] { return display.GetCurrentPlay() != nullptr; }));
-  }
-  // The window's close, as the unattended run closes it, then the shutdown.
-  static void CloseAndShutDown(TPCRenderDisplay& display) {
-    plat::SetCloseAfterFrames(1);
-    EXPECT_TRUE(FramesUntil(display, [&] { return display.IsExitRequested(); }));
-    display.TRenderDisplay::StopGame();
-    display.TRenderDisplay::Shutdown();
-  }
-  // Frames until the condition holds or a minute has passed; whether it holds.
-  template <class Condition>
-  static bool FramesUntil(TRenderDisplay& display, Condition condition) {
-    const auto start = std::chrono::steady_clock::now();
-    while (!condition() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
-      Frame(display);
-    }
-    return condition();
-  }
-};
+using ThreadedSampleGameTest = programtest::SampleGameTest;
 
 // The script's events reach the input stand-in from the program's frame
 // loop once their frame was shown; an event due after the last frame is

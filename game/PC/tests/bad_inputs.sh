@@ -71,6 +71,11 @@ run_case map-damaged 5 'cannot go on: Map "C:\Maps\Broken.vmp" not loaded: the f
 run_case map-outside 5 'cannot go on: Start map "..\..\outside.vmp" not loaded: it lies outside the game folder' ":" \
   --map '..\..\outside.vmp' --close-after-frames 3000
 run_case map-folder 5 'not loaded: it is a folder' "mkdir game/Maps/Folder.vmp" --map Folder.vmp --close-after-frames 3000
+# The characters' pack the sample map lists, missing or cut short.
+run_case map-pack-missing 5 'not loaded: its resource packs could not be loaded' \
+  "rm game/Resources/SampleCharacters.rpk; echo game/Resources/SampleCharacters.rpk" "${map_args[@]}"
+run_case map-pack-damaged 5 'cannot go on: Resource pack C:\Resources\SampleCharacters.rpk could not be read' \
+  "head -c 3000 ../pristine/game/Resources/SampleCharacters.rpk >game/Resources/SampleCharacters.rpk" "${map_args[@]}"
 # A map whose next walk-plane id leaves no room is refused at the read.
 run_case map-walk-plane-id 5 'cannot go on: Map "C:\Maps\PlaneIds.vmp" not loaded: the file is damaged' \
   "'$vtpack' --game game map Maps/PlaneIds.vmp --next-walk-plane-id 2147483647 >/dev/null" \

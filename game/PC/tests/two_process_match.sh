@@ -1,17 +1,28 @@
 #!/usr/bin/env bash
 # Two runs of the program, a quick host and a quick join, play one lock-step
-# match over UDP on 127.0.0.1 from one sample game folder, each with its own
-# runtime folder (the single-instance lock) and documents folder, fed the same
-# command script. Both quit at the quit tick; their checksum logs must hold
-# every tick with equal checksums. Then again with one bit of the test
-# entity's position flipped on the joiner: both must report the divergence
-# and end the match by themselves. Last, the host is terminated mid-match:
-# the joiner must quit by itself.
+# match over UDP on 127.0.0.1 from one sample game folder (its map holds the
+# sample's characters), each with its own runtime folder (the single-instance
+# lock) and documents folder, fed the same command script, whose entity
+# events start some characters' actions. Both quit at the quit tick; their
+# checksum logs must hold every tick with equal checksums over the same
+# entity records: the characters' and the test entity's. Then again with one
+# bit of a character's position flipped on the joiner: both must report the
+# divergence of the first odd tick at or after the flip (the host sends its
+# checksums with the odd ticks) and end the match by themselves. Last, the
+# host is terminated mid-match: the joiner must quit by itself.
 #
-#   two_process_match.sh VORTHANE2 VORTHANE2_SETTINGS VTPACK [QUIT_TICK FLIP_TICK]
+#   two_process_match.sh VORTHANE2 VORTHANE2_SETTINGS VTPACK [QUIT_TICK FLIP_TICK [release]]
+#
+# "release" plays a build without tests (no test entity, no flip, no scripted
+# actions): only the equal match, whose records are the characters' alone.
 set -uo pipefail
 program=$1 settings_tool=$2 vtpack=$3
-quit_tick=${4:-120} flip_tick=${5:-60}
+quit_tick=${4:-2000} flip_tick=${5:-100} build=${6:-test}
+# The sample map's placed characters (tools/SampleCharacters.h) and the one
+# the flip names.
+characters=7 flipped_character=1005
+records=$characters
+[ "$build" = release ] || records=$((characters + 1))
 # Each run's time limit: a tick costs up to ~30 ms of real time in a
 # sanitizer build, whatever the session clock's scale.
 limit=$((240 + quit_tick / 20))
@@ -30,8 +41,15 @@ for role in host join; do
   XDG_DOCUMENTS_DIR=$scratch/$role/docs "$settings_tool" --windowed >/dev/null ||
     { echo "cannot write the settings"; exit 1; }
 done
-# Entity events for the test entity (42) and for an entity that is not there.
-printf '# tick entity event\n20 42 1\n20 42 2\n45 7 3\n50 42 -1\n' >"$game/script.txt"
+# Entity events for the test entity (42), for an entity that is not there,
+# and event 2 (their gesture: an arm raised and a quarter turn) for four
+# characters, one of them twice, late in the match too.
+printf '# tick entity event\n20 42 1\n20 42 2\n30 1001 2\n40 1002 2\n45 7 3\n50 42 -1\n60 1005 2\n' \
+  >"$game/script.txt"
+middle=$((quit_tick / 2 > 60 ? quit_tick / 2 : 60))
+printf '%s\n' "$middle 1006 2" "$((middle + 1)) 1001 2" >>"$game/script.txt"
+# Both stations submit the script: each event reaches the characters twice.
+scripted=$((2 * $(grep -c ' 100[0-9] 2$' "$game/script.txt")))
 
 # A UDP port nothing on this machine uses, so parallel runs do not collide.
 free_port() {
@@ -62,7 +80,7 @@ play() {
     local extra=()
     [ $role = join ] && extra=("$@")
     (cd "$game" && XDG_RUNTIME_DIR=$scratch/$role XDG_DOCUMENTS_DIR=$scratch/$role/docs VT_DEBUG_OUTPUT=1 \
-       timeout "$limit" "$program" --headless --map Sample.vmp --quick-$role --net-port "$port" --net-time-scale 1 \
+       timeout "$limit" "$program" --headless --map Sample.vmp --quick-$role --net-port "$port" --net-time-scale 100 \
        --net-script script.txt --checksum-log "$name-$role.log" --quit-tick "$quit_tick" "${extra[@]}" \
        >"$scratch/$name-$role.out" 2>"$scratch/$name-$role.err"
      echo $? >"$scratch/$name-$role.code") &
@@ -80,31 +98,44 @@ play() {
 
 show() { for role in host join; do echo "--- $role"; grep -v 'Missing\|Unregistered' "$scratch/$case_name-$role.err" | tail -15; done; }
 
-# Equal matches: every tick 0..quit in both logs, equal, no out-of-sync line.
+# Equal matches: every tick 0..quit in both logs, equal, each over the
+# characters' records, no out-of-sync line; both started the scripted actions.
 case_name=equal
 play equal
 if [ $failed = 0 ]; then
-  for t in $(seq 0 "$quit_tick"); do
-    grep -q "^$t " "$game/equal-host.log" || { fail "tick $t missing from the host's log"; break; }
-  done
+  awk -v quit="$quit_tick" 'BEGIN { t = 0 } $1 == t { t++ } END { exit t <= quit }' "$game/equal-host.log" ||
+    fail "a tick up to $quit_tick is missing from the host's log"
+  awk -v n="$records" '$3 != n { bad = 1 } END { exit bad }' "$game/equal-host.log" ||
+    fail "a tick did not checksum $records entity records"
   # Each closes the ticks in order; the joiner may close a few more than the
   # host before it quits: the common ticks must be equal.
   lines=$(wc -l <"$game/equal-host.log")
   head -n "$lines" "$game/equal-join.log" | cmp -s - "$game/equal-host.log" || fail "the logs differ"
   for role in host join; do
     ! grep -q 'out of sync' "$scratch/equal-$role.err" || fail "$role reported an out-of-sync match"
+    if [ "$build" != release ]; then
+      started=$(grep -c 'Scripted action 2 queued on character' "$scratch/equal-$role.err")
+      [ "$started" = "$scripted" ] || fail "$role started $started of the $scripted scripted actions"
+    fi
   done
 fi
-[ $failed = 0 ] && echo "ok [equal]" || show
+[ $failed = 0 ] && echo "ok [equal: $((quit_tick + 1)) ticks over $records records]" || show
+[ "$build" = release ] && { [ $failed = 0 ]; exit; }
 
-# One bit flipped on the joiner: both report it and end the match.
+# One bit of a character's position flipped on the joiner: both report the
+# first odd tick at or after the flip and end the match.
 case_name=flipped
 before=$failed
-play flipped --flip-bit-at "$flip_tick"
+play flipped --flip-bit-at "$flip_tick:$flipped_character"
 for role in host join; do
   grep -q 'Host/Peer out of sync! Aborting game...' "$scratch/flipped-$role.err" ||
     fail "$role did not report the divergence"
 done
+reported=$((flip_tick | 1))
+grep -q "Host/Peer out of sync! Aborting game... (tick $reported: " "$scratch/flipped-join.err" ||
+  fail "the joiner did not report tick $reported"
+grep -q "Host/Peer out of sync! Aborting game... (peer's dump of tick $reported)" "$scratch/flipped-host.err" ||
+  fail "the host did not report the joiner's tick $reported"
 last=$(tail -n 1 "$game/flipped-host.log" 2>/dev/null | cut -d' ' -f1)
 [ -n "$last" ] && [ "$last" -lt "$quit_tick" ] || fail "the host's match did not end early (last tick $last)"
 # Before the flip the two agree.

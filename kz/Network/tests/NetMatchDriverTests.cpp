@@ -28,6 +28,7 @@ TEST(NetMatchOptions, RolesNumbersAndPathsAreReadAndBadValuesRefused) {
   EXPECT_EQ("log.txt", options.logPath);
   EXPECT_EQ(10000, options.quitTick);
   EXPECT_EQ(5000, options.flipBitAt);
+  EXPECT_EQ(-1, options.flipEntity) << "the test entity";
   EXPECT_EQ(40001, options.port);
   EXPECT_EQ(20, options.timeScale);
   ASSERT_TRUE(ParseNetMatchOptions("", &options, &error));
@@ -35,9 +36,14 @@ TEST(NetMatchOptions, RolesNumbersAndPathsAreReadAndBadValuesRefused) {
   EXPECT_EQ(-1, options.quitTick);
   EXPECT_EQ(0, options.port);
   EXPECT_EQ(1, options.timeScale);
-  for (const char* bad : {"--quick-host --quick-join", "--quit-tick", "--quit-tick -1", "--quit-tick 2147483648",
-                          "--quit-tick 12x", "--flip-bit-at", "--net-script", "--checksum-log \"\"", "--net-port 0",
-                          "--net-port 65536", "--net-time-scale 0", "--net-time-scale 1001"}) {
+  ASSERT_TRUE(ParseNetMatchOptions("--flip-bit-at 60:1005", &options, &error));
+  EXPECT_EQ(60, options.flipBitAt);
+  EXPECT_EQ(1005, options.flipEntity);
+  for (const char* bad :
+       {"--quick-host --quick-join", "--quit-tick", "--quit-tick -1", "--quit-tick 2147483648",
+        "--quit-tick 12x", "--flip-bit-at", "--flip-bit-at 5:", "--flip-bit-at :5", "--flip-bit-at 5:x",
+        "--flip-bit-at 5:-1", "--flip-bit-at 5:1:2", "--net-script", "--checksum-log \"\"", "--net-port 0",
+        "--net-port 65536", "--net-time-scale 0", "--net-time-scale 1001"}) {
     TKZNetMatchOptions kept;
     kept.quitTick = 77;
     EXPECT_FALSE(ParseNetMatchOptions(bad, &kept, &error)) << bad;
@@ -83,6 +89,13 @@ TEST_F(NetMatchDriverTest, TheLogHoldsEveryClosedTickAndIsWrittenWhole) {
   TKZNetSyncChecker& checker = System().GetSyncChecker();
   for (int32_t t = 0; t < 3; ++t) {
     EXPECT_FALSE(driver.ShouldQuit());
+    if (t == 1) {
+      TKZNetSyncChecker::Record record;
+      record.entityId = 5;
+      checker.RegisterState(record);
+      record.entityId = 6;
+      checker.RegisterState(record);
+    }
     checker.CloseTick(t);
   }
   EXPECT_TRUE(driver.ShouldQuit());
@@ -91,7 +104,8 @@ TEST_F(NetMatchDriverTest, TheLogHoldsEveryClosedTickAndIsWrittenWhole) {
   testsupport::TempGameFolder folder;
   ASSERT_TRUE(driver.WriteLog("C:\\checksums.txt"));
   char expected[64];
-  std::snprintf(expected, sizeof expected, "0 %08X\n1 %08X\n2 %08X\n", log[0].second, log[1].second, log[2].second);
+  std::snprintf(expected, sizeof expected, "0 %08X 0\n1 %08X 2\n2 %08X 0\n", log[0].total, log[1].total,
+                log[2].total);
   EXPECT_EQ(expected, folder.HostBytes("checksums.txt"));
   EXPECT_FALSE(driver.WriteLog("C:\\missing\\checksums.txt"));
 }

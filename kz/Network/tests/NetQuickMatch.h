@@ -157,8 +157,9 @@ class NetQuickMatch : public NetStationPair {
     ASSERT_GE(hostLog.size(), 151u);
     ASSERT_GE(guestLog.size(), 151u);
     for (int32_t t = 0; t <= 150; ++t) {
-      EXPECT_EQ(t, hostLog[t].first);
-      EXPECT_EQ(hostLog[t], guestLog[t]) << t;
+      EXPECT_EQ(t, hostLog[t].tick);
+      EXPECT_EQ(hostLog[t].total, guestLog[t].total) << t;
+      EXPECT_EQ(hostLog[t].records, guestLog[t].records) << t;
     }
     std::vector<std::string> hostPlayed = Played(host_);
     std::vector<std::string> guestPlayed = Played(guest_);

@@ -263,9 +263,10 @@ TEST_F(OnlineTickQueueTest, AMessageGoesOutEverySecondStepAndEachStepReleasesATi
   EXPECT_EQ(1u, sync_.published.size()) << "the start sends once";
   EXPECT_EQ(1, notes_.Count(kNetNotifySimulationStarted));
   std::vector<size_t> published;
-  for (int32_t step = 1; step <= 6; ++step) {
+  // The session time a station reads after each step comes when it comes.
+  for (int32_t advance : {33, 34, 33, 50, 20, 33}) {
     kit_.steps.push_back(0);
-    kit_.sessionTimeMs += 33;
+    kit_.sessionTimeMs += advance;
     Pump(1, 10000);
     published.push_back(sync_.published.size());
   }
@@ -280,7 +281,7 @@ TEST_F(OnlineTickQueueTest, AMessageGoesOutEverySecondStepAndEachStepReleasesATi
   ASSERT_EQ(6u, sink_.ticks.size());
   for (size_t i = 0; i < sink_.ticks.size(); ++i) {
     EXPECT_EQ(static_cast<int32_t>(i), sink_.ticks[i].tickNumber);
-    EXPECT_EQ(33000, sink_.ticks[i].duration) << "the kit's session time between steps";
+    EXPECT_EQ(33333, sink_.ticks[i].duration) << "the kit's step period at 30 Hz, whatever the session time";
   }
   EXPECT_EQ(0, sink_.ticks[0].seed);
   EXPECT_TRUE(log.Contains(kDebugInfo, "Failed to get random seed for frame 0\n")) << "a client's own messages";
@@ -289,6 +290,8 @@ TEST_F(OnlineTickQueueTest, AMessageGoesOutEverySecondStepAndEachStepReleasesATi
   kit_.steps.push_back(0);
   Pump(1, 10000);
   EXPECT_TRUE(log.Contains(kDebugInfo, "Stepping frequency changed to 20 Hz"));
+  ASSERT_EQ(7u, sink_.ticks.size());
+  EXPECT_EQ(50000, sink_.ticks.back().duration);
 }
 
 TEST_F(OnlineTickQueueTest, DivergenceAndLostStepsAbortStallsAreReported) {

@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <vector>
 
+#include "base/Memory/EHeap.h"
 #include "base/Math/ERandom.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Movement/JumpTargeting.h"
@@ -579,6 +581,27 @@ TEST_F(JumpTargeting, SearchesAmongHostilesAllocateNothingOnceWarm) {
       ExpectSessionClosed();
     }
   }
+}
+
+// A simulation thread searches under its world's heap, which goes before the
+// thread ends: the hostile list the thread keeps between searches must not
+// hold a block of it, or the list's end frees into a heap that is gone. (A
+// distance too large for the shared walk makes the scoring gather its
+// hostiles into that list.)
+TEST_F(JumpTargeting, TheThreadsHostileListTakesNothingFromTheWorldsHeap) {
+  Place(28, 20);
+  request.kind = TCJumpRequest::kAvoid;
+  request.maxDistance = 3e38f;
+  TCJumpDestination destination;
+  std::thread simulation([&] {
+    ASSERT_TRUE(AllocThreadHeapSlot());
+    TEDLHeap worldHeap;
+    ASSERT_EQ(worldHeap.CreateDefault(), S_OK);
+    TEHeapScopeGuard scope(&worldHeap);
+    Find(&destination);
+  });
+  simulation.join();
+  ExpectSessionClosed();
 }
 
 }  // namespace

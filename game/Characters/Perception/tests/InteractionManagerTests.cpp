@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "base/Memory/EHeap.h"
 #include "base/Object/EList.h"
 #include "game/Characters/Resources/FootprintCollider.h"
 #include "game/Characters/Core/InteractionManager.h"
@@ -305,6 +307,29 @@ TEST_F(InteractionManagerTest, CharactersBehindBlockersUnlessSeenThrough) {
   FakeWorldServices::blocker = ahead;
   owner->interactionManager.Refresh();
   EXPECT_TRUE(IsPartner(ahead));
+}
+
+// A simulation thread refreshes under its world's heap, which goes before
+// the thread ends: the offer list the thread keeps between refreshes must
+// not hold a block of it, or the list's end frees into a heap that is gone.
+TEST_F(InteractionManagerTest, TheThreadsOfferListTakesNothingFromTheWorldsHeap) {
+  kind.perception.detectCharactersOnly = 0;
+  kind.perception.lineOfSightMode = 0;
+  OfferingObject* object = PlaceObject(Ahead(4.0f), {7, 8, 9});
+  bool partnered = false;
+  std::thread simulation([&] {
+    ASSERT_TRUE(AllocThreadHeapSlot());
+    TEDLHeap worldHeap;
+    ASSERT_EQ(worldHeap.CreateDefault(), S_OK);
+    {
+      TEHeapScopeGuard scope(&worldHeap);
+      owner->interactionManager.Refresh();
+      partnered = IsPartner(object);
+      owner->interactionManager.Clear();
+    }
+  });
+  simulation.join();
+  EXPECT_TRUE(partnered) << "the object's offers went through the thread's list";
 }
 
 TEST_F(InteractionManagerTest, CharactersAreMeasuredByTheirLiveCollider) {

@@ -1,0 +1,216 @@
+// The sample map's characters in the running program: loaded with the map,
+// each is bound to its model, chooses its pose and plays it on its base
+// track from its first tick, and its bones move from tick to tick. Minions
+// mount the sample's mount: one whose look the mounted kind lacks is refused
+// and stays as it was; one that rides and is then taken out of the world
+// frees the mount.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Items/Mounting.h"
+#include "game/PC/tests/ProgramFixture.h"
+#include "kz/Core/KZSimulation.h"
+#include "kz/Entity/KZEntityManager.h"
+#include "kz/World/KZWorld.h"
+#include "kz/World/KZWorldTickHook.h"
+#include "render/Models/REMixer.h"
+#include "testsupport/SampleCharacters.h"
+
+#ifdef VT_VTPACK_PROGRAM
+namespace {
+
+class ThreadedSampleCharacterTest : public programtest::SampleGameTest {
+ protected:
+  // The sample map played, with the hook on the simulation's ticks, until
+  // the condition holds (asked under the lock the hook writes under).
+  template <class Done>
+  void PlayWithTickHook(TKZWorldTickHook hook, void* context, std::mutex& lock, Done done) {
+    WriteSettings(true);
+    WriteSample();
+    SetWorldTickHook(hook, context);
+    {
+      TPCRenderDisplay display;
+      StartSampleMap(display);
+      if (!HasFatalFailure()) {
+        EXPECT_TRUE(FramesUntil(display, [&] {
+          std::lock_guard<std::mutex> guard(lock);
+          return done();
+        }));
+        CloseAndShutDown(display);
+      }
+    }
+    SetWorldTickHook(nullptr, nullptr);
+  }
+};
+
+// What one character showed at the start of a tick (its state after the
+// tick before).
+struct CharacterSeen {
+  bool model = false, pose = false, track = false;
+  int64_t clock = 0;  // the character's own time
+  std::vector<TEMatrix4x4> bones;
+};
+
+// Every tick's view of the placed characters (simulation thread; read after
+// the frames that ran the ticks).
+struct CharactersSeen {
+  std::mutex lock;
+  int32_t firstTick = -1;
+  std::vector<std::map<int32_t, CharacterSeen>> ticks;  // from the first tick on
+};
+
+void SeeCharacters(void* context, TKZWorld* world, TKZSimulationData*) {
+  auto* seen = static_cast<CharactersSeen*>(context);
+  std::map<int32_t, CharacterSeen> tick;
+  for (int32_t id = sample::kFirstCharacterId; id < sample::kFirstCharacterId + sample::kPlacedCharacterCount;
+       ++id) {
+    auto* character = dynamic_cast<TCharacterE*>(world->GetEntityManager().FindEntityById(id));
+    if (!character) continue;
+    CharacterSeen& one = tick[id];
+    one.model = character->mixer.model != nullptr;
+    one.pose = character->currentPose != nullptr;
+    const TRETrackAM* base = character->mixer.GetTrack(0);
+    one.track = base && base->GetAnimation();
+    one.clock = character->localTime;
+    const TEMatrixList4x4& matrices = character->mixer.poseMatrices;
+    one.bones.assign(matrices.GetMatrices(), matrices.GetMatrices() + matrices.GetCount());
+  }
+  std::lock_guard<std::mutex> guard(seen->lock);
+  if (seen->firstTick < 0 && tick.empty()) return;
+  if (seen->firstTick < 0) seen->firstTick = world->GetTickCount();
+  seen->ticks.push_back(std::move(tick));
+}
+
+bool SameBones(const std::vector<TEMatrix4x4>& a, const std::vector<TEMatrix4x4>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(TEMatrix4x4)) == 0;
+}
+
+TEST_F(ThreadedSampleCharacterTest, EveryPlacedCharacterIsPosedAndItsBonesMoveForThreeHundredTicks) {
+  CharactersSeen seen;
+  PlayWithTickHook(&SeeCharacters, &seen, seen.lock, [&] { return seen.ticks.size() > 300; });
+  std::lock_guard<std::mutex> guard(seen.lock);
+  ASSERT_GT(seen.ticks.size(), 300u);
+  // The tick that first saw them ran after their activation; the bones move
+  // whenever a character's own clock moved on (its first update takes no
+  // time).
+  int32_t moved = 0;
+  for (size_t t = 0; t < 300; ++t) {
+    const auto& tick = seen.ticks[t];
+    ASSERT_EQ(tick.size(), static_cast<size_t>(sample::kPlacedCharacterCount)) << "tick " << t;
+    for (const auto& [id, one] : tick) {
+      EXPECT_TRUE(one.model) << id << " at tick " << t;
+      EXPECT_TRUE(one.pose) << id << " at tick " << t;
+      EXPECT_TRUE(one.track) << id << " at tick " << t;
+      EXPECT_FALSE(one.bones.empty()) << id << " at tick " << t;
+      if (t > 0 && one.clock > seen.ticks[t - 1].at(id).clock) {
+        ++moved;
+        EXPECT_FALSE(SameBones(one.bones, seen.ticks[t - 1].at(id).bones)) << id << " at tick " << t;
+      }
+    }
+  }
+  EXPECT_GT(moved, 290 * sample::kPlacedCharacterCount) << "their clocks moved on at nearly every tick";
+  ExpectEveryModuleDown();
+}
+
+// The mount scene, played by the world's tick hook on the simulation thread
+// once the characters have ticked a while: each step acts, and the next
+// (after the tick's updates) notes what came of it.
+struct MountScene {
+  std::mutex lock;
+  int32_t step = 0;
+  TERef brownKind, redKind, knightLook, removedRider;
+  TMountableCharacterR* mountKind = nullptr;
+  // The Knight's refused mount, the plain minion's ride, its removal.
+  bool knightKept = false, mountFreeAfterRefusal = false;
+  bool riding = false, riderTookTheMountedKind = false, mountHeld = false;
+  bool mountFreed = false, mountActiveAgain = false, riderLetGo = false;
+  int64_t mountClock = -1;
+  bool mountTicksOn = false;
+};
+
+void PlayMountScene(void* context, TKZWorld* world, TKZSimulationData*) {
+  auto* scene = static_cast<MountScene*>(context);
+  auto find = [&](int32_t id) {
+    return dynamic_cast<TCharacterE*>(world->GetEntityManager().FindEntityById(id));
+  };
+  auto* mount = dynamic_cast<TMountableCharacterE*>(find(sample::kMountId));
+  TCharacterE* rider = find(sample::kPlainBrownMinionId);
+  TCharacterE* knight = find(sample::kKnightBrownMinionId);
+  TCharacterE* red = find(sample::kRedMinionId);
+  std::lock_guard<std::mutex> guard(scene->lock);
+  switch (scene->step) {
+    case 0:
+      if (!mount || !rider || !knight || !red || world->GetTickCount() < 10) return;
+      // Neither a minion kind's colour nor a mount kind's being-mounted
+      // list has a stored form yet: the brown kind takes its colour here,
+      // and brown riders take the red minions' kind, which lacks the
+      // "Knight" look.
+      scene->mountKind = dynamic_cast<TMountableCharacterR*>(mount->GetResource());
+      if (!scene->mountKind || !knight->GetCharacterResource()) return;
+      knight->GetCharacterResource()->minionColour = 1;
+      scene->brownKind = knight->GetResource();
+      scene->redKind = red->GetResource();
+      scene->knightLook = knight->appearance;
+      scene->mountKind->beingMounted.push_back({1, scene->redKind});
+      knight->SetMountTarget(mount);
+      break;
+    case 1:
+      scene->knightKept = knight->GetResource() == scene->brownKind.Get() &&
+                          knight->appearance.Get() == scene->knightLook.Get() && !knight->riddenCharacter &&
+                          !knight->mountContext;
+      scene->mountFreeAfterRefusal = !mount->rider && mount->freezeCount == 0;
+      rider->SetMountTarget(mount);
+      break;
+    case 2:
+      scene->riding = rider->riddenCharacter.Get() == mount && mount->rider.Get() == rider;
+      scene->riderTookTheMountedKind = rider->GetResource() == scene->redKind.Get();
+      scene->mountHeld = mount->freezeCount == 1;
+      // Taken out of the world while riding, as a script's removal takes it.
+      scene->removedRider = rider;
+      world->GetEntityManager().GetRoot().RemoveEntity(rider);
+      scene->mountFreed = !mount->rider && mount->freezeCount == 0;
+      scene->mountActiveAgain = (mount->stateFlags & TCharacterE::kStateActive) != 0;
+      scene->riderLetGo = !rider->riddenCharacter;
+      scene->mountClock = mount->localTime;
+      break;
+    case 3:
+    case 4:
+      scene->mountTicksOn = mount && mount->localTime > scene->mountClock;
+      break;
+    case 5:
+      scene->mountKind->beingMounted.clear();
+      scene->removedRider.ReleaseRef();
+      scene->brownKind.ReleaseRef();
+      scene->redKind.ReleaseRef();
+      scene->knightLook.ReleaseRef();
+      break;
+    default:
+      return;
+  }
+  ++scene->step;
+}
+
+TEST_F(ThreadedSampleCharacterTest, ARefusedMountKeepsTheRiderAndARiderTakenOutOfTheWorldFreesItsMount) {
+  MountScene scene;
+  PlayWithTickHook(&PlayMountScene, &scene, scene.lock, [&] { return scene.step > 5; });
+  std::lock_guard<std::mutex> guard(scene.lock);
+  ASSERT_GT(scene.step, 5);
+  EXPECT_TRUE(scene.knightKept) << "the refused rider keeps its kind and look, and no way back";
+  EXPECT_TRUE(scene.mountFreeAfterRefusal);
+  EXPECT_TRUE(scene.riding);
+  EXPECT_TRUE(scene.riderTookTheMountedKind);
+  EXPECT_TRUE(scene.mountHeld) << "a ridden mount is frozen";
+  EXPECT_TRUE(scene.mountFreed) << "the removed rider let its mount go";
+  EXPECT_TRUE(scene.mountActiveAgain);
+  EXPECT_TRUE(scene.riderLetGo);
+  EXPECT_TRUE(scene.mountTicksOn) << "the freed mount runs its own updates";
+  ExpectEveryModuleDown();
+}
+
+}  // namespace
+#endif

@@ -1,0 +1,29 @@
+// The characters of the pack tool's sample map (tools/SampleCharacters.cpp
+// writes them), as the program's tests and scripts name them.
+#pragma once
+#include <cstdint>
+
+namespace sample {
+
+// The characters' pack, its number and name, as the map lists it.
+constexpr const char* kCharacterPackFile = "SampleCharacters.rpk";
+constexpr const char* kCharacterPackPath = "Resources\\SampleCharacters.rpk";
+constexpr int32_t kCharacterPackNumber = 8;
+
+// The placed characters' entity ids run from here, one per character.
+constexpr int32_t kFirstCharacterId = 1001;
+constexpr int32_t kPlacedCharacterCount = 7;
+// Among them: the avatar; two brown minions, the first in the look "Plain",
+// the second in "Knight", which the red minions' kind lacks; a red minion in
+// "Plain"; two enemies; and a mount.
+constexpr int32_t kAvatarId = 1001;
+constexpr int32_t kPlainBrownMinionId = 1002;
+constexpr int32_t kKnightBrownMinionId = 1003;
+constexpr int32_t kRedMinionId = 1004;
+constexpr int32_t kMountId = 1007;
+
+// The action id of the gesture each kind lists: a trigger action that raises
+// the right arm (an entity event of this number starts it in test builds).
+constexpr int32_t kGestureActionId = 2;
+
+}  // namespace sample

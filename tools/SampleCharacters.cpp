@@ -1,0 +1,346 @@
+#include "tools/SampleCharacters.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/Math/EMatrix.h"
+#include "game/Actions/Core/ActionEntity.h"
+#include "game/Actions/Core/ActionRegistry.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Items/Mounting.h"
+#include "game/Characters/Resources/AvatarResource.h"
+#include "game/Characters/Resources/CharacterResource.h"
+#include "game/Entity/LocalEntity.h"
+#include "kz/Core/KZMapFile.h"
+#include "kz/Core/KZResourcePack.h"
+#include "kz/Core/KZResourcePackItem.h"
+#include "kz/Entity/KZEntity.h"
+#include "kz/Grid/KZNodeManager.h"
+#include "kz/World/KZLayer.h"
+#include "kz/World/KZMap.h"
+#include "render/Models/REAnimation.h"
+#include "render/Models/REModelResource.h"
+
+namespace sample {
+namespace {
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "vtpack: sample characters: %s\n", message.c_str());
+  return 1;
+}
+
+TEMatrix4x4 Translation(const TEVector3& at) {
+  TEMatrix4x4 m;
+  MatrixFromTranslation(&m, at);
+  return m;
+}
+
+TEQuaternion AxisAngle(const TEVector3& axis, float angle) {
+  TEQuaternion q;
+  QuaternionFromAxisAngle(&q, axis, angle);
+  return q;
+}
+
+// The skeleton every kind shares: a root, a "MOTION" frame for root motion,
+// and a body of hips, spine, head, arms and legs, each at its offset from
+// its parent (metres, y up, the character facing +z).
+struct Bone {
+  const char* name;
+  int32_t parent;
+  TEVector3 offset;
+  TEVector3 swingAxis;  // the idle pose swings the bone about this axis
+  float swing;          // by up to this many radians
+};
+const Bone kBones[] = {
+    {"Root", -1, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0.0f},
+    {"MOTION", -1, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0.0f},
+    {"Hips", 0, {0.0f, 0.9f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0.15f},
+    {"Spine", 2, {0.0f, 0.3f, 0.0f}, {0.0f, 0.0f, 1.0f}, 0.12f},
+    {"Head", 3, {0.0f, 0.45f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0.35f},
+    {"L_Arm", 3, {0.25f, 0.35f, 0.0f}, {1.0f, 0.0f, 0.0f}, 0.5f},
+    {"R_Arm", 3, {-0.25f, 0.35f, 0.0f}, {1.0f, 0.0f, 0.0f}, 0.5f},
+    {"L_Leg", 2, {0.12f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, 0.25f},
+    {"R_Leg", 2, {-0.12f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, 0.25f},
+};
+
+constexpr size_t kRightArm = 6;
+
+// The idle loop and the gesture, in microseconds.
+constexpr int32_t kIdleLength = 2000000;
+constexpr int32_t kGestureLength = 1000000;
+constexpr int32_t kPoseActionId = 1;
+
+// A kind of character: its resource class, its name in the pack, its size
+// and the names of its appearances (ids 1, 2, ... in order). The brown
+// minions have a look the red ones lack.
+struct Kind {
+  const char* name;
+  uint32_t classId;
+  float scale;
+  std::vector<const char*> appearances;
+};
+const Kind kKinds[] = {
+    {"AVATAR", TAvatarR::kClassId, 1.1f, {}},
+    {"MINION_BROWN", TMinionR::kClassId, 0.6f, {"Plain", "Knight"}},
+    {"MINION_RED", TMinionR::kClassId, 0.6f, {"Plain"}},
+    {"ENEMY", TCharacterR::kClassId, 1.0f, {}},
+    {"MOUNT", TMountableCharacterR::kClassId, 1.4f, {}},
+};
+
+// A placed character: its kind, entity class, position on the map (metres),
+// the way it faces (radians about y, 0 facing +z) and its appearance's id
+// (-1 none).
+struct Placed {
+  int32_t kind;
+  uint32_t entityClassId;
+  TEVector3 position;
+  float facing;
+  int32_t appearance;
+};
+// In view of the play state's first camera (from x -4, z 0.85 at 3.6 metres
+// looking along +x and down to the ground at x 9): a loose group a few
+// metres ahead, facing the camera (-x is a turn of -pi/2 from +z).
+constexpr float kTowardCamera = -1.5707964f;
+const Placed kPlacedCharacters[kPlacedCharacterCount] = {
+    {0, TAvatarE::kClassId, {7.0f, 0.0f, 2.5f}, kTowardCamera, -1},
+    {1, TMinionE::kClassId, {5.0f, 0.0f, 1.2f}, kTowardCamera, 1},
+    {1, TMinionE::kClassId, {5.5f, 0.0f, 3.6f}, kTowardCamera + 0.4f, 2},
+    {2, TMinionE::kClassId, {6.0f, 0.0f, 5.0f}, kTowardCamera + 0.8f, 1},
+    {3, TCharacterE::kClassId, {9.0f, 0.0f, 1.2f}, kTowardCamera - 0.3f, -1},
+    {3, TCharacterE::kClassId, {9.5f, 0.0f, 4.0f}, kTowardCamera + 0.3f, -1},
+    {4, TMountableCharacterE::kClassId, {11.0f, 0.0f, 6.0f}, kTowardCamera + 0.6f, -1},
+};
+
+std::string LibraryName() {
+  return std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], kCharacterPackNumber));
+}
+
+// The resource's name as links name it: "[library]NAME".
+std::string Reference(const char* name) { return "[" + LibraryName() + "]" + name; }
+
+TERef NewBody() {
+  TERef held;
+  held.Adopt(new TREModelResource);
+  auto* model = held.As<TREModelResource>();
+  for (const Bone& bone : kBones) {
+    const int32_t frame = model->frameSet.AddFrame(Translation(bone.offset), bone.name, bone.parent);
+    model->frameSet.AssignMatrixIndex(frame);
+  }
+  model->frameSet.RebuildDerived();
+  return held;
+}
+
+// A track of the bone over the length: keys at `keys` + 1 even steps, each
+// the bone's rotation about the axis by angle(share of the length) at its
+// rest offset.
+template <class Angle>
+void AddTrack(TREAnimationResource* animation, const Bone& bone, const TEVector3& axis, int32_t length,
+              int32_t keys, Angle angle) {
+  auto* track = new TREAnimation;
+  track->SetName(bone.name);
+  track->duration = length;
+  for (int32_t k = 0; k <= keys; ++k) {
+    const float share = static_cast<float>(k) / static_cast<float>(keys);
+    track->rotation.AddKey(length / keys * k, AxisAngle(axis, angle(share)));
+    track->translation.AddKey(length / keys * k, bone.offset);
+  }
+  animation->animations.Add(track);
+  track->Release();
+  animation->duration = length;
+}
+
+// Every bone of the body swings about its axis and back over the loop, each
+// a little out of step with the one before; "MOTION" stays still.
+TERef NewIdle() {
+  TERef held;
+  held.Adopt(new TREAnimationResource);
+  for (size_t b = 0; b < std::size(kBones); ++b) {
+    const Bone& bone = kBones[b];
+    const float lag = 0.7f * static_cast<float>(b);
+    AddTrack(held.As<TREAnimationResource>(), bone, bone.swingAxis, kIdleLength, 8,
+             [&](float share) { return bone.swing * std::sin(6.2831855f * share + lag); });
+  }
+  return held;
+}
+
+// The right arm goes up and back down.
+TERef NewGesture() {
+  TERef held;
+  held.Adopt(new TREAnimationResource);
+  AddTrack(held.As<TREAnimationResource>(), kBones[kRightArm], {1.0f, 0.0f, 0.0f}, kGestureLength, 4,
+           [](float share) { return -2.5f * std::sin(3.1415927f * share); });
+  return held;
+}
+
+// An action of the class, made as a pack read makes it (the registry's class
+// for the id), with its id, name and animation, into the kind's list.
+TCCustomAR* AddAction(TCharacterR* kind, uint32_t classId, int32_t id, const char* name,
+                      const char* animation) {
+  TERef made;
+  CreateObjectByClassId(classId, made);
+  auto* action = made.As<TCCustomAR>();
+  if (!action) return nullptr;
+  action->actionId = id;
+  action->name = name;
+  action->animation.GetAnimationResourceLink()->SetTargetByName(Reference(animation).c_str());
+  kind->actionList.Add(action);
+  return action;
+}
+
+TERef NewKind(const Kind& kind) {
+  TERef held;
+  CreateObjectByClassId(kind.classId, held);
+  auto* resource = held.As<TCharacterR>();
+  if (!resource) return held;
+  resource->scaleMin = resource->scaleMax = kind.scale;
+  resource->body.SetTargetByName(Reference("BODY").c_str());
+  int32_t id = 1;
+  for (const char* name : kind.appearances) {
+    TERef look;
+    TCharacterR::CreateAppearance(look);
+    auto* appearance = look.As<TCAppearance>();
+    if (!appearance) return TERef();
+    appearance->id = id++;
+    appearance->name = name;
+    resource->appearances.list.Add(appearance);
+  }
+  // The pose shows at once: no fade from the bind pose.
+  TCCustomAR* pose = AddAction(resource, TCPoseAR::kClassId, kPoseActionId, "Idle", "IDLE");
+  TCCustomAR* gesture = AddAction(resource, TCTriggerAR::kClassId, kGestureActionId, "Gesture", "GESTURE");
+  if (!pose || !gesture) return TERef();
+  pose->animation.SetFadeIn(0.0f);
+  return held;
+}
+
+// Adds the resource to the pack's first library under the name; its id, or
+// -1.
+int32_t AddToPack(TKZResourcePack& pack, TERef& resource, const char* name) {
+  auto* r = resource.As<TEResource>();
+  TKZResourcePackLibrary* library = pack.GetBuiltInLibrary(kBuiltInLibraryNumbers[0]);
+  if (!r || !library) return -1;
+  r->SetName(Reference(name).c_str());
+  r->SetId(-1);
+  if (Failed(library->AddResource(r, name))) return -1;
+  return r->GetId();
+}
+
+// The pack read back through the pack reader: every resource in the first
+// library, of the class it was written as.
+int CheckPack(const std::vector<std::pair<std::string, uint32_t>>& expected) {
+  TERef held;
+  if (Failed(ReadPackFile((std::string("C:\\") + kCharacterPackPath).c_str(), held)) ||
+      !held.As<TKZResourcePack>())
+    return Fail(std::string("cannot read back ") + kCharacterPackPath);
+  TKZResourcePackLibrary* library = held.As<TKZResourcePack>()->GetBuiltInLibrary(kBuiltInLibraryNumbers[0]);
+  const TEResourceList* resources = library ? &library->GetResources() : nullptr;
+  for (const auto& [name, classId] : expected) {
+    bool found = false;
+    for (int32_t i = 0; resources && i < resources->GetCount() && !found; ++i) {
+      TEResource* r = resources->GetResource(i);
+      found = r && r->GetName() == Reference(name.c_str()).c_str() && r->GetClassId() == classId;
+    }
+    if (!found) return Fail("the pack read back lacks " + name);
+  }
+  return 0;
+}
+
+int WritePack(std::vector<int32_t>* kindIds) {
+  std::vector<std::pair<std::string, uint32_t>> written;
+  TKZResourcePack pack;
+  pack.AssignPackNumber(kCharacterPackNumber);
+  pack.SetPackName("SampleCharacters");
+  pack.SetNextResourceNumber(kMinNextResourceNumber);
+  pack.SetFilePath((std::string("C:\\") + kCharacterPackPath).c_str());
+  TERef body = NewBody(), idle = NewIdle(), gesture = NewGesture();
+  if (AddToPack(pack, body, "BODY") < 0 || AddToPack(pack, idle, "IDLE") < 0 ||
+      AddToPack(pack, gesture, "GESTURE") < 0)
+    return Fail("cannot add the body and its animations");
+  for (const Kind& kind : kKinds) {
+    TERef resource = NewKind(kind);
+    const int32_t id = AddToPack(pack, resource, kind.name);
+    if (id < 0) return Fail(std::string("cannot make the kind ") + kind.name);
+    kindIds->push_back(id);
+    written.emplace_back(kind.name, kind.classId);
+  }
+  if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kCharacterPackPath);
+  written.emplace_back("BODY", TREModelResource::kClassId);
+  written.emplace_back("IDLE", TREAnimationResource::kClassId);
+  return CheckPack(written);
+}
+
+TEQuaternion Facing(float angle) { return AxisAngle({0.0f, 1.0f, 0.0f}, angle); }
+
+// The map file read into `held`: its base layer, or null when the file is no
+// map or the map has none.
+TKZLayer* ReadMapWithBase(const char* mapPath, TERef& held) {
+  if (LoadMapFile(mapPath, held, nullptr) != 0 || !held.As<TKZMap>()) return nullptr;
+  return held.As<TKZMap>()->GetLayerManager().GetLayers().FindById(TKZLayer::kBaseLayerId);
+}
+
+// The map read back through the map reader: every placed character in the
+// base layer, of its class, on its kind, and the pack listed.
+int CheckMap(const char* mapPath, const std::vector<int32_t>& kindIds) {
+  TERef held;
+  if (!ReadMapWithBase(mapPath, held)) return Fail(std::string("cannot read back the map ") + mapPath);
+  auto* map = held.As<TKZMap>();
+  int32_t id = kFirstCharacterId;
+  for (const Placed& placed : kPlacedCharacters) {
+    const TKZEntity* found = map->GetLayerManager().FindEntityInLayers(id, false);
+    if (!found || found->GetClassId() != placed.entityClassId ||
+        found->resourceId != kindIds[static_cast<size_t>(placed.kind)])
+      return Fail("the map read back lacks character " + std::to_string(id));
+    ++id;
+  }
+  if (FindPackItemByFileName(kCharacterPackFile, map->GetPackItems()) < 0)
+    return Fail("the map read back does not list the characters' pack");
+  return 0;
+}
+
+int AddCharacters(const char* mapPath, const std::vector<int32_t>& kindIds) {
+  TERef held;
+  TKZLayer* base = ReadMapWithBase(mapPath, held);
+  if (!base) return Fail(std::string("cannot read the map and its base layer ") + mapPath);
+  auto* map = held.As<TKZMap>();
+  int32_t id = kFirstCharacterId;
+  for (const Placed& placed : kPlacedCharacters) {
+    TERef made;
+    CreateObjectByClassId(placed.entityClassId, made);
+    auto* character = made.As<TCharacterE>();
+    if (!character) return Fail("cannot make a character");
+    character->id = id++;
+    character->resourceId = kindIds[static_cast<size_t>(placed.kind)];
+    character->appearanceId = placed.appearance;
+    character->layerTransform = {placed.position, Facing(placed.facing)};
+    character->worldTransform = character->layerTransform;
+    // On the terrain's node under it (two nodes a metre).
+    character->nodeX = static_cast<int32_t>(placed.position.x * 2.0f);
+    character->nodeZ = static_cast<int32_t>(placed.position.z * 2.0f);
+    character->nodeLayer = TKZNodeManager::kTerrainLayer;
+    base->entities.Add(character);
+  }
+  if (FindPackItemByFileName(kCharacterPackFile, map->GetPackItems()) < 0)
+    AddPackItem(map->GetPackItems(), kCharacterPackNumber, "SampleCharacters", kCharacterPackFile, 0, 0);
+  if (SaveMapFile(map, mapPath) != 0) return Fail(std::string("cannot write the map ") + mapPath);
+  return CheckMap(mapPath, kindIds);
+}
+
+}  // namespace
+
+void RegisterCharacterContentClasses() {
+  RegisterEntityClasses();
+  RegisterLocalEntityClasses();
+  RegisterComponentClasses();
+  InstallActionClasses();
+  RegisterCharacterClasses();
+}
+
+int WriteSampleCharacters(const char* mapPath) {
+  std::vector<int32_t> kindIds;
+  if (int result = WritePack(&kindIds)) return result;
+  return AddCharacters(mapPath, kindIds);
+}
+
+}  // namespace sample

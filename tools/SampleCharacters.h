@@ -1,0 +1,20 @@
+// The sample map's characters: a pack of generated character kinds (the
+// avatar, minions, enemies and a mount, on one small skeleton, with an idle
+// pose that moves every bone and a gesture), and the characters placed in
+// the sample map's base layer in view of the play state's first camera.
+// vtpack's "sample" command writes them after the map.
+#pragma once
+#include "testsupport/SampleCharacters.h"
+
+namespace sample {
+
+// Registers the classes the pack and the characters are made of (the
+// character, action and model classes); the engine core is started.
+void RegisterCharacterContentClasses();
+
+// Writes the pack at kCharacterPackPath, then adds the characters and the
+// pack's record to the map file at `mapPath` (written before), and reads
+// both back through the engine's readers. 0, or 1 after a message on stderr.
+int WriteSampleCharacters(const char* mapPath);
+
+}  // namespace sample
