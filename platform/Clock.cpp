@@ -16,6 +16,19 @@ constexpr int64_t kCounterFrequency = 10000000;
 constexpr int64_t kNanosecondsPerTick = 1000000000 / kCounterFrequency;
 
 std::atomic<FakeClock*> gFakeClock{nullptr};
+// The fixed clock's step in counter ticks (0: not running) and its count.
+std::atomic<int64_t> gFixedStep{0};
+std::atomic<int64_t> gFixedCount{0};
+
+bool RealCounter(int64_t* count) {
+  timespec now;
+  if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) {
+    *count = 0;
+    return false;
+  }
+  *count = static_cast<int64_t>(now.tv_sec) * kCounterFrequency + now.tv_nsec / kNanosecondsPerTick;
+  return true;
+}
 
 }  // namespace
 
@@ -39,13 +52,28 @@ bool QueryPerformanceCounter(int64_t* count) {
     *count = fake->count;
     return true;
   }
-  timespec now;
-  if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) {
-    *count = 0;
-    return false;
+  if (gFixedStep.load(std::memory_order_acquire) != 0) {
+    *count = gFixedCount.load(std::memory_order_acquire);
+    return true;
   }
-  *count = static_cast<int64_t>(now.tv_sec) * kCounterFrequency + now.tv_nsec / kNanosecondsPerTick;
-  return true;
+  return RealCounter(count);
+}
+
+void StartFixedClock(int64_t stepMicroseconds) {
+  if (stepMicroseconds < 1) stepMicroseconds = 1;
+  int64_t now = 0;
+  RealCounter(&now);
+  gFixedCount.store(now, std::memory_order_release);
+  gFixedStep.store(stepMicroseconds * (kCounterFrequency / 1000000), std::memory_order_release);
+}
+
+void StopFixedClock() { gFixedStep.store(0, std::memory_order_release); }
+
+bool FixedClockRunning() { return gFixedStep.load(std::memory_order_acquire) != 0; }
+
+void StepFixedClock() {
+  const int64_t step = gFixedStep.load(std::memory_order_acquire);
+  if (step != 0) gFixedCount.fetch_add(step, std::memory_order_acq_rel);
 }
 
 void InstallFakeClock(FakeClock* clock) { gFakeClock.store(clock, std::memory_order_release); }

@@ -18,6 +18,16 @@ struct FakeClock {
 };
 void InstallFakeClock(FakeClock* clock);  // null restores the real counter
 
+// The frame harness's clock: while started, the counter stands still and
+// moves on by the step (microseconds, 1 or more) at each StepFixedClock, so
+// that what a frame shows does not depend on the machine's speed. It starts
+// where the real counter stood. A fake clock installed for a test comes
+// first.
+void StartFixedClock(int64_t stepMicroseconds);
+void StopFixedClock();
+bool FixedClockRunning();
+void StepFixedClock();
+
 uint64_t ReadTimeStampCounter();
 
 struct SystemTime {

@@ -29,6 +29,10 @@ bool TranslateShader(const ext::ShaderSource&, bool, TranslatedShader*, std::str
   return false;
 }
 bool ParseSemantic(const std::string&, uint8_t*, uint8_t*) { return false; }
+bool TranslateShaderIsolated(const ext::ShaderSource&, bool, TranslatedShader*, std::string* log) {
+  *log = "programs are not translated in a build without the desktop back end";
+  return false;
+}
 }  // namespace gfx
 
 }  // namespace plat

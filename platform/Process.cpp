@@ -25,11 +25,21 @@ bool OutputHostPath(const std::string& enginePath, std::string* host) {
 
 ProcessResult RunProcess(const ProcessRun& run, int32_t* exitCode) {
   if (exitCode) *exitCode = -1;
-  std::string program, out, err;
-  if (!ResolveHostPath(run.program.c_str(), &program) || access(program.c_str(), X_OK) != 0)
+  ProcessRun host = run;
+  if (!ResolveHostPath(run.program.c_str(), &host.program)) return ProcessResult::kNotStarted;
+  if (!run.standardOutput.empty() && !OutputHostPath(run.standardOutput, &host.standardOutput))
     return ProcessResult::kNotStarted;
-  if (!run.standardOutput.empty() && !OutputHostPath(run.standardOutput, &out)) return ProcessResult::kNotStarted;
-  if (!run.standardError.empty() && !OutputHostPath(run.standardError, &err)) return ProcessResult::kNotStarted;
+  if (!run.standardError.empty() && !OutputHostPath(run.standardError, &host.standardError))
+    return ProcessResult::kNotStarted;
+  return RunHostProcess(host, exitCode);
+}
+
+ProcessResult RunHostProcess(const ProcessRun& run, int32_t* exitCode) {
+  if (exitCode) *exitCode = -1;
+  const std::string& program = run.program;
+  const std::string& out = run.standardOutput;
+  const std::string& err = run.standardError;
+  if (program.empty() || access(program.c_str(), X_OK) != 0) return ProcessResult::kNotStarted;
 
   posix_spawn_file_actions_t actions;
   if (posix_spawn_file_actions_init(&actions) != 0) return ProcessResult::kNotStarted;

@@ -28,4 +28,8 @@ struct ProcessRun {
 
 ProcessResult RunProcess(const ProcessRun& run, int32_t* exitCode);
 
+// The same with host paths throughout (a program of this installation, not
+// of the game's folders); a program ended by a signal exits with -1.
+ProcessResult RunHostProcess(const ProcessRun& run, int32_t* exitCode);
+
 }  // namespace plat

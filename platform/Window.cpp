@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "platform/Debug.h"
 #include "platform/WindowBackend.h"
 
@@ -835,6 +836,7 @@ void InstallCloseOnSignals() {
 }
 
 void FrameTick() {
+  StepFixedClock();
   WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   if (s.frameCount < INT64_MAX) ++s.frameCount;

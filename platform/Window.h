@@ -334,7 +334,8 @@ bool SetPowerSwitch(uint32_t which, bool on);
 
 // --- Unattended runs -----------------------------------------------------------
 
-// The frame loop calls FrameTick once per frame. After `frames` frames WM_CLOSE
+// The frame loop calls FrameTick once per frame (it also moves a running
+// fixed clock on by its step, Clock.h). After `frames` frames WM_CLOSE
 // is posted to every window (retried on later frames while there is none);
 // 0 switches it off.
 void SetCloseAfterFrames(int64_t frames);

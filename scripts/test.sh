@@ -87,6 +87,19 @@ export -f bench_file
 printf '%s\0' bench/bench_*.cpp | xargs -0 -n 1 -P "$jobs" bash -c 'bench_file "$1"' _
 stage benchmarks
 
+# The build without the desktop back end (VT_DESKTOP=OFF, headless only):
+# a tree of its own, whose objects outside the platform and input layers are
+# the sanitizer tree's (the compiler cache finds them); it runs the tests of
+# what the option changes: the platform and input layers, the program and
+# the pack tool.
+configure build/headless -DCMAKE_BUILD_TYPE=Debug -DVT_SANITIZE=ON -DVT_DESKTOP=OFF -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" "$per_run"
+stage configure-headless
+cmake --build build/headless -j "$jobs" --target platform_tests input_tests game_pc_tests vorthane2 vorthane2-settings \
+  vtpack vt_shader_library
+stage build-headless
+ctest --test-dir build/headless --output-on-failure -j "$jobs" -R '^(platform|input|game_pc)/|^vtpack_|^vorthane2_'
+stage headless-tests
+
 # Tests of threads and locks under ThreadSanitizer (suites named Threaded*;
 # the test binaries hold only the sources that have such suites).
 configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DVT_TSAN=ON -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" "$per_run"

@@ -7,22 +7,24 @@
 // Paths after the command are engine paths; relative ones lie below the game
 // folder (drive C:, which --game maps to a host folder).
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "base/System/EBaseLibrary.h"
-#include "base/Storage/EFileName.h"
-#include "base/Storage/EFileReplace.h"
 #include "base/Resource/ELibrary.h"
 #include "base/Resource/EResource.h"
+#include "base/Storage/EFileName.h"
+#include "base/Storage/EFileReplace.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/Storage/EStream.h"
+#include "base/System/EBaseLibrary.h"
 #include "game/Camera/CameraResources.h"
 #include "game/Entity/EffectResources.h"
 #include "game/Settings/Maps/MapResources.h"
@@ -31,11 +33,18 @@
 #include "game/Settings/System/ResourceManager.h"
 #include "kz/Core/KZMapFile.h"
 #include "kz/Core/KZModule.h"
-#include "kz/World/KZResourceManager.h"
 #include "kz/Core/KZResourcePack.h"
 #include "kz/Core/KZSaveGameManager.h"
+#include "kz/World/KZResourceManager.h"
 #include "kz/World/KZWorld.h"
 #include "platform/Path.h"
+#include "render/Module/RenderModule.h"
+#include "render/Resources/REShaderBuild.h"
+#include "render/Resources/REShaderResource.h"
+#include "render/Resources/RETextureResource.h"
+#include "render/Surface/RECustomSurface.h"
+#include "tools/ProgramList.h"
+#include "tools/SampleContent.h"
 #include "tools/SampleCharacters.h"
 
 namespace {
@@ -136,12 +145,20 @@ constexpr const char* kHelp =
     "      --next-walk-plane-id N   the map's next walk-plane id (a test of the loader)\n"
     "  save FILE [--name TEXT] [--value N]                  writes a save game (.vsg)\n"
     "  maplist FILE [MAP]...    writes a multiplayer map list: one map file name a line\n"
+    "  shaders FILE [--name NAME] --sources HOSTDIR...   builds the programs of each\n"
+    "                           folder's \"programs.txt\" through the shader variant\n"
+    "                           build (vtfxc as its compiler) into a library (.clb,\n"
+    "                           default name SHADERS); a line of the list is\n"
+    "                           \"vs|ps NAME SOURCE [DEFINE]...\"\n"
     "  check FILE [--expect NAME]...   reads a file back; packs are loaded into a\n"
     "                           resource manager and every NAME must be registered\n"
-    "  sample                   writes a sample game folder: the system pack\n"
-    "                           Resources\\System.spk, the other boot packs,\n"
-    "                           Resources\\Sample.clb, Maps\\Sample.vmp, Saves\\Sample.vsg,\n"
-    "                           an empty Maps\\mpmaps\\mpmaps.txt\n"
+    "  sample [--font HOSTFILE]  writes a sample game folder: the system pack\n"
+    "                           Resources\\System.spk with its libraries (the\n"
+    "                           shaders, the system textures, Sample.clb), the other\n"
+    "                           boot packs, Maps\\Sample.vmp, Saves\\Sample.vsg, an\n"
+    "                           empty Maps\\mpmaps\\mpmaps.txt, the legal and loading\n"
+    "                           pictures, the title song and the font (default\n"
+    "                           DejaVu Sans) in Language\\ENGLISH\\\n"
     "  run DESCRIPTION          runs the commands of a text file, one per line\n"
     "                           (\"#\" starts a comment; quotes group words)\n"
     "  --help                   this text\n";
@@ -553,21 +570,331 @@ int Check(const Args& args) {
   return Fail("check: unknown kind of file " + path);
 }
 
+// ---- Shaders -------------------------------------------------------------------------
+
+// The resource ids of the generated libraries: ranges of their own, apart
+// from the sample library's and the packs' own.
+constexpr int32_t kShaderIds = 0x100000;
+constexpr int32_t kTextureIds = 0x200000;
+
+// The folder of this program, ending with "/" (its sibling tools live there).
+std::string ProgramFolder() {
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return "./";
+  const std::string path(self, static_cast<size_t>(length));
+  return path.substr(0, path.rfind('/') + 1);
+}
+
+// A host folder of its own for the duration of a step, removed after.
+class WorkFolder {
+ public:
+  explicit WorkFolder(const char* stem) {
+    std::string pattern = std::string("/tmp/") + stem + "-XXXXXX";
+    if (mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~WorkFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  WorkFolder(const WorkFolder&) = delete;
+  WorkFolder& operator=(const WorkFolder&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// A drive mapped for a step and put back after.
+class DriveMapping {
+ public:
+  DriveMapping(char drive, const std::string& host) : drive_(drive) {
+    had_ = plat::GetDriveMapping(drive, &saved_);
+    mapped_ = plat::SetDriveMapping(drive, host.c_str());
+  }
+  ~DriveMapping() { plat::SetDriveMapping(drive_, had_ ? saved_.c_str() : nullptr); }
+  DriveMapping(const DriveMapping&) = delete;
+  DriveMapping& operator=(const DriveMapping&) = delete;
+  bool Mapped() const { return mapped_; }
+
+ private:
+  char drive_;
+  std::string saved_;
+  bool had_ = false, mapped_ = false;
+};
+
+// The programs of the folders built through the shader variant build into
+// a library: the sources are copied into a build folder of their own (drive
+// S:), whose "fxc_pc.exe" is this tool's sibling vtfxc.
+int WriteShaderLibrary(const Args& args) {
+  if (args.size() < 2) return Fail("shaders: no file given");
+  const std::string path = EnginePath(args[1]);
+  std::string libraryName = "SHADERS";
+  std::vector<std::string> folders;
+  Options options(args, 2);
+  for (std::string option, value; options.Next(&option);) {
+    if (!options.Value(&value)) return Fail("shaders: " + option + " needs a value");
+    if (option == "--name")
+      libraryName = value;
+    else if (option == "--sources")
+      folders.push_back(value);
+    else
+      return Fail("shaders: unknown option " + option);
+  }
+  if (folders.empty()) return Fail("shaders: --sources is needed");
+  WorkFolder work("vtpack-shaders");
+  if (work.Path().empty()) return Fail("shaders: no build folder");
+  std::error_code error;
+  for (const char* folder : {"/Source", "/IncludePC", "/Output/PC/VS", "/Output/PC/PS"})
+    std::filesystem::create_directories(work.Path() + folder, error);
+  const std::string compiler = ProgramFolder() + "vtfxc";
+  std::filesystem::create_symlink(compiler, work.Path() + "/fxc_pc.exe", error);
+  if (error || access(compiler.c_str(), X_OK) != 0) return Fail("shaders: no compiler at " + compiler);
+  std::vector<ProgramLine> programs;
+  for (const std::string& folder : folders) {
+    std::string why;
+    if (!ReadProgramList(folder, &programs, &why)) return Fail("shaders: " + why);
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+      if (entry.path().extension() != ".hlsl") continue;
+      const std::string target = work.Path() + "/Source/" + entry.path().filename().string();
+      if (std::filesystem::exists(target))
+        return Fail("shaders: two sources named " + entry.path().filename().string());
+      std::filesystem::copy_file(entry.path(), target, error);
+      if (error) return Fail("shaders: cannot copy " + entry.path().string());
+    }
+  }
+  DriveMapping drive('S', work.Path());
+  if (!drive.Mapped()) return Fail("shaders: cannot map the build folder");
+  const TREShaderBuildSettings saved = GetShaderBuildSettings();
+  TREShaderBuildSettings settings = saved;
+  settings.sourceRoot = "S:\\";
+  SetShaderBuildSettings(settings);
+  TERef libraryRef;
+  auto* library = new TELibrary;
+  libraryRef.Adopt(library);
+  library->SetName(nullptr, libraryName.c_str());
+  // Ids of their own range: resources of every library meet in the manager.
+  int32_t id = kShaderIds, failed = 0;
+  for (const ProgramLine& program : programs) {
+    TERef ref;
+    TREShaderResource* resource = nullptr;
+    if (program.vertex)
+      resource = new TREVertexShaderResource;
+    else
+      resource = new TREPixelShaderResource;
+    ref.Adopt(resource);
+    resource->SetSecondName(program.name.c_str());
+    resource->entryPoint = "main";
+    for (const std::string& define : program.defines) resource->defines.Add(define.c_str(), 0);
+    // Vertex programs are built from the path behind the source root, pixel
+    // programs from the path as stored.
+    resource->sourcePaths[0] = ((program.vertex ? "Source\\" : "S:\\Source\\") + program.source).c_str();
+    TEStringList report;
+    const HRESULT built = program.vertex ? BuildVertexShaderVariants(&report, 0, resource, nullptr)
+                                         : BuildPixelShaderVariants(resource, 0, &report, nullptr);
+    if (Failed(built) || resource->variants.GetCount() == 0) {
+      for (int32_t i = 0; i < report.GetCount(); ++i)
+        std::fprintf(stderr, "  %s\n", report.GetItem(i)->CStr() ? report.GetItem(i)->CStr() : "");
+      Fail("shaders: " + std::string(program.vertex ? "vertex" : "pixel") + " program " + program.name +
+           " does not build");
+      ++failed;
+      continue;
+    }
+    const std::string key = (program.vertex ? "VS\\" : "PS\\") + program.name;
+    resource->SetName(("[" + libraryName + "]" + key).c_str());
+    resource->SetId(id++);
+    library->AddResource(resource, key.c_str());
+  }
+  SetShaderBuildSettings(saved);
+  if (failed) return 1;
+  MakeFolderOf(path);
+  if (Failed(library->Save(path.c_str()))) return Fail("shaders: cannot write " + path);
+  std::printf("%s: shader library \"%s\", %d programs\n", path.c_str(), libraryName.c_str(),
+              static_cast<int>(programs.size()));
+  return 0;
+}
+
+// ---- Textures ------------------------------------------------------------------------
+
+// A surface of the picture (the engine's format 5, A8R8G8B8).
+TERef NewSurface(const sample::Picture& picture) {
+  TERef ref;
+  auto* surface = new TRECustomSurface;
+  ref.Adopt(surface);
+  if (surface->SetSize(5, picture.width, picture.height) < 0) return TERef();
+  for (int32_t y = 0; y < picture.height; ++y)
+    std::memcpy(surface->GetPixels() + static_cast<size_t>(y) * surface->GetPitch(),
+                picture.pixels.data() + static_cast<size_t>(y) * picture.width * 4,
+                static_cast<size_t>(picture.width) * 4);
+  return ref;
+}
+
+TERef NewTexture(const sample::Picture& picture) {
+  TERef ref;
+  auto* texture = new TRETextureResource;
+  ref.Adopt(texture);
+  TERef surface = NewSurface(picture);
+  if (!surface) return TERef();
+  texture->surfaces.Add(surface.Get());
+  return ref;
+}
+
+// A cube of the six faces of the sky-like reflection.
+TERef NewReflectionCube(int32_t size) {
+  TERef ref;
+  auto* texture = new TRECubeTextureResource;
+  ref.Adopt(texture);
+  for (int32_t face = 0; face < 6; ++face) {
+    TERef surface = NewSurface(sample::ReflectionFace(size, face));
+    if (!surface) return TERef();
+    texture->surfaces.Add(surface.Get());
+  }
+  return ref;
+}
+
+// A library of textures named "[NAME]TX\<number>", their ids from `firstId`
+// on.
+int WriteTextureLibrary(const std::string& file, const std::string& libraryName, int32_t firstId,
+                        const std::vector<std::pair<int32_t, TERef>>& textures) {
+  const std::string path = EnginePath(file);
+  TERef ref;
+  auto* library = new TELibrary;
+  ref.Adopt(library);
+  library->SetName(nullptr, libraryName.c_str());
+  for (const auto& [id, texture] : textures) {
+    auto* resource = texture.As<TRETextureResource>();
+    if (!resource) return Fail("textures: cannot make TX\\" + std::to_string(id) + " of " + libraryName);
+    const std::string key = "TX\\" + std::to_string(id);
+    resource->SetName(("[" + libraryName + "]" + key).c_str());
+    resource->SetId(firstId + id);
+    library->AddResource(resource, key.c_str());
+  }
+  MakeFolderOf(path);
+  if (Failed(library->Save(path.c_str()))) return Fail("textures: cannot write " + path);
+  std::printf("%s: texture library \"%s\", %d textures\n", path.c_str(), libraryName.c_str(),
+              static_cast<int>(textures.size()));
+  return 0;
+}
+
+// The textures the renderer looks up by name, each library in a file of
+// its own.
+int WriteSystemTextures() {
+  using sample::Flat;
+  const struct {
+    const char* file;
+    const char* name;
+    std::vector<std::pair<int32_t, TERef>> textures;
+  } libraries[] = {
+      {"Resources\\SystemTextures.clb",
+       "SYSTEM",
+       {{1, NewTexture(sample::PerlinNoise(128))},
+        {3, NewTexture(sample::Dither(4))},
+        {4, NewTexture(Flat(4, 0, 0, 0))},
+        {5, NewTexture(Flat(4, 255, 255, 255))},
+        {17, NewTexture(sample::HeatDistortion(128))},
+        {18, NewTexture(sample::StereoNoise(64))},
+        {20, NewTexture(sample::SwordTrail(128, 32))},
+        {26, NewTexture(Flat(4, 128, 128, 255))}}},
+      {"Resources\\Particles.clb", "PARTICLES", {{0, NewTexture(sample::Particle(256))}}},
+      {"Resources\\LightningSpell.clb", "LIGHTNINGSPELL", {{5, NewTexture(sample::Lightning(64, 256))}}},
+      {"Resources\\SwordTrails.clb", "SWORDTRAILS", {{0, NewTexture(sample::SwordTrail(256, 64))}}},
+      {"Resources\\ReflectionMaps.clb",
+       "REFLECTIONMAPS",
+       {{15, NewReflectionCube(32)}, {16, NewReflectionCube(32)}, {18, NewReflectionCube(32)}}},
+  };
+  int32_t firstId = kTextureIds;
+  for (const auto& library : libraries) {
+    if (int result = WriteTextureLibrary(library.file, library.name, firstId, library.textures))
+      return result;
+    firstId += 0x1000;
+  }
+  return 0;
+}
+
+// ---- Pictures, font and song ---------------------------------------------------------
+
+int WriteFileBytes(const std::string& file, const std::vector<uint8_t>& bytes, const char* what) {
+  const std::string path = EnginePath(file);
+  MakeFolderOf(path);
+  if (Failed(ReplaceFileContents(path.c_str(), bytes.data(), static_cast<int32_t>(bytes.size()))))
+    return Fail(std::string(what) + ": cannot write " + path);
+  std::printf("%s: %s, %d bytes\n", path.c_str(), what, static_cast<int>(bytes.size()));
+  return 0;
+}
+
+// The boot's legal picture, the sample map's loading picture, the font the
+// language folder's loader reads (the file as it is: the loader takes
+// TrueType) and the title song.
+int WriteSampleMedia(const std::string& fontPath) {
+  sample::Typesetter type;
+  std::string why;
+  if (!type.Open(fontPath, &why))
+    return Fail("sample: " + why + " (scripts/setup.sh installs fonts-dejavu-core)");
+  std::vector<uint8_t> bytes;
+  const std::string fontFile = std::filesystem::path(fontPath).filename().string();
+  // The face's own name ("DejaVu Sans"), else the file's.
+  std::string fontName = type.FamilyName();
+  if (fontName.empty()) fontName = std::filesystem::path(fontPath).stem().string();
+  if (!sample::EncodeDds(sample::LegalScreen(type, fontName), &bytes)) return Fail("sample: legal picture");
+  if (int result = WriteFileBytes("Vorthane_Legal_ENG.dds", bytes, "legal picture")) return result;
+  if (!sample::EncodeDds(sample::LoadingScreen(type, "Sample.vmp"), &bytes))
+    return Fail("sample: loading picture");
+  if (int result = WriteFileBytes("Sample_Loading.dds", bytes, "loading picture")) return result;
+  std::string font;
+  if (!ReadHostFile(fontPath, &font)) return Fail("sample: cannot read " + fontPath);
+  if (int result = WriteFileBytes("Language\\ENGLISH\\" + fontFile,
+                                  std::vector<uint8_t>(font.begin(), font.end()), "font"))
+    return result;
+  return WriteFileBytes("Resources\\Songs\\Vorthane_Title.mp3", sample::TitleSong(),
+                        "title song (RIFF WAVE)");
+}
+
+// The shader library: the one the build made beside this tool, else built
+// here from the repository's sources.
+int WriteSampleShaders() {
+  const std::string prebuilt = ProgramFolder() + "Shaders.clb";
+  std::string bytes;
+  if (ReadHostFile(prebuilt, &bytes) && !bytes.empty())
+    return WriteFileBytes("Resources\\Shaders.clb", std::vector<uint8_t>(bytes.begin(), bytes.end()),
+                          "shader library (prebuilt)");
+  return WriteShaderLibrary(
+      {"shaders", "Resources\\Shaders.clb", "--sources", VT_ENGINE_SHADERS, "--sources", VT_GAME_SHADERS});
+}
+
 int RunCommand(const Args& args);
 
-int Sample() {
+int Sample(const Args& args) {
+  std::string fontPath = VT_SAMPLE_FONT;
+  Options options(args, 1);
+  for (std::string option; options.Next(&option);) {
+    if (option != "--font" || !options.Value(&fontPath)) return Fail("sample: bad option " + option);
+  }
+  if (int result = WriteSampleShaders()) return result;
+  if (int result = WriteSystemTextures()) return result;
+  if (int result = WriteSampleMedia(fontPath)) return result;
   const std::vector<Args> steps = {
       {"library", "Resources\\Sample.clb", "--name", "SAMPLE", "--resource", "Note=A library resource"},
-      {"system", "Resources\\System.spk", "--resource", "Greeting=Hello from the system pack", "--resource",
-       "Numbers=1 2 3 5 8 13", "--library-file", "Resources\\Sample.clb", "--gold", "4321", "--tower-map",
-       "Maps\\Sample.vmp", "--loading-screen", "Sample_Loading.dds"},
+      {"system",           "Resources\\System.spk",
+       "--resource",       "Greeting=Hello from the system pack",
+       "--resource",       "Numbers=1 2 3 5 8 13",
+       "--library-file",   "Resources\\Sample.clb",
+       "--library-file",   "Resources\\Shaders.clb",
+       "--library-file",   "Resources\\SystemTextures.clb",
+       "--library-file",   "Resources\\Particles.clb",
+       "--library-file",   "Resources\\LightningSpell.clb",
+       "--library-file",   "Resources\\SwordTrails.clb",
+       "--library-file",   "Resources\\ReflectionMaps.clb",
+       "--gold",           "4321",
+       "--tower-map",      "Maps\\Sample.vmp",
+       "--loading-screen", "Sample_Loading.dds"},
       // The other packs the boot loads beside the system pack.
-      {"pack", "Resources\\Interface.rpk", "--number", "1", "--name", "Interface", "--resource", "Interface=Menus"},
+      {"pack", "Resources\\Interface.rpk", "--number", "1", "--name", "Interface", "--resource",
+       "Interface=Menus"},
       {"pack", "Resources\\TutorialMessages.rpk", "--number", "2", "--name", "TutorialMessages", "--resource",
        "Tutorial=Hints"},
       {"pack", "Resources\\PC Pack.rpk", "--number", "3", "--name", "PC Pack", "--resource", "PC=Keys"},
-      {"pack", "Resources\\MinionVoiceData_ENGLISH.vpk", "--number", "4", "--name", "MinionVoiceData", "--resource",
-       "Voices=None"},
+      {"pack", "Resources\\MinionVoiceData_ENGLISH.vpk", "--number", "4", "--name", "MinionVoiceData",
+       "--resource", "Voices=None"},
       {"map", "Maps\\Sample.vmp", "--width", "32", "--depth", "32", "--cameras"},
       {"save", "Saves\\Sample.vsg", "--name", "Sample game"},
       // No multiplayer maps; without a list the boot reports an unreadable installation.
@@ -576,28 +903,6 @@ int Sample() {
   for (const Args& step : steps)
     if (int result = RunCommand(step)) return result;
   return sample::WriteSampleCharacters("C:\\Maps\\Sample.vmp");
-}
-
-// Splits a line into words; double quotes group words.
-Args SplitLine(const std::string& line) {
-  Args words;
-  std::string word;
-  bool quoted = false, any = false;
-  for (char c : line) {
-    if (c == '"') {
-      quoted = !quoted;
-      any = true;
-    } else if (!quoted && (c == ' ' || c == '\t' || c == '\r')) {
-      if (any) words.push_back(word);
-      word.clear();
-      any = false;
-    } else {
-      word += c;
-      any = true;
-    }
-  }
-  if (any) words.push_back(word);
-  return words;
 }
 
 int Run(const Args& args) {
@@ -610,7 +915,7 @@ int Run(const Args& args) {
     ++number;
     const size_t hash = line.find('#');
     if (hash != std::string::npos && line.find('"') == std::string::npos) line.resize(hash);
-    Args words = SplitLine(line);
+    Args words = SplitWords(line);
     if (words.empty()) continue;
     if (words[0] == "run") return Fail("run: line " + std::to_string(number) + ": descriptions do not nest");
     if (int result = RunCommand(words)) return Fail("run: line " + std::to_string(number) + " failed"), result;
@@ -627,7 +932,8 @@ int RunCommand(const Args& args) {
   if (command == "save") return WriteSave(args);
   if (command == "maplist") return WriteMapList(args);
   if (command == "check") return Check(args);
-  if (command == "sample") return Sample();
+  if (command == "sample") return Sample(args);
+  if (command == "shaders") return WriteShaderLibrary(args);
   if (command == "run") return Run(args);
   return Fail("unknown command " + command + " (see --help)");
 }
@@ -650,6 +956,8 @@ int main(int argc, char** argv) {
   if (!plat::SetDriveMapping('C', game.c_str()) || !plat::SetCurrentDirectory("C:\\"))
     return Fail("cannot use " + game + " as the game folder");
   if (StartupEngineCore() < 0) return Fail("engine core start-up failed");
+  // The render classes: shader and texture resources, surfaces.
+  InitRenderEngineModule();
   RegisterObjectClass<TKZMap>();
   RegisterObjectClass<TMap>();
   RegisterObjectClass<TKZGame>();
@@ -683,6 +991,7 @@ int main(int argc, char** argv) {
   RegisterObjectClass<TCameraRailItemMR>();
   sample::RegisterCharacterContentClasses();
   const int result = RunCommand(args);
+  ShutdownRenderEngineModule();
   ShutdownEngineCore();
   return result;
 }

@@ -21,8 +21,10 @@
 #include "kz/Network/KZNetworkThread.h"
 #include "render/D3D9/PCDXDevice.h"
 #include "platform/Debug.h"
+#include "platform/Clock.h"
 #include "platform/Desktop.h"
 #include "platform/Graphics/GfxDevice.h"
+#include "platform/InputScript.h"
 #include "platform/NetworkKitLoopback.h"
 #include "platform/Path.h"
 #include "platform/SingleInstance.h"
@@ -236,27 +238,58 @@ plat::LResult LowLevelKeyboardProc(int32_t code, plat::WParam wParam, plat::LPar
 
 namespace {
 
-// The screenshot the command line asks for: after how many presented frames
-// (0: none), the file's base name, and whether it was taken.
+// The screenshots the command line asks for: after how many presented
+// frames, the file's base name, and whether it was taken.
 struct PendingScreenshot {
   int64_t frames = 0;
   std::string name;
   bool taken = false;
 };
-PendingScreenshot g_screenshot;
+std::vector<PendingScreenshot> g_screenshots;
+// The "--input-script" events, fed as the frames go by (none without one).
+std::unique_ptr<plat::InputScriptPlayer> g_inputScript;
 
-void TakeScreenshotWhenDue(TRenderDisplay* display) {
-  if (g_screenshot.frames == 0 || g_screenshot.taken) return;
+void TakeScreenshotsWhenDue(TRenderDisplay* display) {
   auto* device = dynamic_cast<TPCDXDevice*>(display->GetDevice());
-  if (device == nullptr || device->GetPresentedFrames() < g_screenshot.frames) return;
-  g_screenshot.taken = true;
-  const HRESULT result = device->SaveScreenshot(g_screenshot.name.c_str());
-  if (result < 0)
-    DebugPrintf("The screenshot \"%s\" could not be saved (0x%08X)", kDebugError, g_screenshot.name.c_str(),
-                static_cast<uint32_t>(result));
-  else
-    DebugPrintf("Screenshot \"%s\" saved after %lld frames", kDebugInfo, g_screenshot.name.c_str(),
-                static_cast<long long>(g_screenshot.frames));
+  for (PendingScreenshot& shot : g_screenshots) {
+    if (shot.taken || device == nullptr || device->GetPresentedFrames() < shot.frames) continue;
+    shot.taken = true;
+    const HRESULT result = device->SaveScreenshot(shot.name.c_str());
+    if (result < 0)
+      DebugPrintf("The screenshot \"%s\" could not be saved (0x%08X)", kDebugError, shot.name.c_str(),
+                  static_cast<uint32_t>(result));
+    else
+      DebugPrintf("Screenshot \"%s\" saved after %lld frames", kDebugInfo, shot.name.c_str(),
+                  static_cast<long long>(shot.frames));
+  }
+}
+
+// The fixed clock's step while the menus and loading screens wait for their
+// next update.
+void StepFixedClockWhileWaiting(void*) { plat::StepFixedClock(); }
+
+// The input script's events, read from a file of the game folder; false,
+// said on stderr, when it cannot be read or a line is not understood.
+bool LoadInputScript(const std::string& path) {
+  g_inputScript.reset();
+  if (path.empty()) return true;
+  TEFileStream file;
+  std::string text;
+  if (Failed(file.Open(TEFileStream::kModeRead, path.c_str(), true))) {
+    ProgramMessage(("the input script cannot be read: " + path).c_str());
+    return false;
+  }
+  char chunk[4096];
+  for (int32_t got; (got = file.Read(chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(got));
+  std::vector<plat::InputScriptEntry> entries;
+  int32_t badLine = 0;
+  if (!plat::ParseInputScript(text, &entries, &badLine)) {
+    ProgramMessage(
+        ("the input script " + path + " is not understood at line " + std::to_string(badLine)).c_str());
+    return false;
+  }
+  g_inputScript = std::make_unique<plat::InputScriptPlayer>(std::move(entries));
+  return true;
 }
 
 // The match kit's clock: microseconds since the kit was made, times the
@@ -301,8 +334,9 @@ void RunFrameLoop(TRenderDisplay* display) { RunFrameLoop(display, nullptr); }
 
 void RunFrameLoop(TRenderDisplay* display, TKZNetMatchDriver* driver) {
   while (!display->IsExitRequested()) {
+    if (g_inputScript) g_inputScript->Feed(plat::FrameCount());
     display->RunFrame(false);
-    TakeScreenshotWhenDue(display);
+    TakeScreenshotsWhenDue(display);
     if (driver) {
       driver->Poll();
       if (driver->ShouldQuit()) display->RequestExitFlag();
@@ -325,22 +359,58 @@ void DispatchWindowMessages() {
   }
 }
 
-// The map named by "--map <name>" (or "--map=<name>") on the command line:
-// the game starts on it at once, past the videos and the profile choice.
-bool ScreenshotOfCommandLine(const std::string& line, int64_t* frames, std::string* name) {
-  const std::vector<std::string> arguments = plat::SplitCommandLine(line);
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    if (arguments[i] != "--screenshot-after-frames") continue;
-    int64_t count = 0;
-    if (i + 2 >= arguments.size() || !plat::ParseFrameCount(arguments[i + 1], &count) || arguments[i + 2].empty())
-      return false;
-    *frames = count;
-    *name = arguments[i + 2];
-    return true;
+void StartFrameHarness(const TFrameHarnessOptions& options, TRenderDisplay* display) {
+  g_screenshots.clear();
+  for (const auto& [frames, name] : options.screenshots) g_screenshots.push_back({frames, name, false});
+  if (options.fixedStepMs > 0) {
+    plat::StartFixedClock(options.fixedStepMs * 1000);
+    display->SetFrameYield(&StepFixedClockWhileWaiting, nullptr);
   }
-  return false;
 }
 
+void StopFrameHarness() {
+  g_screenshots.clear();
+  g_inputScript.reset();
+  plat::StopFixedClock();
+}
+
+bool ParseFrameHarnessOptions(const std::string& line, TFrameHarnessOptions* out, std::string* error) {
+  const std::vector<std::string> arguments = plat::SplitCommandLine(line);
+  TFrameHarnessOptions options;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "--screenshot-after-frames") {
+      int64_t count = 0;
+      if (i + 2 >= arguments.size() || !plat::ParseFrameCount(arguments[i + 1], &count) ||
+          arguments[i + 2].empty()) {
+        *error = "--screenshot-after-frames needs a count of 1 to 1000000000 and a name";
+        return false;
+      }
+      options.screenshots.emplace_back(count, arguments[i + 2]);
+      i += 2;
+    } else if (argument == "--fixed-frame-step") {
+      int64_t milliseconds = 0;
+      if (i + 1 >= arguments.size() || !plat::ParseFrameCount(arguments[i + 1], &milliseconds) ||
+          milliseconds > 10000) {
+        *error = "--fixed-frame-step needs a step of 1 to 10000 milliseconds";
+        return false;
+      }
+      options.fixedStepMs = milliseconds;
+      ++i;
+    } else if (argument == "--input-script") {
+      if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+        *error = "--input-script needs a file";
+        return false;
+      }
+      options.inputScript = arguments[++i];
+    }
+  }
+  *out = std::move(options);
+  return true;
+}
+
+// The map named by "--map <name>" (or "--map=<name>") on the command line:
+// the game starts on it at once, past the videos and the profile choice.
 std::string StartMapOfCommandLine(const std::string& line) {
   const std::vector<std::string> arguments = plat::SplitCommandLine(line);
   for (size_t i = 0; i < arguments.size(); ++i) {
@@ -380,10 +450,15 @@ int32_t WinMain(void* /*instance*/, void* /*previousInstance*/, const char* comm
   std::string commandLineCopy(commandLine ? commandLine : "");
   g_commandLine = &commandLineCopy;
   plat::ConfigureCloseAfterFrames(commandLineCopy);
-  g_screenshot = PendingScreenshot{};
-  if (commandLineCopy.find("--screenshot-after-frames") != std::string::npos &&
-      !ScreenshotOfCommandLine(commandLineCopy, &g_screenshot.frames, &g_screenshot.name))
-    plat::DebugOutput("Ignoring a malformed --screenshot-after-frames switch\n");
+  TFrameHarnessOptions harness;
+  std::string harnessError;
+  if (!ParseFrameHarnessOptions(commandLineCopy, &harness, &harnessError)) {
+    ProgramMessage(harnessError.c_str());
+    g_commandLine = nullptr;
+    return -1;
+  }
+  // Before the start-up: every time it reads is the fixed clock's.
+  StartFrameHarness(harness, &display);
   // A real window, input and pictures when a display is there and
   // "--headless" is not given; headless otherwise.
   const bool desktop =
@@ -423,6 +498,8 @@ int32_t WinMain(void* /*instance*/, void* /*previousInstance*/, const char* comm
   } else if (result >= 0) {
     DebugPrintf("Initialised in %s; running frames", kDebugInfo, basePath.c_str());
     std::unique_ptr<TKZNetMatchDriver> driver;
+    const bool scriptRead = LoadInputScript(harness.inputScript);
+    if (!scriptRead) display.RequestExitFlag();
     if (matchOptions.role != TKZNetMatchOptions::kNone) {
       std::vector<TKZNetScriptEntry> script;
       if (LoadMatchScript(matchOptions.scriptPath, &script)) {
@@ -453,6 +530,7 @@ int32_t WinMain(void* /*instance*/, void* /*previousInstance*/, const char* comm
       ProgramMessage(("cannot go on: " + std::string(display.GetBootFailureText().CStr())).c_str());
       exitCode = display.GetBootFailureCode();
     }
+    if (!scriptRead) exitCode = -1;
   } else {
     DebugPrintf("Initialisation failed (0x%08X)", kDebugError, static_cast<uint32_t>(result));
     char line[64];
@@ -468,6 +546,7 @@ int32_t WinMain(void* /*instance*/, void* /*previousInstance*/, const char* comm
   DrainDebugMessages();
   RemoveDebugHandler(nullptr, &LogToDebugOutput);
   g_commandLine = nullptr;
+  StopFrameHarness();
   if (desktop) {
     plat::StopDesktop();
     plat::gfx::ResetAdapterConfig();

@@ -1,8 +1,10 @@
 // The process entry, the main loop, the game window's procedure and the
 // low-level keyboard hook.
 #pragma once
-#include <string>
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/Window.h"
 
@@ -58,12 +60,28 @@ const char* GetCommandLineText();
 // when none.
 std::string StartMapOfCommandLine(const std::string& line);
 
-// "--screenshot-after-frames N NAME": the device's screenshot ("NAME 0000.bmp",
-// see TPCDXDevice::SaveScreenshot) once N frames were presented; the run
-// goes on. False without the switch or with a count that is not 1 to
-// 1000000000 or without a name.
-bool ScreenshotOfCommandLine(const std::string& line, int64_t* frames, std::string* name);
-
+// The frame harness, for runs that are compared picture by picture:
+// "--screenshot-after-frames N NAME" (repeatable) saves the device's
+// screenshot ("NAME 0000.bmp", see TPCDXDevice::SaveScreenshot) once N
+// frames were presented, and the run goes on; "--fixed-frame-step MS" steps
+// every clock the program reads by MS milliseconds per frame (the menus and
+// loading screens, which wait for 1/30 s between updates, step it again while
+// they wait); "--input-script FILE" feeds the file's keyboard, mouse and pad
+// events (platform/InputScript.h) as the frames go by.
+struct TFrameHarnessOptions {
+  int64_t fixedStepMs = 0;
+  std::string inputScript;
+  std::vector<std::pair<int64_t, std::string>> screenshots;
+};
+// False with the reason for a switch without its values or with a count not
+// 1 to 1000000000 (a step not 1 to 10000, an empty name or file); a bad one
+// ends the run with -1, said on stderr.
+bool ParseFrameHarnessOptions(const std::string& line, TFrameHarnessOptions* out, std::string* error);
+// Before the start-up: the screenshots to take, and the fixed clock started
+// with the display's waits stepping it too. StopFrameHarness ends both and
+// forgets the input script.
+void StartFrameHarness(const TFrameHarnessOptions& options, TRenderDisplay* display);
+void StopFrameHarness();
 
 // The keyboard hook's handle; 0 when none is installed.
 plat::HookHandle GetKeyboardHookHandle();

@@ -251,6 +251,14 @@ class SdlDesktop final : public WindowBackend {
       case SDL_WINDOWEVENT:
         OnWindowEvent(event.window);
         break;
+      case SDL_QUIT:
+        // The desktop asks the program to end (its session ends, or the last
+        // window was closed, which has been said already): every real
+        // window is closed as its close button closes it.
+        if (!closePosted_)
+          for (const auto& [handle, data] : windows_) PostMessage(handle, kWmClose, 0, 0);
+        closePosted_ = true;
+        break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         const bool down = event.type == SDL_KEYDOWN;
@@ -359,6 +367,7 @@ class SdlDesktop final : public WindowBackend {
         break;
       case SDL_WINDOWEVENT_CLOSE:
         PostMessage(window, kWmClose, 0, 0);
+        closePosted_ = true;
         break;
       case SDL_WINDOWEVENT_SIZE_CHANGED:
         if (GetWindowRect(window, &rect)) MoveWindow(window, rect.left, rect.top, event.data1, event.data2, true);
@@ -453,6 +462,7 @@ class SdlDesktop final : public WindowBackend {
   }
 
   std::map<WindowHandle, RealWindowData> windows_;
+  bool closePosted_ = false;  // a window's close was said to the program
   std::map<uint32_t, WindowHandle> handles_;
   Pad pads_[kXInputUsers];
   std::map<SDL_JoystickID, Joystick> joysticks_;

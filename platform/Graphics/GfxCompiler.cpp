@@ -3,9 +3,8 @@
 // compile reports (missing includes, errors, warnings, a missing entry point)
 // and hands out byte code of the profile's kind that differs whenever the
 // input differs.
+#include <algorithm>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -154,6 +153,10 @@ class Compilation {
   bool entryFound_ = false;
 };
 
+// Comments hold at most this many words (15 bits of the comment token),
+// the tag included; a longer source runs on in further tagged comments.
+constexpr size_t kMaxCommentWords = 0x7FFF;
+
 uint64_t Fnv1a(std::string_view text) {
   uint64_t hash = 0xCBF29CE484222325ull;
   for (char c : text) {
@@ -161,30 +164,6 @@ uint64_t Fnv1a(std::string_view text) {
     hash *= 0x100000001B3ull;
   }
   return hash;
-}
-
-// The kept sources by the hash their byte code carries; bounded, as a
-// program may compile without end.
-constexpr size_t kMaxKeptSources = 4096;
-constexpr size_t kMaxKeptBytes = size_t{32} << 20;
-struct SourceStore {
-  std::mutex lock;
-  std::map<uint64_t, ShaderSource> sources;
-  size_t bytes = 0;
-};
-SourceStore& Store() {
-  static SourceStore* store = new SourceStore;  // used until the process ends
-  return *store;
-}
-
-void Keep(uint64_t hash, ShaderSource source) {
-  SourceStore& store = Store();
-  std::lock_guard<std::mutex> guard(store.lock);
-  if (store.sources.count(hash) || store.sources.size() >= kMaxKeptSources ||
-      store.bytes + source.text.size() > kMaxKeptBytes)
-    return;
-  store.bytes += source.text.size();
-  store.sources.emplace(hash, std::move(source));
 }
 
 Blob* TextBlob(const std::string& text) {
@@ -233,32 +212,31 @@ int32_t CompileShader(const char* source, uint32_t length, const Macro* defines,
     key += m->definition ? m->definition : "";
   }
   const uint64_t hash = Fnv1a(key);
-  const uint32_t tokens[] = {chosen->version, 0xFFFEu | 2u << 16, static_cast<uint32_t>(hash),
-                             static_cast<uint32_t>(hash >> 32), kShaderEndToken};
-  Blob* blob = new Blob(sizeof tokens);
-  std::memcpy(blob->GetBufferPointer(), tokens, sizeof tokens);
-  *code = blob;
   ShaderSource kept;
   kept.text = compilation.Expanded();
   for (const Macro* m = defines; m && m->name; ++m) kept.defines.emplace_back(m->name, m->definition ? m->definition : "");
   kept.entryPoint = entry;
   kept.profile = profile;
-  Keep(hash, std::move(kept));
+  // The version, the hash comment, the source comments, the end.
+  std::vector<uint32_t> tokens = {chosen->version, 0xFFFEu | 2u << 16, static_cast<uint32_t>(hash),
+                                  static_cast<uint32_t>(hash >> 32)};
+  const std::string carried = SerializeShaderSource(kept);
+  const size_t words = (carried.size() + 3) / 4;
+  std::vector<uint32_t> payload(words, 0);
+  std::memcpy(payload.data(), carried.data(), carried.size());
+  for (size_t at = 0; at < words;) {
+    const size_t chunk = std::min(words - at, kMaxCommentWords - 1);
+    tokens.push_back(0xFFFEu | static_cast<uint32_t>(chunk + 1) << 16);
+    tokens.push_back(kShaderSourceTag);
+    tokens.insert(tokens.end(), payload.begin() + static_cast<ptrdiff_t>(at),
+                  payload.begin() + static_cast<ptrdiff_t>(at + chunk));
+    at += chunk;
+  }
+  tokens.push_back(kShaderEndToken);
+  Blob* blob = new Blob(static_cast<uint32_t>(tokens.size() * 4));
+  std::memcpy(blob->GetBufferPointer(), tokens.data(), tokens.size() * 4);
+  *code = blob;
   return kOk;
-}
-
-bool FindShaderSource(const void* code, uint32_t size, ShaderSource* out) {
-  uint32_t tokens[5];
-  if (!code || !out || size != sizeof tokens) return false;
-  std::memcpy(tokens, code, sizeof tokens);
-  if (tokens[1] != (0xFFFEu | 2u << 16) || tokens[4] != kShaderEndToken) return false;
-  const uint64_t hash = tokens[2] | static_cast<uint64_t>(tokens[3]) << 32;
-  SourceStore& store = Store();
-  std::lock_guard<std::mutex> guard(store.lock);
-  auto it = store.sources.find(hash);
-  if (it == store.sources.end()) return false;
-  *out = it->second;
-  return true;
 }
 
 }  // namespace plat::gfx::ext

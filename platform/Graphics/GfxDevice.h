@@ -54,10 +54,12 @@ struct AdapterConfig {
       kFormatDXT5,   kFormatR16F,     kFormatG16R16F,  kFormatR32F};
   std::vector<uint32_t> renderTargetFormats = {kFormatA8R8G8B8, kFormatX8R8G8B8, kFormatR5G6B5,
                                                kFormatR16F,     kFormatG16R16F,  kFormatR32F};
-  std::vector<uint32_t> depthFormats = {kFormatD24S8, kFormatD24X8, kFormatD16, kFormatD16Lockable, kFormatD32};
+  // As the graphics cards of the game's time: no 32-bit depth, so that the
+  // game's first choice is a depth buffer with a stencil.
+  std::vector<uint32_t> depthFormats = {kFormatD24S8, kFormatD24X8, kFormatD16, kFormatD16Lockable};
   std::vector<MultiSampleSupport> multiSample = {{2, true}, {2, false}, {4, true}, {4, false}};
   // Shader model of both shader kinds: 2.0, or 3.0.
-  uint32_t shaderMajor = 2;
+  uint32_t shaderMajor = 3;
   uint32_t shaderMinor = 0;
   // False: event queries are refused (kNotAvailable).
   bool eventQueries = true;

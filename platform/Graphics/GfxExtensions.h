@@ -91,8 +91,9 @@ class Include {
 // `include`; none without one), takes "#error text" as an error and
 // "#warning text" as a warning, and needs the entry point as a function name
 // followed by "(". On success the byte code is the profile's version token,
-// one comment token holding a hash of the source, the included text, the
-// defines and the flags, and the end token. Messages are lines
+// a comment holding a hash of the source, the included text, the defines and
+// the flags, comments tagged "VTSR" carrying the source as the executors read
+// it (GfxShaderSource.h), and the end token. Messages are lines
 // "name(line): error: text" or "...: warning: text"; with messages present
 // `messages` receives them (warnings leave the compile successful). kFail on
 // an error. Profiles: vs_1_1, vs_2_0, vs_2_a, vs_3_0, ps_2_0, ps_2_a, ps_2_b,

@@ -820,18 +820,15 @@ class GlExecutor final : public Executor {
 
   const char* Name() const override { return "gl"; }
 
-  // A program of the stand-in compiler is translated from its kept source;
-  // one that does not translate is refused with the translator's messages.
-  // Byte code the compiler did not make (read from files) has no source and
-  // is taken as it is (draws with it are left out).
+  // A program of the stand-in compiler is translated from the source its
+  // byte code carries; one that does not translate is refused with the
+  // translator's messages. Byte code without a source (read from files) is
+  // taken as it is (draws with it are left out).
   bool AcceptShader(const void* code, uint32_t size, bool vertex) override {
-    ext::ShaderSource source;
-    if (!ext::FindShaderSource(code, size, &source)) return true;
-    TranslatedShader translated;
-    std::string log;
-    if (TranslateShader(source, vertex, &translated, &log)) return true;
-    DebugOutput(("The " + std::string(vertex ? "vertex" : "pixel") + " program \"" + source.entryPoint + "\" (" +
-                 source.profile + ") does not translate for GL:\n" + log)
+    const Translated& translated = TranslationOf(code, size, vertex);
+    if (!translated.hasSource || translated.ok) return true;
+    DebugOutput(("The " + std::string(vertex ? "vertex" : "pixel") + " program \"" + translated.entryPoint +
+                 "\" (" + translated.profile + ") does not translate for GL:\n" + translated.log)
                     .c_str());
     return false;
   }
@@ -1751,23 +1748,39 @@ class GlExecutor final : public Executor {
 
   // --- Programs ----------------------------------------------------------------
 
-  // The shader's translation (cached by creation number); null for byte code
-  // without kept source.
-  const TranslatedShader* Translation(const Shader* shader, bool vertex) {
-    auto found = translations_.find(shader->Id());
-    if (found != translations_.end()) return found->second.glsl.empty() ? nullptr : &found->second;
-    TranslatedShader& translated = translations_[shader->Id()];
+  // A program's translation, by its byte code: made once, through the
+  // translator process (a text that crashes the HLSL front end is refused,
+  // not fatal).
+  struct Translated {
+    bool hasSource = false;
+    bool ok = false;
+    TranslatedShader shader;
+    std::string log, entryPoint, profile;
+  };
+  const Translated& TranslationOf(const void* code, uint32_t size, bool vertex) {
+    std::string key(static_cast<const char*>(code), size);
+    key.push_back(vertex ? 'v' : 'p');
+    auto found = translations_.find(key);
+    if (found != translations_.end()) return found->second;
+    Translated& translated = translations_[key];
     ext::ShaderSource source;
-    std::string log;
+    if (!ext::FindShaderSource(code, size, &source)) return translated;
+    translated.hasSource = true;
+    translated.entryPoint = source.entryPoint;
+    translated.profile = source.profile;
+    translated.ok = TranslateShaderIsolated(source, vertex, &translated.shader, &translated.log);
+    return translated;
+  }
+
+  // The shader's translation; null for byte code without a source or one
+  // that did not translate.
+  const TranslatedShader* Translation(const Shader* shader, bool vertex) {
     const auto& code = shader->Code();
-    if (!ext::FindShaderSource(code.data(), static_cast<uint32_t>(code.size() * 4), &source) ||
-        !TranslateShader(source, vertex, &translated, &log)) {
-      translated = {};
-      ReportOnce("The GL executor leaves out draws with " + std::string(vertex ? "vertex" : "pixel") + " program #" +
-                 std::to_string(shader->Id()) + ": it has no program source");
-      return nullptr;
-    }
-    return &translated;
+    const Translated& translated = TranslationOf(code.data(), static_cast<uint32_t>(code.size() * 4), vertex);
+    if (translated.ok) return &translated.shader;
+    ReportOnce("The GL executor leaves out draws with " + std::string(vertex ? "vertex" : "pixel") +
+               " program #" + std::to_string(shader->Id()) + ": it has no program source");
+    return nullptr;
   }
 
   const Program* ProgramFor(const Device& device) {
@@ -1902,7 +1915,7 @@ class GlExecutor final : public Executor {
   std::unique_ptr<Executor> memory_ = MakeRecordingExecutor();
   std::unordered_map<const Object*, GfxGlExecutorImage> images_;
   std::unordered_map<const Object*, GlBuffer> buffers_;
-  std::unordered_map<uint32_t, TranslatedShader> translations_;
+  std::unordered_map<std::string, Translated> translations_;
   std::map<std::string, Program> programs_;
   std::map<std::string, bool> reported_;
   Surface* attachedDepth_ = nullptr;

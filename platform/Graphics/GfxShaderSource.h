@@ -1,8 +1,10 @@
-// What the stand-in compiler keeps of each program it compiled, for an
+// What the stand-in compiler's byte code carries of each program, for an
 // executor that builds programs of its own from the source: the text with
-// its includes expanded, the defines, the entry point and the profile, found
-// by the hash the byte code carries.
+// its includes expanded, the defines, the entry point and the profile. The
+// byte code travels in packs made by other processes, so it carries the
+// source itself (in tagged comments), not a reference to this process.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -17,8 +19,19 @@ struct ShaderSource {
   std::string profile;
 };
 
-// The source of byte code the compiler made; false for other byte code (or
-// when the store was full at its compile: 4096 programs, 32 MiB of text).
+// The first word of the byte code's comments that carry the source ("VTSR").
+constexpr uint32_t kShaderSourceTag = 0x52535456u;
+
+// The source the byte code carries; false for byte code without one (made by
+// another compiler) or damaged byte code.
 bool FindShaderSource(const void* code, uint32_t size, ShaderSource* out);
+
+// The source as bytes: the text, entry point and profile, each a 32-bit
+// little-endian length and its bytes, then the number of defines and each
+// define's name and definition in the same form.
+std::string SerializeShaderSource(const ShaderSource& source);
+// Reads that form back (up to three zero bytes of padding may follow); false
+// for anything else.
+bool ParseShaderSource(const void* data, size_t size, ShaderSource* out);
 
 }  // namespace plat::gfx::ext

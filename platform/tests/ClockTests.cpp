@@ -4,6 +4,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Thread.h"
+#include "platform/Window.h"
 
 namespace {
 
@@ -25,8 +26,40 @@ int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
 
 class ClockTest : public ::testing::Test {
  protected:
-  void TearDown() override { plat::InstallFakeClock(nullptr); }
+  void TearDown() override {
+    plat::InstallFakeClock(nullptr);
+    plat::StopFixedClock();
+  }
 };
+
+TEST_F(ClockTest, TheFixedClockMovesOnlyByItsStepAtEachFrame) {
+  int64_t real = 0;
+  ASSERT_TRUE(plat::QueryPerformanceCounter(&real));
+  plat::StartFixedClock(33000);
+  EXPECT_TRUE(plat::FixedClockRunning());
+  int64_t first = 0, count = 0;
+  ASSERT_TRUE(plat::QueryPerformanceCounter(&first));
+  EXPECT_GE(first, real);  // where the real counter stood
+  plat::SleepMs(3);
+  ASSERT_TRUE(plat::QueryPerformanceCounter(&count));
+  EXPECT_EQ(count, first);
+  plat::FrameTick();  // the frame loop's tick steps it
+  plat::StepFixedClock();
+  ASSERT_TRUE(plat::QueryPerformanceCounter(&count));
+  EXPECT_EQ(count - first, 2 * 330000);  // 100 ns ticks
+  // A fake clock comes first; stopped, the real counter answers again.
+  plat::FakeClock fake;
+  fake.count = 7;
+  plat::InstallFakeClock(&fake);
+  ASSERT_TRUE(plat::QueryPerformanceCounter(&count));
+  EXPECT_EQ(count, 7);
+  plat::InstallFakeClock(nullptr);
+  plat::StopFixedClock();
+  EXPECT_FALSE(plat::FixedClockRunning());
+  plat::StepFixedClock();
+  ASSERT_TRUE(plat::QueryPerformanceCounter(&count));
+  EXPECT_GT(count, first);
+}
 
 TEST_F(ClockTest, CounterTicksIn100NanosecondSteps) {
   int64_t frequency = 0;

@@ -160,8 +160,11 @@ HRESULT TRERenderer::Shutdown() {
   lightning.ReleaseLightningBuffer();
   shadowMaps.ReleaseTargets();
   ReleasePostEffectTargets();
-  ReleaseSystemTextures();
+  // The device's default texture is the white one the start-up gave it:
+  // taken back while the white texture is still known, else it outlives the
+  // renderer and is held when the device goes.
   if (d->defaultTexture.Get() == GetSystemTexture(kWhiteTexture)) d->defaultTexture = nullptr;
+  ReleaseSystemTextures();
   device = nullptr;
   return 0;
 }
@@ -362,7 +365,11 @@ HRESULT TRERenderer::RunMainPass() {
   if (copy == nullptr) copy = d->GetBackBufferTarget();
   sceneTexture = copy ? copy->GetColorTexture() : nullptr;
   step(d->CopyCurrentTargetToTexture(sceneTexture, 0, 0));
-  step(d->ResolveCurrentTarget());
+  // The PC device gives a main target either a multisampled render surface
+  // or a colour texture, never both: then there is nothing to resolve (-1),
+  // which is not the pass failing.
+  const HRESULT resolved = d->ResolveCurrentTarget();
+  step(resolved == kDeviceFailed ? 0 : resolved);
 
   step(postProcess.RenderShadowStencil());
   step(RunLightingPass());

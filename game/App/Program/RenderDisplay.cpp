@@ -1494,6 +1494,10 @@ void TRenderDisplay::RenderFull(int64_t now, int64_t elapsed) {
 }
 
 void TRenderDisplay::RenderSplashOnly(int64_t, int64_t elapsed) {
+  // The device shows its back-buffer target at the present (copied over
+  // the window's back buffer): the splash is drawn there.
+  if (TRERenderTarget* back = device_->GetBackBufferTarget())
+    device_->BeginRenderTarget(back, TREBindingRecord());
   device_->Clear(TREDevice::kClearAll, 0, 1.0f, 0);
   AdvanceSplash(this, static_cast<float>(static_cast<double>(elapsed) * 0.000001));
   device_->FlushDebugGeometry();

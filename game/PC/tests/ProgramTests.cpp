@@ -47,6 +47,7 @@
 #include "kz/World/KZWorldTickHook.h"
 #include "physics/PhysicsSdk.h"
 #include "platform/CallLog.h"
+#include "platform/Clock.h"
 #include "platform/File.h"
 #include "platform/Graphics/GfxDevice.h"
 #include "platform/Input.h"
@@ -170,29 +171,73 @@ TEST(StartMapTest, TheMapSwitchNamesTheStartMap) {
   for (const auto& c : cases) EXPECT_EQ(StartMapOfCommandLine(c.line), c.map) << c.line;
 }
 
-TEST(ScreenshotSwitchTest, TheSwitchNeedsACountAndAName) {
+TEST(FrameHarnessSwitchTest, ScreenshotsStepsAndScriptsNeedTheirValues) {
+  using Shots = std::vector<std::pair<int64_t, std::string>>;
   const struct {
     const char* line;
     bool taken;
-    int64_t frames;
-    const char* name;
-  } cases[] = {{"--map Sample.vmp --screenshot-after-frames 3 first --headless", true, 3, "first"},
-               {"--screenshot-after-frames 1 \"My Shot\"", true, 1, "My Shot"},
-               {"--screenshot-after-frames 1000000000 x", true, 1000000000, "x"},
-               {"--screenshot-after-frames 0 x", false, 0, ""},
-               {"--screenshot-after-frames -2 x", false, 0, ""},
-               {"--screenshot-after-frames 12x x", false, 0, ""},
-               {"--screenshot-after-frames 5", false, 0, ""},
-               {"--screenshot-after-frames 5 \"\"", false, 0, ""},
-               {"--screenshot-after-framesx 5 y", false, 0, ""},
-               {"", false, 0, ""}};
+    Shots shots;
+    int64_t step;
+    const char* script;
+  } cases[] = {
+      {"--map Sample.vmp --screenshot-after-frames 3 first --headless", true, {{3, "first"}}, 0, ""},
+      {"--screenshot-after-frames 1 \"My Shot\" --screenshot-after-frames 9 b",
+       true,
+       {{1, "My Shot"}, {9, "b"}},
+       0,
+       ""},
+      {"--screenshot-after-frames 1000000000 x", true, {{1000000000, "x"}}, 0, ""},
+      {"--fixed-frame-step 33 --input-script \"my keys.txt\"", true, {}, 33, "my keys.txt"},
+      {"--fixed-frame-step 10000", true, {}, 10000, ""},
+      {"--screenshot-after-framesx 5 y", true, {}, 0, ""},
+      {"", true, {}, 0, ""},
+      {"--screenshot-after-frames 0 x", false, {}, 0, ""},
+      {"--screenshot-after-frames -2 x", false, {}, 0, ""},
+      {"--screenshot-after-frames 12x x", false, {}, 0, ""},
+      {"--screenshot-after-frames 5", false, {}, 0, ""},
+      {"--screenshot-after-frames 5 \"\"", false, {}, 0, ""},
+      {"--screenshot-after-frames 5 a --screenshot-after-frames 0 b", false, {}, 0, ""},
+      {"--fixed-frame-step 0", false, {}, 0, ""},
+      {"--fixed-frame-step 10001", false, {}, 0, ""},
+      {"--fixed-frame-step", false, {}, 0, ""},
+      {"--input-script", false, {}, 0, ""},
+      {"--input-script \"\"", false, {}, 0, ""},
+  };
   for (const auto& c : cases) {
-    int64_t frames = 0;
-    std::string name;
-    EXPECT_EQ(ScreenshotOfCommandLine(c.line, &frames, &name), c.taken) << c.line;
-    EXPECT_EQ(frames, c.frames) << c.line;
-    EXPECT_EQ(name, c.name) << c.line;
+    TFrameHarnessOptions options;
+    options.fixedStepMs = -1;
+    std::string error;
+    EXPECT_EQ(ParseFrameHarnessOptions(c.line, &options, &error), c.taken) << c.line;
+    if (!c.taken) {
+      EXPECT_FALSE(error.empty()) << c.line;
+      EXPECT_EQ(options.fixedStepMs, -1) << "left alone: " << c.line;
+      continue;
+    }
+    EXPECT_EQ(options.screenshots, c.shots) << c.line;
+    EXPECT_EQ(options.fixedStepMs, c.step) << c.line;
+    EXPECT_EQ(options.inputScript, c.script) << c.line;
   }
+}
+
+TEST(FrameHarnessSwitchTest, TheFixedStepIsTheClocksStepAtEachFrame) {
+  TPCRenderDisplay display;
+  for (const int64_t stepMs : {1, 40}) {
+    TFrameHarnessOptions options;
+    options.fixedStepMs = stepMs;
+    StartFrameHarness(options, &display);
+    ASSERT_TRUE(plat::FixedClockRunning()) << stepMs;
+    int64_t before = 0, after = 0;
+    ASSERT_TRUE(plat::QueryPerformanceCounter(&before));
+    plat::FrameTick();
+    ASSERT_TRUE(plat::QueryPerformanceCounter(&after));
+    EXPECT_EQ(after - before, stepMs * 10000);  // 100 ns ticks
+    StopFrameHarness();
+    EXPECT_FALSE(plat::FixedClockRunning());
+  }
+  // Without a step the clock stays the real one.
+  StartFrameHarness(TFrameHarnessOptions{}, &display);
+  EXPECT_FALSE(plat::FixedClockRunning());
+  StopFrameHarness();
 }
 
 // --- The window procedure with a display -------------------------------------------
@@ -724,6 +769,20 @@ TEST_F(ThreadedProgramTest, FramesRunUntilTheWindowIsClosed) {
   EXPECT_EQ(plat::WindowCount(), 0);
 }
 
+TEST_F(ThreadedProgramTest, AnInputScriptThatCannotBeReadEndsTheRunAfterTheStart) {
+  WriteSettings(true);
+  EXPECT_EQ(WinMain(nullptr, nullptr, "--input-script none.txt --close-after-frames 50", 0), -1);
+  EXPECT_EQ(plat::FrameCount(), 0) << "no frame ran";
+  ExpectEveryModuleDown();
+  plat::ReleaseSingleInstance(kSingleInstanceName);
+  std::ofstream(folder_.Host("keys.txt")) << "1 key Enter 1\n2 key Enter\n";
+  EXPECT_EQ(WinMain(nullptr, nullptr, "--input-script keys.txt --close-after-frames 50", 0), -1);
+  EXPECT_EQ(plat::FrameCount(), 0);
+  plat::ReleaseSingleInstance(kSingleInstanceName);
+  EXPECT_EQ(WinMain(nullptr, nullptr, "--fixed-frame-step 0", 0), -1);
+  ExpectEveryModuleDown();
+}
+
 TEST_F(ThreadedProgramTest, AFailedInitialisationShowsTheErrorAndShutsDown) {
   ASSERT_TRUE(g_deviceCreatorRegistered);
   WriteSettings(true);
@@ -790,6 +849,25 @@ TEST_F(ThreadedProgramTest, FullScreenSettingsRunToo) {
 
 #ifdef VT_VTPACK_PROGRAM
 using ThreadedSampleGameTest = programtest::SampleGameTest;
+
+// The script's events reach the input stand-in from the program's frame
+// loop once their frame was shown; an event due after the last frame is
+// never fed.
+TEST_F(ThreadedSampleGameTest, AnInputScriptFeedsItsEventsAtTheirFrames) {
+  WriteSettings(true);
+  WriteSample();
+  plat::ResetInput();
+  std::ofstream(folder_.Host("pads.txt")) << "2 pad1 connect 1\n3 pad1 ly 1234\n3 pad1 a 1\n100000 pad2 connect 1\n";
+  EXPECT_EQ(WinMain(nullptr, nullptr, "--input-script pads.txt --close-after-frames 5", 0), 0);
+  EXPECT_GT(plat::FrameCount(), 5);
+  plat::XInputState state;
+  ASSERT_EQ(plat::XInputGetState(1, &state), plat::kXInputOk);
+  EXPECT_EQ(state.gamepad.thumbLY, 1234);
+  EXPECT_EQ(state.gamepad.buttons, 0x1000);
+  EXPECT_EQ(plat::XInputGetState(2, &state), plat::kXInputNotConnected);
+  plat::ResetInput();
+  ExpectEveryModuleDown();
+}
 
 TEST_F(ThreadedSampleGameTest, TheSampleStartsWithItsSystemPackAndPlaysItsMap) {
   WriteSettings(true);

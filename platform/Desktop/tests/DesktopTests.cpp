@@ -186,6 +186,21 @@ TEST_F(DesktopTest, FocusKeysAndCloseArriveAsWindowsMessages) {
   ASSERT_EQ(queued.size(), 1u);
   EXPECT_EQ(queued[0].message, kWmClose);
   EXPECT_EQ(queued[0].window, window_);
+  // The quit that follows the last window's close says nothing more.
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  ASSERT_EQ(SDL_PushEvent(&quit), 1);
+  EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(DesktopTest, TheDesktopsQuitClosesEveryRealWindow) {
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  ASSERT_EQ(SDL_PushEvent(&quit), 1);
+  const std::vector<Message> queued = Take();
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_EQ(queued[0].message, kWmClose);
+  EXPECT_EQ(queued[0].window, window_);
 }
 
 TEST_F(DesktopTest, MouseMovesTheCursorAndQueuesDirectInputItems) {

@@ -469,7 +469,7 @@ TEST_F(GfxDeviceTest, ShaderCodeAndDeclarationsAreCheckedAndCopied) {
   Device* device = Make();
   const uint32_t vertexCode[] = {0xFFFE0200u, 0x0000001Fu, 0x0000FFFFu};
   const uint32_t pixelCode[] = {0xFFFF0200u, 0x0000FFFFu};
-  const uint32_t model3[] = {0xFFFF0300u, 0x0000FFFFu};
+  const uint32_t model4[] = {0xFFFF0400u, 0x0000FFFFu};
   const uint32_t noEnd[] = {0xFFFE0200u, 0x0000001Fu};
   VertexShader* vs = nullptr;
   PixelShader* ps = nullptr;
@@ -478,7 +478,7 @@ TEST_F(GfxDeviceTest, ShaderCodeAndDeclarationsAreCheckedAndCopied) {
   EXPECT_EQ(device->CreateVertexShader(vertexCode, sizeof vertexCode - 2, &vs), kInvalidCall);
   EXPECT_EQ(device->CreateVertexShader(vertexCode, 4, &vs), kInvalidCall);
   EXPECT_EQ(device->CreatePixelShader(vertexCode, sizeof vertexCode, &ps), kInvalidCall);
-  EXPECT_EQ(device->CreatePixelShader(model3, sizeof model3, &ps), kInvalidCall);  // above the adapter's 2.0
+  EXPECT_EQ(device->CreatePixelShader(model4, sizeof model4, &ps), kInvalidCall);  // above the adapter's 3.0
   ASSERT_EQ(device->CreateVertexShader(vertexCode, sizeof vertexCode, &vs), kOk);
   ASSERT_EQ(device->CreatePixelShader(pixelCode, sizeof pixelCode, &ps), kOk);
   uint32_t size = 0;

@@ -466,10 +466,14 @@ Compiled Compile(const std::string& source, ext::Include* include = nullptr, con
 TEST(GfxCompiler, ReadsIncludesAndReportsErrorsAndWarnings) {
   const Compiled plain = Compile("float4 main(float4 p : POSITION) : POSITION\n{ return p; }\n");
   ASSERT_EQ(plain.result, kOk);
-  ASSERT_EQ(plain.code.size(), 5u);
+  // The version, the hash comment (three words), the source comment, the end.
+  ASSERT_GT(plain.code.size(), 6u);
   EXPECT_EQ(plain.code.front(), 0xFFFE0200u);
+  EXPECT_EQ(plain.code[1], 0xFFFEu | 2u << 16);
+  EXPECT_EQ(plain.code[4], 0xFFFEu | static_cast<uint32_t>(plain.code.size() - 6) << 16);
+  EXPECT_EQ(plain.code[5], ext::kShaderSourceTag);
   EXPECT_EQ(plain.code.back(), kShaderEndToken);
-  EXPECT_EQ(CheckShaderCode(plain.code.data(), 20, true), kOk);
+  EXPECT_EQ(CheckShaderCode(plain.code.data(), static_cast<uint32_t>(plain.code.size() * 4), true), kOk);
   EXPECT_TRUE(plain.messages.empty());
   EXPECT_EQ(Compile("float4 main(float4 p : POSITION) : POSITION\n{ return p; }\n").code, plain.code);
   EXPECT_NE(Compile("float4 main(float4 p : POSITION) : POSITION\n{ return -p; }\n").code, plain.code);
@@ -524,30 +528,70 @@ TEST(GfxCompiler, ReadsIncludesAndReportsErrorsAndWarnings) {
   EXPECT_EQ(include.opened, include.closed);
 }
 
-TEST(GfxCompiler, TheSourceOfEachProgramIsKeptByTheHashItsCodeCarries) {
+TEST(GfxCompiler, TheByteCodeCarriesTheSourceOfItsProgram) {
   MapInclude include;
   include.files["common.h"] = "#warning kept out\nfloat4 Shade(float4 c) { return c; }\n";
   const ext::Macro defines[] = {{"FOG", "1"}, {"LIGHTS", nullptr}, {nullptr, nullptr}};
   const std::string source = "#include \"common.h\"\n#define TWO 2\nfloat4 main() : COLOR { return Shade(TWO); }\n";
   const Compiled compiled = Compile(source, &include, "ps_2_0", defines);
   ASSERT_EQ(compiled.result, kOk);
+  const uint32_t size = static_cast<uint32_t>(compiled.code.size() * 4);
   ext::ShaderSource kept;
-  ASSERT_TRUE(ext::FindShaderSource(compiled.code.data(), 20, &kept));
+  ASSERT_TRUE(ext::FindShaderSource(compiled.code.data(), size, &kept));
   EXPECT_EQ(kept.text, "float4 Shade(float4 c) { return c; }\n#define TWO 2\nfloat4 main() : COLOR { return Shade(TWO); }\n");
   EXPECT_EQ(kept.entryPoint, "main");
   EXPECT_EQ(kept.profile, "ps_2_0");
   const std::vector<std::pair<std::string, std::string>> expected = {{"FOG", "1"}, {"LIGHTS", ""}};
   EXPECT_EQ(kept.defines, expected);
+  EXPECT_EQ(CheckShaderCode(compiled.code.data(), size, false), kOk);
 
-  // Other byte code: another hash, a wrong size or shape.
+  // A source longer than one comment holds runs on in further comments.
+  const std::string comment = "// " + std::string(200000, 'x') + "\n";
+  const std::string shortText = kept.text;
+  const Compiled longer = Compile(source + comment, &include, "ps_2_0", defines);
+  ASSERT_EQ(longer.result, kOk);
+  ASSERT_TRUE(
+      ext::FindShaderSource(longer.code.data(), static_cast<uint32_t>(longer.code.size() * 4), &kept));
+  EXPECT_EQ(kept.text, shortText + comment);
+
+  // Other byte code: cut short, a comment running past the end, a source
+  // that does not parse, no source at all.
   std::vector<uint32_t> other = compiled.code;
-  other[2] ^= 1;
-  EXPECT_FALSE(ext::FindShaderSource(other.data(), 20, &kept));
-  EXPECT_FALSE(ext::FindShaderSource(compiled.code.data(), 16, &kept));
+  EXPECT_FALSE(ext::FindShaderSource(compiled.code.data(), size - 4, &kept));
+  EXPECT_FALSE(ext::FindShaderSource(compiled.code.data(), size - 1, &kept));
+  other[4] = 0xFFFEu | 0x7FFFu << 16;
+  EXPECT_FALSE(ext::FindShaderSource(other.data(), size, &kept));
   other = compiled.code;
-  other[1] = 0xFFFE0003u;
+  other[6] = 0xFFFFFFF0u;  // the text's length
+  EXPECT_FALSE(ext::FindShaderSource(other.data(), size, &kept));
+  other = {compiled.code[0], 0xFFFEu | 2u << 16, 1, 2, kShaderEndToken};
   EXPECT_FALSE(ext::FindShaderSource(other.data(), 20, &kept));
-  EXPECT_FALSE(ext::FindShaderSource(nullptr, 20, &kept));
+  EXPECT_FALSE(ext::FindShaderSource(nullptr, size, &kept));
+}
+
+TEST(GfxCompiler, SerializedSourcesReadBackAndDamageIsRefused) {
+  ext::ShaderSource source;
+  source.text = "float4 main() : COLOR { return 1; }";
+  source.entryPoint = "main";
+  source.profile = "ps_3_0";
+  source.defines = {{"A", "1"}, {"B", ""}};
+  const std::string bytes = ext::SerializeShaderSource(source);
+  ext::ShaderSource read;
+  ASSERT_TRUE(ext::ParseShaderSource(bytes.data(), bytes.size(), &read));
+  EXPECT_EQ(read.text, source.text);
+  EXPECT_EQ(read.defines, source.defines);
+  // Padding of zeros only, up to three bytes.
+  EXPECT_TRUE(ext::ParseShaderSource((bytes + std::string(3, '\0')).data(), bytes.size() + 3, &read));
+  EXPECT_FALSE(ext::ParseShaderSource((bytes + std::string(4, '\0')).data(), bytes.size() + 4, &read));
+  EXPECT_FALSE(ext::ParseShaderSource((bytes + "x").data(), bytes.size() + 1, &read));
+  // Every cut is refused.
+  for (size_t cut = 0; cut < bytes.size(); ++cut)
+    EXPECT_FALSE(ext::ParseShaderSource(bytes.data(), cut, &read)) << cut;
+  // A define count far beyond the bytes.
+  std::string many = bytes;
+  const size_t countAt = 12 + source.text.size() + source.entryPoint.size() + source.profile.size();
+  many[countAt + 3] = '\x7F';
+  EXPECT_FALSE(ext::ParseShaderSource(many.data(), many.size(), &read));
 }
 
 TEST(GfxCompiler, IncludesAreBoundedForTheWholeCompile) {

@@ -15,6 +15,25 @@ inline plat::LResult NullProc(plat::WindowHandle window, uint32_t message, plat:
   return plat::DefWindowProc(window, message, w, l);
 }
 
+// A vertex program through a matrix with its colour and coordinates, and a
+// pixel program tinting a texture by both.
+inline constexpr const char* kSceneVertexProgram =
+    "float4x4 Transform : register(c0);\n"
+    "struct Out { float4 position : POSITION; float2 uv : TEXCOORD0; float4 color : COLOR0; };\n"
+    "Out main(float3 position : POSITION, float4 color : COLOR0, float2 uv : TEXCOORD0) {\n"
+    "  Out o;\n"
+    "  o.position = mul(float4(position, 1.0), Transform);\n"
+    "  o.uv = uv;\n"
+    "  o.color = color;\n"
+    "  return o;\n"
+    "}\n";
+inline constexpr const char* kScenePixelProgram =
+    "sampler2D picture : register(s0);\n"
+    "float4 Tint : register(c3);\n"
+    "float4 main(float2 uv : TEXCOORD0, float4 color : COLOR0) : COLOR {\n"
+    "  return tex2D(picture, uv) * color * Tint;\n"
+    "}\n";
+
 class GfxTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -14,6 +14,7 @@
 #include "platform/File.h"
 #include "platform/FloatControl.h"
 #include "platform/Graphics/GfxExtensions.h"
+#include "platform/Graphics/GfxShaderSource.h"
 #include "platform/Graphics/tests/GfxTestSupport.h"
 #include "render/D3D9/DXResources.h"
 #include "render/D3D9/PCDXDevice.h"
@@ -109,11 +110,11 @@ TEST_F(DXDeviceTest, AdapterListsTheDesktopFirstAndCreationHappensOnce) {
   EXPECT_EQ(textures, (std::vector<int32_t>{1, 6, 4, 5, 13, 7, 8, 9, 10, 11, 18, 17, 23, 24}));
   std::vector<int32_t> depths(dx_->depthBufferFormats.GetItems(),
                               dx_->depthBufferFormats.GetItems() + dx_->depthBufferFormats.GetCount());
-  EXPECT_EQ(depths, (std::vector<int32_t>{1, 2, 3, 5, 6}));
+  EXPECT_EQ(depths, (std::vector<int32_t>{2, 3, 5, 6}));
   // Two and four samples, windowed and not, for each depth format.
-  EXPECT_EQ(dx_->multiSampleFormats.GetCount(), 4 * 5);
-  EXPECT_EQ(FindMultiSampleFormat(dx_->multiSampleFormats, 1, 2, 5), 3 * 4 + 3);  // depth 5 is the fourth
-  EXPECT_EQ(dx_->vertexShaderMajor, 2);
+  EXPECT_EQ(dx_->multiSampleFormats.GetCount(), 4 * 4);
+  EXPECT_EQ(FindMultiSampleFormat(dx_->multiSampleFormats, 1, 2, 5), 2 * 4 + 3);  // depth 5 is the third
+  EXPECT_EQ(dx_->vertexShaderMajor, 3);
   EXPECT_NE(dx_->eventQuery, nullptr);
 
   // A second creation only records the focus window.
@@ -362,10 +363,10 @@ TEST_F(DXDeviceTest, StatesReachTheDeviceThroughTheirTables) {
 TEST_F(DXDeviceTest, ClearsAskOnlyForWhatTheTargetHas) {
   Create();
   TERef depth;
-  ASSERT_EQ(dx_->CreateDepthBuffer(depth, {640, 480, 1, 0}), 0);
+  ASSERT_EQ(dx_->CreateDepthBuffer(depth, {640, 480, 3, 0}), 0);
   ASSERT_EQ(dx_->SetDepthBuffer(depth.As<TREDepthBuffer>()), 0);
   size_t from = LogSize();
-  EXPECT_EQ(dx_->Clear(6, 0, 1.0f, 0), 0);  // depth code 1 has no stencil
+  EXPECT_EQ(dx_->Clear(6, 0, 1.0f, 0), 0);  // depth code 3 has no stencil
   EXPECT_TRUE(testsupport::GfxTraceMatches(testsupport::GfxTrace(*gfx(), from, {"Clear"}),
                                            {"Clear(0, 0x2, 0x0, 1, 0)"}));
   ASSERT_EQ(dx_->SetDepthBuffer(nullptr), 0);
@@ -518,7 +519,8 @@ TEST_F(DXDeviceTest, ShaderSourceCompilesWithItsIncludes) {
   ASSERT_EQ(sink.GetCount(), 1);
   EXPECT_STREQ(sink.GetItem(0)->CStr(), "memory(1): warning: careful");
   ASSERT_NE(code, nullptr);  // the code the compiler made stays the caller's
-  EXPECT_EQ(code->GetBufferSize(), 20u);
+  plat::gfx::ext::ShaderSource carried;
+  EXPECT_TRUE(plat::gfx::ext::FindShaderSource(code->GetBufferPointer(), code->GetBufferSize(), &carried));
   code->Release();
   // A missing include is the compiler's message.
   sink.SetCount(0);

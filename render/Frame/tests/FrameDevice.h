@@ -41,6 +41,8 @@ class TFrameDevice : public TRecordingDevice {
     return 0;
   }
   TRERenderTarget* GetBackBufferTarget() const override { return back.As<TRERenderTarget>(); }
+  // What a failing resolve answers (-1: nothing to resolve).
+  HRESULT resolveFailure = -1;
   HRESULT BeginRenderTarget(TRERenderTarget* target, const TREBindingRecord& record) override {
     if (this->record) bindings.push_back(record);
     Mark(std::string("BeginRenderTarget ") + Name(target));
@@ -52,7 +54,7 @@ class TFrameDevice : public TRecordingDevice {
   }
   HRESULT ResolveCurrentTarget() override {
     Mark("ResolveCurrentTarget");
-    return 0;
+    return failCall == "ResolveCurrentTarget" ? resolveFailure : 0;
   }
   HRESULT BlurTexture(TRETexture*, TRERenderTarget*, TRERenderTarget*, const TREBlurParameters& parameters,
                       TRETexture*) override {

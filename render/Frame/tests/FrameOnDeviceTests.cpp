@@ -55,18 +55,21 @@ TEST_F(FrameOnDevice, AFrameBindsItsTargetsInPassOrder) {
     ASSERT_EQ(renderer.BeginScene(&scene_), 0);
     EXPECT_EQ(renderer.EndScene(), 0);
     const auto trace = testsupport::GfxTrace(*dx_->direct3DDevice, from, {"Clear", "StretchRect"});
-    // The main target's extra outputs and then the target itself are cleared;
-    // the scene is copied out once before the post-processing and once at
-    // the end of the main pass; the final pass binds the back buffer without
-    // a clear.
-    EXPECT_TRUE(testsupport::GfxTraceMatches(trace, {
-        "Clear(0, 0x1, 0xFFFFFFFF, 1, 0)",
-        "Clear(0, 0x1, 0xF07FFF7F, 1, 0)",
-        "Clear(0, 0x1, 0x77000000, 1, 0)",
-        "Clear(0, 0x3, 0x563412, 1, 1)",
-        "StretchRect(#20, {0, 0, 64, 64}, #17, {0, 0, 640, 480}, 1)",
-        "StretchRect(#20, {0, 0, 64, 64}, #17, {0, 0, 640, 480}, 1)",
-    }));
+    // The main target's extra outputs and then the target itself are cleared
+    // (its depth buffer has a stencil); the scene is copied out once before
+    // the post-processing, whose shadow stencil is cleared, and once at the
+    // end of the main pass; the final pass binds the back buffer without a
+    // clear.
+    EXPECT_TRUE(
+        testsupport::GfxTraceMatches(trace, {
+                                                "Clear(0, 0x1, 0xFFFFFFFF, 1, 0)",
+                                                "Clear(0, 0x1, 0xF07FFF7F, 1, 0)",
+                                                "Clear(0, 0x1, 0x77000000, 1, 0)",
+                                                "Clear(0, 0x7, 0x563412, 1, 1)",
+                                                "StretchRect(#20, {0, 0, 64, 64}, #17, {0, 0, 640, 480}, 1)",
+                                                "Clear(0, 0x4, 0x0, 1, 0)",
+                                                "StretchRect(#20, {0, 0, 64, 64}, #17, {0, 0, 640, 480}, 1)",
+                                            }));
     EXPECT_EQ(dx_->EndScene(), 0);
     EXPECT_EQ(renderer.Shutdown(), 0);
   }

@@ -10,6 +10,7 @@
 #include "render/Frame/RERenderer.h"
 #include "render/Frame/tests/FrameDevice.h"
 #include "render/Frame/tests/ProbeShader.h"
+#include "render/Resources/REShaderResource.h"
 #include "render/Scene/RECamera.h"
 #include "render/Scene/REScene.h"
 #include "testsupport/DebugCapture.h"
@@ -145,6 +146,55 @@ TEST_F(FrameFixture, AFailureInsideTheMainPassStillCompletesTheFrame) {
   EXPECT_TRUE(capture.Contains(4, "main pass failed"));
 }
 
+// Every registered program on the device, as loaded programs leave it: one
+// basic variant with a device shader each.
+void LoadEveryProgram(TREDevice& device) {
+  for (bool pixel : {false, true}) {
+    const int32_t count = pixel ? GetPixelShaderNameCount() : GetVertexShaderNameCount();
+    for (int32_t id = 0; id < count; ++id) {
+      TERef resource, shader;
+      if (pixel) {
+        resource.Adopt(new TREPixelShaderResource);
+        shader.Adopt(new TREPixelShader);
+      } else {
+        resource.Adopt(new TREVertexShaderResource);
+        shader.Adopt(new TREVertexShader);
+      }
+      auto* program = resource.As<TREShaderResource>();
+      TREShaderCode* code = CreateShaderCode();
+      code->key = kVariantBasic;
+      code->SetDeviceShader(shader.Get());
+      program->variants.Add(code);
+      code->Release();
+      program->variants.RebuildIndex();
+      (pixel ? static_cast<TEObjectList&>(device.defaultPixelShaders)
+             : static_cast<TEObjectList&>(device.defaultVertexShaders))
+          .SetItem(id, program);
+    }
+  }
+}
+
+TEST_F(FrameFixture, AMainTargetWithNothingToResolveIsNoFailure) {
+  Start();
+  LoadEveryProgram(device);
+  {
+    testsupport::DebugCapture capture;
+    EXPECT_EQ(Frame(), 0);
+    EXPECT_FALSE(capture.Contains(4, "main pass failed"));
+  }
+  device.failCall = "ResolveCurrentTarget";
+  {
+    testsupport::DebugCapture capture;
+    EXPECT_EQ(Frame(), 0);
+    EXPECT_FALSE(capture.Contains(4, "main pass failed"));
+  }
+  // Any other failure of the resolve is the pass's.
+  device.resolveFailure = -3;
+  testsupport::DebugCapture capture;
+  EXPECT_EQ(Frame(), 0);
+  EXPECT_TRUE(capture.Contains(4, "main pass failed"));
+}
+
 TEST_F(FrameFixture, LifecycleRefusesTwiceAndARestartedRendererStillFiles) {
   EXPECT_EQ(renderer.Shutdown(), -1);
   Start();
@@ -167,6 +217,25 @@ TEST_F(FrameFixture, LifecycleRefusesTwiceAndARestartedRendererStillFiles) {
   TRERenderer failing;
   failing.postProcess.failInitialize = 1;
   EXPECT_EQ(failing.Initialize(nullptr, &device), -1);
+}
+
+TEST_F(FrameFixture, ShutdownTakesTheWhiteTextureBackFromTheDevice) {
+  Start();
+  // As the start-up leaves it with a white system texture: the device's
+  // default texture is that texture.
+  TERef white;
+  white.Adopt(new TRETexture);
+  renderer.systemTextures[kWhiteTexture] = white.Get();
+  device.defaultTexture = white.Get();
+  ASSERT_EQ(renderer.Shutdown(), 0);
+  EXPECT_EQ(device.defaultTexture.Get(), nullptr);
+  EXPECT_EQ(renderer.GetSystemTexture(kWhiteTexture), nullptr);
+  // Another default texture is not the renderer's to take.
+  Start();
+  device.defaultTexture = white.Get();
+  ASSERT_EQ(renderer.Shutdown(), 0);
+  EXPECT_EQ(device.defaultTexture.Get(), white.Get());
+  device.defaultTexture = nullptr;
 }
 
 TEST_F(FrameFixture, MissingSystemTexturesAreLoggedOncePerAcquire) {

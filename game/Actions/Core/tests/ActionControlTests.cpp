@@ -28,6 +28,7 @@ class ScriptedAE : public TCActionE {
   void Stop(const int64_t* now) override {
     if (g_log) g_log->push_back(name + ".Stop");
     TCActionE::Stop(now);
+    if (onStop) onStop();
   }
   bool Update(const int64_t*, const int64_t*) override {
     if (onUpdate) onUpdate();
@@ -39,6 +40,7 @@ class ScriptedAE : public TCActionE {
   }
   std::string name;
   std::function<void()> onUpdate;
+  std::function<void()> onStop;
   bool consents = true;
   bool keepsRunning = true;
   int32_t startResult = 0;
@@ -241,6 +243,41 @@ TEST_F(ActionControl, ResetSendsNoEventsAndEndsEverything) {
   EXPECT_EQ(calls, (std::vector<std::string>{"X.Stop", "X.End", "A.End", "B.End"}));
   EXPECT_EQ(Control().GetQueueCount(), 0);
   EXPECT_EQ(Control().GetCurrentAction(), nullptr);
+}
+
+// An action whose own Stop resets the control (a character leaving the
+// world inside it): it ends once, with exactly the events the outer call
+// owes, whichever call stopped it.
+TEST_F(ActionControl, AResetFromInsideAStopEndsTheActionOnceWithTheOuterCallsEvents) {
+  struct Case {
+    const char* title;
+    std::vector<std::string> calls, events;
+  };
+  const Case cases[] = {
+      {"a reset", {"X.Stop", "X.End"}, {}},
+      {"a refused start", {"X.Start", "X.Stop", "X.End"}, {"2:X"}},
+      {"its own successful end", {"X.Stop", "X.End"}, {"3:X"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    const std::string title = c.title;
+    ScriptedAE* x = title == "a refused start" ? Queue("X", 1, 0x00) : MakeCurrent("X", 1, 0x00);
+    x->onStop = [&] { Control().Reset(); };
+    calls.clear();
+    events.clear();
+    if (title == "a reset") {
+      Control().Reset();
+    } else {
+      x->startResult = -5;
+      x->keepsRunning = false;
+      x->runningFlags |= kActionSucceeded;
+      Tick();
+    }
+    EXPECT_EQ(calls, c.calls);
+    EXPECT_EQ(events, c.events);
+    EXPECT_EQ(Control().GetCurrentAction(), nullptr);
+    x->onStop = nullptr;
+  }
 }
 
 TEST_F(ActionControl, EndAllActionsReportsLastFirstAndKeepsTheCurrentAction) {

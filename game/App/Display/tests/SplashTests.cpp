@@ -10,8 +10,11 @@
 #include "game/App/Display/Splash.h"
 #include "game/App/Display/VideoPlayer.h"
 #include "game/App/Display/tests/BootFixture.h"
+#include "platform/Graphics/GfxDevice.h"
 #include "platform/Graphics/GfxImage.h"
 #include "platform/Video/Video.h"
+#include "render/D3D9/DXDevice.h"
+#include "render/D3D9/DXResources.h"
 #include "render/Device/REDevice.h"
 #include "render/Device/REDeviceResource.h"
 
@@ -118,6 +121,30 @@ TEST_F(ThreadedSplash, AFadeRunsFromOneToZeroAndStays) {
     AdvanceSplash(&display, steps[i]);
     EXPECT_FLOAT_EQ(display.GetSplashFadeRemaining() / display.GetSplashFadeDuration(), fades[i]) << i;
   }
+}
+
+// Before the game starts the splash is the whole frame: it is drawn where
+// the present takes the frame from (the device's back-buffer target), so the
+// window shows it.
+TEST_F(ThreadedSplash, TheSplashAloneIsDrawnWhereThePresentTakesTheFrameFrom) {
+  TRenderDisplay& display = Display();
+  folder_.MakeFile("One.dds", PictureBytes(64, 64));
+  AddSplashTexture(&display, "One.dds");
+  ASSERT_EQ(LoadQueued(display), 1u);
+  ASSERT_GE(display.Render(0, 33333), 0);
+  auto* device = dynamic_cast<TDXDevice*>(display.GetDevice());
+  ASSERT_NE(device, nullptr);
+  TRERenderTarget* back = device->GetBackBufferTarget();
+  ASSERT_NE(back, nullptr);
+  auto* texture = dynamic_cast<TDXTexture*>(back->GetColorTexture());
+  ASSERT_NE(texture, nullptr);
+  plat::gfx::Surface* level = nullptr;
+  ASSERT_EQ(texture->GetDirect3DTexture()->GetSurfaceLevel(0, &level), plat::gfx::kOk);
+  const uint32_t shown = level->Id();
+  level->Release();
+  const auto& draws = device->direct3DDevice->DrawRecords();
+  ASSERT_FALSE(draws.empty());
+  EXPECT_EQ(draws.back().renderTargets[0], shown);
 }
 
 TEST_F(ThreadedSplash, WithoutShadersNothingIsShown) {

@@ -1,9 +1,14 @@
 // The default character classes and the character's one-line answers.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Catalogue/DefaultCharacters.h"
+#include "game/Characters/Items/Mounting.h"
+#include "game/Settings/Records/CampaignRecords.h"
 #include "kz/Entity/KZEntity.h"
+#include "render/Models/REAnimation.h"
 #include "kz/Script/KZScriptManager.h"
 
 namespace {
@@ -76,4 +81,55 @@ TEST_F(DefaultCharacters, OneLineAnswers) {
   AppendEventId(nullptr, 9);
   EXPECT_EQ(scripts.GetEventDepth(), 2);
   EXPECT_EQ(scripts.GetEvent(), 8);
+}
+
+namespace {
+
+// A subclass that may answer the cell test its own way.
+template <class Base>
+class OwnOccupancy : public Base {
+ public:
+  bool CanOccupyNode(const TKZNodeManager*, const TKZNode&) override { return false; }
+};
+
+template <class T>
+std::pair<bool, bool> OccupancyAnswers() {
+  T exact;
+  OwnOccupancy<T> derived;
+  return {exact.KeepsOwnOccupancyTest(), static_cast<TCharacterE&>(derived).KeepsOwnOccupancyTest()};
+}
+
+}  // namespace
+
+// A walk asks the cell test directly only of a class that keeps it; a
+// subclass's own test must never be passed by.
+TEST_F(DefaultCharacters, EachClassKeepsTheOccupancyTestForItsExactTypeOnly) {
+  const std::pair<const char*, std::pair<bool, bool>> rows[] = {
+      {"TCharacterE", OccupancyAnswers<TCharacterE>()},
+      {"TAvatarE", OccupancyAnswers<TAvatarE>()},
+      {"TMinionE", OccupancyAnswers<TMinionE>()},
+      {"TMountableCharacterE", OccupancyAnswers<TMountableCharacterE>()},
+      {"TDefaultCE", OccupancyAnswers<TDefaultCE>()},
+  };
+  for (const auto& [name, answers] : rows) {
+    EXPECT_TRUE(answers.first) << name;
+    EXPECT_FALSE(answers.second) << name << "'s subclass";
+  }
+}
+
+// The campaign's character services refuse what is no character resource
+// or appearance.
+TEST_F(DefaultCharacters, TheCharacterServicesRefuseWhatIsNoCharacter) {
+  const TCharacterServices& services = GetCharacterServices();
+  TERef notACharacter;
+  notACharacter.Adopt(new TREAnimationResource());
+  TERef out;
+  for (TEResource* resource : {static_cast<TEResource*>(nullptr), notACharacter.As<TEResource>()}) {
+    EXPECT_EQ(services.findAppearanceByName(resource, "Any"), nullptr);
+    EXPECT_EQ(services.spawnWithAppearance(resource, nullptr, out), -1);
+    EXPECT_EQ(services.appearanceDisplayName(resource, 0), nullptr);
+  }
+  EXPECT_EQ(out.Get(), nullptr);
+  EXPECT_EQ(services.appearanceId(nullptr), -1);
+  EXPECT_EQ(services.appearanceId(notACharacter.Get()), -1);
 }

@@ -1,7 +1,7 @@
 // The GL executor against the recording one: the same frame of clears and
 // copies gives the same shown pixels, read back from GL. Needs a display:
-// ctest's platform_display test runs these under Xvfb with Mesa's software
-// renderer and VT_DISPLAY_TESTS set; elsewhere they are skipped.
+// ctest's display test runs these (in the display test binary) under Xvfb
+// with Mesa's software renderer and VT_DISPLAY_TESTS set.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +18,7 @@
 #include "platform/Graphics/GfxShaderSource.h"
 #include "platform/Graphics/GfxShaderTranslate.h"
 #include "platform/Graphics/tests/GfxTestSupport.h"
+#include "testsupport/ReferencePicture.h"
 
 namespace gfxtest {
 namespace {
@@ -32,7 +33,7 @@ class GlExecutorTest : public GfxTest {
  protected:
   void SetUp() override {
     if (!std::getenv("VT_DISPLAY_TESTS") || !plat::DisplayPresent())
-      GTEST_SKIP() << "needs a display: the platform_display test runs these under Xvfb";
+      GTEST_SKIP() << "needs a display: the display test runs these under Xvfb";
     GfxTest::SetUp();
   }
 
@@ -174,20 +175,21 @@ TEST_F(GlExecutorTest, AProgramThatDoesNotTranslateFailsCreationOnTheGlPathOnly)
       "sampler2D picture : register(s0);\nfloat Fade : register(c30);\n"
       "float4 main(float2 uv : TEXCOORD0) : COLOR { return tex2D(picture, uv) * Fade; }\n");
   const std::vector<uint32_t> bad = CompilePixel("float4 main() : COLOR { return undefinedValue; }\n");
-  ASSERT_EQ(good.size(), 5u);
-  ASSERT_EQ(bad.size(), 5u);
+  ASSERT_FALSE(good.empty());
+  ASSERT_FALSE(bad.empty());
+  const uint32_t goodSize = static_cast<uint32_t>(good.size() * 4), badSize = static_cast<uint32_t>(bad.size() * 4);
   for (uint32_t executor : {kExecutorRecording, kExecutorGl}) {
     AdapterConfig config;
     config.executor = executor;
     Device* device = Make(config);
     ASSERT_NE(device, nullptr);
     PixelShader* shader = nullptr;
-    EXPECT_EQ(device->CreatePixelShader(good.data(), 20, &shader), kOk);
+    EXPECT_EQ(device->CreatePixelShader(good.data(), goodSize, &shader), kOk);
     if (shader) shader->Release();
     shader = nullptr;
     setenv("VT_DEBUG_OUTPUT", "1", 1);
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(device->CreatePixelShader(bad.data(), 20, &shader), executor == kExecutorGl ? kInvalidCall : kOk);
+    EXPECT_EQ(device->CreatePixelShader(bad.data(), badSize, &shader), executor == kExecutorGl ? kInvalidCall : kOk);
     const std::string log = ::testing::internal::GetCapturedStderr();
     unsetenv("VT_DEBUG_OUTPUT");
     if (shader) shader->Release();
@@ -235,23 +237,6 @@ struct ScreenVertex {
   float u, v;
 };
 constexpr uint32_t kScreenFvf = kFvfXyzRhw | kFvfDiffuse | kFvfTex1;
-
-constexpr const char* kSceneVertexProgram =
-    "float4x4 Transform : register(c0);\n"
-    "struct Out { float4 position : POSITION; float2 uv : TEXCOORD0; float4 color : COLOR0; };\n"
-    "Out main(float3 position : POSITION, float4 color : COLOR0, float2 uv : TEXCOORD0) {\n"
-    "  Out o;\n"
-    "  o.position = mul(float4(position, 1.0), Transform);\n"
-    "  o.uv = uv;\n"
-    "  o.color = color;\n"
-    "  return o;\n"
-    "}\n";
-constexpr const char* kScenePixelProgram =
-    "sampler2D picture : register(s0);\n"
-    "float4 Tint : register(c3);\n"
-    "float4 main(float2 uv : TEXCOORD0, float4 color : COLOR0) : COLOR {\n"
-    "  return tex2D(picture, uv) * color * Tint;\n"
-    "}\n";
 
 // A vertex program passing positions on with the fog value 0.25, a pixel
 // program drawing white.
@@ -1790,129 +1775,16 @@ TEST_F(GlExecutorSceneTest, TheScissorTestKeepsDrawsAndClearsInItsRectangle) {
   vb->Release();
 }
 
-// Semantics as the device's usages and indices, whatever their case; names
-// the device has no usage for, or indices past two digits, are not taken.
-TEST(ShaderTranslate, SemanticsNameTheDeviceUsages) {
-  const struct {
-    const char* semantic;
-    bool known;
-    uint8_t usage;
-    uint8_t index;
-  } cases[] = {{"POSITION", true, kUsagePosition, 0},  {"position0", true, kUsagePosition, 0},
-               {"POSITIONT", true, kUsagePositionT, 0}, {"TEXCOORD7", true, kUsageTexCoord, 7},
-               {"Color1", true, kUsageColor, 1},       {"SV_Target2", true, kUsageColor, 2},
-               {"SV_Position", true, kUsagePosition, 0}, {"BLENDINDICES", true, kUsageBlendIndices, 0},
-               {"TEXCOORD15", true, kUsageTexCoord, 15}, {"TEXCOORD123", false, 0, 0},
-               {"", false, 0, 0},                      {"7", false, 0, 0},
-               {"WHATEVER", false, 0, 0},              {"TEX COORD1", false, 0, 0}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.semantic);
-    uint8_t usage = 99, index = 99;
-    EXPECT_EQ(ParseSemantic(c.semantic, &usage, &index), c.known);
-    if (c.known) {
-      EXPECT_EQ(usage, c.usage);
-      EXPECT_EQ(index, c.index);
-    }
-  }
-}
-
-// What the executor relies on in a translation (no display needed): the
-// wrapped entry, the vertex inputs by usage and location, the values the
-// stages pass named by semantic (so they meet), the constant blocks and
-// the samplers by register. Broken and truncated sources, and one without
-// its entry point, fail with the translator's words.
-TEST(ShaderTranslate, ProgramsAreNamedForTheExecutor) {
-  ext::ShaderSource source{kSceneVertexProgram, {}, "main", "vs_2_0"};
-  TranslatedShader vertex, pixel;
-  std::string log;
-  ASSERT_TRUE(TranslateShader(source, true, &vertex, &log)) << log;
-  EXPECT_NE(vertex.glsl.find("void vt_main()"), std::string::npos);
-  EXPECT_EQ(vertex.glsl.find("void main()"), std::string::npos);
-  EXPECT_NE(vertex.glsl.find("VtVertexConstants"), std::string::npos) << vertex.glsl;
-  EXPECT_NE(vertex.glsl.find("out vec2 vt_TEXCOORD0;"), std::string::npos) << vertex.glsl;
-  EXPECT_NE(vertex.glsl.find("out vec4 vt_COLOR0;"), std::string::npos) << vertex.glsl;
-  ASSERT_EQ(vertex.inputs.size(), 3u);
-  bool seen[3] = {};
-  for (const auto& input : vertex.inputs) {
-    EXPECT_LT(input.location, 3u);
-    if (input.usage == kUsagePosition) seen[0] = true;
-    if (input.usage == kUsageColor) seen[1] = true;
-    if (input.usage == kUsageTexCoord) seen[2] = true;
-  }
-  EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
-  source = {kScenePixelProgram, {}, "main", "ps_2_0"};
-  ASSERT_TRUE(TranslateShader(source, false, &pixel, &log)) << log;
-  EXPECT_NE(pixel.glsl.find("in vec2 vt_TEXCOORD0;"), std::string::npos) << pixel.glsl;
-  EXPECT_NE(pixel.glsl.find("in vec4 vt_COLOR0;"), std::string::npos) << pixel.glsl;
-  EXPECT_NE(pixel.glsl.find("VtPixelConstants"), std::string::npos) << pixel.glsl;
-  EXPECT_NE(pixel.glsl.find("vt_sampler0"), std::string::npos) << pixel.glsl;
-  EXPECT_NE(pixel.glsl.find("vt_target0"), std::string::npos) << pixel.glsl;
-  EXPECT_EQ(pixel.samplers, std::vector<uint32_t>{0});
-
-  const std::string whole = kScenePixelProgram;
-  for (const std::string& broken : {whole.substr(0, whole.size() / 2), std::string("float4 main( : COLOR {"),
-                                    std::string(""), std::string("float4 other() : COLOR { return 1; }"),
-                                    std::string("\xFF\xFE\x00garbage", 10)}) {
-    source = {broken, {}, "main", "ps_2_0"};
-    log.clear();
-    EXPECT_FALSE(TranslateShader(source, false, &pixel, &log)) << broken << "\n" << pixel.glsl;
-    EXPECT_FALSE(log.empty());
-  }
-}
-
 // The scene against the picture kept in the repository
-// (platform/Graphics/tests/data/GlScene.bmp, a 24-bit BMP), channel by
-// channel within a small tolerance, a few pixels (edges another GL may
-// rasterise differently) allowed beyond it. When a change alters the
-// picture on purpose, the reference is written anew by running this test
-// under a display with VT_UPDATE_REFERENCES=1:
-//   xvfb-run -a env VT_DISPLAY_TESTS=1 LIBGL_ALWAYS_SOFTWARE=1 VT_UPDATE_REFERENCES=1
-//     build/test/platform/platform_tests --gtest_filter='GlExecutorSceneTest.*Reference*'
+// (platform/Graphics/tests/display/data/GlScene.bmp), within the reference
+// tolerance (testsupport/ReferencePicture.h); VT_UPDATE_REFERENCES=1 writes
+// it anew (see the README).
 TEST_F(GlExecutorSceneTest, TheSceneMatchesItsReferencePicture) {
   std::vector<uint32_t> frame = Scene(kExecutorGl);
   ASSERT_EQ(frame.size(), 160u * 120u);
-  std::vector<uint8_t> shot;
-  ASSERT_TRUE(EncodeBmp({160, 120, kFormatX8R8G8B8, 160 * 4, reinterpret_cast<uint8_t*>(frame.data())}, &shot));
-  const std::string reference = std::string(VT_GFX_TEST_DATA) + "/GlScene.bmp";
-  if (std::getenv("VT_UPDATE_REFERENCES")) {
-    // Whole or not at all: a side file renamed over the reference.
-    const std::string side = reference + ".new";
-    std::ofstream out(side, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(shot.data()), static_cast<std::streamsize>(shot.size()));
-    out.close();
-    ASSERT_TRUE(out.good());
-    ASSERT_EQ(std::rename(side.c_str(), reference.c_str()), 0);
-    GTEST_SKIP() << "reference written: " << reference;
-  }
-  std::ifstream in(reference, std::ios::binary);
-  ASSERT_TRUE(in.good()) << reference;
-  const std::vector<uint8_t> kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  Image expected;
-  ASSERT_EQ(DecodeImage(kept.data(), kept.size(), &expected), kOk);
-  ASSERT_EQ(expected.levels.size(), 1u);
-  ASSERT_EQ(expected.levels[0].width, 160);
-  ASSERT_EQ(expected.levels[0].height, 120);
-  int beyond = 0, worst = 0;
-  for (int y = 0; y < 120; ++y) {
-    for (int x = 0; x < 160; ++x) {
-      uint32_t want;
-      std::memcpy(&want, expected.levels[0].bytes.data() + static_cast<size_t>(y) * expected.levels[0].pitch + x * 4,
-                  4);
-      const uint32_t got = At(frame, x, y);
-      int difference = 0;
-      for (int shift = 0; shift < 24; shift += 8)
-        difference = std::max(difference, std::abs(static_cast<int>(want >> shift & 255) -
-                                                   static_cast<int>(got >> shift & 255)));
-      worst = std::max(worst, difference);
-      if (difference > 8) ++beyond;
-    }
-  }
-  // Up to 1% of the pixels beyond the tolerance.
-  EXPECT_LE(beyond, 160 * 120 / 100) << "largest channel difference " << worst;
-  if (beyond > 160 * 120 / 100) {
-    std::ofstream out("GlScene.actual.bmp", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(shot.data()), static_cast<std::streamsize>(shot.size()));
-  }
+  EXPECT_TRUE(testsupport::MatchesReference(
+      {160, 120, kFormatX8R8G8B8, 160 * 4, reinterpret_cast<uint8_t*>(frame.data())},
+      std::string(VT_GFX_TEST_DATA) + "/GlScene.bmp"));
 }
 
 }  // namespace
