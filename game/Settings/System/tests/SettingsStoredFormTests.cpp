@@ -32,6 +32,7 @@
 #include "game/Settings/Records/TargetPriorities.h"
 #include "game/Settings/System/TowerObjectSettings.h"
 #include "testsupport/ArchiveFixture.h"
+#include "game/Settings/System/tests/TableClasses.h"
 #include "testsupport/ArchiveIO.h"
 #include "testsupport/TempGameFolder.h"
 #include "kz/World/KZEffectLinks.h"
@@ -46,6 +47,7 @@ class SettingsStoredForms : public ::testing::Test {
   static void SetUpTestSuite() {
     StartupBaseLibrary();
     RegisterSystemSettingsClasses();
+    settingstest::RegisterSettingsTableClasses();
     RegisterObjectClass<TSourceInfo>();
     RegisterObjectClass<TInteractionType>();
     RegisterObjectClass<TInteractionTypeSet>();

@@ -13,6 +13,7 @@
 #include "base/Text/EDictionary.h"
 #include "game/Settings/System/ResourceManager.h"
 #include "game/Settings/System/ResourcePacks.h"
+#include "game/Settings/System/tests/TableClasses.h"
 #include "kz/Core/KZLanguageLoad.h"
 #include "render/Effects/REParticles.h"
 #include "testsupport/ArchiveIO.h"
@@ -56,6 +57,7 @@ class SystemPack : public ::testing::Test {
     RegisterObjectClass<TPackTestResource>();
     RegisterObjectClass<TKZResourcePackLibrary>();
     RegisterResourceManagerClasses();
+    settingstest::RegisterSettingsTableClasses();
     PendingParticleMapData().Free();
   }
   void TearDown() override { PendingParticleMapData().Free(); }
