@@ -275,6 +275,31 @@ TEST_F(ItemWorldTest, EachUpdateTakesTheAvatarCarriersColourAndForgetsItWithoutO
   g_itemAvatar = nullptr;
 }
 
+// The carrier services the program installs: an avatar answers its look's
+// item colour; any other character, or none, answers nothing and leaves the
+// colour alone.
+TEST(CarrierServices, OnlyAnAvatarAnswersItsItemColour) {
+  const TItemCarrierServices carrierBefore = GetItemCarrierServices();
+  const TItemContainerServices containerBefore = GetItemContainerServices();
+  const TCarriedItemOperations operationsBefore = GetCarriedItemOperations();
+  RegisterCarriedItemServices();
+  const auto colourOf = GetItemCarrierServices().getAvatarColour;
+  ASSERT_TRUE(colourOf);
+  TERef avatarRef = testsupport::Make<TAvatarE>();
+  avatarRef.As<TAvatarE>()->look.itemColor = 0xFF112233u;
+  TERef characterRef = testsupport::Make<TCharacterE>();
+  uint32_t colour = 7;
+  EXPECT_TRUE(colourOf(avatarRef.As<TKZEntity>(), &colour));
+  EXPECT_EQ(colour, 0xFF112233u);
+  colour = 7;
+  EXPECT_FALSE(colourOf(characterRef.As<TKZEntity>(), &colour));
+  EXPECT_FALSE(colourOf(nullptr, &colour));
+  EXPECT_EQ(colour, 7u);
+  SetItemCarrierServices(carrierBefore);
+  SetItemContainerServices(containerBefore);
+  SetCarriedItemOperations(operationsBefore);
+}
+
 TEST_F(ItemWorldTest, GroundLossRemovesAPlacedItemOnTheNextUpdate) {
   TERef ref;
   TItemE* item = Spawn(ref, resource);
