@@ -222,7 +222,6 @@ int32_t AddToPack(TKZResourcePack& pack, TERef& resource, const char* name) {
   TKZResourcePackLibrary* library = pack.GetBuiltInLibrary(kBuiltInLibraryNumbers[0]);
   if (!r || !library) return -1;
   r->SetName(Reference(name).c_str());
-  r->SetId(-1);
   if (Failed(library->AddResource(r, name))) return -1;
   return r->GetId();
 }
