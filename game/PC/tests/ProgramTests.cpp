@@ -33,6 +33,7 @@
 #include "game/Settings/Maps/Map.h"
 #include "game/Settings/System/ResourceManager.h"
 #include "game/PC/PCRenderDisplay.h"
+#include "render/Frame/RERenderer.h"
 #include "game/PC/PCSettings.h"
 #include "game/PC/WinMain.h"
 #include "input/PCInputManager.h"
@@ -890,6 +891,12 @@ TEST_F(ThreadedSampleGameTest, TheSampleStartsWithItsSystemPackAndPlaysItsMap) {
     EXPECT_STREQ(map->map.CStr(), "Maps\\Sample.vmp");
     // The map's loading screen showed while it loaded.
     EXPECT_EQ(display.GetGameScreenState()->GetLoadState()->GetLoadingWindow().picture, "Sample_Loading.dds");
+    // Every system texture the renderer looks up by name is in the sample's
+    // packs.
+    const TRERenderer* renderer = display.GetRenderer();
+    ASSERT_NE(renderer, nullptr);
+    for (int32_t i = 0; i < kSystemTextureCount; ++i)
+      EXPECT_NE(renderer->GetSystemTexture(static_cast<TRESystemTexture>(i)), nullptr) << "system texture " << i;
 
     // The window's close, as the unattended run closes it.
     plat::SetCloseAfterFrames(1);
