@@ -11,8 +11,10 @@
 #include <mutex>
 #include <vector>
 
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Items/Mounting.h"
+#include "game/Characters/Resources/AvatarResource.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/Entity/KZEntityManager.h"
@@ -53,6 +55,7 @@ class ThreadedSampleCharacterTest : public programtest::SampleGameTest {
 struct CharacterSeen {
   bool model = false, pose = false, track = false;
   int64_t clock = 0;  // the character's own time
+  uint32_t kind = 0;  // its resource's class
   std::vector<TEMatrix4x4> bones;
 };
 
@@ -77,6 +80,7 @@ void SeeCharacters(void* context, TKZWorld* world, TKZSimulationData*) {
     const TRETrackAM* base = character->mixer.GetTrack(0);
     one.track = base && base->GetAnimation();
     one.clock = character->localTime;
+    if (const TCharacterR* resource = character->GetCharacterResource()) one.kind = resource->GetClassId();
     const TEMatrixList4x4& matrices = character->mixer.poseMatrices;
     one.bones.assign(matrices.GetMatrices(), matrices.GetMatrices() + matrices.GetCount());
   }
@@ -114,6 +118,12 @@ TEST_F(ThreadedSampleCharacterTest, EveryPlacedCharacterIsPosedAndItsBonesMoveFo
     }
   }
   EXPECT_GT(moved, 290 * sample::kPlacedCharacterCount) << "their clocks moved on at nearly every tick";
+  // Each is of its own kind: the avatar, three minions, two enemies, a mount.
+  const uint32_t kinds[sample::kPlacedCharacterCount] = {
+      TAvatarR::kClassId,    TMinionR::kClassId,    TMinionR::kClassId,           TMinionR::kClassId,
+      TCharacterR::kClassId, TCharacterR::kClassId, TMountableCharacterR::kClassId};
+  for (int32_t i = 0; i < sample::kPlacedCharacterCount; ++i)
+    EXPECT_EQ(seen.ticks[0].at(sample::kFirstCharacterId + i).kind, kinds[i]) << sample::kFirstCharacterId + i;
   ExpectEveryModuleDown();
 }
 
