@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -623,6 +624,16 @@ class DriveMapping {
   bool had_ = false, mapped_ = false;
 };
 
+// The vertex variant key of the screen-door fade.
+constexpr uint32_t kVertexDitherKey = 0x8;
+
+// Whether the host file holds the text.
+bool HasFeature(const std::string& path, const char* feature) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return text.find(feature) != std::string::npos;
+}
+
 // The programs of the folders built through the shader variant build into
 // a library: the sources are copied into a build folder of their own (drive
 // S:), whose "fxc_pc.exe" is this tool's sibling vtfxc.
@@ -690,8 +701,13 @@ int WriteShaderLibrary(const Args& args) {
     // programs from the path as stored.
     resource->sourcePaths[0] = ((program.vertex ? "Source\\" : "S:\\Source\\") + program.source).c_str();
     TEStringList report;
-    const HRESULT built = program.vertex ? BuildVertexShaderVariants(&report, 0, resource, nullptr)
-                                         : BuildPixelShaderVariants(resource, 0, &report, nullptr);
+    // A vertex source with the dither feature also gets the fading variant
+    // (key 8, "DO_DITHER") the materials select while fading.
+    const HRESULT built =
+        !program.vertex ? BuildPixelShaderVariants(resource, 0, &report, nullptr)
+        : HasFeature(work.Path() + "/Source/" + program.source, "FEATURE_DITHER")
+            ? BuildShaderVariants(resource, 0, true, 4, &report, nullptr, kVertexDitherKey, true)
+            : BuildVertexShaderVariants(&report, 0, resource, nullptr);
     if (Failed(built) || resource->variants.GetCount() == 0) {
       for (int32_t i = 0; i < report.GetCount(); ++i)
         std::fprintf(stderr, "  %s\n", report.GetItem(i)->CStr() ? report.GetItem(i)->CStr() : "");

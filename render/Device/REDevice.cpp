@@ -342,6 +342,10 @@ HRESULT TREDevice::SetAlphaReference(float reference) {
 }
 
 HRESULT TREDevice::SetBlendMode(int32_t mode) {
+  // Modes 0-12 pair blend factors; any other number is refused, as the
+  // hardware device refuses it.
+  constexpr int32_t kBlendLast = 12;
+  if (mode < kBlendOff || mode > kBlendLast) return kDeviceNotSupported;
   blendMode = mode;
   return 0;
 }

@@ -129,6 +129,9 @@ struct TREShaderBucket {
 class TRERenderList : public TREShaderBuffer {
  public:
   TREShaderBucket buckets[kRenderBucketCount];
+  // The renderer whose list this is (not counted); what materials queue
+  // their draws through.
+  TRERenderer* renderer = nullptr;
 };
 
 // Room for `size` bytes at the object buffer's used mark, linked as the new

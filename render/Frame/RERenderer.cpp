@@ -22,6 +22,7 @@ TRERenderer::TRERenderer() {
        {&distortionRecord, &prePassRecord, &opaqueRecord, &lateRecord, &alphaRecord, &lightingRecord})
     InitRenderStateRecord(record);
   renderList.SetCapacities(kObjectArenaBytes, kParameterArenaBytes);
+  renderList.renderer = this;
 
   distortionRecord.alphaTestEnable = 1;
   distortionRecord.alphaReference = 0.0f;
@@ -218,7 +219,7 @@ void TRERenderer::GatherStatistics() {
 
 HRESULT TRERenderer::FileShader(TREShader* shader, int32_t bucket) {
   if (shader == nullptr) return -1;
-  if (drawAtOnce) return shader->Draw(this, GetDevice());
+  if (drawAtOnce) return GetDevice() ? shader->Draw(this, GetDevice()) : -1;
   if (bucket == 0 && shader->WritesExtraOutput()) bucket = shader->WritesSecondExtraOutput() ? 2 : 1;
   return AddToBucket(bucket, shader, &renderList);
 }

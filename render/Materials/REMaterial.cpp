@@ -1,23 +1,58 @@
 #include "render/Materials/REMaterial.h"
 
-#include "render/Device/REShaderProgram.h"
+#include "base/Object/EObjectList.h"
+#include "render/Materials/REMaterialFamilies.h"
 
-HRESULT TREMaterial::DrawMesh(TRERenderList*, TEObject*, const TREModelDrawInfo&) { return S_OK; }
+HRESULT TREMaterial::CreateShaderInstance(TRERenderer*, TEObject*, const TREModelDrawInfo&) { return -1; }
+
+void TREMaterialResource::RegisterTextureLink(TREMaterialTextureLink* link, int32_t role) {
+  link->role = role;
+  link->SetNotifyTarget(this);
+  textureLinks_.push_back(link);
+}
+
+void TREMaterialResource::NotifyLinksChanged() {
+  for (TREMaterialTextureLink* link : textureLinks_) link->NotifyChanged();
+}
 
 void TREMaterialResource::NewMaterial(TERef& holder) { holder.Adopt(new TREMaterial); }
 
 HRESULT TREMaterialResource::CreateMaterial(TERef& holder) {
   NewMaterial(holder);
-  return holder ? S_OK : E_FAIL;
+  return S_OK;
+}
+
+void TREMaterialResource::GetTextureLinks(TEObjectList* list) const {
+  if (list == nullptr) return;
+  for (const TREMaterialTextureLink* link : textureLinks_) {
+    TERef copy;
+    auto* made = new TREMaterialTextureLink;
+    copy.Adopt(made);
+    made->SetTargetByName(link->GetReference().CStr());
+    made->role = link->role;
+    list->Add(made);
+  }
+}
+
+void TREMaterialResource::SetTextureLinks(const TEObjectList* list) {
+  if (list == nullptr) return;
+  for (TREMaterialTextureLink* link : textureLinks_) {
+    for (int32_t i = list->GetCount() - 1; i >= 0; --i) {
+      TEObject* item = list->GetItem(i);
+      if (!item || !item->IsKindOf(TREMaterialTextureLink::kClassId)) continue;
+      const auto* other = static_cast<const TREMaterialTextureLink*>(item);
+      if (other->role != link->role) continue;
+      link->SetTargetByName(other->GetReference().CStr());
+      break;
+    }
+  }
 }
 
 void RegisterMaterialClasses() {
-  // The fill family's programs; the device's FillRectangle and the
-  // renderer's fades select "Fill".
-  RegisterPixelShaderName("Fill");
-  RegisterPixelShaderName("FillMasked");
   RegisterObjectClass<TREMaterial>();
   RegisterObjectClass<TREMaterialResource>();
+  RegisterObjectClass<TREMaterialTextureLink>();
   RegisterObjectClass<TREMaterialLink>();
   RegisterObjectClass<TREMaterialResourceList>();
+  RegisterMaterialFamilyClasses();
 }

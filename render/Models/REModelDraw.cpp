@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/System/EDebug.h"
+#include "render/Frame/RERenderList.h"
 #include "render/Materials/REMaterial.h"
 #include "render/Resources/REMeshResource.h"
 
@@ -113,7 +114,8 @@ int32_t RenderModelPose(const TREModelPose* pose, const TREModelResource* model,
     info.drawFlags = static_cast<uint8_t>(baseFlags | (shimmer ? TREModelDrawInfo::kShimmer : 0) |
                                           (drawnOne && (options & 1u) ? TREModelDrawInfo::kNotFirst : 0));
 
-    static_cast<TREMaterial*>(material)->DrawMesh(list, component->GetMeshInstance(), info);
+    static_cast<TREMaterial*>(material)->CreateShaderInstance(list ? list->renderer : nullptr,
+                                                              component->GetMeshInstance(), info);
     drawnOne = true;
   }
   return 0;

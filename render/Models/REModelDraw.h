@@ -27,7 +27,8 @@ struct TREModelRenderParams {
   uint8_t options = 0;
 };
 
-// One component's draw, read by its material.
+// One component's draw, read by its material's CreateShaderInstance (the
+// draw parameters of the material families, render/Materials).
 struct TREModelDrawInfo {
   static constexpr uint8_t kShimmer = 1u << 2;
   static constexpr uint8_t kNotFirst = 1u << 5;
@@ -35,16 +36,20 @@ struct TREModelDrawInfo {
   static constexpr uint32_t kNoSelfShadow = 1u << 1;
   static constexpr uint32_t kShadowMask = 1u << 2;
 
+  // Pass flags: bit 0 the colour rows, bit 1 the reflection row, bit 2 the
+  // shimmer row; bits 3-5 the shader object's own flags 0-2.
   uint8_t drawFlags = 0;
   const TEMatrix4x4* world = nullptr;
   int32_t boneCount = 0;                             // 0 for a rigid component
   const TEMatrix4x4* const* boneMatrices = nullptr;  // pose matrix per bone slot
   const TEMatrix4x4* const* boneOffsets = nullptr;   // null past the mesh's slots
-  float tint[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-  float opacity = 1.0f;
-  int32_t shadowValue = 0;  // 0 unless the component casts shadows
-  float distanceOffset = 0.0f;
-  uint32_t shadowFlags = 0;
+  float tint[4] = {1.0f, 1.0f, 1.0f, 1.0f};          // the draw's colour
+  float opacity = 1.0f;                              // the fade: 0 nothing, below 1 faded
+  // The shadow flags: bit 0 the first shadow map, bit 1 the second; 0 unless
+  // the component casts shadows.
+  int32_t shadowValue = 0;
+  float distanceOffset = 0.0f;  // added to the camera distance
+  uint32_t shadowFlags = 0;     // the shader flags (kNoReceive, kNoSelfShadow, kShadowMask)
   float weight = 1.0f;
 };
 

@@ -390,6 +390,7 @@ HRESULT TREMeshResource::BuildMesh(TERef& out) {
   drawObject_ = made;
   mesh->owner = this;
   mesh->primitiveCount = triangles.GetCount() / 3;
+  mesh->vertexCount = vertices.GetCount();
   // Refused device objects leave their member empty; the draw object is
   // completed all the same.
   GetVertexBuffer(mesh->vertexBuffer, format);

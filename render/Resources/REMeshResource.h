@@ -80,6 +80,7 @@ class TREMesh : public TEObject {
   TEObject* owner = nullptr;  // the mesh resource, not counted
   int32_t cullMode = 0;       // 2 when faces are culled
   int32_t primitiveCount = 0;
+  int32_t vertexCount = 0;  // the vertex buffer's
   uint8_t strip = 0;
   int32_t weightCount = 0;
   float centre[3] = {0, 0, 0};

@@ -106,6 +106,8 @@ TEST(ShaderSources, EveryRegisteredProgramHasOneSourceThatBuildsAndTranslates) {
     if (!line.vertex && text.find("FEATURE_NORMAL_MAP") != std::string::npos) variants.push_back({"DO_GBUFFER1"});
     if (!line.vertex && text.find("FEATURE_SPECULAR") != std::string::npos)
       variants.push_back({"DO_GBUFFER1", "DO_GBUFFER2"});
+    // The fading variants of the materials' programs.
+    if (text.find("FEATURE_DITHER") != std::string::npos) variants.push_back({"DO_DITHER"});
     for (const std::vector<std::string>& variant : variants) {
       SCOPED_TRACE(line.name + (variant.empty() ? "" : " " + variant.back()));
       std::vector<std::string> names, values;
@@ -142,7 +144,8 @@ TEST(ShaderSources, EveryRegisteredProgramHasOneSourceThatBuildsAndTranslates) {
       std::string log;
       EXPECT_TRUE(gfx::TranslateShader(source, line.vertex, &translated, &log)) << log;
       // The buffers' outputs: 1 and 2 with the first define, 3 with both.
-      for (size_t output = 1; !variant.empty() && output <= variant.size() + 1; ++output)
+      const bool buffers = !variant.empty() && variant[0] == "DO_GBUFFER1";
+      for (size_t output = 1; buffers && output <= variant.size() + 1; ++output)
         EXPECT_NE(translated.glsl.find("vt_target" + std::to_string(output)), std::string::npos) << translated.glsl;
     }
   }

@@ -550,7 +550,7 @@ TEST_F(SceneMotionRenderer, FlyingModelsInViewGoToTheFramesRenderList) {
   motions.Render();
   ASSERT_EQ(modeltest::Draws().size(), 1u);
   const modeltest::RecordedDraw& draw = modeltest::Draws()[0];
-  EXPECT_EQ(draw.list, &renderer.GetRenderList());
+  EXPECT_EQ(draw.renderer, &renderer);
   EXPECT_EQ(draw.world.m[3][2], 10.0f);
   EXPECT_EQ(draw.world.m[0][0], 2.0f) << "scaled";
   EXPECT_EQ(draw.info.opacity, 1.0f);

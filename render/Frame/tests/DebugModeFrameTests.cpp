@@ -49,6 +49,7 @@ TEST_F(DebugModeFrame, ModesEightAndNineResetCountersAndTheRenderList) {
     SCOPED_TRACE(mode);
     TRERenderer& r = renderer;
     ASSERT_EQ(0, r.Initialize(nullptr, &device));
+    device.FakeVertexPrograms();
     TRERenderSettings settings;
     settings.shadows.enableBits = 3;
     settings.shadows.strength = 1.0f;

@@ -10,6 +10,7 @@
 #include "render/Device/REDisplayMode.h"
 #include "render/Device/REShaderProgram.h"
 #include "render/Device/tests/RecordingDevice.h"
+#include "render/Resources/REShaderResource.h"
 
 class TFrameDevice : public TRecordingDevice {
  public:
@@ -81,6 +82,26 @@ class TFrameDevice : public TRecordingDevice {
     const char* name = GetPixelShaderName(id);
     Mark(std::string("SelectPixelShader ") + (name ? name : "?"));
     return 0;
+  }
+
+  // Every registered vertex program as a loaded one (variant 1), as the
+  // program's shader library gives them; programs are not built here.
+  void FakeVertexPrograms() {
+    for (int32_t id = 0; id < GetVertexShaderNameCount(); ++id) {
+      if (defaultVertexShaders.GetItem(id)) continue;
+      auto* program = new TREVertexShaderResource;
+      program->SetSecondName(GetVertexShaderName(id));
+      TREShaderCode* code = CreateShaderCode();
+      code->key = 1;
+      auto* shader = new TREVertexShader;
+      code->SetDeviceShader(shader);
+      shader->Release();
+      program->variants.Add(code);
+      code->Release();
+      program->variants.RebuildIndex();
+      defaultVertexShaders.SetItem(id, program);
+      program->Release();
+    }
   }
 
   // Index of the first call starting with `prefix` at or after `from`.

@@ -34,6 +34,7 @@ struct FrameFixture : ::testing::Test {
 
   void Start() {
     ASSERT_EQ(renderer.Initialize(nullptr, &device), 0);
+    device.FakeVertexPrograms();
     device.Clear();
     renderer.effectTrace.Clear();
   }

@@ -29,7 +29,7 @@ struct RecordedDraw {
   TEMatrix4x4 world;
   std::vector<TEMatrix4x4> bones;
   std::vector<const TEMatrix4x4*> offsets;
-  TRERenderList* list = nullptr;
+  TRERenderer* renderer = nullptr;
 };
 
 inline std::vector<RecordedDraw>& Draws() {
@@ -41,8 +41,8 @@ class TRecordingMaterial : public TREMaterial {
   TE_CLASS_INFO(TRecordingMaterial, TREMaterial, 0x7F4601)
 
  public:
-  HRESULT DrawMesh(TRERenderList* list, TEObject* meshInstance, const TREModelDrawInfo& info) override {
-    RecordedDraw draw{meshInstance, info, *info.world, {}, {}, list};
+  HRESULT CreateShaderInstance(TRERenderer* renderer, TEObject* meshInstance, const TREModelDrawInfo& info) override {
+    RecordedDraw draw{meshInstance, info, *info.world, {}, {}, renderer};
     for (int32_t j = 0; j < info.boneCount; ++j) {
       draw.bones.push_back(*info.boneMatrices[j]);
       draw.offsets.push_back(info.boneOffsets[j]);

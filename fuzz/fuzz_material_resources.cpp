@@ -1,0 +1,77 @@
+// Material resources over hostile bytes: the first byte picks the family
+// (custom, custom-default, default, vertex-lit, per-pixel, interface blend,
+// fill, shadow), the rest is read as its archive; the resource is
+// registered beside a texture its links may name, resolved, makes its live
+// material, and one draw of every pass goes through each row on the
+// recording device.
+#include <cstddef>
+#include <cstdint>
+
+#include "render/Device/tests/RecordingDevice.h"
+#include "render/Frame/RERenderer.h"
+#include "render/Materials/REMaterialFamilies.h"
+#include "render/Models/REModelDraw.h"
+#include "render/Module/RenderModule.h"
+#include "render/Resources/REMeshResource.h"
+#include "render/Resources/REResourceManager.h"
+#include "render/Resources/RETextureResource.h"
+#include "testsupport/ArchiveIO.h"
+
+namespace {
+
+TEResource* NewFamily(uint8_t which) {
+  switch (which % 8) {
+    case 0: return new TRECustomMR;
+    case 1: return new TRECustomDefaultMR;
+    case 2: return new TREDefaultMR;
+    case 3: return new TREDefaultVLMR;
+    case 4: return new TREDefaultPPLMR;
+    case 5: return new TRECustomBlendMR;
+    case 6: return new TREFillMR;
+    default: return new TREShadowMR;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  InitRenderEngineModule();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
+  if (size < 1 || size > (1u << 20)) return 0;
+  TRecordingDevice device;
+  device.record = false;
+  TREResourceManager manager;
+  TERef resource, texture;
+  resource.Adopt(NewFamily(input[0]));
+  texture.Adopt(new TRETextureResource);
+  auto* material = resource.As<TREMaterialResource>();
+  testsupport::ReadArchive(*material, input + 1, size - 1, false);
+  manager.RegisterResource(texture.As<TEResource>(), "Texture", -1);
+  manager.RegisterResource(material, "Material", -1);
+  manager.ResolveResourceLinks(material);
+
+  TERef live;
+  material->CreateMaterial(live);
+  TRERenderer renderer;
+  TERef mesh;
+  mesh.Adopt(new TREMesh);
+  mesh.As<TREMesh>()->weightCount = input[0] >> 5;
+  TEMatrix4x4 world = IdentityMatrix();
+  const TEMatrix4x4* bones[2] = {&world, &world};
+  TREModelDrawInfo info;
+  info.drawFlags = 0x3F;
+  info.world = &world;
+  info.shadowValue = 3;
+  info.boneCount = (input[0] & 0x10) ? 2 : 0;
+  info.boneMatrices = bones;
+  info.opacity = (input[0] & 0x8) ? 0.5f : 1.0f;
+  if (auto* m = live.As<TREMaterial>()) m->CreateShaderInstance(&renderer, mesh.Get(), info);
+  for (int32_t row = 0; row < kRenderBucketCount; ++row)
+    DrawRenderListBucket(row, row, &renderer.GetRenderList(), &renderer, &device);
+  ResetRenderList(&renderer.GetRenderList());
+  manager.ReleaseResourceLinks(material);
+  return 0;
+}

@@ -1,0 +1,410 @@
+// One draw of each family on the recording device: the rows it enters, the
+// programs and variants it selects, its constants and texture stages.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "render/Materials/tests/MaterialFixture.h"
+
+namespace materialtest {
+namespace {
+
+template <class M>
+M* Make(TERef& holder) {
+  holder.Adopt(new M);
+  return holder.As<M>();
+}
+
+// ---- Rows ------------------------------------------------------------------------------
+
+struct RowCase {
+  const char* what;
+  int family;  // 0 vertex-lit, 1 interface blend, 2 fill, 3 shadow
+  uint8_t mode;
+  float alpha, value;
+  uint8_t passFlags;
+  int32_t shadowBits;
+  bool early;
+  bool rowTwo;  // the opaque row the renderer moves row 0 to
+  std::vector<int32_t> rows;
+  uint8_t objectMode;
+};
+
+TEST_F(MaterialTest, EachDrawEntersTheRowsItsBlendAlphaPassAndShadowBitsCallFor) {
+  const RowCase cases[] = {
+      {"opaque", 0, 0, 1.0f, 1.0f, 1, 0, false, false, {1}, 0},
+      {"value 0.5 makes mode 0 transparent, as mode 1", 0, 0, 1.0f, 0.5f, 1, 0, false, false, {4}, 1},
+      {"early transparent", 0, 0, 1.0f, 0.5f, 1, 0, true, false, {14}, 1},
+      {"mode 127 at alpha 1 stays opaque", 0, 127, 1.0f, 1.0f, 1, 0, false, false, {1}, 127},
+      {"mode 6 is transparent", 0, 6, 1.0f, 1.0f, 1, 0, false, false, {4}, 6},
+      {"reflection, shimmer and both shadow maps", 0, 0, 1.0f, 1.0f, 7, 3, false, false, {1, 6, 7, 10, 12}, 0},
+      {"no colour pass: shimmer bit alone does nothing", 0, 0, 1.0f, 1.0f, 4, 0, false, false, {}, 0},
+      {"interface blend at alpha 1 is transparent", 1, 0, 1.0f, 1.0f, 1, 0, false, false, {4}, 11},
+      {"fill mode 6", 2, 6, 1.0f, 1.0f, 1, 0, false, false, {4}, 6},
+      {"shadow material: shadow rows only", 3, 0, 0.5f, 1.0f, 7, 3, false, false, {6, 7}, 0},
+      {"shadow material without shadow bits", 3, 0, 1.0f, 1.0f, 7, 0, false, false, {}, 0},
+  };
+  for (const RowCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TERef holder;
+    TRECustomM* material = nullptr;
+    if (c.family == 0) {
+      auto* m = Make<TREDefaultVLM>(holder);
+      m->blendMode = c.mode;
+      m->blendValue = c.value;
+      material = m;
+    } else if (c.family == 1) {
+      auto* m = Make<TRECustomBlendM>(holder);
+      m->blendMode = c.mode;
+      m->blendValue = c.value;
+      material = m;
+    } else if (c.family == 2) {
+      auto* m = Make<TREFillM>(holder);
+      m->blendMode = c.mode;
+      m->blendValue = c.value;
+      material = m;
+    } else {
+      material = Make<TREShadowM>(holder);
+    }
+    material->earlyTransparent = c.early;
+    info_.tint[3] = c.alpha;
+    info_.drawFlags = c.passFlags;
+    info_.shadowValue = c.shadowBits;
+    EXPECT_EQ(Queue(*material), 0);
+    EXPECT_EQ(Rows(), c.rows);
+    if (!c.rows.empty()) {
+      EXPECT_EQ(Object(c.rows[0])->blendMode, c.objectMode);
+    }
+    ResetRenderList(&renderer_.GetRenderList());
+    EXPECT_EQ(renderer_.GetRenderList().objectCount, 0) << "every object left with the list";
+  }
+}
+
+TEST_F(MaterialTest, AFadeOfZeroOrAPaletteWithoutRoomQueuesNothing) {
+  TERef holder;
+  auto* material = Make<TREDefaultVLM>(holder);
+  info_.opacity = 0.0f;
+  info_.shadowValue = 3;
+  EXPECT_EQ(Queue(*material), 0);
+  EXPECT_TRUE(Rows().empty());
+  EXPECT_EQ(renderer_.GetRenderList().objectCount, 0);
+
+  info_.opacity = 1.0f;
+  std::vector<const TEMatrix4x4*> bones(kModelMaxBones + 1, &IdentityMatrix());
+  info_.boneCount = kModelMaxBones + 1;
+  info_.boneMatrices = bones.data();
+  EXPECT_EQ(Queue(*material), -1);
+  EXPECT_TRUE(Rows().empty());
+  EXPECT_EQ(renderer_.GetRenderList().objectCount, 0);
+}
+
+TEST_F(MaterialTest, AFullRenderListOrNoMeshQueuesNothing) {
+  TERef holder;
+  auto* material = Make<TREDefaultM>(holder);
+  EXPECT_EQ(material->CreateShaderInstance(&renderer_, nullptr, info_), -1);
+  ASSERT_EQ(renderer_.GetRenderList().SetCapacities(16, 1 << 20), 0);
+  EXPECT_EQ(Queue(*material), -1);
+  EXPECT_TRUE(Rows().empty());
+}
+
+TEST_F(MaterialTest, WithTheImmediateFlagTheDrawRunsAtOnce) {
+  TERef holder;
+  auto* material = Make<TREDefaultM>(holder);
+  renderer_.drawAtOnce = 1;
+  info_.shadowValue = 1;
+  EXPECT_EQ(Queue(*material), 0);
+  EXPECT_TRUE(device_.drawn.empty()) << "no device: nothing drawn";
+  renderer_.device = &device_;
+  EXPECT_EQ(Queue(*material), 0);
+  renderer_.device = nullptr;
+  EXPECT_TRUE(Rows().empty());
+  ASSERT_EQ(device_.drawn.size(), 2u) << "the colour entry and the shadow entry each draw";
+  EXPECT_EQ(device_.drawn[0].vertexShader, "Default/1");
+  EXPECT_EQ(renderer_.GetRenderList().objectCount, 0);
+}
+
+// ---- Device calls of the default families ------------------------------------------------
+
+TEST_F(MaterialTest, VertexLitDrawUploadsItsObjectRegistersPaletteAndStages) {
+  TERef holder;
+  auto* material = Make<TREDefaultVLM>(holder);
+  TERef diffuse(new TRETexture), glow(new TRETexture);
+  diffuse->Release();
+  glow->Release();
+  material->diffuse = diffuse;
+  material->glow = glow;
+  material->glowStrength = 2.0f;
+  material->glowSelfIllumination = 1;
+  Mesh()->weightCount = 2;
+  TEMatrix4x4 bone, offset;
+  MatrixFromTranslation(&bone, {0.0f, 5.0f, 0.0f});
+  MatrixFromTranslation(&offset, {1.0f, 0.0f, 0.0f});
+  const TEMatrix4x4* bones[2] = {&bone, &bone};
+  const TEMatrix4x4* offsets[2] = {&offset, nullptr};
+  info_.boneCount = 2;
+  info_.boneMatrices = bones;
+  info_.boneOffsets = offsets;
+  info_.tint[0] = 0.25f;
+  info_.shadowFlags = TREModelDrawInfo::kNoReceive;
+  ASSERT_EQ(Queue(*material), 0);
+  ASSERT_EQ(Rows(), std::vector<int32_t>{1});
+  device_.glowPassActive = 1;
+  EXPECT_EQ(DrawRow(1), 0);
+  ASSERT_EQ(device_.drawn.size(), 1u);
+  const TMaterialDevice::Drawn& d = device_.drawn[0];
+  EXPECT_EQ(d.vertexShader, "DefaultVL_W2/1");
+  EXPECT_EQ(d.pixelShader, "DefaultVL/64") << "the glow pass's variant with a glow bound";
+  EXPECT_EQ(d.stages[0], diffuse.Get());
+  EXPECT_EQ(d.stages[6], glow.Get());
+  EXPECT_TRUE(d.depthWrite);
+
+  const std::vector<TEVector4> object = device_.Registers(false, 16);
+  ASSERT_EQ(object.size(), 5u);
+  EXPECT_EQ(object[0].w, 1.0f);  // the world rows, transposed: translation in w
+  EXPECT_EQ(object[1].w, 2.0f);
+  EXPECT_EQ(object[2].w, 3.0f);
+  EXPECT_EQ(object[3].x, 0.25f);
+  EXPECT_EQ(object[4].x, 0.0f);
+  const std::vector<TEVector4> palette = device_.Registers(false, 40);
+  ASSERT_EQ(palette.size(), 6u) << "three registers a bone";
+  EXPECT_EQ(palette[0].w, 1.0f) << "offset, then bone";
+  EXPECT_EQ(palette[1].w, 5.0f);
+  EXPECT_EQ(palette[3].w, 0.0f) << "no offset: the bone alone";
+  const std::vector<TEVector4> glowConstant = device_.Registers(true, 30);
+  ASSERT_EQ(glowConstant.size(), 1u);
+  EXPECT_EQ(glowConstant[0].x, 1.0f);
+  EXPECT_EQ(glowConstant[0].y, 0.0f);
+  EXPECT_FLOAT_EQ(glowConstant[0].z, 0.501f);
+  EXPECT_FLOAT_EQ(glowConstant[0].w, 0.2f);
+}
+
+TEST_F(MaterialTest, FadedVertexLitDrawSelectsTheFadedVariantsAndBindsNoMask) {
+  TERef holder;
+  auto* material = Make<TREDefaultVLM>(holder);
+  TERef mask(new TRETexture);
+  mask->Release();
+  info_.opacity = 0.5f;
+  ASSERT_EQ(material->CreateVertexLitInstance(&renderer_, Mesh(), info_, 0.0f, 1.0f, 0, nullptr), 0);
+  static_cast<TREDefaultVLS*>(Object(1))->mask = mask.As<TRETexture>();  // a mask given to a faded draw
+  Object(1)->fade = 0.5f;
+  EXPECT_EQ(DrawRow(1), 0);
+  ASSERT_EQ(device_.drawn.size(), 1u);
+  EXPECT_EQ(device_.drawn[0].vertexShader, "DefaultVL/8");
+  EXPECT_EQ(device_.drawn[0].pixelShader, "DefaultVL/2");
+  EXPECT_EQ(device_.drawn[0].stages[1], nullptr);
+  const std::vector<TEVector4> fade = device_.Registers(true, 10);
+  ASSERT_EQ(fade.size(), 1u);
+  EXPECT_EQ(fade[0].x, 0.5f);
+  EXPECT_EQ(fade[0].y, 1.0f);
+  EXPECT_FLOAT_EQ(fade[0].z, -0.01f);
+
+  // Unfaded with its mask: the masked program with the mask on stage 1.
+  device_.drawn.clear();
+  Object(1)->fade = 1.0f;
+  EXPECT_EQ(DrawRow(1), 0);
+  EXPECT_EQ(device_.drawn[0].pixelShader, "DefaultVL_Masked/1");
+  EXPECT_EQ(device_.drawn[0].stages[1], mask.Get());
+}
+
+TEST_F(MaterialTest, FadeVariantsOfThePlainAndPerPixelDraws) {
+  TERef plainHolder, pixelHolder;
+  auto* plain = Make<TREDefaultM>(plainHolder);
+  auto* perPixel = Make<TREDefaultPPLM>(pixelHolder);
+  TERef normal(new TRETexture);
+  normal->Release();
+  perPixel->normalMap = normal;
+
+  info_.opacity = 0.5f;
+  ASSERT_EQ(Queue(*plain), 0);
+  EXPECT_EQ(DrawRow(1), 0);
+  ASSERT_EQ(device_.drawn.size(), 1u);
+  EXPECT_EQ(device_.drawn[0].vertexShader, "Default/1");
+  EXPECT_EQ(device_.drawn[0].pixelShader, "Default/1");
+  EXPECT_TRUE(device_.drawn[0].alphaTest) << "mode 0 while fading tests alpha";
+
+  ResetRenderList(&renderer_.GetRenderList());
+  device_.Reset();
+  device_.drawn.clear();
+  info_.opacity = 1.5f;
+  ASSERT_EQ(Queue(*perPixel), 0);
+  ASSERT_EQ(Rows(), std::vector<int32_t>{1});
+  EXPECT_EQ(DrawRow(1), 0);
+  ASSERT_EQ(device_.drawn.size(), 1u);
+  EXPECT_EQ(device_.drawn[0].vertexShader, "DefaultPPL/1");
+  EXPECT_EQ(device_.drawn[0].pixelShader, "DefaultPPL/2");
+  EXPECT_EQ(device_.drawn[0].stages[1], normal.Get());
+  EXPECT_TRUE(device_.Registers(true, 10).empty()) << "no fade constant above 1";
+}
+
+TEST_F(MaterialTest, PerPixelDrawWithTheSwitchOffBecomesAVertexLitOne) {
+  TERef holder;
+  auto* material = Make<TREDefaultPPLM>(holder);
+  TERef normal(new TRETexture);
+  normal->Release();
+  material->normalMap = normal;
+  TRECamera camera;
+  renderer_.camera = &camera;
+  camera.SetPosition({1.0f, 2.0f, 13.0f});
+  renderer_.effectFlags[1] &= static_cast<uint8_t>(~TRERenderer::kLitMaterials);
+  info_.distanceOffset = 0.5f;
+  info_.tint[3] = 0.5f;  // transparent: the distance is the row's key
+  ASSERT_EQ(Queue(*material), 0);
+  ASSERT_EQ(Rows(), std::vector<int32_t>{4});
+  EXPECT_FLOAT_EQ(Object(4)->cameraDistance, 10.5f);
+  EXPECT_EQ(DrawRow(4), 0);
+  ASSERT_EQ(device_.drawn.size(), 1u);
+  EXPECT_EQ(device_.drawn[0].vertexShader, "DefaultVL/1");
+  EXPECT_EQ(device_.drawn[0].pixelShader, "DefaultVL/1");
+  EXPECT_EQ(device_.drawn[0].stages[1], nullptr);
+  EXPECT_FLOAT_EQ(Object(4)->sortDepth, 10.5f * 10.5f);
+  renderer_.camera = nullptr;
+}
+
+// ---- Glow, depth, blend ------------------------------------------------------------------
+
+TEST_F(MaterialTest, GlowBindsOnlyInAGlowPassAboveTheThreshold) {
+  TERef holder;
+  auto* material = Make<TREDefaultM>(holder);
+  TERef glow(new TRETexture);
+  glow->Release();
+  material->glow = glow;
+  for (const float strength : {0.001f, 0.0011f}) {
+    for (const uint8_t pass : {0, 1}) {
+      material->glowStrength = strength;
+      ResetRenderList(&renderer_.GetRenderList());
+      ASSERT_EQ(Queue(*material), 0);
+      device_.SetTexture(6, nullptr);
+      device_.glowPassActive = pass;
+      device_.glowEnabledOnce = 0;
+      device_.drawn.clear();
+      EXPECT_EQ(DrawRow(1), 0);
+      const bool bound = pass && strength > 0.001f;
+      ASSERT_EQ(device_.drawn.size(), 1u);
+      EXPECT_EQ(device_.drawn[0].stages[6], bound ? glow.Get() : nullptr) << strength << " " << int(pass);
+      EXPECT_EQ(device_.drawn[0].pixelShader, !pass ? "Default/1" : bound ? "Default/64" : "Default/128");
+    }
+  }
+}
+
+TEST_F(MaterialTest, AnyNonZeroDepthModeDrawsWithoutWritingDepth) {
+  for (const int32_t mode : {0, 1, 2}) {
+    TERef holder;
+    auto* material = Make<TREDefaultM>(holder);
+    material->depthWriteMode = mode;
+    ResetRenderList(&renderer_.GetRenderList());
+    device_.drawn.clear();
+    ASSERT_EQ(Queue(*material), 0);
+    EXPECT_EQ(DrawRow(1), 0);
+    EXPECT_EQ(device_.drawn[0].depthWrite, mode == 0 ? 1 : 0) << mode;
+  }
+}
+
+TEST_F(MaterialTest, InterfaceBlendDrawsWithDeviceModeTwelve) {
+  TERef holder;
+  auto* material = Make<TRECustomBlendM>(holder);
+  material->blendMode = 0;
+  ASSERT_EQ(Queue(*material), 0);
+  EXPECT_EQ(DrawRow(4), 0);
+  ASSERT_EQ(device_.drawn.size(), 1u);
+  EXPECT_EQ(device_.drawn[0].blendMode, 12);
+  EXPECT_EQ(device_.drawn[0].vertexShader, "InterfaceCustomBlend/1");
+  EXPECT_EQ(device_.drawn[0].pixelShader, "InterfaceCustomBlend/1");
+}
+
+TEST_F(MaterialTest, FillColourTimesTheDrawColourWithTheBlendValueAsAlpha) {
+  TERef holder;
+  auto* material = Make<TREFillM>(holder);
+  material->fillColour[0] = 1.0f;
+  material->fillColour[1] = 0.0f;
+  material->fillColour[2] = 0.0f;
+  material->blendMode = 6;
+  material->blendValue = 0.75f;
+  info_.opacity = 0.5f;  // the fill family has no screen-door fade
+  ASSERT_EQ(Queue(*material), 0);
+  ASSERT_EQ(Rows(), std::vector<int32_t>{4});
+  EXPECT_EQ(DrawRow(4), 0);
+  ASSERT_EQ(device_.drawn.size(), 1u);
+  EXPECT_EQ(device_.drawn[0].blendMode, 6);
+  EXPECT_FALSE(device_.drawn[0].alphaTest);
+  EXPECT_EQ(device_.drawn[0].vertexShader, "DefaultVL/1");
+  EXPECT_EQ(device_.drawn[0].pixelShader, "Fill/1");
+  const std::vector<TEVector4> colour = device_.Registers(true, 0);
+  ASSERT_EQ(colour.size(), 1u);
+  EXPECT_EQ(colour[0].x, 1.0f);
+  EXPECT_EQ(colour[0].y, 0.0f);
+  EXPECT_EQ(colour[0].z, 0.0f);
+  EXPECT_EQ(colour[0].w, 0.75f);
+}
+
+TEST_F(MaterialTest, AFillOfMode127IsRefusedByTheDeviceAndDrawsNothing) {
+  TERef holder;
+  auto* material = Make<TREFillM>(holder);
+  material->blendMode = 127;
+  ASSERT_EQ(Queue(*material), 0);
+  ASSERT_EQ(Rows(), std::vector<int32_t>{1});
+  TRECustomS* object = Object(1);
+  EXPECT_EQ(object->Draw(&renderer_, &device_), kDeviceNotSupported);
+  EXPECT_TRUE(device_.drawn.empty());
+}
+
+TEST_F(MaterialTest, ShadowPassesCarryTheDrawsFadeAndMaskedSwitch) {
+  TERef holder;
+  auto* material = Make<TREShadowM>(holder);
+  TERef mask(new TRETexture);
+  mask->Release();
+  material->diffuse = mask;
+  info_.shadowValue = 1;
+  info_.opacity = 0.5f;
+  info_.shadowFlags = TREModelDrawInfo::kShadowMask;
+  ASSERT_EQ(Queue(*material), 0);
+  ASSERT_EQ(Rows(), std::vector<int32_t>{6});
+  EXPECT_EQ(Object(6)->blendMode, 127);
+  EXPECT_EQ(Object(6)->fade, 0.5f);
+  EXPECT_EQ(DrawRow(6), 0);
+  ASSERT_EQ(device_.drawn.size(), 1u);
+  EXPECT_EQ(device_.drawn[0].pixelShader, "ShadowMapMaskedD/1");
+  EXPECT_EQ(device_.drawn[0].vertexShader, "ShadowMapTex0/1");
+  EXPECT_EQ(device_.drawn[0].stages[0], mask.Get());
+  EXPECT_EQ(Object(6)->Draw(&renderer_, &device_), 0) << "never drawn in colour";
+  EXPECT_EQ(device_.drawn.size(), 1u);
+}
+
+TEST_F(MaterialTest, AShadowDrawOfAMeshWithASubstituteDrawsItWithTheRemappedPalette) {
+  TERef holder, ownerHolder, substitute;
+  auto* material = Make<TREShadowM>(holder);
+  auto* owner = Make<TREMeshResource>(ownerHolder);
+  owner->shadowBoneMap.Add(1);
+  owner->shadowBoneMapValid = 1;
+  substitute.Adopt(new TREMesh);
+  substitute.As<TREMesh>()->vertexCount = 7;
+  substitute.As<TREMesh>()->primitiveCount = 3;
+  Mesh()->owner = owner;
+  Mesh()->shadow = substitute;
+  Mesh()->weightCount = 2;
+  TEMatrix4x4 first, second;
+  MatrixFromTranslation(&first, {0.0f, 5.0f, 0.0f});
+  MatrixFromTranslation(&second, {0.0f, 9.0f, 0.0f});
+  const TEMatrix4x4* bones[2] = {&first, &second};
+  info_.boneCount = 2;
+  info_.boneMatrices = bones;
+  info_.shadowValue = 2;
+  ASSERT_EQ(Queue(*material), 0);
+  ASSERT_EQ(Rows(), std::vector<int32_t>{7});
+  EXPECT_EQ(DrawRow(7), 0);
+  ASSERT_EQ(device_.drawn.size(), 1u);
+  EXPECT_EQ(device_.drawn[0].vertexCount, 7);
+  EXPECT_EQ(device_.drawn[0].primitives, 3);
+  const std::vector<TEVector4> palette = device_.Registers(false, 40);
+  ASSERT_EQ(palette.size(), 3u) << "the substitute's one bone";
+  EXPECT_EQ(palette[1].w, 9.0f) << "its bone is the draw's second";
+
+  // An index beyond the draw's palette: nothing drawn, no failure.
+  owner->shadowBoneMap.Add(2);
+  device_.drawn.clear();
+  EXPECT_EQ(DrawRow(7), 0);
+  EXPECT_TRUE(device_.drawn.empty());
+  Mesh()->owner = nullptr;
+}
+
+}  // namespace
+}  // namespace materialtest
