@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,14 @@
 #include "kz/Grid/KZNodeManager.h"
 #include "kz/World/KZLayer.h"
 #include "kz/World/KZMap.h"
+#include "render/Materials/REMaterialFamilies.h"
 #include "render/Models/REAnimation.h"
+#include "render/Models/REModelComponent.h"
+#include "render/Models/REModelFrameSet.h"
 #include "render/Models/REModelResource.h"
+#include "render/Resources/REMeshResource.h"
+#include "render/Resources/RETextureResource.h"
+#include "render/Surface/RECustomSurface.h"
 
 namespace sample {
 namespace {
@@ -121,7 +128,140 @@ std::string LibraryName() {
 // The resource's name as links name it: "[library]NAME".
 std::string Reference(const char* name) { return "[" + LibraryName() + "]" + name; }
 
-TERef NewBody() {
+// ---- The body's look ---------------------------------------------------------------
+
+// A part of the body: a box in the space of the bone it hangs from (metres).
+struct Part {
+  const char* mesh;
+  size_t bone;
+  TEVector3 low, high;
+  bool marker;  // drawn in the marker's fill colour
+};
+const Part kParts[] = {
+    {"MESH_HIPS", 2, {-0.18f, -0.08f, -0.11f}, {0.18f, 0.3f, 0.11f}, false},
+    {"MESH_CHEST", 3, {-0.21f, 0.0f, -0.13f}, {0.21f, 0.45f, 0.13f}, false},
+    {"MESH_HEAD", 4, {-0.12f, 0.0f, -0.12f}, {0.12f, 0.27f, 0.13f}, false},
+    {"MESH_L_ARM", 5, {-0.05f, -0.55f, -0.05f}, {0.05f, 0.02f, 0.05f}, false},
+    {"MESH_R_ARM", 6, {-0.05f, -0.55f, -0.05f}, {0.05f, 0.02f, 0.05f}, false},
+    {"MESH_L_LEG", 7, {-0.07f, -0.9f, -0.07f}, {0.07f, 0.0f, 0.07f}, false},
+    {"MESH_R_LEG", 8, {-0.07f, -0.9f, -0.07f}, {0.07f, 0.0f, 0.07f}, false},
+    // A small marker floating above the head.
+    {"MESH_MARKER", 4, {-0.05f, 0.4f, -0.05f}, {0.05f, 0.5f, 0.05f}, true},
+};
+constexpr const char* kSkinTexture = "SKIN";
+constexpr const char* kSkinMaterial = "SKIN_MATERIAL";
+constexpr const char* kMarkerMaterial = "MARKER_MATERIAL";
+
+// Two triangles a face, the faces' corners four by four.
+constexpr uint16_t kBoxIndices[36] = {0,  1,  2,  0,  2,  3,  4,  5,  6,  4,  6,  7,  8,  9,  10, 8,  10, 11,
+                                      12, 13, 14, 12, 14, 15, 16, 17, 18, 16, 18, 19, 20, 21, 22, 20, 22, 23};
+
+// The bone's rest position in the body's space.
+TEVector3 RestPosition(size_t bone) {
+  TEVector3 at = {0.0f, 0.0f, 0.0f};
+  for (int32_t b = static_cast<int32_t>(bone); b >= 0; b = kBones[b].parent) {
+    at.x += kBones[b].offset.x;
+    at.y += kBones[b].offset.y;
+    at.z += kBones[b].offset.z;
+  }
+  return at;
+}
+
+// A rigid box hanging from the part's bone: four corners a face with the
+// face's normal and the texture's corners, no faces culled.
+TERef NewBoxMesh(const Part& part) {
+  TERef held;
+  held.Adopt(new TREMeshResource);
+  auto* mesh = held.As<TREMeshResource>();
+  TREVertexFormat format;
+  format.AddElement(kElementPosition);
+  format.AddElement(kElementNormal);
+  format.AddElement(kElementTexCoord);
+  mesh->vertices.SetFormat(format);
+  const int32_t stride = format.GetVertexSize();
+  const int32_t normalAt = format.OffsetOf(kElementNormal), uvAt = format.OffsetOf(kElementTexCoord);
+  const TEVector3 lo = part.low, hi = part.high;
+  // Per face: the normal and the four corners, counter-clockwise seen from
+  // outside.
+  const struct {
+    TEVector3 normal;
+    TEVector3 corners[4];
+  } faces[6] = {
+      {{1, 0, 0}, {{hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}, {hi.x, lo.y, hi.z}}},
+      {{-1, 0, 0}, {{lo.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {lo.x, hi.y, lo.z}, {lo.x, lo.y, lo.z}}},
+      {{0, 1, 0}, {{lo.x, hi.y, lo.z}, {lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, hi.y, lo.z}}},
+      {{0, -1, 0}, {{lo.x, lo.y, hi.z}, {lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}}},
+      {{0, 0, 1}, {{hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}, {lo.x, lo.y, hi.z}}},
+      {{0, 0, -1}, {{lo.x, lo.y, lo.z}, {lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, lo.y, lo.z}}},
+  };
+  const float uv[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+  uint8_t* vertex = mesh->vertices.AddVertices(24);
+  if (!vertex || stride <= 0 || normalAt < 0 || uvAt < 0) return TERef();
+  for (const auto& face : faces) {
+    for (int32_t c = 0; c < 4; ++c, vertex += stride) {
+      std::memcpy(vertex, &face.corners[c], sizeof(TEVector3));
+      std::memcpy(vertex + normalAt, &face.normal, sizeof(TEVector3));
+      std::memcpy(vertex + uvAt, uv[c], sizeof uv[c]);
+    }
+  }
+  mesh->triangles.SetExternalData(const_cast<uint16_t*>(kBoxIndices), 36, TREIndexList::kFormat16);
+  TREMeshFrame attach = {};
+  std::strncpy(attach.name, kBones[part.bone].name, sizeof attach.name - 1);
+  const TEMatrix4x4 rest = Translation(RestPosition(part.bone));
+  std::memcpy(attach.local, &rest, sizeof attach.local);
+  attach.matrixIndex = attach.hitBoxIndex = attach.parent = attach.nextSibling = attach.firstChild = -1;
+  mesh->frameSet.frames.push_back(attach);
+  mesh->frameSet.frameIndexA = mesh->frameSet.frameIndexB = 0;
+  // The box: no rotation, the half extents, the centre.
+  float box[15] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  box[9] = 0.5f * (hi.x - lo.x);
+  box[10] = 0.5f * (hi.y - lo.y);
+  box[11] = 0.5f * (hi.z - lo.z);
+  box[12] = 0.5f * (hi.x + lo.x);
+  box[13] = 0.5f * (hi.y + lo.y);
+  box[14] = 0.5f * (hi.z + lo.z);
+  std::memcpy(mesh->box, box, sizeof box);
+  std::memcpy(mesh->boxA, box, sizeof box);
+  mesh->cullFaces = 0;
+  mesh->stripify = 0;
+  return held;
+}
+
+// The skin: warm cloth bands over a fine check, so the lit boxes show their
+// faces and their texture.
+Picture SkinPicture() {
+  Picture picture(64, 64);
+  for (int32_t y = 0; y < 64; ++y)
+    for (int32_t x = 0; x < 64; ++x) {
+      const bool band = (y / 8) % 2 == 0;
+      const bool check = ((x / 4) + (y / 4)) % 2 == 0;
+      const int32_t shade = check ? 0 : 24;
+      picture.Set(x, y, static_cast<uint8_t>((band ? 200 : 150) - shade), static_cast<uint8_t>((band ? 120 : 96) - shade),
+                  static_cast<uint8_t>((band ? 70 : 60) - shade));
+    }
+  return picture;
+}
+
+TERef NewSkinMaterial() {
+  TERef held;
+  held.Adopt(new TREDefaultVLMR);
+  held.As<TREDefaultVLMR>()->diffuse.SetTargetByName(Reference(kSkinTexture).c_str());
+  return held;
+}
+
+TERef NewMarkerMaterial() {
+  TERef held;
+  held.Adopt(new TREFillMR);
+  auto* fill = held.As<TREFillMR>();
+  fill->fillColour[0] = 1.0f;
+  fill->fillColour[1] = 0.85f;
+  fill->fillColour[2] = 0.1f;
+  return held;
+}
+
+// The body: the skeleton, and a component per part naming its mesh and
+// material, with the matrix map that hangs the part from its bone.
+TERef NewBody(const std::vector<TERef>& meshes) {
   TERef held;
   held.Adopt(new TREModelResource);
   auto* model = held.As<TREModelResource>();
@@ -130,6 +270,19 @@ TERef NewBody() {
     model->frameSet.AssignMatrixIndex(frame);
   }
   model->frameSet.RebuildDerived();
+  for (size_t i = 0; i < std::size(kParts) && i < meshes.size(); ++i) {
+    TERef component;
+    component.Adopt(new TREModelComponent);
+    auto* c = component.As<TREModelComponent>();
+    c->meshLink.SetTargetByName(Reference(kParts[i].mesh).c_str());
+    c->materialLink.SetTargetByName(Reference(kParts[i].marker ? kMarkerMaterial : kSkinMaterial).c_str());
+    model->components.Add(c);
+    TERef map;
+    map.Adopt(new TREModelMatrixMap);
+    BuildMatrixMap(map.As<TREModelMatrixMap>(), meshes[i].As<TREMeshResource>()->frameSet, model->frameSet);
+    model->matrixMaps.Add(map.Get());
+  }
+  model->box = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0.5f, 1.0f, 0.4f}, {0.0f, 0.95f, 0.0f}};
   return held;
 }
 
@@ -232,7 +385,16 @@ int WritePack(std::vector<int32_t>* kindIds) {
   pack.SetPackName("SampleCharacters");
   pack.SetNextResourceNumber(kMinNextResourceNumber);
   pack.SetFilePath((std::string("C:\\") + kCharacterPackPath).c_str());
-  TERef body = NewBody(), idle = NewIdle(), gesture = NewGesture();
+  std::vector<TERef> meshes;
+  for (const Part& part : kParts) {
+    meshes.push_back(NewBoxMesh(part));
+    if (AddToPack(pack, meshes.back(), part.mesh) < 0) return Fail(std::string("cannot add the mesh ") + part.mesh);
+  }
+  TERef skin = NewTexture(SkinPicture()), skinMaterial = NewSkinMaterial(), marker = NewMarkerMaterial();
+  if (AddToPack(pack, skin, kSkinTexture) < 0 || AddToPack(pack, skinMaterial, kSkinMaterial) < 0 ||
+      AddToPack(pack, marker, kMarkerMaterial) < 0)
+    return Fail("cannot add the body's texture and materials");
+  TERef body = NewBody(meshes), idle = NewIdle(), gesture = NewGesture();
   if (AddToPack(pack, body, "BODY") < 0 || AddToPack(pack, idle, "IDLE") < 0 ||
       AddToPack(pack, gesture, "GESTURE") < 0)
     return Fail("cannot add the body and its animations");
@@ -284,6 +446,28 @@ int AddCharacters(const char* mapPath, const std::vector<int32_t>& kindIds) {
 }
 
 }  // namespace
+
+TERef NewSurface(const Picture& picture) {
+  TERef ref;
+  auto* surface = new TRECustomSurface;
+  ref.Adopt(surface);
+  if (surface->SetSize(5, picture.width, picture.height) < 0) return TERef();
+  for (int32_t y = 0; y < picture.height; ++y)
+    std::memcpy(surface->GetPixels() + static_cast<size_t>(y) * surface->GetPitch(),
+                picture.pixels.data() + static_cast<size_t>(y) * picture.width * 4,
+                static_cast<size_t>(picture.width) * 4);
+  return ref;
+}
+
+TERef NewTexture(const Picture& picture) {
+  TERef ref;
+  auto* texture = new TRETextureResource;
+  ref.Adopt(texture);
+  TERef surface = NewSurface(picture);
+  if (!surface) return TERef();
+  texture->surfaces.Add(surface.Get());
+  return ref;
+}
 
 void RegisterCharacterContentClasses() {
   RegisterEntityClasses();

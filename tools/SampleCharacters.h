@@ -4,9 +4,16 @@
 // the sample map's base layer in view of the play state's first camera.
 // vtpack's "sample" command writes them after the map.
 #pragma once
+#include "base/Object/EObject.h"
 #include "testsupport/SampleCharacters.h"
+#include "tools/SampleContent.h"
 
 namespace sample {
+
+// A surface of the picture (the engine's format 5, A8R8G8B8), and a texture
+// resource of that one surface; empty when the surface cannot be made.
+TERef NewSurface(const Picture& picture);
+TERef NewTexture(const Picture& picture);
 
 // Registers the classes the pack and the characters are made of (the
 // character, action and model classes); the engine core is started.

@@ -732,28 +732,8 @@ int WriteShaderLibrary(const Args& args) {
 
 // ---- Textures ------------------------------------------------------------------------
 
-// A surface of the picture (the engine's format 5, A8R8G8B8).
-TERef NewSurface(const sample::Picture& picture) {
-  TERef ref;
-  auto* surface = new TRECustomSurface;
-  ref.Adopt(surface);
-  if (surface->SetSize(5, picture.width, picture.height) < 0) return TERef();
-  for (int32_t y = 0; y < picture.height; ++y)
-    std::memcpy(surface->GetPixels() + static_cast<size_t>(y) * surface->GetPitch(),
-                picture.pixels.data() + static_cast<size_t>(y) * picture.width * 4,
-                static_cast<size_t>(picture.width) * 4);
-  return ref;
-}
-
-TERef NewTexture(const sample::Picture& picture) {
-  TERef ref;
-  auto* texture = new TRETextureResource;
-  ref.Adopt(texture);
-  TERef surface = NewSurface(picture);
-  if (!surface) return TERef();
-  texture->surfaces.Add(surface.Get());
-  return ref;
-}
+using sample::NewSurface;
+using sample::NewTexture;
 
 // A cube of the six faces of the sky-like reflection.
 TERef NewReflectionCube(int32_t size) {

@@ -20,7 +20,12 @@
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZWorld.h"
 #include "kz/World/KZWorldTickHook.h"
+#include "render/Materials/REMaterialFamilies.h"
 #include "render/Models/REMixer.h"
+#include "render/Models/REModelComponent.h"
+#include "render/Models/REModelResource.h"
+#include "render/Resources/REMeshResource.h"
+#include "render/Resources/RETextureResource.h"
 #include "testsupport/SampleCharacters.h"
 
 #ifdef VT_VTPACK_PROGRAM
@@ -124,6 +129,51 @@ TEST_F(ThreadedSampleCharacterTest, EveryPlacedCharacterIsPosedAndItsBonesMoveFo
       TCharacterR::kClassId, TCharacterR::kClassId, TMountableCharacterR::kClassId};
   for (int32_t i = 0; i < sample::kPlacedCharacterCount; ++i)
     EXPECT_EQ(seen.ticks[0].at(sample::kFirstCharacterId + i).kind, kinds[i]) << sample::kFirstCharacterId + i;
+  ExpectEveryModuleDown();
+}
+
+// The placed characters' bodies in the running program: every part is a
+// component whose mesh and material resolve in the characters' pack, the
+// parts in "Default Vertex Lighting" with the generated skin texture, the
+// marker above the head in a "Fill" colour.
+struct BodiesSeen {
+  std::mutex lock;
+  bool seen = false;
+  int32_t components = 0, meshes = 0, skin = 0, textured = 0, fill = 0;
+};
+
+void SeeBodies(void* context, TKZWorld* world, TKZSimulationData*) {
+  auto* seen = static_cast<BodiesSeen*>(context);
+  auto* character = dynamic_cast<TCharacterE*>(world->GetEntityManager().FindEntityById(sample::kAvatarId));
+  TREModelResource* model = character ? character->mixer.model : nullptr;
+  std::lock_guard<std::mutex> guard(seen->lock);
+  if (seen->seen || !model) return;
+  seen->seen = true;
+  for (int32_t i = 0; i < model->components.GetCount(); ++i) {
+    TREModelComponent* component = model->components.GetComponent(i);
+    if (!component) continue;
+    ++seen->components;
+    if (TREMeshResource* mesh = component->ResolveMeshLink()) seen->meshes += mesh->vertices.GetCount() == 24;
+    TEResource* material = component->materialLink.GetResource();
+    if (auto* skin = dynamic_cast<TREDefaultVLMR*>(material)) {
+      ++seen->skin;
+      TEResource* texture = skin->diffuse.GetResource();
+      seen->textured += texture && texture->IsKindOf(TRETextureResource::kClassId);
+    }
+    seen->fill += dynamic_cast<TREFillMR*>(material) != nullptr;
+  }
+}
+
+TEST_F(ThreadedSampleCharacterTest, ThePlacedCharactersBodiesAreTexturedMeshesInTheirMaterials) {
+  BodiesSeen seen;
+  PlayWithTickHook(&SeeBodies, &seen, seen.lock, [&] { return seen.seen; });
+  std::lock_guard<std::mutex> guard(seen.lock);
+  ASSERT_TRUE(seen.seen);
+  EXPECT_EQ(seen.components, 8);
+  EXPECT_EQ(seen.meshes, 8) << "a box of 24 corners a part";
+  EXPECT_EQ(seen.skin, 7);
+  EXPECT_EQ(seen.textured, 7);
+  EXPECT_EQ(seen.fill, 1);
   ExpectEveryModuleDown();
 }
 

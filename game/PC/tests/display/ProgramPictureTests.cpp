@@ -226,7 +226,8 @@ TEST_F(ProgramPictures, TheSampleMapLoadsBehindItsLoadingScreen) {
 }
 
 // The play state once the screen's fade is over. The sample map holds
-// nothing the renderer draws yet: its frame is the renderer's clear.
+// nothing the renderer draws yet (its characters have no images on the
+// client): its frame is the renderer's clear.
 TEST_F(ProgramPictures, ThePlayStateShowsTheSampleMap) {
   TPCRenderDisplay& display = Display();
   ASSERT_TRUE(
