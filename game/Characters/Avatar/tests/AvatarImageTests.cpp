@@ -187,7 +187,7 @@ TEST_F(AvatarImageDraws, LookModelsWearTheSkeletonsPose) {
   image.Render(&renderer);
   ASSERT_EQ(modeltest::Draws().size(), 1u);
   const modeltest::RecordedDraw& draw = modeltest::Draws()[0];
-  EXPECT_EQ(draw.list, &renderer.GetRenderList());
+  EXPECT_EQ(draw.renderer, &renderer);
   ASSERT_EQ(draw.bones.size(), 1u);
   EXPECT_EQ(draw.bones[0].m[3][1], 3.0f) << "the plate sits on the skeleton's chest";
   image.look.Reset();

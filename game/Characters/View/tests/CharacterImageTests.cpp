@@ -775,7 +775,7 @@ TEST_F(CharacterImageDraws, TheScenesPassSubmitsTheModelInThePoseWithTheDrawColo
   RenderFrame();
   ASSERT_EQ(modeltest::Draws().size(), 1u);
   const modeltest::RecordedDraw& draw = modeltest::Draws()[0];
-  EXPECT_EQ(draw.list, &renderer.GetRenderList()) << "into the frame's render list";
+  EXPECT_EQ(draw.renderer, &renderer) << "into the frame's renderer";
   EXPECT_EQ(draw.world.m[3][0], 10.0f) << "placed by the image";
   EXPECT_EQ(draw.world.m[3][2], 10.0f);
   ASSERT_EQ(draw.bones.size(), 3u);
