@@ -606,7 +606,6 @@ btCollisionShape* MakeShape(const ShapeDesc& shape, btTransform* offset, bool dy
 }
 
 Body* BulletScene::CreateActor(const BodyDesc& desc) {
-  if (desc.shapes.empty()) return nullptr;
   auto* body = new BulletBody(this, ++bodyNumber_);
   body->dynamic_ = desc.dynamic;
   body->actorGroup_ = desc.actorGroup;
@@ -629,7 +628,12 @@ Body* BulletScene::CreateActor(const BodyDesc& desc) {
     weighted += VolumeOf(shape) * shape.density;
   }
   for (auto& child : children) body->ownedShapes_.push_back(child.first);
-  if (children.size() == 1 && children[0].second == btTransform::getIdentity()) {
+  if (children.empty()) {
+    // No shape: a body that touches nothing.
+    body->shape_ = new btEmptyShape();
+    body->ownedShapes_.push_back(body->shape_);
+    body->materials_.push_back(0);
+  } else if (children.size() == 1 && children[0].second == btTransform::getIdentity()) {
     body->shape_ = children[0].first;
   } else {
     auto* compound = new btCompoundShape(true, static_cast<int>(children.size()));

@@ -16,7 +16,7 @@ class RecScene;
 
 struct Log {
   std::vector<std::string> entries;
-  std::set<std::string> refusals;
+  std::multiset<std::string> refusals;
   void Add(const char* format, ...) __attribute__((format(printf, 2, 3))) {
     char text[256];
     va_list arguments;
@@ -25,7 +25,12 @@ struct Log {
     va_end(arguments);
     entries.emplace_back(text);
   }
-  bool Refused(const char* operation) { return refusals.erase(operation) != 0; }
+  bool Refused(const char* operation) {
+    auto it = refusals.find(operation);
+    if (it == refusals.end()) return false;
+    refusals.erase(it);
+    return true;
+  }
 };
 
 class RecBody final : public Body {

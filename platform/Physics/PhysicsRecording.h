@@ -25,7 +25,8 @@ void InjectTrigger(Scene* scene, Body* trigger, Body* other, uint32_t events);
 void InjectJointBreak(Scene* scene, Joint* joint);
 
 // The next call of `operation` ("CreateScene", "CreateActor",
-// "CreateConvexMesh", "CreateHeightField") answers null.
+// "CreateConvexMesh", "CreateHeightField") answers null; asked twice, the
+// next two.
 void RefuseNext(Sdk* sdk, const std::string& operation);
 
 // The creation number of a recording body ("#n" in the log).

@@ -46,7 +46,7 @@
 #include "kz/World/KZScene.h"
 #include "kz/World/KZWorld.h"
 #include "kz/World/KZWorldTickHook.h"
-#include "physics/PhysicsSdk.h"
+#include "physics/PhysicsWorld.h"
 #include "platform/CallLog.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
