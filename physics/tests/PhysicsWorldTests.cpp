@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "physics/PhysicsMemory.h"
 #include "physics/tests/PhysicsTestWorld.h"
@@ -129,6 +130,56 @@ TEST_F(PhysicsWorld, MeshesOutliveWorldsUntilTheLastGoes) {
   ReleaseConvexMeshHold(held);
   PXCSystem::PurgeIfNoWorlds();
   EXPECT_EQ(GetRegisteredConvexMeshCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// One run on Bullet: a terrain tile and three boxes dropped on it, stepped by
+// the ticks' own times; the poses after the run.
+std::vector<PhysicsPose> BulletRun(const std::vector<int64_t>& ticks) {
+  std::vector<PhysicsPose> poses;
+  TPXCWorld* world = PXCSystem::CreateWorld();
+  if (!world) return poses;
+  PhysicsWorldDesc desc;
+  desc.gravity = {0.0f, -9.8f, 0.0f};
+  world->Init(desc);
+  std::vector<uint32_t> cells(65 * 65);
+  for (size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<uint32_t>((i * 7) % 200);
+  TPXCActor* tile = world->CreateActor();
+  tile->AddHeightFieldShape(TXHeightMap{cells.data(), 65, 65, 65}, 0, 0, 65, 65, "HeightField");
+  std::vector<TPXCActor*> boxes;
+  for (int32_t i = 0; i < 3; ++i) {
+    TPXCActor* box = world->CreateActor();
+    box->AddBoxShape({1.0f, 1.0f, 1.0f}, PhysicsPose{}, nullptr);
+    box->MakeDynamic(1.0f, false);
+    PhysicsPose pose;
+    pose.position = {10.0f + 3.0f * static_cast<float>(i), 12.0f, 20.0f};
+    pose.rotation = {0.0f, 0.3826834f, 0.0f, 0.9238795f};
+    box->SetInitialPose(pose);
+    boxes.push_back(box);
+  }
+  for (int64_t tick : ticks) world->Step(tick);
+  for (TPXCActor* box : boxes) poses.push_back(box->GetPose());
+  PXCSystem::ReleaseWorld(world);
+  return poses;
+}
+
+TEST(PhysicsOnBullet, TwoRunsOfTheSameTicksGiveTheSamePoses) {
+  ASSERT_EQ(PXCSystem::InitializePXC(), 0);
+  std::vector<int64_t> ticks;
+  for (int32_t i = 0; i < 150; ++i) ticks.push_back(i % 3 == 0 ? 33334 : 33333);
+  const std::vector<PhysicsPose> first = BulletRun(ticks);
+  const std::vector<PhysicsPose> second = BulletRun(ticks);
+  PXCSystem::ShutdownPXC();
+  ASSERT_EQ(first.size(), 3u);
+  ASSERT_EQ(second.size(), 3u);
+  for (size_t i = 0; i < first.size(); ++i) {
+    EXPECT_EQ(std::memcmp(&first[i], &second[i], sizeof(PhysicsPose)), 0) << i;
+    EXPECT_LT(first[i].position.y, 11.0f) << "fell onto the tile";
+    EXPECT_GT(first[i].position.y, 0.0f) << "and stayed on it";
+  }
 }
 
 }  // namespace
