@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <functional>
 
+#include "base/System/EDebug.h"
 #include "physics/PhysicsCommands.h"
 #include "physics/tests/PhysicsTestWorld.h"
 
@@ -170,7 +172,28 @@ TEST_F(PhysicsActor, ReadBackFollowsKindSleepAndFlags) {
   EXPECT_EQ(kinematic->GetPose().position.x, 5.0f);
 }
 
+// The debug texts posted while it lives.
+struct WarnCapture {
+  WarnCapture() {
+    StartDebugQueue();
+    AddDebugHandler(this, &Handler);
+  }
+  ~WarnCapture() {
+    RemoveDebugHandler(this, &Handler);
+    StopDebugQueue();
+  }
+  static void Handler(const TEDebugMessage* message, void* self) {
+    static_cast<WarnCapture*>(self)->texts.emplace_back(message->text);
+  }
+  std::vector<std::string> Drained() {
+    DrainDebugMessages();
+    return texts;
+  }
+  std::vector<std::string> texts;
+};
+
 TEST_F(PhysicsActor, RefusedBodyIsSkippedAfterwards) {
+  WarnCapture warnings;
   pp::RefuseNext(Sdk(), "CreateActor");
   TPXCActor* actor = Box(TPXCActor::kDynamic);
   actor->ApplyForce({1, 0, 0});
@@ -184,6 +207,14 @@ TEST_F(PhysicsActor, RefusedBodyIsSkippedAfterwards) {
   EXPECT_TRUE(pp::RecordingLogOf(Sdk(), "putToSleep").empty());
   EXPECT_EQ(actor->GetPose().position.y, 10.0f);
   EXPECT_EQ(actor->GetMass(), 0.0f);
+  // The refusal is in the "PhysicsWarn" channel, as is the pose ignored for
+  // a dynamic actor.
+  const std::vector<std::string> texts = warnings.Drained();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Couldn't create actor NO NAME!\n"), texts.end());
+  actor->SetName("crate");
+  actor->SetGlobalPose(PhysicsPose{});
+  world->Step(0);
+  EXPECT_TRUE(warnings.Drained().size() == texts.size()) << "no body: the command does nothing";
   world->ReleaseActor(actor);
   world->Step(0);
 }
