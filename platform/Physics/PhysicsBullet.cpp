@@ -238,7 +238,8 @@ class BulletScene final : public Scene {
   void FlushStream() override {}
   void FetchResults() override {
     // Delivered from a copy: a reporter may release what it is told of.
-    std::vector<Pending> pending;
+    std::vector<Pending>& pending = delivering_;
+    pending.clear();
     pending.swap(pending_);
     for (const Pending& p : pending) {
       if (!reports_) break;
@@ -436,7 +437,8 @@ class BulletScene final : public Scene {
   // Touching pairs from the persistent manifolds, compared with the last
   // step's: new ones start, kept ones touch, missing ones end.
   void CollectReports() {
-    std::vector<Touch> now;
+    std::vector<Touch>& now = next_;  // kept from step to step: no allocation once grown
+    now.clear();
     const int count = dispatcher_.getNumManifolds();
     for (int i = 0; i < count; ++i) {
       btPersistentManifold* manifold = dispatcher_.getManifoldByIndexInternal(i);
@@ -491,7 +493,9 @@ class BulletScene final : public Scene {
   std::map<PairKey, uint32_t> pairFlags_;
   std::map<PairKey, uint32_t> groupPairFlags_;
   std::vector<Touch> touching_;
+  std::vector<Touch> next_;
   std::vector<Pending> pending_;
+  std::vector<Pending> delivering_;
   std::vector<DebugLine> lines_;
   int64_t profile_ = -1;
   bool debug_ = false;
