@@ -314,7 +314,7 @@ TEST_F(PhysicsActor, ReportsReachLiveReceiversWithTheOtherSide) {
   EXPECT_EQ(ra.seen[1].other, nullptr);
 }
 
-TEST_F(PhysicsActor, HeightFieldTilesAndColliderSamples) {
+TEST_F(PhysicsActor, HeightFieldTilesFromTwelveBitSamples) {
   // 4095 is 128 units; cell (major m, minor n) at n + m * stride.
   std::vector<uint32_t> cells(3 * 4, 0);
   cells[1 + 2 * 4] = 4095 | 0x2000;  // major 2, minor 1, walkable bit dropped
@@ -335,6 +335,66 @@ TEST_F(PhysicsActor, HeightFieldTilesAndColliderSamples) {
   edge->AddHeightFieldShape(TXHeightMap{cells.data(), 4, 3, 4}, 2, 3, 4, 5, nullptr);
   const pp::HeightField* field = static_cast<TXActor*>(edge)->GetDescription()->body.shapes[0].heightField;
   EXPECT_EQ(field->GetHeight(1, 1), static_cast<int16_t>(cells[3 + 2 * 4] & 0xFFF));
+}
+
+}  // namespace
+
+#include "base/Resource/EResourceManager.h"
+#include "render/Models/REColliderResource.h"
+#include "render/Models/REModelLinks.h"
+
+namespace {
+
+TEST_F(PhysicsActor, ColliderBoxesBecomeBoxShapesAndBounds) {
+  TEResourceManager manager;
+  TERef collider;
+  collider.Adopt(new TREColliderResource);
+  TREOrientedBox boxes[2] = {};
+  // A quarter turn about y (x to -z), half extents (1, 2, 3) at (5, 0, 0).
+  boxes[0].axes[0] = {0, 0, -1};
+  boxes[0].axes[1] = {0, 1, 0};
+  boxes[0].axes[2] = {1, 0, 0};
+  boxes[0].extents[0] = 1;
+  boxes[0].extents[1] = 2;
+  boxes[0].extents[2] = 3;
+  boxes[0].centre = {5, 0, 0};
+  // Axes of other lengths: made unit, the third their cross product.
+  boxes[1].axes[0] = {2, 0, 0};
+  boxes[1].axes[1] = {0, 3, 0};
+  boxes[1].axes[2] = {0, 0, -9};
+  boxes[1].extents[0] = boxes[1].extents[1] = boxes[1].extents[2] = 0.5f;
+  collider.As<TREColliderResource>()->SetBoxes(boxes, 2);
+  ASSERT_EQ(manager.RegisterResource(collider.As<TEResource>(), "[X]Walls", 41), S_OK);
+  TEObject owner;
+  TREColliderResourceLink link;
+  link.SetTargetByName("[X]Walls");
+  ASSERT_EQ(link.Attach(&owner, &manager, nullptr), S_OK);
+
+  TPXCActor* actor = world->CreateActor();
+  TREAABBox bounds;
+  EXPECT_EQ(AddColliderBoxesToActor(&link, actor, &bounds), 2);
+  const std::vector<pp::ShapeDesc>& shapes = static_cast<TXActor*>(actor)->GetDescription()->body.shapes;
+  ASSERT_EQ(shapes.size(), 2u);
+  EXPECT_EQ(shapes[0].size[0], 1.0f);
+  EXPECT_EQ(shapes[0].size[2], 3.0f);
+  EXPECT_EQ(shapes[0].local.position.x, 5.0f);
+  EXPECT_NEAR(shapes[0].local.rotation.y, 0.70710678f, 1e-6f);
+  EXPECT_NEAR(shapes[0].local.rotation.w, 0.70710678f, 1e-6f);
+  EXPECT_NEAR(shapes[1].local.rotation.w, 1.0f, 1e-6f) << "made the identity";
+  // The corners as stored: the second box's axes keep their lengths there.
+  EXPECT_EQ(bounds.minimum_.x, -1.0f);
+  EXPECT_EQ(bounds.maximum_.x, 8.0f);  // 5 + the third half extent along x
+  EXPECT_EQ(bounds.maximum_.y, 2.0f);
+  EXPECT_EQ(bounds.minimum_.z, -4.5f);
+
+  TREColliderResourceLink unresolved;
+  unresolved.SetTargetByName("[X]Nothing");
+  unresolved.Attach(&owner, &manager, nullptr);
+  EXPECT_EQ(AddColliderBoxesToActor(&unresolved, actor, nullptr), 0);
+  EXPECT_EQ(shapes.size(), 2u);
+  link.Detach();
+  unresolved.Detach();
+  manager.UnregisterResource(collider.As<TEResource>());
 }
 
 }  // namespace
