@@ -133,7 +133,9 @@ void TWorld::SimulateTick(int64_t newTime) {
   if (physicsWorld_) {
     // The tick's own time, never the clock: the same ticks step the same.
     physicsWorld_->Step(step);
-    lastPhysicsSimulateTime_ = physicsWorld_->GetLastSimulateTime();
+    // The first player keeps the time the physics took (its stamp).
+    if (TPlayerE* first = GetPlayer(0))
+      first->physicsStepStamp = static_cast<uint64_t>(physicsWorld_->GetLastSimulateTime());
   }
   // The end song, once, on the first tick past the delay (world time: the
   // simulation reads no clock of its own).
@@ -313,7 +315,6 @@ int32_t TWorld::OnDeactivate() {
     if (PXCSystem::OwnsWorld(physicsWorld_)) PXCSystem::ReleaseWorld(physicsWorld_);
     physicsWorld_ = nullptr;
   }
-  lastPhysicsSimulateTime_ = 0;
   PostCoreCommand(kCoreCommandPhysicsDeactivated);
   physicsCounter = 0;
   physicsBatch_.reset();

@@ -197,8 +197,6 @@ class TWorld : public TKZWorld, public ICampaignWorld {
   int32_t GetPlayerCount() const { return players.GetCount(); }
   TPlayerE* GetPlayer(int32_t index) const;
   TPXCWorld* GetPhysicsWorld() const { return physicsWorld_; }
-  // The simulate time the physics world gave at the last tick (µs).
-  int64_t GetLastPhysicsSimulateTime() const { return lastPhysicsSimulateTime_; }
   // The world's footprint sessions (the engine world's footprint controller).
   TCFootPrintSessionControler& GetFootprints() { return *footprints_; }
   // What activation derives from the map's meta graph (emptied on
@@ -302,7 +300,6 @@ class TWorld : public TKZWorld, public ICampaignWorld {
   TKZEntitySelection* SelectionsInOrder(int32_t index);
 
   TPXCWorld* physicsWorld_ = nullptr;
-  int64_t lastPhysicsSimulateTime_ = 0;
   std::unique_ptr<TCFootPrintSessionControler> footprints_;
   std::unique_ptr<TGoalData> goalData_;
   std::unique_ptr<TMoveLinks> moveLinks_;

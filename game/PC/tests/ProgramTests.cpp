@@ -961,7 +961,7 @@ TEST_F(ThreadedSampleGameTest, TheSampleMapSimulatesItsPhysicsThroughBullet) {
         EXPECT_NE(tile->GetBody(), nullptr);
         EXPECT_STREQ(tile->GetName(), "HeightField");
       }
-      EXPECT_GT(world->GetLastPhysicsSimulateTime(), 0);
+      EXPECT_GT(world->GetPhysicsWorld()->GetLastSimulateTime(), 0) << "the time the last simulation took";
       const PhysicsPose rest = box->GetPose();
       EXPECT_GT(rest.position.y, ground + 0.25f) << "on the ground, not through it";
       EXPECT_LT(rest.position.y, ground + 0.9f) << "fallen";

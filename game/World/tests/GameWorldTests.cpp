@@ -125,7 +125,7 @@ TEST_F(GameWorldTest, ASinglePlayerWorldTilesTheFirst512CellsAndStepsItsPhysics)
   const std::vector<std::string> interest = plat::physics::RecordingLogOf(sdk, "setActorGroupPairFlags");
   EXPECT_EQ(interest, (std::vector<std::string>{"setActorGroupPairFlags 1 2 2", "setActorGroupPairFlags 1 3 2",
                                                 "setActorGroupPairFlags 4 3 2"}));
-  EXPECT_GT(world.GetLastPhysicsSimulateTime(), 0);
+  EXPECT_GT(player->physicsStepStamp, 0u) << "the time the last simulation took";
   world.Deactivate();
   EXPECT_EQ(world.GetPhysicsWorld(), nullptr);
   EXPECT_EQ(PXCSystem::GetWorldCount(), 0) << "the world's slot is given back";
