@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "physics/ClientPhysicsScene.h"
-#include "physics/PhysicsSdk.h"
+#include "physics/PhysicsWorld.h"
 #include "render/Models/REModelResource.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -30,8 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (data[0] % 3 == 2) pointed = other.Get();
     std::memcpy(message.data(), &pointed, sizeof pointed);
   }
-  TPhysicsSdk* sdk = nullptr;
-  if (CreatePhysicsSdk(&sdk) != 0) return 0;
+  if (PXCSystem::InitializePXC(plat::physics::Backend::kRecording) != 0) return 0;
   {
     TClientPhysicsScene scene;
     scene.HandleMessage(22, nullptr, 0);
@@ -39,6 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     scene.Update(1000);
     scene.HandleMessage(21, message.empty() ? nullptr : message.data(), static_cast<int32_t>(message.size()));
   }
-  ReleasePhysicsSdk(sdk);
+  PXCSystem::ShutdownPXC();
   return 0;
 }

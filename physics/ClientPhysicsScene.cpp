@@ -8,7 +8,7 @@
 
 #include "base/Math/ERandom.h"
 #include "base/Memory/EHeap.h"
-#include "physics/PhysicsSdk.h"
+#include "physics/PhysicsWorld.h"
 #include "render/Models/REModelResource.h"
 
 TPhysicsActorBuffer* NewPhysicsActorBuffer(int32_t count, int32_t group) {
@@ -31,11 +31,11 @@ int32_t DeathDropBlockSize(int32_t count) {
   return kFixed + count * kEntry;
 }
 
-bool TDebrisPool::Allocate(TXWorld* world) {
+bool TDebrisPool::Allocate(TPXCWorld* world) {
   if (records_) return false;
   auto* records = static_cast<Record*>(ThreadHeapAlloc(sizeof(Record) * kRecords));
   if (!records) return false;
-  for (int32_t i = 0; i < kRecords; ++i) records[i] = Record{-1, 0, 0, false};
+  for (int32_t i = 0; i < kRecords; ++i) records[i] = Record{nullptr, 0, 0, false};
   records_ = records;
   world_ = world;
   active_ = 0;
@@ -49,8 +49,8 @@ int32_t TDebrisPool::Spawn(const TDebrisSpawn& spawn, int32_t kind) {
   for (int32_t i = 0; i < kRecords && spawned < spawn.count && budget_ > 0; ++i) {
     Record& record = records_[i];
     if (record.active) continue;
-    const int32_t actor = world_->CreateActor();
-    if (actor < 0) break;
+    TPXCActor* actor = world_->CreateActor();
+    if (!actor) break;
     record = Record{actor, kind, spawn.lifetime, true};
     ++active_;
     --budget_;
@@ -59,14 +59,14 @@ int32_t TDebrisPool::Spawn(const TDebrisSpawn& spawn, int32_t kind) {
   return spawned;
 }
 
-TXActor* TDebrisPool::SpawnActor(int32_t kind, int64_t lifetime) {
+TPXCActor* TDebrisPool::SpawnActor(int32_t kind, int64_t lifetime) {
   if (!records_ || !world_ || budget_ <= 0) return nullptr;
   for (int32_t i = 0; i < kRecords; ++i) {
     Record& record = records_[i];
     if (record.active) continue;
-    TXActor* actor = world_->NewActor();
+    TPXCActor* actor = world_->CreateActor();
     if (!actor) return nullptr;
-    record = Record{actor->GetNumber(), kind, lifetime, true};
+    record = Record{actor, kind, lifetime, true};
     ++active_;
     --budget_;
     return actor;
@@ -83,7 +83,7 @@ void TDebrisPool::Age(int64_t elapsed) {
     record.remaining = static_cast<int64_t>(static_cast<uint64_t>(record.remaining) - static_cast<uint64_t>(elapsed));
     if (record.remaining > 0) continue;
     if (world_) world_->ReleaseActor(record.actor);
-    record = Record{-1, 0, 0, false};
+    record = Record{nullptr, 0, 0, false};
     --active_;
   }
   budget_ = budgetRefill_;
@@ -101,7 +101,7 @@ void TDebrisPool::Free() {
 namespace {
 
 // Group pairs whose actors never collide.
-constexpr int32_t kNoCollisionPairs[][2] = {{4, 4}, {4, 5}, {4, 6}, {5, 5}, {4, 3}, {5, 3},
+constexpr uint8_t kNoCollisionPairs[][2] = {{4, 4}, {4, 5}, {4, 6}, {5, 5}, {4, 3}, {5, 3},
                                             {1, 0}, {1, 2}, {1, 4}, {1, 6}, {1, 3}};
 
 template <class T>
@@ -115,19 +115,24 @@ bool ReadPayload(const void* payload, int32_t length, T* out) {
 
 void TClientPhysicsScene::CreateWorld() {
   if (world_) return;
-  TPhysicsSdk* sdk = GetPhysicsSdk();
-  TXWorld* world = sdk ? sdk->CreateWorld() : nullptr;
+  TPXCWorld* world = PXCSystem::CreateWorld();
   if (!world) return;
-  world->DefineMaterials(0);
-  for (const auto& pair : kNoCollisionPairs) world->SetGroupCollision(pair[0], pair[1], false);
+  PhysicsWorldDesc desc;
+  desc.gravity = {0.0f, -9.8f, 0.0f};
+  desc.debugDraw = 1;
+  if (Failed(world->Init(desc))) {
+    PXCSystem::ReleaseWorld(world);
+    return;
+  }
+  for (const auto& pair : kNoCollisionPairs) world->SetCollisionGroupFlag(pair[0], pair[1], false);
   world_ = world;
   pool_.Allocate(world_);
 }
 
 void TClientPhysicsScene::AddActors(TPhysicsActorBuffer* buffer) {
   for (int32_t i = 0; world_ && i < buffer->count; ++i) {
-    const int32_t actor = world_->CreateActor();
-    if (actor < 0) break;
+    TPXCActor* actor = world_->CreateActor();
+    if (!actor) break;
     actorTable_.push_back(actor);
   }
 }
@@ -163,8 +168,7 @@ bool TClientPhysicsScene::HandleMessage(int32_t number, const void* payload, int
     case 24: {
       int32_t group = 0;
       if (world_ && ReadPayload(payload, length, &group)) {
-        const int32_t actor = world_->CreateActor();
-        if (actor >= 0) actorTable_.push_back(actor);
+        if (TPXCActor* actor = world_->CreateActor()) actorTable_.push_back(actor);
       }
       return true;
     }
@@ -211,10 +215,13 @@ void TClientPhysicsScene::SpawnGibs(const TGibSpawnRecord& record) {
   if (__builtin_add_overflow(record.lifetime, record.fadeTime, &life))
     life = record.lifetime > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
   for (int32_t i = 0; i < pieces; ++i) {
-    TXActor* actor = pool_.SpawnActor(1, life);
+    TPXCActor* actor = pool_.SpawnActor(1, life);
     if (!actor) break;
-    actor->SetInitialPose(record.position, record.rotation);
-    actor->MakeDynamic(record.mass, record.scale);
+    PhysicsPose pose;
+    pose.position = record.position;
+    pose.rotation = record.rotation;
+    actor->SetInitialPose(pose);
+    actor->MakeDynamic(record.mass, false);
     // A random direction bent by the push and turned upward, never into the
     // ground.
     TEVector3 direction = RandomDirection();
@@ -228,20 +235,19 @@ void TClientPhysicsScene::SpawnGibs(const TGibSpawnRecord& record) {
     const float speed = RandomIn(record.linearSpeed[0], record.linearSpeed[1]);
     const TEVector3 spin = RandomDirection();
     const float turn = RandomIn(record.angularSpeed[0], record.angularSpeed[1]);
-    actor->SetVelocities({direction.x * speed, direction.y * speed, direction.z * speed},
-                         {spin.x * turn, spin.y * turn, spin.z * turn});
+    actor->SetInitialLinearVelocity({direction.x * speed, direction.y * speed, direction.z * speed});
+    actor->SetInitialAngularVelocity({spin.x * turn, spin.y * turn, spin.z * turn});
   }
 }
 
 void TClientPhysicsScene::Release() {
-  // A world whose SDK has gone went with it.
-  TPhysicsSdk* sdk = GetPhysicsSdk();
-  const bool live = world_ && sdk && sdk->OwnsWorld(world_);
+  // A world the system shut down went with it.
+  const bool live = world_ && PXCSystem::OwnsWorld(world_);
   if (live)
-    for (int32_t actor : actorTable_) world_->ReleaseActor(actor);
+    for (TPXCActor* actor : actorTable_) world_->ReleaseActor(actor);
   actorTable_.clear();
   pool_.Free();
-  if (live) sdk->ReleaseWorld(world_);
+  if (live) PXCSystem::ReleaseWorld(world_);
   world_ = nullptr;
 }
 

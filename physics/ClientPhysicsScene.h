@@ -23,8 +23,8 @@
 #include "base/Math/EMatrix.h"
 
 class TEObject;
-class TXActor;
-class TXWorld;
+class TPXCActor;
+class TPXCWorld;
 
 // Actor descriptions made on the simulation thread: `count` actors of one
 // collision group. Allocated from the maker's thread heap; the block goes back
@@ -113,7 +113,7 @@ class TDebrisPool {
   static constexpr int32_t kBudget = 50;
 
   struct Record {
-    int32_t actor;
+    TPXCActor* actor;
     int32_t kind;
     int64_t remaining;
     bool active;
@@ -127,14 +127,14 @@ class TDebrisPool {
   // Storage from the current thread's heap, every record free, `world` as the
   // actor source, both budget counters at kBudget. False (pool unchanged) when
   // storage exists already or memory runs out.
-  bool Allocate(TXWorld* world);
+  bool Allocate(TPXCWorld* world);
   // Takes up to the spawn's count of free records within the budget; the
   // number spawned.
   int32_t Spawn(const TDebrisSpawn& spawn, int32_t kind);
-  // One free record within the budget for an actor the world records (its
-  // pose and motion for the caller to set); null when the pool is full, the
-  // budget spent or the world refuses.
-  TXActor* SpawnActor(int32_t kind, int64_t lifetime);
+  // One free record within the budget for a new pending actor (its pose and
+  // motion for the caller to set); null when the pool is full, the budget
+  // spent or the world refuses.
+  TPXCActor* SpawnActor(int32_t kind, int64_t lifetime);
   // Every active record loses `elapsed`; a record at zero or below gives its
   // actor back to the world and becomes free. The budget is refilled.
   void Age(int64_t elapsed);
@@ -148,7 +148,7 @@ class TDebrisPool {
 
  private:
   Record* records_ = nullptr;
-  TXWorld* world_ = nullptr;
+  TPXCWorld* world_ = nullptr;
   int32_t active_ = 0;
   int32_t budget_ = 0;
   int32_t budgetRefill_ = 0;
@@ -174,12 +174,12 @@ class TClientPhysicsScene {
 
   void SetResourceManager(TEObject* manager) { resourceManager_ = manager; }
   TEObject* GetResourceManager() const { return resourceManager_; }
-  TXWorld* GetWorld() const { return world_; }
+  TPXCWorld* GetWorld() const { return world_; }
   TDebrisPool& GetPool() { return pool_; }
   // The scene's own generator for the pieces' throws (main thread only:
   // nothing in the simulation depends on it).
   void SeedRandom(uint32_t state) { randomState_ = state & 0x7FFFFFFFu; }
-  const std::vector<int32_t>& GetActorTable() const { return actorTable_; }
+  const std::vector<TPXCActor*>& GetActorTable() const { return actorTable_; }
   int32_t GetUpdatesApplied() const { return updatesApplied_; }
 
  private:
@@ -189,10 +189,10 @@ class TClientPhysicsScene {
   float RandomIn(float low, float high);
   TEVector3 RandomDirection();
 
-  TXWorld* world_ = nullptr;
+  TPXCWorld* world_ = nullptr;
   TEObject* resourceManager_ = nullptr;  // not counted: the core's, which outlives the scene
   TDebrisPool pool_;
-  std::vector<int32_t> actorTable_;
+  std::vector<TPXCActor*> actorTable_;
   int32_t updatesApplied_ = 0;
   uint32_t randomState_ = 4660;
 };

@@ -6,6 +6,7 @@
 
 #include "game/Grid/GoalData.h"
 #include "game/Grid/GoalSearch.h"
+#include "game/Settings/System/PhysicsSettings.h"
 #include "game/Settings/System/ResourceManager.h"
 #include "game/Settings/System/ResourcePacks.h"
 #include "game/Grid/MoveFinder.h"
@@ -74,7 +75,7 @@ TWorld::~TWorld() {
   TKZEntitySelectionList& list = GetEntityManager().GetSelections();
   for (int32_t index : kRemovalOrder) list.Remove(SelectionsInOrder(index));
   if (physicsWorld_) {
-    if (TPhysicsSdk* sdk = GetPhysicsSdk()) sdk->ReleaseWorld(physicsWorld_);
+    if (PXCSystem::OwnsWorld(physicsWorld_)) PXCSystem::ReleaseWorld(physicsWorld_);
     physicsWorld_ = nullptr;
   }
   perceptionManager.SetWorld(nullptr);
@@ -130,8 +131,11 @@ void TWorld::ApplyPlayerViewRanges(TPlayerE* player) {
 void TWorld::SimulateTick(int64_t newTime) {
   const int64_t step = newTime - GetCurrentTime();
   if (physicsWorld_) {
+    // The tick's own time, never the clock: the same ticks step the same.
     physicsWorld_->Step(step);
-    if (TPlayerE* first = GetPlayer(0)) first->physicsStepStamp = physicsWorld_->GetStepStamp();
+    // The first player keeps the time the physics took (its stamp).
+    if (TPlayerE* first = GetPlayer(0))
+      first->physicsStepStamp = static_cast<uint64_t>(physicsWorld_->GetLastSimulateTime());
   }
   // The end song, once, on the first tick past the delay (world time: the
   // simulation reads no clock of its own).
@@ -219,42 +223,46 @@ void TWorld::PostCoreCommand(int32_t number) {
 }
 
 void TWorld::CreatePhysicsWorld() {
-  TPhysicsSdk* sdk = GetPhysicsSdk();
-  physicsWorld_ = sdk ? sdk->CreateWorld() : nullptr;
+  physicsWorld_ = PXCSystem::CreateWorld();
   if (!physicsWorld_) return;
-  TXSceneDescription scene;
-  scene.gravity = {0.0f, kGravity, 0.0f};
-  physicsWorld_->Initialize(scene);
+  PhysicsWorldDesc desc;
+  desc.gravity = {0.0f, kGravity, 0.0f};
+  if (Failed(physicsWorld_->Init(desc))) {
+    PXCSystem::ReleaseWorld(physicsWorld_);
+    physicsWorld_ = nullptr;
+    return;
+  }
   physicsWorld_->SetJointBreakReporter(&jointBreakReporter);
-  physicsWorld_->SetCollisionGroupFlags();
-  physicsWorld_->RegisterGroupInterest(1, 2, 2);
-  physicsWorld_->RegisterGroupInterest(1, 3, 2);
-  physicsWorld_->RegisterGroupInterest(4, 3, 2);
-  physicsBatch_ = std::make_unique<TPXCActorBatch>();
+  DefinePhysicsMaterials(physicsWorld_, FindPhysicsMaterialLibrary(GetResourceManager()));
+  physicsWorld_->RegisterActorGroupCollisionInterest(1, 2, 2);
+  physicsWorld_->RegisterActorGroupCollisionInterest(1, 3, 2);
+  physicsWorld_->RegisterActorGroupCollisionInterest(4, 3, 2);
+  physicsBatch_ = std::make_unique<TPXCNewActorCloneBuffer>();
   CreateTerrainPhysics();
 }
 
 void TWorld::CreateTerrainPhysics() {
   const TKZTerrainData* field = GetTerrainObject().GetData();
   if (!field || field->GetWidth() == 0 || field->GetDepth() == 0) return;
+  // Cell (x, z) of the terrain is sample (minor x, major z); a tile takes
+  // one sample more than its cells, so that neighbours meet.
+  TXHeightMap map;
+  map.cells = field->GetCells();
+  map.stride = field->GetWidth();
+  map.minorExtent = field->GetWidth();
+  map.majorExtent = field->GetDepth();
   for (int32_t z = 0; z < kTiledCells; z += kTileSize) {
     for (int32_t x = 0; x < kTiledCells; x += kTileSize) {
-      TXActor* actor = physicsWorld_->NewActor();
+      TPXCActor* actor = physicsWorld_->CreateActor();
       if (!actor) return;
-      TXHeightFieldShape shape;
-      shape.heightField = field;
-      shape.rowBegin = z;
-      shape.rowEnd = z + kTileSize;
-      shape.columnBegin = x;
-      shape.columnEnd = x + kTileSize;
-      shape.material = 0;
-      actor->AddHeightFieldShape(shape);
-      actor->SetInitialPose({static_cast<float>(x), 0.0f, static_cast<float>(z)}, {0.0f, 0.0f, 0.0f, 1.0f});
+      actor->AddHeightFieldShape(map, z, x, z + kTileSize + 1, x + kTileSize + 1, "HeightField");
+      PhysicsPose pose;
+      pose.position = {static_cast<float>(x), 0.0f, static_cast<float>(z)};
+      actor->SetInitialPose(pose);
       actor->SetName("HeightField");
-      actor->SetDescriptionValue(0, 0);
-      actor->SetDescriptionValue(1, 1);
-      actor->SetDescriptionValue(2, 2);
-      actor->SetUserData(this);
+      actor->SetActorGroup(1);
+      actor->SetShapeGroup(2);
+      actor->SetEntity(this);
       physicsBatch_->Add(actor);
     }
   }
@@ -271,19 +279,7 @@ void TWorld::CreateGoalGraphManager() {
 }
 
 int32_t TWorld::OnActivate() {
-  if (!IsNetworkGame()) CreatePhysicsWorld();
-  if (physicsWorld_) {
-    // Materials the world already knows are given their values again; the
-    // rest are defined after them.
-    const TXMaterialBlock block;
-    for (int32_t i = 0; i < GetGameSettings().physicsMaterialCount; ++i) {
-      if (i <= physicsWorld_->GetLastMaterialIndex()) {
-        physicsWorld_->RedefineMaterial(i, block);
-      } else {
-        physicsWorld_->DefineMaterial(block);
-      }
-    }
-  }
+  if (!IsMultiplayer()) CreatePhysicsWorld();
   PostCoreCommand(kCoreCommandPhysicsActivated);
   TKZWorld::OnActivate();
   // The goal searches' records from the map's meta graph, after the goal
@@ -297,7 +293,6 @@ int32_t TWorld::OnActivate() {
   announcementSwitch = 0;
   speech.Activate(this);
   if (physicsBatch_) {
-    physicsBatch_->Close();
     // The core's physics side takes the batch with command 20; until it
     // exists the world keeps what it handed over.
     handedBatches_.push_back(std::move(physicsBatch_));
@@ -317,7 +312,7 @@ int32_t TWorld::OnDeactivate() {
   pendingPhysicsEvents.clear();
   pendingPhysicsWords[0] = pendingPhysicsWords[1] = 0;
   if (physicsWorld_) {
-    if (TPhysicsSdk* sdk = GetPhysicsSdk()) sdk->ReleaseWorld(physicsWorld_);
+    if (PXCSystem::OwnsWorld(physicsWorld_)) PXCSystem::ReleaseWorld(physicsWorld_);
     physicsWorld_ = nullptr;
   }
   PostCoreCommand(kCoreCommandPhysicsDeactivated);

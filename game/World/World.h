@@ -28,7 +28,8 @@
 #include "kz/Core/KZPropertyList.h"
 #include "kz/Script/KZScriptManager.h"
 #include "kz/World/KZWorld.h"
-#include "physics/PhysicsSdk.h"
+#include "physics/PhysicsActor.h"
+#include "physics/PhysicsWorld.h"
 
 class TGoalData;
 class TMoveLinks;
@@ -38,7 +39,6 @@ class TCharacterR;
 class TPlayerE;
 class TPlayerTower;
 class TSideE;
-class TXWorld;
 
 // The game's level-script manager: the engine's world script manager that
 // also registers the game's commands and constants when it opens.
@@ -196,7 +196,7 @@ class TWorld : public TKZWorld, public ICampaignWorld {
   // The player selection's entries as players.
   int32_t GetPlayerCount() const { return players.GetCount(); }
   TPlayerE* GetPlayer(int32_t index) const;
-  TXWorld* GetPhysicsWorld() const { return physicsWorld_; }
+  TPXCWorld* GetPhysicsWorld() const { return physicsWorld_; }
   // The world's footprint sessions (the engine world's footprint controller).
   TCFootPrintSessionControler& GetFootprints() { return *footprints_; }
   // What activation derives from the map's meta graph (emptied on
@@ -206,8 +206,9 @@ class TWorld : public TKZWorld, public ICampaignWorld {
   // The wall threshold of the goal edges, read from the character settings
   // at the first tick and kept (+infinity: no settings, no wall judged).
   float GetWallThreshold() const { return wallThreshold_; }
-  // The batches handed to the core with command 20, in order.
-  const std::vector<std::unique_ptr<TPXCActorBatch>>& GetHandedBatches() const { return handedBatches_; }
+  // The clone buffers of the level's static collision handed to the core
+  // with command 20, in order.
+  const std::vector<std::unique_ptr<TPXCNewActorCloneBuffer>>& GetHandedBatches() const { return handedBatches_; }
   // The local player's number: the network layer's while a match flag is
   // set, else 0.
   static int32_t GetLocalPlayerNumber();
@@ -298,14 +299,14 @@ class TWorld : public TKZWorld, public ICampaignWorld {
   void ApplyPlayerViewRanges(TPlayerE* player);
   TKZEntitySelection* SelectionsInOrder(int32_t index);
 
-  TXWorld* physicsWorld_ = nullptr;
+  TPXCWorld* physicsWorld_ = nullptr;
   std::unique_ptr<TCFootPrintSessionControler> footprints_;
   std::unique_ptr<TGoalData> goalData_;
   std::unique_ptr<TMoveLinks> moveLinks_;
   float wallThreshold_ = 0.0f;
   uint8_t wallThresholdRead_ = 0;
-  std::unique_ptr<TPXCActorBatch> physicsBatch_;
-  std::vector<std::unique_ptr<TPXCActorBatch>> handedBatches_;
+  std::unique_ptr<TPXCNewActorCloneBuffer> physicsBatch_;
+  std::vector<std::unique_ptr<TPXCNewActorCloneBuffer>> handedBatches_;
   TPlayerTower* firstPlayerTower_ = nullptr;  // not owned
   TERef previewedCutScene_;
   int32_t previewStartIndex_ = -1;

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "physics/ClientPhysicsScene.h"
-#include "physics/PhysicsSdk.h"
+#include "physics/PhysicsActor.h"
+#include "physics/XWorld.h"
 #include "render/Models/REModelResource.h"
 
 namespace {
@@ -57,13 +58,13 @@ float Length(const TEVector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z 
 class ClientPhysicsGibs : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(CreatePhysicsSdk(&sdk_), 0);
+    ASSERT_EQ(PXCSystem::InitializePXC(plat::physics::Backend::kRecording), 0);
     ASSERT_TRUE(scene_.HandleMessage(22, nullptr, 0));
     ASSERT_NE(scene_.GetWorld(), nullptr);
   }
   void TearDown() override {
     scene_.Release();
-    ReleasePhysicsSdk(sdk_);
+    PXCSystem::ShutdownPXC();
   }
   // A model of `pieces` components.
   static TERef Model(int32_t pieces) {
@@ -76,15 +77,18 @@ class ClientPhysicsGibs : public ::testing::Test {
     }
     return model;
   }
-  // The world's recorded actors that are still live.
-  std::vector<const TXActor*> LivePieces() const {
-    std::vector<const TXActor*> live;
-    for (const auto& actor : scene_.GetWorld()->GetActors())
-      if (scene_.GetWorld()->IsActorLive(actor->GetNumber())) live.push_back(actor.get());
-    return live;
+  TXActorManager& Actors() const { return *static_cast<TXWorld*>(scene_.GetWorld())->GetActorManager(); }
+  // The world's actors waiting for their activation, as described.
+  std::vector<const NewActorDescription*> PendingPieces() const {
+    std::vector<const NewActorDescription*> pending;
+    for (const TXActor* actor : Actors().GetPending()) pending.push_back(actor->GetDescription());
+    return pending;
+  }
+  // Every actor not released.
+  size_t LivePieces() const {
+    return Actors().GetPending().size() + Actors().GetSimulated().size() + Actors().GetStatic().size();
   }
 
-  TPhysicsSdk* sdk_ = nullptr;
   TClientPhysicsScene scene_;
 };
 
@@ -96,25 +100,24 @@ TEST_F(ClientPhysicsGibs, EachPieceIsThrownFromTheBodysPlaceAndLivesTheLifetimeA
   const GibBytes bytes = Record(model.Get());
   ASSERT_TRUE(scene_.HandleMessage(21, bytes.Data(), bytes.Length()));
 
-  const std::vector<const TXActor*> pieces = LivePieces();
+  const std::vector<const NewActorDescription*> pieces = PendingPieces();
   ASSERT_EQ(pieces.size(), 3u) << "one piece per component";
   EXPECT_EQ(scene_.GetPool().GetActiveCount(), 3);
-  for (const TXActor* piece : pieces) {
-    EXPECT_EQ(piece->posePosition.z, 3.0f);
-    EXPECT_EQ(piece->poseRotation.y, 0.6f);
-    EXPECT_EQ(piece->poseRotation.w, 0.8f);
-    EXPECT_TRUE(piece->dynamic);
-    EXPECT_EQ(piece->mass, 1000.0f);
-    EXPECT_EQ(piece->scale, 1.5f);
-    const float speed = Length(piece->linearVelocity);
+  for (const NewActorDescription* piece : pieces) {
+    EXPECT_EQ(piece->body.pose.position.z, 3.0f);
+    EXPECT_EQ(piece->body.pose.rotation.y, 0.6f);
+    EXPECT_EQ(piece->body.pose.rotation.w, 0.8f);
+    EXPECT_EQ(piece->kind, TPXCActor::kDynamic);
+    EXPECT_EQ(piece->body.density, 1000.0f);
+    const float speed = Length(piece->initialLinearVelocity);
     EXPECT_GE(speed, 6.0f - 1e-4f);
     EXPECT_LE(speed, 12.0f + 1e-4f);
-    EXPECT_GE(piece->linearVelocity.y, 0.0f) << "thrown upward, never into the ground";
-    const float spin = Length(piece->angularVelocity);
+    EXPECT_GE(piece->initialLinearVelocity.y, 0.0f) << "thrown upward, never into the ground";
+    const float spin = Length(piece->initialAngularVelocity);
     EXPECT_GE(spin, 5.0f - 1e-4f);
     EXPECT_LE(spin, 10.0f + 1e-4f);
   }
-  EXPECT_NE(pieces[0]->linearVelocity.x, pieces[1]->linearVelocity.x) << "each piece its own throw";
+  EXPECT_NE(pieces[0]->initialLinearVelocity.x, pieces[1]->initialLinearVelocity.x) << "each piece its own throw";
   for (int32_t i = 0; i < TDebrisPool::kRecords; ++i) {
     const TDebrisPool::Record& record = scene_.GetPool().GetRecords()[i];
     if (record.active) {
@@ -127,7 +130,7 @@ TEST_F(ClientPhysicsGibs, EachPieceIsThrownFromTheBodysPlaceAndLivesTheLifetimeA
   EXPECT_EQ(scene_.GetPool().GetActiveCount(), 3);
   scene_.Update(1);
   EXPECT_EQ(scene_.GetPool().GetActiveCount(), 0);
-  EXPECT_TRUE(LivePieces().empty());
+  EXPECT_EQ(LivePieces(), 0u);
 }
 
 TEST_F(ClientPhysicsGibs, APushBendsEveryThrowTowardsIt) {
@@ -135,12 +138,12 @@ TEST_F(ClientPhysicsGibs, APushBendsEveryThrowTowardsIt) {
   GibBytes bytes = Record(model.Get());
   bytes.Floats(84, {0.0f, 0.0f, 1.0f}).Floats(8, {10.0f, 10.0f});
   ASSERT_TRUE(scene_.HandleMessage(21, bytes.Data(), bytes.Length()));
-  const std::vector<const TXActor*> pieces = LivePieces();
+  const std::vector<const NewActorDescription*> pieces = PendingPieces();
   ASSERT_EQ(pieces.size(), 40u);
   float sumZ = 0.0f;
-  for (const TXActor* piece : pieces) {
-    EXPECT_NEAR(Length(piece->linearVelocity), 10.0f, 1e-3f);
-    sumZ += piece->linearVelocity.z;
+  for (const NewActorDescription* piece : pieces) {
+    EXPECT_NEAR(Length(piece->initialLinearVelocity), 10.0f, 1e-3f);
+    sumZ += piece->initialLinearVelocity.z;
   }
   EXPECT_GT(sumZ / 40.0f, 3.0f) << "pieces fly with the push on the whole";
 }
@@ -166,7 +169,7 @@ TEST_F(ClientPhysicsGibs, MalformedRecordsAndRecordsWithoutAModelSpawnNothing) {
     EXPECT_TRUE(scene_.HandleMessage(21, test.data, test.length)) << test.name;
     EXPECT_EQ(scene_.GetPool().GetActiveCount(), 0) << test.name;
   }
-  EXPECT_TRUE(scene_.GetWorld()->GetActors().empty());
+  EXPECT_EQ(LivePieces(), 0u);
 
   // A model without components has no pieces; without a world nothing spawns.
   TERef bare = Model(0);

@@ -42,7 +42,7 @@
 #include "kz/Core/KZResourcePackLoader.h"
 #include "kz/Core/KZStateMachine.h"
 #include "kz/Network/KZNetworkThread.h"
-#include "physics/PhysicsSdk.h"
+#include "physics/PhysicsWorld.h"
 #include "platform/File.h"
 #include "platform/Path.h"
 #include "platform/Thread.h"
@@ -352,9 +352,8 @@ HRESULT TRenderDisplay::Initialize(uint32_t deviceClassId, uint32_t inputClassId
   startedModules_ |= kStartedWidgetClasses;
 
   // 9. The physics SDK.
-  if (!GetPhysicsSdk()) {
-    TPhysicsSdk* sdk = nullptr;
-    result = CreatePhysicsSdk(&sdk);
+  if (!PXCSystem::IsInitialized()) {
+    result = PXCSystem::InitializePXC();
     if (result < 0) return result;
   }
 
@@ -652,7 +651,7 @@ void TRenderDisplay::Shutdown() {
   startedModules_ = 0;
 
   if (FindAmbientFactory()) ShutdownAmbientEffects(&ambientManager_);
-  if (TPhysicsSdk* sdk = GetPhysicsSdk()) ReleasePhysicsSdk(sdk);
+  PXCSystem::ShutdownPXC();
 }
 
 void TRenderDisplay::ReleaseCore() {

@@ -18,7 +18,7 @@
 #include "game/PC/WinMain.h"
 #include "input/PCInputManager.h"
 #include "kz/Core/KZModule.h"
-#include "physics/PhysicsSdk.h"
+#include "physics/PhysicsWorld.h"
 #include "platform/CallLog.h"
 #include "platform/Path.h"
 #include "platform/Process.h"
@@ -79,7 +79,7 @@ class ProgramFolderTest : public ::testing::Test {
     EXPECT_EQ(GetRenderEngineModuleCount(), 0);
     EXPECT_EQ(GetSoundModuleCount(), 0);
     EXPECT_EQ(GetWidgetClassesCount(), 0);
-    EXPECT_EQ(GetPhysicsSdk(), nullptr);
+    EXPECT_EQ(PXCSystem::GetSdk(), nullptr);
   }
 
   testsupport::TempGameFolder folder_;

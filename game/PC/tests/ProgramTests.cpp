@@ -46,7 +46,10 @@
 #include "kz/World/KZScene.h"
 #include "kz/World/KZWorld.h"
 #include "kz/World/KZWorldTickHook.h"
-#include "physics/PhysicsSdk.h"
+#include "game/World/World.h"
+#include "kz/Terrain/KZTerrain.h"
+#include "physics/PhysicsWorld.h"
+#include "physics/XWorld.h"
 #include "platform/CallLog.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
@@ -901,6 +904,68 @@ TEST_F(ThreadedSampleGameTest, TheSampleStartsWithItsSystemPackAndPlaysItsMap) {
     // The window's close, as the unattended run closes it.
     plat::SetCloseAfterFrames(1);
     EXPECT_TRUE(FramesUntil(display, [&] { return display.IsExitRequested(); }));
+    display.TRenderDisplay::StopGame();
+    display.TRenderDisplay::Shutdown();
+  }
+  ExpectEveryModuleDown();
+}
+
+// The sample map simulates through Bullet: the game world's physics world
+// holds the terrain's 64 height-field tiles, steps with every tick (a
+// non-zero simulate time) and a box dropped over the map comes to rest on
+// the ground. The test reads and writes the world under the core lock, which
+// every tick runs under.
+TEST_F(ThreadedSampleGameTest, TheSampleMapSimulatesItsPhysicsThroughBullet) {
+  WriteSettings(true);
+  WriteSample();
+  {
+    TPCRenderDisplay display;
+    display.SetStartMapText("Sample.vmp");
+    ASSERT_EQ(display.Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr), 0);
+    ShrinkWindow(display);
+    ASSERT_TRUE(FramesUntil(display, [&] { return display.GetCurrentPlay() != nullptr; }));
+    TKZCore* core = display.GetCore();
+    ASSERT_NE(PXCSystem::GetSdk(), nullptr);
+    EXPECT_EQ(PXCSystem::GetSdk()->GetBackend(), plat::physics::Backend::kBullet);
+    TPXCActor* box = nullptr;
+    float ground = 0.0f;
+    int64_t dropped = 0;
+    auto* world = dynamic_cast<TWorld*>(core->GetWorld());
+    ASSERT_NE(world, nullptr);
+    {
+      TECriticalSectionGuard guard(core->GetCoreLock());
+      ASSERT_NE(world->GetPhysicsWorld(), nullptr);
+      const TKZTerrainData* field = world->GetTerrainObject().GetData();
+      ASSERT_NE(field, nullptr);
+      const float x = static_cast<float>(field->GetWidth()) * 0.5f + 0.25f;
+      const float z = static_cast<float>(field->GetDepth()) * 0.5f + 0.25f;
+      ground = field->GetHeight(x, z);
+      box = world->GetPhysicsWorld()->CreateActor();
+      box->AddBoxShape({1.0f, 1.0f, 1.0f}, PhysicsPose{}, "box");
+      box->MakeDynamic(1.0f, false);
+      PhysicsPose pose;
+      pose.position = {x, ground + 3.0f, z};
+      box->SetInitialPose(pose);
+      dropped = world->GetCurrentTime();
+    }
+    auto simulated = [&] {
+      TECriticalSectionGuard guard(core->GetCoreLock());
+      return world->GetCurrentTime() - dropped;
+    };
+    ASSERT_TRUE(FramesUntil(display, [&] { return simulated() > 4000000; }));
+    {
+      TECriticalSectionGuard guard(core->GetCoreLock());
+      const TXActorManager& actors = *static_cast<TXWorld*>(world->GetPhysicsWorld())->GetActorManager();
+      ASSERT_EQ(actors.GetStatic().size(), 64u);
+      for (const TXActor* tile : actors.GetStatic()) {
+        EXPECT_NE(tile->GetBody(), nullptr);
+        EXPECT_STREQ(tile->GetName(), "HeightField");
+      }
+      EXPECT_GT(world->GetPhysicsWorld()->GetLastSimulateTime(), 0) << "the time the last simulation took";
+      const PhysicsPose rest = box->GetPose();
+      EXPECT_GT(rest.position.y, ground + 0.25f) << "on the ground, not through it";
+      EXPECT_LT(rest.position.y, ground + 0.9f) << "fallen";
+    }
     display.TRenderDisplay::StopGame();
     display.TRenderDisplay::Shutdown();
   }

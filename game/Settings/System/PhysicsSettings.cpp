@@ -143,7 +143,7 @@ VT_SETTINGS_TABLE_BY_ID(TMinionPhysicsR);
 
 // --- Physics worlds and impacts -----------------------------------------------------------
 
-void DefinePhysicsMaterials(TXWorld* world, TPhysicsMaterialLibrary* library) {
+void DefinePhysicsMaterials(TPXCWorld* world, TPhysicsMaterialLibrary* library) {
   if (!world || !library) return;
   // World material indices have 16 bits; a counter of that width would never
   // pass a longer library.
@@ -154,9 +154,9 @@ void DefinePhysicsMaterials(TXWorld* world, TPhysicsMaterialLibrary* library) {
     DebugPrintf("Physics materials: %d of %d materials defined, the rest have no 16-bit index", 2, defined, count);
   for (int32_t i = 0; i < defined; ++i) {
     const TPhysicsMaterialR* material = library->GetMaterial(i);
-    const TXMaterialBlock block = material ? material->block : TXMaterialBlock{};
+    const PhysicsMaterialDesc block = material ? material->block : PhysicsMaterialDesc{};
     if (i <= world->GetLastMaterialIndex())
-      world->RedefineMaterial(i, block);
+      world->RedefineMaterial(static_cast<uint16_t>(i), block);
     else
       world->DefineMaterial(block);
   }

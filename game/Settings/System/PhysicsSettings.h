@@ -15,7 +15,7 @@
 #include "game/Settings/System/ResourceSettings.h"
 #include "kz/Core/KZPackLibrary.h"
 #include "kz/World/KZEffectLinks.h"
-#include "physics/PhysicsSdk.h"
+#include "physics/PhysicsWorld.h"
 #include "render/Resources/REResource.h"
 #include "render/Resources/REResourceLink.h"
 
@@ -88,7 +88,7 @@ class TPhysicsMaterialR : public TREResource {
   const TPhysicsMassDefinitions* GetMassDefinitions() const { return massDefinitions_; }
 
   float density = 0.0f;
-  TXMaterialBlock block;  // what the physics world receives
+  PhysicsMaterialDesc block;  // what the physics world receives
   TPhysicsMaterialImpactSounds impactSounds[kImpactSoundSets];
 
  private:
@@ -154,7 +154,7 @@ TPhysicsMaterialLibrary* FindPhysicsMaterialLibrary(TEResourceManager* manager);
 // materials are numbered with 16 bits: the first 65,535 are defined, the rest
 // reported in the debug log. A library entry that is no material defines the
 // physics defaults, so the indices stay in step.
-void DefinePhysicsMaterials(TXWorld* world, TPhysicsMaterialLibrary* library);
+void DefinePhysicsMaterials(TPXCWorld* world, TPhysicsMaterialLibrary* library);
 
 // How a block entity (class id 0x461030) tells the physics material index of
 // its resource (0 when it has none). The level blocks install it; without it

@@ -6,6 +6,8 @@
 #include "game/World/tests/GameWorldDoubles.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/Network/KZNetworkThread.h"
+#include "physics/XWorld.h"
+#include "platform/Physics/PhysicsRecording.h"
 
 using namespace gameworldtest;
 
@@ -22,14 +24,14 @@ class GameWorldTest : public GameWorldFixture {
  protected:
   void SetUp() override {
     GameWorldFixture::SetUp();
-    ASSERT_GE(CreatePhysicsSdk(&sdk), 0);
+    ASSERT_GE(PXCSystem::InitializePXC(plat::physics::Backend::kRecording), 0);
   }
   void TearDown() override {
     if (world.IsActive()) world.Deactivate();
     SetNetworkGameFlags(false, false);
     GetGameSettings() = TGameSettings{};
     MatchWon() = false;
-    ReleasePhysicsSdk(sdk);
+    PXCSystem::ShutdownPXC();
   }
   void Start() {
     Attach();
@@ -45,7 +47,6 @@ class GameWorldTest : public GameWorldFixture {
     return As<TPlayerE>(player);
   }
 
-  TPhysicsSdk* sdk = nullptr;
   TCharacterR characterResource;  // outlives the world's deactivation
 };
 
@@ -93,44 +94,41 @@ TEST_F(GameWorldTest, APlayingCutSceneLetsOneTickCoverASlowFrame) {
 
 TEST_F(GameWorldTest, ASinglePlayerWorldTilesTheFirst512CellsAndStepsItsPhysics) {
   map.Create(100, 100);
-  const int32_t materials = GetGameSettings().physicsMaterialCount;
-  GetGameSettings().physicsMaterialCount = 3;
   Start();
-  GetGameSettings().physicsMaterialCount = materials;
-  TXWorld* physics = world.GetPhysicsWorld();
+  auto* physics = static_cast<TXWorld*>(world.GetPhysicsWorld());
   ASSERT_NE(physics, nullptr);
-  // The default material 0 is given its values again; 1 and 2 follow it.
-  ASSERT_EQ(physics->GetMaterialCalls().size(), 3u);
-  EXPECT_TRUE(physics->GetMaterialCalls()[0].redefine);
-  EXPECT_FALSE(physics->GetMaterialCalls()[2].redefine);
-  EXPECT_EQ(physics->GetLastMaterialIndex(), 2);
-  EXPECT_EQ(physics->GetSceneDescription().gravity.y, -9.8f);
   EXPECT_EQ(physics->GetJointBreakReporter(), &world.jointBreakReporter);
-  ASSERT_EQ(physics->GetGroupInterests().size(), 3u);
-  EXPECT_EQ(physics->GetGroupInterests()[2].a, 4);
-  EXPECT_EQ(physics->GetGroupInterests()[2].b, 3);
-  ASSERT_EQ(physics->GetActors().size(), 64u) << "a 100 by 100 field still gets 64 tiles";
-  const TXActor& last = *physics->GetActors().back();
-  EXPECT_EQ(last.name, "HeightField");
-  EXPECT_EQ(last.posePosition.x, 448.0f);
-  EXPECT_EQ(last.posePosition.z, 448.0f);
-  ASSERT_EQ(last.shapes.size(), 1u);
-  EXPECT_EQ(last.shapes[0].rowBegin, 448);
-  EXPECT_EQ(last.shapes[0].columnEnd, 512);
-  EXPECT_EQ(last.description[2], 2);
+  const std::vector<TXActor*>& tiles = physics->GetActorManager()->GetPending();
+  ASSERT_EQ(tiles.size(), 64u) << "a 100 by 100 field still gets 64 tiles";
+  const TXActor& last = *tiles.back();
+  EXPECT_STREQ(last.GetName(), "HeightField");
+  EXPECT_EQ(last.GetPose().position.x, 448.0f);
+  EXPECT_EQ(last.GetPose().position.z, 448.0f);
+  const NewActorDescription& description = *last.GetDescription();
+  EXPECT_EQ(description.body.actorGroup, 1);
+  EXPECT_EQ(description.shapeGroup, 2);
+  ASSERT_EQ(description.body.shapes.size(), 1u);
+  const plat::physics::HeightField* field = description.body.shapes[0].heightField;
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->GetRows(), 65u) << "64 cells: one sample more, so that tiles meet";
+  EXPECT_EQ(field->GetColumns(), 65u);
   ASSERT_EQ(world.GetHandedBatches().size(), 1u);
-  EXPECT_TRUE(world.GetHandedBatches()[0]->IsClosed());
-  EXPECT_EQ(world.GetHandedBatches()[0]->GetActors().size(), 64u);
+  EXPECT_EQ(world.GetHandedBatches()[0]->GetDescriptions().size(), 64u);
 
   TPlayerE* player = world.GetPlayer(0);  // the new map's first player
   ASSERT_NE(player, nullptr);
+  plat::physics::Sdk* sdk = PXCSystem::GetSdk();
   ASSERT_EQ(0, Tick(world, 25000));
-  EXPECT_EQ(physics->GetSteps().size(), 1u);
-  EXPECT_EQ(physics->GetSteps()[0], 25000);
-  EXPECT_EQ(player->physicsStepStamp, physics->GetStepStamp());
+  ASSERT_EQ(0, Tick(world, 25000));
+  EXPECT_EQ(plat::physics::RecordingLogOf(sdk, "simulate 0.025000").size(), 2u);
+  EXPECT_EQ(plat::physics::RecordingLogOf(sdk, "createActor").size(), 64u);
+  const std::vector<std::string> interest = plat::physics::RecordingLogOf(sdk, "setActorGroupPairFlags");
+  EXPECT_EQ(interest, (std::vector<std::string>{"setActorGroupPairFlags 1 2 2", "setActorGroupPairFlags 1 3 2",
+                                                "setActorGroupPairFlags 4 3 2"}));
+  EXPECT_GT(player->physicsStepStamp, 0u) << "the time the last simulation took";
   world.Deactivate();
   EXPECT_EQ(world.GetPhysicsWorld(), nullptr);
-  EXPECT_EQ(sdk->worldPlacesTaken, 0) << "the world's place is given back";
+  EXPECT_EQ(PXCSystem::GetWorldCount(), 0) << "the world's slot is given back";
   Remove(TERef(player));
 }
 
@@ -148,7 +146,7 @@ TEST_F(GameWorldTest, AnActiveWorldDestroyedGivesItsPhysicsPlaceBack) {
   TERef ship = Make<TShipOE>();
   ASSERT_EQ(0, other->GetEntityManager().GetRoot().AddEntity(As<TKZEntity>(ship)));
   other->Release();
-  EXPECT_EQ(sdk->worldPlacesTaken, 0);
+  EXPECT_EQ(PXCSystem::GetWorldCount(), 0);
 }
 
 TEST_F(GameWorldTest, ANetworkedOrSplitScreenMatchHasNoPhysicsWorld) {

@@ -31,7 +31,7 @@
 #include "kz/Grid/tests/MoveGrid.h"
 #include "kz/Network/KZNetworkControlThread.h"
 #include "kz/Network/KZNetworkThread.h"
-#include "physics/PhysicsSdk.h"
+#include "physics/PhysicsWorld.h"
 
 namespace {
 
@@ -159,7 +159,7 @@ class ThreadedDeathDrops : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(StartupBaseLibrary(), S_OK);
     ASSERT_GE(RegisterGameClasses(), 0);
-    ASSERT_EQ(CreatePhysicsSdk(&sdk_), 0);
+    ASSERT_EQ(PXCSystem::InitializePXC(plat::physics::Backend::kRecording), 0);
     kind_.Adopt(new TCharacterR);
     auto* kind = kind_.As<TCharacterR>();
     kind->lifeValues.maximumLife = 10.0f;
@@ -189,7 +189,7 @@ class ThreadedDeathDrops : public ::testing::Test {
     look_.As<TCAppearance>()->onDeathDrops.SetCount(0);
     look_.ReleaseRef();
     kind_.ReleaseRef();
-    ReleasePhysicsSdk(sdk_);
+    PXCSystem::ShutdownPXC();
     ShutdownGameClasses();
     ShutdownBaseLibrary();
   }
@@ -225,7 +225,6 @@ class ThreadedDeathDrops : public ::testing::Test {
     return false;
   }
 
-  TPhysicsSdk* sdk_ = nullptr;
   TERef kind_;
   TERef look_;
   std::unique_ptr<DeathDropCore> core_;

@@ -23,7 +23,9 @@
 #include "game/Settings/Campaign/PlayerTower.h"
 #include "kz/Core/KZMapFile.h"
 #include "kz/World/KZResourceManager.h"
-#include "physics/PhysicsSdk.h"
+#include "physics/PhysicsWorld.h"
+#include "physics/XWorld.h"
+#include "platform/Physics/PhysicsRecording.h"
 #include "render/Models/REModelResource.h"
 #include "testsupport/TempGameFolder.h"
 
@@ -77,12 +79,12 @@ class ThreadedGameCore : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(StartupBaseLibrary(), S_OK);
     ASSERT_GE(RegisterGameClasses(), 0);
-    ASSERT_EQ(CreatePhysicsSdk(&sdk_), 0);
+    ASSERT_EQ(PXCSystem::InitializePXC(plat::physics::Backend::kRecording), 0);
   }
   void TearDown() override {
     core_.reset();
     EXPECT_EQ(TCore::GetGameCore(), nullptr);
-    ReleasePhysicsSdk(sdk_);
+    PXCSystem::ShutdownPXC();
     ShutdownGameClasses();
     ShutdownBaseLibrary();
   }
@@ -99,7 +101,6 @@ class ThreadedGameCore : public ::testing::Test {
     core_->Update(frame);
   }
 
-  TPhysicsSdk* sdk_ = nullptr;
   std::unique_ptr<RecordingCore> core_;
 };
 
@@ -175,18 +176,19 @@ TEST_F(ThreadedGameCore, CoreMessagesDriveTheClientPhysicsScene) {
   ASSERT_EQ(core.PostViewMessage(23, nullptr, 0), S_OK);
   Frame();
   EXPECT_EQ(scene.GetWorld(), nullptr);
-  EXPECT_EQ(sdk_->worldPlacesTaken, 0);
+  EXPECT_EQ(PXCSystem::GetWorldCount(), 0);
 
   // 22 twice makes one world, with its pool and group pairs.
   ASSERT_EQ(core.PostViewMessage(22, nullptr, 0), S_OK);
   ASSERT_EQ(core.PostViewMessage(22, nullptr, 0), S_OK);
   Frame(2000);
   ASSERT_NE(scene.GetWorld(), nullptr);
-  EXPECT_EQ(sdk_->worldPlacesTaken, 1);
+  EXPECT_EQ(PXCSystem::GetWorldCount(), 1);
   EXPECT_TRUE(scene.GetPool().HasStorage());
-  EXPECT_FALSE(scene.GetWorld()->GroupsCollide(4, 5));
-  EXPECT_TRUE(scene.GetWorld()->GroupsCollide(2, 3));
-  EXPECT_TRUE(scene.GetWorld()->AreMaterialsDefined());
+  plat::physics::Sdk* sdk = PXCSystem::GetSdk();
+  auto logged = [&](const char* prefix) { return plat::physics::RecordingLogOf(sdk, prefix); };
+  EXPECT_EQ(logged("setGroupCollisionFlag 4 5 0").size(), 1u) << "the world's first step";
+  EXPECT_TRUE(logged("setGroupCollisionFlag 2 3").empty());
 
   // Actors from a buffer made on another heap, debris that expires, updates.
   TPhysicsActorBuffer* buffer = NewPhysicsActorBuffer(3, 2);
@@ -209,9 +211,10 @@ TEST_F(ThreadedGameCore, CoreMessagesDriveTheClientPhysicsScene) {
   EXPECT_EQ(scene.GetPool().GetActiveCount(), TDebrisPool::kBudget);
   Frame(1);  // 5000 reached
   EXPECT_EQ(scene.GetPool().GetActiveCount(), 0);
-  EXPECT_EQ(scene.GetWorld()->GetLiveActorCount(), 3);
-  ASSERT_FALSE(scene.GetWorld()->GetSteps().empty());
-  EXPECT_EQ(scene.GetWorld()->GetSteps().back(), 1);
+  const TXActorManager& actors = *static_cast<TXWorld*>(scene.GetWorld())->GetActorManager();
+  EXPECT_EQ(actors.GetStatic().size(), 3u) << "the table's actors";
+  EXPECT_TRUE(actors.GetSimulated().empty()) << "the debris went";
+  EXPECT_EQ(logged("simulate").back(), "simulate 0.000001");
 
   // The device's release frees the pool; its restore brings it back.
   core.ReleaseDeviceObjects();
@@ -223,7 +226,7 @@ TEST_F(ThreadedGameCore, CoreMessagesDriveTheClientPhysicsScene) {
   Frame();
   EXPECT_EQ(scene.GetWorld(), nullptr);
   EXPECT_TRUE(scene.GetActorTable().empty());
-  EXPECT_EQ(sdk_->worldPlacesTaken, 0);
+  EXPECT_EQ(PXCSystem::GetWorldCount(), 0);
 }
 
 // A gibbed character's image in a client scene of the core: the gib command
@@ -262,13 +265,16 @@ TEST_F(ThreadedGameCore, AGibbedCharactersImageBurstsIntoTheClientPhysicsScene) 
   EXPECT_EQ(physics.GetPool().GetActiveCount(), 0) << "the burst waits for the main thread's frame";
   Frame(1000);
   ASSERT_EQ(physics.GetPool().GetActiveCount(), 4);
-  ASSERT_EQ(physics.GetWorld()->GetActors().size(), 4u);
-  for (const auto& piece : physics.GetWorld()->GetActors()) {
-    EXPECT_EQ(piece->posePosition.x, 10.0f);
-    EXPECT_EQ(piece->posePosition.z, 20.0f);
-    EXPECT_EQ(piece->scale, 2.0f);
-    EXPECT_EQ(piece->mass, 1000.0f);
+  const TXActorManager& actors = *static_cast<TXWorld*>(physics.GetWorld())->GetActorManager();
+  ASSERT_EQ(actors.GetSimulated().size(), 4u);
+  for (const TXActor* piece : actors.GetSimulated()) {
+    EXPECT_EQ(piece->GetPose().position.x, 10.0f);
+    EXPECT_EQ(piece->GetPose().position.z, 20.0f);
+    EXPECT_EQ(piece->GetKind(), TPXCActor::kDynamic);
   }
+  const std::vector<std::string> made = plat::physics::RecordingLogOf(PXCSystem::GetSdk(), "createActor");
+  ASSERT_EQ(made.size(), 4u);
+  EXPECT_NE(made[0].find("dynamic density 1000"), std::string::npos) << made[0];
   // 3.5 s and the 0.5 s fade after the frame that spawned them.
   Frame(3998000);
   EXPECT_EQ(physics.GetPool().GetActiveCount(), 4);
@@ -279,7 +285,7 @@ TEST_F(ThreadedGameCore, AGibbedCharactersImageBurstsIntoTheClientPhysicsScene) 
   kind.gibbedBody.Detach();
   image.HandleCommand(TCharacterI::kCommandGibs, nullptr, 0);
   Frame();
-  EXPECT_EQ(physics.GetWorld()->GetActors().size(), 4u);
+  EXPECT_EQ(plat::physics::RecordingLogOf(PXCSystem::GetSdk(), "createActor").size(), 4u);
 
   scene.GetImageManager().RemoveImage(&image);
   image.DetachFromManager(&scene.GetImageManager());

@@ -32,7 +32,7 @@
 #include "kz/Network/KZNetworkThread.h"
 #include "kz/World/KZRenderer.h"
 #include "kz/World/KZScene.h"
-#include "physics/PhysicsSdk.h"
+#include "physics/PhysicsWorld.h"
 #include "platform/CallLog.h"
 #include "platform/Clock.h"
 #include "platform/Graphics/GfxDevice.h"
@@ -156,7 +156,7 @@ class ThreadedDisplay : public ::testing::Test {
     // A small desktop: the display's surfaces take its size, and the
     // stand-in device fills and copies every pixel of them each frame.
     plat::SetDesktopSize(320, 240);
-    ASSERT_EQ(GetPhysicsSdk(), nullptr);
+    ASSERT_EQ(PXCSystem::GetSdk(), nullptr);
   }
   void TearDown() override {
     display_.reset();
@@ -165,7 +165,7 @@ class ThreadedDisplay : public ::testing::Test {
     QueryClockFrequency();
     SetAmbientLibraryLoader(nullptr);
     ExpectCounts(baseline_);
-    EXPECT_EQ(GetPhysicsSdk(), nullptr);
+    EXPECT_EQ(PXCSystem::GetSdk(), nullptr);
     EXPECT_EQ(TCore::GetGameCore(), nullptr);
   }
 
@@ -216,7 +216,7 @@ TEST_F(ThreadedDisplay, ChainRunsItsStepsInOrder) {
   ASSERT_EQ(Init(), 0);
 
   const char* order[] = {"RegisterGameClasses", "RegisterDirect3DDeviceClasses", "RegisterInputClasses",
-                         "StartSoundModule",    "RegisterWidgetClasses", "CreatePhysicsSdk",
+                         "StartSoundModule",    "RegisterWidgetClasses", "InitializePXC",
                          "TCore::Initialize",   "CreateWidgetManager",   "CreateWindowManager",
                          "ScanExpansionPacks",  "ResetInputManager",   "InitializeInputManager", "QueueSoundInit"};
   int at = -1;

@@ -13,6 +13,7 @@
 #include "game/Settings/System/ResourcePacks.h"
 #include "game/Settings/System/tests/SettingsTableCheck.h"
 #include "kz/World/KZWorld.h"
+#include "platform/Physics/PhysicsRecording.h"
 #include "testsupport/ArchiveIO.h"
 
 namespace {
@@ -122,7 +123,7 @@ TEST_F(PhysicsSettings, StoredMaterialWithoutFrictionsReadsZeroWhileANewOneHolds
   EXPECT_EQ(fresh.density, 1000.0f);
 
   TPhysicsMaterialR stored;
-  stored.block = TXMaterialBlock{0.0f, 0.0f, 0.0f, 2, 3};
+  stored.block = PhysicsMaterialDesc{0.0f, 0.0f, 0.0f, 2, 3};
   stored.impactSounds[18].sounds[2].SetResourceId(77);
   const std::vector<uint8_t> bytes = testsupport::WriteArchive(stored);
   TPhysicsMaterialR back;
@@ -253,20 +254,40 @@ TEST_F(PhysicsSettings, LinkKeepsTheLibraryIndexOrMinusOne) {
   manager->UnregisterResource(stray.As<TEResource>());
 }
 
+// A world of the recording physics back end, initialised.
+class RecordingPhysicsWorld {
+ public:
+  RecordingPhysicsWorld() {
+    PXCSystem::InitializePXC(plat::physics::Backend::kRecording);
+    world = PXCSystem::CreateWorld();
+    if (world) world->Init(PhysicsWorldDesc{});
+  }
+  ~RecordingPhysicsWorld() { PXCSystem::ShutdownPXC(); }
+  // The material calls the world's next step makes.
+  std::vector<std::string> MaterialCalls() {
+    const size_t from = plat::physics::RecordingLog(PXCSystem::GetSdk()).size();
+    world->Step(0);
+    std::vector<std::string> calls;
+    const std::vector<std::string>& log = plat::physics::RecordingLog(PXCSystem::GetSdk());
+    for (size_t i = from; i < log.size(); ++i)
+      if (log[i].find("Material") != std::string::npos) calls.push_back(log[i]);
+    return calls;
+  }
+  TPXCWorld* world = nullptr;
+};
+
 TEST_F(PhysicsSettings, WorldRedefinesWhatItKnowsAndDefinesTheRest) {
   materials[2]->block.restitution = 0.75f;
-  TXWorld world(0);
-  world.DefineMaterial(TXMaterialBlock{});  // the world knows 0 and 1
-  const size_t before = world.GetMaterialCalls().size();
-  DefinePhysicsMaterials(&world, library);
-  const std::vector<TXMaterialCall>& calls = world.GetMaterialCalls();
-  ASSERT_EQ(calls.size(), before + 3);
-  EXPECT_TRUE(calls[before].redefine);
-  EXPECT_EQ(calls[before].index, 0);
-  EXPECT_TRUE(calls[before + 1].redefine);
-  EXPECT_EQ(calls[before + 1].index, 1);
-  EXPECT_FALSE(calls[before + 2].redefine);
-  EXPECT_EQ(world.GetMaterial(2).restitution, 0.75f);
+  RecordingPhysicsWorld physics;
+  ASSERT_NE(physics.world, nullptr);
+  physics.world->DefineMaterial(PhysicsMaterialDesc{});  // the world knows 0 and 1
+  physics.MaterialCalls();
+  DefinePhysicsMaterials(physics.world, library);
+  const std::vector<std::string> calls = physics.MaterialCalls();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].rfind("updateMaterial 0 ", 0), 0u) << calls[0];
+  EXPECT_EQ(calls[1].rfind("updateMaterial 1 ", 0), 0u) << calls[1];
+  EXPECT_EQ(calls[2].rfind("createMaterial 2 0.75 ", 0), 0u) << calls[2];
 }
 
 TEST_F(PhysicsSettings, LibraryBeyondSixteenBitsDefinesTheFirst65535) {
@@ -275,10 +296,11 @@ TEST_F(PhysicsSettings, LibraryBeyondSixteenBitsDefinesTheFirst65535) {
   many.Adopt(new TPhysicsMaterialLibrary);
   auto* big = many.As<TPhysicsMaterialLibrary>();
   for (int32_t i = 0; i < 0x10000; ++i) big->GetResources().Add(materials[0]);
-  TXWorld world(0);
-  DefinePhysicsMaterials(&world, big);
-  EXPECT_EQ(world.GetMaterialCalls().size(), 0xFFFFu);
-  EXPECT_EQ(world.GetLastMaterialIndex(), 0xFFFE);
+  RecordingPhysicsWorld physics;
+  ASSERT_NE(physics.world, nullptr);
+  DefinePhysicsMaterials(physics.world, big);
+  EXPECT_EQ(physics.world->GetLastMaterialIndex(), 0xFFFE);
+  EXPECT_EQ(physics.MaterialCalls().size(), 0xFFFFu);
   big->GetResources().RemoveFirst(big->GetResources().GetCount());
 }
 

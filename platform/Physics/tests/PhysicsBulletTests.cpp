@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/Physics/Physics.h"
+#include "platform/Physics/PhysicsRecording.h"
+
+namespace plat::physics {
+namespace {
+
+struct CountingAllocator : Allocator {
+  void* Allocate(size_t size) override {
+    ++allocations;
+    return std::malloc(size);
+  }
+  void* Reallocate(void* block, size_t size) override { return std::realloc(block, size); }
+  void Free(void* block) override {
+    if (block) ++frees;
+    std::free(block);
+  }
+  int allocations = 0, frees = 0;
+};
+
+struct Collected : Reports {
+  void OnContact(Body* a, Body* b, uint32_t events) override { contacts.push_back({a, b, events}); }
+  void OnTrigger(Body* t, Body* o, uint32_t events) override { triggers.push_back({t, o, events}); }
+  bool OnJointBreak(Joint*) override {
+    ++breaks;
+    return false;
+  }
+  struct Event {
+    Body* a;
+    Body* b;
+    uint32_t events;
+  };
+  std::vector<Event> contacts, triggers;
+  int breaks = 0;
+};
+
+// A flat field of `rows` x `columns` samples at `height` (12-bit steps).
+HeightField* FlatField(Sdk* sdk, uint32_t rows, uint32_t columns, int16_t height) {
+  HeightFieldDesc desc;
+  desc.rows = rows;
+  desc.columns = columns;
+  desc.samples.assign(static_cast<size_t>(rows) * columns, static_cast<uint16_t>(height) | 0x00810000u);
+  return sdk->CreateHeightField(desc);
+}
+
+ShapeDesc Box(float hx, float hy, float hz) {
+  ShapeDesc shape;
+  shape.type = ShapeType::kBox;
+  shape.size[0] = hx;
+  shape.size[1] = hy;
+  shape.size[2] = hz;
+  return shape;
+}
+
+ShapeDesc Sphere(float radius) {
+  ShapeDesc shape;
+  shape.type = ShapeType::kSphere;
+  shape.size[0] = radius;
+  return shape;
+}
+
+class BulletScene : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sdk = CreateSdk(Backend::kBullet, &allocator);
+    ASSERT_NE(sdk, nullptr);
+    SceneDesc desc;
+    desc.gravity = {0.0f, -9.8f, 0.0f};
+    desc.reports = &reports;
+    scene = sdk->CreateScene(desc);
+    ASSERT_NE(scene, nullptr);
+  }
+  void TearDown() override { sdk.reset(); }
+
+  Body* Ground(float heightUnits) {
+    // 64 x 64 samples, 1 m apart, heights scaled as the terrain's.
+    ShapeDesc shape;
+    shape.type = ShapeType::kHeightField;
+    shape.heightField = FlatField(sdk.get(), 64, 64, static_cast<int16_t>(std::lround(heightUnits * 4095.0f / 128.0f)));
+    shape.heightScale = 128.0f / 4095.0f;
+    BodyDesc desc;
+    desc.shapes.push_back(shape);
+    return scene->CreateActor(desc);
+  }
+  Body* Dynamic(const ShapeDesc& shape, Vec3 at, float density = 1.0f) {
+    BodyDesc desc;
+    desc.dynamic = true;
+    desc.density = density;
+    desc.pose.position = at;
+    desc.shapes.push_back(shape);
+    return scene->CreateActor(desc);
+  }
+  void Steps(int count) {
+    for (int i = 0; i < count; ++i) {
+      scene->Simulate(1.0f / 60.0f);
+      scene->FetchResults();
+    }
+  }
+
+  CountingAllocator allocator;
+  Collected reports;
+  std::unique_ptr<Sdk> sdk;
+  Scene* scene = nullptr;
+};
+
+TEST_F(BulletScene, BoxDroppedOnFlatHeightFieldRestsAtItsHalfHeight) {
+  ASSERT_NE(Ground(10.0f), nullptr);
+  Body* box = Dynamic(Box(0.5f, 0.5f, 0.5f), {20.0f, 11.0f, 20.0f}, 2.0f);
+  ASSERT_NE(box, nullptr);
+  EXPECT_NEAR(box->GetMass(), 2.0f, 1e-4f);  // 1 m cube at density 2
+  Steps(120);
+  const float ground = static_cast<float>(std::lround(10.0f * 4095.0f / 128.0f)) * 128.0f / 4095.0f;
+  EXPECT_NEAR(box->GetGlobalPose().position.y, ground + 0.5f, 0.01f);
+  EXPECT_NEAR(box->GetGlobalPose().position.x, 20.0f, 0.1f);
+}
+
+TEST_F(BulletScene, KinematicBodyMovedByPosePushesARestingSphere) {
+  ASSERT_NE(Ground(0.0f), nullptr);
+  Body* ball = Dynamic(Sphere(0.5f), {10.0f, 0.5f, 10.0f});
+  BodyDesc pusherDesc;
+  pusherDesc.dynamic = true;
+  pusherDesc.density = 1.0f;
+  pusherDesc.bodyFlags = kBodyKinematic;
+  pusherDesc.pose.position = {8.0f, 0.5f, 10.0f};
+  pusherDesc.shapes.push_back(Box(0.5f, 0.5f, 0.5f));
+  Body* pusher = scene->CreateActor(pusherDesc);
+  ASSERT_NE(pusher, nullptr);
+  Steps(30);
+  const float before = ball->GetGlobalPose().position.x;
+  EXPECT_NEAR(before, 10.0f, 0.01f);
+  for (int i = 1; i <= 60; ++i) {
+    pusher->MoveGlobalPose({{8.0f + 0.05f * static_cast<float>(i), 0.5f, 10.0f}, {}});
+    Steps(1);
+  }
+  // The pusher's face went to x 11.5: the ball (radius 0.5) is past 12.
+  EXPECT_GT(ball->GetGlobalPose().position.x, 11.9f);
+  EXPECT_NEAR(pusher->GetGlobalPose().position.x, 11.0f, 1e-4f);
+}
+
+TEST_F(BulletScene, ContactsStartAndEndOnlyForThePairsOfInterest) {
+  scene->UpdateMaterial(0, {0.0f, 0.5f, 0.5f, Combine::kAverage, Combine::kAverage});
+  Body* ground = Ground(0.0f);
+  Body* box = Dynamic(Box(0.5f, 0.5f, 0.5f), {5.0f, 0.6f, 5.0f});
+  Body* other = Dynamic(Box(0.5f, 0.5f, 0.5f), {9.0f, 0.6f, 9.0f});
+  scene->SetActorPairFlags(ground, box, kNotifyStartTouch | kNotifyEndTouch);
+  Steps(90);
+  ASSERT_EQ(reports.contacts.size(), 1u);  // `other` lands unreported
+  EXPECT_EQ(reports.contacts[0].events, kNotifyStartTouch);
+  EXPECT_EQ(reports.contacts[0].a, ground);
+  EXPECT_EQ(reports.contacts[0].b, box);
+  reports.contacts.clear();
+  box->MoveGlobalPose({{5.0f, 20.0f, 5.0f}, {}});
+  Steps(2);
+  ASSERT_EQ(reports.contacts.size(), 1u);
+  EXPECT_EQ(reports.contacts[0].events, kNotifyEndTouch);
+  (void)other;
+}
+
+TEST_F(BulletScene, GroupsSwitchedOffFallThroughAndTriggersReportEntry) {
+  Ground(0.0f);
+  ShapeDesc ghost = Box(0.5f, 0.5f, 0.5f);
+  ghost.group = 5;
+  Body* falling = Dynamic(ghost, {5.0f, 2.0f, 5.0f});
+  scene->SetGroupCollisionFlag(0, 5, false);
+  ShapeDesc zone = Box(2.0f, 0.5f, 2.0f);
+  zone.flags |= kShapeTriggerEnter | kShapeTriggerLeave;
+  zone.group = 6;
+  BodyDesc zoneDesc;
+  zoneDesc.pose.position = {5.0f, -3.0f, 5.0f};
+  zoneDesc.shapes.push_back(zone);
+  Body* trigger = scene->CreateActor(zoneDesc);
+  Steps(60);
+  EXPECT_LT(falling->GetGlobalPose().position.y, -1.0f);
+  ASSERT_FALSE(reports.triggers.empty());
+  EXPECT_EQ(reports.triggers[0].a, trigger);
+  EXPECT_EQ(reports.triggers[0].b, falling);
+  EXPECT_EQ(reports.triggers[0].events, kTriggerEnter);
+}
+
+TEST_F(BulletScene, FrictionCombinesByTheStrongerMode) {
+  // A box thrown along a plane slides far on a minimum-combined ice
+  // material, and stops short where the ground's maximum mode wins.
+  MaterialDesc ice{0.0f, 0.0f, 0.0f, Combine::kAverage, Combine::kMinimum};
+  MaterialDesc rough{0.0f, 1.0f, 1.0f, Combine::kAverage, Combine::kMaximum};
+  const uint16_t iceIndex = scene->CreateMaterial(ice);
+  const uint16_t roughIndex = scene->CreateMaterial(rough);
+  EXPECT_EQ(iceIndex, 1);
+  EXPECT_EQ(roughIndex, 2);
+  ShapeDesc plane;
+  plane.type = ShapeType::kPlane;
+  plane.size[1] = 1.0f;
+  plane.material = roughIndex;
+  BodyDesc groundDesc;
+  groundDesc.shapes.push_back(plane);
+  Body* ground = scene->CreateActor(groundDesc);
+  ASSERT_NE(ground, nullptr);
+  ShapeDesc slider = Box(0.5f, 0.5f, 0.5f);
+  slider.material = iceIndex;
+  Body* a = Dynamic(slider, {0.0f, 0.5f, 0.0f});
+  a->SetLinearVelocity({5.0f, 0.0f, 0.0f});
+  Steps(60);
+  // Maximum wins: friction 1 stops the box within about 1.3 m.
+  EXPECT_LT(a->GetGlobalPose().position.x, 2.0f);
+  scene->UpdateMaterial(roughIndex, {0.0f, 1.0f, 1.0f, Combine::kAverage, Combine::kAverage});
+  scene->UpdateMaterial(iceIndex, {0.0f, 0.0f, 0.0f, Combine::kAverage, Combine::kMinimum});
+  a->MoveGlobalPose({{0.0f, 0.5f, 0.0f}, {}});
+  a->SetLinearVelocity({5.0f, 0.0f, 0.0f});
+  a->WakeUp(0.4f);
+  Steps(60);
+  // Minimum now: no friction, the box keeps going.
+  EXPECT_GT(a->GetGlobalPose().position.x, 4.0f);
+}
+
+TEST_F(BulletScene, SleepForcesSphereOverlapAndTheAllocatorTakeTheirParts) {
+  Body* box = Dynamic(Box(0.5f, 0.5f, 0.5f), {0.0f, 10.0f, 0.0f});
+  box->PutToSleep();
+  Steps(10);
+  EXPECT_TRUE(box->IsSleeping());
+  EXPECT_FLOAT_EQ(box->GetGlobalPose().position.y, 10.0f);
+  box->AddForce({0.0f, 0.0f, 0.0f});
+  Steps(10);
+  EXPECT_FALSE(box->IsSleeping());
+  EXPECT_LT(box->GetGlobalPose().position.y, 10.0f);
+  EXPECT_GT(box->ComputeKineticEnergy(), 0.0f);
+
+  const Vec3 at = box->GetGlobalPose().position;
+  EXPECT_EQ(scene->OverlapSphereShapes(at, 1.0f, 1u).size(), 1u);
+  EXPECT_TRUE(scene->OverlapSphereShapes(at, 1.0f, 2u).empty());  // group 0 not in the mask
+  EXPECT_TRUE(scene->OverlapSphereShapes({at.x + 5.0f, at.y, at.z}, 1.0f, 1u).empty());
+  EXPECT_GT(allocator.allocations, 0);
+  scene->ReleaseActor(box);
+  sdk->ReleaseScene(scene);
+  sdk.reset();
+  EXPECT_EQ(allocator.allocations, allocator.frees);
+}
+
+TEST_F(BulletScene, BrokenJointIsReportedOnce) {
+  Body* anchor = Dynamic(Box(0.5f, 0.5f, 0.5f), {0.0f, 10.0f, 0.0f});
+  anchor->RaiseBodyFlag(kBodyKinematic);
+  Body* hanging = Dynamic(Box(0.5f, 0.5f, 0.5f), {0.0f, 9.0f, 0.0f}, 100.0f);
+  Joint* joint = scene->CreateFixedJoint(anchor, hanging);
+  ASSERT_NE(joint, nullptr);
+  joint->SetBreakable(1.0f, 1.0f);
+  Steps(30);
+  EXPECT_EQ(reports.breaks, 1);
+  EXPECT_LT(hanging->GetGlobalPose().position.y, 8.0f);
+}
+
+TEST(PhysicsSdk, OneBulletSdkAtATime) {
+  auto first = CreateSdk(Backend::kBullet, nullptr);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(CreateSdk(Backend::kBullet, nullptr), nullptr);
+  EXPECT_NE(CreateSdk(Backend::kRecording, nullptr), nullptr);
+  first.reset();
+  EXPECT_NE(CreateSdk(Backend::kBullet, nullptr), nullptr);
+}
+
+// Cooked meshes: bytes in, points out.
+struct Bytes : WriteStream, ReadStream {
+  void StoreBuffer(const void* data, uint32_t size) override {
+    const auto* p = static_cast<const uint8_t*>(data);
+    bytes.insert(bytes.end(), p, p + size);
+  }
+  bool ReadBuffer(void* out, uint32_t size) override {
+    if (bytes.size() - cursor < size) return false;
+    std::memcpy(out, bytes.data() + cursor, size);
+    cursor += size;
+    return true;
+  }
+  std::vector<uint8_t> bytes;
+  size_t cursor = 0;
+};
+
+TEST(PhysicsCooked, StoredFormAndRefusals) {
+  const std::vector<Vec3> tetra = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  Bytes stream;
+  ASSERT_TRUE(WriteCookedPoints(tetra, stream));
+  ASSERT_EQ(stream.bytes.size(), 8u + 48u);
+  const uint8_t head[12] = {'V', 'C', 'V', 'X', 4, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(stream.bytes.data(), head, 12), 0);
+  const uint8_t one[4] = {0x00, 0x00, 0x80, 0x3F};  // 1.0f: the second point's x
+  EXPECT_EQ(std::memcmp(stream.bytes.data() + 20, one, 4), 0);
+  std::vector<Vec3> points;
+  EXPECT_TRUE(ReadCookedPoints(stream, &points));
+  EXPECT_EQ(points.size(), 4u);
+  EXPECT_FLOAT_EQ(points[3].z, 1.0f);
+
+  // Too few points, or not finite: refused when cooking.
+  Bytes refused;
+  EXPECT_FALSE(WriteCookedPoints({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, refused));
+  EXPECT_FALSE(WriteCookedPoints({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, NAN}}, refused));
+  EXPECT_TRUE(refused.bytes.empty());
+
+  struct Case {
+    const char* what;
+    size_t keep;          // bytes of the good mesh kept
+    int patchAt;          // byte patched, -1 none
+    uint8_t value;
+    bool nextStillRead;   // a good mesh after it is found
+  };
+  const Case cases[] = {
+      {"truncated in the head", 6, -1, 0, false},
+      {"truncated in the points", 30, -1, 0, false},
+      {"wrong tag", 56, 0, 'X', true},
+      {"three points", 56, 4, 3, false},  // consumed as 3, leaving 12 bytes: the next is misread
+      {"NaN point", 56, 11, 0xFF, true},
+  };
+  for (const Case& c : cases) {
+    Bytes in;
+    in.bytes.assign(stream.bytes.begin(), stream.bytes.begin() + static_cast<long>(c.keep));
+    if (c.patchAt >= 0) {
+      in.bytes[static_cast<size_t>(c.patchAt)] = c.value;
+      if (c.patchAt == 11) in.bytes[8] = in.bytes[9] = in.bytes[10] = 0xFF;
+    }
+    if (c.keep == 56) in.bytes.insert(in.bytes.end(), stream.bytes.begin(), stream.bytes.end());
+    EXPECT_FALSE(ReadCookedPoints(in, &points)) << c.what;
+    EXPECT_TRUE(points.empty()) << c.what;
+    if (c.keep == 56) {
+      EXPECT_EQ(ReadCookedPoints(in, &points), c.nextStillRead) << c.what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace plat::physics
