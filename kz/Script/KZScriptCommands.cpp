@@ -214,6 +214,26 @@ TKZEComponentE* ScriptFindComponentOfClass(TKZEntity* entity, TKZScriptManager* 
 // ---------------------------------------------------------------------------
 // The engine's commands.
 
+void BuildPresenceRecord(const char* name, int32_t value, bool flag, uint8_t (&record)[kScriptPresenceRecordBytes]) {
+  std::memset(record, 0, sizeof record);
+  // The name field holds 52 bytes: a longer name is cut to 51 and ended.
+  if (name) std::strncpy(reinterpret_cast<char*>(record + 4), name, 51);
+  std::memcpy(record + 56, &value, 4);
+  record[60] = flag ? 1 : 0;
+}
+
+TKZSceneFadeRecord BuildFadeMusicRecord(double volume, double seconds) {
+  float level = static_cast<float>(volume);
+  level = level < 0.0f ? 0.0f : (level > 1.0f ? 1.0f : level);
+  float time = static_cast<float>(seconds);
+  if (!(time >= 0.01f)) time = 0.01f;
+  if (time > 1.0e9f) time = 1.0e9f;  // keeps the microseconds within range
+  TKZSceneFadeRecord record;
+  record.volume = level;
+  record.fadeTime = static_cast<int64_t>(time * 1000000.0f);
+  return record;
+}
+
 namespace {
 
 TKZScriptManager* Manager(lua_State* state) { return TKZScriptManager::FromState(state); }
@@ -466,11 +486,8 @@ void PostPresence(lua_State* state, const char* name, int32_t value, bool flag) 
   TKZWorld* world = ScriptWorld(Manager(state));
   TKZCore* core = world ? world->GetCore() : nullptr;
   if (!core) return;
-  uint8_t record[kScriptPresenceRecordBytes] = {};
-  // The name field holds 52 bytes: a longer name is cut to 51 and ended.
-  if (name) std::strncpy(reinterpret_cast<char*>(record + 4), name, 51);
-  std::memcpy(record + 56, &value, 4);
-  record[60] = flag ? 1 : 0;
+  uint8_t record[kScriptPresenceRecordBytes];
+  BuildPresenceRecord(name, value, flag, record);
   core->PostViewMessage(1, record, sizeof record);
 }
 
@@ -513,13 +530,7 @@ int GetRandomNumberRound(lua_State* state) {
 }
 
 int FadeMusicVolume(lua_State* state) {
-  float volume = static_cast<float>(ScriptArgNumber(state, 1));
-  volume = volume < 0.0f ? 0.0f : (volume > 1.0f ? 1.0f : volume);
-  float seconds = static_cast<float>(ScriptArgNumber(state, 2));
-  if (!(seconds >= 0.01f)) seconds = 0.01f;
-  TKZSceneFadeRecord record;
-  record.volume = volume;
-  record.fadeTime = static_cast<int64_t>(seconds * 1000000.0f);
+  const TKZSceneFadeRecord record = BuildFadeMusicRecord(ScriptArgNumber(state, 1), ScriptArgNumber(state, 2));
   if (TKZWorld* world = ScriptWorld(Manager(state))) world->PostSceneMessage(kSceneFadeMusic, &record, sizeof record);
   return 1;
 }

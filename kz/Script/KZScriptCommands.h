@@ -26,6 +26,13 @@ constexpr uint8_t kLookupLiveInstance = 4;
 // zero-terminated in 52 bytes at 4, the value at 56, the flag at 60.
 constexpr int32_t kScriptPresenceRecordBytes = 64;
 
+// The record of one presence request.
+void BuildPresenceRecord(const char* name, int32_t value, bool flag, uint8_t (&record)[kScriptPresenceRecordBytes]);
+// FadeMusicVolume's scene message 4099: the volume clamped to 0-1, the time
+// (seconds) raised to at least 0.01 and given in microseconds.
+struct TKZSceneFadeRecord;
+TKZSceneFadeRecord BuildFadeMusicRecord(double volume, double seconds);
+
 // The class id of the entity-enumerator component (the game's), which
 // ScriptFindComponentOfClass asks for.
 constexpr uint32_t kEntityEnumeratorComponentClassId = 0x460171;
