@@ -13,6 +13,8 @@
 #include "kz/Script/KZScript.h"
 #include "kz/Script/KZScriptManager.h"
 #include "kz/World/KZResourceScript.h"
+#include "testsupport/ArchiveFixture.h"
+#include "testsupport/ArchiveIO.h"
 #include "testsupport/DebugCapture.h"
 
 using testsupport::DebugCapture;
@@ -240,4 +242,39 @@ TEST(CoreScriptManager, KeepsAStateOfItsOwnAndStaysOpenAfterClose) {
   core.Close();
   EXPECT_FALSE(core.HasState());
   EXPECT_TRUE(core.IsOpen());
+}
+
+TEST_F(ScriptManagerTest, ScriptDataFromOutsideReadsOrFailsAndNeverRunsAChunk) {
+  using testsupport::ArchiveChunk;
+  using testsupport::ByteFixture;
+  const std::string source = "return true\r\n";
+  const std::vector<uint8_t> good =
+      ArchiveChunk().String(20, "Go").Int(22, 13).Raw(23, ByteFixture().Bytes(source.data(), source.size())).Bytes();
+  TKZScriptData read;
+  ASSERT_TRUE(testsupport::ReadArchive(read, good));
+  EXPECT_EQ(good, testsupport::WriteArchive(read)) << "fields 20, 22, 23 byte for byte";
+  uint8_t flag = 0;
+  EXPECT_EQ(0, manager.ExecuteScript(nullptr, &read, &flag, nullptr, nullptr));
+  EXPECT_EQ(1, flag);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"truncated", std::vector<uint8_t>(good.begin(), good.end() - 5)},
+      {"negative count", ArchiveChunk().String(20, "Go").Int(22, -4).Raw(23, ByteFixture().Bytes("abcd", 4)).Bytes()},
+      {"huge count", ArchiveChunk().String(20, "Go").Int(22, 0x7fffffff).Raw(23, ByteFixture().Bytes("abcd", 4)).Bytes()},
+      {"count past the block", ArchiveChunk().String(20, "Go").Int(22, 9).Raw(23, ByteFixture().Bytes("abcd", 4)).Bytes()},
+  };
+  for (const Case& c : cases) {
+    TKZScriptData data;
+    testsupport::ReadArchive(data, c.bytes);
+    EXPECT_FALSE(data.HasScript()) << c.what;
+    EXPECT_EQ(-1, manager.ExecuteScript(nullptr, &data, nullptr, nullptr, nullptr)) << c.what;
+  }
+  TKZScriptData binary;
+  ASSERT_TRUE(testsupport::ReadArchive(
+      binary, ArchiveChunk().String(20, "Bin").Int(22, 4).Raw(23, ByteFixture().Bytes("\x1bLua", 4)).Bytes()));
+  DebugCapture capture;
+  EXPECT_EQ(-1, manager.ExecuteScript(nullptr, &binary, nullptr, nullptr, nullptr));
+  EXPECT_TRUE(capture.Contains(4, "compiled chunks are not accepted"));
 }
