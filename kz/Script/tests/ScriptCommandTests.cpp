@@ -170,6 +170,8 @@ TEST_F(ScriptCommandTest, GlobalsKeepTheirFirstDefaultAndTheirKind) {
   EXPECT_TRUE(Run("SetGlobalBool('b', 1) return GetGlobalBool('b') == true"));
   EXPECT_TRUE(Run("SetGlobalInt('n', 3.9) return GetGlobalInt('n') == 3"));
   EXPECT_TRUE(Run("SetGlobalInt('big', 1e300) return GetGlobalInt('big') == 2147483647"));
+  EXPECT_TRUE(Run("SetGlobalInt('low', -1e300) return GetGlobalInt('low') == -2147483648"));
+  EXPECT_TRUE(Run("SetGlobalInt('nan', 0/0) return GetGlobalInt('nan') == 0"));
   EXPECT_TRUE(Run("PurgeGlobalVar('x') return GetGlobalInt('x', 1) == 1"));
   EXPECT_EQ(3, map.GetGlobals().GetInt("n", 0));
 }

@@ -149,6 +149,18 @@ TEST_F(ScriptManagerTest, RunTimeErrorsInAnInnerScriptLeaveTheOuterOneRunning) {
   EXPECT_EQ(nullptr, manager.GetContext());
 }
 
+int ThrowTable(lua_State* state) {
+  lua_newtable(state);
+  return lua_error(state);
+}
+
+TEST_F(ScriptManagerTest, AnErrorValueThatIsNoStringIsNamedNotRead) {
+  SetScriptFunction(manager.GetState(), "ThrowTable", ThrowTable);
+  DebugCapture capture;
+  EXPECT_EQ(-1, Run("ThrowTable()").first);
+  EXPECT_TRUE(capture.Contains(4, "Script Syntax Error: (error value is not a string)"));
+}
+
 TEST_F(ScriptManagerTest, OriginsPrintTheirKindAndName) {
   struct Case {
     TKZScriptOrigin origin;

@@ -276,3 +276,47 @@ TEST(ProgressionResources, DataAttachesItsGroupsAndResourcesAndDetachesThem) {
   EXPECT_EQ(nullptr, bridge->GetGroup());
   EXPECT_FALSE(bridge->IsAttached());
 }
+
+namespace {
+// A control with two triggers named as the test asks.
+class TwoTriggerControl : public TKZScriptControl {
+ public:
+  TwoTriggerControl(const char* first, const char* second) : a(this, first), b(this, second) {
+    AddTrigger(&a);
+    AddTrigger(&b);
+  }
+  ~TwoTriggerControl() override {
+    GetTriggers().Remove(&a);
+    GetTriggers().Remove(&b);
+  }
+  TKZScriptTrigger a, b;
+};
+}  // namespace
+
+TEST_F(ScriptTest, LinksAreMergedOnceCopiedByIndexAndMergedByName) {
+  TwoTriggerControl source("OnKill", "OnHit");
+  Link(source.a, 1);
+  Link(source.a, 2);
+  Link(source.b, 3);
+  TwoTriggerControl merged("onhit", "OnMissing");
+  Link(merged.a, 4);
+  merged.MergeTriggerLinksByName(&source);
+  merged.MergeTriggerLinksByName(&source);
+  ASSERT_EQ(2, merged.a.links.GetCount()) << "the second merge adds nothing";
+  EXPECT_EQ(source.b.links.GetItem(0), merged.a.links.GetItem(1)) << "the link object is shared";
+  EXPECT_EQ(0, merged.b.links.GetCount()) << "a name the other lacks stays as it was";
+  merged.a.MergeLinks(&source.a);
+  merged.a.MergeLinks(&source.a);
+  EXPECT_EQ(4, merged.a.links.GetCount());
+
+  TwoTriggerControl copied("OnKill", "OnHit");
+  Link(copied.a, 9);
+  copied.CopyTriggerLinks(&source);
+  ASSERT_EQ(2, copied.a.links.GetCount());
+  EXPECT_EQ(source.a.links.GetItem(1), copied.a.links.GetItem(1));
+  EXPECT_EQ(1, copied.b.links.GetCount());
+  TwoTriggerControl empty("OnKill", "OnHit");
+  copied.CopyTriggerLinks(&empty);
+  EXPECT_EQ(0, copied.a.links.GetCount()) << "copying empties even from triggers without links";
+  EXPECT_EQ(0, copied.b.links.GetCount());
+}
