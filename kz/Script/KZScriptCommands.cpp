@@ -9,6 +9,7 @@
 #include "base/Object/EObject.h"
 #include "base/System/EDebug.h"
 #include "base/Text/EString.h"
+#include "kz/Core/KZClient.h"
 #include "kz/Core/KZCore.h"
 #include "kz/Core/KZTimer.h"
 #include "kz/Core/KZTimerManager.h"
@@ -407,6 +408,8 @@ int GetProgressionEventCounter(lua_State* state) {
 }
 
 int SetProgressionEvent(lua_State* state) {
+  // Not while a network match is being set up or played.
+  if (IsNetworkedOrSetUp()) return 1;
   if (TKZProgressionEvent* event = ActiveEvent(state)) event->triggered = 1;
   return 1;
 }

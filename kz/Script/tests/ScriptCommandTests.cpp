@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kz/Entity/KZEntityAlias.h"
+#include "kz/Script/KZProgressionEvent.h"
 #include "kz/Script/KZScriptCommands.h"
 #include "kz/Script/KZScriptManager.h"
 #include "kz/World/KZWorld.h"
@@ -220,4 +221,17 @@ TEST(ScriptCommandRecords, PresenceAndFadeRecordsKeepTheirLayout) {
   EXPECT_EQ(10000, fade.fadeTime);
   EXPECT_EQ(0.0f, BuildFadeMusicRecord(-3.0, 1.0).volume);
   EXPECT_EQ(1500000, BuildFadeMusicRecord(0.5, 1.5).fadeTime);
+}
+
+TEST_F(ScriptCommandTest, ProgressionEventsAreFoundByAliasAmongTheActiveOnes) {
+  TKZProgressionEventManager& events = world.GetProgressionEventManager();
+  TERef made;
+  TECreateObject<TKZProgressionEvent>(made);
+  made.As<TKZProgressionEvent>()->alias = "GATE_OPEN";
+  events.GetActiveEvents().Add(made.Get());
+  EXPECT_TRUE(Run("return GetProgressionEventTriggered('GATE_OPEN') == false"));
+  EXPECT_TRUE(Run("SetProgressionEvent('GATE_OPEN') return GetProgressionEventTriggered('GATE_OPEN')"));
+  EXPECT_EQ(1, made.As<TKZProgressionEvent>()->triggered);
+  EXPECT_TRUE(Run("return GetProgressionEventCounter('GATE_OPEN') == -1")) << "not a counter event";
+  events.GetActiveEvents().Remove(made.Get());
 }
