@@ -4,6 +4,7 @@
 #include <lua5.1/lua.h>
 #include <lua5.1/lualib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -97,7 +98,9 @@ int ScriptMathRandom(lua_State* state) {
 }
 
 int ScriptMathRandomSeed(lua_State* state) {
-  SeedRandom(static_cast<uint32_t>(static_cast<int64_t>(luaL_checknumber(state, 1))));
+  // Any number seeds: out-of-range values saturate, NaN seeds 0.
+  const double seed = luaL_checknumber(state, 1);
+  SeedRandom(std::isnan(seed) ? 0u : static_cast<uint32_t>(static_cast<int64_t>(std::clamp(seed, -9.0e18, 9.0e18))));
   return 0;
 }
 

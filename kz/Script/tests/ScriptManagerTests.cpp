@@ -236,6 +236,8 @@ TEST_F(ScriptManagerTest, MathRandomDrawsFromTheSimulationsGenerator) {
   EXPECT_EQ(std::make_pair(0, uint8_t{1}), RunText(("return X1 == " + std::to_string(expected)).c_str()));
   ASSERT_EQ(0, RunText("math.randomseed(77)").first);
   EXPECT_EQ(77u, GetRandomState());
+  EXPECT_EQ(0, RunText("math.randomseed(1e300) math.randomseed(-1e300) math.randomseed(0/0)").first);
+  EXPECT_EQ(0u, GetRandomState());
   if (!hadSlot) FreeRandomSlot();
 }
 
