@@ -47,6 +47,7 @@
 #include "tools/ProgramList.h"
 #include "tools/SampleContent.h"
 #include "tools/SampleCharacters.h"
+#include "tools/SampleScripts.h"
 
 namespace {
 
@@ -898,7 +899,8 @@ int Sample(const Args& args) {
   };
   for (const Args& step : steps)
     if (int result = RunCommand(step)) return result;
-  return sample::WriteSampleCharacters("C:\\Maps\\Sample.vmp");
+  if (int result = sample::WriteSampleCharacters("C:\\Maps\\Sample.vmp")) return result;
+  return sample::WriteSampleScripts("C:\\Maps\\Sample.vmp", VT_SAMPLE_SCRIPTS);
 }
 
 int Run(const Args& args) {

@@ -39,8 +39,6 @@ constexpr int32_t kTiledCells = 512;
 
 }  // namespace
 
-void TWorldScriptManager::Open() { TKZWorldScriptManager::Open(); }
-
 bool TSimJointBreakReporter::OnJointBreak(void*) { return false; }
 
 TWorld::TWorld()

@@ -40,14 +40,21 @@ class TPlayerE;
 class TPlayerTower;
 class TSideE;
 
+class TWorldScriptManager;
+// Registers the game's script commands into a freshly opened state: the
+// game's command folder installs it at start-up.
+using TScriptCommandRegistrar = void (*)(TWorldScriptManager* manager, lua_State* state);
+void SetScriptCommandRegistrar(TScriptCommandRegistrar registrar);
+
 // The game's level-script manager: the engine's world script manager that
-// also registers the game's commands and constants when it opens.
+// also sets the game's 157 constants and registers the game's commands when
+// it opens.
 class TWorldScriptManager : public TKZWorldScriptManager {
   TE_CLASS_INFO(TWorldScriptManager, TKZWorldScriptManager, 0x46000C)
 
  public:
   TWorldScriptManager() = default;
-  // Opens the level-script state; the game's commands join it as they come.
+  // The engine's state, then the constants, then the registrar's commands.
   void Open() override;
 
   TEIntList values;

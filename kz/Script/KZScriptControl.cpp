@@ -1,11 +1,14 @@
 #include "kz/Script/KZScriptControl.h"
 
 #include <cstring>
+#include <strings.h>
 
 #include "base/Storage/EStorageStream.h"
 #include "base/System/EDebug.h"
 #include "kz/Script/KZScript.h"
 #include "kz/Script/KZScriptManager.h"
+#include "kz/World/KZMap.h"
+#include "kz/World/KZWorld.h"
 
 void TKZScriptTriggerLink::SerializeFields(TEStorageStream* stream) {
   TEObject::SerializeFields(stream);
@@ -65,8 +68,7 @@ int32_t TKZScriptTrigger::Execute(const TKZScriptTriggerArgs* args, int32_t* out
     } else {
       TERef script(link->script);
       uint8_t answer = 0;
-      runResult = manager->ExecuteScript(args ? args->entity : nullptr, &static_cast<TKZScript*>(link->script)->data,
-                                         &answer, args ? args->other : nullptr, &origin);
+      runResult = manager->ExecuteScriptWithArgs(args, &static_cast<TKZScript*>(link->script)->data, &answer, &origin);
       const bool yes = runResult >= 0 && answer != 0;
       if (out) {
         if (*out == 0)
@@ -91,13 +93,21 @@ bool TKZScriptTrigger::RemoveLinkToScript(int32_t scriptId) {
   return false;
 }
 
+void TKZScriptTrigger::MergeLinks(const TKZScriptTrigger* other) {
+  if (!other || other == this) return;
+  for (int32_t i = 0; i < other->links.GetCount(); ++i) {
+    TEObject* link = other->links.GetItem(i);
+    if (link && links.IndexOf(link) < 0) links.Add(link);
+  }
+}
+
 TKZScriptControl::~TKZScriptControl() {
   if (manager_) Detach();
 }
 
 void TKZScriptControl::CreateInstance(TERef& out) { TECreateObject<TKZScriptControl>(out); }
 
-void TKZScriptControl::Attach(TKZScriptManager* manager, TKZScriptControl* control, TEObject* /*world*/) {
+void TKZScriptControl::Attach(TKZScriptManager* manager, TKZScriptControl* control, TEObject* world) {
   if (!manager || !control) return;
   // Registered once: a second registration would outlive the Detach that
   // takes one away, leaving the manager a pointer to a control that is gone.
@@ -105,7 +115,10 @@ void TKZScriptControl::Attach(TKZScriptManager* manager, TKZScriptControl* contr
   if (control->manager_) control->Detach();
   control->manager_ = manager;
   manager->RegisterControl(control);
-  if (const TEObjectList* scripts = manager->GetScriptTable())
+  const TEObjectList* scripts = manager->GetScriptTable();
+  if (world && world->IsKindOf(TKZWorld::kClassId))
+    if (TKZMap* map = static_cast<TKZWorld*>(world)->GetMap()) scripts = &map->GetScripts();
+  if (scripts)
     for (int32_t i = 0; i < control->triggers_.GetCount(); ++i)
       if (TKZScriptTrigger* trigger = control->triggers_.GetTrigger(i)) trigger->ResolveLinks(scripts);
 }
@@ -123,6 +136,32 @@ TKZScriptTrigger* TKZScriptControl::FindTrigger(const char* name) const {
     if (trigger && trigger->name && std::strcmp(trigger->name, name) == 0) return trigger;
   }
   return nullptr;
+}
+
+void TKZScriptControl::CopyTriggerLinks(const TKZScriptControl* other) {
+  if (!other || other == this) return;
+  for (int32_t i = 0; i < other->triggers_.GetCount(); ++i) {
+    TKZScriptTrigger* mine = triggers_.GetTrigger(i);
+    const TKZScriptTrigger* theirs = other->triggers_.GetTrigger(i);
+    if (!mine || !theirs) continue;
+    mine->links.SetCapacity(0);
+    mine->links.AddList(theirs->links);
+  }
+}
+
+void TKZScriptControl::MergeTriggerLinksByName(const TKZScriptControl* other) {
+  if (!other || other == this) return;
+  for (int32_t i = 0; i < triggers_.GetCount(); ++i) {
+    TKZScriptTrigger* mine = triggers_.GetTrigger(i);
+    if (!mine || !mine->name) continue;
+    for (int32_t j = 0; j < other->triggers_.GetCount(); ++j) {
+      const TKZScriptTrigger* theirs = other->triggers_.GetTrigger(j);
+      if (theirs && theirs->name && strcasecmp(theirs->name, mine->name) == 0) {
+        mine->MergeLinks(theirs);
+        break;
+      }
+    }
+  }
 }
 
 bool TKZScriptControl::ReferencesScript(int32_t scriptId) const {

@@ -74,6 +74,9 @@ class TKZScriptTrigger : public TEObject {
   int32_t Execute(const TKZScriptTriggerArgs* args, int32_t* out);
   // Removes the first link holding the script ID; false when none does.
   bool RemoveLinkToScript(int32_t scriptId);
+  // Appends the other trigger's link objects that this trigger does not hold
+  // (by identity; the links are then shared).
+  void MergeLinks(const TKZScriptTrigger* other);
 
   TKZScriptTriggerLinkList links;
   TKZScriptControl* owner = nullptr;  // not counted
@@ -100,13 +103,12 @@ class TKZScriptControl : public TEObject {
   virtual void CreateInstance(TERef& out);
 
   // Keeps the manager (not counted) and registers the control with it, which
-  // takes a reference. The world's script links are resolved by level
-  // scripting when the map's scripts exist. Nothing without a manager or
-  // control, or when the control is attached to that manager already; a
-  // control attached to another manager leaves that one first.
+  // takes a reference, then resolves every trigger's links against the
+  // world's current map (a world without a map, or none given: the manager's
+  // script table). Nothing without a manager or control, or when the control
+  // is attached to that manager already; a control attached to another
+  // manager leaves that one first.
   static void Attach(TKZScriptManager* manager, TKZScriptControl* control, TEObject* world);
-  // (Attach then lets every trigger resolve its links against the manager's
-  // script table, the current map's scripts, when the manager has one.)
   // Unregisters the control from its manager and forgets the manager.
   void Detach();
 
@@ -114,6 +116,12 @@ class TKZScriptControl : public TEObject {
   TKZScriptTriggerList& GetTriggers() { return triggers_; }
   // The first trigger with the name (exact bytes), or null.
   TKZScriptTrigger* FindTrigger(const char* name) const;
+  // For every trigger index of the other control: empties this control's
+  // trigger of that index and appends the other's links (shared).
+  void CopyTriggerLinks(const TKZScriptControl* other);
+  // Every trigger merges the links of the other control's first trigger of
+  // the same name (compared without regard to case).
+  void MergeTriggerLinksByName(const TKZScriptControl* other);
   // Whether a link of any trigger names the script ID (false for -1).
   bool ReferencesScript(int32_t scriptId) const;
   // Every trigger drops its first link naming the script ID.

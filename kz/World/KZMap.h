@@ -204,6 +204,8 @@ class TKZMap : public TEObject {
   const TKZLayerManager& GetLayerManager() const { return layerManager_; }
   TKZLayerIDList& GetActiveLayerIds() { return activeLayerIds_; }
   TKZScriptList& GetScripts() { return scripts_; }
+  // The map's global variables, which level scripts read and set.
+  TKZPropertyList& GetGlobals() { return propertyList_; }
   TKZTimerList& GetTimers() { return timers_; }
   TKZAnnouncementSetListE& GetAnnouncementSets() { return announcementSets_; }
   TKZTerrainData& GetTerrainData() { return terrainData_; }

@@ -31,6 +31,21 @@ bool TKZScriptData::SetChunk(const void* bytes, int32_t size) {
   return true;
 }
 
+void TKZScriptData::SetSource(const char* text) {
+  source.SetCount(0);
+  SetChunk(nullptr, 0);
+  if (!text || !*text) return;
+  for (const char* line = text; *line;) {
+    const char* end = std::strchr(line, '\n');
+    const char* stop = end ? end : line + std::strlen(line);
+    TEString item;
+    item.AppendN(line, static_cast<int32_t>(stop - line - (stop > line && stop[-1] == '\r' ? 1 : 0)));
+    source.Add(item.CStr(), 0);
+    if (!end) break;
+    line = end + 1;
+  }
+}
+
 void TKZScriptData::SerializeFields(TEStorageStream* stream) {
   stream->SerializeString(name, 20);
   int32_t count = chunkSize_;

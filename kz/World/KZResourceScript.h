@@ -10,13 +10,17 @@
 #include "base/Object/EObject.h"
 #include "base/Object/EObjectList.h"
 #include "base/Text/EString.h"
+#include "base/Text/EStrings.h"
 
 class TKZResourceScriptControl;
 class TKZResourceScriptList;
 class TKZScriptManager;
 struct TKZScriptTriggerArgs;
 
-// One script as resources and maps hold it: name and precompiled chunk.
+// One script as resources and maps hold it: its name, the source lines an
+// editor holds and the block the script manager runs: the source text (lines
+// joined, each followed by CR LF). Blocks are never precompiled chunks: the
+// manager refuses a block that starts with byte 27.
 class TKZScriptData : public TEObject {
   TE_CLASS_INFO(TKZScriptData, TEObject, 0x4000097)
 
@@ -36,8 +40,12 @@ class TKZScriptData : public TEObject {
   int32_t GetChunkSize() const { return chunkSize_; }
   // Whether there is anything to run.
   bool HasScript() const { return chunkSize_ > 0; }
+  // Replaces the source lines by the text split at line ends (CR LF or LF)
+  // and empties the block, which the next run compiles.
+  void SetSource(const char* text);
 
   TEString name;
+  TEStringList source;  // not saved
   int32_t runCount = 0;
 
  private:

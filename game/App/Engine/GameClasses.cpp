@@ -10,6 +10,7 @@
 #include "base/Object/EList.h"
 #include "base/Object/ESettings.h"
 #include "game/Commands/ClientCommands.h"
+#include "game/Script/GameScriptCommands.h"
 #include "game/App/Engine/CoreClasses.h"
 #include "game/Camera/CameraManager.h"
 #include "game/Camera/CameraResources.h"
@@ -319,6 +320,7 @@ void RegisterGameClassTable() {
   RegisterGameMapClasses();
   RegisterCameraClasses();
   InstallWorldServices();
+  InstallGameScriptCommands();
   // The abstract base of the meta variables creates nothing, but the registry
   // must know it: a variable list keeps only what derives from TESettings.
   RegisterObjectClass(TMetaVariable::kClassId, TMetaVariable::kBaseClassId, nullptr);

@@ -342,15 +342,15 @@ TEST_F(LifeTrackerWorldTest, HitScriptsRunInTheWorldBeforeTheDamage) {
   // The settings' global scripts and a resource trigger bound to the
   // resource's script list.
   victim->values.hitScript.name = "global-hit";
-  victim->values.hitScript.SetChunk("x", 1);
+  victim->values.hitScript.SetChunk("return true", 11);
   victim->values.damageScript.name = "global-damage";
-  victim->values.damageScript.SetChunk("x", 1);
+  victim->values.damageScript.SetChunk("return true", 11);
   TLocalEntityResource resource;
   TERef scriptRef = Adopted(new TKZResourceScript);
   auto* script = static_cast<TKZResourceScript*>(scriptRef.Get());
   script->scriptId = 3;
   script->data.name = "trigger-kill";
-  script->data.SetChunk("x", 1);
+  script->data.SetChunk("return true", 11);
   resource.helper.scripts.Add(script);
   TERef link = Adopted(new TKZResourceScriptLink);
   static_cast<TKZResourceScriptLink*>(link.Get())->scriptId = 3;

@@ -127,7 +127,7 @@ TEST_F(LocalEntityWorldTest, EnableAndDisableRunTheResourceTriggerBeforeTheState
   auto* script = static_cast<TKZResourceScript*>(scriptRef.Get());
   script->scriptId = 7;
   script->data.name = "enable-script";
-  script->data.SetChunk("x", 1);
+  script->data.SetChunk("return true", 11);
   resource->helper.scripts.Add(script);
   for (const char* name : {"OnEnabled", "OnDisabled"}) {
     TERef link = Adopted(new TKZResourceScriptLink);

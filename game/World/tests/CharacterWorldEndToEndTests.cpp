@@ -79,7 +79,7 @@ class FiftyCharacters : public ::testing::Test {
     ASSERT_EQ(0, map.Activate());
     move_grid::Floor(*world.GetNodeManagerObject().GetMoveSystem(), 0, 0, 63, 63, kFiftyTerrain);
     kind.globalOnEventScript.name = "global";
-    ASSERT_TRUE(kind.globalOnEventScript.SetChunk("x", 1));
+    ASSERT_TRUE(kind.globalOnEventScript.SetChunk("return true", 11));
 
     scene.ownerId = 0;
     ASSERT_EQ(application.AddPlayerView(&scene, true), 0);

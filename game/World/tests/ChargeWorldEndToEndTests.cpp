@@ -68,7 +68,7 @@ class ChargeWorld : public ::testing::Test {
     ASSERT_EQ(CreateMoveFinder(&world.GetNodeManagerObject(), finder), 0);
     world.SetMoveFinder(finder.Get());
     script.data.name = "OnEvent";
-    script.data.SetChunk("x", 1);
+    script.data.SetChunk("return true", 11);
   }
   void TearDown() override {
     for (TERef& ref : held) {

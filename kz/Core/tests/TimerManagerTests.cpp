@@ -20,7 +20,7 @@ class TimerManagerTest : public ::testing::Test {
     RegisterTimerManagerClasses();
     TECreateObject<TKZScript>(script);
     script.As<TKZScript>()->id = 1;
-    script.As<TKZScript>()->data.SetChunk("x", 1);
+    script.As<TKZScript>()->data.SetChunk("return true", 11);
     scripts.Add(script.Get());
     manager.SetScriptTable(&scripts);
     manager.Open();

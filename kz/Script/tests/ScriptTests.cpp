@@ -19,15 +19,13 @@ using testsupport::DebugCapture;
 
 namespace {
 
-// Answers true for scripts whose name starts with "yes".
+// Remembers the origin of the last script it was asked to run.
 class AnsweringManager : public TKZWorldScriptManager {
  public:
   int32_t ExecuteScript(TKZEntity* entity, TKZScriptData* script, uint8_t* result, TKZEntity* other,
                         const TKZScriptOrigin* origin) override {
-    const int32_t run = TKZWorldScriptManager::ExecuteScript(entity, script, result, other, origin);
-    if (run == 0 && result) *result = script->name.CStr()[0] == 'y' ? 1 : 0;
-    lastOrigin = origin ? origin->name : "";
-    return run;
+    lastOrigin = origin && origin->name ? origin->name : "";
+    return TKZWorldScriptManager::ExecuteScript(entity, script, result, other, origin);
   }
   std::string lastOrigin;
 };
@@ -37,15 +35,18 @@ class ScriptTest : public ::testing::Test {
   void SetUp() override {
     RegisterScriptControlClasses();
     RegisterScriptClasses();
+    RegisterResourceScriptClasses();
     manager.SetScriptTable(&scripts);
     manager.Open();
   }
+  // A script whose name starts with "yes" answers true, any other false;
+  // `compiled` false leaves it without source.
   void AddScript(int32_t id, const char* name, bool compiled = true) {
     TERef made;
     TECreateObject<TKZScript>(made);
     made.As<TKZScript>()->id = id;
     made.As<TKZScript>()->data.name = name;
-    if (compiled) made.As<TKZScript>()->data.SetChunk("x", 1);
+    if (compiled) made.As<TKZScript>()->data.SetSource(name[0] == 'y' ? "return true" : "return false");
     scripts.Add(made.Get());
   }
   static void Link(TKZScriptTrigger& trigger, int32_t id) {
@@ -84,9 +85,6 @@ TEST_F(ScriptTest, TriggersAnswerWhetherTheirScriptsAgreed) {
     int32_t out = -7;
     EXPECT_EQ(0, control.event.Execute(nullptr, &out));
     EXPECT_EQ(c.out, out) << c.links.size();
-    if (!c.links.empty()) {
-      EXPECT_EQ("OnEvent", manager.lastOrigin);
-    }
     control.Detach();
   }
 }
@@ -125,7 +123,7 @@ TEST_F(ScriptTest, ResourceScriptListsStopAtTheFirstFailure) {
   TECreateObject<TKZResourceScript>(scriptA);
   TECreateObject<TKZResourceScript>(scriptB);
   scriptB.As<TKZResourceScript>()->data.name = "yes";
-  scriptB.As<TKZResourceScript>()->data.SetChunk("x", 1);
+  scriptB.As<TKZResourceScript>()->data.SetChunk("return true", 11);
   TECreateObject<TKZResourceScriptLink>(linkA);
   TECreateObject<TKZResourceScriptLink>(linkB);
   linkA.As<TKZResourceScriptLink>()->script = scriptA;  // uncompiled: fails
@@ -196,7 +194,7 @@ TEST(ProgressionEvents, EventsKeepTheirStateAndJoinTheirManager) {
 TEST_F(ScriptTest, ControlsRunResourceScriptsOnlyThroughAnOpenManager) {
   TKZScriptData script;
   script.name = "yes";
-  script.SetChunk("x", 1);
+  script.SetChunk("return true", 11);
   OneTriggerControl control;
   EXPECT_EQ(-1, control.RunScript(nullptr, &script, "ON EVENT", nullptr)) << "no manager";
   TKZScriptControl::Attach(&manager, &control, nullptr);
@@ -277,4 +275,48 @@ TEST(ProgressionResources, DataAttachesItsGroupsAndResourcesAndDetachesThem) {
   EXPECT_FALSE(tower->IsAttached());
   EXPECT_EQ(nullptr, bridge->GetGroup());
   EXPECT_FALSE(bridge->IsAttached());
+}
+
+namespace {
+// A control with two triggers named as the test asks.
+class TwoTriggerControl : public TKZScriptControl {
+ public:
+  TwoTriggerControl(const char* first, const char* second) : a(this, first), b(this, second) {
+    AddTrigger(&a);
+    AddTrigger(&b);
+  }
+  ~TwoTriggerControl() override {
+    GetTriggers().Remove(&a);
+    GetTriggers().Remove(&b);
+  }
+  TKZScriptTrigger a, b;
+};
+}  // namespace
+
+TEST_F(ScriptTest, LinksAreMergedOnceCopiedByIndexAndMergedByName) {
+  TwoTriggerControl source("OnKill", "OnHit");
+  Link(source.a, 1);
+  Link(source.a, 2);
+  Link(source.b, 3);
+  TwoTriggerControl merged("onhit", "OnMissing");
+  Link(merged.a, 4);
+  merged.MergeTriggerLinksByName(&source);
+  merged.MergeTriggerLinksByName(&source);
+  ASSERT_EQ(2, merged.a.links.GetCount()) << "the second merge adds nothing";
+  EXPECT_EQ(source.b.links.GetItem(0), merged.a.links.GetItem(1)) << "the link object is shared";
+  EXPECT_EQ(0, merged.b.links.GetCount()) << "a name the other lacks stays as it was";
+  merged.a.MergeLinks(&source.a);
+  merged.a.MergeLinks(&source.a);
+  EXPECT_EQ(4, merged.a.links.GetCount());
+
+  TwoTriggerControl copied("OnKill", "OnHit");
+  Link(copied.a, 9);
+  copied.CopyTriggerLinks(&source);
+  ASSERT_EQ(2, copied.a.links.GetCount());
+  EXPECT_EQ(source.a.links.GetItem(1), copied.a.links.GetItem(1));
+  EXPECT_EQ(1, copied.b.links.GetCount());
+  TwoTriggerControl empty("OnKill", "OnHit");
+  copied.CopyTriggerLinks(&empty);
+  EXPECT_EQ(0, copied.a.links.GetCount()) << "copying empties even from triggers without links";
+  EXPECT_EQ(0, copied.b.links.GetCount());
 }

@@ -63,7 +63,7 @@ class AnnouncementTest : public WorldFixture {
     script.Get()->Release();
     auto* made = script.As<TKZScript>();
     made->data.name = "check";
-    made->data.SetChunk("x", 1);
+    made->data.SetChunk("return true", 11);
     scripts.push_back(script);
     auto* link = new TKZScriptTriggerLink;
     link->script = made;

@@ -36,7 +36,7 @@ class MapTest : public WorldFixture {
     TKZScript* script = held.As<TKZScript>();
     script->id = id;
     script->data.name = name;
-    script->data.SetChunk("x", 1);
+    script->data.SetChunk("return true", 11);
     map.GetScripts().Add(script);
     return script;
   }
@@ -343,9 +343,9 @@ TEST_F(MapTest, ActivationNeedsRegistrationAndRunsTheMapsScripts) {
   EXPECT_EQ(-1, map.Deactivate());
   EXPECT_EQ(0, map.Unregister()) << "not registered: nothing";
   map.GetActivationScript().name = "activate";
-  map.GetActivationScript().SetChunk("x", 1);
+  map.GetActivationScript().SetChunk("return true", 11);
   map.GetPostLoadScript().name = "post";
-  map.GetPostLoadScript().SetChunk("x", 1);
+  map.GetPostLoadScript().SetChunk("return true", 11);
   ASSERT_EQ(0, map.Register(nullptr, nullptr, 1));
   EXPECT_TRUE(map.IsRegistered());
   EXPECT_EQ(0, map.Register(nullptr, nullptr, 1)) << "registered: nothing";
@@ -361,8 +361,8 @@ TEST_F(MapTest, ActivationNeedsRegistrationAndRunsTheMapsScripts) {
 }
 
 TEST_F(MapTest, APassiveWorldRunsNoMapScripts) {
-  map.GetActivationScript().SetChunk("x", 1);
-  map.GetPostLoadScript().SetChunk("x", 1);
+  map.GetActivationScript().SetChunk("return true", 11);
+  map.GetPostLoadScript().SetChunk("return true", 11);
   Start(true);
   map.RunPostLoadScript();
   EXPECT_TRUE(Runs().empty());

@@ -44,7 +44,7 @@ class ResourceScriptTest : public ::testing::Test {
     auto* script = new TKZResourceScript;
     script->scriptId = id;
     script->data.name = name;
-    script->data.SetChunk("x", 1);
+    script->data.SetChunk("return true", 11);
     scripts.Add(script);
     script->Release();
     return script;

@@ -66,7 +66,7 @@ TEST_F(WorldServicesTest, QueuesRaiseEveryLinkedScriptOfATriggerInOrder) {
     auto* script = new TKZResourceScript;
     script->scriptId = id;
     script->data.name = (std::string("s") + std::to_string(id)).c_str();
-    if (id != 3) script->data.SetChunk("x", 1);  // 3 holds nothing to run
+    if (id != 3) script->data.SetChunk("return true", 11);  // 3 holds nothing to run
     scripts.Add(script);
     script->Release();
     auto* link = new TKZResourceScriptLink;

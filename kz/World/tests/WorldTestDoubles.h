@@ -75,8 +75,8 @@ class LoggingEntity : public TKZEntity {
     label = name;
     startScript.name = (std::string("start-") + name).c_str();
     createScript.name = (std::string("create-") + name).c_str();
-    startScript.SetChunk("x", 1);
-    createScript.SetChunk("x", 1);
+    startScript.SetChunk("return true", 11);
+    createScript.SetChunk("return true", 11);
   }
   void StartSimulation(TKZWorld* world) override {
     Log().push_back("start:" + label);

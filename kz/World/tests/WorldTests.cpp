@@ -250,7 +250,7 @@ TEST_F(WorldTest, AttachFailsOnAMapTheEntityOctreeCannotCover) {
 TEST_F(WorldTest, ResourcePackLoadScriptRunsWithTheManagerOpenedAroundIt) {
   Attach();
   map.GetLoadScript().name = "load";
-  map.GetLoadScript().SetChunk("x", 1);
+  map.GetLoadScript().SetChunk("return true", 11);
   EXPECT_EQ(0, world.RunResourcePackLoadScript(&map.GetLoadScript()));
   EXPECT_EQ(std::vector<std::string>{"run:[ResourcePackLoad]:load"}, Log());
   EXPECT_FALSE(world.GetScriptManager()->IsOpen());
@@ -267,7 +267,7 @@ TEST_F(WorldTest, TheFrozenScriptWaitsAndResumeTurnsTimeBack) {
   TERef script;
   TECreateObject<TKZScript>(script);
   script.As<TKZScript>()->data.name = "pending";
-  script.As<TKZScript>()->data.SetChunk("x", 1);
+  script.As<TKZScript>()->data.SetChunk("return true", 11);
   world.pendingFrozenScript = script;
   world.frozen = 1;
   world.resumePending = 1;

@@ -361,7 +361,7 @@ TEST_F(Jumping, FloorToWallAndBackRaiseTheirScriptEvents) {
   ASSERT_GE(Nodes().GetNodePosition(onWall, &wallPoint), 0);
 
   kind.globalOnEventScript.name = "global";
-  ASSERT_TRUE(kind.globalOnEventScript.SetChunk("x", 1));
+  ASSERT_TRUE(kind.globalOnEventScript.SetChunk("return true", 11));
   std::vector<int32_t> raised;
   world.Scripts()->onRun = [&](const std::string&) { raised.push_back(world.Scripts()->GetEvent()); };
   TCharacterE* c = Place(10, 10);

@@ -651,7 +651,7 @@ TEST_F(DataRecords, AQuestWritesItsFieldsInNumberOrderAndKeepsItsTasks) {
   TKZScriptData* scripts[] = {&quest.onSelected,  &quest.onSelectedWrongMap, &quest.onDeselected,
                               &quest.onDeselectedWrongMap, &quest.onActivated, &quest.onEnabled,
                               &quest.onCompleted, &quest.onCounterChanged};
-  for (TKZScriptData* script : scripts) ASSERT_TRUE(script->SetChunk("x", 1));
+  for (TKZScriptData* script : scripts) ASSERT_TRUE(script->SetChunk("return true", 11));
   TERef task;
   quest.tasks.CreateItem(task);
   quest.tasks.AddItem(task.As<TESettings>());

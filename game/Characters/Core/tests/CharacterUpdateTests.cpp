@@ -363,7 +363,7 @@ TEST_F(CharacterUpdate, StanceChangesRaiseTheirEventsOnce) {
   SpyCharacter* character = Add(world);
   ASSERT_EQ(Tick(world), 0);
   kind.globalOnEventScript.name = "global";
-  ASSERT_TRUE(kind.globalOnEventScript.SetChunk("x", 1));
+  ASSERT_TRUE(kind.globalOnEventScript.SetChunk("return true", 11));
   worldtest::Log().clear();
   std::vector<int32_t> events;
   world.Scripts()->onRun = [&](const std::string&) { events.push_back(world.Scripts()->GetEvent()); };
@@ -385,13 +385,13 @@ TEST_F(CharacterUpdate, ScriptEventsRunTheOnEventTriggerThenTheKindsGlobalScript
   SpyCharacter* character = Add(world);
   ASSERT_EQ(Tick(world), 0);
   kind.globalOnEventScript.name = "global";
-  ASSERT_TRUE(kind.globalOnEventScript.SetChunk("x", 1));
+  ASSERT_TRUE(kind.globalOnEventScript.SetChunk("return true", 11));
   TCharacterESC* control = character->GetCharacterScriptControl();
   ASSERT_NE(control, nullptr);
   TERef script;
   TECreateObject<TKZScript>(script);
   script.As<TKZScript>()->data.name = "trigger";
-  ASSERT_TRUE(script.As<TKZScript>()->data.SetChunk("x", 1));
+  ASSERT_TRUE(script.As<TKZScript>()->data.SetChunk("return true", 11));
   TERef link;
   TECreateObject<TKZScriptTriggerLink>(link);
   link.As<TKZScriptTriggerLink>()->script = script.Get();
@@ -818,7 +818,7 @@ TEST_F(CharacterUpdate, HostilityToThePlayerAndBurningFollowTheTick) {
   player = nullptr;
 
   kind.globalOnEventScript.name = "global";
-  ASSERT_TRUE(kind.globalOnEventScript.SetChunk("x", 1));
+  ASSERT_TRUE(kind.globalOnEventScript.SetChunk("return true", 11));
   std::vector<int32_t> events;
   world.Scripts()->onRun = [&](const std::string&) { events.push_back(world.Scripts()->GetEvent()); };
   TERef burning;

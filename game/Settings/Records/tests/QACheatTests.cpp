@@ -144,7 +144,7 @@ class EntityEventTest : public ::testing::Test {
     manager.SetScriptTable(&scripts);
     manager.Open();
     manager.innerScript.name = "inner-event";
-    manager.innerScript.SetChunk("x", 1);
+    manager.innerScript.SetChunk("return true", 11);
     AddMapScript(1, "trigger");
   }
   void AddMapScript(int32_t id, const char* name) {
@@ -152,7 +152,7 @@ class EntityEventTest : public ::testing::Test {
     TECreateObject<TKZScript>(made);
     made.As<TKZScript>()->id = id;
     made.As<TKZScript>()->data.name = name;
-    made.As<TKZScript>()->data.SetChunk("x", 1);
+    made.As<TKZScript>()->data.SetChunk("return true", 11);
     scripts.Add(made.Get());
   }
   static void Link(TOnEventESC& control, int32_t id) {
@@ -163,7 +163,7 @@ class EntityEventTest : public ::testing::Test {
   }
   static void Compiled(TKZScriptData& script, const char* name) {
     script.name = name;
-    script.SetChunk("x", 1);
+    script.SetChunk("return true", 11);
   }
 
   EventManager manager;

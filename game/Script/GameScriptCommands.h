@@ -1,0 +1,17 @@
+// The game's level-script commands: registered into every state that the
+// game's world script manager opens, in the order of the command index.
+// Commands of subsystems that have not arrived yet are registered through
+// RegisterUnavailableScriptCommand (kz/Script/KZScriptCommands.h) and listed
+// by GetUnavailableScriptCommands.
+#pragma once
+#include <cstdint>
+
+struct lua_State;
+class TWorldScriptManager;
+
+// The registrar the game's world script manager runs after its constants.
+void RegisterGameScriptCommands(TWorldScriptManager* manager, lua_State* state);
+// Installs the registrar (the program's start-up).
+void InstallGameScriptCommands();
+// The names registered as not available yet, with the count.
+const char* const* GetUnavailableScriptCommands(int32_t* count);
