@@ -555,3 +555,32 @@ TEST_F(BehaviorCore, FailuresAreRememberedForTheirTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// Leaving the world keeps nothing of it: the running behaviour stops once,
+// and the queue, the forced and the failure lists empty.
+TEST_F(BehaviorCore, ClearingTheBehavioursKeepsNothingOfTheOldWorld) {
+  Add(1, 16);
+  Add(2, 40);
+  AddMode("DEFAULT", {1}, true);
+  Build();
+  TCBehaviorManager& manager = character.behaviorManager;
+  manager.SetDefaultMode();
+  Step();
+  TERef running(Of(1)), queued(Of(2));
+  ASSERT_EQ(manager.GetRunning(), Of(1));
+  ASSERT_EQ(manager.QueueBehaviorWithPriority(Of(2), {40, -1}), 0);
+  manager.ForceBehavior(Of(2));
+  TCharacterE other;
+  RecordEntityFailure(&other, &manager.failures);
+  character.ClearBehaviors();
+  EXPECT_EQ(static_cast<ProbeB*>(running.Get())->stops, 1);
+  EXPECT_EQ(manager.GetRunning(), nullptr);
+  EXPECT_EQ(manager.GetQueueCount(), 0);
+  EXPECT_EQ(manager.forced.GetCount(), 0);
+  EXPECT_EQ(manager.failures.GetCount(), 0);
+  EXPECT_TRUE(static_cast<ProbeB*>(queued.Get())->dequeued.empty()) << "the queue empties untold";
+}
+
+}  // namespace
