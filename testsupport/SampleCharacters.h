@@ -26,4 +26,12 @@ constexpr int32_t kMountId = 1007;
 // the right arm (an entity event of this number starts it in test builds).
 constexpr int32_t kGestureActionId = 2;
 
+// Every kind's behaviour resources: a default behaviour "Default", alone in
+// the default mode "DEFAULT", and an overriding one "Attack", alone in the
+// mode "ATTACK".
+constexpr int32_t kDefaultBehaviorId = 1;
+constexpr int32_t kAttackBehaviorId = 2;
+constexpr const char* kDefaultModeName = "DEFAULT";
+constexpr const char* kAttackModeName = "ATTACK";
+
 }  // namespace sample

@@ -9,6 +9,8 @@
 #include "base/Math/EMatrix.h"
 #include "game/Actions/Core/ActionEntity.h"
 #include "game/Actions/Core/ActionRegistry.h"
+#include "game/Behaviors/BehaviorClasses.h"
+#include "game/Behaviors/DefaultBehavior.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Items/Mounting.h"
@@ -343,6 +345,34 @@ TCCustomAR* AddAction(TCharacterR* kind, uint32_t classId, int32_t id, const cha
   return action;
 }
 
+// A default behaviour resource with the id and name; with override it runs
+// above the targeting behaviours.
+TCBehaviorResource* AddBehavior(TCharacterR* kind, int32_t id, const char* name, bool override) {
+  TERef made;
+  CreateObjectByClassId(TDefaultBehaviorR::kClassId, made);
+  auto* resource = made.As<TDefaultBehaviorR>();
+  if (!resource) return nullptr;
+  resource->id = id;
+  resource->name = name;
+  resource->override = override ? 1 : 0;
+  kind->behaviorResources.resources.Add(resource);
+  return resource;
+}
+
+// A behaviour mode of the one behaviour.
+bool AddMode(TCharacterR* kind, const char* name, int32_t behaviorId, bool isDefault) {
+  TERef mode, item;
+  CreateObjectByClassId(TCBehaviorMode::kClassId, mode);
+  CreateObjectByClassId(TCBehaviorModeItem::kClassId, item);
+  if (!mode.As<TCBehaviorMode>() || !item.As<TCBehaviorModeItem>()) return false;
+  item.As<TCBehaviorModeItem>()->behaviorId = behaviorId;
+  mode.As<TCBehaviorMode>()->items.Add(item.Get());
+  mode.As<TCBehaviorMode>()->name = name;
+  mode.As<TCBehaviorMode>()->isDefault = isDefault ? 1 : 0;
+  kind->behaviorResources.modes.Add(mode.Get());
+  return true;
+}
+
 TERef NewKind(const Kind& kind) {
   TERef held;
   CreateObjectByClassId(kind.classId, held);
@@ -365,6 +395,11 @@ TERef NewKind(const Kind& kind) {
   TCCustomAR* gesture = AddAction(resource, TCTriggerAR::kClassId, kGestureActionId, "Gesture", "GESTURE");
   if (!pose || !gesture) return TERef();
   pose->animation.SetFadeIn(0.0f);
+  // Every kind idles in "DEFAULT" and has an "ATTACK" mode to switch to.
+  if (!AddBehavior(resource, kDefaultBehaviorId, "Default", false) ||
+      !AddBehavior(resource, kAttackBehaviorId, "Attack", true) ||
+      !AddMode(resource, "DEFAULT", kDefaultBehaviorId, true) || !AddMode(resource, "ATTACK", kAttackBehaviorId, false))
+    return TERef();
   return held;
 }
 
@@ -475,6 +510,7 @@ void RegisterCharacterContentClasses() {
   RegisterComponentClasses();
   InstallActionClasses();
   RegisterCharacterClasses();
+  RegisterBehaviorClassTable();
 }
 
 int WriteSampleCharacters(const char* mapPath) {

@@ -1,5 +1,47 @@
-// Registration of the condition classes (from TCCondition to TCSubduedC).
+// Conditions a behaviour, a mode item or a skill puts on the character it
+// judges, and the lists that hold them. The kinds arrive with their users.
 #pragma once
+#include <cstdint>
 
-// Registers the condition classes that have landed; none has yet.
+#include "base/Object/EObject.h"
+#include "base/Object/EObjectList.h"
+#include "base/Text/EString.h"
+
+class TCharacterE;
+
+// The base of every condition kind: a name (20) and a bound context word.
+class TCCondition : public TEObject {
+  TE_CLASS_INFO(TCCondition, TEObject, 0x46431f)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  virtual void SetValue(uintptr_t context) { boundValue = context; }
+  virtual void ClearValue() { boundValue = 0; }
+  // Whether the condition holds for the character; the base never holds.
+  virtual bool Test(TCharacterE* character) {
+    (void)character;
+    return false;
+  }
+  virtual TEString GetDisplayName() { return TEString(); }
+
+  TEString name;
+  uintptr_t boundValue = 0;
+};
+
+// An owning list of conditions, saved as an object list.
+class TCConditionList : public TEObjectList {
+  TE_CLASS_INFO(TCConditionList, TEObjectList, 0x46430f)
+
+ public:
+  virtual void SetValue(uintptr_t context);
+  virtual void ClearValue();
+  // Every condition holds for the character, the last one asked first; an
+  // empty list holds. An entry of another class is skipped.
+  bool TestAll(TCharacterE* character) const;
+
+  uintptr_t boundValue = 0;
+};
+
+// Registers the condition classes that have landed.
 void RegisterConditionClasses();

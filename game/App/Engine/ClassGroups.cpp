@@ -1,5 +1,6 @@
 #include "game/App/Engine/ClassGroups.h"
 
+#include "game/Behaviors/BehaviorClasses.h"
 #include "game/Behaviors/BoneAttachedBehavior.h"
 #include "game/Behaviors/ThrownBehavior.h"
 #include "game/Characters/Resources/CharacterActions.h"
@@ -69,7 +70,7 @@ void RegisterGameComponentClasses() {
   RegisterForcedSlideClasses();
 }
 void RegisterBehaviorClasses() {
-  RegisterObjectClass<TCActionLink>();
+  RegisterBehaviorClassTable();
   RegisterThrownBehaviorClasses();
   RegisterBoneAttachedBehaviorClasses();
 }

@@ -494,9 +494,7 @@ void RegisterSlowEffectClass() {
 }
 
 void RegisterCharacterNeighbourClasses(void (*actionRegistrar)()) {
-  // Behaviours.
-  RegisterObjectClass<TCBehaviorResource>();
-  RegisterObjectClass<TCBehaviorResourceList>();
+  // Behaviours (the core's own rows come with the behaviour class table).
   RegisterObjectClass<TCBehaviorModeList>();
   RegisterObjectClass<TCBehaviorResourceManager>();
   RegisterObjectClass<TDeadBSetupInfo>();

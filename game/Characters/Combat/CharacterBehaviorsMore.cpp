@@ -60,7 +60,7 @@ int32_t TKnockBackB::StartReaction() {
   return actionId >= 0 ? 0 : -1;
 }
 
-bool TScriptSkillB::CanRunOn() const { return skill && target; }
+bool TScriptSkillB::CanUseSkill() const { return skill && target; }
 
 void TCharacterE::StartHold() {
   if (IsDead()) return;
@@ -108,7 +108,7 @@ void TCharacterE::StartScriptSkill(const char* scriptName, int32_t key) {
     behavior->character = this;
     behavior->skill = entry.Get();
     behavior->target = skill->target.Get();
-    if (behavior->CanRunOn())
+    if (behavior->CanUseSkill())
       behaviorManager.QueueBehaviorWithPriority(behavior,
                                                 TCBehaviorQueueRequest{kScriptSkillPriority, 500000});
   }

@@ -63,7 +63,7 @@ class TScriptSkillB : public TCBehavior {
  public:
   // Whether the skill may be used on the target now: a live skill and a
   // target entity.
-  bool CanRunOn() const;
+  bool CanUseSkill() const;
 
   int32_t skillActionId = -1;
   TERef skill;   // TCSkill

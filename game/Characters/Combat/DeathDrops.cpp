@@ -129,7 +129,7 @@ void TCharacterE::UpdateCatchMount() {
   auto* resource = own ? static_cast<TCatchMountBR*>(own->FindBehaviorResource(TCatchMountBR::kClassId)) : nullptr;
   if (!resource) return;
   TERef made;
-  if (resource->CreateBehavior(made) < 0) return;
+  if (resource->Instantiate(made) < 0) return;
   auto* behavior = made.As<TCatchMountB>();
   behavior->Reset(this);
   behavior->target.entity = mount;

@@ -226,6 +226,11 @@ namespace {
 
 void TCharacterE::OnActionEvent(const TCActionEvent& event) {
   TERef keep(this);
+  // The running behaviour hears of it first.
+  if (TCBehavior* running = behaviorManager.GetRunning()) {
+    TERef keepBehavior(running);
+    running->HandleEvent(TCBehaviorEvent{event.kind, event.sequenceNumber, event.action});
+  }
   if (actionListener) actionListener->OnActionEvent(this, event);
   NotifyStateOfActionEvent(event);
   NotifyPlayerOfActionEvent(event);

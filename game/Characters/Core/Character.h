@@ -1037,10 +1037,8 @@ class TCharacterE : public TPriorityCharacterE {
   // (MovementController.cpp).
   virtual void UpdateMovementController(int64_t elapsed);
   virtual void UpdateEffects(int64_t elapsed) { (void)elapsed; }
-  virtual void UpdateBehaviors(int64_t stepElapsed, int64_t time) {
-    (void)stepElapsed;
-    (void)time;
-  }
+  // The behaviour manager's step with the character's time.
+  virtual void UpdateBehaviors(int64_t stepElapsed, int64_t time) { behaviorManager.Update(time, stepElapsed); }
   // The motion state's step (LocomotionMotion.cpp).
   virtual void UpdateMotion(int64_t elapsed);
   virtual void UpdateActions(int64_t time, int64_t elapsed) { actionControl.Update(&time, &elapsed); }
@@ -1082,6 +1080,8 @@ class TCharacterE : public TPriorityCharacterE {
   }
   // The collider's nearest hit along the ray (CharacterCollider.cpp).
   virtual bool RayTestCollider(const TKZPickProbe& ray, TCRayHit* out);
+  // A behaviour's stop puts the movement back to idle.
+  friend class TCBehavior;
   // The movement controller's stage (idle without one), its reset, the
   // motion state's reset (LocomotionNodes.cpp).
   virtual bool IsMovementIdle();
@@ -1090,8 +1090,10 @@ class TCharacterE : public TPriorityCharacterE {
   // Final facing zero and motion mode none (0) or blocked (4).
   virtual bool IsMotionAtRest();
   virtual bool IsJumpOrStrikeRunning() { return false; }
-  virtual const char* GetRunningBehaviorName() { return nullptr; }
-  virtual const char* GetBehaviorModeName() { return nullptr; }
+  // The running behaviour's class name and the current mode's name; null
+  // without one.
+  virtual const char* GetRunningBehaviorName();
+  virtual const char* GetBehaviorModeName();
 
   // Hands a message to the life tracker (Notify's last step).
   virtual void NotifyLifeTracker(TENotifyMessage* message) { lifeTracker.Notify(message); }

@@ -1,8 +1,7 @@
-// The character's side of its behaviours: the behaviour base with the
-// answers the character asks of a running behaviour, the behaviour manager's
-// running behaviour, queue, stacked and own lists, and the behaviours the
-// character itself makes or its update asks about (drive-back, enchanted,
-// fall, dismount).
+// The character's side of its behaviours: the behaviour base, the failure
+// list, the behaviour manager with its queue and candidates (all defined in
+// game/Characters/Behaviors), and the behaviours the character itself makes
+// or its update asks about (drive-back, enchanted, fall, dismount).
 //
 // Simulation thread only; no locks.
 #pragma once
@@ -12,6 +11,7 @@
 #include "base/Math/EMath.h"
 #include "base/Object/EObject.h"
 #include "base/Object/EObjectList.h"
+#include "base/Text/EString.h"
 #include "game/Entity/Damage.h"
 
 class TCharacterE;
@@ -32,33 +32,116 @@ struct TDriveBackInfo {
   TERef reference;
 };
 
+// What the character hands its running behaviour: kind 2 the action
+// `actionId` ended without success, 3 it ended successfully, 4 a stop
+// request, 6 the character was hit, 8 its speech ended.
+struct TCBehaviorEvent {
+  static constexpr int32_t kActionFailed = 2;
+  static constexpr int32_t kActionSucceeded = 3;
+  static constexpr int32_t kStopRequest = 4;
+  static constexpr int32_t kHit = 6;
+  static constexpr int32_t kSpeechEnded = 8;
+  int32_t kind = 0;
+  int32_t actionId = -1;
+  TEObject* action = nullptr;  // not counted
+};
+
+// One live behaviour of a character, made from its behaviour resource and
+// kept for the character's life. The manager reads and writes flags, delay,
+// phase and boosted directly. Defined in game/Characters/Behaviors.
 class TCBehavior : public TEObject {
   TE_CLASS_INFO(TCBehavior, TEObject, 0x46402a)
 
  public:
-  // Answers of AnswerDriveBack.
+  // Answers of GetDriveBackResponse.
   static constexpr int32_t kDriveBackHandled = 0;
   static constexpr int32_t kDriveBackAllowed = 1;
+  // flags bits.
+  static constexpr uint8_t kFlagStopRequested = 0x1;
+  static constexpr uint8_t kFlagRunning = 0x2;
+  static constexpr uint8_t kFlagFinished = 0x4;
+  static constexpr uint8_t kFlagSkipConditions = 0x8;
+  // phase values the manager reads.
+  static constexpr int32_t kPhaseIdle = 0;
+  static constexpr int32_t kPhaseFailed = 3;
+  static constexpr int32_t kPhaseDelayed = 4;
+  static constexpr int32_t kPhaseReady = 5;
+  // OnDequeued reasons.
+  static constexpr int32_t kDequeuedStarted = 0;
+  static constexpr int32_t kDequeuedFlushed = 1;
+  static constexpr int32_t kDequeuedExpired = 2;
+  // The character state flag a resource's "Ignore Character Footprints" sets.
+  static constexpr uint32_t kStateIgnoreFootprints = 0x400000;
+  static constexpr int32_t kBoostedPriority = 80;
+  static constexpr int64_t kFailedStartDelay = 100000;
 
+  // The operations the manager calls, in slot order.
+  virtual bool CanRunOn(TCharacterE* owner);
+  // 1: the character's current action must be interrupted first.
+  virtual int32_t GetStartMode() { return 0; }
+  // 0, or negative when the behaviour cannot start.
+  virtual int32_t Start(TCharacterE* owner);
+  virtual void Stop();
+  // The behaviour that wants to run next, or null.
+  virtual void RequestStop(TCBehavior* next);
+  virtual void Update(int64_t now, int64_t elapsed) {
+    (void)now;
+    (void)elapsed;
+  }
+  virtual void OnQueued() {}
+  virtual void OnDequeued(int32_t reason) { (void)reason; }
+  virtual void OnModeChanged(TCBehaviorMode* mode) { (void)mode; }
+  // Kind 4 asks the behaviour to stop; answers the kind.
+  virtual int32_t HandleEvent(const TCBehaviorEvent& event);
   virtual int32_t GetIdlePriority() { return 16; }
   virtual int32_t GetRunningPriority() { return 16; }
-  // Called once the behaviour is in the manager's queue.
-  virtual void OnQueued() {}
+  virtual void UpdatePriority(int64_t now, int64_t elapsed) {
+    (void)now;
+    (void)elapsed;
+  }
+  virtual float GetGuardRadius() { return 3.0f; }
+  virtual void SpareHook() {}
+  virtual bool AcceptsFlaggedTarget() { return true; }
+  virtual bool AcceptsUnflaggedTarget() { return true; }
+  // The idle priority; running, the running one, at least 80 when boosted.
+  virtual int32_t GetPriority();
+  // The resource's "Priority"; 1 without a resource. Nothing picks by it.
+  virtual int32_t GetPickWeight();
+  // delay := 0 unless a delay is armed (phase 4).
+  virtual void ClearDelay();
+  // "ActivateDelay (s)" ± "dActivateDelay (+-)", drawn from the simulation's
+  // generator; phase 4 while the delay is positive.
+  virtual void ArmActivateDelay();
+  // The same with the repeat delay.
+  virtual void ArmRepeatDelay();
+  // Binds the behaviour to its character.
+  virtual void Reset(TCharacterE* owner);
+  virtual bool IsApplicable() { return true; }
+  // TestCondition; when it fails, a 0.1 s delay and false.
+  virtual bool CanStart();
+  virtual void OnAttacked(TEObject* attacker) { (void)attacker; }
   // A push asks to drive the character back: 0 the behaviour handled it
   // itself, 1 a drive-back may start, anything else refuses.
-  virtual int32_t AnswerDriveBack(const TDriveBackInfo& request) {
+  virtual int32_t GetDriveBackResponse(const TDriveBackInfo& request) {
     (void)request;
     return kDriveBackAllowed;
   }
+  virtual TEString GetDebugStateName() { return TEString(); }
+  // The resource's "Allow Stumble Interrupt"; false without a resource.
+  virtual bool AllowsStumbleInterrupt();
+
+  // Whether a reaction (a stumble, a hit-hard) may interrupt the behaviour
+  // while it runs.
+  virtual bool IsInterruptibleByReaction() { return true; }
+
+  // The resource's conditions (unless flag 8), then its "Condition" value.
+  bool TestCondition();
+  // The character's clock; 0 without a character.
+  int64_t GetCurrentTime() const;
+  // The first stop request's time and flag 1.
+  void NoteStopRequest();
   // The action selection of the behaviour's resource; none without one.
   const TCActionSelection* GetActionSelection() const;
-  // Whether a reaction (a stumble, a hit-hard) may interrupt the behaviour
-  // while it runs; whether it applies to its character and may start now.
-  virtual bool IsInterruptibleByReaction() { return true; }
-  virtual bool IsApplicable() { return true; }
-  virtual bool CanStart() { return true; }
-  // Binds the behaviour to its character.
-  virtual void Reset(TCharacterE* owner) { character = owner; }
 
   TCharacterE* character = nullptr;  // not counted
   uint8_t flags = 0;
@@ -69,6 +152,30 @@ class TCBehavior : public TEObject {
   uint8_t boosted = 0;
   uint8_t activated = 0;
 };
+
+// An entity the target behaviours failed to reach and the time left before
+// they try it again.
+class TBEntityFailure : public TEObject {
+  TE_CLASS_INFO(TBEntityFailure, TEObject, 0x46405a)
+
+ public:
+  TERef entity;
+  int64_t timeLeft = 0;
+};
+
+class TBEntityFailureList : public TEObjectList {
+  TE_CLASS_INFO(TBEntityFailureList, TEObjectList, 0x46405b)
+
+ public:
+  // Ages every entry; those whose time ran out leave.
+  void Age(int64_t elapsed);
+};
+
+// Appends an entry of its own for the entity: 0.5 s for the avatar, 2.5 s
+// for anything else.
+void RecordEntityFailure(TEObject* entity, TBEntityFailureList* list);
+// The index of the entity's entry, -1 when none.
+int32_t FindFailure(const TBEntityFailureList* list, const TEObject* entity);
 
 // Made by the character when a push drives it back; keeps the push whole.
 class TDriveBackB : public TCBehavior {
@@ -141,21 +248,90 @@ struct TCBehaviorQueueEntry {
   int32_t word = 0;
 };
 
+class TCConditionList;
+
+// The candidates the manager picks from: each behaviour (not counted) with
+// the conditions its mode item adds, or none.
+class TCBehaviorPickSelection : public TEObject {
+  TE_CLASS_INFO(TCBehaviorPickSelection, TEObject, 0x464329)
+
+ public:
+  struct Entry {
+    TCBehavior* behavior = nullptr;
+    TCConditionList* conditions = nullptr;
+  };
+  void Append(TCBehavior* behavior, TCConditionList* conditions);
+  void Clear() { entries.clear(); }
+  int32_t GetCount() const { return static_cast<int32_t>(entries.size()); }
+  const Entry& GetEntry(int32_t index) const { return entries[static_cast<size_t>(index)]; }
+  bool Contains(const TCBehavior* behavior) const;
+
+  TEObject* owner = nullptr;  // the manager; not counted
+  std::vector<Entry> entries;
+};
+
+// The behaviours a character runs: one per behaviour resource, the current
+// mode's candidates (or the forced ones), the queue and the running one.
+// Defined in game/Characters/Behaviors.
 class TCBehaviorManager : public TEObject {
   TE_CLASS_INFO(TCBehaviorManager, TEObject, 0x464034)
 
  public:
-  TCBehaviorManager() = default;
+  // The character's entity flags the mode script reads: while 0x1000 the
+  // script waits for the next update; it runs only with 0x2.
+  static constexpr uint32_t kEntityDefersModeScript = 0x1000;
+  static constexpr uint32_t kEntityRunsModeScript = 0x2;
+  // The character state flag of behaviours switched off by a level script.
+  static constexpr uint32_t kStateBehaviorsOff = 0x2000000;
+
+  TCBehaviorManager();
+  ~TCBehaviorManager() override;
   TCBehaviorManager(const TCBehaviorManager&) = delete;
   TCBehaviorManager& operator=(const TCBehaviorManager&) = delete;
 
+  // The per-step decision, in nine steps.
+  void Update(int64_t now, int64_t elapsed);
+  // One behaviour per behaviour resource of the character's resource.
+  void CreateBehaviors(TCharacterE* owner);
+  // Stops the running behaviour (its deactivation script runs once) and
+  // forgets everything: behaviours, failures, forced, candidates, mode,
+  // queue (untold), character.
+  void Clear();
+  void RebuildCandidates();
   // With the default request {-1, 500000}: the behaviour's own idle
   // priority, dropped after half a second in the queue.
   int32_t QueueBehavior(TCBehavior* behavior) { return QueueBehaviorWithPriority(behavior, TCBehaviorQueueRequest{}); }
-  // Inserts after every entry of the same or a higher priority (earlier
-  // entries keep their place), then tells the behaviour. -1 for null.
+  // Binds the behaviour and inserts it after every entry of the same or a
+  // higher priority. -1 for null or when it cannot run on the character.
   int32_t QueueBehaviorWithPriority(TCBehavior* behavior, const TCBehaviorQueueRequest& request);
-  // The class test: the running behaviour, a queued or a stacked one is of
+  void ForceBehavior(TCBehavior* behavior);
+  void ForceBehaviors(const TEObjectList& list);
+  void ClearForced();
+  void ClearForcedAndQueue();
+  // Every queued behaviour gets OnDequeued (1), in order; the queue empties.
+  void FlushQueue();
+  void CancelBehavior(TCBehavior* behavior);
+  void ForceBehaviorByResource(TCBehaviorResource* target, bool skipConditions);
+  // 0 with a mode, -1 for none.
+  int32_t SetMode(TCBehaviorMode* newMode);
+  // -1 (nothing changed) without a character or a mode of that name.
+  int32_t SetModeByName(const char* name);
+  void SetDefaultMode();
+  bool IsCurrentMode(const char* name) const;
+  bool IsQueued(const TCBehavior* behavior) const;
+  bool IsRunningOrQueued(const TCBehavior* behavior) const;
+  // The running or a queued behaviour is of the kind, or a forced one is of
+  // exactly the class.
+  bool IsKindActive(uint32_t classId) const;
+  bool IsHeadOfForcedList(const TCBehavior* behavior) const;
+  // The first of the character's behaviours of the kind that applies and
+  // can start now, or null.
+  TCBehavior* FindApplicableOfKind(uint32_t classId) const;
+  TCBehavior* FindBehaviorByResourceName(const char* name) const;
+  // The last object of the list of exactly the class, or null.
+  static TEObject* FindLastOfClassId(const TEObjectList& list, uint32_t classId);
+
+  // The class test: the running behaviour, a queued or a forced one is of
   // the class (or derives from it).
   bool HasBehaviorOfClass(uint32_t classId) const;
   // The last of the character's own behaviours of the class, or null.
@@ -165,27 +341,39 @@ class TCBehaviorManager : public TEObject {
   const TCBehaviorQueueEntry& GetQueueEntry(int32_t index) const { return queue[static_cast<size_t>(index)]; }
   // The current mode's action selection; none without a mode.
   const TCActionSelection* GetModeSelection() const;
-  // Drops the running behaviour, the queue, the stacked and own lists.
-  void Clear();
-
-  TCharacterE* character = nullptr;  // not counted
-  TEObjectList behaviors;            // one per behaviour resource
-  TERef running;                     // TCBehavior
-  int32_t runningPriority = 16;
-  int32_t queueSequence = 0;
-  std::vector<TCBehaviorQueueEntry> queue;  // highest priority first
-  TEObjectList stacked;
-  TCBehaviorMode* mode = nullptr;  // not counted; the character resource keeps its modes
-
-  // The reactions' side (CharacterReactions.cpp). The first of the
-  // character's own behaviours of the class that applies and can start now,
-  // or null.
+  // The first of the character's own behaviours of the class that applies
+  // and can start now, or null (the reactions' side).
   TCBehavior* FindStartableBehavior(uint32_t classId) const;
   // Joins the character's own behaviours.
   void AddBehavior(TCBehavior* behavior);
-  // The candidates the selection picks from are rebuilt from the own
-  // behaviours (counted until the selection exists).
-  void RebuildCandidates() { ++candidateRebuilds; }
+
+  uint8_t enabled = 1;
+  TCharacterE* character = nullptr;  // not counted
+  TEObjectList behaviors;            // one per behaviour resource
+  TBEntityFailureList failures;
+  uint8_t modeScriptPending = 0;
+  uint8_t picking = 1;
+  TEObjectList alwaysCandidates;
+  TEObjectList forced;
+  uint8_t stopRequested = 0;
+  TERef running;  // TCBehavior
+  int32_t runningPriority = 16;
+  int32_t queueSequence = 0;
+  std::vector<TCBehaviorQueueEntry> queue;  // highest priority first
+  TCBehaviorPickSelection selection;
+  TCBehaviorMode* mode = nullptr;  // not counted; the character resource keeps its modes
+  TCBehavior* pendingSuccessor = nullptr;  // not counted; one of `behaviors`
   uint8_t automaticSelection = 0;  // set by a fall: the selection picks the next behaviour
-  int32_t candidateRebuilds = 0;
+
+ private:
+  TCBehavior* Pick(int64_t now, int64_t elapsed);
+  bool ShouldConsider(TCBehavior* candidate, int64_t now, int64_t elapsed);
+  bool CurrentStillValid();
+  void StartBehavior(TCBehavior* behavior);
+  void StopCurrent();
+  void RunModeScript();
+  int32_t RunningPriorityNow();
+  // Set while Clear or a stop runs, so that a stop reached from a
+  // behaviour's own Stop does not stop it twice.
+  uint8_t stopping_ = 0;
 };

@@ -247,6 +247,8 @@ class TDeadB : public TCBehavior {
   TE_CLASS_INFO(TDeadB, TCBehavior, 0x46407d)
 
  public:
+  // Runs only on a dead character.
+  bool CanRunOn(TCharacterE* owner) override;
   TERef setup;  // TDeadBSetupInfo
   int32_t deadState = 1;
 };

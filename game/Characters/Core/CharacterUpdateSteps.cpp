@@ -63,12 +63,12 @@ void TCharacterE::ValidateStandingNode() {
     if (nodes && nodes->IsValidNode(GetNode())) {
       stateFlags &= ~kStateNodeCheck;
       TEObject* fall = nullptr;
-      for (int32_t i = 0; i < behaviorManager.stacked.GetCount() && !fall; ++i) {
-        TEObject* stacked = behaviorManager.stacked.GetItem(i);
+      for (int32_t i = 0; i < behaviorManager.forced.GetCount() && !fall; ++i) {
+        TEObject* stacked = behaviorManager.forced.GetItem(i);
         if (stacked && stacked->IsKindOf(TFallB::kClassId)) fall = stacked;
       }
       if (fall) {
-        behaviorManager.stacked.Remove(fall);
+        behaviorManager.forced.Remove(fall);
         behaviorManager.RebuildCandidates();
         stateFlags &= ~kStateFalling;
       }

@@ -41,19 +41,9 @@ void TPreDismountB::Start() {
   character->dismountPending = 1;
 }
 
-int32_t TDismountBR::CreateBehavior(TERef& out) {
-  TDismountB* made = MakeBehavior<TDismountB>(out);
-  if (!made) return -1;
-  made->resource = this;
-  return 0;
-}
+void TDismountBR::CreateBehavior(TERef& out) { MakeBehavior<TDismountB>(out); }
 
-int32_t TCatchMountBR::CreateBehavior(TERef& out) {
-  TCatchMountB* made = MakeBehavior<TCatchMountB>(out);
-  if (!made) return -1;
-  made->resource = this;
-  return 0;
-}
+void TCatchMountBR::CreateBehavior(TERef& out) { MakeBehavior<TCatchMountB>(out); }
 
 static_assert(kKeepsOwnOccupancy<TMinionE> && kKeepsOwnOccupancy<TMountableCharacterE>);
 bool TMinionE::KeepsOwnOccupancyTest() const { return typeid(*this) == typeid(TMinionE); }
@@ -284,7 +274,7 @@ void TCharacterE::RunDismountStep() {
       if (behaviorManager.HasBehaviorOfClass(TDismountB::kClassId)) return;
       TCharacterR* own = GetCharacterResource();
       auto* resource = own ? static_cast<TDismountBR*>(own->FindBehaviorResource(TDismountBR::kClassId)) : nullptr;
-      if (!resource || resource->CreateBehavior(made) < 0) return;
+      if (!resource || resource->Instantiate(made) < 0) return;
       auto* behavior = made.As<TDismountB>();
       behavior->context = context;
       behavior->Reset(this);

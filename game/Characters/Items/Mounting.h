@@ -28,8 +28,8 @@ class TDismountBR : public TCBehaviorResource {
   TE_CLASS_INFO(TDismountBR, TCBehaviorResource, 0x464130)
 
  public:
-  // A new TDismountB of this resource; -1 when none could be made.
-  int32_t CreateBehavior(TERef& out);
+  // A new TDismountB.
+  void CreateBehavior(TERef& out) override;
 };
 
 // Runs to a mount to climb on; gives up when told.
@@ -44,7 +44,7 @@ class TCatchMountBR : public TCBehaviorResource {
   TE_CLASS_INFO(TCatchMountBR, TCBehaviorResource, 0x464124)
 
  public:
-  int32_t CreateBehavior(TERef& out);
+  void CreateBehavior(TERef& out) override;
 };
 
 // Follows the character's scripted move request.

@@ -202,7 +202,7 @@ bool TCharacterE::StartDriveBack(const TDriveBackInfo& request) {
     return false;
   if (TCBehavior* running = behaviorManager.GetRunning()) {
     TERef keep(running);
-    const int32_t answer = running->AnswerDriveBack(request);
+    const int32_t answer = running->GetDriveBackResponse(request);
     if (answer == TCBehavior::kDriveBackHandled) return true;
     if (answer != TCBehavior::kDriveBackAllowed) return false;
   }

@@ -111,8 +111,8 @@ bool TCharacterE::HasBehavior(uint32_t classId) const {
   if (running && running->IsKindOf(classId)) return true;
   for (const TCBehaviorQueueEntry& entry : behaviorManager.queue)
     if (entry.behavior.Get() && entry.behavior->IsKindOf(classId)) return true;
-  for (int32_t index = 0; index < behaviorManager.stacked.GetCount(); ++index) {
-    const TEObject* stacked = behaviorManager.stacked.GetItem(index);
+  for (int32_t index = 0; index < behaviorManager.forced.GetCount(); ++index) {
+    const TEObject* stacked = behaviorManager.forced.GetItem(index);
     if (stacked && stacked->GetClassId() == classId) return true;
   }
   return false;
@@ -227,22 +227,20 @@ void TCharacterE::ResetBehaviors() {
   TCharacterR* own = GetCharacterResource();
   defaultBehaviorMode.resourceManager = own ? &own->behaviorResources : nullptr;
   defaultBehaviorMode.Resolve();
-  behaviorManager.running.ReleaseRef();
-  behaviorManager.character = this;
-  // Plain characters (not minions or other kinds) feel the minions' magnet;
-  // a reset leaves them exactly one.
-  for (int32_t index = behaviorManager.behaviors.GetCount() - 1; index >= 0; --index) {
-    const TEObject* behavior = behaviorManager.behaviors.GetItem(index);
-    if (behavior && behavior->GetClassId() == TMinionMagnetB::kClassId) behaviorManager.behaviors.RemoveAt(index);
-  }
+  // What ran before stops (its deactivation script runs once) and goes with
+  // the old behaviours.
+  behaviorManager.Clear();
+  behaviorManager.CreateBehaviors(this);
+  // Plain characters (not minions or other kinds) feel the minions' magnet.
   if (GetClassId() == TCharacterE::kClassId) {
     TERef magnet;
     magnet.Adopt(new TMinionMagnetB);
     behaviorManager.AddBehavior(magnet.As<TCBehavior>());
+    behaviorManager.alwaysCandidates.Add(magnet.Get());
     magnet.As<TCBehavior>()->Reset(this);
     behaviorManager.RebuildCandidates();
   }
-  behaviorManager.mode = defaultBehaviorMode.mode;
+  behaviorManager.SetMode(defaultBehaviorMode.mode);
   behaviorManager.RebuildCandidates();
 }
 

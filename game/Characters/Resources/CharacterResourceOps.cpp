@@ -162,7 +162,7 @@ HRESULT TCharacterR::ResolveLinks() {
   gibbedBody.Attach(this, manager, nullptr);
   skillList.ResolveLinks(this, manager);
   appearances.ResolveLinks(manager, library);
-  behaviorResources.characterResource = this;
+  behaviorResources.ResolveLinks(nullptr, this);
   lifeValues.AttachToResource(this);
   if (pack) {
     task.priorityLink.Resolve(&pack->GetMinionSettings().targetPriorities);
@@ -200,7 +200,7 @@ HRESULT TCharacterR::ReleaseLinks() {
   head.Detach();
   headHelmet.Detach();
   gibbedBody.Detach();
-  behaviorResources.characterResource = nullptr;
+  behaviorResources.ReleaseLinks();
   appearances.ReleaseLinks();
   skillList.ReleaseLinks();
   lifeValues.scriptControl.Unbind();

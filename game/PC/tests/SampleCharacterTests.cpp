@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
@@ -62,6 +63,12 @@ struct CharacterSeen {
   int64_t clock = 0;  // the character's own time
   uint32_t kind = 0;  // its resource's class
   std::vector<TEMatrix4x4> bones;
+  // Its behaviour manager: behaviours made from resources, the kind's
+  // resource count, the mode, the running class and what the sync check
+  // reads.
+  int32_t fromResources = 0, resources = 0;
+  std::string mode;
+  int32_t running = -1, sync = -2;
 };
 
 // Every tick's view of the placed characters (simulation thread; read after
@@ -86,6 +93,14 @@ void SeeCharacters(void* context, TKZWorld* world, TKZSimulationData*) {
     one.track = base && base->GetAnimation();
     one.clock = character->localTime;
     if (const TCharacterR* resource = character->GetCharacterResource()) one.kind = resource->GetClassId();
+    const TCBehaviorManager& manager = character->behaviorManager;
+    for (int32_t i = 0; i < manager.behaviors.GetCount(); ++i)
+      if (static_cast<const TCBehavior*>(manager.behaviors.GetItem(i))->resource) ++one.fromResources;
+    if (const TCharacterR* resource = character->GetCharacterResource())
+      one.resources = resource->behaviorResources.resources.GetCount();
+    if (manager.mode) one.mode = manager.mode->name.CStr();
+    one.running = character->GetBehaviorClassId();
+    one.sync = character->GetSyncStateValue();
     const TEMatrixList4x4& matrices = character->mixer.poseMatrices;
     one.bones.assign(matrices.GetMatrices(), matrices.GetMatrices() + matrices.GetCount());
   }
@@ -123,6 +138,16 @@ TEST_F(ThreadedSampleCharacterTest, EveryPlacedCharacterIsPosedAndItsBonesMoveFo
     }
   }
   EXPECT_GT(moved, 290 * sample::kPlacedCharacterCount) << "their clocks moved on at nearly every tick";
+  // Each manager made one behaviour per resource, idles in "DEFAULT" and
+  // runs a behaviour from its second tick on, which the sync check sees.
+  for (size_t t = 1; t < 300; ++t)
+    for (const auto& [id, one] : seen.ticks[t]) {
+      EXPECT_EQ(one.resources, 2) << id;
+      EXPECT_EQ(one.fromResources, one.resources) << id << " at tick " << t;
+      EXPECT_EQ(one.mode, sample::kDefaultModeName) << id << " at tick " << t;
+      EXPECT_NE(one.running, -1) << id << " at tick " << t;
+      EXPECT_EQ(one.sync, one.running) << id << " at tick " << t;
+    }
   // Each is of its own kind: the avatar, three minions, two enemies, a mount.
   const uint32_t kinds[sample::kPlacedCharacterCount] = {
       TAvatarR::kClassId,    TMinionR::kClassId,    TMinionR::kClassId,           TMinionR::kClassId,

@@ -67,6 +67,7 @@ class Erupts : public bodytest::BodyWorld {
   void TearDown() override {
     for (Victim* v : victims) {
       v->behaviorManager.Clear();
+      v->behaviorManager.character = v;  // Clear forgets its character
       v->attachChild.DetachAll();
     }
     if (characterHeld) {
@@ -201,6 +202,7 @@ TEST_F(Erupts, AHeldCharacterIsDevouredAtTheStopOrPastTheMoment) {
     EXPECT_EQ(light->stateFlags & TCharacterE::kStateAttached, 0u);
     EXPECT_EQ(PointsInUse(), 0);
     light->behaviorManager.Clear();
+    light->behaviorManager.character = light;  // Clear forgets its character
   }
 }
 
@@ -258,6 +260,7 @@ TEST_F(Erupts, TheHoldReleasesWhenTheHolderDiesOrItIsFlushed) {
   EXPECT_EQ(hold->attachKey, -1);
   EXPECT_EQ(hold->Start(), -1) << "no request left";
   light->behaviorManager.Clear();
+  light->behaviorManager.character = light;  // Clear forgets its character
 
   Step(100000);  // still inside the window: grasped again
   hold = Queued(light);

@@ -143,6 +143,7 @@ class GraspsInAWorld : public actiontest::ActionWorld {
     recorder.Detach();
     for (Member* m : members) {
       m->behaviorManager.Clear();
+      m->behaviorManager.character = m;  // Clear forgets its character
       m->attachChild.DetachAll();
     }
     if (characterHeld) {
@@ -175,6 +176,9 @@ class GraspsInAWorld : public actiontest::ActionWorld {
     return current && current->IsKindOf(TCGraspAE::kClassId) ? static_cast<TCGraspAE*>(current) : nullptr;
   }
   TBoneAttachedB* HoldOf(TCharacterE* m) {
+    // The manager may have started it already.
+    if (TCBehavior* running = m->behaviorManager.GetRunning(); running && running->IsKindOf(TBoneAttachedB::kClassId))
+      return static_cast<TBoneAttachedB*>(running);
     for (int32_t i = 0; i < m->behaviorManager.GetQueueCount(); ++i)
       if (auto* b = m->behaviorManager.GetQueueEntry(i).behavior.As<TBoneAttachedB>()) return b;
     return static_cast<TBoneAttachedB*>(m->behaviorManager.FindLastBehavior(TBoneAttachedB::kClassId));
@@ -285,6 +289,7 @@ TEST_F(GraspsInAWorld, SeizingTakesThePointsOfItsColourAndFallsBackToDamage) {
   Character()->actionControl.Reset();
   for (Member* m : members) {
     m->behaviorManager.Clear();
+    m->behaviorManager.character = m;  // Clear forgets its character
     m->attachChild.DetachAll();
   }
   Member* refused = Add(100.0f, true);

@@ -335,6 +335,7 @@ class Throws : public BodyWorld {
       t->tracker.resource = nullptr;
     }
     held->behaviorManager.Clear();
+    held->behaviorManager.character = held;  // Clear forgets its character
     BodyWorld::TearDown();
     heldHeld.ReleaseRef();
     targetHeld.ReleaseRef();
@@ -417,6 +418,8 @@ TEST_F(Throws, StoppedEarlyStillLaunchesAndUnheldOrUnaimedThrowsFail) {
   EXPECT_NE(Launched(), nullptr) << "launched by the stop";
 
   held->behaviorManager.Clear();
+
+  held->behaviorManager.character = held;  // Clear forgets its character
   TCThrowAE* unaimed = Begin(nullptr);
   Step(100000);
   Step(100000);

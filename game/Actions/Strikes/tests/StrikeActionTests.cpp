@@ -642,6 +642,7 @@ TEST_F(StrikesInAWorld, TheSituationChoosesTheStrikeKind) {
     RunOut(strike);
     striker->items.ClearAll();
     victim->behaviorManager.Clear();
+    victim->behaviorManager.character = victim;  // Clear forgets its character
     Character()->actionControl.Reset();
     world.GetEntityManager().GetRoot().RemoveEntity(victim);
   }

@@ -35,6 +35,7 @@ class AnimationRig {
   }
   ~AnimationRig() {
     character->behaviorManager.Clear();
+    character->behaviorManager.character = character;  // Clear forgets its character
     character->actionControl.Reset();
     character->cachedAction.ReleaseRef();
     character->BindResource(nullptr);

@@ -105,10 +105,14 @@ class Battle : public locomotiontest::LocomotionFixture {
     }
     ClearMoveTarget(&target);
   }
+  static void EndWhenAsked(TCharacterE* c) {
+    TCBehavior* running = c->behaviorManager.GetRunning();
+    if (running && (running->flags & TCBehavior::kFlagStopRequested)) running->flags |= TCBehavior::kFlagFinished;
+  }
   // The death behaviour's part: the fade after a death, the fade-out after
   // the fade.
   void Mourn(TCharacterE* c) {
-    if (!c->IsInWorld() || !c->IsDead() || c->behaviorManager.queue.empty()) return;
+    if (!c->IsInWorld() || !c->IsDead() || !c->HasBehavior(TDeadB::kClassId)) return;
     if (!(c->stateFlags & TCharacterE::kStateDeathFade)) {
       auto* setup = c->deadSetup.As<TDeadBSetupInfo>();
       fadedKinds.push_back(setup ? setup->deathKind : -1);
@@ -145,11 +149,15 @@ TEST_F(Battle, TwoHostileGroupsFightUntilTheLosersAreGone) {
     if (!resurrected && blue[0]->IsDead()) {
       ASSERT_TRUE(blue[0]->IsUsableCorpse());
       ASSERT_EQ(blue[0]->Resurrect(red[0], blue[0]->GetNode(), 1.0f), 0);
-      blue[0]->behaviorManager.queue.clear();
+      blue[0]->ResetBehaviors();  // the death behaviour ends with the resurrection
       resurrected = true;
       stood = !blue[0]->IsDead() && blue[0]->lifeTracker.life == 100.0f;
     }
     for (TCharacterE* c : blue) Mourn(c);
+    // The reactions' own steps come with their families: here a running
+    // behaviour ends once it is asked to.
+    for (TCharacterE* c : red) EndWhenAsked(c);
+    for (TCharacterE* c : blue) EndWhenAsked(c);
   }
   EXPECT_TRUE(resurrected);
   EXPECT_TRUE(stood) << "the resurrected corpse stands";

@@ -114,7 +114,7 @@ TEST_F(Damage, GibThresholdAndBurstProjectiles) {
     EXPECT_EQ(Events(c, TCharacterE::kMultimediaGib), k.gibEvents) << k.life;
     ASSERT_NE(c->deadSetup.Get(), nullptr);
     EXPECT_EQ(c->deadSetup.As<TDeadBSetupInfo>()->deathKind, kDeathNormal);
-    EXPECT_EQ(Queued(c, TDeadB::kClassId), 1) << "the death behaviour";
+    EXPECT_TRUE(c->HasBehavior(TDeadB::kClassId)) << "the death behaviour";
   }
 
   // A burst projectile dies at once, never gibbed.
@@ -140,7 +140,7 @@ TEST_F(Damage, GibThresholdAndBurstProjectiles) {
   // Die on a dead character changes nothing more.
   d->Die(nullptr, kDeathSpecial, false, false, nullptr);
   EXPECT_EQ(d->deadSetup.As<TDeadBSetupInfo>()->deathKind, kDeathShatter);
-  EXPECT_EQ(Queued(d, TDeadB::kClassId), 1);
+  EXPECT_TRUE(d->HasBehavior(TDeadB::kClassId));
 }
 
 TEST_F(Damage, StumbleThresholds) {
@@ -245,7 +245,7 @@ TEST_F(Damage, KillsResurrectionAndTheDeathFade) {
   c->Kill();
   EXPECT_TRUE(c->IsDead());
   EXPECT_TRUE(c->stateFlags & TCharacterE::kStateDead);
-  EXPECT_EQ(Queued(c, TDeadB::kClassId), 1);
+  EXPECT_TRUE(c->HasBehavior(TDeadB::kClassId));
 
   // Outside the world: 0 and nothing changes.
   c->flags &= ~TKZEntity::kFlagActive;

@@ -242,6 +242,7 @@ TEST_F(Hooks, ACatchMountStartOnADeadMountIsClearedNextUpdate) {
   Stepper::Step(character);
   EXPECT_FALSE(character.pendingMountStart);
   character.behaviorManager.Clear();
+  character.behaviorManager.character = &character;  // Clear forgets its character
   character.UnbindResource();
   kind.behaviorResources.resources.SetCount(0);
 }

@@ -89,6 +89,7 @@ class KnockBack : public LocomotionFixture {
       auto* c = ref.As<TCharacterE>();
       c->actionControl.Reset();
       c->behaviorManager.Clear();
+      c->behaviorManager.character = c;  // Clear forgets its character
     }
     InstallFakeMakers(false);
     LocomotionFixture::TearDown();
@@ -273,13 +274,13 @@ TEST_F(KnockBack, ChargeCollisionsNeedTheMarginAndTheFacing) {
   EXPECT_EQ(knocked->knockInfo.damageFactor, 0.0f);
   EXPECT_FALSE(a->IsKnockedBack());
 
-  b->behaviorManager.Clear();
+  b->behaviorManager.FlushQueue();
   EXPECT_TRUE(ResolveChargeCollision(a, b, 0.5f, 1.0f));
   EXPECT_EQ(QueuedKnockBack(b)->knockInfo.kind, 1) << "strong";
   weakKind.chargeStrengthScore = 5.0f;
-  b->behaviorManager.Clear();
+  b->behaviorManager.FlushQueue();
   EXPECT_FALSE(ResolveChargeCollision(a, b, -1.0f, -1.0f)) << "equal strengths";
-  b->behaviorManager.Clear();
+  b->behaviorManager.FlushQueue();
   b->UnbindResource();
   b->BindResource(&kind);  // the fixture's teardown deactivates bound characters
   weakKind.ReleaseLinks();
@@ -312,6 +313,7 @@ TEST_F(KnockBack, ChargeDamageIsSentOnlyWhenItSumsAboveZero) {
   attacker->KnockBackByCharge(victim, {1.0f, 0.0f, 0.0f}, attacker, false);
   EXPECT_EQ(victim->lifeTracker.life, before) << "no charge damage";
   victim->behaviorManager.Clear();
+  victim->behaviorManager.character = victim;  // Clear forgets its character
   kind.chargeDamage.values.channels[kChannelPhysical] = 4.0f;
   attacker->KnockBackByCharge(victim, {1.0f, 0.0f, 0.0f}, attacker, false);
   EXPECT_LT(victim->lifeTracker.life, before) << "message 0x70009 reached the life tracker";

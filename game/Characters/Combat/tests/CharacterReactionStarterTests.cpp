@@ -81,10 +81,12 @@ class ReactionStarters : public ::testing::Test {
     RecordingAction::FillAnswer() = 0;
     characterHeld.Adopt(new TCharacterE());
     character = static_cast<TCharacterE*>(characterHeld.Get());
+    character->behaviorManager.character = character;  // as activation binds it
   }
   void TearDown() override {
     character->actionControl.Reset();
     character->behaviorManager.Clear();
+    character->behaviorManager.character = character;  // Clear forgets its character
     character->BindResource(nullptr);
     resource.ReleaseLinks();
     characterHeld.ReleaseRef();
@@ -404,6 +406,8 @@ TEST_F(ReactionStarters, HoldAndPossessionBehaviours) {
   EXPECT_EQ(possess.As<TPossessB>()->ended, 1);
 
   character->behaviorManager.Clear();
+
+  character->behaviorManager.character = character;  // Clear forgets its character
   character->dead = 1;
   character->StartHold();
   character->StartPossess();
@@ -439,6 +443,7 @@ TEST_F(ReactionStarters, ScriptSkillQueuesEveryMatchThatCanRun) {
   add("fireball", 3, target.Get());
   add("FIREBALL", 2, nullptr);  // cannot run without a target
   add("Other", 2, target.Get());
+  character->lifeTracker.life = 100.0f;  // behaviours run on the living
   character->StartScriptSkill("FIREBALL", 2);
   ASSERT_EQ(character->behaviorManager.GetQueueCount(), 2);
   for (int32_t i = 0; i < 2; ++i) {

@@ -59,6 +59,7 @@ class CharacterStoredForm : public ::testing::Test {
   static void SetUpTestSuite() {
     RegisterEntityClasses();
     RegisterCharacterClasses();
+    RegisterBehaviorCoreClasses();
   }
   // The forms of the embedded components as they stand alone.
   static Bytes LifeTrackerForm(TCharacterE& character) { return testsupport::WriteArchive(character.lifeTracker); }

@@ -715,15 +715,16 @@ TEST_F(CharacterUpdate, TheNodeCheckKeepsAValidNodeAndDropsAVanishedOne) {
   character->SetNode(node);
   TERef fall;
   fall.Adopt(new TFallB);
-  character->behaviorManager.stacked.Add(fall.Get());
+  character->behaviorManager.forced.Add(fall.Get());
   character->stateFlags |= TCharacterE::kStateFalling;
   character->RequestNodeCheck();
-  const int32_t rebuilds = character->behaviorManager.candidateRebuilds;
+  character->behaviorManager.RebuildCandidates();
+  ASSERT_TRUE(character->behaviorManager.selection.Contains(fall.As<TCBehavior>()));
   ASSERT_EQ(Tick(world), 0);
   EXPECT_EQ(character->stateFlags & TCharacterE::kStateNodeCheck, 0u);
   EXPECT_EQ(character->stateFlags & TCharacterE::kStateFalling, 0u);
-  EXPECT_EQ(character->behaviorManager.stacked.GetCount(), 0);
-  EXPECT_EQ(character->behaviorManager.candidateRebuilds, rebuilds + 1);
+  EXPECT_EQ(character->behaviorManager.forced.GetCount(), 0);
+  EXPECT_FALSE(character->behaviorManager.selection.Contains(fall.As<TCBehavior>())) << "the candidates were rebuilt";
   EXPECT_EQ(character->GetNode().layer, 127);
 
   // Gone (the cell walled): no node, falling from rest.

@@ -111,6 +111,7 @@ TEST_F(RidingWorld, AMinionMountsRidesDismountsAndTheMountIsFreeAgain) {
   ASSERT_EQ(Tick(), 0);
   EXPECT_GT(mount->localTime, before) << "the free mount updates again";
   rider->behaviorManager.Clear();
+  rider->behaviorManager.character = rider;  // Clear forgets its character
 
   // Free again: another rider can take it.
   auto* second = Enter<TMinionE>(&greenKind, 22, 22);

@@ -163,6 +163,7 @@ TEST_F(Mounting, ADismountRequestSetsTheMountsDelayOnce) {
     EXPECT_FALSE(mount.rider);
     EXPECT_EQ(mount.memberOwner, nullptr);
     rider.behaviorManager.Clear();
+    rider.behaviorManager.character = &rider;  // Clear forgets its character
     mount.freezeCount = 0;
   }
 }
@@ -187,6 +188,7 @@ TEST_F(Mounting, TheFollowUpBehaviourFollowsTheDismountKind) {
     EXPECT_EQ(HasQueuedBehavior(rider, TDismountB::kClassId), c.plain) << c.kind;
     EXPECT_EQ(mount.unfreezeAt, mount.localTime + 250000) << "released with the context's delay";
     rider.behaviorManager.Clear();
+    rider.behaviorManager.character = &rider;  // Clear forgets its character
     mount.freezeCount = 0;
     mount.unfreezeAt = -1;
   }

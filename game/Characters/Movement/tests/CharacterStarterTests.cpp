@@ -28,6 +28,8 @@ class CharacterStarters : public ::testing::Test {
     RecordingAction::FillAnswer() = 0;
     characterHeld.Adopt(new TCharacterE());
     character = static_cast<TCharacterE*>(characterHeld.Get());
+    character->behaviorManager.character = character;  // as activation binds it
+    character->lifeTracker.life = 100.0f;               // behaviours run on the living
   }
   void TearDown() override {
     character->actionControl.Reset();
@@ -271,7 +273,7 @@ TEST_F(CharacterStarters, SpawnAnimationPlaysTheFoundAnimationResource) {
 // A running behaviour with a chosen drive-back answer.
 class AnsweringBehavior : public TCBehavior {
  public:
-  int32_t AnswerDriveBack(const TDriveBackInfo& request) override {
+  int32_t GetDriveBackResponse(const TDriveBackInfo& request) override {
     asked = request.distance;
     return answer;
   }

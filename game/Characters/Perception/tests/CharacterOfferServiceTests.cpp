@@ -41,7 +41,7 @@ TEST(CharacterBehaviorQueries, StackedQueuedAndRunning) {
   EXPECT_FALSE(character.HasBehavior(TInteractionB::kClassId));
   TERef stacked;
   stacked.Adopt(new TInteractionB);
-  character.behaviorManager.stacked.Add(stacked.Get());
+  character.behaviorManager.forced.Add(stacked.Get());
   EXPECT_TRUE(character.HasBehavior(TInteractionB::kClassId)) << "only stacked";
   EXPECT_FALSE(character.HasBehavior(TCBehavior::kClassId)) << "the stacked list is searched by exact class";
   EXPECT_FALSE(character.IsCurrentBehavior(TInteractionB::kClassId));
@@ -52,6 +52,7 @@ TEST(CharacterBehaviorQueries, StackedQueuedAndRunning) {
   EXPECT_TRUE(character.IsCurrentBehavior(TSubduedB::kClassId));
   EXPECT_EQ(character.GetBehaviorClassId(), static_cast<int32_t>(TSubduedB::kClassId));
   character.behaviorManager.Clear();
+  character.behaviorManager.character = &character;  // Clear forgets its character
 }
 
 // Behaviours known to the queries by class id alone.
@@ -101,12 +102,14 @@ TEST(CharacterBehaviorQueries, BodyPauseResurrectionAndAvoidance) {
   character.resurrectorCount = 1;
   EXPECT_TRUE(character.IsBeingResurrected());
 
+  character.dead = 0;  // behaviours queue on the living
   EXPECT_FALSE(character.IsAvoiding());
   TERef avoid;
   avoid.Adopt(new FakeAvoidB);
   character.behaviorManager.QueueBehavior(avoid.As<TCBehavior>());
   EXPECT_TRUE(character.IsAvoiding()) << "waiting in the queue";
   character.behaviorManager.Clear();
+  character.behaviorManager.character = &character;  // Clear forgets its character
 }
 
 TEST(CharacterBehaviorQueries, StartersCloneAndClear) {
@@ -122,10 +125,15 @@ TEST(CharacterBehaviorQueries, StartersCloneAndClear) {
   EXPECT_TRUE(character.StartHurtingToe(&source));
   EXPECT_FALSE(character.StartHurtingToe(&source)) << "one at a time";
 
-  const int32_t rebuilds = character.behaviorManager.candidateRebuilds;
+  TERef forcedOne;
+  forcedOne.Adopt(new TCBehavior);
+  character.behaviorManager.character = &character;
+  character.behaviorManager.ForceBehavior(forcedOne.As<TCBehavior>());
+  ASSERT_TRUE(character.behaviorManager.selection.Contains(forcedOne.As<TCBehavior>()));
   character.MarkAsClone();
   EXPECT_NE(character.stateFlags & 0x2000000u, 0u);
-  EXPECT_EQ(character.behaviorManager.candidateRebuilds, rebuilds + 1);
+  EXPECT_FALSE(character.behaviorManager.selection.Contains(forcedOne.As<TCBehavior>()))
+      << "a clone keeps only the always-candidates";
   character.ClearBehaviors();
   EXPECT_EQ(character.behaviorManager.GetQueueCount(), 0);
   character.dead = 1;

@@ -459,6 +459,7 @@ TEST_F(InteractionManagerTest, EachBehaviourTypeGetsTheNearestComponentWhileItIs
 
   manager.Clear();
   owner->behaviorManager.Clear();
+  owner->behaviorManager.character = owner;  // Clear forgets its character
   for (int i = 0; i < 2; ++i) holders[i]->RemoveComponent(components[i].As<TKZEComponentE>());
 }
 
