@@ -7,6 +7,7 @@
 #include "base/Resource/EResourceManager.h"
 #include "base/Storage/EStorageStream.h"
 #include "kz/Terrain/KZCliffData.h"
+#include "kz/Terrain/KZLowTerrain.h"
 
 namespace {
 
@@ -326,4 +327,5 @@ void RegisterTerrainModule() {
   RegisterObjectClass<TKZThunderLightning>();
   RegisterObjectClass<TKZThunderLightningList>();
   RegisterCliffDataClasses();
+  RegisterLowTerrainClasses();
 }

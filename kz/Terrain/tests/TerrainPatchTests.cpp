@@ -7,21 +7,15 @@
 #include <vector>
 
 #include "kz/Terrain/KZTerrain.h"
+#include "kz/Terrain/tests/LevelTerrain.h"
 #include "kz/Terrain/KZTerrainPatch.h"
 #include "kz/Terrain/KZTerrainSet.h"
 
 namespace {
 
-using Vertex = std::array<uint8_t, 12>;
+using terraintest::Level;
 
-// A terrain of the size at one sample height, type byte 0.
-void Level(TKZTerrainData* data, int32_t width, int32_t depth, uint32_t sample) {
-  TKZTerrainCreateRecord record;
-  record.width = width;
-  record.depth = depth;
-  ASSERT_EQ(0, data->Create(record));
-  for (int32_t n = 0; n < width * depth; ++n) data->GetCells()[n] = sample;
-}
+using Vertex = std::array<uint8_t, 12>;
 
 // A set whose type n shows texture layer layers[n].
 void TypesWithLayers(TKZTerrainSet* set, const std::vector<uint8_t>& layers) {
