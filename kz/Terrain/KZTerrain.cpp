@@ -101,8 +101,8 @@ bool TKZTerrainData::HasDrawableSize() const {
 int32_t TKZTerrainData::Create(const TKZTerrainCreateRecord& record) {
   const bool keep = record.width == 0 && record.depth == 0;
   if (!SetSize(keep ? width_ : record.width, keep ? depth_ : record.depth)) return -1;
-  // Whole metres; heights far outside the terrain's range end at its ends.
-  const float metres = std::clamp(record.height, -1.0f, 4096.0f);
+  // Whole metres; heights past the terrain's range (and NaN) end at its ends.
+  const float metres = record.height > 0.0f ? std::min(record.height, 4096.0f) : 0.0f;
   Fill(static_cast<int32_t>(metres), record.type);
   RebuildExtras();
   return 0;

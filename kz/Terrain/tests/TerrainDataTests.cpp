@@ -209,6 +209,11 @@ TEST(TerrainData, CreateAndFillWriteHeightsTypeAndFlags) {
   }
   data.Fill(200, 1);
   EXPECT_EQ(0x03012FFFu, data.GetCells()[6]) << "heights end at 4095";
+  for (const float odd : {std::nanf(""), 1e30f, -1e30f}) {
+    record.height = odd;
+    ASSERT_EQ(0, data.Create(record));
+    EXPECT_EQ(odd > 0.0f ? 0x03002FFFu : 0x03002000u, data.GetCells()[9]) << odd;
+  }
 }
 
 // The flat flag needs the whole neighbourhood at sample 422 or above and
