@@ -66,14 +66,21 @@ void TKZTerrainScene::ReleaseDeviceObjects() {
   scanDone = 0;
 }
 
+// The terrain data under shared access, or null with no access held (the
+// access failed, or the terrain has no data and was left again).
 const TKZTerrainData* TKZTerrainScene::BeginAccess() {
   TEObject* object = nullptr;
   if (access_) {
     if (access_->BeginTerrainAccess(&object) < 0) return nullptr;
+  } else if (terrain) {
+    terrain->GetLock().BeginRead();
+    object = terrain;
+  } else {
+    return nullptr;
   }
-  TKZTerrain* bound = access_ ? static_cast<TKZTerrain*>(object) : terrain;
-  if (!access_ && terrain) terrain->GetLock().BeginRead();
-  return bound ? bound->GetData() : nullptr;
+  const TKZTerrainData* data = object ? static_cast<TKZTerrain*>(object)->GetData() : nullptr;
+  if (!data) EndAccess();
+  return data;
 }
 
 void TKZTerrainScene::EndAccess() {
@@ -114,12 +121,11 @@ void TKZTerrainScene::CreatePatches() {
 void TKZTerrainScene::RecomputeBounds() {
   if (!terrainEnabled || patchCount_ == 0) return;
   const TKZTerrainData* data = BeginAccess();
-  const float level = data ? data->waterLevel : 15.0f;
   for (int32_t n = 0; n < patchCount_; ++n) {
     patches_[n].Reset();
-    if (data) patches_[n].MarkBelowWater(*data, level);
+    if (data) patches_[n].MarkBelowWater(*data, data->waterLevel);
   }
-  EndAccess();
+  if (data) EndAccess();
 }
 
 void TKZTerrainScene::ReleasePool() {
@@ -181,6 +187,13 @@ TKZTerrainPoolEntry* TKZTerrainScene::TakePoolEntry() {
 HRESULT TKZTerrainScene::Activate(TKZTerrainSet* set) {
   if (!HasDevice()) return 0;
   loaded = 1;
+  // The grid covers the terrain the scene reads, whatever size it was
+  // initialised with.
+  if (const TKZTerrainData* data = BeginAccess()) {
+    mapWidth = data->GetWidth();
+    mapDepth = data->GetDepth();
+    EndAccess();
+  }
   CreatePatches();
   char line[96];
   std::snprintf(line, sizeof line, "Terrain of %d x %d cells: %d patches", mapWidth, mapDepth, patchCount_);
@@ -285,7 +298,7 @@ void TKZTerrainScene::BuildQueue() {
     }
   }
   queue_.clear();
-  EndAccess();
+  if (data) EndAccess();
 }
 
 void TKZTerrainScene::SetColors(const float first[3], const float second[3], const float third[3]) {
