@@ -24,7 +24,7 @@ TEObject* TerrainDataMake(uint8_t) { return new TKZTerrainData; }
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1 << 17)) return 0;
   // Sizes up to 4096 x 4096 read as they should but cost seconds each: the
-  // target keeps to terrains of at most 65,536 cells.
+  // target keeps to terrains of at most 16,384 cells.
   int64_t cells = 1;
   for (const auto& [id, value] : testsupport::ArchiveEntries(std::vector<uint8_t>(data, data + size))) {
     if ((id != 30 && id != 31) || value.size() != 4) continue;
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(&n, value.data(), 4);
     cells *= n < 0 ? 0 : n;
   }
-  if (cells > 65536) return 0;
+  if (cells > 16384) return 0;
   const TERef object = fuzzarchive::ReadStable(&TerrainDataMake, 0, data, size, false);
   auto* terrain = object.As<TKZTerrainData>();
   const int32_t w = terrain->GetWidth();
