@@ -458,6 +458,8 @@ int WriteMap(const Args& args) {
   auto* map = new TMap;
   ref.Adopt(map);
   map->Create(width, depth);
+  // The sample's ground lies level at 0 m, where its entities stand.
+  map->GetTerrainData().Fill(0, 0);
   if (cameras) PlaceSampleCameras(map, width, depth);
   if (!nextWalkPlaneId.empty())
     map->nextWalkPlaneId = static_cast<int32_t>(std::strtoll(nextWalkPlaneId.c_str(), nullptr, 10));

@@ -1,3 +1,4 @@
+#include "kz/Terrain/KZTerrainSet.h"
 #include "kz/Core/KZCore.h"
 
 #include "kz/Core/KZResourcePackManager.h"
@@ -525,6 +526,14 @@ void TKZCore::SetWorld(TEObject* world) {
   TECriticalSectionGuard guard(worldLock_);
   world_ = world;
   worldExists_.store(world != nullptr, std::memory_order_release);
+}
+
+TKZTerrainSet* TKZCore::GetDefaultTerrainSet() {
+  if (!defaultTerrainSet_) {
+    defaultTerrainSet_.Adopt(new TKZTerrainSet);
+    defaultTerrainSet_.As<TKZTerrainSet>()->ResolveLinks();
+  }
+  return defaultTerrainSet_.As<TKZTerrainSet>();
 }
 
 void RegisterCoreClasses() {

@@ -84,6 +84,7 @@ constexpr int64_t kMaxFrameDuration = 5000000;
 // 64-bit integer; negative results and results above kMaxFrameDuration give 0.
 int64_t ScaleFrameDuration(int64_t duration, float speed);
 
+class TKZTerrainSet;
 class TKZCore : public TEObject {
   TE_CLASS_INFO(TKZCore, TEObject, 0x4000013)
 
@@ -301,6 +302,10 @@ class TKZCore : public TEObject {
   static void SetClock(ClockFn clock);
   static int64_t Now();
 
+ // The terrain set a scene shows when its map names none: 64 unnamed terrain
+  // types and no textures. Made on first use (main thread).
+  TKZTerrainSet* GetDefaultTerrainSet();
+
  protected:
   // Replaces the simulation side's world reference (simulation thread, under
   // the core lock).
@@ -401,6 +406,7 @@ class TKZCore : public TEObject {
   TKZApplicationViewManager* applicationViews_ = nullptr;
   TEThreadEvent viewUpdateEvent_;
   TERef map_;
+  TERef defaultTerrainSet_;
 };
 
 // The one live core (null before the first and after the last), set by the

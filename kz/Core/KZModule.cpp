@@ -31,6 +31,7 @@
 #include "kz/Grid/KZMoveLists.h"
 #include "kz/Grid/KZMoveSearch.h"
 #include "kz/Grid/KZMoveSystem.h"
+#include "kz/Terrain/KZTerrainSet.h"
 #include "kz/Grid/KZNodeFilter.h"
 #include "kz/Grid/KZDynamicField.h"
 #include "kz/Grid/KZWalkPlane.h"
@@ -197,6 +198,8 @@ int32_t StartupEngineCore() {
   // The scene's classes: environment sets, fades and reverb settings, the
   // scene dispatchers, the engine renderer and the picker.
   RegisterSceneClasses();
+  // The terrain set, its terrain types, soil covers and thunder.
+  RegisterTerrainModule();
   Register<TKZProgressionResourceData>();
   Register<TKZProgressionEventResourceList>();
   Register<TKZProgressionEventResource>();

@@ -24,6 +24,11 @@ struct TKZTerrainCreateRecord {
   uint8_t type = 0;
 };
 
+// Cell word: bits 0-11 the height sample (x 128 / 4095 m), bit 12 kept,
+// bit 13 the flat flag (soil cover grows there; the grid reads it as
+// walkable), bit 14 the hole flag, bit 15 the node flag copied into the
+// cell's four node bits by RebuildFlags, byte 2 the terrain type, byte 3
+// written as 3 by Fill.
 class TKZTerrainData : public TEObject {
   TE_CLASS_INFO(TKZTerrainData, TEObject, 0x400004E)
 
@@ -38,23 +43,56 @@ class TKZTerrainData : public TEObject {
 
   // 30 width, 31 depth, 33 cells (width x depth x 4 bytes), 34 indoor set
   // name, 35 outdoor set name, 36 water level, 37 node bits (width x depth /
-  // 2 bytes), 38 flags-valid byte. A size outside 0..kMaxSize (or one whose
-  // blocks cannot be allocated) reads as an empty terrain; a block absent or
-  // of another length leaves the present bytes.
+  // 2 bytes), 38 flags-valid byte; a flags-valid byte of 0 read rebuilds the
+  // flags, and the cell extras are rebuilt. A size outside 0..kMaxSize (or
+  // one whose blocks cannot be allocated) reads as an empty terrain; a block
+  // absent or of another length leaves the present bytes.
   void SerializeFields(TEStorageStream* stream) override;
 
-  // Sizes the terrain (width and depth 0 keep the present size) and clears
-  // its cells. 0, or -1 for a size outside 0..kMaxSize or when memory runs
-  // out (the terrain is then empty).
+  // Sizes the terrain (width and depth 0 keep the present size), fills it at
+  // the record's height truncated to whole metres with its type and rebuilds
+  // the cell extras. 0, or -1 for a size outside 0..kMaxSize or when memory
+  // runs out (the terrain is then empty).
   virtual int32_t Create(const TKZTerrainCreateRecord& record);
+  // Resizes both blocks keeping their leading bytes; false (and an empty
+  // terrain) for a size outside 0..kMaxSize or when memory runs out.
+  bool SetSize(int32_t width, int32_t depth);
+  // Every cell: height trunc(metres x 31.9921875) (0 for metres <= 0), bits
+  // 12-15 kept, byte 2 the type, byte 3 = 3, the flat flag set.
+  void Fill(int32_t metres, uint8_t type);
+  // The flat flag of every cell (UpdateFlatFlag) and the node bits from bit
+  // 15; flags-valid becomes 1.
+  void RebuildFlags();
+  // Sets the flat flag of a cell whose neighbourhood (the cell and its four
+  // neighbours, a missing one taken as the cell) lies at sample 422 or above
+  // and whose summed triangle normal points up by at least 0.75; clears it
+  // otherwise.
+  void UpdateFlatFlag(int32_t column, int32_t row);
+  // Frees the cells, node bits and extras; the terrain is empty.
+  void Clear() { Free(); }
 
   int32_t GetWidth() const { return width_; }
   int32_t GetDepth() const { return depth_; }
+  int32_t GetCellCount() const { return width_ * depth_; }
+  // floor(log2(width)) (0 for an empty terrain) and one more for node rows.
+  int32_t GetShift() const { return shift_; }
+  int32_t GetNodeShift() const { return shift_ + 1; }
+  // A width that is a power of two and both sizes multiples of 16: the
+  // sizes the patches and the low-detail terrain are cut from.
+  bool HasDrawableSize() const;
   const uint32_t* GetCells() const { return cells_; }
   uint32_t* GetCells() { return cells_; }
+  const uint8_t* GetNodeBits() const { return nodeBits_; }
+  // One zeroed four-byte record per cell, rebuilt with the size; not stored.
+  const uint32_t* GetCellExtras() const { return extras_; }
   // The surface byte (the third byte of the stored cell) of the cell in row z,
   // column x, both clamped into the terrain; 0 for an empty terrain.
   uint32_t GetCellSurface(int32_t z, int32_t x) const;
+  // The type byte of a cell, column and row clamped into the terrain; 0 for
+  // an empty terrain.
+  uint8_t GetTerrainType(int32_t column, int32_t row) const {
+    return static_cast<uint8_t>(GetCellSurface(row, column));
+  }
 
   // Samples: 1 m apart, sample (x, z) at x, z metres; the height is the low
   // 12 bits of the first 16-bit word times 128 / 4095, bit 13 of that word
@@ -63,20 +101,38 @@ class TKZTerrainData : public TEObject {
   static constexpr float kHeightScale = 0.031257633f;
   static constexpr uint32_t kSampleHeightMask = 0x0FFFu;
   static constexpr uint32_t kSampleWalkable = 0x2000u;
+  static constexpr uint32_t kCellFlat = 0x2000u;
+  static constexpr uint32_t kCellHole = 0x4000u;
+  static constexpr uint32_t kCellNode = 0x8000u;
   float GetSampleHeight(int32_t x, int32_t z) const;
   bool IsSampleWalkable(int32_t x, int32_t z) const;
   // Writes a sample's height bits (the height rounded to the nearest step,
   // clamped into 0..128 m) and its walkable bit; nothing outside the terrain.
   void SetSample(int32_t x, int32_t z, float height, bool walkable);
-  // The height at (x, z) metres, bilinear over the samples, clamped.
+  // The height at (x, z) metres: the position clamped to [0, width] x
+  // [0, depth] (NaN reads 0), then SampleHeight.
   float GetHeight(float x, float z) const;
-  // The height at a node centre (x * 0.5 + 0.25, z * 0.5 + 0.25), the node
-  // coordinates clamped into the terrain.
+  // The bilinear height of the samples around (x, z), x and z not negative:
+  // the cell is limited to the last one and a neighbour past the last row or
+  // column reads the cell's own sample, so the height stays level from
+  // width - 1 to width. 0 for an empty terrain.
+  float SampleHeight(float x, float z) const;
+  // The height of node (x, z) (half metres): the node limited to 2 width - 4
+  // and 2 depth - 4 (and to 0 below), then the samples of cell (x / 2, z / 2)
+  // at 0.25 for an even node and 0.75 for an odd one, which is the height at
+  // the node's centre. 0 for an empty terrain.
   float GetSubCellHeight(int32_t x, int32_t z) const;
   // GetSubCellHeight of the 8 x 8 nodes from node (x0, z0), row by row into
   // out[dx + 8 dz]: the same values, each sample read once where no node
-  // needs clamping.
+  // needs limiting.
   void GetSubCellHeights8x8(int32_t x0, int32_t z0, float out[64]) const;
+  // The 8 x 8 node heights of the 4 x 4-cell block (4 blockColumn, 4
+  // blockRow) from its 5 x 5 samples, rows and columns clamped into the
+  // terrain, node row by node row.
+  void GetBlockNodeHeights(int32_t blockRow, int32_t blockColumn, float out[64]) const;
+  // The 10 x 10 node heights of node block (blockX, blockZ) and its one-node
+  // ring into the grid, its node flags zeroed.
+  void FillNodeHeightPatch(TKZHeightGrid* grid, int32_t blockX, int32_t blockZ) const;
 
   // The blocked-node bitmap: one bit per half-metre node, bit z x (nodes per
   // row) + x. Nodes off the terrain read as blocked and are not written.
@@ -86,6 +142,9 @@ class TKZTerrainData : public TEObject {
   TEString indoorSetName = "IndoorSet";
   TEString outdoorSetName = "OutdoorSet";
   float waterLevel = 15.0f;
+  // Two values set at construction and neither stored nor read here.
+  float extraValueA = 0.6f;
+  float extraValueB = 2.0f;
   // Ground lying more than these depths below the water level is deep or
   // shallow water; set by the game world from its environment, not stored.
   float deepWaterDepth = 0.0f;
@@ -93,13 +152,18 @@ class TKZTerrainData : public TEObject {
   uint8_t flagsValid = 1;
 
  private:
-  bool Resize(int32_t width, int32_t depth);
   void Free();
+  void RebuildExtras();
+  uint32_t CellAt(int32_t x, int32_t z) const {
+    return cells_[static_cast<size_t>(z) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
+  }
 
   uint32_t* cells_ = nullptr;
   uint8_t* nodeBits_ = nullptr;
+  uint32_t* extras_ = nullptr;
   int32_t width_ = 0;
   int32_t depth_ = 0;
+  int32_t shift_ = 0;
 };
 
 // One kind of terrain surface: the physics material index and the footstep

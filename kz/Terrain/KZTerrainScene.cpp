@@ -1,6 +1,15 @@
 #include "kz/Terrain/KZTerrainScene.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <new>
+
 #include "base/System/EDebug.h"
+#include "kz/Terrain/KZCliffData.h"
+#include "kz/Terrain/KZTerrain.h"
+#include "kz/Terrain/KZTerrainSet.h"
+#include "render/Scene/RECamera.h"
 
 void TKZWaterScene::Bind(TKZTerrain* bound) {
   terrain = bound;
@@ -30,9 +39,270 @@ HRESULT TKZTerrainScene::Initialize(int32_t width, int32_t depth, float cell, TE
   mapDepth = depth;
   cellSize = cell;
   water = waterScene;
+  detailDistance = 0.0f;
+  // log2 of the width by a bounded doubling from 4: a width that is no power
+  // of two ends at the power above it (and is not drawn).
+  rowShift = 2;
+  while (rowShift < 30 && (1 << rowShift) < width) ++rowShift;
   return 0;
 }
 
-void TKZTerrainScene::Update(int64_t, const int32_t*, TRECamera*, uint8_t updateFlag) {
+bool TKZTerrainScene::IsDrawable() const {
+  return mapWidth > 0 && mapDepth > 0 && (mapWidth & (mapWidth - 1)) == 0 && mapWidth % 16 == 0 &&
+         mapDepth % 16 == 0;
+}
+
+HRESULT TKZTerrainScene::CreateDeviceObjects(TREDevice* device) {
+  const HRESULT result = TKZTerrainDeviceObjects::CreateDeviceObjects(device);
+  if (result < 0) return result;
+  RefreshPool();
+  RecomputeBounds();
+  return 0;
+}
+
+void TKZTerrainScene::ReleaseDeviceObjects() {
+  ReleasePool();
+  TKZTerrainDeviceObjects::ReleaseDeviceObjects();
+  scanDone = 0;
+}
+
+// The terrain data under shared access, or null with no access held (the
+// access failed, or the terrain has no data and was left again).
+const TKZTerrainData* TKZTerrainScene::BeginAccess() {
+  TEObject* object = nullptr;
+  if (access_) {
+    if (access_->BeginTerrainAccess(&object) < 0) return nullptr;
+  } else if (terrain) {
+    terrain->GetLock().BeginRead();
+    object = terrain;
+  } else {
+    return nullptr;
+  }
+  const TKZTerrainData* data = object ? static_cast<TKZTerrain*>(object)->GetData() : nullptr;
+  if (!data) EndAccess();
+  return data;
+}
+
+void TKZTerrainScene::EndAccess() {
+  if (access_)
+    access_->EndTerrainAccess();
+  else if (terrain)
+    terrain->GetLock().EndRead();
+}
+
+void TKZTerrainScene::CreatePatches() {
+  patches_.reset();
+  patchCount_ = 0;
+  queue_.clear();
+  if (!IsDrawable()) {
+    if (!undrawableLogged_) {
+      char line[128];
+      std::snprintf(line, sizeof line,
+                    "Terrain of %d x %d cells is not drawn: its width is no power of two or a size no multiple of 16",
+                    mapWidth, mapDepth);
+      DebugWrite(kDebugWarning, line);
+    }
+    undrawableLogged_ = true;
+    return;
+  }
+  const int32_t columns = mapWidth / kPatchCells;
+  const int32_t count = columns * (mapDepth / kPatchCells);
+  patches_.reset(new (std::nothrow) TKZTerrainPatch[static_cast<size_t>(count)]);
+  if (!patches_) return;
+  patchCount_ = count;
+  for (int32_t n = 0; n < count; ++n) {
+    TKZTerrainPatch& patch = patches_[n];
+    patch.SetOrigin(kPatchCells * (n % columns), kPatchCells * (n / columns));
+    patch.centre = TEVector3{static_cast<float>(patch.xOrigin) + 8.5f, 0.0f, static_cast<float>(patch.zOrigin) + 8.5f};
+  }
+  queue_.reserve(static_cast<size_t>(count));
+}
+
+void TKZTerrainScene::RecomputeBounds() {
+  if (!terrainEnabled || patchCount_ == 0) return;
+  const TKZTerrainData* data = BeginAccess();
+  for (int32_t n = 0; n < patchCount_; ++n) {
+    patches_[n].Reset();
+    if (data) patches_[n].MarkBelowWater(*data, data->waterLevel);
+  }
+  if (data) EndAccess();
+}
+
+void TKZTerrainScene::ReleasePool() {
+  for (TKZTerrainPoolEntry& entry : pool_)
+    if (entry.owner) entry.owner->AttachVertexSlot(nullptr);
+  pool_.clear();
+}
+
+void TKZTerrainScene::RefreshPool() {
+  if (!HasDevice() || !loaded || !(detailDistance > 0.0f)) return;
+  const auto side = static_cast<size_t>(detailDistance * 0.125f + 4.0f);
+  if (pool_.size() != side * side) {
+    ReleasePool();
+    pool_.resize(side * side);
+  }
+  ApplyCliffs();
+}
+
+void TKZTerrainScene::SetCliffData(TKZCliffDataResource* cliff) {
+  UnbindCliffs();
+  cliffData_ = cliff;
+  RefreshPool();
+}
+
+void TKZTerrainScene::ApplyCliffs() {
+  auto* cliff = cliffData_.As<TKZCliffDataResource>();
+  for (int32_t k = 0; k < patchCount_; ++k) {
+    TKZCliffPatchDataResource* part = cliff && k < TKZCliffDataResource::kPatchCount ? cliff->GetPatch(k) : nullptr;
+    if (part && !part->HasValidIndices()) {
+      char line[96];
+      std::snprintf(line, sizeof line, "CliffData: patch %d has indices past its vertices and is not drawn", k);
+      DebugWrite(kDebugWarning, line);
+      part = nullptr;
+    }
+    patches_[k].SetCliffBuffers(part);
+    if (part) part->boundPatch = &patches_[k];
+  }
+}
+
+void TKZTerrainScene::UnbindCliffs() {
+  for (int32_t k = 0; k < patchCount_; ++k) patches_[k].SetCliffBuffers(nullptr);
+}
+
+TKZTerrainPoolEntry* TKZTerrainScene::TakePoolEntry() {
+  if (pool_.empty()) return nullptr;
+  for (TKZTerrainPoolEntry& entry : pool_)
+    if (!entry.owner) return &entry;
+  // Every entry is owned: the one whose patch went undrawn longest.
+  size_t oldest = 0;
+  float age = 0.0f;
+  for (size_t n = 0; n < pool_.size(); ++n)
+    if (pool_[n].owner->age > age) {
+      age = pool_[n].owner->age;
+      oldest = n;
+    }
+  return &pool_[oldest];
+}
+
+HRESULT TKZTerrainScene::Activate(TKZTerrainSet* set) {
+  if (!HasDevice()) return 0;
+  loaded = 1;
+  // The grid covers the terrain the scene reads, whatever size it was
+  // initialised with.
+  if (const TKZTerrainData* data = BeginAccess()) {
+    mapWidth = data->GetWidth();
+    mapDepth = data->GetDepth();
+    EndAccess();
+  }
+  CreatePatches();
+  char line[96];
+  std::snprintf(line, sizeof line, "Terrain of %d x %d cells: %d patches", mapWidth, mapDepth, patchCount_);
+  DebugWrite(kDebugInfo, line);
+  RecomputeBounds();
+  terrainSet = set;
+  patchBuilds = 0;
+  RecomputeBounds();
+  RefreshPool();
+  return 0;
+}
+
+void TKZTerrainScene::Deactivate() {
+  ReleasePool();
+  UnbindCliffs();
+  cliffData_.ReleaseRef();
+  patches_.reset();
+  patchCount_ = 0;
+  queue_.clear();
+  terrainSet = nullptr;
+  detailDistance = 0.0f;
+  scanDone = 0;
+  loaded = 0;
+  lastCameraPosition = TEVector3{-512.0f, -512.0f, -512.0f};
+}
+
+int32_t TKZTerrainScene::GetActivePatchCount() const {
+  int32_t active = 0;
+  for (int32_t n = 0; n < patchCount_; ++n) active += patches_[n].active ? 1 : 0;
+  return active;
+}
+
+void TKZTerrainScene::Update(int64_t currentTime, const int32_t viewport[2], TRECamera* camera, uint8_t updateFlag) {
   dataBuilt = updateFlag == 1 ? 1 : 0;
+  if (!terrainEnabled) {
+    if (water) water->Update(currentTime, viewport);
+    return;
+  }
+  // Without the low-detail terrain the distance is the camera's far one.
+  float distance = lowTerrainPresent ? terrainDetailRange : kMaxDetailDistance;
+  if (!lowTerrainPresent && camera) distance = std::min(camera->GetFar(), kMaxDetailDistance);
+  if (distance != detailDistance) scanDone = 0;
+  if (water) water->Update(currentTime, viewport);
+  if (scanDone || !HasDevice() || !camera) return;
+  if (distance != detailDistance) {
+    detailDistance = distance;
+    for (int32_t n = 0; n < patchCount_; ++n) patches_[n].Reset();
+    RefreshPool();
+  }
+  Scan(camera->GetPosition());
+  BuildQueue();
+}
+
+void TKZTerrainScene::Scan(const TEVector3& camera) {
+  queue_.clear();
+  if (patchCount_ > 0) {
+    const float reach = detailDistance + 16.0f;
+    const float radius2 = reach * reach;
+    const float mx = (lastCameraPosition.x + camera.x) * 0.5f;
+    const float mz = (lastCameraPosition.z + camera.z) * 0.5f;
+    const float dx = camera.x - lastCameraPosition.x;
+    const float dz = camera.z - lastCameraPosition.z;
+    const float half = std::sqrt(dx * dx + dz * dz) * 0.5f + reach;
+    // The square is cut to the terrain before converting.
+    const auto cell = [](float v, int32_t size) {
+      return static_cast<int32_t>(std::clamp(v, 0.0f, static_cast<float>(size - 1)));
+    };
+    const int32_t x0 = cell(mx - half, mapWidth), x1 = cell(mx + half, mapWidth);
+    const int32_t z0 = cell(mz - half, mapDepth), z1 = cell(mz + half, mapDepth);
+    const int32_t columns = mapWidth / kPatchCells;
+    for (int32_t z = z0; z <= z1; z += kPatchCells)
+      for (int32_t x = x0; x <= x1; x += kPatchCells) {
+        const int32_t n = (z / kPatchCells) * columns + x / kPatchCells;
+        if (n < 0 || n >= patchCount_) continue;
+        TKZTerrainPatch& patch = patches_[n];
+        const float px = patch.centre.x - camera.x;
+        const float pz = patch.centre.z - camera.z;
+        if (px * px + pz * pz < radius2) {
+          if (!patch.active && std::find(queue_.begin(), queue_.end(), n) == queue_.end()) queue_.push_back(n);
+        } else if (patch.active) {
+          patch.Reset();
+        }
+      }
+  }
+  lastCameraPosition = camera;
+  scanDone = 1;
+}
+
+void TKZTerrainScene::BuildQueue() {
+  if (queue_.empty() || !terrainSet) return;
+  const TKZTerrainData* data = BeginAccess();
+  if (data && data->GetWidth() > 0 && data->GetDepth() > 0) {
+    for (const int32_t n : queue_) {
+      TKZTerrainPatch& patch = patches_[n];
+      TKZTerrainPoolEntry* entry = TakePoolEntry();
+      if (!entry) break;
+      patch.AttachVertexSlot(entry);
+      patch.BuildVertexData(*data, terrainSet);
+      patch.ComputeBounds(data->waterLevel);
+      patch.active = 1;
+      ++patchBuilds;
+    }
+  }
+  queue_.clear();
+  if (data) EndAccess();
+}
+
+void TKZTerrainScene::SetColors(const float first[3], const float second[3], const float third[3]) {
+  const float* const order[3] = {third, second, first};
+  for (int32_t c = 0; c < 3; ++c)
+    for (int32_t k = 0; k < 3; ++k) colors[3 * c + k] = static_cast<uint8_t>(order[c][k] * 255.0f);
 }

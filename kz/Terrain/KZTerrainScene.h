@@ -1,18 +1,24 @@
 // The scene's terrain-side objects as far as the scene, the environment and
-// the engine renderer drive them: the terrain scene, the water scene (sky,
-// water reflection, thunder lightning), the sun glare, the soil cover and the
-// water ripple layer. Each keeps the values it is given and counts the passes
-// it is asked for; drawing them comes with the terrain subsystem.
+// the engine renderer drive them: the terrain scene (the patch grid near the
+// camera and its pool of vertex data), the water scene (sky, water
+// reflection, thunder lightning), the sun glare, the soil cover and the
+// water ripple layer. The drawing passes keep the values they are given and
+// count what they are asked for; drawing them comes with the terrain passes.
 //
 // Main thread only.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/Math/EMath.h"
 #include "base/Object/EObject.h"
+#include "kz/Terrain/KZTerrainPatch.h"
 
+class TKZCliffDataResource;
 class TKZTerrain;
+class TKZTerrainData;
+class TKZTerrainSet;
 class TRECamera;
 class TRERenderer;
 class TREDevice;
@@ -106,17 +112,65 @@ class TKZSunGlare : public TKZTerrainDeviceObjects {
   int32_t compositePasses = 0;
 };
 
+// The render side's shared reads of the world's terrain: the core's paired
+// begin and end terrain access (-1 while no world is active).
+class TKZTerrainAccess {
+ public:
+  virtual ~TKZTerrainAccess() = default;
+  virtual int32_t BeginTerrainAccess(TEObject** terrain) = 0;
+  virtual int32_t EndTerrainAccess() = 0;
+};
+
 class TKZTerrainScene : public TEObject, public TKZTerrainDeviceObjects {
   TE_CLASS_INFO(TKZTerrainScene, TEObject, 0x4000050)
 
  public:
-  // 0.
+  // Farthest detail distance without the low-detail terrain (metres).
+  static constexpr float kMaxDetailDistance = 110.0f;
+
+  TKZTerrainScene() = default;
+  ~TKZTerrainScene() override { Deactivate(); }
+
+  // Records the map's size, binds the water scene and resets the detail
+  // distance. 0.
   HRESULT Initialize(int32_t mapWidth, int32_t mapDepth, float cellSize, TEObject* core, TEObject* scene,
                      TKZWaterScene* water, TRECamera* camera);
+  void SetTerrainAccess(TKZTerrainAccess* access) { access_ = access; }
   void Bind(TKZTerrain* bound) { terrain = bound; }
   void Unbind() { terrain = nullptr; }
-  // Builds part of its data while the flag is 1, frees it while 0.
+  HRESULT CreateDeviceObjects(TREDevice* device);
+  // Drops the pool (every patch then inactive without vertex data) and the
+  // device; scan done is cleared.
+  void ReleaseDeviceObjects();
+  // With a device: loaded, the patch grid over the map, the set recorded,
+  // the bounds recomputed and the pool refreshed. Nothing (0) without one.
+  HRESULT Activate(TKZTerrainSet* set);
+  // Drops the pool, the patches and the set; the detail distance goes to 0.
+  void Deactivate();
+  // Once a frame: the detail distance (the camera's far distance, at most
+  // 110 m), the scan of the patches around the camera's path (those whose
+  // centre lies within the distance + 16 m are queued, the others released)
+  // and the build of the queued patches into pool entries. The flag asks for
+  // the low-detail terrain.
   void Update(int64_t currentTime, const int32_t viewport[2], TRECamera* camera, uint8_t updateFlag);
+  // The map's cliff data (null: none); bound to patches 0..1023 with the
+  // pool. A cliff patch whose indices pass its vertex list is not bound.
+  void SetCliffData(TKZCliffDataResource* cliff);
+  // Stores the colours' components x 255 as bytes, the third colour first.
+  void SetColors(const float first[3], const float second[3], const float third[3]);
+
+  // Whether the terrain's size can be cut into patches: a width that is a
+  // power of two and both sizes multiples of 16. Other terrains are not
+  // drawn (their heights serve the simulation as ever).
+  bool IsDrawable() const;
+  int32_t GetPatchCount() const { return patchCount_; }
+  TKZTerrainPatch* GetPatch(int32_t n) const { return n >= 0 && n < patchCount_ ? &patches_[n] : nullptr; }
+  int32_t GetPoolSize() const { return static_cast<int32_t>(pool_.size()); }
+  TKZTerrainPoolEntry* GetPoolEntry(int32_t n) {
+    return n >= 0 && n < GetPoolSize() ? &pool_[static_cast<size_t>(n)] : nullptr;
+  }
+  int32_t GetActivePatchCount() const;
+
   HRESULT PrepareFrame(TRERenderer*) {
     ++preparedFrames;
     return prepareResult;
@@ -129,21 +183,60 @@ class TKZTerrainScene : public TEObject, public TKZTerrainDeviceObjects {
     ++latePasses;
     return 0;
   }
-  void ResetRenderFlags() { ++renderFlagResets; }
+  void ResetRenderFlags() {
+    ++renderFlagResets;
+    scanDone = 0;
+  }
 
   int32_t mapWidth = 0;
   int32_t mapDepth = 0;
   float cellSize = 0.0f;
+  int32_t rowShift = 0;
   TKZTerrain* terrain = nullptr;
   TKZWaterScene* water = nullptr;
   TKZTerrainLighting lighting;
+  uint8_t terrainEnabled = 1;
+  uint8_t scanDone = 0;
+  uint8_t loaded = 0;
   uint8_t dataBuilt = 0;
+  uint8_t lowTerrainPresent = 0;  // the low-detail terrain is not built yet
+  float detailDistance = 0.0f;
+  // Written by the game's scene from its settings.
+  float terrainDetailRange = 0.0f;
+  float transitionStart = 0.0f;
+  float quarterRange = 0.0f;
+  float halfRange = 0.0f;
+  TKZTerrainSet* terrainSet = nullptr;  // not counted
+  TEVector3 lastCameraPosition{-512.0f, -512.0f, -512.0f};
+  uint8_t colors[9] = {};
   int32_t preparedFrames = 0;
   int32_t opaquePasses = 0;
   int32_t latePasses = 0;
   int32_t renderFlagResets = 0;
+  int32_t patchBuilds = 0;  // vertex data built since activation
   HRESULT prepareResult = 0;  // what PrepareFrame answers
   HRESULT opaqueResult = 0;   // what RenderOpaque answers
+
+ private:
+  void CreatePatches();
+  void RecomputeBounds();
+  void RefreshPool();
+  void ReleasePool();
+  void ApplyCliffs();
+  void UnbindCliffs();
+  TKZTerrainPoolEntry* TakePoolEntry();
+  void Scan(const TEVector3& camera);
+  void BuildQueue();
+  const TKZTerrainData* BeginAccess();
+  void EndAccess();
+
+  TKZTerrainAccess* access_ = nullptr;  // not owned
+  TERef cliffData_;
+  std::unique_ptr<TKZTerrainPatch[]> patches_;
+  int32_t patchCount_ = 0;
+  std::vector<int32_t> queue_;
+  std::vector<TKZTerrainPoolEntry> pool_;
+  bool undrawableLogged_ = false;
 };
 
 class TKZSoilCoverManager : public TEObject, public TKZTerrainDeviceObjects {

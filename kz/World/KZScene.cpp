@@ -1,3 +1,4 @@
+#include "kz/Terrain/KZTerrainSet.h"
 #include "kz/World/KZScene.h"
 
 #include <atomic>
@@ -62,6 +63,12 @@ IKZSceneEffects* TKZScene::GetEffects() const { return dynamic_cast<IKZSceneEffe
 // ---------------------------------------------------------------------------
 // Set-up
 
+int32_t TKZSceneTerrainAccess::BeginTerrainAccess(TEObject** terrain) {
+  return core ? core->BeginTerrainAccess(terrain) : -1;
+}
+
+int32_t TKZSceneTerrainAccess::EndTerrainAccess() { return core ? core->EndTerrainAccess() : -1; }
+
 HRESULT TKZScene::CreateTerrainScene(TERef& holder) {
   TECreateObject<TKZTerrainScene>(holder);
   return holder ? S_OK : E_FAIL;
@@ -92,6 +99,8 @@ HRESULT TKZScene::Initialize(const TKZSceneSettings* given) {
   result = GetTerrainScene()->Initialize(mapWidth, mapDepth, 15.0f, reinterpret_cast<TEObject*>(core_), this,
                                          &waterScene_, GetCamera());
   if (result < 0) return result;
+  terrainAccess_.core = core_;
+  GetTerrainScene()->SetTerrainAccess(core_ ? &terrainAccess_ : nullptr);
 
   motionManager_.Init(this, kMotionPoolSize);
   soilCover_.Initialize(reinterpret_cast<TEObject*>(core_), this);
@@ -151,7 +160,15 @@ HRESULT TKZScene::Activate(bool refresh) {
 
   waterScene_.Bind(terrain_);
   waterScene_.active = 1;
-  if (TKZTerrainScene* terrainScene = GetTerrainScene()) terrainScene->Bind(terrain_);
+  if (TKZTerrainScene* terrainScene = GetTerrainScene()) {
+    terrainScene->Bind(terrain_);
+    // The map's terrain set, or the core's default when it names none.
+    TKZMap* map = core_->GetMap();
+    TEResource* linked = map ? map->GetTerrainSetLink().GetResource() : nullptr;
+    TKZTerrainSet* set = linked && linked->IsKindOf(TKZTerrainSet::kClassId) ? static_cast<TKZTerrainSet*>(linked)
+                                                                              : core_->GetDefaultTerrainSet();
+    terrainScene->Activate(set);
+  }
   sunGlare_.terrain = terrain_;
   sunGlare_.active = 1;
   if (sunGlare_.HasDevice()) sunGlare_.LoadTextures();
@@ -182,7 +199,10 @@ HRESULT TKZScene::Deactivate() {
   for (int32_t i = 0; i < selections.GetCount(); ++i)
     if (auto* selection = static_cast<TKZImageSelection*>(selections.GetItem(i))) selection->Clear();
   soilCover_.Unbind();
-  if (TKZTerrainScene* terrainScene = GetTerrainScene()) terrainScene->Unbind();
+  if (TKZTerrainScene* terrainScene = GetTerrainScene()) {
+    terrainScene->Deactivate();
+    terrainScene->Unbind();
+  }
   waterScene_.Unbind();
   sunGlare_.ReleaseTextures();
   sunGlare_.terrain = nullptr;

@@ -95,6 +95,15 @@ class TKZSceneDebugLines : public TREDebugRenderer {
   TRERenderer* renderer_;
 };
 
+// The terrain scene's reads of the world's terrain through the core.
+class TKZSceneTerrainAccess : public TKZTerrainAccess {
+ public:
+  int32_t BeginTerrainAccess(TEObject** terrain) override;
+  int32_t EndTerrainAccess() override;
+
+  TKZCore* core = nullptr;
+};
+
 class TKZScene : public TREScene, public IKZClientScene {
   TE_CLASS_INFO(TKZScene, TREScene, 0x4000002)
 
@@ -260,6 +269,7 @@ class TKZScene : public TREScene, public IKZClientScene {
   TKZImageManager imageManager_;
   TERef effects_;
   TERef terrainScene_;
+  TKZSceneTerrainAccess terrainAccess_;
   TKZWaterScene waterScene_;
   TKZSunGlare sunGlare_;
   TKZSoilCoverManager soilCover_;

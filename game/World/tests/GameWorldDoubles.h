@@ -54,12 +54,13 @@ inline void RegisterGameWorldTestClasses() {
   RegisterWorldClasses();
 }
 
-// A game world and a 512 by 512 game map attached to it.
+// A game world and a 512 by 512 game map, level at 0 m, attached to it.
 class GameWorldFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterGameWorldTestClasses();
     map.Create(512, 512);
+    map.GetTerrainData().Fill(0, 0);
   }
 
   void Attach(bool passive = false) {

@@ -141,14 +141,16 @@ inline void RegisterWorldTestClasses() {
   RegisterObjectClass<LoggingEntity>();
 }
 
-// A world and a new map (512 by 512 unless a test asks for less) attached to
-// it as the core attaches them.
+// A world and a new map (512 by 512 unless a test asks for less, level at 0 m)
+// attached to it as the core attaches them.
 class WorldFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterWorldTestClasses();
     Log().clear();
     map.Create(mapEdge, mapEdge);
+    // The tests' ground lies level at 0 m.
+    map.GetTerrainData().Fill(0, 0);
   }
   void TearDown() override { Log().clear(); }
 

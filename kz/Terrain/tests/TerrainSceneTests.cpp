@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "render/Device/REDevice.h"
+#include "render/Scene/RECamera.h"
+#include "kz/Terrain/KZTerrain.h"
+#include "kz/Terrain/KZTerrainScene.h"
+#include "kz/Terrain/KZTerrainSet.h"
+
+namespace {
+
+// A terrain scene over a level terrain of the size, activated with a set of
+// 64 types on a device, and a camera seeing 200 m far.
+struct SceneRig {
+  explicit SceneRig(int32_t width, int32_t depth) {
+    TKZTerrainCreateRecord record;
+    record.width = width;
+    record.depth = depth;
+    record.height = 18.0f;
+    EXPECT_EQ(0, data.Create(record));
+    terrain.Bind(&data);
+    set.ResolveLinks();
+    scene.Initialize(width, depth, 1.0f, nullptr, nullptr, &water, nullptr);
+    scene.Bind(&terrain);
+    EXPECT_EQ(0, scene.CreateDeviceObjects(&device));
+    EXPECT_EQ(0, scene.Activate(&set));
+    camera.SetFar(200.0f);
+  }
+  ~SceneRig() { set.ReleaseLinks(); }
+  // One frame with the camera at (x, 30, z).
+  void Frame(float x, float z) {
+    camera.SetPosition({x, 30.0f, z});
+    const int32_t viewport[2] = {0, 0};
+    scene.ResetRenderFlags();
+    scene.Update(0, viewport, &camera, 1);
+  }
+  // Indices of the active patches.
+  std::set<int32_t> Active() const {
+    std::set<int32_t> out;
+    for (int32_t n = 0; n < scene.GetPatchCount(); ++n)
+      if (scene.GetPatch(n)->active) out.insert(n);
+    return out;
+  }
+
+  TKZTerrainData data;
+  TKZTerrain terrain;
+  TKZTerrainSet set;
+  TKZWaterScene water;
+  TREDevice device;
+  TRECamera camera;
+  TKZTerrainScene scene;
+};
+
+// The patches whose centres lie within the radius of (x, z).
+std::set<int32_t> Within(const TKZTerrainScene& scene, float x, float z, float radius) {
+  std::set<int32_t> out;
+  for (int32_t n = 0; n < scene.GetPatchCount(); ++n) {
+    const TKZTerrainPatch* patch = scene.GetPatch(n);
+    if (std::hypot(patch->centre.x - x, patch->centre.z - z) < radius) out.insert(n);
+  }
+  return out;
+}
+
+}  // namespace
+
+// The patch grid is 16 x 16 cells a patch, row by row; a terrain whose width
+// is no power of two or whose sizes are no multiples of 16 gets none.
+TEST(TerrainScene, PatchGridFollowsTheTerrainSize) {
+  EXPECT_EQ(1024, SceneRig(512, 512).scene.GetPatchCount());
+  SceneRig rig(256, 256);
+  EXPECT_EQ(256, rig.scene.GetPatchCount());
+  EXPECT_EQ(8, rig.scene.rowShift);
+  const TKZTerrainPatch* patch = rig.scene.GetPatch(17);
+  EXPECT_EQ(16, patch->xOrigin);
+  EXPECT_EQ(16, patch->zOrigin);
+  SceneRig odd(100, 64);
+  EXPECT_FALSE(odd.scene.IsDrawable());
+  EXPECT_EQ(0, odd.scene.GetPatchCount());
+  odd.Frame(50.0f, 30.0f);
+  EXPECT_NEAR(odd.data.GetHeight(50.0f, 30.0f), 17.97f, 0.01f) << "its heights still serve";
+}
+
+// At a detail distance of 110 (the camera's far distance capped) the pool
+// holds 289 entries and exactly the patches within 126 m are active; a far
+// jump swaps the active sets in one scan.
+TEST(TerrainScene, ScanActivatesThePatchesWithinTheDetailDistance) {
+  SceneRig rig(512, 512);
+  rig.Frame(100.0f, 120.0f);
+  EXPECT_EQ(110.0f, rig.scene.detailDistance);
+  EXPECT_EQ(289, rig.scene.GetPoolSize());
+  const std::set<int32_t> first = Within(rig.scene, 100.0f, 120.0f, 126.0f);
+  EXPECT_EQ(first, rig.Active());
+  EXPECT_EQ(static_cast<int32_t>(first.size()), rig.scene.patchBuilds);
+  for (const int32_t n : first) ASSERT_NE(nullptr, rig.scene.GetPatch(n)->poolEntry) << n;
+
+  rig.Frame(420.0f, 400.0f);
+  const std::set<int32_t> second = Within(rig.scene, 420.0f, 400.0f, 126.0f);
+  EXPECT_EQ(second, rig.Active());
+  for (const int32_t n : first)
+    if (!second.count(n)) {
+      EXPECT_EQ(nullptr, rig.scene.GetPatch(n)->poolEntry) << n;
+    }
+
+  // A frame without a reset of the render flags scans nothing.
+  const int32_t builds = rig.scene.patchBuilds;
+  rig.camera.SetPosition({100.0f, 30.0f, 120.0f});
+  const int32_t viewport[2] = {0, 0};
+  rig.scene.Update(0, viewport, &rig.camera, 1);
+  EXPECT_EQ(builds, rig.scene.patchBuilds);
+}
+
+// A camera seeing less than 110 m sets a smaller pool; when every entry is
+// owned by a patch drawn last frame the first entry is reused.
+TEST(TerrainScene, PoolSizeAndReuseOfTheFirstEntry) {
+  SceneRig rig(512, 512);
+  rig.camera.SetFar(40.0f);
+  rig.Frame(256.0f, 256.0f);
+  EXPECT_EQ(40.0f, rig.scene.detailDistance);
+  EXPECT_EQ(81, rig.scene.GetPoolSize());
+  const std::set<int32_t> near = Within(rig.scene, 256.0f, 256.0f, 56.0f);
+  EXPECT_EQ(near, rig.Active());
+  // One patch in range loses its entry; every entry then goes to a patch of
+  // row 0, far outside the scan, drawn last frame like the others.
+  TKZTerrainPatch* dropped = rig.scene.GetPatch(*near.begin());
+  dropped->Reset();
+  int32_t far = 0;
+  for (int32_t n = 0; n < rig.scene.GetPoolSize(); ++n) {
+    TKZTerrainPoolEntry* entry = rig.scene.GetPoolEntry(n);
+    if (!entry->owner) {
+      TKZTerrainPatch* patch = rig.scene.GetPatch(far++);
+      patch->AttachVertexSlot(entry);
+      patch->active = 1;
+    }
+    entry->owner->age = 0.05f;
+  }
+  TKZTerrainPatch* firstOwner = rig.scene.GetPoolEntry(0)->owner;
+  rig.Frame(256.0f, 256.0f);
+  EXPECT_EQ(dropped, rig.scene.GetPoolEntry(0)->owner);
+  EXPECT_EQ(nullptr, firstOwner->poolEntry);
+  EXPECT_EQ(1, dropped->active);
+  EXPECT_EQ(0.0f, dropped->age);
+
+  rig.scene.Deactivate();
+  EXPECT_EQ(0, rig.scene.GetPatchCount());
+  EXPECT_EQ(0, rig.scene.GetPoolSize());
+  EXPECT_EQ(0.0f, rig.scene.detailDistance);
+}
+
+// SetColors keeps the components x 255 as bytes, the third colour first.
+TEST(TerrainScene, ColoursAreStoredThirdFirst) {
+  TKZTerrainScene scene;
+  const float a[3] = {1.0f, 0.5f, 0.0f}, b[3] = {0.2f, 0.4f, 0.6f}, c[3] = {0.0f, 0.0f, 1.0f};
+  scene.SetColors(a, b, c);
+  const uint8_t expected[9] = {0, 0, 255, 51, 102, 153, 255, 127, 0};
+  for (int32_t n = 0; n < 9; ++n) EXPECT_EQ(expected[n], scene.colors[n]) << n;
+}
