@@ -12,31 +12,12 @@
 #include "platform/Audio/Audio.h"
 #include "sound/SoundCommands.h"
 #include "sound/SoundThread.h"
+#include "testsupport/SoundWave.h"
 
 namespace soundbench {
 
-std::vector<uint8_t> Second() {
-  const int32_t rate = 22050;
-  std::vector<uint8_t> bytes(44 + rate * 2, 0);
-  auto put32 = [&](int at, uint32_t v) { std::memcpy(&bytes[at], &v, 4); };
-  auto put16 = [&](int at, uint16_t v) { std::memcpy(&bytes[at], &v, 2); };
-  std::memcpy(&bytes[0], "RIFF", 4);
-  put32(4, static_cast<uint32_t>(bytes.size() - 8));
-  std::memcpy(&bytes[8], "WAVEfmt ", 8);
-  put32(16, 16);
-  put16(20, 1);
-  put16(22, 1);
-  put32(24, rate);
-  put32(28, rate * 2);
-  put16(32, 2);
-  put16(34, 16);
-  std::memcpy(&bytes[36], "data", 4);
-  put32(40, rate * 2);
-  return bytes;
-}
-
 const std::vector<uint8_t>& Data() {
-  static const std::vector<uint8_t> data = Second();
+  static const std::vector<uint8_t> data = soundtest::Wave(22050, 22050);  // one second
   return data;
 }
 bool Lookup(const void* resource, TSESoundData* out) {

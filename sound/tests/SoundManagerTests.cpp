@@ -8,7 +8,7 @@
 
 #include "platform/Audio/Audio.h"
 #include "sound/SoundManager.h"
-#include "sound/tests/SoundTestData.h"
+#include "testsupport/SoundWave.h"
 
 namespace managertest {
 

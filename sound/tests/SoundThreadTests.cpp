@@ -12,7 +12,7 @@
 #include "platform/Audio/Audio.h"
 #include "sound/SoundCommands.h"
 #include "sound/SoundThread.h"
-#include "sound/tests/SoundTestData.h"
+#include "testsupport/SoundWave.h"
 
 namespace threadtest {
 

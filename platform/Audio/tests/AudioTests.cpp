@@ -7,30 +7,13 @@
 #include <vector>
 
 #include "platform/Audio/Audio.h"
+#include "testsupport/SoundWave.h"
 
 namespace {
 
 using plat::audio::NullDriver;
 
-// A 16-bit mono PCM wave of `frames` frames at `rate`.
-std::vector<uint8_t> Wave(int32_t rate, int32_t frames) {
-  std::vector<uint8_t> bytes(44 + frames * 2, 0);
-  auto put32 = [&](int at, uint32_t v) { std::memcpy(&bytes[at], &v, 4); };
-  auto put16 = [&](int at, uint16_t v) { std::memcpy(&bytes[at], &v, 2); };
-  std::memcpy(&bytes[0], "RIFF", 4);
-  put32(4, static_cast<uint32_t>(bytes.size() - 8));
-  std::memcpy(&bytes[8], "WAVEfmt ", 8);
-  put32(16, 16);
-  put16(20, 1);
-  put16(22, 1);
-  put32(24, static_cast<uint32_t>(rate));
-  put32(28, static_cast<uint32_t>(rate * 2));
-  put16(32, 2);
-  put16(34, 16);
-  std::memcpy(&bytes[36], "data", 4);
-  put32(40, static_cast<uint32_t>(frames * 2));
-  return bytes;
-}
+using soundtest::Wave;
 
 TEST(AudioWave, HeaderIsReadAndBrokenHeadersRefused) {
   const std::vector<uint8_t> wave = Wave(22050, 2205);

@@ -1,4 +1,4 @@
-// Sound data the sound tests play: 16-bit mono PCM wave files.
+// Sound data the audio and sound tests play: 16-bit mono PCM wave files.
 #pragma once
 #include <cstdint>
 #include <cstring>
