@@ -1,65 +1,68 @@
 #include "sound/SoundModule.h"
 
-#include <map>
-#include <mutex>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <strings.h>
+#include <thread>
 
 #include "base/System/EDebug.h"
 #include "kz/Sound/KZSoundEngine.h"
 #include "kz/Sound/KZSoundRecords.h"
 #include "platform/CallLog.h"
-#include "sound/SoundFrame.h"
 
 namespace {
 
 int32_t g_count = 0;
-float g_effects = 0.8f;
-float g_speech = 0.8f;
-float g_music = 0.8f;
-bool g_woken = false;
+bool g_headless = false;
+std::unique_ptr<plat::audio::NullDriver> g_driver;
 
-// The recording sound engine: what plays now (main thread).
-struct Playing {
-  std::mutex lock;
-  std::map<int32_t, TSESamplePlayInfo> samples;
-  int32_t nextHandle = 1;
-  int32_t nextStream = 1;
-  TEString lastStream;
-  bool muted = false;
-};
-Playing& GetPlaying() {
-  static Playing playing;
-  return playing;
+bool LookupSoundData(const void* resource, TSESoundData* out) {
+  const auto* object = static_cast<const TEObject*>(resource);
+  if (!object || !object->IsKindOf(TSESFXResource::kClassId)) return false;
+  const auto* sample = static_cast<const TSESFXResource*>(object);
+  out->data = sample->GetData().GetData();
+  out->size = sample->GetData().GetSize();
+  out->hint = sample->GetHint();
+  return out->data && out->size > 0;
 }
 
-float Unit(float value) { return value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f; }
-
-// What the engine core asks of the sound engine, over the recording engine:
-// each command notes itself in the call log.
+// What the engine core asks of the sound engine, as queued commands; the
+// listener number is the callback key of the scene that asks.
 class SoundEngine : public ISESoundEngine {
  public:
-  int32_t QueuePlaySample(const TSESamplePlayInfo& record) override;
+  int32_t QueuePlaySample(const TSESamplePlayInfo& record) override { return QueuePlaySampleCommand(record); }
   void QueueStopSound(int32_t playId) override { QueueStopSoundCommand(playId); }
-  void PlayStream(uint32_t, const TSEStreamPlayInfo& record) override { QueuePlayStream(record, 0); }
-  void StopMusic(int64_t) override { QueueStopMusic(); }
-  void FadeMusic(float volume, int64_t) override {
-    musicVolume = Unit(volume);
-    plat::CallLogAdd("FadeMusic");
+  void SetSoundPosition(int32_t playId, const TEVector3& p) override {
+    const float position[3] = {p.x, p.y, p.z};
+    QueueSetSoundPositionCommand(playId, position);
   }
-  void StopAmbient(int64_t) override { plat::CallLogAdd("StopAmbient"); }
-  void FadeAmbient(float volume, int64_t) override {
-    ambientVolume = Unit(volume);
-    plat::CallLogAdd("FadeAmbient");
+  void StopLooping(int32_t playId) override { QueueStopLoopingCommand(playId); }
+  void PlayStream(uint32_t listener, const TSEStreamPlayInfo& record) override {
+    QueuePlayStreamCommand(listener, record);
   }
-  void SetGlobalReverb(float, float, float) override {}
-  void SetListenerInformation(uint32_t, const TEVector3&, const TEVector3&, const TEVector3&) override {}
-  // Stream files are not read yet: their length is unknown.
-  int32_t QueryStreamLength(const char*, int64_t*) override { return -1; }
-  void StopListenerSounds(uint32_t) override { QueueStopAllSounds(); }
-  void DeliverListenerCallbacks(uint32_t) override {}
-  int32_t NextPlayId() override;
-
-  float musicVolume = 1.0f;
-  float ambientVolume = 1.0f;
+  void StopMusic(int64_t fadeTime) override { QueueStopMusicCommand(fadeTime); }
+  void FadeMusic(float volume, int64_t fadeTime) override { QueueFadeMusicCommand(volume, fadeTime); }
+  void StopAmbient(int64_t fadeTime) override { QueueStopAmbientCommand(fadeTime); }
+  void FadeAmbient(float volume, int64_t fadeTime) override { QueueFadeAmbientCommand(volume, fadeTime); }
+  void SetGlobalReverb(float time, float delay, float damping) override {
+    QueueSetGlobalReverbCommand(time, delay, damping);
+  }
+  void SetListenerInformation(uint32_t, const TEVector3& position, const TEVector3& forward,
+                              const TEVector3& up) override {
+    const float p[3] = {position.x, position.y, position.z};
+    const float f[3] = {forward.x, forward.y, forward.z};
+    const float u[3] = {up.x, up.y, up.z};
+    QueueSetListenerInformationCommand(p, f, u);
+  }
+  int32_t QueryStreamLength(const char* fileName, int64_t* length) override {
+    return GetStreamFileLength(fileName, length) < 0 ? -1 : 0;
+  }
+  void StopListenerSounds(uint32_t listener) override { KillAllSoundsAndWait(listener); }
+  void DeliverListenerCallbacks(uint32_t listener) override {
+    if (TSECallbackManager* callbacks = GetSoundCallbackManager()) callbacks->RunCallbacks(listener);
+  }
+  int32_t NextPlayId() override { return NewSoundPlayId(); }
 };
 
 SoundEngine& GetEngine() {
@@ -67,19 +70,26 @@ SoundEngine& GetEngine() {
   return engine;
 }
 
-float ScaleVolume(float value) {
-  float scaled = value * 0.8f;
-  if (!(scaled > 0.0f)) return 0.0f;  // also NaN
-  return scaled > 1.0f ? 1.0f : scaled;
-}
-
 }  // namespace
+
+void SetSoundHeadless(bool headless) { g_headless = headless; }
+
+plat::audio::Driver* GetSoundDriver() { return g_driver.get(); }
 
 HRESULT StartSoundModule() {
   if (g_count++ != 0) return 0;
   plat::CallLogAdd("StartSoundModule");
+  static bool logged = false;
+  if (!logged && !g_headless) DebugWrite(kDebugInfo, "No audio device back end: sounds play on the null driver");
+  logged = true;
+  g_driver = std::make_unique<plat::audio::NullDriver>(true);
+  TSESoundManager::SetSoundDataLookup(&LookupSoundData);
+  TSEControlThread& thread = TSEControlThread::Instance();
+  thread.SetDriver(g_driver.get());
+  const HRESULT result = thread.Initialize();
+  if (result >= 0) thread.StartThread();
   SetSoundEngine(&GetEngine());
-  return 0;
+  return result;
 }
 
 HRESULT ShutdownSoundModule() {
@@ -87,35 +97,37 @@ HRESULT ShutdownSoundModule() {
   if (--g_count != 0) return 0;
   plat::CallLogAdd("ShutdownSoundModule");
   if (GetSoundEngine() == &GetEngine()) SetSoundEngine(nullptr);
-  g_woken = false;
+  TSEControlThread& thread = TSEControlThread::Instance();
+  thread.SetStopFlag();
+  while (thread.IsRunning()) {
+    thread.Kick();
+    thread.ClearKicked();
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+  }
+  thread.WaitUntilFinished();
+  thread.SetDriver(nullptr);
+  g_driver.reset();
   return 0;
 }
 
 int32_t GetSoundModuleCount() { return g_count; }
 
-void QueueSoundInit(const TSoundInitRecord&) { plat::CallLogAdd("QueueSoundInit"); }
-
-void SetEffectsVolume(float value) { g_effects = ScaleVolume(value); }
-void SetSpeechVolume(float value) { g_speech = ScaleVolume(value); }
-void SetMusicVolume(float value) { g_music = ScaleVolume(value); }
-float GetEffectsVolume() { return g_effects; }
-float GetSpeechVolume() { return g_speech; }
-float GetMusicVolume() { return g_music; }
-
-void QueueSoundConfig(int32_t, int32_t, int32_t) { plat::CallLogAdd("QueueSoundConfig"); }
-
-void ResetMusicRequest() { plat::CallLogAdd("ResetMusicRequest"); }
-
-void WakeSoundThread() { g_woken = true; }
-
-void PlayQueuedSounds(TSoundFrameRecord& frame) {
-  frame.queuedSounds.clear();
-  ++frame.playedFrames;
-}
-
-void DiscardQueuedSounds(TSoundFrameRecord& frame) {
-  frame.queuedSounds.clear();
-  ++frame.discardedFrames;
+TSEManagerConfigRecord MakeDisplaySoundConfig(const char* basePath, int32_t speakerCode, int32_t quality) {
+  TSEManagerConfigRecord record;
+  if (basePath) std::strncpy(record.baseFolder, basePath, sizeof(record.baseFolder) - 1);
+  TSEManagerConfig& config = record.config;
+  config.outputRate = 48000;
+  config.bits = 16;
+  config.unused1 = 2;
+  config.outputMode = 1;
+  config.extraVoices = 7;
+  config.duckingFadeTime = 0;
+  config.unused2 = 0;
+  config.speakerCode = speakerCode;
+  config.quality = quality;
+  config.lowPassMinimumFactor = 1.0f;
+  config.lowPassMaximumFactor = 100.0f;
+  return record;
 }
 
 HRESULT TSESFXResource::LoadFile(const char* path) {
@@ -128,79 +140,11 @@ HRESULT TSESFXResource::LoadFile(const char* path) {
   return 0;
 }
 
-int32_t PlaySample(const TSESamplePlayInfo& info) {
-  if (!info.sample) return -1;
-  Playing& playing = GetPlaying();
-  std::lock_guard<std::mutex> guard(playing.lock);
-  const int32_t handle = playing.nextHandle++;
-  playing.samples[handle] = info;
-  plat::CallLogAdd("PlaySample");
-  return handle;
+const char* TSESFXResource::GetHint() const {
+  const char* dot = std::strrchr(path_.CStr(), '.');
+  if (dot && strcasecmp(dot, ".mp3") == 0) return ".mp3";
+  if (dot && strcasecmp(dot, ".ogg") == 0) return ".ogg";
+  return ".wav";
 }
 
-void QueueStopSoundCommand(int32_t handle) {
-  Playing& playing = GetPlaying();
-  std::lock_guard<std::mutex> guard(playing.lock);
-  if (playing.samples.erase(handle) != 0) plat::CallLogAdd("StopSound");
-}
-
-bool IsSoundPlaying(int32_t handle) { return GetPlayingSample(handle) != nullptr; }
-
-const TSESamplePlayInfo* GetPlayingSample(int32_t handle) {
-  Playing& playing = GetPlaying();
-  std::lock_guard<std::mutex> guard(playing.lock);
-  auto found = playing.samples.find(handle);
-  return found == playing.samples.end() ? nullptr : &found->second;
-}
-
-int32_t GetPlayingSoundCount() {
-  Playing& playing = GetPlaying();
-  std::lock_guard<std::mutex> guard(playing.lock);
-  return static_cast<int32_t>(playing.samples.size());
-}
-
-int32_t QueuePlayStream(const TSEStreamPlayInfo& info, int32_t) {
-  Playing& playing = GetPlaying();
-  std::lock_guard<std::mutex> guard(playing.lock);
-  playing.lastStream = info.name;
-  plat::CallLogAdd("PlayStream");
-  return playing.nextStream++;
-}
-
-TEString GetLastStreamName() {
-  Playing& playing = GetPlaying();
-  std::lock_guard<std::mutex> guard(playing.lock);
-  return playing.lastStream;
-}
-
-void QueueStopMusic() { plat::CallLogAdd("StopMusic"); }
-
-void QueueSetMuted(bool muted) {
-  Playing& playing = GetPlaying();
-  std::lock_guard<std::mutex> guard(playing.lock);
-  playing.muted = muted;
-}
-
-bool IsSoundMuted() {
-  Playing& playing = GetPlaying();
-  std::lock_guard<std::mutex> guard(playing.lock);
-  return playing.muted;
-}
-
-void QueueStopAllSounds() {
-  Playing& playing = GetPlaying();
-  std::lock_guard<std::mutex> guard(playing.lock);
-  playing.samples.clear();
-  plat::CallLogAdd("StopAllSounds");
-}
-
-int32_t SoundEngine::QueuePlaySample(const TSESamplePlayInfo& record) {
-  const int32_t handle = PlaySample(record);
-  return handle > 0 ? handle : NextPlayId();
-}
-
-int32_t SoundEngine::NextPlayId() {
-  Playing& playing = GetPlaying();
-  std::lock_guard<std::mutex> guard(playing.lock);
-  return playing.nextHandle++;
-}
+void ResetMusicRequest() { plat::CallLogAdd("ResetMusicRequest"); }

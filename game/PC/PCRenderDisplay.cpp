@@ -148,14 +148,11 @@ void TPCRenderDisplay::ApplyGraphicsDetail() {
 
 void TPCRenderDisplay::StartSound() {
   TPCSoundSettings sound = ReadSoundSettings(settings_);
-  TSoundInitRecord record;
-  record.basePath = basePath_;
-  record.output = sound.output;
-  record.quality = sound.quality;
-  QueueSoundInit(record);
-  SetEffectsVolume(1.0f);
-  SetSpeechVolume(1.0f);
-  SetMusicVolume(1.0f);
+  const TSEManagerConfigRecord record = MakeDisplaySoundConfig(basePath_.CStr(), sound.output, sound.quality);
+  QueueInitManagerCommand(&record);
+  QueueSetSFXVolume(1.0f);
+  QueueSetSpeechVolume(1.0f);
+  QueueSetMusicVolume(1.0f);
   if (sound.quality == 0 && GetVideoPlayer()) GetVideoPlayer()->SetSoundOn(false);
 }
 

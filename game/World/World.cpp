@@ -142,8 +142,9 @@ void TWorld::SimulateTick(int64_t newTime) {
     TEString file("Resources\\Songs\\");
     file.Append(GetEndMusicName());
     stream.SetName(file.CStr());
-    stream.flag = 1;              // play once
-    stream.head.positional = 1;   // the stream's positional flag
+    stream.songFlag = 1;
+    stream.channel = TSEStreamPlayInfo::kMusic;
+    stream.positional = 1;   // the stream's positional flag
     PostFadeMusicVolume(1.0f, 0.001f);
     PostPlayStream(stream);
     endMusicStarted = 1;

@@ -1,12 +1,11 @@
 // Frame sync: a flag and two events shared by the sound system, the renderer
 // and the engine core, through which they learn that a simulation tick has
-// finished since the last frame.
+// finished since the last frame. They are the sound thread's kicked flag and
+// wake event: the sound thread waits on the second event.
 //
 // Whoever finds the flag clear sets it, resets the first event and sets the
 // second; the core's once-a-frame update clears the flag again, so the pair is
-// signalled at most once per frame. The core's end of a tick signals. The
-// sound layer waits on these events; it uses this interface as it stands and
-// adds its own waiting side when it is built.
+// signalled at most once per frame. The core's end of a tick signals.
 #pragma once
 
 class TEThreadEvent;

@@ -4,7 +4,6 @@
 // calls do nothing and answer as a missing engine does.
 #pragma once
 #include <cstdint>
-#include <vector>
 
 #include "base/Math/EMath.h"
 #include "base/System/ETypes.h"
@@ -16,6 +15,9 @@ class ISESoundEngine {
   // Queues a play-sample command; the play id (never 0).
   virtual int32_t QueuePlaySample(const TSESamplePlayInfo& record) = 0;
   virtual void QueueStopSound(int32_t playId) = 0;
+  // Moves a playing sound; ends a sound's looping.
+  virtual void SetSoundPosition(int32_t, const TEVector3&) {}
+  virtual void StopLooping(int32_t) {}
   virtual void PlayStream(uint32_t listener, const TSEStreamPlayInfo& record) = 0;
   // Fade times in microseconds; volumes are clamped to [0, 1] by the engine.
   virtual void StopMusic(int64_t fadeTime) = 0;
@@ -37,16 +39,3 @@ class ISESoundEngine {
 
 void SetSoundEngine(ISESoundEngine* engine);
 ISESoundEngine* GetSoundEngine();
-
-// The shared sound scene of split-screen play: samples play relative to its
-// first listener, and sounds to stop are collected for the sound thread.
-class TSESharedSoundScene {
- public:
-  // Moves the sample by (first listener - own listener), gives it a play id
-  // from the engine's counter when it has none and queues it. 0 without an
-  // engine.
-  int32_t PlaySample(const TSESamplePlayInfo& record, const TEVector3& ownListener);
-
-  TEVector3 firstListener = {0.0f, 0.0f, 0.0f};
-  std::vector<int32_t> soundsToStop;
-};

@@ -106,7 +106,7 @@ HRESULT TKZScene::Initialize(const TKZSceneSettings* given) {
   soilCover_.Initialize(reinterpret_cast<TEObject*>(core_), this);
   sunGlare_.camera = GetCamera();
   environment_.BindEnvironment(&container_, &waterScene_, &sunGlare_, soundListener);
-  sharedSoundScene = settings.sharedSoundScene;
+  listenerSet = settings.listenerSet;
   terrainUpdate = core_ && core_->GetCoreMode() != 0 ? 0 : 1;
   return 0;
 }
@@ -438,8 +438,8 @@ bool TKZScene::GroundRayTest(const TKZNodeRayQuery& query, float* distance) {
 // Services
 
 void TKZScene::StopSound(int32_t playId) {
-  if (sharedSoundScene) {
-    sharedSoundScene->soundsToStop.push_back(playId);
+  if (listenerSet) {
+    listenerSet->RequestStop(playId);
   } else if (soundListener != 0) {
     if (ISESoundEngine* engine = GetSoundEngine()) engine->QueueStopSound(playId);
   }
@@ -490,14 +490,9 @@ void TKZScene::PlayStreamMessage(const TSEStreamPlayInfo& record) {
     return;
   }
   TSEStreamPlayInfo stream;
-  std::memcpy(&stream.head, &record.head, sizeof(stream.head));
+  stream.CopyFrom(record);
   std::memcpy(stream.name, folder, folderLength);
   std::memcpy(stream.name + folderLength, record.name, nameLength + 1);
-  stream.flag = record.flag;
-  std::memcpy(stream.words, record.words, sizeof(stream.words));
-  stream.byte248 = record.byte248;
-  stream.word252 = record.word252;
-  stream.byte257 = record.byte257;
   engine->PlayStream(soundListener, stream);
 }
 
@@ -511,9 +506,9 @@ void TKZScene::HandleMessage(int32_t type, const void* data, int32_t size) {
     case kScenePlaySample: {
       TSESamplePlayInfo sample;
       if (!UnpackSampleRecord(data, size, &sample)) break;
-      if (sharedSoundScene) {
+      if (listenerSet) {
         const TEVector3 own = client ? client->GetListenerPosition() : TEVector3{0.0f, 0.0f, 0.0f};
-        sharedSoundScene->PlaySample(sample, own);
+        listenerSet->QueuePlayFromView(sample, own);
       } else if (engine) {
         engine->QueuePlaySample(sample);
       }

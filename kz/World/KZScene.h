@@ -18,6 +18,7 @@
 #include "kz/Entity/KZDebugRender.h"
 #include "kz/Entity/KZImage.h"
 #include "kz/Grid/KZMotionManager.h"
+#include "kz/Sound/KZListenerSet.h"
 #include "kz/Sound/KZSoundEngine.h"
 #include "kz/Terrain/KZTerrainScene.h"
 #include "kz/World/KZEnvironment.h"
@@ -49,7 +50,7 @@ struct TKZSceneSettings {
   TKZClient* client = nullptr;
   float primaryDistance = 100.0f;
   float secondaryDistance = 40.0f;
-  TSESharedSoundScene* sharedSoundScene = nullptr;  // split-screen play
+  TSEListenerSet* listenerSet = nullptr;  // the display's: sounds heard through several views
   void* fadeRecord = nullptr;  // the application's screen fade (the game's scene keeps it)
 };
 
@@ -255,7 +256,7 @@ class TKZScene : public TREScene, public IKZClientScene {
   float primaryDistance = 100.0f;
   float secondaryDistance = 40.0f;
   float motionTrailQuality = 1.0f;
-  TSESharedSoundScene* sharedSoundScene = nullptr;
+  TSEListenerSet* listenerSet = nullptr;
   float depthOfFieldValues[4] = {3.0f, 100.0f, 0.1f, 0.1f};
   int32_t depthOfFieldMode = 0;
 

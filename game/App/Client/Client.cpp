@@ -192,8 +192,8 @@ void TClient::LeaveCutSceneCamera() {
 void TClient::StopSound(int32_t handle) {
   if (handle == -1) return;
   TKZScene* scene = GetEngineScene();
-  if (scene && scene->sharedSoundScene)
-    scene->sharedSoundScene->soundsToStop.push_back(handle);
+  if (scene && scene->listenerSet)
+    scene->listenerSet->RequestStop(handle);
   else if (ISESoundEngine* engine = GetSoundEngine())
     engine->QueueStopSound(handle);
 }

@@ -443,12 +443,11 @@ int32_t TScene::StartSpeech(const TSpeechRecord& record) {
   if (ISESoundEngine* engine = GetSoundEngine()) {
     TSEStreamPlayInfo stream;
     stream.SetName(record.textKey);
-    stream.head.positional = record.positional;
-    stream.head.volume = record.positional ? record.volume : record.volume * speechVolume;
-    stream.head.fadeTime = static_cast<int64_t>(record.fade * 1000000.0f);
-    stream.head.repeatDelay = kStreamStartDelay;
-    stream.flag = record.looping;
-    stream.head.playId = playId = engine->NextPlayId();
+    stream.positional = record.positional;
+    stream.volume = record.positional ? record.volume : record.volume * speechVolume;
+    stream.fadeTime = static_cast<int64_t>(record.fade * 1000000.0f);
+    stream.SetLooping(record.looping);
+    stream.playId = playId = engine->NextPlayId();
     engine->PlayStream(soundListener, stream);
   }
   if (speech.speechId != -1 && !record.skipped) StopSpeech(false);

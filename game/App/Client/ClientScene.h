@@ -181,7 +181,6 @@ class TScene : public TKZScene, public TLocalImageScene {
   static constexpr uint32_t kFlagHudAfterCutScene = 0x1;
   static constexpr uint32_t kFlagHidden = 0x4;
   static constexpr uint32_t kFlagHud = 0x10;
-  static constexpr int32_t kStreamStartDelay = 100000;  // microseconds
   static constexpr int64_t kSubtitleHold = 1000000;     // after the speech ends
 
   // Adds the player, minimap and marker selections to the image manager's.

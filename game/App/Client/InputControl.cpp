@@ -54,9 +54,8 @@ int32_t PlaySFXLink(const TKZSFXLink* link, bool loop) {
   if (!sound) return 0;
   TSESamplePlayInfo info;
   info.sample = sound;
-  info.repeatWord = loop ? 1 : 0;
-  const int32_t handle = PlaySample(info);
-  return handle < 0 ? 0 : handle;
+  info.SetLooping(loop);
+  return QueuePlaySampleCommand(info);
 }
 
 // ---------------------------------------------------------------------------

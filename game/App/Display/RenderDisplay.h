@@ -15,7 +15,7 @@
 #include "base/System/ETypes.h"
 #include "render/Frame/RERenderSettings.h"
 #include "game/App/Display/ScreenFade.h"
-#include "sound/SoundFrame.h"
+#include "kz/Sound/KZListenerSet.h"
 
 struct TPlatformWindow;  // the platform window (platform/Window.h)
 struct TInputEvent;      // input/InputManager.h
@@ -371,7 +371,7 @@ class TRenderDisplay {
   int32_t GetSplitScreenMode() const { return splitScreenMode_; }
   TScreenFade& GetDisplayFade() { return displayFade_; }
   TKZStateMachine* GetScreenStates() const;
-  TSoundFrameRecord& GetSoundFrame() { return soundFrame_; }
+  TSEListenerSet& GetListenerSet() { return listenerSet_; }
   int32_t GetInputRegistrationCount() const { return static_cast<int32_t>(inputRegistrations_.size()); }
   TGraphicsDetailValues& GetGraphicsDetail() { return graphicsDetail_; }
   int32_t GetDetailLevel() const { return detailLevel_; }
@@ -468,7 +468,7 @@ class TRenderDisplay {
   float splitLayout_[4] = {0.6f, 1.3f, 4.0f, 0.0f};
   float lastDeviceAspect_ = -1.0f;
   TVideoPlayer* videoPlayer_ = nullptr;  // owned
-  TSoundFrameRecord soundFrame_;
+  TSEListenerSet listenerSet_;  // the frame's sounds, heard through every view
   TamBXManagerBase* ambientManager_ = nullptr;
   bool baseHandlerAdded_ = false;
   bool coreListenerAdded_ = false;

@@ -122,12 +122,12 @@ bool TRenderDisplay::ApplyProfileOptions(const char* name, TKZPropertyStore* pre
   auto flag = [&](const char* option) { return values->GetBool(TKZPropertyStore::KeyOf(option)); };
   TClient* client = FirstGameClient(this);
 
-  if (selected("Music Volume")) SetMusicVolume(number("Music Volume"));
+  if (selected("Music Volume")) QueueSetMusicVolume(number("Music Volume"));
   if (selected("SFX Volume")) {
-    SetEffectsVolume(number("SFX Volume"));
+    QueueSetSFXVolume(number("SFX Volume"));
     if (videoPlayer_) videoPlayer_->SetVolume(number("SFX Volume"));
   }
-  if (selected("Speech Volume")) SetSpeechVolume(number("Speech Volume"));
+  if (selected("Speech Volume")) QueueSetSpeechVolume(number("Speech Volume"));
   if (selected("Subtitles") && client) client->subtitles = flag("Subtitles");
   if (selected("Vibration") && inputManager_) inputManager_->SetRumbleEnabled(flag("Vibration"));
   if (selected("Minimap")) minimap_ = static_cast<uint8_t>((minimap_ & ~1u) | (flag("Minimap") ? 1u : 0u));

@@ -259,8 +259,12 @@ TRenderDisplay::~TRenderDisplay() {
   ReleaseSplashShaders();
   splashLoader_->Release();
   splashLoader_ = nullptr;
-  // The song goes into its heap before the heap goes.
-  if (songSound_ != -1) QueueStopSoundCommand(songSound_);
+  // The song goes into its heap before the heap goes; the sound thread
+  // stops it first.
+  if (songSound_ != -1) {
+    QueueStopSoundCommand(songSound_);
+    WaitForSoundCommands();
+  }
   delete songPlayInfo_;
   songPlayInfo_ = nullptr;
   songLoader_->Release();
@@ -588,18 +592,18 @@ HRESULT TRenderDisplay::CreateAmbientEffects() {
 }
 
 void TRenderDisplay::StartSound() {
-  TSoundInitRecord record;
-  record.basePath = basePath_;
-  QueueSoundInit(record);
-  SetEffectsVolume(1.0f);
-  SetSpeechVolume(1.0f);
-  SetMusicVolume(1.0f);
-  if (record.quality == 0 && videoPlayer_) videoPlayer_->SetSoundOn(false);
+  const TSEManagerConfigRecord record = MakeDisplaySoundConfig(basePath_.CStr(), 0, 2);
+  QueueInitManagerCommand(&record);
+  QueueSetSFXVolume(1.0f);
+  QueueSetSpeechVolume(1.0f);
+  QueueSetMusicVolume(1.0f);
+  if (record.config.quality == 0 && videoPlayer_) videoPlayer_->SetSoundOn(false);
 }
 
 void TRenderDisplay::ApplyVolumes() {
   const TGameSettingsValues& values = GetGameSettingsValues();
-  QueueSoundConfig(values.soundConfig[0], values.soundConfig[1], values.soundConfig[2]);
+  QueueUpdateSoundConfigCommand(static_cast<float>(values.soundConfig[0]), static_cast<float>(values.soundConfig[1]),
+                                static_cast<float>(values.soundConfig[2]));
 }
 
 // ---------------------------------------------------------------------------
@@ -1193,7 +1197,11 @@ void TRenderDisplay::UnpauseGame() {
 
 void TRenderDisplay::StopSong() {
   if (songState_ != 2) return;
-  if (songSound_ != -1) QueueStopSoundCommand(songSound_);
+  // The sound thread stops the song before the song and its heap go.
+  if (songSound_ != -1) {
+    QueueStopSoundCommand(songSound_);
+    WaitForSoundCommands();
+  }
   songSound_ = -1;
   delete songPlayInfo_;
   songPlayInfo_ = nullptr;
@@ -1238,9 +1246,9 @@ void TRenderDisplay::PlayStreamedSong(const char* name) {
   if (!name) return;
   TSEStreamPlayInfo info;
   info.SetName(TEString("Resources\\Songs\\").AppendCString(name).CStr());
-  info.flag = 1;
-  info.byte256 = 1;
-  QueuePlayStream(info, 0);
+  info.songFlag = 1;
+  info.channel = TSEStreamPlayInfo::kMusic;
+  QueuePlayStreamCommand(0, info);
 }
 
 void TRenderDisplay::StartLoadedSong() {
@@ -1248,8 +1256,8 @@ void TRenderDisplay::StartLoadedSong() {
   delete songPlayInfo_;
   songPlayInfo_ = new TSESamplePlayInfo;
   songPlayInfo_->sample = songLoader_->GetLoadedSong();
-  songPlayInfo_->option = 1;  // looping
-  songSound_ = PlaySample(*songPlayInfo_);
+  songPlayInfo_->SetLooping(true);
+  songSound_ = QueuePlaySongNonInterruptableCommand(*songPlayInfo_);
   songState_ = 2;
 }
 
@@ -1335,8 +1343,17 @@ HRESULT TRenderDisplay::RunFrame(bool skipRender) {
   }
   lastFrameTime_ = now;
 
-  soundFrame_.listeners.clear();
-  for (size_t i = 0; i < clients_.size(); ++i) soundFrame_.listeners.push_back(TSoundListener());
+  // The views' cameras are the frame's listeners, the first view's first;
+  // each view's scene plays through the set with its own callback key.
+  listenerSet_.ClearListeners();
+  for (size_t i = 0; i < clients_.size(); ++i) {
+    TScene* scene = SceneOf(clients_[i]);
+    const TRECamera* camera = scene ? scene->GetCamera() : nullptr;
+    listenerSet_.AddListener(camera ? camera->GetPosition() : TEVector3{0.0f, 0.0f, 0.0f});
+    if (!scene) continue;
+    scene->listenerSet = &listenerSet_;
+    if (scene->soundListener == 0) scene->soundListener = static_cast<uint32_t>(i + 1);
+  }
 
   HRESULT result = Update(now, elapsed);
   if (result < 0) return result;
@@ -1345,8 +1362,8 @@ HRESULT TRenderDisplay::RunFrame(bool skipRender) {
     if (result < 0) return result;
   }
 
-  if (!clients_.empty() && clients_[0]->IsActive()) PlayQueuedSounds(soundFrame_);
-  else DiscardQueuedSounds(soundFrame_);
+  if (!clients_.empty() && clients_[0]->IsActive()) listenerSet_.Flush();
+  else listenerSet_.Discard();
   return 0;
 }
 
@@ -1469,7 +1486,7 @@ HRESULT TRenderDisplay::Render(int64_t now, int64_t elapsed) {
     else RenderSplashOnly(now, elapsed);
     device_->EndScene();
   }
-  WakeSoundThread();
+  TSEControlThread::Instance().Kick();
   return device_->Present();
 }
 

@@ -736,7 +736,7 @@ void TGameSS::StopPlay() {
       if (client && client->IsActive()) client->Deactivate();
     }
   }
-  QueueStopMusic();
+  QueueStopMusicCommand(0);
   if (!core_) return;
   core_->GetTickDoneEvent().Reset();
   if (core_->HasWorld()) core_->CloseWorldAndWait(kWorldCloseTimeoutMs);

@@ -569,7 +569,7 @@ void TLoadGS::AnnounceReady() {
 
 void TLoadGS::ReleaseSong() {
   if (!songHeld_) return;
-  QueueStopMusic();
+  QueueStopMusicCommand(0);
   songHeld_ = 0;
 }
 

@@ -265,7 +265,7 @@ void TDefaultPS::OnPointerEvent(const TInputEvent& event, TEObject*) {
 TGameInfoPS::TGameInfoPS() : TMenuPS("Game Info"), info_(std::make_unique<TGameInfoWindow>()) { window_ = info_.get(); }
 
 void TGameInfoPS::Enter(uint32_t previousId) {
-  QueueSetMuted(true);
+  QueueSetMutedCommand(true);
   PauseStreams(true);
   ++info_->fillCount;
   TMenuPS::Enter(previousId);
@@ -274,7 +274,7 @@ void TGameInfoPS::Enter(uint32_t previousId) {
 void TGameInfoPS::Exit(uint32_t nextId) {
   TMenuPS::Exit(nextId);
   PauseStreams(false);
-  QueueSetMuted(false);
+  QueueSetMutedCommand(false);
 }
 
 void TGameInfoPS::OnPadEvent(const TInputEvent& event, TEObject*) {
@@ -300,7 +300,7 @@ void TPausePS::SetOwner(TKZStateMachine* machine) {
 void TPausePS::Enter(uint32_t previousId) {
   quitBlocked_ = closing_ = goingToQuit_ = 0;
   TMenuPS::Enter(previousId);
-  QueueSetMuted(true);
+  QueueSetMutedCommand(true);
   PauseStreams(true);
   pause_->networkForm = IsNetworked();
   if (IsNetworked() && client_) {
@@ -320,7 +320,7 @@ void TPausePS::Exit(uint32_t nextId) {
     // "ReallyQuit" keeps the sound paused.
     goingToQuit_ = 0;
   } else {
-    QueueSetMuted(false);
+    QueueSetMutedCommand(false);
     PauseStreams(false);
   }
   closing_ = 1;
@@ -457,7 +457,7 @@ void TExitPS::Enter(uint32_t) {
     client_->StartScreenFade(kPlayStateFadeSeconds);
     if (TInputControl* control = client_->GetInputControl()) control->SetInputEnabled(false);
   }
-  QueueSetMuted(true);
+  QueueSetMutedCommand(true);
 }
 
 void TExitPS::OnUpdate(int64_t) {
@@ -473,7 +473,7 @@ void TExitPS::OnUpdate(int64_t) {
 }
 
 void TExitPS::Exit(uint32_t) {
-  QueueSetMuted(false);
+  QueueSetMutedCommand(false);
   if (TInputControl* control = client_ ? client_->GetInputControl() : nullptr) control->SetInputEnabled(true);
   phase_ = 0;
 }
@@ -505,7 +505,7 @@ int32_t TReallyQuitPS::ReadSaveBlocked() {
 
 void TReallyQuitPS::Enter(uint32_t previousId) {
   TMenuPS::Enter(previousId);
-  QueueSetMuted(true);
+  QueueSetMutedCommand(true);
   returnId_ = previousId;
   if (client_) {
     const int32_t mode = client_->gameMode;
@@ -587,11 +587,11 @@ void TReallyQuitPS::Close() {
 
 void TReallyQuitPS::Exit(uint32_t nextId) {
   TMenuPS::Exit(nextId);
-  if (leavingByQuit_) QueueStopAllSounds();
+  if (leavingByQuit_) QueueKillAllSoundsCommand(nullptr, 0, false, false);
   PauseStreams(false);
   phase_ = 0;
   // Back in "Pause", whose sound stays muted; elsewhere the sound returns.
-  if (nextId != KZStateNameHash("Pause")) QueueSetMuted(false);
+  if (nextId != KZStateNameHash("Pause")) QueueSetMutedCommand(false);
 }
 
 // ---------------------------------------------------------------------------
@@ -628,7 +628,7 @@ void TCreditsPS::OnUpdate(int64_t) {
 
 void TCreditsPS::Exit(uint32_t) {
   credits_->Hide();
-  QueueStopMusic();
+  QueueStopMusicCommand(0);
   PauseStreams(false);
   if (TInputControl* control = client_ ? client_->GetInputControl() : nullptr) control->EnableInput();
 }

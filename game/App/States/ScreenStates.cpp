@@ -577,7 +577,7 @@ void TStartSS::Enter(uint32_t previousId) {
   TSystemState::Enter(previousId);
   if (!display_) return;
   if (TWindowManager* windows = display_->GetWindowManager()) windows->CloseAllWindows();
-  QueueSetMuted(false);
+  QueueSetMutedCommand(false);
   if (TKZResourcePackLoader* loader = display_->GetResourcePackLoader()) {
     if (loader->GetStatus() != TKZResourcePackLoader::kStatusRunning) loader->Start(display_->GetPackList(), false);
   }
@@ -760,7 +760,7 @@ void TCreditsSS::OnUpdate(int64_t) {
 void TCreditsSS::Exit(uint32_t nextId) {
   TSystemState::Exit(nextId);
   window_->Hide();
-  QueueStopMusic();
+  QueueStopMusicCommand(0);
   if (display_) {
     TScreenFade& fade = display_->GetDisplayFade();
     fade.Start(fade.defaultFadeOut, 0xFFFFFF, fade.level);
@@ -805,8 +805,8 @@ void TExitSS::BeginSignOut() {
 
 void TExitSS::Enter(uint32_t previousId) {
   TSystemState::Enter(previousId);
-  QueueStopMusic();
-  QueueStopAllSounds();
+  QueueStopMusicCommand(0);
+  QueueKillAllSoundsCommand(nullptr, 0, false, false);
   if (!display_) return;
   display_->StopVideoAndSplash();
   phase_ = kStoppingVideos;

@@ -36,6 +36,8 @@ void TMapState::Enable() {
   TEString path(kSongFolder);
   path.AppendCString(music.CStr());
   stream.SetName(path.CStr());
-  stream.head.volume = 1.0f;
+  stream.volume = 1.0f;
+  stream.songFlag = 1;
+  stream.channel = TSEStreamPlayInfo::kMusic;
   world->PostPlayStream(stream);
 }

@@ -349,7 +349,7 @@ TEST_F(GameMap, AnEnabledStatePlaysItsMusic) {
   ASSERT_TRUE(UnpackStreamRecord(Posted().back().second.data(), static_cast<int32_t>(Posted().back().second.size()),
                                  &record));
   EXPECT_STREQ(record.name, "Resources\\Songs\\Battle.mp3");
-  EXPECT_FLOAT_EQ(record.head.volume, 1.0f);
+  EXPECT_FLOAT_EQ(record.volume, 1.0f);
   world.SetSceneDispatcher(nullptr);
 }
 

@@ -158,20 +158,24 @@ TEST(Scene, SoundMessagesReachTheSoundEngine) {
   Send(scene, kScenePlaySample, record, kSampleRecordBytes - 1);  // truncated: ignored
   EXPECT_EQ(1u, engine.samples.size());
 
-  // With a shared sound scene the sample moves by first listener - own.
+  // With a listener set the sample waits for the end of the frame, moved
+  // by first listener - own camera.
   ListeningClient client;
-  TSESharedSoundScene shared;
-  shared.firstListener = {100.0f, 5.0f, 0.0f};
+  TSEListenerSet set;
+  set.AddListener({100.0f, 5.0f, 0.0f});
   scene.client = &client;
-  scene.sharedSoundScene = &shared;
+  scene.listenerSet = &set;
   Send(scene, kScenePlaySample, record, kSampleRecordBytes);
+  EXPECT_EQ(1u, engine.samples.size());
+  set.Flush();
   ASSERT_EQ(2u, engine.samples.size());
   EXPECT_FLOAT_EQ(1.0f + 100.0f - 10.0f, engine.samples[1].position[0]);
   EXPECT_FLOAT_EQ(2.0f + 5.0f, engine.samples[1].position[1]);
   EXPECT_NE(0, engine.samples[1].playId);
   scene.StopSound(5);
-  EXPECT_EQ(std::vector<int32_t>{5}, shared.soundsToStop);
-  scene.sharedSoundScene = nullptr;
+  EXPECT_EQ(std::vector<int32_t>{5}, set.stops);
+  set.Discard();
+  scene.listenerSet = nullptr;
   scene.client = nullptr;
 
   TKZSceneFadeRecord fade;

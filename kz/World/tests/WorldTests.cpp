@@ -495,9 +495,9 @@ TEST_F(WorldTest, ViewMessagesGoToAShowingDispatcherOnly) {
 
 TEST(SoundRecords, StreamNamesAreCutAtTheirField) {
   TSEStreamPlayInfo stream;
-  EXPECT_EQ(1.0f, stream.head.volume);
-  EXPECT_TRUE(std::isinf(stream.head.position[0]));
-  EXPECT_EQ(-1, stream.word252);
+  EXPECT_EQ(1.0f, stream.volume);
+  EXPECT_TRUE(std::isinf(stream.position[0]));
+  EXPECT_EQ(-1, stream.channel);
   EXPECT_TRUE(stream.SetName("Music\\Theme.ogg"));
   EXPECT_STREQ("Music\\Theme.ogg", stream.name);
   const std::string longName(200, 'a');

@@ -573,18 +573,18 @@ TEST_F(ClientSceneTest, TheCutSceneCameraRecordGoesToTheClientsCutSceneCamera) {
 }
 
 // The client's interface sounds: -1 is no sound; in split-screen play the
-// shared sound scene collects what to stop, else it stops at once.
-TEST_F(ClientSceneTest, TheClientStopsItsSoundsAtOnceOrThroughTheSharedScene) {
+// listener set collects what to stop, else it stops at once.
+TEST_F(ClientSceneTest, TheClientStopsItsSoundsAtOnceOrThroughTheListenerSet) {
   client.StopSound(-1);
   client.StopSound(44);
   EXPECT_EQ(sound.stopped, std::vector<int32_t>{44});
-  TSESharedSoundScene shared;
-  scene.sharedSoundScene = &shared;
+  TSEListenerSet set;
+  scene.listenerSet = &set;
   client.SetScene(&scene);
   client.StopSound(45);
   client.SetScene(nullptr);
-  scene.sharedSoundScene = nullptr;
-  EXPECT_EQ(shared.soundsToStop, std::vector<int32_t>{45});
+  scene.listenerSet = nullptr;
+  EXPECT_EQ(set.stops, std::vector<int32_t>{45});
   EXPECT_EQ(sound.stopped, std::vector<int32_t>{44});
   EXPECT_EQ(client.PlayInterfaceSound(nullptr), -1);
   EXPECT_EQ(client.PlayInterfaceSoundLooped(nullptr), -1);

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "testsupport/SoundProbe.h"
 #include "base/Memory/EHeap.h"
 #include "game/App/Display/RenderDisplay.h"
 #include "game/App/Display/Songs.h"
@@ -44,17 +45,18 @@ TEST_F(ThreadedSongs, TheSongLoadingOrPlayingIsLeftAloneAnotherFollowsTheStop) {
   EXPECT_EQ(display.GetSongState(), 1);
   UntilPlaying();
   const int32_t sound = display.GetSongSound();
-  ASSERT_TRUE(IsSoundPlaying(sound));
-  const TSESamplePlayInfo* playing = GetPlayingSample(sound);
-  ASSERT_NE(playing, nullptr);
-  auto* song = static_cast<const TSESFXResource*>(playing->sample);
+  const soundtest::Snapshot playing = soundtest::Settle();
+  ASSERT_TRUE(playing.songPlaying);
+  EXPECT_EQ(playing.songId, sound);
+  auto* song = static_cast<const TSESFXResource*>(playing.songSample);
+  ASSERT_NE(song, nullptr);
   EXPECT_EQ(song->GetData().GetSize(), 10);
   display.RequestSong("A.mp3");
   EXPECT_EQ(display.GetSongSound(), sound);
 
   // Another song: the playing one stops first.
   display.RequestSong("B.mp3");
-  EXPECT_FALSE(IsSoundPlaying(sound));
+  EXPECT_FALSE(soundtest::Settle().songPlaying);
   EXPECT_EQ(display.GetSongState(), 1);
   EXPECT_STREQ(display.GetCurrentSongName().CStr(), "B.mp3");
   UntilPlaying();
@@ -164,7 +166,7 @@ TEST_F(ThreadedSongs, StreamedSongsComeFromTheSongsFolder) {
   TRenderDisplay& display = Boot();
   display.PlayStreamedSong(nullptr);
   display.PlayStreamedSong("EndCredits.mp3");
-  EXPECT_STREQ(GetLastStreamName().CStr(), "Resources\\Songs\\EndCredits.mp3");
+  EXPECT_EQ(soundtest::Settle().musicName, "Resources\\Songs\\EndCredits.mp3");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // and saved.
 #include <gtest/gtest.h>
 
+#include "testsupport/SoundProbe.h"
 #include "game/App/Engine/CoreClasses.h"
 #include "game/App/Display/RenderDisplay.h"
 #include "game/App/Display/VideoPlayer.h"
@@ -49,13 +50,13 @@ TEST_F(ThreadedProfileOptions, BrightnessSetsTheGammaOnceAndNothingElse) {
   TRenderDisplay& display = Started();
   TKZGamma* gamma = display.GetRenderer()->GetGamma();
   const int32_t applied = gamma->applyCount;
-  SetMusicVolume(1.0f);
+  QueueSetMusicVolume(1.0f);
   Values().SetFloat(0.0f, Key("Music Volume"));
   Values().SetFloat(0.2f, Key("Brightness"));
   ASSERT_TRUE(display.ApplyProfileOptions("Brightness", nullptr, 0));
   EXPECT_FLOAT_EQ(gamma->level, 0.7f);
   EXPECT_EQ(gamma->applyCount, applied + 1);
-  EXPECT_FLOAT_EQ(GetMusicVolume(), 0.8f) << "only the option named";
+  EXPECT_FLOAT_EQ(soundtest::Settle().music, 0.8f) << "only the option named";
   ASSERT_TRUE(display.ApplyProfileOptions("Brightness", nullptr, 0));
   EXPECT_EQ(gamma->applyCount, applied + 1);
 }
@@ -70,7 +71,7 @@ TEST_F(ThreadedProfileOptions, AllOptionsApplyAndPreviousValuesHoldBackTheUnchan
   Values().SetFloat(2.0f, Key("MouseSensitivity"));
   Values().SetBool(true, Key("InvertY"));
   ASSERT_TRUE(display.ApplyProfileOptions(nullptr, nullptr, 0));
-  EXPECT_FLOAT_EQ(GetEffectsVolume(), 0.4f);
+  EXPECT_FLOAT_EQ(soundtest::Settle().effects, 0.4f);
   EXPECT_FLOAT_EQ(display.GetVideoPlayer()->GetVolume(), 0.5f);
   EXPECT_TRUE(client->subtitles);
   EXPECT_TRUE(client->invertY);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/SoundProbe.h"
 #include "base/System/EBaseLibrary.h"
 #include "base/System/EDebug.h"
 #include "base/System/ETime.h"
@@ -218,13 +219,14 @@ TEST_F(ThreadedDisplay, ChainRunsItsStepsInOrder) {
   const char* order[] = {"RegisterGameClasses", "RegisterDirect3DDeviceClasses", "RegisterInputClasses",
                          "StartSoundModule",    "RegisterWidgetClasses", "InitializePXC",
                          "TCore::Initialize",   "CreateWidgetManager",   "CreateWindowManager",
-                         "ScanExpansionPacks",  "ResetInputManager",   "InitializeInputManager", "QueueSoundInit"};
+                         "ScanExpansionPacks",  "ResetInputManager",   "InitializeInputManager"};
   int at = -1;
   for (const char* step : order) {
     const int found = plat::CallLogFind(step, at + 1);
     EXPECT_GT(found, at) << step;
     if (found > at) at = found;
   }
+  EXPECT_TRUE(soundtest::Settle().initialised) << "the sound manager was initialised";
 
   // The device steps reached the graphics device: the windowed reset of
   // the display mode, then the swap chain of the display surface.
@@ -259,7 +261,7 @@ TEST_F(ThreadedDisplay, ChainRunsItsStepsInOrder) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "InitRenderEngineModule"), 1);
   EXPECT_EQ(GetRenderEngineModuleCount(), baseline_.render + 4);
   EXPECT_TRUE(display.GetInputManager()->IsRumbleEnabled());
-  EXPECT_FLOAT_EQ(GetMusicVolume(), 0.8f);
+  EXPECT_FLOAT_EQ(soundtest::Settle().music, 0.8f);
   ASSERT_NE(FindDebugChannel("IgnoreFXErrors"), nullptr);
 
   display.Shutdown();
@@ -569,12 +571,19 @@ TEST_F(ThreadedDisplayFrame, SoundsOfAFrameAreDiscardedUntilTheFirstClientIsActi
   ASSERT_EQ(Init(), 0);
   ASSERT_EQ(display.StartGame(), 0);
   display.SetFrameYield(&SteppingClock::Yield, &ticks_);
+  // Requests standing for what the scenes queue in a frame: a discarded
+  // frame drops the play and keeps the looping-off request, a flushed one
+  // queues both.
+  TSESamplePlayInfo sample;
+  display.GetListenerSet().QueuePlayForOwner(sample, nullptr, 0);
+  display.GetListenerSet().RequestLoopingOff(7);
   ASSERT_EQ(display.RunFrame(false), 0);
-  EXPECT_EQ(display.GetSoundFrame().discardedFrames, 1);
-  EXPECT_EQ(display.GetSoundFrame().listeners.size(), 1u);
+  EXPECT_EQ(display.GetListenerSet().listeners.size(), 1u);
+  EXPECT_TRUE(display.GetListenerSet().pending.empty());
+  EXPECT_EQ(display.GetListenerSet().loopingOff.size(), 1u);
   display.GetClient(0)->Activate();
   ASSERT_EQ(display.RunFrame(false), 0);
-  EXPECT_EQ(display.GetSoundFrame().playedFrames, 1);
+  EXPECT_TRUE(display.GetListenerSet().loopingOff.empty());
   display.Shutdown();
 }
 

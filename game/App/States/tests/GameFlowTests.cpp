@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "testsupport/SoundProbe.h"
 #include "base/Storage/EObjectCopy.h"
 #include "base/Storage/EStream.h"
 #include "base/System/EBaseLibrary.h"
@@ -902,13 +903,13 @@ TEST_F(ThreadedGameFlow, GameInfoOpensOnTabAloneAndPauseOnEscape) {
   static_cast<TReallyQuitPS*>(Game()->GetPlayState()->GetCurrentPlayState())->Close();
   Frame();
   EXPECT_EQ(PlayState(), "Pause");
-  EXPECT_TRUE(IsSoundMuted());
+  EXPECT_TRUE(soundtest::Settle().muted);
   Key(27, kInputPressed);
   Frame();
   EXPECT_EQ(PlayState(), "Default");
   EXPECT_FALSE(display_->IsPaused());
   EXPECT_FALSE(display_->GetCore()->IsTickHeld());
-  EXPECT_FALSE(IsSoundMuted());
+  EXPECT_FALSE(soundtest::Settle().muted);
 }
 
 TEST_F(ThreadedGameFlow, PauseGameOpensPauseOnlyFromDefaultAndResumeClosesIt) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/SoundProbe.h"
 #include "game/App/Engine/Core.h"
 #include "game/App/Engine/CoreClasses.h"
 #include "game/App/Display/RenderDisplay.h"
@@ -532,7 +533,7 @@ TEST_F(ThreadedProfileChoice, CreditsStreamTheirSongAndFadeToWhite) {
   TRenderDisplay& display = Boot();
   Enter("Credits");
   auto* credits = State<TCreditsSS>("Credits");
-  EXPECT_STREQ(GetLastStreamName().CStr(), "Resources\\Songs\\EndCredits.mp3");
+  EXPECT_EQ(soundtest::Settle().musicName, "Resources\\Songs\\EndCredits.mp3");
   Frame();
   EXPECT_FALSE(States()->HasPendingChange()) << "the scroll runs";
   credits->GetWindow().scrollFinished = true;
