@@ -312,11 +312,11 @@ TEST_F(KnockBack, ChargeDamageIsSentOnlyWhenItSumsAboveZero) {
   attacker->KnockBackByCharge(victim, {1.0f, 0.0f, 0.0f}, attacker, false);
   EXPECT_EQ(victim->lifeTracker.life, before) << "no charge damage";
   victim->behaviorManager.Clear();
-  kind.chargeDamage.values.channels[kChannelPhysical] = 4.0f;
+  kind.chargeDamage.channels[kChannelPhysical] = 4.0f;
   attacker->KnockBackByCharge(victim, {1.0f, 0.0f, 0.0f}, attacker, false);
   EXPECT_LT(victim->lifeTracker.life, before) << "message 0x70009 reached the life tracker";
   EXPECT_TRUE(victim->IsKnockedBack());
-  kind.chargeDamage.values.channels[kChannelPhysical] = 0.0f;
+  kind.chargeDamage.channels[kChannelPhysical] = 0.0f;
 }
 
 TEST_F(KnockBack, GroupChargeStrengthCountsMembersStrictlyInRange) {
