@@ -5,6 +5,7 @@
 #include "base/Object/EProperty.h"
 #include "base/Resource/ELibrary.h"
 #include "base/Storage/EStorageStream.h"
+#include "base/System/EHooks.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalImage.h"
 #include "kz/Sound/KZSoundRecords.h"
@@ -123,6 +124,7 @@ void TFXComponentE::Execute() {
 namespace {
 TSoundEventFill g_soundEventFill = nullptr;
 }  // namespace
+VT_HOOK("SetSoundEventFill", g_soundEventFill != nullptr)
 
 void SetSoundEventFill(TSoundEventFill fill) { g_soundEventFill = fill; }
 TSoundEventFill GetSoundEventFill() { return g_soundEventFill; }

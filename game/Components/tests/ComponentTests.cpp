@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "base/Object/EProperty.h"
+#include "base/Resource/ELibrary.h"
+#include "base/Resource/EResourceManager.h"
 #include "game/Components/Triggerable.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
@@ -286,23 +288,80 @@ TEST_F(ComponentTest, LifeTrackerResourceStoredForm) {
 
 // --- FX and SFX spawners -----------------------------------------------------
 
-TEST_F(ComponentTest, SFXSpawnerWithoutASoundNeverPlays) {
-  TSFXComponentR* sfx = List<TSFXComponentR>(2);
-  EXPECT_EQ(sfx->playIn3D, 1);
+// Stand-ins of the sound settings and effect resources the links accept.
+class SoundSettingsR : public TEResource {
+  TE_CLASS_INFO(SoundSettingsR, TEResource, 0x40000b0)
+
+ public:
+  void SerializeData(TEStorageStream*) override {}
+  int32_t GetDataSize() override { return 0; }
+};
+class EffectR : public TEResource {
+  TE_CLASS_INFO(EffectR, TEResource, 0x730034)
+
+ public:
+  void SerializeData(TEStorageStream*) override {}
+  int32_t GetDataSize() override { return 0; }
+};
+
+TEST_F(ComponentTest, SFXSpawnerPlaysAnEntryOfItsSoundOnlyWhenItHasOne) {
+  TSFXComponentR* silent = List<TSFXComponentR>(2);
+  TSFXComponentR* sounding = List<TSFXComponentR>(2);
+  EXPECT_EQ(silent->playIn3D, 1);
   TEString name;
-  sfx->GetTypeText(name);
+  silent->GetTypeText(name);
   EXPECT_STREQ(name.CStr(), "SFX Spawner");
-  int32_t fills = 0;
-  static int32_t* counter = nullptr;
-  counter = &fills;
-  SetSoundEventFill([](TEObject*, TSESamplePlayInfo*) -> int32_t {
-    ++*counter;
+
+  TEResourceManager manager;
+  TERef library;
+  library.Adopt(new TELibrary);
+  ASSERT_EQ(manager.AddLibrary("sounds", library.As<TELibrary>()), S_OK);
+  TERef sound = Adopted(new SoundSettingsR);
+  ASSERT_EQ(manager.RegisterResource(sound.As<TEResource>(), "Crackle", 7), S_OK);
+  sounding->sound.settings.SetResourceId(7);
+  silent->ResolveLinks(library.As<TELibrary>(), &resource);
+  sounding->ResolveLinks(library.As<TELibrary>(), &resource);
+  ASSERT_EQ(sounding->sound.settings.GetTarget(), sound.Get());
+
+  static std::vector<TEObject*>* picked = nullptr;
+  std::vector<TEObject*> seen;
+  picked = &seen;
+  SetSoundEventFill([](TEObject* settings, TSESamplePlayInfo*) -> int32_t {
+    picked->push_back(settings);
     return 0;
   });
   ScheduledLocalEntity* entity = Bind(true);
   for (TKZEComponentE* c : Components<TSFXComponentE>(entity)) c->Trigger();
-  EXPECT_EQ(fills, 0) << "no entry is picked for an empty link";
+  EXPECT_EQ(seen, std::vector<TEObject*>{sound.Get()}) << "the empty link never picks an entry";
   SetSoundEventFill(nullptr);
+  sounding->ReleaseLinks();
+  silent->ReleaseLinks();
+}
+
+TEST_F(ComponentTest, FXLinkToAnotherKindIsCleared) {
+  TFXComponentR* fx = List<TFXComponentR>(1);
+  TFXComponentR* other = List<TFXComponentR>(1);
+  TEString name;
+  fx->GetTypeText(name);
+  EXPECT_STREQ(name.CStr(), "FX Spawner");
+  TEResourceManager manager;
+  TERef library;
+  library.Adopt(new TELibrary);
+  ASSERT_EQ(manager.AddLibrary("effects", library.As<TELibrary>()), S_OK);
+  TERef effect = Adopted(new EffectR);
+  TERef sound = Adopted(new SoundSettingsR);
+  ASSERT_EQ(manager.RegisterResource(effect.As<TEResource>(), "Sparks", 8), S_OK);
+  ASSERT_EQ(manager.RegisterResource(sound.As<TEResource>(), "Crackle", 9), S_OK);
+  fx->effect.effect.SetResourceId(8);
+  other->effect.effect.SetResourceId(9);
+  fx->ResolveLinks(library.As<TELibrary>(), &resource);
+  other->ResolveLinks(library.As<TELibrary>(), &resource);
+  EXPECT_EQ(fx->effect.effect.GetTarget(), effect.Get());
+  EXPECT_EQ(fx->playDescription.soundReference, 8);
+  EXPECT_EQ(other->effect.effect.GetTarget(), nullptr);
+  EXPECT_EQ(other->playDescription.soundReference, 0) << "nothing to spawn";
+  fx->ReleaseLinks();
+  other->ReleaseLinks();
 }
 
 }  // namespace
