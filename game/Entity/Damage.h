@@ -25,6 +25,23 @@ enum TDamageChannel : int32_t {
   kFirstEffectChannel = kChannelKnockback,
 };
 
+// One setter per channel, each through the class's Set (the level scripts
+// set single channels through them).
+#define VT_DAMAGE_CHANNEL_SETTERS                                  \
+  void SetPhysical(float v) { Set(kChannelPhysical, v); }          \
+  void SetFire(float v) { Set(kChannelFire, v); }                  \
+  void SetLightning(float v) { Set(kChannelLightning, v); }        \
+  void SetSiege(float v) { Set(kChannelSiege, v); }                \
+  void SetStealth(float v) { Set(kChannelStealth, v); }            \
+  void SetMagic(float v) { Set(kChannelMagic, v); }                \
+  void SetKnockback(float v) { Set(kChannelKnockback, v); }        \
+  void SetBurn(float v) { Set(kChannelBurn, v); }                  \
+  void SetSubdue(float v) { Set(kChannelSubdue, v); }              \
+  void SetPoison(float v) { Set(kChannelPoison, v); }              \
+  void SetStun(float v) { Set(kChannelStun, v); }                  \
+  void SetWeb(float v) { Set(kChannelWeb, v); }                    \
+  void SetGib(float v) { Set(kChannelGib, v); }
+
 class TDamageMultiplier;
 
 // Thirteen resists (1.0 = immune, 0 full damage, between the fraction
@@ -51,19 +68,7 @@ class TDamageResists : public TEObject {
   void Subtract(const TDamageResists& other);
   // One capping setter per channel.
   void Set(int32_t channel, float value);
-  void SetPhysical(float v) { Set(kChannelPhysical, v); }
-  void SetFire(float v) { Set(kChannelFire, v); }
-  void SetLightning(float v) { Set(kChannelLightning, v); }
-  void SetSiege(float v) { Set(kChannelSiege, v); }
-  void SetStealth(float v) { Set(kChannelStealth, v); }
-  void SetMagic(float v) { Set(kChannelMagic, v); }
-  void SetKnockback(float v) { Set(kChannelKnockback, v); }
-  void SetBurn(float v) { Set(kChannelBurn, v); }
-  void SetSubdue(float v) { Set(kChannelSubdue, v); }
-  void SetPoison(float v) { Set(kChannelPoison, v); }
-  void SetStun(float v) { Set(kChannelStun, v); }
-  void SetWeb(float v) { Set(kChannelWeb, v); }
-  void SetGib(float v) { Set(kChannelGib, v); }
+  VT_DAMAGE_CHANNEL_SETTERS
 
   float values[kCount] = {};
   float extra = 1.0f;
@@ -103,19 +108,7 @@ class TDamageValues : public TEObject {
   void RaiseCarried(float amount);
   // One clamping setter per channel (the level scripts set single ones).
   void Set(int32_t channel, float amount);
-  void SetPhysical(float v) { Set(kChannelPhysical, v); }
-  void SetFire(float v) { Set(kChannelFire, v); }
-  void SetLightning(float v) { Set(kChannelLightning, v); }
-  void SetSiege(float v) { Set(kChannelSiege, v); }
-  void SetStealth(float v) { Set(kChannelStealth, v); }
-  void SetMagic(float v) { Set(kChannelMagic, v); }
-  void SetKnockback(float v) { Set(kChannelKnockback, v); }
-  void SetBurn(float v) { Set(kChannelBurn, v); }
-  void SetSubdue(float v) { Set(kChannelSubdue, v); }
-  void SetPoison(float v) { Set(kChannelPoison, v); }
-  void SetStun(float v) { Set(kChannelStun, v); }
-  void SetWeb(float v) { Set(kChannelWeb, v); }
-  void SetGib(float v) { Set(kChannelGib, v); }
+  VT_DAMAGE_CHANNEL_SETTERS
   // The sum of the channels is above 0.
   bool HasDamage() const;
   // No channel carries damage while its resist is below 1 (values without
