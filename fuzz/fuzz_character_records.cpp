@@ -28,7 +28,7 @@ TEObject* MakeRecord(uint8_t kind) {
     case 5:
       return new TCDetectionR;
     case 6:
-      return new TDamageValuesR;
+      return new TDamageValues;
     case 7:
       return new TCFootprintR;
     case 8:

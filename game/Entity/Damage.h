@@ -25,9 +25,28 @@ enum TDamageChannel : int32_t {
   kFirstEffectChannel = kChannelKnockback,
 };
 
+// One setter per channel, each through the class's Set (the level scripts
+// set single channels through them).
+#define VT_DAMAGE_CHANNEL_SETTERS                                  \
+  void SetPhysical(float v) { Set(kChannelPhysical, v); }          \
+  void SetFire(float v) { Set(kChannelFire, v); }                  \
+  void SetLightning(float v) { Set(kChannelLightning, v); }        \
+  void SetSiege(float v) { Set(kChannelSiege, v); }                \
+  void SetStealth(float v) { Set(kChannelStealth, v); }            \
+  void SetMagic(float v) { Set(kChannelMagic, v); }                \
+  void SetKnockback(float v) { Set(kChannelKnockback, v); }        \
+  void SetBurn(float v) { Set(kChannelBurn, v); }                  \
+  void SetSubdue(float v) { Set(kChannelSubdue, v); }              \
+  void SetPoison(float v) { Set(kChannelPoison, v); }              \
+  void SetStun(float v) { Set(kChannelStun, v); }                  \
+  void SetWeb(float v) { Set(kChannelWeb, v); }                    \
+  void SetGib(float v) { Set(kChannelGib, v); }
+
+class TDamageMultiplier;
+
 // Thirteen resists (1.0 = immune, 0 full damage, between the fraction
-// ignored) and one extra value. Siege starts at 1: ordinary victims ignore
-// siege damage.
+// ignored; a negative resist takes more than the base) and one extra
+// value. Siege starts at 1: ordinary victims ignore siege damage.
 class TDamageResists : public TEObject {
   TE_CLASS_INFO(TDamageResists, TEObject, 0x463099)
 
@@ -39,29 +58,85 @@ class TDamageResists : public TEObject {
   // 39 Knockback, 40 Burn, 41 Stun, 42 Web, 43 Siege (default 1), 44 Gib,
   // 45 Poison, 46 Subdue.
   void SerializeFields(TEStorageStream* stream) override;
+  // "Physical (0-1)" … "Subdue (0-1)" in the editor's order; a set caps
+  // the value at 1 (no lower bound).
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
   void Assign(const TDamageResists& other) { *this = other; }
-  // Adds the thirteen values pairwise, each sum capped at 1.0 (no lower
-  // bound); the extra value stays.
+  // Adds / subtracts the thirteen values pairwise, each result capped at
+  // 1.0 (no lower bound); the extra value stays.
   void Add(const TDamageResists& other);
+  void Subtract(const TDamageResists& other);
+  // One capping setter per channel.
+  void Set(int32_t channel, float value);
+  VT_DAMAGE_CHANNEL_SETTERS
 
   float values[kCount] = {};
   float extra = 1.0f;
 };
 
-struct TDamageValues {
+// The amounts one hit deals: the thirteen channels, the tumble chance when
+// knock-back happens and the fall-off per further target struck (neither of
+// the last two an amount). Every operation keeps each channel within
+// 0..1,000,000; a stored value is restored unchanged, so computations read a
+// channel through Amount (a NaN as 0, clamped).
+class TDamageValues : public TEObject {
+  TE_CLASS_INFO(TDamageValues, TEObject, 0x463021)
+
+ public:
+  static constexpr float kMaxAmount = 1000000.0f;
+  TDamageValues() = default;
+
+  // Floats, default 0: 30 Fire, 32 Lightning, 33 Stealth, 34 Physical, 35
+  // Magic, 36 Siege, 39 Knockback, 40 Burn, 41 Stun, 42 Web, 43 tumble
+  // chance, 44 fall-off, 45 Gib, 46 Poison, 47 Subdue.
+  void SerializeFields(TEStorageStream* stream) override;
+  // Channels clamped to 0..1,000,000 on set; the other two as given.
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  void Clear();
+  void Assign(const TDamageValues& other) { *this = other; }
+  // Channel by channel; the tumble chance and fall-off follow unclamped.
+  void Add(const TDamageValues& other);
+  void MultiplyBy(const TDamageMultiplier& multiplier);
+  void Subtract(const TDamageValues& other);
+  // The channels times the factor; tumble chance and fall-off stay.
+  void Scale(float factor);
+  // As Scale for channels of 1 or more, which never fall below 1; smaller
+  // channels keep their value.
+  void ScaleKeepingOne(float factor);
+  // The amount added to every channel above 0.
+  void RaiseCarried(float amount);
+  // One clamping setter per channel (the level scripts set single ones).
+  void Set(int32_t channel, float amount);
+  VT_DAMAGE_CHANNEL_SETTERS
+  // The sum of the channels is above 0.
+  bool HasDamage() const;
+  // No channel carries damage while its resist is below 1 (values without
+  // damage count as fully resisted).
+  bool IsFullyResistedBy(const TDamageResists& resists) const;
+  // The channel as computations use it.
+  float Amount(int32_t channel) const;
+
   float channels[kDamageChannelCount] = {};
   float tumbleChance = 0.0f;
-  // The Physical channel clamped to 0..1,000,000.
-  void SetPhysical(float amount);
-  void Assign(const TDamageValues& other) { *this = other; }
-  // Every channel that carries damage meets a resist of at least 1.
-  bool IsFullyResistedBy(const TDamageResists& resists) const;
-  // Channel by channel: the sum, or the value times the factor, each
-  // clamped to 0..1,000,000 (a NaN result becomes 0).
-  void Add(const TDamageValues& other);
-  void Scale(float factor);
-  // The amount added to every channel above 0, each clamped the same way.
-  void AddToPositive(float amount);
+  float fallOff = 0.0f;
+};
+
+// A factor per channel, tumble chance and fall-off; all 1 when new.
+class TDamageMultiplier : public TEObject {
+  TE_CLASS_INFO(TDamageMultiplier, TEObject, 0x46212d)
+
+ public:
+  TDamageMultiplier();
+  // Floats, default 1, under the ids of TDamageValues.
+  void SerializeFields(TEStorageStream* stream) override;
+  // The names of TDamageValues; channels clamped to 0..10 on set, the other
+  // two as given.
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  float channels[kDamageChannelCount];
+  float tumbleChance = 1.0f;
+  float fallOff = 1.0f;
 };
 
 struct TDamageRecord;
@@ -140,7 +215,27 @@ struct TDamageEvent {
   TERef entities[kMaxEntities];
   int32_t count = 0;
   int32_t stage = 0;
+  // What the event's users add: the victim when known (counted), a mark
+  // that the event deals no damage (self-destruct effects set it from their
+  // resource), the mana a victim yields per point of maximum health, the
+  // victim's multimedia to play on (counted), the infernal and airborne
+  // knock-back flags, the effects to apply and the impact media (neither
+  // counted).
+  TERef victim;
+  uint8_t noDamage = 0;
+  float manaPerMaxHealth = 0.0f;
+  TERef targetMultimedia;
+  uint8_t infernal = 0;
+  uint8_t airborneKnockback = 0;
+  TEObject* effects = nullptr;
+  TEObject* impactMedia = nullptr;
 };
+// Every field as new, the hit point and direction unset (+infinity).
+void InitDamageEvent(TDamageEvent* event);
+// Releases the source and victim and restores InitDamageEvent's values.
+void ResetDamageEvent(TDamageEvent* event);
+// Releases the event's counted references.
+void DestroyDamageEvent(TDamageEvent* event);
 
 // The per-hit damage record.
 struct TDamageRecord {
@@ -167,6 +262,45 @@ struct TDamageRecord {
   TDamageEvent* event = nullptr;  // not owned
 };
 
+// Resets the record to a new one: references null, the source values
+// cleared, every computed value 0.
+void ConstructDamageRecord(TDamageRecord* record);
+// Kind, amounts, tumble chance, life and total damage, amount taken, the
+// nothing-got-through flag and the killed flag become 0, the description
+// pointers null, the attacker and victim released. The source values and
+// the hit origin stay.
+void ClearDamageRecord(TDamageRecord* record);
+void AssignDamageRecord(TDamageRecord* target, const TDamageRecord& source);
+// -1 without source or victim; else the target becomes a copy of the source
+// with the given victim; 0.
+int32_t CopyDamageRecordWithVictim(const TDamageRecord* source, TDamageRecord* target, TKZEntity* victim);
+
+// A hit's values with its hit point (+infinity while unset) and four words.
+struct THitValues {
+  TDamageValues values;
+  TEVector3 hitPoint = {__builtin_huge_valf(), __builtin_huge_valf(), __builtin_huge_valf()};
+  int32_t words[4] = {};
+};
+void InitHitValues(THitValues* hit);
+void ResetHitValues(THitValues* hit);
+
+// An instant kill's description: the killer with the request's three words,
+// and a flag.
+struct TKillDescription {
+  TERef reference;
+  TERef killer;
+  int32_t words[3] = {};
+  uint8_t flag = 0;
+};
+void InitKillDescription(TKillDescription* kill);
+void ResetKillDescription(TKillDescription* kill);
+void ClearKillDescriptionBlock(TKillDescription* kill);
+
+// The projectile hit as new: no references, hit point unset, direction 0,
+// values cleared, flags 0.
+void InitProjectileHit(TProjectileHitRecord* hit);
+void ResetProjectileHit(TProjectileHitRecord* hit);
+
 // The combat values of the game settings. Set by the game core; the
 // defaults are what the computations use without settings.
 struct TCombatSettings {
@@ -178,12 +312,21 @@ struct TCombatSettings {
 };
 TCombatSettings& GetCombatSettings();
 
-// Clears the record (keeping its source kind) and fills the channels from
-// the values through the resists and multiplier, with one noise factor per
-// hit when `noise` is set.
-void ComputeDamageRecord(TDamageRecord* record, const TDamageResists& resists, const TDamageValues& values,
-                         float multiplier, bool noise);
-void ComputeDamageRecordPlain(TDamageRecord* record, const TDamageResists& resists, const TDamageValues& values,
-                              float multiplier);
-// The noise factor for a uniform r in [0, 1) and a noise fraction n.
-float DamageNoiseFactor(float r, float n);
+// Clears the record and fills each channel whose value is above 0 and whose
+// resist is below 1 with multiplier × value × (1 - resist); life damage is
+// the life group's sum, total damage all of them; the nothing-got-through
+// flag is set when no channel passed.
+void ComputeDamage(TDamageRecord* record, const TDamageResists& resists, const TDamageValues& values,
+                   float multiplier);
+// Keeps the record's kind. Fully resisted values only set the flag; else
+// the channels as ComputeDamage, each value first lowered by the noise
+// (when `noise` is set), and a hit in which no single amount reached 1
+// takes 1 minus the first small amount more life.
+void ComputeDamageWithNoise(TDamageRecord* record, const TDamageResists& resists, const TDamageValues& values,
+                            float multiplier, bool noise);
+// The noise factor for a uniform u in [0, 1] and a noise fraction s:
+// triangular in [1 - s, 1 + s] around 1.
+float DamageNoiseFactor(float u, float s);
+// The factor with u from the simulation thread's generator and s from the
+// combat settings.
+float RollDamageNoise();

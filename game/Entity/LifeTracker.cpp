@@ -300,18 +300,30 @@ const TDamageResists& TLifeTrackerE::HitResists(const TDamageRecord* record) con
 void TLifeTrackerE::ComputeDamage(TDamageRecord* record, const TDamageValues& values, TKZEntity* attacker,
                                   bool noise) {
   if (!record) return;
-  ComputeDamageRecord(record, HitResists(record), values, GetDamageMultiplier(attacker), noise);
+  // The computation starts the record over; what the caller wrote about the
+  // hit's source stays with it.
+  const TERef keptAttacker = record->attacker;
+  const TERef keptVictim = record->victim;
+  const TProjectileHitRecord* projectile = record->projectile;
+  const TAreaDamageRecord* area = record->area;
+  const float* componentAmount = record->componentAmount;
+  ComputeDamageWithNoise(record, HitResists(record), values, GetDamageMultiplier(attacker), noise);
+  record->attacker = keptAttacker;
+  record->victim = keptVictim;
+  record->projectile = projectile;
+  record->area = area;
+  record->componentAmount = componentAmount;
 }
 
 bool TLifeTrackerE::ApplyDamage(TKZEntity* attacker, const TDamageValues* values, int32_t sourceKind, bool resisted) {
   if (!values) return false;
   TDamageRecord record;
+  TDamageResists none;
+  none.values[kChannelSiege] = 0.0f;
+  ::ComputeDamage(&record, resisted ? resists : none, *values, GetDamageMultiplier(attacker));
   record.sourceKind = sourceKind;
   record.attacker = attacker;
   record.victim = owner;
-  TDamageResists none;
-  none.values[kChannelSiege] = 0.0f;
-  ComputeDamageRecordPlain(&record, resisted ? resists : none, *values, GetDamageMultiplier(attacker));
   return ApplyDamageRecord(&record) > 0.0f;
 }
 
@@ -457,6 +469,12 @@ void TLifeTrackerE::Kill() {
   // A player's avatar marked unkillable (its flag bit 16) stays alive.
   if (owner && owner->IsKindOfName("TAvatarE") && (owner->flags & 0x10000)) return;
   Die();
+}
+
+void TLifeTrackerE::ClearDeathState() {
+  damageContext = nullptr;
+  hitDepth = 0;
+  skipNextHit = 0;
 }
 
 void TLifeTrackerE::Regenerate(int64_t elapsed) {

@@ -167,6 +167,9 @@ class TLifeTrackerE : public TEObject {
   float GetDamageMultiplier(TKZEntity* attacker) const;
   // Advances regeneration by the elapsed microseconds after the pause.
   void Regenerate(int64_t elapsed);
+  // Forgets the hit being processed and a pending skip, so that a tracker
+  // that leaves the world mid-hit starts over when it returns.
+  void ClearDeathState();
   void Die();
   // Die for a tracker with life left, unless the owner is a player's avatar
   // that may not be killed.

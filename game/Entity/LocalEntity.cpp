@@ -30,7 +30,7 @@
 // ---------------------------------------------------------------------------
 // Game components.
 
-int32_t TLocalEntityComponentE::QueryInteraction(const TInteractionQuery*, InteractionMatch*) { return -1; }
+int32_t TLocalEntityComponentE::QueryComponentInteraction(const TInteractionQuery*, InteractionMatch*) { return -1; }
 
 int32_t TLocalEntityComponentE::GetStatusBarInfo(StatusBarRecord*, TEObject*) { return 0; }
 
@@ -90,6 +90,72 @@ void TLifeTrackerCE::Notify(TENotifyMessage* message) {
   if (!tracker || !IsEnabled()) return;
   if (entity) tracker->owner = entity;
   tracker->Notify(message);
+}
+
+void TLifeTrackerCE::EnterWorld() {
+  TKZLocalEntityComponentE::EnterWorld();
+  if (!tracker) return;
+  TKZWorld* world = entity ? entity->GetEntityWorld() : nullptr;
+  if (TKZScriptManager* scripts = world ? world->GetScriptManager() : nullptr)
+    TKZScriptControl::Attach(scripts, &tracker->scriptControl, world);
+  tracker->lastAttackerName.Clear();
+}
+
+void TLifeTrackerCE::LeaveWorld() {
+  if (tracker) {
+    if (tracker->scriptControl.GetScriptManager()) tracker->scriptControl.Detach();
+    tracker->ClearDeathState();
+  }
+  TKZLocalEntityComponentE::LeaveWorld();
+}
+
+void TLifeTrackerCE::Tick(int64_t time, int64_t elapsed) {
+  TKZLocalEntityComponentE::Tick(time, elapsed);
+  if (tracker) tracker->Regenerate(elapsed);
+}
+
+void TLifeTrackerCE::BindResource(TKZEComponentR* componentResource) {
+  TKZLocalEntityComponentE::BindResource(componentResource);
+  if (!tracker) return;
+  tracker->owner = entity;
+  const bool ours = componentResource && componentResource->IsKindOf(TLifeTrackerCR::kClassId);
+  if (ours) tracker->Bind(&static_cast<TLifeTrackerCR*>(componentResource)->defences);
+}
+
+int32_t TLifeTrackerCE::GetStatusBarInfo(StatusBarRecord* record, TEObject*) {
+  const bool ours = resource && resource->IsKindOf(TLifeTrackerCR::kClassId);
+  if (ours && !static_cast<TLifeTrackerCR*>(resource)->overridePieInfo) return 0;
+  if (!tracker) return 0;
+  if (record) record->lifeFraction = tracker->GetLifeFraction();
+  return 1;
+}
+
+void TLifeTrackerCR::SerializeFields(TEStorageStream* stream) {
+  TLocalEntityComponentR::SerializeFields(stream);
+  stream->SerializeEmbedded(&defences, this, 40);
+  stream->SerializeByteDefault(overridePieInfo, 1, 41);
+}
+
+void TLifeTrackerCR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TLocalEntityComponentR::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  answer.Object("Defenses (Life)", "", &defences);
+  answer.Bool("Overrid Pie Info",
+              "If true then the life-tracker will generate the pie info (the icon that floats above the entity).",
+              &overridePieInfo);
+}
+
+HRESULT TLifeTrackerCR::CreateComponent(TERef& out) {
+  out.Adopt(new TLifeTrackerCE());
+  return out ? 0 : -1;
+}
+
+void TLifeTrackerCR::GetTypeText(TEString& out) { out = "Life Tracker"; }
+
+HRESULT TLifeTrackerCR::ResolveLinks(TELibrary* library, TKZEntityResource* owner) {
+  const HRESULT result = TLocalEntityComponentR::ResolveLinks(library, owner);
+  if (owner) defences.AttachToResource(owner);
+  return result;
 }
 
 // ---------------------------------------------------------------------------
@@ -240,8 +306,11 @@ void TLocalEntity::Update(int64_t time, int64_t elapsed) {
 void TLocalEntity::MarkInitialised() {
   flags |= kFlagInitialised;
   if (TLifeTrackerE* tracker = GetOwnLifeTracker()) {
+    // A resource without life values leaves the tracker its own (a life
+    // tracker component's come from its component resource).
     TLocalEntityResource* res = GetLocalResource();
-    tracker->Bind(res ? res->GetLifeTrackerSettings() : tracker->settings);
+    const TLifeTrackerR* values = res ? res->GetLifeTrackerSettings() : nullptr;
+    tracker->Bind(values ? values : tracker->settings);
   }
 }
 
@@ -390,24 +459,26 @@ int32_t TLocalEntity::QueryComponentInteraction(const TInteractionQuery* query, 
   if (!IsLockoutAllowedForWorld(query ? query->asking : nullptr, this)) return -1;
   for (TKZEComponentE* c = GetFirstComponent(); c; c = c->GetNext()) {
     if (!c->IsKindOf(TLocalEntityComponentE::kClassId)) continue;
-    const int32_t answer = static_cast<TLocalEntityComponentE*>(c)->QueryInteraction(query, out);
+    const int32_t answer = static_cast<TLocalEntityComponentE*>(c)->QueryComponentInteraction(query, out);
     if (answer >= 0) return answer;
   }
   return -1;
 }
 
 int32_t TLocalEntity::GetStatusBarInfo(StatusBarRecord* record, TEObject* player) {
-  for (TKZEComponentE* c = GetFirstComponent(); c; c = c->GetNext()) {
-    if (!c->IsKindOf(TLocalEntityComponentE::kClassId)) continue;
-    const int32_t answer = static_cast<TLocalEntityComponentE*>(c)->GetStatusBarInfo(record, player);
-    if (answer != 0) return answer;
-  }
+  // The resource's bar places and styles it; the first component that
+  // answers decides what it shows.
   TLocalEntityResource* res = GetLocalResource();
   const TStatusBarSettings* settings = res ? res->GetStatusBarSettings() : nullptr;
   if (settings && record) {
     const float scale = GetScale();
     record->barOffset = {settings->offset.x * scale, settings->offset.y * scale, settings->offset.z * scale};
     record->style = settings->style;
+  }
+  for (TKZEComponentE* c = GetFirstComponent(); c; c = c->GetNext()) {
+    if (!c->IsKindOf(TLocalEntityComponentE::kClassId)) continue;
+    const int32_t answer = static_cast<TLocalEntityComponentE*>(c)->GetStatusBarInfo(record, player);
+    if (answer != 0) return answer;
   }
   return 0;
 }
@@ -884,6 +955,7 @@ void RegisterComponentClasses() {
   RegisterObjectClass<TLocalEntityComponentE>();
   RegisterObjectClass<TLocalEntityComponentR>();
   RegisterObjectClass<TLifeTrackerCE>();
+  RegisterObjectClass<TLifeTrackerCR>();
   RegisterObjectClass<TCharacterInteractionCE>();
   RegisterObjectClass<TSelfDestructCE>();
   RegisterLifeTrackerClasses();

@@ -13,6 +13,7 @@
 #include "base/Text/ELocalizedString.h"
 #include "base/Text/EString.h"
 #include "game/Entity/Damage.h"
+#include "game/Entity/LifeTracker.h"
 #include "game/Entity/MinimapMarker.h"
 #include "game/Entity/OcclusionFading.h"
 #include "kz/Entity/KZEntityComponent.h"
@@ -212,10 +213,12 @@ class TLocalEntityComponentE : public TKZLocalEntityComponentE {
  public:
   TLocalEntityComponentE() = default;
 
-  // 0 or more when the component offers an interaction for the query; -1 here.
-  virtual int32_t QueryInteraction(const TInteractionQuery* query, InteractionMatch* out);
-  // Non-zero when the component decides the status bar; 0 here.
+  // Non-zero when the component decides the entity's status bar and filled
+  // the record; 0 here.
   virtual int32_t GetStatusBarInfo(StatusBarRecord* record, TEObject* player);
+  // 0 or more when the component offers an interaction for the query and
+  // described it in `out`; -1 here.
+  virtual int32_t QueryComponentInteraction(const TInteractionQuery* query, InteractionMatch* out);
 };
 
 class TLocalEntityComponentR : public TKZLocalEntityComponentR {
@@ -231,7 +234,35 @@ class TLocalEntityComponentR : public TKZLocalEntityComponentR {
   bool AcceptsResource(TKZEntityResource* resource) override;
 };
 
-// The component that carries an entity's life tracker.
+// The resource of a life tracker component: the tracker's life values and
+// whether the tracker shows the entity's status bar ("pie").
+class TLifeTrackerCR : public TLocalEntityComponentR {
+  TE_CLASS_INFO(TLifeTrackerCR, TLocalEntityComponentR, 0x4600F1)
+
+ public:
+  TLifeTrackerCR() = default;
+
+  // The component fields, then 40 the embedded life values and 41 the pie
+  // override (default true).
+  void SerializeFields(TEStorageStream* stream) override;
+  // "Defenses (Life)" and "Overrid Pie Info".
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  // A TLifeTrackerCE.
+  HRESULT CreateComponent(TERef& out) override;
+  // "Life Tracker".
+  void GetTypeText(TEString& out) override;
+  // Stores the owner; the life values' script control binds to it.
+  HRESULT ResolveLinks(TELibrary* library, TKZEntityResource* owner) override;
+
+  TLifeTrackerR defences;
+  uint8_t overridePieInfo = 1;
+};
+
+// The component that carries the life tracker of an entity without one of
+// its own: it binds the tracker to the entity and the resource's life
+// values, keeps the tracker's script control attached while the entity is
+// in the world, hands it the entity's messages, regenerates it every entity
+// tick and shows its life as the entity's status bar.
 class TLifeTrackerCE : public TLocalEntityComponentE {
   TE_CLASS_INFO(TLifeTrackerCE, TLocalEntityComponentE, 0x4600F0)
 
@@ -242,6 +273,17 @@ class TLifeTrackerCE : public TLocalEntityComponentE {
   // While enabled, the entity's messages reach the tracker (damage, heal,
   // kill), with the component's entity as its owner.
   void Notify(TENotifyMessage* message) override;
+  // Attaches the tracker's script control to the world's script manager and
+  // forgets the last attacker.
+  void EnterWorld() override;
+  // Detaches the script control (once) and clears the death state.
+  void LeaveWorld() override;
+  // Regenerates by the elapsed time.
+  void Tick(int64_t time, int64_t elapsed) override;
+  // Binds the tracker to the entity and the resource's life values.
+  void BindResource(TKZEComponentR* componentResource) override;
+  // The life fraction, unless the resource leaves the bar to others.
+  int32_t GetStatusBarInfo(StatusBarRecord* record, TEObject* player) override;
 
   TLifeTrackerE* tracker = nullptr;  // owned
 };

@@ -459,7 +459,7 @@ void Detonate(TExplosiveIE* bomb) {
   TDamageEvent event;
   event.source = bomb->igniter.Get();
   event.hitPoint = position;
-  if (res) event.damage = res->damageValues.values;
+  if (res) event.damage = res->damageValues;
   if (res && g_areaDamageDealer) {
     const TRESphere sphere = {position, res->damageRadius};
     g_areaDamageDealer(world, &sphere, &event);
@@ -479,7 +479,7 @@ void Detonate(TExplosiveIE* bomb) {
   bomb->lifeTracker.life = 0.0f;
   if (!res) return;
 
-  const TDamageValues& values = res->damageValues.values;
+  const TDamageValues& values = res->damageValues;
   if (values.channels[kChannelFire] + values.channels[kChannelPhysical] + values.channels[kChannelSiege] > 5.0f)
     SendAmbientEffect(bomb, TAmbientEffectRequest::AtPosition(TAmbientEffectRequest::kKindAtPosition, position.x,
                                                                position.z));

@@ -66,7 +66,7 @@ class TExplosiveIR : public TItemR {
 
   float fuseTime = 5.0f;                 // 40 "Fuse time"
   float damageRadius = 5.0f;             // 43 "Damage radius"
-  TDamageValuesR damageValues;           // 44 "Damage values"
+  TDamageValues damageValues;           // 44 "Damage values"
   float chainTriggerTime = 1.0f;         // 46
   float chainVariation = 0.7f;           // 47
   TMultimediaR fuseMultimedia;           // 48

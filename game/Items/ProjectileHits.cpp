@@ -323,7 +323,7 @@ int32_t TProjectileE::ResolveHits(ProjectileFlightState* state, const TEVector3&
       }
     }
   } else {
-    DealAreaDamageAt(hitPoint, res->areaDamageRadius, res->damage.values, 0.0f, nullptr, nullptr);
+    DealAreaDamageAt(hitPoint, res->areaDamageRadius, res->damage, 0.0f, nullptr, nullptr);
     answer = 1;
   }
   if (answer == 1 && !AllowsMultipleCollisions()) SpawnTransformItem(hitPoint);

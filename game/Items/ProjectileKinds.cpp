@@ -168,7 +168,7 @@ void TMassivePE::ChangeDamage(float delta, ProjectileFlightState* state) {
   TMassivePR* res = GetMassiveResource();
   const float total = DamageTotal(currentDamage);
   if (delta < -total) delta = -total;
-  currentDamage.AddToPositive(delta);
+  currentDamage.RaiseCarried(delta);
   const float newTotal = DamageTotal(currentDamage);
   // A launch without damage has no ratio to lose: speed and scale stay.
   const float launchTotal = DamageTotal(launchDamage);
@@ -206,7 +206,7 @@ void TMassivePE::DealMajorImpact() {
   TMassivePR* res = GetMassiveResource();
   if (!res) return;
   DealAreaDamageAt(
-      worldTransform.position, res->areaDamageRadius, res->majorImpactDamage.values, res->majorImpactDriveBack,
+      worldTransform.position, res->areaDamageRadius, res->majorImpactDamage, res->majorImpactDriveBack,
       [](TKZEntity*, void*) -> int32_t { return 0; }, this);
 }
 
@@ -406,13 +406,13 @@ void TSuctionPE::FillDamageValues(TKZEntity* victim, TDamageValues* out) {
   if (!res) {
     *out = currentDamage;
   } else if (victim && victim->IsKindOf(kMinionClassId)) {
-    *out = res->minionDamage.values;
+    *out = res->minionDamage;
   } else if (victim && victim->IsKindOf(TAvatarE::kClassId)) {
-    *out = res->avatarDamage.values;
+    *out = res->avatarDamage;
   } else if (character) {
-    *out = res->otherCharacterDamage.values;
+    *out = res->otherCharacterDamage;
   } else if (victim && victim->IsKindOf(TDamageOE::kClassId)) {
-    *out = res->damageObjectDamage.values;
+    *out = res->damageObjectDamage;
   } else {
     *out = currentDamage;
   }

@@ -188,7 +188,7 @@ float TProjectileR::UsableImpactThreshold() const {
 
 float TProjectileR::GetDamageTotal() const {
   float total = 0.0f;
-  for (float amount : damage.values.channels) total += amount;
+  for (float amount : damage.channels) total += amount;
   return total;
 }
 

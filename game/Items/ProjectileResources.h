@@ -110,7 +110,7 @@ class TProjectileR : public TLocalEntityResource {
   float colliderLength = 1.0f;             // 42 (read default 2.0)
   float colliderRadius = 0.5f;             // 43 (read default 1.0)
   float areaDamageRadius = 0.0f;           // 46
-  TDamageValuesR damage;                   // 47
+  TDamageValues damage;                   // 47
   uint8_t alignWithMovement = 0;           // 48
   TItemLinkR transformToItem;              // 49
   TMultimediaR impactMedia;                // 50
@@ -205,7 +205,7 @@ class TMassivePR : public TProjectileR {
   TMultimediaR damageLossMedia;            // 105
   float damageLossAmount = 10.0f;          // 106
   TMultimediaR stoppedMedia;               // 107
-  TDamageValuesR majorImpactDamage;        // 108
+  TDamageValues majorImpactDamage;        // 108
   TAttachTrackerR attachTracker;           // 109
   float elasticity = 0.0f;                 // 110
   float majorImpactDriveBack = 0.0f;       // 111
@@ -248,11 +248,11 @@ class TSuctionPR : public TProjectileR {
   float feedbackLeft = 0.5f;               // 115
   float feedbackRight = 0.5f;              // 116
   float feedbackDuration = 0.25f;          // 117
-  TDamageValuesR minionDamage;             // 118
-  TDamageValuesR avatarDamage;             // 119
-  TDamageValuesR otherCharacterDamage;     // 120
+  TDamageValues minionDamage;             // 118
+  TDamageValues avatarDamage;             // 119
+  TDamageValues otherCharacterDamage;     // 120
   float cloakingDelay = 1.0f;              // 121
-  TDamageValuesR damageObjectDamage;       // 122
+  TDamageValues damageObjectDamage;       // 122
 
  private:
   mutable TSuctionHitValues hitValues_{};

@@ -248,7 +248,7 @@ void TProjectileE::Activate(TKZWorld* world) {
   TLocalEntity::Activate(world);
   firstUpdate = 1;
   TProjectileR* res = GetProjectileResource();
-  currentDamage = res ? res->damage.values : TDamageValues{};
+  currentDamage = res ? res->damage : TDamageValues{};
   currentDamage.Scale(damageScale);
   launchDamage = currentDamage;
   impactNodeValid = 0;

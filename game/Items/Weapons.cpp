@@ -271,13 +271,13 @@ bool WeaponModifiers(TKZEntity* weapon, int32_t attackType, TWeaponStrikeModifie
   out->swingMultimedia = res->GetSwingMultimedia();
   if (TStrikeSettings* settings = item->GetStrikeSettings(attackType)) {
     out->hasSettings = true;
-    out->damageMod = settings->damage.values;
+    out->damageMod = settings->damage;
     out->speedFactor = res->speedMultiplier + settings->swingSpeedMod;
     if (HasItems(settings->swingOverride)) out->swingMultimedia = &settings->swingOverride;
   }
   if (TStrikeAreaSettings* area = item->GetStrikeAreaSettings(attackType)) {
     out->hasAreaSettings = true;
-    out->areaDamage = area->damage.values;
+    out->areaDamage = area->damage;
     out->areaRadius = area->radius;
   }
   return true;

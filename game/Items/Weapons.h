@@ -23,11 +23,11 @@ class TStrikeSettings : public TEObject {
   // speed (default 0.0).
   void SerializeFields(TEStorageStream* stream) override;
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
-  virtual TDamageValues* GetDamageValues() { return &damage.values; }
+  virtual TDamageValues* GetDamageValues() { return &damage; }
   virtual TCEffectRList* GetEffectList() { return &effects; }
   virtual float GetNumber() const { return swingSpeedMod; }
 
-  TDamageValuesR damage;         // 20 "Damage (mod)"
+  TDamageValues damage;         // 20 "Damage (mod)"
   TMultimediaR impactOverride;   // 21 "MM Impact (override)"
   TMultimediaR swingOverride;    // 22 "MM Swing (override)"
   TCEffectRList effects;         // 23 "Effects (mod)"
@@ -42,11 +42,11 @@ class TStrikeAreaSettings : public TEObject {
   // 20 damage, 21 impact, 22 effects, 23 radius (default 0.0).
   void SerializeFields(TEStorageStream* stream) override;
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
-  virtual TDamageValues* GetDamageValues() { return &damage.values; }
+  virtual TDamageValues* GetDamageValues() { return &damage; }
   virtual TCEffectRList* GetEffectList() { return &effects; }
   virtual float GetNumber() const { return radius; }
 
-  TDamageValuesR damage;   // 20 "Damage"
+  TDamageValues damage;   // 20 "Damage"
   TMultimediaR impact;     // 21 "MM Impact"
   TCEffectRList effects;   // 22 "Effects"
   float radius = 0.0f;     // 23 "Radius (m)"
@@ -63,7 +63,7 @@ class TWeaponIR : public TItemR {
   HRESULT CreateEntity(TERef& out) override;
   int32_t GetDefaultSignificance() const override { return 2; }
 
-  virtual TDamageValues* GetDamageValues() { return &damage.values; }
+  virtual TDamageValues* GetDamageValues() { return &damage; }
   virtual float GetWeaponRange() const { return 0.0f; }
   // Attack types outside the forge weapons' table: none.
   virtual TStrikeSettings* GetStrikeSettings(int32_t attackType) {
@@ -78,7 +78,7 @@ class TWeaponIR : public TItemR {
   virtual TMultimediaR* GetImbuedMultimedia() { return nullptr; }
   float GetSpeedMultiplier() const { return speedMultiplier; }
 
-  TDamageValuesR damage;            // 40 "DamageBase"
+  TDamageValues damage;            // 40 "DamageBase"
   TMultimediaR impact;              // 41 "MM Impact"
   float speedMultiplier = 1.0f;     // 42 "Speed (multiplier)"
   TELocalizedString minionTitle;    // 43 "Minion Title"

@@ -42,8 +42,8 @@ class TCChargeMoveAR : public TCMoveAR {
   float bailOutAngle = 1.5707964f;           // 33
   TKZAnimationLink slowDownAnimation;        // 34
   float crushAngle = 0.78539f;               // 35
-  TDamageValuesR chargeDamage;               // 36
-  TDamageValuesR crushDamage;                // 37
+  TDamageValues chargeDamage;               // 36
+  TDamageValues crushDamage;                // 37
   TKZAnimationLink collisionAnimation;       // 38
   TKZAnimationLink startupAnimation;         // 39
   float deacceleration = 1.0f;               // 40

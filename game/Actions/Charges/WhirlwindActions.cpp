@@ -200,7 +200,7 @@ void TCWhirlwindMoveAE::DealDamageAt(const TEVector3& point) {
   event.source = character;
   event.hitPoint = point;
   event.hitDirection = segmentDirection;
-  event.damage = whirlwind->damage.values;
+  event.damage = whirlwind->damage;
   const TRESphere sphere{point, whirlwind->damageRadius};
   g_whirlwindActionsAreaDamage(character->GetEntityWorld(), &sphere, &event);
 }

@@ -48,7 +48,7 @@ class TCWhirlwindMoveAR : public TCActionR {
   float velocity = 1.0f;              // "Movement Velocity (> 0) (m/s)"
   float stepInterval = 0.25f;         // "Area Damage Step Interval (> 0.0) (m)"
   float damageRadius = 1.0f;          // "Area Damage Radius (> 0.0) (m)"
-  TDamageValuesR damage;              // "Area Damage Values"
+  TDamageValues damage;              // "Area Damage Values"
 };
 
 class TCWhirlwindMoveAE : public TCActionE {

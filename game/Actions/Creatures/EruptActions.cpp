@@ -178,7 +178,7 @@ void TCEruptAE::GraspPass() {
     if (kind && kind->liftable && GraspCharacter(victim) == 0) continue;
     if (damaged.IndexOf(victim) >= 0) continue;
     TDirectDamageRecord direct;
-    direct.values = erupt->graspDamage.values;
+    direct.values = erupt->graspDamage;
     direct.hitOrigin = at;
     TENotifyMessage message;
     InitNotifyMessage(&message);

@@ -29,7 +29,7 @@ class TCEruptAR : public TCCustomAR {
 
   float graspRadius = 3.0f;    // 31 "Grasp Radius"
   TBoneSelection graspBone;    // 32 "Grasp Bone"
-  TDamageValuesR graspDamage;  // 33 "Grasp Damage"
+  TDamageValues graspDamage;  // 33 "Grasp Damage"
   float graspStart = 0.0f;     // 34 "Grasp Start Moment" (fraction, exclusive)
   float graspStop = 0.3f;      // 35 "Grasp Stop Moment" (fraction, exclusive)
   float devourMoment = 0.5f;   // 36 "Devour Moment"

@@ -273,7 +273,7 @@ void TCFrenzyAE::StrikeSector() {
     auto* target = static_cast<TKZLocalEntity*>(targets.GetItem(i));
     TERef keep(target);
     TDirectDamageRecord direct;
-    direct.values = frenzy->damage.values;
+    direct.values = frenzy->damage;
     const TEVector3 at = target->GetWorldTransform().position;
     direct.hitOrigin = at;
     TENotifyMessage message;

@@ -102,7 +102,7 @@ class TCFrenzyAR : public TCCustomAR {
 
   float damageRadius = 5.0f;           // "Damage radius"
   float damageAngle = 1.5707964f;      // "Damage angle" (whole sector, radians)
-  TDamageValuesR damage;               // "Damage"
+  TDamageValues damage;               // "Damage"
   float damageMoment = 0.0f;           // "Damage moment" (seconds)
   float minimumDistance = 3.0f;        // "Damage minimum distance" (compared with a squared distance)
 };

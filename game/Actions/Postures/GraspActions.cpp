@@ -313,7 +313,7 @@ void TCGraspAE::CloseHand() {
     }
     if (hitList.IndexOf(candidate) >= 0) continue;
     TDirectDamageRecord direct;
-    direct.values = grasp->graspDamage.values;
+    direct.values = grasp->graspDamage;
     direct.hitOrigin = character->GetWorldTransform().position;
     TENotifyMessage message;
     InitNotifyMessage(&message);

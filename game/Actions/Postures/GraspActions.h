@@ -52,7 +52,7 @@ class TCGraspAR : public TCActionR {
   bool triggerAim = false;          // 44 "Trigger Aim"
   float graspRadius = 1.0f;         // 45 "Grasp Radius"
   TBoneSelection graspBone;         // 46 "Grasp Bone"
-  TDamageValuesR graspDamage;       // 47 "Grasp Damage"
+  TDamageValues graspDamage;       // 47 "Grasp Damage"
   float turnSpeedMul = 2.0f;        // 48 "TurnSpeed Mul"
   float speed = 1.0f;               // 39 "Speed"
   float fadeIn = 0.1f;              // 40 "Fade In Time"

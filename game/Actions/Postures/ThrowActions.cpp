@@ -520,7 +520,7 @@ void TCThrowAE::LetGo() {
   behavior->throwRequest.ignoredLayer = -1;
   behavior->throwRequest.failOnForcedSlide = 0;
   behavior->throwRequest.ignoredEntity = character;
-  behavior->throwRequest.damage = throwR ? &throwR->projectileDamage.values : nullptr;
+  behavior->throwRequest.damage = throwR ? &throwR->projectileDamage : nullptr;
   behavior->throwRequest.damageRadius = kLaunchDamageRadius;
   held->behaviorManager.QueueBehavior(behavior);
 }

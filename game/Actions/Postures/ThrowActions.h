@@ -74,7 +74,7 @@ class TCThrowAR : public TCCustomAR {
   void CreateActionEntity(TERef& out) override;
 
   float releaseTime = 0.0f;       // "Release Time (Seconds)"
-  TDamageValuesR projectileDamage;  // "Projectile Damage"
+  TDamageValues projectileDamage;  // "Projectile Damage"
   float throwSpeed = 10.0f;       // "Throw Speed"
   float damageRadius = 2.0f;      // "Damage Radius" (kept; launches use 2.0)
 };

@@ -34,48 +34,10 @@ namespace {
 
 constexpr float kStrikeActionsInfinity = std::numeric_limits<float>::infinity();
 
-// The damage channels as stored (id, editor name, channel; -1 tumble
-// chance, -2 fall-off), in stored order.
-struct ChannelRow {
-  int32_t id;
-  const char* name;
-  int32_t channel;
-  const char* description;
-};
-const ChannelRow kChannelRows[] = {
-    {30, "Fire", kChannelFire, ""},
-    {32, "Lightning", kChannelLightning, ""},
-    {33, "Stealth", kChannelStealth, ""},
-    {34, "Physical", kChannelPhysical, ""},
-    {35, "Magic", kChannelMagic, ""},
-    {36, "Siege", kChannelSiege, ""},
-    {39, "Knockback", kChannelKnockback, ""},
-    {40, "Burn", kChannelBurn, ""},
-    {41, "Stun", kChannelStun, ""},
-    {42, "Web", kChannelWeb, ""},
-    {43, "TumbleChance (0-1)", -1, "Tumble Chance if Knockback occurs"},
-    {44, "FallOff (0-1)", -2, "Percentage damage is reduced for each target struck"},
-    {45, "Gib", kChannelGib, ""},
-    {46, "Poison", kChannelPoison, ""},
-    {47, "Subdue", kChannelSubdue, "Amount of subdue damage done"},
-};
-// Editor order, as indices of kChannelRows.
-const int32_t kChannelEditorOrder[] = {3, 0, 2, 4, 1, 5, 6, 7, 13, 8, 9, 12, 10, 11, 14};
-
-float* MultiplierField(TDamageMultiplier* m, int32_t channel) {
-  if (channel == -1) return &m->tumbleChance;
-  if (channel == -2) return &m->fallOff;
-  return &m->channels[channel];
-}
-
 float ClampDamage(float value) { return value <= 0.0f ? 0.0f : (value >= 1000000.0f ? 1000000.0f : value); }
 
 void AddValues(TDamageValues* to, const TDamageValues& from) {
   for (int32_t i = 0; i < kDamageChannelCount; ++i) to->channels[i] = ClampDamage(to->channels[i] + from.channels[i]);
-}
-
-void ScaleValues(TDamageValues* values, float factor) {
-  for (float& channel : values->channels) channel = ClampDamage(channel * factor);
 }
 
 // The character's horizontal facing (x, z), normalised; +z without a turn.
@@ -114,30 +76,6 @@ TCharacterR* CharacterResourceOf(TCharacterE* character) {
 // ---------------------------------------------------------------------------
 // Damage multiplier.
 
-TDamageMultiplier::TDamageMultiplier() {
-  for (float& channel : channels) channel = 1.0f;
-}
-
-void TDamageMultiplier::SerializeFields(TEStorageStream* stream) {
-  TEObject::SerializeFields(stream);
-  for (const ChannelRow& row : kChannelRows)
-    stream->SerializeFloatDefault(*MultiplierField(this, row.channel), 1.0f, row.id);
-}
-
-void TDamageMultiplier::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
-  TEObject::AccessProperty(request, value);
-  TEPropertyAnswer answer(request, value);
-  for (int32_t index : kChannelEditorOrder) {
-    const ChannelRow& row = kChannelRows[index];
-    const bool amount = row.channel >= 0;
-    ClampedFloat(answer, row.name, row.description, MultiplierField(this, row.channel), amount ? 0.0f : -kNoBound,
-                 amount ? 10.0f : kNoBound);
-  }
-}
-
-void TDamageMultiplier::Apply(TDamageValues* values) const {
-  for (int32_t i = 0; i < kDamageChannelCount; ++i) values->channels[i] = ClampDamage(values->channels[i] * channels[i]);
-}
 
 // ---------------------------------------------------------------------------
 // Strike resource.
@@ -596,10 +534,10 @@ int32_t TCStrikeAE::Start(const int64_t* now) {
   if (!(duration > 0)) duration = 1;
 
   // The values are per second of the strike.
-  ScaleValues(&current, static_cast<float>(duration) * 0.000001f);
+  current.Scale(static_cast<float>(duration) * 0.000001f);
   sequence.lastTargetId = target ? target->id : -1;
   perTargetReduction = current;
-  ScaleValues(&perTargetReduction, request.fallOff);
+  perTargetReduction.Scale(request.fallOff);
   turnProcedurally = true;
   SetWeaponSwinging(character, true);
   return 0;
@@ -785,7 +723,7 @@ void TCStrikeAE::HitTarget(TKZLocalEntity* target, const TEVector3& point) {
   }
   TDirectDamageRecord direct;
   direct.values = current;
-  strike->damageMultiplier.Apply(&direct.values);
+  direct.values.MultiplyBy(strike->damageMultiplier);
   direct.hitOrigin = character->GetWorldTransform().position;
   TDamageRecord result;
   direct.result = &result;

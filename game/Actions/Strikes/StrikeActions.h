@@ -17,25 +17,6 @@ class TCharacterR;
 class TSwing;
 class TKZLocalEntity;
 
-// A factor per damage channel (the damage channels, tumble chance, fall-off).
-class TDamageMultiplier : public TEObject {
-  TE_CLASS_INFO(TDamageMultiplier, TEObject, 0x46212d)
-
- public:
-  TDamageMultiplier();
-  // Floats, default 1: 30 Fire, 32 Lightning, 33 Stealth, 34 Physical, 35
-  // Magic, 36 Siege, 39 Knockback, 40 Burn, 41 Stun, 42 Web, 43 tumble
-  // chance, 44 fall-off, 45 Gib, 46 Poison, 47 Subdue.
-  void SerializeFields(TEStorageStream* stream) override;
-  // Channels clamped to 0..10 on set; the other two as given.
-  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
-  // Each channel times its factor, clamped to 0..1,000,000.
-  void Apply(TDamageValues* values) const;
-
-  float channels[kDamageChannelCount];
-  float tumbleChance = 1.0f;
-  float fallOff = 1.0f;
-};
 
 // What a strike search asks each strike resource (the action query's
 // context).

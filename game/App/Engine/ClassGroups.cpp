@@ -6,6 +6,7 @@
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Components/ForcedSlide.h"
+#include "game/Components/Triggerable.h"
 #include "game/Entity/OcclusionFading.h"
 #include "game/Items/ItemClasses.h"
 #include "game/Items/ProjectileResources.h"
@@ -68,6 +69,7 @@ void RegisterPhysicsObjectClasses() { RegisterPhysicsResourceClasses(); }
 void RegisterGameComponentClasses() {
   RegisterComponentClasses();
   RegisterForcedSlideClasses();
+  RegisterTriggerableComponentClasses();
 }
 void RegisterBehaviorClasses() {
   RegisterBehaviorClassTable();

@@ -9,6 +9,7 @@ const TStartUpWait kWaits[] = {
     {"SetItemPlayerServices", "the player entity and its control (subsystem 14)"},
     {"SetItemSpawnerServices", "spawners in a running map (subsystem 26)"},
     {"SetRunAndGunServices", "skills (subsystem 16)"},
+    {"SetSoundEventFill", "sound events (subsystem 22): the SFX spawner's random entry"},
 };
 
 }  // namespace

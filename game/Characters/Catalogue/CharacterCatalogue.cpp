@@ -543,7 +543,7 @@ void RegisterCharacterNeighbourClasses(void (*actionRegistrar)()) {
   RegisterSkillClasses();
   // Player spells, damage values and the object classes' perception record.
   RegisterObjectClass<TMinionSpell>();
-  RegisterObjectClass<TDamageValuesR>();
+  RegisterObjectClass<TDamageValues>();
   RegisterObjectClass<TCCheapPerceptionInfoR>();
 }
 
@@ -662,7 +662,7 @@ void RegisterCharacterSubResourceClasses() {
   RegisterObjectClass<TCPerceptionKnowledgeSphereR>();
   RegisterObjectClass<TCPerceptionR>();
   RegisterObjectClass<TCDetectionR>();
-  RegisterObjectClass<TDamageValuesR>();
+  RegisterObjectClass<TDamageValues>();
   RegisterObjectClass<TCInteractionManager>();
   RegisterJumpTargetingClasses();
   RegisterRunAndGunClasses();

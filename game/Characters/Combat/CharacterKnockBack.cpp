@@ -179,10 +179,10 @@ void TCharacterE::KnockBackByCharge(TCharacterE* victim, const TEVector3& direct
   const TCharacterR* resource = attacker ? attacker->GetCharacterResource() : nullptr;
   if (resource) {
     float sum = 0.0f;
-    for (const float value : resource->chargeDamage.values.channels) sum += value;
+    for (const float value : resource->chargeDamage.channels) sum += value;
     if (sum > 0.0f) {
       TDirectDamageRecord damage;
-      damage.values = resource->chargeDamage.values;
+      damage.values = resource->chargeDamage;
       damage.hitOrigin = victim->GetWorldTransform().position;
       TENotifyMessage message;
       InitNotifyMessage(&message);

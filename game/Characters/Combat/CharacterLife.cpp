@@ -34,14 +34,14 @@ void TCombatStatsModifier::AccessProperty(TEPropertyRequest* request, TEProperty
 void TCombatStatsModifier::Reset() {
   chargeStrengthModifier = 1.0f;
   resistMod = TDamageResists{};
-  damageMod.values = TDamageValues{};
+  damageMod = TDamageValues{};
   damageMod.fallOff = 0.0f;
 }
 
 void TCombatStatsModifier::CopyFrom(const TCombatStatsModifier& other) {
   chargeStrengthModifier = other.chargeStrengthModifier;
   resistMod.Assign(other.resistMod);
-  damageMod.values = other.damageMod.values;
+  damageMod = other.damageMod;
   damageMod.fallOff = other.damageMod.fallOff;
 }
 

@@ -194,8 +194,8 @@ int32_t TCharacterE::StartGrasp(const TMoveTarget& target, uint8_t flag, TCActio
 void TCharacterE::ComputeStrikeDamage(TDamageValues* damage) {
   if (!damage) return;
   *damage = TDamageValues{};
-  if (const TCharacterR* own = GetCharacterResource()) damage->Add(own->baseDamage.values);
-  if (const auto* worn = appearance.As<TCAppearance>()) damage->Add(worn->damageBonus.values);
+  if (const TCharacterR* own = GetCharacterResource()) damage->Add(own->baseDamage);
+  if (const auto* worn = appearance.As<TCAppearance>()) damage->Add(worn->damageBonus);
   TDamageValues weapon;
   if (GetWeaponDamage(&weapon)) damage->Add(weapon);
   const float factor = effects.GetDamageBonusFactor();

@@ -90,7 +90,7 @@ void TCharacterE::UpdateDamageCapsule(float seconds) {
   // Each victim is struck from the character's position, one record shared
   // and read while the victim handles the notice.
   TDirectDamageRecord direct;
-  direct.values = kind->damage.values;
+  direct.values = kind->damage;
   direct.hitOrigin = placement.position;
   TERef keep(this);
   for (TLocalEntity* victim : victims.found) {

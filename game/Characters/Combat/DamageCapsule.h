@@ -22,7 +22,7 @@ class TCDamageCapuleSR : public TCGlobalSR {
   float capsuleRadius = 0.0f;
   TEVector3 capsuleOffset = {0.0f, 0.0f, 0.0f};  // in the character (m)
   float damageInterval = 1.0f;                   // seconds
-  TDamageValuesR damage;
+  TDamageValues damage;
   bool charactersOnly = true;
 };
 class TCDamageCapuleS : public TCGlobalS {

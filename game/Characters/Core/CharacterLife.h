@@ -31,5 +31,5 @@ class TCombatStatsModifier : public TEObject {
 
   TDamageResists resistMod;               // "Resist Mod"
   float chargeStrengthModifier = 1.0f;    // "Charge Strength Modifier"
-  TDamageValuesR damageMod;               // "Damage Mod"
+  TDamageValues damageMod;               // "Damage Mod"
 };

@@ -137,7 +137,7 @@ class TCAppearance : public TEObject {
   TREModelLink body;
   TREModelLink bodyLowDetail;
   TREImageLink portraitIcon;
-  TDamageValuesR damageBonus;
+  TDamageValues damageBonus;
   TDamageResists resistMod;
   uint8_t minionLevel = 1;
   int32_t outfitType = 0;

@@ -249,7 +249,7 @@ class TCharacterR : public TPriorityCharacterR {
   TCEffectDefenses effectDefenses;  // "Defenses (Effects)"
   float mana = 0.0f;                // "Mana": maximum mana
   float manaRegen = 1.0f;           // "ManaRR (pcnt/sec)"
-  TDamageValuesR baseDamage;        // "Base Damage"
+  TDamageValues baseDamage;        // "Base Damage"
   TCFootprintR footprint;           // "Footprint"
   TCColliderR colliderSettings;
   int32_t moralePoints = 0;
@@ -331,7 +331,7 @@ class TCharacterR : public TPriorityCharacterR {
   TEditSphere visibleArea;
   float chargeStrengthScore = 1.0f;
   float chargeCheckRange = 3.0f;
-  TDamageValuesR chargeDamage;
+  TDamageValues chargeDamage;
   uint8_t movesOnOpenGround = 1;
   uint8_t movesInShallowWater = 1;
   uint8_t movesInDeepWater = 0;

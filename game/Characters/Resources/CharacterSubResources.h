@@ -318,19 +318,3 @@ class TCDetectionR : public TEObject {
                                 float scale, const Sphere* visibilitySphere) const;
 };
 
-// Damage values as a stored record ("Base Damage", "Charge Damage"): the
-// thirteen channels, tumble chance and fall-off.
-class TDamageValuesR : public TEObject {
-  TE_CLASS_INFO(TDamageValuesR, TEObject, 0x463021)
-
- public:
-  // Floats, default 0: 30 Fire, 32 Lightning, 33 Stealth, 34 Physical, 35
-  // Magic, 36 Siege, 39 Knockback, 40 Burn, 41 Stun, 42 Web, 43 tumble
-  // chance, 44 fall-off, 45 Gib, 46 Poison, 47 Subdue.
-  void SerializeFields(TEStorageStream* stream) override;
-  // Damage channels clamped to 0..1,000,000 on set; the other two as given.
-  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
-
-  TDamageValues values;
-  float fallOff = 0.0f;
-};

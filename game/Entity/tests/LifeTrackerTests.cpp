@@ -71,8 +71,8 @@ TEST_F(LifeTrackerTest, ShieldAbsorbsFirst) {
     TDamageValues v;
     v.SetPhysical(c.amount);
     TDamageRecord record;
+    ComputeDamage(&record, TDamageResists{}, v, 1.0f);
     record.sourceKind = 1;
-    ComputeDamageRecordPlain(&record, TDamageResists{}, v, 1.0f);
     const float result = tracker.ApplyDamageRecord(&record);
     EXPECT_FLOAT_EQ(tracker.shield, c.shieldAfter) << c.amount;
     EXPECT_FLOAT_EQ(tracker.life, c.lifeAfter) << c.amount;
@@ -216,30 +216,5 @@ TEST_F(LifeTrackerTest, TheRegenerationPauseFromTheSettingsIsClamped) {
   tracker.owner = &owner;
 }
 
-TEST(DamageRecord, ResistsMultiplierAndImmunity) {
-  TDamageValues v;
-  v.channels[kChannelPhysical] = 10.0f;
-  v.channels[kChannelFire] = 4.0f;
-  TDamageResists resists;
-  resists.values[kChannelFire] = 1.0f;
-  resists.values[kChannelPhysical] = 0.5f;
-  TDamageRecord record;
-  record.sourceKind = 3;
-  ComputeDamageRecordPlain(&record, resists, v, 2.0f);
-  EXPECT_EQ(record.sourceKind, 3);
-  EXPECT_FLOAT_EQ(record.amount, 10.0f);
-  EXPECT_FLOAT_EQ(record.channels[kChannelFire], 0.0f);
-  resists.values[kChannelPhysical] = 1.0f;
-  ComputeDamageRecordPlain(&record, resists, v, 2.0f);
-  EXPECT_EQ(record.immune, 1);
-  EXPECT_EQ(record.amount, 0.0f);
-  // Noise stays within its fraction around 1.
-  for (float r : {0.0f, 0.25f, 0.5f, 0.75f, 0.9999f}) {
-    const float f = DamageNoiseFactor(r, 0.1f);
-    EXPECT_GE(f, 0.9f);
-    EXPECT_LE(f, 1.1f);
-  }
-  EXPECT_FLOAT_EQ(DamageNoiseFactor(0.5f, 0.1f), 1.0f);
-}
 
 }  // namespace

@@ -166,7 +166,7 @@ TEST(LocalEntityTest, VisibilityRangeReplacesSizeClassUnless127) {
 class AnsweringComponent : public TLocalEntityComponentE {
  public:
   explicit AnsweringComponent(int32_t a) : answer(a) {}
-  int32_t QueryInteraction(const TInteractionQuery*, InteractionMatch*) override { return answer; }
+  int32_t QueryComponentInteraction(const TInteractionQuery*, InteractionMatch*) override { return answer; }
   int32_t GetStatusBarInfo(StatusBarRecord*, TEObject*) override { return answer < 0 ? 0 : answer + 10; }
   int32_t answer;
 };

@@ -318,9 +318,9 @@ TEST_F(ExplosiveWorldTest, DetonationDealsItsDamageLeavesTheWorldAndOnlyStrongBl
   for (const Case& c : {Case{2.0f, 2.0f, 1.0f, 0}, Case{3.0f, 2.0f, 1.0f, 1}}) {
     g_explosiveSent.clear();
     g_hits.clear();
-    res.damageValues.values.channels[kChannelFire] = c.fire;
-    res.damageValues.values.channels[kChannelPhysical] = c.physical;
-    res.damageValues.values.channels[kChannelSiege] = c.siege;
+    res.damageValues.channels[kChannelFire] = c.fire;
+    res.damageValues.channels[kChannelPhysical] = c.physical;
+    res.damageValues.channels[kChannelSiege] = c.siege;
     res.fuseTime = 0.25f;
     res.damageRadius = 3.0f;
     TExplosiveIE* bomb = Bomb(10, 10);
@@ -525,7 +525,7 @@ TEST_F(ExplosiveWorldTest, AChainOfBombsGoesOffInOrderAndLeavesNothing) {
   res.fuseTime = 1.0f;
   res.damageRadius = 1.5f;
   res.footprint.radius = 0.5f;
-  res.damageValues.values.channels[kChannelPhysical] = 1000.0f;
+  res.damageValues.channels[kChannelPhysical] = 1000.0f;
   SetExplosiveAreaDamageDealer([](TKZWorld* w, const TRESphere* sphere, TDamageEvent* event) {
     g_hits.push_back({*sphere, event->damage, event->source.Get()});
     for (TKZEntity* bomb : RootEntities(w)) {

@@ -228,10 +228,10 @@ TEST_F(ProjectileHitTest, TouchingACharacterWithoutHurtingItStartsAHalfSecondFad
 
 TEST_F(ProjectileHitTest, SuctionDamageComesFromTheVictimsKind) {
   TSuctionPR suction;
-  suction.minionDamage.values.channels[kChannelPhysical] = 1.0f;
-  suction.avatarDamage.values.channels[kChannelPhysical] = 2.0f;
-  suction.otherCharacterDamage.values.channels[kChannelPhysical] = 3.0f;
-  suction.damageObjectDamage.values.channels[kChannelPhysical] = 4.0f;
+  suction.minionDamage.channels[kChannelPhysical] = 1.0f;
+  suction.avatarDamage.channels[kChannelPhysical] = 2.0f;
+  suction.otherCharacterDamage.channels[kChannelPhysical] = 3.0f;
+  suction.damageObjectDamage.channels[kChannelPhysical] = 4.0f;
   TERef shotRef = testsupport::Make<TSuctionPE>();
   auto* shot = shotRef.As<TSuctionPE>();
   shot->resource = &suction;

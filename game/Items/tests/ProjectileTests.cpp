@@ -382,7 +382,7 @@ int32_t ProjectileRecordArea(TKZWorld*, const TRESphere* sphere, TDamageEvent* e
 
 TEST_F(ProjectileFlightTest, AnAreaRadiusDealsTheUnscaledDamageThroughTheWorld) {
   resource.areaDamageRadius = 3.0f;
-  resource.damage.values.channels[kChannelPhysical] = 10.0f;
+  resource.damage.channels[kChannelPhysical] = 10.0f;
   TProjectileE* projectile = Launch(resource, {0.0f, 20.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 0.0f);
   ASSERT_TRUE(projectile);
   TickTo(1);
@@ -435,7 +435,7 @@ TEST_F(ProjectileFlightTest, AnArrowHitsAnEntityInItsPathAndLeavesTheWorld) {
   ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(victim), 0);
   victim->UpdateBoundingSphere();
   victim->tracker.Bind(&victim->values);  // activation bound the resource's settings
-  resource.damage.values.channels[kChannelPhysical] = 5.0f;
+  resource.damage.channels[kChannelPhysical] = 5.0f;
   TProjectileE* arrow = Launch(resource, {0.0f, 20.0f, 0.0f}, {0.0f, 0.0f, 10.0f}, 0.0f);
   ASSERT_TRUE(arrow);
   ASSERT_EQ(victim->tracker.life, 20.0f);
@@ -766,7 +766,7 @@ TEST_F(ProjectileFlightTest, ThreeHundredArrowsHitTheirTargetsLeaveItemsAndAreGo
   bolt.AddRef();  // the manager's entry is not the owner here
   resource.transformToItem.SetResourceId(77);
   resource.transformToItem.AttachById(&resource, &manager);
-  resource.damage.values.channels[kChannelPhysical] = 5.0f;
+  resource.damage.channels[kChannelPhysical] = 5.0f;
   resource.colliderLength = 0.3f;
   resource.colliderRadius = 0.05f;
   std::vector<WorldVictim*> victims;

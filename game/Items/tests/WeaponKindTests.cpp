@@ -68,7 +68,7 @@ TEST_F(WeaponKindTest, EveryOtherWeaponAnswersNoneAndItsEntityForwardsIt) {
     ASSERT_EQ(res->SpawnEntity(entity), 0);
     auto* weapon = entity.As<TWeaponIE>();
     ASSERT_NE(weapon, nullptr);
-    EXPECT_EQ(weapon->GetDamageValues(), &res->damage.values);
+    EXPECT_EQ(weapon->GetDamageValues(), &res->damage);
     for (int32_t type = 0; type <= 20; ++type) {
       EXPECT_EQ(res->GetStrikeSettings(type), nullptr);
       EXPECT_EQ(weapon->GetStrikeSettings(type), nullptr);

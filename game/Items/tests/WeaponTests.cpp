@@ -41,7 +41,7 @@ TEST(WeaponResource, FieldsReadFromTheTableAndDefaults) {
       .Float(73, 9.0f).Float(74, 0.3f);
   TStrikeIR read;
   ASSERT_TRUE(testsupport::ReadArchive(read, chunk.Bytes()));
-  EXPECT_EQ(read.damage.values.channels[kChannelPhysical], 25.0f);
+  EXPECT_EQ(read.damage.channels[kChannelPhysical], 25.0f);
   EXPECT_EQ(read.GetSpeedMultiplier(), 1.5f);
   EXPECT_EQ(read.length, 0.8f);
   EXPECT_EQ(read.canDismember, 1);
@@ -214,7 +214,7 @@ TEST_F(WeaponHitTest, TheStrikersWeaponAnswersThroughTheWornItemInterface) {
   AddMedia(sword.swing, 1);
   sword.speedMultiplier = 1.25f;
   TStrikeSettings& power = sword.forge.strikes[TForgeWeaponMembers::kPower];
-  power.damage.values.channels[kChannelFire] = 7.0f;
+  power.damage.channels[kChannelFire] = 7.0f;
   power.swingSpeedMod = 0.5f;
   sword.forge.areas[TForgeWeaponMembers::kAreaPower].radius = 2.0f;
   TERef ref;

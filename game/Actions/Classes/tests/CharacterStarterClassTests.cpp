@@ -151,7 +151,7 @@ TEST_F(CharacterStarterClasses, RunningSlideTurnAndSendAreRecognised) {
 TEST_F(CharacterStarterClasses, StrikeTurnAndGraspRecordsReachTheirActions) {
   AddAction<TCStrikeActionR>();
   AddAction<TCGraspAR>();
-  resource.baseDamage.values.channels[kChannelPhysical] = 10.0f;
+  resource.baseDamage.channels[kChannelPhysical] = 10.0f;
   ASSERT_EQ(resource.ResolveLinks(), 0);
   ASSERT_EQ(character->BindResource(&resource), 0);
   character->worldTransform.position = {5.0f, 0.0f, 5.0f};

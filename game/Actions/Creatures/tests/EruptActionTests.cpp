@@ -44,7 +44,7 @@ class Erupts : public bodytest::BodyWorld {
     erupt = AddAction<TCEruptAR>(TCEruptAR::kClassId);
     Link(erupt->animation, "[SYSTEM]SWING\\1");  // 1 s
     erupt->graspBone.SetBoneName("Head");
-    erupt->graspDamage.values.channels[kChannelPhysical] = 5.0f;
+    erupt->graspDamage.channels[kChannelPhysical] = 5.0f;
     liftable.Adopt(new TCharacterR());
     heavy.Adopt(new TCharacterR());
     heavy.As<TCharacterR>()->liftable = 0;

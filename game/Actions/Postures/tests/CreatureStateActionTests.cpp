@@ -186,7 +186,7 @@ TEST_F(Creatures, FrenzyHitsTheLivingInsideTheSectorOnce) {
   EXPECT_EQ(frenzy->significance, 3);
   frenzy->animation.GetAnimationResourceLink()->SetTargetByName("[SYSTEM]SWING\\1");
   frenzy->damageMoment = 0.1f;
-  frenzy->damage.values.channels[kChannelPhysical] = 4.0f;
+  frenzy->damage.channels[kChannelPhysical] = 4.0f;
   TCharacterE* c = Character();  // at (100, 0, 100) facing +z
   auto side = [](float degrees, float distance) {
     const float a = degrees * 3.14159265f / 180.0f;

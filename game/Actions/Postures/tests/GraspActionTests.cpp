@@ -42,7 +42,7 @@ TEST(GraspResource, StoredFieldsWithTheirDefaults) {
   EXPECT_EQ(read.lowHeight, -1.0f);
   EXPECT_EQ(read.triggerMoment, 0.25f);
   EXPECT_TRUE(read.triggerAim && read.targetedOnly);
-  EXPECT_EQ(read.graspDamage.values.channels[kChannelPhysical], 7.0f);
+  EXPECT_EQ(read.graspDamage.channels[kChannelPhysical], 7.0f);
   EXPECT_EQ(read.speed, 1.5f);
   EXPECT_EQ(read.attachStart, 0.1f);
   EXPECT_EQ(read.attachEnd, 0.6f);
@@ -116,7 +116,7 @@ class GraspsInAWorld : public actiontest::ActionWorld {
       grasp->Reach(which)->SetTargetByName("[SYSTEM]SWING\\1");
     grasp->graspRadius = 3.0f;
     grasp->graspBone.SetBoneName("Head");
-    grasp->graspDamage.values.channels[kChannelPhysical] = 5.0f;
+    grasp->graspDamage.channels[kChannelPhysical] = 5.0f;
     grasp->fadeIn = 0.0f;
     grasp->fadeOut = 0.0f;
     liftable.Adopt(new TCharacterR());

@@ -405,7 +405,7 @@ TEST_F(Throws, ReleasesAtTheReleaseTimeTowardTheTarget) {
   EXPECT_NEAR(r.velocity.z / r.velocity.x, -0.1f, 1e-4f) << "along the line to it";
   EXPECT_EQ(r.ignoredEntity, Character());
   EXPECT_EQ(r.damageRadius, 2.0f);
-  EXPECT_EQ(r.damage, &throwR->projectileDamage.values);
+  EXPECT_EQ(r.damage, &throwR->projectileDamage);
 }
 
 TEST_F(Throws, StoppedEarlyStillLaunchesAndUnheldOrUnaimedThrowsFail) {

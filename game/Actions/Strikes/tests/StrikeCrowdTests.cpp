@@ -54,7 +54,7 @@ class StrikeCrowd : public bodytest::BodyWorld {
 
 TEST_F(StrikeCrowd, ACharacterStrikesIntoACrowdOfRecordingVictims) {
   kind()->strikeRange = 2.0f;
-  kind()->baseDamage.values.channels[kChannelPhysical] = 10.0f;
+  kind()->baseDamage.channels[kChannelPhysical] = 10.0f;
   TCStrikeActionR* first = AddStrike(2);
   TCStrikeActionR* second = AddStrike(3);
   TCharacterE* striker = Stand(20, 20);

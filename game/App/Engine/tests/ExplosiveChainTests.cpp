@@ -67,7 +67,7 @@ TEST_F(ExplosiveChainTest, TheChainGoesOffInOrderHurtsBystandersAndLeavesNothing
   res.model = &model;
   res.fuseTime = 1.0f;
   res.damageRadius = 1.5f;
-  res.damageValues.values.channels[kChannelPhysical] = 50.0f;
+  res.damageValues.channels[kChannelPhysical] = 50.0f;
   res.life.maximumLife = 10.0f;
   res.triggerType = kTriggerActivation;
 

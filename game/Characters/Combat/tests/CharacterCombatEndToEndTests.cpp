@@ -30,8 +30,8 @@ class Battle : public locomotiontest::LocomotionFixture {
       strikes.back().Adopt(new TCStrikeAR);
       k->actionList.Add(strikes.back().Get());
     }
-    redKind.baseDamage.values.channels[kChannelPhysical] = 25.0f;
-    blueKind.baseDamage.values.channels[kChannelPhysical] = 5.0f;
+    redKind.baseDamage.channels[kChannelPhysical] = 25.0f;
+    blueKind.baseDamage.channels[kChannelPhysical] = 5.0f;
     for (int32_t i = 0; i < 2; ++i) {
       sides[i].Adopt(new TSideE);
       sides[i].As<TSideE>()->id = i + 1;

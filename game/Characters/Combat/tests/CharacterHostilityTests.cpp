@@ -116,7 +116,7 @@ TEST_F(Hostility, CanTargetIgnoresImmunityOnlyWhenAsked) {
   for (float& resist : resisting.lifeValues.resists.values) resist = 1.0f;
   ASSERT_EQ(enemy->BindResource(&resisting), 0);
   TCharacterR plain;
-  plain.baseDamage.values.channels[kChannelPhysical] = 10.0f;
+  plain.baseDamage.channels[kChannelPhysical] = 10.0f;
   ASSERT_EQ(a->BindResource(&plain), 0);
   // CanTarget asks with no damage: give the query some through a direct one.
   DamageQuery query;

@@ -314,11 +314,11 @@ TEST_F(KnockBack, ChargeDamageIsSentOnlyWhenItSumsAboveZero) {
   EXPECT_EQ(victim->lifeTracker.life, before) << "no charge damage";
   victim->behaviorManager.Clear();
   victim->behaviorManager.character = victim;  // Clear forgets its character
-  kind.chargeDamage.values.channels[kChannelPhysical] = 4.0f;
+  kind.chargeDamage.channels[kChannelPhysical] = 4.0f;
   attacker->KnockBackByCharge(victim, {1.0f, 0.0f, 0.0f}, attacker, false);
   EXPECT_LT(victim->lifeTracker.life, before) << "message 0x70009 reached the life tracker";
   EXPECT_TRUE(victim->IsKnockedBack());
-  kind.chargeDamage.values.channels[kChannelPhysical] = 0.0f;
+  kind.chargeDamage.channels[kChannelPhysical] = 0.0f;
 }
 
 TEST_F(KnockBack, GroupChargeStrengthCountsMembersStrictlyInRange) {

@@ -244,10 +244,10 @@ TEST_F(Life, CombatStatsAreCopiedAndCount) {
   TCombatStatsModifier modifier;
   modifier.chargeStrengthModifier = 2.0f;
   modifier.resistMod.values[kChannelPhysical] = 0.25f;
-  modifier.damageMod.values.channels[kChannelFire] = 3.0f;
+  modifier.damageMod.channels[kChannelFire] = 3.0f;
   character.ApplyCombatStats(modifier);
   EXPECT_EQ(character.combatStats.chargeStrengthModifier, 2.0f);
-  EXPECT_EQ(character.combatStats.damageMod.values.channels[kChannelFire], 3.0f);
+  EXPECT_EQ(character.combatStats.damageMod.channels[kChannelFire], 3.0f);
   EXPECT_EQ(Physical(), 0.25f) << "recomputed with the new resist bonus";
   character.combatStats.Reset();
   EXPECT_EQ(character.combatStats.chargeStrengthModifier, 1.0f);
@@ -317,7 +317,7 @@ TEST_F(Life, CombatStatsModifierStoredForm) {
   modifier.chargeStrengthModifier = 2.5f;
   modifier.resistMod.values[kChannelPhysical] = 0.5f;
   modifier.resistMod.values[kChannelSiege] = 0.0f;
-  modifier.damageMod.values.channels[kChannelFire] = 4.0f;
+  modifier.damageMod.channels[kChannelFire] = 4.0f;
   const Bytes expected = ArchiveChunk()
                              .Float(7, 2.5f)
                              .Chunk(8, ArchiveChunk().Float(34, 0.5f).Float(43, 0.0f))
@@ -329,7 +329,7 @@ TEST_F(Life, CombatStatsModifierStoredForm) {
   EXPECT_EQ(back.chargeStrengthModifier, 2.5f);
   EXPECT_EQ(back.resistMod.values[kChannelPhysical], 0.5f);
   EXPECT_EQ(back.resistMod.values[kChannelSiege], 0.0f);
-  EXPECT_EQ(back.damageMod.values.channels[kChannelFire], 4.0f);
+  EXPECT_EQ(back.damageMod.channels[kChannelFire], 4.0f);
   // Every prefix reads without harm and writes a form that reads back to it.
   for (size_t n = 0; n <= expected.size(); ++n) {
     TCombatStatsModifier cut;

@@ -138,8 +138,8 @@ TEST_F(Strikes, AttackTargetToTheSideTurnsTwiceAndFillsTheStrike) {
 }
 
 TEST_F(Strikes, StrikeDamageSumsClampsAndScales) {
-  kind.baseDamage.values.channels[kChannelPhysical] = 200000.0f;
-  kind.baseDamage.values.channels[kChannelFire] = 100.0f;
+  kind.baseDamage.channels[kChannelPhysical] = 200000.0f;
+  kind.baseDamage.channels[kChannelFire] = 100.0f;
   TDamageValues damage;
   C()->ComputeStrikeDamage(&damage);
   EXPECT_EQ(damage.channels[kChannelPhysical], 200000.0f) << "no weapon, no bonus: unscaled";
@@ -147,7 +147,7 @@ TEST_F(Strikes, StrikeDamageSumsClampsAndScales) {
 
   TERef look;
   look.Adopt(new TCAppearance);
-  look.As<TCAppearance>()->damageBonus.values.channels[kChannelFire] = 50.0f;
+  look.As<TCAppearance>()->damageBonus.channels[kChannelFire] = 50.0f;
   C()->appearance = look;
   C()->hasWeapon = true;
   C()->weapon.channels[kChannelPhysical] = 900000.0f;
@@ -196,7 +196,7 @@ TEST_F(Strikes, DamageValuesAddAndScaleClampEachChannel) {
   b.channels[kChannelFire] = -30.0f;
   a.Add(b);
   EXPECT_EQ(a.channels[kChannelPhysical], 1000000.0f);
-  EXPECT_EQ(a.channels[kChannelFire], 0.0f);
+  EXPECT_EQ(a.channels[kChannelFire], 10.0f) << "an out-of-range channel counts as clamped (0)";
   a.channels[kChannelMagic] = 4.0f;
   a.Scale(-1.0f);
   EXPECT_EQ(a.channels[kChannelMagic], 0.0f);

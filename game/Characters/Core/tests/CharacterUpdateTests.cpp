@@ -1008,7 +1008,7 @@ TEST_F(CharacterUpdate, TheDamageCapsuleStrikesWhatItOverlapsAtItsInterval) {
   capsule.capsuleVector = {2.0f, 0.0f, 0.0f};
   capsule.capsuleOffset = {0.0f, 1.0f, 0.0f};
   capsule.capsuleRadius = 0.5f;
-  capsule.damage.values.SetPhysical(3.0f);
+  capsule.damage.SetPhysical(3.0f);
   struct Case {
     float interval;
     int32_t ticks;
@@ -1077,7 +1077,7 @@ TEST(DamageCapsuleResource, StoredFieldsAndTheirDefaults) {
   EXPECT_EQ(read.capsuleOffset.x, 0.5f);
   EXPECT_EQ(read.capsuleOffset.y, 1.0f);
   EXPECT_EQ(read.damageInterval, 0.25f);
-  EXPECT_EQ(read.damage.values.channels[kChannelPhysical], 12.0f) << "field 34 of the damage record";
+  EXPECT_EQ(read.damage.channels[kChannelPhysical], 12.0f) << "field 34 of the damage record";
   EXPECT_FALSE(read.charactersOnly);
   TERef skill;
   read.CreateSkill(skill);

@@ -305,20 +305,20 @@ TEST_F(CharacterSubRecords, DetectionAndDamageValuesStoredForms) {
   detection.primaryFixedCore = {0, 1, 0};
   EXPECT_EQ(WriteArchive(detection), ArchiveChunk().Int(20, 1).Float(21, 2.0f).Vec3(24, 0, 1, 0).Bytes());
 
-  TDamageValuesR damage;
-  damage.values.channels[kChannelPhysical] = 5.0f;
-  damage.values.channels[kChannelSiege] = 6.0f;
-  damage.values.tumbleChance = 0.5f;
+  TDamageValues damage;
+  damage.channels[kChannelPhysical] = 5.0f;
+  damage.channels[kChannelSiege] = 6.0f;
+  damage.tumbleChance = 0.5f;
   damage.fallOff = 0.25f;
-  damage.values.channels[kChannelSubdue] = 7.0f;
+  damage.channels[kChannelSubdue] = 7.0f;
   const Bytes expected =
       ArchiveChunk().Float(34, 5.0f).Float(36, 6.0f).Float(43, 0.5f).Float(44, 0.25f).Float(47, 7.0f).Bytes();
   EXPECT_EQ(WriteArchive(damage), expected);
   ASSERT_TRUE(props::SetFloat(&damage, "Fire", 2e6f));
-  EXPECT_EQ(damage.values.channels[kChannelFire], 1000000.0f);
+  EXPECT_EQ(damage.channels[kChannelFire], 1000000.0f);
   ASSERT_TRUE(props::SetFloat(&damage, "TumbleChance (0-1)", -2.0f));
-  EXPECT_EQ(damage.values.tumbleChance, -2.0f) << "stored as given";
-  ReadEveryPrefix<TDamageValuesR>(expected);
+  EXPECT_EQ(damage.tumbleChance, -2.0f) << "stored as given";
+  ReadEveryPrefix<TDamageValues>(expected);
 }
 
 // --- Footprint and collider ----------------------------------------------------------

@@ -1,0 +1,76 @@
+// A component list of hostile bytes: records of (class byte, length byte,
+// that many archive bytes) each make a component resource of one of the
+// game's component classes read from its bytes; an entity binds to the list,
+// and each component it made is activated, ticked, told the messages that
+// trigger components, triggered, asked for the status bar and deactivated.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/FuzzArchive.h"
+#include "game/Components/Triggerable.h"
+#include "game/Entity/LifeTracker.h"
+#include "game/Entity/LocalEntity.h"
+#include "game/Entity/tests/EntityTestSupport.h"
+
+namespace {
+
+TKZEComponentR* MakeComponent(uint8_t kind) {
+  switch (kind % 5) {
+    case 0:
+      return new TLifeTrackerCR;
+    case 1:
+      return new TTriggerableComponentR;
+    case 2:
+      return new TFXComponentR;
+    case 3:
+      return new TSFXComponentR;
+    default:
+      return new TLocalEntityComponentR;
+  }
+}
+
+void Send(TEObject* to, int32_t code) {
+  TENotifyMessage message;
+  InitNotifyMessage(&message);
+  message.code = code;
+  to->Notify(&message);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool registered = (RegisterLocalEntityClasses(), RegisterComponentClasses(),
+                                  RegisterEntityTableClasses(), RegisterTriggerableComponentClasses(), true);
+  (void)registered;
+  if (size > (1 << 16)) return 0;
+  TLocalEntityResource resource;
+  size_t at = 0;
+  for (int32_t count = 0; at + 2 <= size && count < 16; ++count) {
+    const uint8_t kind = data[at];
+    const size_t length = data[at + 1];
+    at += 2;
+    const size_t take = length < size - at ? length : size - at;
+    TKZEComponentR* component = MakeComponent(kind);
+    fuzzarchive::Read(component, data + at, take, (kind & 0x80) != 0);
+    at += take;
+    resource.dynamicComponents.Add(component);
+    component->Release();
+  }
+  TERef entityRef;
+  entityRef.Adopt(new TLocalEntity);
+  auto* entity = static_cast<TLocalEntity*>(entityRef.Get());
+  entity->BindResource(&resource);
+  for (TKZEComponentE* c = entity->GetFirstComponent(); c; c = c->GetNext()) c->EnterWorld();
+  for (TKZEComponentE* c = entity->GetFirstComponent(); c; c = c->GetNext()) c->Tick(33333, 33333);
+  Send(entity, TLifeTrackerE::kMessageDamaged);
+  Send(entity, TLifeTrackerE::kMessageDied);
+  for (TKZEComponentE* c = entity->GetFirstComponent(); c; c = c->GetNext()) c->Trigger();
+  StatusBarRecord bar;
+  entity->GetStatusBarInfo(&bar, nullptr);
+  (void)entity->GetLifeTracker();
+  for (TKZEComponentE* c = entity->GetFirstComponent(); c; c = c->GetNext()) c->LeaveWorld();
+  for (TKZEComponentE* c = entity->GetFirstComponent(); c; c = c->GetNext()) c->LeaveWorld();
+  entity->UnbindResource();
+  entity->RemoveDynamicComponents();
+  return 0;
+}
