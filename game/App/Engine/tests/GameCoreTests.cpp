@@ -337,6 +337,8 @@ TEST_F(ThreadedGameCore, LockPlayerDataAndSelectQuestNeedAWorld) {
   EXPECT_EQ(tower.GetActiveQuest(), 3);
   // The world emptied its markers for the new quest; nothing was gathered.
   EXPECT_EQ(markers.GetCount(), 0);
+  core.SelectQuest(4, nullptr);
+  EXPECT_EQ(tower.GetActiveQuest(), 3) << "a selection with nowhere to put its markers is refused";
   {
     TECriticalSectionGuard guard(core.GetCoreLock());
     static_cast<TWorld*>(core.GetWorld())->SetFirstPlayerTower(nullptr);
