@@ -1,6 +1,7 @@
 // The performance counter, the processor's time-stamp counter and the UTC
 // system time. Tests can replace the counter with a fake.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 namespace plat {
@@ -14,7 +15,12 @@ bool QueryPerformanceCounter(int64_t* count);
 // it (frequency 0 means "no performance counter").
 struct FakeClock {
   int64_t frequency = 1000000;
-  int64_t count = 0;
+  std::atomic<int64_t> count{0};  // threads other than the test's read it
+  FakeClock& operator=(const FakeClock& other) {
+    frequency = other.frequency;
+    count.store(other.count.load());
+    return *this;
+  }
 };
 void InstallFakeClock(FakeClock* clock);  // null restores the real counter
 

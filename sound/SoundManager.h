@@ -7,6 +7,7 @@
 // a duck level play; per-sound fades; streams with one current music and one
 // current ambient stream.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <list>
@@ -220,7 +221,7 @@ class TSESoundManager : public TEObject {
   void OpenPreloadedStream();
 
   plat::audio::Driver* driver_;
-  bool initialized_ = false;
+  std::atomic<bool> initialized_{false};  // read by other threads (IsSoundManagerInactive)
   std::string baseFolder_;
   std::list<TSESample*> free_;
   std::list<TSESample*> active_;

@@ -104,7 +104,7 @@ HRESULT ShutdownSoundModule() {
     thread.ClearKicked();
     std::this_thread::sleep_for(std::chrono::milliseconds(15));
   }
-  thread.WaitUntilFinished();
+  thread.Join();
   thread.SetDriver(nullptr);
   g_driver.reset();
   return 0;

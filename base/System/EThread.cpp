@@ -46,6 +46,11 @@ int32_t TEThread::Run() {
 
 void TEThread::OnFinished() {}
 
+void TEThread::Join() {
+  WaitUntilFinished();
+  CloseHandle();
+}
+
 void TEThread::SetStopFlag() { stopRequested_.store(true, std::memory_order_release); }
 
 void TEThread::CloseHandle() {

@@ -52,6 +52,8 @@ class TEThread : public TEObject {
   // Waits until the worker of the last Start has finished (Run and OnFinished
   // returned); returns at once when no thread was started.
   void WaitUntilFinished();
+  // Waits as WaitUntilFinished, then joins the worker and lets its handle go.
+  void Join();
 
   bool IsRunning() const { return running_.load(std::memory_order_acquire); }
   bool IsStopRequested() const { return stopRequested_.load(std::memory_order_acquire); }

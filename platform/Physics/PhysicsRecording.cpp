@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "platform/Physics/PhysicsRecording.h"
@@ -14,7 +15,10 @@ namespace recording_detail {
 class RecSdk;
 class RecScene;
 
+// One log for the SDK and all its scenes: the simulation's world and the
+// client's scene step on different threads.
 struct Log {
+  std::mutex lock;
   std::vector<std::string> entries;
   std::multiset<std::string> refusals;
   void Add(const char* format, ...) __attribute__((format(printf, 2, 3))) {
@@ -23,9 +27,11 @@ struct Log {
     va_start(arguments, format);
     std::vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
+    std::lock_guard<std::mutex> guard(lock);
     entries.emplace_back(text);
   }
   bool Refused(const char* operation) {
+    std::lock_guard<std::mutex> guard(lock);
     auto it = refusals.find(operation);
     if (it == refusals.end()) return false;
     refusals.erase(it);
@@ -354,11 +360,17 @@ using recording_detail::RecSdk;
 
 std::unique_ptr<Sdk> CreateRecordingSdk(Allocator*) { return std::make_unique<RecSdk>(); }
 
-const std::vector<std::string>& RecordingLog(const Sdk* sdk) {
-  return static_cast<const RecSdk*>(sdk)->log_.entries;
+std::vector<std::string> RecordingLog(const Sdk* sdk) {
+  auto& log = const_cast<RecSdk*>(static_cast<const RecSdk*>(sdk))->log_;
+  std::lock_guard<std::mutex> guard(log.lock);
+  return log.entries;
 }
 
-void ClearRecordingLog(Sdk* sdk) { static_cast<RecSdk*>(sdk)->log_.entries.clear(); }
+void ClearRecordingLog(Sdk* sdk) {
+  auto& log = static_cast<RecSdk*>(sdk)->log_;
+  std::lock_guard<std::mutex> guard(log.lock);
+  log.entries.clear();
+}
 
 std::vector<std::string> RecordingLogOf(const Sdk* sdk, const std::string& prefix) {
   std::vector<std::string> out;
@@ -377,7 +389,11 @@ void InjectJointBreak(Scene* scene, Joint* joint) {
   static_cast<RecScene*>(scene)->injected_.push_back({2, nullptr, nullptr, joint, 0});
 }
 
-void RefuseNext(Sdk* sdk, const std::string& operation) { static_cast<RecSdk*>(sdk)->log_.refusals.insert(operation); }
+void RefuseNext(Sdk* sdk, const std::string& operation) {
+  auto& log = static_cast<RecSdk*>(sdk)->log_;
+  std::lock_guard<std::mutex> guard(log.lock);
+  log.refusals.insert(operation);
+}
 
 uint64_t RecordingBodyNumber(const Body* body) {
   return static_cast<const recording_detail::RecBody*>(body)->number_;

@@ -14,7 +14,7 @@ namespace plat::physics {
 std::unique_ptr<Sdk> CreateRecordingSdk(Allocator* allocator);
 
 // The calls of a recording SDK and of its scenes, bodies and joints.
-const std::vector<std::string>& RecordingLog(const Sdk* sdk);
+std::vector<std::string> RecordingLog(const Sdk* sdk);  // a copy: scenes log from other threads
 void ClearRecordingLog(Sdk* sdk);
 // The log's entries that begin with `prefix`, in order.
 std::vector<std::string> RecordingLogOf(const Sdk* sdk, const std::string& prefix);

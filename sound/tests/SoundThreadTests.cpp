@@ -183,6 +183,7 @@ TEST(ThreadedSound, LengthQueriesAndKillAllWithTheThreadRunning) {
   EXPECT_LT(GetStreamFileLength("Missing.wav", &length), 0) << "cannot be opened: -1 ends the wait";
   KillAllSoundsAndWait(9);
   thread.StopAndWait();
+  thread.Join();
   EXPECT_TRUE(IsSoundManagerInactive());
   thread.SetDriver(nullptr);
   std::filesystem::remove_all(folder);
@@ -218,6 +219,7 @@ TEST(ThreadedSound, ProducersAndEndCallbacksAppendTogether) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   thread.StopAndWait();
+  thread.Join();
   thread.SetDriver(nullptr);
   EXPECT_EQ(driver.PlayingCount(), 0) << "every 100 ms sample ended and was stopped";
 }
