@@ -426,7 +426,30 @@ TEQuaternion RotationOfAxes(const TEVector3 axes[3]) {
   return q;
 }
 
+// Whether the axes are unit length with a right-handed triple product above
+// 0.94 (0.94: a little slack for boxes exported with rounding).
+bool AxesUsable(const TEVector3 axes[3]) {
+  const TEVector3 c = Cross(axes[0], axes[1]);
+  const float triple = c.x * axes[2].x + c.y * axes[2].y + c.z * axes[2].z;
+  return UnitLength(axes[0]) && UnitLength(axes[1]) && UnitLength(axes[2]) && triple > 0.94f;
+}
+
+void AddOrientedBox(const TREOrientedBox& box, const TEVector3 axes[3], TPXCActor* actor, const char* name) {
+  PhysicsPose local;
+  local.position = box.centre;
+  local.rotation = RotationOfAxes(axes);
+  actor->AddBoxShape({box.extents[0] * 2.0f, box.extents[1] * 2.0f, box.extents[2] * 2.0f}, local, name);
+}
+
 }  // namespace
+
+void AddBoxRecordShape(const TREOrientedBox& box, TPXCActor* actor, const char* name) {
+  if (!actor) return;
+  TEVector3 axes[3] = {box.axes[0], box.axes[1], box.axes[2]};
+  // A box recognised from faces may come out left-handed.
+  if (!AxesUsable(axes)) axes[2] = {-axes[2].x, -axes[2].y, -axes[2].z};
+  AddOrientedBox(box, axes, actor, name);
+}
 
 int32_t AddColliderBoxesToActor(TREColliderResourceLink* link, TPXCActor* actor, TREAABBox* bounds) {
   if (!link || !actor) return 0;
@@ -438,17 +461,12 @@ int32_t AddColliderBoxesToActor(TREColliderResourceLink* link, TPXCActor* actor,
   for (int32_t i = 0; i < list.GetCount(); ++i) {
     const TREOrientedBox& box = boxes[i];
     TEVector3 axes[3] = {box.axes[0], box.axes[1], box.axes[2]};
-    const TEVector3 c = Cross(axes[0], axes[1]);
-    const float triple = c.x * axes[2].x + c.y * axes[2].y + c.z * axes[2].z;
-    if (!UnitLength(axes[0]) || !UnitLength(axes[1]) || !UnitLength(axes[2]) || triple <= 0.94f) {
+    if (!AxesUsable(axes)) {
       axes[0] = Normalised(axes[0]);
       axes[1] = Normalised(axes[1]);
       axes[2] = Normalised(Cross(axes[0], axes[1]));
     }
-    PhysicsPose local;
-    local.position = box.centre;
-    local.rotation = RotationOfAxes(axes);
-    actor->AddBoxShape({box.extents[0] * 2.0f, box.extents[1] * 2.0f, box.extents[2] * 2.0f}, local, nullptr);
+    AddOrientedBox(box, axes, actor, nullptr);
     if (!bounds) continue;
     TEVector3 corners[8];
     OrientedBoxGetCorners(box, corners);

@@ -12,6 +12,8 @@
 
 class TXActor;
 class TXWorld;
+struct OrientedBox;
+using TREOrientedBox = OrientedBox;
 
 // What every body the wrapper makes carries as its user data.
 struct ActorUserRecord {
@@ -182,3 +184,7 @@ TEVector3 FromSdk(const plat::physics::Vec3& v);
 // axis-aligned box around every box's corners. The number of boxes; 0 when
 // the link does not resolve.
 int32_t AddColliderBoxesToActor(TREColliderResourceLink* link, TPXCActor* actor, TREAABBox* bounds);
+// One box shape from an oriented box record (an OBJ group recognised as a
+// box, a model's bounding box), named `name`: the same as a collider's box,
+// except that axes failing the test get their third axis negated.
+void AddBoxRecordShape(const TREOrientedBox& box, TPXCActor* actor, const char* name);

@@ -7,6 +7,7 @@
 
 #include "base/Memory/EHeap.h"
 #include "base/System/EDebug.h"
+#include "kz/Core/KZLayerHooks.h"
 #include "physics/PhysicsMemory.h"
 #include "physics/PhysicsWorld.h"
 #include "physics/XWorld.h"
@@ -151,6 +152,9 @@ HRESULT InitializePXC(plat::physics::Backend backend) {
   s.sdk->SetParameter(8, 0.0f);
   s.sdk->SetParameter(73, 0.01f);
   s.sdk->SetParameter(1, 0.05f);
+  // The pack loader purges through this once it has unloaded what it no
+  // longer wants.
+  SetReleaseUnusedCollisionDataHook(&PurgeIfNoWorlds);
   plat::CallLogAdd("InitializePXC");
   return 0;
 }
@@ -160,6 +164,7 @@ void ShutdownPXC() {
   std::lock_guard<std::recursive_mutex> guard(s.systemLock);
   ReleaseWorldsAndPurge(true);
   if (!s.created) return;
+  SetReleaseUnusedCollisionDataHook(nullptr);
   {
     std::lock_guard<std::mutex> meshGuard(s.meshLock);
     s.convexMeshes.clear();

@@ -238,6 +238,8 @@ void TWorld::CreatePhysicsWorld() {
   physicsWorld_->RegisterActorGroupCollisionInterest(4, 3, 2);
   physicsBatch_ = std::make_unique<TPXCNewActorCloneBuffer>();
   CreateTerrainPhysics();
+  // Seen by the two-process match, which must never print it.
+  DebugChannelWrite(kPhysicsInfoChannel, "Game world physics created\n");
 }
 
 void TWorld::CreateTerrainPhysics() {

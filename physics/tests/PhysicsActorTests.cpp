@@ -397,4 +397,38 @@ TEST_F(PhysicsActor, ColliderBoxesBecomeBoxShapesAndBounds) {
   manager.UnregisterResource(collider.As<TEResource>());
 }
 
+// A box record (an OBJ group's box, a model's bounding box) is one named box
+// shape: a turned right-handed record keeps its axes, a left-handed one (as
+// faces may give) gets its third axis negated.
+TEST_F(PhysicsActor, BoxRecordsBecomeNamedBoxShapes) {
+  TREOrientedBox turned{};
+  turned.axes[0] = {0, 0, -1};
+  turned.axes[1] = {0, 1, 0};
+  turned.axes[2] = {1, 0, 0};
+  turned.extents[0] = 1.0f;
+  turned.extents[1] = 2.0f;
+  turned.extents[2] = 3.0f;
+  turned.centre = {4, 5, 6};
+  TREOrientedBox mirrored = turned;
+  mirrored.axes[0] = {1, 0, 0};
+  mirrored.axes[2] = {0, 0, -1};
+  TPXCActor* actor = world->CreateActor();
+  AddBoxRecordShape(turned, actor, "Piece01");
+  AddBoxRecordShape(mirrored, actor, "Piece02");
+  AddBoxRecordShape(turned, nullptr, "none");
+  const std::vector<pp::ShapeDesc>& shapes = static_cast<TXActor*>(actor)->GetDescription()->body.shapes;
+  ASSERT_EQ(shapes.size(), 2u);
+  EXPECT_STREQ(shapes[0].name, "Piece01");
+  EXPECT_STREQ(shapes[1].name, "Piece02");
+  EXPECT_EQ(shapes[0].size[0], 1.0f) << "half extents (1, 2, 3)";
+  EXPECT_EQ(shapes[0].size[1], 2.0f);
+  EXPECT_EQ(shapes[0].size[2], 3.0f);
+  EXPECT_EQ(shapes[0].local.position.z, 6.0f);
+  EXPECT_NEAR(shapes[0].local.rotation.y, 0.70710678f, 1e-6f) << "a quarter turn about y";
+  EXPECT_NEAR(shapes[0].local.rotation.w, 0.70710678f, 1e-6f);
+  EXPECT_NEAR(shapes[1].local.rotation.w, 1.0f, 1e-6f) << "the mirrored box's third axis negated: the identity";
+  world->Step(33333);
+  EXPECT_EQ(actor->GetShapeCount(), 2);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kz/Core/KZLayerHooks.h"
 #include "physics/PhysicsMemory.h"
 #include "physics/tests/PhysicsTestWorld.h"
 
@@ -130,6 +131,22 @@ TEST_F(PhysicsWorld, MeshesOutliveWorldsUntilTheLastGoes) {
   ReleaseConvexMeshHold(held);
   PXCSystem::PurgeIfNoWorlds();
   EXPECT_EQ(GetRegisteredConvexMeshCount(), 0);
+}
+
+// The pack loader's purge after its unloads (the routine InitializePXC
+// installs) releases unheld meshes only while no world exists.
+TEST_F(PhysicsWorld, ThePackLoadersPurgeWaitsForTheLastWorld) {
+  const std::vector<pp::Vec3> points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  ReleaseConvexMeshHold(CookConvexMesh(points));
+  ReleaseUnusedCollisionData();
+  EXPECT_EQ(GetRegisteredConvexMeshCount(), 1) << "a world exists";
+  PXCSystem::ReleaseWorld(world);
+  world = nullptr;
+  ASSERT_EQ(GetRegisteredConvexMeshCount(), 0);
+  ReleaseConvexMeshHold(CookConvexMesh(points));
+  ReleaseUnusedCollisionData();
+  EXPECT_EQ(GetRegisteredConvexMeshCount(), 0) << "no world: purged";
+  EXPECT_EQ(pp::RecordingLogOf(Sdk(), "releaseConvexMesh").size(), 2u);
 }
 
 }  // namespace
