@@ -5,7 +5,8 @@
 # lock) and documents folder, fed the same command script, whose entity
 # events start some characters' actions. Both quit at the quit tick; their
 # checksum logs must hold every tick with equal checksums over the same
-# entity records: the characters' and the test entity's. Then again with one
+# entity records: the characters' and the test entity's; neither makes a
+# physics world. Then again with one
 # bit of a character's position flipped on the joiner: both must report the
 # divergence of the first odd tick at or after the flip (the host sends its
 # checksums with the odd ticks) and end the match by themselves. Last, the
@@ -113,6 +114,10 @@ if [ $failed = 0 ]; then
   head -n "$lines" "$game/equal-join.log" | cmp -s - "$game/equal-host.log" || fail "the logs differ"
   for role in host join; do
     ! grep -q 'out of sync' "$scratch/equal-$role.err" || fail "$role reported an out-of-sync match"
+    # Physics is no part of the lock-step state: no station's game world
+    # makes a physics world (the physics channel itself is shown).
+    grep -q 'Physics SDK created' "$scratch/equal-$role.err" || fail "$role shows no physics channel"
+    ! grep -q 'Game world physics created' "$scratch/equal-$role.err" || fail "$role made a physics world"
     if [ "$build" != release ]; then
       started=$(grep -c 'Scripted action 2 queued on character' "$scratch/equal-$role.err")
       [ "$started" = "$scripted" ] || fail "$role started $started of the $scripted scripted actions"
