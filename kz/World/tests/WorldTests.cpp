@@ -419,22 +419,6 @@ TEST_F(WorldTest, TheTickRunsTheJobQueue) {
 
 // --- View messages --------------------------------------------------------------------
 
-namespace {
-struct Posted {
-  int32_t type;
-  std::vector<uint8_t> bytes;
-};
-std::vector<Posted>& PostLog() {
-  static std::vector<Posted> log;
-  return log;
-}
-int32_t RecordPost(TKZEntity*, int32_t type, const void* data, int32_t size) {
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  PostLog().push_back(Posted{type, std::vector<uint8_t>(bytes, bytes + size)});
-  return 0;
-}
-}  // namespace
-
 TEST_F(WorldTest, ViewMessagesGoToAShowingDispatcherOnly) {
   TKZWorldClockHooks hooks = GetWorldClockHooks();
   const TKZWorldClockHooks saved = hooks;
