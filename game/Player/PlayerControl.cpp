@@ -1,16 +1,22 @@
 #include "game/Player/PlayerControl.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "base/Storage/EObjectCopy.h"
 #include "base/System/EHooks.h"
 #include "game/Commands/ClientCommands.h"
 #include "game/Player/Player.h"
+#include "base/System/EDebug.h"
+#include "kz/Core/KZClient.h"
 #include "kz/Core/KZSimulation.h"
+#include "kz/Script/KZScriptManager.h"
+#include "kz/World/KZWorld.h"
 
 namespace {
 
 CutSceneInputSink g_cutSceneInputSink = nullptr;
+std::atomic<bool> g_consoleScriptsAllowed{false};
 
 bool IsFinite(const TEVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -19,6 +25,9 @@ bool IsMinionKind(int32_t kind) { return kind == 1 || kind == 2 || kind == 4 || 
 }  // namespace
 
 void SetCutSceneInputSink(CutSceneInputSink sink) { g_cutSceneInputSink = sink; }
+
+void SetConsoleScriptsAllowed(bool allowed) { g_consoleScriptsAllowed.store(allowed, std::memory_order_release); }
+bool AreConsoleScriptsAllowed() { return g_consoleScriptsAllowed.load(std::memory_order_acquire); }
 VT_HOOK("SetCutSceneInputSink", g_cutSceneInputSink != nullptr)
 
 bool IsUsableFrustum(const TREFrustumRecord& record) {
@@ -70,6 +79,20 @@ void TPlayerControl::StoreFrustum(const TREFrustumRecord& record) {
   if (!IsUsableFrustum(record)) return;
   frustum_ = record;
   FrustumRecordRebuild(&frustum_);
+}
+
+void TPlayerControl::RunConsoleText(const TEString& text) {
+  if (text.Length() == 0) return;
+  if (!AreConsoleScriptsAllowed()) {
+    DebugWrite(kDebugProgress, "Console script refused: the setting \"QACheats\" is off.");
+    return;
+  }
+  if (IsNetworkedOrSetUp()) {
+    DebugWrite(kDebugProgress, "Console script refused: not in a network match.");
+    return;
+  }
+  TKZScriptManager* manager = GetWorld() ? GetWorld()->GetScriptManager() : nullptr;
+  if (manager) manager->ExecuteScriptText(nullptr, text.CStr(), nullptr, nullptr);
 }
 
 void TPlayerControl::Record(TKZClientCommand* command, int32_t a, int32_t b, int32_t c) {
@@ -124,6 +147,11 @@ bool TPlayerControl::ExecuteCommand(TKZClientCommand* command) {
       if (IsMinionKind(values[1]) && values[2] >= 0 && values[2] <= 2) Record(command, values[0], values[1], values[2]);
       return true;
     }
+    case 17:
+      if (command->IsKindOf(TConsoleCommand::kClassId))
+        RunConsoleText(static_cast<TConsoleCommand*>(command)->commandLine);
+      Record(command);
+      return true;
     case 26: {
       if (!command->IsKindOf(TCutSceneCommand::kClassId)) return true;
       const int32_t* values = static_cast<TCutSceneCommand*>(command)->values;

@@ -51,8 +51,8 @@ class TPlayerControl : public TKZPlayerControl {
   // command that does not run while dead is swallowed; the frustum (11) is
   // stored, the frustum updates (22, 57) rebuild it (ignored while none is
   // stored); the cut-scene input (26) also goes to the world's cut-scene
-  // handling; every other command is checked and recorded. True when
-  // handled.
+  // handling; a console text (17) runs as a script (RunConsoleText); every
+  // other command is checked and recorded. True when handled.
   virtual bool ExecuteCommand(TKZClientCommand* command);
   // Whether the player's avatar exists and is dead.
   virtual bool IsAvatarDead() const;
@@ -82,6 +82,12 @@ class TPlayerControl : public TKZPlayerControl {
 
  private:
   void StoreFrustum(const TREFrustumRecord& record);
+  // Runs the text with the world's script manager (origin "Console") when it
+  // is not empty and console scripts are allowed; refused (logged) while they
+  // are not, or while a network match is set up or played: a console command
+  // runs on its own station only, so there it would change one station's
+  // simulation alone.
+  void RunConsoleText(const TEString& text);
   void Record(TKZClientCommand* command, int32_t a = 0, int32_t b = 0, int32_t c = 0);
 
   std::vector<TERef> inputState_;
@@ -94,6 +100,11 @@ class TPlayerControl : public TKZPlayerControl {
 // the input.
 using CutSceneInputSink = void (*)(TKZWorld* world, int32_t source, int32_t code);
 void SetCutSceneInputSink(CutSceneInputSink sink);
+
+// Whether console text may run as scripts: the program allows it when the
+// setting "QACheats" is on. Off at start. Any thread.
+void SetConsoleScriptsAllowed(bool allowed);
+bool AreConsoleScriptsAllowed();
 
 // Whether a frustum's eight values make a view: all finite, the field of
 // view inside (0, pi), aspect and near above 0, far above near.

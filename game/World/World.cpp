@@ -680,6 +680,8 @@ void InstallWorldServices() {
   TCTriggerAE::SetWorldBlockTest(&WorldInTransition);
   // The characters' states join the out-of-sync check of an online match.
   SetNetStateRecorder(&RecordNetworkedEntityState);
+  // So do the map's globals.
+  SetNetValueRecorder(&RecordNetworkedValueState);
   TCharacterE::SetVisibilityTest(&AnyPlayerSeesCharacter);
   TCharacterE::SetAiSwitchTest(&WorldAiEnabled);
   TCharacterE::SetFirstPlayerCharacterLookup(&FirstPlayerCharacter);

@@ -207,6 +207,7 @@ int32_t StartupEngineCore() {
   Register<TKZProgressionEventManager>();
   Register<TKZProgressionEventList>();
   Register<TKZProgressionEvent>();
+  Register<TKZCounterEventPE>();
   Register<TKZGoalMetaGraph>();
   Register<TKZGoalGraphManager>();
   // The goal meta graph's objects (the list class itself is not registered).

@@ -1,5 +1,6 @@
 #include "kz/Core/KZPropertyList.h"
 
+#include "base/Math/EHash.h"
 #include "base/Storage/EObjectCopy.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/Storage/EStream.h"
@@ -96,6 +97,47 @@ int32_t TKZPropertyList::IndexOfName(const char* name) const { return name ? nam
 int32_t TKZPropertyList::GetType(const char* name) const {
   const int32_t i = IndexOfName(name);
   return i >= 0 ? names_.GetValue(i) : -1;
+}
+
+namespace {
+
+uint32_t ChecksumText(uint32_t crc, const TEString* text) {
+  if (text && text->Length() > 0) crc = Crc32Buffer(crc, static_cast<size_t>(text->Length()), text->CStr());
+  const char zero = 0;
+  return Crc32Buffer(crc, 1, &zero);
+}
+
+}  // namespace
+
+uint32_t TKZPropertyList::Checksum(uint32_t start) const {
+  uint32_t crc = start;
+  for (int32_t i = 0; i < names_.GetCount(); ++i) {
+    crc = ChecksumText(crc, names_.GetItem(i));
+    const int32_t type = names_.GetValue(i);
+    crc = Crc32Buffer(crc, sizeof type, &type);
+    const int32_t position = indexMap_.GetAt(i);
+    if (position < 0) continue;
+    switch (KindOf(type)) {
+      case kTypeInt:
+        if (position < ints_.GetCount()) {
+          const int32_t value = ints_.GetAt(position);
+          crc = Crc32Buffer(crc, sizeof value, &value);
+        }
+        break;
+      case kTypeFloat:
+        if (position < floats_.GetCount()) {
+          const float value = floats_.GetAt(position);
+          crc = Crc32Buffer(crc, sizeof value, &value);
+        }
+        break;
+      case kTypeString:
+        if (position < strings_.GetCount()) crc = ChecksumText(crc, strings_.GetItem(position));
+        break;
+      default:
+        break;
+    }
+  }
+  return crc;
 }
 
 int32_t TKZPropertyList::ValuePosition(const char* name, int32_t type) const {

@@ -79,6 +79,12 @@ class TKZPropertyList : public TEObject {
   void RenameAt(int32_t index, const char* name);
   // The type code of the name (the latest one when it occurs twice), or -1.
   int32_t GetType(const char* name) const;
+  // A CRC-32 register (continuing `start`, not complemented) over every name
+  // in order: its text with the ending zero, its type code and its value (a
+  // text with its ending zero, a number's four bytes; nothing for a value
+  // that cannot be told). Lists with equal names, types and values in the
+  // same order give equal checksums.
+  uint32_t Checksum(uint32_t start) const;
 
   // Reads the archived list from a file. The open's negative result when the
   // file cannot be opened (the list is unchanged), the read's failure when the

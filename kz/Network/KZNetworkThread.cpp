@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "base/System/EHooks.h"
 #include "base/System/EThread.h"
 #include "kz/Entity/KZLocalEntity.h"
 #include "kz/Network/KZNetStates.h"
@@ -29,6 +30,7 @@ void TKZNetworkControlThread::StepLink() {
 
 namespace {
 std::atomic<TKZNetStateRecorder> g_stateRecorder{nullptr};
+std::atomic<TKZNetValueRecorder> g_valueRecorder{nullptr};
 }  // namespace
 
 void SetNetStateRecorder(TKZNetStateRecorder recorder) { g_stateRecorder.store(recorder, std::memory_order_release); }
@@ -38,6 +40,21 @@ void RecordNetworkedEntityState(TKZEntity* entity) {
   if (!entity || !GetNetworkedFlag() || !entity->IsKindOf(TKZLocalEntity::kClassId)) return;
   if (TKZNetSystem* system = GetNetworkControlThread().GetNetSystem())
     system->GetSyncChecker().RegisterEntityState(static_cast<TKZLocalEntity*>(entity));
+}
+
+void SetNetValueRecorder(TKZNetValueRecorder recorder) { g_valueRecorder.store(recorder, std::memory_order_release); }
+TKZNetValueRecorder GetNetValueRecorder() { return g_valueRecorder.load(std::memory_order_acquire); }
+VT_HOOK("SetNetValueRecorder", GetNetValueRecorder() != nullptr)
+
+void RecordNetworkedValueState(int32_t id, uint32_t classId, int32_t value) {
+  if (!GetNetworkedFlag()) return;
+  TKZNetSystem* system = GetNetworkControlThread().GetNetSystem();
+  if (!system) return;
+  TKZNetSyncChecker::Record record;
+  record.entityId = id;
+  record.stateValue = value;
+  record.classId = classId;
+  system->GetSyncChecker().RegisterState(record);
 }
 
 void PostNetworkThreadCommand(int32_t number, const void* data, int32_t length) {

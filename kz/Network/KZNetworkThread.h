@@ -106,6 +106,15 @@ TKZNetStateRecorder GetNetStateRecorder();
 // The recorder the program installs: while the match is networked, the
 // entity's state (a local entity's) joins the tick's out-of-sync check.
 void RecordNetworkedEntityState(TKZEntity* entity);
+// The same switch for a state that is no entity's (the map's globals): an
+// id no entity has, a class id and a value that stands for the state, handed
+// over once per tick on the simulation thread.
+using TKZNetValueRecorder = void (*)(int32_t id, uint32_t classId, int32_t value);
+void SetNetValueRecorder(TKZNetValueRecorder recorder);
+TKZNetValueRecorder GetNetValueRecorder();
+// The recorder the program installs: while the match is networked, the value
+// joins the tick's out-of-sync check as a record without a transform.
+void RecordNetworkedValueState(int32_t id, uint32_t classId, int32_t value);
 
 // Released ticks reach the core while enabled (the default); tests that
 // submit tick data themselves switch it off.

@@ -4,8 +4,11 @@
 // progression data and attaches every event to the manager, and detaching the
 // map undoes the bindings while the events keep their states.
 //
-// The event kinds, their resources and the load passes' scripts come with
-// level scripting; here the events keep their saved state and their manager.
+// Scripts set, count and test events by alias among the active events (the
+// events of the active groups). Of the kinds, the counter is here; the
+// others, the event resources that create and bind events, and the scripts
+// that triggering and the load passes run come with level scripting's
+// progression data.
 #pragma once
 #include <cstdint>
 
@@ -25,9 +28,15 @@ class TKZProgressionEvent : public TEObject {
   // 20 ID, 21 triggered (byte), 22 alias.
   void SerializeFields(TEStorageStream* stream) override;
 
+  // Tests the event's conditions and triggers it when they hold; whether the
+  // event is triggered afterwards. The base has no conditions: false.
+  virtual bool Evaluate() { return false; }
   // Attaches the event to its manager / detaches it.
   virtual void SetManager(TKZProgressionEventManager* manager);
   virtual void ClearManager();
+
+  // Marks the event triggered, once; nothing when it is already.
+  void Trigger();
 
   // The group the event belongs to: the upper 16 bits of its ID.
   int32_t GetGroupId() const { return static_cast<int16_t>(static_cast<uint32_t>(id) >> 16); }
@@ -39,6 +48,23 @@ class TKZProgressionEvent : public TEObject {
 
  private:
   TKZProgressionEventManager* manager_ = nullptr;  // not counted
+};
+
+// An event that counts: it triggers when forced (or, with its resource, when
+// the counter reaches the resource's threshold). 40 counter, 41 forced
+// (byte), after the base fields.
+class TKZCounterEventPE : public TKZProgressionEvent {
+  TE_CLASS_INFO(TKZCounterEventPE, TKZProgressionEvent, 0x4000319)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+  // True when already triggered; forced: triggers, true. The count threshold
+  // and the dependencies come with the event's resource, which binds none
+  // yet: unbound, the counter alone triggers nothing.
+  bool Evaluate() override;
+
+  int32_t counter = 0;
+  uint8_t forced = 0;
 };
 
 class TKZProgressionEventList : public TEObjectList {
@@ -82,6 +108,23 @@ class TKZProgressionEventManager : public TEObject {
   void AttachEvents();
   void DetachEvents();
 
+  // The active event whose alias is the text exactly (case counts), searched
+  // from the last to the first; null for none or a null text.
+  TKZProgressionEvent* FindActiveEvent(const char* alias) const;
+  // Forces an active counter event and evaluates it; any other active event
+  // (the boolean kind's stand-in until the kinds arrive) triggers. Nothing
+  // for a missing alias.
+  void SetEvent(const char* alias);
+  // Stores the value as an active counter event's counter and evaluates the
+  // event; nothing when the value is already the counter, or for another
+  // kind or a missing alias. Lowering a counter never un-triggers it.
+  void SetEventCounter(const char* alias, int32_t value);
+  // 0 with the counter of an active counter event in `value`; -1 otherwise
+  // (`value` unchanged).
+  int32_t GetEventCounter(const char* alias, int32_t* value) const;
+  // The triggered flag of the active event; false when there is none.
+  bool IsEventTriggered(const char* alias) const;
+
   // The passes that run before the resource-pack load script, before the
   // map's activation script and before its post-load script. They run the
   // events' pass triggers, which the progression resources bring; without
@@ -109,5 +152,6 @@ class TKZProgressionEventManager : public TEObject {
 };
 
 // Registers the progression data, the event resource list, the event
-// resource and the group resource, then the manager, the list and the event.
+// resource and the group resource, then the manager, the list, the event and
+// the counter event.
 void RegisterProgressionClasses();

@@ -245,22 +245,23 @@ TKZPropertyList* Globals(lua_State* state) {
   return map ? &map->GetGlobals() : nullptr;
 }
 
-// The active event of the alias (argument 1, a string or a number).
-TKZProgressionEvent* ActiveEvent(lua_State* state) {
+// The world's progression events; null without a world.
+TKZProgressionEventManager* Progression(lua_State* state) {
   TKZWorld* world = ScriptWorld(Manager(state));
-  const char* alias = ScriptArgText(state, 1);
-  if (!world || !alias) return nullptr;
-  TKZProgressionEventList& events = world->GetProgressionEventManager().GetActiveEvents();
-  for (int32_t i = 0; i < events.GetCount(); ++i)
-    if (TKZProgressionEvent* event = events.GetEvent(i); event && std::strcmp(event->alias.CStr(), alias) == 0)
-      return event;
-  return nullptr;
+  return world ? &world->GetProgressionEventManager() : nullptr;
 }
+
+// The entity messages that enable and disable an entity. (0x50005 turns
+// characters, objects and formations about the vertical axis: it cannot
+// carry an enable flag.)
+constexpr int32_t kNotifyEnable = 0x7000B;
+constexpr int32_t kNotifyDisable = 0x7000C;
 
 int SetEnabled(lua_State* state) {
   TKZScriptManager* manager = Manager(state);
+  const bool enable = ScriptArgBool(state, 2);
   if (TKZEntity* entity = ScriptFindEntityOfClass(ScriptArgText(state, 1), manager, TKZEntity::kClassId, 1))
-    ScriptNotify(manager, entity, 0x50005, ScriptArgBool(state, 2) ? 1 : 0);
+    ScriptNotify(manager, entity, enable ? kNotifyEnable : kNotifyDisable, enable ? 1 : 0);
   return 1;
 }
 
@@ -398,25 +399,50 @@ int PurgeGlobalVar(lua_State* state) {
   return 1;
 }
 
-// The least event manager keeps no counter events: the counter commands find
-// none and change nothing.
-int ChangeProgressionCounter(lua_State*) { return 1; }
+// The event setters do nothing while a network match is being set up or
+// played.
+TKZProgressionEventManager* ProgressionToChange(lua_State* state) {
+  return IsNetworkedOrSetUp() ? nullptr : Progression(state);
+}
+
+// Adds `step` to the counter of the active counter event of argument 1; the
+// sum saturates at the int32 range.
+int StepProgressionCounter(lua_State* state, int32_t step) {
+  TKZProgressionEventManager* events = ProgressionToChange(state);
+  const char* alias = ScriptArgText(state, 1);
+  int32_t counter = 0;
+  if (events && events->GetEventCounter(alias, &counter) == 0)
+    events->SetEventCounter(alias, ScriptNumberToInt(static_cast<double>(counter) + step));
+  return 1;
+}
+
+int IncreaseProgressionEvent(lua_State* state) { return StepProgressionCounter(state, 1); }
+
+int DecreaseProgressionEvent(lua_State* state) { return StepProgressionCounter(state, -1); }
+
+int SetProgressionEventCounter(lua_State* state) {
+  const int32_t value = lua_type(state, 2) == LUA_TNUMBER ? ScriptArgInt(state, 2) : 0;
+  if (TKZProgressionEventManager* events = ProgressionToChange(state))
+    events->SetEventCounter(ScriptArgText(state, 1), value);
+  return 1;
+}
 
 int GetProgressionEventCounter(lua_State* state) {
-  lua_pushnumber(state, -1);
+  TKZProgressionEventManager* events = Progression(state);
+  int32_t counter = -1;
+  if (!events || events->GetEventCounter(ScriptArgText(state, 1), &counter) != 0) counter = -1;
+  lua_pushnumber(state, counter);
   return 1;
 }
 
 int SetProgressionEvent(lua_State* state) {
-  // Not while a network match is being set up or played.
-  if (IsNetworkedOrSetUp()) return 1;
-  if (TKZProgressionEvent* event = ActiveEvent(state)) event->triggered = 1;
+  if (TKZProgressionEventManager* events = ProgressionToChange(state)) events->SetEvent(ScriptArgText(state, 1));
   return 1;
 }
 
 int GetProgressionEventTriggered(lua_State* state) {
-  TKZProgressionEvent* event = ActiveEvent(state);
-  lua_pushboolean(state, event && event->triggered);
+  TKZProgressionEventManager* events = Progression(state);
+  lua_pushboolean(state, events && events->IsEventTriggered(ScriptArgText(state, 1)));
   return 1;
 }
 
@@ -574,9 +600,9 @@ const Command kEngineCommands[] = {
     {"SetGlobalFloat", SetGlobalFloat},
     {"GetGlobalFloat", GetGlobalFloat},
     {"PurgeGlobalVar", PurgeGlobalVar},
-    {"IncreaseProgressionEvent", ChangeProgressionCounter},
-    {"DecreaseProgressionEvent", ChangeProgressionCounter},
-    {"SetProgressionEventCounter", ChangeProgressionCounter},
+    {"IncreaseProgressionEvent", IncreaseProgressionEvent},
+    {"DecreaseProgressionEvent", DecreaseProgressionEvent},
+    {"SetProgressionEventCounter", SetProgressionEventCounter},
     {"GetProgressionEventCounter", GetProgressionEventCounter},
     {"SetProgressionEvent", SetProgressionEvent},
     {"GetProgressionEventTriggered", GetProgressionEventTriggered},

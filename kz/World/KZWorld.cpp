@@ -15,6 +15,7 @@
 #include "kz/Entity/KZViewManager.h"
 #include "kz/Script/KZScript.h"
 #include "kz/Network/KZNetSharedObject.h"
+#include "kz/Network/KZNetworkThread.h"
 #include "kz/Script/KZScriptManager.h"
 #include "kz/World/KZResourceManager.h"
 #include "kz/World/KZWorldTickHook.h"
@@ -400,8 +401,15 @@ int32_t TKZWorld::RunWorldTick(TKZSimulationData* data) {
   if (const TKZWorldTickHook hook = g_tickHook.load(std::memory_order_acquire))
     hook(g_tickHookContext.load(std::memory_order_acquire), this, data);
   SimulateTick(newTime);
+  RecordGlobalsState();
   if (TKZStatisticCollector* statistics = GetStatisticCollector()) statistics->RollStatistics();
   return 0;
+}
+
+void TKZWorld::RecordGlobalsState() {
+  const TKZNetValueRecorder recorder = GetNetValueRecorder();
+  if (!recorder || !map_ || !GetNetworkedFlag()) return;
+  recorder(kSyncGlobalsId, TKZMap::kClassId, static_cast<int32_t>(map_->GetGlobals().Checksum(0xFFFFFFFFu)));
 }
 
 void TKZWorld::UpdateFocusPositions(TKZSimulationData* data) {

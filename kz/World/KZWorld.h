@@ -220,6 +220,13 @@ class TKZWorld : public TEObject {
   // --- The tick and scripts -------------------------------------------------
   // The world step (see the source). 0.
   int32_t RunWorldTick(TKZSimulationData* data);
+  // The id under which the map's globals join the out-of-sync check of a
+  // networked match (no entity has it).
+  static constexpr int32_t kSyncGlobalsId = -1;
+  // At the end of every step while the match is networked: hands the value
+  // recorder (when installed) the checksum of the map's globals, which
+  // scripts change.
+  void RecordGlobalsState();
   // Runs the map's load script ("[ResourcePackLoad]") with the script
   // manager opened around it; the script's result, -1 without a manager.
   int32_t RunResourcePackLoadScript(TKZScriptData* script);

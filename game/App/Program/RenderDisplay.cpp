@@ -29,6 +29,7 @@
 #include "game/App/States/SystemState.h"
 #include "game/App/Display/VideoPlayer.h"
 #include "game/App/Windows/WindowManager.h"
+#include "game/Player/PlayerControl.h"
 #include "base/Text/EStrings.h"
 #include "kz/Core/KZOptionStore.h"
 #include "kz/Core/KZResourcePack.h"
@@ -364,9 +365,11 @@ HRESULT TRenderDisplay::Initialize(uint32_t deviceClassId, uint32_t inputClassId
   // 10. The log file.
   if (logName && *logName) InstallFileDebugStream();
 
-  // 11. The game core.
+  // 11. The game core. The console's script text runs only with the setting
+  // "QACheats" on (read without adding the key).
   result = StartApplication();
   if (result < 0) return result;
+  SetConsoleScriptsAllowed(settings_ && settings_->GetType("QACheats") >= 0 && settings_->GetBool("QACheats", false));
 
   // 12-14. Input manager and device, by class id.
   {

@@ -12,7 +12,11 @@
 #include "game/Commands/ClientCommands.h"
 #include "game/Player/Player.h"
 #include "kz/Core/KZSimulation.h"
+#include "kz/Network/KZNetworkThread.h"
+#include "kz/World/KZMap.h"
 #include "kz/World/KZWorld.h"
+#include "kz/World/tests/WorldTestDoubles.h"
+#include "testsupport/DebugCapture.h"
 
 namespace {
 
@@ -260,6 +264,56 @@ TEST_F(PlayerControlTest, AnActivePlayersControlTakesItsClientsTicks) {
   EXPECT_EQ(control().GetWorld(), nullptr);
   tickWith(2, -1.0f);
   EXPECT_EQ(control().GetFrustum().forward.z, 1.0f) << "a deactivated player's control hears nothing";
+}
+
+// Console text (a local command) runs as a script with the world's manager
+// only while console scripts are allowed, and never while a network match is
+// played; an empty text runs nothing. Refusals are logged.
+TEST_F(PlayerControlTest, ConsoleTextRunsAsAScriptOnlyWhereAllowed) {
+  worldtest::RegisterWorldTestClasses();
+  TKZWorld world;
+  TKZMap map;
+  ASSERT_EQ(0, map.Create(16, 16));
+  TKZWorldAttachRecord record;
+  record.map = &map;
+  ASSERT_EQ(0, world.AttachMap(record));
+  map.SetMapWorld(&world);
+  ASSERT_NE(nullptr, world.GetScriptManager());
+  world.GetScriptManager()->Open();
+  player.Activate(&world);
+
+  const struct {
+    bool allowed, online;
+    const char* text;
+    bool runs;
+    const char* refusal;
+  } cases[] = {
+      {false, false, "SetGlobalInt('N', 1)", false, "Console script refused: the setting \"QACheats\" is off."},
+      {true, true, "SetGlobalInt('N', 2)", false, "Console script refused: not in a network match."},
+      {true, false, "", false, nullptr},
+      {true, false, "SetGlobalInt('N', 4)", true, nullptr},
+  };
+  int32_t expected = -1;
+  for (const auto& c : cases) {
+    SetConsoleScriptsAllowed(c.allowed);
+    SetNetworkGameFlags(c.online, false);
+    testsupport::DebugCapture capture;
+    TERef command;
+    NewClientCommand<TConsoleCommand>(command)->commandLine = c.text;
+    Tick(command.Get());
+    SetNetworkGameFlags(false, false);
+    if (c.runs) expected = 4;
+    TKZPropertyList& globals = map.GetGlobals();
+    EXPECT_EQ(expected, globals.GetType("N") < 0 ? -1 : globals.GetInt("N", 0)) << c.text;
+    if (c.refusal) {
+      EXPECT_TRUE(capture.Contains(kDebugProgress, c.refusal)) << c.text;
+    }
+    ASSERT_EQ(control().GetExecuted().size(), 1u);
+    EXPECT_EQ(control().GetExecuted()[0].typeId, 17);
+  }
+  SetConsoleScriptsAllowed(false);
+  player.Deactivate();
+  world.GetScriptManager()->Close();
 }
 
 }  // namespace

@@ -434,4 +434,34 @@ TEST(PropertyList, PositionsOutsideTheirListReadAsAbsent) {
   EXPECT_EQ(list2.GetInt("kept", 0), 42);
 }
 
+// The checksum follows the names, their order, their kinds and their values;
+// an archived copy checksums alike.
+TEST(PropertyList, TheChecksumFollowsNamesKindsValuesAndOrder) {
+  const auto fill = [](TKZPropertyList& list, int variant) {
+    list.SetInt(variant == 1 ? "b" : "a", variant == 2 ? 2 : 1);
+    if (variant == 3) list.SetBool("n", true);
+    else list.SetInt("n", 1);
+    list.SetFloat("f", variant == 4 ? 2.25f : 2.5f);
+    list.SetString("s", variant == 5 ? "y" : "x");
+    if (variant == 6) list.SetString("e", "");
+    if (variant == 7) {
+      list.Remove("a");
+      list.SetInt("a", 1);
+    }
+  };
+  TKZPropertyList base;
+  fill(base, 0);
+  const uint32_t checksum = base.Checksum(0xFFFFFFFFu);
+  for (int variant = 1; variant <= 7; ++variant) {
+    TKZPropertyList other;
+    fill(other, variant);
+    EXPECT_NE(checksum, other.Checksum(0xFFFFFFFFu)) << variant;
+  }
+  const std::vector<uint8_t> bytes = Archive(base);
+  TKZPropertyList copy;
+  ASSERT_EQ(ReadObjectFromMemory(&copy, bytes.data(), static_cast<int32_t>(bytes.size())), S_OK);
+  EXPECT_EQ(checksum, copy.Checksum(0xFFFFFFFFu));
+  EXPECT_EQ(0x1234u, TKZPropertyList().Checksum(0x1234u)) << "an empty list adds nothing";
+}
+
 }  // namespace

@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "base/Storage/EObjectCopy.h"
 #include "kz/Entity/KZEntityAlias.h"
+#include "kz/Network/KZNetworkControlThread.h"
+#include "kz/Network/KZNetworkThread.h"
 #include "kz/Script/KZProgressionEvent.h"
 #include "kz/Script/KZScriptCommands.h"
 #include "kz/Script/KZScriptManager.h"
 #include "kz/World/KZWorld.h"
+#include "kz/World/KZWorldClock.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 #include "testsupport/DebugCapture.h"
 
@@ -136,13 +140,16 @@ TEST_F(ScriptCommandTest, LookupFlagsDecideWhatIsFoundAndWhatIsReported) {
   EXPECT_STREQ("TKZMap <Unknown:133099246>", text.CStr());
 }
 
+// SetEnabled sends the enable and disable messages (not 0x50005, which
+// turns the entities that answer it).
 TEST_F(ScriptCommandTest, SetEnabledNotifiesTheEntityANumberNamesByItsText) {
   NotedEntity* five = Add("5");
   NotedEntity* self = Add("SELF");
-  Run("SetEnabled(5, true) SetEnabled('5', false)", self);
-  ASSERT_EQ(2u, five->codes.size());
-  EXPECT_EQ(std::make_pair(0x50005, intptr_t{1}), five->codes[0]);
-  EXPECT_EQ(std::make_pair(0x50005, intptr_t{0}), five->codes[1]);
+  Run("SetEnabled(5, true) SetEnabled('5', false) SetEnabled('5')", self);
+  ASSERT_EQ(3u, five->codes.size());
+  EXPECT_EQ(std::make_pair(0x7000B, intptr_t{1}), five->codes[0]);
+  EXPECT_EQ(std::make_pair(0x7000C, intptr_t{0}), five->codes[1]);
+  EXPECT_EQ(std::make_pair(0x7000C, intptr_t{0}), five->codes[2]) << "no flag disables";
   EXPECT_EQ(self, five->senders[0]) << "the current entity sends";
 }
 
@@ -223,15 +230,163 @@ TEST(ScriptCommandRecords, PresenceAndFadeRecordsKeepTheirLayout) {
   EXPECT_EQ(1500000, BuildFadeMusicRecord(0.5, 1.5).fadeTime);
 }
 
+TEST_F(ScriptCommandTest, MusicFadesAndAchievementsArePostedToTheScene) {
+  const TKZWorldClockHooks saved = GetWorldClockHooks();
+  TKZWorldClockHooks hooks = saved;
+  hooks.postEntityCommand = &worldtest::RecordPost;
+  SetWorldClockHooks(&hooks);
+  worldtest::PostLog().clear();
+  Run("FadeMusicVolume(2, 0) AwardAchievementToPlayer(7)");
+  EXPECT_TRUE(worldtest::PostLog().empty()) << "nothing while the world has no scene view";
+  TERef dispatcher = worldtest::LoggingEntity::Make("scene");
+  TECreateObject<TEObject>(worldtest::AsLogging(dispatcher)->view);
+  world.SetSceneDispatcher(worldtest::AsLogging(dispatcher));
+  Run("FadeMusicVolume(2, 0) FadeMusicVolume(-1, 1.5) AwardAchievementToPlayer(12.9) AwardAchievementToPlayer(-1e300)");
+  world.SetSceneDispatcher(nullptr);
+  SetWorldClockHooks(&saved);
+
+  ASSERT_EQ(4u, worldtest::PostLog().size());
+  struct Fade {
+    float volume;
+    int64_t microseconds;
+  } fades[] = {{1.0f, 10000}, {0.0f, 1500000}};
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(kSceneFadeMusic, worldtest::PostLog()[i].type);
+    ASSERT_EQ(sizeof(TKZSceneFadeRecord), worldtest::PostLog()[i].bytes.size());
+    TKZSceneFadeRecord record;
+    std::memcpy(&record, worldtest::PostLog()[i].bytes.data(), sizeof record);
+    EXPECT_EQ(fades[i].volume, record.volume) << i;
+    EXPECT_EQ(fades[i].microseconds, record.fadeTime) << i;
+  }
+  const int32_t achievements[] = {12, INT32_MIN};
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(kSceneAchievement, worldtest::PostLog()[2 + i].type);
+    ASSERT_EQ(4u, worldtest::PostLog()[2 + i].bytes.size());
+    int32_t number = 0;
+    std::memcpy(&number, worldtest::PostLog()[2 + i].bytes.data(), 4);
+    EXPECT_EQ(achievements[i], number);
+  }
+}
+
+// Chat posts network-thread command 9 with the text's bytes, without the
+// terminating zero; without a text it posts nothing. (Without a running
+// network thread the command is logged as lost instead of queued.)
+TEST_F(ScriptCommandTest, ChatPostsItsTextToTheNetworkThread) {
+  TKZNetworkControlThread& network = GetNetworkControlThread();
+  const struct {
+    const char* script;
+    int32_t bytes;  // -1: nothing posted
+  } cases[] = {{"Chat('hello')", 5}, {"Chat(42)", 2}, {"Chat()", -1}, {"Chat({})", -1}, {"Chat(nil)", -1}};
+  for (const auto& c : cases) {
+    testsupport::DebugCapture capture;
+    const int32_t queued = network.GetQueuedCommandCount();
+    Run(c.script);
+    const int32_t posted = network.GetQueuedCommandCount() - queued;
+    if (c.bytes < 0) {
+      EXPECT_EQ(0, posted) << c.script;
+      EXPECT_FALSE(capture.Contains(kDebugError, "Network command 9")) << c.script;
+      continue;
+    }
+    const std::string lost = "Network command 9 (" + std::to_string(c.bytes) + " bytes) lost";
+    EXPECT_EQ(1, posted + (capture.Contains(kDebugError, lost.c_str()) ? 1 : 0)) << c.script;
+  }
+}
+
+namespace {
+
+// A counter event (or another event) of the alias, made active.
+template <class Event>
+Event* AddActiveEvent(TKZProgressionEventManager& events, const char* alias, std::vector<TERef>& held) {
+  TERef made;
+  TECreateObject<Event>(made);
+  made.As<Event>()->alias = alias;
+  events.GetActiveEvents().Add(made.Get());
+  held.push_back(made);
+  return made.As<Event>();
+}
+
+}  // namespace
+
 TEST_F(ScriptCommandTest, ProgressionEventsAreFoundByAliasAmongTheActiveOnes) {
   TKZProgressionEventManager& events = world.GetProgressionEventManager();
-  TERef made;
-  TECreateObject<TKZProgressionEvent>(made);
-  made.As<TKZProgressionEvent>()->alias = "GATE_OPEN";
-  events.GetActiveEvents().Add(made.Get());
+  std::vector<TERef> held;
+  TKZProgressionEvent* gate = AddActiveEvent<TKZProgressionEvent>(events, "GATE_OPEN", held);
   EXPECT_TRUE(Run("return GetProgressionEventTriggered('GATE_OPEN') == false"));
+  EXPECT_TRUE(Run("SetProgressionEvent('gate_open') return GetProgressionEventTriggered('GATE_OPEN') == false"))
+      << "aliases are matched with case";
   EXPECT_TRUE(Run("SetProgressionEvent('GATE_OPEN') return GetProgressionEventTriggered('GATE_OPEN')"));
-  EXPECT_EQ(1, made.As<TKZProgressionEvent>()->triggered);
+  EXPECT_EQ(1, gate->triggered);
   EXPECT_TRUE(Run("return GetProgressionEventCounter('GATE_OPEN') == -1")) << "not a counter event";
-  events.GetActiveEvents().Remove(made.Get());
+  // Of two events with one alias, the later one answers.
+  TKZProgressionEvent* later = AddActiveEvent<TKZProgressionEvent>(events, "GATE_OPEN", held);
+  EXPECT_FALSE(Run("return GetProgressionEventTriggered('GATE_OPEN')"));
+  EXPECT_EQ(later, events.FindActiveEvent("GATE_OPEN"));
+  events.GetActiveEvents().SetCapacity(0);
+}
+
+TEST_F(ScriptCommandTest, CounterCommandsCountTheActiveCounterEvent) {
+  TKZProgressionEventManager& events = world.GetProgressionEventManager();
+  std::vector<TERef> held;
+  TKZCounterEventPE* kills = AddActiveEvent<TKZCounterEventPE>(events, "KILLS", held);
+  const struct {
+    const char* script;
+    int32_t counter;
+  } cases[] = {
+      {"IncreaseProgressionEvent('KILLS') IncreaseProgressionEvent('KILLS')", 2},
+      {"DecreaseProgressionEvent('KILLS')", 1},
+      {"IncreaseProgressionEvent('kills') IncreaseProgressionEvent('NONE') IncreaseProgressionEvent()", 1},
+      {"SetProgressionEventCounter('KILLS', 7.9)", 7},
+      {"SetProgressionEventCounter('KILLS', '9')", 0},
+      {"SetProgressionEventCounter('KILLS', -3)", -3},
+      {"SetProgressionEventCounter('KILLS', 1e300) IncreaseProgressionEvent('KILLS')", INT32_MAX},
+      {"SetProgressionEventCounter('KILLS', -1e300) DecreaseProgressionEvent('KILLS')", INT32_MIN},
+      {"SetProgressionEventCounter('KILLS', 0/0)", 0},
+  };
+  for (const auto& c : cases) {
+    Run(c.script);
+    EXPECT_EQ(c.counter, kills->counter) << c.script;
+    EXPECT_TRUE(Run("return GetProgressionEventCounter('KILLS') == " + std::to_string(c.counter))) << c.script;
+  }
+  EXPECT_FALSE(kills->triggered) << "without its resource the counter has no threshold";
+  // Setting a counter event forces it: it triggers and stays triggered.
+  EXPECT_TRUE(Run("SetProgressionEvent('KILLS') return GetProgressionEventTriggered('KILLS')"));
+  EXPECT_EQ(1, kills->forced);
+  Run("SetProgressionEventCounter('KILLS', 5) SetProgressionEventCounter('KILLS', 0)");
+  EXPECT_EQ(1, kills->triggered);
+
+  // While a network match is played the setters change nothing; the getters
+  // still answer.
+  TKZCounterEventPE* online = AddActiveEvent<TKZCounterEventPE>(events, "ONLINE", held);
+  online->counter = 4;
+  SetNetworkGameFlags(true, false);
+  Run("IncreaseProgressionEvent('ONLINE') DecreaseProgressionEvent('ONLINE') SetProgressionEventCounter('ONLINE', 9) "
+      "SetProgressionEvent('ONLINE')");
+  const bool read = Run("return GetProgressionEventCounter('ONLINE') == 4");
+  SetNetworkGameFlags(false, false);
+  EXPECT_TRUE(read);
+  EXPECT_EQ(4, online->counter);
+  EXPECT_EQ(0, online->forced);
+  EXPECT_EQ(0, online->triggered);
+  events.GetActiveEvents().SetCapacity(0);
+}
+
+// A counter event keeps its count and forced flag in the saved events list.
+TEST(ProgressionCounterEvent, TheCounterAndTheForcedFlagFollowTheBaseFields) {
+  RegisterProgressionClasses();
+  TKZCounterEventPE event;
+  event.id = 0x30002;
+  event.triggered = 1;
+  event.alias = "KILLS";
+  event.counter = -7;
+  event.forced = 1;
+  TERef copy;
+  ASSERT_TRUE(Succeeded(CloneObject(&event, copy)));
+  auto* read = copy.As<TKZCounterEventPE>();
+  ASSERT_NE(nullptr, read);
+  EXPECT_EQ(0x30002, read->id);
+  EXPECT_EQ(3, read->GetGroupId());
+  EXPECT_EQ(1, read->triggered);
+  EXPECT_STREQ("KILLS", read->alias.CStr());
+  EXPECT_EQ(-7, read->counter);
+  EXPECT_EQ(1, read->forced);
 }

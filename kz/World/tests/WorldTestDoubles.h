@@ -28,6 +28,22 @@ inline std::vector<std::string>& Log() {
   return log;
 }
 
+// Scene messages the world posted to its dispatcher (through the clock hooks'
+// postEntityCommand, which RecordPost fills).
+struct Posted {
+  int32_t type;
+  std::vector<uint8_t> bytes;
+};
+inline std::vector<Posted>& PostLog() {
+  static std::vector<Posted> log;
+  return log;
+}
+inline int32_t RecordPost(TKZEntity*, int32_t type, const void* data, int32_t size) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  PostLog().push_back(Posted{type, std::vector<uint8_t>(bytes, bytes + size)});
+  return 0;
+}
+
 // Runs nothing: logs "run:<origin name>:<script name>" for every script it
 // accepts and answers `answer`.
 class RecordingScriptManager : public TKZWorldScriptManager {

@@ -12,6 +12,8 @@
 #include "kz/Core/KZSimulation.h"
 #include "kz/Entity/KZViewManager.h"
 #include "kz/Network/KZNetSharedObject.h"
+#include "kz/Network/KZNetSyncChecker.h"
+#include "kz/Network/KZNetworkThread.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 #include "testsupport/ArchiveIO.h"
 
@@ -404,6 +406,46 @@ TEST(DeferredJobs, RemoveClearAndAddingAQueuedJobAgain) {
   EXPECT_EQ(0, other.GetCount());
 }
 
+// While a match is networked, every step hands the value recorder the
+// checksum of the map's globals under the globals' id.
+namespace {
+std::vector<TKZNetSyncChecker::Record>& ValueRecords() {
+  static std::vector<TKZNetSyncChecker::Record> records;
+  return records;
+}
+void RecordValue(int32_t id, uint32_t classId, int32_t value) {
+  TKZNetSyncChecker::Record record;
+  record.entityId = id;
+  record.classId = classId;
+  record.stateValue = value;
+  ValueRecords().push_back(record);
+}
+}  // namespace
+
+TEST_F(WorldTest, NetworkedStepsReportTheMapsGlobals) {
+  Start();
+  ValueRecords().clear();
+  SetNetValueRecorder(&RecordValue);
+  ASSERT_EQ(0, WorldTick(world, 25000));
+  EXPECT_TRUE(ValueRecords().empty()) << "offline";
+  SetNetworkGameFlags(true, false);
+  ASSERT_EQ(0, WorldTick(world, 25000));
+  map.GetGlobals().SetInt("Count", 3);
+  ASSERT_EQ(0, WorldTick(world, 25000));
+  SetNetValueRecorder(nullptr);
+  ASSERT_EQ(0, WorldTick(world, 25000));
+  SetNetworkGameFlags(false, false);
+
+  ASSERT_EQ(2u, ValueRecords().size());
+  for (const TKZNetSyncChecker::Record& record : ValueRecords()) {
+    EXPECT_EQ(TKZWorld::kSyncGlobalsId, record.entityId);
+    EXPECT_EQ(TKZMap::kClassId, record.classId);
+  }
+  EXPECT_EQ(static_cast<int32_t>(TKZPropertyList().Checksum(0xFFFFFFFFu)), ValueRecords()[0].stateValue);
+  EXPECT_EQ(static_cast<int32_t>(map.GetGlobals().Checksum(0xFFFFFFFFu)), ValueRecords()[1].stateValue);
+  EXPECT_NE(ValueRecords()[0].stateValue, ValueRecords()[1].stateValue);
+}
+
 TEST_F(WorldTest, TheTickRunsTheJobQueue) {
   Start();
   JobCounter counter;
@@ -418,22 +460,6 @@ TEST_F(WorldTest, TheTickRunsTheJobQueue) {
 }
 
 // --- View messages --------------------------------------------------------------------
-
-namespace {
-struct Posted {
-  int32_t type;
-  std::vector<uint8_t> bytes;
-};
-std::vector<Posted>& PostLog() {
-  static std::vector<Posted> log;
-  return log;
-}
-int32_t RecordPost(TKZEntity*, int32_t type, const void* data, int32_t size) {
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  PostLog().push_back(Posted{type, std::vector<uint8_t>(bytes, bytes + size)});
-  return 0;
-}
-}  // namespace
 
 TEST_F(WorldTest, ViewMessagesGoToAShowingDispatcherOnly) {
   TKZWorldClockHooks hooks = GetWorldClockHooks();

@@ -47,6 +47,7 @@ class BootDisplay : public TRenderDisplay {
   HRESULT Initialize(uint32_t deviceClassId, uint32_t inputClassId, const char* basePath,
                      const char* logName) override {
     TKZPropertyList* list = new TKZPropertyList;
+    if (qaCheats >= 0) list->SetBool("QACheats", qaCheats != 0);
     SetSettings(list);
     list->Release();
     return TRenderDisplay::Initialize(deviceClassId, inputClassId, basePath, logName);
@@ -80,6 +81,7 @@ class BootDisplay : public TRenderDisplay {
   }
 
   std::string language = "ENGLISH";
+  int32_t qaCheats = -1;  // 0 or 1: the setting "QACheats" before the start-up
   bool failStart = false;
   bool fullScreen = false;
   TDisplayModeRecord current{1024, 768, 60, false};

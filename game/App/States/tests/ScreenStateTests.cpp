@@ -29,6 +29,7 @@
 #include "kz/Network/KZNetworkThread.h"
 #include "platform/Thread.h"
 #include "game/App/Display/tests/BootFixture.h"
+#include "game/Player/PlayerControl.h"
 #include "sound/SoundModule.h"
 #include "testsupport/DebugCapture.h"
 
@@ -338,6 +339,20 @@ TEST_F(ThreadedScreenStates, TimingOutWithoutAGoodModeFallsBackToAWindow) {
   EXPECT_TRUE(display.GetSettings()->GetBool("DisplayWindowed", false));
   States()->Update();
   EXPECT_EQ(Current(), "Intro");
+}
+
+// The console's script text may run only with the setting "QACheats" on;
+// the start-up reads the setting without adding it.
+TEST_F(ThreadedScreenStates, TheStartUpAllowsConsoleScriptsOnlyWithQACheatsOn) {
+  for (int32_t setting : {1, -1, 0}) {
+    display_ = std::make_unique<BootDisplay>();
+    display_->qaCheats = setting;
+    ASSERT_EQ(display_->Initialize(kPCDevice, kPCInput, "C:\\", nullptr), 0);
+    EXPECT_EQ(setting == 1, AreConsoleScriptsAllowed()) << setting;
+    EXPECT_EQ(setting < 0, display_->GetSettings()->GetType("QACheats") < 0) << setting;
+    display_->Shutdown();
+    display_.reset();
+  }
 }
 
 TEST_F(ThreadedScreenStates, LegalCountsFiveSecondsAndIgnoresLongStalls) {
