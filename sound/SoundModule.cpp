@@ -15,7 +15,7 @@ namespace {
 
 int32_t g_count = 0;
 bool g_headless = false;
-std::unique_ptr<plat::audio::NullDriver> g_driver;
+std::unique_ptr<plat::audio::Driver> g_driver;
 
 bool LookupSoundData(const void* resource, TSESoundData* out) {
   const auto* object = static_cast<const TEObject*>(resource);
@@ -79,10 +79,13 @@ plat::audio::Driver* GetSoundDriver() { return g_driver.get(); }
 HRESULT StartSoundModule() {
   if (g_count++ != 0) return 0;
   plat::CallLogAdd("StartSoundModule");
+  bool fellBack = false;
+  g_driver = plat::audio::OpenAudioDriver(g_headless, &fellBack);
   static bool logged = false;
-  if (!logged && !g_headless) DebugWrite(kDebugInfo, "No audio device back end: sounds play on the null driver");
-  logged = true;
-  g_driver = std::make_unique<plat::audio::NullDriver>(true);
+  if (fellBack && !logged) {
+    DebugWrite(kDebugInfo, "No audio device answers: sounds play on the null driver");
+    logged = true;
+  }
   TSESoundManager::SetSoundDataLookup(&LookupSoundData);
   TSEControlThread& thread = TSEControlThread::Instance();
   thread.SetDriver(g_driver.get());

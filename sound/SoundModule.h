@@ -19,8 +19,8 @@ HRESULT StartSoundModule();
 // (its manager shuts down) and removes the sound engine. Nothing when never started.
 HRESULT ShutdownSoundModule();
 int32_t GetSoundModuleCount();
-// Headless runs play on the null driver. There is no device back end yet:
-// every run does, which the first start logs once.
+// Headless runs play on the null driver; others on OpenAL's default device,
+// or on the null driver when no device answers, which is logged once.
 void SetSoundHeadless(bool headless);
 // The driver the running module plays on (null when it is not started).
 plat::audio::Driver* GetSoundDriver();

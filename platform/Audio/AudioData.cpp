@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/Audio/Audio.h"
+#include "platform/Audio/AudioDecode.h"
 
 namespace plat::audio {
 
@@ -91,6 +92,42 @@ int64_t MeasureSoundData(const char* hint, const void* data, int64_t size) {
   const int64_t length = Milliseconds(info);
   sf_close(file);
   return length;
+}
+
+bool DecodeSoundData(const char* hint, const void* data, int64_t size, DecodedSound* out) {
+  if (!hint || !data || size <= 0 || !out || strcasecmp(hint, ".xma") == 0) return false;
+  WaveInfo wave;
+  if (strcasecmp(hint, ".wav") == 0 && ReadWaveInfo(data, size, &wave) && wave.format == 1 &&
+      (wave.bits == 8 || wave.bits == 16) && (wave.channels == 1 || wave.channels == 2)) {
+    const int32_t frame = wave.channels * wave.bits / 8;
+    out->channels = wave.channels;
+    out->bits = wave.bits;
+    out->rate = wave.rate;
+    out->bytes = static_cast<const uint8_t*>(data) + wave.dataOffset;
+    out->size = wave.dataBytes / frame * frame;
+    return out->size > 0;
+  }
+  SF_VIRTUAL_IO io = {&Length, &Seek, &Read, &Write, &Tell};
+  Memory memory{static_cast<const uint8_t*>(data), size, 0};
+  SF_INFO info{};
+  SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &memory);
+  if (!file) return false;
+  // Frames as the header gives them, bounded by what the bytes could hold.
+  const bool usable = info.channels >= 1 && info.channels <= 2 && info.samplerate > 0 && info.frames > 0 &&
+                      info.frames <= static_cast<sf_count_t>(size) * 64;
+  if (usable) {
+    out->pcm.resize(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
+    const sf_count_t got = sf_readf_short(file, out->pcm.data(), info.frames);
+    out->pcm.resize(static_cast<size_t>(got > 0 ? got : 0) * static_cast<size_t>(info.channels));
+  }
+  sf_close(file);
+  if (!usable || out->pcm.empty()) return false;
+  out->channels = info.channels;
+  out->bits = 16;
+  out->rate = info.samplerate;
+  out->bytes = out->pcm.data();
+  out->size = static_cast<int64_t>(out->pcm.size()) * 2;
+  return true;
 }
 
 int64_t MeasureSoundFile(const char* path) {
