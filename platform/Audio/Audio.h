@@ -11,6 +11,7 @@
 // arrive on a thread of the driver's own, and ReadWaveInfo may be called from
 // any thread.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,23 @@ using StreamHandle = int32_t;  // 0: none
 using EndCallback = void (*)(int32_t userData);
 // The engine's falloff: the gain at a distance between the two distances.
 using FalloffFunction = float (*)(float distance, float minimum, float maximum);
+
+// The drivers' own working memory (decoded sound data, stream blocks):
+// malloc and free until a caller routes it elsewhere; blocks are 16-byte
+// aligned. Null hooks go back to malloc and free. A block goes back through
+// the free hook that was current when it was taken.
+using AllocateHook = void* (*)(size_t size);
+using FreeHook = void (*)(void* block);
+void SetMemoryHooks(AllocateHook allocate, FreeHook release);
+struct MemoryBlock {
+  void* data = nullptr;
+  FreeHook release = nullptr;
+
+  explicit MemoryBlock(size_t size);
+  ~MemoryBlock();
+  MemoryBlock(const MemoryBlock&) = delete;
+  MemoryBlock& operator=(const MemoryBlock&) = delete;
+};
 
 // What a wave file's header says.
 struct WaveInfo {

@@ -3,7 +3,9 @@
 // 16-bit PCM through libsndfile. One or two channels only.
 #pragma once
 #include <cstdint>
-#include <vector>
+#include <memory>
+
+#include "platform/Audio/Audio.h"
 
 namespace plat::audio {
 
@@ -13,7 +15,7 @@ struct DecodedSound {
   int32_t rate = 0;
   const void* bytes = nullptr;  // into the data handed over, or into pcm
   int64_t size = 0;
-  std::vector<int16_t> pcm;
+  std::unique_ptr<MemoryBlock> pcm;  // decoded data (the drivers' memory)
 
   DecodedSound() = default;
   DecodedSound(const DecodedSound&) = delete;

@@ -140,10 +140,12 @@ struct OpenALDriver::State {
 
   // Fills a stream buffer; false when nothing is left to play.
   bool Fill(Stream& s, ALuint buffer) {
-    std::vector<int16_t> pcm(static_cast<size_t>(kStreamFrames) * s.info.channels);
+    MemoryBlock block(static_cast<size_t>(kStreamFrames) * s.info.channels * 2);
+    auto* pcm = static_cast<int16_t*>(block.data);
+    if (!pcm) return false;
     sf_count_t got = 0;
     while (got < kStreamFrames && !s.atEnd) {
-      const sf_count_t n = sf_readf_short(s.file, pcm.data() + got * s.info.channels, kStreamFrames - got);
+      const sf_count_t n = sf_readf_short(s.file, pcm + got * s.info.channels, kStreamFrames - got);
       if (n > 0) {
         got += n;
         continue;
@@ -154,7 +156,7 @@ struct OpenALDriver::State {
       if (!again || sf_seek(s.file, 0, SEEK_SET) != 0) s.atEnd = true;
     }
     if (got <= 0) return false;
-    alBufferData(buffer, Format(s.info.channels, 16), pcm.data(), static_cast<ALsizei>(got * s.info.channels * 2),
+    alBufferData(buffer, Format(s.info.channels, 16), pcm, static_cast<ALsizei>(got * s.info.channels * 2),
                  s.info.samplerate);
     return true;
   }
