@@ -913,10 +913,11 @@ TEST_F(ThreadedSampleGameTest, TheSampleStartsWithItsSystemPackAndPlaysItsMap) {
 }
 
 // The sample's sounds are sample resources of the system pack; one played
-// by view message 4096 through the client's scene reaches the sound thread
-// and starts on the driver (the null driver of a headless run) at its
-// position, z negated, while the scene hands the driver its listener, half-way
-// between the camera and its listener point.
+// from a world step as view message 4096 reaches the client's scene through
+// the scene dispatcher, then the sound thread, and starts on the driver (the
+// null driver of a headless run) at its position, z negated, while the scene
+// hands the driver its listener, half-way between the camera and its
+// listener point.
 TEST_F(ThreadedSampleGameTest, ASampleSoundPlaysFromAViewMessageOnTheHeadlessDriver) {
   WriteSettings(true);
   WriteSample();
@@ -939,27 +940,37 @@ TEST_F(ThreadedSampleGameTest, ASampleSoundPlaysFromAViewMessageOnTheHeadlessDri
     const int32_t bytes = sample->GetDataSize();
     ASSERT_GT(bytes, 44);
     driver->ClearCalls();
-    // View message 4096 as the scene dispatcher's image hands it to the
-    // client's scene on the main thread.
     auto* scene = dynamic_cast<TKZScene*>(display.GetClient(0)->GetScene());
     ASSERT_NE(scene, nullptr);
-    TSESamplePlayInfo play;
-    play.sample = sample;
-    play.positional = 1;
-    play.position[0] = 16.0f;
-    play.position[1] = 2.0f;
-    play.position[2] = 12.0f;
-    play.maximumDistance = 250.0f;
-    uint8_t record[kSampleRecordBytes];
-    PackSampleRecord(play, record);
-    scene->HandleMessage(kScenePlaySample, record, kSampleRecordBytes);
+    // Posted once from a world step, as the simulation's sounds are: view
+    // message 4096 through the scene dispatcher to the client's scene.
+    struct Post {
+      TSESFXResource* sample;
+      std::atomic<bool> posted{false};
+    } post{sample};
+    SetWorldTickHook(
+        [](void* context, TKZWorld* world, TKZSimulationData*) {
+          auto* p = static_cast<Post*>(context);
+          if (p->posted.exchange(true)) return;
+          TSESamplePlayInfo play;
+          play.sample = p->sample;
+          play.positional = 1;
+          play.position[0] = 16.0f;
+          play.position[1] = 2.0f;
+          play.position[2] = 12.0f;
+          play.maximumDistance = 250.0f;
+          world->PostPlaySample(play);
+        },
+        &post);
     const std::string data = "SetSampleData .wav " + std::to_string(bytes);
     auto called = [&](const std::string& prefix) {
       for (const std::string& call : driver->Calls())
         if (call.rfind(prefix, 0) == 0) return true;
       return false;
     };
-    ASSERT_TRUE(FramesUntil(display, [&] { return called(data) && called("StartSample"); }));
+    const bool started = FramesUntil(display, [&] { return called(data) && called("StartSample"); });
+    SetWorldTickHook(nullptr, nullptr);
+    ASSERT_TRUE(started);
     std::string position;
     for (const std::string& call : driver->Calls())
       if (call.rfind("SetSample3DPosition", 0) == 0) position = call.substr(call.find(' ', 20) + 1);
