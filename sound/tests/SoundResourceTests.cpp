@@ -7,6 +7,8 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Resource/EResourceManager.h"
+#include "platform/Audio/Audio.h"
+#include "sound/SoundModule.h"
 #include "sound/SoundResources.h"
 #include "testsupport/ArchiveIO.h"
 #include "testsupport/ByteFixture.h"
@@ -247,6 +249,40 @@ TEST_F(SoundResources, TheLinkTakesSamplesOnly) {
   EXPECT_FALSE(link.AcceptsResource(other.As<TEResource>()));
   link.Detach();
   for (TERef* r : {&sample, &song, &other}) manager.UnregisterResource(r->As<TEResource>());
+}
+
+}  // namespace
+
+namespace {
+
+// The module plays on the null driver when headless, else on OpenAL's
+// device, falling back to the null driver, logged once, when none answers.
+TEST(SoundModuleDriver, HeadlessOrNoDeviceFallsBackLoggedOnce) {
+  const std::string fallback = "No audio device answers: sounds play on the null driver";
+  auto count = [&](testsupport::DebugCapture& log) {
+    int found = 0;
+    for (const std::string& line : log.Messages()) found += line.find(fallback) != std::string::npos ? 1 : 0;
+    return found;
+  };
+  testsupport::DebugCapture log;
+  SetSoundHeadless(true);
+  ASSERT_GE(StartSoundModule(), 0);
+  EXPECT_NE(dynamic_cast<plat::audio::NullDriver*>(GetSoundDriver()), nullptr);
+  ShutdownSoundModule();
+  EXPECT_EQ(count(log), 0) << "a headless run wants no device";
+  SetSoundHeadless(false);
+  const bool device = plat::audio::OpenALDriver::DeviceAnswers();
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_GE(StartSoundModule(), 0);
+    if (device) {
+      EXPECT_NE(dynamic_cast<plat::audio::OpenALDriver*>(GetSoundDriver()), nullptr);
+    } else {
+      EXPECT_NE(dynamic_cast<plat::audio::NullDriver*>(GetSoundDriver()), nullptr);
+    }
+    ShutdownSoundModule();
+  }
+  EXPECT_EQ(GetSoundDriver(), nullptr);
+  EXPECT_EQ(count(log), device ? 0 : 1) << "logged once";
 }
 
 }  // namespace
