@@ -24,6 +24,16 @@ void OnSoundEnded(int32_t playId) {
   if (auto handler = g_endHandler.load()) handler(playId);
 }
 
+// The manager whose heap serves the driver's memory hooks.
+std::atomic<TSESoundManager*> g_heapOwner{nullptr};
+void* DriverAllocate(size_t size) {
+  TSESoundManager* owner = g_heapOwner.load();
+  return owner ? owner->GetDriverHeap().AllocAligned(size, 16) : nullptr;
+}
+void DriverFree(void* block) {
+  if (TSESoundManager* owner = g_heapOwner.load()) owner->GetDriverHeap().FreeAligned(block);
+}
+
 float Clamp(float value, float low, float high) { return value < low ? low : (value > high ? high : value); }
 
 // Fade times of records are microseconds; fades run in seconds.
@@ -176,7 +186,16 @@ HRESULT TSESoundManager::Initialize(const TSEManagerConfig& config) {
   static const int32_t kChannels[] = {16, 96, 160, 192, 1, 2, 32, 80, 112, 128, 144};
   const int32_t code = config.speakerCode;
   const int32_t channels = code >= 1 && code <= 10 ? kChannels[code] : 16;
-  if (!driver_->Open(config.outputRate, config.bits, channels, config.outputMode == 0 ? 1 : 0)) return E_FAIL;
+  driverHeap_.Release();
+  driverHeap_.SetName("Miles");
+  if (driverHeap_.CreateDefault() >= 0) {
+    g_heapOwner.store(this);
+    plat::audio::SetMemoryHooks(&DriverAllocate, &DriverFree);
+  }
+  if (!driver_->Open(config.outputRate, config.bits, channels, config.outputMode == 0 ? 1 : 0)) {
+    ReleaseDriverHeap();
+    return E_FAIL;
+  }
   song_ = std::make_unique<TSESample>(this);
   song_->handle = driver_->AllocateSample();
   // The pool, then the extra voices handed back for streams.
@@ -204,6 +223,14 @@ HRESULT TSESoundManager::Initialize(const TSEManagerConfig& config) {
   duckingFadeTime = Seconds(config.duckingFadeTime);
   initialized_ = true;
   return result;
+}
+
+void TSESoundManager::ReleaseDriverHeap() {
+  if (g_heapOwner.load() == this) {
+    plat::audio::SetMemoryHooks(nullptr, nullptr);
+    g_heapOwner.store(nullptr);
+  }
+  driverHeap_.Release();
 }
 
 void TSESoundManager::Shutdown() {
@@ -241,6 +268,7 @@ void TSESoundManager::Shutdown() {
     if (request.completion) request.completion[2] = 1;
   preloads_.clear();
   if (driver_ && driver_->IsOpen()) driver_->Close();
+  ReleaseDriverHeap();
   initialized_ = false;
 }
 

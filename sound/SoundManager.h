@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Memory/EHeap.h"
 #include "base/Object/EObject.h"
 #include "kz/Sound/KZSoundRecords.h"
 #include "platform/Audio/Audio.h"
@@ -133,6 +134,9 @@ class TSESoundManager : public TEObject {
   void Update(int64_t elapsed);
   void ResetSettings();
   bool IsInitialized() const { return initialized_; }
+  // The heap "Miles" that the driver's own allocations go to from
+  // Initialize (before the driver opens) until Shutdown (after it closed).
+  TEDLHeap& GetDriverHeap() { return driverHeap_; }
 
   // Samples.
   bool TryPlaySample(const TSESamplePlayInfo& record);
@@ -219,6 +223,8 @@ class TSESoundManager : public TEObject {
   float DistanceSquared(const float position[3]) const;
   bool StepLevelFade(LevelFade& fade, float dt, float* level);
   void OpenPreloadedStream();
+  // The driver's memory back to malloc, then the heap "Miles" destroyed.
+  void ReleaseDriverHeap();
 
   plat::audio::Driver* driver_;
   std::atomic<bool> initialized_{false};  // read by other threads (IsSoundManagerInactive)
@@ -242,6 +248,7 @@ class TSESoundManager : public TEObject {
   TSEStreamPlayInfo music_, ambient_;
   bool songPlaying_ = false;
   std::unique_ptr<TSESample> song_;
+  TEThreadSafeDLHeap driverHeap_;
 };
 
 float LinearFalloff(float distance, float minimum, float maximum);

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
-#include <strings.h>
 #include <thread>
 
 #include "base/System/EDebug.h"
@@ -15,14 +14,14 @@ namespace {
 
 int32_t g_count = 0;
 bool g_headless = false;
-std::unique_ptr<plat::audio::NullDriver> g_driver;
+std::unique_ptr<plat::audio::Driver> g_driver;
 
 bool LookupSoundData(const void* resource, TSESoundData* out) {
   const auto* object = static_cast<const TEObject*>(resource);
   if (!object || !object->IsKindOf(TSESFXResource::kClassId)) return false;
   const auto* sample = static_cast<const TSESFXResource*>(object);
-  out->data = sample->GetData().GetData();
-  out->size = sample->GetData().GetSize();
+  out->data = sample->GetData();
+  out->size = const_cast<TSESFXResource*>(sample)->GetDataSize();
   out->hint = sample->GetHint();
   return out->data && out->size > 0;
 }
@@ -79,10 +78,14 @@ plat::audio::Driver* GetSoundDriver() { return g_driver.get(); }
 HRESULT StartSoundModule() {
   if (g_count++ != 0) return 0;
   plat::CallLogAdd("StartSoundModule");
+  RegisterSoundResourceClasses();
+  bool fellBack = false;
+  g_driver = plat::audio::OpenAudioDriver(g_headless, &fellBack);
   static bool logged = false;
-  if (!logged && !g_headless) DebugWrite(kDebugInfo, "No audio device back end: sounds play on the null driver");
-  logged = true;
-  g_driver = std::make_unique<plat::audio::NullDriver>(true);
+  if (fellBack && !logged) {
+    DebugWrite(kDebugInfo, "No audio device answers: sounds play on the null driver");
+    logged = true;
+  }
   TSESoundManager::SetSoundDataLookup(&LookupSoundData);
   TSEControlThread& thread = TSEControlThread::Instance();
   thread.SetDriver(g_driver.get());
@@ -128,23 +131,6 @@ TSEManagerConfigRecord MakeDisplaySoundConfig(const char* basePath, int32_t spea
   config.lowPassMinimumFactor = 1.0f;
   config.lowPassMaximumFactor = 100.0f;
   return record;
-}
-
-HRESULT TSESFXResource::LoadFile(const char* path) {
-  path_ = path ? path : "";
-  if (!path || !data_.LoadFile(path) || data_.GetSize() <= 0) {
-    data_.Free();
-    DebugPrintf("Unable to read wave header from file '%s'!", kDebugError, path ? path : "");
-    return E_FAIL;
-  }
-  return 0;
-}
-
-const char* TSESFXResource::GetHint() const {
-  const char* dot = std::strrchr(path_.CStr(), '.');
-  if (dot && strcasecmp(dot, ".mp3") == 0) return ".mp3";
-  if (dot && strcasecmp(dot, ".ogg") == 0) return ".ogg";
-  return ".wav";
 }
 
 void ResetMusicRequest() { plat::CallLogAdd("ResetMusicRequest"); }

@@ -1,5 +1,7 @@
-// Sound data the audio and sound tests play: 16-bit mono PCM wave files.
+// Sound data the audio and sound tests play: 16-bit mono PCM wave files,
+// silent or a sine tone.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -22,6 +24,15 @@ inline std::vector<uint8_t> Wave(int32_t rate, int32_t frames) {
   put16(34, 16);
   std::memcpy(&bytes[36], "data", 4);
   put32(40, static_cast<uint32_t>(frames * 2));
+  return bytes;
+}
+
+inline std::vector<uint8_t> Tone(int32_t rate, int32_t frames, double hz, double amplitude = 0.5) {
+  std::vector<uint8_t> bytes = Wave(rate, frames);
+  for (int32_t i = 0; i < frames; ++i) {
+    const auto value = static_cast<int16_t>(32767.0 * amplitude * std::sin(6.283185307179586 * hz * i / rate));
+    std::memcpy(&bytes[44 + static_cast<size_t>(i) * 2], &value, 2);
+  }
   return bytes;
 }
 

@@ -15,6 +15,49 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// 16-bit mono PCM samples as a RIFF WAVE file.
+std::vector<uint8_t> WaveFile(int32_t rate, const std::vector<int16_t>& samples) {
+  std::vector<uint8_t> file;
+  const auto word = [&file](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) file.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  };
+  const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
+  file.insert(file.end(), {'R', 'I', 'F', 'F'});
+  word(36 + dataBytes, 4);
+  file.insert(file.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  word(16, 4);
+  word(1, 2);  // PCM
+  word(1, 2);  // mono
+  word(static_cast<uint32_t>(rate), 4);
+  word(static_cast<uint32_t>(rate) * 2, 4);
+  word(2, 2);
+  word(16, 2);
+  file.insert(file.end(), {'d', 'a', 't', 'a'});
+  word(dataBytes, 4);
+  for (int16_t sample : samples) word(static_cast<uint16_t>(sample), 2);
+  return file;
+}
+
+int16_t ToSample(double v) { return static_cast<int16_t>(std::lround(std::clamp(v, -1.0, 1.0) * 32767.0)); }
+
+// Noise from a fixed seed, through a one-pole low-pass (0 < smoothing < 1:
+// the larger, the darker), shaped by the envelope of the time in seconds.
+template <class Envelope>
+std::vector<int16_t> Noise(int32_t rate, double seconds, double smoothing, uint32_t seed, Envelope envelope) {
+  const int32_t count = static_cast<int32_t>(seconds * rate);
+  std::vector<int16_t> samples;
+  samples.reserve(static_cast<size_t>(count));
+  double filtered = 0.0;
+  uint32_t state = seed;
+  for (int32_t i = 0; i < count; ++i) {
+    state = state * 1664525u + 1013904223u;
+    const double white = static_cast<double>(state >> 8) / static_cast<double>(1u << 24) * 2.0 - 1.0;
+    filtered = filtered * smoothing + white * (1.0 - smoothing);
+    samples.push_back(ToSample(filtered * envelope(static_cast<double>(i) / rate) / (1.0 - smoothing * 0.9)));
+  }
+  return samples;
+}
+
 uint8_t Byte(double value) { return static_cast<uint8_t>(std::clamp(std::lround(value * 255.0), 0L, 255L)); }
 
 // A fixed hash of a lattice point and a seed, 0..1.
@@ -304,25 +347,48 @@ std::vector<uint8_t> TitleSong() {
       samples.push_back(static_cast<int16_t>(std::lround(std::clamp(v * 0.35, -1.0, 1.0) * 32767.0)));
     }
   }
-  std::vector<uint8_t> file;
-  const auto word = [&file](uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) file.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  return WaveFile(kRate, samples);
+}
+
+std::vector<SoundEffect> SoundEffects() {
+  constexpr int32_t kRate = 22050;
+  const auto decay = [](double attack, double rate) {
+    return [attack, rate](double t) { return std::min(1.0, t / attack) * std::exp(-rate * t); };
   };
-  const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
-  file.insert(file.end(), {'R', 'I', 'F', 'F'});
-  word(36 + dataBytes, 4);
-  file.insert(file.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  word(16, 4);
-  word(1, 2);  // PCM
-  word(1, 2);  // mono
-  word(kRate, 4);
-  word(kRate * 2, 4);
-  word(2, 2);
-  word(16, 2);
-  file.insert(file.end(), {'d', 'a', 't', 'a'});
-  word(dataBytes, 4);
-  for (int16_t sample : samples) word(static_cast<uint16_t>(sample), 2);
-  return file;
+  std::vector<SoundEffect> effects;
+  // A long dark rumble with a second swell.
+  effects.push_back({"Thunder", WaveFile(kRate, Noise(kRate, 2.5, 0.985, 11, [](double t) {
+                                          return 0.9 * std::min(1.0, t / 0.02) * std::exp(-1.6 * t) *
+                                                 (1.0 + 0.6 * std::sin(kPi * std::min(t, 1.0)));
+                                        }))});
+  effects.push_back({"Impact", WaveFile(kRate, Noise(kRate, 0.35, 0.8, 23, decay(0.002, 14.0)))});
+  effects.push_back({"FootstepGrass", WaveFile(kRate, Noise(kRate, 0.18, 0.55, 31, decay(0.01, 25.0)))});
+  effects.push_back({"FootstepStone", WaveFile(kRate, Noise(kRate, 0.12, 0.2, 37, decay(0.001, 45.0)))});
+  effects.push_back({"FootstepWood", WaveFile(kRate, Noise(kRate, 0.16, 0.9, 41, decay(0.002, 30.0)))});
+  // A hit: a falling tone over a short burst.
+  std::vector<int16_t> hit = Noise(kRate, 0.3, 0.6, 43, decay(0.001, 30.0));
+  for (size_t i = 0; i < hit.size(); ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    const double tone = 0.5 * std::exp(-12.0 * t) * std::sin(2 * kPi * (180.0 - 150.0 * t) * t);
+    hit[i] = ToSample(hit[i] / 32767.0 + tone);
+  }
+  effects.push_back({"Hit", WaveFile(kRate, hit)});
+  // A burning loop: crackle over a steady roar, faded at both ends into the
+  // other so that the loop point is not heard.
+  std::vector<int16_t> fire = Noise(kRate, 2.0, 0.93, 47, [](double) { return 0.35; });
+  const std::vector<int16_t> crackle = Noise(kRate, 2.0, 0.1, 53, [](double t) {
+    return std::pow(std::max(0.0, std::sin(2 * kPi * 7.3 * t) * std::sin(2 * kPi * 2.1 * t)), 8.0);
+  });
+  for (size_t i = 0; i < fire.size(); ++i) fire[i] = ToSample((fire[i] + crackle[i] * 0.6) / 32767.0);
+  const size_t overlap = kRate / 10;
+  for (size_t i = 0; i < overlap; ++i) {
+    const double w = static_cast<double>(i) / overlap;
+    const size_t tail = fire.size() - overlap + i;
+    fire[i] = ToSample((fire[i] * w + fire[tail] * (1.0 - w)) / 32767.0);
+  }
+  fire.resize(fire.size() - overlap);
+  effects.push_back({"BurningLoop", WaveFile(kRate, fire)});
+  return effects;
 }
 
 }  // namespace sample

@@ -71,4 +71,13 @@ bool EncodeDds(const Picture& picture, std::vector<uint8_t>* out);
 // A short tune as a RIFF WAVE file (16-bit mono, 22050 Hz).
 std::vector<uint8_t> TitleSong();
 
+// The sample's sound effects, each a RIFF WAVE file (16-bit mono, 22050 Hz)
+// synthesised from tones and noise: thunder, an impact, footsteps on grass,
+// stone and wood, a hit and a burning loop (whose ends meet).
+struct SoundEffect {
+  const char* name;
+  std::vector<uint8_t> wave;
+};
+std::vector<SoundEffect> SoundEffects();
+
 }  // namespace sample

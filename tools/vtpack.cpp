@@ -44,6 +44,7 @@
 #include "render/Resources/REShaderResource.h"
 #include "render/Resources/RETextureResource.h"
 #include "render/Surface/RECustomSurface.h"
+#include "sound/SoundResources.h"
 #include "tools/ProgramList.h"
 #include "tools/SampleContent.h"
 #include "tools/SampleCharacters.h"
@@ -580,6 +581,7 @@ int Check(const Args& args) {
 // from the sample library's and the packs' own.
 constexpr int32_t kShaderIds = 0x100000;
 constexpr int32_t kTextureIds = 0x200000;
+constexpr int32_t kSoundIds = 0x300000;
 
 // The folder of this program, ending with "/" (its sibling tools live there).
 std::string ProgramFolder() {
@@ -810,6 +812,36 @@ int WriteSystemTextures() {
   return 0;
 }
 
+// The sample's sound effects as sample resources "[SOUNDS]<name>" of one
+// library, their data the wave files themselves.
+int WriteSampleSounds() {
+  const char* file = "Resources\\Sounds.clb";
+  const char* libraryName = "SOUNDS";
+  const std::string path = EnginePath(file);
+  TERef ref;
+  auto* library = new TELibrary;
+  ref.Adopt(library);
+  library->SetName(nullptr, libraryName);
+  int32_t id = kSoundIds;
+  const std::vector<sample::SoundEffect> effects = sample::SoundEffects();
+  for (const sample::SoundEffect& effect : effects) {
+    TERef made;
+    auto* sound = new TSESFXResource;
+    made.Adopt(sound);
+    if (!sound->SetData(effect.wave.data(), static_cast<int32_t>(effect.wave.size())))
+      return Fail(std::string("sounds: cannot hold ") + effect.name);
+    sound->format = TSESFXResource::kFormatWave;
+    sound->fileName = (std::string("Sounds\\") + effect.name + ".wav").c_str();
+    sound->SetName((std::string("[") + libraryName + "]" + effect.name).c_str());
+    sound->SetId(id++);
+    library->AddResource(sound, effect.name);
+  }
+  MakeFolderOf(path);
+  if (Failed(library->Save(path.c_str()))) return Fail("sounds: cannot write " + path);
+  std::printf("%s: sound library \"%s\", %d samples\n", path.c_str(), libraryName, static_cast<int>(effects.size()));
+  return 0;
+}
+
 // ---- Pictures, font and song ---------------------------------------------------------
 
 int WriteFileBytes(const std::string& file, const std::vector<uint8_t>& bytes, const char* what) {
@@ -871,6 +903,7 @@ int Sample(const Args& args) {
   if (int result = WriteSampleShaders()) return result;
   if (int result = WriteSystemTextures()) return result;
   if (int result = WriteSampleMedia(fontPath)) return result;
+  if (int result = WriteSampleSounds()) return result;
   const std::vector<Args> steps = {
       {"library", "Resources\\Sample.clb", "--name", "SAMPLE", "--resource", "Note=A library resource"},
       {"system",           "Resources\\System.spk",
@@ -883,6 +916,7 @@ int Sample(const Args& args) {
        "--library-file",   "Resources\\LightningSpell.clb",
        "--library-file",   "Resources\\SwordTrails.clb",
        "--library-file",   "Resources\\ReflectionMaps.clb",
+       "--library-file",   "Resources\\Sounds.clb",
        "--gold",           "4321",
        "--tower-map",      "Maps\\Sample.vmp",
        "--loading-screen", "Sample_Loading.dds"},
@@ -962,6 +996,7 @@ int main(int argc, char** argv) {
   RegisterObjectClass<TMap>();
   RegisterObjectClass<TKZGame>();
   RegisterObjectClass<TEDataResource>();
+  RegisterSoundResourceClasses();
   // Classes the game registers elsewhere (its own class table, the character
   // classes) that the packs and their settings hold: the packs, the manager,
   // the minimap markers' list, the target priority sets, the dungeon enemy

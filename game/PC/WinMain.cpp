@@ -29,6 +29,7 @@
 #include "platform/Path.h"
 #include "platform/SingleInstance.h"
 #include "platform/Thread.h"
+#include "sound/SoundModule.h"
 #include "ui/WidgetManager.h"
 
 namespace {
@@ -463,6 +464,7 @@ int32_t WinMain(void* /*instance*/, void* /*previousInstance*/, const char* comm
   // "--headless" is not given; headless otherwise.
   const bool desktop =
       !plat::HeadlessRequested(commandLineCopy) && plat::DisplayPresent() && plat::StartDesktop();
+  SetSoundHeadless(plat::HeadlessRequested(commandLineCopy));
   if (desktop) {
     plat::gfx::AdapterConfig config = plat::gfx::GetAdapterConfig();
     config.executor = plat::gfx::kExecutorGl;

@@ -16,6 +16,9 @@ class TKZSceneDispatcherE : public TKZEntity {
  public:
   // A TKZSceneDispatcherV.
   void CreateView(TERef& out) override;
+  // Seen through a view (2): its view and image are made when it enters the
+  // world, and the world may post to it before the image exists.
+  uint32_t GetPresenceFlags() override { return kPresenceView; }
   // Queues its view for refresh, then runs again next tick.
   void Update(int64_t time, int64_t elapsed) override;
   // Registers itself as the world's scene dispatcher.

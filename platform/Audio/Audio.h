@@ -4,12 +4,14 @@
 // handed over as the caller has already converted them (the sound manager
 // negates z).
 //
-// Two back ends: the null driver (headless runs and tests) keeps a virtual
-// clock, records every call and ends each sample after its length; OpenAL is
-// not built yet. The driver is used from the sound thread only; end callbacks
+// Two back ends: OpenAL Soft (a device, or a loopback output that tests
+// render themselves), and the null driver (headless runs and tests), which
+// keeps a virtual clock, records every call and ends each sample after its
+// length. The driver is used from the sound thread only; end callbacks
 // arrive on a thread of the driver's own, and ReadWaveInfo may be called from
 // any thread.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -24,6 +26,23 @@ using StreamHandle = int32_t;  // 0: none
 using EndCallback = void (*)(int32_t userData);
 // The engine's falloff: the gain at a distance between the two distances.
 using FalloffFunction = float (*)(float distance, float minimum, float maximum);
+
+// The drivers' own working memory (decoded sound data, stream blocks):
+// malloc and free until a caller routes it elsewhere; blocks are 16-byte
+// aligned. Null hooks go back to malloc and free. A block goes back through
+// the free hook that was current when it was taken.
+using AllocateHook = void* (*)(size_t size);
+using FreeHook = void (*)(void* block);
+void SetMemoryHooks(AllocateHook allocate, FreeHook release);
+struct MemoryBlock {
+  void* data = nullptr;
+  FreeHook release = nullptr;
+
+  explicit MemoryBlock(size_t size);
+  ~MemoryBlock();
+  MemoryBlock(const MemoryBlock&) = delete;
+  MemoryBlock& operator=(const MemoryBlock&) = delete;
+};
 
 // What a wave file's header says.
 struct WaveInfo {
@@ -95,6 +114,42 @@ class Driver {
   virtual void SetMasterReverb(float time, float delay, float damping) = 0;
 };
 
+// The driver operations, declared by each back end.
+#define VT_AUDIO_DRIVER_OVERRIDES \
+  bool Open(int32_t rate, int32_t bits, int32_t channels, int32_t flags) override; \
+  void Close() override; \
+  bool IsOpen() const override; \
+  void SetMixerChannels(int32_t count) override; \
+  SampleHandle AllocateSample() override; \
+  void ReleaseSample(SampleHandle sample) override; \
+  bool SetSampleData(SampleHandle sample, const char* hint, const void* data, int64_t size) override; \
+  void SetSample3DPosition(SampleHandle sample, float x, float y, float z) override; \
+  void SetSample3DDistances(SampleHandle sample, float minimum, float maximum) override; \
+  void SetSampleFalloff(SampleHandle sample, FalloffFunction falloff) override; \
+  void SetSampleVolumePan(SampleHandle sample, float volume, float pan) override; \
+  void SetSampleReverbLevels(SampleHandle sample, float dry, float wet) override; \
+  void SetSampleOffset(SampleHandle sample, int64_t byteOffset) override; \
+  void SetSampleLoopCount(SampleHandle sample, int32_t count) override; \
+  void SetSampleRate(SampleHandle sample, int32_t hz) override; \
+  void SetSampleLowPass(SampleHandle sample, float cutOff) override; \
+  void SetSampleUserData(SampleHandle sample, int32_t value) override; \
+  int32_t GetSampleUserData(SampleHandle sample) override; \
+  void SetSampleEndCallback(SampleHandle sample, EndCallback callback) override; \
+  void StartSample(SampleHandle sample) override; \
+  void EndSample(SampleHandle sample) override; \
+  StreamHandle OpenStream(const char* path, int32_t memory) override; \
+  SampleHandle GetStreamSample(StreamHandle stream) override; \
+  void SetStreamUserData(StreamHandle stream, int32_t value) override; \
+  void SetStreamEndCallback(StreamHandle stream, EndCallback callback) override; \
+  void SetStreamLoopCount(StreamHandle stream, int32_t count) override; \
+  void StartStream(StreamHandle stream) override; \
+  void PauseStream(StreamHandle stream, bool paused) override; \
+  void CloseStream(StreamHandle stream) override; \
+  int64_t GetStreamLengthMs(StreamHandle stream) override; \
+  void SetListenerPosition(float x, float y, float z) override; \
+  void SetListenerOrientation(float fx, float fy, float fz, float ux, float uy, float uz) override; \
+  void SetMasterReverb(float time, float delay, float damping) override;
+
 // The null driver: no device. A sample plays for length / rate x loops on a
 // virtual clock (loops forever: never ends) and its end callback comes from
 // the driver's own thread; every call is noted.
@@ -138,43 +193,41 @@ class NullDriver : public Driver {
   int32_t PlayingCount();
   float ListenerPosition(int32_t axis);
 
-  bool Open(int32_t rate, int32_t bits, int32_t channels, int32_t flags) override;
-  void Close() override;
-  bool IsOpen() const override;
-  void SetMixerChannels(int32_t count) override;
-  SampleHandle AllocateSample() override;
-  void ReleaseSample(SampleHandle sample) override;
-  bool SetSampleData(SampleHandle sample, const char* hint, const void* data, int64_t size) override;
-  void SetSample3DPosition(SampleHandle sample, float x, float y, float z) override;
-  void SetSample3DDistances(SampleHandle sample, float minimum, float maximum) override;
-  void SetSampleFalloff(SampleHandle sample, FalloffFunction falloff) override;
-  void SetSampleVolumePan(SampleHandle sample, float volume, float pan) override;
-  void SetSampleReverbLevels(SampleHandle sample, float dry, float wet) override;
-  void SetSampleOffset(SampleHandle sample, int64_t byteOffset) override;
-  void SetSampleLoopCount(SampleHandle sample, int32_t count) override;
-  void SetSampleRate(SampleHandle sample, int32_t hz) override;
-  void SetSampleLowPass(SampleHandle sample, float cutOff) override;
-  void SetSampleUserData(SampleHandle sample, int32_t value) override;
-  int32_t GetSampleUserData(SampleHandle sample) override;
-  void SetSampleEndCallback(SampleHandle sample, EndCallback callback) override;
-  void StartSample(SampleHandle sample) override;
-  void EndSample(SampleHandle sample) override;
-  StreamHandle OpenStream(const char* path, int32_t memory) override;
-  SampleHandle GetStreamSample(StreamHandle stream) override;
-  void SetStreamUserData(StreamHandle stream, int32_t value) override;
-  void SetStreamEndCallback(StreamHandle stream, EndCallback callback) override;
-  void SetStreamLoopCount(StreamHandle stream, int32_t count) override;
-  void StartStream(StreamHandle stream) override;
-  void PauseStream(StreamHandle stream, bool paused) override;
-  void CloseStream(StreamHandle stream) override;
-  int64_t GetStreamLengthMs(StreamHandle stream) override;
-  void SetListenerPosition(float x, float y, float z) override;
-  void SetListenerOrientation(float fx, float fy, float fz, float ux, float uy, float uz) override;
-  void SetMasterReverb(float time, float delay, float damping) override;
+  VT_AUDIO_DRIVER_OVERRIDES
 
  private:
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// The OpenAL Soft driver: a fixed pool of sources; the engine's falloff is
+// the gain (OpenAL's rolloff is 0), rates are pitch against the data's own
+// rate, low-pass and reverb are EFX filters and the one reverb slot; a loop
+// count above 1 queues the data that many times; streams are buffer queues
+// refilled by the driver's thread, which also polls for ends and calls the
+// end callbacks (outside its lock). One driver is open at a time (the
+// context is the process's current one).
+class OpenALDriver : public Driver {
+ public:
+  // Loopback: the output is mixed only when Render is called.
+  explicit OpenALDriver(bool loopback = false);
+  ~OpenALDriver() override;
+
+  // Whether the default device opens.
+  static bool DeviceAnswers();
+  // Loopback only: mixes count stereo frames of 16-bit samples into frames.
+  bool Render(int16_t* frames, int32_t count);
+
+  VT_AUDIO_DRIVER_OVERRIDES
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// The driver a run plays on: OpenAL on the default device when one answers
+// and the run is not headless; else the null driver on the real clock, with
+// fellBack set when a device was wanted but none answered.
+std::unique_ptr<Driver> OpenAudioDriver(bool headless, bool* fellBack);
 
 }  // namespace plat::audio

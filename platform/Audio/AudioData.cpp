@@ -1,8 +1,12 @@
 #include <sndfile.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "platform/Audio/Audio.h"
+#include "platform/Audio/AudioDecode.h"
 
 namespace plat::audio {
 
@@ -41,6 +45,34 @@ int64_t Milliseconds(const SF_INFO& info) {
   return static_cast<int64_t>(info.frames) * 1000 / info.samplerate;
 }
 }  // namespace
+
+namespace {
+void* DefaultAllocate(size_t size) { return std::aligned_alloc(16, (size + 15) / 16 * 16); }
+std::atomic<AllocateHook> g_allocate{&DefaultAllocate};
+std::atomic<FreeHook> g_free{&std::free};
+}  // namespace
+
+void SetMemoryHooks(AllocateHook allocate, FreeHook release) {
+  const bool both = allocate && release;
+  g_allocate.store(both ? allocate : &DefaultAllocate);
+  g_free.store(both ? release : &std::free);
+}
+
+MemoryBlock::MemoryBlock(size_t size) {
+  // The pair is read together: a change of hooks in between is not torn
+  // apart for this block (the allocation is retried with the new pair).
+  for (;;) {
+    const AllocateHook allocate = g_allocate.load();
+    release = g_free.load();
+    data = allocate(size ? size : 1);
+    if (g_allocate.load() == allocate && g_free.load() == release) break;
+    if (data) release(data);
+  }
+}
+
+MemoryBlock::~MemoryBlock() {
+  if (data) release(data);
+}
 
 bool ReadWaveInfo(const void* data, int64_t size, WaveInfo* out) {
   if (!data || size < 12 || !out) return false;
@@ -91,6 +123,45 @@ int64_t MeasureSoundData(const char* hint, const void* data, int64_t size) {
   const int64_t length = Milliseconds(info);
   sf_close(file);
   return length;
+}
+
+bool DecodeSoundData(const char* hint, const void* data, int64_t size, DecodedSound* out) {
+  if (!hint || !data || size <= 0 || !out || strcasecmp(hint, ".xma") == 0) return false;
+  WaveInfo wave;
+  if (strcasecmp(hint, ".wav") == 0 && ReadWaveInfo(data, size, &wave) && wave.format == 1 &&
+      (wave.bits == 8 || wave.bits == 16) && (wave.channels == 1 || wave.channels == 2)) {
+    const int32_t frame = wave.channels * wave.bits / 8;
+    out->channels = wave.channels;
+    out->bits = wave.bits;
+    out->rate = wave.rate;
+    out->bytes = static_cast<const uint8_t*>(data) + wave.dataOffset;
+    out->size = wave.dataBytes / frame * frame;
+    return out->size > 0;
+  }
+  SF_VIRTUAL_IO io = {&Length, &Seek, &Read, &Write, &Tell};
+  Memory memory{static_cast<const uint8_t*>(data), size, 0};
+  SF_INFO info{};
+  SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &memory);
+  if (!file) return false;
+  // Frames as the header gives them, bounded by what the bytes could hold.
+  const bool usable = info.channels >= 1 && info.channels <= 2 && info.samplerate > 0 && info.frames > 0 &&
+                      info.frames <= static_cast<sf_count_t>(size) * 64;
+  sf_count_t got = 0;
+  if (usable) {
+    out->pcm = std::make_unique<MemoryBlock>(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels) * 2);
+    if (out->pcm->data) got = sf_readf_short(file, static_cast<int16_t*>(out->pcm->data), info.frames);
+  }
+  sf_close(file);
+  if (got <= 0) {
+    out->pcm.reset();
+    return false;
+  }
+  out->channels = info.channels;
+  out->bits = 16;
+  out->rate = info.samplerate;
+  out->bytes = out->pcm->data;
+  out->size = static_cast<int64_t>(got) * info.channels * 2;
+  return true;
 }
 
 int64_t MeasureSoundFile(const char* path) {

@@ -207,6 +207,29 @@ TEST_F(Manager, VolumeKindsAndPreload) {
   EXPECT_TRUE(manager.PreloadedStreams().empty()) << "adopted by a stream of the same name";
 }
 
+// The driver's own memory comes from the manager's heap "Miles" while the
+// manager runs, and from malloc before and after.
+TEST_F(Manager, DriverMemoryComesFromTheManagersHeap) {
+  EXPECT_FALSE(manager.GetDriverHeap().IsCreated());
+  Start(2);
+  TEDLHeap& heap = manager.GetDriverHeap();
+  ASSERT_TRUE(heap.IsCreated());
+  EXPECT_STREQ(heap.GetName(), "Miles");
+  const int32_t before = heap.GetLiveBlockCount();
+  {
+    plat::audio::MemoryBlock block(1000);
+    ASSERT_NE(block.data, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block.data) % 16, 0u);
+    EXPECT_EQ(heap.GetLiveBlockCount(), before + 1);
+    EXPECT_GE(heap.GetUsableSize(block.data), 1000u);
+  }
+  EXPECT_EQ(heap.GetLiveBlockCount(), before);
+  manager.Shutdown();
+  EXPECT_FALSE(manager.GetDriverHeap().IsCreated());
+  plat::audio::MemoryBlock after(1000);
+  EXPECT_NE(after.data, nullptr) << "back to malloc";
+}
+
 TEST(SoundFalloff, LinearAndDefault) {
   EXPECT_FLOAT_EQ(LinearFalloff(5.0f, 10.0f, 20.0f), 1.0f);
   EXPECT_FLOAT_EQ(LinearFalloff(15.0f, 10.0f, 20.0f), 0.5f);

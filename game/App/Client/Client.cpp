@@ -163,6 +163,13 @@ bool TClient::GetFocusPoint(TEVector3* out) const {
   return true;
 }
 
+TEVector3 TClient::GetListenerPosition() {
+  TEObject* scene = GetScene();
+  const TRECamera* camera =
+      scene && scene->IsKindOf(TKZScene::kClassId) ? static_cast<TKZScene*>(scene)->GetCamera() : nullptr;
+  return camera ? camera->GetPosition() : TEVector3{0.0f, 0.0f, 0.0f};
+}
+
 void TClient::BindCameras(TEObject* world, float fieldOfViewDegrees) {
   if (!cameraManager) return;
   TCameraInitRecord init;

@@ -68,6 +68,9 @@ class TClient : public TKZClient {
   // The controlled character's position as the last frame copied it from
   // the player image; false before one was copied.
   bool GetFocusPoint(TEVector3* out) const override;
+  // The camera of its scene (the display's listener of this view), so that
+  // a sample the view plays keeps its place; the origin without one.
+  TEVector3 GetListenerPosition() override;
   // Clears the frustum state (what was sent, pending changes, throttle).
   void Activate(const int32_t* record = nullptr) override;
   // Every frame sends a full frustum again; the pending requests go.

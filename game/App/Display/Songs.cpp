@@ -36,7 +36,7 @@ int32_t TThreadLoadSong::Run() {
   {
     TEHeapScopeGuard scope(heap);
     song = new TSESFXResource;
-    song->LoadFile(path.CStr());
+    song->ImportFromFile(path.CStr());
   }
   {
     TECriticalSectionGuard guard(lock_);

@@ -50,6 +50,7 @@
 #include "kz/Terrain/KZTerrain.h"
 #include "physics/PhysicsWorld.h"
 #include "physics/XWorld.h"
+#include "platform/Audio/Audio.h"
 #include "platform/CallLog.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
@@ -63,6 +64,7 @@
 #include "render/Module/RenderModule.h"
 #include "sound/SoundModule.h"
 #include "game/PC/tests/ProgramFixture.h"
+#include "testsupport/DebugCapture.h"
 #include "testsupport/TempGameFolder.h"
 #include "ui/WidgetManager.h"
 
@@ -907,6 +909,89 @@ TEST_F(ThreadedSampleGameTest, TheSampleStartsWithItsSystemPackAndPlaysItsMap) {
     display.TRenderDisplay::StopGame();
     display.TRenderDisplay::Shutdown();
   }
+  ExpectEveryModuleDown();
+}
+
+// The sample's sounds are sample resources of the system pack; one played
+// from a world step as view message 4096 reaches the client's scene through
+// the scene dispatcher, then the sound thread, and starts on the driver (the
+// null driver of a headless run) at its position, z negated, while the scene
+// hands the driver its listener, half-way between the camera and its
+// listener point.
+TEST_F(ThreadedSampleGameTest, ASampleSoundPlaysFromAViewMessageOnTheHeadlessDriver) {
+  WriteSettings(true);
+  WriteSample();
+  SetSoundHeadless(true);
+  testsupport::DebugCapture log;
+  {
+    TPCRenderDisplay display;
+    display.SetStartMapText("Sample.vmp");
+    ASSERT_EQ(display.Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr), 0);
+    ShrinkWindow(display);
+    ASSERT_TRUE(FramesUntil(display, [&] { return display.GetCurrentPlay() != nullptr; }));
+    auto* driver = dynamic_cast<plat::audio::NullDriver*>(GetSoundDriver());
+    ASSERT_NE(driver, nullptr) << "a headless run plays on the null driver";
+    TKZCore* core = display.GetCore();
+    TEResource* thunder = core->GetResourceManager()->FindResource("[SOUNDS]Thunder");
+    ASSERT_NE(thunder, nullptr);
+    ASSERT_TRUE(thunder->IsKindOf(TSESFXResource::kClassId));
+    auto* sample = static_cast<TSESFXResource*>(thunder);
+    EXPECT_EQ(sample->GetSourceRate(), 22050);
+    const int32_t bytes = sample->GetDataSize();
+    ASSERT_GT(bytes, 44);
+    driver->ClearCalls();
+    auto* scene = dynamic_cast<TKZScene*>(display.GetClient(0)->GetScene());
+    ASSERT_NE(scene, nullptr);
+    // Posted once from a world step, as the simulation's sounds are: view
+    // message 4096 through the scene dispatcher to the client's scene.
+    struct Post {
+      TSESFXResource* sample;
+      std::atomic<bool> posted{false};
+    } post{sample};
+    SetWorldTickHook(
+        [](void* context, TKZWorld* world, TKZSimulationData*) {
+          auto* p = static_cast<Post*>(context);
+          if (p->posted.exchange(true)) return;
+          TSESamplePlayInfo play;
+          play.sample = p->sample;
+          play.positional = 1;
+          play.position[0] = 16.0f;
+          play.position[1] = 2.0f;
+          play.position[2] = 12.0f;
+          play.maximumDistance = 250.0f;
+          world->PostPlaySample(play);
+        },
+        &post);
+    const std::string data = "SetSampleData .wav " + std::to_string(bytes);
+    auto called = [&](const std::string& prefix) {
+      for (const std::string& call : driver->Calls())
+        if (call.rfind(prefix, 0) == 0) return true;
+      return false;
+    };
+    const bool started = FramesUntil(display, [&] { return called(data) && called("StartSample"); });
+    SetWorldTickHook(nullptr, nullptr);
+    ASSERT_TRUE(started);
+    std::string position;
+    for (const std::string& call : driver->Calls())
+      if (call.rfind("SetSample3DPosition", 0) == 0) position = call.substr(call.find(' ', 20) + 1);
+    EXPECT_EQ(position, "16 2 -12") << "one view: the sample keeps its place";
+    // The listener: half-way between the scene's camera and its listener
+    // point, as the scene renders it.
+    ASSERT_TRUE(FramesUntil(display, [&] { return called("SetListenerPosition"); }));
+    ASSERT_NE(scene->GetCamera(), nullptr);
+    const TEVector3 camera = scene->GetCamera()->GetPosition();
+    const float listener[3] = {driver->ListenerPosition(0), driver->ListenerPosition(1), -driver->ListenerPosition(2)};
+    const TEVector3 point = scene->GetListenerPoint({0.0f, 0.0f, 0.0f});
+    EXPECT_FLOAT_EQ(listener[0], point.x);
+    EXPECT_FLOAT_EQ(listener[1], point.y);
+    EXPECT_FLOAT_EQ(listener[2], point.z);
+    EXPECT_TRUE(camera.x != 0.0f || camera.y != 0.0f || camera.z != 0.0f);
+    display.TRenderDisplay::StopGame();
+    display.TRenderDisplay::Shutdown();
+  }
+  SetSoundHeadless(false);
+  for (const std::string& line : log.Messages())
+    EXPECT_EQ(line.find("Unable to read wave header"), std::string::npos) << line;
   ExpectEveryModuleDown();
 }
 

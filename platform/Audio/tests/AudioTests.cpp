@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -78,6 +83,157 @@ TEST(AudioNullDriver, SampleEndsAfterLengthTimesLoopsOnTheDriversThread) {
   EXPECT_EQ(driver.AllocateSample(), 0);
   const std::vector<std::string> calls = driver.Calls();
   EXPECT_NE(std::find(calls.begin(), calls.end(), "SetSampleRate 1 44100"), calls.end());
+}
+
+// --- OpenAL on its loopback output ------------------------------------------------
+
+using plat::audio::OpenALDriver;
+using soundtest::Tone;
+
+constexpr int32_t kOutputRate = 48000;
+
+// The root mean square of count frames mixed now.
+double Loudness(OpenALDriver& driver, int32_t count) {
+  std::vector<int16_t> frames(static_cast<size_t>(count) * 2);
+  EXPECT_TRUE(driver.Render(frames.data(), count));
+  double sum = 0.0;
+  for (int16_t v : frames) sum += double(v) * double(v);
+  return std::sqrt(sum / double(frames.size()));
+}
+
+// The mixer takes changes at the start of the next block and ramps gains:
+// one block is let by before measuring.
+double Settled(OpenALDriver& driver, int32_t count) {
+  Loudness(driver, 2048);
+  return Loudness(driver, count);
+}
+
+bool WaitFor(const std::atomic<int32_t>& value, int32_t expected) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (value != expected && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return value == expected;
+}
+
+float InverseFalloff(float d, float m, float M) {
+  if (d >= M) return 0.0f;
+  return d <= m ? 1.0f : m / d;
+}
+
+class AudioOpenAL : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_testThread = std::this_thread::get_id();
+    g_ended = 0;
+    if (!driver.Open(kOutputRate, 16, 2, 0)) GTEST_SKIP() << "no OpenAL loopback output";
+  }
+  // A positional tone at the distance from the listener (at the origin).
+  plat::audio::SampleHandle PlayTone(float distance, int32_t loops = 1) {
+    const plat::audio::SampleHandle sample = driver.AllocateSample();
+    EXPECT_NE(sample, 0);
+    EXPECT_TRUE(driver.SetSampleData(sample, ".wav", tone.data(), static_cast<int64_t>(tone.size())));
+    driver.SetSample3DPosition(sample, distance, 0.0f, 0.0f);
+    driver.SetSample3DDistances(sample, 1.0f, 100.0f);
+    driver.SetSampleFalloff(sample, &InverseFalloff);
+    driver.SetSampleLoopCount(sample, loops);
+    driver.SetSampleUserData(sample, 77);
+    driver.SetSampleEndCallback(sample, &OnEnded);
+    driver.StartSample(sample);
+    return sample;
+  }
+
+  OpenALDriver driver{true};
+  const std::vector<uint8_t> tone = Tone(22050, 4410, 440.0);  // 0.2 s
+};
+
+TEST_F(AudioOpenAL, ToneIsHeardFallsWithDistanceAndEnds) {
+  const plat::audio::SampleHandle sample = PlayTone(1.0f);
+  const double near = Settled(driver, 2048);
+  EXPECT_GT(near, 500.0) << "the block is not silent";
+  driver.SetSample3DPosition(sample, 10.0f, 0.0f, 0.0f);
+  const double far = Settled(driver, 2048);
+  EXPECT_GT(far, 10.0);
+  EXPECT_LT(far, near * 0.2) << "a tenth of the gain at ten times the distance";
+  driver.SetSample3DPosition(sample, 150.0f, 0.0f, 0.0f);
+  EXPECT_LT(Settled(driver, 1024), 1.0) << "beyond the maximum distance: nothing";
+  // Past the end (0.2 s of data at 48 kHz output): the callback, from the driver's thread.
+  Loudness(driver, kOutputRate / 4);
+  EXPECT_TRUE(WaitFor(g_ended, 77));
+  EXPECT_TRUE(g_otherThread);
+}
+
+TEST_F(AudioOpenAL, LoopCountsPlayThatManyPassesAndZeroForever) {
+  PlayTone(1.0f, 3);
+  Loudness(driver, kOutputRate / 2);  // 0.5 s of 0.6 s
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(g_ended, 0) << "three passes last 0.6 s";
+  Loudness(driver, kOutputRate / 5);
+  EXPECT_TRUE(WaitFor(g_ended, 77));
+
+  g_ended = 0;
+  const plat::audio::SampleHandle forever = PlayTone(1.0f, 0);
+  Loudness(driver, kOutputRate);
+  EXPECT_GT(Loudness(driver, 1024), 500.0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(g_ended, 0);
+  driver.EndSample(forever);
+  EXPECT_LT(Settled(driver, 1024), 1.0);
+}
+
+TEST_F(AudioOpenAL, StreamPlaysFromTheFileThroughItsLoops) {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "vt-openal-stream.wav";
+  {
+    const std::vector<uint8_t> wave = Tone(22050, 22050 / 2, 300.0);  // 0.5 s
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(wave.data()), static_cast<std::streamsize>(wave.size()));
+  }
+  EXPECT_EQ(driver.OpenStream("/nonexistent/none.wav", 0), 0);
+  const plat::audio::StreamHandle stream = driver.OpenStream(file.c_str(), 0);
+  ASSERT_NE(stream, 0);
+  EXPECT_EQ(driver.GetStreamLengthMs(stream), 500);
+  const plat::audio::SampleHandle sample = driver.GetStreamSample(stream);
+  ASSERT_NE(sample, 0);
+  driver.SetSampleVolumePan(sample, 1.0f, 0.5f);
+  driver.SetStreamUserData(stream, 55);
+  driver.SetStreamEndCallback(stream, &OnEnded);
+  driver.SetStreamLoopCount(stream, 2);
+  driver.StartStream(stream);
+  // Mixed in small blocks so that the driver's thread keeps the queue filled.
+  double loudest = 0.0;
+  for (int32_t i = 0; i < 40; ++i) loudest = std::max(loudest, Loudness(driver, 1024));  // 0.85 s
+  EXPECT_EQ(g_ended, 0);
+  for (int32_t i = 0; i < 20; ++i) Loudness(driver, 1024);
+  EXPECT_GT(loudest, 500.0);
+  EXPECT_TRUE(WaitFor(g_ended, 55)) << "two passes of 0.5 s";
+  driver.CloseStream(stream);
+  std::filesystem::remove(file);
+}
+
+TEST_F(AudioOpenAL, UndecodableDataIsRefused) {
+  const plat::audio::SampleHandle sample = driver.AllocateSample();
+  ASSERT_NE(sample, 0);
+  EXPECT_FALSE(driver.SetSampleData(sample, ".xma", tone.data(), static_cast<int64_t>(tone.size())));
+  EXPECT_FALSE(driver.SetSampleData(sample, ".wav", "RIFF0000WAVEjunk", 16));
+  EXPECT_FALSE(driver.SetSampleData(sample, ".ogg", tone.data(), 30)) << "a cut header";
+  EXPECT_TRUE(driver.SetSampleData(sample, ".ogg", tone.data(), static_cast<int64_t>(tone.size())))
+      << "a wave under another hint is still decoded by its own header";
+}
+
+TEST(AudioDriverChoice, HeadlessOrNoDeviceFallsBackToTheNullDriver) {
+  bool fellBack = true;
+  std::unique_ptr<plat::audio::Driver> headless = plat::audio::OpenAudioDriver(true, &fellBack);
+  EXPECT_NE(dynamic_cast<NullDriver*>(headless.get()), nullptr);
+  EXPECT_FALSE(fellBack) << "a headless run asked for no device";
+  std::unique_ptr<plat::audio::Driver> wanted = plat::audio::OpenAudioDriver(false, &fellBack);
+  if (OpenALDriver::DeviceAnswers()) {
+    EXPECT_NE(dynamic_cast<OpenALDriver*>(wanted.get()), nullptr);
+    EXPECT_FALSE(fellBack);
+  } else {
+    EXPECT_NE(dynamic_cast<NullDriver*>(wanted.get()), nullptr);
+    EXPECT_TRUE(fellBack);
+  }
+  ASSERT_TRUE(wanted->Open(48000, 16, 2, 0));
+  wanted->Close();
 }
 
 }  // namespace

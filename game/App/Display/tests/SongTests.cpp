@@ -48,9 +48,9 @@ TEST_F(ThreadedSongs, TheSongLoadingOrPlayingIsLeftAloneAnotherFollowsTheStop) {
   const soundtest::Snapshot playing = soundtest::Settle();
   ASSERT_TRUE(playing.songPlaying);
   EXPECT_EQ(playing.songId, sound);
-  auto* song = static_cast<const TSESFXResource*>(playing.songSample);
+  auto* song = static_cast<TSESFXResource*>(const_cast<void*>(playing.songSample));
   ASSERT_NE(song, nullptr);
-  EXPECT_EQ(song->GetData().GetSize(), 10);
+  EXPECT_EQ(song->GetDataSize(), 10);
   display.RequestSong("A.mp3");
   EXPECT_EQ(display.GetSongSound(), sound);
 
@@ -138,7 +138,7 @@ TEST_F(ThreadedSongs, AnUnreadableSongStillSignalsLoaded) {
     ASSERT_TRUE(loader.GetLoadedEvent().Wait(5000));
     TSESFXResource* song = loader.GetLoadedSong();
     ASSERT_NE(song, nullptr);
-    EXPECT_EQ(song->GetData().GetSize(), 0);
+    EXPECT_EQ(song->GetDataSize(), 0);
     loader.ReleaseSong();
     EXPECT_EQ(loader.GetLoadedSong(), nullptr);
   }
