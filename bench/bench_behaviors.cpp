@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int32_t kCharacters = 200;
-constexpr int32_t kResources = 12;
+constexpr int32_t kBehaviorBenchCharacters = 200;
+constexpr int32_t kBehaviorBenchResources = 12;
 
 // A character whose tick leaves out the behaviour step.
 class NoBehaviorStepCharacter : public TCharacterE {
@@ -35,7 +35,7 @@ struct BehaviorKind {
     auto* mode = modeHeld.As<TCBehaviorMode>();
     mode->name.Assign("DEFAULT");
     mode->isDefault = 1;
-    for (int32_t i = 0; i < kResources; ++i) {
+    for (int32_t i = 0; i < kBehaviorBenchResources; ++i) {
       TERef held;
       held.Adopt(new TDefaultBehaviorR);
       auto* resource = held.As<TDefaultBehaviorR>();
@@ -55,7 +55,7 @@ struct BehaviorKind {
   template <class Character>
   std::vector<TERef> Make() {
     std::vector<TERef> held;
-    for (int32_t i = 0; i < kCharacters; ++i) {
+    for (int32_t i = 0; i < kBehaviorBenchCharacters; ++i) {
       auto* character = new Character;
       held.emplace_back(character);
       character->Release();
@@ -76,7 +76,7 @@ struct BehaviorKind {
 
 // 200 characters of the kind, stepped tick after tick by `step`.
 template <class Character, class Step>
-void RunTicks(benchmark::State& state, Step step) {
+void RunBehaviorTicks(benchmark::State& state, Step step) {
   BehaviorKind kind;
   std::vector<TERef> held = kind.Make<Character>();
   int64_t now = 0;
@@ -89,17 +89,19 @@ void RunTicks(benchmark::State& state, Step step) {
 
 // The behaviour step alone.
 void BM_BehaviorStep(benchmark::State& state) {
-  RunTicks<TCharacterE>(state, [](TCharacterE* c, int64_t now) { c->behaviorManager.Update(now, 33333); });
+  RunBehaviorTicks<TCharacterE>(state, [](TCharacterE* c, int64_t now) { c->behaviorManager.Update(now, 33333); });
 }
 BENCHMARK(BM_BehaviorStep)->Unit(benchmark::kMicrosecond);
 
 // The whole tick of the characters, with the behaviour step or without.
 template <class Character>
-void BM_CharacterTick(benchmark::State& state) {
-  RunTicks<Character>(state, [](TCharacterE* c, int64_t now) { c->Update(now, 33333); });
+void BM_BehaviorCharactersTick(benchmark::State& state) {
+  RunBehaviorTicks<Character>(state, [](TCharacterE* c, int64_t now) { c->Update(now, 33333); });
 }
-BENCHMARK(BM_CharacterTick<TCharacterE>)->Name("BM_CharacterTickWithBehaviors")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CharacterTick<NoBehaviorStepCharacter>)
+BENCHMARK(BM_BehaviorCharactersTick<TCharacterE>)
+    ->Name("BM_CharacterTickWithBehaviors")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BehaviorCharactersTick<NoBehaviorStepCharacter>)
     ->Name("BM_CharacterTickWithoutBehaviors")
     ->Unit(benchmark::kMicrosecond);
 
