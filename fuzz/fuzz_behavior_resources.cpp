@@ -14,7 +14,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered =
-      (RegisterEntityClasses(), RegisterCharacterClasses(), RegisterBehaviorClassTable(), true);
+      (RegisterEntityClasses(), RegisterCharacterClasses(), RegisterBehaviorClassTable(nullptr), true);
   (void)registered;
   if (size > (1 << 16)) return 0;
   if (GetRandomSlotIndex() < 0) AllocRandomSlot();

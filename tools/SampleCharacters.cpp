@@ -495,7 +495,7 @@ void RegisterCharacterContentClasses() {
   RegisterComponentClasses();
   InstallActionClasses();
   RegisterCharacterClasses();
-  RegisterBehaviorClassTable();
+  RegisterBehaviorClassTable(nullptr);
 }
 
 int WriteSampleCharacters(const char* mapPath) {

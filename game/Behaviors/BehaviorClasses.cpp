@@ -1,12 +1,492 @@
 #include "game/Behaviors/BehaviorClasses.h"
 
+#include <iterator>
+
+#include "game/Behaviors/BoneAttachedBehavior.h"
 #include "game/Behaviors/DefaultBehavior.h"
+#include "game/Behaviors/ThrownBehavior.h"
+#include "game/Characters/Behaviors/BehaviorServices.h"
+#include "game/Characters/Combat/CharacterBehaviorsMore.h"
+#include "game/Characters/Combat/CharacterReactions.h"
+#include "game/Characters/Core/CharacterBehaviorControl.h"
+#include "game/Characters/Core/CharacterCombat.h"
+#include "game/Characters/Core/CharacterComponents.h"
+#include "game/Characters/Core/InteractionManager.h"
+#include "game/Characters/Items/Mounting.h"
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Resources/CharacterBehaviors.h"
+#include "game/Characters/Resources/CharacterSkills.h"
 
-void RegisterBehaviorClassTable() {
-  RegisterBehaviorCoreClasses();
-  RegisterObjectClass<TCActionLink>();
-  RegisterObjectClass<TDefaultBehavior>();
-  RegisterObjectClass<TDefaultBehaviorR>();
+namespace {
+
+// A class with its class information only.
+#define VT_SHELL(Class, Base, classId) \
+  class Class : public Base {          \
+    TE_CLASS_INFO(Class, Base, classId) \
+  };
+
+// A behaviour resource with its class information and editor display name.
+#define VT_SHELL_RESOURCE(Class, Base, classId, displayName)          \
+  class Class : public Base {                                          \
+    TE_CLASS_INFO(Class, Base, classId)                                \
+                                                                       \
+   public:                                                             \
+    const char* GetDisplayName() override { return displayName; }     \
+  };
+
+// The minion behaviour bases (registered with the minion classes).
+VT_SHELL(TMinionBehavior, TCBehavior, 0x46402c)
+VT_SHELL_RESOURCE(TMinionBehaviorR, TCBehaviorResource, 0x46402d, "")
+
+VT_SHELL(TTargetB, TCBehavior, 0x464042)
+VT_SHELL_RESOURCE(TTargetBR, TCBehaviorResource, 0x464043, "")
+VT_SHELL(TTBRStopRanges, TEObject, 0x464135)
+VT_SHELL(TSkillB, TCBehavior, 0x464052)
+VT_SHELL_RESOURCE(TSkillBR, TCBehaviorResource, 0x464053, "")
+VT_SHELL(TAnimBehavior, TCBehavior, 0x464048)
+VT_SHELL_RESOURCE(TAnimBehaviorR, TCBehaviorResource, 0x464049, "Animation")
+VT_SHELL(TMoveBehavior, TCBehavior, 0x46403a)
+VT_SHELL_RESOURCE(TMoveBehaviorR, TCBehaviorResource, 0x46403b, "Move")
+VT_SHELL(TGoHomeB, TTargetB, 0x464091)
+VT_SHELL_RESOURCE(TGoHomeBR, TTargetBR, 0x464092, "Go Home")
+VT_SHELL(TGuardB, TTargetB, 0x464900)
+VT_SHELL_RESOURCE(TGuardBR, TTargetBR, 0x464901, "Guard Home")
+VT_SHELL(TGuardNonBomberB, TGuardB, 0x46490e)
+VT_SHELL_RESOURCE(TGuardNonBomberBR, TGuardBR, 0x46490f, "Guard Home (Ignore Bombers)")
+VT_SHELL(TChaseB, TTargetB, 0x46403c)
+VT_SHELL_RESOURCE(TChaseBR, TTargetBR, 0x46403d, "Chase Enemy")
+VT_SHELL(TChaseAllB, TTargetB, 0x464085)
+VT_SHELL_RESOURCE(TChaseAllBR, TTargetBR, 0x464086, "Chase All")
+VT_SHELL(TChaseBomberB, TTargetB, 0x4640c9)
+VT_SHELL_RESOURCE(TChaseBomberBR, TTargetBR, 0x4640ca, "Chase Bomber")
+VT_SHELL(TChaseUnLuredB, TTargetB, 0x4640d6)
+VT_SHELL_RESOURCE(TChaseUnLuredBR, TTargetBR, 0x4640d7, "Chase UnLured")
+VT_SHELL(TUseItemB, TTargetB, 0x464089)
+VT_SHELL_RESOURCE(TUseItemBR, TTargetBR, 0x46408a, "")
+VT_SHELL(TDrinkBeerB, TUseItemB, 0x46406e)
+VT_SHELL_RESOURCE(TDrinkBeerBR, TUseItemBR, 0x46406f, "Drink Beer")
+VT_SHELL(TEatFoodB, TUseItemB, 0x46408b)
+VT_SHELL_RESOURCE(TEatFoodBR, TUseItemBR, 0x46408c, "Eat Food")
+VT_SHELL(TAttackB, TCBehavior, 0x464040)
+VT_SHELL_RESOURCE(TAttackBR, TCBehaviorResource, 0x464041, "Attack")
+VT_SHELL(TAttackNonBomberB, TAttackB, 0x4640cb)
+VT_SHELL_RESOURCE(TAttackNonBomberBR, TAttackBR, 0x4640cc, "Attack (Non-Bomber)")
+VT_SHELL(THealB, TSkillB, 0x46403e)
+VT_SHELL_RESOURCE(THealBR, TSkillBR, 0x46403f, "Heal")
+VT_SHELL(TResurrectB, TSkillB, 0x464056)
+VT_SHELL_RESOURCE(TResurrectBR, TSkillBR, 0x464057, "Resurrect")
+VT_SHELL(TBoltB, TSkillB, 0x464054)
+VT_SHELL_RESOURCE(TBoltBR, TSkillBR, 0x464055, "Bolt")
+VT_SHELL(TBoltBMinionSpecificR, TEObject, 0x464134)
+VT_SHELL(TLureB, TSkillB, 0x4640a7)
+VT_SHELL_RESOURCE(TLureBR, TSkillBR, 0x4640a8, "Lure")
+VT_SHELL(TFollowLurerB, TTargetB, 0x4640a9)
+VT_SHELL_RESOURCE(TFollowLurerBR, TTargetBR, 0x4640aa, "Follow Lurer")
+VT_SHELL(TCorruptB, TSkillB, 0x4640bd)
+VT_SHELL_RESOURCE(TCorruptBR, TSkillBR, 0x4640be, "Corrupt")
+VT_SHELL(TFollowCorrupterB, TTargetB, 0x4640bf)
+VT_SHELL_RESOURCE(TFollowCorrupterBR, TTargetBR, 0x4640c0, "Follow Corrupter")
+VT_SHELL(TMultiBoltB, TSkillB, 0x464087)
+VT_SHELL_RESOURCE(TMultiBoltBR, TSkillBR, 0x464088, "MultiBolt")
+VT_SHELL(TTwinMultiBoltB, TSkillB, 0x464074)
+VT_SHELL_RESOURCE(TTwinMultiBoltBR, TSkillBR, 0x464075, "MultiBolt (Twin)")
+VT_SHELL(TPanicB, TMoveBehavior, 0x464902)
+VT_SHELL_RESOURCE(TPanicBR, TMoveBehaviorR, 0x464903, "Panic")
+VT_SHELL(TFollowVorthaneB, TTargetB, 0x46408f)
+VT_SHELL_RESOURCE(TFollowVorthaneBR, TTargetBR, 0x464090, "Follow Vorthane")
+VT_SHELL(TFollowEnemyB, TTargetB, 0x464109)
+VT_SHELL_RESOURCE(TFollowEnemyBR, TTargetBR, 0x46410a, "Follow Enemy")
+VT_SHELL(TPeeB, TMoveBehavior, 0x46404a)
+VT_SHELL_RESOURCE(TPeeBR, TMoveBehaviorR, 0x46404b, "Pee")
+VT_SHELL(TAvoidB, TMoveBehavior, 0x464076)
+VT_SHELL_RESOURCE(TAvoidBR, TMoveBehaviorR, 0x464077, "")
+VT_SHELL(TAvoidVorthaneB, TAvoidB, 0x46404e)
+VT_SHELL_RESOURCE(TAvoidVorthaneBR, TAvoidBR, 0x46404f, "Avoid Vorthane")
+VT_SHELL(TAvoidEnemyB, TAvoidB, 0x464050)
+VT_SHELL_RESOURCE(TAvoidEnemyBR, TAvoidBR, 0x464051, "Avoid Enemy")
+VT_SHELL(TAvoidBombB, TAvoidB, 0x464070)
+VT_SHELL_RESOURCE(TAvoidBombBR, TAvoidBR, 0x464071, "Avoid Bomb")
+VT_SHELL(TAvoidPushableB, TAvoidB, 0x464072)
+VT_SHELL_RESOURCE(TAvoidPushableBR, TAvoidBR, 0x464073, "Avoid Pushable")
+VT_SHELL(TAnnounceB, TCBehavior, 0x464906)
+VT_SHELL_RESOURCE(TAnnounceBR, TCBehaviorResource, 0x464907, "Announce")
+VT_SHELL(TConverseB, TCBehavior, 0x464908)
+VT_SHELL_RESOURCE(TConverseBR, TCBehaviorResource, 0x464909, "Converse")
+VT_SHELL(TAttachB, TCBehavior, 0x464058)
+VT_SHELL_RESOURCE(TAttachBR, TCBehaviorResource, 0x464059, "Attach")
+VT_SHELL(TShakeB, TSkillB, 0x464060)
+VT_SHELL_RESOURCE(TShakeBR, TSkillBR, 0x464061, "Shake")
+VT_SHELL(TShockwaveB, TSkillB, 0x464062)
+VT_SHELL_RESOURCE(TShockwaveBR, TSkillBR, 0x464063, "Shockwave")
+VT_SHELL(TConsumeB, TSkillB, 0x464064)
+VT_SHELL_RESOURCE(TConsumeBR, TSkillBR, 0x464065, "Consume")
+VT_SHELL(TChargeB, TCBehavior, 0x464069)
+VT_SHELL_RESOURCE(TChargeBR, TCBehaviorResource, 0x46406a, "Old Charge (Obsolete)")
+VT_SHELL(TUnicornChargeB, TChargeB, 0x4640c2)
+VT_SHELL_RESOURCE(TUnicornChargeBR, TChargeBR, 0x4640c3, "Old Unicorn charge (Obsolete)")
+VT_SHELL(TTargetCorpseB, TTargetB, 0x464080)
+VT_SHELL_RESOURCE(TTargetCorpseBR, TTargetBR, 0x464081, "Target Corpse")
+VT_SHELL_RESOURCE(TAnimationTriggerBR, TAnimBehaviorR, 0x464145, "Animation Trigger")
+VT_SHELL(TAnimationTriggerB, TAnimBehavior, 0x464146)
+VT_SHELL(TResurrectedB, TCBehavior, 0x46407f)
+VT_SHELL(TGraspB, TCBehavior, 0x464099)
+VT_SHELL_RESOURCE(TGraspBR, TCBehaviorResource, 0x464098, "Grasp")
+VT_SHELL(TSleepB, TCBehavior, 0x46409b)
+VT_SHELL_RESOURCE(TSleepBR, TCBehaviorResource, 0x46409a, "Sleep")
+VT_SHELL(TAttackMoveB, TCBehavior, 0x46409d)
+VT_SHELL_RESOURCE(TAttackMoveBR, TCBehaviorResource, 0x46409c, "Attack Move")
+VT_SHELL(TAMBStateAttributes, TEObject, 0x4640a2)
+VT_SHELL_RESOURCE(TJumpBR, TCBehaviorResource, 0x46409e, "Jump")
+VT_SHELL(TJumpB, TCBehavior, 0x46409f)
+VT_SHELL(TGreenMinionAttackB, TMinionBehavior, 0x4640c4)
+VT_SHELL_RESOURCE(TGreenMinionAttackBR, TMinionBehaviorR, 0x4640c5, "Green Minion Attack")
+VT_SHELL_RESOURCE(TEnchantedBR, TCBehaviorResource, 0x4640c7, "Enchanted")
+VT_SHELL(TTeleportToTowerB, TCBehavior, 0x4640cd)
+VT_SHELL_RESOURCE(TTeleportToTowerBR, TCBehaviorResource, 0x4640ce, "Return to Tower")
+VT_SHELL(TSandwormB, TCBehavior, 0x4640d1)
+VT_SHELL_RESOURCE(TSandwormBR, TCBehaviorResource, 0x4640d2, "Sandworm")
+VT_SHELL(TGreenMinionGuardB, TPlayerTaskB, 0x4640d3)
+VT_SHELL_RESOURCE(TGreenMinionGuardBR, TCBehaviorResource, 0x4640d4, "Green Minion Guard (DEPRECATED!)")
+VT_SHELL(TTeleportB, TCBehavior, 0x4640e1)
+VT_SHELL_RESOURCE(TBlueMinionResurrectBR, TCBehaviorResource, 0x4640db, "Blue Minion Resurrect")
+VT_SHELL(TMinionResurrectedB, TCBehavior, 0x4640dd)
+VT_SHELL_RESOURCE(TMinionResurrectedBR, TCBehaviorResource, 0x4640de, "Minion Resurrected")
+VT_SHELL(TConfusedB, TCBehavior, 0x46490b)
+VT_SHELL(TStopB, TCBehavior, 0x46490c)
+VT_SHELL_RESOURCE(THurtingToeBR, TCBehaviorResource, 0x4640ec, "")
+VT_SHELL(TGreenMinionCritterChaseB, TChaseB, 0x4640fc)
+VT_SHELL_RESOURCE(TGreenMinionCritterChaseBR, TChaseBR, 0x4640fd, "Green Minion Critter Chase")
+VT_SHELL(TGreenMinionCritterAttackB, TAttackB, 0x4640fa)
+VT_SHELL_RESOURCE(TGreenMinionCritterAttackBR, TAttackBR, 0x4640fb, "Green Minion Critter Attack")
+VT_SHELL(TMouseTrapSlaveB, TCBehavior, 0x464106)
+VT_SHELL(TPeeOnTargetB, TCBehavior, 0x46410b)
+VT_SHELL_RESOURCE(TPeeOnTargetBR, TCBehaviorResource, 0x46410c, "Pee On Target")
+VT_SHELL(TPeeOnTargetFilterR, TEObject, 0x46410d)
+VT_SHELL(TPeeOnTargetResponseB, TCBehavior, 0x46410f)
+VT_SHELL(TPeeOnTargetResponseR, TEObject, 0x46410e)
+VT_SHELL(TGoalGraphLostB, TCBehavior, 0x464116)
+VT_SHELL_RESOURCE(TGoalGraphLostBR, TCBehaviorResource, 0x464117, "Lost(Goal Graph)")
+VT_SHELL(TFormationB, TCBehavior, 0x46bc2a)
+VT_SHELL(TFormationBaseAttackB, TFormationB, 0x46bc2d)
+VT_SHELL(TFormationMoveB, TFormationBaseAttackB, 0x46bc28)
+VT_SHELL(TFormationAttackB, TFormationBaseAttackB, 0x46bc29)
+VT_SHELL(TFormationLockMoveB, TFormationB, 0x46bc2f)
+VT_SHELL(TFormationPanicB, TFormationB, 0x46bc31)
+VT_SHELL(TFormationSkillB, TFormationB, 0x46bc83)
+VT_SHELL(TFormationBoltB, TFormationSkillB, 0x46bc88)
+VT_SHELL_RESOURCE(TFallBR, TCBehaviorResource, 0x46405d, "Plummet")
+VT_SHELL_RESOURCE(TDeadBR, TCBehaviorResource, 0x46902b, "Dead")
+VT_SHELL(TCatchMountVictimB, TCBehavior, 0x464125)
+VT_SHELL_RESOURCE(TCatchMountVictimBR, TCBehaviorResource, 0x464126, "")
+VT_SHELL(TSmartAvoidB, TCBehavior, 0x464131)
+VT_SHELL_RESOURCE(TSmartAvoidBR, TCBehaviorResource, 0x464132, "Smart Avoid")
+VT_SHELL_RESOURCE(TEnemySpottedBR, TCBehaviorResource, 0x46bcb8, "Enemy Spotted")
+VT_SHELL(TEnemySpottedB, TCBehavior, 0x46bc51)
+VT_SHELL_RESOURCE(THideInGnomeHoleBR, TCBehaviorResource, 0x46bc66, "Hide In A Gnome Hole")
+VT_SHELL(THideInGnomeHoleB, TCBehavior, 0x46bc65)
+VT_SHELL(TStealFromGroundB, TCBehavior, 0x46bc6d)
+VT_SHELL_RESOURCE(TStealFromGroundBR, TCBehaviorResource, 0x46bc6e, "Steal From Ground")
+VT_SHELL_RESOURCE(TFormationBR, TCBehaviorResource, 0x46bc6f, "")
+VT_SHELL_RESOURCE(TFormationBaseAttackBR, TFormationBR, 0x46bc70, "")
+VT_SHELL_RESOURCE(TFormationAttackBR, TFormationBaseAttackBR, 0x46bc71, "Formation Attack")
+VT_SHELL_RESOURCE(TFormationLockMoveBR, TFormationBR, 0x46bc72, "Formation Lock Move")
+VT_SHELL_RESOURCE(TFormationPanicBR, TFormationBR, 0x46bc73, "Formation Panic [Obsolete]")
+VT_SHELL_RESOURCE(TFormationMoveBR, TFormationBaseAttackBR, 0x46bc74, "Formation Move")
+VT_SHELL_RESOURCE(TFormationSkillBR, TFormationBR, 0x46bc82, "")
+VT_SHELL_RESOURCE(TFormationBoltBR, TFormationSkillBR, 0x46bc87, "Formation Bolt")
+VT_SHELL_RESOURCE(TParkedMountBR, TCBehaviorResource, 0x464142, "Parked Mount")
+VT_SHELL(TParkedMountB, TCBehavior, 0x464143)
+VT_SHELL_RESOURCE(TScriptedMovementBR, TCBehaviorResource, 0x46c001, "Scripted Movement")
+VT_SHELL(TSlideB, TCBehavior, 0x464330)
+VT_SHELL_RESOURCE(TSlideBR, TCBehaviorResource, 0x46432f, "Slide")
+VT_SHELL(TRetrievePB, TPlayerTaskB, 0x469007)
+VT_SHELL_RESOURCE(TRetrievePBR, TCBehaviorResource, 0x46bc9e, "Retrieve")
+VT_SHELL_RESOURCE(TGreenNonCharAttachBR, TAttachBR, 0x464149, "Green Attach (Non-Char)")
+VT_SHELL(TGreenNonCharAttachB, TAttachB, 0x464148)
+VT_SHELL_RESOURCE(TSubduedBR, TCBehaviorResource, 0x46414b, "Subdued")
+VT_SHELL_RESOURCE(TStumbleBackBR, TCBehaviorResource, 0x46bcd9, "Stumble Back")
+VT_SHELL(TNewChargeBE, TCBehavior, 0x46bcea)
+VT_SHELL_RESOURCE(TNewChargeBR, TCBehaviorResource, 0x46bceb, "Charge")
+VT_SHELL_RESOURCE(TSubduedFollowBR, TTargetBR, 0x464159, "Subdued Follow")
+VT_SHELL(TSubduedFollowB, TTargetB, 0x46415a)
+VT_SHELL_RESOURCE(TWebCocoonedBR, TCBehaviorResource, 0x464161, "Web Cocooned")
+VT_SHELL(TWebCocoonedB, TCBehavior, 0x464162)
+VT_SHELL(TSteerShipBE, TCBehavior, 0x4644c4)
+VT_SHELL_RESOURCE(TInteractionBR, TCBehaviorResource, 0x464163, "Interaction")
+VT_SHELL_RESOURCE(TSuckedIntoBR, TCBehaviorResource, 0x464165, "Sucked Into")
+VT_SHELL_RESOURCE(TSyncAttackBR, TCBehaviorResource, 0x464169, "(Work In Progress) Sync Attack")
+VT_SHELL(TSyncAttackB, TCBehavior, 0x46416a)
+VT_SHELL_RESOURCE(TSyncAttackVictimBR, TCBehaviorResource, 0x46416b, "(Work In Progress) Sync Attack Victim")
+VT_SHELL(TSyncAttackVictimB, TCBehavior, 0x46416c)
+VT_SHELL_RESOURCE(TPushPBR, TCBehaviorResource, 0x46902d, "Push")
+VT_SHELL_RESOURCE(TTransportPBR, TCBehaviorResource, 0x46902e, "Transport")
+VT_SHELL_RESOURCE(TSuspendBR, TCBehaviorResource, 0x46be2c, "Suspend")
+VT_SHELL(TSuspendBE, TCBehavior, 0x46be2d)
+
+#define VT_ROW(Class) {Class::kClassId, Class::kBaseClassId, &TECreateObject<Class>}
+
+const TBehaviorClassRow kBehaviorClassRows[] = {
+    VT_ROW(TCBehaviorModeItem),
+    VT_ROW(TCBehaviorMode),
+    VT_ROW(TCBehaviorResource),
+    VT_ROW(TCBehaviorResourceList),
+    VT_ROW(TCBehavior),
+    VT_ROW(TCBehaviorResourceLink),
+    VT_ROW(TCActionLink),
+    VT_ROW(TDefaultBehavior),
+    VT_ROW(TDefaultBehaviorR),
+    VT_ROW(TTargetB),  // 10
+    VT_ROW(TTargetBR),
+    VT_ROW(TTBRStopRanges),
+    VT_ROW(TSkillB),
+    VT_ROW(TSkillBR),
+    VT_ROW(TAnimBehavior),
+    VT_ROW(TAnimBehaviorR),
+    VT_ROW(TMoveBehavior),
+    VT_ROW(TMoveBehaviorR),
+    VT_ROW(TGoHomeB),
+    VT_ROW(TGoHomeBR),  // 20
+    VT_ROW(TGuardB),
+    VT_ROW(TGuardBR),
+    VT_ROW(TGuardNonBomberB),
+    VT_ROW(TGuardNonBomberBR),
+    VT_ROW(TChaseB),
+    VT_ROW(TChaseBR),
+    VT_ROW(TChaseAllB),
+    VT_ROW(TChaseAllBR),
+    VT_ROW(TChaseBomberB),
+    VT_ROW(TChaseBomberBR),  // 30
+    VT_ROW(TChaseUnLuredB),
+    VT_ROW(TChaseUnLuredBR),
+    VT_ROW(TUseItemB),
+    VT_ROW(TUseItemBR),
+    VT_ROW(TDrinkBeerB),
+    VT_ROW(TDrinkBeerBR),
+    VT_ROW(TEatFoodB),
+    VT_ROW(TEatFoodBR),
+    VT_ROW(TAttackB),
+    VT_ROW(TAttackBR),  // 40
+    VT_ROW(TAttackNonBomberB),
+    VT_ROW(TAttackNonBomberBR),
+    VT_ROW(THealB),
+    VT_ROW(THealBR),
+    VT_ROW(TResurrectB),
+    VT_ROW(TResurrectBR),
+    VT_ROW(TBoltB),
+    VT_ROW(TBoltBR),
+    VT_ROW(TBoltBMinionSpecificR),
+    VT_ROW(TLureB),  // 50
+    VT_ROW(TLureBR),
+    VT_ROW(TFollowLurerB),
+    VT_ROW(TFollowLurerBR),
+    VT_ROW(TCorruptB),
+    VT_ROW(TCorruptBR),
+    VT_ROW(TFollowCorrupterB),
+    VT_ROW(TFollowCorrupterBR),
+    VT_ROW(TMultiBoltB),
+    VT_ROW(TMultiBoltBR),
+    VT_ROW(TTwinMultiBoltB),  // 60
+    VT_ROW(TTwinMultiBoltBR),
+    VT_ROW(TPanicB),
+    VT_ROW(TPanicBR),
+    VT_ROW(TFollowVorthaneB),
+    VT_ROW(TFollowVorthaneBR),
+    VT_ROW(TFollowEnemyB),
+    VT_ROW(TFollowEnemyBR),
+    VT_ROW(TPeeB),
+    VT_ROW(TPeeBR),
+    VT_ROW(TAvoidB),  // 70
+    VT_ROW(TAvoidBR),
+    VT_ROW(TAvoidVorthaneB),
+    VT_ROW(TAvoidVorthaneBR),
+    VT_ROW(TAvoidEnemyB),
+    VT_ROW(TAvoidEnemyBR),
+    VT_ROW(TAvoidBombB),
+    VT_ROW(TAvoidBombBR),
+    VT_ROW(TAvoidPushableB),
+    VT_ROW(TAvoidPushableBR),
+    VT_ROW(TAnnounceB),  // 80
+    VT_ROW(TAnnounceBR),
+    VT_ROW(TConverseB),
+    VT_ROW(TConverseBR),
+    VT_ROW(TAttachB),
+    VT_ROW(TAttachBR),
+    VT_ROW(TShakeB),
+    VT_ROW(TShakeBR),
+    VT_ROW(TShockwaveB),
+    VT_ROW(TShockwaveBR),
+    VT_ROW(TConsumeB),  // 90
+    VT_ROW(TConsumeBR),
+    VT_ROW(TChargeB),
+    VT_ROW(TChargeBR),
+    VT_ROW(TUnicornChargeB),
+    VT_ROW(TUnicornChargeBR),
+    VT_ROW(TTargetCorpseB),
+    VT_ROW(TTargetCorpseBR),
+    VT_ROW(TAnimationTriggerBR),
+    VT_ROW(TAnimationTriggerB),
+    VT_ROW(TDeadB),  // 100
+    VT_ROW(THoldB),
+    VT_ROW(TPossessB),
+    VT_ROW(TResurrectedB),
+    VT_ROW(TGraspB),
+    VT_ROW(TGraspBR),
+    VT_ROW(TSleepB),
+    VT_ROW(TSleepBR),
+    VT_ROW(TAttackMoveB),
+    VT_ROW(TAttackMoveBR),
+    VT_ROW(TAMBStateAttributes),  // 110
+    VT_ROW(TJumpBR),
+    VT_ROW(TJumpB),
+    VT_ROW(TCWayPointTable),
+    VT_ROW(TGreenMinionAttackB),
+    VT_ROW(TGreenMinionAttackBR),
+    VT_ROW(TEnchantedB),
+    VT_ROW(TEnchantedBR),
+    VT_ROW(TTeleportToTowerB),
+    VT_ROW(TTeleportToTowerBR),
+    VT_ROW(TSandwormB),  // 120
+    VT_ROW(TSandwormBR),
+    VT_ROW(TGreenMinionGuardB),
+    VT_ROW(TGreenMinionGuardBR),
+    VT_ROW(TTeleportB),
+    VT_ROW(TBlueMinionResurrectB),
+    VT_ROW(TBlueMinionResurrectBR),
+    VT_ROW(TMinionResurrectedB),
+    VT_ROW(TMinionResurrectedBR),
+    VT_ROW(TConfusedB),
+    VT_ROW(TStopB),  // 130
+    VT_ROW(THurtingToeB),
+    VT_ROW(THurtingToeBR),
+    VT_ROW(TGreenMinionCritterChaseB),
+    VT_ROW(TGreenMinionCritterChaseBR),
+    VT_ROW(TGreenMinionCritterAttackB),
+    VT_ROW(TGreenMinionCritterAttackBR),
+    VT_ROW(TMouseTrapSlaveB),
+    VT_ROW(TPeeOnTargetB),
+    VT_ROW(TPeeOnTargetBR),
+    VT_ROW(TPeeOnTargetFilterR),  // 140
+    VT_ROW(TPeeOnTargetResponseB),
+    VT_ROW(TPeeOnTargetResponseR),
+    VT_ROW(TGoalGraphLostB),
+    VT_ROW(TGoalGraphLostBR),
+    VT_ROW(TFormationB),
+    VT_ROW(TFormationMoveB),
+    VT_ROW(TFormationBaseAttackB),
+    VT_ROW(TFormationAttackB),
+    VT_ROW(TFormationLockMoveB),
+    VT_ROW(TFormationPanicB),  // 150
+    VT_ROW(TFormationSkillB),
+    VT_ROW(TFormationBoltB),
+    VT_ROW(TFallB),
+    VT_ROW(TFallBR),
+    VT_ROW(TDeadBR),
+    VT_ROW(TCatchMountB),
+    VT_ROW(TCatchMountBR),
+    VT_ROW(TCatchMountVictimB),
+    VT_ROW(TCatchMountVictimBR),
+    VT_ROW(TPreDismountB),  // 160
+    VT_ROW(TDismountB),
+    VT_ROW(TDismountBR),
+    VT_ROW(TDismountIntoGateB),
+    VT_ROW(TSmartAvoidB),
+    VT_ROW(TSmartAvoidBR),
+    VT_ROW(TMinionMagnetB),
+    VT_ROW(TEnemySpottedBR),
+    VT_ROW(TEnemySpottedB),
+    VT_ROW(THideInGnomeHoleBR),
+    VT_ROW(THideInGnomeHoleB),  // 170
+    VT_ROW(TStealFromGroundB),
+    VT_ROW(TStealFromGroundBR),
+    VT_ROW(TFormationBR),
+    VT_ROW(TFormationBaseAttackBR),
+    VT_ROW(TFormationAttackBR),
+    VT_ROW(TFormationLockMoveBR),
+    VT_ROW(TFormationPanicBR),
+    VT_ROW(TFormationMoveBR),
+    VT_ROW(TFormationSkillBR),
+    VT_ROW(TFormationBoltBR),  // 180
+    VT_ROW(TParkedMountBR),
+    VT_ROW(TParkedMountB),
+    VT_ROW(TCBehaviorResourceRWHelper),
+    VT_ROW(TCBehaviorResourceScripting),
+    VT_ROW(TScriptedMovementBE),
+    VT_ROW(TScriptedMovementBR),
+    VT_ROW(TSlideB),
+    VT_ROW(TSlideBR),
+    VT_ROW(TRetrievePB),
+    VT_ROW(TRetrievePBR),  // 190
+    VT_ROW(TThrownB),
+    VT_ROW(TGreenNonCharAttachBR),
+    VT_ROW(TGreenNonCharAttachB),
+    VT_ROW(TSubduedBR),
+    VT_ROW(TSubduedB),
+    VT_ROW(TStumbleBackBR),
+    VT_ROW(TStumbleBackBE),
+    VT_ROW(TNewChargeBE),
+    VT_ROW(TNewChargeBR),
+    VT_ROW(TSubduedFollowBR),  // 200
+    VT_ROW(TSubduedFollowB),
+    VT_ROW(TWebCocoonedBR),
+    VT_ROW(TWebCocoonedB),
+    VT_ROW(TSteerShipBE),
+    VT_ROW(TInteractionBR),
+    VT_ROW(TInteractionB),
+    VT_ROW(TSuckedIntoBR),
+    VT_ROW(TSuckedIntoB),
+    VT_ROW(TSuckIntoCharacterBufferTrackerR),
+    VT_ROW(TSyncAttackBR),  // 210
+    VT_ROW(TSyncAttackB),
+    VT_ROW(TSyncAttackVictimBR),
+    VT_ROW(TSyncAttackVictimB),
+    VT_ROW(TPushPBR),
+    VT_ROW(TTransportPBR),
+    VT_ROW(TSuspendBR),
+    VT_ROW(TSuspendBE),
+};
+#undef VT_ROW
+
+static_assert(std::size(kBehaviorClassRows) == kBehaviorClassRowCount);
+
+// The rows of the minion module's classes.
+constexpr uint32_t kMinionRowIds[] = {
+    TGreenMinionAttackB::kClassId,         TGreenMinionAttackBR::kClassId,       TMinionResurrectedB::kClassId,
+    TMinionResurrectedBR::kClassId,        TGreenMinionCritterChaseB::kClassId,  TGreenMinionCritterChaseBR::kClassId,
+    TGreenMinionCritterAttackB::kClassId,  TGreenMinionCritterAttackBR::kClassId, TGreenNonCharAttachBR::kClassId,
+    TGreenNonCharAttachB::kClassId,
+};
+
+bool IsMinionRow(uint32_t classId) {
+  for (uint32_t id : kMinionRowIds)
+    if (id == classId) return true;
+  return false;
 }
+
+// The registered classes through the registry; the bone-attached behaviours,
+// which their users make directly, here.
+void MakeBehavior(uint32_t classId, TERef& out) {
+  if (classId == TBoneAttachedB::kClassId) {
+    TECreateObject<TBoneAttachedB>(out);
+    return;
+  }
+  CreateObjectByClassId(classId, out);
+}
+
+}  // namespace
+
+const TBehaviorClassRow* GetBehaviorClassRows() { return kBehaviorClassRows; }
+
+void RegisterBehaviorClassTable(TMinionBehaviorCreatorLookup minionCreators) {
+  for (const TBehaviorClassRow& row : kBehaviorClassRows) {
+    TECreatorFn creator = row.creator;
+    if (minionCreators && IsMinionRow(row.classId))
+      if (TECreatorFn minion = minionCreators(row.classId)) creator = minion;
+    RegisterObjectClass(row.classId, row.baseClassId, creator);
+  }
+  TBehaviorServices services;
+  services.makeBehavior = &MakeBehavior;
+  SetBehaviorServices(services);
+}
+
+#undef VT_SHELL
+#undef VT_SHELL_RESOURCE

@@ -74,4 +74,3 @@ bool TBoneAttachedB::CanBeAttached(TKZEntity* entity) {
   return !candidate->attachParent.HasAttachedOfType(0);
 }
 
-void RegisterBoneAttachedBehaviorClasses() { RegisterObjectClass<TBoneAttachedB>(); }

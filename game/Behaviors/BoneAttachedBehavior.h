@@ -68,5 +68,3 @@ class TBoneAttachedB : public TCBehavior {
  private:
   TKZEntity* Holder() const;
 };
-
-void RegisterBoneAttachedBehaviorClasses();

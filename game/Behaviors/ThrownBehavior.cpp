@@ -30,4 +30,3 @@ void TThrownB::HandleActionEvent(const TCActionEvent& event) {
     flags |= kFinished;
 }
 
-void RegisterThrownBehaviorClasses() { RegisterObjectClass<TThrownB>(); }

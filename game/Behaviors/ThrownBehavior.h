@@ -35,5 +35,3 @@ class TThrownB : public TCBehavior {
 // character found by query, its action made and filled with the launch
 // record and queued with priority 2 and flags 0. -1 without one.
 int32_t StartThrownAction(TCharacterE* character, const TCLaunchRecord& launch);
-
-void RegisterThrownBehaviorClasses();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/Behaviors/BehaviorPlayerServices.h"
 #include "game/Characters/Animation/LookAtTargets.h"
 #include "game/Characters/Items/Mounting.h"
 #include "game/Settings/Records/Statistics.h"
@@ -75,6 +76,11 @@ void InstallPlayerCharacterServices() {
   TLookAtServices lookAt;
   lookAt.cameraDirection = &PlayerCameraDirection;
   SetLookAtServices(lookAt);
+  TBehaviorPlayerServices behaviors;
+  behaviors.playerAvatar = [](TKZEntity* player) -> TCharacterE* {
+    return player && player->IsKindOf(TPlayerE::kClassId) ? static_cast<TPlayerE*>(player)->GetAvatar() : nullptr;
+  };
+  SetBehaviorPlayerServices(behaviors);
 }
 
 // ---------------------------------------------------------------------------

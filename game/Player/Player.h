@@ -105,8 +105,8 @@ bool& MatchWon();
 
 void RegisterPlayerClasses();
 
-// What characters ask of their player (the look-at's camera direction);
-// installed at start-up.
+// What characters and behaviours ask of their player (the look-at's camera
+// direction, a player's avatar); installed at start-up.
 void InstallPlayerCharacterServices();
 // The horizontal direction (x, 0, z) the group's camera looks along; false
 // for a group that is no player, a camera its view has not reported, one

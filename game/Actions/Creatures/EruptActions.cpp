@@ -7,6 +7,7 @@
 #include "game/Actions/Core/ActionHelpers.h"
 #include "game/Actions/Core/CreatureActionSupport.h"
 #include "game/Behaviors/BoneAttachedBehavior.h"
+#include "game/Characters/Behaviors/BehaviorServices.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Movement/CharacterStarters.h"
@@ -196,7 +197,7 @@ int32_t TCEruptAE::GraspCharacter(TCharacterE* victim) {
   const int32_t key = child.RequestAttach(kMouthPoint, 1, character, nullptr, nullptr, nullptr);
   if (key < 0) return -1;
   TERef made;
-  CreateObjectByClassId(TBoneAttachedB::kClassId, made);
+  MakeBehaviorById(TBoneAttachedB::kClassId, made);
   auto* hold = made.As<TBoneAttachedB>();
   if (!hold || !hold->CanBeAttached(victim)) {
     child.Detach(key);

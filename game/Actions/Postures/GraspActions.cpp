@@ -7,6 +7,7 @@
 #include "base/Text/EStrings.h"
 #include "game/Actions/Movement/TurnActions.h"
 #include "game/Behaviors/BoneAttachedBehavior.h"
+#include "game/Characters/Behaviors/BehaviorServices.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Movement/CharacterStarters.h"
@@ -331,7 +332,7 @@ bool TCGraspAE::Seize(TCharacterE* candidate) {
   const int32_t key = child.RequestAttach(kSeizePoint, 1, character, nullptr, nullptr, nullptr);
   if (key < 0) return false;
   TERef made;
-  CreateObjectByClassId(TBoneAttachedB::kClassId, made);
+  MakeBehaviorById(TBoneAttachedB::kClassId, made);
   auto* hold = made.As<TBoneAttachedB>();
   if (!hold || !hold->CanBeAttached(candidate)) {
     child.Detach(key);

@@ -10,6 +10,7 @@
 #include "base/Text/EStrings.h"
 #include "game/Behaviors/ThrownBehavior.h"
 #include "game/Actions/Core/ActionHelpers.h"
+#include "game/Characters/Behaviors/BehaviorServices.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Entity/LocalEntity.h"
@@ -512,7 +513,7 @@ void TCThrowAE::LetGo() {
   auto* throwR = resource && resource->IsKindOf(TCThrowAR::kClassId) ? static_cast<TCThrowAR*>(resource) : nullptr;
   const float speed = throwR ? throwR->throwSpeed : 10.0f;
   TERef made;
-  CreateObjectByClassId(TThrownB::kClassId, made);
+  MakeBehaviorById(TThrownB::kClassId, made);
   auto* behavior = made.As<TThrownB>();
   if (!behavior) return;
   behavior->character = held;

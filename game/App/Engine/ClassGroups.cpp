@@ -1,8 +1,6 @@
 #include "game/App/Engine/ClassGroups.h"
 
 #include "game/Behaviors/BehaviorClasses.h"
-#include "game/Behaviors/BoneAttachedBehavior.h"
-#include "game/Behaviors/ThrownBehavior.h"
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Components/ForcedSlide.h"
@@ -13,6 +11,7 @@
 #include "game/Items/ProjectileKinds.h"
 #include "game/Items/Projectiles.h"
 #include "game/Minions/Formation.h"
+#include "game/Minions/MinionBehaviorClasses.h"
 #include "game/Objects/Objects.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerSpells.h"
@@ -71,11 +70,7 @@ void RegisterGameComponentClasses() {
   RegisterForcedSlideClasses();
   RegisterTriggerableComponentClasses();
 }
-void RegisterBehaviorClasses() {
-  RegisterBehaviorClassTable();
-  RegisterThrownBehaviorClasses();
-  RegisterBoneAttachedBehaviorClasses();
-}
+void RegisterBehaviorClasses() { RegisterBehaviorClassTable(&FindMinionBehaviorCreator); }
 void RegisterMinionBehaviorClasses() {}
 void RegisterCutSceneTrackItemClasses() {}
 void RegisterMovePathClasses() {}

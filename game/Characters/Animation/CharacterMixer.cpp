@@ -464,6 +464,11 @@ void TCharacterMixer::AddDeformation(TDeformation* deformation) {
   deformations.Add(deformation);
 }
 
+void TCharacterMixer::RefreshDeformation() {
+  const int32_t count = deformations.GetCount();
+  if (count > 0) static_cast<TDeformation*>(deformations.GetItem(count - 1))->RefreshConstraints();
+}
+
 void TCharacterMixer::RemoveDeformation(TDeformation* deformation) {
   if (deformation) deformations.Remove(deformation);
 }

@@ -3,6 +3,7 @@
 #include "game/Characters/Avatar/Avatar.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterBehaviors.h"
+#include "game/Characters/Skills/EnemyBurnedDelayEffect.h"
 #include "kz/Script/KZScriptManager.h"
 #include "kz/World/KZAnnouncement.h"
 #include "kz/World/KZWorld.h"
@@ -128,6 +129,8 @@ bool TCBehavior::TestCondition() {
     TCharacterE* leader = character ? character->GetGroupLeader() : nullptr;
     return leader && leader->IsDead();
   }
+  if (resource->condition == TCBehaviorResource::kConditionEnemyBurned)
+    StartEnemyBurnedDelay(character ? character->GetGroupLeader() : nullptr);
   return true;
 }
 

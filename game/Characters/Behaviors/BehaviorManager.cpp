@@ -323,6 +323,23 @@ TCBehavior* TCBehaviorManager::FindBehaviorByResourceName(const char* name) cons
   return nullptr;
 }
 
+TCBehavior* TCBehaviorManager::FindCatchMountBehavior() const {
+  TCBehavior* current = GetRunning();
+  if (current && current->IsKindOf(kCatchMountBehaviorClassId)) return current;
+  for (const TCBehaviorQueueEntry& entry : queue)
+    if (TCBehavior* queued = entry.behavior.As<TCBehavior>(); queued && queued->IsKindOf(kCatchMountBehaviorClassId))
+      return queued;
+  return nullptr;
+}
+
+TCBehavior* TCBehaviorManager::FindSleepCandidate() const {
+  for (int32_t i = selection.GetCount() - 1; i >= 0; --i) {
+    TCBehavior* candidate = selection.GetEntry(i).behavior;
+    if (candidate && candidate->GetClassId() == kSleepBehaviorClassId) return candidate;
+  }
+  return nullptr;
+}
+
 TEObject* TCBehaviorManager::FindLastOfClassId(const TEObjectList& list, uint32_t classId) {
   for (int32_t i = list.GetCount() - 1; i >= 0; --i)
     if (TEObject* item = list.GetItem(i); item && item->GetClassId() == classId) return item;
@@ -428,6 +445,7 @@ void TCBehaviorManager::StartBehavior(TCBehavior* behavior) {
     if (running.Get() == behavior) running.ReleaseRef();
     return;
   }
+  if (character) character->mixer.RefreshDeformation();
   TCBehaviorResource* resource = behavior->resource;
   if (resource && resource->nextBehavior.target) {
     behavior->boosted = 1;

@@ -57,7 +57,7 @@ void TCBehaviorResourceLink::Resolve(TEObject* owner) {
   if (targetId != -1) target = characterResource->behaviorResources.FindResourceById(targetId);
 }
 
-void TCBehaviorResourceLink::Release() {
+void TCBehaviorResourceLink::ReleaseTarget() {
   target = nullptr;
   characterResource = nullptr;
 }
@@ -196,7 +196,7 @@ void TCBehaviorResource::ResolveLinks(TEObject* table, TCharacterR* kind) {
 
 void TCBehaviorResource::ReleaseLinks() {
   actions.ReleaseLinks();
-  nextBehavior.Release();
+  nextBehavior.ReleaseTarget();
   conditions.ClearValue();
   lookAt.ClearOwner();
 }
@@ -423,6 +423,16 @@ TCBehaviorResource* TCBehaviorResourceManager::FindResourceById(int32_t resource
   for (int32_t i = resources.GetCount() - 1; i >= 0; --i)
     if (TCBehaviorResource* resource = GetResource(i); resource && resource->id == resourceId) return resource;
   return nullptr;
+}
+
+int32_t TCBehaviorResourceManager::CollectResurrectResources(TEObjectList& out) const {
+  int32_t found = 0;
+  for (int32_t i = 0; i < resources.GetCount(); ++i)
+    if (TEObject* item = resources.GetItem(i); item && item->IsKindOf(kBlueMinionResurrectResourceClassId)) {
+      out.Add(item);
+      ++found;
+    }
+  return found > 0 ? 0 : -1;
 }
 
 int32_t TCBehaviorResourceManager::PickResource(const TCBehaviorResourceQuery& query) const {

@@ -494,25 +494,8 @@ void RegisterSlowEffectClass() {
 }
 
 void RegisterCharacterNeighbourClasses(void (*actionRegistrar)()) {
-  // Behaviours (the core's own rows come with the behaviour class table).
-  RegisterObjectClass<TCBehaviorModeList>();
-  RegisterObjectClass<TCBehaviorResourceManager>();
-  RegisterObjectClass<TDeadBSetupInfo>();
-  RegisterObjectClass<TDeadB>();
-  RegisterObjectClass<THitHardBE>();
+  // The behaviour classes come with the behaviour class table.
   RegisterDamageCapsuleClasses();
-  RegisterObjectClass<TStumbleBackBE>();
-  RegisterObjectClass<TFallB>();
-  RegisterObjectClass<TSuckedIntoB>();
-  RegisterObjectClass<TPreDismountB>();
-  RegisterObjectClass<TDismountB>();
-  RegisterObjectClass<TDismountIntoGateB>();
-  RegisterObjectClass<TDismountBR>();
-  RegisterObjectClass<TCatchMountB>();
-  RegisterObjectClass<TCatchMountBR>();
-  RegisterObjectClass<TScriptedMovementBE>();
-  RegisterObjectClass<TCWayPointTable>();
-  RegisterObjectClass<TSuckIntoCharacterBufferTrackerR>();
   // Actions: the action classes themselves when they are installed.
   if (actionRegistrar)
     actionRegistrar();

@@ -101,6 +101,7 @@ int32_t TCEffectList::AddEffect(TCAbstractEffect* effect) {
   if (effect->IsStackable() && FindExact(effect->GetClassId())) return 0;
   effects.emplace_back(effect);
   if (owner && effect->IsKindOf(TCAbstractBonusEffect::kClassId)) owner->UpdateLifeAndDefenses();
+  effect->OnStarted(*this);
   return 0;
 }
 

@@ -195,10 +195,16 @@ class TEnchantedB : public TCBehavior {
   TERef source;
 };
 
+// The base of the behaviours through which minions do their player's tasks;
+// class information only until the player tasks arrive. Never archived.
+class TPlayerTaskB : public TCBehavior {
+  TE_CLASS_INFO(TPlayerTaskB, TCBehavior, 0x46004d)
+};
+
 // The blue minions' resurrect behaviour as far as a character's state
 // animation reads it: its state and its mode value.
-class TBlueMinionResurrectB : public TCBehavior {
-  TE_CLASS_INFO_WITH_BASE_ID(TBlueMinionResurrectB, TCBehavior, 0x4640da, 0x46004d)
+class TBlueMinionResurrectB : public TPlayerTaskB {
+  TE_CLASS_INFO(TBlueMinionResurrectB, TPlayerTaskB, 0x4640da)
 
  public:
   int32_t resurrectState = 0;
@@ -273,6 +279,11 @@ class TCBehaviorPickSelection : public TEObject {
 // The behaviours a character runs: one per behaviour resource, the current
 // mode's candidates (or the forced ones), the queue and the running one.
 // Defined in game/Characters/Behaviors.
+// Behaviour classes the manager looks for by id (their families live above).
+constexpr uint32_t kCatchMountBehaviorClassId = 0x464123;          // TCatchMountB
+constexpr uint32_t kSleepBehaviorClassId = 0x46409b;               // TSleepB
+constexpr uint32_t kBlueMinionResurrectResourceClassId = 0x4640db;  // TBlueMinionResurrectBR
+
 class TCBehaviorManager : public TEObject {
   TE_CLASS_INFO(TCBehaviorManager, TEObject, 0x464034)
 
@@ -328,6 +339,11 @@ class TCBehaviorManager : public TEObject {
   // can start now, or null.
   TCBehavior* FindApplicableOfKind(uint32_t classId) const;
   TCBehavior* FindBehaviorByResourceName(const char* name) const;
+  // The running behaviour when it catches a mount, else the first queued
+  // one that does; null for none.
+  TCBehavior* FindCatchMountBehavior() const;
+  // The last candidate of exactly the sleep class, or null.
+  TCBehavior* FindSleepCandidate() const;
   // The last object of the list of exactly the class, or null.
   static TEObject* FindLastOfClassId(const TEObjectList& list, uint32_t classId);
 

@@ -117,6 +117,7 @@ struct TCEffectSetup {
   float length = 0.0f;
 };
 
+class TCEffectList;
 class TCAbstractEffect : public TEObject {
   TE_CLASS_INFO(TCAbstractEffect, TEObject, 0x46b00a)
 
@@ -124,6 +125,8 @@ class TCAbstractEffect : public TEObject {
   void Setup(const TCEffectSetup& setup);
   // Stackable effects merge into a running one of their class.
   virtual bool IsStackable() const { return false; }
+  // The effect has just joined the list (nothing here).
+  virtual void OnStarted(TCEffectList& list) { (void)list; }
 
   TERef source;
   int32_t count = -1;
@@ -203,7 +206,8 @@ class TCSelfDestructEffect : public TCEffect {
 class TCEffectList {
  public:
   // Null: -1. A stackable effect of a class already running merges into it.
-  // A bonus effect that joins recomputes the owner's life and defences.
+  // A bonus effect that joins recomputes the owner's life and defences; the
+  // effect that joined is then told it started.
   int32_t AddEffect(TCAbstractEffect* effect);
   // Ends and removes every effect of the class (or derived from it); when
   // any ended, the owner's life and defences are recomputed. The number

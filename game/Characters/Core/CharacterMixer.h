@@ -192,6 +192,9 @@ class TCharacterMixer : public TEObject, public TCharacterBonePose {
   void AddDeformation(TDeformation* deformation);
   void RemoveDeformation(TDeformation* deformation);
   void ReleaseDeformation(TDeformation* deformation);
+  // The active deformation (the one of the highest "Priority") takes its
+  // constraints afresh; nothing without one. A behaviour that starts calls it.
+  void RefreshDeformation();
 
   // ---- Pose source ------------------------------------------------------------------
   int32_t SetPoseSource(TCharacterMixer* source);

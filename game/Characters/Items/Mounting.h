@@ -30,11 +30,12 @@ class TDismountBR : public TCBehaviorResource {
  public:
   // A new TDismountB.
   void CreateBehavior(TERef& out) override;
+  const char* GetDisplayName() override { return "Dismount"; }
 };
 
 // Runs to a mount to climb on; gives up when told.
-class TCatchMountB : public TCBehavior {
-  TE_CLASS_INFO(TCatchMountB, TCBehavior, 0x464123)
+class TCatchMountB : public TPlayerTaskB {
+  TE_CLASS_INFO(TCatchMountB, TPlayerTaskB, 0x464123)
 
  public:
   TCLocation target;  // the mount
@@ -45,6 +46,7 @@ class TCatchMountBR : public TCBehaviorResource {
 
  public:
   void CreateBehavior(TERef& out) override;
+  const char* GetDisplayName() override { return "Catch Mount"; }
 };
 
 // Follows the character's scripted move request.

@@ -33,7 +33,9 @@ class TCBehaviorResourceLink : public TELink {
   // Owner set; for a character resource, the resource of that id (the last
   // one), else none.
   virtual void Resolve(TEObject* owner);
-  virtual void Release();
+  // Forgets the target and the character resource. (Not named Release: that
+  // would hide the count release, and a link made by its class id would leak.)
+  virtual void ReleaseTarget();
 
   int32_t targetId = -1;
   TCBehaviorResource* target = nullptr;      // not counted
@@ -212,6 +214,9 @@ class TCBehaviorResourceManager : public TEObject {
   TCBehaviorResource* FindResourceById(int32_t resourceId) const;
   // The index of a matching resource, -1 for none; one match draws nothing.
   int32_t PickResource(const TCBehaviorResourceQuery& query) const;
+  // Appends every blue-minion resurrect resource to the list: 0, or -1 when
+  // there is none.
+  int32_t CollectResurrectResources(TEObjectList& out) const;
   TCBehaviorResource* GetResource(int32_t index) const;
   TCBehaviorMode* GetMode(int32_t index) const;
 

@@ -10,6 +10,7 @@
 #include "base/Resource/EResourceManager.h"
 #include "game/Actions/Classes/ActionClasses.h"
 #include "game/Actions/Core/ActionRegistry.h"
+#include "game/Behaviors/BehaviorClasses.h"
 #include "game/Behaviors/BoneAttachedBehavior.h"
 #include "game/Behaviors/ThrownBehavior.h"
 #include "game/Characters/Core/Character.h"
@@ -33,8 +34,7 @@ class ActionWorld : public worldtest::WorldFixture {
     RegisterCharacterClasses();
     SetActionClassRegistrar(nullptr);
     // The behaviours a throw or a grasp puts on the held character.
-    RegisterThrownBehaviorClasses();
-    RegisterBoneAttachedBehaviorClasses();
+    RegisterBehaviorClassTable(nullptr);
     Start();
     libraryHeld.Adopt(new TELibrary);
     ASSERT_EQ(libraryHeld.As<TELibrary>()->AttachToManager(&resources), S_OK);

@@ -17,6 +17,7 @@
 #include "game/App/Engine/Core.h"
 #include "game/App/Engine/GameClasses.h"
 #include "game/App/Engine/StartUpWaits.h"
+#include "game/Behaviors/BehaviorClasses.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Items/ItemClasses.h"
 #include "kz/Core/KZModule.h"
@@ -78,6 +79,14 @@ TEST_F(StartUpCheck, EveryClassOfTheLandedTablesIsCreatedByItsId) {
       EXPECT_TRUE(Creates(row.classId)) << "character table: " << row.name;
     }
   }
+  const TBehaviorClassRow* behaviors = GetBehaviorClassRows();
+  for (int32_t i = 0; i < kBehaviorClassRowCount; ++i)
+    EXPECT_TRUE(Creates(behaviors[i].classId)) << "behaviour table: 0x" << std::hex << behaviors[i].classId;
+  // The behaviour classes their users make directly: never by id.
+  const uint32_t unregistered[] = {0x464083, 0x464084, 0x464095, 0x46406d, 0x464082, 0x46c025, 0x4640ab,
+                                   0x4640b7, 0x4640b8, 0x4640dc, 0x4640c1, 0x46412f, 0x464034, 0x464035,
+                                   0x464033, 0x464321, 0x464323, 0x464329, 0x46405a, 0x46405b};
+  for (uint32_t id : unregistered) EXPECT_FALSE(Creates(id)) << "never registered: 0x" << std::hex << id;
   for (int32_t i = 0; i < ActionClassCount(); ++i) {
     uint32_t base = 0;
     EXPECT_GE(GetBaseClassId(ActionClassIdAt(i), &base), 0) << "action table: 0x" << std::hex << ActionClassIdAt(i);

@@ -14,7 +14,9 @@
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterBehaviors.h"
+#include "game/Characters/Animation/CharacterDeformation.h"
 #include "game/Characters/Resources/CharacterResource.h"
+#include "game/Characters/Skills/EnemyBurnedDelayEffect.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 #include "testsupport/DebugCapture.h"
@@ -46,15 +48,34 @@ class ProbeB : public TCBehavior {
   bool clearOnStop = false;
 };
 
+// Probes of the classes the manager looks for by id.
+class CatchProbeB : public ProbeB {
+  TE_CLASS_INFO(CatchProbeB, ProbeB, kCatchMountBehaviorClassId)
+};
+class SleepProbeB : public ProbeB {
+  TE_CLASS_INFO(SleepProbeB, ProbeB, kSleepBehaviorClassId)
+};
+
 class ProbeBR : public TCBehaviorResource {
  public:
   void CreateBehavior(TERef& out) override {
-    if (makes) out.Adopt(new ProbeB);
+    if (!makes) return;
+    if (makesClass == kCatchMountBehaviorClassId)
+      out.Adopt(new CatchProbeB);
+    else if (makesClass == kSleepBehaviorClassId)
+      out.Adopt(new SleepProbeB);
+    else
+      out.Adopt(new ProbeB);
   }
+  uint32_t makesClass = 0;
   int32_t idle = 16;
   int32_t runningPriority = 16;
   bool startable = true;
   bool makes = true;
+};
+
+class ResurrectProbeBR : public ProbeBR {
+  TE_CLASS_INFO(ResurrectProbeBR, ProbeBR, kBlueMinionResurrectResourceClassId)
 };
 
 int32_t ProbeB::GetIdlePriority() { return static_cast<ProbeBR*>(resource)->idle; }
@@ -232,6 +253,43 @@ TEST_F(BehaviorCore, LeaderDeadConditionFailsWithoutAGroupAndWaitsATenthOfASecon
   base.delay = 0;
   EXPECT_TRUE(base.CanStart());
   EXPECT_EQ(base.delay, 0);
+}
+
+TEST_F(BehaviorCore, EnemyBurnedConditionHoldsAndOneBurnMakesOneDelayOnTheLeader) {
+  ProbeBR* resource = Add(1, 16);
+  resource->condition = TCBehaviorResource::kConditionEnemyBurned;
+  Build();
+  TERef groupHeld;
+  groupHeld.Adopt(new TGroupE);
+  auto* group = groupHeld.As<TGroupE>();
+  group->id = 40;
+  TCharacterE leader;
+  group->leader = &leader;
+  character.group = group;
+  character.groupId = 40;
+  TCBehavior base;
+  base.resource = resource;
+  base.character = &character;
+
+  EXPECT_TRUE(base.CanStart()) << "nothing burned: holds, nothing added";
+  EXPECT_EQ(leader.effects.GetCount(), 0);
+
+  TERef burned;
+  burned.Adopt(new TCEnemyBurnedEffect);
+  leader.effects.AddEffect(burned.As<TCEnemyBurnedEffect>());
+  EXPECT_TRUE(base.CanStart());
+  EXPECT_TRUE(base.CanStart());
+  ASSERT_EQ(leader.effects.GetCount(), 1) << "the delay ended the burn mark: the second test adds nothing";
+  auto* delay = static_cast<TCEnemyBurnedDelayEffect*>(leader.effects.FindExact(TCEnemyBurnedDelayEffect::kClassId));
+  ASSERT_NE(delay, nullptr);
+  EXPECT_EQ(delay->count, 5) << "the setting's default seconds, whole";
+  EXPECT_EQ(delay->firstDelay, 1000000);
+  EXPECT_EQ(delay->period, 1000000);
+  EXPECT_FALSE(delay->source);
+  EXPECT_EQ(base.delay, 0);
+  group->leader = nullptr;
+  character.group = nullptr;
+  character.groupId = -1;
 }
 
 // --- The resource ---------------------------------------------------------------
@@ -451,6 +509,85 @@ TEST_F(BehaviorCore, PickDrawsUniformlyAmongTheHighestAndFallsBackWhenTheyCannot
   ASSERT_NE(manager.GetRunning(), nullptr);
   EXPECT_EQ(manager.GetRunning()->resource, low);
   EXPECT_EQ(idle->delay, 100000) << "a failed start waits a tenth of a second";
+}
+
+TEST_F(BehaviorCore, FindersLookForTheSleepCandidateAndTheCatchMountByClass) {
+  Add(1, 16)->makesClass = kSleepBehaviorClassId;
+  Add(2, 16)->makesClass = kSleepBehaviorClassId;
+  Add(3, 64)->makesClass = kCatchMountBehaviorClassId;
+  Add(4, 64)->makesClass = kCatchMountBehaviorClassId;
+  Add(5, 16);
+  AddMode("DEFAULT", {1, 2, 5}, true);
+  AddMode("AWAKE", {5});
+  Build();
+  TCBehaviorManager& manager = character.behaviorManager;
+  manager.SetDefaultMode();
+  EXPECT_EQ(manager.FindSleepCandidate(), Of(2)) << "the last candidate of the class";
+  ASSERT_EQ(manager.SetModeByName("AWAKE"), 0);
+  EXPECT_EQ(manager.FindSleepCandidate(), nullptr);
+
+  EXPECT_EQ(manager.FindCatchMountBehavior(), nullptr);
+  manager.QueueBehavior(Of(5));
+  manager.QueueBehavior(Of(4));
+  manager.QueueBehavior(Of(3));
+  EXPECT_EQ(manager.FindCatchMountBehavior(), Of(4)) << "the first queued one";
+  Step();
+  ASSERT_EQ(manager.GetRunning(), Of(4));
+  manager.QueueBehavior(Of(3));
+  EXPECT_EQ(manager.FindCatchMountBehavior(), Of(4)) << "the running one first";
+}
+
+TEST_F(BehaviorCore, ResurrectResourcesAreCollectedInListOrder) {
+  Add(1, 16);
+  TEObjectList found;
+  TERef before;
+  before.Adopt(new ProbeBR);
+  found.Add(before.Get());
+  EXPECT_EQ(kind.behaviorResources.CollectResurrectResources(found), -1);
+  EXPECT_EQ(found.GetCount(), 1);
+  TERef first, second;
+  first.Adopt(new ResurrectProbeBR);
+  second.Adopt(new ResurrectProbeBR);
+  kind.behaviorResources.resources.Add(first.Get());
+  Add(2, 16);
+  kind.behaviorResources.resources.Add(second.Get());
+  EXPECT_EQ(kind.behaviorResources.CollectResurrectResources(found), 0);
+  ASSERT_EQ(found.GetCount(), 3);
+  EXPECT_EQ(found.GetItem(1), first.Get());
+  EXPECT_EQ(found.GetItem(2), second.Get());
+}
+
+// A started behaviour has the mixer's active deformation (the highest
+// priority) take its constraints afresh.
+TEST_F(BehaviorCore, AStartRefreshesTheActiveDeformationOnly) {
+  struct Counting : TDeformation {
+    void RefreshConstraints() override { ++refreshes; }
+    int32_t refreshes = 0;
+  };
+  TERef lowHeld, highHeld;
+  lowHeld.Adopt(new Counting);
+  highHeld.Adopt(new Counting);
+  auto* low = static_cast<Counting*>(lowHeld.Get());
+  auto* high = static_cast<Counting*>(highHeld.Get());
+  character.mixer.AddDeformation(low);
+  character.mixer.AddDeformation(high);
+  character.mixer.RefreshDeformation();
+  const int32_t lowBefore = low->refreshes;
+  const int32_t highBefore = high->refreshes;
+  EXPECT_EQ(lowBefore + highBefore, 1) << "one refresh, of one of two equal priorities";
+  TCharacterMixer empty;
+  empty.RefreshDeformation();  // nothing to refresh
+
+  Add(1, 64);
+  AddMode("DEFAULT", {1}, true);
+  Build();
+  character.behaviorManager.SetDefaultMode();
+  Step();
+  ASSERT_NE(character.behaviorManager.GetRunning(), nullptr);
+  EXPECT_EQ(low->refreshes + high->refreshes, 2);
+  EXPECT_EQ(low->refreshes, lowBefore * 2) << "the same deformation again";
+  character.mixer.RemoveDeformation(low);
+  character.mixer.RemoveDeformation(high);
 }
 
 TEST_F(BehaviorCore, ACandidateMustBeatTheRunningPriorityUntilItFinishes) {

@@ -1,0 +1,108 @@
+// The behaviour step of a map's characters (200, each with 12 behaviour
+// resources in its "DEFAULT" mode) against their whole tick with it and
+// without it, in the same run: the step's share of the 33,333 us tick.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "base/Math/ERandom.h"
+#include "game/Behaviors/BehaviorClasses.h"
+#include "game/Behaviors/DefaultBehavior.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Resources/CharacterResource.h"
+
+namespace {
+
+constexpr int32_t kBehaviorBenchCharacters = 200;
+constexpr int32_t kBehaviorBenchResources = 12;
+
+// A character whose tick leaves out the behaviour step.
+class NoBehaviorStepCharacter : public TCharacterE {
+ public:
+  void UpdateBehaviors(int64_t, int64_t) override {}
+};
+
+// The kind: 12 default behaviours, every one in "DEFAULT"; one overrides.
+struct BehaviorKind {
+  BehaviorKind() {
+    RegisterCharacterClasses();
+    RegisterBehaviorClassTable(nullptr);
+    if (GetRandomSlotIndex() < 0) AllocRandomSlot();
+    SeedRandom(5);
+    TERef modeHeld;
+    modeHeld.Adopt(new TCBehaviorMode);
+    auto* mode = modeHeld.As<TCBehaviorMode>();
+    mode->name.Assign("DEFAULT");
+    mode->isDefault = 1;
+    for (int32_t i = 0; i < kBehaviorBenchResources; ++i) {
+      TERef held;
+      held.Adopt(new TDefaultBehaviorR);
+      auto* resource = held.As<TDefaultBehaviorR>();
+      resource->id = i + 1;
+      resource->override = i == 0 ? 1 : 0;
+      kind.behaviorResources.resources.Add(resource);
+      TERef item;
+      item.Adopt(new TCBehaviorModeItem);
+      item.As<TCBehaviorModeItem>()->behaviorId = i + 1;
+      mode->items.Add(item.Get());
+    }
+    kind.behaviorResources.modes.Add(mode);
+    kind.behaviorResources.ResolveLinks(nullptr, &kind);
+  }
+  ~BehaviorKind() { kind.ReleaseLinks(); }
+
+  template <class Character>
+  std::vector<TERef> Make() {
+    std::vector<TERef> held;
+    for (int32_t i = 0; i < kBehaviorBenchCharacters; ++i) {
+      auto* character = new Character;
+      held.emplace_back(character);
+      character->Release();
+      character->BindResource(&kind);
+      character->worldTransform.position = {static_cast<float>(i), 0.0f, 0.0f};
+      character->ResetBehaviors();
+      character->behaviorManager.SetDefaultMode();
+    }
+    return held;
+  }
+  static void Release(std::vector<TERef>& held) {
+    for (TERef& ref : held) ref.As<TCharacterE>()->behaviorManager.Clear();
+    held.clear();
+  }
+
+  TCharacterR kind;
+};
+
+// 200 characters of the kind, stepped tick after tick by `step`.
+template <class Character, class Step>
+void RunBehaviorTicks(benchmark::State& state, Step step) {
+  BehaviorKind kind;
+  std::vector<TERef> held = kind.Make<Character>();
+  int64_t now = 0;
+  for (auto _ : state) {
+    now += 33333;
+    for (TERef& ref : held) step(ref.As<TCharacterE>(), now);
+  }
+  BehaviorKind::Release(held);
+}
+
+// The behaviour step alone.
+void BM_BehaviorStep(benchmark::State& state) {
+  RunBehaviorTicks<TCharacterE>(state, [](TCharacterE* c, int64_t now) { c->behaviorManager.Update(now, 33333); });
+}
+BENCHMARK(BM_BehaviorStep)->Unit(benchmark::kMicrosecond);
+
+// The whole tick of the characters, with the behaviour step or without.
+template <class Character>
+void BM_BehaviorCharactersTick(benchmark::State& state) {
+  RunBehaviorTicks<Character>(state, [](TCharacterE* c, int64_t now) { c->Update(now, 33333); });
+}
+BENCHMARK(BM_BehaviorCharactersTick<TCharacterE>)
+    ->Name("BM_CharacterTickWithBehaviors")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BehaviorCharactersTick<NoBehaviorStepCharacter>)
+    ->Name("BM_CharacterTickWithoutBehaviors")
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,24 @@
+// What the behaviour families above the characters give the characters and
+// actions that make their behaviours: one record, installed by the behaviour
+// class registration at start-up.
+//
+// Simulation thread only; no locks.
+#pragma once
+#include <cstdint>
+
+#include "base/Object/EObject.h"
+
+struct TBehaviorServices {
+  // Makes a new behaviour (or behaviour data object) of the class into
+  // `out`: the registered classes and those their users make directly
+  // (bone-attached, drive-back, knock-back, ...). `out` stays as it was for
+  // a class the families do not know.
+  void (*makeBehavior)(uint32_t classId, TERef& out) = nullptr;
+};
+
+void SetBehaviorServices(const TBehaviorServices& services);
+const TBehaviorServices& GetBehaviorServices();
+
+// The installed maker's behaviour of the class into `out`; `out` unchanged
+// without one.
+void MakeBehaviorById(uint32_t classId, TERef& out);

@@ -1,0 +1,41 @@
+#include "game/Characters/Skills/EnemyBurnedDelayEffect.h"
+
+#include <cstdint>
+
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Resources/CharacterResource.h"
+#include "game/Settings/System/ResourceManager.h"
+#include "game/Settings/System/ResourcePacks.h"
+
+namespace {
+
+// Whole seconds of the delay from the settings of the leader's pack; the
+// setting's default without a pack.
+int32_t DelayCount(TCharacterE* leader) {
+  TCharacterR* resource = leader->GetCharacterResource();
+  auto* manager = resource ? dynamic_cast<TResourceManager*>(resource->GetResourceManager()) : nullptr;
+  TSystemResourcePack* pack = manager ? manager->GetSystemPack() : nullptr;
+  static const TBehaviorRS kDefaults;
+  const float seconds = (pack ? pack->GetBehaviorSettings() : kDefaults).enemyBurnedStatusDelay;
+  // Truncated; a value beyond the integers saturates (NaN counts 0).
+  if (!(seconds == seconds)) return 0;
+  if (seconds >= 2147483647.0f) return INT32_MAX;
+  if (seconds <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(seconds);
+}
+
+}  // namespace
+
+void TCEnemyBurnedDelayEffect::OnStarted(TCEffectList& list) { list.EndEffectsOfClass(TCEnemyBurnedEffect::kClassId); }
+
+bool StartEnemyBurnedDelay(TCharacterE* leader) {
+  if (!leader || !leader->effects.FindExact(TCEnemyBurnedEffect::kClassId)) return false;
+  TERef made;
+  TECreateObject<TCEnemyBurnedDelayEffect>(made);
+  auto* delay = made.As<TCEnemyBurnedDelayEffect>();
+  if (!delay) return false;
+  TCEffectSetup setup;
+  setup.count = DelayCount(leader);
+  delay->Setup(setup);
+  return leader->effects.AddEffect(delay) == 0;
+}
