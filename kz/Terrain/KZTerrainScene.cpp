@@ -9,6 +9,8 @@
 #include "kz/Terrain/KZCliffData.h"
 #include "kz/Terrain/KZTerrain.h"
 #include "kz/Terrain/KZTerrainSet.h"
+#include "render/Resources/REMeshResource.h"
+#include "render/Resources/RETextureResource.h"
 #include "render/Scene/RECamera.h"
 
 void TKZWaterScene::Bind(TKZTerrain* bound) {
@@ -64,6 +66,7 @@ void TKZTerrainScene::ReleaseDeviceObjects() {
   ReleasePool();
   TKZTerrainDeviceObjects::ReleaseDeviceObjects();
   scanDone = 0;
+  lowTerrain_.Release();
 }
 
 // The terrain data under shared access, or null with no access held (the
@@ -202,9 +205,39 @@ HRESULT TKZTerrainScene::Activate(TKZTerrainSet* set) {
   terrainSet = set;
   patchBuilds = 0;
   RecomputeBounds();
+  LookUpMapResources();
   RefreshPool();
   return 0;
 }
+
+namespace {
+
+template <typename T>
+T* AsKind(TEResource* resource) {
+  return resource && resource->IsKindOf(T::kClassId) ? static_cast<T*>(resource) : nullptr;
+}
+
+}  // namespace
+
+void TKZTerrainScene::LookUpMapResources() {
+  UnbindCliffs();
+  cliffData_.ReleaseRef();
+  lowTerrainTexture_.ReleaseRef();
+  systemTexture_.ReleaseRef();
+  if (!resources_) return;
+  lowTerrainTexture_ = AsKind<TRETextureResource>(resources_->FindBySecondName("LowTerrainTexture"));
+  auto* mesh = AsKind<TREMeshResource>(resources_->FindBySecondName("LowTerrainMesh"));
+  auto* blocks = AsKind<TKZLowTerrainBlockInfoR>(resources_->FindByName("LowTerrainBlocks"));
+  if (mesh && blocks)
+    if (const TKZTerrainData* data = BeginAccess()) {
+      lowTerrain_.LoadBlocks(*blocks, mesh->triangles.GetCount(), data->GetWidth(), data->GetDepth());
+      EndAccess();
+    }
+  cliffData_ = AsKind<TKZCliffDataResource>(resources_->FindByName("CliffData"));
+  systemTexture_ = AsKind<TRETextureResource>(resources_->FindByName("[SYSTEM]TX\\12"));
+}
+
+TKZCliffDataResource* TKZTerrainScene::GetCliffData() const { return cliffData_.As<TKZCliffDataResource>(); }
 
 void TKZTerrainScene::Deactivate() {
   ReleasePool();
@@ -217,6 +250,9 @@ void TKZTerrainScene::Deactivate() {
   detailDistance = 0.0f;
   scanDone = 0;
   loaded = 0;
+  lowTerrain_.Release();
+  lowTerrainTexture_.ReleaseRef();
+  systemTexture_.ReleaseRef();
   lastCameraPosition = TEVector3{-512.0f, -512.0f, -512.0f};
 }
 
@@ -232,9 +268,12 @@ void TKZTerrainScene::Update(int64_t currentTime, const int32_t viewport[2], TRE
     if (water) water->Update(currentTime, viewport);
     return;
   }
-  // Without the low-detail terrain the distance is the camera's far one.
-  float distance = lowTerrainPresent ? terrainDetailRange : kMaxDetailDistance;
-  if (!lowTerrainPresent && camera) distance = std::min(camera->GetFar(), kMaxDetailDistance);
+  UpdateLowTerrain(updateFlag);
+  // Without the low-detail terrain the distance is the camera's far one; so
+  // too while the game has written no terrain detail range.
+  const bool ranged = lowTerrain_.IsPresent() && terrainDetailRange > 0.0f;
+  float distance = ranged ? terrainDetailRange : kMaxDetailDistance;
+  if (!ranged && camera) distance = std::min(camera->GetFar(), kMaxDetailDistance);
   if (distance != detailDistance) scanDone = 0;
   if (water) water->Update(currentTime, viewport);
   if (scanDone || !HasDevice() || !camera) return;
@@ -245,6 +284,19 @@ void TKZTerrainScene::Update(int64_t currentTime, const int32_t viewport[2], TRE
   }
   Scan(camera->GetPosition());
   BuildQueue();
+}
+
+void TKZTerrainScene::UpdateLowTerrain(uint8_t wanted) {
+  if (lowTerrain_.IsPresent() && !wanted) {
+    lowTerrain_.Release();
+    scanDone = 0;
+  } else if (!lowTerrain_.IsPresent() && wanted && loaded && IsDrawable()) {
+    if (const TKZTerrainData* data = BeginAccess()) {
+      lowTerrain_.Generate(*data);
+      EndAccess();
+    }
+    scanDone = 0;
+  }
 }
 
 void TKZTerrainScene::Scan(const TEVector3& camera) {

@@ -13,8 +13,10 @@
 
 #include "base/Math/EMath.h"
 #include "base/Object/EObject.h"
+#include "kz/Terrain/KZLowTerrain.h"
 #include "kz/Terrain/KZTerrainPatch.h"
 
+class TEResource;
 class TKZCliffDataResource;
 class TKZTerrain;
 class TKZTerrainData;
@@ -121,6 +123,16 @@ class TKZTerrainAccess {
   virtual int32_t EndTerrainAccess() = 0;
 };
 
+// The map's resources the terrain scene looks up when it activates: by name
+// in the map's resource table, or by second name among its textures and
+// meshes. The engine scene fills it; null: not found.
+class TKZTerrainResources {
+ public:
+  virtual ~TKZTerrainResources() = default;
+  virtual TEResource* FindByName(const char* name) = 0;
+  virtual TEResource* FindBySecondName(const char* name) = 0;
+};
+
 class TKZTerrainScene : public TEObject, public TKZTerrainDeviceObjects {
   TE_CLASS_INFO(TKZTerrainScene, TEObject, 0x4000050)
 
@@ -136,6 +148,7 @@ class TKZTerrainScene : public TEObject, public TKZTerrainDeviceObjects {
   HRESULT Initialize(int32_t mapWidth, int32_t mapDepth, float cellSize, TEObject* core, TEObject* scene,
                      TKZWaterScene* water, TRECamera* camera);
   void SetTerrainAccess(TKZTerrainAccess* access) { access_ = access; }
+  void SetResources(TKZTerrainResources* resources) { resources_ = resources; }
   void Bind(TKZTerrain* bound) { terrain = bound; }
   void Unbind() { terrain = nullptr; }
   HRESULT CreateDeviceObjects(TREDevice* device);
@@ -143,15 +156,22 @@ class TKZTerrainScene : public TEObject, public TKZTerrainDeviceObjects {
   // device; scan done is cleared.
   void ReleaseDeviceObjects();
   // With a device: loaded, the patch grid over the map, the set recorded,
-  // the bounds recomputed and the pool refreshed. Nothing (0) without one.
+  // the bounds recomputed; then the map's resources: the texture of second
+  // name "LowTerrainTexture", the mesh of second name "LowTerrainMesh" with
+  // the block table "LowTerrainBlocks" (the low-detail terrain loaded from
+  // them), the cliff data "CliffData" and the texture "[SYSTEM]TX\12";
+  // finally the pool and the cliffs. Nothing (0) without a device.
   HRESULT Activate(TKZTerrainSet* set);
-  // Drops the pool, the patches and the set; the detail distance goes to 0.
+  // Drops the pool, the patches, the set, the low-detail terrain and the
+  // resources activation took; the detail distance goes to 0.
   void Deactivate();
-  // Once a frame: the detail distance (the camera's far distance, at most
-  // 110 m), the scan of the patches around the camera's path (those whose
-  // centre lies within the distance + 16 m are queued, the others released)
-  // and the build of the queued patches into pool entries. The flag asks for
-  // the low-detail terrain.
+  // Once a frame: the low-detail terrain generated when wanted and absent
+  // (released when present and not wanted), the detail distance (the
+  // camera's far distance, at most 110 m, or with the low-detail terrain the
+  // terrain detail range once the game wrote one), the scan of the patches
+  // around the camera's path (those whose centre lies within the distance +
+  // 16 m are queued, the others released) and the build of the queued
+  // patches into pool entries. The flag asks for the low-detail terrain.
   void Update(int64_t currentTime, const int32_t viewport[2], TRECamera* camera, uint8_t updateFlag);
   // The map's cliff data (null: none); bound to patches 0..1023 with the
   // pool. A cliff patch whose indices pass its vertex list is not bound.
@@ -170,6 +190,10 @@ class TKZTerrainScene : public TEObject, public TKZTerrainDeviceObjects {
     return n >= 0 && n < GetPoolSize() ? &pool_[static_cast<size_t>(n)] : nullptr;
   }
   int32_t GetActivePatchCount() const;
+  TKZLowTerrain& GetLowTerrain() { return lowTerrain_; }
+  TKZCliffDataResource* GetCliffData() const;
+  TEObject* GetLowTerrainTexture() const { return lowTerrainTexture_.Get(); }
+  TEObject* GetSystemTexture() const { return systemTexture_.Get(); }
 
   HRESULT PrepareFrame(TRERenderer*) {
     ++preparedFrames;
@@ -199,7 +223,6 @@ class TKZTerrainScene : public TEObject, public TKZTerrainDeviceObjects {
   uint8_t scanDone = 0;
   uint8_t loaded = 0;
   uint8_t dataBuilt = 0;
-  uint8_t lowTerrainPresent = 0;  // the low-detail terrain is not built yet
   float detailDistance = 0.0f;
   // Written by the game's scene from its settings.
   float terrainDetailRange = 0.0f;
@@ -229,8 +252,14 @@ class TKZTerrainScene : public TEObject, public TKZTerrainDeviceObjects {
   void BuildQueue();
   const TKZTerrainData* BeginAccess();
   void EndAccess();
+  void LookUpMapResources();
+  void UpdateLowTerrain(uint8_t wanted);
 
-  TKZTerrainAccess* access_ = nullptr;  // not owned
+  TKZTerrainAccess* access_ = nullptr;        // not owned
+  TKZTerrainResources* resources_ = nullptr;  // not owned
+  TKZLowTerrain lowTerrain_;
+  TERef lowTerrainTexture_;
+  TERef systemTexture_;
   TERef cliffData_;
   std::unique_ptr<TKZTerrainPatch[]> patches_;
   int32_t patchCount_ = 0;
