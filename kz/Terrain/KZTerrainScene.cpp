@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "base/System/EDebug.h"
 #include "kz/Terrain/KZCliffData.h"
 #include "kz/Terrain/KZTerrain.h"
 #include "kz/Terrain/KZTerrainSet.h"
+#include "render/Device/REDevice.h"
+#include "render/Device/REDeviceResource.h"
 #include "render/Resources/REMeshResource.h"
 #include "render/Resources/RETextureResource.h"
 #include "render/Scene/RECamera.h"
@@ -54,16 +57,66 @@ bool TKZTerrainScene::IsDrawable() const {
          mapDepth % 16 == 0;
 }
 
+TKZTerrainScene::TKZTerrainScene() {
+  positionFormat_.AddElement(0x2010000);
+  for (const uint32_t code : {0xf1b0000u, 0xf060000u, 0xf060001u}) patchFormat_.AddElement(code);
+}
+
+TKZTerrainScene::~TKZTerrainScene() {
+  ReleaseDeviceObjects();
+  Deactivate();
+}
+
 HRESULT TKZTerrainScene::CreateDeviceObjects(TREDevice* device) {
-  const HRESULT result = TKZTerrainDeviceObjects::CreateDeviceObjects(device);
+  HRESULT result = TKZTerrainDeviceObjects::CreateDeviceObjects(device);
+  if (result >= 0) result = CreateSharedStreams();
+  if (result >= 0) result = RefreshPool();
   if (result < 0) return result;
-  RefreshPool();
   RecomputeBounds();
   return 0;
 }
 
+HRESULT TKZTerrainScene::CreateSharedStreams() {
+  TREDevice* device = GetDevice();
+  if (!device) return 0;
+  TREVertexBufferRequest positions;
+  positions.format = &positionFormat_;
+  positions.vertexCount = kPatchVertices;
+  HRESULT result = device->CreateVertexBuffer(positionStream_, positions);
+  if (result < 0) return result;
+  auto* stream = positionStream_.As<TREVertexBuffer>();
+  TREBufferLock lock;
+  if (!stream || (result = stream->Lock(&lock)) < 0) return stream ? result : E_FAIL;
+  BuildPatchPositions(reinterpret_cast<float*>(lock.data));
+  stream->Unlock(&lock);
+
+  TREIndexBufferRequest indices;
+  indices.count = kPatchIndices;
+  if ((result = device->CreateIndexBuffer(indexList_, indices)) < 0) return result;
+  auto* list = indexList_.As<TREIndexBuffer>();
+  TREIndexBufferLock indexLock;
+  if (!list || (result = list->Lock(&indexLock)) < 0) return list ? result : E_FAIL;
+  uint16_t shared[kPatchIndices];
+  BuildPatchIndices(shared);
+  std::memcpy(indexLock.data, shared, sizeof shared);
+  list->Unlock();
+  return 0;
+}
+
+HRESULT TKZTerrainScene::UploadEntry(TKZTerrainPoolEntry& entry) {
+  auto* buffer = entry.buffer.As<TREVertexBuffer>();
+  if (!buffer) return 0;
+  TREBufferLock lock;
+  const HRESULT result = buffer->Lock(&lock);
+  if (result < 0) return result;
+  std::memcpy(lock.data, entry.vertices.data(), entry.vertices.size());
+  return buffer->Unlock(&lock);
+}
+
 void TKZTerrainScene::ReleaseDeviceObjects() {
   ReleasePool();
+  positionStream_.ReleaseRef();
+  indexList_.ReleaseRef();
   TKZTerrainDeviceObjects::ReleaseDeviceObjects();
   scanDone = 0;
   lowTerrain_.Release();
@@ -132,19 +185,32 @@ void TKZTerrainScene::RecomputeBounds() {
 }
 
 void TKZTerrainScene::ReleasePool() {
+  // A patch that loses its data is no longer active, so the next scan
+  // builds it again.
   for (TKZTerrainPoolEntry& entry : pool_)
-    if (entry.owner) entry.owner->AttachVertexSlot(nullptr);
+    if (entry.owner) entry.owner->Reset();
   pool_.clear();
 }
 
-void TKZTerrainScene::RefreshPool() {
-  if (!HasDevice() || !loaded || !(detailDistance > 0.0f)) return;
+HRESULT TKZTerrainScene::RefreshPool() {
+  if (!HasDevice() || !loaded || !(detailDistance > 0.0f)) return 0;
   const auto side = static_cast<size_t>(detailDistance * 0.125f + 4.0f);
   if (pool_.size() != side * side) {
     ReleasePool();
     pool_.resize(side * side);
+    TREVertexBufferRequest request;
+    request.format = &patchFormat_;
+    request.vertexCount = kPatchVertices;
+    for (TKZTerrainPoolEntry& entry : pool_) {
+      const HRESULT result = GetDevice()->CreateVertexBuffer(entry.buffer, request);
+      if (result < 0) {
+        ReleasePool();
+        return result;
+      }
+    }
   }
   ApplyCliffs();
+  return 0;
 }
 
 void TKZTerrainScene::SetCliffData(TKZCliffDataResource* cliff) {
@@ -206,8 +272,7 @@ HRESULT TKZTerrainScene::Activate(TKZTerrainSet* set) {
   patchBuilds = 0;
   RecomputeBounds();
   LookUpMapResources();
-  RefreshPool();
-  return 0;
+  return RefreshPool();
 }
 
 namespace {
@@ -344,6 +409,7 @@ void TKZTerrainScene::BuildQueue() {
       if (!entry) break;
       patch.AttachVertexSlot(entry);
       patch.BuildVertexData(*data, terrainSet);
+      UploadEntry(*entry);
       patch.ComputeBounds(data->waterLevel);
       patch.active = 1;
       ++patchBuilds;

@@ -14,6 +14,7 @@
 #include "base/Math/EMath.h"
 #include "base/Object/EObject.h"
 #include "kz/Terrain/KZLowTerrain.h"
+#include "render/Device/REVertexFormat.h"
 #include "kz/Terrain/KZTerrainPatch.h"
 
 class TEResource;
@@ -41,6 +42,7 @@ class TKZTerrainDeviceObjects {
   }
   void ReleaseDeviceObjects() { device_ = nullptr; }
   bool HasDevice() const { return device_ != nullptr; }
+  TREDevice* GetDevice() const { return device_; }
 
  private:
   TREDevice* device_ = nullptr;
@@ -140,8 +142,8 @@ class TKZTerrainScene : public TEObject, public TKZTerrainDeviceObjects {
   // Farthest detail distance without the low-detail terrain (metres).
   static constexpr float kMaxDetailDistance = 110.0f;
 
-  TKZTerrainScene() = default;
-  ~TKZTerrainScene() override { Deactivate(); }
+  TKZTerrainScene();
+  ~TKZTerrainScene() override;
 
   // Records the map's size, binds the water scene and resets the detail
   // distance. 0.
@@ -151,9 +153,13 @@ class TKZTerrainScene : public TEObject, public TKZTerrainDeviceObjects {
   void SetResources(TKZTerrainResources* resources) { resources_ = resources; }
   void Bind(TKZTerrain* bound) { terrain = bound; }
   void Unbind() { terrain = nullptr; }
+  // Records the device, makes the shared position stream and index list on
+  // it, refreshes the pool (a device vertex buffer per entry) and the
+  // cliffs, and recomputes the bounds. The first failure is returned.
   HRESULT CreateDeviceObjects(TREDevice* device);
-  // Drops the pool (every patch then inactive without vertex data) and the
-  // device; scan done is cleared.
+  // Drops the pool (every patch then inactive without vertex data), the
+  // shared streams, the low-detail terrain and the device; scan done is
+  // cleared.
   void ReleaseDeviceObjects();
   // With a device: loaded, the patch grid over the map, the set recorded,
   // the bounds recomputed; then the map's resources: the texture of second
@@ -194,6 +200,13 @@ class TKZTerrainScene : public TEObject, public TKZTerrainDeviceObjects {
   TKZCliffDataResource* GetCliffData() const;
   TEObject* GetLowTerrainTexture() const { return lowTerrainTexture_.Get(); }
   TEObject* GetSystemTexture() const { return systemTexture_.Get(); }
+  // The device's shared streams (null without a device).
+  TEObject* GetPositionStream() const { return positionStream_.Get(); }
+  TEObject* GetIndexList() const { return indexList_.Get(); }
+  // {0x2010000}: the shared positions; {0xf1b0000, 0xf060000, 0xf060001}:
+  // the 12-byte patch stream of the pool's buffers.
+  const TREVertexFormat& GetPositionFormat() const { return positionFormat_; }
+  const TREVertexFormat& GetPatchFormat() const { return patchFormat_; }
 
   HRESULT PrepareFrame(TRERenderer*) {
     ++preparedFrames;
@@ -243,8 +256,11 @@ class TKZTerrainScene : public TEObject, public TKZTerrainDeviceObjects {
  private:
   void CreatePatches();
   void RecomputeBounds();
-  void RefreshPool();
+  HRESULT RefreshPool();
   void ReleasePool();
+  HRESULT CreateSharedStreams();
+  // The entry's bytes into its device buffer.
+  HRESULT UploadEntry(TKZTerrainPoolEntry& entry);
   void ApplyCliffs();
   void UnbindCliffs();
   TKZTerrainPoolEntry* TakePoolEntry();
@@ -258,6 +274,10 @@ class TKZTerrainScene : public TEObject, public TKZTerrainDeviceObjects {
   TKZTerrainAccess* access_ = nullptr;        // not owned
   TKZTerrainResources* resources_ = nullptr;  // not owned
   TKZLowTerrain lowTerrain_;
+  TREVertexFormat positionFormat_;
+  TREVertexFormat patchFormat_;
+  TERef positionStream_;
+  TERef indexList_;
   TERef lowTerrainTexture_;
   TERef systemTexture_;
   TERef cliffData_;

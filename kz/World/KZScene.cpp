@@ -75,7 +75,7 @@ TEResource* TKZSceneTerrainResources::FindByName(const char* name) {
   if (!manager || !name) return nullptr;
   if (TEResource* found = manager->FindResource(name)) return found;
   TKZMap* map = core->GetMap();
-  TEResource* set = map ? map->GetTerrainSetLink().GetResource() : nullptr;
+  TEResource* set = map ? map->GetTerrainSetLink().GetTarget() : nullptr;
   if (!set) return nullptr;
   const std::string setName = set->GetName().CStr();
   const size_t close = setName.find(']');
@@ -185,7 +185,7 @@ HRESULT TKZScene::Activate(bool refresh) {
     terrainScene->Bind(terrain_);
     // The map's terrain set, or the core's default when it names none.
     TKZMap* map = core_->GetMap();
-    TEResource* linked = map ? map->GetTerrainSetLink().GetResource() : nullptr;
+    TEResource* linked = map ? map->GetTerrainSetLink().GetTarget() : nullptr;
     TKZTerrainSet* set = linked && linked->IsKindOf(TKZTerrainSet::kClassId) ? static_cast<TKZTerrainSet*>(linked)
                                                                               : core_->GetDefaultTerrainSet();
     terrainScene->Activate(set);

@@ -1,19 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "kz/Terrain/KZCliffData.h"
-#include "render/Device/REDevice.h"
-#include "render/Resources/REMeshResource.h"
-#include "render/Resources/RETextureResource.h"
-#include "render/Scene/RECamera.h"
 #include "kz/Terrain/KZTerrain.h"
 #include "kz/Terrain/KZTerrainScene.h"
 #include "kz/Terrain/KZTerrainSet.h"
+#include "render/Device/tests/RecordingDevice.h"
+#include "render/Resources/REMeshResource.h"
+#include "render/Resources/RETextureResource.h"
+#include "render/Scene/RECamera.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ struct SceneRig {
   TKZTerrain terrain;
   TKZTerrainSet set;
   TKZWaterScene water;
-  TREDevice device;
+  TRecordingDevice device;
   TRECamera camera;
   TKZTerrainScene scene;
 };
@@ -256,4 +257,59 @@ TEST(TerrainScene, UpdateGeneratesAndReleasesTheLowDetailTerrain) {
   rig.scene.Update(0, viewport, &rig.camera, 0);
   EXPECT_FALSE(rig.scene.GetLowTerrain().IsPresent());
   EXPECT_EQ(110.0f, rig.scene.detailDistance);
+}
+
+// The device objects: the shared position stream and index list filled as
+// the patches share them, a device buffer of the 12-byte patch stream per
+// pool entry holding what was built into the entry; a device that cannot
+// make a buffer fails the restore with its result, and a release drops them.
+TEST(TerrainScene, DeviceBuffersHoldTheSharedStreamsAndThePool) {
+  SceneRig rig(128, 128);
+  rig.Frame(40.0f, 40.0f);
+  auto* positions = dynamic_cast<TMemoryVertexBuffer*>(rig.scene.GetPositionStream());
+  auto* indices = dynamic_cast<TMemoryIndexBuffer*>(rig.scene.GetIndexList());
+  ASSERT_NE(nullptr, positions);
+  ASSERT_NE(nullptr, indices);
+  std::vector<float> expectedPositions(kPatchVertices * 3);
+  BuildPatchPositions(expectedPositions.data());
+  ASSERT_EQ(expectedPositions.size() * 4, positions->bytes.size());
+  EXPECT_EQ(0, std::memcmp(expectedPositions.data(), positions->bytes.data(), positions->bytes.size()));
+  std::vector<uint16_t> expectedIndices(kPatchIndices);
+  BuildPatchIndices(expectedIndices.data());
+  ASSERT_EQ(expectedIndices.size() * 2, indices->bytes.size());
+  EXPECT_EQ(0, std::memcmp(expectedIndices.data(), indices->bytes.data(), indices->bytes.size()));
+  EXPECT_EQ(12, rig.scene.GetPatchFormat().GetVertexSize());
+
+  ASSERT_GT(rig.scene.patchBuilds, 0);
+  int32_t uploaded = 0;
+  for (int32_t n = 0; n < rig.scene.GetPoolSize(); ++n) {
+    TKZTerrainPoolEntry* entry = rig.scene.GetPoolEntry(n);
+    auto* buffer = entry->buffer.As<TMemoryVertexBuffer>();
+    ASSERT_NE(nullptr, buffer) << n;
+    ASSERT_EQ(static_cast<size_t>(kPatchVertices * kPatchVertexSize), buffer->bytes.size());
+    if (!entry->owner) continue;
+    EXPECT_EQ(entry->vertices, buffer->bytes) << "entry " << n;
+    ++uploaded;
+  }
+  EXPECT_EQ(rig.scene.GetActivePatchCount(), uploaded);
+
+  // A device loss drops the vertex data; after the restore the next scan
+  // builds the same patches again.
+  const std::set<int32_t> before = rig.Active();
+  rig.scene.ReleaseDeviceObjects();
+  EXPECT_EQ(nullptr, rig.scene.GetPositionStream());
+  EXPECT_EQ(0, rig.scene.GetPoolSize());
+  EXPECT_EQ(0, rig.scene.GetActivePatchCount());
+  ASSERT_EQ(0, rig.scene.CreateDeviceObjects(&rig.device));
+  rig.Frame(40.0f, 40.0f);
+  EXPECT_EQ(before, rig.Active());
+  for (const int32_t n : before) EXPECT_NE(nullptr, rig.scene.GetPatch(n)->poolEntry) << n;
+
+  rig.scene.ReleaseDeviceObjects();
+  TRecordingDevice failing;
+  failing.failOn = "CreateVertexBuffer";
+  EXPECT_EQ(-7, rig.scene.CreateDeviceObjects(&failing));
+  failing.failOn = "CreateIndexBuffer";
+  rig.scene.ReleaseDeviceObjects();
+  EXPECT_EQ(-7, rig.scene.CreateDeviceObjects(&failing));
 }
