@@ -451,7 +451,10 @@ int AddCharacters(const char* mapPath, const std::vector<int32_t>& kindIds) {
     character->id = id++;
     character->resourceId = kindIds[static_cast<size_t>(placed.kind)];
     character->appearanceId = placed.appearance;
-    character->layerTransform = {placed.position, Facing(placed.facing)};
+    // On the ground under it.
+    TEVector3 at = placed.position;
+    at.y = map->GetTerrainData().GetHeight(at.x, at.z);
+    character->layerTransform = {at, Facing(placed.facing)};
     character->worldTransform = character->layerTransform;
     // On the terrain's node under it (two nodes a metre).
     character->nodeX = static_cast<int32_t>(placed.position.x * 2.0f);

@@ -49,6 +49,7 @@
 #include "tools/SampleContent.h"
 #include "tools/SampleCharacters.h"
 #include "tools/SampleScripts.h"
+#include "tools/SampleTerrain.h"
 
 namespace {
 
@@ -71,14 +72,16 @@ class TMap : public TKZMap {
 };
 
 // The sample's placed cameras: four camera settings (ids 100-103) along the
-// map's south edge and up its east side, a sequence (104) of two moves
-// (100 to 101, 101 to 102) and a rail (105) through all four.
+// south edge of the area and up its east side, 6 m above the ground, a
+// sequence (104) of two moves (100 to 101, 101 to 102) and a rail (105)
+// through all four.
 void PlaceSampleCameras(TMap* map, int32_t width, int32_t depth) {
   const float w = static_cast<float>(width), d = static_cast<float>(depth);
-  const TEVector3 places[4] = {{w * 0.2f, 6.0f, d * 0.2f},
-                               {w * 0.5f, 6.0f, d * 0.2f},
-                               {w * 0.8f, 6.0f, d * 0.2f},
-                               {w * 0.8f, 6.0f, d * 0.8f}};
+  TEVector3 places[4] = {{w * 0.2f, 6.0f, d * 0.2f},
+                         {w * 0.5f, 6.0f, d * 0.2f},
+                         {w * 0.8f, 6.0f, d * 0.2f},
+                         {w * 0.8f, 6.0f, d * 0.8f}};
+  for (TEVector3& place : places) place.y += map->GetTerrainData().GetHeight(place.x, place.z);
   for (int32_t i = 0; i < 4; ++i) {
     TERef ref;
     ref.Adopt(new TCameraSetting);
@@ -145,6 +148,7 @@ constexpr const char* kHelp =
     "  library FILE --name NAME [--resource NAME=TEXT]...   writes a library (.clb)\n"
     "  map FILE [--width N] [--depth N] [--cameras]         writes an empty game map (.vmp); --cameras\n"
     "                           places the sample's camera settings, sequence and rail\n"
+    "      --relief             the sample's relief (hill, cliff slope, basin) in place of level ground\n"
     "      --next-walk-plane-id N   the map's next walk-plane id (a test of the loader)\n"
     "  save FILE [--name TEXT] [--value N]                  writes a save game (.vsg)\n"
     "  maplist FILE [MAP]...    writes a multiplayer map list: one map file name a line\n"
@@ -437,11 +441,11 @@ int WriteMap(const Args& args) {
   const std::string path = EnginePath(args[1]);
   int32_t width = 64, depth = 64;
   std::string nextWalkPlaneId;
-  bool cameras = false;
+  bool cameras = false, relief = false;
   Options options(args, 2);
   for (std::string option, value; options.Next(&option);) {
-    if (option == "--cameras") {
-      cameras = true;
+    if (option == "--cameras" || option == "--relief") {
+      (option == "--cameras" ? cameras : relief) = true;
       continue;
     }
     if (!options.Value(&value)) return Fail("map: " + option + " needs a value");
@@ -459,15 +463,19 @@ int WriteMap(const Args& args) {
   auto* map = new TMap;
   ref.Adopt(map);
   map->Create(width, depth);
-  // The sample's ground lies level at 0 m, where its entities stand.
+  // Level ground at 0 m, or the sample's relief.
   map->GetTerrainData().Fill(0, 0);
-  if (cameras) PlaceSampleCameras(map, width, depth);
+  if (relief) sample::WriteRelief(map->GetTerrainData());
+  // With the relief the cameras look over its stage.
+  if (cameras && relief) PlaceSampleCameras(map, 32, 32);
+  else if (cameras) PlaceSampleCameras(map, width, depth);
   if (!nextWalkPlaneId.empty())
     map->nextWalkPlaneId = static_cast<int32_t>(std::strtoll(nextWalkPlaneId.c_str(), nullptr, 10));
   map->SetFileName(path.c_str());
   MakeFolderOf(path);
   if (SaveMapFile(map, path.c_str()) != 0) return Fail("map: cannot write " + path);
-  std::printf("%s: map %dx%d%s\n", path.c_str(), width, depth, cameras ? " with cameras" : "");
+  std::printf("%s: map %dx%d%s%s\n", path.c_str(), width, depth, relief ? " with relief" : "",
+              cameras ? " with cameras" : "");
   return 0;
 }
 
@@ -928,13 +936,14 @@ int Sample(const Args& args) {
       {"pack", "Resources\\PC Pack.rpk", "--number", "3", "--name", "PC Pack", "--resource", "PC=Keys"},
       {"pack", "Resources\\MinionVoiceData_ENGLISH.vpk", "--number", "4", "--name", "MinionVoiceData",
        "--resource", "Voices=None"},
-      {"map", "Maps\\Sample.vmp", "--width", "32", "--depth", "32", "--cameras"},
+      {"map", "Maps\\Sample.vmp", "--width", "128", "--depth", "128", "--cameras", "--relief"},
       {"save", "Saves\\Sample.vsg", "--name", "Sample game"},
       // No multiplayer maps; without a list the boot reports an unreadable installation.
       {"maplist", "Maps\\mpmaps\\mpmaps.txt"},
   };
   for (const Args& step : steps)
     if (int result = RunCommand(step)) return result;
+  if (int result = sample::WriteSampleTerrain("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleCharacters("C:\\Maps\\Sample.vmp")) return result;
   return sample::WriteSampleScripts("C:\\Maps\\Sample.vmp", VT_SAMPLE_SCRIPTS);
 }

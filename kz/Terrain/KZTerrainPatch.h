@@ -35,9 +35,11 @@ void BuildPatchPositions(float out[kPatchVertices * 3]);
 void BuildPatchIndices(uint16_t out[kPatchIndices]);
 
 // One buffer of the scene's pool: a patch's second stream (1024 vertices of
-// 12 bytes) and the patch that holds it. The device copy comes with drawing.
+// 12 bytes), its copy on the device (a vertex buffer of the patch stream
+// format, while the scene has a device) and the patch that holds it.
 struct TKZTerrainPoolEntry {
   std::vector<uint8_t> vertices = std::vector<uint8_t>(kPatchVertices * kPatchVertexSize);
+  TERef buffer;
   TKZTerrainPatch* owner = nullptr;
   int32_t builds = 0;  // how often a patch's data was written into it
 };

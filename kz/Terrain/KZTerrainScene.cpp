@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "base/System/EDebug.h"
 #include "kz/Terrain/KZCliffData.h"
 #include "kz/Terrain/KZTerrain.h"
 #include "kz/Terrain/KZTerrainSet.h"
+#include "render/Device/REDevice.h"
+#include "render/Device/REDeviceResource.h"
+#include "render/Resources/REMeshResource.h"
+#include "render/Resources/RETextureResource.h"
 #include "render/Scene/RECamera.h"
 
 void TKZWaterScene::Bind(TKZTerrain* bound) {
@@ -52,18 +57,69 @@ bool TKZTerrainScene::IsDrawable() const {
          mapDepth % 16 == 0;
 }
 
+TKZTerrainScene::TKZTerrainScene() {
+  positionFormat_.AddElement(0x2010000);
+  for (const uint32_t code : {0xf1b0000u, 0xf060000u, 0xf060001u}) patchFormat_.AddElement(code);
+}
+
+TKZTerrainScene::~TKZTerrainScene() {
+  ReleaseDeviceObjects();
+  Deactivate();
+}
+
 HRESULT TKZTerrainScene::CreateDeviceObjects(TREDevice* device) {
-  const HRESULT result = TKZTerrainDeviceObjects::CreateDeviceObjects(device);
+  HRESULT result = TKZTerrainDeviceObjects::CreateDeviceObjects(device);
+  if (result >= 0) result = CreateSharedStreams();
+  if (result >= 0) result = RefreshPool();
   if (result < 0) return result;
-  RefreshPool();
   RecomputeBounds();
   return 0;
 }
 
+HRESULT TKZTerrainScene::CreateSharedStreams() {
+  TREDevice* device = GetDevice();
+  if (!device) return 0;
+  TREVertexBufferRequest positions;
+  positions.format = &positionFormat_;
+  positions.vertexCount = kPatchVertices;
+  HRESULT result = device->CreateVertexBuffer(positionStream_, positions);
+  if (result < 0) return result;
+  auto* stream = positionStream_.As<TREVertexBuffer>();
+  TREBufferLock lock;
+  if (!stream || (result = stream->Lock(&lock)) < 0) return stream ? result : E_FAIL;
+  BuildPatchPositions(reinterpret_cast<float*>(lock.data));
+  stream->Unlock(&lock);
+
+  TREIndexBufferRequest indices;
+  indices.count = kPatchIndices;
+  if ((result = device->CreateIndexBuffer(indexList_, indices)) < 0) return result;
+  auto* list = indexList_.As<TREIndexBuffer>();
+  TREIndexBufferLock indexLock;
+  if (!list || (result = list->Lock(&indexLock)) < 0) return list ? result : E_FAIL;
+  uint16_t shared[kPatchIndices];
+  BuildPatchIndices(shared);
+  std::memcpy(indexLock.data, shared, sizeof shared);
+  list->Unlock();
+  return 0;
+}
+
+HRESULT TKZTerrainScene::UploadEntry(TKZTerrainPoolEntry& entry) {
+  auto* buffer = entry.buffer.As<TREVertexBuffer>();
+  if (!buffer) return 0;
+  TREBufferLock lock;
+  const HRESULT result = buffer->Lock(&lock);
+  if (result < 0) return result;
+  std::memcpy(lock.data, entry.vertices.data(), entry.vertices.size());
+  return buffer->Unlock(&lock);
+}
+
 void TKZTerrainScene::ReleaseDeviceObjects() {
   ReleasePool();
+  positionStream_.ReleaseRef();
+  indexList_.ReleaseRef();
   TKZTerrainDeviceObjects::ReleaseDeviceObjects();
   scanDone = 0;
+  lowTerrain_.Release();
 }
 
 // The terrain data under shared access, or null with no access held (the
@@ -129,19 +185,32 @@ void TKZTerrainScene::RecomputeBounds() {
 }
 
 void TKZTerrainScene::ReleasePool() {
+  // A patch that loses its data is no longer active, so the next scan
+  // builds it again.
   for (TKZTerrainPoolEntry& entry : pool_)
-    if (entry.owner) entry.owner->AttachVertexSlot(nullptr);
+    if (entry.owner) entry.owner->Reset();
   pool_.clear();
 }
 
-void TKZTerrainScene::RefreshPool() {
-  if (!HasDevice() || !loaded || !(detailDistance > 0.0f)) return;
+HRESULT TKZTerrainScene::RefreshPool() {
+  if (!HasDevice() || !loaded || !(detailDistance > 0.0f)) return 0;
   const auto side = static_cast<size_t>(detailDistance * 0.125f + 4.0f);
   if (pool_.size() != side * side) {
     ReleasePool();
     pool_.resize(side * side);
+    TREVertexBufferRequest request;
+    request.format = &patchFormat_;
+    request.vertexCount = kPatchVertices;
+    for (TKZTerrainPoolEntry& entry : pool_) {
+      const HRESULT result = GetDevice()->CreateVertexBuffer(entry.buffer, request);
+      if (result < 0) {
+        ReleasePool();
+        return result;
+      }
+    }
   }
   ApplyCliffs();
+  return 0;
 }
 
 void TKZTerrainScene::SetCliffData(TKZCliffDataResource* cliff) {
@@ -202,9 +271,38 @@ HRESULT TKZTerrainScene::Activate(TKZTerrainSet* set) {
   terrainSet = set;
   patchBuilds = 0;
   RecomputeBounds();
-  RefreshPool();
-  return 0;
+  LookUpMapResources();
+  return RefreshPool();
 }
+
+namespace {
+
+template <typename T>
+T* AsKind(TEResource* resource) {
+  return resource && resource->IsKindOf(T::kClassId) ? static_cast<T*>(resource) : nullptr;
+}
+
+}  // namespace
+
+void TKZTerrainScene::LookUpMapResources() {
+  UnbindCliffs();
+  cliffData_.ReleaseRef();
+  lowTerrainTexture_.ReleaseRef();
+  systemTexture_.ReleaseRef();
+  if (!resources_) return;
+  lowTerrainTexture_ = AsKind<TRETextureResource>(resources_->FindBySecondName("LowTerrainTexture"));
+  auto* mesh = AsKind<TREMeshResource>(resources_->FindBySecondName("LowTerrainMesh"));
+  auto* blocks = AsKind<TKZLowTerrainBlockInfoR>(resources_->FindByName("LowTerrainBlocks"));
+  if (mesh && blocks)
+    if (const TKZTerrainData* data = BeginAccess()) {
+      lowTerrain_.LoadBlocks(*blocks, mesh->triangles.GetCount(), data->GetWidth(), data->GetDepth());
+      EndAccess();
+    }
+  cliffData_ = AsKind<TKZCliffDataResource>(resources_->FindByName("CliffData"));
+  systemTexture_ = AsKind<TRETextureResource>(resources_->FindByName("[SYSTEM]TX\\12"));
+}
+
+TKZCliffDataResource* TKZTerrainScene::GetCliffData() const { return cliffData_.As<TKZCliffDataResource>(); }
 
 void TKZTerrainScene::Deactivate() {
   ReleasePool();
@@ -217,6 +315,9 @@ void TKZTerrainScene::Deactivate() {
   detailDistance = 0.0f;
   scanDone = 0;
   loaded = 0;
+  lowTerrain_.Release();
+  lowTerrainTexture_.ReleaseRef();
+  systemTexture_.ReleaseRef();
   lastCameraPosition = TEVector3{-512.0f, -512.0f, -512.0f};
 }
 
@@ -232,9 +333,12 @@ void TKZTerrainScene::Update(int64_t currentTime, const int32_t viewport[2], TRE
     if (water) water->Update(currentTime, viewport);
     return;
   }
-  // Without the low-detail terrain the distance is the camera's far one.
-  float distance = lowTerrainPresent ? terrainDetailRange : kMaxDetailDistance;
-  if (!lowTerrainPresent && camera) distance = std::min(camera->GetFar(), kMaxDetailDistance);
+  UpdateLowTerrain(updateFlag);
+  // Without the low-detail terrain the distance is the camera's far one; so
+  // too while the game has written no terrain detail range.
+  const bool ranged = lowTerrain_.IsPresent() && terrainDetailRange > 0.0f;
+  float distance = ranged ? terrainDetailRange : kMaxDetailDistance;
+  if (!ranged && camera) distance = std::min(camera->GetFar(), kMaxDetailDistance);
   if (distance != detailDistance) scanDone = 0;
   if (water) water->Update(currentTime, viewport);
   if (scanDone || !HasDevice() || !camera) return;
@@ -245,6 +349,19 @@ void TKZTerrainScene::Update(int64_t currentTime, const int32_t viewport[2], TRE
   }
   Scan(camera->GetPosition());
   BuildQueue();
+}
+
+void TKZTerrainScene::UpdateLowTerrain(uint8_t wanted) {
+  if (lowTerrain_.IsPresent() && !wanted) {
+    lowTerrain_.Release();
+    scanDone = 0;
+  } else if (!lowTerrain_.IsPresent() && wanted && loaded && IsDrawable()) {
+    if (const TKZTerrainData* data = BeginAccess()) {
+      lowTerrain_.Generate(*data);
+      EndAccess();
+    }
+    scanDone = 0;
+  }
 }
 
 void TKZTerrainScene::Scan(const TEVector3& camera) {
@@ -292,6 +409,7 @@ void TKZTerrainScene::BuildQueue() {
       if (!entry) break;
       patch.AttachVertexSlot(entry);
       patch.BuildVertexData(*data, terrainSet);
+      UploadEntry(*entry);
       patch.ComputeBounds(data->waterLevel);
       patch.active = 1;
       ++patchBuilds;

@@ -13,8 +13,11 @@
 
 #include "base/Math/EMath.h"
 #include "base/Object/EObject.h"
+#include "kz/Terrain/KZLowTerrain.h"
+#include "render/Device/REVertexFormat.h"
 #include "kz/Terrain/KZTerrainPatch.h"
 
+class TEResource;
 class TKZCliffDataResource;
 class TKZTerrain;
 class TKZTerrainData;
@@ -39,6 +42,7 @@ class TKZTerrainDeviceObjects {
   }
   void ReleaseDeviceObjects() { device_ = nullptr; }
   bool HasDevice() const { return device_ != nullptr; }
+  TREDevice* GetDevice() const { return device_; }
 
  private:
   TREDevice* device_ = nullptr;
@@ -121,6 +125,16 @@ class TKZTerrainAccess {
   virtual int32_t EndTerrainAccess() = 0;
 };
 
+// The map's resources the terrain scene looks up when it activates: by name
+// in the map's resource table, or by second name among its textures and
+// meshes. The engine scene fills it; null: not found.
+class TKZTerrainResources {
+ public:
+  virtual ~TKZTerrainResources() = default;
+  virtual TEResource* FindByName(const char* name) = 0;
+  virtual TEResource* FindBySecondName(const char* name) = 0;
+};
+
 class TKZTerrainScene : public TEObject, public TKZTerrainDeviceObjects {
   TE_CLASS_INFO(TKZTerrainScene, TEObject, 0x4000050)
 
@@ -128,30 +142,42 @@ class TKZTerrainScene : public TEObject, public TKZTerrainDeviceObjects {
   // Farthest detail distance without the low-detail terrain (metres).
   static constexpr float kMaxDetailDistance = 110.0f;
 
-  TKZTerrainScene() = default;
-  ~TKZTerrainScene() override { Deactivate(); }
+  TKZTerrainScene();
+  ~TKZTerrainScene() override;
 
   // Records the map's size, binds the water scene and resets the detail
   // distance. 0.
   HRESULT Initialize(int32_t mapWidth, int32_t mapDepth, float cellSize, TEObject* core, TEObject* scene,
                      TKZWaterScene* water, TRECamera* camera);
   void SetTerrainAccess(TKZTerrainAccess* access) { access_ = access; }
+  void SetResources(TKZTerrainResources* resources) { resources_ = resources; }
   void Bind(TKZTerrain* bound) { terrain = bound; }
   void Unbind() { terrain = nullptr; }
+  // Records the device, makes the shared position stream and index list on
+  // it, refreshes the pool (a device vertex buffer per entry) and the
+  // cliffs, and recomputes the bounds. The first failure is returned.
   HRESULT CreateDeviceObjects(TREDevice* device);
-  // Drops the pool (every patch then inactive without vertex data) and the
-  // device; scan done is cleared.
+  // Drops the pool (every patch then inactive without vertex data), the
+  // shared streams, the low-detail terrain and the device; scan done is
+  // cleared.
   void ReleaseDeviceObjects();
   // With a device: loaded, the patch grid over the map, the set recorded,
-  // the bounds recomputed and the pool refreshed. Nothing (0) without one.
+  // the bounds recomputed; then the map's resources: the texture of second
+  // name "LowTerrainTexture", the mesh of second name "LowTerrainMesh" with
+  // the block table "LowTerrainBlocks" (the low-detail terrain loaded from
+  // them), the cliff data "CliffData" and the texture "[SYSTEM]TX\12";
+  // finally the pool and the cliffs. Nothing (0) without a device.
   HRESULT Activate(TKZTerrainSet* set);
-  // Drops the pool, the patches and the set; the detail distance goes to 0.
+  // Drops the pool, the patches, the set, the low-detail terrain and the
+  // resources activation took; the detail distance goes to 0.
   void Deactivate();
-  // Once a frame: the detail distance (the camera's far distance, at most
-  // 110 m), the scan of the patches around the camera's path (those whose
-  // centre lies within the distance + 16 m are queued, the others released)
-  // and the build of the queued patches into pool entries. The flag asks for
-  // the low-detail terrain.
+  // Once a frame: the low-detail terrain generated when wanted and absent
+  // (released when present and not wanted), the detail distance (the
+  // camera's far distance, at most 110 m, or with the low-detail terrain the
+  // terrain detail range once the game wrote one), the scan of the patches
+  // around the camera's path (those whose centre lies within the distance +
+  // 16 m are queued, the others released) and the build of the queued
+  // patches into pool entries. The flag asks for the low-detail terrain.
   void Update(int64_t currentTime, const int32_t viewport[2], TRECamera* camera, uint8_t updateFlag);
   // The map's cliff data (null: none); bound to patches 0..1023 with the
   // pool. A cliff patch whose indices pass its vertex list is not bound.
@@ -170,6 +196,17 @@ class TKZTerrainScene : public TEObject, public TKZTerrainDeviceObjects {
     return n >= 0 && n < GetPoolSize() ? &pool_[static_cast<size_t>(n)] : nullptr;
   }
   int32_t GetActivePatchCount() const;
+  TKZLowTerrain& GetLowTerrain() { return lowTerrain_; }
+  TKZCliffDataResource* GetCliffData() const;
+  TEObject* GetLowTerrainTexture() const { return lowTerrainTexture_.Get(); }
+  TEObject* GetSystemTexture() const { return systemTexture_.Get(); }
+  // The device's shared streams (null without a device).
+  TEObject* GetPositionStream() const { return positionStream_.Get(); }
+  TEObject* GetIndexList() const { return indexList_.Get(); }
+  // {0x2010000}: the shared positions; {0xf1b0000, 0xf060000, 0xf060001}:
+  // the 12-byte patch stream of the pool's buffers.
+  const TREVertexFormat& GetPositionFormat() const { return positionFormat_; }
+  const TREVertexFormat& GetPatchFormat() const { return patchFormat_; }
 
   HRESULT PrepareFrame(TRERenderer*) {
     ++preparedFrames;
@@ -199,7 +236,6 @@ class TKZTerrainScene : public TEObject, public TKZTerrainDeviceObjects {
   uint8_t scanDone = 0;
   uint8_t loaded = 0;
   uint8_t dataBuilt = 0;
-  uint8_t lowTerrainPresent = 0;  // the low-detail terrain is not built yet
   float detailDistance = 0.0f;
   // Written by the game's scene from its settings.
   float terrainDetailRange = 0.0f;
@@ -220,8 +256,11 @@ class TKZTerrainScene : public TEObject, public TKZTerrainDeviceObjects {
  private:
   void CreatePatches();
   void RecomputeBounds();
-  void RefreshPool();
+  HRESULT RefreshPool();
   void ReleasePool();
+  HRESULT CreateSharedStreams();
+  // The entry's bytes into its device buffer.
+  HRESULT UploadEntry(TKZTerrainPoolEntry& entry);
   void ApplyCliffs();
   void UnbindCliffs();
   TKZTerrainPoolEntry* TakePoolEntry();
@@ -229,8 +268,18 @@ class TKZTerrainScene : public TEObject, public TKZTerrainDeviceObjects {
   void BuildQueue();
   const TKZTerrainData* BeginAccess();
   void EndAccess();
+  void LookUpMapResources();
+  void UpdateLowTerrain(uint8_t wanted);
 
-  TKZTerrainAccess* access_ = nullptr;  // not owned
+  TKZTerrainAccess* access_ = nullptr;        // not owned
+  TKZTerrainResources* resources_ = nullptr;  // not owned
+  TKZLowTerrain lowTerrain_;
+  TREVertexFormat positionFormat_;
+  TREVertexFormat patchFormat_;
+  TERef positionStream_;
+  TERef indexList_;
+  TERef lowTerrainTexture_;
+  TERef systemTexture_;
   TERef cliffData_;
   std::unique_ptr<TKZTerrainPatch[]> patches_;
   int32_t patchCount_ = 0;

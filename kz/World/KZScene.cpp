@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "base/System/EDebug.h"
 #include "kz/Core/KZContentPack.h"
@@ -69,6 +70,24 @@ int32_t TKZSceneTerrainAccess::BeginTerrainAccess(TEObject** terrain) {
 
 int32_t TKZSceneTerrainAccess::EndTerrainAccess() { return core ? core->EndTerrainAccess() : -1; }
 
+TEResource* TKZSceneTerrainResources::FindByName(const char* name) {
+  TEResourceManager* manager = core ? core->GetResourceManager() : nullptr;
+  if (!manager || !name) return nullptr;
+  if (TEResource* found = manager->FindResource(name)) return found;
+  TKZMap* map = core->GetMap();
+  TEResource* set = map ? map->GetTerrainSetLink().GetTarget() : nullptr;
+  if (!set) return nullptr;
+  const std::string setName = set->GetName().CStr();
+  const size_t close = setName.find(']');
+  if (setName.empty() || setName[0] != '[' || close == std::string::npos) return nullptr;
+  return manager->FindResource((setName.substr(0, close + 1) + name).c_str());
+}
+
+TEResource* TKZSceneTerrainResources::FindBySecondName(const char* name) {
+  TEResourceManager* manager = core ? core->GetResourceManager() : nullptr;
+  return manager && name ? manager->FindResourceBySecondName(name) : nullptr;
+}
+
 HRESULT TKZScene::CreateTerrainScene(TERef& holder) {
   TECreateObject<TKZTerrainScene>(holder);
   return holder ? S_OK : E_FAIL;
@@ -101,6 +120,8 @@ HRESULT TKZScene::Initialize(const TKZSceneSettings* given) {
   if (result < 0) return result;
   terrainAccess_.core = core_;
   GetTerrainScene()->SetTerrainAccess(core_ ? &terrainAccess_ : nullptr);
+  terrainResources_.core = core_;
+  GetTerrainScene()->SetResources(core_ ? &terrainResources_ : nullptr);
 
   motionManager_.Init(this, kMotionPoolSize);
   soilCover_.Initialize(reinterpret_cast<TEObject*>(core_), this);
@@ -164,7 +185,7 @@ HRESULT TKZScene::Activate(bool refresh) {
     terrainScene->Bind(terrain_);
     // The map's terrain set, or the core's default when it names none.
     TKZMap* map = core_->GetMap();
-    TEResource* linked = map ? map->GetTerrainSetLink().GetResource() : nullptr;
+    TEResource* linked = map ? map->GetTerrainSetLink().GetTarget() : nullptr;
     TKZTerrainSet* set = linked && linked->IsKindOf(TKZTerrainSet::kClassId) ? static_cast<TKZTerrainSet*>(linked)
                                                                               : core_->GetDefaultTerrainSet();
     terrainScene->Activate(set);

@@ -105,6 +105,17 @@ class TKZSceneTerrainAccess : public TKZTerrainAccess {
   TKZCore* core = nullptr;
 };
 
+// The map's resources the terrain scene looks up: the core's resource
+// manager, a bare name tried as it stands and then in the library of the
+// map's terrain set.
+class TKZSceneTerrainResources : public TKZTerrainResources {
+ public:
+  TEResource* FindByName(const char* name) override;
+  TEResource* FindBySecondName(const char* name) override;
+
+  TKZCore* core = nullptr;
+};
+
 class TKZScene : public TREScene, public IKZClientScene {
   TE_CLASS_INFO(TKZScene, TREScene, 0x4000002)
 
@@ -271,6 +282,7 @@ class TKZScene : public TREScene, public IKZClientScene {
   TERef effects_;
   TERef terrainScene_;
   TKZSceneTerrainAccess terrainAccess_;
+  TKZSceneTerrainResources terrainResources_;
   TKZWaterScene waterScene_;
   TKZSunGlare sunGlare_;
   TKZSoilCoverManager soilCover_;

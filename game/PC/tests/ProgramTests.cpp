@@ -65,6 +65,7 @@
 #include "sound/SoundModule.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "testsupport/DebugCapture.h"
+#include "testsupport/SampleTerrain.h"
 #include "testsupport/TempGameFolder.h"
 #include "ui/WidgetManager.h"
 
@@ -1058,7 +1059,7 @@ TEST_F(ThreadedSampleGameTest, TheSampleMapSimulatesItsPhysicsThroughBullet) {
 }
 
 // A camera manager on the sample map's world and the client's scene follows
-// a focus round the map for 600 frames while the simulation ticks: it reads
+// a focus round the map's stage for 600 frames while the simulation ticks: it reads
 // the ground under the read lock only (released after every frame), stays
 // above the ground and keeps its distance from the look-at point.
 TEST_F(ThreadedSampleGameTest, CamerasFollowAFocusOverTheSampleMap) {
@@ -1089,16 +1090,20 @@ TEST_F(ThreadedSampleGameTest, CamerasFollowAFocusOverTheSampleMap) {
 
     TKZGroundRecord ground;
     ASSERT_EQ(scene->LockGroundModel(&ground), 0) << "the sample's ground model is ready";
-    const float width = static_cast<float>(nodes.GetNodeWidth()) * 0.5f;
-    const float depth = static_cast<float>(nodes.GetNodeDepth()) * 0.5f;
+    EXPECT_EQ(sample::kMapSize * 2, nodes.GetNodeWidth());
     scene->UnlockGroundModel(&ground);
+    // Round the middle of the map's stage, the level ground where its
+    // characters stand.
+    const float width = std::min(sample::kStageWidth, static_cast<float>(nodes.GetNodeWidth()) * 0.5f);
+    const float depth = std::min(sample::kStageDepth, static_cast<float>(nodes.GetNodeDepth()) * 0.5f);
     const float radius = std::min(width, depth) * 0.25f;
     TCameraFrameInfo frame;
     frame.elapsed = 33333;
     for (int i = 0; i < 600; ++i) {
       const float a = static_cast<float>(i) * 0.01f;
       frame.time += frame.elapsed;
-      frame.focus = {width * 0.5f + std::cos(a) * radius, 0.0f, depth * 0.5f + std::sin(a) * radius};
+      const float fx = width * 0.5f + std::cos(a) * radius, fz = depth * 0.5f + std::sin(a) * radius;
+      frame.focus = {fx, sample::ReliefHeight(fx, fz), fz};
       Frame(display);
       manager.Update(frame);
       ASSERT_EQ(nodes.GetLock().GetReaderCount(), 0) << i;
@@ -1192,7 +1197,7 @@ TEST_F(ThreadedSampleGameTest, ScriptedCamerasPlayTheSampleMapsSequenceAndRail) 
 
     TCameraFrameInfo frame;
     frame.elapsed = 50000;
-    frame.focus = {16.0f, 0.0f, 10.0f};
+    frame.focus = {16.0f, sample::ReliefHeight(16.0f, 10.0f), 10.0f};
     const auto step = [&] {
       frame.time += frame.elapsed;
       Frame(display);
@@ -1492,7 +1497,10 @@ TEST_F(ThreadedSampleGameTest, TheClientsCamerasGiveTheFrustumTheTicksReceiveAnd
         << "the ticks receive the client's frustum";
     const TEVector3 before = cameras->GetOutputCamera()->GetDirection();
     TClient::CameraPlacement placement;
-    placement.point = {20.0f, 0.0f, 20.0f};
+    placement.point = {20.0f, sample::ReliefHeight(20.0f, 20.0f), 20.0f};
+    // No player image here: the cameras follow a controlled place on the
+    // ground, as the image would give.
+    client->controlledPosition = placement.point;
     placement.direction = before.x > 0.5f ? TEVector2{0.0f, 1.0f} : TEVector2{1.0f, 0.0f};
     client->PlacePlayerCamera(placement);
     ASSERT_TRUE(FramesUntil(display, [&] {

@@ -1,7 +1,8 @@
 // The sample map's terrain in the running program: the world's terrain is
-// the map's, each placed character stands at the terrain's height under it,
-// and the client's terrain scene cuts the map into patches and activates
-// those around the start camera.
+// the map's relief, each placed character stands at the terrain's height
+// under it on dry, walkable ground, and the client's terrain scene cuts the
+// map into patches, activates those around the start camera, takes the
+// map's terrain set and cliff data and generates the low-detail terrain.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,13 +12,16 @@
 #include "game/Characters/Core/Character.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "kz/Entity/KZEntityManager.h"
+#include "kz/Terrain/KZCliffData.h"
 #include "kz/Terrain/KZTerrain.h"
+#include "kz/Terrain/KZTerrainSet.h"
 #include "kz/Terrain/KZTerrainScene.h"
 #include "kz/World/KZScene.h"
 #include "kz/World/KZWorld.h"
 #include "kz/World/KZWorldTickHook.h"
 #include "render/Scene/RECamera.h"
 #include "testsupport/SampleCharacters.h"
+#include "testsupport/SampleTerrain.h"
 
 #ifdef VT_VTPACK_PROGRAM
 namespace {
@@ -29,6 +33,8 @@ struct GroundSeen {
   int32_t ticks = 0;
   int32_t width = 0, depth = 0;
   std::map<int32_t, std::pair<TEVector3, float>> characters;
+  std::map<int32_t, bool> walkable;
+  float waterLevel = 0.0f;
 };
 
 void SeeGround(void* context, TKZWorld* world, TKZSimulationData*) {
@@ -39,12 +45,14 @@ void SeeGround(void* context, TKZWorld* world, TKZSimulationData*) {
   if (!data) return;
   seen->width = data->GetWidth();
   seen->depth = data->GetDepth();
+  seen->waterLevel = data->waterLevel;
   for (int32_t id = sample::kFirstCharacterId; id < sample::kFirstCharacterId + sample::kPlacedCharacterCount;
        ++id) {
     auto* character = dynamic_cast<TCharacterE*>(world->GetEntityManager().FindEntityById(id));
     if (!character) continue;
     const TEVector3 at = character->worldTransform.position;
     seen->characters[id] = {at, data->GetHeight(at.x, at.z)};
+    seen->walkable[id] = data->IsSampleWalkable(static_cast<int32_t>(at.x), static_cast<int32_t>(at.z));
   }
 }
 
@@ -70,10 +78,15 @@ TEST_F(ThreadedSampleTerrainTest, CharactersStandOnTheTerrainAndPatchesNearTheCa
       EXPECT_TRUE(FramesUntil(display, [&] { return terrain->GetActivePatchCount() > 0; }));
       {
         std::lock_guard<std::mutex> guard(seen.lock);
+        EXPECT_EQ(sample::kMapSize, seen.width);
+        EXPECT_EQ(sample::kMapSize, seen.depth);
         EXPECT_EQ(terrain->GetPatchCount(), (seen.width / 16) * (seen.depth / 16));
-        for (const auto& [id, ground] : seen.characters)
+        for (const auto& [id, ground] : seen.characters) {
           EXPECT_NEAR(ground.first.y, ground.second, 0.05f) << "character " << id << " at " << ground.first.x << ","
                                                            << ground.first.z;
+          EXPECT_GT(ground.second, seen.waterLevel) << "character " << id << " stands on dry ground";
+          EXPECT_TRUE(seen.walkable[id]) << "character " << id;
+        }
       }
       // The active patches are those whose centres lie within the detail
       // distance + 16 m of the camera at the last scan.
@@ -87,6 +100,27 @@ TEST_F(ThreadedSampleTerrainTest, CharactersStandOnTheTerrainAndPatchesNearTheCa
         EXPECT_EQ(within, patch->active != 0) << "patch " << n;
       }
       EXPECT_EQ(near, terrain->GetActivePatchCount());
+
+      // The map's terrain set with its eight types, its cliff data bound to
+      // the steep patches (those of the cliff slope), and the low-detail
+      // terrain generated from the heights.
+      ASSERT_NE(terrain->terrainSet, nullptr);
+      EXPECT_EQ(sample::kTerrainTypeCount, terrain->terrainSet->types.GetCount());
+      ASSERT_NE(terrain->terrainSet->GetTerrainType(2), nullptr);
+      EXPECT_STREQ("Rock", terrain->terrainSet->GetTerrainType(2)->name.CStr());
+      ASSERT_NE(terrain->GetCliffData(), nullptr);
+      int32_t cliffPatches = 0;
+      for (int32_t n = 0; n < terrain->GetPatchCount(); ++n) {
+        const TKZTerrainPatch* patch = terrain->GetPatch(n);
+        const int32_t triangles = patch->cliffTriangleCounts[0] + patch->cliffTriangleCounts[2];
+        if (!patch->cliffPatch || triangles == 0) continue;
+        ++cliffPatches;
+        EXPECT_GE(patch->zOrigin, 64) << "patch " << n << " lies by the cliff slope";
+        EXPECT_GE(patch->xOrigin, 48) << "patch " << n << " lies by the cliff slope";
+      }
+      EXPECT_GT(cliffPatches, 0);
+      EXPECT_TRUE(terrain->GetLowTerrain().IsPresent());
+      EXPECT_GT(terrain->GetLowTerrain().GetTriangleCount(), 0);
       CloseAndShutDown(display);
     }
   }

@@ -1,20 +1,27 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <map>
 #include <set>
+#include <string>
+#include <vector>
 
-#include "render/Device/REDevice.h"
-#include "render/Scene/RECamera.h"
+#include "kz/Terrain/KZCliffData.h"
 #include "kz/Terrain/KZTerrain.h"
 #include "kz/Terrain/KZTerrainScene.h"
 #include "kz/Terrain/KZTerrainSet.h"
+#include "render/Device/tests/RecordingDevice.h"
+#include "render/Resources/REMeshResource.h"
+#include "render/Resources/RETextureResource.h"
+#include "render/Scene/RECamera.h"
 
 namespace {
 
 // A terrain scene over a level terrain of the size, activated with a set of
 // 64 types on a device, and a camera seeing 200 m far.
 struct SceneRig {
-  explicit SceneRig(int32_t width, int32_t depth) {
+  explicit SceneRig(int32_t width, int32_t depth, TKZTerrainResources* resources = nullptr) {
     TKZTerrainCreateRecord record;
     record.width = width;
     record.depth = depth;
@@ -24,6 +31,7 @@ struct SceneRig {
     set.ResolveLinks();
     scene.Initialize(width, depth, 1.0f, nullptr, nullptr, &water, nullptr);
     scene.Bind(&terrain);
+    scene.SetResources(resources);
     EXPECT_EQ(0, scene.CreateDeviceObjects(&device));
     EXPECT_EQ(0, scene.Activate(&set));
     camera.SetFar(200.0f);
@@ -48,7 +56,7 @@ struct SceneRig {
   TKZTerrain terrain;
   TKZTerrainSet set;
   TKZWaterScene water;
-  TREDevice device;
+  TRecordingDevice device;
   TRECamera camera;
   TKZTerrainScene scene;
 };
@@ -62,6 +70,24 @@ std::set<int32_t> Within(const TKZTerrainScene& scene, float x, float z, float r
   }
   return out;
 }
+
+// A map's resource table and its textures and meshes by second name.
+struct MapResources : TKZTerrainResources {
+  TEResource* FindByName(const char* name) override { return Find(byName, name); }
+  TEResource* FindBySecondName(const char* name) override { return Find(bySecondName, name); }
+  static TEResource* Find(const std::map<std::string, TERef>& table, const char* name) {
+    const auto at = table.find(name);
+    return at == table.end() ? nullptr : at->second.As<TEResource>();
+  }
+  template <typename T>
+  T* Add(std::map<std::string, TERef>* table, const char* name) {
+    TERef& slot = (*table)[name];
+    slot.Adopt(new T);
+    return slot.As<T>();
+  }
+
+  std::map<std::string, TERef> byName, bySecondName;
+};
 
 }  // namespace
 
@@ -155,4 +181,135 @@ TEST(TerrainScene, ColoursAreStoredThirdFirst) {
   scene.SetColors(a, b, c);
   const uint8_t expected[9] = {0, 0, 255, 51, 102, 153, 255, 127, 0};
   for (int32_t n = 0; n < 9; ++n) EXPECT_EQ(expected[n], scene.colors[n]) << n;
+}
+
+// Activation takes the map's cliff data (bound to its patches, a patch whose
+// indices pass its vertices left out), the low-detail mesh's block table (a
+// block past the mesh's indices emptied) and the two textures; deactivation
+// lets them all go.
+TEST(TerrainScene, ActivationTakesTheMapsResources) {
+  RegisterTerrainModule();
+  RegisterObjectClass<TREVertexList>();
+  RegisterObjectClass<TREIndexList>();
+  MapResources map;
+  auto* cliffs = map.Add<TKZCliffDataResource>(&map.byName, "CliffData");
+  std::vector<uint16_t> indices = {0, 1, 2, 0, 1, 3};
+  for (const int32_t k : {3, 4}) {
+    TKZCliffPatchDataResource* cliff = cliffs->GetPatch(k);
+    cliff->vertexList.SetFormat(cliffs->format);
+    cliff->vertexList.AddVertices(k == 3 ? 4 : 3);
+    cliff->indexLists[1].SetExternalData(indices.data(), 6, TREIndexList::kFormat16);
+  }
+  auto* blocks = map.Add<TKZLowTerrainBlockInfoR>(&map.byName, "LowTerrainBlocks");
+  blocks->blocksAcross = blocks->blocksDown = 1;
+  blocks->blocks.resize(2);
+  blocks->blocks[0].triangleCount = 2;
+  blocks->blocks[1] = {4, 1, {}, {}};
+  std::vector<uint16_t> meshIndices(6);
+  map.Add<TREMeshResource>(&map.bySecondName, "LowTerrainMesh")
+      ->triangles.SetExternalData(meshIndices.data(), 6, TREIndexList::kFormat16);
+  TEResource* texture = map.Add<TRETextureResource>(&map.bySecondName, "LowTerrainTexture");
+  TEResource* system = map.Add<TRETextureResource>(&map.byName, "[SYSTEM]TX\\12");
+
+  SceneRig rig(128, 128, &map);
+  EXPECT_EQ(cliffs, rig.scene.GetCliffData());
+  rig.Frame(64.0f, 64.0f);
+  EXPECT_EQ(cliffs->GetPatch(3), rig.scene.GetPatch(3)->cliffPatch);
+  EXPECT_EQ(2, rig.scene.GetPatch(3)->cliffTriangleCounts[2]);
+  EXPECT_EQ(nullptr, rig.scene.GetPatch(4)->cliffPatch) << "indices past its vertices";
+  EXPECT_EQ(0, rig.scene.GetPatch(0)->cliffTriangleCounts[2]) << "an empty cliff patch";
+  TKZLowTerrain& low = rig.scene.GetLowTerrain();
+  ASSERT_TRUE(low.IsPresent()) << "loaded from the mesh, not generated";
+  EXPECT_EQ(0, low.GetTriangleCount());
+  ASSERT_EQ(2u, low.GetBlocks().size());
+  EXPECT_EQ(2, low.GetBlocks()[0].triangleCount);
+  EXPECT_EQ(0, low.GetBlocks()[1].triangleCount) << "4 + 3 indices pass the mesh's 6";
+  EXPECT_EQ(texture, rig.scene.GetLowTerrainTexture());
+  EXPECT_EQ(system, rig.scene.GetSystemTexture());
+
+  rig.scene.Deactivate();
+  EXPECT_EQ(nullptr, rig.scene.GetCliffData());
+  EXPECT_EQ(nullptr, cliffs->GetPatch(3)->boundPatch);
+  EXPECT_FALSE(low.IsPresent());
+  EXPECT_EQ(nullptr, rig.scene.GetLowTerrainTexture());
+  EXPECT_EQ(nullptr, rig.scene.GetSystemTexture());
+}
+
+// Without a prepared mesh the update generates the low-detail terrain when
+// it is wanted and releases it when not; with it present the detail
+// distance is the game's terrain detail range once one is written.
+TEST(TerrainScene, UpdateGeneratesAndReleasesTheLowDetailTerrain) {
+  SceneRig rig(128, 128);
+  const int32_t viewport[2] = {0, 0};
+  rig.camera.SetPosition({64.0f, 30.0f, 64.0f});
+  rig.scene.Update(0, viewport, &rig.camera, 0);
+  EXPECT_FALSE(rig.scene.GetLowTerrain().IsPresent());
+  EXPECT_EQ(110.0f, rig.scene.detailDistance);
+  rig.scene.Update(0, viewport, &rig.camera, 1);
+  ASSERT_TRUE(rig.scene.GetLowTerrain().IsPresent());
+  EXPECT_GT(rig.scene.GetLowTerrain().GetTriangleCount(), 0);
+  EXPECT_EQ(110.0f, rig.scene.detailDistance) << "no range written yet";
+  rig.scene.terrainDetailRange = 40.0f;
+  rig.Frame(64.0f, 64.0f);
+  EXPECT_EQ(40.0f, rig.scene.detailDistance);
+  EXPECT_EQ(81, rig.scene.GetPoolSize());
+  EXPECT_EQ(Within(rig.scene, 64.0f, 64.0f, 56.0f), rig.Active());
+  rig.scene.Update(0, viewport, &rig.camera, 0);
+  EXPECT_FALSE(rig.scene.GetLowTerrain().IsPresent());
+  EXPECT_EQ(110.0f, rig.scene.detailDistance);
+}
+
+// The device objects: the shared position stream and index list filled as
+// the patches share them, a device buffer of the 12-byte patch stream per
+// pool entry holding what was built into the entry; a device that cannot
+// make a buffer fails the restore with its result, and a release drops them.
+TEST(TerrainScene, DeviceBuffersHoldTheSharedStreamsAndThePool) {
+  SceneRig rig(128, 128);
+  rig.Frame(40.0f, 40.0f);
+  auto* positions = dynamic_cast<TMemoryVertexBuffer*>(rig.scene.GetPositionStream());
+  auto* indices = dynamic_cast<TMemoryIndexBuffer*>(rig.scene.GetIndexList());
+  ASSERT_NE(nullptr, positions);
+  ASSERT_NE(nullptr, indices);
+  std::vector<float> expectedPositions(kPatchVertices * 3);
+  BuildPatchPositions(expectedPositions.data());
+  ASSERT_EQ(expectedPositions.size() * 4, positions->bytes.size());
+  EXPECT_EQ(0, std::memcmp(expectedPositions.data(), positions->bytes.data(), positions->bytes.size()));
+  std::vector<uint16_t> expectedIndices(kPatchIndices);
+  BuildPatchIndices(expectedIndices.data());
+  ASSERT_EQ(expectedIndices.size() * 2, indices->bytes.size());
+  EXPECT_EQ(0, std::memcmp(expectedIndices.data(), indices->bytes.data(), indices->bytes.size()));
+  EXPECT_EQ(12, rig.scene.GetPatchFormat().GetVertexSize());
+
+  ASSERT_GT(rig.scene.patchBuilds, 0);
+  int32_t uploaded = 0;
+  for (int32_t n = 0; n < rig.scene.GetPoolSize(); ++n) {
+    TKZTerrainPoolEntry* entry = rig.scene.GetPoolEntry(n);
+    auto* buffer = entry->buffer.As<TMemoryVertexBuffer>();
+    ASSERT_NE(nullptr, buffer) << n;
+    ASSERT_EQ(static_cast<size_t>(kPatchVertices * kPatchVertexSize), buffer->bytes.size());
+    if (!entry->owner) continue;
+    EXPECT_EQ(entry->vertices, buffer->bytes) << "entry " << n;
+    ++uploaded;
+  }
+  EXPECT_EQ(rig.scene.GetActivePatchCount(), uploaded);
+
+  // A device loss drops the vertex data; after the restore the next scan
+  // builds the same patches again.
+  const std::set<int32_t> before = rig.Active();
+  rig.scene.ReleaseDeviceObjects();
+  EXPECT_EQ(nullptr, rig.scene.GetPositionStream());
+  EXPECT_EQ(0, rig.scene.GetPoolSize());
+  EXPECT_EQ(0, rig.scene.GetActivePatchCount());
+  ASSERT_EQ(0, rig.scene.CreateDeviceObjects(&rig.device));
+  rig.Frame(40.0f, 40.0f);
+  EXPECT_EQ(before, rig.Active());
+  for (const int32_t n : before) EXPECT_NE(nullptr, rig.scene.GetPatch(n)->poolEntry) << n;
+
+  rig.scene.ReleaseDeviceObjects();
+  TRecordingDevice failing;
+  failing.failOn = "CreateVertexBuffer";
+  EXPECT_EQ(-7, rig.scene.CreateDeviceObjects(&failing));
+  failing.failOn = "CreateIndexBuffer";
+  rig.scene.ReleaseDeviceObjects();
+  EXPECT_EQ(-7, rig.scene.CreateDeviceObjects(&failing));
 }

@@ -19,6 +19,7 @@
 #include "kz/World/KZWorld.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 #include "render/Device/REDevice.h"
+#include "render/Device/tests/RecordingDevice.h"
 #include "render/Frame/RERenderer.h"
 #include "render/Models/tests/ModelFixture.h"
 
@@ -240,7 +241,7 @@ TEST(Scene, RenderNeedsADeviceAndAnActiveScene) {
   EXPECT_EQ(-1, scene.RenderEffects(record));
   EXPECT_EQ(0, counting->renders);
 
-  TREDevice device;
+  TRecordingDevice device;
   ASSERT_EQ(0, scene.RestoreDeviceObjects(&device));
   EXPECT_EQ(-1, scene.RestoreDeviceObjects(&device));
   EXPECT_EQ(-1, scene.Render(record));  // inactive: effects only

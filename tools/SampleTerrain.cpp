@@ -1,0 +1,173 @@
+#include "tools/SampleTerrain.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kz/Core/KZMapFile.h"
+#include "kz/Core/KZResourcePack.h"
+#include "kz/Core/KZResourcePackItem.h"
+#include "kz/Terrain/KZCliffData.h"
+#include "kz/Terrain/KZTerrain.h"
+#include "kz/Terrain/KZTerrainPatch.h"
+#include "kz/Terrain/KZTerrainSet.h"
+#include "kz/World/KZMap.h"
+
+namespace sample {
+namespace {
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "sample: %s\n", message.c_str());
+  return 1;
+}
+
+// The steepest rise of the relief around (x, z) (metres per metre).
+float Slope(float x, float z) {
+  const float dx = ReliefHeight(x + 0.5f, z) - ReliefHeight(x - 0.5f, z);
+  const float dz = ReliefHeight(x, z + 0.5f) - ReliefHeight(x, z - 0.5f);
+  return std::sqrt(dx * dx + dz * dz);
+}
+
+// Name, texture index and footstep type of the eight terrain types, in type
+// byte order.
+struct TypeLook {
+  const char* name;
+  uint8_t textureIndex;
+  int32_t footstepType;
+};
+constexpr TypeLook kTypes[kTerrainTypeCount] = {
+    {"Grass", 0, 1}, {"Meadow", 1, 1}, {"Rock", 2, 2}, {"Sand", 3, 3},
+    {"Mud", 4, 4},   {"Snow", 5, 5},   {"Gravel", 6, 2}, {"Path", 7, 6},
+};
+enum : uint8_t { kGrass, kMeadow, kRock, kSand, kMud, kSnow, kGravel, kPath };
+
+// A quad steeper than this is cliff: the cliff data carries it.
+constexpr float kCliffSlope = 1.5f;
+
+std::string LibraryName() {
+  return std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], kTerrainPackNumber));
+}
+
+TERef NewTerrainSet() {
+  TERef held;
+  auto* set = new TKZTerrainSet;
+  held.Adopt(set);
+  for (const TypeLook& look : kTypes) {
+    TERef item;
+    auto* type = new TKZTerrainType;
+    item.Adopt(type);
+    type->name = look.name;
+    type->textureIndex = look.textureIndex;
+    type->footstepType = look.footstepType;
+    set->types.Add(type);
+  }
+  return held;
+}
+
+// One cliff patch per terrain patch with steep quads: each steep quad's
+// corners (position, then texture bytes: full weight on the first layer)
+// and two triangles, in list 0 when it faces along x, list 1 along z.
+TERef NewCliffData(std::vector<std::vector<uint16_t>>* indexStore) {
+  TERef held;
+  auto* cliffs = new TKZCliffDataResource;
+  held.Adopt(cliffs);
+  const int32_t columns = kMapSize / kPatchCells;
+  indexStore->reserve(static_cast<size_t>(columns * columns * 2));
+  for (int32_t k = 0; k < columns * columns; ++k) {
+    TKZCliffPatchDataResource* cliff = cliffs->GetPatch(k);
+    const int32_t x0 = kPatchCells * (k % columns), z0 = kPatchCells * (k / columns);
+    std::vector<uint16_t> lists[2];
+    cliff->vertexList.SetFormat(cliffs->format);
+    for (int32_t z = z0; z < z0 + kPatchCells; ++z)
+      for (int32_t x = x0; x < x0 + kPatchCells; ++x) {
+        const auto fx = static_cast<float>(x), fz = static_cast<float>(z);
+        if (Slope(fx + 0.5f, fz + 0.5f) < kCliffSlope) continue;
+        const float dx = std::fabs(ReliefHeight(fx + 1.0f, fz + 0.5f) - ReliefHeight(fx, fz + 0.5f));
+        const float dz = std::fabs(ReliefHeight(fx + 0.5f, fz + 1.0f) - ReliefHeight(fx + 0.5f, fz));
+        const auto first = static_cast<uint16_t>(cliff->vertexList.GetCount());
+        uint8_t* at = cliff->vertexList.AddVertices(4);
+        const float corners[4][2] = {{fx, fz}, {fx + 1.0f, fz}, {fx + 1.0f, fz + 1.0f}, {fx, fz + 1.0f}};
+        for (const auto& corner : corners) {
+          const float position[3] = {corner[0], ReliefHeight(corner[0], corner[1]), corner[1]};
+          std::memcpy(at, position, sizeof position);
+          at[12] = 255;
+          at += 16;
+        }
+        std::vector<uint16_t>& list = lists[dx >= dz ? 0 : 1];
+        for (const int32_t corner : {0, 1, 3, 2, 3, 1}) list.push_back(static_cast<uint16_t>(first + corner));
+      }
+    for (int32_t i = 0; i < 2; ++i) {
+      if (lists[i].empty()) continue;
+      indexStore->push_back(std::move(lists[i]));
+      std::vector<uint16_t>& kept = indexStore->back();
+      cliff->indexLists[i].SetExternalData(kept.data(), static_cast<int32_t>(kept.size()), TREIndexList::kFormat16);
+    }
+  }
+  return held;
+}
+
+int32_t AddToPack(TKZResourcePack& pack, TERef& resource, const char* name) {
+  auto* r = resource.As<TEResource>();
+  TKZResourcePackLibrary* library = pack.GetBuiltInLibrary(kBuiltInLibraryNumbers[0]);
+  if (!r || !library) return -1;
+  r->SetName(("[" + LibraryName() + "]" + name).c_str());
+  r->SetSecondName(name);
+  if (Failed(library->AddResource(r, name))) return -1;
+  return r->GetId();
+}
+
+}  // namespace
+
+uint8_t ReliefType(int32_t x, int32_t z) {
+  const float fx = static_cast<float>(x) + 0.5f, fz = static_cast<float>(z) + 0.5f;
+  const float h = ReliefHeight(fx, fz);
+  if (h < 15.0f) return kMud;
+  if (h < 16.5f) return kSand;
+  if (Slope(fx, fz) >= kCliffSlope) return kRock;
+  if (h > 40.0f) return kSnow;
+  if (h > 30.0f) return kGravel;
+  if (fz >= 12.0f && fz < 14.0f && fx < kStageWidth) return kPath;
+  return ((x / 8 + z / 8) & 1) != 0 ? kMeadow : kGrass;
+}
+
+void WriteRelief(TKZTerrainData& data) {
+  data.Fill(0, 0);
+  uint32_t* cells = data.GetCells();
+  if (!cells) return;
+  for (int32_t z = 0; z < data.GetDepth(); ++z)
+    for (int32_t x = 0; x < data.GetWidth(); ++x) {
+      data.SetSample(x, z, ReliefHeight(static_cast<float>(x), static_cast<float>(z)), false);
+      uint32_t& cell = cells[static_cast<size_t>(z) * static_cast<size_t>(data.GetWidth()) + static_cast<size_t>(x)];
+      cell = (cell & ~0x00FF0000u) | static_cast<uint32_t>(ReliefType(x, z)) << 16;
+    }
+  data.RebuildFlags();
+}
+
+int WriteSampleTerrain(const char* mapPath) {
+  TKZResourcePack pack;
+  pack.AssignPackNumber(kTerrainPackNumber);
+  pack.SetPackName("SampleTerrain");
+  pack.SetNextResourceNumber(kMinNextResourceNumber);
+  pack.SetFilePath((std::string("C:\\") + kTerrainPackPath).c_str());
+  std::vector<std::vector<uint16_t>> indexStore;
+  TERef set = NewTerrainSet(), cliffs = NewCliffData(&indexStore);
+  const int32_t setId = AddToPack(pack, set, "TerrainSet");
+  if (setId < 0 || AddToPack(pack, cliffs, "CliffData") < 0)
+    return Fail("cannot add the terrain set and the cliff data");
+  if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kTerrainPackPath);
+
+  TERef held;
+  if (LoadMapFile(mapPath, held, nullptr) != 0 || !held.As<TKZMap>())
+    return Fail(std::string("cannot read the map ") + mapPath);
+  auto* map = held.As<TKZMap>();
+  map->GetTerrainSetLink().SetResourceId(setId);
+  map->GetTerrainSetLink().SetTargetName(("[" + LibraryName() + "]TerrainSet").c_str());
+  if (FindPackItemByFileName(kTerrainPackFile, map->GetPackItems()) < 0)
+    AddPackItem(map->GetPackItems(), kTerrainPackNumber, "SampleTerrain", kTerrainPackFile, 0, 0);
+  if (SaveMapFile(map, mapPath) != 0) return Fail(std::string("cannot write the map ") + mapPath);
+  return 0;
+}
+
+}  // namespace sample
