@@ -47,6 +47,7 @@
 #include "tools/ProgramList.h"
 #include "tools/SampleContent.h"
 #include "tools/SampleCharacters.h"
+#include "tools/SampleObjects.h"
 #include "tools/SampleScripts.h"
 
 namespace {
@@ -902,6 +903,7 @@ int Sample(const Args& args) {
   for (const Args& step : steps)
     if (int result = RunCommand(step)) return result;
   if (int result = sample::WriteSampleCharacters("C:\\Maps\\Sample.vmp")) return result;
+  if (int result = sample::WriteSampleObjects("C:\\Maps\\Sample.vmp")) return result;
   return sample::WriteSampleScripts("C:\\Maps\\Sample.vmp", VT_SAMPLE_SCRIPTS);
 }
 
@@ -990,6 +992,7 @@ int main(int argc, char** argv) {
   RegisterObjectClass<TCameraRailMR>();
   RegisterObjectClass<TCameraRailItemMR>();
   sample::RegisterCharacterContentClasses();
+  sample::RegisterObjectContentClasses();
   const int result = RunCommand(args);
   ShutdownRenderEngineModule();
   ShutdownEngineCore();
