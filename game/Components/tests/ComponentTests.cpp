@@ -336,6 +336,13 @@ TEST_F(ComponentTest, SFXSpawnerPlaysAnEntryOfItsSoundOnlyWhenItHasOne) {
   ScheduledLocalEntity* entity = Bind(true);
   for (TKZEComponentE* c : Components<TSFXComponentE>(entity)) c->Trigger();
   EXPECT_EQ(seen, std::vector<TEObject*>{sound.Get()}) << "the empty link never picks an entry";
+  // A spawner not bound to a resource, with or without its entity, plays
+  // nothing.
+  TSFXComponentE loose;
+  loose.Execute();
+  loose.entity = entity;
+  loose.Execute();
+  EXPECT_EQ(seen.size(), 1u);
   SetSoundEventFill(nullptr);
   sounding->ReleaseLinks();
   silent->ReleaseLinks();
