@@ -48,6 +48,7 @@
 #include "tools/ProgramList.h"
 #include "tools/SampleContent.h"
 #include "tools/SampleCharacters.h"
+#include "tools/SampleObjects.h"
 #include "tools/SampleScripts.h"
 #include "tools/SampleTerrain.h"
 
@@ -945,6 +946,7 @@ int Sample(const Args& args) {
     if (int result = RunCommand(step)) return result;
   if (int result = sample::WriteSampleTerrain("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleCharacters("C:\\Maps\\Sample.vmp")) return result;
+  if (int result = sample::WriteSampleObjects("C:\\Maps\\Sample.vmp")) return result;
   return sample::WriteSampleScripts("C:\\Maps\\Sample.vmp", VT_SAMPLE_SCRIPTS);
 }
 
@@ -1034,6 +1036,7 @@ int main(int argc, char** argv) {
   RegisterObjectClass<TCameraRailMR>();
   RegisterObjectClass<TCameraRailItemMR>();
   sample::RegisterCharacterContentClasses();
+  sample::RegisterObjectContentClasses();
   const int result = RunCommand(args);
   ShutdownRenderEngineModule();
   ShutdownEngineCore();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/Storage/EByteOrder.h"
+#include "base/System/EHooks.h"
 #include "base/Text/EDictionary.h"
 #include "game/Commands/ClientCommands.h"
 #include "game/App/Client/Client.h"
@@ -635,5 +636,17 @@ TTaskIconSprite TScene::MakeTaskIconSprite(const TTaskIconRecord& icon) const {
 }
 
 void TScene::QueueTaskIcon(const TTaskIconRecord& icon) { taskIcons.push_back(MakeTaskIconSprite(icon)); }
+
+namespace {
+TSceneEffectsPlayer g_effectsPlayer = nullptr;
+}  // namespace
+VT_HOOK("SetSceneEffectsPlayer", g_effectsPlayer != nullptr)
+
+void SetSceneEffectsPlayer(TSceneEffectsPlayer player) { g_effectsPlayer = player; }
+
+void TScene::PlayEffect(int32_t effectReference, int32_t index, const TMultimediaPlayRecord& record, int32_t volume,
+                        int32_t channel) {
+  if (g_effectsPlayer) g_effectsPlayer(this, effectReference, index, record, volume, channel);
+}
 
 void TScene::ReleaseSwingTrailOf(const void* owner) { trails_.ReleaseTrailsOf(const_cast<void*>(owner)); }

@@ -171,6 +171,16 @@ struct TSceneScreenEffect {
   void SwitchOff() { on = false; }
 };
 
+class TScene;
+
+// The scene's effects player: plays the effect (its reference and index)
+// that an image's command 8293 names at the record's world point, with the
+// volume and channel the image gives. Filled by the effects manager at
+// start-up; none: the scene plays no effects.
+using TSceneEffectsPlayer = void (*)(TScene* scene, int32_t effectReference, int32_t index,
+                                     const TMultimediaPlayRecord& record, int32_t volume, int32_t channel);
+void SetSceneEffectsPlayer(TSceneEffectsPlayer player);
+
 class TScene : public TKZScene, public TLocalImageScene {
   TE_CLASS_INFO(TScene, TKZScene, 0x460004)
 
@@ -248,7 +258,9 @@ class TScene : public TKZScene, public TLocalImageScene {
   void QueueTaskIcon(const TTaskIconRecord& icon) override;
   int32_t GetPlayerCount() override;
   bool ApplyCameraEffect(const void*) override { return false; }
-  void PlayEffect(int32_t, int32_t, const TMultimediaPlayRecord&, int32_t, int32_t) override {}
+  // Through the scene's effects player.
+  void PlayEffect(int32_t effectReference, int32_t index, const TMultimediaPlayRecord& record, int32_t volume,
+                  int32_t channel) override;
   int32_t GetCurrentLayer() override { return -1; }
   bool IsLayerTintOn() override { return false; }
   void ReleaseSwingTrailOf(const void* owner) override;

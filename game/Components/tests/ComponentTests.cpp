@@ -3,6 +3,7 @@
 // spawners.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "base/Object/EProperty.h"
@@ -14,9 +15,11 @@
 #include "game/Entity/tests/EntityTestSupport.h"
 #include "kz/Script/KZScriptManager.h"
 #include "kz/Sound/KZSoundRecords.h"
+#include "kz/World/KZWorldClock.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
+#include "testsupport/MakeObject.h"
 
 using namespace worldtest;
 using testsupport::ArchiveChunk;
@@ -333,6 +336,13 @@ TEST_F(ComponentTest, SFXSpawnerPlaysAnEntryOfItsSoundOnlyWhenItHasOne) {
   ScheduledLocalEntity* entity = Bind(true);
   for (TKZEComponentE* c : Components<TSFXComponentE>(entity)) c->Trigger();
   EXPECT_EQ(seen, std::vector<TEObject*>{sound.Get()}) << "the empty link never picks an entry";
+  // A spawner not bound to a resource, with or without its entity, plays
+  // nothing.
+  TSFXComponentE loose;
+  loose.Execute();
+  loose.entity = entity;
+  loose.Execute();
+  EXPECT_EQ(seen.size(), 1u);
   SetSoundEventFill(nullptr);
   sounding->ReleaseLinks();
   silent->ReleaseLinks();
@@ -362,6 +372,71 @@ TEST_F(ComponentTest, FXLinkToAnotherKindIsCleared) {
   EXPECT_EQ(other->playDescription.soundReference, 0) << "nothing to spawn";
   fx->ReleaseLinks();
   other->ReleaseLinks();
+}
+
+
+// An FX spawner run on activation posts its effect command (the entity's
+// world point and the resource's description) only when the entity has a
+// view or is present (presence 2); an entity that enters without either
+// posts nothing.
+class PresentLocalEntity : public TLocalEntity {
+ public:
+  uint32_t GetPresenceFlags() override { return kPresenceView; }
+};
+
+struct PostedCommand {
+  int32_t entityId, command;
+  float at[3];
+  const TMultimediaPlayDescription* description;
+};
+std::vector<PostedCommand> g_posted;
+int32_t RecordPost(TKZEntity* entity, int32_t command, const void* data, int32_t size) {
+  PostedCommand posted{entity->id, command, {}, nullptr};
+  if (size == static_cast<int32_t>(sizeof(TMultimediaPlayRecord))) {
+    TMultimediaPlayRecord record;
+    std::memcpy(&record, data, sizeof(record));
+    std::memcpy(posted.at, record.words, sizeof(posted.at));
+    posted.description = record.description;
+  }
+  g_posted.push_back(posted);
+  return 0;
+}
+
+TEST_F(ComponentTest, FXSpawnerPostsItsEffectOnlyWithAViewOrPresence) {
+  TFXComponentR* fx = List<TFXComponentR>(kTriggerOnActivate);
+  fx->playDescription.soundReference = 8;
+  const TKZWorldClockHooks kept = GetWorldClockHooks();
+  TKZWorldClockHooks hooks = kept;
+  hooks.postEntityCommand = &RecordPost;
+  SetWorldClockHooks(&hooks);
+  g_posted.clear();
+  Start();
+  const TEVector3 at = {3.0f, 1.5f, -2.0f};
+  const auto enter = [&](TLocalEntity* entity, int32_t id, bool withView) {
+    entity->id = id;
+    entity->layerTransform.position = at;
+    entity->worldTransform.position = at;
+    if (withView) entity->view = testsupport::Make<TLocalView>();
+    EXPECT_EQ(entity->BindResource(&resource), 0);
+    EXPECT_EQ(world.GetEntityManager().GetRoot().AddEntity(entity), 0);
+  };
+  TERef hidden = Adopted(new ScheduledLocalEntity), seen = Adopted(new ScheduledLocalEntity),
+        present = Adopted(new PresentLocalEntity);
+  enter(hidden.As<TLocalEntity>(), 71, false);
+  enter(seen.As<TLocalEntity>(), 72, true);
+  enter(present.As<TLocalEntity>(), 73, false);
+  SetWorldClockHooks(&kept);
+  for (TERef* entity : {&hidden, &seen, &present}) {
+    world.GetEntityManager().GetRoot().RemoveEntity(entity->As<TKZEntity>());
+    entity->As<TLocalEntity>()->UnbindResource();
+  }
+  ASSERT_EQ(g_posted.size(), 2u) << "not for the entity without view or presence";
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(g_posted[i].entityId, 72 + static_cast<int32_t>(i));
+    EXPECT_EQ(g_posted[i].command, TLocalImage::kCommandPlayEffect);
+    EXPECT_EQ(std::memcmp(g_posted[i].at, &at, sizeof(g_posted[i].at)), 0);
+    EXPECT_EQ(g_posted[i].description, &fx->playDescription);
+  }
 }
 
 }  // namespace

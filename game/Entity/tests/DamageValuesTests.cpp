@@ -9,6 +9,7 @@
 
 #include "base/Object/EProperty.h"
 #include "game/Entity/Damage.h"
+#include "kz/Entity/KZEntity.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 
@@ -236,6 +237,30 @@ TEST(DamageValues, ChannelOperationsFollowTheirRules) {
   rb.values[kChannelFire] = 0.9f;
   rb.Add(rb);
   EXPECT_EQ(rb.values[kChannelFire], 1.0f);
+  // Every resist channel subtracts, down from the first; a negative one
+  // raises a resist no higher than 1.
+  TDamageResists every, quarter;
+  for (float& r : quarter.values) r = 0.25f;
+  quarter.values[kChannelPhysical] = -0.5f;
+  every.Subtract(quarter);
+  EXPECT_EQ(every.values[kChannelPhysical], 0.5f);
+  EXPECT_EQ(every.values[kChannelSiege], 0.75f);
+  EXPECT_EQ(every.values[kChannelSubdue], -0.25f);
+  every.values[kChannelPhysical] = 0.75f;
+  every.Subtract(quarter);
+  EXPECT_EQ(every.values[kChannelPhysical], 1.0f);
+
+  // Adding values adds the tumble chance and the fall-off unclamped.
+  TDamageValues sum, more;
+  sum.tumbleChance = 0.25f;
+  sum.fallOff = -1.0f;
+  more.tumbleChance = 0.5f;
+  more.fallOff = 3.0f;
+  more.channels[kChannelPhysical] = 2.0f;
+  sum.Add(more);
+  EXPECT_EQ(sum.tumbleChance, 0.75f);
+  EXPECT_EQ(sum.fallOff, 2.0f);
+  EXPECT_EQ(sum.channels[kChannelPhysical], 2.0f);
 
   TDamageMultiplier m;
   m.channels[kChannelPhysical] = 4.0f;
@@ -371,6 +396,11 @@ TEST(DamageRecords, ClearAssignCopyAndInit) {
   TDamageRecord target;
   EXPECT_EQ(CopyDamageRecordWithVictim(nullptr, &target, nullptr), -1);
   EXPECT_EQ(CopyDamageRecordWithVictim(&source, &target, nullptr), -1);
+  TERef victim;
+  victim.Adopt(new TKZEntity);
+  EXPECT_EQ(CopyDamageRecordWithVictim(&source, &target, victim.As<TKZEntity>()), 0);
+  EXPECT_EQ(target.victim.Get(), victim.Get());
+  EXPECT_EQ(target.channels[kChannelFire], 3.0f);
   TDamageRecord copy;
   AssignDamageRecord(&copy, source);
   EXPECT_EQ(copy.channels[kChannelFire], 3.0f);
@@ -401,6 +431,12 @@ TEST(DamageRecords, ClearAssignCopyAndInit) {
   ResetHitValues(&hit);
   EXPECT_FALSE(hit.values.HasDamage());
   EXPECT_EQ(hit.words[2], 0);
+  TKillDescription kill;
+  kill.words[1] = 7;
+  kill.flag = 1;
+  ResetKillDescription(&kill);
+  EXPECT_EQ(kill.words[1], 0);
+  EXPECT_EQ(kill.flag, 0);
   TProjectileHitRecord projectile;
   projectile.values.SetFire(2.0f);
   projectile.carryVictim = 1;

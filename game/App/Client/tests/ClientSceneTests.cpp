@@ -647,3 +647,49 @@ TEST(ClientSceneDrawDistances, CharacterImagesEnteringAtLowDetailDrawNearer) {
     scene.GetImageManager().Deactivate();
   }
 }
+
+// An image's command 8293 in the client scene reaches the scene's effects
+// player with the effect, its index and the world point; without a player
+// the scene plays nothing.
+TEST(ClientSceneEffects, AnImagesPlayCommandReachesTheEffectsPlayer) {
+  struct Played {
+    TScene* scene;
+    int32_t effect, index, volume, channel;
+    float at[3];
+  };
+  static std::vector<Played> played;
+  played.clear();
+  TScene scene;
+  ASSERT_TRUE(scene.GetImageManager().InitOctree({0.0f, 0.0f, 0.0f}, {64.0f, 64.0f, 64.0f}));
+  scene.GetImageManager().Activate(&scene);
+  TLocalImage image;
+  image.entityId = 33;
+  image.AttachToManager(&scene.GetImageManager());
+  scene.GetImageManager().AddImage(&image);
+  SetSceneEffectsPlayer([](TScene* on, int32_t effect, int32_t index, const TMultimediaPlayRecord& record,
+                           int32_t volume, int32_t channel) {
+    Played one{on, effect, index, volume, channel, {}};
+    std::memcpy(one.at, record.words, sizeof(one.at));
+    played.push_back(one);
+  });
+  TMultimediaPlayDescription description;
+  description.soundReference = 41;
+  description.word = 2;
+  TMultimediaPlayRecord record;
+  const float at[3] = {1.5f, -2.0f, 8.25f};
+  std::memcpy(record.words, at, sizeof(at));
+  record.description = &description;
+  image.HandleCommand(TLocalImage::kCommandPlayEffect, &record, static_cast<int32_t>(sizeof(record)));
+  SetSceneEffectsPlayer(nullptr);
+  image.HandleCommand(TLocalImage::kCommandPlayEffect, &record, static_cast<int32_t>(sizeof(record)));
+  ASSERT_EQ(played.size(), 1u);
+  EXPECT_EQ(played[0].scene, &scene);
+  EXPECT_EQ(played[0].effect, 41);
+  EXPECT_EQ(played[0].index, 2);
+  EXPECT_EQ(played[0].volume, 127);
+  EXPECT_EQ(played[0].channel, -1);
+  EXPECT_EQ(std::memcmp(played[0].at, at, sizeof(at)), 0);
+  scene.GetImageManager().RemoveImage(&image);
+  image.DetachFromManager(&scene.GetImageManager());
+  scene.GetImageManager().Deactivate();
+}

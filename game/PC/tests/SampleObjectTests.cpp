@@ -1,0 +1,123 @@
+// The sample map's brazier in the running program: loaded with the map, it
+// is bound to its resource with its three components, finds its life in its
+// life tracker component and shows it as its pie. The world's area damage
+// at it (as an explosion deals it) lowers the pie hit by hit to 0 at the
+// third. (Its FX spawner posts nothing at the death while the players' view
+// managers give placed entities no views, and its SFX spawner has no sound
+// to link to until the sound-effect settings exist.)
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+#include "game/Components/Triggerable.h"
+#include "game/Entity/Damage.h"
+#include "game/Entity/LifeTracker.h"
+#include "game/Entity/LocalEntity.h"
+#include "game/Objects/Objects.h"
+#include "game/PC/tests/ProgramFixture.h"
+#include "game/World/AreaDamage.h"
+#include "game/World/World.h"
+#include "kz/Entity/KZEntityManager.h"
+#include "kz/World/KZWorldTickHook.h"
+#include "testsupport/SampleObjects.h"
+
+#ifdef VT_VTPACK_PROGRAM
+namespace {
+
+// Physical of each blow: with the noise (within 5 %) two leave the brazier
+// alive, the third kills it.
+constexpr float kHit = 12.0f;
+constexpr int32_t kTicksBetweenHits = 5;
+
+// What the brazier showed, as the ticks saw it (simulation thread; read
+// under the lock).
+struct BrazierSeen {
+  std::mutex lock;
+  bool found = false, custom = false, bound = false;
+  std::vector<uint32_t> components;  // class ids in chain order
+  bool trackerIsTheComponents = false;
+  float maximumLife = 0.0f;
+  std::vector<float> pies;           // the pie before the first hit, then after each
+  int32_t hits = 0, ticks = 0;
+  bool done = false;
+};
+
+float PieOf(TLocalEntity* entity) {
+  StatusBarRecord record;
+  return entity->GetStatusBarInfo(&record, nullptr) ? record.lifeFraction : -1.0f;
+}
+
+void SeeBrazier(void* context, TKZWorld* world, TKZSimulationData*) {
+  auto* seen = static_cast<BrazierSeen*>(context);
+  auto* brazier = dynamic_cast<TLocalEntity*>(world->GetEntityManager().FindEntityById(sample::kBrazierId));
+  std::lock_guard<std::mutex> guard(seen->lock);
+  if (!brazier || !brazier->IsActive() || seen->done) return;
+  if (!seen->found) {
+    seen->found = true;
+    seen->custom = brazier->IsKindOf(TCustomOE::kClassId);
+    seen->bound = brazier->resource != nullptr;
+    TLifeTrackerCE* first = nullptr;
+    for (TKZEComponentE* c = brazier->GetFirstComponent(); c; c = c->GetNext()) {
+      seen->components.push_back(c->GetClassId());
+      if (!first && c->IsKindOf(TLifeTrackerCE::kClassId)) first = static_cast<TLifeTrackerCE*>(c);
+    }
+    TLifeTrackerE* tracker = brazier->GetLifeTracker();
+    seen->trackerIsTheComponents = first && tracker == first->tracker;
+    seen->maximumLife = tracker ? tracker->maximumLife : 0.0f;
+    seen->pies.push_back(PieOf(brazier));
+  }
+  if (++seen->ticks % kTicksBetweenHits != 0) return;
+  // A blow on the brazier: the world's area damage in a sphere about it.
+  TDamageEvent event;
+  InitDamageEvent(&event);
+  event.damage.SetPhysical(kHit);
+  TRESphere sphere;
+  sphere.centre = brazier->GetWorldTransform().position;
+  sphere.radius = 1.0f;
+  const int32_t victims = DealAreaDamage(dynamic_cast<TWorld*>(world), &sphere, &event);
+  DestroyDamageEvent(&event);
+  ++seen->hits;
+  seen->pies.push_back(PieOf(brazier));
+  if (victims == 0 || seen->hits == 3) seen->done = true;
+}
+
+class ThreadedSampleObjectTest : public programtest::SampleGameTest {};
+
+TEST_F(ThreadedSampleObjectTest, TheBrazierTakesItsLifeFromItsComponentAndItsPieFallsHitByHit) {
+  BrazierSeen seen;
+  WriteSettings(true);
+  WriteSample();
+  SetWorldTickHook(&SeeBrazier, &seen);
+  {
+    TPCRenderDisplay display;
+    StartSampleMap(display);
+    if (!HasFatalFailure()) {
+      EXPECT_TRUE(FramesUntil(display, [&] {
+        std::lock_guard<std::mutex> guard(seen.lock);
+        return seen.done;
+      }));
+      CloseAndShutDown(display);
+    }
+  }
+  SetWorldTickHook(nullptr, nullptr);
+  std::lock_guard<std::mutex> guard(seen.lock);
+  ASSERT_TRUE(seen.found) << "the brazier is in the played map";
+  EXPECT_TRUE(seen.custom);
+  EXPECT_TRUE(seen.bound);
+  EXPECT_EQ(seen.components, (std::vector<uint32_t>{TLifeTrackerCE::kClassId, TFXComponentE::kClassId,
+                                                    TSFXComponentE::kClassId}));
+  EXPECT_TRUE(seen.trackerIsTheComponents) << "its life is its life tracker component's";
+  EXPECT_EQ(seen.maximumLife, sample::kBrazierLife);
+  ASSERT_EQ(seen.pies.size(), 4u) << "every blow reaches it";
+  // Each blow takes its share, within the noise.
+  const float share = kHit / sample::kBrazierLife;
+  EXPECT_FLOAT_EQ(seen.pies[0], 1.0f);
+  EXPECT_NEAR(seen.pies[1], 1.0f - share, 0.05f * share);
+  EXPECT_NEAR(seen.pies[2], 1.0f - 2.0f * share, 2.0f * 0.05f * share);
+  EXPECT_FLOAT_EQ(seen.pies[3], 0.0f) << "the third blow kills it";
+}
+
+}  // namespace
+#endif

@@ -1,0 +1,110 @@
+#include "tools/SampleObjects.h"
+
+#include <cstdio>
+#include <string>
+
+#include "game/Components/Triggerable.h"
+#include "game/Entity/LocalEntity.h"
+#include "game/Objects/Objects.h"
+#include "kz/Core/KZMapFile.h"
+#include "kz/Core/KZResourcePack.h"
+#include "kz/Core/KZResourcePackItem.h"
+#include "kz/Grid/KZNodeManager.h"
+#include "kz/World/KZLayer.h"
+#include "kz/World/KZMap.h"
+
+namespace sample {
+namespace {
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "vtpack: sample objects: %s\n", message.c_str());
+  return 1;
+}
+
+// Appends the component resource to the entity resource's list, which gives
+// it the next index and holds it.
+template <typename R>
+R* AddComponent(TLocalEntityResource* owner, const char* name) {
+  TERef made;
+  made.Adopt(new R);
+  auto* component = made.As<R>();
+  component->SetName(name);
+  if (Failed(owner->AddComponentResource(component))) return nullptr;
+  return component;
+}
+
+// The brazier: life of its own through its life tracker component, which
+// also shows the pie; an effect when it dies, a sound on each hit.
+TERef NewBrazier() {
+  TERef held;
+  held.Adopt(new TCustomOR);
+  auto* brazier = held.As<TCustomOR>();
+  auto* life = AddComponent<TLifeTrackerCR>(brazier, "LIFE");
+  auto* burst = AddComponent<TFXComponentR>(brazier, "BURST");
+  auto* clang = AddComponent<TSFXComponentR>(brazier, "CLANG");
+  if (!life || !burst || !clang) return TERef();
+  life->defences.maximumLife = kBrazierLife;
+  burst->triggerType = kTriggerOnDeath;
+  clang->triggerType = kTriggerOnDamage;
+  return held;
+}
+
+int WritePack(int32_t* brazierId) {
+  TKZResourcePack pack;
+  pack.AssignPackNumber(kObjectPackNumber);
+  pack.SetPackName("SampleObjects");
+  pack.SetNextResourceNumber(kMinNextResourceNumber);
+  pack.SetFilePath((std::string("C:\\") + kObjectPackPath).c_str());
+  TKZResourcePackLibrary* library = pack.GetBuiltInLibrary(kBuiltInLibraryNumbers[0]);
+  TERef brazier = NewBrazier();
+  auto* resource = brazier.As<TEResource>();
+  if (!library || !resource) return Fail("cannot make the brazier");
+  // Named as links name it: "[library]NAME".
+  resource->SetName(
+      ("[" + std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], kObjectPackNumber)) + "]BRAZIER").c_str());
+  if (Failed(library->AddResource(resource, "BRAZIER")))
+    return Fail("cannot make the brazier");
+  *brazierId = resource->GetId();
+  if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kObjectPackPath);
+  return 0;
+}
+
+int AddObjects(const char* mapPath, int32_t brazierId) {
+  TERef held;
+  if (LoadMapFile(mapPath, held, nullptr) != 0 || !held.As<TKZMap>())
+    return Fail(std::string("cannot read the map ") + mapPath);
+  auto* map = held.As<TKZMap>();
+  TKZLayer* base = map->GetLayerManager().GetLayers().FindById(TKZLayer::kBaseLayerId);
+  if (!base) return Fail(std::string("the map has no base layer: ") + mapPath);
+  TERef made;
+  made.Adopt(new TCustomOE);
+  auto* brazier = made.As<TCustomOE>();
+  brazier->id = kBrazierId;
+  brazier->resourceId = brazierId;
+  brazier->layerTransform.position = {kBrazierPosition[0], kBrazierPosition[1], kBrazierPosition[2]};
+  brazier->worldTransform = brazier->layerTransform;
+  // On the terrain's node under it (two nodes a metre).
+  brazier->nodeX = static_cast<int32_t>(kBrazierPosition[0] * 2.0f);
+  brazier->nodeZ = static_cast<int32_t>(kBrazierPosition[2] * 2.0f);
+  brazier->nodeLayer = TKZNodeManager::kTerrainLayer;
+  base->entities.Add(brazier);
+  if (FindPackItemByFileName(kObjectPackFile, map->GetPackItems()) < 0)
+    AddPackItem(map->GetPackItems(), kObjectPackNumber, "SampleObjects", kObjectPackFile, 0, 0);
+  if (SaveMapFile(map, mapPath) != 0) return Fail(std::string("cannot write the map ") + mapPath);
+  return 0;
+}
+
+}  // namespace
+
+void RegisterObjectContentClasses() {
+  RegisterObjectClasses();
+  RegisterTriggerableComponentClasses();
+}
+
+int WriteSampleObjects(const char* mapPath) {
+  int32_t brazierId = -1;
+  if (int result = WritePack(&brazierId)) return result;
+  return AddObjects(mapPath, brazierId);
+}
+
+}  // namespace sample
