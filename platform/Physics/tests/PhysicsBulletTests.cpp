@@ -276,6 +276,22 @@ TEST_F(BulletScene, BrokenJointIsReportedOnce) {
   EXPECT_LT(hanging->GetGlobalPose().position.y, 8.0f);
 }
 
+// A joint released after it broke but before the fetch is not reported: the
+// report would name a joint that is gone.
+TEST_F(BulletScene, AJointReleasedBeforeTheFetchIsNotReported) {
+  Body* anchor = Dynamic(Box(0.5f, 0.5f, 0.5f), {0.0f, 10.0f, 0.0f});
+  anchor->RaiseBodyFlag(kBodyKinematic);
+  Body* hanging = Dynamic(Box(0.5f, 0.5f, 0.5f), {0.0f, 9.0f, 0.0f}, 100.0f);
+  Joint* joint = scene->CreateFixedJoint(anchor, hanging);
+  ASSERT_NE(joint, nullptr);
+  joint->SetBreakable(1.0f, 1.0f);
+  for (int i = 0; i < 30; ++i) scene->Simulate(1.0f / 60.0f);
+  EXPECT_LT(hanging->GetGlobalPose().position.y, 8.0f) << "broke";
+  scene->ReleaseJoint(joint);
+  scene->FetchResults();
+  EXPECT_EQ(reports.breaks, 0);
+}
+
 // Each injected report reaches its own callback, once, at the next fetch.
 TEST(PhysicsRecordingSdk, InjectedReportsReachTheirOwnCallbacks) {
   auto sdk = CreateSdk(Backend::kRecording, nullptr);
