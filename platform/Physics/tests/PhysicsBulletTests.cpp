@@ -318,6 +318,14 @@ TEST(PhysicsRecordingSdk, InjectedReportsReachTheirOwnCallbacks) {
   EXPECT_EQ(reports.breaks, 1);
   scene->FetchResults();
   EXPECT_EQ(reports.contacts.size(), 1u) << "delivered once";
+  // Its sphere overlap takes bodies as points, one on the surface counting.
+  BodyDesc moving = body;
+  moving.dynamic = true;
+  moving.density = 1.0f;
+  moving.pose.position = {3.0f, 0.0f, 0.0f};
+  Body* edge = scene->CreateActor(moving);
+  EXPECT_EQ(scene->OverlapSphereShapes({0.0f, 0.0f, 0.0f}, 3.0f, 1u), std::vector<Body*>{edge});
+  EXPECT_TRUE(scene->OverlapSphereShapes({0.0f, 0.0f, 0.0f}, 2.9f, 1u).empty());
 }
 
 TEST(PhysicsSdk, OneBulletSdkAtATime) {
