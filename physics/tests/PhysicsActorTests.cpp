@@ -412,12 +412,17 @@ TEST_F(PhysicsActor, BoxRecordsBecomeNamedBoxShapes) {
   TREOrientedBox mirrored = turned;
   mirrored.axes[0] = {1, 0, 0};
   mirrored.axes[2] = {0, 0, -1};
+  TREOrientedBox tipped = turned;
+  tipped.axes[0] = {1, 0, 0};
+  tipped.axes[1] = {0, 0, 1};
+  tipped.axes[2] = {0, -1, 0};
   TPXCActor* actor = world->CreateActor();
   AddBoxRecordShape(turned, actor, "Piece01");
   AddBoxRecordShape(mirrored, actor, "Piece02");
+  AddBoxRecordShape(tipped, actor, "Piece03");
   AddBoxRecordShape(turned, nullptr, "none");
   const std::vector<pp::ShapeDesc>& shapes = static_cast<TXActor*>(actor)->GetDescription()->body.shapes;
-  ASSERT_EQ(shapes.size(), 2u);
+  ASSERT_EQ(shapes.size(), 3u);
   EXPECT_STREQ(shapes[0].name, "Piece01");
   EXPECT_STREQ(shapes[1].name, "Piece02");
   EXPECT_EQ(shapes[0].size[0], 1.0f) << "half extents (1, 2, 3)";
@@ -427,8 +432,10 @@ TEST_F(PhysicsActor, BoxRecordsBecomeNamedBoxShapes) {
   EXPECT_NEAR(shapes[0].local.rotation.y, 0.70710678f, 1e-6f) << "a quarter turn about y";
   EXPECT_NEAR(shapes[0].local.rotation.w, 0.70710678f, 1e-6f);
   EXPECT_NEAR(shapes[1].local.rotation.w, 1.0f, 1e-6f) << "the mirrored box's third axis negated: the identity";
+  EXPECT_NEAR(shapes[2].local.rotation.x, 0.70710678f, 1e-6f) << "a quarter turn about x";
+  EXPECT_NEAR(shapes[2].local.rotation.w, 0.70710678f, 1e-6f);
   world->Step(33333);
-  EXPECT_EQ(actor->GetShapeCount(), 2);
+  EXPECT_EQ(actor->GetShapeCount(), 3);
 }
 
 }  // namespace

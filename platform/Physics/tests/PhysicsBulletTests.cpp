@@ -161,6 +161,31 @@ TEST_F(BulletScene, ContactsStartAndEndOnlyForThePairsOfInterest) {
   (void)other;
 }
 
+// Two pairs touching in the same step both report, each once, even when one
+// body's two shapes touch the ground (a manifold each).
+TEST_F(BulletScene, PairsTouchingInOneStepReportOnceEach) {
+  scene->UpdateMaterial(0, {0.0f, 0.5f, 0.5f, Combine::kAverage, Combine::kAverage});
+  Body* ground = Ground(0.0f);
+  Body* box = Dynamic(Box(0.5f, 0.5f, 0.5f), {5.0f, 0.6f, 5.0f});
+  ShapeDesc left = Box(0.5f, 0.5f, 0.5f);
+  ShapeDesc right = left;
+  left.local.position.x = -0.6f;
+  right.local.position.x = 0.6f;
+  BodyDesc desc;
+  desc.dynamic = true;
+  desc.density = 1.0f;
+  desc.pose.position = {12.0f, 0.6f, 12.0f};
+  desc.shapes = {left, right};
+  Body* pair = scene->CreateActor(desc);
+  ASSERT_NE(pair, nullptr);
+  scene->SetActorPairFlags(ground, box, kNotifyStartTouch);
+  scene->SetActorPairFlags(ground, pair, kNotifyStartTouch);
+  Steps(60);
+  ASSERT_EQ(reports.contacts.size(), 2u);
+  EXPECT_EQ(reports.contacts[0].b, box);
+  EXPECT_EQ(reports.contacts[1].b, pair);
+}
+
 TEST_F(BulletScene, GroupsSwitchedOffFallThroughAndTriggersReportEntry) {
   Ground(0.0f);
   ShapeDesc ghost = Box(0.5f, 0.5f, 0.5f);
@@ -249,6 +274,58 @@ TEST_F(BulletScene, BrokenJointIsReportedOnce) {
   Steps(30);
   EXPECT_EQ(reports.breaks, 1);
   EXPECT_LT(hanging->GetGlobalPose().position.y, 8.0f);
+}
+
+// A joint released after it broke but before the fetch is not reported: the
+// report would name a joint that is gone.
+TEST_F(BulletScene, AJointReleasedBeforeTheFetchIsNotReported) {
+  Body* anchor = Dynamic(Box(0.5f, 0.5f, 0.5f), {0.0f, 10.0f, 0.0f});
+  anchor->RaiseBodyFlag(kBodyKinematic);
+  Body* hanging = Dynamic(Box(0.5f, 0.5f, 0.5f), {0.0f, 9.0f, 0.0f}, 100.0f);
+  Joint* joint = scene->CreateFixedJoint(anchor, hanging);
+  ASSERT_NE(joint, nullptr);
+  joint->SetBreakable(1.0f, 1.0f);
+  for (int i = 0; i < 30; ++i) scene->Simulate(1.0f / 60.0f);
+  EXPECT_LT(hanging->GetGlobalPose().position.y, 8.0f) << "broke";
+  scene->ReleaseJoint(joint);
+  scene->FetchResults();
+  EXPECT_EQ(reports.breaks, 0);
+}
+
+// Each injected report reaches its own callback, once, at the next fetch.
+TEST(PhysicsRecordingSdk, InjectedReportsReachTheirOwnCallbacks) {
+  auto sdk = CreateSdk(Backend::kRecording, nullptr);
+  ASSERT_NE(sdk, nullptr);
+  Collected reports;
+  SceneDesc desc;
+  desc.reports = &reports;
+  Scene* scene = sdk->CreateScene(desc);
+  ASSERT_NE(scene, nullptr);
+  BodyDesc body;
+  body.shapes.push_back(Box(1.0f, 1.0f, 1.0f));
+  Body* a = scene->CreateActor(body);
+  Body* b = scene->CreateActor(body);
+  Joint* joint = scene->CreateFixedJoint(a, b);
+  ASSERT_NE(joint, nullptr);
+  InjectContact(scene, a, b, kNotifyStartTouch);
+  InjectTrigger(scene, a, b, kTriggerEnter);
+  InjectJointBreak(scene, joint);
+  scene->FetchResults();
+  ASSERT_EQ(reports.contacts.size(), 1u);
+  EXPECT_EQ(reports.contacts[0].events, kNotifyStartTouch);
+  ASSERT_EQ(reports.triggers.size(), 1u);
+  EXPECT_EQ(reports.triggers[0].events, kTriggerEnter);
+  EXPECT_EQ(reports.breaks, 1);
+  scene->FetchResults();
+  EXPECT_EQ(reports.contacts.size(), 1u) << "delivered once";
+  // Its sphere overlap takes bodies as points, one on the surface counting.
+  BodyDesc moving = body;
+  moving.dynamic = true;
+  moving.density = 1.0f;
+  moving.pose.position = {3.0f, 0.0f, 0.0f};
+  Body* edge = scene->CreateActor(moving);
+  EXPECT_EQ(scene->OverlapSphereShapes({0.0f, 0.0f, 0.0f}, 3.0f, 1u), std::vector<Body*>{edge});
+  EXPECT_TRUE(scene->OverlapSphereShapes({0.0f, 0.0f, 0.0f}, 2.9f, 1u).empty());
 }
 
 TEST(PhysicsSdk, OneBulletSdkAtATime) {
