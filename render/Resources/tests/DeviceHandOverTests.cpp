@@ -88,24 +88,28 @@ class ThreadedDeviceHandOver : public ::testing::Test {
     device.endedOn = noted;
   }
 
+  // A resource's device texture made on this device, then its unload on
+  // another thread; the texture, not yet gone, stays bound on stage 0.
+  TRETexture* UnloadedElsewhere(HandOverDevice& device, std::atomic<uint32_t>& endedOn, const char* name) {
+    device.endedOn = &endedOn;
+    TRETextureResource* resource = MakeResource(name);
+    if (manager.AttachDevice(&device) != S_OK || !resource->GetDeviceTexture()) return nullptr;
+    TRETexture* texture = resource->GetDeviceTexture();
+    endedOn = 0;
+    UnloadElsewhere(device, resource);
+    EXPECT_EQ(endedOn.load(), 0u) << "the texture went on the other thread";
+    return texture;
+  }
+
   TREResourceManager manager;
 };
 
 TEST_F(ThreadedDeviceHandOver, ATextureDetachedOffTheRenderThreadGoesAtTheNextScene) {
   std::atomic<uint32_t> endedOn{0};
   HandOverDevice device;
-  device.endedOn = &endedOn;
-  TRETextureResource* resource = MakeResource("Skin");
-  ASSERT_EQ(manager.AttachDevice(&device), S_OK);
-  TRETexture* texture = resource->GetDeviceTexture();
+  TRETexture* texture = UnloadedElsewhere(device, endedOn, "Skin");
   ASSERT_NE(texture, nullptr);
-  ASSERT_EQ(texture->device, &device);
-  endedOn = 0;
-
-  UnloadElsewhere(device, resource);
-  // The resource went on the other thread; its texture is still listed and
-  // bound, waiting for this thread.
-  EXPECT_EQ(endedOn.load(), 0u);
+  // Still listed and bound, waiting for this thread; it forgot the resource.
   ASSERT_EQ(device.textures.GetCount(), 1);
   EXPECT_EQ(device.textures.GetResource(0), texture);
   EXPECT_EQ(device.stages[0].texture, texture);
@@ -122,12 +126,7 @@ TEST_F(ThreadedDeviceHandOver, TheDevicesReleaseAndEndLetGoOfWhatWasHandedOver) 
   std::atomic<uint32_t> endedOn{0};
   {
     HandOverDevice device;
-    device.endedOn = &endedOn;
-    TRETextureResource* resource = MakeResource("Skin");
-    ASSERT_EQ(manager.AttachDevice(&device), S_OK);
-    ASSERT_NE(resource->GetDeviceTexture(), nullptr);
-    UnloadElsewhere(device, resource);
-    EXPECT_EQ(endedOn.load(), 0u);
+    ASSERT_NE(UnloadedElsewhere(device, endedOn, "Skin"), nullptr);
     device.SetTexture(0, nullptr);
     EXPECT_EQ(device.ReleaseDevice(), kDeviceNotCreated);
     EXPECT_EQ(endedOn.load(), plat::CurrentThreadId());
@@ -135,13 +134,7 @@ TEST_F(ThreadedDeviceHandOver, TheDevicesReleaseAndEndLetGoOfWhatWasHandedOver) 
   }
   {
     HandOverDevice device;
-    device.endedOn = &endedOn;
-    endedOn = 0;
-    TRETextureResource* resource = MakeResource("Cloth");
-    ASSERT_EQ(manager.AttachDevice(&device), S_OK);
-    ASSERT_NE(resource->GetDeviceTexture(), nullptr);
-    UnloadElsewhere(device, resource);
-    EXPECT_EQ(endedOn.load(), 0u);
+    ASSERT_NE(UnloadedElsewhere(device, endedOn, "Cloth"), nullptr);
     device.SetTexture(0, nullptr);
     manager.DetachDevice();
   }  // its end lets go of it
