@@ -4,7 +4,9 @@
 // frames on the recording executor: the difference is the executor's own
 // cost. Counters give frames per second (of real time: Mesa's software
 // renderer draws on threads of its own). Each run writes the sample game
-// folder with the pack tool and boots it. The GL side needs a display and runs only with
+// folder with the pack tool and boots it. In that window, frames of 2,000
+// material draws against the same geometry drawn with the "Texture" program
+// alone (--benchmark_filter=Draws1280x720). The GL side needs a display and runs only with
 // VT_DISPLAY_TESTS set, e.g. under Mesa's software renderer:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" env VT_DISPLAY_TESTS=1
 //     LIBGL_ALWAYS_SOFTWARE=1 build/rel/bench/vt_bench
@@ -26,7 +28,17 @@
 #include "platform/Graphics/GfxDevice.h"
 #include "platform/Path.h"
 #include "platform/Window.h"
+#include "game/App/Engine/Core.h"
+#include "kz/Core/KZResourcePack.h"
+#include "kz/World/KZRenderer.h"
+#include "kz/World/KZResourceManager.h"
 #include "render/D3D9/DXDevice.h"
+#include "render/Device/REShaderProgram.h"
+#include "render/Frame/RERenderList.h"
+#include "render/Materials/REMaterialFamilies.h"
+#include "render/Models/REModelDraw.h"
+#include "render/Resources/REMeshResource.h"
+#include "testsupport/SampleCharacters.h"
 
 namespace {
 
@@ -115,7 +127,10 @@ bool SampleFramesAre(TPCRenderDisplay& display, uint32_t width, uint32_t height)
          last.width == width && last.height == height;
 }
 
-void SampleMapFrames(benchmark::State& state, uint32_t executor) {
+// Boots the sample game on the executor, plays the sample map at 1280 x 720
+// and runs `frames` for the measured loop.
+template <class Frames>
+void WithSampleMap(benchmark::State& state, uint32_t executor, Frames frames) {
   const bool gl = executor == gfx::kExecutorGl;
   if (gl && (!std::getenv("VT_DISPLAY_TESTS") || !plat::DisplayPresent())) {
     state.SkipWithError("needs a display and VT_DISPLAY_TESTS");
@@ -149,7 +164,7 @@ void SampleMapFrames(benchmark::State& state, uint32_t executor) {
       else if (std::string(dx->direct3DDevice->ExecutorName()) != (gl ? "gl" : "recording"))
         state.SkipWithError("the device is not on that executor");
       else
-        for (auto _ : state) SampleFrame(display);
+        frames(display);
       state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
       plat::SetCloseAfterFrames(1);
       SampleFramesUntil(display, [&] { return display.IsExitRequested(); });
@@ -161,6 +176,84 @@ void SampleMapFrames(benchmark::State& state, uint32_t executor) {
   plat::ResetWindowing();
   if (gl) plat::StopDesktop();
 }
+
+void SampleMapFrames(benchmark::State& state, uint32_t executor) {
+  WithSampleMap(state, executor, [&](TPCRenderDisplay& display) {
+    for (auto _ : state) SampleFrame(display);
+  });
+}
+
+// 2,000 draws of the characters' chest box a frame, in a row of 50 by 40
+// in front of the camera, at 1280 x 720 in the played sample map's window:
+// through a vertex-lit live material (shader objects, rows, sort, the
+// material's programs), or drawn directly with the same vertex program, the
+// renderer's "Texture" program and the same buffers.
+constexpr int32_t kMaterialDraws = 2000;
+
+void MaterialFrames(benchmark::State& state, uint32_t executor, bool throughMaterial) {
+  WithSampleMap(state, executor, [&](TPCRenderDisplay& display) {
+    TDXDevice* d = static_cast<TDXDevice*>(display.GetDevice());
+    TKZRenderer* renderer = display.GetRenderer();
+    const std::string name = "[" +
+                             std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0],
+                                                                  sample::kCharacterPackNumber)) +
+                             "]MESH_CHEST";
+    TERef meshObject;
+    {
+      TECriticalSectionGuard guard(display.GetCore()->GetCoreLock());
+      TEResource* found = display.GetCore()->GetResourceManager()->FindResource(name.c_str());
+      if (auto* mesh = dynamic_cast<TREMeshResource*>(found)) mesh->GetMesh(meshObject);
+    }
+    auto* mesh = meshObject.As<TREMesh>();
+    if (!mesh || !renderer) {
+      state.SkipWithError("no chest mesh on the device");
+      return;
+    }
+    std::vector<TEMatrix4x4> worlds(kMaterialDraws, IdentityMatrix());
+    for (int32_t i = 0; i < kMaterialDraws; ++i) {
+      worlds[static_cast<size_t>(i)].m[3][0] = -10.0f + 0.4f * static_cast<float>(i % 50);
+      worlds[static_cast<size_t>(i)].m[3][1] = -8.0f + 0.4f * static_cast<float>(i / 50);
+      worlds[static_cast<size_t>(i)].m[3][2] = 20.0f;
+    }
+    TERef material;
+    material.Adopt(new TREDefaultVLM);
+    TREModelDrawInfo info;
+    info.drawFlags = 1;
+    const int32_t vertexProgram = FindVertexShaderName("DefaultVL");
+    const int32_t texture = FindPixelShaderName("Texture");
+    for (auto _ : state) {
+      d->BeginScene();
+      d->Clear(TREDevice::kClearAll, 0xFF203040u, 1.0f, 0);
+      if (throughMaterial) {
+        for (const TEMatrix4x4& world : worlds) {
+          info.world = &world;
+          material.As<TREMaterial>()->CreateShaderInstance(renderer, mesh, info);
+        }
+        DrawRenderListBucket(1, 1, &renderer->GetRenderList(), renderer, d);
+        ResetRenderList(&renderer->GetRenderList());
+      } else {
+        for (const TEMatrix4x4& world : worlds) {
+          d->SetVertexDeclaration(mesh->declaration.As<TREVertexDeclaration>());
+          d->SetVertexBuffer(0, mesh->vertexBuffer.As<TREVertexBuffer>());
+          d->SetIndexBuffer(mesh->indexBuffer.As<TREIndexBuffer>());
+          d->SetVertexShaderConstants(16, reinterpret_cast<const TEVector4*>(&world), 4);
+          d->SelectVertexShader(vertexProgram, 1);
+          d->SelectPixelShader(texture, 1);
+          d->DrawIndexedPrimitives(0, 0, mesh->vertexCount, 0, mesh->primitiveCount);
+        }
+      }
+      d->EndScene();
+      d->Present();
+    }
+    if (d->GetSceneDrawCount() < kMaterialDraws) state.SkipWithError("the draws did not reach the device");
+  });
+}
+
+void BM_MaterialDraws1280x720OnGl(benchmark::State& state) { MaterialFrames(state, gfx::kExecutorGl, true); }
+BENCHMARK(BM_MaterialDraws1280x720OnGl)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
+
+void BM_TextureProgramDraws1280x720OnGl(benchmark::State& state) { MaterialFrames(state, gfx::kExecutorGl, false); }
+BENCHMARK(BM_TextureProgramDraws1280x720OnGl)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
 
 void BM_SampleMap1280x720OnGl(benchmark::State& state) { SampleMapFrames(state, gfx::kExecutorGl); }
 BENCHMARK(BM_SampleMap1280x720OnGl)->Unit(benchmark::kMillisecond)->Iterations(300)->UseRealTime();

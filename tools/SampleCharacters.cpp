@@ -150,6 +150,7 @@ const Part kParts[] = {
     // A small marker floating above the head.
     {"MESH_MARKER", 4, {-0.05f, 0.4f, -0.05f}, {0.05f, 0.5f, 0.05f}, true},
 };
+constexpr const char* kSkinTexture = "SKIN";
 constexpr const char* kSkinMaterial = "SKIN_MATERIAL";
 constexpr const char* kMarkerMaterial = "MARKER_MATERIAL";
 
@@ -228,9 +229,25 @@ TERef NewBoxMesh(const Part& part) {
   return held;
 }
 
+// The skin: warm cloth bands over a fine check, so the lit boxes show their
+// faces and their texture.
+Picture SkinPicture() {
+  Picture picture(64, 64);
+  for (int32_t y = 0; y < 64; ++y)
+    for (int32_t x = 0; x < 64; ++x) {
+      const bool band = (y / 8) % 2 == 0;
+      const bool check = ((x / 4) + (y / 4)) % 2 == 0;
+      const int32_t shade = check ? 0 : 24;
+      picture.Set(x, y, static_cast<uint8_t>((band ? 200 : 150) - shade), static_cast<uint8_t>((band ? 120 : 96) - shade),
+                  static_cast<uint8_t>((band ? 70 : 60) - shade));
+    }
+  return picture;
+}
+
 TERef NewSkinMaterial() {
   TERef held;
   held.Adopt(new TREDefaultVLMR);
+  held.As<TREDefaultVLMR>()->diffuse.SetTargetByName(Reference(kSkinTexture).c_str());
   return held;
 }
 
@@ -408,12 +425,10 @@ int WritePack(std::vector<int32_t>* kindIds) {
     meshes.push_back(NewBoxMesh(part));
     if (AddToPack(pack, meshes.back(), part.mesh) < 0) return Fail(std::string("cannot add the mesh ") + part.mesh);
   }
-  // No texture yet: a map pack's device textures are released on the
-  // simulation thread while the render thread binds its own.
-  TERef skinMaterial = NewSkinMaterial(), marker = NewMarkerMaterial();
-  if (AddToPack(pack, skinMaterial, kSkinMaterial) < 0 ||
+  TERef skin = NewTexture(SkinPicture()), skinMaterial = NewSkinMaterial(), marker = NewMarkerMaterial();
+  if (AddToPack(pack, skin, kSkinTexture) < 0 || AddToPack(pack, skinMaterial, kSkinMaterial) < 0 ||
       AddToPack(pack, marker, kMarkerMaterial) < 0)
-    return Fail("cannot add the body's materials");
+    return Fail("cannot add the body's texture and materials");
   TERef body = NewBody(meshes), idle = NewIdle(), gesture = NewGesture();
   if (AddToPack(pack, body, "BODY") < 0 || AddToPack(pack, idle, "IDLE") < 0 ||
       AddToPack(pack, gesture, "GESTURE") < 0)

@@ -84,6 +84,8 @@ TDXDevice::TDXDevice() {
 }
 
 TDXDevice::~TDXDevice() {
+  // What was handed over unbinds itself from this device while it is one.
+  ReleaseHandedOverObjects();
   if (IsCreated()) ReleaseDevice();
   if (stateFlags & kAdapterReady) ReleaseAdapter();
   quadBuffer.ReleaseRef();
@@ -112,6 +114,7 @@ HRESULT TDXDevice::ReleaseAdapter() {
 }
 
 HRESULT TDXDevice::ReleaseDevice() {
+  ReleaseHandedOverObjects();
   if (!IsCreated()) return kDeviceNotCreated;
   ReleaseDeviceObjects();
   stateFlags &= ~kCreated;

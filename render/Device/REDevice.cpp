@@ -1,12 +1,22 @@
 #include "render/Device/REDevice.h"
 
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "platform/Thread.h"
 #include "render/Device/REDebugRenderer.h"
 #include "render/Device/REShaderProgram.h"
 
 // ---------------------------------------------------------------------------
 // Construction and destruction
 
-TREDevice::TREDevice() {
+struct TREHandedOverObjects {
+  std::mutex lock;
+  std::vector<TERef> objects;
+};
+
+TREDevice::TREDevice() : renderThreadId(plat::CurrentThreadId()), handedOver_(new TREHandedOverObjects) {
   for (TRETextureStage& stage : stages) stage.texture = nullptr;
   dynamicFormat.AddElement(kElementPosition);
   dynamicFormat.AddElement(kElementTexCoord);
@@ -21,6 +31,7 @@ TREDevice::TREDevice() {
 }
 
 TREDevice::~TREDevice() {
+  ReleaseHandedOverObjects();
   if (stateFlags & kCreated) {
     TREDevice::ReleaseDeviceObjects();
     stateFlags &= ~kCreated;
@@ -50,6 +61,35 @@ TREDevice::~TREDevice() {
   }
   for (int32_t i = 0; i < displaySurfaces.GetCount(); ++i)
     reinterpret_cast<TREDisplaySurface*>(displaySurfaces.GetAt(i))->device = nullptr;
+  delete handedOver_;
+}
+
+bool TREDevice::IsRenderThread() const { return plat::CurrentThreadId() == renderThreadId; }
+
+void TREDevice::ReleaseOnRenderThread(TERef& held) {
+  if (!held) return;
+  if (IsRenderThread()) {
+    held.ReleaseRef();
+    return;
+  }
+  std::lock_guard<std::mutex> guard(handedOver_->lock);
+  handedOver_->objects.push_back(std::move(held));
+}
+
+void TREDevice::ReleaseHandedOverObjects() {
+  std::vector<TERef> objects;
+  {
+    std::lock_guard<std::mutex> guard(handedOver_->lock);
+    objects.swap(handedOver_->objects);
+  }
+  // Released outside the lock: a release may hand over what it held.
+  objects.clear();
+}
+
+void ReleaseDeviceObject(TERef& held, TREDevice* device) {
+  if (auto* object = held.As<TREDeviceResource>()) device = object->device;
+  if (device) device->ReleaseOnRenderThread(held);
+  else held.ReleaseRef();
 }
 
 TREDXDebugRenderer* TREDevice::DebugRenderer(int32_t index) const {
@@ -208,6 +248,7 @@ HRESULT TREDevice::CreateDevice(TPlatformWindow* focusWindow) {
 }
 
 HRESULT TREDevice::ReleaseDevice() {
+  ReleaseHandedOverObjects();
   if (!(stateFlags & kCreated)) return kDeviceNotCreated;
   ReleaseDeviceObjects();
   stateFlags &= ~kCreated;
@@ -220,6 +261,7 @@ HRESULT TREDevice::SetViewport(const TREViewport& value) {
 }
 
 HRESULT TREDevice::BeginScene() {
+  ReleaseHandedOverObjects();
   if (!(stateFlags & kCreated)) return kDeviceNotCreated;
   if (stateFlags & kReleased) return kDeviceLost;
   stateFlags |= kInScene;

@@ -28,6 +28,7 @@ class TEResourceList;
 class TEStrings;
 class TREDebugRenderer;
 class TREDXDebugRenderer;
+struct TREHandedOverObjects;
 
 // Device results.
 constexpr int32_t kDeviceFailed = -1;        // failure or invalid argument
@@ -80,6 +81,20 @@ class TREDevice : public TEObject {
   TREDevice& operator=(const TREDevice&) = delete;
   // A created device releases its device objects first.
   ~TREDevice() override;
+
+  // --- Device objects let go of off the render thread ----------------------
+  // The thread that made the device draws with it; a device object's last
+  // release unbinds it and takes it off the device's lists, which only that
+  // thread may touch. A holder on another thread hands its reference over
+  // (the object's count untouched; `held` ends empty); on the render thread
+  // the reference is released at once.
+  void ReleaseOnRenderThread(TERef& held);
+  // Render thread: releases what was handed over. Each scene's start, the
+  // release of the device and its end call it; at shut-down the device's
+  // end runs after the other threads stopped.
+  void ReleaseHandedOverObjects();
+  bool IsRenderThread() const;
+  uint32_t renderThreadId = 0;
 
   // --- Virtual operations, in slot order ----------------------------------
   virtual HRESULT ReleaseDeviceObjects();
@@ -431,4 +446,12 @@ class TREDevice : public TEObject {
   HRESULT WriteConstants(TREConstantShadow& shadow, int32_t first, const TEVector4* data, int32_t count);
   HRESULT SetConstantCount(TREConstantShadow& shadow, int32_t count);
   TREDXDebugRenderer* DebugRenderer(int32_t index) const;
+
+  TREHandedOverObjects* handedOver_;
 };
+
+// Lets go of a held device object, or of an object holding device objects
+// of `device` (the held object's own device when it is one): on the device's
+// render thread, see TREDevice::ReleaseOnRenderThread. Without a device the
+// reference is released here.
+void ReleaseDeviceObject(TERef& held, TREDevice* device = nullptr);

@@ -105,7 +105,18 @@ TRETextureResource::~TRETextureResource() {
   for (int32_t i = 0; i < made_.GetCount(); ++i)
     if (auto* texture = reinterpret_cast<TRETexture*>(made_.GetAt(i))) texture->ownerResource = nullptr;
   consoleTexture.ReleaseRef();
-  deviceTexture_.ReleaseRef();
+  ReleaseDeviceTexture();
+}
+
+void TRETextureResource::ReleaseDeviceTexture() {
+  auto* texture = static_cast<TRETexture*>(deviceTexture_.Get());
+  if (texture && texture->device && !texture->device->IsRenderThread()) {
+    // The render thread releases it later: it forgets the resource now, so
+    // neither reaches the other from its own thread afterwards.
+    made_.Remove(texture);
+    texture->ownerResource = nullptr;
+  }
+  ReleaseDeviceObject(deviceTexture_);
 }
 
 void TRETextureResource::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
@@ -182,7 +193,7 @@ HRESULT TRETextureResource::AttachDevice(TREDevice* device) {
 }
 
 HRESULT TRETextureResource::DetachDevice() {
-  deviceTexture_.ReleaseRef();
+  ReleaseDeviceTexture();
   return TREResource::DetachDevice();
 }
 

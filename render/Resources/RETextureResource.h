@@ -86,6 +86,8 @@ class TRETextureResource : public TREResource {
   void ResolveUsageType();
   // Appends, hands out and takes the owner of a texture just made.
   void Keep(TRETexture* texture, TERef& out);
+  // Lets go of the device texture on its device's render thread.
+  void ReleaseDeviceTexture();
 
  private:
   TERef deviceTexture_;

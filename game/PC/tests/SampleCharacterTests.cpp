@@ -26,6 +26,7 @@
 #include "render/Models/REModelComponent.h"
 #include "render/Models/REModelResource.h"
 #include "render/Resources/REMeshResource.h"
+#include "render/Resources/RETextureResource.h"
 #include "testsupport/SampleCharacters.h"
 
 #ifdef VT_VTPACK_PROGRAM
@@ -158,12 +159,12 @@ TEST_F(ThreadedSampleCharacterTest, EveryPlacedCharacterIsPosedAndItsBonesMoveFo
 
 // The placed characters' bodies in the running program: every part is a
 // component whose mesh and material resolve in the characters' pack, the
-// parts in "Default Vertex Lighting" (untextured for now), the
+// parts in "Default Vertex Lighting" with the generated skin texture, the
 // marker above the head in a "Fill" colour.
 struct BodiesSeen {
   std::mutex lock;
   bool seen = false;
-  int32_t components = 0, meshes = 0, skin = 0, fill = 0;
+  int32_t components = 0, meshes = 0, skin = 0, textured = 0, fill = 0;
 };
 
 void SeeBodies(void* context, TKZWorld* world, TKZSimulationData*) {
@@ -179,12 +180,16 @@ void SeeBodies(void* context, TKZWorld* world, TKZSimulationData*) {
     ++seen->components;
     if (TREMeshResource* mesh = component->ResolveMeshLink()) seen->meshes += mesh->vertices.GetCount() == 24;
     TEResource* material = component->materialLink.GetResource();
-    seen->skin += dynamic_cast<TREDefaultVLMR*>(material) != nullptr;
+    if (auto* skin = dynamic_cast<TREDefaultVLMR*>(material)) {
+      ++seen->skin;
+      TEResource* texture = skin->diffuse.GetResource();
+      seen->textured += texture && texture->IsKindOf(TRETextureResource::kClassId);
+    }
     seen->fill += dynamic_cast<TREFillMR*>(material) != nullptr;
   }
 }
 
-TEST_F(ThreadedSampleCharacterTest, ThePlacedCharactersBodiesAreMeshesInTheirMaterials) {
+TEST_F(ThreadedSampleCharacterTest, ThePlacedCharactersBodiesAreTexturedMeshesInTheirMaterials) {
   BodiesSeen seen;
   PlayWithTickHook(&SeeBodies, &seen, seen.lock, [&] { return seen.seen; });
   std::lock_guard<std::mutex> guard(seen.lock);
@@ -192,6 +197,7 @@ TEST_F(ThreadedSampleCharacterTest, ThePlacedCharactersBodiesAreMeshesInTheirMat
   EXPECT_EQ(seen.components, 8);
   EXPECT_EQ(seen.meshes, 8) << "a box of 24 corners a part";
   EXPECT_EQ(seen.skin, 7);
+  EXPECT_EQ(seen.textured, 7);
   EXPECT_EQ(seen.fill, 1);
   ExpectEveryModuleDown();
 }

@@ -64,6 +64,17 @@ TEST_F(MaterialTest, CustomResourcesStoreTheirFieldsFromThirtyOn) {
                                  .Raw(40, testsupport::ByteFixture().U8(127))
                                  .Float(41, 0.25f)
                                  .Chunk(50, Link("[T]TX\\2")));
+
+  TREFillMR fill;  // the colour's three channels each in a field of its own
+  fill.blendMode = 6;
+  fill.fillColour[0] = 0.25f;
+  fill.fillColour[1] = 0.5f;
+  fill.fillColour[2] = 0.75f;
+  ExpectStoredForm(fill, CustomFields("", 0, "", 0.0f, 0, 0)
+                             .Raw(40, testsupport::ByteFixture().U8(6))
+                             .Float(42, 0.25f)
+                             .Float(43, 0.5f)
+                             .Float(44, 0.75f));
 }
 
 TEST_F(MaterialTest, PropertiesKeepTheirMeanings) {
