@@ -29,26 +29,35 @@ bool CountPart(const TKZCollisionPart& part, void* user) {
 
 }  // namespace
 
-void RegisterObjectClasses() {
-  RegisterObjectClass<TObjectR>();
-  RegisterObjectClass<TObjectE>();
+void RegisterObjectSupportClasses() {
+  RegisterObjectClass<TOFootprintR>();
   RegisterObjectBaseClasses();
   RegisterCustomObjectClasses();
   RegisterMarkerObjectClasses();
+}
+
+void RegisterObjectClasses() {
+  RegisterObjectClass<TObjectR>();
+  RegisterObjectClass<TObjectE>();
   RegisterObjectClass<TCustomOR>();
   RegisterObjectClass<TCustomOE>();
+  RegisterObjectClass<TMarkerObjectR>();
+  RegisterObjectClass<TMarkerObjectE>();
   RegisterObjectClass<TStateOR>();
   RegisterObjectClass<TTransportableOR>();
   RegisterObjectClass<TWebCocoonOR>();
-  RegisterObjectClass<TOFootprintR>();
   RegisterObjectClass<TStateOE>();
   RegisterObjectClass<TDamageOE>();
   RegisterObjectClass<TPropOE>();
   RegisterObjectClass<TSuckablePropOE>();
   RegisterObjectClass<TFlammableObjectE>();
+  RegisterObjectClass<TSOAttributesR>();
+  RegisterObjectClass<TSOAttributesE>();
+  RegisterObjectClass<TStateObjectSC>();
   RegisterMeshDecalClasses();
   RegisterTransportableClasses();
   RegisterWaypointMarkerClasses();
+  RegisterObjectSupportClasses();
 }
 
 

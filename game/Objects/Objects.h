@@ -88,6 +88,10 @@ class TFlammableObjectE : public TCustomOE {
   uint8_t flammable = 1;
 };
 
-// Registers the classes above (a class id already registered keeps its
-// first entry).
+// The world objects' classes outside the game's object-class table (views,
+// images, footprints, preview data), which the program registers after it.
+void RegisterObjectSupportClasses();
+// Those and the table's classes that this folder builds, for tests and tools
+// that run without the game's table (a class id already registered keeps
+// its first entry).
 void RegisterObjectClasses();
