@@ -22,6 +22,20 @@ constexpr int32_t kKnightBrownMinionId = 1003;
 constexpr int32_t kRedMinionId = 1004;
 constexpr int32_t kMountId = 1007;
 
+// The placed objects beside them, with entity ids from here: six crates (a
+// custom object with a low-detail box, scale 0.8 to 1.2, a sphere footprint
+// of 1 m and a looping multimedia item), the second raised 0.5 m, the third
+// disabled; then two plain markers.
+constexpr int32_t kFirstCrateId = 1101;
+constexpr int32_t kCrateCount = 6;
+constexpr int32_t kRaisedCrateId = 1102;
+constexpr int32_t kDisabledCrateId = 1103;
+constexpr int32_t kFirstMarkerId = 1111;
+constexpr int32_t kMarkerCount = 2;
+constexpr float kCrateScaleMin = 0.8f;
+constexpr float kCrateScaleMax = 1.2f;
+constexpr float kCrateFootprintRadius = 1.0f;
+
 // The action id of the gesture each kind lists: a trigger action that raises
 // the right arm (an entity event of this number starts it in test builds).
 constexpr int32_t kGestureActionId = 2;

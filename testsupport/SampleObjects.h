@@ -15,7 +15,7 @@ constexpr int32_t kObjectPackNumber = 12;
 // The breakable brazier: a custom object with a life tracker component, an
 // FX spawner on its death and an SFX spawner on each hit, placed in view of
 // the play state's first camera beside the characters.
-constexpr int32_t kBrazierId = 1101;
+constexpr int32_t kBrazierId = 1121;
 constexpr float kBrazierLife = 30.0f;
 constexpr float kBrazierPosition[3] = {8.0f, kStageHeight, 0.4f};
 

@@ -17,6 +17,7 @@
 #include "game/Characters/Resources/AvatarResource.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Entity/LocalEntity.h"
+#include "game/Objects/Objects.h"
 #include "kz/Core/KZMapFile.h"
 #include "kz/Core/KZResourcePack.h"
 #include "kz/Core/KZResourcePackItem.h"
@@ -151,6 +152,8 @@ const Part kParts[] = {
     {"MESH_MARKER", 4, {-0.05f, 0.4f, -0.05f}, {0.05f, 0.5f, 0.05f}, true},
 };
 constexpr const char* kSkinTexture = "SKIN";
+// The crate's box, standing on the ground around its origin.
+const Part kCratePart = {"MESH_CRATE", 0, {-0.5f, 0.0f, -0.5f}, {0.5f, 1.0f, 0.5f}, true};
 constexpr const char* kSkinMaterial = "SKIN_MATERIAL";
 constexpr const char* kMarkerMaterial = "MARKER_MATERIAL";
 
@@ -288,6 +291,47 @@ TERef NewBody(const std::vector<TERef>& meshes) {
   return held;
 }
 
+// A model of the one box hanging from a root frame (the crate's detailed and
+// low-detail models share the mesh).
+TERef NewCrateModel(const TERef& mesh) {
+  TERef held;
+  held.Adopt(new TREModelResource);
+  auto* model = held.As<TREModelResource>();
+  model->frameSet.AssignMatrixIndex(model->frameSet.AddFrame(Translation(kBones[0].offset), kBones[0].name, -1));
+  model->frameSet.RebuildDerived();
+  TERef component;
+  component.Adopt(new TREModelComponent);
+  auto* c = component.As<TREModelComponent>();
+  c->meshLink.SetTargetByName(Reference(kCratePart.mesh).c_str());
+  c->materialLink.SetTargetByName(Reference(kMarkerMaterial).c_str());
+  model->components.Add(c);
+  TERef map;
+  map.Adopt(new TREModelMatrixMap);
+  BuildMatrixMap(map.As<TREModelMatrixMap>(), mesh.As<TREMeshResource>()->frameSet, model->frameSet);
+  model->matrixMaps.Add(map.Get());
+  model->box = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0.5f, 0.5f, 0.5f}, {0.0f, 0.5f, 0.0f}};
+  return held;
+}
+
+// The crate: both models, its scale range, a sphere footprint and a looping
+// multimedia item.
+TERef NewCrate() {
+  TERef held;
+  held.Adopt(new TCustomOR);
+  auto* crate = held.As<TCustomOR>();
+  crate->modelLink.SetTargetByName(Reference("CRATE_MODEL").c_str());
+  crate->lowDetailModelLink.SetTargetByName(Reference("CRATE_LOW").c_str());
+  crate->scaleMin = kCrateScaleMin;
+  crate->scaleMax = kCrateScaleMax;
+  crate->footprint.mode = TOFootprintR::kModeCircle;
+  crate->footprint.radius = kCrateFootprintRadius;
+  TERef item;
+  item.Adopt(new TMultimediaFXItem);
+  crate->multimedia.Add(item.Get());
+  crate->dataVersion = TCustomOR::kDataVersion;
+  return held;
+}
+
 // A track of the bone over the length: keys at `keys` + 1 even steps, each
 // the bone's rotation about the axis by angle(share of the length) at its
 // rest offset.
@@ -414,7 +458,7 @@ int32_t AddToPack(TKZResourcePack& pack, TERef& resource, const char* name) {
   return r->GetId();
 }
 
-int WritePack(std::vector<int32_t>* kindIds) {
+int WritePack(std::vector<int32_t>* kindIds, std::vector<int32_t>* objectIds) {
   TKZResourcePack pack;
   pack.AssignPackNumber(kCharacterPackNumber);
   pack.SetPackName("SampleCharacters");
@@ -433,6 +477,16 @@ int WritePack(std::vector<int32_t>* kindIds) {
   if (AddToPack(pack, body, "BODY") < 0 || AddToPack(pack, idle, "IDLE") < 0 ||
       AddToPack(pack, gesture, "GESTURE") < 0)
     return Fail("cannot add the body and its animations");
+  TERef crateMesh = NewBoxMesh(kCratePart);
+  TERef crateModel = NewCrateModel(crateMesh), crateLow = NewCrateModel(crateMesh), crate = NewCrate();
+  TERef plainMarker;
+  plainMarker.Adopt(new TMarkerObjectR);
+  if (AddToPack(pack, crateMesh, kCratePart.mesh) < 0 || AddToPack(pack, crateModel, "CRATE_MODEL") < 0 ||
+      AddToPack(pack, crateLow, "CRATE_LOW") < 0)
+    return Fail("cannot add the crate's models");
+  if (AddToPack(pack, crate, "Crate") < 0 || AddToPack(pack, plainMarker, "MARKER") < 0)
+    return Fail("cannot add the crate and the marker");
+  *objectIds = {crate.As<TEResource>()->GetId(), plainMarker.As<TEResource>()->GetId()};
   for (const Kind& kind : kKinds) {
     TERef resource = NewKind(kind);
     const int32_t id = AddToPack(pack, resource, kind.name);
@@ -452,7 +506,40 @@ TKZLayer* ReadMapWithBase(const char* mapPath, TERef& held) {
   return held.As<TKZMap>()->GetLayerManager().GetLayers().FindById(TKZLayer::kBaseLayerId);
 }
 
-int AddCharacters(const char* mapPath, const std::vector<int32_t>& kindIds) {
+// The crates and markers in view of the first camera, on the ground among
+// the characters: {entity id, position, enabled, height offset}.
+struct PlacedObject {
+  int32_t id;
+  TEVector3 position;
+  uint8_t enabled;
+  float heightOffset;
+};
+const PlacedObject kPlacedCrates[kCrateCount] = {
+    {kFirstCrateId, {3.0f, 0.0f, 3.2f}, 1, 0.0f},      {kRaisedCrateId, {4.0f, 0.0f, 6.0f}, 1, 0.5f},
+    {kDisabledCrateId, {8.0f, 0.0f, 7.0f}, 0, 0.0f},  {kFirstCrateId + 3, {12.5f, 0.0f, 2.0f}, 1, 0.0f},
+    {kFirstCrateId + 4, {13.0f, 0.0f, 4.5f}, 1, 0.0f}, {kFirstCrateId + 5, {10.5f, 0.0f, 8.0f}, 1, 0.0f},
+};
+const PlacedObject kPlacedMarkers[kMarkerCount] = {
+    {kFirstMarkerId, {3.0f, 0.0f, 1.0f}, 1, 0.0f},
+    {kFirstMarkerId + 1, {8.0f, 0.0f, 1.0f}, 1, 0.0f},
+};
+
+void PlaceObject(TKZMap* map, TKZLayer* base, TCustomOE* object, const PlacedObject& placed, int32_t resourceId) {
+  object->id = placed.id;
+  object->resourceId = resourceId;
+  // Stood on the ground under it, raised by its offset.
+  const float ground = map->GetTerrainData().GetHeight(placed.position.x, placed.position.z);
+  object->layerTransform = {{placed.position.x, ground + placed.heightOffset, placed.position.z}, Facing(0.0f)};
+  object->worldTransform = object->layerTransform;
+  object->nodeX = static_cast<int32_t>(placed.position.x * 2.0f);
+  object->nodeZ = static_cast<int32_t>(placed.position.z * 2.0f);
+  object->nodeLayer = TKZNodeManager::kTerrainLayer;
+  object->enabled = placed.enabled;
+  object->heightOffset = placed.heightOffset;
+  base->entities.Add(object);
+}
+
+int AddCharacters(const char* mapPath, const std::vector<int32_t>& kindIds, const std::vector<int32_t>& objectIds) {
   TERef held;
   TKZLayer* base = ReadMapWithBase(mapPath, held);
   if (!base) return Fail(std::string("cannot read the map and its base layer ") + mapPath);
@@ -476,6 +563,16 @@ int AddCharacters(const char* mapPath, const std::vector<int32_t>& kindIds) {
     character->nodeZ = static_cast<int32_t>(placed.position.z * 2.0f);
     character->nodeLayer = TKZNodeManager::kTerrainLayer;
     base->entities.Add(character);
+  }
+  for (const PlacedObject& placed : kPlacedCrates) {
+    TERef made;
+    made.Adopt(new TCustomOE);
+    PlaceObject(map, base, made.As<TCustomOE>(), placed, objectIds[0]);
+  }
+  for (const PlacedObject& placed : kPlacedMarkers) {
+    TERef made;
+    made.Adopt(new TMarkerObjectE);
+    PlaceObject(map, base, made.As<TCustomOE>(), placed, objectIds[1]);
   }
   if (FindPackItemByFileName(kCharacterPackFile, map->GetPackItems()) < 0)
     AddPackItem(map->GetPackItems(), kCharacterPackNumber, "SampleCharacters", kCharacterPackFile, 0, 0);
@@ -514,12 +611,13 @@ void RegisterCharacterContentClasses() {
   InstallActionClasses();
   RegisterCharacterClasses();
   RegisterBehaviorClassTable(nullptr);
+  RegisterObjectClasses();
 }
 
 int WriteSampleCharacters(const char* mapPath) {
-  std::vector<int32_t> kindIds;
-  if (int result = WritePack(&kindIds)) return result;
-  return AddCharacters(mapPath, kindIds);
+  std::vector<int32_t> kindIds, objectIds;
+  if (int result = WritePack(&kindIds, &objectIds)) return result;
+  return AddCharacters(mapPath, kindIds, objectIds);
 }
 
 }  // namespace sample

@@ -1,6 +1,7 @@
 #include "game/Entity/MinimapMarker.h"
 
 #include "base/Resource/EResource.h"
+#include "base/Storage/EStorageStream.h"
 
 namespace {
 const TEResourceList* g_markerResources = nullptr;
@@ -35,5 +36,11 @@ HRESULT TMinimapMarkerLink::Detach() {
 void SetMinimapMarkerResources(const TEResourceList* list) { g_markerResources = list; }
 
 const TEResourceList* GetMinimapMarkerResources() { return g_markerResources; }
+
+void TMarkerData::SerializeFields(TEStorageStream* stream) {
+  stream->SerializeFloatDefault(x, 0.0f, 20);
+  stream->SerializeFloatDefault(y, 0.0f, 21);
+  stream->SerializeIntDefault(index, -1, 22);
+}
 
 void RegisterMinimapMarkerClasses() { RegisterObjectClass<TMinimapMarkerE>(); }

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "base/Object/EObjectList.h"
 #include "kz/Core/KZResourceLink.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZEntityResource.h"
@@ -52,6 +53,24 @@ class TMinimapMarkerLink : public TKZResourceLink {
 
  private:
   TERef marker_;
+};
+
+// The minimap data of one marker: two coordinates and an index (-1 none).
+class TMarkerData : public TEObject {
+  TE_CLASS_INFO(TMarkerData, TEObject, 0x463129)
+
+ public:
+  // 20 x and 21 y (default 0), 22 index (default -1).
+  void SerializeFields(TEStorageStream* stream) override;
+
+  float x = 0.0f;
+  float y = 0.0f;
+  int32_t index = -1;
+};
+
+// A list of TMarkerData.
+class TMarkerDataList : public TEObjectList {
+  TE_CLASS_INFO(TMarkerDataList, TEObjectList, 0x46312a)
 };
 
 // The game's minimap marker resources, looked up by their second name; set

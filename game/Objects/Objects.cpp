@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kPropertyTypeFootprintMode = 0x464671;
-constexpr uint32_t kPropertyTypeColliderLink = 0x410801;
-
 // Counts the parts the collision models report on their way to the caller.
 struct PartCounter {
   TKZCollisionPartCallback callback;
@@ -32,52 +29,37 @@ bool CountPart(const TKZCollisionPart& part, void* user) {
 
 }  // namespace
 
+void RegisterObjectSupportClasses() {
+  RegisterObjectClass<TOFootprintR>();
+  RegisterObjectBaseClasses();
+  RegisterCustomObjectClasses();
+  RegisterMarkerObjectClasses();
+}
+
 void RegisterObjectClasses() {
   RegisterObjectClass<TObjectR>();
   RegisterObjectClass<TObjectE>();
   RegisterObjectClass<TCustomOR>();
   RegisterObjectClass<TCustomOE>();
+  RegisterObjectClass<TMarkerObjectR>();
+  RegisterObjectClass<TMarkerObjectE>();
   RegisterObjectClass<TStateOR>();
   RegisterObjectClass<TTransportableOR>();
   RegisterObjectClass<TWebCocoonOR>();
-  RegisterObjectClass<TOFootprintR>();
   RegisterObjectClass<TStateOE>();
   RegisterObjectClass<TDamageOE>();
   RegisterObjectClass<TPropOE>();
   RegisterObjectClass<TSuckablePropOE>();
   RegisterObjectClass<TFlammableObjectE>();
+  RegisterObjectClass<TSOAttributesR>();
+  RegisterObjectClass<TSOAttributesE>();
+  RegisterObjectClass<TStateObjectSC>();
   RegisterMeshDecalClasses();
   RegisterTransportableClasses();
   RegisterWaypointMarkerClasses();
+  RegisterObjectSupportClasses();
 }
 
-int32_t TCustomOE::ForEachCollisionPart(TKZCollisionPartCallback callback, int32_t frame, void* user) {
-  return VisitCustomCollisionParts(this, callback, frame, user);
-}
-
-// --- Footprint settings -----------------------------------------------------------------
-
-void TOFootprintR::SerializeFields(TEStorageStream* stream) {
-  stream->SerializeFloatDefault(radius, 0.0f, 31);
-  stream->SerializeEmbedded(&collider, this, 32);
-  stream->SerializeEnumDefault(&mode, 4, kModeModelCollider, 35);
-}
-
-void TOFootprintR::SetRadius(float value) { radius = value >= 0.0f ? std::min(value, kMaxRadius) : 0.0f; }
-
-void TOFootprintR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
-  TEPropertyAnswer answer(request, value);
-  answer.Enum("Mode", "", kPropertyTypeFootprintMode, &mode);
-  answer.Member("Collider", "", kPropertyTypeColliderLink, &collider);
-  if (answer.Declare("Radius (Sphere)", "This value isn't scaled by the object scale! (requires to many changes)",
-                     kPropertyTypeFloat)) {
-    if (answer.IsGet())
-      answer.SetWord(PropertyWordFromFloat(radius));
-    else
-      SetRadius(FloatFromPropertyWord(answer.Word()));
-    answer.Answered();
-  }
-}
 
 void TStateOR::SerializeFields(TEStorageStream* stream) {
   TCustomOR::SerializeFields(stream);
@@ -99,27 +81,6 @@ HRESULT TStateOR::ResolveLinks() {
 HRESULT TStateOR::ReleaseLinks() {
   mouseTrap.ReleaseLinks();
   return TCustomOR::ReleaseLinks();
-}
-
-void TOFootprintR::ResolveLinks(TEObject* owner, TEResourceManager* manager) {
-  collider.Attach(owner, manager, nullptr);
-}
-
-void TOFootprintR::ReleaseLinks() { collider.Detach(); }
-
-void TOFootprintR::GetShape(const TREModelResource* ownerModel, TREColliderResource** shape, float* circle) {
-  TREColliderResource* found = nullptr;
-  float r = 0.0f;
-  if (mode == kModeModelCollider) {
-    found = ownerModel ? ownerModel->GetColliderResource() : nullptr;
-  } else if (mode == kModeLinkedCollider) {
-    TEResource* target = collider.GetCachedTarget() ? collider.GetResource() : collider.FindResource();
-    if (target && target->IsKindOf(TREColliderResource::kClassId)) found = static_cast<TREColliderResource*>(target);
-  } else if (mode == kModeCircle) {
-    r = radius;
-  }
-  if (shape) *shape = found;
-  if (circle) *circle = r;
 }
 
 // --- Collision parts --------------------------------------------------------------------

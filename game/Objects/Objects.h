@@ -10,71 +10,17 @@
 
 #include "game/Entity/LocalEntity.h"
 #include "game/Objects/MouseTrap.h"
+#include "game/Objects/ObjectBase.h"
+#include "game/Objects/CustomObject.h"
+#include "game/Objects/MarkerObjects.h"
+#include "game/Objects/ObjectFootprint.h"
+#include "game/Objects/OwnedFactories.h"
 #include "kz/Entity/KZLocalEntity.h"
 #include "render/Models/REModelLinks.h"
 
 class TEResourceManager;
 class TREColliderResource;
 class TREModelResource;
-
-class TObjectR : public TLocalEntityResource {
-  TE_CLASS_INFO(TObjectR, TLocalEntityResource, 0x461043)
-};
-
-class TObjectE : public TLocalEntity {
-  TE_CLASS_INFO(TObjectE, TLocalEntity, 0x461040)
-};
-
-class TCustomOR : public TObjectR {
-  TE_CLASS_INFO(TCustomOR, TObjectR, 0x46461d)
-};
-
-class TCustomOE : public TObjectE {
-  TE_CLASS_INFO(TCustomOE, TObjectE, 0x46461c)
-
- public:
-  // VisitCustomCollisionParts.
-  int32_t ForEachCollisionPart(TKZCollisionPartCallback callback, int32_t frame, void* user) override;
-};
-
-// The footprint settings of a resource: a mode (0 the collider of the
-// owner's model, 1 the linked collider, 2 a circle of the radius, others
-// nothing), the collider link and the circle's radius.
-class TOFootprintR : public TEObject {
-  TE_CLASS_INFO(TOFootprintR, TEObject, 0x464670)
-
- public:
-  static constexpr int32_t kModeModelCollider = 0;
-  static constexpr int32_t kModeLinkedCollider = 1;
-  static constexpr int32_t kModeCircle = 2;
-  static constexpr float kMaxRadius = 100.0f;
-
-  // 31 radius (default 0.0), 32 collider link, 35 mode (default 0).
-  void SerializeFields(TEStorageStream* stream) override;
-  // "Mode", "Collider", "Radius (Sphere)".
-  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
-  // The collider link attached with the owner resource; released again.
-  void ResolveLinks(TEObject* owner, TEResourceManager* manager);
-  void ReleaseLinks();
-  // Clamped into 0 .. 100 (NaN stores 0).
-  void SetRadius(float value);
-  // The shape the mode names: the collider (the model's for mode 0, the
-  // link's target for mode 1, looked up by reference while it has none)
-  // and the radius (mode 2 only).
-  void GetShape(const TREModelResource* ownerModel, TREColliderResource** collider, float* radius);
-
-  float radius = 0.0f;
-  TREColliderResourceLink collider;
-  int32_t mode = kModeModelCollider;
-};
-
-// The collision parts of a custom object: the collision models' parts when
-// the entity has any (their visit's error stands; one reported part ends
-// with 0); otherwise -1 without a resource, else one sphere part of the
-// bounding sphere grown by 1 m, in entity space for mode 0 and world space
-// for mode 1 (other modes -1).
-int32_t VisitCustomCollisionParts(TKZLocalEntity* entity, TKZCollisionPartCallback callback, int32_t mode,
-                                  void* user);
 
 // A state object resource. So far it holds its mouse trap (71), whose links
 // it resolves and releases with its own.
@@ -85,6 +31,8 @@ class TStateOR : public TCustomOR {
   void SerializeFields(TEStorageStream* stream) override;
   HRESULT ResolveLinks() override;
   HRESULT ReleaseLinks() override;
+  // A fresh attributes record into the slot (subclasses give their own).
+  virtual void CreateAttributes(TERef& slot) { CreateSOAttributesR(slot); }
 
   TCMouseTrapR mouseTrap;
 };
@@ -102,6 +50,10 @@ class TWebCocoonOR : public TStateOR {
 // a burning projectile passes.
 class TStateOE : public TCustomOE {
   TE_CLASS_INFO(TStateOE, TCustomOE, 0x46300a)
+
+ public:
+  // A fresh attributes record into the slot (subclasses give their own).
+  virtual void CreateAttributes(TERef& slot) { CreateSOAttributesE(slot); }
 };
 
 class TDamageOE : public TStateOE {
@@ -136,6 +88,10 @@ class TFlammableObjectE : public TCustomOE {
   uint8_t flammable = 1;
 };
 
-// Registers the classes above (a class id already registered keeps its
-// first entry).
+// The world objects' classes outside the game's object-class table (views,
+// images, footprints, preview data), which the program registers after it.
+void RegisterObjectSupportClasses();
+// Those and the table's classes that this folder builds, for tests and tools
+// that run without the game's table (a class id already registered keeps
+// its first entry).
 void RegisterObjectClasses();

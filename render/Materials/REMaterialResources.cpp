@@ -249,6 +249,7 @@ void RegisterMaterialFamilyClasses() {
   RegisterMaterialProgramNames();
   RegisterObjectClass<TRECustomM>();
   RegisterObjectClass<TRECustomMR>();
+  RegisterObjectClass<TRETreeMR>();
   RegisterObjectClass<TRECustomDefaultM>();
   RegisterObjectClass<TRECustomDefaultMR>();
   RegisterObjectClass<TREDefaultM>();

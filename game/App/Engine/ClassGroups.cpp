@@ -1,5 +1,6 @@
 #include "game/App/Engine/ClassGroups.h"
 
+#include "game/App/Engine/ObjectClasses.h"
 #include "game/Behaviors/BehaviorClasses.h"
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
@@ -34,7 +35,8 @@ int32_t DealWorldAreaDamage(TKZWorld* world, const TRESphere* sphere, TDamageEve
 
 void RegisterLocalEntityGroup() {
   RegisterLocalEntityClasses();
-  RegisterObjectClasses();
+  RegisterObjectClassTable();
+  RegisterObjectSupportClasses();
 }
 
 void RegisterCharacterGroup() {

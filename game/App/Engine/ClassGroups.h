@@ -7,9 +7,9 @@ void RegisterFaceAnimationClasses();      // the facial-animation resource (1)
 void RegisterBlockClasses();              // level blocks (37)
 void RegisterOcclusionFadeClasses();      // occlusion fading (3)
 void RegisterLocalEntityClasses();        // local entities and world objects (199)
-// The local entities' group: game/Entity's local entities, then the world
-// objects of game/Objects (object, custom and state object resources and
-// entities), under the local entities' name.
+// The local entities' group: game/Entity's local entities, then the
+// object-class table (199 placed-object classes), then the world objects'
+// classes outside the table, under the local entities' name.
 void RegisterLocalEntityGroup();
 void RegisterCharacterClasses();          // characters (93): game/Characters
 // The characters' group: their rows 1 to 92, the action, skill, condition

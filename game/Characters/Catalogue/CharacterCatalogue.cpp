@@ -524,10 +524,10 @@ void RegisterCharacterNeighbourClasses(void (*actionRegistrar)()) {
   RegisterObjectClass<TCEvilPresenceSourceEffect>();
   RegisterObjectClass<TCMultiplayerBalanceBuffEffectR>();
   RegisterSkillClasses();
-  // Player spells, damage values and the object classes' perception record.
+  // Player spells and damage values (the perception record of objects is a
+  // row of the game's object-class table).
   RegisterObjectClass<TMinionSpell>();
   RegisterObjectClass<TDamageValues>();
-  RegisterObjectClass<TCCheapPerceptionInfoR>();
 }
 
 // ---- The character registration ---------------------------------------------------

@@ -79,9 +79,13 @@ std::vector<TKZEntity*> RootEntities(TKZWorld* world) {
 }
 
 // A damage dealer resource that makes a plain custom object.
+// A dealer with a model of its own, as custom objects need one to bind.
 class DealerOR : public TCustomOR {
  public:
+  DealerOR() { model = &dealerModel; }
+  ~DealerOR() override { model = nullptr; }
   HRESULT CreateEntity(TERef& out) override { return CreateItemObject<TCustomOE>(out); }
+  TREModelResource dealerModel;
 };
 
 TEST(ExplosiveResource, OlderDataReadsAPointFootprintAndSettersKeepTheirMinimums) {

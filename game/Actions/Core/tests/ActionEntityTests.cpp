@@ -21,6 +21,7 @@
 #include "render/Models/REMixer.h"
 #include "testsupport/ArchiveIO.h"
 #include "testsupport/DebugCapture.h"
+#include "testsupport/NoRoomHeap.h"
 
 namespace {
 
@@ -397,17 +398,6 @@ TEST_F(ActionEntity, AnimationOperationsWithoutAnAnimationChangeNothing) {
   action->End();
 }
 
-// A heap that never has room.
-class FullHeap : public TEHeap {
- public:
-  void* Alloc(size_t) override { return nullptr; }
-  void Free(void*) override {}
-  void* Realloc(void*, size_t) override { return nullptr; }
-  void* AllocAligned(size_t, size_t) override { return nullptr; }
-  void* ReallocAligned(void*, size_t, size_t) override { return nullptr; }
-  void FreeAligned(void*) override {}
-};
-
 TEST_F(ActionEntity, CreatorWithoutRoomKeepsTheSlotAndLogs) {
   const bool hadSlot = IsThreadHeapSlotAllocated();
   if (!hadSlot) AllocThreadHeapSlot();
@@ -415,7 +405,7 @@ TEST_F(ActionEntity, CreatorWithoutRoomKeepsTheSlotAndLogs) {
   slot.Adopt(new TEObject());
   TEObject* before = slot.Get();
   testsupport::DebugCapture capture;
-  FullHeap full;
+  testsupport::NoRoomHeap full;
   {
     TEHeapScopeGuard scope(&full);
     CreateObjectByClassId(TCPoseAR::kClassId, slot);

@@ -86,7 +86,7 @@ class CharacterSetMap : public ::testing::Test {
   }
 
   // The character resource (a "GUARD" mode) and the state object resource
-  // (its trap's bait 2 using the pack's model and animation), registered
+  // (the pack's model, its trap's bait 2 using that model and the animation), registered
   // with the manager by id outside any library.
   void RegisterKinds(const std::string& bonesName, const std::string& springName) {
     gruntHeld.Adopt(new TCharacterR);
@@ -102,6 +102,7 @@ class CharacterSetMap : public ::testing::Test {
     TCMouseTrapCheeseR& bait = cage->mouseTrap.cheeses[2];
     cage->mouseTrap.initiallyEnabled = 1;
     cage->mouseTrap.bonesModel.SetTargetByName(bonesName.c_str());
+    cage->modelLink.SetTargetByName(bonesName.c_str());  // a state object needs a model
     bait.enabled = 1;
     bait.attachBoneName = "HOOK";
     bait.attachBone = 3;

@@ -1,0 +1,429 @@
+// The object-class table: the 199 placed-object classes registered in one
+// step at start-up, in their numbered order, each with its class id, base
+// class id and creator. Classes whose behaviour belongs to later work start
+// as shells carrying their class information only (so that archives keep
+// their ids and names); each row then names the class its folder builds.
+#include "game/App/Engine/ObjectClasses.h"
+
+#include "base/Object/EObject.h"
+#include "base/Object/EObjectList.h"
+#include "game/Actions/Strikes/SkillActionsRanged.h"
+#include "game/Characters/Resources/CharacterSubResources.h"
+#include "game/Entity/LocalEntity.h"
+#include "game/Entity/LocalEntityList.h"
+#include "game/Entity/LocalImage.h"
+#include "game/Entity/MagnetInterface.h"
+#include "game/Entity/MinimapMarker.h"
+#include "game/Machines/Machine.h"
+#include "game/Machines/Ship.h"
+#include "game/Machines/WorkObjects.h"
+#include "game/Objects/CustomObject.h"
+#include "game/Objects/MarkerObjects.h"
+#include "game/Objects/MeshDecals.h"
+#include "game/Objects/ObjectBase.h"
+#include "game/Objects/Objects.h"
+#include "game/Objects/OwnedFactories.h"
+#include "game/Objects/Transportables.h"
+#include "game/Objects/WaypointMarkers.h"
+#include "game/Settings/Maps/MapResources.h"
+#include "game/Settings/System/DetailSettings.h"
+#include "game/Settings/System/LODCrossFader.h"
+#include "game/Settings/System/ResourceLists.h"
+#include "kz/Entity/KZEntityComponent.h"
+#include "kz/Entity/KZRegion.h"
+#include "kz/Script/KZScriptControl.h"
+#include "kz/World/KZResourceScript.h"
+
+namespace {
+
+// A class with its class information only.
+#define VT_OBJECT_SHELL(Class, Base, classId) \
+  class Class : public Base {                  \
+    TE_CLASS_INFO(Class, Base, classId)        \
+  };
+// A shell whose base class id is another's than its C++ base's.
+#define VT_OBJECT_SHELL_BASE_ID(Class, Base, classId, baseClassId) \
+  class Class : public Base {                                     \
+    TE_CLASS_INFO_WITH_BASE_ID(Class, Base, classId, baseClassId) \
+  };
+
+VT_OBJECT_SHELL(TAreaMarkerOE, TMarkerObjectE, 0x464626)
+VT_OBJECT_SHELL(TAreaMarkerOR, TMarkerObjectR, 0x464629)
+VT_OBJECT_SHELL(TBarrierAreaMarkerOE, TAreaMarkerOE, 0x4646a4)
+VT_OBJECT_SHELL(TBarrierAreaMarkerOR, TAreaMarkerOR, 0x4646a5)
+VT_OBJECT_SHELL(TMountBarrierOE, TBarrierAreaMarkerOE, 0x4646a6)
+VT_OBJECT_SHELL(TMountBarrierOR, TBarrierAreaMarkerOR, 0x4646a7)
+VT_OBJECT_SHELL(TPossessBarrierOE, TBarrierAreaMarkerOE, 0x4646a8)
+VT_OBJECT_SHELL(TPossessBarrierOR, TBarrierAreaMarkerOR, 0x4646a9)
+VT_OBJECT_SHELL(TTerrainExportMarkerOE, TMarkerObjectE, 0x4646ac)
+VT_OBJECT_SHELL(TTerrainExportMarkerOR, TMarkerObjectR, 0x4646ad)
+VT_OBJECT_SHELL(TAmbientStartMarkerOE, TMarkerObjectE, 0x4646b0)
+VT_OBJECT_SHELL(TAmbientStartMarkerOR, TMarkerObjectR, 0x4646b3)
+VT_OBJECT_SHELL(TAmbientEndMarkerOE, TMarkerObjectE, 0x4646b7)
+VT_OBJECT_SHELL(TAmbientEndMarkerOR, TMarkerObjectR, 0x4646ba)
+VT_OBJECT_SHELL(TNonRenderingAreaMarkerOE, TMarkerObjectE, 0x4646bc)
+VT_OBJECT_SHELL(TNonRenderingAreaMarkerOR, TMarkerObjectR, 0x4646bf)
+VT_OBJECT_SHELL(TMediaMarkerOE, TMarkerObjectE, 0x46465e)
+VT_OBJECT_SHELL(TMediaMarkerOR, TMarkerObjectR, 0x464661)
+VT_OBJECT_SHELL(TWaypointMarkerOR, TMarkerObjectR, 0x464635)
+VT_OBJECT_SHELL(TWPMarkerOELink, TKZELink, 0x464685)
+VT_OBJECT_SHELL(TRallyPointMarkerOE, TWaypointMarkerOE, 0x46469c)
+VT_OBJECT_SHELL(TRallyPointMarkerOR, TWaypointMarkerOR, 0x46469b)
+VT_OBJECT_SHELL(TSmoothWaypointMarkerOE, TMarkerObjectE, 0x4646a0)
+VT_OBJECT_SHELL(TSmoothWaypointMarkerOR, TMarkerObjectR, 0x46469d)
+VT_OBJECT_SHELL(TSWPMarkerOELink, TKZELink, 0x4646a1)
+VT_OBJECT_SHELL(TObstacleOE, TCustomOE, 0x464673)
+VT_OBJECT_SHELL(TObstacleOR, TCustomOR, 0x464676)
+VT_OBJECT_SHELL(TSmoothWaypointMarkerLinker, TEObject, 0x4646a2)
+VT_OBJECT_SHELL_BASE_ID(TCharacterSpawnerOE, TMarkerObjectE, 0x46463c, 0x46468c)
+VT_OBJECT_SHELL(TCharacterSpawnerOR, TMarkerObjectR, 0x464639)
+VT_OBJECT_SHELL(TCharacterSpawnerOELink, TKZELink, 0x46468d)
+VT_OBJECT_SHELL_BASE_ID(TItemSpawnerOE, TMarkerObjectE, 0x464686, 0x46468c)
+VT_OBJECT_SHELL(TItemSpawnerOR, TMarkerObjectR, 0x464687)
+VT_OBJECT_SHELL(TFlammableObjectR, TCustomOR, 0x464607)
+VT_OBJECT_SHELL(TPropOR, TCustomOR, 0x464621)
+VT_OBJECT_SHELL(TTreeOE, TFlammableObjectE, 0x464608)
+VT_OBJECT_SHELL(TTreeOR, TFlammableObjectR, 0x46460b)
+VT_OBJECT_SHELL(TVegetationOE, TFlammableObjectE, 0x464614)
+VT_OBJECT_SHELL(TVegetationOR, TFlammableObjectR, 0x464617)
+VT_OBJECT_SHELL(TRockOE, TCustomOE, 0x464618)
+VT_OBJECT_SHELL(TRockOR, TCustomOR, 0x46461b)
+VT_OBJECT_SHELL(TContainerObjectE, TCustomOE, 0x464610)
+VT_OBJECT_SHELL(TContainerObjectR, TCustomOR, 0x464613)
+VT_OBJECT_SHELL(TEnvironmentInfluencerE, TMarkerObjectE, 0x462100)
+VT_OBJECT_SHELL(TEnvironmentInfluencerR, TMarkerObjectR, 0x462103)
+VT_OBJECT_SHELL(TPointLightE, TMarkerObjectE, 0x462104)
+VT_OBJECT_SHELL(TPointLightR, TMarkerObjectR, 0x462107)
+VT_OBJECT_SHELL(TStateORPD, TCustomORPD, 0x46300f)
+VT_OBJECT_SHELL(TTriggerOE, TStateOE, 0x463010)
+VT_OBJECT_SHELL(TTriggerOR, TStateOR, 0x463013)
+VT_OBJECT_SHELL(TTriggerORPD, TStateORPD, 0x463014)
+VT_OBJECT_SHELL(TDamageOR, TStateOR, 0x463018)
+VT_OBJECT_SHELL(TDamageORPD, TStateORPD, 0x463019)
+VT_OBJECT_SHELL(TDamageDealerOE, TDamageOE, 0x463025)
+VT_OBJECT_SHELL(TDamageDealerOR, TDamageOR, 0x463028)
+VT_OBJECT_SHELL(TDamageDealerORPD, TDamageORPD, 0x463029)
+VT_OBJECT_SHELL(TTowerOE, TCustomOE, 0x464634)
+VT_OBJECT_SHELL(TTowerOR, TCustomOR, 0x464631)
+VT_OBJECT_SHELL(TAbsorbableOE, TCustomOE, 0x464641)
+VT_OBJECT_SHELL(TAbsorbableOR, TCustomOR, 0x46463e)
+VT_OBJECT_SHELL(TEntryPointMarkerOE, TMarkerObjectE, 0x464646)
+VT_OBJECT_SHELL(TPushableOR, TCustomOR, 0x46304a)
+VT_OBJECT_SHELL(TPushableORPD, TCustomORPD, 0x46304b)
+VT_OBJECT_SHELL(TMinionConverterOR, TCustomOR, 0x464647)
+VT_OBJECT_SHELL(TRallyFlagOE, TCustomOE, 0x464651)
+VT_OBJECT_SHELL(TRallyFlagOR, TCustomOR, 0x464654)
+VT_OBJECT_SHELL(TWheelAxleOR, TCustomOR, 0x464658)
+VT_OBJECT_SHELL(TBlackWheelAxleOE, TWheelAxleOE, 0x464662)
+VT_OBJECT_SHELL(TBlackWheelAxleOR, TWheelAxleOR, 0x464665)
+VT_OBJECT_SHELL(TRedWheelAxleOE, TWheelAxleOE, 0x464666)
+VT_OBJECT_SHELL(TRedWheelAxleOR, TWheelAxleOR, 0x464669)
+VT_OBJECT_SHELL(TTransportableORPD, TCustomORPD, 0x46305c)
+VT_OBJECT_SHELL(TTransportableSC, TKZScriptControl, 0x46305d)
+VT_OBJECT_SHELL(TTOSecondaryAniR, TEObject, 0x463068)
+VT_OBJECT_SHELL(TSacrificialAltarOE, TCustomOE, 0x464680)
+VT_OBJECT_SHELL(TSacrificialAltarOR, TCustomOR, 0x464677)
+VT_OBJECT_SHELL(TMinionGateOE, TCustomOE, 0x464684)
+VT_OBJECT_SHELL(TMinionGateOR, TCustomOR, 0x464681)
+VT_OBJECT_SHELL(TMinionChangingRoomOR, TCustomOR, 0x464692)
+VT_OBJECT_SHELL(TEntryPointMarkerOR, TMarkerObjectR, 0x464643)
+VT_OBJECT_SHELL(TReverbInfluencerE, TMarkerObjectE, 0x46211b)
+VT_OBJECT_SHELL(TReverbInfluencerR, TMarkerObjectR, 0x46211e)
+VT_OBJECT_SHELL(TTransitionAreaMarkerOE, TAreaMarkerOE, 0x46468e)
+VT_OBJECT_SHELL(TTransitionAreaMarkerOR, TAreaMarkerOR, 0x464691)
+VT_OBJECT_SHELL(TDockingAreaMarkerOE, TAreaMarkerOE, 0x464696)
+VT_OBJECT_SHELL(TWalkableOE, TObjectE, 0x4600e4)
+VT_OBJECT_SHELL(TWalkableOR, TObjectR, 0x4600e7)
+VT_OBJECT_SHELL(TWalkableOI, TObjectI, 0x4600e9)
+VT_OBJECT_SHELL(TWalkableOV, TObjectV, 0x4600e8)
+VT_OBJECT_SHELL(TMachineOR, TCustomOR, 0x4600eb)
+VT_OBJECT_SHELL(TMachineOI, TCustomOI, 0x4600ed)
+VT_OBJECT_SHELL(TMachineOV, TCustomOV, 0x4600ec)
+VT_OBJECT_SHELL(TBaseCatapultOR, TMachineOR, 0x463101)
+VT_OBJECT_SHELL(TBaseCatapultOI, TMachineOI, 0x463077)
+VT_OBJECT_SHELL(TBaseCatapultOV, TMachineOV, 0x463078)
+VT_OBJECT_SHELL(TBallistaOR, TBaseCatapultOR, 0x463103)
+VT_OBJECT_SHELL(TCatapultOR, TBaseCatapultOR, 0x463075)
+VT_OBJECT_SHELL(TSeigeTowerOE, TMachineOE, 0x463094)
+VT_OBJECT_SHELL(TSeigeTowerOR, TMachineOR, 0x463093)
+VT_OBJECT_SHELL(TSeigeTowerOI, TMachineOI, 0x463095)
+VT_OBJECT_SHELL(TSeigeTowerOV, TMachineOV, 0x463096)
+VT_OBJECT_SHELL(TDockingAreaMarkerOR, TAreaMarkerOR, 0x464699)
+VT_OBJECT_SHELL(TBoneLinkDamageOR, TDamageOR, 0x46bcef)
+VT_OBJECT_SHELL(TBoneLinkDamageOE, TDamageOE, 0x46bcf0)
+VT_OBJECT_SHELL(TWebCocoonORPD, TStateORPD, 0x463118)
+VT_OBJECT_SHELL(TWebCocoonOE, TStateOE, 0x46311a)
+VT_OBJECT_SHELL(TStateOV, TCustomOV, 0x46300c)
+VT_OBJECT_SHELL(TWebCocoonOV, TStateOV, 0x46311b)
+VT_OBJECT_SHELL(TStateOI, TCustomOI, 0x46300b)
+VT_OBJECT_SHELL(TWebCocoonOI, TStateOI, 0x46311c)
+VT_OBJECT_SHELL(TPossessionObeliskOR, TPossessBarrierOR, 0x46c00d)
+VT_OBJECT_SHELL(TPossessionObeliskOE, TPossessBarrierOE, 0x46c00e)
+VT_OBJECT_SHELL(TAreaMarkerOI, TMarkerObjectI, 0x464627)
+VT_OBJECT_SHELL(TBarrierAreaMarkerOI, TAreaMarkerOI, 0x4646ab)
+VT_OBJECT_SHELL(TPossessionObeliskOI, TBarrierAreaMarkerOI, 0x46bc46)
+VT_OBJECT_SHELL(TAreaMarkerOV, TMarkerObjectV, 0x464628)
+VT_OBJECT_SHELL(TBarrierAreaMarkerOV, TAreaMarkerOV, 0x4646aa)
+VT_OBJECT_SHELL(TPossessionObeliskOV, TBarrierAreaMarkerOV, 0x46bc45)
+VT_OBJECT_SHELL(TGnomeHoleOR, TCustomOR, 0x46bc60)
+VT_OBJECT_SHELL(TGnomeHoleOI, TCustomOI, 0x46bc62)
+VT_OBJECT_SHELL(TGnomeHoleOE, TCustomOE, 0x46bc61)
+VT_OBJECT_SHELL(TGnomeHoleOV, TCustomOV, 0x46bc63)
+VT_OBJECT_SHELL(TGuardMarkerOE, TMarkerObjectE, 0x46bcf1)
+VT_OBJECT_SHELL(TGuardMarkerOR, TMarkerObjectR, 0x46bcf2)
+VT_OBJECT_SHELL(TMPControlZoneR, TMarkerObjectR, 0x46bcf4)
+VT_OBJECT_SHELL(TShipOR, TMachineOR, 0x46bc8e)
+VT_OBJECT_SHELL(TLineSegment, TEObject, 0x46bc9a)
+VT_OBJECT_SHELL(TMachineWall, TLineSegment, 0x46bc9c)
+VT_OBJECT_SHELL(TTransportableOEEventReceiver, TEObject, 0x463110)
+VT_OBJECT_SHELL(TTransportableOEEventReceiverList, TEObjectList, 0x463111)
+VT_OBJECT_SHELL(TMPControlZoneE, TMarkerObjectE, 0x46bcf5)
+VT_OBJECT_SHELL(TTwoZoneTriggerOE, TMarkerObjectE, 0x46bdf9)
+VT_OBJECT_SHELL(TTwoZoneTriggerOR, TMarkerObjectR, 0x46bdfa)
+VT_OBJECT_SHELL(TTwoZoneTriggerRSC, TKZResourceScriptControl, 0x46bdfc)
+VT_OBJECT_SHELL(TTwoZoneTriggerSC, TKZScriptControl, 0x46bdfb)
+VT_OBJECT_SHELL(TTwoZoneTriggerRegion, TKZERegion, 0x46bdfd)
+VT_OBJECT_SHELL(TOozeTriggerOE, TStateOE, 0x46be09)
+VT_OBJECT_SHELL(TOozeTriggerOR, TStateOR, 0x46be08)
+VT_OBJECT_SHELL(TVisibilityTriggerOE, TMarkerObjectE, 0x46be0d)
+VT_OBJECT_SHELL(TVisibilityTriggerOR, TMarkerObjectR, 0x46be0c)
+VT_OBJECT_SHELL(TInteractionPropOR, TPropOR, 0x4646c1)
+VT_OBJECT_SHELL(TInteractionPropOE, TPropOE, 0x4646c2)
+VT_OBJECT_SHELL(TPropOV, TCustomOV, 0x464623)
+VT_OBJECT_SHELL(TInteractionPropOV, TPropOV, 0x4646c3)
+VT_OBJECT_SHELL(TPropOI, TCustomOI, 0x464622)
+VT_OBJECT_SHELL(TInteractionPropOI, TPropOI, 0x4646c4)
+VT_OBJECT_SHELL(TSuckablePropOR, TPropOR, 0x4646c5)
+VT_OBJECT_SHELL(TSuckablePropOV, TPropOV, 0x4646c7)
+VT_OBJECT_SHELL(TSuckablePropOI, TPropOI, 0x4646c8)
+VT_OBJECT_SHELL(TFlamePillarORPD, TORPreviewData, 0x463083)
+VT_OBJECT_SHELL(TFlamePillarOLeadInR, TEObject, 0x463084)
+VT_OBJECT_SHELL(TFlamePillarOSustainR, TEObject, 0x463085)
+VT_OBJECT_SHELL(TFlamePillarODecayR, TEObject, 0x463086)
+VT_OBJECT_SHELL(TMountGateOR, TMinionGateOR, 0x46be17)
+VT_OBJECT_SHELL(TMountGateOE, TMinionGateOE, 0x46be18)
+VT_OBJECT_SHELL(TFlamePillarOR, TObjectR, 0x463087)
+VT_OBJECT_SHELL(TFlamePillarOE, TObjectE, 0x463088)
+VT_OBJECT_SHELL(TFlamePillarOV, TObjectV, 0x463089)
+VT_OBJECT_SHELL(TFlamePillarOI, TObjectI, 0x463090)
+VT_OBJECT_SHELL(TMeshDecalOI, TObjectI, 0x46bc69)
+VT_OBJECT_SHELL(TMeshDecalOV, TObjectV, 0x46bc6a)
+VT_OBJECT_SHELL(TDOVaccumGunSupportR, TEObject, 0x46309c)
+
+#define VT_OBJECT_ROW(number, Class, shell) \
+  { number, #Class, Class::kClassId, Class::kBaseClassId, &CreateOwnedObject<Class>, shell }
+
+const TObjectClassRow kRows[kObjectClassRowCount] = {
+    VT_OBJECT_ROW(1, TLocalEntity, 0),
+    VT_OBJECT_ROW(2, TLocalImage, 0),
+    VT_OBJECT_ROW(3, TLocalView, 0),
+    VT_OBJECT_ROW(4, TLocalEntityResource, 0),
+    VT_OBJECT_ROW(5, TLocalEntityListResource, 0),
+    VT_OBJECT_ROW(6, TLocalEntityList, 0),
+    VT_OBJECT_ROW(7, TLocalEntityGlobalResource, 0),
+    VT_OBJECT_ROW(8, TLocalEntityGlobalMultiplayerResource, 0),
+    VT_OBJECT_ROW(9, TObjectE, 0),
+    VT_OBJECT_ROW(10, TObjectR, 0),
+    VT_OBJECT_ROW(11, TCustomOE, 0),
+    VT_OBJECT_ROW(12, TCustomOR, 0),
+    VT_OBJECT_ROW(13, TMarkerObjectE, 0),
+    VT_OBJECT_ROW(14, TMarkerObjectR, 0),
+    VT_OBJECT_ROW(15, TAreaMarkerOE, 1),
+    VT_OBJECT_ROW(16, TAreaMarkerOR, 1),
+    VT_OBJECT_ROW(17, TBarrierAreaMarkerOE, 1),
+    VT_OBJECT_ROW(18, TBarrierAreaMarkerOR, 1),
+    VT_OBJECT_ROW(19, TMountBarrierOE, 1),
+    VT_OBJECT_ROW(20, TMountBarrierOR, 1),
+    VT_OBJECT_ROW(21, TPossessBarrierOE, 1),
+    VT_OBJECT_ROW(22, TPossessBarrierOR, 1),
+    VT_OBJECT_ROW(23, TTerrainExportMarkerOE, 1),
+    VT_OBJECT_ROW(24, TTerrainExportMarkerOR, 1),
+    VT_OBJECT_ROW(25, TAmbientStartMarkerOE, 1),
+    VT_OBJECT_ROW(26, TAmbientStartMarkerOR, 1),
+    VT_OBJECT_ROW(27, TAmbientEndMarkerOE, 1),
+    VT_OBJECT_ROW(28, TAmbientEndMarkerOR, 1),
+    VT_OBJECT_ROW(29, TNonRenderingAreaMarkerOE, 1),
+    VT_OBJECT_ROW(30, TNonRenderingAreaMarkerOR, 1),
+    VT_OBJECT_ROW(31, TMediaOE, 0),
+    VT_OBJECT_ROW(32, TMediaMarkerOE, 1),
+    VT_OBJECT_ROW(33, TMediaMarkerOR, 1),
+    VT_OBJECT_ROW(34, TWaypointMarkerOE, 0),
+    VT_OBJECT_ROW(35, TWaypointMarkerOR, 1),
+    VT_OBJECT_ROW(36, TWPMarkerOELink, 1),
+    VT_OBJECT_ROW(37, TRallyPointMarkerOE, 1),
+    VT_OBJECT_ROW(38, TRallyPointMarkerOR, 1),
+    VT_OBJECT_ROW(39, TSmoothWaypointMarkerOE, 1),
+    VT_OBJECT_ROW(40, TSmoothWaypointMarkerOR, 1),
+    VT_OBJECT_ROW(41, TSWPMarkerOELink, 1),
+    VT_OBJECT_ROW(42, TObstacleOE, 1),
+    VT_OBJECT_ROW(43, TObstacleOR, 1),
+    VT_OBJECT_ROW(44, TSmoothWaypointMarkerLinker, 1),
+    VT_OBJECT_ROW(45, TCharacterSpawnerOE, 1),
+    VT_OBJECT_ROW(46, TCharacterSpawnerOR, 1),
+    VT_OBJECT_ROW(47, TCharacterSpawnerOELink, 1),
+    VT_OBJECT_ROW(48, TItemSpawnerOE, 1),
+    VT_OBJECT_ROW(49, TItemSpawnerOR, 1),
+    VT_OBJECT_ROW(50, TFlammableObjectE, 0),
+    VT_OBJECT_ROW(51, TFlammableObjectR, 1),
+    VT_OBJECT_ROW(52, TPropOE, 0),
+    VT_OBJECT_ROW(53, TPropOR, 1),
+    VT_OBJECT_ROW(54, TTreeOE, 1),
+    VT_OBJECT_ROW(55, TTreeOR, 1),
+    VT_OBJECT_ROW(56, TVegetationOE, 1),
+    VT_OBJECT_ROW(57, TVegetationOR, 1),
+    VT_OBJECT_ROW(58, TRockOE, 1),
+    VT_OBJECT_ROW(59, TRockOR, 1),
+    VT_OBJECT_ROW(60, TContainerObjectE, 1),
+    VT_OBJECT_ROW(61, TContainerObjectR, 1),
+    VT_OBJECT_ROW(62, TEnvironmentInfluencerE, 1),
+    VT_OBJECT_ROW(63, TEnvironmentInfluencerR, 1),
+    VT_OBJECT_ROW(64, TPointLightE, 1),
+    VT_OBJECT_ROW(65, TPointLightR, 1),
+    VT_OBJECT_ROW(66, TStateOE, 0),
+    VT_OBJECT_ROW(67, TStateOR, 0),
+    VT_OBJECT_ROW(68, TStateORPD, 1),
+    VT_OBJECT_ROW(69, TTriggerOE, 1),
+    VT_OBJECT_ROW(70, TTriggerOR, 1),
+    VT_OBJECT_ROW(71, TTriggerORPD, 1),
+    VT_OBJECT_ROW(72, TDamageOE, 0),
+    VT_OBJECT_ROW(73, TDamageOR, 1),
+    VT_OBJECT_ROW(74, TDamageORPD, 1),
+    VT_OBJECT_ROW(75, TDamageDealerOE, 1),
+    VT_OBJECT_ROW(76, TDamageDealerOR, 1),
+    VT_OBJECT_ROW(77, TDamageDealerORPD, 1),
+    VT_OBJECT_ROW(78, TTowerOE, 1),
+    VT_OBJECT_ROW(79, TTowerOR, 1),
+    VT_OBJECT_ROW(80, TAbsorbableOE, 1),
+    VT_OBJECT_ROW(81, TAbsorbableOR, 1),
+    VT_OBJECT_ROW(82, TEntryPointMarkerOE, 1),
+    VT_OBJECT_ROW(83, TPushableOE, 0),
+    VT_OBJECT_ROW(84, TPushableOR, 1),
+    VT_OBJECT_ROW(85, TPushableORPD, 1),
+    VT_OBJECT_ROW(86, TMinionConverterOE, 0),
+    VT_OBJECT_ROW(87, TMinionConverterOR, 1),
+    VT_OBJECT_ROW(88, TRallyFlagOE, 1),
+    VT_OBJECT_ROW(89, TRallyFlagOR, 1),
+    VT_OBJECT_ROW(90, TWheelAxleOE, 0),
+    VT_OBJECT_ROW(91, TWheelAxleOR, 1),
+    VT_OBJECT_ROW(92, TBlackWheelAxleOE, 1),
+    VT_OBJECT_ROW(93, TBlackWheelAxleOR, 1),
+    VT_OBJECT_ROW(94, TRedWheelAxleOE, 1),
+    VT_OBJECT_ROW(95, TRedWheelAxleOR, 1),
+    VT_OBJECT_ROW(96, TTransportableOE, 0),
+    VT_OBJECT_ROW(97, TTransportableOR, 0),
+    VT_OBJECT_ROW(98, TTransportableORPD, 1),
+    VT_OBJECT_ROW(99, TTransportableSC, 1),
+    VT_OBJECT_ROW(100, TTOSecondaryAniR, 1),
+    VT_OBJECT_ROW(101, TSacrificialAltarOE, 1),
+    VT_OBJECT_ROW(102, TSacrificialAltarOR, 1),
+    VT_OBJECT_ROW(103, TMinionGateOE, 1),
+    VT_OBJECT_ROW(104, TMinionGateOR, 1),
+    VT_OBJECT_ROW(105, TMinionChangingRoomOE, 0),
+    VT_OBJECT_ROW(106, TMinionChangingRoomOR, 1),
+    VT_OBJECT_ROW(107, TEntryPointMarkerOR, 1),
+    VT_OBJECT_ROW(108, TReverbInfluencerE, 1),
+    VT_OBJECT_ROW(109, TReverbInfluencerR, 1),
+    VT_OBJECT_ROW(110, TTransitionAreaMarkerOE, 1),
+    VT_OBJECT_ROW(111, TTransitionAreaMarkerOR, 1),
+    VT_OBJECT_ROW(112, TDockingAreaMarkerOE, 1),
+    VT_OBJECT_ROW(113, TWalkableOE, 1),
+    VT_OBJECT_ROW(114, TWalkableOR, 1),
+    VT_OBJECT_ROW(115, TWalkableOI, 1),
+    VT_OBJECT_ROW(116, TWalkableOV, 1),
+    VT_OBJECT_ROW(117, TMachineOE, 0),
+    VT_OBJECT_ROW(118, TMachineOR, 1),
+    VT_OBJECT_ROW(119, TMachineOI, 1),
+    VT_OBJECT_ROW(120, TMachineOV, 1),
+    VT_OBJECT_ROW(121, TBaseCatapultOR, 1),
+    VT_OBJECT_ROW(122, TBaseCatapultOE, 0),
+    VT_OBJECT_ROW(123, TBaseCatapultOI, 1),
+    VT_OBJECT_ROW(124, TBaseCatapultOV, 1),
+    VT_OBJECT_ROW(125, TBallistaOE, 0),
+    VT_OBJECT_ROW(126, TBallistaOR, 1),
+    VT_OBJECT_ROW(127, TCatapultOE, 0),
+    VT_OBJECT_ROW(128, TCatapultOR, 1),
+    VT_OBJECT_ROW(129, TSeigeTowerOE, 1),
+    VT_OBJECT_ROW(130, TSeigeTowerOR, 1),
+    VT_OBJECT_ROW(131, TSeigeTowerOI, 1),
+    VT_OBJECT_ROW(132, TSeigeTowerOV, 1),
+    VT_OBJECT_ROW(133, TDockingAreaMarkerOR, 1),
+    VT_OBJECT_ROW(134, TBoneLinkDamageOR, 1),
+    VT_OBJECT_ROW(135, TBoneLinkDamageOE, 1),
+    VT_OBJECT_ROW(136, TWebCocoonORPD, 1),
+    VT_OBJECT_ROW(137, TWebCocoonOR, 0),
+    VT_OBJECT_ROW(138, TWebCocoonOE, 1),
+    VT_OBJECT_ROW(139, TWebCocoonOV, 1),
+    VT_OBJECT_ROW(140, TWebCocoonOI, 1),
+    VT_OBJECT_ROW(141, TPossessionObeliskOR, 1),
+    VT_OBJECT_ROW(142, TPossessionObeliskOE, 1),
+    VT_OBJECT_ROW(143, TPossessionObeliskOI, 1),
+    VT_OBJECT_ROW(144, TPossessionObeliskOV, 1),
+    VT_OBJECT_ROW(145, TGnomeHoleOR, 1),
+    VT_OBJECT_ROW(146, TGnomeHoleOI, 1),
+    VT_OBJECT_ROW(147, TGnomeHoleOE, 1),
+    VT_OBJECT_ROW(148, TGnomeHoleOV, 1),
+    VT_OBJECT_ROW(149, TGuardMarkerOE, 1),
+    VT_OBJECT_ROW(150, TGuardMarkerOR, 1),
+    VT_OBJECT_ROW(151, TMPControlZoneR, 1),
+    VT_OBJECT_ROW(152, TShipOE, 0),
+    VT_OBJECT_ROW(153, TShipOR, 1),
+    VT_OBJECT_ROW(154, TLineSegment, 1),
+    VT_OBJECT_ROW(155, TMachineWall, 1),
+    VT_OBJECT_ROW(156, TMachineWallList, 0),
+    VT_OBJECT_ROW(157, TTransportableOEEventReceiver, 1),
+    VT_OBJECT_ROW(158, TTransportableOEEventReceiverList, 1),
+    VT_OBJECT_ROW(159, TTransportableMagnetInterface, 0),
+    VT_OBJECT_ROW(160, TMPControlZoneE, 1),
+    VT_OBJECT_ROW(161, TSOAttributesR, 0),
+    VT_OBJECT_ROW(162, TSOAttributesE, 0),
+    VT_OBJECT_ROW(163, TStateObjectSC, 0),
+    VT_OBJECT_ROW(164, TTwoZoneTriggerOE, 1),
+    VT_OBJECT_ROW(165, TTwoZoneTriggerOR, 1),
+    VT_OBJECT_ROW(166, TTwoZoneTriggerRSC, 1),
+    VT_OBJECT_ROW(167, TTwoZoneTriggerSC, 1),
+    VT_OBJECT_ROW(168, TTwoZoneTriggerRegion, 1),
+    VT_OBJECT_ROW(169, TOozeTriggerOE, 1),
+    VT_OBJECT_ROW(170, TOozeTriggerOR, 1),
+    VT_OBJECT_ROW(171, TVisibilityTriggerOE, 1),
+    VT_OBJECT_ROW(172, TVisibilityTriggerOR, 1),
+    VT_OBJECT_ROW(173, TInteractionPropOR, 1),
+    VT_OBJECT_ROW(174, TInteractionPropOE, 1),
+    VT_OBJECT_ROW(175, TInteractionPropOV, 1),
+    VT_OBJECT_ROW(176, TInteractionPropOI, 1),
+    VT_OBJECT_ROW(177, TSuckablePropOR, 1),
+    VT_OBJECT_ROW(178, TSuckablePropOE, 0),
+    VT_OBJECT_ROW(179, TSuckablePropOV, 1),
+    VT_OBJECT_ROW(180, TSuckablePropOI, 1),
+    VT_OBJECT_ROW(181, TFlamePillarORPD, 1),
+    VT_OBJECT_ROW(182, TFlamePillarOLeadInR, 1),
+    VT_OBJECT_ROW(183, TFlamePillarOSustainR, 1),
+    VT_OBJECT_ROW(184, TFlamePillarODecayR, 1),
+    VT_OBJECT_ROW(185, TMountGateOR, 1),
+    VT_OBJECT_ROW(186, TMountGateOE, 1),
+    VT_OBJECT_ROW(187, TFlamePillarOR, 1),
+    VT_OBJECT_ROW(188, TFlamePillarOE, 1),
+    VT_OBJECT_ROW(189, TFlamePillarOV, 1),
+    VT_OBJECT_ROW(190, TFlamePillarOI, 1),
+    VT_OBJECT_ROW(191, TMeshDecalOE, 0),
+    VT_OBJECT_ROW(192, TMeshDecalOI, 1),
+    VT_OBJECT_ROW(193, TMeshDecalOV, 1),
+    VT_OBJECT_ROW(194, TCCheapPerceptionInfoR, 0),
+    VT_OBJECT_ROW(195, TDOVaccumGunSupportR, 1),
+    VT_OBJECT_ROW(196, TLODCrossFaderDistancesR, 0),
+    VT_OBJECT_ROW(197, TLODCrossFaderR, 0),
+    VT_OBJECT_ROW(198, TMarkerData, 0),
+    VT_OBJECT_ROW(199, TMarkerDataList, 0),
+};
+
+}  // namespace
+
+const TObjectClassRow* GetObjectClassRows() { return kRows; }
+
+void RegisterObjectClassTable() {
+  for (const TObjectClassRow& row : kRows) {
+    // A class its own folder registered before keeps that entry.
+    uint32_t registeredBase = 0;
+    if (GetBaseClassId(row.classId, &registeredBase) >= 0) continue;
+    RegisterObjectClass(row.classId, row.baseClassId, row.creator);
+  }
+}

@@ -1,0 +1,46 @@
+// The factories of the objects that placed objects own and may replace (a
+// state record, a script control, an effect resource): one function per
+// owned class, which builds a fresh instance into the owner's counted slot,
+// releasing what the slot held. Owners call them from virtual creation
+// operations, so that a subclass can substitute its own class. The same
+// factory serves the class registry for the object classes.
+#pragma once
+
+#include "base/Object/EObject.h"
+#include "base/System/EDebug.h"
+#include "kz/Script/KZScriptControl.h"
+
+// A fresh T from the calling thread's heap into the slot, which ends with the
+// only reference; the previous object is released once. When the heap has no
+// room the slot keeps what it held and the failure goes to the debug log.
+template <class T>
+void CreateOwnedObject(TERef& slot) {
+  T* object = new T;
+  if (!object) {
+    DebugWrite(1, "Out of memory creating an object");
+    return;
+  }
+  slot = object;
+  object->Release();
+}
+
+// The attributes of a state object resource and of a state object, and the
+// per-state script control (their contents arrive with the state objects).
+class TSOAttributesR : public TEObject {
+  TE_CLASS_INFO(TSOAttributesR, TEObject, 0x46311e)
+};
+
+class TSOAttributesE : public TEObject {
+  TE_CLASS_INFO(TSOAttributesE, TEObject, 0x46311f)
+};
+
+class TStateObjectSC : public TKZScriptControl {
+  TE_CLASS_INFO(TStateObjectSC, TKZScriptControl, 0x463120)
+
+ public:
+  void CreateInstance(TERef& out) override { CreateOwnedObject<TStateObjectSC>(out); }
+};
+
+void CreateSOAttributesR(TERef& slot);
+void CreateSOAttributesE(TERef& slot);
+void CreateStateObjectSC(TERef& slot);
