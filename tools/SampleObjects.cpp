@@ -12,6 +12,7 @@
 #include "kz/Grid/KZNodeManager.h"
 #include "kz/World/KZLayer.h"
 #include "kz/World/KZMap.h"
+#include "testsupport/SampleCharacters.h"
 
 namespace sample {
 namespace {
@@ -43,6 +44,11 @@ TERef NewBrazier() {
   auto* burst = AddComponent<TFXComponentR>(brazier, "BURST");
   auto* clang = AddComponent<TSFXComponentR>(brazier, "CLANG");
   if (!life || !burst || !clang) return TERef();
+  // A custom object binds only with a model: the crate's box from the
+  // characters' pack stands in for the brazier's own.
+  brazier->modelLink.SetTargetByName(
+      ("[" + std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], kCharacterPackNumber)) + "]CRATE_MODEL")
+          .c_str());
   life->defences.maximumLife = kBrazierLife;
   burst->triggerType = kTriggerOnDeath;
   clang->triggerType = kTriggerOnDamage;
@@ -87,6 +93,7 @@ int AddObjects(const char* mapPath, int32_t brazierId) {
   brazier->nodeX = static_cast<int32_t>(kBrazierPosition[0] * 2.0f);
   brazier->nodeZ = static_cast<int32_t>(kBrazierPosition[2] * 2.0f);
   brazier->nodeLayer = TKZNodeManager::kTerrainLayer;
+  brazier->enabled = 1;
   base->entities.Add(brazier);
   if (FindPackItemByFileName(kObjectPackFile, map->GetPackItems()) < 0)
     AddPackItem(map->GetPackItems(), kObjectPackNumber, "SampleObjects", kObjectPackFile, 0, 0);

@@ -5,7 +5,7 @@
 # lock) and documents folder, fed the same command script, whose entity
 # events start some characters' actions. Both quit at the quit tick; their
 # checksum logs must hold every tick with equal checksums over the same
-# entity records: the characters' and the test entity's; neither makes a
+# records: the characters', the test entity's and the map's globals'; neither makes a
 # physics world. Then again with one
 # bit of a character's position flipped on the joiner: both must report the
 # divergence of the first odd tick at or after the flip (the host sends its
@@ -15,15 +15,16 @@
 #   two_process_match.sh VORTHANE2 VORTHANE2_SETTINGS VTPACK [QUIT_TICK FLIP_TICK [release]]
 #
 # "release" plays a build without tests (no test entity, no flip, no scripted
-# actions): only the equal match, whose records are the characters' alone.
+# actions): only the equal match, whose records are the characters' and the
+# map's globals'.
 set -uo pipefail
 program=$1 settings_tool=$2 vtpack=$3
 quit_tick=${4:-2000} flip_tick=${5:-100} build=${6:-test}
 # The sample map's placed characters (tools/SampleCharacters.h) and the one
 # the flip names.
 characters=7 flipped_character=1005
-records=$characters
-[ "$build" = release ] || records=$((characters + 1))
+records=$((characters + 1))
+[ "$build" = release ] || records=$((characters + 2))
 # Each run's time limit: a tick costs up to ~30 ms of real time in a
 # sanitizer build, whatever the session clock's scale.
 limit=$((240 + quit_tick / 20))
