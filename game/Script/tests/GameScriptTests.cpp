@@ -5,7 +5,12 @@
 #include <string>
 
 #include "game/Script/GameScriptCommands.h"
+#include "game/Entity/LocalEntity.h"
 #include "game/World/World.h"
+#include "kz/Entity/KZEntityAlias.h"
+#include "kz/World/KZMap.h"
+#include "kz/World/KZWorld.h"
+#include "kz/World/tests/WorldTestDoubles.h"
 
 namespace {
 
@@ -30,4 +35,36 @@ TEST(GameScriptManager, OpenSetsTheGameConstantsAndTheRegistrarsCommands) {
   EXPECT_TRUE(Returns(manager, "return USERDATA_TYPE_BOOL == 2 and SetEnabled ~= nil"));
   EXPECT_TRUE(Returns(manager, "return GetMetaInt(1) == nil and SetMetaString('a', 'b') == nil"));
   manager.Close();
+}
+
+// SetEnabled reaches the game's local entities through their enable and
+// disable messages.
+TEST(GameScriptManager, SetEnabledEnablesAndDisablesALocalEntity) {
+  worldtest::RegisterWorldTestClasses();
+  RegisterLocalEntityClasses();
+  TKZWorld world;
+  TKZMap map;
+  ASSERT_EQ(0, map.Create(16, 16));
+  TKZWorldAttachRecord record;
+  record.map = &map;
+  ASSERT_EQ(0, world.AttachMap(record));
+  map.SetMapWorld(&world);
+  TKZScriptManager* manager = world.GetScriptManager();
+  ASSERT_NE(nullptr, manager);
+  manager->Open();
+  TERef door;
+  door.Adopt(new TLocalEntity);
+  auto* entity = door.As<TLocalEntity>();
+  SetAliasText(entity->alias, "DOOR");
+  ASSERT_TRUE(RegisterEntityAlias(entity, &world.GetEntityManager().GetAliasTable()));
+  const struct {
+    const char* script;
+    uint8_t enabled;
+  } cases[] = {{"SetEnabled('DOOR', false)", 0}, {"SetEnabled('door', true)", 1}, {"SetEnabled('DOOR')", 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(0, manager->ExecuteScriptText(nullptr, c.script, nullptr, nullptr));
+    EXPECT_EQ(c.enabled, entity->enabled) << c.script;
+  }
+  UnregisterEntityAlias(entity, &world.GetEntityManager().GetAliasTable());
+  manager->Close();
 }

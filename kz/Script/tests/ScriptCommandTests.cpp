@@ -14,6 +14,9 @@
 #include "kz/Script/KZProgressionEvent.h"
 #include "kz/Script/KZScriptCommands.h"
 #include "kz/Script/KZScriptManager.h"
+#include "kz/Core/KZTimer.h"
+#include "kz/Entity/KZLocalEntity.h"
+#include "kz/World/KZUserData.h"
 #include "kz/World/KZWorld.h"
 #include "kz/World/KZWorldClock.h"
 #include "kz/World/tests/WorldTestDoubles.h"
@@ -228,6 +231,8 @@ TEST(ScriptCommandRecords, PresenceAndFadeRecordsKeepTheirLayout) {
   EXPECT_EQ(10000, fade.fadeTime);
   EXPECT_EQ(0.0f, BuildFadeMusicRecord(-3.0, 1.0).volume);
   EXPECT_EQ(1500000, BuildFadeMusicRecord(0.5, 1.5).fadeTime);
+  EXPECT_EQ(BuildFadeMusicRecord(0.5, 1e9).fadeTime, BuildFadeMusicRecord(0.5, 1e300).fadeTime) << "held within range";
+  EXPECT_GT(BuildFadeMusicRecord(0.5, 1e300).fadeTime, int64_t{999999} * 1000000000);
 }
 
 TEST_F(ScriptCommandTest, MusicFadesAndAchievementsArePostedToTheScene) {
@@ -389,4 +394,87 @@ TEST(ProgressionCounterEvent, TheCounterAndTheForcedFlagFollowTheBaseFields) {
   EXPECT_STREQ("KILLS", read->alias.CStr());
   EXPECT_EQ(-7, read->counter);
   EXPECT_EQ(1, read->forced);
+}
+
+TEST_F(ScriptCommandTest, TimersAreFoundByAliasOrReported) {
+  TERef clock;
+  TECreateObject<TKZTimer>(clock);
+  auto* timer = clock.As<TKZTimer>();
+  SetAliasText(timer->alias, "CLOCK");
+  ASSERT_TRUE(RegisterEntityAlias(timer, &world.GetEntityManager().GetAliasTable()));
+  {
+    DebugCapture capture;
+    Run("SetTimerEnabled('clock', false) ResetTimer('CLOCK')");
+    EXPECT_EQ(0, timer->enabled);
+    EXPECT_FALSE(capture.Contains(4, "Timer was not found."));
+  }
+  for (const char* script : {"SetTimerEnabled('NONE', true)", "ResetTimer('NONE')"}) {
+    DebugCapture capture;
+    Run(script);
+    EXPECT_TRUE(capture.Contains(4, "Alias: 'NONE' not found!")) << script;
+    EXPECT_TRUE(capture.Contains(4, "Timer was not found.")) << script;
+  }
+  Run("SetTimerEnabled('CLOCK', true)");
+  EXPECT_EQ(1, timer->enabled);
+  UnregisterEntityAlias(timer, &world.GetEntityManager().GetAliasTable());
+}
+
+TEST_F(ScriptCommandTest, UserDataIsReadAndWrittenByKindName) {
+  TERef chest;
+  TECreateObject<TKZLocalEntity>(chest);
+  auto* entity = chest.As<TKZLocalEntity>();
+  entity->id = 42;
+  SetAliasText(entity->alias, "CHEST");
+  ASSERT_TRUE(RegisterEntityAlias(entity, &world.GetEntityManager().GetAliasTable()));
+  TKZUserDataMap& data = world.GetUserDataManager().GetMap();
+  TERef text, open, speed;
+  ASSERT_EQ(S_OK, CreateUserDataVariable(text, TKZUserDataString::kClassId));
+  ASSERT_EQ(S_OK, CreateUserDataVariable(open, TKZUserDataBool::kClassId));
+  ASSERT_EQ(S_OK, CreateUserDataVariable(speed, TKZUserDataFloat::kClassId));
+  const char* names[] = {"NAME", "OPEN", "SPEED"};
+  TERef* variables[] = {&text, &open, &speed};
+  for (int i = 0; i < 3; ++i) {
+    variables[i]->As<TKZUserDataVariable>()->identifier = names[i];
+    data.Insert(42, HashStringDjb2(names[i]), variables[i]->As<TKZUserDataVariable>());
+  }
+  text.As<TKZUserDataString>()->value = "gold";
+  open.As<TKZUserDataBool>()->value = 1;
+  speed.As<TKZUserDataFloat>()->value = 2.5f;
+  EXPECT_TRUE(Run("return GetUserData(1, 'chest', 'NAME') == 'gold' and GetUserData(2, 'CHEST', 'OPEN') == true "
+                  "and GetUserData(3, 'CHEST', 'SPEED') == 2.5"));
+  EXPECT_TRUE(Run("return GetUserData(2, 'CHEST', 'NAME') == nil and GetUserData(1, 'CHEST', 'name') == nil "
+                  "and GetUserData(4, 'CHEST', 'NAME') == nil"));
+  // Found: one result without a push (its last argument); not found: nil.
+  EXPECT_TRUE(Run("return SetUserData(1, 'CHEST', 'NAME', 'silver') == 'silver' "
+                  "and SetUserData(1, 'CHEST', 'MISSING', 'x') == nil and SetUserData(2, 'CHEST', 'NAME', true) == nil"));
+  EXPECT_STREQ("silver", text.As<TKZUserDataString>()->value.CStr());
+  const struct {
+    const char* script;
+    const char* name;
+    int32_t boolean;
+    float number;
+  } cases[] = {{"SetUserData(1, 'CHEST', 'NAME', 5)", "5", 1, 2.5f},
+               {"SetUserData(1, 'CHEST', 'NAME', {})", "", 1, 2.5f},
+               {"SetUserData(2, 'CHEST', 'OPEN', 1)", "", 0, 2.5f},
+               {"SetUserData(2, 'CHEST', 'OPEN', true)", "", 1, 2.5f},
+               {"SetUserData(3, 'CHEST', 'SPEED', '7.5')", "", 1, 7.5f},
+               {"SetUserData(3, 'CHEST', 'SPEED', {})", "", 1, 0.0f}};
+  for (const auto& c : cases) {
+    Run(c.script);
+    EXPECT_STREQ(c.name, text.As<TKZUserDataString>()->value.CStr()) << c.script;
+    EXPECT_EQ(c.boolean, open.As<TKZUserDataBool>()->value) << c.script;
+    EXPECT_EQ(c.number, speed.As<TKZUserDataFloat>()->value) << c.script;
+  }
+  DebugCapture capture;
+  EXPECT_TRUE(Run("return GetUserData(1, 'NOPE', 'NAME') == nil"));
+  EXPECT_TRUE(capture.Contains(4, "Alias: 'NOPE' not found!")) << "the lookup reports";
+  UnregisterEntityAlias(entity, &world.GetEntityManager().GetAliasTable());
+}
+
+// A command whose result is nothing returns one result without pushing: the
+// script receives the value then on top of the stack, its last argument.
+TEST_F(ScriptCommandTest, CommandsWithoutAResultHandBackTheirLastArgument) {
+  Add("DOOR");
+  EXPECT_TRUE(Run("return SetEnabled('DOOR', true) == true and SetEnabled('NOPE', 'x') == 'x' "
+                  "and SetProgressionEventCounter('NONE', 3) == 3 and IncreaseProgressionEvent('NONE') == 'NONE'"));
 }

@@ -3,6 +3,8 @@
 // instruction budget and the memory cap.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <lua5.1/lua.h>
 
 #include <cstring>
@@ -114,6 +116,16 @@ TEST_F(ScriptManagerTest, CompilingStoresTheSourceTextJoinedByCrLf) {
   uint8_t flag = 0;
   EXPECT_EQ(0, manager.ExecuteScript(nullptr, &script, &flag, nullptr, nullptr));
   EXPECT_EQ(1, flag);
+  // Without source lines the block empties, with a state or without one.
+  TKZScriptData empty;
+  for (bool open : {true, false}) {
+    if (!open) manager.Close();
+    empty.SetChunk("return 1", 8);
+    EXPECT_EQ(0, manager.CompileScript(&empty, nullptr)) << open;
+    EXPECT_EQ(0, empty.GetChunkSize()) << open;
+  }
+  EXPECT_EQ(-1, manager.CompileScript(&script, nullptr)) << "source without a state";
+  EXPECT_EQ(-1, manager.CompileScript(nullptr, nullptr));
 }
 
 TEST_F(ScriptManagerTest, PrecompiledChunksAreRefusedBeforeLoading) {
@@ -230,10 +242,15 @@ TEST_F(ScriptManagerTest, MathRandomDrawsFromTheSimulationsGenerator) {
   const bool hadSlot = GetRandomSlotIndex() >= 0;
   ASSERT_TRUE(AllocRandomSlot());
   SeedRandom(1234);
-  ASSERT_EQ(0, RunText("X1 = math.random(1, 1000) X2 = math.random()").first);
+  ASSERT_EQ(0, RunText("X1 = math.random(1, 1000) X2 = math.random() X3 = math.random(6)").first);
   SeedRandom(1234);
   const int32_t expected = static_cast<int32_t>(static_cast<double>(RandomInt()) / 2147483648.0 * 1000) + 1;
   EXPECT_EQ(std::make_pair(0, uint8_t{1}), RunText(("return X1 == " + std::to_string(expected)).c_str()));
+  SetScriptNumber(manager.GetState(), "Expected2", static_cast<double>(RandomInt()) / 2147483648.0);
+  EXPECT_EQ(std::make_pair(0, uint8_t{1}), RunText("return X2 == Expected2")) << "no argument: [0, 1)";
+  SetScriptNumber(manager.GetState(), "Expected3", std::floor(static_cast<double>(RandomInt()) / 2147483648.0 * 6) + 1);
+  EXPECT_EQ(std::make_pair(0, uint8_t{1}), RunText("return X3 == Expected3")) << "one argument m: 1 to m";
+  EXPECT_EQ(-1, RunText("math.random(0)").first) << "an empty interval is an error";
   ASSERT_EQ(0, RunText("math.randomseed(77)").first);
   EXPECT_EQ(77u, GetRandomState());
   EXPECT_EQ(0, RunText("math.randomseed(1e300) math.randomseed(-1e300) math.randomseed(0/0)").first);
@@ -253,6 +270,11 @@ TEST(CoreScriptManager, KeepsAStateOfItsOwnAndStaysOpenAfterClose) {
   core.Open();
   EXPECT_TRUE(core.HasState());
   EXPECT_EQ(nullptr, core.GetState()) << "its runs use no state";
+  TKZScriptData script;
+  script.SetSource("return true");
+  uint8_t flag = 9;
+  EXPECT_EQ(-1, core.ExecuteScript(nullptr, &script, &flag, nullptr, nullptr));
+  EXPECT_EQ(0, flag);
   core.Close();
   EXPECT_FALSE(core.HasState());
   EXPECT_TRUE(core.IsOpen());
