@@ -403,5 +403,29 @@ TEST(PhysicsCooked, StoredFormAndRefusals) {
   }
 }
 
+// A body without a density of its own weighs its shapes' volumes by their
+// densities; a released material's slot is the next one handed out.
+TEST_F(BulletScene, MassFromShapeDensitiesAndMaterialSlotsReused) {
+  ShapeDesc heavy = Box(0.5f, 0.5f, 0.5f);  // 1 m³
+  heavy.density = 3.0f;
+  Body* body = Dynamic(heavy, {0.0f, 5.0f, 0.0f}, 0.0f);
+  ASSERT_NE(body, nullptr);
+  EXPECT_NEAR(body->GetMass(), 3.0f, 1e-4f);
+  Body* own = Dynamic(heavy, {3.0f, 5.0f, 0.0f}, 2.0f);
+  ASSERT_NE(own, nullptr);
+  EXPECT_NEAR(own->GetMass(), 2.0f, 1e-4f);
+
+  const MaterialDesc first{0.1f, 0.2f, 0.3f, Combine::kAverage, Combine::kAverage};
+  const MaterialDesc second{0.7f, 0.8f, 0.9f, Combine::kAverage, Combine::kAverage};
+  const uint16_t a = scene->CreateMaterial(first);
+  const uint16_t b = scene->CreateMaterial(first);
+  ASSERT_GT(a, 0);
+  ASSERT_NE(a, b);
+  scene->ReleaseMaterial(a);
+  EXPECT_EQ(scene->CreateMaterial(second), a);
+  EXPECT_FLOAT_EQ(scene->GetMaterial(a).restitution, second.restitution);
+  EXPECT_EQ(scene->CreateMaterial(second), b + 1);
+}
+
 }  // namespace
 }  // namespace plat::physics
