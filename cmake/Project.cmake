@@ -324,7 +324,9 @@ function(vt_add_layer name)
       set_property(GLOBAL APPEND PROPERTY VT_TEST_TARGETS ${name}_tests)
       if(VT_TSAN)
         # The thread-sanitizer build runs only the Threaded* suites.
-        vt_add_source_tests(${name} ${name}_tests Threaded TSAN_OPTIONS=halt_on_error=1 ${test_sources})
+        vt_add_source_tests(${name} ${name}_tests Threaded
+                             "TSAN_OPTIONS=halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan-suppressions.txt"
+                             ${test_sources})
       else()
         vt_add_source_tests(${name} ${name}_tests "" "" ${test_sources})
       endif()

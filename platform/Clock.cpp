@@ -35,8 +35,8 @@ bool RealCounter(int64_t* count) {
 bool QueryPerformanceFrequency(int64_t* frequency) {
   if (frequency == nullptr) return false;
   if (const FakeClock* fake = gFakeClock.load(std::memory_order_acquire)) {
-    *frequency = fake->frequency;
-    return fake->frequency != 0;
+    *frequency = fake->frequency.load();
+    return *frequency != 0;
   }
   *frequency = kCounterFrequency;
   return true;
@@ -45,11 +45,11 @@ bool QueryPerformanceFrequency(int64_t* frequency) {
 bool QueryPerformanceCounter(int64_t* count) {
   if (count == nullptr) return false;
   if (const FakeClock* fake = gFakeClock.load(std::memory_order_acquire)) {
-    if (fake->frequency == 0) {
+    if (fake->frequency.load() == 0) {
       *count = 0;
       return false;
     }
-    *count = fake->count;
+    *count = fake->count.load();
     return true;
   }
   if (gFixedStep.load(std::memory_order_acquire) != 0) {

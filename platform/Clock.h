@@ -14,10 +14,11 @@ bool QueryPerformanceCounter(int64_t* count);
 // Fake counter for tests: while installed, the two functions above answer from
 // it (frequency 0 means "no performance counter").
 struct FakeClock {
-  int64_t frequency = 1000000;
-  std::atomic<int64_t> count{0};  // threads other than the test's read it
+  // Threads other than the test's read both.
+  std::atomic<int64_t> frequency{1000000};
+  std::atomic<int64_t> count{0};
   FakeClock& operator=(const FakeClock& other) {
-    frequency = other.frequency;
+    frequency.store(other.frequency.load());
     count.store(other.count.load());
     return *this;
   }

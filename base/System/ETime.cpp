@@ -1,12 +1,15 @@
 #include "base/System/ETime.h"
 
+#include <atomic>
+
 #include "platform/Clock.h"
 
 namespace {
 
-// Written at start-up on the main thread, read by every thread afterwards.
-bool g_hasCounter = false;
-int64_t g_frequency = 0;
+// Written at start-up on the main thread (and by tests while other threads
+// run), read by every thread that asks the time.
+std::atomic<bool> g_hasCounter{false};
+std::atomic<int64_t> g_frequency{0};
 uint64_t g_processorTicksPerSecond = 0;
 
 constexpr uint64_t kNoClock = ~0ull;
@@ -24,8 +27,9 @@ uint64_t CountToMicroseconds(uint64_t count) {
 void QueryClockFrequency() {
   int64_t frequency = 0;
   // A counter that reports no positive frequency cannot be converted.
-  g_hasCounter = plat::QueryPerformanceFrequency(&frequency) && frequency > 0;
-  g_frequency = g_hasCounter ? frequency : 0;
+  const bool has = plat::QueryPerformanceFrequency(&frequency) && frequency > 0;
+  g_frequency = has ? frequency : 0;
+  g_hasCounter = has;
 }
 
 void StartupClock() {
