@@ -455,12 +455,3 @@ int32_t TCBehaviorResourceManager::PickResource(const TCBehaviorResourceQuery& q
     if (matches(GetResource(i)) && chosen-- == 0) return i;
   return -1;
 }
-
-void RegisterBehaviorCoreClasses() {
-  RegisterObjectClass<TCBehaviorModeItem>();
-  RegisterObjectClass<TCBehaviorMode>();
-  RegisterObjectClass<TCBehaviorResource>();
-  RegisterObjectClass<TCBehaviorResourceList>();
-  RegisterObjectClass<TCBehavior>();
-  RegisterObjectClass<TCBehaviorResourceLink>();
-}

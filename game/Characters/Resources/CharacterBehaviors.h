@@ -272,7 +272,3 @@ class TMorphInfo : public TEObject {
   float morphTime = 0.0f;
   TMultimediaR multimedia;
 };
-
-// The behaviour core's rows of the behaviour class table, in its order:
-// mode item, mode, resource, resource list, behaviour, resource link.
-void RegisterBehaviorCoreClasses();

@@ -15,6 +15,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterBehaviors.h"
 #include "game/Characters/Animation/CharacterDeformation.h"
+#include "game/Characters/Behaviors/tests/BehaviorCoreClasses.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Skills/EnemyBurnedDelayEffect.h"
 #include "testsupport/ArchiveFixture.h"

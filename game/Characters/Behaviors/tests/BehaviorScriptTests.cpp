@@ -10,6 +10,7 @@
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterBehaviors.h"
+#include "game/Characters/Behaviors/tests/BehaviorCoreClasses.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 
