@@ -14,6 +14,7 @@
 #include "game/World/World.h"
 #include "kz/Entity/KZEOctree.h"
 #include "kz/Entity/KZEntityList.h"
+#include "testsupport/ActiveMap.h"
 
 namespace {
 
@@ -25,13 +26,7 @@ struct Crowd {
     RegisterEntityModuleClasses();
     RegisterCharacterClasses();
     RegisterSideClasses();
-    map.Create(128, 128);
-    TKZWorldAttachRecord record;
-    record.map = &map;
-    world.AttachMap(record);
-    map.SetMapWorld(&world);
-    map.Register(nullptr, nullptr, 1);
-    map.Activate();
+    testsupport::AttachActiveMap(world, map, 128, 128);
     for (int i = 0; i < 2; ++i) {
       sides[i].Adopt(new TSideE);
       sides[i].As<TSideE>()->id = i + 1;

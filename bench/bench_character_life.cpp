@@ -13,6 +13,7 @@
 #include "game/Settings/Maps/Sides.h"
 #include "game/World/World.h"
 #include "kz/Entity/KZEOctree.h"
+#include "testsupport/ActiveMap.h"
 
 namespace {
 
@@ -24,13 +25,7 @@ struct StealthCrowd {
     RegisterEntityModuleClasses();
     RegisterCharacterClasses();
     RegisterSideClasses();
-    map.Create(128, 128);
-    TKZWorldAttachRecord record;
-    record.map = &map;
-    world.AttachMap(record);
-    map.SetMapWorld(&world);
-    map.Register(nullptr, nullptr, 1);
-    map.Activate();
+    testsupport::AttachActiveMap(world, map, 128, 128);
     for (int i = 0; i < 2; ++i) {
       sides[i].Adopt(new TSideE);
       sides[i].As<TSideE>()->id = i + 1;

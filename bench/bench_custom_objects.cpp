@@ -12,6 +12,7 @@
 #include "kz/World/KZMap.h"
 #include "kz/World/KZWorld.h"
 #include "render/Models/REModelResource.h"
+#include "testsupport/ActiveMap.h"
 
 namespace {
 
@@ -22,13 +23,7 @@ struct CrateField {
     RegisterLocalEntityClasses();
     RegisterComponentClasses();
     RegisterObjectClasses();
-    map.Create(512, 512);
-    TKZWorldAttachRecord record;
-    record.map = &map;
-    world.AttachMap(record);
-    map.SetMapWorld(&world);
-    map.Register(nullptr, nullptr, 1);
-    map.Activate();
+    testsupport::AttachActiveMap(world, map, 512, 512);
     crate.model = &model;
     crate.scaleMin = 0.8f;
     crate.scaleMax = 1.2f;

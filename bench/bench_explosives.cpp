@@ -16,6 +16,7 @@
 #include "base/Resource/EResourceManager.h"
 #include "render/Models/REColliderResource.h"
 #include "render/Models/REModelResource.h"
+#include "testsupport/ActiveMap.h"
 
 namespace {
 
@@ -33,13 +34,7 @@ struct Field {
   Field() {
     RegisterItemClassTable();
     RegisterObjectClasses();
-    map.Create(512, 512);
-    TKZWorldAttachRecord record;
-    record.map = &map;
-    world.AttachMap(record);
-    map.SetMapWorld(&world);
-    map.Register(nullptr, nullptr, 1);
-    map.Activate();
+    testsupport::AttachActiveMap(world, map, 512, 512);
     std::mt19937 random(11);
     std::uniform_real_distribution<float> xz(0, 512);
     TKZEntityManager& entities = world.GetEntityManager();

@@ -15,6 +15,7 @@
 #include "game/Settings/Maps/Sides.h"
 #include "game/World/World.h"
 #include "kz/Entity/KZEOctree.h"
+#include "testsupport/ActiveMap.h"
 
 // Global operator new calls so far (bench_animation.cpp counts them).
 int64_t BenchGlobalNewCalls();
@@ -32,13 +33,7 @@ struct InteractionsCrowd {
     RegisterEntityModuleClasses();
     RegisterCharacterClasses();
     RegisterSideClasses();
-    map.Create(128, 128);
-    TKZWorldAttachRecord record;
-    record.map = &map;
-    world.AttachMap(record);
-    map.SetMapWorld(&world);
-    map.Register(nullptr, nullptr, 1);
-    map.Activate();
+    testsupport::AttachActiveMap(world, map, 128, 128);
     TCPerceptionR& perception = kind.perception;
     perception.lookDirectionMode = 0;
     perception.fixedEyePoint = {0.0f, 0.0f, 0.0f};

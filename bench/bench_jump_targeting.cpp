@@ -24,6 +24,7 @@
 #include "kz/Grid/KZMoveSystem.h"
 #include "game/World/World.h"
 #include "kz/Grid/tests/MoveGrid.h"
+#include "testsupport/ActiveMap.h"
 
 // Global operator new calls so far (bench_animation.cpp counts them).
 int64_t BenchGlobalNewCalls();
@@ -48,13 +49,7 @@ struct JumpTargetingArena {
   JumpTargetingArena() {
     RegisterEntityModuleClasses();
     RegisterCharacterClasses();
-    map.Create(128, 128);
-    TKZWorldAttachRecord record;
-    record.map = &map;
-    world.AttachMap(record);
-    map.SetMapWorld(&world);
-    map.Register(nullptr, nullptr, 1);
-    map.Activate();
+    testsupport::AttachActiveMap(world, map, 128, 128);
     TKZMoveSystem& ms = *world.GetNodeManagerObject().GetMoveSystem();
     footprints.Init(&world, &ms);
     world.SetFootprintController(&footprints);

@@ -19,6 +19,7 @@
 #include "game/World/World.h"
 #include "kz/Entity/KZEOctree.h"
 #include "render/Models/REModelResource.h"
+#include "testsupport/ActiveMap.h"
 
 namespace {
 
@@ -30,13 +31,7 @@ struct PickupsField {
     RegisterEntityModuleClasses();
     RegisterCharacterClasses();
     RegisterItemClassTable();
-    map.Create(128, 128);
-    TKZWorldAttachRecord record;
-    record.map = &map;
-    world.AttachMap(record);
-    map.SetMapWorld(&world);
-    map.Register(nullptr, nullptr, 1);
-    map.Activate();
+    testsupport::AttachActiveMap(world, map, 128, 128);
 
     managerHeld.Adopt(new TResourceManager);
     auto* manager = managerHeld.As<TResourceManager>();

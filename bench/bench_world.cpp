@@ -11,6 +11,7 @@
 #include "kz/Core/KZSimulation.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/World/KZWorld.h"
+#include "testsupport/ActiveMap.h"
 
 namespace {
 
@@ -32,13 +33,7 @@ struct Job {
 // An active world on a 512 by 512 map with n scheduled entities.
 struct ActiveWorld {
   explicit ActiveWorld(int n) {
-    map.Create(512, 512);
-    TKZWorldAttachRecord record;
-    record.map = &map;
-    world.AttachMap(record);
-    map.SetMapWorld(&world);
-    map.Register(nullptr, nullptr, 1);
-    map.Activate();
+    testsupport::AttachActiveMap(world, map, 512, 512);
     for (int i = 0; i < n; ++i) {
       auto* entity = new TrivialEntity;
       world.GetEntityManager().GetRoot().AddEntity(entity);
