@@ -468,6 +468,8 @@ int32_t TFlexCircleFormation::GetBounds(const TFormationFrame& frame, float* x, 
 void RegisterFormationClassTable() {
   RegisterObjectClass<TGroupFormation>();
   RegisterObjectClass<TInverseWedgeFormation>();
-  RegisterObjectClass<TSweepCircleFormation>();
+  // The sweep circle shares its class id with the loading-sound settings,
+  // which data stores and the registry must create; a formation is never
+  // stored, so the sweep circle stays out of the registry.
   RegisterObjectClass<TFlexCircleFormation>();
 }
