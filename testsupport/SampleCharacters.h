@@ -21,6 +21,9 @@ constexpr int32_t kPlainBrownMinionId = 1002;
 constexpr int32_t kKnightBrownMinionId = 1003;
 constexpr int32_t kRedMinionId = 1004;
 constexpr int32_t kMountId = 1007;
+// The minion kinds' types (their resources' "Type").
+constexpr int32_t kBrownMinionType = 1;
+constexpr int32_t kRedMinionType = 2;
 
 // The placed objects beside them, with entity ids from here: six crates (a
 // custom object with a low-detail box, scale 0.8 to 1.2, a sphere footprint

@@ -424,6 +424,9 @@ TERef NewKind(const Kind& kind) {
   if (!resource) return held;
   resource->scaleMin = resource->scaleMax = kind.scale;
   resource->body.SetTargetByName(Reference("BODY").c_str());
+  // A minion kind's type: brown, or red for the red kind.
+  if (resource->IsKindOf(TMinionR::kClassId))
+    resource->minionColour = std::strcmp(kind.name, "MINION_RED") == 0 ? sample::kRedMinionType : sample::kBrownMinionType;
   int32_t id = 1;
   for (const char* name : kind.appearances) {
     TERef look;

@@ -79,6 +79,9 @@ class TInverseWedgeFormation : public TGroupFormation {
   // The places of each row, front first, for the member count + 1 (the
   // leader's free centre included).
   static void CountRows(int32_t places, int32_t rowMaximum, std::vector<int32_t>* rows);
+  // The smallest squared distance from a local point to a slot; -1 with no
+  // slots.
+  float NearestSlotDistanceSquared(float lateral, float forward) const;
 
   std::vector<TFormationSlot> slots;
   std::vector<int32_t> rows;  // places of each row of the last layout, front first
@@ -95,6 +98,98 @@ class TInverseWedgeFormation : public TGroupFormation {
   void LayFrontRow(int32_t count, float spacing, float forward);
   void LayRow(int32_t count, float spacing, float forward);
   void AddSlot(float lateral, float forward, float halfExtent);
+};
+
+// The sweep circle's input: two groups with their spacings; the second
+// group fills the inner rings.
+struct SweepLayoutInfo {
+  int32_t firstCount = 0;
+  float firstSpacing = 0.0f;
+  int32_t secondCount = 0;
+  float secondSpacing = 0.0f;
+};
+
+// Concentric rings whose outermost ring passes through the frame's origin,
+// the circle lying behind it. Slot 0 is on the outermost ring; each ring's
+// places spread from its front towards its back, left and right in turn.
+class TSweepCircleFormation : public TGroupFormation {
+  TE_CLASS_INFO(TSweepCircleFormation, TGroupFormation, 0x460136)
+
+ public:
+  // Replaces the layout by one built from `info`; always 0.
+  int32_t BuildSweepCircle(const SweepLayoutInfo& info);
+  int32_t GetSlotPlacement(const TFormationFrame& frame, int32_t index, TFormationPlacement* out) override;
+  int32_t GetBounds(const TFormationFrame& frame, float* x, float* z, float* radius) override;
+  float NearestSlotDistanceSquared(float lateral, float forward) const;
+
+  std::vector<TFormationSlot> slots;
+  float radius = 0.0f;
+  float centreLateral = 0.0f;
+  float centreForward = 0.0f;
+
+ private:
+  void LayRing(int32_t capacity, int32_t count, float ringRadius);
+};
+
+// What a flex circle lays: two kinds of member, each with its own size
+// (member radius), and how the rings are mixed and turned.
+class TFCFDefinitionInfo {
+ public:
+  virtual ~TFCFDefinitionInfo() = default;
+  TFCFDefinitionInfo() = default;
+  TFCFDefinitionInfo(const TFCFDefinitionInfo&) = default;
+  TFCFDefinitionInfo& operator=(const TFCFDefinitionInfo&) = default;
+  // All ten values equal (sizes by value).
+  virtual bool IsEqual(const TFCFDefinitionInfo& other) const;
+
+  int32_t firstCount = 0;
+  int32_t secondCount = 0;
+  float firstSize = 0.0f;
+  float secondSize = 0.0f;
+  float centreSize = -1.0f;  // below 0: the size of the member at the centre
+  uint8_t fillForward = 1;   // slot numbers rise as places are laid; else fall from the last
+  uint8_t radiusIncludesWidth = 1;
+  int32_t normalAlign = 0;  // 0 none, 1 inward, 2 outward
+  int32_t outerAlign = 1;
+  int32_t mixing = 0;  // 0 separate rings, 1 first kind after the second in the last ring, 2 spread evenly
+};
+
+struct TFlexSlot {
+  float lateral = 0.0f;
+  float forward = 0.0f;
+  float size = 0.0f;
+};
+
+// Rings around a centre mixing two kinds of member, each ring as wide as
+// its largest member; no place lies on one of the frame's four axes.
+class TFlexCircleFormation : public TGroupFormation {
+  TE_CLASS_INFO(TFlexCircleFormation, TGroupFormation, 0x46010F)
+
+ public:
+  TFlexCircleFormation() { ResetDefinition(); }
+  void ResetDefinition();
+  // Lays the stored definition's members; always 0.
+  int32_t BuildFlexCircle();
+  int32_t GetSlotPlacement(const TFormationFrame& frame, int32_t index, TFormationPlacement* out) override;
+  int32_t GetBounds(const TFormationFrame& frame, float* x, float* z, float* radius) override;
+
+  // How many members of size `firstSize` fit beside `secondLeft` of size
+  // `secondSize` in the ring at distance `distance`; 0 when none do.
+  static int32_t FitCount(float distance, float secondSize, int32_t secondLeft, float firstSize);
+  // The angle in [0, 2 pi), moved 0.1 rad past any axis it lies within
+  // 0.1 rad of.
+  static float SnapAngle(float angle);
+
+  std::vector<TFlexSlot> slots;
+  TFCFDefinitionInfo definition;
+  float centreLateral = 0.0f;
+  float centreForward = 0.0f;
+  float radius = 0.0f;
+
+ private:
+  struct RingState;
+  void LayFlexRing(RingState& ring, int32_t mainCount, float mainSize, int32_t otherCount, float otherSize,
+                   int32_t align, bool spread);
 };
 
 // Registers the formation classes with the class registry.

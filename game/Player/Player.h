@@ -80,7 +80,6 @@ class TPlayerE : public TGroupE {
 
   TPlayerControl control;
   TERef clientControl;  // TKZClientControlObject: this player's slot in the world's list
-  int32_t playerNumber = 0;
   int32_t score = 0;
   TERef mainCharacter;        // TCharacterE
   TERef viewEntity;           // TKZLocalEntity: the current view entity

@@ -155,6 +155,13 @@ void TWorld::SimulateTick(int64_t newTime) {
     TKZEntity* ship = ships.GetEntity(i);
     if (ship && ship->IsKindOf(TShipOE::kClassId)) static_cast<TShipOE*>(ship)->UpdateShip(seconds);
   }
+  // Groups are updated here, not by the scheduler: a scheduled entity also
+  // ticks its member list, and the members tick on their own.
+  for (int32_t i = 0; i < groups.GetCount(); ++i) {
+    TKZEntity* group = groups.GetEntity(i);
+    if (group && group->IsActive() && group->IsKindOf(TGroupE::kClassId))
+      static_cast<TGroupE*>(group)->UpdateGroup(step);
+  }
   speech.Update(newTime);
   perceptionManager.Update(newTime);
   // The wall bits of the moving goal edges; the threshold is read once.

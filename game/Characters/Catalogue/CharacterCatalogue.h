@@ -13,6 +13,7 @@
 #include "game/Characters/View/CharacterImage.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Items/Mounting.h"
+#include "game/Characters/Minions/MinionResources.h"
 #include "kz/Core/KZResourceLink.h"
 
 class TCMinionMountContext : public TCMountContext {
@@ -34,40 +35,12 @@ class TMinionV : public TCharacterV {
   int32_t minionWord = -1;
 };
 
-class TMinionR : public TCharacterR {
-  TE_CLASS_INFO(TMinionR, TCharacterR, 0x464028)
-
- public:
-  const char* GetTypeTag() override { return "Minion"; }
-};
-
 class TMountableCharacterI : public TCharacterI {
   TE_CLASS_INFO(TMountableCharacterI, TCharacterI, 0x46411b)
 };
 
 class TMountableCharacterV : public TCharacterV {
   TE_CLASS_INFO(TMountableCharacterV, TCharacterV, 0x46411a)
-};
-
-class TMountedMinionR : public TMinionR {
-  TE_CLASS_INFO(TMountedMinionR, TMinionR, 0x46411c)
-
- public:
-  const char* GetTypeTag() override { return "Mounted Minion"; }
-};
-
-class TMountedMinionLinkR : public TKZResourceLink {
-  TE_CLASS_INFO(TMountedMinionLinkR, TKZResourceLink, 0x46411e)
-
- public:
-  uint32_t GetTargetClassId() override { return TMountedMinionR::kClassId; }
-};
-
-class TMinionLinkR : public TKZResourceLink {
-  TE_CLASS_INFO(TMinionLinkR, TKZResourceLink, 0x464122)
-
- public:
-  uint32_t GetTargetClassId() override { return TMinionR::kClassId; }
 };
 
 class TMCBeingMountedAttr : public TEObject {
@@ -78,24 +51,8 @@ class TMCBeingMountedAttrList : public TEObjectList {
   TE_CLASS_INFO(TMCBeingMountedAttrList, TEObjectList, 0x46411f)
 };
 
-class TMountedMinionExtraR : public TEObject {
-  TE_CLASS_INFO(TMountedMinionExtraR, TEObject, 0x464121)
-};
-
-class TMMRBoostSpecials : public TEObject {
-  TE_CLASS_INFO(TMMRBoostSpecials, TEObject, 0x464136)
-};
-
-class TMMRBoostSpecialDamageDealer : public TEObject {
-  TE_CLASS_INFO(TMMRBoostSpecialDamageDealer, TEObject, 0x464137)
-};
-
 class TMountableCharacterESC : public TCharacterESC {
   TE_CLASS_INFO(TMountableCharacterESC, TCharacterESC, 0x464503)
-};
-
-class TMSpeedBoostR : public TEObject {
-  TE_CLASS_INFO(TMSpeedBoostR, TEObject, 0x46412d)
 };
 
 class TCAbstractControlledEffect : public TCEffect {

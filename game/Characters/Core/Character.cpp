@@ -56,34 +56,6 @@ int32_t TCharacterR::SpawnWithAppearance(TEObject* appearance, TERef& out) {
   return 0;
 }
 
-TSideE* TGroupE::GetSide() const { return side.As<TSideE>(); }
-
-void TGroupE::SetSide(TSideE* newSide) {
-  TSideE* old = GetSide();
-  TERef keep(this);  // the old side's list may hold the last other reference
-  if (IsActive()) {
-    if (old) old->groups.Remove(this);
-    if (newSide && newSide->groups.IndexOf(this) < 0) newSide->groups.Add(this);
-  }
-  side = newSide;
-  sideId = newSide ? newSide->id : -1;
-}
-
-void TGroupE::Deactivate() {
-  if (TSideE* own = GetSide()) own->groups.Remove(this);
-  TKZEntity::Deactivate();
-}
-
-void TGroupE::AddMember(TCharacterE* member) {
-  if (member && !ListContainsEntity(&members.members, member)) AddEntityMember(&members, member);
-}
-
-void TGroupE::RemoveMember(TCharacterE* member) {
-  if (member && ListContainsEntity(&members.members, member)) RemoveEntityMember(member, this);
-}
-
-void TGroupE::MakeMembersHostile(TSideE* hostileSide) { MakeGroupMembersHostile(this, hostileSide); }
-
 // ---------------------------------------------------------------------------
 // Character.
 

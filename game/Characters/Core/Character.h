@@ -76,25 +76,94 @@ class TSideE;
 class TAvatarData;
 struct TMovementController;
 
-// A group of characters: its group id and the side it fights for.
+struct TFormationPlacement;
+
+// A named gathering of characters: an enemy squad, the player's minions, a
+// set scripts address together. It gives its members a side, a leader, a
+// shared memory of noticed entities (alerts), a count of what threatens
+// them, and hostility that spreads when one is hurt or killed.
 class TGroupE : public TKZEntity {
   TE_CLASS_INFO(TGroupE, TKZEntity, 0x460013)
 
  public:
   TGroupE() = default;
 
+  // Saved after the entity's fields: 60 name, 61 side id (no default: 0
+  // when absent), 62 leader id (-1), 63 on-damage and 64 on-death
+  // hostility (0).
+  void SerializeFields(TEStorageStream* stream) override;
+  // "Name", "Side", "OnDamageHostile", "OnDeathHostile".
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
   TKZEntityMemberList* GetMemberList() override { return &members; }
-  // Leaves its side's group list.
+  // Takes the player number, binds the leader by id among the members (or
+  // forgets the id), takes a set side's id and clears the alerts.
+  void Activate(TKZWorld* world) override;
+  // Leaves its side's group list; the alert and threat tables and the
+  // leader are emptied, so nothing of this run outlives it.
   void Deactivate() override;
+  // Entering the map binds the side of the side id and joins its groups;
+  // leaving it forgets the side.
+  void MarkSimulating(TKZWorld* world) override;
+  void ClearSimulating() override;
   TSideE* GetSide() const;
+
+  // ---- The group's own operations ----------------------------------------
+  // Active and not dead (state flag 0x100000 clear).
+  virtual bool IsValidMember(TCharacterE* member);
+  // Removes every member IsValidMember rejects, last to first.
+  virtual void PurgeMembers();
   // Keeps the side (null: none) and its id; while the group is active it
   // leaves the old side's group list and joins the new side's.
-  void SetSide(TSideE* newSide);
-  // The character joins or leaves the member list.
+  virtual void SetSide(TSideE* newSide);
+  // Appends the character (a second join lists it twice), makes this its
+  // group, binds it as leader when it has the leader id and counts its
+  // threats.
   virtual void AddMember(TCharacterE* member);
+  // Removes the first entry of the character; a character that is not a
+  // member changes nothing.
   virtual void RemoveMember(TCharacterE* member);
+  // The member's place in the group's formation: -1 here (the player
+  // answers from its wedge).
+  virtual int32_t GetMemberPlacement(TCharacterE* member, TFormationPlacement* out) {
+    (void)member;
+    (void)out;
+    return -1;
+  }
+  // A second per-member query; -1 everywhere.
+  virtual int32_t GetMemberPlacementExtra(TCharacterE* member, TFormationPlacement* out) {
+    (void)member;
+    (void)out;
+    return -1;
+  }
+  // The leader becomes the character; a character given also sets the
+  // leader id (clearing keeps it).
+  virtual void SetLeader(TCharacterE* member);
   // Every member adds the side to its personal hostile sides.
   void MakeMembersHostile(TSideE* hostileSide);
+  // The tick's work: invalid members leave, then the alerts count down.
+  // The world runs it every tick for every group.
+  void UpdateGroup(int64_t elapsed);
+  // Exchanges the leader's entry with the entry at `index`; nothing when
+  // the leader is no member.
+  void MoveLeaderTo(int32_t index);
+  TCharacterE* GetLeader() const;
+  int32_t GetMemberCount() const { return members.members.GetCount(); }
+  TCharacterE* GetMember(int32_t index) const;
+
+  // ---- Alerts: the group's memory of noticed entities (microseconds) -----
+  // Mode 0 stores the time, 1 keeps the smaller, 2 the larger; a negative
+  // stored time (permanent) is replaced by either. A new entry starts at 0.
+  void SetAlert(TKZEntity* entity, int64_t time, int32_t mode);
+  void RaiseAlert(TKZEntity* entity, int64_t time) { SetAlert(entity, time, 2); }
+  bool IsAlertedTo(const TKZEntity* entity) const;
+  // Counts the times down; expired entries stay (not alerted) until the
+  // sweep, five seconds after the first count while any is alerted, at
+  // once when none is.
+  void UpdateAlerts(int64_t elapsed);
+  // ---- Threats: per entity, how many of its hostility links point at members
+  void AddThreat(TKZEntity* entity);
+  void RemoveThreat(TKZEntity* entity);
+  bool IsThreat(const TKZEntity* entity) const;
   // Whether the group holds a target lock on the entity (a player whose
   // control has locked on it); plain groups lock nothing.
   virtual bool HoldsTargetLockOn(const TKZEntity* entity) const {
@@ -180,11 +249,30 @@ class TGroupE : public TKZEntity {
     return false;
   }
 
+  // Alert and threat entries in entity-id order: the tick walks them the
+  // same on every station.
+  struct AlertEntry {
+    TERef entity;
+    int64_t time = 0;
+  };
+  struct ThreatEntry {
+    TERef entity;
+    int32_t count = 0;
+  };
+  static constexpr int64_t kAlertSweepTime = 5000000;
+
   int32_t groupId = -1;
+  std::vector<AlertEntry> alerts;
+  int64_t alertSweep = -1;  // -1 idle
+  std::vector<ThreatEntry> threats;
+  // 1-4 for a player whose alias is "PLAYER1"-"PLAYER4", else 0.
+  int32_t playerNumber = 0;
+  TEString name;
   TERef side;  // TSideE
   int32_t sideId = -1;
   TERef leader;  // TCharacterE, or none
-  TKZEntityMemberList members{this};
+  int32_t leaderId = -1;
+  TKZEntityMemberList members{this};  // in joining order; a character may stand twice
   // How far hostility spreads when a member is hurt or killed (the largest of
   // the member's, the group's and the side's counts): 1 the member, 2 the
   // group, 3 the side.

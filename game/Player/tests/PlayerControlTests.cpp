@@ -236,8 +236,9 @@ TEST_F(PlayerControlTest, AnActivePlayersControlTakesItsClientsTicks) {
   TERef world;
   world.Adopt(new TKZWorld);
   TKZClientControlObjectList& list = world.As<TKZWorld>()->GetClientControlObjects();
-  player.playerNumber = 2;
+  player.SetAlias("PLAYER2");  // the player's number comes from its alias
   player.Activate(world.As<TKZWorld>());
+  ASSERT_EQ(player.playerNumber, 2);
   ASSERT_EQ(list.GetCount(), 1);
   EXPECT_EQ(list.FindClient(2)->playerControl, &control());
   EXPECT_EQ(control().GetWorld(), world.As<TKZWorld>());

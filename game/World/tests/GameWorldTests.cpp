@@ -2,6 +2,8 @@
 // end music, transitions, side relations, spawning and the players.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "game/Commands/ClientCommands.h"
 #include "game/World/tests/GameWorldDoubles.h"
 #include "kz/Core/KZSimulation.h"
@@ -41,6 +43,8 @@ class GameWorldTest : public GameWorldFixture {
   // A registered player with the number and score.
   TPlayerE* AddPlayer(int32_t number, int32_t score) {
     TERef player = Make<TPlayerE>();
+    // Activation takes the player's number from its alias.
+    As<TPlayerE>(player)->SetAlias(("PLAYER" + std::to_string(number)).c_str());
     As<TPlayerE>(player)->playerNumber = number;
     As<TPlayerE>(player)->score = score;
     Add(player);

@@ -469,6 +469,10 @@ TEST_F(GameClasses, FormationClassesAreRegisteredWithTheirBases) {
   EXPECT_STREQ(wedge->GetClassName(), "TInverseWedgeFormation");
   EXPECT_TRUE(IsClassDerivedFrom(0x460135, 0x460066));
   EXPECT_TRUE(wedge->IsKindOfName("TGroupFormation"));
+  EXPECT_TRUE(IsClassDerivedFrom(0x46010F, 0x460066)) << "flex circle";
+  // The sweep circle's id is the loading-sound settings': those stay the
+  // registry's.
+  EXPECT_FALSE(IsClassDerivedFrom(0x460136, 0x460066));
 }
 
 TEST_F(GameClasses, ClientCommandClassesAreRegisteredWithTheirBases) {
