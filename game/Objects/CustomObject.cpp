@@ -578,7 +578,7 @@ bool TCustomOI::ShowsGhost(uint32_t displayFlags) const {
 }
 
 int32_t TCOILODCrossFaderI::DrawModel(TREModelResource* model, const TLODDrawParameters& parameters) {
-  if (!objectImage) return -1;
+  if (!objectImage || !objectImage->drawPose) return -1;
   TImageRenderRecord record;
   record.flags = parameters.words[0];
   record.alpha = objectImage->drawAlpha;

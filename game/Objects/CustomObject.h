@@ -204,7 +204,7 @@ class TCustomOI;
 // the image's model drawing with the parameters' flags and fade factor.
 class TCOILODCrossFaderI : public TLODCrossFaderI {
  public:
-  // -1 without an image.
+  // -1 without an image or outside its Render (no pose to draw in).
   int32_t DrawModel(TREModelResource* model, const TLODDrawParameters& parameters) override;
 
   TCustomOI* objectImage = nullptr;  // not counted

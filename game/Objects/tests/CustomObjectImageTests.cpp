@@ -71,6 +71,33 @@ TEST(CustomObjectImage, TheModelIsDrawnWithTheSwitchesFlagsAtTheImagesScale) {
   }
 }
 
+TEST(CustomObjectImage, ALowDetailModelIsDrawnOutOfRangeAndBothWhileFading) {
+  ImageOnResource on;
+  on.resource.lowDetailModel = &on.low;
+  // Set up as entering a scene does; no camera is out of the high model's range.
+  ASSERT_EQ(TLODCrossFaderR::SetupFader(0, &on.image.crossFader, nullptr, &on.image), 0);
+  on.image.Render(nullptr);
+  ASSERT_EQ(on.image.drawn.size(), 1u);
+  EXPECT_EQ(on.image.drawn[0].model, &on.low);
+
+  // Half-way through a fade: the high model, the low one with the
+  // complementary dither, then the low one whole outside the camera's pass.
+  on.image.drawn.clear();
+  on.image.crossFader.DrawCrossFaded({&on.high, &on.low, nullptr, 1.0f, {}}, 0.5f);
+  EXPECT_TRUE(on.image.drawn.empty()) << "draws only while Render holds the pose";
+  on.image.crossFader.state = TLODCrossFaderI::kFadingOut;
+  on.image.crossFader.fade = 0.5f;
+  on.image.Render(nullptr);
+  ASSERT_EQ(on.image.drawn.size(), 3u);
+  EXPECT_EQ(on.image.drawn[0].model, &on.high);
+  EXPECT_GT(on.image.drawn[0].weight, 0.0f);
+  EXPECT_EQ(on.image.drawn[1].model, &on.low);
+  EXPECT_LT(on.image.drawn[1].weight, 0.0f);
+  EXPECT_EQ(on.image.drawn[2].model, &on.low);
+  EXPECT_FLOAT_EQ(on.image.drawn[2].weight, 1.0f);
+  EXPECT_EQ(on.image.drawn[2].flags & TCustomOI::kDrawCamera, 0u);
+}
+
 TEST(CustomObjectImage, AGhostModelIsDrawnOnlyUnderItsDisplayFlagsOrTheOverride) {
   ImageOnResource ghost;
   ghost.resource.ghostModel = 1;
