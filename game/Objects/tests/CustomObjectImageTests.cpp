@@ -69,6 +69,15 @@ TEST(CustomObjectImage, TheModelIsDrawnWithTheSwitchesFlagsAtTheImagesScale) {
     EXPECT_FLOAT_EQ(on.image.drawn[0].scale, 1.25f);
     EXPECT_EQ(on.image.drawPose, nullptr) << "the pose lives for the draw only";
   }
+  // The distance alpha as it stands once set, fully faded included; before
+  // its first frame (-1) the model is drawn whole.
+  for (const float alpha : {0.0f, -1.0f}) {
+    ImageOnResource on;
+    on.image.distanceAlpha = alpha;
+    on.image.Render(nullptr);
+    ASSERT_EQ(on.image.drawn.size(), 1u);
+    EXPECT_FLOAT_EQ(on.image.drawn[0].alpha, alpha < 0.0f ? 1.0f : alpha);
+  }
 }
 
 TEST(CustomObjectImage, ALowDetailModelIsDrawnOutOfRangeAndBothWhileFading) {
