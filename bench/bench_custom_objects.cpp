@@ -1,6 +1,9 @@
 // Custom objects: activating 2,000 crates with sphere footprints on one map
 // (each registers its nodes with the node manager), against the same crates
-// with footprints that register nothing, in the same run.
+// with footprints that register nothing, in the same run; and an idle world
+// tick (33,333 us of simulated time) with the 2,000 crates standing, against
+// the same map without them: crates without running multimedia ask for no
+// further updates, so the aim is under 1 % of the tick's share (333 us) more.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -37,8 +40,14 @@ struct CrateField {
 
   // Activates every crate, then takes them out again.
   void Run(bool footprints) {
-    TKZEntityManagerRoot& root = world.GetEntityManager().GetRoot();
     std::vector<TERef> crates;
+    Activate(footprints, &crates);
+    Remove(&crates);
+  }
+
+  void Activate(bool footprints, std::vector<TERef>* out) {
+    TKZEntityManagerRoot& root = world.GetEntityManager().GetRoot();
+    std::vector<TERef>& crates = *out;
     crates.reserve(places.size());
     for (const TEVector3& at : places) {
       TERef ref;
@@ -53,11 +62,16 @@ struct CrateField {
       root.AddEntity(object);
       crates.push_back(ref);
     }
-    for (TERef& ref : crates) {
+  }
+
+  void Remove(std::vector<TERef>* crates) {
+    TKZEntityManagerRoot& root = world.GetEntityManager().GetRoot();
+    for (TERef& ref : *crates) {
       auto* object = ref.As<TCustomOE>();
       root.RemoveEntity(object);
       object->UnbindResource();
     }
+    crates->clear();
   }
 
   TKZWorld world;
@@ -81,5 +95,23 @@ void BM_ActivateCratesWithoutFootprints(benchmark::State& state) {
   for (auto _ : state) Crates().Run(false);
 }
 BENCHMARK(BM_ActivateCratesWithoutFootprints)->Unit(benchmark::kMillisecond);
+
+// Idle ticks of the entity manager after the crates' first updates.
+void IdleTicks(benchmark::State& state, bool withCrates) {
+  CrateField& field = Crates();
+  std::vector<TERef> crates;
+  if (withCrates) field.Activate(true, &crates);
+  TKZEntityManager& manager = field.world.GetEntityManager();
+  int64_t time = 1;
+  for (int i = 0; i < 3; ++i) manager.TickManager(time += 33333);
+  for (auto _ : state) manager.TickManager(time += 33333);
+  field.Remove(&crates);
+}
+
+void BM_IdleTickWithCrates(benchmark::State& state) { IdleTicks(state, true); }
+BENCHMARK(BM_IdleTickWithCrates)->Unit(benchmark::kMicrosecond);
+
+void BM_IdleTickReference(benchmark::State& state) { IdleTicks(state, false); }
+BENCHMARK(BM_IdleTickReference)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -38,6 +38,8 @@ constexpr int32_t kMarkerCount = 2;
 constexpr float kCrateScaleMin = 0.8f;
 constexpr float kCrateScaleMax = 1.2f;
 constexpr float kCrateFootprintRadius = 1.0f;
+// The crates' placed scale bytes (the map keeps them, in crate order).
+constexpr uint8_t kCrateScaleBytes[kCrateCount] = {40, 200, 128, 0, 254, 90};
 
 // The action id of the gesture each kind lists: a trigger action that raises
 // the right arm (an entity event of this number starts it in test builds).

@@ -567,10 +567,11 @@ int AddCharacters(const char* mapPath, const std::vector<int32_t>& kindIds, cons
     character->nodeLayer = TKZNodeManager::kTerrainLayer;
     base->entities.Add(character);
   }
-  for (const PlacedObject& placed : kPlacedCrates) {
+  for (int32_t i = 0; i < kCrateCount; ++i) {
     TERef made;
     made.Adopt(new TCustomOE);
-    PlaceObject(map, base, made.As<TCustomOE>(), placed, objectIds[0]);
+    PlaceObject(map, base, made.As<TCustomOE>(), kPlacedCrates[i], objectIds[0]);
+    made.As<TCustomOE>()->scaleByte = kCrateScaleBytes[i];
   }
   for (const PlacedObject& placed : kPlacedMarkers) {
     TERef made;

@@ -17,6 +17,7 @@
 #include "kz/World/KZWorld.h"
 #include "render/Geometry/REGeometry.h"
 #include "render/Models/REColliderResource.h"
+#include "render/Frame/RERenderer.h"
 #include "render/Models/REModelResource.h"
 
 namespace {
@@ -576,12 +577,162 @@ bool TCustomOI::ShowsGhost(uint32_t displayFlags) const {
   return ghostOverride || (displayFlags & kGhostDisplayFlags) == kGhostDisplayFlags;
 }
 
+int32_t TCOILODCrossFaderI::DrawModel(TREModelResource* model, const TLODDrawParameters& parameters) {
+  if (!objectImage || !objectImage->drawPose) return -1;
+  TImageRenderRecord record;
+  record.flags = parameters.words[0];
+  record.alpha = objectImage->drawAlpha;
+  record.weight = parameters.GetFadeFactor();
+  record.model = model;
+  record.pose = objectImage->drawPose;
+  record.list = objectImage->drawList;
+  objectImage->RenderModel(&record);
+  return 0;
+}
+
+TCustomOI::TCustomOI() {
+  crossFader.objectImage = this;
+  crossFader.owner = this;
+}
+
 void TCustomOI::Render(void* argument) {
-  if (resource && resource->IsKindOf(TCustomOR::kClassId) && static_cast<TCustomOR*>(resource)->ghostModel) {
+  TObjectI::Render(argument);
+  TCustomOR* custom = resource && resource->IsKindOf(TCustomOR::kClassId) ? static_cast<TCustomOR*>(resource) : nullptr;
+  if (!custom) return;
+  if (custom->ghostModel) {
     const TKZScene* scene = inScene;
     if (!ShowsGhost(scene ? scene->stateFlags : 0)) return;
   }
-  TObjectI::Render(argument);
+  TREModelResource* high = custom->GetModel();
+  if (!high) return;
+  TEMatrix4x4 world;
+  GetMatrix(&world);
+  const TREModelPose pose = PlacedModelPose(world, scale);
+  auto* renderer = static_cast<TRERenderer*>(argument);
+  drawList = renderer ? &renderer->GetRenderList() : nullptr;
+  drawPose = &pose;
+  drawAlpha = distanceAlpha < 0.0f ? 1.0f : distanceAlpha;
+  drawFlags = kDrawCamera | (disableShadow ? 0u : kDrawShadow) | (waterReflect ? kDrawWaterReflect : 0u) |
+              (highBiasShadow ? kDrawHighBiasShadow : 0u);
+  TLODDrawRequest request;
+  request.highDetail = high;
+  request.lowDetail = custom->GetLowDetailModel();
+  request.camera = inScene ? inScene->GetCamera() : nullptr;
+  request.scale = scale;
+  request.parameters.words[0] = drawFlags;
+  request.parameters.SetFadeFactor(1.0f);
+  crossFader.Render(request);
+  drawList = nullptr;
+  drawPose = nullptr;
+}
+
+void TCustomOI::RenderFrame(void* argument) {
+  crossFader.Advance(GetSceneTime());
+  TObjectI::RenderFrame(argument);
+}
+
+int32_t TCustomOI::GetTransform(Transform* out, float* outScale) {
+  if (out) *out = transform;
+  if (outScale) *outScale = scale;
+  return 0;
+}
+
+bool TCustomOI::AcceptsQuery(uint32_t filter) {
+  if (filter != 1) return true;
+  const auto* custom =
+      resource && resource->IsKindOf(TCustomOR::kClassId) ? static_cast<const TCustomOR*>(resource) : nullptr;
+  return (imageFlags & 0x1u) == 0 && custom && custom->cameraCollide;
+}
+
+void TCustomOI::PickTest(const TKZPickProbe& probe, TKZPickResult* result) {
+  auto* custom = resource && resource->IsKindOf(TCustomOR::kClassId) ? static_cast<TCustomOR*>(resource) : nullptr;
+  TEResource* target = custom ? custom->cameraColliderOverride.GetResource() : nullptr;
+  if (!result || probe.mode != 2 || !target || !target->IsKindOf(TREColliderResource::kClassId)) {
+    TObjectI::PickTest(probe, result);
+    return;
+  }
+  TEMatrix4x4 matrix;
+  GetMatrix(&matrix);
+  float distance;
+  if (static_cast<TREColliderResource*>(target)->IntersectRay(&distance, probe.direction, matrix, probe.origin, scale) &&
+      distance < result->distance) {
+    result->object = this;
+    result->distance = distance;
+  }
+}
+
+uint32_t& TCustomOI::PieceGeneratorState() {
+  static uint32_t state = 4660;
+  return state;
+}
+
+float TCustomOI::GetPieceDetail() const {
+  const TLocalImageScene* scene = GetLocalScene();
+  if (!scene) return 1.0f;
+  return std::clamp(static_cast<float>(scene->GetDetailSetting()) * 0.5f, 0.0f, 1.0f);
+}
+
+void TCustomOI::PickPieces(int32_t count, float detail, std::vector<int32_t>* kept) {
+  kept->clear();
+  for (int32_t first = 0; first < count; first += kPieceBatch) {
+    const int32_t n = std::min(kPieceBatch, count - first);
+    std::vector<int32_t> batch(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) batch[static_cast<size_t>(i)] = first + i;
+    if (!(detail >= 1.0f)) {
+      const double drop = static_cast<double>(n) * (1.0 - static_cast<double>(std::max(detail, 0.0f)));
+      const int32_t dropped = std::min(static_cast<int32_t>(drop), n - 1);
+      for (int32_t d = 0; d < dropped; ++d) {
+        const int32_t m = static_cast<int32_t>(batch.size());
+        const double r = std::clamp(static_cast<double>(RandomInt()) * (1.0 / 2147483648.0), 0.0, 1.0);
+        const int32_t j = std::min(static_cast<int32_t>(r * m), m - 1);
+        batch.erase(batch.begin() + j);
+      }
+    }
+    kept->insert(kept->end(), batch.begin(), batch.end());
+  }
+}
+
+void TCustomOI::BuildPieceMotion(const TCustomPiece& piece, int64_t now, TKZModelMotionInfo* out) const {
+  uint32_t& state = PieceGeneratorState();
+  out->startTime = now;
+  out->startPosition = transform.position;
+  out->startRotation = transform.rotation;
+  out->secondPosition = transform.position;
+  out->secondRotation = transform.rotation;
+  out->model = piece.model ? piece.model : piece.lowDetail;
+  out->scale = scale;
+  out->factor = 0.7f + 0.6f * RandomUnitFromState(&state);
+  out->rate = 0.7f + 0.6f * RandomUnitFromState(&state);
+  out->bounces = static_cast<uint8_t>(std::min(static_cast<int32_t>(RandomUnitFromState(&state) * 3.0f), 2));
+  out->height = (RandomUnitFromState(&state) + 1.5f) * scale;
+  out->throwDistance = (RandomUnitFromState(&state) + 1.5f) * scale;
+  float x = RandomUnitFromState(&state) - 0.5f;
+  float z = RandomUnitFromState(&state) - 0.5f;
+  const float length = std::sqrt(x * x + z * z);
+  if (length > 0.0f) {
+    x /= length;
+    z /= length;
+  }
+  out->directionX = x;
+  out->directionZ = z;
+  out->holdTime = static_cast<int64_t>(static_cast<double>(kPieceSeconds) * 1000000.0);
+}
+
+void TCustomOI::HandleCommand(int32_t command, const void* data, int32_t length) {
+  TObjectI::HandleCommand(command, data, length);
+  if (command != kCommandPieces || !data || length < static_cast<int32_t>(sizeof(TCustomPieceList))) return;
+  const auto* list = static_cast<const TCustomPieceList*>(data);
+  if (!list->pieces || list->count <= 0) return;
+  TKZScene* scene = manager ? manager->GetScene() : nullptr;
+  if (!scene) return;
+  std::vector<int32_t> kept;
+  PickPieces(list->count, GetPieceDetail(), &kept);
+  for (const int32_t index : kept) {
+    TKZModelMotionInfo motion;
+    BuildPieceMotion(list->pieces[index], scene->currentTime, &motion);
+    motion.renderObject = scene->GetMotionRenderer();
+    scene->GetMotionManager().StartMotion(motion);
+  }
 }
 
 void TCustomOI::UpdateBoundingSphere() {

@@ -7,6 +7,7 @@
 // multimedia for spawned objects) and a script control raising events.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "game/Objects/ObjectBase.h"
 #include "game/Objects/ObjectFootprint.h"
@@ -15,7 +16,10 @@
 #include "kz/World/KZResourceScript.h"
 #include "sound/Multimedia.h"
 
+class TKZModelMotionInfo;
 class TKZMoveTargetList;
+class TRERenderList;
+struct TREModelPose;
 class TREColliderResource;
 
 // The custom object's preview data; no fields.
@@ -194,24 +198,91 @@ class TCustomOV : public TObjectV {
   uint8_t enabled = 1;
 };
 
+class TCustomOI;
+
+// The custom object image's cross-fade draws: each model of the pair goes to
+// the image's model drawing with the parameters' flags and fade factor.
+class TCOILODCrossFaderI : public TLODCrossFaderI {
+ public:
+  // -1 without an image or outside its Render (no pose to draw in).
+  int32_t DrawModel(TREModelResource* model, const TLODDrawParameters& parameters) override;
+
+  TCustomOI* objectImage = nullptr;  // not counted
+};
+
+// The pieces an image throws for show (image command 0x2001): the list's
+// models in the command's block, each with its low-detail model (or none).
+struct TCustomPiece {
+  TREModelResource* model = nullptr;
+  TREModelResource* lowDetail = nullptr;
+};
+struct TCustomPieceList {
+  const TCustomPiece* pieces = nullptr;
+  int32_t count = 0;
+};
+
 class TCustomOI : public TObjectI {
   TE_CLASS_INFO(TCustomOI, TObjectI, 0x46461e)
 
  public:
   static constexpr uint32_t kGhostDisplayFlags = 0x4 | 0x10;
+  static constexpr int32_t kCommandPieces = 0x2001;
+  static constexpr int32_t kPieceBatch = 32;
+  // How long a thrown piece stays: the environment settings' "Collapsed
+  // Objects Fade Time" as they ship.
+  static constexpr float kPieceSeconds = 60.0f;
+  // The draw flags: in the camera's pass, casting shadows, reflected in
+  // water, with the high shadow bias.
+  static constexpr uint32_t kDrawCamera = 0x1;
+  static constexpr uint32_t kDrawShadow = 0x2;
+  static constexpr uint32_t kDrawWaterReflect = 0x4;
+  static constexpr uint32_t kDrawHighBiasShadow = 0x8;
+
+  TCustomOI();
 
   void EnterScene(TKZScene* scene) override;
   void LeaveScene() override;
   void SetResource(TKZEntityResource* resource) override;
   // Ghost models are drawn only while the scene shows display flags 4 and
   // 0x10 (or with the ghost override).
+  // Then the model pair through the cross-fader: colour white, the
+  // distance alpha, the draw flags of the switches, the image's scale and
+  // pose.
   void Render(void* argument) override;
+  // The cross-fade moved on to the frame's time, then the local image's
+  // frame (distance alpha, Render).
+  void RenderFrame(void* argument) override;
+  // The base's commands; 0x2001 (a TCustomPieceList) throws the pieces.
+  void HandleCommand(int32_t command, const void* data, int32_t length) override;
   void UpdateBoundingSphere() override;
   float GetScale() override { return scale; }
+  int32_t GetTransform(Transform* out, float* scale) override;
+  // Camera-collision queries (1) only while image flag bit 0 is clear and the
+  // resource's "Camera Collide" is on; every other kind always.
+  bool AcceptsQuery(uint32_t filter) override;
+  // Collider probes (mode 2) meet the resource's camera collider override,
+  // placed and scaled as the image; other probes the base's test.
+  void PickTest(const TKZPickProbe& probe, TKZPickResult* result) override;
   // Whether the ghost model may be drawn under the display flags.
   bool ShowsGhost(uint32_t displayFlags) const;
+  // The pieces kept at detail fraction f: all at 1 or more; else in batches
+  // of up to 32, each dropping trunc(n (1 - f)) (at most n - 1) one at a time
+  // by the calling thread's generator. Indices in list order.
+  static void PickPieces(int32_t count, float detail, std::vector<int32_t>* kept);
+  // The motion of one piece from the image's pose, with its seven draws from
+  // the pieces' own generator.
+  void BuildPieceMotion(const TCustomPiece& piece, int64_t now, TKZModelMotionInfo* out) const;
+  // The pieces' own generator state (4660 at start, never seeded again).
+  static uint32_t& PieceGeneratorState();
+  // The scene's detail as a fraction for the pieces; 1 without a scene.
+  float GetPieceDetail() const;
 
-  TLODCrossFaderI crossFader;
+  TCOILODCrossFaderI crossFader;
+  // While Render draws: the render list and the pose its draws take.
+  TRERenderList* drawList = nullptr;
+  const TREModelPose* drawPose = nullptr;
+  uint32_t drawFlags = 0;
+  float drawAlpha = 1.0f;
   TKZScene* inScene = nullptr;  // not counted
   float scale = 1.0f;
   int32_t visibilityClass = 0;
@@ -220,6 +291,7 @@ class TCustomOI : public TObjectI {
   uint8_t highBiasShadow = 0;
   uint8_t enabled = 1;
   uint8_t ghostOverride = 0;
+  uint8_t imageFlags = 0;  // bit 0: kept out of the camera's collision
 };
 
 // The collision parts of a custom object: the collision models' parts when

@@ -41,6 +41,40 @@ class TStateObjectSC : public TKZScriptControl {
   void CreateInstance(TERef& out) override { CreateOwnedObject<TStateObjectSC>(out); }
 };
 
+// The script controls of area and docking-area markers, triggers and
+// flammable objects (their triggers arrive with their owners).
+class TAreaMarkerSC : public TKZScriptControl {
+  TE_CLASS_INFO(TAreaMarkerSC, TKZScriptControl, 0x464630)
+
+ public:
+  void CreateInstance(TERef& out) override { CreateOwnedObject<TAreaMarkerSC>(out); }
+};
+
+class TDockingAreaMarkerSC : public TKZScriptControl {
+  TE_CLASS_INFO(TDockingAreaMarkerSC, TKZScriptControl, 0x46469a)
+
+ public:
+  void CreateInstance(TERef& out) override { CreateOwnedObject<TDockingAreaMarkerSC>(out); }
+};
+
+class TTriggerSC : public TKZScriptControl {
+  TE_CLASS_INFO(TTriggerSC, TKZScriptControl, 0x463054)
+
+ public:
+  void CreateInstance(TERef& out) override { CreateOwnedObject<TTriggerSC>(out); }
+};
+
+class TFlammableObjectSC : public TKZScriptControl {
+  TE_CLASS_INFO(TFlammableObjectSC, TKZScriptControl, 0x46602b)
+
+ public:
+  void CreateInstance(TERef& out) override { CreateOwnedObject<TFlammableObjectSC>(out); }
+};
+
 void CreateSOAttributesR(TERef& slot);
 void CreateSOAttributesE(TERef& slot);
 void CreateStateObjectSC(TERef& slot);
+void CreateAreaMarkerSC(TERef& slot);
+void CreateDockingAreaMarkerSC(TERef& slot);
+void CreateTriggerSC(TERef& slot);
+void CreateFlammableObjectSC(TERef& slot);

@@ -74,11 +74,8 @@ namespace {
   };
 
 VT_SHELL(TDropResource, TKZResource, 0x46002e)
-VT_SHELL(TAreaMarkerSC, TKZScriptControl, 0x464630)
-VT_SHELL(TDockingAreaMarkerSC, TKZScriptControl, 0x46469a)
 VT_SHELL(TWheelAxleSC, TKZScriptControl, 0x46462a)
 VT_SHELL(TMinionGateSC, TKZScriptControl, 0x46462b)
-VT_SHELL(TTriggerSC, TKZScriptControl, 0x463054)
 using CustomORBase = TCustomOR;
 VT_SHELL(TTransportableMagnetMarkerOR, CustomORBase, 0x46466a)
 using CustomOEBase = TCustomOE;
@@ -87,7 +84,6 @@ VT_SHELL(TTransportableMagnetMarkerSC, TKZScriptControl, 0x46466e)
 VT_SHELL(TTutorialItemR, TKZResource, 0x46008d)
 VT_SHELL(TCutSceneMR, TMapResource, 0x460653)
 VT_SHELL(TCutSceneEventMRI, TMapResourceItem, 0x460654)
-VT_SHELL(TFlammableObjectSC, TKZScriptControl, 0x46602b)
 VT_SHELL(TPlayerSC, TKZScriptControl, 0x460676)
 VT_SHELL(TMinimapManagerE, TKZEntity, 0x46bbf0)
 VT_SHELL(TMinimapManagerI, TKZImage, 0x46bbf1)

@@ -156,4 +156,34 @@ TEST(OwnedFactories, OwnersCreateThroughThemAndAFailedAllocationKeepsTheSlot) {
   if (!hadSlot) FreeThreadHeapSlot();
 }
 
+TEST(OwnedFactories, EachScriptControlFactoryBuildsItsClassAndReleasesTheOldOnce) {
+  struct Case {
+    void (*factory)(TERef&);
+    uint32_t classId;
+  };
+  const Case cases[] = {
+      {&CreateStateObjectSC, TStateObjectSC::kClassId},   {&CreateAreaMarkerSC, TAreaMarkerSC::kClassId},
+      {&CreateDockingAreaMarkerSC, TDockingAreaMarkerSC::kClassId}, {&CreateTriggerSC, TTriggerSC::kClassId},
+      {&CreateFlammableObjectSC, TFlammableObjectSC::kClassId},
+  };
+  for (const Case& c : cases) {
+    TERef slot;
+    c.factory(slot);
+    ASSERT_TRUE(slot);
+    EXPECT_EQ(slot->GetClassId(), c.classId);
+    EXPECT_EQ(slot->GetRefCount(), 1);
+    TEObject* old = slot.Get();
+    old->AddRef();
+    c.factory(slot);
+    EXPECT_NE(slot.Get(), old);
+    EXPECT_EQ(old->GetRefCount(), 1) << "released exactly once";
+    // A control's own instance creation makes its own class.
+    TERef instance;
+    static_cast<TKZScriptControl*>(old)->CreateInstance(instance);
+    ASSERT_TRUE(instance);
+    EXPECT_EQ(instance->GetClassId(), c.classId);
+    old->Release();
+  }
+}
+
 }  // namespace

@@ -137,6 +137,18 @@ TEST(CustomObjects, OldDataUpgradesOnReading) {
   ASSERT_TRUE(testsupport::ReadArchive(current, ArchiveChunk().Byte(38, 1).Byte(44, 1).Int(46, 2).Bytes()));
   EXPECT_EQ(current.GetOcclusionFading().enabled, 0) << "version 2 keeps its own switch";
   EXPECT_EQ(current.cameraCollide, 1);
+  // The scale bounds under 36 and 37, left out at their default 1.0.
+  TCustomOR scaled;
+  scaled.scaleMin = 0.5f;
+  scaled.scaleMax = 1.5f;
+  const auto scaledEntries = testsupport::ArchiveEntries(testsupport::WriteArchive(scaled));
+  int32_t boundTags = 0;
+  for (const auto& entry : scaledEntries) boundTags += entry.first == 36 || entry.first == 37;
+  EXPECT_EQ(boundTags, 2);
+  TCustomOR reread;
+  ASSERT_TRUE(testsupport::ReadArchive(reread, testsupport::WriteArchive(scaled)));
+  EXPECT_EQ(reread.scaleMin, 0.5f);
+  EXPECT_EQ(reread.scaleMax, 1.5f);
   // Tag 32 is never written.
   TCustomOR written;
   written.footprint.radius = 3.0f;
@@ -294,6 +306,13 @@ TEST_F(CustomObjectWorldTest, ASphereFootprintBlocksUnscaledNodesAndAnswersAScal
   TApproachRequest request;
   EXPECT_EQ(object->CollectApproachNodes(request, &approach), 0);
   EXPECT_GT(approach.GetCount(), Taken(object)) << "grown by a ring";
+  // One target for each node: the object's own (when it has one) and the
+  // footprint's grown by a ring.
+  TKZNodeList expected;
+  if (object->GetNode().layer >= 0) expected.Add(object->GetNode());
+  object->footprint.CollectNodes(&expected, request.steps + 1);
+  EXPECT_EQ(approach.GetCount(), expected.GetCount());
+  EXPECT_EQ(object->CollectApproachNodes(request, nullptr), -1);
 
   object->Deactivate();
   EXPECT_EQ(Taken(object), 0);

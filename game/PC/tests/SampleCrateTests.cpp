@@ -11,6 +11,9 @@
 
 #include "game/Objects/Objects.h"
 #include "game/PC/tests/ProgramFixture.h"
+#include "kz/Core/KZMapFile.h"
+#include "kz/Core/KZSimulation.h"
+#include "kz/World/KZMap.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Grid/KZMoveLists.h"
 #include "kz/Grid/KZNodeManager.h"
@@ -118,6 +121,85 @@ TEST_F(ThreadedSampleCrateTest, TheCratesStandTheirGroundForAHundredTicks) {
   EXPECT_NEAR(raised.height, raised.ground + 0.5f, 1e-3f);
   EXPECT_EQ(seen.markers, sample::kMarkerCount);
   EXPECT_EQ(seen.markerSpheres, 0);
+}
+
+// The running game's map saved through the core's save command and read
+// back by the map reader: every crate keeps its scale byte, the one the map
+// gave it and the one the scale setter changed on the simulation thread
+// before the save.
+struct ScaleBytesSeen {
+  std::mutex lock;
+  int32_t ticks = 0;
+  std::map<int32_t, uint8_t> bytes;
+  float setScale = 0.0f;  // set once on the first crate at the first tick
+};
+
+void SeeScaleBytes(void* context, TKZWorld* world, TKZSimulationData*) {
+  auto* seen = static_cast<ScaleBytesSeen*>(context);
+  std::lock_guard<std::mutex> guard(seen->lock);
+  for (int32_t id = sample::kFirstCrateId; id < sample::kFirstCrateId + sample::kCrateCount; ++id) {
+    auto* crate = dynamic_cast<TCustomOE*>(world->GetEntityManager().FindEntityById(id));
+    if (!crate) return;
+    if (id == sample::kFirstCrateId && seen->ticks == 0 && seen->setScale > 0.0f) crate->SetScale(seen->setScale);
+    seen->bytes[id] = crate->scaleByte;
+  }
+  ++seen->ticks;
+}
+
+TEST_F(ThreadedSampleCrateTest, AMapSavedInTheRunningGameKeepsTheScaleBytes) {
+  WriteSettings(true);
+  WriteSample();
+  std::map<int32_t, uint8_t> saved;
+  {
+    ScaleBytesSeen seen;
+    seen.setScale = 1.1f;
+    SetWorldTickHook(&SeeScaleBytes, &seen);
+    TPCRenderDisplay display;
+    StartSampleMap(display);
+    if (!HasFatalFailure()) {
+      EXPECT_TRUE(FramesUntil(display, [&] {
+        std::lock_guard<std::mutex> guard(seen.lock);
+        return seen.ticks > 3;
+      }));
+      TCore* core = display.GetCore();
+      TERef command;
+      TECreateObject<TKZSaveMapTCD>(command);
+      command.As<TKZSaveMapTCD>()->fileName = "C:\\Saved.vmp";
+      core->ResetCompletion(kCompletionMapSaved);
+      ASSERT_EQ(core->PostCommand(kCoreCommandSaveMap, command.Get(), kCompletionMapSaved), 0);
+      EXPECT_TRUE(FramesUntil(display, [&] { return core->GetCompletionEvent(kCompletionMapSaved).IsSignalled(); }));
+      EXPECT_EQ(core->GetCompletionResult(kCompletionMapSaved), 0);
+      {
+        std::lock_guard<std::mutex> guard(seen.lock);
+        saved = seen.bytes;
+      }
+      CloseAndShutDown(display);
+    }
+    SetWorldTickHook(nullptr, nullptr);
+  }
+  ASSERT_EQ(saved.size(), static_cast<size_t>(sample::kCrateCount));
+  // Scale 1.1 between 0.8 and 1.2.
+  EXPECT_EQ(saved.at(sample::kFirstCrateId), 191);
+  for (int32_t i = 1; i < sample::kCrateCount; ++i)
+    EXPECT_EQ(saved.at(sample::kFirstCrateId + i), sample::kCrateScaleBytes[i]) << "the map's byte, loaded";
+  ExpectEveryModuleDown();
+  plat::ReleaseSingleInstance(kSingleInstanceName);
+
+  // The saved file read back as the core's map load reads it.
+  TERef loaded;
+  bool fileProblem = false;
+  ASSERT_EQ(LoadMapFile("C:\\Saved.vmp", loaded, &fileProblem), 0);
+  auto* map = loaded.As<TKZMap>();
+  ASSERT_NE(map, nullptr);
+  TKZLayer* base = map->GetLayerManager().GetLayers().FindById(TKZLayer::kBaseLayerId);
+  ASSERT_NE(base, nullptr);
+  std::map<int32_t, uint8_t> reloaded;
+  for (int32_t i = 0; i < base->entities.GetCount(); ++i) {
+    auto* crate = dynamic_cast<TCustomOE*>(base->entities.GetItem(i));
+    if (crate && crate->id >= sample::kFirstCrateId && crate->id < sample::kFirstCrateId + sample::kCrateCount)
+      reloaded[crate->id] = crate->scaleByte;
+  }
+  EXPECT_EQ(reloaded, saved);
 }
 
 }  // namespace

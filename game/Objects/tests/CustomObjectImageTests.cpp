@@ -1,0 +1,188 @@
+// The custom object's image: its model pair drawn through the cross-fader
+// with the switches' flags, the image's scale and alpha; camera-collision
+// queries by "Camera Collide"; the thrown pieces kept by the detail and the
+// pieces' own generator.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "base/Math/ERandom.h"
+#include "game/Objects/CustomObject.h"
+#include "kz/Grid/KZMotionCurve.h"
+#include "render/Models/REModelResource.h"
+
+namespace {
+
+struct Drawn {
+  const TREModelResource* model;
+  uint32_t flags;
+  float weight;
+  float alpha;
+  float scale;
+};
+
+class RecordingImage : public TCustomOI {
+ public:
+  void DrawModelPose(const TImageRenderRecord& record) override {
+    drawn.push_back({record.model, record.flags, record.weight, record.alpha, record.pose ? record.pose->scale : 0.0f});
+  }
+  std::vector<Drawn> drawn;
+};
+
+struct ImageOnResource {
+  ImageOnResource() {
+    resource.model = &high;
+    image.SetResource(&resource);
+  }
+  ~ImageOnResource() {
+    image.SetResource(nullptr);
+    resource.model = nullptr;
+    resource.lowDetailModel = nullptr;
+  }
+  TREModelResource high, low;
+  TCustomOR resource;
+  RecordingImage image;
+};
+
+TEST(CustomObjectImage, TheModelIsDrawnWithTheSwitchesFlagsAtTheImagesScale) {
+  struct Case {
+    uint8_t disableShadow, highBias;
+    uint32_t flags;
+  };
+  const Case cases[] = {
+      {0, 0, TCustomOI::kDrawCamera | TCustomOI::kDrawShadow},
+      {1, 0, TCustomOI::kDrawCamera},
+      {0, 1, TCustomOI::kDrawCamera | TCustomOI::kDrawShadow | TCustomOI::kDrawHighBiasShadow},
+  };
+  for (const Case& c : cases) {
+    ImageOnResource on;
+    on.image.scale = 1.25f;
+    on.image.distanceAlpha = 0.5f;
+    on.image.disableShadow = c.disableShadow;
+    on.image.highBiasShadow = c.highBias;
+    on.image.Render(nullptr);
+    ASSERT_EQ(on.image.drawn.size(), 1u);
+    EXPECT_EQ(on.image.drawn[0].model, &on.high);
+    EXPECT_EQ(on.image.drawn[0].flags & ~0x4u, c.flags);
+    EXPECT_FLOAT_EQ(on.image.drawn[0].weight, 1.0f);
+    EXPECT_FLOAT_EQ(on.image.drawn[0].alpha, 0.5f);
+    EXPECT_FLOAT_EQ(on.image.drawn[0].scale, 1.25f);
+    EXPECT_EQ(on.image.drawPose, nullptr) << "the pose lives for the draw only";
+  }
+  // The distance alpha as it stands once set, fully faded included; before
+  // its first frame (-1) the model is drawn whole.
+  for (const float alpha : {0.0f, -1.0f}) {
+    ImageOnResource on;
+    on.image.distanceAlpha = alpha;
+    on.image.Render(nullptr);
+    ASSERT_EQ(on.image.drawn.size(), 1u);
+    EXPECT_FLOAT_EQ(on.image.drawn[0].alpha, alpha < 0.0f ? 1.0f : alpha);
+  }
+}
+
+TEST(CustomObjectImage, ALowDetailModelIsDrawnOutOfRangeAndBothWhileFading) {
+  ImageOnResource on;
+  on.resource.lowDetailModel = &on.low;
+  // Set up as entering a scene does; no camera is out of the high model's range.
+  ASSERT_EQ(TLODCrossFaderR::SetupFader(0, &on.image.crossFader, nullptr, &on.image), 0);
+  on.image.Render(nullptr);
+  ASSERT_EQ(on.image.drawn.size(), 1u);
+  EXPECT_EQ(on.image.drawn[0].model, &on.low);
+
+  // Half-way through a fade: the high model, the low one with the
+  // complementary dither, then the low one whole outside the camera's pass.
+  on.image.drawn.clear();
+  on.image.crossFader.DrawCrossFaded({&on.high, &on.low, nullptr, 1.0f, {}}, 0.5f);
+  EXPECT_TRUE(on.image.drawn.empty()) << "draws only while Render holds the pose";
+  on.image.crossFader.state = TLODCrossFaderI::kFadingOut;
+  on.image.crossFader.fade = 0.5f;
+  on.image.Render(nullptr);
+  ASSERT_EQ(on.image.drawn.size(), 3u);
+  EXPECT_EQ(on.image.drawn[0].model, &on.high);
+  EXPECT_GT(on.image.drawn[0].weight, 0.0f);
+  EXPECT_EQ(on.image.drawn[1].model, &on.low);
+  EXPECT_LT(on.image.drawn[1].weight, 0.0f);
+  EXPECT_EQ(on.image.drawn[2].model, &on.low);
+  EXPECT_FLOAT_EQ(on.image.drawn[2].weight, 1.0f);
+  EXPECT_EQ(on.image.drawn[2].flags & TCustomOI::kDrawCamera, 0u);
+}
+
+TEST(CustomObjectImage, AGhostModelIsDrawnOnlyUnderItsDisplayFlagsOrTheOverride) {
+  ImageOnResource ghost;
+  ghost.resource.ghostModel = 1;
+  ghost.image.Render(nullptr);
+  EXPECT_TRUE(ghost.image.drawn.empty());
+  ghost.image.ghostOverride = 1;
+  ghost.image.Render(nullptr);
+  EXPECT_EQ(ghost.image.drawn.size(), 1u);
+}
+
+TEST(CustomObjectImage, CameraCollisionQueriesNeedCameraCollideAndAClearFlag) {
+  ImageOnResource on;
+  EXPECT_FALSE(on.image.AcceptsQuery(1));
+  EXPECT_TRUE(on.image.AcceptsQuery(2));
+  on.resource.cameraCollide = 1;
+  EXPECT_TRUE(on.image.AcceptsQuery(1));
+  on.image.imageFlags = 1;
+  EXPECT_FALSE(on.image.AcceptsQuery(1));
+  EXPECT_TRUE(on.image.AcceptsQuery(0));
+  TCustomOI bare;
+  EXPECT_FALSE(bare.AcceptsQuery(1));
+}
+
+TEST(CustomObjectImage, PiecesAreDroppedByTheDetailBatchByBatch) {
+  struct Case {
+    int32_t count;
+    float detail;
+    size_t kept;
+  };
+  // Per batch of n: n - min(trunc(n (1 - f)), n - 1) kept.
+  const Case cases[] = {{10, 1.0f, 10}, {10, 2.0f, 10}, {10, 0.5f, 5},  {10, 0.0f, 1},
+                        {40, 0.5f, 20}, {40, 0.0f, 2},  {33, 0.75f, 25}, {0, 0.5f, 0}};
+  for (const Case& c : cases) {
+    std::vector<int32_t> kept;
+    TCustomOI::PickPieces(c.count, c.detail, &kept);
+    EXPECT_EQ(kept.size(), c.kept) << c.count << " at " << c.detail;
+    for (size_t i = 1; i < kept.size(); ++i) EXPECT_LT(kept[i - 1], kept[i]) << "list order";
+    for (const int32_t index : kept) {
+      EXPECT_GE(index, 0);
+      EXPECT_LT(index, c.count);
+    }
+  }
+  // The drops draw from the calling thread's generator: the same state, the
+  // same pieces.
+  SeedRandom(99);
+  std::vector<int32_t> first, second;
+  TCustomOI::PickPieces(32, 0.5f, &first);
+  SeedRandom(99);
+  TCustomOI::PickPieces(32, 0.5f, &second);
+  EXPECT_EQ(first, second);
+}
+
+TEST(CustomObjectImage, APiecesMotionDrawsSevenNumbersFromItsOwnGenerator) {
+  TCustomOI image;
+  image.scale = 2.0f;
+  image.transform.position = {1.0f, 2.0f, 3.0f};
+  TREModelResource model;
+  uint32_t& state = TCustomOI::PieceGeneratorState();
+  state = 4660;
+  TKZModelMotionInfo motion;
+  image.BuildPieceMotion({&model, nullptr}, 500, &motion);
+  uint32_t expected = 4660;
+  for (int i = 0; i < 7; ++i) RandomUnitFromState(&expected);
+  EXPECT_EQ(state, expected);
+  EXPECT_EQ(motion.model, &model);
+  EXPECT_EQ(motion.startTime, 500);
+  EXPECT_FLOAT_EQ(motion.startPosition.y, 2.0f);
+  EXPECT_GE(motion.factor, 0.7f);
+  EXPECT_LT(motion.factor, 1.3f);
+  EXPECT_GE(motion.rate, 0.7f);
+  EXPECT_LT(motion.rate, 1.3f);
+  EXPECT_LE(motion.bounces, 2);
+  EXPECT_GE(motion.height, 3.0f) << "(r + 1.5) x the scale";
+  EXPECT_LT(motion.height, 5.0f);
+  EXPECT_NEAR(motion.directionX * motion.directionX + motion.directionZ * motion.directionZ, 1.0f, 1e-5f);
+  EXPECT_EQ(motion.holdTime, static_cast<int64_t>(TCustomOI::kPieceSeconds * 1000000.0f));
+}
+
+}  // namespace
