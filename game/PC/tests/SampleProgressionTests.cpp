@@ -5,6 +5,7 @@
 // state.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <mutex>
 #include <string>
 
@@ -106,6 +107,29 @@ TEST_F(ThreadedSampleProgressionTest, TheCounterTriggersItsScriptAndTheDependenc
   auto* gate = dynamic_cast<TKZBooleanEventPE*>(events.FindById(kGateId));
   ASSERT_NE(gate, nullptr);
   EXPECT_EQ(1, gate->set);
+}
+
+// The program as run unattended: headless, at a fixed frame step, with an
+// input script; the map's scripts bring the events to their states.
+TEST_F(ThreadedSampleProgressionTest, AnUnattendedHeadlessRunTriggersTheSampleEvents) {
+  EventsSeen seen;
+  WriteSample();
+  WriteSettings(true);
+  std::ofstream(folder_.Host("keys.txt")) << "2 pad1 connect 1\n";
+  SetWorldTickHook(&SeeEvents, &seen);
+  EXPECT_EQ(WinMain(nullptr, nullptr,
+                    "--map Sample.vmp --headless --fixed-frame-step 50 --input-script keys.txt "
+                    "--close-after-frames 600",
+                    0),
+            0);
+  SetWorldTickHook(nullptr, nullptr);
+  std::lock_guard<std::mutex> guard(seen.lock);
+  EXPECT_TRUE(seen.gate);
+  EXPECT_TRUE(seen.counter);
+  EXPECT_TRUE(seen.both);
+  EXPECT_TRUE(seen.scriptRan);
+  EXPECT_EQ(kThreshold, seen.count);
+  ExpectEveryModuleDown();
 }
 
 }  // namespace
