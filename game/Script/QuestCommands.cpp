@@ -39,7 +39,7 @@ struct QuestLookup {
     const char* questName = ScriptArgText(state, 1);
     quest = tower && questName ? tower->FindQuestSettings(questName) : nullptr;
     const char* taskName = withTask ? ScriptArgText(state, 2) : nullptr;
-    task = quest && taskName ? quest->FindTaskByName(taskName) : nullptr;
+    task = quest && taskName ? quest->FindTask(taskName) : nullptr;
     if (quest && (!withTask || task)) return true;
     if (TKZScriptManager* manager = TKZScriptManager::FromState(state)) manager->PrintScriptStackTrace();
     return false;
