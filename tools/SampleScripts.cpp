@@ -10,6 +10,7 @@
 #include "kz/Script/KZScript.h"
 #include "kz/Script/KZScriptControl.h"
 #include "kz/World/KZMap.h"
+#include "testsupport/SampleProgression.h"
 #include "testsupport/SampleScripts.h"
 
 namespace sample {
@@ -72,6 +73,8 @@ int WriteSampleScripts(const char* mapPath, const std::string& folder) {
   TERef held;
   if (LoadMapFile(mapPath, held, nullptr) != 0 || !held.As<TKZMap>()) return Fail(std::string("cannot read ") + mapPath);
   auto* map = held.As<TKZMap>();
+  // The map's own progression group joins the active ones while it is played.
+  map->progressionEventId = sampleprogression::kMapGroup;
   FillScript(map->GetLoadScript(), "[ResourcePackLoad]", sources[0].text);
   FillScript(map->GetActivationScript(), "[Special: Activate]", sources[1].text);
   FillScript(map->GetPostLoadScript(), "[Special: Post-load]", sources[2].text);

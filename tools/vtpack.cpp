@@ -49,6 +49,7 @@
 #include "tools/SampleContent.h"
 #include "tools/SampleCharacters.h"
 #include "tools/SampleObjects.h"
+#include "tools/SampleProgression.h"
 #include "tools/SampleScripts.h"
 #include "tools/SampleTerrain.h"
 
@@ -143,6 +144,7 @@ constexpr const char* kHelp =
     "                           resource manager: pack 0, \"System\"; the pack options\n"
     "                           but --number and --name, and:\n"
     "      --gold N             the gameplay settings' \"Default gold\"\n"
+    "      --progression sample the sample's progression groups, events and quest\n"
     "      --tower-map FILE     a map of the tower domain, of type 2 (the campaign's start)\n"
     "      --loading-screen IMAGE  a loading screen of the last tower map\n"
     "      --loading-sound SONG    a loading sound of the last tower map\n"
@@ -373,6 +375,8 @@ int WriteSystemPack(const Args& args) {
     if (!options.Value(&value)) return Fail("system: " + option + " needs a value");
     if (option == "--gold") {
       gameplay.defaultGold = std::atoi(value.c_str());
+    } else if (option == "--progression" && value == "sample") {
+      if (sample::FillSampleProgression(gameplay)) return Fail("system: cannot add the sample progression data");
     } else if (option == "--tower-map") {
       map = AddSettingsItem<TMapSettings>(gameplay.tower.maps);
       if (!map) return Fail("system: cannot add the map " + value);
@@ -927,6 +931,7 @@ int Sample(const Args& args) {
        "--library-file",   "Resources\\ReflectionMaps.clb",
        "--library-file",   "Resources\\Sounds.clb",
        "--gold",           "4321",
+       "--progression",    "sample",
        "--tower-map",      "Maps\\Sample.vmp",
        "--loading-screen", "Sample_Loading.dds"},
       // The other packs the boot loads beside the system pack.

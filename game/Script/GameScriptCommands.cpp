@@ -1,11 +1,13 @@
 #include "game/Script/GameScriptCommands.h"
 
-#include "kz/Script/KZScriptCommands.h"
+#include "game/Script/QuestCommands.h"
 #include "game/World/World.h"
+#include "kz/Script/KZScriptCommands.h"
 
 void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   // The index opens with the seven meta-variable commands.
   RegisterMetaVariableScriptCommands(state);
+  RegisterQuestScriptCommands(state);
   int32_t count = 0;
   const char* const* names = GetUnavailableScriptCommands(&count);
   for (int32_t i = 0; i < count; ++i) RegisterUnavailableScriptCommand(state, names[i]);

@@ -198,7 +198,8 @@ HRESULT TKZClient::RenderView(const TKZClientRenderRecord& record) {
   return result;
 }
 
-HRESULT TKZClient::LoadMap(const char* mapName, TKZPropertyList* userData, TKZPropertyList* secondList) {
+HRESULT TKZClient::LoadMap(const char* mapName, TKZPropertyList* userData,
+                           TKZProgressionEventList* progressionEvents) {
   flags_ &= ~kFlagInPlay;
   if (IKZClientScene* scene = SceneOps()) scene->DeactivateScene();
   if (!core_) return E_FAIL;
@@ -212,7 +213,7 @@ HRESULT TKZClient::LoadMap(const char* mapName, TKZPropertyList* userData, TKZPr
   TKZLoadMapTCD* load = command.As<TKZLoadMapTCD>();
   if (userData) CopyObject(&load->mapProperties, userData);
   else load->mapProperties.Clear();
-  (void)secondList;  // the load command carries no second list yet
+  if (progressionEvents) CopyObject(&load->progressionEvents, progressionEvents);
   load->fileName = mapName ? mapName : "";
   core_->RequestLoadMap(load);
   return S_OK;

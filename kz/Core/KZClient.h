@@ -173,7 +173,10 @@ class TKZClient : public TEObject {
   // Once a frame on the main thread while the client is active.
   virtual void Update(const TKZClientFrameRecord& record);
   virtual HRESULT RenderView(const TKZClientRenderRecord& record);
-  virtual HRESULT LoadMap(const char* mapName, TKZPropertyList* userData, TKZPropertyList* secondList);
+  // Closes the world and requests the map, with the map properties and the
+  // game's progression events (either may be null) to carry into the new
+  // world.
+  virtual HRESULT LoadMap(const char* mapName, TKZPropertyList* userData, TKZProgressionEventList* progressionEvents);
   virtual HRESULT RestoreDeviceObjects(void* device);
   virtual HRESULT ReleaseDeviceObjects();
   virtual void ClearRecordWords(int32_t* record);

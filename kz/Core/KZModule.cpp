@@ -207,7 +207,16 @@ int32_t StartupEngineCore() {
   Register<TKZProgressionEventManager>();
   Register<TKZProgressionEventList>();
   Register<TKZProgressionEvent>();
+  Register<TKZCounterEventPER>();
+  Register<TKZBooleanEventPER>();
+  Register<TKZDependencyEventPER>();
+  Register<TKZQuestPER>();
+  Register<TKZAchievementPER>();
   Register<TKZCounterEventPE>();
+  Register<TKZBooleanEventPE>();
+  Register<TKZDependencyEventPE>();
+  Register<TKZQuestPE>();
+  Register<TKZAchievementPE>();
   Register<TKZGoalMetaGraph>();
   Register<TKZGoalGraphManager>();
   // The goal meta graph's objects (the list class itself is not registered).

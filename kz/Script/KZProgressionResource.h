@@ -4,9 +4,9 @@
 // resource manager while they are resolved; live events (TKZProgressionEvent)
 // are built from the resources when a map joins the world.
 //
-// Carried here: the groups and event resources with their saved fields and
-// their attachment. The event kinds, their script controls and the
-// dependency rules come with level scripting.
+// Every event resource has an alias (an upper-case identifier, unique in the
+// data), an ID, the IDs it depends on (groups separated by -1) and a script
+// control of eight named triggers; its kind makes the live event.
 #pragma once
 #include <cstdint>
 
@@ -18,18 +18,70 @@
 class TKZProgressionGroupResource;
 class TKZProgressionResourceData;
 
-// One progression event as designed: 21 ID (default -1), 25 the IDs it
-// depends on (embedded), 26 alias.
+// The script control of an event resource: eight triggers, all saved (30
+// "OnTriggered", 31/32 "OnPostLoad - (Not) Triggered", 33/34 "OnPreLoad -
+// (Not) Triggered", 35/36 "OnLoadResourcePack - (Not) Triggered", 37
+// "OnValueModified"), of which a kind lists only those it offers.
+class TKZProgressionResourceSC : public TKZResourceScriptControl {
+  TE_CLASS_INFO(TKZProgressionResourceSC, TKZResourceScriptControl, 0x400090B)
+
+ public:
+  // The triggers in list order.
+  enum Trigger : int32_t {
+    kOnTriggered,
+    kOnPreLoadTriggered,
+    kOnPreLoadNotTriggered,
+    kOnPostLoadTriggered,
+    kOnPostLoadNotTriggered,
+    kOnLoadResourcePackTriggered,
+    kOnLoadResourcePackNotTriggered,
+    kOnValueModified,
+    kTriggerCount
+  };
+
+  TKZProgressionResourceSC();
+  ~TKZProgressionResourceSC() override;
+  void SerializeFields(TEStorageStream* stream) override;
+
+  // Takes a trigger off the list (the editor offers no links for it); it
+  // stays a member and is saved.
+  void Withdraw(Trigger which) { triggers.Remove(&members[which]); }
+  TKZResourceScriptTrigger& Get(Trigger which) { return members[which]; }
+
+  TKZResourceScriptTrigger members[kTriggerCount];
+};
+
+// One progression event as designed: 21 ID (default -1), 24 the script
+// control, 25 the IDs it depends on, 26 alias (all embedded but the ints and
+// the text). Properties "Alias" and "Scripts".
 class TKZProgressionEventResource : public TEObject {
   TE_CLASS_INFO(TKZProgressionEventResource, TEObject, 0x4000902)
 
  public:
   void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
 
+  // Keeps the data, binds the script control to the data's resource scripts
+  // and rebuilds the dependents list.
   virtual void Attach(TKZProgressionResourceData* data);
   virtual void Detach();
   virtual void SetGroup(TKZProgressionGroupResource* group) { group_ = group; }
   virtual void ClearGroup() { group_ = nullptr; }
+  // A new live event of the kind (reference count 1 in `out`); the base
+  // makes none and leaves `out` empty.
+  virtual void CreateEvent(TERef& out) { out.ReleaseRef(); }
+  virtual const char* GetTypeName() const { return ""; }
+  // The alias when it is valid, else "No Alias!".
+  virtual void GetDescription(TEString* out);
+
+  // Takes the text in upper case; an invalid or taken alias is refused (see
+  // IsValidAlias) and the old one stays.
+  void SetAlias(const char* text);
+  // Non-empty; first A-Z, '_' or '@', then also 0-9; not another resource's
+  // alias in the data. The two refusals are logged at level 1.
+  bool IsValidAlias() const;
+  // Whether `id` stands in the dependency list.
+  bool DependsOn(int32_t id) const;
 
   bool IsAttached() const { return attached_; }
   TKZProgressionResourceData* GetData() const { return data_; }
@@ -38,6 +90,8 @@ class TKZProgressionEventResource : public TEObject {
   TEString alias;
   int32_t id = -1;
   TEIntList dependencies;
+  TEIntList dependents;  // rebuilt at Attach
+  TKZProgressionResourceSC scripts;
 
  private:
   bool attached_ = false;
@@ -45,10 +99,12 @@ class TKZProgressionEventResource : public TEObject {
   TKZProgressionGroupResource* group_ = nullptr;  // not counted
 };
 
+// Items of other classes are refused when the list is read (logged).
 class TKZProgressionEventResourceList : public TEObjectList {
   TE_CLASS_INFO(TKZProgressionEventResourceList, TEObjectList, 0x4000901)
 
  public:
+  void SerializeItems(TEStorageStream* stream) override;
   TKZProgressionEventResource* GetResource(int32_t index) const {
     TEObject* item = GetItem(index);
     return item && item->IsKindOf(TKZProgressionEventResource::kClassId)
@@ -88,6 +144,7 @@ class TKZProgressionGroupResourceList : public TEObjectList {
   TE_CLASS_INFO(TKZProgressionGroupResourceList, TEObjectList, 0x4000905)
 
  public:
+  void SerializeItems(TEStorageStream* stream) override;
   TKZProgressionGroupResource* GetGroup(int32_t index) const {
     TEObject* item = GetItem(index);
     return item && item->IsKindOf(TKZProgressionGroupResource::kClassId)
@@ -109,6 +166,10 @@ class TKZProgressionResourceData : public TEObject {
   // Detaches every group, then clears the mark and the owner. 0.
   int32_t Detach();
 
+  // Whether a resource other than `self`, in any group, has exactly this
+  // alias.
+  bool FindOtherResourceByAlias(const char* alias, const TKZProgressionEventResource* self) const;
+
   bool IsAttached() const { return attached_; }
   TEObject* GetOwner() const { return owner_; }
 
@@ -118,4 +179,57 @@ class TKZProgressionResourceData : public TEObject {
  private:
   TEObject* owner_ = nullptr;  // not counted
   bool attached_ = false;
+};
+
+// The kinds. Each withdraws the triggers it does not offer from its control's
+// list.
+class TKZBooleanEventPER : public TKZProgressionEventResource {
+  TE_CLASS_INFO(TKZBooleanEventPER, TKZProgressionEventResource, 0x4000313)
+
+ public:
+  TKZBooleanEventPER() { scripts.Withdraw(TKZProgressionResourceSC::kOnValueModified); }
+  void CreateEvent(TERef& out) override;
+  const char* GetTypeName() const override { return "Boolean Event"; }
+};
+
+// 40 count threshold (default 5) after the base fields; property "Count
+// Treshold".
+class TKZCounterEventPER : public TKZProgressionEventResource {
+  TE_CLASS_INFO(TKZCounterEventPER, TKZProgressionEventResource, 0x4000314)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  void CreateEvent(TERef& out) override;
+  const char* GetTypeName() const override { return "Counter Event"; }
+
+  int32_t countThreshold = 5;
+};
+
+class TKZDependencyEventPER : public TKZProgressionEventResource {
+  TE_CLASS_INFO(TKZDependencyEventPER, TKZProgressionEventResource, 0x4000317)
+
+ public:
+  TKZDependencyEventPER() {
+    scripts.Withdraw(TKZProgressionResourceSC::kOnTriggered);
+    scripts.Withdraw(TKZProgressionResourceSC::kOnValueModified);
+  }
+  void CreateEvent(TERef& out) override;
+  const char* GetTypeName() const override { return "Dependency Event"; }
+};
+
+class TKZAchievementPER : public TKZProgressionEventResource {
+  TE_CLASS_INFO(TKZAchievementPER, TKZProgressionEventResource, 0x4000316)
+
+ public:
+  void CreateEvent(TERef& out) override;
+  const char* GetTypeName() const override { return "Achievement"; }
+};
+
+class TKZQuestPER : public TKZProgressionEventResource {
+  TE_CLASS_INFO(TKZQuestPER, TKZProgressionEventResource, 0x4000315)
+
+ public:
+  void CreateEvent(TERef& out) override;
+  const char* GetTypeName() const override { return "Quest"; }
 };

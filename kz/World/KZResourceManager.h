@@ -13,6 +13,7 @@
 
 class TECompressor;
 class TEHeap;
+class TKZProgressionResourceData;
 class TEKeyValueFile;
 class TELocalizedString;
 class TEStringList;
@@ -138,10 +139,10 @@ class TKZResourceManager : public TREResourceManager {
   TInterfaceResourceList& GetInterfaceResources() { return interfaceResources_; }
   // The heap of the thread that constructed the manager.
   TEHeap* GetCreationHeap() const { return creationHeap_; }
-  // The data the world hands its progression-event manager; none here (not
-  // held).
-  TEObject* GetProgressionData() const { return progressionData_; }
-  void SetProgressionData(TEObject* data) { progressionData_ = data; }
+  // The progression data the world binds its events to: the resolved
+  // gameplay settings' (not held; null while none is resolved).
+  TKZProgressionResourceData* GetProgressionData() const { return progressionData_; }
+  void SetProgressionData(TKZProgressionResourceData* data) { progressionData_ = data; }
   // Pack creation, in slot order. Each makes a new TKZResourcePack into the
   // slot and answers 0; the game's manager makes its own pack classes.
   virtual HRESULT CreatePack(TERef& out);
@@ -193,7 +194,7 @@ class TKZResourceManager : public TREResourceManager {
   TInterfaceResourceList interfaceResources_;
   TERef systemPack_;
   TEHeap* creationHeap_ = nullptr;
-  TEObject* progressionData_ = nullptr;
+  TKZProgressionResourceData* progressionData_ = nullptr;
 };
 
 // The file read for a pack path. The platform variant (".psp" for ".spk",

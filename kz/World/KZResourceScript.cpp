@@ -221,8 +221,6 @@ TKZGenericScriptControl::~TKZGenericScriptControl() {
 int32_t RunResourceScriptTrigger(TKZResourceScriptTrigger* trigger, const TKZScriptTriggerArgs* record,
                                  TKZScriptManager* manager) {
   if (!manager || !trigger) return 0;
-  TKZEntity* entity = record ? record->entity : nullptr;
-  TKZEntity* other = record ? record->other : nullptr;
   const TKZScriptOrigin origin{TKZScriptOrigin::kMap, trigger->name.CStr(), {0, 0}};
   int32_t result = 0;
   for (int32_t i = 0; i < trigger->links.GetCount(); ++i) {
@@ -232,7 +230,7 @@ int32_t RunResourceScriptTrigger(TKZResourceScriptTrigger* trigger, const TKZScr
     int32_t run = -1;
     if (script) {
       uint8_t answer = 0;
-      run = manager->ExecuteScript(entity, &script->data, &answer, other, &origin);
+      run = manager->ExecuteScriptWithArgs(record, &script->data, &answer, &origin);
     } else {
       DebugWrite(kDebugWarning, "Invalid script link! No script referenced!");
     }

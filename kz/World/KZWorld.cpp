@@ -16,6 +16,7 @@
 #include "kz/Script/KZScript.h"
 #include "kz/Network/KZNetSharedObject.h"
 #include "kz/Network/KZNetworkThread.h"
+#include "kz/Script/KZProgressionResource.h"
 #include "kz/Script/KZScriptManager.h"
 #include "kz/World/KZResourceManager.h"
 #include "kz/World/KZWorldTickHook.h"
@@ -223,9 +224,13 @@ int32_t TKZWorld::SetOptions(TKZStartSimulationTCD* command) {
 
 void TKZWorld::AttachProgressionEvents(TKZMap* map) {
   if (map && map == map_) mapLinked_ = true;
-  progressionEvents_.Bind(resources_, resources_ ? resources_->GetProgressionData() : nullptr);
+  TKZProgressionResourceData* data = resources_ ? resources_->GetProgressionData() : nullptr;
+  progressionEvents_.ActivateGroups(data);
   progressionEvents_.AddActiveGroup(map ? map->progressionEventId : -1);
-  progressionEvents_.BuildEvents();
+  progressionEvents_.RebuildActiveList();
+  progressionEvents_.SetResourceData(data);
+  progressionEvents_.SyncEvents();
+  progressionEvents_.RebuildActiveList();
   layerStates_.SetWorld(this);
   progressionEvents_.AttachEvents();
 }
@@ -235,7 +240,6 @@ void TKZWorld::DetachProgressionEvents(TKZMap* map) {
   layerStates_.SetWorld(nullptr);
   layerStates_.Reset();
   progressionEvents_.DetachEvents();
-  progressionEvents_.Unbind();
 }
 
 int32_t TKZWorld::RunResourcePackLoadScript(TKZScriptData* script) {

@@ -5,4 +5,18 @@ SetGlobalInt("SampleTicks", ticks)
 if ticks == 3 then
   SetTimerEnabled("SAMPLE_LATE_TIMER", true)
 end
+-- Progression and the sample quest: the first tick sets the gate and opens
+-- the quest, each of the first three ticks counts; the counter's own script
+-- completes the counting task at its threshold.
+if ticks == 1 then
+  SetProgressionEvent("SAMPLE_GATE")
+  SetProgressionEvent("SAMPLE_MAP_SEEN")
+  SetQuestEnabled("SampleQuest", true)
+  SetQuestTaskEnabled("SampleQuest", "OpenTheGate")
+  SetQuestTaskEnabled("SampleQuest", "CountThree")
+  SetQuestTaskCompleted("SampleQuest", "OpenTheGate")
+end
+if ticks <= 3 then
+  IncreaseProgressionEvent("SAMPLE_COUNTER")
+end
 return true

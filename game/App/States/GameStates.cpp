@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/Storage/EFileName.h"
+#include "base/Storage/EObjectCopy.h"
 #include "base/System/EDebug.h"
 #include "base/Text/ETextFile.h"
 #include "game/App/Engine/Core.h"
@@ -25,6 +26,7 @@
 #include "kz/Network/KZNetworkThread.h"
 #include "kz/Script/KZScriptManager.h"
 #include "kz/World/KZResourceScript.h"
+#include "kz/World/KZWorld.h"
 #include "sound/SoundModule.h"
 
 namespace {
@@ -1160,6 +1162,11 @@ void TGameSS::CaptureGameProgress(int32_t flags) {
     if (since > 0) game->playTime += static_cast<float>(static_cast<double>(since) * 0.000001);
     if (firstClient_) game->savedMode26 = firstClient_->gameMode ? firstClient_->gameMode : game->savedMode26;
     if ((flags & 4) == 0 && core_->GetLoadedMapName().Length() > 0) game->savedText29 = core_->GetLoadedMapName();
+    // The world's progression events, re-created from their saved fields.
+    if (TKZWorld* world = core_->GetWorld()) {
+      game->progressionEvents.SetCapacity(0);
+      CopyObject(&game->progressionEvents, &world->GetProgressionEvents());
+    }
   }
   core_->ResumeUpdates();
 }

@@ -436,8 +436,9 @@ void TLoadGS::StartMapLoad() {
   SetStep(3);
   TGameSS* game = GetGameScreen();
   TGame* record = game ? game->GetGame() : nullptr;
-  (void)record;
-  if (!client_ || client_->LoadMap(request_.mapPath.CStr(), nullptr, nullptr) < 0) SetStep(17);
+  // The game's progression events travel into the new world.
+  if (!client_ || client_->LoadMap(request_.mapPath.CStr(), nullptr, record ? &record->progressionEvents : nullptr) < 0)
+    SetStep(17);
 }
 
 void TLoadGS::OnCoreMessage(TKZCoreMessage* message) {

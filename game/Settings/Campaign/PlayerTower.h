@@ -199,6 +199,10 @@ class TPlayerTower : public TEObject {
   void ChangeQuestTaskCounter(const TQuestSettings* quest, const TTaskSettings* task, int32_t delta, bool silent);
   void SelectActiveQuestTasks();
   void DeselectActiveQuestTasks();
+  // The last campaign quest of exactly that name (case counts): the map's
+  // own quest list when it has one, else the gameplay settings'. Null for
+  // none or a null name.
+  TQuestSettings* FindQuestSettings(const char* name) const;
   // The quest whose tasks are selected; nothing when unchanged.
   void SetActiveQuest(int32_t questId);
   int32_t GetActiveQuest();

@@ -286,6 +286,16 @@ TQuestSettings* TPlayerTower::FindQuestSettings(int32_t id) const {
   return settings ? settings->FindQuestById(id) : nullptr;
 }
 
+TQuestSettings* TPlayerTower::FindQuestSettings(const char* name) const {
+  if (!world || !name) return nullptr;
+  if (const TQuestSettingsList* mapQuests = world->GetMapQuests()) {
+    TESettings* quest = mapQuests->FindByName(name);
+    return quest && quest->IsKindOf(TQuestSettings::kClassId) ? static_cast<TQuestSettings*>(quest) : nullptr;
+  }
+  TGameplayRS* settings = Gameplay();
+  return settings ? settings->FindQuestByName(name) : nullptr;
+}
+
 bool TPlayerTower::IsActiveQuest(const TQuestSettings* quest) const { return quest && quest->id == tower.activeQuest; }
 
 bool TPlayerTower::IsTaskOnCurrentMap(const TTaskSettings* task) const {

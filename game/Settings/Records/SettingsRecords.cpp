@@ -383,7 +383,7 @@ void TQuestSettings::ResolveLinks(TKZResourceManager* manager) {
   tasks.ResolveAll(manager);
 }
 
-TTaskSettings* TQuestSettings::FindTaskByName(const char* name) const {
+TTaskSettings* TQuestSettings::FindTask(const char* name) const {
   TESettings* found = tasks.FindByName(name);
   return found && found->IsKindOf(TTaskSettings::kClassId) ? static_cast<TTaskSettings*>(found) : nullptr;
 }

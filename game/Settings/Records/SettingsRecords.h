@@ -350,7 +350,7 @@ class TQuestSettings : public TAbstractQuestSettings {
   // The shared links, then every task with the same manager.
   void ResolveLinks(TKZResourceManager* manager) override;
   // The last task of exactly that name (case counts), or null.
-  TTaskSettings* FindTaskByName(const char* name) const;
+  TTaskSettings* FindTask(const char* name) const;
 
   TTaskSettingsList tasks;
 };

@@ -82,11 +82,6 @@ class TResourceManager : public TKZResourceManager {
 
   TExpansionRS* GetExpansionSettings() const { return expansionSettings_; }
   void SetExpansionSettings(TExpansionRS* settings) { expansionSettings_ = settings; }
-  // The progression data of the resolved gameplay settings (not held; null
-  // while none is resolved).
-  TKZProgressionResourceData* GetProgressionData() const { return progressionData_; }
-  void SetProgressionData(TKZProgressionResourceData* data) { progressionData_ = data; }
-
   TObjectListR& GetObjects() { return *objects_; }
   TItemListR& GetItems() { return *items_; }
   TCharacterListR& GetCharacters() { return *characters_; }
@@ -102,7 +97,6 @@ class TResourceManager : public TKZResourceManager {
 
   TERef systemPack_;                           // TSystemResourcePack
   TExpansionRS* expansionSettings_ = nullptr;  // not held
-  TKZProgressionResourceData* progressionData_ = nullptr;  // not held
   // Held by the manager's list of lists while the manager lives.
   TObjectListR* objects_ = nullptr;
   TItemListR* items_ = nullptr;

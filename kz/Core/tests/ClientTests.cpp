@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -543,6 +544,12 @@ class HookCore : public coretest::TestCore {
     out.Adopt(new HookClient);
     return S_OK;
   }
+  // Notes the progression events the load command carries.
+  int32_t LoadMap(TKZLoadMapTCD* command) override {
+    carriedEvents.store(command ? command->progressionEvents.GetCount() : -1);
+    return TKZCore::LoadMap(command);
+  }
+  std::atomic<int32_t> carriedEvents{-2};
 };
 
 class ThreadedClientCore : public coretest::CoreFixture {
@@ -596,7 +603,15 @@ TEST_F(ThreadedClientCore, AttachedClientHearsTheCoreAndLoadsMaps) {
 
   client->SetInPlay(true);
   core.GetLoadedMapName() = "Maps\\old.vmp";
-  EXPECT_EQ(S_OK, client->LoadMap("Maps\\a.vmp", nullptr, nullptr));
+  // The game's progression events travel with the load command.
+  RegisterProgressionClasses();
+  TKZProgressionEventList carried;
+  TERef event;
+  TECreateObject<TKZBooleanEventPE>(event);
+  carried.Add(event.Get());
+  EXPECT_EQ(S_OK, client->LoadMap("Maps\\a.vmp", nullptr, &carried));
+  EXPECT_TRUE(PumpUntil([&] { return core.carriedEvents.load() != -2; }));
+  EXPECT_EQ(1, core.carriedEvents.load());
   EXPECT_EQ(0, client->GetFlags() & TKZClient::kFlagInPlay);
   EXPECT_TRUE(core.GetLoadedMapName().IsEmpty());
   EXPECT_EQ(std::string("Maps\\a.vmp"), core.GetLoadingMapName().CStr());

@@ -315,7 +315,7 @@ Event* AddActiveEvent(TKZProgressionEventManager& events, const char* alias, std
 TEST_F(ScriptCommandTest, ProgressionEventsAreFoundByAliasAmongTheActiveOnes) {
   TKZProgressionEventManager& events = world.GetProgressionEventManager();
   std::vector<TERef> held;
-  TKZProgressionEvent* gate = AddActiveEvent<TKZProgressionEvent>(events, "GATE_OPEN", held);
+  TKZProgressionEvent* gate = AddActiveEvent<TKZBooleanEventPE>(events, "GATE_OPEN", held);
   EXPECT_TRUE(Run("return GetProgressionEventTriggered('GATE_OPEN') == false"));
   EXPECT_TRUE(Run("SetProgressionEvent('gate_open') return GetProgressionEventTriggered('GATE_OPEN') == false"))
       << "aliases are matched with case";
@@ -323,7 +323,7 @@ TEST_F(ScriptCommandTest, ProgressionEventsAreFoundByAliasAmongTheActiveOnes) {
   EXPECT_EQ(1, gate->triggered);
   EXPECT_TRUE(Run("return GetProgressionEventCounter('GATE_OPEN') == -1")) << "not a counter event";
   // Of two events with one alias, the later one answers.
-  TKZProgressionEvent* later = AddActiveEvent<TKZProgressionEvent>(events, "GATE_OPEN", held);
+  TKZProgressionEvent* later = AddActiveEvent<TKZBooleanEventPE>(events, "GATE_OPEN", held);
   EXPECT_FALSE(Run("return GetProgressionEventTriggered('GATE_OPEN')"));
   EXPECT_EQ(later, events.FindActiveEvent("GATE_OPEN"));
   events.GetActiveEvents().SetCapacity(0);

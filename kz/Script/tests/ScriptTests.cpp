@@ -155,42 +155,6 @@ TEST_F(ScriptTest, MapScriptsRoundTripWithTheirData) {
   EXPECT_STREQ("Intro", reinterpret_cast<const char*>(word));
 }
 
-TEST(ProgressionEvents, EventsKeepTheirStateAndJoinTheirManager) {
-  RegisterProgressionClasses();
-  TKZProgressionEventManager manager;
-  TERef first, second;
-  TECreateObject<TKZProgressionEvent>(first);
-  TECreateObject<TKZProgressionEvent>(second);
-  first.As<TKZProgressionEvent>()->id = (3 << 16) | 1;
-  first.As<TKZProgressionEvent>()->triggered = 1;
-  first.As<TKZProgressionEvent>()->alias = "GATE_OPEN";
-  second.As<TKZProgressionEvent>()->id = (4 << 16) | 1;
-  manager.GetEvents().Add(first.Get());
-  manager.GetEvents().Add(second.Get());
-
-  TKZProgressionEventManager copy;
-  ASSERT_TRUE(testsupport::ReadArchive(copy, testsupport::WriteArchive(manager)));
-  ASSERT_EQ(2, copy.GetEvents().GetCount());
-  EXPECT_EQ(1, copy.GetEvents().GetEvent(0)->triggered);
-  EXPECT_STREQ("GATE_OPEN", copy.GetEvents().GetEvent(0)->alias.CStr());
-
-  copy.AddActiveGroup(3);
-  copy.AddActiveGroup(3);
-  EXPECT_EQ(1, copy.GetActiveGroups().GetCount());
-  copy.Bind(nullptr, nullptr);
-  copy.BuildEvents();
-  copy.AttachEvents();
-  EXPECT_EQ(TKZProgressionEventManager::kFlagAttached | TKZProgressionEventManager::kFlagBound, copy.GetFlags());
-  ASSERT_EQ(1, copy.GetActiveEvents().GetCount());
-  EXPECT_EQ(3, copy.GetActiveEvents().GetEvent(0)->GetGroupId());
-  EXPECT_EQ(&copy, copy.GetEvents().GetEvent(1)->GetManager());
-  copy.DetachEvents();
-  copy.Unbind();
-  EXPECT_EQ(0u, copy.GetFlags());
-  EXPECT_EQ(nullptr, copy.GetEvents().GetEvent(0)->GetManager());
-  EXPECT_EQ(1, copy.GetEvents().GetEvent(0)->triggered) << "the state stays";
-}
-
 TEST_F(ScriptTest, ControlsRunResourceScriptsOnlyThroughAnOpenManager) {
   TKZScriptData script;
   script.name = "yes";

@@ -139,7 +139,7 @@ TEST_F(ThreadedWorldEndToEnd, AGeneratedMapLoadsTicksFromTheTickQueueAndCloses) 
   auto* load = command.As<TKZLoadMapTCD>();
   load->fileName = "C:\\Game\\Maps\\Generated.vmp";
   TERef event;
-  TECreateObject<TKZProgressionEvent>(event);
+  TECreateObject<TKZBooleanEventPE>(event);
   event.As<TKZProgressionEvent>()->id = (2 << 16) | 5;
   event.As<TKZProgressionEvent>()->triggered = 1;
   load->progressionEvents.Add(event.Get());

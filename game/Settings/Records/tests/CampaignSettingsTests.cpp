@@ -178,8 +178,8 @@ TEST(QuestSettings, DescriptionsByStateAreAppendedAndTasksFoundByExactName) {
   TTaskSettings* first = static_cast<TTaskSettings*>(AddNamed(quest.tasks, "Find Key"));
   TTaskSettings* last = static_cast<TTaskSettings*>(AddNamed(quest.tasks, "Find Key"));
   EXPECT_NE(first, last);
-  EXPECT_EQ(last, quest.FindTaskByName("Find Key")) << "the last of that name";
-  EXPECT_EQ(nullptr, quest.FindTaskByName("find key")) << "case counts";
+  EXPECT_EQ(last, quest.FindTask("Find Key")) << "the last of that name";
+  EXPECT_EQ(nullptr, quest.FindTask("find key")) << "case counts";
 }
 
 TEST(BuyableSettings, MinionCountsAbsentFromTheArchiveReadZero) {

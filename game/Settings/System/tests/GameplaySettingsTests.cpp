@@ -280,7 +280,8 @@ TEST_F(ThreadedGameplaySettings, QuestsResolveTheirPlaceThroughTheSystemPack) {
   EXPECT_EQ(-1, lost->gate.index);
   EXPECT_EQ(&settings->tower, home->domain.target);
   EXPECT_EQ(settings->domains[1].GetMap(2)->gates.GetItem(0), found->gate.target);
-  EXPECT_EQ(&settings->progressionData, manager_.GetProgressionData());
+  // The world reads the data through the engine's manager.
+  EXPECT_EQ(&settings->progressionData, static_cast<TKZResourceManager&>(manager_).GetProgressionData());
   EXPECT_TRUE(settings->progressionData.IsAttached());
 
   // Once resolved, new quests and tasks are resolved as they are made.
@@ -288,7 +289,7 @@ TEST_F(ThreadedGameplaySettings, QuestsResolveTheirPlaceThroughTheSystemPack) {
   settings->quests.CreateItem(made);
   EXPECT_EQ(settings, made.As<TQuestSettings>()->domain.source);
   settings->ReleaseLinks();
-  EXPECT_EQ(nullptr, manager_.GetProgressionData());
+  EXPECT_EQ(nullptr, static_cast<TKZResourceManager&>(manager_).GetProgressionData());
   EXPECT_FALSE(settings->progressionData.IsAttached());
 }
 
