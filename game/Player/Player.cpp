@@ -7,6 +7,7 @@
 #include "game/Characters/Items/Mounting.h"
 #include "game/Settings/Records/Statistics.h"
 #include "kz/Network/KZNetworkThread.h"
+#include "kz/Entity/KZViewManager.h"
 #include "kz/World/KZWorld.h"
 
 TPlayerE::TPlayerE() {
@@ -47,6 +48,16 @@ void TPlayerE::SetViewRanges(const float ranges[4]) {
 
 float TPlayerE::GetViewRange(int32_t sizeClass) const {
   return sizeClass >= 0 && sizeClass < 4 ? viewRanges[sizeClass] : -1.0f;
+}
+
+int32_t TPlayerE::SetViewRadius(float radius) {
+  TKZWorld* world = control.GetWorld();
+  TKZSimulationViewManager* views = world ? world->GetSimulationViews() : nullptr;
+  TKZSharedViewManager* shared = views ? views->GetShared() : nullptr;
+  auto* object = clientControl.As<TKZClientControlObject>();
+  if (!shared || !object) return -1;
+  const float radii[4] = {radius, radius, radius, radius};
+  return shared->SetPlayerViewRadii(object->clientId, radii);
 }
 
 bool& MatchWon() {

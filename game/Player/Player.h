@@ -70,6 +70,11 @@ class TPlayerE : public TGroupE {
   void SetViewRanges(const float ranges[4]);
   // The range for an entity size class 0-3; -1.0 for any other class.
   float GetViewRange(int32_t sizeClass) const;
+  // How far this player's view shows entities of every kind: the player
+  // view whose owner is this player's client gets the radius for its four
+  // regions. -1 when the player is not in a world or that view does not
+  // exist on this station (another station's player).
+  int32_t SetViewRadius(float radius);
 
   // Hand-overs from the world; counted so far (their effects are the
   // player's own).

@@ -152,6 +152,12 @@ bool TPlayerControl::ExecuteCommand(TKZClientCommand* command) {
         RunConsoleText(static_cast<TConsoleCommand*>(command)->commandLine);
       Record(command);
       return true;
+    case 50:
+      // The client's new view distance: how far its player view shows.
+      if (player && command->IsKindOf(TChangeViewRadiusCommand::kClassId))
+        player->SetViewRadius(static_cast<TChangeViewRadiusCommand*>(command)->radius);
+      Record(command);
+      return true;
     case 26: {
       if (!command->IsKindOf(TCutSceneCommand::kClassId)) return true;
       const int32_t* values = static_cast<TCutSceneCommand*>(command)->values;

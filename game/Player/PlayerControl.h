@@ -51,7 +51,8 @@ class TPlayerControl : public TKZPlayerControl {
   // command that does not run while dead is swallowed; the frustum (11) is
   // stored, the frustum updates (22, 57) rebuild it (ignored while none is
   // stored); the cut-scene input (26) also goes to the world's cut-scene
-  // handling; a console text (17) runs as a script (RunConsoleText); every
+  // handling; a console text (17) runs as a script (RunConsoleText); a view
+  // radius (50) sets the player's view radius (TPlayerE::SetViewRadius); every
   // other command is checked and recorded. True when handled.
   virtual bool ExecuteCommand(TKZClientCommand* command);
   // Whether the player's avatar exists and is dead.

@@ -11,6 +11,7 @@
 #include "kz/Core/KZSaveGameManager.h"
 #include "kz/Core/KZCoreMessage.h"
 #include "kz/Core/KZPropertyList.h"
+#include "kz/World/KZMap.h"
 #include "kz/World/KZWorld.h"
 #include "kz/Network/KZNetCommandClassTable.h"
 #include "kz/Network/KZNetworkControlThread.h"
@@ -37,6 +38,19 @@ IKZLocalPlayers* GetLocalPlayers() { return g_localPlayers.load(std::memory_orde
 
 // ---------------------------------------------------------------------------
 // TKZClient
+
+void TKZClientRenderProfiles::RestoreProfileDeviceObjects(void* device) {
+  for (int32_t i = 0; i < GetCount(); ++i)
+    if (TRERenderProfile* profile = TRERenderProfileList::GetProfile(i))
+      profile->InitRenderProfile(static_cast<TEObject*>(device));
+}
+
+void TKZClientRenderProfiles::ReleaseProfileDeviceObjects() {
+  for (int32_t i = 0; i < GetCount(); ++i)
+    if (TRERenderProfile* profile = TRERenderProfileList::GetProfile(i)) profile->ReleaseRenderProfile();
+}
+
+TKZClient::TKZClient() { renderProfiles_.Adopt(new TKZClientRenderProfiles); }
 
 TKZClient::~TKZClient() {
   if (core_) core_->RemoveMessageHandler(&TKZClient::MessageThunk, this);
@@ -240,8 +254,10 @@ void TKZClient::SelectRenderProfile(int32_t index, int32_t) { currentRenderProfi
 void TKZClient::TakeWorldRenderProfiles() {
   if (!core_ || !core_->HasWorld()) return;
   TECriticalSectionGuard guard(core_->GetCoreLock());
-  // The engine's world keeps no render profiles; a world that does hands
-  // them over here once the materials layer provides the list.
+  TKZWorld* world = core_->GetWorld();
+  TKZMap* map = world ? world->GetMap() : nullptr;
+  if (auto* list = dynamic_cast<TRERenderProfileList*>(renderProfiles_.Get()); list && map)
+    CopyObject(list, &map->GetRenderProfiles());
   IKZRenderProfileList* profiles = ProfileOps();
   if (profiles) currentRenderProfile_ = profiles->IndexOfProfile("DEFAULT");
 }

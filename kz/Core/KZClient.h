@@ -16,6 +16,7 @@
 #include "base/Math/EMath.h"
 #include "base/Object/EObject.h"
 #include "base/Text/EString.h"
+#include "render/Materials/RERenderProfile.h"
 #include "kz/Core/KZSimulation.h"
 
 class TKZCore;
@@ -106,6 +107,17 @@ class IKZRenderProfileList {
   virtual TEObject* GetProfile(int32_t index) = 0;
 };
 
+// The client's own copy of the world's render profiles.
+class TKZClientRenderProfiles : public TRERenderProfileList, public IKZRenderProfileList {
+ public:
+  void ResolveProfiles(TKZResourceManager*) override {}
+  void RestoreProfileDeviceObjects(void* device) override;
+  void ReleaseProfileDeviceObjects() override;
+  void ReleaseProfiles() override { SetCount(0); }
+  int32_t IndexOfProfile(const char* name) override { return FindProfile(name); }
+  TEObject* GetProfile(int32_t index) override { return TRERenderProfileList::GetProfile(index); }
+};
+
 // The client's save-game manager.
 class IKZClientSaveGames {
  public:
@@ -144,7 +156,8 @@ class TKZClient : public TEObject {
   static constexpr int32_t kFlagInPlay = 0x2;
   static constexpr int64_t kPeriodicInterval = 250000;  // microseconds
 
-  TKZClient() = default;
+  // Starts with an empty list of render profiles.
+  TKZClient();
   // Leaves the core's handler list, unbinds the local player, releases the rest.
   ~TKZClient() override;
 
@@ -187,8 +200,8 @@ class TKZClient : public TEObject {
   // when the client has none.
   virtual bool GetFocusPoint(TEVector3* /*out*/) const { return false; }
 
-  // Copies the world's render profiles (none in the engine's world) and
-  // selects "DEFAULT".
+  // Copies the render profiles of the world's map into the client's list and
+  // makes "DEFAULT" the current one; nothing without a world.
   void TakeWorldRenderProfiles();
   // Submits the command to the bound local player while active; else drops it.
   HRESULT QueueClientCommand(TKZClientCommand* command);

@@ -4,6 +4,7 @@
 // passes read. The profile's other settings follow with the materials.
 #pragma once
 #include "base/Object/EObjectList.h"
+#include "base/Text/EString.h"
 #include "render/Device/REDeviceResource.h"
 
 
@@ -14,6 +15,13 @@ class TRERenderProfile : public TEObject {
   TRERenderProfile() = default;
   ~TRERenderProfile() override = default;
 
+  // Name, alias and render distance (fields 10, 11 and 14).
+  void SerializeFields(TEStorageStream* stream) override;
+
+  // Sets the alias unless the profile already is "DEFAULT" or "EDITOR"
+  // (any case): those two stay what they are.
+  void SetAlias(const char* alias);
+
   // Device objects of the profile; none so far.
   HRESULT InitRenderProfile(TEObject*) { return 0; }
   void ReleaseRenderProfile() {}
@@ -22,6 +30,9 @@ class TRERenderProfile : public TEObject {
   TRETexture* GetReflectionMap() const { return reflectionMap.As<TRETexture>(); }
   TRETexture* GetPoolReflectionMap() const { return poolReflectionMap.As<TRETexture>(); }
 
+  TEString name;             // "Name", shown in the editor
+  TEString alias;            // "Alias", what scripts select the profile by
+  float renderDistance = 200.0f;  // "Render distance": the camera's far distance
   TERef reflectionMap;
   TERef poolReflectionMap;
   float fresnelMin = 0.0f;  // "Reflection fresnel min"
@@ -37,7 +48,18 @@ class TRERenderProfileList : public TEObjectList {
   TRERenderProfileList() = default;
   ~TRERenderProfileList() override = default;
 
-  // Before the list is written / after it is read.
-  void PrepareForWrite() {}
-  void PrepareAfterRead() {}
+  // Before the list is written / after it is read: a map's list always
+  // holds "EDITOR" and "DEFAULT" (EnsureDefaultProfiles).
+  void PrepareForWrite() { EnsureDefaultProfiles(); }
+  void PrepareAfterRead() { EnsureDefaultProfiles(); }
+
+  // Index of the first profile whose alias equals `alias` ignoring case (a
+  // null alias matches only an empty one), or -1.
+  int32_t FindProfile(const char* alias) const;
+  // Null for an index out of range or an entry that is no profile.
+  TRERenderProfile* GetProfile(int32_t index) const;
+  // Adds the profiles a map always has, keeping those it holds: "EDITOR"
+  // (name "Editor", render distance 400, soil cover range 100) at index 0
+  // and "DEFAULT" (name "Default") at index 1.
+  void EnsureDefaultProfiles();
 };

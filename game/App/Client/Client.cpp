@@ -460,11 +460,18 @@ void TClient::PlacePlayerCamera(const CameraPlacement& placement) {
   if (TScene* scene = GetGameScene()) scene->screenEffect.Clear();
 }
 
+void TClient::SelectRenderProfile(int32_t index, int32_t flag) {
+  TKZClient::SelectRenderProfile(index, flag);
+  SetViewDistance(index, flag != 0);
+}
+
 void TClient::SetViewDistance(int32_t index, bool force) {
   if (index == viewDistanceIndex && !force) return;
   viewDistanceIndex = index;
-  if (index < 0 || static_cast<size_t>(index) >= viewFarDistances.size() || !cameraManager) return;
-  cameraManager->SetFarPlane(viewFarDistances[static_cast<size_t>(index)]);
+  const auto* profiles = dynamic_cast<const TRERenderProfileList*>(GetRenderProfiles());
+  const TRERenderProfile* profile = profiles ? profiles->GetProfile(index) : nullptr;
+  if (!profile || !cameraManager) return;
+  cameraManager->SetFarPlane(profile->renderDistance);
   // The lens as the manager set it: far plane and the scaled field of view.
   const TMainCamera* lens = cameraManager->GetOutputCamera();
   const float halfTan = std::tan(lens->GetFieldOfView() * 0.5f);

@@ -241,12 +241,14 @@ class TClient : public TKZClient {
   // the scene's screen effect.
   void PlacePlayerCamera(const CameraPlacement& placement);
   // Nothing when the index is the stored one and force is off; else the
-  // camera manager's far plane becomes that view entry's far distance and the
-  // simulation gets the radius of the view's far corners
-  // (TChangeViewRadiusCommand). An index outside the entries is stored only.
+  // camera manager's far plane becomes the render distance of that profile of
+  // the client's render profiles and the simulation gets the radius of the
+  // view's far corners (TChangeViewRadiusCommand). An index without a
+  // profile is stored only.
   void SetViewDistance(int32_t index, bool force);
-  // The far distance of each view entry (the client settings' view list).
-  std::vector<float> viewFarDistances;
+  // Selecting a render profile (the client's activation, forced, and the
+  // player's image, not forced) also sets the view distance.
+  void SelectRenderProfile(int32_t index, int32_t flag) override;
   int32_t viewDistanceIndex = -1;
 
   // A path below the game's maps folder, or an expansion's, relative to the

@@ -447,7 +447,12 @@ void TLoadGS::OnCoreMessage(TKZCoreMessage* message) {
     case kCoreStatusMapActivated: {
       TGameSS* game = GetGameScreen();
       for (int32_t i = 0; display_ && i < display_->GetClientCount(); ++i)
-        if (TKZClient* client = display_->GetClient(i)) client->Activate(nullptr);
+        if (TKZClient* client = display_->GetClient(i)) {
+          // The map's render profiles, "DEFAULT" selected: the activation
+          // sets the view distance from it.
+          client->TakeWorldRenderProfiles();
+          client->Activate(nullptr);
+        }
       (void)game;
       if (step_ == 7) SetStep(request_.titleMap == 1 ? 8 : 9);
       break;
@@ -562,7 +567,12 @@ void TLoadGS::AnnounceReady() {
   // map starts, or its commands would never reach the simulation.
   if (!IsNetworked() && display_) {
     for (int32_t i = 0; i < display_->GetClientCount(); ++i)
-      if (TKZClient* client = display_->GetClient(i); client && !client->GetLocalPlayerHandle()) client->BindLocalPlayer(i);
+      if (TKZClient* client = display_->GetClient(i); client && !client->GetLocalPlayerHandle()) {
+        client->BindLocalPlayer(i);
+        // The activation's view radius found no player to carry it: the
+        // selected profile is sent again now that one is bound.
+        client->SelectRenderProfile(client->GetCurrentRenderProfile(), 1);
+      }
   }
   PostNetworkThreadCommand(kNetworkCommandMapStarts, nullptr, 0);
   if (IsNetworked() && client_) client_->messageBox.Show("SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@PLEASE_WAIT", 0);

@@ -6,6 +6,7 @@
 // frees the mount.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -17,11 +18,16 @@
 #include "game/Characters/Items/Mounting.h"
 #include "game/Characters/Resources/AvatarResource.h"
 #include "game/PC/tests/ProgramFixture.h"
+#include "game/App/Client/Client.h"
+#include "game/Camera/Camera.h"
+#include "game/Camera/CameraManager.h"
+#include "game/Commands/ClientCommands.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZWorld.h"
 #include "kz/World/KZWorldTickHook.h"
 #include "render/Materials/REMaterialFamilies.h"
+#include "render/Materials/RERenderProfile.h"
 #include "render/Models/REMixer.h"
 #include "render/Models/REModelComponent.h"
 #include "render/Models/REModelResource.h"
@@ -199,6 +205,61 @@ TEST_F(ThreadedSampleCharacterTest, ThePlacedCharactersBodiesAreTexturedMeshesIn
   EXPECT_EQ(seen.skin, 7);
   EXPECT_EQ(seen.textured, 7);
   EXPECT_EQ(seen.fill, 1);
+  ExpectEveryModuleDown();
+}
+
+// The view radius client 0 sends, as a tick of the simulation carries it.
+struct RadiusSeen {
+  std::mutex lock;
+  float radius = -1.0f;
+};
+
+void SeeViewRadius(void* context, TKZWorld*, TKZSimulationData* data) {
+  auto* seen = static_cast<RadiusSeen*>(context);
+  for (int32_t i = 0; data && i < data->clientData.GetCount(); ++i) {
+    auto* client = dynamic_cast<TKZClientSimulationData*>(data->clientData.GetItem(i));
+    for (int32_t j = 0; client && client->clientId == 0 && j < client->commands.GetCount(); ++j)
+      if (auto* command = dynamic_cast<TChangeViewRadiusCommand*>(client->commands.GetItem(j))) {
+        std::lock_guard<std::mutex> guard(seen->lock);
+        seen->radius = command->radius;
+      }
+  }
+}
+
+// The client's "DEFAULT" render profile, selected when the map plays (after
+// the map's "EDITOR"), gives the camera its far distance, and the view
+// radius it sends reaches the simulation once the client's player is bound.
+TEST_F(ThreadedSampleCharacterTest, TheClientPlaysInTheMapsDefaultRenderProfile) {
+  RadiusSeen seen;
+  WriteSettings(true);
+  WriteSample();
+  SetWorldTickHook(&SeeViewRadius, &seen);
+  {
+    TPCRenderDisplay display;
+    StartSampleMap(display);
+    if (!HasFatalFailure()) {
+      EXPECT_TRUE(FramesUntil(display, [&] {
+        std::lock_guard<std::mutex> guard(seen.lock);
+        return seen.radius >= 0.0f;
+      }));
+      auto* client = dynamic_cast<TClient*>(display.GetClient(0));
+      auto* profiles = client ? dynamic_cast<TRERenderProfileList*>(client->GetRenderProfiles()) : nullptr;
+      EXPECT_TRUE(profiles && client->cameraManager);
+      if (profiles && client->cameraManager) {
+        EXPECT_EQ(profiles->FindProfile("EDITOR"), 0);
+        EXPECT_EQ(client->GetCurrentRenderProfile(), 1);
+        EXPECT_EQ(client->viewDistanceIndex, 1);
+        const TMainCamera* lens = client->cameraManager->GetOutputCamera();
+        EXPECT_EQ(lens->GetFar(), profiles->GetProfile(1)->renderDistance);
+        // The far corners' distance: beyond the far plane, within twice it.
+        std::lock_guard<std::mutex> guard(seen.lock);
+        EXPECT_GT(seen.radius, lens->GetFar());
+        EXPECT_LT(seen.radius, 2.0f * lens->GetFar());
+      }
+    }
+    CloseAndShutDown(display);
+  }
+  SetWorldTickHook(nullptr, nullptr);
   ExpectEveryModuleDown();
 }
 

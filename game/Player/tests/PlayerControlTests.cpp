@@ -12,8 +12,10 @@
 #include "game/Commands/ClientCommands.h"
 #include "game/Player/Player.h"
 #include "kz/Core/KZSimulation.h"
+#include "kz/Entity/KZViewManager.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "kz/World/KZMap.h"
+#include "kz/World/KZScene.h"
 #include "kz/World/KZWorld.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 #include "testsupport/DebugCapture.h"
@@ -265,6 +267,57 @@ TEST_F(PlayerControlTest, AnActivePlayersControlTakesItsClientsTicks) {
   EXPECT_EQ(control().GetWorld(), nullptr);
   tickWith(2, -1.0f);
   EXPECT_EQ(control().GetFrustum().forward.z, 1.0f) << "a deactivated player's control hears nothing";
+}
+
+// A client's view radius (its new view distance) reaches the player view
+// whose owner is that client: all four kinds show that far. Another
+// station's player has no view here and nothing changes.
+TEST_F(PlayerControlTest, AViewRadiusCommandSetsTheRadiiOfItsClientsPlayerView) {
+  TKZSharedViewManager shared;
+  TKZSimulationViewManager simulation{&shared};
+  TKZApplicationViewManager application{&shared};
+  TKZScene scene;
+  scene.ownerId = 2;
+  ASSERT_EQ(application.AddPlayerView(&scene, true), 0);
+  TKZMap map;
+  map.Create(16, 16);
+  TERef world;
+  world.Adopt(new TKZWorld);
+  TKZWorldAttachRecord record;
+  record.map = &map;
+  record.views = &simulation;
+  ASSERT_EQ(world.As<TKZWorld>()->AttachMap(record), 0);
+  player.playerNumber = 2;
+  player.Activate(world.As<TKZWorld>());
+
+  auto tickWith = [&](int32_t clientId, float radius) {
+    TERef data, command;
+    data.Adopt(new TKZClientSimulationData);
+    auto* tick = data.As<TKZClientSimulationData>();
+    tick->clientId = clientId;
+    NewClientCommand<TChangeViewRadiusCommand>(command)->radius = radius;
+    tick->commands.Add(command.Get());
+    world.As<TKZWorld>()->ExecuteClientCommands(tick);
+  };
+  float radii[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+  ASSERT_EQ(shared.GetPlayerViewRadii(2, radii), 0);
+  EXPECT_EQ(radii[0], 0.0f) << "a player view starts showing nothing";
+  tickWith(2, 230.5f);
+  ASSERT_EQ(shared.GetPlayerViewRadii(2, radii), 0);
+  for (float radius : radii) EXPECT_EQ(radius, 230.5f);
+  ASSERT_EQ(control().GetExecuted().size(), 1u);
+  EXPECT_EQ(control().GetExecuted()[0].typeId, 50);
+
+  TPlayerE other;
+  other.playerNumber = 1;
+  other.Activate(world.As<TKZWorld>());
+  tickWith(1, 10.0f);
+  ASSERT_EQ(shared.GetPlayerViewRadii(2, radii), 0);
+  EXPECT_EQ(radii[3], 230.5f) << "another client's radius";
+  EXPECT_EQ(other.SetViewRadius(10.0f), -1) << "no player view of that client on this station";
+  other.Deactivate();
+  player.Deactivate();
+  application.RemovePlayerViews();
 }
 
 // Console text (a local command) runs as a script with the world's manager

@@ -329,7 +329,14 @@ TEST_F(GameClient, PlacingThePlayerCameraSetsTheFlagFollowCameraSequenceAndRail)
 }
 
 TEST_F(GameClient, ViewDistanceSetsTheFarPlaneAndSendsTheCornerRadius) {
-  client.viewFarDistances = {60.0f, 120.0f};
+  auto* profiles = dynamic_cast<TRERenderProfileList*>(client.GetRenderProfiles());
+  ASSERT_NE(profiles, nullptr);
+  for (float distance : {60.0f, 120.0f}) {
+    TERef profile;
+    profile.Adopt(new TRERenderProfile);
+    profile.As<TRERenderProfile>()->renderDistance = distance;
+    profiles->Add(profile.Get());
+  }
   const float fov = cameras.GetOutputCamera()->GetFieldOfView();
   client.SetViewDistance(1, false);
   EXPECT_EQ(cameras.GetOutputCamera()->GetFar(), 120.0f);
@@ -355,6 +362,17 @@ TEST_F(GameClient, ViewDistanceSetsTheFarPlaneAndSendsTheCornerRadius) {
   EXPECT_TRUE(Sent().empty());
   EXPECT_EQ(cameras.GetOutputCamera()->GetFar(), 60.0f);
   EXPECT_EQ(client.viewDistanceIndex, 5);
+
+  // Selecting a render profile is the view distance's path: the player's
+  // image selects without force, the activation forces.
+  client.SelectRenderProfile(1, 0);
+  EXPECT_EQ(client.GetCurrentRenderProfile(), 1);
+  EXPECT_EQ(cameras.GetOutputCamera()->GetFar(), 120.0f);
+  EXPECT_EQ(Sent().size(), 1u);
+  client.SelectRenderProfile(1, 0);
+  EXPECT_TRUE(Sent().empty());
+  client.SelectRenderProfile(1, 1);
+  EXPECT_EQ(Sent().size(), 1u);
 }
 
 TEST(GameClientParts, TheClientOwnsItsCameraManagerAndDeactivateUnbindsIt) {
