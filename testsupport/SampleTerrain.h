@@ -17,7 +17,9 @@ constexpr float kStageWidth = 48.0f;
 constexpr float kStageDepth = 40.0f;
 
 // The terrain's pack: the terrain set "TerrainSet" with eight terrain types
-// and the cliff data "CliffData" of the steep patches.
+// and generated textures (the ground's tile atlas with its normal and
+// specular maps, two cliff materials, the low-detail ground and cliff), and
+// the cliff data "CliffData" of the steep patches.
 constexpr const char* kTerrainPackFile = "SampleTerrain.rpk";
 constexpr const char* kTerrainPackPath = "Resources\\SampleTerrain.rpk";
 constexpr int32_t kTerrainPackNumber = 11;

@@ -1,5 +1,6 @@
 #include "tools/SampleTerrain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,8 @@
 #include "kz/Terrain/KZTerrainPatch.h"
 #include "kz/Terrain/KZTerrainSet.h"
 #include "kz/World/KZMap.h"
+#include "tools/SampleCharacters.h"
+#include "tools/SampleContent.h"
 
 namespace sample {
 namespace {
@@ -50,6 +53,85 @@ std::string LibraryName() {
   return std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], kTerrainPackNumber));
 }
 
+// ---- The set's textures ------------------------------------------------------------
+
+// Colours of the terrain texture tiles by texture index, (r, g, b).
+constexpr uint8_t kTileColours[kTerrainTypeCount][3] = {
+    {86, 128, 52}, {112, 148, 64}, {120, 112, 104}, {204, 186, 132},
+    {96, 72, 48},  {236, 240, 244}, {150, 142, 128}, {168, 140, 96},
+};
+// The terrain diffuse is an atlas of 32 tiles (texture indices 0-27 used),
+// four across and eight down, each tile this wide.
+constexpr int32_t kTileSize = 32;
+constexpr int32_t kAtlasColumns = 4, kAtlasRows = 8;
+
+// Noise (0..255) of the picture at (x, y) scaled around `base` by `spread`.
+uint8_t Shade(uint8_t base, uint8_t noise, double spread) {
+  const double v = base * (1.0 + spread * (noise / 255.0 - 0.5));
+  return static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
+}
+
+Picture Tinted(int32_t size, const uint8_t colour[3], double spread) {
+  Picture noise = PerlinNoise(size), out(size, size);
+  for (int32_t y = 0; y < size; ++y)
+    for (int32_t x = 0; x < size; ++x) {
+      const uint8_t n = noise.At(x, y)[0];
+      out.Set(x, y, Shade(colour[0], n, spread), Shade(colour[1], n, spread), Shade(colour[2], n, spread), 255);
+    }
+  return out;
+}
+
+Picture TerrainAtlas() {
+  Picture atlas(kTileSize * kAtlasColumns, kTileSize * kAtlasRows), noise = PerlinNoise(kTileSize);
+  for (int32_t tile = 0; tile < kAtlasColumns * kAtlasRows; ++tile) {
+    const uint8_t* colour = kTileColours[tile % kTerrainTypeCount];
+    const int32_t x0 = kTileSize * (tile % kAtlasColumns), y0 = kTileSize * (tile / kAtlasColumns);
+    for (int32_t y = 0; y < kTileSize; ++y)
+      for (int32_t x = 0; x < kTileSize; ++x) {
+        const uint8_t n = noise.At(x, y)[0];
+        atlas.Set(x0 + x, y0 + y, Shade(colour[0], n, 0.5), Shade(colour[1], n, 0.5), Shade(colour[2], n, 0.5), 255);
+      }
+  }
+  return atlas;
+}
+
+// Normals of a bumpy surface from the noise's slopes, in red, green and blue
+// (0.5 the level), the height in alpha.
+Picture NormalMap(int32_t size, double strength) {
+  Picture noise = PerlinNoise(size), out(size, size);
+  const auto at = [&](int32_t x, int32_t y) { return noise.At((x + size) % size, (y + size) % size)[0] / 255.0; };
+  for (int32_t y = 0; y < size; ++y)
+    for (int32_t x = 0; x < size; ++x) {
+      const double dx = (at(x + 1, y) - at(x - 1, y)) * strength, dy = (at(x, y + 1) - at(x, y - 1)) * strength;
+      const double length = std::sqrt(dx * dx + dy * dy + 1.0);
+      const auto byte = [](double v) { return static_cast<uint8_t>(std::lround((v * 0.5 + 0.5) * 255.0)); };
+      out.Set(x, y, byte(-dx / length), byte(-dy / length), byte(1.0 / length), static_cast<uint8_t>(at(x, y) * 255));
+    }
+  return out;
+}
+
+// The set's textures: the name each has in the pack and its picture.
+struct SetTexture {
+  TKZTerrainSet::Texture slot;
+  const char* name;
+  Picture (*make)();
+};
+constexpr uint8_t kRockColour[3] = {118, 108, 98}, kDarkRockColour[3] = {92, 84, 80};
+constexpr uint8_t kGreyColour[3] = {60, 60, 60}, kLowGroundColour[3] = {96, 132, 60};
+const SetTexture kSetTextures[] = {
+    {TKZTerrainSet::kTerrainDiffuse, "TerrainDiffuse", [] { return TerrainAtlas(); }},
+    {TKZTerrainSet::kTerrainNormalMap, "TerrainNormalMap", [] { return NormalMap(64, 2.0); }},
+    {TKZTerrainSet::kTerrainSpecular, "TerrainSpecular", [] { return Tinted(64, kGreyColour, 0.6); }},
+    {TKZTerrainSet::kCliffDiffuse1, "CliffDiffuse1", [] { return Tinted(64, kRockColour, 0.7); }},
+    {TKZTerrainSet::kCliffNormalMap1, "CliffNormalMap1", [] { return NormalMap(64, 6.0); }},
+    {TKZTerrainSet::kCliffSpecular1, "CliffSpecular1", [] { return Tinted(64, kGreyColour, 0.8); }},
+    {TKZTerrainSet::kCliffDiffuse2, "CliffDiffuse2", [] { return Tinted(64, kDarkRockColour, 0.9); }},
+    {TKZTerrainSet::kCliffNormalMap2, "CliffNormalMap2", [] { return NormalMap(64, 4.0); }},
+    {TKZTerrainSet::kCliffSpecular2, "CliffSpecular2", [] { return Tinted(64, kGreyColour, 0.8); }},
+    {TKZTerrainSet::kLowDetailGround, "LowDetailGround", [] { return Tinted(64, kLowGroundColour, 0.4); }},
+    {TKZTerrainSet::kLowDetailCliff, "LowDetailCliff", [] { return Tinted(64, kRockColour, 0.5); }},
+};
+
 TERef NewTerrainSet() {
   TERef held;
   auto* set = new TKZTerrainSet;
@@ -63,6 +145,8 @@ TERef NewTerrainSet() {
     type->footstepType = look.footstepType;
     set->types.Add(type);
   }
+  for (const SetTexture& texture : kSetTextures)
+    set->textures[texture.slot].SetTargetByName(("[" + LibraryName() + "]" + texture.name).c_str());
   return held;
 }
 
@@ -152,6 +236,10 @@ int WriteSampleTerrain(const char* mapPath) {
   pack.SetNextResourceNumber(kMinNextResourceNumber);
   pack.SetFilePath((std::string("C:\\") + kTerrainPackPath).c_str());
   std::vector<std::vector<uint16_t>> indexStore;
+  for (const SetTexture& texture : kSetTextures) {
+    TERef picture = NewTexture(texture.make());
+    if (AddToPack(pack, picture, texture.name) < 0) return Fail(std::string("cannot add the texture ") + texture.name);
+  }
   TERef set = NewTerrainSet(), cliffs = NewCliffData(&indexStore);
   const int32_t setId = AddToPack(pack, set, "TerrainSet");
   if (setId < 0 || AddToPack(pack, cliffs, "CliffData") < 0)

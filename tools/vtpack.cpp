@@ -902,7 +902,8 @@ int WriteSampleShaders() {
     return WriteFileBytes("Resources\\Shaders.clb", std::vector<uint8_t>(bytes.begin(), bytes.end()),
                           "shader library (prebuilt)");
   return WriteShaderLibrary(
-      {"shaders", "Resources\\Shaders.clb", "--sources", VT_ENGINE_SHADERS, "--sources", VT_GAME_SHADERS});
+      {"shaders", "Resources\\Shaders.clb", "--sources", VT_ENGINE_SHADERS, "--sources", VT_TERRAIN_SHADERS,
+       "--sources", VT_GAME_SHADERS});
 }
 
 int RunCommand(const Args& args);

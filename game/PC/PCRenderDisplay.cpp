@@ -44,6 +44,7 @@ void ToDisplayValues(const TPCGraphicsDetail& detail, TGraphicsDetailValues* val
   values->motionBlur = detail.motionBlur;
   values->waterReflection = detail.waterReflection;
   values->sunGlare = detail.sunGlare;
+  values->terrainDetailRange = detail.highDetailTerrainRange;
 }
 
 }  // namespace

@@ -180,6 +180,7 @@ struct TPCGraphicsDetail {
   int32_t textureDetail = 2;     // "Texture Detail"
   int32_t viewDistance = 2;      // "View Distance"
   float debrisDetail = 1.0f;     // "Debris Detail (%) [0 .. 1]"
+  float highDetailTerrainRange = 80.0f;  // "High Detail Terrain Range"
   bool edgeBlurring = true;
   bool depthOfField = true;
   bool motionBlur = true;

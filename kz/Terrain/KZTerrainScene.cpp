@@ -10,10 +10,15 @@
 #include "kz/Terrain/KZCliffData.h"
 #include "kz/Terrain/KZTerrain.h"
 #include "kz/Terrain/KZTerrainSet.h"
+#include "kz/Terrain/KZTerrainShaders.h"
+#include "render/Device/REDeclaration.h"
 #include "render/Device/REDevice.h"
+#include "render/Device/REStateRecord.h"
 #include "render/Device/REDeviceResource.h"
 #include "render/Resources/REMeshResource.h"
 #include "render/Resources/RETextureResource.h"
+#include "render/Frame/RERenderer.h"
+#include "render/Geometry/REGeometry.h"
 #include "render/Scene/RECamera.h"
 
 void TKZWaterScene::Bind(TKZTerrain* bound) {
@@ -69,6 +74,8 @@ TKZTerrainScene::~TKZTerrainScene() {
 
 HRESULT TKZTerrainScene::CreateDeviceObjects(TREDevice* device) {
   HRESULT result = TKZTerrainDeviceObjects::CreateDeviceObjects(device);
+  if (result >= 0) result = CreateDeclarations();
+  if (result >= 0) BindTerrainTextures();
   if (result >= 0) result = CreateSharedStreams();
   if (result >= 0) result = RefreshPool();
   if (result < 0) return result;
@@ -117,6 +124,8 @@ void TKZTerrainScene::ReleaseDeviceObjects() {
   ReleasePool();
   positionStream_.ReleaseRef();
   indexList_.ReleaseRef();
+  ReleaseTerrainTextures();
+  patchDeclaration_.ReleaseRef();
   TKZTerrainDeviceObjects::ReleaseDeviceObjects();
   scanDone = 0;
   lowTerrain_.Release();
@@ -269,6 +278,7 @@ HRESULT TKZTerrainScene::Activate(TKZTerrainSet* set) {
   DebugWrite(kDebugInfo, line);
   RecomputeBounds();
   terrainSet = set;
+  BindTerrainTextures();
   patchBuilds = 0;
   RecomputeBounds();
   LookUpMapResources();
@@ -312,6 +322,7 @@ void TKZTerrainScene::Deactivate() {
   patchCount_ = 0;
   queue_.clear();
   terrainSet = nullptr;
+  ReleaseTerrainTextures();
   detailDistance = 0.0f;
   scanDone = 0;
   loaded = 0;
@@ -419,8 +430,236 @@ void TKZTerrainScene::BuildQueue() {
   if (data) EndAccess();
 }
 
+void TKZTerrainScene::SetDetailRange(float range) {
+  terrainDetailRange = range;
+  transitionStart = 0.85f * range;
+  quarterRange = 0.25f * range;
+  halfRange = 0.5f * range;
+}
+
 void TKZTerrainScene::SetColors(const float first[3], const float second[3], const float third[3]) {
   const float* const order[3] = {third, second, first};
   for (int32_t c = 0; c < 3; ++c)
     for (int32_t k = 0; k < 3; ++k) colors[3 * c + k] = static_cast<uint8_t>(order[c][k] * 255.0f);
+}
+
+// ---------------------------------------------------------------------------
+// The terrain passes
+
+namespace {
+
+// The set's texture behind each of the scene's terrain textures.
+constexpr TKZTerrainSet::Texture kSceneTextures[TKZTerrainScene::kTerrainTextureCount] = {
+    TKZTerrainSet::kCliffDiffuse1,   TKZTerrainSet::kCliffDiffuse2,   TKZTerrainSet::kCliffDiffuse3,
+    TKZTerrainSet::kCliffDiffuse4,   TKZTerrainSet::kTerrainDiffuse,  TKZTerrainSet::kCliffNormalMap1,
+    TKZTerrainSet::kCliffNormalMap2, TKZTerrainSet::kCliffNormalMap3, TKZTerrainSet::kCliffNormalMap4,
+    TKZTerrainSet::kTerrainNormalMap, TKZTerrainSet::kCliffSpecular1, TKZTerrainSet::kCliffSpecular2,
+    TKZTerrainSet::kCliffSpecular3, TKZTerrainSet::kCliffSpecular4, TKZTerrainSet::kTerrainSpecular,
+};
+
+constexpr int32_t kFilterAnisotropic = kFilterLinearMagAnisotropicMin;
+// How far beyond a patch's half height the soil reaches from its centre,
+// and the band's margin at a sub-block's corner.
+constexpr float kSoilReach = 11.36f;
+constexpr float kBandMargin = 5.68f;
+// Patch age added per frame a patch is not drawn; a drawn patch's age.
+constexpr float kAgeStep = 0.05f;
+
+TRETexture* AsTexture(TEObject* object) {
+  return object && object->IsKindOf(TRETexture::kClassId) ? static_cast<TRETexture*>(object) : nullptr;
+}
+
+}  // namespace
+
+void TKZTerrainScene::BindTerrainTextures() {
+  ReleaseTerrainTextures();
+  if (!HasDevice() || !terrainSet) return;
+  for (int32_t n = 0; n < kTerrainTextureCount; ++n) {
+    auto* resource = terrainSet->textures[kSceneTextures[n]].GetResource();
+    if (resource && resource->IsKindOf(TRETextureResource::kClassId))
+      static_cast<TRETextureResource*>(resource)->GetTexture(terrainTextures_[n]);
+  }
+}
+
+void TKZTerrainScene::ReleaseTerrainTextures() {
+  for (TERef& texture : terrainTextures_) texture.ReleaseRef();
+}
+
+HRESULT TKZTerrainScene::CreateDeclarations() {
+  TREVertexDeclarationDesc patch;
+  patch.AddElement(0x2010000, 0, 0);
+  patch.AddElement(0xf1b0000, 0, 1);
+  patch.AddElement(0xf060000, 4, 1);
+  patch.AddElement(0xf060001, 8, 1);
+  return GetDevice()->CreateVertexDeclaration(patchDeclaration_, patch);
+}
+
+TEVector4 TKZTerrainScene::GetFadeConstants(bool reflected) const {
+  if (!lowTerrain_.IsPresent()) return TEVector4{5000.0f, 4000.0f, 0.0f, 0.0f};
+  if (reflected) return TEVector4{0.0f, 0.0f, 1.0f, 0.0f};
+  const float band = terrainDetailRange - transitionStart;
+  return TEVector4{terrainDetailRange, transitionStart, band != 0.0f ? 1.0f / (band * band) : 0.0f,
+                   halfRange * halfRange};
+}
+
+void TKZTerrainScene::SetUpPass(bool reflected) {
+  TREDevice* d = GetDevice();
+  d->SetIndexBuffer(nullptr);
+  d->SetVertexBuffer(0, nullptr);
+  d->SetVertexBuffer(1, nullptr);
+  d->SetCullMode(kCullCounterClockwise);
+  d->SetTextureFilter(0, kFilterAnisotropic);
+  d->SetTextureFilter(2, kFilterLinear);
+  d->SetTextureMipFilter(0, mipFilter);
+  d->FlushVertexShaderConstants();
+  d->FlushPixelShaderConstants();
+  const TEVector4 fade = GetFadeConstants(reflected);
+  d->WriteVertexShaderConstants(48, &fade, 1);
+  for (int32_t stage = 1; stage <= 3; ++stage) d->SetTexture(stage, nullptr);
+}
+
+void TKZTerrainScene::RestorePass() {
+  TREDevice* d = GetDevice();
+  d->SetAlphaTestEnable(1);
+  d->SetBlendMode(0);
+  for (int32_t stage = 0; stage <= 2; ++stage) d->SetTextureFilter(stage, kFilterLinear);
+  d->SetTextureMipFilter(0, 2);
+  for (int32_t stage = 0; stage <= 3; ++stage) d->SetTexture(stage, nullptr);
+}
+
+HRESULT TKZTerrainScene::PrepareFrame(TRERenderer*) {
+  if (!terrainEnabled || !HasDevice()) return 0;
+  SetUpPass(false);
+  RestorePass();
+  return 0;
+}
+
+HRESULT TKZTerrainScene::RenderWater(TRERenderer*) {
+  if (!terrainEnabled || !HasDevice()) return 0;
+  SetUpPass(false);
+  RestorePass();
+  return 0;
+}
+
+HRESULT TKZTerrainScene::RenderTerrain(TRERenderer* renderer) {
+  TREDevice* d = GetDevice();
+  if (!terrainEnabled || !d || !renderer || !renderer->camera) return 0;
+  SetUpPass(false);
+  const HRESULT result = DrawPatches(*renderer->camera);
+  RestorePass();
+  return result;
+}
+
+HRESULT TKZTerrainScene::DrawSoil(TKZTerrainPatch& patch, int32_t first, int32_t last) {
+  TREDevice* d = GetDevice();
+  static constexpr float kTextureScales[3] = {4.0f, 6.0f, 8.0f};
+  const int32_t scale = terrainSet ? std::clamp(terrainSet->textureScale, 0, 2) : 1;
+  const TEVector4 origin{static_cast<float>(patch.xOrigin), 0.0f, static_cast<float>(patch.zOrigin),
+                         kTextureScales[scale]};
+  d->WriteVertexShaderConstants(123, &origin, 1);
+  d->FlushVertexShaderConstants();
+  auto* buffer = patch.poolEntry ? patch.poolEntry->buffer.As<TREVertexBuffer>() : nullptr;
+  if (!buffer) return 0;
+  HRESULT result = d->SetVertexBuffer(1, buffer);
+  if (result < 0) return result;
+  return d->DrawIndexedPrimitives(kPrimitiveTriangleList, 0, kPatchVertices, first * 384, (last - first + 1) * 128);
+}
+
+HRESULT TKZTerrainScene::DrawPatches(TRECamera& camera) {
+  TREDevice* d = GetDevice();
+  auto* positions = positionStream_.As<TREVertexBuffer>();
+  auto* indices = indexList_.As<TREIndexBuffer>();
+  auto* declaration = patchDeclaration_.As<TREVertexDeclaration>();
+  if (!positions || !indices || !declaration || pool_.empty()) return 0;
+  const TEVector3 eye = camera.GetPosition();
+  const TREViewFrustum& frustum = camera.GetFrustum();
+  // The patches reach as far as the game's range with the low-detail
+  // terrain beyond them, else (or while no range is written) as far as the
+  // detail distance.
+  const bool ranged = lowTerrain_.IsPresent() && terrainDetailRange > 0.0f;
+  const float range = ranged ? terrainDetailRange : detailDistance;
+  const float start = ranged ? transitionStart : detailDistance;
+  const bool singleLayer = displayMode == 2;
+  const auto near = [&](const TKZTerrainPatch& p) {
+    return p.active && ViewFrustumTestBox(frustum, p.box.maximum_, p.box.minimum_);
+  };
+  const auto distance2 = [&](float x, float y, float z) {
+    return (x - eye.x) * (x - eye.x) + (y - eye.y) * (y - eye.y) + (z - eye.z) * (z - eye.z);
+  };
+
+  // Soil.
+  d->SetTexture(0, AsTexture(terrainTextures_[kGroundDiffuseTexture].Get()));
+  d->SetVertexDeclaration(declaration);
+  d->SetAlphaTestEnable(0);
+  d->SetTextureAddressMode(0, kAddressClamp);
+  d->SetTextureFilter(0, kFilterAnisotropic);
+  d->SetTextureFilter(2, kFilterAnisotropic);
+  d->SetTexture(2, AsTexture(terrainTextures_[kGroundNormalTexture].Get()));
+  d->SetTextureFilter(7, kFilterPoint);
+  const TEVector4 settings{1.0f, 1.0f, -0.01f, 0.0f};
+  d->WritePixelShaderConstants(10, &settings, 1);
+  d->FlushPixelShaderConstants();
+  HRESULT result = d->SetVertexBuffer(0, positions);
+  if (result >= 0) result = d->SetIndexBuffer(indices);
+  if (result < 0) return result;
+  d->SetBlendMode(0);
+  for (TKZTerrainPoolEntry& entry : pool_) {
+    TKZTerrainPatch* p = entry.owner;
+    if (!p) continue;
+    const float half = std::fabs(p->maximum - p->minimum) * 0.5f;
+    const float reach = half + kSoilReach + range;
+    if (!(distance2(p->centre.x, p->centre.y, p->centre.z) < reach * reach) || !near(*p)) {
+      p->age += kAgeStep;
+      continue;
+    }
+    p->age = kAgeStep;
+    const float bandStart = start - (half + kBandMargin);
+    struct Key {
+      int32_t level;
+      bool holes, band;
+      bool operator==(const Key& o) const { return level == o.level && holes == o.holes && band == o.band; }
+    };
+    Key keys[4];
+    for (int32_t k = 0; k < 4; ++k) {
+      Key& key = keys[k];
+      key.level = singleLayer ? 1 : std::clamp(p->layerCounts[k], 1, 4);
+      key.holes = p->subBlockHoles[k] != 0;
+      const float cx = static_cast<float>(p->xOrigin + 8 * (k % 2)), cz = static_cast<float>(p->zOrigin + 8 * (k / 2));
+      key.band = distance2(cx, p->centre.y, cz) > bandStart * bandStart;
+      if (!p->IsSubBlockVisible(k, frustum)) key.level = 0;
+    }
+    int32_t first = 0;
+    for (int32_t k = 1; k <= 4; ++k) {
+      if (k < 4 && keys[k] == keys[first]) continue;
+      const Key& run = keys[first];
+      if (run.level >= 1) {
+        d->SelectVertexShader(run.holes ? g_terrainShaders.soilHolesVertex : g_terrainShaders.soilVertex, 1);
+        d->SelectPixelShader(run.band ? g_terrainShaders.soilBandPixel[run.level]
+                                      : g_terrainShaders.soilNearPixel[run.level], 1);
+        if ((result = DrawSoil(*p, first, k - 1)) < 0) return result;
+      }
+      first = k;
+    }
+  }
+
+  // The hole quads' depth alone.
+  d->SetDepthWriteEnable(0);
+  d->SetColorWriteEnable(0);
+  d->SetAlphaWriteEnable(0);
+  d->SelectVertexShader(g_terrainShaders.soilHolesOnlyVertex, 1);
+  d->SelectPixelShader(g_terrainShaders.emptyPixel, 1);
+  for (TKZTerrainPoolEntry& entry : pool_) {
+    TKZTerrainPatch* p = entry.owner;
+    if (!p || !p->hasHoles || !(distance2(p->centre.x, p->centre.y, p->centre.z) < range * range) || !near(*p))
+      continue;
+    for (int32_t k = 0; k < 4; ++k)
+      if (p->subBlockHoles[k] && (result = DrawSoil(*p, k, k)) < 0) break;
+    if (result < 0) break;
+  }
+  d->SetDepthWriteEnable(1);
+  d->SetColorWriteEnable(1);
+  d->SetAlphaWriteEnable(1);
+  d->SetTextureAddressMode(0, kAddressWrap);
+  d->SetVertexBuffer(1, nullptr);
+  return result < 0 ? result : 0;
 }

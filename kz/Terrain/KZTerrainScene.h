@@ -2,8 +2,9 @@
 // the engine renderer drive them: the terrain scene (the patch grid near the
 // camera and its pool of vertex data), the water scene (sky, water
 // reflection, thunder lightning), the sun glare, the soil cover and the
-// water ripple layer. The drawing passes keep the values they are given and
-// count what they are asked for; drawing them comes with the terrain passes.
+// water ripple layer. The terrain scene draws the soil of its patches; the
+// water, sky, sun glare and soil cover keep the values they are given and
+// count what they are asked for until they draw too.
 //
 // Main thread only.
 #pragma once
@@ -182,6 +183,10 @@ class TKZTerrainScene : public TEObject, public TKZTerrainDeviceObjects {
   // The map's cliff data (null: none); bound to patches 0..1023 with the
   // pool. A cliff patch whose indices pass its vertex list is not bound.
   void SetCliffData(TKZCliffDataResource* cliff);
+  // The range the high-detail patches reach when the low-detail terrain
+  // draws beyond them: the range, the transition start (0.85 of it), a
+  // quarter and a half of it.
+  void SetDetailRange(float range);
   // Stores the colours' components x 255 as bytes, the third colour first.
   void SetColors(const float first[3], const float second[3], const float third[3]);
 
@@ -208,18 +213,19 @@ class TKZTerrainScene : public TEObject, public TKZTerrainDeviceObjects {
   const TREVertexFormat& GetPositionFormat() const { return positionFormat_; }
   const TREVertexFormat& GetPatchFormat() const { return patchFormat_; }
 
-  HRESULT PrepareFrame(TRERenderer*) {
-    ++preparedFrames;
-    return prepareResult;
-  }
-  HRESULT RenderOpaque(TRERenderer*) {
-    ++opaquePasses;
-    return opaqueResult;
-  }
-  HRESULT RenderLate(TRERenderer*) {
-    ++latePasses;
-    return 0;
-  }
+  // The terrain passes, called by the engine's renderer: before the
+  // frame's buckets (the pass states set up and restored), in the opaque
+  // terrain bucket (the soil of the near patches in runs of sub-blocks
+  // sharing their programs, then the hole quads' depth) and in the late
+  // bucket. 0 at once while the terrain is disabled or without a device;
+  // else the first failing device result.
+  HRESULT PrepareFrame(TRERenderer* renderer);
+  HRESULT RenderTerrain(TRERenderer* renderer);
+  HRESULT RenderWater(TRERenderer* renderer);
+  // Vertex register 48 of the passes: without the low-detail terrain
+  // (5000, 4000, 0, 0); reflected (0, 0, 1, 0); else (range, transition
+  // start, 1 / (range - start)^2, half range^2).
+  TEVector4 GetFadeConstants(bool reflected) const;
   void ResetRenderFlags() {
     ++renderFlagResets;
     scanDone = 0;
@@ -245,13 +251,23 @@ class TKZTerrainScene : public TEObject, public TKZTerrainDeviceObjects {
   TKZTerrainSet* terrainSet = nullptr;  // not counted
   TEVector3 lastCameraPosition{-512.0f, -512.0f, -512.0f};
   uint8_t colors[9] = {};
-  int32_t preparedFrames = 0;
-  int32_t opaquePasses = 0;
-  int32_t latePasses = 0;
   int32_t renderFlagResets = 0;
   int32_t patchBuilds = 0;  // vertex data built since activation
-  HRESULT prepareResult = 0;  // what PrepareFrame answers
-  HRESULT opaqueResult = 0;   // what RenderOpaque answers
+  // The renderer's terrain display mode: 0 the terrain as it is, 1 an
+  // overlay colouring each sub-block by its layer count, 2 one layer only.
+  int32_t displayMode = 0;
+  // The mip filter of stage 0 in the passes.
+  int32_t mipFilter = 2;
+  // The device textures of the set: cliff diffuse 1-4, terrain diffuse,
+  // cliff normal maps 1-4, terrain normal map, cliff speculars 1-4, terrain
+  // specular.
+  static constexpr int32_t kTerrainTextureCount = 15;
+  enum TerrainTexture { kCliffDiffuseTexture = 0, kGroundDiffuseTexture = 4, kCliffNormalTexture = 5,
+                        kGroundNormalTexture = 9, kCliffSpecularTexture = 10, kGroundSpecularTexture = 14 };
+  TEObject* GetTerrainTexture(int32_t n) const {
+    return n >= 0 && n < kTerrainTextureCount ? terrainTextures_[n].Get() : nullptr;
+  }
+  TEObject* GetPatchDeclaration() const { return patchDeclaration_.Get(); }
 
  private:
   void CreatePatches();
@@ -270,6 +286,16 @@ class TKZTerrainScene : public TEObject, public TKZTerrainDeviceObjects {
   void EndAccess();
   void LookUpMapResources();
   void UpdateLowTerrain(uint8_t wanted);
+  // The set's textures made on the device, or released.
+  void BindTerrainTextures();
+  void ReleaseTerrainTextures();
+  HRESULT CreateDeclarations();
+  // The states every pass starts from and leaves behind.
+  void SetUpPass(bool reflected);
+  void RestorePass();
+  // The soil runs of the near patches, then the hole quads' depth.
+  HRESULT DrawPatches(TRECamera& camera);
+  HRESULT DrawSoil(TKZTerrainPatch& patch, int32_t first, int32_t last);
 
   TKZTerrainAccess* access_ = nullptr;        // not owned
   TKZTerrainResources* resources_ = nullptr;  // not owned
@@ -280,6 +306,8 @@ class TKZTerrainScene : public TEObject, public TKZTerrainDeviceObjects {
   TERef indexList_;
   TERef lowTerrainTexture_;
   TERef systemTexture_;
+  TERef terrainTextures_[kTerrainTextureCount];
+  TERef patchDeclaration_;
   TERef cliffData_;
   std::unique_ptr<TKZTerrainPatch[]> patches_;
   int32_t patchCount_ = 0;

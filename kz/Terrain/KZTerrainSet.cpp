@@ -8,6 +8,7 @@
 #include "base/Storage/EStorageStream.h"
 #include "kz/Terrain/KZCliffData.h"
 #include "kz/Terrain/KZLowTerrain.h"
+#include "kz/Terrain/KZTerrainShaders.h"
 
 namespace {
 
@@ -317,6 +318,7 @@ HRESULT TKZTerrainSet::ReleaseLinks() {
 }
 
 void RegisterTerrainModule() {
+  RegisterTerrainModuleShaders();
   RegisterObjectClass<TKZTerrainSet>();
   RegisterObjectClass<TKZTerrainType>();
   RegisterObjectClass<TKZTerrainTypeList>();

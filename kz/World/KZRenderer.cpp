@@ -57,7 +57,7 @@ HRESULT TKZRenderer::RenderBucket2() {
     d->SetAlphaWriteEnable(1);
     if (SceneLive())
       if (TKZTerrainScene* terrain = GetBoundScene()->GetTerrainScene()) {
-        const HRESULT result = terrain->RenderOpaque(this);
+        const HRESULT result = terrain->RenderTerrain(this);
         if (result < 0) return result;
       }
     d->SetAlphaWriteEnable(0);
@@ -71,7 +71,7 @@ HRESULT TKZRenderer::RenderBuckets14And4() {
   if (TREDevice* d = GetDevice()) d->ApplyStateBlock(lateRecord);
   if (SceneLive())
     if (TKZTerrainScene* terrain = GetBoundScene()->GetTerrainScene()) {
-      const HRESULT result = terrain->RenderLate(this);
+      const HRESULT result = terrain->RenderWater(this);
       if (result < 0) return result;
     }
   const HRESULT result = TRERenderer::RenderBuckets14And4();

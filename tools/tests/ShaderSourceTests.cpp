@@ -1,10 +1,11 @@
-// The programs' sources against the names the renderer and the game
-// register: every registered program has exactly one line in the program
-// lists of render/Shaders and game/App/Client/Shaders, as the pack tool reads
-// them, and every line's source compiles with its defines and translates for
-// the GL executor (so no program of the sample's shader library is refused
-// at run time). The name registries are the process's: no other suite of
-// this binary registers names.
+// The programs' sources against the names the renderer, the terrain and the
+// game register: every registered program has exactly one line in the
+// program lists of render/Shaders, kz/Terrain/Shaders and
+// game/App/Client/Shaders, as the pack tool reads them, and every line's
+// source compiles with its defines and translates for the GL executor (so
+// no program of the sample's shader library is refused at run time). The
+// name registries are the process's: no other suite of this binary
+// registers names.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -42,7 +43,7 @@ std::string Read(const std::string& path) {
 
 std::vector<Line> ProgramLists() {
   std::vector<Line> lines;
-  for (const std::string folder : {VT_ENGINE_SHADERS, VT_GAME_SHADERS}) {
+  for (const std::string folder : {VT_ENGINE_SHADERS, VT_TERRAIN_SHADERS, VT_GAME_SHADERS}) {
     std::vector<ProgramLine> list;
     std::string why;
     EXPECT_TRUE(ReadProgramList(folder, &list, &why)) << why;

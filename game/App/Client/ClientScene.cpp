@@ -180,6 +180,7 @@ TClient* TScene::GetGameClient() const {
 HRESULT TScene::Initialize(const TKZSceneSettings* settings) {
   const HRESULT result = TKZScene::Initialize(settings);
   displayFade_ = settings ? static_cast<TScreenFade*>(settings->fadeRecord) : nullptr;
+  if (TKZTerrainScene* terrainScene = GetTerrainScene()) terrainScene->SetDetailRange(detail.terrainDetailRange);
   return result;
 }
 
@@ -566,6 +567,7 @@ void TScene::ApplyMapSceneSettings(TEObject* settings, int32_t kind, const TScen
   shadowDistances[2] = 0.25f * d;
   shadowDistances[3] = 0.5f * d;
   shadowDistance = d;
+  if (TKZTerrainScene* terrainScene = GetTerrainScene()) terrainScene->SetDetailRange(values.terrainDetailRange);
 }
 
 void TScene::SendDebugInfoMode() {

@@ -132,6 +132,9 @@ struct TSceneDetailValues {
   bool sunGlare = true;
   int32_t waterColourKind = 0;
   float shadowDistance = 60.0f;
+  // How far the terrain's high-detail patches reach before the low-detail
+  // terrain takes over (the detail level's "High Detail Terrain Range").
+  float terrainDetailRange = 80.0f;
 };
 
 // A task icon as the scene files it for drawing.
@@ -228,7 +231,8 @@ class TScene : public TKZScene, public TLocalImageScene {
   void BeginCutScene(const TCutSceneRecord& record);
   void EndCutScene();
   // --- Settings, debug info, pause ------------------------------------------------
-  // Keeps the settings (counted) and the kind, and applies the detail.
+  // Keeps the settings (counted) and the kind, and applies the detail (the
+  // terrain scene's detail range among it, now or when it is initialised).
   void ApplyMapSceneSettings(TEObject* settings, int32_t kind, const TSceneDetailValues& detail);
   // A TDebugInfoCommand goes out when the mode changed since the last one.
   void SendDebugInfoMode();

@@ -74,6 +74,7 @@ struct TGraphicsDetailValues {
   bool motionBlur = false;
   bool waterReflection = true;
   bool sunGlare = true;
+  float terrainDetailRange = 80.0f;
 };
 
 // The renderer's settings for a game start: the shadow slices and sizes,

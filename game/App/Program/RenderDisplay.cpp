@@ -855,6 +855,7 @@ HRESULT TRenderDisplay::AddLocalClient(TKZClient** out, int32_t splitPosition, i
     TSceneDetailValues detail;
     detail.waterReflection = graphicsDetail_.waterReflection;
     detail.sunGlare = graphicsDetail_.sunGlare;
+    detail.terrainDetailRange = graphicsDetail_.terrainDetailRange;
     scene->ApplyMapSceneSettings(nullptr, detailLevel_, detail);
     scene->videoFolder = basePath_;
   }

@@ -2,7 +2,8 @@
 // the map's relief, each placed character stands at the terrain's height
 // under it on dry, walkable ground, and the client's terrain scene cuts the
 // map into patches, activates those around the start camera, takes the
-// map's terrain set and cliff data and generates the low-detail terrain.
+// map's terrain set and cliff data, generates the low-detail terrain and
+// reaches as far as the detail level's terrain range.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -108,6 +109,13 @@ TEST_F(ThreadedSampleTerrainTest, CharactersStandOnTheTerrainAndPatchesNearTheCa
       EXPECT_EQ(sample::kTerrainTypeCount, terrain->terrainSet->types.GetCount());
       ASSERT_NE(terrain->terrainSet->GetTerrainType(2), nullptr);
       EXPECT_STREQ("Rock", terrain->terrainSet->GetTerrainType(2)->name.CStr());
+      // Its textures reach the set: the ground's, both cliff materials' and
+      // the low-detail ones.
+      for (const auto slot : {TKZTerrainSet::kTerrainDiffuse, TKZTerrainSet::kTerrainNormalMap,
+                              TKZTerrainSet::kTerrainSpecular, TKZTerrainSet::kCliffDiffuse1,
+                              TKZTerrainSet::kCliffNormalMap2, TKZTerrainSet::kLowDetailGround,
+                              TKZTerrainSet::kLowDetailCliff})
+        EXPECT_NE(terrain->terrainSet->textures[slot].GetResource(), nullptr) << "texture " << slot;
       ASSERT_NE(terrain->GetCliffData(), nullptr);
       int32_t cliffPatches = 0;
       for (int32_t n = 0; n < terrain->GetPatchCount(); ++n) {
@@ -121,6 +129,15 @@ TEST_F(ThreadedSampleTerrainTest, CharactersStandOnTheTerrainAndPatchesNearTheCa
       EXPECT_GT(cliffPatches, 0);
       EXPECT_TRUE(terrain->GetLowTerrain().IsPresent());
       EXPECT_GT(terrain->GetLowTerrain().GetTriangleCount(), 0);
+      // With the low-detail terrain the patches reach as far as the detail
+      // level's high-detail terrain range (80 m), written by the game's scene.
+      EXPECT_TRUE(FramesUntil(display, [&] { return terrain->detailDistance == 80.0f; }))
+          << terrain->detailDistance;
+      EXPECT_EQ(80.0f, terrain->terrainDetailRange);
+      EXPECT_EQ(68.0f, terrain->transitionStart);
+      EXPECT_EQ(20.0f, terrain->quarterRange);
+      EXPECT_EQ(40.0f, terrain->halfRange);
+      EXPECT_EQ(196, terrain->GetPoolSize());
       CloseAndShutDown(display);
     }
   }

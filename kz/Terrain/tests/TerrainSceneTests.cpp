@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -11,12 +12,54 @@
 #include "kz/Terrain/KZTerrain.h"
 #include "kz/Terrain/KZTerrainScene.h"
 #include "kz/Terrain/KZTerrainSet.h"
+#include "kz/Terrain/KZTerrainShaders.h"
+#include "render/Device/REShaderProgram.h"
 #include "render/Device/tests/RecordingDevice.h"
+#include "render/Frame/RERenderer.h"
 #include "render/Resources/REMeshResource.h"
 #include "render/Resources/RETextureResource.h"
 #include "render/Scene/RECamera.h"
 
 namespace {
+
+// A recording device that also keeps the indexed draws with the pixel
+// program selected for each.
+struct PassDevice : TRecordingDevice {
+  struct IndexedDraw {
+    std::string pixel;
+    int32_t start, triangles;
+    TREVertexBuffer* stream1 = nullptr;
+    bool operator==(const IndexedDraw& o) const {
+      return pixel == o.pixel && start == o.start && triangles == o.triangles;
+    }
+  };
+  HRESULT SetVertexBuffer(int32_t stream, TREVertexBuffer* buffer) override {
+    if (stream == 1) {
+      stream1 = buffer;
+      return 0;
+    }
+    return TRecordingDevice::SetVertexBuffer(stream, buffer);
+  }
+  HRESULT SelectPixelShader(int32_t id, int32_t variant) override {
+    const char* name = id >= 0 ? GetPixelShaderName(id) : nullptr;
+    pixel = name ? name : "none";
+    return TRecordingDevice::SelectPixelShader(id, variant);
+  }
+  HRESULT DrawIndexedPrimitives(int32_t, int32_t, int32_t, int32_t start, int32_t count) override {
+    indexed.push_back({pixel, start, count, stream1});
+    return 0;
+  }
+  // The draws made with this patch stream.
+  std::vector<IndexedDraw> Of(TREVertexBuffer* buffer) const {
+    std::vector<IndexedDraw> out;
+    for (const IndexedDraw& draw : indexed)
+      if (draw.stream1 == buffer) out.push_back(draw);
+    return out;
+  }
+  TREVertexBuffer* stream1 = nullptr;
+  std::string pixel = "none";
+  std::vector<IndexedDraw> indexed;
+};
 
 // A terrain scene over a level terrain of the size, activated with a set of
 // 64 types on a device, and a camera seeing 200 m far.
@@ -56,7 +99,7 @@ struct SceneRig {
   TKZTerrain terrain;
   TKZTerrainSet set;
   TKZWaterScene water;
-  TRecordingDevice device;
+  PassDevice device;
   TRECamera camera;
   TKZTerrainScene scene;
 };
@@ -312,4 +355,69 @@ TEST(TerrainScene, DeviceBuffersHoldTheSharedStreamsAndThePool) {
   failing.failOn = "CreateIndexBuffer";
   rig.scene.ReleaseDeviceObjects();
   EXPECT_EQ(-7, rig.scene.CreateDeviceObjects(&failing));
+}
+
+// The soil of the near patches: one call per run of sub-blocks sharing
+// layer level, holes and band, the level's program from the near table; a
+// sub-block outside the view splits the run; one layer in display mode 2.
+TEST(TerrainPasses, SoilIsDrawnInRunsOfSubBlocksSharingTheirPrograms) {
+  RegisterTerrainModule();
+  SceneRig rig(128, 128);
+  rig.camera.SetDirection({0.0f, -1.0f, 0.001f}, {0.0f, 0.0f, 1.0f});
+  rig.Frame(24.0f, 24.0f);
+  TRERenderer renderer;
+  renderer.camera = &rig.camera;
+  ASSERT_EQ(0, rig.scene.RenderTerrain(&renderer));
+  using Draw = PassDevice::IndexedDraw;
+  ASSERT_FALSE(rig.device.indexed.empty());
+  for (const Draw& draw : rig.device.indexed) EXPECT_EQ((Draw{"PrimarySoil1", 0, 512}), draw);
+
+  // The patch under the camera: its sub-blocks' layer counts and views.
+  TKZTerrainPatch* patch = rig.scene.GetPatch(1 * 8 + 1);
+  ASSERT_TRUE(patch->active);
+  const struct {
+    int32_t layers[4];
+    bool subBlock1Hidden;
+    int32_t mode;
+    std::vector<Draw> draws;
+  } cases[] = {
+      {{1, 2, 2, 2}, false, 0, {{"PrimarySoil1", 0, 128}, {"PrimarySoil2", 384, 384}}},
+      {{3, 3, 7, 4}, false, 0, {{"PrimarySoil3", 0, 256}, {"PrimarySoil4", 768, 256}}},
+      {{2, 2, 2, 2}, true, 0, {{"PrimarySoil2", 0, 128}, {"PrimarySoil2", 768, 256}}},
+      {{3, 4, 2, 0}, false, 2, {{"PrimarySoil1", 0, 512}}},
+  };
+  for (const auto& test : cases) {
+    std::copy(test.layers, test.layers + 4, patch->layerCounts);
+    const TREAABBox kept = patch->subBoxes[1];
+    if (test.subBlock1Hidden) patch->subBoxes[1].minimum_.y = patch->subBoxes[1].maximum_.y = 5000.0f;
+    rig.scene.displayMode = test.mode;
+    rig.device.indexed.clear();
+    ASSERT_EQ(0, rig.scene.RenderTerrain(&renderer));
+    patch->subBoxes[1] = kept;
+    EXPECT_EQ(test.draws, rig.device.Of(patch->poolEntry->buffer.As<TREVertexBuffer>()))
+        << test.layers[0] << test.layers[1] << test.layers[2] << test.layers[3];
+  }
+}
+
+// Without the low-detail terrain the fade constants are (5000, 4000, 0, 0);
+// with it they come from the range the game wrote: (R, T, 1 / (R - T)^2,
+// (R / 2)^2), and the reflected pass's (0, 0, 1, 0).
+TEST(TerrainPasses, FadeConstantsFollowTheDetailRange) {
+  SceneRig rig(128, 128);
+  const int32_t viewport[2] = {0, 0};
+  rig.scene.SetDetailRange(80.0f);
+  const TEVector4 plain = rig.scene.GetFadeConstants(false);
+  EXPECT_EQ(5000.0f, plain.x);
+  EXPECT_EQ(4000.0f, plain.y);
+  EXPECT_EQ(0.0f, plain.z);
+  EXPECT_EQ(0.0f, plain.w);
+  rig.scene.Update(0, viewport, &rig.camera, 1);
+  ASSERT_TRUE(rig.scene.GetLowTerrain().IsPresent());
+  const TEVector4 fade = rig.scene.GetFadeConstants(false), reflected = rig.scene.GetFadeConstants(true);
+  EXPECT_FLOAT_EQ(80.0f, fade.x);
+  EXPECT_FLOAT_EQ(68.0f, fade.y);
+  EXPECT_FLOAT_EQ(1.0f / 144.0f, fade.z);
+  EXPECT_FLOAT_EQ(1600.0f, fade.w);
+  EXPECT_EQ(0.0f, reflected.x);
+  EXPECT_EQ(1.0f, reflected.z);
 }

@@ -5,6 +5,8 @@
 
 #include "base/Object/EProperty.h"
 #include "kz/Terrain/KZTerrainSet.h"
+#include "kz/Terrain/KZTerrainShaders.h"
+#include "render/Device/REShaderProgram.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 
@@ -145,4 +147,54 @@ TEST(TerrainSet, ResolvingGivesAnEmptySetSixtyFourTypes) {
   ASSERT_EQ(1, back.thunderLightnings.GetCount());
   EXPECT_EQ(bytes, testsupport::WriteArchive(back));
   EXPECT_EQ(0, back.ReleaseLinks());
+}
+
+// The terrain module registers its programs by name at start-up, and the
+// passes find each by the id kept for it: the soil's tables by layer level
+// among them (level 0 of the near table "SoilSimple", none in the band's).
+TEST(TerrainShaderNames, TheModuleRegistersEveryProgramUnderTheIdKeptForIt) {
+  RegisterTerrainModule();
+  const TKZTerrainShaderIds& ids = g_terrainShaders;
+  struct Program {
+    int32_t id;
+    const char* name;
+  };
+  const Program vertex[] = {
+      {ids.soilVertex, "Soil"}, {ids.soilHolesVertex, "SoilHoles"}, {ids.soilHolesOnlyVertex, "SoilHolesOnly"},
+      {ids.soilPrintVertex, "Soil_Print"}, {ids.cliffAPrintVertex, "CliffA_Print"},
+      {ids.cliffBPrintVertex, "CliffB_Print"}, {ids.cliffSoilVertex, "CliffSoil"},
+      {ids.waterRipplesVertex, "WaterRipples"}, {ids.cliffAVertex, "CliffA"}, {ids.cliffBVertex, "CliffB"},
+      {ids.debugInfoVertex, "DebugInfo"}, {ids.lowTerrainVertex, "LowTerrain"},
+      {ids.lowTerrainReflectedVertex, "LowTerrainReflected"}, {ids.waterVertex, "Water"},
+      {ids.waterNormalMapVertex, "WaterNormalMap"}, {ids.poolVertex, "Pool"}, {ids.skydomeVertex, "Skydome"},
+      {ids.cloudsVertex, "Clouds"}, {ids.sunVertex, "Sun"}, {ids.sunGlareVertex, "SunGlare"},
+      {ids.sunTextureVertex, "SunTexture"}, {ids.soilCoverVertex, "SoilCover"},
+      {ids.soilCoverPulse5Vertex, "SoilCover_Pulse5"}};
+  const Program pixel[] = {
+      {ids.soilNearPixel[0], "SoilSimple"}, {ids.soilNearPixel[1], "PrimarySoil1"},
+      {ids.soilNearPixel[2], "PrimarySoil2"}, {ids.soilNearPixel[3], "PrimarySoil3"},
+      {ids.soilNearPixel[4], "PrimarySoil4"}, {ids.soilBandPixel[1], "PrimarySoil1D"},
+      {ids.soilBandPixel[2], "PrimarySoil2D"}, {ids.soilBandPixel[3], "PrimarySoil3D"},
+      {ids.soilBandPixel[4], "PrimarySoil4D"}, {ids.emptyPixel, "Empty"}, {ids.soilPrintPixel, "Soil_Print"},
+      {ids.cliffPrintPixel, "Cliff_Print"}, {ids.secondarySoilPixel, "SecondarySoil"},
+      {ids.primarySoilPrintPixel, "PrimarySoil_Print"}, {ids.cliffPixel, "Cliff"},
+      {ids.waterRipplesPixel, "WaterRipples"}, {ids.lowTerrainPixel, "LowTerrain"},
+      {ids.lowTerrainReflectedPixel, "LowTerrainReflected"}, {ids.debugInfoPixel, "DebugInfo"},
+      {ids.waterPixel, "Water"}, {ids.waterNormalMapPixel, "WaterNormalMap"}, {ids.poolPixel, "Pool"},
+      {ids.skydomePixel, "Skydome"}, {ids.cloudsPixel, "Clouds"}, {ids.sunPixel, "Sun"},
+      {ids.sunGlarePixel, "SunGlare"}, {ids.sunTexturePixel, "SunTexture"}, {ids.soilCoverPixel, "SoilCover"}};
+  for (const Program& program : vertex) {
+    ASSERT_NE(GetVertexShaderName(program.id), nullptr) << program.name;
+    EXPECT_STREQ(program.name, GetVertexShaderName(program.id));
+  }
+  for (const Program& program : pixel) {
+    ASSERT_NE(GetPixelShaderName(program.id), nullptr) << program.name;
+    EXPECT_STREQ(program.name, GetPixelShaderName(program.id));
+  }
+  EXPECT_EQ(-1, ids.soilBandPixel[0]);
+  // Registering again keeps every id.
+  const int32_t soil = ids.soilVertex, cover = ids.soilCoverPixel;
+  RegisterTerrainModule();
+  EXPECT_EQ(soil, ids.soilVertex);
+  EXPECT_EQ(cover, ids.soilCoverPixel);
 }

@@ -225,9 +225,9 @@ TEST_F(ProgramPictures, TheSampleMapLoadsBehindItsLoadingScreen) {
   run_->ExpectPicture("Loading", true);
 }
 
-// The play state once the screen's fade is over. The sample map holds
-// nothing the renderer draws yet (its characters have no images on the
-// client): its frame is the renderer's clear.
+// The play state once the screen's fade is over: the soil of the sample
+// map's terrain around the start camera (its characters have no images on
+// the client yet).
 TEST_F(ProgramPictures, ThePlayStateShowsTheSampleMap) {
   TPCRenderDisplay& display = Display();
   ASSERT_TRUE(

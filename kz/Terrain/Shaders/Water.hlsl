@@ -1,0 +1,86 @@
+// The water. VERTEX: the plane at the water level through the view and
+// projection ("Water"; POOL "Pool" for pool surfaces), with NORMAL_MAP
+// ("WaterNormalMap") the plane laid into the normal-map target by the
+// three rows of c12. Registers: c41-c44 the reflection projection, c46 the
+// wave offsets (x, z of waves 1, x, z of waves 2), c47-c50 the normal-map
+// projection. Pixel: "Water" mixes the reflection (stage 1) by the wave
+// normals (stage 0) with the water colour and specular of c11-c16;
+// "WaterNormalMap" adds the two wave textures (stages 0 and 1) into one
+// normal map; "Pool" is the water's look without a reflection.
+#ifdef VERTEX
+#include "TerrainVertex.hlsl"
+float4 Target[3] : register(c12);
+float4 Reflection[4] : register(c41);
+float4 Waves : register(c46);
+float4 NormalProjection[4] : register(c47);
+
+float4 Project(float4 rows[4], float4 p) {
+  return float4(dot(p, rows[0]), dot(p, rows[1]), dot(p, rows[2]), dot(p, rows[3]));
+}
+
+#ifdef NORMAL_MAP
+struct Output {
+  float4 position : POSITION;
+  float2 waves1 : TEXCOORD0;
+  float2 waves2 : TEXCOORD1;
+};
+
+Output main(float3 world : POSITION) {
+  const float4 p = float4(world, 1.0);
+  Output o;
+  o.position = float4(dot(p, Target[0]), dot(p, Target[1]), 0.5, 1.0);
+  o.waves1 = world.xz * 0.05 + Waves.xy;
+  o.waves2 = world.xz * 0.031 + Waves.zw;
+  return o;
+}
+#else
+struct Output {
+  float4 position : POSITION;
+  float4 normalUv : TEXCOORD0;
+  float4 reflectionUv : TEXCOORD1;
+  float3 eye : TEXCOORD2;
+};
+
+Output main(float3 world : POSITION) {
+  const float4 p = float4(world, 1.0);
+  Output o;
+  o.position = ToClip(world);
+  o.normalUv = Project(NormalProjection, p);
+  o.reflectionUv = Project(Reflection, p);
+  o.eye = CameraPosition.xyz - world;
+  return o;
+}
+#endif
+#else
+sampler2D Normals : register(s0);
+sampler2D Mirror : register(s1);
+sampler2D Scene : register(s2);
+float4 WaterColour : register(c11);
+float4 Specular : register(c12);
+float4 Shading : register(c13);
+
+#ifdef NORMAL_MAP
+float4 main(float2 waves1 : TEXCOORD0, float2 waves2 : TEXCOORD1) : COLOR {
+  const float3 n = tex2D(Normals, waves1).rgb + tex2D(Mirror, waves2).rgb - 1.0;
+  return float4(normalize(n) * 0.5 + 0.5, 1.0);
+}
+#else
+float4 main(float4 normalUv : TEXCOORD0, float4 reflectionUv : TEXCOORD1, float3 eye : TEXCOORD2) : COLOR {
+  const float3 n = tex2Dproj(Normals, normalUv).rgb * 2.0 - 1.0;
+  const float3 view = normalize(eye);
+  const float facing = saturate(dot(view, float3(0.0, 1.0, 0.0)));
+  const float fresnel = 0.2 + 0.8 * pow(1.0 - facing, 3.0);
+  const float4 base = WaterColour.a > 0.0 ? WaterColour : float4(0.1, 0.25, 0.3, 0.7);
+#ifdef POOL
+  const float3 mirrored = base.rgb;
+#else
+  const float4 shifted = reflectionUv + float4(n.x, n.y, 0.0, 0.0) * 0.03 * reflectionUv.w;
+  const float3 mirrored = tex2Dproj(Mirror, shifted).rgb;
+#endif
+  const float3 sun = normalize(float3(0.45, 0.8, 0.4));
+  const float shine = pow(saturate(dot(reflect(-view, normalize(float3(n.x, 1.0, n.y))), sun)), 32.0);
+  const float3 colour = lerp(base.rgb, mirrored, fresnel) + shine * (Specular.a > 0.0 ? Specular.rgb : 0.6);
+  return float4(colour, lerp(base.a, 1.0, fresnel));
+}
+#endif
+#endif
