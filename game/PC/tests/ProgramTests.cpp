@@ -904,6 +904,11 @@ TEST_F(ThreadedSampleGameTest, TheSampleStartsWithItsSystemPackAndPlaysItsMap) {
     ASSERT_NE(renderer, nullptr);
     for (int32_t i = 0; i < kSystemTextureCount; ++i)
       EXPECT_NE(renderer->GetSystemTexture(static_cast<TRESystemTexture>(i)), nullptr) << "system texture " << i;
+    // Effect resources and their settings lists are made from data by class.
+    for (uint32_t id : {0x730034u, 0x730005u, 0x730004u, 0x730058u, 0x730068u}) {
+      TERef made;
+      EXPECT_EQ(CreateObjectByClassId(id, made), 0) << std::hex << id;
+    }
 
     // The window's close, as the unattended run closes it.
     plat::SetCloseAfterFrames(1);
