@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "base/Storage/EStorageStream.h"
+#include "effects/FXEvents.h"
 
 void TFXResource::SerializeData(TEStorageStream* stream) {
   TREResource::SerializeData(stream);
@@ -56,4 +57,5 @@ void RegisterEffectResourceClasses() {
   RegisterObjectClass<TFXSwordTrailSettings>();
   RegisterObjectClass<TFXSwordTrailSettingsList>();
   RegisterObjectClass<TFXResource>();
+  RegisterEffectEventClasses();
 }

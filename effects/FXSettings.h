@@ -27,6 +27,9 @@ class TFXAbstractSettings : public TESettings {
   // Whether the record emits for ever; `visited` guards against records
   // that emit each other. No here.
   virtual bool IsEndless(TEObjectList* visited);
+  // Whether the record's own events hold this event (so emitting the record
+  // would emit the event again).
+  virtual bool HoldsEvent(const TEObject* event) const;
 
   TEVector3 position{0.0f, 0.0f, 0.0f};
   TEVector3 velocity{0.0f, 0.0f, 0.0f};
