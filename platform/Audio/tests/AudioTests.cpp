@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Audio/Audio.h"
+#include "platform/Audio/AudioDecode.h"
 #include "platform/Path.h"
 #include "testsupport/SoundWave.h"
 
@@ -41,6 +42,12 @@ TEST(AudioWave, HeaderIsReadAndBrokenHeadersRefused) {
   // A data chunk longer than the bytes is cut at their end.
   EXPECT_TRUE(plat::audio::ReadWaveInfo(wave.data(), 44 + 10, &info));
   EXPECT_EQ(info.dataBytes, 10);
+  // 16-bit PCM plays where it lies; nothing is decoded.
+  plat::audio::DecodedSound decoded;
+  ASSERT_TRUE(plat::audio::DecodeSoundData(".wav", wave.data(), static_cast<int64_t>(wave.size()), &decoded));
+  EXPECT_EQ(decoded.bytes, wave.data() + 44);
+  EXPECT_EQ(decoded.pcm, nullptr);
+  EXPECT_EQ(decoded.size, 4410);
 }
 
 std::atomic<int32_t> g_ended{0};
@@ -61,6 +68,7 @@ TEST(AudioFiles, EnginePathsAreFoundThroughTheDriveMappings) {
     std::ofstream out(folder / "Songs" / "a.wav", std::ios::binary);
     out.write(reinterpret_cast<const char*>(wave.data()), static_cast<std::streamsize>(wave.size()));
   }
+  std::ofstream(folder / "Songs" / "junk.wav", std::ios::binary) << "not a sound";
   ASSERT_TRUE(plat::SetDriveMapping('T', folder.c_str()));
   const std::string host = (folder / "Songs" / "a.wav").string();
   const struct {
@@ -68,7 +76,8 @@ TEST(AudioFiles, EnginePathsAreFoundThroughTheDriveMappings) {
     int64_t length;
   } cases[] = {
       {"T:\\Songs\\a.wav", 500}, {"t:/Songs/a.wav", 500}, {host.c_str(), 500},
-      {"T:\\Missing\\a.wav", -1}, {"Q:\\Songs\\a.wav", -1}, {"", -1},
+      {"T:\\Missing\\a.wav", -1}, {"T:\\Songs\\none.wav", -1}, {"T:\\Songs\\junk.wav", -1},
+      {"Q:\\Songs\\a.wav", -1}, {"", -1},
   };
   for (const auto& c : cases) EXPECT_EQ(plat::audio::MeasureSoundFile(c.path), c.length) << c.path;
   NullDriver driver;
