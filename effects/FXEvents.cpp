@@ -18,7 +18,6 @@ constexpr uint32_t kTypeEventType = 0x73000c;
 constexpr uint32_t kTypePlayMode = 0x730011;
 constexpr uint32_t kTypePriority = 0x730030;
 constexpr uint32_t kTypeResourceLink = 0x410801;
-constexpr uint32_t kTypeEmbeddedList = 0x400212;
 
 double PresentationUnit() { return RandomUnitFromState(&t_presentationState); }
 

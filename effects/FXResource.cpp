@@ -5,6 +5,7 @@
 
 #include "base/Storage/EStorageStream.h"
 #include "effects/FXEvents.h"
+#include "effects/FXSoundResource.h"
 
 void TFXResource::SerializeData(TEStorageStream* stream) {
   TREResource::SerializeData(stream);
@@ -58,4 +59,5 @@ void RegisterEffectResourceClasses() {
   RegisterObjectClass<TFXSwordTrailSettingsList>();
   RegisterObjectClass<TFXResource>();
   RegisterEffectEventClasses();
+  RegisterEffectSoundClasses();
 }

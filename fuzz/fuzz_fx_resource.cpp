@@ -1,6 +1,7 @@
 // Effect resources over hostile bytes: the first byte picks the byte-swapping
-// reader (bit 7) and the class (bit 0: a sound-event list, else an effect
-// resource with its three settings lists and their records). What was read must write and read back
+// reader (bit 7) and the class (bit 0: a sound-event list, bit 1: a sound
+// resource holding one, else an effect resource with its three settings lists
+// and their records). What was read must write and read back
 // to the same bytes; its links then resolve and release, and its counts stay
 // sane.
 #include <cstddef>
@@ -9,12 +10,14 @@
 
 #include "effects/FXEvents.h"
 #include "effects/FXResource.h"
+#include "effects/FXSoundResource.h"
 #include "fuzz/FuzzArchive.h"
 
 namespace {
 
 TEObject* Make(uint8_t kind) {
   if (kind & 1) return new TFXEventSettingsList;
+  if (kind & 2) return new TSFXResource;
   return new TFXResource;
 }
 
@@ -49,6 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TERef object = fuzzarchive::ReadStable(&Make, data[0], data + 1, size - 1, (data[0] & 0x80) != 0);
   if (auto* list = object.As<TFXEventSettingsList>()) {
     PlayEvents(list);
+    return 0;
+  }
+  if (auto* sound = object.As<TSFXResource>()) {
+    if (sound->ResolveLinks() != 0 || sound->ResolveLinks() != E_FAIL) abort();
+    PlayEvents(&sound->events);
+    if (sound->ReleaseLinks() != 0) abort();
     return 0;
   }
   auto* resource = object.As<TFXResource>();
