@@ -722,6 +722,10 @@ void TSESoundManager::PlayStream(const TSEStreamPlayInfo& record) {
     return;
   }
   streams_.push_back(stream);
+  DebugPrintf("Stream \"%s\" started (%s)", kDebugInfo, record.name,
+              record.channel == TSEStreamPlayInfo::kMusic     ? "music"
+              : record.channel == TSEStreamPlayInfo::kAmbient ? "ambience"
+                                                              : "other");
   if (record.ducking) UpdateDucking();
 }
 

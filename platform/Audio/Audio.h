@@ -62,7 +62,10 @@ bool ReadWaveInfo(const void* data, int64_t size, WaveInfo* out);
 // its file-kind hint (".wav", ".ogg", ".mp3"); -1 when it cannot be decoded
 // (".xma" never can).
 int64_t MeasureSoundData(const char* hint, const void* data, int64_t size);
-// The length in milliseconds of a sound file; -1 when it cannot be read.
+// Sound files are named by engine paths ("C:\\Resources\\Songs\\a.ogg", either
+// separator), found through the drive mappings; a name without a drive is a
+// host path. The length in milliseconds of a sound file; -1 when it cannot be
+// read.
 int64_t MeasureSoundFile(const char* path);
 
 class Driver {

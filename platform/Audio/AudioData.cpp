@@ -1,12 +1,14 @@
 #include <sndfile.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "platform/Audio/Audio.h"
 #include "platform/Audio/AudioDecode.h"
+#include "platform/Path.h"
 
 namespace plat::audio {
 
@@ -164,10 +166,21 @@ bool DecodeSoundData(const char* hint, const void* data, int64_t size, DecodedSo
   return true;
 }
 
+bool HostSoundPath(const char* path, std::string* host) {
+  if (!path || !*path) return false;
+  const bool drive = std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
+  if (!drive) {
+    *host = path;
+    return true;
+  }
+  return ResolveHostPath(path, host);
+}
+
 int64_t MeasureSoundFile(const char* path) {
-  if (!path || !*path) return -1;
+  std::string host;
+  if (!HostSoundPath(path, &host)) return -1;
   SF_INFO info{};
-  SNDFILE* file = sf_open(path, SFM_READ, &info);
+  SNDFILE* file = sf_open(host.c_str(), SFM_READ, &info);
   if (!file) return -1;
   const int64_t length = Milliseconds(info);
   sf_close(file);

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/Audio/Audio.h"
 
@@ -24,5 +25,9 @@ struct DecodedSound {
 
 // False when the data cannot be played (the ".xma" kind never can).
 bool DecodeSoundData(const char* hint, const void* data, int64_t size, DecodedSound* out);
+
+// The host path of a sound file's name (see MeasureSoundFile); false when an
+// engine path's folders do not exist or its drive is not mapped.
+bool HostSoundPath(const char* path, std::string* host);
 
 }  // namespace plat::audio

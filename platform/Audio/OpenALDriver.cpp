@@ -527,9 +527,10 @@ void OpenALDriver::EndSample(SampleHandle sample) {
 }
 
 StreamHandle OpenALDriver::OpenStream(const char* path, int32_t) {
-  if (!path || !*path) return 0;
+  std::string host;
+  if (!HostSoundPath(path, &host)) return 0;
   SF_INFO info{};
-  SNDFILE* file = sf_open(path, SFM_READ, &info);
+  SNDFILE* file = sf_open(host.c_str(), SFM_READ, &info);
   if (!file) return 0;
   if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0) {
     sf_close(file);

@@ -230,6 +230,55 @@ TEST_F(Manager, DriverMemoryComesFromTheManagersHeap) {
   EXPECT_NE(after.data, nullptr) << "back to malloc";
 }
 
+// The distance low-pass of positional voices: between its start and end
+// distances (or, for a start of 0, the voice's distances times the configured
+// factors) the cut falls from 1 to 0; a negative start or a voice without a
+// place has none.
+// A quality outside 1-3 turns sound off: nothing is set up, and that is no
+// failure.
+TEST_F(Manager, QualityZeroSetsNothingUp) {
+  TSEManagerConfig off;
+  off.quality = 0;
+  EXPECT_EQ(manager.Initialize(off), 0);
+  EXPECT_FALSE(manager.IsInitialized());
+  EXPECT_TRUE(manager.FreeVoices().empty());
+}
+
+TEST_F(Manager, DistanceLowPassFollowsTheListener) {
+  Start(8);
+  struct Case {
+    const char* what;
+    uint8_t positional;
+    float start, end, minimum, maximum;
+    float cut;  // -1: no low-pass set
+  } cases[] = {
+      {"between its distances", 1, 10.0f, 30.0f, 1.0f, 80.0f, 0.5f},
+      {"start 0: the voice's distances", 1, 0.0f, 0.0f, 10.0f, 30.0f, 0.5f},
+      {"negative start: none", 1, -1.0f, 0.0f, 1.0f, 80.0f, -1.0f},
+      {"no place: none", 0, 10.0f, 30.0f, 1.0f, 80.0f, -1.0f},
+  };
+  int32_t id = 1;
+  for (const Case& c : cases) {
+    manager.StopAllSamples();
+    TSESamplePlayInfo record = At(id++, 20.0f);
+    record.positional = c.positional;
+    record.lowPassStart = c.start;
+    record.lowPassEnd = c.end;
+    record.minimumDistance = c.minimum;
+    record.maximumDistance = c.maximum;
+    ASSERT_TRUE(manager.TryPlaySample(record)) << c.what;
+    driver.ClearCalls();
+    manager.Update(1000);
+    std::string cut;
+    for (const std::string& call : driver.Calls())
+      if (call.rfind("SetSampleLowPass", 0) == 0) cut = call.substr(call.rfind(' ') + 1);
+    if (c.cut < 0.0f)
+      EXPECT_EQ(cut, "") << c.what;
+    else
+      EXPECT_EQ(cut, "0.5") << c.what;
+  }
+}
+
 TEST(SoundFalloff, LinearAndDefault) {
   EXPECT_FLOAT_EQ(LinearFalloff(5.0f, 10.0f, 20.0f), 1.0f);
   EXPECT_FLOAT_EQ(LinearFalloff(15.0f, 10.0f, 20.0f), 0.5f);

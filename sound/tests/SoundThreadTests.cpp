@@ -75,6 +75,17 @@ TEST_F(SoundThread, PlayIdsAreFreshAndLaterCommandsCarryThem) {
   thread.RunCycle(0);
   EXPECT_EQ(sound->loopCount, 1);
   EXPECT_EQ(thread.GetManager()->FindSound(77), nullptr);
+  // A queued stop fades a sound out over its own fade time.
+  TSESamplePlayInfo faded;
+  faded.sample = &g_resource;
+  faded.SetLooping(true);
+  faded.fadeTime = 200000;
+  const int32_t fading = QueuePlaySampleCommand(faded);
+  thread.RunCycle(0);
+  ASSERT_NE(thread.GetManager()->FindSound(fading), nullptr);
+  QueueStopSoundCommand(fading);
+  thread.RunCycle(0);
+  EXPECT_NE(thread.GetManager()->FindSound(fading), nullptr) << "fading out, not cut";
 
   SetSoundPlayIdCounter(0xFFFFFFFEu);
   EXPECT_EQ(NewSoundPlayId(), -1);

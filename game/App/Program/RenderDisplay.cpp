@@ -51,6 +51,7 @@
 #include "kz/World/KZRenderer.h"
 #include "render/Device/REDevice.h"
 #include "render/Module/RenderModule.h"
+#include "effects/FXResource.h"
 #include "sound/SoundModule.h"
 #include "ui/WidgetManager.h"
 
@@ -94,6 +95,7 @@ HRESULT StartSoundAndInputModule() {
   HRESULT result = InitRenderEngineModule();
   if (result < 0) return result;
   result = StartSoundModule();
+  if (result >= 0) RegisterEffectResourceClasses();
   if (result >= 0) result = StartInputModule();
   if (result < 0) {
     ShutdownRenderEngineModule();

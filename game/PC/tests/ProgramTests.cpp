@@ -857,6 +857,7 @@ TEST_F(ThreadedProgramTest, FullScreenSettingsRunToo) {
 #ifdef VT_VTPACK_PROGRAM
 using ThreadedSampleGameTest = programtest::SampleGameTest;
 
+
 // The script's events reach the input stand-in from the program's frame
 // loop once their frame was shown; an event due after the last frame is
 // never fed.
@@ -903,6 +904,11 @@ TEST_F(ThreadedSampleGameTest, TheSampleStartsWithItsSystemPackAndPlaysItsMap) {
     ASSERT_NE(renderer, nullptr);
     for (int32_t i = 0; i < kSystemTextureCount; ++i)
       EXPECT_NE(renderer->GetSystemTexture(static_cast<TRESystemTexture>(i)), nullptr) << "system texture " << i;
+    // Effect resources and their settings lists are made from data by class.
+    for (uint32_t id : {0x730034u, 0x730005u, 0x730004u, 0x730058u, 0x730068u}) {
+      TERef made;
+      EXPECT_EQ(CreateObjectByClassId(id, made), 0) << std::hex << id;
+    }
 
     // The window's close, as the unattended run closes it.
     plat::SetCloseAfterFrames(1);
@@ -926,10 +932,7 @@ TEST_F(ThreadedSampleGameTest, ASampleSoundPlaysFromAViewMessageOnTheHeadlessDri
   testsupport::DebugCapture log;
   {
     TPCRenderDisplay display;
-    display.SetStartMapText("Sample.vmp");
-    ASSERT_EQ(display.Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr), 0);
-    ShrinkWindow(display);
-    ASSERT_TRUE(FramesUntil(display, [&] { return display.GetCurrentPlay() != nullptr; }));
+    StartSampleMap(display);
     auto* driver = dynamic_cast<plat::audio::NullDriver*>(GetSoundDriver());
     ASSERT_NE(driver, nullptr) << "a headless run plays on the null driver";
     TKZCore* core = display.GetCore();
@@ -993,6 +996,69 @@ TEST_F(ThreadedSampleGameTest, ASampleSoundPlaysFromAViewMessageOnTheHeadlessDri
   SetSoundHeadless(false);
   for (const std::string& line : log.Messages())
     EXPECT_EQ(line.find("Unable to read wave header"), std::string::npos) << line;
+  ExpectEveryModuleDown();
+}
+
+// The streams a level script's song and an ambient marker post from the
+// simulation (view message 4097 through the scene dispatcher) open on the
+// headless run's driver from the sample's songs folder, below the game's
+// folder, and the sound manager logs each start on its channel.
+TEST_F(ThreadedSampleGameTest, PostedMusicAndAmbientStreamsStartOnTheHeadlessDriver) {
+  WriteSettings(true);
+  WriteSample();
+  SetSoundHeadless(true);
+  testsupport::DebugCapture log;
+  {
+    TPCRenderDisplay display;
+    StartSampleMap(display);
+    auto* driver = dynamic_cast<plat::audio::NullDriver*>(GetSoundDriver());
+    ASSERT_NE(driver, nullptr);
+    static std::atomic<bool> posted{false};
+    posted = false;
+    SetWorldTickHook(
+        [](void*, TKZWorld* world, TKZSimulationData*) {
+          if (posted.exchange(true)) return;
+          TSEStreamPlayInfo song;  // as a script's song: endless, faded in over 2 s
+          song.SetName("Resources\\Songs\\Vorthane_Title.mp3");
+          song.channel = TSEStreamPlayInfo::kMusic;
+          song.songFlag = 1;
+          song.fadeTime = 2000000;
+          world->PostPlayStream(song);
+          TSEStreamPlayInfo ambience;  // as an ambient start marker's stream
+          ambience.SetName("Resources\\Songs\\Vorthane_Title.mp3");
+          ambience.channel = TSEStreamPlayInfo::kAmbient;
+          ambience.fadeTime = 1000000;
+          world->PostPlayStream(ambience);
+        },
+        nullptr);
+    auto count = [&](const std::string& prefix) {
+      int32_t n = 0;
+      for (const std::string& call : driver->Calls())
+        if (call.rfind(prefix, 0) == 0) ++n;
+      return n;
+    };
+    const bool started = FramesUntil(display, [&] { return count("StartStream") >= 2; });
+    SetWorldTickHook(nullptr, nullptr);
+    ASSERT_TRUE(started);
+    int32_t opened = 0;
+    for (const std::string& call : driver->Calls()) {
+      if (call.rfind("OpenStream", 0) != 0) continue;
+      ++opened;
+      EXPECT_NE(call.find("/Resources/Songs/Vorthane_Title.mp3 "), std::string::npos) << call;
+      EXPECT_EQ(call.find('\\'), std::string::npos) << call;
+    }
+    EXPECT_EQ(opened, 2);
+    display.TRenderDisplay::StopGame();
+    display.TRenderDisplay::Shutdown();
+  }
+  SetSoundHeadless(false);
+  const std::vector<std::string> lines = log.Messages();
+  auto logged = [&](const char* text) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != l.npos; });
+  };
+  EXPECT_TRUE(logged("Stream \"Resources\\Songs\\Vorthane_Title.mp3\" started (music)"));
+  EXPECT_TRUE(logged("Stream \"Resources\\Songs\\Vorthane_Title.mp3\" started (ambience)"));
+  EXPECT_FALSE(logged("refused"));
   ExpectEveryModuleDown();
 }
 

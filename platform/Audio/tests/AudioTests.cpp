@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "platform/Audio/Audio.h"
+#include "platform/Audio/AudioDecode.h"
+#include "platform/Path.h"
 #include "testsupport/SoundWave.h"
 
 namespace {
@@ -40,6 +42,12 @@ TEST(AudioWave, HeaderIsReadAndBrokenHeadersRefused) {
   // A data chunk longer than the bytes is cut at their end.
   EXPECT_TRUE(plat::audio::ReadWaveInfo(wave.data(), 44 + 10, &info));
   EXPECT_EQ(info.dataBytes, 10);
+  // 16-bit PCM plays where it lies; nothing is decoded.
+  plat::audio::DecodedSound decoded;
+  ASSERT_TRUE(plat::audio::DecodeSoundData(".wav", wave.data(), static_cast<int64_t>(wave.size()), &decoded));
+  EXPECT_EQ(decoded.bytes, wave.data() + 44);
+  EXPECT_EQ(decoded.pcm, nullptr);
+  EXPECT_EQ(decoded.size, 4410);
 }
 
 std::atomic<int32_t> g_ended{0};
@@ -50,7 +58,40 @@ void OnEnded(int32_t value) {
   g_otherThread = std::this_thread::get_id() != g_testThread;
 }
 
-TEST(AudioNullDriver, SampleEndsAfterLengthTimesLoopsOnTheDriversThread) {
+// The sound manager names stream files by engine paths below the game's
+// folder; the drivers find them through the drive mappings.
+TEST(AudioFiles, EnginePathsAreFoundThroughTheDriveMappings) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vt-audio-paths";
+  std::filesystem::create_directories(folder / "Songs");
+  {
+    const std::vector<uint8_t> wave = Wave(22050, 22050 / 2);  // 0.5 s
+    std::ofstream out(folder / "Songs" / "a.wav", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(wave.data()), static_cast<std::streamsize>(wave.size()));
+  }
+  std::ofstream(folder / "Songs" / "junk.wav", std::ios::binary) << "not a sound";
+  ASSERT_TRUE(plat::SetDriveMapping('T', folder.c_str()));
+  const std::string host = (folder / "Songs" / "a.wav").string();
+  const struct {
+    const char* path;
+    int64_t length;
+  } cases[] = {
+      {"T:\\Songs\\a.wav", 500}, {"t:/Songs/a.wav", 500}, {host.c_str(), 500},
+      {"T:\\Missing\\a.wav", -1}, {"T:\\Songs\\none.wav", -1}, {"T:\\Songs\\junk.wav", -1},
+      {"Q:\\Songs\\a.wav", -1}, {"", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(plat::audio::MeasureSoundFile(c.path), c.length) << c.path;
+  NullDriver driver;
+  ASSERT_TRUE(driver.Open(48000, 16, 2, 0));
+  const plat::audio::StreamHandle stream = driver.OpenStream("T:\\Songs\\a.wav", 0);
+  EXPECT_NE(stream, 0);
+  EXPECT_EQ(driver.GetStreamLengthMs(stream), 500);
+  driver.CloseStream(stream);
+  driver.Close();
+  plat::SetDriveMapping('T', nullptr);
+  std::filesystem::remove_all(folder);
+}
+
+TEST(ThreadedAudioNullDriver, SampleEndsAfterLengthTimesLoopsOnTheDriversThread) {
   g_testThread = std::this_thread::get_id();
   g_ended = 0;
   NullDriver driver;
@@ -120,7 +161,7 @@ float InverseFalloff(float d, float m, float M) {
   return d <= m ? 1.0f : m / d;
 }
 
-class AudioOpenAL : public ::testing::Test {
+class ThreadedAudioOpenAL : public ::testing::Test {
  protected:
   void SetUp() override {
     g_testThread = std::this_thread::get_id();
@@ -146,7 +187,7 @@ class AudioOpenAL : public ::testing::Test {
   const std::vector<uint8_t> tone = Tone(22050, 4410, 440.0);  // 0.2 s
 };
 
-TEST_F(AudioOpenAL, ToneIsHeardFallsWithDistanceAndEnds) {
+TEST_F(ThreadedAudioOpenAL, ToneIsHeardFallsWithDistanceAndEnds) {
   const plat::audio::SampleHandle sample = PlayTone(1.0f);
   const double near = Settled(driver, 2048);
   EXPECT_GT(near, 500.0) << "the block is not silent";
@@ -162,7 +203,7 @@ TEST_F(AudioOpenAL, ToneIsHeardFallsWithDistanceAndEnds) {
   EXPECT_TRUE(g_otherThread);
 }
 
-TEST_F(AudioOpenAL, LoopCountsPlayThatManyPassesAndZeroForever) {
+TEST_F(ThreadedAudioOpenAL, LoopCountsPlayThatManyPassesAndZeroForever) {
   PlayTone(1.0f, 3);
   Loudness(driver, kOutputRate / 2);  // 0.5 s of 0.6 s
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -180,7 +221,7 @@ TEST_F(AudioOpenAL, LoopCountsPlayThatManyPassesAndZeroForever) {
   EXPECT_LT(Settled(driver, 1024), 1.0);
 }
 
-TEST_F(AudioOpenAL, StreamPlaysFromTheFileThroughItsLoops) {
+TEST_F(ThreadedAudioOpenAL, StreamPlaysFromTheFileThroughItsLoops) {
   const std::filesystem::path file = std::filesystem::temp_directory_path() / "vt-openal-stream.wav";
   {
     const std::vector<uint8_t> wave = Tone(22050, 22050 / 2, 300.0);  // 0.5 s
@@ -188,7 +229,9 @@ TEST_F(AudioOpenAL, StreamPlaysFromTheFileThroughItsLoops) {
     out.write(reinterpret_cast<const char*>(wave.data()), static_cast<std::streamsize>(wave.size()));
   }
   EXPECT_EQ(driver.OpenStream("/nonexistent/none.wav", 0), 0);
-  const plat::audio::StreamHandle stream = driver.OpenStream(file.c_str(), 0);
+  ASSERT_TRUE(plat::SetDriveMapping('T', file.parent_path().c_str()));
+  const plat::audio::StreamHandle stream = driver.OpenStream("T:\\vt-openal-stream.wav", 0);
+  plat::SetDriveMapping('T', nullptr);
   ASSERT_NE(stream, 0);
   EXPECT_EQ(driver.GetStreamLengthMs(stream), 500);
   const plat::audio::SampleHandle sample = driver.GetStreamSample(stream);
@@ -209,7 +252,7 @@ TEST_F(AudioOpenAL, StreamPlaysFromTheFileThroughItsLoops) {
   std::filesystem::remove(file);
 }
 
-TEST_F(AudioOpenAL, UndecodableDataIsRefused) {
+TEST_F(ThreadedAudioOpenAL, UndecodableDataIsRefused) {
   const plat::audio::SampleHandle sample = driver.AllocateSample();
   ASSERT_NE(sample, 0);
   EXPECT_FALSE(driver.SetSampleData(sample, ".xma", tone.data(), static_cast<int64_t>(tone.size())));
