@@ -207,6 +207,30 @@ TEST_F(Manager, VolumeKindsAndPreload) {
   EXPECT_TRUE(manager.PreloadedStreams().empty()) << "adopted by a stream of the same name";
 }
 
+// A stream that ignores the master levels still follows its channel's own
+// volume: a change of that volume relevels it at once.
+TEST_F(Manager, VolumeKindsRelevelStreamsThatIgnoreMasterLevels) {
+  Start(2);
+  struct Case {
+    int32_t kind, channel;
+    const char* name;
+    float level;
+  } cases[] = {{1, 1, "Wind.wav", 0.25f}, {4, 1, "Wind.wav", 0.75f}, {3, -1, "Music\\A.wav", 0.375f}};
+  int32_t id = 1;
+  for (const Case& c : cases) {
+    manager.KillAll(true, true);
+    TSEStreamPlayInfo record = Stream(id++, c.name, c.channel, 0);
+    record.volume = 0.5f;
+    record.ignoresMasterLevels = 1;
+    manager.PlayStream(record);
+    ASSERT_EQ(manager.Streams().size(), 1u) << "kind " << c.kind;
+    const plat::audio::SampleHandle handle = manager.Streams().front()->sampleHandle;
+    ASSERT_NE(handle, 0) << "kind " << c.kind;
+    manager.SetVolumeKind(c.kind, c.level);
+    EXPECT_FLOAT_EQ(driver.GetSample(handle).volume, 0.5f * c.level) << "kind " << c.kind;
+  }
+}
+
 // The driver's own memory comes from the manager's heap "Miles" while the
 // manager runs, and from malloc before and after.
 TEST_F(Manager, DriverMemoryComesFromTheManagersHeap) {

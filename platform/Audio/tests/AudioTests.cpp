@@ -203,6 +203,34 @@ TEST_F(ThreadedAudioOpenAL, ToneIsHeardFallsWithDistanceAndEnds) {
   EXPECT_TRUE(g_otherThread);
 }
 
+// Inside the minimum distance the voice plays at full gain, between the two
+// it falls as minimum / distance, past the maximum it is silent; the same
+// with a falloff function and with the driver's own. A later setting
+// replaces both distances.
+TEST_F(ThreadedAudioOpenAL, MinimumAndMaximumDistancesShapeTheGain) {
+  const plat::audio::SampleHandle sample = PlayTone(1.0f, 0);
+  const double full = Settled(driver, 2048);
+  ASSERT_GT(full, 500.0);
+  struct Case {
+    float minimum, maximum, distance, gain;
+  } cases[] = {
+      {5.0f, 20.0f, 4.0f, 1.0f}, {5.0f, 20.0f, 10.0f, 0.5f}, {5.0f, 20.0f, 25.0f, 0.0f},
+      {2.0f, 8.0f, 4.0f, 0.5f},  {2.0f, 8.0f, 10.0f, 0.0f},
+  };
+  for (plat::audio::FalloffFunction falloff :
+       {&InverseFalloff, static_cast<plat::audio::FalloffFunction>(nullptr)}) {
+    driver.SetSampleFalloff(sample, falloff);
+    for (const Case& c : cases) {
+      driver.SetSample3DDistances(sample, c.minimum, c.maximum);
+      driver.SetSample3DPosition(sample, c.distance, 0.0f, 0.0f);
+      EXPECT_NEAR(Settled(driver, 2048) / full, c.gain, 0.05)
+          << (falloff ? "falloff function" : "own falloff") << ": " << c.minimum << "-" << c.maximum
+          << " m at " << c.distance << " m";
+    }
+  }
+  driver.EndSample(sample);
+}
+
 TEST_F(ThreadedAudioOpenAL, LoopCountsPlayThatManyPassesAndZeroForever) {
   PlayTone(1.0f, 3);
   Loudness(driver, kOutputRate / 2);  // 0.5 s of 0.6 s
