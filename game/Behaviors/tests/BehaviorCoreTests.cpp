@@ -15,7 +15,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterBehaviors.h"
 #include "game/Characters/Animation/CharacterDeformation.h"
-#include "game/Characters/Behaviors/tests/BehaviorCoreClasses.h"
+#include "game/Behaviors/BehaviorClasses.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Skills/EnemyBurnedDelayEffect.h"
 #include "testsupport/ArchiveFixture.h"
@@ -92,7 +92,7 @@ class BehaviorCore : public ::testing::Test {
   void SetUp() override {
     RegisterEntityClasses();
     RegisterCharacterClasses();
-    RegisterBehaviorCoreClasses();
+    RegisterBehaviorClassTable(nullptr);
     if (GetRandomSlotIndex() < 0) AllocRandomSlot();
     SeedRandom(11);
     ASSERT_EQ(character.BindResource(&kind), 0);
