@@ -4,6 +4,7 @@
 
 #include "game/Behaviors/BoneAttachedBehavior.h"
 #include "game/Behaviors/DefaultBehavior.h"
+#include "game/Behaviors/TargetBehavior.h"
 #include "game/Behaviors/ThrownBehavior.h"
 #include "game/Characters/Behaviors/BehaviorServices.h"
 #include "game/Characters/Combat/CharacterBehaviorsMore.h"
@@ -39,8 +40,6 @@ VT_SHELL(TMinionBehavior, TCBehavior, 0x46402c)
 VT_SHELL_RESOURCE(TMinionBehaviorR, TCBehaviorResource, 0x46402d, "")
 
 VT_SHELL(TTargetB, TCBehavior, 0x464042)
-VT_SHELL_RESOURCE(TTargetBR, TCBehaviorResource, 0x464043, "")
-VT_SHELL(TTBRStopRanges, TEObject, 0x464135)
 VT_SHELL(TSkillB, TCBehavior, 0x464052)
 VT_SHELL_RESOURCE(TSkillBR, TCBehaviorResource, 0x464053, "")
 VT_SHELL(TAnimBehavior, TCBehavior, 0x464048)

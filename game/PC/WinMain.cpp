@@ -13,6 +13,7 @@
 #include "base/Text/EDictionary.h"
 #include "base/Text/ELocalizedString.h"
 #include "base/System/ETypes.h"
+#include "game/PC/BehaviorTrace.h"
 #include "game/PC/PCRenderDisplay.h"
 #include "base/Storage/EStream.h"
 #include "kz/Core/KZStateMachine.h"
@@ -404,6 +405,12 @@ bool ParseFrameHarnessOptions(const std::string& line, TFrameHarnessOptions* out
         return false;
       }
       options.inputScript = arguments[++i];
+    } else if (argument == "--behavior-trace") {
+      if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+        *error = "--behavior-trace needs a file";
+        return false;
+      }
+      options.behaviorTrace = arguments[++i];
     }
   }
   *out = std::move(options);
@@ -511,7 +518,12 @@ int32_t WinMain(void* /*instance*/, void* /*previousInstance*/, const char* comm
         exitCode = kNetScriptFailedExitCode;
       }
     }
+    TBehaviorTrace trace;
+    if (!harness.behaviorTrace.empty()) trace.Start();
     RunFrameLoop(&display, driver.get());
+    trace.Stop();
+    if (!harness.behaviorTrace.empty() && !trace.Write(harness.behaviorTrace))
+      ProgramMessage(("the behaviour trace could not be written: " + harness.behaviorTrace).c_str());
     if (driver && !matchOptions.logPath.empty() && !driver->WriteLog(matchOptions.logPath))
       ProgramMessage(("the checksum log could not be written: " + matchOptions.logPath).c_str());
     if (driver && driver->HasPeerLeftBeforeFirstTick()) {

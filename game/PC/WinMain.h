@@ -67,10 +67,13 @@ std::string StartMapOfCommandLine(const std::string& line);
 // every clock the program reads by MS milliseconds per frame (the menus and
 // loading screens, which wait for 1/30 s between updates, step it again while
 // they wait); "--input-script FILE" feeds the file's keyboard, mouse and pad
-// events (platform/InputScript.h) as the frames go by.
+// events (platform/InputScript.h) as the frames go by; "--behavior-trace
+// FILE" writes the characters' behaviour trace (game/PC/BehaviorTrace.h) once
+// the frames end.
 struct TFrameHarnessOptions {
   int64_t fixedStepMs = 0;
   std::string inputScript;
+  std::string behaviorTrace;
   std::vector<std::pair<int64_t, std::string>> screenshots;
 };
 // False with the reason for a switch without its values or with a count not

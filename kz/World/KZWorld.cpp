@@ -74,6 +74,11 @@ void SetWorldTickHook(TKZWorldTickHook hook, void* context) {
   g_tickHook.store(hook, std::memory_order_release);
 }
 
+TKZWorldTickHook GetWorldTickHook(void** context) {
+  if (context) *context = g_tickHookContext.load(std::memory_order_acquire);
+  return g_tickHook.load(std::memory_order_acquire);
+}
+
 // ---------------------------------------------------------------------------
 // Resource-script queue.
 

@@ -9,3 +9,6 @@ class TKZSimulationData;
 // commands ran and before the entities are ticked. None by default.
 using TKZWorldTickHook = void (*)(void* context, TKZWorld* world, TKZSimulationData* data);
 void SetWorldTickHook(TKZWorldTickHook hook, void* context);
+// The hook in place (null for none) and its context, so a second user can
+// chain to it.
+TKZWorldTickHook GetWorldTickHook(void** context);

@@ -254,10 +254,3 @@ void TCharacterE::ReleaseActiveDeformation() {
   for (float& value : activeDeformationValues) value = 0.0f;
 }
 
-void RegisterCharacterDeformationClasses() {
-  RegisterObjectClass<TDeformation>();
-  RegisterObjectClass<TPointAtDeformation>();
-  RegisterObjectClass<TAimAtDeformation>();
-  RegisterObjectClass<TLookAtDeformation>();
-  RegisterObjectClass<TLookAtPerceptor>();
-}

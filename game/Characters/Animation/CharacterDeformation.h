@@ -93,4 +93,3 @@ class TAimAtDeformation : public TDeformation {
 // atan2(-y, |xz|) (0 when |y| <= 0.00001), yaw = atan2(x, z).
 void DeformationAngles(const TEVector3& v, float* pitch, float* yaw);
 
-void RegisterCharacterDeformationClasses();

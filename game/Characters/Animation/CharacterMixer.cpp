@@ -548,4 +548,3 @@ float GetRootPreviewWeaponRange(const TCPreviewCharacter* preview) {
   return range * GetRootPreviewMeanScale(preview);
 }
 
-void RegisterCharacterMixerClasses() { RegisterObjectClass<TCharacterMixer>(); }

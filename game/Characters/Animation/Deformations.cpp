@@ -305,15 +305,3 @@ void TDeformationLink::SetOwner(TCharacterR* newOwner) {
   if (TEObject* found = ConfigurationAt(owner, index)) configuration = found;
 }
 
-void RegisterDeformationClasses() {
-  RegisterObjectClass<TBoneConstraints>();
-  RegisterObjectClass<TBoneConstraintsList>();
-  RegisterObjectClass<TDeformationConstraints>();
-  RegisterObjectClass<TConstraintsList>();
-  RegisterObjectClass<TDeformationConfiguration>();
-  RegisterObjectClass<TPointAtConfiguration>();
-  RegisterObjectClass<TAimAtConfiguration>();
-  RegisterObjectClass<TLookAtConfiguration>();
-  RegisterObjectClass<TDeformationsList>();
-  RegisterObjectClass<TDeformationLink>();
-}

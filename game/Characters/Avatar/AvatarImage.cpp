@@ -148,7 +148,3 @@ int32_t TAvatarI::DrawAvatarLookModels(const AvatarLook& shown, const TCharacter
   return 0;
 }
 
-void RegisterAvatarImageClasses() {
-  RegisterObjectClass<TAvatarV>();
-  RegisterObjectClass<TAvatarI>();
-}

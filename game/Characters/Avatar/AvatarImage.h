@@ -77,4 +77,3 @@ class TAvatarI : public TCharacterI {
                      const TCharacterDrawOptions& options, const float* tint);
 };
 
-void RegisterAvatarImageClasses();

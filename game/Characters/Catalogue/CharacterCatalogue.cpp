@@ -629,24 +629,3 @@ void RegisterCharacterClasses() {
   RegisterCharacterNeighbourClasses(g_actionClassRegistrar);
 }
 
-void RegisterCharacterSubResourceClasses() {
-  RegisterObjectClass<TCSlipperyDetachInfo>();
-  RegisterObjectClass<TCMultiplayerLifeTrackerOverrides>();
-  RegisterObjectClass<TCMultiplayerSlipperyDetachOverrides>();
-  RegisterObjectClass<TCMultiplayerAttrOverrides>();
-  RegisterObjectClass<TCMultiPlayerStats>();
-  RegisterObjectClass<TBossCRSpellImmunities>();
-  RegisterObjectClass<TBossCRExtraCameraCollider>();
-  RegisterObjectClass<TBossCRExtraCameraColliders>();
-  RegisterObjectClass<TBossCharacterResource>();
-  RegisterObjectClass<TCEffectDefenses>();
-  RegisterObjectClass<TCCheapPerceptionInfoR>();
-  RegisterObjectClass<TCPerceptionSeeThroughR>();
-  RegisterObjectClass<TCPerceptionKnowledgeSphereR>();
-  RegisterObjectClass<TCPerceptionR>();
-  RegisterObjectClass<TCDetectionR>();
-  RegisterObjectClass<TDamageValues>();
-  RegisterObjectClass<TCInteractionManager>();
-  RegisterJumpTargetingClasses();
-  RegisterRunAndGunClasses();
-}

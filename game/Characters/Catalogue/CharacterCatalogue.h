@@ -102,6 +102,3 @@ void RegisterSlowEffectClass();
 void RegisterCharacterClasses();
 void SetActionClassRegistrar(void (*registrar)());
 
-// The character resource's embedded records, with the interaction manager,
-// jump targeting and run-and-gun classes.
-void RegisterCharacterSubResourceClasses();

@@ -17,11 +17,3 @@ void AppendEventId(TKZScriptManager* manager, int32_t id) {
   if (manager) manager->PushEvent(id);
 }
 
-void RegisterDefaultCharacterClasses() {
-  RegisterObjectClass<TCharacterV>();
-  RegisterObjectClass<TCharacterI>();
-  RegisterObjectClass<TDefaultCE>();
-  RegisterObjectClass<TDefaultCI>();
-  RegisterObjectClass<TDefaultCV>();
-  RegisterObjectClass<TDefaultCR>();
-}

@@ -40,4 +40,3 @@ class TDefaultCR : public TCharacterR {
 // Notes a raised event id in the script manager's list of raised events.
 void AppendEventId(TKZScriptManager* manager, int32_t id);
 
-void RegisterDefaultCharacterClasses();

@@ -159,28 +159,6 @@ void TCEffectList::RemoveAll() {
   effects.clear();
 }
 
-void RegisterCharacterCombatClasses() {
-  RegisterObjectClass<TCAbstractEffect>();
-  RegisterObjectClass<TCEffect>();
-  RegisterObjectClass<TCAbstractBonusEffect>();
-  RegisterObjectClass<TCHitHardEffect>();
-  RegisterObjectClass<TCSelfDestructEffect>();
-  RegisterObjectClass<TCHealedEffect>();
-  RegisterObjectClass<TCEnemyBurnedEffect>();
-  RegisterObjectClass<TCBurningDE>();
-  RegisterObjectClass<TCStunnedDE>();
-  RegisterObjectClass<TCWebbedDE>();
-  RegisterObjectClass<TCPoisonedDE>();
-  RegisterObjectClass<TCSubdueDE>();
-  RegisterObjectClass<TCKnockbackDE>();
-  RegisterObjectClass<TCSkill>();
-  RegisterObjectClass<TCBoltS>();
-  RegisterObjectClass<TCHurtReactionS>();
-  RegisterObjectClass<TDeadBSetupInfo>();
-  RegisterObjectClass<TDeadB>();
-  RegisterObjectClass<THitHardBE>();
-}
-
 // ---------------------------------------------------------------------------
 // Hooks of later subsystems.
 

@@ -26,4 +26,3 @@ class TMinionSpell : public TEObject {
   int32_t kind = 0;
 };
 
-void RegisterCharacterHookClasses();

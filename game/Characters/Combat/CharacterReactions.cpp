@@ -68,15 +68,6 @@ int32_t TSuckedIntoB::Start() {
   return sucking->SetUpSuctionMotion(&motion);
 }
 
-void RegisterCharacterReactionClasses() {
-  RegisterObjectClass<TStumbleBackBE>();
-  RegisterObjectClass<TFallB>();
-  RegisterObjectClass<TSuckedIntoB>();
-  RegisterObjectClass<TCVGSSuctionForceR>();
-  RegisterObjectClass<TCVacuumGunSR>();
-  RegisterObjectClass<TCVacuumGunS>();
-}
-
 // ---------------------------------------------------------------------------
 // Stumbles and hit-hard.
 

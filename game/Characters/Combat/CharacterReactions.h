@@ -81,4 +81,3 @@ class TCVacuumGunS : public TCSkill {
   TERef skillResource;  // TCVacuumGunSR
 };
 
-void RegisterCharacterReactionClasses();

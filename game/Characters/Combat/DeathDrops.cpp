@@ -30,11 +30,6 @@ void StoreTransform(const TKZTransform& transform, float position[3], float rota
 
 }  // namespace
 
-void RegisterCharacterHookClasses() {
-  RegisterObjectClass<TCEvilPresenceSourceEffect>();
-  RegisterObjectClass<TMinionSpell>();
-}
-
 void TCharacterE::BuildDeathDropBlock(std::vector<uint8_t>* out) {
   out->clear();
   auto* look = appearance.As<TCAppearance>();

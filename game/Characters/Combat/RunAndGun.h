@@ -58,7 +58,16 @@ struct THostilityLink {
   TERef owner;
   TERef target;
 };
+// No owner, no target, neither enabled nor registered.
+void InitHostilityLink(THostilityLink* link);
+// Holds the owner and enables the link; a link registered with a target
+// leaves it first (the new owner chooses its own target), a target held
+// without an owner is registered with it.
+void SetHostilityLinkOwner(THostilityLink* link, TKZEntity* owner);
 void SetHostilityLinkTarget(TKZEntity* target, THostilityLink* link);
+// Releases the owner and the target; the link is then neither enabled nor
+// registered.
+void ClearHostilityLink(THostilityLink* link);
 void DestroyHostilityLink(THostilityLink* link);
 
 // The run-and-gun skill's settings.

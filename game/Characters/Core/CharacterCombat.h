@@ -329,4 +329,3 @@ struct TCSkillRangeResult {
   float maximumSquared = 0.0f;
 };
 
-void RegisterCharacterCombatClasses();

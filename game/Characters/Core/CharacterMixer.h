@@ -310,4 +310,3 @@ float GetRootPreviewMeanScale(const TCPreviewCharacter* preview);
 // times the mean scale.
 float GetRootPreviewWeaponRange(const TCPreviewCharacter* preview);
 
-void RegisterCharacterMixerClasses();

@@ -341,11 +341,3 @@ void TCAppearanceManager::ReleaseLinks() {
     if (TCAppearance* appearance = list.GetAppearance(i)) appearance->ReleaseLinks();
 }
 
-void RegisterAppearanceClasses() {
-  RegisterObjectClass<TCParticleDropSettings>();
-  RegisterObjectClass<TCParticleDropSettingsList>();
-  RegisterObjectClass<TCMultiplayerAppearance>();
-  RegisterObjectClass<TCAppearance>();
-  RegisterObjectClass<TCAppearanceList>();
-  RegisterObjectClass<TCAppearanceManager>();
-}

@@ -105,20 +105,6 @@ void TMountableCharacterE::Update(int64_t time, int64_t elapsed) {
   }
 }
 
-void RegisterMountingClasses() {
-  RegisterObjectClass<TCMountContext>();
-  RegisterObjectClass<TPreDismountB>();
-  RegisterObjectClass<TDismountB>();
-  RegisterObjectClass<TDismountIntoGateB>();
-  RegisterObjectClass<TDismountBR>();
-  RegisterObjectClass<TCatchMountB>();
-  RegisterObjectClass<TCatchMountBR>();
-  RegisterObjectClass<TScriptedMovementBE>();
-  RegisterObjectClass<TMinionE>();
-  RegisterObjectClass<TMountableCharacterE>();
-  RegisterObjectClass<TMountableCharacterR>();
-}
-
 // ---------------------------------------------------------------------------
 // The rider.
 

@@ -129,5 +129,3 @@ class TMountableCharacterE : public TCharacterE {
   int32_t mountedEvents = 0;   // "OnMountedByRider" raised
 };
 
-// Registers the classes above.
-void RegisterMountingClasses();

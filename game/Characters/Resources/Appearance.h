@@ -180,4 +180,3 @@ class TCAppearanceManager : public TEObject {
   TEResourceManager* resourceManager = nullptr;
 };
 
-void RegisterAppearanceClasses();

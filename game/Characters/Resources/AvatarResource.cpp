@@ -526,17 +526,3 @@ TREModelResource* TAvatarR::GetAppearanceModel(int32_t, int32_t armorKind, int32
   return GetArmorKindModel(armorKind);
 }
 
-void RegisterAvatarResourceClasses() {
-  RegisterObjectClass<TCMultiplayerBalanceBuffEffectR>();
-  RegisterObjectClass<TAvatarArmorSetLevelAttr>();
-  RegisterObjectClass<TAvatarArmorSet>();
-  RegisterObjectClass<TAvatarCorruptionColor>();
-  RegisterObjectClass<TAvatarSpikeModelAttrs>();
-  RegisterObjectClass<TAvatarSpikeAttrs>();
-  RegisterObjectClass<TAvatarSpikeDependencies>();
-  RegisterObjectClass<TAvatarCorruptionLevelAttr>();
-  RegisterObjectClass<TAvatarCorruptionLevelAttrList>();
-  RegisterObjectClass<TAvatarCorruptionResource>();
-  RegisterObjectClass<TAvatarBannerColorsResource>();
-  RegisterObjectClass<TAvatarR>();
-}

@@ -349,4 +349,3 @@ class TAvatarR : public TCharacterR {
 // The link's target when it is a model, else null.
 TREModelResource* ModelTarget(TEResourceLink& link);
 
-void RegisterAvatarResourceClasses();

@@ -19,9 +19,3 @@ void TSuckIntoCharacterBufferTrackerR::AccessProperty(TEPropertyRequest* request
                           &regenRate, 0.0f, charprops::kNoBound);
 }
 
-void RegisterCharacterSkillClasses() {
-  RegisterObjectClass<TCSkillResource>();
-  RegisterObjectClass<TCSkillResourceList>();
-  RegisterObjectClass<TSuckIntoCharacterBufferTrackerR>();
-  RegisterSkillClasses();
-}

@@ -21,4 +21,3 @@ class TSuckIntoCharacterBufferTrackerR : public TEObject {
   float regenRate = 1.0f;
 };
 
-void RegisterCharacterSkillClasses();

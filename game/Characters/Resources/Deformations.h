@@ -183,4 +183,3 @@ class TAimAtDeformationLink : public TDeformationLink {};
 class TLookAtDeformationLink : public TDeformationLink {};
 class TPointAtDeformationLink : public TDeformationLink {};
 
-void RegisterDeformationClasses();

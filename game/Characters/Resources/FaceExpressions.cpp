@@ -29,4 +29,3 @@ void TCFaceExpressions::ReleaseLinks() {
   for (TFaceFXLink& link : links) link.resource.Detach();
 }
 
-void RegisterFaceExpressionClasses() { RegisterObjectClass<TCFaceExpressions>(); }

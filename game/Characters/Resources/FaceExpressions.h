@@ -35,4 +35,3 @@ class TCFaceExpressions : public TEObject {
   TFaceFXLink links[kCount];
 };
 
-void RegisterFaceExpressionClasses();

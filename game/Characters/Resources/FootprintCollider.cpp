@@ -144,10 +144,3 @@ bool TCColliderR::GetHeightExtent(float scale, float* out) {
   return true;
 }
 
-void RegisterFootprintColliderClasses() {
-  RegisterObjectClass<TCFootprintR>();
-  RegisterObjectClass<TCDynamicColliderR>();
-  RegisterObjectClass<TCDynamicColliderListR>();
-  RegisterObjectClass<TCCRRetrieveAimTarget>();
-  RegisterObjectClass<TCColliderR>();
-}

@@ -105,4 +105,3 @@ class TCColliderR : public TEObject {
   TCCRRetrieveAimTarget aimTarget;
 };
 
-void RegisterFootprintColliderClasses();

@@ -226,6 +226,27 @@ TEST(FrameHarnessSwitchTest, ScreenshotsStepsAndScriptsNeedTheirValues) {
   }
 }
 
+TEST(FrameHarnessSwitchTest, TheBehaviorTraceNeedsItsFile) {
+  const struct {
+    const char* line;
+    bool taken;
+    const char* trace;
+  } cases[] = {
+      {"--map Sample.vmp --behavior-trace \"my trace.txt\" --fixed-frame-step 33", true, "my trace.txt"},
+      {"--map Sample.vmp", true, ""},
+      {"--behavior-trace", false, ""},
+      {"--behavior-trace \"\"", false, ""},
+  };
+  for (const auto& c : cases) {
+    TFrameHarnessOptions options;
+    options.behaviorTrace = "left";
+    std::string error;
+    EXPECT_EQ(ParseFrameHarnessOptions(c.line, &options, &error), c.taken) << c.line;
+    EXPECT_EQ(options.behaviorTrace, c.taken ? c.trace : "left") << c.line;
+    EXPECT_EQ(error.empty(), c.taken) << c.line;
+  }
+}
+
 TEST(FrameHarnessSwitchTest, TheFixedStepIsTheClocksStepAtEachFrame) {
   TPCRenderDisplay display;
   for (const int64_t stepMs : {1, 40}) {

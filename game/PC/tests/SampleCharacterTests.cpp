@@ -8,8 +8,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Items/Mounting.h"
 #include "game/Characters/Resources/AvatarResource.h"
+#include "game/PC/WinMain.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "game/App/Client/Client.h"
 #include "game/Camera/Camera.h"
@@ -160,6 +163,55 @@ TEST_F(ThreadedSampleCharacterTest, EveryPlacedCharacterIsPosedAndItsBonesMoveFo
       TCharacterR::kClassId, TCharacterR::kClassId, TMountableCharacterR::kClassId};
   for (int32_t i = 0; i < sample::kPlacedCharacterCount; ++i)
     EXPECT_EQ(seen.ticks[0].at(sample::kFirstCharacterId + i).kind, kinds[i]) << sample::kFirstCharacterId + i;
+  ExpectEveryModuleDown();
+}
+
+// The program run on the sample map with "--behavior-trace": every step
+// traces each placed character's manager with one behaviour per resource in
+// "DEFAULT", running a behaviour from its second step on, which the sync
+// check sees.
+TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredSteps) {
+  WriteSettings(true);
+  WriteSample();
+  ASSERT_EQ(WinMain(nullptr, nullptr,
+                    "--map Sample.vmp --headless --fixed-frame-step 33 --behavior-trace behaviors.txt "
+                    "--close-after-frames 560",
+                    0),
+            0);
+  std::ifstream file(folder_.Host("behaviors.txt"));
+  ASSERT_TRUE(file.good());
+  struct Line {
+    int32_t id, resources, behaviors, running, sync;
+    std::string mode;
+  };
+  std::map<int32_t, std::vector<Line>> steps;
+  std::string text;
+  while (std::getline(file, text)) {
+    if (text.empty() || text[0] == '#') continue;
+    std::istringstream fields(text);
+    int32_t tick = -1;
+    Line line{};
+    ASSERT_TRUE(fields >> tick >> line.id >> line.resources >> line.behaviors >> line.mode >> line.running >>
+                line.sync)
+        << text;
+    steps[tick].push_back(line);
+  }
+  ASSERT_GT(steps.size(), 300u);
+  int32_t expected = steps.begin()->first;
+  for (const auto& [tick, lines] : steps) {
+    ASSERT_EQ(tick, expected++) << "every step in order";
+    ASSERT_EQ(lines.size(), static_cast<size_t>(sample::kPlacedCharacterCount)) << tick;
+    for (int32_t i = 0; i < sample::kPlacedCharacterCount; ++i) {
+      const Line& one = lines[i];
+      EXPECT_EQ(one.id, sample::kFirstCharacterId + i) << tick;
+      if (tick == steps.begin()->first) continue;
+      EXPECT_EQ(one.resources, 2) << one.id << " at " << tick;
+      EXPECT_EQ(one.behaviors, one.resources) << one.id << " at " << tick;
+      EXPECT_EQ(one.mode, sample::kDefaultModeName) << one.id << " at " << tick;
+      EXPECT_NE(one.running, -1) << one.id << " at " << tick;
+      EXPECT_EQ(one.sync, one.running) << one.id << " at " << tick;
+    }
+  }
   ExpectEveryModuleDown();
 }
 

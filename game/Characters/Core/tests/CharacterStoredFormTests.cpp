@@ -11,7 +11,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "kz/Entity/KZEntity.h"
-#include "game/Characters/Behaviors/tests/BehaviorCoreClasses.h"
+#include "game/Characters/Resources/CharacterBehaviors.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 
@@ -60,7 +60,9 @@ class CharacterStoredForm : public ::testing::Test {
   static void SetUpTestSuite() {
     RegisterEntityClasses();
     RegisterCharacterClasses();
-    RegisterBehaviorCoreClasses();
+    // Behaviour resources the forms hold (the program has them from the
+    // behaviour class table).
+    RegisterObjectClass<TCBehaviorResource>();
   }
   // The forms of the embedded components as they stand alone.
   static Bytes LifeTrackerForm(TCharacterE& character) { return testsupport::WriteArchive(character.lifeTracker); }

@@ -15,7 +15,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterBehaviors.h"
 #include "game/Characters/Animation/CharacterDeformation.h"
-#include "game/Characters/Behaviors/tests/BehaviorCoreClasses.h"
+#include "game/Behaviors/BehaviorClasses.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Skills/EnemyBurnedDelayEffect.h"
 #include "testsupport/ArchiveFixture.h"
@@ -92,7 +92,7 @@ class BehaviorCore : public ::testing::Test {
   void SetUp() override {
     RegisterEntityClasses();
     RegisterCharacterClasses();
-    RegisterBehaviorCoreClasses();
+    RegisterBehaviorClassTable(nullptr);
     if (GetRandomSlotIndex() < 0) AllocRandomSlot();
     SeedRandom(11);
     ASSERT_EQ(character.BindResource(&kind), 0);
@@ -141,6 +141,17 @@ class BehaviorCore : public ::testing::Test {
       if (behavior->resource && behavior->resource->id == id) return behavior;
     }
     return nullptr;
+  }
+  // Behaviours 1 (16) and 2 (40), the default mode "DEFAULT" with 1 only,
+  // stepped once: 1 runs.
+  TCBehaviorManager& RunFirstOfTwo() {
+    Add(1, 16);
+    Add(2, 40);
+    AddMode("DEFAULT", {1}, true);
+    Build();
+    character.behaviorManager.SetDefaultMode();
+    Step();
+    return character.behaviorManager;
   }
   void Step(int64_t elapsed = 33333) {
     now += elapsed;
@@ -410,6 +421,9 @@ TEST_F(BehaviorCore, ModeNamesAreMadeUniqueAndOneDefaultRemains) {
   EXPECT_EQ(third->isDefault, 1);
   ASSERT_TRUE(SetObjectProperty(third, "Default", 0));
   EXPECT_EQ(third->isDefault, 1) << "clearing the default changes nothing";
+  ASSERT_TRUE(SetObjectProperty(first, "Default", 0));
+  EXPECT_EQ(first->isDefault, 0) << "nor does clearing another's";
+  EXPECT_EQ(third->isDefault, 1);
 
   TCBehaviorModeLink link;
   link.resourceManager = &kind.behaviorResources;
@@ -696,16 +710,45 @@ TEST_F(BehaviorCore, FailuresAreRememberedForTheirTime) {
 
 namespace {
 
-// Leaving the world keeps nothing of it: the running behaviour stops once,
-// and the queue, the forced and the failure lists empty.
-TEST_F(BehaviorCore, ClearingTheBehavioursKeepsNothingOfTheOldWorld) {
+// A forced behaviour asks the running one to make way; a forced list
+// replaces what was forced before.
+TEST_F(BehaviorCore, ForcingAsksTheRunningBehaviourToMakeWay) {
+  TCBehaviorManager& manager = RunFirstOfTwo();
+  ASSERT_EQ(manager.GetRunning(), Of(1));
+  EXPECT_EQ(manager.stopRequested, 0);
+  manager.ForceBehavior(Of(2));
+  EXPECT_EQ(manager.stopRequested, 1);
+  TEObjectList list;
+  list.Add(Of(1));
+  manager.ForceBehaviors(list);
+  ASSERT_EQ(manager.forced.GetCount(), 1);
+  EXPECT_EQ(manager.forced.GetItem(0), Of(1));
+}
+
+// Each update counts the candidates' delays down; a delayed one whose delay
+// ran out is idle again, one with time left stays delayed.
+TEST_F(BehaviorCore, CandidateDelaysRunOutIntoTheIdlePhase) {
   Add(1, 16);
-  Add(2, 40);
-  AddMode("DEFAULT", {1}, true);
+  Add(2, 16);
+  AddMode("DEFAULT", {1, 2}, true);
   Build();
   TCBehaviorManager& manager = character.behaviorManager;
   manager.SetDefaultMode();
-  Step();
+  manager.enabled = 0;  // no pick: only the delays move
+  Of(1)->delay = 50000;
+  Of(1)->phase = TCBehavior::kPhaseDelayed;
+  Of(2)->delay = 20000;
+  Of(2)->phase = TCBehavior::kPhaseDelayed;
+  Step(33333);
+  EXPECT_EQ(Of(1)->delay, 16667);
+  EXPECT_EQ(Of(1)->phase, TCBehavior::kPhaseDelayed);
+  EXPECT_EQ(Of(2)->phase, TCBehavior::kPhaseIdle);
+}
+
+// Leaving the world keeps nothing of it: the running behaviour stops once,
+// and the queue, the forced and the failure lists empty.
+TEST_F(BehaviorCore, ClearingTheBehavioursKeepsNothingOfTheOldWorld) {
+  TCBehaviorManager& manager = RunFirstOfTwo();
   TERef running(Of(1)), queued(Of(2));
   ASSERT_EQ(manager.GetRunning(), Of(1));
   ASSERT_EQ(manager.QueueBehaviorWithPriority(Of(2), {40, -1}), 0);

@@ -10,7 +10,7 @@
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterBehaviors.h"
-#include "game/Characters/Behaviors/tests/BehaviorCoreClasses.h"
+#include "game/Behaviors/BehaviorClasses.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 
@@ -50,7 +50,7 @@ class BehaviorScripts : public ::testing::Test {
   void SetUp() override {
     worldtest::RegisterWorldTestClasses();
     RegisterCharacterClasses();
-    RegisterBehaviorCoreClasses();
+    RegisterBehaviorClassTable(nullptr);
     map.Create(64, 64);
     map.GetTerrainData().Fill(0, 0);
     TKZWorldAttachRecord record;

@@ -1,0 +1,90 @@
+#include "game/PC/BehaviorTrace.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "base/Storage/EFileReplace.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Resources/CharacterResource.h"
+#include "kz/Entity/KZEntityManager.h"
+#include "kz/World/KZWorld.h"
+
+namespace {
+
+constexpr const char* kHeader = "# tick entity resources behaviors mode running sync\n";
+
+}  // namespace
+
+TBehaviorTrace::~TBehaviorTrace() { Stop(); }
+
+void TBehaviorTrace::Start() {
+  if (started_) return;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    text_ = kHeader;
+  }
+  next_ = GetWorldTickHook(&nextContext_);
+  started_ = true;
+  SetWorldTickHook(&OnStep, this);
+}
+
+void TBehaviorTrace::Stop() {
+  if (!started_) return;
+  started_ = false;
+  SetWorldTickHook(next_, nextContext_);
+  next_ = nullptr;
+  nextContext_ = nullptr;
+}
+
+std::string TBehaviorTrace::GetText() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return text_;
+}
+
+bool TBehaviorTrace::Write(const std::string& path) {
+  const std::string text = GetText();
+  TEFileReplacement file(path.c_str());
+  return Succeeded(file.Create()) && Succeeded(file.Write(text.data(), static_cast<int32_t>(text.size()))) &&
+         Succeeded(file.Commit());
+}
+
+void TBehaviorTrace::OnStep(void* context, TKZWorld* world, TKZSimulationData* data) {
+  auto* self = static_cast<TBehaviorTrace*>(context);
+  std::vector<TCharacterE*> characters;
+  const TKZEntityManagerRoot& root = world->GetEntityManager().GetRoot();
+  for (int32_t b = 0; b < TKZEntityManagerRoot::kBucketCount; ++b) {
+    const TKZEntityList& bucket = root.GetBucket(b);
+    for (int32_t i = 0; i < bucket.GetCount(); ++i) {
+      TKZEntity* entity = bucket.GetEntity(i);
+      if (entity && entity->IsKindOf(TCharacterE::kClassId)) characters.push_back(static_cast<TCharacterE*>(entity));
+    }
+  }
+  std::sort(characters.begin(), characters.end(),
+            [](const TCharacterE* a, const TCharacterE* b) { return a->id < b->id; });
+  std::string lines;
+  for (TCharacterE* character : characters) {
+    const TCBehaviorManager& manager = character->behaviorManager;
+    int32_t made = 0;
+    for (int32_t i = 0; i < manager.behaviors.GetCount(); ++i) {
+      const auto* behavior = static_cast<const TCBehavior*>(manager.behaviors.GetItem(i));
+      if (behavior && behavior->resource) ++made;
+    }
+    const TCharacterR* kind = character->GetCharacterResource();
+    const int32_t resources = kind ? kind->behaviorResources.resources.GetCount() : 0;
+    std::string mode = manager.mode && !manager.mode->name.IsEmpty() ? manager.mode->name.CStr() : "-";
+    std::replace(mode.begin(), mode.end(), ' ', '_');
+    char line[96];
+    std::snprintf(line, sizeof line, "%d %d %d %d ", world->GetTickCount(), character->id, resources, made);
+    lines += line;
+    lines += mode;
+    std::snprintf(line, sizeof line, " %d %d\n", static_cast<int32_t>(character->GetBehaviorClassId()),
+                  static_cast<int32_t>(character->GetSyncStateValue()));
+    lines += line;
+  }
+  {
+    std::lock_guard<std::mutex> guard(self->lock_);
+    self->text_ += lines;
+  }
+  if (self->next_) self->next_(self->nextContext_, world, data);
+}

@@ -1,0 +1,46 @@
+// The behaviour trace of a run: with "--behavior-trace FILE" every world step
+// notes, for each character of the world in id order, what its behaviour
+// manager holds as the step begins (the state the step before left), and the
+// file is written when the frames end. One line per character and step:
+//
+//   TICK ENTITY RESOURCES BEHAVIORS MODE RUNNING SYNC
+//
+// RESOURCES is the behaviour resources of the character's kind, BEHAVIORS the
+// manager's behaviours made from them, MODE the manager's mode ("-" without
+// one, a space in its name written as '_'), RUNNING the running behaviour's class id (-1 without one) and SYNC
+// the value the character hands the out-of-sync check. Lines starting with
+// '#' are comments. Stations of one match write the same lines for the
+// steps both ran.
+#pragma once
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "kz/World/KZWorldTickHook.h"
+
+class TBehaviorTrace {
+ public:
+  TBehaviorTrace() = default;
+  ~TBehaviorTrace();
+  TBehaviorTrace(const TBehaviorTrace&) = delete;
+  TBehaviorTrace& operator=(const TBehaviorTrace&) = delete;
+
+  // Hooks into the world steps, ahead of the hook already there (which
+  // still runs after it); Stop gives that hook its place back.
+  void Start();
+  void Stop();
+  // The lines so far.
+  std::string GetText();
+  // Writes the lines (an engine path, relative ones to the game folder),
+  // replacing the file whole; false when it cannot be written.
+  bool Write(const std::string& path);
+
+ private:
+  static void OnStep(void* self, TKZWorld* world, TKZSimulationData* data);
+
+  std::mutex lock_;
+  std::string text_;
+  bool started_ = false;
+  TKZWorldTickHook next_ = nullptr;
+  void* nextContext_ = nullptr;
+};
