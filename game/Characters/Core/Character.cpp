@@ -566,6 +566,7 @@ void TCharacterE::Activate(TKZWorld* world) {
   scale = ComputeScale();
   TLocalEntity::Activate(world);
   actionControl.activated = 1;
+  effects.owner = this;
 
   // Activated again without a deactivation: its old count goes first, so a
   // world never keeps a count nobody gives back (a later world at the same
@@ -670,6 +671,8 @@ void TCharacterE::LeaveUpdateGroup() {
 
 void TCharacterE::Deactivate() {
   LeaveUpdateGroup();
+  // The effects finish without the owner: nothing is recomputed.
+  effects.ClearEffects();
   actionControl.Reset();
   if (currentPose) multimedia.StopMultimedia(&currentPose->multimedia, 0);
   currentPose = nullptr;
@@ -704,7 +707,7 @@ void TCharacterE::Deactivate() {
   ClearBehaviors();
   for (TERef& held : skills)
     if (auto* skill = held.As<TCSkill>()) skill->ClearOwner();
-  effects.RemoveAll();
+  effects.RemoveAllEffects();
   mountTarget.ReleaseRef();
   ClearMountState();
   pendingMountStart.ReleaseRef();
