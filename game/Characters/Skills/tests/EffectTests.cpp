@@ -10,6 +10,7 @@
 
 #include "base/Math/ERandom.h"
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Combat/CharacterBehaviorsMore.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
 #include "game/Characters/Skills/Effects.h"
@@ -17,6 +18,8 @@
 #include "game/Entity/EffectResources.h"
 #include "game/Objects/Objects.h"
 #include "kz/World/KZWorldClock.h"
+#include "testsupport/ArchiveFixture.h"
+#include "testsupport/ArchiveIO.h"
 
 namespace {
 
@@ -132,6 +135,39 @@ class Effects : public locomotiontest::LocomotionFixture {
   bool ownSlot = false;
   uint32_t keptSeed = 0;
 };
+
+// ---- Resources ----------------------------------------------------------------------
+
+// "Duration (s)" 20 and "Damage" 30, each always written and, having no
+// archive default, read as 0 when absent.
+TEST(EffectResources, StoredFormsAndAbsentFields) {
+  using testsupport::ArchiveChunk;
+  TCBurningDER burn;
+  burn.duration = -4;
+  burn.damage = -1.0f;
+  EXPECT_EQ(testsupport::WriteArchive(burn), ArchiveChunk().Int(20, -4).Float(30, -1.0f).Bytes());
+  TCEffectR plain;
+  EXPECT_EQ(testsupport::WriteArchive(plain), ArchiveChunk().Int(20, 3).Bytes());
+  TCStunnedDER read;
+  ASSERT_TRUE(testsupport::ReadArchive(read, ArchiveChunk().Float(30, 7.5f).Bytes()));
+  EXPECT_EQ(read.duration, 0);
+  EXPECT_EQ(read.damage, 7.5f);
+  ASSERT_TRUE(testsupport::ReadArchive(read, ArchiveChunk().Int(20, 2).Bytes()));
+  EXPECT_EQ(read.duration, 2);
+  EXPECT_EQ(read.damage, 0.0f);
+  // Each damage resource makes its own effect; the plain one none a list takes.
+  const struct {
+    TCEffectR* resource;
+    uint32_t effect;
+  } kinds[] = {{&burn, TCBurningDE::kClassId}, {&read, TCStunnedDE::kClassId}, {&plain, TCAbstractEffect::kClassId}};
+  RegisterCharacterClasses();
+  for (const auto& k : kinds) {
+    TERef made;
+    SpawnEffect(k.resource, nullptr, made);
+    ASSERT_TRUE(made) << k.effect;
+    EXPECT_EQ(made->GetClassId(), k.effect);
+  }
+}
 
 // ---- Timing -------------------------------------------------------------------------
 
