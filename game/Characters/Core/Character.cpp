@@ -635,7 +635,7 @@ void TCharacterE::Activate(TKZWorld* world) {
   floatState.reset();
   if (own && own->movesInDeepWater) {
     floatState = std::make_unique<TCFloatState>();
-    floatState->floatHeight = floatState->secondHeight = GetFloatHeight();
+    InitFloatState(floatState.get(), this);
   }
   // The victim table only for a kind whose behaviours take part in sync
   // attacks.

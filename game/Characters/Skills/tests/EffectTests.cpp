@@ -512,3 +512,34 @@ TEST_F(Effects, SubdueRollsAgainOnEachHitAndGibNeedsAGibbedBody) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Suction buffer and float state --------------------------------------------------
+
+TEST(SuctionBuffer, DrainsToZeroAndAnswersWhenEmpty) {
+  SuctionBuffer buffer;
+  buffer.maximum = buffer.current = 1.0f;
+  EXPECT_FALSE(buffer.Drain(0.4f));
+  EXPECT_FALSE(buffer.Drain(0.4f));
+  EXPECT_TRUE(buffer.Drain(0.4f));
+  EXPECT_EQ(buffer.current, 0.0f);
+  EXPECT_TRUE(buffer.Drain(0.0f)) << "stays empty";
+  EXPECT_EQ(buffer.maximum, 1.0f);
+}
+
+TEST_F(Effects, AFloatStateStartsAtTheFloatHeightOrNowhere) {
+  TCFloatState state;
+  state.states[0] = state.states[1] = 1;
+  state.floatHeight = state.secondHeight = 5.0f;
+  InitFloatState(&state, character);
+  EXPECT_EQ(state.states[0] + state.states[1], 0);
+  EXPECT_EQ(state.floatHeight, character->GetFloatHeight());
+  EXPECT_EQ(state.secondHeight, character->GetFloatHeight());
+  EXPECT_TRUE(std::isinf(state.floatHeight)) << "a kind that does not move in deep water";
+  state.floatHeight = 1.0f;
+  ResetFloatSurface(character, &state);
+  EXPECT_TRUE(std::isinf(state.floatHeight));
+}
+
+}  // namespace
