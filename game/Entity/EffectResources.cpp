@@ -1,7 +1,52 @@
 #include "game/Entity/EffectResources.h"
 
+#include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
+
+void TCEffectR::SerializeFields(TEStorageStream* stream) {
+  TEObject::SerializeFields(stream);
+  stream->SerializeInt(duration, 20);
+}
+
+void TCEffectR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TEObject::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  answer.Int("Duration (s)", "", &duration);
+}
+
+void TCEffectR::CreateEffect(TERef& out) {
+  TERef made;
+  if (CreateObjectByClassId(GetEffectClassId(), made) < 0 || !made.Get()) return;
+  out = made;
+}
+
+void TCDamageEffectR::SerializeFields(TEStorageStream* stream) {
+  TCEffectR::SerializeFields(stream);
+  stream->SerializeFloat(damage, 30);
+}
+
+void TCDamageEffectR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TCEffectR::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  answer.Float("Damage",
+               "Does no damage, but adds to the counter of how much damage the character has taken, which triggers "
+               "the Effect when > Threshold",
+               &damage);
+}
 
 void TCEffectRList::SerializeItems(TEStorageStream* stream) {
   stream->SerializeObjectListOfKind(this, TCEffectR::kClassId, this, 1);
+}
+
+void TCEffectRList::ListEffectClasses(std::vector<std::pair<TEString, uint32_t>>* out) {
+  if (!out) return;
+  TEClassCreatorList classes;
+  ListClassesDerivedFrom(&classes, TCEffectR::kClassId);
+  for (int32_t i = 0; i < classes.count; ++i) {
+    TERef made;
+    if (CreateObjectByClassId(classes.items[i].classId, made) < 0) continue;
+    const auto* resource = made.As<TCEffectR>();
+    if (!resource || !*resource->GetDisplayName()) continue;
+    out->emplace_back(TEString(resource->GetDisplayName()), classes.items[i].classId);
+  }
 }

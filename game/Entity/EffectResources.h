@@ -3,12 +3,42 @@
 // effects) and the owning list of them that settings archive and offer to the
 // editor.
 #pragma once
+#include <climits>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "base/Text/EString.h"
 
 #include "base/Object/EObject.h"
 #include "base/Object/EObjectList.h"
 
+class TKZEntity;
+
+// The designer data of one effect kind. Its effect is made by class id, so
+// the effect classes can live above the resources.
 class TCEffectR : public TEObject {
   TE_CLASS_INFO(TCEffectR, TEObject, 0x46b002)
+
+ public:
+  static constexpr int32_t kDefaultDuration = 3;
+
+  // 20 "Duration (s)", no archive default.
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  // The live effect of this kind into `out` (nothing when the class is not
+  // registered).
+  void CreateEffect(TERef& out);
+  // The class of the effect this kind makes: here the bare abstract effect,
+  // which no list takes.
+  virtual uint32_t GetEffectClassId() const { return 0x46b00a; }
+  virtual bool AcceptsTarget(TKZEntity* character) { (void)character; return true; }
+  // The name in the editor's list of effect kinds; empty keeps it out.
+  virtual const char* GetDisplayName() const { return ""; }
+  // One tick a second: the remaining count is this minus 1, saturating.
+  int32_t GetRemainingCount() const { return duration == INT32_MIN ? INT32_MIN : duration - 1; }
+
+  int32_t duration = kDefaultDuration;  // "Duration (s)"
 };
 
 // The effect resource kinds the character classes register; their settings
@@ -67,26 +97,53 @@ class TCHealthPitAbsorbR : public TCHealingEffectR {
 class TCManaPitAbsorbR : public TCEffectR {
   TE_CLASS_INFO(TCManaPitAbsorbR, TCEffectR, 0x46b046)
 };
+// Effect damage that fills the counter of the character's damage effect.
 class TCDamageEffectR : public TCEffectR {
   TE_CLASS_INFO(TCDamageEffectR, TCEffectR, 0x46b063)
+
+ public:
+  // 30 "Damage", no archive default.
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  uint32_t GetEffectClassId() const override { return 0x46b062; }
+
+  float damage = 5.0f;  // "Damage"
 };
 class TCBurningDER : public TCDamageEffectR {
   TE_CLASS_INFO(TCBurningDER, TCDamageEffectR, 0x46b005)
+
+ public:
+  uint32_t GetEffectClassId() const override { return 0x46b004; }
 };
 class TCKnockbackDER : public TCDamageEffectR {
   TE_CLASS_INFO(TCKnockbackDER, TCDamageEffectR, 0x46b065)
+
+ public:
+  uint32_t GetEffectClassId() const override { return 0x46b064; }
 };
 class TCStunnedDER : public TCDamageEffectR {
   TE_CLASS_INFO(TCStunnedDER, TCDamageEffectR, 0x46b067)
+
+ public:
+  uint32_t GetEffectClassId() const override { return 0x46b066; }
 };
 class TCWebbedDER : public TCDamageEffectR {
   TE_CLASS_INFO(TCWebbedDER, TCDamageEffectR, 0x46b069)
+
+ public:
+  uint32_t GetEffectClassId() const override { return 0x46b068; }
 };
 class TCGibDER : public TCDamageEffectR {
   TE_CLASS_INFO(TCGibDER, TCDamageEffectR, 0x46b06b)
+
+ public:
+  uint32_t GetEffectClassId() const override { return 0x46b06a; }
 };
 class TCPoisonedDER : public TCDamageEffectR {
   TE_CLASS_INFO(TCPoisonedDER, TCDamageEffectR, 0x46b075)
+
+ public:
+  uint32_t GetEffectClassId() const override { return 0x46b074; }
 };
 class TCFireWarningEffectR : public TCEffectR {
   TE_CLASS_INFO(TCFireWarningEffectR, TCEffectR, 0x46b06d)
@@ -110,4 +167,7 @@ class TCEffectRList : public TEObjectList {
 
  public:
   void SerializeItems(TEStorageStream* stream) override;
+  // (display name, class id) of every registered effect resource class
+  // whose display name is not empty.
+  static void ListEffectClasses(std::vector<std::pair<TEString, uint32_t>>* out);
 };

@@ -158,5 +158,8 @@ int32_t GiveArmourEffects(TKZEntity* armour, TKZEntity* wearer, TKZEntity* attac
   if (!armour || !armour->resource || !armour->resource->IsKindOf(TArmorIR::kClassId)) return 0;
   if (!attacker || !attacker->IsKindOf(TCharacterE::kClassId)) return 0;
   auto* res = static_cast<TArmorIR*>(armour->resource);
-  return static_cast<TCharacterE*>(attacker)->effects.AddEffectsFromResources(&res->effects, wearer);
+  TCEffectList& list = static_cast<TCharacterE*>(attacker)->effects;
+  const int32_t before = list.GetCount();
+  list.AddEffectsFromResources(&res->effects, wearer);
+  return list.GetCount() - before;
 }

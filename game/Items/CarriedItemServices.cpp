@@ -9,6 +9,7 @@
 #include "game/Items/ItemClasses.h"
 #include "game/Items/ItemReceivers.h"
 #include "game/Items/Item.h"
+#include "game/Items/Projectiles.h"
 #include "game/Items/Weapons.h"
 #include "game/Settings/Records/CampaignRecords.h"
 #include "game/Settings/System/ResourceManager.h"
@@ -128,9 +129,16 @@ int32_t RemoveCarriedItem(TKZEntity* character, TKZEntity* item) {
   return holder ? holder->items.RemoveItem(item) : -1;
 }
 
+// The shooter of a projectile, for effects whose source is one.
+TKZEntity* ProjectileShooter(TKZEntity* projectile) {
+  if (!projectile || !projectile->IsKindOf(TProjectileE::kClassId)) return nullptr;
+  return static_cast<TProjectileE*>(projectile)->owner.As<TKZEntity>();
+}
+
 }  // namespace
 
 void RegisterCarriedItemServices() {
+  SetProjectileShooterLookup(&ProjectileShooter);
   TItemCarrierServices carrier;
   carrier.getAvatarColour = &AvatarEquipmentColour;
   SetItemCarrierServices(carrier);

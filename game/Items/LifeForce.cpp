@@ -63,8 +63,6 @@ void AddAbsorbingEffect(TCharacterE* character) {
   TCEffectSetup setup;
   setup.count = 2;
   effect->Setup(setup);
-  effect->firstDelay = 1000000;
-  effect->period = 1000000;
   character->effects.AddEffect(effect);
 }
 

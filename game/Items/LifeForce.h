@@ -103,11 +103,6 @@ class TTreasureIE : public TItemE {
 #define VT_ABSORBING_EFFECT(Class, id)   \
   class Class : public TCEffect {        \
     TE_CLASS_INFO(Class, TCEffect, id)   \
-                                         \
-   public:                               \
-    Class() { count = 2; }               \
-    int64_t firstDelay = 1000000;        \
-    int64_t period = 1000000;            \
   };
 VT_ABSORBING_EFFECT(TCAbsorbingBrownEffect, 0x46b00c)
 VT_ABSORBING_EFFECT(TCAbsorbingRedEffect, 0x46b04d)

@@ -98,15 +98,15 @@ class TSuctionPE : public TProjectileE {
 };
 
 // The effects a bolt puts on its shooter: they take over the listed minions.
-class TCLurerEffect : public TCAbstractEffect {
-  TE_CLASS_INFO(TCLurerEffect, TCAbstractEffect, 0x46b03d)
+class TCLurerEffect : public TOEffect {
+  TE_CLASS_INFO(TCLurerEffect, TOEffect, 0x46b03d)
 
  public:
   TKZLocalEntityList entities;
 };
 
-class TCCorrupterEffect : public TCAbstractEffect {
-  TE_CLASS_INFO(TCCorrupterEffect, TCAbstractEffect, 0x46b03f)
+class TCCorrupterEffect : public TOEffect {
+  TE_CLASS_INFO(TCCorrupterEffect, TOEffect, 0x46b03f)
 
  public:
   TKZLocalEntityList entities;

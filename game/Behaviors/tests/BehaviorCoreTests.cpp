@@ -291,10 +291,11 @@ TEST_F(BehaviorCore, EnemyBurnedConditionHoldsAndOneBurnMakesOneDelayOnTheLeader
   leader.effects.AddEffect(burned.As<TCEnemyBurnedEffect>());
   EXPECT_TRUE(base.CanStart());
   EXPECT_TRUE(base.CanStart());
-  ASSERT_EQ(leader.effects.GetCount(), 1) << "the delay ended the burn mark: the second test adds nothing";
+  ASSERT_EQ(leader.effects.GetCount(), 2) << "the second test adds nothing";
+  EXPECT_EQ(burned.As<TCEffect>()->ended, 1) << "the delay ended the burn mark";
   auto* delay = static_cast<TCEnemyBurnedDelayEffect*>(leader.effects.FindExact(TCEnemyBurnedDelayEffect::kClassId));
   ASSERT_NE(delay, nullptr);
-  EXPECT_EQ(delay->count, 5) << "the setting's default seconds, whole";
+  EXPECT_EQ(delay->remainingCount, 4) << "the setting's default seconds, whole";
   EXPECT_EQ(delay->firstDelay, 1000000);
   EXPECT_EQ(delay->period, 1000000);
   EXPECT_FALSE(delay->source);

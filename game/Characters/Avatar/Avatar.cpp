@@ -475,8 +475,8 @@ void TAvatarE::Die(TKZEntity* killer, int32_t deathKind, bool gibbed, bool extra
       setup.gibbed = 1;
       TERef made;
       made.Adopt(new TCSelfDestructEffect);
-      made.As<TCSelfDestructEffect>()->Setup(setup);
-      member->effects.AddEffect(made.As<TCAbstractEffect>());
+      made.As<TCSelfDestructEffect>()->SetupSelfDestruct(setup);
+      member->effects.AddEffect(made.As<TCEffect>());
     }
   }
 

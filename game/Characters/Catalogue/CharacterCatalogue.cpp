@@ -515,12 +515,7 @@ void RegisterCharacterNeighbourClasses(void (*actionRegistrar)()) {
   RegisterObjectClass<TCHitHardEffect>();
   RegisterObjectClass<TCHealedEffect>();
   RegisterObjectClass<TCEnemyBurnedEffect>();
-  RegisterObjectClass<TCBurningDE>();
-  RegisterObjectClass<TCStunnedDE>();
-  RegisterObjectClass<TCWebbedDE>();
-  RegisterObjectClass<TCPoisonedDE>();
-  RegisterObjectClass<TCSubdueDE>();
-  RegisterObjectClass<TCKnockbackDE>();
+  RegisterEffectClasses();
   RegisterObjectClass<TCEvilPresenceSourceEffect>();
   RegisterObjectClass<TCMultiplayerBalanceBuffEffectR>();
   RegisterSkillClasses();

@@ -72,91 +72,17 @@ void SpreadHostility(TCharacterE* character, int32_t level, TSideE* hostile) {
 // ---------------------------------------------------------------------------
 // Effects.
 
-void TCAbstractEffect::Setup(const TCEffectSetup& setup) {
-  count = setup.count;
-  factors[0] = setup.factors[0];
-  factors[1] = setup.factors[1];
-  source = setup.source;
-  length = setup.length;
-  active = 1;
-  ended = 0;
-}
-
-void TCSelfDestructEffect::Setup(const TCSelfDestructSetup& setup) {
-  TCAbstractEffect::Setup(setup);
+void TCSelfDestructEffect::SetupSelfDestruct(const TCSelfDestructSetup& setup) {
+  Setup(setup);
   damage = setup.damage;
   radius = setup.radius;
   canCollapse = setup.canCollapse;
   gibbed = setup.gibbed;
-  timeToNextTick = 1000000;  // the record's first delay of one second
   if (setup.minimumCount < 0) return;
   // Drawn from the simulation thread's own generator: the same on every station.
-  count = setup.minimumCount + RandomIndex(setup.count - setup.minimumCount);
+  remainingCount = setup.minimumCount + RandomIndex(setup.count - setup.minimumCount);
   const float first = RandomUnit() * 1000000.0f;
   timeToNextTick = first < 0.0f ? 0 : first > 999999.0f ? 999999 : static_cast<int64_t>(first);
-}
-
-int32_t TCEffectList::AddEffect(TCAbstractEffect* effect) {
-  if (!effect) return -1;
-  if (effect->IsStackable() && FindExact(effect->GetClassId())) return 0;
-  effects.emplace_back(effect);
-  if (owner && effect->IsKindOf(TCAbstractBonusEffect::kClassId)) owner->UpdateLifeAndDefenses();
-  effect->OnStarted(*this);
-  return 0;
-}
-
-int32_t TCEffectList::AddEffectsFromResources(const std::vector<TEObject*>* resources, TKZEntity* source) {
-  if (!resources) return 0;
-  int32_t added = 0;
-  for (TEObject* resource : *resources) {
-    if (!resource || !resource->IsKindOf(TCEffectR::kClassId)) continue;
-    // The effect kinds of the resources come with the effects; each makes a
-    // plain effect from its source here.
-    TERef made;
-    made.Adopt(new TCEffect);
-    auto* effect = made.As<TCAbstractEffect>();
-    TCEffectSetup setup;
-    setup.source = source;
-    effect->Setup(setup);
-    if (AddEffect(effect) == 0) ++added;
-  }
-  return added;
-}
-
-int32_t TCEffectList::AddEffectsFromResources(const TCEffectRList* resources, TKZEntity* source) {
-  if (!resources || resources->GetCount() == 0) return 0;
-  const std::vector<TEObject*> items(resources->GetItems(), resources->GetItems() + resources->GetCount());
-  return AddEffectsFromResources(&items, source);
-}
-
-TCAbstractEffect* TCEffectList::FindExact(uint32_t classId) const {
-  for (auto it = effects.rbegin(); it != effects.rend(); ++it)
-    if (it->Get() && it->Get()->GetClassId() == classId) return static_cast<TCAbstractEffect*>(it->Get());
-  return nullptr;
-}
-
-bool TCEffectList::IsActiveExact(uint32_t classId) const {
-  const TCAbstractEffect* effect = FindExact(classId);
-  return effect && effect->active && !effect->ended;
-}
-
-TCAbstractEffect* TCEffectList::FindKindOf(uint32_t classId) const {
-  for (auto it = effects.rbegin(); it != effects.rend(); ++it)
-    if (it->Get() && it->Get()->IsKindOf(classId)) return static_cast<TCAbstractEffect*>(it->Get());
-  return nullptr;
-}
-
-float TCEffectList::GetDamageBonusFactor() const {
-  float factor = 1.0f;
-  for (const TERef& effect : effects)
-    if (auto* bonus = effect.As<TCAbstractBonusEffect>()) factor += bonus->damageBonus;
-  return factor;
-}
-
-void TCEffectList::RemoveAll() {
-  for (TERef& effect : effects)
-    if (auto* live = effect.As<TCAbstractEffect>()) live->ended = 1;
-  effects.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -218,8 +144,59 @@ void HitRecordFromDamage(const TDamageRecord& damage, TCHitRecord* hit, TCProjec
 
 }  // namespace
 
+namespace {
+
+// The damage effect a notification of effect damage makes, null for
+// another code.
+TCDamageEffect* NewDamageEffect(int32_t code) {
+  switch (code) {
+    case 0x70017:
+      return new TCBurningDE;
+    case 0x70018:
+      return new TCKnockbackDE;
+    case 0x7001c:
+      return new TCStunnedDE;
+    case 0x7001d:
+      return new TCWebbedDE;
+    case 0x7001f:
+      return new TCPoisonedDE;
+    case 0x70020:
+      return new TCSubdueDE;
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
 bool TCharacterE::HandleDamageMessage(TENotifyMessage* message) {
   if (!message) return false;
+  if (TCDamageEffect* made = NewDamageEffect(message->code)) {
+    // Effect damage fills the counter of the kind's damage effect.
+    TERef effect;
+    effect.Adopt(made);
+    float amount = 0.0f;
+    std::memcpy(&amount, &message->words[0], sizeof amount);
+    TCEffectSetup setup;
+    setup.count = -1;
+    setup.source = message->sender && message->sender->IsKindOf(TKZEntity::kClassId) ? message->sender : nullptr;
+    setup.damage = amount;
+    if (message->code == TLifeTrackerE::kMessageKnockback) {
+      // Away from where the hit came from; a zero direction is rolled.
+      if (const auto* knock = reinterpret_cast<const TKnockbackRecord*>(message->words[2])) {
+        const TEVector3& at = GetWorldTransform().position;
+        setup.direction = {at.x - knock->origin.x, at.y - knock->origin.y, at.z - knock->origin.z};
+        setup.tumbleChance = knock->tumbleChance;
+        // A slap carries its amount in the record alone.
+        if (amount == 0.0f) setup.damage = knock->amount;
+      }
+    }
+    if (IsInWorld()) {
+      made->Setup(setup);
+      effects.AddEffect(made);
+    }
+    return true;
+  }
   if (message->code == TLifeTrackerE::kMessageDamaged) {
     const auto* damage = reinterpret_cast<const TDamageRecord*>(message->words[0]);
     TCHitRecord hit;
@@ -324,7 +301,7 @@ void TCharacterE::OnDamaged(const TCHitRecord& record) {
   // 7. The attacker is remembered; the effects hear of the damage.
   if (record.attacker && record.attacker->IsKindOf(TLocalEntity::kClassId)) {
     RememberEntity(record.attacker, 1.0f);
-    effects.NotifyDamaged();
+    effects.EndEffectsOnDamage();
   }
 }
 
@@ -562,7 +539,7 @@ int32_t TCharacterE::Resurrect(TKZEntity* source, const TKZNode& node, float fra
   interactionManager.Clear();
   Heal(source, lifeTracker.maximumLife * fraction);
   JoinGroupById();
-  effects.RemoveAll();
+  effects.RemoveAllEffects();
   StopDeathEffect();
   deadSetup.ReleaseRef();
   actionControl.EndAllActions();
@@ -610,15 +587,16 @@ void TCharacterE::Heal(TKZEntity* source, float amount) {
   healed.Adopt(new TCHealedEffect);
   TCEffectSetup setup;
   setup.source = source;
-  healed.As<TCAbstractEffect>()->Setup(setup);
-  effects.AddEffect(healed.As<TCAbstractEffect>());
+  healed.As<TCEffect>()->Setup(setup);
+  effects.AddEffect(healed.As<TCEffect>());
 }
 
-void TCharacterE::ApplyStatusEffect(TCAbstractEffect* effect, TKZEntity* source, float length) {
+void TCharacterE::ApplyStatusEffect(TCEffect* effect, TKZEntity* source, float damage) {
   if (!effect || !IsInWorld()) return;
   TCEffectSetup setup;
+  setup.count = -1;
   setup.source = source;
-  setup.length = length;
+  setup.damage = damage;
   effect->Setup(setup);
   effects.AddEffect(effect);
 }

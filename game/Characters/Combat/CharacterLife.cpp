@@ -46,31 +46,6 @@ void TCombatStatsModifier::CopyFrom(const TCombatStatsModifier& other) {
 }
 
 // ---------------------------------------------------------------------------
-// Effects that end.
-
-int32_t TCEffectList::EndEffectsOfClass(uint32_t classId) {
-  int32_t ended = 0;
-  std::vector<TERef> kept;
-  kept.reserve(effects.size());
-  for (TERef& held : effects) {
-    auto* effect = held.As<TCAbstractEffect>();
-    if (effect && effect->IsKindOf(classId)) {
-      effect->ended = 1;
-      ++ended;
-    } else {
-      kept.push_back(std::move(held));
-    }
-  }
-  if (ended == 0) return 0;
-  // The ended effects are released only after the list holds the rest: a
-  // last reference may go with them.
-  effects.swap(kept);
-  kept.clear();
-  if (owner) owner->UpdateLifeAndDefenses();
-  return ended;
-}
-
-// ---------------------------------------------------------------------------
 // Life and defences.
 
 void TCharacterE::UpdateLifeAndDefenses() {

@@ -102,11 +102,9 @@ int32_t TCharacterE::StartHitHard(const TEVector3& origin) {
   effect.Adopt(new TCHitHardEffect);
   TCEffectSetup setup;
   setup.count = 1;
-  setup.factors[0] = lifetime;
-  setup.factors[1] = 1.0f;
-  setup.length = lifetime;
-  effect.As<TCAbstractEffect>()->Setup(setup);
-  effects.AddEffect(effect.As<TCAbstractEffect>());
+  setup.firstDelay = lifetime;
+  effect.As<TCEffect>()->Setup(setup);
+  effects.AddEffect(effect.As<TCEffect>());
   TERef behavior;
   behavior.Adopt(new THitHardBE);
   behavior.As<THitHardBE>()->sourcePoint = origin;

@@ -538,6 +538,7 @@ void TCharacterE::Activate(TKZWorld* world) {
   scale = ComputeScale();
   TLocalEntity::Activate(world);
   actionControl.activated = 1;
+  effects.owner = this;
 
   // Activated again without a deactivation: its old count goes first, so a
   // world never keeps a count nobody gives back (a later world at the same
@@ -606,7 +607,7 @@ void TCharacterE::Activate(TKZWorld* world) {
   floatState.reset();
   if (own && own->movesInDeepWater) {
     floatState = std::make_unique<TCFloatState>();
-    floatState->floatHeight = floatState->secondHeight = GetFloatHeight();
+    InitFloatState(floatState.get(), this);
   }
   // The victim table only for a kind whose behaviours take part in sync
   // attacks.
@@ -642,6 +643,8 @@ void TCharacterE::LeaveUpdateGroup() {
 
 void TCharacterE::Deactivate() {
   LeaveUpdateGroup();
+  // The effects finish without the owner: nothing is recomputed.
+  effects.ClearEffects();
   actionControl.Reset();
   if (currentPose) multimedia.StopMultimedia(&currentPose->multimedia, 0);
   currentPose = nullptr;
@@ -676,7 +679,7 @@ void TCharacterE::Deactivate() {
   ClearBehaviors();
   for (TERef& held : skills)
     if (auto* skill = held.As<TCSkill>()) skill->ClearOwner();
-  effects.RemoveAll();
+  effects.RemoveAllEffects();
   mountTarget.ReleaseRef();
   ClearMountState();
   pendingMountStart.ReleaseRef();

@@ -535,7 +535,9 @@ class TCharacterE : public TPriorityCharacterE {
   void StartDeathFade(int64_t duration);
   float GetDeathFadeProgress() const;
   void Heal(TKZEntity* source, float amount);
-  void ApplyStatusEffect(TCAbstractEffect* effect, TKZEntity* source, float length);
+  // Sets a damage effect of a notification up (endless, one tick a second,
+  // the sender as source, the amount as damage) and adds it.
+  void ApplyStatusEffect(TCEffect* effect, TKZEntity* source, float damage);
   void AnnounceBurning();
   void AnnounceBurningEnded();
   bool IsBurning() const { return effects.IsActiveExact(TCBurningDE::kClassId); }
@@ -1124,7 +1126,7 @@ class TCharacterE : public TPriorityCharacterE {
   // The movement controller's step, when the character has one
   // (MovementController.cpp).
   virtual void UpdateMovementController(int64_t elapsed);
-  virtual void UpdateEffects(int64_t elapsed) { (void)elapsed; }
+  virtual void UpdateEffects(int64_t elapsed) { effects.AdvanceEffects(elapsed); }
   // The behaviour manager's step with the character's time.
   virtual void UpdateBehaviors(int64_t stepElapsed, int64_t time) { behaviorManager.Update(time, stepElapsed); }
   // The motion state's step (LocomotionMotion.cpp).

@@ -11,12 +11,15 @@
 
 #include "base/Math/EMath.h"
 #include "base/Object/EObject.h"
+#include "base/Text/EString.h"
 #include "game/Characters/Core/CharacterBehaviorControl.h"
 #include "game/Entity/Damage.h"
 #include "game/Skills/Skill.h"
 #include "kz/Grid/KZMoveTarget.h"
+#include "kz/World/KZStatistics.h"
 
 class TCEffectRList;
+class TCEffectR;
 class TCharacterE;
 class TKZEntity;
 class TMultimediaR;
@@ -106,15 +109,24 @@ struct TCKillRecord {
   TERef killer;
 };
 
-// ---- Effects (least form) ---------------------------------------------------------
+// ---- Effects ---------------------------------------------------------------------
+// Declared here because the character holds its effect list by value; the
+// effect base, the list and the damage effects are defined in
+// game/Characters/Skills.
 
-// An effect's set-up: tick count (-1 never ends), two factors, source and
-// length in seconds.
+class TCEffectR;
+
+// What code that makes an effect by class configures it with. The name
+// and the source are released with the record.
 struct TCEffectSetup {
-  int32_t count = -1;
-  float factors[2] = {1.0f, 1.0f};
-  TKZEntity* source = nullptr;  // counted by the effect
-  float length = 0.0f;
+  TEString name;
+  int32_t count = 3;         // ticks; negative never runs out
+  float firstDelay = 1.0f;   // seconds before the first tick
+  float period = 1.0f;       // seconds between ticks
+  TERef source;              // the causing entity, or none
+  float damage = 1.0f;       // a damage effect's counter
+  TEVector3 direction = {0.0f, 0.0f, 0.0f};  // knock-back only
+  float tumbleChance = 0.0f;                 // knock-back only
 };
 
 class TCEffectList;
@@ -122,22 +134,74 @@ class TCAbstractEffect : public TEObject {
   TE_CLASS_INFO(TCAbstractEffect, TEObject, 0x46b00a)
 
  public:
-  void Setup(const TCEffectSetup& setup);
-  // Stackable effects merge into a running one of their class.
-  virtual bool IsStackable() const { return false; }
-  // The effect has just joined the list (nothing here).
-  virtual void OnStarted(TCEffectList& list) { (void)list; }
+  // Nothing here; an effect made from a resource takes the resource's timing.
+  virtual void ResetTimer() {}
 
-  TERef source;
-  int32_t count = -1;
-  float factors[2] = {1.0f, 1.0f};
-  float length = 0.0f;
-  uint8_t active = 1;
-  uint8_t ended = 0;
+  TCEffectR* resource = nullptr;  // not counted: resources outlive their effects
+  TERef source;                   // TKZEntity, or none
 };
+
+// The shared timing: a first delay, a period and a count of ticks, then a
+// finish. Times are microseconds.
 class TCEffect : public TCAbstractEffect {
   TE_CLASS_INFO(TCEffect, TCAbstractEffect, 0x46b000)
+
+ public:
+  // One tick a second for the resource's "Duration (s)".
+  void ResetTimer() override;
+  // False refuses the effect before it joins a list.
+  virtual bool Start() { return true; }
+  // Right after the effect joined its list.
+  virtual void OnStarted() {}
+  // Once per elapsed period.
+  virtual void Tick() {}
+  // Once when the effect ends for any reason; sets *recompute to have the
+  // owner's life and defences recomputed. Here: the ambient end effect.
+  virtual void Finish(bool* recompute);
+  // Right after Finish.
+  virtual void OnEnded() {}
+  // The owner took damage; true ends the effect.
+  virtual bool OnOwnerDamaged() { return false; }
+  // Timing, name and source from the record.
+  virtual void Setup(const TCEffectSetup& setup);
+  // Runs the timer; false when the effect is over (Finish has run).
+  virtual bool Advance(int64_t elapsed, bool* recompute);
+  // A stackable newcomer merges into the newest running effect of its exact
+  // class instead of joining beside it.
+  virtual bool IsStackable() { return false; }
+  virtual bool EndsOnDeath() { return true; }
+  // Merges a newcomer of the same class.
+  virtual void Stack(TCEffect* newcomer) { (void)newcomer; }
+  // Whether the state the effect stands for holds (a damage effect only
+  // once it has activated).
+  virtual bool IsActivated() const { return true; }
+
+  // The source when it is a character, else the shooter of a projectile
+  // source when that is a character, else null.
+  static TCharacterE* GetSourceCharacter(const TCEffect* effect);
+
+  TCharacterE* owner = nullptr;  // not counted; set when the effect joins a list
+  TEString name;                 // names the ambient end effect
+  int64_t timeToNextTick = 1000000;
+  int32_t remainingCount = 2;    // ticks still to come minus one; -1 none
+  int64_t period = 0;
+  uint8_t ended = 0;
 };
+
+// The shared base of the shield, aura, holder, lurer, corrupter and
+// evil-presence source effects.
+class TOEffect : public TCEffect {
+  TE_CLASS_INFO(TOEffect, TCEffect, 0x46b030)
+};
+
+// The multiplayer balance effect: endless; its resource holds the factors.
+class TCMultiplayerBalanceBuffEffect : public TCEffect {
+  TE_CLASS_INFO(TCMultiplayerBalanceBuffEffect, TCEffect, 0x46be03)
+
+ public:
+  void ResetTimer() override;
+};
+
 // Bonus effects: their bonus raises the character's strike damage; while
 // they have not ended they add to its life and defences what their resource
 // gives ("HitpointsBonus (0-1)", "RegenRateMod", "Resist Mod").
@@ -145,6 +209,11 @@ class TCAbstractBonusEffect : public TCEffect {
   TE_CLASS_INFO(TCAbstractBonusEffect, TCEffect, 0x46b021)
 
  public:
+  // The owner's life and defences are recomputed when a bonus joins and
+  // when it ends.
+  void OnStarted() override;
+  void Finish(bool* recompute) override;
+
   float damageBonus = 0.0f;
   float hitpointsBonus = 0.0f;
   float regenRateMod = 0.0f;
@@ -159,6 +228,7 @@ class TCAbstractShieldEffect : public TCEffect {
   TEVector3 centre = {0.0f, 0.0f, 0.0f};
   float radius = 0.0f;
   uint8_t hasSphere = 0;
+  uint8_t active = 1;  // raised
 };
 #define VT_CHARACTER_EFFECT(Class, id)     \
   class Class : public TCEffect {          \
@@ -167,19 +237,150 @@ class TCAbstractShieldEffect : public TCEffect {
 VT_CHARACTER_EFFECT(TCHitHardEffect, 0x46b037)
 VT_CHARACTER_EFFECT(TCHealedEffect, 0x46b00e)
 VT_CHARACTER_EFFECT(TCEnemyBurnedEffect, 0x46b033)
-VT_CHARACTER_EFFECT(TCBurningDE, 0x46b004)
-VT_CHARACTER_EFFECT(TCStunnedDE, 0x46b066)
-VT_CHARACTER_EFFECT(TCWebbedDE, 0x46b068)
-VT_CHARACTER_EFFECT(TCPoisonedDE, 0x46b074)
-VT_CHARACTER_EFFECT(TCSubdueDE, 0x46bcd2)
-VT_CHARACTER_EFFECT(TCKnockbackDE, 0x46b064)
+VT_CHARACTER_EFFECT(TCBeingHealedEffect, 0x46b031)
+VT_CHARACTER_EFFECT(TCBeingResurrectedEffect, 0x46b032)
 #undef VT_CHARACTER_EFFECT
+
+// ---- Damage effects ----------------------------------------------------------------
+// Effect damage fills a counter that drains at a regeneration rate; at the
+// victim's threshold the effect activates. Thresholds, rates and durations
+// come from the owner's effect defences.
+
+class TCDamageEffect : public TCEffect {
+  TE_CLASS_INFO(TCDamageEffect, TCEffect, 0x46b062)
+
+ public:
+  // The timing, then the counter from the resource's "Damage".
+  void ResetTimer() override;
+  void OnStarted() override;
+  // The timing, then counter = the record's damage, not activated.
+  void Setup(const TCEffectSetup& setup) override;
+  bool Advance(int64_t elapsed, bool* recompute) override;
+  bool IsStackable() override { return true; }
+  bool EndsOnDeath() override { return false; }
+  void Stack(TCEffect* newcomer) override;
+  bool IsActivated() const override { return activated != 0; }
+
+  virtual void Activate() { activated = 1; }
+  // The most the counter holds once activated.
+  virtual float GetActiveCap() { return 0.0f; }
+  // The counter at which the effect activates.
+  virtual float GetPoints() { return 0.0f; }
+  // Points a second the counter drains while not activated.
+  virtual float GetRegen() { return 0.0f; }
+
+  // counter = value, capped once activated; activates at the points.
+  void SetCounter(float value);
+  // The owner's effect defence of that property name; 0 without one.
+  float Defense(const char* property) const;
+  // (r x delta x 2 + (duration - delta)) seconds, r in [0, 1], as
+  // microseconds.
+  int64_t RollDuration(const char* durationProperty, const char* deltaProperty) const;
+
+  float counter = 0.0f;
+  uint8_t activated = 0;
+};
+
+// Burning and poison: the activated counter is a pool of health damage
+// dealt at the "...While..." rate.
+class TCBurningDE : public TCDamageEffect {
+  TE_CLASS_INFO(TCBurningDE, TCDamageEffect, 0x46b004)
+
+ public:
+  void Activate() override;
+  bool Advance(int64_t elapsed, bool* recompute) override;
+  // Sets flammable objects within 1.5 m alight.
+  void Tick() override;
+  float GetActiveCap() override { return Defense("BurnDamageOnBurning"); }
+  float GetPoints() override { return Defense("BurnPoints"); }
+  float GetRegen() override { return Defense("BurnRegen (pts/s)"); }
+};
+class TCPoisonedDE : public TCDamageEffect {
+  TE_CLASS_INFO(TCPoisonedDE, TCDamageEffect, 0x46b074)
+
+ public:
+  void Activate() override;
+  bool Advance(int64_t elapsed, bool* recompute) override;
+  float GetActiveCap() override { return Defense("PoisonDamageOnPoisoned"); }
+  float GetPoints() override { return Defense("PoisonPoints"); }
+  float GetRegen() override { return Defense("PoisonRegen (pts/s)"); }
+};
+class TCKnockbackDE : public TCDamageEffect {
+  TE_CLASS_INFO(TCKnockbackDE, TCDamageEffect, 0x46b064)
+
+ public:
+  // Unit direction (random for a zero one) and the hit's tumble chance.
+  void Setup(const TCEffectSetup& setup) override;
+  // Tumbles or falls; finishes when the knock-back time is over.
+  void Activate() override;
+  float GetActiveCap() override { return Defense("KnockbackPoints"); }
+  float GetPoints() override { return Defense("KnockbackPoints"); }
+  float GetRegen() override { return Defense("KnockbackRegen (pts/s)"); }
+
+  TEVector3 direction = {0.0f, 0.0f, 0.0f};
+  float tumbleChance = 0.0f;
+};
+// Stun and web hold the owner's clock still through a 0.0 request to its
+// speed mixer, removed when they end.
+class TCStunnedDE : public TCDamageEffect {
+  TE_CLASS_INFO(TCStunnedDE, TCDamageEffect, 0x46b066)
+
+ public:
+  ~TCStunnedDE() override;
+  void Activate() override;
+  void OnEnded() override;
+  float GetActiveCap() override { return Defense("StunPoints"); }
+  float GetPoints() override { return Defense("StunPoints"); }
+  float GetRegen() override { return Defense("StunRegen (pts/s)"); }
+
+  TKZFloatSource speedRequest;
+};
+class TCWebbedDE : public TCDamageEffect {
+  TE_CLASS_INFO(TCWebbedDE, TCDamageEffect, 0x46b068)
+
+ public:
+  ~TCWebbedDE() override;
+  void Activate() override;
+  void OnEnded() override;
+  float GetActiveCap() override { return Defense("WebPoints"); }
+  float GetPoints() override { return Defense("WebPoints"); }
+  float GetRegen() override { return Defense("WebRegen (pts/s)"); }
+
+  TKZFloatSource speedRequest;
+  uint8_t applied = 0;
+};
+class TCSubdueDE : public TCDamageEffect {
+  TE_CLASS_INFO(TCSubdueDE, TCDamageEffect, 0x46bcd2)
+
+ public:
+  void Activate() override;
+  // Further hits while subdued roll the duration again.
+  void Stack(TCEffect* newcomer) override;
+  bool EndsOnDeath() override { return true; }
+  float GetActiveCap() override { return Defense("SubduePoints"); }
+  float GetPoints() override { return Defense("SubduePoints"); }
+  float GetRegen() override { return Defense("SubdueRegen (pts/s)"); }
+
+  int32_t word = 0;
+  uint8_t byte = 0;
+};
+class TCGibDE : public TCDamageEffect {
+  TE_CLASS_INFO(TCGibDE, TCDamageEffect, 0x46b06a)
+
+ public:
+  // Refused unless the owner's resource has a "Gibbed Body".
+  bool Start() override;
+  // Kills the owner with the source as killer.
+  void Activate() override;
+  float GetActiveCap() override { return Defense("GibPoints"); }
+  float GetPoints() override { return Defense("GibPoints"); }
+  float GetRegen() override { return Defense("GibRegen (pts/s)"); }
+};
 
 // The set-up of a self-destruct: damage, sphere radius, whether the blast
 // may collapse what it hits, the least tick count (negative: exactly
 // `count`) and whether the owner goes off gibbed.
 struct TCSelfDestructSetup : TCEffectSetup {
-  TCSelfDestructSetup() { count = 3; }
   TDamageValues damage;
   float radius = 5.0f;
   uint8_t canCollapse = 1;
@@ -193,45 +394,73 @@ class TCSelfDestructEffect : public TCEffect {
   TE_CLASS_INFO(TCSelfDestructEffect, TCEffect, 0x46b010)
 
  public:
-  void Setup(const TCSelfDestructSetup& setup);
+  void SetupSelfDestruct(const TCSelfDestructSetup& setup);
 
   TDamageValues damage;
   float radius = 5.0f;
   uint8_t canCollapse = 1;
   uint8_t gibbed = 0;
-  int64_t timeToNextTick = 1000000;  // microseconds
 };
 
-// The character's effects in the order they were added.
+// The character's running effects, oldest first. Every pass runs backwards
+// over the count taken at its start, so an effect added meanwhile waits for
+// the next pass.
 class TCEffectList {
  public:
-  // Null: -1. A stackable effect of a class already running merges into it.
-  // A bonus effect that joins recomputes the owner's life and defences; the
-  // effect that joined is then told it started.
-  int32_t AddEffect(TCAbstractEffect* effect);
-  // Ends and removes every effect of the class (or derived from it); when
-  // any ended, the owner's life and defences are recomputed. The number
-  // ended.
-  int32_t EndEffectsOfClass(uint32_t classId);
-  // One effect per effect resource in the list (TCEffectR), with the source.
-  int32_t AddEffectsFromResources(const std::vector<TEObject*>* resources, TKZEntity* source);
-  // The same over a stored effect resource list; 0 for none.
-  int32_t AddEffectsFromResources(const TCEffectRList* resources, TKZEntity* source);
-  // The last effect exactly of the class; with `active` only an active one.
-  TCAbstractEffect* FindExact(uint32_t classId) const;
+  // Starts and appends the effect, or merges a stackable one into the
+  // newest of its exact class. Nothing without an owner; anything that is
+  // not a TCEffect is dropped.
+  void AddEffect(TCAbstractEffect* effect);
+  // When the resource accepts the owner: spawns its effect with the source
+  // and adds it.
+  void AddEffectFromResource(TCEffectR* resource, TKZEntity* source);
+  // The same for every effect resource, in order.
+  void AddEffectsFromResources(const std::vector<TEObject*>* resources, TKZEntity* source);
+  void AddEffectsFromResources(const TCEffectRList* resources, TKZEntity* source);
+  // Ends every running effect of the class or derived from it; the ended
+  // ones stay, marked, until the next advance.
+  void EndEffectsOfClass(uint32_t classId);
+  // Ends one effect of the list (nothing when it is not in it).
+  void EndEffect(TCEffect* effect);
+  // Ends the effects that end when the owner takes damage; no recompute.
+  void EndEffectsOnDamage();
+  // Advances every running effect, ends a dead owner's effects that end on
+  // death, then sweeps the ended ones out.
+  void AdvanceEffects(int64_t elapsed);
+  // Loses the owner, finishes every running effect and empties the list.
+  void ClearEffects();
+  // Empties the list without finishing anything.
+  void RemoveAllEffects();
+
+  // The newest effect exactly of the class (ended or not).
+  TCEffect* FindExact(uint32_t classId) const;
+  // The newest of the class exists and has activated.
   bool IsActiveExact(uint32_t classId) const;
-  // The last effect of the class or derived from it.
-  TCAbstractEffect* FindKindOf(uint32_t classId) const;
+  // The newest effect of the class or derived from it.
+  TCEffect* FindKindOf(uint32_t classId) const;
   // 1 + the bonus of every bonus effect, in list order.
   float GetDamageBonusFactor() const;
-  void RemoveAll();
-  void NotifyDamaged() { ++damageNotices; }
   int32_t GetCount() const { return static_cast<int32_t>(effects.size()); }
 
-  std::vector<TERef> effects;  // TCAbstractEffect
-  int32_t damageNotices = 0;
-  TCharacterE* owner = nullptr;  // not counted
+  std::vector<TERef> effects;  // TCEffect
+  TCharacterE* owner = nullptr;  // not counted; null while the character is not active
+
+ private:
+  // Finish, OnEnded, the mark, and the recompute when asked.
+  void EndOne(TCEffect* effect);
 };
+
+// The shooter of a projectile entity, for effects whose source is a
+// projectile; installed by the items.
+using TCProjectileShooterFn = TKZEntity* (*)(TKZEntity* projectile);
+void SetProjectileShooterLookup(TCProjectileShooterFn lookup);
+TCProjectileShooterFn GetProjectileShooterLookup();
+// Stops the speech the character is saying, for a stun; installed by the
+// speech manager's side.
+using TCStopSpeechFn = void (*)(TCharacterE* speaker);
+void SetEffectSpeechStopper(TCStopSpeechFn stop);
+// Registers the effect base, the list's effects and the damage effects.
+void RegisterEffectClasses();
 
 // ---- Skills and behaviours the damage steps use (least form) ----------------------
 

@@ -50,3 +50,16 @@ struct TCFloatState {
   float secondHeight = 0.0f;
   uint8_t states[2] = {};
 };
+// Not floating, not returning; both heights at the character's float height.
+void InitFloatState(TCFloatState* state, TCharacterE* character);
+// The float surface becomes the character's float height again.
+void ResetFloatSurface(TCharacterE* character, TCFloatState* state);
+
+// How much suction a character or a suckable object withstands: the
+// maximum and what is left of it.
+struct SuctionBuffer {
+  float maximum = 0.0f;
+  float current = 0.0f;
+  // Takes the amount, not below 0; whether the buffer is now empty.
+  bool Drain(float amount);
+};

@@ -206,6 +206,22 @@ bool TCharacterE::IsBoundsStale() {
 
 bool TCharacterE::IsFloating() { return floatState && floatState->states[0] != 0; }
 
+void InitFloatState(TCFloatState* state, TCharacterE* character) {
+  if (!state) return;
+  state->states[0] = state->states[1] = 0;
+  state->floatHeight = state->secondHeight = character ? character->GetFloatHeight() : __builtin_huge_valf();
+}
+
+void ResetFloatSurface(TCharacterE* character, TCFloatState* state) {
+  if (state) state->floatHeight = character ? character->GetFloatHeight() : __builtin_huge_valf();
+}
+
+bool SuctionBuffer::Drain(float amount) {
+  current -= amount;
+  if (current < 0.0f) current = 0.0f;
+  return current <= 0.0f;
+}
+
 bool TCharacterE::UpdateFloatState(int64_t elapsed) {
   TCFloatState& state = *floatState;
   // The ground under a water node, while no node move is pending.

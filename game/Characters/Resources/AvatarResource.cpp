@@ -39,7 +39,8 @@ TREModelResource* ModelTarget(TEResourceLink& link) {
 // --- Multiplayer damage bonuses ---------------------------------------------------
 
 void TCMultiplayerBalanceBuffEffectR::SerializeFields(TEStorageStream* stream) {
-  TCEffectR::SerializeFields(stream);
+  // Its duration is a float of its own under the resource's id.
+  TEObject::SerializeFields(stream);
   stream->SerializeFloatDefault(duration, 0.0f, 20);
   stream->SerializeFloatDefault(avatarBonus, 1.0f, 30);
   stream->SerializeFloatDefault(brownBonus, 1.0f, 31);
@@ -49,7 +50,7 @@ void TCMultiplayerBalanceBuffEffectR::SerializeFields(TEStorageStream* stream) {
 }
 
 void TCMultiplayerBalanceBuffEffectR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
-  TCEffectR::AccessProperty(request, value);
+  TEObject::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
   answer.Float("Avatar Dmg Bonus", "Damage bonus versus Avatars", &avatarBonus);
   answer.Float("Brown Dmg Bonus", "Damage bonus versus Browns", &brownBonus);

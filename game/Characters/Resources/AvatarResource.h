@@ -32,7 +32,8 @@ class TCMultiplayerBalanceBuffEffectR : public TCEffectR {
   // 20 duration (0.0), 30-34 the five bonuses (1.0 each).
   void SerializeFields(TEStorageStream* stream) override;
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
-  static const char* GetDisplayName() { return "Multiplayer Balance Effect"; }
+  const char* GetDisplayName() const override { return "Multiplayer Balance Effect"; }
+  uint32_t GetEffectClassId() const override { return 0x46be03; }
 
   float duration = 0.0f;
   float avatarBonus = 1.0f;

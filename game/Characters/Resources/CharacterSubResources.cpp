@@ -3,6 +3,7 @@
 #include "game/Characters/Resources/CharacterSubResources.h"
 
 #include <array>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 
@@ -308,6 +309,13 @@ constexpr int32_t kEffectDefenseEditorOrder[TCEffectDefenses::kCount] = {
     22, 23, 24, 5, 6, 7, 4,  25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35};
 
 }  // namespace
+
+int32_t TCEffectDefenses::IndexOf(const char* property) {
+  if (!property) return -1;
+  for (int32_t i = 0; i < kCount; ++i)
+    if (std::strcmp(kEffectDefenses[i].name, property) == 0) return i;
+  return -1;
+}
 
 TCEffectDefenses::TCEffectDefenses() {
   for (int32_t i = 0; i < kCount; ++i) values[i] = kEffectDefenses[i].newValue;

@@ -170,6 +170,8 @@ class TCEffectDefenses : public TEObject {
     kHitHardMaxDistance = 35,
   };
   TCEffectDefenses();
+  // The member index of the property name, -1 for none.
+  static int32_t IndexOf(const char* property);
 
   // Ids 20 to 55 in id order, each left out at its read default.
   void SerializeFields(TEStorageStream* stream) override;

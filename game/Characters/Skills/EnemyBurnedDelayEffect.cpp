@@ -26,10 +26,13 @@ int32_t DelayCount(TCharacterE* leader) {
 
 }  // namespace
 
-void TCEnemyBurnedDelayEffect::OnStarted(TCEffectList& list) { list.EndEffectsOfClass(TCEnemyBurnedEffect::kClassId); }
+void TCEnemyBurnedDelayEffect::OnStarted() {
+  if (owner) owner->effects.EndEffectsOfClass(TCEnemyBurnedEffect::kClassId);
+}
 
 bool StartEnemyBurnedDelay(TCharacterE* leader) {
-  if (!leader || !leader->effects.FindExact(TCEnemyBurnedEffect::kClassId)) return false;
+  const TCEffect* mark = leader ? leader->effects.FindExact(TCEnemyBurnedEffect::kClassId) : nullptr;
+  if (!mark || mark->ended) return false;
   TERef made;
   TECreateObject<TCEnemyBurnedDelayEffect>(made);
   auto* delay = made.As<TCEnemyBurnedDelayEffect>();
@@ -37,5 +40,6 @@ bool StartEnemyBurnedDelay(TCharacterE* leader) {
   TCEffectSetup setup;
   setup.count = DelayCount(leader);
   delay->Setup(setup);
-  return leader->effects.AddEffect(delay) == 0;
+  leader->effects.AddEffect(delay);
+  return leader->effects.FindExact(TCEnemyBurnedDelayEffect::kClassId) == delay;
 }

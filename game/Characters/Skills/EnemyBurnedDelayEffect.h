@@ -18,7 +18,7 @@ class TCEnemyBurnedDelayEffect : public TCEffect {
   static constexpr int64_t kPeriod = 1000000;
 
   // Ends the list's enemy-burned effects.
-  void OnStarted(TCEffectList& list) override;
+  void OnStarted() override;
 
   int64_t firstDelay = kFirstDelay;
   int64_t period = kPeriod;

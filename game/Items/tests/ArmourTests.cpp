@@ -11,6 +11,7 @@
 #include "kz/World/tests/WorldTestDoubles.h"
 #include "render/Models/REModelResource.h"
 #include "testsupport/ArchiveFixture.h"
+#include "testsupport/TimedEffectR.h"
 #include "testsupport/ArchiveIO.h"
 #include "testsupport/MakeObject.h"
 
@@ -202,8 +203,8 @@ TEST_F(WornItemsTest, ResistsAddChannelByChannelCappedAtOne) {
 
 TEST_F(WornItemsTest, OnlyADamagingStrikeGivesTheAttackerTheArmoursEffects) {
   TArmorIR armour;
-  armour.effects.Add(testsupport::Make<TCEffectR>().Get());
-  armour.effects.Add(testsupport::Make<TCEffectR>().Get());
+  armour.effects.Add(testsupport::Make<testsupport::TimedEffectR>().Get());
+  armour.effects.Add(testsupport::Make<testsupport::TimedEffectR>().Get());
   TERef ref;
   Wear(kEquipSlotArmour, armour, ref);
   TERef attackerRef = testsupport::Make<TCharacterE>();
@@ -215,7 +216,7 @@ TEST_F(WornItemsTest, OnlyADamagingStrikeGivesTheAttackerTheArmoursEffects) {
   EXPECT_EQ(attacker->effects.effects[0].As<TCAbstractEffect>()->source, wearer);
   // A helmet in the armour slot is no armour.
   THelmetIR helmet;
-  helmet.effects.Add(testsupport::Make<TCEffectR>().Get());
+  helmet.effects.Add(testsupport::Make<testsupport::TimedEffectR>().Get());
   TERef other;
   Wear(kEquipSlotArmour, helmet, other);
   EXPECT_EQ(GiveArmourEffectsToAttacker(wearer, attacker, 3.0f), 0);

@@ -175,8 +175,8 @@ TEST_F(CollectedItemTest, ARedOrbAddsOneRedMinionOneEffectAndTheRedAmbientEvent)
   EXPECT_EQ(Avatar()->effects.GetCount(), 1);
   auto* effect = static_cast<TCAbsorbingRedEffect*>(Avatar()->effects.FindExact(TCAbsorbingRedEffect::kClassId));
   ASSERT_NE(effect, nullptr);
-  EXPECT_EQ(effect->count, 2);
-  EXPECT_EQ(effect->firstDelay, 1000000);
+  EXPECT_EQ(effect->remainingCount, 1) << "two ticks";
+  EXPECT_EQ(effect->timeToNextTick, 1000000);
   EXPECT_EQ(effect->period, 1000000);
   EXPECT_EQ(Count("script OnLifeForceReceive"), 1);
   EXPECT_EQ(Count("triggers 0"), 1);
@@ -216,7 +216,7 @@ TEST_F(CollectedItemTest, ABonusHelmetAddsTwoMinionsAndTheOrbIsTakenWhenOnlyTheS
     world.made = 0;
     world.failFrom = c.failFrom;
     tower.tower.minions.RemoveFirst(tower.tower.minions.GetCount());
-    Avatar()->effects.RemoveAll();
+    Avatar()->effects.RemoveAllEffects();
     TLifeForceIR res;
     res.minionType = TMinionData::kGreen;
     TERef ref;

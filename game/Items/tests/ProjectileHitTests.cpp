@@ -337,6 +337,7 @@ TEST_F(ProjectileHitTest, ABoltPutsItsEffectOnTheShooterOnlyForANonBlueMinion) {
   EXPECT_EQ(bolt->TestEntity(friendlyMinion, TRECapsule{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 0.5f}, nullptr), 0);
   bolt->resource = nullptr;
   shooter->effects.EndEffectsOfClass(TCLurerEffect::kClassId);
+  shooter->effects.RemoveAllEffects();  // ended effects stay until the next advance
 }
 
 // --- The massive projectile's multi-kill achievement ------------------------------------
@@ -408,7 +409,8 @@ TEST_F(ProjectileHitTest, ARaisedShieldTouchesButIsNoHit) {
   shield->centre = {0.0f, 0.0f, 1.0f};
   shield->radius = 1.0f;
   shield->hasSphere = 1;
-  ASSERT_GE(knight->effects.AddEffect(shield), 0);
+  knight->effects.AddEffect(shield);
+  ASSERT_EQ(knight->effects.GetCount(), 1);
   const TRECapsule capsule = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.5f}, 0.2f};
   EXPECT_EQ(arrow->TestEntity(knight, capsule, nullptr), 2);
   shield->active = 0;
@@ -416,5 +418,5 @@ TEST_F(ProjectileHitTest, ARaisedShieldTouchesButIsNoHit) {
   shield->active = 1;
   shield->centre = {0.0f, 0.0f, 5.0f};
   EXPECT_EQ(arrow->TestEntity(knight, capsule, nullptr), 0) << "elsewhere";
-  knight->effects.RemoveAll();
+  knight->effects.RemoveAllEffects();
 }

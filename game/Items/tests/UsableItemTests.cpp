@@ -14,6 +14,7 @@
 #include "game/Items/ItemReceivers.h"
 #include "render/Models/REModelResource.h"
 #include "testsupport/ArchiveFixture.h"
+#include "testsupport/TimedEffectR.h"
 #include "testsupport/ArchiveIO.h"
 #include "testsupport/MakeObject.h"
 
@@ -78,7 +79,7 @@ class UsableItemTest : public ::testing::Test {
     services.equipItem = &EquipItem;
     services.removeItem = &RemoveItem;
     SetItemContainerServices(services);
-    effect = testsupport::Make<TCEffectR>();
+    effect = testsupport::Make<testsupport::TimedEffectR>();
   }
   void TearDown() override {
     g_items = Container();

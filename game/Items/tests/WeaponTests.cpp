@@ -12,6 +12,7 @@
 #include "kz/World/KZScene.h"
 #include "render/Models/REModelResource.h"
 #include "testsupport/ArchiveFixture.h"
+#include "testsupport/TimedEffectR.h"
 #include "testsupport/ArchiveIO.h"
 #include "testsupport/DebugCapture.h"
 #include "testsupport/MakeObject.h"
@@ -24,7 +25,7 @@ void AddMedia(TMultimediaR& media, int32_t count) {
   for (int32_t i = 0; i < count; ++i) media.Add(testsupport::Make<TMultimediaItemR>().Get());
 }
 void AddEffects(TCEffectRList& list, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) list.Add(testsupport::Make<TCEffectR>().Get());
+  for (int32_t i = 0; i < count; ++i) list.Add(testsupport::Make<testsupport::TimedEffectR>().Get());
 }
 
 TEST(WeaponResource, FieldsReadFromTheTableAndDefaults) {

@@ -164,13 +164,14 @@ TEST_F(FiftyCharacters, TickThreeHundredTimesThroughTheGameWorld) {
   for (int32_t i = 10; i < 15; ++i) {
     burns.emplace_back();
     burns.back().Adopt(new TCBurningDE);
-    characters[static_cast<size_t>(i)]->ApplyStatusEffect(burns.back().As<TCAbstractEffect>(), nullptr, 60.0f);
+    characters[static_cast<size_t>(i)]->ApplyStatusEffect(burns.back().As<TCEffect>(), nullptr, -1.0f);
+    burns.back().As<TCBurningDE>()->counter = 1e6f;  // a pool that outlasts the run
   }
 
   std::map<int32_t, int32_t> firstEventTick;
   for (int32_t tick = 0; tick < 300; ++tick) {
     if (tick == 150)
-      for (TERef& burn : burns) burn.As<TCAbstractEffect>()->active = 0;
+      for (TERef& burn : burns) burn.As<TCBurningDE>()->activated = 0;
     const size_t before = world.Scripts()->events.size();
     Tick();
     if (HasFatalFailure()) return;

@@ -478,7 +478,8 @@ TEST_F(StrikesWithWornItems, NoWeaponOverrideAndZeroDamageKeepTheItemsOut) {
 TEST_F(StrikesWithWornItems, DamageEffectsAndTheWeaponFollowTheDamageDealt) {
   TCStrikeActionR* strike = AddStrike(4);
   TERef effect;
-  effect.Adopt(new TCEffectR);
+  effect.Adopt(new TCStunnedDER);
+  effect.As<TCStunnedDER>()->damage = 50.0f;  // below the points: it stays, filling
   strike->damageEffects.Add(effect.Get());
   for (bool immune : {false, true}) {
     SCOPED_TRACE(immune ? "immune" : "taking damage");

@@ -263,7 +263,7 @@ TEST_F(AvatarJourney, DeathResurrectionAndItemsOnASecondMap) {
     EXPECT_TRUE(minions[0]->effects.IsActiveExact(TCSelfDestructEffect::kClassId));
     EXPECT_EQ(destruct->gibbed, 1);
     EXPECT_EQ(destruct->radius, 0.0f);
-    EXPECT_TRUE(destruct->count == 1 || destruct->count == 2) << destruct->count;
+    EXPECT_TRUE(destruct->remainingCount == 1 || destruct->remainingCount == 2) << destruct->remainingCount;
     EXPECT_LT(destruct->timeToNextTick, 1000000);
     EXPECT_EQ(minions[1]->effects.FindExact(TCSelfDestructEffect::kClassId), nullptr);
     ASSERT_EQ(first.Tick(), 0);

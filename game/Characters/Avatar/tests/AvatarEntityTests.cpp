@@ -473,10 +473,10 @@ TEST(SelfDestructEffect, TheLeastCountStaggersTheTicks) {
   SeedRandom(1);
   for (int32_t i = 0; i < 400; ++i) {
     TCSelfDestructEffect effect;
-    effect.Setup(setup);
-    ASSERT_GE(effect.count, 5);
-    ASSERT_LE(effect.count, 9);
-    seen[effect.count] = true;
+    effect.SetupSelfDestruct(setup);
+    ASSERT_GE(effect.remainingCount, 5);
+    ASSERT_LE(effect.remainingCount, 9);
+    seen[effect.remainingCount] = true;
     ASSERT_GE(effect.timeToNextTick, 0);
     ASSERT_LE(effect.timeToNextTick, 999999);
     EXPECT_EQ(effect.radius, 2.0f);
@@ -486,13 +486,13 @@ TEST(SelfDestructEffect, TheLeastCountStaggersTheTicks) {
 
   setup.minimumCount = -1;
   TCSelfDestructEffect exact;
-  exact.Setup(setup);
-  EXPECT_EQ(exact.count, 10);
+  exact.SetupSelfDestruct(setup);
+  EXPECT_EQ(exact.remainingCount, 9) << "ten ticks";
   EXPECT_EQ(exact.timeToNextTick, 1000000);
   // A least count above the count draws nothing beyond it.
   setup.minimumCount = 12;
-  exact.Setup(setup);
-  EXPECT_EQ(exact.count, 12);
+  exact.SetupSelfDestruct(setup);
+  EXPECT_EQ(exact.remainingCount, 12);
   SeedRandom(kept);
   if (ownSlot) FreeRandomSlot();
 }

@@ -167,7 +167,7 @@ TEST_F(AvatarWorld, InAMatchTheAvatarEntersWithItsBalanceEffect) {
     EXPECT_EQ(entering.effects.GetCount(), match ? 1 : 0) << match;
     entering.Deactivate();
     world.RemovePlacedEntity(&entering);  // the stack avatar leaves before the world
-    entering.effects.RemoveAll();
+    entering.effects.RemoveAllEffects();
     entering.UnbindResource();
   }
   SetNetworkGameFlags(false, false);

@@ -329,14 +329,14 @@ TEST_F(Damage, BurningIsAnnouncedOnceEachWay) {
   TCharacterE* c = Victim();
   TERef burning;
   burning.Adopt(new TCBurningDE);
-  c->ApplyStatusEffect(burning.As<TCAbstractEffect>(), nullptr, 3.0f);
+  c->ApplyStatusEffect(burning.As<TCEffect>(), nullptr, -1.0f);
   EXPECT_TRUE(c->IsBurning());
   c->AnnounceBurning();
   c->AnnounceBurning();
   EXPECT_EQ(c->burningAnnounced, 1);
   c->AnnounceBurningEnded();
   EXPECT_EQ(c->burningAnnounced, 1) << "still burning";
-  burning.As<TCAbstractEffect>()->active = 0;
+  burning.As<TCBurningDE>()->activated = 0;
   c->AnnounceBurningEnded();
   EXPECT_EQ(c->burningAnnounced, 0);
 }

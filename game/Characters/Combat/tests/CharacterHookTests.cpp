@@ -212,7 +212,8 @@ TEST_F(Hooks, SpellsScriptedMovesAndActionsFromResources) {
   character.AddEvilPresenceSource();
   EXPECT_EQ(character.effects.GetCount(), 2);
   character.RemoveEvilPresenceSource();
-  EXPECT_EQ(character.effects.FindKindOf(TCEvilPresenceSourceEffect::kClassId), nullptr);
+  EXPECT_EQ(character.effects.FindKindOf(TCEvilPresenceSourceEffect::kClassId)->ended, 1);
+  EXPECT_EQ(character.effects.effects[0].As<TCEffect>()->ended, 1) << "both end";
 }
 
 TEST_F(Hooks, ACatchMountStartOnADeadMountIsClearedNextUpdate) {

@@ -192,13 +192,14 @@ TEST_F(Life, BonusEffectsCountUntilTheyEnd) {
 
   TERef other;
   other.Adopt(new TCHealedEffect);
-  character.effects.AddEffect(other.As<TCAbstractEffect>());
+  character.effects.AddEffect(other.As<TCEffect>());
   TERef keep(character.effects.effects[0].Get());
-  EXPECT_EQ(character.effects.EndEffectsOfClass(TCAbstractBonusEffect::kClassId), 2);
-  EXPECT_EQ(character.effects.GetCount(), 1) << "the other effect stays";
-  EXPECT_EQ(keep.As<TCAbstractEffect>()->ended, 1);
+  character.effects.EndEffectsOfClass(TCAbstractBonusEffect::kClassId);
+  EXPECT_EQ(character.effects.GetCount(), 3) << "ended effects stay until the next advance";
+  EXPECT_EQ(keep.As<TCEffect>()->ended, 1);
   EXPECT_FLOAT_EQ(character.lifeTracker.maximumLife, 100.0f) << "ending recomputes";
-  EXPECT_EQ(character.effects.EndEffectsOfClass(TCAbstractBonusEffect::kClassId), 0);
+  character.effects.AdvanceEffects(0);
+  EXPECT_EQ(character.effects.GetCount(), 1) << "the other effect stays";
 }
 
 TEST_F(Life, NetworkExtrasCountOnlyInANetworkGame) {

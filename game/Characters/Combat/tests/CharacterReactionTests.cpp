@@ -135,10 +135,10 @@ TEST_F(Reactions, HitHardLifetimeLiesWithinTheDelayAndItsDelta) {
       ASSERT_EQ(character.StartHitHard({0.0f, 0.0f, 0.0f}), 0);
       const auto* effect = character.effects.FindExact(TCHitHardEffect::kClassId);
       ASSERT_NE(effect, nullptr);
-      EXPECT_EQ(effect->count, 1) << "ends at its first tick";
-      EXPECT_EQ(effect->factors[0], effect->length) << "the first tick comes at the end of its life";
-      lowest = std::min(lowest, effect->length);
-      highest = std::max(highest, effect->length);
+      EXPECT_EQ(effect->remainingCount, 0) << "ends at its first tick";
+      const float lifetime = static_cast<float>(effect->timeToNextTick) * 0.000001f;
+      lowest = std::min(lowest, lifetime);
+      highest = std::max(highest, lifetime);
     }
     EXPECT_GE(lowest, c.low);
     EXPECT_LE(highest, c.high);

@@ -165,7 +165,7 @@ TEST_F(Strikes, StrikeDamageSumsClampsAndScales) {
   C()->effects.effects.push_back(bonus(0.5f));
   C()->ComputeStrikeDamage(&damage);
   EXPECT_EQ(damage.channels[kChannelPhysical], 1000000.0f) << "x 1.5 stays clamped";
-  C()->effects.RemoveAll();
+  C()->effects.RemoveAllEffects();
   C()->hasWeapon = false;
   C()->effects.effects.push_back(bonus(0.25f));
   C()->effects.effects.push_back(bonus(0.25f));

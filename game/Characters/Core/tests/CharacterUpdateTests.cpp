@@ -824,10 +824,10 @@ TEST_F(CharacterUpdate, HostilityToThePlayerAndBurningFollowTheTick) {
   world.Scripts()->onRun = [&](const std::string&) { events.push_back(world.Scripts()->GetEvent()); };
   TERef burning;
   burning.Adopt(new TCBurningDE);
-  character->ApplyStatusEffect(burning.As<TCAbstractEffect>(), nullptr, 3.0f);
+  character->ApplyStatusEffect(burning.As<TCEffect>(), nullptr, -1.0f);
   ASSERT_EQ(Tick(world), 0);
   ASSERT_EQ(Tick(world), 0);
-  burning.As<TCAbstractEffect>()->active = 0;
+  burning.As<TCBurningDE>()->activated = 0;
   ASSERT_EQ(Tick(world), 0);
   EXPECT_EQ(events, (std::vector<int32_t>{23, 24}));
 }

@@ -290,7 +290,8 @@ TEST_F(Approach, BoundingSphereEnclosesColliderModelAndShield) {
   shield->centre = {p.x, p.y + 1.0f, p.z};
   shield->radius = 3.0f;
   shield->hasSphere = 1;
-  ASSERT_GE(c->effects.AddEffect(shield), 0);
+  c->effects.AddEffect(shield);
+  ASSERT_EQ(c->effects.GetCount(), 1);
   c->UpdateBoundingSphere();
   EXPECT_FLOAT_EQ(c->GetEntityBoundingSphere().radius, 3.0f);
   EXPECT_EQ(c->shieldBoundingSphereHit, 1);
@@ -300,7 +301,7 @@ TEST_F(Approach, BoundingSphereEnclosesColliderModelAndShield) {
   EXPECT_FLOAT_EQ(c->GetEntityBoundingSphere().radius, 1.0f);
   EXPECT_EQ(c->shieldBoundingSphereHit, 0);
   EXPECT_FLOAT_EQ(c->shieldBoundingSphere.radius, 0.0f);
-  c->effects.RemoveAll();
+  c->effects.RemoveAllEffects();
 }
 
 TEST_F(Approach, FootprintObstaclesFollowTheRequestAndTheOwnersState) {

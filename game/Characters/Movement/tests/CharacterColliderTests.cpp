@@ -333,7 +333,8 @@ TEST_F(Collider, TheShieldSphereComesFromTheLastShieldThatHasOne) {
   auto* shield = held.As<TCAbstractShieldEffect>();
   shield->centre = {10.0f, 1.0f, 5.0f};
   shield->radius = 2.5f;
-  ASSERT_GE(Character()->effects.AddEffect(shield), 0);
+  Character()->effects.AddEffect(shield);
+  ASSERT_EQ(Character()->effects.GetCount(), 1);
   EXPECT_FALSE(Character()->GetShieldSphere(&sphere)) << "not pulsed yet";
   shield->hasSphere = 1;
   ASSERT_TRUE(Character()->GetShieldSphere(&sphere));
@@ -341,5 +342,5 @@ TEST_F(Collider, TheShieldSphereComesFromTheLastShieldThatHasOne) {
   EXPECT_EQ(sphere.centre.x, 10.0f);
   shield->active = 0;
   EXPECT_FALSE(Character()->GetShieldSphere(&sphere));
-  Character()->effects.RemoveAll();
+  Character()->effects.RemoveAllEffects();
 }

@@ -1,0 +1,17 @@
+// An effect resource whose effect is a plain timed effect: it joins any
+// character's list beside the others, as many times as it is applied.
+#pragma once
+#include <cstdint>
+
+#include "game/Entity/EffectResources.h"
+
+namespace testsupport {
+
+class TimedEffectR : public TCEffectR {
+  TE_CLASS_INFO(TimedEffectR, TCEffectR, 0x46b0fe)
+
+ public:
+  uint32_t GetEffectClassId() const override { return 0x46b000; }  // TCEffect
+};
+
+}  // namespace testsupport
