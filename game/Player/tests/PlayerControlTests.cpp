@@ -287,7 +287,7 @@ TEST_F(PlayerControlTest, AViewRadiusCommandSetsTheRadiiOfItsClientsPlayerView) 
   record.map = &map;
   record.views = &simulation;
   ASSERT_EQ(world.As<TKZWorld>()->AttachMap(record), 0);
-  player.playerNumber = 2;
+  player.SetAlias("PLAYER2");  // the player's number comes from its alias
   player.Activate(world.As<TKZWorld>());
 
   auto tickWith = [&](int32_t clientId, float radius) {
@@ -309,7 +309,7 @@ TEST_F(PlayerControlTest, AViewRadiusCommandSetsTheRadiiOfItsClientsPlayerView) 
   EXPECT_EQ(control().GetExecuted()[0].typeId, 50);
 
   TPlayerE other;
-  other.playerNumber = 1;
+  other.SetAlias("PLAYER1");
   other.Activate(world.As<TKZWorld>());
   tickWith(1, 10.0f);
   ASSERT_EQ(shared.GetPlayerViewRadii(2, radii), 0);
