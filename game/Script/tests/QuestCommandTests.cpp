@@ -101,9 +101,12 @@ TEST_F(QuestCommandTest, QuestCounterAmountsBelowOneCountOne) {
 }
 
 TEST_F(QuestCommandTest, EnablingSelectsOnlyForTrueAndTasksCompleteTheQuest) {
-  Quest("Other");
+  const int32_t other = Quest("Other")->id;
+  const int32_t third = Quest("Third")->id;
+  Run("SetQuestEnabled('Third')");
+  ASSERT_EQ(third, tower.GetActiveQuest()) << "the first quest enabled is selected";
   Run("SetQuestEnabled('Other', true)");
-  const int32_t other = tower.GetActiveQuest();
+  ASSERT_EQ(other, tower.GetActiveQuest()) << "true as the second argument selects";
   Run("SetQuestEnabled('Rescue', 1)");
   EXPECT_EQ(1, State(quest));
   EXPECT_EQ(other, tower.GetActiveQuest()) << "only the value true selects";
@@ -138,6 +141,10 @@ TEST_F(QuestCommandTest, CompletingDoesNothingDuringAMultiplayerGame) {
   Run("SetQuestCompleted('Rescue') SetQuestCompletedSilent('none') SetQuestCompletedEvil('Rescue') "
       "SetQuestTaskCompleted('Rescue', 'Gate') SetQuestTaskCompletedEvilSilent('Rescue', 'Keep')");
   EXPECT_FALSE(capture.Contains(kDebugWarning, "stack trace")) << "not even the lookup";
+  EXPECT_TRUE(
+      Run("return #{SetQuestCompleted('Rescue')} == 0 and "
+          "#{SetQuestTaskCompletedSilent('Rescue', 'Gate')} == 0"))
+      << "the commands answer nothing online";
   EXPECT_EQ(1, State(quest));
   Run("SetQuestFailed('Rescue')");
   EXPECT_EQ(3, State(quest)) << "failing acts in every game";

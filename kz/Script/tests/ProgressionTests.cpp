@@ -137,10 +137,17 @@ TEST(ProgressionResources, KindsListTheTriggersTheyOfferAndAttachRebuildsDepende
   AddResource<TKZDependencyEventPER>(*second, Id(2, 7), "LATER", {Id(1, 9), -1, Id(1, 1)});
   AddResource<TKZQuestPER>(*first, Id(1, 5), "EARLIER", {Id(1, 1)});
   AddResource<TKZAchievementPER>(*first, Id(1, 6), "UNRELATED", {Id(1, 2)});
+  // The group separator -1 names no event; 0 is an id like any other.
+  auto* separator = AddResource<TKZBooleanEventPER>(*first, -1, "SEPARATOR");
+  auto* zero = AddResource<TKZBooleanEventPER>(*first, 0, "ZERO");
+  AddResource<TKZBooleanEventPER>(*first, Id(1, 8), "AFTERZERO", {Id(1, 9), -1, 0});
   data.Attach(nullptr);
   ASSERT_EQ(2, target->dependents.GetCount());
   EXPECT_EQ(Id(1, 5), target->dependents.GetAt(0));
   EXPECT_EQ(Id(2, 7), target->dependents.GetAt(1));
+  EXPECT_EQ(0, separator->dependents.GetCount());
+  ASSERT_EQ(1, zero->dependents.GetCount());
+  EXPECT_EQ(Id(1, 8), zero->dependents.GetAt(0));
   data.Detach();
 }
 
