@@ -1034,11 +1034,16 @@ TEST_F(ThreadedSampleGameTest, PostedMusicAndAmbientStreamsStartOnTheHeadlessDri
     StartSampleMap(display);
     auto* driver = dynamic_cast<plat::audio::NullDriver*>(GetSoundDriver());
     ASSERT_NE(driver, nullptr);
-    static std::atomic<bool> posted{false};
-    posted = false;
+    // Posted again every tenth step until the driver starts them: a post made
+    // before the client's scene takes the dispatcher's messages is dropped,
+    // as a level's would be.
+    static std::atomic<bool> started{false};
+    static std::atomic<int32_t> steps{0};
+    started = false;
+    steps = 0;
     SetWorldTickHook(
         [](void*, TKZWorld* world, TKZSimulationData*) {
-          if (posted.exchange(true)) return;
+          if (started || steps++ % 10 != 0) return;
           TSEStreamPlayInfo song;  // as a script's song: endless, faded in over 2 s
           song.SetName("Resources\\Songs\\Vorthane_Title.mp3");
           song.channel = TSEStreamPlayInfo::kMusic;
@@ -1058,9 +1063,10 @@ TEST_F(ThreadedSampleGameTest, PostedMusicAndAmbientStreamsStartOnTheHeadlessDri
         if (call.rfind(prefix, 0) == 0) ++n;
       return n;
     };
-    const bool started = FramesUntil(display, [&] { return count("StartStream") >= 2; });
+    const bool bothStarted = FramesUntil(display, [&] { return count("StartStream") >= 2; });
+    started = true;
     SetWorldTickHook(nullptr, nullptr);
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(bothStarted);
     int32_t opened = 0;
     for (const std::string& call : driver->Calls()) {
       if (call.rfind("OpenStream", 0) != 0) continue;
@@ -1068,7 +1074,7 @@ TEST_F(ThreadedSampleGameTest, PostedMusicAndAmbientStreamsStartOnTheHeadlessDri
       EXPECT_NE(call.find("/Resources/Songs/Vorthane_Title.mp3 "), std::string::npos) << call;
       EXPECT_EQ(call.find('\\'), std::string::npos) << call;
     }
-    EXPECT_EQ(opened, 2);
+    EXPECT_GE(opened, 2);
     display.TRenderDisplay::StopGame();
     display.TRenderDisplay::Shutdown();
   }
