@@ -10,6 +10,7 @@
 
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Characters/Skills/Effects.h"
 #include "game/Settings/Maps/Sides.h"
 #include "game/World/World.h"
 #include "kz/Entity/KZEOctree.h"

@@ -12,6 +12,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/AvatarResource.h"
 #include "game/Characters/Resources/CharacterResource.h"
+#include "game/Characters/Skills/DamageEffects.h"
 #include "game/Entity/EffectResources.h"
 #include "kz/Entity/KZEntity.h"
 

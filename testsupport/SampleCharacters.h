@@ -53,4 +53,15 @@ constexpr int32_t kAttackBehaviorId = 2;
 constexpr const char* kDefaultModeName = "DEFAULT";
 constexpr const char* kAttackModeName = "ATTACK";
 
+// Every kind's effect defences: a burn ignites once its points reach 100
+// (they drain 10 a second before), then takes 10 health a second from a
+// pool of 30; poison the same; a stun ignites at 50 and holds 2 +- 0.5 s.
+constexpr float kBurnPoints = 100.0f;
+constexpr float kBurnRegen = 10.0f;
+constexpr float kBurnPool = 30.0f;
+constexpr float kBurnHealthPerSecond = 10.0f;
+constexpr float kStunPoints = 50.0f;
+constexpr float kStunSeconds = 2.0f;
+constexpr float kStunDeltaSeconds = 0.5f;
+
 }  // namespace sample

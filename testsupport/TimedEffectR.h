@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/Characters/Skills/Effects.h"
 #include "game/Entity/EffectResources.h"
 
 namespace testsupport {

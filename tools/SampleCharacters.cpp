@@ -376,6 +376,22 @@ TERef NewGesture() {
 
 // An action of the class, made as a pack read makes it (the registry's class
 // for the id), with its id, name and animation, into the kind's list.
+struct EffectDefense {
+  const char* name;
+  float value;
+};
+const EffectDefense kEffectDefenses[] = {
+    {"BurnPoints", kBurnPoints},
+    {"BurnRegen (pts/s)", kBurnRegen},
+    {"BurnDamageOnBurning", kBurnPool},
+    {"BurnRegenWhileBurning (pts/s)", kBurnHealthPerSecond},
+    {"PoisonPoints", kBurnPoints},
+    {"PoisonRegen (pts/s)", kBurnRegen},
+    {"StunPoints", kStunPoints},
+    {"StunDuration (s)", kStunSeconds},
+    {"dStunDuration (s)", kStunDeltaSeconds},
+};
+
 TCCustomAR* AddAction(TCharacterR* kind, uint32_t classId, int32_t id, const char* name,
                       const char* animation) {
   TERef made;
@@ -437,6 +453,9 @@ TERef NewKind(const Kind& kind) {
     appearance->name = name;
     resource->appearances.list.Add(appearance);
   }
+  // Effect defences: what a burn, a poison and a stun take and do.
+  for (const EffectDefense& defense : kEffectDefenses)
+    resource->effectDefenses.values[TCEffectDefenses::IndexOf(defense.name)] = defense.value;
   // The pose shows at once: no fade from the bind pose.
   TCCustomAR* pose = AddAction(resource, TCPoseAR::kClassId, kPoseActionId, "Idle", "IDLE");
   TCCustomAR* gesture = AddAction(resource, TCTriggerAR::kClassId, kGestureActionId, "Gesture", "GESTURE");

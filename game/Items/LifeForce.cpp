@@ -1,3 +1,4 @@
+#include "game/Characters/Skills/Effects.h"
 #include "game/Items/LifeForce.h"
 
 #include <algorithm>

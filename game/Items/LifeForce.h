@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "game/Characters/Core/CharacterCombat.h"
+#include "game/Characters/Skills/Effects.h"
 #include "game/Items/Item.h"
 #include "game/Items/ItemView.h"
 #include "kz/World/KZEffectLinks.h"

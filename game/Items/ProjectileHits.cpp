@@ -9,6 +9,7 @@
 #include "base/Text/EString.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterResource.h"
+#include "game/Characters/Skills/Effects.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Items/Item.h"

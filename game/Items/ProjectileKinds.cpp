@@ -1,3 +1,4 @@
+#include "game/Characters/Skills/Effects.h"
 #include "game/Items/ProjectileKinds.h"
 
 #include <cmath>

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "game/Characters/Core/CharacterCombat.h"
+#include "game/Characters/Skills/Effects.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Items/Projectiles.h"
 #include "kz/Entity/KZEntityList.h"

@@ -659,6 +659,15 @@ void StopSpeechNearDeath(TCharacterE* dead) {
   world->speech.StopSpeech(world->speech.GetCurrentSpeech());
 }
 
+// A stun silences the world's current speech when the stunned character
+// is its speaker.
+void StopStunnedSpeech(TCharacterE* speaker) {
+  auto* world = dynamic_cast<TWorld*>(speaker->GetEntityWorld());
+  if (!world) return;
+  TSpeechManager& speech = world->speech;
+  if (speech.GetCurrentSpeech() >= 0 && speech.current.character == speaker) speech.StopSpeech(speech.GetCurrentSpeech());
+}
+
 // The world's AI switch the characters' behaviour step consults.
 bool WorldAiEnabled(TKZWorld* world) {
   auto* game = dynamic_cast<TWorld*>(world);
@@ -683,6 +692,7 @@ void StoreTeleportedMinion(TCharacterE* minion) {
 
 void InstallWorldServices() {
   TCDeadAE::SetSpeechStop(&StopSpeechNearDeath);
+  SetEffectSpeechStopper(&StopStunnedSpeech);
   TCTeleportOutAE::SetMinionStore(&StoreTeleportedMinion);
   TCTriggerAE::SetWorldBlockTest(&WorldInTransition);
   // The characters' states join the out-of-sync check of an online match.

@@ -17,6 +17,7 @@
 #include "game/Characters/Animation/CharacterDeformation.h"
 #include "game/Behaviors/BehaviorClasses.h"
 #include "game/Characters/Resources/CharacterResource.h"
+#include "game/Characters/Skills/Effects.h"
 #include "game/Characters/Skills/EnemyBurnedDelayEffect.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"

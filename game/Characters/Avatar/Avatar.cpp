@@ -22,6 +22,7 @@
 #include "game/Characters/Core/CharacterItems.h"
 #include "game/Characters/Resources/Deformations.h"
 #include "game/Characters/Animation/LookAtTargets.h"
+#include "game/Characters/Skills/Effects.h"
 #include "game/Entity/AmbientEffectRequest.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/MinimapMarker.h"

@@ -13,6 +13,7 @@
 #include "game/Characters/Animation/CharacterDeformation.h"
 #include "game/Characters/Core/CharacterFootprint.h"
 #include "game/Characters/Combat/CharacterHooks.h"
+#include "game/Characters/Skills/DamageEffects.h"
 #include "game/Characters/View/CharacterImage.h"
 #include "game/Characters/Combat/CharacterReactions.h"
 #include "game/Characters/Combat/CharacterReactions.h"
@@ -516,7 +517,6 @@ void RegisterCharacterNeighbourClasses(void (*actionRegistrar)()) {
   RegisterObjectClass<TCHealedEffect>();
   RegisterObjectClass<TCEnemyBurnedEffect>();
   RegisterEffectClasses();
-  RegisterObjectClass<TCEvilPresenceSourceEffect>();
   RegisterObjectClass<TCMultiplayerBalanceBuffEffectR>();
   RegisterSkillClasses();
   // Player spells and damage values (the perception record of objects is a

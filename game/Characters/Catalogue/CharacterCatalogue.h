@@ -10,6 +10,7 @@
 #include "base/Object/EObjectList.h"
 #include "game/Characters/Core/CharacterCombat.h"
 #include "game/Characters/Core/CharacterComponents.h"
+#include "game/Characters/Skills/Effects.h"
 #include "game/Characters/View/CharacterImage.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Items/Mounting.h"

@@ -13,6 +13,7 @@
 #include "base/System/EHooks.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterComponents.h"
+#include "game/Characters/Skills/DamageEffects.h"
 #include "game/Entity/EffectResources.h"
 #include "game/Settings/System/CombatSettings.h"
 #include "game/Settings/Maps/Sides.h"

@@ -9,6 +9,7 @@
 #include "base/Storage/EStorageStream.h"
 #include "game/Characters/Resources/Appearance.h"
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Skills/Effects.h"
 #include "game/Entity/WornItems.h"
 #include "kz/Network/KZNetworkThread.h"
 

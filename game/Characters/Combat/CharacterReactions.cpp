@@ -11,6 +11,7 @@
 #include "base/Math/ERandom.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterSkills.h"
+#include "game/Characters/Skills/Effects.h"
 #include "game/Entity/ItemValues.h"
 #include "game/Settings/System/CombatSettings.h"
 #include "kz/Entity/KZEOctree.h"

@@ -8,6 +8,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Combat/CharacterHooks.h"
 #include "game/Characters/Items/Mounting.h"
+#include "game/Characters/Skills/Effects.h"
 #include "kz/Core/KZCore.h"
 #include "kz/World/KZAnnouncement.h"
 #include "kz/World/KZWorld.h"
@@ -161,8 +162,6 @@ void TCharacterE::AddEvilPresenceSource() {
   TCEffectSetup setup;
   setup.count = -1;
   effect->Setup(setup);
-  effect->firstTick = 1.0f;
-  effect->interval = 1.0f;
   effects.AddEffect(effect);
 }
 

@@ -27,6 +27,7 @@
 #include "game/Characters/Core/CharacterQueries.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Core/InteractionManager.h"
+#include "game/Characters/Core/CharacterEffectList.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Settings/Records/PriorityCharacter.h"
@@ -540,7 +541,7 @@ class TCharacterE : public TPriorityCharacterE {
   void ApplyStatusEffect(TCEffect* effect, TKZEntity* source, float damage);
   void AnnounceBurning();
   void AnnounceBurningEnded();
-  bool IsBurning() const { return effects.IsActiveExact(TCBurningDE::kClassId); }
+  bool IsBurning() const;
   int32_t SpendMana(float cost);
   void SetMana(float value);
   void AddMana(float amount);

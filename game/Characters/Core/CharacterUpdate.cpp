@@ -98,8 +98,10 @@ void TCharacterE::RunUpdateSteps(int64_t time, int64_t elapsed) {
   if (const TKZNetStateRecorder recorder = GetNetStateRecorder()) recorder(this);
   step(9);  // attached things are placed again this tick
   attachStamp = -1;
-  step(10);  // effects on unscaled time
+  step(10);  // effects on unscaled time, and their state for the out-of-sync check
   UpdateEffects(elapsed);
+  if (const TKZNetValueRecorder recorder = GetNetValueRecorder(); recorder && GetNetworkedFlag())
+    recorder(TCEffectList::SyncId(id), TCEffectList::kSyncClassId, static_cast<int32_t>(effects.GetSyncDigest()));
   step(11);  // life regeneration
   const float seconds = static_cast<float>(scaled) * 0.000001f;
   lifeTracker.Regenerate(scaled);

@@ -192,11 +192,11 @@ void TCharacterE::EnsureDeathBehavior() {
 bool TCharacterE::IsBoundsStale() {
   const TCharacterR* own = GetCharacterResource();
   if (own && own->colliderSettings.dynamicColliders.GetCount() > 0) return true;
-  auto* shield = static_cast<TCAbstractShieldEffect*>(effects.FindKindOf(TCAbstractShieldEffect::kClassId));
-  const bool hasSphere = shield && shield->active && shield->hasSphere;
+  TRESphere shield;
+  const bool hasSphere = GetShieldSphere(&shield);
   if (hasSphere != (shieldBoundingSphereHit != 0)) return true;
-  if (hasSphere && (shield->centre.x != shieldBoundingSphere.centre.x || shield->centre.y != shieldBoundingSphere.centre.y ||
-                    shield->centre.z != shieldBoundingSphere.centre.z || shield->radius != shieldBoundingSphere.radius))
+  if (hasSphere && (shield.centre.x != shieldBoundingSphere.centre.x || shield.centre.y != shieldBoundingSphere.centre.y ||
+                    shield.centre.z != shieldBoundingSphere.centre.z || shield.radius != shieldBoundingSphere.radius))
     return true;
   return GetScale() != boundingScale;
 }

@@ -179,9 +179,9 @@ void TCharacterE::UpdateBoundingSphere() {
     Enclose(&sphere, &any, part);
   }
   if (!any) sphere = {transform.position, kEmptyBoundsRadius};
-  auto* shield = static_cast<TCAbstractShieldEffect*>(effects.FindKindOf(TCAbstractShieldEffect::kClassId));
-  if (shield && shield->active && shield->hasSphere) {
-    shieldBoundingSphere = {shield->centre, shield->radius};
+  TRESphere shield;
+  if (GetShieldSphere(&shield)) {
+    shieldBoundingSphere = shield;
     shieldBoundingSphereHit = 1;
     SphereEnclose(&sphere, shieldBoundingSphere);
   } else {

@@ -512,10 +512,3 @@ void TCharacterE::PickTest(const TKZPickProbe& probe, TKZPickResult* result) {
   if (probe.partVisitor) ForEachCollisionPart(probe.partVisitor, 1, probe.partUser);
 }
 
-bool TCharacterE::GetShieldSphere(TRESphere* out) {
-  if (out) *out = {{0.0f, 0.0f, 0.0f}, 0.0f};
-  auto* shield = static_cast<TCAbstractShieldEffect*>(effects.FindKindOf(TCAbstractShieldEffect::kClassId));
-  if (!shield || !shield->active || !shield->hasSphere) return false;
-  if (out) *out = {shield->centre, shield->radius};
-  return true;
-}

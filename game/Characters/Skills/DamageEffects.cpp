@@ -8,10 +8,11 @@
 #include <cmath>
 
 #include "base/Math/ERandom.h"
+#include "base/System/EHooks.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Movement/CharacterStartersMore.h"
 #include "game/Characters/Resources/CharacterResource.h"
-#include "game/Characters/Skills/Effects.h"
+#include "game/Characters/Skills/DamageEffects.h"
 #include "game/Entity/EffectResources.h"
 #include "game/Entity/LifeTracker.h"
 #include "kz/Entity/KZEOctree.h"
@@ -40,6 +41,7 @@ void DealPoolDamage(TCDamageEffect* effect, int64_t elapsed, const char* ratePro
 }  // namespace
 
 void SetEffectSpeechStopper(TCStopSpeechFn stop) { g_stopSpeech = stop; }
+VT_HOOK("SetEffectSpeechStopper", g_stopSpeech != nullptr)
 
 // ---------------------------------------------------------------------------
 // The common part.
@@ -261,6 +263,10 @@ void RegisterEffectClasses() {
   RegisterObjectClass<TCAbstractEffect>();
   RegisterObjectClass<TCEffect>();
   RegisterObjectClass<TOEffect>();
+  RegisterObjectClass<TCEvilPresenceSourceEffect>();
+  RegisterObjectClass<TCAbstractShieldEffect>();
+  RegisterObjectClass<TCForceFieldEffect>();
+  RegisterObjectClass<TCSelfDestructEffect>();
   RegisterObjectClass<TCMultiplayerBalanceBuffEffect>();
   RegisterObjectClass<TCDamageEffect>();
   RegisterObjectClass<TCBurningDE>();
@@ -273,3 +279,5 @@ void RegisterEffectClasses() {
   RegisterObjectClass<TCBeingHealedEffect>();
   RegisterObjectClass<TCBeingResurrectedEffect>();
 }
+
+bool TCharacterE::IsBurning() const { return effects.IsActiveExact(TCBurningDE::kClassId); }

@@ -4,11 +4,12 @@
 // Simulation thread only; no locks. Effects draw nothing at random here.
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "base/System/EDebug.h"
 #include "base/System/EHooks.h"
 #include "game/Characters/Core/Character.h"
-#include "game/Characters/Skills/Effects.h"
+#include "game/Characters/Skills/DamageEffects.h"
 #include "game/Entity/AmbientEffectRequest.h"
 #include "game/Entity/EffectResources.h"
 #include "kz/Core/KZCore.h"
@@ -300,4 +301,39 @@ float TCEffectList::GetDamageBonusFactor() const {
   for (const TERef& effect : effects)
     if (auto* bonus = effect.As<TCAbstractBonusEffect>()) factor += bonus->damageBonus;
   return factor;
+}
+
+uint32_t TCEffectList::GetSyncDigest() const {
+  uint32_t digest = 2166136261u;
+  const auto mix = [&digest](uint32_t word) {
+    for (int32_t shift = 0; shift < 32; shift += 8) {
+      digest ^= (word >> shift) & 0xFFu;
+      digest *= 16777619u;
+    }
+  };
+  for (const TERef& ref : effects) {
+    const TCEffect* effect = AsEffect(ref);
+    if (!effect) continue;
+    mix(effect->GetClassId());
+    mix(static_cast<uint32_t>(effect->timeToNextTick));
+    mix(static_cast<uint32_t>(effect->timeToNextTick >> 32));
+    mix(static_cast<uint32_t>(effect->remainingCount));
+    mix(effect->ended);
+    if (effect->IsKindOf(TCDamageEffect::kClassId)) {
+      const auto* damage = static_cast<const TCDamageEffect*>(effect);
+      uint32_t bits = 0;
+      std::memcpy(&bits, &damage->counter, sizeof bits);
+      mix(bits);
+      mix(damage->activated);
+    }
+  }
+  return digest;
+}
+
+bool TCharacterE::GetShieldSphere(TRESphere* out) {
+  if (out) *out = {{0.0f, 0.0f, 0.0f}, 0.0f};
+  auto* shield = static_cast<TCAbstractShieldEffect*>(effects.FindKindOf(TCAbstractShieldEffect::kClassId));
+  if (!shield || !shield->active || !shield->hasSphere) return false;
+  if (out) *out = {shield->centre, shield->radius};
+  return true;
 }

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Characters/Core/CharacterCombat.h"
+#include "game/Characters/Skills/Effects.h"
 
 class TCharacterE;
 

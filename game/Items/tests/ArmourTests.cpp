@@ -6,6 +6,7 @@
 #include "base/Object/EProperty.h"
 #include "base/Resource/EResourceManager.h"
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Skills/Effects.h"
 #include "game/Entity/WornItems.h"
 #include "game/Items/ItemClasses.h"
 #include "kz/World/tests/WorldTestDoubles.h"

@@ -10,6 +10,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Combat/CharacterReactions.h"
 #include "game/Characters/Resources/CharacterResource.h"
+#include "game/Characters/Skills/Effects.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Items/ItemClasses.h"
 #include "game/Items/ProjectileKinds.h"

@@ -9,6 +9,7 @@
 #include "base/Object/EList.h"
 #include "base/Resource/EResourceManager.h"
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Skills/Effects.h"
 #include "game/Entity/WornItems.h"
 #include "game/Items/ItemClasses.h"
 #include "game/Items/ItemReceivers.h"

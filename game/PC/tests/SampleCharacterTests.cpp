@@ -3,7 +3,8 @@
 // track from its first tick, and its bones move from tick to tick. Minions
 // mount the sample's mount: one whose look the mounted kind lacks is refused
 // and stays as it was; one that rides and is then taken out of the world
-// frees the mount.
+// frees the mount. An enemy burns and is stunned by the sample's effect
+// defences.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,12 +14,14 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Items/Mounting.h"
 #include "game/Characters/Resources/AvatarResource.h"
+#include "game/Characters/Skills/DamageEffects.h"
 #include "game/PC/WinMain.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "game/App/Client/Client.h"
@@ -407,6 +410,62 @@ TEST_F(ThreadedSampleCharacterTest, ARefusedMountKeepsTheRiderAndARiderTakenOutO
   EXPECT_TRUE(scene.mountActiveAgain);
   EXPECT_TRUE(scene.riderLetGo);
   EXPECT_TRUE(scene.mountTicksOn) << "the freed mount runs its own updates";
+  ExpectEveryModuleDown();
+}
+
+// The sample's first enemy, given a burn past its points and a stun in the
+// running program's world: it burns, losing the sample's health a second,
+// and is stunned, then both end on the world's own time.
+struct EffectScene {
+  std::mutex lock;
+  int64_t start = -1;             // world time of the hits
+  float startLife = 0.0f;
+  bool burning = false, stunned = false;
+  float lifeAfterOneSecond = -1.0f;
+  int64_t burnEnded = -1, stunEnded = -1;  // microseconds after the hits
+};
+
+void PlayEffectScene(void* context, TKZWorld* world, TKZSimulationData*) {
+  auto* scene = static_cast<EffectScene*>(context);
+  auto* enemy = dynamic_cast<TCharacterE*>(world->GetEntityManager().FindEntityById(sample::kFirstCharacterId + 4));
+  if (!enemy) return;
+  std::lock_guard<std::mutex> guard(scene->lock);
+  const int64_t now = world->GetCurrentTime();
+  if (scene->start < 0) {
+    scene->start = now;
+    scene->startLife = enemy->lifeTracker.life;
+    for (const auto& [code, amount] : {std::pair<int32_t, float>{0x70017, -1.0f}, {0x7001c, 60.0f}}) {
+      TENotifyMessage message;
+      InitNotifyMessage(&message);
+      message.code = code;
+      std::memcpy(&message.words[0], &amount, sizeof amount);
+      enemy->Notify(&message);
+    }
+    return;
+  }
+  const int64_t since = now - scene->start;
+  const bool burning = enemy->IsBurning();
+  const bool stunned = enemy->effects.IsActiveExact(TCStunnedDE::kClassId);
+  scene->burning |= burning;
+  scene->stunned |= stunned;
+  if (scene->lifeAfterOneSecond < 0.0f && since >= 1000000) scene->lifeAfterOneSecond = enemy->lifeTracker.life;
+  if (!burning && scene->burnEnded < 0) scene->burnEnded = since;
+  if (!stunned && scene->stunEnded < 0) scene->stunEnded = since;
+}
+
+TEST_F(ThreadedSampleCharacterTest, AnEnemyBurnsAndIsStunnedByItsSampleDefencesThenBothEnd) {
+  EffectScene scene;
+  PlayWithTickHook(&PlayEffectScene, &scene, scene.lock, [&] { return scene.burnEnded >= 0 && scene.stunEnded >= 0; });
+  std::lock_guard<std::mutex> guard(scene.lock);
+  ASSERT_GE(scene.start, 0) << "the sample enemy never ticked";
+  EXPECT_TRUE(scene.burning);
+  EXPECT_TRUE(scene.stunned);
+  ASSERT_GT(scene.startLife, sample::kBurnPool) << "the enemy outlives its burn";
+  EXPECT_NEAR(scene.startLife - scene.lifeAfterOneSecond, sample::kBurnHealthPerSecond, 1.0f);
+  // The pool of 30 at 10 a second, and 2 +- 0.5 s of stun, each within a tick.
+  EXPECT_NEAR(static_cast<double>(scene.burnEnded), 3.0e6, 1.0e5);
+  EXPECT_GE(scene.stunEnded, 1500000 - 40000);
+  EXPECT_LE(scene.stunEnded, 2500000 + 40000);
   ExpectEveryModuleDown();
 }
 

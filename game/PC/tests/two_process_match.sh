@@ -5,7 +5,8 @@
 # lock) and documents folder, fed the same command script, whose entity
 # events start some characters' actions. Both quit at the quit tick; their
 # checksum logs must hold every tick with equal checksums over the same
-# records: the characters', the test entity's and the map's globals'; neither makes a
+# records: the characters', their effect lists', the test entity's and the
+# map's globals'; neither makes a
 # physics world. Then again with one
 # bit of a character's position flipped on the joiner: both must report the
 # divergence of the first odd tick at or after the flip (the host sends its
@@ -15,16 +16,17 @@
 #   two_process_match.sh VORTHANE2 VORTHANE2_SETTINGS VTPACK [QUIT_TICK FLIP_TICK [release]]
 #
 # "release" plays a build without tests (no test entity, no flip, no scripted
-# actions): only the equal match, whose records are the characters' and the
-# map's globals'.
+# actions): only the equal match, whose records are the characters', their
+# effect lists' and the map's globals'.
 set -uo pipefail
 program=$1 settings_tool=$2 vtpack=$3
 quit_tick=${4:-2000} flip_tick=${5:-100} build=${6:-test}
 # The sample map's placed characters (tools/SampleCharacters.h) and the one
 # the flip names.
 characters=7 flipped_character=1005
-records=$((characters + 1))
-[ "$build" = release ] || records=$((characters + 2))
+# Each character reports its state and its effects' digest.
+records=$((2 * characters + 1))
+[ "$build" = release ] || records=$((2 * characters + 2))
 # Each run's time limit: a tick costs up to ~30 ms of real time in a
 # sanitizer build, whatever the session clock's scale.
 limit=$((240 + quit_tick / 20))

@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "game/Characters/Skills/DamageEffects.h"
 #include "game/Characters/View/CharacterImage.h"
 #include "game/Player/Player.h"
 #include "game/World/tests/GameWorldDoubles.h"

@@ -1,6 +1,7 @@
 // What the game world installs for the one-shot actions, run through the
 // characters' own action controls in a game world: a death near a player
-// character silences the world's current speech; a minion teleporting out
+// character silences the world's current speech, and so does a stun of its
+// speaker; a minion teleporting out
 // is stored in its player's tower and leaves the world; a trigger waits
 // while the world is in a map transition.
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "game/Actions/Strikes/OneShotActions.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Items/Mounting.h"
+#include "game/Characters/Skills/DamageEffects.h"
 #include "game/Characters/Animation/tests/CharacterMixerFixture.h"
 #include "game/Settings/Campaign/tests/CampaignFixture.h"
 #include "game/World/tests/GameWorldDoubles.h"
@@ -96,9 +98,10 @@ class OneShotWorld : public GameWorldFixture {
     }
     return action;
   }
-  int32_t Speak() {
+  int32_t Speak(TCharacterE* speaker = nullptr) {
     TSpeechRequest request;
     InitSpeechRequest(&request);
+    request.character = speaker;
     request.priority = 1;
     StoreShortName(&request, "LINE");
     return world.speech.SubmitRequest(request);
@@ -126,6 +129,31 @@ TEST_F(OneShotWorld, ADeathSilencesTheWorldsSpeechOnlyWithAPlayerCharacterThere)
   EXPECT_EQ(second->posture, TCDeadAE::kPostureDead);
   EXPECT_EQ(world.speech.GetCurrentSpeech(), -1) << "the nearest player character's speech stops";
   Player()->mainCharacter.ReleaseRef();
+}
+
+// A stun stops the world's current line only when the stunned character
+// says it.
+TEST_F(OneShotWorld, AStunSilencesOnlyTheStunnedSpeakersLine) {
+  Kind()->effectDefenses.values[TCEffectDefenses::IndexOf("StunPoints")] = 1.0f;
+  Kind()->effectDefenses.values[TCEffectDefenses::IndexOf("StunDuration (s)")] = 2.0f;
+  TCharacterE* speaker = Place<TCharacterE>(100.0f, 100.0f, false);
+  TCharacterE* other = Place<TCharacterE>(120.0f, 100.0f, false);
+  ASSERT_GE(Speak(speaker), 0);
+  const auto stun = [](TCharacterE* c) {
+    TERef made;
+    made.Adopt(new TCStunnedDE);
+    TCEffectSetup setup;
+    setup.damage = 5.0f;
+    made.As<TCStunnedDE>()->Setup(setup);
+    c->effects.AddEffect(made.As<TCStunnedDE>());
+    c->effects.AdvanceEffects(1);
+    return c->effects.IsActiveExact(TCStunnedDE::kClassId);
+  };
+  ASSERT_TRUE(stun(other));
+  EXPECT_GE(world.speech.GetCurrentSpeech(), 0) << "another character's stun";
+  ASSERT_TRUE(stun(speaker));
+  EXPECT_EQ(world.speech.GetCurrentSpeech(), -1);
+  for (TCharacterE* c : {speaker, other}) c->effects.ClearEffects();
 }
 
 TEST_F(OneShotWorld, AMinionTeleportingOutIsStoredInItsPlayersTower) {

@@ -15,6 +15,7 @@
 #include "game/Characters/Resources/AvatarResource.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterBehaviors.h"
+#include "game/Characters/Skills/Effects.h"
 #include "game/Entity/Damage.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Items/ItemClasses.h"

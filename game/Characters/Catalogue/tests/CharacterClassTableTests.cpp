@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Characters/Skills/DamageEffects.h"
 #include "kz/Entity/KZEntity.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
+#include "game/Characters/Skills/DamageEffects.h"
 #include "game/Settings/Maps/Sides.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Combat/CharacterHooks.h"
 #include "game/Characters/Items/Mounting.h"
+#include "game/Characters/Skills/Effects.h"
 #include "physics/ClientPhysicsScene.h"
 #include "testsupport/MakeObject.h"
 

@@ -4,11 +4,14 @@
 // modifier's stored form.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "game/Characters/Resources/Appearance.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Characters/Skills/Effects.h"
 #include "game/Entity/WornItems.h"
 #include "game/Characters/Resources/tests/ChunkFields.h"
 #include "game/Characters/Resources/tests/PropertyHelpers.h"
@@ -341,4 +344,35 @@ TEST_F(Life, CombatStatsModifierStoredForm) {
     EXPECT_EQ(WriteArchive(twice), again) << n;
   }
   EXPECT_EQ(props::GetFloat(&modifier, "Charge Strength Modifier"), 2.5f);
+}
+
+// An archive without id 7 gives 1.0 whatever the modifier held; the editor
+// lists the three in order, the records answering a get with themselves and
+// ignoring a set.
+TEST_F(Life, CombatStatsModifierAbsentFieldsPropertiesAndCreation) {
+  TCombatStatsModifier modifier;
+  modifier.chargeStrengthModifier = 3.0f;
+  ASSERT_TRUE(ReadArchive(modifier, ArchiveChunk().Chunk(9, ArchiveChunk().Float(30, 2.0f)).Bytes()));
+  EXPECT_EQ(modifier.chargeStrengthModifier, 1.0f);
+  EXPECT_EQ(modifier.damageMod.channels[kChannelFire], 2.0f);
+
+  TEPropertyInfoList list;
+  EnumerateObjectProperties(&modifier, &list);
+  std::vector<std::pair<std::string, uint32_t>> listed;
+  for (int32_t i = 0; i < list.count; ++i) listed.emplace_back(list.items[i].name, list.items[i].type);
+  const std::vector<std::pair<std::string, uint32_t>> expected = {
+      {"Charge Strength Modifier", kPropertyTypeFloat},
+      {"Resist Mod", kPropertyTypeObject},
+      {"Damage Mod", kPropertyTypeObject}};
+  EXPECT_EQ(listed, expected);
+  for (const auto& [name, member] : {std::pair<const char*, TEObject*>{"Resist Mod", &modifier.resistMod},
+                                     std::pair<const char*, TEObject*>{"Damage Mod", &modifier.damageMod}}) {
+    uintptr_t word = 0;
+    ASSERT_TRUE(GetObjectProperty(&modifier, name, &word)) << name;
+    EXPECT_EQ(word, PropertyWordFromPointer(member)) << name;
+    TDamageValues other;
+    SetObjectProperty(&modifier, name, PropertyWordFromPointer(&other));
+  }
+  EXPECT_EQ(modifier.damageMod.channels[kChannelFire], 2.0f) << "a set leaves the record";
+  EXPECT_EQ(modifier.resistMod.values[kChannelSiege], 1.0f);
 }

@@ -8,6 +8,7 @@
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Combat/tests/CombatTestActions.h"
+#include "game/Characters/Skills/Effects.h"
 
 namespace {
 

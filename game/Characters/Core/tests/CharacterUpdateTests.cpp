@@ -10,6 +10,7 @@
 
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Catalogue/DefaultCharacters.h"
+#include "game/Characters/Skills/DamageEffects.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/World/tests/WorldTestDoubles.h"
@@ -830,6 +831,44 @@ TEST_F(CharacterUpdate, HostilityToThePlayerAndBurningFollowTheTick) {
   burning.As<TCBurningDE>()->activated = 0;
   ASSERT_EQ(Tick(world), 0);
   EXPECT_EQ(events, (std::vector<int32_t>{23, 24}));
+}
+
+// In a networked match every character reports its effects' digest after
+// they advanced; two characters given the same effects agree, and a burn's
+// counter alone changes it.
+TEST_F(CharacterUpdate, NetworkedTicksReportEachCharactersEffectState) {
+  static std::vector<std::pair<int32_t, int32_t>> reports;  // id, digest
+  reports.clear();
+  SetNetValueRecorder([](int32_t id, uint32_t classId, int32_t value) {
+    if (classId == TCEffectList::kSyncClassId) reports.emplace_back(id, value);
+  });
+  SpyCharacter* first = Add(world);
+  SpyCharacter* second = Add(world);
+  ASSERT_EQ(Tick(world), 0);
+  EXPECT_TRUE(reports.empty()) << "offline";
+  for (TCharacterE* c : {first, second}) {
+    TERef burning;
+    burning.Adopt(new TCBurningDE);
+    c->ApplyStatusEffect(burning.As<TCEffect>(), nullptr, -1.0f);
+  }
+  SetNetworkGameFlags(true, false);
+  ASSERT_EQ(Tick(world), 0);
+  SetNetworkGameFlags(false, false);
+  SetNetValueRecorder(nullptr);
+  ASSERT_EQ(reports.size(), 2u);
+  const std::vector<int32_t> ids = {reports[0].first, reports[1].first};
+  EXPECT_TRUE(std::find(ids.begin(), ids.end(), TCEffectList::SyncId(first->id)) != ids.end());
+  EXPECT_TRUE(std::find(ids.begin(), ids.end(), TCEffectList::SyncId(second->id)) != ids.end());
+  for (const auto& report : reports) EXPECT_LT(report.first, -1) << "below the map's globals";
+  EXPECT_EQ(reports[0].second, reports[1].second);
+  EXPECT_EQ(static_cast<uint32_t>(reports[0].second), first->effects.GetSyncDigest());
+  TCEffectList none;
+  EXPECT_NE(none.GetSyncDigest(), first->effects.GetSyncDigest());
+  static_cast<TCDamageEffect*>(first->effects.FindExact(TCBurningDE::kClassId))->counter += 1.0f;
+  EXPECT_NE(first->effects.GetSyncDigest(), second->effects.GetSyncDigest());
+  static_cast<TCDamageEffect*>(first->effects.FindExact(TCBurningDE::kClassId))->counter -= 1.0f;
+  first->effects.FindExact(TCBurningDE::kClassId)->timeToNextTick += 1;
+  EXPECT_NE(first->effects.GetSyncDigest(), second->effects.GetSyncDigest());
 }
 
 TEST_F(CharacterUpdate, TheBoundsGoStaleWithTheScaleOrTheShieldSphere) {

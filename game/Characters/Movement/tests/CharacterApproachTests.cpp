@@ -11,6 +11,7 @@
 #include "game/Characters/Resources/CharacterBehaviors.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
 #include "game/Characters/Resources/tests/SystemPackLibrary.h"
+#include "game/Characters/Skills/Effects.h"
 #include "game/Objects/Transportables.h"
 #include "game/Settings/System/ResourceManager.h"
 #include "game/Settings/System/ResourcePacks.h"

@@ -10,6 +10,7 @@
 #include "game/Characters/Core/CharacterFootprint.h"
 #include "game/Characters/Core/CharacterQueries.h"
 #include "game/Characters/Resources/CharacterResource.h"
+#include "game/Characters/Skills/Effects.h"
 #include "kz/Entity/KZOctreeGrid.h"
 
 namespace {

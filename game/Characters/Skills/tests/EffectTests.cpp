@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/Math/ERandom.h"
@@ -13,7 +14,7 @@
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Combat/CharacterBehaviorsMore.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
-#include "game/Characters/Skills/Effects.h"
+#include "game/Characters/Skills/DamageEffects.h"
 #include "game/Entity/AmbientEffectRequest.h"
 #include "game/Entity/EffectResources.h"
 #include "game/Objects/Objects.h"
@@ -166,6 +167,127 @@ TEST(EffectResources, StoredFormsAndAbsentFields) {
     SpawnEffect(k.resource, nullptr, made);
     ASSERT_TRUE(made) << k.effect;
     EXPECT_EQ(made->GetClassId(), k.effect);
+  }
+}
+
+// ---- Construction -------------------------------------------------------------------
+
+// The effects skills, resources and the character make, created by class id
+// as archives and the makers do: base, the shared TCEffect defaults and
+// their own fields.
+TEST(EffectConstruction, EveryMadeEffectStartsFromItsDefaults) {
+  RegisterCharacterClasses();
+  const auto none = [](TEObject*) { return true; };
+  const auto damage = [](TEObject* o) {
+    auto* e = static_cast<TCDamageEffect*>(o);
+    return e->counter == 0.0f && e->activated == 0;
+  };
+  const struct {
+    uint32_t id, base;
+    bool (*own)(TEObject*);
+  } rows[] = {
+      {0x46b031, 0x46b000, none},  // TCBeingHealedEffect
+      {0x46b032, 0x46b000, none},  // TCBeingResurrectedEffect
+      {0x46b00e, 0x46b000, none},  // TCHealedEffect
+      {0x46b033, 0x46b000, none},  // TCEnemyBurnedEffect
+      {0x46b037, 0x46b000, none},  // TCHitHardEffect
+      {0x46b05d, 0x46b030, none},  // TCEvilPresenceSourceEffect
+      {0x46b048, 0x46b01c,
+       [](TEObject* o) {
+         auto* e = static_cast<TCForceFieldEffect*>(o);
+         return e->ownerTag == 0 && e->hasSphere == 0 && e->radius == 0.0f && e->active == 1;
+       }},
+      {0x46b010, 0x46b000,
+       [](TEObject* o) {
+         auto* e = static_cast<TCSelfDestructEffect*>(o);
+         for (float amount : e->damage.channels)
+           if (amount != 0.0f) return false;
+         return e->radius == 5.0f && e->canCollapse == 1 && e->gibbed == 0;
+       }},
+      {0x46b004, 0x46b062, damage},  // TCBurningDE
+      {0x46b074, 0x46b062, damage},  // TCPoisonedDE
+      {0x46b064, 0x46b062, damage},  // TCKnockbackDE
+      {0x46b066, 0x46b062, damage},  // TCStunnedDE
+      {0x46bcd2, 0x46b062,
+       [](TEObject* o) {
+         auto* e = static_cast<TCSubdueDE*>(o);
+         return e->counter == 0.0f && e->activated == 0 && e->word == 0 && e->byte == 0;
+       }},
+      {0x46b017, 0x46b01a,
+       [](TEObject* o) {
+         auto* e = static_cast<TCSlowEffect*>(o);
+         return e->speedRequest == 0.0f && e->speedMixer == 0;
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.id);
+    TERef made;
+    ASSERT_EQ(CreateObjectByClassId(row.id, made), S_OK);
+    ASSERT_EQ(made->GetClassId(), row.id);
+    EXPECT_EQ(made->GetBaseClassId(), row.base);
+    EXPECT_EQ(made->GetRefCount(), 1);
+    ASSERT_TRUE(made->IsKindOf(TCEffect::kClassId));
+    auto* effect = made.As<TCEffect>();
+    EXPECT_TRUE(effect->name.IsEmpty());
+    EXPECT_EQ(effect->timeToNextTick, 1000000);
+    EXPECT_EQ(effect->remainingCount, 2);
+    EXPECT_EQ(effect->period, 0);
+    EXPECT_EQ(effect->ended, 0);
+    EXPECT_FALSE(effect->source);
+    EXPECT_EQ(effect->resource, nullptr);
+    EXPECT_TRUE(row.own(effect));
+  }
+  // The behaviours the character and the skills queue (registered by the
+  // behaviour catalogue), their own words.
+  const struct {
+    uint32_t id;
+    void (*create)(TERef&);
+    bool (*own)(TEObject*);
+  } behaviours[] = {
+      {0x464082, &TECreateObject<TKnockBackB>,
+       [](TEObject* o) {
+         auto* b = static_cast<TKnockBackB*>(o);
+         return b->knockInfo.duration == 1000000 && b->knockInfo.kind == 0 && b->knockInfo.distance == 0.0f &&
+                b->knockState == 0 && b->actionId == -1;
+       }},
+      {0x4640c6, &TECreateObject<THoldB>,
+       [](TEObject* o) {
+         auto* b = static_cast<THoldB*>(o);
+         return b->holdTime == -1 && b->actionId == -1;
+       }},
+      {0x464144, &TECreateObject<TPossessB>, [](TEObject* o) { return static_cast<TPossessB*>(o)->actionId == -1; }},
+      {0x4640dc, &TECreateObject<TScriptSkillB>,
+       [](TEObject* o) {
+         auto* b = static_cast<TScriptSkillB*>(o);
+         return b->skillActionId == -1 && !b->skill && !b->target;
+       }},
+      {0x46406d, &TECreateObject<TDriveBackB>,
+       [](TEObject* o) {
+         auto* b = static_cast<TDriveBackB*>(o);
+         for (float amount : b->driveInfo.damage.channels)
+           if (amount != 0.0f) return false;
+         return b->driveState == 0 && b->actionId == -1 && !b->driveInfo.reference;
+       }},
+  };
+  for (const auto& row : behaviours) {
+    SCOPED_TRACE(row.id);
+    TERef made;
+    row.create(made);
+    ASSERT_EQ(made->GetClassId(), row.id);
+    EXPECT_EQ(made->GetRefCount(), 1);
+    EXPECT_EQ(made->GetBaseClassId(), TCBehavior::kClassId);
+    EXPECT_TRUE(row.own(made.Get()));
+  }
+  // The mount contexts: nothing but the count.
+  TCharacterE character;
+  TERef context, minionContext;
+  ASSERT_EQ(character.CreateMountContext(context), 0);
+  TECreateObject<TCMinionMountContext>(minionContext);
+  for (const auto& [made, id, base] : {std::tuple<TERef*, uint32_t, uint32_t>{&context, 0x464127u, 0x400009u},
+                                       std::tuple<TERef*, uint32_t, uint32_t>{&minionContext, 0x46412eu, 0x464127u}}) {
+    EXPECT_EQ((*made)->GetClassId(), id);
+    EXPECT_EQ((*made)->GetBaseClassId(), base);
+    EXPECT_EQ((*made)->GetRefCount(), 1);
   }
 }
 
