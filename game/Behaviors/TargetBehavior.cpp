@@ -5,6 +5,7 @@
 #include "base/Math/ERandom.h"
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
+#include "game/Blocks/Blocks.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/MovementController.h"
 #include "game/Characters/Items/Mounting.h"
@@ -19,9 +20,6 @@
 #include "kz/World/KZAnnouncement.h"
 
 namespace {
-
-// The damage blocks' class (their module sits above the characters).
-constexpr uint32_t kDamageBlockClassId = 0x465017;
 
 float NonNegative(float value) { return value <= 0.0f ? 0.0f : value; }
 
@@ -62,7 +60,7 @@ void TTBRStopRanges::SetAll(float value) {
 float GetStopRangeFor(const TTBRStopRanges& ranges, TKZEntity* entity) {
   if (!entity) return ranges.ranges[TTBRStopRanges::kDefault];
   if (entity->IsCharacter()) return ranges.ranges[TTBRStopRanges::kCharacter];
-  if (entity->IsKindOf(kDamageBlockClassId)) return ranges.ranges[TTBRStopRanges::kDamageBlock];
+  if (entity->IsKindOf(TDamageBE::kClassId)) return ranges.ranges[TTBRStopRanges::kDamageBlock];
   if (entity->IsKindOf(TDamageOE::kClassId)) return ranges.ranges[TTBRStopRanges::kDamageObject];
   return ranges.ranges[TTBRStopRanges::kDefault];
 }
