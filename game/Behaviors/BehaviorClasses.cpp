@@ -452,11 +452,15 @@ bool IsMinionRow(uint32_t classId) {
   return false;
 }
 
-// The registered classes through the registry; the bone-attached behaviours,
-// which their users make directly, here.
+// The registered classes through the registry; the bone-attached and script
+// skill behaviours, which their users make directly, here.
 void MakeBehavior(uint32_t classId, TERef& out) {
   if (classId == TBoneAttachedB::kClassId) {
     TECreateObject<TBoneAttachedB>(out);
+    return;
+  }
+  if (classId == TScriptSkillB::kClassId) {
+    TECreateObject<TScriptSkillB>(out);
     return;
   }
   CreateObjectByClassId(classId, out);
@@ -475,6 +479,7 @@ void RegisterBehaviorClassTable(TMinionBehaviorCreatorLookup minionCreators) {
   }
   TBehaviorServices services;
   services.makeBehavior = &MakeBehavior;
+  services.bindScriptSkill = &BindScriptSkill;
   SetBehaviorServices(services);
 }
 

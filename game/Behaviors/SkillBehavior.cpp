@@ -229,3 +229,32 @@ void TSkillB::Update(int64_t now, int64_t elapsed) {
   }
   if (phase == kPhaseUsing && !character->actionControl.IsActionPending(skillActionId)) phase = kPhaseFailed;
 }
+
+// ---------------------------------------------------------------------------
+// The script skill.
+
+int32_t TScriptSkillB::Start(TCharacterE* owner) {
+  TCBehavior::Start(owner);
+  auto* own = skill.As<TCSkill>();
+  skillActionId = -1;
+  if (own && character) {
+    TMoveTarget none;
+    if (own->CanUse(none, character->mana, nullptr) >= 0) skillActionId = own->Use();
+  }
+  return skillActionId != -1 ? 0 : -1;
+}
+
+int32_t TScriptSkillB::HandleEvent(const TCBehaviorEvent& event) {
+  if (event.kind == TCBehaviorEvent::kStopRequest) {
+    RequestStop(nullptr);
+  } else if ((event.kind == TCBehaviorEvent::kActionFailed || event.kind == TCBehaviorEvent::kActionSucceeded) &&
+             event.actionId == skillActionId) {
+    flags |= kFlagFinished;
+  }
+  return event.kind;
+}
+
+void BindScriptSkill(TEObject* behavior, TEObject* skill) {
+  if (!behavior || !behavior->IsKindOf(TScriptSkillB::kClassId)) return;
+  static_cast<TScriptSkillB*>(behavior)->skill = skill && skill->IsKindOf(TCSkill::kClassId) ? skill : nullptr;
+}

@@ -91,3 +91,21 @@ class TSkillB : public TCBehavior {
  private:
   void UseNow();
 };
+
+// Uses one skill at once, without a target (a script's or the character's
+// request by the skill's name); done when the skill's action ends.
+class TScriptSkillB : public TCBehavior {
+  TE_CLASS_INFO(TScriptSkillB, TCBehavior, 0x4640dc)
+
+ public:
+  // The skill's cost check, then its use; -1 when it refuses.
+  int32_t Start(TCharacterE* owner) override;
+  // 4 a stop request; its action's end (2 or 3) finishes it.
+  int32_t HandleEvent(const TCBehaviorEvent& event) override;
+
+  int32_t skillActionId = -1;
+  TERef skill;  // TCSkill
+};
+
+// The behaviour services' binding of a script skill behaviour to its skill.
+void BindScriptSkill(TEObject* behavior, TEObject* skill);

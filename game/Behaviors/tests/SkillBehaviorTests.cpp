@@ -8,6 +8,7 @@
 #include "game/Behaviors/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Items/Mounting.h"
 #include "game/Characters/Resources/Appearance.h"
+#include "game/Characters/Skills/ScriptedSkill.h"
 #include "game/Skills/Skill.h"
 
 namespace skilltest {
@@ -133,6 +134,55 @@ TEST_F(SkillBehaviors, ATargetIsTurnedToAndTheSkillUsed) {
   EXPECT_EQ(behavior->phase, TCBehavior::kPhaseFailed) << "no action of it held";
   caster->interactionManager.partners.clear();
   ClearMoveTarget(&behavior->target);
+}
+
+}  // namespace skilltest
+
+namespace skilltest {
+
+// The character's script skill request: every skill of the name (any case)
+// and key gets a script skill behaviour, queued at 88 for half a second,
+// which uses it at its start and ends with its action.
+TEST_F(SkillBehaviors, AScriptSkillRequestQueuesEveryMatchAndUsesItAtOnce) {
+  caster->skills.clear();
+  auto add = [&](const char* name, int32_t key) {
+    TERef held;
+    held.Adopt(new TCScriptedSkill());
+    auto* skill = static_cast<TCScriptedSkill*>(held.Get());
+    skill->scriptName = name;
+    skill->key = key;
+    skill->resource = resources[0];
+    skill->SetOwner(caster);
+    caster->skills.push_back(held);
+  };
+  add("FireBall", 2);
+  add("fireball", 2);
+  add("fireball", 3);
+  add("Other", 2);
+  caster->StartScriptSkill("FIREBALL", 2);
+  ASSERT_EQ(caster->behaviorManager.GetQueueCount(), 2);
+  for (int32_t i = 0; i < 2; ++i) {
+    const TCBehaviorQueueEntry& entry = caster->behaviorManager.GetQueueEntry(i);
+    EXPECT_EQ(entry.priority, 88);
+    EXPECT_EQ(entry.timeToLive, 500000);
+    auto* behavior = entry.behavior.As<TScriptSkillB>();
+    ASSERT_NE(behavior, nullptr);
+    EXPECT_EQ(behavior->skill.Get(), caster->skills[static_cast<size_t>(i)].Get());
+  }
+  auto* first = caster->behaviorManager.GetQueueEntry(0).behavior.As<TScriptSkillB>();
+  ASSERT_EQ(first->Start(caster), 0);
+  EXPECT_EQ(first->skill.As<TCSkill>()->uses, 1);
+  TCBehaviorEvent ended;
+  ended.kind = TCBehaviorEvent::kActionSucceeded;
+  ended.actionId = first->skillActionId;
+  first->HandleEvent(ended);
+  EXPECT_NE(first->flags & TCBehavior::kFlagFinished, 0u);
+  // A dead character queues nothing.
+  caster->behaviorManager.FlushQueue();
+  caster->lifeTracker.life = 0.0f;
+  caster->StartScriptSkill("FIREBALL", 2);
+  EXPECT_EQ(caster->behaviorManager.GetQueueCount(), 0);
+  caster->lifeTracker.life = 10.0f;
 }
 
 }  // namespace skilltest
