@@ -215,3 +215,44 @@ TEST_F(TargetBehaviorRun, TheSameTargetIsWalkedToAgainOnlyPastAQuarterMetre) {
 }
 
 }  // namespace targetrun
+
+namespace targetrun {
+
+TEST_F(TargetBehaviorRun, AWalkThatFailsIsRememberedAndAMinionForgetsItsForcedTarget) {
+  auto* minion = PlaceKind<TMinionE>(&enemyKind, 20, 22);
+  auto* enemy = PlaceKind(&enemyKind, 26, 22);
+  SetMoveTargetEntity(enemy, &minion->forcedTarget);
+  Behavior()->Reset(minion);
+  StillStarters starters;
+  minion->GetMovementController()->starters = &starters;
+  ASSERT_EQ(Behavior()->Start(minion), 0);
+  // The walk gave up: the controller is idle without arriving.
+  minion->ResetMovementToIdle();
+  Behavior()->Update(0, 1000);
+  EXPECT_GE(FindFailure(&minion->behaviorManager.failures, enemy), 0);
+  EXPECT_EQ(minion->forcedTarget.entity.Get(), nullptr);
+  EXPECT_EQ(Behavior()->phase, TCBehavior::kPhaseFailed);
+  EXPECT_NE(Behavior()->flags & TCBehavior::kFlagFinished, 0u);
+  Behavior()->Stop();
+  minion->GetMovementController()->starters = nullptr;
+}
+
+TEST_F(TargetBehaviorRun, ReachingTheStopRangeEndsTheWalk) {
+  auto* enemy = PlaceKind(&enemyKind, 26, 20);
+  Perceive(enemy);
+  StillStarters starters;
+  seeker->GetMovementController()->starters = &starters;
+  ASSERT_EQ(Behavior()->Start(seeker), 0);
+  Behavior()->Update(0, 10000);
+  EXPECT_EQ(Behavior()->flags & TCBehavior::kFlagFinished, 0u);
+  MoveTo(seeker, 25, 20);  // arrived beside it
+  resource.stopRanges.SetAll(Distance(seeker, enemy) + 0.1f);
+  Behavior()->Update(0, 10000);
+  EXPECT_EQ(Behavior()->phase, TCBehavior::kPhaseFailed);
+  EXPECT_NE(Behavior()->flags & TCBehavior::kFlagFinished, 0u);
+  EXPECT_TRUE(seeker->IsMovementIdle());
+  Behavior()->Stop();
+  seeker->GetMovementController()->starters = nullptr;
+}
+
+}  // namespace targetrun
