@@ -52,6 +52,21 @@ void BM_CollectReachableNodes(benchmark::State& state) {
 }
 BENCHMARK(BM_CollectReachableNodes);
 
+// A stroll's search: the rings of 5 to 15 steps around home.
+void BM_StrollReachableNodes(benchmark::State& state) {
+  TKZMoveSystem* ms = Grid();
+  TKZMoveSystem::ReachParams params;
+  params.innerRings = 5;
+  params.steps = 15;
+  std::vector<TKZNode> out;
+  for (auto _ : state) {
+    out.clear();
+    ms->CollectReachableNodes(TKZNode{kMoveFloodSide / 2, kMoveFloodSide / 2, 0}, &out, params);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_StrollReachableNodes);
+
 // Reference: breadth-first rings over the same cells with a visited array.
 void BM_PlainBreadthFirstReference(benchmark::State& state) {
   TKZMoveSystem* ms = Grid();

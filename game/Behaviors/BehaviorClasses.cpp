@@ -2,8 +2,12 @@
 
 #include <iterator>
 
+#include "game/Behaviors/AnimBehavior.h"
+#include "game/Behaviors/AttackBehavior.h"
 #include "game/Behaviors/BoneAttachedBehavior.h"
 #include "game/Behaviors/DefaultBehavior.h"
+#include "game/Behaviors/MoveBehavior.h"
+#include "game/Behaviors/SkillBehavior.h"
 #include "game/Behaviors/TargetBehavior.h"
 #include "game/Behaviors/ThrownBehavior.h"
 #include "game/Characters/Behaviors/BehaviorServices.h"
@@ -39,13 +43,6 @@ namespace {
 VT_SHELL(TMinionBehavior, TCBehavior, 0x46402c)
 VT_SHELL_RESOURCE(TMinionBehaviorR, TCBehaviorResource, 0x46402d, "")
 
-VT_SHELL(TTargetB, TCBehavior, 0x464042)
-VT_SHELL(TSkillB, TCBehavior, 0x464052)
-VT_SHELL_RESOURCE(TSkillBR, TCBehaviorResource, 0x464053, "")
-VT_SHELL(TAnimBehavior, TCBehavior, 0x464048)
-VT_SHELL_RESOURCE(TAnimBehaviorR, TCBehaviorResource, 0x464049, "Animation")
-VT_SHELL(TMoveBehavior, TCBehavior, 0x46403a)
-VT_SHELL_RESOURCE(TMoveBehaviorR, TCBehaviorResource, 0x46403b, "Move")
 VT_SHELL(TGoHomeB, TTargetB, 0x464091)
 VT_SHELL_RESOURCE(TGoHomeBR, TTargetBR, 0x464092, "Go Home")
 VT_SHELL(TGuardB, TTargetB, 0x464900)
@@ -66,10 +63,6 @@ VT_SHELL(TDrinkBeerB, TUseItemB, 0x46406e)
 VT_SHELL_RESOURCE(TDrinkBeerBR, TUseItemBR, 0x46406f, "Drink Beer")
 VT_SHELL(TEatFoodB, TUseItemB, 0x46408b)
 VT_SHELL_RESOURCE(TEatFoodBR, TUseItemBR, 0x46408c, "Eat Food")
-VT_SHELL(TAttackB, TCBehavior, 0x464040)
-VT_SHELL_RESOURCE(TAttackBR, TCBehaviorResource, 0x464041, "Attack")
-VT_SHELL(TAttackNonBomberB, TAttackB, 0x4640cb)
-VT_SHELL_RESOURCE(TAttackNonBomberBR, TAttackBR, 0x4640cc, "Attack (Non-Bomber)")
 VT_SHELL(THealB, TSkillB, 0x46403e)
 VT_SHELL_RESOURCE(THealBR, TSkillBR, 0x46403f, "Heal")
 VT_SHELL(TResurrectB, TSkillB, 0x464056)
@@ -125,8 +118,6 @@ VT_SHELL(TUnicornChargeB, TChargeB, 0x4640c2)
 VT_SHELL_RESOURCE(TUnicornChargeBR, TChargeBR, 0x4640c3, "Old Unicorn charge (Obsolete)")
 VT_SHELL(TTargetCorpseB, TTargetB, 0x464080)
 VT_SHELL_RESOURCE(TTargetCorpseBR, TTargetBR, 0x464081, "Target Corpse")
-VT_SHELL_RESOURCE(TAnimationTriggerBR, TAnimBehaviorR, 0x464145, "Animation Trigger")
-VT_SHELL(TAnimationTriggerB, TAnimBehavior, 0x464146)
 VT_SHELL(TResurrectedB, TCBehavior, 0x46407f)
 VT_SHELL(TGraspB, TCBehavior, 0x464099)
 VT_SHELL_RESOURCE(TGraspBR, TCBehaviorResource, 0x464098, "Grasp")
@@ -461,11 +452,15 @@ bool IsMinionRow(uint32_t classId) {
   return false;
 }
 
-// The registered classes through the registry; the bone-attached behaviours,
-// which their users make directly, here.
+// The registered classes through the registry; the bone-attached and script
+// skill behaviours, which their users make directly, here.
 void MakeBehavior(uint32_t classId, TERef& out) {
   if (classId == TBoneAttachedB::kClassId) {
     TECreateObject<TBoneAttachedB>(out);
+    return;
+  }
+  if (classId == TScriptSkillB::kClassId) {
+    TECreateObject<TScriptSkillB>(out);
     return;
   }
   CreateObjectByClassId(classId, out);
@@ -484,6 +479,7 @@ void RegisterBehaviorClassTable(TMinionBehaviorCreatorLookup minionCreators) {
   }
   TBehaviorServices services;
   services.makeBehavior = &MakeBehavior;
+  services.bindScriptSkill = &BindScriptSkill;
   SetBehaviorServices(services);
 }
 

@@ -2,6 +2,7 @@
 
 #include "game/App/Engine/ObjectClasses.h"
 #include "game/Behaviors/BehaviorClasses.h"
+#include "game/Blocks/Blocks.h"
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Components/ForcedSlide.h"
@@ -53,7 +54,7 @@ void RegisterCharacterGroup() {
 }
 
 void RegisterFaceAnimationClasses() {}
-void RegisterBlockClasses() {}
+void RegisterBlockClasses() { RegisterBlockClassTable(); }
 void RegisterOcclusionFadeClasses() { RegisterOcclusionFadingClasses(); }
 void RegisterItemClasses() {
   RegisterItemClassTable();

@@ -5,6 +5,7 @@
 #include "base/Object/EProperty.h"
 #include "game/Behaviors/BehaviorClasses.h"
 #include "game/Behaviors/TargetBehavior.h"
+#include "game/Blocks/Blocks.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Objects/Objects.h"
@@ -93,9 +94,11 @@ TEST_F(TargetBehaviorResource, TheStopRangeFollowsTheKindOfTarget) {
   for (int32_t i = 0; i < TTBRStopRanges::kKindCount; ++i) ranges.ranges[i] = 1.0f + static_cast<float>(i);
   TCharacterE character;
   TDamageOE object;
+  TDamageBE block;
   TKZEntity other;
   EXPECT_EQ(GetStopRangeFor(ranges, nullptr), 1.0f);
   EXPECT_EQ(GetStopRangeFor(ranges, &character), 2.0f);
+  EXPECT_EQ(GetStopRangeFor(ranges, &block), 3.0f);
   EXPECT_EQ(GetStopRangeFor(ranges, &object), 4.0f);
   EXPECT_EQ(GetStopRangeFor(ranges, &other), 1.0f);
 }

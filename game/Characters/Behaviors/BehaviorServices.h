@@ -14,6 +14,8 @@ struct TBehaviorServices {
   // (bone-attached, drive-back, knock-back, ...). `out` stays as it was for
   // a class the families do not know.
   void (*makeBehavior)(uint32_t classId, TERef& out) = nullptr;
+  // Hands a script skill behaviour made by its class the skill it uses.
+  void (*bindScriptSkill)(TEObject* behavior, TEObject* skill) = nullptr;
 };
 
 void SetBehaviorServices(const TBehaviorServices& services);

@@ -1,8 +1,6 @@
-// The knock-back behaviour's reaction and the character's hold, possession,
-// script skill and sweep command starters.
+// The knock-back behaviour's reaction and the character's hold, possession
+// and sweep command starters.
 #include "game/Characters/Combat/CharacterBehaviorsMore.h"
-
-#include <strings.h>
 
 #include "base/Math/ERandom.h"
 #include "game/Characters/Core/Character.h"
@@ -15,7 +13,6 @@ constexpr uint32_t kSweepCommandAction = 0x4644ba;
 constexpr float kTumbleSpinRate = 18.849556f;  // three turns a second
 constexpr float kLaunchSpeed = 12.0f;
 constexpr uint32_t kHighArcLimit = 1u << 29;  // one 31-bit draw in four
-constexpr int32_t kScriptSkillPriority = 88;
 
 // Makes the behaviour, binds it and queues it with the entry.
 template <class B>
@@ -60,8 +57,6 @@ int32_t TKnockBackB::StartReaction() {
   return actionId >= 0 ? 0 : -1;
 }
 
-bool TScriptSkillB::CanUseSkill() const { return skill && target; }
-
 void TCharacterE::StartHold() {
   if (IsDead()) return;
   TERef made;
@@ -93,25 +88,6 @@ void TCharacterE::EndPossess() {
   TERef keep(possess);
   possess->possessState = 3;
   possess->HandleEndEvent(0);
-}
-
-void TCharacterE::StartScriptSkill(const char* scriptName, int32_t key) {
-  if (!scriptName) return;
-  for (const TERef& entry : skills) {
-    const auto* skill = dynamic_cast<const TCScriptedSkill*>(entry.Get());
-    if (!skill || skill->key != key || strcasecmp(skill->scriptName.GetCharacters(), scriptName) != 0)
-      continue;
-    TERef made;
-    TECreateObject<TScriptSkillB>(made);
-    auto* behavior = made.As<TScriptSkillB>();
-    if (!behavior) continue;
-    behavior->character = this;
-    behavior->skill = entry.Get();
-    behavior->target = skill->target.Get();
-    if (behavior->CanUseSkill())
-      behaviorManager.QueueBehaviorWithPriority(behavior,
-                                                TCBehaviorQueueRequest{kScriptSkillPriority, 500000});
-  }
 }
 
 void TCharacterE::UpdateSweepCommand() {

@@ -1,11 +1,10 @@
-// The behaviours the character's knock-back, hold, possession and script
-// skill starters make, as far as the character reads and fills them.
+// The behaviours the character's knock-back, hold and possession starters
+// make, as far as the character reads and fills them.
 //
 // Simulation thread only.
 #pragma once
 #include <cstdint>
 
-#include "base/Text/EString.h"
 #include "game/Characters/Core/CharacterBehaviorControl.h"
 #include "game/Characters/Core/CharacterCombat.h"
 #include "game/Characters/Movement/CharacterStartersMore.h"
@@ -54,28 +53,4 @@ class TPossessB : public TCBehavior {
   int32_t possessState = 0;
   int32_t endValue = 0;
   uint8_t ended = 0;
-};
-
-// Uses one skill on the skill's target.
-class TScriptSkillB : public TCBehavior {
-  TE_CLASS_INFO(TScriptSkillB, TCBehavior, 0x4640dc)
-
- public:
-  // Whether the skill may be used on the target now: a live skill and a
-  // target entity.
-  bool CanUseSkill() const;
-
-  int32_t skillActionId = -1;
-  TERef skill;   // TCSkill
-  TERef target;  // TKZEntity
-};
-
-// What a script-triggered skill carries until the skills come with their
-// resources: the resource's script name, the key and the entity it aims at.
-// It answers with the skill's class.
-class TCScriptedSkill : public TCSkill {
- public:
-  TEString scriptName;
-  int32_t key = 0;
-  TERef target;  // TKZEntity
 };

@@ -1173,10 +1173,15 @@ class TCharacterE : public TPriorityCharacterE {
   virtual bool RayTestCollider(const TKZPickProbe& ray, TCRayHit* out);
   // A behaviour's stop puts the movement back to idle.
   friend class TCBehavior;
-  // The movement controller's stage (idle without one), its reset, the
-  // motion state's reset (LocomotionNodes.cpp).
+
+ public:
+  // The movement controller's stage (idle without one) and its reset; the
+  // target behaviours walk with them (LocomotionNodes.cpp).
   virtual bool IsMovementIdle();
   virtual void ResetMovementToIdle();
+
+ protected:
+  // The motion state's reset (LocomotionNodes.cpp).
   virtual void ResetMotion(bool release);
   // Final facing zero and motion mode none (0) or blocked (4).
   virtual bool IsMotionAtRest();
@@ -1265,6 +1270,10 @@ class TCharacterE : public TPriorityCharacterE {
   TCBehaviorModeLink defaultBehaviorMode;
   TKZEntityList hostileSides;                    // sides this character is personally hostile to
   TERef currentTarget;                           // what the character attacks, or none
+  // The target that commands, scripts and the attack task give the
+  // character; the target and attack searches take it alone while it names
+  // an entity or a position.
+  TMoveTarget forcedTarget;
   // Combat state (CharacterHostility.cpp, CharacterDamage.cpp).
   TERef leader;  // TCharacterE that owns this one, or none
   TKZEntityList interactionPartners;

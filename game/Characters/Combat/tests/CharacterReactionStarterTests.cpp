@@ -426,32 +426,4 @@ TEST_F(ReactionStarters, StopHoldReleasesTheRunningHoldAndDropsQueuedOnes) {
   EXPECT_EQ(character->actionControl.GetQueueCount(), 0);
 }
 
-TEST_F(ReactionStarters, ScriptSkillQueuesEveryMatchThatCanRun) {
-  TERef target;
-  target.Adopt(new TLocalEntity());
-  auto add = [&](const char* name, int32_t key, TEObject* aim) {
-    TERef held;
-    held.Adopt(new TCScriptedSkill());
-    auto* skill = static_cast<TCScriptedSkill*>(held.Get());
-    skill->scriptName = name;
-    skill->key = key;
-    skill->target = aim;
-    character->skills.push_back(held);
-  };
-  add("FireBall", 2, target.Get());
-  add("fireball", 2, target.Get());
-  add("fireball", 3, target.Get());
-  add("FIREBALL", 2, nullptr);  // cannot run without a target
-  add("Other", 2, target.Get());
-  character->lifeTracker.life = 100.0f;  // behaviours run on the living
-  character->StartScriptSkill("FIREBALL", 2);
-  ASSERT_EQ(character->behaviorManager.GetQueueCount(), 2);
-  for (int32_t i = 0; i < 2; ++i) {
-    const TCBehaviorQueueEntry& entry = character->behaviorManager.GetQueueEntry(i);
-    EXPECT_EQ(entry.priority, 88);
-    EXPECT_EQ(entry.timeToLive, 500000);
-    EXPECT_EQ(entry.behavior.As<TScriptSkillB>()->target.Get(), target.Get());
-  }
-}
-
 }  // namespace

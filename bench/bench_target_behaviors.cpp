@@ -1,0 +1,122 @@
+// The target, attack, skill, move and animation behaviours' step of 200
+// characters that perceive eight others each (a kind with an attack, a
+// skill, a stroll, an endless animation and a default behaviour in its
+// "DEFAULT" mode), against their whole tick with it and without it: the
+// step's share of the 33,333 us tick. Off a world: the searches and checks
+// run, the walks are refused.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "base/Math/ERandom.h"
+#include "game/Behaviors/AnimBehavior.h"
+#include "game/Behaviors/AttackBehavior.h"
+#include "game/Behaviors/BehaviorClasses.h"
+#include "game/Behaviors/DefaultBehavior.h"
+#include "game/Behaviors/MoveBehavior.h"
+#include "game/Behaviors/SkillBehavior.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Resources/CharacterResource.h"
+
+namespace {
+
+constexpr int32_t kTargetBenchCharacters = 200;
+constexpr int32_t kTargetBenchPerceived = 8;
+
+class NoFamilyStepCharacter : public TCharacterE {
+ public:
+  void UpdateBehaviors(int64_t, int64_t) override {}
+};
+
+struct FamilyKind {
+  FamilyKind() {
+    RegisterCharacterClasses();
+    RegisterBehaviorClassTable(nullptr);
+    if (GetRandomSlotIndex() < 0) AllocRandomSlot();
+    SeedRandom(9);
+    kind.strikeRange = 2.0f;
+    TERef modeHeld;
+    modeHeld.Adopt(new TCBehaviorMode);
+    auto* mode = modeHeld.As<TCBehaviorMode>();
+    mode->name.Assign("DEFAULT");
+    mode->isDefault = 1;
+    TERef made[5];
+    made[0].Adopt(new TAttackBR);
+    made[1].Adopt(new TSkillBR);
+    made[2].Adopt(new TMoveBehaviorR);
+    made[3].Adopt(new TAnimBehaviorR);
+    made[3].As<TAnimBehaviorR>()->animTime = -1.0f;
+    made[4].Adopt(new TDefaultBehaviorR);
+    for (int32_t i = 0; i < 5; ++i) {
+      auto* resource = made[i].As<TCBehaviorResource>();
+      resource->id = i + 1;
+      kind.behaviorResources.resources.Add(resource);
+      TERef item;
+      item.Adopt(new TCBehaviorModeItem);
+      item.As<TCBehaviorModeItem>()->behaviorId = i + 1;
+      mode->items.Add(item.Get());
+    }
+    kind.behaviorResources.modes.Add(mode);
+    kind.behaviorResources.ResolveLinks(nullptr, &kind);
+  }
+  ~FamilyKind() { kind.ReleaseLinks(); }
+
+  template <class Character>
+  std::vector<TERef> Make() {
+    std::vector<TERef> held;
+    for (int32_t i = 0; i < kTargetBenchCharacters; ++i) {
+      auto* character = new Character;
+      held.emplace_back(character);
+      character->Release();
+      character->BindResource(&kind);
+      character->lifeTracker.Bind(&kind.lifeValues);
+      character->lifeTracker.life = 1.0f;
+      character->worldTransform.position = {static_cast<float>(i % 20) * 3.0f, 0.0f, static_cast<float>(i / 20) * 3.0f};
+      character->ResetBehaviors();
+      character->behaviorManager.SetDefaultMode();
+    }
+    for (int32_t i = 0; i < kTargetBenchCharacters; ++i)
+      for (int32_t k = 1; k <= kTargetBenchPerceived; ++k)
+        held[static_cast<size_t>(i)].As<TCharacterE>()->interactionManager.partners.push_back(
+            {held[static_cast<size_t>((i + k) % kTargetBenchCharacters)], 0});
+    return held;
+  }
+  static void Release(std::vector<TERef>& held) {
+    for (TERef& ref : held) {
+      ref.As<TCharacterE>()->interactionManager.partners.clear();
+      ref.As<TCharacterE>()->behaviorManager.Clear();
+    }
+    held.clear();
+  }
+
+  TCharacterR kind;
+};
+
+template <class Character, class Step>
+void RunFamilyTicks(benchmark::State& state, Step step) {
+  FamilyKind kind;
+  std::vector<TERef> held = kind.Make<Character>();
+  int64_t now = 0;
+  for (auto _ : state) {
+    now += 33333;
+    for (TERef& ref : held) step(ref.As<TCharacterE>(), now);
+  }
+  FamilyKind::Release(held);
+}
+
+void BM_TargetFamiliesStep(benchmark::State& state) {
+  RunFamilyTicks<TCharacterE>(state, [](TCharacterE* c, int64_t now) { c->behaviorManager.Update(now, 33333); });
+}
+BENCHMARK(BM_TargetFamiliesStep)->Unit(benchmark::kMicrosecond);
+
+template <class Character>
+void BM_TargetFamiliesTick(benchmark::State& state) {
+  RunFamilyTicks<Character>(state, [](TCharacterE* c, int64_t now) { c->Update(now, 33333); });
+}
+BENCHMARK(BM_TargetFamiliesTick<TCharacterE>)->Name("BM_TargetFamiliesTickWithBehaviors")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TargetFamiliesTick<NoFamilyStepCharacter>)
+    ->Name("BM_TargetFamiliesTickWithoutBehaviors")
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,39 @@
+// The locomotion tests' world with characters of a given kind placed on its
+// nodes, in play and targetable, for the behaviours that search and walk.
+#pragma once
+#include <gtest/gtest.h>
+
+#include "game/Behaviors/BehaviorClasses.h"
+#include "game/Characters/Movement/tests/LocomotionFixture.h"
+
+namespace behaviorworld {
+
+class BehaviorWorldFixture : public locomotiontest::LocomotionFixture {
+ protected:
+  void SetUp() override {
+    LocomotionFixture::SetUp();
+    RegisterBehaviorClassTable(nullptr);
+  }
+  // A character of the type and kind on node (x, z), in the world, in play
+  // and in the entity octree.
+  template <class T = TCharacterE>
+  T* PlaceKind(TCharacterR* own, int32_t x, int32_t z) {
+    auto* placed = new T;
+    held.emplace_back(placed);
+    placed->Release();
+    EXPECT_EQ(placed->BindResource(own), 0);
+    placed->lifeTracker.Bind(&own->lifeValues);
+    EXPECT_EQ(world.GetEntityManager().GetRoot().AddEntity(placed), 0);
+    MoveTo(placed, x, z);
+    placed->lifeTracker.life = 10.0f;
+    placed->stateFlags |= TCharacterE::kStateActive | TCharacterE::kStateInPlay;
+    TKZEOctree& octree = world.GetEntityManager().GetEntityOctree();
+    if (placed->octreeNode)
+      octree.MoveEntity(placed);
+    else
+      octree.InsertEntity(placed);
+    return placed;
+  }
+};
+
+}  // namespace behaviorworld

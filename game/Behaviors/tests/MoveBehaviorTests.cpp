@@ -1,0 +1,177 @@
+// Strolls on walkable ground: home's reach, the destination drawn among the
+// nodes reachable from home, the walk and the idles after it, a destination
+// about the character's own node, and a character without a move action.
+#include <gtest/gtest.h>
+
+#include "base/Math/ERandom.h"
+#include "base/Object/EProperty.h"
+#include "game/Behaviors/MoveBehavior.h"
+#include "game/Behaviors/tests/BehaviorWorldFixture.h"
+#include "game/Characters/Core/CharacterActionControl.h"
+#include "game/Characters/Resources/CharacterActions.h"
+#include "testsupport/ArchiveFixture.h"
+#include "testsupport/ArchiveIO.h"
+
+namespace movetest {
+
+using behaviorworld::BehaviorWorldFixture;
+
+// An action that starts and runs until the test ends it.
+class HeldAction : public TActionEntity {
+ public:
+  bool CanBeInterruptedBy(TActionEntity*, const int64_t*) override { return true; }
+  int32_t Start(const int64_t*) override { return 0; }
+  void Stop(const int64_t*) override {}
+  bool Update(const int64_t*, const int64_t*) override { return true; }
+  void BindToCharacter(TCharacterE* owner) override { character = owner; }
+  void End() override {}
+};
+
+class Strolls : public BehaviorWorldFixture {
+ protected:
+  static constexpr uint32_t kMoveActionClass = 0x464408;
+  static constexpr uint32_t kAnimationActionClass = 0x464404;
+
+  void SetUp() override {
+    BehaviorWorldFixture::SetUp();
+    for (uint32_t id : {kMoveActionClass, kAnimationActionClass})
+      RegisterObjectClass(id, TActionEntity::kClassId, &TECreateObject<HeldAction>);
+    walk.Adopt(new TCMoveAR);
+    walk.As<TCMoveAR>()->mode = 1;
+    walk.As<TCMoveAR>()->weaponMask = 0xffffffffu;
+    idle.Adopt(new TCAnimationAR);
+    idle.As<TCAnimationAR>()->weaponMask = 0xffffffffu;
+    ASSERT_EQ(walkerKind.ResolveLinks(), 0);
+    int32_t actionId = 1;
+    for (TERef* action : {&walk, &idle}) {
+      action->As<TCActionR>()->actionId = actionId++;
+      walkerKind.actionList.Add(action->Get());
+      TERef item;
+      item.Adopt(new TCActionSetItem());
+      item.As<TCActionSetItem>()->actionId = action->As<TCActionR>()->actionId;
+      walkerKind.actionManager.defaultSet->items.Add(item.Get());
+    }
+    walkerKind.actionManager.defaultSet->ResolveItems();
+    walker = PlaceKind(&walkerKind, 4, 4);
+    SetHome(4, 4);
+    resource.walkDistance = 10.0f;
+    resource.walkDistanceSpread = 5.0f;
+    resource.CreateBehavior(made);
+    Behavior()->resource = &resource;
+    Behavior()->Reset(walker);
+  }
+  void TearDown() override {
+    made = nullptr;
+    walker->actionControl.Reset();
+    walkerKind.actionList.SetCount(0);
+    BehaviorWorldFixture::TearDown();
+  }
+  TMoveBehavior* Behavior() { return made.As<TMoveBehavior>(); }
+  void SetHome(int32_t x, int32_t z) {
+    TEVector3 p;
+    ASSERT_GE(Nodes().GetNodePosition({x, z, locomotiontest::kTerrain}, &p), 0);
+    SetMoveTargetPosition(p, {x, z, locomotiontest::kTerrain}, &walker->homeLocation);
+  }
+  static TCBehaviorEvent Ended(int32_t id) {
+    TCBehaviorEvent event;
+    event.kind = TCBehaviorEvent::kActionSucceeded;
+    event.actionId = id;
+    return event;
+  }
+
+  TCharacterR walkerKind;
+  TERef walk, idle;
+  TMoveBehaviorR resource;
+  TCharacterE* walker = nullptr;
+  TERef made;
+};
+
+TEST_F(Strolls, TooFarFromHomeNoStrollJustWithinOneAroundHome) {
+  // Nodes are half a metre apart: 62 nodes are 31 m, 58 are 29 m.
+  MoveTo(walker, 62, 4);
+  SetHome(0, 4);
+  EXPECT_FALSE(Behavior()->CanStart());
+  EXPECT_EQ(Behavior()->delay, 100000);
+  MoveTo(walker, 58, 4);
+  SeedRandom(3);
+  ASSERT_TRUE(Behavior()->CanStart());
+  // Drawn among the nodes of 5 to 15 steps from home.
+  const TKZNode d = Behavior()->destination;
+  const int32_t steps = std::abs(d.x - 0) + std::abs(d.z - 4);
+  EXPECT_GE(std::max(std::abs(d.x), std::abs(d.z - 4)), 4) << d.x << "," << d.z;
+  EXPECT_LE(steps, 30) << d.x << "," << d.z;
+}
+
+TEST_F(Strolls, WithoutPlayIdleTheArrivalEndsIt) {
+  resource.walkDistance = 20.0f;  // steps of half a metre: beyond the destination's radius
+  SeedRandom(5);
+  ASSERT_TRUE(Behavior()->CanStart());
+  ASSERT_EQ(Behavior()->Start(walker), 0);
+  EXPECT_EQ(Behavior()->phase, TMoveBehavior::kPhaseWalking);
+  ASSERT_GE(Behavior()->moveActionId, 0);
+  EXPECT_EQ(walker->actionControl.GetQueueCount(), 1);
+  Behavior()->HandleEvent(Ended(Behavior()->moveActionId));
+  EXPECT_EQ(Behavior()->phase, TCBehavior::kPhaseFailed);
+  EXPECT_NE(Behavior()->flags & TCBehavior::kFlagFinished, 0u);
+}
+
+TEST_F(Strolls, EveryStrollPlaysItsIdlesThenEnds) {
+  resource.walkDistance = 20.0f;
+  resource.playIdle = 1;
+  ASSERT_TRUE(SetObjectProperty(&resource, "Idle Play Count", 3));
+  for (int32_t stroll = 0; stroll < 2; ++stroll) {
+    SeedRandom(11 + stroll);
+    ASSERT_TRUE(Behavior()->CanStart());
+    ASSERT_EQ(Behavior()->Start(walker), 0);
+    int32_t idles = 0;
+    Behavior()->HandleEvent(Ended(Behavior()->moveActionId));
+    while (Behavior()->phase == TMoveBehavior::kPhaseIdling) {
+      ++idles;
+      ASSERT_LE(idles, 3);
+      Behavior()->HandleEvent(Ended(Behavior()->moveActionId));
+    }
+    EXPECT_EQ(idles, 3) << "stroll " << stroll;
+    EXPECT_EQ(Behavior()->phase, TCBehavior::kPhaseFailed);
+    Behavior()->Stop();
+  }
+  ASSERT_TRUE(SetObjectProperty(&resource, "Idle Play Count", static_cast<uintptr_t>(-4)));
+  EXPECT_EQ(resource.idlePlayCount, 1);
+}
+
+TEST_F(Strolls, ADestinationAboutTheCharactersNodeEndsWithoutWalking) {
+  Behavior()->destination = walker->GetNode();
+  EXPECT_EQ(Behavior()->Start(walker), -1);
+  EXPECT_EQ(Behavior()->phase, TCBehavior::kPhaseFailed);
+  EXPECT_EQ(walker->actionControl.GetQueueCount(), 0);
+}
+
+TEST_F(Strolls, WithoutAMoveActionItWaitsFiveSeconds) {
+  walk.As<TCMoveAR>()->mode = 2;
+  EXPECT_FALSE(Behavior()->CanStart());
+  EXPECT_EQ(Behavior()->delay, 5000000);
+  EXPECT_EQ(Behavior()->phase, TCBehavior::kPhaseDelayed);
+}
+
+TEST_F(Strolls, TheResourceKeepsItsFields) {
+  TMoveBehaviorR read;
+  ASSERT_TRUE(testsupport::ReadArchive(read, testsupport::ArchiveChunk()
+                                                 .Chunk(16, testsupport::ArchiveChunk())
+                                                 .Float(30, 6.0f)
+                                                 .Int(34, 3)
+                                                 .Byte(35, 1)
+                                                 .Int(37, 4)
+                                                 .Bytes()));
+  EXPECT_EQ(read.walkDistance, 6.0f);
+  EXPECT_EQ(read.walkDistanceSpread, 5.0f);
+  EXPECT_EQ(read.moveMode, 3);
+  EXPECT_EQ(read.playIdle, 1);
+  EXPECT_EQ(read.moveDirection, 0);
+  EXPECT_EQ(read.idlePlayCount, 4);
+  TMoveBehaviorR back;
+  read.destinationTime = 2.5f;
+  ASSERT_TRUE(testsupport::ReadArchive(back, testsupport::WriteArchive(read)));
+  EXPECT_EQ(back.destinationTime, 2.5f);
+  EXPECT_EQ(back.idlePlayCount, 4);
+}
+
+}  // namespace movetest

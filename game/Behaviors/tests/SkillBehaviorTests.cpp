@@ -1,0 +1,188 @@
+// The skill behaviour base: the skill of the character's level or of the
+// resource's fixed level, no skill and short mana, the target among the
+// perceived entities, the turn and the use.
+#include <gtest/gtest.h>
+
+#include "base/Object/EProperty.h"
+#include "game/Behaviors/SkillBehavior.h"
+#include "game/Behaviors/tests/BehaviorWorldFixture.h"
+#include "game/Characters/Items/Mounting.h"
+#include "game/Characters/Resources/Appearance.h"
+#include "game/Characters/Skills/ScriptedSkill.h"
+#include "game/Skills/Skill.h"
+
+namespace skilltest {
+
+using behaviorworld::BehaviorWorldFixture;
+
+// A skill resource asking a level.
+class LevelledSR : public TCSkillResource {
+ public:
+  int32_t GetLevel() const override { return level; }
+  int32_t level = 0;
+};
+
+// Uses plain skills; scores every perceived character 1.
+class UsesSkills : public TSkillB {
+ public:
+  uint32_t GetSkillClassId() override { return TCSkill::kClassId; }
+  float ScoreSkillTarget(TKZEntity*) override { return 1.0f; }
+};
+
+class SkillBehaviors : public BehaviorWorldFixture {
+ protected:
+  void SetUp() override {
+    BehaviorWorldFixture::SetUp();
+    for (int32_t level = 1; level <= 2; ++level) {
+      TERef look;
+      TCharacterR::CreateAppearance(look);
+      look.As<TCAppearance>()->id = level;
+      look.As<TCAppearance>()->minionLevel = static_cast<uint8_t>(level);
+      casterKind.appearances.list.Add(look.Get());
+    }
+    caster = PlaceKind<TMinionE>(&casterKind, 20, 20);
+    caster->appearanceId = 1;
+    for (int32_t level = 0; level <= 2; ++level) {
+      resources[level].Adopt(new LevelledSR);
+      resources[level].As<LevelledSR>()->level = level;
+      TERef skill;
+      skill.Adopt(new TCSkill);
+      skill.As<TCSkill>()->resource = resources[level];
+      skill.As<TCSkill>()->SetOwner(caster);
+      caster->skills.push_back(skill);
+    }
+  }
+  void TearDown() override {
+    for (TERef& b : behaviors) b = nullptr;
+    caster->skills.clear();
+    caster->actionControl.Reset();
+    BehaviorWorldFixture::TearDown();
+  }
+  UsesSkills* Make(TSkillBR* own) {
+    behaviors.emplace_back();
+    behaviors.back().Adopt(new UsesSkills);
+    auto* made = behaviors.back().As<UsesSkills>();
+    made->resource = own;
+    made->Reset(caster);
+    return made;
+  }
+  TCSkill* Skill(int32_t level) { return caster->skills[static_cast<size_t>(level)].As<TCSkill>(); }
+
+  TCharacterR casterKind, otherKind;
+  TMinionE* caster = nullptr;
+  TERef resources[3];
+  std::vector<TERef> behaviors;
+};
+
+TEST_F(SkillBehaviors, TheSkillFollowsTheCharactersLevelUnlessTheResourceFixesOne) {
+  TSkillBR byLevel, fixed;
+  ASSERT_TRUE(SetObjectProperty(&fixed, "Skill Level", 2));
+  UsesSkills* follows = Make(&byLevel);
+  EXPECT_EQ(follows->skill.Get(), Skill(0)) << "the first of the class";
+  ASSERT_EQ(follows->Start(caster), 0);
+  EXPECT_EQ(follows->skill.Get(), Skill(0)) << "a level-less skill stays";
+  follows->skill = Skill(1);
+  caster->appearanceId = 2;  // the level rises
+  ASSERT_EQ(follows->Start(caster), 0);
+  EXPECT_EQ(follows->skill.Get(), Skill(2));
+  UsesSkills* pinned = Make(&fixed);
+  EXPECT_EQ(pinned->skill.Get(), Skill(2));
+  caster->appearanceId = 1;
+  ASSERT_EQ(pinned->Start(caster), 0);
+  EXPECT_EQ(pinned->skill.Get(), Skill(2));
+  EXPECT_EQ(FindSkillOfClass(caster->skills, TCSkill::kClassId, 7), Skill(0)) << "the one for every level";
+}
+
+TEST_F(SkillBehaviors, NoSkillParksItAndShortManaWaits) {
+  TSkillBR own;
+  caster->skills.clear();
+  UsesSkills* none = Make(&own);
+  EXPECT_FALSE(none->IsApplicable());
+  EXPECT_EQ(none->delay, 1000000000);
+  EXPECT_EQ(none->phase, TSkillB::kPhaseNoSkill);
+  EXPECT_EQ(none->Start(caster), -1);
+  TERef skill;
+  skill.Adopt(new TCSkill);
+  skill.As<TCSkill>()->resource = resources[0];
+  resources[0].As<LevelledSR>()->mana = 10;
+  caster->mana = 9.0f;
+  caster->skills.push_back(skill);
+  UsesSkills* poor = Make(&own);
+  EXPECT_FALSE(poor->IsApplicable());
+  EXPECT_EQ(poor->delay, 100000);
+  caster->mana = 10.0f;
+  EXPECT_TRUE(poor->IsApplicable());
+}
+
+TEST_F(SkillBehaviors, ATargetIsTurnedToAndTheSkillUsed) {
+  TSkillBR own;
+  UsesSkills* behavior = Make(&own);
+  EXPECT_FALSE(behavior->CanStart()) << "nothing perceived";
+  EXPECT_EQ(behavior->delay, 100000);
+  auto* near = PlaceKind(&otherKind, 20, 20);  // on the caster's own spot
+  auto* far = PlaceKind(&otherKind, 26, 20);
+  caster->interactionManager.partners.push_back({TERef(near), 0});
+  caster->interactionManager.partners.push_back({TERef(far), 0});
+  ASSERT_TRUE(behavior->CanStart());
+  EXPECT_EQ(behavior->target.entity.Get(), near) << "the first of equal scores";
+  ASSERT_EQ(behavior->Start(caster), 0);
+  behavior->Update(0, 33333);
+  // Standing on the target: no turn, the skill at once.
+  EXPECT_EQ(Skill(0)->uses, 1);
+  EXPECT_EQ(behavior->phase, TSkillB::kPhaseUsing);
+  behavior->Update(0, 33333);
+  EXPECT_EQ(behavior->phase, TCBehavior::kPhaseFailed) << "no action of it held";
+  caster->interactionManager.partners.clear();
+  ClearMoveTarget(&behavior->target);
+}
+
+}  // namespace skilltest
+
+namespace skilltest {
+
+// The character's script skill request: every skill of the name (any case)
+// and key gets a script skill behaviour, queued at 88 for half a second,
+// which uses it at its start and ends with its action.
+TEST_F(SkillBehaviors, AScriptSkillRequestQueuesEveryMatchAndUsesItAtOnce) {
+  caster->skills.clear();
+  auto add = [&](const char* name, int32_t key) {
+    TERef held;
+    held.Adopt(new TCScriptedSkill());
+    auto* skill = static_cast<TCScriptedSkill*>(held.Get());
+    skill->scriptName = name;
+    skill->key = key;
+    skill->resource = resources[0];
+    skill->SetOwner(caster);
+    caster->skills.push_back(held);
+  };
+  add("FireBall", 2);
+  add("fireball", 2);
+  add("fireball", 3);
+  add("Other", 2);
+  caster->StartScriptSkill("FIREBALL", 2);
+  ASSERT_EQ(caster->behaviorManager.GetQueueCount(), 2);
+  for (int32_t i = 0; i < 2; ++i) {
+    const TCBehaviorQueueEntry& entry = caster->behaviorManager.GetQueueEntry(i);
+    EXPECT_EQ(entry.priority, 88);
+    EXPECT_EQ(entry.timeToLive, 500000);
+    auto* behavior = entry.behavior.As<TScriptSkillB>();
+    ASSERT_NE(behavior, nullptr);
+    EXPECT_EQ(behavior->skill.Get(), caster->skills[static_cast<size_t>(i)].Get());
+  }
+  auto* first = caster->behaviorManager.GetQueueEntry(0).behavior.As<TScriptSkillB>();
+  ASSERT_EQ(first->Start(caster), 0);
+  EXPECT_EQ(first->skill.As<TCSkill>()->uses, 1);
+  TCBehaviorEvent ended;
+  ended.kind = TCBehaviorEvent::kActionSucceeded;
+  ended.actionId = first->skillActionId;
+  first->HandleEvent(ended);
+  EXPECT_NE(first->flags & TCBehavior::kFlagFinished, 0u);
+  // A dead character queues nothing.
+  caster->behaviorManager.FlushQueue();
+  caster->lifeTracker.life = 0.0f;
+  caster->StartScriptSkill("FIREBALL", 2);
+  EXPECT_EQ(caster->behaviorManager.GetQueueCount(), 0);
+  caster->lifeTracker.life = 10.0f;
+}
+
+}  // namespace skilltest
