@@ -1,0 +1,76 @@
+// Artist custom material resources over hostile bytes: the options, the
+// variant lists with their programs' names, and the links are read from the
+// archive; the resource is registered beside a texture its links may name
+// (attaching every variant's program to the manager), resolved, makes its
+// live material, answers every property of itself and its options and looks
+// up every variant key. What it writes, read and written again, keeps its bytes.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "base/Object/EProperty.h"
+#include "render/Materials/REArtistCustom.h"
+#include "render/Module/RenderModule.h"
+#include "render/Resources/REResourceManager.h"
+#include "render/Resources/RETextureResource.h"
+#include "testsupport/ArchiveIO.h"
+
+namespace {
+
+// Enumerates the object's properties and gets each one.
+void GetEveryProperty(TEObject* object) {
+  TEPropertyInfoList rows;
+  TEPropertyRequest enumerate{kPropertyEnumerate, nullptr};
+  TEPropertyValue listing;
+  listing.descriptors = &rows;
+  object->AccessProperty(&enumerate, &listing);
+  for (int32_t i = 0; i < rows.count; ++i) {
+    uintptr_t word = 0;
+    GetObjectProperty(object, rows.items[i].name, &word);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  InitRenderEngineModule();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
+  if (size > (1u << 20)) return 0;
+  TREResourceManager manager;
+  TERef resource, texture;
+  resource.Adopt(new TREArtistCustomMR);
+  texture.Adopt(new TRETextureResource);
+  auto* artist = resource.As<TREArtistCustomMR>();
+  testsupport::ReadArchive(*artist, input, size, false);
+  manager.RegisterResource(texture.As<TEResource>(), "Texture", -1);
+  manager.RegisterResource(artist, "Material", -1);
+  manager.ResolveResourceLinks(artist);
+
+  TERef live;
+  artist->CreateMaterial(live);
+  if (live.As<TREArtistCustomM>() == nullptr || live.As<TREArtistCustomM>()->resource != artist) abort();
+  for (int32_t flags = -1; flags < 5; ++flags)
+    for (int32_t bits = -1; bits < 5; ++bits) {
+      artist->FindVertexShaderVariant(flags, bits);
+      artist->FindPixelShaderVariant(bits);
+    }
+  GetEveryProperty(artist);
+  for (int32_t i = 0; i < TREArtistCustomMR::kOptionCount; ++i) GetEveryProperty(artist->Option(i));
+
+  // A variant item whose program chunk is absent keeps the constructed empty
+  // entry point, which reads back as "main": stability is asked from the
+  // second writing on.
+  TREArtistCustomMR again, third;
+  testsupport::ReadArchive(again, testsupport::WriteArchive(*artist));
+  const std::vector<uint8_t> second = testsupport::WriteArchive(again);
+  testsupport::ReadArchive(third, second);
+  if (testsupport::WriteArchive(third) != second) abort();
+
+  manager.ReleaseResourceLinks(artist);
+  manager.UnregisterResource(artist);
+  return 0;
+}
