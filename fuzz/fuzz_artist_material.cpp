@@ -2,15 +2,21 @@
 // variant lists with their programs' names, and the links are read from the
 // archive; the resource is registered beside a texture its links may name
 // (attaching every variant's program to the manager), resolved, makes its
-// live material, answers every property of itself and its options and looks
-// up every variant key. What it writes, read and written again, keeps its bytes.
+// live material, draws once near and once far, answers every property of
+// itself and its options and looks up every variant key. What it writes,
+// read and written again, keeps its bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 #include "base/Object/EProperty.h"
+#include "render/Device/tests/RecordingDevice.h"
+#include "render/Frame/RERenderer.h"
 #include "render/Materials/REArtistCustom.h"
+#include "render/Models/REModelDraw.h"
+#include "render/Resources/REMeshResource.h"
+#include "render/Scene/RECamera.h"
 #include "render/Module/RenderModule.h"
 #include "render/Resources/REResourceManager.h"
 #include "render/Resources/RETextureResource.h"
@@ -58,6 +64,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
       artist->FindVertexShaderVariant(flags, bits);
       artist->FindPixelShaderVariant(bits);
     }
+  // One draw of every pass, near (the artist object) and far (beyond any
+  // fade end: the fallback), through each row on a recording device.
+  TRecordingDevice device;
+  device.record = false;
+  TRERenderer renderer;
+  renderer.effectFlags[1] |= TRERenderer::kLitMaterials;
+  TRECamera camera;
+  renderer.camera = &camera;
+  TERef mesh;
+  mesh.Adopt(new TREMesh);
+  mesh.As<TREMesh>()->weightCount = size > 0 ? input[0] & 3 : 0;
+  TEMatrix4x4 world = IdentityMatrix();
+  const TEMatrix4x4* bones[2] = {&world, &world};
+  TREModelDrawInfo info;
+  info.drawFlags = 0x3F;
+  info.world = &world;
+  info.boneCount = size > 1 && (input[1] & 1) ? 2 : 0;
+  info.boneMatrices = bones;
+  info.opacity = size > 1 && (input[1] & 2) ? 0.5f : 1.0f;
+  for (float distance : {1.0f, 1.0e6f}) {
+    camera.SetPosition({0.0f, 0.0f, distance});
+    live.As<TREMaterial>()->CreateShaderInstance(&renderer, mesh.Get(), info);
+    for (int32_t row = 0; row < kRenderBucketCount; ++row)
+      DrawRenderListBucket(row, row, &renderer.GetRenderList(), &renderer, &device);
+    ResetRenderList(&renderer.GetRenderList());
+  }
+  renderer.camera = nullptr;
   GetEveryProperty(artist);
   for (int32_t i = 0; i < TREArtistCustomMR::kOptionCount; ++i) GetEveryProperty(artist->Option(i));
 

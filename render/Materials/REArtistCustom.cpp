@@ -7,6 +7,7 @@
 #include "base/Object/EProperty.h"
 #include "base/Resource/EResourceManager.h"
 #include "base/Storage/EStorageStream.h"
+#include "render/Device/REShaderProgram.h"
 #include "render/Resources/RETextureResource.h"
 
 namespace {
@@ -53,6 +54,16 @@ void LightCount(TEPropertyAnswer& answer, const char* name, const char* descript
     ClampCount(*count);
   }
   answer.Answered();
+}
+
+// The compiled program of a variant: the item's own handle, else the device
+// shader of the program's first compiled variant.
+TEObject* VariantProgram(const TERef& compiled, const TREShaderResource& shader) {
+  if (compiled.Get() != nullptr) return compiled.Get();
+  for (int32_t i = 0; i < shader.variants.GetCount(); ++i)
+    if (auto* code = static_cast<TREShaderCode*>(shader.variants.GetItem(i)))
+      if (code->GetDeviceShader() != nullptr) return code->GetDeviceShader();
+  return nullptr;
 }
 
 constexpr const char* kUseDescription = "True, if this is turned on; false otherwise.";
@@ -374,7 +385,7 @@ HRESULT TREArtistCustomMR::CreateMaterial(TERef& holder) {
 TEObject* TREArtistCustomMR::FindVertexShaderVariant(int32_t flags, int32_t bits) const {
   for (int32_t i = 0; i < vertexVariants.GetCount(); ++i) {
     auto* item = static_cast<TREACVSListItem*>(vertexVariants.GetItem(i));
-    if (item != nullptr && item->flags == flags && item->bits == bits) return item->compiledShader.Get();
+    if (item != nullptr && item->flags == flags && item->bits == bits) return VariantProgram(item->compiledShader, item->shader);
   }
   return nullptr;
 }
@@ -382,7 +393,7 @@ TEObject* TREArtistCustomMR::FindVertexShaderVariant(int32_t flags, int32_t bits
 TEObject* TREArtistCustomMR::FindPixelShaderVariant(int32_t bits) const {
   for (int32_t i = 0; i < pixelVariants.GetCount(); ++i) {
     auto* item = static_cast<TREACPSListItem*>(pixelVariants.GetItem(i));
-    if (item != nullptr && item->bits == bits) return item->compiledShader.Get();
+    if (item != nullptr && item->bits == bits) return VariantProgram(item->compiledShader, item->shader);
   }
   return nullptr;
 }

@@ -222,8 +222,71 @@ class TREArtistCustomM : public TREMaterial {
   TE_CLASS_INFO(TREArtistCustomM, TREMaterial, 0x41063d)
 
  public:
+  // Nearer than the level-of-detail fade end and with per-pixel lighting
+  // on: a TREArtistCustomS into the colour row (unless dithered out at fade
+  // 0), the glow row 5 with a glow texture and the reflection row 10 with
+  // pass bit 1. Otherwise the default family's vertex-lit draw. -1 when
+  // nothing was queued.
+  HRESULT CreateShaderInstance(TRERenderer* renderer, TEObject* mesh, const TREModelDrawInfo& params) override;
+  // The vertex-lit draw beyond the fade distance or without per-pixel
+  // lighting; `distance` is the camera distance without the draw's bias.
+  HRESULT CreateFallbackInstance(TRERenderer* renderer, TREMesh* mesh, const TREModelDrawInfo& params,
+                                 float distance);
+
   TREArtistCustomMR* resource = nullptr;  // outlives its materials; not counted
 };
+
+// The per-draw object: reads the resource at draw time and picks the
+// variants of the draw's keys.
+class TREArtistCustomS : public TREShader {
+ public:
+  explicit TREArtistCustomS(TREShaderBuffer* list) : TREShader(list) {}
+
+  // The colour draw: textures on stages 0-4, vertex registers 16-35 (20,
+  // the registers after 20 zero), the wind registers from 220, pixel
+  // registers 10-12 (the point-light colours zero), the variants of the
+  // draw's keys. Failing device calls do not stop it; the draw's result.
+  HRESULT Draw(TRERenderer* renderer, TREDevice* device) override;
+  // The glow pass; -1 without a glow texture, else stops at the first
+  // failing device call.
+  HRESULT DrawBucket5(TRERenderer* renderer, TREDevice* device) override;
+  // The reflection pass: clip plane 0 at height 14.9, then the colour draw.
+  HRESULT DrawBucket10(TRERenderer* renderer, TREDevice* device) override;
+  // Opaque draws go to row 1.
+  bool WritesExtraOutput() override { return true; }
+  bool WritesSecondExtraOutput() override { return false; }
+
+  // The variant keys of this draw: bits 2 while dithering (a below
+  // 0.99999), flags 1 for a skinned mesh plus 2 in a wind region.
+  int32_t VariantBits() const;
+  int32_t VariantFlags() const;
+  // The dither fade when Dither is on, else 1.
+  float DitherAlpha() const;
+  TREMesh* Mesh() const;
+
+  TREArtistCustomMR* resource = nullptr;
+  TERef mesh;
+  float ditherFade = 1.0f;
+  float world[3][4] = {};
+  TEVector4 colour = {1, 1, 1, 1};
+  uint32_t shadowFlags = 0;
+  float sortDistance = 0.0f;
+  float lodFade = 1.0f;
+  uint8_t windFlag = 0;
+  float pulses[5][3] = {};
+  float pulseWeights[5] = {};
+  float pulseCurvePower = 1.0f;
+  float pulseScale = 1.0f;
+};
+
+// The wind set-up of an artist draw: clears the wind flag, pulses and
+// weights, takes the pulse curve power from the wind option and a pulse
+// scale of 1. The renderer has no wind regions yet, so the flag stays clear.
+void SetupArtistWind(TREArtistCustomS* shader, TRERenderer* renderer);
+// Vertex registers from 220: the global wind and the object's amplitude,
+// height, mesh height and pulse curve power (2 registers), plus the five
+// pulses (7 in all) when the wind flag is set.
+HRESULT UploadArtistWindConstants(TRERenderer* renderer, const TREArtistCustomS* shader, TREDevice* device);
 
 class TREArtistCustomMR : public TREMaterialResource {
   TE_CLASS_INFO(TREArtistCustomMR, TREMaterialResource, 0x41063e)
@@ -258,8 +321,9 @@ class TREArtistCustomMR : public TREMaterialResource {
   // unless Refresh is set.
   HRESULT CreateMaterial(TERef& holder) override;
 
-  // The compiled shader of the first vertex-shader variant with both keys;
-  // null when there is none.
+  // The compiled shader of the first vertex-shader variant with both keys
+  // (the item's handle, else the device shader of its program's first
+  // compiled variant); null when there is none.
   TEObject* FindVertexShaderVariant(int32_t flags, int32_t bits) const;
   TEObject* FindPixelShaderVariant(int32_t bits) const;
 
