@@ -2,15 +2,19 @@
 // variant lists with their programs' names, and the links are read from the
 // archive; the resource is registered beside a texture its links may name
 // (attaching every variant's program to the manager), resolved, makes its
-// live material, draws once near and once far, answers every property of
+// live material (its variants rebuilt into a temporary folder when the
+// input asks for it), draws once near and once far, answers every property of
 // itself and its options and looks up every variant key. What it writes,
 // read and written again, keeps its bytes.
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 #include "base/Object/EProperty.h"
+#include "fuzz/FuzzFolder.h"
 #include "render/Device/tests/RecordingDevice.h"
 #include "render/Frame/RERenderer.h"
 #include "render/Materials/REArtistCustom.h"
@@ -41,12 +45,17 @@ void GetEveryProperty(TEObject* object) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   InitRenderEngineModule();
+  // The variants are written below F:\ (a temporary folder).
+  fuzzfolder::Prepare();
+  for (const char* folder : {"/Shaders", "/Shaders/PS", "/Shaders/VS"})
+    mkdir((fuzzfolder::Root() + folder).c_str(), 0777);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   if (size > (1u << 20)) return 0;
   TREResourceManager manager;
+  manager.SetBasePath("F:\\");
   TERef resource, texture;
   resource.Adopt(new TREArtistCustomMR);
   texture.Adopt(new TRETextureResource);

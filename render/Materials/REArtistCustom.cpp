@@ -3,11 +3,13 @@
 #include "render/Materials/REArtistCustom.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "base/Object/EProperty.h"
 #include "base/Resource/EResourceManager.h"
 #include "base/Storage/EStorageStream.h"
 #include "render/Device/REShaderProgram.h"
+#include "render/Materials/REArtistShaderSource.h"
 #include "render/Resources/RETextureResource.h"
 
 namespace {
@@ -64,6 +66,22 @@ TEObject* VariantProgram(const TERef& compiled, const TREShaderResource& shader)
     if (auto* code = static_cast<TREShaderCode*>(shader.variants.GetItem(i)))
       if (code->GetDeviceShader() != nullptr) return code->GetDeviceShader();
   return nullptr;
+}
+
+// Every key made of the given bits (0 entries are not positions), in
+// counting order: the lowest bit of the count goes to the lowest position.
+std::vector<int32_t> SpreadKeys(const int32_t (&positions)[2]) {
+  std::vector<int32_t> used;
+  for (int32_t bit : positions)
+    if (bit != 0) used.push_back(bit);
+  std::vector<int32_t> keys;
+  for (int32_t v = 0; v < (1 << used.size()); ++v) {
+    int32_t key = 0;
+    for (size_t i = 0; i < used.size(); ++i)
+      if (v & (1 << i)) key |= used[i];
+    keys.push_back(key);
+  }
+  return keys;
 }
 
 constexpr const char* kUseDescription = "True, if this is turned on; false otherwise.";
@@ -379,7 +397,45 @@ HRESULT TREArtistCustomMR::CreateMaterial(TERef& holder) {
   glowLink.Detach();
   if (auto* material = holder.As<TREArtistCustomM>()) material->resource = this;
   for (int32_t i = 0; i < options.GetCount(); ++i) Option(i)->AcquireTextures();
+  if (vertexVariants.GetCount() > 0 && pixelVariants.GetCount() > 0 && !refresh) return S_OK;
+
+  refresh = 0;
+  TEObject* owner = GetOwner();
+  for (int32_t i = 0; i < pixelVariants.GetCount(); ++i)
+    if (auto* item = static_cast<TREACPSListItem*>(pixelVariants.GetItem(i))) item->shader.DetachOwner(owner);
+  for (int32_t i = 0; i < vertexVariants.GetCount(); ++i)
+    if (auto* item = static_cast<TREACVSListItem*>(vertexVariants.GetItem(i))) item->shader.DetachOwner(owner);
+  pixelVariants.SetCapacity(0);
+  vertexVariants.SetCapacity(0);
+  const int32_t positions[2] = {weightsNeeded ? kArtistVariantWeight : 0, wind.use ? kArtistVariantWindPulse : 0};
+  for (int32_t flags : SpreadKeys(positions)) BuildShaderVariants(true, flags);
+  BuildShaderVariants(false, 0);
   return S_OK;
+}
+
+void TREArtistCustomMR::BuildShaderVariants(bool vertex, int32_t flags) {
+  const bool pointLights = vertex ? lighting.usePointLights != 0 : lighting.PointLightCount() > 0;
+  const int32_t positions[2] = {pointLights ? kArtistVariantPointLight : 0, dither ? kArtistVariantDither : 0};
+  TEObject* owner = IsAttached() ? GetOwner() : nullptr;
+  for (int32_t bits : SpreadKeys(positions)) {
+    TERef hold;
+    if (vertex) {
+      auto* item = new TREACVSListItem;
+      hold.Adopt(item);
+      GenerateVertexShaderSource(this, &item->shader, bits, flags);
+      if (owner != nullptr) item->shader.AttachOwner(owner);
+      item->bits = bits;
+      item->flags = flags;
+      vertexVariants.Add(item);
+    } else {
+      auto* item = new TREACPSListItem;
+      hold.Adopt(item);
+      GeneratePixelShaderSource(this, &item->shader, bits);
+      item->bits = bits;
+      if (owner != nullptr) item->shader.AttachOwner(owner);
+      pixelVariants.Add(item);
+    }
+  }
 }
 
 TEObject* TREArtistCustomMR::FindVertexShaderVariant(int32_t flags, int32_t bits) const {

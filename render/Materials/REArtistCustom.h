@@ -318,8 +318,15 @@ class TREArtistCustomMR : public TREMaterialResource {
   const char* GetDisplayName() const override { return "ArtistCustom"; }
   void NewMaterial(TERef& holder) override;
   // The textures from the links and options; the saved variants are used
-  // unless Refresh is set.
+  // unless Refresh is set or a list is empty, else every variant is built
+  // again: vertex variants flags-major over (Weights needed, wind) x bits,
+  // then the pixel variants over bits.
   HRESULT CreateMaterial(TERef& holder) override;
+  // Appends the variants of one kind for one flags word, over the bits
+  // (PointLight: vertex with Use Point Lights, pixel with per-pixel point
+  // lights; soDither with Dither), each generated, written and attached to
+  // the owner.
+  void BuildShaderVariants(bool vertex, int32_t flags);
 
   // The compiled shader of the first vertex-shader variant with both keys
   // (the item's handle, else the device shader of its program's first

@@ -111,7 +111,9 @@ TEST_F(ArtistDraw, RowsFollowAlphaModeDitherGlowAndReflection) {
 
 TEST_F(ArtistDraw, TheColourDrawUploadsItsBlocksAndPicksTheVariantsOfItsKeys) {
   // Variants flags-major over (rigid, skinned) x (plain, dithered), each
-  // with a compiled program of its own.
+  // with a compiled program of its own, in place of the built ones.
+  Resource().vertexVariants.SetCapacity(0);
+  Resource().pixelVariants.SetCapacity(0);
   std::vector<TERef> programs;
   for (int32_t flags = 0; flags < 2; ++flags)
     for (int32_t bits : {0, 2}) {
