@@ -1,6 +1,7 @@
 #include "render/Materials/REMaterial.h"
 
 #include "base/Object/EObjectList.h"
+#include "render/Materials/REArtistCustom.h"
 #include "render/Materials/REMaterialFamilies.h"
 
 HRESULT TREMaterial::CreateShaderInstance(TRERenderer*, TEObject*, const TREModelDrawInfo&) { return -1; }
@@ -55,4 +56,5 @@ void RegisterMaterialClasses() {
   RegisterObjectClass<TREMaterialLink>();
   RegisterObjectClass<TREMaterialResourceList>();
   RegisterMaterialFamilyClasses();
+  RegisterArtistCustomClasses();
 }

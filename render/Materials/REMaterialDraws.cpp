@@ -594,3 +594,13 @@ HRESULT TREShadowM::CreateShaderInstance(TRERenderer* renderer, TEObject* meshOb
   ReleaseRenderListShader(s);
   return 0;
 }
+
+// ---- Shared with the families in other files ---------------------------------------------
+
+float MaterialCameraDistance(const TRERenderer* renderer, const TREMesh& mesh, const TEMatrix4x4& world, float bias) {
+  return CameraDistance(renderer, mesh, world, bias);
+}
+
+bool FillMaterialBonePalette(TREShader* shader, const TREModelDrawInfo& params) {
+  return FillBonePalette(shader, params);
+}

@@ -344,3 +344,11 @@ class TREShadowMR : public TRECustomMR {
 
 // Registers the families' resource classes and program names.
 void RegisterMaterialFamilyClasses();
+
+// Shared steps of the families' draws.
+// The camera distance of the mesh's bounding-sphere centre under the world
+// matrix, the bias added (0 without a camera).
+float MaterialCameraDistance(const TRERenderer* renderer, const TREMesh& mesh, const TEMatrix4x4& world, float bias);
+// The draw's bone palette into the object's record; false (logged once)
+// when the palette has no room for the draw's bones.
+bool FillMaterialBonePalette(TREShader* shader, const TREModelDrawInfo& params);
