@@ -39,7 +39,7 @@ constexpr int32_t kTiledCells = 512;
 
 }  // namespace
 
-bool TSimJointBreakReporter::OnJointBreak(void*) { return false; }
+bool TSimJointBreakReporter::OnJointBreak(TPXCJoint*, const TEVector3&, float) { return false; }
 
 TWorld::TWorld()
     : footprints_(std::make_unique<TCFootPrintSessionControler>()),
