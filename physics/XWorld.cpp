@@ -125,10 +125,10 @@ void TXWorld::ReleaseActor(TPXCActor* actor) {
 
 void TXWorld::CreateActorsFromDescriptions(TPXCNewActorCloneBuffer* buffer) {
   if (!buffer || !actors_) return;
-  for (const NewActorDescription& description : buffer->GetDescriptions()) {
+  for (const NewActorDescription* description : buffer->GetDescriptions()) {
     auto* actor = static_cast<TXActor*>(CreateActor());
     if (!actor) return;
-    actor->TakeDescription(description);
+    actor->TakeDescription(*description);
     actor->DetachAfterActivation();
   }
 }
