@@ -380,11 +380,21 @@ void TXActorManager::ForgetEntity(void* entity) {
 
 // ---------------------------------------------------------------------------
 
-bool TPXCNewActorCloneBuffer::Add(const TPXCActor* actor) {
-  const auto* x = static_cast<const TXActor*>(actor);
-  if (!x || x->GetState() != TPXCActor::kPending || !x->GetDescription()) return false;
-  descriptions_.push_back(*x->GetDescription());
-  return true;
+void CloneNewActorDescription(const NewActorDescription& from, NewActorDescription* to) {
+  to->continuousCollision = from.continuousCollision;
+  to->detachAfterActivation = from.detachAfterActivation;
+  to->initialLinearVelocity = from.initialLinearVelocity;
+  to->initialAngularVelocity = from.initialAngularVelocity;
+  to->shapeGroup = from.shapeGroup;
+  to->materialIndex = from.materialIndex;
+  to->kind = from.kind;
+  to->body = pp::BodyDesc{};
+  to->body.pose = from.body.pose;
+  to->body.dynamic = from.body.dynamic;
+  to->body.density = from.body.density;
+  to->body.bodyFlags = from.body.bodyFlags;
+  // Every shape kind the SDK layer has is one a clone keeps.
+  to->body.shapes = from.body.shapes;
 }
 
 namespace {

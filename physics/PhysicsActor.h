@@ -159,18 +159,28 @@ class TXActorManager {
   std::list<ActorUserRecord> detachedRecords_;
 };
 
-// Descriptions kept to make the same actors again in another world (the
-// level's static collision for the visual world): each a copy of a pending
-// actor's description, its kind with it.
+// Copies of pending actors' descriptions, kept to make the same actors again
+// in another world (the level's static collision for the visual world),
+// each a detached actor there. The copies live on the buffer's own heaps, so
+// it may be filled on one thread and used and destroyed on another.
 class TPXCNewActorCloneBuffer {
  public:
-  // False for an actor that is not pending.
-  bool Add(const TPXCActor* actor);
-  const std::vector<NewActorDescription>& GetDescriptions() const { return descriptions_; }
-
- private:
-  std::vector<NewActorDescription> descriptions_;
+  virtual ~TPXCNewActorCloneBuffer() = default;
+  // Copies a pending actor's description; false for one that is not pending.
+  virtual bool AddActor(const TPXCActor* actor) = 0;
+  // Destroys every copy and rewinds the arena; the next AddActor starts a new
+  // list.
+  virtual void Clear() = 0;
+  virtual void CheckArena() = 0;
+  virtual const std::vector<NewActorDescription*>& GetDescriptions() const = 0;
 };
+
+// A new, empty buffer (on the general heap).
+std::unique_ptr<TPXCNewActorCloneBuffer> CreateNewActorCloneBuffer();
+// What a clone keeps of a description: the flags, velocities, groups,
+// material and kind, the body's pose, density and flags, and its shapes (its
+// actor group and other body fields take their defaults).
+void CloneNewActorDescription(const NewActorDescription& from, NewActorDescription* to);
 
 // Converts between the wrapper's pose and the SDK's.
 plat::physics::Pose ToSdkPose(const PhysicsPose& pose);

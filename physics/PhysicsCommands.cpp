@@ -1,6 +1,7 @@
 #include "physics/PhysicsCommands.h"
 
 #include "physics/PhysicsActor.h"
+#include "physics/PhysicsJoint.h"
 #include "physics/XWorld.h"
 
 namespace pp = plat::physics;
@@ -11,6 +12,13 @@ pp::Body* TXActorCommand::Live() const {
 }
 
 void TXActivateActorCommand::Execute() { manager->ActivateActor(actor); }
+
+void TXActivateJointCommand::Execute() { manager->ActivateJoint(joint); }
+
+void TXJointSetBreakableCommand::Execute() {
+  if (joint->GetState() == TPXCJoint::kActive && joint->GetSdkJoint())
+    joint->GetSdkJoint()->SetBreakable(maxForce, maxTorque);
+}
 
 void TXActorSleepCommand::Execute() {
   if (pp::Body* body = Live()) body->PutToSleep();

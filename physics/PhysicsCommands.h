@@ -10,6 +10,8 @@
 
 class TXActor;
 class TXActorManager;
+class TXJoint;
+class TXJointManager;
 class TXWorld;
 
 #define TX_COMMAND_NAME(Name)                                               \
@@ -30,6 +32,31 @@ class TXWorldCommand : public TECommand {
  public:
   explicit TXWorldCommand(TXWorld* target) : world(target) {}
   TXWorld* world;
+};
+
+class TXJointCommand : public TECommand {
+ public:
+  explicit TXJointCommand(TXJoint* target) : joint(target) {}
+  TXJoint* joint;
+};
+
+// Pending joints only: one released meanwhile is left alone.
+class TXActivateJointCommand final : public TXJointCommand {
+ public:
+  TXActivateJointCommand(TXJoint* target, TXJointManager* owner) : TXJointCommand(target), manager(owner) {}
+  TX_COMMAND_NAME(TXActivateJointCommand)
+  void Execute() override;
+  TXJointManager* manager;
+};
+
+// Active joints only: a joint released or failed has no SDK joint to tell.
+class TXJointSetBreakableCommand final : public TXJointCommand {
+ public:
+  TXJointSetBreakableCommand(TXJoint* target, float force, float torque)
+      : TXJointCommand(target), maxForce(force), maxTorque(torque) {}
+  TX_COMMAND_NAME(TXJointSetBreakableCommand)
+  void Execute() override;
+  float maxForce, maxTorque;
 };
 
 class TXActivateActorCommand final : public TXActorCommand {

@@ -8,6 +8,8 @@
 #include "base/Memory/EHeap.h"
 #include "base/System/EDebug.h"
 #include "kz/Core/KZLayerHooks.h"
+#include "physics/ObjCollision.h"
+#include "physics/PhysicsDebugRender.h"
 #include "physics/PhysicsMemory.h"
 #include "physics/PhysicsWorld.h"
 #include "physics/XWorld.h"
@@ -30,6 +32,8 @@ struct PhysicsSystemState {
   std::vector<MeshEntry> convexMeshes;
   std::vector<MeshEntry> heightFields;
   TXWorld* worlds[2] = {nullptr, nullptr};
+  std::unique_ptr<TXObjDataStore> objStore;
+  std::unique_ptr<TXDebugRenderManager> debugRender;
   std::recursive_mutex systemLock;
 };
 
@@ -61,7 +65,9 @@ void ReleaseWorldsAndPurge(bool all) {
       world = nullptr;
     }
   }
-  if (!s.worlds[0] && !s.worlds[1] && s.sdk) ReleaseUnheldMeshes(s.sdk.get());
+  if (s.worlds[0] || s.worlds[1]) return;
+  if (s.sdk) ReleaseUnheldMeshes(s.sdk.get());
+  if (s.objStore) s.objStore->Empty();
 }
 
 }  // namespace
@@ -152,6 +158,8 @@ HRESULT InitializePXC(plat::physics::Backend backend) {
   s.sdk->SetParameter(8, 0.0f);
   s.sdk->SetParameter(73, 0.01f);
   s.sdk->SetParameter(1, 0.05f);
+  s.debugRender = std::make_unique<TXDebugRenderManager>(s.sdk.get());
+  s.objStore = std::make_unique<TXObjDataStore>();
   // The pack loader purges through this once it has unloaded what it no
   // longer wants.
   SetReleaseUnusedCollisionDataHook(&PurgeIfNoWorlds);
@@ -165,6 +173,8 @@ void ShutdownPXC() {
   ReleaseWorldsAndPurge(true);
   if (!s.created) return;
   SetReleaseUnusedCollisionDataHook(nullptr);
+  s.objStore.reset();
+  s.debugRender.reset();
   {
     std::lock_guard<std::mutex> meshGuard(s.meshLock);
     s.convexMeshes.clear();
@@ -219,4 +229,8 @@ bool OwnsWorld(const TPXCWorld* world) {
 
 std::recursive_mutex& SystemLock() { return System().systemLock; }
 
+TXDebugRenderManager* GetDebugRenderManager() { return System().debugRender.get(); }
+
 }  // namespace PXCSystem
+
+TXObjDataStore* GetObjDataStore() { return System().objStore.get(); }

@@ -45,20 +45,36 @@ struct PhysicsMaterialDesc {
   uint32_t frictionCombine = 0;
 };
 
-// The receiver of one actor's contacts (level 1: once per pair). `other` is
-// null for a detached body, whose entity still comes.
+// The receiver of one actor's contacts, called during the world's step on
+// its thread. It gets one kind of call, the one of its level: 0 none, 1
+// `OnContact` once per touching pair, 2 `OnContactPatch` per patch, 3
+// `OnContactPoint` per point. `other` is the other side's actor (null for a
+// detached body, whose entity still comes); events 2 start of touch, 4 end.
+// Both sides get the same normal: from the pair's second body towards its
+// first.
 class TPXCContactReporter {
  public:
   virtual ~TPXCContactReporter() = default;
-  virtual void OnContact(class TPXCActor* other, void* otherEntity, uint32_t events) { (void)other, (void)otherEntity, (void)events; }
+  virtual void OnContact(class TPXCActor* other, void* otherEntity, uint32_t events) {
+    (void)other, (void)otherEntity, (void)events;
+  }
+  virtual void OnContactPatch(class TPXCActor* other, void* otherEntity, uint32_t events, const TEVector3& normal) {
+    (void)other, (void)otherEntity, (void)events, (void)normal;
+  }
+  virtual void OnContactPoint(class TPXCActor* other, void* otherEntity, uint32_t events, const TEVector3& normal,
+                              const TEVector3& point) {
+    (void)other, (void)otherEntity, (void)events, (void)normal, (void)point;
+  }
   int32_t reportLevel = 1;
 };
 
-// Told of a joint that breaks; answers whether the world should release it.
+// Told of a joint that broke, with where it held and the impulse that broke
+// it; true asks the world to release it. Unanswered (false), the joint stays
+// active with its broken SDK joint.
 class TPXCJointBreakReporter {
  public:
   virtual ~TPXCJointBreakReporter() = default;
-  virtual bool OnJointBreak(void* joint) = 0;
+  virtual bool OnJointBreak(TPXCJoint* joint, const TEVector3& globalAnchor, float impulse) = 0;
 };
 
 // The height map an actor's height-field shape is cooked from: cell (major
@@ -124,6 +140,29 @@ class TPXCActor {
   virtual void SetLinearDamping(float damping) = 0;
   virtual void SetAngularDamping(float damping) = 0;
   virtual void SetGlobalPose(const PhysicsPose& pose) = 0;
+};
+
+// A fixed joint between two actors of one world: a description while
+// pending, an SDK joint from the world's next step on.
+class TPXCJoint {
+ public:
+  static constexpr int32_t kPending = 1, kActive = 2, kReleased = 3;
+  // Pending joints that cannot become SDK joints (an actor missing, the SDK
+  // refusing) end in this state and are freed when released.
+  static constexpr int32_t kFailed = 4;
+
+  virtual ~TPXCJoint() = default;
+  virtual int32_t GetState() const = 0;
+  // Pending only: joins `a` and `b` at `globalAnchor`; a static actor's
+  // side is fixed to the world.
+  virtual void DefineFixed(TPXCActor* a, TPXCActor* b, const TEVector3& globalAnchor) = 0;
+  // Queued: acts at the next step on an active joint only.
+  virtual void SetBreakable(float maxForce, float maxTorque) = 0;
+  // Pending: the described actors. Active: the owners of the SDK joint's
+  // bodies (null for the world side, a detached body or a body released).
+  virtual void GetActors(TPXCActor** a, TPXCActor** b) const = 0;
+  virtual uintptr_t GetUserValue() const = 0;
+  virtual void SetUserValue(uintptr_t value) = 0;
 };
 
 class TPXCWorld {

@@ -44,8 +44,13 @@ HRESULT TXWorld::Init(const PhysicsWorldDesc& desc) {
   scene_->UpdateMaterial(0, pp::MaterialDesc{0.5f, 0.5f, 0.5f, pp::Combine::kAverage, pp::Combine::kAverage});
   materials_.assign(1, 0);
   TEHeapScopeGuard scope(heap_);
-  if (desc.debugDraw) scene_->SetDebugRenderable(true);
+  if (desc.debugDraw) {
+    scene_->SetDebugRenderable(true);
+    debugLines_ = std::make_unique<TXDebugLineList>();
+    if (TXDebugRenderManager* manager = PXCSystem::GetDebugRenderManager()) manager->Register(debugLines_.get());
+  }
   actors_ = std::make_unique<TXActorManager>(this);
+  joints_ = std::make_unique<TXJointManager>(this);
   commands_.Init(kCommandBufferBytes);
   return 0;
 }
@@ -64,6 +69,11 @@ void TXWorld::Shutdown() {
   TEHeapScopeGuard scope(heap_);
   explosions_.clear();
   actors_.reset();
+  joints_.reset();
+  if (debugLines_) {
+    if (TXDebugRenderManager* manager = PXCSystem::GetDebugRenderManager()) manager->Unregister(debugLines_.get());
+    debugLines_.reset();
+  }
   if (scene_) {
     for (size_t i = 1; i < materials_.size(); ++i)
       if (materials_[i] >= 0) scene_->ReleaseMaterial(static_cast<uint16_t>(materials_[i]));
@@ -85,11 +95,15 @@ void TXWorld::Step(int64_t elapsedMicroseconds) {
   }
   const int64_t simulated = scene_->ReadProfileData();
   if (simulated >= 0) lastSimulateTime_ = simulated;
+  if (debugLines_) {
+    if (const pp::DebugRenderable* geometry = scene_->GetDebugRenderable()) debugLines_->CopyFrom(*geometry);
+  }
   actors_->ReadBack();
   for (const Explosion& explosion : explosions_) ApplyExplosion(explosion);
   explosions_.clear();
   commands_.ExecuteAll();
   actors_->Retire();
+  joints_->Retire();
   const uint32_t low = static_cast<uint32_t>(static_cast<uint64_t>(elapsedMicroseconds));
   scene_->Simulate(static_cast<float>(static_cast<double>(low) * 0.000001));
   scene_->FlushStream();
@@ -111,10 +125,10 @@ void TXWorld::ReleaseActor(TPXCActor* actor) {
 
 void TXWorld::CreateActorsFromDescriptions(TPXCNewActorCloneBuffer* buffer) {
   if (!buffer || !actors_) return;
-  for (const NewActorDescription& description : buffer->GetDescriptions()) {
+  for (const NewActorDescription* description : buffer->GetDescriptions()) {
     auto* actor = static_cast<TXActor*>(CreateActor());
     if (!actor) return;
-    actor->TakeDescription(description);
+    actor->TakeDescription(*description);
     actor->DetachAfterActivation();
   }
 }
@@ -163,9 +177,18 @@ void TXWorld::ExecuteDefineMaterial(uint16_t index, const PhysicsMaterialDesc& d
   }
 }
 
-TPXCJoint* TXWorld::CreateJoint() { return nullptr; }
+TPXCJoint* TXWorld::CreateJoint() {
+  if (!joints_) return nullptr;
+  TEHeapScopeGuard scope(heap_);
+  TXJoint* joint = joints_->Create();
+  if (!commands_.Append<TXActivateJointCommand>(joint, joints_.get()))
+    PhysicsWarn("Physics command buffer full, a command was dropped!\n");
+  return joint;
+}
 
-void TXWorld::ReleaseJoint(TPXCJoint*) {}
+void TXWorld::ReleaseJoint(TPXCJoint* joint) {
+  if (joints_) joints_->Release(static_cast<TXJoint*>(joint));
+}
 
 void TXWorld::AddExplosion(const TEVector3& centre, float strength, float radius, uint32_t activeGroups) {
   if (!scene_) return;
@@ -182,14 +205,11 @@ void TXWorld::ForgetEntity(void* entity) {
 }
 
 void TXWorld::ApplyExplosion(const Explosion& explosion) {
-  std::vector<TXActor*> hit;
-  for (pp::Body* body : scene_->OverlapSphereShapes(ToSdk(explosion.centre), explosion.radius, explosion.activeGroups)) {
-    const auto* record = static_cast<const ActorUserRecord*>(body->userData);
-    TXActor* owner = record ? record->owner : nullptr;
-    if (!owner || owner->GetState() != TPXCActor::kActive) continue;
-    if (std::find(hit.begin(), hit.end(), owner) == hit.end()) hit.push_back(owner);
-  }
-  for (TXActor* actor : hit) {
+  TXExplosionEffectNotify notify;
+  const std::vector<pp::Body*> bodies =
+      scene_->OverlapSphereShapes(ToSdk(explosion.centre), explosion.radius, explosion.activeGroups);
+  notify.OnEntityReport(bodies.data(), bodies.size());
+  for (TXActor* actor : notify.actors) {
     pp::Body* body = actor->GetBody();
     const pp::Vec3 mass = body->GetCenterOfMass();
     pp::Vec3 direction{mass.x - explosion.centre.x, mass.y - explosion.centre.y, mass.z - explosion.centre.z};
@@ -200,47 +220,3 @@ void TXWorld::ApplyExplosion(const Explosion& explosion) {
                         ToSdk(explosion.centre));
   }
 }
-
-namespace {
-
-// The side of a reported pair: its actor (null when detached or released)
-// and entity.
-struct ReportSide {
-  TXActor* actor = nullptr;
-  void* entity = nullptr;
-  TPXCContactReporter* receiver = nullptr;
-};
-
-ReportSide SideOf(pp::Body* body) {
-  ReportSide side;
-  const auto* record = body ? static_cast<const ActorUserRecord*>(body->userData) : nullptr;
-  if (!record) return side;
-  side.entity = record->entity;
-  if (record->owner && record->owner->GetState() != TPXCActor::kReleased) {
-    side.actor = record->owner;
-    side.receiver = record->owner->GetContactReporter();
-  }
-  return side;
-}
-
-}  // namespace
-
-void TXWorld::OnContact(pp::Body* a, pp::Body* b, uint32_t events) {
-  const ReportSide one = SideOf(a), two = SideOf(b);
-  if (one.receiver && one.receiver->reportLevel == 1) one.receiver->OnContact(two.actor, two.entity, events);
-  if (two.receiver && two.receiver->reportLevel == 1) two.receiver->OnContact(one.actor, one.entity, events);
-}
-
-void TXWorld::OnTrigger(pp::Body* trigger, pp::Body* other, uint32_t events) {
-  const auto* record = trigger ? static_cast<const ActorUserRecord*>(trigger->userData) : nullptr;
-  TXActor* owner = record ? record->owner : nullptr;
-  TPXCContactReporter* receiver = owner ? owner->GetContactReporter() : nullptr;
-  if (!receiver) return;
-  const auto* otherRecord = other ? static_cast<const ActorUserRecord*>(other->userData) : nullptr;
-  const uint32_t contactEvents = ((events & pp::kTriggerEnter) ? pp::kNotifyStartTouch : 0u) |
-                                 ((events & pp::kTriggerLeave) ? pp::kNotifyEndTouch : 0u);
-  receiver->OnContact(otherRecord ? otherRecord->owner : nullptr, otherRecord ? otherRecord->entity : nullptr,
-                      contactEvents);
-}
-
-bool TXWorld::OnJointBreak(pp::Joint*) { return false; }

@@ -8,6 +8,9 @@
 
 #include "base/Memory/EHeap.h"
 #include "physics/PhysicsActor.h"
+#include "physics/PhysicsDebugRender.h"
+#include "physics/PhysicsJoint.h"
+#include "physics/PhysicsReporters.h"
 #include "physics/PhysicsWorld.h"
 
 class TXWorld final : public TPXCWorld, private plat::physics::Reports {
@@ -33,7 +36,7 @@ class TXWorld final : public TPXCWorld, private plat::physics::Reports {
   void AddExplosion(const TEVector3& centre, float strength, float radius, uint32_t activeGroups) override;
   int64_t GetLastSimulateTime() const override { return lastSimulateTime_; }
   void SetCollisionGroupFlag(uint8_t a, uint8_t b, bool collide) override;
-  void SetJointBreakReporter(TPXCJointBreakReporter* reporter) override { jointBreakReporter_ = reporter; }
+  void SetJointBreakReporter(TPXCJointBreakReporter* reporter) override { userNotify_.SetJointBreakReporter(reporter); }
   void ForgetEntity(void* entity) override;
 
   // The wrapper's side.
@@ -41,8 +44,11 @@ class TXWorld final : public TPXCWorld, private plat::physics::Reports {
   TXActorManager* GetActorManager() const { return actors_.get(); }
   TECommandBuffer& GetCommandBuffer() { return commands_; }
   TEHeap* GetHeap() const { return heap_; }
-  TPXCJointBreakReporter* GetJointBreakReporter() const { return jointBreakReporter_; }
+  TXJointManager* GetJointManager() const { return joints_.get(); }
+  TPXCJointBreakReporter* GetJointBreakReporter() const { return userNotify_.GetJointBreakReporter(); }
   bool IsRunning() const { return running_; }
+  // Null unless the world was made with debug drawing.
+  TXDebugLineList* GetDebugLines() const { return debugLines_.get(); }
   // The scene's index of a game material; -1 before its definition ran.
   int32_t GetSceneMaterial(uint16_t index) const;
   void ExecuteDefineMaterial(uint16_t index, const PhysicsMaterialDesc& desc);
@@ -56,9 +62,16 @@ class TXWorld final : public TPXCWorld, private plat::physics::Reports {
   const std::vector<Explosion>& GetExplosions() const { return explosions_; }
 
  private:
-  void OnContact(plat::physics::Body* a, plat::physics::Body* b, uint32_t events) override;
-  void OnTrigger(plat::physics::Body* trigger, plat::physics::Body* other, uint32_t events) override;
-  bool OnJointBreak(plat::physics::Joint* joint) override;
+  void OnContact(plat::physics::Body* a, plat::physics::Body* b, uint32_t events,
+                 const plat::physics::ContactPoint* points, uint32_t count) override {
+    contactReporter_.OnContactNotify(a, b, events, points, count);
+  }
+  void OnTrigger(plat::physics::Body* trigger, plat::physics::Body* other, uint32_t events) override {
+    triggerReporter_.OnTrigger(trigger, other, events);
+  }
+  bool OnJointBreak(plat::physics::Joint* joint, float impulse) override {
+    return userNotify_.OnJointBreak(impulse, joint);
+  }
   void ApplyExplosion(const Explosion& explosion);
 
   plat::physics::Scene* scene_ = nullptr;
@@ -66,10 +79,14 @@ class TXWorld final : public TPXCWorld, private plat::physics::Reports {
   bool running_ = false;
   TEHeap* heap_ = nullptr;
   std::unique_ptr<TXActorManager> actors_;
+  std::unique_ptr<TXJointManager> joints_;
+  std::unique_ptr<TXDebugLineList> debugLines_;
+  TXContactReporter contactReporter_;
+  TXTriggerReporter triggerReporter_;
+  TXUserNotify userNotify_{this};
   int64_t lastSimulateTime_ = 0;
   TECommandBuffer commands_;
   std::vector<Explosion> explosions_;
-  TPXCJointBreakReporter* jointBreakReporter_ = nullptr;
   std::vector<int32_t> materials_;  // scene material of each game index; -1 until defined
 };
 

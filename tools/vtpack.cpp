@@ -48,6 +48,7 @@
 #include "tools/ProgramList.h"
 #include "tools/SampleContent.h"
 #include "tools/SampleCharacters.h"
+#include "tools/SampleCollision.h"
 #include "tools/SampleObjects.h"
 #include "tools/SampleProgression.h"
 #include "tools/SampleScripts.h"
@@ -906,6 +907,16 @@ int WriteSampleShaders() {
        "--sources", VT_GAME_SHADERS});
 }
 
+// The OBJ collision files of the crate and the breakable wall.
+int WriteSampleCollision() {
+  for (const auto& [file, text] : {std::pair{sample::kCrateCollisionFile, sample::CrateCollisionText()},
+                                   std::pair{sample::kWallCollisionFile, sample::WallCollisionText()}}) {
+    if (int result = WriteFileBytes(file, std::vector<uint8_t>(text.begin(), text.end()), "OBJ collision file"))
+      return result;
+  }
+  return 0;
+}
+
 int RunCommand(const Args& args);
 
 int Sample(const Args& args) {
@@ -918,6 +929,7 @@ int Sample(const Args& args) {
   if (int result = WriteSystemTextures()) return result;
   if (int result = WriteSampleMedia(fontPath)) return result;
   if (int result = WriteSampleSounds()) return result;
+  if (int result = WriteSampleCollision()) return result;
   const std::vector<Args> steps = {
       {"library", "Resources\\Sample.clb", "--name", "SAMPLE", "--resource", "Note=A library resource"},
       {"system",           "Resources\\System.spk",

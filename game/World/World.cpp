@@ -39,7 +39,7 @@ constexpr int32_t kTiledCells = 512;
 
 }  // namespace
 
-bool TSimJointBreakReporter::OnJointBreak(void*) { return false; }
+bool TSimJointBreakReporter::OnJointBreak(TPXCJoint*, const TEVector3&, float) { return false; }
 
 TWorld::TWorld()
     : footprints_(std::make_unique<TCFootPrintSessionControler>()),
@@ -243,7 +243,7 @@ void TWorld::CreatePhysicsWorld() {
   physicsWorld_->RegisterActorGroupCollisionInterest(1, 2, 2);
   physicsWorld_->RegisterActorGroupCollisionInterest(1, 3, 2);
   physicsWorld_->RegisterActorGroupCollisionInterest(4, 3, 2);
-  physicsBatch_ = std::make_unique<TPXCNewActorCloneBuffer>();
+  physicsBatch_ = CreateNewActorCloneBuffer();
   CreateTerrainPhysics();
   // Seen by the two-process match, which must never print it.
   DebugChannelWrite(kPhysicsInfoChannel, "Game world physics created\n");
@@ -271,7 +271,7 @@ void TWorld::CreateTerrainPhysics() {
       actor->SetActorGroup(1);
       actor->SetShapeGroup(2);
       actor->SetEntity(this);
-      physicsBatch_->Add(actor);
+      physicsBatch_->AddActor(actor);
     }
   }
 }

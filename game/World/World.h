@@ -70,11 +70,11 @@ class TPlayerTableEntry : public TEObject {
   TERef simulationData;
 };
 
-// Hands breaking joints to the fragment lists that own them; nothing breaks
-// in the stand-in, so it answers that it did not handle the break.
+// Hands breaking joints to the fragment lists that own them; no fragment
+// list exists yet, so it answers that it did not handle the break.
 class TSimJointBreakReporter : public TPXCJointBreakReporter {
  public:
-  bool OnJointBreak(void* joint) override;
+  bool OnJointBreak(TPXCJoint* joint, const TEVector3& globalAnchor, float impulse) override;
 };
 
 // A spawn request: the resource and appearance of the new character, the

@@ -249,11 +249,11 @@ TEST_F(PhysicsActor, DetachedBodiesKeepTheirEntityUntilForgotten) {
   int entity = 0;
   detached->SetEntity(&entity);
   detached->DetachAfterActivation();
-  TPXCNewActorCloneBuffer clone;
-  EXPECT_TRUE(clone.Add(source));
+  std::unique_ptr<TPXCNewActorCloneBuffer> clone = CreateNewActorCloneBuffer();
+  EXPECT_TRUE(clone->AddActor(source));
   world->Step(0);
-  EXPECT_FALSE(clone.Add(source)) << "no longer pending";
-  world->CreateActorsFromDescriptions(&clone);  // a copy of the source, detached
+  EXPECT_FALSE(clone->AddActor(source)) << "no longer pending";
+  world->CreateActorsFromDescriptions(clone.get());  // a copy of the source, detached
   world->Step(0);
   EXPECT_EQ(pp::RecordingLogOf(Sdk(), "createActor").size(), 3u);
   const TXActorManager& manager = *world->GetActorManager();

@@ -131,14 +131,26 @@ constexpr uint32_t kNotifyTouch = 0x8;
 constexpr uint32_t kTriggerEnter = 0x1;
 constexpr uint32_t kTriggerLeave = 0x2;
 
+// One point of a touching pair: the patch it belongs to (a patch's points
+// follow each other), the patch's normal (pointing from `b` towards `a` of
+// the report) and the point in world space.
+struct ContactPoint {
+  uint32_t patch = 0;
+  Vec3 normal;
+  Vec3 position;
+};
+
 // What a scene reports inside `FetchResults`.
 class Reports {
  public:
   virtual ~Reports() = default;
-  virtual void OnContact(Body* a, Body* b, uint32_t events) = 0;
+  // `points` lists the pair's contact points at this step (none when the
+  // touch ended).
+  virtual void OnContact(Body* a, Body* b, uint32_t events, const ContactPoint* points, uint32_t count) = 0;
   virtual void OnTrigger(Body* trigger, Body* other, uint32_t events) = 0;
-  // True when the reporter takes the broken joint over (it then releases it).
-  virtual bool OnJointBreak(Joint* joint) = 0;
+  // `impulse` is the one that broke it. True when the reporter takes the
+  // broken joint over (it then releases it).
+  virtual bool OnJointBreak(Joint* joint, float impulse) = 0;
 };
 
 struct SceneDesc {
@@ -149,9 +161,23 @@ struct SceneDesc {
   int32_t maxIterations = 8;
 };
 
+struct DebugPoint {
+  Vec3 position;
+  uint32_t colour = 0;
+};
 struct DebugLine {
   Vec3 from, to;
   uint32_t colour = 0;
+};
+struct DebugTriangle {
+  Vec3 corners[3];
+  uint32_t colour = 0;
+};
+// A scene's debug geometry after a simulation.
+struct DebugRenderable {
+  std::vector<DebugPoint> points;
+  std::vector<DebugLine> lines;
+  std::vector<DebugTriangle> triangles;
 };
 
 class Body {
@@ -184,10 +210,18 @@ class Body {
   void* userData = nullptr;
 };
 
+// A fixed joint. Bullet has one breaking limit: the force limit times the
+// fixed step, as an impulse; the torque limit is kept but not enforced.
 class Joint {
  public:
   virtual ~Joint() = default;
   virtual void SetBreakable(float maxForce, float maxTorque) = 0;
+  // Where the joint holds its bodies now, in world space.
+  virtual Vec3 GetGlobalAnchor() const = 0;
+  // The joint's bodies; null for a side fixed to the world, or a body that
+  // was released.
+  virtual Body* GetBody(int side) const = 0;
+  void* userData = nullptr;
 };
 
 class Scene {
@@ -203,7 +237,11 @@ class Scene {
 
   virtual Body* CreateActor(const BodyDesc& desc) = 0;
   virtual void ReleaseActor(Body* body) = 0;
-  virtual Joint* CreateFixedJoint(Body* a, Body* b) = 0;
+  // Holds `a` and `b` together at `globalAnchor` as they are now; a null
+  // side is fixed to the world. Null when both are null or the same body.
+  // Releasing a body leaves its joints holding nothing until they are
+  // released.
+  virtual Joint* CreateFixedJoint(Body* a, Body* b, const Vec3& globalAnchor) = 0;
   virtual void ReleaseJoint(Joint* joint) = 0;
 
   // Index 0 is the default material; others from `CreateMaterial`.
@@ -220,9 +258,10 @@ class Scene {
   // sphere, each once, in creation order.
   virtual std::vector<Body*> OverlapSphereShapes(const Vec3& centre, float radius, uint32_t groupMask) = 0;
 
-  // Lines of the scene's bodies; empty unless asked for.
+  // The scene's debug geometry (on Bullet the bounding boxes of its bodies,
+  // white); null unless asked for or when the scene offers none.
   virtual void SetDebugRenderable(bool on) = 0;
-  virtual const std::vector<DebugLine>& GetDebugRenderable() = 0;
+  virtual const DebugRenderable* GetDebugRenderable() = 0;
 };
 
 class ConvexMesh {

@@ -79,13 +79,33 @@ class BulletScene;
 
 class BulletJoint final : public Joint {
  public:
-  BulletJoint(btFixedConstraint* constraint, float fixedStep) : constraint_(constraint), fixedStep_(fixedStep) {}
+  BulletJoint(btFixedConstraint* constraint, const btTransform& frameA, Body* a, Body* b, float fixedStep)
+      : constraint_(constraint), frameA_(frameA), bodies_{a, b}, fixedStep_(fixedStep) {}
   void SetBreakable(float maxForce, float maxTorque) override {
-    // One threshold for both: the smaller, as an impulse over one fixed step.
-    constraint_->setBreakingImpulseThreshold(std::min(maxForce, maxTorque) * fixedStep_);
+    maxForce_ = maxForce;
+    maxTorque_ = maxTorque;
+    if (constraint_) constraint_->setBreakingImpulseThreshold(maxForce * fixedStep_);
   }
+  Vec3 GetGlobalAnchor() const override {
+    return constraint_ ? FromBt(constraint_->getRigidBodyA().getWorldTransform() * frameA_.getOrigin()) : anchor_;
+  }
+  Body* GetBody(int side) const override { return side == 0 || side == 1 ? bodies_[side] : nullptr; }
+  // The constraint goes with either of its bodies; the joint stays, holding
+  // nothing, until it is released.
+  void Detach(btDiscreteDynamicsWorld* world) {
+    if (!constraint_) return;
+    anchor_ = GetGlobalAnchor();
+    world->removeConstraint(constraint_);
+    delete constraint_;
+    constraint_ = nullptr;
+  }
+
   btFixedConstraint* constraint_;
+  btTransform frameA_;
+  Vec3 anchor_;
+  Body* bodies_[2];
   float fixedStep_;
+  float maxForce_ = 3.402823466e+38f, maxTorque_ = 3.402823466e+38f;
   bool reportedBroken = false;
 };
 
@@ -207,6 +227,20 @@ class GroupFilter final : public btOverlapFilterCallback {
 bool CombinedMaterialCallback(btManifoldPoint& point, const btCollisionObjectWrapper* w0, int, int,
                               const btCollisionObjectWrapper* w1, int, int);
 
+// Collects the world's bounding boxes as lines.
+class LineCollector final : public btIDebugDraw {
+ public:
+  void drawLine(const btVector3& from, const btVector3& to, const btVector3&) override {
+    out->lines.push_back({FromBt(from), FromBt(to), 0xFFFFFFFFu});
+  }
+  void drawContactPoint(const btVector3&, const btVector3&, btScalar, int, const btVector3&) override {}
+  void reportErrorWarning(const char*) override {}
+  void draw3dText(const btVector3&, const char*) override {}
+  void setDebugMode(int) override {}
+  int getDebugMode() const override { return DBG_DrawAabb; }
+  DebugRenderable* out = nullptr;
+};
+
 class BulletScene final : public Scene {
  public:
   explicit BulletScene(const SceneDesc& desc)
@@ -215,13 +249,13 @@ class BulletScene final : public Scene {
     world_->setGravity(ToBt(desc.gravity));
     world_->getSolverInfo().m_numIterations = 8;
     world_->getPairCache()->setOverlapFilterCallback(&filter_);
+    fixedBody_.setMassProps(0.0f, btVector3(0, 0, 0));
     materials_.push_back(MaterialDesc{});
     materialLive_.push_back(true);
   }
   ~BulletScene() override {
     for (auto& [number, joint] : joints_) {
-      world_->removeConstraint(joint->constraint_);
-      delete joint->constraint_;
+      joint->Detach(world_.get());
       delete joint;
     }
     joints_.clear();
@@ -241,14 +275,16 @@ class BulletScene final : public Scene {
     std::vector<Pending>& pending = delivering_;
     pending.clear();
     pending.swap(pending_);
+    deliveringPoints_.clear();
+    deliveringPoints_.swap(pendingPoints_);
     for (const Pending& p : pending) {
       if (!reports_) break;
       if (p.joint) {
-        if (reports_->OnJointBreak(p.joint)) continue;
+        if (reports_->OnJointBreak(p.joint, p.impulse)) continue;
       } else if (p.trigger) {
         reports_->OnTrigger(p.a, p.b, p.events);
       } else {
-        reports_->OnContact(p.a, p.b, p.events);
+        reports_->OnContact(p.a, p.b, p.events, p.count ? deliveringPoints_.data() + p.first : nullptr, p.count);
       }
     }
   }
@@ -263,16 +299,11 @@ class BulletScene final : public Scene {
   void ReleaseActor(Body* body) override {
     auto* b = static_cast<BulletBody*>(body);
     if (!b) return;
-    for (auto it = joints_.begin(); it != joints_.end();) {
-      btTypedConstraint* c = it->second->constraint_;
-      if (&c->getRigidBodyA() == b->body_ || &c->getRigidBodyB() == b->body_) {
-        world_->removeConstraint(c);
-        delete c;
-        delete it->second;
-        it = joints_.erase(it);
-      } else {
-        ++it;
-      }
+    for (auto& [number, joint] : joints_) {
+      if (joint->bodies_[0] != b && joint->bodies_[1] != b) continue;
+      joint->Detach(world_.get());
+      for (Body*& side : joint->bodies_)
+        if (side == b) side = nullptr;
     }
     for (auto it = pairFlags_.begin(); it != pairFlags_.end();)
       it = (it->first.a == b->number_ || it->first.b == b->number_) ? pairFlags_.erase(it) : std::next(it);
@@ -285,23 +316,25 @@ class BulletScene final : public Scene {
     world_->removeRigidBody(b->body_);
     delete b;
   }
-  Joint* CreateFixedJoint(Body* a, Body* b) override {
+  Joint* CreateFixedJoint(Body* a, Body* b, const Vec3& anchor) override {
     auto* ba = static_cast<BulletBody*>(a);
     auto* bb = static_cast<BulletBody*>(b);
-    if (!ba || !bb || ba == bb) return nullptr;
-    const btTransform frameA = ba->body_->getWorldTransform().inverse();
-    const btTransform frameB = bb->body_->getWorldTransform().inverse();
-    auto* constraint = new btFixedConstraint(*ba->body_, *bb->body_, frameA, frameB);
+    if ((!ba && !bb) || ba == bb) return nullptr;
+    btRigidBody& bodyA = ba ? *ba->body_ : fixedBody_;
+    btRigidBody& bodyB = bb ? *bb->body_ : fixedBody_;
+    const btTransform at(btQuaternion::getIdentity(), ToBt(anchor));
+    const btTransform frameA = bodyA.getWorldTransform().inverse() * at;
+    const btTransform frameB = bodyB.getWorldTransform().inverse() * at;
+    auto* constraint = new btFixedConstraint(bodyA, bodyB, frameA, frameB);
     world_->addConstraint(constraint, true);
-    auto* joint = new BulletJoint(constraint, fixedStep_);
+    auto* joint = new BulletJoint(constraint, frameA, a, b, fixedStep_);
     joints_[++jointNumber_] = joint;
     return joint;
   }
   void ReleaseJoint(Joint* joint) override {
     for (auto it = joints_.begin(); it != joints_.end(); ++it) {
       if (it->second != joint) continue;
-      world_->removeConstraint(it->second->constraint_);
-      delete it->second->constraint_;
+      it->second->Detach(world_.get());
       delete it->second;
       pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.joint == joint; }),
                      pending_.end());
@@ -373,22 +406,16 @@ class BulletScene final : public Scene {
   }
 
   void SetDebugRenderable(bool on) override { debug_ = on; }
-  const std::vector<DebugLine>& GetDebugRenderable() override {
-    lines_.clear();
-    if (!debug_) return lines_;
-    for (auto& [number, body] : bodies_) {
-      btVector3 lo, hi;
-      body->body_->getAabb(lo, hi);
-      const Vec3 a = FromBt(lo), b = FromBt(hi);
-      const Vec3 corner[8] = {{a.x, a.y, a.z}, {b.x, a.y, a.z}, {b.x, a.y, b.z}, {a.x, a.y, b.z},
-                              {a.x, b.y, a.z}, {b.x, b.y, a.z}, {b.x, b.y, b.z}, {a.x, b.y, b.z}};
-      for (int i = 0; i < 4; ++i) {
-        lines_.push_back({corner[i], corner[(i + 1) % 4], 0xFFFFFFFFu});
-        lines_.push_back({corner[i + 4], corner[(i + 1) % 4 + 4], 0xFFFFFFFFu});
-        lines_.push_back({corner[i], corner[i + 4], 0xFFFFFFFFu});
-      }
-    }
-    return lines_;
+  const DebugRenderable* GetDebugRenderable() override {
+    if (!debug_) return nullptr;
+    geometry_.points.clear();
+    geometry_.lines.clear();
+    geometry_.triangles.clear();
+    drawer_.out = &geometry_;
+    world_->setDebugDrawer(&drawer_);
+    world_->debugDrawWorld();
+    world_->setDebugDrawer(nullptr);
+    return &geometry_;
   }
 
   static PairKey Key(const BulletBody* a, const BulletBody* b) {
@@ -406,6 +433,9 @@ class BulletScene final : public Scene {
     PairKey key;
     BulletBody* a;
     BulletBody* b;
+    btPersistentManifold* manifold;
+    bool swapped;  // the manifold's body 0 is b
+    int order;     // the dispatcher's
   };
   struct Pending {
     Body* a = nullptr;
@@ -413,6 +443,8 @@ class BulletScene final : public Scene {
     Joint* joint = nullptr;
     uint32_t events = 0;
     bool trigger = false;
+    float impulse = 0.0f;
+    uint32_t first = 0, count = 0;  // in pendingPoints_
   };
 
   uint32_t InterestOf(const Touch& t) const {
@@ -431,7 +463,28 @@ class BulletScene final : public Scene {
       return;
     }
     const uint32_t events = InterestOf(t) & contactEvent;
-    if (events) pending_.push_back({t.a, t.b, nullptr, events, false});
+    if (!events) return;
+    Pending p{t.a, t.b, nullptr, events, false};
+    p.first = static_cast<uint32_t>(pendingPoints_.size());
+    if (contactEvent != kNotifyEndTouch) AddPoints(t);
+    p.count = static_cast<uint32_t>(pendingPoints_.size()) - p.first;
+    pending_.push_back(p);
+  }
+
+  // The points of every manifold of the pair, a patch each (the manifolds
+  // of one pair follow each other in `next_`).
+  void AddPoints(const Touch& t) {
+    uint32_t patch = 0;
+    for (const Touch* m = &t; m != next_.data() + next_.size() && m->key == t.key; ++m, ++patch) {
+      for (int c = 0; c < m->manifold->getNumContacts(); ++c) {
+        const btManifoldPoint& point = m->manifold->getContactPoint(c);
+        if (point.getDistance() > 0.01f) continue;
+        // Bullet's normal points from body 1 to body 0, its position on body 1.
+        const btVector3 normal = m->swapped ? -point.m_normalWorldOnB : point.m_normalWorldOnB;
+        const btVector3& onB = m->swapped ? point.getPositionWorldOnA() : point.getPositionWorldOnB();
+        pendingPoints_.push_back({patch, FromBt(normal), FromBt(onB)});
+      }
+    }
   }
 
   // Touching pairs from the persistent manifolds, compared with the last
@@ -449,29 +502,44 @@ class BulletScene final : public Scene {
       auto* a = static_cast<BulletBody*>(manifold->getBody0()->getUserPointer());
       auto* b = static_cast<BulletBody*>(manifold->getBody1()->getUserPointer());
       if (!a || !b) continue;
-      if (a->number_ > b->number_) std::swap(a, b);
-      now.push_back({Key(a, b), a, b});
+      const bool swapped = a->number_ > b->number_;
+      if (swapped) std::swap(a, b);
+      now.push_back({Key(a, b), a, b, manifold, swapped, i});
     }
-    std::sort(now.begin(), now.end(), [](const Touch& x, const Touch& y) { return x.key < y.key; });
-    now.erase(std::unique(now.begin(), now.end(), [](const Touch& x, const Touch& y) { return x.key == y.key; }),
-              now.end());
+    // A pair's manifolds keep the dispatcher's order (and no sort buffer is
+    // taken: a step allocates nothing once grown).
+    std::sort(now.begin(), now.end(), [](const Touch& x, const Touch& y) {
+      return x.key == y.key ? x.order < y.order : x.key < y.key;
+    });
     size_t i = 0, j = 0;
+    const auto nextPair = [&](size_t k) {
+      const PairKey key = now[k].key;
+      while (k < now.size() && now[k].key == key) ++k;
+      return k;
+    };
     while (i < touching_.size() || j < now.size()) {
       if (j == now.size() || (i < touching_.size() && touching_[i].key < now[j].key)) {
         Report(touching_[i++], kNotifyEndTouch, kTriggerLeave);
       } else if (i == touching_.size() || now[j].key < touching_[i].key) {
-        Report(now[j++], kNotifyStartTouch, kTriggerEnter);
+        Report(now[j], kNotifyStartTouch, kTriggerEnter);
+        j = nextPair(j);
       } else {
         Report(now[j], kNotifyTouch, 0);
         ++i;
-        ++j;
+        j = nextPair(j);
       }
     }
-    touching_.swap(now);
+    touching_.clear();
+    for (size_t k = 0; k < now.size(); k = nextPair(k)) touching_.push_back(now[k]);
     for (auto& [number, joint] : joints_) {
-      if (joint->reportedBroken || joint->constraint_->isEnabled()) continue;
+      if (joint->reportedBroken || !joint->constraint_ || joint->constraint_->isEnabled()) continue;
       joint->reportedBroken = true;
-      pending_.push_back({nullptr, nullptr, joint, 0, false});
+      Pending p{nullptr, nullptr, joint, 0, false};
+      // Bullet clears the row's impulse on the steps after the break; it was
+      // at least the threshold.
+      p.impulse = static_cast<float>(std::max(std::fabs(joint->constraint_->internalGetAppliedImpulse()),
+                                              joint->constraint_->getBreakingImpulseThreshold()));
+      pending_.push_back(p);
     }
   }
 
@@ -496,7 +564,11 @@ class BulletScene final : public Scene {
   std::vector<Touch> next_;
   std::vector<Pending> pending_;
   std::vector<Pending> delivering_;
-  std::vector<DebugLine> lines_;
+  std::vector<ContactPoint> pendingPoints_;
+  std::vector<ContactPoint> deliveringPoints_;
+  btRigidBody fixedBody_{0.0f, nullptr, nullptr};  // the world side of a joint
+  DebugRenderable geometry_;
+  LineCollector drawer_;
   int64_t profile_ = -1;
   bool debug_ = false;
 };

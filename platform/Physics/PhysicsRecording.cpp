@@ -120,12 +120,17 @@ class RecBody final : public Body {
 
 class RecJoint final : public Joint {
  public:
-  RecJoint(Log* log, uint64_t number) : log_(log), number_(number) {}
+  RecJoint(Log* log, uint64_t number, Body* a, Body* b, const Vec3& anchor)
+      : log_(log), number_(number), anchor_(anchor), bodies_{a, b} {}
   void SetBreakable(float force, float torque) override {
     log_->Add("setBreakable joint%" PRIu64 " %g %g", number_, force, torque);
   }
+  Vec3 GetGlobalAnchor() const override { return anchor_; }
+  Body* GetBody(int side) const override { return side == 0 || side == 1 ? bodies_[side] : nullptr; }
   Log* log_;
   uint64_t number_;
+  Vec3 anchor_;
+  Body* bodies_[2];
 };
 
 class RecScene final : public Scene {
@@ -150,9 +155,10 @@ class RecScene final : public Scene {
     due.swap(injected_);
     for (const Injected& i : due) {
       if (!reports_) break;
-      if (i.kind == 0) reports_->OnContact(i.a, i.b, i.events);
+      if (i.kind == 0)
+        reports_->OnContact(i.a, i.b, i.events, i.points.data(), static_cast<uint32_t>(i.points.size()));
       if (i.kind == 1) reports_->OnTrigger(i.a, i.b, i.events);
-      if (i.kind == 2) reports_->OnJointBreak(i.joint);
+      if (i.kind == 2) reports_->OnJointBreak(i.joint, i.impulse);
     }
   }
   int64_t ReadProfileData() override {
@@ -185,22 +191,33 @@ class RecScene final : public Scene {
     auto* b = static_cast<RecBody*>(body);
     if (!b || !bodies_.erase(b->number_)) return;
     log_->Add("releaseActor #%" PRIu64, b->number_);
+    for (RecJoint* joint : joints_)
+      for (Body*& side : joint->bodies_)
+        if (side == b) side = nullptr;
     injected_.erase(std::remove_if(injected_.begin(), injected_.end(),
                                    [&](const Injected& i) { return i.a == b || i.b == b; }),
                     injected_.end());
     delete b;
   }
-  Joint* CreateFixedJoint(Body* a, Body* b) override {
-    if (!a || !b) return nullptr;
-    joints_.push_back(new RecJoint(log_, ++jointNumbers_));
-    log_->Add("createJoint joint%" PRIu64 " #%" PRIu64 " #%" PRIu64, jointNumbers_, static_cast<RecBody*>(a)->number_,
-              static_cast<RecBody*>(b)->number_);
+  Joint* CreateFixedJoint(Body* a, Body* b, const Vec3& anchor) override {
+    if ((!a && !b) || a == b || log_->Refused("CreateJoint")) {
+      log_->Add("createJoint refused");
+      return nullptr;
+    }
+    joints_.push_back(new RecJoint(log_, ++jointNumbers_, a, b, anchor));
+    log_->Add("createJoint joint%" PRIu64 " %s %s at %g %g %g", jointNumbers_, Name(a).c_str(), Name(b).c_str(),
+              anchor.x, anchor.y, anchor.z);
     return joints_.back();
+  }
+  static std::string Name(Body* body) {
+    return body ? "#" + std::to_string(static_cast<RecBody*>(body)->number_) : std::string("world");
   }
   void ReleaseJoint(Joint* joint) override {
     auto it = std::find(joints_.begin(), joints_.end(), joint);
     if (it == joints_.end()) return;
     log_->Add("releaseJoint joint%" PRIu64, (*it)->number_);
+    injected_.erase(std::remove_if(injected_.begin(), injected_.end(), [&](const Injected& i) { return i.joint == joint; }),
+                    injected_.end());
     delete *it;
     joints_.erase(it);
   }
@@ -241,7 +258,7 @@ class RecScene final : public Scene {
     return found;
   }
   void SetDebugRenderable(bool on) override { log_->Add("setDebugRenderable %d", on ? 1 : 0); }
-  const std::vector<DebugLine>& GetDebugRenderable() override { return lines_; }
+  const DebugRenderable* GetDebugRenderable() override { return offered_ ? &debug_ : nullptr; }
 
   struct Injected {
     int kind;
@@ -249,6 +266,8 @@ class RecScene final : public Scene {
     Body* b;
     Joint* joint;
     uint32_t events;
+    float impulse = 0.0f;
+    std::vector<ContactPoint> points;
   };
   Log* log_;
   Vec3 gravity_;
@@ -259,7 +278,8 @@ class RecScene final : public Scene {
   std::vector<RecJoint*> joints_;
   std::vector<MaterialDesc> materials_;
   std::vector<Injected> injected_;
-  std::vector<DebugLine> lines_;
+  DebugRenderable debug_;
+  bool offered_ = false;
   int64_t profile_ = -1;
 };
 
@@ -379,14 +399,20 @@ std::vector<std::string> RecordingLogOf(const Sdk* sdk, const std::string& prefi
   return out;
 }
 
-void InjectContact(Scene* scene, Body* a, Body* b, uint32_t events) {
-  static_cast<RecScene*>(scene)->injected_.push_back({0, a, b, nullptr, events});
+void InjectContact(Scene* scene, Body* a, Body* b, uint32_t events, std::vector<ContactPoint> points) {
+  static_cast<RecScene*>(scene)->injected_.push_back({0, a, b, nullptr, events, 0.0f, std::move(points)});
 }
 void InjectTrigger(Scene* scene, Body* trigger, Body* other, uint32_t events) {
-  static_cast<RecScene*>(scene)->injected_.push_back({1, trigger, other, nullptr, events});
+  static_cast<RecScene*>(scene)->injected_.push_back({1, trigger, other, nullptr, events, 0.0f, {}});
 }
-void InjectJointBreak(Scene* scene, Joint* joint) {
-  static_cast<RecScene*>(scene)->injected_.push_back({2, nullptr, nullptr, joint, 0});
+void InjectJointBreak(Scene* scene, Joint* joint, float impulse) {
+  static_cast<RecScene*>(scene)->injected_.push_back({2, nullptr, nullptr, joint, 0, impulse, {}});
+}
+
+void SetRecordingDebugRenderable(Scene* scene, const DebugRenderable* geometry) {
+  auto* rec = static_cast<RecScene*>(scene);
+  rec->offered_ = geometry != nullptr;
+  rec->debug_ = geometry ? *geometry : DebugRenderable{};
 }
 
 void RefuseNext(Sdk* sdk, const std::string& operation) {

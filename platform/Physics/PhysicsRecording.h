@@ -20,12 +20,15 @@ void ClearRecordingLog(Sdk* sdk);
 std::vector<std::string> RecordingLogOf(const Sdk* sdk, const std::string& prefix);
 
 // Reports delivered at the scene's next FetchResults, in the order injected.
-void InjectContact(Scene* scene, Body* a, Body* b, uint32_t events);
+void InjectContact(Scene* scene, Body* a, Body* b, uint32_t events, std::vector<ContactPoint> points = {});
 void InjectTrigger(Scene* scene, Body* trigger, Body* other, uint32_t events);
-void InjectJointBreak(Scene* scene, Joint* joint);
+void InjectJointBreak(Scene* scene, Joint* joint, float impulse = 0.0f);
+
+// What the scene's GetDebugRenderable answers from now on (null: none).
+void SetRecordingDebugRenderable(Scene* scene, const DebugRenderable* geometry);
 
 // The next call of `operation` ("CreateScene", "CreateActor",
-// "CreateConvexMesh", "CreateHeightField") answers null; asked twice, the
+// "CreateConvexMesh", "CreateHeightField", "CreateJoint") answers null; asked twice, the
 // next two.
 void RefuseNext(Sdk* sdk, const std::string& operation);
 

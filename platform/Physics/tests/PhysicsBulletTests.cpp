@@ -24,10 +24,14 @@ struct CountingAllocator : Allocator {
 };
 
 struct Collected : Reports {
-  void OnContact(Body* a, Body* b, uint32_t events) override { contacts.push_back({a, b, events}); }
+  void OnContact(Body* a, Body* b, uint32_t events, const ContactPoint* p, uint32_t count) override {
+    contacts.push_back({a, b, events});
+    points.push_back(std::vector<ContactPoint>(p, p + count));
+  }
   void OnTrigger(Body* t, Body* o, uint32_t events) override { triggers.push_back({t, o, events}); }
-  bool OnJointBreak(Joint*) override {
+  bool OnJointBreak(Joint*, float impulse) override {
     ++breaks;
+    lastImpulse = impulse;
     return false;
   }
   struct Event {
@@ -36,7 +40,9 @@ struct Collected : Reports {
     uint32_t events;
   };
   std::vector<Event> contacts, triggers;
+  std::vector<std::vector<ContactPoint>> points;  // per contact
   int breaks = 0;
+  float lastImpulse = 0.0f;
 };
 
 // A flat field of `rows` x `columns` samples at `height` (12-bit steps).
@@ -153,11 +159,22 @@ TEST_F(BulletScene, ContactsStartAndEndOnlyForThePairsOfInterest) {
   EXPECT_EQ(reports.contacts[0].events, kNotifyStartTouch);
   EXPECT_EQ(reports.contacts[0].a, ground);
   EXPECT_EQ(reports.contacts[0].b, box);
+  // The box's face on the ground: points at height 0 under it, one patch,
+  // its normal from the box towards the ground.
+  ASSERT_GE(reports.points[0].size(), 3u);
+  for (const ContactPoint& point : reports.points[0]) {
+    EXPECT_EQ(point.patch, 0u);
+    EXPECT_NEAR(point.normal.y, -1.0f, 1e-3f);
+    EXPECT_NEAR(point.position.y, 0.0f, 0.05f);
+    EXPECT_NEAR(point.position.x, 5.0f, 0.51f);
+  }
   reports.contacts.clear();
+  reports.points.clear();
   box->MoveGlobalPose({{5.0f, 20.0f, 5.0f}, {}});
   Steps(2);
   ASSERT_EQ(reports.contacts.size(), 1u);
   EXPECT_EQ(reports.contacts[0].events, kNotifyEndTouch);
+  EXPECT_TRUE(reports.points[0].empty());
   (void)other;
 }
 
@@ -268,12 +285,36 @@ TEST_F(BulletScene, BrokenJointIsReportedOnce) {
   Body* anchor = Dynamic(Box(0.5f, 0.5f, 0.5f), {0.0f, 10.0f, 0.0f});
   anchor->RaiseBodyFlag(kBodyKinematic);
   Body* hanging = Dynamic(Box(0.5f, 0.5f, 0.5f), {0.0f, 9.0f, 0.0f}, 100.0f);
-  Joint* joint = scene->CreateFixedJoint(anchor, hanging);
+  Joint* joint = scene->CreateFixedJoint(anchor, hanging, {0.0f, 9.5f, 0.0f});
   ASSERT_NE(joint, nullptr);
   joint->SetBreakable(1.0f, 1.0f);
   Steps(30);
   EXPECT_EQ(reports.breaks, 1);
+  EXPECT_GE(reports.lastImpulse, 1.0f / 60.0f) << "at least the force limit times the step";
   EXPECT_LT(hanging->GetGlobalPose().position.y, 8.0f);
+}
+
+// A side without a body is the world: the joint holds the other body where
+// it was, and goes on holding nothing once that body is released.
+TEST_F(BulletScene, AJointToTheWorldHoldsItsBodyAtTheAnchor) {
+  Body* hanging = Dynamic(Box(0.5f, 0.5f, 0.5f), {3.0f, 9.0f, 0.0f}, 10.0f);
+  Joint* joint = scene->CreateFixedJoint(nullptr, hanging, {3.0f, 10.0f, 0.0f});
+  ASSERT_NE(joint, nullptr);
+  EXPECT_EQ(scene->CreateFixedJoint(nullptr, nullptr, {}), nullptr);
+  EXPECT_EQ(scene->CreateFixedJoint(hanging, hanging, {}), nullptr);
+  joint->SetBreakable(1e9f, 1.0f);  // the torque limit is not Bullet's
+  Steps(60);
+  EXPECT_EQ(reports.breaks, 0);
+  EXPECT_NEAR(hanging->GetGlobalPose().position.y, 9.0f, 0.02f);
+  EXPECT_NEAR(joint->GetGlobalAnchor().y, 10.0f, 0.02f);
+  EXPECT_EQ(joint->GetBody(0), nullptr);
+  EXPECT_EQ(joint->GetBody(1), hanging);
+  scene->ReleaseActor(hanging);
+  EXPECT_EQ(joint->GetBody(1), nullptr);
+  joint->SetBreakable(1.0f, 1.0f);
+  Steps(2);
+  EXPECT_EQ(reports.breaks, 0);
+  scene->ReleaseJoint(joint);
 }
 
 // A joint released after it broke but before the fetch is not reported: the
@@ -282,7 +323,7 @@ TEST_F(BulletScene, AJointReleasedBeforeTheFetchIsNotReported) {
   Body* anchor = Dynamic(Box(0.5f, 0.5f, 0.5f), {0.0f, 10.0f, 0.0f});
   anchor->RaiseBodyFlag(kBodyKinematic);
   Body* hanging = Dynamic(Box(0.5f, 0.5f, 0.5f), {0.0f, 9.0f, 0.0f}, 100.0f);
-  Joint* joint = scene->CreateFixedJoint(anchor, hanging);
+  Joint* joint = scene->CreateFixedJoint(anchor, hanging, {0.0f, 9.5f, 0.0f});
   ASSERT_NE(joint, nullptr);
   joint->SetBreakable(1.0f, 1.0f);
   for (int i = 0; i < 30; ++i) scene->Simulate(1.0f / 60.0f);
@@ -305,7 +346,7 @@ TEST(PhysicsRecordingSdk, InjectedReportsReachTheirOwnCallbacks) {
   body.shapes.push_back(Box(1.0f, 1.0f, 1.0f));
   Body* a = scene->CreateActor(body);
   Body* b = scene->CreateActor(body);
-  Joint* joint = scene->CreateFixedJoint(a, b);
+  Joint* joint = scene->CreateFixedJoint(a, b, {});
   ASSERT_NE(joint, nullptr);
   InjectContact(scene, a, b, kNotifyStartTouch);
   InjectTrigger(scene, a, b, kTriggerEnter);
