@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "effects/FXSettings.h"
+#include "effects/FXParticleSettings.h"
 #include "render/Resources/REResource.h"
 
 class TFXResource : public TREResource {
