@@ -6,6 +6,7 @@
 #include "base/Resource/EResourceManager.h"
 #include "base/Storage/EStorageStream.h"
 #include "effects/FXEvents.h"
+#include "effects/FXManager.h"
 #include "effects/FXSoundResource.h"
 
 void TFXResource::SerializeData(TEStorageStream* stream) {
@@ -63,4 +64,5 @@ void RegisterEffectResourceClasses() {
   RegisterObjectClass<TFXResource>();
   RegisterEffectEventClasses();
   RegisterEffectSoundClasses();
+  RegisterEffectsManagerClasses();
 }

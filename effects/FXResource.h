@@ -37,4 +37,6 @@ class TFXResource : public TREResource {
   TFXSwordTrailSettingsList trails;
 };
 
+// The effect resources, their settings and lists, and the effects manager's
+// classes.
 void RegisterEffectResourceClasses();

@@ -1,5 +1,6 @@
 #include "game/App/Engine/ClassGroups.h"
 
+#include "game/App/Client/SceneEffects.h"
 #include "game/App/Engine/ObjectClasses.h"
 #include "game/Behaviors/BehaviorClasses.h"
 #include "game/Characters/Resources/CharacterActions.h"
@@ -71,6 +72,7 @@ void RegisterGameComponentClasses() {
   RegisterComponentClasses();
   RegisterForcedSlideClasses();
   RegisterTriggerableComponentClasses();
+  InstallSceneEffects();
 }
 void RegisterBehaviorClasses() { RegisterBehaviorClassTable(&FindMinionBehaviorCreator); }
 void RegisterMinionBehaviorClasses() {}
