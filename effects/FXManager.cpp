@@ -280,6 +280,13 @@ TFXEffect* TFXManager::StartEffect(TFXResource* resource, int32_t index, const T
 
 namespace {
 
+// A visible share, truncated; beyond 0 to 1024 (every rank drawn) it is
+// clamped, as data may hold any detail.
+int32_t ShareOf(float share) {
+  if (!(share > 0.0f)) return 0;
+  return share < 1024.0f ? static_cast<int32_t>(share) : 1024;
+}
+
 // The newest entry with the id, or -1.
 int32_t IndexOfId(const TFXEffectList& list, int32_t id) {
   for (int32_t i = list.GetCount() - 1; i >= 0; --i)
@@ -585,12 +592,12 @@ bool TFXManager::UpdateEffect(TFXEffect* effect, const TFXRenderContext& context
       if (s > maximum) s = maximum;
       state.alpha = maximum > far ? effect->intensity * (1.0f - (s - far) / (maximum - far)) : 0.0f;
       const float share = state.alpha * 512.0f;
-      state.share = share > 0.0f ? static_cast<int32_t>(share < 1024.0f ? share : 1024.0f) : 0;
+      state.share = ShareOf(share);
     } else if (s < near * 0.25f) {
-      state.share = static_cast<int32_t>(minimum * 512.0f);
+      state.share = ShareOf(minimum * 512.0f);
     } else if (s < near) {
       const float t = (s - near * 0.25f) / (near * 0.75f);
-      state.share = static_cast<int32_t>((minimum + t * (1.0f - minimum)) * 512.0f);
+      state.share = ShareOf((minimum + t * (1.0f - minimum)) * 512.0f);
     }
   }
   if (!effect->root) return true;

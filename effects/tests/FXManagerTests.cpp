@@ -346,4 +346,27 @@ TEST_F(EffectsManager, UndefinedAnimationsFallBackAndAZeroDelayFiresOnceAFrame) 
   EXPECT_EQ(sparks, 5);
 }
 
+// Huge details and rates from data: every conversion to an integer is
+// clamped (the sanitizers stop the test otherwise).
+TEST_F(EffectsManager, HostileDetailsAndRatesStayInRange) {
+  TFXParticleSettings* root = AddParticle(-1.0f, 0);
+  root->minDetail = 1e30f;
+  root->imageMax = 40;
+  root->imageMode = 4;
+  root->imageTime = 1e-38f;
+  root->fadeMode = TFXParticleSettings::kFadeFlicker;
+  root->fadeTime = 1e-38f;
+  root->fadeMax = 0.5f;
+  resource.ResolveLinks();
+  manager.StartEffect(&resource, 0, {0.0f, 0.0f, 0.0f}, 127, 1);
+  TRECamera camera;
+  camera.SetPosition({0.0f, 0.0f, 1.0f});
+  for (int32_t i = 0; i < 3; ++i) {
+    for (const Drawn& d : Frame(&camera)) {
+      EXPECT_GE(d.frame, 0);
+      EXPECT_LE(d.frame, 40);
+    }
+  }
+}
+
 }  // namespace
