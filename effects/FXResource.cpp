@@ -62,6 +62,7 @@ void RegisterEffectResourceClasses() {
   RegisterObjectClass<TFXSwordTrailSettings>();
   RegisterObjectClass<TFXSwordTrailSettingsList>();
   RegisterObjectClass<TFXResource>();
+  RegisterObjectClass<TFXResourceLink>();
   RegisterEffectEventClasses();
   RegisterEffectSoundClasses();
   RegisterEffectsManagerClasses();
