@@ -33,4 +33,11 @@ void PlaySceneEffect(TScene* scene, int32_t effectReference, int32_t index, cons
     manager->StartEffect(static_cast<TFXResource*>(resource), index, at, 127, -1);
 }
 
+void SetSceneEffectsDetail(TScene* scene, float scale, int32_t level) {
+  if (TFXManager* manager = SceneEffectsOf(scene)) {
+    manager->SetDetailLevel(level);
+    manager->detailScale = scale;
+  }
+}
+
 void InstallSceneEffects() { SetSceneEffectsPlayer(&PlaySceneEffect); }

@@ -13,5 +13,8 @@ TFXManager* SceneEffectsOf(TScene* scene);
 // the record's point, in the free-standing group.
 void PlaySceneEffect(TScene* scene, int32_t effectReference, int32_t index, const TMultimediaPlayRecord& record,
                      int32_t volume, int32_t channel);
+// The scene's manager's detail scale and level: 0.3 and 2 while a second
+// view shows, 1.0 and 1 with one view.
+void SetSceneEffectsDetail(TScene* scene, float scale, int32_t level);
 // Installs PlaySceneEffect as the scenes' effects player.
 void InstallSceneEffects();
