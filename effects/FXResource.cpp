@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <climits>
 
+#include "base/Resource/EResourceManager.h"
 #include "base/Storage/EStorageStream.h"
 #include "effects/FXEvents.h"
+#include "effects/FXManager.h"
 #include "effects/FXSoundResource.h"
 
 void TFXResource::SerializeData(TEStorageStream* stream) {
@@ -16,10 +18,12 @@ void TFXResource::SerializeData(TEStorageStream* stream) {
 
 HRESULT TFXResource::ResolveLinks() {
   TEResource::ResolveLinks();
+  TEObject* owner = GetOwner();
+  auto* table = owner && owner->IsKindOf(TEResourceManager::kClassId) ? static_cast<TEResourceManager*>(owner) : nullptr;
   for (int32_t i = 0; i < particles.GetCount(); ++i) {
     TFXParticleSettings* item = ParticleAt(i);
     if (!item) continue;
-    item->PrepareLinks(this);
+    item->PrepareLinks(table, &particles);
     if (item->id >= particles.GetNextId() && item->id < INT32_MAX) particles.SetNextId(item->id + 1);
   }
   return 0;
@@ -58,6 +62,8 @@ void RegisterEffectResourceClasses() {
   RegisterObjectClass<TFXSwordTrailSettings>();
   RegisterObjectClass<TFXSwordTrailSettingsList>();
   RegisterObjectClass<TFXResource>();
+  RegisterObjectClass<TFXResourceLink>();
   RegisterEffectEventClasses();
   RegisterEffectSoundClasses();
+  RegisterEffectsManagerClasses();
 }

@@ -4,8 +4,9 @@
 #pragma once
 #include <cstdint>
 
-#include "effects/FXSettings.h"
+#include "effects/FXParticleSettings.h"
 #include "render/Resources/REResource.h"
+#include "render/Resources/REResourceLink.h"
 
 class TFXResource : public TREResource {
   TE_CLASS_INFO(TFXResource, TREResource, 0x730034)
@@ -37,4 +38,19 @@ class TFXResource : public TREResource {
   TFXSwordTrailSettingsList trails;
 };
 
+// The render engine's link to an effect resource, where no engine effect
+// link wraps one (the interface's effect control): it accepts effect
+// resources only and offers no candidates of its own.
+class TFXResourceLink : public TREResourceLink {
+  TE_CLASS_INFO(TFXResourceLink, TREResourceLink, 0x73002f)
+
+ public:
+  bool AcceptsResource(TEResource* resource) override {
+    return resource && resource->IsKindOf(TFXResource::kClassId);
+  }
+  int32_t CollectCandidates(TEResourceList*) override { return 0; }
+};
+
+// The effect resources, their settings and lists, and the effects manager's
+// classes.
 void RegisterEffectResourceClasses();

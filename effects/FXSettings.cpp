@@ -41,5 +41,3 @@ void TFXAbstractSettings::AccessProperty(TEPropertyRequest* request, TEPropertyV
 bool TFXAbstractSettings::IsEndless(TEObjectList*) { return false; }
 
 bool TFXAbstractSettings::HoldsEvent(const TEObject*) const { return false; }
-
-void TFXParticleSettings::PrepareLinks(TEObject*) {}

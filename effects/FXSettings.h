@@ -64,18 +64,6 @@ class TFXAbstractSettingsList : public TESettingsList {
   uint32_t GetItemClassId() const override { return TFXAbstractSettings::kClassId; }
 };
 
-// The particle settings; their own fields and link preparation join them
-// with the particle system.
-class TFXParticleSettings : public TFXAbstractSettings {
-  TE_CLASS_INFO(TFXParticleSettings, TFXAbstractSettings, 0x730004)
-
- public:
-  // Prepares the record for playing once its resource resolves its links.
-  virtual void PrepareLinks(TEObject* resource);
-  // The sound events the record fires.
-  virtual int32_t GetEventCount() const { return 0; }
-};
-
 // Lightning and sword-trail settings: the shared fields only until the
 // lightning and the trails are drawn.
 class TFXLightningSettings : public TFXAbstractSettings {
@@ -94,7 +82,5 @@ class TFXSwordTrailSettings : public TFXAbstractSettings {
     const char* GetNamePrefix() const override { return Prefix; }                         \
     uint32_t GetItemClassId() const override { return Item::kClassId; }                   \
   };
-VT_FX_SETTINGS_LIST(TFXParticleSettingsList, 0x730005, TFXParticleSettings, "FX")
 VT_FX_SETTINGS_LIST(TFXLightningSettingsList, 0x730058, TFXLightningSettings, "FX")
 VT_FX_SETTINGS_LIST(TFXSwordTrailSettingsList, 0x730068, TFXSwordTrailSettings, "Trail")
-#undef VT_FX_SETTINGS_LIST

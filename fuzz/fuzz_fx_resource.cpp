@@ -2,13 +2,15 @@
 // reader (bit 7) and the class (bit 0: a sound-event list, bit 1: a sound
 // resource holding one, else an effect resource with its three settings lists
 // and their records). What was read must write and read back
-// to the same bytes; its links then resolve and release, and its counts stay
-// sane.
+// to the same bytes; its links then resolve, its effects run 60 frames in an
+// effects manager drawing into a recording sink, and its links release; its
+// counts stay sane and every record goes back to its pool.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "effects/FXEvents.h"
+#include "effects/FXManager.h"
 #include "effects/FXResource.h"
 #include "effects/FXSoundResource.h"
 #include "fuzz/FuzzArchive.h"
@@ -40,6 +42,55 @@ void PlayEvents(TFXEventSettingsList* list) {
   list->GetRandomNextDelay();
 }
 
+// Counts draws and checks what they carry.
+struct CheckingSink : IFXParticleSink {
+  void BeginBatch(const TEVector3&) override { ++open; }
+  void EndBatch() override { --open; }
+  void Billboard(const TEVector3&, int32_t end, int32_t, const float*, float, uint32_t) override { Drawn(end); }
+  void Rotated(const TEVector3&, int32_t end, int32_t, const TEVector3&, const TEMatrix4x4*, const float*,
+               uint32_t) override {
+    Drawn(end);
+  }
+  void Oriented(const TEVector3&, int32_t end, int32_t, const TEVector3&, const TEVector3&, uint32_t) override {
+    Drawn(end);
+  }
+  void Sprite(const TEVector3&, int32_t, float, float, uint32_t) override { ++draws; }
+  void PointLight(const void*, const TEVector3&, float range, uint32_t) override {
+    if (!(range >= 0.001f)) abort();
+    ++draws;
+  }
+  void ReleaseLight(const void*) override {}
+  void Drawn(int32_t) {
+    if (open != 1) abort();
+    ++draws;
+  }
+  int32_t open = 0;
+  int64_t draws = 0;
+};
+
+// Every effect of the resource (the first eight) for 60 frames of 33 ms,
+// stopped half-way; the pools are whole again once the manager is cleared.
+void RunEffects(TFXResource* resource) {
+  TFXManager manager;
+  manager.Initialize(3);
+  const int32_t particles = manager.FreeParticleCount();
+  const int32_t events = manager.FreeEventCount();
+  CheckingSink sink;
+  const int32_t count = resource->GetEffectCount() < 8 ? resource->GetEffectCount() : 8;
+  for (int32_t i = 0; i < count; ++i) manager.StartEffect(resource, i, {1.0f * i, 0.0f, 0.0f}, 127, i & 1);
+  TFXRenderContext context;
+  context.frameTime = 33000;
+  context.sink = &sink;
+  for (int32_t frame = 0; frame < 60; ++frame) {
+    if (frame == 30) manager.StopAll();
+    context.sceneTime += context.frameTime;
+    manager.Render(context);
+    if (sink.open != 0) abort();
+  }
+  manager.Clear();
+  if (manager.FreeParticleCount() != particles || manager.FreeEventCount() != events) abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -65,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t effects = resource->GetEffectCount();
   if (effects < resource->particles.GetCount() || resource->GetMemoryUsage() < 4) abort();
   if (resource->ResolveLinks() != 0) abort();
+  RunEffects(resource);
   for (int32_t i = 0; i < resource->particles.GetCount(); ++i)
     if (const TESettings* item = resource->particles.GetSettings(i))
       if (item->id >= resource->particles.GetNextId() && item->id < INT32_MAX) abort();

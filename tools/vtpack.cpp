@@ -29,6 +29,7 @@
 #include "game/Camera/CameraResources.h"
 #include "game/Entity/EffectResources.h"
 #include "game/Settings/Maps/MapResources.h"
+#include "effects/FXResource.h"
 #include "game/Settings/Records/TargetPriorities.h"
 #include "game/Settings/System/CombatSettings.h"
 #include "game/Settings/System/ResourceManager.h"
@@ -49,6 +50,7 @@
 #include "tools/SampleContent.h"
 #include "tools/SampleCharacters.h"
 #include "tools/SampleCollision.h"
+#include "tools/SampleEffects.h"
 #include "tools/SampleObjects.h"
 #include "tools/SampleProgression.h"
 #include "tools/SampleScripts.h"
@@ -965,6 +967,7 @@ int Sample(const Args& args) {
   if (int result = sample::WriteSampleTerrain("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleCharacters("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleObjects("C:\\Maps\\Sample.vmp")) return result;
+  if (int result = sample::WriteSampleEffects("C:\\Maps\\Sample.vmp")) return result;
   return sample::WriteSampleScripts("C:\\Maps\\Sample.vmp", VT_SAMPLE_SCRIPTS);
 }
 
@@ -1055,6 +1058,7 @@ int main(int argc, char** argv) {
   RegisterObjectClass<TCameraRailItemMR>();
   sample::RegisterCharacterContentClasses();
   sample::RegisterObjectContentClasses();
+  RegisterEffectResourceClasses();
   const int result = RunCommand(args);
   ShutdownRenderEngineModule();
   ShutdownEngineCore();

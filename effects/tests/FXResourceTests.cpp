@@ -6,6 +6,7 @@
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
 #include "effects/FXResource.h"
+#include "effects/FXSoundResource.h"
 #include "testsupport/ArchiveIO.h"
 
 namespace {
@@ -152,13 +153,28 @@ TEST_F(EffectResources, LinksResolveOnceAndReleasingEmptiesTheLightningAndTrailL
 }
 
 TEST_F(EffectResources, RegisteredClassesAreMadeByTheirIds) {
-  const uint32_t ids[] = {0x73000a, 0x730004, 0x730005, 0x730057, 0x730058, 0x730067, 0x730068, 0x730034};
+  const uint32_t ids[] = {0x73000a, 0x730004, 0x730005, 0x730057, 0x730058, 0x730067,
+                          0x730068, 0x730034, 0x73002f, 0x730001, 0x730014, 0x730045};
   for (uint32_t id : ids) {
     TERef made;
     ASSERT_EQ(CreateObjectByClassId(id, made), 0) << std::hex << id;
     ASSERT_TRUE(made) << std::hex << id;
     EXPECT_EQ(made->GetClassId(), id);
   }
+}
+
+// The render engine's effect link takes effect resources only and offers
+// none; its target class is the base object's.
+TEST_F(EffectResources, TheRenderEffectLinkAcceptsEffectResourcesOnly) {
+  TFXResourceLink link;
+  TFXResource effect;
+  TSFXResource sound;
+  EXPECT_TRUE(link.AcceptsResource(&effect));
+  EXPECT_FALSE(link.AcceptsResource(&sound));
+  EXPECT_FALSE(link.AcceptsResource(nullptr));
+  TEResourceList candidates;
+  EXPECT_EQ(link.CollectCandidates(&candidates), 0);
+  EXPECT_EQ(link.GetTargetClassId(), TEObject::kClassId);
 }
 
 }  // namespace

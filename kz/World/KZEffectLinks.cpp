@@ -31,6 +31,10 @@ int32_t TKZFXResourceLink::CollectCandidates(TEResourceList* list) {
   return manager ? AppendAll(list, manager->GetEffectResources()) : 0;
 }
 
+bool TKZFXResourceLink::AcceptsResource(TEResource* resource) {
+  return resource && resource->IsKindOf(GetTargetClassId());
+}
+
 TKZSFXLink::TKZSFXLink() { settings.SetOwner(this); }
 
 void TKZSFXLink::SerializeFields(TEStorageStream* stream) {

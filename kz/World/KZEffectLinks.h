@@ -25,6 +25,8 @@ class TKZFXResourceLink : public TKZResourceLink {
   uint32_t GetTargetClassId() override { return 0x730034; }  // TFXResource
   // The manager's effect resources; their count (0 without a manager).
   int32_t CollectCandidates(TEResourceList* list) override;
+  // Effect resources only.
+  bool AcceptsResource(TEResource* resource) override;
 };
 
 class TKZSFXLink : public TELink {

@@ -1,5 +1,6 @@
 #include "game/App/Engine/ClassGroups.h"
 
+#include "game/App/Client/SceneEffects.h"
 #include "game/App/Engine/ObjectClasses.h"
 #include "game/Behaviors/BehaviorClasses.h"
 #include "game/Blocks/Blocks.h"
@@ -72,6 +73,7 @@ void RegisterGameComponentClasses() {
   RegisterComponentClasses();
   RegisterForcedSlideClasses();
   RegisterTriggerableComponentClasses();
+  InstallSceneEffects();
 }
 void RegisterBehaviorClasses() { RegisterBehaviorClassTable(&FindMinionBehaviorCreator); }
 void RegisterMinionBehaviorClasses() {}

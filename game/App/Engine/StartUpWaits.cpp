@@ -9,7 +9,6 @@ const TStartUpWait kWaits[] = {
     {"SetItemPlayerServices", "the player entity and its control (subsystem 14)"},
     {"SetItemSpawnerServices", "spawners in a running map (subsystem 26)"},
     {"SetRunAndGunServices", "skills (subsystem 16)"},
-    {"SetSceneEffectsPlayer", "the effects manager (subsystem 22): effects spawned in the client scene"},
     {"SetSoundEventFill", "sound events (subsystem 22): the SFX spawner's random entry"},
 };
 

@@ -2,6 +2,7 @@
 #include "game/Camera/CameraManager.h"
 
 #include "game/App/Client/CutSceneInputControl.h"
+#include "game/App/Client/SceneEffects.h"
 #include "game/App/Client/GamepadInputControl.h"
 #include "game/App/States/GameStates.h"
 #include "game/App/States/PlayState.h"
@@ -938,7 +939,10 @@ void TRenderDisplay::BeginSplitScreen(int32_t, int32_t mode) {
   SendKeyBindings();
   for (TKZClient* client : clients_) {
     if (TClient* game = GameClientOf(client); game && game->cameraManager) game->cameraManager->SetFovScale(0.6f);
-    if (TScene* scene = SceneOf(client)) scene->EnterSplitScreen();
+    if (TScene* scene = SceneOf(client)) {
+      scene->EnterSplitScreen();
+      SetSceneEffectsDetail(scene, 0.3f, 2);
+    }
   }
 }
 
@@ -961,7 +965,10 @@ void TRenderDisplay::EndSplitScreen() {
   renderer_->SetRenderSettings(renderer_->settings);
   for (TKZClient* client : clients_) {
     if (TClient* game = GameClientOf(client); game && game->cameraManager) game->cameraManager->SetFovScale(1.0f);
-    if (TScene* scene = SceneOf(client)) scene->LeaveSplitScreen();
+    if (TScene* scene = SceneOf(client)) {
+      scene->LeaveSplitScreen();
+      SetSceneEffectsDetail(scene, 1.0f, 1);
+    }
   }
 }
 

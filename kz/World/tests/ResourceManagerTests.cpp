@@ -227,6 +227,14 @@ TEST_F(EngineResourceManager, TypedListsFeedTheSoundAndEffectLinks) {
   ASSERT_EQ(fx.effect.AttachById(&fx, &manager), S_OK);
   EXPECT_EQ(fx.effect.GetTarget(), effect.Get());
   EXPECT_EQ(fx.factor, 1.0f);
+  // A link to anything but an effect resource stays unresolved.
+  EXPECT_TRUE(fx.effect.AcceptsResource(static_cast<TEResource*>(effect.Get())));
+  EXPECT_FALSE(fx.effect.AcceptsResource(static_cast<TEResource*>(sfx.Get())));
+  EXPECT_FALSE(fx.effect.AcceptsResource(nullptr));
+  TKZFXLink wrong;
+  wrong.effect.SetResourceId(5);
+  ASSERT_EQ(wrong.effect.AttachById(&wrong, &manager), S_OK);
+  EXPECT_EQ(wrong.effect.GetTarget(), nullptr);
   manager.UnregisterResource(static_cast<TEResource*>(sfx.Get()));
   manager.UnregisterResource(static_cast<TEResource*>(effect.Get()));
 }
@@ -279,6 +287,30 @@ TEST_F(EngineResourceManager, SoundLinkDelayIsStoredUnclampedAndLinksRoundTrip) 
   EXPECT_EQ(copy.offset.z, 3.0f);
   EXPECT_EQ(copy.factor, 0.5f);
   EXPECT_EQ(copy.effect.GetResourceId(), 77);
+
+  // Archived without 23: the factor reads 1.0.
+  struct NoFactor : TEObject {
+    void SerializeFields(TEStorageStream* stream) override {
+      int32_t index = 2;
+      stream->SerializeInt(index, 22);
+    }
+  } older;
+  TEMemoryStream oldStream;
+  {
+    TEWriteStorageStream writer(&oldStream);
+    older.Serialize(&writer);
+    ASSERT_EQ(writer.Complete(), S_OK);
+  }
+  oldStream.Seek(0, 0);
+  TKZFXLink read;
+  read.factor = 0.25f;
+  {
+    TEReadStorageStream reader(&oldStream);
+    read.Serialize(&reader);
+    ASSERT_EQ(reader.GetError(), S_OK);
+  }
+  EXPECT_EQ(read.index, 2);
+  EXPECT_EQ(read.factor, 1.0f);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "base/System/EDebug.h"
 #include "base/System/ETime.h"
 #include "base/Text/EDictionary.h"
+#include "effects/FXManager.h"
+#include "game/App/Client/SceneEffects.h"
 #include "game/App/Display/AmbientEffects.h"
 #include "game/App/Client/Client.h"
 #include "game/App/Client/ClientScene.h"
@@ -787,8 +789,13 @@ TEST_F(ThreadedDisplay, TheFirstClientsSceneSharesTheFadeAndCanHideTheInterface)
     EXPECT_EQ(split->waterReflection, 0) << i;
     EXPECT_EQ(split->listenerMode, 2) << i;
     EXPECT_FLOAT_EQ(split->listenerWeight, 0.3f) << i;
+    // Effects thin out: fewer records, a lower detail.
+    EXPECT_EQ(SceneEffectsOf(split)->GetDetailLevel(), 2) << i;
+    EXPECT_FLOAT_EQ(SceneEffectsOf(split)->detailScale, 0.3f) << i;
   }
   display.EndSplitScreen();
+  EXPECT_EQ(SceneEffectsOf(scene)->GetDetailLevel(), 1);
+  EXPECT_FLOAT_EQ(SceneEffectsOf(scene)->detailScale, 1.0f);
   EXPECT_EQ(scene->listenerMode, 1);
   EXPECT_FLOAT_EQ(scene->listenerWeight, 1.0f);
   EXPECT_EQ(scene->waterReflection, 1);

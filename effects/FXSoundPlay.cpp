@@ -1,0 +1,54 @@
+#include "effects/FXSoundPlay.h"
+
+#include "effects/FXEvents.h"
+#include "kz/Core/KZClient.h"
+#include "kz/Sound/KZListenerSet.h"
+#include "kz/Sound/KZSoundEngine.h"
+#include "kz/World/KZScene.h"
+
+namespace {
+
+// A play record from a random entry, placed at the position; false when no
+// entry can play.
+bool Fill(TFXEventSettingsList* list, const TEVector3& position, bool loop, TSESamplePlayInfo* info) {
+  if (!list) return false;
+  if (FillSamplePlayInfoFromEvent(info, list->PickRandomEntry(), list, loop) < 0) return false;
+  info->positional = 1;
+  info->position[0] = position.x;
+  info->position[1] = position.y;
+  info->position[2] = position.z;
+  return true;
+}
+
+TEVector3 OwnView(TKZScene* scene) {
+  return scene->client ? scene->client->GetListenerPosition() : TEVector3{0.0f, 0.0f, 0.0f};
+}
+
+}  // namespace
+
+int32_t PlaySoundEvent(TFXEventSettingsList* list, TKZScene* scene, const TEVector3& position, bool loop, int32_t,
+                       int32_t) {
+  TSESamplePlayInfo info;
+  if (!Fill(list, position, loop, &info)) return 0;
+  if (scene && scene->listenerSet) return scene->listenerSet->QueuePlayFromView(info, OwnView(scene));
+  ISESoundEngine* engine = GetSoundEngine();
+  return engine ? engine->QueuePlaySample(info) : 0;
+}
+
+void StopPlayingSound(TKZScene* scene, int32_t handle) {
+  if (handle == 0) return;
+  if (scene && scene->listenerSet) {
+    scene->listenerSet->RequestStop(handle);
+    return;
+  }
+  if (ISESoundEngine* engine = GetSoundEngine()) engine->QueueStopSound(handle);
+}
+
+int32_t PlaySFXLink(TFXEventSettingsList* list, TKZScene* scene, const TEVector3& position, const void* owner,
+                    int32_t key) {
+  TSESamplePlayInfo info;
+  if (!Fill(list, position, false, &info)) return 0;
+  if (scene && scene->listenerSet) return scene->listenerSet->QueuePlayForOwner(info, owner, key);
+  ISESoundEngine* engine = GetSoundEngine();
+  return engine ? engine->QueuePlaySample(info) : 0;
+}

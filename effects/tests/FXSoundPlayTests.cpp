@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "base/Resource/EResourceManager.h"
+#include "effects/FXEvents.h"
+#include "effects/FXResource.h"
+#include "effects/FXSoundPlay.h"
+#include "kz/Sound/KZListenerSet.h"
+#include "kz/Sound/KZSoundEngine.h"
+#include "kz/World/KZScene.h"
+
+namespace {
+
+class Queue : public ISESoundEngine {
+ public:
+  Queue() { SetSoundEngine(this); }
+  ~Queue() override { SetSoundEngine(nullptr); }
+  int32_t QueuePlaySample(const TSESamplePlayInfo& record) override {
+    samples.push_back(record);
+    return ++lastId;
+  }
+  void QueueStopSound(int32_t playId) override { stopped.push_back(playId); }
+  void PlayStream(uint32_t, const TSEStreamPlayInfo&) override {}
+  void StopMusic(int64_t) override {}
+  void FadeMusic(float, int64_t) override {}
+  void StopAmbient(int64_t) override {}
+  void FadeAmbient(float, int64_t) override {}
+  void SetGlobalReverb(float, float, float) override {}
+  void SetListenerInformation(uint32_t, const TEVector3&, const TEVector3&, const TEVector3&) override {}
+  int32_t QueryStreamLength(const char*, int64_t*) override { return -1; }
+  void StopListenerSounds(uint32_t) override {}
+  void DeliverListenerCallbacks(uint32_t) override {}
+  int32_t NextPlayId() override { return ++lastId; }
+  std::vector<TSESamplePlayInfo> samples;
+  std::vector<int32_t> stopped;
+  int32_t lastId = 0;
+};
+
+// Three thunder entries over three samples of one manager.
+struct SoundEventPlays : ::testing::Test {
+  void SetUp() override {
+    RegisterEffectResourceClasses();
+    SeedPresentationRandom(5);
+    const char* names[3] = {"Thunder1", "Thunder2", "Thunder3"};
+    for (int32_t i = 0; i < 3; ++i) {
+      samples[i].Adopt(new TSESFXResource);
+      ASSERT_EQ(manager.RegisterResource(samples[i].As<TEResource>(), names[i], -1), 0);
+      TERef item;
+      list.CreateItem(item);
+      item.As<TFXEventSettings>()->sample.SetTargetByName(names[i]);
+      list.Add(item.Get());
+    }
+    list.ResolveLinks(&manager, nullptr);
+  }
+  void TearDown() override {
+    list.DetachContext();
+    for (TERef& sample : samples) manager.UnregisterResource(sample.As<TEResource>());
+  }
+  TEResourceManager manager;
+  TERef samples[3];
+  TFXEventSettingsList list;
+  Queue queue;
+};
+
+TEST_F(SoundEventPlays, PicksNeverRepeatAndPlayAtThePointThroughTheQueue) {
+  const void* last = nullptr;
+  for (int32_t i = 0; i < 30; ++i) {
+    const int32_t handle = PlaySoundEvent(&list, nullptr, {1.0f, 2.0f, 3.0f}, i == 0, 7, 9);
+    ASSERT_NE(handle, 0);
+    const TSESamplePlayInfo& played = queue.samples.back();
+    EXPECT_NE(played.sample, last) << i;
+    last = played.sample;
+    EXPECT_EQ(played.positional, 1);
+    EXPECT_EQ(played.position[2], 3.0f);
+    EXPECT_EQ(played.loopCount, i == 0 ? 0 : 1);
+  }
+  StopPlayingSound(nullptr, 5);
+  StopPlayingSound(nullptr, 0);
+  EXPECT_EQ(queue.stopped, std::vector<int32_t>{5});
+  TFXEventSettingsList empty;
+  EXPECT_EQ(PlaySoundEvent(&empty, nullptr, {}, false, 0, 0), 0);
+  EXPECT_EQ(PlaySFXLink(nullptr, nullptr, {}, nullptr, 0), 0);
+}
+
+TEST_F(SoundEventPlays, AListenerSetTakesTheScenesPlaysAndStops) {
+  TKZScene scene;
+  TSEListenerSet set;
+  set.AddListener({0.0f, 0.0f, 0.0f});
+  scene.listenerSet = &set;
+  const int32_t handle = PlaySoundEvent(&list, &scene, {4.0f, 0.0f, 0.0f}, false, 1, 2);
+  EXPECT_NE(handle, 0);
+  int owner = 0;
+  const int32_t first = PlaySFXLink(&list, &scene, {}, &owner, 3);
+  EXPECT_EQ(PlaySFXLink(&list, &scene, {}, &owner, 3), first);
+  EXPECT_EQ(set.pending.size(), 2u);
+  StopPlayingSound(&scene, handle);
+  EXPECT_EQ(set.stops, std::vector<int32_t>{handle});
+  EXPECT_TRUE(queue.samples.empty());
+  set.Discard();
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+// The effects and sound events of the pack tool's sample (tools/SampleEffects.cpp
+// writes them), as the program's tests name them.
+#pragma once
+#include <cstdint>
+
+namespace sample {
+
+constexpr const char* kEffectPackFile = "SampleEffects.rpk";
+constexpr const char* kEffectPackPath = "Resources\\SampleEffects.rpk";
+constexpr int32_t kEffectPackNumber = 16;
+
+// The effect resource "[library]EFFECTS": a brazier fire (endless, its
+// flames emitting sparks), a splash (ending by itself) and a dust burst with
+// a light, at these indices.
+constexpr const char* kEffectsName = "EFFECTS";
+constexpr int32_t kFireIndex = 0;
+constexpr int32_t kSplashIndex = 1;
+constexpr int32_t kDustIndex = 2;
+
+// Sound-event lists (sound-only effect resources) over the sample sounds.
+constexpr const char* kSoundEventNames[5] = {"FOOTSTEPS", "THUNDER", "IMPACTS", "HIT", "BURNING"};
+
+}  // namespace sample

@@ -1,0 +1,162 @@
+#include "tools/SampleEffects.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "effects/FXResource.h"
+#include "effects/FXSoundResource.h"
+#include "kz/Core/KZMapFile.h"
+#include "kz/Core/KZResourcePack.h"
+#include "kz/Core/KZResourcePackItem.h"
+#include "kz/World/KZMap.h"
+
+namespace sample {
+namespace {
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "vtpack: sample effects: %s\n", message.c_str());
+  return 1;
+}
+
+TFXParticleSettings* AddParticle(TFXResource* resource, float time, int32_t image) {
+  TERef made;
+  resource->particles.CreateItem(made);
+  auto* item = made.As<TFXParticleSettings>();
+  item->time = time;
+  item->imageMin = item->imageMax = image;
+  resource->particles.Add(item);
+  return item;
+}
+
+TFXEventSettings* AddEvent(TFXParticleSettings* from, const TFXParticleSettings* emits, int32_t particles,
+                           float delay) {
+  TERef made;
+  from->events.CreateItem(made);
+  auto* event = made.As<TFXEventSettings>();
+  event->effectId = emits->id;
+  event->particles = particles;
+  event->delay = delay;
+  from->events.Add(event);
+  return event;
+}
+
+// Fire (0): an endless emitter of rising, fading flames, each throwing a
+// spark. Splash (1): thirty drops thrown up once. Dust (2): a puff of grey
+// with a short warm light. Records 3 on are emitted only.
+TERef NewEffects() {
+  TERef held;
+  held.Adopt(new TFXResource);
+  auto* fx = held.As<TFXResource>();
+  TFXParticleSettings* fire = AddParticle(fx, -1.0f, -1);
+  TFXParticleSettings* splash = AddParticle(fx, 0.2f, -1);
+  TFXParticleSettings* dust = AddParticle(fx, 0.2f, -1);
+  TFXParticleSettings* flame = AddParticle(fx, 0.8f, 0);
+  flame->timeDelta = 0.2f;
+  flame->positionDelta = {0.25f, 0.0f, 0.25f};
+  flame->velocity = {0.0f, 1.6f, 0.0f};
+  flame->velocityDelta = {0.2f, 0.4f, 0.2f};
+  flame->sizeXMin = flame->sizeYMin = 0.45f;
+  flame->sizeXMax = flame->sizeYMax = 0.1f;
+  flame->sizeMode = 5;
+  flame->colorMin = 0xffc040;
+  flame->colorMax = 0xff3000;
+  flame->colorMode = 5;
+  flame->fadeMode = 14;
+  flame->fadeMin = 0.0f;
+  flame->fadeTime = 0.4f;
+  flame->blendMode = 1;
+  TFXParticleSettings* spark = AddParticle(fx, 0.6f, 0);
+  spark->velocity = {0.0f, 2.5f, 0.0f};
+  spark->velocityDelta = {1.0f, 0.8f, 1.0f};
+  spark->acceleration = {0.0f, -3.0f, 0.0f};
+  spark->sizeXMin = spark->sizeXMax = spark->sizeYMin = spark->sizeYMax = 0.05f;
+  spark->colorMin = spark->colorMax = 0xffe080;
+  spark->blendMode = 1;
+  TFXParticleSettings* drop = AddParticle(fx, 0.9f, 0);
+  drop->velocity = {0.0f, 3.0f, 0.0f};
+  drop->velocityDelta = {1.5f, 1.0f, 1.5f};
+  drop->acceleration = {0.0f, -9.8f, 0.0f};
+  drop->sizeXMin = drop->sizeXMax = drop->sizeYMin = drop->sizeYMax = 0.08f;
+  drop->colorMin = drop->colorMax = 0x80a0ff;
+  drop->fadeMode = 14;
+  drop->fadeMin = 0.0f;
+  drop->fadeTime = 0.3f;
+  TFXParticleSettings* puff = AddParticle(fx, 1.2f, 0);
+  puff->velocityDelta = {1.0f, 0.3f, 1.0f};
+  puff->sizeXMin = puff->sizeYMin = 0.3f;
+  puff->sizeXMax = puff->sizeYMax = 1.2f;
+  puff->sizeMode = 5;
+  puff->colorMin = puff->colorMax = 0x908070;
+  puff->fadeMode = 14;
+  puff->fadeMin = 0.0f;
+  puff->fadeTime = 0.8f;
+  TFXParticleSettings* glow = AddParticle(fx, 0.5f, 0);
+  glow->imageMode = TFXParticleSettings::kImageLight;
+  glow->sizeXMin = glow->sizeXMax = glow->sizeYMin = glow->sizeYMax = 4.0f;
+  glow->colorMin = glow->colorMax = 0xffa040;
+  AddEvent(fire, flame, 2, 0.06f);
+  AddEvent(flame, spark, 1, 10.0f)->start = 0.3f;
+  AddEvent(splash, drop, 30, 10.0f);
+  AddEvent(dust, puff, 12, 10.0f);
+  AddEvent(dust, glow, 1, 10.0f);
+  return held;
+}
+
+// A sound-event list: one entry per sample, each varied a little.
+TERef NewSoundEvents(const std::vector<const char*>& samples, int32_t frequency) {
+  TERef held;
+  held.Adopt(new TSFXResource);
+  auto* sound = held.As<TSFXResource>();
+  for (const char* name : samples) {
+    TERef made;
+    sound->events.CreateItem(made);
+    auto* event = made.As<TFXEventSettings>();
+    event->sample.SetTargetByName((std::string("[SOUNDS]") + name).c_str());
+    event->volumeDelta = 0.1f;
+    event->frequency = frequency;
+    event->frequencyDelta = frequency > 0 ? frequency / 20 : 0;
+    sound->events.Add(event);
+  }
+  sound->events.maxSimultaneous = 4;
+  return held;
+}
+
+int AddResource(TKZResourcePackLibrary* library, TERef made, const char* name) {
+  auto* resource = made.As<TEResource>();
+  if (!resource) return Fail(std::string("cannot make ") + name);
+  resource->SetName(
+      ("[" + std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], kEffectPackNumber)) + "]" + name).c_str());
+  if (Failed(library->AddResource(resource, name))) return Fail(std::string("cannot add ") + name);
+  return 0;
+}
+
+}  // namespace
+
+int WriteSampleEffects(const char* mapPath) {
+  TKZResourcePack pack;
+  pack.AssignPackNumber(kEffectPackNumber);
+  pack.SetPackName("SampleEffects");
+  pack.SetNextResourceNumber(kMinNextResourceNumber);
+  pack.SetFilePath((std::string("C:\\") + kEffectPackPath).c_str());
+  TKZResourcePackLibrary* library = pack.GetBuiltInLibrary(kBuiltInLibraryNumbers[0]);
+  if (!library) return Fail("no library");
+  if (int result = AddResource(library, NewEffects(), kEffectsName)) return result;
+  const std::vector<std::vector<const char*>> lists = {
+      {"FootstepGrass", "FootstepStone", "FootstepWood"}, {"Thunder", "Thunder"}, {"Impact", "Impact"}, {"Hit"},
+      {"BurningLoop"}};
+  for (size_t i = 0; i < lists.size(); ++i)
+    if (int result = AddResource(library, NewSoundEvents(lists[i], i == 1 ? 22050 : -1), kSoundEventNames[i]))
+      return result;
+  if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kEffectPackPath);
+  TERef held;
+  if (LoadMapFile(mapPath, held, nullptr) != 0 || !held.As<TKZMap>())
+    return Fail(std::string("cannot read the map ") + mapPath);
+  auto* map = held.As<TKZMap>();
+  if (FindPackItemByFileName(kEffectPackFile, map->GetPackItems()) < 0)
+    AddPackItem(map->GetPackItems(), kEffectPackNumber, "SampleEffects", kEffectPackFile, 0, 0);
+  if (SaveMapFile(map, mapPath) != 0) return Fail(std::string("cannot write the map ") + mapPath);
+  return 0;
+}
+
+}  // namespace sample
