@@ -103,6 +103,12 @@ TEST_F(MaterialTest, AFullRenderListOrNoMeshQueuesNothing) {
   TERef holder;
   auto* material = Make<TREDefaultM>(holder);
   EXPECT_EQ(material->CreateShaderInstance(&renderer_, nullptr, info_), -1);
+  TERef litHolder;
+  auto* lit = Make<TREDefaultPPLM>(litHolder);
+  EXPECT_EQ(lit->CreateVertexLitInstance(&renderer_, nullptr, info_, 0.0f, 1.0f, 0, nullptr), -1);
+  renderer_.effectFlags[1] &= static_cast<uint8_t>(~TRERenderer::kLitMaterials);
+  EXPECT_EQ(lit->CreateShaderInstance(&renderer_, nullptr, info_), -1) << "the per-pixel fallback";
+  EXPECT_TRUE(Rows().empty());
   ASSERT_EQ(renderer_.GetRenderList().SetCapacities(16, 1 << 20), 0);
   EXPECT_EQ(Queue(*material), -1);
   EXPECT_TRUE(Rows().empty());
@@ -122,6 +128,16 @@ TEST_F(MaterialTest, WithTheImmediateFlagTheDrawRunsAtOnce) {
   ASSERT_EQ(device_.drawn.size(), 2u) << "the colour entry and the shadow entry each draw";
   EXPECT_EQ(device_.drawn[0].vertexShader, "Default/1");
   EXPECT_EQ(renderer_.GetRenderList().objectCount, 0);
+
+  // Filing a queued object at once: the draw's result, -1 without a device.
+  renderer_.drawAtOnce = 0;
+  ASSERT_EQ(Queue(*material), 0);
+  renderer_.drawAtOnce = 1;
+  EXPECT_EQ(renderer_.FileShader(Object(1), 1), -1);
+  renderer_.device = &device_;
+  EXPECT_EQ(renderer_.FileShader(Object(1), 1), 0);
+  renderer_.device = nullptr;
+  renderer_.drawAtOnce = 0;
 }
 
 // ---- Device calls of the default families ------------------------------------------------
@@ -222,6 +238,10 @@ TEST_F(MaterialTest, FadeVariantsOfThePlainAndPerPixelDraws) {
   EXPECT_EQ(device_.drawn[0].vertexShader, "Default/1");
   EXPECT_EQ(device_.drawn[0].pixelShader, "Default/1");
   EXPECT_TRUE(device_.drawn[0].alphaTest) << "mode 0 while fading tests alpha";
+  const std::vector<TEVector4> object = device_.Registers(false, 16);
+  ASSERT_EQ(object.size(), 5u);
+  EXPECT_EQ(object[4].x, 0.0f) << "the plain family snaps nothing to the pixel centre";
+  EXPECT_EQ(object[4].y, 0.0f);
 
   ResetRenderList(&renderer_.GetRenderList());
   device_.Reset();
@@ -311,7 +331,8 @@ TEST_F(MaterialTest, WithoutColourWritesTheDrawsUseTheTextureProgram) {
 }
 
 // A transparent draw's row key is the camera's distance to the centre of the
-// mesh's bounding sphere, placed by the draw's world matrix.
+// mesh's bounding sphere, placed by the draw's world matrix, plus the draw's
+// bias.
 TEST_F(MaterialTest, TheCameraDistanceIsToTheMeshsCentreInTheWorld) {
   TERef holder;
   auto* material = Make<TREDefaultVLM>(holder);
@@ -325,6 +346,11 @@ TEST_F(MaterialTest, TheCameraDistanceIsToTheMeshsCentreInTheWorld) {
   ASSERT_EQ(Queue(*material), 0);
   ASSERT_EQ(Rows(), std::vector<int32_t>{4});
   EXPECT_FLOAT_EQ(Object(4)->cameraDistance, 10.0f);
+  // The draw's bias is added.
+  ResetRenderList(&renderer_.GetRenderList());
+  info_.distanceOffset = 0.5f;
+  ASSERT_EQ(Queue(*material), 0);
+  EXPECT_FLOAT_EQ(Object(4)->cameraDistance, 10.5f);
   renderer_.camera = nullptr;
 }
 
@@ -473,6 +499,12 @@ TEST_F(MaterialTest, ShadowPassesCarryTheDrawsFadeAndMaskedSwitch) {
   EXPECT_EQ(device_.drawn[0].stages[0], mask.Get());
   EXPECT_EQ(Object(6)->Draw(&renderer_, &device_), 0) << "never drawn in colour";
   EXPECT_EQ(device_.drawn.size(), 1u);
+
+  // At a fade of exactly 1 the draw is whole: the undithered program.
+  Object(6)->fade = 1.0f;
+  EXPECT_EQ(DrawRow(6), 0);
+  ASSERT_EQ(device_.drawn.size(), 2u);
+  EXPECT_EQ(device_.drawn[1].pixelShader, "ShadowMapMasked/1");
 }
 
 TEST_F(MaterialTest, AShadowDrawOfAMeshWithASubstituteDrawsItWithTheRemappedPalette) {
