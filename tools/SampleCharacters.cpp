@@ -291,26 +291,9 @@ TERef NewBody(const std::vector<TERef>& meshes) {
   return held;
 }
 
-// A model of the one box hanging from a root frame (the crate's detailed and
-// low-detail models share the mesh).
+// The crate's detailed and low-detail models share the mesh.
 TERef NewCrateModel(const TERef& mesh) {
-  TERef held;
-  held.Adopt(new TREModelResource);
-  auto* model = held.As<TREModelResource>();
-  model->frameSet.AssignMatrixIndex(model->frameSet.AddFrame(Translation(kBones[0].offset), kBones[0].name, -1));
-  model->frameSet.RebuildDerived();
-  TERef component;
-  component.Adopt(new TREModelComponent);
-  auto* c = component.As<TREModelComponent>();
-  c->meshLink.SetTargetByName(Reference(kCratePart.mesh).c_str());
-  c->materialLink.SetTargetByName(Reference(kMarkerMaterial).c_str());
-  model->components.Add(c);
-  TERef map;
-  map.Adopt(new TREModelMatrixMap);
-  BuildMatrixMap(map.As<TREModelMatrixMap>(), mesh.As<TREMeshResource>()->frameSet, model->frameSet);
-  model->matrixMaps.Add(map.Get());
-  model->box = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0.5f, 0.5f, 0.5f}, {0.0f, 0.5f, 0.0f}};
-  return held;
+  return NewRootBoxModel(mesh, Reference(kCratePart.mesh), Reference(kMarkerMaterial));
 }
 
 // The crate: both models, its scale range, a sphere footprint and a looping
@@ -472,12 +455,7 @@ TERef NewKind(const Kind& kind) {
 // Adds the resource to the pack's first library under the name; its id, or
 // -1.
 int32_t AddToPack(TKZResourcePack& pack, TERef& resource, const char* name) {
-  auto* r = resource.As<TEResource>();
-  TKZResourcePackLibrary* library = pack.GetBuiltInLibrary(kBuiltInLibraryNumbers[0]);
-  if (!r || !library) return -1;
-  r->SetName(Reference(name).c_str());
-  if (Failed(library->AddResource(r, name))) return -1;
-  return r->GetId();
+  return AddToPackLibrary(pack, resource, name);
 }
 
 int WritePack(std::vector<int32_t>* kindIds, std::vector<int32_t>* objectIds) {
@@ -520,13 +498,6 @@ int WritePack(std::vector<int32_t>* kindIds, std::vector<int32_t>* objectIds) {
 }
 
 TEQuaternion Facing(float angle) { return AxisAngle({0.0f, 1.0f, 0.0f}, angle); }
-
-// The map file read into `held`: its base layer, or null when the file is no
-// map or the map has none.
-TKZLayer* ReadMapWithBase(const char* mapPath, TERef& held) {
-  if (LoadMapFile(mapPath, held, nullptr) != 0 || !held.As<TKZMap>()) return nullptr;
-  return held.As<TKZMap>()->GetLayerManager().GetLayers().FindById(TKZLayer::kBaseLayerId);
-}
 
 // The crates and markers in view of the first camera, on the ground among
 // the characters: {entity id, position, enabled, height offset}.
@@ -604,6 +575,50 @@ int AddCharacters(const char* mapPath, const std::vector<int32_t>& kindIds, cons
 }
 
 }  // namespace
+
+int32_t AddToPackLibrary(TKZResourcePack& pack, TERef& resource, const char* name) {
+  auto* r = resource.As<TEResource>();
+  TKZResourcePackLibrary* library = pack.GetBuiltInLibrary(kBuiltInLibraryNumbers[0]);
+  if (!r || !library) return -1;
+  const int32_t number = PackLibraryNameNumber(kBuiltInLibraryNumbers[0], pack.GetPackNumber());
+  r->SetName(("[" + std::to_string(number) + "]" + name).c_str());
+  if (Failed(library->AddResource(r, name))) return -1;
+  return r->GetId();
+}
+
+TKZLayer* ReadMapWithBase(const char* mapPath, TERef& held) {
+  if (LoadMapFile(mapPath, held, nullptr) != 0 || !held.As<TKZMap>()) return nullptr;
+  return held.As<TKZMap>()->GetLayerManager().GetLayers().FindById(TKZLayer::kBaseLayerId);
+}
+
+TERef NewRootBoxMesh(const TEVector3& low, const TEVector3& high) {
+  return NewBoxMesh({"", 0, low, high, false});
+}
+
+TERef NewRootBoxModel(const TERef& mesh, const std::string& meshLink, const std::string& materialLink) {
+  const auto* box = mesh.As<TREMeshResource>();
+  if (!box) return TERef();
+  TERef held;
+  held.Adopt(new TREModelResource);
+  auto* model = held.As<TREModelResource>();
+  model->frameSet.AssignMatrixIndex(model->frameSet.AddFrame(Translation(kBones[0].offset), kBones[0].name, -1));
+  model->frameSet.RebuildDerived();
+  TERef component;
+  component.Adopt(new TREModelComponent);
+  auto* c = component.As<TREModelComponent>();
+  c->meshLink.SetTargetByName(meshLink.c_str());
+  c->materialLink.SetTargetByName(materialLink.c_str());
+  model->components.Add(c);
+  TERef map;
+  map.Adopt(new TREModelMatrixMap);
+  BuildMatrixMap(map.As<TREModelMatrixMap>(), box->frameSet, model->frameSet);
+  model->matrixMaps.Add(map.Get());
+  // The mesh's box: half extents, then centre.
+  model->box = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+                {box->box[9], box->box[10], box->box[11]},
+                {box->box[12], box->box[13], box->box[14]}};
+  return held;
+}
 
 TERef NewSurface(const Picture& picture) {
   TERef ref;

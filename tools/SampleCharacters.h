@@ -4,9 +4,15 @@
 // the sample map's base layer in view of the play state's first camera.
 // vtpack's "sample" command writes them after the map.
 #pragma once
+#include <string>
+
+#include "base/Math/EMath.h"
 #include "base/Object/EObject.h"
 #include "testsupport/SampleCharacters.h"
 #include "tools/SampleContent.h"
+
+class TKZLayer;
+class TKZResourcePack;
 
 namespace sample {
 
@@ -14,6 +20,20 @@ namespace sample {
 // resource of that one surface; empty when the surface cannot be made.
 TERef NewSurface(const Picture& picture);
 TERef NewTexture(const Picture& picture);
+
+// Adds the resource to the pack's first library under the name, and names it
+// as links name it ("[library]NAME"); its id, or -1.
+int32_t AddToPackLibrary(TKZResourcePack& pack, TERef& resource, const char* name);
+// The map file read into `held`: its base layer, or null when the file is no
+// map or the map has none.
+TKZLayer* ReadMapWithBase(const char* mapPath, TERef& held);
+
+// A box from `low` to `high` hanging from the skeleton's root (four corners
+// a face with its normal and texture corners, no faces culled), and a model
+// of that one mesh in a material, both named as links name them; empty when
+// not made.
+TERef NewRootBoxMesh(const TEVector3& low, const TEVector3& high);
+TERef NewRootBoxModel(const TERef& mesh, const std::string& meshLink, const std::string& materialLink);
 
 // Registers the classes the pack and the characters are made of (the
 // character, action and model classes); the engine core is started.

@@ -51,6 +51,7 @@
 #include "tools/SampleCharacters.h"
 #include "tools/SampleCollision.h"
 #include "tools/SampleEffects.h"
+#include "tools/SampleMaterials.h"
 #include "tools/SampleObjects.h"
 #include "tools/SampleProgression.h"
 #include "tools/SampleScripts.h"
@@ -968,6 +969,7 @@ int Sample(const Args& args) {
   if (int result = sample::WriteSampleCharacters("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleObjects("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleEffects("C:\\Maps\\Sample.vmp")) return result;
+  if (int result = sample::WriteSampleMaterials("C:\\Maps\\Sample.vmp")) return result;
   return sample::WriteSampleScripts("C:\\Maps\\Sample.vmp", VT_SAMPLE_SCRIPTS);
 }
 

@@ -115,10 +115,32 @@ TREMeshResource::TREMeshResource() {
 }
 
 TREMeshResource::~TREMeshResource() {
-  if (auto* mesh = static_cast<TREMesh*>(drawObject_.Get())) mesh->owner = nullptr;
-  drawObject_.ReleaseRef();
   // Buffers held elsewhere would tell a mesh that is gone.
   ForgetBuffers();
+  ReleaseDrawObject();
+}
+
+namespace {
+
+// The device the draw object's device objects were made on, or null.
+TREDevice* DeviceOf(const TREMesh& mesh) {
+  for (const TERef* held : {&mesh.vertexBuffer, &mesh.indexBuffer, &mesh.declaration})
+    if (auto* object = held->As<TREDeviceResource>(); object && object->device) return object->device;
+  return nullptr;
+}
+
+}  // namespace
+
+void TREMeshResource::ReleaseDrawObject() {
+  auto* mesh = static_cast<TREMesh*>(drawObject_.Get());
+  if (!mesh) return;
+  mesh->owner = nullptr;
+  TREDevice* device = DeviceOf(*mesh);
+  // Its buffers leave the device's lists where they go: off the render
+  // thread they are handed to it, and forgotten here first so that their
+  // end tells no one.
+  if (device && !device->IsRenderThread()) ForgetBuffers();
+  ReleaseDeviceObject(drawObject_, device);
 }
 
 void TREMeshResource::ForgetBuffers() {
@@ -254,8 +276,7 @@ int32_t TREMeshResource::GetMemoryUsage() {
 }
 
 HRESULT TREMeshResource::ReleaseDeviceObjects() {
-  if (auto* mesh = static_cast<TREMesh*>(drawObject_.Get())) mesh->owner = nullptr;
-  drawObject_.ReleaseRef();
+  ReleaseDrawObject();
   return S_OK;
 }
 

@@ -122,7 +122,7 @@ class TREMeshResource : public TREResource {
   const char* GetTypeTag() override { return "MESH"; }
   int32_t GetDataSize() override;
   int32_t GetMemoryUsage() override;
-  // Releases the draw object.
+  // Releases the draw object (on its device's render thread).
   HRESULT ReleaseDeviceObjects() override;
   // The base's detach, then the cached buffers are cut loose and forgotten
   // (also when no device was attached: -1 then).
@@ -189,6 +189,9 @@ class TREMeshResource : public TREResource {
 
  private:
   void ForgetBuffers();
+  // Lets go of the draw object, on its device's render thread (see
+  // ReleaseDeviceObject).
+  void ReleaseDrawObject();
 
   TERef drawObject_;
   TREVertexBuffer* vertexBuffer_ = nullptr;  // not counted; the draw object holds it

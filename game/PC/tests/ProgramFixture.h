@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "game/PC/WinMain.h"
 #include "input/PCInputManager.h"
 #include "kz/Core/KZModule.h"
+#include "kz/World/KZWorldTickHook.h"
 #include "physics/PhysicsWorld.h"
 #include "platform/CallLog.h"
 #include "platform/Path.h"
@@ -197,6 +199,26 @@ class SampleGameTest : public ProgramFolderTest {
     EXPECT_TRUE(FramesUntil(display, [&] { return display.IsExitRequested(); }));
     display.TRenderDisplay::StopGame();
     display.TRenderDisplay::Shutdown();
+  }
+  // The sample map played, with the hook on the simulation's ticks, until
+  // the condition holds (asked under the lock the hook writes under).
+  template <class Done>
+  void PlayWithTickHook(TKZWorldTickHook hook, void* context, std::mutex& lock, Done done) {
+    WriteSettings(true);
+    WriteSample();
+    SetWorldTickHook(hook, context);
+    {
+      TPCRenderDisplay display;
+      StartSampleMap(display);
+      if (!HasFatalFailure()) {
+        EXPECT_TRUE(FramesUntil(display, [&] {
+          std::lock_guard<std::mutex> guard(lock);
+          return done();
+        }));
+        CloseAndShutDown(display);
+      }
+    }
+    SetWorldTickHook(nullptr, nullptr);
   }
   // Frames until the condition holds or a minute has passed; whether it holds.
   template <class Condition>

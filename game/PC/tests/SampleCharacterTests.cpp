@@ -44,29 +44,7 @@
 #ifdef VT_VTPACK_PROGRAM
 namespace {
 
-class ThreadedSampleCharacterTest : public programtest::SampleGameTest {
- protected:
-  // The sample map played, with the hook on the simulation's ticks, until
-  // the condition holds (asked under the lock the hook writes under).
-  template <class Done>
-  void PlayWithTickHook(TKZWorldTickHook hook, void* context, std::mutex& lock, Done done) {
-    WriteSettings(true);
-    WriteSample();
-    SetWorldTickHook(hook, context);
-    {
-      TPCRenderDisplay display;
-      StartSampleMap(display);
-      if (!HasFatalFailure()) {
-        EXPECT_TRUE(FramesUntil(display, [&] {
-          std::lock_guard<std::mutex> guard(lock);
-          return done();
-        }));
-        CloseAndShutDown(display);
-      }
-    }
-    SetWorldTickHook(nullptr, nullptr);
-  }
-};
+class ThreadedSampleCharacterTest : public programtest::SampleGameTest {};
 
 // What one character showed at the start of a tick (its state after the
 // tick before).

@@ -2,6 +2,7 @@
 // programs and variants it selects, its constants and texture stages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "render/Materials/tests/MaterialFixture.h"
@@ -102,6 +103,12 @@ TEST_F(MaterialTest, AFullRenderListOrNoMeshQueuesNothing) {
   TERef holder;
   auto* material = Make<TREDefaultM>(holder);
   EXPECT_EQ(material->CreateShaderInstance(&renderer_, nullptr, info_), -1);
+  TERef litHolder;
+  auto* lit = Make<TREDefaultPPLM>(litHolder);
+  EXPECT_EQ(lit->CreateVertexLitInstance(&renderer_, nullptr, info_, 0.0f, 1.0f, 0, nullptr), -1);
+  renderer_.effectFlags[1] &= static_cast<uint8_t>(~TRERenderer::kLitMaterials);
+  EXPECT_EQ(lit->CreateShaderInstance(&renderer_, nullptr, info_), -1) << "the per-pixel fallback";
+  EXPECT_TRUE(Rows().empty());
   ASSERT_EQ(renderer_.GetRenderList().SetCapacities(16, 1 << 20), 0);
   EXPECT_EQ(Queue(*material), -1);
   EXPECT_TRUE(Rows().empty());
@@ -121,6 +128,16 @@ TEST_F(MaterialTest, WithTheImmediateFlagTheDrawRunsAtOnce) {
   ASSERT_EQ(device_.drawn.size(), 2u) << "the colour entry and the shadow entry each draw";
   EXPECT_EQ(device_.drawn[0].vertexShader, "Default/1");
   EXPECT_EQ(renderer_.GetRenderList().objectCount, 0);
+
+  // Filing a queued object at once: the draw's result, -1 without a device.
+  renderer_.drawAtOnce = 0;
+  ASSERT_EQ(Queue(*material), 0);
+  renderer_.drawAtOnce = 1;
+  EXPECT_EQ(renderer_.FileShader(Object(1), 1), -1);
+  renderer_.device = &device_;
+  EXPECT_EQ(renderer_.FileShader(Object(1), 1), 0);
+  renderer_.device = nullptr;
+  renderer_.drawAtOnce = 0;
 }
 
 // ---- Device calls of the default families ------------------------------------------------
@@ -221,6 +238,10 @@ TEST_F(MaterialTest, FadeVariantsOfThePlainAndPerPixelDraws) {
   EXPECT_EQ(device_.drawn[0].vertexShader, "Default/1");
   EXPECT_EQ(device_.drawn[0].pixelShader, "Default/1");
   EXPECT_TRUE(device_.drawn[0].alphaTest) << "mode 0 while fading tests alpha";
+  const std::vector<TEVector4> object = device_.Registers(false, 16);
+  ASSERT_EQ(object.size(), 5u);
+  EXPECT_EQ(object[4].x, 0.0f) << "the plain family snaps nothing to the pixel centre";
+  EXPECT_EQ(object[4].y, 0.0f);
 
   ResetRenderList(&renderer_.GetRenderList());
   device_.Reset();
@@ -258,6 +279,103 @@ TEST_F(MaterialTest, PerPixelDrawWithTheSwitchOffBecomesAVertexLitOne) {
   EXPECT_EQ(device_.drawn[0].stages[1], nullptr);
   EXPECT_FLOAT_EQ(Object(4)->sortDepth, 10.5f * 10.5f);
   renderer_.camera = nullptr;
+}
+
+// The lit families upload the pixel frame constants before they draw, the
+// plain one does not; unfaded, each selects its first variants.
+TEST_F(MaterialTest, LitDrawsUploadThePixelFrameConstantsAndUnfadedSelectTheFirstVariants) {
+  TERef plainHolder, vertexHolder, pixelHolder;
+  const struct {
+    TREMaterial* material;
+    const char *vertexShader, *pixelShader;
+    bool pixelFrameConstants;
+  } cases[] = {
+      {Make<TREDefaultM>(plainHolder), "Default/1", "Default/1", false},
+      {Make<TREDefaultVLM>(vertexHolder), "DefaultVL/1", "DefaultVL/1", true},
+      {Make<TREDefaultPPLM>(pixelHolder), "DefaultPPL/1", "DefaultPPL/1", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.vertexShader);
+    ResetRenderList(&renderer_.GetRenderList());
+    device_.Reset();
+    device_.drawn.clear();
+    device_.uploads.clear();
+    device_.pixelConstants.uploaded = 0;
+    ASSERT_EQ(Queue(*c.material), 0);
+    EXPECT_EQ(DrawRow(1), 0);
+    ASSERT_EQ(device_.drawn.size(), 1u);
+    EXPECT_EQ(device_.drawn[0].vertexShader, c.vertexShader);
+    EXPECT_EQ(device_.drawn[0].pixelShader, c.pixelShader);
+    const bool flushed = std::any_of(device_.uploads.begin(), device_.uploads.end(),
+                                     [](const auto& upload) { return upload.pixel && upload.first == 0; });
+    EXPECT_EQ(flushed, c.pixelFrameConstants);
+  }
+}
+
+// Without colour writes (a depth or glow-mask pass) the lit families and the
+// fill draw through the renderer's "Texture" program.
+TEST_F(MaterialTest, WithoutColourWritesTheDrawsUseTheTextureProgram) {
+  TERef vertexHolder, pixelHolder, fillHolder;
+  TREMaterial* materials[] = {Make<TREDefaultVLM>(vertexHolder), Make<TREDefaultPPLM>(pixelHolder),
+                              Make<TREFillM>(fillHolder)};
+  for (TREMaterial* material : materials) {
+    ResetRenderList(&renderer_.GetRenderList());
+    device_.Reset();
+    device_.drawn.clear();
+    device_.colorWriteEnable = 0;
+    ASSERT_EQ(Queue(*material), 0);
+    EXPECT_EQ(DrawRow(1), 0);
+    ASSERT_EQ(device_.drawn.size(), 1u);
+    EXPECT_EQ(device_.drawn[0].pixelShader, "Texture/1") << material->GetClassName();
+  }
+}
+
+// A transparent draw's row key is the camera's distance to the centre of the
+// mesh's bounding sphere, placed by the draw's world matrix, plus the draw's
+// bias.
+TEST_F(MaterialTest, TheCameraDistanceIsToTheMeshsCentreInTheWorld) {
+  TERef holder;
+  auto* material = Make<TREDefaultVLM>(holder);
+  TRECamera camera;
+  renderer_.camera = &camera;
+  Mesh()->centre[0] = 0.5f;
+  Mesh()->centre[1] = -1.0f;
+  Mesh()->centre[2] = 2.0f;
+  camera.SetPosition({1.5f, 1.0f, 15.0f});  // 10 along z from (1.5, 1, 5)
+  info_.tint[3] = 0.5f;
+  ASSERT_EQ(Queue(*material), 0);
+  ASSERT_EQ(Rows(), std::vector<int32_t>{4});
+  EXPECT_FLOAT_EQ(Object(4)->cameraDistance, 10.0f);
+  // The draw's bias is added.
+  ResetRenderList(&renderer_.GetRenderList());
+  info_.distanceOffset = 0.5f;
+  ASSERT_EQ(Queue(*material), 0);
+  EXPECT_FLOAT_EQ(Object(4)->cameraDistance, 10.5f);
+  renderer_.camera = nullptr;
+}
+
+// The shimmer row: the reflection texture, the view's three registers from
+// pixel 10, and from 123 the rotation by five times the scene time in
+// seconds with the time itself in the fifth.
+TEST_F(MaterialTest, TheShimmerPassUploadsTheViewAndTheTimedRotation) {
+  TERef holder;
+  auto* material = Make<TREDefaultVLM>(holder);
+  info_.drawFlags = 5;
+  renderer_.sceneTime = 2000000;
+  ASSERT_EQ(Queue(*material), 0);
+  ASSERT_EQ(Rows(), (std::vector<int32_t>{1, 12}));
+  EXPECT_EQ(DrawRow(12), 0);
+  ASSERT_EQ(device_.drawn.size(), 1u);
+  EXPECT_EQ(device_.drawn[0].vertexShader, "Shimmer/1");
+  EXPECT_EQ(device_.drawn[0].pixelShader, "Shimmer/1");
+  EXPECT_EQ(device_.Registers(true, 10).size(), 3u);
+  const std::vector<TEVector4> rotation = device_.Registers(true, 123);
+  ASSERT_EQ(rotation.size(), 5u);
+  EXPECT_FLOAT_EQ(rotation[0].x, std::cos(10.0f));
+  EXPECT_FLOAT_EQ(rotation[0].z, -std::sin(10.0f));
+  EXPECT_FLOAT_EQ(rotation[2].x, std::sin(10.0f));
+  EXPECT_EQ(rotation[4].x, 2.0f);
+  EXPECT_EQ(rotation[4].w, 2.0f);
 }
 
 // ---- Glow, depth, blend ------------------------------------------------------------------
@@ -334,6 +452,20 @@ TEST_F(MaterialTest, FillColourTimesTheDrawColourWithTheBlendValueAsAlpha) {
   EXPECT_EQ(colour[0].y, 0.0f);
   EXPECT_EQ(colour[0].z, 0.0f);
   EXPECT_EQ(colour[0].w, 0.75f);
+
+  // Each channel of the fill colour times the draw's own.
+  ResetRenderList(&renderer_.GetRenderList());
+  material->fillColour[1] = 0.5f;
+  material->fillColour[2] = 0.2f;
+  info_.tint[0] = 0.5f;
+  info_.tint[1] = 0.25f;
+  ASSERT_EQ(Queue(*material), 0);
+  EXPECT_EQ(DrawRow(4), 0);
+  const std::vector<TEVector4> tinted = device_.Registers(true, 0);
+  ASSERT_EQ(tinted.size(), 1u);
+  EXPECT_FLOAT_EQ(tinted[0].x, 0.5f);
+  EXPECT_FLOAT_EQ(tinted[0].y, 0.125f);
+  EXPECT_FLOAT_EQ(tinted[0].z, 0.2f);
 }
 
 TEST_F(MaterialTest, AFillOfMode127IsRefusedByTheDeviceAndDrawsNothing) {
@@ -367,6 +499,12 @@ TEST_F(MaterialTest, ShadowPassesCarryTheDrawsFadeAndMaskedSwitch) {
   EXPECT_EQ(device_.drawn[0].stages[0], mask.Get());
   EXPECT_EQ(Object(6)->Draw(&renderer_, &device_), 0) << "never drawn in colour";
   EXPECT_EQ(device_.drawn.size(), 1u);
+
+  // At a fade of exactly 1 the draw is whole: the undithered program.
+  Object(6)->fade = 1.0f;
+  EXPECT_EQ(DrawRow(6), 0);
+  ASSERT_EQ(device_.drawn.size(), 2u);
+  EXPECT_EQ(device_.drawn[1].pixelShader, "ShadowMapMasked/1");
 }
 
 TEST_F(MaterialTest, AShadowDrawOfAMeshWithASubstituteDrawsItWithTheRemappedPalette) {

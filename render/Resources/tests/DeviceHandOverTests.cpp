@@ -1,8 +1,8 @@
 // Device objects let go of off the render thread: a pack unloaded on the
-// simulation thread detaches its texture resources there, while the thread
-// that made the device keeps binding and making textures. The device texture
-// goes on the render thread, at its next scene, at the device's release or
-// at its end.
+// simulation thread detaches its texture and mesh resources there, while the
+// thread that made the device keeps binding and making textures. The device
+// texture, and a mesh's draw object with its buffers, go on the render
+// thread, at its next scene, at the device's release or at its end.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,7 +11,9 @@
 #include "platform/Thread.h"
 #include "render/Device/REDevice.h"
 #include "render/Device/REDeviceResource.h"
+#include "render/Device/tests/RecordingDevice.h"
 #include "render/Module/RenderModule.h"
+#include "render/Resources/REMeshResource.h"
 #include "render/Resources/REResourceManager.h"
 #include "render/Resources/RETextureResource.h"
 #include "render/Surface/RECustomSurface.h"
@@ -151,6 +153,47 @@ TEST_F(ThreadedDeviceHandOver, OnTheRenderThreadADetachLetsGoAtOnce) {
   EXPECT_EQ(endedOn.load(), plat::CurrentThreadId());
   EXPECT_EQ(device.textures.GetCount(), 0);
   manager.DetachDevice();
+}
+
+// A registered mesh of three vertices and a triangle whose draw object is
+// built on the device: its vertex and index buffers are listed there.
+TEST_F(ThreadedDeviceHandOver, AMeshsBuffersUnloadedOffTheRenderThreadGoAtTheNextScene) {
+  TRecordingDevice device;
+  for (const bool elsewhere : {true, false}) {
+    SCOPED_TRACE(elsewhere ? "unloaded on another thread" : "unloaded on the render thread");
+    auto* mesh = new TREMeshResource;
+    TREVertexFormat format;
+    format.AddElement(kElementPosition);
+    mesh->vertices.SetFormat(format);
+    mesh->vertices.AddVertices(3);
+    static uint16_t indices[3] = {0, 1, 2};
+    mesh->triangles.SetExternalData(indices, 3, TREIndexList::kFormat16);
+    ASSERT_EQ(manager.RegisterResource(mesh, "Crate", -1), S_OK);
+    mesh->Release();
+    mesh->AddUse();  // as the models drawing it keep it: its draw object stays
+    ASSERT_EQ(manager.AttachDevice(&device), S_OK);
+    const int32_t vertexBuffers = device.vertexBuffers.GetCount(), indexBuffers = device.indexBuffers.GetCount();
+    {
+      TERef drawn;
+      ASSERT_EQ(mesh->GetMesh(drawn), S_OK);
+      ASSERT_NE(static_cast<TREMesh*>(drawn.Get())->vertexBuffer.Get(), nullptr);
+    }
+    ASSERT_EQ(device.vertexBuffers.GetCount(), vertexBuffers + 1);
+    ASSERT_EQ(device.indexBuffers.GetCount(), indexBuffers + 1);
+    if (elsewhere) {
+      std::thread simulation([&] { manager.UnregisterResource(mesh); });
+      simulation.join();
+      // Still listed, waiting for this thread.
+      EXPECT_EQ(device.vertexBuffers.GetCount(), vertexBuffers + 1);
+      EXPECT_EQ(device.indexBuffers.GetCount(), indexBuffers + 1);
+      device.BeginScene();
+    } else {
+      manager.UnregisterResource(mesh);
+    }
+    EXPECT_EQ(device.vertexBuffers.GetCount(), vertexBuffers);
+    EXPECT_EQ(device.indexBuffers.GetCount(), indexBuffers);
+    manager.DetachDevice();
+  }
 }
 
 }  // namespace
