@@ -336,3 +336,61 @@ TEST(MinionNames, KeyByTypeBitAndIndex) {
     EXPECT_STREQ(name.GetKey().CStr(), c.key);
   }
 }
+
+namespace {
+
+// A map with a group led by its minion, activated three times: each time
+// the minion joins once, leads the group, and no alert of a run before is
+// left.
+class GroupMapCycles : public worldtest::WorldFixture {
+ protected:
+  void SetUp() override {
+    WorldFixture::SetUp();
+    RegisterEntityClasses();
+    RegisterCharacterClasses();
+    kind.minionColour = TMinionE::kBlue;
+    group.Adopt(new TGroupE);
+    group.As<TGroupE>()->id = 1201;
+    group.As<TGroupE>()->leaderId = 1202;
+    minion.Adopt(new TMinionE);
+    auto* m = minion.As<TMinionE>();
+    m->id = 1202;
+    m->groupId = 1201;
+    ASSERT_EQ(m->BindResource(&kind), 0);
+    m->lifeTracker.Bind(&kind.lifeValues);
+    seen.Adopt(new TKZEntity);
+    seen.As<TKZEntity>()->id = 1300;
+    AddToBase(group);
+    AddToBase(minion);
+    Start();
+  }
+  void TearDown() override {
+    map.Deactivate();
+    WorldFixture::TearDown();
+  }
+  TMinionR kind;
+  TERef group, minion, seen;
+};
+
+}  // namespace
+
+TEST_F(GroupMapCycles, AMapActivatedThreeTimesKeepsNoStaleAlert) {
+  auto* g = group.As<TGroupE>();
+  auto* m = minion.As<TMinionE>();
+  for (int32_t run = 0; run < 3; ++run) {
+    if (run > 0) {
+      ASSERT_EQ(map.Activate(), 0);
+    }
+    ASSERT_TRUE(m->IsActive()) << run;
+    EXPECT_TRUE(g->alerts.empty()) << "run " << run << ": nothing of the run before";
+    EXPECT_EQ(g->GetMemberCount(), 1) << run;
+    EXPECT_EQ(g->GetLeader(), m) << run;
+    EXPECT_EQ(m->commandState, TMinionE::kCommandFollow) << run;
+    g->RaiseAlert(seen.As<TKZEntity>(), 5000000);
+    ASSERT_TRUE(g->IsAlertedTo(seen.As<TKZEntity>()));
+    map.Deactivate();
+    EXPECT_TRUE(g->alerts.empty()) << run;
+    EXPECT_EQ(m->commandState, 0) << run;
+  }
+  ASSERT_EQ(map.Activate(), 0);
+}
