@@ -48,6 +48,7 @@
 #include "tools/ProgramList.h"
 #include "tools/SampleContent.h"
 #include "tools/SampleCharacters.h"
+#include "tools/SampleGroup.h"
 #include "tools/SampleObjects.h"
 #include "tools/SampleProgression.h"
 #include "tools/SampleScripts.h"
@@ -952,6 +953,7 @@ int Sample(const Args& args) {
     if (int result = RunCommand(step)) return result;
   if (int result = sample::WriteSampleTerrain("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleCharacters("C:\\Maps\\Sample.vmp")) return result;
+  if (int result = sample::WriteSampleGroup("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleObjects("C:\\Maps\\Sample.vmp")) return result;
   return sample::WriteSampleScripts("C:\\Maps\\Sample.vmp", VT_SAMPLE_SCRIPTS);
 }
