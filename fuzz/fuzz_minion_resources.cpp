@@ -1,22 +1,26 @@
 // The minion resources over hostile bytes (first byte: bit 0 byte-swapped,
-// bits 1-2 the class: minion, mounted minion, mounted-minion extra, speed
-// boost): whatever was read writes and reads back to the same bytes.
+// the rest the class: minion, mounted minion, mounted-minion extra, speed
+// boost, mount, a mount's rider kinds): whatever was read writes and reads
+// back to the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 #include "fuzz/FuzzArchive.h"
+#include "game/Characters/Items/Mounting.h"
 #include "game/Characters/Minions/MinionResources.h"
 
 namespace {
 
 TEObject* Make(uint8_t kind) {
-  switch (kind & 3) {
+  switch (kind % 6) {
     case 0: return new TMinionR;
     case 1: return new TMountedMinionR;
     case 2: return new TMountedMinionExtraR;
-    default: return new TMSpeedBoostR;
+    case 3: return new TMSpeedBoostR;
+    case 4: return new TMountableCharacterR;
+    default: return new TMCBeingMountedR;
   }
 }
 
@@ -24,6 +28,11 @@ TEObject* Make(uint8_t kind) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1 << 16)) return 0;
+  static const bool registered = [] {
+    RegisterObjectClass<TMCBeingMountedAttr>();
+    return true;
+  }();
+  (void)registered;
   const uint8_t kind = static_cast<uint8_t>(data[0] >> 1);
   TERef held;
   held.Adopt(Make(kind));

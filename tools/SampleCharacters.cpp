@@ -652,6 +652,10 @@ void RegisterCharacterContentClasses() {
   RegisterObjectClasses();
 }
 
+TERef NewSampleKind(const char* name, uint32_t classId, float scale, const std::vector<const char*>& appearances) {
+  return NewKind(Kind{name, classId, scale, appearances});
+}
+
 int WriteSampleCharacters(const char* mapPath) {
   std::vector<int32_t> kindIds, objectIds;
   if (int result = WritePack(&kindIds, &objectIds)) return result;

@@ -4,7 +4,9 @@
 // the sample map's base layer in view of the play state's first camera.
 // vtpack's "sample" command writes them after the map.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/Math/EMath.h"
 #include "base/Object/EObject.h"
@@ -43,5 +45,10 @@ void RegisterCharacterContentClasses();
 // pack's record to the map file at `mapPath` (written before). 0, or 1 after
 // a message on stderr.
 int WriteSampleCharacters(const char* mapPath);
+
+// A kind as the characters' pack makes its kinds (the pack's body, idle pose
+// and gesture, the "DEFAULT" and "ATTACK" modes), with appearances of the
+// names (ids 1, 2, ... in order); empty on failure.
+TERef NewSampleKind(const char* name, uint32_t classId, float scale, const std::vector<const char*>& appearances);
 
 }  // namespace sample

@@ -52,6 +52,7 @@
 #include "tools/SampleCollision.h"
 #include "tools/SampleEffects.h"
 #include "tools/SampleMaterials.h"
+#include "tools/SampleGroup.h"
 #include "tools/SampleObjects.h"
 #include "tools/SampleProgression.h"
 #include "tools/SampleScripts.h"
@@ -967,6 +968,7 @@ int Sample(const Args& args) {
     if (int result = RunCommand(step)) return result;
   if (int result = sample::WriteSampleTerrain("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleCharacters("C:\\Maps\\Sample.vmp")) return result;
+  if (int result = sample::WriteSampleGroup("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleObjects("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleEffects("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleMaterials("C:\\Maps\\Sample.vmp")) return result;

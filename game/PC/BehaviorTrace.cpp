@@ -6,6 +6,7 @@
 
 #include "base/Storage/EFileReplace.h"
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZWorld.h"
@@ -62,6 +63,13 @@ void TBehaviorTrace::OnStep(void* context, TKZWorld* world, TKZSimulationData* d
   }
   std::sort(characters.begin(), characters.end(),
             [](const TCharacterE* a, const TCharacterE* b) { return a->id < b->id; });
+  // The characters' groups, each once.
+  std::vector<TGroupE*> groups;
+  for (TCharacterE* character : characters)
+    if (auto* group = character->group.As<TGroupE>();
+        group && std::find(groups.begin(), groups.end(), group) == groups.end())
+      groups.push_back(group);
+  std::sort(groups.begin(), groups.end(), [](const TGroupE* a, const TGroupE* b) { return a->id < b->id; });
   std::string lines;
   for (TCharacterE* character : characters) {
     const TCBehaviorManager& manager = character->behaviorManager;
@@ -81,6 +89,21 @@ void TBehaviorTrace::OnStep(void* context, TKZWorld* world, TKZSimulationData* d
     std::snprintf(line, sizeof line, " %d %d\n", static_cast<int32_t>(character->GetBehaviorClassId()),
                   static_cast<int32_t>(character->GetSyncStateValue()));
     lines += line;
+  }
+  for (TGroupE* group : groups) {
+    char line[96];
+    const TCharacterE* leader = group->GetLeader();
+    std::snprintf(line, sizeof line, "group %d %d %d", world->GetTickCount(), group->id, leader ? leader->id : -1);
+    lines += line;
+    for (int32_t i = 0; i < group->GetMemberCount(); ++i) {
+      TCharacterE* member = group->GetMember(i);
+      if (!member) continue;
+      auto* minion = member->IsKindOf(TMinionE::kClassId) ? static_cast<TMinionE*>(member) : nullptr;
+      std::snprintf(line, sizeof line, " %d:%d:%d:%d", member->id, minion ? minion->GetMinionKind() : -1,
+                    minion ? minion->GetLevelPercent() : -1, minion ? minion->commandState : -1);
+      lines += line;
+    }
+    lines += "\n";
   }
   {
     std::lock_guard<std::mutex> guard(self->lock_);

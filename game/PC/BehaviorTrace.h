@@ -8,9 +8,15 @@
 // RESOURCES is the behaviour resources of the character's kind, BEHAVIORS the
 // manager's behaviours made from them, MODE the manager's mode ("-" without
 // one, a space in its name written as '_'), RUNNING the running behaviour's class id (-1 without one) and SYNC
-// the value the character hands the out-of-sync check. Lines starting with
-// '#' are comments. Stations of one match write the same lines for the
-// steps both ran.
+// the value the character hands the out-of-sync check. After them, one line
+// per group of those characters, in id order:
+//
+//   group TICK GROUP LEADER MEMBER:COLOUR:PERCENT:COMMAND ...
+//
+// LEADER the leader's id (-1 none), then the members in joining order, a
+// minion with its colour type, level percent and command state, any other
+// member with -1 for each. Lines starting with '#' are comments. Stations
+// of one match write the same lines for the steps both ran.
 #pragma once
 #include <cstdint>
 #include <mutex>

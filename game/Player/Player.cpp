@@ -5,6 +5,7 @@
 #include "game/Behaviors/BehaviorPlayerServices.h"
 #include "game/Characters/Animation/LookAtTargets.h"
 #include "game/Characters/Items/Mounting.h"
+#include "game/Characters/Minions/Minion.h"
 #include "game/Settings/Records/Statistics.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "kz/Entity/KZViewManager.h"

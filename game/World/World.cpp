@@ -20,6 +20,7 @@
 #include "game/Settings/Maps/Sides.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Items/Mounting.h"
+#include "game/Characters/Minions/Minion.h"
 #include "game/Machines/Ship.h"
 #include "game/Player/Player.h"
 #include "kz/Core/KZCore.h"

@@ -8,6 +8,7 @@
 #include "game/Characters/Core/CharacterItems.h"
 #include "game/Characters/Movement/CharacterStartersMore.h"
 #include "game/Characters/Items/Mounting.h"
+#include "game/Characters/Minions/Minion.h"
 #include "game/Entity/ItemActionServices.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Entity/KZEntityResource.h"

@@ -11,6 +11,7 @@
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Movement/CharacterStartersMore.h"
 #include "game/Characters/Items/Mounting.h"
+#include "game/Characters/Minions/Minion.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Machines/WorkObjects.h"
 #include "game/Settings/System/ResourceManager.h"

@@ -15,6 +15,7 @@
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Movement/CharacterStarters.h"
 #include "game/Characters/Items/Mounting.h"
+#include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Resources/PropertyRules.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/WornItems.h"

@@ -3,11 +3,11 @@
 namespace {
 
 const TStartUpWait kWaits[] = {
-    {"SetAttachMinionServices", "minion AI (subsystem 12): a knocked-off minion's reaction"},
     {"SetBlockMaterialIndexLookup", "level blocks (subsystem 27)"},
     {"SetInteractionServices", "world objects and blocks (subsystems 26 and 27), minion groups (subsystem 12)"},
     {"SetItemPlayerServices", "the player entity and its control (subsystem 14)"},
     {"SetItemSpawnerServices", "spawners in a running map (subsystem 26)"},
+    {"SetMinionTaskCalls", "player tasks (subsystem 14): what a minion asks of the task that holds it"},
     {"SetRunAndGunServices", "skills (subsystem 16)"},
     {"SetSoundEventFill", "sound events (subsystem 22): the SFX spawner's random entry"},
 };

@@ -620,6 +620,7 @@ void RegisterCharacterClasses() {
   services.appearanceDisplayName = &AppearanceDisplayName;
   SetCharacterServices(services);
   InstallCharacterItemLookup();
+  InstallMinionServices();
   RegisterCharacterClassRows();
   RegisterCharacterNeighbourClasses(g_actionClassRegistrar);
 }

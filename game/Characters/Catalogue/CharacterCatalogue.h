@@ -14,27 +14,9 @@
 #include "game/Characters/View/CharacterImage.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Items/Mounting.h"
+#include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Minions/MinionResources.h"
 #include "kz/Core/KZResourceLink.h"
-
-class TCMinionMountContext : public TCMountContext {
-  TE_CLASS_INFO(TCMinionMountContext, TCMountContext, 0x46412e)
-};
-
-class TMinionI : public TCharacterI {
-  TE_CLASS_INFO(TMinionI, TCharacterI, 0x464027)
-
- public:
-  int32_t minionWord = -1;
-  float minionValue = -1.0f;
-};
-
-class TMinionV : public TCharacterV {
-  TE_CLASS_INFO(TMinionV, TCharacterV, 0x464029)
-
- public:
-  int32_t minionWord = -1;
-};
 
 class TMountableCharacterI : public TCharacterI {
   TE_CLASS_INFO(TMountableCharacterI, TCharacterI, 0x46411b)
@@ -42,14 +24,6 @@ class TMountableCharacterI : public TCharacterI {
 
 class TMountableCharacterV : public TCharacterV {
   TE_CLASS_INFO(TMountableCharacterV, TCharacterV, 0x46411a)
-};
-
-class TMCBeingMountedAttr : public TEObject {
-  TE_CLASS_INFO(TMCBeingMountedAttr, TEObject, 0x464120)
-};
-
-class TMCBeingMountedAttrList : public TEObjectList {
-  TE_CLASS_INFO(TMCBeingMountedAttrList, TEObjectList, 0x46411f)
 };
 
 class TMountableCharacterESC : public TCharacterESC {

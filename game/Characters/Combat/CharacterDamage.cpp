@@ -17,6 +17,7 @@
 #include "game/Entity/EffectResources.h"
 #include "game/Settings/System/CombatSettings.h"
 #include "game/Settings/Maps/Sides.h"
+#include "kz/World/KZAnnouncement.h"
 #include "kz/Grid/KZMoveSystem.h"
 #include "kz/World/KZWorld.h"
 
@@ -299,9 +300,13 @@ void TCharacterE::OnDamaged(const TCHitRecord& record) {
     if (origin) TriggerMultimediaEvent(kMultimediaImpact, origin);
   }
 
-  // 7. The attacker is remembered; the effects hear of the damage.
+  // 7. The attacker is remembered, by the character and its group (whose
+  // members then perceive it at once); the effects hear of the damage.
   if (record.attacker && record.attacker->IsKindOf(TLocalEntity::kClassId)) {
-    RememberEntity(record.attacker, 1.0f);
+    constexpr float kAttackerMemorySeconds = 1.0f;
+    RememberEntity(record.attacker, kAttackerMemorySeconds);
+    if (TGroupE* memberOf = group.As<TGroupE>())
+      memberOf->RaiseAlert(record.attacker, MicrosecondsFromSeconds(kAttackerMemorySeconds));
     effects.EndEffectsOnDamage();
   }
 }

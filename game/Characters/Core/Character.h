@@ -141,9 +141,13 @@ class TGroupE : public TKZEntity {
   virtual void SetLeader(TCharacterE* member);
   // Every member adds the side to its personal hostile sides.
   void MakeMembersHostile(TSideE* hostileSide);
-  // The tick's work: invalid members leave, then the alerts count down.
+  // The tick's work: invalid members leave, then the alerts count down;
+  // in an online match the state is then reported to the out-of-sync check.
   // The world runs it every tick for every group.
   void UpdateGroup(int64_t elapsed);
+  // A checksum of the state every station must share: the members' ids in
+  // order, the leader's, the side id, the alerts and the threat counts.
+  int32_t GetSyncStateValue() const;
   // Exchanges the leader's entry with the entry at `index`; nothing when
   // the leader is no member.
   void MoveLeaderTo(int32_t index);
@@ -220,6 +224,11 @@ class TGroupE : public TKZEntity {
     (void)out;
     return false;
   }
+  // The player's minion list is to be refreshed (a minion's task holds
+  // changed).
+  virtual void SetMinionListRefresh() {}
+  // The player orders its followers again (a minion started following).
+  virtual void SortFollowers() {}
   // An attacker of the avatar for the player's attacker memory.
   virtual void RememberAttacker(TKZEntity* attacker) { (void)attacker; }
   // Chooses the respawn point and places the avatar there; negative on
@@ -1687,6 +1696,12 @@ class TCharacterE : public TPriorityCharacterE {
     return 0;
   }
   virtual int32_t OnBeforeDismount() { return 0; }
+  // On the mount, before the motion is restored; a failure takes the rider
+  // off again as a refused mounting does.
+  virtual int32_t OnMounted(TEObject* context) {
+    (void)context;
+    return 0;
+  }
   // The rider takes the mount's place, adds it to its members and makes it
   // its slave (the mount refuses a second rider: -1).
   int32_t MountTarget(TEObject* context, uint8_t* flag);

@@ -79,7 +79,7 @@ struct TCInteractionServices {
   // (its flag word's bit 0x4). None: never.
   bool (*usesReducedSphere)(TCharacterE* candidate) = nullptr;
   // Group knowledge: whether the group knows the entity, and recording a
-  // sighting for the microseconds. None: the group knows nothing.
+  // sighting for the microseconds. None: the group's own alerts.
   bool (*groupKnows)(TKZEntity* group, TKZEntity* entity) = nullptr;
   void (*groupSighted)(TKZEntity* group, TKZEntity* entity, int64_t duration) = nullptr;
 };

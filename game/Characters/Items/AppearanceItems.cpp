@@ -1,3 +1,4 @@
+#include "game/Entity/AttachTracker.h"
 #include "game/Characters/Items/AppearanceItems.h"
 
 #include "game/Characters/Resources/Appearance.h"
@@ -29,7 +30,7 @@ int32_t EquipAppearanceItems(TCAppearance* appearance, TCharacterE* character) {
   TKZWorld* world = character->manager ? character->manager->GetWorld() : nullptr;
   const bool passiveWorld = world && (world->GetFlags() & TKZWorld::kFlagPassive) != 0;
   const bool keeps =
-      !passiveWorld && (character->IsKindOf(TMinionE::kClassId) || character->IsKindOf(TAvatarE::kClassId));
+      !passiveWorld && (character->IsKindOf(kMinionClassId) || character->IsKindOf(TAvatarE::kClassId));
   if (!keeps) items.ClearAll();
   if (TKZEntity* carried = items.GetEquipped(TCItems::kSlotCarried)) {
     TERef keep(carried);

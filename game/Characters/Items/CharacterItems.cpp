@@ -1,5 +1,6 @@
 // The character's items component and what the character does with its
 // items: drops, throws and the pick-ups around the player's character.
+#include "game/Entity/AttachTracker.h"
 #include "game/Characters/Core/CharacterItems.h"
 
 #include <cstring>
@@ -87,7 +88,7 @@ void TCItems::OnItemsChanged() {
 void TCItems::RefreshOwner() {
   ++refreshDepth;
   if (owner) {
-    if (owner->IsKindOf(TAvatarE::kClassId) || owner->IsKindOf(TMinionE::kClassId)) owner->UpdateLifeAndDefensesSlot();
+    if (owner->IsKindOf(TAvatarE::kClassId) || owner->IsKindOf(kMinionClassId)) owner->UpdateLifeAndDefensesSlot();
     owner->OnEquipmentChanged();
   }
   --refreshDepth;

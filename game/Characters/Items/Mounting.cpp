@@ -5,6 +5,12 @@
 #include <cstring>
 #include <typeinfo>
 
+#include "base/Object/EProperty.h"
+#include "base/Storage/EStorageStream.h"
+#include "game/Entity/AttachTracker.h"
+#include "game/Settings/System/MinionSettings.h"
+#include "game/Settings/System/ResourceManager.h"
+#include "game/Settings/System/ResourcePacks.h"
 #include "render/Models/REModelResource.h"
 #include "game/Characters/Resources/Appearance.h"
 #include "kz/Entity/KZResourceChangeRequest.h"
@@ -45,18 +51,80 @@ void TDismountBR::CreateBehavior(TERef& out) { MakeBehavior<TDismountB>(out); }
 
 void TCatchMountBR::CreateBehavior(TERef& out) { MakeBehavior<TCatchMountB>(out); }
 
-static_assert(kKeepsOwnOccupancy<TMinionE> && kKeepsOwnOccupancy<TMountableCharacterE>);
-bool TMinionE::KeepsOwnOccupancyTest() const { return typeid(*this) == typeid(TMinionE); }
+static_assert(kKeepsOwnOccupancy<TMountableCharacterE>);
 bool TMountableCharacterE::KeepsOwnOccupancyTest() const { return typeid(*this) == typeid(TMountableCharacterE); }
-
-int32_t TMinionE::GetMinionKind() const {
-  const TCharacterR* own = GetCharacterResource();
-  return own ? own->minionColour : 0;
-}
 
 HRESULT TMountableCharacterR::CreateEntity(TERef& out) {
   out.Adopt(new TMountableCharacterE);
   return out ? 0 : -1;
+}
+
+namespace {
+
+constexpr uint32_t kMountPropertyTypeTask = 0x400203;
+constexpr uint32_t kMountPropertyTypeScript = 0x466008;
+constexpr uint32_t kMountPropertyTypeMultimedia = 0x460753;
+constexpr uint32_t kMountPropertyTypeMountableBy = 0x4600E5;
+constexpr uint32_t kMountPropertyTypeMinionLink = 0x400A002;
+
+TSystemResourcePack* MountSystemPackOf(TEResourceManager* manager) {
+  auto* game = dynamic_cast<TResourceManager*>(manager);
+  return game ? game->GetSystemPack() : nullptr;
+}
+
+}  // namespace
+
+TMountableCharacterR::TMountableCharacterR() { riders.owner = this; }
+
+void TMountableCharacterR::SerializeFields(TEStorageStream* stream) {
+  TCharacterR::SerializeFields(stream);
+  stream->SerializeEmbedded(&riders, this, 200);
+  stream->SerializeEmbedded(&catchMountTask, this, 201);
+  stream->SerializeEmbedded(&onMountedScript, this, 202);
+  stream->SerializeEmbedded(&onDismountedScript, this, 203);
+  stream->SerializeEmbedded(&becomeDismountedMultimedia, this, 204);
+  stream->SerializeFloatDefault(possessedHitPoints, 10.0f, 205);
+}
+
+void TMountableCharacterR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TCharacterR::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  answer.Member("Catch Mount Task", "These task settings will be used for spawning the catch mount task.",
+                kMountPropertyTypeTask, &catchMountTask);
+  answer.Member("Global Script OnMountedByRider", "This script will be executed when a rider mounts me.",
+                kMountPropertyTypeScript, &onMountedScript);
+  answer.Member("Global Script OnDismountedByRider", "This script will be executed when a rider dismounts me.",
+                kMountPropertyTypeScript, &onDismountedScript);
+  answer.Member("Become Dismounted Multimedia",
+                "Multimedia that is played while right after the character becomes dismounted.",
+                kMountPropertyTypeMultimedia, &becomeDismountedMultimedia);
+  answer.Float("PossessedHP (mod)", "bonus hitpoints while the character is possessed", &possessedHitPoints);
+}
+
+HRESULT TMountableCharacterR::ResolveLinks() {
+  const HRESULT result = TCharacterR::ResolveLinks();
+  if (result < 0) return result;
+  const HRESULT riderResult = riders.ResolveLinks(this, GetResourceManager(), GetLibrary());
+  if (riderResult < 0) return riderResult;
+  beingMounted.clear();
+  for (int32_t i = 0; i < riders.attributes.GetCount(); ++i) {
+    const TMCBeingMountedAttr* attribute = riders.attributes.GetAttribute(i);
+    if (!attribute) continue;
+    BeingMountedEntry entry;
+    entry.type = attribute->mountableBy;
+    entry.resource = attribute->morphTarget.GetTarget();
+    beingMounted.push_back(std::move(entry));
+  }
+  if (TSystemResourcePack* pack = MountSystemPackOf(GetResourceManager()))
+    catchMountTask.priorityLink.Resolve(&pack->GetMinionSettings().targetPriorities);
+  return result;
+}
+
+HRESULT TMountableCharacterR::ReleaseLinks() {
+  beingMounted.clear();
+  const HRESULT riderResult = riders.ReleaseLinks();
+  const HRESULT result = TCharacterR::ReleaseLinks();
+  return riderResult < 0 ? riderResult : result;
 }
 
 TCharacterR* TMountableCharacterR::FindMountedResource(int32_t minionKind) const {
@@ -163,11 +231,11 @@ void TCharacterE::PerformMount() {
   TKZWorld* world = GetEntityWorld();
   // 1. The mounted resource for a minion rider.
   TKZEntityResource* mounted = nullptr;
-  if (IsKindOf(TMinionE::kClassId) && GetResource() && mount) {
+  if (IsKindOf(kMinionClassId) && GetCharacterResource() && mount) {
     TEObject* mountResource = mount->GetResource();
     if (mountResource && mountResource->IsKindOf(TMountableCharacterR::kClassId))
       mounted = static_cast<TMountableCharacterR*>(mountResource)
-                    ->FindMountedResource(static_cast<TMinionE*>(this)->GetMinionKind());
+                    ->FindMountedResource(GetCharacterResource()->minionColour);
   }
   // 2. The mount context (released on every way out).
   TERef context;
@@ -188,7 +256,7 @@ void TCharacterE::PerformMount() {
   // rider back to its own resource: it must not walk as a rider without a
   // mount.
   uint8_t flag = 0;
-  if (MountTarget(context.Get(), &flag) < 0) {
+  if (MountTarget(context.Get(), &flag) < 0 || OnMounted(context.Get()) < 0) {
     if (mount && mount->memberOwner == this) RemoveEntityMember(mount, this);
     auto* kept = mountContext.As<TCDismountContext>();
     TERef back(kept ? kept->resource.Get() : nullptr);
@@ -428,3 +496,90 @@ void TCharacterE::CopyPoseToView(std::vector<TEMatrix4x4>* poses) {
     if (target >= 0 && static_cast<int32_t>(i) < record.poseCount) (*poses)[static_cast<size_t>(target)] = record.poses[i];
   }
 }
+
+// ---- Links to minion resources -------------------------------------------------------------
+
+uint32_t TMinionLinkR::GetTargetClassId() { return kTargetClassId; }
+
+bool TMinionLinkR::AcceptsResource(TEResource* resource) {
+  return resource && resource->IsKindOf(kTargetClassId);
+}
+
+uint32_t TMountedMinionLinkR::GetTargetClassId() { return kTargetClassId; }
+
+bool TMountedMinionLinkR::AcceptsResource(TEResource* resource) {
+  return resource && resource->IsKindOf(kTargetClassId);
+}
+
+// ---- Who may ride a mount ------------------------------------------------------------------
+
+TMCBeingMountedAttr::TMCBeingMountedAttr() {
+  morphTarget.SetNotifyTarget(this);
+  morphTarget.SetOwner(this);
+}
+
+void TMCBeingMountedAttr::SerializeFields(TEStorageStream* stream) {
+  stream->SerializeString(name, 40);
+  stream->SerializeIntDefault(mountableBy, 0, 41);
+  stream->SerializeEmbedded(&morphTarget, this, 42);
+}
+
+void TMCBeingMountedAttr::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TEPropertyAnswer answer(request, value);
+  answer.Text("Name", "The name of this attribute.", &name);
+  answer.Enum("Mountable By", "By which minion this character can be mounted.", kMountPropertyTypeMountableBy,
+              &mountableBy);
+  answer.Member("Mounted Minion Morph Target",
+                "When the character is mounted it will be partially be replaced with a new character. This link "
+                "defines by which character resource it is replaced.",
+                kMountPropertyTypeMinionLink, &morphTarget);
+}
+
+TMCBeingMountedAttr* TMCBeingMountedAttrList::GetAttribute(int32_t index) const {
+  TEObject* item = GetItem(index);
+  return item && item->IsKindOf(TMCBeingMountedAttr::kClassId) ? static_cast<TMCBeingMountedAttr*>(item) : nullptr;
+}
+
+HRESULT TMCBeingMountedAttrList::ResolveLinks(TEResourceManager* manager, TELibrary* library) {
+  for (int32_t i = 0; i < GetCount(); ++i) {
+    TMCBeingMountedAttr* attribute = GetAttribute(i);
+    if (!attribute) continue;
+    const HRESULT result = attribute->morphTarget.Attach(attribute, manager, library);
+    if (result < 0) return result;
+  }
+  return 0;
+}
+
+HRESULT TMCBeingMountedAttrList::ReleaseLinks() {
+  HRESULT first = 0;
+  for (int32_t i = 0; i < GetCount(); ++i) {
+    TMCBeingMountedAttr* attribute = GetAttribute(i);
+    const HRESULT result = attribute ? attribute->morphTarget.Detach() : 0;
+    if (result < 0 && first >= 0) first = result;
+  }
+  return first;
+}
+
+void TMCBeingMountedR::SerializeFields(TEStorageStream* stream) {
+  stream->SerializeEmbedded(&attributes, this, 40);
+  stream->SerializeByteDefault(byFriendlies, 1, 41);
+  stream->SerializeByteDefault(byNeutrals, 1, 42);
+  stream->SerializeByteDefault(byHostiles, 1, 43);
+}
+
+void TMCBeingMountedR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TEPropertyAnswer answer(request, value);
+  answer.Bool("Can Be Mounted By Friendlies",
+              "True if the character can be mounted by friendly masters, false if not.", &byFriendlies);
+  answer.Bool("Can Be Mounted By Neutrals", "True if the character can be mounted by neutrals masters, false if not.",
+              &byNeutrals);
+  answer.Bool("Can Be Mounted By Hostiles", "True if the character can be mounted by hositle masters, false if not.",
+              &byHostiles);
+}
+
+HRESULT TMCBeingMountedR::ResolveLinks(TEObject* owningResource, TEResourceManager* manager, TELibrary* library) {
+  owner = owningResource;
+  return attributes.ResolveLinks(manager, library);
+}
+
+HRESULT TMCBeingMountedR::ReleaseLinks() { return attributes.ReleaseLinks(); }

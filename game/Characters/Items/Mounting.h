@@ -13,6 +13,11 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterBehaviors.h"
 #include "game/Characters/Core/CharacterServices.h"
+#include "base/Object/EObjectList.h"
+#include "kz/Core/KZResourceLink.h"
+#include "sound/Multimedia.h"
+#include "game/Settings/Records/TargetPriorities.h"
+#include "kz/World/KZResourceScript.h"
 
 class TCMountContext : public TEObject {
   TE_CLASS_INFO(TCMountContext, TEObject, 0x464127)
@@ -54,53 +59,105 @@ class TScriptedMovementBE : public TCBehavior {
   TE_CLASS_INFO(TScriptedMovementBE, TCBehavior, 0x46c000)
 };
 
-// A minion: its kind (1 brown, 2 red, 4 green, 8 blue) is its resource's
-// minion colour.
-class TMinionE : public TCharacterE {
-  TE_CLASS_INFO(TMinionE, TCharacterE, 0x464026)
+// A link that takes a minion resource (a mounted minion's too).
+class TMinionLinkR : public TKZResourceLink {
+  TE_CLASS_INFO(TMinionLinkR, TKZResourceLink, 0x464122)
 
  public:
-  bool KeepsOwnOccupancyTest() const override;
-  int32_t GetMinionKind() const;
-
-  // ---- Levels and outfits (MinionLevels.cpp) ----------------------------------------
-  // The "Minion Level" of the current appearance in the resource's list; 0
-  // when it is not there.
-  int32_t GetAppearanceLevel() const;
-  // The first appearance of the resource's list of that "Minion Level".
-  TCAppearance* FindAppearanceOfLevel(int32_t level) const;
-  // While an outfit is worn only the outfit's model is applied again (0).
-  // Else -1 for a level outside 1-10; an appearance of the level is looked
-  // for from a random entry forward, then backward from just before it; a
-  // different one is switched to (0); -1 when none is found or it is the
-  // current one.
-  int32_t SetAppearanceLevel(int32_t level);
-  // The outfit by id (0 removes it): the resource's appearance of that
-  // outfit type shows its model; without an outfit the own appearance's.
-  void SetOutfit(int32_t outfitId);
-  // The room's outfit, the room remembered.
-  void TakeOutfitFrom(TKZEntity* room, int32_t outfitId);
-  int32_t outfit = 0;
-  TERef outfitRoom;  // the changing room the outfit came from
+  static constexpr uint32_t kTargetClassId = 0x464028;  // TMinionR
+  uint32_t GetTargetClassId() override;
+  bool AcceptsResource(TEResource* resource) override;
 };
 
-// A mount's resource: the resources its riders change into, by minion kind.
+// A link that takes only a mounted minion's resource.
+class TMountedMinionLinkR : public TKZResourceLink {
+  TE_CLASS_INFO(TMountedMinionLinkR, TKZResourceLink, 0x46411e)
+
+ public:
+  static constexpr uint32_t kTargetClassId = 0x46411c;  // TMountedMinionR
+  uint32_t GetTargetClassId() override;
+  bool AcceptsResource(TEResource* resource) override;
+};
+
+// One rider kind of a mount: 40 name, 41 "Mountable By" (0 none, skipped;
+// 1 brown, 2 red, 3 green, 4 blue; above ends the search), 42 the mounted
+// minion resource the rider turns into.
+class TMCBeingMountedAttr : public TEObject {
+  TE_CLASS_INFO(TMCBeingMountedAttr, TEObject, 0x464120)
+
+ public:
+  TMCBeingMountedAttr();
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  TEString name;
+  int32_t mountableBy = 0;
+  TMountedMinionLinkR morphTarget;
+};
+
+class TMCBeingMountedAttrList : public TEObjectList {
+  TE_CLASS_INFO(TMCBeingMountedAttrList, TEObjectList, 0x46411f)
+
+ public:
+  TMCBeingMountedAttr* GetAttribute(int32_t index) const;
+  // Every attribute's link in list order; the first failure answered.
+  HRESULT ResolveLinks(TEResourceManager* manager, TELibrary* library);
+  HRESULT ReleaseLinks();
+};
+
+// Who may ride a mount: 40 the rider kinds, 41-43 whether friendly,
+// neutral and hostile masters may (true each).
+class TMCBeingMountedR : public TEObject {
+  TE_CLASS_INFO(TMCBeingMountedR, TEObject, 0x46411d)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  // Remembers the owner, then the attributes' links.
+  HRESULT ResolveLinks(TEObject* owningResource, TEResourceManager* manager, TELibrary* library);
+  HRESULT ReleaseLinks();
+
+  TMCBeingMountedAttrList attributes;
+  uint8_t byFriendlies = 1;
+  uint8_t byNeutrals = 1;
+  uint8_t byHostiles = 1;
+  TEObject* owner = nullptr;  // not counted
+};
+
+// A mount's resource. After the character resource's fields: 200 who may
+// ride it, 201 the catch-mount task settings, 202/203 the scripts run when
+// a rider mounts and dismounts, 204 the dismount multimedia, 205 the hit
+// point bonus while possessed (10).
 class TMountableCharacterR : public TCharacterR {
   TE_CLASS_INFO(TMountableCharacterR, TCharacterR, 0x464118)
 
  public:
-  // Type 0 skipped; 1 to 4 match the kinds 1, 2, 4 and 8; above 4 ends the
-  // list.
+  // A rider kind as resolved: type 0 skipped; 1 to 4 match the kinds 1, 2,
+  // 4 and 8; above 4 ends the list.
   struct BeingMountedEntry {
     int32_t type = 0;
     TERef resource;  // TCharacterR
   };
+  TMountableCharacterR();
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
   HRESULT CreateEntity(TERef& out) override;
   const char* GetTypeTag() override { return "Mountable Character"; }
+  // The character resource's links, then the rider kinds' (a failure
+  // answered at once; the resolved kinds then fill beingMounted), the task
+  // settings and the multimedia; released in the reverse order.
+  HRESULT ResolveLinks() override;
+  HRESULT ReleaseLinks() override;
   // The first matching entry's resource; null without a match.
   TCharacterR* FindMountedResource(int32_t minionKind) const;
 
-  std::vector<BeingMountedEntry> beingMounted;
+  TMCBeingMountedR riders;
+  TTaskResource catchMountTask;
+  TKZScriptData onMountedScript;
+  TKZScriptData onDismountedScript;
+  TMultimediaR becomeDismountedMultimedia;
+  float possessedHitPoints = 10.0f;
+  std::vector<BeingMountedEntry> beingMounted;  // the riders' kinds resolved
 };
 
 // A character a minion can ride: carrying a rider it is the rider's slave.

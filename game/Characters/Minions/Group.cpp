@@ -7,6 +7,7 @@
 #include "game/Entity/Hostility.h"
 #include "game/Settings/Maps/Sides.h"
 #include "kz/Entity/KZEntityManager.h"
+#include "kz/Network/KZNetworkThread.h"
 
 namespace {
 
@@ -202,6 +203,38 @@ void TGroupE::MakeMembersHostile(TSideE* hostileSide) { MakeGroupMembersHostile(
 void TGroupE::UpdateGroup(int64_t elapsed) {
   PurgeMembers();
   UpdateAlerts(elapsed);
+  if (const TKZNetValueRecorder recorder = GetNetValueRecorder(); recorder && GetNetworkedFlag())
+    recorder(id, GetClassId(), GetSyncStateValue());
+}
+
+int32_t TGroupE::GetSyncStateValue() const {
+  // FNV-1a over the values' bytes, the same on every station.
+  uint32_t hash = 2166136261u;
+  const auto mix = [&hash](int64_t value) {
+    for (int32_t shift = 0; shift < 64; shift += 8) {
+      hash ^= static_cast<uint8_t>(static_cast<uint64_t>(value) >> shift);
+      hash *= 16777619u;
+    }
+  };
+  const auto idOf = [](const TERef& ref) {
+    const auto* entity = ref.As<TKZEntity>();
+    return entity ? entity->id : -1;
+  };
+  for (int32_t i = 0; i < members.members.GetCount(); ++i) {
+    const auto* member = static_cast<const TKZEntity*>(members.members.GetItem(i));
+    mix(member ? member->id : -1);
+  }
+  mix(idOf(leader));
+  mix(sideId);
+  for (const AlertEntry& alert : alerts) {
+    mix(idOf(alert.entity));
+    mix(alert.time);
+  }
+  for (const ThreatEntry& threat : threats) {
+    mix(idOf(threat.entity));
+    mix(threat.count);
+  }
+  return static_cast<int32_t>(hash);
 }
 
 void TGroupE::MoveLeaderTo(int32_t index) {

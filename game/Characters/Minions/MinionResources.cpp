@@ -3,6 +3,7 @@
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/Characters/Items/Mounting.h"
+#include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Resources/PropertyRules.h"
 
 using charprops::ClampedFloat;
@@ -69,17 +70,8 @@ void TMMRBoostSpecials::AccessProperty(TEPropertyRequest* request, TEPropertyVal
 
 // ---- Links ---------------------------------------------------------------------------
 
-uint32_t TMinionLinkR::GetTargetClassId() { return TMinionR::kClassId; }
-
-bool TMinionLinkR::AcceptsResource(TEResource* resource) {
-  return resource && resource->IsKindOf(TMinionR::kClassId);
-}
-
-uint32_t TMountedMinionLinkR::GetTargetClassId() { return TMountedMinionR::kClassId; }
-
-bool TMountedMinionLinkR::AcceptsResource(TEResource* resource) {
-  return resource && resource->IsKindOf(TMountedMinionR::kClassId);
-}
+static_assert(TMinionLinkR::kTargetClassId == TMinionR::kClassId);
+static_assert(TMountedMinionLinkR::kTargetClassId == TMountedMinionR::kClassId);
 
 // ---- The minion's resource -------------------------------------------------------------
 
@@ -199,3 +191,4 @@ HRESULT TMountedMinionR::ReleaseLinks() {
   const HRESULT result = TMinionR::ReleaseLinks();
   return extraResult < 0 ? extraResult : result;
 }
+

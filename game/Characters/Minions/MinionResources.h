@@ -6,8 +6,10 @@
 #include <cstdint>
 
 #include "base/Object/EObject.h"
+#include "base/Object/EObjectList.h"
 #include "game/Characters/Resources/AvatarResource.h"
 #include "game/Characters/Resources/CharacterResource.h"
+#include "game/Characters/Items/Mounting.h"
 #include "kz/Core/KZResourceLink.h"
 #include "sound/Multimedia.h"
 
@@ -51,26 +53,6 @@ class TMMRBoostSpecials : public TEObject {
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
 
   TMMRBoostSpecialDamageDealer damageDealer;
-};
-
-class TMinionR;
-
-// A link that takes a minion resource (a mounted minion's too).
-class TMinionLinkR : public TKZResourceLink {
-  TE_CLASS_INFO(TMinionLinkR, TKZResourceLink, 0x464122)
-
- public:
-  uint32_t GetTargetClassId() override;
-  bool AcceptsResource(TEResource* resource) override;
-};
-
-// A link that takes only a mounted minion's resource.
-class TMountedMinionLinkR : public TKZResourceLink {
-  TE_CLASS_INFO(TMountedMinionLinkR, TKZResourceLink, 0x46411e)
-
- public:
-  uint32_t GetTargetClassId() override;
-  bool AcceptsResource(TEResource* resource) override;
 };
 
 // A minion character's resource. After the character resource's fields:
@@ -150,3 +132,4 @@ class TMountedMinionR : public TMinionR {
 
   TMountedMinionExtraR extra;
 };
+

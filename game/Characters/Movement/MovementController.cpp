@@ -1,4 +1,5 @@
 // The movement controller and its four states.
+#include "game/Entity/AttachTracker.h"
 #include "game/Characters/Core/MovementController.h"
 
 #include <algorithm>
@@ -829,8 +830,7 @@ TGoalSearchTraits MakeGoalSearchTraits(TCharacterE* character) {
   traits.fireResistance = character->lifeTracker.resists.values[kChannelFire];
   traits.poisonResistance = character->lifeTracker.resists.values[kChannelPoison];
   traits.canTunnel = character->CanTunnel();
-  traits.minionType =
-      character->IsKindOf(TMinionE::kClassId) ? static_cast<TMinionE*>(character)->GetMinionKind() : -1;
+  traits.minionType = character->IsKindOf(kMinionClassId) ? (own ? own->minionColour : 0) : -1;
   const TCNodeMasks masks = character->GetNodeMasks();
   traits.excludeMask = masks.exclude;
   traits.includeMask = masks.include;

@@ -497,8 +497,8 @@ TCInteractionManager::Glance TCInteractionManager::LookAs(TLocalEntity* candidat
   if (kind == kCharacter && static_cast<TCharacterE*>(candidate)->freezeCount > 0) return glance;
 
   TGroupE* group = OwnerGroup();
-  if (group && (owner->stateFlags & kOwnerSharesWithGroup) && gServices.groupKnows &&
-      gServices.groupKnows(group, candidate)) {
+  if (group && (owner->stateFlags & kOwnerSharesWithGroup) &&
+      (gServices.groupKnows ? gServices.groupKnows(group, candidate) : group->IsAlertedTo(candidate))) {
     glance.sight = Sight::kKnown;
     return glance;
   }
@@ -560,9 +560,12 @@ bool TCInteractionManager::Conclude(TLocalEntity* candidate, const Glance& glanc
       break;
   }
   TGroupE* group = OwnerGroup();
-  if (group && (owner->stateFlags & kOwnerSharesWithGroup) && gServices.groupSighted)
-    gServices.groupSighted(
-        group, candidate,
-        std::max<int64_t>(0, MicrosecondsFromSeconds(OwnerResource()->perception.forgetDelay)));
+  if (group && (owner->stateFlags & kOwnerSharesWithGroup)) {
+    const int64_t duration = std::max<int64_t>(0, MicrosecondsFromSeconds(OwnerResource()->perception.forgetDelay));
+    if (gServices.groupSighted)
+      gServices.groupSighted(group, candidate, duration);
+    else
+      group->RaiseAlert(candidate, duration);
+  }
   return true;
 }

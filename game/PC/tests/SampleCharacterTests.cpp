@@ -40,6 +40,7 @@
 #include "render/Resources/REMeshResource.h"
 #include "render/Resources/RETextureResource.h"
 #include "testsupport/SampleCharacters.h"
+#include "testsupport/SampleGroup.h"
 
 #ifdef VT_VTPACK_PROGRAM
 namespace {
@@ -156,7 +157,7 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
   WriteSample();
   ASSERT_EQ(WinMain(nullptr, nullptr,
                     "--map Sample.vmp --headless --fixed-frame-step 33 --behavior-trace behaviors.txt "
-                    "--close-after-frames 560",
+                    "--close-after-frames 640",
                     0),
             0);
   std::ifstream file(folder_.Host("behaviors.txt"));
@@ -166,10 +167,20 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
     std::string mode;
   };
   std::map<int32_t, std::vector<Line>> steps;
+  std::map<int32_t, std::string> playerGroup;  // tick: the player group's line after the tick
   std::string text;
   while (std::getline(file, text)) {
     if (text.empty() || text[0] == '#') continue;
     std::istringstream fields(text);
+    if (text.rfind("group ", 0) == 0) {
+      std::string word;
+      int32_t tick = -1, id = -1;
+      ASSERT_TRUE(fields >> word >> tick >> id) << text;
+      std::string rest;
+      std::getline(fields, rest);
+      if (id == sample::kPlayerGroupId) playerGroup[tick] = rest;
+      continue;
+    }
     int32_t tick = -1;
     Line line{};
     ASSERT_TRUE(fields >> tick >> line.id >> line.resources >> line.behaviors >> line.mode >> line.running >>
@@ -181,7 +192,7 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
   int32_t expected = steps.begin()->first;
   for (const auto& [tick, lines] : steps) {
     ASSERT_EQ(tick, expected++) << "every step in order";
-    ASSERT_EQ(lines.size(), static_cast<size_t>(sample::kPlacedCharacterCount)) << tick;
+    ASSERT_EQ(lines.size(), static_cast<size_t>(sample::kPlacedCharacterCount + sample::kGroupMinionCount)) << tick;
     for (int32_t i = 0; i < sample::kPlacedCharacterCount; ++i) {
       const Line& one = lines[i];
       EXPECT_EQ(one.id, sample::kFirstCharacterId + i) << tick;
@@ -193,6 +204,16 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
       EXPECT_EQ(one.sync, one.running) << one.id << " at " << tick;
     }
   }
+  // The player group: no leader bound (the avatar does not join it yet);
+  // its seven minions in joining order, each of its colour at level 1 (100
+  // percent), following (command state 1) from the activation on.
+  std::string members = " -1";
+  for (int32_t i = 0; i < sample::kGroupMinionCount; ++i)
+    members += " " + std::to_string(sample::kFirstGroupMinionId + i) + ":" +
+               std::to_string(sample::kGroupMinionTypes[i]) + ":" + std::to_string(sample::kGroupMinionLevelPercent) +
+               ":1";
+  ASSERT_EQ(playerGroup.size(), steps.size()) << "a group line each step";
+  for (const auto& [tick, line] : playerGroup) EXPECT_EQ(line, members) << "at " << tick;
   ExpectEveryModuleDown();
 }
 

@@ -8,6 +8,7 @@
 #include "base/System/EBaseLibrary.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Items/Mounting.h"
+#include "game/Characters/Minions/Minion.h"
 #include "game/Player/Player.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "game/Actions/Strikes/OneShotActions.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Items/Mounting.h"
+#include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Skills/DamageEffects.h"
 #include "game/Characters/Animation/tests/CharacterMixerFixture.h"
 #include "game/Settings/Campaign/tests/CampaignFixture.h"

@@ -10,6 +10,7 @@
 #include "game/Actions/Items/TransportActions.h"
 #include "game/Actions/Core/tests/ActionWorldFixture.h"
 #include "game/Characters/Items/Mounting.h"
+#include "game/Characters/Minions/Minion.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Objects/Transportables.h"
 #include "kz/Grid/KZMoveSystem.h"

@@ -9,6 +9,7 @@
 #include "game/Actions/Core/tests/ActionWorldFixture.h"
 #include "game/Characters/Movement/CharacterStarters.h"
 #include "game/Characters/Items/Mounting.h"
+#include "game/Characters/Minions/Minion.h"
 #include "game/Objects/Objects.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"

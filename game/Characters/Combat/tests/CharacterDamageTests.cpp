@@ -235,6 +235,12 @@ TEST_F(Damage, HostilityOnDamageSpreadsByTheLargestLevel) {
     for (int32_t i = 0; i < 3; ++i)
       EXPECT_EQ(members[i]->IsHostileSide(2), k.reached[i]) << k.own << k.group << k.side << " member " << i;
   }
+  // The hurt member's group is alerted to the attacker; its mates perceive
+  // it at once from then on. Another group of the side is not.
+  EXPECT_TRUE(groups[0].As<TGroupE>()->IsAlertedTo(attacker));
+  EXPECT_FALSE(groups[1].As<TGroupE>()->IsAlertedTo(attacker));
+  groups[0].As<TGroupE>()->UpdateAlerts(1000000);
+  EXPECT_FALSE(groups[0].As<TGroupE>()->IsAlertedTo(attacker)) << "for the attacker memory's second";
   for (TERef& g : groups) {
     g.As<TGroupE>()->members.members.SetCount(0);
     g.As<TGroupE>()->SetSide(nullptr);

@@ -10,6 +10,7 @@
 
 #include "game/Characters/Core/LocomotionMotion.h"
 #include "game/Characters/Items/Mounting.h"
+#include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
 #include "kz/Core/KZSimulation.h"
 

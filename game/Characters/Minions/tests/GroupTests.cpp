@@ -317,4 +317,38 @@ TEST_F(GroupTest, PlayerNumberFromTheAlias) {
   }
 }
 
+// The out-of-sync value follows what every station must share: the same
+// state gives the same value, and the members' order, the leader, an alert
+// or a threat each change it.
+TEST_F(GroupTest, TheSyncValueFollowsTheSharedState) {
+  TGroupE* one = MakeGroup(1);
+  TGroupE* two = MakeGroup(2);
+  TCharacterE* a = MakeCharacter(11);
+  TCharacterE* b = MakeCharacter(12);
+  TKZEntity* seen = MakeEntity(30);
+  one->AddMember(a);
+  one->AddMember(b);
+  two->AddMember(MakeCharacter(11));  // the same ids on another station
+  two->AddMember(MakeCharacter(12));
+  ASSERT_EQ(MemberIds(*one), (std::vector<int32_t>{11, 12}));
+  const int32_t base = one->GetSyncStateValue();
+  EXPECT_EQ(two->GetSyncStateValue(), base);
+  std::vector<int32_t> values{base};
+  one->MoveLeaderTo(0);  // no leader: nothing moves
+  EXPECT_EQ(one->GetSyncStateValue(), base);
+  one->SetLeader(b);
+  values.push_back(one->GetSyncStateValue());
+  one->MoveLeaderTo(0);
+  ASSERT_EQ(MemberIds(*one), (std::vector<int32_t>{12, 11}));
+  values.push_back(one->GetSyncStateValue());
+  one->RaiseAlert(seen, 3000000);
+  values.push_back(one->GetSyncStateValue());
+  one->UpdateAlerts(1000000);
+  values.push_back(one->GetSyncStateValue());
+  one->AddThreat(seen);
+  values.push_back(one->GetSyncStateValue());
+  for (size_t i = 0; i < values.size(); ++i)
+    for (size_t k = i + 1; k < values.size(); ++k) EXPECT_NE(values[i], values[k]) << i << " " << k;
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "base/Object/EProperty.h"
 #include "game/Characters/Items/Mounting.h"
+#include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Minions/MinionResources.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
@@ -186,6 +187,65 @@ TEST(MinionResource, LinksTakeTheirKindOnly) {
   TERef entity;
   ASSERT_EQ(minionRef.As<TMinionR>()->CreateEntity(entity), 0);
   EXPECT_NE(entity.As<TMinionE>(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MountResource, BeingMountedSettingsAndTheMountsFields) {
+  RegisterObjectClass<TMCBeingMountedAttr>();
+  const ArchiveChunk empty;
+  TERef attributeRef;
+  attributeRef.Adopt(new TMCBeingMountedAttr);
+  auto* attribute = attributeRef.As<TMCBeingMountedAttr>();
+  attribute->name = TEString("Blue rider");
+  attribute->mountableBy = 4;
+  EXPECT_EQ(WriteArchive(*attribute),
+            ArchiveChunk().String(40, "Blue rider").Int(41, 4).Chunk(42, empty).Bytes());
+
+  // 41-43 true unless stored otherwise; the list under 40.
+  TMCBeingMountedR riders;
+  EXPECT_TRUE(riders.byFriendlies && riders.byNeutrals && riders.byHostiles);
+  const std::vector<uint8_t> defaults = WriteArchive(riders);
+  riders.byNeutrals = 0;
+  riders.attributes.SetItem(0, attribute);
+  const std::vector<uint8_t> stored = WriteArchive(riders);
+  TMCBeingMountedR back;
+  ASSERT_TRUE(ReadArchive(back, stored));
+  EXPECT_EQ(back.byNeutrals, 0);
+  EXPECT_EQ(back.byFriendlies, 1);
+  ASSERT_EQ(back.attributes.GetCount(), 1);
+  ASSERT_NE(back.attributes.GetAttribute(0), nullptr);
+  EXPECT_EQ(back.attributes.GetAttribute(0)->mountableBy, 4);
+  EXPECT_STREQ(back.attributes.GetAttribute(0)->name.CStr(), "Blue rider");
+  EXPECT_EQ(WriteArchive(back), stored);
+  TMCBeingMountedR fromDefaults;
+  ASSERT_TRUE(ReadArchive(fromDefaults, defaults));
+  EXPECT_EQ(fromDefaults.attributes.GetCount(), 0);
+  EXPECT_EQ(fromDefaults.byHostiles, 1);
+
+  // The mount's own fields after the character's: 200-205.
+  TERef mountRef;
+  mountRef.Adopt(new TMountableCharacterR);
+  auto* mount = mountRef.As<TMountableCharacterR>();
+  EXPECT_STREQ(mount->GetTypeTag(), "Mountable Character");
+  ASSERT_TRUE(ReadArchive(*mount, ArchiveChunk().Bytes()));
+  EXPECT_EQ(mount->possessedHitPoints, 10.0f) << "absent: 10";
+  EXPECT_EQ(mount->riders.byHostiles, 1);
+  ASSERT_TRUE(ReadArchive(*mount, ArchiveChunk()
+                                      .Chunk(200, ArchiveChunk().Byte(43, 0))
+                                      .Chunk(201, ArchiveChunk().Float(23, 6.5f))
+                                      .Float(205, 25.0f)
+                                      .Bytes()));
+  EXPECT_EQ(mount->riders.byHostiles, 0);
+  EXPECT_EQ(mount->possessedHitPoints, 25.0f);
+  EXPECT_EQ(mount->catchMountTask.spawnRadius, 6.5f);
+  TERef againRef;
+  againRef.Adopt(new TMountableCharacterR);
+  ASSERT_TRUE(ReadArchive(*againRef.As<TMountableCharacterR>(), WriteArchive(*mount)));
+  EXPECT_EQ(WriteArchive(*againRef.As<TMountableCharacterR>()), WriteArchive(*mount));
+  riders.attributes.SetItem(0, nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "game/Characters/Movement/Locomotion.h"
 #include "game/Characters/Movement/LocomotionPlanning.h"
 #include "game/Characters/Items/Mounting.h"
+#include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
 #include "kz/Grid/KZMoveSearch.h"
 #include "kz/Grid/KZMoveSearchRecord.h"

@@ -11,6 +11,7 @@
 #include "game/Characters/Movement/CharacterStarters.h"
 #include "game/Characters/Movement/CharacterStartersMore.h"
 #include "game/Characters/Items/Mounting.h"
+#include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Core/MovementController.h"
 #include "game/Entity/DebugLineList.h"
 #include "game/Grid/GoalData.h"

@@ -185,6 +185,35 @@ TEST_F(InteractionManagerTest, AGroupSightingLastsTheSaturatedForgetDelay) {
   owner->groupId = -1;
 }
 
+// Without a group-knowledge service the group's own alerts answer: what a
+// member with the group flag sees alerts the group, and an entity the group
+// is alerted to is perceived at once, even behind the member.
+TEST_F(InteractionManagerTest, TheGroupsAlertsAreItsKnowledge) {
+  TERef group;
+  group.Adopt(new TGroupE);
+  auto* own = group.As<TGroupE>();
+  own->id = 78;
+  owner->group = group.Get();
+  owner->groupId = 78;
+  owner->stateFlags |= TCInteractionManager::kOwnerSharesWithGroup;
+  kind.perception.fieldOfView = 90.0f;
+  kind.perception.forgetDelay = 2.0f;
+  TCharacterE* ahead = PlaceNear(0, 8);
+  TCharacterE* behind = PlaceNear(0, -8);
+  owner->interactionManager.Refresh();
+  EXPECT_TRUE(IsPartner(ahead));
+  EXPECT_TRUE(own->IsAlertedTo(ahead)) << "a sighting alerts the group";
+  EXPECT_FALSE(owner->interactionManager.Perceive(behind));
+  EXPECT_FALSE(own->IsAlertedTo(behind));
+  own->RaiseAlert(behind, 1000000);
+  EXPECT_TRUE(owner->interactionManager.Perceive(behind)) << "the group knows it";
+  owner->stateFlags &= ~TCInteractionManager::kOwnerSharesWithGroup;
+  EXPECT_FALSE(owner->interactionManager.Perceive(behind)) << "only with the group flag";
+  own->alerts.clear();
+  owner->group.ReleaseRef();
+  owner->groupId = -1;
+}
+
 TEST_F(InteractionManagerTest, FieldOfViewAndOmniscientSphere) {
   TCharacterE* ahead = PlaceNear(0, 8);
   TCharacterE* behind = PlaceNear(0, -8);

@@ -4,6 +4,7 @@
 #include "base/Math/ERandom.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Items/Mounting.h"
+#include "game/Characters/Minions/Minion.h"
 
 namespace {
 

@@ -1,0 +1,450 @@
+// The live minion: command states, task holds and the task slot memory,
+// remount delay, blinking, stealth, its view and image, and the services
+// the attach tracker and the entity filter ask of minions.
+#include "game/Characters/Minions/Minion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <typeinfo>
+
+#include "base/Math/ERandom.h"
+#include "base/System/EHooks.h"
+#include "game/Characters/Minions/MinionResources.h"
+#include "game/Entity/AttachTracker.h"
+#include "game/Entity/ItemActionServices.h"
+#include "game/Entity/LifeTracker.h"
+#include "game/Settings/System/MinionSettings.h"
+#include "game/Settings/System/ResourceManager.h"
+#include "game/Settings/System/ResourcePacks.h"
+#include "kz/Network/KZNetworkThread.h"
+#include "kz/World/KZAnnouncement.h"
+#include "kz/World/KZWorld.h"
+
+namespace {
+
+TMinionTaskCalls g_minionTaskCalls;
+
+constexpr int32_t kMinionLevelPercentCap = 400;
+// The wait before a minion that got on a mount may mount again. No setting
+// of the packs names it, so a mounted minion may mount again at once.
+constexpr float kMinionRemountDelaySeconds = 0.0f;
+
+int32_t MinionItemPowerLevel(TKZEntity* item) {
+  const auto powerLevel = GetItemActionOperations().powerLevel;
+  return item && powerLevel ? powerLevel(item) : 0;
+}
+
+const TMinionR* MinionResourceOf(const TCharacterR* resource) {
+  return resource && resource->IsKindOf(TMinionR::kClassId) ? static_cast<const TMinionR*>(resource) : nullptr;
+}
+
+const TMinionRS* MinionSettingsOfResource(const TCharacterR* resource) {
+  TELibrary* library = resource ? resource->GetLibrary() : nullptr;
+  auto* manager = dynamic_cast<TResourceManager*>(library ? library->GetManager() : nullptr);
+  TSystemResourcePack* pack = manager ? manager->GetSystemPack() : nullptr;
+  return pack ? &pack->GetMinionSettings() : nullptr;
+}
+
+// Seconds as a time span to wait: NaN and negative give 0, a huge value the
+// longest span the clock holds.
+int64_t MinionWaitFromSeconds(float seconds) {
+  if (!(seconds > 0.0f)) return 0;
+  return MicrosecondsFromSeconds(seconds);
+}
+
+int64_t MinionClockLaterBy(int64_t clock, int64_t span) {
+  return span > std::numeric_limits<int64_t>::max() - clock ? std::numeric_limits<int64_t>::max() : clock + span;
+}
+
+}  // namespace
+
+void SetMinionTaskCalls(const TMinionTaskCalls& calls) { g_minionTaskCalls = calls; }
+const TMinionTaskCalls& GetMinionTaskCalls() { return g_minionTaskCalls; }
+VT_HOOK("SetMinionTaskCalls", g_minionTaskCalls.kind != nullptr)
+
+TMinionE::TMinionE() {
+  const float none = std::numeric_limits<float>::infinity();
+  rememberedDestination = {none, none, none};
+  blinkTime = -1.0f;
+}
+
+void TMinionE::CreateView(TERef& out) { out.Adopt(new TMinionV); }
+
+static_assert(kKeepsOwnOccupancy<TMinionE> && TMinionE::kClassId == kMinionClassId);
+bool TMinionE::KeepsOwnOccupancyTest() const { return typeid(*this) == typeid(TMinionE); }
+
+int32_t TMinionE::GetMinionKind() const {
+  const TCharacterR* own = GetCharacterResource();
+  return own ? own->minionColour : 0;
+}
+
+int32_t TMinionE::GetColourIndex() const {
+  switch (GetMinionKind()) {
+    case kBrown:
+      return 0;
+    case kRed:
+      return 1;
+    case kGreen:
+      return 2;
+    case kBlue:
+      return 3;
+    default:
+      return kNoColourIndex;
+  }
+}
+
+int32_t TMinionE::GetLevelPercent() const {
+  const int32_t level = GetMinionLevel();
+  int32_t percent;
+  if (GetMinionKind() == kBrown) {
+    const int32_t weapon = MinionItemPowerLevel(items.GetEquipped(TCItems::kSlotWeapon));
+    const int32_t helmet = MinionItemPowerLevel(items.GetEquipped(TCItems::kSlotHelmet));
+    percent = 100 + ((level + weapon + helmet) * 300 - 300) / 29;
+  } else {
+    percent = 100 + (level * 100 - 100) / 3;
+  }
+  return std::min(percent, kMinionLevelPercentCap);
+}
+
+TGroupE* TMinionE::GetOwningPlayerGroup() const {
+  auto* own = group.As<TGroupE>();
+  return own && own->IsPlayerGroup() ? own : nullptr;
+}
+
+// ---- Update and lifecycle -------------------------------------------------------------
+
+void TMinionE::Notify(TENotifyMessage* message) {
+  TCharacterE::Notify(message);
+  if (!message || message->code != kMessageDamaged) return;
+  if (blinkTime > 0.0f) {
+    blinkTime = -1.0f;
+    StopBlink();
+  }
+  TEObject* attacker = message->sender;
+  TGroupE* player = GetOwningPlayerGroup();
+  if (!player || !attacker || !attacker->IsKindOf(TCharacterE::kClassId)) return;
+  if ((stateFlags & kStateControlled) || commandState == kCommandFollow)
+    player->RememberAttacker(static_cast<TKZEntity*>(attacker));
+}
+
+void TMinionE::Update(int64_t time, int64_t elapsed) {
+  TCharacterE::Update(time, elapsed);
+  if (remountDelay > 0) remountDelay = std::max<int64_t>(0, remountDelay - std::max<int64_t>(0, elapsed));
+  UpdateBlink(elapsed);
+  UpdateCommandMultimedia();
+  UpdateStealth(time);
+  if (taskSlotMemory.expiry != kNever && localTime >= taskSlotMemory.expiry) ForgetTaskSlot();
+}
+
+void TMinionE::Activate(TKZWorld* world) {
+  TCharacterE::Activate(world);
+  stateFlags |= kStateOutOfPlayerList;
+  SetCommandState(kCommandFollow);
+}
+
+void TMinionE::Deactivate() {
+  if (TEObject* holding = task.Get(); holding && g_minionTaskCalls.removeMinion) g_minionTaskCalls.removeMinion(holding, this);
+  commandState = kCommandNone;
+  if (task) SetPlayerTask(nullptr);
+  outfitRoom.ReleaseRef();
+  ForgetTaskSlot();
+  TCharacterE::Deactivate();
+}
+
+// ---- Command state --------------------------------------------------------------------
+
+void TMinionE::SetCommandState(int32_t state) {
+  if (!IsActive()) state = kCommandNone;
+  if (state == commandState) return;
+  const TMinionR* own = MinionResourceOf(GetCharacterResource());
+  if (own && commandState == kCommandFollow) multimedia.StopItems(&own->callBackMultimedia, 0);
+  if (own && commandState == kCommandSent) multimedia.StopItems(&own->sendMultimedia, 0);
+  commandState = state;
+  if (state == kCommandFollow) {
+    if (TGroupE* player = GetOwningPlayerGroup()) player->SortFollowers();
+  } else if (state == kCommandSweep) {
+    ClearRememberedTarget();
+  }
+}
+
+void TMinionE::UpdateCommandMultimedia() {
+  const TMinionR* own = MinionResourceOf(GetCharacterResource());
+  if (!own) return;
+  if (commandState == kCommandFollow) multimedia.UpdateItems(&own->callBackMultimedia);
+  if (commandState == kCommandSent) multimedia.UpdateItems(&own->sendMultimedia);
+}
+
+// ---- Tasks ----------------------------------------------------------------------------
+
+void TMinionE::SetPlayerTask(TEObject* newTask) {
+  TEObject* old = task.Get();
+  if (old == newTask) return;
+  TERef keep(old);
+  task = newTask;
+  if (!old && newTask) AddTaskHold();
+  if (old && !newTask) ReleaseTaskHold();
+  if (taskSlotMemory.task.Get() != newTask) ForgetTaskSlot();
+}
+
+void TMinionE::AddTaskHold() {
+  if (taskHolds < 0xFF) ++taskHolds;
+  if (taskHolds != 1) return;
+  if (TGroupE* player = GetOwningPlayerGroup()) {
+    player->SetMinionListRefresh();
+    if (commandState == kCommandSweep) commandState = kCommandNone;
+  }
+}
+
+void TMinionE::ReleaseTaskHold() {
+  if (taskHolds == 0) return;
+  if (--taskHolds != 0) return;
+  if (TGroupE* player = GetOwningPlayerGroup()) {
+    lastReleaseTime = GetEntityWorldTime();
+    player->SetMinionListRefresh();
+  }
+}
+
+bool TMinionE::IsFree() {
+  if (taskHolds != 0) return false;
+  const char* mode = GetBehaviorModeName();
+  return !mode || (std::strcmp(mode, "LURED") != 0 && std::strcmp(mode, "CORRUPT") != 0);
+}
+
+void TMinionE::RememberTaskSlot(int64_t delay, int32_t slot, TEObject* slotTask) {
+  taskSlotMemory.expiry = MinionClockLaterBy(localTime, std::max<int64_t>(0, delay));
+  taskSlotMemory.slot = slot;
+  taskSlotMemory.task = slotTask;
+}
+
+int32_t TMinionE::GetRememberedTaskSlot(const TEObject* slotTask) const {
+  if (!slotTask || taskSlotMemory.task.Get() != slotTask || taskSlotMemory.expiry == kNever ||
+      localTime >= taskSlotMemory.expiry)
+    return -1;
+  return taskSlotMemory.slot;
+}
+
+void TMinionE::ForgetTaskSlot() {
+  taskSlotMemory.expiry = kNever;
+  taskSlotMemory.slot = -1;
+  taskSlotMemory.task.ReleaseRef();
+}
+
+void TMinionE::ClearRememberedTarget() {
+  const float none = std::numeric_limits<float>::infinity();
+  rememberedDestination = {none, none, none};
+  rememberedValue = 0;
+  rememberedTarget.Clear();
+}
+
+bool TMinionE::HasRememberedTarget() const { return !std::isinf(rememberedDestination.x); }
+
+// ---- Mounting -------------------------------------------------------------------------
+
+int32_t TMinionE::CreateMountContext(TERef& out) {
+  out.Adopt(new TCMinionMountContext);
+  return out ? 0 : -1;
+}
+
+int32_t TMinionE::PrepareMountContext(TEObject* context, TKZEntityResource* current, TKZEntityResource* mounted) {
+  if (!context || !current || !mounted || !context->IsKindOf(TCMinionMountContext::kClassId)) return -1;
+  if (TCharacterE::PrepareMountContext(context, current, mounted) < 0) return -1;
+  const int32_t mode =
+      mounted->IsKindOf(TMountedMinionR::kClassId) ? static_cast<TMountedMinionR*>(mounted)->extra.mitigationMode : 0;
+  if (mode < 0 || mode > 2) return -1;
+  static_cast<TCMinionMountContext*>(context)->mitigationMode = mode;
+  return 0;
+}
+
+int32_t TMinionE::OnMounted(TEObject* context) {
+  const auto* minionContext =
+      context && context->IsKindOf(TCMinionMountContext::kClassId) ? static_cast<TCMinionMountContext*>(context) : nullptr;
+  const int32_t mode = minionContext ? minionContext->mitigationMode : 0;
+  if (mode == 1 || mode == 2) {
+    TKZEntity* mount = mountTarget.As<TKZEntity>();
+    if (!mount || lifeTracker.LinkTracker(mount, mode) < 0) return -1;
+  } else if (mode != 0) {
+    return -1;
+  }
+  SetRemountDelaySeconds(kMinionRemountDelaySeconds);
+  return 0;
+}
+
+void TMinionE::SetRemountDelaySeconds(float seconds) { remountDelay = MinionWaitFromSeconds(seconds); }
+
+void TMinionE::BlockAttachFor(float seconds) {
+  if (!(seconds >= 0.0f)) return;
+  const int64_t until = MinionClockLaterBy(localTime, MinionWaitFromSeconds(seconds));
+  int64_t& noAttachBefore = greenTimers[2];
+  if (noAttachBefore == kNever || noAttachBefore < until) noAttachBefore = until;
+}
+
+bool TMinionE::MatchesMountFilter(int32_t filter) const {
+  switch (filter) {
+    case 0:
+      return false;
+    case 2:
+      return riddenCharacter.Get() != nullptr;
+    case 3:
+      return riddenCharacter.Get() == nullptr;
+    default:
+      return true;
+  }
+}
+
+// ---- Blinking and stealth ---------------------------------------------------------
+
+void TMinionE::UpdateBlink(int64_t elapsed) {
+  if (GetMinionKind() != kBlue) return;
+  const TMinionR* own = MinionResourceOf(GetCharacterResource());
+  if (blinkWanted) {
+    if (!IsMovementIdle()) {
+      if (!(blinkTime > 0.0f)) StartBlink();
+      blinkTime = own ? own->blinkWearOffTime : 0.0f;
+    } else if (blinkTime > 0.0f) {
+      blinkTime -= static_cast<float>(elapsed) * 1e-6f;
+      if (blinkTime <= 0.0f) StopBlink();
+    }
+  } else if (blinkTime > 0.0f) {
+    blinkTime = -1.0f;
+    StopBlink();
+  }
+  if (!own) return;
+  if (blinkTime > 0.0f) {
+    multimedia.UpdateItems(&own->blinkMultimedia);
+    multimedia.UpdateItems(&own->blinkStartMultimedia);
+  } else {
+    multimedia.UpdateItems(&own->blinkStopMultimedia);
+  }
+}
+
+void TMinionE::StartBlink() {
+  ++blinkStarts;
+  const TMinionR* own = MinionResourceOf(GetCharacterResource());
+  if (!own) return;
+  multimedia.StartItems(&own->blinkMultimedia, this, 0);
+  multimedia.StartItems(&own->blinkStartMultimedia, this, 0);
+  multimedia.StopItems(&own->blinkStopMultimedia, 0);
+  TObserverFadeRecord fade;
+  fade.duration = MinionWaitFromSeconds(own->blinkFadeSpeed);
+  fade.friendly = fade.neutral = fade.hostile = own->blinkAlpha;
+  SendImageCommand(TCharacterI::kCommandObserverFade, &fade, static_cast<int32_t>(sizeof fade));
+}
+
+void TMinionE::StopBlink() {
+  const TMinionR* own = MinionResourceOf(GetCharacterResource());
+  if (!own) return;
+  multimedia.StopItems(&own->blinkMultimedia, 0);
+  multimedia.StopItems(&own->blinkStartMultimedia, 0);
+  multimedia.StartItems(&own->blinkStopMultimedia, this, 0);
+  TObserverFadeRecord fade;
+  fade.duration = MinionWaitFromSeconds(own->blinkFadeSpeed);
+  fade.friendly = fade.neutral = fade.hostile = 1.0f;
+  SendImageCommand(TCharacterI::kCommandObserverFade, &fade, static_cast<int32_t>(sizeof fade));
+}
+
+void TMinionE::UpdateStealth(int64_t now) {
+  const TMinionRS* settings = GetMinionKind() == kGreen ? MinionSettingsOfResource(GetCharacterResource()) : nullptr;
+  const TMinionStealthRS* stealth = settings ? settings->GetStealthGroup(GetMinionLevel()) : nullptr;
+  if (stealth && (stateFlags & kStateControlled) && IsIdle() && CanEnterStealth()) {
+    if (stealthTime == kNever) {
+      const float delay = RandomRangeFloat(stealth->minDelay, stealth->maxDelay);
+      stealthTime = MinionClockLaterBy(now, MinionWaitFromSeconds(delay));
+    }
+    if (now >= stealthTime && stealthAction == -1) stealthAction = StartStealth();
+    return;
+  }
+  if (stealthAction != -1) {
+    stealthAction = -1;
+    QueueInterruptAction();
+  }
+  stealthTime = kNever;
+}
+
+// ---- Image and names ------------------------------------------------------------------
+
+void TMinionE::FlashImage() { SendImageCommand(kImageFlash, nullptr, 0); }
+
+void TMinionE::OnKnockedOff() {
+  if (IsDead()) return;
+  QueueInterruptAction();
+}
+
+void TMinionE::GetMinionName(TELocalizedString& out, int32_t index, int32_t type) {
+  TEString key;
+  switch (type) {
+    case kRed:
+      key.AppendCString("MINION_NAMES@RED@");
+      break;
+    case kGreen:
+      key.AppendCString("MINION_NAMES@GREEN@");
+      break;
+    case kBlue:
+      key.AppendCString("MINION_NAMES@BLUE@");
+      break;
+    default:
+      key.AppendCString("MINION_NAMES@BROWN@");
+      break;
+  }
+  key.AppendInt(index);
+  out.SetKey(key.CStr());
+  out.Translate();
+}
+
+// ---- View and image ---------------------------------------------------------------------
+
+void TMinionV::CreateImage(TERef& out) { out.Adopt(new TMinionI); }
+
+void TMinionV::CopyFromEntity(int32_t refresh, TKZEntity* entity) {
+  TCharacterV::CopyFromEntity(refresh, entity);
+  auto* minion = entity && entity->IsKindOf(TMinionE::kClassId) ? static_cast<TMinionE*>(entity) : nullptr;
+  TGroupE* player = minion ? minion->GetOwningPlayerGroup() : nullptr;
+  playerIndex = player ? player->GetPlayerIndex() : -1;
+  const TMinionR* own = minion ? MinionResourceOf(minion->GetCharacterResource()) : nullptr;
+  colourFactor = own ? own->colourFactor : 0xFFFFFFFFu;
+}
+
+void TMinionV::ApplyToImage(int32_t update, TKZImage* image) {
+  TCharacterV::ApplyToImage(update, image);
+  if (!image || !image->IsKindOf(TMinionI::kClassId)) return;
+  auto* minion = static_cast<TMinionI*>(image);
+  minion->playerIndex = playerIndex;
+  minion->colourFactor = colourFactor;
+}
+
+void TMinionI::UpdateFrame(const TKZImageFrameRecord& frame) {
+  TCharacterI::UpdateFrame(frame);
+  if (flash > 0.0f) flash -= static_cast<float>(frame.elapsed) * 0.000001f;
+}
+
+void TMinionI::HandleCommand(int32_t command, const void* data, int32_t length) {
+  TCharacterI::HandleCommand(command, data, length);
+  if (command == TMinionE::kImageFlash) flash = 1.0f;
+}
+
+bool TMinionI::UsesTeamTint() const { return GetNetworkedFlag() && playerIndex != -1 && playerIndex != 0; }
+
+void TMinionI::ComputeTintColour(float rgb[3]) const {
+  if (UsesTeamTint()) {
+    // The factor is packed 0xAARRGGBB.
+    rgb[0] *= static_cast<float>((colourFactor >> 16) & 0xFF) / 255.0f;
+    rgb[1] *= static_cast<float>((colourFactor >> 8) & 0xFF) / 255.0f;
+    rgb[2] *= static_cast<float>(colourFactor & 0xFF) / 255.0f;
+  }
+  if (flash > 0.0f)
+    for (int32_t i = 0; i < 3; ++i) rgb[i] *= 2.0f * flash + 1.0f;
+}
+
+// ---- Services ---------------------------------------------------------------------------
+
+void InstallMinionServices() {
+  TAttachMinionServices services;
+  services.minionType = [](TKZEntity* minion) -> int32_t {
+    return minion && minion->IsKindOf(TMinionE::kClassId) ? static_cast<TMinionE*>(minion)->GetMinionKind() : 0;
+  };
+  services.knockedOff = [](TKZEntity* minion) {
+    if (minion && minion->IsKindOf(TMinionE::kClassId)) static_cast<TMinionE*>(minion)->OnKnockedOff();
+  };
+  SetAttachMinionServices(services);
+}

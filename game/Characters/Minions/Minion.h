@@ -1,0 +1,273 @@
+// The live minion: a character whose resource is a minion resource (a
+// mounted minion's while it rides). On top of the character it keeps its
+// colour and level, the strength percentage of its level, its order
+// ("command") state with the looping sounds, the task holds of its player's
+// tasks, the short memory of a task slot, the delay before it may mount
+// again, the blinking of blue minions and the automatic stealth of green
+// ones; its view and image carry its player's index and the hit flash.
+//
+// What a minion asks of its player goes through its group's player
+// questions (a plain group answers nothing); what it asks of the player task
+// that holds it goes through the task calls below, which the player tasks
+// install.
+//
+// Simulation thread only (the image: the client scene's thread).
+#pragma once
+#include <cstdint>
+
+#include "base/Math/EMath.h"
+#include "base/Text/ELocalizedString.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Items/Mounting.h"
+#include "game/Characters/View/CharacterImage.h"
+
+class TMinionE;
+class TMinionR;
+class TMountedMinionR;
+
+// The calls a minion makes on the player task that holds it. Unset, no task
+// answers (kind -1, release refused).
+struct TMinionTaskCalls {
+  // The task's kind number; -1 for none.
+  int32_t (*kind)(TEObject* task) = nullptr;
+  // The minion leaves the task, or joins it again.
+  void (*removeMinion)(TEObject* task, TMinionE* minion) = nullptr;
+  void (*addMinion)(TEObject* task, TMinionE* minion) = nullptr;
+  // The task lets the minion go; negative when it refuses.
+  int32_t (*releaseMinion)(TEObject* task, TMinionE* minion) = nullptr;
+  // The guard radius of a guard task (0 for any other task).
+  float (*guardRadius)(TEObject* task) = nullptr;
+};
+void SetMinionTaskCalls(const TMinionTaskCalls& calls);
+const TMinionTaskCalls& GetMinionTaskCalls();
+
+// The context a minion fills while it mounts: the mounted resource's damage
+// mitigation mode.
+class TCMinionMountContext : public TCMountContext {
+  TE_CLASS_INFO(TCMinionMountContext, TCMountContext, 0x46412e)
+
+ public:
+  int32_t mitigationMode = 0;
+};
+
+class TMinionE : public TCharacterE {
+  TE_CLASS_INFO(TMinionE, TCharacterE, 0x464026)
+
+ public:
+  // Colour bits of the resource's "Type".
+  static constexpr int32_t kBrown = 1;
+  static constexpr int32_t kRed = 2;
+  static constexpr int32_t kGreen = 4;
+  static constexpr int32_t kBlue = 8;
+  static constexpr int32_t kNoColourIndex = 5;
+  // State word bits the minion uses.
+  static constexpr uint32_t kStateOutOfPlayerList = 0x100;
+  static constexpr uint32_t kStateBehaviorsOff = 0x2000000;
+  // Command states.
+  static constexpr int32_t kCommandNone = 0;
+  static constexpr int32_t kCommandFollow = 1;
+  static constexpr int32_t kCommandSent = 3;
+  static constexpr int32_t kCommandSweep = 4;
+  static constexpr int32_t kCommandRefollow = 5;
+  // Messages and image commands.
+  static constexpr int32_t kMessageDamaged = 0x7000D;
+  static constexpr int32_t kImageFlash = 8315;
+  // How long a task slot is remembered after a minion stops working.
+  static constexpr int64_t kTaskSlotMemoryTime = 500000;
+  static constexpr int64_t kNever = -1;  // the "all ones" of unset times
+
+  TMinionE();
+
+  void CreateView(TERef& out) override;
+  bool KeepsOwnOccupancyTest() const override;
+  // After the character's handling, damage (0x7000D, the sender the
+  // attacker) ends a blink and, for a minion its player controls or one in
+  // command state 1, lets the player remember the attacker.
+  void Notify(TENotifyMessage* message) override;
+  // The character's update, then the remount delay counts down (a negative
+  // one stays), blinking, the command state's sound, stealth and the task
+  // slot memory's expiry.
+  void Update(int64_t time, int64_t elapsed) override;
+  // State bit 0x100, command state 1.
+  void Activate(TKZWorld* world) override;
+  // Leaves its task, command state 0 without stopping the sound, the
+  // outfit's room and the task slot memory forgotten, then the character's.
+  void Deactivate() override;
+  // A new TCMinionMountContext (mode 0).
+  int32_t CreateMountContext(TERef& out) override;
+  // -1 without all three or for a foreign context, and for a mounted
+  // resource whose mitigation mode is outside 0..2 (refused before the
+  // resource changes, so rider and mount stay as they were); else the
+  // context takes the mode.
+  int32_t PrepareMountContext(TEObject* context, TKZEntityResource* current, TKZEntityResource* mounted) override;
+  // On the mount: the remount delay; modes 1
+  // and 2 link the minion's life tracker to the mount's in that mode.
+  int32_t OnMounted(TEObject* context) override;
+  // A blinking minion counts as hidden.
+  bool IsHiddenFromOthers() const { return blinkTime > 0.0f; }
+
+  int32_t GetMinionKind() const;
+  // 1, 2, 4, 8 give 0 to 3; anything else 5 (no colour).
+  int32_t GetColourIndex() const;
+  // The "Minion Level" of the current appearance; 0 when it is not in the
+  // resource's list.
+  int32_t GetMinionLevel() const { return GetAppearanceLevel(); }
+  // 100 + ((L + W + H) x 300 - 300) / 29 for brown (W, H the weapon's and
+  // helmet's power levels), else 100 + (L x 100 - 100) / 3; truncated,
+  // capped at 400.
+  int32_t GetLevelPercent() const;
+  // The minion owning player's group (a player group), or null.
+  TGroupE* GetOwningPlayerGroup() const;
+
+  // ---- Command state -------------------------------------------------------
+  // Every state is 0 while inactive; setting the current one does nothing.
+  // Leaving 1 or 3 stops its sound; entering 1 makes the player sort its
+  // followers; entering 4 forgets the remembered target.
+  void SetCommandState(int32_t state);
+  // State 0 without stopping a sound (it only stops being kept alive).
+  void ClearCommandState() { commandState = kCommandNone; }
+  // Keeps the sound of states 1 and 3 alive.
+  void UpdateCommandMultimedia();
+
+  // ---- Tasks ---------------------------------------------------------------
+  // A task where there was none adds a hold, none where there was one
+  // releases it; another task than the remembered slot's forgets the slot.
+  void SetPlayerTask(TEObject* newTask);
+  // The first hold sets the player's refresh flag and turns command state 4
+  // into 0; the last release stores the world time and sets it again.
+  void AddTaskHold();
+  void ReleaseTaskHold();
+  // No holds and the behaviour mode is neither "LURED" nor "CORRUPT".
+  bool IsFree();
+  // Remembers the slot on the task until the minion's clock + delay.
+  void RememberTaskSlot(int64_t delay, int32_t slot, TEObject* slotTask);
+  // The remembered slot when it was on this task and has not expired; -1
+  // otherwise.
+  int32_t GetRememberedTaskSlot(const TEObject* slotTask) const;
+  void ForgetTaskSlot();
+  // Remembered target: position (+infinity in x: none), value, target.
+  void ClearRememberedTarget();
+  bool HasRememberedTarget() const;
+
+  // ---- Mounting --------------------------------------------------------
+  // The remount delay from seconds: NaN and negative give 0 (no wait), a
+  // huge value the longest wait the clock holds rather than an overflow.
+  void SetRemountDelaySeconds(float seconds);
+  // The green attacks do not attach before the minion's clock + seconds
+  // (kept when already later); NaN and negative seconds change nothing.
+  void BlockAttachFor(float seconds);
+  // Filter 0 false, 2 riding, 3 not riding, others true.
+  bool MatchesMountFilter(int32_t filter) const;
+
+  // ---- Blinking (blue) and stealth (green) --------------------------------
+  void UpdateBlink(int64_t elapsed);
+  void StartBlink();
+  void StopBlink();
+  // A green minion its player controls, idle, with stealth attributes for
+  // its level (1..10; none outside, so it never cloaks) goes into stealth
+  // after a random delay; otherwise a running stealth ends.
+  void UpdateStealth(int64_t now);
+
+  // ---- Image and names -----------------------------------------------------
+  // Image command 8315.
+  void FlashImage();
+  // The reaction to being knocked off an attach point: nothing when dead,
+  // else the running action is interrupted.
+  void OnKnockedOff();
+  // "MINION_NAMES@BROWN@" (RED, GREEN, BLUE by the type bit) and the index,
+  // translated; the key itself when no translation exists.
+  static void GetMinionName(TELocalizedString& out, int32_t index, int32_t type);
+
+  // ---- Levels and outfits (MinionLevels.cpp) ------------------------------
+  int32_t GetAppearanceLevel() const;
+  TCAppearance* FindAppearanceOfLevel(int32_t level) const;
+  // While an outfit is worn only the outfit's model is applied again (0).
+  // Else -1 for a level outside 1-10; an appearance of the level is looked
+  // for from a random entry forward, then backward from just before it; a
+  // different one is switched to (0); -1 when none is found or it is the
+  // current one.
+  int32_t SetAppearanceLevel(int32_t level);
+  int32_t ChooseLevelAppearance(int32_t level) { return SetAppearanceLevel(level); }
+  void SetOutfit(int32_t outfitId);
+  void TakeOutfitFrom(TKZEntity* room, int32_t outfitId);
+
+  // Fields, in order.
+  TERef task;  // the player task holding the minion
+  uint8_t taskHolds = 0;
+  TEObject* drownBehavior = nullptr;  // not counted
+  TEVector3 rememberedDestination;
+  int32_t rememberedValue = 0;
+  TCLocation rememberedTarget;
+  int32_t commandState = kCommandNone;
+  int64_t joinedPlayerTime = kNever;
+  int64_t lastSweptTime = kNever;
+  uint8_t inPlayerList = 0;
+  uint8_t playerMark = 0;
+  uint8_t beingSent = 0;
+  int64_t sendStartTime = 0;
+  int64_t sendTimer = kNever;
+  uint8_t callbackDisabled = 0;
+  float speedFactor = 1.0f;
+  int64_t lastReleaseTime = 0;
+  int64_t lostTime = kNever;
+  int64_t greenTimers[3] = {kNever, kNever, kNever};  // next aggression, strike recovery, no attach before
+  int64_t greenTime = 0;
+  uint8_t useActionAppearance = 0;
+  uint8_t sweepBoostRequested = 0;
+  int32_t sweepBoostCount = 0;
+  int32_t sendBoostCount = 0;
+  int32_t boostSourceCount = 0;
+  int64_t boostStartTime = 0;
+  int64_t boostEndTime = 0;
+  uint8_t boosted = 0;
+  uint8_t boostSpecialActive = 0;
+  int64_t remountDelay = 0;
+  uint8_t blinkWanted = 0;
+  // blinkTimeLeft is the priority record's blinkTime (-1 at rest).
+  int32_t towerSlot = -1;
+  int64_t stealthTime = kNever;
+  int32_t stealthAction = -1;
+  struct TaskSlotMemory {
+    int64_t expiry = kNever;
+    int32_t slot = -1;
+    TERef task;
+  } taskSlotMemory;
+  int32_t outfit = 0;
+  TERef outfitRoom;  // the changing room the outfit came from
+  int32_t blinkStarts = 0;  // blinks started (the image fades)
+};
+
+// The minion's view: the owning player's index (-1 without one).
+class TMinionV : public TCharacterV {
+  TE_CLASS_INFO(TMinionV, TCharacterV, 0x464029)
+
+ public:
+  void CreateImage(TERef& out) override;
+  void CopyFromEntity(int32_t refresh, TKZEntity* entity) override;
+  void ApplyToImage(int32_t update, TKZImage* image) override;
+
+  int32_t playerIndex = -1;
+  uint32_t colourFactor = 0xFFFFFFFFu;  // the resource's
+};
+
+// The minion's image: the player index and the hit flash (1.0 after a flash,
+// falling by a second's worth per second).
+class TMinionI : public TCharacterI {
+  TE_CLASS_INFO(TMinionI, TCharacterI, 0x464027)
+
+ public:
+  void UpdateFrame(const TKZImageFrameRecord& frame) override;
+  void HandleCommand(int32_t command, const void* data, int32_t length) override;
+  // Only in a network game, for a player index neither -1 nor 0.
+  bool UsesTeamTint() const;
+  // The team tint (the resource's colour factor, 0..1 per channel) when it
+  // applies, then x (2f + 1) while flashing.
+  void ComputeTintColour(float rgb[3]) const;
+
+  int32_t playerIndex = -1;
+  float flash = 0.0f;
+  uint32_t colourFactor = 0xFFFFFFFFu;  // the resource's, from the view
+};
+
+// Installs what the attach tracker and the entity filter ask of minions.
+void InstallMinionServices();

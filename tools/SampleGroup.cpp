@@ -1,0 +1,125 @@
+#include "tools/SampleGroup.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/Math/EMatrix.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Minions/Minion.h"
+#include "game/Characters/Minions/MinionResources.h"
+#include "game/Characters/Resources/Appearance.h"
+#include "kz/Core/KZMapFile.h"
+#include "kz/Core/KZResourcePack.h"
+#include "kz/Core/KZResourcePackItem.h"
+#include "kz/Grid/KZNodeManager.h"
+#include "kz/World/KZLayer.h"
+#include "kz/World/KZMap.h"
+#include "testsupport/SampleCharacters.h"
+#include "tools/SampleCharacters.h"
+
+namespace sample {
+namespace {
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "vtpack: sample group: %s\n", message.c_str());
+  return 1;
+}
+
+// A minion kind of the group: its name in the pack and its type.
+struct GroupKind {
+  const char* name;
+  int32_t type;
+};
+const GroupKind kGroupKinds[] = {{"GROUP_MINION_BROWN", 1}, {"GROUP_MINION_RED", 2}, {"GROUP_MINION_BLUE", 8}};
+
+int32_t KindIndexOfType(int32_t type) {
+  for (int32_t i = 0; i < 3; ++i)
+    if (kGroupKinds[i].type == type) return i;
+  return -1;
+}
+
+int WritePack(std::vector<int32_t>* kindIds) {
+  TKZResourcePack pack;
+  pack.AssignPackNumber(kMinionPackNumber);
+  pack.SetPackName("SampleMinions");
+  pack.SetNextResourceNumber(kMinNextResourceNumber);
+  pack.SetFilePath((std::string("C:\\") + kMinionPackPath).c_str());
+  TKZResourcePackLibrary* library = pack.GetBuiltInLibrary(kBuiltInLibraryNumbers[0]);
+  if (!library) return Fail("the pack has no library");
+  const std::string libraryName = std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], kMinionPackNumber));
+  for (const GroupKind& kind : kGroupKinds) {
+    // The characters' pack's body, pose and modes; one appearance, "Level 1".
+    TERef held = NewSampleKind(kind.name, TMinionR::kClassId, 0.6f, {"Level 1"});
+    auto* resource = held.As<TMinionR>();
+    TCAppearance* look = resource ? resource->appearances.list.GetAppearance(0) : nullptr;
+    if (!look) return Fail(std::string("cannot make the kind ") + kind.name);
+    resource->minionColour = kind.type;
+    look->minionLevel = static_cast<uint8_t>(kGroupMinionLevel);
+    resource->SetName(("[" + libraryName + "]" + kind.name).c_str());
+    if (Failed(library->AddResource(resource, kind.name))) return Fail(std::string("cannot add ") + kind.name);
+    kindIds->push_back(resource->GetId());
+  }
+  if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kMinionPackPath);
+  return 0;
+}
+
+int AddGroup(const char* mapPath, const std::vector<int32_t>& kindIds) {
+  TERef held;
+  if (LoadMapFile(mapPath, held, nullptr) != 0 || !held.As<TKZMap>())
+    return Fail(std::string("cannot read the map ") + mapPath);
+  auto* map = held.As<TKZMap>();
+  TKZLayer* base = map->GetLayerManager().GetLayers().FindById(TKZLayer::kBaseLayerId);
+  if (!base) return Fail(std::string("the map has no base layer: ") + mapPath);
+  // Field 62 names the avatar as leader; the avatar itself does not join
+  // yet (as a member it runs no behaviour), so the group binds no leader.
+  TERef made;
+  made.Adopt(new TGroupE);
+  auto* group = made.As<TGroupE>();
+  group->id = kPlayerGroupId;
+  group->resourceId = -1;  // a group is bound to no resource
+  group->name = kPlayerGroupName;
+  group->SetAlias(kPlayerGroupName);
+  group->leaderId = kAvatarId;
+  base->entities.Add(group);
+  // Behind the avatar, in two files, facing the camera as the others do.
+  for (int32_t i = 0; i < kGroupMinionCount; ++i) {
+    TERef minionHeld;
+    minionHeld.Adopt(new TMinionE);
+    auto* minion = minionHeld.As<TMinionE>();
+    const int32_t kind = KindIndexOfType(kGroupMinionTypes[i]);
+    if (kind < 0) return Fail("a group minion of no kind");
+    minion->id = kFirstGroupMinionId + i;
+    minion->resourceId = kindIds[static_cast<size_t>(kind)];
+    minion->appearanceId = 1;
+    minion->groupId = kPlayerGroupId;
+    TEVector3 at = {15.0f + static_cast<float>(i % 2) * 0.8f, 0.0f, -1.0f + static_cast<float>(i) * 1.2f};
+    at.y = map->GetTerrainData().GetHeight(at.x, at.z);
+    TEQuaternion facing;
+    QuaternionFromAxisAngle(&facing, {0.0f, 1.0f, 0.0f}, -1.5707964f);
+    minion->layerTransform.position = at;
+    minion->layerTransform.rotation = facing;
+    minion->worldTransform = minion->layerTransform;
+    minion->nodeX = static_cast<int32_t>(at.x * 2.0f);
+    minion->nodeZ = static_cast<int32_t>(at.z * 2.0f);
+    minion->nodeLayer = TKZNodeManager::kTerrainLayer;
+    base->entities.Add(minion);
+  }
+  if (FindPackItemByFileName(kMinionPackFile, map->GetPackItems()) < 0)
+    AddPackItem(map->GetPackItems(), kMinionPackNumber, "SampleMinions", kMinionPackFile, 0, 0);
+  if (SaveMapFile(map, mapPath) != 0) return Fail(std::string("cannot write the map ") + mapPath);
+  return 0;
+}
+
+}  // namespace
+
+int WriteSampleGroup(const char* mapPath) {
+  // The map stores only objects of known classes; the group's class comes
+  // with the game's tables, which the pack tool leaves alone.
+  RegisterObjectClass<TGroupE>();
+  std::vector<int32_t> kindIds;
+  if (int result = WritePack(&kindIds)) return result;
+  return AddGroup(mapPath, kindIds);
+}
+
+}  // namespace sample
