@@ -4,6 +4,7 @@
 #include "base/Storage/EStorageStream.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Items/Mounting.h"
+#include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Resources/CharacterResource.h"
 
 // ---------------------------------------------------------------------------

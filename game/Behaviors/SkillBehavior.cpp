@@ -8,6 +8,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterCombat.h"
 #include "game/Characters/Items/Mounting.h"
+#include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Skills/Skill.h"
 #include "kz/Entity/KZEntityList.h"

@@ -9,6 +9,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/MovementController.h"
 #include "game/Characters/Items/Mounting.h"
+#include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Minions/MinionResources.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Items/Explosives.h"

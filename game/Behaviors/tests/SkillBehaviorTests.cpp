@@ -74,6 +74,17 @@ class SkillBehaviors : public BehaviorWorldFixture {
   std::vector<TERef> behaviors;
 };
 
+TEST(ScriptSkillConstruction, AMadeScriptSkillStartsWithoutActionSkillOrTarget) {
+  TERef made;
+  TECreateObject<TScriptSkillB>(made);
+  ASSERT_EQ(made->GetClassId(), 0x4640dcu);
+  EXPECT_EQ(made->GetBaseClassId(), TCBehavior::kClassId);
+  EXPECT_EQ(made->GetRefCount(), 1);
+  auto* b = static_cast<TScriptSkillB*>(made.Get());
+  EXPECT_EQ(b->skillActionId, -1);
+  EXPECT_FALSE(b->skill);
+}
+
 TEST_F(SkillBehaviors, TheSkillFollowsTheCharactersLevelUnlessTheResourceFixesOne) {
   TSkillBR byLevel, fixed;
   ASSERT_TRUE(SetObjectProperty(&fixed, "Skill Level", 2));

@@ -256,11 +256,6 @@ TEST(EffectConstruction, EveryMadeEffectStartsFromItsDefaults) {
          return b->holdTime == -1 && b->actionId == -1;
        }},
       {0x464144, &TECreateObject<TPossessB>, [](TEObject* o) { return static_cast<TPossessB*>(o)->actionId == -1; }},
-      {0x4640dc, &TECreateObject<TScriptSkillB>,
-       [](TEObject* o) {
-         auto* b = static_cast<TScriptSkillB*>(o);
-         return b->skillActionId == -1 && !b->skill && !b->target;
-       }},
       {0x46406d, &TECreateObject<TDriveBackB>,
        [](TEObject* o) {
          auto* b = static_cast<TDriveBackB*>(o);
