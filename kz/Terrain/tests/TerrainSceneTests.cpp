@@ -49,16 +49,16 @@ struct PassDevice : TRecordingDevice {
   HRESULT DrawIndexedPrimitives(int32_t, int32_t, int32_t, int32_t start, int32_t count) override {
     indexed.push_back({pixel, start, count, stream1});
     states.push_back({stencilEnable, stencilFunction.function, stencilOperations.pass, extraColorOutput1,
-                      extraColorOutput2, thirdOutput, glowPassActive, depthWriteEnable});
+                      extraColorOutput2, thirdOutput, glowPassActive, depthWriteEnable, alphaTestEnable});
     return 0;
   }
   // The device's states at each indexed draw.
   struct DrawState {
-    int32_t stencil, stencilFunction, stencilPass, extra1, extra2, third, glow, depthWrite;
+    int32_t stencil, stencilFunction, stencilPass, extra1, extra2, third, glow, depthWrite, alphaTest;
     bool operator==(const DrawState& o) const {
-      return std::tie(stencil, stencilFunction, stencilPass, extra1, extra2, third, glow, depthWrite) ==
+      return std::tie(stencil, stencilFunction, stencilPass, extra1, extra2, third, glow, depthWrite, alphaTest) ==
              std::tie(o.stencil, o.stencilFunction, o.stencilPass, o.extra1, o.extra2, o.third, o.glow,
-                      o.depthWrite);
+                      o.depthWrite, o.alphaTest);
     }
   };
   std::vector<DrawState> states;
@@ -460,8 +460,8 @@ TEST(TerrainPasses, RegistersAndTargetStatesReachTheDevice) {
   EXPECT_EQ(6.0f, (*origin)[0].w) << "the set's texture scale 1";
 
   using State = PassDevice::DrawState;
-  const State soil{1, kCompareAlways, kStencilReplace, 1, 1, 1, 0, 1};
-  const State holes{1, kCompareAlways, kStencilReplace, 0, 0, 0, 0, 0};
+  const State soil{1, kCompareAlways, kStencilReplace, 1, 1, 1, 0, 1, 0};
+  const State holes{1, kCompareAlways, kStencilReplace, 0, 0, 0, 0, 0, 0};
   ASSERT_EQ(rig.device.indexed.size(), rig.device.states.size());
   ASSERT_GE(rig.device.states.size(), 2u);
   for (size_t n = 0; n + 1 < rig.device.states.size(); ++n) EXPECT_EQ(soil, rig.device.states[n]) << n;
@@ -471,6 +471,10 @@ TEST(TerrainPasses, RegistersAndTargetStatesReachTheDevice) {
   EXPECT_EQ(1, rig.device.alphaWriteEnable);
   EXPECT_EQ(0, rig.device.stencilEnable);
   EXPECT_EQ(1, rig.device.depthWriteEnable);
+  // The scale of the set's texture scale 2.
+  rig.set.textureScale = 2;
+  ASSERT_EQ(0, rig.scene.RenderTerrain(&renderer));
+  EXPECT_EQ(8.0f, (*rig.device.LastUpload(false, 123))[0].w) << "texture scale 2";
 }
 
 // Without the low-detail terrain the fade constants are (5000, 4000, 0, 0);
