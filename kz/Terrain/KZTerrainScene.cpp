@@ -458,12 +458,25 @@ constexpr TKZTerrainSet::Texture kSceneTextures[TKZTerrainScene::kTerrainTexture
 };
 
 constexpr int32_t kFilterAnisotropic = kFilterLinearMagAnisotropicMin;
+// The device's extra-target bits: targets 1-3, 1 and 3, 1 and 2.
+constexpr uint32_t kAllExtraTargets = 7;
+constexpr uint32_t kExtraTargets1And3 = 5;
+constexpr uint32_t kExtraTargets1And2 = 3;
 // How far beyond a patch's half height the soil reaches from its centre,
 // and the band's margin at a sub-block's corner.
 constexpr float kSoilReach = 11.36f;
 constexpr float kBandMargin = 5.68f;
 // Patch age added per frame a patch is not drawn; a drawn patch's age.
 constexpr float kAgeStep = 0.05f;
+
+// The passes' own registers lie past the renderer's shared blocks: set on
+// the device directly.
+HRESULT VertexRegister(TREDevice* d, int32_t n, const TEVector4& value) {
+  return d->SetVertexShaderConstants(n, &value, 1);
+}
+HRESULT PixelRegister(TREDevice* d, int32_t n, const TEVector4& value) {
+  return d->SetPixelShaderConstants(n, &value, 1);
+}
 
 TRETexture* AsTexture(TEObject* object) {
   return object && object->IsKindOf(TRETexture::kClassId) ? static_cast<TRETexture*>(object) : nullptr;
@@ -513,8 +526,7 @@ void TKZTerrainScene::SetUpPass(bool reflected) {
   d->SetTextureMipFilter(0, mipFilter);
   d->FlushVertexShaderConstants();
   d->FlushPixelShaderConstants();
-  const TEVector4 fade = GetFadeConstants(reflected);
-  d->WriteVertexShaderConstants(48, &fade, 1);
+  VertexRegister(d, 48, GetFadeConstants(reflected));
   for (int32_t stage = 1; stage <= 3; ++stage) d->SetTexture(stage, nullptr);
 }
 
@@ -544,8 +556,26 @@ HRESULT TKZTerrainScene::RenderWater(TRERenderer*) {
 HRESULT TKZTerrainScene::RenderTerrain(TRERenderer* renderer) {
   TREDevice* d = GetDevice();
   if (!terrainEnabled || !d || !renderer || !renderer->camera) return 0;
+  // The soil marks its pixels in the stencil (0: the lighting pass leaves
+  // them as drawn) and writes every extra target.
+  d->SetStencilEnable(1);
+  d->SetColorWriteMaskOfTarget(2, 14);
+  d->SetRenderTargetMask(kAllExtraTargets);
+  d->SetColorWriteMaskOfTarget(1, 15);
+  d->SetColorWriteMaskOfTarget(2, 15);
+  d->SetStencilFunction({kCompareAlways, 0, 255});
+  d->SetStencilOperations({kStencilKeep, kStencilReplace, kStencilReplace});
   SetUpPass(false);
   const HRESULT result = DrawPatches(*renderer->camera);
+  // The low-detail terrain only where no patch drew.
+  d->SetColorWriteMaskOfTarget(1, 14);
+  d->SetStencilFunction({kCompareNotEqual, 0, 255});
+  d->SetStencilOperations({kStencilKeep, kStencilKeep, kStencilKeep});
+  d->SetColorWriteMaskOfTarget(1, 15);
+  d->SetColorWriteMaskOfTarget(2, 15);
+  d->SetRenderTargetMask(kExtraTargets1And3);
+  d->SetRenderTargetMask(kAllExtraTargets);
+  d->SetStencilEnable(0);
   RestorePass();
   return result;
 }
@@ -556,8 +586,7 @@ HRESULT TKZTerrainScene::DrawSoil(TKZTerrainPatch& patch, int32_t first, int32_t
   const int32_t scale = terrainSet ? std::clamp(terrainSet->textureScale, 0, 2) : 1;
   const TEVector4 origin{static_cast<float>(patch.xOrigin), 0.0f, static_cast<float>(patch.zOrigin),
                          kTextureScales[scale]};
-  d->WriteVertexShaderConstants(123, &origin, 1);
-  d->FlushVertexShaderConstants();
+  VertexRegister(d, 123, origin);
   auto* buffer = patch.poolEntry ? patch.poolEntry->buffer.As<TREVertexBuffer>() : nullptr;
   if (!buffer) return 0;
   HRESULT result = d->SetVertexBuffer(1, buffer);
@@ -587,7 +616,14 @@ HRESULT TKZTerrainScene::DrawPatches(TRECamera& camera) {
     return (x - eye.x) * (x - eye.x) + (y - eye.y) * (y - eye.y) + (z - eye.z) * (z - eye.z);
   };
 
-  // Soil.
+  // Soil: the plain programs (the glow pass's variants are not asked for)
+  // into the main target and every extra target.
+  const uint8_t glowPass = d->glowPassActive;
+  const uint8_t alphaWrite = d->alphaWriteEnable;
+  d->glowPassActive = 0;
+  d->SetColorWriteMaskOfTarget(1, 15);
+  d->SetColorWriteMaskOfTarget(2, 15);
+  d->SetRenderTargetMask(kAllExtraTargets);
   d->SetTexture(0, AsTexture(terrainTextures_[kGroundDiffuseTexture].Get()));
   d->SetVertexDeclaration(declaration);
   d->SetAlphaTestEnable(0);
@@ -596,12 +632,14 @@ HRESULT TKZTerrainScene::DrawPatches(TRECamera& camera) {
   d->SetTextureFilter(2, kFilterAnisotropic);
   d->SetTexture(2, AsTexture(terrainTextures_[kGroundNormalTexture].Get()));
   d->SetTextureFilter(7, kFilterPoint);
-  const TEVector4 settings{1.0f, 1.0f, -0.01f, 0.0f};
-  d->WritePixelShaderConstants(10, &settings, 1);
   d->FlushPixelShaderConstants();
+  PixelRegister(d, 10, TEVector4{1.0f, 1.0f, -0.01f, 0.0f});
   HRESULT result = d->SetVertexBuffer(0, positions);
   if (result >= 0) result = d->SetIndexBuffer(indices);
-  if (result < 0) return result;
+  if (result < 0) {
+    d->glowPassActive = glowPass;
+    return result;
+  }
   d->SetBlendMode(0);
   for (TKZTerrainPoolEntry& entry : pool_) {
     TKZTerrainPatch* p = entry.owner;
@@ -636,19 +674,22 @@ HRESULT TKZTerrainScene::DrawPatches(TRECamera& camera) {
         d->SelectVertexShader(run.holes ? g_terrainShaders.soilHolesVertex : g_terrainShaders.soilVertex, 1);
         d->SelectPixelShader(run.band ? g_terrainShaders.soilBandPixel[run.level]
                                       : g_terrainShaders.soilNearPixel[run.level], 1);
-        if ((result = DrawSoil(*p, first, k - 1)) < 0) return result;
+        if ((result = DrawSoil(*p, first, k - 1)) < 0) break;
       }
       first = k;
     }
+    if (result < 0) break;
   }
 
   // The hole quads' depth alone.
+  d->SetRenderTargetMask(0);
   d->SetDepthWriteEnable(0);
   d->SetColorWriteEnable(0);
   d->SetAlphaWriteEnable(0);
   d->SelectVertexShader(g_terrainShaders.soilHolesOnlyVertex, 1);
   d->SelectPixelShader(g_terrainShaders.emptyPixel, 1);
   for (TKZTerrainPoolEntry& entry : pool_) {
+    if (result < 0) break;
     TKZTerrainPatch* p = entry.owner;
     if (!p || !p->hasHoles || !(distance2(p->centre.x, p->centre.y, p->centre.z) < range * range) || !near(*p))
       continue;
@@ -656,10 +697,16 @@ HRESULT TKZTerrainScene::DrawPatches(TRECamera& camera) {
       if (p->subBlockHoles[k] && (result = DrawSoil(*p, k, k)) < 0) break;
     if (result < 0) break;
   }
+  d->SetRenderTargetMask(kAllExtraTargets);
   d->SetDepthWriteEnable(1);
   d->SetColorWriteEnable(1);
   d->SetAlphaWriteEnable(1);
+  d->SetStencilOperations({kStencilKeep, kStencilKeep, kStencilKeep});
+
   d->SetTextureAddressMode(0, kAddressWrap);
   d->SetVertexBuffer(1, nullptr);
+  d->SetRenderTargetMask(kExtraTargets1And2);
+  d->glowPassActive = glowPass;
+  if (alphaWrite) d->SetAlphaWriteEnable(1);
   return result < 0 ? result : 0;
 }

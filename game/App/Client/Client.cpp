@@ -23,6 +23,7 @@
 #include "kz/Entity/KZImage.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "kz/Sound/KZSoundEngine.h"
+#include "kz/Terrain/KZTerrain.h"
 #include "kz/World/KZScene.h"
 #include "render/Scene/REScene.h"
 
@@ -112,6 +113,9 @@ void TClient::Update(const TKZClientFrameRecord& record) {
       frame.time = record.simulatedTime;
       frame.elapsed = record.frameDuration;
       frame.focus = controlledPosition;
+      // Without a controlled character the cameras look at the ground
+      // under the focus rather than below it.
+      if (!image || image->controlledId < 0) frame.focus.y = std::max(frame.focus.y, GroundHeightUnder(frame.focus));
       frame.facing[0] = controlledFacing.x;
       frame.facing[1] = controlledFacing.y;
       cameraManager->Update(frame);
@@ -155,6 +159,18 @@ HRESULT TClient::CreateScene() {
   const HRESULT result = core->CreateAndInitScene(scene, &parameters);
   SetScene(scene.Get());
   return result;
+}
+
+float TClient::GroundHeightUnder(const TEVector3& point) {
+  TEObject* scene = GetScene();
+  TKZTerrain* terrain =
+      scene && scene->IsKindOf(TKZScene::kClassId) ? static_cast<TKZScene*>(scene)->GetTerrain() : nullptr;
+  if (!terrain) return point.y;
+  terrain->GetLock().BeginRead();
+  const TKZTerrainData* data = terrain->GetData();
+  const float height = data ? data->GetHeight(point.x, point.z) : point.y;
+  terrain->GetLock().EndRead();
+  return height;
 }
 
 bool TClient::GetFocusPoint(TEVector3* out) const {

@@ -68,6 +68,9 @@ class TClient : public TKZClient {
   // The controlled character's position as the last frame copied it from
   // the player image; false before one was copied.
   bool GetFocusPoint(TEVector3* out) const override;
+  // The terrain's height at the point's x and z (the point's own height
+  // without a terrain).
+  float GroundHeightUnder(const TEVector3& point);
   // The camera of its scene (the display's listener of this view), so that
   // a sample the view plays keeps its place; the origin without one.
   TEVector3 GetListenerPosition() override;

@@ -66,7 +66,7 @@ TEST(CliffData, PatchesDevicesAndBinding) {
 }
 
 // Fields 101-105 of a cliff patch, and a cliff data resource's list, write
-// and read back the same.
+// and read back the same; released, the patch keeps no vertices.
 TEST(CliffData, StoredFormRoundTrips) {
   RegisterTerrainModule();
   RegisterObjectClass<TREVertexList>();
@@ -85,4 +85,7 @@ TEST(CliffData, StoredFormRoundTrips) {
   EXPECT_EQ(6, back.indexLists[2].GetCount());
   EXPECT_EQ(0, back.indexLists[3].GetCount());
   EXPECT_EQ(bytes, testsupport::WriteArchive(back));
+  // Releasing the links frees the vertices.
+  back.ReleaseLinks();
+  EXPECT_EQ(0, back.vertexList.GetCount());
 }

@@ -84,6 +84,21 @@ TEST(LowTerrain, SplitsCracksAndSizes) {
   }
 }
 
+// A lone peak at an odd node is reached by splitting down to one-cell
+// quads: the mesh has a vertex on it.
+TEST(LowTerrain, SplitsReachOneCellQuads) {
+  TKZTerrainData data;
+  Level(&data, 512, 512, 640);
+  data.GetCells()[65 * 512 + 65] = 640 + 2000;
+  TKZLowTerrain low;
+  low.Generate(data);
+  bool onPeak = false;
+  for (int32_t v = 0; v < low.GetVertexCount(); ++v)
+    onPeak |= low.GetVertices()[6 * v] == 65.0f && low.GetVertices()[6 * v + 2] == 65.0f;
+  EXPECT_TRUE(onPeak);
+  ExpectWellFormed(low);
+}
+
 // The block table's stored form (100, 101, then 102 + 4k ... 105 + 4k) reads
 // back; a block whose run passes the mesh's indices is emptied when loaded.
 TEST(LowTerrain, BlockTableStoredFormAndLoading) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "kz/Terrain/KZCliffData.h"
@@ -47,7 +48,25 @@ struct PassDevice : TRecordingDevice {
   }
   HRESULT DrawIndexedPrimitives(int32_t, int32_t, int32_t, int32_t start, int32_t count) override {
     indexed.push_back({pixel, start, count, stream1});
+    states.push_back({stencilEnable, stencilFunction.function, stencilOperations.pass, extraColorOutput1,
+                      extraColorOutput2, thirdOutput, glowPassActive, depthWriteEnable, alphaTestEnable});
     return 0;
+  }
+  // The device's states at each indexed draw.
+  struct DrawState {
+    int32_t stencil, stencilFunction, stencilPass, extra1, extra2, third, glow, depthWrite, alphaTest;
+    bool operator==(const DrawState& o) const {
+      return std::tie(stencil, stencilFunction, stencilPass, extra1, extra2, third, glow, depthWrite, alphaTest) ==
+             std::tie(o.stencil, o.stencilFunction, o.stencilPass, o.extra1, o.extra2, o.third, o.glow,
+                      o.depthWrite, o.alphaTest);
+    }
+  };
+  std::vector<DrawState> states;
+  // The last upload into the register, or null.
+  const std::vector<TEVector4>* LastUpload(bool pixelRegister, int32_t first) const {
+    for (auto at = uploads.rbegin(); at != uploads.rend(); ++at)
+      if (at->pixel == pixelRegister && at->first == first) return &at->registers;
+    return nullptr;
   }
   // The draws made with this patch stream.
   std::vector<IndexedDraw> Of(TREVertexBuffer* buffer) const {
@@ -357,16 +376,24 @@ TEST(TerrainScene, DeviceBuffersHoldTheSharedStreamsAndThePool) {
   EXPECT_EQ(-7, rig.scene.CreateDeviceObjects(&failing));
 }
 
+// The terrain's programs registered, a scene looking straight down on
+// patch 9 and a renderer on its camera.
+struct PassRig : SceneRig {
+  PassRig() : SceneRig(128, 128) {
+    RegisterTerrainModule();
+    camera.SetDirection({0.0f, -1.0f, 0.001f}, {0.0f, 0.0f, 1.0f});
+    Frame(24.0f, 24.0f);
+    renderer.camera = &camera;
+  }
+  TRERenderer renderer;
+};
+
 // The soil of the near patches: one call per run of sub-blocks sharing
 // layer level, holes and band, the level's program from the near table; a
 // sub-block outside the view splits the run; one layer in display mode 2.
 TEST(TerrainPasses, SoilIsDrawnInRunsOfSubBlocksSharingTheirPrograms) {
-  RegisterTerrainModule();
-  SceneRig rig(128, 128);
-  rig.camera.SetDirection({0.0f, -1.0f, 0.001f}, {0.0f, 0.0f, 1.0f});
-  rig.Frame(24.0f, 24.0f);
-  TRERenderer renderer;
-  renderer.camera = &rig.camera;
+  PassRig rig;
+  TRERenderer& renderer = rig.renderer;
   ASSERT_EQ(0, rig.scene.RenderTerrain(&renderer));
   using Draw = PassDevice::IndexedDraw;
   ASSERT_FALSE(rig.device.indexed.empty());
@@ -397,6 +424,57 @@ TEST(TerrainPasses, SoilIsDrawnInRunsOfSubBlocksSharingTheirPrograms) {
     EXPECT_EQ(test.draws, rig.device.Of(patch->poolEntry->buffer.As<TREVertexBuffer>()))
         << test.layers[0] << test.layers[1] << test.layers[2] << test.layers[3];
   }
+}
+
+// The passes' registers lie past the renderer's shared blocks and reach the
+// device directly: the fade constants, each patch's origin and texture
+// scale before its draw, the soil's pixel settings. The soil writes every
+// extra target and stencil 0 with the plain programs; the holes only depth;
+// the renderer's glow pass and alpha write come back afterwards.
+TEST(TerrainPasses, RegistersAndTargetStatesReachTheDevice) {
+  PassRig rig;
+  TRERenderer& renderer = rig.renderer;
+  TKZTerrainPatch* patch = rig.scene.GetPatch(1 * 8 + 1);
+  ASSERT_TRUE(patch->active);
+  patch->hasHoles = patch->subBlockHoles[2] = 1;
+  rig.scene.SetDetailRange(80.0f);
+  rig.device.glowPassActive = 1;
+  rig.device.SetAlphaWriteEnable(1);
+  ASSERT_EQ(0, rig.scene.RenderTerrain(&renderer));
+
+  const std::vector<TEVector4>* fade = rig.device.LastUpload(false, 48);
+  ASSERT_NE(nullptr, fade);
+  EXPECT_EQ(80.0f, (*fade)[0].x);
+  EXPECT_EQ(68.0f, (*fade)[0].y);
+  const std::vector<TEVector4>* settings = rig.device.LastUpload(true, 10);
+  ASSERT_NE(nullptr, settings);
+  EXPECT_EQ(-0.01f, (*settings)[0].z);
+  // Each draw follows the upload of its patch's origin.
+  bool seen = false;
+  for (const auto& upload : rig.device.uploads)
+    if (!upload.pixel && upload.first == 123 && upload.registers[0].x == 16.0f && upload.registers[0].z == 16.0f)
+      seen = true;
+  EXPECT_TRUE(seen) << "patch 9's origin (16, 0, 16)";
+  const std::vector<TEVector4>* origin = rig.device.LastUpload(false, 123);
+  ASSERT_NE(nullptr, origin);
+  EXPECT_EQ(6.0f, (*origin)[0].w) << "the set's texture scale 1";
+
+  using State = PassDevice::DrawState;
+  const State soil{1, kCompareAlways, kStencilReplace, 1, 1, 1, 0, 1, 0};
+  const State holes{1, kCompareAlways, kStencilReplace, 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(rig.device.indexed.size(), rig.device.states.size());
+  ASSERT_GE(rig.device.states.size(), 2u);
+  for (size_t n = 0; n + 1 < rig.device.states.size(); ++n) EXPECT_EQ(soil, rig.device.states[n]) << n;
+  EXPECT_EQ(holes, rig.device.states.back());
+  EXPECT_EQ("Empty", rig.device.indexed.back().pixel);
+  EXPECT_EQ(1, rig.device.glowPassActive);
+  EXPECT_EQ(1, rig.device.alphaWriteEnable);
+  EXPECT_EQ(0, rig.device.stencilEnable);
+  EXPECT_EQ(1, rig.device.depthWriteEnable);
+  // The scale of the set's texture scale 2.
+  rig.set.textureScale = 2;
+  ASSERT_EQ(0, rig.scene.RenderTerrain(&renderer));
+  EXPECT_EQ(8.0f, (*rig.device.LastUpload(false, 123))[0].w) << "texture scale 2";
 }
 
 // Without the low-detail terrain the fade constants are (5000, 4000, 0, 0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,11 @@ TEST(TerrainSet, TerrainTypeStoredFormWritesTheSoilCoversTwice) {
   EXPECT_EQ(5, type.textureIndex);
   EXPECT_EQ(3, type.footstepType);
   EXPECT_EQ(stored, testsupport::WriteArchive(type));
+  // Footstep type 0 is the default: what an absent 26 reads, left out.
+  TKZTerrainType bare;
+  ASSERT_TRUE(testsupport::ReadArchive(bare, testsupport::ArchiveChunk().String(20, "Bare").Bytes()));
+  EXPECT_EQ(0, bare.footstepType);
+  EXPECT_TRUE(testsupport::ArchiveEntriesBetween(testsupport::WriteArchive(bare), 26, 26).empty());
 }
 
 // The editor's clamps: the cliff texture scale is at least 1, the texture
@@ -147,6 +153,21 @@ TEST(TerrainSet, ResolvingGivesAnEmptySetSixtyFourTypes) {
   ASSERT_EQ(1, back.thunderLightnings.GetCount());
   EXPECT_EQ(bytes, testsupport::WriteArchive(back));
   EXPECT_EQ(0, back.ReleaseLinks());
+}
+
+// Every link and list of the set is written under its own id: the sky's meshes
+// 67-69, 73, 75 and 77 beside the textures, the types (54) and the thunder
+// (76, 78), the ids rising.
+TEST(TerrainSet, EachLinkIsWrittenUnderItsOwnId) {
+  RegisterTerrainSetClasses();
+  TKZTerrainSet set;
+  std::vector<int32_t> ids;
+  for (const auto& entry : testsupport::ArchiveEntriesBetween(testsupport::WriteArchive(set), 40, 81))
+    ids.push_back(entry.first);
+  EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+  EXPECT_EQ(ids.end(), std::adjacent_find(ids.begin(), ids.end()));
+  for (const int32_t id : {54, 66, 67, 68, 69, 73, 75, 76, 77, 78})
+    EXPECT_NE(ids.end(), std::find(ids.begin(), ids.end(), id)) << id;
 }
 
 // The terrain module registers its programs by name at start-up, and the
