@@ -64,4 +64,14 @@ constexpr float kStunPoints = 50.0f;
 constexpr float kStunSeconds = 2.0f;
 constexpr float kStunDeltaSeconds = 0.5f;
 
+// The red minions' kind also lists a strike (an entity event of this number
+// starts it in test builds, at the nearest enemy): a blow of the kind's base
+// damage whose hit sets the victim burning at once and stuns it (stun
+// damage past the stun points). A long default weapon reaches the enemy
+// beside the red minion from where it stands.
+constexpr int32_t kStrikeActionId = 1261;
+constexpr float kStrikeBaseDamage = 5.0f;
+constexpr float kStrikeStunDamage = 60.0f;
+constexpr float kRedMinionWeaponRange = 3.5f;
+
 }  // namespace sample

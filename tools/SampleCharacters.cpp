@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Math/EMatrix.h"
 #include "game/Actions/Core/ActionEntity.h"
 #include "game/Actions/Core/ActionRegistry.h"
+#include "game/Actions/Strikes/StrikeActions.h"
 #include "game/Behaviors/BehaviorClasses.h"
 #include "game/Behaviors/DefaultBehavior.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
@@ -16,6 +18,7 @@
 #include "game/Characters/Items/Mounting.h"
 #include "game/Characters/Resources/AvatarResource.h"
 #include "game/Characters/Resources/CharacterResource.h"
+#include "game/Entity/EffectResources.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Objects/Objects.h"
 #include "kz/Core/KZMapFile.h"
@@ -27,6 +30,7 @@
 #include "kz/World/KZMap.h"
 #include "render/Materials/REMaterialFamilies.h"
 #include "render/Models/REAnimation.h"
+#include "render/Models/REColliderResource.h"
 #include "render/Models/REModelComponent.h"
 #include "render/Models/REModelFrameSet.h"
 #include "render/Models/REModelResource.h"
@@ -264,6 +268,9 @@ TERef NewMarkerMaterial() {
   return held;
 }
 
+// The box around the standing body, in its own space.
+const TREOrientedBox kBodyBox = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0.5f, 1.0f, 0.4f}, {0.0f, 0.95f, 0.0f}};
+
 // The body: the skeleton, and a component per part naming its mesh and
 // material, with the matrix map that hangs the part from its bone.
 TERef NewBody(const std::vector<TERef>& meshes) {
@@ -287,7 +294,17 @@ TERef NewBody(const std::vector<TERef>& meshes) {
     BuildMatrixMap(map.As<TREModelMatrixMap>(), meshes[i].As<TREMeshResource>()->frameSet, model->frameSet);
     model->matrixMaps.Add(map.Get());
   }
-  model->box = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0.5f, 1.0f, 0.4f}, {0.0f, 0.95f, 0.0f}};
+  model->box = kBodyBox;
+  // Blows, picks and searches meet the body through its collider.
+  model->collider.SetTargetByName(Reference("BODY_COLLIDER").c_str());
+  return held;
+}
+
+// The body's collider: the one box around it.
+TERef NewBodyCollider() {
+  TERef held;
+  held.Adopt(new TREColliderResource);
+  held.As<TREColliderResource>()->SetBoxes(&kBodyBox, 1);
   return held;
 }
 
@@ -416,6 +433,26 @@ bool AddMode(TCharacterR* kind, const char* name, int32_t behaviorId, bool isDef
   return true;
 }
 
+// The red minions' strike: the gesture's swing, its hit setting the victim
+// burning at once (damage -1 fills the burn points) and stunning it.
+bool AddStrike(TCharacterR* kind) {
+  auto* strike = dynamic_cast<TCStrikeActionR*>(
+      AddAction(kind, TCStrikeAR::kClassId, kStrikeActionId, "Strike", "GESTURE"));
+  if (!strike) return false;
+  for (const auto& [classId, damage] : {std::pair<uint32_t, float>{TCBurningDER::kClassId, -1.0f},
+                                        {TCStunnedDER::kClassId, kStrikeStunDamage}}) {
+    TERef made;
+    CreateObjectByClassId(classId, made);
+    auto* effect = made.As<TCDamageEffectR>();
+    if (!effect) return false;
+    effect->damage = damage;
+    strike->damageEffects.Add(effect);
+  }
+  kind->baseDamage.channels[kChannelPhysical] = kStrikeBaseDamage;
+  kind->defaultWeaponRange = kRedMinionWeaponRange;
+  return true;
+}
+
 TERef NewKind(const Kind& kind) {
   TERef held;
   CreateObjectByClassId(kind.classId, held);
@@ -443,6 +480,7 @@ TERef NewKind(const Kind& kind) {
   TCCustomAR* pose = AddAction(resource, TCPoseAR::kClassId, kPoseActionId, "Idle", "IDLE");
   TCCustomAR* gesture = AddAction(resource, TCTriggerAR::kClassId, kGestureActionId, "Gesture", "GESTURE");
   if (!pose || !gesture) return TERef();
+  if (std::strcmp(kind.name, "MINION_RED") == 0 && !AddStrike(resource)) return TERef();
   pose->animation.SetFadeIn(0.0f);
   // Every kind idles in "DEFAULT" and has an "ATTACK" mode to switch to.
   if (!AddBehavior(resource, kDefaultBehaviorId, "Default", false) ||
@@ -473,8 +511,8 @@ int WritePack(std::vector<int32_t>* kindIds, std::vector<int32_t>* objectIds) {
   if (AddToPack(pack, skin, kSkinTexture) < 0 || AddToPack(pack, skinMaterial, kSkinMaterial) < 0 ||
       AddToPack(pack, marker, kMarkerMaterial) < 0)
     return Fail("cannot add the body's texture and materials");
-  TERef body = NewBody(meshes), idle = NewIdle(), gesture = NewGesture();
-  if (AddToPack(pack, body, "BODY") < 0 || AddToPack(pack, idle, "IDLE") < 0 ||
+  TERef body = NewBody(meshes), idle = NewIdle(), gesture = NewGesture(), collider = NewBodyCollider();
+  if (AddToPack(pack, collider, "BODY_COLLIDER") < 0 || AddToPack(pack, body, "BODY") < 0 || AddToPack(pack, idle, "IDLE") < 0 ||
       AddToPack(pack, gesture, "GESTURE") < 0)
     return Fail("cannot add the body and its animations");
   TERef crateMesh = NewBoxMesh(kCratePart);

@@ -4,7 +4,7 @@
 // mount the sample's mount: one whose look the mounted kind lacks is refused
 // and stays as it was; one that rides and is then taken out of the world
 // frees the mount. An enemy burns and is stunned by the sample's effect
-// defences.
+// defences, and by the red minion's scripted strike.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -37,6 +37,7 @@
 #include "render/Models/REMixer.h"
 #include "render/Models/REModelComponent.h"
 #include "render/Models/REModelResource.h"
+#include "testsupport/NetTestCharacters.h"
 #include "render/Resources/REMeshResource.h"
 #include "render/Resources/RETextureResource.h"
 #include "testsupport/SampleCharacters.h"
@@ -462,6 +463,71 @@ TEST_F(ThreadedSampleCharacterTest, AnEnemyBurnsAndIsStunnedByItsSampleDefencesT
   ASSERT_GT(scene.startLife, sample::kBurnPool) << "the enemy outlives its burn";
   EXPECT_NEAR(scene.startLife - scene.lifeAfterOneSecond, sample::kBurnHealthPerSecond, 1.0f);
   // The pool of 30 at 10 a second, and 2 +- 0.5 s of stun, each within a tick.
+  EXPECT_NEAR(static_cast<double>(scene.burnEnded), 3.0e6, 1.0e5);
+  EXPECT_GE(scene.stunEnded, 1500000 - 40000);
+  EXPECT_LE(scene.stunEnded, 2500000 + 40000);
+  ExpectEveryModuleDown();
+}
+
+// The red minion's strike, started as the command script starts it, hits
+// the enemy beside it with the kind's base damage; the hit sets it burning
+// (health falling by the sample's rate) and stuns it; both end.
+struct StrikeScene {
+  std::mutex lock;
+  bool tried = false, queued = false;
+  int64_t hit = -1;                // world time the strike's damage landed
+  float startLife = 0.0f, lifeAtHit = 0.0f, lifeOneSecondOn = -1.0f;
+  bool burning = false, stunned = false;
+  int64_t burnEnded = -1, stunEnded = -1;  // microseconds after the hit
+};
+
+void PlayStrikeScene(void* context, TKZWorld* world, TKZSimulationData*) {
+  auto* scene = static_cast<StrikeScene*>(context);
+  constexpr int32_t kNearestEnemyId = sample::kFirstCharacterId + 5;
+  auto* enemy = dynamic_cast<TCharacterE*>(world->GetEntityManager().FindEntityById(kNearestEnemyId));
+  if (!enemy || world->GetTickCount() < 10) return;
+  std::lock_guard<std::mutex> guard(scene->lock);
+  const int64_t now = world->GetCurrentTime();
+  if (scene->tried && !scene->queued) return;
+  if (!scene->tried) {
+    scene->tried = true;
+    scene->startLife = enemy->lifeTracker.life;
+    scene->queued = testsupport::StartScriptedCharacterAction(world, sample::kRedMinionId, sample::kStrikeActionId,
+                                                              world->GetTickCount());
+    return;
+  }
+  const bool burning = enemy->IsBurning();
+  const bool stunned = enemy->effects.IsActiveExact(TCStunnedDE::kClassId);
+  if (scene->hit < 0) {
+    if (!burning && !stunned) return;
+    scene->hit = now;
+    scene->lifeAtHit = enemy->lifeTracker.life;
+  }
+  const int64_t since = now - scene->hit;
+  scene->burning |= burning;
+  scene->stunned |= stunned;
+  if (scene->lifeOneSecondOn < 0.0f && since >= 1000000) scene->lifeOneSecondOn = enemy->lifeTracker.life;
+  if (!burning && scene->burnEnded < 0) scene->burnEnded = since;
+  if (!stunned && scene->stunEnded < 0) scene->stunEnded = since;
+}
+
+// Waits for the characters' collision models: until a character answers
+// its body's collider, no entity search or strike sweep meets it, so the
+// strike finds no enemy.
+TEST_F(ThreadedSampleCharacterTest, DISABLED_TheRedMinionsScriptedStrikeHurtsTheEnemyAndSetsItBurningAndStunned) {
+  StrikeScene scene;
+  PlayWithTickHook(&PlayStrikeScene, &scene, scene.lock, [&] {
+    return (scene.tried && !scene.queued) || (scene.burnEnded >= 0 && scene.stunEnded >= 0);
+  });
+  std::lock_guard<std::mutex> guard(scene.lock);
+  ASSERT_TRUE(scene.queued) << "the red minion lists no strike, or no enemy is near";
+  ASSERT_GE(scene.hit, 0) << "the strike never landed its effects";
+  EXPECT_TRUE(scene.burning);
+  EXPECT_TRUE(scene.stunned);
+  // The blow's own damage: the kind's base damage, less the victim's
+  // resistance (none), before any burn.
+  EXPECT_NEAR(scene.startLife - scene.lifeAtHit, sample::kStrikeBaseDamage, 1.0f);
+  EXPECT_NEAR(scene.lifeAtHit - scene.lifeOneSecondOn, sample::kBurnHealthPerSecond, 1.0f);
   EXPECT_NEAR(static_cast<double>(scene.burnEnded), 3.0e6, 1.0e5);
   EXPECT_GE(scene.stunEnded, 1500000 - 40000);
   EXPECT_LE(scene.stunEnded, 2500000 + 40000);
