@@ -12,6 +12,9 @@ class TimedEffectR : public TCEffectR {
   TE_CLASS_INFO(TimedEffectR, TCEffectR, 0x46b0fe)
 
  public:
+  // The effect it names is made by class id: registered here, since a test
+  // process may run no registration of the game's classes.
+  TimedEffectR() { RegisterObjectClass<TCEffect>(); }
   uint32_t GetEffectClassId() const override { return 0x46b000; }  // TCEffect
 };
 

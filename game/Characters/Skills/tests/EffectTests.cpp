@@ -177,6 +177,7 @@ TEST(EffectResources, StoredFormsAndAbsentFields) {
 // their own fields.
 TEST(EffectConstruction, EveryMadeEffectStartsFromItsDefaults) {
   RegisterCharacterClasses();
+  RegisterSlowEffectClass();  // the game adds row 93 after further registrars
   const auto none = [](TEObject*) { return true; };
   const auto damage = [](TEObject* o) {
     auto* e = static_cast<TCDamageEffect*>(o);
