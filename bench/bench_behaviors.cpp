@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Math/ERandom.h"
+#include "bench/CharacterTicks.h"
 #include "game/Behaviors/BehaviorClasses.h"
 #include "game/Behaviors/DefaultBehavior.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
@@ -77,14 +78,7 @@ struct BehaviorKind {
 // 200 characters of the kind, stepped tick after tick by `step`.
 template <class Character, class Step>
 void RunBehaviorTicks(benchmark::State& state, Step step) {
-  BehaviorKind kind;
-  std::vector<TERef> held = kind.Make<Character>();
-  int64_t now = 0;
-  for (auto _ : state) {
-    now += 33333;
-    for (TERef& ref : held) step(ref.As<TCharacterE>(), now);
-  }
-  BehaviorKind::Release(held);
+  RunCharacterTicks<BehaviorKind, Character>(state, step);
 }
 
 // The behaviour step alone.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/Math/ERandom.h"
+#include "bench/CharacterTicks.h"
 #include "game/Behaviors/AnimBehavior.h"
 #include "game/Behaviors/AttackBehavior.h"
 #include "game/Behaviors/BehaviorClasses.h"
@@ -95,14 +96,7 @@ struct FamilyKind {
 
 template <class Character, class Step>
 void RunFamilyTicks(benchmark::State& state, Step step) {
-  FamilyKind kind;
-  std::vector<TERef> held = kind.Make<Character>();
-  int64_t now = 0;
-  for (auto _ : state) {
-    now += 33333;
-    for (TERef& ref : held) step(ref.As<TCharacterE>(), now);
-  }
-  FamilyKind::Release(held);
+  RunCharacterTicks<FamilyKind, Character>(state, step);
 }
 
 void BM_TargetFamiliesStep(benchmark::State& state) {
