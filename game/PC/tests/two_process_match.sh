@@ -21,12 +21,14 @@
 set -uo pipefail
 program=$1 settings_tool=$2 vtpack=$3
 quit_tick=${4:-2000} flip_tick=${5:-100} build=${6:-test}
-# The sample map's placed characters (tools/SampleCharacters.h) and the one
-# the flip names.
-characters=7 flipped_character=1005
-# Each character reports its state and its effects' digest.
-records=$((2 * characters + 1))
-[ "$build" = release ] || records=$((2 * characters + 2))
+# The sample map's placed characters (tools/SampleCharacters.h; the player
+# group's minions, tools/SampleGroup.h, do not tick in a match yet), its
+# groups, and the character the flip names.
+characters=7 groups=1 flipped_character=1005
+# Each character reports its state and its effects' digest, each group its
+# shared state.
+records=$((2 * characters + groups + 1))
+[ "$build" = release ] || records=$((records + 1))
 # Each run's time limit: a tick costs up to ~30 ms of real time in a
 # sanitizer build, whatever the session clock's scale.
 limit=$((240 + quit_tick / 20))
@@ -110,7 +112,7 @@ if [ $failed = 0 ]; then
   awk -v quit="$quit_tick" 'BEGIN { t = 0 } $1 == t { t++ } END { exit t <= quit }' "$game/equal-host.log" ||
     fail "a tick up to $quit_tick is missing from the host's log"
   awk -v n="$records" '$3 != n { bad = 1 } END { exit bad }' "$game/equal-host.log" ||
-    fail "a tick did not checksum $records entity records"
+    fail "a tick did not checksum $records entity records (counts seen: $(awk '{ print $3 }' "$game/equal-host.log" | sort -un | tr '\n' ' '))"
   # Each closes the ticks in order; the joiner may close a few more than the
   # host before it quits: the common ticks must be equal.
   lines=$(wc -l <"$game/equal-host.log")
