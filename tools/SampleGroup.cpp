@@ -71,8 +71,10 @@ int AddGroup(const char* mapPath, const std::vector<int32_t>& kindIds) {
   auto* map = held.As<TKZMap>();
   TKZLayer* base = map->GetLayerManager().GetLayers().FindById(TKZLayer::kBaseLayerId);
   if (!base) return Fail(std::string("the map has no base layer: ") + mapPath);
-  // Field 62 names the avatar as leader; the avatar itself does not join
-  // yet (as a member it runs no behaviour), so the group binds no leader.
+  // The avatar joins first and leads (field 62).
+  auto* avatar = dynamic_cast<TCharacterE*>(FindEntityInListById(&base->entities, kAvatarId));
+  if (!avatar) return Fail(std::string("the map has no avatar: ") + mapPath);
+  avatar->groupId = kPlayerGroupId;
   TERef made;
   made.Adopt(new TGroupE);
   auto* group = made.As<TGroupE>();

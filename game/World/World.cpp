@@ -448,10 +448,17 @@ TEntityReference TWorld::SpawnCharacterFromRequest(const TSpawnRequest& request)
   if (request.resource->SpawnWithAppearance(request.appearance, spawned) < 0) return answer;
   auto* character = spawned.As<TCharacterE>();
   if (!character) return answer;
-  if (TKZEntityMemberList* members = request.parent->GetMemberList()) AddEntityMember(members, character);
+  // A group takes it as a member, which ticks on its own; any other parent
+  // owns it.
+  auto* group = request.parent->IsKindOf(TGroupE::kClassId) ? static_cast<TGroupE*>(request.parent) : nullptr;
+  if (group)
+    group->AddMember(character);
+  else if (TKZEntityMemberList* members = request.parent->GetMemberList())
+    AddEntityMember(members, character);
   character->SetWorldTransform(request.transform, true);
   character->SetNode(request.node);
   if (GetEntityManager().GetRoot().AddEntity(character) != 0) {
+    if (group) group->RemoveMember(character);
     if (character->memberOwner) RemoveEntityMember(character, character->memberOwner);
     return answer;
   }

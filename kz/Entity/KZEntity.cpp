@@ -778,7 +778,8 @@ void TickMembers(TKZEntityMemberList* list, int64_t time) {
   copy.AddList(list->members);
   for (int32_t i = 0; i < copy.GetCount(); ++i) {
     auto* member = static_cast<TKZEntity*>(copy.GetItem(i));
-    if (!member) continue;
+    // An entity listed without being owned ticks in the scheduler.
+    if (!member || member->memberOwner != list->owner) continue;
     if (member->manager)
       member->manager->TickEntityGuarded(member, time);
     else

@@ -165,11 +165,10 @@ void TGroupE::PurgeMembers() {
 
 void TGroupE::AddMember(TCharacterE* member) {
   if (!member) return;
-  if (ListContainsEntity(&members.members, member))
-    members.members.Add(member);
-  else
-    AddEntityMember(&members, member);
-  if (!ListContainsEntity(&members.members, member)) return;  // refused: it owns the group
+  // Listed, not owned: a member keeps its own place in the scheduler (an
+  // owned entity ticks only through its owner, and the group ticks nobody)
+  // and stays with whoever carries it, such as the rider of a mount.
+  members.members.Add(member);
   member->group = this;
   member->groupId = id;
   if (member->id == leaderId) SetLeader(member);
@@ -185,10 +184,7 @@ void TGroupE::RemoveMember(TCharacterE* member) {
   TEObjectList& list = members.members;
   const int32_t at = list.IndexOf(member);
   list.RemoveAt(at);
-  if (!ListContainsEntity(&list, member)) {
-    if (member->memberOwner == this) member->memberOwner = nullptr;
-    OnMembersChanged();
-  }
+  if (!ListContainsEntity(&list, member)) OnMembersChanged();
   if (leader.Get() == member) SetLeader(nullptr);
   ForEachTrackedHostile(member, [this](TKZEntity* hostile) { RemoveThreat(hostile); });
 }

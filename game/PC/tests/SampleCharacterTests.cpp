@@ -150,9 +150,9 @@ TEST_F(ThreadedSampleCharacterTest, EveryPlacedCharacterIsPosedAndItsBonesMoveFo
 }
 
 // The program run on the sample map with "--behavior-trace": every step
-// traces each placed character's manager with one behaviour per resource in
-// "DEFAULT", running a behaviour from its second step on, which the sync
-// check sees.
+// traces each character's manager (the placed ones and the player group's
+// minions) with one behaviour per resource in "DEFAULT", running a behaviour
+// from its second step on, which the sync check sees.
 TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredSteps) {
   WriteSettings(true);
   WriteSample();
@@ -194,9 +194,11 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
   for (const auto& [tick, lines] : steps) {
     ASSERT_EQ(tick, expected++) << "every step in order";
     ASSERT_EQ(lines.size(), static_cast<size_t>(sample::kPlacedCharacterCount + sample::kGroupMinionCount)) << tick;
-    for (int32_t i = 0; i < sample::kPlacedCharacterCount; ++i) {
+    for (int32_t i = 0; i < sample::kPlacedCharacterCount + sample::kGroupMinionCount; ++i) {
       const Line& one = lines[i];
-      EXPECT_EQ(one.id, sample::kFirstCharacterId + i) << tick;
+      EXPECT_EQ(one.id, i < sample::kPlacedCharacterCount ? sample::kFirstCharacterId + i
+                                                          : sample::kFirstGroupMinionId + i - sample::kPlacedCharacterCount)
+          << tick;
       if (tick == steps.begin()->first) continue;
       EXPECT_EQ(one.resources, 2) << one.id << " at " << tick;
       EXPECT_EQ(one.behaviors, one.resources) << one.id << " at " << tick;
@@ -205,14 +207,18 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
       EXPECT_EQ(one.sync, one.running) << one.id << " at " << tick;
     }
   }
-  // The player group: no leader bound (the avatar does not join it yet);
-  // its seven minions in joining order, each of its colour at level 1 (100
-  // percent), following (command state 1) from the activation on.
-  std::string members = " -1";
+  // The player group, led by the avatar: its members in joining order, the
+  // order the map's entities start in (by the low byte of their ids: the
+  // seven minions, then the avatar); each minion of its colour at level 1
+  // (100 percent), following (command state 1) from the activation on; the
+  // avatar no minion (no colour, level percent or command state). Every
+  // member ran a behaviour at every step above.
+  std::string members = " " + std::to_string(sample::kAvatarId);
   for (int32_t i = 0; i < sample::kGroupMinionCount; ++i)
     members += " " + std::to_string(sample::kFirstGroupMinionId + i) + ":" +
                std::to_string(sample::kGroupMinionTypes[i]) + ":" + std::to_string(sample::kGroupMinionLevelPercent) +
                ":1";
+  members += " " + std::to_string(sample::kAvatarId) + ":-1:-1:-1";
   ASSERT_EQ(playerGroup.size(), steps.size()) << "a group line each step";
   for (const auto& [tick, line] : playerGroup) EXPECT_EQ(line, members) << "at " << tick;
   ExpectEveryModuleDown();

@@ -297,7 +297,10 @@ TEST_F(GameWorldTest, SpawningRegistersTheCharacterOrNothing) {
   char expected[16];
   std::snprintf(expected, sizeof(expected), "#%x", static_cast<unsigned>(character->id));
   EXPECT_STREQ(spawned.text.CStr(), expected);
-  EXPECT_EQ(character->memberOwner, As<TKZEntity>(group));
+  // The group takes it as a member that keeps ticking on its own.
+  EXPECT_EQ(As<TGroupE>(group)->GetMember(0), character);
+  EXPECT_EQ(static_cast<TCharacterE*>(character)->group.Get(), group.Get());
+  EXPECT_EQ(character->memberOwner, nullptr);
   EXPECT_EQ(static_cast<TCharacterE*>(character)->GetWorldTransform().position.z, 20.0f);
 }
 

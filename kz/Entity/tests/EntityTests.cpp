@@ -543,6 +543,12 @@ TEST_F(EntityTest, MembersHaveOneOwner) {
 
   TickMembers(second.GetMemberList(), 500);
   EXPECT_EQ(member->lastTickTime, 500);
+  // Only listed by the first (as a group lists its members): the first's
+  // tick leaves it to its owner, so it never ticks twice a tick.
+  first.members.Add(member);
+  TickMembers(first.GetMemberList(), 600);
+  EXPECT_EQ(member->lastTickTime, 500);
+  first.members.Remove(member);
 
   EXPECT_EQ(FindEntityInListById(&second.members, -1), member);
   EXPECT_EQ(FindEntityInListById(&second.members, 5), nullptr);

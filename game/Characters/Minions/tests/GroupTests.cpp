@@ -77,10 +77,8 @@ TEST_F(GroupTest, MembersInJoiningOrderWithDuplicates) {
   EXPECT_EQ(MemberIds(*group), (std::vector<int32_t>{2, 1})) << "the first entry leaves";
   EXPECT_EQ(a->group.Get(), nullptr);
   EXPECT_EQ(a->groupId, 50) << "the last group's id stays";
-  EXPECT_EQ(a->memberOwner, group) << "still listed once";
   group->RemoveMember(a);
   EXPECT_EQ(MemberIds(*group), (std::vector<int32_t>{2}));
-  EXPECT_EQ(a->memberOwner, nullptr);
 
   // A non-member's removal changes nothing, not even its other group's link.
   TGroupE* other = MakeGroup(60);
@@ -90,6 +88,25 @@ TEST_F(GroupTest, MembersInJoiningOrderWithDuplicates) {
   EXPECT_EQ(c->group.Get(), other);
   EXPECT_EQ(c->groupId, 60);
   EXPECT_EQ(MemberIds(*other), (std::vector<int32_t>{3}));
+}
+
+// A group lists its members without owning them: each keeps ticking in the
+// scheduler, and a mount stays with the rider that carries it.
+TEST_F(GroupTest, MembersAreListedNotOwned) {
+  TGroupE* group = MakeGroup(50);
+  TCharacterE* walker = MakeCharacter(1);
+  TCharacterE* rider = MakeCharacter(2);
+  TCharacterE* mount = MakeCharacter(3);
+  AddEntityMember(rider->GetMemberList(), mount);
+  group->AddMember(walker);
+  group->AddMember(mount);
+  EXPECT_EQ(MemberIds(*group), (std::vector<int32_t>{1, 3}));
+  EXPECT_EQ(walker->memberOwner, nullptr);
+  EXPECT_EQ(mount->memberOwner, rider);
+  EXPECT_TRUE(ListContainsEntity(&rider->members.members, mount));
+  group->RemoveMember(mount);
+  EXPECT_EQ(mount->memberOwner, rider);
+  ClearEntityMembers(rider->GetMemberList());
 }
 
 TEST_F(GroupTest, LeaderByIdAndPlace) {
@@ -133,7 +150,6 @@ TEST_F(GroupTest, PurgeRemovesInvalidMembersOnce) {
   EXPECT_EQ(MemberIds(*group), (std::vector<int32_t>{1}));
   EXPECT_EQ(group->GetLeader(), nullptr);
   EXPECT_EQ(dead->group.Get(), nullptr);
-  EXPECT_EQ(dead->memberOwner, nullptr);
 }
 
 TEST_F(GroupTest, SavedFields) {
