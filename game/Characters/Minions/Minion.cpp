@@ -11,6 +11,7 @@
 
 #include "base/Math/ERandom.h"
 #include "base/System/EHooks.h"
+#include "game/Characters/Minions/MinionInternal.h"
 #include "game/Characters/Minions/MinionResources.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Entity/ItemActionServices.h"
@@ -36,16 +37,7 @@ int32_t MinionItemPowerLevel(TKZEntity* item) {
   return item && powerLevel ? powerLevel(item) : 0;
 }
 
-const TMinionR* MinionResourceOf(const TCharacterR* resource) {
-  return resource && resource->IsKindOf(TMinionR::kClassId) ? static_cast<const TMinionR*>(resource) : nullptr;
-}
 
-const TMinionRS* MinionSettingsOfResource(const TCharacterR* resource) {
-  TELibrary* library = resource ? resource->GetLibrary() : nullptr;
-  auto* manager = dynamic_cast<TResourceManager*>(library ? library->GetManager() : nullptr);
-  TSystemResourcePack* pack = manager ? manager->GetSystemPack() : nullptr;
-  return pack ? &pack->GetMinionSettings() : nullptr;
-}
 
 // Seconds as a time span to wait: NaN and negative give 0, a huge value the
 // longest span the clock holds.
@@ -131,6 +123,7 @@ void TMinionE::Notify(TENotifyMessage* message) {
 
 void TMinionE::Update(int64_t time, int64_t elapsed) {
   TCharacterE::Update(time, elapsed);
+  UpdateSpeedBoost(time);
   if (remountDelay > 0) remountDelay = std::max<int64_t>(0, remountDelay - std::max<int64_t>(0, elapsed));
   UpdateBlink(elapsed);
   UpdateCommandMultimedia();
