@@ -1068,7 +1068,7 @@ class TCharacterE : public TPriorityCharacterE {
   // What the character offers the actor: a dead one 28 (its resurrection)
   // by the offer rule, a living one 9 when not hostile, else 41 (state 0x200)
   // or 4 and, with a free attach point, 24. -1 when refused.
-  int32_t ListInteractionsFor(TLocalEntity* actor, TEIntList* list);
+  virtual int32_t ListInteractionsFor(TLocalEntity* actor, TEIntList* list);
   // 0: a dead character offers 28 to its own group; 1 (minions) to the same
   // class that is not hostile.
   virtual int32_t GetResurrectOfferRule() { return 0; }

@@ -79,6 +79,12 @@ using TMinionGroundWalk = int32_t (*)(TCharacterE* mover, const TKZNode& fromNod
                                       const TEVector3& to, bool useFootprints, TKZNode* outNode, TEVector3* outPoint);
 void SetMinionGroundWalk(TMinionGroundWalk walk);
 
+struct TMinionAppearance {
+  int32_t resourceId = -1;
+  int32_t appearanceId = -1;
+  int32_t level = 0;
+};
+
 // The context a minion fills while it mounts: the mounted resource's damage
 // mitigation mode.
 class TCMinionMountContext : public TCMountContext {
@@ -285,6 +291,12 @@ class TMinionE : public TCharacterE {
   void UpdateStealth(int64_t now);
 
   // ---- Image and names -----------------------------------------------------
+  // What the player side keeps of a minion's look: {resource id, appearance
+  // id, level}. Riding, the riding minion's resource and the appearance the
+  // current one's "Mapping Name" names there (-1 without one); else its own
+  // resource and appearance (an outfit is not reported). -1 without a record
+  // or resource, or when the riding resource is no minion's.
+  int32_t DescribeAppearance(TMinionAppearance* out);
   // Image command 8315.
   void FlashImage();
   // The reaction to being knocked off an attach point: nothing when dead,

@@ -12,6 +12,7 @@
 #include "game/Characters/Minions/MinionResources.h"
 #include "game/Characters/Resources/Appearance.h"
 #include "game/Entity/ItemActionServices.h"
+#include "game/Settings/System/ResourceManager.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 
@@ -820,4 +821,50 @@ TEST_F(MinionOrders, MountingWaitsForTheBlueResurrectionAndClonesKeepTheTowerSlo
   clone->callbackDisabled = 0;
   clone->beingSent = 1;
   EXPECT_FALSE(clone->CanBeCalledBack(false)) << "a detached clone is never called back";
+}
+
+TEST_F(MinionOrders, TheAppearanceDescribedForThePlayerSide) {
+  TMinionAppearance out;
+  EXPECT_EQ(minion.DescribeAppearance(nullptr), -1);
+  kind.SetId(77);
+  SetLevel(4);
+  minion.outfit = 9;  // a worn outfit is not reported
+  ASSERT_EQ(minion.DescribeAppearance(&out), 0);
+  EXPECT_EQ(out.resourceId, 77);
+  EXPECT_EQ(out.appearanceId, 104);
+  EXPECT_EQ(out.level, 4);
+  minion.outfit = 0;
+
+  // Riding: the riding minion's resource and the look the mapping names.
+  TMountedMinionR mounted;
+  TERef look;
+  look.Adopt(new TCAppearance);
+  look.As<TCAppearance>()->id = 900;
+  look.As<TCAppearance>()->mappingName = "Level4";
+  look.As<TCAppearance>()->minionLevel = 4;
+  mounted.appearances.list.Add(look.Get());
+  minion.SwapResource(&mounted);
+  minion.appearanceId = 900;
+  EXPECT_EQ(minion.DescribeAppearance(&out), -1) << "no riding minion resource";
+  RegisterResourceManagerClasses();
+  TERef manager;
+  manager.Adopt(new TResourceManager);
+  ASSERT_EQ(manager.As<TResourceManager>()->RegisterResource(&kind, "RidingKind", 77), S_OK);
+  TMinionLinkR& riding = mounted.extra.ridingMinion;
+  ASSERT_EQ(riding.Attach(&mounted, manager.As<TResourceManager>(), nullptr), 0);
+  riding.SetTarget(&kind);
+  ASSERT_EQ(riding.GetResource(), &kind);
+  TCAppearance* levelFour = kind.FindAppearance(104);
+  ASSERT_NE(levelFour, nullptr);
+  levelFour->name = "Level4";
+  ASSERT_EQ(minion.DescribeAppearance(&out), 0);
+  EXPECT_EQ(out.resourceId, kind.GetId());
+  EXPECT_EQ(out.appearanceId, 104);
+  EXPECT_EQ(out.level, 4);
+  look.As<TCAppearance>()->mappingName = "None";
+  ASSERT_EQ(minion.DescribeAppearance(&out), 0);
+  EXPECT_EQ(out.appearanceId, -1) << "the mapping names nothing there";
+  riding.SetTarget(nullptr);
+  riding.Detach();
+  minion.SwapResource(&kind);
 }
