@@ -231,6 +231,26 @@ class TGroupE : public TKZEntity {
   virtual void SortFollowers() {}
   // An attacker of the avatar for the player's attacker memory.
   virtual void RememberAttacker(TKZEntity* attacker) { (void)attacker; }
+  // Where the player wants this follower to go; false (out untouched) for
+  // none.
+  virtual bool GetFollowPoint(TCharacterE* follower, TEVector3* out) {
+    (void)follower;
+    (void)out;
+    return false;
+  }
+  // The player's own node and position; false (out untouched) without one.
+  virtual bool GetPlayerNode(TKZNode* node, TEVector3* position) {
+    (void)node;
+    (void)position;
+    return false;
+  }
+  // A minion of the colour (index 0-3) was seen at the position at the world
+  // time: the player's alert record of that colour takes them.
+  virtual void RefreshColourAlert(int32_t colourIndex, const TEVector3& position, int64_t time) {
+    (void)colourIndex;
+    (void)position;
+    (void)time;
+  }
   // Chooses the respawn point and places the avatar there; negative on
   // failure.
   virtual int32_t PrepareRespawn(TCharacterE* avatar) {
@@ -1048,7 +1068,7 @@ class TCharacterE : public TPriorityCharacterE {
   // What the character offers the actor: a dead one 28 (its resurrection)
   // by the offer rule, a living one 9 when not hostile, else 41 (state 0x200)
   // or 4 and, with a free attach point, 24. -1 when refused.
-  int32_t ListInteractionsFor(TLocalEntity* actor, TEIntList* list);
+  virtual int32_t ListInteractionsFor(TLocalEntity* actor, TEIntList* list);
   // 0: a dead character offers 28 to its own group; 1 (minions) to the same
   // class that is not hostile.
   virtual int32_t GetResurrectOfferRule() { return 0; }
@@ -1533,7 +1553,7 @@ class TCharacterE : public TPriorityCharacterE {
   void KnockBackInDirection(const TCKnockBackImpulse& impulse);
   void KnockBackByCharge(TCharacterE* victim, const TEVector3& direction, TCharacterE* attacker, bool strong);
   // The resource's charge strength score times the modifier.
-  float GetChargeStrength();
+  virtual float GetChargeStrength();
   // The own strength plus that of each other member of the group strictly
   // within the charge check range.
   float GetGroupChargeStrength();
@@ -1768,7 +1788,7 @@ class TCharacterE : public TPriorityCharacterE {
   void BuildDeathDropBlock(std::vector<uint8_t>* out);
   void SetPendingMountStart(TKZEntity* entity);
   // Alive and no mount target.
-  bool CanStartMount();
+  virtual bool CanStartMount();
   void SetScriptedMove(const TCScriptedMoveRequest& request);
   void FreeScriptedMove();
   void AddEvilPresenceSource();

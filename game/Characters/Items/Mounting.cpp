@@ -2,6 +2,7 @@
 // and the least mount, minion and behaviour classes it talks to.
 #include "game/Characters/Items/Mounting.h"
 
+#include <algorithm>
 #include <cstring>
 #include <typeinfo>
 
@@ -167,10 +168,50 @@ void TMountableCharacterE::ReleaseRider(int64_t delay) {
 
 void TMountableCharacterE::Update(int64_t time, int64_t elapsed) {
   TCharacterE::Update(time, elapsed);
+  if (dismountDelay > 0) dismountDelay = std::max<int64_t>(0, dismountDelay - std::max<int64_t>(0, elapsed));
   if (unfreezeAt >= 0 && localTime >= unfreezeAt) {
     unfreezeAt = -1;
     Unfreeze();
   }
+}
+
+bool TMountableCharacterE::MayBeMountedBy(TLocalEntity* asker) {
+  if (!asker || !IsLockoutAllowedForWorld(asker, this) || !IsInteractable()) return false;
+  TEObject* own = GetResource();
+  if (!own || !own->IsKindOf(TMountableCharacterR::kClassId) || rider || !CanBeMountedNow()) return false;
+  const TMCBeingMountedR& riders = static_cast<TMountableCharacterR*>(own)->riders;
+  switch (GetHostility(asker)) {
+    case 0:
+      return riders.byNeutrals != 0;
+    case 1:
+      return riders.byFriendlies != 0;
+    case 2:
+      return riders.byHostiles != 0;
+    default:
+      return false;
+  }
+}
+
+int32_t TMountableCharacterE::ListInteractionsFor(TLocalEntity* actor, TEIntList* list) {
+  const int32_t answer = TCharacterE::ListInteractionsFor(actor, list);
+  if (answer < 0) return answer;
+  auto* asking = actor && actor->IsCharacter() ? static_cast<TCharacterE*>(actor) : nullptr;
+  if (asking && !asking->riddenCharacter && MayBeMountedBy(asking)) list->Add(kInteractionMount);
+  return answer;
+}
+
+int32_t TMountableCharacterE::QueryComponentInteraction(const TaskRequest& request, TaskDetail* out) {
+  auto* player = request.group && request.group->IsKindOf(TGroupE::kClassId) ? static_cast<TGroupE*>(request.group)
+                                                                            : nullptr;
+  TCharacterE* controlled = player ? player->GetLeader() : nullptr;
+  if (!controlled && player && player->GetMemberCount() > 0) controlled = player->GetMember(0);
+  if (!out || !controlled || !MayBeMountedBy(controlled)) return TCharacterE::QueryComponentInteraction(request, out);
+  const TTaskResource& task = static_cast<TMountableCharacterR*>(GetResource())->catchMountTask;
+  out->interaction = kInteractionMount;
+  out->prioritySet = task.priorityLink.GetSet();
+  out->spawnRadius = task.spawnRadius;
+  out->sweepEnabled = task.sweepEnabled;
+  return 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -176,11 +176,29 @@ class TMountableCharacterE : public TCharacterE {
   // Free again; without a delay it unfreezes at once, else once the delay
   // has run on its own clock.
   void ReleaseRider(int64_t delay) override;
+  // The wait before it may be mounted again (microseconds); negative blocks
+  // it for good.
   void SetDismountDelay(int64_t delay) override { dismountDelay = delay; }
+  bool CanBeMountedNow() const { return dismountDelay == 0; }
+  // The character's update; the remount wait counts down to 0 (a negative
+  // one stays).
   void Update(int64_t time, int64_t elapsed) override;
+  // The asker may mount it now: the lock-out allows it, it is interactable,
+  // the relation (0 neutral, 1 friendly, 2 hostile; others refuse) is one
+  // its resource lets mount, no rider and no remount wait.
+  bool MayBeMountedBy(TLocalEntity* asker);
+  // The character's listing; then 35 for an asker that rides nothing and may
+  // mount it.
+  int32_t ListInteractionsFor(TLocalEntity* actor, TEIntList* list) override;
+  // For a player whose character may mount it: 35 with the catch-mount
+  // task's spawn radius, priority set and sweep flag; otherwise the
+  // character's answer.
+  int32_t QueryComponentInteraction(const TaskRequest& request, TaskDetail* out) override;
+  using TCharacterE::QueryComponentInteraction;
+  static constexpr int32_t kInteractionMount = 35;
 
   TERef rider;                 // TCharacterE
-  int64_t dismountDelay = 0;   // microseconds, -1 none
+  int64_t dismountDelay = 0;   // the remount wait, microseconds; negative: for good
   int64_t unfreezeAt = -1;     // localTime of a delayed release
   TEString behaviorModeName;   // "MOUNT_SLAVE" while ridden
   int32_t mountedEvents = 0;   // "OnMountedByRider" raised

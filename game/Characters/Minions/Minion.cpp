@@ -8,9 +8,11 @@
 #include <cstring>
 #include <limits>
 #include <typeinfo>
+#include <vector>
 
 #include "base/Math/ERandom.h"
 #include "base/System/EHooks.h"
+#include "game/Characters/Minions/MinionInternal.h"
 #include "game/Characters/Minions/MinionResources.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Entity/ItemActionServices.h"
@@ -36,16 +38,7 @@ int32_t MinionItemPowerLevel(TKZEntity* item) {
   return item && powerLevel ? powerLevel(item) : 0;
 }
 
-const TMinionR* MinionResourceOf(const TCharacterR* resource) {
-  return resource && resource->IsKindOf(TMinionR::kClassId) ? static_cast<const TMinionR*>(resource) : nullptr;
-}
 
-const TMinionRS* MinionSettingsOfResource(const TCharacterR* resource) {
-  TELibrary* library = resource ? resource->GetLibrary() : nullptr;
-  auto* manager = dynamic_cast<TResourceManager*>(library ? library->GetManager() : nullptr);
-  TSystemResourcePack* pack = manager ? manager->GetSystemPack() : nullptr;
-  return pack ? &pack->GetMinionSettings() : nullptr;
-}
 
 // Seconds as a time span to wait: NaN and negative give 0, a huge value the
 // longest span the clock holds.
@@ -131,6 +124,7 @@ void TMinionE::Notify(TENotifyMessage* message) {
 
 void TMinionE::Update(int64_t time, int64_t elapsed) {
   TCharacterE::Update(time, elapsed);
+  UpdateSpeedBoost(time);
   if (remountDelay > 0) remountDelay = std::max<int64_t>(0, remountDelay - std::max<int64_t>(0, elapsed));
   UpdateBlink(elapsed);
   UpdateCommandMultimedia();
@@ -142,6 +136,11 @@ void TMinionE::Activate(TKZWorld* world) {
   TCharacterE::Activate(world);
   stateFlags |= kStateOutOfPlayerList;
   SetCommandState(kCommandFollow);
+  // In a match the minion carries its resource's balance effect.
+  if (const TMinionR* own = IsNetworkGame() ? MinionResourceOf(GetCharacterResource()) : nullptr) {
+    const std::vector<TEObject*> mods = {const_cast<TCMultiplayerBalanceBuffEffectR*>(&own->multiplayerMods)};
+    effects.AddEffectsFromResources(&mods, nullptr);
+  }
 }
 
 void TMinionE::Deactivate() {
@@ -363,6 +362,27 @@ void TMinionE::UpdateStealth(int64_t now) {
 }
 
 // ---- Image and names ------------------------------------------------------------------
+
+int32_t TMinionE::DescribeAppearance(TMinionAppearance* out) {
+  const TCharacterR* own = GetCharacterResource();
+  if (!out || !own) return -1;
+  out->level = GetMinionLevel();
+  if (own->IsKindOf(TMountedMinionR::kClassId)) {
+    auto& ridingLink = const_cast<TMountedMinionR*>(static_cast<const TMountedMinionR*>(own))->extra.ridingMinion;
+    TEResource* rider = ridingLink.GetResource();
+    if (!rider || !rider->IsKindOf(TMinionR::kClassId)) return -1;
+    auto* riderResource = static_cast<TMinionR*>(rider);
+    const TCAppearance* current = own->FindAppearance(appearanceId);
+    const int32_t mapped = current ? riderResource->FindAppearanceByName(current->mappingName.CStr()) : -1;
+    TEObject* riderLook = mapped >= 0 ? riderResource->appearances.list.GetItem(mapped) : nullptr;
+    out->resourceId = riderResource->GetId();
+    out->appearanceId = riderLook ? static_cast<TCAppearance*>(riderLook)->id : -1;
+    return 0;
+  }
+  out->resourceId = own->GetId();
+  out->appearanceId = appearanceId;
+  return 0;
+}
 
 void TMinionE::FlashImage() { SendImageCommand(kImageFlash, nullptr, 0); }
 

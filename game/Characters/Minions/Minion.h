@@ -37,9 +37,53 @@ struct TMinionTaskCalls {
   int32_t (*releaseMinion)(TEObject* task, TMinionE* minion) = nullptr;
   // The guard radius of a guard task (0 for any other task).
   float (*guardRadius)(TEObject* task) = nullptr;
+  // The task's stance byte for the brown colour (1-3 choose a resist set of
+  // the settings; 0 none).
+  int32_t (*brownStance)(TEObject* task) = nullptr;
+  // A guard task that is not locked and whose marker owner is none or the
+  // player's current one lets its minions be called back by the task rule.
+  bool (*guardLetsGo)(TEObject* task) = nullptr;
 };
 void SetMinionTaskCalls(const TMinionTaskCalls& calls);
 const TMinionTaskCalls& GetMinionTaskCalls();
+
+// What a send hands the minion: where it starts, which way, and where to.
+struct TMinionSendData {
+  TEVector3 origin = {0.0f, 0.0f, 0.0f};
+  TEVector3 direction = {0.0f, 0.0f, 1.0f};
+  TCLocation target;
+};
+
+// The send behaviour, which the minion behaviours install: its maker (a new
+// behaviour set up with the data, counted into out; negative for none) and
+// its abort (the movement back to idle, the minion interrupted, the send
+// done). Unset, no send is made.
+struct TMinionSendCalls {
+  int32_t (*make)(TMinionE* minion, const TMinionSendData& data, TERef& out) = nullptr;
+  void (*abort)(TCBehavior* send) = nullptr;
+};
+void SetMinionSendCalls(const TMinionSendCalls& calls);
+const TMinionSendCalls& GetMinionSendCalls();
+
+// The interaction an entity that is no character (an object, a block, an
+// item) offers a player, in the character's answer record; the world
+// objects and blocks install it. Unset, such entities offer nothing.
+using TMinionObjectInteractionQuery = int32_t (*)(TKZEntity* target, TGroupE* player, TCharacterE::TaskDetail* out);
+void SetMinionObjectInteractionQuery(TMinionObjectInteractionQuery query);
+
+// The ground walk of the movement grid: from a node and point straight
+// towards a point, the mover's movement mask deciding what is walkable
+// (with the flag also the footprint occupancy); the node and point reached,
+// negative when the walk cannot be made. Unset, no walk is made.
+using TMinionGroundWalk = int32_t (*)(TCharacterE* mover, const TKZNode& fromNode, const TEVector3& from,
+                                      const TEVector3& to, bool useFootprints, TKZNode* outNode, TEVector3* outPoint);
+void SetMinionGroundWalk(TMinionGroundWalk walk);
+
+struct TMinionAppearance {
+  int32_t resourceId = -1;
+  int32_t appearanceId = -1;
+  int32_t level = 0;
+};
 
 // The context a minion fills while it mounts: the mounted resource's damage
 // mitigation mode.
@@ -84,7 +128,7 @@ class TMinionE : public TCharacterE {
   // attacker) ends a blink and, for a minion its player controls or one in
   // command state 1, lets the player remember the attacker.
   void Notify(TENotifyMessage* message) override;
-  // The character's update, then the remount delay counts down (a negative
+  // The character's update, then the speed boost, the remount delay counts down (a negative
   // one stays), blinking, the command state's sound, stealth and the task
   // slot memory's expiry.
   void Update(int64_t time, int64_t elapsed) override;
@@ -148,6 +192,45 @@ class TMinionE : public TCharacterE {
   // Remembered target: position (+infinity in x: none), value, target.
   void ClearRememberedTarget();
   bool HasRememberedTarget() const;
+  // Only one target at a time: another than the stored one changes nothing.
+  // An active entity's target is remembered when it offers the owning
+  // player an interaction and its destination resolves: the position, the
+  // interaction code as the value, the target. 0 when remembered, else -1.
+  int32_t RememberTarget(const TCLocation& target);
+  // The task leaves the minion (the task calls, then no task).
+  void ClearPlayerTask();
+
+  // ---- Orders (MinionOrders.cpp) -------------------------------------------
+  static constexpr uint32_t kSendBehaviorClassId = 0x469012;  // TSendMB
+  static constexpr int32_t kTaskGuard = 2;
+  // Freed from its task, a send behaviour made and queued, command state 3
+  // (0 when inactive), "MM Send" started. -1 when no send can be made (the
+  // minion then stays as it was).
+  int32_t Send(const TMinionSendData& data);
+  // Never for a detached clone or with the call-back disabled. Held by a
+  // task (of a guard only when it lets go): with fromTask any kind but 39,
+  // without it none of 2, 29, 39. Otherwise a remembered target with no
+  // holds, or being sent.
+  bool CanBeCalledBack(bool fromTask);
+  // Not for the dead. The task lets it go (a refusal ends the call-back)
+  // and it flashes; the remembered target goes once nothing holds it; a
+  // running send is aborted with "MM Callback"; command state 0 directly.
+  void CallBack();
+  // The interaction the target offers the owning player: the asked entity's
+  // answer record; -1 when none (no owning player, no active entity, no
+  // offer).
+  int32_t QueryTargetInteraction(TKZEntity* target, TCharacterE::TaskDetail* out);
+  // The range of that interaction, +infinity without one; codes 4 and 37
+  // add the settings' attack-task spawn radius of the colour (a minion
+  // carrying a minion-missile effect counts as brown).
+  float GetInteractionReach(TKZEntity* target);
+  // Distance to the target at most reach + extra + touch range.
+  bool IsTargetInReach(TKZEntity* target, float extra);
+  // The player's follow point walked to from the player's node: -1 without
+  // a point, an unset player node, a ground walk, or when the walk ends on
+  // the start node where the minion cannot stand; a point not farther than
+  // 0 gives the player's node and point.
+  int32_t FindFollowDestination(TKZNode* outNode, TEVector3* outPoint, bool useFootprints);
 
   // ---- Mounting --------------------------------------------------------
   // The remount delay from seconds: NaN and negative give 0 (no wait), a
@@ -158,6 +241,45 @@ class TMinionE : public TCharacterE {
   void BlockAttachFor(float seconds);
   // Filter 0 false, 2 riding, 3 not riding, others true.
   bool MatchesMountFilter(int32_t filter) const;
+  // No mount while dead, while a mount is pending, or while a blue
+  // resurrect behaviour runs.
+  bool CanStartMount() override;
+
+  // ---- Speed boost, strength, items and resists (MinionAbilities.cpp) -----
+  static constexpr int64_t kBoostMinimumDecay = 250000;
+  static constexpr int64_t kBoostCycle = 1000000;
+  // The sweep's request (a repeat of the same value does nothing).
+  void SetSweepBoost(bool on);
+  // A send behaviour's request: counted up and down.
+  void AddSendBoost();
+  void ReleaseSendBoost();
+  void StartSpeedBoost();
+  void BeginBoostDecay();
+  void StopSpeedBoost();
+  void UpdateSpeedBoost(int64_t now);
+  // The character's charge strength, with the boost's bonus (times the
+  // modifier) while boosted.
+  float GetChargeStrength() override;
+  // Whether the item would be an improvement to pick up.
+  bool IsBetterItem(TKZEntity* item);
+  // The character's, plus for an active brown minion held by a task with
+  // brown stance 1-3 the settings' resist set of that stance.
+  void GetExtraResists(TDamageResists* out) override;
+  // "Jump Ability" 2 or the long-jump bit, and no guard task holds it.
+  bool CanLongJump() override;
+  // The entity copy with behaviours off (candidates rebuilt) and the tower
+  // slot.
+  HRESULT CloneDetached(TERef& out) override;
+  // Active, alive, with an owning player and a colour: the player's alert
+  // record for the colour takes the position and the world time.
+  void RefreshOwnerAlert();
+  // The character's; then a blue minion's killer, a living character, takes
+  // the settings' "Blue Minion OnDeath killer effects".
+  void DieFromDamage(TKZEntity* killer, const TCHitRecord* record, const TCHitRecord* extra) override;
+  // The boost stops before the minion gets off.
+  int32_t OnBeforeDismount() override;
+  // The guard task's radius, 0 when no guard task holds it.
+  float GetHoldingGuardRadius();
 
   // ---- Blinking (blue) and stealth (green) --------------------------------
   void UpdateBlink(int64_t elapsed);
@@ -169,6 +291,12 @@ class TMinionE : public TCharacterE {
   void UpdateStealth(int64_t now);
 
   // ---- Image and names -----------------------------------------------------
+  // What the player side keeps of a minion's look: {resource id, appearance
+  // id, level}. Riding, the riding minion's resource and the appearance the
+  // current one's "Mapping Name" names there (-1 without one); else its own
+  // resource and appearance (an outfit is not reported). -1 without a record
+  // or resource, or when the riding resource is no minion's.
+  int32_t DescribeAppearance(TMinionAppearance* out);
   // Image command 8315.
   void FlashImage();
   // The reaction to being knocked off an attach point: nothing when dead,

@@ -256,6 +256,12 @@ void TCGibDE::Activate() {
   if (owner) TCharacterE::KillCharacter(source.As<TKZEntity>(), owner);
 }
 
+void TCMinionMissileEffect::SetUpMissile(const Setup& setup) {
+  speedFactor = setup.speedFactor;
+  blastRadius = setup.blastRadius;
+  if (setup.damage) damage.Assign(*setup.damage);
+}
+
 // ---------------------------------------------------------------------------
 // Class registration.
 
@@ -264,6 +270,7 @@ void RegisterEffectClasses() {
   RegisterObjectClass<TCEffect>();
   RegisterObjectClass<TOEffect>();
   RegisterObjectClass<TCEvilPresenceSourceEffect>();
+  RegisterObjectClass<TCMinionMissileEffect>();
   RegisterObjectClass<TCAbstractShieldEffect>();
   RegisterObjectClass<TCForceFieldEffect>();
   RegisterObjectClass<TCSelfDestructEffect>();

@@ -99,6 +99,25 @@ class TCEvilPresenceSourceEffect : public TOEffect {
   TE_CLASS_INFO(TCEvilPresenceSourceEffect, TOEffect, 0x46b05d)
 };
 
+// The effect of a minion sent as a missile: its speed factor, blast radius
+// and damage come from the send that sets it up. Such a minion counts as
+// brown for the reach of an attack.
+class TCMinionMissileEffect : public TCEffect {
+  TE_CLASS_INFO(TCMinionMissileEffect, TCEffect, 0x46b07d)
+
+ public:
+  struct Setup {
+    float speedFactor = 1.0f;
+    float blastRadius = 5.0f;
+    const TDamageValues* damage = nullptr;  // copied when given
+  };
+  void SetUpMissile(const Setup& setup);
+
+  float speedFactor = 1.0f;
+  float blastRadius = 5.0f;
+  TDamageValues damage;
+};
+
 // The multiplayer balance effect: endless; its resource holds the factors.
 class TCMultiplayerBalanceBuffEffect : public TCEffect {
   TE_CLASS_INFO(TCMultiplayerBalanceBuffEffect, TCEffect, 0x46be03)

@@ -288,3 +288,62 @@ TEST_F(Mounting, ARefusedChangeBackStillFreesTheMount) {
   rider.appearanceId = -1;
   rider.appearance.ReleaseRef();
 }
+
+// The mount interaction (35): offered by the relation the mount's resource
+// allows, never to an asker that rides, never while ridden or while the
+// remount wait runs; a wait for good never ends.
+TEST_F(Mounting, TheMountOffersItselfByTheRulesAndAfterItsWait) {
+  ASSERT_TRUE(mount.IsActive());
+  auto offers = [this](Rider& who) {
+    TEIntList list;
+    if (mount.ListInteractionsFor(&who, &list) < 0) return false;
+    for (int32_t i = 0; i < list.GetCount(); ++i)
+      if (list.GetAt(i) == TMountableCharacterE::kInteractionMount) return true;
+    return false;
+  };
+  ASSERT_TRUE(mount.IsInteractable());
+  const uint8_t relation = mount.GetHostility(&second);  // no sides: hostile
+  ASSERT_EQ(relation, 2);
+  EXPECT_TRUE(offers(second));
+  mountKind.riders.byHostiles = 0;
+  EXPECT_FALSE(offers(second)) << "the resource lets no hostile mount";
+  mountKind.riders.byHostiles = 1;
+
+  // The player's answer names the catch-mount task.
+  TGroupE player;
+  player.leader = &second;
+  mountKind.catchMountTask.spawnRadius = 4.5f;
+  mountKind.catchMountTask.sweepEnabled = 0;
+  TCharacterE::TaskRequest request;
+  request.group = &player;
+  TCharacterE::TaskDetail detail;
+  ASSERT_EQ(mount.QueryComponentInteraction(request, &detail), 0);
+  EXPECT_EQ(detail.interaction, 35);
+  EXPECT_FLOAT_EQ(detail.spawnRadius, 4.5f);
+  EXPECT_EQ(detail.sweepEnabled, 0);
+
+  Mount(rider);
+  ASSERT_EQ(mount.rider.Get(), &rider);
+  EXPECT_FALSE(offers(second)) << "ridden";
+  EXPECT_FALSE(mount.MayBeMountedBy(&second));
+  rider.Dismount(2.0f, nullptr);
+  rider.ForceDismount();
+  ASSERT_FALSE(mount.rider);
+  mount.dismountDelay = 2000000;
+  EXPECT_FALSE(offers(second)) << "the remount wait runs";
+  mount.Update(0, 1999999);
+  EXPECT_FALSE(mount.CanBeMountedNow());
+  mount.Update(0, 1);
+  EXPECT_TRUE(mount.CanBeMountedNow());
+  EXPECT_TRUE(offers(second));
+  Mount(second);
+  ASSERT_EQ(mount.rider.Get(), &second);
+  EXPECT_FALSE(offers(rider)) << "an asker that rides sees no 35";
+  EXPECT_EQ(mount.QueryComponentInteraction(request, &detail), -1) << "the character's answer: ridden and frozen";
+  second.ForceDismount();
+  mount.SetDismountDelay(-1);
+  mount.Update(0, 1000000000);
+  EXPECT_EQ(mount.dismountDelay, -1) << "blocked for good";
+  EXPECT_FALSE(offers(rider));
+  player.leader.ReleaseRef();
+}

@@ -12,6 +12,7 @@
 #include "game/Characters/Minions/MinionResources.h"
 #include "game/Characters/Resources/Appearance.h"
 #include "game/Entity/ItemActionServices.h"
+#include "game/Settings/System/ResourceManager.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 
@@ -393,4 +394,477 @@ TEST_F(GroupMapCycles, AMapActivatedThreeTimesKeepsNoStaleAlert) {
     EXPECT_EQ(m->commandState, 0) << run;
   }
   ASSERT_EQ(map.Activate(), 0);
+}
+
+// ---- Orders: send, call-back, remembered target, reach ------------------------------------
+
+namespace {
+
+// Stand in for the item family's classes by their ids.
+class StandInWeapon : public TKZEntity {
+  TE_CLASS_INFO(StandInWeapon, TKZEntity, 0x462026)
+};
+class StandInHelmet : public TKZEntity {
+  TE_CLASS_INFO(StandInHelmet, TKZEntity, 0x46200a)
+};
+class StandInArmour : public TKZEntity {
+  TE_CLASS_INFO(StandInArmour, TKZEntity, 0x46200e)
+};
+
+// What the task calls saw; one task kind for every task.
+struct TaskCallLog {
+  int32_t kind = -1;
+  int32_t release = 0;
+  int32_t stance = 0;
+  bool guardLetsGo = false;
+  int32_t removed = 0;
+  int32_t released = 0;
+};
+TaskCallLog& TaskLog() {
+  static TaskCallLog log;
+  return log;
+}
+void InstallTaskLog() {
+  TaskLog() = TaskCallLog{};
+  TMinionTaskCalls calls;
+  calls.kind = [](TEObject*) { return TaskLog().kind; };
+  calls.removeMinion = [](TEObject*, TMinionE*) { ++TaskLog().removed; };
+  calls.releaseMinion = [](TEObject*, TMinionE* m) {
+    ++TaskLog().released;
+    if (TaskLog().release >= 0) m->SetPlayerTask(nullptr);
+    return TaskLog().release;
+  };
+  calls.guardRadius = [](TEObject*) { return 6.5f; };
+  calls.brownStance = [](TEObject*) { return TaskLog().stance; };
+  calls.guardLetsGo = [](TEObject*) { return TaskLog().guardLetsGo; };
+  SetMinionTaskCalls(calls);
+}
+
+class SendStandIn : public TCBehavior {
+  TE_CLASS_INFO(SendStandIn, TCBehavior, 0x469012)
+
+ public:
+  TMinionSendData data;
+};
+int32_t g_sendsMade = 0;
+int32_t g_sendsAborted = 0;
+
+// A character that offers a player its attack (code 4) at a spawn radius.
+class Offering : public TCharacterE {
+ public:
+  int32_t QueryComponentInteraction(const TaskRequest& request, TaskDetail* out) override {
+    if (!request.group || code <= 0) return -1;
+    out->interaction = code;
+    out->spawnRadius = radius;
+    return 0;
+  }
+  using TCharacterE::QueryComponentInteraction;
+  int32_t code = 4;
+  float radius = 3.0f;
+};
+
+void PlaceAt(TKZLocalEntity* entity, const TEVector3& position) {
+  TKZTransform transform = entity->GetWorldTransform();
+  transform.position = position;
+  entity->SetWorldTransform(transform, true);
+}
+
+class BlueResurrectStandIn : public TCBehavior {
+  TE_CLASS_INFO(BlueResurrectStandIn, TCBehavior, 0x4640da)
+};
+
+class MinionOrders : public MinionInAWorld {
+ protected:
+  void SetUp() override {
+    MinionInAWorld::SetUp();
+    InstallTaskLog();
+    g_sendsMade = g_sendsAborted = 0;
+    minion.group = &player;
+  }
+  void TearDown() override {
+    SetMinionTaskCalls(TMinionTaskCalls{});
+    SetMinionSendCalls(TMinionSendCalls{});
+    minion.SetPlayerTask(nullptr);
+    minion.ClearRememberedTarget();
+    minion.group.ReleaseRef();
+    MinionInAWorld::TearDown();
+  }
+  static void InstallSends() {
+    TMinionSendCalls calls;
+    calls.make = [](TMinionE*, const TMinionSendData& data, TERef& out) {
+      ++g_sendsMade;
+      out.Adopt(new SendStandIn);
+      out.As<SendStandIn>()->data = data;
+      return 0;
+    };
+    calls.abort = [](TCBehavior*) { ++g_sendsAborted; };
+    SetMinionSendCalls(calls);
+  }
+  CountingPlayer player;
+};
+
+}  // namespace
+
+TEST_F(MinionOrders, ASendFreesTheMinionQueuesTheBehaviourAndPlaysItsSound) {
+  TMinionSendData data;
+  data.direction = {1.0f, 0.0f, 0.0f};
+  EXPECT_EQ(minion.Send(data), -1) << "no send behaviour installed";
+  EXPECT_EQ(minion.commandState, TMinionE::kCommandFollow) << "a refused send changes nothing";
+
+  InstallSends();
+  TERef held;
+  held.Adopt(new TEObject);
+  minion.SetPlayerTask(held.Get());
+  ASSERT_EQ(minion.Send(data), 0);
+  EXPECT_EQ(g_sendsMade, 1);
+  EXPECT_EQ(TaskLog().removed, 1) << "the task lets the minion go first";
+  EXPECT_FALSE(minion.task);
+  EXPECT_EQ(minion.commandState, TMinionE::kCommandSent);
+  EXPECT_TRUE(minion.multimedia.IsPlaying(&kind.sendMultimedia));
+  ASSERT_EQ(minion.behaviorManager.GetQueueCount(), 1);
+  auto* queued = minion.behaviorManager.GetQueueEntry(0).behavior.As<SendStandIn>();
+  ASSERT_NE(queued, nullptr);
+  EXPECT_FLOAT_EQ(queued->data.direction.x, 1.0f);
+
+  minion.SetCommandState(TMinionE::kCommandFollow);
+  EXPECT_FALSE(minion.multimedia.IsPlaying(&kind.sendMultimedia)) << "leaving 3 stops \"MM Send\"";
+  map.Deactivate();
+  ASSERT_EQ(minion.Send(data), 0);
+  EXPECT_EQ(minion.commandState, 0) << "an inactive minion is sent in state 0";
+}
+
+TEST_F(MinionOrders, WhoMayBeCalledBack) {
+  TERef held;
+  held.Adopt(new TEObject);
+  struct Case {
+    int32_t kind;  // -2: no task
+    bool fromTask, guardLetsGo, remembers, sent, clone, disabled, expected;
+  };
+  const Case cases[] = {
+      {-2, false, false, false, false, false, false, false},  // free, nothing remembered
+      {-2, false, false, true, false, false, false, true},    // remembers a target
+      {-2, false, false, false, true, false, false, true},    // on its way
+      {-2, false, false, true, true, true, false, false},     // a detached clone never
+      {-2, false, false, true, true, false, true, false},     // call-back disabled
+      {5, false, false, false, false, false, false, true},    // an ordinary task
+      {29, false, false, false, false, false, false, false},
+      {39, false, false, false, false, false, false, false},
+      {29, true, false, false, false, false, false, true},    // from a task only 39 refuses
+      {39, true, false, false, false, false, false, false},
+      {2, true, true, false, false, false, false, true},      // a guard that lets go
+      {2, false, true, false, false, false, false, false},    // 2 refuses without the flag
+      {2, true, false, false, false, false, false, false},    // a locked guard: held, nothing remembered
+      {2, true, false, false, true, false, false, true},      // ... but being sent
+  };
+  for (const Case& c : cases) {
+    TaskLog().kind = c.kind;
+    TaskLog().guardLetsGo = c.guardLetsGo;
+    minion.SetPlayerTask(c.kind == -2 ? nullptr : held.Get());
+    minion.rememberedDestination.x = c.remembers ? 1.0f : std::numeric_limits<float>::infinity();
+    minion.beingSent = c.sent;
+    minion.callbackDisabled = c.disabled;
+    minion.stateFlags = c.clone ? (minion.stateFlags | TMinionE::kStateBehaviorsOff)
+                                : (minion.stateFlags & ~TMinionE::kStateBehaviorsOff);
+    EXPECT_EQ(minion.CanBeCalledBack(c.fromTask), c.expected)
+        << "kind " << c.kind << " fromTask " << c.fromTask << " remembers " << c.remembers << " sent " << c.sent;
+  }
+  minion.stateFlags &= ~TMinionE::kStateBehaviorsOff;
+}
+
+TEST_F(MinionOrders, ACallBackStopsAtARefusingTaskElseFreesAndAbortsTheSend) {
+  InstallSends();
+  TERef held;
+  held.Adopt(new TEObject);
+  minion.SetPlayerTask(held.Get());
+  minion.rememberedDestination = {1.0f, 2.0f, 3.0f};
+  minion.SetCommandState(TMinionE::kCommandSweep);
+  minion.rememberedDestination = {1.0f, 2.0f, 3.0f};
+  TaskLog().release = -1;
+  minion.CallBack();
+  EXPECT_EQ(TaskLog().released, 1);
+  EXPECT_EQ(minion.task.Get(), held.Get()) << "a refusal ends the call-back";
+  EXPECT_TRUE(minion.HasRememberedTarget());
+  EXPECT_EQ(minion.commandState, TMinionE::kCommandSweep);
+
+  TaskLog().release = 0;
+  minion.CallBack();
+  EXPECT_FALSE(minion.task);
+  EXPECT_FALSE(minion.HasRememberedTarget()) << "nothing holds it: the target goes";
+  EXPECT_EQ(minion.commandState, 0);
+  EXPECT_EQ(g_sendsAborted, 0) << "not being sent";
+
+  // Being sent with the send running: aborted, "MM Callback" started.
+  ASSERT_EQ(minion.Send(TMinionSendData{}), 0);
+  minion.beingSent = 1;
+  TERef running = minion.behaviorManager.GetQueueEntry(0).behavior;
+  minion.behaviorManager.running = running.Get();
+  minion.CallBack();
+  EXPECT_EQ(g_sendsAborted, 1);
+  EXPECT_TRUE(minion.multimedia.IsPlaying(&kind.callBackMultimedia));
+  EXPECT_EQ(minion.commandState, 0);
+  minion.behaviorManager.running.ReleaseRef();
+  minion.beingSent = 0;
+
+  minion.dead = 1;
+  minion.SetCommandState(TMinionE::kCommandSweep);
+  minion.CallBack();
+  EXPECT_EQ(minion.commandState, TMinionE::kCommandSweep) << "the dead are not called back";
+  minion.dead = 0;
+}
+
+TEST_F(MinionOrders, ReachOfTheOfferedInteractionAndWhatIsInReach) {
+  TERef targetHeld;
+  targetHeld.Adopt(new Offering);
+  auto* target = targetHeld.As<Offering>();
+  TCharacterR targetKind;
+  ASSERT_EQ(target->BindResource(&targetKind), 0);
+  ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(target), 0);
+  const float inf = std::numeric_limits<float>::infinity();
+
+  EXPECT_EQ(minion.GetInteractionReach(nullptr), inf);
+  EXPECT_FLOAT_EQ(minion.GetInteractionReach(target), 3.0f) << "the attack's spawn radius (no settings: no bonus)";
+  target->code = 0;
+  EXPECT_EQ(minion.GetInteractionReach(target), inf) << "no interaction";
+  target->code = 4;
+  minion.group.ReleaseRef();
+  EXPECT_EQ(minion.GetInteractionReach(target), inf) << "no owning player to ask for";
+  minion.group = &player;
+
+  // In reach: distance <= reach + extra + touch range (scaled).
+  kind.touchRange = 0.0f;
+  PlaceAt(&minion, {0.0f, 0.0f, 0.0f});
+  struct Case {
+    float x, extra;
+    bool inReach;
+  };
+  for (const Case& c : {Case{3.0f, 0.0f, true}, Case{3.5f, 0.0f, false}, Case{3.5f, 0.5f, true}}) {
+    PlaceAt(target, {c.x, 0.0f, 0.0f});
+    EXPECT_EQ(minion.IsTargetInReach(target, c.extra), c.inReach) << c.x << " " << c.extra;
+  }
+
+  // Remembered: the target's place and interaction; another target is
+  // refused while one is stored.
+  PlaceAt(target, {3.0f, 0.0f, 4.0f});
+  TCLocation location;
+  location.entity = target;
+  ASSERT_EQ(minion.RememberTarget(location), 0);
+  EXPECT_TRUE(minion.HasRememberedTarget());
+  EXPECT_FLOAT_EQ(minion.rememberedDestination.z, 4.0f);
+  EXPECT_EQ(minion.rememberedValue, 4);
+  TCLocation other;
+  other.entity = &minion;
+  EXPECT_EQ(minion.RememberTarget(other), -1);
+  EXPECT_EQ(minion.rememberedTarget.entity.Get(), target);
+  minion.ClearRememberedTarget();
+  target->code = 0;
+  EXPECT_EQ(minion.RememberTarget(location), -1) << "offers nothing";
+  EXPECT_FALSE(minion.HasRememberedTarget());
+  map.Deactivate();
+}
+
+// ---- Abilities: speed boost, better items, resists, long jumps, clones -------------------
+
+TEST_F(MinionOrders, TwoBoostSourcesDecayOnlyWhenBothEndAndStopAfterTheDecay) {
+  TMountedMinionR mounted;
+  mounted.speedBoost.decayDuration = 0.1f;  // below the least decay of 0.25 s
+  mounted.speedBoost.chargeStrengthBonus = 2.0f;
+  mounted.chargeStrengthScore = 3.0f;
+  mounted.extra.boostSpecials.damageDealer.enabled = 1;
+  minion.SwapResource(&mounted);
+  ASSERT_EQ(minion.GetResource(), &mounted);
+  EXPECT_FLOAT_EQ(minion.GetChargeStrength(), 3.0f);
+
+  minion.localTime = 1000;
+  minion.SetSweepBoost(true);
+  EXPECT_TRUE(minion.boosted);
+  EXPECT_TRUE(minion.boostSpecialActive);
+  EXPECT_EQ(minion.boostStartTime, 1000);
+  EXPECT_TRUE(minion.multimedia.IsPlaying(&mounted.speedBoost.continuationMultimedia));
+  EXPECT_FLOAT_EQ(minion.GetChargeStrength(), 5.0f) << "the bonus while boosted";
+  minion.SetSweepBoost(true);
+  EXPECT_EQ(minion.sweepBoostCount, 1) << "a repeated request does nothing";
+  minion.AddSendBoost();
+  EXPECT_EQ(minion.boostSourceCount, 2);
+  minion.SetSweepBoost(false);
+  EXPECT_EQ(minion.boostEndTime, 0) << "the send keeps the boost running";
+  minion.localTime = 2000;
+  minion.ReleaseSendBoost();
+  EXPECT_EQ(minion.boostEndTime, 2000 + TMinionE::kBoostMinimumDecay);
+
+  minion.localTime = 2000 + TMinionE::kBoostMinimumDecay;
+  minion.UpdateSpeedBoost(1500000);
+  EXPECT_TRUE(minion.boosted) << "not after the end yet";
+  const TCMultimediaE::Playing* cycle = minion.multimedia.FindPlaying(&mounted.speedBoost.continuationMultimedia);
+  ASSERT_NE(cycle, nullptr);
+  EXPECT_EQ(cycle->numerator, (1500000 - 1000) % 1000000) << "the continuation cycles once a second";
+  minion.localTime += 1;
+  minion.UpdateSpeedBoost(1500001);
+  EXPECT_FALSE(minion.boosted);
+  EXPECT_FALSE(minion.boostSpecialActive);
+  EXPECT_FALSE(minion.multimedia.IsPlaying(&mounted.speedBoost.continuationMultimedia));
+  EXPECT_FLOAT_EQ(minion.GetChargeStrength(), 3.0f);
+
+  // A decay from a NaN or huge setting neither overflows nor stops early.
+  for (float seconds : {std::numeric_limits<float>::quiet_NaN(), 1e30f}) {
+    mounted.speedBoost.decayDuration = seconds;
+    minion.localTime = 10;
+    minion.BeginBoostDecay();
+    EXPECT_GE(minion.boostEndTime, 10 + TMinionE::kBoostMinimumDecay) << seconds;
+  }
+  // Getting off ends the boost.
+  minion.AddSendBoost();
+  ASSERT_TRUE(minion.boosted);
+  minion.OnBeforeDismount();
+  EXPECT_FALSE(minion.boosted);
+  minion.ReleaseSendBoost();
+  minion.SwapResource(&kind);
+}
+
+TEST_F(MinionOrders, WhichItemIsBetter) {
+  TItemActionOperations operations;
+  operations.powerLevel = [](TKZEntity* item) { return PowerLevels()[item]; };
+  operations.equipSlot = [](TKZEntity* item) {
+    return item->IsKindOf(0x46200a) ? TCItems::kSlotHelmet : item->IsKindOf(0x462026) ? 1 : -1;
+  };
+  operations.isChampion = [](TKZEntity* item) { return PowerLevels()[item] >= 100; };
+  SetItemActionOperations(operations);
+  auto make = [](TKZEntity* item, int32_t power) {
+    TERef held;
+    held.Adopt(item);
+    PowerLevels()[item] = power;
+    return held;
+  };
+  SetLevel(3);
+  struct Case {
+    int32_t colour;
+    char kind;  // w weapon, h helmet, a armour, o other
+    int32_t power, worn;  // worn: -1 none in the slot
+    bool better;
+  };
+  const Case cases[] = {
+      {TMinionE::kBrown, 'w', 2, -1, true},   // an empty slot
+      {TMinionE::kBrown, 'w', 2, 1, true},    // stronger than the worn one
+      {TMinionE::kBrown, 'w', 2, 2, false},
+      {TMinionE::kBrown, 'h', 5, 100, false}, // a worn champion item stays
+      {TMinionE::kBrown, 'h', 100, 7, true},  // a champion candidate wins
+      {TMinionE::kBrown, 'a', 4, -1, true},   // armour against the level (3)
+      {TMinionE::kBrown, 'a', 3, -1, false},
+      {TMinionE::kBrown, 'o', 0, -1, true},
+      {TMinionE::kRed, 'w', 3, -1, false},    // other colours: the level only
+      {TMinionE::kRed, 'h', 4, 9, true},
+      {TMinionE::kBlue, 'o', 0, -1, true},
+  };
+  for (const Case& c : cases) {
+    kind.minionColour = c.colour;
+    minion.items.ClearAll();
+    TERef candidate = c.kind == 'w'   ? make(new StandInWeapon, c.power)
+                      : c.kind == 'h' ? make(new StandInHelmet, c.power)
+                      : c.kind == 'a' ? make(new StandInArmour, c.power)
+                                      : make(new TKZEntity, c.power);
+    TERef worn;
+    if (c.worn >= 0) {
+      worn = c.kind == 'w' ? make(new StandInWeapon, c.worn) : make(new StandInHelmet, c.worn);
+      const int32_t index = minion.items.AddItem(worn.As<TKZEntity>());
+      ASSERT_EQ(minion.items.SetEquipSlot(c.kind == 'w' ? TCItems::kSlotWeapon : TCItems::kSlotHelmet, index, true), 0);
+    }
+    EXPECT_EQ(minion.IsBetterItem(candidate.As<TKZEntity>()), c.better)
+        << "colour " << c.colour << " kind " << c.kind << " power " << c.power << " worn " << c.worn;
+    minion.items.ClearAll();
+  }
+  operations.equipSlot = nullptr;
+  SetItemActionOperations(operations);
+  kind.minionColour = TMinionE::kBrown;
+  TERef helmet = make(new StandInHelmet, 9);
+  EXPECT_FALSE(minion.IsBetterItem(helmet.As<TKZEntity>())) << "a helmet that names no slot";
+  EXPECT_FALSE(minion.IsBetterItem(nullptr));
+}
+
+TEST_F(MinionOrders, GuardTasksStopLongJumpsAndGiveTheirRadius) {
+  TERef held;
+  held.Adopt(new TEObject);
+  kind.jumpAbility = 2;
+  EXPECT_TRUE(minion.CanLongJump());
+  EXPECT_FLOAT_EQ(minion.GetHoldingGuardRadius(), 0.0f);
+  TaskLog().kind = TMinionE::kTaskGuard;
+  minion.SetPlayerTask(held.Get());
+  EXPECT_FALSE(minion.CanLongJump()) << "held by a guard task";
+  EXPECT_FLOAT_EQ(minion.GetHoldingGuardRadius(), 6.5f);
+  TaskLog().kind = 5;
+  EXPECT_TRUE(minion.CanLongJump());
+  EXPECT_FLOAT_EQ(minion.GetHoldingGuardRadius(), 0.0f);
+  kind.jumpAbility = 1;
+  EXPECT_FALSE(minion.CanLongJump());
+  minion.stateFlags |= TCharacterE::kStateLongJumps;
+  EXPECT_TRUE(minion.CanLongJump()) << "the long-jump bit";
+  minion.stateFlags &= ~TCharacterE::kStateLongJumps;
+}
+
+TEST_F(MinionOrders, MountingWaitsForTheBlueResurrectionAndClonesKeepTheTowerSlot) {
+  EXPECT_TRUE(minion.CanStartMount());
+  TERef resurrect;
+  resurrect.Adopt(new BlueResurrectStandIn);
+  minion.behaviorManager.running = resurrect.Get();
+  EXPECT_FALSE(minion.CanStartMount());
+  minion.behaviorManager.running.ReleaseRef();
+  minion.dead = 1;
+  EXPECT_FALSE(minion.CanStartMount());
+  minion.dead = 0;
+
+  minion.towerSlot = 4;
+  map.Deactivate();  // only an inactive entity is copied
+  TERef copy;
+  ASSERT_GE(minion.CloneDetached(copy), 0);
+  auto* clone = copy.As<TMinionE>();
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(clone->towerSlot, 4);
+  EXPECT_TRUE(clone->stateFlags & TMinionE::kStateBehaviorsOff);
+  clone->callbackDisabled = 0;
+  clone->beingSent = 1;
+  EXPECT_FALSE(clone->CanBeCalledBack(false)) << "a detached clone is never called back";
+}
+
+TEST_F(MinionOrders, TheAppearanceDescribedForThePlayerSide) {
+  TMinionAppearance out;
+  EXPECT_EQ(minion.DescribeAppearance(nullptr), -1);
+  kind.SetId(77);
+  SetLevel(4);
+  minion.outfit = 9;  // a worn outfit is not reported
+  ASSERT_EQ(minion.DescribeAppearance(&out), 0);
+  EXPECT_EQ(out.resourceId, 77);
+  EXPECT_EQ(out.appearanceId, 104);
+  EXPECT_EQ(out.level, 4);
+  minion.outfit = 0;
+
+  // Riding: the riding minion's resource and the look the mapping names.
+  TMountedMinionR mounted;
+  TERef look;
+  look.Adopt(new TCAppearance);
+  look.As<TCAppearance>()->id = 900;
+  look.As<TCAppearance>()->mappingName = "Level4";
+  look.As<TCAppearance>()->minionLevel = 4;
+  mounted.appearances.list.Add(look.Get());
+  minion.SwapResource(&mounted);
+  minion.appearanceId = 900;
+  EXPECT_EQ(minion.DescribeAppearance(&out), -1) << "no riding minion resource";
+  RegisterResourceManagerClasses();
+  TERef manager;
+  manager.Adopt(new TResourceManager);
+  ASSERT_EQ(manager.As<TResourceManager>()->RegisterResource(&kind, "RidingKind", 77), S_OK);
+  TMinionLinkR& riding = mounted.extra.ridingMinion;
+  ASSERT_EQ(riding.Attach(&mounted, manager.As<TResourceManager>(), nullptr), 0);
+  riding.SetTarget(&kind);
+  ASSERT_EQ(riding.GetResource(), &kind);
+  TCAppearance* levelFour = kind.FindAppearance(104);
+  ASSERT_NE(levelFour, nullptr);
+  levelFour->name = "Level4";
+  ASSERT_EQ(minion.DescribeAppearance(&out), 0);
+  EXPECT_EQ(out.resourceId, kind.GetId());
+  EXPECT_EQ(out.appearanceId, 104);
+  EXPECT_EQ(out.level, 4);
+  look.As<TCAppearance>()->mappingName = "None";
+  ASSERT_EQ(minion.DescribeAppearance(&out), 0);
+  EXPECT_EQ(out.appearanceId, -1) << "the mapping names nothing there";
+  riding.SetTarget(nullptr);
+  riding.Detach();
+  minion.SwapResource(&kind);
 }

@@ -193,6 +193,13 @@ TEST(EffectConstruction, EveryMadeEffectStartsFromItsDefaults) {
       {0x46b033, 0x46b000, none},  // TCEnemyBurnedEffect
       {0x46b037, 0x46b000, none},  // TCHitHardEffect
       {0x46b05d, 0x46b030, none},  // TCEvilPresenceSourceEffect
+      {0x46b07d, 0x46b000,
+       [](TEObject* o) {
+         auto* e = static_cast<TCMinionMissileEffect*>(o);
+         for (float amount : e->damage.channels)
+           if (amount != 0.0f) return false;
+         return e->speedFactor == 1.0f && e->blastRadius == 5.0f;
+       }},
       {0x46b048, 0x46b01c,
        [](TEObject* o) {
          auto* e = static_cast<TCForceFieldEffect*>(o);
@@ -661,3 +668,15 @@ TEST_F(Effects, AFloatStateStartsAtTheFloatHeightOrNowhere) {
 }
 
 }  // namespace
+
+TEST(MinionMissileEffect, TakesItsValuesFromTheSend) {
+  TCMinionMissileEffect effect;
+  TDamageValues damage;
+  damage.channels[0] = 12.0f;
+  effect.SetUpMissile({2.5f, 7.0f, &damage});
+  EXPECT_FLOAT_EQ(effect.speedFactor, 2.5f);
+  EXPECT_FLOAT_EQ(effect.blastRadius, 7.0f);
+  EXPECT_FLOAT_EQ(effect.damage.channels[0], 12.0f);
+  effect.SetUpMissile({1.0f, 5.0f, nullptr});
+  EXPECT_FLOAT_EQ(effect.damage.channels[0], 12.0f) << "no damage given: kept";
+}
