@@ -39,6 +39,18 @@ void SetConsoleScriptsAllowed(bool allowed) { g_consoleScriptsAllowed.store(allo
 bool AreConsoleScriptsAllowed() { return g_consoleScriptsAllowed.load(std::memory_order_acquire); }
 VT_HOOK("SetCutSceneInputSink", g_cutSceneInputSink != nullptr)
 
+bool SecondsToMicroseconds(float seconds, int64_t* out) {
+  if (!out || std::isnan(seconds)) return false;
+  const double micro = static_cast<double>(seconds) * 1000000.0;
+  if (micro <= 0.0)
+    *out = 0;
+  else if (micro >= 9.2e18)
+    *out = INT64_MAX;
+  else
+    *out = static_cast<int64_t>(micro);
+  return true;
+}
+
 bool IsUsableFrustum(const TREFrustumRecord& record) {
   if (!IsFinite(record.position) || !IsFinite(record.forward) || !IsFinite(record.up) || !IsFinite(record.right))
     return false;

@@ -152,6 +152,9 @@ class TPlayerControl : public TKZPlayerControl {
   // best pick joins the history; one already in it empties the history
   // first, so repeated picks step through the candidates and start over.
   int32_t PickTarget(TKZEntity** out, const TPickRequest& request);
+  // While not locked on a target: the focus becomes the best auto-focusable
+  // entity ahead of the acting character, or none.
+  void UpdateAutomaticFocus();
   // The focus target (counted) becomes the entity.
   void SetFocusTarget(TKZEntity* entity, bool useLock);
   // Locks on the entity (switching when it replaces another focus target);
@@ -163,6 +166,10 @@ class TPlayerControl : public TKZPlayerControl {
   // The lock-target command's value: 0 best, 1 and 2 the next target to
   // either side (else the best), 3 release.
   void HandleLockCommand(int32_t value);
+  // A sideways sweep (x, z) while locked switches the lock to the next
+  // target on that side, at most once per "Target cycle time"; true when
+  // it switched (the sweep input is then consumed).
+  bool SwitchLockedTarget(float x, float z);
   // The control settings' focus values (defaults without settings).
   TFocusSettings GetFocusSettings() const;
   // The horizontal reference direction: the camera heading, or the acting
@@ -246,6 +253,10 @@ class TPlayerControl : public TKZPlayerControl {
   // The per-tick focus steps: lock validity, history expiry, the focus
   // target's position, the pending lock release.
   void UpdateFocus(int64_t now);
+  // The entities around the acting character within the radius that
+  // answer the interaction query, in the entity octree's order, and the
+  // frame they are seen from; false without an acting character or frustum.
+  bool CollectFocusCandidates(float radius, bool useLock, std::vector<TFocusCandidate>* out, TFocusFrame* frame);
   int64_t Now() const;
 
   void StoreFrustum(const TREFrustumRecord& record);
@@ -274,6 +285,11 @@ void SetCutSceneInputSink(CutSceneInputSink sink);
 // when the setting "QACheats" is on. Off at start. Any thread.
 void SetConsoleScriptsAllowed(bool allowed);
 bool AreConsoleScriptsAllowed();
+
+// Seconds from packs and settings as microseconds: negative values give 0,
+// values beyond the range the largest count; false (out untouched) for a
+// value that is no number.
+bool SecondsToMicroseconds(float seconds, int64_t* out);
 
 // Whether a frustum's eight values make a view: all finite, the field of
 // view inside (0, pi), aspect and near above 0, far above near.

@@ -57,36 +57,42 @@ TEVector2 TPlayerControl::GetReferenceDirection() const {
   return cameraHeading;
 }
 
+bool TPlayerControl::CollectFocusCandidates(float radius, bool useLock, std::vector<TFocusCandidate>* out,
+                                            TFocusFrame* frame) {
+  TCharacterE* acting = GetActingCharacter();
+  if (!acting || !frustum_.valid) return false;
+  frame->origin = acting->GetWorldTransform().position;
+  frame->forward = GetReferenceDirection();
+  frame->frustum = frustum_;
+  // The entity octree's order: every station sees the same.
+  TKZEOctree* octree = GetEntityOctree(acting);
+  if (!octree) return true;
+  TKZEntityList found;
+  octree->CollectSphere(TRESphere{frame->origin, radius}, &found, acting);
+  for (int32_t i = 0; i < found.GetCount(); ++i) {
+    TKZEntity* entity = found.GetEntity(i);
+    if (!entity || !entity->IsKindOf(TKZLocalEntity::kClassId)) continue;
+    TFocusCandidate candidate;
+    if (!QueryFocusInteraction(entity, player, useLock, &candidate.interaction)) continue;
+    auto* local = static_cast<TKZLocalEntity*>(entity);
+    candidate.entity = entity;
+    candidate.position = local->GetWorldTransform().position;
+    candidate.centre = local->GetEntityBoundingSphere().centre;
+    if (!std::isfinite(candidate.centre.x)) candidate.centre = candidate.position;
+    candidate.radius = local->GetEntityBoundingSphere().radius;
+    out->push_back(candidate);
+  }
+  return true;
+}
+
 int32_t TPlayerControl::PickTarget(TKZEntity** out, const TPickRequest& request) {
   if (out) *out = nullptr;
-  TCharacterE* acting = GetActingCharacter();
-  if (request.colourMask == 0 || !acting || !frustum_.valid) return -1;
+  if (request.colourMask == 0) return -1;
   const TFocusSettings settings = GetFocusSettings();
   TFocusFrame frame;
-  frame.origin = acting->GetWorldTransform().position;
-  frame.forward = GetReferenceDirection();
-  frame.frustum = frustum_;
-  frame.frustum.farDistance = settings.range;
-
-  // The entity octree's order: every station sees the same.
   std::vector<TFocusCandidate> candidates;
-  if (TKZEOctree* octree = GetEntityOctree(acting)) {
-    TKZEntityList found;
-    octree->CollectSphere(TRESphere{frame.origin, settings.range}, &found, acting);
-    for (int32_t i = 0; i < found.GetCount(); ++i) {
-      TKZEntity* entity = found.GetEntity(i);
-      if (!entity || !entity->IsKindOf(TKZLocalEntity::kClassId)) continue;
-      TFocusCandidate candidate;
-      if (!QueryFocusInteraction(entity, player, request.useLock, &candidate.interaction)) continue;
-      auto* local = static_cast<TKZLocalEntity*>(entity);
-      candidate.entity = entity;
-      candidate.position = local->GetWorldTransform().position;
-      candidate.centre = local->GetEntityBoundingSphere().centre;
-      if (!std::isfinite(candidate.centre.x)) candidate.centre = candidate.position;
-      candidate.radius = local->GetEntityBoundingSphere().radius;
-      candidates.push_back(candidate);
-    }
-  }
+  if (!CollectFocusCandidates(settings.range, request.useLock, &candidates, &frame)) return -1;
+  frame.frustum.farDistance = settings.range;
   std::vector<const void*> descriptions;
   for (int32_t i = 0; i < focusHistory.GetCount(); ++i) {
     TFocusInteraction known;
@@ -99,6 +105,20 @@ int32_t TPlayerControl::PickTarget(TKZEntity** out, const TPickRequest& request)
   if (request.mode == TPickRequest::kBest) NoteBestPick(&focusHistory, &focusHistoryStamp, picked, Now());
   if (out) *out = picked;
   return 0;
+}
+
+void TPlayerControl::UpdateAutomaticFocus() {
+  if (focusLocked && focusTarget.Get()) return;
+  TFocusFrame frame;
+  std::vector<TFocusCandidate> candidates;
+  TKZEntity* winner = nullptr;
+  // The search box's farthest corner lies within its diagonal.
+  const float reach = std::sqrt(kAutoFocusLength * kAutoFocusLength * 2.0f);
+  if (CollectFocusCandidates(reach, focusLocked != 0, &candidates, &frame)) {
+    const int32_t best = PickAutoFocusCandidate(candidates, frame, GetFocusSettings());
+    if (best >= 0) winner = candidates[static_cast<size_t>(best)].entity;
+  }
+  SetFocusTarget(winner, focusLocked != 0);
 }
 
 void TPlayerControl::SetFocusTarget(TKZEntity* entity, bool useLock) {
@@ -159,6 +179,25 @@ void TPlayerControl::HandleLockCommand(int32_t value) {
   SetLocked(found);
 }
 
+bool TPlayerControl::SwitchLockedTarget(float x, float z) {
+  if (!focusLocked || !std::isfinite(x) || !std::isfinite(z) || x == 0.0f || std::fabs(z) > std::fabs(x)) return false;
+  const int64_t now = Now();
+  int64_t cycle = 0;
+  // A cycle time that is no number never lets a switch wait.
+  if (!SecondsToMicroseconds(controlSettings ? controlSettings->targetCycleTime : 0.2f, &cycle)) cycle = 0;
+  if (lastCycleTime != 0 && (now < lastCycleTime || now - lastCycleTime < cycle)) return false;
+  TPickRequest request;
+  request.current = focusTarget.As<TKZEntity>();
+  request.mode = !request.current ? TPickRequest::kBest : x > 0.0f ? TPickRequest::kPositiveSide
+                                                                 : TPickRequest::kNegativeSide;
+  request.maxAngle = 2.0f * kPi;
+  TKZEntity* found = nullptr;
+  if (PickTarget(&found, request) < 0 || !found) return false;
+  lastCycleTime = now;
+  SetLocked(found);
+  return true;
+}
+
 void TPlayerControl::UpdateFocus(int64_t now) {
   // Lock validity: a target that no longer answers as targetable, or went
   // beyond the focus range and the margin, is let go.
@@ -182,6 +221,7 @@ void TPlayerControl::UpdateFocus(int64_t now) {
       }
     }
   }
+  UpdateAutomaticFocus();
   // History expiry.
   if (focusHistoryStamp != 0 && (now < focusHistoryStamp || now - focusHistoryStamp > kFocusHistoryLife)) {
     focusHistory.SetCount(0);

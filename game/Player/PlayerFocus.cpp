@@ -119,6 +119,34 @@ int32_t PickBestCandidate(const std::vector<TFocusCandidate>& candidates, const 
   return best;
 }
 
+int32_t PickAutoFocusCandidate(const std::vector<TFocusCandidate>& candidates, const TFocusFrame& frame,
+                               const TFocusSettings& settings) {
+  if (frame.forward.x == 0.0f && frame.forward.y == 0.0f) return -1;
+  const float halfWidth = kAutoFocusLength * std::tan(kPi / 8.0f);
+  const float maxAngle = settings.angleDegrees * kPi / 180.0f;
+  int32_t best = -1;
+  float bestScore = -std::numeric_limits<float>::infinity();
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    const TFocusCandidate& c = candidates[i];
+    if (!c.entity || !c.entity->IsActive() || !c.interaction.autoFocusable) continue;
+    const float cx = c.centre.x - frame.origin.x;
+    const float cz = c.centre.z - frame.origin.z;
+    const float ahead = cx * frame.forward.x + cz * frame.forward.y;
+    const float side = cx * frame.forward.y - cz * frame.forward.x;
+    if (!(ahead > 0.0f) || ahead > kAutoFocusLength || std::fabs(side) > halfWidth) continue;
+    if (!FrustumHoldsPoint(frame.frustum, c.position)) continue;
+    const float angle = std::fabs(std::atan2(side, ahead));
+    if (!(angle < maxAngle)) continue;
+    const float score = -(settings.anglePriority * angle * kDegreesPerRadian) -
+                        std::fmax(settings.distancePriority * ahead, settings.distancePriorityMin);
+    if (score > bestScore) {
+      best = static_cast<int32_t>(i);
+      bestScore = score;
+    }
+  }
+  return best;
+}
+
 void NoteBestPick(TFocusHateList* history, int64_t* stamp, TKZEntity* picked, int64_t now) {
   if (!history || !stamp || !picked) return;
   if (InHistory(history, picked)) {

@@ -88,6 +88,13 @@ int32_t PickBestCandidate(const std::vector<TFocusCandidate>& candidates, const 
                           const TFocusFrame& frame, const TFocusSettings& settings, const TFocusHateList* history,
                           const std::vector<const void*>& historyDescriptions);
 
+// The automatic focus among the candidates: auto-focusable ones within the
+// search box ahead (5 m long, 5 tan(pi/8) m to each side), in front, inside
+// the view and the focus angle; the highest mode-0 score wins. -1: none.
+int32_t PickAutoFocusCandidate(const std::vector<TFocusCandidate>& candidates, const TFocusFrame& frame,
+                               const TFocusSettings& settings);
+constexpr float kAutoFocusLength = 5.0f;
+
 // A best pick joins the history, stamped with the world time; when it is
 // in the history already (every candidate has been picked) the history
 // starts over with it.

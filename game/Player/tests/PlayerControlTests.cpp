@@ -509,3 +509,26 @@ TEST_F(PlayerControlTest, AMoveWithValuesThatAreNoNumbersStops) {
 }
 
 }  // namespace
+
+namespace {
+
+// Seconds from packs and settings: truncated to microseconds; negative
+// values give 0, huge ones the largest count, and a value that is no
+// number is refused.
+TEST(SecondsToMicroseconds, SaturatesOrRefuses) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float seconds;
+    bool taken;
+    int64_t micro;
+  } cases[] = {{0.2f, true, 200000}, {1.5f, true, 1500000}, {-3.0f, true, 0}, {-inf, true, 0},
+               {1e15f, true, INT64_MAX}, {inf, true, INT64_MAX},
+               {std::numeric_limits<float>::quiet_NaN(), false, 7}};
+  for (const auto& c : cases) {
+    int64_t out = 7;
+    EXPECT_EQ(SecondsToMicroseconds(c.seconds, &out), c.taken) << c.seconds;
+    EXPECT_EQ(out, c.micro) << c.seconds;
+  }
+}
+
+}  // namespace

@@ -138,3 +138,22 @@ TEST_F(PlayerFocusTest, RepeatedBestPicksStepThroughTheCandidatesAndStartOver) {
 }
 
 }  // namespace
+
+namespace {
+
+// The automatic focus takes only auto-focusable candidates within the box
+// ahead; the best score wins.
+TEST_F(PlayerFocusTest, AutomaticFocusTakesTheBestAutoFocusableCandidateAhead) {
+  Add(0.0f, 4.0f, 1);                                         // not auto-focusable
+  Add(0.5f, 3.0f, 1).interaction.autoFocusable = true;
+  Add(0.0f, 2.0f, 1).interaction.autoFocusable = true;        // nearer and on the axis: best
+  Add(0.0f, 7.0f, 1).interaction.autoFocusable = true;        // beyond the box
+  Add(2.5f, 2.0f, 1).interaction.autoFocusable = true;        // beside the box
+  EXPECT_EQ(PickAutoFocusCandidate(candidates, frame, settings), 2);
+  candidates[2].interaction.autoFocusable = false;
+  EXPECT_EQ(PickAutoFocusCandidate(candidates, frame, settings), 1);
+  frame.forward = {0.0f, 0.0f};
+  EXPECT_EQ(PickAutoFocusCandidate(candidates, frame, settings), -1) << "no reference direction: no focus";
+}
+
+}  // namespace
