@@ -9,6 +9,7 @@
 #include "base/System/EBaseLibrary.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Player/Player.h"
+#include "game/Settings/Records/QACheats.h"
 #include "kz/World/KZWorld.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
@@ -311,6 +312,33 @@ TEST_F(PlayerEntityTest, TaskAndSurroundClassesAreMadeWithTheirDefaults) {
   player->surroundManager.targets.AddTarget(target);
   held.clear();  // the player goes; its list lets the target go
   EXPECT_EQ(target->GetRefCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Toggled cheats flip their flag each time; the others leave the flags; ids
+// outside 0-63 are refused; a script cheat whose index the list does not
+// hold runs nothing.
+TEST_F(PlayerEntityTest, CheatsFlipOnlyTheirOwnFlags) {
+  TPlayerE* player = NewPlayer();
+  TCheatManagerE& cheats = player->cheatManager;
+  EXPECT_EQ(cheats.owner, player);
+  EXPECT_TRUE(cheats.Execute(17, 0, nullptr));
+  EXPECT_TRUE(cheats.IsCheatOn(17));
+  EXPECT_TRUE(cheats.Execute(40, 0, nullptr));
+  EXPECT_TRUE(cheats.IsCheatOn(40)) << "in the second word";
+  EXPECT_TRUE(cheats.Execute(17, 0, nullptr));
+  EXPECT_FALSE(cheats.IsCheatOn(17));
+  EXPECT_TRUE(cheats.Execute(4, 0, nullptr));
+  EXPECT_FALSE(cheats.IsCheatOn(4)) << "gold is no toggle";
+  EXPECT_FALSE(cheats.Execute(64, 0, nullptr));
+  EXPECT_FALSE(cheats.Execute(-1, 0, nullptr));
+  TResourceCheatScriptList none;
+  EXPECT_TRUE(cheats.Execute(TCheatManagerE::kScriptCheat, 3, &none));
+  EXPECT_EQ(cheats.flags[0], 0u);
+  EXPECT_EQ(cheats.flags[1], 1u << (40 - 32));
 }
 
 }  // namespace
