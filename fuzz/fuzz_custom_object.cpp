@@ -19,8 +19,8 @@
 
 namespace {
 
-struct FuzzWorld : fuzzworld::RunningWorld {
-  FuzzWorld()
+struct CustomObjectWorld : fuzzworld::RunningWorld {
+  CustomObjectWorld()
       : RunningWorld([] {
           RegisterLocalEntityClasses();
           RegisterComponentClasses();
@@ -36,7 +36,7 @@ TEObject* MakeCustom(uint8_t kind) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static FuzzWorld* running = new FuzzWorld;  // kept to the end of the process
+  static CustomObjectWorld* running = new CustomObjectWorld;  // kept to the end of the process
   if (size < 3 || size > (1 << 16)) return 0;
   const bool swapping = (data[0] & 0x80) != 0;
   const size_t rest = size - 3;

@@ -1,19 +1,53 @@
 #include "game/Player/Player.h"
 
 #include <cmath>
+#include <cstring>
 
+#include "base/Storage/EStorageStream.h"
 #include "game/Behaviors/BehaviorPlayerServices.h"
 #include "game/Characters/Animation/LookAtTargets.h"
 #include "game/Characters/Items/Mounting.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Settings/Records/Statistics.h"
 #include "kz/Network/KZNetworkThread.h"
+#include "game/Characters/Avatar/Avatar.h"
+#include "kz/Entity/KZView.h"
 #include "kz/Entity/KZViewManager.h"
+#include "kz/Script/KZScriptManager.h"
 #include "kz/World/KZWorld.h"
 
-TPlayerE::TPlayerE() {
+namespace {
+
+constexpr uint32_t kPropertyTypeEntityLinkField = 0x40000A8;
+constexpr uint32_t kPropertyTypeScriptTriggers = 0x400A006;
+
+bool IsAvatar(const TKZEntity* entity) { return entity && entity->IsKindOf(TAvatarE::kClassId); }
+
+TCharacterE* FirstAvatar(const TEObjectList& list) {
+  for (int32_t i = 0; i < list.GetCount(); ++i) {
+    TEObject* item = list.GetItem(i);
+    if (item && item->IsKindOf(TAvatarE::kClassId)) return static_cast<TCharacterE*>(item);
+  }
+  return nullptr;
+}
+
+// The horizontal unit facing of a rotation (its +z axis); (0, 1) when the
+// axis stands upright.
+TEVector2 HorizontalForward(const TEQuaternion& q) {
+  const float x = 2.0f * (q.x * q.z + q.w * q.y);
+  const float z = 1.0f - 2.0f * (q.x * q.x + q.y * q.y);
+  const float length = std::sqrt(x * x + z * z);
+  if (!(length > 1e-6f)) return {0.0f, 1.0f};
+  return {x / length, z / length};
+}
+
+}  // namespace
+
+TPlayerE::TPlayerE() : avatarKindName(kDefaultAvatarName), avatarVariantName(kDefaultAvatarName) {
   tower.owner = this;
   control.player = this;
+  taskManager.owner = this;
+  cheatManager.owner = this;
   TECreateObject<TKZClientControlObject>(clientControl);
   if (auto* object = clientControl.As<TKZClientControlObject>()) object->playerControl = &control;
 }
@@ -22,20 +56,193 @@ TPlayerE::~TPlayerE() {
   if (auto* object = clientControl.As<TKZClientControlObject>()) object->playerControl = nullptr;
 }
 
+int32_t TPlayerE::GetStoredPlayerIndex() const {
+  const auto* object = clientControl.As<TKZClientControlObject>();
+  return object ? object->clientId : 0;
+}
+
+void TPlayerE::SerializeFields(TEStorageStream* stream) {
+  TGroupE::SerializeFields(stream);
+  auto* object = clientControl.As<TKZClientControlObject>();
+  int32_t index = object ? object->clientId : 0;
+  stream->SerializeIntDefault(index, 0, 65);
+  if (stream->HasMode(kStorageModeRead)) {
+    // The index picks the player's viewport: another value is damage.
+    if (index < 0 || index > 3) {
+      stream->SetFailed();
+      index = 0;
+    }
+    if (object) object->clientId = index;
+  }
+  stream->SerializeEmbedded(&defaultEntryPoint, this, 66);
+  stream->SerializeEmbedded(&multiplayerGate, this, 67);
+  stream->SerializeEmbedded(&scriptControl, this, 68);
+}
+
+void TPlayerE::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TGroupE::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  answer.Member("DefaultEntryPoint", "", kPropertyTypeEntityLinkField, &defaultEntryPoint);
+  answer.Member("Multiplayer Vorthane Gate",
+                "If set, the player will always spawn at this gate in multiplayer mode, instead of at a random gate",
+                kPropertyTypeEntityLinkField, &multiplayerGate);
+  answer.Member("Player Scripts", "Script Control for the player.", kPropertyTypeScriptTriggers, &scriptControl);
+}
+
+void TPlayerE::CreateView(TERef& out) { (void)out; }
+
 void TPlayerE::Activate(TKZWorld* world) {
   TGroupE::Activate(world);
   if (!world) return;
-  control.SetWorld(world);
+  tower.owner = this;
+  control.Attach(world);
+  defaultEntryPoint.Resolve(&world->GetEntityManager());
+  multiplayerGate.Resolve(&world->GetEntityManager());
+  cheatManager.owner = this;
+  if (TCharacterE* leading = GetLeader()) {
+    leading->stateFlags |= TCharacterE::kStateControlled;
+    // In the frame of the leader's layer: a moving walk plane's own frame,
+    // else the world.
+    const TKZTransform& frame = leading->GetLayerTransform();
+    anchorPosition = frame.position;
+    anchorDirection = HorizontalForward(frame.rotation);
+    anchorNode = leading->GetNode();
+    control.SetAvatar(leading);
+  }
+  formationDirty = 1;
+  TKZScriptControl::Attach(world->GetScriptManager(), &scriptControl, world);
   auto* object = clientControl.As<TKZClientControlObject>();
-  if (!object) return;
-  object->clientId = playerNumber;
-  world->GetClientControlObjects().AddUnique(object);
+  if (object) {
+    // A player its alias names takes that client's commands.
+    if (playerNumber > 0) object->clientId = playerNumber;
+    world->GetClientControlObjects().AddUnique(object);
+  }
+  markerCycle.Setup(GetStoredPlayerIndex(), 0);
+  activatedGates.SetCount(0);
+  recentAttackers.clear();
 }
 
 void TPlayerE::Deactivate() {
+  // A step below may reach back here (a member leaving, a script run).
+  if (deactivating_) return;
+  deactivating_ = 1;
+  TERef keep(this);
   if (TKZWorld* world = control.GetWorld()) world->GetClientControlObjects().Remove(clientControl.Get());
-  control.ClearWorld();
+  currentEntryPoint.ReleaseRef();
+  control.Detach();
+  defaultEntryPoint.target.ReleaseRef();
+  multiplayerGate.target.ReleaseRef();
+  scriptControl.Detach();
+  avatarChanged = 0;
+  avatarKindName = TEString(kDefaultAvatarName);
+  avatarVariantName = TEString(kDefaultAvatarName);
+  parkedMembers.SetCount(0);
+  recentAttackers.clear();
   TGroupE::Deactivate();
+  deactivating_ = 0;
+}
+
+void TPlayerE::Update(int64_t time, int64_t elapsed) {
+  UpdateGroup(elapsed);
+  QueueViewUpdate();
+  TKZWorld* world = control.GetWorld();
+  if (world && (world->GetFlags() & TKZWorld::kFlagPassive)) return;
+  control.Update(time, elapsed);
+  taskManager.Update(time, elapsed);
+  markerCycle.Advance(time);
+  for (auto it = recentAttackers.begin(); it != recentAttackers.end();) {
+    auto* entity = it->second.entity.As<TKZEntity>();
+    const bool expired = time - it->second.time > kAttackerMemory || !entity || !entity->IsActive();
+    it = expired ? recentAttackers.erase(it) : std::next(it);
+  }
+  if (attackerRecordingPause >= 0) attackerRecordingPause -= elapsed;
+}
+
+void TPlayerE::Pause() {
+  TGroupE::Pause();
+  control.ReleaseFocus();
+}
+
+void TPlayerE::SetLeader(TCharacterE* member) {
+  if (TCharacterE* old = GetLeader(); old && old != member) old->stateFlags &= ~TCharacterE::kStateControlled;
+  TGroupE::SetLeader(member);
+  if (member) {
+    member->stateFlags |= TCharacterE::kStateControlled;
+    if (IsAvatar(member)) static_cast<TAvatarE*>(member)->keepAvatarData = avatarChanged ? 0 : 1;
+  }
+  QueueViewUpdate();
+}
+
+bool TPlayerE::IsMemberActive(TCharacterE* member) {
+  return member && (member == GetLeader() || TGroupE::IsValidMember(member));
+}
+
+void TPlayerE::AddMember(TCharacterE* member) {
+  TGroupE::AddMember(member);
+  formationDirty = 1;
+  QueueViewUpdate();
+}
+
+void TPlayerE::RemoveMember(TCharacterE* member) {
+  TGroupE::RemoveMember(member);
+  // The control keeps no pointer to a character that left the player.
+  if (member && member == control.GetAvatar() && !ListContainsEntity(&members.members, member))
+    control.SetAvatar(nullptr);
+  formationDirty = 1;
+  QueueViewUpdate();
+}
+
+TCharacterE* TPlayerE::GetAvatar() const {
+  if (TCharacterE* leading = GetLeader(); IsAvatar(leading)) return leading;
+  if (TCharacterE* found = FirstAvatar(members.members)) return found;
+  return FirstAvatar(parkedMembers);
+}
+
+int32_t TPlayerE::GetAvatarId() const {
+  TCharacterE* found = FirstAvatar(members.members);
+  if (!found) found = FirstAvatar(parkedMembers);
+  return found ? found->id : 0;
+}
+
+int32_t TPlayerE::GetMaxMinions() {
+  TCharacterE* leading = GetLeader();
+  if (!leading) return 0;
+  if (!IsAvatar(leading)) return alternativeMaximum;
+  tower.GetLock().BeginRead();
+  const int32_t base = tower.tower.maxMinions;
+  tower.EndRead();
+  return SaturatedAdd(base, minionBonus);
+}
+
+void TPlayerE::ChangeAvatar(const char* kindName, const char* variantName) {
+  avatarChanged = 1;
+  avatarKindName = TEString(kindName ? kindName : "");
+  avatarVariantName = TEString(variantName ? variantName : "");
+}
+
+void TPlayerE::QueueViewUpdate() {
+  TKZWorld* world = control.GetWorld();
+  TKZSimulationViewManager* views = world ? world->GetSimulationViews() : nullptr;
+  if (views && view.Get()) views->MarkViewDirty(view.As<TKZView>());
+}
+
+void TPlayerE::RecordAttacker(TKZEntity* attacker, int64_t now) {
+  if (!attacker || attackerRecordingPause >= 0) return;
+  Attacker& entry = recentAttackers[attacker->id];
+  entry.entity = attacker;
+  entry.time = now;
+  lastAttackerRecord = now;
+}
+
+bool TPlayerE::IsRecentAttacker(const TKZEntity* attacker) const {
+  if (!attacker) return false;
+  const auto found = recentAttackers.find(attacker->id);
+  return found != recentAttackers.end() && found->second.entity.Get() == attacker;
+}
+
+void TPlayerE::RememberAttacker(TKZEntity* attacker) {
+  TKZWorld* world = control.GetWorld();
+  RecordAttacker(attacker, world ? world->GetCurrentTime() : 0);
 }
 
 TKZLocalEntity* TPlayerE::GetViewEntity() const {
@@ -66,7 +273,15 @@ bool& MatchWon() {
   return won;
 }
 
-void RegisterPlayerClasses() { RegisterObjectClass<TPlayerE>(); }
+void RegisterPlayerClasses() {
+  // The game's class table holds the player and its script control; alone
+  // (in tests) they are registered here.
+  uint32_t base = 0;
+  if (Failed(GetBaseClassId(TPlayerE::kClassId, &base))) RegisterObjectClass<TPlayerE>();
+  if (Failed(GetBaseClassId(TPlayerSC::kClassId, &base))) RegisterObjectClass<TPlayerSC>();
+  RegisterPlayerPartClasses();
+  RegisterPlayerTaskClasses();
+}
 
 bool PlayerCameraDirection(TGroupE* group, TEVector3* out) {
   // The pointed bones feed the eye point and the hook-ups the simulation

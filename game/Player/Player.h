@@ -9,10 +9,16 @@
 // Simulation thread only.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <vector>
 
+#include "base/Object/EList.h"
+#include "base/Text/EString.h"
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Core/CharacterLists.h"
 #include "game/Player/PlayerControl.h"
+#include "game/Player/PlayerParts.h"
+#include "game/Player/PlayerTasks.h"
 #include "game/Settings/Campaign/Game.h"
 #include "game/Settings/Campaign/PlayerTower.h"
 #include "render/Geometry/REGeometry.h"
@@ -21,17 +27,76 @@ class TPlayerE : public TGroupE {
   TE_CLASS_INFO(TPlayerE, TGroupE, 0x46001F)
 
  public:
+  static constexpr const char* kDefaultAvatarName = "Vorthane";
+  // How long an attacker stays in the recent-attacker memory.
+  static constexpr int64_t kAttackerMemory = 6000000;
+
   TPlayerE();
   // The client control object no longer points at the control.
   ~TPlayerE() override;
 
-  // The group's activation; then the control takes the world and the
-  // player's client control object (client id: the player's number) joins
-  // the world's list.
+  // After the group's fields: 65 the player index (0-3, kept in the client
+  // control object; a reader refuses any other), 66 the default entry
+  // point, 67 the multiplayer gate, 68 the script control (embedded).
+  void SerializeFields(TEStorageStream* stream) override;
+  // "DefaultEntryPoint", "Multiplayer Vorthane Gate", "Player Scripts".
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  TEObject* GetScriptControl() override { return &scriptControl; }
+  // No view class of the player's yet: none is made.
+  void CreateView(TERef& out) override;
+
+  // The group's activation; the control attaches to the world (client id:
+  // the player's number when its alias names one, else the stored index)
+  // and takes the leader as its avatar; the links resolve; the script
+  // control registers with the world's script manager; the client control
+  // object joins the world's list; the marker cycle is set up and the
+  // activated gates and recent attackers are emptied.
   void Activate(TKZWorld* world) override;
-  // The client control object leaves the world's list and the control lets
-  // the world go; then the group's deactivation.
+  // Runs once however often it is reached from inside itself: the client
+  // control object leaves the world's list, the control detaches (its focus,
+  // history and avatar released), the links and the script control let go,
+  // the avatar names return to "Vorthane", the parked members and recent
+  // attackers are emptied; then the group's deactivation.
   void Deactivate() override;
+  // The tick, run by the world for every active player: the group's tick
+  // (members pruned, alerts counted down, the state reported), then, unless
+  // the world is stopped, the control's and the task manager's updates, the
+  // marker cycle and the recent attackers' expiry.
+  void Update(int64_t time, int64_t elapsed) override;
+  // The entity's pause, then the control releases its focus target.
+  void Pause() override;
+
+  // ---- Members ------------------------------------------------------------
+  // The previous leader loses the controlled flag, the new one gains it; an
+  // avatar keeps its stored data unless the avatar was changed by script.
+  void SetLeader(TCharacterE* member) override;
+  // The leader always; any other member while active and not fading out.
+  bool IsValidMember(TCharacterE* member) override { return IsMemberActive(member); }
+  bool IsMemberActive(TCharacterE* member);
+  void AddMember(TCharacterE* member) override;
+  void RemoveMember(TCharacterE* member) override;
+  // The leader when it is an avatar; else the first avatar among the
+  // members, then among the parked members; else null.
+  TCharacterE* GetAvatar() const;
+  // The id of the first avatar among the members, then the parked members
+  // (the leader is not looked at first); 0 when none.
+  int32_t GetAvatarId() const;
+  // With an avatar leader: the tower's base maximum plus the minion bonus;
+  // with another leader: the alternative maximum; without one: 0.
+  int32_t GetMaxMinions();
+  // "ChangeVorthane": the next spawned avatar is of this kind and variant.
+  void ChangeAvatar(const char* kindName, const char* variantName);
+  // Queues the player's view for a refresh when it has a view and a world.
+  void QueueViewUpdate();
+
+  // ---- Recent attackers ---------------------------------------------------
+  // Remembers the attacker at the world time, unless the recording pause
+  // runs.
+  void RecordAttacker(TKZEntity* attacker, int64_t now);
+  bool IsRecentAttacker(const TKZEntity* attacker) const;
+  void RememberAttacker(TKZEntity* attacker) override;
+  // The player's index as stored (the client control object's).
+  int32_t GetStoredPlayerIndex() const;
 
   // A player never changes its resource.
   HRESULT ChangeResource(const TKZResourceChangeRequest*, TKZWorld*, TKZEntityResource*) override { return -1; }
@@ -59,10 +124,8 @@ class TPlayerE : public TGroupE {
   void OnMemberEvent(TCharacterE* member, const TCActionEvent& event) override;
   int32_t GetPlayerIndex() const override { return playerNumber; }
 
-  // The character the player owns first, or null.
-  TCharacterE* GetMainCharacter() const { return mainCharacter.As<TCharacterE>(); }
-  // The player's avatar: its main character, or null.
-  TCharacterE* GetAvatar() const { return GetMainCharacter(); }
+  // The character the player plays: its leader, or null.
+  TCharacterE* GetMainCharacter() const { return GetLeader(); }
   // The player's live campaign state.
   TPlayerTower& GetTower() { return tower; }
   // The current view entity, else the default one, else null.
@@ -86,7 +149,6 @@ class TPlayerE : public TGroupE {
   TPlayerControl control;
   TERef clientControl;  // TKZClientControlObject: this player's slot in the world's list
   int32_t score = 0;
-  TERef mainCharacter;        // TCharacterE
   TERef viewEntity;           // TKZLocalEntity: the current view entity
   TERef defaultViewEntity;    // TKZLocalEntity
   TREViewFrustum frustum{};
@@ -102,11 +164,64 @@ class TPlayerE : public TGroupE {
   std::vector<NodeMark> debugNodeMarks;
   TPlayerTower tower;
   TAvatarData avatarData;  // restored when the avatar starts and after each respawn
+
+  // ---- The player's own fields, in order ------------------------------------
+  uint8_t avatarChanged = 0;
+  TEString avatarKindName;     // "Vorthane"
+  TEString avatarVariantName;  // "Vorthane"
+  TPlayerTaskManager taskManager;
+  TPlayerSurroundManager surroundManager;
+  float renderProfileParameters[4] = {-1.0f, -1.0f, -1.0f, 1.0f};
+  TPlayerSC scriptControl;
+  uint8_t formationDirty = 0;
+  int32_t anchorMode = 0;  // 0 settled, 1 following
+  TKZNode anchorNode;
+  TEVector2 anchorDirection = {0.0f, 1.0f};
+  TEVector3 anchorPosition = {0.0f, 0.0f, 0.0f};
+  float anchorLead = 0.0f;
+  float anchorSpeed = 0.0f;
+  int32_t sweepAcceptanceMode = 0;
+  uint8_t sweepActive = 0;
+  int64_t lastOutOfMinionsMessage = 0;
+  int32_t selectedColour = 0xFFFF;
+  int32_t selectedKind = 0;
+  TEntryPointLink defaultEntryPoint;  // "DefaultEntryPoint"
+  TVorthaneGateLink multiplayerGate;  // "Multiplayer Vorthane Gate"
+  TERef currentEntryPoint;            // TKZEntity
+  int32_t constructionValue = -1;
+  uint8_t viewByte = 1;
+  uint8_t spawnFlags[3] = {0, 0, 0};
+  int32_t minionBonus = 0;
+  TPlayerTaskIconList taskIcons;
+  TCheatManagerE cheatManager;
+  // Allow sweep, target locking, spawn flag, callback.
+  uint8_t permissions[4] = {1, 1, 1, 1};
+  uint64_t worldReportedValue = 0;
+  MinionMarkerCycle markerCycle;
+  float bottomGauge = 0.5f;
+  int32_t bottomGaugeValue = -1;
+  int32_t matchColour = 0;
+  int32_t ticksCounted = 0;
+  TCharacterListE parkedMembers;
+  int32_t alternativeMaximum = 0;
+  TEIntList activatedGates;
+  int32_t renderProfile = 1;
+  struct Attacker {
+    TERef entity;
+    int64_t time = 0;
+  };
+  std::map<int32_t, Attacker> recentAttackers;  // by entity id
+  int64_t lastAttackerRecord = 0;
+  int64_t attackerRecordingPause = -1;  // not running
+
+ private:
+  uint8_t deactivating_ = 0;
 };
 
 // The process-wide match-won flag.
 bool& MatchWon();
 
+// The player entity and its parts; the game's class registration calls it.
 void RegisterPlayerClasses();
 
 // What characters and behaviours ask of their player (the look-at's camera

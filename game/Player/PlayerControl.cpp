@@ -2,14 +2,23 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "base/Storage/EObjectCopy.h"
 #include "base/System/EHooks.h"
+#include "base/System/EDebug.h"
+#include "game/Characters/Movement/CharacterStarters.h"
+#include "game/Characters/Resources/CharacterResource.h"
 #include "game/Commands/ClientCommands.h"
 #include "game/Player/Player.h"
-#include "base/System/EDebug.h"
+#include "game/Settings/Campaign/CampaignWorld.h"
+#include "game/Settings/System/ControlSettings.h"
+#include "game/Settings/System/GameplaySettings.h"
+#include "game/Settings/System/ResourceManager.h"
+#include "game/Settings/System/ResourcePacks.h"
 #include "kz/Core/KZClient.h"
 #include "kz/Core/KZSimulation.h"
+#include "kz/Network/KZNetworkThread.h"
 #include "kz/Script/KZScriptManager.h"
 #include "kz/World/KZWorld.h"
 
@@ -29,6 +38,18 @@ void SetCutSceneInputSink(CutSceneInputSink sink) { g_cutSceneInputSink = sink; 
 void SetConsoleScriptsAllowed(bool allowed) { g_consoleScriptsAllowed.store(allowed, std::memory_order_release); }
 bool AreConsoleScriptsAllowed() { return g_consoleScriptsAllowed.load(std::memory_order_acquire); }
 VT_HOOK("SetCutSceneInputSink", g_cutSceneInputSink != nullptr)
+
+bool SecondsToMicroseconds(float seconds, int64_t* out) {
+  if (!out || std::isnan(seconds)) return false;
+  const double micro = static_cast<double>(seconds) * 1000000.0;
+  if (micro <= 0.0)
+    *out = 0;
+  else if (micro >= 9.2e18)
+    *out = INT64_MAX;
+  else
+    *out = static_cast<int64_t>(micro);
+  return true;
+}
 
 bool IsUsableFrustum(const TREFrustumRecord& record) {
   if (!IsFinite(record.position) || !IsFinite(record.forward) || !IsFinite(record.up) || !IsFinite(record.right))
@@ -59,6 +80,12 @@ void TPlayerControl::ExecuteCommands(TKZClientCommandList* commands) {
     else
       inputState_.push_back(copy);
   }
+  // A command may change the list (Detach empties it): each pass holds the
+  // state it runs.
+  for (size_t i = 0; i < inputState_.size(); ++i) {
+    TERef state = inputState_[i];
+    ExecuteCommand(state.As<TKZClientCommand>());
+  }
   TKZPlayerControl::ExecuteCommands(commands);
 }
 
@@ -71,8 +98,8 @@ TKZClientCommand* TPlayerControl::GetInputState(int32_t typeId) const {
 }
 
 bool TPlayerControl::IsAvatarDead() const {
-  TCharacterE* avatar = player ? player->GetAvatar() : nullptr;
-  return avatar && avatar->IsDead();
+  TCharacterE* acting = GetActingCharacter();
+  return acting && acting->IsDead();
 }
 
 void TPlayerControl::StoreFrustum(const TREFrustumRecord& record) {
@@ -81,16 +108,22 @@ void TPlayerControl::StoreFrustum(const TREFrustumRecord& record) {
   FrustumRecordRebuild(&frustum_);
 }
 
-void TPlayerControl::RunConsoleText(const TEString& text) {
-  if (text.Length() == 0) return;
+bool TPlayerControl::CheatsAllowed(int32_t typeId) const {
+  const char* what = typeId == 17 ? "Console script" : "Cheat";
   if (!AreConsoleScriptsAllowed()) {
-    DebugWrite(kDebugProgress, "Console script refused: the setting \"QACheats\" is off.");
-    return;
+    DebugPrintf("%s refused: the setting \"QACheats\" is off.", kDebugWarning, what);
+    return false;
   }
-  if (IsNetworkedOrSetUp()) {
-    DebugWrite(kDebugProgress, "Console script refused: not in a network match.");
-    return;
+  // One station's cheat would change its own simulation alone.
+  if (IsNetworkGame() || IsNetworkedOrSetUp()) {
+    DebugPrintf("%s refused: not in a network match.", kDebugWarning, what);
+    return false;
   }
+  return true;
+}
+
+void TPlayerControl::RunConsoleText(const TEString& text) {
+  if (text.Length() == 0 || !CheatsAllowed(17)) return;
   TKZScriptManager* manager = GetWorld() ? GetWorld()->GetScriptManager() : nullptr;
   if (manager) manager->ExecuteScriptText(nullptr, text.CStr(), nullptr, nullptr);
 }
@@ -110,13 +143,139 @@ bool TPlayerControl::ExecuteCommand(TKZClientCommand* command) {
   if (TKZPlayerControl::HandleEntityEventCommand(command)) return true;
   auto* game = command->IsKindOf(TClientCommand::kClassId) ? static_cast<TClientCommand*>(command) : nullptr;
   if (!game) {
-    // The engine's game-end command runs also while the avatar is dead.
-    if (command->typeId == 40962) Record(command);
-    return command->typeId == 40962;
+    // The engine's game-end command runs also while the avatar is dead,
+    // and only in normal control.
+    if (command->typeId != 40962 || controlMode != kModeNormal) return false;
+    Record(command);
+    return true;
   }
   if (IsAvatarDead() && !game->RunsWhileDead()) return true;
 
+  const int32_t type = command->typeId;
+  switch (controlMode) {
+    case kModeNormal:
+      switch (type) {
+        case 1:
+          if (command->IsKindOf(TMoveCommand::kClassId)) {
+            const auto* move = static_cast<TMoveCommand*>(command);
+            ExecuteMove(move->direction.x, move->direction.y, move->strength);
+          }
+          Record(command);
+          return true;
+        case 49:
+          // Only after a skill, until the skill is cancelled.
+          if (haloAllowed) {
+            spellManager.CastHalo();
+            Record(command);
+          }
+          return true;
+        case 56:
+        case 137:
+          Record(command);
+          return true;
+        default:
+          break;
+      }
+      return HandleMinionCommand(command) || ExecuteCommonCommand(command);
+    case kModeAiming:
+      switch (type) {
+        case 11:
+        case 22:
+        case 57:
+          idleTime = 0;
+          return ExecuteCommonCommand(command);
+        case 138:
+        case 139:
+          idleTime = 0;
+          Record(command);
+          return true;
+        default:
+          break;
+      }
+      return HandleMinionCommand(command) || ExecuteCommonCommand(command);
+    case kModeMachine:
+      switch (type) {
+        case 40:
+        case 41:
+        case 42:
+        case 43:
+        case 44:
+        case 45:
+        case 53:
+          Record(command);
+          return true;
+        default:
+          // No minion commands, actions or skills while a machine is
+          // controlled.
+          return ExecuteCommonCommand(command);
+      }
+    default:
+      return ExecuteCommonCommand(command);
+  }
+}
+
+bool TPlayerControl::HandleMinionCommand(TKZClientCommand* command) {
+  if (!command) return false;
   switch (command->typeId) {
+    case 3: {
+      TCharacterE* acting = GetActingCharacter();
+      if (!acting) {
+        Record(command);
+        return true;
+      }
+      idleTime = 0;
+      haloAllowed = 1;
+      spellManager.CastSelected(acting);
+      Record(command, 1);
+      return true;
+    }
+    case 18:
+      idleTime = 0;
+      haloAllowed = 0;
+      if (GetActingCharacter()) spellManager.Release();
+      Record(command);
+      return true;
+    case 2:
+    case 4:
+    case 5:
+    case 6:
+    case 27:
+    case 28:
+    case 29:
+    case 30:
+      idleTime = 0;
+      Record(command);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TPlayerControl::ExecuteQACheat(TKZClientCommand* command) {
+  if (!player || !command->IsKindOf(TQACheatCommand::kClassId)) return;
+  const TQACheatData& data = static_cast<TQACheatCommand*>(command)->cheatData;
+  ICampaignWorld* world = player->GetTower().world;
+  const TGameplayRS* settings = world ? world->GetGameplaySettings() : nullptr;
+  player->cheatManager.Execute(data.code, data.value, settings ? &settings->cheatScripts : nullptr);
+}
+
+bool TPlayerControl::ExecuteCommonCommand(TKZClientCommand* command) {
+  const int32_t type = command->typeId;
+  switch (type) {
+    case 9:
+      if (CheatsAllowed(type)) Record(command);
+      return true;
+    case 37:
+      if (CheatsAllowed(type)) {
+        ExecuteQACheat(command);
+        Record(command);
+      }
+      return true;
+    case 17:
+      if (command->IsKindOf(TConsoleCommand::kClassId))
+        RunConsoleText(static_cast<TConsoleCommand*>(command)->commandLine);
+      Record(command);
+      return true;
     case 11:
       if (command->IsKindOf(TFrustumCommand::kClassId)) StoreFrustum(static_cast<TFrustumCommand*>(command)->frustum);
       return true;
@@ -136,22 +295,21 @@ bool TPlayerControl::ExecuteCommand(TKZClientCommand* command) {
       return true;
     }
     case 15: {
+      idleTime = 0;
       if (!command->IsKindOf(TLockTargetCommand::kClassId)) return true;
       const int32_t action = static_cast<TLockTargetCommand*>(command)->mode;
-      if (action >= 0 && action <= 3) Record(command, action);
+      if (action < 0 || action > 3) return true;
+      Record(command, action);
+      HandleLockCommand(action);
       return true;
     }
     case 20: {
+      idleTime = 0;
       if (!command->IsKindOf(TMinionSelectCommand::kClassId)) return true;
       const int32_t* values = static_cast<TMinionSelectCommand*>(command)->values;
       if (IsMinionKind(values[1]) && values[2] >= 0 && values[2] <= 2) Record(command, values[0], values[1], values[2]);
       return true;
     }
-    case 17:
-      if (command->IsKindOf(TConsoleCommand::kClassId))
-        RunConsoleText(static_cast<TConsoleCommand*>(command)->commandLine);
-      Record(command);
-      return true;
     case 50:
       // The client's new view distance: how far its player view shows.
       if (player && command->IsKindOf(TChangeViewRadiusCommand::kClassId))
@@ -166,8 +324,235 @@ bool TPlayerControl::ExecuteCommand(TKZClientCommand* command) {
       if (g_cutSceneInputSink && GetWorld()) g_cutSceneInputSink(GetWorld(), values[0], code);
       return true;
     }
-    default:
+    case 31:
+      idleTime = 0;
+      if (command->IsKindOf(TInputDeviceTypeCommand::kClassId))
+        inputDeviceType = static_cast<TInputDeviceTypeCommand*>(command)->deviceType;
       Record(command);
       return true;
+    case 32:
+      idleTime = 0;
+      if (command->IsKindOf(TEnableTriggerStrafeCommand::kClassId))
+        triggerStrafeEnabled = static_cast<TEnableTriggerStrafeCommand*>(command)->enabled;
+      Record(command);
+      return true;
+    // Taken; carried out by the parts of the game they reach.
+    case 7:
+    case 8:
+    case 13:
+    case 16:
+    case 19:
+    case 20 + 3:  // camera sequence complete
+    case 33:
+    case 47:
+    case 48:
+    case 52:
+    case 54:
+    case 55:
+      idleTime = 0;
+      Record(command);
+      return true;
+    case 25:
+    case 34:
+    case 38:
+    case 39:
+    case 46:
+    case 51:
+      Record(command);
+      return true;
+    default:
+      return false;
   }
+}
+
+// ---------------------------------------------------------------------------
+// Movement.
+
+bool TPlayerControl::CanStartAction() const {
+  constexpr uint32_t kStrikeClassId = 0x464416;
+  TCharacterE* acting = GetActingCharacter();
+  if (lastActionId == -1 || !acting) return true;
+  TActionEntity* running = acting->actionControl.GetCurrentAction();
+  return !running || !running->IsKindOf(kStrikeClassId);
+}
+
+void TPlayerControl::ExecuteMove(float x, float z, float strength) {
+  TCharacterE* acting = GetActingCharacter();
+  if (!acting) return;
+  // Values from outside that are no numbers act as 0 on every station.
+  if (!std::isfinite(x)) x = 0.0f;
+  if (!std::isfinite(z)) z = 0.0f;
+  if (!std::isfinite(strength)) strength = 0.0f;
+  if (strength < 0.0001f) x = z = 0.0f;
+  if ((x == 0.0f && z == 0.0f) || !CanStartAction() || moveBlockCount > 0) {
+    acting->InterruptMovement();
+    turnInput = {0.0f, 0.0f};
+    return;
+  }
+  idleTime = 0;
+  const float turnZone = controlSettings ? controlSettings->stickTurnZone : 0.4f;
+  const float walkZone = controlSettings ? controlSettings->stickWalkZone : 0.4f;
+  const TCharacterR* own = acting->GetCharacterResource();
+  TCDirectionMoveDescription description;
+  description.direction = {x, 0.0f, z};
+  const bool run = strength > turnZone + walkZone;
+  description.moveKind = run ? 2 : 1;
+  if (own) description.speed = run ? own->runSpeed : own->walkSpeed;
+  lastActionId = acting->StartDirectionMove(description);
+  if (strength > 0.1f) {
+    const float dot = x * turnInput.x + z * turnInput.y;
+    const bool turning = turnInput.x != 0.0f || turnInput.y != 0.0f;
+    if (!(turning && dot <= 0.0f && strength <= 0.4f)) turnInput = {x, z};
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Life cycle.
+
+TPlayerControl::~TPlayerControl() {
+  if (TCharacterE* holder = GetActingCharacter()) holder->RemoveActionCallback(&OnCharacterEvent, this);
+}
+
+TCharacterE* TPlayerControl::GetActingCharacter() const {
+  if (auto* possessed = possessedCharacter.As<TCharacterE>()) return possessed;
+  return avatar_;
+}
+
+int32_t TPlayerControl::GetFocusPosition(TEVector3* position) {
+  TCharacterE* acting = GetActingCharacter();
+  if (!acting || !position) return -1;
+  *position = acting->worldTransform.position;
+  return 0;
+}
+
+void TPlayerControl::OnCharacterEvent(void* context, TCharacterE* character, const TCActionEvent& event) {
+  (void)character;
+  auto* control = static_cast<TPlayerControl*>(context);
+  if (control->idleState == 1 && event.sequenceNumber == control->idleActionId &&
+      (event.kind == TCActionEvent::kEnded || event.kind == TCActionEvent::kSucceeded))
+    control->idleState = 2;
+}
+
+void TPlayerControl::SetAvatar(TCharacterE* character) {
+  if (character == avatar_) return;
+  // Another group's character is no avatar of this player's.
+  if (character && player && character->group.Get() && character->group.Get() != player) return;
+  if (!possessedCharacter.Get()) {
+    if (avatar_) avatar_->RemoveActionCallback(&OnCharacterEvent, this);
+    if (character) character->AddActionCallback(&OnCharacterEvent, this);
+  }
+  avatar_ = character;
+}
+
+void TPlayerControl::SetPossessed(TCharacterE* character, TKZEntity* group) {
+  TCharacterE* old = GetActingCharacter();
+  TERef keep(old);
+  possessedCharacter = character;
+  possessedGroup = character ? group : nullptr;
+  TCharacterE* now = GetActingCharacter();
+  if (old == now) return;
+  if (old) old->RemoveActionCallback(&OnCharacterEvent, this);
+  if (now) now->AddActionCallback(&OnCharacterEvent, this);
+}
+
+void TPlayerControl::Attach(TKZWorld* world) {
+  SetWorld(world);
+  idleTime = 0;
+  if (player) SetAvatar(player->GetLeader());
+  active_ = world && !(world->GetFlags() & TKZWorld::kFlagPassive);
+  auto* resources = world ? dynamic_cast<TResourceManager*>(world->GetResourceManager()) : nullptr;
+  TSystemResourcePack* pack = resources ? resources->GetSystemPack() : nullptr;
+  if (active_) controlSettings = pack ? &pack->GetControlSettings() : nullptr;
+  spellManager.Bind(this, pack ? pack->GetSpellSettingsLibrary() : nullptr);
+}
+
+void TPlayerControl::Detach() {
+  ClearWorld();
+  machine.ReleaseRef();
+  controlSettings = nullptr;
+  active_ = false;
+  ReleaseFocus();
+  focusHistory.SetCount(0);
+  focusHistoryStamp = 0;
+  spellManager.Reset();
+  spellManager.Bind(nullptr, nullptr);
+  // The callback sits on the acting character: the possessed one while
+  // there is one, else the avatar.
+  if (TCharacterE* holder = GetActingCharacter()) holder->RemoveActionCallback(&OnCharacterEvent, this);
+  avatar_ = nullptr;
+  inputState_.clear();
+  inputState_.shrink_to_fit();
+  possessedCharacter.ReleaseRef();
+  possessedGroup.ReleaseRef();
+}
+
+void TPlayerControl::Update(int64_t now, int64_t elapsed) {
+  if (!active_) return;
+  idleTime = elapsed > 0 && idleTime > INT64_MAX - elapsed ? INT64_MAX : idleTime + elapsed;
+  UpdateFocus(now);
+  spellManager.Update(now, elapsed);
+}
+
+void TPlayerControl::EnterMachineControl(TEObject* controlled) {
+  machine = controlled;
+  controlMode = kModeMachine;
+}
+
+void TPlayerControl::LeaveMachineControl() {
+  machine.ReleaseRef();
+  controlMode = kModeNormal;
+}
+
+void TPlayerControl::EnterAimMode(float turnRate) {
+  controlMode = kModeAiming;
+  aimTurnRate = turnRate;
+}
+
+void TPlayerControl::LeaveAimMode() { controlMode = kModeNormal; }
+
+// ---------------------------------------------------------------------------
+// The spell manager's calls.
+
+void TPlayerSpellManager::Note(const char* name) {
+  for (auto& call : calls_)
+    if (std::strcmp(call.first, name) == 0) {
+      ++call.second;
+      return;
+    }
+  calls_.emplace_back(name, 1);
+}
+
+int32_t TPlayerSpellManager::Calls(const char* name) const {
+  for (const auto& call : calls_)
+    if (std::strcmp(call.first, name) == 0) return call.second;
+  return 0;
+}
+
+void TPlayerSpellManager::Bind(TEObject* newOwner, const TEObject* newSettings) {
+  owner = newOwner;
+  settings = newSettings;
+  if (!newOwner) {
+    activeSpellId = -1;
+    pendingSpellId = -1;
+  }
+  Note("Bind");
+}
+
+void TPlayerSpellManager::Reset() {
+  activeSpellId = -1;
+  pendingSpellId = -1;
+  Note("Reset");
+}
+
+void TPlayerSpellManager::Cancel() { Note("Cancel"); }
+void TPlayerSpellManager::Release() { Note("Release"); }
+void TPlayerSpellManager::CastHalo() { Note("CastHalo"); }
+void TPlayerSpellManager::CastSelected(TCharacterE* character) {
+  (void)character;
+  Note("CastSelected");
+}
+void TPlayerSpellManager::Update(int64_t now, int64_t elapsed) {
+  (void)now;
+  (void)elapsed;
+  Note("Update");
 }

@@ -13,16 +13,50 @@
 // Simulation thread only.
 #pragma once
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "base/Math/EMath.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/World/KZPlayerControl.h"
+#include "game/Player/PlayerFocus.h"
 #include "render/Device/REFrustumRecord.h"
 
+class TCharacterE;
 class TControlRS;
 class TKZWorld;
 class TPlayerE;
+struct TCActionEvent;
+
+// The player's spell manager as far as the control reaches it so far: its
+// binding and the calls it is given, counted by name (the spells come with
+// the spell manager itself).
+class TPlayerSpellManager {
+ public:
+  // Owner and settings: the control and the game's spell settings (null,
+  // null: unbound; the two ids then become -1).
+  void Bind(TEObject* owner, const TEObject* settings);
+  void Reset();
+  void Cancel();
+  // The spell button released (skill cancel).
+  void Release();
+  void CastHalo();
+  void CastSelected(TCharacterE* character);
+  void Update(int64_t now, int64_t elapsed);
+  bool HasActiveSpell() const { return activeSpellId >= 0; }
+  bool HasPendingSpell() const { return pendingSpellId >= 0; }
+  // How often the named operation was called.
+  int32_t Calls(const char* name) const;
+
+  TEObject* owner = nullptr;            // not counted
+  const TEObject* settings = nullptr;   // not counted
+  int32_t activeSpellId = -1;
+  int32_t pendingSpellId = -1;
+
+ private:
+  void Note(const char* name);
+  std::vector<std::pair<const char*, int32_t>> calls_;
+};
 
 // A command the control executed, with the values its operation reads
 // (checked and normalised): kept for the player's own operations.
@@ -39,24 +73,118 @@ class TPlayerControl : public TKZPlayerControl {
   // Cut-scene input code meaning "none".
   static constexpr int32_t kCutSceneEventNone = 14;
 
-  TPlayerControl() = default;
+  // Control modes.
+  static constexpr int32_t kModeNormal = 0;
+  static constexpr int32_t kModeMachine = 1;
+  static constexpr int32_t kModeAiming = 2;
+  // How long the best-pick history lasts after its last addition.
+  static constexpr int64_t kFocusHistoryLife = 1000000;
+  static constexpr float kFocusUnset = __builtin_huge_valf();
 
-  // Keeps every continuous command as input state (one per id; the kept one
-  // is replaced by a copy of the new one only when the new one has changed
-  // from it), then the engine's walk, which passes every other command to
-  // ExecuteCommand. The executed list starts empty each call.
+  TPlayerControl() = default;
+  // Takes the callback off the character that holds it.
+  ~TPlayerControl() override;
+
+  // Keeps every held command (flag 8: move, sweep, aim) as input state (one
+  // per id; the kept one is replaced by a copy of the new one only when the
+  // new one has changed from it), executes every kept state (so a held
+  // command acts each tick until a changed one replaces it), then the
+  // engine's walk, which passes every other command to ExecuteCommand. The
+  // executed list starts empty each call.
   void ExecuteCommands(TKZClientCommandList* commands) override;
   bool HandleEntityEventCommand(TKZClientCommand* command) override { return ExecuteCommand(command); }
-  // One command: entity events go to the engine; while the avatar is dead a
-  // command that does not run while dead is swallowed; the frustum (11) is
-  // stored, the frustum updates (22, 57) rebuild it (ignored while none is
-  // stored); the cut-scene input (26) also goes to the world's cut-scene
-  // handling; a console text (17) runs as a script (RunConsoleText); a view
-  // radius (50) sets the player's view radius (TPlayerE::SetViewRadius); every
-  // other command is checked and recorded. True when handled.
+  // One command, true when taken: entity events go to the engine; while the
+  // acting character is dead a command that does not run while dead is
+  // taken and dropped; then by the control mode: normal (move, halo while
+  // allowed, reset sweep, spin attack, game end), aiming (frustums, aim,
+  // aim select) or machine control (frustums, the machine's commands; no
+  // minion commands); what the mode leaves goes to HandleMinionCommand
+  // (not in machine control) and then to the common table. Cheat and
+  // console commands (9, 37, 17) are carried out only while QA cheats are
+  // allowed and no network match runs; otherwise they are taken and
+  // dropped with one warning.
   virtual bool ExecuteCommand(TKZClientCommand* command);
-  // Whether the player's avatar exists and is dead.
+  // Action (2), skill (3), 4-6, skill cancel (18), send and call-back
+  // streams (27-30); false for any other type.
+  virtual bool HandleMinionCommand(TKZClientCommand* command);
+  // Whether the acting character exists and is dead.
   virtual bool IsAvatarDead() const;
+
+  // ---- Life cycle ---------------------------------------------------------
+  // Takes the world (SetWorld), clears the idle time, takes the player's
+  // avatar again, becomes active unless the world is passive and then takes
+  // the system pack's control settings; binds the spell manager.
+  void Attach(TKZWorld* world);
+  // Lets everything of the world go: the machine, the settings, the focus
+  // target, history and lock, the spell manager's state and binding, the
+  // held commands, the possessed character and group; the event callback
+  // leaves the character that holds it; the avatar is forgotten.
+  void Detach();
+  // The avatar becomes the character. While no character is possessed, the
+  // event callback moves from the old avatar to the new one. A character
+  // that is no member of the player is refused: the old avatar and its
+  // callback stay.
+  void SetAvatar(TCharacterE* character);
+  TCharacterE* GetAvatar() const { return avatar_; }
+  // The possessed character when there is one, else the avatar.
+  TCharacterE* GetActingCharacter() const;
+  int32_t GetFocusPosition(TEVector3* position) override;
+  // The per-tick update (world time, elapsed microseconds), only while
+  // active: the idle time grows, a lock on a target that left the world is
+  // released, the spell manager is updated.
+  void Update(int64_t now, int64_t elapsed);
+  // ---- Movement -------------------------------------------------------------
+  // True when no strike the control started still runs on the acting
+  // character (a new action may start now).
+  bool CanStartAction() const;
+  // The move command: the stick direction (x, z) and strength; a value that
+  // is no number acts as 0 on every station. Below a strength of 0.0001, or
+  // while moves are blocked or an action may not start, the character stops
+  // (or turns towards the pending turn); else it runs beyond the settings'
+  // "Stick Turn Zone" + "Stick Walk Zone", walks below.
+  void ExecuteMove(float x, float z, float strength);
+
+  // ---- Focus and lock -------------------------------------------------------
+  // Picks a candidate (request's mode, colours, angle) from the entities
+  // within the focus range that answer the interaction query, inside the
+  // view frustum and ahead of the acting character; 0 with it in `out`, -1
+  // when there is none (no colours, no acting character, no frustum). A
+  // best pick joins the history; one already in it empties the history
+  // first, so repeated picks step through the candidates and start over.
+  int32_t PickTarget(TKZEntity** out, const TPickRequest& request);
+  // While not locked on a target: the focus becomes the best auto-focusable
+  // entity ahead of the acting character, or none.
+  void UpdateAutomaticFocus();
+  // The focus target (counted) becomes the entity.
+  void SetFocusTarget(TKZEntity* entity, bool useLock);
+  // Locks on the entity (switching when it replaces another focus target);
+  // locking the locked target again with locking not allowed releases it.
+  // A lock with a target posts 0x2038 and raises the player's event 56.
+  void SetLocked(TKZEntity* entity);
+  // Drops the focus and the lock: 0x2039 and the player's event 57.
+  void ReleaseFocus();
+  // The lock-target command's value: 0 best, 1 and 2 the next target to
+  // either side (else the best), 3 release.
+  void HandleLockCommand(int32_t value);
+  // A sideways sweep (x, z) while locked switches the lock to the next
+  // target on that side, at most once per "Target cycle time"; true when
+  // it switched (the sweep input is then consumed).
+  bool SwitchLockedTarget(float x, float z);
+  // The control settings' focus values (defaults without settings).
+  TFocusSettings GetFocusSettings() const;
+  // The horizontal reference direction: the camera heading, or the acting
+  // character's facing while the heading is not used.
+  TEVector2 GetReferenceDirection() const;
+  bool IsActive() const { return active_; }
+  // The player possesses the character (null: none), which becomes the
+  // acting character; the event callback moves from the old acting
+  // character to the new one.
+  void SetPossessed(TCharacterE* character, TKZEntity* group);
+  // Machine control and aim mode switch the control mode.
+  void EnterMachineControl(TEObject* machine);
+  void LeaveMachineControl();
+  void EnterAimMode(float turnRate);
+  void LeaveAimMode();
 
   // The kept input state of a command id, or null.
   TKZClientCommand* GetInputState(int32_t typeId) const;
@@ -81,7 +209,56 @@ class TPlayerControl : public TKZPlayerControl {
   } camera;
   const TControlRS* controlSettings = nullptr;  // the system pack's; not counted
 
+  TERef possessedCharacter;  // TCharacterE
+  TERef possessedGroup;      // TKZEntity
+  int32_t lastActionId = -1;
+  TEVector2 cameraHeading = {0.0f, 0.0f};
+  uint8_t sweepSuppressed = 0;
+  uint8_t lockBlocked = 0;
+  int64_t idleTime = 0;
+  uint8_t sendFacingActive = 0;
+  int64_t sendFacingRemaining = 0;
+  int32_t controlMode = kModeNormal;
+  TERef machine;  // TMachineOE
+  int32_t machineSeat = 0;
+  int32_t inputDeviceType = 1;
+  int32_t useCameraHeading = 1;
+  uint8_t triggerStrafeEnabled = 1;
+  uint8_t haloAllowed = 0;
+  int64_t idleThreshold = -1;  // all ones: not drawn
+  int64_t idleInterval = 1;
+  int32_t idleState = 0;
+  int32_t idleActionId = -1;
+  TPlayerSpellManager spellManager;
+  int32_t moveBlockCount = 0;
+  float aimTurnRate = 0.0f;
+  uint8_t lockCyclePending = 0;
+  int64_t lockCycleDeadline = 0;
+  int64_t lastCycleTime = 0;
+  TFocusHateList focusHistory;
+  int64_t focusHistoryStamp = 0;
+  TEVector3 focusTargetPosition = {kFocusUnset, kFocusUnset, kFocusUnset};
+  TEVector2 sweepStick = {0.0f, 0.0f};
+  TEVector2 turnInput = {0.0f, 0.0f};
+
  private:
+  // The acting character's action events.
+  static void OnCharacterEvent(void* context, TCharacterE* character, const TCActionEvent& event);
+  // Whether cheat and console commands may be carried out; logs the
+  // refusal of the command type otherwise.
+  bool CheatsAllowed(int32_t typeId) const;
+  // The common table; false for a type it does not list.
+  bool ExecuteCommonCommand(TKZClientCommand* command);
+  void ExecuteQACheat(TKZClientCommand* command);
+  // The per-tick focus steps: lock validity, history expiry, the focus
+  // target's position, the pending lock release.
+  void UpdateFocus(int64_t now);
+  // The entities around the acting character within the radius that
+  // answer the interaction query, in the entity octree's order, and the
+  // frame they are seen from; false without an acting character or frustum.
+  bool CollectFocusCandidates(float radius, bool useLock, std::vector<TFocusCandidate>* out, TFocusFrame* frame);
+  int64_t Now() const;
+
   void StoreFrustum(const TREFrustumRecord& record);
   // Runs the text with the world's script manager (origin "Console") when it
   // is not empty and console scripts are allowed; refused (logged) while they
@@ -91,6 +268,8 @@ class TPlayerControl : public TKZPlayerControl {
   void RunConsoleText(const TEString& text);
   void Record(TKZClientCommand* command, int32_t a = 0, int32_t b = 0, int32_t c = 0);
 
+  bool active_ = false;
+  TCharacterE* avatar_ = nullptr;  // not counted: a member of the player
   std::vector<TERef> inputState_;
   std::vector<TExecutedCommand> executed_;
   TREFrustumRecord frustum_;
@@ -102,10 +281,15 @@ class TPlayerControl : public TKZPlayerControl {
 using CutSceneInputSink = void (*)(TKZWorld* world, int32_t source, int32_t code);
 void SetCutSceneInputSink(CutSceneInputSink sink);
 
-// Whether console text may run as scripts: the program allows it when the
-// setting "QACheats" is on. Off at start. Any thread.
+// Whether cheats and console text may be carried out: the program allows it
+// when the setting "QACheats" is on. Off at start. Any thread.
 void SetConsoleScriptsAllowed(bool allowed);
 bool AreConsoleScriptsAllowed();
+
+// Seconds from packs and settings as microseconds: negative values give 0,
+// values beyond the range the largest count; false (out untouched) for a
+// value that is no number.
+bool SecondsToMicroseconds(float seconds, int64_t* out);
 
 // Whether a frustum's eight values make a view: all finite, the field of
 // view inside (0, pi), aspect and near above 0, far above near.

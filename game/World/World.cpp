@@ -160,7 +160,11 @@ void TWorld::SimulateTick(int64_t newTime) {
   // ticks its member list, and the members tick on their own.
   for (int32_t i = 0; i < groups.GetCount(); ++i) {
     TKZEntity* group = groups.GetEntity(i);
-    if (group && group->IsActive() && group->IsKindOf(TGroupE::kClassId))
+    if (!group || !group->IsActive() || !group->IsKindOf(TGroupE::kClassId)) continue;
+    // A player's tick runs its group's and then its own.
+    if (group->IsKindOf(TPlayerE::kClassId))
+      static_cast<TPlayerE*>(group)->Update(newTime, step);
+    else
       static_cast<TGroupE*>(group)->UpdateGroup(step);
   }
   speech.Update(newTime);
@@ -636,7 +640,7 @@ bool AnyPlayerSeesCharacter(TCharacterE* character) {
 TCharacterE* FirstPlayerCharacter(TKZWorld* world) {
   auto* own = dynamic_cast<TWorld*>(world);
   TPlayerE* player = own && own->GetPlayerCount() > 0 ? own->GetPlayer(0) : nullptr;
-  return player ? player->GetAvatar() : nullptr;
+  return player ? player->GetMainCharacter() : nullptr;
 }
 
 // The area damage of an exploding character.

@@ -9,6 +9,7 @@
 #include "game/Components/ForcedSlide.h"
 #include "game/Components/Triggerable.h"
 #include "game/Entity/OcclusionFading.h"
+#include "game/Items/Item.h"
 #include "game/Items/ItemClasses.h"
 #include "game/Items/ProjectileResources.h"
 #include "game/Items/ProjectileKinds.h"
@@ -29,6 +30,29 @@ namespace {
 // Blasts of bombs and projectiles: the game world's area damage.
 int32_t DealWorldAreaDamage(TKZWorld* world, const TRESphere* sphere, TDamageEvent* event) {
   return DealAreaDamage(dynamic_cast<TWorld*>(world), sphere, event);
+}
+
+// What an item answers the player's focus query: its interaction kind and
+// the priority set of its task resource (targetable: "can be locked").
+// Characters answer through their interaction components, which come with
+// the entity components.
+bool QueryItemFocus(TKZEntity* candidate, TPlayerE* player, bool useLock, TFocusInteraction* out) {
+  (void)useLock;
+  if (!candidate || !candidate->IsKindOf(TItemE::kClassId)) return false;
+  TInteractionQuery query;
+  query.asking = player ? dynamic_cast<TLocalEntity*>(player->GetAvatar()) : nullptr;
+  InteractionMatch match;
+  if (static_cast<TItemE*>(candidate)->QueryComponentInteraction(&query, &match) < 0 || !match.record) return false;
+  const auto* interaction = static_cast<const TItemInteraction*>(match.record);
+  const TTargetPrioritySet* set = interaction->prioritySet;
+  out->kind = interaction->kind;
+  if (!set) return true;
+  out->targetable = set->canBeLocked != 0;
+  out->autoFocusable = set->autoFocus != 0;
+  out->basePriority = set->vorthanePriority;
+  for (int32_t i = 0; i < 4; ++i) out->colourPriorities[i] = set->colourPriorities[i];
+  out->description = set;
+  return true;
 }
 
 }  // namespace
@@ -59,6 +83,7 @@ void RegisterBlockClasses() { RegisterBlockClassTable(); }
 void RegisterOcclusionFadeClasses() { RegisterOcclusionFadingClasses(); }
 void RegisterItemClasses() {
   RegisterItemClassTable();
+  SetFocusInteractionQuery(&QueryItemFocus);
   SetExplosiveAreaDamageDealer(&DealWorldAreaDamage);
 }
 void RegisterProjectileClasses() {

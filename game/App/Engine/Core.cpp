@@ -9,6 +9,7 @@
 #include "game/App/Engine/ClassGroups.h"
 #include "game/Commands/ClientCommands.h"
 #include "game/Grid/GoalNodes.h"
+#include "game/Player/Player.h"
 #include "game/Player/PlayerImage.h"
 #include "kz/World/KZScene.h"
 #include "game/App/Client/MotionTrails.h"
@@ -234,6 +235,7 @@ int32_t RegisterGameClasses() {
   RegisterGroup("RegisterCutSceneTrackItemClasses", &RegisterCutSceneTrackItemClasses);
   RegisterGroup("RegisterMovePathClasses", &RegisterMovePathClasses);
   RegisterGroup("RegisterFormationClasses", &RegisterFormationClasses);
+  RegisterGroup("RegisterPlayerClasses", &RegisterPlayerClasses);
   plat::CallLogAdd("RegisterGameClasses");
   const int32_t grid = TExplosionVolume::ResetSamplingGrid(kSamplingGridEdge);
   return grid < 0 ? grid : result;

@@ -7,21 +7,24 @@
 
 namespace {
 
-TEST(PlayerBehaviorServices, APlayersAvatarIsItsMainCharacterAndNothingElseHasOne) {
+TEST(PlayerBehaviorServices, APlayersAvatarIsItsAvatarLeaderAndNothingElseHasOne) {
   InstallPlayerCharacterServices();
   const TBehaviorPlayerServices& services = GetBehaviorPlayerServices();
   ASSERT_NE(services.playerAvatar, nullptr);
-  TERef playerHeld, groupHeld, avatarHeld;
+  TERef avatarHeld, creatureHeld, playerHeld, groupHeld;
+  avatarHeld.Adopt(new TAvatarE);
+  creatureHeld.Adopt(new TCharacterE);
   playerHeld.Adopt(new TPlayerE);
   groupHeld.Adopt(new TGroupE);
-  avatarHeld.Adopt(new TCharacterE);
   auto* player = playerHeld.As<TPlayerE>();
   EXPECT_EQ(services.playerAvatar(player), nullptr) << "no avatar yet";
-  player->mainCharacter = avatarHeld.Get();
+  player->SetLeader(creatureHeld.As<TCharacterE>());
+  EXPECT_EQ(services.playerAvatar(player), nullptr) << "a leader that is no avatar";
+  player->SetLeader(avatarHeld.As<TCharacterE>());
   EXPECT_EQ(services.playerAvatar(player), avatarHeld.Get());
   EXPECT_EQ(services.playerAvatar(groupHeld.As<TGroupE>()), nullptr) << "a group that is no player";
   EXPECT_EQ(services.playerAvatar(nullptr), nullptr);
-  player->mainCharacter.ReleaseRef();
+  player->SetLeader(nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "base/System/EBaseLibrary.h"
 #include "game/Characters/Core/Character.h"
@@ -40,10 +41,9 @@ class PlayerControlTest : public ::testing::Test {
   TPlayerControl& control() { return player.control; }
 
   void KillAvatar() {
-    TERef avatar;
-    TECreateObject<TCharacterE>(avatar);
-    avatar.As<TCharacterE>()->dead = 1;
-    player.mainCharacter = avatar;
+    TECreateObject<TCharacterE>(avatarHeld);
+    avatarHeld.As<TCharacterE>()->dead = 1;
+    control().SetAvatar(avatarHeld.As<TCharacterE>());
   }
 
   static TREFrustumRecord GoodFrustum() {
@@ -60,6 +60,7 @@ class PlayerControlTest : public ::testing::Test {
     return record;
   }
 
+  TERef avatarHeld;  // outlives the player's control
   TPlayerE player;
 };
 
@@ -73,9 +74,13 @@ TEST_F(PlayerControlTest, AnUnchangedMoveKeepsOneInputStateAndAChangedOneReplace
   TKZClientCommand* kept = control().GetInputState(1);
   ASSERT_NE(kept, nullptr);
   EXPECT_NE(kept, first.Get()) << "the state is a copy";
+  ASSERT_EQ(control().GetExecuted().size(), 1u);
+  EXPECT_EQ(control().GetExecuted()[0].command.Get(), kept) << "the kept state is what runs";
   Tick(second.Get());
   EXPECT_EQ(control().GetInputState(1), kept) << "an unchanged move leaves the kept state alone";
-  EXPECT_TRUE(control().GetExecuted().empty()) << "continuous commands are not executed as events";
+  Tick();
+  ASSERT_EQ(control().GetExecuted().size(), 1u) << "a held move keeps acting without new input";
+  EXPECT_EQ(control().GetExecuted()[0].command.Get(), kept);
   Tick(third.Get());
   EXPECT_EQ(control().GetInputStateCount(), 1);
   const auto* now = static_cast<TMoveCommand*>(control().GetInputState(1));
@@ -101,7 +106,7 @@ TEST_F(PlayerControlTest, WhileTheAvatarIsDeadOnlyCommandsThatRunWhileDeadAreExe
   EXPECT_TRUE(control().ExecuteCommand(static_cast<TKZClientCommand*>(move.Get())));
   EXPECT_EQ(control().GetExecuted().size(), 1u) << "the move is swallowed";
 
-  TCharacterE* avatar = player.mainCharacter.As<TCharacterE>();
+  TCharacterE* avatar = control().GetAvatar();
   avatar->dead = 0;
   avatar->lifeTracker.life = 10.0f;
   Tick(skill.Get());
@@ -225,8 +230,9 @@ TEST_F(PlayerControlTest, TheWorldHandsAClientsTickToItsPlayersControl) {
   world.As<TKZWorld>()->ExecuteClientCommands(tick);
   ASSERT_NE(control().GetInputState(1), nullptr);
   EXPECT_EQ(static_cast<TMoveCommand*>(control().GetInputState(1))->direction.y, 1.0f);
-  ASSERT_EQ(control().GetExecuted().size(), 1u);
-  EXPECT_EQ(control().GetExecuted()[0].typeId, 3);
+  ASSERT_EQ(control().GetExecuted().size(), 2u);
+  EXPECT_EQ(control().GetExecuted()[0].typeId, 1) << "the held move first";
+  EXPECT_EQ(control().GetExecuted()[1].typeId, 3);
   world.As<TKZWorld>()->GetClientControlObjects().Remove(object);
 }
 
@@ -360,7 +366,7 @@ TEST_F(PlayerControlTest, ConsoleTextRunsAsAScriptOnlyWhereAllowed) {
     TKZPropertyList& globals = map.GetGlobals();
     EXPECT_EQ(expected, globals.GetType("N") < 0 ? -1 : globals.GetInt("N", 0)) << c.text;
     if (c.refusal) {
-      EXPECT_TRUE(capture.Contains(kDebugProgress, c.refusal)) << c.text;
+      EXPECT_TRUE(capture.Contains(kDebugWarning, c.refusal)) << c.text;
     }
     ASSERT_EQ(control().GetExecuted().size(), 1u);
     EXPECT_EQ(control().GetExecuted()[0].typeId, 17);
@@ -368,6 +374,161 @@ TEST_F(PlayerControlTest, ConsoleTextRunsAsAScriptOnlyWhereAllowed) {
   SetConsoleScriptsAllowed(false);
   player.Deactivate();
   world.GetScriptManager()->Close();
+}
+
+}  // namespace
+
+namespace {
+
+// QA cheats (37), cheats (9) and console text (17) are carried out only with
+// the setting "QACheats" on and outside a network match; otherwise they are
+// taken and dropped with one warning.
+TEST_F(PlayerControlTest, QACheatsRunOnlyWithTheSettingOnAndOffline) {
+  const struct {
+    bool allowed, networked, splitScreen;
+    bool runs;
+  } cases[] = {
+      {false, false, false, false}, {true, true, false, false}, {true, false, true, false}, {true, false, false, true}};
+  for (const auto& c : cases) {
+    TPlayerE subject;
+    SetConsoleScriptsAllowed(c.allowed);
+    SetNetworkGameFlags(c.networked, c.splitScreen);
+    testsupport::DebugCapture capture;
+    TERef command;
+    auto* cheat = NewClientCommand<TQACheatCommand>(command);
+    cheat->cheatData.code = 17;  // "No Target", a toggled cheat
+    TKZClientCommandList list;
+    list.Add(command.Get());
+    subject.control.ExecuteCommands(&list);
+    SetNetworkGameFlags(false, false);
+    SetConsoleScriptsAllowed(false);
+    EXPECT_EQ(subject.cheatManager.IsCheatOn(17), c.runs) << c.allowed << c.networked << c.splitScreen;
+    int32_t warnings = 0;
+    for (const std::string& message : capture.Messages()) warnings += message.rfind("4:", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(warnings, c.runs ? 0 : 1) << c.allowed << c.networked << c.splitScreen;
+  }
+}
+
+// A halo (49) is obeyed only after a skill (3) and until a skill cancel
+// (18); in machine control a skill is not taken at all.
+TEST_F(PlayerControlTest, AHaloAfterSkillCancelWaitsForTheNextSkillAndMachinesTakeNoSkill) {
+  TECreateObject<TCharacterE>(avatarHeld);
+  avatarHeld.As<TCharacterE>()->lifeTracker.life = 10.0f;
+  control().SetAvatar(avatarHeld.As<TCharacterE>());
+  TERef skill, cancel, halo;
+  NewClientCommand<TSkillCommand>(skill);
+  NewClientCommand<TSkillCancelCommand>(cancel);
+  NewClientCommand<THaloSpellCommand>(halo);
+  const auto halos = [&] { return control().spellManager.Calls("CastHalo"); };
+  Tick(halo.Get());
+  EXPECT_EQ(halos(), 0) << "no skill yet";
+  Tick(skill.Get(), halo.Get());
+  EXPECT_EQ(halos(), 1);
+  Tick(cancel.Get(), halo.Get());
+  EXPECT_EQ(halos(), 1) << "after a skill cancel";
+  EXPECT_EQ(control().spellManager.Calls("Release"), 1) << "the spell button released";
+  Tick(halo.Get());
+  EXPECT_EQ(halos(), 1);
+  Tick(skill.Get(), halo.Get());
+  EXPECT_EQ(halos(), 2);
+
+  control().EnterMachineControl(nullptr);
+  EXPECT_FALSE(control().ExecuteCommand(static_cast<TKZClientCommand*>(skill.Get())));
+  control().LeaveMachineControl();
+  EXPECT_TRUE(control().ExecuteCommand(static_cast<TKZClientCommand*>(skill.Get())));
+}
+
+// The event callback sits on the acting character: the avatar, or the
+// possessed character while there is one. Detach takes it off whichever
+// holds it; a character of another group is refused as avatar and the old
+// avatar keeps the callback.
+TEST_F(PlayerControlTest, TheEventCallbackLeavesWhicheverCharacterHoldsIt) {
+  TERef first, second, possessed, otherGroup;
+  TECreateObject<TCharacterE>(first);
+  TECreateObject<TCharacterE>(second);
+  TECreateObject<TCharacterE>(possessed);
+  TECreateObject<TGroupE>(otherGroup);
+  auto* a = first.As<TCharacterE>();
+  auto* b = second.As<TCharacterE>();
+  auto* p = possessed.As<TCharacterE>();
+  control().SetAvatar(a);
+  EXPECT_EQ(a->actionCallbacks.size(), 1u);
+  b->group = otherGroup;
+  control().SetAvatar(b);
+  EXPECT_EQ(control().GetAvatar(), a) << "another group's character is refused";
+  EXPECT_EQ(a->actionCallbacks.size(), 1u);
+  EXPECT_TRUE(b->actionCallbacks.empty());
+  b->group.ReleaseRef();
+
+  control().SetPossessed(p, nullptr);
+  EXPECT_TRUE(a->actionCallbacks.empty());
+  EXPECT_EQ(p->actionCallbacks.size(), 1u);
+  control().SetAvatar(b);
+  EXPECT_TRUE(b->actionCallbacks.empty()) << "while possessing, the avatar changes without the callback";
+  control().Detach();
+  EXPECT_TRUE(p->actionCallbacks.empty()) << "taken off the possessed character";
+  EXPECT_TRUE(a->actionCallbacks.empty());
+  EXPECT_TRUE(b->actionCallbacks.empty());
+  EXPECT_EQ(control().GetAvatar(), nullptr);
+  EXPECT_EQ(p->GetRefCount(), 1) << "the possessed character is released";
+}
+
+}  // namespace
+
+namespace {
+
+// A move's values that are no numbers act as 0 on every station: the
+// character stops and no turn is pending. A held push keeps its turn.
+TEST_F(PlayerControlTest, AMoveWithValuesThatAreNoNumbersStops) {
+  TECreateObject<TCharacterE>(avatarHeld);
+  avatarHeld.As<TCharacterE>()->lifeTracker.life = 10.0f;
+  control().SetAvatar(avatarHeld.As<TCharacterE>());
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  control().ExecuteMove(0.6f, 0.8f, 1.0f);
+  EXPECT_EQ(control().turnInput.x, 0.6f);
+  EXPECT_EQ(control().turnInput.y, 0.8f);
+  EXPECT_EQ(control().idleTime, 0);
+  const struct {
+    float x, z, strength;
+    float turnX, turnZ;  // the pending turn after it; (0, 0): stopped
+  } cases[] = {{nan, 0.8f, 1.0f, 0.0f, 0.8f},
+               {0.6f, inf, 1.0f, 0.6f, 0.0f},
+               {nan, -inf, 1.0f, 0.0f, 0.0f},
+               {0.6f, 0.8f, nan, 0.0f, 0.0f},
+               {0.6f, 0.8f, 0.00005f, 0.0f, 0.0f}};
+  for (const auto& c : cases) {
+    control().turnInput = {0.0f, 0.0f};
+    control().idleTime = 5;
+    control().ExecuteMove(c.x, c.z, c.strength);
+    EXPECT_EQ(control().turnInput.x, c.turnX) << c.x << " " << c.z << " " << c.strength;
+    EXPECT_EQ(control().turnInput.y, c.turnZ) << c.x << " " << c.z << " " << c.strength;
+    const bool stopped = c.turnX == 0.0f && c.turnZ == 0.0f;
+    EXPECT_EQ(control().idleTime, stopped ? 5 : 0) << "a stop is no activity";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Seconds from packs and settings: truncated to microseconds; negative
+// values give 0, huge ones the largest count, and a value that is no
+// number is refused.
+TEST(SecondsToMicroseconds, SaturatesOrRefuses) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float seconds;
+    bool taken;
+    int64_t micro;
+  } cases[] = {{0.2f, true, 200000}, {1.5f, true, 1500000}, {-3.0f, true, 0}, {-inf, true, 0},
+               {1e15f, true, INT64_MAX}, {inf, true, INT64_MAX},
+               {std::numeric_limits<float>::quiet_NaN(), false, 7}};
+  for (const auto& c : cases) {
+    int64_t out = 7;
+    EXPECT_EQ(SecondsToMicroseconds(c.seconds, &out), c.taken) << c.seconds;
+    EXPECT_EQ(out, c.micro) << c.seconds;
+  }
 }
 
 }  // namespace

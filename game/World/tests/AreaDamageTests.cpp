@@ -275,8 +275,8 @@ TEST_F(AreaDamageTest, TheNearestPlayerCharacterIsTheFirstOnATie) {
     Add(*p);
     placed.push_back(*p);
   }
-  As<TPlayerE>(first)->mainCharacter = PlaceCharacter(10, 0, TERef());
-  As<TPlayerE>(second)->mainCharacter = PlaceCharacter(-10 + 20, 20, TERef());
+  As<TPlayerE>(first)->SetLeader(PlaceCharacter(10, 0, TERef()));
+  As<TPlayerE>(second)->SetLeader(PlaceCharacter(-10 + 20, 20, TERef()));
   const TEVector3 point = {10, 0, 10};
   EXPECT_EQ(FindNearestPlayerCharacter(&point, &world), As<TPlayerE>(first)->GetMainCharacter());
   EXPECT_EQ(FindNearestPlayerCharacter(nullptr, &world), nullptr);
@@ -318,7 +318,7 @@ TEST_F(AreaDamageTest, OneGateIsChosenSafeOrNotAndASafeOneIsPreferred) {
   TERef player = Make<TPlayerE>();
   Add(player);
   placed.push_back(player);
-  As<TPlayerE>(player)->mainCharacter = PlaceCharacter(0, 0, friendlyGroup);
+  As<TPlayerE>(player)->SetLeader(PlaceCharacter(0, 0, friendlyGroup));
   EXPECT_EQ(ChooseRespawnGate(&world, As<TPlayerE>(player)), nullptr);
   Place<TCommitGateBE>(60, 60);  // a commit gate only: never chosen
   auto* gate = Place<TVorthaneGateBE>(200, 200);

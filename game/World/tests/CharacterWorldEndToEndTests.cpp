@@ -155,7 +155,7 @@ TEST_F(FiftyCharacters, TickThreeHundredTimesThroughTheGameWorld) {
   ASSERT_GE(world.GetPlayerCount(), 1) << "the map's players";
   TPlayerE* watcher = world.GetPlayer(0);
   ASSERT_NE(watcher, nullptr);
-  watcher->mainCharacter = characters[0];
+  watcher->SetLeader(characters[0]);
   watcher->defaultViewEntity = characters[0];
   // The world hands its players the map's view ranges each tick.
   for (float& range : map.activation) range = 20.0f;

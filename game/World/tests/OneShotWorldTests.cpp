@@ -124,12 +124,12 @@ TEST_F(OneShotWorld, ADeathSilencesTheWorldsSpeechOnlyWithAPlayerCharacterThere)
   EXPECT_EQ(victim->posture, TCDeadAE::kPostureDead);
   EXPECT_GE(world.speech.GetCurrentSpeech(), 0) << "no player character in the world";
 
-  Player()->mainCharacter = Place<TCharacterE>(300.0f, 300.0f, true);
+  Player()->SetLeader(Place<TCharacterE>(300.0f, 300.0f, true));
   TCharacterE* second = Place<TCharacterE>(110.0f, 100.0f, false);
   Run(second, dead, 2);
   EXPECT_EQ(second->posture, TCDeadAE::kPostureDead);
   EXPECT_EQ(world.speech.GetCurrentSpeech(), -1) << "the nearest player character's speech stops";
-  Player()->mainCharacter.ReleaseRef();
+  Player()->SetLeader(nullptr);
 }
 
 // A stun stops the world's current line only when the stunned character

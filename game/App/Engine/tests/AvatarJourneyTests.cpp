@@ -176,7 +176,7 @@ class AvatarJourney : public ::testing::Test {
     avatar->groupId = player->id;
     avatar->keepAvatarData = 1;
     run.Place(avatar, 10, 10);
-    player->mainCharacter = avatar;
+    player->SetLeader(avatar);
     EXPECT_EQ(run.Tick(), 0);
     EXPECT_TRUE(avatar->IsActive());
     RestoreAvatar(player->GetAvatarData(), avatar);

@@ -292,7 +292,7 @@ TEST_F(GameClasses, RegistrationRunsItsGroupsInOrderOnceAndCountsLaterCalls) {
                          "RegisterPhysicsObjectClasses", "RegisterComponentClasses",      "RegisterClientCommandClasses",
                          "RegisterBehaviorClasses",      "RegisterMinionBehaviorClasses", "RegisterMotionTrailShaders",
                          "RegisterCutSceneTrackItemClasses", "RegisterMovePathClasses",   "RegisterFormationClasses",
-                         "RegisterGameClasses"};
+                         "RegisterPlayerClasses",        "RegisterGameClasses"};
   // One after the other, nothing logged between them.
   int at = plat::CallLogFind(order[0]) - 1;
   ASSERT_GE(at, -1);
