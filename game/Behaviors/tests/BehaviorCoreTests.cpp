@@ -286,13 +286,16 @@ TEST_F(BehaviorCore, EnemyBurnedConditionHoldsAndOneBurnMakesOneDelayOnTheLeader
 
   EXPECT_TRUE(base.CanStart()) << "nothing burned: holds, nothing added";
   EXPECT_EQ(leader.effects.GetCount(), 0);
+  EXPECT_FALSE(StartEnemyBurnedDelay(&leader));
+  EXPECT_FALSE(StartEnemyBurnedDelay(nullptr));
 
   TERef burned;
   burned.Adopt(new TCEnemyBurnedEffect);
   leader.effects.AddEffect(burned.As<TCEnemyBurnedEffect>());
+  EXPECT_TRUE(StartEnemyBurnedDelay(&leader)) << "answers that it added one";
+  EXPECT_FALSE(StartEnemyBurnedDelay(&leader));
   EXPECT_TRUE(base.CanStart());
-  EXPECT_TRUE(base.CanStart());
-  ASSERT_EQ(leader.effects.GetCount(), 2) << "the second test adds nothing";
+  ASSERT_EQ(leader.effects.GetCount(), 2) << "later tests add nothing";
   EXPECT_EQ(burned.As<TCEffect>()->ended, 1) << "the delay ended the burn mark";
   auto* delay = static_cast<TCEnemyBurnedDelayEffect*>(leader.effects.FindExact(TCEnemyBurnedDelayEffect::kClassId));
   ASSERT_NE(delay, nullptr);

@@ -34,6 +34,7 @@ class ProbeEffect : public TCEffect {
     ++finishes;
     TCEffect::Finish(recompute);
     if (askRecompute) *recompute = true;
+    if (emptiesList && owner) owner->effects.RemoveAllEffects();
   }
   void OnEnded() override { ++endings; }
   bool IsStackable() override { return stackable; }
@@ -43,6 +44,9 @@ class ProbeEffect : public TCEffect {
 
   int32_t ticks = 0, finishes = 0, endings = 0;
   bool stackable = false, endsOnDeath = true, endsOnDamage = false, askRecompute = false;
+  // Empties the owner's list on finishing, as an ending that resurrects the
+  // owner does.
+  bool emptiesList = false;
   std::vector<TCEffect*> stacked;
 };
 class DerivedProbe : public ProbeEffect {
@@ -77,10 +81,17 @@ int32_t RecordCommand(TKZEntity*, int32_t command, const void* data, int32_t siz
 
 constexpr int64_t kSecond = 1000000;
 
-// A character with a view: its image commands go out.
+// A character with a view: its image commands go out. Records the source
+// kind of each damage it takes.
 class Shown : public TCharacterE {
  public:
   uint32_t GetPresenceFlags() override { return kPresenceView; }
+  void Notify(TENotifyMessage* message) override {
+    if (message && message->code == TLifeTrackerE::kMessageDamageTaken && message->words[0])
+      damageKinds.push_back(reinterpret_cast<const TDamageRecord*>(message->words[0])->sourceKind);
+    TCharacterE::Notify(message);
+  }
+  std::vector<int32_t> damageKinds;
 };
 
 class Effects : public locomotiontest::LocomotionFixture {
@@ -94,7 +105,8 @@ class Effects : public locomotiontest::LocomotionFixture {
     SeedRandom(7);
     kind.lifeValues.maximumLife = 1000.0f;
     kind.lifeValues.destroyOnDeath = 0;
-    character = Place<Shown>(10, 10);
+    shown = Place<Shown>(10, 10);
+    character = shown;
     character->Activate(&world);
     character->lifeTracker.maximumLife = character->lifeTracker.life = 1000.0f;
   }
@@ -132,6 +144,7 @@ class Effects : public locomotiontest::LocomotionFixture {
   void Advance(int64_t elapsed) { character->effects.AdvanceEffects(elapsed); }
 
   TCharacterE* character = nullptr;
+  Shown* shown = nullptr;
   std::vector<TERef> kept;
   bool ownSlot = false;
   uint32_t keptSeed = 0;
@@ -451,7 +464,16 @@ TEST_F(Effects, ClearingFinishesEverythingWithoutARecompute) {
   EXPECT_EQ(character->lifeTracker.maximumLife, 777.0f) << "the owner went first";
   character->effects.owner = character;
 
-  // Ending one that asks recomputes at once.
+  // A finish that empties the list stops the pass over what it held.
+  for (int i = 0; i < 2; ++i) Add<ProbeEffect>()->emptiesList = true;
+  character->effects.ClearEffects();
+  EXPECT_EQ(kept.back().As<ProbeEffect>()->finishes + kept[kept.size() - 2].As<ProbeEffect>()->finishes, 1);
+  character->effects.owner = character;
+
+  // Ending one that does not ask makes no recompute; one that asks
+  // recomputes at once.
+  character->effects.EndEffect(Add<ProbeEffect>());
+  EXPECT_EQ(character->lifeTracker.maximumLife, 777.0f);
   asking = Add<ProbeEffect>();
   asking->askRecompute = true;
   character->effects.EndEffect(asking);
@@ -504,6 +526,11 @@ TEST_F(Effects, BurnHitsIgniteAtThePointsAndDrainOtherwise) {
   Defense("BurnRegen (pts/s)") = 10.0f;
   Defense("BurnDamageOnBurning") = 30.0f;
   Defense("BurnRegenWhileBurning (pts/s)") = 10.0f;
+  // A hit of nothing does not ignite, and drains away.
+  Hit(0x70017, 0.0f);
+  EXPECT_FALSE(character->IsBurning());
+  Advance(kSecond);
+  EXPECT_EQ(character->effects.GetCount(), 0);
   // 40, then 70 (40 - 10 + 40), then 100.
   Hit(0x70017, 40.0f);
   Advance(kSecond);
@@ -519,6 +546,7 @@ TEST_F(Effects, BurnHitsIgniteAtThePointsAndDrainOtherwise) {
   const float before = character->lifeTracker.life;
   Advance(kSecond);
   EXPECT_NEAR(before - character->lifeTracker.life, 10.0f, 0.01f);
+  EXPECT_EQ(shown->damageKinds, std::vector<int32_t>{7}) << "dealt as effect damage";
   Hit(0x70017, 50.0f);
   auto* burn = static_cast<TCBurningDE*>(character->effects.FindExact(TCBurningDE::kClassId));
   EXPECT_FLOAT_EQ(burn->counter, 30.0f);
@@ -551,6 +579,11 @@ TEST_F(Effects, ABurningCharacterIgnitesFlammableObjectsNearbyOncePerTick) {
   place(near, 1.0f);
   place(far, 3.0f);
   Defense("BurnDamageOnBurning") = 1000.0f;
+  // Below its points a burn ticks but sets nothing alight.
+  Defense("BurnPoints") = 100.0f;
+  Hit(0x70017, 40.0f);
+  Advance(kSecond);
+  EXPECT_TRUE(near.As<Torch>()->requests.empty());
   Hit(0x70017, -1.0f);
   Advance(kSecond);
   Advance(kSecond / 2);
@@ -590,26 +623,48 @@ TEST_F(Effects, KnockBackTumblesAtTheMeanOfBothChances) {
     character->effects.RemoveAllEffects();
   }
   EXPECT_NEAR(tumbles / 10000.0, 0.4, 0.02);
+
+  // No chance never tumbles, even at a roll of 0 (the seed's next draw).
+  Defense("KnockbackTumbleChance (0-1)") = 0.0f;
+  SeedRandom(2088216195);
+  TERef made;
+  made.Adopt(new TCKnockbackDE);
+  TCEffectSetup setup;
+  setup.damage = -1.0f;
+  setup.direction = {1.0f, 0.0f, 0.0f};
+  made.As<TCKnockbackDE>()->Setup(setup);
+  character->effects.AddEffect(made.As<TCKnockbackDE>());
+  ASSERT_EQ(character->behaviorManager.queue.size(), 1u);
+  EXPECT_EQ(character->behaviorManager.queue[0].behavior.As<TKnockBackB>()->knockInfo.kind, 0);
+  character->behaviorManager.queue.clear();
 }
 
-TEST_F(Effects, StunHoldsTheClockForItsRolledTimeAndLetsGoHoweverItEnds) {
-  Defense("StunDuration (s)") = 2.0f;
-  Defense("dStunDuration (s)") = 0.5f;
-  for (int i = 0; i < 50; ++i) {
-    Hit(0x7001c, -1.0f);
-    auto* stun = static_cast<TCStunnedDE*>(character->effects.FindExact(TCStunnedDE::kClassId));
-    ASSERT_NE(stun, nullptr);
-    EXPECT_GE(stun->timeToNextTick, 1500000);
-    EXPECT_LE(stun->timeToNextTick, 2500000);
-    EXPECT_EQ(character->timeScaleMixer.GetCount(), 1);
-    EXPECT_EQ(character->timeScaleMixer.GetMixedValue(), 0.0f);
-    if (i % 2)
-      character->effects.EndEffectsOfClass(TCDamageEffect::kClassId);
-    else
-      Advance(2500000);
-    EXPECT_EQ(character->timeScaleMixer.GetCount(), 0) << i;
-    Advance(0);
-    EXPECT_EQ(character->effects.GetCount(), 0);
+TEST_F(Effects, StunAndWebHoldTheClockForTheirRolledTimeAndLetGoHoweverTheyEnd) {
+  const struct {
+    int32_t code;
+    uint32_t classId;
+    const char *duration, *delta;
+  } cases[] = {{0x7001c, TCStunnedDE::kClassId, "StunDuration (s)", "dStunDuration (s)"},
+               {0x7001d, TCWebbedDE::kClassId, "WebDuration (s)", "dWebDuration (s)"}};
+  for (const auto& c : cases) {
+    Defense(c.duration) = 2.0f;
+    Defense(c.delta) = 0.5f;
+    for (int i = 0; i < 50; ++i) {
+      Hit(c.code, -1.0f);
+      TCEffect* held = character->effects.FindExact(c.classId);
+      ASSERT_NE(held, nullptr);
+      EXPECT_GE(held->timeToNextTick, 1500000);
+      EXPECT_LE(held->timeToNextTick, 2500000);
+      EXPECT_EQ(character->timeScaleMixer.GetCount(), 1);
+      EXPECT_EQ(character->timeScaleMixer.GetMixedValue(), 0.0f);
+      if (i % 2)
+        character->effects.EndEffectsOfClass(TCDamageEffect::kClassId);
+      else
+        Advance(2500000);
+      EXPECT_EQ(character->timeScaleMixer.GetCount(), 0) << c.duration << " " << i;
+      Advance(0);
+      EXPECT_EQ(character->effects.GetCount(), 0) << c.duration;
+    }
   }
 }
 
