@@ -19,10 +19,11 @@
 namespace sample {
 namespace {
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "vtpack: sample materials: %s\n", message.c_str());
+int Fail(const char* what, const std::string& message) {
+  std::fprintf(stderr, "vtpack: sample %s: %s\n", what, message.c_str());
   return 1;
 }
+int Fail(const std::string& message) { return Fail("materials", message); }
 
 // The resource's name as links name it: "[library]NAME".
 std::string Reference(const char* name) {
@@ -74,18 +75,9 @@ Picture PanelPicture() {
   return picture;
 }
 
-// What the pack holds, by name: textures, then materials, meshes and models,
-// then the objects.
-struct Showcase {
-  const char* object;    // the custom object's resource
-  const char* mesh;
-  const char* material;
-  const char* model;
-  TEVector3 low, high;   // the box
-  int32_t entityId;
-  const float* position;  // x, z
-};
-const Showcase kShowcase[] = {
+// What the pack holds, by name: textures, then each object's mesh, material
+// and model, then the object.
+const PlacedBox kShowcase[] = {
     {"GROUND_DAIS", "DAIS_MESH", "DAIS_MATERIAL", "DAIS_MODEL", {-1.2f, 0.0f, -1.2f}, {1.2f, 0.1f, 1.2f},
      kGroundDaisId, kGroundDaisPosition},
     {"SHADOW_BLOCKER", "BLOCKER_MESH", "BLOCKER_MATERIAL", "BLOCKER_MODEL", {-0.3f, 0.0f, -0.3f},
@@ -121,31 +113,41 @@ int WritePack(int32_t objectIds[]) {
   if (AddToPackLibrary(pack, stone, "STONE") < 0 || AddToPackLibrary(pack, normal, "STONE_NORMAL") < 0 ||
       AddToPackLibrary(pack, panel, "PANEL") < 0)
     return Fail("cannot add the textures");
-  for (size_t i = 0; i < std::size(kShowcase); ++i) {
-    const Showcase& item = kShowcase[i];
-    TERef mesh = NewRootBoxMesh(item.low, item.high), material = NewMaterial(i);
-    TERef model = NewRootBoxModel(mesh, Reference(item.mesh), Reference(item.material));
-    TERef object;
-    object.Adopt(new TCustomOR);
-    object.As<TCustomOR>()->modelLink.SetTargetByName(Reference(item.model).c_str());
-    object.As<TCustomOR>()->dataVersion = TCustomOR::kDataVersion;
-    if (AddToPackLibrary(pack, mesh, item.mesh) < 0 || AddToPackLibrary(pack, material, item.material) < 0 ||
-        AddToPackLibrary(pack, model, item.model) < 0)
-      return Fail(std::string("cannot add the model of ") + item.object);
-    objectIds[i] = AddToPackLibrary(pack, object, item.object);
-    if (objectIds[i] < 0) return Fail(std::string("cannot add ") + item.object);
-  }
+  if (AddPlacedBoxes(pack, kShowcase, std::size(kShowcase), &NewMaterial, &Reference, objectIds, "materials"))
+    return 1;
   if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kMaterialPackPath);
   return 0;
 }
 
-int AddObjects(const char* mapPath, const int32_t objectIds[]) {
+}  // namespace
+
+int AddPlacedBoxes(TKZResourcePack& pack, const PlacedBox* boxes, size_t count, TERef (*newMaterial)(size_t),
+                   std::string (*reference)(const char*), int32_t objectIds[], const char* what) {
+  for (size_t i = 0; i < count; ++i) {
+    const PlacedBox& item = boxes[i];
+    TERef mesh = NewRootBoxMesh(item.low, item.high), material = newMaterial(i);
+    TERef model = NewRootBoxModel(mesh, reference(item.mesh), reference(item.material));
+    TERef object;
+    object.Adopt(new TCustomOR);
+    object.As<TCustomOR>()->modelLink.SetTargetByName(reference(item.model).c_str());
+    object.As<TCustomOR>()->dataVersion = TCustomOR::kDataVersion;
+    if (AddToPackLibrary(pack, mesh, item.mesh) < 0 || AddToPackLibrary(pack, material, item.material) < 0 ||
+        AddToPackLibrary(pack, model, item.model) < 0)
+      return Fail(what, std::string("cannot add the model of ") + item.object);
+    objectIds[i] = AddToPackLibrary(pack, object, item.object);
+    if (objectIds[i] < 0) return Fail(what, std::string("cannot add ") + item.object);
+  }
+  return 0;
+}
+
+int PlaceBoxes(const char* mapPath, const PlacedBox* boxes, size_t count, const int32_t objectIds[],
+               int32_t packNumber, const char* packName, const char* packFile, const char* what) {
   TERef held;
   TKZLayer* base = ReadMapWithBase(mapPath, held);
-  if (!base) return Fail(std::string("cannot read the map and its base layer ") + mapPath);
+  if (!base) return Fail(what, std::string("cannot read the map and its base layer ") + mapPath);
   auto* map = held.As<TKZMap>();
-  for (size_t i = 0; i < std::size(kShowcase); ++i) {
-    const Showcase& item = kShowcase[i];
+  for (size_t i = 0; i < count; ++i) {
+    const PlacedBox& item = boxes[i];
     TERef made;
     made.Adopt(new TCustomOE);
     auto* object = made.As<TCustomOE>();
@@ -161,18 +163,17 @@ int AddObjects(const char* mapPath, const int32_t objectIds[]) {
     object->enabled = 1;
     base->entities.Add(object);
   }
-  if (FindPackItemByFileName(kMaterialPackFile, map->GetPackItems()) < 0)
-    AddPackItem(map->GetPackItems(), kMaterialPackNumber, "SampleMaterials", kMaterialPackFile, 0, 0);
-  if (SaveMapFile(map, mapPath) != 0) return Fail(std::string("cannot write the map ") + mapPath);
+  if (FindPackItemByFileName(packFile, map->GetPackItems()) < 0)
+    AddPackItem(map->GetPackItems(), packNumber, packName, packFile, 0, 0);
+  if (SaveMapFile(map, mapPath) != 0) return Fail(what, std::string("cannot write the map ") + mapPath);
   return 0;
 }
-
-}  // namespace
 
 int WriteSampleMaterials(const char* mapPath) {
   int32_t objectIds[std::size(kShowcase)] = {};
   if (int result = WritePack(objectIds)) return result;
-  return AddObjects(mapPath, objectIds);
+  return PlaceBoxes(mapPath, kShowcase, std::size(kShowcase), objectIds, kMaterialPackNumber, "SampleMaterials",
+                    kMaterialPackFile, "materials");
 }
 
 }  // namespace sample

@@ -40,6 +40,7 @@
 #include "kz/World/KZResourceManager.h"
 #include "kz/World/KZWorld.h"
 #include "platform/Path.h"
+#include "render/Materials/REArtistShaderSource.h"
 #include "render/Module/RenderModule.h"
 #include "render/Resources/REShaderBuild.h"
 #include "render/Resources/REShaderResource.h"
@@ -48,6 +49,7 @@
 #include "sound/SoundResources.h"
 #include "tools/ProgramList.h"
 #include "tools/SampleContent.h"
+#include "tools/SampleArtist.h"
 #include "tools/SampleCharacters.h"
 #include "tools/SampleCollision.h"
 #include "tools/SampleEffects.h"
@@ -911,6 +913,20 @@ int WriteSampleShaders() {
        "--sources", VT_GAME_SHADERS});
 }
 
+// The headers the artist materials' generated shaders include, in the game
+// folder's "Shaders" folder above the folders the generated files go to.
+int WriteArtistShaderHeaders() {
+  for (const TREArtistShaderHeader& header : ArtistShaderHeaders()) {
+    const std::string text = header.text;
+    if (int result = WriteFileBytes(std::string("Shaders\\") + header.name,
+                                    std::vector<uint8_t>(text.begin(), text.end()), "artist shader header"))
+      return result;
+  }
+  MakeDirectoryPath(EnginePath("Shaders\\PS\\").c_str());
+  MakeDirectoryPath(EnginePath("Shaders\\VS\\").c_str());
+  return 0;
+}
+
 // The OBJ collision files of the crate and the breakable wall.
 int WriteSampleCollision() {
   for (const auto& [file, text] : {std::pair{sample::kCrateCollisionFile, sample::CrateCollisionText()},
@@ -930,6 +946,7 @@ int Sample(const Args& args) {
     if (option != "--font" || !options.Value(&fontPath)) return Fail("sample: bad option " + option);
   }
   if (int result = WriteSampleShaders()) return result;
+  if (int result = WriteArtistShaderHeaders()) return result;
   if (int result = WriteSystemTextures()) return result;
   if (int result = WriteSampleMedia(fontPath)) return result;
   if (int result = WriteSampleSounds()) return result;
@@ -972,6 +989,7 @@ int Sample(const Args& args) {
   if (int result = sample::WriteSampleObjects("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleEffects("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleMaterials("C:\\Maps\\Sample.vmp")) return result;
+  if (int result = sample::WriteSampleArtist("C:\\Maps\\Sample.vmp")) return result;
   return sample::WriteSampleScripts("C:\\Maps\\Sample.vmp", VT_SAMPLE_SCRIPTS);
 }
 

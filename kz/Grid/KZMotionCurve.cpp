@@ -6,6 +6,7 @@
 #include "kz/Grid/KZNodeManager.h"
 #include "kz/Terrain/KZTerrain.h"
 #include "kz/World/KZWorld.h"
+#include "render/Materials/RECurve.h"
 
 bool TKZMotionCurve::AddKey(const TKZMotionKey& key) {
   if (keyCount >= kMaxKeys) return false;
@@ -18,13 +19,6 @@ namespace {
 constexpr float kFullTurn = 6.2831855f;
 constexpr float kLandingLift = 0.1f;
 constexpr float kLandingSearchRadius = 3.0f;
-
-float CatmullRom(float p0, float p1, float p2, float p3, float u) {
-  const float u2 = u * u;
-  const float u3 = u2 * u;
-  return 0.5f * (2.0f * p1 + (p2 - p0) * u + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * u2 +
-                 (3.0f * p1 - p0 - 3.0f * p2 + p3) * u3);
-}
 
 // Microseconds from a duration that can be huge for tiny rates: truncated,
 // and kept far enough below the 64-bit range that key times still add up.
@@ -121,9 +115,8 @@ bool EvaluateMotionCurve(int64_t time, const TKZMotionCurve& curve, TEVector3* p
   const TKZMotionKey& k0 = (i == 0 || k1.breakOut) ? k1 : keys[i - 1];
   const TKZMotionKey& k3 = (i + 1 == count - 1 || k2.breakIn) ? k2 : keys[i + 2];
   if (position) {
-    position->x = CatmullRom(k0.position.x, k1.position.x, k2.position.x, k3.position.x, u);
-    position->y = CatmullRom(k0.position.y, k1.position.y, k2.position.y, k3.position.y, u);
-    position->z = CatmullRom(k0.position.z, k1.position.z, k2.position.z, k3.position.z, u);
+    const TRECatmullRomSegment segment = {{k0.position, k1.position, k2.position, k3.position}};
+    EvaluateCatmullRomSegment(segment, u, position);
   }
   if (rotation) QuaternionSlerp(k1.rotation, k2.rotation, rotation, u);
   return true;

@@ -187,6 +187,8 @@ class TDXDevice : public TREDevice {
   // "Unknown compilation or system error!" and the compiler's result.
   virtual HRESULT CompileShader(const char* source, TEResourceList* includes, plat::gfx::Blob** code,
                                 uint8_t vertex, TEStrings* sink);
+  HRESULT CompileShaderCode(const char* source, TEResourceList* includes, const TEStrings* defines, uint8_t vertex,
+                            std::string* code, TEStrings* sink) override;
   // A second compiler: none on this device.
   virtual HRESULT CompileShaderAlternate(const char*, TEResourceList*, plat::gfx::Blob**, uint8_t, TEStrings*) {
     return kDeviceFailed;

@@ -3,6 +3,7 @@
 // and the compiler's messages handed line by line to a sink.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/Resource/EResource.h"
 #include "base/Text/EStrings.h"
@@ -57,10 +58,9 @@ void AddLines(TEStrings* sink, const char* text, size_t size) {
   if (!line.empty()) sink->Add(line.c_str(), 0);
 }
 
-}  // namespace
-
-HRESULT TDXDevice::CompileShader(const char* source, TEResourceList* includes, Blob** code, uint8_t vertex,
-                                 TEStrings* sink) {
+// The compile of CompileShader with the defines as the compiler's macros.
+HRESULT CompileWithMacros(const char* source, TEResourceList* includes, const ext::Macro* macros, Blob** code,
+                          uint8_t vertex, TEStrings* sink) {
   if (code) *code = nullptr;
   TREDXIncludeManager handler(includes);
   // A missing source or output is refused as a missing include list is,
@@ -70,10 +70,9 @@ HRESULT TDXDevice::CompileShader(const char* source, TEResourceList* includes, B
     HandTo(sink, handler.messages);
     return kDeviceFailed;
   }
-  const ext::Macro noDefines[] = {{nullptr, nullptr}};
   Blob* messages = nullptr;
   const HRESULT result =
-      ext::CompileShader(source, static_cast<uint32_t>(std::strlen(source)), noDefines, &handler, "main",
+      ext::CompileShader(source, static_cast<uint32_t>(std::strlen(source)), macros, &handler, "main",
                          vertex ? "vs_2_0" : "ps_2_0", ext::kShaderPackMatrixRowMajor, code, &messages, nullptr);
   if (messages && messages->GetBufferPointer() && messages->GetBufferSize() > 0) {
     // Warnings count as failure: every message is a fault in the source.
@@ -87,6 +86,40 @@ HRESULT TDXDevice::CompileShader(const char* source, TEResourceList* includes, B
     return result;
   }
   return 0;
+}
+
+}  // namespace
+
+HRESULT TDXDevice::CompileShader(const char* source, TEResourceList* includes, Blob** code, uint8_t vertex,
+                                 TEStrings* sink) {
+  const ext::Macro noDefines[] = {{nullptr, nullptr}};
+  return CompileWithMacros(source, includes, noDefines, code, vertex, sink);
+}
+
+HRESULT TDXDevice::CompileShaderCode(const char* source, TEResourceList* includes, const TEStrings* defines,
+                                     uint8_t vertex, std::string* code, TEStrings* sink) {
+  if (code) code->clear();
+  // "NAME=VALUE" split at its first "="; a bare name is defined empty.
+  std::vector<std::string> names, values;
+  for (int32_t i = 0; defines && i < defines->GetCount(); ++i) {
+    const char* text = defines->GetItem(i)->CStr();
+    std::string define = text ? text : "";
+    if (define.empty()) continue;
+    const size_t equals = define.find('=');
+    names.push_back(define.substr(0, equals));
+    values.push_back(equals == std::string::npos ? std::string() : define.substr(equals + 1));
+  }
+  std::vector<ext::Macro> macros;
+  for (size_t i = 0; i < names.size(); ++i) macros.push_back({names[i].c_str(), values[i].c_str()});
+  macros.push_back({nullptr, nullptr});
+  Blob* blob = nullptr;
+  const HRESULT result = CompileWithMacros(source, includes, macros.data(), &blob, vertex, sink);
+  if (blob) {
+    if (result >= 0 && code)
+      code->assign(static_cast<const char*>(blob->GetBufferPointer()), blob->GetBufferSize());
+    blob->Release();
+  }
+  return result;
 }
 
 HRESULT TDXDevice::CompileAndCreate(TERef& out, const char* source, TEResourceList* includes, TEStrings* sink,

@@ -12,6 +12,7 @@
 // read the matrices, the constant shadows and the cached states directly.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "base/Object/EList.h"
 #include "base/System/EDebug.h"
@@ -188,6 +189,13 @@ class TREDevice : public TEObject {
   virtual HRESULT WriteVertexShaderConstants(int32_t first, const TEVector4* data, int32_t count);
   virtual HRESULT SetVertexShaderConstantCount(int32_t count);
   virtual HRESULT CreatePixelShader(TERef&, const void*, int32_t) { return kDeviceFailed; }
+  // The source compiled as CompileVertexShader or CompilePixelShader compile
+  // it, with the defines ("NAME" or "NAME=VALUE"; none for null), its code
+  // into `code`. Nothing to compile with in the base.
+  virtual HRESULT CompileShaderCode(const char*, TEResourceList*, const TEStrings*, uint8_t /*vertex*/,
+                                    std::string* /*code*/, TEStrings*) {
+    return kDeviceFailed;
+  }
   virtual HRESULT CreatePixelShaderFromFile(TERef& out, const char* fileName);
   virtual HRESULT CompilePixelShader(TERef&, const char*, TEResourceList*, TEStrings*) { return kDeviceFailed; }
   virtual HRESULT CompilePixelShaderAlternate(TERef&, const char*, TEResourceList*, TEStrings*) {

@@ -279,9 +279,22 @@ class TREArtistCustomS : public TREShader {
   float pulseScale = 1.0f;
 };
 
+// The scene's wind as artist draws read it, filled by the wind materials
+// (their wind regions and the scene's global wind) at start-up. Unset: no
+// wind regions and no global wind.
+struct TREArtistWindServices {
+  // Sets the shader's wind flag, pulses and pulse weights when its object
+  // stands in a wind region.
+  void (*findRegion)(TREArtistCustomS* shader, TRERenderer* renderer) = nullptr;
+  // The global wind register (DeformSettings1: direction x and z, strength,
+  // time).
+  void (*globalWind)(TRERenderer* renderer, TEVector4* settings) = nullptr;
+};
+void SetArtistWindServices(const TREArtistWindServices& services);
+
 // The wind set-up of an artist draw: clears the wind flag, pulses and
 // weights, takes the pulse curve power from the wind option and a pulse
-// scale of 1. The renderer has no wind regions yet, so the flag stays clear.
+// scale of 1, then asks the wind services for the object's region.
 void SetupArtistWind(TREArtistCustomS* shader, TRERenderer* renderer);
 // Vertex registers from 220: the global wind and the object's amplitude,
 // height, mesh height and pulse curve power (2 registers), plus the five

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/System/EHooks.h"
 #include "render/Device/REDevice.h"
 #include "render/Device/REShaderProgram.h"
 #include "render/Frame/REDrawHelpers.h"
@@ -18,7 +19,10 @@
 namespace {
 
 constexpr int32_t kArtistObjectRegister = 16;
-constexpr int32_t kArtistObjectBlock = 20;  // c16-c35
+constexpr int32_t kArtistObjectBlock = 24;  // c16-c39
+// c36-c39 in the block: the frame's two lights (colour, direction) for the
+// per-vertex lighting of the vertex programs.
+constexpr int32_t kArtistFrameLights = 20;
 constexpr int32_t kArtistPixelRegister = 10;
 constexpr int32_t kArtistWindRegister = 220;
 constexpr float kArtistDitherLimit = 0.99999f;
@@ -160,12 +164,14 @@ HRESULT TREArtistCustomS::Draw(TRERenderer* renderer, TREDevice* d) {
   TEVector4 c = colour;
   ApplyAlphaMode(r.blendMode, d, &c, a);
 
-  // The registers after c20 have no source: zeros, so no variant reads a
-  // stale value.
+  // The registers from c21 to c35 have no source: zeros, so no variant reads
+  // a stale value.
   TEVector4 object[kArtistObjectBlock] = {};
   std::memcpy(object, world, sizeof world);
   object[3] = c;
   object[4] = {0.0f, 0.0f, lodFade, 0.0f};
+  const TREConstantList& frame = d->pixelConstants.registers;
+  for (int32_t i = 0; i < 4 && i < frame.GetCount(); ++i) object[kArtistFrameLights + i] = frame.GetRegisters()[i];
   if (a < 1.0f) {
     TEMatrix4x4 rows = IdentityMatrix();
     std::memcpy(&rows, world, sizeof world);
@@ -254,19 +260,28 @@ HRESULT TREArtistCustomS::DrawBucket10(TRERenderer* renderer, TREDevice* d) {
 
 // ---- Wind ------------------------------------------------------------------------------------
 
-void SetupArtistWind(TREArtistCustomS* shader, TRERenderer*) {
+namespace {
+TREArtistWindServices g_windServices;
+}  // namespace
+VT_HOOK("SetArtistWindServices", IsSetRecord(g_windServices))
+
+void SetArtistWindServices(const TREArtistWindServices& services) { g_windServices = services; }
+
+void SetupArtistWind(TREArtistCustomS* shader, TRERenderer* renderer) {
   shader->windFlag = 0;
   std::memset(shader->pulses, 0, sizeof shader->pulses);
   std::memset(shader->pulseWeights, 0, sizeof shader->pulseWeights);
   shader->pulseCurvePower = shader->resource ? shader->resource->wind.pulseCurvePower : 1.0f;
   shader->pulseScale = 1.0f;
+  if (g_windServices.findRegion) g_windServices.findRegion(shader, renderer);
 }
 
-HRESULT UploadArtistWindConstants(TRERenderer*, const TREArtistCustomS* shader, TREDevice* device) {
+HRESULT UploadArtistWindConstants(TRERenderer* renderer, const TREArtistCustomS* shader, TREDevice* device) {
   TEVector4 registers[7] = {};
-  // DeformSettings1: the scene's global wind, none until the renderer
-  // carries the scene's wind state. DeformSettings2: amplitude 1 without
-  // wind data, the object's height, the mesh's height, the curve power.
+  // DeformSettings1: the scene's global wind, none without the wind
+  // services. DeformSettings2: amplitude 1 without wind data, the object's
+  // height, the mesh's height, the curve power.
+  if (g_windServices.globalWind) g_windServices.globalWind(renderer, &registers[0]);
   const TREMesh* mesh = shader->Mesh();
   registers[1] = {1.0f, shader->world[1][3], mesh ? mesh->radius * 2.0f : 0.0f, shader->pulseCurvePower};
   if (!shader->windFlag) return device->SetVertexShaderConstants(kArtistWindRegister, registers, 2);

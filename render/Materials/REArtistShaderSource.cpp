@@ -7,8 +7,10 @@
 
 #include "base/Storage/EFileReplace.h"
 #include "base/System/EDebug.h"
+#include "base/Text/EStrings.h"
 #include "render/Materials/REArtistCustom.h"
 #include "render/Resources/REResourceManager.h"
+#include "render/Resources/REShaderCompile.h"
 #include "render/Resources/REShaderResource.h"
 
 namespace {
@@ -95,6 +97,17 @@ void WriteVariant(TREArtistCustomMR* resource, TREShaderResource* shader, const 
   if (ReplaceFileContents(path.CStr(), text.data(), static_cast<int32_t>(text.size())) < 0)
     DebugPrintf("ArtistCustom: cannot write \"%s\"\n", 4, path.CStr());
   for (TEString& source : shader->sourcePaths) source = path;
+  // Each source index in turn on the owner's device; a failure is logged
+  // and the build goes on.
+  const TEStringList noDefines;
+  for (int32_t index = 0; index < TREShaderResource::kPlatforms; ++index) {
+    if (vertex)
+      CompileVertexShaderResource(&noDefines, index, static_cast<TREVertexShaderResource*>(shader),
+                                  manager->GetDevice());
+    else
+      CompilePixelShaderResource(static_cast<TREPixelShaderResource*>(shader), index, &noDefines,
+                                 manager->GetDevice());
+  }
 }
 
 }  // namespace

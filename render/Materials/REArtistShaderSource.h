@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/Text/EString.h"
 
@@ -49,3 +50,13 @@ bool ArtistShaderFile(const TEString& baseFolder, const std::string& name, bool 
 void GeneratePixelShaderSource(TREArtistCustomMR* resource, TREPixelShaderResource* shader, int32_t bits);
 void GenerateVertexShaderSource(TREArtistCustomMR* resource, TREVertexShaderResource* shader, int32_t bits,
                                 int32_t flags);
+
+// The headers the texts include ("PSTypes.fpa", "PSProc.fpa", "VSTypes.fva",
+// "VSProc.fva"): the frame's and the draw's registers under the names the
+// texts use, and the functions they call. They live in the game folder's
+// "Shaders" folder, above the folders of the generated files.
+struct TREArtistShaderHeader {
+  const char* name;
+  const char* text;
+};
+const std::vector<TREArtistShaderHeader>& ArtistShaderHeaders();

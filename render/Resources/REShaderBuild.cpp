@@ -403,22 +403,27 @@ HRESULT BuildPixelShaderVariants(TREShaderResource* resource, int32_t platform, 
   return BuildShaderVariants(resource, platform, false, 8, report, device, mask, false);
 }
 
+TREShaderCode* VariantOfKey(TREShaderResource* resource, uint32_t key) {
+  TREShaderCode* code = resource->variants.Find(key);
+  for (int32_t i = 0; !code && i < resource->variants.GetCount(); ++i)
+    if (resource->variants.GetCode(i) && resource->variants.GetCode(i)->key == key) code = resource->variants.GetCode(i);
+  if (!code) {
+    code = CreateShaderCode();
+    if (!code) return nullptr;
+    resource->variants.Add(code);
+    code->Release();  // the list holds it
+  }
+  code->key = key;
+  return code;
+}
+
 HRESULT LoadVariantCode(TREShaderResource* resource, uint32_t key, int32_t platform, const char* codeFile) {
   if (!resource || !codeFile || platform < 0 || platform >= TREShaderCode::kPlatformCount) return -1;
   TEMemoryStream file;
   const HRESULT read = file.LoadFile(codeFile);
   if (Failed(read)) return read;
-  TREShaderCode* code = resource->variants.Find(key);
-  // Before the lookup table is built the list itself is searched.
-  for (int32_t i = 0; !code && i < resource->variants.GetCount(); ++i)
-    if (resource->variants.GetCode(i) && resource->variants.GetCode(i)->key == key) code = resource->variants.GetCode(i);
-  if (!code) {
-    code = CreateShaderCode();
-    if (!code) return -1;
-    resource->variants.Add(code);
-    code->Release();  // the list holds it
-  }
-  code->key = key;
+  TREShaderCode* code = VariantOfKey(resource, key);
+  if (!code) return -1;
   if (!code->SetCodeSize(file.GetSize(), platform)) return -1;
   if (file.GetSize() > 0) std::memcpy(code->GetCode(platform), file.GetBuffer(), static_cast<size_t>(file.GetSize()));
   return 0;

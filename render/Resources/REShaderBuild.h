@@ -26,6 +26,7 @@
 
 class TEStringList;
 class TREDevice;
+class TREShaderCode;
 class TREShaderResource;
 
 struct TREShaderBuildSettings {
@@ -63,6 +64,10 @@ HRESULT BuildVertexShaderVariants(TEStringList* report, int32_t platform, TRESha
 HRESULT BuildPixelShaderVariants(TREShaderResource* resource, int32_t platform, TEStringList* report,
                                  TREDevice* device);
 
+// The variant of the key, made and appended when there is none (before the
+// lookup table is built the list itself is searched); null when memory runs
+// out.
+TREShaderCode* VariantOfKey(TREShaderResource* resource, uint32_t key);
 // The variant of the key (made and appended when there is none) gets the
 // whole code file as the platform's code. 0, or the read's failure.
 HRESULT LoadVariantCode(TREShaderResource* resource, uint32_t key, int32_t platform, const char* codeFile);

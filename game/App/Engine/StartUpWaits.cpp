@@ -3,6 +3,7 @@
 namespace {
 
 const TStartUpWait kWaits[] = {
+    {"SetArtistWindServices", "the wind materials and the scene's wind regions and global wind (issue 181)"},
     {"SetBlockMaterialIndexLookup", "level blocks (subsystem 27)"},
     {"SetInteractionServices", "world objects and blocks (subsystems 26 and 27), minion groups (subsystem 12)"},
     {"SetItemPlayerServices", "the player entity and its control (subsystem 14)"},

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -27,7 +28,9 @@
 #include "platform/SingleInstance.h"
 #include "platform/Window.h"
 #include "render/D3D9/PCDXDevice.h"
+#include "render/Materials/REMaterial.h"
 #include "render/Module/RenderModule.h"
+#include "render/Resources/RETextureResource.h"
 #include "sound/SoundModule.h"
 #include "testsupport/TempGameFolder.h"
 #include "ui/WidgetManager.h"
@@ -230,6 +233,19 @@ class SampleGameTest : public ProgramFolderTest {
     return condition();
   }
 };
+
+// What a tick hook saw of the placed objects it looks for, by entity id;
+// written under the lock.
+template <class Seen>
+struct SeenByTick {
+  std::mutex lock;
+  std::map<int32_t, Seen> objects;
+};
+// Whether the material's link resolved to a texture resource.
+inline bool LinksATexture(TREMaterialTextureLink& link) {
+  TEResource* texture = link.GetResource();
+  return texture && texture->IsKindOf(TRETextureResource::kClassId);
+}
 #endif
 
 }  // namespace programtest

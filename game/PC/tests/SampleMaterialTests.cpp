@@ -7,7 +7,6 @@
 // picture does not show them yet.)
 #include <gtest/gtest.h>
 
-#include <map>
 #include <mutex>
 
 #include "game/Objects/Objects.h"
@@ -19,7 +18,6 @@
 #include "render/Models/REModelComponent.h"
 #include "render/Models/REModelResource.h"
 #include "render/Resources/REMeshResource.h"
-#include "render/Resources/RETextureResource.h"
 #include "testsupport/SampleMaterials.h"
 
 #ifdef VT_VTPACK_PROGRAM
@@ -33,15 +31,7 @@ struct ObjectSeen {
   bool diffuse = false, normalMap = false;  // resolved to texture resources
 };
 
-struct ShowcaseSeen {
-  std::mutex lock;
-  std::map<int32_t, ObjectSeen> objects;
-};
-
-bool IsTexture(TREMaterialTextureLink& link) {
-  TEResource* texture = link.GetResource();
-  return texture && texture->IsKindOf(TRETextureResource::kClassId);
-}
+using ShowcaseSeen = programtest::SeenByTick<ObjectSeen>;
 
 void SeeShowcase(void* context, TKZWorld* world, TKZSimulationData*) {
   auto* seen = static_cast<ShowcaseSeen*>(context);
@@ -66,8 +56,10 @@ void SeeShowcase(void* context, TKZWorld* world, TKZSimulationData*) {
       TEResource* material = component->materialLink.GetResource();
       if (!material) continue;
       one.material = material->GetClassId();
-      if (auto* custom = dynamic_cast<TRECustomMR*>(material)) one.diffuse = IsTexture(custom->diffuse);
-      if (auto* lit = dynamic_cast<TREDefaultPPLMR*>(material)) one.normalMap = IsTexture(lit->normalMap);
+      if (auto* custom = dynamic_cast<TRECustomMR*>(material))
+        one.diffuse = programtest::LinksATexture(custom->diffuse);
+      if (auto* lit = dynamic_cast<TREDefaultPPLMR*>(material))
+        one.normalMap = programtest::LinksATexture(lit->normalMap);
     }
     std::lock_guard<std::mutex> guard(seen->lock);
     seen->objects[id] = one;

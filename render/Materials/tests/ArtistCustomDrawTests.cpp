@@ -3,6 +3,8 @@
 // the artist object's draws.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "render/Materials/REArtistCustom.h"
 #include "render/Materials/tests/MaterialFixture.h"
 
@@ -140,6 +142,10 @@ TEST_F(ArtistDraw, TheColourDrawUploadsItsBlocksAndPicksTheVariantsOfItsKeys) {
   Mesh()->weightCount = 1;  // skinned
   ASSERT_EQ(QueueArtist(), 0);
   device_.fogMode = 3;
+  TEVector4 lights[4];
+  for (int32_t i = 0; i < 4; ++i) lights[i] = {21.0f + i, 2.0f, 3.0f, 4.0f};
+  ASSERT_EQ(device_.SetPixelShaderConstantCount(4), 0);
+  ASSERT_EQ(device_.WritePixelShaderConstants(0, lights, 4), 0);
   ASSERT_EQ(Rows(), std::vector<int32_t>{1});
   ASSERT_EQ(DrawRow(1), 0);
   EXPECT_EQ(device_.vertexShader, programs[3].Get()) << "flags 1, bits 2";
@@ -147,9 +153,14 @@ TEST_F(ArtistDraw, TheColourDrawUploadsItsBlocksAndPicksTheVariantsOfItsKeys) {
   EXPECT_EQ(device_.fogMode, 3) << "fog comes back after the draw";
 
   const std::vector<TEVector4> object = device_.Registers(false, 16);
-  ASSERT_EQ(object.size(), 20u);
+  ASSERT_EQ(object.size(), 24u);
   EXPECT_EQ(object[4].z, 0.5f) << "c20.z the LOD value";
-  for (size_t i = 5; i < object.size(); ++i) EXPECT_EQ(object[i].x + object[i].y + object[i].z + object[i].w, 0.0f) << i;
+  for (size_t i = 5; i < 20; ++i) EXPECT_EQ(object[i].x + object[i].y + object[i].z + object[i].w, 0.0f) << i;
+  // c36-c39 the frame's lights as the pixel registers c0-c3 hold them.
+  for (size_t i = 20; i < 24; ++i) {
+    const TEVector4 light = {1.0f + i, 2.0f, 3.0f, 4.0f};
+    EXPECT_EQ(std::memcmp(&object[i], &light, sizeof light), 0) << i;
+  }
   const std::vector<TEVector4> options = device_.Registers(true, 10);
   ASSERT_EQ(options.size(), 3u);
   EXPECT_EQ(options[0].x, 0.5f);
@@ -203,6 +214,31 @@ TEST_F(ArtistDraw, GlowAndWindPasses) {
   EXPECT_EQ(wind[1].x, 1.0f);
   EXPECT_EQ(wind[1].y, 2.0f) << "the object's height";
   EXPECT_EQ(wind[1].w, 4.0f);
+
+  // In a wind region (the wind services' answer): the global wind in c220
+  // and the five pulses with their weights from c222.
+  TREArtistWindServices services;
+  services.findRegion = [](TREArtistCustomS* shader, TRERenderer*) {
+    shader->windFlag = 1;
+    for (int32_t i = 0; i < 5; ++i) {
+      shader->pulses[i][0] = static_cast<float>(i);
+      shader->pulseWeights[i] = 0.5f;
+    }
+  };
+  services.globalWind = [](TRERenderer*, TEVector4* settings) { *settings = {0.6f, 0.8f, 2.0f, 7.0f}; };
+  SetArtistWindServices(services);
+  Reset();
+  ASSERT_EQ(QueueArtist(), 0);
+  ASSERT_EQ(DrawRow(4), 0);
+  SetArtistWindServices({});
+  const std::vector<TEVector4> region = device_.Registers(false, 220);
+  ASSERT_EQ(region.size(), 7u);
+  EXPECT_EQ(region[0].z, 2.0f);
+  EXPECT_EQ(region[0].w, 7.0f);
+  for (int32_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(region[2 + i].x, static_cast<float>(i));
+    EXPECT_EQ(region[2 + i].w, 0.5f);
+  }
 }
 
 }  // namespace

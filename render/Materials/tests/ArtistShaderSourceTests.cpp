@@ -3,10 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
 
+#include "platform/Desktop.h"
+#include "platform/Graphics/GfxExtensions.h"
+#include "platform/Graphics/GfxObjects.h"
+#include "platform/Graphics/GfxShaderSource.h"
+#include "platform/Graphics/GfxShaderTranslate.h"
 #include "render/Materials/REArtistCustom.h"
 #include "render/Materials/REArtistShaderSource.h"
 #include "render/Materials/tests/ArtistShaderGolden.h"
@@ -123,18 +131,26 @@ std::set<std::string> Semantics(const std::string& text, const std::string& stru
   return out;
 }
 
+// One of the 8192 combinations of the switches, the light counts, bits and
+// flags walked along with them.
+constexpr uint32_t kCombinations = 1u << 13;
+TREArtistShaderInputs Combination(uint32_t mask) {
+  TREArtistShaderInputs in;
+  bool* switches[] = {&in.diffuse,   &in.normalMap,  &in.relief,   &in.specular,       &in.specularMultiplier,
+                      &in.reflection, &in.reflectionMultiplier, &in.lod, &in.maskAlpha, &in.fog,
+                      &in.wind,      &in.useDirectional, &in.usePoint};
+  for (uint32_t i = 0; i < 13; ++i) *switches[i] = (mask >> i) & 1u;
+  in.directionalCount = static_cast<int32_t>(mask % 3);
+  in.pointCount = static_cast<int32_t>((mask / 3) % 3);
+  in.bits = static_cast<int32_t>((mask / 9) % 4);
+  in.flags = static_cast<int32_t>((mask / 36) % 4);
+  in.specularSize = 8.0f;
+  return in;
+}
+
 TEST(ArtistShaderSource, EveryCombinationFeedsThePixelShaderFromTheVertexShader) {
-  for (uint32_t mask = 0; mask < (1u << 13); ++mask) {
-    TREArtistShaderInputs in;
-    bool* switches[] = {&in.diffuse,   &in.normalMap,  &in.relief,   &in.specular,       &in.specularMultiplier,
-                        &in.reflection, &in.reflectionMultiplier, &in.lod, &in.maskAlpha, &in.fog,
-                        &in.wind,      &in.useDirectional, &in.usePoint};
-    for (uint32_t i = 0; i < 13; ++i) *switches[i] = (mask >> i) & 1u;
-    in.directionalCount = static_cast<int32_t>(mask % 3);
-    in.pointCount = static_cast<int32_t>((mask / 3) % 3);
-    in.bits = static_cast<int32_t>((mask / 9) % 4);
-    in.flags = static_cast<int32_t>((mask / 36) % 4);
-    in.specularSize = 8.0f;
+  for (uint32_t mask = 0; mask < kCombinations; ++mask) {
+    const TREArtistShaderInputs in = Combination(mask);
     const std::string pixel = ArtistPixelShaderText(in);
     const std::string vertex = ArtistVertexShaderText(in);
     std::set<std::string> outputs = Semantics(vertex, "VS_OUTPUT");
@@ -143,6 +159,81 @@ TEST(ArtistShaderSource, EveryCombinationFeedsThePixelShaderFromTheVertexShader)
     ASSERT_EQ(pixel.find('%'), std::string::npos) << mask;
     ASSERT_EQ(vertex.find('%'), std::string::npos) << mask;
   }
+}
+
+// The headers as the device's compiler finds them.
+class HeaderInclude : public plat::gfx::ext::Include {
+ public:
+  int32_t Open(uint32_t, const char* name, const void*, const void** data, uint32_t* bytes) override {
+    for (const TREArtistShaderHeader& header : ArtistShaderHeaders())
+      if (std::string(header.name) == name) {
+        *data = header.text;
+        *bytes = static_cast<uint32_t>(std::strlen(header.text));
+        return plat::gfx::kOk;
+      }
+    return plat::gfx::kFail;
+  }
+  int32_t Close(const void*) override { return plat::gfx::kOk; }
+};
+
+// The text through the device's compiler and the GL executor's translation;
+// the GLSL, or "" after a failure.
+std::string Translated(const std::string& text, bool vertex) {
+  namespace gfx = plat::gfx;
+  HeaderInclude include;
+  gfx::Blob* code = nullptr;
+  gfx::Blob* messages = nullptr;
+  const int32_t result =
+      gfx::ext::CompileShader(text.data(), static_cast<uint32_t>(text.size()), nullptr, &include, "main",
+                              vertex ? "vs_2_0" : "ps_2_0", gfx::ext::kShaderPackMatrixRowMajor, &code, &messages,
+                              nullptr);
+  if (messages) {
+    ADD_FAILURE() << static_cast<const char*>(messages->GetBufferPointer());
+    messages->Release();
+  }
+  if (result != gfx::kOk || code == nullptr) return "";
+  gfx::ext::ShaderSource source;
+  const bool found = gfx::ext::FindShaderSource(code->GetBufferPointer(), code->GetBufferSize(), &source);
+  code->Release();
+  gfx::TranslatedShader translated;
+  std::string log;
+  if (!found || !gfx::TranslateShader(source, vertex, &translated, &log)) {
+    ADD_FAILURE() << log << "\n" << text;
+    return "";
+  }
+  return translated.glsl;
+}
+
+// The names a GLSL stage declares with the qualifier ("in" or "out").
+std::set<std::string> Interface(const std::string& glsl, const std::string& qualifier) {
+  std::set<std::string> names;
+  const std::regex declaration("(^|\\n)(layout\\([^)]*\\) )?" + qualifier + " [a-z0-9]+ (vt_[A-Za-z0-9_]+);");
+  for (std::sregex_iterator it(glsl.begin(), glsl.end(), declaration), last; it != last; ++it) names.insert((*it)[3]);
+  return names;
+}
+
+// Each distinct text of the combinations compiles with the headers and
+// translates for the GL executor; what a pixel stage reads its vertex stage
+// writes under the same name.
+TEST(ArtistShaderSource, EveryCombinationCompilesForTheGlExecutor) {
+  if (!plat::DesktopBuilt()) GTEST_SKIP() << "no translator in this build";
+  std::map<std::string, std::string> vertexGlsl, pixelGlsl;
+  std::set<std::pair<std::string, std::string>> pairs;
+  for (uint32_t mask = 0; mask < kCombinations; ++mask) {
+    const TREArtistShaderInputs in = Combination(mask);
+    pairs.insert({ArtistVertexShaderText(in), ArtistPixelShaderText(in)});
+  }
+  for (const auto& [vertex, pixel] : pairs) {
+    if (!vertexGlsl.count(vertex)) vertexGlsl[vertex] = Translated(vertex, true);
+    if (!pixelGlsl.count(pixel)) pixelGlsl[pixel] = Translated(pixel, false);
+    const std::string& vs = vertexGlsl[vertex];
+    const std::string& ps = pixelGlsl[pixel];
+    ASSERT_FALSE(vs.empty() || ps.empty());
+    const std::set<std::string> outputs = Interface(vs, "out");
+    for (const std::string& input : Interface(ps, "in"))
+      ASSERT_TRUE(outputs.count(input)) << input << "\n" << ps << "\n" << vs;
+  }
+  std::printf("%zu vertex and %zu pixel texts translated\n", vertexGlsl.size(), pixelGlsl.size());
 }
 
 TEST(ArtistShaderSource, StoredLightCountsOutsideTheirRangeAreHeldToIt) {
