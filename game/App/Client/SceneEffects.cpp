@@ -25,12 +25,21 @@ void PlaySceneEffect(TScene* scene, int32_t effectReference, int32_t index, cons
   TEResourceManager* resources = core ? core->GetResourceManager() : nullptr;
   TEResource* resource = resources ? resources->FindResourceById(effectReference) : nullptr;
   if (!resource || !resource->IsKindOf(TFXResource::kClassId)) return;
+  StartSceneEffect(scene, static_cast<TFXResource*>(resource), index, record);
+}
+
+TFXEffect* StartSceneEffect(TScene* scene, TFXResource* resource, int32_t index, const TMultimediaPlayRecord& record) {
   TEVector3 at;
   std::memcpy(&at.x, &record.words[0], 4);
   std::memcpy(&at.y, &record.words[1], 4);
   std::memcpy(&at.z, &record.words[2], 4);
-  if (TFXManager* manager = SceneEffectsOf(scene))
-    manager->StartEffect(static_cast<TFXResource*>(resource), index, at, 127, -1);
+  if (const TMultimediaPlayDescription* description = record.description) {
+    at.x += description->offset[0];
+    at.y += description->offset[1];
+    at.z += description->offset[2];
+  }
+  TFXManager* manager = SceneEffectsOf(scene);
+  return manager ? manager->StartEffect(resource, index, at, 127, -1) : nullptr;
 }
 
 void SetSceneEffectsDetail(TScene* scene, float scale, int32_t level) {
