@@ -4,6 +4,9 @@
 
 #include "base/Resource/EResourceManager.h"
 #include "effects/FXManager.h"
+#include "effects/FXSoundPlay.h"
+#include "game/Components/Triggerable.h"
+#include "kz/Effects/KZSoundEvents.h"
 #include "game/App/Client/ClientScene.h"
 #include "kz/Core/KZCore.h"
 #include "kz/World/KZResourceManager.h"
@@ -49,4 +52,8 @@ void SetSceneEffectsDetail(TScene* scene, float scale, int32_t level) {
   }
 }
 
-void InstallSceneEffects() { SetSceneEffectsPlayer(&PlaySceneEffect); }
+void InstallSceneEffects() {
+  SetSceneEffectsPlayer(&PlaySceneEffect);
+  SetSoundEventPlayer(&PlaySettingsSoundEvent);
+  SetSoundEventFill(&FillSettingsSoundEvent);
+}

@@ -21,5 +21,6 @@ TFXEffect* StartSceneEffect(TScene* scene, TFXResource* resource, int32_t index,
 // The scene's manager's detail scale and level: 0.3 and 2 while a second
 // view shows, 1.0 and 1 with one view.
 void SetSceneEffectsDetail(TScene* scene, float scale, int32_t level);
-// Installs PlaySceneEffect as the scenes' effects player.
+// Installs PlaySceneEffect as the scenes' effects player, and the effects'
+// sound-event player and the SFX spawner's fill.
 void InstallSceneEffects();

@@ -9,7 +9,6 @@ const TStartUpWait kWaits[] = {
     {"SetItemSpawnerServices", "spawners in a running map (subsystem 26)"},
     {"SetMinionTaskCalls", "player tasks (subsystem 14): what a minion asks of the task that holds it"},
     {"SetRunAndGunServices", "skills (subsystem 16)"},
-    {"SetSoundEventFill", "sound events (subsystem 22): the SFX spawner's random entry"},
 };
 
 }  // namespace
