@@ -8,6 +8,8 @@
 #include "render/Effects/REParticles.h"
 #include "render/Frame/RERenderer.h"
 #include "render/Scene/RECamera.h"
+#include "render/Scene/REScene.h"
+#include "render/Scene/REScenePointLight.h"
 
 TEHeap* GetEffectsHeap() {
   static TEDLHeap* heap = [] {
@@ -115,6 +117,29 @@ void TFXPoolSink::Rotated(const TEVector3& at, int32_t end, int32_t frame, const
 void TFXPoolSink::Oriented(const TEVector3& at, int32_t end, int32_t frame, const TEVector3& first,
                            const TEVector3& second, uint32_t colour) {
   if (pool_) pool_->AddOrientedParticle(at, end, frame, first, second, colour);
+}
+
+void TFXPoolSink::Sprite(const TEVector3& at, int32_t frame, float width, float height, uint32_t colour) {
+  if (renderer_) renderer_->AddRendererSprite(at, width, height, frame, colour);
+}
+
+void TFXPoolSink::PointLight(TFXAdvancedParticle* owner, const TEVector3& at, float range, uint32_t colour) {
+  if (!scene_) return;
+  ScenePointLight* light = owner->light;
+  if (!light) {
+    // Plain new: the general heap, not the effects heap.
+    light = new (std::nothrow) ScenePointLight;
+    if (!light) return;
+    light->SetAttenuation(ScenePointLight::kQuadratic, range);
+    light->entry.kind = kOctreeEntryEffectLight;
+    light->effectFlag = 1;
+    owner->light = light;
+  }
+  for (int32_t c = 0; c < 3; ++c) light->baseColour[c] = static_cast<float>((colour >> (8 * c)) & 0xFFu) / 255.0f;
+  light->baseColour[3] = 1.0f;
+  light->SetPosition(at);
+  if (!light->scene) scene_->octree.InsertObject(scene_, light);
+  light->UpdateFlicker(sceneTime_);
 }
 
 // --- Effects --------------------------------------------------------------------
@@ -443,6 +468,8 @@ void TFXManager::ReturnRecord(TFXEffect* effect, TFXRecord* record) {
       auto* advanced = static_cast<TFXAdvancedParticle*>(record);
       if (advanced->lightMade && sink_) sink_->ReleaseLight(advanced);
       advanced->lightMade = 0;
+      delete advanced->light;  // leaves the octree
+      advanced->light = nullptr;
       freeAdvanced_.Add(record);
       break;
     }
@@ -534,7 +561,10 @@ void TFXManager::Render(const TFXRenderContext& context) {
   TFXHeapScope heap;
   frameSeconds = static_cast<float>(static_cast<double>(context.frameTime) * 0.000001);
   sceneSeconds = static_cast<float>(static_cast<double>(context.sceneTime) * 0.000001);
-  TFXPoolSink poolSink(context.renderer ? &context.renderer->CurrentParticlePool().pool : nullptr);
+  TREScene* scene = context.scene && context.scene->IsKindOf(TREScene::kClassId) ? static_cast<TREScene*>(context.scene)
+                                                                                  : nullptr;
+  TFXPoolSink poolSink(context.renderer ? &context.renderer->CurrentParticlePool().pool : nullptr, context.renderer,
+                       scene, context.sceneTime);
   IFXParticleSink* sink = context.sink ? context.sink : &poolSink;
   sink_ = sink;
   for (int32_t g = groups_.GetCount() - 1; g >= 0; --g) {

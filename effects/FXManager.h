@@ -25,6 +25,8 @@ class TFXManager;
 class TRECamera;
 class TRERenderer;
 class TREParticleSubset;
+class TREScene;
+class ScenePointLight;
 
 // Pool records. Every record starts with its kind and its two siblings.
 struct TFXRecord {
@@ -47,9 +49,12 @@ struct TFXParticle : TFXRecord {
   uint32_t seed = 0;     // fixed per record: its index in its pool + 1
 };
 
-// Image Mode 9 and 12 particles: a light of their own.
+// Image Mode 9 and 12 particles. A mode 9 particle owns its light (made on
+// the general heap by the program's sink on its first draw, in the scene's
+// octree); the manager frees it with the record.
 struct TFXAdvancedParticle : TFXParticle {
   uint8_t lightMade = 0;
+  ScenePointLight* light = nullptr;
 };
 
 struct TFXEventRecord : TFXRecord {
@@ -75,16 +80,19 @@ class IFXParticleSink {
                         const TEVector3& second, uint32_t colour) = 0;
   virtual void Sprite(const TEVector3& at, int32_t frame, float width, float height, uint32_t colour) = 0;
   // The light of an Image Mode 9 particle, moved and recoloured each draw;
-  // released with its record.
-  virtual void PointLight(const void* owner, const TEVector3& at, float range, uint32_t colour) = 0;
-  virtual void ReleaseLight(const void* owner) = 0;
+  // released with its record (ReleaseLight tells the sink).
+  virtual void PointLight(TFXAdvancedParticle* owner, const TEVector3& at, float range, uint32_t colour) = 0;
+  virtual void ReleaseLight(const TFXAdvancedParticle* owner) = 0;
 };
 
-// Writes into a renderer's particle pool; sprites and lights are not drawn
-// by it.
+// The program's sink: particles into a renderer's particle pool, sprites
+// into the renderer's sprite list, lights into the scene's light octree
+// (as effect lights, flickering by the scene's clock in microseconds).
 class TFXPoolSink : public IFXParticleSink {
  public:
-  explicit TFXPoolSink(TREParticleSubset* pool) : pool_(pool) {}
+  explicit TFXPoolSink(TREParticleSubset* pool, TRERenderer* renderer = nullptr, TREScene* scene = nullptr,
+                       int64_t sceneTime = 0)
+      : pool_(pool), renderer_(renderer), scene_(scene), sceneTime_(sceneTime) {}
   void BeginBatch(const TEVector3& emitter) override;
   void EndBatch() override;
   void Billboard(const TEVector3& at, int32_t end, int32_t frame, const float size[2], float angle,
@@ -93,12 +101,16 @@ class TFXPoolSink : public IFXParticleSink {
                const float size[2], uint32_t colour) override;
   void Oriented(const TEVector3& at, int32_t end, int32_t frame, const TEVector3& first, const TEVector3& second,
                 uint32_t colour) override;
-  void Sprite(const TEVector3&, int32_t, float, float, uint32_t) override {}
-  void PointLight(const void*, const TEVector3&, float, uint32_t) override {}
-  void ReleaseLight(const void*) override {}
+  void Sprite(const TEVector3& at, int32_t frame, float width, float height, uint32_t colour) override;
+  // Without a scene no light is made.
+  void PointLight(TFXAdvancedParticle* owner, const TEVector3& at, float range, uint32_t colour) override;
+  void ReleaseLight(const TFXAdvancedParticle*) override {}
 
  private:
   TREParticleSubset* pool_;
+  TRERenderer* renderer_;
+  TREScene* scene_;
+  int64_t sceneTime_;
 };
 
 class TFXEffect : public TEObject {

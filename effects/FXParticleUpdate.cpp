@@ -280,8 +280,9 @@ void Draw(TFXParticle* p, const TEVector3& base, float opacity, TFXDrawState& st
       uint32_t lit = 0;
       for (int32_t c = 0; c < 3; ++c)
         lit |= (((rgb >> (8 * c)) & 0xFFu) * static_cast<uint32_t>(level) / 255u) << (8 * c);
-      state.sink->PointLight(p, at, range, lit);
-      static_cast<TFXAdvancedParticle*>(p)->lightMade = 1;
+      auto* advanced = static_cast<TFXAdvancedParticle*>(p);
+      state.sink->PointLight(advanced, at, range, lit);
+      advanced->lightMade = 1;
     } else {
       const TEVector3 angles = Angles(s, *p, a);
       state.sink->Sprite(at, image, size[0] * (angles.x > 0.0f ? angles.x : 1.0f),

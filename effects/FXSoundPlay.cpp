@@ -1,6 +1,7 @@
 #include "effects/FXSoundPlay.h"
 
 #include "effects/FXEvents.h"
+#include "effects/FXSoundResource.h"
 #include "kz/Core/KZClient.h"
 #include "kz/Sound/KZListenerSet.h"
 #include "kz/Sound/KZSoundEngine.h"
@@ -51,4 +52,19 @@ int32_t PlaySFXLink(TFXEventSettingsList* list, TKZScene* scene, const TEVector3
   if (scene && scene->listenerSet) return scene->listenerSet->QueuePlayForOwner(info, owner, key);
   ISESoundEngine* engine = GetSoundEngine();
   return engine ? engine->QueuePlaySample(info) : 0;
+}
+
+TFXEventSettingsList* SoundEventsOf(TEObject* settings) {
+  return settings && settings->IsKindOf(TSFXResource::kClassId) ? &static_cast<TSFXResource*>(settings)->events
+                                                                 : nullptr;
+}
+
+int32_t PlaySettingsSoundEvent(TEResource* settings, TEObject* scene, const TEVector3& at, bool loop) {
+  TKZScene* on = scene && scene->IsKindOf(TKZScene::kClassId) ? static_cast<TKZScene*>(scene) : nullptr;
+  return PlaySoundEvent(SoundEventsOf(settings), on, at, loop, 0, 0);
+}
+
+int32_t FillSettingsSoundEvent(TEObject* settings, TSESamplePlayInfo* out) {
+  TFXEventSettingsList* list = SoundEventsOf(settings);
+  return list && out ? FillRandomSamplePlayInfo(list, out) : -1;
 }

@@ -6,8 +6,11 @@
 
 #include "base/Math/EMath.h"
 
+class TEObject;
+class TEResource;
 class TFXEventSettingsList;
 class TKZScene;
+struct TSESamplePlayInfo;
 
 // The play id; 0 when nothing was played (no list, no entry with a sample,
 // no sound engine). `ownerId` and `resourceId` name who plays it; a looping
@@ -21,3 +24,13 @@ void StopPlayingSound(TKZScene* scene, int32_t handle);
 // the set is flushed is the first one).
 int32_t PlaySFXLink(TFXEventSettingsList* list, TKZScene* scene, const TEVector3& position, const void* owner,
                     int32_t key);
+
+// The event list of a sound-only effect resource (the engine's sound-effect
+// settings among them); null for anything else.
+TFXEventSettingsList* SoundEventsOf(TEObject* settings);
+// The engine core's sound-event player (SetSoundEventPlayer): PlaySoundEvent
+// over the settings' list in a scene of the engine core.
+int32_t PlaySettingsSoundEvent(TEResource* settings, TEObject* scene, const TEVector3& at, bool loop);
+// The SFX spawner's fill (SetSoundEventFill): a random entry of the
+// settings' list, not looping; -1 when nothing can play.
+int32_t FillSettingsSoundEvent(TEObject* settings, TSESamplePlayInfo* out);

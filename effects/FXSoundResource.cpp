@@ -53,6 +53,7 @@ void TFXEventsItem::Detach() {
 
 void RegisterEffectSoundClasses() {
   RegisterObjectClass<TSFXResource>();
+  RegisterObjectClass<TKZSFXSettings>();
   RegisterObjectClass<TFXEventsItem>();
   RegisterObjectClass<TFXEventsItemList>();
 }

@@ -24,6 +24,15 @@ class TSFXResource : public TREResource {
   TFXEventSettingsList events;
 };
 
+// The engine's sound-effect settings: what sound links (TKZSFXSettingsLink)
+// point to.
+class TKZSFXSettings : public TSFXResource {
+  TE_CLASS_INFO(TKZSFXSettings, TSFXResource, 0x40000b0)
+
+ public:
+  const char* GetTypeTag() override { return "KZSFX"; }
+};
+
 // A numbered item holding a list of sound events.
 class TFXEventsItem : public TESettings {
   TE_CLASS_INFO(TFXEventsItem, TESettings, 0x730042)

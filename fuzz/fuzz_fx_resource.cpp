@@ -55,11 +55,11 @@ struct CheckingSink : IFXParticleSink {
     Drawn(end);
   }
   void Sprite(const TEVector3&, int32_t, float, float, uint32_t) override { ++draws; }
-  void PointLight(const void*, const TEVector3&, float range, uint32_t) override {
+  void PointLight(TFXAdvancedParticle*, const TEVector3&, float range, uint32_t) override {
     if (!(range >= 0.001f)) abort();
     ++draws;
   }
-  void ReleaseLight(const void*) override {}
+  void ReleaseLight(const TFXAdvancedParticle*) override {}
   void Drawn(int32_t) {
     if (open != 1) abort();
     ++draws;

@@ -103,10 +103,11 @@ TERef NewEffects() {
   return held;
 }
 
-// A sound-event list: one entry per sample, each varied a little.
+// A sound-event list (the engine's sound-effect settings, which sound links
+// take): one entry per sample, each varied a little.
 TERef NewSoundEvents(const std::vector<const char*>& samples, int32_t frequency) {
   TERef held;
-  held.Adopt(new TSFXResource);
+  held.Adopt(new TKZSFXSettings);
   auto* sound = held.As<TSFXResource>();
   for (const char* name : samples) {
     TERef made;

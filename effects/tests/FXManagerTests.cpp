@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "effects/FXManager.h"
+#include "render/Frame/RERenderer.h"
 #include "render/Scene/RECamera.h"
+#include "render/Scene/REScene.h"
+#include "render/Scene/REScenePointLight.h"
 
 namespace {
 
@@ -35,10 +38,10 @@ struct RecordingSink : IFXParticleSink {
   void Sprite(const TEVector3& at, int32_t frame, float w, float h, uint32_t colour) override {
     drawn.push_back({at, frame, {w, h}, colour, 's'});
   }
-  void PointLight(const void*, const TEVector3& at, float range, uint32_t colour) override {
+  void PointLight(TFXAdvancedParticle*, const TEVector3& at, float range, uint32_t colour) override {
     drawn.push_back({at, -1, {range, 0.0f}, colour, 'l'});
   }
-  void ReleaseLight(const void*) override { ++lightsReleased; }
+  void ReleaseLight(const TFXAdvancedParticle*) override { ++lightsReleased; }
   std::vector<Drawn> drawn;
   int32_t batches = 0;
   int32_t lightsReleased = 0;
@@ -367,6 +370,93 @@ TEST_F(EffectsManager, HostileDetailsAndRatesStayInRange) {
       EXPECT_LE(d.frame, 40);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Frames drawn the program's way: no sink of the test's, the renderer's
+// lists and the scene's light octree.
+struct ProgramSinkFixture : EffectsManager {
+  void SetUp() override {
+    EffectsManager::SetUp();
+    auto* camera = new TRECamera;
+    camera->SetPosition({0.0f, 2.0f, -30.0f});  // between the near and far distances: all drawn
+    camera->SetDirection({0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f});
+    camera->UpdateProjection();
+    TRESceneSettings settings;
+    settings.gridMinimum = {-64.0f, 0.0f, -64.0f};
+    settings.gridMaximum = {64.0f, 16.0f, 64.0f};
+    settings.camera = camera;
+    ASSERT_EQ(scene.Initialize(settings), 0);
+    camera->Release();
+  }
+  void ProgramFrame(int64_t sceneTime) {
+    TFXRenderContext context;
+    context.frameTime = 33000;
+    context.sceneTime = sceneTime;
+    context.camera = scene.GetCamera();
+    context.renderer = &renderer;
+    context.scene = &scene;
+    manager.Render(context);
+  }
+  int32_t VisibleLights() {
+    PointLightList().Empty();
+    scene.CollectVisibleLights();
+    const int32_t n = PointLightList().GetCount();
+    PointLightList().Empty();
+    return n;
+  }
+  TREScene scene;
+  TRERenderer renderer;
+};
+
+TEST_F(ProgramSinkFixture, ALightParticleLightsTheSceneUntilItsRecordGoes) {
+  TFXParticleSettings* light = AddParticle(-1.0f, 0);
+  light->imageMode = TFXParticleSettings::kImageLight;
+  light->sizeXMin = light->sizeXMax = 4.0f;
+  light->colorMin = light->colorMax = 0x0000FF;  // red lowest
+  resource.ResolveLinks();
+  TFXEffect* effect = manager.StartEffect(&resource, 0, {1.0f, 2.0f, 3.0f}, 127, 4);
+  ASSERT_NE(effect, nullptr);
+  ProgramFrame(1000000);
+  ASSERT_NE(effect->root, nullptr);
+  ASSERT_EQ(effect->root->kind, TFXRecord::kAdvanced);
+  ScenePointLight* made = static_cast<TFXAdvancedParticle*>(effect->root)->light;
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->scene, &scene);
+  EXPECT_EQ(made->entry.kind, kOctreeEntryEffectLight);
+  EXPECT_FLOAT_EQ(made->range, 4.0f);
+  EXPECT_FLOAT_EQ(made->quadraticAttenuation, 9.0f / 16.0f);
+  EXPECT_FLOAT_EQ(made->position.x, 1.0f);
+  EXPECT_FLOAT_EQ(made->position.z, 3.0f);
+  EXPECT_FLOAT_EQ(made->colour[0], 1.0f);
+  EXPECT_FLOAT_EQ(made->colour[2], 0.0f);
+  EXPECT_EQ(VisibleLights(), 1);
+
+  // The same light the next frame, then gone with the effect.
+  ProgramFrame(1033000);
+  EXPECT_EQ(static_cast<TFXAdvancedParticle*>(effect->root)->light, made);
+  manager.RemoveEffect(4, effect->id);
+  EXPECT_EQ(VisibleLights(), 0);
+}
+
+TEST_F(ProgramSinkFixture, ASpriteParticleJoinsTheRenderersSpriteList) {
+  TFXParticleSettings* sprite = AddParticle(1.0f, 3);
+  sprite->imageMode = TFXParticleSettings::kImageSprite;
+  sprite->sizeXMin = sprite->sizeXMax = 2.0f;
+  sprite->sizeYMin = sprite->sizeYMax = 1.0f;
+  sprite->angle = {3.0f, 0.0f, 0.0f};  // width times 3, height times 1
+  resource.ResolveLinks();
+  ASSERT_NE(manager.StartEffect(&resource, 0, {0.0f, 1.0f, 0.0f}, 127, 4), nullptr);
+  ProgramFrame(1000000);
+  ASSERT_EQ(renderer.spriteCount, 1);
+  EXPECT_FLOAT_EQ(renderer.sprites[0].width, 6.0f);
+  EXPECT_FLOAT_EQ(renderer.sprites[0].height, 1.0f);
+  EXPECT_FLOAT_EQ(renderer.sprites[0].position.y, 1.0f);
+  EXPECT_EQ(renderer.sprites[0].frame, 3);
+  EXPECT_EQ(VisibleLights(), 0);
 }
 
 }  // namespace

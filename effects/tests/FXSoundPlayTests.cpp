@@ -7,6 +7,7 @@
 #include "effects/FXEvents.h"
 #include "effects/FXResource.h"
 #include "effects/FXSoundPlay.h"
+#include "effects/FXSoundResource.h"
 #include "kz/Sound/KZListenerSet.h"
 #include "kz/Sound/KZSoundEngine.h"
 #include "kz/World/KZScene.h"
@@ -99,6 +100,52 @@ TEST_F(SoundEventPlays, AListenerSetTakesTheScenesPlaysAndStops) {
   EXPECT_EQ(set.stops, std::vector<int32_t>{handle});
   EXPECT_TRUE(queue.samples.empty());
   set.Discard();
+}
+
+// The engine's sound-effect settings hold a list the core's callers (the
+// thunder) and the SFX spawner play through: picks never repeat, a scene of
+// the engine core takes the play, anything but a sound-only resource plays
+// nothing.
+TEST_F(SoundEventPlays, SoundSettingsPlayTheirListForTheCoreAndFillForTheSpawner) {
+  TERef made;
+  ASSERT_EQ(CreateObjectByClassId(0x40000b0, made), 0);
+  auto* settings = made.As<TKZSFXSettings>();
+  ASSERT_NE(settings, nullptr);
+  EXPECT_STREQ(settings->GetTypeTag(), "KZSFX");
+  EXPECT_EQ(SoundEventsOf(settings), &settings->events);
+  for (int32_t i = 0; i < 2; ++i) {
+    TERef item;
+    settings->events.CreateItem(item);
+    item.As<TFXEventSettings>()->sample.SetTargetByName(i == 0 ? "Thunder1" : "Thunder2");
+    settings->events.Add(item.Get());
+  }
+  settings->events.ResolveLinks(&manager, nullptr);
+
+  const void* last = nullptr;
+  for (int32_t i = 0; i < 6; ++i) {
+    ASSERT_NE(PlaySettingsSoundEvent(settings, nullptr, {5.0f, 6.0f, 7.0f}, false), 0);
+    EXPECT_NE(queue.samples.back().sample, last) << i;
+    last = queue.samples.back().sample;
+    EXPECT_EQ(queue.samples.back().position[0], 5.0f);
+  }
+  TKZScene scene;
+  TSEListenerSet set;
+  set.AddListener({0.0f, 0.0f, 0.0f});
+  scene.listenerSet = &set;
+  EXPECT_NE(PlaySettingsSoundEvent(settings, &scene, {}, false), 0);
+  EXPECT_EQ(set.pending.size(), 1u) << "through the scene's listener set";
+  set.Discard();
+
+  TSESamplePlayInfo filled;
+  ASSERT_EQ(FillSettingsSoundEvent(settings, &filled), 0);
+  EXPECT_NE(filled.sample, nullptr);
+  // Two entries alternate strictly: the listener set's pick came between.
+  EXPECT_EQ(filled.sample, last);
+  TEObject other;
+  EXPECT_EQ(SoundEventsOf(&other), nullptr);
+  EXPECT_EQ(PlaySettingsSoundEvent(nullptr, nullptr, {}, false), 0);
+  EXPECT_LT(FillSettingsSoundEvent(&other, &filled), 0);
+  settings->events.DetachContext();
 }
 
 }  // namespace

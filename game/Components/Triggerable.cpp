@@ -95,6 +95,9 @@ HRESULT TFXComponentR::ResolveLinks(TELibrary* library, TKZEntityResource* owner
   }
   playDescription.soundReference = target ? effect.effect.GetResourceId() : 0;
   playDescription.word = effect.index;
+  playDescription.offset[0] = effect.offset.x;
+  playDescription.offset[1] = effect.offset.y;
+  playDescription.offset[2] = effect.offset.z;
   return result;
 }
 

@@ -72,7 +72,8 @@ class TFXComponentR : public TTriggerableComponentR {
   HRESULT ReleaseLinks() override;
 
   TKZFXLink effect;
-  // What the image's play command reads: the linked effect's id and index.
+  // What the image's play command reads: the linked effect's id, index and
+  // offset.
   TMultimediaPlayDescription playDescription;
 };
 

@@ -26,10 +26,12 @@ struct TTaskIconRecord {
 };
 
 // A multimedia play record (image command 8293): three words, then the
-// description of what to play.
+// description of what to play. An effect plays at the record's point moved
+// by the description's offset.
 struct TMultimediaPlayDescription {
   int32_t soundReference = 0;  // 0: nothing to play
   int32_t word = 0;
+  float offset[3] = {0.0f, 0.0f, 0.0f};
 };
 struct TMultimediaPlayRecord {
   int32_t words[3] = {};

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <new>
 
+#include "base/Math/ERandom.h"
 #include "base/System/EDebug.h"
+#include "kz/Effects/KZSoundEvents.h"
 #include "kz/Terrain/KZCliffData.h"
 #include "kz/Terrain/KZTerrain.h"
 #include "kz/Terrain/KZTerrainSet.h"
@@ -21,20 +23,65 @@
 #include "render/Geometry/REGeometry.h"
 #include "render/Scene/RECamera.h"
 
-void TKZWaterScene::Bind(TKZTerrain* bound) {
+namespace {
+
+bool IsThunderCandidate(const TKZThunderLightning* lightning, float intensity) {
+  return lightning && (intensity > 0.7f || !lightning->spawnAtHighIntensity);
+}
+
+}  // namespace
+
+bool PickThunderLightning(const TKZTerrainSet* set, float intensity, float rotation, TKZThunderPick* out) {
+  if (!set || set->thunderRanges.GetCount() == 0) return false;
+  const TKZThunderLightningList& all = set->thunderLightnings;
+  int32_t candidates = 0;
+  for (int32_t i = 0; i < all.GetCount(); ++i)
+    candidates += IsThunderCandidate(static_cast<TKZThunderLightning*>(all.GetItem(i)), intensity) ? 1 : 0;
+  if (candidates == 0) return false;
+  const auto* range =
+      static_cast<const TKZThunderRange*>(set->thunderRanges.GetItem(RandomRange(0, set->thunderRanges.GetCount() - 1)));
+  TKZThunderPick pick;
+  pick.scale = RandomRangeFloat(0.16f, 0.5f);
+  pick.pass = pick.scale > 0.35f ? 1 : 0;
+  const float width = range ? range->thunderRange : 0.0f;
+  pick.angle = (range ? range->skyAngle : 0.0f) + RandomRangeFloat(-width, width) + rotation;
+  pick.mirrored = RandomRange(0, 1) == 1 ? 1 : 0;
+  int32_t chosen = RandomRange(0, candidates - 1);
+  for (int32_t i = 0; i < all.GetCount() && !pick.lightning; ++i) {
+    auto* lightning = static_cast<TKZThunderLightning*>(all.GetItem(i));
+    if (IsThunderCandidate(lightning, intensity) && chosen-- == 0) pick.lightning = lightning;
+  }
+  if (out) *out = pick;
+  return pick.lightning != nullptr;
+}
+
+void TKZWaterScene::Bind(TKZTerrain* bound, TKZTerrainSet* set) {
   terrain = bound;
-  // The terrain keeps no thunder ranges yet.
+  thunderSet = set;
   thunderRangeTotal = 0.0f;
+  if (!set) return;
+  for (int32_t i = 0; i < set->thunderRanges.GetCount(); ++i)
+    if (const auto* range = static_cast<const TKZThunderRange*>(set->thunderRanges.GetItem(i)))
+      thunderRangeTotal += std::fabs(range->thunderRange);
 }
 
 void TKZWaterScene::Unbind() {
   terrain = nullptr;
+  thunderSet = nullptr;
   active = 0;
 }
 
-void TKZWaterScene::TriggerThunder(TEObject*, float strength) {
+void TKZWaterScene::TriggerThunder(TEObject* scene, float strength, const TEVector3& cameraPoint) {
   ++thunderCount;
   lastThunderStrength = strength;
+  TKZThunderPick pick;
+  if (!PickThunderLightning(thunderSet, strength, 0.0f, &pick)) return;
+  if (!pick.lightning->texture.GetResource()) return;
+  TEResource* sound = pick.lightning->sound.settings.GetTarget();
+  if (!sound) return;
+  const TEVector3 at = {cameraPoint.x + 30.0f * std::sin(pick.angle), cameraPoint.y,
+                        cameraPoint.z + 30.0f * std::cos(pick.angle)};
+  PlaySceneSoundEvent(sound, scene, at, false);
 }
 
 void TKZSunGlare::LoadTextures() {

@@ -49,11 +49,32 @@ class TKZTerrainDeviceObjects {
   TREDevice* device_ = nullptr;
 };
 
+class TKZTerrainSet;
+class TKZThunderLightning;
+
+// What a thunder picks from the terrain set: the lightning, the angle it
+// appears at (radians about the vertical axis), its scale and mirroring.
+struct TKZThunderPick {
+  TKZThunderLightning* lightning = nullptr;
+  float angle = 0.0f;
+  float scale = 0.0f;
+  uint8_t pass = 0;  // 1: in front of the far landscape
+  uint8_t mirrored = 0;
+};
+
+// A thunder of intensity c (0 to 1) from the set's lightnings: all of them
+// above 0.7, else those not kept for high intensity; none without thunder
+// ranges or candidates. Draws from the calling thread's generator, in this
+// order: the range, the scale (0.16 to 0.5), the angle within the range's
+// width of its sky angle (plus `rotation`), the mirroring, the lightning.
+bool PickThunderLightning(const TKZTerrainSet* set, float intensity, float rotation, TKZThunderPick* out);
+
 class TKZWaterScene : public TKZTerrainDeviceObjects {
  public:
-  // Binds to the terrain and recomputes the thunder-range total (the sum of
-  // the absolute widths of the terrain's thunder ranges; none so far).
-  void Bind(TKZTerrain* terrain);
+  // Binds to the terrain and the terrain set whose thunder it plays, and
+  // recomputes the thunder-range total (the sum of the absolute widths of
+  // the set's thunder ranges).
+  void Bind(TKZTerrain* terrain, TKZTerrainSet* set = nullptr);
   // Releases the lightning and horizon when bound, then forgets the terrain.
   void Unbind();
   void Update(int64_t currentTime, const int32_t viewport[2]) { lastUpdateTime = currentTime, (void)viewport; }
@@ -62,10 +83,14 @@ class TKZWaterScene : public TKZTerrainDeviceObjects {
     ++reflectionPasses;
     return 0;
   }
-  // A thunder lightning of the strength.
-  void TriggerThunder(TEObject* scene, float strength);
+  // A thunder lightning of the strength: one of the set's lightnings, its
+  // sound (one entry of its sound-event list) played in the scene 30 m from
+  // the camera point in the lightning's direction. Nothing is played when
+  // the lightning's texture does not resolve.
+  void TriggerThunder(TEObject* scene, float strength, const TEVector3& cameraPoint);
 
   TKZTerrain* terrain = nullptr;
+  TKZTerrainSet* thunderSet = nullptr;  // not counted
   uint8_t active = 0;
   float thunderRangeTotal = 0.0f;
   int64_t lastUpdateTime = 0;

@@ -282,7 +282,11 @@ void TKZTerrainSet::ForEachLink(bool resolve, TEResourceManager* manager, TELibr
     if (!item || !item->IsKindOf(TKZThunderLightning::kClassId)) continue;
     auto* lightning = static_cast<TKZThunderLightning*>(item);
     link(lightning->texture);
-    link(lightning->sound.settings);
+    // The engine's link finds its target by resource id.
+    if (resolve)
+      lightning->sound.settings.AttachById(this, manager);
+    else
+      lightning->sound.settings.Detach();
   }
   if (!resolve) covers();
 }

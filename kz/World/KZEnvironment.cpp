@@ -685,7 +685,7 @@ HRESULT TKZEnvironmentManager::UpdateEnvironment(TKZScene* scene, const TKZScene
     thunderRemaining = thunderRemaining > 0 ? thunderRemaining - frame.elapsed : 0;
     UpdateThunderStrength();
     if (thunderStrength > 0.0f && frame.currentTime >= nextThunderTime && waterScene) {
-      waterScene->TriggerThunder(scene, thunderStrength);
+      waterScene->TriggerThunder(scene, thunderStrength, scene->cameraPosition);
       const float total = waterScene->thunderRangeTotal;
       const float upper = (1.0f - thunderStrength) * (6.2831853f - total) * 0.2f + 1.0f;
       nextThunderTime = frame.currentTime + static_cast<int64_t>(RandomRangeFloat(0.1f, upper) * 1000000.0f);

@@ -179,15 +179,15 @@ HRESULT TKZScene::Activate(bool refresh) {
   }
   imageManager_.Activate(this);
 
-  waterScene_.Bind(terrain_);
+  // The map's terrain set, or the core's default when it names none.
+  TKZMap* map = core_->GetMap();
+  TEResource* linked = map ? map->GetTerrainSetLink().GetTarget() : nullptr;
+  TKZTerrainSet* set = linked && linked->IsKindOf(TKZTerrainSet::kClassId) ? static_cast<TKZTerrainSet*>(linked)
+                                                                            : core_->GetDefaultTerrainSet();
+  waterScene_.Bind(terrain_, set);
   waterScene_.active = 1;
   if (TKZTerrainScene* terrainScene = GetTerrainScene()) {
     terrainScene->Bind(terrain_);
-    // The map's terrain set, or the core's default when it names none.
-    TKZMap* map = core_->GetMap();
-    TEResource* linked = map ? map->GetTerrainSetLink().GetTarget() : nullptr;
-    TKZTerrainSet* set = linked && linked->IsKindOf(TKZTerrainSet::kClassId) ? static_cast<TKZTerrainSet*>(linked)
-                                                                              : core_->GetDefaultTerrainSet();
     terrainScene->Activate(set);
   }
   sunGlare_.terrain = terrain_;

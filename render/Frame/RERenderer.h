@@ -45,6 +45,16 @@ struct TREParticleEmission {
 };
 static_assert(sizeof(TREParticleEmission) == 64);
 
+// A sprite of the frame's sprite list: a camera-facing quad of the full
+// width and height at a world point, in the particle images' frames.
+struct TRERendererSprite {
+  TEVector3 position;
+  float width;
+  float height;
+  int32_t frame;
+  uint32_t colour;  // red lowest, alpha in the top byte
+};
+
 // The bloom pass's parameters.
 struct TREBloomParameters {
   float blurSize = 0.0f;
@@ -157,6 +167,13 @@ class TRERenderer : public TEObject {
   HRESULT DrawFade(const int32_t* rectangle, uint32_t colour, float alpha);
   // Only while particles are enabled: into the current view's pool.
   HRESULT EmitParticle(const TREParticleEmission& record);
+  // Appends a sprite to the frame's sprite list; false when the list is
+  // full. The frame draws the list with the particles, in a batch of its
+  // own, and empties it.
+  bool AddRendererSprite(const TEVector3& position, float width, float height, int32_t frame, uint32_t colour);
+  // The sprite list into the current view's pool (the frame's first step
+  // for particles); the list is empty afterwards.
+  void MoveSpritesToParticles();
   void SetDepthOfField(const float* values, int32_t mode);
   TRETexture* GetReflectionTexture() const;
   void SetStencilTest(int32_t function, int32_t reference);
@@ -227,6 +244,9 @@ class TRERenderer : public TEObject {
   TRESwordTrails swordTrails;
   TREDistortionParticles distortion;
   TREPointLightPass pointLights{this, &effectTrace};
+  static constexpr int32_t kMaxSprites = 256;
+  TRERendererSprite sprites[kMaxSprites] = {};
+  int32_t spriteCount = 0;
   int32_t requestedSplitLayout = 0;
   int32_t appliedSplitLayout = 0;
   int32_t viewIndex = 0;

@@ -269,6 +269,7 @@ HRESULT TRERenderer::RenderFrame() {
   GatherStatistics();
   SetFrameConstants(camera);
 
+  MoveSpritesToParticles();
   TREParticles& pool = CurrentParticlePool();
   const float white[3] = {1.0f, 1.0f, 1.0f};
   if (pool.enabled) pool.PrepareFrame(camera, white);
@@ -595,4 +596,25 @@ HRESULT TRERenderer::DrawBox(const TEVector3* c, uint32_t colour) {
     VT_CHECKED(d->DrawDebugTriangle(c[f[0]], c[f[2]], c[f[3]], colour));
   }
   return 0;
+}
+
+bool TRERenderer::AddRendererSprite(const TEVector3& position, float width, float height, int32_t frame,
+                                    uint32_t colour) {
+  if (spriteCount >= kMaxSprites) return false;
+  sprites[spriteCount++] = {position, width, height, frame, colour};
+  return true;
+}
+
+void TRERenderer::MoveSpritesToParticles() {
+  const int32_t count = spriteCount;
+  spriteCount = 0;
+  if (count == 0) return;
+  TREParticleSubset& pool = CurrentParticlePool().pool;
+  pool.BeginParticleBatch(sprites[0].position);
+  for (int32_t i = 0; i < count; ++i) {
+    const TRERendererSprite& sprite = sprites[i];
+    const float half[2] = {sprite.width * 0.5f, sprite.height * 0.5f};
+    pool.AddBillboardParticle(sprite.position, 0, sprite.frame, half, 0.0f, sprite.colour);
+  }
+  pool.EndParticleBatch();
 }

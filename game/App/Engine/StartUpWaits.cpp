@@ -14,7 +14,6 @@ const TStartUpWait kWaits[] = {
     {"SetMinionSendCalls", "minion behaviours (subsystem 12): the send behaviour a minion's send queues"},
     {"SetMinionTaskCalls", "player tasks (subsystem 14): what a minion asks of the task that holds it"},
     {"SetRunAndGunServices", "skills (subsystem 16)"},
-    {"SetSoundEventFill", "sound events (subsystem 22): the SFX spawner's random entry"},
 };
 
 }  // namespace

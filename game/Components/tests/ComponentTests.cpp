@@ -363,11 +363,17 @@ TEST_F(ComponentTest, FXLinkToAnotherKindIsCleared) {
   ASSERT_EQ(manager.RegisterResource(effect.As<TEResource>(), "Sparks", 8), S_OK);
   ASSERT_EQ(manager.RegisterResource(sound.As<TEResource>(), "Crackle", 9), S_OK);
   fx->effect.effect.SetResourceId(8);
+  fx->effect.index = 2;
+  fx->effect.offset = {0.5f, 1.5f, -1.0f};
   other->effect.effect.SetResourceId(9);
   fx->ResolveLinks(library.As<TELibrary>(), &resource);
   other->ResolveLinks(library.As<TELibrary>(), &resource);
   EXPECT_EQ(fx->effect.effect.GetTarget(), effect.Get());
   EXPECT_EQ(fx->playDescription.soundReference, 8);
+  EXPECT_EQ(fx->playDescription.word, 2);
+  EXPECT_FLOAT_EQ(fx->playDescription.offset[0], 0.5f);
+  EXPECT_FLOAT_EQ(fx->playDescription.offset[1], 1.5f);
+  EXPECT_FLOAT_EQ(fx->playDescription.offset[2], -1.0f);
   EXPECT_EQ(other->effect.effect.GetTarget(), nullptr);
   EXPECT_EQ(other->playDescription.soundReference, 0) << "nothing to spawn";
   fx->ReleaseLinks();

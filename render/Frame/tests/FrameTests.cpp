@@ -291,6 +291,31 @@ TEST_F(FrameFixture, ParticlesNeedTheParticleBitAndFollowTheView) {
   EXPECT_EQ(renderer.particlePools[1].enabled, 0);
 }
 
+TEST_F(FrameFixture, SpritesJoinTheViewsPoolAsOneBatchAndTheFrameEmptiesTheList) {
+  Start();
+  EXPECT_TRUE(renderer.AddRendererSprite({1.0f, 2.0f, 3.0f}, 4.0f, 2.0f, 7, 0x80FF0000u));
+  EXPECT_TRUE(renderer.AddRendererSprite({5.0f, 2.0f, 3.0f}, 1.0f, 1.0f, 2, 0xFFFFFFFFu));
+  renderer.MoveSpritesToParticles();
+  EXPECT_EQ(renderer.spriteCount, 0);
+  TREParticleSubset& pool = renderer.particlePools[0].pool;
+  ASSERT_EQ(pool.usedCount, 2);
+  EXPECT_EQ(pool.batchCount, 1);
+  const TREParticleRecord& first = pool.particles[0];
+  EXPECT_EQ(first.frame, 7);
+  EXPECT_EQ(first.oriented, 0);
+  EXPECT_FLOAT_EQ(first.position[0], 1.0f);
+  EXPECT_FLOAT_EQ(first.shape[0], 2.0f);  // half the width
+  EXPECT_FLOAT_EQ(first.shape[1], 1.0f);  // half the height
+  EXPECT_EQ(first.colour, 0x80FF0000u);
+
+  // The list refuses beyond its size; a frame draws and empties it.
+  for (int32_t i = 0; i < TRERenderer::kMaxSprites; ++i)
+    EXPECT_TRUE(renderer.AddRendererSprite({0.0f, 0.0f, 0.0f}, 1.0f, 1.0f, 0, 0xFFFFFFFFu));
+  EXPECT_FALSE(renderer.AddRendererSprite({0.0f, 0.0f, 0.0f}, 1.0f, 1.0f, 0, 0xFFFFFFFFu));
+  ASSERT_EQ(Frame(), 0);
+  EXPECT_EQ(renderer.spriteCount, 0);
+}
+
 TEST_F(FrameFixture, ASplitLayoutChangeRecreatesTheTargetsBeforeTheFrame) {
   Start();
   renderer.SetPostEffectTargetSize(640, 480);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "effects/FXManager.h"
 #include "game/App/Client/ClientScene.h"
 #include "game/App/Client/SceneEffects.h"
@@ -37,6 +39,25 @@ TEST(SceneEffects, AScenesManagerIsMadeOnceAndRunsOnTheScenesClock) {
   TMultimediaPlayRecord record;
   PlaySceneEffect(&scene, 5, 0, record, 127, -1);
   EXPECT_EQ(manager->IdleEffectCount(), idle);
+
+  // The record's point moved by the description's offset (the FX link's).
+  const float point[3] = {2.0f, 20.0f, -4.0f};
+  std::memcpy(record.words, point, sizeof(point));
+  TFXEffect* effect = StartSceneEffect(&scene, &resource, 0, record);
+  ASSERT_NE(effect, nullptr);
+  EXPECT_FLOAT_EQ(effect->position.y, 20.0f);
+  TMultimediaPlayDescription description;
+  description.offset[0] = 0.5f;
+  description.offset[1] = 1.5f;
+  description.offset[2] = -1.0f;
+  record.description = &description;
+  effect = StartSceneEffect(&scene, &resource, 0, record);
+  ASSERT_NE(effect, nullptr);
+  EXPECT_FLOAT_EQ(effect->position.x, 2.5f);
+  EXPECT_FLOAT_EQ(effect->position.y, 21.5f);
+  EXPECT_FLOAT_EQ(effect->position.z, -5.0f);
+  EXPECT_EQ(StartSceneEffect(&scene, &resource, 3, record), nullptr) << "no such index";
+  manager->Clear();
   resource.ReleaseLinks();
 }
 
