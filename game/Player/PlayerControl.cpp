@@ -107,6 +107,12 @@ void TPlayerControl::StoreFrustum(const TREFrustumRecord& record) {
   if (!IsUsableFrustum(record)) return;
   frustum_ = record;
   FrustumRecordRebuild(&frustum_);
+  // The camera heading: the view's horizontal forward, (0, 0) looking
+  // straight down or up.
+  const float dx = frustum_.forward.x;
+  const float dz = frustum_.forward.z;
+  const float length = std::sqrt(dx * dx + dz * dz);
+  cameraHeading = length > 0.0f ? TEVector2{dx / length, dz / length} : TEVector2{0.0f, 0.0f};
 }
 
 bool TPlayerControl::CheatsAllowed(int32_t typeId) const {
