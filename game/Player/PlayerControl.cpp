@@ -7,6 +7,7 @@
 #include "base/Storage/EObjectCopy.h"
 #include "base/System/EHooks.h"
 #include "base/System/EDebug.h"
+#include "game/Characters/Core/CharacterCombat.h"
 #include "game/Characters/Movement/CharacterStarters.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Commands/ClientCommands.h"
@@ -106,6 +107,12 @@ void TPlayerControl::StoreFrustum(const TREFrustumRecord& record) {
   if (!IsUsableFrustum(record)) return;
   frustum_ = record;
   FrustumRecordRebuild(&frustum_);
+  // The camera heading: the view's horizontal forward, (0, 0) looking
+  // straight down or up.
+  const float dx = frustum_.forward.x;
+  const float dz = frustum_.forward.z;
+  const float length = std::sqrt(dx * dx + dz * dz);
+  cameraHeading = length > 0.0f ? TEVector2{dx / length, dz / length} : TEVector2{0.0f, 0.0f};
 }
 
 bool TPlayerControl::CheatsAllowed(int32_t typeId) const {
@@ -170,7 +177,10 @@ bool TPlayerControl::ExecuteCommand(TKZClientCommand* command) {
           }
           return true;
         case 56:
+          Record(command);
+          return true;
         case 137:
+          ExecuteSpinAttack();
           Record(command);
           return true;
         default:
@@ -236,6 +246,13 @@ bool TPlayerControl::HandleMinionCommand(TKZClientCommand* command) {
       Record(command);
       return true;
     case 2:
+      idleTime = 0;
+      if (command->IsKindOf(TActionCommand::kClassId)) {
+        const auto* action = static_cast<TActionCommand*>(command);
+        ExecuteAction(action->valueA, action->valueB, action->option != 0);
+      }
+      Record(command);
+      return true;
     case 4:
     case 5:
     case 6:
@@ -404,6 +421,33 @@ void TPlayerControl::ExecuteMove(float x, float z, float strength) {
     const bool turning = turnInput.x != 0.0f || turnInput.y != 0.0f;
     if (!(turning && dot <= 0.0f && strength <= 0.4f)) turnInput = {x, z};
   }
+}
+
+void TPlayerControl::ExecuteAction(float x, float z, bool release) {
+  TCharacterE* acting = GetActingCharacter();
+  if (release || !acting) return;
+  if (CanStartAction()) {
+    TStrikeRequest request;
+    InitStrikeRequest(&request);
+    request.direction = {std::isfinite(x) ? x : 0.0f, 0.0f, std::isfinite(z) ? z : 0.0f};
+    lastActionId = acting->Strike(request, nullptr);
+    DestroyStrikeInfo(&request);
+  }
+  lastStrikeTime = GetWorld() ? GetWorld()->GetCurrentTime() : 0;
+}
+
+void TPlayerControl::ExecuteSpinAttack() {
+  constexpr int32_t kSpinStrike = 17;
+  TCharacterE* acting = GetActingCharacter();
+  if (!acting || spellManager.HasPendingSpell() || spellManager.HasActiveSpell()) {
+    lastActionId = -1;
+    return;
+  }
+  TStrikeRequest request;
+  InitStrikeRequest(&request);
+  request.kind = kSpinStrike;
+  lastActionId = acting->Strike(request, nullptr);
+  DestroyStrikeInfo(&request);
 }
 
 // ---------------------------------------------------------------------------

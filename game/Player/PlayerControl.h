@@ -143,6 +143,13 @@ class TPlayerControl : public TKZPlayerControl {
   // (or turns towards the pending turn); else it runs beyond the settings'
   // "Stick Turn Zone" + "Stick Walk Zone", walks below.
   void ExecuteMove(float x, float z, float strength);
+  // The action command without a usable focus: while an action may start,
+  // a strike in the direction (x, z) (values that are no numbers act as
+  // 0); the strike time is noted either way. Nothing for a release.
+  void ExecuteAction(float x, float z, bool release);
+  // The spin attack (strike kind 17): refused (last action -1) while a
+  // spell is pending or active.
+  void ExecuteSpinAttack();
 
   // ---- Focus and lock -------------------------------------------------------
   // Picks a candidate (request's mode, colours, angle) from the entities
@@ -240,6 +247,7 @@ class TPlayerControl : public TKZPlayerControl {
   TEVector3 focusTargetPosition = {kFocusUnset, kFocusUnset, kFocusUnset};
   TEVector2 sweepStick = {0.0f, 0.0f};
   TEVector2 turnInput = {0.0f, 0.0f};
+  int64_t lastStrikeTime = 0;
 
  private:
   // The acting character's action events.

@@ -532,3 +532,25 @@ TEST(SecondsToMicroseconds, SaturatesOrRefuses) {
 }
 
 }  // namespace
+
+namespace {
+
+// The camera heading follows each stored frustum: its horizontal forward,
+// normalised; none while looking straight down.
+TEST_F(PlayerControlTest, TheCameraHeadingIsTheFrustumsHorizontalForward) {
+  TERef command;
+  TREFrustumRecord record = GoodFrustum();
+  record.forward = {3.0f, -4.0f, 4.0f};
+  NewClientCommand<TFrustumCommand>(command)->frustum = record;
+  Tick(command.Get());
+  EXPECT_NEAR(control().cameraHeading.x, 0.6f, 1e-6f);
+  EXPECT_NEAR(control().cameraHeading.y, 0.8f, 1e-6f);
+  record.forward = {0.0f, -1.0f, 0.0f};
+  record.up = {0.0f, 0.0f, 1.0f};
+  NewClientCommand<TFrustumCommand>(command)->frustum = record;
+  Tick(command.Get());
+  EXPECT_EQ(control().cameraHeading.x, 0.0f);
+  EXPECT_EQ(control().cameraHeading.y, 0.0f);
+}
+
+}  // namespace
