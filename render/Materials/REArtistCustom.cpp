@@ -8,8 +8,11 @@
 #include "base/Object/EProperty.h"
 #include "base/Resource/EResourceManager.h"
 #include "base/Storage/EStorageStream.h"
+#include "base/System/EDebug.h"
+#include "render/Device/REDevice.h"
 #include "render/Device/REShaderProgram.h"
 #include "render/Materials/REArtistShaderSource.h"
+#include "render/Resources/REResourceManager.h"
 #include "render/Resources/RETextureResource.h"
 
 namespace {
@@ -85,6 +88,25 @@ std::vector<int32_t> SpreadKeys(const int32_t (&positions)[2]) {
 }
 
 constexpr const char* kUseDescription = "True, if this is turned on; false otherwise.";
+
+// Saved variants carry their code but no device shader: each code without
+// one gets it from the device (a code the device refuses is logged and left
+// without).
+void MakeSavedVariantShaders(TREShaderResource& shader, bool vertex, TREDevice* device) {
+  for (int32_t i = 0; i < shader.variants.GetCount(); ++i) {
+    TREShaderCode* code = shader.variants.GetCode(i);
+    if (code == nullptr || code->GetDeviceShader() != nullptr || code->GetCodeSize(0) <= 0) continue;
+    TERef made;
+    const HRESULT result = vertex ? device->CreateVertexShader(made, code->GetCode(0), code->GetCodeSize(0))
+                                  : device->CreatePixelShader(made, code->GetCode(0), code->GetCodeSize(0));
+    if (result < 0 || made.Get() == nullptr) {
+      DebugPrintf("ArtistCustom: the saved variant \"%s\" cannot be made on the device\n", 4,
+                  shader.GetSecondName().CStr() ? shader.GetSecondName().CStr() : "");
+      continue;
+    }
+    code->SetDeviceShader(made.Get());
+  }
+}
 
 }  // namespace
 
@@ -397,7 +419,18 @@ HRESULT TREArtistCustomMR::CreateMaterial(TERef& holder) {
   glowLink.Detach();
   if (auto* material = holder.As<TREArtistCustomM>()) material->resource = this;
   for (int32_t i = 0; i < options.GetCount(); ++i) Option(i)->AcquireTextures();
-  if (vertexVariants.GetCount() > 0 && pixelVariants.GetCount() > 0 && !refresh) return S_OK;
+  if (vertexVariants.GetCount() > 0 && pixelVariants.GetCount() > 0 && !refresh) {
+    TREResourceManager* manager = IsAttached() ? dynamic_cast<TREResourceManager*>(GetOwner()) : nullptr;
+    if (TREDevice* device = manager ? manager->GetDevice() : nullptr) {
+      for (int32_t i = 0; i < vertexVariants.GetCount(); ++i)
+        if (auto* item = static_cast<TREACVSListItem*>(vertexVariants.GetItem(i)))
+          MakeSavedVariantShaders(item->shader, true, device);
+      for (int32_t i = 0; i < pixelVariants.GetCount(); ++i)
+        if (auto* item = static_cast<TREACPSListItem*>(pixelVariants.GetItem(i)))
+          MakeSavedVariantShaders(item->shader, false, device);
+    }
+    return S_OK;
+  }
 
   refresh = 0;
   TEObject* owner = GetOwner();

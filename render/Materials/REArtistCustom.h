@@ -331,9 +331,10 @@ class TREArtistCustomMR : public TREMaterialResource {
   const char* GetDisplayName() const override { return "ArtistCustom"; }
   void NewMaterial(TERef& holder) override;
   // The textures from the links and options; the saved variants are used
-  // unless Refresh is set or a list is empty, else every variant is built
-  // again: vertex variants flags-major over (Weights needed, wind) x bits,
-  // then the pixel variants over bits.
+  // (codes without a device shader get one on the owner's device) unless
+  // Refresh is set or a list is empty, else every variant is built again:
+  // vertex variants flags-major over (Weights needed, wind) x bits, then the
+  // pixel variants over bits.
   HRESULT CreateMaterial(TERef& holder) override;
   // Appends the variants of one kind for one flags word, over the bits
   // (PointLight: vertex with Use Point Lights, pixel with per-pixel point

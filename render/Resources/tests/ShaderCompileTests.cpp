@@ -173,6 +173,22 @@ TEST_F(ShaderCompileTest, EveryVariantOfAnArtistMaterialCompilesOnItsManagersDev
     EXPECT_NE(resource->FindPixelShaderVariant(item->bits), nullptr) << i;
   }
   for (const std::string& message : log.Messages()) ADD_FAILURE() << message;
+
+  // Saved variants (their code, no device shaders, as a pack reads them)
+  // are kept and made on the device.
+  for (int32_t i = 0; i < 16; ++i)
+    static_cast<TREACVSListItem*>(resource->vertexVariants.GetItem(i))->shader.variants.GetCode(0)->SetDeviceShader(
+        nullptr);
+  for (int32_t i = 0; i < 4; ++i)
+    static_cast<TREACPSListItem*>(resource->pixelVariants.GetItem(i))->shader.variants.GetCode(0)->SetDeviceShader(
+        nullptr);
+  TEObject* first = resource->vertexVariants.GetItem(0);
+  ASSERT_EQ(resource->FindVertexShaderVariant(0, 0), nullptr);
+  ASSERT_EQ(resource->CreateMaterial(holder), S_OK);
+  EXPECT_EQ(resource->vertexVariants.GetItem(0), first);
+  for (int32_t flags = 0; flags < 4; ++flags)
+    for (int32_t bits = 0; bits < 4; ++bits) EXPECT_NE(resource->FindVertexShaderVariant(flags, bits), nullptr);
+  for (int32_t bits = 0; bits < 4; ++bits) EXPECT_NE(resource->FindPixelShaderVariant(bits), nullptr);
   manager.UnregisterResource(resource);
   resource->Release();
   manager.DetachDevice();

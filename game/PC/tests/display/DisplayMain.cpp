@@ -12,7 +12,7 @@
 namespace {
 
 // The renderer's suites that run here on the GL executor.
-constexpr const char* kOnGl[] = {"FrameOnDevice", "DXDeviceTest"};
+constexpr const char* kOnGl[] = {"FrameOnDevice", "DXDeviceTest", "ShaderCompileTest"};
 
 class ExecutorPerSuite : public ::testing::EmptyTestEventListener {
  public:
