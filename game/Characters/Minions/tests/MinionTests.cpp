@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <vector>
 
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Minions/Minion.h"
@@ -867,4 +868,32 @@ TEST_F(MinionOrders, TheAppearanceDescribedForThePlayerSide) {
   riding.SetTarget(nullptr);
   riding.Detach();
   minion.SwapResource(&kind);
+}
+
+namespace {
+std::vector<TKZEntity*>& RoomsGivenBack() {
+  static std::vector<TKZEntity*> rooms;
+  return rooms;
+}
+}  // namespace
+
+// The first room gets no charge back when a second outfit is taken; the
+// second gets one when the minion leaves the world.
+TEST_F(MinionOrders, OnlyTheRoomOfTheWornOutfitGetsItsChargeBack) {
+  RoomsGivenBack().clear();
+  SetMinionOutfitRoomReturn([](TKZEntity* room) { RoomsGivenBack().push_back(room); });
+  TERef first, second;
+  first.Adopt(new TKZEntity);
+  second.Adopt(new TKZEntity);
+  minion.TakeOutfitFrom(first.As<TKZEntity>(), 2);
+  minion.TakeOutfitFrom(second.As<TKZEntity>(), 3);
+  EXPECT_TRUE(RoomsGivenBack().empty());
+  map.Deactivate();
+  ASSERT_EQ(RoomsGivenBack().size(), 1u);
+  EXPECT_EQ(RoomsGivenBack()[0], second.As<TKZEntity>());
+  EXPECT_FALSE(minion.outfitRoom);
+  map.Activate();
+  map.Deactivate();
+  EXPECT_EQ(RoomsGivenBack().size(), 1u) << "given back once";
+  SetMinionOutfitRoomReturn(nullptr);
 }
