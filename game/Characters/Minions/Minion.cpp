@@ -271,6 +271,9 @@ int32_t TMinionE::OnMounted(TEObject* context) {
     return -1;
   }
   SetRemountDelaySeconds(kMinionRemountDelaySeconds);
+  const TCharacterR* own = GetCharacterResource();
+  if (own && own->IsKindOf(TMountedMinionR::kClassId))
+    multimedia.FireItems(&static_cast<const TMountedMinionR*>(own)->extra.becomeMountedMultimedia);
   return 0;
 }
 

@@ -150,8 +150,9 @@ class TMinionE : public TCharacterE {
   // resource changes, so rider and mount stay as they were); else the
   // context takes the mode.
   int32_t PrepareMountContext(TEObject* context, TKZEntityResource* current, TKZEntityResource* mounted) override;
-  // On the mount: the remount delay; modes 1
-  // and 2 link the minion's life tracker to the mount's in that mode.
+  // On the mount: the remount delay and the mounted resource's "Become
+  // Mounted Multimedia" played; modes 1 and 2 link the minion's life tracker
+  // to the mount's in that mode.
   int32_t OnMounted(TEObject* context) override;
   // A blinking minion counts as hidden.
   bool IsHiddenFromOthers() const { return blinkTime > 0.0f; }
@@ -284,6 +285,14 @@ class TMinionE : public TCharacterE {
   void DieFromDamage(TKZEntity* killer, const TCHitRecord* record, const TCHitRecord* extra) override;
   // The boost stops before the minion gets off.
   int32_t OnBeforeDismount() override;
+  // The character's; the minion its player controls adds the resource's
+  // "PossessedHP (mod)" to its maximum life.
+  void GetMultiplayerDefenses(TDefenseValues* values) override;
+  static constexpr uint32_t kFollowBehaviorClassId = 0x464904;  // TFollowMB
+  static constexpr uint32_t kDefendBehaviorClassId = 0x46490d;  // TDefendMB
+  // Never the minion its player controls; else free and following or
+  // defending.
+  bool IsFollowingFree();
   // The guard task's radius, 0 when no guard task holds it.
   float GetHoldingGuardRadius();
 

@@ -897,3 +897,39 @@ TEST_F(MinionOrders, OnlyTheRoomOfTheWornOutfitGetsItsChargeBack) {
   EXPECT_EQ(RoomsGivenBack().size(), 1u) << "given back once";
   SetMinionOutfitRoomReturn(nullptr);
 }
+
+namespace {
+class FollowStandIn : public TCBehavior {
+  TE_CLASS_INFO(FollowStandIn, TCBehavior, 0x464904)
+};
+class DefendStandIn : public TCBehavior {
+  TE_CLASS_INFO(DefendStandIn, TCBehavior, 0x46490d)
+};
+}  // namespace
+
+TEST_F(MinionOrders, PossessedBonusAndWhoFollowsFreely) {
+  kind.possessedHitPoints = 10.0f;
+  TDefenseValues values;
+  values.maximumLife = 30.0f;
+  minion.GetMultiplayerDefenses(&values);
+  EXPECT_FLOAT_EQ(values.maximumLife, 30.0f) << "not controlled";
+  minion.stateFlags |= TCharacterE::kStateControlled;
+  minion.GetMultiplayerDefenses(&values);
+  EXPECT_FLOAT_EQ(values.maximumLife, 40.0f) << "the possessed bonus";
+  minion.GetMultiplayerDefenses(nullptr);
+
+  TERef follow, defend;
+  follow.Adopt(new FollowStandIn);
+  defend.Adopt(new DefendStandIn);
+  minion.behaviorManager.running = follow.Get();
+  EXPECT_FALSE(minion.IsFollowingFree()) << "the controlled minion";
+  minion.stateFlags &= ~TCharacterE::kStateControlled;
+  EXPECT_TRUE(minion.IsFollowingFree());
+  minion.behaviorManager.running = defend.Get();
+  EXPECT_TRUE(minion.IsFollowingFree());
+  minion.AddTaskHold();
+  EXPECT_FALSE(minion.IsFollowingFree()) << "held";
+  minion.ReleaseTaskHold();
+  minion.behaviorManager.running.ReleaseRef();
+  EXPECT_FALSE(minion.IsFollowingFree()) << "neither following nor defending";
+}
