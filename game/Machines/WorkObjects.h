@@ -57,7 +57,18 @@ class TMinionChangingRoomOE : public TCustomOE {
  public:
   // The room's script trigger run with the room and the changing minion.
   virtual void RunChangeTrigger(TKZEntity* minion) { (void)minion; }
+  // One of its "Charges" taken (never below 0) or given back; the view is
+  // refreshed either way.
+  void TakeCharge() {
+    if (charges > 0) --charges;
+    QueueEntityView();
+  }
+  void GiveChargeBack() {
+    if (charges < INT32_MAX) ++charges;
+    QueueEntityView();
+  }
 
+  int32_t charges = 0;  // "Charges"
   int32_t occupantCount = 0;
   float changeTime = 0.0f;  // seconds
   int32_t outfitType = 0;   // the outfit the room gives

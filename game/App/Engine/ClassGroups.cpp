@@ -6,11 +6,13 @@
 #include "game/Blocks/Blocks.h"
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Characters/Minions/Minion.h"
 #include "game/Components/ForcedSlide.h"
 #include "game/Components/Triggerable.h"
 #include "game/Entity/OcclusionFading.h"
 #include "game/Items/Item.h"
 #include "game/Items/ItemClasses.h"
+#include "game/Machines/WorkObjects.h"
 #include "game/Items/ProjectileResources.h"
 #include "game/Items/ProjectileKinds.h"
 #include "game/Items/Projectiles.h"
@@ -63,6 +65,10 @@ void RegisterLocalEntityGroup() {
   RegisterLocalEntityClasses();
   RegisterObjectClassTable();
   RegisterObjectSupportClasses();
+  // A minion leaving the world gives its outfit's changing room a charge back.
+  SetMinionOutfitRoomReturn([](TKZEntity* room) {
+    if (room && room->IsKindOf(TMinionChangingRoomOE::kClassId)) static_cast<TMinionChangingRoomOE*>(room)->GiveChargeBack();
+  });
 }
 
 void RegisterCharacterGroup() {

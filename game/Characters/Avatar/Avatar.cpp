@@ -403,25 +403,11 @@ void TAvatarE::GetMultiplayerDefenses(TDefenseValues* values) {
 
 void TAvatarE::LeaveFootprint() {
   TGroupE* player = PlayerOf(this);
-  if (!(footprint.flags & TCFootprint::kRecompute) || !player || player->GetPlayerAvatar() != this) {
+  if (!player || player->GetPlayerAvatar() != this) {
     TCharacterE::LeaveFootprint();
     return;
   }
-  // The nodes under the cells before and after the step: entities standing
-  // on them hear of it once the footprint covers a node it did not.
-  TKZNodeList nodes;
-  footprint.CollectNodes(&nodes, 0);
-  const int32_t before = nodes.GetCount();
-  TCharacterE::LeaveFootprint();
-  for (int32_t i = 0; i < footprint.cells.GetCount(); ++i)
-    nodes.AddUnique(TKZMoveSystem::NodeOfCell(footprint.cells.cells[i]));
-  TKZWorld* world = GetEntityWorld();
-  if (nodes.GetCount() == before || !world) return;
-  TENotifyMessage message;
-  InitNotifyMessage(&message);
-  message.sender = this;
-  message.code = kMessageFootprint;
-  world->GetNodeManagerObject().NotifyEntitiesOnNodes(nodes, &message);
+  LeaveFootprintTellingNodes(kMessageFootprint);
 }
 
 int32_t TAvatarE::QueryComponentInteraction(const TaskRequest& request, TaskDetail* out) {

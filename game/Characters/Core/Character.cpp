@@ -18,6 +18,7 @@
 #include "game/Skills/Skill.h"
 #include "kz/Entity/KZResourceChangeRequest.h"
 #include "kz/Entity/KZEntityManager.h"
+#include "kz/Grid/KZMoveSystem.h"
 #include "kz/World/KZAnnouncement.h"
 #include "kz/World/KZWorld.h"
 
@@ -626,6 +627,26 @@ void TCharacterE::OnTransformChanged() {
 }
 
 void TCharacterE::LeaveFootprint() { footprint.Refresh(); }
+
+void TCharacterE::LeaveFootprintTellingNodes(int32_t code) {
+  if (!(footprint.flags & TCFootprint::kRecompute)) {
+    TCharacterE::LeaveFootprint();
+    return;
+  }
+  TKZNodeList nodes;
+  footprint.CollectNodes(&nodes, 0);
+  const int32_t before = nodes.GetCount();
+  TCharacterE::LeaveFootprint();
+  for (int32_t i = 0; i < footprint.cells.GetCount(); ++i)
+    nodes.AddUnique(TKZMoveSystem::NodeOfCell(footprint.cells.cells[i]));
+  TKZWorld* world = GetEntityWorld();
+  if (nodes.GetCount() == before || !world) return;
+  TENotifyMessage message;
+  InitNotifyMessage(&message);
+  message.sender = this;
+  message.code = code;
+  world->GetNodeManagerObject().NotifyEntitiesOnNodes(nodes, &message);
+}
 
 void TCharacterE::LeaveUpdateGroup() {
   if (updateGroup == 1 || updateGroup == 2) {

@@ -543,6 +543,11 @@ class TCharacterE : public TPriorityCharacterE {
   void OnTransformChanged() override;
   // The footprint places itself again when it is wanted and marked.
   virtual void LeaveFootprint();
+  // The footprint step of a player's own character: when its cells were due
+  // for placing again, every entity standing on a node of the old or new
+  // cells is told (the message, sender the character) once new nodes were
+  // covered; otherwise the plain step.
+  void LeaveFootprintTellingNodes(int32_t message);
   // Damage and death.
   // The life tracker's damaged (0x7000d, its record in word 0) and died
   // (0x70014) messages reach OnDamaged with the hurt reactions and

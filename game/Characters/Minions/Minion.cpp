@@ -27,6 +27,7 @@
 namespace {
 
 TMinionTaskCalls g_minionTaskCalls;
+TMinionOutfitRoomReturn g_outfitRoomReturn = nullptr;
 
 constexpr int32_t kMinionLevelPercentCap = 400;
 // The wait before a minion that got on a mount may mount again. No setting
@@ -53,6 +54,8 @@ int64_t MinionClockLaterBy(int64_t clock, int64_t span) {
 
 }  // namespace
 
+void SetMinionOutfitRoomReturn(TMinionOutfitRoomReturn giveBack) { g_outfitRoomReturn = giveBack; }
+VT_HOOK("SetMinionOutfitRoomReturn", g_outfitRoomReturn != nullptr)
 void SetMinionTaskCalls(const TMinionTaskCalls& calls) { g_minionTaskCalls = calls; }
 const TMinionTaskCalls& GetMinionTaskCalls() { return g_minionTaskCalls; }
 VT_HOOK("SetMinionTaskCalls", g_minionTaskCalls.kind != nullptr)
@@ -147,6 +150,7 @@ void TMinionE::Deactivate() {
   if (TEObject* holding = task.Get(); holding && g_minionTaskCalls.removeMinion) g_minionTaskCalls.removeMinion(holding, this);
   commandState = kCommandNone;
   if (task) SetPlayerTask(nullptr);
+  if (auto* room = outfitRoom.As<TKZEntity>(); room && g_outfitRoomReturn) g_outfitRoomReturn(room);
   outfitRoom.ReleaseRef();
   ForgetTaskSlot();
   TCharacterE::Deactivate();
@@ -267,6 +271,9 @@ int32_t TMinionE::OnMounted(TEObject* context) {
     return -1;
   }
   SetRemountDelaySeconds(kMinionRemountDelaySeconds);
+  const TCharacterR* own = GetCharacterResource();
+  if (own && own->IsKindOf(TMountedMinionR::kClassId))
+    multimedia.FireItems(&static_cast<const TMountedMinionR*>(own)->extra.becomeMountedMultimedia);
   return 0;
 }
 
@@ -382,6 +389,14 @@ int32_t TMinionE::DescribeAppearance(TMinionAppearance* out) {
   out->resourceId = own->GetId();
   out->appearanceId = appearanceId;
   return 0;
+}
+
+void TMinionE::LeaveFootprint() {
+  if (!(stateFlags & kStateControlled) || !GetOwningPlayerGroup()) {
+    TCharacterE::LeaveFootprint();
+    return;
+  }
+  LeaveFootprintTellingNodes(kMessageFootprint);
 }
 
 void TMinionE::FlashImage() { SendImageCommand(kImageFlash, nullptr, 0); }

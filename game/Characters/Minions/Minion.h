@@ -85,6 +85,11 @@ struct TMinionAppearance {
   int32_t level = 0;
 };
 
+// A changing room a minion took its outfit from gets a charge back when the
+// minion leaves the world; the machines install it. Unset, no room is told.
+using TMinionOutfitRoomReturn = void (*)(TKZEntity* room);
+void SetMinionOutfitRoomReturn(TMinionOutfitRoomReturn giveBack);
+
 // The context a minion fills while it mounts: the mounted resource's damage
 // mitigation mode.
 class TCMinionMountContext : public TCMountContext {
@@ -135,7 +140,8 @@ class TMinionE : public TCharacterE {
   // State bit 0x100, command state 1.
   void Activate(TKZWorld* world) override;
   // Leaves its task, command state 0 without stopping the sound, the
-  // outfit's room and the task slot memory forgotten, then the character's.
+  // outfit's room gets its charge back and is forgotten, the task slot
+  // memory forgotten, then the character's.
   void Deactivate() override;
   // A new TCMinionMountContext (mode 0).
   int32_t CreateMountContext(TERef& out) override;
@@ -144,8 +150,9 @@ class TMinionE : public TCharacterE {
   // resource changes, so rider and mount stay as they were); else the
   // context takes the mode.
   int32_t PrepareMountContext(TEObject* context, TKZEntityResource* current, TKZEntityResource* mounted) override;
-  // On the mount: the remount delay; modes 1
-  // and 2 link the minion's life tracker to the mount's in that mode.
+  // On the mount: the remount delay and the mounted resource's "Become
+  // Mounted Multimedia" played; modes 1 and 2 link the minion's life tracker
+  // to the mount's in that mode.
   int32_t OnMounted(TEObject* context) override;
   // A blinking minion counts as hidden.
   bool IsHiddenFromOthers() const { return blinkTime > 0.0f; }
@@ -278,6 +285,14 @@ class TMinionE : public TCharacterE {
   void DieFromDamage(TKZEntity* killer, const TCHitRecord* record, const TCHitRecord* extra) override;
   // The boost stops before the minion gets off.
   int32_t OnBeforeDismount() override;
+  // The character's; the minion its player controls adds the resource's
+  // "PossessedHP (mod)" to its maximum life.
+  void GetMultiplayerDefenses(TDefenseValues* values) override;
+  static constexpr uint32_t kFollowBehaviorClassId = 0x464904;  // TFollowMB
+  static constexpr uint32_t kDefendBehaviorClassId = 0x46490d;  // TDefendMB
+  // Never the minion its player controls; else free and following or
+  // defending.
+  bool IsFollowingFree();
   // The guard task's radius, 0 when no guard task holds it.
   float GetHoldingGuardRadius();
 
@@ -297,6 +312,10 @@ class TMinionE : public TCharacterE {
   // resource and appearance (an outfit is not reported). -1 without a record
   // or resource, or when the riding resource is no minion's.
   int32_t DescribeAppearance(TMinionAppearance* out);
+  // The footprint step; for the minion its player controls, every entity
+  // on a node the step newly covers or left is told (8289).
+  void LeaveFootprint() override;
+  static constexpr int32_t kMessageFootprint = 8289;
   // Image command 8315.
   void FlashImage();
   // The reaction to being knocked off an attach point: nothing when dead,

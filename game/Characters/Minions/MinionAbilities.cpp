@@ -163,6 +163,18 @@ void TMinionE::GetExtraResists(TDamageResists* out) {
     out->Add(settings->champion.brownResistMods[stance - 1]);
 }
 
+void TMinionE::GetMultiplayerDefenses(TDefenseValues* values) {
+  TCharacterE::GetMultiplayerDefenses(values);
+  const TMinionR* own = MinionResourceOf(GetCharacterResource());
+  if (values && own && (stateFlags & kStateControlled) && GetOwningPlayerGroup())
+    values->maximumLife += own->possessedHitPoints;
+}
+
+bool TMinionE::IsFollowingFree() {
+  if ((stateFlags & kStateControlled) || !IsFree()) return false;
+  return IsCurrentBehavior(kFollowBehaviorClassId) || IsCurrentBehavior(kDefendBehaviorClassId);
+}
+
 float TMinionE::GetHoldingGuardRadius() {
   TEObject* holding = task.Get();
   const TMinionTaskCalls& calls = GetMinionTaskCalls();

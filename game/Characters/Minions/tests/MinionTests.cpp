@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <vector>
 
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Minions/Minion.h"
@@ -867,4 +868,68 @@ TEST_F(MinionOrders, TheAppearanceDescribedForThePlayerSide) {
   riding.SetTarget(nullptr);
   riding.Detach();
   minion.SwapResource(&kind);
+}
+
+namespace {
+std::vector<TKZEntity*>& RoomsGivenBack() {
+  static std::vector<TKZEntity*> rooms;
+  return rooms;
+}
+}  // namespace
+
+// The first room gets no charge back when a second outfit is taken; the
+// second gets one when the minion leaves the world.
+TEST_F(MinionOrders, OnlyTheRoomOfTheWornOutfitGetsItsChargeBack) {
+  RoomsGivenBack().clear();
+  SetMinionOutfitRoomReturn([](TKZEntity* room) { RoomsGivenBack().push_back(room); });
+  TERef first, second;
+  first.Adopt(new TKZEntity);
+  second.Adopt(new TKZEntity);
+  minion.TakeOutfitFrom(first.As<TKZEntity>(), 2);
+  minion.TakeOutfitFrom(second.As<TKZEntity>(), 3);
+  EXPECT_TRUE(RoomsGivenBack().empty());
+  map.Deactivate();
+  ASSERT_EQ(RoomsGivenBack().size(), 1u);
+  EXPECT_EQ(RoomsGivenBack()[0], second.As<TKZEntity>());
+  EXPECT_FALSE(minion.outfitRoom);
+  map.Activate();
+  map.Deactivate();
+  EXPECT_EQ(RoomsGivenBack().size(), 1u) << "given back once";
+  SetMinionOutfitRoomReturn(nullptr);
+}
+
+namespace {
+class FollowStandIn : public TCBehavior {
+  TE_CLASS_INFO(FollowStandIn, TCBehavior, 0x464904)
+};
+class DefendStandIn : public TCBehavior {
+  TE_CLASS_INFO(DefendStandIn, TCBehavior, 0x46490d)
+};
+}  // namespace
+
+TEST_F(MinionOrders, PossessedBonusAndWhoFollowsFreely) {
+  kind.possessedHitPoints = 10.0f;
+  TDefenseValues values;
+  values.maximumLife = 30.0f;
+  minion.GetMultiplayerDefenses(&values);
+  EXPECT_FLOAT_EQ(values.maximumLife, 30.0f) << "not controlled";
+  minion.stateFlags |= TCharacterE::kStateControlled;
+  minion.GetMultiplayerDefenses(&values);
+  EXPECT_FLOAT_EQ(values.maximumLife, 40.0f) << "the possessed bonus";
+  minion.GetMultiplayerDefenses(nullptr);
+
+  TERef follow, defend;
+  follow.Adopt(new FollowStandIn);
+  defend.Adopt(new DefendStandIn);
+  minion.behaviorManager.running = follow.Get();
+  EXPECT_FALSE(minion.IsFollowingFree()) << "the controlled minion";
+  minion.stateFlags &= ~TCharacterE::kStateControlled;
+  EXPECT_TRUE(minion.IsFollowingFree());
+  minion.behaviorManager.running = defend.Get();
+  EXPECT_TRUE(minion.IsFollowingFree());
+  minion.AddTaskHold();
+  EXPECT_FALSE(minion.IsFollowingFree()) << "held";
+  minion.ReleaseTaskHold();
+  minion.behaviorManager.running.ReleaseRef();
+  EXPECT_FALSE(minion.IsFollowingFree()) << "neither following nor defending";
 }
