@@ -439,6 +439,12 @@ bool AddStrike(TCharacterR* kind) {
   auto* strike = dynamic_cast<TCStrikeActionR*>(
       AddAction(kind, TCStrikeAR::kClassId, kStrikeActionId, "Strike", "GESTURE"));
   if (!strike) return false;
+  // The swept arc, not the cheap sphere halfway out: the blow meets the enemy
+  // at the long weapon's reach.
+  strike->optimizedEnabled = false;
+  strike->optimizedComputed = true;
+  // Struck bare-handed: the kind carries no weapon (weapon kind 0).
+  strike->weapons = 1u;
   for (const auto& [classId, damage] : {std::pair<uint32_t, float>{TCBurningDER::kClassId, -1.0f},
                                         {TCStunnedDER::kClassId, kStrikeStunDamage}}) {
     TERef made;

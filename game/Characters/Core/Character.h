@@ -1339,10 +1339,16 @@ class TCharacterE : public TPriorityCharacterE {
   std::vector<ActionCallbackEntry> actionCallbacks;
   TCFootprint footprint;  // the cells it covers and its marks in footprint sessions
   TCCollider collider{this};  // the shape that hits, aim points and the camera see
-  // The collision parts and the bounding box (and through it the vertical
-  // extent) are the collider's (CharacterCollider.cpp).
+  // The collision parts, the bounding box (and through it the vertical
+  // extent) and the shape tests of entity searches, strike sweeps and area
+  // hits are the collider's (CharacterCollider.cpp).
   int32_t ForEachCollisionPart(TKZCollisionPartCallback callback, int32_t frame, void* user) override;
   bool GetBoundingBox(TREAABox* box) override;
+  bool ModelsIntersectFrustum(const TREViewFrustum& frustum) override;
+  bool ModelsIntersectBox(const TREAABox& box) override;
+  bool ModelsIntersectOrientedBox(const TREOrientedBox& box) override;
+  bool ModelsIntersectCapsule(const TRECapsule& capsule) override;
+  bool ModelsIntersectSphere(const TRESphere& sphere) override;
   // The detection settings' visibility sphere, grown over the collider's
   // bone spheres, placed in the world (the radius kept); negative when the
   // settings give none.

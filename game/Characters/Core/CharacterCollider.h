@@ -38,6 +38,10 @@ class TCCollider {
   // The volume inside five outward planes; an unknown collider mode answers
   // false at once.
   bool IntersectsPyramid(const TREPlane planes[5]);
+  // The same inside the frustum's six planes.
+  bool IntersectsFrustum(const TREViewFrustum& frustum);
+  // Area hits sweep capsules: the capsule against each part.
+  bool IntersectsCapsule(const TRECapsule& capsule);
   // The nearest entry of the probe's ray within its length: point, distance
   // (value 3) and the outward normal where the part gives one.
   bool RayTest(const TKZPickProbe& probe, TCRayHit* out);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterFootprint.h"
@@ -86,8 +87,8 @@ void CapsuleCore(const TRECapsule& capsule, TEVector3* start, TEVector3* vector)
 float SignedDistance(const TREPlane& plane, const TEVector3& point) { return CharacterColliderDot(plane.normal, point) + plane.d; }
 
 // Wholly outside one of the planes.
-bool OutsidePyramid(const TKZCollisionPart& part, const TREPlane planes[5]) {
-  for (int32_t i = 0; i < 5; ++i) {
+bool OutsidePlanes(const TKZCollisionPart& part, const TREPlane* planes, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
     const TREPlane& plane = planes[i];
     switch (part.type) {
       case TKZCollisionPart::kSphere: {
@@ -126,6 +127,19 @@ bool OverlapsOrientedBox(const TKZCollisionPart& part, const TREOrientedBox& box
       return CapsuleIntersectsOrientedBox(part.GetCapsule(), box);
     case TKZCollisionPart::kOrientedBox:
       return OrientedBoxOverlap(part.GetBox(), box);
+    default:
+      return false;
+  }
+}
+
+bool OverlapsCapsule(const TKZCollisionPart& part, const TRECapsule& capsule) {
+  switch (part.type) {
+    case TKZCollisionPart::kSphere:
+      return CapsuleIntersectsSphere(capsule, part.GetSphere().centre, part.GetSphere().radius);
+    case TKZCollisionPart::kCapsule:
+      return CapsulesOverlap(part.GetCapsule(), capsule);
+    case TKZCollisionPart::kOrientedBox:
+      return CapsuleIntersectsOrientedBox(capsule, part.GetBox());
     default:
       return false;
   }
@@ -289,7 +303,25 @@ bool TCCollider::IntersectsPyramid(const TREPlane planes[5]) {
   const TCColliderR* settings = SettingsOf(owner);
   if (settings && (settings->mode < 0 || settings->mode > 2)) return false;
   bool hit = false;
-  auto visit = [&](const TKZCollisionPart& part) { return !(hit = !OutsidePyramid(part, planes)); };
+  auto visit = [&](const TKZCollisionPart& part) { return !(hit = !OutsidePlanes(part, planes, 5)); };
+  WalkWorldParts(this, visit);
+  return hit;
+}
+
+bool TCCollider::IntersectsFrustum(const TREViewFrustum& frustum) {
+  if (!owner || Held()) return false;
+  bool hit = false;
+  auto visit = [&](const TKZCollisionPart& part) {
+    return !(hit = !OutsidePlanes(part, frustum.planes, static_cast<int32_t>(std::size(frustum.planes))));
+  };
+  WalkWorldParts(this, visit);
+  return hit;
+}
+
+bool TCCollider::IntersectsCapsule(const TRECapsule& capsule) {
+  if (!owner || Held()) return false;
+  bool hit = false;
+  auto visit = [&](const TKZCollisionPart& part) { return !(hit = OverlapsCapsule(part, capsule)); };
   WalkWorldParts(this, visit);
   return hit;
 }
@@ -470,6 +502,11 @@ int32_t TCharacterE::ForEachCollisionPart(TKZCollisionPartCallback callback, int
 
 bool TCharacterE::GetBoundingBox(TREAABox* box) { return collider.GetBoundingBox(box); }
 
+bool TCharacterE::ModelsIntersectFrustum(const TREViewFrustum& frustum) { return collider.IntersectsFrustum(frustum); }
+bool TCharacterE::ModelsIntersectBox(const TREAABox& box) { return collider.IntersectsAlignedBox(box); }
+bool TCharacterE::ModelsIntersectOrientedBox(const TREOrientedBox& box) { return collider.IntersectsOrientedBox(box); }
+bool TCharacterE::ModelsIntersectCapsule(const TRECapsule& capsule) { return collider.IntersectsCapsule(capsule); }
+bool TCharacterE::ModelsIntersectSphere(const TRESphere& sphere) { return collider.IntersectsSphere(sphere); }
 
 int32_t TCharacterE::GetVisibleAreaSphere(TRESphere* out) {
   TCharacterR* own = GetCharacterResource();

@@ -517,10 +517,7 @@ void PlayStrikeScene(void* context, TKZWorld* world, TKZSimulationData*) {
   if (!stunned && scene->stunEnded < 0) scene->stunEnded = since;
 }
 
-// Waits for the characters' collision models: until a character answers
-// its body's collider, no entity search or strike sweep meets it, so the
-// strike finds no enemy.
-TEST_F(ThreadedSampleCharacterTest, DISABLED_TheRedMinionsScriptedStrikeHurtsTheEnemyAndSetsItBurningAndStunned) {
+TEST_F(ThreadedSampleCharacterTest, TheRedMinionsScriptedStrikeHurtsTheEnemyAndSetsItBurningAndStunned) {
   StrikeScene scene;
   PlayWithTickHook(&PlayStrikeScene, &scene, scene.lock, [&] {
     return (scene.tried && !scene.queued) || (scene.burnEnded >= 0 && scene.stunEnded >= 0);

@@ -3,7 +3,7 @@
 # match over UDP on 127.0.0.1 from one sample game folder (its map holds the
 # sample's characters), each with its own runtime folder (the single-instance
 # lock) and documents folder, fed the same command script, whose entity
-# events start some characters' actions. Both quit at the quit tick; their
+# events start some characters' actions and the red minion's strike. Both quit at the quit tick; their
 # checksum logs must hold every tick with equal checksums over the same
 # records: the characters', their effect lists', the test entity's and the
 # map's globals'; neither makes a
@@ -53,6 +53,9 @@ done
 printf '# tick entity event\n20 42 1\n20 42 2\n30 1001 2\n40 1002 2\n45 7 3\n50 42 -1\n60 1005 2\n' \
   >"$game/script.txt"
 middle=$((quit_tick / 2 > 60 ? quit_tick / 2 : 60))
+# The red minion (1004) strikes its nearest enemy (action 1261): the hit sets
+# it burning and stunned, so the effects' records change during the match.
+printf '70 1004 1261\n' >>"$game/script.txt"
 printf '%s\n' "$middle 1006 2" "$((middle + 1)) 1001 2" >>"$game/script.txt"
 # Both stations submit the script: each event reaches the characters twice.
 scripted=$((2 * $(grep -c ' 100[0-9] 2$' "$game/script.txt")))
@@ -126,6 +129,8 @@ if [ $failed = 0 ]; then
     if [ "$build" != release ]; then
       started=$(grep -c 'Scripted action 2 queued on character' "$scratch/equal-$role.err")
       [ "$started" = "$scripted" ] || fail "$role started $started of the $scripted scripted actions"
+      grep -q 'Scripted action 1261 queued on character 1004' "$scratch/equal-$role.err" ||
+        fail "$role did not start the red minion's strike"
     fi
   done
 fi

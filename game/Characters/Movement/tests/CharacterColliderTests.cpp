@@ -107,6 +107,49 @@ TEST_F(Collider, TheCapsuleAnswersOverlapsAtItsSurface) {
   EXPECT_FALSE(Shape().IntersectsSphere({{10.0f, 1.0f, 5.0f}, 1.0f}));
 }
 
+// Entity searches (spheres), strike sweeps (oriented boxes), area hits
+// (capsules), boxes and frusta ask the entity; the character answers from its
+// collider.
+TEST_F(Collider, TheEntitysShapeTestsAreTheColliders) {
+  TKZLocalEntity& entity = *Character();
+  TREOrientedBox near, far;
+  OrientedBoxFromAABox({{10.4f, 0.5f, 4.5f}, {11.4f, 1.5f, 5.5f}}, &near);
+  OrientedBoxFromAABox({{10.6f, 0.5f, 4.5f}, {11.6f, 1.5f, 5.5f}}, &far);
+  TREViewFrustum frustum{};
+  auto planes = [&](float leftLimit) {
+    frustum.planes[0] = {{-1.0f, 0.0f, 0.0f}, leftLimit};
+    frustum.planes[1] = {{1.0f, 0.0f, 0.0f}, -20.0f};
+    frustum.planes[2] = {{0.0f, -1.0f, 0.0f}, -5.0f};
+    frustum.planes[3] = {{0.0f, 0.0f, -1.0f}, -5.0f};
+    frustum.planes[4] = {{0.0f, 0.0f, 1.0f}, -20.0f};
+    frustum.planes[5] = {{0.0f, 1.0f, 0.0f}, -20.0f};
+    return frustum;
+  };
+  // Standing capsules beside it, 1.2 m from its axis.
+  const TRECapsule reaching = {{11.2f, 1.0f, 5.0f}, {0.0f, 0.5f, 0.0f}, 0.8f};
+  const TRECapsule short_ = {{11.2f, 1.0f, 5.0f}, {0.0f, 0.5f, 0.0f}, 0.6f};
+  for (const bool held : {false, true}) {
+    Character()->freezeCount = held ? 1 : 0;
+    const bool hit = !held;
+    EXPECT_EQ(entity.ModelsIntersectSphere({{10.0f, 1.0f, 6.4f}, 1.0f}), hit);
+    EXPECT_FALSE(entity.ModelsIntersectSphere({{10.0f, 1.0f, 7.0f}, 1.0f}));
+    EXPECT_EQ(entity.ModelsIntersectOrientedBox(near), hit);
+    EXPECT_FALSE(entity.ModelsIntersectOrientedBox(far));
+    EXPECT_EQ(entity.ModelsIntersectBox({{10.4f, 0.5f, 4.5f}, {11.4f, 1.5f, 5.5f}}), hit);
+    EXPECT_FALSE(entity.ModelsIntersectBox({{10.6f, 0.5f, 4.5f}, {11.6f, 1.5f, 5.5f}}));
+    EXPECT_EQ(entity.ModelsIntersectCapsule(reaching), hit);
+    EXPECT_FALSE(entity.ModelsIntersectCapsule(short_));
+    EXPECT_EQ(entity.ModelsIntersectFrustum(planes(10.4f)), hit);
+    EXPECT_FALSE(entity.ModelsIntersectFrustum(planes(10.6f)));
+  }
+  Character()->freezeCount = 0;
+
+  // A capsule meets the bone spheres too.
+  BoneSphere({0.0f, 4.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.5f);
+  EXPECT_TRUE(entity.ModelsIntersectCapsule({{10.0f, 5.0f, 5.0f}, {0.0f, 0.0f, 0.5f}, 0.6f}));
+  EXPECT_FALSE(entity.ModelsIntersectCapsule({{10.0f, 5.2f, 5.0f}, {0.0f, 0.0f, 0.5f}, 0.6f}));
+}
+
 TEST_F(Collider, RaysEnterTheNearestPartWithinTheirLength) {
   TCRayHit hit;
   ASSERT_TRUE(Shape().RayTest(Probe({0.0f, 1.0f, 5.0f}, {2.0f, 0.0f, 0.0f}), &hit)) << "a direction of any length";

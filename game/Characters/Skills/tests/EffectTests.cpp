@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/Math/ERandom.h"
+#include "base/Resource/EResourceManager.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Combat/CharacterBehaviorsMore.h"
@@ -19,6 +20,7 @@
 #include "game/Entity/EffectResources.h"
 #include "game/Objects/Objects.h"
 #include "kz/World/KZWorldClock.h"
+#include "render/Models/REModelResource.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 
@@ -366,6 +368,23 @@ TEST_F(Effects, ALongStepRunsSeveralTicksAndSetUpTimesAreTruncatedAndSaturated) 
     EXPECT_EQ(effect.remainingCount, c.remaining) << c.count;
   }
 
+  // A tick comes when its time is wholly spent, not a microsecond before.
+  setup.count = 1;
+  setup.firstDelay = 1.0f;
+  probe = Add<ProbeEffect>(setup);
+  Advance(kSecond - 1);
+  EXPECT_EQ(probe->ticks, 0);
+  Advance(1);
+  EXPECT_EQ(probe->ticks, 1);
+
+  // The multiplayer balance buff runs until it is ended.
+  TERef buff;
+  buff.Adopt(new TCMultiplayerBalanceBuffEffect);
+  buff.As<TCEffect>()->ResetTimer();
+  character->effects.AddEffect(buff.As<TCEffect>());
+  Advance(10 * kSecond);
+  EXPECT_EQ(buff.As<TCEffect>()->ended, 0);
+
   // The least count ticks on without going below itself.
   setup.count = INT32_MIN;
   setup.firstDelay = 0.0f;
@@ -430,6 +449,16 @@ TEST_F(Effects, EndingByClassMarksDerivedEffectsAndTheAdvanceSweepsThem) {
   ProbeEffect stranger;
   character->effects.EndEffect(&stranger);
   EXPECT_EQ(stranger.finishes, 0);
+
+  // A resource list's items that are not effect resources are passed over.
+  TCEffectRList list;
+  TERef other, probe;
+  other.Adopt(new TEObject);
+  probe.Adopt(new ProbeR);
+  list.Add(other.Get());
+  list.Add(probe.Get());
+  character->effects.AddEffectsFromResources(&list, nullptr);
+  EXPECT_EQ(character->effects.GetCount(), 2);
 }
 
 TEST_F(Effects, DeathEndsWhatEndsOnDeathAndDamageEndsWhatAsksTo) {
@@ -565,6 +594,23 @@ TEST_F(Effects, BurnHitsIgniteAtThePointsAndDrainOtherwise) {
   EXPECT_TRUE(character->IsBurning());
 }
 
+TEST_F(Effects, PoisonDealsItsPoolAndACounterDrainedToNothingEnds) {
+  Defense("PoisonPoints") = 100.0f;
+  Defense("PoisonDamageOnPoisoned") = 30.0f;
+  Defense("PoisonRegenWhilePoisoned (pts/s)") = 10.0f;
+  Defense("PoisonRegen (pts/s)") = 0.0f;
+  // No drain: a hit of nothing is drained already and goes at the next advance.
+  Hit(0x7001f, 0.0f);
+  ASSERT_EQ(character->effects.GetCount(), 1);
+  Advance(1);
+  EXPECT_EQ(character->effects.GetCount(), 0);
+  Hit(0x7001f, -1.0f);
+  EXPECT_TRUE(character->effects.IsActiveExact(TCPoisonedDE::kClassId));
+  const float before = character->lifeTracker.life;
+  Advance(kSecond);
+  EXPECT_NEAR(before - character->lifeTracker.life, 10.0f, 0.01f);
+}
+
 TEST_F(Effects, ABurningCharacterIgnitesFlammableObjectsNearbyOncePerTick) {
   TERef near, far;
   near.Adopt(new Torch);
@@ -689,6 +735,22 @@ TEST_F(Effects, SubdueRollsAgainOnEachHitAndGibNeedsAGibbedBody) {
   character->effects.AddEffect(gib.As<TCGibDE>());
   EXPECT_EQ(character->effects.FindExact(TCGibDE::kClassId), nullptr) << "no \"Gibbed Body\"";
   EXPECT_FALSE(character->IsDead());
+
+  // With one the owner dies and the effect ends at once.
+  TEResourceManager manager;
+  TERef pieces;
+  pieces.Adopt(new TREModelResource);
+  ASSERT_EQ(manager.RegisterResource(pieces.As<TREModelResource>(), "[SYSTEM]GIBS\\1", 1), S_OK);
+  kind.gibbedBody.SetTargetByName("[SYSTEM]GIBS\\1");
+  kind.gibbedBody.Attach(&kind, &manager, nullptr);
+  TERef body;
+  body.Adopt(new TCGibDE);
+  body.As<TCGibDE>()->Setup(setup);
+  character->effects.AddEffect(body.As<TCGibDE>());
+  EXPECT_TRUE(character->IsDead());
+  Advance(1);
+  EXPECT_EQ(character->effects.FindExact(TCGibDE::kClassId), nullptr);
+  kind.gibbedBody.Detach();
 }
 
 }  // namespace
