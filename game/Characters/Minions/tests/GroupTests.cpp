@@ -117,10 +117,8 @@ std::vector<std::pair<TEObject*, int32_t>> g_formationCalls;  // formation, memb
 
 TEST_F(GroupTest, AFormationChangeReleasesThenEquipsOrResetsTheMembers) {
   TGroupE* group = MakeGroup(50);
-  TCharacterE* a = MakeCharacter(1);
-  TCharacterE* b = MakeCharacter(2);
-  group->AddMember(a);
-  group->AddMember(b);
+  for (int32_t id : {1, 2}) group->AddMember(MakeCharacter(id));
+  TCharacterE* a = group->GetMember(0);
   TERef first, second;
   first.Adopt(new TEObject);
   second.Adopt(new TEObject);
