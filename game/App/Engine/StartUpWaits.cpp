@@ -5,6 +5,8 @@ namespace {
 const TStartUpWait kWaits[] = {
     {"SetArtistWindServices", "the wind materials and the scene's wind regions and global wind (issue 181)"},
     {"SetBlockMaterialIndexLookup", "level blocks (subsystem 27)"},
+    {"SetGroupFormationCalls",
+     "troop formations and the formation behaviours (subsystem 12): what a group's SetFormation asks of them"},
     {"SetInteractionServices", "world objects and blocks (subsystems 26 and 27), minion groups (subsystem 12)"},
     {"SetItemPlayerServices", "the player entity and its control (subsystem 14)"},
     {"SetItemSpawnerServices", "spawners in a running map (subsystem 26)"},

@@ -2,8 +2,10 @@
 #include <cstring>
 
 #include "base/Object/EProperty.h"
+#include "base/System/EHooks.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Minions/GroupFormation.h"
 #include "game/Entity/Hostility.h"
 #include "game/Settings/Maps/Sides.h"
 #include "kz/Entity/KZEntityManager.h"
@@ -12,6 +14,8 @@
 namespace {
 
 constexpr uint32_t kPropertyTypeSide = 0x466006;
+
+TGroupFormationCalls g_formationCalls;
 
 TCharacterE* AsCharacter(TEObject* object) {
   return object && object->IsKindOf(TCharacterE::kClassId) ? static_cast<TCharacterE*>(object) : nullptr;
@@ -54,6 +58,24 @@ void ForEachTrackedHostile(TCharacterE* member, Function function) {
 }
 
 }  // namespace
+
+void SetGroupFormationCalls(const TGroupFormationCalls& calls) { g_formationCalls = calls; }
+VT_HOOK("SetGroupFormationCalls", IsSetRecord(g_formationCalls))
+
+void ChangeGroupFormation(TGroupE* group, TEObject* previous, TEObject* next) {
+  if (!group) return;
+  if (previous && g_formationCalls.releaseMembers) g_formationCalls.releaseMembers(previous, group);
+  for (int32_t i = 0; i < group->GetMemberCount(); ++i) {
+    TCharacterE* member = group->GetMember(i);
+    if (!member) continue;
+    if (!next) {
+      member->combatStats.Reset();
+      member->UpdateLifeAndDefenses();
+    } else if (g_formationCalls.addFormationBehaviors) {
+      g_formationCalls.addFormationBehaviors(next, member);
+    }
+  }
+}
 
 void TGroupE::SerializeFields(TEStorageStream* stream) {
   TKZEntity::SerializeFields(stream);

@@ -2,9 +2,11 @@
 // threat counts and what deactivation leaves behind.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Minions/GroupFormation.h"
 #include "game/Entity/Hostility.h"
 #include "game/Settings/Maps/Sides.h"
 #include "kz/Entity/KZEntityManager.h"
@@ -107,6 +109,43 @@ TEST_F(GroupTest, MembersAreListedNotOwned) {
   group->RemoveMember(mount);
   EXPECT_EQ(mount->memberOwner, rider);
   ClearEntityMembers(rider->GetMemberList());
+}
+
+// A change of troop formation: the one before lets go, a new one gives each
+// member its behaviours; none resets each member's combat stats.
+std::vector<std::pair<TEObject*, int32_t>> g_formationCalls;  // formation, member id (-1: released)
+
+TEST_F(GroupTest, AFormationChangeReleasesThenEquipsOrResetsTheMembers) {
+  TGroupE* group = MakeGroup(50);
+  for (int32_t id : {1, 2}) group->AddMember(MakeCharacter(id));
+  TCharacterE* a = group->GetMember(0);
+  TERef first, second;
+  first.Adopt(new TEObject);
+  second.Adopt(new TEObject);
+  a->combatStats.chargeStrengthModifier = 2.0f;
+
+  ChangeGroupFormation(group, first.Get(), second.Get());  // no calls set: nothing to ask
+  EXPECT_EQ(a->combatStats.chargeStrengthModifier, 2.0f) << "a new formation keeps the stats";
+
+  TGroupFormationCalls calls;
+  calls.releaseMembers = [](TEObject* formation, TGroupE*) { g_formationCalls.emplace_back(formation, -1); };
+  calls.addFormationBehaviors = [](TEObject* formation, TCharacterE* member) {
+    g_formationCalls.emplace_back(formation, member->id);
+  };
+  SetGroupFormationCalls(calls);
+  g_formationCalls.clear();
+  ChangeGroupFormation(group, first.Get(), second.Get());
+  EXPECT_EQ(g_formationCalls, (std::vector<std::pair<TEObject*, int32_t>>{
+                                  {first.Get(), -1}, {second.Get(), 1}, {second.Get(), 2}}));
+  EXPECT_EQ(a->combatStats.chargeStrengthModifier, 2.0f);
+
+  g_formationCalls.clear();
+  ChangeGroupFormation(group, second.Get(), nullptr);
+  EXPECT_EQ(g_formationCalls, (std::vector<std::pair<TEObject*, int32_t>>{{second.Get(), -1}}));
+  EXPECT_EQ(a->combatStats.chargeStrengthModifier, 1.0f) << "no formation: reset";
+  ChangeGroupFormation(group, nullptr, second.Get());
+  EXPECT_EQ(g_formationCalls.size(), 3u) << "nothing to release the first time";
+  SetGroupFormationCalls({});
 }
 
 TEST_F(GroupTest, LeaderByIdAndPlace) {
