@@ -3,8 +3,13 @@
 namespace {
 
 const TStartUpWait kWaits[] = {
+    {"SetBehaviorPlayerCharacters",
+     "the player entity (subsystem 14): the nearest player's character a stroll's destination keeps its distance "
+     "from (until then the avatars)"},
     {"SetBlockMaterialIndexLookup", "level blocks (subsystem 27)"},
-    {"SetInteractionServices", "world objects and blocks (subsystems 26 and 27), minion groups (subsystem 12)"},
+    {"SetInteractionServices",
+     "world objects and blocks (subsystems 26 and 27), minion groups (subsystem 12), player tasks (subsystem 14): "
+     "the guard spots the minion magnet draws characters to"},
     {"SetItemPlayerServices", "the player entity and its control (subsystem 14)"},
     {"SetItemSpawnerServices", "spawners in a running map (subsystem 26)"},
     {"SetMinionTaskCalls", "player tasks (subsystem 14): what a minion asks of the task that holds it"},
