@@ -3,9 +3,12 @@
 // skill, a stroll, an endless animation and a default behaviour in its
 // "DEFAULT" mode), against their whole tick with it and without it: the
 // step's share of the 33,333 us tick. Off a world: the searches and checks
-// run, the walks are refused.
+// run, the walks are refused. On a world (the same characters on a 128 x
+// 128 floor, in its entity octree, with a walk in their kind): the strolls
+// flood-fill from home, draw their spots and start their walks.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
 #include "base/Math/ERandom.h"
@@ -18,7 +21,18 @@
 #include "game/Behaviors/SkillBehavior.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Core/Character.h"
+#include "game/Actions/Core/ActionRegistry.h"
+#include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Resources/CharacterResource.h"
+#include "game/Grid/MoveFinder.h"
+#include "kz/Entity/KZEOctree.h"
+#include "kz/Entity/KZEntityManager.h"
+#include "kz/Grid/KZFootprintSession.h"
+#include "kz/Grid/KZMoveSystem.h"
+#include "game/World/World.h"
+#include "kz/Grid/tests/MoveGrid.h"
+#include "kz/World/KZWorld.h"
+#include "testsupport/ActiveMap.h"
 
 namespace {
 
@@ -34,6 +48,7 @@ struct FamilyKind {
   FamilyKind() {
     RegisterCharacterClasses();
     RegisterBehaviorClassTable(nullptr);
+    InstallActionClasses();
     if (GetRandomSlotIndex() < 0) AllocRandomSlot();
     SeedRandom(9);
     kind.strikeRange = 2.0f;
@@ -60,6 +75,13 @@ struct FamilyKind {
     }
     kind.behaviorResources.modes.Add(mode);
     kind.behaviorResources.ResolveLinks(nullptr, &kind);
+    // The strolls' walk, with any weapon.
+    TERef walk;
+    walk.Adopt(new TCMoveAR);
+    walk.As<TCMoveAR>()->mode = 1;
+    walk.As<TCMoveAR>()->weaponMask = 0xffffffffu;
+    walk.As<TCMoveAR>()->actionId = 1;
+    kind.actionList.Add(walk.Get());
   }
   ~FamilyKind() { kind.ReleaseLinks(); }
 
@@ -93,6 +115,84 @@ struct FamilyKind {
 
   TCharacterR kind;
 };
+
+// The family's characters on an active map's walkable floor, two metres
+// apart, in its world's entity octree.
+constexpr int32_t kFloorSide = 128;
+
+struct WorldFamily {
+  WorldFamily() {
+    RegisterEntityModuleClasses();
+    if (testsupport::AttachActiveMap(world, map, kFloorSide, kFloorSide) != 0) return;
+    TKZMoveSystem& moves = *world.GetNodeManagerObject().GetMoveSystem();
+    move_grid::Floor(moves, 0, 0, kFloorSide - 1, kFloorSide - 1, TKZNodeManager::kTerrainLayer);
+    footprints = std::make_unique<TKZFootPrintSessionControler>();
+    footprints->Init(&world, &moves);
+    world.SetFootprintController(footprints.get());
+    CreateMoveFinder(&world.GetNodeManagerObject(), finder);
+    world.SetMoveFinder(finder.Get());
+    held = family.Make<TCharacterE>();
+    for (int32_t i = 0; i < kTargetBenchCharacters; ++i) {
+      auto* c = held[static_cast<size_t>(i)].As<TCharacterE>();
+      if (world.GetEntityManager().GetRoot().AddEntity(c) != 0) return;
+      const TKZNode node{16 + (i % 20) * 4, 16 + (i / 20) * 4, TKZNodeManager::kTerrainLayer};
+      TEVector3 at;
+      if (world.GetNodeManagerObject().GetNodePosition(node, &at) < 0) return;
+      c->nodeX = node.x;
+      c->nodeZ = node.z;
+      c->nodeLayer = node.layer;
+      c->worldTransform.position = c->layerTransform.position = at;
+      c->boundingSphere = {at, 0.5f};
+      c->stateFlags |= TCharacterE::kStateActive | TCharacterE::kStateInPlay;
+      world.GetEntityManager().GetEntityOctree().InsertEntity(c);
+    }
+    ready = true;
+  }
+  ~WorldFamily() {
+    for (TERef& ref : held) {
+      auto* c = ref.As<TCharacterE>();
+      c->actionControl.Reset();
+      if (c->octreeNode) world.GetEntityManager().GetEntityOctree().RemoveEntity(c);
+      world.GetEntityManager().GetRoot().RemoveEntity(c);
+    }
+    FamilyKind::Release(held);
+    world.SetFootprintController(nullptr);
+    world.SetMoveFinder(nullptr);
+    map.Deactivate();
+  }
+
+  FamilyKind family;
+  TWorld world;
+  TKZMap map;
+  TERef finder;
+  std::unique_ptr<TKZFootPrintSessionControler> footprints;
+  std::vector<TERef> held;
+  bool ready = false;
+};
+
+template <class Step>
+void RunWorldTicks(benchmark::State& state, Step step) {
+  WorldFamily scene;
+  if (!scene.ready) {
+    state.SkipWithError("the characters did not enter the world");
+    return;
+  }
+  int64_t now = 0;
+  for (auto _ : state) {
+    now += 33333;
+    for (TERef& ref : scene.held) step(ref.As<TCharacterE>(), now);
+  }
+}
+
+void BM_TargetFamiliesStepInAWorld(benchmark::State& state) {
+  RunWorldTicks(state, [](TCharacterE* c, int64_t now) { c->behaviorManager.Update(now, 33333); });
+}
+BENCHMARK(BM_TargetFamiliesStepInAWorld)->Unit(benchmark::kMicrosecond);
+
+void BM_TargetFamiliesTickInAWorld(benchmark::State& state) {
+  RunWorldTicks(state, [](TCharacterE* c, int64_t now) { c->Update(now, 33333); });
+}
+BENCHMARK(BM_TargetFamiliesTickInAWorld)->Unit(benchmark::kMicrosecond);
 
 template <class Character, class Step>
 void RunFamilyTicks(benchmark::State& state, Step step) {

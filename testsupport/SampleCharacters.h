@@ -74,4 +74,27 @@ constexpr float kStrikeBaseDamage = 5.0f;
 constexpr float kStrikeStunDamage = 60.0f;
 constexpr float kRedMinionWeaponRange = 3.5f;
 
+// Three characters of kinds with behaviours of their own, out of the first
+// camera's view beyond the stage's far side, each kind with a "_DEFAULT_"
+// action set and its one behaviour alone in "DEFAULT": a villager that
+// strolls 10 +- 2 steps of half a metre from home with a walk (its two
+// idles on arrival left off: a plain animation resource's running action
+// plays nothing and runs until interrupted); a guard that plays its idle action by its animation
+// behaviour for 2.0 +- 0.5 s a time; an attacker with a strike whose attack
+// behaviour strikes the enemy placed before it, within its weapon's range.
+constexpr int32_t kStrollerId = 1231;
+constexpr int32_t kGuardId = 1232;
+constexpr int32_t kAttackerId = 1233;
+constexpr int32_t kAttackedEnemyId = 1234;
+constexpr int32_t kBehaviorCharacterCount = 4;
+constexpr float kStrollSteps = 10.0f;
+constexpr float kStrollStepsSpread = 2.0f;
+constexpr int32_t kStrollIdles = 2;
+constexpr float kGuardAnimSeconds = 2.0f;
+constexpr float kGuardAnimSpread = 0.5f;
+// The kinds' action ids beside the pose and the gesture.
+constexpr int32_t kWalkActionId = 3;
+constexpr int32_t kIdleActionId = 4;
+constexpr int32_t kAttackerStrikeActionId = 5;
+
 }  // namespace sample

@@ -12,7 +12,10 @@
 #include "game/Actions/Core/ActionRegistry.h"
 #include "game/Actions/Strikes/StrikeActions.h"
 #include "game/Behaviors/BehaviorClasses.h"
+#include "game/Behaviors/AnimBehavior.h"
+#include "game/Behaviors/AttackBehavior.h"
 #include "game/Behaviors/DefaultBehavior.h"
+#include "game/Behaviors/MoveBehavior.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Items/Mounting.h"
@@ -496,6 +499,122 @@ TERef NewKind(const Kind& kind) {
   return held;
 }
 
+// ---- The characters with behaviours of their own ----------------------------------
+
+// The kinds of the stroller, the guard and the attacker: made as the others
+// (body, pose, gesture, effect defences), their behaviours replaced by their
+// own one in "DEFAULT", their actions in the "_DEFAULT_" set.
+enum class BehaviorKind { kStroller, kGuard, kAttacker };
+
+// The kind's actions in its "_DEFAULT_" set, where the behaviours and the
+// walks look for them.
+bool AddDefaultSet(TCharacterR* kind, const std::vector<int32_t>& actionIds) {
+  TERef set;
+  set.Adopt(new TCActionSet);
+  auto* defaults = set.As<TCActionSet>();
+  defaults->name = TCActionManager::kDefaultSetName;
+  defaults->nameLocked = 1;
+  for (int32_t id : actionIds) {
+    TERef item;
+    item.Adopt(new TCActionSetItem);
+    item.As<TCActionSetItem>()->actionId = id;
+    defaults->items.Add(item.Get());
+  }
+  kind->actionManager.AssignSetId(defaults);
+  kind->actionManager.sets.Add(defaults);
+  return true;
+}
+
+// The behaviour resource of the class with id 1 in "DEFAULT", alone.
+TCBehaviorResource* SetOnlyBehavior(TCharacterR* kind, uint32_t classId, const char* name) {
+  kind->behaviorResources.resources.SetCount(0);
+  kind->behaviorResources.modes.SetCount(0);
+  TERef made;
+  CreateObjectByClassId(classId, made);
+  auto* resource = made.As<TCBehaviorResource>();
+  if (!resource) return nullptr;
+  resource->id = kDefaultBehaviorId;
+  resource->name = name;
+  kind->behaviorResources.resources.Add(resource);
+  if (!AddMode(kind, kDefaultModeName, kDefaultBehaviorId, true)) return nullptr;
+  return resource;
+}
+
+TERef NewBehaviorKind(const char* name, BehaviorKind which) {
+  TERef held = NewKind(Kind{name, TCharacterR::kClassId, 1.0f, {}});
+  auto* kind = held.As<TCharacterR>();
+  if (!kind) return TERef();
+  switch (which) {
+    case BehaviorKind::kStroller: {
+      TERef made;
+      CreateObjectByClassId(TCMoveAR::kClassId, made);
+      auto* walk = made.As<TCMoveAR>();
+      if (!walk) return TERef();
+      walk->actionId = kWalkActionId;
+      walk->name = "Walk";
+      walk->animation.SetTargetByName(Reference("IDLE").c_str());
+      kind->actionList.Add(walk);
+      TCCustomAR* idle = AddAction(kind, TCAnimationAR::kClassId, kIdleActionId, "Look Around", "GESTURE");
+      auto* stroll = dynamic_cast<TMoveBehaviorR*>(SetOnlyBehavior(kind, TMoveBehaviorR::kClassId, "Stroll"));
+      if (!idle || !stroll) return TERef();
+      walk->mode = stroll->moveMode;
+      walk->weaponMask = 0xffffffffu;
+      static_cast<TCAnimationAR*>(idle)->weaponMask = 0xffffffffu;
+      static_cast<TCAnimationAR*>(idle)->usageType = 0xffffffffu;
+      stroll->walkDistance = kStrollSteps;
+      stroll->walkDistanceSpread = kStrollStepsSpread;
+      // The idle after a walk is a plain animation resource's action, which
+      // plays nothing and runs until interrupted: no idles yet.
+      stroll->playIdle = 0;
+      stroll->idlePlayCount = kStrollIdles;
+      if (!AddDefaultSet(kind, {kWalkActionId, kIdleActionId})) return TERef();
+      break;
+    }
+    case BehaviorKind::kGuard: {
+      TCCustomAR* idle = AddAction(kind, TCAnimationAR::kClassId, kIdleActionId, "Stand Guard", "IDLE");
+      auto* watch = dynamic_cast<TAnimBehaviorR*>(SetOnlyBehavior(kind, TAnimBehaviorR::kClassId, "Stand Guard"));
+      if (!idle || !watch) return TERef();
+      // Every weapon and every stance.
+      static_cast<TCAnimationAR*>(idle)->weaponMask = 0xffffffffu;
+      static_cast<TCAnimationAR*>(idle)->usageType = 0xffffffffu;
+      // Played for the drawn time whole: no fade taken from it.
+      idle->animation.SetFadeOut(0.0f);
+      watch->animTime = kGuardAnimSeconds;
+      watch->animTimeSpread = kGuardAnimSpread;
+      watch->actions.actionLink.actionId = kIdleActionId;
+      if (!AddDefaultSet(kind, {kIdleActionId})) return TERef();
+      break;
+    }
+    case BehaviorKind::kAttacker: {
+      auto* strike = dynamic_cast<TCStrikeActionR*>(
+          AddAction(kind, TCStrikeAR::kClassId, kAttackerStrikeActionId, "Strike", "GESTURE"));
+      if (!strike || !SetOnlyBehavior(kind, TAttackBR::kClassId, "Attack")) return TERef();
+      strike->weapons = 0xffffffffu;  // with any weapon or none
+      kind->baseDamage.channels[kChannelPhysical] = kStrikeBaseDamage;
+      kind->defaultWeaponRange = kRedMinionWeaponRange;
+      if (!AddDefaultSet(kind, {kAttackerStrikeActionId})) return TERef();
+      break;
+    }
+  }
+  return held;
+}
+
+// Beyond the stage's far side, out of the first camera's view: the stroller
+// and the guard apart, the attacker farther on with the enemy before it,
+// facing each other.
+struct PlacedBehaviorCharacter {
+  int32_t id;
+  int32_t kind;  // index into the behaviour kinds, or -1 the sample's enemy kind
+  TEVector3 position;
+  float facing;
+};
+const PlacedBehaviorCharacter kPlacedBehaviorCharacters[kBehaviorCharacterCount] = {
+    {kStrollerId, 0, {8.0f, 0.0f, 32.0f}, 0.0f},
+    {kGuardId, 1, {12.0f, 0.0f, 36.0f}, 0.0f},
+    {kAttackerId, 2, {24.0f, 0.0f, 36.0f}, 1.5707964f},
+    {kAttackedEnemyId, -1, {25.5f, 0.0f, 36.0f}, -1.5707964f},
+};
+
 // Adds the resource to the pack's first library under the name; its id, or
 // -1.
 int32_t AddToPack(TKZResourcePack& pack, TERef& resource, const char* name) {
@@ -535,6 +654,14 @@ int WritePack(std::vector<int32_t>* kindIds, std::vector<int32_t>* objectIds) {
     TERef resource = NewKind(kind);
     const int32_t id = AddToPack(pack, resource, kind.name);
     if (id < 0) return Fail(std::string("cannot make the kind ") + kind.name);
+    kindIds->push_back(id);
+  }
+  for (const auto& [name, which] : {std::pair<const char*, BehaviorKind>{"STROLLER", BehaviorKind::kStroller},
+                                    {"GUARD", BehaviorKind::kGuard},
+                                    {"ATTACKER", BehaviorKind::kAttacker}}) {
+    TERef resource = NewBehaviorKind(name, which);
+    const int32_t id = AddToPack(pack, resource, name);
+    if (id < 0) return Fail(std::string("cannot make the kind ") + name);
     kindIds->push_back(id);
   }
   if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kCharacterPackPath);
@@ -596,6 +723,24 @@ int AddCharacters(const char* mapPath, const std::vector<int32_t>& kindIds, cons
     character->layerTransform = {at, Facing(placed.facing)};
     character->worldTransform = character->layerTransform;
     // On the terrain's node under it (two nodes a metre).
+    character->nodeX = static_cast<int32_t>(placed.position.x * 2.0f);
+    character->nodeZ = static_cast<int32_t>(placed.position.z * 2.0f);
+    character->nodeLayer = TKZNodeManager::kTerrainLayer;
+    base->entities.Add(character);
+  }
+  // The behaviour kinds follow the sample's kinds in the pack.
+  constexpr size_t kEnemyKind = 3;
+  for (const PlacedBehaviorCharacter& placed : kPlacedBehaviorCharacters) {
+    TERef made;
+    made.Adopt(new TCharacterE);
+    auto* character = made.As<TCharacterE>();
+    character->id = placed.id;
+    const size_t kind = placed.kind < 0 ? kEnemyKind : std::size(kKinds) + static_cast<size_t>(placed.kind);
+    character->resourceId = kindIds[kind];
+    TEVector3 at = placed.position;
+    at.y = map->GetTerrainData().GetHeight(at.x, at.z);
+    character->layerTransform = {at, Facing(placed.facing)};
+    character->worldTransform = character->layerTransform;
     character->nodeX = static_cast<int32_t>(placed.position.x * 2.0f);
     character->nodeZ = static_cast<int32_t>(placed.position.z * 2.0f);
     character->nodeLayer = TKZNodeManager::kTerrainLayer;

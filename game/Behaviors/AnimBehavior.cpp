@@ -103,7 +103,7 @@ int32_t TAnimBehavior::Start(TCharacterE* owner) {
   phase = 2;
   remaining = DrawDuration();
   if (!character) return -1;
-  animActionId = character->PlayActionFromSet(GetActionSelection(), TCAnimationStart{});
+  animActionId = character->PlayActionSelection(GetActionSelection(), remaining, 1);
   character->FireScriptEvent(kScriptEventStarted, nullptr);
   eventRaised = 1;
   return animActionId;

@@ -5,6 +5,7 @@
 namespace {
 
 TBehaviorPlayerServices g_playerServices;
+TBehaviorPlayerCharacters g_playerCharacters;
 
 }  // namespace
 
@@ -12,3 +13,8 @@ void SetBehaviorPlayerServices(const TBehaviorPlayerServices& services) { g_play
 VT_HOOK("SetBehaviorPlayerServices", IsSetRecord(g_playerServices))
 
 const TBehaviorPlayerServices& GetBehaviorPlayerServices() { return g_playerServices; }
+
+void SetBehaviorPlayerCharacters(const TBehaviorPlayerCharacters& services) { g_playerCharacters = services; }
+VT_HOOK("SetBehaviorPlayerCharacters", IsSetRecord(g_playerCharacters))
+
+const TBehaviorPlayerCharacters& GetBehaviorPlayerCharacters() { return g_playerCharacters; }

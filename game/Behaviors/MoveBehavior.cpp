@@ -5,6 +5,7 @@
 #include "base/Math/ERandom.h"
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
+#include "game/Behaviors/BehaviorPlayerServices.h"
 #include "game/Behaviors/TargetBehavior.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Movement/Locomotion.h"
@@ -36,9 +37,13 @@ float AvoidDistance(TCharacterE* character) {
 }
 
 // Whether a character a player controls stands within the distance of the
-// point.
+// point: the nearest as the player entity answers, else any avatar.
 bool PlayerCharacterWithin(TKZWorld* world, const TEVector3& point, float distance) {
   if (!(distance > 0.0f)) return false;
+  if (const auto nearest = GetBehaviorPlayerCharacters().nearestDistance) {
+    const float d = nearest(world, point);
+    return d >= 0.0f && !(d > distance);
+  }
   struct Walk {
     bool found = false;
   } walk;
@@ -89,20 +94,6 @@ void TMoveBehaviorR::AccessProperty(TEPropertyRequest* request, TEPropertyValue*
 
 void TMoveBehaviorR::CreateBehavior(TERef& out) { TECreateObject<TMoveBehavior>(out); }
 
-bool HasMoveAction(const TCharacterR* kind, int32_t moveMode, int32_t moveDirection, int32_t weaponKind) {
-  if (!kind) return false;
-  TCActionQuery query;
-  query.classId = TCMoveAR::kClassId;
-  query.mode = moveMode;
-  query.direction = moveDirection;
-  query.weaponKind = weaponKind;
-  for (int32_t i = 0; i < kind->actionList.GetCount(); ++i) {
-    TEObject* item = kind->actionList.GetItem(i);
-    if (item && item->IsKindOf(TCMoveAR::kClassId) && static_cast<TCMoveAR*>(item)->MatchesQuery(query)) return true;
-  }
-  return false;
-}
-
 // ---------------------------------------------------------------------------
 // The behaviour.
 
@@ -114,8 +105,8 @@ const TMoveBehaviorR* TMoveBehavior::GetMoveResource() const {
 bool TMoveBehavior::CanStart() {
   if (TestCondition() && character && character->IsAlive()) {
     const TMoveBehaviorR* own = GetMoveResource();
-    if (own && !HasMoveAction(character->GetCharacterResource(), own->moveMode, own->moveDirection,
-                              character->GetWeaponKind())) {
+    const TCharacterR* kind = character->GetCharacterResource();
+    if (own && !(kind && kind->HasMoveAction(own->moveMode, own->moveDirection, character->GetWeaponKind()))) {
       delay = kNoMoveActionDelay;
       phase = kPhaseDelayed;
       return false;
@@ -194,7 +185,7 @@ void TMoveBehavior::StartMove() {
       phase = kPhaseFailed;
       return;
     }
-  moveActionId = character->StartMoveAction(search);
+  moveActionId = character->StartMoveAction(search, own->moveDirection);
   phase = moveActionId < 0 ? kPhaseFailed : kPhaseWalking;
 }
 

@@ -37,10 +37,6 @@ class TMoveBehaviorR : public TCBehaviorResource {
   int32_t idlePlayCount = 1;
 };
 
-// Whether the character resource holds a move action for the mode and
-// direction with the weapon kind.
-bool HasMoveAction(const TCharacterR* kind, int32_t moveMode, int32_t moveDirection, int32_t weaponKind);
-
 class TMoveBehavior : public TCBehavior {
   TE_CLASS_INFO(TMoveBehavior, TCBehavior, 0x46403a)
 

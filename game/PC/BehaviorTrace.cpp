@@ -1,11 +1,13 @@
 #include "game/PC/BehaviorTrace.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "base/Storage/EFileReplace.h"
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "kz/Entity/KZEntityManager.h"
@@ -13,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kHeader = "# tick entity resources behaviors mode running sync\n";
+constexpr const char* kHeader = "# tick entity resources behaviors mode running sync x z action\n";
 
 }  // namespace
 
@@ -86,8 +88,11 @@ void TBehaviorTrace::OnStep(void* context, TKZWorld* world, TKZSimulationData* d
     std::snprintf(line, sizeof line, "%d %d %d %d ", world->GetTickCount(), character->id, resources, made);
     lines += line;
     lines += mode;
-    std::snprintf(line, sizeof line, " %d %d\n", static_cast<int32_t>(character->GetBehaviorClassId()),
-                  static_cast<int32_t>(character->GetSyncStateValue()));
+    const TEVector3& at = character->GetWorldTransform().position;
+    const TActionEntity* action = character->actionControl.GetCurrentAction();
+    std::snprintf(line, sizeof line, " %d %d %ld %ld %d\n", static_cast<int32_t>(character->GetBehaviorClassId()),
+                  static_cast<int32_t>(character->GetSyncStateValue()), std::lround(at.x * 100.0f),
+                  std::lround(at.z * 100.0f), action && action->resource ? action->resource->actionId : -1);
     lines += line;
   }
   for (TGroupE* group : groups) {

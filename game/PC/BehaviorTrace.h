@@ -3,12 +3,14 @@
 // manager holds as the step begins (the state the step before left), and the
 // file is written when the frames end. One line per character and step:
 //
-//   TICK ENTITY RESOURCES BEHAVIORS MODE RUNNING SYNC
+//   TICK ENTITY RESOURCES BEHAVIORS MODE RUNNING SYNC X Z ACTION
 //
 // RESOURCES is the behaviour resources of the character's kind, BEHAVIORS the
 // manager's behaviours made from them, MODE the manager's mode ("-" without
-// one, a space in its name written as '_'), RUNNING the running behaviour's class id (-1 without one) and SYNC
-// the value the character hands the out-of-sync check. After them, one line
+// one, a space in its name written as '_'), RUNNING the running behaviour's class id (-1 without one), SYNC
+// the value the character hands the out-of-sync check, X and Z where it
+// stands (centimetres, rounded) and ACTION the id of its current action's
+// resource (-1 none). After them, one line
 // per group of those characters, in id order:
 //
 //   group TICK GROUP LEADER MEMBER:COLOUR:PERCENT:COMMAND ...

@@ -1,9 +1,12 @@
 #include "game/Actions/Strikes/AnimationActions.h"
 
+#include <cstring>
+
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/Actions/Core/ActionHelpers.h"
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Movement/CharacterStarters.h"
 #include "render/Models/REMixer.h"
 
 TCAnimationActionR::TCAnimationActionR() {
@@ -52,6 +55,17 @@ int32_t TCAnimationAE::Start(const int64_t* now) {
     return 0;
   }
   return PlayAnimation(link, startA, startB) < 0 ? -1 : 0;
+}
+
+int32_t TCAnimationAE::FillRequest(const TCActionRequest& request) {
+  const auto* record = RequestRecord<TCAnimationStart>(request, kActionRequestAnimation);
+  if (!record) return TCCustomAE::FillRequest(request);
+  if (record->element) link = record->element;
+  explicitDuration = record->duration;
+  trim = record->flag != 0;
+  std::memcpy(&startA, &record->words[0], sizeof startA);
+  std::memcpy(&startB, &record->words[1], sizeof startB);
+  return 0;
 }
 
 bool TCAnimationAE::CanBeInterruptedBy(TActionEntity*, const int64_t*) {

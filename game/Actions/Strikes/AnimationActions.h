@@ -38,6 +38,10 @@ class TCAnimationAE : public TCCustomAE {
   // -1 or untrimmed, loses the link's fade-out; else the start range and
   // the animation's own length.
   int32_t Start(const int64_t* now) override;
+  // An animation start (the character's animation starters): the
+  // element to play, the duration, the trim flag and the start values of
+  // its record; any other request as the base.
+  int32_t FillRequest(const TCActionRequest& request) override;
   // Always: the track fades out and a stop is requested.
   bool CanBeInterruptedBy(TActionEntity* next, const int64_t* now) override;
   // Fade, success, base stop; the fade again under a stop request.

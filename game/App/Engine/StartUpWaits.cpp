@@ -4,10 +4,15 @@ namespace {
 
 const TStartUpWait kWaits[] = {
     {"SetArtistWindServices", "the wind materials and the scene's wind regions and global wind (issue 181)"},
+    {"SetBehaviorPlayerCharacters",
+     "the player entity (subsystem 14): the nearest player's character a stroll's destination keeps its distance "
+     "from (until then the avatars)"},
     {"SetBlockMaterialIndexLookup", "level blocks (subsystem 27)"},
     {"SetGroupFormationCalls",
      "troop formations and the formation behaviours (subsystem 12): what a group's SetFormation asks of them"},
-    {"SetInteractionServices", "world objects and blocks (subsystems 26 and 27), minion groups (subsystem 12)"},
+    {"SetInteractionServices",
+     "world objects and blocks (subsystems 26 and 27), minion groups (subsystem 12), player tasks (subsystem 14): "
+     "the guard spots the minion magnet draws characters to"},
     {"SetItemPlayerServices", "the player entity and its control (subsystem 14)"},
     {"SetItemSpawnerServices", "spawners in a running map (subsystem 26)"},
     {"SetMinionGroundWalk", "movement grid (subsystem 15): the masked straight walk a follower's destination takes"},

@@ -5,9 +5,11 @@
 
 #include "base/Math/ERandom.h"
 #include "base/Object/EProperty.h"
+#include "game/Behaviors/BehaviorPlayerServices.h"
 #include "game/Behaviors/MoveBehavior.h"
 #include "game/Behaviors/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Core/CharacterActionControl.h"
+#include "game/Characters/Core/InteractionManager.h"
 #include "game/Characters/Resources/CharacterActions.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
@@ -150,6 +152,79 @@ TEST_F(Strolls, WithoutAMoveActionItWaitsFiveSeconds) {
   EXPECT_FALSE(Behavior()->CanStart());
   EXPECT_EQ(Behavior()->delay, 5000000);
   EXPECT_EQ(Behavior()->phase, TCBehavior::kPhaseDelayed);
+}
+
+// With the player entity's answer installed, a destination the nearest
+// player's character stands within "NPCAvoidBlockDistance (m)" of is not
+// taken; one beyond it is.
+TEST_F(Strolls, NoDestinationCloseToThePlayersNearestCharacter) {
+  static float gNearest = 0.0f;
+  const TBehaviorPlayerCharacters saved = GetBehaviorPlayerCharacters();
+  TBehaviorPlayerCharacters characters;
+  characters.nearestDistance = [](TKZWorld*, const TEVector3&) { return gNearest; };
+  SetBehaviorPlayerCharacters(characters);
+  gNearest = 0.5f;
+  SeedRandom(7);
+  EXPECT_FALSE(Behavior()->CanStart()) << "every spot is too close";
+  EXPECT_EQ(Behavior()->delay, 100000);
+  gNearest = 1000.0f;
+  Behavior()->delay = 0;
+  EXPECT_TRUE(Behavior()->CanStart());
+  SetBehaviorPlayerCharacters(saved);
+}
+
+// "MoveDirection" chooses the walk: the resource must hold a move action of
+// that direction (4 in a query accepts any), and the stroll walks with it.
+TEST_F(Strolls, TheMoveDirectionChoosesTheWalk) {
+  resource.walkDistance = 20.0f;
+  resource.moveDirection = 2;
+  EXPECT_FALSE(Behavior()->CanStart()) << "only a forward walk";
+  EXPECT_EQ(Behavior()->delay, 5000000);
+  walk.As<TCMoveAR>()->direction = 2;
+  EXPECT_TRUE(walkerKind.HasMoveAction(1, 2, walker->GetWeaponKind()));
+  EXPECT_TRUE(walkerKind.HasMoveAction(1, 4, walker->GetWeaponKind()));
+  EXPECT_FALSE(walkerKind.HasMoveAction(1, 0, walker->GetWeaponKind()));
+  Behavior()->delay = 0;
+  Behavior()->phase = TCBehavior::kPhaseIdle;
+  SeedRandom(5);
+  ASSERT_TRUE(Behavior()->CanStart());
+  ASSERT_EQ(Behavior()->Start(walker), 0);
+  ASSERT_EQ(walker->actionControl.GetQueueCount(), 1);
+  EXPECT_EQ(walker->actionControl.GetQueuedAction(0)->resource, walk.As<TCActionR>());
+}
+
+// A plain character's manager also holds its minion magnet: with no guard
+// spot to draw it, the magnet never runs, so the stroll the kind's default
+// mode lists starts once its move action is there.
+TEST_F(Strolls, APlainCharacterStrollsWhileNoGuardSpotDrawsItsMagnet) {
+  TERef own, mode, item;
+  own.Adopt(new TMoveBehaviorR);
+  mode.Adopt(new TCBehaviorMode);
+  item.Adopt(new TCBehaviorModeItem);
+  own.As<TMoveBehaviorR>()->id = 1;
+  own.As<TMoveBehaviorR>()->walkDistance = 20.0f;
+  item.As<TCBehaviorModeItem>()->behaviorId = 1;
+  mode.As<TCBehaviorMode>()->items.Add(item.Get());
+  mode.As<TCBehaviorMode>()->name = "DEFAULT";
+  mode.As<TCBehaviorMode>()->isDefault = 1;
+  walkerKind.behaviorResources.resources.Add(own.Get());
+  walkerKind.behaviorResources.modes.Add(mode.Get());
+  // No move action of the mode at first: the stroll waits its 5 s.
+  walk.As<TCMoveAR>()->mode = 2;
+  walker->ResetBehaviors();
+  ASSERT_NE(walker->behaviorManager.FindLastBehavior(TMinionMagnetB::kClassId), nullptr);
+  constexpr int64_t kStep = 33333;
+  int64_t now = 0;
+  uint32_t firstRun = 0;
+  for (int32_t tick = 0; tick < 400 && !firstRun; ++tick, now += kStep) {
+    if (tick == 30) walk.As<TCMoveAR>()->mode = 1;
+    walker->behaviorManager.Update(now, kStep);
+    if (const TCBehavior* running = walker->behaviorManager.GetRunning()) firstRun = running->GetClassId();
+  }
+  EXPECT_EQ(firstRun, TMoveBehavior::kClassId) << "the first behaviour to run";
+  walker->ClearBehaviors();
+  walkerKind.behaviorResources.resources.SetCount(0);
+  walkerKind.behaviorResources.modes.SetCount(0);
 }
 
 TEST_F(Strolls, TheResourceKeepsItsFields) {

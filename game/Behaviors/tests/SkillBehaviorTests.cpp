@@ -196,4 +196,44 @@ TEST_F(SkillBehaviors, AScriptSkillRequestQueuesEveryMatchAndUsesItAtOnce) {
   caster->lifeTracker.life = 10.0f;
 }
 
+// Using a skill by name: every skill whose resource's "Name" (any case) and
+// key match, whatever its script name, gets its behaviour at 88 for half a
+// second.
+TEST_F(SkillBehaviors, UsingASkillByNameQueuesEverySkillOfThatNameAndKey) {
+  caster->skills.clear();
+  TERef heal, shield;
+  heal.Adopt(new TCSkillResource);
+  shield.Adopt(new TCSkillResource);
+  heal.As<TCSkillResource>()->name = "Heal";
+  shield.As<TCSkillResource>()->name = "Shield";
+  auto add = [&](const TERef& resource, int32_t key) {
+    TERef held;
+    held.Adopt(new TCScriptedSkill());
+    auto* skill = static_cast<TCScriptedSkill*>(held.Get());
+    skill->scriptName = "HEAL";
+    skill->key = key;
+    skill->resource = resource;
+    skill->SetOwner(caster);
+    caster->skills.push_back(held);
+  };
+  add(heal, 1);
+  add(heal, 2);
+  add(shield, 1);
+  add(heal, 1);
+  caster->UseSkillByName("hEAL", 1);
+  ASSERT_EQ(caster->behaviorManager.GetQueueCount(), 2);
+  for (int32_t i = 0; i < 2; ++i) {
+    const TCBehaviorQueueEntry& entry = caster->behaviorManager.GetQueueEntry(i);
+    EXPECT_EQ(entry.priority, 88);
+    EXPECT_EQ(entry.timeToLive, 500000);
+    auto* behavior = entry.behavior.As<TScriptSkillB>();
+    ASSERT_NE(behavior, nullptr);
+    EXPECT_EQ(behavior->skill.Get(), caster->skills[i == 0 ? 0u : 3u].Get());
+  }
+  caster->behaviorManager.FlushQueue();
+  caster->UseSkillByName("Shield", 2);
+  EXPECT_EQ(caster->behaviorManager.GetQueueCount(), 0) << "no skill of that name has that key";
+  caster->skills.clear();
+}
+
 }  // namespace skilltest

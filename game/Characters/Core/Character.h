@@ -950,6 +950,11 @@ class TCharacterE : public TPriorityCharacterE {
   // 0 while busy; the posed animation again keeps it busy for its length.
   int32_t PlayAnimationAction(int32_t kind, const TCActionSelection* selection);
   int32_t PlayActionFromSet(const TCActionSelection* selection, const TCAnimationStart& start);
+  // An animation action of the selection played for the duration
+  // (microseconds; -1 until interrupted, 0 once at its own length), its
+  // fade-out taken from the duration when `trim` is not 0; its id, -1 when
+  // none fits.
+  int32_t PlayActionSelection(const TCActionSelection* selection, int64_t duration, int32_t trim);
   int32_t PlayDefaultAnimation(const TCActionSelection* selection);
   // (2, 4); without a death action "Dead Action Missing" at level 3 and -1.
   int32_t PlayDeadAction(int32_t option, const TCActionSelection* selection);
@@ -1501,7 +1506,9 @@ class TCharacterE : public TPriorityCharacterE {
   int32_t StartSweepCommand(const TCActionRequest& command);  // (0, 1)
   // A path move along the search: the move resource for its move kind (6
   // while carrying), searched first in its action set; (1, 9).
-  int32_t StartMoveAction(const TKZMoveSearchRecord& search);
+  // The move action's direction is the given one (a stroll's "MoveDirection";
+  // 0 the plain forward walk).
+  int32_t StartMoveAction(const TKZMoveSearchRecord& search, int32_t moveDirection = 0);
   int32_t StartSmartMoveTo(const TCLocation& target, int32_t value);
   int32_t StartWarp(const TCActionRequest& request);
   int32_t StartHover(const TCActionRequest& request);
@@ -1553,6 +1560,9 @@ class TCharacterE : public TPriorityCharacterE {
   // Every skill whose script name (any case) and key match: its script
   // skill behaviour queued with {88, 500000} when it can run.
   void StartScriptSkill(const char* scriptName, int32_t key);
+  // The same for every skill whose resource's "Name" (any case) and key
+  // match.
+  void UseSkillByName(const char* skillName, int32_t key);
   void UpdateSweepCommand();
   // Knock-back.
   bool CanBeKnockedBack();

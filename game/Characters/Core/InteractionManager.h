@@ -51,9 +51,36 @@ class THurtingToeB : public TCBehavior {
   TERef source;
 };
 
-// Plain characters' pull towards the minions' magnet.
+// Plain characters' pull towards the minions a hostile player set to guard
+// a spot. Every 0.15 s (the first check at a random moment within that
+// period, so that many characters do not search in the same tick) it looks
+// for a guarding minion; only while it found one (priority 73) may it run.
+// The walk to the minion waits for the player tasks that hold the guard
+// spots: until then no search finds one and a start is refused.
 class TMinionMagnetB : public TCBehavior {
   TE_CLASS_INFO(TMinionMagnetB, TCBehavior, 0x46bc3b)
+
+ public:
+  static constexpr int32_t kIdlePriority = 16;
+  static constexpr int32_t kFoundPriority = 73;
+  static constexpr int64_t kCheckInterval = 150000;
+
+  // The first check's moment drawn from the simulation's generator.
+  TMinionMagnetB();
+  void UpdatePriority(int64_t now, int64_t elapsed) override;
+  bool IsApplicable() override { return priority == kFoundPriority; }
+  int32_t GetIdlePriority() override { return priority; }
+  int32_t GetRunningPriority() override { return priority; }
+  // Refused (-1) unless a guarding minion is found.
+  int32_t Start(TCharacterE* owner) override;
+  // Ends at once.
+  void RequestStop(TCBehavior* next) override;
+  // The nearest guarding minion the character is drawn to, through the
+  // interaction services; none without them.
+  TKZEntity* FindMagnetTarget();
+
+  int32_t priority = kIdlePriority;
+  int64_t checkTimer = 0;
 };
 
 // Hooks of later subsystems the manager asks through; each is installed by
@@ -82,6 +109,12 @@ struct TCInteractionServices {
   // sighting for the microseconds. None: the group's own alerts.
   bool (*groupKnows)(TKZEntity* group, TKZEntity* entity) = nullptr;
   void (*groupSighted)(TKZEntity* group, TKZEntity* entity, int64_t duration) = nullptr;
+  // The minion magnet's search: of the guard tasks of the players whose
+  // avatar is hostile to the character, the nearest whose spot lies closer
+  // than "Minion Magnet Radius" plus the task's radius, and of its minions
+  // the nearest alive one not on the character's failure list. None
+  // installed: none.
+  TKZEntity* (*guardingMinion)(TCharacterE* character) = nullptr;
 };
 void SetInteractionServices(const TCInteractionServices& services);
 const TCInteractionServices& GetInteractionServices();

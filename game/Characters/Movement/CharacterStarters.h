@@ -135,7 +135,8 @@ struct TCSlideRequest {
 struct TCAnimationStart {
   TREAnimationResource* animation = nullptr;
   int32_t word = 0;
-  int32_t flag = 1;
+  int32_t flag = 1;  // the explicit duration loses the fade-out
+  int64_t duration = 0;  // microseconds: 0 the animation's own length, -1 until interrupted
   int32_t words[2] = {0, 0};
   int32_t extra = 0;
   TKZAnimationLink* element = nullptr;

@@ -313,11 +313,12 @@ void TCharacterE::StopSweepCommand() {
   running->CanBeInterruptedBy(nullptr, &localTime);
 }
 
-int32_t TCharacterE::StartMoveAction(const TKZMoveSearchRecord& search) {
+int32_t TCharacterE::StartMoveAction(const TKZMoveSearchRecord& search, int32_t moveDirection) {
   TCActionQuery query;
   InitActionQuery(&query);
   query.classId = kMoveResource;
   query.mode = GetCarriedItem() ? kCarriedMoveKind : search.moveKind;
+  query.direction = moveDirection;
   query.weaponKind = GetWeaponKind();
   const TEObject* set = search.actionSet;
   const auto* selection = set && set->IsKindOf(TCActionSelection::kClassId) ? static_cast<const TCActionSelection*>(set)

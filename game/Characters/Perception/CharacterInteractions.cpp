@@ -6,12 +6,14 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterActionControl.h"
 #include "game/Characters/Core/CharacterCombat.h"
+#include "game/Characters/Core/InteractionManager.h"
 #include "game/Characters/Combat/CharacterHooks.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Settings/System/CombatSettings.h"
 #include "game/Settings/System/ResourceManager.h"
 #include "game/Settings/System/ResourcePacks.h"
 #include "game/Settings/Records/TargetPriorities.h"
+#include "kz/World/KZAnnouncement.h"
 
 namespace {
 
@@ -242,6 +244,35 @@ void TCharacterE::ResetBehaviors() {
   }
   behaviorManager.SetMode(defaultBehaviorMode.mode);
   behaviorManager.RebuildCandidates();
+}
+
+// --- The minion magnet -----------------------------------------------------------------
+
+TMinionMagnetB::TMinionMagnetB() : checkTimer(RandomIndex(static_cast<int32_t>(kCheckInterval))) {}
+
+void TMinionMagnetB::UpdatePriority(int64_t now, int64_t elapsed) {
+  (void)now;
+  checkTimer = AddMicrosecondsSaturated(checkTimer, elapsed == INT64_MIN ? INT64_MAX : -elapsed);
+  if (checkTimer >= 0) return;
+  checkTimer = kCheckInterval;
+  priority = FindMagnetTarget() ? kFoundPriority : kIdlePriority;
+}
+
+TKZEntity* TMinionMagnetB::FindMagnetTarget() {
+  const auto search = GetInteractionServices().guardingMinion;
+  return search && character ? search(character) : nullptr;
+}
+
+int32_t TMinionMagnetB::Start(TCharacterE* owner) {
+  TCBehavior::Start(owner);
+  // The walk to the minion arrives with the guard spots; until then no
+  // search finds one.
+  return FindMagnetTarget() ? 0 : -1;
+}
+
+void TMinionMagnetB::RequestStop(TCBehavior* next) {
+  TCBehavior::RequestStop(next);
+  flags |= kFlagFinished;
 }
 
 void TCharacterE::MarkAsClone() {

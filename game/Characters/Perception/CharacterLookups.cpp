@@ -224,6 +224,15 @@ TCMoveAR* TCharacterR::FindMoveAction(int32_t mode, int32_t direction, int32_t w
   });
 }
 
+bool TCharacterR::HasMoveAction(int32_t moveMode, int32_t moveDirection, int32_t weaponKind) const {
+  TCActionQuery query;
+  query.classId = TCMoveAR::kClassId;
+  query.mode = moveMode;
+  query.direction = moveDirection;
+  query.weaponKind = weaponKind;
+  return FindFirst<TCMoveAR>(actionList, [&](const TCMoveAR& action) { return action.MatchesQuery(query); }) != nullptr;
+}
+
 TCGestureAR* TCharacterR::FindGestureAction() const {
   const int32_t count = actionList.GetCount();
   const int32_t start = count > 0 ? RandomRange(0, count - 1) : 0;

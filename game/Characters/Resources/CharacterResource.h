@@ -130,6 +130,9 @@ class TCharacterR : public TPriorityCharacterR {
   // "Type" exactly 1.
   TCAnimationAR* PickAnimationAction(uint32_t usageMask, int32_t weaponKind) const;
   TCMoveAR* FindMoveAction(int32_t mode, int32_t direction, int32_t weaponKind) const;
+  // Whether a move action of the list answers the query for the mode, the
+  // direction (4 any) and the weapon kind.
+  bool HasMoveAction(int32_t moveMode, int32_t moveDirection, int32_t weaponKind) const;
   // A gesture of "Gesture Type" 1 searched from a random start up, then
   // below the start down.
   TCGestureAR* FindGestureAction() const;

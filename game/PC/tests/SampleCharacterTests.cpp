@@ -7,6 +7,7 @@
 // defences, and by the red minion's scripted strike.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -17,6 +18,9 @@
 #include <utility>
 #include <vector>
 
+#include "game/Behaviors/AnimBehavior.h"
+#include "game/Behaviors/AttackBehavior.h"
+#include "game/Behaviors/MoveBehavior.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Items/Mounting.h"
@@ -46,7 +50,22 @@
 #ifdef VT_VTPACK_PROGRAM
 namespace {
 
-class ThreadedSampleCharacterTest : public programtest::SampleGameTest {};
+class ThreadedSampleCharacterTest : public programtest::SampleGameTest {
+ protected:
+  // The program run headless on the sample map for the frames with
+  // "--behavior-trace behaviors.txt"; the trace's text.
+  std::string RunTraced(int32_t frames) {
+    WriteSettings(true);
+    WriteSample();
+    const std::string line = "--map Sample.vmp --headless --fixed-frame-step 33 --behavior-trace behaviors.txt "
+                             "--close-after-frames " + std::to_string(frames);
+    EXPECT_EQ(WinMain(nullptr, nullptr, line.c_str(), 0), 0);
+    std::ifstream file(folder_.Host("behaviors.txt"));
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+  }
+};
 
 // What one character showed at the start of a tick (its state after the
 // tick before).
@@ -154,15 +173,8 @@ TEST_F(ThreadedSampleCharacterTest, EveryPlacedCharacterIsPosedAndItsBonesMoveFo
 // minions) with one behaviour per resource in "DEFAULT", running a behaviour
 // from its second step on, which the sync check sees.
 TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredSteps) {
-  WriteSettings(true);
-  WriteSample();
-  ASSERT_EQ(WinMain(nullptr, nullptr,
-                    "--map Sample.vmp --headless --fixed-frame-step 33 --behavior-trace behaviors.txt "
-                    "--close-after-frames 640",
-                    0),
-            0);
-  std::ifstream file(folder_.Host("behaviors.txt"));
-  ASSERT_TRUE(file.good());
+  std::istringstream file(RunTraced(640));
+  ASSERT_FALSE(HasFailure());
   struct Line {
     int32_t id, resources, behaviors, running, sync;
     std::string mode;
@@ -193,7 +205,9 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
   int32_t expected = steps.begin()->first;
   for (const auto& [tick, lines] : steps) {
     ASSERT_EQ(tick, expected++) << "every step in order";
-    ASSERT_EQ(lines.size(), static_cast<size_t>(sample::kPlacedCharacterCount + sample::kGroupMinionCount)) << tick;
+    ASSERT_EQ(lines.size(), static_cast<size_t>(sample::kPlacedCharacterCount + sample::kGroupMinionCount +
+                                                sample::kBehaviorCharacterCount))
+        << tick;
     for (int32_t i = 0; i < sample::kPlacedCharacterCount + sample::kGroupMinionCount; ++i) {
       const Line& one = lines[i];
       EXPECT_EQ(one.id, i < sample::kPlacedCharacterCount ? sample::kFirstCharacterId + i
@@ -221,6 +235,96 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
   members += " " + std::to_string(sample::kAvatarId) + ":-1:-1:-1";
   ASSERT_EQ(playerGroup.size(), steps.size()) << "a group line each step";
   for (const auto& [tick, line] : playerGroup) EXPECT_EQ(line, members) << "at " << tick;
+  ExpectEveryModuleDown();
+}
+
+// The characters with behaviours of their own, as a map run of 600 steps
+// traces them: the stroller walks away from home and back, each stroll one
+// walk, never beyond twice its walk distance with the spread (in metres)
+// from home; the guard's animation behaviour plays its action for 2.0 +-
+// 0.5 s a time, then again; the
+// attacker starts one strike at the enemy before it each time it starts.
+TEST_F(ThreadedSampleCharacterTest, TheStrollerGuardAndAttackerRunTheirBehavioursForSixHundredSteps) {
+  std::istringstream file(RunTraced(1000));
+  ASSERT_FALSE(HasFailure());
+  struct Step {
+    int32_t tick, running, action;
+    float x, z;  // metres
+  };
+  std::map<int32_t, std::vector<Step>> traced;  // entity: its steps in order
+  std::string text;
+  while (std::getline(file, text)) {
+    if (text.empty() || text[0] == '#' || text.rfind("group ", 0) == 0) continue;
+    std::istringstream fields(text);
+    int32_t tick = -1, id = -1, resources = 0, behaviors = 0, running = -1, sync = 0, action = -1;
+    long x = 0, z = 0;
+    std::string mode;
+    ASSERT_TRUE(fields >> tick >> id >> resources >> behaviors >> mode >> running >> sync >> x >> z >> action) << text;
+    if (id >= sample::kStrollerId && id <= sample::kAttackedEnemyId)
+      traced[id].push_back({tick, running, action, static_cast<float>(x) * 0.01f, static_cast<float>(z) * 0.01f});
+  }
+  ASSERT_EQ(traced.size(), static_cast<size_t>(sample::kBehaviorCharacterCount));
+  for (const auto& [id, steps] : traced) ASSERT_GT(steps.size(), 600u) << id;
+  // Runs of one behaviour class: [first step, past the last) of each.
+  const auto runsOf = [](const std::vector<Step>& steps, uint32_t classId) {
+    std::vector<std::pair<size_t, size_t>> runs;
+    for (size_t i = 0; i < steps.size(); ++i) {
+      if (steps[i].running != static_cast<int32_t>(classId)) continue;
+      if (runs.empty() || runs.back().second != i) runs.push_back({i, i});
+      runs.back().second = i + 1;
+    }
+    return runs;
+  };
+  // The stroller: walks (one walk a stroll) away from home and back.
+  {
+    const std::vector<Step>& steps = traced[sample::kStrollerId];
+    const float homeX = steps.front().x, homeZ = steps.front().z;
+    const auto strolls = runsOf(steps, TMoveBehavior::kClassId);
+    EXPECT_GE(strolls.size(), 3u);
+    float farthest = 0.0f;
+    const float limit = 2.0f * (sample::kStrollSteps + sample::kStrollStepsSpread);
+    for (const Step& step : steps) {
+      const float away = std::hypot(step.x - homeX, step.z - homeZ);
+      farthest = std::max(farthest, away);
+      EXPECT_LE(away, limit) << "at " << step.tick;
+    }
+    EXPECT_GT(farthest, 2.0f) << "it left home";
+    for (const auto& [first, last] : strolls) {
+      if (last == steps.size()) break;  // cut by the run's end
+      int32_t walks = 0;
+      for (size_t i = first; i < last; ++i)
+        walks += steps[i].action == sample::kWalkActionId && (i == first || steps[i - 1].action != sample::kWalkActionId);
+      EXPECT_EQ(walks, 1) << "the stroll from " << steps[first].tick;
+      EXPECT_NE(std::hypot(steps[last - 1].x - steps[first].x, steps[last - 1].z - steps[first].z), 0.0f)
+          << "the stroll from " << steps[first].tick << " went somewhere";
+    }
+  }
+  // The guard: each whole play lasts its drawn time, within a step each
+  // side.
+  {
+    const std::vector<Step>& steps = traced[sample::kGuardId];
+    const auto plays = runsOf(steps, TAnimBehavior::kClassId);
+    ASSERT_GE(plays.size(), 5u);
+    for (size_t p = 0; p + 1 < plays.size(); ++p) {
+      const double seconds = (plays[p].second - plays[p].first) * 0.033333;
+      EXPECT_GE(seconds, sample::kGuardAnimSeconds - sample::kGuardAnimSpread - 0.07) << "play " << p;
+      EXPECT_LE(seconds, sample::kGuardAnimSeconds + sample::kGuardAnimSpread + 0.07) << "play " << p;
+    }
+  }
+  // The attacker: one strike each start, at its enemy.
+  {
+    const std::vector<Step>& steps = traced[sample::kAttackerId];
+    const auto attacks = runsOf(steps, TAttackB::kClassId);
+    ASSERT_GE(attacks.size(), 5u);
+    for (const auto& [first, last] : attacks) {
+      int32_t strikes = 0;
+      for (size_t i = first; i < last; ++i)
+        strikes += steps[i].action == sample::kAttackerStrikeActionId &&
+                   (i == first || steps[i - 1].action != sample::kAttackerStrikeActionId);
+      EXPECT_EQ(strikes, 1) << "the attack from " << steps[first].tick;
+      EXPECT_EQ(steps[first].action, sample::kAttackerStrikeActionId) << "struck at once";
+    }
+  }
   ExpectEveryModuleDown();
 }
 

@@ -26,8 +26,9 @@
 #ifdef VT_VTPACK_PROGRAM
 namespace {
 
-// Physical of each blow: with the noise (within 5 %) two leave the brazier
-// alive, the third kills it.
+// Physical of each blow: whatever the noise draws (a blow takes between
+// (1 - noise) and all of it), two leave the brazier alive, the third kills
+// it.
 constexpr float kHit = 12.0f;
 constexpr int32_t kTicksBetweenHits = 5;
 
@@ -39,6 +40,7 @@ struct BrazierSeen {
   std::vector<uint32_t> components;  // class ids in chain order
   bool trackerIsTheComponents = false;
   float maximumLife = 0.0f;
+  float noise = -1.0f;               // the combat settings' damage noise, 0..1
   std::vector<float> pies;           // the pie before the first hit, then after each
   int32_t hits = 0, ticks = 0;
   bool done = false;
@@ -66,6 +68,7 @@ void SeeBrazier(void* context, TKZWorld* world, TKZSimulationData*) {
     TLifeTrackerE* tracker = brazier->GetLifeTracker();
     seen->trackerIsTheComponents = first && tracker == first->tracker;
     seen->maximumLife = tracker ? tracker->maximumLife : 0.0f;
+    seen->noise = GetCombatSettings().damageNoisePercent * 0.01f;
     seen->pies.push_back(PieOf(brazier));
   }
   if (++seen->ticks % kTicksBetweenHits != 0) return;
@@ -111,11 +114,18 @@ TEST_F(ThreadedSampleObjectTest, TheBrazierTakesItsLifeFromItsComponentAndItsPie
   EXPECT_TRUE(seen.trackerIsTheComponents) << "its life is its life tracker component's";
   EXPECT_EQ(seen.maximumLife, sample::kBrazierLife);
   ASSERT_EQ(seen.pies.size(), 4u) << "every blow reaches it";
-  // Each blow takes its share, within the noise.
-  const float share = kHit / sample::kBrazierLife;
+  // Each blow takes its share, less at most the noise: the bounds hold for
+  // any draw, so the characters' own draws from the simulation's generator
+  // before the blows change nothing here.
+  ASSERT_GE(seen.noise, 0.0f);
+  ASSERT_GE(3.0f * (1.0f - seen.noise) * kHit, sample::kBrazierLife) << "three blows kill it whatever the noise";
+  ASSERT_LT(2.0f * kHit, sample::kBrazierLife) << "two leave it alive";
+  const float share = kHit / sample::kBrazierLife, slack = 1e-5f;
   EXPECT_FLOAT_EQ(seen.pies[0], 1.0f);
-  EXPECT_NEAR(seen.pies[1], 1.0f - share, 0.05f * share);
-  EXPECT_NEAR(seen.pies[2], 1.0f - 2.0f * share, 2.0f * 0.05f * share);
+  for (int32_t blow = 1; blow <= 2; ++blow) {
+    EXPECT_GE(seen.pies[blow], 1.0f - blow * share - slack) << "blow " << blow;
+    EXPECT_LE(seen.pies[blow], 1.0f - blow * (1.0f - seen.noise) * share + slack) << "blow " << blow;
+  }
   EXPECT_FLOAT_EQ(seen.pies[3], 0.0f) << "the third blow kills it";
 }
 

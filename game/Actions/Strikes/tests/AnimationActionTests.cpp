@@ -6,6 +6,8 @@
 
 #include "game/Actions/Strikes/AnimationActions.h"
 #include "game/Actions/Core/tests/ActionWorldFixture.h"
+#include "game/Characters/Movement/CharacterStarters.h"
+#include "game/Characters/Resources/CharacterActions.h"
 #include "render/Models/REMixer.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
@@ -132,6 +134,39 @@ TEST_F(AnimationsInAWorld, AnOpenEndedActionRunsUntilReplacedAndAShortOneEndsAtO
   EXPECT_LT(shorter->duration, 0);
   Tick();
   EXPECT_NE(Character()->actionControl.GetCurrentAction(), shorter) << "ended at its first update";
+}
+
+// The character's animation starters (the animation behaviours play their
+// actions so) hand the action the resource's animation element: played from
+// a selection for a duration it lasts that long less the fade-out when
+// trimmed, until interrupted for -1, its animation's own length for 0.
+TEST_F(AnimationsInAWorld, AnActionPlayedFromASelectionPlaysItsElementForTheDuration) {
+  idle->animation.SetFadeOut(0.2f);
+  idle->usageType = 0xffffffffu;  // in every stance
+  TCActionSelection selection;
+  selection.actionLink.action = idle;
+  const struct {
+    int64_t given;
+    int32_t trim;
+    int64_t duration;
+  } cases[] = {{1500000, 1, 1300000}, {1500000, 0, 1500000}, {-1, 1, -1}, {0, 1, idle->GetAnimationDuration()}};
+  for (const auto& c : cases) {
+    const int32_t id = Character()->PlayActionSelection(&selection, c.given, c.trim);
+    ASSERT_GE(id, 0) << c.given;
+    Tick();
+    auto* action = dynamic_cast<TCAnimationAE*>(Character()->actionControl.GetCurrentAction());
+    ASSERT_NE(action, nullptr) << "started " << c.given;
+    TERef held(action);
+    EXPECT_EQ(action->link, &idle->animation);
+    EXPECT_EQ(action->duration, c.duration) << c.given;
+    if (c.given == -1) {
+      TERef next;
+      next.Adopt(new TCInterruptAE);
+      Queue(next, kQueueReplacesEqual);
+    }
+    RunOut(action);
+    EXPECT_TRUE(action->runningFlags & kActionSucceeded) << c.given;
+  }
 }
 
 TEST_F(AnimationsInAWorld, SpawnAnimationsStartAtFullWeight) {

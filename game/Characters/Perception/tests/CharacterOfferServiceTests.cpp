@@ -160,6 +160,45 @@ TEST(CharacterBehaviorQueries, APlainCharacterKeepsOneMinionMagnet) {
   character.ClearBehaviors();
 }
 
+// The magnet runs only while its search (every 0.15 s, the first at a drawn
+// moment within it) finds a guarding minion; a stop request ends it at once.
+TEST(CharacterBehaviorQueries, TheMinionMagnetIsApplicableOnlyWhileAGuardingMinionIsFound) {
+  static TCharacterE* gGuarding = nullptr;
+  const TCInteractionServices saved = GetInteractionServices();
+  Living living;
+  TCharacterE guard;
+  TMinionMagnetB magnet;
+  magnet.Reset(&living.character);
+  EXPECT_GE(magnet.checkTimer, 0);
+  EXPECT_LT(magnet.checkTimer, TMinionMagnetB::kCheckInterval);
+  EXPECT_EQ(magnet.GetPriority(), TMinionMagnetB::kIdlePriority);
+  EXPECT_FALSE(magnet.IsApplicable());
+  TCInteractionServices services = saved;
+  services.guardingMinion = [](TCharacterE*) -> TKZEntity* { return gGuarding; };
+  SetInteractionServices(services);
+  gGuarding = &guard;
+  // Before the first check nothing changes; at it the minion is found.
+  magnet.checkTimer = 1000;
+  magnet.UpdatePriority(0, 1000);
+  EXPECT_FALSE(magnet.IsApplicable());
+  magnet.UpdatePriority(0, 1);
+  EXPECT_EQ(magnet.checkTimer, TMinionMagnetB::kCheckInterval);
+  EXPECT_EQ(magnet.GetPriority(), TMinionMagnetB::kFoundPriority);
+  EXPECT_TRUE(magnet.IsApplicable());
+  EXPECT_EQ(magnet.Start(&living.character), 0);
+  magnet.RequestStop(nullptr);
+  EXPECT_NE(magnet.flags & TCBehavior::kFlagFinished, 0u) << "a stop request ends it at once";
+  magnet.Stop();
+  // Gone at the next check: back to 16, and a start is refused.
+  gGuarding = nullptr;
+  magnet.UpdatePriority(0, TMinionMagnetB::kCheckInterval + 1);
+  EXPECT_EQ(magnet.GetPriority(), TMinionMagnetB::kIdlePriority);
+  EXPECT_FALSE(magnet.IsApplicable());
+  EXPECT_EQ(magnet.Start(&living.character), -1);
+  magnet.Stop();
+  SetInteractionServices(saved);
+}
+
 TEST(CharacterBehaviorQueries, MinionSpellsByKind) {
   TCharacterE character;
   EXPECT_FALSE(character.HasMinionSpell(0));
