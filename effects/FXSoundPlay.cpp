@@ -3,6 +3,7 @@
 #include "effects/FXEvents.h"
 #include "effects/FXSoundResource.h"
 #include "kz/Core/KZClient.h"
+#include "kz/Effects/KZEffectLinks.h"
 #include "kz/Sound/KZListenerSet.h"
 #include "kz/Sound/KZSoundEngine.h"
 #include "kz/World/KZScene.h"
@@ -67,4 +68,13 @@ int32_t PlaySettingsSoundEvent(TEResource* settings, TEObject* scene, const TEVe
 int32_t FillSettingsSoundEvent(TEObject* settings, TSESamplePlayInfo* out) {
   TFXEventSettingsList* list = SoundEventsOf(settings);
   return list && out ? FillRandomSamplePlayInfo(list, out) : -1;
+}
+
+int32_t PlaySFXLink(const TKZSFXLink* link, bool loop) {
+  TFXEventSettingsList* list = link ? SoundEventsOf(link->settings.GetTarget()) : nullptr;
+  TSESamplePlayInfo info;
+  if (!list || FillSamplePlayInfoFromEvent(&info, list->PickRandomEntry(), list, loop) < 0) return 0;
+  info.positional = 0;
+  ISESoundEngine* engine = GetSoundEngine();
+  return engine ? engine->QueuePlaySample(info) : 0;
 }

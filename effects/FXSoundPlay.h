@@ -8,6 +8,7 @@
 
 class TEObject;
 class TEResource;
+class TKZSFXLink;
 class TFXEventSettingsList;
 class TKZScene;
 struct TSESamplePlayInfo;
@@ -34,3 +35,8 @@ int32_t PlaySettingsSoundEvent(TEResource* settings, TEObject* scene, const TEVe
 // The SFX spawner's fill (SetSoundEventFill): a random entry of the
 // settings' list, not looping; -1 when nothing can play.
 int32_t FillSettingsSoundEvent(TEObject* settings, TSESamplePlayInfo* out);
+// A sound link's sound on the sound thread, not positional (interface and
+// control sounds): an entry of its settings' list picked at random (never
+// the last pick again), looped (the caller keeps the id to stop it) or once.
+// The play id; 0 without a link, settings or an entry that can play.
+int32_t PlaySFXLink(const TKZSFXLink* link, bool loop);

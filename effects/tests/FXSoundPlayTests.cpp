@@ -8,6 +8,7 @@
 #include "effects/FXResource.h"
 #include "effects/FXSoundPlay.h"
 #include "effects/FXSoundResource.h"
+#include "kz/Effects/KZEffectLinks.h"
 #include "kz/Sound/KZListenerSet.h"
 #include "kz/Sound/KZSoundEngine.h"
 #include "kz/World/KZScene.h"
@@ -146,6 +147,42 @@ TEST_F(SoundEventPlays, SoundSettingsPlayTheirListForTheCoreAndFillForTheSpawner
   EXPECT_EQ(PlaySettingsSoundEvent(nullptr, nullptr, {}, false), 0);
   EXPECT_LT(FillSettingsSoundEvent(&other, &filled), 0);
   settings->events.DetachContext();
+}
+
+// A control's sound link plays its settings' entries on the sound thread,
+// not positional, looped or once, alternating between two entries.
+TEST_F(SoundEventPlays, ASoundLinkPlaysItsSettingsOnTheQueueLoopedOrOnce) {
+  TERef made;
+  made.Adopt(new TKZSFXSettings);
+  auto* settings = made.As<TKZSFXSettings>();
+  for (const char* name : {"Thunder1", "Thunder2"}) {
+    TERef item;
+    settings->events.CreateItem(item);
+    item.As<TFXEventSettings>()->sample.SetTargetByName(name);
+    settings->events.Add(item.Get());
+  }
+  settings->events.ResolveLinks(&manager, nullptr);
+  ASSERT_EQ(manager.RegisterResource(settings, "AimStart", 50), 0);
+  TKZSFXLink link;
+  EXPECT_EQ(PlaySFXLink(&link, false), 0) << "no settings";
+  EXPECT_EQ(PlaySFXLink(static_cast<const TKZSFXLink*>(nullptr), false), 0);
+  link.settings.SetResourceId(50);
+  ASSERT_EQ(link.settings.AttachById(&link, &manager), 0);
+  ASSERT_EQ(link.settings.GetTarget(), settings);
+
+  const int32_t looped = PlaySFXLink(&link, true);
+  EXPECT_NE(looped, 0);
+  ASSERT_EQ(queue.samples.size(), 1u);
+  EXPECT_EQ(queue.samples[0].positional, 0);
+  EXPECT_EQ(queue.samples[0].loopCount, 0);
+  EXPECT_NE(PlaySFXLink(&link, false), 0);
+  ASSERT_EQ(queue.samples.size(), 2u);
+  EXPECT_EQ(queue.samples[1].loopCount, 1);
+  EXPECT_NE(queue.samples[1].sample, queue.samples[0].sample);
+  EXPECT_NE(queue.samples[1].sample, nullptr);
+  link.settings.Detach();
+  settings->events.DetachContext();
+  manager.UnregisterResource(settings);
 }
 
 }  // namespace

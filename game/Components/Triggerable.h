@@ -9,7 +9,7 @@
 
 #include "game/Entity/LocalEntity.h"
 #include "game/Entity/LocalImage.h"
-#include "kz/World/KZEffectLinks.h"
+#include "kz/Effects/KZEffectLinks.h"
 
 // What runs a triggerable component.
 enum TTriggerType : int32_t {

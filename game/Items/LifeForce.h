@@ -11,7 +11,7 @@
 #include "game/Characters/Skills/Effects.h"
 #include "game/Items/Item.h"
 #include "game/Items/ItemView.h"
-#include "kz/World/KZEffectLinks.h"
+#include "kz/Effects/KZEffectLinks.h"
 #include "kz/World/KZResourceScript.h"
 
 class TLifeForceIR : public TItemR {

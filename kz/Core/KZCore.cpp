@@ -13,7 +13,7 @@
 #include "kz/Core/KZClient.h"
 #include "kz/Core/KZContentPack.h"
 #include "kz/Core/KZLanguageLoad.h"
-#include "kz/World/KZEffectLinks.h"
+#include "kz/Effects/KZEffectLinks.h"
 #include "kz/World/KZResourceManager.h"
 #include "kz/Core/KZResourcePackManager.h"
 #include "kz/Script/KZScriptManager.h"

@@ -10,7 +10,7 @@
 #include "base/Object/EObjectList.h"
 #include "base/Object/ESettings.h"
 #include "base/Text/EString.h"
-#include "kz/World/KZEffectLinks.h"
+#include "kz/Effects/KZEffectLinks.h"
 #include "kz/World/KZResource.h"
 #include "render/Resources/REResourceLink.h"
 

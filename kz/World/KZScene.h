@@ -15,6 +15,7 @@
 
 #include "base/Math/EMath.h"
 #include "kz/Core/KZClient.h"
+#include "kz/Effects/KZSceneEffects.h"
 #include "kz/Entity/KZDebugRender.h"
 #include "kz/Entity/KZImage.h"
 #include "kz/Grid/KZMotionManager.h"
@@ -74,15 +75,6 @@ struct TKZSceneRenderRecord {
   TRERenderer* renderer = nullptr;
   TEVector3 listenerPoint = {0.0f, 0.0f, 0.0f};
   int32_t viewport[2] = {0, 0};
-};
-
-// The effects manager of a scene, as the scene drives it (the effects layer
-// sits above the engine core and provides it).
-class IKZSceneEffects {
- public:
-  virtual ~IKZSceneEffects() = default;
-  virtual void RenderEffects(TRECamera* camera, const int32_t viewport[2], TRERenderer* renderer, TEObject* scene) = 0;
-  virtual void ClearEffects() = 0;
 };
 
 // Debug lines through the renderer's debug segments (the ground model's

@@ -10,6 +10,7 @@
 #include "base/System/EDebug.h"
 #include "base/System/ETime.h"
 #include "base/Text/EDictionary.h"
+#include "effects/FXSoundPlay.h"
 #include "game/App/Client/InputControl.h"
 #include "game/App/Client/SaveGameManager.h"
 #include "game/Camera/Camera.h"

@@ -20,7 +20,7 @@
 #include "game/App/Display/ScreenFade.h"
 #include "game/Camera/ScriptedCameras.h"
 #include "game/Entity/LocalImage.h"
-#include "kz/World/KZEffectLinks.h"
+#include "kz/Effects/KZEffectLinks.h"
 #include "kz/World/KZScene.h"
 
 class TClient;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effects/FXSoundPlay.h"
 #include "game/App/Client/ClientScene.h"
 #include "game/App/Client/Client.h"
 #include "game/Camera/CameraManager.h"

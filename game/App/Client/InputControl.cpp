@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "effects/FXSoundPlay.h"
 #include "game/App/Client/ClientScene.h"
 #include "game/App/Client/Client.h"
 #include "game/Camera/CameraManager.h"
@@ -13,7 +14,7 @@
 #include "game/Settings/System/ResourceManager.h"
 #include "game/Settings/System/ResourcePacks.h"
 #include "kz/Core/KZCore.h"
-#include "kz/World/KZEffectLinks.h"
+#include "kz/Effects/KZEffectLinks.h"
 #include "sound/SoundModule.h"
 
 // ---------------------------------------------------------------------------
@@ -47,15 +48,6 @@ TEVector2 Vector2RotateToHeading(const TEVector3& direction, const TEVector2& pa
   out.x /= length;
   out.y /= length;
   return out;
-}
-
-int32_t PlaySFXLink(const TKZSFXLink* link, bool loop) {
-  TEResource* sound = link ? link->settings.GetTarget() : nullptr;
-  if (!sound) return 0;
-  TSESamplePlayInfo info;
-  info.sample = sound;
-  info.SetLooping(loop);
-  return QueuePlaySampleCommand(info);
 }
 
 // ---------------------------------------------------------------------------

@@ -24,7 +24,6 @@ class TClient;
 class TControlRS;
 class TFollowCamera;
 class TKZClientCommand;
-class TKZSFXLink;
 class TManualCamera;
 class TPlayerI;
 class TScene;
@@ -40,10 +39,6 @@ bool Vector2IsZero(const TEVector2& pair);
 // The pair turned by atan2(direction z, direction x) and normalised; (0, 0)
 // when its length is 0.
 TEVector2 Vector2RotateToHeading(const TEVector3& direction, const TEVector2& pair);
-
-// Plays the link's sound once, or looped (the caller keeps the handle of a
-// loop). 0 for a link without a sound.
-int32_t PlaySFXLink(const TKZSFXLink* link, bool loop);
 
 class TInputControl : public TKZInputControl {
   TE_CLASS_INFO(TInputControl, TKZInputControl, 0x460023)

@@ -14,7 +14,7 @@
 
 #include "game/Settings/System/ResourceSettings.h"
 #include "kz/Core/KZPackLibrary.h"
-#include "kz/World/KZEffectLinks.h"
+#include "kz/Effects/KZEffectLinks.h"
 #include "physics/PhysicsWorld.h"
 #include "render/Resources/REResource.h"
 #include "render/Resources/REResourceLink.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "game/Settings/System/ResourceSettings.h"
-#include "kz/World/KZEffectLinks.h"
+#include "kz/Effects/KZEffectLinks.h"
 
 class TSoundFXRS : public TResourceSettings {
   VT_SETTINGS_CLASS(TSoundFXRS, TResourceSettings, 0x460092)

@@ -15,7 +15,7 @@
 #include "kz/Entity/KZEntityComponent.h"
 #include "kz/Entity/KZEntityResource.h"
 #include "kz/Script/KZScriptControl.h"
-#include "kz/World/KZEffectLinks.h"
+#include "kz/Effects/KZEffectLinks.h"
 #include "kz/World/KZResourceScript.h"
 #include "kz/World/KZUserData.h"
 #include "testsupport/ArchiveFixture.h"

@@ -10,7 +10,7 @@
 #include "kz/Core/KZResourcePack.h"
 #include "kz/Core/tests/PackFixtures.h"
 #include "kz/Core/KZResourcePackItem.h"
-#include "kz/World/KZEffectLinks.h"
+#include "kz/Effects/KZEffectLinks.h"
 #include "kz/World/KZResourceManager.h"
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"

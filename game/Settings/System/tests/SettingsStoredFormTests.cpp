@@ -35,7 +35,7 @@
 #include "game/Settings/System/tests/TableClasses.h"
 #include "testsupport/ArchiveIO.h"
 #include "testsupport/TempGameFolder.h"
-#include "kz/World/KZEffectLinks.h"
+#include "kz/Effects/KZEffectLinks.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "kz/World/KZEffectLinks.h"
+#include "kz/Effects/KZEffectLinks.h"
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
