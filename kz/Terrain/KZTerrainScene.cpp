@@ -21,20 +21,34 @@
 #include "render/Geometry/REGeometry.h"
 #include "render/Scene/RECamera.h"
 
-void TKZWaterScene::Bind(TKZTerrain* bound) {
-  terrain = bound;
-  // The terrain keeps no thunder ranges yet.
-  thunderRangeTotal = 0.0f;
-}
-
 void TKZWaterScene::Unbind() {
   terrain = nullptr;
   active = 0;
 }
 
-void TKZWaterScene::TriggerThunder(TEObject*, float strength) {
-  ++thunderCount;
-  lastThunderStrength = strength;
+void TKZWaterScene::SetWaterHeight(float height) {
+  if (height < 0.0f) height = 0.0f;
+  if (height == waterHeight_) return;
+  waterHeight_ = height;
+  if (HasDevice()) BuildFixedPlane();
+}
+
+uint32_t TKZWaterScene::PackColour(const float colour[3]) {
+  uint32_t packed = 0;
+  for (int32_t c = 2; c >= 0; --c) packed = packed * 256 + (static_cast<uint32_t>(255.0f * colour[c]) & 0xFF);
+  return packed;
+}
+
+void TKZWaterScene::BuildFixedPlane() {
+  const float extent = (camera ? camera->GetFar() : 0.0f) * 1.42f;
+  const float y = waterHeight_ + 1.0f / 64.0f;
+  const float uMax = static_cast<float>(mapWidth) / 8.0f;
+  const float vMax = static_cast<float>(mapDepth) / 8.0f;
+  for (int32_t k = 0; k < 4; ++k) {
+    const bool right = (k & 1) != 0, far = (k & 2) != 0;
+    fixedPlane_[k] = {right ? extent : -extent, y, far ? extent : -extent, right ? uMax : 0.0f, far ? vMax : 0.0f};
+  }
+  ++planeBuilds;
 }
 
 void TKZSunGlare::LoadTextures() {
@@ -43,12 +57,46 @@ void TKZSunGlare::LoadTextures() {
   texturesLoaded = 1;
 }
 
+void TKZSunGlare::SetSunDirection(float dx, float dz) {
+  const float z = dx == 0.0f && dz == 0.0f ? -0.001f : -dz;
+  azimuth = std::atan2(-dx, z);
+  direction.x = std::sin(azimuth);
+  direction.z = std::cos(azimuth);
+}
+
+void TKZSunGlare::SetGlareTint(uint8_t red, uint8_t green, uint8_t blue) {
+  const uint8_t bytes[3] = {red, green, blue};
+  for (int32_t c = 0; c < 3; ++c) glareTint[c] = bytes[c] < 21 ? static_cast<float>(bytes[c]) / 256.0f : 20.0f / 256.0f;
+  glareOn = red != 0 || green != 0 || blue != 0 ? 1 : 0;
+}
+
+bool TKZSunGlare::ProjectSun(const TEVector3& eye, float farDistance, const TEMatrix4x4& view,
+                             const TEMatrix4x4& projection) {
+  const TEVector4 sun{eye.x + direction.x * farDistance, eye.y + direction.y * farDistance,
+                      eye.z + direction.z * farDistance, 1.0f};
+  TEVector4 viewed, clip;
+  TransformVector4(view, sun, &viewed);
+  TransformVector4(projection, viewed, &clip);
+  onScreen = 0;
+  if (clip.w <= 0.0f) return false;
+  const float x = 0.5f * clip.x / clip.w, y = 0.5f * clip.y / clip.w;
+  if (std::fabs(x) > 0.6f || std::fabs(y) > 0.6f) return false;
+  projected = {x, -y, 0.5f * clip.z / clip.w, 0.0f};
+  onScreen = 1;
+  return true;
+}
+
 HRESULT TKZTerrainScene::Initialize(int32_t width, int32_t depth, float cell, TEObject*, TEObject*,
-                                    TKZWaterScene* waterScene, TRECamera*) {
+                                    TKZWaterScene* waterScene, TRECamera* sceneCamera) {
   mapWidth = width;
   mapDepth = depth;
   cellSize = cell;
   water = waterScene;
+  if (water) {
+    water->camera = sceneCamera;
+    water->mapWidth = width;
+    water->mapDepth = depth;
+  }
   detailDistance = 0.0f;
   // log2 of the width by a bounded doubling from 4: a width that is no power
   // of two ends at the power above it (and is not drawn).
@@ -413,6 +461,15 @@ void TKZTerrainScene::Scan(const TEVector3& camera) {
 void TKZTerrainScene::BuildQueue() {
   if (queue_.empty() || !terrainSet) return;
   const TKZTerrainData* data = BeginAccess();
+  if (data && water && data->waterLevel != water->GetWaterHeight()) {
+    water->SetWaterHeight(data->waterLevel);
+    if (ripples) ripples->waterHeight = data->waterLevel;
+    // The patch boxes reach down to the mirror image about the water.
+    for (int32_t n = 0; n < patchCount_; ++n) {
+      patches_[n].MarkBelowWater(*data, data->waterLevel);
+      if (patches_[n].active) patches_[n].ComputeBounds(data->waterLevel);
+    }
+  }
   if (data && data->GetWidth() > 0 && data->GetDepth() > 0) {
     for (const int32_t n : queue_) {
       TKZTerrainPatch& patch = patches_[n];
