@@ -51,6 +51,23 @@ void TKZWaterScene::BuildFixedPlane() {
   ++planeBuilds;
 }
 
+void TKZWaterScene::Update(int64_t frameTime) {
+  if (camera) {
+    const TEVector3 eye = camera->GetPosition();
+    const float extent = std::trunc(camera->GetFar() * 1.42f);
+    const float y = waterHeight_ + 1.0f / 64.0f;
+    for (int32_t k = 0; k < 4; ++k) {
+      const float x = eye.x + ((k & 1) != 0 ? extent : -extent);
+      const float z = eye.z + ((k & 2) != 0 ? extent : -extent);
+      cameraPlane_[k] = {x, y, z, x / 8.0f, z / 8.0f};
+    }
+  }
+  const float t = static_cast<float>(frameTime) * 0.000001f;
+  wavePhaseA += t * waveSpeedA;
+  wavePhaseB += t * waveSpeedB;
+  waveOffsets = {wavePhaseA * 0.1f, wavePhaseA * 0.01f, wavePhaseB * -0.025f, wavePhaseB * -0.13f};
+}
+
 void TKZSunGlare::LoadTextures() {
   if (!sunTexture) DebugWrite(kDebugWarning, "Sun missing!");
   if (!glareTexture) DebugWrite(kDebugWarning, "SunGlare missing!");
@@ -386,12 +403,9 @@ int32_t TKZTerrainScene::GetActivePatchCount() const {
   return active;
 }
 
-void TKZTerrainScene::Update(int64_t currentTime, const int32_t viewport[2], TRECamera* camera, uint8_t updateFlag) {
+void TKZTerrainScene::Update(int64_t, const int32_t*, TRECamera* camera, uint8_t updateFlag) {
   dataBuilt = updateFlag == 1 ? 1 : 0;
-  if (!terrainEnabled) {
-    if (water) water->Update(currentTime, viewport);
-    return;
-  }
+  if (!terrainEnabled) return;
   UpdateLowTerrain(updateFlag);
   // Without the low-detail terrain the distance is the camera's far one; so
   // too while the game has written no terrain detail range.
@@ -399,7 +413,6 @@ void TKZTerrainScene::Update(int64_t currentTime, const int32_t viewport[2], TRE
   float distance = ranged ? terrainDetailRange : kMaxDetailDistance;
   if (!ranged && camera) distance = std::min(camera->GetFar(), kMaxDetailDistance);
   if (distance != detailDistance) scanDone = 0;
-  if (water) water->Update(currentTime, viewport);
   if (scanDone || !HasDevice() || !camera) return;
   if (distance != detailDistance) {
     detailDistance = distance;

@@ -43,7 +43,9 @@ class TKZWaterScene : public TKZTerrainDeviceObjects {
   void Bind(TKZTerrain* bound) { terrain = bound; }
   // Releases the lightning and horizon when bound, then forgets the terrain.
   void Unbind();
-  void Update(int64_t currentTime, const int32_t viewport[2]) { lastUpdateTime = currentTime, (void)viewport; }
+  // Once a frame (microseconds): the camera plane under the camera and the
+  // waves' phases and offsets.
+  void Update(int64_t frameTime);
   // The reflection passes before the main pass.
   HRESULT RenderReflections(TRERenderer*) {
     ++reflectionPasses;
@@ -67,10 +69,13 @@ class TKZWaterScene : public TKZTerrainDeviceObjects {
   };
   void BuildFixedPlane();
   const PlaneVertex* GetFixedPlane() const { return fixedPlane_; }
+  // The plane drawn each frame: corners at the camera x and z +- (the far
+  // distance x 1.42, truncated), in strip order, texture coordinates the
+  // corners / 8.
+  const PlaneVertex* GetCameraPlane() const { return cameraPlane_; }
 
   TKZTerrain* terrain = nullptr;
   uint8_t active = 0;
-  int64_t lastUpdateTime = 0;
   // Sky values from the environment.
   float skyIntensity[5] = {};
   float skyColor[5][3] = {};
@@ -85,10 +90,14 @@ class TKZWaterScene : public TKZTerrainDeviceObjects {
   float waterColour[3] = {0.4f, 0.45f, 0.4f};
   float specularColour[3] = {1.0f, 1.0f, 1.0f};
   int32_t planeBuilds = 0;
+  float waveSpeedA = 0.6f, waveSpeedB = 0.3f;
+  float wavePhaseA = 0.0f, wavePhaseB = 0.0f;
+  TEVector4 waveOffsets = {0.0f, 0.0f, 0.0f, 0.0f};
 
  private:
   float waterHeight_ = 15.0f;
   PlaneVertex fixedPlane_[4] = {};
+  PlaneVertex cameraPlane_[4] = {};
 };
 
 class TKZSunGlare : public TKZTerrainDeviceObjects {

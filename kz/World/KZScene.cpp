@@ -325,7 +325,7 @@ void TKZScene::Update(const TKZSceneFrameTime& frame) {
   images.elapsed = frame.elapsed;
   imageManager_.UpdateImages(images);
   const int32_t viewport[2] = {0, 0};
-  waterScene_.Update(frame.currentTime, viewport);
+  waterScene_.Update(frame.elapsed);
   skydome_.Update(frame.elapsed);
   if (TKZTerrainScene* terrainScene = GetTerrainScene())
     terrainScene->Update(frame.currentTime, viewport, GetCamera(), terrainUpdate);

@@ -114,6 +114,35 @@ TEST(WaterScene, WaterHeightAndFixedPlane) {
   water.ReleaseDeviceObjects();
 }
 
+// The camera plane follows the camera by whole metres of its reach; the
+// waves' phases advance by their speeds.
+TEST(WaterScene, CameraPlaneAndWaves) {
+  TKZWaterScene water;
+  TRECamera camera;
+  camera.SetFar(100.7f);
+  camera.SetPosition({10.5f, 30.0f, -4.0f});
+  water.camera = &camera;
+  water.SetWaterHeight(2.0f);
+  water.Update(2 * kRippleSecond);
+  const TKZWaterScene::PlaneVertex* plane = water.GetCameraPlane();
+  const float reach = 142.0f;  // trunc(100.7 x 1.42)
+  const float corners[4][2] = {{10.5f - reach, -4.0f - reach}, {10.5f + reach, -4.0f - reach},
+                               {10.5f - reach, -4.0f + reach}, {10.5f + reach, -4.0f + reach}};
+  for (int32_t k = 0; k < 4; ++k) {
+    EXPECT_FLOAT_EQ(corners[k][0], plane[k].x) << k;
+    EXPECT_FLOAT_EQ(corners[k][1], plane[k].z) << k;
+    EXPECT_EQ(2.015625f, plane[k].y);
+    EXPECT_FLOAT_EQ(corners[k][0] / 8.0f, plane[k].u) << k;
+    EXPECT_FLOAT_EQ(corners[k][1] / 8.0f, plane[k].v) << k;
+  }
+  EXPECT_FLOAT_EQ(1.2f, water.wavePhaseA);
+  EXPECT_FLOAT_EQ(0.6f, water.wavePhaseB);
+  EXPECT_FLOAT_EQ(0.12f, water.waveOffsets.x);
+  EXPECT_FLOAT_EQ(0.012f, water.waveOffsets.y);
+  EXPECT_FLOAT_EQ(-0.015f, water.waveOffsets.z);
+  EXPECT_FLOAT_EQ(-0.078f, water.waveOffsets.w);
+}
+
 TEST(WaterScene, ColoursPackRedLowest) {
   TKZWaterScene water;
   EXPECT_EQ(102u + 256u * 114u + 65536u * 102u, water.GetWaterColour()) << "0.4, 0.45, 0.4";
