@@ -8,7 +8,6 @@
 
 #include "base/Math/ERandom.h"
 #include "base/System/EDebug.h"
-#include "kz/Effects/KZSoundEvents.h"
 #include "kz/Terrain/KZCliffData.h"
 #include "kz/Terrain/KZTerrain.h"
 #include "kz/Terrain/KZTerrainSet.h"
@@ -25,6 +24,12 @@
 
 namespace {
 
+// Items of the set's lists come from packs: only their own kinds count.
+template <class T>
+T* AsKind(TEObject* object) {
+  return object && object->IsKindOf(T::kClassId) ? static_cast<T*>(object) : nullptr;
+}
+
 bool IsThunderCandidate(const TKZThunderLightning* lightning, float intensity) {
   return lightning && (intensity > 0.7f || !lightning->spawnAtHighIntensity);
 }
@@ -36,10 +41,9 @@ bool PickThunderLightning(const TKZTerrainSet* set, float intensity, float rotat
   const TKZThunderLightningList& all = set->thunderLightnings;
   int32_t candidates = 0;
   for (int32_t i = 0; i < all.GetCount(); ++i)
-    candidates += IsThunderCandidate(static_cast<TKZThunderLightning*>(all.GetItem(i)), intensity) ? 1 : 0;
+    candidates += IsThunderCandidate(AsKind<TKZThunderLightning>(all.GetItem(i)), intensity) ? 1 : 0;
   if (candidates == 0) return false;
-  const auto* range =
-      static_cast<const TKZThunderRange*>(set->thunderRanges.GetItem(RandomRange(0, set->thunderRanges.GetCount() - 1)));
+  const auto* range = AsKind<TKZThunderRange>(set->thunderRanges.GetItem(RandomRange(0, set->thunderRanges.GetCount() - 1)));
   TKZThunderPick pick;
   pick.scale = RandomRangeFloat(0.16f, 0.5f);
   pick.pass = pick.scale > 0.35f ? 1 : 0;
@@ -48,40 +52,58 @@ bool PickThunderLightning(const TKZTerrainSet* set, float intensity, float rotat
   pick.mirrored = RandomRange(0, 1) == 1 ? 1 : 0;
   int32_t chosen = RandomRange(0, candidates - 1);
   for (int32_t i = 0; i < all.GetCount() && !pick.lightning; ++i) {
-    auto* lightning = static_cast<TKZThunderLightning*>(all.GetItem(i));
+    auto* lightning = AsKind<TKZThunderLightning>(all.GetItem(i));
     if (IsThunderCandidate(lightning, intensity) && chosen-- == 0) pick.lightning = lightning;
   }
   if (out) *out = pick;
   return pick.lightning != nullptr;
 }
 
-void TKZWaterScene::Bind(TKZTerrain* bound, TKZTerrainSet* set) {
-  terrain = bound;
-  thunderSet = set;
-  thunderRangeTotal = 0.0f;
-  if (!set) return;
-  for (int32_t i = 0; i < set->thunderRanges.GetCount(); ++i)
-    if (const auto* range = static_cast<const TKZThunderRange*>(set->thunderRanges.GetItem(i)))
-      thunderRangeTotal += std::fabs(range->thunderRange);
-}
-
 void TKZWaterScene::Unbind() {
   terrain = nullptr;
-  thunderSet = nullptr;
   active = 0;
 }
 
-void TKZWaterScene::TriggerThunder(TEObject* scene, float strength, const TEVector3& cameraPoint) {
-  ++thunderCount;
-  lastThunderStrength = strength;
-  TKZThunderPick pick;
-  if (!PickThunderLightning(thunderSet, strength, 0.0f, &pick)) return;
-  if (!pick.lightning->texture.GetResource()) return;
-  TEResource* sound = pick.lightning->sound.settings.GetTarget();
-  if (!sound) return;
-  const TEVector3 at = {cameraPoint.x + 30.0f * std::sin(pick.angle), cameraPoint.y,
-                        cameraPoint.z + 30.0f * std::cos(pick.angle)};
-  PlaySceneSoundEvent(sound, scene, at, false);
+void TKZWaterScene::SetWaterHeight(float height) {
+  if (height < 0.0f) height = 0.0f;
+  if (height == waterHeight_) return;
+  waterHeight_ = height;
+  if (HasDevice()) BuildFixedPlane();
+}
+
+uint32_t TKZWaterScene::PackColour(const float colour[3]) {
+  uint32_t packed = 0;
+  for (int32_t c = 2; c >= 0; --c) packed = packed * 256 + (static_cast<uint32_t>(255.0f * colour[c]) & 0xFF);
+  return packed;
+}
+
+void TKZWaterScene::BuildFixedPlane() {
+  const float extent = (camera ? camera->GetFar() : 0.0f) * 1.42f;
+  const float y = waterHeight_ + 1.0f / 64.0f;
+  const float uMax = static_cast<float>(mapWidth) / 8.0f;
+  const float vMax = static_cast<float>(mapDepth) / 8.0f;
+  for (int32_t k = 0; k < 4; ++k) {
+    const bool right = (k & 1) != 0, far = (k & 2) != 0;
+    fixedPlane_[k] = {right ? extent : -extent, y, far ? extent : -extent, right ? uMax : 0.0f, far ? vMax : 0.0f};
+  }
+  ++planeBuilds;
+}
+
+void TKZWaterScene::Update(int64_t frameTime) {
+  if (camera) {
+    const TEVector3 eye = camera->GetPosition();
+    const float extent = std::trunc(camera->GetFar() * 1.42f);
+    const float y = waterHeight_ + 1.0f / 64.0f;
+    for (int32_t k = 0; k < 4; ++k) {
+      const float x = eye.x + ((k & 1) != 0 ? extent : -extent);
+      const float z = eye.z + ((k & 2) != 0 ? extent : -extent);
+      cameraPlane_[k] = {x, y, z, x / 8.0f, z / 8.0f};
+    }
+  }
+  const float t = static_cast<float>(frameTime) * 0.000001f;
+  wavePhaseA += t * waveSpeedA;
+  wavePhaseB += t * waveSpeedB;
+  waveOffsets = {wavePhaseA * 0.1f, wavePhaseA * 0.01f, wavePhaseB * -0.025f, wavePhaseB * -0.13f};
 }
 
 void TKZSunGlare::LoadTextures() {
@@ -90,12 +112,46 @@ void TKZSunGlare::LoadTextures() {
   texturesLoaded = 1;
 }
 
+void TKZSunGlare::SetSunDirection(float dx, float dz) {
+  const float z = dx == 0.0f && dz == 0.0f ? -0.001f : -dz;
+  azimuth = std::atan2(-dx, z);
+  direction.x = std::sin(azimuth);
+  direction.z = std::cos(azimuth);
+}
+
+void TKZSunGlare::SetGlareTint(uint8_t red, uint8_t green, uint8_t blue) {
+  const uint8_t bytes[3] = {red, green, blue};
+  for (int32_t c = 0; c < 3; ++c) glareTint[c] = bytes[c] < 21 ? static_cast<float>(bytes[c]) / 256.0f : 20.0f / 256.0f;
+  glareOn = red != 0 || green != 0 || blue != 0 ? 1 : 0;
+}
+
+bool TKZSunGlare::ProjectSun(const TEVector3& eye, float farDistance, const TEMatrix4x4& view,
+                             const TEMatrix4x4& projection) {
+  const TEVector4 sun{eye.x + direction.x * farDistance, eye.y + direction.y * farDistance,
+                      eye.z + direction.z * farDistance, 1.0f};
+  TEVector4 viewed, clip;
+  TransformVector4(view, sun, &viewed);
+  TransformVector4(projection, viewed, &clip);
+  onScreen = 0;
+  if (clip.w <= 0.0f) return false;
+  const float x = 0.5f * clip.x / clip.w, y = 0.5f * clip.y / clip.w;
+  if (std::fabs(x) > 0.6f || std::fabs(y) > 0.6f) return false;
+  projected = {x, -y, 0.5f * clip.z / clip.w, 0.0f};
+  onScreen = 1;
+  return true;
+}
+
 HRESULT TKZTerrainScene::Initialize(int32_t width, int32_t depth, float cell, TEObject*, TEObject*,
-                                    TKZWaterScene* waterScene, TRECamera*) {
+                                    TKZWaterScene* waterScene, TRECamera* sceneCamera) {
   mapWidth = width;
   mapDepth = depth;
   cellSize = cell;
   water = waterScene;
+  if (water) {
+    water->camera = sceneCamera;
+    water->mapWidth = width;
+    water->mapDepth = depth;
+  }
   detailDistance = 0.0f;
   // log2 of the width by a bounded doubling from 4: a width that is no power
   // of two ends at the power above it (and is not drawn).
@@ -385,12 +441,9 @@ int32_t TKZTerrainScene::GetActivePatchCount() const {
   return active;
 }
 
-void TKZTerrainScene::Update(int64_t currentTime, const int32_t viewport[2], TRECamera* camera, uint8_t updateFlag) {
+void TKZTerrainScene::Update(int64_t, const int32_t*, TRECamera* camera, uint8_t updateFlag) {
   dataBuilt = updateFlag == 1 ? 1 : 0;
-  if (!terrainEnabled) {
-    if (water) water->Update(currentTime, viewport);
-    return;
-  }
+  if (!terrainEnabled) return;
   UpdateLowTerrain(updateFlag);
   // Without the low-detail terrain the distance is the camera's far one; so
   // too while the game has written no terrain detail range.
@@ -398,7 +451,6 @@ void TKZTerrainScene::Update(int64_t currentTime, const int32_t viewport[2], TRE
   float distance = ranged ? terrainDetailRange : kMaxDetailDistance;
   if (!ranged && camera) distance = std::min(camera->GetFar(), kMaxDetailDistance);
   if (distance != detailDistance) scanDone = 0;
-  if (water) water->Update(currentTime, viewport);
   if (scanDone || !HasDevice() || !camera) return;
   if (distance != detailDistance) {
     detailDistance = distance;
@@ -460,6 +512,15 @@ void TKZTerrainScene::Scan(const TEVector3& camera) {
 void TKZTerrainScene::BuildQueue() {
   if (queue_.empty() || !terrainSet) return;
   const TKZTerrainData* data = BeginAccess();
+  if (data && water && data->waterLevel != water->GetWaterHeight()) {
+    water->SetWaterHeight(data->waterLevel);
+    if (ripples) ripples->waterHeight = data->waterLevel;
+    // The patch boxes reach down to the mirror image about the water.
+    for (int32_t n = 0; n < patchCount_; ++n) {
+      patches_[n].MarkBelowWater(*data, data->waterLevel);
+      if (patches_[n].active) patches_[n].ComputeBounds(data->waterLevel);
+    }
+  }
   if (data && data->GetWidth() > 0 && data->GetDepth() > 0) {
     for (const int32_t n : queue_) {
       TKZTerrainPatch& patch = patches_[n];

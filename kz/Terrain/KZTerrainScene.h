@@ -1,10 +1,10 @@
 // The scene's terrain-side objects as far as the scene, the environment and
 // the engine renderer drive them: the terrain scene (the patch grid near the
-// camera and its pool of vertex data), the water scene (sky, water
-// reflection, thunder lightning), the sun glare, the soil cover and the
-// water ripple layer. The terrain scene draws the soil of its patches; the
-// water, sky, sun glare and soil cover keep the values they are given and
-// count what they are asked for until they draw too.
+// camera and its pool of vertex data), the water scene (its height and
+// plane, the sky values) and the sun glare (direction, tint, projection).
+// The terrain scene draws the soil of its patches; the water and the sun
+// glare keep the values they are given and count what they are asked for
+// until they draw too.
 //
 // Main thread only.
 #pragma once
@@ -13,8 +13,12 @@
 #include <vector>
 
 #include "base/Math/EMath.h"
+#include "base/Math/EMatrix.h"
 #include "base/Object/EObject.h"
 #include "kz/Terrain/KZLowTerrain.h"
+#include "kz/Terrain/KZSoilCover.h"
+#include "kz/Terrain/KZTerrainDevice.h"
+#include "kz/Terrain/KZWaterRipples.h"
 #include "render/Device/REVertexFormat.h"
 #include "kz/Terrain/KZTerrainPatch.h"
 
@@ -32,21 +36,6 @@ struct TKZTerrainLighting {
   float color1[3] = {0.75f, 0.75f, 0.75f};  // Terrain Color 1, bytes / 256
   float values[14] = {};                      // Terrain Value 1 to 14
   uint32_t color2 = 0xFFFFFFFF;
-};
-
-// The device objects of one terrain-side object.
-class TKZTerrainDeviceObjects {
- public:
-  HRESULT CreateDeviceObjects(TREDevice* device) {
-    device_ = device;
-    return 0;
-  }
-  void ReleaseDeviceObjects() { device_ = nullptr; }
-  bool HasDevice() const { return device_ != nullptr; }
-  TREDevice* GetDevice() const { return device_; }
-
- private:
-  TREDevice* device_ = nullptr;
 };
 
 class TKZTerrainSet;
@@ -71,39 +60,64 @@ bool PickThunderLightning(const TKZTerrainSet* set, float intensity, float rotat
 
 class TKZWaterScene : public TKZTerrainDeviceObjects {
  public:
-  // Binds to the terrain and the terrain set whose thunder it plays, and
-  // recomputes the thunder-range total (the sum of the absolute widths of
-  // the set's thunder ranges).
-  void Bind(TKZTerrain* terrain, TKZTerrainSet* set = nullptr);
+  void Bind(TKZTerrain* bound) { terrain = bound; }
   // Releases the lightning and horizon when bound, then forgets the terrain.
   void Unbind();
-  void Update(int64_t currentTime, const int32_t viewport[2]) { lastUpdateTime = currentTime, (void)viewport; }
+  // Once a frame (microseconds): the camera plane under the camera and the
+  // waves' phases and offsets.
+  void Update(int64_t frameTime);
   // The reflection passes before the main pass.
   HRESULT RenderReflections(TRERenderer*) {
     ++reflectionPasses;
     return 0;
   }
-  // A thunder lightning of the strength: one of the set's lightnings, its
-  // sound (one entry of its sound-event list) played in the scene 30 m from
-  // the camera point in the lightning's direction. Nothing is played when
-  // the lightning's texture does not resolve.
-  void TriggerThunder(TEObject* scene, float strength, const TEVector3& cameraPoint);
+  // Negative heights become 0; a changed height rebuilds the fixed plane
+  // when a device exists.
+  void SetWaterHeight(float height);
+  float GetWaterHeight() const { return waterHeight_; }
+  // The colours packed as R + 256 G + 65536 B, each channel trunc(255 x
+  // value).
+  uint32_t GetWaterColour() const { return PackColour(waterColour); }
+  uint32_t GetSpecularColour() const { return PackColour(specularColour); }
+  static uint32_t PackColour(const float colour[3]);
+  // The fixed plane: four corners at the water height + 1/64, at +-(the
+  // camera's far distance x 1.42) around the origin in the order (-,-),
+  // (+,-), (-,+), (+,+), with texture coordinates up to the terrain's size
+  // / 8.
+  struct PlaneVertex {
+    float x, y, z, u, v;
+  };
+  void BuildFixedPlane();
+  const PlaneVertex* GetFixedPlane() const { return fixedPlane_; }
+  // The plane drawn each frame: corners at the camera x and z +- (the far
+  // distance x 1.42, truncated), in strip order, texture coordinates the
+  // corners / 8.
+  const PlaneVertex* GetCameraPlane() const { return cameraPlane_; }
 
   TKZTerrain* terrain = nullptr;
-  TKZTerrainSet* thunderSet = nullptr;  // not counted
   uint8_t active = 0;
-  float thunderRangeTotal = 0.0f;
-  int64_t lastUpdateTime = 0;
   // Sky values from the environment.
-  uint32_t skyColorTable[40] = {};
   float skyIntensity[5] = {};
   float skyColor[5][3] = {};
   float skyValueA[5] = {};
   float skyValueB[5] = {};
   float windDirection[2] = {};
-  int32_t thunderCount = 0;
-  float lastThunderStrength = 0.0f;
   int32_t reflectionPasses = 0;
+  // From the terrain scene's Initialize.
+  TRECamera* camera = nullptr;
+  int32_t mapWidth = 0;
+  int32_t mapDepth = 0;
+  float waterColour[3] = {0.4f, 0.45f, 0.4f};
+  float specularColour[3] = {1.0f, 1.0f, 1.0f};
+  int32_t planeBuilds = 0;
+  float waveSpeedA = 0.6f, waveSpeedB = 0.3f;
+  float wavePhaseA = 0.0f, wavePhaseB = 0.0f;
+  TEVector4 waveOffsets = {0.0f, 0.0f, 0.0f, 0.0f};
+
+ private:
+  float waterHeight_ = 15.0f;
+  PlaneVertex fixedPlane_[4] = {};
+  PlaneVertex cameraPlane_[4] = {};
 };
 
 class TKZSunGlare : public TKZTerrainDeviceObjects {
@@ -113,6 +127,18 @@ class TKZSunGlare : public TKZTerrainDeviceObjects {
   void LoadTextures();
   void ReleaseTextures() { texturesLoaded = 0; }
   void Update(const int32_t viewport[2]) { (void)viewport, ++updates; }
+  // The sun's bearing from the light's horizontal direction: azimuth
+  // atan2(-dx, -dz) (-0.001 for -dz when both are 0), direction x and z its
+  // sine and cosine; y is left to the environment.
+  void SetSunDirection(float dx, float dz);
+  // Each channel byte / 256 below 21, else 20/256; the glare draws when any
+  // byte is non-zero.
+  void SetGlareTint(uint8_t red, uint8_t green, uint8_t blue);
+  // The sun at the camera's far distance along its direction through the
+  // view and projection: on screen when w > 0 and both half-screen offsets
+  // 0.5 x / w and 0.5 y / w are within 0.6; then `projected` becomes
+  // (x', -y', 0.5 z / w, 0).
+  bool ProjectSun(const TEVector3& eye, float farDistance, const TEMatrix4x4& view, const TEMatrix4x4& projection);
   // The sun into the glare's own target.
   HRESULT RenderFirstPass(TRERenderer*) {
     ++firstPasses;
@@ -129,14 +155,20 @@ class TKZSunGlare : public TKZTerrainDeviceObjects {
   uint8_t texturesLoaded = 0;
   TEObject* sunTexture = nullptr;    // not counted; null: missing
   TEObject* glareTexture = nullptr;  // not counted; null: missing
-  float additive[3] = {};
-  uint8_t additiveOn = 0;
+  // The sun's colour (bytes / 256) and whether any channel is lit.
+  float sunColour[3] = {0.99609375f, 0.99609375f, 0.99609375f};
+  uint8_t colourOn = 1;
   float sunSize = 1.0f;
   float glareSize = 1.0f;
-  uint8_t glareAdditive[3] = {2, 2, 2};
+  // The glare's tint, each channel 0 to 20/256, and whether it draws.
+  float glareTint[3] = {5.0f / 256.0f, 0.0f, 0.0f};
+  uint8_t glareOn = 1;
   TEVector3 direction = {0.0f, 1.0f, 0.0f};
-  float light0DX = 0.0f;
-  float light0DZ = 0.0f;
+  float azimuth = 0.0f;  // radians
+  // The sun's projected position (x, y, z, 0) of the last ProjectSun that
+  // found it on screen.
+  TEVector4 projected = {};
+  uint8_t onScreen = 0;
   int32_t updates = 0;
   int32_t firstPasses = 0;
   int32_t compositePasses = 0;
@@ -262,6 +294,9 @@ class TKZTerrainScene : public TEObject, public TKZTerrainDeviceObjects {
   int32_t rowShift = 0;
   TKZTerrain* terrain = nullptr;
   TKZWaterScene* water = nullptr;
+  // The engine scene's ripples, given the map's water level with the water
+  // scene (not owned; may be null).
+  TKZWaterRipples* ripples = nullptr;
   TKZTerrainLighting lighting;
   uint8_t terrainEnabled = 1;
   uint8_t scanDone = 0;
@@ -339,51 +374,4 @@ class TKZTerrainScene : public TEObject, public TKZTerrainDeviceObjects {
   std::vector<int32_t> queue_;
   std::vector<TKZTerrainPoolEntry> pool_;
   bool undrawableLogged_ = false;
-};
-
-class TKZSoilCoverManager : public TEObject, public TKZTerrainDeviceObjects {
-  TE_CLASS_INFO(TKZSoilCoverManager, TEObject, 0x400007D)
-
- public:
-  void Initialize(TEObject* boundCore, TEObject* boundScene) { core = boundCore, scene = boundScene; }
-  void Bind(TKZTerrain* bound) { terrain = bound; }
-  void Unbind() { terrain = nullptr; }
-  void Update(TRECamera*) {}
-  HRESULT Draw(TRERenderer*, float range) {
-    lastRange = range;
-    ++draws;
-    return drawResult;
-  }
-
-  TEObject* core = nullptr;
-  TEObject* scene = nullptr;
-  TKZTerrain* terrain = nullptr;
-  float lastRange = 0.0f;
-  int32_t draws = 0;
-  HRESULT drawResult = 0;
-};
-
-class TKZWaterRippleLayer : public TKZTerrainDeviceObjects {
- public:
-  // A ripple on the water surface at (x, z).
-  struct Ripple {
-    float x, z, size;
-  };
-  static constexpr size_t kMaxRipples = 256;
-
-  void LoadTexture() { textureLoaded = 1; }
-  void ReleaseTexture() { textureLoaded = 0; }
-  void Update(int64_t, const int32_t*) {}
-  // Adds a ripple; the oldest goes when the layer holds the most it keeps.
-  void AddRipple(float x, float z, float size) {
-    if (ripples.size() >= kMaxRipples) ripples.erase(ripples.begin());
-    ripples.push_back({x, z, size});
-  }
-
-  TKZTerrain* terrain = nullptr;
-  uint8_t active = 0;
-  uint8_t textureLoaded = 0;
-  // The water surface's height; -infinity without water.
-  float waterLevel = -__builtin_huge_valf();
-  std::vector<Ripple> ripples;
 };

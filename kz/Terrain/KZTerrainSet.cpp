@@ -8,6 +8,7 @@
 #include "base/Storage/EStorageStream.h"
 #include "kz/Terrain/KZCliffData.h"
 #include "kz/Terrain/KZLowTerrain.h"
+#include "kz/Terrain/KZSkydome.h"
 #include "kz/Terrain/KZTerrainShaders.h"
 
 namespace {
@@ -332,6 +333,8 @@ void RegisterTerrainModule() {
   RegisterObjectClass<TKZThunderRangeList>();
   RegisterObjectClass<TKZThunderLightning>();
   RegisterObjectClass<TKZThunderLightningList>();
+  RegisterObjectClass<TKZSkydomeLightning>();
+  RegisterObjectClass<TKZSkydomeLightningList>();
   RegisterCliffDataClasses();
   RegisterLowTerrainClasses();
 }

@@ -7,6 +7,7 @@
 #include "base/Math/ERandom.h"
 #include "kz/Core/KZCore.h"
 #include "kz/Sound/KZSoundEngine.h"
+#include "kz/Terrain/KZSkydome.h"
 #include "kz/Terrain/KZTerrainScene.h"
 #include "kz/World/KZScene.h"
 #include "kz/World/KZWorld.h"
@@ -684,9 +685,9 @@ HRESULT TKZEnvironmentManager::UpdateEnvironment(TKZScene* scene, const TKZScene
   if (!core || core->GetCoreMode() == 0) {
     thunderRemaining = thunderRemaining > 0 ? thunderRemaining - frame.elapsed : 0;
     UpdateThunderStrength();
-    if (thunderStrength > 0.0f && frame.currentTime >= nextThunderTime && waterScene) {
-      waterScene->TriggerThunder(scene, thunderStrength, scene->cameraPosition);
-      const float total = waterScene->thunderRangeTotal;
+    if (thunderStrength > 0.0f && frame.currentTime >= nextThunderTime && skydome) {
+      skydome->SpawnLightning(thunderStrength, scene->cameraPosition, scene);
+      const float total = skydome->thunderRangeTotal;
       const float upper = (1.0f - thunderStrength) * (6.2831853f - total) * 0.2f + 1.0f;
       nextThunderTime = frame.currentTime + static_cast<int64_t>(RandomRangeFloat(0.1f, upper) * 1000000.0f);
     }
@@ -733,11 +734,11 @@ HRESULT TKZEnvironmentManager::ApplyEnvironment(TKZScene* scene, TRERenderer* re
   wind.directionX = f.windDirection[0];
   wind.directionZ = f.windDirection[1];
   if (sunGlare) {
-    for (int32_t c = 0; c < 3; ++c) sunGlare->additive[c] = ColourChannel(f.sunAdditiveColor, 2 - c) / 256.0f;
-    sunGlare->additiveOn = (f.sunAdditiveColor & 0x00FFFFFF) != 0 ? 1 : 0;
+    for (int32_t c = 0; c < 3; ++c) sunGlare->sunColour[c] = ColourChannel(f.sunAdditiveColor, 2 - c) / 256.0f;
+    sunGlare->colourOn = (f.sunAdditiveColor & 0x00FFFFFF) != 0 ? 1 : 0;
     sunGlare->sunSize = Clamp(f.sunSize, 0.1f, 10.0f);
     sunGlare->glareSize = Clamp(f.glareSize, 0.1f, 2.0f);
-    std::memcpy(sunGlare->glareAdditive, f.glareAdditive, sizeof(f.glareAdditive));
+    sunGlare->SetGlareTint(f.glareAdditive[0], f.glareAdditive[1], f.glareAdditive[2]);
     TEVector3 d = sunGlare->direction;
     d.y = 0.0f;
     float length = std::sqrt(d.x * d.x + d.z * d.z);
@@ -746,11 +747,14 @@ HRESULT TKZEnvironmentManager::ApplyEnvironment(TKZScene* scene, TRERenderer* re
     length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     if (length > 0.0f) d = {d.x / length, d.y / length, d.z / length};
     sunGlare->direction = d;
-    sunGlare->light0DX = f.light0Direction[0];
-    sunGlare->light0DZ = f.light0Direction[2];
+    sunGlare->SetSunDirection(f.light0Direction[0], f.light0Direction[2]);
+  }
+  if (skydome) {
+    uint8_t bands[sizeof(f.skyColors)];
+    std::memcpy(bands, f.skyColors, sizeof(bands));
+    skydome->SetBandColours(bands);
   }
   if (waterScene) {
-    std::memcpy(waterScene->skyColorTable, f.skyColors, sizeof(f.skyColors));
     for (int32_t i = 0; i < 5; ++i) {
       waterScene->skyIntensity[i] = f.skyIntensity[i];
       for (int32_t c = 0; c < 3; ++c) waterScene->skyColor[i][c] = ColourChannel(f.skyColor[i], 2 - c) / 256.0f;

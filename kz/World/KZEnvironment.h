@@ -21,6 +21,7 @@ class TKZCore;
 class TKZScene;
 class TKZSunGlare;
 class TKZWaterScene;
+class TKZSkydome;
 class TRERenderer;
 
 // The frame time record the scene hands on: both in microseconds.
@@ -198,6 +199,8 @@ class TKZEnvironmentManager : public TEObject {
   TKZEnvironmentSet finalSet;
   TKZSunGlare* sunGlare = nullptr;
   TKZWaterScene* waterScene = nullptr;
+  // Spawns the thunder's lightnings and takes the sky's band colours.
+  TKZSkydome* skydome = nullptr;
   uint32_t soundListener = 0;
   TKZEnvironmentFadeList fades;
   int64_t thunderRemaining = 0;

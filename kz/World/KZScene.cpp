@@ -118,6 +118,7 @@ HRESULT TKZScene::Initialize(const TKZSceneSettings* given) {
   result = GetTerrainScene()->Initialize(mapWidth, mapDepth, 15.0f, reinterpret_cast<TEObject*>(core_), this,
                                          &waterScene_, GetCamera());
   if (result < 0) return result;
+  GetTerrainScene()->ripples = &waterRipples_;
   terrainAccess_.core = core_;
   GetTerrainScene()->SetTerrainAccess(core_ ? &terrainAccess_ : nullptr);
   terrainResources_.core = core_;
@@ -127,6 +128,7 @@ HRESULT TKZScene::Initialize(const TKZSceneSettings* given) {
   soilCover_.Initialize(reinterpret_cast<TEObject*>(core_), this);
   sunGlare_.camera = GetCamera();
   environment_.BindEnvironment(&container_, &waterScene_, &sunGlare_, soundListener);
+  environment_.skydome = &skydome_;
   listenerSet = settings.listenerSet;
   terrainUpdate = core_ && core_->GetCoreMode() != 0 ? 0 : 1;
   return 0;
@@ -184,19 +186,22 @@ HRESULT TKZScene::Activate(bool refresh) {
   TEResource* linked = map ? map->GetTerrainSetLink().GetTarget() : nullptr;
   TKZTerrainSet* set = linked && linked->IsKindOf(TKZTerrainSet::kClassId) ? static_cast<TKZTerrainSet*>(linked)
                                                                             : core_->GetDefaultTerrainSet();
-  waterScene_.Bind(terrain_, set);
+  waterScene_.Bind(terrain_);
   waterScene_.active = 1;
+  skydome_.SetTerrainSet(set);
   if (TKZTerrainScene* terrainScene = GetTerrainScene()) {
     terrainScene->Bind(terrain_);
     terrainScene->Activate(set);
+    soilCover_.SetTerrainSet(set);
   }
+  skydome_.active = 1;
   sunGlare_.terrain = terrain_;
   sunGlare_.active = 1;
   if (sunGlare_.HasDevice()) sunGlare_.LoadTextures();
   soilCover_.Bind(terrain_);
-  rippleLayer_.terrain = terrain_;
-  rippleLayer_.active = 1;
-  if (rippleLayer_.HasDevice()) rippleLayer_.LoadTexture();
+  waterRipples_.terrain = terrain_;
+  waterRipples_.active = 1;
+  if (waterRipples_.HasDevice()) waterRipples_.LoadTexture();
   motionManager_.active = 1;
 
   const HRESULT reset = environment_.ResetForMap(core_);
@@ -220,17 +225,21 @@ HRESULT TKZScene::Deactivate() {
   for (int32_t i = 0; i < selections.GetCount(); ++i)
     if (auto* selection = static_cast<TKZImageSelection*>(selections.GetItem(i))) selection->Clear();
   soilCover_.Unbind();
+  soilCover_.SetTerrainSet(nullptr);
   if (TKZTerrainScene* terrainScene = GetTerrainScene()) {
     terrainScene->Deactivate();
     terrainScene->Unbind();
   }
   waterScene_.Unbind();
+  skydome_.SetTerrainSet(nullptr);
+  skydome_.ClearLightnings();
+  skydome_.active = 0;
   sunGlare_.ReleaseTextures();
   sunGlare_.terrain = nullptr;
   sunGlare_.active = 0;
-  rippleLayer_.ReleaseTexture();
-  rippleLayer_.terrain = nullptr;
-  rippleLayer_.active = 0;
+  waterRipples_.ReleaseTexture();
+  waterRipples_.terrain = nullptr;
+  waterRipples_.active = 0;
   motionManager_.active = 0;
   motionManager_.ResetAll();
   terrain_ = nullptr;
@@ -250,10 +259,17 @@ HRESULT TKZScene::RestoreDeviceObjects(TREDevice* device) {
   stateFlags |= kStateDeviceObjects;
   device_ = device;
   HRESULT result = waterScene_.CreateDeviceObjects(device);
+  if (result >= 0) {
+    result = skydome_.CreateDeviceObjects(device);
+    skydome_.pending = 1;
+  }
   if (result >= 0 && GetTerrainScene()) result = GetTerrainScene()->CreateDeviceObjects(device);
   if (result >= 0 && sunGlareEnabled) result = sunGlare_.CreateDeviceObjects(device);
   if (result >= 0) result = soilCover_.CreateDeviceObjects(device);
-  if (result >= 0) result = rippleLayer_.CreateDeviceObjects(device);
+  if (result >= 0) {
+    waterRipples_.Clear();
+    result = waterRipples_.CreateDeviceObjects(device);
+  }
   if (core_) core_->GetCoreLock().Leave();
   return result < 0 ? result : 0;
 }
@@ -262,10 +278,11 @@ HRESULT TKZScene::ReleaseDeviceObjects() {
   if (!(stateFlags & kStateDeviceObjects)) return 0;
   stateFlags &= ~kStateDeviceObjects;
   waterScene_.ReleaseDeviceObjects();
+  skydome_.ReleaseDeviceObjects();
   if (TKZTerrainScene* terrainScene = GetTerrainScene()) terrainScene->ReleaseDeviceObjects();
   soilCover_.ReleaseDeviceObjects();
   sunGlare_.ReleaseDeviceObjects();
-  rippleLayer_.ReleaseDeviceObjects();
+  waterRipples_.ReleaseDeviceObjects();
   motionManager_.ResetAll();
   device_ = nullptr;
   return 0;
@@ -308,13 +325,14 @@ void TKZScene::Update(const TKZSceneFrameTime& frame) {
   images.elapsed = frame.elapsed;
   imageManager_.UpdateImages(images);
   const int32_t viewport[2] = {0, 0};
-  waterScene_.Update(frame.currentTime, viewport);
+  waterScene_.Update(frame.elapsed);
+  skydome_.Update(frame.elapsed);
   if (TKZTerrainScene* terrainScene = GetTerrainScene())
     terrainScene->Update(frame.currentTime, viewport, GetCamera(), terrainUpdate);
   if (sunGlareEnabled) sunGlare_.Update(viewport);
   soilCover_.Update(GetCamera());
   motionManager_.Update(frame.currentTime);
-  rippleLayer_.Update(frame.currentTime, viewport);
+  waterRipples_.Update(frame.elapsed);
   if (soundListener != 0)
     if (ISESoundEngine* engine = GetSoundEngine()) engine->DeliverListenerCallbacks(soundListener);
 }

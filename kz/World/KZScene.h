@@ -21,6 +21,7 @@
 #include "kz/Grid/KZMotionManager.h"
 #include "kz/Sound/KZListenerSet.h"
 #include "kz/Sound/KZSoundEngine.h"
+#include "kz/Terrain/KZSkydome.h"
 #include "kz/Terrain/KZTerrainScene.h"
 #include "kz/World/KZEnvironment.h"
 #include "render/Geometry/REGeometry.h"
@@ -220,9 +221,10 @@ class TKZScene : public TREScene, public IKZClientScene {
   TKZDebugRenderSelectionI& GetDebugRenderSelection() { return *debugSelection_; }
   TKZTerrainScene* GetTerrainScene() const { return terrainScene_.As<TKZTerrainScene>(); }
   TKZWaterScene& GetWaterScene() { return waterScene_; }
+  TKZSkydome& GetSkydome() { return skydome_; }
   TKZSunGlare& GetSunGlare() { return sunGlare_; }
   TKZSoilCoverManager& GetSoilCover() { return soilCover_; }
-  TKZWaterRippleLayer& GetRippleLayer() { return rippleLayer_; }
+  TKZWaterRipples& GetWaterRipples() { return waterRipples_; }
   TKZMotionManager& GetMotionManager() { return motionManager_; }
   // What draws the motion objects the scene's images start.
   TKZMotionRenderObject* GetMotionRenderer() { return &motionRenderer_; }
@@ -276,9 +278,10 @@ class TKZScene : public TREScene, public IKZClientScene {
   TKZSceneTerrainAccess terrainAccess_;
   TKZSceneTerrainResources terrainResources_;
   TKZWaterScene waterScene_;
+  TKZSkydome skydome_;
   TKZSunGlare sunGlare_;
   TKZSoilCoverManager soilCover_;
-  TKZWaterRippleLayer rippleLayer_;
+  TKZWaterRipples waterRipples_;
   TKZMotionManager motionManager_;
   TKZSceneMotionRenderer motionRenderer_{this};
   TERef debugSelectionRef_;

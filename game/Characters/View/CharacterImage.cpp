@@ -273,8 +273,8 @@ void TCharacterI::UpdateFrame(const TKZImageFrameRecord& frame) {
       }
     }
     // Water ripples.
-    TKZWaterRippleLayer& ripples = scene->GetRippleLayer();
-    if (!(viewFlags & TCharacterV::kViewDead) && ripples.waterLevel > at.y) {
+    TKZWaterRipples& ripples = scene->GetWaterRipples();
+    if (!(viewFlags & TCharacterV::kViewDead) && ripples.waterHeight > at.y) {
       const int64_t time = static_cast<int64_t>(frame.frameTime[0]) * 1000;
       const int64_t interval = moving ? kRippleIntervalMoving : kRippleIntervalStanding;
       if (time - lastRippleTime > interval) {

@@ -199,6 +199,20 @@ TEST(TerrainScene, ScanActivatesThePatchesWithinTheDetailDistance) {
   EXPECT_EQ(builds, rig.scene.patchBuilds);
 }
 
+// A water level that differs from the water scene's reaches it (never
+// below 0) and the ripples (as it stands) when patches are built.
+TEST(TerrainScene, BuildingPatchesHandsTheWaterLevelOn) {
+  for (const float level : {4.0f, -2.0f}) {
+    SceneRig rig(256, 256);
+    TKZWaterRipples ripples;
+    rig.scene.ripples = &ripples;
+    rig.data.waterLevel = level;
+    rig.Frame(100.0f, 120.0f);
+    EXPECT_EQ(std::max(level, 0.0f), rig.water.GetWaterHeight()) << level;
+    EXPECT_EQ(level, ripples.waterHeight) << level;
+  }
+}
+
 // A camera seeing less than 110 m sets a smaller pool; when every entry is
 // owned by a patch drawn last frame the first entry is reused.
 TEST(TerrainScene, PoolSizeAndReuseOfTheFirstEntry) {

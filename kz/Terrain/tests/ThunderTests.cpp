@@ -8,6 +8,7 @@
 #include "base/Math/ERandom.h"
 #include "base/Resource/EResourceManager.h"
 #include "kz/Effects/KZSoundEvents.h"
+#include "kz/Terrain/KZSkydome.h"
 #include "kz/Terrain/KZTerrainScene.h"
 #include "kz/Terrain/KZTerrainSet.h"
 #include "render/Resources/RETextureResource.h"
@@ -124,23 +125,25 @@ TEST_F(Thunder, AThunderPlaysItsLightningsSoundThirtyMetresOut) {
   ASSERT_EQ(set.ResolveLinks(), 0);
   ASSERT_EQ(lightning->sound.settings.GetTarget(), sound.Get()) << "found by id";
 
-  TKZWaterScene water;
-  water.Bind(nullptr, &set);
-  EXPECT_FLOAT_EQ(water.thunderRangeTotal, 0.0f);
+  TKZSkydome sky;
+  sky.SetTerrainSet(&set);
+  EXPECT_FLOAT_EQ(sky.thunderRangeTotal, 0.0f);
   TEObject scene;
-  water.TriggerThunder(&scene, 1.0f, {10.0f, 5.0f, -2.0f});
+  sky.SpawnLightning(1.0f, {10.0f, 5.0f, -2.0f}, &scene);
   EXPECT_TRUE(g_played.empty()) << "no lightning texture";
-  EXPECT_EQ(water.thunderCount, 1);
+  EXPECT_EQ(sky.GetLightningCount(), 0);
 
   lightning->texture.SetTargetByName("Flash");
   lightning->texture.Attach(&set, &manager, nullptr);
-  water.TriggerThunder(&scene, 1.0f, {10.0f, 5.0f, -2.0f});
+  sky.SpawnLightning(1.0f, {10.0f, 5.0f, -2.0f}, &scene);
   ASSERT_EQ(g_played.size(), 1u);
   EXPECT_EQ(g_played[0].settings, sound.Get());
   EXPECT_EQ(g_played[0].scene, &scene);
   EXPECT_NEAR(g_played[0].at.x, 10.0f + 30.0f * std::sin(0.5f), 1e-4f);
   EXPECT_FLOAT_EQ(g_played[0].at.y, 5.0f);
   EXPECT_NEAR(g_played[0].at.z, -2.0f + 30.0f * std::cos(0.5f), 1e-4f);
+  sky.SpawnLightning(1.0f, {10.0f, 5.0f, -2.0f});
+  EXPECT_EQ(g_played.size(), 1u) << "no scene, no sound";
 
   // A sound id naming another class resolves to nothing.
   set.ReleaseLinks();
@@ -149,22 +152,24 @@ TEST_F(Thunder, AThunderPlaysItsLightningsSoundThirtyMetresOut) {
   ASSERT_EQ(set.ResolveLinks(), 0);
   EXPECT_EQ(lightning->sound.settings.GetTarget(), nullptr);
   lightning->texture.Attach(&set, &manager, nullptr);
-  water.TriggerThunder(&scene, 1.0f, {});
+  sky.SpawnLightning(1.0f, {}, &scene);
   EXPECT_EQ(g_played.size(), 1u);
+  sky.ClearLightnings();
   set.ReleaseLinks();
   set.DetachOwner(&manager);
 }
 
-TEST_F(Thunder, TheRangeTotalSumsTheAbsoluteWidths) {
-  AddRange(0.0f, 0.5f);
-  AddRange(1.0f, -0.25f);
-  TKZWaterScene water;
-  water.Bind(nullptr, &set);
-  EXPECT_FLOAT_EQ(water.thunderRangeTotal, 0.75f);
-  water.Unbind();
-  EXPECT_EQ(water.thunderSet, nullptr);
-  water.Bind(nullptr);
-  EXPECT_FLOAT_EQ(water.thunderRangeTotal, 0.0f);
+// A pack's lists may hold items of other kinds: they are no candidates.
+TEST_F(Thunder, ItemsOfOtherKindsAreNoCandidates) {
+  AddRange(0.0f, 0.0f);
+  TERef stray;
+  stray.Adopt(new TKZThunderRange);
+  set.thunderLightnings.Add(stray.Get());
+  TKZThunderPick pick;
+  EXPECT_FALSE(PickThunderLightning(&set, 1.0f, 0.0f, &pick));
+  TKZThunderLightning* lightning = AddLightning(false);
+  ASSERT_TRUE(PickThunderLightning(&set, 1.0f, 0.0f, &pick));
+  EXPECT_EQ(pick.lightning, lightning);
 }
 
 }  // namespace

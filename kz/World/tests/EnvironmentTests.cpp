@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/Object/EProperty.h"
+#include "kz/Terrain/KZSkydome.h"
 #include "kz/World/KZEnvironment.h"
 #include "kz/World/KZScene.h"
 #include "render/Frame/RERenderer.h"
@@ -80,11 +81,15 @@ TEST(EnvironmentFade, NegativeHoldNeverEndsAndRestartRampsFromTheCurrentStrength
 
 class EnvironmentManagerTest : public ::testing::Test {
  protected:
-  void SetUp() override { manager.BindEnvironment(&container, &water, &glare, 0); }
+  void SetUp() override {
+    manager.BindEnvironment(&container, &water, &glare, 0);
+    manager.skydome = &sky;
+  }
 
   TKZEnvironmentSetContainer container;
   TKZWaterScene water;
   TKZSunGlare glare;
+  TKZSkydome sky;
   TKZEnvironmentManager manager;
 };
 
@@ -168,7 +173,6 @@ TEST_F(EnvironmentManagerTest, ThunderRunsDownAndStops) {
   manager.thunderRemaining = 20 * kSecond;
   manager.UpdateEnvironment(&scene, TKZSceneFrameTime{kSecond, 0});
   EXPECT_FLOAT_EQ(1.0f, manager.thunderStrength);
-  EXPECT_EQ(1, water.thunderCount);
   EXPECT_GT(manager.nextThunderTime, kSecond);
 }
 
@@ -182,6 +186,8 @@ TEST_F(EnvironmentManagerTest, AppliesTheFinalSetToTheRendererAndSky) {
   manager.finalSet.light0Direction[0] = 3.0f, manager.finalSet.light0Direction[1] = 0.0f;
   manager.finalSet.light0Direction[2] = 4.0f;
   manager.finalSet.sunHeight = 0.0f;
+  const uint8_t tint[3] = {21, 0, 3};
+  std::memcpy(manager.finalSet.glareAdditive, tint, sizeof(tint));
   manager.finalSet.skyColors[3] = 77;
   manager.finalSet.colorCorrection.enabled = 1;
   manager.finalSet.colorCorrection.strength = 0.5f;
@@ -191,8 +197,14 @@ TEST_F(EnvironmentManagerTest, AppliesTheFinalSetToTheRendererAndSky) {
   EXPECT_EQ(0x00123456u, renderer.settings.clearColour);
   EXPECT_FLOAT_EQ(0.6f, renderer.settings.directionA[0]);
   EXPECT_FLOAT_EQ(0.8f, renderer.settings.directionA[2]);
-  EXPECT_EQ(77u, water.skyColorTable[3]);
+  EXPECT_EQ(77.0f / 256.0f, sky.bandColours[3].x) << "band 0, direction 3";
   EXPECT_FLOAT_EQ(0.0f, glare.direction.y);
+  // The sun faces away from light 0's horizontal direction.
+  EXPECT_NEAR(-0.6f, glare.direction.x, 1e-6f);
+  EXPECT_NEAR(-0.8f, glare.direction.z, 1e-6f);
+  EXPECT_FLOAT_EQ(20.0f / 256.0f, glare.glareTint[0]);
+  EXPECT_FLOAT_EQ(3.0f / 256.0f, glare.glareTint[2]);
+  EXPECT_EQ(1, glare.glareOn);
   EXPECT_FLOAT_EQ(0.5f, renderer.curveWeight);
   EXPECT_FALSE(manager.finalSet.IsChanged());
 }

@@ -273,7 +273,7 @@ TEST_F(CharacterImage, TheDrawWeightFollowsTheDistanceFromTheCamera) {
 }
 
 TEST_F(CharacterImage, UndrawnCharactersStillPulseAndRipple) {
-  scene.GetRippleLayer().waterLevel = 1.0f;
+  scene.GetWaterRipples().waterHeight = 1.0f;
   image.viewFlags = 0;  // not drawn
   image.transform.position = {3.0f, 0.0f, 4.0f};
   image.sceneBits |= TKZImage::kSceneInView;  // the camera sees it
@@ -285,7 +285,7 @@ TEST_F(CharacterImage, UndrawnCharactersStillPulseAndRipple) {
   image.moving = 1;
   Frame(1001000);
   EXPECT_EQ(image.pulses.back().targetRadius, 1.5f);
-  EXPECT_EQ(scene.GetRippleLayer().ripples.size(), 1u);
+  EXPECT_EQ(scene.GetWaterRipples().GetLiveCount(), 1);
 
   // Beyond the pulse distance nothing pulses; nor out of the camera's view.
   image.pulses.clear();
@@ -315,8 +315,8 @@ TEST_F(CharacterImage, ShadowOnlyDrawsLeaveTheCameraPass) {
 }
 
 TEST_F(CharacterImage, RipplesByPaceAndNoneWhenDead) {
-  TKZWaterRippleLayer& layer = scene.GetRippleLayer();
-  layer.waterLevel = 1.0f;
+  TKZWaterRipples& layer = scene.GetWaterRipples();
+  layer.waterHeight = 1.0f;
   image.transform.position = {10.0f, 0.0f, 10.0f};
   struct Case {
     uint8_t moving, dead;
@@ -326,31 +326,31 @@ TEST_F(CharacterImage, RipplesByPaceAndNoneWhenDead) {
   const Case cases[] = {{0, 0, 600000, 2.5f}, {1, 0, 150000, 5.0f}, {0, 1, 0, 0.0f}};
   int64_t time = 10000000;
   for (const Case& test : cases) {
-    layer.ripples.clear();
+    layer.Clear();
     image.moving = test.moving;
     image.viewFlags = test.dead ? TCharacterV::kViewDead : 0;
     image.lastRippleTime = 0;
     std::vector<int64_t> times;
     for (int step = 0; step < 100; ++step, time += 10000) {
-      const size_t before = layer.ripples.size();
+      const int32_t before = layer.GetLiveCount();
       Frame(time);
-      if (layer.ripples.size() > before) times.push_back(time);
+      if (layer.GetLiveCount() > before) times.push_back(time);
     }
     if (test.dead) {
-      EXPECT_TRUE(layer.ripples.empty());
+      EXPECT_EQ(layer.GetLiveCount(), 0);
       continue;
     }
     ASSERT_GE(times.size(), 2u);
     EXPECT_EQ(times[1] - times[0], test.interval + 10000) << "the next frame after the interval passed";
-    EXPECT_EQ(layer.ripples[0].size, test.size);
-    EXPECT_LE(std::fabs(layer.ripples[0].x - 10.0f), test.size * 0.04f);
+    EXPECT_EQ(layer.GetSlot(0).size, test.size);
+    EXPECT_LE(std::fabs(layer.GetSlot(0).x - 10.0f), test.size * 0.04f);
   }
   // Above the water: no ripples.
-  layer.ripples.clear();
-  layer.waterLevel = -1.0f;
+  layer.Clear();
+  layer.waterHeight = -1.0f;
   image.viewFlags = 0;
   Frame(time + 1000000);
-  EXPECT_TRUE(layer.ripples.empty());
+  EXPECT_EQ(layer.GetLiveCount(), 0);
 }
 
 TEST_F(CharacterImage, DistanceFadeFallsBetweenPointEightAndTheViewDistance) {

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "kz/Terrain/KZSoilCover.h"
+#include "kz/Terrain/KZTerrain.h"
+#include "kz/Terrain/KZTerrainSet.h"
+
+namespace {
+
+// A flat 64 x 64 terrain of type 0 at 10 m and a set whose type 1 grows
+// `density` plants a square metre always (probability 100).
+struct SoilRig {
+  explicit SoilRig(uint8_t density) {
+    TKZTerrainCreateRecord record;
+    record.width = 64;
+    record.depth = 64;
+    record.height = 10.0f;
+    EXPECT_EQ(0, data.Create(record));
+    set.ResolveLinks();
+    type = set.GetTerrainType(1);
+    type->soilCoverPerSquareMetre = density;
+    type->soilCoverProbability = 100;
+    manager.SetTerrainSet(&set);
+  }
+  ~SoilRig() { set.ReleaseLinks(); }
+  uint32_t& Cell(int32_t x, int32_t z) { return data.GetCells()[z * data.GetWidth() + x]; }
+  void SetType(int32_t x, int32_t z, uint8_t t) { Cell(x, z) = (Cell(x, z) & ~0x00FF0000u) | uint32_t{t} << 16; }
+  // A cover of a two-triangle quad mesh.
+  void AddCover() {
+    TKZSoilCoverManager::Mesh quad;
+    for (int32_t k = 0; k < 4; ++k)
+      quad.vertices.push_back({static_cast<float>(k & 1), 0.5f * static_cast<float>(k >> 1), 0.0f, 0, 200,
+                               0, 7, {static_cast<uint8_t>(k), 0, 0, 0}, 0.0f});
+    quad.indices = {0, 1, 2, 2, 1, 3};
+    TERef cover;
+    TECreateObject<TKZSoilCover>(cover);
+    cover.As<TKZSoilCover>()->meshIndex = manager.AddMesh(quad);
+    cover.As<TKZSoilCover>()->sizeMax = 2.0f;
+    cover.As<TKZSoilCover>()->fadeStart = 6.0f;
+    type->soilCovers.SetItem(type->soilCovers.GetCount(), cover.Get());
+  }
+
+  TKZTerrainData data;
+  TKZTerrainSet set;
+  TKZTerrainType* type = nullptr;
+  TKZSoilCoverManager manager;
+};
+
+}  // namespace
+
+// A density of 9 over n flat neighbours of the type (the rest density 0)
+// gives n attempts: 9 x 0.11111111 lies just above 1.
+TEST(SoilCover, NineDensityGivesOneAttemptPerNeighbour) {
+  SoilRig rig(9);
+  for (int32_t n = 0; n <= 9; ++n) {
+    for (int32_t k = 0; k < 9; ++k) rig.SetType(9 + k % 3, 19 + k / 3, k < n ? 1 : 0);
+    TKZTerrainType* types[9];
+    EXPECT_EQ(n, rig.manager.CountAttempts(rig.data, 10, 20, types)) << n;
+    EXPECT_EQ(n > 0 ? rig.type : rig.set.GetTerrainType(0), types[0]) << n;
+  }
+  // Neighbours without the flat flag or outside the terrain give none.
+  for (int32_t k = 0; k < 9; ++k) rig.SetType(9 + k % 3, 19 + k / 3, 1);
+  rig.Cell(9, 19) &= ~TKZTerrainData::kCellFlat;
+  TKZTerrainType* types[9];
+  EXPECT_EQ(8, rig.manager.CountAttempts(rig.data, 10, 20, types));
+  EXPECT_EQ(nullptr, types[0]);
+  for (int32_t k = 0; k < 4; ++k) rig.SetType(k % 2, k / 2, 1);
+  EXPECT_EQ(4, rig.manager.CountAttempts(rig.data, 0, 0, types)) << "the corner's five outside neighbours";
+}
+
+// A set without soil covers builds an empty block; so do cells whose
+// neighbourhood holds no flat cell, however dense its type.
+TEST(SoilCover, NoCoversOrNoFlatCellsGrowNothing) {
+  SoilRig rig(255);
+  for (int32_t z = 0; z < 64; ++z)
+    for (int32_t x = 0; x < 64; ++x) rig.SetType(x, z, 1);
+  TKZSoilCoverManager::Block block;
+  rig.manager.BuildBlock(block, 1, 1, rig.data);
+  EXPECT_TRUE(block.vertices.empty());
+  EXPECT_TRUE(block.indices.empty());
+  EXPECT_EQ(1, block.inRange);
+  rig.AddCover();
+  for (int32_t z = 7; z <= 16; ++z)
+    for (int32_t x = 7; x <= 16; ++x) rig.Cell(x, z) &= ~TKZTerrainData::kCellFlat;
+  rig.manager.BuildBlock(block, 1, 1, rig.data);
+  EXPECT_TRUE(block.vertices.empty());
+  rig.manager.BuildBlock(block, 2, 2, rig.data);
+  EXPECT_FALSE(block.vertices.empty()) << "the flat block beside it grows";
+}
+
+// The same block twice: identical vertices, and the generator as it was.
+TEST(SoilCover, BlocksRepeatAndLeaveTheGeneratorAlone) {
+  SoilRig rig(9);
+  rig.AddCover();
+  for (int32_t z = 8; z < 16; ++z)
+    for (int32_t x = 16; x < 24; ++x) rig.SetType(x, z, 1);
+  rig.manager.randomState = 4242;
+  TKZSoilCoverManager::Block first, second;
+  rig.manager.BuildBlock(first, 2, 1, rig.data);
+  EXPECT_EQ(4242u, rig.manager.randomState);
+  rig.manager.NextRandom();
+  rig.manager.BuildBlock(second, 2, 1, rig.data);
+  ASSERT_FALSE(first.vertices.empty());
+  ASSERT_EQ(first.vertices.size(), second.vertices.size());
+  EXPECT_EQ(0, std::memcmp(first.vertices.data(), second.vertices.data(),
+                           first.vertices.size() * sizeof(TKZSoilCoverManager::Vertex)));
+  EXPECT_EQ(first.indices, second.indices);
+  EXPECT_EQ(first.vertices.size() / 4 * 6, first.indices.size());
+  EXPECT_EQ(4u, first.indices[6]) << "the second plant's indices follow its vertices";
+  for (const TKZSoilCoverManager::Vertex& v : first.vertices) {
+    EXPECT_GE(v.x, 16.0f);
+    EXPECT_LT(v.x, 24.0f + 2.0f);
+    EXPECT_NEAR(10.0f, v.y, 0.05f) << "the ground under the plant";
+    EXPECT_EQ(12, v.fadeStart) << "6 / 24 x 24 x 2";
+    EXPECT_EQ(36, v.fadeLength) << "(24 - 6) x 2";
+    EXPECT_EQ(7, v.shade) << "the source's byte 15";
+    EXPECT_NEAR(200, v.colour, 1) << "a white variation keeps the source's byte 13 (truncated)";
+  }
+  EXPECT_EQ(0.5f * first.vertices[2].height, 0.5f * first.vertices[3].height);
+}
+
+// The generator: next = (12345 - state x 1043968403) & 0x7FFFFFFF.
+TEST(SoilCover, OwnGeneratorRecurrence) {
+  TKZSoilCoverManager manager;
+  manager.randomState = 1;
+  const float r = manager.NextRandom();
+  EXPECT_EQ((12345u - 1043968403u) & 0x7FFFFFFFu, manager.randomState);
+  EXPECT_EQ(static_cast<float>(manager.randomState / 2147483648.0), r);
+}
