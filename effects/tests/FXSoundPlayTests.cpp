@@ -12,32 +12,17 @@
 #include "kz/Sound/KZListenerSet.h"
 #include "kz/Sound/KZSoundEngine.h"
 #include "kz/World/KZScene.h"
+#include "testsupport/QuietSoundEngine.h"
 
 namespace {
 
-class Queue : public ISESoundEngine {
+class Queue : public TQuietSoundEngine {
  public:
-  Queue() { SetSoundEngine(this); }
-  ~Queue() override { SetSoundEngine(nullptr); }
   int32_t QueuePlaySample(const TSESamplePlayInfo& record) override {
     samples.push_back(record);
-    return ++lastId;
+    return NextPlayId();
   }
-  void QueueStopSound(int32_t playId) override { stopped.push_back(playId); }
-  void PlayStream(uint32_t, const TSEStreamPlayInfo&) override {}
-  void StopMusic(int64_t) override {}
-  void FadeMusic(float, int64_t) override {}
-  void StopAmbient(int64_t) override {}
-  void FadeAmbient(float, int64_t) override {}
-  void SetGlobalReverb(float, float, float) override {}
-  void SetListenerInformation(uint32_t, const TEVector3&, const TEVector3&, const TEVector3&) override {}
-  int32_t QueryStreamLength(const char*, int64_t*) override { return -1; }
-  void StopListenerSounds(uint32_t) override {}
-  void DeliverListenerCallbacks(uint32_t) override {}
-  int32_t NextPlayId() override { return ++lastId; }
   std::vector<TSESamplePlayInfo> samples;
-  std::vector<int32_t> stopped;
-  int32_t lastId = 0;
 };
 
 // Three thunder entries over three samples of one manager.

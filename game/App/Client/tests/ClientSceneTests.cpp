@@ -15,30 +15,16 @@
 #include "game/Camera/FollowCamera.h"
 #include "game/App/Display/VideoPlayer.h"
 #include "kz/Sound/KZSoundEngine.h"
+#include "testsupport/QuietSoundEngine.h"
 
 namespace {
 
 // Records the streams the scene plays and the sounds it stops.
-class SpeechSound : public ISESoundEngine {
+class SpeechSound : public TQuietSoundEngine {
  public:
-  SpeechSound() { SetSoundEngine(this); }
-  ~SpeechSound() override { SetSoundEngine(nullptr); }
-  int32_t QueuePlaySample(const TSESamplePlayInfo&) override { return NextPlayId(); }
-  void QueueStopSound(int32_t playId) override { stopped.push_back(playId); }
+  SpeechSound() { lastId = 40; }
   void PlayStream(uint32_t, const TSEStreamPlayInfo& record) override { streams.push_back(record.name); }
-  void StopMusic(int64_t) override {}
-  void FadeMusic(float, int64_t) override {}
-  void StopAmbient(int64_t) override {}
-  void FadeAmbient(float, int64_t) override {}
-  void SetGlobalReverb(float, float, float) override {}
-  void SetListenerInformation(uint32_t, const TEVector3&, const TEVector3&, const TEVector3&) override {}
-  int32_t QueryStreamLength(const char*, int64_t*) override { return -1; }
-  void StopListenerSounds(uint32_t) override {}
-  void DeliverListenerCallbacks(uint32_t) override {}
-  int32_t NextPlayId() override { return ++lastId; }
   std::vector<std::string> streams;
-  std::vector<int32_t> stopped;
-  int32_t lastId = 40;
 };
 
 // The local player slot: what the client submits.
