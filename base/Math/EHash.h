@@ -21,3 +21,21 @@ uint32_t Crc32OfStringNoCase(const char* text);
 // (the pack data trailer passes start 0xFFFFFFFF). Zero length or null data
 // returns start unchanged.
 uint32_t Crc32Buffer(uint32_t start, size_t length, const void* data);
+
+// FNV-1a over little-endian value bytes: the digests entities report to the
+// out-of-sync check, the same on every station.
+class TSyncDigest {
+ public:
+  void Mix32(uint32_t word) { MixBytes(word, 4); }
+  void Mix64(uint64_t word) { MixBytes(word, 8); }
+  uint32_t Value() const { return value_; }
+
+ private:
+  void MixBytes(uint64_t word, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+      value_ ^= static_cast<uint8_t>(word >> (i * 8));
+      value_ *= 16777619u;
+    }
+  }
+  uint32_t value_ = 2166136261u;
+};

@@ -1,6 +1,7 @@
 // The group entity: membership, leader, side, alerts and threat counts.
 #include <cstring>
 
+#include "base/Math/EHash.h"
 #include "base/Object/EProperty.h"
 #include "base/System/EHooks.h"
 #include "base/Storage/EStorageStream.h"
@@ -226,14 +227,8 @@ void TGroupE::UpdateGroup(int64_t elapsed) {
 }
 
 int32_t TGroupE::GetSyncStateValue() const {
-  // FNV-1a over the values' bytes, the same on every station.
-  uint32_t hash = 2166136261u;
-  const auto mix = [&hash](int64_t value) {
-    for (int32_t shift = 0; shift < 64; shift += 8) {
-      hash ^= static_cast<uint8_t>(static_cast<uint64_t>(value) >> shift);
-      hash *= 16777619u;
-    }
-  };
+  TSyncDigest hash;
+  const auto mix = [&hash](int64_t value) { hash.Mix64(static_cast<uint64_t>(value)); };
   const auto idOf = [](const TERef& ref) {
     const auto* entity = ref.As<TKZEntity>();
     return entity ? entity->id : -1;
@@ -252,7 +247,7 @@ int32_t TGroupE::GetSyncStateValue() const {
     mix(idOf(threat.entity));
     mix(threat.count);
   }
-  return static_cast<int32_t>(hash);
+  return static_cast<int32_t>(hash.Value());
 }
 
 void TGroupE::MoveLeaderTo(int32_t index) {

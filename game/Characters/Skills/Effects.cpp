@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/Math/EHash.h"
 #include "base/System/EDebug.h"
 #include "base/System/EHooks.h"
 #include "game/Characters/Core/Character.h"
@@ -304,13 +305,8 @@ float TCEffectList::GetDamageBonusFactor() const {
 }
 
 uint32_t TCEffectList::GetSyncDigest() const {
-  uint32_t digest = 2166136261u;
-  const auto mix = [&digest](uint32_t word) {
-    for (int32_t shift = 0; shift < 32; shift += 8) {
-      digest ^= (word >> shift) & 0xFFu;
-      digest *= 16777619u;
-    }
-  };
+  TSyncDigest digest;
+  const auto mix = [&digest](uint32_t word) { digest.Mix32(word); };
   for (const TERef& ref : effects) {
     const TCEffect* effect = AsEffect(ref);
     if (!effect) continue;
@@ -327,7 +323,7 @@ uint32_t TCEffectList::GetSyncDigest() const {
       mix(damage->activated);
     }
   }
-  return digest;
+  return digest.Value();
 }
 
 bool TCharacterE::GetShieldSphere(TRESphere* out) {
