@@ -4,25 +4,13 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <new>
+#include <memory>
 
 #include "base/Math/ERandom.h"
 #include "base/Memory/EHeap.h"
+#include "physics/PhysicsActor.h"
 #include "physics/PhysicsWorld.h"
 #include "render/Models/REModelResource.h"
-
-TPhysicsActorBuffer* NewPhysicsActorBuffer(int32_t count, int32_t group) {
-  void* block = ThreadHeapAlloc(sizeof(TPhysicsActorBuffer));
-  if (!block) return nullptr;
-  auto* buffer = new (block) TPhysicsActorBuffer;
-  buffer->count = count;
-  buffer->group = group;
-  return buffer;
-}
-
-void FreePhysicsActorBuffer(TPhysicsActorBuffer* buffer) { ThreadHeapFree(buffer); }
-
-// ---------------------------------------------------------------------------
 
 int32_t DeathDropBlockSize(int32_t count) {
   constexpr int32_t kEntry = static_cast<int32_t>(sizeof(TDeathDropEntry));
@@ -129,21 +117,27 @@ void TClientPhysicsScene::CreateWorld() {
   pool_.Allocate(world_);
 }
 
-void TClientPhysicsScene::AddActors(TPhysicsActorBuffer* buffer) {
-  for (int32_t i = 0; world_ && i < buffer->count; ++i) {
-    TPXCActor* actor = world_->CreateActor();
-    if (!actor) break;
-    actorTable_.push_back(actor);
-  }
+namespace {
+
+// Message 20's buffer, which the message owns from now on; null for a
+// malformed payload.
+std::unique_ptr<TPXCNewActorCloneBuffer> TakeCloneBuffer(const void* payload, int32_t length) {
+  TPXCNewActorCloneBuffer* buffer = nullptr;
+  if (!ReadPayload(payload, length, &buffer)) return nullptr;
+  return std::unique_ptr<TPXCNewActorCloneBuffer>(buffer);
+}
+
+}  // namespace
+
+void TClientPhysicsScene::DiscardMessage(int32_t number, const void* payload, int32_t length) {
+  if (number == 20) TakeCloneBuffer(payload, length);
 }
 
 bool TClientPhysicsScene::HandleMessage(int32_t number, const void* payload, int32_t length) {
   switch (number) {
     case 20: {
-      TPhysicsActorBuffer* buffer = nullptr;
-      if (!ReadPayload(payload, length, &buffer) || !buffer) return true;
-      AddActors(buffer);
-      FreePhysicsActorBuffer(buffer);
+      const std::unique_ptr<TPXCNewActorCloneBuffer> buffer = TakeCloneBuffer(payload, length);
+      if (buffer && world_) world_->CreateActorsFromDescriptions(buffer.get());
       return true;
     }
     case 21: {

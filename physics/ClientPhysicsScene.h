@@ -3,8 +3,9 @@
 // messages 20 to 27, which the game core hands to HandleMessage.
 //
 // Payloads (all little-endian, as posted in this process):
-//   20  the address of a TPhysicsActorBuffer (pointer-sized); the scene
-//       creates its actors and frees the buffer
+//   20  the address of a TPXCNewActorCloneBuffer (pointer-sized), owned by
+//       the message: the level's static collision, one detached actor per
+//       description; the scene destroys the buffer
 //   21  a TGibSpawnRecord: a gibbed body bursts; one piece of debris of the
 //       first kind per component of its model, thrown apart
 //   22  none: create the world (when there is none) and the debris pool
@@ -24,18 +25,8 @@
 
 class TEObject;
 class TPXCActor;
+class TPXCNewActorCloneBuffer;
 class TPXCWorld;
-
-// Actor descriptions made on the simulation thread: `count` actors of one
-// collision group. Allocated from the maker's thread heap; the block goes back
-// to that heap when the scene frees it.
-struct TPhysicsActorBuffer {
-  int32_t count = 0;
-  int32_t group = 0;
-};
-// Null when memory runs out.
-TPhysicsActorBuffer* NewPhysicsActorBuffer(int32_t count, int32_t group);
-void FreePhysicsActorBuffer(TPhysicsActorBuffer* buffer);
 
 // What the pool takes for plain debris: `count` actors living `lifetime`.
 struct TDebrisSpawn {
@@ -162,8 +153,12 @@ class TClientPhysicsScene {
   TClientPhysicsScene& operator=(const TClientPhysicsScene&) = delete;
 
   // Handles messages 20-27 (false for any other number). Malformed payloads
-  // are dropped (a message 20 buffer is freed all the same).
+  // are dropped (a message 20 buffer is destroyed all the same, also without
+  // a world).
   bool HandleMessage(int32_t number, const void* payload, int32_t length);
+  // A message that will never be handled (a ring emptied off the main thread
+  // or at shut-down): what it owns, a message 20 buffer, is destroyed.
+  static void DiscardMessage(int32_t number, const void* payload, int32_t length);
   // Message 23: the actor table's actors, the pool and the world go.
   void Release();
   // Device objects: the pool's storage follows the device.
@@ -184,7 +179,6 @@ class TClientPhysicsScene {
 
  private:
   void CreateWorld();
-  void AddActors(TPhysicsActorBuffer* buffer);
   void SpawnGibs(const TGibSpawnRecord& record);
   float RandomIn(float low, float high);
   TEVector3 RandomDirection();

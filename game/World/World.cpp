@@ -229,8 +229,17 @@ int32_t TWorld::StartPlayers() {
   return 0;
 }
 
-void TWorld::PostCoreCommand(int32_t number) {
-  if (TKZCore* core = GetCore()) core->PostCommand(number, nullptr);
+void TWorld::PostPhysicsMessage(int32_t number) {
+  if (TKZCore* core = GetCore()) core->PostViewMessage(number, nullptr, 0);
+}
+
+void TWorld::PostPhysicsBatch() {
+  // The message owns the buffer from here; one the core refuses goes now.
+  std::unique_ptr<TPXCNewActorCloneBuffer> batch = std::move(physicsBatch_);
+  TKZCore* core = GetCore();
+  TPXCNewActorCloneBuffer* handed = batch.get();
+  if (core && Succeeded(core->PostViewMessage(kMessagePhysicsBatch, &handed, static_cast<int32_t>(sizeof handed))))
+    batch.release();
 }
 
 void TWorld::CreatePhysicsWorld() {
@@ -293,7 +302,7 @@ void TWorld::CreateGoalGraphManager() {
 
 int32_t TWorld::OnActivate() {
   if (!IsMultiplayer()) CreatePhysicsWorld();
-  PostCoreCommand(kCoreCommandPhysicsActivated);
+  PostPhysicsMessage(kMessagePhysicsCreate);
   TKZWorld::OnActivate();
   // The goal searches' records from the map's meta graph, after the goal
   // graph the manager built.
@@ -305,12 +314,7 @@ int32_t TWorld::OnActivate() {
   transitionStarted = 0;
   announcementSwitch = 0;
   speech.Activate(this);
-  if (physicsBatch_) {
-    // The core's physics side takes the batch with command 20; until it
-    // exists the world keeps what it handed over.
-    handedBatches_.push_back(std::move(physicsBatch_));
-    PostCoreCommand(kCoreCommandPhysicsBatch);
-  }
+  if (physicsBatch_) PostPhysicsBatch();
   dialogueTiming.world = this;
   return 0;
 }
@@ -328,7 +332,7 @@ int32_t TWorld::OnDeactivate() {
     if (PXCSystem::OwnsWorld(physicsWorld_)) PXCSystem::ReleaseWorld(physicsWorld_);
     physicsWorld_ = nullptr;
   }
-  PostCoreCommand(kCoreCommandPhysicsDeactivated);
+  PostPhysicsMessage(kMessagePhysicsRelease);
   physicsCounter = 0;
   physicsBatch_.reset();
   endMusicStart = 0;

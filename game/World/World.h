@@ -7,9 +7,9 @@
 // and the world services other game code calls (area damage and the spatial
 // queries are in AreaDamage.h). It creates the game's level-script manager.
 //
-// Everything here runs on the simulation thread; the core commands it posts
-// go through the core's command ring and its core messages through the
-// core's message ring, each under the ring's own lock.
+// Everything here runs on the simulation thread; its core messages go
+// through the core's message ring and those to the main thread's physics
+// world (20, 22, 23) through its view ring, each under the ring's own lock.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -110,10 +110,11 @@ class TWorld : public TKZWorld, public ICampaignWorld {
   static constexpr uint32_t kFlagPlayersReady = 0x4;
   // How long the end song waits after the music fade began (microseconds).
   static constexpr int64_t kEndMusicDelay = 600000;
-  // The core commands about the physics world and the core messages.
-  static constexpr int32_t kCoreCommandPhysicsBatch = 20;
-  static constexpr int32_t kCoreCommandPhysicsActivated = 22;
-  static constexpr int32_t kCoreCommandPhysicsDeactivated = 23;
+  // The core messages to the main thread's physics world (the level's static
+  // collision, create, release) and the other core messages.
+  static constexpr int32_t kMessagePhysicsBatch = 20;
+  static constexpr int32_t kMessagePhysicsCreate = 22;
+  static constexpr int32_t kMessagePhysicsRelease = 23;
   static constexpr int32_t kMessageTransition = 0x10004;
   static constexpr int32_t kStatusServerCommand = 0x10001;
   static constexpr int32_t kViewCommand = 8263;
@@ -213,9 +214,6 @@ class TWorld : public TKZWorld, public ICampaignWorld {
   // The wall threshold of the goal edges, read from the character settings
   // at the first tick and kept (+infinity: no settings, no wall judged).
   float GetWallThreshold() const { return wallThreshold_; }
-  // The clone buffers of the level's static collision handed to the core
-  // with command 20, in order.
-  const std::vector<std::unique_ptr<TPXCNewActorCloneBuffer>>& GetHandedBatches() const { return handedBatches_; }
   // The local player's number: the network layer's while a match flag is
   // set, else 0.
   static int32_t GetLocalPlayerNumber();
@@ -302,7 +300,9 @@ class TWorld : public TKZWorld, public ICampaignWorld {
  private:
   void CreatePhysicsWorld();
   void CreateTerrainPhysics();
-  void PostCoreCommand(int32_t number);
+  void PostPhysicsMessage(int32_t number);
+  // Message 20 with the batch; the world forgets it either way.
+  void PostPhysicsBatch();
   void ApplyPlayerViewRanges(TPlayerE* player);
   TKZEntitySelection* SelectionsInOrder(int32_t index);
 
@@ -313,7 +313,6 @@ class TWorld : public TKZWorld, public ICampaignWorld {
   float wallThreshold_ = 0.0f;
   uint8_t wallThresholdRead_ = 0;
   std::unique_ptr<TPXCNewActorCloneBuffer> physicsBatch_;
-  std::vector<std::unique_ptr<TPXCNewActorCloneBuffer>> handedBatches_;
   TPlayerTower* firstPlayerTower_ = nullptr;  // not owned
   TERef previewedCutScene_;
   int32_t previewStartIndex_ = -1;

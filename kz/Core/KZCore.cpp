@@ -415,6 +415,10 @@ void TKZCore::ViewMessageThunk(void* context, int32_t type, const void* payload,
   static_cast<TKZCore*>(context)->HandleViewMessage(type, payload, length);
 }
 
+void TKZCore::DiscardViewMessageThunk(void* context, int32_t type, const void* payload, int32_t length) {
+  static_cast<TKZCore*>(context)->DiscardViewMessage(type, payload, length);
+}
+
 void TKZCore::RestoreDeviceObjects(void* device) {
   TECriticalSectionGuard guard(coreLock_);
   if (TKZResourceManager* manager = GetResourceManager()) manager->AttachDevice(static_cast<TREDevice*>(device));

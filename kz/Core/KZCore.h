@@ -148,6 +148,9 @@ class TKZCore : public TEObject {
   // Type 1: presence context {name at bytes 4-55, value at 56-59}; type 2:
   // presence print flag {byte}. Others: nothing.
   virtual void HandleViewMessage(int32_t type, const void* payload, int32_t length);
+  // A view message that will never be handled (the ring emptied off the main
+  // thread): frees what its payload owns. Nothing here.
+  virtual void DiscardViewMessage(int32_t, const void*, int32_t) {}
   // Resource-pack commands 14, 15, 16 and 18; the resource-pack manager does
   // this work. Without it they report failure: 14, 16 and 18 post status 29
   // (16: 33), 15 reports the handle unloaded (status 31).
@@ -315,6 +318,7 @@ class TKZCore : public TEObject {
   friend class TKZThread;
 
   static void ViewMessageThunk(void* context, int32_t type, const void* payload, int32_t length);
+  static void DiscardViewMessageThunk(void* context, int32_t type, const void* payload, int32_t length);
   // The world takes the map (passive when the core mode is not 0), then the
   // map's progression events join it.
   void AttachMapToWorld(TKZMap* map, TKZWorld* world);

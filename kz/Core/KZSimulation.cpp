@@ -363,11 +363,11 @@ int32_t TKZCore::CloseWorld() {
       SetWorld(nullptr);
     }
     // View messages belong to the main thread: it handles those queued for
-    // the world before the world goes; any other thread drops them.
+    // the world before the world goes; any other thread discards them.
     if (plat::CurrentThreadId() == mainThreadId_)
       rings_.ProcessViewMessages(&TKZCore::ViewMessageThunk, this);
     else
-      rings_.ProcessViewMessages(nullptr, nullptr);
+      rings_.ProcessViewMessages(&TKZCore::DiscardViewMessageThunk, this);
   }
   RecreateWorldHeap();
   Complete(kCompletionWorldClosed, 0);

@@ -65,6 +65,10 @@ void UnlockImagePlayerData(TPlayerI* image) {
   if (TCore* core = CoreOfImage(image)) core->UnlockPlayerData(image->playerId);
 }
 
+void DiscardQueuedViewMessage(void*, int32_t type, const void* payload, int32_t length) {
+  TClientPhysicsScene::DiscardMessage(type, payload, length);
+}
+
 }  // namespace
 
 TCore::TCore() {
@@ -76,6 +80,8 @@ TCore::~TCore() {
   if (g_gameCore == this) g_gameCore = nullptr;
   // The engine core's commands may still run on the simulation thread.
   Shutdown();
+  // What no frame took any more: message 20 owns its buffer.
+  GetRings().ProcessViewMessages(&DiscardQueuedViewMessage, nullptr);
   physicsScene_.Release();
 }
 
@@ -148,6 +154,10 @@ void TCore::ReleaseDeviceObjects() {
 
 void TCore::HandleViewMessage(int32_t type, const void* payload, int32_t length) {
   if (!physicsScene_.HandleMessage(type, payload, length)) TKZCore::HandleViewMessage(type, payload, length);
+}
+
+void TCore::DiscardViewMessage(int32_t type, const void* payload, int32_t length) {
+  TClientPhysicsScene::DiscardMessage(type, payload, length);
 }
 
 int32_t TCore::LockPlayerData(int32_t playerId, TEObject** out) {

@@ -56,6 +56,7 @@ class TCore : public TKZCore {
   void ReleaseDeviceObjects() override;
   // Messages 20-27 go to the client physics scene; others to the engine core.
   void HandleViewMessage(int32_t type, const void* payload, int32_t length) override;
+  void DiscardViewMessage(int32_t type, const void* payload, int32_t length) override;
 
   // Locks the player's record for reading and hands out its simulation data:
   // 0, or -1 (out untouched) without a world, while the player table is not

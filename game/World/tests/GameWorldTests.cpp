@@ -116,8 +116,6 @@ TEST_F(GameWorldTest, ASinglePlayerWorldTilesTheFirst512CellsAndStepsItsPhysics)
   ASSERT_NE(field, nullptr);
   EXPECT_EQ(field->GetRows(), 65u) << "64 cells: one sample more, so that tiles meet";
   EXPECT_EQ(field->GetColumns(), 65u);
-  ASSERT_EQ(world.GetHandedBatches().size(), 1u);
-  EXPECT_EQ(world.GetHandedBatches()[0]->GetDescriptions().size(), 64u);
 
   TPlayerE* player = world.GetPlayer(0);  // the new map's first player
   ASSERT_NE(player, nullptr);
@@ -166,7 +164,6 @@ TEST_F(GameWorldTest, ANetworkedOrSplitScreenMatchHasNoPhysicsWorld) {
     ASSERT_EQ(0, otherMap.Register(nullptr, nullptr, 1));
     ASSERT_EQ(0, otherMap.Activate());
     EXPECT_EQ(other.GetPhysicsWorld(), nullptr);
-    EXPECT_TRUE(other.GetHandedBatches().empty());
     EXPECT_EQ(0, Tick(other, 25000)) << "the step goes on without physics";
     other.Deactivate();
   }

@@ -23,6 +23,7 @@
 #include "game/Settings/Campaign/PlayerTower.h"
 #include "kz/Core/KZMapFile.h"
 #include "kz/World/KZResourceManager.h"
+#include "physics/PhysicsActor.h"
 #include "physics/PhysicsWorld.h"
 #include "physics/XWorld.h"
 #include "platform/Physics/PhysicsRecording.h"
@@ -190,9 +191,18 @@ TEST_F(ThreadedGameCore, CoreMessagesDriveTheClientPhysicsScene) {
   EXPECT_EQ(logged("setGroupCollisionFlag 4 5 0").size(), 1u) << "the world's first step";
   EXPECT_TRUE(logged("setGroupCollisionFlag 2 3").empty());
 
-  // Actors from a buffer made on another heap, debris that expires, updates.
-  TPhysicsActorBuffer* buffer = NewPhysicsActorBuffer(3, 2);
-  ASSERT_EQ(core.PostViewMessage(20, &buffer, sizeof(buffer)), S_OK);
+  // The level's static collision from a clone buffer (one owned by the
+  // message, one malformed), debris that expires, updates.
+  std::unique_ptr<TPXCNewActorCloneBuffer> level = CreateNewActorCloneBuffer();
+  for (int32_t i = 0; i < 3; ++i) {
+    TPXCActor* source = scene.GetWorld()->CreateActor();
+    source->AddBoxShape({1.0f, 1.0f, 1.0f}, PhysicsPose{}, "Tile");
+    ASSERT_TRUE(level->AddActor(source));
+    scene.GetWorld()->ReleaseActor(source);  // released pending: never reaches the SDK
+  }
+  TPXCNewActorCloneBuffer* handed = level.release();
+  ASSERT_EQ(core.PostViewMessage(20, &handed, sizeof(handed)), S_OK);
+  ASSERT_EQ(core.PostViewMessage(20, &handed, 4), S_OK);
   // A gibbed body of 60 pieces living 4.5 ms and fading 0.5 ms.
   TERef gibbed = GibbedBody(60);
   TGibSpawnRecord gibs;
@@ -200,10 +210,15 @@ TEST_F(ThreadedGameCore, CoreMessagesDriveTheClientPhysicsScene) {
   gibs.lifetime = 4500;
   gibs.fadeTime = 500;
   ASSERT_EQ(core.PostViewMessage(21, &gibs, sizeof(gibs)), S_OK);
+  const int32_t group = 2;
+  ASSERT_EQ(core.PostViewMessage(24, &group, sizeof(group)), S_OK);
   TPhysicsActorUpdate updates[2] = {{0, {}, {}, 0}, {9, {}, {}, 0}};
   ASSERT_EQ(core.PostViewMessage(26, updates, sizeof(updates)), S_OK);
   Frame(3000);
-  EXPECT_EQ(scene.GetActorTable().size(), 3u);
+  const TXActorManager& actors = *static_cast<TXWorld*>(scene.GetWorld())->GetActorManager();
+  EXPECT_EQ(actors.GetDetachedBodies().size(), 3u) << "the buffer's actors went after the step; their bodies stay";
+  EXPECT_EQ(logged("createActor").size(), 3u + 1u + TDebrisPool::kBudget);
+  EXPECT_EQ(scene.GetActorTable().size(), 1u);
   EXPECT_EQ(scene.GetPool().GetActiveCount(), TDebrisPool::kBudget);  // the budget limits a frame's spawns
   EXPECT_EQ(scene.GetUpdatesApplied(), 1);                             // index 9 is not in the table
   // The spawn's frame aged the debris by 3000 already.
@@ -211,8 +226,7 @@ TEST_F(ThreadedGameCore, CoreMessagesDriveTheClientPhysicsScene) {
   EXPECT_EQ(scene.GetPool().GetActiveCount(), TDebrisPool::kBudget);
   Frame(1);  // 5000 reached
   EXPECT_EQ(scene.GetPool().GetActiveCount(), 0);
-  const TXActorManager& actors = *static_cast<TXWorld*>(scene.GetWorld())->GetActorManager();
-  EXPECT_EQ(actors.GetStatic().size(), 3u) << "the table's actors";
+  EXPECT_EQ(actors.GetStatic().size(), 1u) << "the table's actor";
   EXPECT_TRUE(actors.GetSimulated().empty()) << "the debris went";
   EXPECT_EQ(logged("simulate").back(), "simulate 0.000001");
 
@@ -227,6 +241,19 @@ TEST_F(ThreadedGameCore, CoreMessagesDriveTheClientPhysicsScene) {
   EXPECT_EQ(scene.GetWorld(), nullptr);
   EXPECT_TRUE(scene.GetActorTable().empty());
   EXPECT_EQ(PXCSystem::GetWorldCount(), 0);
+}
+
+// A level's static collision no frame took: the buffer goes with the core
+// (the leak check sees it otherwise), also without a world to take it.
+TEST_F(ThreadedGameCore, AStaticCollisionBufferNoFrameTookGoesWithTheCore) {
+  RecordingCore& core = MakeCore();
+  for (int32_t i = 0; i < 2; ++i) {
+    std::unique_ptr<TPXCNewActorCloneBuffer> level = CreateNewActorCloneBuffer();
+    TPXCNewActorCloneBuffer* handed = level.release();
+    ASSERT_EQ(core.PostViewMessage(20, &handed, sizeof(handed)), S_OK);
+    if (i == 0) Frame();
+  }
+  EXPECT_EQ(core.GetClientPhysicsScene().GetWorld(), nullptr);
 }
 
 // A gibbed character's image in a client scene of the core: the gib command
