@@ -6,6 +6,7 @@
 #include "game/Behaviors/AttackBehavior.h"
 #include "game/Behaviors/BoneAttachedBehavior.h"
 #include "game/Behaviors/DefaultBehavior.h"
+#include "game/Behaviors/MountBehaviors.h"
 #include "game/Behaviors/MoveBehavior.h"
 #include "game/Behaviors/SkillBehavior.h"
 #include "game/Behaviors/TargetBehavior.h"
@@ -166,8 +167,6 @@ VT_SHELL(TFormationSkillB, TFormationB, 0x46bc83)
 VT_SHELL(TFormationBoltB, TFormationSkillB, 0x46bc88)
 VT_SHELL_RESOURCE(TFallBR, TCBehaviorResource, 0x46405d, "Plummet")
 VT_SHELL_RESOURCE(TDeadBR, TCBehaviorResource, 0x46902b, "Dead")
-VT_SHELL(TCatchMountVictimB, TCBehavior, 0x464125)
-VT_SHELL_RESOURCE(TCatchMountVictimBR, TCBehaviorResource, 0x464126, "")
 VT_SHELL(TSmartAvoidB, TCBehavior, 0x464131)
 VT_SHELL_RESOURCE(TSmartAvoidBR, TCBehaviorResource, 0x464132, "Smart Avoid")
 VT_SHELL_RESOURCE(TEnemySpottedBR, TCBehaviorResource, 0x46bcb8, "Enemy Spotted")
@@ -202,6 +201,7 @@ VT_SHELL(TSubduedFollowB, TTargetB, 0x46415a)
 VT_SHELL_RESOURCE(TWebCocoonedBR, TCBehaviorResource, 0x464161, "Web Cocooned")
 VT_SHELL(TWebCocoonedB, TCBehavior, 0x464162)
 VT_SHELL(TSteerShipBE, TCBehavior, 0x4644c4)
+VT_SHELL(TScriptedMovementBE, TCBehavior, 0x46c000)
 VT_SHELL_RESOURCE(TInteractionBR, TCBehaviorResource, 0x464163, "Interaction")
 VT_SHELL_RESOURCE(TSuckedIntoBR, TCBehaviorResource, 0x464165, "Sucked Into")
 VT_SHELL_RESOURCE(TSyncAttackBR, TCBehaviorResource, 0x464169, "(Work In Progress) Sync Attack")
@@ -480,6 +480,7 @@ void RegisterBehaviorClassTable(TMinionBehaviorCreatorLookup minionCreators) {
   TBehaviorServices services;
   services.makeBehavior = &MakeBehavior;
   services.bindScriptSkill = &BindScriptSkill;
+  services.bindDismountContext = &BindDismountContext;
   SetBehaviorServices(services);
 }
 

@@ -16,6 +16,9 @@ struct TBehaviorServices {
   void (*makeBehavior)(uint32_t classId, TERef& out) = nullptr;
   // Hands a script skill behaviour made by its class the skill it uses.
   void (*bindScriptSkill)(TEObject* behavior, TEObject* skill) = nullptr;
+  // Hands a dismount follow-up behaviour (a jump off, a jump into a gate)
+  // the rider's dismount context.
+  void (*bindDismountContext)(TEObject* behavior, TEObject* context) = nullptr;
 };
 
 void SetBehaviorServices(const TBehaviorServices& services);

@@ -1,9 +1,8 @@
 // Mounting: the classes around a rider and its mount. The context a rider
 // makes while mounting, the minion that rides, the mountable character with
-// its "being mounted" list, and the least behaviours the rider queues
-// around a dismount (pre-dismount, dismount, dismount into a gate) and
-// around catching a mount, plus the scripted-movement behaviour the script
-// move restarts.
+// its "being mounted" list, and the catch-mount task's behaviour. The
+// dismount behaviours are the behaviour families' (game/Behaviors), queued
+// here by class id.
 //
 // Simulation thread only.
 #pragma once
@@ -23,21 +22,6 @@ class TCMountContext : public TEObject {
   TE_CLASS_INFO(TCMountContext, TEObject, 0x464127)
 };
 
-class TDismountIntoGateB : public TCBehavior {
-  TE_CLASS_INFO(TDismountIntoGateB, TCBehavior, 0x46412b)
-
- public:
-  TERef context;  // TDismountBehaviorContext
-};
-class TDismountBR : public TCBehaviorResource {
-  TE_CLASS_INFO(TDismountBR, TCBehaviorResource, 0x464130)
-
- public:
-  // A new TDismountB.
-  void CreateBehavior(TERef& out) override;
-  const char* GetDisplayName() override { return "Dismount"; }
-};
-
 // Runs to a mount to climb on; gives up when told.
 class TCatchMountB : public TPlayerTaskB {
   TE_CLASS_INFO(TCatchMountB, TPlayerTaskB, 0x464123)
@@ -52,11 +36,6 @@ class TCatchMountBR : public TCBehaviorResource {
  public:
   void CreateBehavior(TERef& out) override;
   const char* GetDisplayName() override { return "Catch Mount"; }
-};
-
-// Follows the character's scripted move request.
-class TScriptedMovementBE : public TCBehavior {
-  TE_CLASS_INFO(TScriptedMovementBE, TCBehavior, 0x46c000)
 };
 
 // A link that takes a minion resource (a mounted minion's too).
