@@ -8,6 +8,7 @@
 #include "game/Behaviors/DefaultBehavior.h"
 #include "game/Behaviors/MountBehaviors.h"
 #include "game/Behaviors/MoveBehavior.h"
+#include "game/Behaviors/ParkedMountBehavior.h"
 #include "game/Behaviors/SkillBehavior.h"
 #include "game/Behaviors/TargetBehavior.h"
 #include "game/Behaviors/ThrownBehavior.h"
@@ -183,8 +184,6 @@ VT_SHELL_RESOURCE(TFormationPanicBR, TFormationBR, 0x46bc73, "Formation Panic [O
 VT_SHELL_RESOURCE(TFormationMoveBR, TFormationBaseAttackBR, 0x46bc74, "Formation Move")
 VT_SHELL_RESOURCE(TFormationSkillBR, TFormationBR, 0x46bc82, "")
 VT_SHELL_RESOURCE(TFormationBoltBR, TFormationSkillBR, 0x46bc87, "Formation Bolt")
-VT_SHELL_RESOURCE(TParkedMountBR, TCBehaviorResource, 0x464142, "Parked Mount")
-VT_SHELL(TParkedMountB, TCBehavior, 0x464143)
 VT_SHELL_RESOURCE(TScriptedMovementBR, TCBehaviorResource, 0x46c001, "Scripted Movement")
 VT_SHELL(TSlideB, TCBehavior, 0x464330)
 VT_SHELL_RESOURCE(TSlideBR, TCBehaviorResource, 0x46432f, "Slide")
@@ -481,6 +480,8 @@ void RegisterBehaviorClassTable(TMinionBehaviorCreatorLookup minionCreators) {
   services.makeBehavior = &MakeBehavior;
   services.bindScriptSkill = &BindScriptSkill;
   services.bindDismountContext = &BindDismountContext;
+  services.setParking = &SetParkedMount;
+  services.requestUnpark = &RequestParkedMountUnpark;
   SetBehaviorServices(services);
 }
 

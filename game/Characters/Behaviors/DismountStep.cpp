@@ -4,6 +4,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterBehaviorControl.h"
 #include "game/Characters/Core/CharacterComponents.h"
+#include "game/Characters/Items/Mounting.h"
 #include "game/Characters/Resources/CharacterBehaviors.h"
 #include "game/Characters/Resources/CharacterResource.h"
 
@@ -51,4 +52,21 @@ void TCharacterE::RunDismountStep() {
     default:
       return;
   }
+}
+
+int32_t TMountableCharacterE::ParkAfterDismount(TCharacterE* leftBy, int64_t time) {
+  TCharacterR* own = GetCharacterResource();
+  auto* resource = own ? static_cast<TCBehaviorResource*>(own->FindBehaviorResource(kParkedMountResourceClassId)) : nullptr;
+  if (!resource) return -1;
+  TERef made;
+  if (resource->Instantiate(made) < 0) return -2;
+  auto* behavior = made.As<TCBehavior>();
+  const auto setParking = GetBehaviorServices().setParking;
+  if (!behavior || !setParking) return -2;
+  behavior->Reset(this);
+  if (const int32_t parked = setParking(behavior, leftBy, time); parked < 0) return parked;
+  behaviorManager.ClearForced();
+  behaviorManager.ForceBehavior(behavior);
+  if (leftBy) leftBy->parkedMount = this;
+  return 0;
 }

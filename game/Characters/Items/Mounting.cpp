@@ -149,14 +149,18 @@ int32_t TMountableCharacterE::AcceptRider(TCharacterE* newRider) {
 
 void TMountableCharacterE::ReleaseRider(int64_t delay) {
   if (!rider) return;
+  TERef leftBy(rider.Get());
   rider.ReleaseRef();
   leader.ReleaseRef();
   mixer.SetPoseSource(nullptr);
   behaviorModeName.Clear();
-  if (delay > 0)
+  const TCharacterR* own = GetCharacterResource();
+  if (delay > 0 && !(own && own->FindBehaviorResource(kParkedMountResourceClassId))) {
     unfreezeAt = localTime + delay;
-  else
-    Unfreeze();
+    return;
+  }
+  Unfreeze();
+  if (delay > 0) ParkAfterDismount(leftBy.As<TCharacterE>(), delay);
 }
 
 void TMountableCharacterE::Update(int64_t time, int64_t elapsed) {

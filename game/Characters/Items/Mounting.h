@@ -152,12 +152,20 @@ class TMountableCharacterE : public TCharacterE {
   // rider's, it freezes, takes the "MOUNT_SLAVE" mode and raises
   // "OnMountedByRider".
   int32_t AcceptRider(TCharacterE* rider) override;
-  // Free again; without a delay it unfreezes at once, else once the delay
-  // has run on its own clock.
+  // Free again; without a delay it unfreezes at once. With a delay it is
+  // parked for it when its resource has a parked mount, else it unfreezes
+  // once the delay has run on its own clock.
   void ReleaseRider(int64_t delay) override;
   // The wait before it may be mounted again (microseconds); negative blocks
   // it for good.
   void SetDismountDelay(int64_t delay) override { dismountDelay = delay; }
+  // Parks the mount its rider left for the time (microseconds): the
+  // parked-mount behaviour of its resource's list takes the rider and the
+  // time and becomes its only forced behaviour; the rider keeps the mount.
+  // -1 without such a resource, -2 when none can be made, else the
+  // refusal of the behaviour.
+  int32_t ParkAfterDismount(TCharacterE* leftBy, int64_t time);
+  static constexpr uint32_t kParkedMountResourceClassId = 0x464142;
   bool CanBeMountedNow() const { return dismountDelay == 0; }
   // The character's update; the remount wait counts down to 0 (a negative
   // one stays).
