@@ -6,7 +6,9 @@
 #include "game/Behaviors/AttackBehavior.h"
 #include "game/Behaviors/BoneAttachedBehavior.h"
 #include "game/Behaviors/DefaultBehavior.h"
+#include "game/Behaviors/MountBehaviors.h"
 #include "game/Behaviors/MoveBehavior.h"
+#include "game/Behaviors/ParkedMountBehavior.h"
 #include "game/Behaviors/SkillBehavior.h"
 #include "game/Behaviors/TargetBehavior.h"
 #include "game/Behaviors/ThrownBehavior.h"
@@ -166,8 +168,6 @@ VT_SHELL(TFormationSkillB, TFormationB, 0x46bc83)
 VT_SHELL(TFormationBoltB, TFormationSkillB, 0x46bc88)
 VT_SHELL_RESOURCE(TFallBR, TCBehaviorResource, 0x46405d, "Plummet")
 VT_SHELL_RESOURCE(TDeadBR, TCBehaviorResource, 0x46902b, "Dead")
-VT_SHELL(TCatchMountVictimB, TCBehavior, 0x464125)
-VT_SHELL_RESOURCE(TCatchMountVictimBR, TCBehaviorResource, 0x464126, "")
 VT_SHELL(TSmartAvoidB, TCBehavior, 0x464131)
 VT_SHELL_RESOURCE(TSmartAvoidBR, TCBehaviorResource, 0x464132, "Smart Avoid")
 VT_SHELL_RESOURCE(TEnemySpottedBR, TCBehaviorResource, 0x46bcb8, "Enemy Spotted")
@@ -184,8 +184,6 @@ VT_SHELL_RESOURCE(TFormationPanicBR, TFormationBR, 0x46bc73, "Formation Panic [O
 VT_SHELL_RESOURCE(TFormationMoveBR, TFormationBaseAttackBR, 0x46bc74, "Formation Move")
 VT_SHELL_RESOURCE(TFormationSkillBR, TFormationBR, 0x46bc82, "")
 VT_SHELL_RESOURCE(TFormationBoltBR, TFormationSkillBR, 0x46bc87, "Formation Bolt")
-VT_SHELL_RESOURCE(TParkedMountBR, TCBehaviorResource, 0x464142, "Parked Mount")
-VT_SHELL(TParkedMountB, TCBehavior, 0x464143)
 VT_SHELL_RESOURCE(TScriptedMovementBR, TCBehaviorResource, 0x46c001, "Scripted Movement")
 VT_SHELL(TSlideB, TCBehavior, 0x464330)
 VT_SHELL_RESOURCE(TSlideBR, TCBehaviorResource, 0x46432f, "Slide")
@@ -202,6 +200,7 @@ VT_SHELL(TSubduedFollowB, TTargetB, 0x46415a)
 VT_SHELL_RESOURCE(TWebCocoonedBR, TCBehaviorResource, 0x464161, "Web Cocooned")
 VT_SHELL(TWebCocoonedB, TCBehavior, 0x464162)
 VT_SHELL(TSteerShipBE, TCBehavior, 0x4644c4)
+VT_SHELL(TScriptedMovementBE, TCBehavior, 0x46c000)
 VT_SHELL_RESOURCE(TInteractionBR, TCBehaviorResource, 0x464163, "Interaction")
 VT_SHELL_RESOURCE(TSuckedIntoBR, TCBehaviorResource, 0x464165, "Sucked Into")
 VT_SHELL_RESOURCE(TSyncAttackBR, TCBehaviorResource, 0x464169, "(Work In Progress) Sync Attack")
@@ -480,6 +479,9 @@ void RegisterBehaviorClassTable(TMinionBehaviorCreatorLookup minionCreators) {
   TBehaviorServices services;
   services.makeBehavior = &MakeBehavior;
   services.bindScriptSkill = &BindScriptSkill;
+  services.bindDismountContext = &BindDismountContext;
+  services.setParking = &SetParkedMount;
+  services.requestUnpark = &RequestParkedMountUnpark;
   SetBehaviorServices(services);
 }
 

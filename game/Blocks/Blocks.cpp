@@ -5,4 +5,5 @@ void RegisterBlockClassTable() {
   RegisterObjectClass<TCustomBE>();
   RegisterObjectClass<TStateBE>();
   RegisterObjectClass<TDamageBE>();
+  RegisterObjectClass<TMinionGateBE>();
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "game/Entity/LocalEntity.h"
+#include "game/Machines/MinionGate.h"
 
 // A block of the level: placed, rotated and registered with the grid.
 class TBlockE : public TLocalEntity {
@@ -29,5 +30,22 @@ class TDamageBE : public TStateBE {
   TE_CLASS_INFO(TDamageBE, TStateBE, 0x465017)
 };
 
-// Registers the four classes.
+// A gate block through which minions go to the tower: its cell and level,
+// the gate object's user count and radius, its arrival point at the
+// cell's centre on its level.
+class TMinionGateBE : public TCustomBE, public TMinionGateUsers {
+  TE_CLASS_INFO(TMinionGateBE, TCustomBE, 0x46500e)
+
+ public:
+  // (cell x * 4 + 2, level * 3, cell z * 4 + 2).
+  TEVector3 GetArrivalPoint() const {
+    return {static_cast<float>(cellX * 4 + 2), static_cast<float>(level * 3), static_cast<float>(cellZ * 4 + 2)};
+  }
+
+  int32_t cellX = 0;
+  int32_t cellZ = 0;
+  int32_t level = 0;
+};
+
+// Registers the block classes.
 void RegisterBlockClassTable();

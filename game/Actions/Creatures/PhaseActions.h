@@ -11,24 +11,10 @@
 #include <cstdint>
 
 #include "game/Actions/Core/ActionEntity.h"
+#include "game/Characters/Movement/CharacterStartersMore.h"
 
 class TEStrings;
 
-enum TCPhaseRequestKind : int32_t {
-  kActionRequestPhase = 1010,  // TCPhaseRequest
-  kActionRequestPhaseFill,     // TCPhaseFill
-};
-
-// Six 32-bit words, copied whole into the running action.
-struct TCPhaseRequest {
-  int32_t phase = -1;
-  int32_t durationMode = 0;
-  int64_t duration = 0;  // microseconds; for the modes that take one
-  uint8_t fadeOut = 1;   // 1: the action track fades out when the action stops
-  uint8_t padding[3] = {};
-  int32_t spare = 0;
-};
-static_assert(sizeof(TCPhaseRequest) == 24, "a phase request is six words");
 
 // What the blue minion's initialise hands back to its caller: the action's
 // duration and counted references to the resource (for its timing values)

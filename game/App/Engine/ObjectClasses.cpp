@@ -15,6 +15,7 @@
 #include "game/Entity/MagnetInterface.h"
 #include "game/Entity/MinimapMarker.h"
 #include "game/Machines/Machine.h"
+#include "game/Machines/MinionGate.h"
 #include "game/Machines/Ship.h"
 #include "game/Machines/WorkObjects.h"
 #include "game/Objects/CustomObject.h"
@@ -123,7 +124,6 @@ VT_OBJECT_SHELL(TTransportableSC, TKZScriptControl, 0x46305d)
 VT_OBJECT_SHELL(TTOSecondaryAniR, TEObject, 0x463068)
 VT_OBJECT_SHELL(TSacrificialAltarOE, TCustomOE, 0x464680)
 VT_OBJECT_SHELL(TSacrificialAltarOR, TCustomOR, 0x464677)
-VT_OBJECT_SHELL(TMinionGateOE, TCustomOE, 0x464684)
 VT_OBJECT_SHELL(TMinionGateOR, TCustomOR, 0x464681)
 VT_OBJECT_SHELL(TMinionChangingRoomOR, TCustomOR, 0x464692)
 VT_OBJECT_SHELL(TEntryPointMarkerOR, TMarkerObjectR, 0x464643)

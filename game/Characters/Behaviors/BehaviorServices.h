@@ -8,6 +8,8 @@
 
 #include "base/Object/EObject.h"
 
+class TCharacterE;
+
 struct TBehaviorServices {
   // Makes a new behaviour (or behaviour data object) of the class into
   // `out`: the registered classes and those their users make directly
@@ -16,6 +18,14 @@ struct TBehaviorServices {
   void (*makeBehavior)(uint32_t classId, TERef& out) = nullptr;
   // Hands a script skill behaviour made by its class the skill it uses.
   void (*bindScriptSkill)(TEObject* behavior, TEObject* skill) = nullptr;
+  // Hands a dismount follow-up behaviour (a jump off, a jump into a gate)
+  // the rider's dismount context.
+  void (*bindDismountContext)(TEObject* behavior, TEObject* context) = nullptr;
+  // A parked-mount behaviour takes the rider that left the mount and the
+  // parking time (microseconds); negative when it refuses.
+  int32_t (*setParking)(TEObject* behavior, TCharacterE* rider, int64_t time) = nullptr;
+  // A player task asks a parked mount to unpark early.
+  void (*requestUnpark)(TEObject* behavior) = nullptr;
 };
 
 void SetBehaviorServices(const TBehaviorServices& services);

@@ -140,7 +140,7 @@ void TCharacterE::SetScriptedMove(const TCScriptedMoveRequest& request) {
     scriptedMove.reset(new (std::nothrow) TCScriptedMoveRequest);
     if (!scriptedMove) return;
   } else if (TCBehavior* running = behaviorManager.GetRunning();
-             running && running->IsKindOf(TScriptedMovementBE::kClassId)) {
+             running && running->IsKindOf(kScriptedMovementBehaviorClassId)) {
     // The new request starts over: the running behaviour ends at the
     // manager's next step.
     running->stopRequestTime = localTime;

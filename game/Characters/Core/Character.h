@@ -1796,6 +1796,22 @@ class TCharacterE : public TPriorityCharacterE {
   }
   TERef dismountContext;      // TDismountBehaviorContext of the dismount in progress
   int32_t mountMode = 0;      // 0 idle, 1 dismount requested, 2 follow-up due
+  // Dead, and dissolving (0x1000000) or dead by a kind that leaves no body
+  // to move (8 or 16).
+  bool IsInertCorpse();
+  // Either turn value non-zero.
+  bool IsTurning() const { return turnValues[0] != 0.0f || turnValues[1] != 0.0f; }
+  // The holders that keep the character parked: raising the count from 0
+  // clears the footprint flag (0x4), lowering it to 0 sets it again; each
+  // change of the flag refreshes the footprints.
+  void RaiseParkedCount();
+  void LowerParkedCount();
+  // With the footprint flag the footprint is wanted and placed again;
+  // without it the cells are given up.
+  void UpdateFootprints();
+  int32_t parkedCount = 0;
+  TERef parkedMount;  // the mount this rider parked, while its park holds it
+  float turnValues[2] = {0.0f, 0.0f};
   std::vector<int32_t> mountFrameMap;
 
   // Death drops, pick-ups and hooks.

@@ -220,23 +220,13 @@ class TFallB : public TCBehavior {
   TEVector3 velocity = {0.0f, 0.0f, 0.0f};
 };
 
-// Starting, it ends the pre-dismount phase: mountMode 0 and the dismount
-// pending for the end of the update.
-class TPreDismountB : public TCBehavior {
-  TE_CLASS_INFO(TPreDismountB, TCBehavior, 0x464129)
-
- public:
-  void Start();
-};
-
-// The follow-up behaviours of a completed dismount; they hold the dismount's
-// parameters.
-class TDismountB : public TCBehavior {
-  TE_CLASS_INFO(TDismountB, TCBehavior, 0x46412a)
-
- public:
-  TERef context;  // TDismountBehaviorContext
-};
+// The dismount behaviours the character queues by class id (the behaviour
+// families make them; TBehaviorServices hands them the dismount context).
+constexpr uint32_t kPreDismountBehaviorClassId = 0x464129;
+constexpr uint32_t kDismountBehaviorClassId = 0x46412a;
+constexpr uint32_t kDismountIntoGateBehaviorClassId = 0x46412b;
+constexpr uint32_t kDismountBehaviorResourceClassId = 0x464130;
+constexpr uint32_t kScriptedMovementBehaviorClassId = 0x46c000;
 
 // How a behaviour waits in the queue: its priority (-1: the behaviour's idle
 // priority whenever entries are compared) and its time to live

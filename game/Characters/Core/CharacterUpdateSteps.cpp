@@ -176,7 +176,7 @@ int32_t TCharacterE::PrepareDeathSetup(int32_t deathKind, bool gibbed, bool extr
 
 void TCharacterE::EnsureDeathBehavior() {
   if (!(stateFlags & kStateDead) || (stateFlags & kStateDeathFade)) return;
-  if (HasBehavior(TDeadB::kClassId) || HasBehavior(TPreDismountB::kClassId) || HasBehavior(TDismountB::kClassId))
+  if (HasBehavior(TDeadB::kClassId) || HasBehavior(kPreDismountBehaviorClassId) || HasBehavior(kDismountBehaviorClassId))
     return;
   if (!IsNotMountedOrKnockedBack()) return;
   if (!deadSetup && PrepareDeathSetup(kDeathNormal, (stateFlags & kStateGibbed) != 0, false, nullptr) < 0) return;

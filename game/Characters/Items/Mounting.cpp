@@ -8,6 +8,7 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
+#include "game/Characters/Core/CharacterCombat.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Settings/System/MinionSettings.h"
 #include "game/Settings/System/ResourceManager.h"
@@ -41,14 +42,6 @@ T* MakeBehavior(TERef& out) {
 
 // ---------------------------------------------------------------------------
 // The least classes.
-
-void TPreDismountB::Start() {
-  if (!character) return;
-  character->mountMode = 0;
-  character->dismountPending = 1;
-}
-
-void TDismountBR::CreateBehavior(TERef& out) { MakeBehavior<TDismountB>(out); }
 
 void TCatchMountBR::CreateBehavior(TERef& out) { MakeBehavior<TCatchMountB>(out); }
 
@@ -156,14 +149,18 @@ int32_t TMountableCharacterE::AcceptRider(TCharacterE* newRider) {
 
 void TMountableCharacterE::ReleaseRider(int64_t delay) {
   if (!rider) return;
+  TERef leftBy(rider.Get());
   rider.ReleaseRef();
   leader.ReleaseRef();
   mixer.SetPoseSource(nullptr);
   behaviorModeName.Clear();
-  if (delay > 0)
+  const TCharacterR* own = GetCharacterResource();
+  if (delay > 0 && !(own && own->FindBehaviorResource(kParkedMountResourceClassId))) {
     unfreezeAt = localTime + delay;
-  else
-    Unfreeze();
+    return;
+  }
+  Unfreeze();
+  if (delay > 0) ParkAfterDismount(leftBy.As<TCharacterE>(), delay);
 }
 
 void TMountableCharacterE::Update(int64_t time, int64_t elapsed) {
@@ -350,47 +347,34 @@ void TCharacterE::Dismount(float delaySeconds, const TDismountBehaviorContext* p
   catcher->abort = 1;
 }
 
-void TCharacterE::RunDismountStep() {
-  if (mountMode == 1) {
-    if (behaviorManager.HasBehaviorOfClass(TPreDismountB::kClassId)) return;
-    TERef made;
-    TPreDismountB* behavior = MakeBehavior<TPreDismountB>(made);
-    behavior->Reset(this);
-    behaviorManager.QueueBehavior(behavior);
+bool TCharacterE::IsInertCorpse() {
+  if (!IsDead()) return false;
+  if (stateFlags & kStateGibbed) return true;
+  const auto* setup = deadSetup.As<TDeadBSetupInfo>();
+  return setup && (setup->deathKind == 8 || setup->deathKind == 16);
+}
+
+void TCharacterE::RaiseParkedCount() {
+  if (parkedCount++ != 0) return;
+  stateFlags &= ~kStateActive;
+  UpdateFootprints();
+}
+
+void TCharacterE::LowerParkedCount() {
+  if (parkedCount <= 0) return;
+  if (--parkedCount != 0) return;
+  stateFlags |= kStateActive;
+  UpdateFootprints();
+}
+
+void TCharacterE::UpdateFootprints() {
+  if (stateFlags & kStateActive) {
+    footprint.flags |= TCFootprint::kWanted | TCFootprint::kRecompute;
+    footprint.Refresh();
     return;
   }
-  if (mountMode != 2) return;
-  auto* context = dismountContext.As<TDismountBehaviorContext>();
-  int32_t kind = context ? context->kind : 1;
-  if (kind < 1 || kind > 4) kind = 1;
-  TERef made;
-  switch (kind) {
-    case 1: {
-      if (behaviorManager.HasBehaviorOfClass(TDismountB::kClassId)) return;
-      TCharacterR* own = GetCharacterResource();
-      auto* resource = own ? static_cast<TDismountBR*>(own->FindBehaviorResource(TDismountBR::kClassId)) : nullptr;
-      if (!resource || resource->Instantiate(made) < 0) return;
-      auto* behavior = made.As<TDismountB>();
-      behavior->context = context;
-      behavior->Reset(this);
-      behaviorManager.QueueBehavior(behavior);
-      return;
-    }
-    case 2: {
-      if (behaviorManager.HasBehaviorOfClass(TDismountIntoGateB::kClassId)) return;
-      TDismountIntoGateB* behavior = MakeBehavior<TDismountIntoGateB>(made);
-      behavior->context = context;
-      behavior->Reset(this);
-      behaviorManager.QueueBehavior(behavior);
-      return;
-    }
-    case 3:
-      if (context && !behaviorManager.HasBehaviorOfClass(TBlueMinionResurrectB::kClassId))
-        StartTaskAtLocation(context->to);
-      return;
-    default:
-      return;
-  }
+  footprint.flags &= ~TCFootprint::kWanted;
+  footprint.cells.RemoveRange(footprint.cells.GetCount(), 0);
 }
 
 int32_t TCharacterE::ReleaseMount(TEObject* context) {

@@ -1,9 +1,8 @@
 // Mounting: the classes around a rider and its mount. The context a rider
 // makes while mounting, the minion that rides, the mountable character with
-// its "being mounted" list, and the least behaviours the rider queues
-// around a dismount (pre-dismount, dismount, dismount into a gate) and
-// around catching a mount, plus the scripted-movement behaviour the script
-// move restarts.
+// its "being mounted" list, and the catch-mount task's behaviour. The
+// dismount behaviours are the behaviour families' (game/Behaviors), queued
+// here by class id.
 //
 // Simulation thread only.
 #pragma once
@@ -23,21 +22,6 @@ class TCMountContext : public TEObject {
   TE_CLASS_INFO(TCMountContext, TEObject, 0x464127)
 };
 
-class TDismountIntoGateB : public TCBehavior {
-  TE_CLASS_INFO(TDismountIntoGateB, TCBehavior, 0x46412b)
-
- public:
-  TERef context;  // TDismountBehaviorContext
-};
-class TDismountBR : public TCBehaviorResource {
-  TE_CLASS_INFO(TDismountBR, TCBehaviorResource, 0x464130)
-
- public:
-  // A new TDismountB.
-  void CreateBehavior(TERef& out) override;
-  const char* GetDisplayName() override { return "Dismount"; }
-};
-
 // Runs to a mount to climb on; gives up when told.
 class TCatchMountB : public TPlayerTaskB {
   TE_CLASS_INFO(TCatchMountB, TPlayerTaskB, 0x464123)
@@ -52,11 +36,6 @@ class TCatchMountBR : public TCBehaviorResource {
  public:
   void CreateBehavior(TERef& out) override;
   const char* GetDisplayName() override { return "Catch Mount"; }
-};
-
-// Follows the character's scripted move request.
-class TScriptedMovementBE : public TCBehavior {
-  TE_CLASS_INFO(TScriptedMovementBE, TCBehavior, 0x46c000)
 };
 
 // A link that takes a minion resource (a mounted minion's too).
@@ -173,12 +152,20 @@ class TMountableCharacterE : public TCharacterE {
   // rider's, it freezes, takes the "MOUNT_SLAVE" mode and raises
   // "OnMountedByRider".
   int32_t AcceptRider(TCharacterE* rider) override;
-  // Free again; without a delay it unfreezes at once, else once the delay
-  // has run on its own clock.
+  // Free again; without a delay it unfreezes at once. With a delay it is
+  // parked for it when its resource has a parked mount, else it unfreezes
+  // once the delay has run on its own clock.
   void ReleaseRider(int64_t delay) override;
   // The wait before it may be mounted again (microseconds); negative blocks
   // it for good.
   void SetDismountDelay(int64_t delay) override { dismountDelay = delay; }
+  // Parks the mount its rider left for the time (microseconds): the
+  // parked-mount behaviour of its resource's list takes the rider and the
+  // time and becomes its only forced behaviour; the rider keeps the mount.
+  // -1 without such a resource, -2 when none can be made, else the
+  // refusal of the behaviour.
+  int32_t ParkAfterDismount(TCharacterE* leftBy, int64_t time);
+  static constexpr uint32_t kParkedMountResourceClassId = 0x464142;
   bool CanBeMountedNow() const { return dismountDelay == 0; }
   // The character's update; the remount wait counts down to 0 (a negative
   // one stays).

@@ -274,6 +274,17 @@ class TMinionE : public TCharacterE {
   void GetExtraResists(TDamageResists* out) override;
   // "Jump Ability" 2 or the long-jump bit, and no guard task holds it.
   bool CanLongJump() override;
+
+  // ---- Gates and the tower ----------------------------------------------------
+  // A jump toward the gate entity (its position, landing on its node);
+  // the jump's action id, -1 without a gate or a jump.
+  int32_t JumpIntoGate(TKZEntity* gate);
+  // The minion goes to the tower through the gate and leaves the world;
+  // -1 without a gate or outside the world. (The tower's stock takes it in
+  // with the player's tower, subsystem 14.)
+  int32_t EnterTower(TKZEntity* gate);
+  // When the minion was last lost (world microseconds), kNever unset.
+  int64_t lostSince = kNever;
   // The entity copy with behaviours off (candidates rebuilt) and the tower
   // slot.
   HRESULT CloneDetached(TERef& out) override;

@@ -124,6 +124,25 @@ struct TCKnockBackImpulse {
   float valueB = 0.0f;
 };
 
+// The phase actions' request (the park-mount, resurrection and champion
+// phases): which phase, how its duration is found, and whether the track
+// fades out at the stop.
+enum TCPhaseRequestKind : int32_t {
+  kActionRequestPhase = 1010,  // TCPhaseRequest
+  kActionRequestPhaseFill,     // TCPhaseFill
+};
+
+// Six 32-bit words, copied whole into the running action.
+struct TCPhaseRequest {
+  int32_t phase = -1;
+  int32_t durationMode = 0;
+  int64_t duration = 0;  // microseconds; for the modes that take one
+  uint8_t fadeOut = 1;   // 1: the action track fades out when the action stops
+  uint8_t padding[3] = {};
+  int32_t spare = 0;
+};
+static_assert(sizeof(TCPhaseRequest) == 24, "a phase request is six words");
+
 // What a character jumps away from: a point and radius, the flag byte, and
 // a node (layer -1 none).
 struct TCThreatRecord {

@@ -13,7 +13,7 @@ namespace {
 
 constexpr int64_t kResurrectionSearchInterval = 1000000;
 
-void UpdateFootprints(TCharacterE* c) {
+void RefreshOwnFootprint(TCharacterE* c) {
   c->footprint.flags |= TCFootprint::kRecompute;
   c->footprint.Refresh();
 }
@@ -51,25 +51,25 @@ void TCharacterE::SetNode(const TKZNode& node) {
 void TCharacterE::MoveToNode(const TKZNode& node) {
   TLocalEntity::MoveToNode(node);
   stateFlags |= kStateActive;
-  UpdateFootprints(this);
+  RefreshOwnFootprint(this);
 }
 
 void TCharacterE::LeaveNode() {
   TLocalEntity::LeaveNode();
   stateFlags &= ~kStateActive;
-  UpdateFootprints(this);
+  RefreshOwnFootprint(this);
 }
 
 void TCharacterE::MoveToNodeDeferred(const TKZNode& node) {
   TLocalEntity::MoveToNodeDeferred(node);
   stateFlags |= kStateActive;
-  UpdateFootprints(this);
+  RefreshOwnFootprint(this);
 }
 
 void TCharacterE::SnapToNode(bool skip) {
   TLocalEntity::SnapToNode(skip);
   stateFlags |= kStateActive;
-  UpdateFootprints(this);
+  RefreshOwnFootprint(this);
 }
 
 bool TCharacterE::CompleteNodeMove() {

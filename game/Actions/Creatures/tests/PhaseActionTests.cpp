@@ -11,6 +11,7 @@
 #include "game/Actions/Creatures/MountActions.h"
 #include "game/Actions/Creatures/PhaseActions.h"
 #include "game/Actions/Postures/tests/BodyFixture.h"
+#include "game/Behaviors/ParkedMountBehavior.h"
 #include "game/Characters/Resources/tests/PropertyHelpers.h"
 #include "render/Models/REMixer.h"
 #include "testsupport/ArchiveFixture.h"
@@ -421,6 +422,107 @@ TEST(PhaseResources, SettersAndStoredFields) {
     TCBlueMinionResurrectAR truncated;
     testsupport::ReadArchive(truncated, bytes.data(), cut);
   }
+}
+
+// The parked mount plays the park action's phases in turn: parking, the
+// parked loop, unparking. Its action ends are handed over as the character
+// hands them.
+class ParkedMounts : public Phases {
+ protected:
+  void SetUp() override {
+    Phases::SetUp();
+    rider = Stand(22, 20);
+    c->stateFlags |= TCharacterE::kStateInPlay;
+  }
+  void AddParkAction() {
+    auto* park = Add<TCParkMountAR>(TCParkMountAR::kClassId, [](TCParkMountAR* a) {
+      for (TCParkMountAStateR& state : a->states) Link(state.animation, "[SYSTEM]LONG\\6");
+    });
+    park->actionId = NextFreeActionId(&kind()->actionList);
+    InDefaultSet(park);
+  }
+  // The behaviour parked by the rider for the time and started on the mount.
+  TParkedMountB* Park(int64_t time) {
+    parked.Adopt(new TParkedMountB);
+    auto* b = parked.As<TParkedMountB>();
+    b->Reset(c);
+    EXPECT_EQ(b->SetParking(rider, time), 0);
+    EXPECT_EQ(b->Start(c), 0);
+    return b;
+  }
+  void Done(TParkedMountB* b) { b->HandleEvent({TCBehaviorEvent::kActionSucceeded, b->actionId, nullptr}); }
+  TCharacterE* rider = nullptr;
+  TERef parked;
+};
+
+TEST_F(ParkedMounts, AParkTimeOfZeroUnparksOnTheFirstTickAndStopGivesTheFootprintBack) {
+  AddParkAction();
+  TParkedMountB* b = Park(0);
+  EXPECT_EQ(b->parkState, TParkedMountB::kStartParking);
+  EXPECT_EQ(rider->parkedMount.Get(), c);
+  EXPECT_EQ(c->parkedCount, 1);
+  EXPECT_FALSE(c->stateFlags & TCharacterE::kStateActive) << "parked: no footprint";
+  b->Update(c->localTime, 33333);
+  EXPECT_EQ(b->parkState, TParkedMountB::kUnparking);
+  EXPECT_EQ(b->unparkRequested, 1);
+  Done(b);
+  EXPECT_EQ(b->parkState, TParkedMountB::kEnded) << "unpark asked: ends at once";
+  EXPECT_TRUE(b->flags & TCBehavior::kFlagFinished);
+  // A second holder keeps the mount parked until it lets go too.
+  c->RaiseParkedCount();
+  TERef forced;
+  forced.Adopt(new TParkedMountB);
+  c->behaviorManager.forced.Add(forced.Get());
+  b->Stop();
+  EXPECT_EQ(c->behaviorManager.forced.GetCount(), 0) << "the whole forced list";
+  EXPECT_FALSE(rider->parkedMount);
+  EXPECT_EQ(c->parkedCount, 1);
+  EXPECT_FALSE(c->stateFlags & TCharacterE::kStateActive);
+  b->Stop();
+  b->OnDequeued(TCBehavior::kDequeuedFlushed);
+  EXPECT_EQ(c->parkedCount, 1) << "given back once";
+  c->LowerParkedCount();
+  EXPECT_TRUE(c->stateFlags & TCharacterE::kStateActive);
+}
+
+TEST_F(ParkedMounts, AnEarlyUnparkWaitsInStateThreeForTheStopRequest) {
+  AddParkAction();
+  TParkedMountB* b = Park(10000000);
+  Done(b);
+  EXPECT_EQ(b->parkState, TParkedMountB::kParked);
+  b->RequestStop(nullptr);
+  EXPECT_FALSE(b->flags & TCBehavior::kFlagStopRequested) << "parked: ignored";
+  b->RequestUnpark();
+  EXPECT_EQ(b->parkState, TParkedMountB::kUnparking);
+  Done(b);
+  EXPECT_EQ(b->parkState, TParkedMountB::kUnparked);
+  EXPECT_FALSE(b->flags & TCBehavior::kFlagFinished);
+  b->Update(c->localTime, 20000000);
+  EXPECT_EQ(b->unparkRequested, 1);
+  EXPECT_EQ(b->parkState, TParkedMountB::kUnparked) << "the time running out still waits";
+  b->RequestStop(nullptr);
+  EXPECT_EQ(b->parkState, TParkedMountB::kEnded);
+  EXPECT_TRUE(b->flags & TCBehavior::kFlagFinished);
+  EXPECT_FALSE(c->IsDead());
+  b->Stop();
+}
+
+TEST_F(ParkedMounts, AFailedOrMissingStartParkingKillsTheMountAndRefusalsChangeNothing) {
+  parked.Adopt(new TParkedMountB);
+  auto* b = parked.As<TParkedMountB>();
+  b->Reset(c);
+  EXPECT_EQ(b->SetParking(nullptr, 5), -1);
+  EXPECT_EQ(b->SetParking(rider, -1), -1);
+  EXPECT_EQ(c->parkedCount, 0) << "a refused park holds nothing";
+  EXPECT_TRUE(c->stateFlags & TCharacterE::kStateActive);
+  // No park action: the mount is killed.
+  EXPECT_EQ(b->SetParking(rider, 1000000), 0);
+  EXPECT_EQ(b->Start(c), 0);
+  EXPECT_EQ(b->failed, 1);
+  EXPECT_EQ(b->parkState, TParkedMountB::kEnded);
+  EXPECT_TRUE(c->IsDead());
+  b->Stop();
+  EXPECT_EQ(c->parkedCount, 0);
 }
 
 }  // namespace

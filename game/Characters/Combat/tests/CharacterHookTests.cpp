@@ -17,6 +17,12 @@
 
 namespace {
 
+// The behaviour families' scripted mover, by its class id.
+class ScriptedMoverStandIn : public TCBehavior {
+  TE_CLASS_INFO(ScriptedMoverStandIn, TCBehavior, kScriptedMovementBehaviorClassId)
+};
+
+
 template <class T>
 T At(const std::vector<uint8_t>& block, size_t offset) {
   T value;
@@ -197,7 +203,7 @@ TEST_F(Hooks, SpellsScriptedMovesAndActionsFromResources) {
   ASSERT_TRUE(character.scriptedMove);
   EXPECT_EQ(character.scriptedMove->thirdParameter, 9);
   // A second request ends a running scripted-movement behaviour.
-  TERef running = testsupport::Make<TScriptedMovementBE>();
+  TERef running = testsupport::Make<ScriptedMoverStandIn>();
   character.behaviorManager.running = running;
   character.localTime = 77;
   request.target.ReleaseRef();

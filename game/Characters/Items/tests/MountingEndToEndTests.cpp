@@ -10,6 +10,7 @@
 
 #include "game/Characters/Core/LocomotionMotion.h"
 #include "game/Characters/Items/Mounting.h"
+#include "game/Characters/Items/tests/DismountStandIns.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
 #include "kz/Core/KZSimulation.h"
@@ -22,6 +23,7 @@ class RidingWorld : public locomotiontest::LocomotionFixture {
  protected:
   void SetUp() override {
     LocomotionFixture::SetUp();
+    dismountstandin::Install();
     greenKind.minionColour = 4;
     greenMounted.walkSpeed = 2.0f;
     mountKind.beingMounted.resize(1);
@@ -30,6 +32,7 @@ class RidingWorld : public locomotiontest::LocomotionFixture {
   void TearDown() override {
     LocomotionFixture::TearDown();  // the characters leave before their resources go
     for (auto& entry : mountKind.beingMounted) entry.resource.ReleaseRef();
+    dismountstandin::Uninstall();
   }
   template <class T>
   T* Enter(TCharacterR* own, int32_t x, int32_t z) {
@@ -92,15 +95,11 @@ TEST_F(RidingWorld, AMinionMountsRidesDismountsAndTheMountIsFreeAgain) {
   EXPECT_EQ(rider->IsMounted(), 1);
   EXPECT_EQ(mount->freezeCount, 1);
 
-  // The dismount request queues the pre-dismount behaviour at the end of
-  // the next update; once it starts, the update after it gets off.
+  // The dismount request queues the pre-dismount behaviour at once; the
+  // manager starts it in the next update, whose end gets off.
   rider->Dismount(0.0f, nullptr);
-  ASSERT_EQ(Tick(), 0);
-  ASSERT_TRUE(rider->behaviorManager.HasBehaviorOfClass(TPreDismountB::kClassId));
+  ASSERT_TRUE(rider->behaviorManager.HasBehaviorOfClass(kPreDismountBehaviorClassId));
   EXPECT_EQ(rider->IsMounted(), 1) << "still riding until the behaviour starts";
-  auto* pre = rider->behaviorManager.GetQueueEntry(0).behavior.As<TPreDismountB>();
-  ASSERT_NE(pre, nullptr);
-  pre->Start();
   ASSERT_EQ(Tick(), 0);
   EXPECT_EQ(rider->GetResource(), &greenKind);
   EXPECT_FALSE(rider->riddenCharacter);

@@ -7,6 +7,7 @@
 
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Items/Mounting.h"
+#include "game/Characters/Items/tests/DismountStandIns.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/tests/WorldTestDoubles.h"
@@ -29,6 +30,7 @@ class Mounting : public worldtest::WorldFixture {
  protected:
   void SetUp() override {
     WorldFixture::SetUp();
+    dismountstandin::Install();
     RegisterEntityClasses();
     RegisterCharacterClasses();
     Start();
@@ -47,6 +49,7 @@ class Mounting : public worldtest::WorldFixture {
     map.Deactivate();  // the characters leave before their resources go
     for (auto& entry : mountKind.beingMounted) entry.resource.ReleaseRef();
     WorldFixture::TearDown();
+    dismountstandin::Uninstall();
   }
   template <class T>
   T& Make() {
@@ -146,15 +149,15 @@ TEST_F(Mounting, ADismountRequestSetsTheMountsDelayOnce) {
     rider.Dismount(c.seconds, nullptr);
     EXPECT_EQ(mount.dismountDelay, c.delay) << c.seconds;
     EXPECT_EQ(rider.mountMode, 1);
-    EXPECT_TRUE(HasQueuedBehavior(rider, TPreDismountB::kClassId));
+    EXPECT_TRUE(HasQueuedBehavior(rider, kPreDismountBehaviorClassId));
     const int32_t queued = rider.behaviorManager.GetQueueCount();
     rider.Dismount(3.0f, nullptr);
     EXPECT_EQ(mount.dismountDelay, c.delay) << "a second request does nothing";
     EXPECT_EQ(rider.behaviorManager.GetQueueCount(), queued);
     // The pre-dismount behaviour starts; the end of the update dismounts.
-    auto* pre = rider.behaviorManager.GetQueueEntry(0).behavior.As<TPreDismountB>();
+    auto* pre = rider.behaviorManager.GetQueueEntry(0).behavior.As<TCBehavior>();
     ASSERT_NE(pre, nullptr);
-    pre->Start();
+    pre->Start(&rider);
     EXPECT_EQ(rider.dismountPending, 1);
     rider.PerformDismountStep();
     EXPECT_EQ(rider.GetResource(), &greenKind);
@@ -174,7 +177,7 @@ TEST_F(Mounting, TheFollowUpBehaviourFollowsTheDismountKind) {
     bool gate;
     bool plain;
   };
-  TDismountBR plainResource;
+  dismountstandin::DismountResource plainResource;
   greenKind.behaviorResources.resources.Add(&plainResource);
   for (const Case& c : {Case{2, true, false}, Case{4, false, false}, Case{1, false, true}, Case{9, false, true}}) {
     Mount(rider);
@@ -182,10 +185,10 @@ TEST_F(Mounting, TheFollowUpBehaviourFollowsTheDismountKind) {
     parameters.kind = c.kind;
     parameters.delay = 250000;
     rider.Dismount(0.0f, &parameters);
-    rider.behaviorManager.GetQueueEntry(0).behavior.As<TPreDismountB>()->Start();
+    rider.behaviorManager.GetQueueEntry(0).behavior.As<TCBehavior>()->Start(&rider);
     rider.PerformDismountStep();
-    EXPECT_EQ(HasQueuedBehavior(rider, TDismountIntoGateB::kClassId), c.gate) << c.kind;
-    EXPECT_EQ(HasQueuedBehavior(rider, TDismountB::kClassId), c.plain) << c.kind;
+    EXPECT_EQ(HasQueuedBehavior(rider, kDismountIntoGateBehaviorClassId), c.gate) << c.kind;
+    EXPECT_EQ(HasQueuedBehavior(rider, kDismountBehaviorClassId), c.plain) << c.kind;
     EXPECT_EQ(mount.unfreezeAt, mount.localTime + 250000) << "released with the context's delay";
     rider.behaviorManager.Clear();
     rider.behaviorManager.character = &rider;  // Clear forgets its character

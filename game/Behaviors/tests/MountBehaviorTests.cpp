@@ -1,0 +1,190 @@
+// The rider's dismount behaviours and the catch-mount victim: their state
+// rules, the jump off with its fall-backs, and the class table's makers.
+#include <gtest/gtest.h>
+
+#include "game/Behaviors/MountBehaviors.h"
+#include "game/Behaviors/tests/BehaviorWorldFixture.h"
+#include "game/Characters/Core/CharacterCombat.h"
+#include "game/Characters/Core/CharacterComponents.h"
+#include "game/Characters/Behaviors/BehaviorServices.h"
+#include "game/Characters/Items/Mounting.h"
+#include "game/Characters/Minions/Minion.h"
+#include "game/Machines/Machine.h"
+
+namespace {
+
+using behaviorworld::BehaviorWorldFixture;
+
+class Dismounting : public BehaviorWorldFixture {
+ protected:
+  void SetUp() override {
+    BehaviorWorldFixture::SetUp();
+    rider = PlaceKind<TMinionE>(&riderKind, 20, 20);
+    mount = PlaceKind(&riderKind, 20, 21);
+    rider->riddenCharacter = mount;
+  }
+  void TearDown() override {
+    rider->riddenCharacter.ReleaseRef();
+    BehaviorWorldFixture::TearDown();
+  }
+  TCharacterR riderKind;
+  TMinionE* rider = nullptr;
+  TCharacterE* mount = nullptr;
+};
+
+TEST_F(Dismounting, TheProgramsMakerHandsTheFollowUpItsContext) {
+  TERef made;
+  MakeBehaviorById(kDismountIntoGateBehaviorClassId, made);
+  ASSERT_TRUE(made.As<TDismountIntoGateB>());
+  TERef context;
+  context.Adopt(new TDismountBehaviorContext);
+  GetBehaviorServices().bindDismountContext(made.Get(), context.Get());
+  EXPECT_EQ(made.As<TDismountIntoGateB>()->context.Get(), context.Get());
+  TDismountBR resource;
+  TERef plain;
+  ASSERT_GE(resource.Instantiate(plain), 0);
+  EXPECT_TRUE(plain.As<TDismountB>());
+  MakeBehaviorById(kPreDismountBehaviorClassId, made);
+  EXPECT_TRUE(made.As<TPreDismountB>());
+}
+
+TEST_F(Dismounting, ThePreDismountStepEndsTheRequestAndMarksTheDismountPending) {
+  TPreDismountB pre;
+  pre.Reset(rider);
+  EXPECT_FALSE(pre.CanStart()) << "no dismount asked for";
+  EXPECT_TRUE(pre.flags & TCBehavior::kFlagFinished);
+  EXPECT_EQ(pre.delay, TCBehavior::kFailedStartDelay);
+  rider->mountMode = 1;
+  pre.flags = 0;
+  ASSERT_TRUE(pre.CanStart());
+  EXPECT_EQ(pre.Start(rider), 0);
+  EXPECT_EQ(rider->mountMode, 0);
+  EXPECT_EQ(rider->dismountPending, 1);
+  pre.RequestStop(nullptr);
+  EXPECT_FALSE(pre.flags & TCBehavior::kFlagStopRequested) << "runs until replaced";
+  rider->dismountPending = 0;
+}
+
+// One table over the jump off: who jumps, when a stop counts, what a failure
+// does.
+TEST_F(Dismounting, TheJumpOffFollowsItsStateTable) {
+  TDismountBR resource;
+  TERef made;
+  ASSERT_GE(resource.Instantiate(made), 0);
+  auto* jump = made.As<TDismountB>();
+  jump->resource = &resource;
+  jump->Reset(rider);
+
+  // A stop while in the air is ignored.
+  jump->dismountState = TDismountB::kJumping;
+  jump->RequestStop(nullptr);
+  EXPECT_FALSE(jump->flags & TCBehavior::kFlagStopRequested);
+  jump->dismountState = -1;
+
+  // An inert corpse leaves at once without jumping.
+  rider->dead = 1;
+  rider->stateFlags |= TCharacterE::kStateGibbed;
+  ASSERT_TRUE(rider->IsInertCorpse());
+  EXPECT_EQ(jump->Start(rider), 0);
+  EXPECT_EQ(jump->dismountState, TDismountB::kDone);
+  EXPECT_TRUE(jump->flags & TCBehavior::kFlagFinished);
+  EXPECT_EQ(jump->failed, 0);
+  jump->Stop();
+
+  // A dead rider that is no inert corpse still tries; here neither jump
+  // finds a landing (no jump action), so it is killed.
+  rider->stateFlags &= ~TCharacterE::kStateGibbed;
+  ASSERT_FALSE(rider->IsInertCorpse());
+  rider->dead = 0;
+  ASSERT_FALSE(rider->IsDead());
+  EXPECT_EQ(jump->Start(rider), 0);
+  EXPECT_EQ(jump->dismountState, TDismountB::kDone);
+  EXPECT_EQ(jump->failed, 1);
+  EXPECT_TRUE(rider->IsDead()) << "two failed jumps kill the rider";
+
+  // Out of range states are failures.
+  jump->Stop();
+  jump->SetDismountState(7);
+  EXPECT_EQ(jump->dismountState, TDismountB::kDone);
+  EXPECT_EQ(jump->failed, 1);
+}
+
+TEST_F(Dismounting, AJumpReportedFailedKillsTheRiderAndACompletedOneFinishes) {
+  struct Case {
+    int32_t kind;
+    bool stopRequested;
+    bool killed;
+    bool finished;
+  };
+  for (const Case& c : {Case{TCBehaviorEvent::kActionFailed, false, true, true},
+                        Case{TCBehaviorEvent::kActionSucceeded, false, false, true},
+                        Case{TCBehaviorEvent::kActionSucceeded, true, false, false}}) {
+    TDismountB jump;
+    jump.Reset(rider);
+    rider->dead = 0;
+    rider->lifeTracker.life = 10.0f;
+    jump.dismountState = TDismountB::kJumping;
+    jump.actionId = 5;
+    if (c.stopRequested) jump.flags |= TCBehavior::kFlagStopRequested;
+    TCBehaviorEvent other{c.kind, 4, nullptr};
+    jump.HandleEvent(other);
+    EXPECT_EQ(jump.actionId, 5) << "another action's end";
+    jump.HandleEvent({c.kind, 5, nullptr});
+    EXPECT_EQ(jump.actionId, -1);
+    EXPECT_EQ(rider->IsDead(), c.killed) << c.kind;
+    EXPECT_EQ((jump.flags & TCBehavior::kFlagFinished) != 0, c.finished) << c.kind << c.stopRequested;
+  }
+}
+
+TEST_F(Dismounting, AMissingMountRefusesTheStart) {
+  TDismountB jump;
+  jump.Reset(rider);
+  rider->riddenCharacter.ReleaseRef();
+  EXPECT_FALSE(jump.CanStart());
+  EXPECT_EQ(jump.failed, 1);
+  EXPECT_EQ(jump.dismountState, TDismountB::kDone);
+  TDismountIntoGateB gate;
+  gate.Reset(rider);
+  EXPECT_FALSE(gate.CanStart());
+  EXPECT_EQ(gate.gateState, TDismountIntoGateB::kDone);
+}
+
+TEST_F(Dismounting, AJumpIntoAGateThatCannotStartKillsTheRider) {
+  TDismountIntoGateB gate;
+  gate.Reset(rider);
+  EXPECT_EQ(gate.Start(rider), 0);
+  EXPECT_EQ(gate.gateState, TDismountIntoGateB::kDone);
+  EXPECT_EQ(gate.failed, 1);
+  EXPECT_TRUE(rider->IsDead());
+}
+
+TEST(DismountResource, ValuesOfZeroOrLessAreStoredAsZero) {
+  TDismountBR resource;
+  EXPECT_EQ(resource.minLandDistance, 5.0f);
+  EXPECT_EQ(resource.minLandDistanceToMachines, 1.0f);
+  EXPECT_STREQ(resource.GetDisplayName(), "Dismount");
+}
+
+TEST(CatchMountVictim, StopRequestsAreIgnoredAndAReleaseEndsIt) {
+  TCatchMountVictimB victim;
+  EXPECT_EQ(victim.GetRunningPriority(), 96);
+  EXPECT_FALSE(victim.AllowsStumbleInterrupt());
+  victim.RequestStop(nullptr);
+  EXPECT_FALSE(victim.flags & TCBehavior::kFlagStopRequested);
+  EXPECT_TRUE(victim.CanStart());
+  victim.catchState = TCatchMountVictimB::kHeld;
+  victim.actionId = 3;
+  // A failed being-mounted action is forgotten: the next update starts it
+  // again.
+  victim.HandleEvent({TCBehaviorEvent::kActionFailed, 3, nullptr});
+  EXPECT_EQ(victim.actionId, -1);
+  EXPECT_FALSE(victim.flags & TCBehavior::kFlagFinished);
+  victim.ReleaseHold();
+  EXPECT_EQ(victim.catchState, TCatchMountVictimB::kReleased);
+  EXPECT_TRUE(victim.flags & TCBehavior::kFlagFinished);
+  victim.flags = 0;
+  EXPECT_FALSE(victim.CanStart()) << "released: not again";
+  EXPECT_EQ(victim.delay, TCatchMountVictimB::kReleasedDelay);
+}
+
+}  // namespace

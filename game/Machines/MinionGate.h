@@ -1,0 +1,36 @@
+// The minion gate as the behaviours that send minions to the tower use it:
+// who heads for it, its arrival radius and a minion's entry. The gate
+// object is here; the gate block (game/Blocks) shares the same rules.
+//
+// Simulation thread only; no locks.
+#pragma once
+#include <cstdint>
+
+#include "game/Objects/CustomObject.h"
+
+// What both gate kinds keep: the user count (one for each minion on its
+// way into the gate, raised when the minion heads for it and lowered once,
+// by its entry or its release) and a radius of its own (negative: the gate
+// resource's).
+class TMinionGateUsers {
+ public:
+  // The gate resource's radius until the gate resource reads its own.
+  static constexpr float kResourceRadius = 2.0f;
+
+  void AddUser() { ++userCount; }
+  // Down by one while above 0.
+  void ReleaseUser() {
+    if (userCount > 0) --userCount;
+  }
+  // A minion went through: its user count given back.
+  void OnMinionEntered() { ReleaseUser(); }
+  // The own radius when 0 or more, else the resource's.
+  float GetArrivalRadius() const { return radius >= 0.0f ? radius : kResourceRadius; }
+
+  int32_t userCount = 0;
+  float radius = -1.0f;
+};
+
+class TMinionGateOE : public TCustomOE, public TMinionGateUsers {
+  TE_CLASS_INFO(TMinionGateOE, TCustomOE, 0x464684)
+};
