@@ -1,5 +1,5 @@
-// The sample map's player group (tools/SampleGroup.cpp writes it): the group
-// "PLAYER1", led by the placed avatar (a member too), with seven level-1
+// The sample map's player group (tools/SampleGroup.cpp writes it): the player
+// "PLAYER1" (stored index 0, the local client's), led by the placed avatar (a member too), with seven level-1
 // minions of their own pack, as the program's tests and later samples name
 // them.
 #pragma once
@@ -12,7 +12,7 @@ constexpr const char* kMinionPackFile = "SampleMinions.rpk";
 constexpr const char* kMinionPackPath = "Resources\\SampleMinions.rpk";
 constexpr int32_t kMinionPackNumber = 13;
 
-// The group entity, its name and alias; its stored leader is the avatar,
+// The group entity (a player), its name and alias; its stored leader is the avatar,
 // which joins it by its group id.
 constexpr int32_t kPlayerGroupId = 1201;
 constexpr const char* kPlayerGroupName = "PLAYER1";

@@ -9,6 +9,7 @@
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Minions/MinionResources.h"
 #include "game/Characters/Resources/Appearance.h"
+#include "game/Player/Player.h"
 #include "kz/Core/KZMapFile.h"
 #include "kz/Core/KZResourcePack.h"
 #include "kz/Core/KZResourcePackItem.h"
@@ -76,8 +77,10 @@ int AddGroup(const char* mapPath, const std::vector<int32_t>& kindIds) {
   if (!avatar) return Fail(std::string("the map has no avatar: ") + mapPath);
   avatar->groupId = kPlayerGroupId;
   TERef made;
-  made.Adopt(new TGroupE);
-  auto* group = made.As<TGroupE>();
+  // The player itself: its stored index 0 is the local client's, whose
+  // commands and view it takes.
+  made.Adopt(new TPlayerE);
+  auto* group = made.As<TPlayerE>();
   group->id = kPlayerGroupId;
   group->resourceId = -1;  // a group is bound to no resource
   group->name = kPlayerGroupName;
@@ -116,9 +119,10 @@ int AddGroup(const char* mapPath, const std::vector<int32_t>& kindIds) {
 }  // namespace
 
 int WriteSampleGroup(const char* mapPath) {
-  // The map stores only objects of known classes; the group's class comes
+  // The map stores only objects of known classes; the player's classes come
   // with the game's tables, which the pack tool leaves alone.
   RegisterObjectClass<TGroupE>();
+  RegisterPlayerClasses();
   std::vector<int32_t> kindIds;
   if (int result = WritePack(&kindIds)) return result;
   return AddGroup(mapPath, kindIds);

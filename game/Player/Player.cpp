@@ -111,12 +111,9 @@ void TPlayerE::Activate(TKZWorld* world) {
   }
   formationDirty = 1;
   TKZScriptControl::Attach(world->GetScriptManager(), &scriptControl, world);
-  auto* object = clientControl.As<TKZClientControlObject>();
-  if (object) {
-    // A player its alias names takes that client's commands.
-    if (playerNumber > 0) object->clientId = playerNumber;
-    world->GetClientControlObjects().AddUnique(object);
-  }
+  // The stored player index is the client whose commands this player takes
+  // ("PLAYER1" is player 0: its alias number is not a client).
+  if (auto* object = clientControl.As<TKZClientControlObject>()) world->GetClientControlObjects().AddUnique(object);
   markerCycle.Setup(GetStoredPlayerIndex(), 0);
   activatedGates.SetCount(0);
   recentAttackers.clear();

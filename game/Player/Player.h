@@ -4,7 +4,7 @@
 // makes to it (options, start record, start, physics step stamp, debug node
 // marks); it owns the player's tower. While active it holds its slot in the
 // world's client control objects, so the world hands the commands of the
-// client with its number to its control.
+// client with its stored index to its control.
 //
 // Simulation thread only.
 #pragma once
@@ -46,8 +46,7 @@ class TPlayerE : public TGroupE {
   void CreateView(TERef& out) override;
 
   // The group's activation; the control attaches to the world (client id:
-  // the player's number when its alias names one, else the stored index)
-  // and takes the leader as its avatar; the links resolve; the script
+  // the stored index; "PLAYER1" is player 0) and takes the leader as its avatar; the links resolve; the script
   // control registers with the world's script manager; the client control
   // object joins the world's list; the marker cycle is set up and the
   // activated gates and recent attackers are emptied.

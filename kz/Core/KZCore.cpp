@@ -114,6 +114,13 @@ void TKZCore::StartThreads() {
 
 TKZCore::~TKZCore() {
   Shutdown();
+  // The clients' scenes hold storage their images' arrival took from the
+  // views' heap (octree blocks, lists): they go before that heap does.
+  while (clients_.GetCount() > 0) {
+    auto* client = reinterpret_cast<TKZClient*>(clients_.GetAt(clients_.GetCount() - 1));
+    clients_.Remove(client);
+    client->Release();
+  }
   delete simulationViews_;
   simulationViews_ = nullptr;
   delete applicationViews_;
@@ -125,7 +132,6 @@ TKZCore::~TKZCore() {
     TEHeapScopeGuard heap(&worldHeap_);
     map_.ReleaseRef();
   }
-  for (int32_t i = clients_.GetCount() - 1; i >= 0; --i) reinterpret_cast<TKZClient*>(clients_.GetAt(i))->Release();
 }
 
 void TKZCore::Shutdown() {

@@ -237,18 +237,22 @@ TEST_F(PlayerControlTest, TheWorldHandsAClientsTickToItsPlayersControl) {
 }
 
 // The player's activation gives the world its client control object: the
-// ticks of the client with the player's number reach its control (a frustum
-// is stored in the tick that carries it); after deactivation they reach
+// ticks of the client with the player's stored index reach its control (a
+// frustum is stored in the tick that carries it), not those of the client
+// its alias numbers ("PLAYER2" is player 1); after deactivation they reach
 // nothing.
 TEST_F(PlayerControlTest, AnActivePlayersControlTakesItsClientsTicks) {
   TERef world;
   world.Adopt(new TKZWorld);
   TKZClientControlObjectList& list = world.As<TKZWorld>()->GetClientControlObjects();
-  player.SetAlias("PLAYER2");  // the player's number comes from its alias
+  player.SetAlias("PLAYER2");
+  player.clientControl.As<TKZClientControlObject>()->clientId = 1;
   player.Activate(world.As<TKZWorld>());
   ASSERT_EQ(player.playerNumber, 2);
   ASSERT_EQ(list.GetCount(), 1);
-  EXPECT_EQ(list.FindClient(2)->playerControl, &control());
+  EXPECT_EQ(list.FindClient(2), nullptr);
+  ASSERT_NE(list.FindClient(1), nullptr);
+  EXPECT_EQ(list.FindClient(1)->playerControl, &control());
   EXPECT_EQ(control().GetWorld(), world.As<TKZWorld>());
 
   auto tickWith = [&](int32_t clientId, float z) {
@@ -262,16 +266,16 @@ TEST_F(PlayerControlTest, AnActivePlayersControlTakesItsClientsTicks) {
     tick->commands.Add(frustum.Get());
     world.As<TKZWorld>()->ExecuteClientCommands(tick);
   };
-  tickWith(1, 1.0f);
-  EXPECT_FALSE(control().HasFrustum()) << "another client's tick";
   tickWith(2, 1.0f);
+  EXPECT_FALSE(control().HasFrustum()) << "another client's tick";
+  tickWith(1, 1.0f);
   ASSERT_TRUE(control().HasFrustum());
   EXPECT_EQ(control().GetFrustum().forward.z, 1.0f);
 
   player.Deactivate();
   EXPECT_EQ(list.GetCount(), 0);
   EXPECT_EQ(control().GetWorld(), nullptr);
-  tickWith(2, -1.0f);
+  tickWith(1, -1.0f);
   EXPECT_EQ(control().GetFrustum().forward.z, 1.0f) << "a deactivated player's control hears nothing";
 }
 
@@ -293,7 +297,7 @@ TEST_F(PlayerControlTest, AViewRadiusCommandSetsTheRadiiOfItsClientsPlayerView) 
   record.map = &map;
   record.views = &simulation;
   ASSERT_EQ(world.As<TKZWorld>()->AttachMap(record), 0);
-  player.SetAlias("PLAYER2");  // the player's number comes from its alias
+  player.clientControl.As<TKZClientControlObject>()->clientId = 2;
   player.Activate(world.As<TKZWorld>());
 
   auto tickWith = [&](int32_t clientId, float radius) {
@@ -315,7 +319,7 @@ TEST_F(PlayerControlTest, AViewRadiusCommandSetsTheRadiiOfItsClientsPlayerView) 
   EXPECT_EQ(control().GetExecuted()[0].typeId, 50);
 
   TPlayerE other;
-  other.SetAlias("PLAYER1");
+  other.clientControl.As<TKZClientControlObject>()->clientId = 1;
   other.Activate(world.As<TKZWorld>());
   tickWith(1, 10.0f);
   ASSERT_EQ(shared.GetPlayerViewRadii(2, radii), 0);

@@ -58,7 +58,7 @@ class GameWorldTest : public GameWorldFixture {
 // cut-scene input (source, code; a code outside 0-14 reads as 14) reaches
 // the world's cut-scene manager in order. Another client's input does not.
 TEST_F(GameWorldTest, APlayersCutSceneInputReachesTheWorldsCutSceneManager) {
-  AddPlayer(1, 0);
+  AddPlayer(2, 0)->clientControl.As<TKZClientControlObject>()->clientId = 1;  // its stored index
   Start();
   ASSERT_NE(world.GetClientControlObjects().FindClient(1), nullptr) << "the active player's slot";
   TERef data;

@@ -1,0 +1,48 @@
+// The local player's view in the running program: the sample's player
+// "PLAYER1" takes the local client's commands, so the client's view distance
+// and the avatar's position reach its player view, which shows the entities
+// placed around the start camera: their images exist on the main thread.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/App/Client/ClientScene.h"
+#include "game/PC/tests/ProgramFixture.h"
+#include "kz/Entity/KZImage.h"
+#include "testsupport/SampleCharacters.h"
+#include "testsupport/SampleObjects.h"
+
+#ifdef VT_VTPACK_PROGRAM
+namespace {
+
+class ThreadedSamplePlayerViewTest : public programtest::SampleGameTest {};
+
+TEST_F(ThreadedSamplePlayerViewTest, ThePlacedEntitiesAroundTheStartCameraHaveImagesOnTheMainThread) {
+  WriteSettings(true);
+  WriteSample();
+  const std::vector<int32_t> placed = {sample::kAvatarId, sample::kPlainBrownMinionId, sample::kRedMinionId,
+                                       sample::kFirstCrateId, sample::kBrazierId};
+  {
+    TPCRenderDisplay display;
+    StartSampleMap(display);
+    ASSERT_FALSE(HasFatalFailure());
+    auto* scene = dynamic_cast<TScene*>(display.GetClient(0)->GetScene());
+    ASSERT_NE(scene, nullptr);
+    auto missing = [&] {
+      std::string ids;
+      for (int32_t id : placed)
+        if (!scene->GetImageManager().FindImageById(id)) ids += std::to_string(id) + " ";
+      return ids;
+    };
+    for (int32_t frame = 0; frame < 90 && !missing().empty(); ++frame) Frame(display);
+    EXPECT_EQ(missing(), "") << "placed entities without an image";
+    // Shutting down lets the images and the scene's octree go before the
+    // views' heap they came from.
+    CloseAndShutDown(display);
+  }
+  ExpectEveryModuleDown();
+}
+
+}  // namespace
+#endif
