@@ -123,6 +123,21 @@ class TPlayerE : public TGroupE {
   void OnMemberEvent(TCharacterE* member, const TCActionEvent& event) override;
   int32_t GetPlayerIndex() const override { return playerNumber; }
 
+  // ---- What a minion asks of its player (TGroupE; PlayerMinions.cpp) -------
+  // Where a follower goes: the main character's place (the follower
+  // formation's slots come with the player's formation). False without one.
+  bool GetFollowPoint(TCharacterE* follower, TEVector3* out) override;
+  // The main character's node and position; false without one.
+  bool GetPlayerNode(TKZNode* node, TEVector3* position) override;
+  // The colour's alert record (0-3; others change nothing) takes the place
+  // and the time.
+  void RefreshColourAlert(int32_t colourIndex, const TEVector3& position, int64_t time) override;
+  struct ColourAlert {
+    TEVector3 position = {0.0f, 0.0f, 0.0f};
+    int64_t time = -1;  // none yet
+  };
+  ColourAlert colourAlerts[4];
+
   // The character the player plays: its leader, or null.
   TCharacterE* GetMainCharacter() const { return GetLeader(); }
   // The player's live campaign state.

@@ -1,5 +1,6 @@
 // What the campaign state (the tower, the player tower) asks of the game
 // world.
+#include "game/Characters/Minions/Minion.h"
 #include "game/Settings/System/ResourceManager.h"
 #include "game/Settings/System/ResourcePacks.h"
 #include "game/World/World.h"
@@ -19,6 +20,21 @@ TGameplayRS* TWorld::GetGameplaySettings() {
 
 void TWorld::GetMinionNameCounts(TMinionNameCounts* out) {
   if (out) *out = TMinionNameCounts{};
+}
+
+namespace {
+TMinionE* AsMinion(TEObject* object) {
+  return object && object->IsKindOf(TMinionE::kClassId) ? static_cast<TMinionE*>(object) : nullptr;
+}
+}  // namespace
+
+void TWorld::SetMinionLevel(TEObject* minion, int32_t level) {
+  if (TMinionE* own = AsMinion(minion)) own->ChooseLevelAppearance(level);
+}
+
+int32_t TWorld::GetMinionLevel(TEObject* minion) {
+  const TMinionE* own = AsMinion(minion);
+  return own ? own->GetMinionLevel() : 0;
 }
 
 bool TWorld::GetCurrentLocation(TLocationData* out) {

@@ -243,8 +243,10 @@ class TWorld : public TKZWorld, public ICampaignWorld {
   int32_t CreateMinionRecord(int32_t, int32_t, TERef&) override { return -1; }
   int32_t SpawnCharacterByName(const char*, const char*, TERef&) override { return -1; }
   void SetMinionNameIndex(TEObject*, int32_t) override {}
-  void SetMinionLevel(TEObject*, int32_t) override {}
-  int32_t GetMinionLevel(TEObject*) override { return 0; }
+  // A minion's level: its appearance's "Minion Level"; set, an appearance
+  // of that level chosen. Anything but a minion: 0, nothing set.
+  void SetMinionLevel(TEObject* minion, int32_t level) override;
+  int32_t GetMinionLevel(TEObject* minion) override;
   void UpdateAvatarLife() override {}
   int32_t GetDeathCauseId(int32_t, TEObject*) override { return -1; }
   int32_t GetFirstPlayerUpgradeLevel(int32_t) override { return -1; }

@@ -380,6 +380,7 @@ int32_t TCChangeOutfitAE::FillRequest(const TCActionRequest& request) {
   if (!record) return 0;
   ClearMoveTarget(&room);
   SetMoveTargetEntity(record->target.entity.Get(), &room);
+  outfitId = record->value;
   return 0;
 }
 

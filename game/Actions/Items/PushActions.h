@@ -147,7 +147,8 @@ class TCChangeOutfitAE : public TCCustomAE {
   TE_CLASS_INFO(TCChangeOutfitAE, TCCustomAE, 0x4644a8)
 
  public:
-  // A TCTargetValueRequest: the changing room (the outfit comes from it).
+  // A TCTargetValueRequest: the changing room (the outfit comes from it)
+  // and the outfit key used without one.
   int32_t FillRequest(const TCActionRequest& request) override;
   int32_t Start(const int64_t* now) override;
   bool Update(const int64_t* now, const int64_t* elapsed) override;

@@ -15,11 +15,21 @@ const TStartUpWait kWaits[] = {
      "the guard spots the minion magnet draws characters to"},
     {"SetItemPlayerServices", "the player entity and its control (subsystem 14)"},
     {"SetItemSpawnerServices", "spawners in a running map (subsystem 26)"},
-    {"SetMinionGroundWalk", "movement grid (subsystem 15): the masked straight walk a follower's destination takes"},
+    {"SetMinionGateCalls",
+     "world objects and blocks (subsystems 26 and 27) and the player's tower (subsystem 14): the minion gates' "
+     "jump-in heights, the gate told that a minion went in, the tower that stores it"},
+    {"SetMinionGroundWalk",
+     "movement grid (subsystem 15): the masked straight walk a follower's destination takes, and the movement masks "
+     "(a drowning or blue-resurrecting minion's)"},
     {"SetMinionObjectInteractionQuery",
      "world objects and blocks (subsystems 18, 26 and 27): the interaction an object offers a minion's player"},
-    {"SetMinionSendCalls", "minion behaviours (subsystem 12): the send behaviour a minion's send queues"},
+    {"SetMinionSendCalls",
+     "minion behaviours (subsystem 12): the send behaviour a minion's send queues; the drown behaviour a minion "
+     "finds in its set comes with them"},
     {"SetMinionTaskCalls", "player tasks (subsystem 14): what a minion asks of the task that holds it"},
+    {"SetMountScriptRunner",
+     "scripting (subsystem 19): a mount's script control running \"Global Script OnMountedByRider\" and "
+     "\"Global Script OnDismountedByRider\""},
     {"SetRunAndGunServices", "skills (subsystem 16)"},
 };
 

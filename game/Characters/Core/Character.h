@@ -983,10 +983,10 @@ class TCharacterE : public TPriorityCharacterE {
   static constexpr int32_t kFootstepNoWalkPlane = 1;
   // "Multimedia" plays for the character, the slots take it as owner, then
   // "Impact Multimedia" plays.
-  void StartMultimedia();
+  virtual void StartMultimedia();
   // The death and resurrection effects, everything of both components
   // (the slots emptied) and "Impact Multimedia" stop.
-  void StopMultimedia();
+  virtual void StopMultimedia();
   // The slot items follow the primary locomotion track: started as its
   // weight rises above 0, stopped as it falls to 0, handed its phase.
   void UpdateMultimediaSlots(int64_t elapsed);
@@ -1737,6 +1737,8 @@ class TCharacterE : public TPriorityCharacterE {
     return 0;
   }
   virtual int32_t OnBeforeDismount() { return 0; }
+  // Off the mount and back in its own form, after the float height.
+  virtual void OnDismounted() {}
   // On the mount, before the motion is restored; a failure takes the rider
   // off again as a refused mounting does.
   virtual int32_t OnMounted(TEObject* context) {
@@ -1828,8 +1830,8 @@ class TCharacterE : public TPriorityCharacterE {
   virtual bool CanStartMount();
   void SetScriptedMove(const TCScriptedMoveRequest& request);
   void FreeScriptedMove();
-  void AddEvilPresenceSource();
-  void RemoveEvilPresenceSource();
+  virtual void AddEvilPresenceSource();
+  virtual void RemoveEvilPresenceSource();
   // Nothing for the current group; else it leaves its group for the given
   // one (null: none).
   void MoveToGroup(TGroupE* target);

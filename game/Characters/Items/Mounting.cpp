@@ -8,6 +8,7 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
+#include "base/System/EHooks.h"
 #include "game/Characters/Core/CharacterCombat.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Settings/System/MinionSettings.h"
@@ -132,6 +133,21 @@ TCharacterR* TMountableCharacterR::FindMountedResource(int32_t minionKind) const
   return nullptr;
 }
 
+namespace {
+TMountScriptRunner g_mountScriptRunner = nullptr;
+
+void RunMountScript(TMountableCharacterE* mount, bool mounted, TCharacterE* rider) {
+  const TCharacterR* own = mount->GetCharacterResource();
+  if (!g_mountScriptRunner || !own || !own->IsKindOf(TMountableCharacterR::kClassId)) return;
+  const auto* kind = static_cast<const TMountableCharacterR*>(own);
+  g_mountScriptRunner(mount, mounted ? kind->onMountedScript : kind->onDismountedScript,
+                      mounted ? "OnMountedByRider" : "OnDismountedByRider", rider);
+}
+}  // namespace
+
+void SetMountScriptRunner(TMountScriptRunner runner) { g_mountScriptRunner = runner; }
+VT_HOOK("SetMountScriptRunner", g_mountScriptRunner != nullptr)
+
 int32_t TMountableCharacterE::IsMounted() { return rider ? 2 : TCharacterE::IsMounted(); }
 
 int32_t TMountableCharacterE::AcceptRider(TCharacterE* newRider) {
@@ -144,12 +160,14 @@ int32_t TMountableCharacterE::AcceptRider(TCharacterE* newRider) {
   behaviorModeName = "MOUNT_SLAVE";
   ++mountedEvents;
   FireScriptEvent(kScriptEventMountedByRider, newRider);
+  RunMountScript(this, true, newRider);
   return 0;
 }
 
 void TMountableCharacterE::ReleaseRider(int64_t delay) {
   if (!rider) return;
   TERef leftBy(rider.Get());
+  RunMountScript(this, false, rider.As<TCharacterE>());
   rider.ReleaseRef();
   leader.ReleaseRef();
   mixer.SetPoseSource(nullptr);
@@ -426,6 +444,7 @@ int32_t TCharacterE::PerformDismount(TKZWorld* world) {
   mountContext.ReleaseRef();
   riddenCharacter.ReleaseRef();
   UpdateFloatHeight();
+  OnDismounted();
   return 0;
 }
 

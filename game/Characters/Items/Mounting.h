@@ -139,6 +139,16 @@ class TMountableCharacterR : public TCharacterR {
   std::vector<BeingMountedEntry> beingMounted;  // the riders' kinds resolved
 };
 
+class TMountableCharacterE;
+
+// The mount's scripts ("Global Script OnMountedByRider" and "Global Script
+// OnDismountedByRider") run through its script control for the event of
+// that name with the rider; the scripted controls install it. Unset, they
+// do not run.
+using TMountScriptRunner = void (*)(TMountableCharacterE* mount, const TKZScriptData& script, const char* event,
+                                    TCharacterE* rider);
+void SetMountScriptRunner(TMountScriptRunner runner);
+
 // A character a minion can ride: carrying a rider it is the rider's slave.
 class TMountableCharacterE : public TCharacterE {
   TE_CLASS_INFO(TMountableCharacterE, TCharacterE, 0x464119)
@@ -149,12 +159,12 @@ class TMountableCharacterE : public TCharacterE {
 
   int32_t IsMounted() override;
   // -1 with a rider already; else the rider leads it, its mixer follows the
-  // rider's, it freezes, takes the "MOUNT_SLAVE" mode and raises
-  // "OnMountedByRider".
+  // rider's, it freezes, takes the "MOUNT_SLAVE" mode, raises
+  // "OnMountedByRider" and runs its script.
   int32_t AcceptRider(TCharacterE* rider) override;
-  // Free again; without a delay it unfreezes at once. With a delay it is
-  // parked for it when its resource has a parked mount, else it unfreezes
-  // once the delay has run on its own clock.
+  // Its dismounted script runs; free again: without a delay it unfreezes at
+  // once. With a delay it is parked for it when its resource has a parked
+  // mount, else it unfreezes once the delay has run on its own clock.
   void ReleaseRider(int64_t delay) override;
   // The wait before it may be mounted again (microseconds); negative blocks
   // it for good.

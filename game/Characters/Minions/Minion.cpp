@@ -471,6 +471,11 @@ void TMinionI::ComputeTintColour(float rgb[3]) const {
     for (int32_t i = 0; i < 3; ++i) rgb[i] *= 2.0f * flash + 1.0f;
 }
 
+void TMinionI::GetDrawColor(float out[4]) const {
+  TCharacterI::GetDrawColor(out);
+  ComputeTintColour(out);
+}
+
 // ---- Services ---------------------------------------------------------------------------
 
 void InstallMinionServices() {
@@ -482,4 +487,110 @@ void InstallMinionServices() {
     if (minion && minion->IsKindOf(TMinionE::kClassId)) static_cast<TMinionE*>(minion)->OnKnockedOff();
   };
   SetAttachMinionServices(services);
+}
+
+// ---- Multimedia, dismounting, action events ----------------------------------------------
+
+namespace {
+
+// The minion's own items beside the character's: what it plays on getting
+// off, the boost's three and, riding, what it plays on getting on.
+template <typename Fn>
+void ForEachMinionItemList(const TCharacterR* resource, Fn&& fn) {
+  const TMinionR* own = MinionResourceOf(resource);
+  if (!own) return;
+  fn(own->becomeDismountedMultimedia);
+  fn(own->speedBoost.startMultimedia);
+  fn(own->speedBoost.continuationMultimedia);
+  fn(own->speedBoost.endMultimedia);
+  if (own->IsKindOf(TMountedMinionR::kClassId)) fn(static_cast<const TMountedMinionR*>(own)->extra.becomeMountedMultimedia);
+}
+
+}  // namespace
+
+void TMinionE::StartMultimedia() {
+  TCharacterE::StartMultimedia();
+  ForEachMinionItemList(GetCharacterResource(), [this](const TMultimediaR& items) { multimedia.StartItems(&items, this, 0); });
+}
+
+void TMinionE::StopMultimedia() {
+  ForEachMinionItemList(GetCharacterResource(), [this](const TMultimediaR& items) { multimedia.StopItems(&items, 0); });
+  TCharacterE::StopMultimedia();
+}
+
+void TMinionE::OnDismounted() {
+  SetRemountDelaySeconds(kMinionRemountDelaySeconds);
+  if (TEObject* holding = task.Get()) {
+    TERef keep(holding);
+    if (g_minionTaskCalls.removeMinion) g_minionTaskCalls.removeMinion(holding, this);
+    if (g_minionTaskCalls.addMinion) g_minionTaskCalls.addMinion(holding, this);
+  }
+  if (const TMinionR* own = MinionResourceOf(GetCharacterResource())) multimedia.FireItems(&own->becomeDismountedMultimedia);
+}
+
+void TMinionE::OnActionEnded(const TCActionEvent& event) {
+  TCharacterE::OnActionEnded(event);
+  if (event.sequenceNumber == stealthAction) stealthAction = -1;
+}
+
+void TMinionE::OnActionSucceeded(const TCActionEvent& event) {
+  TCharacterE::OnActionSucceeded(event);
+  if (event.sequenceNumber == stealthAction) stealthAction = -1;
+}
+
+// ---- Possession, resurrection, drowning ------------------------------------------------
+
+namespace {
+
+// The heal of a possession: the amount in the message's first word.
+void NotifyPossessedHeal(TCharacterE* character, float amount) {
+  TENotifyMessage message;
+  InitNotifyMessage(&message);
+  message.code = TLifeTrackerE::kMessageHeal;
+  intptr_t word = 0;
+  std::memcpy(&word, &amount, sizeof amount);
+  message.words[0] = word;
+  character->Notify(&message);
+}
+
+}  // namespace
+
+void TMinionE::AddEvilPresenceSource() {
+  TCharacterE::AddEvilPresenceSource();
+  UpdateLifeAndDefenses();
+  if (const TMinionR* own = MinionResourceOf(GetCharacterResource())) NotifyPossessedHeal(this, own->possessedHitPoints);
+  if (auto* mount = riddenCharacter.As<TCharacterE>()) {
+    mount->UpdateLifeAndDefenses();
+    const TCharacterR* mountKind = mount->GetCharacterResource();
+    if (mountKind && mountKind->IsKindOf(TMountableCharacterR::kClassId))
+      NotifyPossessedHeal(mount, static_cast<const TMountableCharacterR*>(mountKind)->possessedHitPoints);
+  }
+  SetMinimapMarker(kPossessedMarker);
+  QueueViewUpdate(this);
+}
+
+void TMinionE::RemoveEvilPresenceSource() {
+  TCharacterE::RemoveEvilPresenceSource();
+  UpdateLifeAndDefenses();
+  if (auto* mount = riddenCharacter.As<TCharacterE>()) mount->UpdateLifeAndDefenses();
+  QueueViewUpdate(this);
+}
+
+int32_t TMinionE::StartTaskAtLocation(const TCLocation& location) {
+  TEObject* holding = task.Get();
+  const auto& calls = g_minionTaskCalls;
+  TEObject* resurrectTask = holding && calls.kind && calls.kind(holding) == kTaskBlueResurrect ? holding : nullptr;
+  const int32_t result = calls.startTaskBehaviorAt ? calls.startTaskBehaviorAt(this, location, resurrectTask) : -1;
+  if (result < 0) Kill();
+  return result;
+}
+
+int32_t TMinionE::QueueResurrectedBehavior() {
+  TCBehavior* resurrected = behaviorManager.FindLastBehavior(kResurrectedBehaviorClassId);
+  if (!resurrected || behaviorManager.IsRunningOrQueued(resurrected)) return -1;
+  return behaviorManager.QueueBehavior(resurrected);
+}
+
+bool TMinionE::HasDrownBehavior() const {
+  return GetMinionKind() != kBlue && behaviorManager.FindLastBehavior(kDrownBehaviorClassId) != nullptr;
 }

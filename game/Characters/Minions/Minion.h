@@ -40,6 +40,10 @@ struct TMinionTaskCalls {
   // The task's stance byte for the brown colour (1-3 choose a resist set of
   // the settings; 0 none).
   int32_t (*brownStance)(TEObject* task) = nullptr;
+  // The task behaviour of a dismount to resurrect at the location, with the
+  // blue resurrect task that holds the minion (null for none); negative
+  // when none is made.
+  int32_t (*startTaskBehaviorAt)(TMinionE* minion, const TCLocation& location, TEObject* resurrectTask) = nullptr;
   // A guard task that is not locked and whose marker owner is none or the
   // player's current one lets its minions be called back by the task rule.
   bool (*guardLetsGo)(TEObject* task) = nullptr;
@@ -78,6 +82,28 @@ void SetMinionObjectInteractionQuery(TMinionObjectInteractionQuery query);
 using TMinionGroundWalk = int32_t (*)(TCharacterE* mover, const TKZNode& fromNode, const TEVector3& from,
                                       const TEVector3& to, bool useFootprints, TKZNode* outNode, TEVector3* outPoint);
 void SetMinionGroundWalk(TMinionGroundWalk walk);
+
+// A minion gate as a jumping minion sees it: its place, how far below it
+// the jump lands (the gate's own override, else its resource's) and the
+// arc's two heights.
+struct TMinionGateJump {
+  TEVector3 position = {0.0f, 0.0f, 0.0f};
+  float jumpInHeight = 0.0f;
+  float minimumHeight = 0.0f;
+  float maximumHeight = 0.0f;
+};
+
+// The minion gates of blocks and objects and the towers behind them, which
+// the world objects, the blocks and the player install: a gate's jump (false
+// for anything that is no minion gate), the gate told that a minion went in,
+// and the minion stored in its player's tower (in game modes 1 and 4 the
+// world's first player's). Unset, no gate is known and no tower stores.
+struct TMinionGateCalls {
+  bool (*jumpIn)(TKZEntity* gate, TMinionGateJump* out) = nullptr;
+  void (*minionEntered)(TKZEntity* gate, TMinionE* minion) = nullptr;
+  void (*storeInTower)(TMinionE* minion) = nullptr;
+};
+void SetMinionGateCalls(const TMinionGateCalls& calls);
 
 struct TMinionAppearance {
   int32_t resourceId = -1;
@@ -156,6 +182,36 @@ class TMinionE : public TCharacterE {
   int32_t OnMounted(TEObject* context) override;
   // A blinking minion counts as hidden.
   bool IsHiddenFromOthers() const { return blinkTime > 0.0f; }
+  // The character's items, then the minion's own: "Become Dismounted
+  // Multimedia", the speed boost's three and, on a mounted resource,
+  // "Become Mounted Multimedia"; stopped the same way.
+  void StartMultimedia() override;
+  void StopMultimedia() override;
+  // Off the mount: the remount delay, out of its task and in again, "Become
+  // Dismounted Multimedia" played.
+  void OnDismounted() override;
+  // The stealth action's end (ended or succeeded) forgets it.
+  void OnActionEnded(const TCActionEvent& event) override;
+  void OnActionSucceeded(const TCActionEvent& event) override;
+  // The character's source; then life and defences again and the resource's
+  // "PossessedHP (mod)" healed (a ridden mount likewise by its own), the
+  // "Possessed Minion" marker, the view queued. Removed: the sources end,
+  // life and defences (its mount's too) again, the view queued.
+  void AddEvilPresenceSource() override;
+  void RemoveEvilPresenceSource() override;
+  static constexpr const char* kPossessedMarker = "Possessed Minion";
+  // A dismount to resurrect: the task calls make the task behaviour at the
+  // location (with the minion's task when it is a blue resurrect task);
+  // when that fails the minion dies.
+  int32_t StartTaskAtLocation(const TCLocation& location) override;
+  static constexpr int32_t kTaskBlueResurrect = 28;
+  // Asked by the dead behaviour: the last resurrected behaviour of its set
+  // queued when it neither runs nor waits; else -1.
+  int32_t QueueResurrectedBehavior();
+  static constexpr uint32_t kResurrectedBehaviorClassId = 0x4640dd;  // TMinionResurrectedB
+  // The last drown behaviour of its set (never for blue minions).
+  bool HasDrownBehavior() const;
+  static constexpr uint32_t kDrownBehaviorClassId = 0x46a006;  // TDrownMB
 
   int32_t GetMinionKind() const;
   // 1, 2, 4, 8 give 0 to 3; anything else 5 (no colour).
@@ -239,6 +295,14 @@ class TMinionE : public TCharacterE {
   // 0 gives the player's node and point.
   int32_t FindFollowDestination(TKZNode* outNode, TEVector3* outPoint, bool useFootprints);
 
+  // ---- Gates and the tower ---------------------------------------------
+  // A jump toward the gate landing its jump-in height below it, between the
+  // gate's two arc heights; -1 for no gate.
+  int32_t JumpIntoGate(TKZEntity* gate);
+  // Stored in the tower, the gate (when it is one) told, then out of the
+  // world.
+  void EnterTower(TKZEntity* gate);
+
   // ---- Mounting --------------------------------------------------------
   // The remount delay from seconds: NaN and negative give 0 (no wait), a
   // huge value the longest wait the clock holds rather than an overflow.
@@ -294,7 +358,8 @@ class TMinionE : public TCharacterE {
   // The character's; then a blue minion's killer, a living character, takes
   // the settings' "Blue Minion OnDeath killer effects".
   void DieFromDamage(TKZEntity* killer, const TCHitRecord* record, const TCHitRecord* extra) override;
-  // The boost stops before the minion gets off.
+  // The boost stops and the life-tracker link to the mount goes before the
+  // minion gets off.
   int32_t OnBeforeDismount() override;
   // The character's; the minion its player controls adds the resource's
   // "PossessedHP (mod)" to its maximum life.
@@ -346,8 +411,21 @@ class TMinionE : public TCharacterE {
   // current one.
   int32_t SetAppearanceLevel(int32_t level);
   int32_t ChooseLevelAppearance(int32_t level) { return SetAppearanceLevel(level); }
-  void SetOutfit(int32_t outfitId);
-  void TakeOutfitFrom(TKZEntity* room, int32_t outfitId);
+  // Forgets the room (no charge back). A key: its appearance (-1 when the
+  // resource has none), nothing more when already worn, else worn instead.
+  // Key 0 takes a worn outfit off. A change picks the level's look again.
+  int32_t SetOutfit(int32_t key);
+  // No room, no outfit.
+  void ClearOutfit();
+  // The outfit of the room's key, then the room remembered.
+  void TakeOutfitFrom(TKZEntity* room, int32_t key);
+  // One of the resource's change-outfit actions at random, for the target
+  // and key, queued with priority 2; -1 without one.
+  int32_t StartChangeOutfitAction(const TCLocation& target, int32_t key);
+  static constexpr uint32_t kChangeOutfitActionClassId = 0x4644a7;  // TCChangeOutfitAR
+  // The model of the outfit worn, else of the current appearance, on the
+  // mixer.
+  void ApplyWornModel();
 
   // Fields, in order.
   TERef task;  // the player task holding the minion
@@ -390,7 +468,8 @@ class TMinionE : public TCharacterE {
     int32_t slot = -1;
     TERef task;
   } taskSlotMemory;
-  int32_t outfit = 0;
+  int32_t outfitKey = 0;
+  int32_t outfitAppearance = -1;
   TERef outfitRoom;  // the changing room the outfit came from
   int32_t blinkStarts = 0;  // blinks started (the image fades)
 };
@@ -421,6 +500,8 @@ class TMinionI : public TCharacterI {
   // The team tint (the resource's colour factor, 0..1 per channel) when it
   // applies, then x (2f + 1) while flashing.
   void ComputeTintColour(float rgb[3]) const;
+  // The character's draw colour with the tint on its red, green and blue.
+  void GetDrawColor(float out[4]) const override;
 
   int32_t playerIndex = -1;
   float flash = 0.0f;

@@ -120,6 +120,8 @@ void TMinionE::UpdateSpeedBoost(int64_t now) {
 
 int32_t TMinionE::OnBeforeDismount() {
   StopSpeedBoost();
+  // The mount is let go next: its life no longer shares the minion's.
+  if (lifeTracker.IsLinked()) lifeTracker.UnlinkTracker();
   return TCharacterE::OnBeforeDismount();
 }
 

@@ -8,9 +8,11 @@
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Minions/MinionInternal.h"
 #include "game/Characters/Minions/MinionResources.h"
+#include "game/Characters/Movement/MoveRequests.h"
 #include "game/Settings/System/MinionSettings.h"
 #include "game/Settings/System/ResourceManager.h"
 #include "game/Settings/System/ResourcePacks.h"
+#include "kz/Entity/KZEntityManager.h"
 #include "kz/Grid/KZMoveTarget.h"
 #include "kz/World/KZWorld.h"
 
@@ -179,4 +181,36 @@ int32_t TMinionE::FindFollowDestination(TKZNode* outNode, TEVector3* outPoint, b
   *outNode = reached;
   *outPoint = point;
   return 0;
+}
+
+// ---- Gates and the tower -------------------------------------------------------------
+
+namespace {
+TMinionGateCalls g_gateCalls;
+}  // namespace
+
+void SetMinionGateCalls(const TMinionGateCalls& calls) { g_gateCalls = calls; }
+VT_HOOK("SetMinionGateCalls", IsSetRecord(g_gateCalls))
+
+int32_t TMinionE::JumpIntoGate(TKZEntity* gate) {
+  TMinionGateJump jump;
+  if (!gate || !g_gateCalls.jumpIn || !g_gateCalls.jumpIn(gate, &jump)) return -1;
+  TCMoveRequest request;
+  InitMoveRequest(&request);
+  request.targetKind = kMoveTargetKindPosition;
+  request.targetPosition = jump.position;
+  request.nodeOffset = -jump.jumpInHeight;
+  request.arcMode = 2;
+  request.minimumHeight = jump.minimumHeight;
+  request.maximumHeight = jump.maximumHeight;
+  return StartJumpAction(request, nullptr);
+}
+
+void TMinionE::EnterTower(TKZEntity* gate) {
+  TERef keep(this);
+  if (g_gateCalls.storeInTower) g_gateCalls.storeInTower(this);
+  TMinionGateJump jump;
+  if (gate && g_gateCalls.jumpIn && g_gateCalls.jumpIn(gate, &jump) && g_gateCalls.minionEntered)
+    g_gateCalls.minionEntered(gate, this);
+  if (manager) manager->GetRoot().RemoveEntity(this);
 }

@@ -182,7 +182,7 @@ class TCharacterI : public TLocalImage {
   // (R, G, B, A): while highlighted (marked) the pulsing grey (x, x, x, 1)
   // of the scene time, else the relation's observer opacity and the
   // resource's brightness; alpha times the occlusion opacity.
-  void GetDrawColor(float out[4]) const;
+  virtual void GetDrawColor(float out[4]) const;
   void FillDrawOptions(TCharacterDrawOptions* out) const;
   // 1 up to R x sqrt(0.7) from the camera, 0 from R on, linear in the
   // squared distance between (R the view distance).

@@ -128,3 +128,33 @@ TEST_F(PlayerMemberEvents, OnlyAMinionsStopRequestCountsByItsColour) {
 }
 
 }  // namespace
+
+// What a minion asks of its player: the main character's place to follow
+// to and stand on, and the alert record of its colour.
+TEST_F(PlayerMemberEvents, AMinionFollowsToTheMainCharacterAndAlertsByColour) {
+  TEVector3 point;
+  TKZNode node;
+  Player()->SetLeader(nullptr);
+  EXPECT_FALSE(Player()->GetFollowPoint(Minion(), &point)) << "no main character yet";
+  EXPECT_FALSE(Player()->GetPlayerNode(&node, &point));
+  avatarHeld.Adopt(new TCharacterE);
+  auto* main = avatarHeld.As<TCharacterE>();
+  main->BindResource(&green);
+  Join(main);
+  Player()->SetLeader(main);
+  TKZTransform at = main->GetWorldTransform();
+  at.position = {3.0f, 20.0f, -4.0f};
+  main->SetWorldTransform(at, true);
+  ASSERT_TRUE(Player()->GetFollowPoint(Minion(), &point));
+  EXPECT_FLOAT_EQ(point.z, -4.0f);
+  ASSERT_TRUE(Player()->GetPlayerNode(&node, &point));
+  EXPECT_EQ(node, main->GetNode());
+  EXPECT_FLOAT_EQ(point.x, 3.0f);
+
+  Player()->RefreshColourAlert(2, {1.0f, 2.0f, 3.0f}, 500);
+  Player()->RefreshColourAlert(4, {9.0f, 9.0f, 9.0f}, 600);  // no such colour
+  EXPECT_EQ(Player()->colourAlerts[2].time, 500);
+  EXPECT_FLOAT_EQ(Player()->colourAlerts[2].position.z, 3.0f);
+  for (const int32_t other : {0, 1, 3}) EXPECT_EQ(Player()->colourAlerts[other].time, -1) << other;
+  Player()->SetLeader(nullptr);
+}

@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "game/Characters/Minions/Minion.h"
+#include "game/Characters/Minions/MinionResources.h"
+#include "game/Characters/Resources/Appearance.h"
 #include "game/Commands/ClientCommands.h"
 #include "game/World/tests/GameWorldDoubles.h"
 #include "kz/Core/KZSimulation.h"
@@ -446,3 +449,28 @@ TEST_F(GameWorldTest, AnEntitysTimedPerceptionEndsWithTheWorldsTicks) {
 }
 
 }  // namespace
+
+// What the campaign state asks of a minion through the world: its level,
+// and a new one by an appearance of that level.
+TEST_F(GameWorldTest, TheCampaignReadsAndSetsAMinionsLevel) {
+  TMinionR kind;
+  for (const int32_t level : {1, 3}) {
+    TERef look = Make<TCAppearance>();
+    As<TCAppearance>(look)->id = 10 + level;
+    As<TCAppearance>(look)->minionLevel = static_cast<uint8_t>(level);
+    kind.appearances.list.Add(look.Get());
+  }
+  TERef held = Make<TMinionE>();
+  auto* minion = As<TMinionE>(held);
+  ASSERT_EQ(minion->BindResource(&kind), 0);
+  minion->appearanceId = 11;
+  ICampaignWorld& campaign = world;
+  EXPECT_EQ(campaign.GetMinionLevel(minion), 1);
+  campaign.SetMinionLevel(minion, 3);
+  EXPECT_EQ(minion->appearanceId, 13);
+  EXPECT_EQ(campaign.GetMinionLevel(minion), 3);
+  campaign.SetMinionLevel(minion, 12);
+  EXPECT_EQ(campaign.GetMinionLevel(minion), 3) << "no such level";
+  TERef other = Make<TCharacterE>();
+  EXPECT_EQ(campaign.GetMinionLevel(other.Get()), 0) << "no minion";
+}

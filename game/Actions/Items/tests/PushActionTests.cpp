@@ -11,6 +11,7 @@
 #include "game/Characters/Movement/CharacterStartersMore.h"
 #include "game/Characters/Items/Mounting.h"
 #include "game/Characters/Minions/Minion.h"
+#include "game/Characters/Resources/Appearance.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Machines/WorkObjects.h"
 #include "game/Settings/System/ResourceManager.h"
@@ -209,7 +210,14 @@ TEST_F(WorkInAWorld, APushHoldsTheMinionAtTheAttachPointAndMatchesTheWalkToThePu
 }
 
 TEST_F(WorkInAWorld, AnOutfitChangeWithoutARoomRemovesTheOutfitAfterTheDuration) {
-  minion->SetOutfit(5);
+  for (const int32_t key : {5, 3}) {  // the kind's outfits
+    TERef look;
+    look.Adopt(new TCAppearance);
+    look.As<TCAppearance>()->id = 50 + key;
+    look.As<TCAppearance>()->outfitType = key;
+    kind()->appearances.list.Add(look.Get());
+  }
+  ASSERT_EQ(minion->SetOutfit(5), 0);
   TERef made;
   outfit->CreateAction(made);
   auto* action = static_cast<TCChangeOutfitAE*>(Queue(made, kQueueReplacesEqual));
@@ -218,11 +226,11 @@ TEST_F(WorkInAWorld, AnOutfitChangeWithoutARoomRemovesTheOutfitAfterTheDuration)
   const int64_t start = action->startTime;
   while (minion->actionControl.GetCurrentAction() == action) {
     if (minion->localTime < start + 1000000 - 33333) {
-      EXPECT_EQ(minion->outfit, 5);
+      EXPECT_EQ(minion->outfitKey, 5);
     }
     Tick();
   }
-  EXPECT_EQ(minion->outfit, 0);
+  EXPECT_EQ(minion->outfitKey, 0);
   EXPECT_GE(minion->localTime, start + 1000000);
   EXPECT_TRUE(action->runningFlags & kActionSucceeded);
 
@@ -239,9 +247,19 @@ TEST_F(WorkInAWorld, AnOutfitChangeWithoutARoomRemovesTheOutfitAfterTheDuration)
   Tick();
   EXPECT_EQ(room->occupantCount, 1);
   RunOut(dressed);
-  EXPECT_EQ(minion->outfit, 3);
+  EXPECT_EQ(minion->outfitKey, 3);
   EXPECT_EQ(minion->outfitRoom.Get(), room);
   EXPECT_EQ(room->occupantCount, 0);
+
+  // The minion's own start: the kind's change-outfit action with the key.
+  ASSERT_GE(minion->StartChangeOutfitAction(TCLocation{}, 5), 0);
+  Tick();
+  auto* byKey = minion->actionControl.GetCurrentAction();
+  ASSERT_NE(byKey, nullptr);
+  EXPECT_TRUE(byKey->IsKindOf(TCChangeOutfitAE::kClassId));
+  RunOut(byKey);
+  EXPECT_EQ(minion->outfitKey, 5);
+  EXPECT_FALSE(minion->outfitRoom) << "no room this time";
 }
 
 // The game's resource manager beside the world's, holding a green minion

@@ -12,6 +12,7 @@
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Minions/MinionResources.h"
 #include "game/Characters/Resources/Appearance.h"
+#include "game/Characters/Skills/Effects.h"
 #include "game/Entity/ItemActionServices.h"
 #include "game/Settings/System/ResourceManager.h"
 #include "kz/Entity/KZEntityManager.h"
@@ -321,6 +322,13 @@ TEST_F(MinionInAWorld, TheViewCarriesThePlayerIndexAndTheImageFlashes) {
   float rgb[3] = {0.5f, 0.5f, 0.5f};
   minionImage->ComputeTintColour(rgb);  // not a network game: no team tint
   EXPECT_FLOAT_EQ(rgb[0], 1.5f) << "x (2f + 1) while flashing";
+  minionImage->viewFlags = TCharacterV::kViewDrawn;  // neither the white nor the red override
+  TCharacterDrawOptions drawn;
+  static_cast<TCharacterI*>(minionImage)->FillDrawOptions(&drawn);
+  float plain[4];
+  minionImage->TCharacterI::GetDrawColor(plain);
+  EXPECT_FLOAT_EQ(drawn.colour[1], plain[1] * 3.0f) << "the renderer's colour carries the flash";
+  EXPECT_FLOAT_EQ(drawn.colour[3], plain[3]);
   minion.group.ReleaseRef();
   view.As<TMinionV>()->CopyFromEntity(1, &minion);
   EXPECT_EQ(view.As<TMinionV>()->playerIndex, -1) << "no owning player";
@@ -829,12 +837,12 @@ TEST_F(MinionOrders, TheAppearanceDescribedForThePlayerSide) {
   EXPECT_EQ(minion.DescribeAppearance(nullptr), -1);
   kind.SetId(77);
   SetLevel(4);
-  minion.outfit = 9;  // a worn outfit is not reported
+  minion.outfitAppearance = 109;  // a worn outfit is not reported
   ASSERT_EQ(minion.DescribeAppearance(&out), 0);
   EXPECT_EQ(out.resourceId, 77);
   EXPECT_EQ(out.appearanceId, 104);
   EXPECT_EQ(out.level, 4);
-  minion.outfit = 0;
+  minion.outfitAppearance = -1;
 
   // Riding: the riding minion's resource and the look the mapping names.
   TMountedMinionR mounted;
@@ -932,4 +940,283 @@ TEST_F(MinionOrders, PossessedBonusAndWhoFollowsFreely) {
   minion.ReleaseTaskHold();
   minion.behaviorManager.running.ReleaseRef();
   EXPECT_FALSE(minion.IsFollowingFree()) << "neither following nor defending";
+}
+
+// ---- Following, the colour alert, a dealer switched off, no appearances ------------------
+
+namespace {
+// A player that places its followers and keeps the colour alerts it is given.
+class PlacingPlayer : public CountingPlayer {
+ public:
+  bool GetFollowPoint(TCharacterE*, TEVector3* out) override {
+    if (!hasPoint) return false;
+    *out = point;
+    return true;
+  }
+  bool GetPlayerNode(TKZNode* out, TEVector3* position) override {
+    *out = node;
+    *position = at;
+    return true;
+  }
+  void RefreshColourAlert(int32_t colour, const TEVector3& position, int64_t time) override {
+    alerts.push_back({colour, position.x, time});
+  }
+  struct Alert {
+    int32_t colour;
+    float x;
+    int64_t time;
+  };
+  bool hasPoint = true;
+  TEVector3 point = {4.0f, 0.0f, 0.0f};
+  TKZNode node{3, 5, 0};
+  TEVector3 at = {1.0f, 0.0f, 0.0f};
+  std::vector<Alert> alerts;
+};
+
+int32_t g_walks = 0;
+int32_t WalkHalfway(TCharacterE*, const TKZNode& from, const TEVector3& start, const TEVector3& to, bool,
+                    TKZNode* outNode, TEVector3* outPoint) {
+  ++g_walks;
+  *outNode = TKZNode{from.x + 1, from.z, from.layer};
+  *outPoint = {(start.x + to.x) * 0.5f, 0.0f, 0.0f};
+  return 0;
+}
+}  // namespace
+
+TEST_F(MinionOrders, TheFollowDestinationWalksFromThePlayersNodeOnAnyLayerButNone) {
+  PlacingPlayer placing;
+  minion.group = &placing;
+  TKZNode node;
+  TEVector3 point;
+  SetMinionGroundWalk(&WalkHalfway);
+  g_walks = 0;
+  ASSERT_EQ(minion.FindFollowDestination(&node, &point, false), 0) << "layer 0 is a layer";
+  EXPECT_EQ(node, (TKZNode{4, 5, 0}));
+  EXPECT_FLOAT_EQ(point.x, 2.5f);
+  EXPECT_EQ(g_walks, 1);
+
+  placing.node.layer = -1;
+  EXPECT_EQ(minion.FindFollowDestination(&node, &point, false), -1) << "the player's node is unset";
+  placing.node.layer = 2;
+  placing.point = placing.at;
+  ASSERT_EQ(minion.FindFollowDestination(&node, &point, false), 0);
+  EXPECT_EQ(node, placing.node) << "a follow point on the player gives the player's own node";
+  EXPECT_EQ(g_walks, 1);
+  placing.hasPoint = false;
+  EXPECT_EQ(minion.FindFollowDestination(&node, &point, false), -1) << "no follow point";
+  SetMinionGroundWalk(nullptr);
+  minion.group = &player;
+}
+
+TEST_F(MinionOrders, OnlyAnActiveLivingMinionOfAColourRefreshesItsPlayersAlert) {
+  PlacingPlayer placing;
+  minion.group = &placing;
+  kind.minionColour = TMinionE::kGreen;
+  PlaceAt(&minion, {7.0f, 0.0f, 0.0f});
+  minion.RefreshOwnerAlert();
+  ASSERT_EQ(placing.alerts.size(), 1u);
+  EXPECT_EQ(placing.alerts[0].colour, 2);
+  EXPECT_FLOAT_EQ(placing.alerts[0].x, 7.0f);
+  EXPECT_EQ(placing.alerts[0].time, minion.GetEntityWorldTime());
+
+  minion.dead = 1;
+  minion.RefreshOwnerAlert();
+  minion.dead = 0;
+  kind.minionColour = 3;  // no colour
+  minion.RefreshOwnerAlert();
+  kind.minionColour = TMinionE::kGreen;
+  map.Deactivate();
+  minion.RefreshOwnerAlert();
+  EXPECT_EQ(placing.alerts.size(), 1u) << "dead, colourless or inactive: no alert";
+  minion.group = &player;
+}
+
+namespace {
+class SpikesR : public TKZEComponentR {
+ public:
+  HRESULT CreateComponent(TERef& out) override {
+    out.Adopt(new TKZEComponentE);
+    return 0;
+  }
+};
+}  // namespace
+
+TEST_F(MinionOrders, ABoostSwitchesOnlyAnEnabledDealersComponents) {
+  TERef partKind, part;
+  partKind.Adopt(new SpikesR);
+  partKind.As<SpikesR>()->SetName("Spikes");
+  part.Adopt(new TKZEComponentE);
+  part.As<TKZEComponentE>()->resource = partKind.As<SpikesR>();
+  minion.AddComponent(part.As<TKZEComponentE>());
+  ASSERT_EQ(minion.DisableComponentsByName("Spikes"), 0);
+  TMountedMinionR mounted;
+  mounted.extra.boostSpecials.damageDealer.componentName = "Spikes";
+  minion.SwapResource(&mounted);
+  for (const uint8_t enabled : {uint8_t{0}, uint8_t{1}}) {
+    mounted.extra.boostSpecials.damageDealer.enabled = enabled;
+    minion.SetSweepBoost(true);
+    EXPECT_EQ(part.As<TKZEComponentE>()->IsEnabled(), enabled != 0) << "dealer enabled " << int{enabled};
+    minion.StopSpeedBoost();
+    EXPECT_FALSE(part.As<TKZEComponentE>()->IsEnabled());
+    minion.SetSweepBoost(false);
+  }
+  minion.SwapResource(&kind);
+}
+
+TEST_F(MinionOrders, EdgesOfMountingDyingAndLevelsWithoutAppearances) {
+  // A context carrying a mode outside 0..2 fails the mounting.
+  TCMinionMountContext context;
+  context.mitigationMode = 3;
+  minion.remountDelay = 7;
+  EXPECT_EQ(minion.OnMounted(&context), -1);
+  EXPECT_EQ(minion.remountDelay, 7);
+
+  // A blue minion killed by nobody or by something that is no character.
+  kind.minionColour = TMinionE::kBlue;
+  TERef thing;
+  thing.Adopt(new TKZEntity);
+  minion.DieFromDamage(nullptr, nullptr, nullptr);
+  minion.DieFromDamage(thing.As<TKZEntity>(), nullptr, nullptr);
+
+  TMinionR bare;
+  minion.SwapResource(&bare);
+  EXPECT_EQ(minion.SetAppearanceLevel(1), -1) << "no appearance to choose";
+  minion.SwapResource(&kind);
+}
+
+// ---- Outfits, getting off, stealth's end, possession, resurrection -------------------
+
+TEST_F(MinionOrders, OutfitsByKeyAreWornOnceAndTakenOff) {
+  for (const int32_t key : {2, 3}) {
+    TERef look;
+    look.Adopt(new TCAppearance);
+    look.As<TCAppearance>()->id = 200 + key;
+    look.As<TCAppearance>()->outfitType = key;
+    kind.appearances.list.Add(look.Get());
+  }
+  SetLevel(4);
+  TERef room;
+  room.Adopt(new TKZEntity);
+  struct Case {
+    int32_t key, result, wornKey, wornLook;
+  };
+  const Case cases[] = {
+      {7, -1, 0, -1},    // the kind has no such outfit: nothing changes
+      {2, 0, 2, 202},    //
+      {2, 0, 2, 202},    // already worn
+      {3, 0, 3, 203},    // another one instead
+      {0, 0, 0, -1},     // taken off
+      {0, 0, 0, -1},     // nothing worn
+      {1, -1, 0, -1},    // key 1 is a key like any other
+  };
+  for (const Case& c : cases) {
+    minion.outfitRoom = room.Get();
+    EXPECT_EQ(minion.SetOutfit(c.key), c.result) << c.key;
+    EXPECT_EQ(minion.outfitKey, c.wornKey) << c.key;
+    EXPECT_EQ(minion.outfitAppearance, c.wornLook) << c.key;
+    EXPECT_FALSE(minion.outfitRoom) << "the room is forgotten without a charge back";
+  }
+  EXPECT_EQ(minion.appearanceId, 104) << "the level's look stays under the outfits";
+  minion.SetOutfit(2);
+  EXPECT_EQ(minion.ChooseLevelAppearance(9), 0) << "an outfit worn: only its model again";
+  EXPECT_EQ(minion.appearanceId, 104);
+  minion.ClearOutfit();
+  EXPECT_EQ(minion.outfitAppearance, -1);
+  EXPECT_EQ(TMinionE().StartChangeOutfitAction(TCLocation{}, 2), -1) << "no change-outfit action";
+}
+
+TEST_F(MinionOrders, GettingOffUnlinksTheMountRejoinsTheTaskAndPlaysItsSound) {
+  TERef mountHeld;
+  mountHeld.Adopt(new TCharacterE);
+  auto* mount = mountHeld.As<TCharacterE>();
+  TCharacterR mountKind;
+  ASSERT_EQ(mount->BindResource(&mountKind), 0);
+  mount->lifeTracker.Bind(&mountKind.lifeValues);
+  ASSERT_EQ(minion.lifeTracker.LinkTracker(mount, 1), 0);
+  minion.OnBeforeDismount();
+  EXPECT_FALSE(minion.lifeTracker.IsLinked()) << "the mount's life no longer shares the minion's";
+
+  TERef held;
+  held.Adopt(new TEObject);
+  minion.SetPlayerTask(held.Get());
+  int32_t added = 0;
+  static int32_t* addedCount;
+  addedCount = &added;
+  TMinionTaskCalls calls = GetMinionTaskCalls();
+  calls.addMinion = [](TEObject*, TMinionE*) { ++*addedCount; };
+  SetMinionTaskCalls(calls);
+  minion.remountDelay = 5;
+  minion.OnDismounted();
+  EXPECT_EQ(TaskLog().removed, 1);
+  EXPECT_EQ(added, 1) << "out of its task and in again";
+  EXPECT_EQ(minion.task.Get(), held.Get());
+  EXPECT_EQ(minion.remountDelay, 0);
+}
+
+TEST_F(MinionOrders, TheStealthActionsEndAndTheMinionsOwnItems) {
+  for (const int32_t kind : {TCActionEvent::kEnded, TCActionEvent::kSucceeded}) {
+    minion.stealthAction = 7;
+    minion.OnActionEvent(TCActionEvent{kind, 8, nullptr});
+    EXPECT_EQ(minion.stealthAction, 7) << "another action";
+    minion.OnActionEvent(TCActionEvent{kind, 7, nullptr});
+    EXPECT_EQ(minion.stealthAction, -1) << kind;
+  }
+  minion.StopMultimedia();
+  minion.StartMultimedia();
+  EXPECT_TRUE(minion.multimedia.IsPlaying(&kind.becomeDismountedMultimedia));
+  EXPECT_TRUE(minion.multimedia.IsPlaying(&kind.speedBoost.endMultimedia));
+  minion.StopMultimedia();
+  EXPECT_FALSE(minion.multimedia.IsPlaying(&kind.becomeDismountedMultimedia));
+}
+
+TEST_F(MinionOrders, PossessionHealsByTheResourceAndEnds) {
+  kind.possessedHitPoints = 6.0f;
+  minion.lifeTracker.life = 10.0f;
+  minion.AddEvilPresenceSource();
+  EXPECT_NE(minion.effects.FindKindOf(TCEvilPresenceSourceEffect::kClassId), nullptr);
+  EXPECT_FLOAT_EQ(minion.lifeTracker.life, 16.0f) << "healed by \"PossessedHP (mod)\"";
+  minion.RemoveEvilPresenceSource();
+  const TCEffect* source = minion.effects.FindKindOf(TCEvilPresenceSourceEffect::kClassId);
+  EXPECT_TRUE(!source || source->ended) << "the source ends";
+}
+
+namespace {
+class ResurrectedStandIn : public TCBehavior {
+  TE_CLASS_INFO(ResurrectedStandIn, TCBehavior, 0x4640dd)
+};
+int32_t g_taskBehaviours = 0;
+TEObject* g_resurrectTask = nullptr;
+}  // namespace
+
+TEST_F(MinionOrders, ResurrectionQueuesOnceAndAFailedTaskBehaviourKills) {
+  EXPECT_EQ(minion.QueueResurrectedBehavior(), -1) << "none in its set";
+  TERef made;
+  made.Adopt(new ResurrectedStandIn);
+  minion.behaviorManager.AddBehavior(made.As<TCBehavior>());
+  EXPECT_GE(minion.QueueResurrectedBehavior(), 0);
+  EXPECT_EQ(minion.behaviorManager.GetQueueCount(), 1);
+  EXPECT_EQ(minion.QueueResurrectedBehavior(), -1) << "already queued";
+
+  TERef held;
+  held.Adopt(new TEObject);
+  minion.SetPlayerTask(held.Get());
+  TMinionTaskCalls calls = GetMinionTaskCalls();
+  calls.startTaskBehaviorAt = [](TMinionE*, const TCLocation&, TEObject* task) {
+    ++g_taskBehaviours;
+    g_resurrectTask = task;
+    return 0;
+  };
+  SetMinionTaskCalls(calls);
+  g_taskBehaviours = 0;
+  for (const int32_t kind : {5, TMinionE::kTaskBlueResurrect}) {
+    TaskLog().kind = kind;
+    EXPECT_EQ(minion.StartTaskAtLocation(TCLocation{}), 0);
+    EXPECT_EQ(g_resurrectTask, kind == 5 ? nullptr : held.Get()) << kind;
+  }
+  EXPECT_EQ(g_taskBehaviours, 2);
+  EXPECT_FALSE(minion.IsDead());
+  calls.startTaskBehaviorAt = nullptr;
+  SetMinionTaskCalls(calls);
+  EXPECT_LT(minion.StartTaskAtLocation(TCLocation{}), 0);
+  EXPECT_TRUE(minion.IsDead()) << "no task behaviour: the minion dies";
 }
