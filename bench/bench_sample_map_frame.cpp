@@ -6,7 +6,9 @@
 // renderer draws on threads of its own). Each run writes the sample game
 // folder with the pack tool and boots it. In that window, frames of 2,000
 // material draws against the same geometry drawn with the "Texture" program
-// alone (--benchmark_filter=Draws1280x720). The GL side needs a display and runs only with
+// alone (--benchmark_filter=Draws1280x720). The sample map's frames with the
+// terrain, sky and water drawn against the same frames with the terrain
+// scene disabled (--benchmark_filter=TerrainScene). The GL side needs a display and runs only with
 // VT_DISPLAY_TESTS set, e.g. under Mesa's software renderer:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" env VT_DISPLAY_TESTS=1
 //     LIBGL_ALWAYS_SOFTWARE=1 build/rel/bench/vt_bench
@@ -29,7 +31,10 @@
 #include "platform/Path.h"
 #include "platform/Window.h"
 #include "game/App/Engine/Core.h"
+#include "kz/Core/KZClient.h"
 #include "kz/Core/KZResourcePack.h"
+#include "kz/Terrain/KZTerrainScene.h"
+#include "kz/World/KZScene.h"
 #include "kz/World/KZRenderer.h"
 #include "kz/World/KZResourceManager.h"
 #include "render/D3D9/DXDevice.h"
@@ -182,6 +187,28 @@ void SampleMapFrames(benchmark::State& state, uint32_t executor) {
     for (auto _ : state) SampleFrame(display);
   });
 }
+
+// The played sample map's frames with the client scene's terrain scene on
+// (terrain, sky and water) or disabled.
+void TerrainSceneFrames(benchmark::State& state, bool terrainOn) {
+  WithSampleMap(state, gfx::kExecutorGl, [&](TPCRenderDisplay& display) {
+    TKZClient* client = display.GetClientCount() > 0 ? display.GetClient(0) : nullptr;
+    auto* scene = client ? dynamic_cast<TKZScene*>(client->GetScene()) : nullptr;
+    TKZTerrainScene* terrain = scene ? scene->GetTerrainScene() : nullptr;
+    if (!terrain) {
+      state.SkipWithError("no terrain scene in the played map");
+      return;
+    }
+    terrain->terrainEnabled = terrainOn ? 1 : 0;
+    for (auto _ : state) SampleFrame(display);
+  });
+}
+
+void BM_SampleMapTerrainSceneOn1280x720(benchmark::State& state) { TerrainSceneFrames(state, true); }
+BENCHMARK(BM_SampleMapTerrainSceneOn1280x720)->Unit(benchmark::kMillisecond)->Iterations(100)->UseRealTime();
+
+void BM_SampleMapTerrainSceneOff1280x720(benchmark::State& state) { TerrainSceneFrames(state, false); }
+BENCHMARK(BM_SampleMapTerrainSceneOff1280x720)->Unit(benchmark::kMillisecond)->Iterations(100)->UseRealTime();
 
 // 2,000 draws of the characters' chest box a frame, in a row of 50 by 40
 // in front of the camera, at 1280 x 720 in the played sample map's window:

@@ -17,6 +17,7 @@
 #include "kz/World/KZMap.h"
 #include "tools/SampleCharacters.h"
 #include "tools/SampleContent.h"
+#include "tools/SampleSky.h"
 
 namespace sample {
 namespace {
@@ -240,7 +241,10 @@ int WriteSampleTerrain(const char* mapPath) {
     TERef picture = NewTexture(texture.make());
     if (AddToPack(pack, picture, texture.name) < 0) return Fail(std::string("cannot add the texture ") + texture.name);
   }
+  for (SkyResource& sky : NewSky(&indexStore))
+    if (AddToPack(pack, sky.resource, sky.name.c_str()) < 0) return Fail("cannot add the sky's " + sky.name);
   TERef set = NewTerrainSet(), cliffs = NewCliffData(&indexStore);
+  LinkSky(set.As<TKZTerrainSet>(), LibraryName());
   const int32_t setId = AddToPack(pack, set, "TerrainSet");
   if (setId < 0 || AddToPack(pack, cliffs, "CliffData") < 0)
     return Fail("cannot add the terrain set and the cliff data");

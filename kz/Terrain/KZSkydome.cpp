@@ -2,13 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "base/Math/ERandom.h"
 #include "base/System/EDebug.h"
 #include "kz/Effects/KZSoundEvents.h"
 #include "kz/Terrain/KZTerrainScene.h"
 #include "kz/Terrain/KZTerrainSet.h"
+#include "kz/Terrain/KZTerrainShaders.h"
+#include "render/Device/REDevice.h"
+#include "render/Frame/RERenderer.h"
+#include "render/Resources/REMeshResource.h"
 #include "render/Resources/RETextureResource.h"
+#include "render/Scene/RECamera.h"
 
 namespace {
 
@@ -59,6 +65,7 @@ TKZSkydome::TKZSkydome() {
 }
 
 void TKZSkydome::SetTerrainSet(TKZTerrainSet* set) {
+  ReleaseMeshes();
   set_ = set;
   thunderRangeTotal = 0.0f;
   if (set)
@@ -102,6 +109,7 @@ void TKZSkydome::Update(int64_t frameTime) {
   const float t = static_cast<float>(frameTime) * 0.000001f;
   if (pending && HasDevice()) {
     LoadTextures();
+    BuildMeshes();
     pending = 0;
   }
   farCloudsRotation += t * farCloudsSpeed * 3.0f;
@@ -173,4 +181,203 @@ uint32_t TKZSkydome::EncodeFarCloudsVertex(float x, float y, float z) {
   const auto fraction = static_cast<int32_t>(255.0f * (d - std::floor(d)));
   return static_cast<uint32_t>(fraction & 0xFF) | static_cast<uint32_t>(band & 0xFF) << 8 |
          static_cast<uint32_t>(whole & 0xFF) << 16 | static_cast<uint32_t>(bandIntensity & 0xFF) << 24;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+namespace {
+
+// The set's mesh behind each layer.
+constexpr int32_t kLayerMeshes[TKZSkydome::kLayerCount] = {
+    TKZTerrainSet::kFarCloudsMesh, TKZTerrainSet::kFarLandscapeMesh, TKZTerrainSet::kNearCloudsMesh,
+    TKZTerrainSet::kNearLandscapeMesh, TKZTerrainSet::kLandmarkMesh};
+constexpr float kDegrees = kSkyPi / 180.0f;
+// Blend modes: source alpha over inverse source alpha; source alpha onto one.
+constexpr int32_t kBlendSourceAlphaOver = 1;
+constexpr int32_t kBlendSourceAlphaAdd = 6;
+
+// The world matrix, transposed, into vertex registers 16 to 18.
+HRESULT WriteWorld(TREDevice* d, const TEMatrix4x4& world) {
+  TEVector4 rows[3];
+  for (int32_t r = 0; r < 3; ++r) rows[r] = {world.m[0][r], world.m[1][r], world.m[2][r], world.m[3][r]};
+  return d->SetVertexShaderConstants(16, rows, 3);
+}
+
+TEMatrix4x4 Placement(float sx, float sy, float sz, float angle, const TEVector3& at) {
+  TEMatrix4x4 world, rotation;
+  MatrixIdentity(&world);
+  MatrixScale(&world, sx, sy, sz);
+  MatrixRotationY(&rotation, angle);
+  MatrixMultiplyInPlace(rotation, &world);
+  MatrixTranslate(&world, at.x, at.y, at.z);
+  return world;
+}
+
+}  // namespace
+
+HRESULT TKZSkydome::CreateDeviceObjects(TREDevice* device) {
+  TKZTerrainDeviceObjects::CreateDeviceObjects(device);
+  for (int32_t b = 0; b < kBlockCount; ++b) {
+    TRERenderStateRecord& block = blocks_[b];
+    InitRenderStateRecord(&block);
+    const bool farClouds = b == kFarCloudsBlock;
+    block.vertexShaderId = farClouds ? g_terrainShaders.skydomeVertex : g_terrainShaders.cloudsVertex;
+    block.pixelShaderId = farClouds ? g_terrainShaders.skydomePixel : g_terrainShaders.cloudsPixel;
+    block.blendMode = farClouds ? kBlendOff : b == kLightningBlock ? kBlendSourceAlphaAdd : kBlendSourceAlphaOver;
+    const bool cutOut = b == kFarLandscapeBlock || b == kNearLandscapeBlock || b == kLandmarkBlock;
+    block.alphaTestEnable = cutOut ? 1 : 0;
+    if (cutOut) block.alphaReference = 0.05f;
+    block.fogMode = kFogOff;
+    block.cullMode = kCullNone;
+    block.depthEnable = 1;
+    block.depthWriteEnable = 0;
+  }
+  pending = 1;
+  return 0;
+}
+
+void TKZSkydome::ReleaseDeviceObjects() {
+  ReleaseMeshes();
+  for (TERef& texture : textures_) texture.ReleaseRef();
+  for (TERef& flash : lightnings_) flash.As<TKZSkydomeLightning>()->texture.ReleaseRef();
+  TKZTerrainDeviceObjects::ReleaseDeviceObjects();
+}
+
+void TKZSkydome::ReleaseMeshes() {
+  for (LayerMesh& mesh : meshes_) mesh = LayerMesh();
+  lightningPlane_ = LayerMesh();
+}
+
+HRESULT TKZSkydome::MakeLayerMesh(TEResource* resource, bool encodeFarClouds, LayerMesh* out) {
+  if (!resource || !resource->IsKindOf(TREMeshResource::kClassId)) return 0;
+  auto* source = static_cast<TREMeshResource*>(resource);
+  TERef made;
+  HRESULT result = source->GetMesh(made);
+  auto* mesh = made.As<TREMesh>();
+  if (result < 0 || !mesh) return result < 0 ? result : 0;
+  out->vertexBuffer = mesh->vertexBuffer;
+  out->indexBuffer = mesh->indexBuffer;
+  out->declaration = mesh->declaration;
+  out->vertexCount = mesh->vertexCount;
+  out->primitiveCount = mesh->primitiveCount;
+  out->strip = mesh->strip;
+  const TREVertexFormat& format = source->vertices.GetFormat();
+  const int32_t colourAt = format.OffsetOf(kElementColor), positionAt = format.OffsetOf(kElementPosition);
+  TREDevice* device = source->GetReadyDevice();
+  if (!encodeFarClouds || colourAt < 0 || positionAt < 0 || !device) return 0;
+  // The far clouds carry their band and direction in their colours.
+  TREVertexList encoded;
+  encoded.CopyFrom(source->vertices);
+  uint8_t* vertex = encoded.GetData();
+  for (int32_t n = 0; n < encoded.GetCount(); ++n, vertex += encoded.GetStride()) {
+    float p[3];
+    std::memcpy(p, vertex + positionAt, sizeof p);
+    const uint32_t value = EncodeFarCloudsVertex(p[0], p[1], p[2]);
+    std::memcpy(vertex + colourAt, &value, sizeof value);
+  }
+  TERef buffer;
+  result = device->CreateVertexBufferFromList(buffer, encoded, 0, 0);
+  if (result < 0) return result;
+  out->vertexBuffer = buffer;
+  return 0;
+}
+
+HRESULT TKZSkydome::BuildMeshes() {
+  ReleaseMeshes();
+  if (!HasDevice()) return 0;
+  HRESULT result = 0;
+  for (int32_t layer = 0; layer < kLayerCount && result >= 0; ++layer)
+    if (set_) result = MakeLayerMesh(set_->meshes[kLayerMeshes[layer]].GetResource(), layer == kFarClouds,
+                                     &meshes_[layer]);
+  if (result >= 0 && resources_) result = MakeLayerMesh(resources_->FindByName("LightningPlane"), false,
+                                                        &lightningPlane_);
+  return result;
+}
+
+HRESULT TKZSkydome::DrawMesh(const LayerMesh& mesh, TRERenderStateRecord& block) {
+  TREDevice* d = GetDevice();
+  block.vertexBuffer = mesh.vertexBuffer.As<TREVertexBuffer>();
+  block.indexBuffer = mesh.indexBuffer.As<TREIndexBuffer>();
+  block.vertexDeclaration = mesh.declaration.As<TREVertexDeclaration>();
+  // The programs after the states: the pixel program's variant follows them.
+  TRERenderStateRecord states = block;
+  states.vertexShaderId = states.pixelShaderId = -1;
+  HRESULT result = d->ApplyStateBlock(states);
+  d->SelectVertexShader(block.vertexShaderId, 1);
+  d->SelectPixelShader(block.pixelShaderId, 1);
+  if (result >= 0)
+    result = d->DrawIndexedPrimitives(mesh.strip ? kPrimitiveTriangleStrip : kPrimitiveTriangleList, 0,
+                                      mesh.vertexCount, 0, mesh.primitiveCount);
+  return result < 0 ? result : 0;
+}
+
+HRESULT TKZSkydome::DrawLayer(int32_t layer, const TEVector3& eye, float farDistance) {
+  static constexpr int32_t kBlocks[kLayerCount] = {kFarCloudsBlock, kFarLandscapeBlock, kNearCloudsBlock,
+                                                   kNearLandscapeBlock, kLandmarkBlock};
+  const LayerMesh& mesh = meshes_[layer];
+  if (!mesh.indexBuffer.Get()) return 0;
+  TREDevice* d = GetDevice();
+  const float heights[kLayerCount] = {farCloudsHeight, farLandscapeHeight, nearCloudsHeight, nearLandscapeHeight,
+                                      landmarkHeight};
+  const float angles[kLayerCount] = {farCloudsRotation, farLandscapeAngle * kDegrees, nearCloudsRotation,
+                                     nearLandscapeAngle * kDegrees, landmarkAngle * kDegrees};
+  const float s = farDistance * 0.85f;
+  const TEVector3 at{eye.x, eye.y - s * (1.0f - heights[layer]) * 0.075f, eye.z};
+  HRESULT result = WriteWorld(d, Placement(s, s, s, angles[layer], at));
+  if (layer == kFarClouds) {
+    const TEVector4 flash{flashDirection.x, 0.0f, flashDirection.z, flashIntensity};
+    const TEVector4 pixel[2] = {skyValue, skyColour};
+    if (result >= 0) result = d->SetVertexShaderConstants(40, bandColours, kBands * (kDirections + 1));
+    if (result >= 0) result = d->SetVertexShaderConstants(86, &flash, 1);
+    if (result >= 0) result = d->SetPixelShaderConstants(0, pixel, 2);
+  } else {
+    const TEVector4 whole{1.0f, 1.0f, 0.0f, 0.0f};
+    if (result >= 0) result = d->SetVertexShaderConstants(40, &whole, 1);
+    if (result >= 0) result = d->SetVertexShaderConstants(19, &layerColours[layer], 1);
+  }
+  TRERenderStateRecord& block = blocks_[kBlocks[layer]];
+  block.textures[0] = textures_[layer].As<TRETexture>();
+  return result < 0 ? result : DrawMesh(mesh, block);
+}
+
+HRESULT TKZSkydome::DrawLightnings(uint8_t pass, const TEVector3& eye, float farDistance) {
+  if (!lightningPlane_.indexBuffer.Get()) return 0;
+  TREDevice* d = GetDevice();
+  const float o = farDistance * 0.85f;
+  for (const TERef& held : lightnings_) {
+    const auto* flash = held.As<TKZSkydomeLightning>();
+    if (flash->pass != pass) continue;
+    const TEVector4 colour{1.0f, 1.0f, 1.0f, flash->GetAlpha()};
+    const TEVector3 at{eye.x, eye.y - (farLandscapeHeight - 30.0f * flash->scale - 10.0f), eye.z};
+    const TEVector4 frame{flash->stepU, flash->stepV, flash->originU, flash->originV};
+    HRESULT result = WriteWorld(d, Placement(o, o * flash->scale, o * flash->scale, flash->angle, at));
+    if (result >= 0) result = d->SetVertexShaderConstants(40, &frame, 1);
+    if (result >= 0) result = d->SetVertexShaderConstants(19, &colour, 1);
+    blocks_[kLightningBlock].textures[0] = flash->texture.As<TRETexture>();
+    if (result >= 0) result = DrawMesh(lightningPlane_, blocks_[kLightningBlock]);
+    if (result < 0) return result;
+  }
+  return 0;
+}
+
+HRESULT TKZSkydome::Render(const TEVector3* eye, TRERenderer* renderer) {
+  TREDevice* d = GetDevice();
+  if (!active || !d || !renderer || !renderer->camera) return 0;
+  const TEVector3 from = eye ? *eye : renderer->camera->GetPosition();
+  const float farDistance = renderer->camera->GetFar();
+  d->FlushVertexShaderConstants();
+  d->FlushPixelShaderConstants();
+  HRESULT result = DrawLayer(kFarClouds, from, farDistance);
+  if (result >= 0) result = DrawLightnings(0, from, farDistance);
+  if (result >= 0) result = DrawLayer(kFarLandscape, from, farDistance);
+  if (result >= 0) result = DrawLightnings(1, from, farDistance);
+  for (int32_t layer : {kNearClouds, kNearLandscape, kLandmark})
+    if (result >= 0) result = DrawLayer(layer, from, farDistance);
+  for (TRERenderStateRecord& block : blocks_) {
+    block.vertexBuffer = nullptr, block.indexBuffer = nullptr, block.vertexDeclaration = nullptr;
+    block.textures[0] = nullptr;
+  }
+  const HRESULT reset = d->ResetStates();
+  return result < 0 ? result : reset < 0 ? reset : 0;
 }

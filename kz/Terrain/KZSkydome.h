@@ -11,9 +11,13 @@
 #include "base/Object/EObject.h"
 #include "base/Object/EObjectList.h"
 #include "kz/Terrain/KZTerrainDevice.h"
+#include "render/Device/REStateRecord.h"
 
+class TEResource;
+class TKZTerrainResources;
 class TKZTerrainSet;
 class TKZThunderLightning;
+class TRERenderer;
 
 // One live flash of a thunder lightning.
 class TKZSkydomeLightning : public TEObject {
@@ -56,8 +60,20 @@ class TKZSkydome : public TKZTerrainDeviceObjects {
   static constexpr int32_t kDirections = 8;
 
   TKZSkydome();
-  // Binds the set (null: none) and sums the absolute widths of its thunder
-  // ranges; textures and meshes follow on the next update with a device.
+  // Remembers the device and fills the six state blocks: the programs
+  // ("Skydome" for the far clouds, "Clouds" for the rest), blending (none
+  // for the far clouds, alpha over the rest for the other layers, additive
+  // for the lightning), alpha testing at 0.05 for the landscapes and the
+  // landmark; fog and culling off, depth tested but not written. Meshes and
+  // textures follow on the next update. 0.
+  HRESULT CreateDeviceObjects(TREDevice* device);
+  // The meshes, textures and lightning plane, and the device.
+  void ReleaseDeviceObjects();
+  // Where the "LightningPlane" mesh is looked up by name (not owned).
+  void SetResources(TKZTerrainResources* resources) { resources_ = resources; }
+  // Binds the set (null: none), letting the meshes of the last one go, and
+  // sums the absolute widths of its thunder ranges; textures and meshes
+  // follow on the next update with a device.
   void SetTerrainSet(TKZTerrainSet* set);
   TKZTerrainSet* GetTerrainSet() const { return set_; }
   // The five layer textures of the set; each missing one is logged once
@@ -83,6 +99,18 @@ class TKZSkydome : public TKZTerrainDeviceObjects {
   // the direction's fraction, the height band, the direction (0-7) and the
   // intensity within the band.
   static uint32_t EncodeFarCloudsVertex(float x, float y, float z);
+  // The draw objects of the set's five layer meshes and of the
+  // "LightningPlane" mesh; the far clouds' vertices are re-encoded into a
+  // buffer of their own. A device failure is returned.
+  HRESULT BuildMeshes();
+  void ReleaseMeshes();
+  bool HasLayerMesh(int32_t layer) const { return meshes_[layer].indexBuffer.Get() != nullptr; }
+  bool HasLightningPlane() const { return lightningPlane_.indexBuffer.Get() != nullptr; }
+  // The layers around the eye (null: the renderer's camera), back to front
+  // with the lightnings of each pass between them, then the device's
+  // default states. Nothing while inactive or without a device; the first
+  // device failure is returned.
+  HRESULT Render(const TEVector3* eye, TRERenderer* renderer);
 
   enum Layer { kFarClouds, kFarLandscape, kNearClouds, kNearLandscape, kLandmark, kLayerCount };
   TEObject* GetLayerTexture(int32_t layer) const { return textures_[layer].Get(); }
@@ -95,6 +123,11 @@ class TKZSkydome : public TKZTerrainDeviceObjects {
   float nearCloudsRotation = 0.0f, nearCloudsSpeed = 0.1f, nearCloudsHeight = 0.0f;
   float nearLandscapeHeight = 0.0f, nearLandscapeAngle = 0.0f;
   float landmarkAngle = 0.0f, landmarkHeight = 0.0f;
+  // The hemisphere's sky colour and value vector and the other layers'
+  // colour vectors (white: the texture as it is).
+  TEVector4 skyColour = {1.0f, 1.0f, 1.0f, 1.0f};
+  TEVector4 skyValue = {1.0f, 1.0f, 1.0f, 1.0f};
+  TEVector4 layerColours[kLayerCount] = {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}};
   uint8_t bandBytes[kBands * kDirections * 4];
   TEVector4 bandColours[kBands * (kDirections + 1)];
   TEVector3 flashDirection = {0.0f, 0.0f, 0.0f};
@@ -104,6 +137,23 @@ class TKZSkydome : public TKZTerrainDeviceObjects {
   TEVector3 thunderPosition = {0.0f, 0.0f, 0.0f};
 
  private:
+  // A layer's draw object: its buffers and declaration.
+  struct LayerMesh {
+    TERef vertexBuffer, indexBuffer, declaration;
+    int32_t vertexCount = 0, primitiveCount = 0;
+    uint8_t strip = 0;
+  };
+  enum Block { kFarCloudsBlock, kNearCloudsBlock, kFarLandscapeBlock, kNearLandscapeBlock, kLandmarkBlock,
+               kLightningBlock, kBlockCount };
+  static HRESULT MakeLayerMesh(TEResource* resource, bool encodeFarClouds, LayerMesh* out);
+  HRESULT DrawLayer(int32_t layer, const TEVector3& eye, float farDistance);
+  HRESULT DrawLightnings(uint8_t pass, const TEVector3& eye, float farDistance);
+  HRESULT DrawMesh(const LayerMesh& mesh, TRERenderStateRecord& block);
+
+  TKZTerrainResources* resources_ = nullptr;  // not owned
+  TRERenderStateRecord blocks_[kBlockCount];
+  LayerMesh meshes_[kLayerCount];
+  LayerMesh lightningPlane_;
   TKZTerrainSet* set_ = nullptr;  // not counted
   std::vector<TERef> lightnings_;
   TERef textures_[kLayerCount];

@@ -810,6 +810,7 @@ HRESULT TKZTerrainScene::DrawPatches(TRECamera& camera) {
   d->SetColorWriteEnable(1);
   d->SetAlphaWriteEnable(1);
   d->SetStencilOperations({kStencilKeep, kStencilKeep, kStencilKeep});
+  if (result >= 0 && (displayMode == 1 || displayMode == 3)) result = DrawLayerOverlay(frustum);
 
   d->SetTextureAddressMode(0, kAddressWrap);
   d->SetVertexBuffer(1, nullptr);
@@ -817,4 +818,36 @@ HRESULT TKZTerrainScene::DrawPatches(TRECamera& camera) {
   d->glowPassActive = glowPass;
   if (alphaWrite) d->SetAlphaWriteEnable(1);
   return result < 0 ? result : 0;
+}
+
+HRESULT TKZTerrainScene::DrawLayerOverlay(const TREViewFrustum& frustum) {
+  TREDevice* d = GetDevice();
+  d->SetVertexDeclaration(patchDeclaration_.As<TREVertexDeclaration>());
+  HRESULT result = d->SetVertexBuffer(0, positionStream_.As<TREVertexBuffer>());
+  if (result >= 0) result = d->SetIndexBuffer(indexList_.As<TREIndexBuffer>());
+  d->SetBlendMode(kBlendAlpha);
+  d->SetRenderTargetMask(0);
+  d->SelectVertexShader(g_terrainShaders.debugInfoVertex, 1);
+  d->SelectPixelShader(g_terrainShaders.debugInfoPixel, 1);
+  // Each sub-block coloured by its layer count: none black, then blue,
+  // green, olive, red, magenta, white from six on.
+  static constexpr TEVector4 kLayerColours[7] = {{0, 0, 0, 0.5f},       {0, 0, 1, 0.5f}, {0, 1, 0, 0.5f},
+                                                 {0.7f, 0.7f, 0, 0.5f}, {1, 0, 0, 0.5f}, {1, 0, 1, 0.5f},
+                                                 {1, 1, 1, 0.5f}};
+  for (TKZTerrainPoolEntry& entry : pool_) {
+    if (result < 0 || displayMode != 1) break;
+    TKZTerrainPatch* p = entry.owner;
+    if (!p) continue;
+    for (int32_t k = 0; k < 4 && result >= 0; ++k) {
+      if (!p->IsSubBlockVisible(k, frustum)) continue;
+      const TEVector4& colour = kLayerColours[std::clamp(p->layerCounts[k], 0, 6)];
+      VertexRegister(d, 124, colour);
+      PixelRegister(d, 124, colour);
+      result = DrawSoil(*p, k, k);
+    }
+  }
+  d->SetVertexBuffer(0, nullptr);
+  d->SetIndexBuffer(nullptr);
+  d->SetBlendMode(0);
+  return result;
 }

@@ -356,6 +356,9 @@ class TKZTerrainScene : public TEObject, public TKZTerrainDeviceObjects {
   // The soil runs of the near patches, then the hole quads' depth.
   HRESULT DrawPatches(TRECamera& camera);
   HRESULT DrawSoil(TKZTerrainPatch& patch, int32_t first, int32_t last);
+  // Display modes 1 and 3: the overlay's states; in mode 1 each visible
+  // sub-block of the near patches drawn again in its layer count's colour.
+  HRESULT DrawLayerOverlay(const TREViewFrustum& frustum);
 
   TKZTerrainAccess* access_ = nullptr;        // not owned
   TKZTerrainResources* resources_ = nullptr;  // not owned

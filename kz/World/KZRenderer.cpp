@@ -68,6 +68,12 @@ HRESULT TKZRenderer::RenderBucket2() {
 }
 
 HRESULT TKZRenderer::RenderBuckets14And4() {
+  // The sky behind everything the frame drew, after the lighting and fog
+  // passes so that they leave it as drawn.
+  if (SceneLive()) {
+    const HRESULT result = GetBoundScene()->GetSkydome().Render(nullptr, this);
+    if (result < 0) return result;
+  }
   if (TREDevice* d = GetDevice()) d->ApplyStateBlock(lateRecord);
   if (SceneLive())
     if (TKZTerrainScene* terrain = GetBoundScene()->GetTerrainScene()) {

@@ -123,6 +123,7 @@ HRESULT TKZScene::Initialize(const TKZSceneSettings* given) {
   GetTerrainScene()->SetTerrainAccess(core_ ? &terrainAccess_ : nullptr);
   terrainResources_.core = core_;
   GetTerrainScene()->SetResources(core_ ? &terrainResources_ : nullptr);
+  skydome_.SetResources(core_ ? &terrainResources_ : nullptr);
 
   motionManager_.Init(this, kMotionPoolSize);
   soilCover_.Initialize(reinterpret_cast<TEObject*>(core_), this);

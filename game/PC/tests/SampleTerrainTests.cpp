@@ -129,6 +129,15 @@ TEST_F(ThreadedSampleTerrainTest, CharactersStandOnTheTerrainAndPatchesNearTheCa
       EXPECT_GT(cliffPatches, 0);
       EXPECT_TRUE(terrain->GetLowTerrain().IsPresent());
       EXPECT_GT(terrain->GetLowTerrain().GetTriangleCount(), 0);
+      // The set's sky: every layer's mesh and texture on the device, and the
+      // plane the lightnings flash on found among the map's resources.
+      TKZSkydome& sky = scene->GetSkydome();
+      EXPECT_TRUE(FramesUntil(display, [&] { return sky.HasLayerMesh(TKZSkydome::kFarClouds); }));
+      for (int32_t layer = 0; layer < TKZSkydome::kLayerCount; ++layer) {
+        EXPECT_TRUE(sky.HasLayerMesh(layer)) << "layer " << layer;
+        EXPECT_NE(sky.GetLayerTexture(layer), nullptr) << "layer " << layer;
+      }
+      EXPECT_TRUE(sky.HasLightningPlane());
       // With the low-detail terrain the patches reach as far as the detail
       // level's high-detail terrain range (80 m), written by the game's scene.
       EXPECT_TRUE(FramesUntil(display, [&] { return terrain->detailDistance == 80.0f; }))

@@ -1,13 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/Math/ERandom.h"
 #include "base/Resource/EResourceManager.h"
 #include "kz/Terrain/KZSkydome.h"
+#include "kz/Terrain/KZTerrainScene.h"
 #include "kz/Terrain/KZTerrainSet.h"
+#include "kz/Terrain/KZTerrainShaders.h"
+#include "render/Device/REShaderProgram.h"
+#include "render/Device/tests/RecordingDevice.h"
+#include "render/Frame/RERenderer.h"
+#include "render/Resources/REMeshResource.h"
+#include "render/Resources/REResourceManager.h"
 #include "render/Resources/RETextureResource.h"
+#include "render/Scene/RECamera.h"
 
 namespace {
 
@@ -223,4 +233,215 @@ TEST(Skydome, BandColoursRepeatTheFirstDirection) {
   EXPECT_EQ(0.25f, sky.bandColours[25].y);
   EXPECT_EQ(0.5f, sky.bandColours[26].x) << "the ninth repeats the first";
   EXPECT_EQ(1.0f, sky.bandColours[26].w);
+}
+
+namespace {
+
+// The sky's indexed draws with the pixel program, the blend mode, the alpha
+// test, the stage 0 texture and the stream 0 buffer of each.
+struct SkyDevice : TRecordingDevice {
+  struct SkyDraw {
+    std::string pixel;
+    int32_t blend, alphaTest, depthWrite, primitives;
+    TRETexture* texture;
+    TREVertexBuffer* buffer;
+  };
+  HRESULT SelectPixelShader(int32_t id, int32_t variant) override {
+    const char* name = id >= 0 ? GetPixelShaderName(id) : nullptr;
+    pixel = name ? name : "none";
+    return TRecordingDevice::SelectPixelShader(id, variant);
+  }
+  HRESULT DrawIndexedPrimitives(int32_t, int32_t, int32_t, int32_t, int32_t count) override {
+    skyDraws.push_back({pixel, blendMode, alphaTestEnable, depthWriteEnable, count, stages[0].texture, boundVertexBuffer});
+    return 0;
+  }
+  std::string pixel = "none";
+  std::vector<SkyDraw> skyDraws;
+};
+
+// A unit mesh of three vertices (position, colour, texture coordinates)
+// registered with a manager that has the device.
+struct SkyMeshes : TKZTerrainResources {
+  SkyMeshes() {
+    RegisterTerrainModule();
+    RegisterObjectClass<TREVertexList>();
+    RegisterObjectClass<TREIndexList>();
+    EXPECT_EQ(S_OK, manager.AttachDevice(&device));
+  }
+  ~SkyMeshes() override {
+    for (TREMeshLink& link : set.meshes) link.Detach();
+  }
+  TREMeshResource* Add(const char* name) {
+    held.emplace_back();
+    held.back().Adopt(new TREMeshResource);
+    auto* mesh = held.back().As<TREMeshResource>();
+    TREVertexFormat format;
+    format.AddElement(kElementPosition);
+    format.AddElement(kElementColor);
+    format.AddElement(kElementTexCoord);
+    mesh->vertices.SetFormat(format);
+    uint8_t* vertex = mesh->vertices.AddVertices(3);
+    const float positions[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 0.5f, -1.0f}, {0.0f, 1.0f, 0.0f}};
+    for (const auto& p : positions) {
+      std::memcpy(vertex, p, sizeof p);
+      vertex += format.GetVertexSize();
+    }
+    mesh->triangles.SetExternalData(indices, 3, TREIndexList::kFormat16);
+    EXPECT_EQ(S_OK, manager.RegisterResource(mesh, name, -1));
+    return mesh;
+  }
+  void Link(TKZTerrainSet::Mesh slot, TREMeshResource* mesh) {
+    set.meshes[slot].Attach(&set, &manager, nullptr);
+    set.meshes[slot].SetTarget(mesh);
+  }
+  TEResource* FindByName(const char* name) override {
+    return std::strcmp(name, "LightningPlane") == 0 ? plane : nullptr;
+  }
+  TEResource* FindBySecondName(const char*) override { return nullptr; }
+
+  SkyDevice device;
+  TREResourceManager manager;  // after the device: it detaches from it
+  uint16_t indices[3] = {0, 1, 2};
+  std::vector<TERef> held;
+  TEResource* plane = nullptr;
+  TKZTerrainSet set;
+};
+
+// The world matrix's rows as they reach registers 16 to 18 (transposed):
+// the layer's x axis is column 0 of the upload.
+TEVector4 Row(const std::vector<TRecordingDevice::Upload>& uploads, size_t worldUpload, int32_t row) {
+  return uploads[worldUpload].registers[static_cast<size_t>(row)];
+}
+
+}  // namespace
+
+// The layers draw back to front around the eye: the far clouds with their
+// own program, no blending and their vertices re-encoded into a buffer of
+// their own, then the landscapes cut out by the alpha test and blended, each
+// scaled to 0.85 of the far distance, lowered by its height factor and
+// turned by its angle; no depth writes; a missing layer is skipped and the
+// others still draw; nothing draws while the sky is inactive.
+TEST(SkydomeDrawing, LayersDrawBackToFront) {
+  SkyMeshes meshes;
+  TREMeshResource* farClouds = meshes.Add("Hemisphere");
+  meshes.Link(TKZTerrainSet::kFarCloudsMesh, farClouds);
+  meshes.Link(TKZTerrainSet::kNearLandscapeMesh, meshes.Add("Hills"));
+  TKZSkydome sky;
+  ASSERT_EQ(0, sky.CreateDeviceObjects(&meshes.device));
+  sky.SetTerrainSet(&meshes.set);
+  sky.Update(0);
+  ASSERT_TRUE(sky.HasLayerMesh(TKZSkydome::kFarClouds));
+  EXPECT_FALSE(sky.HasLayerMesh(TKZSkydome::kFarLandscape));
+  TRECamera camera;
+  camera.SetFar(1000.0f);
+  camera.SetPosition({10.0f, 20.0f, 30.0f});
+  TRERenderer renderer;
+  renderer.camera = &camera;
+  EXPECT_EQ(0, sky.Render(nullptr, &renderer));
+  EXPECT_TRUE(meshes.device.skyDraws.empty()) << "inactive";
+
+  sky.active = 1;
+  sky.nearLandscapeHeight = 0.5f;
+  sky.nearLandscapeAngle = 90.0f;
+  meshes.device.uploads.clear();
+  ASSERT_EQ(0, sky.Render(nullptr, &renderer));
+  const auto& draws = meshes.device.skyDraws;
+  ASSERT_EQ(2u, draws.size());
+  EXPECT_EQ("Skydome", draws[0].pixel);
+  EXPECT_EQ(0, draws[0].blend);
+  EXPECT_EQ(0, draws[0].alphaTest);
+  EXPECT_EQ("Clouds", draws[1].pixel);
+  EXPECT_EQ(1, draws[1].blend);
+  EXPECT_EQ(1, draws[1].alphaTest);
+  for (const auto& draw : draws) {
+    EXPECT_EQ(0, draw.depthWrite);
+    EXPECT_EQ(1, draw.primitives);
+  }
+  // The far clouds' own buffer carries each vertex's band and direction.
+  auto* encoded = dynamic_cast<TMemoryVertexBuffer*>(draws[0].buffer);
+  ASSERT_NE(nullptr, encoded);
+  const TREVertexFormat& format = farClouds->vertices.GetFormat();
+  const int32_t stride = format.GetVertexSize(), colourAt = format.OffsetOf(kElementColor);
+  ASSERT_EQ(static_cast<size_t>(3 * stride), encoded->bytes.size());
+  const float positions[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 0.5f, -1.0f}, {0.0f, 1.0f, 0.0f}};
+  for (int32_t n = 0; n < 3; ++n) {
+    uint32_t colour;
+    std::memcpy(&colour, &encoded->bytes[static_cast<size_t>(n * stride + colourAt)], 4);
+    EXPECT_EQ(TKZSkydome::EncodeFarCloudsVertex(positions[n][0], positions[n][1], positions[n][2]), colour) << n;
+  }
+  // The hills: s = 850, lowered by s x (1 - 0.5) x 0.075, turned by 90
+  // degrees (x becomes -z).
+  std::vector<size_t> worlds;
+  for (size_t n = 0; n < meshes.device.uploads.size(); ++n)
+    if (!meshes.device.uploads[n].pixel && meshes.device.uploads[n].first == 16) worlds.push_back(n);
+  ASSERT_EQ(2u, worlds.size());
+  const auto& uploads = meshes.device.uploads;
+  EXPECT_NEAR(0.0f, Row(uploads, worlds[1], 0).x, 1e-3f);
+  EXPECT_NEAR(-850.0f, Row(uploads, worlds[1], 2).x, 1e-3f);
+  EXPECT_NEAR(10.0f, Row(uploads, worlds[1], 0).w, 1e-4f);
+  EXPECT_NEAR(20.0f - 850.0f * 0.5f * 0.075f, Row(uploads, worlds[1], 1).w, 1e-3f);
+  EXPECT_NEAR(30.0f, Row(uploads, worlds[1], 2).w, 1e-4f);
+  EXPECT_NEAR(850.0f, Row(uploads, worlds[1], 1).y, 1e-3f);
+}
+
+// Each live lightning of a pass draws on the lightning plane between the
+// layers (pass 0 behind the far landscape, pass 1 in front of it), added
+// onto the sky, with its frame rectangle at register 40 and its alpha at
+// 19; without the plane no lightning draws.
+TEST(SkydomeDrawing, LightningsDrawOnThePlaneByPass) {
+  ThunderSet thunder;
+  thunder.AddRange(0.0f, 0.1f);
+  TKZThunderLightning* look = thunder.AddLightning(0);
+  look->fadeDelay = 0;
+  look->fadeDuration = 100;
+  SkyMeshes meshes;
+  meshes.Link(TKZTerrainSet::kFarLandscapeMesh, meshes.Add("Ridge"));
+  TKZSkydome sky;
+  sky.SetResources(&meshes);
+  ASSERT_EQ(0, sky.CreateDeviceObjects(&meshes.device));
+  thunder.set.meshes[TKZTerrainSet::kFarLandscapeMesh].Attach(&thunder.set, &meshes.manager, nullptr);
+  thunder.set.meshes[TKZTerrainSet::kFarLandscapeMesh].SetTarget(meshes.set.meshes[TKZTerrainSet::kFarLandscapeMesh].GetResource());
+  sky.SetTerrainSet(&thunder.set);
+  sky.active = 1;
+  SeedRandom(3);
+  for (int32_t n = 0; n < 40 && sky.GetLightningCount() < 2; ++n) {
+    sky.SpawnLightning(0.5f, {});
+    if (sky.GetLightningCount() == 2 && sky.GetLightning(0)->pass == sky.GetLightning(1)->pass)
+      sky.ClearLightnings();
+  }
+  sky.Update(50000);  // half the fade: alpha 0.5
+  TRECamera camera;
+  TRERenderer renderer;
+  renderer.camera = &camera;
+  ASSERT_EQ(0, sky.Render(nullptr, &renderer));
+  EXPECT_EQ(1u, meshes.device.skyDraws.size()) << "no lightning plane";
+
+  meshes.plane = meshes.Add("Plane");
+  sky.pending = 1;  // the meshes again, with the plane
+  sky.Update(0);
+  ASSERT_TRUE(sky.HasLightningPlane());
+  ASSERT_EQ(2, sky.GetLightningCount());
+  meshes.device.skyDraws.clear();
+  meshes.device.uploads.clear();
+  ASSERT_EQ(0, sky.Render(nullptr, &renderer));
+  const auto& draws = meshes.device.skyDraws;
+  ASSERT_EQ(3u, draws.size());
+  EXPECT_EQ(6, draws[0].blend) << "lightning of pass 0: source alpha onto one";
+  EXPECT_EQ(1, draws[1].blend) << "the far landscape";
+  EXPECT_EQ(6, draws[2].blend) << "lightning of pass 1";
+  std::vector<TEVector4> colours, frames;
+  for (const auto& upload : meshes.device.uploads) {
+    if (upload.pixel) continue;
+    if (upload.first == 19) colours.push_back(upload.registers[0]);
+    if (upload.first == 40) frames.push_back(upload.registers[0]);
+  }
+  ASSERT_EQ(3u, frames.size());
+  const TKZSkydomeLightning* behind = sky.GetLightning(sky.GetLightning(0)->pass == 0 ? 0 : 1);
+  EXPECT_FLOAT_EQ(behind->stepU, frames[0].x);
+  EXPECT_FLOAT_EQ(behind->originV, frames[0].w);
+  ASSERT_EQ(3u, colours.size()) << "the lightnings' and the far landscape's";
+  EXPECT_NEAR(0.5f, colours[0].w, 1e-4f);
+  EXPECT_NEAR(0.5f, colours[2].w, 1e-4f);
+  EXPECT_EQ(meshes.device.skyDraws[0].texture, behind->texture.As<TRETexture>());
+  thunder.set.meshes[TKZTerrainSet::kFarLandscapeMesh].Detach();
 }

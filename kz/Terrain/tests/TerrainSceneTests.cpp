@@ -48,6 +48,10 @@ struct PassDevice : TRecordingDevice {
   }
   HRESULT DrawIndexedPrimitives(int32_t, int32_t, int32_t, int32_t start, int32_t count) override {
     indexed.push_back({pixel, start, count, stream1});
+    if (pixel == "DebugInfo") {
+      const std::vector<TEVector4>* colour = LastUpload(true, 124);
+      overlay.push_back({stream1, colour ? colour->front() : TEVector4{-1, -1, -1, -1}, blendMode});
+    }
     states.push_back({stencilEnable, stencilFunction.function, stencilOperations.pass, extraColorOutput1,
                       extraColorOutput2, thirdOutput, glowPassActive, depthWriteEnable, alphaTestEnable});
     return 0;
@@ -78,6 +82,13 @@ struct PassDevice : TRecordingDevice {
   TREVertexBuffer* stream1 = nullptr;
   std::string pixel = "none";
   std::vector<IndexedDraw> indexed;
+  // The overlay's draws: the patch stream, pixel register 124, the blend.
+  struct OverlayDraw {
+    TREVertexBuffer* stream1;
+    TEVector4 colour;
+    int32_t blend;
+  };
+  std::vector<OverlayDraw> overlay;
 };
 
 // A terrain scene over a level terrain of the size, activated with a set of
@@ -438,6 +449,42 @@ TEST(TerrainPasses, SoilIsDrawnInRunsOfSubBlocksSharingTheirPrograms) {
     EXPECT_EQ(test.draws, rig.device.Of(patch->poolEntry->buffer.As<TREVertexBuffer>()))
         << test.layers[0] << test.layers[1] << test.layers[2] << test.layers[3];
   }
+}
+
+// Display mode 1 draws each visible sub-block of the near patches once more
+// with the "DebugInfo" programs, blended, in its layer count's colour (none
+// black, one blue ... five magenta, more white); mode 3 draws no overlay.
+TEST(TerrainPasses, DisplayModeOneColoursSubBlocksByLayerCount) {
+  PassRig rig;
+  TKZTerrainPatch* patch = rig.scene.GetPatch(1 * 8 + 1);
+  const int32_t layers[4] = {0, 3, 5, 9};
+  std::copy(layers, layers + 4, patch->layerCounts);
+  auto* buffer = patch->poolEntry->buffer.As<TREVertexBuffer>();
+  rig.scene.displayMode = 3;
+  ASSERT_EQ(0, rig.scene.RenderTerrain(&rig.renderer));
+  EXPECT_TRUE(rig.device.overlay.empty());
+  rig.scene.displayMode = 1;
+  rig.device.indexed.clear();
+  ASSERT_EQ(0, rig.scene.RenderTerrain(&rig.renderer));
+  using Draw = PassDevice::IndexedDraw;
+  std::vector<Draw> drawn;
+  for (const Draw& draw : rig.device.Of(buffer))
+    if (draw.pixel == "DebugInfo") drawn.push_back(draw);
+  EXPECT_EQ((std::vector<Draw>{{"DebugInfo", 0, 128}, {"DebugInfo", 384, 128}, {"DebugInfo", 768, 128},
+                               {"DebugInfo", 1152, 128}}),
+            drawn);
+  const TEVector4 expected[4] = {{0, 0, 0, 0.5f}, {0.7f, 0.7f, 0, 0.5f}, {1, 0, 1, 0.5f}, {1, 1, 1, 0.5f}};
+  int32_t k = 0;
+  for (const PassDevice::OverlayDraw& draw : rig.device.overlay) {
+    EXPECT_EQ(1, draw.blend);
+    if (draw.stream1 != buffer) continue;
+    ASSERT_LT(k, 4);
+    EXPECT_EQ(std::make_tuple(expected[k].x, expected[k].y, expected[k].z, expected[k].w),
+              std::make_tuple(draw.colour.x, draw.colour.y, draw.colour.z, draw.colour.w))
+        << k;
+    ++k;
+  }
+  EXPECT_EQ(4, k);
 }
 
 // The passes' registers lie past the renderer's shared blocks and reach the

@@ -37,6 +37,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/Window.h"
 #include "render/D3D9/PCDXDevice.h"
+#include "testsupport/DebugCapture.h"
 #include "testsupport/ReferencePicture.h"
 
 namespace {
@@ -97,6 +98,8 @@ class SampleRun {
   }
 
   std::string root_, game_, failure_;
+  // The program's log from the start (before the display).
+  testsupport::DebugCapture log_;
   std::unique_ptr<TPCRenderDisplay> display_;
 };
 
@@ -226,8 +229,9 @@ TEST_F(ProgramPictures, TheSampleMapLoadsBehindItsLoadingScreen) {
 }
 
 // The play state once the screen's fade is over: the soil of the sample
-// map's terrain around the start camera (its characters have no images on
-// the client yet).
+// map's terrain around the start camera under the terrain set's sky (its
+// characters have no images on the client yet); every sky layer found its
+// texture.
 TEST_F(ProgramPictures, ThePlayStateShowsTheSampleMap) {
   TPCRenderDisplay& display = Display();
   ASSERT_TRUE(
@@ -235,6 +239,9 @@ TEST_F(ProgramPictures, ThePlayStateShowsTheSampleMap) {
   for (int i = 0; i < 5; ++i) run_->Frame();
   ASSERT_NE(display.GetCurrentPlay(), nullptr);
   run_->ExpectPicture("Play", false);
+  for (const std::string& message : run_->log_.Messages())
+    EXPECT_FALSE(message.find("Sky") != std::string::npos && message.find("missing!") != std::string::npos)
+        << message;
 }
 
 // The desktop's quit (the window closed, or the session ending) reaches the
