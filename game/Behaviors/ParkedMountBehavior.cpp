@@ -128,9 +128,9 @@ void TParkedMountB::Update(int64_t now, int64_t elapsed) {
   if (parkState == kEnded) End();
 }
 
-void TParkedMountB::ParkActionDone() {
+void TParkedMountB::ParkActionEnded(bool completed) {
   actionId = -1;
-  if (flags & kFlagStopRequested) {
+  if (completed && (flags & kFlagStopRequested)) {
     flags |= kFlagFinished;
     failed = 1;
     End();
@@ -138,28 +138,11 @@ void TParkedMountB::ParkActionDone() {
   }
   switch (parkState) {
     case kStartParking:
-      SetParkState(kParked);
-      return;
-    case kParked:
-      SetParkState(kUnparking);
-      return;
-    case kUnparking:
-      SetParkState(kUnparked);
-      return;
-    case kUnparked:
-    case kEnded:
-      return;
-    default:
-      failed = 1;
-      End();
-  }
-}
-
-void TParkedMountB::ParkActionFailed() {
-  actionId = -1;
-  switch (parkState) {
-    case kStartParking:
-      Abort();
+      // A failed start of parking aborts; a done one parks.
+      if (completed)
+        SetParkState(kParked);
+      else
+        Abort();
       return;
     case kParked:
       SetParkState(kUnparking);
@@ -180,8 +163,8 @@ int32_t TParkedMountB::HandleEvent(const TCBehaviorEvent& event) {
   if (event.kind == TCBehaviorEvent::kStopRequest) {
     RequestStop(nullptr);
   } else if (actionId != -1 && event.actionId == actionId) {
-    if (event.kind == TCBehaviorEvent::kActionFailed) ParkActionFailed();
-    if (event.kind == TCBehaviorEvent::kActionSucceeded) ParkActionDone();
+    if (event.kind == TCBehaviorEvent::kActionFailed || event.kind == TCBehaviorEvent::kActionSucceeded)
+      ParkActionEnded(event.kind == TCBehaviorEvent::kActionSucceeded);
   }
   return event.kind;
 }

@@ -53,8 +53,8 @@ class TParkedMountB : public TCBehavior {
  private:
   void End();
   void Abort();
-  void ParkActionDone();
-  void ParkActionFailed();
+  // The park action completed, or failed.
+  void ParkActionEnded(bool completed);
   void GiveBackParkedLock();
   void ForgetOwnersMount();
   void DropAction();
