@@ -297,11 +297,12 @@ class TMinionE : public TCharacterE {
 
   // ---- Gates and the tower ---------------------------------------------
   // A jump toward the gate landing its jump-in height below it, between the
-  // gate's two arc heights; -1 for no gate.
+  // gate's two arc heights (until the gates answer them, a plain jump to the
+  // gate's position); the jump's action id, -1 for no gate or no jump.
   int32_t JumpIntoGate(TKZEntity* gate);
   // Stored in the tower, the gate (when it is one) told, then out of the
-  // world.
-  void EnterTower(TKZEntity* gate);
+  // world; -1 without a gate or outside the world.
+  int32_t EnterTower(TKZEntity* gate);
 
   // ---- Mounting --------------------------------------------------------
   // The remount delay from seconds: NaN and negative give 0 (no wait), a
@@ -339,14 +340,6 @@ class TMinionE : public TCharacterE {
   // "Jump Ability" 2 or the long-jump bit, and no guard task holds it.
   bool CanLongJump() override;
 
-  // ---- Gates and the tower ----------------------------------------------------
-  // A jump toward the gate entity (its position, landing on its node);
-  // the jump's action id, -1 without a gate or a jump.
-  int32_t JumpIntoGate(TKZEntity* gate);
-  // The minion goes to the tower through the gate and leaves the world;
-  // -1 without a gate or outside the world. (The tower's stock takes it in
-  // with the player's tower, subsystem 14.)
-  int32_t EnterTower(TKZEntity* gate);
   // When the minion was last lost (world microseconds), kNever unset.
   int64_t lostSince = kNever;
   // The entity copy with behaviours off (candidates rebuilt) and the tower

@@ -13,6 +13,7 @@
 #include "game/Settings/System/ResourceManager.h"
 #include "game/Settings/System/ResourcePacks.h"
 #include "kz/Entity/KZEntityManager.h"
+#include "kz/Entity/KZLocalEntity.h"
 #include "kz/Grid/KZMoveTarget.h"
 #include "kz/World/KZWorld.h"
 
@@ -193,24 +194,34 @@ void SetMinionGateCalls(const TMinionGateCalls& calls) { g_gateCalls = calls; }
 VT_HOOK("SetMinionGateCalls", IsSetRecord(g_gateCalls))
 
 int32_t TMinionE::JumpIntoGate(TKZEntity* gate) {
-  TMinionGateJump jump;
-  if (!gate || !g_gateCalls.jumpIn || !g_gateCalls.jumpIn(gate, &jump)) return -1;
+  if (!gate) return -1;
   TCMoveRequest request;
   InitMoveRequest(&request);
   request.targetKind = kMoveTargetKindPosition;
-  request.targetPosition = jump.position;
-  request.nodeOffset = -jump.jumpInHeight;
-  request.arcMode = 2;
-  request.minimumHeight = jump.minimumHeight;
-  request.maximumHeight = jump.maximumHeight;
+  TMinionGateJump jump;
+  if (g_gateCalls.jumpIn) {
+    if (!g_gateCalls.jumpIn(gate, &jump)) return -1;
+    request.targetPosition = jump.position;
+    request.nodeOffset = -jump.jumpInHeight;
+    request.arcMode = 2;
+    request.minimumHeight = jump.minimumHeight;
+    request.maximumHeight = jump.maximumHeight;
+  } else if (gate->IsKindOf(TKZLocalEntity::kClassId)) {
+    // Until the gates answer their heights: a plain jump to the gate.
+    request.targetPosition = static_cast<TKZLocalEntity*>(gate)->GetWorldTransform().position;
+  } else {
+    return -1;
+  }
   return StartJumpAction(request, nullptr);
 }
 
-void TMinionE::EnterTower(TKZEntity* gate) {
+int32_t TMinionE::EnterTower(TKZEntity* gate) {
+  if (!gate || !manager) return -1;
   TERef keep(this);
   if (g_gateCalls.storeInTower) g_gateCalls.storeInTower(this);
   TMinionGateJump jump;
-  if (gate && g_gateCalls.jumpIn && g_gateCalls.jumpIn(gate, &jump) && g_gateCalls.minionEntered)
+  if (g_gateCalls.jumpIn && g_gateCalls.jumpIn(gate, &jump) && g_gateCalls.minionEntered)
     g_gateCalls.minionEntered(gate, this);
-  if (manager) manager->GetRoot().RemoveEntity(this);
+  // The root defers the removal while it runs its buckets.
+  return manager->GetRoot().RemoveEntity(this) < 0 ? -1 : 0;
 }
