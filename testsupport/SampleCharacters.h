@@ -77,10 +77,9 @@ constexpr float kRedMinionWeaponRange = 3.5f;
 // Three characters of kinds with behaviours of their own, out of the first
 // camera's view beyond the stage's far side, each kind with a "_DEFAULT_"
 // action set and its one behaviour alone in "DEFAULT": a villager that
-// strolls 10 +- 2 steps of half a metre from home with a walk (its two
-// idles on arrival left off: a plain animation resource's running action
-// plays nothing and runs until interrupted); a guard that plays its idle action by its animation
-// behaviour for 2.0 +- 0.5 s a time; an attacker with a strike whose attack
+// strolls 10 +- 2 steps of half a metre from home with a walk, then looks
+// around twice (its idle, the one-second gesture); a guard that plays its
+// idle action by its animation behaviour for 2.0 +- 0.5 s a time; an attacker with a strike whose attack
 // behaviour strikes the enemy placed before it, within its weapon's range.
 constexpr int32_t kStrollerId = 1231;
 constexpr int32_t kGuardId = 1232;
@@ -90,6 +89,7 @@ constexpr int32_t kBehaviorCharacterCount = 4;
 constexpr float kStrollSteps = 10.0f;
 constexpr float kStrollStepsSpread = 2.0f;
 constexpr int32_t kStrollIdles = 2;
+constexpr int64_t kStrollIdleLength = 1000000;  // microseconds: the gesture each idle plays
 constexpr float kGuardAnimSeconds = 2.0f;
 constexpr float kGuardAnimSpread = 0.5f;
 // The kinds' action ids beside the pose and the gesture.

@@ -88,6 +88,7 @@ constexpr size_t kRightArm = 6;
 // The idle loop and the gesture, in microseconds.
 constexpr int32_t kIdleLength = 2000000;
 constexpr int32_t kGestureLength = 1000000;
+static_assert(kGestureLength == sample::kStrollIdleLength, "the stroller's idle plays the gesture");
 constexpr int32_t kPoseActionId = 1;
 
 // A kind of character: its resource class, its name in the pack, its size
@@ -563,9 +564,8 @@ TERef NewBehaviorKind(const char* name, BehaviorKind which) {
       static_cast<TCAnimationAR*>(idle)->usageType = 0xffffffffu;
       stroll->walkDistance = kStrollSteps;
       stroll->walkDistanceSpread = kStrollStepsSpread;
-      // The idle after a walk is a plain animation resource's action, which
-      // plays nothing and runs until interrupted: no idles yet.
-      stroll->playIdle = 0;
+      // Looks around a few times after each walk.
+      stroll->playIdle = 1;
       stroll->idlePlayCount = kStrollIdles;
       if (!AddDefaultSet(kind, {kWalkActionId, kIdleActionId})) return TERef();
       break;

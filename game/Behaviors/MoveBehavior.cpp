@@ -8,6 +8,7 @@
 #include "game/Behaviors/BehaviorPlayerServices.h"
 #include "game/Behaviors/TargetBehavior.h"
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Movement/CharacterStarters.h"
 #include "game/Characters/Movement/Locomotion.h"
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Resources/CharacterResource.h"
@@ -256,7 +257,10 @@ int32_t TMoveBehavior::PlayIdle() {
   query.weaponKind = character->GetWeaponKind();
   TCActionR* found = character->FindActionResource(GetActionSelection(), query);
   if (!found) return -1;
-  const int32_t id = character->StartActionFromResource(found);
+  // Played as an animation action of the resource's "Animation" for its own
+  // length, whose end is the idle's completion (the resource's own running
+  // action plays nothing and would never end).
+  const int32_t id = character->StartAnimationAction(TCAnimationStart{}, found, false);
   if (id >= 0) ++idleCount;
   return id;
 }

@@ -69,7 +69,7 @@ class TMoveBehavior : public TCBehavior {
   // within the destination's radius already or no walk starts.
   void StartMove();
   // An idle of the resource's or the character's animation actions while
-  // "Play Idle" is set; its id, or -1.
+  // "Play Idle" is set, played once at its own length; its id, or -1.
   int32_t PlayIdle();
   const TMoveBehaviorR* GetMoveResource() const;
 

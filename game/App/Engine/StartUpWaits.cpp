@@ -12,7 +12,8 @@ const TStartUpWait kWaits[] = {
      "troop formations and the formation behaviours (subsystem 12): what a group's SetFormation asks of them"},
     {"SetInteractionServices",
      "world objects and blocks (subsystems 26 and 27), minion groups (subsystem 12), player tasks (subsystem 14): "
-     "the guard spots the minion magnet draws characters to"},
+     "the guard spots the minion magnet draws characters to, and with them the magnet's walk to the guarding "
+     "minion, its update and its hostility link"},
     {"SetItemPlayerServices", "the player entity and its control (subsystem 14)"},
     {"SetItemSpawnerServices", "spawners in a running map (subsystem 26)"},
     {"SetMinionGateCalls",

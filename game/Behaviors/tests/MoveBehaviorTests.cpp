@@ -10,6 +10,7 @@
 #include "game/Behaviors/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Core/CharacterActionControl.h"
 #include "game/Characters/Core/InteractionManager.h"
+#include "game/Characters/Movement/CharacterStarters.h"
 #include "game/Characters/Resources/CharacterActions.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
@@ -29,15 +30,30 @@ class HeldAction : public TActionEntity {
   void End() override {}
 };
 
+// The animation action the character's starters make: what it was asked to
+// play.
+class HeldAnimation : public HeldAction {
+ public:
+  int32_t FillRequest(const TCActionRequest& request) override {
+    const auto* record = RequestRecord<TCAnimationStart>(request, kActionRequestAnimation);
+    if (!record) return -1;
+    element = record->element;
+    duration = record->duration;
+    return 0;
+  }
+  TKZAnimationLink* element = nullptr;
+  int64_t duration = -2;
+};
+
 class Strolls : public BehaviorWorldFixture {
  protected:
   static constexpr uint32_t kMoveActionClass = 0x464408;
-  static constexpr uint32_t kAnimationActionClass = 0x464404;
+  static constexpr uint32_t kAnimationActionClass = 0x46444c;
 
   void SetUp() override {
     BehaviorWorldFixture::SetUp();
-    for (uint32_t id : {kMoveActionClass, kAnimationActionClass})
-      RegisterObjectClass(id, TActionEntity::kClassId, &TECreateObject<HeldAction>);
+    RegisterObjectClass(kMoveActionClass, TActionEntity::kClassId, &TECreateObject<HeldAction>);
+    RegisterObjectClass(kAnimationActionClass, TActionEntity::kClassId, &TECreateObject<HeldAnimation>);
     walk.Adopt(new TCMoveAR);
     walk.As<TCMoveAR>()->mode = 1;
     walk.As<TCMoveAR>()->weaponMask = 0xffffffffu;
@@ -130,6 +146,16 @@ TEST_F(Strolls, EveryStrollPlaysItsIdlesThenEnds) {
     while (Behavior()->phase == TMoveBehavior::kPhaseIdling) {
       ++idles;
       ASSERT_LE(idles, 3);
+      // Each idle plays the animation resource's "Animation" for its own
+      // length, as an animation action bound to the resource.
+      const TActionEntity* playing =
+          walker->actionControl.GetQueuedAction(walker->actionControl.GetQueueCount() - 1);
+      ASSERT_NE(playing, nullptr);
+      EXPECT_EQ(playing->resource, idle.As<TCActionR>());
+      const auto* animation = dynamic_cast<const HeldAnimation*>(playing);
+      ASSERT_NE(animation, nullptr) << "an animation action";
+      EXPECT_EQ(animation->element, &idle.As<TCAnimationAR>()->animation);
+      EXPECT_EQ(animation->duration, 0);
       Behavior()->HandleEvent(Ended(Behavior()->moveActionId));
     }
     EXPECT_EQ(idles, 3) << "stroll " << stroll;

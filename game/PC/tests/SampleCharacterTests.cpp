@@ -241,7 +241,9 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
 // The characters with behaviours of their own, as a map run of 600 steps
 // traces them: the stroller walks away from home and back, each stroll one
 // walk, never beyond twice its walk distance with the spread (in metres)
-// from home; the guard's animation behaviour plays its action for 2.0 +-
+// from home, then its idles where it arrived, each played for its
+// animation's length, after which the stroll ends and the next one walks
+// on; the guard's animation behaviour plays its action for 2.0 +-
 // 0.5 s a time, then again; the
 // attacker starts one strike at the enemy before it each time it starts.
 TEST_F(ThreadedSampleCharacterTest, TheStrollerGuardAndAttackerRunTheirBehavioursForSixHundredSteps) {
@@ -275,7 +277,8 @@ TEST_F(ThreadedSampleCharacterTest, TheStrollerGuardAndAttackerRunTheirBehaviour
     }
     return runs;
   };
-  // The stroller: walks (one walk a stroll) away from home and back.
+  // The stroller: walks (one walk a stroll) away from home and back, and
+  // idles after each walk.
   {
     const std::vector<Step>& steps = traced[sample::kStrollerId];
     const float homeX = steps.front().x, homeZ = steps.front().z;
@@ -295,6 +298,26 @@ TEST_F(ThreadedSampleCharacterTest, TheStrollerGuardAndAttackerRunTheirBehaviour
       for (size_t i = first; i < last; ++i)
         walks += steps[i].action == sample::kWalkActionId && (i == first || steps[i - 1].action != sample::kWalkActionId);
       EXPECT_EQ(walks, 1) << "the stroll from " << steps[first].tick;
+      // The idles follow the walk without a break, standing still, and the
+      // stroll ends as the last one does.
+      size_t idleFirst = last, idleLast = first;
+      for (size_t i = first; i < last; ++i)
+        if (steps[i].action == sample::kIdleActionId) {
+          idleFirst = std::min(idleFirst, i);
+          idleLast = i + 1;
+        }
+      ASSERT_LT(idleFirst, last) << "the stroll from " << steps[first].tick << " idled";
+      EXPECT_EQ(steps[idleFirst - 1].action, sample::kWalkActionId) << "at " << steps[idleFirst].tick;
+      for (size_t i = idleFirst; i < idleLast; ++i) {
+        EXPECT_EQ(steps[i].action, sample::kIdleActionId) << "at " << steps[i].tick;
+        EXPECT_EQ(steps[i].x, steps[idleFirst].x) << "at " << steps[i].tick;
+        EXPECT_EQ(steps[i].z, steps[idleFirst].z) << "at " << steps[i].tick;
+      }
+      const double idleSeconds = (idleLast - idleFirst) * 0.033333;
+      const double idlesLength = sample::kStrollIdles * sample::kStrollIdleLength * 1e-6;
+      EXPECT_GE(idleSeconds, idlesLength - 0.07) << "the stroll from " << steps[first].tick;
+      EXPECT_LE(idleSeconds, idlesLength + sample::kStrollIdles * 0.07) << "the stroll from " << steps[first].tick;
+      EXPECT_LE(last - idleLast, 3u) << "the stroll from " << steps[first].tick << " ended with its idles";
       EXPECT_NE(std::hypot(steps[last - 1].x - steps[first].x, steps[last - 1].z - steps[first].z), 0.0f)
           << "the stroll from " << steps[first].tick << " went somewhere";
     }
