@@ -7,6 +7,8 @@
 #include "game/Behaviors/BehaviorPlayerServices.h"
 #include "game/Characters/Animation/LookAtTargets.h"
 #include "game/Characters/Items/Mounting.h"
+#include "game/Player/PlayerImage.h"
+#include "game/Player/PlayerView.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Settings/Records/Statistics.h"
 #include "kz/Network/KZNetworkThread.h"
@@ -89,7 +91,11 @@ void TPlayerE::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value
   answer.Member("Player Scripts", "Script Control for the player.", kPropertyTypeScriptTriggers, &scriptControl);
 }
 
-void TPlayerE::CreateView(TERef& out) { (void)out; }
+void TPlayerE::CreateView(TERef& out) {
+  TERef made(new TPlayerV);
+  made.Get()->Release();
+  out = made;
+}
 
 void TPlayerE::Activate(TKZWorld* world) {
   TGroupE::Activate(world);
@@ -276,6 +282,7 @@ void RegisterPlayerClasses() {
   uint32_t base = 0;
   if (Failed(GetBaseClassId(TPlayerE::kClassId, &base))) RegisterObjectClass<TPlayerE>();
   if (Failed(GetBaseClassId(TPlayerSC::kClassId, &base))) RegisterObjectClass<TPlayerSC>();
+  RegisterPlayerViewClasses();
   RegisterPlayerPartClasses();
   RegisterPlayerTaskClasses();
 }

@@ -17,6 +17,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterLists.h"
 #include "game/Player/PlayerControl.h"
+#include "game/Player/PlayerDrawings.h"
 #include "game/Player/PlayerParts.h"
 #include "game/Player/PlayerTasks.h"
 #include "game/Settings/Campaign/Game.h"
@@ -42,8 +43,11 @@ class TPlayerE : public TGroupE {
   // "DefaultEntryPoint", "Multiplayer Vorthane Gate", "Player Scripts".
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
   TEObject* GetScriptControl() override { return &scriptControl; }
-  // No view class of the player's yet: none is made.
+  // A TPlayerV.
   void CreateView(TERef& out) override;
+  // The group's, and seen without a place in the world: its view reaches
+  // every player view.
+  uint32_t GetPresenceFlags() override { return TGroupE::GetPresenceFlags() | kPresenceView; }
 
   // The group's activation; the control attaches to the world (client id:
   // the stored index; "PLAYER1" is player 0) and takes the leader as its avatar; the links resolve; the script
@@ -176,6 +180,7 @@ class TPlayerE : public TGroupE {
     uint32_t colour;
   };
   std::vector<NodeMark> debugNodeMarks;
+  TPlayerDebugDrawings debugDrawings;  // moved into the view at each refresh
   TPlayerTower tower;
   TAvatarData avatarData;  // restored when the avatar starts and after each respawn
 

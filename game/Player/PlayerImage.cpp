@@ -17,6 +17,29 @@ int32_t TPlayerI::GetMinionCountByIndex(int32_t kind, int32_t variant) const {
   return index < 0 ? 0 : livingCounts[index][variant];
 }
 
+int32_t TPlayerI::GetBusyMinionCountByIndex(int32_t kind, int32_t variant) const {
+  if (variant < 0 || variant > 2) return 0;
+  if (kind == kKindAll) return busyTotal;
+  const int32_t index = KindIndex(kind);
+  return index < 0 ? 0 : busyCounts[index][variant];
+}
+
+int32_t TPlayerI::GetMinionCount(int32_t kind) const {
+  if (kind == kKindAll) return recordCounts[0] + recordCounts[1] + recordCounts[2] + recordCounts[3];
+  const int32_t index = KindIndex(kind);
+  return index < 0 ? 0 : recordCounts[index];
+}
+
+void TPlayerI::EnterScene(TKZScene* scene) {
+  TKZImage::EnterScene(scene);
+  SetWantsFrameUpdate(true);
+}
+
+void TPlayerI::UpdateFrame(const TKZImageFrameRecord& frame) {
+  TKZImage::UpdateFrame(frame);
+  drawings.Age(static_cast<float>(static_cast<double>(frame.elapsed) * 0.000001));
+}
+
 bool TPlayerI::IsKindAvailable(int32_t kind) const {
   const int32_t index = KindIndex(kind);
   return index >= 0 && kindAvailable[index] != 0;

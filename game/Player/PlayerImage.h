@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/Math/EMath.h"
+#include "game/Player/PlayerDrawings.h"
 #include "kz/Entity/KZImage.h"
 
 class TLocationData;
@@ -44,6 +45,16 @@ class TPlayerI : public TKZImage {
   // Living minions of the kind and variant; for 0xFFFF the overall number;
   // 0 for any other kind or a variant outside 0-2.
   int32_t GetMinionCountByIndex(int32_t kind, int32_t variant) const;
+  // The same of the busy living minions.
+  int32_t GetBusyMinionCountByIndex(int32_t kind, int32_t variant) const;
+  // The player's record's count of the kind; for 0xFFFF the sum of the
+  // four; 0 for any other number.
+  int32_t GetMinionCount(int32_t kind) const;
+
+  // The base's, then the image asks for a frame update every frame.
+  void EnterScene(TKZScene* scene) override;
+  // Per rendered frame: the debug drawings age by the elapsed time.
+  void UpdateFrame(const TKZImageFrameRecord& frame) override;
   // Whether the kind may be selected (kinds 1, 2, 4, 8); false otherwise.
   bool IsKindAvailable(int32_t kind) const;
   // Moves the selection to the next (forward) or previous kind and variant
@@ -98,6 +109,15 @@ class TPlayerI : public TKZImage {
   uint8_t haloAvailable = 0;
   TEVector3 characterPosition = {0.0f, 0.0f, 0.0f};
   TEVector2 characterFacing = {0.0f, 0.0f};
+
+  // --- The rest of the snapshot ------------------------------------------
+  int32_t busyCounts[4][3] = {};  // busy living minions, per kind: all, mounted, unmounted
+  int32_t busyTotal = 0;
+  int32_t allMinionCount = 0;     // every minion of the player, dead ones too
+  int32_t recordCounts[4] = {};   // the player's record's per-kind counts
+  float worldTime = 0.0f;         // seconds
+  int32_t chargeState = 0;        // the spell manager's
+  TPlayerDebugDrawings drawings;
 
  private:
   struct ListenerEntry {

@@ -21,6 +21,7 @@
 #include "game/Objects/Objects.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerSpells.h"
+#include "game/Player/PlayerView.h"
 #include "game/Skills/Conditions.h"
 #include "platform/CallLog.h"
 #include "game/World/AreaDamage.h"
@@ -80,6 +81,8 @@ void RegisterCharacterGroup() {
   RegisterConditionClasses();
   plat::CallLogAdd("RegisterPlayerSpellClasses");
   RegisterPlayerSpellClasses();
+  // The player's view and image.
+  RegisterPlayerViewClasses();
   plat::CallLogAdd("RegisterSlowEffectClass");
   RegisterSlowEffectClass();
 }

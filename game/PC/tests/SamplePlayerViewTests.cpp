@@ -1,7 +1,8 @@
 // The local player's view in the running program: the sample's player
 // "PLAYER1" takes the local client's commands, so the client's view distance
 // and the avatar's position reach its player view, which shows the entities
-// placed around the start camera: their images exist on the main thread.
+// placed around the start camera: their images exist on the main thread,
+// the player's own image among them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,8 +10,10 @@
 
 #include "game/App/Client/ClientScene.h"
 #include "game/PC/tests/ProgramFixture.h"
+#include "game/Player/PlayerImage.h"
 #include "kz/Entity/KZImage.h"
 #include "testsupport/SampleCharacters.h"
+#include "testsupport/SampleGroup.h"
 #include "testsupport/SampleObjects.h"
 
 #ifdef VT_VTPACK_PROGRAM
@@ -37,6 +40,21 @@ TEST_F(ThreadedSamplePlayerViewTest, ThePlacedEntitiesAroundTheStartCameraHaveIm
     };
     for (int32_t frame = 0; frame < 90 && !missing().empty(); ++frame) Frame(display);
     EXPECT_EQ(missing(), "") << "placed entities without an image";
+
+    // The player's own image: the census of its group's minions (four
+    // brown, two red, one blue) and the avatar it controls.
+    auto* image = dynamic_cast<TPlayerI*>(scene->GetImageManager().FindImageById(sample::kPlayerGroupId));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->playerId, 0);
+    EXPECT_EQ(image->controlledId, sample::kAvatarId);
+    EXPECT_EQ(image->avatarId, sample::kAvatarId);
+    EXPECT_EQ(image->GetMinionCountByIndex(1, 0), 4);
+    EXPECT_EQ(image->GetMinionCountByIndex(2, 0), 2);
+    EXPECT_EQ(image->GetMinionCountByIndex(8, 0), 1);
+    EXPECT_EQ(image->GetMinionCountByIndex(0xFFFF, 0), sample::kGroupMinionCount);
+    EXPECT_EQ(image->allMinionCount, sample::kGroupMinionCount);
+    EXPECT_TRUE(image->IsKindAvailable(8));
+    EXPECT_FALSE(image->IsKindAvailable(4));
     // Shutting down lets the images and the scene's octree go before the
     // views' heap they came from.
     CloseAndShutDown(display);

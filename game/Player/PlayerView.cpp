@@ -1,0 +1,119 @@
+#include "game/Player/PlayerView.h"
+
+#include <cstring>
+
+#include "game/Characters/Minions/Minion.h"
+#include "game/Player/Player.h"
+#include "game/Player/PlayerImage.h"
+#include "kz/World/KZWorld.h"
+
+namespace {
+
+// Busy: held by a task, or lured or corrupted.
+bool IsBusy(TMinionE* minion) {
+  if (minion->taskHolds > 0) return true;
+  const auto* mode = minion->behaviorManager.mode;
+  if (!mode) return false;
+  const char* name = mode->name.CStr();
+  return std::strcmp(name, "LURED") == 0 || std::strcmp(name, "CORRUPT") == 0;
+}
+
+TEVector2 HorizontalFacing(const TEQuaternion& rotation) {
+  // The local forward axis (0, 0, 1) turned by the rotation, on the ground.
+  const float x = 2.0f * (rotation.x * rotation.z + rotation.w * rotation.y);
+  const float z = 1.0f - 2.0f * (rotation.x * rotation.x + rotation.y * rotation.y);
+  return {x, z};
+}
+
+}  // namespace
+
+void CountPlayerMinion(TPlayerV* view, const TPlayerMinionCensusEntry& minion) {
+  const int32_t index = TPlayerI::KindIndex(minion.kind);
+  if (index < 0) return;
+  ++view->allMinionCount;
+  if (!minion.living) return;
+  const int32_t variant = minion.mounted ? 1 : 2;
+  ++view->livingCounts[index][0];
+  ++view->livingCounts[index][variant];
+  ++view->livingTotal;
+  if (!minion.busy) return;
+  ++view->busyCounts[index][0];
+  ++view->busyCounts[index][variant];
+  ++view->busyTotal;
+}
+
+void TPlayerV::CreateImage(TERef& out) {
+  TERef made(new TPlayerI);
+  made.Get()->Release();
+  out = made;
+}
+
+void TPlayerV::CopyFromEntity(int32_t refresh, TKZEntity* entity) {
+  TKZView::CopyFromEntity(refresh, entity);
+  if (!entity || !entity->IsKindOf(TPlayerE::kClassId)) return;
+  auto* player = static_cast<TPlayerE*>(entity);
+  playerId = player->GetStoredPlayerIndex();
+  controlMode = player->control.controlMode;
+  TCharacterE* avatar = player->GetAvatar();
+  avatarId = avatar ? avatar->id : -1;
+  TCharacterE* acting = player->control.GetActingCharacter();
+  controlledId = acting ? acting->id : -1;
+  if (acting) {
+    characterPosition = acting->worldTransform.position;
+    characterFacing = HorizontalFacing(acting->worldTransform.rotation);
+  } else {
+    characterPosition = {0.0f, 0.0f, 0.0f};
+    characterFacing = {0.0f, 0.0f};
+  }
+
+  std::memset(livingCounts, 0, sizeof livingCounts);
+  std::memset(busyCounts, 0, sizeof busyCounts);
+  livingTotal = busyTotal = allMinionCount = 0;
+  const TKZEntityList& members = player->members.members;
+  for (int32_t i = 0; i < members.GetCount(); ++i) {
+    TKZEntity* member = members.GetEntity(i);
+    if (!member || member == avatar || !member->IsKindOf(TMinionE::kClassId)) continue;
+    auto* minion = static_cast<TMinionE*>(member);
+    TPlayerMinionCensusEntry entry;
+    entry.kind = minion->GetMinionKind();
+    entry.living = minion->IsAlive();
+    entry.busy = entry.living && IsBusy(minion);
+    entry.mounted = minion->IsMounted() != 0;
+    CountPlayerMinion(this, entry);
+  }
+  kindAvailable[0] = 1;
+  for (int32_t index = 1; index < 4; ++index) kindAvailable[index] = livingCounts[index][0] > 0 ? 1 : 0;
+
+  TKZWorld* world = player->control.GetWorld();
+  worldTime = world ? static_cast<float>(static_cast<double>(world->GetCurrentTime()) * 0.000001) : 0.0f;
+  drawings.TakeAll(player->debugDrawings);
+}
+
+void TPlayerV::ApplyToImage(int32_t update, TKZImage* image) {
+  TKZView::ApplyToImage(update, image);
+  if (!image || !image->IsKindOf(TPlayerI::kClassId)) return;
+  auto* target = static_cast<TPlayerI*>(image);
+  target->playerId = playerId;
+  target->controlledId = controlledId;
+  target->avatarId = avatarId;
+  target->controlMode = controlMode;
+  target->characterPosition = characterPosition;
+  target->characterFacing = characterFacing;
+  std::memcpy(target->livingCounts, livingCounts, sizeof livingCounts);
+  target->livingTotal = livingTotal;
+  std::memcpy(target->busyCounts, busyCounts, sizeof busyCounts);
+  target->busyTotal = busyTotal;
+  target->allMinionCount = allMinionCount;
+  std::memcpy(target->recordCounts, recordCounts, sizeof recordCounts);
+  std::memcpy(target->kindAvailable, kindAvailable, sizeof kindAvailable);
+  target->worldTime = worldTime;
+  target->chargeState = chargeState;
+  target->drawings.AppendLimited(drawings);
+  drawings.Clear();
+}
+
+void RegisterPlayerViewClasses() {
+  uint32_t base = 0;
+  if (Failed(GetBaseClassId(TPlayerV::kClassId, &base))) RegisterObjectClass<TPlayerV>();
+  if (Failed(GetBaseClassId(TPlayerI::kClassId, &base))) RegisterObjectClass<TPlayerI>();
+}

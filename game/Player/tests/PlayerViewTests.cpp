@@ -1,0 +1,126 @@
+// The player's view and image: the drawings' limits and warnings, their
+// ageing, the count queries, the minion census and the drawings leaving the
+// entity for the image.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/Player/Player.h"
+#include "game/Player/PlayerImage.h"
+#include "game/Player/PlayerView.h"
+#include "testsupport/DebugCapture.h"
+
+namespace {
+
+TPlayerDebugDrawings::Sphere Sphere(float lifetime) { return {{1.0f, 2.0f, 3.0f}, 0.5f, 0xff00ff00u, lifetime}; }
+TPlayerDebugDrawings::Line Line(float lifetime) { return {{{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}}, 0xffu, lifetime}; }
+
+int32_t Warnings(testsupport::DebugCapture& capture, const std::string& text) {
+  int32_t count = 0;
+  for (const std::string& message : capture.Messages()) count += message == "4:" + text ? 1 : 0;
+  return count;
+}
+
+TEST(PlayerView, ABatchPassingALimitAddsWhatFitsAndWarnsOnce) {
+  testsupport::DebugCapture capture;
+  TPlayerI image;
+  TPlayerV view;
+  view.drawings.spheres.assign(1500, Sphere(-1.0f));
+  view.drawings.lines.assign(4000, Line(-1.0f));
+  view.ApplyToImage(1, &image);
+  EXPECT_TRUE(view.drawings.IsEmpty()) << "the batch went to the image";
+  view.drawings.spheres.assign(600, Sphere(-1.0f));
+  view.drawings.lines.assign(1000, Line(-1.0f));  // exactly up to 5000
+  view.ApplyToImage(1, &image);
+  EXPECT_EQ(image.drawings.spheres.size(), 2000u);
+  EXPECT_EQ(image.drawings.lines.size(), 5000u);
+  EXPECT_EQ(Warnings(capture, "Too many debug spheres to render!"), 1);
+  EXPECT_EQ(Warnings(capture, "Too many debug lines to render!"), 0) << "5000 lines fit";
+  view.drawings.lines.assign(1, Line(-1.0f));
+  view.ApplyToImage(1, &image);
+  EXPECT_EQ(image.drawings.lines.size(), 5000u);
+  EXPECT_EQ(Warnings(capture, "Too many debug lines to render!"), 1);
+}
+
+TEST(PlayerView, APermanentDrawingStaysAndAHalfSecondOneGoesInTheFrameItsTimeRanOut) {
+  TPlayerI image;
+  image.drawings.spheres = {Sphere(-1.0f), Sphere(0.5f)};
+  image.drawings.lines = {Line(0.5f)};
+  TKZImageFrameRecord frame;
+  frame.elapsed = 250000;
+  image.UpdateFrame(frame);
+  EXPECT_EQ(image.drawings.spheres.size(), 2u);
+  EXPECT_EQ(image.drawings.lines.size(), 1u);
+  image.UpdateFrame(frame);
+  ASSERT_EQ(image.drawings.spheres.size(), 1u);
+  EXPECT_EQ(image.drawings.spheres[0].lifetime, -1.0f);
+  EXPECT_TRUE(image.drawings.lines.empty());
+  for (int32_t i = 0; i < 100; ++i) image.UpdateFrame(frame);
+  EXPECT_EQ(image.drawings.spheres.size(), 1u) << "permanent";
+}
+
+TEST(PlayerView, CountQueriesAnswerTheirKindTheSumOrNothing) {
+  TPlayerI image;
+  const int32_t record[4] = {4, 3, 2, 1};
+  for (int32_t i = 0; i < 4; ++i) image.recordCounts[i] = record[i];
+  EXPECT_EQ(image.GetMinionCount(1), 4);
+  EXPECT_EQ(image.GetMinionCount(8), 1);
+  EXPECT_EQ(image.GetMinionCount(3), 0);
+  EXPECT_EQ(image.GetMinionCount(0xFFFF), 10);
+  image.busyCounts[1][2] = 2;
+  image.busyTotal = 2;
+  EXPECT_EQ(image.GetBusyMinionCountByIndex(2, 2), 2);
+  EXPECT_EQ(image.GetBusyMinionCountByIndex(0xFFFF, 0), 2);
+  EXPECT_EQ(image.GetBusyMinionCountByIndex(3, 0), 0);
+  EXPECT_EQ(image.GetBusyMinionCountByIndex(2, 3), 0);
+}
+
+TEST(PlayerView, TheCensusCountsLivingBusyAndMountedMinionsByKind) {
+  struct Case {
+    TPlayerMinionCensusEntry minion;
+    int32_t all, living, mountedLiving, busy, unmountedBusy;
+  };
+  // Each row is added to the counts of the rows before it (kind 2, red).
+  const Case cases[] = {
+      {{2, true, false, false}, 1, 1, 0, 0, 0},
+      {{2, true, true, false}, 2, 2, 0, 1, 1},
+      {{2, true, true, true}, 3, 3, 1, 2, 1},
+      {{2, false, false, true}, 4, 3, 1, 2, 1},  // dead: counted among all only
+      {{3, true, true, true}, 4, 3, 1, 2, 1},    // no kind
+  };
+  TPlayerV view;
+  for (const Case& c : cases) {
+    CountPlayerMinion(&view, c.minion);
+    EXPECT_EQ(view.allMinionCount, c.all);
+    EXPECT_EQ(view.livingCounts[1][0], c.living);
+    EXPECT_EQ(view.livingTotal, c.living);
+    EXPECT_EQ(view.livingCounts[1][1], c.mountedLiving);
+    EXPECT_EQ(view.livingCounts[1][2], c.living - c.mountedLiving);
+    EXPECT_EQ(view.busyCounts[1][0], c.busy);
+    EXPECT_EQ(view.busyCounts[1][2], c.unmountedBusy);
+    EXPECT_EQ(view.busyTotal, c.busy);
+  }
+}
+
+TEST(PlayerView, ThePlayersViewTakesItsDrawingsAndItsImageIsAPlayerImage) {
+  TPlayerE player;
+  TERef made;
+  player.CreateView(made);
+  auto* view = made.As<TPlayerV>();
+  ASSERT_NE(view, nullptr);
+  player.clientControl.As<TKZClientControlObject>()->clientId = 1;
+  player.debugDrawings.spheres.assign(3, Sphere(2.0f));
+  view->CopyFromEntity(0, &player);
+  EXPECT_TRUE(player.debugDrawings.IsEmpty()) << "moved out of the entity";
+  EXPECT_EQ(view->drawings.spheres.size(), 3u);
+  EXPECT_EQ(view->playerId, 1);
+  EXPECT_EQ(view->controlledId, -1);
+  TERef image;
+  view->CreateAndInitImage(image);
+  ASSERT_NE(image.As<TPlayerI>(), nullptr);
+  view->ApplyToImage(0, image.As<TKZImage>());
+  EXPECT_EQ(image.As<TPlayerI>()->drawings.spheres.size(), 3u);
+  EXPECT_EQ(image.As<TPlayerI>()->playerId, 1);
+}
+
+}  // namespace
