@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/Math/EHash.h"
 #include "base/Math/ERandom.h"
 #include "base/System/EDebug.h"
 #include "kz/Terrain/KZCliffData.h"
@@ -16,6 +17,7 @@
 #include "render/Device/REDevice.h"
 #include "render/Device/REStateRecord.h"
 #include "render/Device/REDeviceResource.h"
+#include "render/Device/RERenderTarget.h"
 #include "render/Resources/REMeshResource.h"
 #include "render/Resources/RETextureResource.h"
 #include "render/Frame/RERenderer.h"
@@ -89,7 +91,68 @@ void TKZWaterScene::BuildFixedPlane() {
   ++planeBuilds;
 }
 
+namespace {
+
+// A render target of the terrain side: the renderer's colour format, no
+// depth buffer, tagged for the device's tracking by the code of the line,
+// the routine and the source that ask for it.
+HRESULT MakeTerrainTarget(TREDevice* device, const char* name, int32_t width, int32_t height, uint32_t line,
+                          const char* caller, const char* source, TERef& out) {
+  TRERenderTargetRequest request;
+  request.name = name;
+  request.width = width;
+  request.height = height;
+  request.colorFormat = 4;
+  request.flags[0] = 1;
+  request.sharing = static_cast<int32_t>(Crc32OfString(Crc32OfString(line, caller), source));
+  return device->CreateRenderTarget(out, request);
+}
+
+bool HasSize(const TERef& target, int32_t width, int32_t height) {
+  const auto* made = target.As<TRERenderTarget>();
+  return made && made->width == width && made->height == height;
+}
+
+}  // namespace
+
+HRESULT TKZWaterScene::CreateDeviceObjects(TREDevice* device) {
+  TKZTerrainDeviceObjects::CreateDeviceObjects(device);
+  return ValidateReflectionSurface();
+}
+
+void TKZWaterScene::ReleaseDeviceObjects() {
+  reflection_.ReleaseRef();
+  TKZTerrainDeviceObjects::ReleaseDeviceObjects();
+}
+
+HRESULT TKZWaterScene::ValidateReflectionSurface() {
+  if (!HasDevice() || HasSize(reflection_, kReflectionSize, kReflectionSize)) return 0;
+  reflection_.ReleaseRef();
+  return MakeTerrainTarget(GetDevice(), "Water", kReflectionSize, kReflectionSize, __LINE__,
+                           "TKZWaterScene::ValidateReflectionSurface", "kz/source/Terrain/KZWaterScene",
+                           reflection_);
+}
+
+HRESULT TKZSunGlare::CreateDeviceObjects(TREDevice* device) {
+  TKZTerrainDeviceObjects::CreateDeviceObjects(device);
+  return 0;
+}
+
+void TKZSunGlare::ReleaseDeviceObjects() {
+  target_.ReleaseRef();
+  TKZTerrainDeviceObjects::ReleaseDeviceObjects();
+}
+
+HRESULT TKZSunGlare::ValidateRenderTarget(int32_t width, int32_t height) {
+  if (!HasDevice() || HasSize(target_, width, height)) return 0;
+  target_.ReleaseRef();
+  if (width <= 0 || height <= 0) return 0;
+  return MakeTerrainTarget(GetDevice(), "Sunglare", width, height, __LINE__, "TKZSunGlare::ValidateRenderTarget",
+                           "kz/source/Terrain/KZSunGlare", target_);
+}
+
 void TKZWaterScene::Update(int64_t frameTime) {
+  ValidateReflectionSurface();
   if (camera) {
     const TEVector3 eye = camera->GetPosition();
     const float extent = std::trunc(camera->GetFar() * 1.42f);

@@ -60,11 +60,20 @@ bool PickThunderLightning(const TKZTerrainSet* set, float intensity, float rotat
 
 class TKZWaterScene : public TKZTerrainDeviceObjects {
  public:
+  static constexpr int32_t kReflectionSize = 384;
+  // The device, then the reflection surface; its failure.
+  HRESULT CreateDeviceObjects(TREDevice* device);
+  void ReleaseDeviceObjects();
+  // Nothing without a device or while the surface is 384 x 384; else the
+  // surface made anew: the render target "Water", 384 x 384, tagged for the
+  // device's tracking. The device's result.
+  HRESULT ValidateReflectionSurface();
+  TEObject* GetReflectionSurface() const { return reflection_.Get(); }
   void Bind(TKZTerrain* bound) { terrain = bound; }
   // Releases the lightning and horizon when bound, then forgets the terrain.
   void Unbind();
-  // Once a frame (microseconds): the camera plane under the camera and the
-  // waves' phases and offsets.
+  // Once a frame (microseconds): the reflection surface validated, the
+  // camera plane under the camera and the waves' phases and offsets.
   void Update(int64_t frameTime);
   // The reflection passes before the main pass.
   HRESULT RenderReflections(TRERenderer*) {
@@ -116,6 +125,7 @@ class TKZWaterScene : public TKZTerrainDeviceObjects {
 
  private:
   float waterHeight_ = 15.0f;
+  TERef reflection_;
   PlaneVertex fixedPlane_[4] = {};
   PlaneVertex cameraPlane_[4] = {};
 };
@@ -126,7 +136,20 @@ class TKZSunGlare : public TKZTerrainDeviceObjects {
   // "SunGlare missing!").
   void LoadTextures();
   void ReleaseTextures() { texturesLoaded = 0; }
-  void Update(const int32_t viewport[2]) { (void)viewport, ++updates; }
+  // The device, then the glare's target for the device's viewport.
+  HRESULT CreateDeviceObjects(TREDevice* device);
+  void ReleaseDeviceObjects();
+  // Once a frame: the glare's target validated for the viewport.
+  void Update(const int32_t viewport[2]) {
+    ValidateRenderTarget(viewport[0], viewport[1]);
+    ++updates;
+  }
+  // Nothing without a device or while the target has the viewport's size;
+  // else the target released and, for a viewport that is not empty, made
+  // anew: the render target "Sunglare" of the viewport's size, tagged like
+  // the water's reflection surface. The device's result.
+  HRESULT ValidateRenderTarget(int32_t width, int32_t height);
+  TEObject* GetRenderTarget() const { return target_.Get(); }
   // The sun's bearing from the light's horizontal direction: azimuth
   // atan2(-dx, -dz) (-0.001 for -dz when both are 0), direction x and z its
   // sine and cosine; y is left to the environment.
@@ -172,6 +195,9 @@ class TKZSunGlare : public TKZTerrainDeviceObjects {
   int32_t updates = 0;
   int32_t firstPasses = 0;
   int32_t compositePasses = 0;
+
+ private:
+  TERef target_;
 };
 
 // The render side's shared reads of the world's terrain: the core's paired

@@ -330,7 +330,12 @@ void TKZScene::Update(const TKZSceneFrameTime& frame) {
   skydome_.Update(frame.elapsed);
   if (TKZTerrainScene* terrainScene = GetTerrainScene())
     terrainScene->Update(frame.currentTime, viewport, GetCamera(), terrainUpdate);
-  if (sunGlareEnabled) sunGlare_.Update(viewport);
+  if (sunGlareEnabled) {
+    // The glare's target follows the device's viewport.
+    const int32_t deviceViewport[2] = {device_ ? device_->viewport.right - device_->viewport.left : 0,
+                                       device_ ? device_->viewport.bottom - device_->viewport.top : 0};
+    sunGlare_.Update(deviceViewport);
+  }
   soilCover_.Update(GetCamera());
   motionManager_.Update(frame.currentTime);
   waterRipples_.Update(frame.elapsed);

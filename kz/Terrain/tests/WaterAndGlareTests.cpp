@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "base/Math/EMatrix.h"
 #include "kz/Terrain/KZTerrainScene.h"
 #include "kz/Terrain/KZWaterRipples.h"
+#include "render/Device/RERenderTarget.h"
 #include "render/Device/tests/RecordingDevice.h"
 #include "render/Scene/RECamera.h"
 
@@ -18,7 +21,65 @@ const TKZWaterRipples::Vertex* OnlyQuad(const TKZWaterRipples& ripples) {
   return ripples.GetQuadCount() == 1 ? ripples.GetQuad(0) : nullptr;
 }
 
+// Makes render targets of the size asked for and lists their names.
+struct TargetDevice : TRecordingDevice {
+  HRESULT CreateRenderTarget(TERef& out, const TRERenderTargetRequest& request) override {
+    targets.push_back(request.name.CStr());
+    sharing.push_back(request.sharing);
+    out.Adopt(new TRERenderTarget);
+    out.As<TRERenderTarget>()->width = request.width;
+    out.As<TRERenderTarget>()->height = request.height;
+    return 0;
+  }
+  std::vector<std::string> targets;
+  std::vector<int32_t> sharing;
+};
+
 }  // namespace
+
+// The reflection surface "Water" is made with the device objects at 384 x
+// 384 and kept while it has that size; a surface of another size is made
+// anew; without a device nothing is made.
+TEST(WaterScene, ReflectionSurfaceIsKeptAt384) {
+  TKZWaterScene water;
+  EXPECT_EQ(0, water.ValidateReflectionSurface());
+  EXPECT_EQ(nullptr, water.GetReflectionSurface());
+  TargetDevice device;
+  ASSERT_EQ(0, water.CreateDeviceObjects(&device));
+  water.Update(0);
+  ASSERT_EQ(std::vector<std::string>{"Water"}, device.targets);
+  auto* surface = dynamic_cast<TRERenderTarget*>(water.GetReflectionSurface());
+  ASSERT_NE(nullptr, surface);
+  EXPECT_EQ(384, surface->width);
+  EXPECT_EQ(384, surface->height);
+  EXPECT_NE(-1, device.sharing[0]) << "tagged for the device's tracking";
+  surface->width = 256;
+  water.Update(0);
+  EXPECT_EQ(2u, device.targets.size());
+  EXPECT_NE(surface, water.GetReflectionSurface());
+  water.ReleaseDeviceObjects();
+  EXPECT_EQ(nullptr, water.GetReflectionSurface());
+}
+
+// The glare's target "Sunglare" follows the viewport's size: made once per
+// size, absent for an empty viewport.
+TEST(SunGlare, RenderTargetFollowsTheViewport) {
+  TKZSunGlare glare;
+  TargetDevice device;
+  ASSERT_EQ(0, glare.CreateDeviceObjects(&device));
+  const int32_t viewport[2] = {640, 480};
+  glare.Update(viewport);
+  glare.Update(viewport);
+  ASSERT_EQ(std::vector<std::string>{"Sunglare"}, device.targets);
+  auto* target = dynamic_cast<TRERenderTarget*>(glare.GetRenderTarget());
+  ASSERT_NE(nullptr, target);
+  EXPECT_EQ(640, target->width);
+  EXPECT_EQ(480, target->height);
+  const int32_t empty[2] = {0, 480};
+  glare.Update(empty);
+  EXPECT_EQ(nullptr, glare.GetRenderTarget());
+  EXPECT_EQ(1u, device.targets.size());
+}
 
 // A size-2 ripple spans half-extent 0.2 at once, grows 0.4 a second, keeps
 // fade 0.8 until age 1/3 and is gone after 4.5 s.

@@ -19,11 +19,23 @@
 #include "kz/World/KZWorld.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 #include "render/Device/REDevice.h"
+#include "render/Device/RERenderTarget.h"
 #include "render/Device/tests/RecordingDevice.h"
 #include "render/Frame/RERenderer.h"
 #include "render/Models/tests/ModelFixture.h"
 
 namespace {
+
+// A recording device that also makes render targets (the water's
+// reflection surface, the glare's target) of the size asked for.
+struct TargetDevice : TRecordingDevice {
+  HRESULT CreateRenderTarget(TERef& out, const TRERenderTargetRequest& request) override {
+    out.Adopt(new TRERenderTarget);
+    out.As<TRERenderTarget>()->width = request.width;
+    out.As<TRERenderTarget>()->height = request.height;
+    return 0;
+  }
+};
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
@@ -241,7 +253,7 @@ TEST(Scene, RenderNeedsADeviceAndAnActiveScene) {
   EXPECT_EQ(-1, scene.RenderEffects(record));
   EXPECT_EQ(0, counting->renders);
 
-  TRecordingDevice device;
+  TargetDevice device;
   ASSERT_EQ(0, scene.RestoreDeviceObjects(&device));
   EXPECT_EQ(-1, scene.RestoreDeviceObjects(&device));
   EXPECT_EQ(-1, scene.Render(record));  // inactive: effects only
