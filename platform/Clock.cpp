@@ -69,6 +69,14 @@ void StartFixedClock(int64_t stepMicroseconds) {
 
 void StopFixedClock() { gFixedStep.store(0, std::memory_order_release); }
 
+void SetFixedClockStep(int64_t stepMicroseconds) {
+  if (stepMicroseconds < 1) stepMicroseconds = 1;
+  int64_t running = gFixedStep.load(std::memory_order_acquire);
+  while (running != 0 && !gFixedStep.compare_exchange_weak(running, stepMicroseconds * (kCounterFrequency / 1000000),
+                                                           std::memory_order_acq_rel)) {
+  }
+}
+
 bool FixedClockRunning() { return gFixedStep.load(std::memory_order_acquire) != 0; }
 
 void StepFixedClock() {

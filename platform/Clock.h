@@ -32,6 +32,9 @@ void InstallFakeClock(FakeClock* clock);  // null restores the real counter
 // first.
 void StartFixedClock(int64_t stepMicroseconds);
 void StopFixedClock();
+// A running fixed clock moves on by the new step from its next step on,
+// from where it stands; a stopped one stays stopped.
+void SetFixedClockStep(int64_t stepMicroseconds);
 bool FixedClockRunning();
 void StepFixedClock();
 

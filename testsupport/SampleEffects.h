@@ -19,5 +19,9 @@ constexpr int32_t kDustIndex = 2;
 
 // Sound-event lists (sound-only effect resources) over the sample sounds.
 constexpr const char* kSoundEventNames[5] = {"FOOTSTEPS", "THUNDER", "IMPACTS", "HIT", "BURNING"};
+constexpr int32_t kThunderEventsIndex = 1;
+// Their resource ids: the pack's counter starts at 20480 with the effect
+// resource, the lists follow in order (links elsewhere find them by id).
+constexpr int32_t SoundEventListId(int32_t index) { return (kEffectPackNumber << 22) + 20481 + index; }
 
 }  // namespace sample

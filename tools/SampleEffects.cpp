@@ -49,6 +49,8 @@ TERef NewEffects() {
   held.Adopt(new TFXResource);
   auto* fx = held.As<TFXResource>();
   TFXParticleSettings* fire = AddParticle(fx, -1.0f, -1);
+  // A brazier's fire is looked at from close by: every flame drawn from 4 m.
+  fire->nearCullDistance = 4.0f;
   TFXParticleSettings* splash = AddParticle(fx, 0.2f, -1);
   TFXParticleSettings* dust = AddParticle(fx, 0.2f, -1);
   TFXParticleSettings* flame = AddParticle(fx, 0.8f, 0);
@@ -59,8 +61,8 @@ TERef NewEffects() {
   flame->sizeXMin = flame->sizeYMin = 0.45f;
   flame->sizeXMax = flame->sizeYMax = 0.1f;
   flame->sizeMode = 5;
-  flame->colorMin = 0xffc040;
-  flame->colorMax = 0xff3000;
+  flame->colorMin = 0x40c0ff;  // colours are red lowest
+  flame->colorMax = 0x0030ff;
   flame->colorMode = 5;
   flame->fadeMode = 14;
   flame->fadeMin = 0.0f;
@@ -71,14 +73,14 @@ TERef NewEffects() {
   spark->velocityDelta = {1.0f, 0.8f, 1.0f};
   spark->acceleration = {0.0f, -3.0f, 0.0f};
   spark->sizeXMin = spark->sizeXMax = spark->sizeYMin = spark->sizeYMax = 0.05f;
-  spark->colorMin = spark->colorMax = 0xffe080;
+  spark->colorMin = spark->colorMax = 0x80e0ff;
   spark->blendMode = 1;
   TFXParticleSettings* drop = AddParticle(fx, 0.9f, 0);
   drop->velocity = {0.0f, 3.0f, 0.0f};
   drop->velocityDelta = {1.5f, 1.0f, 1.5f};
   drop->acceleration = {0.0f, -9.8f, 0.0f};
   drop->sizeXMin = drop->sizeXMax = drop->sizeYMin = drop->sizeYMax = 0.08f;
-  drop->colorMin = drop->colorMax = 0x80a0ff;
+  drop->colorMin = drop->colorMax = 0xffa080;
   drop->fadeMode = 14;
   drop->fadeMin = 0.0f;
   drop->fadeTime = 0.3f;
@@ -87,15 +89,15 @@ TERef NewEffects() {
   puff->sizeXMin = puff->sizeYMin = 0.3f;
   puff->sizeXMax = puff->sizeYMax = 1.2f;
   puff->sizeMode = 5;
-  puff->colorMin = puff->colorMax = 0x908070;
+  puff->colorMin = puff->colorMax = 0x708090;
   puff->fadeMode = 14;
   puff->fadeMin = 0.0f;
   puff->fadeTime = 0.8f;
   TFXParticleSettings* glow = AddParticle(fx, 0.5f, 0);
   glow->imageMode = TFXParticleSettings::kImageLight;
   glow->sizeXMin = glow->sizeXMax = glow->sizeYMin = glow->sizeYMax = 4.0f;
-  glow->colorMin = glow->colorMax = 0xffa040;
-  AddEvent(fire, flame, 2, 0.06f);
+  glow->colorMin = glow->colorMax = 0x40a0ff;
+  AddEvent(fire, flame, 2, 0.06f)->time = -1.0f;  // as endless as the fire
   AddEvent(flame, spark, 1, 10.0f)->start = 0.3f;
   AddEvent(splash, drop, 30, 10.0f);
   AddEvent(dust, puff, 12, 10.0f);
@@ -123,16 +125,30 @@ TERef NewSoundEvents(const std::vector<const char*>& samples, int32_t frequency)
   return held;
 }
 
-int AddResource(TKZResourcePackLibrary* library, TERef made, const char* name) {
+int AddResource(TKZResourcePackLibrary* library, TERef made, const char* name, int32_t id = 0) {
   auto* resource = made.As<TEResource>();
   if (!resource) return Fail(std::string("cannot make ") + name);
   resource->SetName(
       ("[" + std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], kEffectPackNumber)) + "]" + name).c_str());
   if (Failed(library->AddResource(resource, name))) return Fail(std::string("cannot add ") + name);
+  if (id != 0 && resource->GetId() != id) return Fail(std::string("unexpected id of ") + name);
   return 0;
 }
 
 }  // namespace
+
+std::vector<uint8_t> ParticleFrameTable() {
+  constexpr int32_t kCells = 8;
+  std::vector<uint8_t> bytes = {'C', 'P', 'T', kCells * kCells, 0};
+  for (int32_t row = 0; row < kCells; ++row)
+    for (int32_t column = 0; column < kCells; ++column) {
+      const float rect[4] = {static_cast<float>(column) / kCells, static_cast<float>(row) / kCells,
+                             static_cast<float>(column + 1) / kCells, static_cast<float>(row + 1) / kCells};
+      const auto* at = reinterpret_cast<const uint8_t*>(rect);
+      bytes.insert(bytes.end(), at, at + sizeof(rect));
+    }
+  return bytes;
+}
 
 int WriteSampleEffects(const char* mapPath) {
   TKZResourcePack pack;
@@ -147,7 +163,8 @@ int WriteSampleEffects(const char* mapPath) {
       {"FootstepGrass", "FootstepStone", "FootstepWood"}, {"Thunder", "Thunder"}, {"Impact", "Impact"}, {"Hit"},
       {"BurningLoop"}};
   for (size_t i = 0; i < lists.size(); ++i)
-    if (int result = AddResource(library, NewSoundEvents(lists[i], i == 1 ? 22050 : -1), kSoundEventNames[i]))
+    if (int result = AddResource(library, NewSoundEvents(lists[i], i == 1 ? 22050 : -1), kSoundEventNames[i],
+                                 SoundEventListId(static_cast<int32_t>(i))))
       return result;
   if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kEffectPackPath);
   TERef held;

@@ -951,6 +951,8 @@ int Sample(const Args& args) {
   if (int result = WriteSampleMedia(fontPath)) return result;
   if (int result = WriteSampleSounds()) return result;
   if (int result = WriteSampleCollision()) return result;
+  if (int result = WriteFileBytes(sample::kParticleTablePath, sample::ParticleFrameTable(), "particle frame table"))
+    return result;
   const std::vector<Args> steps = {
       {"library", "Resources\\Sample.clb", "--name", "SAMPLE", "--resource", "Note=A library resource"},
       {"system",           "Resources\\System.spk",

@@ -47,6 +47,12 @@ TEST_F(ClockTest, TheFixedClockMovesOnlyByItsStepAtEachFrame) {
   plat::StepFixedClock();
   ASSERT_TRUE(plat::QueryPerformanceCounter(&count));
   EXPECT_EQ(count - first, 2 * 330000);  // 100 ns ticks
+  // A new step runs from where the clock stands; a stopped clock stays
+  // stopped.
+  plat::SetFixedClockStep(100000);
+  plat::StepFixedClock();
+  ASSERT_TRUE(plat::QueryPerformanceCounter(&count));
+  EXPECT_EQ(count - first, 2 * 330000 + 1000000);
   // A fake clock comes first; stopped, the real counter answers again.
   plat::FakeClock fake;
   fake.count = 7;
@@ -55,6 +61,8 @@ TEST_F(ClockTest, TheFixedClockMovesOnlyByItsStepAtEachFrame) {
   EXPECT_EQ(count, 7);
   plat::InstallFakeClock(nullptr);
   plat::StopFixedClock();
+  EXPECT_FALSE(plat::FixedClockRunning());
+  plat::SetFixedClockStep(33000);
   EXPECT_FALSE(plat::FixedClockRunning());
   plat::StepFixedClock();
   ASSERT_TRUE(plat::QueryPerformanceCounter(&count));

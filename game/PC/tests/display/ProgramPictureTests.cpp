@@ -8,7 +8,8 @@
 // driven frame by frame on the fixed clock of "--fixed-frame-step"; each
 // picture is taken in the frame its state shows, whatever the machine's
 // speed. The suites run in order on one display (one GL context): a later
-// state cannot go back to an earlier one.
+// state cannot go back to an earlier one. The sample's fire, started in the
+// play state, is pictured after 60 frames of 33 milliseconds.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include "base/System/EBaseLibrary.h"
 #include "game/App/States/GameStates.h"
 #include "game/App/States/LoadState.h"
+#include "game/PC/tests/SampleFire.h"
 #include "game/PC/PCRenderDisplay.h"
 #include "game/PC/PCSettings.h"
 #include "game/PC/WinMain.h"
@@ -43,6 +45,7 @@
 namespace {
 
 constexpr int64_t kFrameStepMicroseconds = 100000;
+constexpr int64_t kEffectFrameStepMicroseconds = 33000;
 
 std::string Reference(const char* name) { return std::string(VT_DISPLAY_TEST_DATA) + "/" + name + ".bmp"; }
 
@@ -83,7 +86,7 @@ class SampleRun {
   }
   // The screenshot against the reference picture of that name; the
   // picture is also told to have more than one colour when asked.
-  void ExpectPicture(const char* name, bool severalColours) {
+  void ExpectPicture(const char* name, bool severalColours, double beyondShare = 0.001) {
     plat::gfx::Image shot;
     ASSERT_TRUE(Screenshot(name, &shot));
     const plat::gfx::SurfaceView view = shot.levels[0].View(shot.format);
@@ -93,7 +96,7 @@ class SampleRun {
     // Pictures blitted at their size: a tighter share than a scene's edges
     // need, so that a changed line of text shows.
     testsupport::PictureTolerance tolerance;
-    tolerance.beyondShare = 0.001;
+    tolerance.beyondShare = beyondShare;
     EXPECT_TRUE(testsupport::MatchesReference(view, Reference(name), tolerance));
   }
 
@@ -242,6 +245,28 @@ TEST_F(ProgramPictures, ThePlayStateShowsTheSampleMap) {
   for (const std::string& message : run_->log_.Messages())
     EXPECT_FALSE(message.find("Sky") != std::string::npos && message.find("missing!") != std::string::npos)
         << message;
+}
+
+// The sample's fire ten metres ahead of the start camera, on the ground,
+// started through the client scene's effects manager as the program starts
+// its effects, 60 frames of 33 milliseconds later: flames and sparks drawn
+// over the map.
+TEST_F(ProgramPictures, TheSampleFireBurnsAheadOfTheStartCamera) {
+  TPCRenderDisplay& display = Display();
+  ASSERT_TRUE(
+      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
+  auto* scene = dynamic_cast<TScene*>(display.GetClient(0)->GetScene());
+  ASSERT_NE(scene, nullptr);
+  TFXEffect* fire = programtest::StartSampleFireAhead(display, scene);
+  ASSERT_NE(fire, nullptr);
+  const int32_t id = fire->id;
+  plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
+  for (int32_t frame = 0; frame < 60; ++frame) run_->Frame();
+  plat::SetFixedClockStep(kFrameStepMicroseconds);
+  TFXManager* manager = SceneEffectsOf(scene);
+  ASSERT_EQ(manager->FindEffect(-1, id), fire);
+  run_->ExpectPicture("Fire", true, 0.01);
+  manager->StopEffect(-1, id);
 }
 
 // The desktop's quit (the window closed, or the session ending) reaches the
