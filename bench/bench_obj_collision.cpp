@@ -1,7 +1,10 @@
 // An OBJ collision group of 5,000 triangles (a sphere of 51 rings by 50
 // segments, 2,502 vertices, too many for a hull: it falls back to its
-// bounds): parsing, box recognition and cooking in one pass, and the recognition's unique-vertex pass (each corner against every
-// one kept, 0.1 apart) against a sort-based pass over a 0.1 grid.
+// bounds): parsing, box recognition and cooking in one pass, weighed against
+// the sample map's load (BM_SampleMapLoadRecorded, bench_sample_map_frame.cpp;
+// run both with --benchmark_filter='ObjParse|SampleMapLoad'), and the
+// recognition's unique-vertex pass (each corner against every one kept, 0.1
+// apart) against a sort-based pass over a 0.1 grid.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "game/App/Display/RenderDisplay.h"
@@ -181,6 +182,47 @@ void WithSampleMap(benchmark::State& state, uint32_t executor, Frames frames) {
   plat::ResetWindowing();
   if (gl) plat::StopDesktop();
 }
+
+// The sample map's load on the recording executor: from the display's
+// initialisation (the sample folder written beforehand, outside the
+// measure) until the map plays. The scale that the OBJ collision file's
+// parsing and cooking (bench_obj_collision.cpp) is weighed against.
+void BM_SampleMapLoadRecorded(benchmark::State& state) {
+  gfx::AdapterConfig config = gfx::GetAdapterConfig();
+  config.executor = gfx::kExecutorRecording;
+  gfx::SetAdapterConfig(config);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto game = std::make_unique<SampleGame>();
+    plat::ResetWindowing();
+    if (!game->Ready()) {
+      state.SkipWithError("cannot write the sample game");
+      break;
+    }
+    state.ResumeTiming();
+    auto display = std::make_unique<TPCRenderDisplay>();
+    display->SetStartMapText("Sample.vmp");
+    const bool started = display->Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr) == 0;
+    const bool plays = started && SampleFramesUntil(*display, [&] { return display->GetCurrentPlay() != nullptr; });
+    state.PauseTiming();
+    if (started) {
+      plat::SetCloseAfterFrames(1);
+      SampleFramesUntil(*display, [&] { return display->IsExitRequested(); });
+      display->TRenderDisplay::StopGame();
+    }
+    display->TRenderDisplay::Shutdown();
+    display.reset();
+    game.reset();
+    plat::ResetWindowing();
+    state.ResumeTiming();
+    if (!plays) {
+      state.SkipWithError("the sample map does not play");
+      break;
+    }
+  }
+  gfx::ResetAdapterConfig();
+}
+BENCHMARK(BM_SampleMapLoadRecorded)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void SampleMapFrames(benchmark::State& state, uint32_t executor) {
   WithSampleMap(state, executor, [&](TPCRenderDisplay& display) {

@@ -16,10 +16,12 @@
 #include "game/PC/BehaviorTrace.h"
 #include "game/PC/PCRenderDisplay.h"
 #include "base/Storage/EStream.h"
+#include "kz/Core/KZClient.h"
 #include "kz/Core/KZStateMachine.h"
 #include "kz/Network/KZNetMatchDriver.h"
 #include "kz/Network/KZNetworkControlThread.h"
 #include "kz/Network/KZNetworkThread.h"
+#include "kz/World/KZScene.h"
 #include "render/D3D9/PCDXDevice.h"
 #include "platform/Debug.h"
 #include "platform/Clock.h"
@@ -248,6 +250,7 @@ struct PendingScreenshot {
   bool taken = false;
 };
 std::vector<PendingScreenshot> g_screenshots;
+bool g_physicsDebug = false;
 // The "--input-script" events, fed as the frames go by (none without one).
 std::unique_ptr<plat::InputScriptPlayer> g_inputScript;
 
@@ -264,6 +267,13 @@ void TakeScreenshotsWhenDue(TRenderDisplay* display) {
       DebugPrintf("Screenshot \"%s\" saved after %lld frames", kDebugInfo, shot.name.c_str(),
                   static_cast<long long>(shot.frames));
   }
+}
+
+// The first client's scene asks its debug render selection for physics.
+void ShowPhysicsDebug(TRenderDisplay* display) {
+  TKZClient* client = display->GetClient(0);
+  if (auto* scene = client ? dynamic_cast<TKZScene*>(client->GetScene()) : nullptr)
+    scene->GetDebugRenderSelection().showPhysics = 1;
 }
 
 // The fixed clock's step while the menus and loading screens wait for their
@@ -337,6 +347,7 @@ void RunFrameLoop(TRenderDisplay* display) { RunFrameLoop(display, nullptr); }
 void RunFrameLoop(TRenderDisplay* display, TKZNetMatchDriver* driver) {
   while (!display->IsExitRequested()) {
     if (g_inputScript) g_inputScript->Feed(plat::FrameCount());
+    if (g_physicsDebug) ShowPhysicsDebug(display);
     display->RunFrame(false);
     TakeScreenshotsWhenDue(display);
     if (driver) {
@@ -364,6 +375,7 @@ void DispatchWindowMessages() {
 void StartFrameHarness(const TFrameHarnessOptions& options, TRenderDisplay* display) {
   g_screenshots.clear();
   for (const auto& [frames, name] : options.screenshots) g_screenshots.push_back({frames, name, false});
+  g_physicsDebug = options.physicsDebug;
   if (options.fixedStepMs > 0) {
     plat::StartFixedClock(options.fixedStepMs * 1000);
     display->SetFrameYield(&StepFixedClockWhileWaiting, nullptr);
@@ -372,6 +384,7 @@ void StartFrameHarness(const TFrameHarnessOptions& options, TRenderDisplay* disp
 
 void StopFrameHarness() {
   g_screenshots.clear();
+  g_physicsDebug = false;
   g_inputScript.reset();
   plat::StopFixedClock();
 }
@@ -411,6 +424,8 @@ bool ParseFrameHarnessOptions(const std::string& line, TFrameHarnessOptions* out
         return false;
       }
       options.behaviorTrace = arguments[++i];
+    } else if (argument == "--physics-debug") {
+      options.physicsDebug = true;
     }
   }
   *out = std::move(options);

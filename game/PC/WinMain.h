@@ -75,6 +75,9 @@ struct TFrameHarnessOptions {
   std::string inputScript;
   std::string behaviorTrace;
   std::vector<std::pair<int64_t, std::string>> screenshots;
+  // "--physics-debug": the first client's scene draws the physics worlds'
+  // debug lines in every frame.
+  bool physicsDebug = false;
 };
 // False with the reason for a switch without its values or with a count not
 // 1 to 1000000000 (a step not 1 to 10000, an empty name or file); a bad one

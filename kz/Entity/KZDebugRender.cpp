@@ -1,7 +1,15 @@
 #include "kz/Entity/KZDebugRender.h"
 
 #include "base/Memory/EHeap.h"
+#include "base/System/EHooks.h"
 #include "kz/World/KZWorld.h"
+
+namespace {
+TKZPhysicsDebugDraw g_physicsDebugDraw = nullptr;
+}  // namespace
+VT_HOOK("SetPhysicsDebugDraw", g_physicsDebugDraw != nullptr)
+
+void SetPhysicsDebugDraw(TKZPhysicsDebugDraw draw) { g_physicsDebugDraw = draw; }
 
 void TKZDebugRenderData::DrawRecorded(void*) {}
 
@@ -35,6 +43,11 @@ void RenderDebugImages(const TKZImageSelection& images, void* argument) {
   for (int32_t i = 0; i < images.GetCount(); ++i)
     if (TKZImage* image = images.GetImage(i); image && image->IsKindOf(TKZDebugRenderI::kClassId))
       static_cast<TKZDebugRenderI*>(image)->recorder.DrawRecorded(argument);
+}
+
+void RenderDebugSelection(const TKZDebugRenderSelectionI& selection, void* argument, TREDebugRenderer* lines) {
+  RenderDebugImages(selection, argument);
+  if (selection.showPhysics && lines && g_physicsDebugDraw) g_physicsDebugDraw(lines);
 }
 
 void RegisterDebugRenderClasses() {

@@ -70,9 +70,21 @@ class TKZDebugRenderSelectionI : public TKZImageSelection {
 
  public:
   bool AcceptsImage(TKZImage* image) override;
+
+  // Set while the selection asks for the physics worlds' debug drawing.
+  uint8_t showPhysics = 0;
 };
 
 // DrawRecorded(argument) of every image's recorder, in order.
 void RenderDebugImages(const TKZImageSelection& images, void* argument);
+
+// The physics worlds' debug drawing (the physics system's debug render
+// manager), installed by the program's start-up.
+using TKZPhysicsDebugDraw = void (*)(TREDebugRenderer* lines);
+void SetPhysicsDebugDraw(TKZPhysicsDebugDraw draw);
+// RenderDebugImages(selection, argument); then, while the selection asks for
+// physics and a drawing is installed, that drawing through `lines` (none:
+// no drawing).
+void RenderDebugSelection(const TKZDebugRenderSelectionI& selection, void* argument, TREDebugRenderer* lines);
 
 void RegisterDebugRenderClasses();

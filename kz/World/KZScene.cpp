@@ -367,11 +367,9 @@ HRESULT TKZScene::Render(const TKZSceneRenderRecord& record) {
   imageManager_.RenderImages(record.renderer);
   if (TKZTerrainScene* terrainScene = GetTerrainScene()) terrainScene->ResetRenderFlags();
   motionManager_.Render();
-  if (record.renderer) {
-    TKZSceneDebugLines lines(record.renderer);
-    DrawWalkGrid(&lines);
-  }
-  RenderDebugImages(*debugSelection_, record.renderer);
+  TKZSceneDebugLines lines(record.renderer);
+  if (record.renderer) DrawWalkGrid(&lines);
+  RenderDebugSelection(*debugSelection_, record.renderer, record.renderer ? &lines : nullptr);
   return 0;
 }
 
@@ -413,6 +411,11 @@ HRESULT TKZSceneMotionRenderer::DrawModel(TREModelResource* model, const TEMatri
 
 HRESULT TKZSceneDebugLines::DrawLine(const TEVector3& from, const TEVector3& to, uint32_t colour, uint8_t) {
   return renderer_->DrawDebugSegment(from, to, colour);
+}
+
+HRESULT TKZSceneDebugLines::AddTriangle(const TEVector3& a, const TEVector3& b, const TEVector3& c, uint32_t colour) {
+  TREDevice* device = renderer_->GetDevice();
+  return device ? device->DrawDebugTriangle(a, b, c, colour) : -1;
 }
 
 int32_t TKZScene::DrawWalkGrid(TREDebugRenderer* lines) {

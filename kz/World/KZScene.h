@@ -84,6 +84,7 @@ class TKZSceneDebugLines : public TREDebugRenderer {
  public:
   explicit TKZSceneDebugLines(TRERenderer* renderer) : renderer_(renderer) {}
   HRESULT DrawLine(const TEVector3& from, const TEVector3& to, uint32_t colour, uint8_t) override;
+  HRESULT AddTriangle(const TEVector3& a, const TEVector3& b, const TEVector3& c, uint32_t colour) override;
 
  private:
   TRERenderer* renderer_;

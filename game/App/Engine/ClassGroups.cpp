@@ -26,6 +26,8 @@
 #include "platform/CallLog.h"
 #include "game/World/AreaDamage.h"
 #include "game/World/World.h"
+#include "kz/Entity/KZDebugRender.h"
+#include "physics/PhysicsDebugRender.h"
 #include "physics/PhysicsResources.h"
 
 namespace {
@@ -102,7 +104,14 @@ void RegisterProjectileClasses() {
   });
   TProjectileE::SetAreaDamageDealer(&DealWorldAreaDamage);
 }
-void RegisterPhysicsObjectClasses() { RegisterPhysicsResourceClasses(); }
+void RegisterPhysicsObjectClasses() {
+  RegisterPhysicsResourceClasses();
+  // The scene's debug render selection draws the physics worlds' debug lines
+  // when it asks for physics.
+  SetPhysicsDebugDraw([](TREDebugRenderer* lines) {
+    if (TXDebugRenderManager* manager = PXCSystem::GetDebugRenderManager()) manager->Render(lines);
+  });
+}
 void RegisterGameComponentClasses() {
   RegisterComponentClasses();
   RegisterForcedSlideClasses();

@@ -247,6 +247,24 @@ TEST(FrameHarnessSwitchTest, TheBehaviorTraceNeedsItsFile) {
   }
 }
 
+TEST(FrameHarnessSwitchTest, ThePhysicsDebugSwitchTakesNoValue) {
+  const struct {
+    const char* line;
+    bool on;
+  } cases[] = {
+      {"--map Sample.vmp --physics-debug --screenshot-after-frames 30 tiles", true},
+      {"--physics-debug", true},
+      {"--physics-debugx", false},
+      {"--map Sample.vmp", false},
+  };
+  for (const auto& c : cases) {
+    TFrameHarnessOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseFrameHarnessOptions(c.line, &options, &error)) << c.line;
+    EXPECT_EQ(options.physicsDebug, c.on) << c.line;
+  }
+}
+
 TEST(FrameHarnessSwitchTest, TheFixedStepIsTheClocksStepAtEachFrame) {
   TPCRenderDisplay display;
   for (const int64_t stepMs : {1, 40}) {

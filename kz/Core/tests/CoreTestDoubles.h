@@ -135,6 +135,10 @@ class TestCore : public TKZCore {
  public:
   ~TestCore() override { Shutdown(); }
 
+  void DiscardViewMessage(int32_t type, const void*, int32_t) override { discardedViewMessages.push_back(type); }
+  // Written by the thread that empties the view ring.
+  std::vector<int32_t> discardedViewMessages;
+
   HRESULT CreateMap(TERef& out) override {
     out.Adopt(new TestMap);
     return S_OK;

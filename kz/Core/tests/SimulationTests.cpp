@@ -360,7 +360,7 @@ TEST_F(ThreadedCoreCommands, RequestStopEndsTheThreadOnlyWithAWorld) {
   // The destructor copes with a thread that has already ended.
 }
 
-TEST_F(ThreadedCoreCommands, ClosingTheWorldDropsViewMessagesOffTheMainThread) {
+TEST_F(ThreadedCoreCommands, ClosingTheWorldDiscardsViewMessagesOffTheMainThread) {
   TestCore& core = MakeCore();
   const std::string text = "[MAIN_STRING]\nA\nB\n";
   TEDataReadStream stream(text.data(), static_cast<int32_t>(text.size()));
@@ -375,6 +375,7 @@ TEST_F(ThreadedCoreCommands, ClosingTheWorldDropsViewMessagesOffTheMainThread) {
   ASSERT_TRUE(core.Run(kCoreCommandCloseWorld));
   Drain();
   EXPECT_EQ(0, core.GetMainStringValue());
+  EXPECT_EQ(core.discardedViewMessages, std::vector<int32_t>{1}) << "offered for what its payload owns";
 
   ASSERT_TRUE(NewMap());
   core.PostViewMessage(1, message.data(), 60);
@@ -384,6 +385,7 @@ TEST_F(ThreadedCoreCommands, ClosingTheWorldDropsViewMessagesOffTheMainThread) {
     EXPECT_EQ(0, core.CloseWorld());
   }
   EXPECT_EQ(1, core.GetMainStringValue());
+  EXPECT_EQ(core.discardedViewMessages.size(), 1u) << "handled, not discarded";
   EXPECT_EQ(0, core.GetCompletionResult(kCompletionWorldClosed));
   EXPECT_FALSE(core.HasWorld());
 }

@@ -387,3 +387,30 @@ TEST(DebugRender, TheSceneKeepsItsDebugImagesInItsSelection) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_physicsDraws = 0;
+TREDebugRenderer* g_physicsLines = nullptr;
+
+TEST(DebugRender, TheSelectionDrawsThePhysicsOnlyWhenItAsksAndHasLines) {
+  SetPhysicsDebugDraw([](TREDebugRenderer* lines) {
+    ++g_physicsDraws;
+    g_physicsLines = lines;
+  });
+  TKZDebugRenderSelectionI selection;
+  TKZDebugRenderData lines;
+  RenderDebugSelection(selection, nullptr, &lines);
+  EXPECT_EQ(g_physicsDraws, 0) << "not asked";
+  selection.showPhysics = 1;
+  RenderDebugSelection(selection, nullptr, nullptr);
+  EXPECT_EQ(g_physicsDraws, 0) << "nothing to draw into";
+  RenderDebugSelection(selection, nullptr, &lines);
+  EXPECT_EQ(g_physicsDraws, 1);
+  EXPECT_EQ(g_physicsLines, &lines);
+  SetPhysicsDebugDraw(nullptr);
+  RenderDebugSelection(selection, nullptr, &lines);
+  EXPECT_EQ(g_physicsDraws, 1) << "none installed";
+}
+
+}  // namespace

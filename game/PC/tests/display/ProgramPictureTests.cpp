@@ -30,6 +30,8 @@
 #include "game/PC/WinMain.h"
 #include "kz/Core/KZPropertyList.h"
 #include "kz/Core/KZStateMachine.h"
+#include "kz/Entity/KZDebugRender.h"
+#include "kz/World/KZScene.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
 #include "platform/Graphics/GfxDevice.h"
@@ -267,6 +269,21 @@ TEST_F(ProgramPictures, TheSampleFireBurnsAheadOfTheStartCamera) {
   ASSERT_EQ(manager->FindEffect(-1, id), fire);
   run_->ExpectPicture("Fire", true, 0.01);
   manager->StopEffect(-1, id);
+}
+
+// The scene's debug render selection asking for physics: the main thread's
+// physics world draws its bodies, the terrain tiles the game world handed it,
+// as outlines over the play state's frame, thirty frames on.
+TEST_F(ProgramPictures, ThePhysicsDebugDrawingOutlinesTheTerrainTiles) {
+  TPCRenderDisplay& display = Display();
+  ASSERT_TRUE(
+      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
+  auto* scene = dynamic_cast<TKZScene*>(display.GetClient(0)->GetScene());
+  ASSERT_NE(scene, nullptr);
+  scene->GetDebugRenderSelection().showPhysics = 1;
+  for (int i = 0; i < 30; ++i) run_->Frame();
+  run_->ExpectPicture("PhysicsDebug", true);
+  scene->GetDebugRenderSelection().showPhysics = 0;
 }
 
 // The desktop's quit (the window closed, or the session ending) reaches the
