@@ -6,6 +6,7 @@
 #include "game/Behaviors/ScriptedMovementBehavior.h"
 #include "game/Behaviors/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Core/MovementController.h"
+#include "game/Objects/WaypointMarkers.h"
 #include "testsupport/DebugCapture.h"
 
 namespace {
@@ -98,6 +99,31 @@ TEST_F(ScriptedMoves, ATargetWithoutAPositionFailsTheStart) {
   EXPECT_EQ(move.Start(mover), -1);
   EXPECT_FALSE(mover->scriptedMove);
   EXPECT_TRUE(log.Contains(4, "failed to reach scripted destination"));
+}
+
+// A chain's next waypoint that cannot be walked to (no position) ends the
+// move as failed instead of leaving the mover in its state.
+TEST_F(ScriptedMoves, ANextWaypointWithoutAPositionFailsTheMove) {
+  testsupport::DebugCapture log;
+  TERef first, second;
+  first.Adopt(new TWaypointMarkerOE);
+  second.Adopt(new TWaypointMarkerOE);
+  auto* reached = first.As<TWaypointMarkerOE>();
+  auto* next = second.As<TWaypointMarkerOE>();
+  reached->SetWorldTransform({mover->GetWorldTransform().position, {0.0f, 0.0f, 0.0f, 1.0f}}, true);
+  const float inf = __builtin_huge_valf();
+  next->SetWorldTransform({{inf, inf, inf}, {0.0f, 0.0f, 0.0f, 1.0f}}, true);
+  next->flags |= TKZEntity::kFlagOwned;
+  reached->nextWaypoints[0] = next;
+  Ask(reached);
+  mover->scriptedMove->flags[1] = 1;  // follow the waypoints
+  ASSERT_EQ(move.Start(mover), 0);
+  PathGaveUp();
+  move.Update(0, 33333);
+  EXPECT_FALSE(mover->scriptedMove) << "the request is deleted";
+  EXPECT_TRUE(move.flags & TCBehavior::kFlagFinished);
+  EXPECT_TRUE(log.Contains(4, "failed to reach scripted destination"));
+  reached->nextWaypoints[0].ReleaseRef();
 }
 
 }  // namespace
