@@ -9,6 +9,7 @@
 #include "game/Behaviors/MountBehaviors.h"
 #include "game/Behaviors/MoveBehavior.h"
 #include "game/Behaviors/ParkedMountBehavior.h"
+#include "game/Behaviors/ScriptedMovementBehavior.h"
 #include "game/Behaviors/SkillBehavior.h"
 #include "game/Behaviors/TargetBehavior.h"
 #include "game/Behaviors/ThrownBehavior.h"
@@ -184,7 +185,6 @@ VT_SHELL_RESOURCE(TFormationPanicBR, TFormationBR, 0x46bc73, "Formation Panic [O
 VT_SHELL_RESOURCE(TFormationMoveBR, TFormationBaseAttackBR, 0x46bc74, "Formation Move")
 VT_SHELL_RESOURCE(TFormationSkillBR, TFormationBR, 0x46bc82, "")
 VT_SHELL_RESOURCE(TFormationBoltBR, TFormationSkillBR, 0x46bc87, "Formation Bolt")
-VT_SHELL_RESOURCE(TScriptedMovementBR, TCBehaviorResource, 0x46c001, "Scripted Movement")
 VT_SHELL(TSlideB, TCBehavior, 0x464330)
 VT_SHELL_RESOURCE(TSlideBR, TCBehaviorResource, 0x46432f, "Slide")
 VT_SHELL(TRetrievePB, TPlayerTaskB, 0x469007)
@@ -200,7 +200,6 @@ VT_SHELL(TSubduedFollowB, TTargetB, 0x46415a)
 VT_SHELL_RESOURCE(TWebCocoonedBR, TCBehaviorResource, 0x464161, "Web Cocooned")
 VT_SHELL(TWebCocoonedB, TCBehavior, 0x464162)
 VT_SHELL(TSteerShipBE, TCBehavior, 0x4644c4)
-VT_SHELL(TScriptedMovementBE, TCBehavior, 0x46c000)
 VT_SHELL_RESOURCE(TInteractionBR, TCBehaviorResource, 0x464163, "Interaction")
 VT_SHELL_RESOURCE(TSuckedIntoBR, TCBehaviorResource, 0x464165, "Sucked Into")
 VT_SHELL_RESOURCE(TSyncAttackBR, TCBehaviorResource, 0x464169, "(Work In Progress) Sync Attack")

@@ -10,6 +10,8 @@
 #include "game/Characters/Items/Mounting.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Machines/Machine.h"
+#include "game/Characters/Resources/tests/PropertyHelpers.h"
+#include "testsupport/ArchiveIO.h"
 
 namespace {
 
@@ -158,11 +160,21 @@ TEST_F(Dismounting, AJumpIntoAGateThatCannotStartKillsTheRider) {
   EXPECT_TRUE(rider->IsDead());
 }
 
-TEST(DismountResource, ValuesOfZeroOrLessAreStoredAsZero) {
+TEST(DismountResource, StoresItsTwoDistancesAndTheEditorStoresZeroOrLessAsZero) {
   TDismountBR resource;
   EXPECT_EQ(resource.minLandDistance, 5.0f);
   EXPECT_EQ(resource.minLandDistanceToMachines, 1.0f);
   EXPECT_STREQ(resource.GetDisplayName(), "Dismount");
+  resource.minLandDistance = 7.5f;
+  resource.minLandDistanceToMachines = 0.25f;
+  TDismountBR back;
+  ASSERT_TRUE(testsupport::ReadArchive(back, testsupport::WriteArchive(resource)));
+  EXPECT_EQ(back.minLandDistance, 7.5f);
+  EXPECT_EQ(back.minLandDistanceToMachines, 0.25f);
+  ASSERT_TRUE(props::SetFloat(&back, "Min. Jump-Off Land Distance (>= 0.0) (m)", -2.0f));
+  ASSERT_TRUE(props::SetFloat(&back, "Min. Jump-Off Land Distance (To Machines) (>= 0.0) (m)", 0.0f));
+  EXPECT_EQ(back.minLandDistance, 0.0f);
+  EXPECT_EQ(back.minLandDistanceToMachines, 0.0f);
 }
 
 TEST(CatchMountVictim, StopRequestsAreIgnoredAndAReleaseEndsIt) {
