@@ -407,3 +407,26 @@ TEST_F(GroupTest, TheSyncValueFollowsTheSharedState) {
 }
 
 }  // namespace
+
+// An active group moves from the old side's group list to the new one's; no
+// side leaves the id -1, never the 0 a side may carry.
+TEST_F(GroupTest, ASideTakesTheActiveGroupAndNoSideIsMinusOne) {
+  TGroupE* group = MakeGroup(50);
+  TERef first, second;
+  first.Adopt(new TSideE);
+  second.Adopt(new TSideE);
+  first.As<TSideE>()->id = 0;
+  second.As<TSideE>()->id = 3;
+  group->flags |= TKZEntity::kFlagActive;
+  group->SetSide(first.As<TSideE>());
+  EXPECT_EQ(group->sideId, 0);
+  EXPECT_EQ(first.As<TSideE>()->groups.IndexOf(group), 0);
+  group->SetSide(second.As<TSideE>());
+  EXPECT_EQ(first.As<TSideE>()->groups.IndexOf(group), -1);
+  EXPECT_EQ(second.As<TSideE>()->groups.IndexOf(group), 0);
+  EXPECT_EQ(group->sideId, 3);
+  group->SetSide(nullptr);
+  EXPECT_EQ(group->sideId, -1);
+  EXPECT_EQ(second.As<TSideE>()->groups.IndexOf(group), -1);
+  group->flags &= ~TKZEntity::kFlagActive;
+}

@@ -12,6 +12,7 @@
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Minions/MinionResources.h"
 #include "game/Characters/Resources/Appearance.h"
+#include "game/Characters/Resources/tests/SystemPackLibrary.h"
 #include "game/Characters/Skills/Effects.h"
 #include "game/Entity/ItemActionServices.h"
 #include "game/Settings/System/ResourceManager.h"
@@ -276,6 +277,30 @@ TEST_F(MinionInAWorld, ARefusedMitigationModeLeavesRiderAndMountAsTheyWere) {
   EXPECT_FALSE(minion.riddenCharacter);
   EXPECT_FALSE(mount->rider);
   EXPECT_EQ(mount->freezeCount, 0);
+  map.Deactivate();
+  mountKind.beingMounted.clear();
+}
+
+TEST_F(MinionInAWorld, AMountInModeOneSharesLifeUntilTheMinionGetsOff) {
+  TMountedMinionR mounted;
+  mounted.extra.mitigationMode = 1;
+  TMountableCharacterR mountKind;
+  mountKind.beingMounted.push_back({2, &mounted});
+  TERef mountHeld;
+  mountHeld.Adopt(new TMountableCharacterE);
+  auto* mount = mountHeld.As<TMountableCharacterE>();
+  ASSERT_EQ(mount->BindResource(&mountKind), 0);
+  mount->lifeTracker.Bind(&mountKind.lifeValues);
+  ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(mount), 0);
+  ASSERT_EQ(minion.SetMountTarget(mount), 0);
+  minion.PerformMount();
+  minion.mountTarget.ReleaseRef();
+  ASSERT_EQ(minion.GetResource(), &mounted);
+  EXPECT_EQ(minion.riddenCharacter.Get(), mount);
+  EXPECT_TRUE(minion.lifeTracker.IsLinked());
+  EXPECT_GE(minion.ForceDismount(), 0);
+  EXPECT_EQ(minion.GetResource(), &kind);
+  EXPECT_FALSE(minion.lifeTracker.IsLinked()) << "getting off ends the link";
   map.Deactivate();
   mountKind.beingMounted.clear();
 }
@@ -706,6 +731,8 @@ TEST_F(MinionOrders, TwoBoostSourcesDecayOnlyWhenBothEndAndStopAfterTheDecay) {
   const TCMultimediaE::Playing* cycle = minion.multimedia.FindPlaying(&mounted.speedBoost.continuationMultimedia);
   ASSERT_NE(cycle, nullptr);
   EXPECT_EQ(cycle->numerator, (1500000 - 1000) % 1000000) << "the continuation cycles once a second";
+  EXPECT_EQ(cycle->denominator, TMinionE::kBoostCycle);
+  EXPECT_EQ(cycle->condition, 0) << "no condition";
   minion.localTime += 1;
   minion.UpdateSpeedBoost(1500001);
   EXPECT_FALSE(minion.boosted);
@@ -1078,6 +1105,11 @@ TEST_F(MinionOrders, EdgesOfMountingDyingAndLevelsWithoutAppearances) {
   minion.DieFromDamage(nullptr, nullptr, nullptr);
   minion.DieFromDamage(thing.As<TKZEntity>(), nullptr, nullptr);
 
+  SetLevel(4);
+  kind.appearances.list.Remove(kind.FindAppearance(105));
+  for (int32_t tries = 0; tries < 8; ++tries)
+    EXPECT_EQ(minion.ChooseLevelAppearance(5), -1) << "no appearance of level 5 from any start";
+  EXPECT_EQ(minion.appearanceId, 104);
   TMinionR bare;
   minion.SwapResource(&bare);
   EXPECT_EQ(minion.SetAppearanceLevel(1), -1) << "no appearance to choose";
@@ -1219,4 +1251,33 @@ TEST_F(MinionOrders, ResurrectionQueuesOnceAndAFailedTaskBehaviourKills) {
   SetMinionTaskCalls(calls);
   EXPECT_LT(minion.StartTaskAtLocation(TCLocation{}), 0);
   EXPECT_TRUE(minion.IsDead()) << "no task behaviour: the minion dies";
+}
+
+// A green minion its player controls goes into stealth after its level's
+// delay once idle; one the player does not control, or one of a level
+// without stealth attributes, never does.
+TEST_F(MinionInAWorld, OnlyTheControlledGreenMinionOfALevelPlansItsStealth) {
+  characterstest::SystemPackLibrary game;
+  ASSERT_TRUE(game.ready);
+  kind.SetLibrary(game.library);
+  kind.minionColour = TMinionE::kGreen;
+  TMinionStealthRS& levelThree = game.pack->GetMinionSettings().stealthLevels[2];
+  levelThree.minDelay = levelThree.maxDelay = 2.0f;
+  ASSERT_TRUE(minion.IsIdle() && minion.CanEnterStealth());
+  struct Case {
+    int32_t level;
+    bool controlled;
+    int64_t planned;
+  };
+  for (const Case& c : {Case{3, false, TMinionE::kNever}, Case{0, true, TMinionE::kNever},
+                        Case{11, true, TMinionE::kNever}, Case{3, true, 1000 + 2000000}}) {
+    SetLevel(c.level);
+    minion.stateFlags = c.controlled ? (minion.stateFlags | TCharacterE::kStateControlled)
+                                     : (minion.stateFlags & ~TCharacterE::kStateControlled);
+    minion.stealthTime = TMinionE::kNever;
+    minion.UpdateStealth(1000);
+    EXPECT_EQ(minion.stealthTime, c.planned) << "level " << c.level << " controlled " << c.controlled;
+  }
+  minion.stateFlags &= ~TCharacterE::kStateControlled;
+  kind.SetLibrary(nullptr);
 }
