@@ -9,6 +9,7 @@
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Minions/MinionResources.h"
 #include "game/Characters/Resources/Appearance.h"
+#include "game/Player/Player.h"
 #include "kz/Core/KZMapFile.h"
 #include "kz/Core/KZResourcePack.h"
 #include "kz/Core/KZResourcePackItem.h"
@@ -75,9 +76,10 @@ int AddGroup(const char* mapPath, const std::vector<int32_t>& kindIds) {
   auto* avatar = dynamic_cast<TCharacterE*>(FindEntityInListById(&base->entities, kAvatarId));
   if (!avatar) return Fail(std::string("the map has no avatar: ") + mapPath);
   avatar->groupId = kPlayerGroupId;
+  // The first player: its control takes the leader as its avatar.
   TERef made;
-  made.Adopt(new TGroupE);
-  auto* group = made.As<TGroupE>();
+  made.Adopt(new TPlayerE);
+  auto* group = made.As<TPlayerE>();
   group->id = kPlayerGroupId;
   group->resourceId = -1;  // a group is bound to no resource
   group->name = kPlayerGroupName;
@@ -118,7 +120,7 @@ int AddGroup(const char* mapPath, const std::vector<int32_t>& kindIds) {
 int WriteSampleGroup(const char* mapPath) {
   // The map stores only objects of known classes; the group's class comes
   // with the game's tables, which the pack tool leaves alone.
-  RegisterObjectClass<TGroupE>();
+  RegisterObjectClass<TPlayerE>();
   std::vector<int32_t> kindIds;
   if (int result = WritePack(&kindIds)) return result;
   return AddGroup(mapPath, kindIds);

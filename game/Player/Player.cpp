@@ -108,15 +108,14 @@ void TPlayerE::Activate(TKZWorld* world) {
     anchorDirection = HorizontalForward(frame.rotation);
     anchorNode = leading->GetNode();
     control.SetAvatar(leading);
+    if (!control.HasFrustum()) control.SetDefaultFrustum(leading->GetWorldTransform().position);
   }
   formationDirty = 1;
   TKZScriptControl::Attach(world->GetScriptManager(), &scriptControl, world);
   auto* object = clientControl.As<TKZClientControlObject>();
-  if (object) {
-    // A player its alias names takes that client's commands.
-    if (playerNumber > 0) object->clientId = playerNumber;
-    world->GetClientControlObjects().AddUnique(object);
-  }
+  // The control takes the commands of the client its stored player index
+  // names (the offline station's client is 0).
+  if (object) world->GetClientControlObjects().AddUnique(object);
   markerCycle.Setup(GetStoredPlayerIndex(), 0);
   activatedGates.SetCount(0);
   recentAttackers.clear();

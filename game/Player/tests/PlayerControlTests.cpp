@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/System/EBaseLibrary.h"
+#include "game/Characters/Movement/tests/StarterFakes.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Commands/ClientCommands.h"
 #include "game/Player/Player.h"
@@ -91,6 +92,38 @@ TEST_F(PlayerControlTest, AnUnchangedMoveKeepsOneInputStateAndAChangedOneReplace
   NewClientCommand<TSweepCommand>(sweep)->x = 0.5f;
   Tick(sweep.Get());
   EXPECT_EQ(control().GetInputStateCount(), 2) << "one state per command id";
+}
+
+// A held move starts a move and then lets it run: a new one each tick would
+// stop the last at once. Once it ended the held move starts the next; a
+// forced behaviour holding the avatar takes no move.
+TEST_F(PlayerControlTest, AHeldMoveLetsTheMoveItStartedRun) {
+  constexpr uint32_t kDirectionMove = 0x46440c;
+  SetDirectActionMaker(kDirectionMove, &TECreateObject<startertest::FakeAction<kDirectionMove>>);
+  TECreateObject<TCharacterE>(avatarHeld);
+  auto* avatar = avatarHeld.As<TCharacterE>();
+  avatar->lifeTracker.life = 10.0f;
+  control().SetAvatar(avatar);
+  TERef move;
+  NewClientCommand<TMoveCommand>(move)->direction = {0.0f, 1.0f};
+  Tick(move.Get());
+  const int32_t first = control().lastActionId;
+  ASSERT_GE(first, 0);
+  Tick();
+  Tick();
+  EXPECT_EQ(control().lastActionId, first);
+  EXPECT_EQ(avatar->actionControl.queue.GetCount(), 1);
+  avatar->actionControl.Reset();
+  Tick();
+  EXPECT_GT(control().lastActionId, first) << "the next move once the last ended";
+  avatar->actionControl.Reset();
+  const int32_t second = control().lastActionId;
+  TERef forced;
+  TECreateObject<TEObject>(forced);
+  avatar->behaviorManager.forced.Add(forced.Get());
+  Tick();
+  EXPECT_EQ(control().lastActionId, second) << "held by a forced behaviour";
+  avatar->behaviorManager.forced.SetCount(0);
 }
 
 TEST_F(PlayerControlTest, WhileTheAvatarIsDeadOnlyCommandsThatRunWhileDeadAreExecuted) {
@@ -237,16 +270,16 @@ TEST_F(PlayerControlTest, TheWorldHandsAClientsTickToItsPlayersControl) {
 }
 
 // The player's activation gives the world its client control object: the
-// ticks of the client with the player's number reach its control (a frustum
-// is stored in the tick that carries it); after deactivation they reach
-// nothing.
+// ticks of the client its stored player index names (not its alias's
+// number) reach its control (a frustum is stored in the tick that carries
+// it); after deactivation they reach nothing.
 TEST_F(PlayerControlTest, AnActivePlayersControlTakesItsClientsTicks) {
   TERef world;
   world.Adopt(new TKZWorld);
   TKZClientControlObjectList& list = world.As<TKZWorld>()->GetClientControlObjects();
-  player.SetAlias("PLAYER2");  // the player's number comes from its alias
+  player.SetAlias("PLAYER1");  // the alias names no client
+  player.clientControl.As<TKZClientControlObject>()->clientId = 2;  // the stored player index
   player.Activate(world.As<TKZWorld>());
-  ASSERT_EQ(player.playerNumber, 2);
   ASSERT_EQ(list.GetCount(), 1);
   EXPECT_EQ(list.FindClient(2)->playerControl, &control());
   EXPECT_EQ(control().GetWorld(), world.As<TKZWorld>());
@@ -263,7 +296,7 @@ TEST_F(PlayerControlTest, AnActivePlayersControlTakesItsClientsTicks) {
     world.As<TKZWorld>()->ExecuteClientCommands(tick);
   };
   tickWith(1, 1.0f);
-  EXPECT_FALSE(control().HasFrustum()) << "another client's tick";
+  EXPECT_FALSE(control().HasFrustum()) << "the alias's client";
   tickWith(2, 1.0f);
   ASSERT_TRUE(control().HasFrustum());
   EXPECT_EQ(control().GetFrustum().forward.z, 1.0f);
@@ -293,7 +326,7 @@ TEST_F(PlayerControlTest, AViewRadiusCommandSetsTheRadiiOfItsClientsPlayerView) 
   record.map = &map;
   record.views = &simulation;
   ASSERT_EQ(world.As<TKZWorld>()->AttachMap(record), 0);
-  player.SetAlias("PLAYER2");  // the player's number comes from its alias
+  player.clientControl.As<TKZClientControlObject>()->clientId = 2;  // the stored player index
   player.Activate(world.As<TKZWorld>());
 
   auto tickWith = [&](int32_t clientId, float radius) {
@@ -315,7 +348,7 @@ TEST_F(PlayerControlTest, AViewRadiusCommandSetsTheRadiiOfItsClientsPlayerView) 
   EXPECT_EQ(control().GetExecuted()[0].typeId, 50);
 
   TPlayerE other;
-  other.SetAlias("PLAYER1");
+  other.clientControl.As<TKZClientControlObject>()->clientId = 1;
   other.Activate(world.As<TKZWorld>());
   tickWith(1, 10.0f);
   ASSERT_EQ(shared.GetPlayerViewRadii(2, radii), 0);
