@@ -9,11 +9,14 @@
 #include "game/Commands/ClientCommands.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "game/Player/Player.h"
+#include "game/Player/PlayerFocus.h"
 #include "game/World/World.h"
 #include "kz/Core/KZSimulation.h"
+#include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZWorld.h"
 #include "kz/World/KZWorldTickHook.h"
 #include "testsupport/SampleCharacters.h"
+#include "testsupport/SamplePlayer.h"
 
 #ifdef VT_VTPACK_PROGRAM
 namespace {
@@ -25,6 +28,8 @@ struct PlayerTick {
   bool lockCommand = false;
   bool directionMove = false;  // the avatar runs or queues a direction move
   int32_t lastActionId = -1;
+  // The enemy creature's answer to the focus query with the lock flag.
+  bool enemyLockable = false;
 };
 
 struct PlayerSeen {
@@ -54,6 +59,9 @@ void SeePlayer(void* context, TKZWorld* world, TKZSimulationData* data) {
     one.directionMove = avatar->actionControl.HasActionOfClass(kDirectionMoveAction);
   }
   one.lastActionId = control.lastActionId;
+  TFocusInteraction answer;
+  TKZEntity* enemy = world->GetEntityManager().FindEntityById(sample::kEnemyCreatureId);
+  one.enemyLockable = QueryFocusInteraction(enemy, player, true, &answer) && answer.kind == 4 && answer.targetable;
   auto* seen = static_cast<PlayerSeen*>(context);
   std::lock_guard<std::mutex> guard(seen->lock);
   seen->ticks.push_back(one);
@@ -63,7 +71,8 @@ class ThreadedSamplePlayerTest : public programtest::SampleGameTest {};
 
 // Headless at a fixed step: the forward key held for a second, then the
 // lock key, then nothing. The placed avatar is the control's from the first
-// tick; the press starts its move within two ticks; the held move keeps it
+// tick, and the enemy creature answers its focus query as a target to lock
+// on; the press starts its move within two ticks; the held move keeps it
 // going without new input; the lock key's command reaches the control.
 TEST_F(ThreadedSamplePlayerTest, TheKeyboardsCommandsDriveTheAvatar) {
   PlayerSeen seen;
@@ -80,6 +89,7 @@ TEST_F(ThreadedSamplePlayerTest, TheKeyboardsCommandsDriveTheAvatar) {
   std::lock_guard<std::mutex> guard(seen.lock);
   ASSERT_FALSE(seen.ticks.empty()) << "the sample's first player";
   EXPECT_EQ(seen.ticks.front().avatarId, sample::kAvatarId);
+  EXPECT_TRUE(seen.ticks.front().enemyLockable) << "the enemy creature offers its lockable attack";
   size_t pressed = seen.ticks.size();
   for (size_t i = 0; i < seen.ticks.size() && pressed == seen.ticks.size(); ++i)
     if (seen.ticks[i].moveStrength > 0.0f) pressed = i;
