@@ -14,6 +14,7 @@ constexpr int32_t kAvatarRunActionId = 1283;
 // kind in a pack of its own whose task's priority set (in the system pack's
 // minion settings) lets the player lock on it.
 constexpr int32_t kEnemyCreatureId = 1281;
+constexpr int32_t kEnemyCreatureCount = 1;
 constexpr int32_t kEnemyPrioritySetId = 1281;
 constexpr const char* kEnemyPackFile = "SamplePlayer.rpk";
 constexpr const char* kEnemyPackPath = "Resources\\SamplePlayer.rpk";
