@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,7 @@
 #include "render/Resources/REMeshResource.h"
 #include "render/Resources/RETextureResource.h"
 #include "render/Surface/RECustomSurface.h"
+#include "testsupport/SamplePlayer.h"
 
 namespace sample {
 namespace {
@@ -463,6 +465,9 @@ bool AddStrike(TCharacterR* kind) {
   return true;
 }
 
+bool AddAvatarMoves(TCharacterR* kind);
+bool AddDefaultSet(TCharacterR* kind, const std::vector<int32_t>& actionIds);
+
 TERef NewKind(const Kind& kind) {
   TERef held;
   CreateObjectByClassId(kind.classId, held);
@@ -491,6 +496,7 @@ TERef NewKind(const Kind& kind) {
   TCCustomAR* gesture = AddAction(resource, TCTriggerAR::kClassId, kGestureActionId, "Gesture", "GESTURE");
   if (!pose || !gesture) return TERef();
   if (std::strcmp(kind.name, "MINION_RED") == 0 && !AddStrike(resource)) return TERef();
+  if (std::strcmp(kind.name, "AVATAR") == 0 && !AddAvatarMoves(resource)) return TERef();
   pose->animation.SetFadeIn(0.0f);
   // Every kind idles in "DEFAULT" and has an "ATTACK" mode to switch to.
   if (!AddBehavior(resource, kDefaultBehaviorId, "Default", false) ||
@@ -501,6 +507,25 @@ TERef NewKind(const Kind& kind) {
 }
 
 // ---- The characters with behaviours of their own ----------------------------------
+
+// The avatar's walk and run (move kinds 1 and 2), with any weapon, in its
+// "_DEFAULT_" set beside its pose and gesture.
+bool AddAvatarMoves(TCharacterR* kind) {
+  for (const auto& [id, mode, name] : {std::tuple<int32_t, int32_t, const char*>{kAvatarWalkActionId, 1, "Walk"},
+                                       {kAvatarRunActionId, 2, "Run"}}) {
+    TERef made;
+    CreateObjectByClassId(TCMoveAR::kClassId, made);
+    auto* move = made.As<TCMoveAR>();
+    if (!move) return false;
+    move->actionId = id;
+    move->name = name;
+    move->mode = mode;
+    move->weaponMask = 0xffffffffu;
+    move->animation.SetTargetByName(Reference("IDLE").c_str());
+    kind->actionList.Add(move);
+  }
+  return AddDefaultSet(kind, {kPoseActionId, kGestureActionId, kAvatarWalkActionId, kAvatarRunActionId});
+}
 
 // The kinds of the stroller, the guard and the attacker: made as the others
 // (body, pose, gesture, effect defences), their behaviours replaced by their

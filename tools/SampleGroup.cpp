@@ -76,6 +76,7 @@ int AddGroup(const char* mapPath, const std::vector<int32_t>& kindIds) {
   auto* avatar = dynamic_cast<TCharacterE*>(FindEntityInListById(&base->entities, kAvatarId));
   if (!avatar) return Fail(std::string("the map has no avatar: ") + mapPath);
   avatar->groupId = kPlayerGroupId;
+  // The first player: its control takes the leader as its avatar.
   TERef made;
   // The player itself: its stored index 0 is the local client's, whose
   // commands and view it takes.

@@ -55,6 +55,7 @@
 #include "tools/SampleEffects.h"
 #include "tools/SampleMaterials.h"
 #include "tools/SampleGroup.h"
+#include "tools/SamplePlayer.h"
 #include "tools/SampleObjects.h"
 #include "tools/SampleProgression.h"
 #include "tools/SampleScripts.h"
@@ -152,6 +153,7 @@ constexpr const char* kHelp =
     "                           but --number and --name, and:\n"
     "      --gold N             the gameplay settings' \"Default gold\"\n"
     "      --progression sample the sample's progression groups, events and quest\n"
+    "      --player sample      the priority set of the sample's enemy creature\n"
     "      --tower-map FILE     a map of the tower domain, of type 2 (the campaign's start)\n"
     "      --loading-screen IMAGE  a loading screen of the last tower map\n"
     "      --loading-sound SONG    a loading sound of the last tower map\n"
@@ -384,6 +386,8 @@ int WriteSystemPack(const Args& args) {
       gameplay.defaultGold = std::atoi(value.c_str());
     } else if (option == "--progression" && value == "sample") {
       if (sample::FillSampleProgression(gameplay)) return Fail("system: cannot add the sample progression data");
+    } else if (option == "--player" && value == "sample") {
+      if (sample::FillSamplePlayerSettings(*pack)) return 1;
     } else if (option == "--tower-map") {
       map = AddSettingsItem<TMapSettings>(gameplay.tower.maps);
       if (!map) return Fail("system: cannot add the map " + value);
@@ -968,6 +972,7 @@ int Sample(const Args& args) {
        "--library-file",   "Resources\\Sounds.clb",
        "--gold",           "4321",
        "--progression",    "sample",
+       "--player",         "sample",
        "--tower-map",      "Maps\\Sample.vmp",
        "--loading-screen", "Sample_Loading.dds"},
       // The other packs the boot loads beside the system pack.
@@ -988,6 +993,7 @@ int Sample(const Args& args) {
   if (int result = sample::WriteSampleTerrain("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleCharacters("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleGroup("C:\\Maps\\Sample.vmp")) return result;
+  if (int result = sample::WriteSamplePlayer("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleObjects("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleEffects("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleMaterials("C:\\Maps\\Sample.vmp")) return result;

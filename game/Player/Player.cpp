@@ -114,6 +114,7 @@ void TPlayerE::Activate(TKZWorld* world) {
     anchorDirection = HorizontalForward(frame.rotation);
     anchorNode = leading->GetNode();
     control.SetAvatar(leading);
+    if (!control.HasFrustum()) control.SetDefaultFrustum(leading->GetWorldTransform().position);
   }
   formationDirty = 1;
   TKZScriptControl::Attach(world->GetScriptManager(), &scriptControl, world);

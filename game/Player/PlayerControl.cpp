@@ -115,6 +115,20 @@ void TPlayerControl::StoreFrustum(const TREFrustumRecord& record) {
   cameraHeading = length > 0.0f ? TEVector2{dx / length, dz / length} : TEVector2{0.0f, 0.0f};
 }
 
+void TPlayerControl::SetDefaultFrustum(const TEVector3& position) {
+  TREFrustumRecord record;
+  record.position = position;
+  record.forward = {0.0f, 0.0f, 1.0f};
+  record.up = {0.0f, 1.0f, 0.0f};
+  record.right = {1.0f, 0.0f, 0.0f};
+  record.fieldOfView = 1.0471976f;
+  record.aspect = 1.3333334f;
+  record.nearDistance = 1.0f;
+  record.farDistance = 100.0f;
+  record.valid = true;
+  StoreFrustum(record);
+}
+
 bool TPlayerControl::CheatsAllowed(int32_t typeId) const {
   const char* what = typeId == 17 ? "Console script" : "Cheat";
   if (!AreConsoleScriptsAllowed()) {
@@ -165,7 +179,7 @@ bool TPlayerControl::ExecuteCommand(TKZClientCommand* command) {
         case 1:
           if (command->IsKindOf(TMoveCommand::kClassId)) {
             const auto* move = static_cast<TMoveCommand*>(command);
-            ExecuteMove(move->direction.x, move->direction.y, move->strength);
+            if (MoveDrivesActingCharacter()) ExecuteMove(move->direction.x, move->direction.y, move->strength);
           }
           Record(command);
           return true;
@@ -391,6 +405,14 @@ bool TPlayerControl::CanStartAction() const {
   if (lastActionId == -1 || !acting) return true;
   TActionEntity* running = acting->actionControl.GetCurrentAction();
   return !running || !running->IsKindOf(kStrikeClassId);
+}
+
+bool TPlayerControl::MoveDrivesActingCharacter() const {
+  const TCharacterE* acting = GetActingCharacter();
+  if (!acting) return false;
+  // The move it started last runs on (a new one would stop it at once).
+  if (lastActionId >= 0 && acting->actionControl.IsActionPending(lastActionId)) return false;
+  return acting->behaviorManager.forced.GetCount() == 0;
 }
 
 void TPlayerControl::ExecuteMove(float x, float z, float strength) {

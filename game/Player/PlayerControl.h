@@ -143,6 +143,10 @@ class TPlayerControl : public TKZPlayerControl {
   // (or turns towards the pending turn); else it runs beyond the settings'
   // "Stick Turn Zone" + "Stick Walk Zone", walks below.
   void ExecuteMove(float x, float z, float strength);
+  // Whether a move command drives the acting character: not while it still
+  // holds the action the control started last, nor while a forced
+  // behaviour holds it.
+  bool MoveDrivesActingCharacter() const;
   // The action command without a usable focus: while an action may start,
   // a strike in the direction (x, z) (values that are no numbers act as
   // 0); the strike time is noted either way. Nothing for a release.
@@ -197,6 +201,9 @@ class TPlayerControl : public TKZPlayerControl {
   TKZClientCommand* GetInputState(int32_t typeId) const;
   int32_t GetInputStateCount() const { return static_cast<int32_t>(inputState_.size()); }
   bool HasFrustum() const { return frustum_.valid; }
+  // Until the view sends one: the frustum of a camera at the position with
+  // no rotation (60 degrees wide, 4:3, from 1 to 100 metres).
+  void SetDefaultFrustum(const TEVector3& position);
   const TREFrustumRecord& GetFrustum() const { return frustum_; }
   // The commands executed by the last ExecuteCommands, in order.
   const std::vector<TExecutedCommand>& GetExecuted() const { return executed_; }

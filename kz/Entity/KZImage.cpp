@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "base/Math/EMatrix.h"
+#include "base/Memory/EHeap.h"
 #include "kz/World/KZScene.h"
 #include "render/Models/REModelResource.h"
 
@@ -286,6 +287,9 @@ void TKZImageManager::LeaveScene(TKZImage* image) {
 
 void TKZImageManager::AddImage(TKZImage* image) {
   if (!image) return;
+  // The map, octree and selections belong to the scene, which outlives the
+  // view heap the hand-off keeps in scope: they grow on the general heap.
+  TEHeapScopeGuard sceneHeap(nullptr);
   imageMap_.Insert(image);
   TKZLocalImage* local = AsLocal(image);
   if (local && image->IsSpatial() && !local->octreeNode) octree_.InsertImage(local);

@@ -6,6 +6,7 @@
 #include "game/Blocks/Blocks.h"
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Characters/Core/Character.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Components/ForcedSlide.h"
 #include "game/Components/Triggerable.h"
@@ -37,26 +38,43 @@ int32_t DealWorldAreaDamage(TKZWorld* world, const TRESphere* sphere, TDamageEve
   return DealAreaDamage(dynamic_cast<TWorld*>(world), sphere, event);
 }
 
-// What an item answers the player's focus query: its interaction kind and
-// the priority set of its task resource (targetable: "can be locked").
-// Characters answer through their interaction components, which come with
-// the entity components.
-bool QueryItemFocus(TKZEntity* candidate, TPlayerE* player, bool useLock, TFocusInteraction* out) {
-  (void)useLock;
+// The focus description of a task's priority set ("can be locked",
+// auto-focus, the base and colour priorities).
+void DescribeFocus(const TTargetPrioritySet* set, TFocusInteraction* out) {
+  if (!set) return;
+  out->targetable = set->canBeLocked != 0;
+  out->autoFocusable = set->autoFocus != 0;
+  out->basePriority = set->vorthanePriority;
+  for (int32_t i = 0; i < 4; ++i) out->colourPriorities[i] = set->colourPriorities[i];
+  out->description = set;
+}
+
+// What a character answers the player's focus query: its task interaction
+// asked on behalf of the player's group, the lock flag as the request's.
+bool QueryCharacterFocus(TCharacterE* candidate, TPlayerE* player, bool useLock, TFocusInteraction* out) {
+  TCharacterE::TaskRequest request;
+  request.group = player;
+  request.flag = useLock ? 1 : 0;
+  TCharacterE::TaskDetail detail;
+  if (candidate->QueryComponentInteraction(request, &detail) < 0) return false;
+  out->kind = detail.interaction;
+  DescribeFocus(detail.prioritySet, out);
+  return true;
+}
+
+// What an item or a character answers the player's focus query: its
+// interaction kind and the priority set of its task resource.
+bool QueryEntityFocus(TKZEntity* candidate, TPlayerE* player, bool useLock, TFocusInteraction* out) {
+  if (candidate && candidate->IsKindOf(TCharacterE::kClassId))
+    return QueryCharacterFocus(static_cast<TCharacterE*>(candidate), player, useLock, out);
   if (!candidate || !candidate->IsKindOf(TItemE::kClassId)) return false;
   TInteractionQuery query;
   query.asking = player ? dynamic_cast<TLocalEntity*>(player->GetAvatar()) : nullptr;
   InteractionMatch match;
   if (static_cast<TItemE*>(candidate)->QueryComponentInteraction(&query, &match) < 0 || !match.record) return false;
   const auto* interaction = static_cast<const TItemInteraction*>(match.record);
-  const TTargetPrioritySet* set = interaction->prioritySet;
   out->kind = interaction->kind;
-  if (!set) return true;
-  out->targetable = set->canBeLocked != 0;
-  out->autoFocusable = set->autoFocus != 0;
-  out->basePriority = set->vorthanePriority;
-  for (int32_t i = 0; i < 4; ++i) out->colourPriorities[i] = set->colourPriorities[i];
-  out->description = set;
+  DescribeFocus(interaction->prioritySet, out);
   return true;
 }
 
@@ -94,7 +112,7 @@ void RegisterBlockClasses() { RegisterBlockClassTable(); }
 void RegisterOcclusionFadeClasses() { RegisterOcclusionFadingClasses(); }
 void RegisterItemClasses() {
   RegisterItemClassTable();
-  SetFocusInteractionQuery(&QueryItemFocus);
+  SetFocusInteractionQuery(&QueryEntityFocus);
   SetExplosiveAreaDamageDealer(&DealWorldAreaDamage);
 }
 void RegisterProjectileClasses() {

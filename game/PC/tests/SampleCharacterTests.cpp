@@ -46,6 +46,7 @@
 #include "render/Resources/RETextureResource.h"
 #include "testsupport/SampleCharacters.h"
 #include "testsupport/SampleGroup.h"
+#include "testsupport/SamplePlayer.h"
 
 #ifdef VT_VTPACK_PROGRAM
 namespace {
@@ -206,7 +207,7 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
   for (const auto& [tick, lines] : steps) {
     ASSERT_EQ(tick, expected++) << "every step in order";
     ASSERT_EQ(lines.size(), static_cast<size_t>(sample::kPlacedCharacterCount + sample::kGroupMinionCount +
-                                                sample::kBehaviorCharacterCount))
+                                                sample::kBehaviorCharacterCount + sample::kEnemyCreatureCount))
         << tick;
     for (int32_t i = 0; i < sample::kPlacedCharacterCount + sample::kGroupMinionCount; ++i) {
       const Line& one = lines[i];

@@ -23,9 +23,10 @@ program=$1 settings_tool=$2 vtpack=$3
 quit_tick=${4:-2000} flip_tick=${5:-100} build=${6:-test}
 # The sample map's characters: the placed ones (tools/SampleCharacters.h:
 # seven, and the stroller, the guard, the attacker and its enemy) and the
-# player group's seven minions (tools/SampleGroup.h); its groups, and the
+# player group's seven minions (tools/SampleGroup.h), and the first
+# player's enemy creature (tools/SamplePlayer.h); its groups, and the
 # character the flip names.
-characters=$((11 + 7)) groups=1 flipped_character=1005
+characters=$((11 + 7 + 1)) groups=1 flipped_character=1005
 # Each character reports its state and its effects' digest, each group its
 # shared state.
 records=$((2 * characters + groups + 1))

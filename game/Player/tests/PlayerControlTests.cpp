@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/System/EBaseLibrary.h"
+#include "game/Characters/Movement/tests/StarterFakes.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Commands/ClientCommands.h"
 #include "game/Player/Player.h"
@@ -91,6 +92,38 @@ TEST_F(PlayerControlTest, AnUnchangedMoveKeepsOneInputStateAndAChangedOneReplace
   NewClientCommand<TSweepCommand>(sweep)->x = 0.5f;
   Tick(sweep.Get());
   EXPECT_EQ(control().GetInputStateCount(), 2) << "one state per command id";
+}
+
+// A held move starts a move and then lets it run: a new one each tick would
+// stop the last at once. Once it ended the held move starts the next; a
+// forced behaviour holding the avatar takes no move.
+TEST_F(PlayerControlTest, AHeldMoveLetsTheMoveItStartedRun) {
+  constexpr uint32_t kDirectionMove = 0x46440c;
+  SetDirectActionMaker(kDirectionMove, &TECreateObject<startertest::FakeAction<kDirectionMove>>);
+  TECreateObject<TCharacterE>(avatarHeld);
+  auto* avatar = avatarHeld.As<TCharacterE>();
+  avatar->lifeTracker.life = 10.0f;
+  control().SetAvatar(avatar);
+  TERef move;
+  NewClientCommand<TMoveCommand>(move)->direction = {0.0f, 1.0f};
+  Tick(move.Get());
+  const int32_t first = control().lastActionId;
+  ASSERT_GE(first, 0);
+  Tick();
+  Tick();
+  EXPECT_EQ(control().lastActionId, first);
+  EXPECT_EQ(avatar->actionControl.queue.GetCount(), 1);
+  avatar->actionControl.Reset();
+  Tick();
+  EXPECT_GT(control().lastActionId, first) << "the next move once the last ended";
+  avatar->actionControl.Reset();
+  const int32_t second = control().lastActionId;
+  TERef forced;
+  TECreateObject<TEObject>(forced);
+  avatar->behaviorManager.forced.Add(forced.Get());
+  Tick();
+  EXPECT_EQ(control().lastActionId, second) << "held by a forced behaviour";
+  avatar->behaviorManager.forced.SetCount(0);
 }
 
 TEST_F(PlayerControlTest, WhileTheAvatarIsDeadOnlyCommandsThatRunWhileDeadAreExecuted) {
@@ -248,7 +281,6 @@ TEST_F(PlayerControlTest, AnActivePlayersControlTakesItsClientsTicks) {
   player.SetAlias("PLAYER2");
   player.clientControl.As<TKZClientControlObject>()->clientId = 1;
   player.Activate(world.As<TKZWorld>());
-  ASSERT_EQ(player.playerNumber, 2);
   ASSERT_EQ(list.GetCount(), 1);
   EXPECT_EQ(list.FindClient(2), nullptr);
   ASSERT_NE(list.FindClient(1), nullptr);

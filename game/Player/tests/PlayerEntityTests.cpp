@@ -184,6 +184,34 @@ TEST_F(PlayerEntityTest, TheMinionMaximumFollowsTheLeader) {
   EXPECT_EQ(avatar->keepAvatarData, 0) << "a changed avatar takes no stored data";
 }
 
+// Activation hands the leader to the control, which looks from the
+// leader's position along +z until the view sends a frustum; one it has
+// already stays.
+TEST_F(PlayerEntityTest, ActivationGivesTheControlAFrustumAtTheLeaderUntilTheViewSendsOne) {
+  TERef worldHeld;
+  worldHeld.Adopt(new TKZWorld);
+  TPlayerE* player = NewPlayer();
+  auto* leader = NewCharacter<TCharacterE>(1281);
+  leader->worldTransform.position = {3.0f, 20.0f, -2.0f};
+  Join(player, leader);
+  player->SetLeader(leader);
+  player->Activate(worldHeld.As<TKZWorld>());
+  ASSERT_EQ(player->control.GetAvatar(), leader);
+  ASSERT_TRUE(player->control.HasFrustum());
+  const TREFrustumRecord& frustum = player->control.GetFrustum();
+  EXPECT_EQ(frustum.position.x, 3.0f);
+  EXPECT_EQ(frustum.position.z, -2.0f);
+  EXPECT_EQ(frustum.forward.z, 1.0f);
+  EXPECT_FLOAT_EQ(frustum.fieldOfView, 1.0471976f);
+  EXPECT_EQ(frustum.farDistance, 100.0f);
+  EXPECT_EQ(player->control.cameraHeading.y, 1.0f);
+  player->Deactivate();
+  leader->worldTransform.position = {9.0f, 20.0f, 9.0f};
+  player->Activate(worldHeld.As<TKZWorld>());
+  EXPECT_EQ(player->control.GetFrustum().position.x, 3.0f) << "the frustum it has stays";
+  player->Deactivate();
+}
+
 // The avatar: an avatar leader; else the first avatar member; else the first
 // parked one. Its id skips the leader test.
 TEST_F(PlayerEntityTest, TheAvatarIsSoughtAmongLeaderMembersAndParkedMembers) {

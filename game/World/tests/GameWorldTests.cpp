@@ -46,9 +46,11 @@ class GameWorldTest : public GameWorldFixture {
   // A registered player with the number and score.
   TPlayerE* AddPlayer(int32_t number, int32_t score) {
     TERef player = Make<TPlayerE>();
-    // Activation takes the player's number from its alias.
+    // Activation takes the player's number from its alias; its client is
+    // the stored player index.
     As<TPlayerE>(player)->SetAlias(("PLAYER" + std::to_string(number)).c_str());
     As<TPlayerE>(player)->playerNumber = number;
+    As<TPlayerE>(player)->clientControl.As<TKZClientControlObject>()->clientId = number;
     As<TPlayerE>(player)->score = score;
     Add(player);
     return As<TPlayerE>(player);
