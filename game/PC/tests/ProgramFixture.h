@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base/System/EBaseLibrary.h"
+#include "game/App/Engine/Core.h"
 #include "game/App/Engine/CoreClasses.h"
 #include "game/PC/PCRenderDisplay.h"
 #include "game/PC/PCSettings.h"
