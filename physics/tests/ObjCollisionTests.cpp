@@ -1,8 +1,10 @@
 // OBJ collision files on small text fixtures: the line rules, box
 // recognition, cooking, and the store's operations over the engine's files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "physics/ObjCollision.h"
@@ -98,6 +100,24 @@ TEST_F(ObjCollision, FiveDirectionsOrNineCornersAreCookedAsHulls) {
   EXPECT_FLOAT_EQ(plate->box->centre.x, 2.0f);
   EXPECT_FLOAT_EQ(plate->box->extents[2], 1.0f);
   EXPECT_FLOAT_EQ(plate->box->extents[1], 0.0f);
+  // Axis-aligned, as the bounds are.
+  const TEVector3 identity[3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(plate->box->axes[i].x, identity[i].x) << i;
+    EXPECT_EQ(plate->box->axes[i].y, identity[i].y) << i;
+    EXPECT_EQ(plate->box->axes[i].z, identity[i].z) << i;
+  }
+
+  // Corners all within the merge distance are one point: the bounds and the
+  // box sit on it.
+  const ObjFile speck = Parse("v 5 6 7\nv 5.05 6 7\nv 5 6.05 7\ng Speck\nf 1 2 3\n");
+  const ObjGroup* dot = Group(speck, "Speck");
+  ASSERT_NE(dot, nullptr);
+  ASSERT_NE(dot->box, nullptr);
+  EXPECT_FLOAT_EQ(dot->bounds.minimum_.x, 5.0f);
+  EXPECT_FLOAT_EQ(dot->bounds.maximum_.x, 5.0f);
+  EXPECT_FLOAT_EQ(dot->bounds.maximum_.y, 6.0f);
+  EXPECT_FLOAT_EQ(dot->box->centre.z, 7.0f);
 }
 
 TEST_F(ObjCollision, LineRules) {
@@ -168,6 +188,8 @@ TEST_F(ObjCollision, TheStoreServesGroupsByNameAndPrefix) {
   EXPECT_EQ(store->GetGroupBounds(name.c_str(), "BigPiece", &bounds), 0);
   EXPECT_FLOAT_EQ(bounds.minimum_.x, 0.0f);
   EXPECT_FLOAT_EQ(bounds.maximum_.y, 3.0f);
+  // From here on the loaded copy serves: the file gone from disk changes nothing.
+  ASSERT_EQ(std::remove(folder.Host("Packs/Wall/wall.obj").c_str()), 0);
   LineRecorder lines;
   EXPECT_EQ(store->DrawGroupEdges(name.c_str(), "Big", &lines), 0);
   ASSERT_EQ(lines.lines.size(), 36u);
@@ -187,6 +209,15 @@ TEST_F(ObjCollision, TheStoreServesGroupsByNameAndPrefix) {
   PXCSystem::ReleaseWorld(world);
   world = nullptr;
   EXPECT_EQ(store->GetFileCount(), 0);
+}
+
+// The size is checked before anything is allocated or read.
+TEST_F(ObjCollision, FilesOf0x7FFFFFFFBytesOrMoreAreRefusedUnread) {
+  testsupport::TempGameFolder folder;
+  folder.MakeFile("Packs/Huge/huge.obj", "v 0 0 0\n");
+  ASSERT_EQ(truncate(folder.Host("Packs/Huge/huge.obj").c_str(), 0x7FFFFFFF), 0);  // sparse
+  EXPECT_EQ(GetObjDataStore()->LoadFile("Packs\\Huge\\huge.obj", false), E_FAIL);
+  EXPECT_EQ(GetObjDataStore()->GetFileCount(), 0);
 }
 
 TEST(ObjCollisionPaths, PackDataNamesStayInsideThePacksFolder) {

@@ -13,17 +13,18 @@ namespace pp = plat::physics;
 using PhysicsDebugRender = PhysicsTestWorld;
 
 struct Drawn : TREDebugRenderer {
-  HRESULT DrawLine(const TEVector3& from, const TEVector3& to, uint32_t colour, uint8_t) override {
-    lines.push_back({from, to, colour});
+  HRESULT DrawLine(const TEVector3& from, const TEVector3& to, uint32_t colour, uint8_t immediate) override {
+    lines.push_back({from, to, colour, immediate});
     return 0;
   }
   HRESULT AddTriangle(const TEVector3& a, const TEVector3&, const TEVector3&, uint32_t colour) override {
-    triangles.push_back({a, a, colour});
+    triangles.push_back({a, a, colour, 0});
     return 0;
   }
   struct Line {
     TEVector3 from, to;
     uint32_t colour;
+    uint8_t immediate;
   };
   std::vector<Line> lines, triangles;
 };
@@ -65,6 +66,7 @@ TEST_F(PhysicsDebugRender, StepsCopyTheScenesGeometryAndTheManagerDrawsIt) {
   EXPECT_FLOAT_EQ(drawn.lines[0].to.x, 1.0f);
   EXPECT_EQ(drawn.lines[0].colour, 0xFF0000FFu);
   EXPECT_FLOAT_EQ(drawn.lines[1].to.x, 5.0f);
+  for (const Drawn::Line& line : drawn.lines) EXPECT_EQ(line.immediate, 0) << "queued with the frame's lines";
   ASSERT_EQ(drawn.triangles.size(), 1u);
   EXPECT_EQ(drawn.triangles[0].colour, 0xFF00FF00u);
 

@@ -84,6 +84,8 @@ TEST_F(PhysicsJoint, JointsThatNeverActivateTakeNoCommands) {
   released->DefineFixed(one, two, {});
   released->SetBreakable(1.0f, 1.0f);
   world->ReleaseJoint(released);
+  released->DefineFixed(two, one, {});
+  EXPECT_EQ(static_cast<TXJoint*>(released)->GetDescription()->actorA, one) << "released: no longer defined";
   TPXCJoint* halfDefined = world->CreateJoint();
   halfDefined->DefineFixed(one, nullptr, {});
   halfDefined->SetBreakable(1.0f, 1.0f);
