@@ -227,7 +227,8 @@ void TPlayerE::ChangeAvatar(const char* kindName, const char* variantName) {
 void TPlayerE::QueueViewUpdate() {
   TKZWorld* world = control.GetWorld();
   TKZSimulationViewManager* views = world ? world->GetSimulationViews() : nullptr;
-  if (views && view.Get()) views->MarkViewDirty(view.As<TKZView>());
+  // Refreshed from the entity at the next publish, under the views' lock.
+  if (views && view.Get()) views->QueueViewUpdate(view.As<TKZView>());
 }
 
 void TPlayerE::RecordAttacker(TKZEntity* attacker, int64_t now) {

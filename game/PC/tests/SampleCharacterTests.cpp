@@ -613,6 +613,9 @@ struct StrikeScene {
   float startLife = 0.0f, lifeAtHit = 0.0f, lifeOneSecondOn = -1.0f;
   bool burning = false, stunned = false;
   int64_t burnEnded = -1, stunEnded = -1;  // microseconds after the hit
+  // The hit is seen at the end of the tick it landed in: a slow machine's
+  // long ticks shorten the times measured from it by up to one tick.
+  int64_t lastTick = -1, longestTick = 0;
 };
 
 void PlayStrikeScene(void* context, TKZWorld* world, TKZSimulationData*) {
@@ -630,6 +633,8 @@ void PlayStrikeScene(void* context, TKZWorld* world, TKZSimulationData*) {
                                                               world->GetTickCount());
     return;
   }
+  if (scene->lastTick >= 0) scene->longestTick = std::max(scene->longestTick, now - scene->lastTick);
+  scene->lastTick = now;
   const bool burning = enemy->IsBurning();
   const bool stunned = enemy->effects.IsActiveExact(TCStunnedDE::kClassId);
   if (scene->hit < 0) {
@@ -659,9 +664,9 @@ TEST_F(ThreadedSampleCharacterTest, TheRedMinionsScriptedStrikeHurtsTheEnemyAndS
   // resistance (none), before any burn.
   EXPECT_NEAR(scene.startLife - scene.lifeAtHit, sample::kStrikeBaseDamage, 1.0f);
   EXPECT_NEAR(scene.lifeAtHit - scene.lifeOneSecondOn, sample::kBurnHealthPerSecond, 1.0f);
-  EXPECT_NEAR(static_cast<double>(scene.burnEnded), 3.0e6, 1.0e5);
-  EXPECT_GE(scene.stunEnded, 1500000 - 40000);
-  EXPECT_LE(scene.stunEnded, 2500000 + 40000);
+  EXPECT_NEAR(static_cast<double>(scene.burnEnded), 3.0e6, 1.0e5 + static_cast<double>(scene.longestTick));
+  EXPECT_GE(scene.stunEnded, 1500000 - 40000 - scene.longestTick);
+  EXPECT_LE(scene.stunEnded, 2500000 + 40000 + scene.longestTick);
   ExpectEveryModuleDown();
 }
 
