@@ -8,6 +8,29 @@
 
 #include "base/Object/EObject.h"
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Resources/CharacterResource.h"
+
+// `count` characters bound to `kind`, one a metre apart along x, their
+// behaviours reset into the kind's default mode.
+template <class Character>
+std::vector<TERef> MakeBoundCharacters(TCharacterR* kind, int32_t count) {
+  std::vector<TERef> held;
+  for (int32_t i = 0; i < count; ++i) {
+    auto* character = new Character;
+    held.emplace_back(character);
+    character->Release();
+    character->BindResource(kind);
+    character->worldTransform.position = {static_cast<float>(i), 0.0f, 0.0f};
+    character->ResetBehaviors();
+    character->behaviorManager.SetDefaultMode();
+  }
+  return held;
+}
+// Lets them go, their behaviours cleared first.
+inline void ReleaseBoundCharacters(std::vector<TERef>& held) {
+  for (TERef& ref : held) ref.As<TCharacterE>()->behaviorManager.Clear();
+  held.clear();
+}
 
 template <class Kind, class Character, class Step>
 void RunCharacterTicks(benchmark::State& state, Step step) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Math/ERandom.h"
+#include "bench/BehaviorModeKind.h"
 #include "bench/CharacterTicks.h"
 #include "game/Behaviors/BehaviorClasses.h"
 #include "game/Behaviors/DefaultBehavior.h"
@@ -31,46 +32,22 @@ struct BehaviorKind {
     RegisterBehaviorClassTable(nullptr);
     if (GetRandomSlotIndex() < 0) AllocRandomSlot();
     SeedRandom(5);
-    TERef modeHeld;
-    modeHeld.Adopt(new TCBehaviorMode);
-    auto* mode = modeHeld.As<TCBehaviorMode>();
-    mode->name.Assign("DEFAULT");
-    mode->isDefault = 1;
+    BenchDefaultMode mode(&kind);
     for (int32_t i = 0; i < kBehaviorBenchResources; ++i) {
       TERef held;
       held.Adopt(new TDefaultBehaviorR);
-      auto* resource = held.As<TDefaultBehaviorR>();
-      resource->id = i + 1;
-      resource->override = i == 0 ? 1 : 0;
-      kind.behaviorResources.resources.Add(resource);
-      TERef item;
-      item.Adopt(new TCBehaviorModeItem);
-      item.As<TCBehaviorModeItem>()->behaviorId = i + 1;
-      mode->items.Add(item.Get());
+      held.As<TDefaultBehaviorR>()->override = i == 0 ? 1 : 0;
+      mode.Add(held.As<TDefaultBehaviorR>());
     }
-    kind.behaviorResources.modes.Add(mode);
-    kind.behaviorResources.ResolveLinks(nullptr, &kind);
+    mode.Finish();
   }
   ~BehaviorKind() { kind.ReleaseLinks(); }
 
   template <class Character>
   std::vector<TERef> Make() {
-    std::vector<TERef> held;
-    for (int32_t i = 0; i < kBehaviorBenchCharacters; ++i) {
-      auto* character = new Character;
-      held.emplace_back(character);
-      character->Release();
-      character->BindResource(&kind);
-      character->worldTransform.position = {static_cast<float>(i), 0.0f, 0.0f};
-      character->ResetBehaviors();
-      character->behaviorManager.SetDefaultMode();
-    }
-    return held;
+    return MakeBoundCharacters<Character>(&kind, kBehaviorBenchCharacters);
   }
-  static void Release(std::vector<TERef>& held) {
-    for (TERef& ref : held) ref.As<TCharacterE>()->behaviorManager.Clear();
-    held.clear();
-  }
+  static void Release(std::vector<TERef>& held) { ReleaseBoundCharacters(held); }
 
   TCharacterR kind;
 };

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "base/Memory/EHeap.h"
+#include "effects/FXModule.h"
 #include "effects/FXManager.h"
 #include "render/Device/tests/RecordingDevice.h"
 #include "render/Effects/REParticles.h"
@@ -18,7 +19,10 @@ constexpr double kFrameBudgetMicroseconds = 33333.0;
 
 struct EffectsBench {
   EffectsBench() {
-    RegisterEffectResourceClasses();
+    // The module's start-up starts the base library, whose per-thread heap
+    // slot lets the manager's operations switch to the effects heap (and the
+    // frame's allocation check see them).
+    StartupEffectsModule();
     TERef made;
     resource.particles.CreateItem(made);
     auto* root = made.As<TFXParticleSettings>();
@@ -54,6 +58,7 @@ struct EffectsBench {
   ~EffectsBench() {
     manager.Clear();
     resource.ReleaseLinks();
+    ShutdownEffectsModule();
   }
   void Frame(TFXPoolSink* sink) {
     TFXRenderContext context;

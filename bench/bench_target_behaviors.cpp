@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/Math/ERandom.h"
+#include "bench/BehaviorModeKind.h"
 #include "bench/CharacterTicks.h"
 #include "game/Behaviors/AnimBehavior.h"
 #include "game/Behaviors/AttackBehavior.h"
@@ -52,11 +53,6 @@ struct FamilyKind {
     if (GetRandomSlotIndex() < 0) AllocRandomSlot();
     SeedRandom(9);
     kind.strikeRange = 2.0f;
-    TERef modeHeld;
-    modeHeld.Adopt(new TCBehaviorMode);
-    auto* mode = modeHeld.As<TCBehaviorMode>();
-    mode->name.Assign("DEFAULT");
-    mode->isDefault = 1;
     TERef made[5];
     made[0].Adopt(new TAttackBR);
     made[1].Adopt(new TSkillBR);
@@ -64,17 +60,9 @@ struct FamilyKind {
     made[3].Adopt(new TAnimBehaviorR);
     made[3].As<TAnimBehaviorR>()->animTime = -1.0f;
     made[4].Adopt(new TDefaultBehaviorR);
-    for (int32_t i = 0; i < 5; ++i) {
-      auto* resource = made[i].As<TCBehaviorResource>();
-      resource->id = i + 1;
-      kind.behaviorResources.resources.Add(resource);
-      TERef item;
-      item.Adopt(new TCBehaviorModeItem);
-      item.As<TCBehaviorModeItem>()->behaviorId = i + 1;
-      mode->items.Add(item.Get());
-    }
-    kind.behaviorResources.modes.Add(mode);
-    kind.behaviorResources.ResolveLinks(nullptr, &kind);
+    BenchDefaultMode mode(&kind);
+    for (TERef& resource : made) mode.Add(resource.As<TCBehaviorResource>());
+    mode.Finish();
     // The strolls' walk, with any weapon.
     TERef walk;
     walk.Adopt(new TCMoveAR);

@@ -72,22 +72,20 @@ void BM_TerrainScanAfterCameraJump(benchmark::State& state) {
   terrain.Bind(&data);
   TKZTerrainSet set;
   set.ResolveLinks();
-  TKZWaterScene water;
   TRecordingDevice device;
   TRECamera camera;
   camera.SetFar(200.0f);
   TKZTerrainScene scene;
-  scene.Initialize(512, 512, 1.0f, nullptr, nullptr, &water, nullptr);
+  scene.Initialize(512, 512, 15.0f, nullptr, nullptr, nullptr, nullptr);
   scene.Bind(&terrain);
   scene.CreateDeviceObjects(&device);
   scene.Activate(&set);
-  const int32_t viewport[2] = {0, 0};
   bool far = false;
   for (auto _ : state) {
     far = !far;
     camera.SetPosition(far ? TEVector3{420.0f, 60.0f, 420.0f} : TEVector3{90.0f, 60.0f, 90.0f});
     scene.ResetRenderFlags();
-    scene.Update(0, viewport, &camera, 0);
+    scene.Update(0, 0, &camera, 0);
     benchmark::DoNotOptimize(scene.patchBuilds);
   }
   state.counters["frame_share"] = ShareOfTick();

@@ -264,7 +264,3 @@ int32_t FillRandomSamplePlayInfo(TFXEventSettingsList* list, TSESamplePlayInfo* 
   return FillSamplePlayInfoFromEvent(info, list->PickRandomEntry(), list, false);
 }
 
-void RegisterEffectEventClasses() {
-  RegisterObjectClass<TFXEventSettings>();
-  RegisterObjectClass<TFXEventSettingsList>();
-}

@@ -109,6 +109,11 @@ class TFXEventSettingsList : public TFXAbstractSettingsList {
   float nextDelayDelta = 0.0f;
 };
 
+// A settings link naming an event of a list by its id.
+class TFXEventSettingsLink : public TESettingsLink {
+  TE_CLASS_INFO(TFXEventSettingsLink, TESettingsLink, 0x73003e)
+};
+
 // Fills a play record from the event (sample, variation, group of the list,
 // distances, looping); the position and play id stay as they are. -1 when
 // the event names no sample that can be found.
@@ -117,4 +122,3 @@ int32_t FillSamplePlayInfoFromEvent(TSESamplePlayInfo* info, TFXEventSettings* e
 // The same for an entry picked at random, not looping.
 int32_t FillRandomSamplePlayInfo(TFXEventSettingsList* list, TSESamplePlayInfo* info);
 
-void RegisterEffectEventClasses();

@@ -636,11 +636,3 @@ bool TFXManager::UpdateEffect(TFXEffect* effect, const TFXRenderContext& context
   effect->root = nullptr;
   return true;
 }
-
-void RegisterEffectsManagerClasses() {
-  RegisterObjectClass<TFXManager>();
-  RegisterObjectClass<TFXEffect>();
-  RegisterObjectClass<TFXEffectList>();
-  RegisterObjectClass<TFXGroup>();
-  RegisterObjectClass<TFXGroupList>();
-}

@@ -303,5 +303,3 @@ void SeedEffectsCountRandom(uint32_t state);
 // the first manager; null when it cannot be made.
 class TEHeap;
 TEHeap* GetEffectsHeap();
-
-void RegisterEffectsManagerClasses();

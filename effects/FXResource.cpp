@@ -6,8 +6,6 @@
 #include "base/Resource/EResourceManager.h"
 #include "base/Storage/EStorageStream.h"
 #include "effects/FXEvents.h"
-#include "effects/FXManager.h"
-#include "effects/FXSoundResource.h"
 
 void TFXResource::SerializeData(TEStorageStream* stream) {
   TREResource::SerializeData(stream);
@@ -51,19 +49,4 @@ TFXParticleSettings* TFXResource::ParticleAt(int32_t index) const {
 
 int32_t TFXResource::GetEffectCount() const {
   return std::max({particles.GetCount(), lightnings.GetCount(), trails.GetCount()});
-}
-
-void RegisterEffectResourceClasses() {
-  RegisterObjectClass<TFXAbstractSettings>();
-  RegisterObjectClass<TFXParticleSettings>();
-  RegisterObjectClass<TFXParticleSettingsList>();
-  RegisterObjectClass<TFXLightningSettings>();
-  RegisterObjectClass<TFXLightningSettingsList>();
-  RegisterObjectClass<TFXSwordTrailSettings>();
-  RegisterObjectClass<TFXSwordTrailSettingsList>();
-  RegisterObjectClass<TFXResource>();
-  RegisterObjectClass<TFXResourceLink>();
-  RegisterEffectEventClasses();
-  RegisterEffectSoundClasses();
-  RegisterEffectsManagerClasses();
 }

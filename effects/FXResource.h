@@ -50,7 +50,3 @@ class TFXResourceLink : public TREResourceLink {
   }
   int32_t CollectCandidates(TEResourceList*) override { return 0; }
 };
-
-// The effect resources, their settings and lists, and the effects manager's
-// classes.
-void RegisterEffectResourceClasses();

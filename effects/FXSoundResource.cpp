@@ -50,10 +50,3 @@ void TFXEventsItem::Detach() {
   events.DetachContext();
   TESettings::Detach();
 }
-
-void RegisterEffectSoundClasses() {
-  RegisterObjectClass<TSFXResource>();
-  RegisterObjectClass<TKZSFXSettings>();
-  RegisterObjectClass<TFXEventsItem>();
-  RegisterObjectClass<TFXEventsItemList>();
-}

@@ -55,4 +55,3 @@ class TFXEventsItemList : public TESettingsList {
   uint32_t GetItemClassId() const override { return TFXEventsItem::kClassId; }
 };
 
-void RegisterEffectSoundClasses();

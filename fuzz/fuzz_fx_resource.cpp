@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "effects/FXModule.h"
 #include "effects/FXEvents.h"
 #include "effects/FXManager.h"
 #include "effects/FXResource.h"
@@ -94,7 +95,7 @@ void RunEffects(TFXResource* resource) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  RegisterEffectResourceClasses();
+  RegisterEffectsClasses();
   return 0;
 }
 

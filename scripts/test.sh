@@ -101,8 +101,11 @@ ctest --test-dir build/headless --output-on-failure -j "$jobs" -R '^(platform|in
 stage headless-tests
 
 # Tests of threads and locks under ThreadSanitizer (suites named Threaded*;
-# the test binaries hold only the sources that have such suites).
-configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DVT_TSAN=ON -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" "$per_run"
+# the test binaries hold only the sources that have such suites). The program
+# suites run the whole game for minutes each under this sanitizer, so a test
+# runs the suites of two sources: one process of every program suite would
+# pass a test's time limit on a two-core machine.
+configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DVT_TSAN=ON -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DVT_TEST_SOURCES_PER_RUN=2
 stage configure-tsan
 cmake --build build/tsan -j "$jobs" --target vt_all_tests
 stage build-tsan

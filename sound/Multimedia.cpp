@@ -5,7 +5,13 @@
 
 #include "kz/Entity/KZEntity.h"
 
-void TMultimediaI::EnterScene(void*, TKZScene* newScene, int32_t index) {
+void RegisterMultimediaClasses() {
+  RegisterObjectClass<TMultimediaI>();
+  RegisterObjectClass<TMediaOEList>();
+}
+
+void TMultimediaI::EnterScene(void* newImage, TKZScene* newScene, int32_t index) {
+  image = newImage;
   scene = newScene;
   sceneIndex = index;
   calls.emplace_back("EnterScene");
@@ -23,6 +29,7 @@ void TMultimediaI::Stop(const void*) {
 
 void TMultimediaI::StopAll() {
   running = 0;
+  image = nullptr;
   scene = nullptr;
   sceneIndex = -1;
   calls.emplace_back("StopAll");

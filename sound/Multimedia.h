@@ -259,7 +259,11 @@ class TCMultimediaE : public TMultimediaE {
   }
 };
 
-class TMultimediaI {
+// The image's multimedia player. Made empty (no items, no arrays, no scene,
+// index -1); entering a scene stores the image, the scene and the index.
+class TMultimediaI : public TEObject {
+  TE_CLASS_INFO(TMultimediaI, TEObject, 0x46075a)
+
  public:
   static constexpr int32_t kItemSlots = 5;
   static constexpr int32_t kItemRecordSize = 40;
@@ -290,8 +294,17 @@ class TMultimediaI {
 
   std::map<int32_t, ItemEntry> items;
   std::map<int32_t, std::vector<ArrayRecord>> arrays;
+  void* image = nullptr;  // not owned
   TKZScene* scene = nullptr;
   int32_t sceneIndex = -1;
   int32_t running = 0;
   std::vector<std::string> calls;  // "EnterScene", "Start", "Stop", "StopAll", "Advance"
 };
+
+// The multimedia objects an area skill action holds while it runs.
+class TMediaOEList : public TEObjectList {
+  TE_CLASS_INFO(TMediaOEList, TEObjectList, 0x46076b)
+};
+
+// Registers the player and the list above with the class registry.
+void RegisterMultimediaClasses();

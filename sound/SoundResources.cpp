@@ -11,6 +11,7 @@
 #include "base/Storage/EFileName.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/System/EDebug.h"
+#include "sound/Multimedia.h"
 #include "platform/Audio/Audio.h"
 
 void TSESFXResource::SerializeFields(TEStorageStream* stream) {
@@ -129,4 +130,5 @@ void RegisterSoundResourceClasses() {
   RegisterObjectClass<TSESFXResource>();
   RegisterObjectClass<TSESongResource>();
   RegisterObjectClass<TSESFXResourceLink>();
+  RegisterMultimediaClasses();
 }

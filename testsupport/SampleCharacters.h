@@ -92,6 +92,26 @@ constexpr int32_t kStrollIdles = 2;
 constexpr int64_t kStrollIdleLength = 1000000;  // microseconds: the gesture each idle plays
 constexpr float kGuardAnimSeconds = 2.0f;
 constexpr float kGuardAnimSpread = 0.5f;
+// Two characters of kinds whose behaviours carry condition lists, far
+// from the others (beyond any target range): a sapper whose attack strikes
+// the creeper before it with a blow that sets it burning at once and starts
+// its self-destruct ("Duration (s)" 3: it goes off at its third tick, a
+// blast of physical damage around it); and the creeper, a brown minion of a
+// kind of its own in no group, whose "DEFAULT"
+// mode lists its default behaviour, a panic (a short walk) whose "Status"
+// condition holds while it burns, a flee whose "Health" condition holds
+// below 30, and an overriding stand-still whose "Subdued" condition holds
+// while it is subdued.
+constexpr int32_t kSapperId = 1235;
+constexpr int32_t kCreeperId = 1236;
+constexpr int32_t kConditionCharacterCount = 2;
+constexpr int32_t kPanicBehaviorId = 2;
+constexpr int32_t kFleeBehaviorId = 3;
+constexpr int32_t kSubduedBehaviorId = 4;
+constexpr int32_t kFleeHealth = 30;
+constexpr float kSelfDestructDamage = 20.0f;
+constexpr float kSelfDestructRadius = 10.0f;
+constexpr int32_t kSelfDestructTicks = 3;
 // The kinds' action ids beside the pose and the gesture.
 constexpr int32_t kWalkActionId = 3;
 constexpr int32_t kIdleActionId = 4;

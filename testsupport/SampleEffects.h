@@ -16,6 +16,8 @@ constexpr const char* kEffectsName = "EFFECTS";
 constexpr int32_t kFireIndex = 0;
 constexpr int32_t kSplashIndex = 1;
 constexpr int32_t kDustIndex = 2;
+// Its resource id: the first of the pack's counter (links find it by id).
+constexpr int32_t kEffectsId = (kEffectPackNumber << 22) + 20480;
 
 // Sound-event lists (sound-only effect resources) over the sample sounds.
 constexpr const char* kSoundEventNames[5] = {"FOOTSTEPS", "THUNDER", "IMPACTS", "HIT", "BURNING"};

@@ -3,9 +3,14 @@
 #include <cstdio>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "kz/Core/KZResourcePack.h"
+#include "render/D3D9/DXDevice.h"
+#include "render/Device/REDeviceResource.h"
 #include "render/Materials/REArtistCustom.h"
+#include "render/Resources/REResourceManager.h"
+#include "render/Resources/RETextureResource.h"
 #include "testsupport/SampleArtist.h"
 #include "tools/SampleCharacters.h"
 #include "tools/SampleMaterials.h"
@@ -47,11 +52,12 @@ Picture WoodMaskPicture() {
   return picture;
 }
 
-// The normals of flat boards (0, 0, 1).
+// The normals of flat boards (0, 0, 1), in the layout the generated pixel
+// programs read: x in alpha, y in green (z is made from them).
 Picture FlatNormalPicture() {
   Picture picture(8, 8);
   for (int32_t y = 0; y < 8; ++y)
-    for (int32_t x = 0; x < 8; ++x) picture.Set(x, y, 128, 128, 255, 255);
+    for (int32_t x = 0; x < 8; ++x) picture.Set(x, y, 128, 128, 255, 128);
   return picture;
 }
 
@@ -75,20 +81,96 @@ Picture BannerPicture() {
   return picture;
 }
 
+// Their meshes carry the vertex colour and tangents the generated programs
+// read.
 const PlacedBox kPlaced[] = {
     {"ARTIST_PROP", "ARTIST_PROP_MESH", "ARTIST_PROP_MATERIAL", "ARTIST_PROP_MODEL", {-0.5f, 0.0f, -0.5f},
-     {0.5f, 1.0f, 0.5f}, kArtistPropId, kArtistPropPosition},
-    // Facing the camera (along -x), thin across.
-    {"ARTIST_BANNER", "ARTIST_BANNER_MESH", "ARTIST_BANNER_MATERIAL", "ARTIST_BANNER_MODEL", {-0.02f, 0.0f, -0.4f},
-     {0.02f, 2.4f, 0.4f}, kArtistBannerId, kArtistBannerPosition},
+     {0.5f, 1.0f, 0.5f}, kArtistPropId, kArtistPropPosition, true},
+    // Facing along -z, thin across.
+    {"ARTIST_BANNER", "ARTIST_BANNER_MESH", "ARTIST_BANNER_MATERIAL", "ARTIST_BANNER_MODEL", {-0.4f, 0.0f, -0.02f},
+     {0.4f, 2.4f, 0.02f}, kArtistBannerId, kArtistBannerPosition, true},
 };
+
+// The device's compiler without a device: the pack tool compiles the
+// artist materials' variants as the program's device would and saves their
+// code; the program makes each code's device shader when it makes the
+// material. The device objects it answers are bare (textures take their
+// source's format): nothing draws here.
+class TBareTexture : public TRETexture {
+ public:
+  bool IsLockable() const override { return false; }  // no pixels to take
+};
+
+class TCompileOnlyDevice : public TDXDevice {
+ public:
+  HRESULT CreateVertexShader(TERef& out, const void*, int32_t) override { return Bare<TREVertexShader>(out); }
+  HRESULT CreatePixelShader(TERef& out, const void*, int32_t) override { return Bare<TREPixelShader>(out); }
+  HRESULT CreateTexture(TERef& out, const TRETextureRequest&) override { return Bare<TBareTexture>(out); }
+  HRESULT AdjustTextureFormat(int32_t* out, int32_t format) override {
+    *out = format;
+    return 0;
+  }
+
+ private:
+  template <class Object>
+  static HRESULT Bare(TERef& out) {
+    out.Adopt(new Object);
+    return 0;
+  }
+};
+
+// The variants of the pack's artist materials generated below the game
+// folder (their sources "Shaders\VS\..." and "Shaders\PS\..." beside the
+// headers) and compiled, as the program's first making of a material does,
+// with the pack's textures found by the materials' links (the generated
+// texts follow the textures a material holds); false unless every variant
+// holds its code.
+bool BuildVariants(TKZResourcePackLibrary& library) {
+  TERef device;
+  device.Adopt(new TCompileOnlyDevice);
+  TREResourceManager manager;
+  manager.SetBasePath("C:\\");
+  if (Failed(manager.AttachDevice(device.As<TREDevice>()))) return false;
+  std::vector<TERef> registered;
+  std::vector<TREArtistCustomMR*> materials;
+  bool built = true;
+  TEResourceList& resources = library.GetResources();
+  for (int32_t i = 0; i < resources.GetCount(); ++i) {
+    TEResource* resource = resources.GetResource(i);
+    if (!resource || !(resource->IsKindOf(TRETextureResource::kClassId) || resource->IsKindOf(TREArtistCustomMR::kClassId)))
+      continue;
+    const TEString name(resource->GetName());
+    built = built && Succeeded(manager.RegisterResource(resource, name.CStr(), resource->GetId()));
+    registered.emplace_back(resource);
+    if (resource->IsKindOf(TREArtistCustomMR::kClassId)) materials.push_back(static_cast<TREArtistCustomMR*>(resource));
+  }
+  const auto compiled = [](TREShaderResource& shader) {
+    return shader.variants.GetCount() > 0 && shader.variants.GetCode(0)->GetCodeSize(0) > 0;
+  };
+  for (TREArtistCustomMR* material : materials) {
+    TERef live;
+    built = built && Succeeded(manager.ResolveResourceLinks(material)) && Succeeded(material->CreateMaterial(live));
+    for (int32_t i = 0; built && i < material->vertexVariants.GetCount(); ++i)
+      built = compiled(static_cast<TREACVSListItem*>(material->vertexVariants.GetItem(i))->shader);
+    for (int32_t i = 0; built && i < material->pixelVariants.GetCount(); ++i)
+      built = compiled(static_cast<TREACPSListItem*>(material->pixelVariants.GetItem(i))->shader);
+    if (!built) Fail(std::string("cannot compile the variants of ") + material->GetSecondName().CStr());
+  }
+  // The device objects go with the device, before the resources leave.
+  manager.DetachDevice();
+  for (TERef& resource : registered) {
+    manager.ReleaseResourceLinks(resource.As<TEResource>());
+    manager.UnregisterResource(resource.As<TEResource>());
+  }
+  return built && !materials.empty();
+}
 
 TERef NewMaterial(size_t index) {
   TERef held;
   auto* material = new TREArtistCustomMR;
   held.Adopt(material);
-  // Saved without variants: the program builds them when it first makes
-  // the material.
+  // Saved with its compiled variants (BuildVariants), which the program
+  // keeps.
   if (index == 0) {
     material->SetSecondName("ArtistProp");
     material->diffuseLink.SetTargetByName(Reference("WOOD").c_str());
@@ -132,6 +214,8 @@ int WritePack(int32_t objectIds[]) {
   }
   if (AddPlacedBoxes(pack, kPlaced, std::size(kPlaced), &NewMaterial, &Reference, objectIds, "artist materials"))
     return 1;
+  TKZResourcePackLibrary* library = pack.GetBuiltInLibrary(kBuiltInLibraryNumbers[0]);
+  if (!library || !BuildVariants(*library)) return Fail("cannot build the materials' variants");
   if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kArtistPackPath);
   return 0;
 }

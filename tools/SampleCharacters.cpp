@@ -22,6 +22,7 @@
 #include "game/Characters/Items/Mounting.h"
 #include "game/Characters/Resources/AvatarResource.h"
 #include "game/Characters/Resources/CharacterResource.h"
+#include "game/Characters/States/ConditionKinds.h"
 #include "game/Entity/EffectResources.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Objects/Objects.h"
@@ -122,15 +123,16 @@ struct Placed {
 };
 // In view of the play state's first camera (from x -4, z 0.85 at 3.6 metres
 // looking along +x and down to the ground at x 9): a loose group a few
-// metres ahead, facing the camera (-x is a turn of -pi/2 from +z).
+// metres ahead, facing the camera (-x is a turn of -pi/2 from +z). The two
+// enemies leave the avatar a lane ahead along +x, as far as the crates.
 constexpr float kTowardCamera = -1.5707964f;
 const Placed kPlacedCharacters[kPlacedCharacterCount] = {
     {0, TAvatarE::kClassId, {7.0f, 0.0f, 2.5f}, kTowardCamera, -1},
     {1, TMinionE::kClassId, {5.0f, 0.0f, 1.2f}, kTowardCamera, 1},
     {1, TMinionE::kClassId, {5.5f, 0.0f, 3.6f}, kTowardCamera + 0.4f, 2},
     {2, TMinionE::kClassId, {6.0f, 0.0f, 5.0f}, kTowardCamera + 0.8f, 1},
-    {3, TCharacterE::kClassId, {9.0f, 0.0f, 1.2f}, kTowardCamera - 0.3f, -1},
-    {3, TCharacterE::kClassId, {9.5f, 0.0f, 4.0f}, kTowardCamera + 0.3f, -1},
+    {3, TCharacterE::kClassId, {9.0f, 0.0f, 0.6f}, kTowardCamera - 0.3f, -1},
+    {3, TCharacterE::kClassId, {9.5f, 0.0f, 4.6f}, kTowardCamera + 0.3f, -1},
     {4, TMountableCharacterE::kClassId, {11.0f, 0.0f, 6.0f}, kTowardCamera + 0.6f, -1},
 };
 
@@ -183,8 +185,11 @@ TEVector3 RestPosition(size_t bone) {
 }
 
 // A rigid box hanging from the part's bone: four corners a face with the
-// face's normal and the texture's corners, no faces culled.
-TERef NewBoxMesh(const Part& part) {
+// face's normal and the texture's corners, no faces culled; with
+// `colourAndTangent` also a white vertex colour and the face's tangent (along
+// the texture's u, w the handedness), which the artist materials' programs
+// read.
+TERef NewBoxMesh(const Part& part, bool colourAndTangent = false) {
   TERef held;
   held.Adopt(new TREMeshResource);
   auto* mesh = held.As<TREMeshResource>();
@@ -192,9 +197,14 @@ TERef NewBoxMesh(const Part& part) {
   format.AddElement(kElementPosition);
   format.AddElement(kElementNormal);
   format.AddElement(kElementTexCoord);
+  if (colourAndTangent) {
+    format.AddElement(kElementColor);
+    format.AddElement(kElementTangentW);
+  }
   mesh->vertices.SetFormat(format);
   const int32_t stride = format.GetVertexSize();
   const int32_t normalAt = format.OffsetOf(kElementNormal), uvAt = format.OffsetOf(kElementTexCoord);
+  const int32_t colourAt = format.OffsetOf(kElementColor), tangentAt = format.OffsetOf(kElementTangentW);
   const TEVector3 lo = part.low, hi = part.high;
   // Per face: the normal and the four corners, counter-clockwise seen from
   // outside.
@@ -212,11 +222,24 @@ TERef NewBoxMesh(const Part& part) {
   const float uv[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
   uint8_t* vertex = mesh->vertices.AddVertices(24);
   if (!vertex || stride <= 0 || normalAt < 0 || uvAt < 0) return TERef();
+  if (colourAndTangent && (colourAt < 0 || tangentAt < 0)) return TERef();
   for (const auto& face : faces) {
+    // u runs from corner 1 to corner 2, v from corner 1 to corner 0; w is
+    // the sign of (normal x u) . v.
+    const TEVector3 &p0 = face.corners[0], &p1 = face.corners[1], &p2 = face.corners[2], &n = face.normal;
+    const TEVector3 u = {p2.x - p1.x, p2.y - p1.y, p2.z - p1.z}, v = {p0.x - p1.x, p0.y - p1.y, p0.z - p1.z};
+    const float length = std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z);
+    const float handed = (n.y * u.z - n.z * u.y) * v.x + (n.z * u.x - n.x * u.z) * v.y + (n.x * u.y - n.y * u.x) * v.z;
+    const float tangent[4] = {u.x / length, u.y / length, u.z / length, handed < 0.0f ? -1.0f : 1.0f};
     for (int32_t c = 0; c < 4; ++c, vertex += stride) {
       std::memcpy(vertex, &face.corners[c], sizeof(TEVector3));
       std::memcpy(vertex + normalAt, &face.normal, sizeof(TEVector3));
       std::memcpy(vertex + uvAt, uv[c], sizeof uv[c]);
+      if (colourAndTangent) {
+        const uint32_t white = 0xFFFFFFFF;
+        std::memcpy(vertex + colourAt, &white, sizeof white);
+        std::memcpy(vertex + tangentAt, tangent, sizeof tangent);
+      }
     }
   }
   mesh->triangles.SetExternalData(const_cast<uint16_t*>(kBoxIndices), 36, TREIndexList::kFormat16);
@@ -335,6 +358,9 @@ TERef NewCrate() {
   item.Adopt(new TMultimediaFXItem);
   crate->multimedia.Add(item.Get());
   crate->dataVersion = TCustomOR::kDataVersion;
+  // Occlusion fading on: the view carries the switch into the image's
+  // display flag, without which the image is not drawn.
+  crate->GetOcclusionFading().enabled = 1;
   return held;
 }
 
@@ -527,10 +553,11 @@ bool AddAvatarMoves(TCharacterR* kind) {
   return AddDefaultSet(kind, {kPoseActionId, kGestureActionId, kAvatarWalkActionId, kAvatarRunActionId});
 }
 
-// The kinds of the stroller, the guard and the attacker: made as the others
-// (body, pose, gesture, effect defences), their behaviours replaced by their
-// own one in "DEFAULT", their actions in the "_DEFAULT_" set.
-enum class BehaviorKind { kStroller, kGuard, kAttacker };
+// The kinds of the stroller, the guard, the attacker, the sapper and the
+// creeper: made as the others (body, pose, gesture, effect defences), their
+// behaviours replaced by their own in "DEFAULT", their actions in the
+// "_DEFAULT_" set.
+enum class BehaviorKind { kStroller, kGuard, kAttacker, kSapper, kCreeper };
 
 // The kind's actions in its "_DEFAULT_" set, where the behaviours and the
 // walks look for them.
@@ -566,25 +593,107 @@ TCBehaviorResource* SetOnlyBehavior(TCharacterR* kind, uint32_t classId, const c
   return resource;
 }
 
+// The kind's walk (move mode 1, any weapon) on the idle's animation.
+TCMoveAR* AddWalk(TCharacterR* kind) {
+  TERef made;
+  CreateObjectByClassId(TCMoveAR::kClassId, made);
+  auto* walk = made.As<TCMoveAR>();
+  if (!walk) return nullptr;
+  walk->actionId = kWalkActionId;
+  walk->name = "Walk";
+  walk->mode = 1;
+  walk->weaponMask = 0xffffffffu;
+  walk->animation.SetTargetByName(Reference("IDLE").c_str());
+  kind->actionList.Add(walk);
+  return walk;
+}
+
+// A behaviour resource of the class with the id and name, picked only while
+// its one condition holds, and given up when it stops holding.
+TCBehaviorResource* AddConditionalBehavior(TCharacterR* kind, uint32_t classId, int32_t id, const char* name,
+                                           TERef condition) {
+  TERef made;
+  CreateObjectByClassId(classId, made);
+  auto* resource = made.As<TCBehaviorResource>();
+  if (!resource || !condition.As<TCCondition>()) return nullptr;
+  resource->id = id;
+  resource->name = name;
+  resource->checkConditionsWhileRunning = 1;
+  resource->conditions.Add(condition.Get());
+  kind->behaviorResources.resources.Add(resource);
+  TEObject* mode = kind->behaviorResources.modes.GetItem(0);
+  TERef item;
+  CreateObjectByClassId(TCBehaviorModeItem::kClassId, item);
+  if (!mode || !item.As<TCBehaviorModeItem>()) return nullptr;
+  item.As<TCBehaviorModeItem>()->behaviorId = id;
+  static_cast<TCBehaviorMode*>(mode)->items.Add(item.Get());
+  return resource;
+}
+
+// The creeper's conditional behaviours beside its default one: a short
+// panic walk while it burns, a flee below the health, and an overriding
+// stand-still while subdued.
+bool AddCreeperBehaviors(TCharacterR* kind) {
+  TERef burning, hurt, subdued;
+  burning.Adopt(new TCStatusC);
+  burning.As<TCStatusC>()->name = "Burning";
+  hurt.Adopt(new TCHealthC);
+  hurt.As<TCHealthC>()->name = "Hurt";
+  hurt.As<TCHealthC>()->condition = 1;
+  hurt.As<TCHealthC>()->value = kFleeHealth;
+  subdued.Adopt(new TCSubduedC);
+  subdued.As<TCSubduedC>()->name = "Subdued";
+  constexpr uint32_t kPanicResourceClassId = 0x464903, kAvoidEnemyResourceClassId = 0x464051;
+  auto* panic = dynamic_cast<TMoveBehaviorR*>(
+      AddConditionalBehavior(kind, kPanicResourceClassId, kPanicBehaviorId, "Panic", burning));
+  auto* flee = dynamic_cast<TMoveBehaviorR*>(
+      AddConditionalBehavior(kind, kAvoidEnemyResourceClassId, kFleeBehaviorId, "Flee", hurt));
+  auto* still = dynamic_cast<TDefaultBehaviorR*>(
+      AddConditionalBehavior(kind, TDefaultBehaviorR::kClassId, kSubduedBehaviorId, "Subdued", subdued));
+  if (!panic || !flee || !still || !AddWalk(kind)) return false;
+  // Short walks (a few metres: the destination lies beyond its 2.5 m
+  // radius), so the sapper's blast still reaches it.
+  panic->walkDistance = flee->walkDistance = 8.0f;
+  panic->walkDistanceSpread = flee->walkDistanceSpread = 1.0f;
+  still->override = 1;
+  return AddDefaultSet(kind, {kWalkActionId});
+}
+
+// The sapper's strike: it sets the victim burning at once and starts its
+// self-destruct, whose blast hurts everything around it.
+bool AddSapperStrike(TCStrikeActionR* strike) {
+  TERef burn, blast;
+  CreateObjectByClassId(TCBurningDER::kClassId, burn);
+  blast.Adopt(new TCSelfDestructEffectR);
+  auto* self = blast.As<TCSelfDestructEffectR>();
+  if (!burn.As<TCDamageEffectR>()) return false;
+  burn.As<TCDamageEffectR>()->damage = -1.0f;
+  // The swept arc, as the red minions' strike: it meets the creeper.
+  strike->optimizedEnabled = false;
+  strike->optimizedComputed = true;
+  self->duration = kSelfDestructTicks;
+  self->damage.channels[kChannelPhysical] = kSelfDestructDamage;
+  self->radius = kSelfDestructRadius;
+  self->canCollapse = 1;
+  strike->damageEffects.Add(burn.Get());
+  strike->damageEffects.Add(self);
+  return true;
+}
+
 TERef NewBehaviorKind(const char* name, BehaviorKind which) {
-  TERef held = NewKind(Kind{name, TCharacterR::kClassId, 1.0f, {}});
+  // The creeper is a brown minion of a kind of its own.
+  const bool minion = which == BehaviorKind::kCreeper;
+  TERef held = NewKind(Kind{name, minion ? TMinionR::kClassId : TCharacterR::kClassId, minion ? 0.6f : 1.0f, {}});
   auto* kind = held.As<TCharacterR>();
   if (!kind) return TERef();
   switch (which) {
     case BehaviorKind::kStroller: {
-      TERef made;
-      CreateObjectByClassId(TCMoveAR::kClassId, made);
-      auto* walk = made.As<TCMoveAR>();
+      TCMoveAR* walk = AddWalk(kind);
       if (!walk) return TERef();
-      walk->actionId = kWalkActionId;
-      walk->name = "Walk";
-      walk->animation.SetTargetByName(Reference("IDLE").c_str());
-      kind->actionList.Add(walk);
       TCCustomAR* idle = AddAction(kind, TCAnimationAR::kClassId, kIdleActionId, "Look Around", "GESTURE");
       auto* stroll = dynamic_cast<TMoveBehaviorR*>(SetOnlyBehavior(kind, TMoveBehaviorR::kClassId, "Stroll"));
       if (!idle || !stroll) return TERef();
       walk->mode = stroll->moveMode;
-      walk->weaponMask = 0xffffffffu;
       static_cast<TCAnimationAR*>(idle)->weaponMask = 0xffffffffu;
       static_cast<TCAnimationAR*>(idle)->usageType = 0xffffffffu;
       stroll->walkDistance = kStrollSteps;
@@ -610,7 +719,8 @@ TERef NewBehaviorKind(const char* name, BehaviorKind which) {
       if (!AddDefaultSet(kind, {kIdleActionId})) return TERef();
       break;
     }
-    case BehaviorKind::kAttacker: {
+    case BehaviorKind::kAttacker:
+    case BehaviorKind::kSapper: {
       auto* strike = dynamic_cast<TCStrikeActionR*>(
           AddAction(kind, TCStrikeAR::kClassId, kAttackerStrikeActionId, "Strike", "GESTURE"));
       if (!strike || !SetOnlyBehavior(kind, TAttackBR::kClassId, "Attack")) return TERef();
@@ -618,6 +728,11 @@ TERef NewBehaviorKind(const char* name, BehaviorKind which) {
       kind->baseDamage.channels[kChannelPhysical] = kStrikeBaseDamage;
       kind->defaultWeaponRange = kRedMinionWeaponRange;
       if (!AddDefaultSet(kind, {kAttackerStrikeActionId})) return TERef();
+      if (which == BehaviorKind::kSapper && !AddSapperStrike(strike)) return TERef();
+      break;
+    }
+    case BehaviorKind::kCreeper: {
+      if (!SetOnlyBehavior(kind, TDefaultBehaviorR::kClassId, "Default") || !AddCreeperBehaviors(kind)) return TERef();
       break;
     }
   }
@@ -638,6 +753,12 @@ const PlacedBehaviorCharacter kPlacedBehaviorCharacters[kBehaviorCharacterCount]
     {kGuardId, 1, {12.0f, 0.0f, 36.0f}, 0.0f},
     {kAttackerId, 2, {24.0f, 0.0f, 36.0f}, 1.5707964f},
     {kAttackedEnemyId, -1, {25.5f, 0.0f, 36.0f}, -1.5707964f},
+};
+// The sapper and its creeper, facing each other more than 30 m from every
+// other character, out of the first camera's view.
+const PlacedBehaviorCharacter kPlacedConditionCharacters[kConditionCharacterCount] = {
+    {kSapperId, 3, {40.0f, 0.0f, 66.0f}, 1.5707964f},
+    {kCreeperId, 4, {41.5f, 0.0f, 66.0f}, -1.5707964f},
 };
 
 // Adds the resource to the pack's first library under the name; its id, or
@@ -683,7 +804,9 @@ int WritePack(std::vector<int32_t>* kindIds, std::vector<int32_t>* objectIds) {
   }
   for (const auto& [name, which] : {std::pair<const char*, BehaviorKind>{"STROLLER", BehaviorKind::kStroller},
                                     {"GUARD", BehaviorKind::kGuard},
-                                    {"ATTACKER", BehaviorKind::kAttacker}}) {
+                                    {"ATTACKER", BehaviorKind::kAttacker},
+                                    {"SAPPER", BehaviorKind::kSapper},
+                                    {"CREEPER", BehaviorKind::kCreeper}}) {
     TERef resource = NewBehaviorKind(name, which);
     const int32_t id = AddToPack(pack, resource, name);
     if (id < 0) return Fail(std::string("cannot make the kind ") + name);
@@ -716,13 +839,7 @@ const PlacedObject kPlacedMarkers[kMarkerCount] = {
 void PlaceObject(TKZMap* map, TKZLayer* base, TCustomOE* object, const PlacedObject& placed, int32_t resourceId) {
   object->id = placed.id;
   object->resourceId = resourceId;
-  // Stood on the ground under it, raised by its offset.
-  const float ground = map->GetTerrainData().GetHeight(placed.position.x, placed.position.z);
-  object->layerTransform = {{placed.position.x, ground + placed.heightOffset, placed.position.z}, Facing(0.0f)};
-  object->worldTransform = object->layerTransform;
-  object->nodeX = static_cast<int32_t>(placed.position.x * 2.0f);
-  object->nodeZ = static_cast<int32_t>(placed.position.z * 2.0f);
-  object->nodeLayer = TKZNodeManager::kTerrainLayer;
+  StandOnGround(*map, object, placed.position.x, placed.position.z, 0.0f, placed.heightOffset);
   object->enabled = placed.enabled;
   object->heightOffset = placed.heightOffset;
   base->entities.Add(object);
@@ -742,33 +859,23 @@ int AddCharacters(const char* mapPath, const std::vector<int32_t>& kindIds, cons
     character->id = id++;
     character->resourceId = kindIds[static_cast<size_t>(placed.kind)];
     character->appearanceId = placed.appearance;
-    // On the ground under it.
-    TEVector3 at = placed.position;
-    at.y = map->GetTerrainData().GetHeight(at.x, at.z);
-    character->layerTransform = {at, Facing(placed.facing)};
-    character->worldTransform = character->layerTransform;
-    // On the terrain's node under it (two nodes a metre).
-    character->nodeX = static_cast<int32_t>(placed.position.x * 2.0f);
-    character->nodeZ = static_cast<int32_t>(placed.position.z * 2.0f);
-    character->nodeLayer = TKZNodeManager::kTerrainLayer;
+    StandOnGround(*map, character, placed.position.x, placed.position.z, placed.facing);
     base->entities.Add(character);
   }
   // The behaviour kinds follow the sample's kinds in the pack.
   constexpr size_t kEnemyKind = 3;
-  for (const PlacedBehaviorCharacter& placed : kPlacedBehaviorCharacters) {
+  std::vector<PlacedBehaviorCharacter> behaviorCharacters(std::begin(kPlacedBehaviorCharacters),
+                                                          std::end(kPlacedBehaviorCharacters));
+  behaviorCharacters.insert(behaviorCharacters.end(), std::begin(kPlacedConditionCharacters),
+                            std::end(kPlacedConditionCharacters));
+  for (const PlacedBehaviorCharacter& placed : behaviorCharacters) {
     TERef made;
-    made.Adopt(new TCharacterE);
+    made.Adopt(placed.id == kCreeperId ? new TMinionE : new TCharacterE);
     auto* character = made.As<TCharacterE>();
     character->id = placed.id;
     const size_t kind = placed.kind < 0 ? kEnemyKind : std::size(kKinds) + static_cast<size_t>(placed.kind);
     character->resourceId = kindIds[kind];
-    TEVector3 at = placed.position;
-    at.y = map->GetTerrainData().GetHeight(at.x, at.z);
-    character->layerTransform = {at, Facing(placed.facing)};
-    character->worldTransform = character->layerTransform;
-    character->nodeX = static_cast<int32_t>(placed.position.x * 2.0f);
-    character->nodeZ = static_cast<int32_t>(placed.position.z * 2.0f);
-    character->nodeLayer = TKZNodeManager::kTerrainLayer;
+    StandOnGround(*map, character, placed.position.x, placed.position.z, placed.facing);
     base->entities.Add(character);
   }
   for (int32_t i = 0; i < kCrateCount; ++i) {
@@ -782,9 +889,8 @@ int AddCharacters(const char* mapPath, const std::vector<int32_t>& kindIds, cons
     made.Adopt(new TMarkerObjectE);
     PlaceObject(map, base, made.As<TCustomOE>(), placed, objectIds[1]);
   }
-  if (FindPackItemByFileName(kCharacterPackFile, map->GetPackItems()) < 0)
-    AddPackItem(map->GetPackItems(), kCharacterPackNumber, "SampleCharacters", kCharacterPackFile, 0, 0);
-  if (SaveMapFile(map, mapPath) != 0) return Fail(std::string("cannot write the map ") + mapPath);
+  if (!SaveMapWithPack(map, mapPath, kCharacterPackNumber, "SampleCharacters", kCharacterPackFile))
+    return Fail(std::string("cannot write the map ") + mapPath);
   return 0;
 }
 
@@ -805,8 +911,23 @@ TKZLayer* ReadMapWithBase(const char* mapPath, TERef& held) {
   return held.As<TKZMap>()->GetLayerManager().GetLayers().FindById(TKZLayer::kBaseLayerId);
 }
 
-TERef NewRootBoxMesh(const TEVector3& low, const TEVector3& high) {
-  return NewBoxMesh({"", 0, low, high, false});
+void StandOnGround(TKZMap& map, TKZLocalEntity* entity, float x, float z, float facing, float raise) {
+  entity->layerTransform = {{x, map.GetTerrainData().GetHeight(x, z) + raise, z}, Facing(facing)};
+  entity->worldTransform = entity->layerTransform;
+  entity->nodeX = static_cast<int32_t>(x * 2.0f);
+  entity->nodeZ = static_cast<int32_t>(z * 2.0f);
+  entity->nodeLayer = TKZNodeManager::kTerrainLayer;
+}
+
+bool SaveMapWithPack(TKZMap* map, const char* mapPath, int32_t packNumber, const char* packName,
+                     const char* packFile) {
+  if (FindPackItemByFileName(packFile, map->GetPackItems()) < 0)
+    AddPackItem(map->GetPackItems(), packNumber, packName, packFile, 0, 0);
+  return SaveMapFile(map, mapPath) == 0;
+}
+
+TERef NewRootBoxMesh(const TEVector3& low, const TEVector3& high, bool colourAndTangent) {
+  return NewBoxMesh({"", 0, low, high, false}, colourAndTangent);
 }
 
 TERef NewRootBoxModel(const TERef& mesh, const std::string& meshLink, const std::string& materialLink) {

@@ -14,6 +14,8 @@
 #include "tools/SampleContent.h"
 
 class TKZLayer;
+class TKZLocalEntity;
+class TKZMap;
 class TKZResourcePack;
 
 namespace sample {
@@ -29,12 +31,20 @@ int32_t AddToPackLibrary(TKZResourcePack& pack, TERef& resource, const char* nam
 // The map file read into `held`: its base layer, or null when the file is no
 // map or the map has none.
 TKZLayer* ReadMapWithBase(const char* mapPath, TERef& held);
+// Stands the entity on the map's ground at (x, z), raised by `raise`, turned
+// by `facing` about the up axis, on the terrain's node under it (two nodes a
+// metre).
+void StandOnGround(TKZMap& map, TKZLocalEntity* entity, float x, float z, float facing, float raise = 0.0f);
+// Lists the pack among the map's packs unless it is there, and writes the
+// map to `mapPath`; false when it cannot be written.
+bool SaveMapWithPack(TKZMap* map, const char* mapPath, int32_t packNumber, const char* packName,
+                     const char* packFile);
 
 // A box from `low` to `high` hanging from the skeleton's root (four corners
 // a face with its normal and texture corners, no faces culled), and a model
 // of that one mesh in a material, both named as links name them; empty when
 // not made.
-TERef NewRootBoxMesh(const TEVector3& low, const TEVector3& high);
+TERef NewRootBoxMesh(const TEVector3& low, const TEVector3& high, bool colourAndTangent = false);
 TERef NewRootBoxModel(const TERef& mesh, const std::string& meshLink, const std::string& materialLink);
 
 // Registers the classes the pack and the characters are made of (the

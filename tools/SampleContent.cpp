@@ -388,6 +388,11 @@ std::vector<SoundEffect> SoundEffects() {
   }
   fire.resize(fire.size() - overlap);
   effects.push_back({"BurningLoop", WaveFile(kRate, fire)});
+  // A farther thunder, the thunder list's second entry: a longer, duller
+  // roll without the swell (last, so the other samples keep their ids).
+  effects.push_back({"ThunderFar", WaveFile(kRate, Noise(kRate, 3.2, 0.993, 13, [](double t) {
+                                             return 0.7 * std::min(1.0, t / 0.08) * std::exp(-1.1 * t);
+                                           }))});
   return effects;
 }
 

@@ -6,10 +6,9 @@
 
 #include "effects/FXResource.h"
 #include "effects/FXSoundResource.h"
-#include "kz/Core/KZMapFile.h"
 #include "kz/Core/KZResourcePack.h"
-#include "kz/Core/KZResourcePackItem.h"
 #include "kz/World/KZMap.h"
+#include "tools/SampleCharacters.h"
 
 namespace sample {
 namespace {
@@ -160,7 +159,7 @@ int WriteSampleEffects(const char* mapPath) {
   if (!library) return Fail("no library");
   if (int result = AddResource(library, NewEffects(), kEffectsName)) return result;
   const std::vector<std::vector<const char*>> lists = {
-      {"FootstepGrass", "FootstepStone", "FootstepWood"}, {"Thunder", "Thunder"}, {"Impact", "Impact"}, {"Hit"},
+      {"FootstepGrass", "FootstepStone", "FootstepWood"}, {"Thunder", "ThunderFar"}, {"Impact", "Impact"}, {"Hit"},
       {"BurningLoop"}};
   for (size_t i = 0; i < lists.size(); ++i)
     if (int result = AddResource(library, NewSoundEvents(lists[i], i == 1 ? 22050 : -1), kSoundEventNames[i],
@@ -168,12 +167,10 @@ int WriteSampleEffects(const char* mapPath) {
       return result;
   if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kEffectPackPath);
   TERef held;
-  if (LoadMapFile(mapPath, held, nullptr) != 0 || !held.As<TKZMap>())
-    return Fail(std::string("cannot read the map ") + mapPath);
+  if (!ReadMapWithBase(mapPath, held)) return Fail(std::string("cannot read the map ") + mapPath);
   auto* map = held.As<TKZMap>();
-  if (FindPackItemByFileName(kEffectPackFile, map->GetPackItems()) < 0)
-    AddPackItem(map->GetPackItems(), kEffectPackNumber, "SampleEffects", kEffectPackFile, 0, 0);
-  if (SaveMapFile(map, mapPath) != 0) return Fail(std::string("cannot write the map ") + mapPath);
+  if (!SaveMapWithPack(map, mapPath, kEffectPackNumber, "SampleEffects", kEffectPackFile))
+    return Fail(std::string("cannot write the map ") + mapPath);
   return 0;
 }
 

@@ -10,10 +10,7 @@
 #include "game/Characters/Minions/MinionResources.h"
 #include "game/Characters/Resources/Appearance.h"
 #include "game/Player/Player.h"
-#include "kz/Core/KZMapFile.h"
 #include "kz/Core/KZResourcePack.h"
-#include "kz/Core/KZResourcePackItem.h"
-#include "kz/Grid/KZNodeManager.h"
 #include "kz/World/KZLayer.h"
 #include "kz/World/KZMap.h"
 #include "testsupport/SampleCharacters.h"
@@ -67,11 +64,9 @@ int WritePack(std::vector<int32_t>* kindIds) {
 
 int AddGroup(const char* mapPath, const std::vector<int32_t>& kindIds) {
   TERef held;
-  if (LoadMapFile(mapPath, held, nullptr) != 0 || !held.As<TKZMap>())
-    return Fail(std::string("cannot read the map ") + mapPath);
+  TKZLayer* base = ReadMapWithBase(mapPath, held);
+  if (!base) return Fail(std::string("cannot read the map and its base layer ") + mapPath);
   auto* map = held.As<TKZMap>();
-  TKZLayer* base = map->GetLayerManager().GetLayers().FindById(TKZLayer::kBaseLayerId);
-  if (!base) return Fail(std::string("the map has no base layer: ") + mapPath);
   // The avatar joins first and leads (field 62).
   auto* avatar = dynamic_cast<TCharacterE*>(FindEntityInListById(&base->entities, kAvatarId));
   if (!avatar) return Fail(std::string("the map has no avatar: ") + mapPath);
@@ -99,21 +94,12 @@ int AddGroup(const char* mapPath, const std::vector<int32_t>& kindIds) {
     minion->resourceId = kindIds[static_cast<size_t>(kind)];
     minion->appearanceId = 1;
     minion->groupId = kPlayerGroupId;
-    TEVector3 at = {15.0f + static_cast<float>(i % 2) * 0.8f, 0.0f, -1.0f + static_cast<float>(i) * 1.2f};
-    at.y = map->GetTerrainData().GetHeight(at.x, at.z);
-    TEQuaternion facing;
-    QuaternionFromAxisAngle(&facing, {0.0f, 1.0f, 0.0f}, -1.5707964f);
-    minion->layerTransform.position = at;
-    minion->layerTransform.rotation = facing;
-    minion->worldTransform = minion->layerTransform;
-    minion->nodeX = static_cast<int32_t>(at.x * 2.0f);
-    minion->nodeZ = static_cast<int32_t>(at.z * 2.0f);
-    minion->nodeLayer = TKZNodeManager::kTerrainLayer;
+    StandOnGround(*map, minion, 15.0f + static_cast<float>(i % 2) * 0.8f, -1.0f + static_cast<float>(i) * 1.2f,
+                  -1.5707964f);
     base->entities.Add(minion);
   }
-  if (FindPackItemByFileName(kMinionPackFile, map->GetPackItems()) < 0)
-    AddPackItem(map->GetPackItems(), kMinionPackNumber, "SampleMinions", kMinionPackFile, 0, 0);
-  if (SaveMapFile(map, mapPath) != 0) return Fail(std::string("cannot write the map ") + mapPath);
+  if (!SaveMapWithPack(map, mapPath, kMinionPackNumber, "SampleMinions", kMinionPackFile))
+    return Fail(std::string("cannot write the map ") + mapPath);
   return 0;
 }
 

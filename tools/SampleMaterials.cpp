@@ -6,10 +6,7 @@
 #include <string>
 
 #include "game/Objects/Objects.h"
-#include "kz/Core/KZMapFile.h"
 #include "kz/Core/KZResourcePack.h"
-#include "kz/Core/KZResourcePackItem.h"
-#include "kz/Grid/KZNodeManager.h"
 #include "kz/World/KZLayer.h"
 #include "kz/World/KZMap.h"
 #include "render/Materials/REMaterialFamilies.h"
@@ -125,12 +122,15 @@ int AddPlacedBoxes(TKZResourcePack& pack, const PlacedBox* boxes, size_t count, 
                    std::string (*reference)(const char*), int32_t objectIds[], const char* what) {
   for (size_t i = 0; i < count; ++i) {
     const PlacedBox& item = boxes[i];
-    TERef mesh = NewRootBoxMesh(item.low, item.high), material = newMaterial(i);
+    TERef mesh = NewRootBoxMesh(item.low, item.high, item.colourAndTangent), material = newMaterial(i);
     TERef model = NewRootBoxModel(mesh, reference(item.mesh), reference(item.material));
     TERef object;
     object.Adopt(new TCustomOR);
     object.As<TCustomOR>()->modelLink.SetTargetByName(reference(item.model).c_str());
     object.As<TCustomOR>()->dataVersion = TCustomOR::kDataVersion;
+    // Occlusion fading on: the view carries the switch into the image's
+    // display flag, without which the image is not drawn.
+    object.As<TCustomOR>()->GetOcclusionFading().enabled = 1;
     if (AddToPackLibrary(pack, mesh, item.mesh) < 0 || AddToPackLibrary(pack, material, item.material) < 0 ||
         AddToPackLibrary(pack, model, item.model) < 0)
       return Fail(what, std::string("cannot add the model of ") + item.object);
@@ -153,19 +153,12 @@ int PlaceBoxes(const char* mapPath, const PlacedBox* boxes, size_t count, const 
     auto* object = made.As<TCustomOE>();
     object->id = item.entityId;
     object->resourceId = objectIds[i];
-    // On the ground under it, on the terrain's node there (two a metre).
-    const float x = item.position[0], z = item.position[1];
-    object->layerTransform.position = {x, map->GetTerrainData().GetHeight(x, z), z};
-    object->worldTransform = object->layerTransform;
-    object->nodeX = static_cast<int32_t>(x * 2.0f);
-    object->nodeZ = static_cast<int32_t>(z * 2.0f);
-    object->nodeLayer = TKZNodeManager::kTerrainLayer;
+    StandOnGround(*map, object, item.position[0], item.position[1], 0.0f);
     object->enabled = 1;
     base->entities.Add(object);
   }
-  if (FindPackItemByFileName(packFile, map->GetPackItems()) < 0)
-    AddPackItem(map->GetPackItems(), packNumber, packName, packFile, 0, 0);
-  if (SaveMapFile(map, mapPath) != 0) return Fail(what, std::string("cannot write the map ") + mapPath);
+  if (!SaveMapWithPack(map, mapPath, packNumber, packName, packFile))
+    return Fail(what, std::string("cannot write the map ") + mapPath);
   return 0;
 }
 

@@ -15,7 +15,8 @@ class TKZResourcePack;
 namespace sample {
 
 // One placed custom object whose model is one box: the names of its
-// resources in the pack, the box, the map entity's id and its place (x, z).
+// resources in the pack, the box, the map entity's id and its place (x, z);
+// whether its mesh carries a vertex colour and tangents.
 struct PlacedBox {
   const char* object;
   const char* mesh;
@@ -24,6 +25,7 @@ struct PlacedBox {
   TEVector3 low, high;
   int32_t entityId;
   const float* position;
+  bool colourAndTangent = false;
 };
 // Adds each box's mesh, material (newMaterial of its index), model and
 // custom object to the pack, linked by the names `reference` makes; the

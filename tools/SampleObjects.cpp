@@ -6,13 +6,13 @@
 #include "game/Components/Triggerable.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Objects/Objects.h"
-#include "kz/Core/KZMapFile.h"
 #include "kz/Core/KZResourcePack.h"
-#include "kz/Core/KZResourcePackItem.h"
 #include "kz/Grid/KZNodeManager.h"
 #include "kz/World/KZLayer.h"
 #include "kz/World/KZMap.h"
 #include "testsupport/SampleCharacters.h"
+#include "testsupport/SampleEffects.h"
+#include "tools/SampleCharacters.h"
 
 namespace sample {
 namespace {
@@ -34,6 +34,41 @@ R* AddComponent(TLocalEntityResource* owner, const char* name) {
   return component;
 }
 
+// The brazier's fire: an FX spawner starting the effects pack's endless fire
+// on the brazier when its "FIRE" components are triggered (a level script's
+// TriggerComponent). Not on activation: a placed entity enters the world
+// before a player's view shows it, and the spawner posts only to a view.
+// "[library]NAME" of a resource of the effects pack.
+std::string EffectPackName(const char* name) {
+  return "[" + std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], kEffectPackNumber)) + "]" + name;
+}
+
+// Links an FX spawner to an effect of the effects pack's effect resource,
+// started on top of the brazier.
+void LinkSampleEffect(TFXComponentR* spawner, int32_t index) {
+  spawner->effect.effect.SetResourceId(kEffectsId);
+  spawner->effect.effect.SetTargetName(EffectPackName(kEffectsName).c_str());
+  spawner->effect.index = index;
+  spawner->effect.offset = {0.0f, kBrazierEffectHeight, 0.0f};
+}
+
+bool AddBrazierFire(TLocalEntityResource* brazier) {
+  auto* fire = AddComponent<TFXComponentR>(brazier, kBrazierFireComponent);
+  if (!fire) return false;
+  fire->triggerType = kTriggerOnTrigger;
+  LinkSampleEffect(fire, kFireIndex);
+  return true;
+}
+
+// The brazier's death and blows: its "BURST" spawner throws the effects
+// pack's dust burst where it dies, its "CLANG" spawner plays the pack's hit
+// sound events at it on each hit.
+void LinkBrazierBurstAndClang(TFXComponentR* burst, TSFXComponentR* clang) {
+  LinkSampleEffect(burst, kBrazierBurstIndex);
+  clang->sound.settings.SetResourceId(SoundEventListId(kBrazierClangEventsIndex));
+  clang->sound.settings.SetTargetName(EffectPackName(kSoundEventNames[kBrazierClangEventsIndex]).c_str());
+}
+
 // The brazier: life of its own through its life tracker component, which
 // also shows the pie; an effect when it dies, a sound on each hit.
 TERef NewBrazier() {
@@ -44,6 +79,8 @@ TERef NewBrazier() {
   auto* burst = AddComponent<TFXComponentR>(brazier, "BURST");
   auto* clang = AddComponent<TSFXComponentR>(brazier, "CLANG");
   if (!life || !burst || !clang) return TERef();
+  LinkBrazierBurstAndClang(burst, clang);
+  if (!AddBrazierFire(brazier)) return TERef();
   // A custom object binds only with a model: the crate's box from the
   // characters' pack stands in for the brazier's own.
   brazier->modelLink.SetTargetByName(
@@ -52,6 +89,10 @@ TERef NewBrazier() {
   life->defences.maximumLife = kBrazierLife;
   burst->triggerType = kTriggerOnDeath;
   clang->triggerType = kTriggerOnDamage;
+  // Occlusion fading on: the view carries the switch into the image's
+  // display flag, without which the image is not drawn.
+  brazier->GetOcclusionFading().enabled = 1;
+  brazier->dataVersion = TCustomOR::kDataVersion;
   return held;
 }
 
@@ -77,11 +118,9 @@ int WritePack(int32_t* brazierId) {
 
 int AddObjects(const char* mapPath, int32_t brazierId) {
   TERef held;
-  if (LoadMapFile(mapPath, held, nullptr) != 0 || !held.As<TKZMap>())
-    return Fail(std::string("cannot read the map ") + mapPath);
+  TKZLayer* base = ReadMapWithBase(mapPath, held);
+  if (!base) return Fail(std::string("cannot read the map and its base layer ") + mapPath);
   auto* map = held.As<TKZMap>();
-  TKZLayer* base = map->GetLayerManager().GetLayers().FindById(TKZLayer::kBaseLayerId);
-  if (!base) return Fail(std::string("the map has no base layer: ") + mapPath);
   TERef made;
   made.Adopt(new TCustomOE);
   auto* brazier = made.As<TCustomOE>();
@@ -95,9 +134,8 @@ int AddObjects(const char* mapPath, int32_t brazierId) {
   brazier->nodeLayer = TKZNodeManager::kTerrainLayer;
   brazier->enabled = 1;
   base->entities.Add(brazier);
-  if (FindPackItemByFileName(kObjectPackFile, map->GetPackItems()) < 0)
-    AddPackItem(map->GetPackItems(), kObjectPackNumber, "SampleObjects", kObjectPackFile, 0, 0);
-  if (SaveMapFile(map, mapPath) != 0) return Fail(std::string("cannot write the map ") + mapPath);
+  if (!SaveMapWithPack(map, mapPath, kObjectPackNumber, "SampleObjects", kObjectPackFile))
+    return Fail(std::string("cannot write the map ") + mapPath);
   return 0;
 }
 

@@ -8,10 +8,7 @@
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Settings/Records/TargetPriorities.h"
 #include "game/Settings/System/ResourcePacks.h"
-#include "kz/Core/KZMapFile.h"
 #include "kz/Core/KZResourcePack.h"
-#include "kz/Core/KZResourcePackItem.h"
-#include "kz/Grid/KZNodeManager.h"
 #include "kz/World/KZLayer.h"
 #include "kz/World/KZMap.h"
 #include "tools/SampleCharacters.h"
@@ -25,9 +22,9 @@ int Fail(const std::string& message) {
 }
 
 constexpr const char* kEnemyKindName = "ENEMY_CREATURE";
-// Ahead of the avatar (x 7, z 2.5) as the start camera looks (+x), facing
-// the camera.
-constexpr float kEnemyX = 10.5f, kEnemyZ = 2.5f;
+// Ahead of the avatar (x 7, z 2.5) as the start camera looks (+x), beyond
+// the crates that end the avatar's lane, facing the camera.
+constexpr float kEnemyX = 14.2f, kEnemyZ = 3.0f;
 
 int WriteEnemyPack(int32_t* kindId) {
   TKZResourcePack pack;
@@ -62,6 +59,8 @@ int FillSamplePlayerSettings(TSystemResourcePack& pack) {
   set->name = "ENEMY_CREATURE";
   set->canBeLocked = 1;
   set->autoFocus = 1;
+  // The player's pick takes only targets of a priority of at least 1.
+  set->vorthanePriority = 10;
   return 0;
 }
 
@@ -69,30 +68,18 @@ int WriteSamplePlayer(const char* mapPath) {
   int32_t kindId = -1;
   if (int result = WriteEnemyPack(&kindId)) return result;
   TERef held;
-  if (LoadMapFile(mapPath, held, nullptr) != 0 || !held.As<TKZMap>())
-    return Fail(std::string("cannot read the map ") + mapPath);
+  TKZLayer* base = ReadMapWithBase(mapPath, held);
+  if (!base) return Fail(std::string("cannot read the map and its base layer ") + mapPath);
   auto* map = held.As<TKZMap>();
-  TKZLayer* base = map->GetLayerManager().GetLayers().FindById(TKZLayer::kBaseLayerId);
-  if (!base) return Fail(std::string("the map has no base layer: ") + mapPath);
   TERef made;
   made.Adopt(new TCharacterE);
   auto* enemy = made.As<TCharacterE>();
   enemy->id = kEnemyCreatureId;
   enemy->resourceId = kindId;
-  TEVector3 at = {kEnemyX, 0.0f, kEnemyZ};
-  at.y = map->GetTerrainData().GetHeight(at.x, at.z);
-  TEQuaternion facing;
-  QuaternionFromAxisAngle(&facing, {0.0f, 1.0f, 0.0f}, -1.5707964f);
-  enemy->layerTransform.position = at;
-  enemy->layerTransform.rotation = facing;
-  enemy->worldTransform = enemy->layerTransform;
-  enemy->nodeX = static_cast<int32_t>(at.x * 2.0f);
-  enemy->nodeZ = static_cast<int32_t>(at.z * 2.0f);
-  enemy->nodeLayer = TKZNodeManager::kTerrainLayer;
+  StandOnGround(*map, enemy, kEnemyX, kEnemyZ, -1.5707964f);
   base->entities.Add(enemy);
-  if (FindPackItemByFileName(kEnemyPackFile, map->GetPackItems()) < 0)
-    AddPackItem(map->GetPackItems(), kEnemyPackNumber, "SamplePlayer", kEnemyPackFile, 0, 0);
-  if (SaveMapFile(map, mapPath) != 0) return Fail(std::string("cannot write the map ") + mapPath);
+  if (!SaveMapWithPack(map, mapPath, kEnemyPackNumber, "SamplePlayer", kEnemyPackFile))
+    return Fail(std::string("cannot write the map ") + mapPath);
   return 0;
 }
 

@@ -198,7 +198,117 @@ Picture LandmarkTexture() {
   return out;
 }
 
+// A radial picture: `shade` of the distance from the middle (0 there, 1 at
+// the edge) gives the colour's strength, written into every channel and
+// alpha.
+template <class Shade>
+Picture RadialTexture(int32_t size, const uint8_t colour[3], Shade shade) {
+  Picture out(size, size);
+  for (int32_t y = 0; y < size; ++y)
+    for (int32_t x = 0; x < size; ++x) {
+      const double dx = (x + 0.5) / size * 2.0 - 1.0, dy = (y + 0.5) / size * 2.0 - 1.0;
+      const double strength = std::clamp(shade(std::min(1.0, std::sqrt(dx * dx + dy * dy))), 0.0, 1.0);
+      out.Set(x, y, static_cast<uint8_t>(colour[0] * strength), static_cast<uint8_t>(colour[1] * strength),
+              static_cast<uint8_t>(colour[2] * strength), static_cast<uint8_t>(255.0 * strength));
+    }
+  return out;
+}
+
+// The sun: a bright disc fading over its rim into a faint halo.
+Picture SunTexture() {
+  const uint8_t colour[3] = {255, 246, 220};
+  return RadialTexture(64, colour, [](double r) {
+    const double rim = r < 0.38 ? 1.0 - (r - 0.3) / 0.08 : 0.0;
+    return r < 0.3 ? 1.0 : rim + 0.35 * (1.0 - Smooth(0.3, 1.0, r));
+  });
+}
+
+// The glare: a wide warm falloff with a ring.
+Picture SunGlareTexture() {
+  const uint8_t colour[3] = {255, 236, 200};
+  return RadialTexture(64, colour, [](double r) {
+    const double ring = (r - 0.7) / 0.06;
+    return 1.0 - Smooth(0.0, 1.0, r) + 0.3 * std::exp(-ring * ring);
+  });
+}
+
+// Waves: a tiling normal map (rgb the normal, z up in blue) of crossing
+// ripples of `waves` periods across.
+Picture WavesTexture(int32_t waves, double slant) {
+  constexpr int32_t kSize = 64;
+  Picture out(kSize, kSize);
+  for (int32_t y = 0; y < kSize; ++y)
+    for (int32_t x = 0; x < kSize; ++x) {
+      const double u = 2.0 * kPi * waves * x / kSize, v = 2.0 * kPi * waves * y / kSize;
+      const double nx = 0.35 * std::cos(u + slant * std::sin(v)), nz = 0.35 * std::cos(v + slant * std::sin(u));
+      const double ny = std::sqrt(std::max(0.0, 1.0 - nx * nx - nz * nz));
+      out.Set(x, y, static_cast<uint8_t>(127.5 + 127.0 * nx), static_cast<uint8_t>(127.5 + 127.0 * nz),
+              static_cast<uint8_t>(127.5 + 127.0 * ny), 255);
+    }
+  return out;
+}
+
+// A ripple: one bright ring on clear.
+Picture RippleTexture() {
+  const uint8_t colour[3] = {255, 255, 255};
+  return RadialTexture(64, colour, [](double r) {
+    const double ring = (r - 0.75) / 0.12;
+    return r >= 1.0 ? 0.0 : std::exp(-ring * ring);
+  });
+}
+
 constexpr uint8_t kFarHills[3] = {112, 128, 156}, kNearHills[3] = {58, 84, 50};
+
+// ---- Soil cover ----------------------------------------------------------------------
+
+// The plants' texture: grass greens darkening to the roots in the left
+// half (the blades are shaped by their meshes), a pebble's greys in the
+// right.
+Picture SoilCoverTexture() {
+  constexpr int32_t kSize = 64;
+  Picture noise = PerlinNoise(kSize), out(kSize, kSize);
+  for (int32_t y = 0; y < kSize; ++y)
+    for (int32_t x = 0; x < kSize; ++x) {
+      const double n = noise.At(x, y)[0] / 255.0;
+      if (x < kSize / 2) {
+        const double up = 1.0 - static_cast<double>(y) / (kSize - 1);
+        out.Set(x, y, Mix(40, 118, up * (0.8 + 0.4 * n)), Mix(84, 168, up), Mix(26, 52, up), 255);
+      } else {
+        const auto grey = static_cast<uint8_t>(118 + 70 * n);
+        out.Set(x, y, grey, grey, static_cast<uint8_t>(grey - 10), 255);
+      }
+    }
+  return out;
+}
+
+// A tuft of `blades` thin blades `height` tall around the origin, each
+// leaning out from its root, the texture's greens darkening to the ground.
+SkyMesh Tuft(int32_t blades, float height) {
+  SkyMesh mesh;
+  for (int32_t k = 0; k < blades; ++k) {
+    const float a = 2.0f * kPi * static_cast<float>(k) / static_cast<float>(blades) + 0.4f;
+    const float ca = std::cos(a), sa = std::sin(a);
+    const float root = 0.03f, lean = 0.12f * (1.0f + 0.3f * static_cast<float>(k % 2));
+    const auto first = static_cast<uint16_t>(mesh.vertices.size());
+    // Root across the blade's bearing, tip leaning out along it.
+    mesh.vertices.push_back({-sa * root, 0.0f, ca * root, 0.05f, kLastRow});
+    mesh.vertices.push_back({sa * root, 0.0f, -ca * root, 0.45f, kLastRow});
+    mesh.vertices.push_back({ca * lean, height * (0.8f + 0.2f * static_cast<float>(k % 3) / 2.0f), sa * lean, 0.25f,
+                             kFirstRow});
+    mesh.indices.insert(mesh.indices.end(), {first, static_cast<uint16_t>(first + 1), static_cast<uint16_t>(first + 2)});
+  }
+  return mesh;
+}
+
+// A pebble: a low four-sided cap on the ground.
+SkyMesh Pebble() {
+  SkyMesh mesh;
+  mesh.vertices = {{0.0f, 0.06f, 0.0f, 0.75f, 0.5f}, {0.09f, 0.0f, 0.0f, 0.97f, 0.5f},
+                   {0.0f, 0.0f, 0.07f, 0.75f, 0.8f}, {-0.09f, 0.0f, 0.0f, 0.53f, 0.5f},
+                   {0.0f, 0.0f, -0.07f, 0.75f, 0.2f}};
+  mesh.indices = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1};
+  return mesh;
+}
 
 }  // namespace
 
@@ -215,7 +325,48 @@ std::vector<SkyResource> NewSky(std::vector<std::vector<uint16_t>>* indexStore) 
       {"SkyLandscapeMesh", NewMesh(Ring(0.9f, -0.05f, 0.16f, 4.0f), indexStore)},
       {"SkyLandmarkMesh", NewMesh(Upright(0.8f, 0.04f, 0.0f, 0.2f), indexStore)},
       {"LightningPlane", NewMesh(Upright(1.0f, 0.5f, 0.0f, 1.0f), indexStore)},
+      {"SkySun", NewTexture(SunTexture())},
+      {"SkySunGlare", NewTexture(SunGlareTexture())},
+      {"WaterTidalWave", NewTexture(WavesTexture(1, 0.5))},
+      {"WaterWaves1", NewTexture(WavesTexture(4, 1.0))},
+      {"WaterWaves2", NewTexture(WavesTexture(7, 1.7))},
+      {"WaterRipple", NewTexture(RippleTexture())},
+      {"SoilCoverPlants", NewTexture(SoilCoverTexture())},
+      {"SoilGrassShort", NewMesh(Tuft(5, 0.22f), indexStore)},
+      {"SoilGrassTall", NewMesh(Tuft(7, 0.38f), indexStore)},
+      {"SoilPebble", NewMesh(Pebble(), indexStore)},
   };
+}
+
+void AddSoilCovers(TKZTerrainSet* set, const std::string& library) {
+  set->textures[TKZTerrainSet::kSoilCover].SetTargetByName(("[" + library + "]SoilCoverPlants").c_str());
+  // Grass (type 0) and meadow (1) grow both grasses, the meadow denser;
+  // gravel (6) pebbles.
+  const struct {
+    int32_t type;
+    uint8_t perSquareMetre, probability;
+    std::vector<const char*> meshes;
+  } growth[] = {{0, 2, 60, {"SoilGrassShort", "SoilGrassTall"}},
+                {1, 4, 70, {"SoilGrassTall", "SoilGrassShort"}},
+                {6, 2, 60, {"SoilPebble"}}};
+  for (const auto& grown : growth) {
+    TKZTerrainType* type = set->GetTerrainType(grown.type);
+    if (!type) continue;
+    type->soilCoverPerSquareMetre = grown.perSquareMetre;
+    type->soilCoverProbability = grown.probability;
+    for (size_t n = 0; n < grown.meshes.size(); ++n) {
+      TERef made;
+      auto* cover = new TKZSoilCover;
+      made.Adopt(cover);
+      cover->name = grown.meshes[n];
+      cover->mesh.SetTargetByName(("[" + library + "]" + grown.meshes[n]).c_str());
+      cover->weight = n == 0 ? 2.0f : 1.0f;
+      cover->sizeMin = 0.7f;
+      cover->sizeMax = 1.2f;
+      cover->colorVariation = 0xFFFFFFA0u;
+      type->soilCovers.Add(cover);
+    }
+  }
 }
 
 void LinkSky(TKZTerrainSet* set, const std::string& library) {
@@ -234,6 +385,12 @@ void LinkSky(TKZTerrainSet* set, const std::string& library) {
     set->textures[layer.texture].SetTargetByName(("[" + library + "]" + layer.name).c_str());
     set->meshes[layer.mesh].SetTargetByName(("[" + library + "]" + layer.name + "Mesh").c_str());
   }
+  set->textures[TKZTerrainSet::kSun].SetTargetByName(("[" + library + "]SkySun").c_str());
+  set->textures[TKZTerrainSet::kSunGlare].SetTargetByName(("[" + library + "]SkySunGlare").c_str());
+  set->textures[TKZTerrainSet::kTidalWave].SetTargetByName(("[" + library + "]WaterTidalWave").c_str());
+  set->textures[TKZTerrainSet::kWaterWaves1].SetTargetByName(("[" + library + "]WaterWaves1").c_str());
+  set->textures[TKZTerrainSet::kWaterWaves2].SetTargetByName(("[" + library + "]WaterWaves2").c_str());
+  set->textures[TKZTerrainSet::kWaterRipple].SetTargetByName(("[" + library + "]WaterRipple").c_str());
 }
 
 }  // namespace sample

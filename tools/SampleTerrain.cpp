@@ -14,6 +14,7 @@
 #include "kz/Terrain/KZTerrain.h"
 #include "kz/Terrain/KZTerrainPatch.h"
 #include "kz/Terrain/KZTerrainSet.h"
+#include "kz/World/KZEnvironmentSet.h"
 #include "kz/World/KZMap.h"
 #include "tools/SampleCharacters.h"
 #include "tools/SampleContent.h"
@@ -48,8 +49,17 @@ constexpr TypeLook kTypes[kTerrainTypeCount] = {
 };
 enum : uint8_t { kGrass, kMeadow, kRock, kSand, kMud, kSnow, kGravel, kPath };
 
-// A quad steeper than this is cliff: the cliff data carries it.
+// Ground steeper than this is rock.
 constexpr float kCliffSlope = 1.5f;
+
+// Whether the soil takes the corner (x, z) as steep (its normal's y below
+// 0.75, the normal from the neighbours one cell away), where it darkens
+// for the cliff drawn over it.
+bool SteepCorner(float x, float z) {
+  const float gx = (ReliefHeight(x + 1.0f, z) - ReliefHeight(x - 1.0f, z)) * 0.5f;
+  const float gz = (ReliefHeight(x, z + 1.0f) - ReliefHeight(x, z - 1.0f)) * 0.5f;
+  return 1.0f / std::sqrt(1.0f + gx * gx + gz * gz) < 0.75f;
+}
 
 std::string LibraryName() {
   return std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], kTerrainPackNumber));
@@ -197,7 +207,8 @@ TERef NewTerrainSet() {
   return held;
 }
 
-// One cliff patch per terrain patch with steep quads: each steep quad's
+// One cliff patch per terrain patch with steep quads (a corner the soil
+// takes as steep): each steep quad's
 // corners (position, then texture bytes: full weight on the first layer)
 // and two triangles, in list 0 when it faces along x, list 1 along z.
 TERef NewCliffData(std::vector<std::vector<uint16_t>>* indexStore) {
@@ -214,14 +225,18 @@ TERef NewCliffData(std::vector<std::vector<uint16_t>>* indexStore) {
     for (int32_t z = z0; z < z0 + kPatchCells; ++z)
       for (int32_t x = x0; x < x0 + kPatchCells; ++x) {
         const auto fx = static_cast<float>(x), fz = static_cast<float>(z);
-        if (Slope(fx + 0.5f, fz + 0.5f) < kCliffSlope) continue;
+        if (!SteepCorner(fx, fz) && !SteepCorner(fx + 1.0f, fz) && !SteepCorner(fx + 1.0f, fz + 1.0f) &&
+            !SteepCorner(fx, fz + 1.0f))
+          continue;
         const float dx = std::fabs(ReliefHeight(fx + 1.0f, fz + 0.5f) - ReliefHeight(fx, fz + 0.5f));
         const float dz = std::fabs(ReliefHeight(fx + 0.5f, fz + 1.0f) - ReliefHeight(fx + 0.5f, fz));
         const auto first = static_cast<uint16_t>(cliff->vertexList.GetCount());
         uint8_t* at = cliff->vertexList.AddVertices(4);
         const float corners[4][2] = {{fx, fz}, {fx + 1.0f, fz}, {fx + 1.0f, fz + 1.0f}, {fx, fz + 1.0f}};
         for (const auto& corner : corners) {
-          const float position[3] = {corner[0], ReliefHeight(corner[0], corner[1]), corner[1]};
+          // At the terrain's own 12-bit height, so that the cliff lies on the soil.
+          const float steps = std::round(ReliefHeight(corner[0], corner[1]) / TKZTerrainData::kHeightScale);
+          const float position[3] = {corner[0], steps * TKZTerrainData::kHeightScale, corner[1]};
           std::memcpy(at, position, sizeof position);
           at[12] = 255;
           at += 16;
@@ -236,6 +251,27 @@ TERef NewCliffData(std::vector<std::vector<uint16_t>>* indexStore) {
       cliff->indexLists[i].SetExternalData(kept.data(), static_cast<int32_t>(kept.size()), TREIndexList::kFormat16);
     }
   }
+  return held;
+}
+
+// The map's outdoor light: the default environment with the sun low over
+// the basin, north of the stage (the light shines from it to the south),
+// a warm disc and a glare; still air, so that the plants stand as the
+// pictures show them whenever they are taken.
+TERef NewOutdoorSet() {
+  TERef held;
+  auto* resource = new TKZEnvironmentSetResource;
+  held.Adopt(resource);
+  TKZEnvironmentSet& set = resource->set;
+  set.light0Direction[0] = 0.0f;
+  set.light0Direction[1] = -0.5f;
+  set.light0Direction[2] = -1.0f;
+  set.SetSunHeight(3.0f);
+  set.sunAdditiveColor = 0x00FFE8C0;
+  set.sunSize = 1.2f;
+  set.glareSize = 1.0f;
+  set.glareAdditive[0] = 14, set.glareAdditive[1] = 11, set.glareAdditive[2] = 6;
+  set.windSpeed = 0.0f;
   return held;
 }
 
@@ -291,11 +327,13 @@ int WriteSampleTerrain(const char* mapPath) {
     if (AddToPack(pack, sky.resource, sky.name.c_str()) < 0) return Fail("cannot add the sky's " + sky.name);
   TERef lightning = NewTexture(Lightning(64, 256));
   if (AddToPack(pack, lightning, kLightningTexture) < 0) return Fail("cannot add the lightning texture");
-  TERef set = NewTerrainSet(), cliffs = NewCliffData(&indexStore);
+  TERef set = NewTerrainSet(), cliffs = NewCliffData(&indexStore), outdoor = NewOutdoorSet();
   LinkSky(set.As<TKZTerrainSet>(), LibraryName());
+  AddSoilCovers(set.As<TKZTerrainSet>(), LibraryName());
   const int32_t setId = AddToPack(pack, set, "TerrainSet");
-  if (setId < 0 || AddToPack(pack, cliffs, "CliffData") < 0)
-    return Fail("cannot add the terrain set and the cliff data");
+  const int32_t outdoorId = AddToPack(pack, outdoor, "Outdoor");
+  if (setId < 0 || outdoorId < 0 || AddToPack(pack, cliffs, "CliffData") < 0)
+    return Fail("cannot add the terrain set, the outdoor set and the cliff data");
   if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kTerrainPackPath);
 
   TERef held;
@@ -304,9 +342,10 @@ int WriteSampleTerrain(const char* mapPath) {
   auto* map = held.As<TKZMap>();
   map->GetTerrainSetLink().SetResourceId(setId);
   map->GetTerrainSetLink().SetTargetName(("[" + LibraryName() + "]TerrainSet").c_str());
-  if (FindPackItemByFileName(kTerrainPackFile, map->GetPackItems()) < 0)
-    AddPackItem(map->GetPackItems(), kTerrainPackNumber, "SampleTerrain", kTerrainPackFile, 0, 0);
-  if (SaveMapFile(map, mapPath) != 0) return Fail(std::string("cannot write the map ") + mapPath);
+  map->GetOutdoorSetLink().SetResourceId(outdoorId);
+  map->GetOutdoorSetLink().SetTargetName(("[" + LibraryName() + "]Outdoor").c_str());
+  if (!SaveMapWithPack(map, mapPath, kTerrainPackNumber, "SampleTerrain", kTerrainPackFile))
+    return Fail(std::string("cannot write the map ") + mapPath);
   return 0;
 }
 

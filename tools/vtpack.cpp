@@ -29,6 +29,7 @@
 #include "game/Camera/CameraResources.h"
 #include "game/Entity/EffectResources.h"
 #include "game/Settings/Maps/MapResources.h"
+#include "effects/FXModule.h"
 #include "effects/FXResource.h"
 #include "game/Settings/Records/TargetPriorities.h"
 #include "game/Settings/System/CombatSettings.h"
@@ -56,6 +57,7 @@
 #include "tools/SampleMaterials.h"
 #include "tools/SampleGroup.h"
 #include "tools/SamplePlayer.h"
+#include "tools/SampleGates.h"
 #include "tools/SampleObjects.h"
 #include "tools/SampleProgression.h"
 #include "tools/SampleScripts.h"
@@ -994,6 +996,7 @@ int Sample(const Args& args) {
   if (int result = sample::WriteSampleCharacters("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleGroup("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSamplePlayer("C:\\Maps\\Sample.vmp")) return result;
+  if (int result = sample::WriteSampleGates("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleObjects("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleEffects("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleMaterials("C:\\Maps\\Sample.vmp")) return result;
@@ -1088,7 +1091,7 @@ int main(int argc, char** argv) {
   RegisterObjectClass<TCameraRailItemMR>();
   sample::RegisterCharacterContentClasses();
   sample::RegisterObjectContentClasses();
-  RegisterEffectResourceClasses();
+  RegisterEffectsClasses();
   const int result = RunCommand(args);
   ShutdownRenderEngineModule();
   ShutdownEngineCore();

@@ -4,7 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include "effects/FXModule.h"
+#include "base/Memory/EHeap.h"
+#include "base/System/EBaseLibrary.h"
 #include "effects/FXManager.h"
+#include "kz/World/KZScene.h"
 #include "render/Frame/RERenderer.h"
 #include "render/Scene/RECamera.h"
 #include "render/Scene/REScene.h"
@@ -49,7 +53,7 @@ struct RecordingSink : IFXParticleSink {
 
 struct EffectsManager : ::testing::Test {
   void SetUp() override {
-    RegisterEffectResourceClasses();
+    RegisterEffectsClasses();
     SeedEffectsRandom(0x1234);
     SeedEffectsCountRandom(0x66337654);
     manager.Initialize(1);
@@ -91,24 +95,46 @@ struct EffectsManager : ::testing::Test {
   RecordingSink sink;
 };
 
-TEST_F(EffectsManager, AnIndexOnlyInTheLightningListTakesAnEffectWithoutParticles) {
-  AddParticle(1.0f, 0);
-  for (int32_t i = 0; i < 2; ++i) {
+void AddRecords(TFXAbstractSettingsList& list, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
     TERef made;
-    resource.lightnings.CreateItem(made);
-    resource.lightnings.Add(made.Get());
+    list.CreateItem(made);
+    list.Add(made.Get());
   }
+}
+
+// Lists of 1 particle, 2 lightning and 3 trail records: index 1 and 2 take
+// an effect without particles, index 3 fits no list.
+TEST_F(EffectsManager, AnIndexOnlyInTheLightningOrTrailListTakesAnEffectWithoutParticles) {
+  AddParticle(1.0f, 0);
+  AddRecords(resource.lightnings, 2);
+  AddRecords(resource.trails, 3);
   resource.ResolveLinks();
   const int32_t idle = manager.IdleEffectCount();
-  TFXEffect* effect = manager.StartEffect(&resource, 1, {1.0f, 2.0f, 3.0f}, 127, 5);
-  ASSERT_NE(effect, nullptr);
-  EXPECT_EQ(effect->starter, nullptr);
-  EXPECT_EQ(manager.IdleEffectCount(), idle - 1);
-  EXPECT_EQ(manager.FindEffect(5, effect->id), nullptr);
-  EXPECT_EQ(manager.StartEffect(&resource, 2, {}, 127, 5), nullptr);
+  for (int32_t index : {1, 2}) {
+    TFXEffect* effect = manager.StartEffect(&resource, index, {1.0f, 2.0f, 3.0f}, 127, 5);
+    ASSERT_NE(effect, nullptr) << index;
+    EXPECT_EQ(effect->starter, nullptr);
+    EXPECT_EQ(effect->position.z, 3.0f);
+    EXPECT_EQ(manager.FindEffect(5, effect->id), nullptr);
+  }
+  EXPECT_EQ(manager.IdleEffectCount(), idle - 2);
+  EXPECT_EQ(manager.StartEffect(&resource, 3, {}, 127, 5), nullptr);
   EXPECT_EQ(manager.StartEffect(&resource, -1, {}, 127, 5), nullptr);
+  EXPECT_EQ(manager.IdleEffectCount(), idle - 2);
   Frame();
   EXPECT_TRUE(sink.drawn.empty());
+  // Lists of 3, 1 and 2: index 1 starts the second particle record.
+  TFXResource mixed;
+  AddRecords(mixed.particles, 3);
+  AddRecords(mixed.lightnings, 1);
+  AddRecords(mixed.trails, 2);
+  mixed.ResolveLinks();
+  TFXEffect* second = manager.StartEffect(&mixed, 1, {}, 127, 6);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->starter, mixed.ParticleAt(1));
+  EXPECT_EQ(manager.FindEffect(6, second->id), second);
+  manager.Clear();
 }
 
 TEST_F(EffectsManager, StartedAndRemovedInOneFrameNeverEmits) {
@@ -188,6 +214,54 @@ TEST_F(EffectsManager, CameraDistanceThinsByRank) {
   EXPECT_LT(opaque, drawn / 20);
 }
 
+// Positions from the seeded generators over 30 frames: an endless emitter
+// fires every 0.5 s (1 to 5 sparks by the count generator); each spark draws
+// its life and three numbers from the emission generator, which pair with
+// the position, velocity and acceleration deltas per axis. The values were
+// worked out from the generators and the motion law outside this code.
+TEST_F(EffectsManager, SeededSparksFollowTheirGoldenPaths) {
+  TFXParticleSettings* root = AddParticle(-1.0f, -1);
+  TFXParticleSettings* spark = AddParticle(2.0f, 0);
+  spark->timeDelta = 0.5f;
+  spark->position = {1.0f, 0.0f, 0.0f};
+  spark->positionDelta = {0.5f, 0.5f, 0.5f};
+  spark->velocity = {0.0f, 2.0f, 0.0f};
+  spark->velocityDelta = {1.0f, 1.0f, 1.0f};
+  spark->acceleration = {0.0f, -1.0f, 0.0f};
+  spark->accelerationDelta = {0.5f, 0.5f, 0.5f};
+  TFXEventSettings* burst = AddEvent(root, spark, TFXEventSettings::kPlay);
+  burst->time = -1.0f;
+  burst->particles = 3;
+  burst->particlesDelta = 2;
+  burst->delay = 0.5f;
+  resource.ResolveLinks();
+  ASSERT_NE(manager.StartEffect(&resource, 0, {10.0f, 0.0f, -5.0f}, 127, 1), nullptr);
+  const std::vector<TEVector3> second = {{11.407818f, -0.354546f, -5.19815f},
+                                         {10.896328f, 0.258664f, -4.69582f},
+                                         {10.953825f, -0.026912f, -4.827646f},
+                                         {11.027071f, 0.542239f, -5.510711f}};
+  const std::vector<TEVector3> last = {
+      {11.061786f, 0.743725f, -4.406507f}, {11.347073f, 1.149643f, -4.384322f}, {11.333622f, 1.078342f, -4.734355f},
+      {10.865428f, 0.668479f, -4.083131f}, {10.740424f, 0.49665f, -5.476685f},  {10.493622f, 1.639432f, -5.341955f},
+      {11.397994f, 1.52477f, -4.22194f},   {10.862102f, 1.248143f, -4.547271f}, {11.689065f, 2.143291f, -6.39796f}};
+  auto expectAt = [](const std::vector<Drawn>& drawn, const std::vector<TEVector3>& golden, int32_t frame) {
+    ASSERT_EQ(drawn.size(), golden.size()) << frame;
+    for (size_t i = 0; i < golden.size(); ++i) {
+      EXPECT_NEAR(drawn[i].at.x, golden[i].x, 1e-4f) << frame << " " << i;
+      EXPECT_NEAR(drawn[i].at.y, golden[i].y, 1e-4f) << frame << " " << i;
+      EXPECT_NEAR(drawn[i].at.z, golden[i].z, 1e-4f) << frame << " " << i;
+    }
+  };
+  for (int32_t f = 1; f <= 30; ++f) {
+    const std::vector<Drawn> drawn = Frame();
+    // Nothing the emission frame, the first burst of 4 until the second
+    // of 5 shows at frame 17.
+    EXPECT_EQ(drawn.size(), f == 1 ? 0u : (f < 17 ? 4u : 9u)) << f;
+    if (f == 2) expectAt(drawn, second, f);
+    if (f == 30) expectAt(drawn, last, f);
+  }
+}
+
 TEST_F(EffectsManager, AnEndlessParticleLivesUntilAGentleStop) {
   AddParticle(-1.0f, 2);
   resource.ResolveLinks();
@@ -199,9 +273,14 @@ TEST_F(EffectsManager, AnEndlessParticleLivesUntilAGentleStop) {
     EXPECT_EQ(drawn[0].frame, 2);
     EXPECT_EQ(drawn[0].at.x, 4.0f);
   }
+  EXPECT_EQ(effect->stopping, 0);
   manager.StopEffect(3, id);
+  EXPECT_EQ(effect->stopping, 1);
   EXPECT_TRUE(Frame().empty());
   EXPECT_EQ(manager.FindEffect(3, id), nullptr);
+  // The pool hands the same object out again, no longer stopping.
+  EXPECT_EQ(manager.StartEffect(&resource, 0, {}, 127, 3), effect);
+  EXPECT_EQ(effect->stopping, 0);
 }
 
 TEST_F(EffectsManager, SuspendedEffectsWaitAndPendingOnesStopAtOnce) {
@@ -209,12 +288,21 @@ TEST_F(EffectsManager, SuspendedEffectsWaitAndPendingOnesStopAtOnce) {
   resource.ResolveLinks();
   TFXEffect* kept = manager.StartEffect(&resource, 0, {}, 127, 6);
   const int32_t id = kept->id;
+  EXPECT_EQ(kept->held, 1) << "pending until the next frame";
   EXPECT_EQ(Frame().size(), 1u);
+  EXPECT_EQ(kept->held, 0);
   manager.SuspendEffect(6, id);
   EXPECT_EQ(kept->suspended, 1);
+  EXPECT_EQ(kept->held, 1);
   EXPECT_TRUE(Frame().empty());
   EXPECT_EQ(manager.FindEffect(6, id), kept);
+  const int32_t free = manager.FreeParticleCount();
+  TFXParticle* root = kept->root;
   manager.ResumeEffect(6, id);
+  EXPECT_EQ(kept->root, root) << "resuming keeps the particle it has";
+  EXPECT_EQ(kept->suspended, 0);
+  EXPECT_EQ(kept->held, 0);
+  EXPECT_EQ(manager.FreeParticleCount(), free);
   EXPECT_EQ(Frame().size(), 1u);
   // A pending effect goes at once; StopAll lets running ones end.
   TFXEffect* waiting = manager.StartEffect(&resource, 0, {}, 127, 6);
@@ -370,6 +458,230 @@ TEST_F(EffectsManager, HostileDetailsAndRatesStayInRange) {
       EXPECT_LE(d.frame, 40);
     }
   }
+}
+
+// Size and fade laws over the particle's life; each case its own image.
+TEST_F(EffectsManager, LifeTimedSizesAndFadesFollowTheAge) {
+  struct Case {
+    int32_t sizeMode;
+    float life, fadeTime, fadeMin, fadeMax;
+    int32_t fadeMode;
+    float size;  // at age 20 x 0.033
+    uint32_t alpha;
+  };
+  const Case cases[] = {
+      {5, 1.0f, 0.0f, 1.0f, 1.0f, TFXParticleSettings::kFadeRandom, 0.66f, 255},  // grows over the life
+      {6, 1.0f, 0.0f, 1.0f, 1.0f, TFXParticleSettings::kFadeRandom, 0.34f, 255},  // shrinks over the life
+      {0, 1.0f, 0.0f, 0.2f, 0.8f, TFXParticleSettings::kFadeIn, -1.0f, 255},     // no fade time: opaque
+      {0, -1.0f, 1.0f, 0.0f, 1.0f, TFXParticleSettings::kFadeInOut, -1.0f, 255},  // endless: faded in, never out
+  };
+  int32_t image = 0;
+  for (const Case& c : cases) {
+    TFXParticleSettings* s = AddParticle(c.life, image++);
+    s->sizeMode = c.sizeMode;
+    s->sizeXMin = s->sizeYMin = 0.0f;
+    s->sizeXMax = s->sizeYMax = c.size < 0.0f ? 0.0f : 1.0f;
+    s->fadeTime = c.fadeTime;
+    s->fadeMin = c.fadeMin;
+    s->fadeMax = c.fadeMax;
+    s->fadeMode = c.fadeMode;
+  }
+  resource.ResolveLinks();
+  for (int32_t i = 0; i < image; ++i) ASSERT_NE(manager.StartEffect(&resource, i, {}, 127, 10 + i), nullptr);
+  std::vector<Drawn> drawn;
+  for (int32_t f = 0; f < 20; ++f) drawn = Frame();
+  ASSERT_EQ(drawn.size(), static_cast<size_t>(image));
+  for (const Drawn& d : drawn) {
+    const Case& c = cases[d.frame];
+    if (c.size >= 0.0f) { EXPECT_NEAR(d.size[0], c.size, 0.002f) << d.frame; }
+    EXPECT_EQ(d.colour >> 24, c.alpha) << d.frame;
+  }
+}
+
+// Sizes looped every Size Time: up, down, and up then down mirrored at the
+// maximum; ages 20 and 25 frames with a Size Time of 0.5 s.
+TEST_F(EffectsManager, LoopedSizesRepeatEverySizeTime) {
+  struct Case {
+    int32_t mode;
+    float at[2];
+  };
+  const Case cases[] = {{1, {0.32f, 0.65f}}, {2, {0.68f, 0.35f}}, {3, {0.64f, 0.7f}}};
+  int32_t image = 0;
+  for (const Case& c : cases) {
+    TFXParticleSettings* s = AddParticle(5.0f, image++);
+    s->sizeMode = c.mode;
+    s->sizeTime = 0.5f;
+    s->sizeXMin = s->sizeYMin = 0.0f;
+    s->sizeXMax = s->sizeYMax = 1.0f;
+  }
+  resource.ResolveLinks();
+  for (int32_t i = 0; i < 3; ++i) ASSERT_NE(manager.StartEffect(&resource, i, {}, 127, 40 + i), nullptr);
+  const int32_t ages[2] = {20, 25};
+  int32_t frame = 0;
+  for (int32_t k = 0; k < 2; ++k) {
+    std::vector<Drawn> drawn;
+    while (frame < ages[k]) drawn = Frame(), ++frame;
+    ASSERT_EQ(drawn.size(), 3u);
+    for (const Drawn& d : drawn) {
+      EXPECT_NEAR(d.size[0], cases[d.frame].at[k], 0.002f) << cases[d.frame].mode << " " << ages[k];
+      EXPECT_NEAR(d.size[1], cases[d.frame].at[k], 0.002f) << cases[d.frame].mode << " " << ages[k];
+    }
+  }
+}
+
+// A particle is made only while it would live past its starting age, or
+// when it is endless or carries events.
+TEST_F(EffectsManager, EmissionMakesOnlyParticlesThatLivePastTheirAge) {
+  TFXParticleSettings* brief = AddParticle(0.2f, 0);
+  TFXParticleSettings* endless = AddParticle(-1.0f, 0);
+  TFXParticleSettings* ghost = AddParticle(0.2f, 0);
+  ghost->imageMode = TFXParticleSettings::kImageGhosts;
+  ghost->imageMax = 3;
+  ghost->imageTime = 0.1f;  // drawn until 0.5
+  TFXParticleSettings* emitter = AddParticle(0.2f, 0);
+  AddEvent(emitter, brief, TFXEventSettings::kPlay);
+  resource.ResolveLinks();
+  TFXEffect* effect = manager.StartEffect(&resource, 0, {}, 127, 50);
+  ASSERT_NE(effect, nullptr);
+  struct Case {
+    TFXParticleSettings* settings;
+    float age;
+    bool made;
+  };
+  const Case cases[] = {{brief, 0.1f, true},  {brief, 0.2f, false},  {endless, 100.0f, true},
+                        {ghost, 0.4f, true},  {ghost, 0.5f, false},  {emitter, 0.5f, true}};
+  for (const Case& c : cases) {
+    TFXParticle* made = manager.EmitParticle(effect, c.settings, {}, c.age, 0);
+    EXPECT_EQ(made != nullptr, c.made) << c.settings->id << " at " << c.age;
+    if (made) manager.ReturnRecord(effect, made);
+  }
+  EXPECT_EQ(effect->liveCount, 0);
+}
+
+// Images once over the life: up, down, and up then down, mirrored at the
+// highest; ages 10, 20 and 25 frames into a life of one second.
+TEST_F(EffectsManager, LifeTimedImagesRunOnceOverTheLife) {
+  struct Case {
+    int32_t mode;
+    int32_t at[3];
+  };
+  const Case cases[] = {{5, {3, 6, 8}}, {6, {6, 3, 1}}, {7, {6, 7, 4}}};
+  for (const Case& c : cases) {
+    TFXParticleSettings* s = AddParticle(1.0f, 0);
+    s->imageMax = 10;
+    s->imageMode = c.mode;
+  }
+  resource.ResolveLinks();
+  for (int32_t i = 0; i < 3; ++i) ASSERT_NE(manager.StartEffect(&resource, i, {}, 127, 20 + i), nullptr);
+  const int32_t ages[3] = {10, 20, 25};
+  int32_t frame = 0;
+  for (int32_t k = 0; k < 3; ++k) {
+    std::vector<Drawn> drawn;
+    while (frame < ages[k]) drawn = Frame(), ++frame;
+    ASSERT_EQ(drawn.size(), 3u);
+    // Groups run last first: the third effect draws first.
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(drawn[2 - i].frame, cases[i].at[k]) << cases[i].mode << " " << ages[k];
+  }
+}
+
+// The record limit counts the root, its events and the particles they emit.
+TEST_F(EffectsManager, AnEffectsRecordsStopAtItsLimit) {
+  TFXParticleSettings* root = AddParticle(-1.0f, -1);
+  TFXParticleSettings* spark = AddParticle(5.0f, 0);
+  root->maxParticles = 5;
+  TFXEventSettings* burst = AddEvent(root, spark, TFXEventSettings::kPlay);
+  burst->particles = 10;
+  burst->delay = 100.0f;
+  resource.ResolveLinks();
+  TFXEffect* effect = manager.StartEffect(&resource, 0, {}, 127, 1);
+  ASSERT_NE(effect, nullptr);
+  Frame();
+  EXPECT_EQ(Frame().size(), 3u) << "five records: the root, its event and three sparks";
+  EXPECT_EQ(effect->liveCount, 5);
+}
+
+// Every operation allocates from the effects heap and hands the calling
+// thread its own heap back.
+TEST_F(EffectsManager, OperationsRunOnTheEffectsHeapAndRestoreTheCallersHeap) {
+  ASSERT_GE(StartupBaseLibrary(), 0);  // the threads' heap slot
+  AddParticle(-1.0f, 0);
+  resource.ResolveLinks();
+  TEHeap* effectsHeap = GetEffectsHeap();
+  ASSERT_NE(effectsHeap, nullptr);
+  TEHeap* own = GetThreadHeap();
+  ASSERT_NE(own, effectsHeap);
+  auto* blocks = static_cast<TEDLHeap*>(effectsHeap);  // made as one
+  const int32_t live = blocks->GetLiveBlockCount();
+  TFXEffect* effect = manager.StartEffect(&resource, 0, {}, 127, 31);  // a new group
+  ASSERT_NE(effect, nullptr);
+  EXPECT_GT(blocks->GetLiveBlockCount(), live);
+  EXPECT_EQ(GetThreadHeap(), own);
+  const int32_t id = effect->id;
+  Frame();
+  EXPECT_EQ(GetThreadHeap(), own);
+  manager.SuspendEffect(31, id);
+  EXPECT_EQ(GetThreadHeap(), own);
+  manager.ResumeEffect(31, id);
+  EXPECT_EQ(GetThreadHeap(), own);
+  effect->SetBeamEnds({1.0f, 0.0f, 0.0f}, {}, {1.0f, 0.0f, 0.0f});
+  effect->SetBladeEnds({2.0f, 0.0f, 0.0f}, {}, 1.0f);
+  EXPECT_EQ(GetThreadHeap(), own);
+  EXPECT_EQ(effect->position.x, 2.0f);
+  manager.StopEffect(31, id);
+  manager.RemoveEffect(31, id);
+  manager.StopAll();
+  manager.Clear();
+  EXPECT_EQ(GetThreadHeap(), own);
+  manager.SetDetailLevel(2);
+  EXPECT_EQ(GetThreadHeap(), own);
+  ShutdownBaseLibrary();
+}
+
+// A move event moves the effect from the frame its start is reached exactly.
+TEST_F(EffectsManager, AMoveEventMovesFromTheFrameItsStartIsReached) {
+  TFXParticleSettings* root = AddParticle(10.0f, -1);
+  TFXParticleSettings* unused = AddParticle(1.0f, -1);
+  TFXEventSettings* move = AddEvent(root, unused, TFXEventSettings::kMove);
+  move->start = 0.033f;
+  move->time = 5.0f;
+  move->velocity = {1.0f, 0.0f, 0.0f};
+  resource.ResolveLinks();
+  TFXEffect* effect = manager.StartEffect(&resource, 0, {}, 127, 2);
+  ASSERT_NE(effect, nullptr);
+  for (int32_t f = 0; f < 5; ++f) Frame();
+  // The emission frame brings the event's clock to its start exactly: five frames of motion.
+  EXPECT_NEAR(effect->position.x, 5 * 0.033f, 1e-5f);
+}
+
+// An attached effect lies on its matrix, lifted by its vertical motion.
+TEST_F(EffectsManager, AnAttachedEffectIsLiftedByItsVerticalMotion) {
+  AddParticle(-1.0f, 0);
+  resource.ResolveLinks();
+  TFXEffect* effect = manager.StartEffect(&resource, 0, {}, 127, 2);
+  ASSERT_NE(effect, nullptr);
+  effect->attached = 1;
+  effect->matrix = IdentityMatrix();
+  effect->attachedPosition = {1.0f, 2.0f, 3.0f};
+  effect->verticalOffset = 0.5f;
+  effect->verticalVelocity = 1.0f;
+  const std::vector<Drawn> drawn = Frame();
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_FLOAT_EQ(drawn[0].at.x, 1.0f);
+  EXPECT_NEAR(drawn[0].at.y, 2.0f + 0.5f + 0.033f, 1e-5f);
+  EXPECT_FLOAT_EQ(drawn[0].at.z, 3.0f);
+}
+
+// The scene's clock gives the frame time; a clock that starts at 0 counts.
+TEST_F(EffectsManager, TheSceneClockFromZeroGivesTheFrameTime) {
+  TKZScene scene;
+  scene.currentTime = 0;
+  manager.RenderEffects(nullptr, nullptr, nullptr, &scene);
+  EXPECT_EQ(manager.frameSeconds, 0.0f) << "no earlier frame";
+  scene.currentTime = 33000;
+  manager.RenderEffects(nullptr, nullptr, nullptr, &scene);
+  EXPECT_FLOAT_EQ(manager.frameSeconds, 0.033f);
+  manager.RenderEffects(nullptr, nullptr, nullptr, &scene);
+  EXPECT_EQ(manager.frameSeconds, 0.0f) << "the clock stood still";
 }
 
 }  // namespace

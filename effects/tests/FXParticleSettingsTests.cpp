@@ -5,6 +5,7 @@
 
 #include "base/Object/EObjectList.h"
 #include "base/Object/EProperty.h"
+#include "effects/FXModule.h"
 #include "effects/FXResource.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
@@ -16,7 +17,7 @@ using testsupport::ReadArchive;
 using testsupport::WriteArchive;
 
 struct ParticleSettings : ::testing::Test {
-  void SetUp() override { RegisterEffectResourceClasses(); }
+  void SetUp() override { RegisterEffectsClasses(); }
 };
 
 TEST_F(ParticleSettings, OlderFadeModesSplitIntoFadeAndBlend) {

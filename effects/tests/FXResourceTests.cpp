@@ -5,7 +5,9 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
+#include "effects/FXModule.h"
 #include "effects/FXResource.h"
+#include "render/Module/RenderModule.h"
 #include "effects/FXSoundResource.h"
 #include "testsupport/ArchiveIO.h"
 
@@ -15,7 +17,7 @@ using testsupport::ReadArchive;
 using testsupport::WriteArchive;
 
 struct EffectResources : ::testing::Test {
-  void SetUp() override { RegisterEffectResourceClasses(); }
+  void SetUp() override { RegisterEffectsClasses(); }
 };
 
 // What an older editor wrote: sizes along X only and the angles' first
@@ -152,15 +154,45 @@ TEST_F(EffectResources, LinksResolveOnceAndReleasingEmptiesTheLightningAndTrailL
   for (int32_t i = 0; i < 2; ++i) EXPECT_FALSE(resource.particles.GetSettings(i)->IsAttached());
 }
 
-TEST_F(EffectResources, RegisteredClassesAreMadeByTheirIds) {
-  const uint32_t ids[] = {0x73000a, 0x730004, 0x730005, 0x730057, 0x730058, 0x730067,
-                          0x730068, 0x730034, 0x73002f, 0x730001, 0x730014, 0x730045};
-  for (uint32_t id : ids) {
+// Every row of the module's table, made by its id under its base; the
+// render engine's effect link is a class of the module without a creator.
+TEST_F(EffectResources, RegisteredClassesAreMadeByTheirIdsUnderTheirBases) {
+  struct Row {
+    uint32_t id, base;
+  };
+  const Row rows[] = {{0x73000a, 0x400033}, {0x730004, 0x73000a}, {0x730005, 0x73003d}, {0x730057, 0x73000a},
+                      {0x730058, 0x73003d}, {0x730067, 0x73000a}, {0x730068, 0x73003d}, {0x730008, 0x73000a},
+                      {0x730017, 0x73003d}, {0x73003e, 0x400036}, {0x730014, 0x400009}, {0x730001, 0x400009},
+                      {0x730034, 0x410025}, {0x73003f, 0x410025}, {0x730042, 0x400033}, {0x730043, 0x400034},
+                      {0x730044, 0x40000a}, {0x730045, 0x400009}, {0x730046, 0x40000a}};
+  for (const Row& row : rows) {
     TERef made;
-    ASSERT_EQ(CreateObjectByClassId(id, made), 0) << std::hex << id;
-    ASSERT_TRUE(made) << std::hex << id;
-    EXPECT_EQ(made->GetClassId(), id);
+    ASSERT_EQ(CreateObjectByClassId(row.id, made), 0) << std::hex << row.id;
+    ASSERT_TRUE(made) << std::hex << row.id;
+    EXPECT_EQ(made->GetClassId(), row.id);
+    uint32_t base = 0;
+    ASSERT_EQ(GetBaseClassId(row.id, &base), 0) << std::hex << row.id;
+    EXPECT_EQ(base, row.base) << std::hex << row.id;
   }
+  TERef link;
+  EXPECT_LT(CreateObjectByClassId(TFXResourceLink::kClassId, link), 0);
+  EXPECT_FALSE(link);
+}
+
+// The module's start-up starts the render engine once and counts; the last
+// shut-down stops it again.
+TEST_F(EffectResources, TheModuleStartsTheRenderEngineOnceAndCounts) {
+  const int32_t render = GetRenderEngineModuleCount();
+  const int32_t effects = GetEffectsModuleCount();
+  ASSERT_GE(StartupEffectsModule(), 0);
+  ASSERT_EQ(StartupEffectsModule(), 0);
+  EXPECT_EQ(GetEffectsModuleCount(), effects + 2);
+  EXPECT_EQ(GetRenderEngineModuleCount(), effects == 0 ? render + 1 : render);
+  EXPECT_EQ(ShutdownEffectsModule(), 0);
+  EXPECT_EQ(GetRenderEngineModuleCount(), effects == 0 ? render + 1 : render);
+  ShutdownEffectsModule();
+  EXPECT_EQ(GetEffectsModuleCount(), effects);
+  EXPECT_EQ(GetRenderEngineModuleCount(), render);
 }
 
 // The render engine's effect link takes effect resources only and offers

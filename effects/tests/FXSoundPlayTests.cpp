@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/Resource/EResourceManager.h"
+#include "effects/FXModule.h"
 #include "effects/FXEvents.h"
 #include "effects/FXResource.h"
 #include "effects/FXSoundPlay.h"
@@ -28,7 +29,7 @@ class Queue : public TQuietSoundEngine {
 // Three thunder entries over three samples of one manager.
 struct SoundEventPlays : ::testing::Test {
   void SetUp() override {
-    RegisterEffectResourceClasses();
+    RegisterEffectsClasses();
     SeedPresentationRandom(5);
     const char* names[3] = {"Thunder1", "Thunder2", "Thunder3"};
     for (int32_t i = 0; i < 3; ++i) {
@@ -69,6 +70,11 @@ TEST_F(SoundEventPlays, PicksNeverRepeatAndPlayAtThePointThroughTheQueue) {
   TFXEventSettingsList empty;
   EXPECT_EQ(PlaySoundEvent(&empty, nullptr, {}, false, 0, 0), 0);
   EXPECT_EQ(PlaySFXLink(nullptr, nullptr, {}, nullptr, 0), 0);
+  // Without a sound engine nothing plays.
+  SetSoundEngine(nullptr);
+  EXPECT_EQ(PlaySoundEvent(&list, nullptr, {}, false, 0, 0), 0);
+  EXPECT_EQ(PlaySFXLink(&list, nullptr, {}, nullptr, 0), 0);
+  SetSoundEngine(&queue);
 }
 
 TEST_F(SoundEventPlays, AListenerSetTakesTheScenesPlaysAndStops) {

@@ -4,6 +4,7 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Resource/EResourceManager.h"
+#include "effects/FXModule.h"
 #include "effects/FXResource.h"
 #include "effects/FXSoundResource.h"
 #include "testsupport/ArchiveIO.h"
@@ -18,7 +19,7 @@ void AddEvent(TFXEventSettingsList& list, const char* sample) {
 }
 
 TEST(SoundEffectResources, TheEventListRoundTripsAndResolvesOnceAgainstItsManager) {
-  RegisterEffectResourceClasses();
+  RegisterEffectsClasses();
   TSFXResource from;
   AddEvent(from.events, "Hit");
   AddEvent(from.events, "Hit");
@@ -57,7 +58,7 @@ TEST(SoundEffectResources, TheEventListRoundTripsAndResolvesOnceAgainstItsManage
 }
 
 TEST(SoundEffectResources, EventsItemsHoldTheirListAndAreNumberedSFX) {
-  RegisterEffectResourceClasses();
+  RegisterEffectsClasses();
   TFXEventsItemList items;
   TERef made;
   items.CreateItem(made);

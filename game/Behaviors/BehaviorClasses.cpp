@@ -6,11 +6,15 @@
 #include "game/Behaviors/AttackBehavior.h"
 #include "game/Behaviors/BoneAttachedBehavior.h"
 #include "game/Behaviors/DefaultBehavior.h"
+#include "game/Behaviors/LostBehavior.h"
+#include "game/Behaviors/MinionGates.h"
 #include "game/Behaviors/MountBehaviors.h"
 #include "game/Behaviors/MoveBehavior.h"
 #include "game/Behaviors/ParkedMountBehavior.h"
 #include "game/Behaviors/ScriptedMovementBehavior.h"
 #include "game/Behaviors/SkillBehavior.h"
+#include "game/Behaviors/SteerShipBehavior.h"
+#include "game/Behaviors/TeleportToTowerBehavior.h"
 #include "game/Behaviors/TargetBehavior.h"
 #include "game/Behaviors/ThrownBehavior.h"
 #include "game/Characters/Behaviors/BehaviorServices.h"
@@ -134,8 +138,6 @@ VT_SHELL(TJumpB, TCBehavior, 0x46409f)
 VT_SHELL(TGreenMinionAttackB, TMinionBehavior, 0x4640c4)
 VT_SHELL_RESOURCE(TGreenMinionAttackBR, TMinionBehaviorR, 0x4640c5, "Green Minion Attack")
 VT_SHELL_RESOURCE(TEnchantedBR, TCBehaviorResource, 0x4640c7, "Enchanted")
-VT_SHELL(TTeleportToTowerB, TCBehavior, 0x4640cd)
-VT_SHELL_RESOURCE(TTeleportToTowerBR, TCBehaviorResource, 0x4640ce, "Return to Tower")
 VT_SHELL(TSandwormB, TCBehavior, 0x4640d1)
 VT_SHELL_RESOURCE(TSandwormBR, TCBehaviorResource, 0x4640d2, "Sandworm")
 VT_SHELL(TGreenMinionGuardB, TPlayerTaskB, 0x4640d3)
@@ -157,8 +159,6 @@ VT_SHELL_RESOURCE(TPeeOnTargetBR, TCBehaviorResource, 0x46410c, "Pee On Target")
 VT_SHELL(TPeeOnTargetFilterR, TEObject, 0x46410d)
 VT_SHELL(TPeeOnTargetResponseB, TCBehavior, 0x46410f)
 VT_SHELL(TPeeOnTargetResponseR, TEObject, 0x46410e)
-VT_SHELL(TGoalGraphLostB, TCBehavior, 0x464116)
-VT_SHELL_RESOURCE(TGoalGraphLostBR, TCBehaviorResource, 0x464117, "Lost(Goal Graph)")
 VT_SHELL(TFormationB, TCBehavior, 0x46bc2a)
 VT_SHELL(TFormationBaseAttackB, TFormationB, 0x46bc2d)
 VT_SHELL(TFormationMoveB, TFormationBaseAttackB, 0x46bc28)
@@ -199,7 +199,6 @@ VT_SHELL_RESOURCE(TSubduedFollowBR, TTargetBR, 0x464159, "Subdued Follow")
 VT_SHELL(TSubduedFollowB, TTargetB, 0x46415a)
 VT_SHELL_RESOURCE(TWebCocoonedBR, TCBehaviorResource, 0x464161, "Web Cocooned")
 VT_SHELL(TWebCocoonedB, TCBehavior, 0x464162)
-VT_SHELL(TSteerShipBE, TCBehavior, 0x4644c4)
 VT_SHELL_RESOURCE(TInteractionBR, TCBehaviorResource, 0x464163, "Interaction")
 VT_SHELL_RESOURCE(TSuckedIntoBR, TCBehaviorResource, 0x464165, "Sucked Into")
 VT_SHELL_RESOURCE(TSyncAttackBR, TCBehaviorResource, 0x464169, "(Work In Progress) Sync Attack")
@@ -482,6 +481,7 @@ void RegisterBehaviorClassTable(TMinionBehaviorCreatorLookup minionCreators) {
   services.setParking = &SetParkedMount;
   services.requestUnpark = &RequestParkedMountUnpark;
   SetBehaviorServices(services);
+  SetDismountGateRelease(&ReleaseMinionGateUser);
 }
 
 #undef VT_SHELL

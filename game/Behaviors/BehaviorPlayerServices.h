@@ -5,6 +5,8 @@
 // Simulation thread only; no locks.
 #pragma once
 
+#include <cstdint>
+
 #include "base/Math/EMath.h"
 
 class TCharacterE;
@@ -14,14 +16,19 @@ class TKZWorld;
 struct TBehaviorPlayerServices {
   // The avatar (main character) of a player entity; null for anything else.
   TCharacterE* (*playerAvatar)(TKZEntity* player) = nullptr;
+  // Whether the player's tower has the minion type (1 brown, 2 red, 4
+  // green, 8 blue) unlocked; false for anything that is no player.
+  bool (*minionTypeUnlocked)(TKZEntity* player, int32_t type) = nullptr;
+  // Whether the player's control is in machine control (control mode 1);
+  // false for anything that is no player.
+  bool (*controlsMachine)(TKZEntity* player) = nullptr;
 };
 
 void SetBehaviorPlayerServices(const TBehaviorPlayerServices& services);
 const TBehaviorPlayerServices& GetBehaviorPlayerServices();
 
-// The characters the world's players control, as the player entity knows
-// them: filled by it at start-up. Until then a stroll keeps its distance
-// from the avatars.
+// The characters the world's players control: filled by the game world at
+// start-up. Without it a stroll keeps its distance from the avatars.
 struct TBehaviorPlayerCharacters {
   // The distance from the point to the nearest character a player of the
   // world controls; negative when there is none.

@@ -45,8 +45,3 @@ bool GetMinionGateArrival(TKZEntity* gate, TEVector3* point, float* radius) {
   }
   return false;
 }
-
-int32_t GetMinionGateUsers(const TKZEntity* gate) {
-  const TMinionGateUsers* users = UsersOf(gate);
-  return users ? users->userCount : 0;
-}

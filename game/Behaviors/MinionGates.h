@@ -21,5 +21,3 @@ void MinionGateEntered(TKZEntity* gate);
 // on its level, an object's position; the gate's own radius when 0 or
 // more, else its resource's. False for any other entity.
 bool GetMinionGateArrival(TKZEntity* gate, TEVector3* point, float* radius);
-// The gate's current user count; 0 for any other entity.
-int32_t GetMinionGateUsers(const TKZEntity* gate);

@@ -5,6 +5,7 @@
 #include "game/Behaviors/MinionGates.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterComponents.h"
+#include "game/Characters/Core/CharacterEffectList.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Movement/CharacterStartersMore.h"
 #include "game/Machines/Machine.h"
@@ -109,7 +110,11 @@ bool TCatchMountVictimB::CanStart() {
 // The pre-dismount step.
 
 bool TPreDismountB::CanStart() {
-  if (character && character->mountMode == 1) return true;
+  if (character && character->mountMode == 1) {
+    // A rider leaving its mount breaks off what it was saying.
+    StopSpeakersSpeech(character);
+    return true;
+  }
   flags |= kFlagFinished;
   failed = 1;
   delay = kFailedStartDelay;
@@ -380,6 +385,15 @@ void BindDismountContext(TEObject* behavior, TEObject* context) {
   if (!behavior) return;
   if (behavior->IsKindOf(TDismountB::kClassId)) static_cast<TDismountB*>(behavior)->context = context;
   if (behavior->IsKindOf(TDismountIntoGateB::kClassId)) {
-    static_cast<TDismountIntoGateB*>(behavior)->context = context;
+    auto* jump = static_cast<TDismountIntoGateB*>(behavior);
+    jump->context = context;
+    // The walk's gate count goes over to the jump, once.
+    auto* parameters = context && context->IsKindOf(TDismountBehaviorContext::kClassId)
+                           ? static_cast<TDismountBehaviorContext*>(context)
+                           : nullptr;
+    if (parameters && parameters->carriesGateCount) {
+      parameters->carriesGateCount = 0;
+      jump->holdsGateCount = 1;
+    }
   }
 }

@@ -65,9 +65,10 @@ class TCatchMountVictimBR : public TCBehaviorResource {
   void CreateBehavior(TERef& out) override;
 };
 
-// The first step of a dismount: it ends the rider's request (mount state
-// 0) and marks the dismount pending while the character still rides; it
-// runs until the behaviour the dismount queues next replaces it.
+// The first step of a dismount: it breaks off the rider's speech, ends its
+// request (mount state 0) and marks the dismount pending while the
+// character still rides; it runs until the behaviour the dismount queues
+// next replaces it.
 class TPreDismountB : public TMountStepB {
   TE_CLASS_INFO(TPreDismountB, TMountStepB, 0x464129)
 

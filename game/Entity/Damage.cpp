@@ -241,7 +241,7 @@ void InitDamageEvent(TDamageEvent* event) {
   for (TERef& entity : event->entities) entity = nullptr;
   event->count = 0;
   event->stage = 0;
-  event->noDamage = 0;
+  event->canCollapse = 0;
   event->manaPerMaxHealth = 0.0f;
   event->targetMultimedia = nullptr;
   event->infernal = 0;

@@ -215,14 +215,14 @@ struct TDamageEvent {
   TERef entities[kMaxEntities];
   int32_t count = 0;
   int32_t stage = 0;
-  // What the event's users add: the victim when known (counted), a mark
-  // that the event deals no damage (self-destruct effects set it from their
-  // resource), the mana a victim yields per point of maximum health, the
+  // What the event's users add: the victim when known (counted), whether
+  // the blast may collapse what it hits (a self-destruct passes its own
+  // flag), the mana a victim yields per point of maximum health, the
   // victim's multimedia to play on (counted), the infernal and airborne
   // knock-back flags, the effects to apply and the impact media (neither
   // counted).
   TERef victim;
-  uint8_t noDamage = 0;
+  uint8_t canCollapse = 0;
   float manaPerMaxHealth = 0.0f;
   TERef targetMultimedia;
   uint8_t infernal = 0;

@@ -34,6 +34,21 @@ void TCDamageEffectR::AccessProperty(TEPropertyRequest* request, TEPropertyValue
                &damage);
 }
 
+void TCSelfDestructEffectR::SerializeFields(TEStorageStream* stream) {
+  TCEffectR::SerializeFields(stream);
+  stream->SerializeEmbedded(&damage, this, 30);
+  stream->SerializeFloatDefault(radius, 5.0f, 31);
+  stream->SerializeByte(canCollapse, 33);
+}
+
+void TCSelfDestructEffectR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TCEffectR::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  answer.Member("Damage", "", 0x400203, &damage);
+  answer.Float("Radius", "", &radius);
+  answer.Bool("CanCollapse", "", &canCollapse);
+}
+
 void TCEffectRList::SerializeItems(TEStorageStream* stream) {
   stream->SerializeObjectListOfKind(this, TCEffectR::kClassId, this, 1);
 }

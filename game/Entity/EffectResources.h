@@ -12,6 +12,7 @@
 
 #include "base/Object/EObject.h"
 #include "base/Object/EObjectList.h"
+#include "game/Entity/Damage.h"
 
 class TKZEntity;
 
@@ -54,21 +55,53 @@ class TCManaStolenEffectR : public TCEffectR {
 };
 class TCDrunkEffectR : public TCEffectR {
   TE_CLASS_INFO(TCDrunkEffectR, TCEffectR, 0x46b007)
+
+ public:
+  uint32_t GetEffectClassId() const override { return 0x46b006; }
+  const char* GetDisplayName() const override { return "Drunk"; }
 };
 class TCFedEffectR : public TCEffectR {
   TE_CLASS_INFO(TCFedEffectR, TCEffectR, 0x46b036)
+
+ public:
+  uint32_t GetEffectClassId() const override { return 0x46b035; }
+  const char* GetDisplayName() const override { return "Fed"; }
 };
 class TCConsumedEffectR : public TCEffectR {
   TE_CLASS_INFO(TCConsumedEffectR, TCEffectR, 0x46b009)
+
+ public:
+  uint32_t GetEffectClassId() const override { return 0x46b008; }
+  const char* GetDisplayName() const override { return "Consumed"; }
 };
 class TCAbsorbingEffectR : public TCEffectR {
   TE_CLASS_INFO(TCAbsorbingEffectR, TCEffectR, 0x46b00d)
+
+ public:
+  uint32_t GetEffectClassId() const override { return 0x46b00c; }
+  const char* GetDisplayName() const override { return "Absorbing"; }
 };
 class TCHealedEffectR : public TCEffectR {
   TE_CLASS_INFO(TCHealedEffectR, TCEffectR, 0x46b00f)
+
+ public:
+  uint32_t GetEffectClassId() const override { return 0x46b00e; }
+  const char* GetDisplayName() const override { return "Healed"; }
 };
+// The explosion's area damage (30), radius (31, archive default 5) and
+// whether the blast may collapse what it hits (33, a byte).
 class TCSelfDestructEffectR : public TCEffectR {
   TE_CLASS_INFO(TCSelfDestructEffectR, TCEffectR, 0x46b011)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  uint32_t GetEffectClassId() const override { return 0x46b010; }
+  const char* GetDisplayName() const override { return "Self Destruct"; }
+
+  TDamageValues damage;  // "Damage"
+  float radius = 5.0f;   // "Radius"
+  uint8_t canCollapse = 0;  // "CanCollapse"
 };
 class TCImmobilizedEffectR : public TCEffectR {
   TE_CLASS_INFO(TCImmobilizedEffectR, TCEffectR, 0x46b013)
@@ -90,6 +123,10 @@ class TCMinionSpellBonusEffectR : public TCAbstractBonusEffectR {
 };
 class TCEnchantedEffectR : public TCEffectR {
   TE_CLASS_INFO(TCEnchantedEffectR, TCEffectR, 0x46b042)
+
+ public:
+  uint32_t GetEffectClassId() const override { return 0x46b041; }
+  const char* GetDisplayName() const override { return "Enchanted"; }
 };
 class TCHealthPitAbsorbR : public TCHealingEffectR {
   TE_CLASS_INFO(TCHealthPitAbsorbR, TCHealingEffectR, 0x46b043)
@@ -147,18 +184,38 @@ class TCPoisonedDER : public TCDamageEffectR {
 };
 class TCFireWarningEffectR : public TCEffectR {
   TE_CLASS_INFO(TCFireWarningEffectR, TCEffectR, 0x46b06d)
+
+ public:
+  uint32_t GetEffectClassId() const override { return 0x46b06c; }
+  const char* GetDisplayName() const override { return "Warning (Fire)"; }
 };
 class TCPoisonWarningEffectR : public TCEffectR {
   TE_CLASS_INFO(TCPoisonWarningEffectR, TCEffectR, 0x46b071)
+
+ public:
+  uint32_t GetEffectClassId() const override { return 0x46b070; }
+  const char* GetDisplayName() const override { return "Warning (Poison)"; }
 };
 class TCMagicWarningEffectR : public TCEffectR {
   TE_CLASS_INFO(TCMagicWarningEffectR, TCEffectR, 0x46b06f)
+
+ public:
+  uint32_t GetEffectClassId() const override { return 0x46b06e; }
+  const char* GetDisplayName() const override { return "Warning (Magic)"; }
 };
 class TCWaterWarningEffectR : public TCEffectR {
   TE_CLASS_INFO(TCWaterWarningEffectR, TCEffectR, 0x46b073)
+
+ public:
+  uint32_t GetEffectClassId() const override { return 0x46b072; }
+  const char* GetDisplayName() const override { return "Warning (Water)"; }
 };
 class TCAttachbleImmunityEffectR : public TCEffectR {
   TE_CLASS_INFO(TCAttachbleImmunityEffectR, TCEffectR, 0x46b082)
+
+ public:
+  uint32_t GetEffectClassId() const override { return 0x46b081; }
+  const char* GetDisplayName() const override { return "Attachable Immunity"; }
 };
 
 // Reading keeps effect resources only.

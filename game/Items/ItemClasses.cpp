@@ -1,6 +1,7 @@
 #include "game/Items/ItemClasses.h"
 
 #include "game/Items/ItemSets.h"
+#include "game/Items/LifeForce.h"
 #include "game/Items/ProjectileKinds.h"
 #include "game/Items/ProjectileResources.h"
 
@@ -87,6 +88,8 @@ void RegisterItemClassTable() {
   // The item spawner's link to its item set, created by class id when a map
   // is read.
   RegisterObjectClass<TItemSetLink>();
+  // The brown life force's absorbing effect, an effect class of its own.
+  RegisterObjectClass<TCAbsorbingBrownEffect>();
   RegisterWeaponServices();
   RegisterCarriedItemServices();
   RegisterItemActionServices();

@@ -421,52 +421,24 @@ void TSuctionPE::FillDamageValues(TKZEntity* victim, TDamageValues* out) {
 
 // --- Bolts ------------------------------------------------------------------------------
 
-void InitEffectTargetsSetup(EffectTargetsSetup* setup) {
-  if (!setup) return;
-  setup->name = TEString("");
-  setup->count = 3;
-  setup->firstDelay = 1.0f;
-  setup->period = 1.0f;
-  setup->source.ReleaseRef();
-  setup->entities.SetCount(0);
-}
-
-void DestroyEffectTargetsSetup(EffectTargetsSetup* setup) {
-  if (!setup) return;
-  setup->entities.SetCount(0);
-  setup->name = TEString("");
-  setup->source.ReleaseRef();
-}
-
 namespace {
 
-template <class Effect>
-void PlaceBoltEffect(TProjectileE* bolt, TKZEntity* victim, uint8_t flags[2]) {
+// The shooter takes the struck minion over; blue minions are never taken.
+void PlaceBoltEffect(TProjectileE* bolt, TKZEntity* victim, uint8_t flags[2],
+                     void (*place)(TCharacterE*, const TLocalEntityList&)) {
   flags[0] = flags[1] = 0;
   if (!victim || !victim->IsKindOf(kMinionClassId) || MinionTypeOf(victim) == 8) return;
   TCharacterE* shooter = ProjectileKindsAsCharacter(bolt->owner.Get());
   if (!shooter) return;
-  TERef made(new Effect);
-  made.Get()->Release();
-  auto* effect = made.As<Effect>();
-  EffectTargetsSetup setup;
-  InitEffectTargetsSetup(&setup);
-  setup.count = -1;
-  setup.source = shooter;
-  setup.entities.Add(victim);
-  TCEffectSetup plain;
-  plain.count = setup.count;
-  plain.source = shooter;
-  effect->Setup(plain);
-  effect->entities.AddList(setup.entities);
-  shooter->effects.AddEffect(effect);
-  DestroyEffectTargetsSetup(&setup);
+  TLocalEntityList targets;
+  targets.Add(victim);
+  place(shooter, targets);
 }
 
 }  // namespace
 
-void TLurePE::HitEntity(TKZEntity* victim, uint8_t flags[2]) { PlaceBoltEffect<TCLurerEffect>(this, victim, flags); }
+void TLurePE::HitEntity(TKZEntity* victim, uint8_t flags[2]) { PlaceBoltEffect(this, victim, flags, PlaceLurer); }
 
 void TCorruptPE::HitEntity(TKZEntity* victim, uint8_t flags[2]) {
-  PlaceBoltEffect<TCCorrupterEffect>(this, victim, flags);
+  PlaceBoltEffect(this, victim, flags, PlaceCorrupter);
 }

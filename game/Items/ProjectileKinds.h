@@ -7,6 +7,7 @@
 
 #include "game/Characters/Core/CharacterCombat.h"
 #include "game/Characters/Skills/Effects.h"
+#include "game/Characters/States/TakeoverEffects.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Items/Projectiles.h"
 #include "kz/Entity/KZEntityList.h"
@@ -97,33 +98,6 @@ class TSuctionPE : public TProjectileE {
   // The prop kind for the victim, -1 for none.
   static int32_t PropKindOf(TKZEntity* victim);
 };
-
-// The effects a bolt puts on its shooter: they take over the listed minions.
-class TCLurerEffect : public TOEffect {
-  TE_CLASS_INFO(TCLurerEffect, TOEffect, 0x46b03d)
-
- public:
-  TKZLocalEntityList entities;
-};
-
-class TCCorrupterEffect : public TOEffect {
-  TE_CLASS_INFO(TCCorrupterEffect, TOEffect, 0x46b03f)
-
- public:
-  TKZLocalEntityList entities;
-};
-
-// The set-up a bolt hands its effect.
-struct EffectTargetsSetup {
-  TEString name;
-  int32_t count = 3;
-  float firstDelay = 1.0f;
-  float period = 1.0f;
-  TERef source;  // TKZEntity
-  TKZLocalEntityList entities;
-};
-void InitEffectTargetsSetup(EffectTargetsSetup* setup);
-void DestroyEffectTargetsSetup(EffectTargetsSetup* setup);
 
 class TLurePE : public TProjectileE {
   TE_CLASS_INFO(TLurePE, TProjectileE, 0x463064)

@@ -33,4 +33,15 @@ class TMinionGateUsers {
 
 class TMinionGateOE : public TCustomOE, public TMinionGateUsers {
   TE_CLASS_INFO(TMinionGateOE, TCustomOE, 0x464684)
+
+ public:
+  // What the gate offers the characters that perceive it: while enabled,
+  // the way into the tower, so that a stray minion finds it among its
+  // perceived entities.
+  static constexpr int32_t kInteractionEnterGate = 11;
+  int32_t ListInteractions(TEIntList* list) override {
+    if (!list) return -1;
+    if (enabled) list->Add(kInteractionEnterGate);
+    return 0;
+  }
 };

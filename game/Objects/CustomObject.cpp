@@ -5,6 +5,7 @@
 
 #include "base/Math/EMatrix.h"
 #include "base/Math/ERandom.h"
+#include "base/Memory/EHeap.h"
 #include "base/Object/EProperty.h"
 #include "base/Resource/ELibrary.h"
 #include "base/Resource/EResourceManager.h"
@@ -553,9 +554,27 @@ void TCustomOV::ApplyToImage(int32_t update, TKZImage* image) {
   custom->highBiasShadow = highBiasShadow;
 }
 
+TCustomOI::~TCustomOI() { UseModels(nullptr); }
+
+void TCustomOI::UseModels(TKZEntityResource* of) {
+  auto* custom = of && of->IsKindOf(TCustomOR::kClassId) ? static_cast<TCustomOR*>(of) : nullptr;
+  TERef wanted[2] = {TERef(custom ? custom->GetModel() : nullptr),
+                     TERef(custom ? custom->GetLowDetailModel() : nullptr)};
+  // The device objects a use makes belong to the models, which outlive the
+  // view heap the image hand-off keeps in scope: the general heap.
+  TEHeapScopeGuard generalHeap(nullptr);
+  for (TERef& model : wanted)
+    if (model.Get()) model.As<TREModelResource>()->AddUse();
+  for (TERef& model : usedModels)
+    if (model.Get()) model.As<TREModelResource>()->ReleaseUse();
+  usedModels[0] = wanted[0];
+  usedModels[1] = wanted[1];
+}
+
 void TCustomOI::EnterScene(TKZScene* scene) {
   TObjectI::EnterScene(scene);
   inScene = scene;
+  UseModels(resource);
   const TLODCrossFaderR* settings = nullptr;
   if (resource && resource->IsKindOf(TCustomOR::kClassId))
     settings = static_cast<TCustomOR*>(resource)->GetLODCrossFader();
@@ -565,12 +584,14 @@ void TCustomOI::EnterScene(TKZScene* scene) {
 void TCustomOI::LeaveScene() {
   TLODCrossFaderR::SetupFader(0, &crossFader, nullptr, nullptr);
   inScene = nullptr;
+  UseModels(nullptr);
   TObjectI::LeaveScene();
 }
 
 void TCustomOI::SetResource(TKZEntityResource* newResource) {
   TObjectI::SetResource(newResource);
   boundingSphere.radius = 1.0f;
+  if (inScene) UseModels(resource);
 }
 
 bool TCustomOI::ShowsGhost(uint32_t displayFlags) const {

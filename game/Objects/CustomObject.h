@@ -239,9 +239,15 @@ class TCustomOI : public TObjectI {
   static constexpr uint32_t kDrawHighBiasShadow = 0x8;
 
   TCustomOI();
+  ~TCustomOI() override;
 
+  // Entering a scene the image takes a use of its resource's model pair,
+  // leaving it gives them up: a model's device objects (its components'
+  // mesh and material instances, which a draw needs) exist only while it
+  // is in use.
   void EnterScene(TKZScene* scene) override;
   void LeaveScene() override;
+  // A new resource in a scene moves the uses to its models.
   void SetResource(TKZEntityResource* resource) override;
   // Ghost models are drawn only while the scene shows display flags 4 and
   // 0x10 (or with the ghost override).
@@ -277,7 +283,13 @@ class TCustomOI : public TObjectI {
   // The scene's detail as a fraction for the pieces; 1 without a scene.
   float GetPieceDetail() const;
 
+  // Takes a use of the resource's model pair (none for null), giving up
+  // the uses it held.
+  void UseModels(TKZEntityResource* of);
+
   TCOILODCrossFaderI crossFader;
+  // The models the image holds a use of while in a scene.
+  TERef usedModels[2];
   // While Render draws: the render list and the pose its draws take.
   TRERenderList* drawList = nullptr;
   const TREModelPose* drawPose = nullptr;

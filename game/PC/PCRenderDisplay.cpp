@@ -45,6 +45,7 @@ void ToDisplayValues(const TPCGraphicsDetail& detail, TGraphicsDetailValues* val
   values->waterReflection = detail.waterReflection;
   values->sunGlare = detail.sunGlare;
   values->terrainDetailRange = detail.highDetailTerrainRange;
+  values->particleDetail = detail.particleDetail;
 }
 
 }  // namespace

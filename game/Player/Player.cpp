@@ -156,7 +156,11 @@ void TPlayerE::Update(int64_t time, int64_t elapsed) {
   markerCycle.Advance(time);
   for (auto it = recentAttackers.begin(); it != recentAttackers.end();) {
     auto* entity = it->second.entity.As<TKZEntity>();
-    const bool expired = time - it->second.time > kAttackerMemory || !entity || !entity->IsActive();
+    // Kept while it still answers the player's interaction query as
+    // something to attack.
+    TFocusInteraction answer;
+    const bool attackable = entity && QueryFocusInteraction(entity, this, false, &answer) && answer.kind == 4;
+    const bool expired = time - it->second.time > kAttackerMemory || !attackable;
     it = expired ? recentAttackers.erase(it) : std::next(it);
   }
   if (attackerRecordingPause >= 0) attackerRecordingPause -= elapsed;
@@ -312,6 +316,14 @@ void InstallPlayerCharacterServices() {
   TBehaviorPlayerServices behaviors;
   behaviors.playerAvatar = [](TKZEntity* player) -> TCharacterE* {
     return player && player->IsKindOf(TPlayerE::kClassId) ? static_cast<TPlayerE*>(player)->GetAvatar() : nullptr;
+  };
+  behaviors.minionTypeUnlocked = [](TKZEntity* player, int32_t type) {
+    return player && player->IsKindOf(TPlayerE::kClassId) &&
+           static_cast<TPlayerE*>(player)->GetTower().tower.IsMinionTypeUnlocked(type);
+  };
+  behaviors.controlsMachine = [](TKZEntity* player) {
+    return player && player->IsKindOf(TPlayerE::kClassId) &&
+           static_cast<TPlayerE*>(player)->control.controlMode == TPlayerControl::kModeMachine;
   };
   SetBehaviorPlayerServices(behaviors);
 }

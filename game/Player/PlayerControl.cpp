@@ -7,6 +7,7 @@
 #include "base/Storage/EObjectCopy.h"
 #include "base/System/EHooks.h"
 #include "base/System/EDebug.h"
+#include "game/Behaviors/SteerShipBehavior.h"
 #include "game/Characters/Core/CharacterCombat.h"
 #include "game/Characters/Movement/CharacterStarters.h"
 #include "game/Characters/Resources/CharacterResource.h"
@@ -26,6 +27,7 @@
 namespace {
 
 CutSceneInputSink g_cutSceneInputSink = nullptr;
+TPlayerWorldCalls g_worldCalls;
 std::atomic<bool> g_consoleScriptsAllowed{false};
 
 bool IsFinite(const TEVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -39,6 +41,8 @@ void SetCutSceneInputSink(CutSceneInputSink sink) { g_cutSceneInputSink = sink; 
 void SetConsoleScriptsAllowed(bool allowed) { g_consoleScriptsAllowed.store(allowed, std::memory_order_release); }
 bool AreConsoleScriptsAllowed() { return g_consoleScriptsAllowed.load(std::memory_order_acquire); }
 VT_HOOK("SetCutSceneInputSink", g_cutSceneInputSink != nullptr)
+void SetPlayerWorldCalls(const TPlayerWorldCalls& calls) { g_worldCalls = calls; }
+VT_HOOK("SetPlayerWorldCalls", IsSetRecord(g_worldCalls))
 
 bool SecondsToMicroseconds(float seconds, int64_t* out) {
   if (!out || std::isnan(seconds)) return false;
@@ -88,6 +92,13 @@ void TPlayerControl::ExecuteCommands(TKZClientCommandList* commands) {
     ExecuteCommand(state.As<TKZClientCommand>());
   }
   TKZPlayerControl::ExecuteCommands(commands);
+  // The locked target's status bar, when its kind shows one.
+  auto* target = focusTarget.As<TKZEntity>();
+  if (focusLocked && player && target && target->IsKindOf(TLocalEntity::kClassId)) {
+    auto* local = static_cast<TLocalEntity*>(target);
+    const TLocalEntityResource* own = local->GetLocalResource();
+    if (own && own->GetStatusBarSettings()) local->ReportStatusToPlayer(&player->taskIcons, 1, 0);
+  }
 }
 
 TKZClientCommand* TPlayerControl::GetInputState(int32_t typeId) const {
@@ -103,8 +114,8 @@ bool TPlayerControl::IsAvatarDead() const {
   return acting && acting->IsDead();
 }
 
-void TPlayerControl::StoreFrustum(const TREFrustumRecord& record) {
-  if (!IsUsableFrustum(record)) return;
+bool TPlayerControl::StoreFrustum(const TREFrustumRecord& record) {
+  if (!IsUsableFrustum(record)) return false;
   frustum_ = record;
   FrustumRecordRebuild(&frustum_);
   // The camera heading: the view's horizontal forward, (0, 0) looking
@@ -113,6 +124,16 @@ void TPlayerControl::StoreFrustum(const TREFrustumRecord& record) {
   const float dz = frustum_.forward.z;
   const float length = std::sqrt(dx * dx + dz * dz);
   cameraHeading = length > 0.0f ? TEVector2{dx / length, dz / length} : TEVector2{0.0f, 0.0f};
+  return true;
+}
+
+void TPlayerControl::TakeViewFrustum(const TREFrustumRecord& record) {
+  if (!StoreFrustum(record)) return;
+  // The view's own camera: its axes steer the control directions and the
+  // avatar's look.
+  camera.valid = true;
+  camera.forward = frustum_.forward;
+  camera.up = frustum_.up;
 }
 
 void TPlayerControl::SetDefaultFrustum(const TEVector3& position) {
@@ -209,8 +230,17 @@ bool TPlayerControl::ExecuteCommand(TKZClientCommand* command) {
           idleTime = 0;
           return ExecuteCommonCommand(command);
         case 138:
+          idleTime = 0;
+          if (command->IsKindOf(TAimCommand::kClassId)) {
+            const auto* aim = static_cast<TAimCommand*>(command);
+            ExecuteAim(aim->aim.x, aim->aim.y, aim->strength, aim->value);
+          }
+          Record(command);
+          return true;
         case 139:
           idleTime = 0;
+          if (spellManager.HasActiveSpell() && command->IsKindOf(TAimSelectCommand::kClassId))
+            spellManager.AimSelect(static_cast<TAimSelectCommand*>(command)->targetKind == 2);
           Record(command);
           return true;
         default:
@@ -243,7 +273,8 @@ bool TPlayerControl::HandleMinionCommand(TKZClientCommand* command) {
   switch (command->typeId) {
     case 3: {
       TCharacterE* acting = GetActingCharacter();
-      if (!acting) {
+      // Only when a new action may start now.
+      if (!acting || !CanStartAction()) {
         Record(command);
         return true;
       }
@@ -290,6 +321,50 @@ void TPlayerControl::ExecuteQACheat(TKZClientCommand* command) {
   player->cheatManager.Execute(data.code, data.value, settings ? &settings->cheatScripts : nullptr);
 }
 
+void TPlayerControl::ExecuteTowerCommand(TKZClientCommand* command) {
+  if (!player) return;
+  TPlayerTower& tower = player->GetTower();
+  switch (command->typeId) {
+    case 7:
+      if (command->IsKindOf(TItemRackCommand::kClassId)) {
+        const auto* rack = static_cast<TItemRackCommand*>(command);
+        if (rack->operation == 1 || rack->operation == 2) tower.ExecuteItemCommand(rack->operation, rack->item);
+      }
+      break;
+    case 25:
+      if (command->IsKindOf(TSelectDungeonEnemyTypeCommand::kClassId)) {
+        const auto* choice = static_cast<TSelectDungeonEnemyTypeCommand*>(command);
+        if (TKZWorld* world = GetWorld()) world->GetPropertyList().SetInt("SelectedDungeonEnemy", choice->enemy);
+        tower.ExecuteDungeonEnemyCommand(choice->kind, choice->enemy);
+      }
+      break;
+    case 33:
+      if (command->IsKindOf(TBuyableCommand::kClassId)) {
+        const auto* buy = static_cast<TBuyableCommand*>(command);
+        tower.BuyBuyable(buy->operation, buy->item);
+      }
+      break;
+    case 51:
+      if (command->IsKindOf(TSpellUpgradeCommand::kClassId))
+        tower.UpgradeSpell(static_cast<TSpellUpgradeCommand*>(command)->spell);
+      break;
+    case 54:
+      if (command->IsKindOf(TSelectQuestCommand::kClassId)) {
+        if (g_worldCalls.stopQuestMarkers && GetWorld()) g_worldCalls.stopQuestMarkers(GetWorld());
+        tower.SetActiveQuest(static_cast<TSelectQuestCommand*>(command)->quest);
+      }
+      break;
+    case 55:
+      if (command->IsKindOf(TSelectMistressCommand::kClassId)) {
+        TPlayerTower::WriteSection section(tower);
+        tower.tower.selectedMistress = static_cast<TSelectMistressCommand*>(command)->choice;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
 bool TPlayerControl::ExecuteCommonCommand(TKZClientCommand* command) {
   const int32_t type = command->typeId;
   switch (type) {
@@ -308,7 +383,7 @@ bool TPlayerControl::ExecuteCommonCommand(TKZClientCommand* command) {
       Record(command);
       return true;
     case 11:
-      if (command->IsKindOf(TFrustumCommand::kClassId)) StoreFrustum(static_cast<TFrustumCommand*>(command)->frustum);
+      if (command->IsKindOf(TFrustumCommand::kClassId)) TakeViewFrustum(static_cast<TFrustumCommand*>(command)->frustum);
       return true;
     case 22:
     case 57: {
@@ -322,7 +397,7 @@ bool TPlayerControl::ExecuteCommonCommand(TKZClientCommand* command) {
       record.right = frame.right;
       record.up = frame.up;
       record.fieldOfView = frame.fieldOfView;
-      StoreFrustum(record);
+      TakeViewFrustum(record);
       return true;
     }
     case 15: {
@@ -367,109 +442,52 @@ bool TPlayerControl::ExecuteCommonCommand(TKZClientCommand* command) {
         triggerStrafeEnabled = static_cast<TEnableTriggerStrafeCommand*>(command)->enabled;
       Record(command);
       return true;
-    // Taken; carried out by the parts of the game they reach.
     case 7:
-    case 8:
-    case 13:
-    case 16:
-    case 19:
-    case 20 + 3:  // camera sequence complete
     case 33:
-    case 47:
-    case 48:
-    case 52:
     case 54:
     case 55:
       idleTime = 0;
+      ExecuteTowerCommand(command);
       Record(command);
       return true;
     case 25:
+    case 51:
+      ExecuteTowerCommand(command);
+      Record(command);
+      return true;
+    // Taken; carried out by the parts of the game they reach.
+    case 16:
+      // The sweep stick held away from rest counts as activity; its state
+      // runs every tick, at rest too.
+      if (command->IsKindOf(TSweepCommand::kClassId)) {
+        const auto* sweep = static_cast<TSweepCommand*>(command);
+        if (sweep->x != 0.0f || sweep->y != 0.0f) idleTime = 0;
+      }
+      Record(command);
+      return true;
+    case 8:
+    case 13:
+    case 19:
+    case 20 + 3:  // camera sequence complete
+    case 47:
+    case 48:
+    case 52:
+      idleTime = 0;
+      Record(command);
+      return true;
+    case 46:
+      if (command->IsKindOf(TMapTransitionCommand::kClassId) && g_worldCalls.startMapTransition && GetWorld())
+        g_worldCalls.startMapTransition(GetWorld(), static_cast<TMapTransitionCommand*>(command)->transition);
+      Record(command);
+      return true;
     case 34:
     case 38:
     case 39:
-    case 46:
-    case 51:
       Record(command);
       return true;
     default:
       return false;
   }
-}
-
-// ---------------------------------------------------------------------------
-// Movement.
-
-bool TPlayerControl::CanStartAction() const {
-  constexpr uint32_t kStrikeClassId = 0x464416;
-  TCharacterE* acting = GetActingCharacter();
-  if (lastActionId == -1 || !acting) return true;
-  TActionEntity* running = acting->actionControl.GetCurrentAction();
-  return !running || !running->IsKindOf(kStrikeClassId);
-}
-
-bool TPlayerControl::MoveDrivesActingCharacter() const {
-  const TCharacterE* acting = GetActingCharacter();
-  if (!acting) return false;
-  // The move it started last runs on (a new one would stop it at once).
-  if (lastActionId >= 0 && acting->actionControl.IsActionPending(lastActionId)) return false;
-  return acting->behaviorManager.forced.GetCount() == 0;
-}
-
-void TPlayerControl::ExecuteMove(float x, float z, float strength) {
-  TCharacterE* acting = GetActingCharacter();
-  if (!acting) return;
-  // Values from outside that are no numbers act as 0 on every station.
-  if (!std::isfinite(x)) x = 0.0f;
-  if (!std::isfinite(z)) z = 0.0f;
-  if (!std::isfinite(strength)) strength = 0.0f;
-  if (strength < 0.0001f) x = z = 0.0f;
-  if ((x == 0.0f && z == 0.0f) || !CanStartAction() || moveBlockCount > 0) {
-    acting->InterruptMovement();
-    turnInput = {0.0f, 0.0f};
-    return;
-  }
-  idleTime = 0;
-  const float turnZone = controlSettings ? controlSettings->stickTurnZone : 0.4f;
-  const float walkZone = controlSettings ? controlSettings->stickWalkZone : 0.4f;
-  const TCharacterR* own = acting->GetCharacterResource();
-  TCDirectionMoveDescription description;
-  description.direction = {x, 0.0f, z};
-  const bool run = strength > turnZone + walkZone;
-  description.moveKind = run ? 2 : 1;
-  if (own) description.speed = run ? own->runSpeed : own->walkSpeed;
-  lastActionId = acting->StartDirectionMove(description);
-  if (strength > 0.1f) {
-    const float dot = x * turnInput.x + z * turnInput.y;
-    const bool turning = turnInput.x != 0.0f || turnInput.y != 0.0f;
-    if (!(turning && dot <= 0.0f && strength <= 0.4f)) turnInput = {x, z};
-  }
-}
-
-void TPlayerControl::ExecuteAction(float x, float z, bool release) {
-  TCharacterE* acting = GetActingCharacter();
-  if (release || !acting) return;
-  if (CanStartAction()) {
-    TStrikeRequest request;
-    InitStrikeRequest(&request);
-    request.direction = {std::isfinite(x) ? x : 0.0f, 0.0f, std::isfinite(z) ? z : 0.0f};
-    lastActionId = acting->Strike(request, nullptr);
-    DestroyStrikeInfo(&request);
-  }
-  lastStrikeTime = GetWorld() ? GetWorld()->GetCurrentTime() : 0;
-}
-
-void TPlayerControl::ExecuteSpinAttack() {
-  constexpr int32_t kSpinStrike = 17;
-  TCharacterE* acting = GetActingCharacter();
-  if (!acting || spellManager.HasPendingSpell() || spellManager.HasActiveSpell()) {
-    lastActionId = -1;
-    return;
-  }
-  TStrikeRequest request;
-  InitStrikeRequest(&request);
-  request.kind = kSpinStrike;
-  lastActionId = acting->Strike(request, nullptr);
-  DestroyStrikeInfo(&request);
 }
 
 // ---------------------------------------------------------------------------
@@ -555,13 +573,29 @@ void TPlayerControl::Detach() {
 void TPlayerControl::Update(int64_t now, int64_t elapsed) {
   if (!active_) return;
   idleTime = elapsed > 0 && idleTime > INT64_MAX - elapsed ? INT64_MAX : idleTime + elapsed;
-  UpdateFocus(now);
+  if (TCharacterE* acting = GetActingCharacter()) acting->CollectPickUps();
+  RefreshReferenceDirection();
+  UpdateScriptedMovement();
+  UpdateIdleAnimations(elapsed);
+  UpdateLockValidity();
+  UpdateAutomaticFocus();
+  // The minion streams, sweeping and the locked target's task come with the
+  // player's minion commands.
+  UpdateFocusHistory(now);
+  UpdateFocusTargetPosition();
+  UpdateSendFacing(elapsed);
+  UpdatePendingRelease(now);
+  UpdateSlidesAndFalls();
+  UpdateMinimapReveal();
   spellManager.Update(now, elapsed);
 }
 
 void TPlayerControl::EnterMachineControl(TEObject* controlled) {
   machine = controlled;
   controlMode = kModeMachine;
+  // The acting character takes the controls.
+  auto* entity = controlled && controlled->IsKindOf(TKZEntity::kClassId) ? static_cast<TKZEntity*>(controlled) : nullptr;
+  if (TCharacterE* acting = GetActingCharacter(); acting && entity) SteerMachine(acting, entity);
 }
 
 void TPlayerControl::LeaveMachineControl() {
@@ -569,12 +603,6 @@ void TPlayerControl::LeaveMachineControl() {
   controlMode = kModeNormal;
 }
 
-void TPlayerControl::EnterAimMode(float turnRate) {
-  controlMode = kModeAiming;
-  aimTurnRate = turnRate;
-}
-
-void TPlayerControl::LeaveAimMode() { controlMode = kModeNormal; }
 
 // ---------------------------------------------------------------------------
 // The spell manager's calls.
@@ -611,6 +639,7 @@ void TPlayerSpellManager::Reset() {
 }
 
 void TPlayerSpellManager::Cancel() { Note("Cancel"); }
+void TPlayerSpellManager::AimSelect(bool second) { Note(second ? "AimSelect2" : "AimSelect"); }
 void TPlayerSpellManager::Release() { Note("Release"); }
 void TPlayerSpellManager::CastHalo() { Note("CastHalo"); }
 void TPlayerSpellManager::CastSelected(TCharacterE* character) {

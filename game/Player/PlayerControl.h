@@ -22,8 +22,10 @@
 #include "game/Player/PlayerFocus.h"
 #include "render/Device/REFrustumRecord.h"
 
+class TAvatarR;
 class TCharacterE;
 class TControlRS;
+class TGameTransitionInfo;
 class TKZWorld;
 class TPlayerE;
 struct TCActionEvent;
@@ -41,10 +43,13 @@ class TPlayerSpellManager {
   // The spell button released (skill cancel).
   void Release();
   void CastHalo();
+  // The aim select command: whether it selects the second target kind.
+  void AimSelect(bool second);
   void CastSelected(TCharacterE* character);
   void Update(int64_t now, int64_t elapsed);
   bool HasActiveSpell() const { return activeSpellId >= 0; }
   bool HasPendingSpell() const { return pendingSpellId >= 0; }
+  bool IsCasting() const { return HasActiveSpell(); }
   // How often the named operation was called.
   int32_t Calls(const char* name) const;
 
@@ -52,11 +57,38 @@ class TPlayerSpellManager {
   const TEObject* settings = nullptr;   // not counted
   int32_t activeSpellId = -1;
   int32_t pendingSpellId = -1;
+  int32_t activeStepKind = 15;  // the step kind of the active spell's moves
 
  private:
   void Note(const char* name);
   std::vector<std::pair<const char*, int32_t>> calls_;
 };
+
+// What the first-person aim camera takes, as the spell's aim settings give
+// it (the camera's settings record: bone, -1 the pivot; offset; transition
+// time in seconds; a second value; tilt in radians).
+struct TAimCameraSettings {
+  int32_t bone = -1;
+  TEVector3 offset = {0.0f, 0.0f, 0.0f};
+  float transitionTime = 0.0f;
+  float second = 0.0f;
+  TEVector3 tilt = {0.0f, 0.0f, 0.0f};
+};
+// The payload of view message 0x207C.
+struct TAimCameraMessage {
+  TAimCameraSettings camera;
+  int32_t characterId = -1;   // the acting character
+  int32_t boneOwnerId = -1;   // whose bone the camera sits on; -1 for the pivot
+};
+
+// Installed by the game world: whether the character stands on an active
+// forced slide.
+using PlayerForcedSlideQuery = bool (*)(TCharacterE* character);
+void SetPlayerForcedSlideQuery(PlayerForcedSlideQuery query);
+// Installed by the minimap: uncovers the player's map around the position
+// of the character (the avatar's or a minion's reveal radius).
+using PlayerMinimapReveal = void (*)(TPlayerE* player, TCharacterE* character, const TEVector3& position);
+void SetPlayerMinimapReveal(PlayerMinimapReveal reveal);
 
 // A command the control executed, with the values its operation reads
 // (checked and normalised): kept for the player's own operations.
@@ -130,18 +162,20 @@ class TPlayerControl : public TKZPlayerControl {
   TCharacterE* GetActingCharacter() const;
   int32_t GetFocusPosition(TEVector3* position) override;
   // The per-tick update (world time, elapsed microseconds), only while
-  // active: the idle time grows, a lock on a target that left the world is
-  // released, the spell manager is updated.
+  // active, in order: the idle time grows; the acting character picks up
+  // what it stands on; the reference direction; scripted movement; idle
+  // animations; lock validity; automatic focus; focus history expiry; the
+  // focus target's position; the send facing; the pending lock release;
+  // slides and falls, then the minimap reveal; the spell manager.
   void Update(int64_t now, int64_t elapsed);
   // ---- Movement -------------------------------------------------------------
-  // True when no strike the control started still runs on the acting
-  // character (a new action may start now).
+  // True when the control started no action, or the acting character runs
+  // no strike, or its strike reaches the moment it may be cut short within
+  // the settings' "Strike queue time".
   bool CanStartAction() const;
   // The move command: the stick direction (x, z) and strength; a value that
-  // is no number acts as 0 on every station. Below a strength of 0.0001, or
-  // while moves are blocked or an action may not start, the character stops
-  // (or turns towards the pending turn); else it runs beyond the settings'
-  // "Stick Turn Zone" + "Stick Walk Zone", walks below.
+  // is no number acts as 0 on every station, and below a strength of 0.0001
+  // the direction is none. The step kind is the active spell's, else 15.
   void ExecuteMove(float x, float z, float strength);
   // Whether a move command drives the acting character: not while it still
   // holds the action the control started last, nor while a forced
@@ -152,8 +186,13 @@ class TPlayerControl : public TKZPlayerControl {
   // 0); the strike time is noted either way. Nothing for a release.
   void ExecuteAction(float x, float z, bool release);
   // The spin attack (strike kind 17): refused (last action -1) while a
-  // spell is pending or active.
+  // spell is pending or active or a forced behaviour holds the character.
   void ExecuteSpinAttack();
+  // The aim command: a step toward the stick direction turned into the
+  // character's facing frame, at the magnitude, facing the focus target
+  // (else 10 m ahead); a turn amount turns the character about the
+  // vertical by the tick's share of the aim turn rate.
+  void ExecuteAim(float x, float z, float magnitude, float turn);
 
   // ---- Focus and lock -------------------------------------------------------
   // Picks a candidate (request's mode, colours, angle) from the entities
@@ -194,8 +233,13 @@ class TPlayerControl : public TKZPlayerControl {
   // Machine control and aim mode switch the control mode.
   void EnterMachineControl(TEObject* machine);
   void LeaveMachineControl();
-  void EnterAimMode(float turnRate);
+  // Aim mode (the minion spell's first-person aim): the camera settings go
+  // to the player's image (0x207C) with the acting character's id; leaving
+  // posts 0x207D; the aimed character (null: none) and its aim value go as
+  // 0x207E.
+  void EnterAimMode(const TAimCameraSettings& settings, float turnRate);
   void LeaveAimMode();
+  void SetAimTarget(TCharacterE* character, int32_t aimValue);
 
   // The kept input state of a command id, or null.
   TKZClientCommand* GetInputState(int32_t typeId) const;
@@ -253,8 +297,11 @@ class TPlayerControl : public TKZPlayerControl {
   int64_t focusHistoryStamp = 0;
   TEVector3 focusTargetPosition = {kFocusUnset, kFocusUnset, kFocusUnset};
   TEVector2 sweepStick = {0.0f, 0.0f};
+  float sweepStrength = 0.0f;
   TEVector2 turnInput = {0.0f, 0.0f};
   int64_t lastStrikeTime = 0;
+  uint8_t idleThresholdPassed = 0;
+  TEVector3 revealPosition = {0.0f, 0.0f, 0.0f};
 
  private:
   // The acting character's action events.
@@ -265,16 +312,69 @@ class TPlayerControl : public TKZPlayerControl {
   // The common table; false for a type it does not list.
   bool ExecuteCommonCommand(TKZClientCommand* command);
   void ExecuteQACheat(TKZClientCommand* command);
-  // The per-tick focus steps: lock validity, history expiry, the focus
-  // target's position, the pending lock release.
-  void UpdateFocus(int64_t now);
+  // The campaign commands the player's tower carries out: the item rack's
+  // equip and sell (7), the dungeon enemy choice (25, also the world's
+  // "SelectedDungeonEnemy"), a purchase (33), a spell upgrade (51), the
+  // active quest (54) and the selected mistress (55).
+  void ExecuteTowerCommand(TKZClientCommand* command);
+  // The per-tick focus steps: lock validity (a flag stays locked at any
+  // distance), history expiry, the focus target's position, the pending
+  // lock release.
+  void UpdateLockValidity();
+  void UpdateFocusHistory(int64_t now);
+  void UpdateFocusTargetPosition();
+  void UpdatePendingRelease(int64_t now);
   // The entities around the acting character within the radius that
   // answer the interaction query, in the entity octree's order, and the
   // frame they are seen from; false without an acting character or frustum.
   bool CollectFocusCandidates(float radius, bool useLock, std::vector<TFocusCandidate>* out, TFocusFrame* frame);
   int64_t Now() const;
+  // A view message to the player's image.
+  void PostImage(int32_t code, const void* data, int32_t size);
 
-  void StoreFrustum(const TREFrustumRecord& record);
+  // ---- The acting character's upkeep (PlayerControlMoves.cpp) ---------------
+  // Without a direction, while moves are blocked or an action may not
+  // start: a moving character turns toward the pending turn, or stops.
+  // Else, locked on a target or facing a send: a step facing it. Else,
+  // running a multi-bolt skill: a move in the direction; beyond the
+  // settings' "Stick Turn Zone", or while moving: a run beyond "Stick Turn
+  // Zone" + "Stick Walk Zone", a walk below (the step kind at walking speed
+  // while a spell is cast); a slow push while standing turns on the spot.
+  // The values are finite.
+  void Move(float x, float z, float strength, int32_t stepKind);
+  // The focus target's centre (its position without one); false without a
+  // focus target in the world's space.
+  bool FocusTargetCentre(TEVector3* out) const;
+  static bool IsMoving(const TCharacterE* character);
+  static int32_t QueueTurn(TCharacterE* character, float x, float z);
+  void StopOrTurn(TCharacterE* acting);
+  void StepWhileFacing(TCharacterE* acting, float x, float z);
+  // With input device type 0 the camera heading; otherwise the character's
+  // facing while it moves or turns, the heading again once it stands and
+  // the sweep is still.
+  void RefreshReferenceDirection();
+  // A pending scripted move queues the character's scripted movement.
+  void UpdateScriptedMovement();
+  const TAvatarR* GetAvatarResource() const;
+  // The idle threshold and interval from the avatar's timing, each with
+  // its random spread.
+  void DrawIdleTimes();
+  // Past the idle threshold the avatar plays an idle animation, and again
+  // after each interval; activity draws the times anew.
+  void UpdateIdleAnimations(int64_t elapsed);
+  void UpdateSendFacing(int64_t elapsed);
+  // Standing on an active forced slide queues the character's slide
+  // behaviour; else falling queues its fall behaviour (not while another
+  // forced behaviour than a scripted movement holds it).
+  void UpdateSlidesAndFalls();
+  // More than 2 m from the last reveal the minimap is uncovered around the
+  // character.
+  void UpdateMinimapReveal();
+
+  // False (nothing kept) for a frustum that makes no view.
+  bool StoreFrustum(const TREFrustumRecord& record);
+  // A frustum the view sent: stored, and its axes become the camera state.
+  void TakeViewFrustum(const TREFrustumRecord& record);
   // Runs the text with the world's script manager (origin "Console") when it
   // is not empty and console scripts are allowed; refused (logged) while they
   // are not, or while a network match is set up or played: a console command
@@ -295,6 +395,15 @@ class TPlayerControl : public TKZPlayerControl {
 // the input.
 using CutSceneInputSink = void (*)(TKZWorld* world, int32_t source, int32_t code);
 void SetCutSceneInputSink(CutSceneInputSink sink);
+
+// What the player controls ask of the game world (installed by it): a map
+// transition to the command's location, and the end of the quest-marker
+// collection (its markers emptied) when a quest is selected.
+struct TPlayerWorldCalls {
+  void (*startMapTransition)(TKZWorld* world, const TGameTransitionInfo& transition) = nullptr;
+  void (*stopQuestMarkers)(TKZWorld* world) = nullptr;
+};
+void SetPlayerWorldCalls(const TPlayerWorldCalls& calls);
 
 // Whether cheats and console text may be carried out: the program allows it
 // when the setting "QACheats" is on. Off at start. Any thread.

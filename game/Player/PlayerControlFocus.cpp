@@ -15,6 +15,11 @@ constexpr int32_t kImageLocked = 0x2038;
 constexpr int32_t kImageReleased = 0x2039;
 constexpr int32_t kEventLocked = 56;
 constexpr int32_t kEventReleased = 57;
+constexpr uint32_t kFlagItem = 0x462047;
+// Character script events of a lock taken and let go.
+constexpr int32_t kScriptEventLocked = 12;
+constexpr int32_t kScriptEventReleased = 13;
+constexpr int64_t kLockCycleWait = 300000;
 
 void PostPlayerImage(TPlayerE* player, int32_t code, int32_t id) {
   if (ICampaignWorld* world = player ? player->GetTower().world : nullptr)
@@ -143,6 +148,18 @@ void TPlayerControl::SetLocked(TKZEntity* entity) {
     PostPlayerImage(player, kImageLocked, entity ? entity->id : -1);
   }
   if (!entity) return;
+  TCharacterE* acting = GetActingCharacter();
+  // With the keyboard and mouse the acting character turns to face it.
+  if (acting && inputDeviceType == 1 && entity->IsKindOf(TKZLocalEntity::kClassId)) {
+    const TEVector3 there = static_cast<TKZLocalEntity*>(entity)->GetWorldTransform().position;
+    const TEVector3 here = acting->GetWorldTransform().position;
+    const float dx = there.x - here.x, dz = there.z - here.z;
+    const TEQuaternion& q = acting->GetWorldTransform().rotation;
+    const float fx = 2.0f * (q.x * q.z + q.w * q.y), fz = 1.0f - 2.0f * (q.x * q.x + q.y * q.y);
+    const float turn = std::fabs(std::atan2(fx * dz - fz * dx, fx * dx + fz * dz));
+    if ((dx != 0.0f || dz != 0.0f) && std::isfinite(turn) && turn > 0.01f) acting->SetFacingDirection(dx, dz);
+  }
+  if (entity->IsKindOf(TCharacterE::kClassId)) static_cast<TCharacterE*>(entity)->FireScriptEvent(kScriptEventLocked, player);
   if (player) RaiseOnEvent(&player->scriptControl, player, kEventLocked);
 }
 
@@ -150,6 +167,9 @@ void TPlayerControl::ReleaseFocus() {
   lockCyclePending = 0;
   lockCycleDeadline = 0;
   lockBlocked = 0;
+  if (auto* focused = focusTarget.As<TKZEntity>(); focused && focused->IsKindOf(TCharacterE::kClassId) &&
+                                                   focused->IsActive())
+    static_cast<TCharacterE*>(focused)->FireScriptEvent(kScriptEventReleased, player);
   SetFocusTarget(nullptr, false);
   if (player) RaiseOnEvent(&player->scriptControl, player, kEventReleased);
   PostPlayerImage(player, kImageReleased, -1);
@@ -158,7 +178,15 @@ void TPlayerControl::ReleaseFocus() {
 
 void TPlayerControl::HandleLockCommand(int32_t value) {
   if (value == 3) {
-    ReleaseFocus();
+    // A flag steered by the sweep stick waits before the release becomes a
+    // switch or a release.
+    auto* focused = focusTarget.As<TKZEntity>();
+    if (focused && focused->IsKindOf(kFlagItem) && sweepStick.x * sweepStick.x + sweepStick.y * sweepStick.y > 0.1f) {
+      lockCyclePending = 1;
+      lockCycleDeadline = Now() + kLockCycleWait;
+    } else {
+      ReleaseFocus();
+    }
     return;
   }
   if (value < 0 || value > 2) return;
@@ -198,42 +226,46 @@ bool TPlayerControl::SwitchLockedTarget(float x, float z) {
   return true;
 }
 
-void TPlayerControl::UpdateFocus(int64_t now) {
-  // Lock validity: a target that no longer answers as targetable, or went
-  // beyond the focus range and the margin, is let go.
+void TPlayerControl::UpdateLockValidity() {
+  // A target that no longer answers as targetable, or went beyond the focus
+  // range and the margin, is let go.
   auto* target = focusTarget.As<TKZEntity>();
-  if (focusLocked && target) {
-    TFocusInteraction answer;
-    bool keep = target->IsActive() && QueryFocusInteraction(target, player, true, &answer) && answer.targetable;
-    TCharacterE* acting = GetActingCharacter();
-    if (keep && acting && target->IsKindOf(TKZLocalEntity::kClassId)) {
-      const float margin = controlSettings ? controlSettings->savedValue127 : 1.0f;
-      const float reach = GetFocusSettings().range + margin;
-      keep = HorizontalDistance(static_cast<TKZLocalEntity*>(target)->GetWorldTransform().position,
-                                acting->GetWorldTransform().position) <= reach;
-    }
-    if (!keep) {
-      ReleaseFocus();
-      SetFocusTarget(nullptr, true);
-      if (triggerStrafeEnabled) {
-        focusLocked = 1;
-        PostPlayerImage(player, kImageLocked, -1);
-      }
-    }
+  if (!focusLocked || !target) return;
+  TFocusInteraction answer;
+  bool keep = target->IsActive() && QueryFocusInteraction(target, player, true, &answer) && answer.targetable;
+  TCharacterE* acting = GetActingCharacter();
+  if (keep && acting && target->IsKindOf(TKZLocalEntity::kClassId) && !target->IsKindOf(kFlagItem)) {
+    const float margin = controlSettings ? controlSettings->savedValue127 : 1.0f;
+    const float reach = GetFocusSettings().range + margin;
+    keep = HorizontalDistance(static_cast<TKZLocalEntity*>(target)->GetWorldTransform().position,
+                              acting->GetWorldTransform().position) <= reach;
   }
-  UpdateAutomaticFocus();
-  // History expiry.
+  if (keep) return;
+  ReleaseFocus();
+  SetFocusTarget(nullptr, true);
+  if (triggerStrafeEnabled) {
+    focusLocked = 1;
+    PostPlayerImage(player, kImageLocked, -1);
+  }
+}
+
+void TPlayerControl::UpdateFocusHistory(int64_t now) {
   if (focusHistoryStamp != 0 && (now < focusHistoryStamp || now - focusHistoryStamp > kFocusHistoryLife)) {
     focusHistory.SetCount(0);
     focusHistoryStamp = 0;
   }
-  // The focus target's position, read by the player's view.
-  target = focusTarget.As<TKZEntity>();
+}
+
+void TPlayerControl::UpdateFocusTargetPosition() {
+  // Read by the player's view.
+  auto* target = focusTarget.As<TKZEntity>();
   if (target && target->IsKindOf(TKZLocalEntity::kClassId))
     focusTargetPosition = static_cast<TKZLocalEntity*>(target)->GetWorldTransform().position;
   else
     focusTargetPosition = {kFocusUnset, kFocusUnset, kFocusUnset};
-  // Pending release.
+}
+
+void TPlayerControl::UpdatePendingRelease(int64_t now) {
   if (lockCyclePending && (now >= lockCycleDeadline || (sweepStick.x == 0.0f && sweepStick.y == 0.0f)))
     ReleaseFocus();
 }

@@ -11,6 +11,7 @@
 #include "base/Math/EMath.h"
 #include "base/Object/EList.h"
 #include "base/Object/EObjectList.h"
+#include "game/Entity/LocalEntity.h"
 #include "kz/Grid/KZMoveTarget.h"
 #include "kz/Grid/KZNodeManager.h"
 
@@ -39,8 +40,10 @@ class TPlayerTaskManager : public TEObject {
   TERef specialTasks[2];
 };
 
-// The task icons of the player's view: a plain growable array of values.
-class TPlayerTaskIconList : public TEList {
+// The task icons of the player's view: a plain growable array of values,
+// and the status bars reported to the player (one per entity, the higher
+// priority replacing a bar of the same entity), which the view takes.
+class TPlayerTaskIconList : public TEList, public TPlayerStatusList {
   TE_CLASS_INFO_WITH_BASE_ID(TPlayerTaskIconList, TEList, 0x46003E, TEObject::kClassId)
 };
 

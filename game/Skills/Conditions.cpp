@@ -37,7 +37,11 @@ bool TCConditionList::TestAll(TCharacterE* character) const {
   return true;
 }
 
-void RegisterConditionClasses() {
-  RegisterObjectClass<TCCondition>();
-  RegisterObjectClass<TCConditionList>();
+void TCConditionList::CopyFrom(TERef& source) {
+  const auto* other = source.As<TCConditionList>();
+  if (!other) return;
+  if (other->boundValue)
+    SetValue(other->boundValue);
+  else
+    ClearValue();
 }

@@ -1,5 +1,6 @@
 // Conditions a behaviour, a mode item or a skill puts on the character it
-// judges, and the lists that hold them. The kinds arrive with their users.
+// judges, and the lists that hold them. The kinds test characters, so they
+// live with them (game/Characters/States/ConditionKinds.h).
 #pragma once
 #include <cstdint>
 
@@ -34,6 +35,9 @@ class TCConditionList : public TEObjectList {
   TE_CLASS_INFO(TCConditionList, TEObjectList, 0x46430f)
 
  public:
+  // Adopts the other list's binding (its items are not copied): bound, this
+  // list binds to the same context, else it unbinds.
+  void CopyFrom(TERef& source) override;
   virtual void SetValue(uintptr_t context);
   virtual void ClearValue();
   // Every condition holds for the character, the last one asked first; an
@@ -43,5 +47,11 @@ class TCConditionList : public TEObjectList {
   uintptr_t boundValue = 0;
 };
 
-// Registers the condition classes that have landed.
-void RegisterConditionClasses();
+// One embedded condition list, unbound and empty at construction. It saves
+// nothing and has no properties, so an archived set restores empty.
+class TCConditionSet : public TEObject {
+  TE_CLASS_INFO(TCConditionSet, TEObject, 0x46430e)
+
+ public:
+  TCConditionList list;
+};

@@ -2,6 +2,7 @@
 
 #include "game/Characters/Movement/FootprintSessionController.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "game/Grid/GoalData.h"
@@ -12,6 +13,7 @@
 #include "game/Grid/MoveFinder.h"
 #include "game/Settings/Maps/Map.h"
 #include "game/Actions/Creatures/ChampionActions.h"
+#include "game/Behaviors/BehaviorPlayerServices.h"
 #include "game/Actions/Strikes/OneShotActions.h"
 #include "game/Actions/Postures/ThrowActions.h"
 #include "game/Actions/Charges/WhirlwindActions.h"
@@ -23,6 +25,7 @@
 #include "game/Characters/Minions/Minion.h"
 #include "game/Machines/Ship.h"
 #include "game/Player/Player.h"
+#include "game/World/WorldNodes.h"
 #include "kz/Core/KZCore.h"
 #include "kz/Core/KZCoreMessage.h"
 #include "kz/Core/KZSimulation.h"
@@ -622,10 +625,32 @@ void TakeCutSceneInput(TKZWorld* world, int32_t source, int32_t code) {
     static_cast<TWorld*>(world)->cutScenes.HandleInput(source, code);
 }
 
+// Whether the character a player controls stands on an active forced slide.
+bool StandsOnActiveForcedSlide(TCharacterE* character) {
+  return character && IsOnActiveForcedSlide(character->GetNode(), dynamic_cast<TWorld*>(character->GetEntityWorld()));
+}
+
+// A player's map transition and quest choice.
+void StartPlayersMapTransition(TKZWorld* world, const TGameTransitionInfo& transition) {
+  if (world && world->IsKindOf(TWorld::kClassId)) static_cast<TWorld*>(world)->StartMapTransition(transition);
+}
+
+void StopQuestMarkers(TKZWorld* world) {
+  if (!world || !world->IsKindOf(TWorld::kClassId)) return;
+  auto* own = static_cast<TWorld*>(world);
+  own->collectingQuestMarkers = false;
+  own->questMarkers.SetCount(0);
+}
+
 }  // namespace
 
 void InstallGameMapServices() {
   SetCutSceneInputSink(&TakeCutSceneInput);
+  TPlayerWorldCalls playerCalls;
+  playerCalls.startMapTransition = &StartPlayersMapTransition;
+  playerCalls.stopQuestMarkers = &StopQuestMarkers;
+  SetPlayerWorldCalls(playerCalls);
+  SetPlayerForcedSlideQuery(&StandsOnActiveForcedSlide);
   SetWorldGoalRecordsLookup(&GoalRecordsOf);
   TMap::SetPlayerFactory(&MakeMapPlayer);
   TMap::SetTowerSettingsHook(&ApplyMapTowerSettings);
@@ -645,6 +670,23 @@ TCharacterE* FirstPlayerCharacter(TKZWorld* world) {
   auto* own = dynamic_cast<TWorld*>(world);
   TPlayerE* player = own && own->GetPlayerCount() > 0 ? own->GetPlayer(0) : nullptr;
   return player ? player->GetMainCharacter() : nullptr;
+}
+
+// The distance from the point to the nearest character a player of the
+// world controls (its main character); negative when none has one.
+float NearestPlayerCharacterDistance(TKZWorld* world, const TEVector3& point) {
+  auto* own = dynamic_cast<TWorld*>(world);
+  float nearest = -1.0f;
+  for (int32_t i = 0; own && i < own->GetPlayerCount(); ++i) {
+    TPlayerE* player = own->GetPlayer(i);
+    const TCharacterE* character = player ? player->GetMainCharacter() : nullptr;
+    if (!character) continue;
+    const TEVector3& at = character->worldTransform.position;
+    const float dx = at.x - point.x, dy = at.y - point.y, dz = at.z - point.z;
+    const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (nearest < 0.0f || distance < nearest) nearest = distance;
+  }
+  return nearest;
 }
 
 // The area damage of an exploding character.
@@ -704,12 +746,30 @@ void StoreTeleportedMinion(TCharacterE* minion) {
   if (owner && owner->IsKindOf(TPlayerE::kClassId)) static_cast<TPlayerE*>(owner)->GetTower().StoreMinion(minion);
 }
 
+// A minion going into the tower through a gate: its own player's tower, in
+// the survival modes (1 and 4) the world's first player's.
+void StoreMinionInTower(TMinionE* minion) {
+  TKZWorld* entered = minion->GetEntityWorld();
+  auto* world = entered && entered->IsKindOf(TWorld::kClassId) ? static_cast<TWorld*>(entered) : nullptr;
+  const TKZMap* map = world ? world->GetMap() : nullptr;
+  const int32_t kind = map && map->IsKindOf(TMap::kClassId) ? static_cast<const TMap*>(map)->gameKind : 0;
+  TPlayerTower* tower = nullptr;
+  if (world && (kind == 1 || kind == 4)) {
+    tower = world->GetFirstPlayerTower();
+  } else {
+    TEObject* owner = minion->GetOwningPlayer();
+    if (owner && owner->IsKindOf(TPlayerE::kClassId)) tower = &static_cast<TPlayerE*>(owner)->GetTower();
+  }
+  if (tower) tower->StoreMinion(minion);
+}
+
 }  // namespace
 
 void InstallWorldServices() {
   TCDeadAE::SetSpeechStop(&StopSpeechNearDeath);
   SetEffectSpeechStopper(&StopStunnedSpeech);
   TCTeleportOutAE::SetMinionStore(&StoreTeleportedMinion);
+  SetMinionTowerStore(&StoreMinionInTower);
   TCTriggerAE::SetWorldBlockTest(&WorldInTransition);
   // The characters' states join the out-of-sync check of an online match.
   SetNetStateRecorder(&RecordNetworkedEntityState);
@@ -718,6 +778,10 @@ void InstallWorldServices() {
   TCharacterE::SetVisibilityTest(&AnyPlayerSeesCharacter);
   TCharacterE::SetAiSwitchTest(&WorldAiEnabled);
   TCharacterE::SetFirstPlayerCharacterLookup(&FirstPlayerCharacter);
+  // A stroll's destination keeps its distance from the players' characters.
+  TBehaviorPlayerCharacters playerCharacters;
+  playerCharacters.nearestDistance = &NearestPlayerCharacterDistance;
+  SetBehaviorPlayerCharacters(playerCharacters);
   TCharacterE::SetAreaDamageDealer(&DealCharacterAreaDamage);
   TCThrownAE::SetAreaDamageDealer(&DealThrownAreaDamage);
   TCWhirlwindMoveAE::SetAreaDamageDealer(&DealCharacterAreaDamage);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/System/EDebug.h"
+#include "kz/Entity/KZEntityIDList.h"
 #include "base/Storage/EObjectCopy.h"
 #include "base/Object/EObjectList.h"
 #include "base/Object/EProperty.h"
@@ -808,6 +809,7 @@ int32_t FindAliasIndex(const TEObjectList* list, const char* aliasText) {
 void RegisterEntityClasses() {
   RegisterObjectClass<TKZEntity>();
   RegisterObjectClass<TKZEntityList>();
+  RegisterObjectClass<TKZEntityIDList>();
   RegisterObjectClass<TKZEntityResource>();
   RegisterObjectClass<TKZLocalEntity>();
   RegisterObjectClass<TKZLocalEntityList>();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/Storage/EStorageStream.h"
+#include "render/Device/REDevice.h"
 #include "kz/Terrain/KZTerrainPatch.h"
 
 TKZCliffPatchDataResource::~TKZCliffPatchDataResource() {
@@ -29,13 +30,27 @@ HRESULT TKZCliffPatchDataResource::AttachDevice(TREDevice* device) {
     const HRESULT result = TREResource::AttachDevice(device);
     if (result < 0) return result;
   }
+  HRESULT result = 0;
+  for (int32_t i = 0; i < 4 && result >= 0; ++i)
+    if (indexLists[i].GetCount() > 0) result = device->CreateIndexBufferFromList(indexBuffers[i], indexLists[i], 0, 0);
+  if (result >= 0 && vertexList.GetCount() > 0) result = device->CreateVertexBufferFromList(vertexBuffer, vertexList, 0, 0);
+  if (result < 0) {
+    ReleaseBuffers();
+    return result;
+  }
   deviceObjectsCreated = 1;
   return 0;
+}
+
+void TKZCliffPatchDataResource::ReleaseBuffers() {
+  vertexBuffer.ReleaseRef();
+  for (TERef& buffer : indexBuffers) buffer.ReleaseRef();
 }
 
 HRESULT TKZCliffPatchDataResource::DetachDevice() {
   if (boundPatch) boundPatch->SetCliffBuffers(nullptr);
   boundPatch = nullptr;
+  ReleaseBuffers();
   deviceObjectsCreated = 0;
   return TREResource::DetachDevice();
 }

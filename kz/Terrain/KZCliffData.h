@@ -25,9 +25,12 @@ class TKZCliffPatchDataResource : public TREResource {
   // resolved.
   HRESULT ReleaseLinks() override;
   // 0 at once when the device objects exist, -1 for a second device; else
-  // records the device and marks the objects created.
+  // records the device, makes an index buffer of each list with indices and
+  // a vertex buffer of the vertex list when it has vertices, and marks the
+  // objects created. A failing buffer leaves none made and is returned.
   HRESULT AttachDevice(TREDevice* device) override;
-  // Unbinds the bound terrain patch, then forgets the device.
+  // Unbinds the bound terrain patch, releases the buffers, then forgets
+  // the device.
   HRESULT DetachDevice() override;
 
   // Whether every index of the four lists names a vertex of the vertex list
@@ -38,10 +41,14 @@ class TKZCliffPatchDataResource : public TREResource {
     return i >= 0 && i < 4 ? indexLists[i].GetCount() / 3 : 0;
   }
 
+  void ReleaseBuffers();
+
   uint8_t deviceObjectsCreated = 0;
   const TREVertexFormat* format = nullptr;  // the owner's; not counted
   TREVertexList vertexList;
   TREIndexList indexLists[4];
+  TERef vertexBuffer;
+  TERef indexBuffers[4];
   TKZTerrainPatch* boundPatch = nullptr;  // not counted
 };
 

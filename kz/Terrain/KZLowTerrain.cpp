@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 
 #include "base/Storage/EStorageStream.h"
 #include "base/System/EDebug.h"
 #include "kz/Terrain/KZTerrain.h"
+#include "render/Device/REDeclaration.h"
+#include "render/Device/REDevice.h"
+#include "render/Device/REStateRecord.h"
+#include "render/Device/REVertexFormat.h"
 
 namespace {
 
@@ -118,6 +123,84 @@ void TKZLowTerrain::Release() {
   vertices_.clear();
   indices_.clear();
   present_ = 0;
+  vertexBuffer_.ReleaseRef();
+  indexBuffer_.ReleaseRef();
+  declaration_.ReleaseRef();
+  bufferVertices_ = 0;
+}
+
+HRESULT TKZLowTerrain::CreateDeviceObjects(TREDevice* device) {
+  if (!device || HasDeviceObjects() || vertices_.empty() || indices_.empty()) return 0;
+  TREVertexDeclarationDesc layout;
+  layout.AddElement(0x2010000, 0, 0);
+  layout.AddElement(0x2040000, 12, 0);
+  HRESULT result = device->CreateVertexDeclaration(declaration_, layout);
+  TREVertexFormat format;
+  format.AddElement(0x2010000);
+  format.AddElement(0x2040000);
+  TREVertexBufferRequest vertices;
+  vertices.usage = 2;
+  vertices.format = &format;
+  vertices.vertexCount = GetVertexCount();
+  if (result >= 0) result = device->CreateVertexBuffer(vertexBuffer_, vertices);
+  auto* vertexBuffer = vertexBuffer_.As<TREVertexBuffer>();
+  TREBufferLock lock;
+  if (result >= 0 && vertexBuffer && (result = vertexBuffer->Lock(&lock)) >= 0) {
+    std::memcpy(lock.data, vertices_.data(), vertices_.size() * sizeof(float));
+    vertexBuffer->Unlock(&lock);
+  }
+  TREIndexBufferRequest indices;
+  indices.usage = 2;
+  indices.count = static_cast<int32_t>(indices_.size());
+  if (result >= 0) result = device->CreateIndexBuffer(indexBuffer_, indices);
+  auto* indexBuffer = indexBuffer_.As<TREIndexBuffer>();
+  TREIndexBufferLock indexLock;
+  if (result >= 0 && indexBuffer && (result = indexBuffer->Lock(&indexLock)) >= 0) {
+    std::memcpy(indexLock.data, indices_.data(), indices_.size() * sizeof(uint16_t));
+    indexBuffer->Unlock();
+  }
+  if (result < 0) {
+    vertexBuffer_.ReleaseRef();
+    indexBuffer_.ReleaseRef();
+    declaration_.ReleaseRef();
+    return result;
+  }
+  bufferVertices_ = GetVertexCount();
+  return 0;
+}
+
+void TKZLowTerrain::UseMeshBuffers(TEObject* vertexBuffer, TEObject* indexBuffer, TEObject* declaration,
+                                   int32_t vertexCount) {
+  vertexBuffer_ = vertexBuffer;
+  indexBuffer_ = indexBuffer;
+  declaration_ = declaration;
+  bufferVertices_ = vertexCount;
+}
+
+HRESULT TKZLowTerrain::Draw(TREDevice* d, const TREViewFrustum& frustum) {
+  auto* vertexBuffer = vertexBuffer_.As<TREVertexBuffer>();
+  auto* indexBuffer = indexBuffer_.As<TREIndexBuffer>();
+  if (!d || !vertexBuffer || !indexBuffer) return 0;
+  d->SetBlendMode(kBlendOff);
+  d->SetAlphaTestEnable(0);
+  d->SetDepthEnable(1);
+  d->SetDepthWriteEnable(1);
+  d->SetCullMode(kCullCounterClockwise);
+  d->FlushVertexShaderConstants();
+  d->FlushPixelShaderConstants();
+  const TEVector4 scale{width_ > 0 ? 1.0f / static_cast<float>(width_) : 0.0f, 0.0f,
+                        depth_ > 0 ? 1.0f / static_cast<float>(depth_) : 0.0f, 0.0f};
+  HRESULT result = d->SetVertexShaderConstants(49, &scale, 1);
+  d->SetVertexDeclaration(declaration_.As<TREVertexDeclaration>());
+  if (result >= 0) result = d->SetIndexBuffer(indexBuffer);
+  if (result >= 0) result = d->SetVertexBuffer(0, vertexBuffer);
+  for (const TKZLowTerrainBlock& block : blocks_) {
+    if (result < 0) break;
+    if (block.triangleCount <= 0 || !ViewFrustumTestBox(frustum, block.maximum, block.minimum)) continue;
+    result = d->DrawIndexedPrimitives(kPrimitiveTriangleList, 0, bufferVertices_, block.firstIndex,
+                                      block.triangleCount);
+  }
+  return result < 0 ? result : 0;
 }
 
 void TKZLowTerrain::LoadBlocks(const TKZLowTerrainBlockInfoR& info, int32_t meshIndexCount, int32_t width,

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "base/Math/EMath.h"
+#include "render/Geometry/REGeometry.h"
 #include "render/Resources/REResource.h"
 
 class TKZTerrainData;
+class TREDevice;
 
 // One block: its run of triangles in the index list and its box.
 struct TKZLowTerrainBlock {
@@ -50,7 +52,21 @@ class TKZLowTerrain {
   // Takes a prepared block table over a mesh of the index count; a block
   // whose triangles pass the index list is emptied (logged).
   void LoadBlocks(const TKZLowTerrainBlockInfoR& info, int32_t meshIndexCount, int32_t width, int32_t depth);
+  // Frees the table and the mesh, the device's buffers with them.
   void Release();
+  // The generated mesh's buffers on the device: the declaration (position
+  // at 0, normal at 12), a vertex buffer of 24-byte vertices and a 16-bit
+  // index buffer. Nothing without a mesh or once made; the device's failure.
+  HRESULT CreateDeviceObjects(TREDevice* device);
+  // A prepared mesh's buffers and declaration in place of the generated
+  // ones (counted).
+  void UseMeshBuffers(TEObject* vertexBuffer, TEObject* indexBuffer, TEObject* declaration, int32_t vertexCount);
+  bool HasDeviceObjects() const { return vertexBuffer_.Get() && indexBuffer_.Get(); }
+  // Opaque, depth tested and written, counter-clockwise culling; vertex
+  // register 49 = (1 / width, 0, 1 / depth, 0); then each block whose box
+  // meets the frustum as one call. Nothing without the buffers; the first
+  // device failure.
+  HRESULT Draw(TREDevice* device, const TREViewFrustum& frustum);
 
   bool IsPresent() const { return present_ != 0; }
   int32_t GetBlocksAcross() const { return blocksAcross_; }
@@ -80,6 +96,8 @@ class TKZLowTerrain {
   float errorLevel_ = 0.0f;
   int32_t smallHoles_ = 0;
   int32_t largeHoles_ = 0;
+  int32_t bufferVertices_ = 0;
+  TERef vertexBuffer_, indexBuffer_, declaration_;
 };
 
 void RegisterLowTerrainClasses();

@@ -7,6 +7,8 @@
 #include "kz/Terrain/KZCliffData.h"
 #include "kz/Terrain/KZTerrain.h"
 #include "kz/Terrain/KZTerrainSet.h"
+#include "render/Device/REDevice.h"
+#include "render/Device/REStateRecord.h"
 
 namespace {
 
@@ -274,6 +276,24 @@ void TKZTerrainPatch::SetCliffBuffers(TKZCliffPatchDataResource* cliff) {
     cliffStartIndices[slot] = 0;
     cliffTriangleCounts[slot] = cliff ? cliff->GetTriangleCount(i) : 0;
   }
+}
+
+HRESULT TKZTerrainPatch::DrawCliffs(TREDevice* device, int32_t axis, int32_t kind, bool bind) {
+  const int32_t slot = 2 * axis + kind;
+  if (!device || slot < 0 || slot > 3 || !cliffPatch) return 0;
+  // Slot s holds list 2 x (s mod 2) + s / 2 of the cliff patch.
+  auto* vertices = cliffPatch->vertexBuffer.As<TREVertexBuffer>();
+  auto* indices = cliffPatch->indexBuffers[2 * (slot % 2) + slot / 2].As<TREIndexBuffer>();
+  HRESULT result = 0;
+  if (bind) {
+    if (!vertices || !indices) return 0;
+    result = device->SetVertexBuffer(0, vertices);
+    if (result >= 0) result = device->SetIndexBuffer(indices);
+  }
+  if (result >= 0 && cliffTriangleCounts[slot] > 0)
+    result = device->DrawIndexedPrimitives(kPrimitiveTriangleList, 0, cliffPatch->vertexList.GetCount(),
+                                           cliffStartIndices[slot], cliffTriangleCounts[slot]);
+  return result < 0 ? result : 0;
 }
 
 void TKZTerrainPatch::AttachVertexSlot(TKZTerrainPoolEntry* entry) {

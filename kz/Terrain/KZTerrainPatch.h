@@ -21,6 +21,7 @@ class TKZTerrainData;
 class TKZTerrainSet;
 class TKZTerrainPatch;
 class TRECamera;
+class TREDevice;
 
 constexpr int32_t kPatchCells = 16;
 constexpr int32_t kPatchVertices = 1024;
@@ -77,6 +78,11 @@ class TKZTerrainPatch : public TEObject {
   // start index 0 and its triangle count; the cliff patch bound before
   // forgets this patch. Null unbinds.
   void SetCliffBuffers(TKZCliffPatchDataResource* cliff);
+  // One cliff list, slot 2 x axis + kind: with `bind` nothing unless the
+  // cliff patch has a vertex buffer and that slot's index buffer, which are
+  // bound first (stream 0); then a positive triangle count is drawn over
+  // the cliff vertices from the slot's start. The device's failure.
+  HRESULT DrawCliffs(TREDevice* device, int32_t axis, int32_t kind, bool bind);
   // False when inactive or sub-box k lies outside the frustum.
   bool IsSubBlockVisible(int32_t k, const TREViewFrustum& frustum) const;
 

@@ -10,12 +10,15 @@
 #include "base/Math/ERandom.h"
 #include "base/System/EDebug.h"
 #include "kz/Terrain/KZCliffData.h"
+#include "kz/Terrain/KZSkydome.h"
 #include "kz/Terrain/KZTerrain.h"
 #include "kz/Terrain/KZTerrainSet.h"
 #include "kz/Terrain/KZTerrainShaders.h"
 #include "render/Device/REDeclaration.h"
 #include "render/Device/REDevice.h"
 #include "render/Device/REStateRecord.h"
+#include "render/Device/REHelpers.h"
+#include "render/Device/REImmediate.h"
 #include "render/Device/REDeviceResource.h"
 #include "render/Device/RERenderTarget.h"
 #include "render/Resources/REMeshResource.h"
@@ -61,9 +64,15 @@ bool PickThunderLightning(const TKZTerrainSet* set, float intensity, float rotat
   return pick.lightning != nullptr;
 }
 
-void TKZWaterScene::Unbind() {
-  terrain = nullptr;
-  active = 0;
+void TKZWaterScene::SetTerrainSet(TKZTerrainSet* set) {
+  set_ = set;
+  if (HasDevice() || !set) LoadTextures();
+}
+
+void TKZWaterScene::LoadTextures() {
+  static constexpr int32_t kSlots[kWaveTextureCount] = {TKZTerrainSet::kTidalWave, TKZTerrainSet::kWaterWaves1,
+                                                        TKZTerrainSet::kWaterWaves2};
+  for (int32_t n = 0; n < kWaveTextureCount; ++n) LoadSetTexture(set_, kSlots[n], waveTextures_[n]);
 }
 
 void TKZWaterScene::SetWaterHeight(float height) {
@@ -117,11 +126,19 @@ bool HasSize(const TERef& target, int32_t width, int32_t height) {
 
 HRESULT TKZWaterScene::CreateDeviceObjects(TREDevice* device) {
   TKZTerrainDeviceObjects::CreateDeviceObjects(device);
-  return ValidateReflectionSurface();
+  HRESULT result = ValidateReflectionSurface();
+  if (result >= 0 && device)
+    result = MakeTerrainTarget(device, "WaterNormalMap", kNormalMapSize, kNormalMapSize, __LINE__,
+                               "TKZWaterScene::RestoreDeviceObjects", "kz/source/Terrain/KZWaterScene", normalMap_);
+  BuildFixedPlane();
+  LoadTextures();
+  return result;
 }
 
 void TKZWaterScene::ReleaseDeviceObjects() {
   reflection_.ReleaseRef();
+  normalMap_.ReleaseRef();
+  for (TERef& texture : waveTextures_) texture.ReleaseRef();
   TKZTerrainDeviceObjects::ReleaseDeviceObjects();
 }
 
@@ -131,16 +148,6 @@ HRESULT TKZWaterScene::ValidateReflectionSurface() {
   return MakeTerrainTarget(GetDevice(), "Water", kReflectionSize, kReflectionSize, __LINE__,
                            "TKZWaterScene::ValidateReflectionSurface", "kz/source/Terrain/KZWaterScene",
                            reflection_);
-}
-
-HRESULT TKZSunGlare::CreateDeviceObjects(TREDevice* device) {
-  TKZTerrainDeviceObjects::CreateDeviceObjects(device);
-  return 0;
-}
-
-void TKZSunGlare::ReleaseDeviceObjects() {
-  target_.ReleaseRef();
-  TKZTerrainDeviceObjects::ReleaseDeviceObjects();
 }
 
 HRESULT TKZSunGlare::ValidateRenderTarget(int32_t width, int32_t height) {
@@ -169,52 +176,15 @@ void TKZWaterScene::Update(int64_t frameTime) {
   waveOffsets = {wavePhaseA * 0.1f, wavePhaseA * 0.01f, wavePhaseB * -0.025f, wavePhaseB * -0.13f};
 }
 
-void TKZSunGlare::LoadTextures() {
-  if (!sunTexture) DebugWrite(kDebugWarning, "Sun missing!");
-  if (!glareTexture) DebugWrite(kDebugWarning, "SunGlare missing!");
-  texturesLoaded = 1;
-}
-
-void TKZSunGlare::SetSunDirection(float dx, float dz) {
-  const float z = dx == 0.0f && dz == 0.0f ? -0.001f : -dz;
-  azimuth = std::atan2(-dx, z);
-  direction.x = std::sin(azimuth);
-  direction.z = std::cos(azimuth);
-}
-
-void TKZSunGlare::SetGlareTint(uint8_t red, uint8_t green, uint8_t blue) {
-  const uint8_t bytes[3] = {red, green, blue};
-  for (int32_t c = 0; c < 3; ++c) glareTint[c] = bytes[c] < 21 ? static_cast<float>(bytes[c]) / 256.0f : 20.0f / 256.0f;
-  glareOn = red != 0 || green != 0 || blue != 0 ? 1 : 0;
-}
-
-bool TKZSunGlare::ProjectSun(const TEVector3& eye, float farDistance, const TEMatrix4x4& view,
-                             const TEMatrix4x4& projection) {
-  const TEVector4 sun{eye.x + direction.x * farDistance, eye.y + direction.y * farDistance,
-                      eye.z + direction.z * farDistance, 1.0f};
-  TEVector4 viewed, clip;
-  TransformVector4(view, sun, &viewed);
-  TransformVector4(projection, viewed, &clip);
-  onScreen = 0;
-  if (clip.w <= 0.0f) return false;
-  const float x = 0.5f * clip.x / clip.w, y = 0.5f * clip.y / clip.w;
-  if (std::fabs(x) > 0.6f || std::fabs(y) > 0.6f) return false;
-  projected = {x, -y, 0.5f * clip.z / clip.w, 0.0f};
-  onScreen = 1;
-  return true;
-}
-
-HRESULT TKZTerrainScene::Initialize(int32_t width, int32_t depth, float cell, TEObject*, TEObject*,
-                                    TKZWaterScene* waterScene, TRECamera* sceneCamera) {
+HRESULT TKZTerrainScene::Initialize(int32_t width, int32_t depth, float waterHeight, TEObject*, TEObject*,
+                                    TRECamera* sceneCamera, TKZSkydome* sky) {
   mapWidth = width;
   mapDepth = depth;
-  cellSize = cell;
-  water = waterScene;
-  if (water) {
-    water->camera = sceneCamera;
-    water->mapWidth = width;
-    water->mapDepth = depth;
-  }
+  cellSize = 1.0f;
+  water->camera = sceneCamera;
+  water->mapWidth = width;
+  water->mapDepth = depth;
+  water->Bind(sky, waterHeight);
   detailDistance = 0.0f;
   // log2 of the width by a bounded doubling from 4: a width that is no power
   // of two ends at the power above it (and is not drawn).
@@ -240,6 +210,7 @@ TKZTerrainScene::~TKZTerrainScene() {
 
 HRESULT TKZTerrainScene::CreateDeviceObjects(TREDevice* device) {
   HRESULT result = TKZTerrainDeviceObjects::CreateDeviceObjects(device);
+  if (result >= 0) result = water->CreateDeviceObjects(device);
   if (result >= 0) result = CreateDeclarations();
   if (result >= 0) BindTerrainTextures();
   if (result >= 0) result = CreateSharedStreams();
@@ -292,6 +263,10 @@ void TKZTerrainScene::ReleaseDeviceObjects() {
   indexList_.ReleaseRef();
   ReleaseTerrainTextures();
   patchDeclaration_.ReleaseRef();
+  cliffDeclaration_.ReleaseRef();
+  lowTerrainTarget_.ReleaseRef();
+  lowTerrainTexture_.ReleaseRef();
+  if (water) water->ReleaseDeviceObjects();
   TKZTerrainDeviceObjects::ReleaseDeviceObjects();
   scanDone = 0;
   lowTerrain_.Release();
@@ -445,6 +420,7 @@ HRESULT TKZTerrainScene::Activate(TKZTerrainSet* set) {
   RecomputeBounds();
   terrainSet = set;
   BindTerrainTextures();
+  water->SetTerrainSet(set);
   patchBuilds = 0;
   RecomputeBounds();
   LookUpMapResources();
@@ -466,13 +442,19 @@ void TKZTerrainScene::LookUpMapResources() {
   lowTerrainTexture_.ReleaseRef();
   systemTexture_.ReleaseRef();
   if (!resources_) return;
-  lowTerrainTexture_ = AsKind<TRETextureResource>(resources_->FindBySecondName("LowTerrainTexture"));
+  if (auto* texture = AsKind<TRETextureResource>(resources_->FindBySecondName("LowTerrainTexture")))
+    texture->GetTexture(lowTerrainTexture_);
   auto* mesh = AsKind<TREMeshResource>(resources_->FindBySecondName("LowTerrainMesh"));
   auto* blocks = AsKind<TKZLowTerrainBlockInfoR>(resources_->FindByName("LowTerrainBlocks"));
   if (mesh && blocks)
     if (const TKZTerrainData* data = BeginAccess()) {
       lowTerrain_.LoadBlocks(*blocks, mesh->triangles.GetCount(), data->GetWidth(), data->GetDepth());
       EndAccess();
+      TERef made;
+      if (mesh->GetMesh(made) >= 0)
+        if (auto* drawn = made.As<TREMesh>())
+          lowTerrain_.UseMeshBuffers(drawn->vertexBuffer.Get(), drawn->indexBuffer.Get(), drawn->declaration.Get(),
+                                     drawn->vertexCount);
     }
   cliffData_ = AsKind<TKZCliffDataResource>(resources_->FindByName("CliffData"));
   systemTexture_ = AsKind<TRETextureResource>(resources_->FindByName("[SYSTEM]TX\\12"));
@@ -489,10 +471,12 @@ void TKZTerrainScene::Deactivate() {
   queue_.clear();
   terrainSet = nullptr;
   ReleaseTerrainTextures();
+  water->SetTerrainSet(nullptr);
   detailDistance = 0.0f;
   scanDone = 0;
   loaded = 0;
   lowTerrain_.Release();
+  lowTerrainTarget_.ReleaseRef();
   lowTerrainTexture_.ReleaseRef();
   systemTexture_.ReleaseRef();
   lastCameraPosition = TEVector3{-512.0f, -512.0f, -512.0f};
@@ -504,9 +488,12 @@ int32_t TKZTerrainScene::GetActivePatchCount() const {
   return active;
 }
 
-void TKZTerrainScene::Update(int64_t, const int32_t*, TRECamera* camera, uint8_t updateFlag) {
+void TKZTerrainScene::Update(int64_t, int64_t frameTime, TRECamera* camera, uint8_t updateFlag) {
   dataBuilt = updateFlag == 1 ? 1 : 0;
-  if (!terrainEnabled) return;
+  if (!terrainEnabled) {
+    water->Update(frameTime);
+    return;
+  }
   UpdateLowTerrain(updateFlag);
   // Without the low-detail terrain the distance is the camera's far one; so
   // too while the game has written no terrain detail range.
@@ -514,6 +501,7 @@ void TKZTerrainScene::Update(int64_t, const int32_t*, TRECamera* camera, uint8_t
   float distance = ranged ? terrainDetailRange : kMaxDetailDistance;
   if (!ranged && camera) distance = std::min(camera->GetFar(), kMaxDetailDistance);
   if (distance != detailDistance) scanDone = 0;
+  water->Update(frameTime);
   if (scanDone || !HasDevice() || !camera) return;
   if (distance != detailDistance) {
     detailDistance = distance;
@@ -532,6 +520,7 @@ void TKZTerrainScene::UpdateLowTerrain(uint8_t wanted) {
     if (const TKZTerrainData* data = BeginAccess()) {
       lowTerrain_.Generate(*data);
       EndAccess();
+      lowTerrain_.CreateDeviceObjects(GetDevice());
     }
     scanDone = 0;
   }
@@ -633,6 +622,10 @@ constexpr int32_t kFilterAnisotropic = kFilterLinearMagAnisotropicMin;
 constexpr uint32_t kAllExtraTargets = 7;
 constexpr uint32_t kExtraTargets1And3 = 5;
 constexpr uint32_t kExtraTargets1And2 = 3;
+// The cliffs' blend: added over the soil beneath them.
+constexpr int32_t kBlendCliff = 2;
+// The water's blend: one over inverse source alpha.
+constexpr int32_t kBlendOneOverInverseAlpha = 12;
 // How far beyond a patch's half height the soil reaches from its centre,
 // and the band's margin at a sub-block's corner.
 constexpr float kSoilReach = 11.36f;
@@ -651,6 +644,30 @@ HRESULT PixelRegister(TREDevice* d, int32_t n, const TEVector4& value) {
 
 TRETexture* AsTexture(TEObject* object) {
   return object && object->IsKindOf(TRETexture::kClassId) ? static_cast<TRETexture*>(object) : nullptr;
+}
+
+// Each cliff kind with its diffuse, normal and specular textures (stages
+// 0, 2, 3) and its program ("CliffA" / "CliffB", or their printed forms),
+// each axis with its register 124 for both programs; `draw` (axis, kind)
+// draws the lists. The first failure.
+template <class Draw>
+HRESULT DrawCliffKinds(TREDevice* d, const TERef* textures, bool printed, Draw draw) {
+  static constexpr TEVector4 kAxes[2] = {{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}};
+  const int32_t programs[2] = {printed ? g_terrainShaders.cliffAPrintVertex : g_terrainShaders.cliffAVertex,
+                               printed ? g_terrainShaders.cliffBPrintVertex : g_terrainShaders.cliffBVertex};
+  HRESULT result = 0;
+  for (int32_t kind = 0; kind < 2 && result >= 0; ++kind) {
+    d->SetTexture(0, AsTexture(textures[TKZTerrainScene::kCliffDiffuseTexture + kind].Get()));
+    d->SetTexture(2, AsTexture(textures[TKZTerrainScene::kCliffNormalTexture + kind].Get()));
+    d->SetTexture(3, AsTexture(textures[TKZTerrainScene::kCliffSpecularTexture + kind].Get()));
+    d->SelectVertexShader(programs[kind], 1);
+    for (int32_t axis = 0; axis < 2 && result >= 0; ++axis) {
+      result = VertexRegister(d, 124, kAxes[axis]);
+      if (result >= 0) result = PixelRegister(d, 124, kAxes[axis]);
+      if (result >= 0) result = draw(axis, kind);
+    }
+  }
+  return result;
 }
 
 }  // namespace
@@ -675,7 +692,12 @@ HRESULT TKZTerrainScene::CreateDeclarations() {
   patch.AddElement(0xf1b0000, 0, 1);
   patch.AddElement(0xf060000, 4, 1);
   patch.AddElement(0xf060001, 8, 1);
-  return GetDevice()->CreateVertexDeclaration(patchDeclaration_, patch);
+  HRESULT result = GetDevice()->CreateVertexDeclaration(patchDeclaration_, patch);
+  TREVertexDeclarationDesc cliff;
+  cliff.AddElement(0x2010000, 0, 0);
+  cliff.AddElement(0xf1b0000, 12, 0);
+  if (result >= 0) result = GetDevice()->CreateVertexDeclaration(cliffDeclaration_, cliff);
+  return result;
 }
 
 TEVector4 TKZTerrainScene::GetFadeConstants(bool reflected) const {
@@ -710,17 +732,175 @@ void TKZTerrainScene::RestorePass() {
   for (int32_t stage = 0; stage <= 3; ++stage) d->SetTexture(stage, nullptr);
 }
 
-HRESULT TKZTerrainScene::PrepareFrame(TRERenderer*) {
+HRESULT TKZTerrainScene::PrepareFrame(TRERenderer* renderer) {
   if (!terrainEnabled || !HasDevice()) return 0;
   SetUpPass(false);
+  HRESULT result = 0;
+  if (reflectionOption && water->reflection && renderer) {
+    result = water->RenderReflection(renderer, &TKZTerrainScene::DrawReflectedLowTerrain, this);
+    if (result >= 0) result = water->RenderNormalMap(renderer);
+  }
+  if (result >= 0 && !lowTerrainTexture_.Get() && lowTerrain_.IsPresent()) {
+    result = BakeLowTerrain();
+  } else if (lowTerrainTexture_.Get() && !lowTerrain_.IsPresent()) {
+    lowTerrainTexture_.ReleaseRef();
+    lowTerrainTarget_.ReleaseRef();
+  }
   RestorePass();
-  return 0;
+  return result < 0 ? result : 0;
 }
 
-HRESULT TKZTerrainScene::RenderWater(TRERenderer*) {
+HRESULT TKZTerrainScene::RenderWater(TRERenderer* renderer) {
   if (!terrainEnabled || !HasDevice()) return 0;
   SetUpPass(false);
+  const HRESULT result = water->Render(renderer);
   RestorePass();
+  return result < 0 ? result : 0;
+}
+
+bool TKZTerrainScene::IsNear(const TKZTerrainPatch& p, const TREViewFrustum& frustum) const {
+  return p.active && ViewFrustumTestBox(frustum, p.box.maximum_, p.box.minimum_);
+}
+
+HRESULT TKZTerrainScene::DrawCliffPass(const TEVector3& eye, const TREViewFrustum& frustum, float range) {
+  TREDevice* d = GetDevice();
+  d->SetStencilFunction({kCompareEqual, 0, 255});
+  d->SetStencilEnable(1);
+  d->SetColorWriteMaskOfTarget(2, 12);
+  d->SetColorWriteMaskOfTarget(1, 14);
+  d->SetRenderTargetMask(kExtraTargets1And2);
+  d->SetColorWriteMaskOfTarget(2, 12);
+  for (int32_t stream = 0; stream <= 2; ++stream) d->SetVertexBuffer(stream, nullptr);
+  d->SetVertexDeclaration(cliffDeclaration_.As<TREVertexDeclaration>());
+  d->SetBlendMode(kBlendCliff);
+  for (int32_t stage : {0, 2, 3}) d->SetTextureAddressMode(stage, kAddressWrap);
+  HRESULT result = VertexRegister(d, 123, TEVector4{0.0f, 0.0f, 0.0f, terrainSet ? terrainSet->cliffTextureScale : 6.0f});
+  d->SelectPixelShader(g_terrainShaders.cliffPixel, 1);
+  if (result >= 0)
+    result = DrawCliffKinds(d, terrainTextures_, false, [&](int32_t axis, int32_t kind) {
+      HRESULT drawn = 0;
+      for (TKZTerrainPoolEntry& entry : pool_) {
+        TKZTerrainPatch* p = entry.owner;
+        if (drawn < 0) break;
+        if (!p || !p->cliffPatch) continue;
+        const float reach = std::fabs(p->maximum - p->minimum) * 0.5f + kSoilReach + range;
+        const float dx = p->centre.x - eye.x, dy = p->centre.y - eye.y, dz = p->centre.z - eye.z;
+        if (dx * dx + dy * dy + dz * dz < reach * reach && IsNear(*p, frustum)) drawn = p->DrawCliffs(d, axis, kind, true);
+      }
+      return drawn;
+    });
+  d->SetVertexDeclaration(nullptr);
+  d->SetVertexBuffer(0, nullptr);
+  d->SetIndexBuffer(nullptr);
+  d->SetBlendMode(0);
+  d->SetAlphaWriteEnable(1);
+  return result;
+}
+
+HRESULT TKZTerrainScene::DrawLowTerrain(const TREViewFrustum& frustum, bool reflected) {
+  TREDevice* d = GetDevice();
+  d->SelectVertexShader(reflected ? g_terrainShaders.lowTerrainReflectedVertex : g_terrainShaders.lowTerrainVertex, 1);
+  d->SelectPixelShader(reflected ? g_terrainShaders.lowTerrainReflectedPixel : g_terrainShaders.lowTerrainPixel, 1);
+  auto* system = AsKind<TRETextureResource>(systemTexture_.As<TEResource>());
+  TERef noise;
+  if (system) system->GetTexture(noise);
+  d->SetTexture(2, AsTexture(noise.Get()));
+  d->SetTexture(0, AsTexture(lowTerrainTexture_.Get()));
+  TERef cliff;
+  if (terrainSet) LoadSetTexture(terrainSet, TKZTerrainSet::kLowDetailCliff, cliff);
+  d->SetTexture(1, AsTexture(cliff.Get()));
+  for (int32_t stage = 0; stage <= 2; ++stage) d->SetTextureFilter(stage, kFilterLinear);
+  const HRESULT result = PixelRegister(d, 48, GetFadeConstants(reflected));
+  if (result < 0) return result;
+  // The mirrored view turns the triangles' winding round.
+  const HRESULT drawn = lowTerrain_.Draw(d, frustum);
+  if (reflected) d->SetCullMode(kCullNone);
+  return drawn;
+}
+
+HRESULT TKZTerrainScene::DrawReflectedLowTerrain(void* owner) {
+  auto* scene = static_cast<TKZTerrainScene*>(owner);
+  scene->SetUpPass(true);
+  if (!scene->lowTerrain_.IsPresent() || !scene->water->camera) return 0;
+  return scene->DrawLowTerrain(scene->water->camera->GetFrustum(), true);
+}
+
+HRESULT TKZTerrainScene::BakeLowTerrain() {
+  TREDevice* d = GetDevice();
+  if (!terrainSet || patchCount_ == 0 || pool_.empty()) return 0;
+  const TKZTerrainData* data = BeginAccess();
+  if (!data) return 0;
+  if (data->GetWidth() <= 0 || data->GetDepth() <= 0) {
+    EndAccess();
+    return 0;
+  }
+  HRESULT result = MakeTerrainTarget(d, "Low terrain", mapWidth * 4, mapDepth * 4, __LINE__,
+                                     "TKZTerrainScene::PrepareFrame", "kz/source/Terrain/KZTerrainScene",
+                                     lowTerrainTarget_);
+  auto* target = lowTerrainTarget_.As<TRERenderTarget>();
+  if (result >= 0 && target) {
+    TREBindingRecord binding;
+    binding.clearFlags = TREDevice::kClearAll;
+    result = d->BeginRenderTarget(target, binding);
+  }
+  if (result < 0 || !target) {
+    EndAccess();
+    lowTerrainTarget_.ReleaseRef();
+    return result;
+  }
+  d->ResetStates();
+  SetUpPass(false);
+  d->SetFogMode(kFogOff);
+  d->SetCullMode(kCullNone);
+  d->SetDepthEnable(0);
+  d->SetDepthWriteEnable(0);
+  d->SetAlphaTestEnable(0);
+  d->FlushVertexShaderConstants();
+  d->FlushPixelShaderConstants();
+  result = VertexRegister(d, 20, TEVector4{static_cast<float>(mapWidth) / 2.0f, static_cast<float>(mapDepth) / 2.0f,
+                                           0.0f, 0.0f});
+  for (int32_t n = 0; n < patchCount_ && result >= 0; ++n) {
+    TKZTerrainPatch& patch = patches_[n];
+    TKZTerrainPoolEntry* entry = TakePoolEntry();
+    if (!entry) break;
+    patch.AttachVertexSlot(entry);
+    patch.BuildVertexData(*data, terrainSet);
+    if ((result = UploadEntry(*entry)) < 0) break;
+    d->SetTexture(0, AsTexture(terrainTextures_[kGroundDiffuseTexture].Get()));
+    d->SetVertexDeclaration(patchDeclaration_.As<TREVertexDeclaration>());
+    d->SetVertexBuffer(0, positionStream_.As<TREVertexBuffer>());
+    d->SetIndexBuffer(indexList_.As<TREIndexBuffer>());
+    d->SelectVertexShader(g_terrainShaders.soilPrintVertex, 1);
+    d->SelectPixelShader(g_terrainShaders.soilNearPixel[4], 1);
+    d->SetBlendMode(0);
+    d->SetCullMode(kCullNone);
+    if ((result = DrawSoil(patch, 0, 3)) < 0) break;
+    d->SetFillMode(kFillSolid);
+    for (int32_t stage : {0, 2, 3}) d->SetTextureAddressMode(stage, kAddressWrap);
+    d->SetBlendMode(kBlendCliff);
+    result = VertexRegister(d, 123, TEVector4{0.0f, 0.0f, 0.0f, terrainSet->cliffTextureScale});
+    d->SelectPixelShader(g_terrainShaders.cliffPixel, 1);
+    d->SetVertexDeclaration(cliffDeclaration_.As<TREVertexDeclaration>());
+    if (result >= 0)
+      result = DrawCliffKinds(d, terrainTextures_, true,
+                              [&](int32_t axis, int32_t kind) { return patch.DrawCliffs(d, axis, kind, true); });
+    d->SetBlendMode(0);
+    d->SetIndexBuffer(nullptr);
+    d->SetVertexBuffer(0, nullptr);
+    d->SetVertexBuffer(1, nullptr);
+    patch.Reset();
+  }
+  EndAccess();
+  d->ResolveCurrentTargetIfAny();
+  d->ResetStates();
+  ++lowTerrainBakes;
+  if (result < 0) {
+    lowTerrainTarget_.ReleaseRef();
+    return result;
+  }
+  // The patches come back with the next scan.
+  scanDone = 0;
+  lowTerrainTexture_ = target->GetColorTexture();
   return 0;
 }
 
@@ -745,10 +925,15 @@ HRESULT TKZTerrainScene::RenderTerrain(TRERenderer* renderer) {
   d->SetColorWriteMaskOfTarget(1, 15);
   d->SetColorWriteMaskOfTarget(2, 15);
   d->SetRenderTargetMask(kExtraTargets1And3);
+  HRESULT low = 0;
+  if (lowTerrain_.IsPresent()) {
+    SetUpPass(false);
+    low = DrawLowTerrain(renderer->camera->GetFrustum(), false);
+  }
   d->SetRenderTargetMask(kAllExtraTargets);
   d->SetStencilEnable(0);
   RestorePass();
-  return result;
+  return result < 0 ? result : low;
 }
 
 HRESULT TKZTerrainScene::DrawSoil(TKZTerrainPatch& patch, int32_t first, int32_t last) {
@@ -873,6 +1058,7 @@ HRESULT TKZTerrainScene::DrawPatches(TRECamera& camera) {
   d->SetColorWriteEnable(1);
   d->SetAlphaWriteEnable(1);
   d->SetStencilOperations({kStencilKeep, kStencilKeep, kStencilKeep});
+  if (result >= 0) result = DrawCliffPass(eye, frustum, range);
   if (result >= 0 && (displayMode == 1 || displayMode == 3)) result = DrawLayerOverlay(frustum);
 
   d->SetTextureAddressMode(0, kAddressWrap);
@@ -913,4 +1099,195 @@ HRESULT TKZTerrainScene::DrawLayerOverlay(const TREViewFrustum& frustum) {
   d->SetIndexBuffer(nullptr);
   d->SetBlendMode(0);
   return result;
+}
+
+// ---------------------------------------------------------------------------
+// The water's passes
+
+namespace {
+
+// Rows of a matrix's columns (the registers' layout).
+void ColumnsInto(const TEMatrix4x4& m, TEVector4 out[4]) {
+  for (int32_t c = 0; c < 4; ++c) out[c] = {m.m[0][c], m.m[1][c], m.m[2][c], m.m[3][c]};
+}
+
+// Clip space onto a target's texture: (x, -y) / w scaled and moved by
+// the offset, as rows over the view-projection's columns.
+void TextureProjection(const TEMatrix4x4& viewProjection, float scale, float offset, TEVector4 out[4]) {
+  TEVector4 c[4];
+  ColumnsInto(viewProjection, c);
+  const auto mix = [](const TEVector4& a, float s, const TEVector4& w, float o) {
+    return TEVector4{a.x * s + w.x * o, a.y * s + w.y * o, a.z * s + w.z * o, a.w * s + w.w * o};
+  };
+  out[0] = mix(c[0], scale, c[3], offset);
+  out[1] = mix(c[1], -scale, c[3], offset);
+  out[2] = c[2];
+  out[3] = c[3];
+}
+
+// The renderer's shared view-projection (registers 6-9) and eye (10) of a
+// camera's matrices, uploaded.
+HRESULT UploadView(TREDevice* d, const TEMatrix4x4& viewProjection, const TEVector3& eye) {
+  TEVector4 rows[5];
+  ColumnsInto(viewProjection, rows);
+  const TREConstantList& shared = d->vertexConstants.registers;
+  rows[4] = {eye.x, eye.y, eye.z, shared.GetCount() > 10 ? shared.GetRegisters()[10].w : 0.0f};
+  HRESULT result = d->WriteVertexShaderConstants(6, rows, 5);
+  if (result >= 0) result = d->FlushVertexShaderConstants();
+  return result;
+}
+
+}  // namespace
+
+HRESULT TKZWaterScene::DrawCameraPlane(TREDevice* d) {
+  TREInputVertex strip[4];
+  for (int32_t k = 0; k < 4; ++k) strip[k] = {cameraPlane_[k].x, cameraPlane_[k].y, cameraPlane_[k].z,
+                                               cameraPlane_[k].u, cameraPlane_[k].v};
+  return d->DrawDynamic(kPrimitiveTriangleStrip, strip, 4, 2, 0);
+}
+
+HRESULT TKZWaterScene::RenderNormalMap(TRERenderer*) {
+  TREDevice* d = GetDevice();
+  auto* target = normalMap_.As<TRERenderTarget>();
+  if (!d || !target || !camera) return 0;
+  TREBindingRecord binding;
+  binding.clearFlags = 1;
+  binding.clearColor = 0x8080FF;
+  HRESULT result = d->BeginRenderTarget(target, binding);
+  if (result < 0) return result;
+  d->SetAlphaTestEnable(0);
+  d->SetBlendMode(kBlendOff);
+  d->SetDepthEnable(0);
+  d->SetDepthWriteEnable(0);
+  d->SetCullMode(kCullNone);
+  // The camera's view of the plane (its x, y and w rows) in registers 12
+  // to 14, which lie in the renderer's shared block: written there for the
+  // draw and the renderer's values put back after.
+  TEVector4 c[4];
+  ColumnsInto(camera->GetViewProjectionMatrix(), c);
+  const TEVector4 rows[3] = {c[0], c[1], c[3]};
+  TEVector4 kept[3] = {};
+  const TREConstantList& shared = d->vertexConstants.registers;
+  const bool keep = shared.GetCount() >= 15;
+  if (keep) std::memcpy(kept, shared.GetRegisters() + 12, sizeof kept);
+  result = keep ? d->WriteVertexShaderConstants(12, rows, 3) : d->SetVertexShaderConstants(12, rows, 3);
+  if (result >= 0) result = d->FlushVertexShaderConstants();
+  if (result >= 0) result = d->SetVertexShaderConstants(46, &waveOffsets, 1);
+  d->SelectVertexShader(g_terrainShaders.waterNormalMapVertex, 1);
+  d->SelectPixelShader(g_terrainShaders.waterNormalMapPixel, 1);
+  d->SetTexture(0, AsTexture(waveTextures_[kWaves1Texture].Get()));
+  d->SetTexture(1, AsTexture(waveTextures_[kWaves2Texture].Get()));
+  for (int32_t stage = 0; stage <= 1; ++stage) d->SetTextureAddressMode(stage, kAddressWrap);
+  if (result >= 0) result = DrawCameraPlane(d);
+  d->SetTexture(1, nullptr);
+  if (result >= 0 && ripples) result = ripples->Render();
+  d->ResolveCurrentTargetIfAny();
+  d->SetTexture(0, nullptr);
+  if (keep) {
+    d->WriteVertexShaderConstants(12, kept, 3);
+    d->FlushVertexShaderConstants();
+  }
+  return result < 0 ? result : 0;
+}
+
+HRESULT TKZWaterScene::RenderReflection(TRERenderer* renderer, ReflectedPass reflected, void* owner) {
+  TREDevice* d = GetDevice();
+  auto* surface = reflection_.As<TRERenderTarget>();
+  if (!switchA || !switchD) return 0;
+  if (!d || !surface || !camera) return 0;
+  ++reflectionPasses;
+  const bool skyCovers = sky && sky->HasLayerMesh(TKZSkydome::kFarClouds);
+  TREBindingRecord binding;
+  binding.clearFlags = skyCovers ? 2 : 3;
+  binding.clearColor = renderer ? renderer->settings.clearColour & 0x00FFFFFFu : 0;
+  binding.clearDepth = 1.0f;
+  HRESULT result = d->BeginRenderTarget(surface, binding);
+  if (result < 0) return result;
+  // The world mirrored in the plane just above the water: y' = 2 (h + 0.05) - y.
+  const float mirror = waterHeight_ + 0.05f;
+  TEMatrix4x4 reflect;
+  MatrixIdentity(&reflect);
+  reflect.m[1][1] = -1.0f;
+  reflect.m[3][1] = 2.0f * mirror;
+  TEMatrix4x4 view, viewProjection;
+  MatrixMultiply(reflect, camera->GetViewMatrix(), &view);
+  MatrixMultiply(view, camera->GetProjectionMatrix(), &viewProjection);
+  const TEVector3 eye = camera->GetPosition();
+  const TEVector3 mirroredEye{eye.x, 2.0f * mirror - eye.y, eye.z};
+  d->SetViewTransform(view);
+  TEVector4 viewRows[4];
+  ColumnsInto(view, viewRows);
+  result = d->SetVertexShaderConstants(125, viewRows, 4);
+  if (result >= 0) result = UploadView(d, viewProjection, mirroredEye);
+  if (result >= 0 && skyCovers && renderer) result = sky->Render(&mirroredEye, renderer);
+  const float plane[4] = {0.0f, 1.0f, 0.0f, 0.25f - waterHeight_};
+  d->SetClipPlane(0, plane);
+  d->EnableClipPlane(0, 1);
+  // The reflected pass sets the fade constants (register 48) for what it
+  // draws: (0, 0, 1, 0) with a low-detail terrain, (5000, 4000, 0, 0)
+  // without.
+  if (result >= 0 && reflection && reflected) result = reflected(owner);
+  d->EnableClipPlane(0, 0);
+  d->SetViewTransform(camera->GetViewMatrix());
+  const HRESULT restored = UploadView(d, camera->GetViewProjectionMatrix(), eye);
+  d->ResolveCurrentTargetIfAny();
+  return result < 0 ? result : restored < 0 ? restored : 0;
+}
+
+HRESULT TKZWaterScene::Render(TRERenderer* renderer) {
+  TREDevice* d = GetDevice();
+  if (!switchA || !switchD || !d || !camera) return 0;
+  const TEMatrix4x4& viewProjection = camera->GetViewProjectionMatrix();
+  TEVector4 normalRows[4], reflectionRows[4];
+  const float normalScale = reducedReflection ? 0.25f : 0.5f;
+  TextureProjection(viewProjection, normalScale, normalScale + 0.5f / kNormalMapSize, normalRows);
+  TextureProjection(viewProjection, 0.5f, 0.5f + 0.5f / kReflectionSize, reflectionRows);
+  d->FlushVertexShaderConstants();
+  d->FlushPixelShaderConstants();
+  HRESULT result = d->SetVertexShaderConstants(47, normalRows, 4);
+  if (result >= 0) result = d->SetVertexShaderConstants(41, reflectionRows, 4);
+  const TEVector4 strength{2.0f, 0.5f, 0.0f, 0.0f};
+  if (result >= 0) result = d->SetVertexShaderConstants(45, &strength, 1);
+  if (result >= 0) result = d->SetVertexShaderConstants(46, &waveOffsets, 1);
+  const float width = static_cast<float>(std::max(1, d->viewport.right - d->viewport.left));
+  const float height = static_cast<float>(std::max(1, d->viewport.bottom - d->viewport.top));
+  const TEVector4 halfPixel{0.5f / width, 0.5f / height, 0.0f, 0.0f};
+  if (result >= 0) result = d->SetVertexShaderConstants(124, &halfPixel, 1);
+  TEVector4 cameraRows[4];
+  ColumnsInto(camera->GetViewMatrix(), cameraRows);
+  if (result >= 0) result = d->SetVertexShaderConstants(125, cameraRows, 4);
+  const TEVector4 shading[6] = {{waterColour[0], waterColour[1], waterColour[2], 0.7f},
+                                {specularColour[0], specularColour[1], specularColour[2], 1.0f},
+                                {specularPower, 1.0f, 1.0f, 0.5f},
+                                {0.05f, 0.0f, 1.0f, 7.5f},
+                                {-0.68f, -0.27f, 0.68f, 1.0f},
+                                {2.0f, 0.5f, waveSpeedA, waveSpeedB}};
+  if (result >= 0) result = d->SetPixelShaderConstants(11, shading, 6);
+  auto* normals = normalMap_.As<TRERenderTarget>();
+  auto* mirrored = reflection_.As<TRERenderTarget>();
+  d->SetTexture(0, normals ? normals->GetColorTexture() : nullptr);
+  d->SetTexture(1, mirrored ? mirrored->GetColorTexture() : nullptr);
+  d->SetTexture(2, renderer ? renderer->sceneTexture : nullptr);
+  for (int32_t stage = 0; stage <= 2; ++stage) d->SetTextureAddressMode(stage, kAddressClamp);
+  d->SetBlendMode(kBlendOneOverInverseAlpha);
+  d->SetAlphaTestEnable(0);
+  d->SetCullMode(kCullNone);
+  d->SetDepthEnable(1);
+  d->SetDepthWriteEnable(0);
+  if (result >= 0 && reflection) {
+    d->SelectVertexShader(g_terrainShaders.waterVertex, 1);
+    d->SelectPixelShader(g_terrainShaders.waterPixel, 1);
+    result = DrawCameraPlane(d);
+  }
+  // Without the reflection the plane takes the pools' look.
+  if (result >= 0 && !reflection) {
+    d->SelectVertexShader(g_terrainShaders.poolVertex, 1);
+    d->SelectPixelShader(g_terrainShaders.poolPixel, 1);
+    result = DrawCameraPlane(d);
+  }
+  for (int32_t stage = 0; stage <= 3; ++stage) d->SetTexture(stage, nullptr);
+  d->SetBlendMode(kBlendOff);
+  d->SetDepthWriteEnable(1);
+  d->SetCullMode(kCullCounterClockwise);
+  return result < 0 ? result : 0;
 }

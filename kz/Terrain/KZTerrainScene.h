@@ -58,10 +58,17 @@ struct TKZThunderPick {
 // width of its sky angle (plus `rotation`), the mirroring, the lightning.
 bool PickThunderLightning(const TKZTerrainSet* set, float intensity, float rotation, TKZThunderPick* out);
 
+class TKZSkydome;
+
+// The water: one plane at the map's water level that follows the camera,
+// drawn with the waves' normal map and the sky mirrored into its
+// reflection surface. Embedded in the terrain scene, which drives it.
 class TKZWaterScene : public TKZTerrainDeviceObjects {
  public:
   static constexpr int32_t kReflectionSize = 384;
-  // The device, then the reflection surface; its failure.
+  static constexpr int32_t kNormalMapSize = 256;
+  // The device, the reflection surface, the normal map's target and the
+  // wave textures; the first failure.
   HRESULT CreateDeviceObjects(TREDevice* device);
   void ReleaseDeviceObjects();
   // Nothing without a device or while the surface is 384 x 384; else the
@@ -69,17 +76,41 @@ class TKZWaterScene : public TKZTerrainDeviceObjects {
   // device's tracking. The device's result.
   HRESULT ValidateReflectionSurface();
   TEObject* GetReflectionSurface() const { return reflection_.Get(); }
-  void Bind(TKZTerrain* bound) { terrain = bound; }
-  // Releases the lightning and horizon when bound, then forgets the terrain.
-  void Unbind();
+  // The waves' and ripples' normal map ("WaterNormalMap", 256 x 256).
+  TEObject* GetNormalMapTarget() const { return normalMap_.Get(); }
+  // The sky mirrored in the reflection, and the first height, as it stands.
+  void Bind(TKZSkydome* boundSky, float initialHeight) {
+    sky = boundSky;
+    waterHeight_ = initialHeight;
+  }
+  // The set the wave textures come from (null: none); loaded at once with
+  // a device.
+  void SetTerrainSet(TKZTerrainSet* set);
+  // The set's "Tidle Wave", "Water Waves 1" and "Water Waves 2" made on the
+  // device, each whose link resolves; all released without a set.
+  void LoadTextures();
+  enum WaveTexture { kTidalWaveTexture = 0, kWaves1Texture = 1, kWaves2Texture = 2, kWaveTextureCount = 3 };
+  TEObject* GetWaveTexture(int32_t n) const {
+    return n >= 0 && n < kWaveTextureCount ? waveTextures_[n].Get() : nullptr;
+  }
   // Once a frame (microseconds): the reflection surface validated, the
   // camera plane under the camera and the waves' phases and offsets.
   void Update(int64_t frameTime);
-  // The reflection passes before the main pass.
-  HRESULT RenderReflections(TRERenderer*) {
-    ++reflectionPasses;
-    return 0;
-  }
+  // The two waves and the ripples into the normal map's target (alpha
+  // testing off). 0 without a device or target; else the first failure.
+  HRESULT RenderNormalMap(TRERenderer* renderer);
+  // Only while switches A and D are set: the reflection surface cleared,
+  // the camera mirrored in the plane 0.05 above the water, the sky drawn
+  // from the mirrored eye, then under the clip plane just above the water
+  // what `reflected` draws (the terrain scene's reflected low-detail pass,
+  // which sets the fade constants); the view and the renderer's constants
+  // restored. 0 or the first failure.
+  using ReflectedPass = HRESULT (*)(void* owner);
+  HRESULT RenderReflection(TRERenderer* renderer, ReflectedPass reflected, void* owner);
+  // The plane with the "Water" programs over the frame: the normal map,
+  // the reflection and the scene's copy mixed, blended one over inverse
+  // source alpha; the shading values published. 0 unless A and D are set.
+  HRESULT Render(TRERenderer* renderer);
   // Negative heights become 0; a changed height rebuilds the fixed plane
   // when a device exists.
   void SetWaterHeight(float height);
@@ -103,53 +134,71 @@ class TKZWaterScene : public TKZTerrainDeviceObjects {
   // corners / 8.
   const PlaneVertex* GetCameraPlane() const { return cameraPlane_; }
 
-  TKZTerrain* terrain = nullptr;
-  uint8_t active = 0;
+  TKZSkydome* sky = nullptr;              // not owned
+  TKZWaterRipples* ripples = nullptr;     // the engine scene's; not owned
+  // Rendering switches A and D (set while the scene renders), the
+  // reflection switch (the game's) and reduced reflection.
+  uint8_t switchA = 1;
+  uint8_t switchD = 0;
+  uint8_t reflection = 1;
+  uint8_t reducedReflection = 0;
   // Sky values from the environment.
   float skyIntensity[5] = {};
   float skyColor[5][3] = {};
   float skyValueA[5] = {};
   float skyValueB[5] = {};
   float windDirection[2] = {};
-  int32_t reflectionPasses = 0;
   // From the terrain scene's Initialize.
   TRECamera* camera = nullptr;
   int32_t mapWidth = 0;
   int32_t mapDepth = 0;
   float waterColour[3] = {0.4f, 0.45f, 0.4f};
   float specularColour[3] = {1.0f, 1.0f, 1.0f};
+  float specularPower = 64.0f;
   int32_t planeBuilds = 0;
   float waveSpeedA = 0.6f, waveSpeedB = 0.3f;
   float wavePhaseA = 0.0f, wavePhaseB = 0.0f;
   TEVector4 waveOffsets = {0.0f, 0.0f, 0.0f, 0.0f};
+  // Reflections drawn (switches set) since construction.
+  int32_t reflectionPasses = 0;
 
  private:
+  HRESULT DrawCameraPlane(TREDevice* d);
+
   float waterHeight_ = 15.0f;
+  TKZTerrainSet* set_ = nullptr;  // not counted
+  TERef waveTextures_[kWaveTextureCount];
   TERef reflection_;
+  TERef normalMap_;
   PlaneVertex fixedPlane_[4] = {};
   PlaneVertex cameraPlane_[4] = {};
 };
 
 class TKZSunGlare : public TKZTerrainDeviceObjects {
  public:
-  // Loads "Sun" and "SunGlare"; each missing one is logged ("Sun missing!",
-  // "SunGlare missing!").
+  // The set's "Sun" and "Sun Glare" textures, made on the device; each
+  // missing one is logged ("Sun missing!", "SunGlare missing!"). Without a
+  // set both are released.
   void LoadTextures();
-  void ReleaseTextures() { texturesLoaded = 0; }
-  // The device, then the glare's target for the device's viewport.
+  void ReleaseTextures();
+  // The set the textures come from; they load with the next update.
+  void SetTerrainSet(TKZTerrainSet* set);
+  // The device (the textures then load with the next update).
   HRESULT CreateDeviceObjects(TREDevice* device);
   void ReleaseDeviceObjects();
-  // Once a frame: the glare's target validated for the viewport.
-  void Update(const int32_t viewport[2]) {
-    ValidateRenderTarget(viewport[0], viewport[1]);
-    ++updates;
-  }
+  // Once a frame while enabled (microseconds; the device's viewport): the
+  // pending textures, the target validated for the viewport, the sun's
+  // position along its normalised direction at the camera's far distance
+  // and its mirror below the camera, and the two quads rebuilt.
+  void Update(int64_t frameTime, const int32_t viewport[2]);
   // Nothing without a device or while the target has the viewport's size;
   // else the target released and, for a viewport that is not empty, made
   // anew: the render target "Sunglare" of the viewport's size, tagged like
   // the water's reflection surface. The device's result.
   HRESULT ValidateRenderTarget(int32_t width, int32_t height);
   TEObject* GetRenderTarget() const { return target_.Get(); }
+  TEObject* GetSunTexture() const { return sunTexture_.Get(); }
+  TEObject* GetGlareTexture() const { return glareTexture_.Get(); }
   // The sun's bearing from the light's horizontal direction: azimuth
   // atan2(-dx, -dz) (-0.001 for -dz when both are 0), direction x and z its
   // sine and cosine; y is left to the environment.
@@ -162,22 +211,28 @@ class TKZSunGlare : public TKZTerrainDeviceObjects {
   // 0.5 x / w and 0.5 y / w are within 0.6; then `projected` becomes
   // (x', -y', 0.5 z / w, 0).
   bool ProjectSun(const TEVector3& eye, float farDistance, const TEMatrix4x4& view, const TEMatrix4x4& projection);
-  // The sun into the glare's own target.
-  HRESULT RenderFirstPass(TRERenderer*) {
-    ++firstPasses;
-    return 0;
-  }
-  HRESULT RenderComposite(TRERenderer*) {
-    ++compositePasses;
-    return 0;
-  }
+  // The camera-facing sun quad (camera-relative corners at the far
+  // distance) and the glare's screen quad around the origin, rebuilt by
+  // Update from the camera.
+  struct QuadVertex {
+    float x, y, z, u, v;
+  };
+  void BuildQuads();
+  const QuadVertex* GetSunQuad() const { return sunQuad_; }
+  const QuadVertex* GetGlareQuad() const { return glareQuad_; }
+  // The glare texture drawn where the sun is, on black, and copied into the
+  // "Sunglare" target for the next post pass.
+  HRESULT RenderPrePass(TRERenderer* renderer);
+  // Over the finished frame: the sun disc added, then, while the sun is on
+  // screen and the glare tinted, fourteen growing copies of the glare
+  // target's middle around the sun.
+  HRESULT RenderPostPass(TRERenderer* renderer);
 
   TRECamera* camera = nullptr;
   TKZTerrain* terrain = nullptr;
   uint8_t active = 0;
-  uint8_t texturesLoaded = 0;
-  TEObject* sunTexture = nullptr;    // not counted; null: missing
-  TEObject* glareTexture = nullptr;  // not counted; null: missing
+  uint8_t enabled = 1;
+  uint8_t texturesPending = 0;
   // The sun's colour (bytes / 256) and whether any channel is lit.
   float sunColour[3] = {0.99609375f, 0.99609375f, 0.99609375f};
   uint8_t colourOn = 1;
@@ -186,18 +241,30 @@ class TKZSunGlare : public TKZTerrainDeviceObjects {
   // The glare's tint, each channel 0 to 20/256, and whether it draws.
   float glareTint[3] = {5.0f / 256.0f, 0.0f, 0.0f};
   uint8_t glareOn = 1;
+  static constexpr float kGlareGrowth = 1.11f;
   TEVector3 direction = {0.0f, 1.0f, 0.0f};
-  float azimuth = 0.0f;  // radians
+  float azimuth = 0.0f;    // radians
+  float elevation = 0.0f;  // radians, while on screen
+  float halfFrameTime = 0.0f;  // seconds
+  float distanceFactor = 0.0f;  // the camera's far distance / 150
+  TEVector3 sunPosition = {};
+  TEVector3 mirrorPoint = {};
   // The sun's projected position (x, y, z, 0) of the last ProjectSun that
-  // found it on screen.
+  // found it on screen, and of the last pre-pass.
   TEVector4 projected = {};
+  TEVector4 prePassProjected = {};
   uint8_t onScreen = 0;
-  int32_t updates = 0;
-  int32_t firstPasses = 0;
-  int32_t compositePasses = 0;
+  // Passes asked for by the renderer (drawn or not).
+  int32_t prePasses = 0;
+  int32_t postPasses = 0;
 
  private:
+  TKZTerrainSet* set_ = nullptr;  // not counted
   TERef target_;
+  TERef sunTexture_;
+  TERef glareTexture_;
+  QuadVertex sunQuad_[4] = {};
+  QuadVertex glareQuad_[4] = {};
 };
 
 // The render side's shared reads of the world's terrain: the core's paired
@@ -229,15 +296,16 @@ class TKZTerrainScene : public TEObject, public TKZTerrainDeviceObjects {
   TKZTerrainScene();
   ~TKZTerrainScene() override;
 
-  // Records the map's size, binds the water scene and resets the detail
-  // distance. 0.
-  HRESULT Initialize(int32_t mapWidth, int32_t mapDepth, float cellSize, TEObject* core, TEObject* scene,
-                     TKZWaterScene* water, TRECamera* camera);
+  // Records the map's size, binds the water scene to the first water
+  // height and the sky, and resets the detail distance. 0.
+  HRESULT Initialize(int32_t mapWidth, int32_t mapDepth, float waterHeight, TEObject* core, TEObject* scene,
+                     TRECamera* camera, TKZSkydome* sky);
   void SetTerrainAccess(TKZTerrainAccess* access) { access_ = access; }
   void SetResources(TKZTerrainResources* resources) { resources_ = resources; }
   void Bind(TKZTerrain* bound) { terrain = bound; }
   void Unbind() { terrain = nullptr; }
-  // Records the device, makes the shared position stream and index list on
+  TKZWaterScene& GetWater() { return waterScene_; }
+  // Records the device, restores the water's device objects, makes the shared position stream and index list on
   // it, refreshes the pool (a device vertex buffer per entry) and the
   // cliffs, and recomputes the bounds. The first failure is returned.
   HRESULT CreateDeviceObjects(TREDevice* device);
@@ -255,14 +323,16 @@ class TKZTerrainScene : public TEObject, public TKZTerrainDeviceObjects {
   // Drops the pool, the patches, the set, the low-detail terrain and the
   // resources activation took; the detail distance goes to 0.
   void Deactivate();
-  // Once a frame: the low-detail terrain generated when wanted and absent
+  // Once a frame (frame time in microseconds): the water updated (alone
+  // while the terrain is disabled), the low-detail terrain generated when
+  // wanted and absent
   // (released when present and not wanted), the detail distance (the
   // camera's far distance, at most 110 m, or with the low-detail terrain the
   // terrain detail range once the game wrote one), the scan of the patches
   // around the camera's path (those whose centre lies within the distance +
   // 16 m are queued, the others released) and the build of the queued
   // patches into pool entries. The flag asks for the low-detail terrain.
-  void Update(int64_t currentTime, const int32_t viewport[2], TRECamera* camera, uint8_t updateFlag);
+  void Update(int64_t currentTime, int64_t frameTime, TRECamera* camera, uint8_t updateFlag);
   // The map's cliff data (null: none); bound to patches 0..1023 with the
   // pool. A cliff patch whose indices pass its vertex list is not bound.
   void SetCliffData(TKZCliffDataResource* cliff);
@@ -302,6 +372,9 @@ class TKZTerrainScene : public TEObject, public TKZTerrainDeviceObjects {
   // sharing their programs, then the hole quads' depth) and in the late
   // bucket. 0 at once while the terrain is disabled or without a device;
   // else the first failing device result.
+  // PrepareFrame also draws the water's reflection and normal map (while
+  // the reflection option and the water's switch are on) and bakes the
+  // "Low terrain" texture once a low-detail terrain exists.
   HRESULT PrepareFrame(TRERenderer* renderer);
   HRESULT RenderTerrain(TRERenderer* renderer);
   HRESULT RenderWater(TRERenderer* renderer);
@@ -319,7 +392,7 @@ class TKZTerrainScene : public TEObject, public TKZTerrainDeviceObjects {
   float cellSize = 0.0f;
   int32_t rowShift = 0;
   TKZTerrain* terrain = nullptr;
-  TKZWaterScene* water = nullptr;
+  TKZWaterScene* water = &waterScene_;
   // The engine scene's ripples, given the map's water level with the water
   // scene (not owned; may be null).
   TKZWaterRipples* ripples = nullptr;
@@ -339,6 +412,10 @@ class TKZTerrainScene : public TEObject, public TKZTerrainDeviceObjects {
   uint8_t colors[9] = {};
   int32_t renderFlagResets = 0;
   int32_t patchBuilds = 0;  // vertex data built since activation
+  int32_t lowTerrainBakes = 0;
+  // The renderer's reflection option: its render profile's "Water
+  // reflection", written by the engine renderer before each preparation.
+  uint8_t reflectionOption = 1;
   // The renderer's terrain display mode: 0 the terrain as it is, 1 an
   // overlay colouring each sub-block by its layer count, 2 one layer only.
   int32_t displayMode = 0;
@@ -354,6 +431,7 @@ class TKZTerrainScene : public TEObject, public TKZTerrainDeviceObjects {
     return n >= 0 && n < kTerrainTextureCount ? terrainTextures_[n].Get() : nullptr;
   }
   TEObject* GetPatchDeclaration() const { return patchDeclaration_.Get(); }
+  TEObject* GetLowTerrainTarget() const { return lowTerrainTarget_.Get(); }
 
  private:
   void CreatePatches();
@@ -385,6 +463,15 @@ class TKZTerrainScene : public TEObject, public TKZTerrainDeviceObjects {
   // Display modes 1 and 3: the overlay's states; in mode 1 each visible
   // sub-block of the near patches drawn again in its layer count's colour.
   HRESULT DrawLayerOverlay(const TREViewFrustum& frustum);
+  // The cliff lists of the near patches, kind by kind and axis by axis.
+  HRESULT DrawCliffPass(const TEVector3& eye, const TREViewFrustum& frustum, float range);
+  // The low-detail terrain with its textures and the fade constants.
+  HRESULT DrawLowTerrain(const TREViewFrustum& frustum, bool reflected);
+  // Every patch printed from above into "Low terrain", which becomes the
+  // low-detail terrain's texture.
+  HRESULT BakeLowTerrain();
+  static HRESULT DrawReflectedLowTerrain(void* scene);
+  bool IsNear(const TKZTerrainPatch& patch, const TREViewFrustum& frustum) const;
 
   TKZTerrainAccess* access_ = nullptr;        // not owned
   TKZTerrainResources* resources_ = nullptr;  // not owned
@@ -397,10 +484,13 @@ class TKZTerrainScene : public TEObject, public TKZTerrainDeviceObjects {
   TERef systemTexture_;
   TERef terrainTextures_[kTerrainTextureCount];
   TERef patchDeclaration_;
+  TERef cliffDeclaration_;
+  TERef lowTerrainTarget_;
   TERef cliffData_;
   std::unique_ptr<TKZTerrainPatch[]> patches_;
   int32_t patchCount_ = 0;
   std::vector<int32_t> queue_;
   std::vector<TKZTerrainPoolEntry> pool_;
   bool undrawableLogged_ = false;
+  TKZWaterScene waterScene_;
 };

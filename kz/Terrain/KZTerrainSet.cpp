@@ -10,6 +10,7 @@
 #include "kz/Terrain/KZLowTerrain.h"
 #include "kz/Terrain/KZSkydome.h"
 #include "kz/Terrain/KZTerrainShaders.h"
+#include "render/Resources/RETextureResource.h"
 
 namespace {
 
@@ -337,4 +338,12 @@ void RegisterTerrainModule() {
   RegisterObjectClass<TKZSkydomeLightningList>();
   RegisterCliffDataClasses();
   RegisterLowTerrainClasses();
+}
+
+void LoadSetTexture(TKZTerrainSet* set, int32_t slot, TERef& out) {
+  out.ReleaseRef();
+  if (!set || slot < 0 || slot >= TKZTerrainSet::kTextureCount) return;
+  TEResource* resource = set->textures[slot].GetResource();
+  if (resource && resource->IsKindOf(TRETextureResource::kClassId))
+    static_cast<TRETextureResource*>(resource)->GetTexture(out);
 }

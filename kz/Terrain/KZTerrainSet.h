@@ -177,6 +177,10 @@ class TKZTerrainSet : public TKZResource {
   void ForEachLink(bool resolve, TEResourceManager* manager, TELibrary* library);
 };
 
+// The set's texture of the slot made on its device into `out` (released
+// first); `out` stays empty when the link does not resolve to a texture.
+void LoadSetTexture(TKZTerrainSet* set, int32_t slot, TERef& out);
+
 // The terrain module's classes with their creators; once, from the engine
 // core's start-up.
 void RegisterTerrainModule();

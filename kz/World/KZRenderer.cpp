@@ -2,6 +2,7 @@
 
 #include "kz/World/KZScene.h"
 #include "render/Device/REDevice.h"
+#include "render/Materials/RERenderProfile.h"
 
 TKZRenderer::~TKZRenderer() { boundScene_.ReleaseRef(); }
 
@@ -17,9 +18,15 @@ bool TKZRenderer::SunGlareDrawn() const {
   return bound && bound->IsActive() && activeProfile && activeProfile->sunGlare && bound->sunGlareEnabled;
 }
 
+void TKZRenderer::UseRenderProfile(TEObject* profile) {
+  auto* chosen = dynamic_cast<TRERenderProfile*>(profile);
+  activeProfile = chosen ? chosen : &renderProfile;
+}
+
 HRESULT TKZRenderer::PrepareFrame() {
   if (SceneLive())
     if (TKZTerrainScene* terrain = GetBoundScene()->GetTerrainScene()) {
+      terrain->reflectionOption = activeProfile ? activeProfile->waterReflection : 0;
       const HRESULT result = terrain->PrepareFrame(this);
       if (result < 0) return result;
     }
@@ -28,7 +35,7 @@ HRESULT TKZRenderer::PrepareFrame() {
 }
 
 HRESULT TKZRenderer::FinishFrame() {
-  if (SunGlareDrawn()) GetBoundScene()->GetSunGlare().RenderFirstPass(this);
+  if (SunGlareDrawn()) GetBoundScene()->GetSunGlare().RenderPrePass(this);
   return 0;
 }
 
@@ -37,7 +44,7 @@ HRESULT TKZRenderer::RenderBucket0() {
     HRESULT result = bound->RenderScenePrePass(this);
     if (result < 0) return result;
     if (bound->IsActive()) {
-      result = bound->GetSoilCover().Draw(this, activeProfile ? activeProfile->soilCoverRange : 0.0f);
+      result = bound->GetSoilCover().Render(this, activeProfile ? activeProfile->soilCoverRange : 0.0f);
       if (result < 0) return result;
     }
   }
@@ -82,7 +89,7 @@ HRESULT TKZRenderer::RenderBuckets14And4() {
     }
   const HRESULT result = TRERenderer::RenderBuckets14And4();
   if (result < 0) return result;
-  if (SunGlareDrawn()) GetBoundScene()->GetSunGlare().RenderComposite(this);
+  if (SunGlareDrawn()) GetBoundScene()->GetSunGlare().RenderPostPass(this);
   return 0;
 }
 
@@ -114,5 +121,10 @@ HRESULT TKZRenderer::RenderScene(TEObject* object) {
   TKZSceneRenderRecord record;
   record.renderer = this;
   bound->Render(record);
-  return EndScene();
+  // The water draws while the scene renders with its terrain loaded.
+  TKZTerrainScene* terrain = bound->GetTerrainScene();
+  if (terrain) terrain->GetWater().switchA = terrain->GetWater().switchD = terrain->loaded;
+  result = EndScene();
+  if (terrain) terrain->GetWater().switchA = terrain->GetWater().switchD = 0;
+  return result;
 }

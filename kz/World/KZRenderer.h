@@ -54,8 +54,10 @@ class TKZRenderer : public TRERenderer, public IKZClientRenderTarget {
   HRESULT BeginScene(TKZScene* scene);
   HRESULT EndScene();
 
-  // What clients draw through.
-  void UseRenderProfile(TEObject*) override {}
+  // What clients draw through: the client's render profile for the frames
+  // that follow, or the renderer's own without one (or for what is no
+  // render profile).
+  void UseRenderProfile(TEObject* profile) override;
   // 0 without a device or a scene of this layer; else the scene rendered
   // between BeginScene and EndScene.
   HRESULT RenderScene(TEObject* scene) override;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/Math/ERandom.h"
 #include "base/System/EDebug.h"
 #include "kz/Core/KZContentPack.h"
 #include "kz/Core/KZCore.h"
@@ -23,6 +24,7 @@
 
 namespace {
 std::atomic<bool> g_sunGlareOff{false};
+constexpr uint32_t kSceneRandomSeed = 0x5CE7E;
 
 // Seconds of a view message as microseconds: the integer as a float times
 // 1,000,000, truncated.
@@ -116,9 +118,10 @@ HRESULT TKZScene::Initialize(const TKZSceneSettings* given) {
   HRESULT result = CreateTerrainScene(terrainScene_);
   if (Failed(result)) return result;
   result = GetTerrainScene()->Initialize(mapWidth, mapDepth, 15.0f, reinterpret_cast<TEObject*>(core_), this,
-                                         &waterScene_, GetCamera());
+                                         GetCamera(), &skydome_);
   if (result < 0) return result;
   GetTerrainScene()->ripples = &waterRipples_;
+  GetTerrainScene()->GetWater().ripples = &waterRipples_;
   terrainAccess_.core = core_;
   GetTerrainScene()->SetTerrainAccess(core_ ? &terrainAccess_ : nullptr);
   terrainResources_.core = core_;
@@ -127,8 +130,9 @@ HRESULT TKZScene::Initialize(const TKZSceneSettings* given) {
 
   motionManager_.Init(this, kMotionPoolSize);
   soilCover_.Initialize(reinterpret_cast<TEObject*>(core_), this);
+  soilCover_.SetTerrainAccess(core_ ? &terrainAccess_ : nullptr);
   sunGlare_.camera = GetCamera();
-  environment_.BindEnvironment(&container_, &waterScene_, &sunGlare_, soundListener);
+  environment_.BindEnvironment(&container_, &GetTerrainScene()->GetWater(), &sunGlare_, soundListener);
   environment_.skydome = &skydome_;
   listenerSet = settings.listenerSet;
   terrainUpdate = core_ && core_->GetCoreMode() != 0 ? 0 : 1;
@@ -187,8 +191,6 @@ HRESULT TKZScene::Activate(bool refresh) {
   TEResource* linked = map ? map->GetTerrainSetLink().GetTarget() : nullptr;
   TKZTerrainSet* set = linked && linked->IsKindOf(TKZTerrainSet::kClassId) ? static_cast<TKZTerrainSet*>(linked)
                                                                             : core_->GetDefaultTerrainSet();
-  waterScene_.Bind(terrain_);
-  waterScene_.active = 1;
   skydome_.SetTerrainSet(set);
   if (TKZTerrainScene* terrainScene = GetTerrainScene()) {
     terrainScene->Bind(terrain_);
@@ -198,15 +200,19 @@ HRESULT TKZScene::Activate(bool refresh) {
   skydome_.active = 1;
   sunGlare_.terrain = terrain_;
   sunGlare_.active = 1;
-  if (sunGlare_.HasDevice()) sunGlare_.LoadTextures();
+  sunGlare_.SetTerrainSet(set);
   soilCover_.Bind(terrain_);
   waterRipples_.terrain = terrain_;
   waterRipples_.active = 1;
-  if (waterRipples_.HasDevice()) waterRipples_.LoadTexture();
+  waterRipples_.SetTerrainSet(set);
   motionManager_.active = 1;
 
   const HRESULT reset = environment_.ResetForMap(core_);
   windPhase = 0.0f;
+  // The main thread's draws of what the scene shows (thunder times,
+  // lightning picks, particles) repeat from here whatever ran before; the
+  // simulation draws from its own thread's generator.
+  SeedRandom(kSceneRandomSeed);
   return reset < 0 ? reset : 0;
 }
 
@@ -231,14 +237,13 @@ HRESULT TKZScene::Deactivate() {
     terrainScene->Deactivate();
     terrainScene->Unbind();
   }
-  waterScene_.Unbind();
   skydome_.SetTerrainSet(nullptr);
   skydome_.ClearLightnings();
   skydome_.active = 0;
-  sunGlare_.ReleaseTextures();
+  sunGlare_.SetTerrainSet(nullptr);
   sunGlare_.terrain = nullptr;
   sunGlare_.active = 0;
-  waterRipples_.ReleaseTexture();
+  waterRipples_.SetTerrainSet(nullptr);
   waterRipples_.terrain = nullptr;
   waterRipples_.active = 0;
   motionManager_.active = 0;
@@ -259,11 +264,8 @@ HRESULT TKZScene::RestoreDeviceObjects(TREDevice* device) {
   if (core_) core_->GetCoreLock().Enter();
   stateFlags |= kStateDeviceObjects;
   device_ = device;
-  HRESULT result = waterScene_.CreateDeviceObjects(device);
-  if (result >= 0) {
-    result = skydome_.CreateDeviceObjects(device);
-    skydome_.pending = 1;
-  }
+  HRESULT result = skydome_.CreateDeviceObjects(device);
+  skydome_.pending = 1;
   if (result >= 0 && GetTerrainScene()) result = GetTerrainScene()->CreateDeviceObjects(device);
   if (result >= 0 && sunGlareEnabled) result = sunGlare_.CreateDeviceObjects(device);
   if (result >= 0) result = soilCover_.CreateDeviceObjects(device);
@@ -278,7 +280,6 @@ HRESULT TKZScene::RestoreDeviceObjects(TREDevice* device) {
 HRESULT TKZScene::ReleaseDeviceObjects() {
   if (!(stateFlags & kStateDeviceObjects)) return 0;
   stateFlags &= ~kStateDeviceObjects;
-  waterScene_.ReleaseDeviceObjects();
   skydome_.ReleaseDeviceObjects();
   if (TKZTerrainScene* terrainScene = GetTerrainScene()) terrainScene->ReleaseDeviceObjects();
   soilCover_.ReleaseDeviceObjects();
@@ -325,18 +326,17 @@ void TKZScene::Update(const TKZSceneFrameTime& frame) {
   images.frameTime[1] = static_cast<int32_t>(frame.currentTime >> 32);
   images.elapsed = frame.elapsed;
   imageManager_.UpdateImages(images);
-  const int32_t viewport[2] = {0, 0};
-  waterScene_.Update(frame.elapsed);
   skydome_.Update(frame.elapsed);
   if (TKZTerrainScene* terrainScene = GetTerrainScene())
-    terrainScene->Update(frame.currentTime, viewport, GetCamera(), terrainUpdate);
+    terrainScene->Update(frame.currentTime, frame.elapsed, GetCamera(), terrainUpdate);
   if (sunGlareEnabled) {
     // The glare's target follows the device's viewport.
     const int32_t deviceViewport[2] = {device_ ? device_->viewport.right - device_->viewport.left : 0,
                                        device_ ? device_->viewport.bottom - device_->viewport.top : 0};
-    sunGlare_.Update(deviceViewport);
+    sunGlare_.Update(frame.elapsed, deviceViewport);
   }
   soilCover_.Update(GetCamera());
+  soilCover_.windTime += static_cast<float>(frame.elapsed) * 0.000001f;
   motionManager_.Update(frame.currentTime);
   waterRipples_.Update(frame.elapsed);
   if (soundListener != 0)
@@ -346,14 +346,18 @@ void TKZScene::Update(const TKZSceneFrameTime& frame) {
 HRESULT TKZScene::RenderEffects(const TKZSceneRenderRecord& record) {
   if (!device_) return -1;
   if (IKZSceneEffects* effects = GetEffects()) effects->RenderEffects(GetCamera(), record.viewport, record.renderer, this);
-  if (soundListener != 0 && (!client || client->listenerEnabled))
-    if (ISESoundEngine* engine = GetSoundEngine()) {
-      const TRECamera* camera = GetCamera();
-      const TEVector3 forward = camera ? camera->GetDirection() : TEVector3{0.0f, 0.0f, 1.0f};
-      const TEVector3 up = camera ? camera->GetUp() : TEVector3{0.0f, 1.0f, 0.0f};
-      engine->SetListenerInformation(soundListener, GetListenerPoint(record.listenerPoint), forward, up);
-    }
+  UpdateListener(record);
   return 0;
+}
+
+void TKZScene::UpdateListener(const TKZSceneRenderRecord& record) {
+  if (soundListener == 0 || (client && !client->listenerEnabled)) return;
+  ISESoundEngine* engine = GetSoundEngine();
+  if (!engine) return;
+  const TRECamera* camera = GetCamera();
+  const TEVector3 forward = camera ? camera->GetDirection() : TEVector3{0.0f, 0.0f, 1.0f};
+  const TEVector3 up = camera ? camera->GetUp() : TEVector3{0.0f, 1.0f, 0.0f};
+  engine->SetListenerInformation(soundListener, GetListenerPoint(record.listenerPoint), forward, up);
 }
 
 HRESULT TKZScene::Render(const TKZSceneRenderRecord& record) {
@@ -373,16 +377,20 @@ HRESULT TKZScene::Render(const TKZSceneRenderRecord& record) {
   return 0;
 }
 
-HRESULT TKZScene::RenderExtra(const TKZClientRenderRecord& record) {
-  TKZSceneRenderRecord render;
-  render.renderer = dynamic_cast<TRERenderer*>(record.target);
-  return RenderEffects(render);
+// The pass after the frame: the frame's own pass (Render) has already run the
+// effects at this scene time, so a second run would file every particle again
+// into the next frame's pool and fire zero-delay events twice; only the
+// listener follows the camera here and its queued callbacks are delivered.
+HRESULT TKZScene::RenderExtra(const TKZClientRenderRecord&) {
+  if (!device_) return -1;
+  UpdateListener(TKZSceneRenderRecord{});
+  if (soundListener != 0)
+    if (ISESoundEngine* engine = GetSoundEngine()) engine->DeliverListenerCallbacks(soundListener);
+  return 0;
 }
 
 HRESULT TKZScene::RenderScenePrePass(TRERenderer* renderer) {
   if (!IsActive() || !device_) return 0;
-  const HRESULT result = waterScene_.RenderReflections(renderer);
-  if (result < 0) return result;
   if (walkGridDisplay && renderer) {
     TKZSceneDebugLines lines(renderer);
     DrawWalkGrid(&lines);

@@ -1,7 +1,7 @@
 // The scene: the main thread's render scene of one map for one local player
 // view. It owns what the render side of a map needs besides the entity
 // images' own drawing: the image manager (images, their octree, the culling
-// and shadow passes), the terrain scene, water scene, sun glare, soil cover
+// and shadow passes), the terrain scene (with the water), sun glare, soil cover
 // and ripple layer, the motion trails, the debug render selection, the
 // environment set container and the environment manager. It receives the
 // simulation's view messages (sounds, streams, music and ambient fades,
@@ -158,8 +158,8 @@ class TKZScene : public TREScene, public IKZClientScene {
   virtual bool RayCastNodes(const TKZNodeRayQuery& query, TKZNodeRayHit* hit);
   virtual float GetPrimaryDistance() { return primaryDistance; }
   virtual float GetShadowDistance() { return primaryDistance; }
-  // The engine renderer's depth pre-pass: the water reflections and the
-  // walk-grid display; 0 unless active with a device.
+  // The engine renderer's depth pre-pass: the walk-grid display; 0 unless
+  // active with a device.
   virtual HRESULT RenderScenePrePass(TRERenderer* renderer);
   // A view message 4107: the achievement tracker is the game's.
   virtual void ReportAchievement(int32_t) {}
@@ -221,7 +221,6 @@ class TKZScene : public TREScene, public IKZClientScene {
   TKZImageManager& GetImageManager() { return imageManager_; }
   TKZDebugRenderSelectionI& GetDebugRenderSelection() { return *debugSelection_; }
   TKZTerrainScene* GetTerrainScene() const { return terrainScene_.As<TKZTerrainScene>(); }
-  TKZWaterScene& GetWaterScene() { return waterScene_; }
   TKZSkydome& GetSkydome() { return skydome_; }
   TKZSunGlare& GetSunGlare() { return sunGlare_; }
   TKZSoilCoverManager& GetSoilCover() { return soilCover_; }
@@ -268,6 +267,9 @@ class TKZScene : public TREScene, public IKZClientScene {
 
  private:
   void BindMap();
+  // The sound listener follows the camera (without a client or while the
+  // client's listener is enabled).
+  void UpdateListener(const TKZSceneRenderRecord& record);
 
   TKZCore* core_ = nullptr;
   TREDevice* device_ = nullptr;
@@ -278,7 +280,6 @@ class TKZScene : public TREScene, public IKZClientScene {
   TERef terrainScene_;
   TKZSceneTerrainAccess terrainAccess_;
   TKZSceneTerrainResources terrainResources_;
-  TKZWaterScene waterScene_;
   TKZSkydome skydome_;
   TKZSunGlare sunGlare_;
   TKZSoilCoverManager soilCover_;

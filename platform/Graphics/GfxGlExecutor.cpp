@@ -707,13 +707,15 @@ std::string SpriteCoordinates(std::string* pixelGlsl) {
 // the eye distance where positions carry it in w, else z) or by the vertex
 // stage's fog value.
 // `sprites`: SpriteCoordinates' lines, run first (empty for fixed function).
-std::string PixelEpilogue(bool hasTarget, bool fog, const std::string& sprites) {
+// `fogDeclared`: the program reads the fog value itself (a FOG input), so its
+// text declares it already.
+std::string PixelEpilogue(bool hasTarget, bool fog, const std::string& sprites, bool fogDeclared) {
   std::string text =
       sprites +
       "uniform vec2 vt_alphaTest;\n"  // function (0: off), reference in 0..1
       "uniform vec4 vt_fog;\n"        // mode (0 off, 1 linear, 2 exponential, 3 squared, 4 vertex), start, end, density
       "uniform vec4 vt_fogColor;\n";
-  if (hasTarget && fog) text += "in float vt_FOG0;\n";
+  if (hasTarget && fog && !fogDeclared) text += "in float vt_FOG0;\n";
   text += "void main() {\n";
   if (!sprites.empty()) text += "  vt_spriteCoordinates();\n";
   text += "  vt_main();\n";
@@ -775,6 +777,9 @@ struct Program {
   bool fixedVertex = false;
   bool fixedPixel = false;
   bool fog = false;  // the device's fog applies after the pixel stage
+  // Bit i: the pixel program writes colour output i. A target it leaves
+  // unwritten keeps its contents (GL would leave it undefined).
+  uint32_t targets = 1;
   std::vector<TranslatedShader::Input> inputs;  // by location
   std::vector<uint32_t> samplers;
   std::vector<uint32_t> vertexSamplers;  // the vertex program's, by register
@@ -877,7 +882,7 @@ class GlExecutor final : public Executor {
     glViewport(static_cast<GLint>(viewport.x), static_cast<GLint>(viewport.y), static_cast<GLsizei>(viewport.width),
                static_cast<GLsizei>(viewport.height));
     glDepthRange(viewport.minZ, viewport.maxZ);
-    ApplyStates(device);
+    ApplyStates(device, program->targets);
     SetUniforms(device, *program, viewport);
     // Point sprites: points drawn as squares whose texture coordinates run
     // 0..1 from their top left (GL's lower left, in memory's row order).
@@ -1248,7 +1253,8 @@ class GlExecutor final : public Executor {
 
   // --- States ------------------------------------------------------------------
 
-  void ApplyStates(const Device& device) {
+  // `targets`: the colour outputs the program writes (bit per target).
+  void ApplyStates(const Device& device, uint32_t targets) {
     const auto rs = [&](uint32_t state) { return device.RenderStateAt(state); };
     // Blend.
     if (rs(kRsAlphaBlendEnable)) {
@@ -1268,7 +1274,7 @@ class GlExecutor final : public Executor {
     static const uint32_t kWriteStates[] = {kRsColorWriteEnable, kRsColorWriteEnable1, kRsColorWriteEnable2,
                                             kRsColorWriteEnable3};
     for (GLuint i = 0; i < kRenderTargetCount; ++i) {
-      const uint32_t mask = rs(kWriteStates[i]);
+      const uint32_t mask = (targets >> i) & 1 ? rs(kWriteStates[i]) : 0;
       glColorMaski(i, mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
     }
     // Depth.
@@ -1827,7 +1833,11 @@ class GlExecutor final : public Executor {
       for (uint32_t i = 0; i < kFixedStages; ++i) program.samplers.push_back(i);
     }
     program.fog = pixel ? pixel->fixedFog : true;
-    pixelText += PixelEpilogue(pixelText.find("vt_target0") != std::string::npos, program.fog, sprites);
+    if (pixel)
+      for (uint32_t i = 1; i < kRenderTargetCount; ++i)
+        if (pixelText.find(" vt_target" + std::to_string(i) + ";") != std::string::npos) program.targets |= 1u << i;
+    pixelText += PixelEpilogue(pixelText.find("vt_target0") != std::string::npos, program.fog, sprites,
+                               pixelText.find("\nin float vt_FOG0;") != std::string::npos);
     const std::string passing = MatchStages(&vertexText, pixelText);
     // A program's point size is its PSIZE output, else the size state.
     const std::string pointSize = program.fixedVertex ? "vt_fixedPointSize"

@@ -254,6 +254,9 @@ bool Deliver(const ShaderTranslationAnswer& answer, TranslatedShader* out, std::
 
 }  // namespace
 
+// Raised whenever the same request is translated differently.
+constexpr const char* kTranslationRevision = "3";
+
 bool TranslateShaderIsolated(const ext::ShaderSource& source, bool vertex, TranslatedShader* out,
                              std::string* log) {
   static std::mutex lock;
@@ -263,7 +266,9 @@ bool TranslateShaderIsolated(const ext::ShaderSource& source, bool vertex, Trans
   char name[32];
   std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
   const std::string folder = CacheFolder();
-  const std::string cached = folder.empty() ? std::string() : folder + "/" + name + ".vts";
+  // The name carries the translation's revision: answers of an earlier
+  // translator (whose programs may not link) are not taken.
+  const std::string cached = folder.empty() ? std::string() : folder + "/" + name + "-" + kTranslationRevision + ".vts";
   std::string bytes;
   ShaderTranslationAnswer answer;
   if (!cached.empty() && ReadWhole(cached, &bytes) &&

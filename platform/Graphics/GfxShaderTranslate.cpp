@@ -19,8 +19,11 @@ namespace {
 
 // The defines as preprocessor lines ahead of the source, as the compiler
 // applied them.
+// Every program is compiled with row-major packing (as the compiler's
+// /Zpr asks): a matrix constant takes a register per row, as the draws
+// upload it.
 std::string Preamble(const ext::ShaderSource& source) {
-  std::string preamble;
+  std::string preamble = "#pragma pack_matrix(row_major)\n";
   for (const auto& [name, definition] : source.defines) preamble += "#define " + name + " " + definition + "\n";
   return preamble;
 }
@@ -89,8 +92,9 @@ ResourceList List(spvc_resources resources, spvc_resource_type type) {
 }
 
 // Names the program's inputs, outputs, constants and samplers as the
-// executor expects them (see the header).
-void NameInterface(spvc_compiler compiler, bool vertex, TranslatedShader* out) {
+// executor expects them (see the header). `flatten` makes each constant
+// block an array of registers.
+void NameInterface(spvc_compiler compiler, bool vertex, bool flatten, TranslatedShader* out) {
   spvc_resources resources = nullptr;
   if (spvc_compiler_create_shader_resources(compiler, &resources) != SPVC_SUCCESS) return;
   const auto semanticOf = [&](SpvId id) {
@@ -132,11 +136,15 @@ void NameInterface(spvc_compiler compiler, bool vertex, TranslatedShader* out) {
   auto [blocks, blockCount] = List(resources, SPVC_RESOURCE_TYPE_UNIFORM_BUFFER);
   for (size_t i = 0; i < blockCount; ++i) {
     const std::string suffix = i == 0 ? "" : std::to_string(i);
+    const std::string instance = (vertex ? "vt_vertexConstants" : "vt_pixelConstants") + suffix;
+    // Flattened, the block is an array of registers named after its type;
+    // ToGlsl makes it a block again.
     spvc_compiler_set_name(compiler, blocks[i].base_type_id,
-                           ((vertex ? "VtVertexConstants" : "VtPixelConstants") + suffix).c_str());
-    spvc_compiler_set_name(compiler, blocks[i].id, ((vertex ? "vt_vertexConstants" : "vt_pixelConstants") + suffix).c_str());
+                           flatten ? instance.c_str() : ((vertex ? "VtVertexConstants" : "VtPixelConstants") + suffix).c_str());
+    spvc_compiler_set_name(compiler, blocks[i].id, instance.c_str());
     spvc_compiler_unset_decoration(compiler, blocks[i].id, SpvDecorationBinding);
     spvc_compiler_unset_decoration(compiler, blocks[i].id, SpvDecorationDescriptorSet);
+    if (flatten) spvc_compiler_flatten_buffer_block(compiler, blocks[i].id);
   }
   auto [samplers, samplerCount] = List(resources, SPVC_RESOURCE_TYPE_SAMPLED_IMAGE);
   for (size_t i = 0; i < samplerCount; ++i) {
@@ -149,7 +157,25 @@ void NameInterface(spvc_compiler compiler, bool vertex, TranslatedShader* out) {
   }
 }
 
-bool ToGlsl(const std::vector<unsigned>& spirv, bool vertex, TranslatedShader* out, std::string* log) {
+// The arrays of registers of a flattened program as blocks of the whole
+// register file the executor feeds: "uniform vec4 vt_vertexConstants[N];"
+// becomes a block "VtVertexConstants" holding it.
+void RegistersAsBlocks(bool vertex, std::string* glsl) {
+  const std::string array = vertex ? "vt_vertexConstants" : "vt_pixelConstants";
+  const std::string block = vertex ? "VtVertexConstants" : "VtPixelConstants";
+  const uint32_t registers = vertex ? kVertexConstantCount : kPixelConstantCount;
+  for (size_t at = glsl->find("uniform vec4 " + array); at != std::string::npos;
+       at = glsl->find("uniform vec4 " + array, at + 1)) {
+    const size_t nameAt = at + 13, open = glsl->find('[', nameAt), end = glsl->find("];", nameAt);
+    if (open == std::string::npos || end == std::string::npos || end < open) return;
+    const std::string name = glsl->substr(nameAt, open - nameAt);
+    const std::string replacement = "layout(std140) uniform " + block + name.substr(array.size()) + " { vec4 " + name +
+                                    "[" + std::to_string(registers) + "]; }";
+    glsl->replace(at, end + 1 - at, replacement);
+  }
+}
+
+bool ToGlsl(const std::vector<unsigned>& spirv, bool vertex, bool flatten, TranslatedShader* out, std::string* log) {
   spvc_context context = nullptr;
   if (spvc_context_create(&context) != SPVC_SUCCESS) {
     *log = "SPIRV-Cross: no context";
@@ -167,7 +193,7 @@ bool ToGlsl(const std::vector<unsigned>& spirv, bool vertex, TranslatedShader* o
               spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ES, SPVC_FALSE) == SPVC_SUCCESS &&
               spvc_compiler_install_compiler_options(compiler, options) == SPVC_SUCCESS;
   if (done) {
-    NameInterface(compiler, vertex, out);
+    NameInterface(compiler, vertex, flatten, out);
     done = spvc_compiler_compile(compiler, &text) == SPVC_SUCCESS;
   }
   if (done) {
@@ -175,6 +201,7 @@ bool ToGlsl(const std::vector<unsigned>& spirv, bool vertex, TranslatedShader* o
     out->glsl = text;
     const size_t at = out->glsl.find("void main()");
     if (at != std::string::npos) out->glsl.replace(at, 11, "void vt_main()");
+    if (flatten) RegistersAsBlocks(vertex, &out->glsl);
   } else {
     *log = std::string("SPIRV-Cross: ") + spvc_context_get_last_error_string(context);
   }
@@ -212,8 +239,16 @@ bool ParseSemantic(const std::string& semantic, uint8_t* usage, uint8_t* usageIn
 bool TranslateShader(const ext::ShaderSource& source, bool vertex, TranslatedShader* out, std::string* log) {
   std::vector<unsigned> spirv;
   *out = {};
-  if (!ToSpirv(source, vertex ? EShLangVertex : EShLangFragment, &spirv, log) || !ToGlsl(spirv, vertex, out, log))
-    return false;
+  if (!ToSpirv(source, vertex ? EShLangVertex : EShLangFragment, &spirv, log)) return false;
+  // Constants are read by register, not as the block's members: members
+  // out of register order, or sharing a register (a common file's constant
+  // and a program's own), are a block GL refuses to link. A block that does
+  // not flatten (constants of mixed kinds) stays a block.
+  if (!ToGlsl(spirv, vertex, true, out, log)) {
+    *out = {};
+    if (!ToGlsl(spirv, vertex, false, out, log)) return false;
+    log->clear();
+  }
   out->fixedFog = !vertex && source.profile.rfind("ps_3", 0) != 0;
   return true;
 }

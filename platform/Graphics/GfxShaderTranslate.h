@@ -1,8 +1,9 @@
 // Programs for the GL executor: the kept source of a program of the stand-in
 // compiler (GfxShaderSource.h) through glslang's HLSL front end, in its
-// Direct3D 9 mode, to SPIR-V and through SPIRV-Cross to GLSL 3.30. Constant
-// registers land at their register's offset (16 bytes each) in one uniform
-// block per stage; samplers keep their register as texture unit.
+// Direct3D 9 mode, to SPIR-V and through SPIRV-Cross to GLSL 3.30. Constants
+// are read from an array of the stage's whole register file (16 bytes a
+// register) in one uniform block per stage, so they may be declared in any
+// order and share registers; samplers keep their register as texture unit.
 //
 // The GLSL is named so that the executor can link and feed it: the entry
 // function is "vt_main" (the executor adds a "main" around it); the
@@ -55,7 +56,8 @@ bool TranslateShader(const ext::ShaderSource& source, bool vertex, TranslatedSha
 // next request. A request it does not answer within kTranslateTimeLimitMs
 // ends it; one that ends it (a crash of the front end) is tried once more in
 // a fresh child and then refused; either way this process goes on. Answers
-// are cached by a hash of the request (stage and source) in a folder of the
+// are cached by a hash of the request (stage and source) and the
+// translation's revision in a folder of the
 // machine's cache ($VT_SHADER_CACHE, else $XDG_CACHE_HOME/vorthane2/shaders,
 // else $HOME/.cache/vorthane2/shaders), so each program is translated once
 // per machine; refusals are cached too, but not a time-out or a translator

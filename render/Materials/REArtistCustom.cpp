@@ -407,6 +407,31 @@ HRESULT TREArtistCustomMR::ReleaseLinks() {
 
 void TREArtistCustomMR::NewMaterial(TERef& holder) { holder.Adopt(new TREArtistCustomM); }
 
+void TREArtistCustomMR::ReleaseDrawObjects() {
+  for (TERef* texture : {&diffuseTexture, &normalMapTexture, &maskTexture, &glowTexture, &reflection.texture,
+                         &specular.texture})
+    *texture = nullptr;
+  const auto release = [](TREShaderResource& shader) {
+    for (int32_t i = 0; i < shader.variants.GetCount(); ++i)
+      if (TREShaderCode* code = shader.variants.GetCode(i)) code->SetDeviceShader(nullptr);
+  };
+  for (int32_t i = 0; i < vertexVariants.GetCount(); ++i)
+    if (auto* item = static_cast<TREACVSListItem*>(vertexVariants.GetItem(i))) release(item->shader);
+  for (int32_t i = 0; i < pixelVariants.GetCount(); ++i)
+    if (auto* item = static_cast<TREACPSListItem*>(pixelVariants.GetItem(i))) release(item->shader);
+}
+
+void TREArtistCustomM::Bind(TREArtistCustomMR* made) {
+  resource = made;
+  heldResource_ = made;
+  ++made->liveMaterials;
+}
+
+TREArtistCustomM::~TREArtistCustomM() {
+  auto* held = heldResource_.As<TREArtistCustomMR>();
+  if (held && --held->liveMaterials == 0) held->ReleaseDrawObjects();
+}
+
 HRESULT TREArtistCustomMR::CreateMaterial(TERef& holder) {
   NewMaterial(holder);
   AcquireLinkTexture(diffuseLink, diffuseTexture);
@@ -417,7 +442,7 @@ HRESULT TREArtistCustomMR::CreateMaterial(TERef& holder) {
   AttachArtistLink(glowLink, this, this);
   AcquireLinkTexture(glowLink, glowTexture);
   glowLink.Detach();
-  if (auto* material = holder.As<TREArtistCustomM>()) material->resource = this;
+  if (auto* material = holder.As<TREArtistCustomM>()) material->Bind(this);
   for (int32_t i = 0; i < options.GetCount(); ++i) Option(i)->AcquireTextures();
   if (vertexVariants.GetCount() > 0 && pixelVariants.GetCount() > 0 && !refresh) {
     TREResourceManager* manager = IsAttached() ? dynamic_cast<TREResourceManager*>(GetOwner()) : nullptr;

@@ -232,8 +232,15 @@ class TREArtistCustomM : public TREMaterial {
   // lighting; `distance` is the camera distance without the draw's bias.
   HRESULT CreateFallbackInstance(TRERenderer* renderer, TREMesh* mesh, const TREModelDrawInfo& params,
                                  float distance);
+  // Holds the resource while the material lives; the resource's last live
+  // material gives its draw objects back.
+  void Bind(TREArtistCustomMR* made);
+  ~TREArtistCustomM() override;
 
-  TREArtistCustomMR* resource = nullptr;  // outlives its materials; not counted
+  TREArtistCustomMR* resource = nullptr;
+
+ private:
+  TERef heldResource_;
 };
 
 // The per-draw object: reads the resource at draw time and picks the
@@ -351,6 +358,11 @@ class TREArtistCustomMR : public TREMaterialResource {
   TREArtistCustomMOption* Option(int32_t index) const {
     return static_cast<TREArtistCustomMOption*>(options.GetItem(index));
   }
+  // The device objects the live materials draw with, given back when the
+  // last of them goes (on the thread that draws, not when a pack's
+  // resources go on another): the textures of the links and options and
+  // every variant's device shader. The next CreateMaterial takes them again.
+  void ReleaseDrawObjects();
 
   TREACVSList vertexVariants;
   TREACPSList pixelVariants;
@@ -379,6 +391,7 @@ class TREArtistCustomMR : public TREMaterialResource {
   TREMaterialTextureLink glowLink;
   float glowStrength = 10.0f;
   uint8_t glowSelfIllumination = 0;
+  int32_t liveMaterials = 0;  // the live materials bound to it (not saved)
 
   // Registers the texture link of an option in the resource's register.
   void RegisterOptionLink(TREMaterialTextureLink* link, int32_t role) { RegisterTextureLink(link, role); }

@@ -16,7 +16,10 @@ void TRERenderProfile::SerializeFields(TEStorageStream* stream) {
   TEObject::SerializeFields(stream);
   stream->SerializeString(name, 10);
   stream->SerializeString(alias, 11);
+  stream->SerializeByteDefault(waterReflection, 1, 12);
+  stream->SerializeByteDefault(sunGlare, 1, 13);
   stream->SerializeFloatDefault(renderDistance, 200.0f, 14);
+  stream->SerializeFloatDefault(soilCoverRange, 36.0f, 15);
 }
 
 void TRERenderProfile::SetAlias(const char* value) {

@@ -15,7 +15,8 @@ class TRERenderProfile : public TEObject {
   TRERenderProfile() = default;
   ~TRERenderProfile() override = default;
 
-  // Name, alias and render distance (fields 10, 11 and 14).
+  // Name, alias, water reflection, sun glare, render distance and soil
+  // cover range (fields 10 to 15).
   void SerializeFields(TEStorageStream* stream) override;
 
   // Sets the alias unless the profile already is "DEFAULT" or "EDITOR"
@@ -37,8 +38,9 @@ class TRERenderProfile : public TEObject {
   TERef poolReflectionMap;
   float fresnelMin = 0.0f;  // "Reflection fresnel min"
   float fresnelMax = 1.0f;  // "Reflection fresnel max"
-  uint8_t sunGlare = 0;     // "Sun glare"
-  float soilCoverRange = 0.0f;  // "Soil cover range"
+  uint8_t waterReflection = 1;  // "Water reflection": the water renders its reflection
+  uint8_t sunGlare = 1;         // "Sun glare"
+  float soilCoverRange = 36.0f;  // "Soil cover range"
 };
 
 class TRERenderProfileList : public TEObjectList {

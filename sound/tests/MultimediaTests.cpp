@@ -98,3 +98,45 @@ TEST(MultimediaItemLists, ACopyOwnsItsRecords) {
 }
 
 }  // namespace
+
+TEST(MultimediaPlayer, IsAnObjectMadeEmptyAndEnteringASceneStoresImageSceneAndIndex) {
+  RegisterMultimediaClasses();
+  struct Row {
+    uint32_t id;
+    uint32_t base;
+    const char* name;
+  };
+  const Row rows[] = {{0x46075a, 0x400009, "tmultimediai"}, {0x46076b, 0x40000a, "TMEDIAOELIST"}};
+  for (const Row& row : rows) {
+    uint32_t base = 0;
+    ASSERT_EQ(GetBaseClassId(row.id, &base), S_OK) << std::hex << row.id;
+    EXPECT_EQ(base, row.base);
+    TERef object;
+    ASSERT_EQ(CreateObjectByClassId(row.id, object), S_OK);
+    EXPECT_TRUE(object->IsKindOfName(row.name));
+    EXPECT_TRUE(object->IsKindOf(0x400009));
+  }
+
+  TERef made;
+  ASSERT_EQ(CreateObjectByClassId(TMultimediaI::kClassId, made), S_OK);
+  auto* player = dynamic_cast<TMultimediaI*>(made.Get());
+  ASSERT_NE(player, nullptr);
+  EXPECT_TRUE(player->items.empty());
+  EXPECT_TRUE(player->arrays.empty());
+  EXPECT_EQ(player->image, nullptr);
+  EXPECT_EQ(player->scene, nullptr);
+  EXPECT_EQ(player->sceneIndex, -1);
+  EXPECT_FALSE(player->HasRunningEntries());
+
+  int imageStandIn = 0;
+  int sceneStandIn = 0;
+  auto* scene = reinterpret_cast<TKZScene*>(&sceneStandIn);
+  player->EnterScene(&imageStandIn, scene, 3);
+  EXPECT_EQ(player->image, &imageStandIn);
+  EXPECT_EQ(player->scene, scene);
+  EXPECT_EQ(player->sceneIndex, 3);
+  player->StopAll();
+  EXPECT_EQ(player->image, nullptr);
+  EXPECT_EQ(player->scene, nullptr);
+  EXPECT_EQ(player->sceneIndex, -1);
+}

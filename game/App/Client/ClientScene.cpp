@@ -6,6 +6,7 @@
 #include "base/Storage/EByteOrder.h"
 #include "base/System/EHooks.h"
 #include "base/Text/EDictionary.h"
+#include "effects/FXManager.h"
 #include "game/Commands/ClientCommands.h"
 #include "game/App/Client/Client.h"
 #include "game/App/Display/VideoPlayer.h"
@@ -559,6 +560,7 @@ void TScene::ApplyMapSceneSettings(TEObject* settings, int32_t kind, const TScen
   settingsKind = kind;
   detail = values;
   waterReflection = values.waterReflection ? 1 : 0;
+  ApplyWaterReflection();
   SetSunGlareEnabled(values.sunGlare);
   waterBlend = values.waterColourKind == 1 ? 0.85f : 0.7f;
   const float d = values.shadowDistance;
@@ -568,6 +570,11 @@ void TScene::ApplyMapSceneSettings(TEObject* settings, int32_t kind, const TScen
   shadowDistances[3] = 0.5f * d;
   shadowDistance = d;
   if (TKZTerrainScene* terrainScene = GetTerrainScene()) terrainScene->SetDetailRange(values.terrainDetailRange);
+  if (auto* effects = dynamic_cast<TFXManager*>(GetEffects())) effects->detailScale = values.particleDetail;
+}
+
+void TScene::ApplyWaterReflection() {
+  if (TKZTerrainScene* terrainScene = GetTerrainScene()) terrainScene->GetWater().reflection = waterReflection;
 }
 
 void TScene::SendDebugInfoMode() {
@@ -589,6 +596,7 @@ void TScene::EnterSplitScreen() {
   if (waterReflection) {
     waterReflection = 0;
     ++reflectionReleases;
+    ApplyWaterReflection();
   }
   listenerMode = 2;
   listenerWeight = 0.3f;
@@ -596,6 +604,7 @@ void TScene::EnterSplitScreen() {
 
 void TScene::LeaveSplitScreen() {
   waterReflection = detail.waterReflection ? 1 : 0;
+  ApplyWaterReflection();
   listenerMode = 1;
   listenerWeight = 1.0f;
 }

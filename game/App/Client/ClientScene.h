@@ -135,6 +135,9 @@ struct TSceneDetailValues {
   // How far the terrain's high-detail patches reach before the low-detail
   // terrain takes over (the detail level's "High Detail Terrain Range").
   float terrainDetailRange = 80.0f;
+  // The detail level's "Max Particle Detail % (0-1)": the effects manager's
+  // detail scale with one view.
+  float particleDetail = 1.0f;
 };
 
 // A task icon as the scene files it for drawing.
@@ -247,6 +250,8 @@ class TScene : public TKZScene, public TLocalImageScene {
   // mode 2 and weight 0.3; ending it resets the detail state, mode 1, 1.0.
   void EnterSplitScreen();
   void LeaveSplitScreen();
+  // The water scene's reflection switch follows waterReflection.
+  void ApplyWaterReflection();
   // Whether the interface is not drawn over this scene.
   bool HidesInterface() const { return (flags & kFlagHidden) != 0; }
   // The scene reports a map loaded through it (closed when split-screen ends).

@@ -108,8 +108,15 @@ TEVector3 TInputControl::GetViewDirection() const {
   return output ? output->GetDirection() : TEVector3{0.0f, 0.0f, 1.0f};
 }
 
+TEVector3 TInputControl::GetViewSide() const {
+  TCameraManager* cameras = GetCameraManager();
+  TMainCamera* output = cameras ? cameras->GetOutputCamera() : nullptr;
+  return output ? output->GetSide() : TEVector3{-1.0f, 0.0f, 0.0f};
+}
+
 TEVector2 TInputControl::TurnToHeading(const TEVector2& pair) {
-  const TEVector3 view = GetViewDirection();
+  // Turned by the view itself, up would point to the camera's left.
+  const TEVector3 view = GetViewSide();
   if (turned_.valid && turned_.pair.x == pair.x && turned_.pair.y == pair.y && turned_.view.x == view.x &&
       turned_.view.y == view.y && turned_.view.z == view.z)
     return turned_.out;

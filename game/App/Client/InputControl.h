@@ -138,8 +138,12 @@ class TInputControl : public TKZInputControl {
   bool IsAiming() const;
   // The output camera's view direction, (0, 0, 1) without one.
   TEVector3 GetViewDirection() const;
-  // The pair turned to the camera heading (Vector2RotateToHeading with the
-  // view direction); the last answer is kept for the same pair and view.
+  // The output camera's side (its screen right), (-1, 0, 0) without one.
+  TEVector3 GetViewSide() const;
+  // The pair turned to the camera heading: its up (0, -1) along the view, its
+  // right (1, 0) along the camera's side (Vector2RotateToHeading with the
+  // side, which turns the pair's x axis onto it); the last answer is kept for
+  // the same pair and camera.
   TEVector2 TurnToHeading(const TEVector2& pair);
   // Submits through the client while it is active; the command is dropped
   // either way by its sender. True when the client took it.

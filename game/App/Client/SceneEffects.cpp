@@ -18,6 +18,7 @@ TFXManager* SceneEffectsOf(TScene* scene) {
   made.Adopt(new TFXManager);
   auto* manager = made.As<TFXManager>();
   manager->Initialize(1);
+  manager->detailScale = scene->detail.particleDetail;
   scene->SetEffectsManager(manager);
   return manager;
 }

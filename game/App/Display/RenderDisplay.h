@@ -75,6 +75,7 @@ struct TGraphicsDetailValues {
   bool waterReflection = true;
   bool sunGlare = true;
   float terrainDetailRange = 80.0f;
+  float particleDetail = 1.0f;  // "Max Particle Detail % (0-1)"
 };
 
 // The renderer's settings for a game start: the shadow slices and sizes,

@@ -24,6 +24,8 @@
 #include "game/Player/PlayerSpells.h"
 #include "game/Player/PlayerView.h"
 #include "game/Skills/Conditions.h"
+#include "game/Characters/States/ConditionKinds.h"
+#include "game/Characters/States/StateClasses.h"
 #include "platform/CallLog.h"
 #include "game/World/AreaDamage.h"
 #include "game/World/World.h"
@@ -97,6 +99,7 @@ void RegisterCharacterGroup() {
   // action classes through the registrar installed before it).
   RegisterCharacterClasses();
   InstallPlayerCharacterServices();
+  RegisterStateEffectClasses();
   plat::CallLogAdd("RegisterConditionClasses");
   RegisterConditionClasses();
   plat::CallLogAdd("RegisterPlayerSpellClasses");

@@ -4,6 +4,7 @@
 #include "base/Resource/EResourceManager.h"
 #include "base/Storage/EObjectCopy.h"
 #include "base/Storage/EStream.h"
+#include "effects/FXModule.h"
 #include "game/App/Display/AmbientEffects.h"
 #include "game/Actions/Core/ActionRegistry.h"
 #include "game/App/Engine/ClassGroups.h"
@@ -216,12 +217,20 @@ void RegisterGroup(const char* name, void (*registrar)()) {
 
 }  // namespace
 
+void InstallEngineModuleHooks() {
+  TKZEngineModuleHooks hooks;
+  hooks.startupEffects = &StartupEffectsModule;
+  hooks.shutdownEffects = &ShutdownEffectsModule;
+  SetEngineModuleHooks(&hooks);
+}
+
 int32_t RegisterGameClasses() {
   if (g_gameClassesCount != 0) {
     ++g_gameClassesCount;
     return 0;
   }
   g_gameClassesCount = 1;
+  if (GetEngineCoreStartupCount() == 0) InstallEngineModuleHooks();
   const int32_t result = StartupEngineCore();
   RegisterAmbientEffectsClasses();
   RegisterGroup("RegisterGameClassTable", &RegisterGameClassTable);

@@ -86,6 +86,10 @@ class TCore : public TKZCore {
   int32_t updateCount_ = 0;
 };
 
+// Hands the engine core the start-up and shut-down of the effects module,
+// which the core's start-up asks for; before the first StartupEngineCore.
+void InstallEngineModuleHooks();
+
 // Counted: the first call starts the engine-core module (counted on its own)
 // and registers the game's classes and class groups, the motion-trail shader
 // names and the explosion volume's sampling grid; later calls only count and

@@ -4,9 +4,6 @@ namespace {
 
 const TStartUpWait kWaits[] = {
     {"SetArtistWindServices", "the wind materials and the scene's wind regions and global wind (issue 181)"},
-    {"SetBehaviorPlayerCharacters",
-     "the player entity (subsystem 14): the nearest player's character a stroll's destination keeps its distance "
-     "from (until then the avatars)"},
     {"SetBlockMaterialIndexLookup", "level blocks (subsystem 27)"},
     {"SetGroupFormationCalls",
      "troop formations and the formation behaviours (subsystem 12): what a group's SetFormation asks of them"},
@@ -17,8 +14,8 @@ const TStartUpWait kWaits[] = {
     {"SetItemPlayerServices", "the player entity and its control (subsystem 14)"},
     {"SetItemSpawnerServices", "spawners in a running map (subsystem 26)"},
     {"SetMinionGateCalls",
-     "world objects and blocks (subsystems 26 and 27) and the player's tower (subsystem 14): the minion gates' "
-     "jump-in heights, the gate told that a minion went in, the tower that stores it"},
+     "world objects and blocks (subsystems 26 and 27): the minion gates' jump-in heights and their resources' "
+     "radii (2 m until then), the gate's entry multimedia when a minion went in"},
     {"SetMinionGroundWalk",
      "movement grid (subsystem 15): the masked straight walk a follower's destination takes, and the movement masks "
      "(a drowning or blue-resurrecting minion's)"},
@@ -27,10 +24,16 @@ const TStartUpWait kWaits[] = {
     {"SetMinionSendCalls",
      "minion behaviours (subsystem 12): the send behaviour a minion's send queues; the drown behaviour a minion "
      "finds in its set comes with them"},
-    {"SetMinionTaskCalls", "player tasks (subsystem 14): what a minion asks of the task that holds it"},
+    {"SetMinionTaskCalls",
+     "player tasks (subsystem 14): what a minion asks of the task that holds it, among it the lost-minion task a "
+     "lost minion leaves when it reaches its leader, a lured minion let go at once, and the champion level of its "
+     "kind that the champion-level condition compares"},
     {"SetMountScriptRunner",
      "scripting (subsystem 19): a mount's script control running \"Global Script OnMountedByRider\" and "
      "\"Global Script OnDismountedByRider\""},
+    {"SetPlayerMinimapReveal",
+     "menus and in-game windows (subsystem 24): the player's minimap manager uncovering the map around the "
+     "character the player controls"},
     {"SetRunAndGunServices", "skills (subsystem 16)"},
 };
 

@@ -96,7 +96,6 @@ HRESULT StartSoundAndInputModule() {
   HRESULT result = InitRenderEngineModule();
   if (result < 0) return result;
   result = StartSoundModule();
-  if (result >= 0) RegisterEffectResourceClasses();
   if (result >= 0) result = StartInputModule();
   if (result < 0) {
     ShutdownRenderEngineModule();
@@ -337,6 +336,7 @@ HRESULT TRenderDisplay::Initialize(uint32_t deviceClassId, uint32_t inputClassId
   if (result < 0) return result;
   startedModules_ |= kStartedBaseLibrary;
 
+  InstallEngineModuleHooks();
   result = StartupEngineCore();
   if (result < 0) return result;
   startedModules_ |= kStartedEngineCore;
@@ -859,6 +859,7 @@ HRESULT TRenderDisplay::AddLocalClient(TKZClient** out, int32_t splitPosition, i
     detail.waterReflection = graphicsDetail_.waterReflection;
     detail.sunGlare = graphicsDetail_.sunGlare;
     detail.terrainDetailRange = graphicsDetail_.terrainDetailRange;
+    detail.particleDetail = graphicsDetail_.particleDetail;
     scene->ApplyMapSceneSettings(nullptr, detailLevel_, detail);
     scene->videoFolder = basePath_;
   }

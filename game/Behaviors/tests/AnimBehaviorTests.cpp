@@ -16,6 +16,8 @@
 #include "game/Characters/Resources/CharacterResource.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 #include "render/Models/REMixer.h"
+#include "testsupport/ArchiveFixture.h"
+#include "testsupport/ArchiveIO.h"
 
 namespace animtest {
 
@@ -150,6 +152,20 @@ TEST_F(AnimBehaviors, TheBehaviourEndsWithItsTimeOrItsAction) {
   EXPECT_EQ(once->phase, TCBehavior::kPhaseFailed);
   once->HandleEvent(Ended(TCBehaviorEvent::kStopRequest, -1));
   EXPECT_NE(once->flags & TCBehavior::kFlagFinished, 0u) << "a stop request ends it at once";
+}
+
+TEST(AnimBehaviorResource, TimeSpreadAndBoostAreFields32To34) {
+  RegisterBehaviorClassTable(nullptr);
+  TAnimBehaviorR read;
+  ASSERT_TRUE(testsupport::ReadArchive(read, testsupport::ArchiveChunk()
+                                                 .Chunk(16, testsupport::ArchiveChunk())
+                                                 .Float(32, 2.0f)
+                                                 .Float(33, 0.5f)
+                                                 .Byte(34, 1)
+                                                 .Bytes()));
+  EXPECT_EQ(read.animTime, 2.0f);
+  EXPECT_EQ(read.animTimeSpread, 0.5f);
+  EXPECT_EQ(read.boostPriority, 1);
 }
 
 TEST_F(AnimBehaviors, StartRaises25AndStopRaises26Once) {

@@ -115,7 +115,11 @@ TEST_F(AttackSearch, CandidatesAreChosenByTheirRules) {
   for (const Case& c : cases)
     EXPECT_EQ(Search(Make(static_cast<TAttackBR*>(c.resource)), c.perceived), c.expected) << c.what;
 
-  // NPCs and player characters by the resource's switches.
+  // Objects, NPCs and player characters by the resource's switches.
+  EXPECT_FALSE(Make(&plain)->targeting.AllowsInanimate());
+  plain.attackInanimate = 1;
+  EXPECT_TRUE(Make(&plain)->targeting.AllowsInanimate());
+  plain.attackInanimate = 0;
   plain.attackNPC = 0;
   EXPECT_EQ(Search(Make(&plain), {stranger}), nullptr);
   plain.attackNPC = 1;
@@ -186,6 +190,12 @@ TEST(AttackBehaviorResource, FieldsRoundTripAndAbsentOnesTakeTheirDefaults) {
   EXPECT_EQ(read.attackImmuneTargets, 1);
   EXPECT_EQ(read.attackPlayerCharacters, 1);
   EXPECT_EQ(read.attackNPC, 0);
+  TAttackBR linked;
+  ASSERT_TRUE(testsupport::ReadArchive(linked, testsupport::ArchiveChunk()
+                                                   .Chunk(16, testsupport::ArchiveChunk())
+                                                   .Chunk(42, testsupport::ArchiveChunk().Int(20, 7))
+                                                   .Bytes()));
+  EXPECT_EQ(linked.targetPriorities.id, 7) << "the priority set's link is field 42";
   TAttackBR written;
   written.attackInanimate = 1;
   written.attackImmuneTargets = 0;

@@ -2,10 +2,14 @@
 // rules, the jump off with its fall-backs, and the class table's makers.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "game/Behaviors/MountBehaviors.h"
 #include "game/Behaviors/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Core/CharacterCombat.h"
 #include "game/Characters/Core/CharacterComponents.h"
+#include "game/Characters/Core/CharacterEffectList.h"
 #include "game/Characters/Behaviors/BehaviorServices.h"
 #include "game/Characters/Items/Mounting.h"
 #include "game/Characters/Minions/Minion.h"
@@ -50,15 +54,23 @@ TEST_F(Dismounting, TheProgramsMakerHandsTheFollowUpItsContext) {
   EXPECT_TRUE(made.As<TPreDismountB>());
 }
 
+// The speakers whose speech the world was asked to stop.
+std::vector<TCharacterE*> g_silenced;
+
 TEST_F(Dismounting, ThePreDismountStepEndsTheRequestAndMarksTheDismountPending) {
+  g_silenced.clear();
+  SetEffectSpeechStopper([](TCharacterE* speaker) { g_silenced.push_back(speaker); });
   TPreDismountB pre;
   pre.Reset(rider);
   EXPECT_FALSE(pre.CanStart()) << "no dismount asked for";
   EXPECT_TRUE(pre.flags & TCBehavior::kFlagFinished);
   EXPECT_EQ(pre.delay, TCBehavior::kFailedStartDelay);
+  EXPECT_TRUE(g_silenced.empty());
   rider->mountMode = 1;
   pre.flags = 0;
   ASSERT_TRUE(pre.CanStart());
+  EXPECT_EQ(g_silenced, std::vector<TCharacterE*>{rider}) << "the rider's speech broken off";
+  SetEffectSpeechStopper(nullptr);
   EXPECT_EQ(pre.Start(rider), 0);
   EXPECT_EQ(rider->mountMode, 0);
   EXPECT_EQ(rider->dismountPending, 1);
@@ -91,6 +103,8 @@ TEST_F(Dismounting, TheJumpOffFollowsItsStateTable) {
   EXPECT_EQ(jump->dismountState, TDismountB::kDone);
   EXPECT_TRUE(jump->flags & TCBehavior::kFlagFinished);
   EXPECT_EQ(jump->failed, 0);
+  jump->RequestStop(nullptr);
+  EXPECT_FALSE(jump->flags & TCBehavior::kFlagStopRequested) << "finished: the stop is ignored";
   jump->Stop();
 
   // A dead rider that is no inert corpse still tries; here neither jump
@@ -109,6 +123,47 @@ TEST_F(Dismounting, TheJumpOffFollowsItsStateTable) {
   jump->SetDismountState(7);
   EXPECT_EQ(jump->dismountState, TDismountB::kDone);
   EXPECT_EQ(jump->failed, 1);
+  // Stopped, it is as made, ready for the next dismount.
+  jump->Stop();
+  EXPECT_EQ(jump->dismountState, -1);
+  EXPECT_EQ(jump->failed, 0);
+}
+
+// The rider off the saddle (mount state 2): by its context's kind the jump
+// off of its resource's list (1, and any kind outside 1 to 4), the jump into
+// the gate (2) or nothing (4), each handed the context; nothing more while
+// one is queued.
+TEST_F(Dismounting, TheDismountStepQueuesTheFollowUpOfTheContextsKind) {
+  TERef listed;
+  listed.Adopt(new TDismountBR);
+  riderKind.behaviorResources.resources.Add(listed.Get());
+  struct Case {
+    int32_t kind;
+    uint32_t queued;  // 0: nothing
+  };
+  for (const Case& c : {Case{1, TDismountB::kClassId}, Case{7, TDismountB::kClassId},
+                        Case{2, TDismountIntoGateB::kClassId}, Case{4, 0}}) {
+    rider->behaviorManager.FlushQueue();
+    TERef context;
+    context.Adopt(new TDismountBehaviorContext);
+    context.As<TDismountBehaviorContext>()->kind = c.kind;
+    rider->dismountContext = context;
+    rider->mountMode = 2;
+    rider->RunDismountStep();
+    rider->RunDismountStep();
+    TCBehaviorManager& manager = rider->behaviorManager;
+    ASSERT_EQ(manager.GetQueueCount(), c.queued ? 1 : 0) << c.kind;
+    if (!c.queued) continue;
+    TEObject* behavior = manager.GetQueueEntry(0).behavior.Get();
+    ASSERT_TRUE(behavior && behavior->IsKindOf(c.queued)) << c.kind;
+    const TERef& handed = c.queued == TDismountB::kClassId ? static_cast<TDismountB*>(behavior)->context
+                                                           : static_cast<TDismountIntoGateB*>(behavior)->context;
+    EXPECT_EQ(handed.Get(), context.Get()) << c.kind;
+  }
+  rider->behaviorManager.FlushQueue();
+  rider->dismountContext.ReleaseRef();
+  rider->mountMode = 0;
+  riderKind.behaviorResources.resources.SetCount(0);
 }
 
 TEST_F(Dismounting, AJumpReportedFailedKillsTheRiderAndACompletedOneFinishes) {
@@ -172,8 +227,10 @@ TEST(DismountResource, StoresItsTwoDistancesAndTheEditorStoresZeroOrLessAsZero) 
   EXPECT_EQ(back.minLandDistance, 7.5f);
   EXPECT_EQ(back.minLandDistanceToMachines, 0.25f);
   ASSERT_TRUE(props::SetFloat(&back, "Min. Jump-Off Land Distance (>= 0.0) (m)", -2.0f));
-  ASSERT_TRUE(props::SetFloat(&back, "Min. Jump-Off Land Distance (To Machines) (>= 0.0) (m)", 0.0f));
+  // -0.0 is stored as 0.0 too: the stored bytes are those of 0.
+  ASSERT_TRUE(props::SetFloat(&back, "Min. Jump-Off Land Distance (To Machines) (>= 0.0) (m)", -0.0f));
   EXPECT_EQ(back.minLandDistance, 0.0f);
+  EXPECT_FALSE(std::signbit(back.minLandDistanceToMachines));
   EXPECT_EQ(back.minLandDistanceToMachines, 0.0f);
 }
 

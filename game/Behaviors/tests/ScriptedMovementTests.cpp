@@ -3,15 +3,43 @@
 // the move (the request deleted; a failure logged).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "game/Behaviors/ScriptedMovementBehavior.h"
 #include "game/Behaviors/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Core/MovementController.h"
+#include "base/Math/EMatrix.h"
 #include "game/Objects/WaypointMarkers.h"
 #include "testsupport/DebugCapture.h"
 
 namespace {
 
 using behaviorworld::BehaviorWorldFixture;
+
+// The old-style turn as the character makes it by class: it holds a turn
+// direction on the character's motion for three updates, as a turn does
+// until the character faces that way.
+class HeldTurn : public TActionEntity {
+ public:
+  static constexpr uint32_t kClassId = 0x464410;
+  int32_t FillRequest(const TCActionRequest&) override { return 0; }
+  bool CanBeInterruptedBy(TActionEntity*, const int64_t*) override { return true; }
+  int32_t Start(const int64_t*) override {
+    character->motion.finalFacing = {1.0f, 0.0f, 0.0f};
+    return 0;
+  }
+  void Stop(const int64_t*) override {}
+  bool Update(const int64_t*, const int64_t*) override {
+    if (++updates < 3) return true;
+    character->motion.finalFacing = {0.0f, 0.0f, 0.0f};
+    return false;
+  }
+  void BindToCharacter(TCharacterE* owner) override { character = owner; }
+  void End() override {}
+  int32_t updates = 0;
+};
 
 class ScriptedMoves : public BehaviorWorldFixture {
  protected:
@@ -74,23 +102,27 @@ TEST_F(ScriptedMoves, WithinTheArrivalRadiusCountsAsArrived) {
 }
 
 TEST_F(ScriptedMoves, AFailedPathIsRetriedAtOnceThenAfterTheDelayUntilNoRetriesAreLeft) {
-  testsupport::DebugCapture log;
   auto* target = PlaceKind(&kind, 50, 50);
-  Ask(target);
-  mover->scriptedMove->thirdParameter = 1;
-  ASSERT_EQ(move.Start(mover), 0);
-  int32_t attempts = 1;
-  for (int32_t i = 0; i < 20 && mover->scriptedMove; ++i) {
-    PathGaveUp();
-    const int32_t before = move.moveState;
-    move.Update(0, 250000);
-    if (move.moveState != before && (move.moveState == TScriptedMovementBE::kMoving ||
-                                     move.moveState == TScriptedMovementBE::kMovingAsRetry))
-      ++attempts;
+  // A fresh attempt and its retry, once more than the retries left.
+  for (const auto& [retries, expected] : {std::pair<int32_t, int32_t>{1, 4}, {5, 12}}) {
+    testsupport::DebugCapture log;
+    Ask(target);
+    mover->scriptedMove->thirdParameter = retries;
+    ASSERT_EQ(move.Start(mover), 0);
+    int32_t attempts = 1;
+    for (int32_t i = 0; i < 60 && mover->scriptedMove; ++i) {
+      PathGaveUp();
+      const int32_t before = move.moveState;
+      move.Update(0, 250000);
+      if (move.moveState != before && (move.moveState == TScriptedMovementBE::kMoving ||
+                                       move.moveState == TScriptedMovementBE::kMovingAsRetry))
+        ++attempts;
+    }
+    EXPECT_FALSE(mover->scriptedMove);
+    EXPECT_EQ(attempts, expected) << retries << " retries";
+    EXPECT_TRUE(log.Contains(4, "failed to reach scripted destination, canceling..."));
+    move.Stop();
   }
-  EXPECT_FALSE(mover->scriptedMove);
-  EXPECT_EQ(attempts, 4) << "a fresh attempt and its retry, twice";
-  EXPECT_TRUE(log.Contains(4, "failed to reach scripted destination, canceling..."));
 }
 
 TEST_F(ScriptedMoves, ATargetWithoutAPositionFailsTheStart) {
@@ -124,6 +156,53 @@ TEST_F(ScriptedMoves, ANextWaypointWithoutAPositionFailsTheMove) {
   EXPECT_TRUE(move.flags & TCBehavior::kFlagFinished);
   EXPECT_TRUE(log.Contains(4, "failed to reach scripted destination"));
   reached->nextWaypoints[0].ReleaseRef();
+}
+
+// Three waypoints in a chain, the last asking for the turn: the waypoint
+// event for each, the success once, and only after the mover has turned to
+// the last waypoint's facing.
+TEST_F(ScriptedMoves, AChainRaisesTheWaypointEventAtEachAndSucceedsOnceAfterTheTurn) {
+  std::vector<int32_t> events;
+  ASSERT_TRUE(kind.globalOnEventScript.SetChunk("return true", 11));
+  RegisterObjectClass(HeldTurn::kClassId, TActionEntity::kClassId, &TECreateObject<HeldTurn>);
+  world.Scripts()->onRun = [&](const std::string&) { events.push_back(world.Scripts()->GetEvent()); };
+  TERef markers[3];
+  const TEVector3 here = mover->GetWorldTransform().position;
+  for (int32_t i = 0; i < 3; ++i) {
+    markers[i].Adopt(new TWaypointMarkerOE);
+    auto* marker = markers[i].As<TWaypointMarkerOE>();
+    // Within the arrival radius; the last one faces a quarter turn away.
+    TEQuaternion facing = {0.0f, 0.0f, 0.0f, 1.0f};
+    if (i == 2) QuaternionFromAxisAngle(&facing, {0.0f, 1.0f, 0.0f}, 1.5707964f);
+    marker->SetWorldTransform({{here.x + 0.3f * static_cast<float>(i), here.y, here.z}, facing}, true);
+    marker->flags |= TKZEntity::kFlagOwned | TKZEntity::kFlagActive;
+    if (i > 0) markers[i - 1].As<TWaypointMarkerOE>()->nextWaypoints[0] = marker;
+  }
+  Ask(markers[0].As<TWaypointMarkerOE>());
+  mover->scriptedMove->flags[0] = 1;  // turn to face at the end
+  mover->scriptedMove->flags[1] = 1;  // follow the waypoints
+  ASSERT_EQ(move.Start(mover), 0);
+  const auto count = [&](int32_t event) { return std::count(events.begin(), events.end(), event); };
+  int64_t now = 0;
+  bool turned = false;
+  for (int32_t i = 0; i < 200 && mover->scriptedMove; ++i) {
+    if (move.moveState != TScriptedMovementBE::kTurning) PathGaveUp();
+    move.Update(now, 33333);
+    if (move.moveState == TScriptedMovementBE::kTurning && mover->scriptedMove) {
+      turned = turned || mover->IsTurning();
+      EXPECT_EQ(count(TScriptedMovementBE::kEventSuccess), 0) << "no success while turning";
+    }
+    now += 33333;
+    mover->Update(now, 33333);
+
+  }
+  EXPECT_TRUE(turned) << "the turn ran before the success";
+  EXPECT_FALSE(mover->IsTurning());
+  EXPECT_EQ(count(TScriptedMovementBE::kEventWaypoint), 3);
+  EXPECT_EQ(count(TScriptedMovementBE::kEventSuccess), 1);
+  EXPECT_EQ(count(TScriptedMovementBE::kEventFailure), 0);
+  world.Scripts()->onRun = nullptr;
+  for (TERef& marker : markers) marker.As<TWaypointMarkerOE>()->nextWaypoints[0].ReleaseRef();
 }
 
 }  // namespace

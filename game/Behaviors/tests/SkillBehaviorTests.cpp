@@ -83,6 +83,14 @@ TEST(ScriptSkillConstruction, AMadeScriptSkillStartsWithoutActionSkillOrTarget) 
   auto* b = static_cast<TScriptSkillB*>(made.Get());
   EXPECT_EQ(b->skillActionId, -1);
   EXPECT_FALSE(b->skill);
+  // Binding asks for a script-skill behaviour and a skill; anything else is
+  // left alone.
+  BindScriptSkill(nullptr, made.Get());
+  TERef other;
+  TECreateObject<TSkillB>(other);
+  BindScriptSkill(other.Get(), nullptr);
+  BindScriptSkill(made.Get(), other.Get());
+  EXPECT_FALSE(b->skill) << "a behaviour is no skill";
 }
 
 TEST_F(SkillBehaviors, TheSkillFollowsTheCharactersLevelUnlessTheResourceFixesOne) {

@@ -130,6 +130,24 @@ TEST_F(TargetBehaviorRun, AForcedTargetIsTakenAloneHoweverFarAndAnInvalidOneLeav
   EXPECT_EQ(Found(), near);
 }
 
+TEST_F(TargetBehaviorRun, AForcedPointIsNoTargetAndNothingIsInRangeOrPlannedWithoutOne) {
+  auto* near = PlaceKind(&enemyKind, 22, 20);
+  Perceive(near);
+  SetMoveTargetPosition({30.0f, 0.0f, 30.0f}, &seeker->forcedTarget);
+  EXPECT_EQ(Found(), nullptr) << "a forced point is taken alone and is nothing to go for";
+  ClearMoveTarget(&seeker->forcedTarget);
+  seeker->interactionManager.partners.clear();
+  EXPECT_EQ(Behavior()->PlanMove(), -5) << "no target found";
+  EXPECT_FALSE(Behavior()->InStopRange(TMoveTarget{})) << "an unset target";
+  TMoveTarget onNear;
+  SetMoveTargetEntity(near, &onNear);
+  TERef loose;
+  loose.Adopt(new Chase);
+  loose.As<Chase>()->resource = &resource;
+  EXPECT_FALSE(loose.As<Chase>()->InStopRange(onNear)) << "a behaviour of no character";
+  ClearMoveTarget(&onNear);
+}
+
 TEST_F(TargetBehaviorRun, ARedSeekerTestsWithFireABrownOneWithPhysical) {
   immuneKind.lifeValues.resists.values[kChannelFire] = 1.0f;
   auto* immune = PlaceKind(&immuneKind, 22, 20);

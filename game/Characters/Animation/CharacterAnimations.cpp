@@ -38,6 +38,7 @@ float ComputeForwardShare(const TEVector3& motion, const TEVector3& facing, cons
 }
 
 const TCActionSelection* TCharacterE::GetBehaviorSelection() {
+  if (panicActions) return panicActions;
   const TCBehavior* running = behaviorManager.GetRunning();
   return running ? running->GetActionSelection() : nullptr;
 }

@@ -4,6 +4,7 @@
 // kill operations, corpses and resurrection, the death fade, heals and
 // status effects, mana; and the least forms of the effect list the steps
 // fill.
+#include <climits>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "base/Math/ERandom.h"
 #include "base/System/EHooks.h"
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Core/CharacterEventKind.h"
 #include "game/Characters/Core/CharacterComponents.h"
 #include "game/Characters/Skills/DamageEffects.h"
 #include "game/Entity/EffectResources.h"
@@ -82,7 +84,10 @@ void TCSelfDestructEffect::SetupSelfDestruct(const TCSelfDestructSetup& setup) {
   gibbed = setup.gibbed;
   if (setup.minimumCount < 0) return;
   // Drawn from the simulation thread's own generator: the same on every station.
-  remainingCount = setup.minimumCount + RandomIndex(setup.count - setup.minimumCount);
+  // A count below the minimum draws nothing; the span is taken wide, so an
+  // extreme count cannot overflow it.
+  const int64_t span = static_cast<int64_t>(setup.count) - setup.minimumCount;
+  remainingCount = setup.minimumCount + RandomIndex(span <= 0 ? 0 : span > INT32_MAX ? INT32_MAX : static_cast<int32_t>(span));
   const float first = RandomUnit() * 1000000.0f;
   timeToNextTick = first < 0.0f ? 0 : first > 999999.0f ? 999999 : static_cast<int64_t>(first);
 }
@@ -313,9 +318,7 @@ void TCharacterE::OnDamaged(const TCHitRecord& record) {
 
 void TCharacterE::PlayHitReaction() {
   if (HasActiveBehavior()) {
-    TCCharacterEvent event;
-    event.id = TCCharacterEvent::kHit;
-    BroadcastCharacterEvent(event);
+    RaiseCharacterEventKind(this, TCCharacterEvent::kHit);
     return;
   }
   const TCharacterR* own = GetCharacterResource();
@@ -399,9 +402,7 @@ void TCharacterE::Die(TKZEntity* killer, int32_t deathKind, bool gibbed, bool ex
   if (gibbed) stateFlags |= kStateGibbed;
   interactionManager.Clear();
   // 4. The death event.
-  TCCharacterEvent event;
-  event.id = TCCharacterEvent::kDeath;
-  BroadcastCharacterEvent(event);
+  RaiseCharacterEventKind(this, TCCharacterEvent::kDeath);
   // 5. A normal death in water.
   if (deathKind == kDeathNormal) {
     TKZWorld* world = GetEntityWorld();
@@ -505,6 +506,19 @@ int32_t TCharacterE::Explode(const TRESphere& sphere, TDamageEvent* event, TKZEn
     else
       lifeTracker.Kill();
   }
+  return g_areaDamageDealer ? g_areaDamageDealer(GetEntityWorld(), &sphere, event) : 0;
+}
+
+int32_t TCharacterE::SelfDestruct(const TRESphere& sphere, TDamageEvent* event, bool gibbed) {
+  auto* attacker = event ? event->source.As<TKZEntity>() : nullptr;
+  // A character's own kill message is refused by its tracker: going off by
+  // itself it dies through the tracker's kill, which no invulnerability
+  // stops.
+  if (!gibbed) return Explode(sphere, event, attacker, attacker && attacker != this);
+  if (!IsInWorld()) return -1;
+  TERef keep(this);
+  TriggerMultimediaEvent(kMultimediaExplode, nullptr);
+  if (!IsDead()) GibDie(attacker, 0, nullptr);
   return g_areaDamageDealer ? g_areaDamageDealer(GetEntityWorld(), &sphere, event) : 0;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Core/CharacterEventKind.h"
 #include "game/Characters/Core/LocomotionMotion.h"
 #include "game/Settings/Maps/Sides.h"
 #include "kz/Entity/KZEOctree.h"
@@ -173,6 +174,13 @@ int32_t TCharacterE::BroadcastCharacterEvent(const TCCharacterEvent& event) {
   const std::vector<TCCollider::Listener> listeners = collider.listeners;
   for (const TCCollider::Listener& listener : listeners) listener.callback(this, event, listener.user);
   return 0;
+}
+
+void RaiseCharacterEventKind(TCharacterE* character, int32_t kind) {
+  if (!character) return;
+  TCCharacterEvent event;
+  event.id = kind;
+  character->BroadcastCharacterEvent(event);
 }
 
 float TCharacterE::GetWeaponRange() {

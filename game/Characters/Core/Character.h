@@ -183,6 +183,9 @@ class TGroupE : public TKZEntity {
   }
   // The group's formation counts one more engaged member; false (nothing
   // counted) for a group without a formation.
+  // The state of the group's formation (2: broken); -1 for a group without
+  // a formation.
+  virtual int32_t GetFormationState() const { return -1; }
   virtual bool CountFormationEngagement(TCharacterE* member) {
     (void)member;
     return false;
@@ -664,6 +667,9 @@ class TCharacterE : public TPriorityCharacterE {
   // the world's area damage of the event inside the sphere. The victims, or
   // -1 when the character is not in the world.
   int32_t Explode(const TRESphere& sphere, TDamageEvent* event, TKZEntity* source, bool hasKiller);
+  // Explode with the event's source as killer, gibbed when asked; the
+  // same answers.
+  int32_t SelfDestruct(const TRESphere& sphere, TDamageEvent* event, bool gibbed);
   // While the resource's "Impact Multimedia" plays, raises on it the other
   // entity's "Impact Material Type" (0 for an entity without one): its
   // items of that trigger value or 0 fire. -1 when it does not play.
@@ -1139,6 +1145,15 @@ class TCharacterE : public TPriorityCharacterE {
   // The enchantment behaviour held on the source, queued {-1, forever};
   // null for a dead character or one already enchanted.
   TCBehavior* StartEnchanted(TKZEntity* source);
+  // Raised while an enchanted effect runs on the character.
+  int32_t enchantmentCount = 0;
+  // The surround slots around the character that hold someone: a slot
+  // raises it when a character is assigned to it and lowers it when cleared.
+  int32_t occupiedSurroundSlots = 0;
+  // A minion whose blink timer runs; false for every other character.
+  bool IsBlinking();
+  // Set while the character moves on a wall.
+  uint8_t onWall = 0;
   // The hurting-toe behaviour on the source, queued with the default entry,
   // unless one is there already: whether one was queued.
   bool StartHurtingToe(TKZEntity* source);
@@ -1336,6 +1351,10 @@ class TCharacterE : public TPriorityCharacterE {
   TCharacterMixer mixer;
   TCActionControl actionControl;
   TCActionR* currentPose = nullptr;  // not counted: the resource keeps its actions
+  // The panic action override: while set, the selection the character's
+  // actions and pose are picked from before the running behaviour's (the
+  // lost behaviour's panic stages). Not counted: the behaviour resource keeps it.
+  const TCActionSelection* panicActions = nullptr;
   TCActionListener* actionListener = nullptr;  // told of every action event first; not counted
   struct ActionCallbackEntry {
     ActionCallback callback = nullptr;
@@ -1801,8 +1820,9 @@ class TCharacterE : public TPriorityCharacterE {
   // Dead, and dissolving (0x1000000) or dead by a kind that leaves no body
   // to move (8 or 16).
   bool IsInertCorpse();
-  // Either turn value non-zero.
-  bool IsTurning() const { return turnValues[0] != 0.0f || turnValues[1] != 0.0f; }
+  // The motion still has a turn direction (its x or z non-zero): a turn
+  // sets it and the character clears it once it faces that way.
+  bool IsTurning() const { return motion.finalFacing.x != 0.0f || motion.finalFacing.z != 0.0f; }
   // The holders that keep the character parked: raising the count from 0
   // clears the footprint flag (0x4), lowering it to 0 sets it again; each
   // change of the flag refreshes the footprints.
@@ -1813,7 +1833,6 @@ class TCharacterE : public TPriorityCharacterE {
   void UpdateFootprints();
   int32_t parkedCount = 0;
   TERef parkedMount;  // the mount this rider parked, while its park holds it
-  float turnValues[2] = {0.0f, 0.0f};
   std::vector<int32_t> mountFrameMap;
 
   // Death drops, pick-ups and hooks.

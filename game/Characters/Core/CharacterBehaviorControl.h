@@ -133,6 +133,9 @@ class TCBehavior : public TEObject {
   // Whether a reaction (a stumble, a hit-hard) may interrupt the behaviour
   // while it runs.
   virtual bool IsInterruptibleByReaction() { return true; }
+  // The state of a hide-in-hole behaviour (3 hiding with a time limit, 4
+  // without); -1 for every other behaviour.
+  virtual int32_t GetHidingState() const { return -1; }
 
   // The resource's conditions (unless flag 8), then its "Condition" value.
   bool TestCondition();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/Object/EProperty.h"
+#include "base/System/EHooks.h"
 #include "base/Storage/EStorageStream.h"
 #include "kz/Entity/KZEntity.h"
 
@@ -155,7 +156,18 @@ void TCWayPointTable::SetHomeRadius(float radius) { homeRadius = radius <= 0.0f 
 // ---------------------------------------------------------------------------
 // Dismount behaviour context.
 
+namespace {
+TDismountGateRelease g_dismountGateRelease = nullptr;
+}  // namespace
+
+void SetDismountGateRelease(TDismountGateRelease release) { g_dismountGateRelease = release; }
+VT_HOOK("SetDismountGateRelease", g_dismountGateRelease != nullptr)
+
 TDismountBehaviorContext::~TDismountBehaviorContext() {
+  if (carriesGateCount) {
+    carriesGateCount = 0;
+    if (g_dismountGateRelease) g_dismountGateRelease(to.entity.As<TKZEntity>());
+  }
   to.Clear();
   from.Clear();
   reference.ReleaseRef();

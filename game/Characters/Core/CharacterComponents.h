@@ -119,7 +119,17 @@ class TDismountBehaviorContext : public TEObject {
   TCLocation from;
   TCLocation to;
   int64_t delay = 0;  // microseconds
+  // A kind-2 context may carry the gate user count the walk to the gate
+  // held: the jump into the gate takes it over, else the context gives it
+  // back when it goes (SetDismountGateRelease).
+  uint8_t carriesGateCount = 0;
 };
+
+// Lowers a minion gate's user count by one (not below 0), installed by the
+// behaviour families that know the gates; a context still carrying a count
+// when it goes gives it back through it.
+using TDismountGateRelease = void (*)(TKZEntity* gate);
+void SetDismountGateRelease(TDismountGateRelease release);
 
 // Entities remembered for a second after their last insertion.
 class TCTimedEntities {

@@ -80,9 +80,11 @@ class TCEffectList {
 using TCProjectileShooterFn = TKZEntity* (*)(TKZEntity* projectile);
 void SetProjectileShooterLookup(TCProjectileShooterFn lookup);
 TCProjectileShooterFn GetProjectileShooterLookup();
-// Stops the speech the character is saying, for a stun; the game world
-// installs it over its speech manager.
+// Stops the speech the character is saying, for a stun and for a rider's
+// dismount; the game world installs it over its speech manager.
 using TCStopSpeechFn = void (*)(TCharacterE* speaker);
 void SetEffectSpeechStopper(TCStopSpeechFn stop);
+// The installed stopper run for the character; nothing without one.
+void StopSpeakersSpeech(TCharacterE* speaker);
 // Registers the effect base, the list's effects and the damage effects.
 void RegisterEffectClasses();

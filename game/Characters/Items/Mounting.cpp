@@ -344,6 +344,7 @@ void TCharacterE::Dismount(float delaySeconds, const TDismountBehaviorContext* p
       context->to.node = parameters->to.node;
       context->to.position = parameters->to.position;
       context->delay = parameters->delay;
+      context->carriesGateCount = parameters->carriesGateCount;
     } else {
       context->kind = 1;
     }

@@ -594,3 +594,13 @@ int32_t TMinionE::QueueResurrectedBehavior() {
 bool TMinionE::HasDrownBehavior() const {
   return GetMinionKind() != kBlue && behaviorManager.FindLastBehavior(kDrownBehaviorClassId) != nullptr;
 }
+
+int32_t TMinionE::GetChampionLevel() const {
+  TEObject* holding = task.Get();
+  if (!holding || !g_minionTaskCalls.championLevel) return 0;
+  return g_minionTaskCalls.championLevel(holding, GetColourIndex());
+}
+
+bool TCharacterE::IsBlinking() {
+  return IsKindOf(TMinionE::kClassId) && static_cast<TMinionE*>(this)->blinkTime > 0.0f;
+}

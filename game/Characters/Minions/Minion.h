@@ -35,6 +35,9 @@ struct TMinionTaskCalls {
   void (*addMinion)(TEObject* task, TMinionE* minion) = nullptr;
   // The task lets the minion go; negative when it refuses.
   int32_t (*releaseMinion)(TEObject* task, TMinionE* minion) = nullptr;
+  // The task's champion level (0-3) of the minion kind index (0 brown to 3
+  // blue); 0 for none.
+  int32_t (*championLevel)(TEObject* task, int32_t kindIndex) = nullptr;
   // The guard radius of a guard task (0 for any other task).
   float (*guardRadius)(TEObject* task) = nullptr;
   // The task's stance byte for the brown colour (1-3 choose a resist set of
@@ -93,17 +96,20 @@ struct TMinionGateJump {
   float maximumHeight = 0.0f;
 };
 
-// The minion gates of blocks and objects and the towers behind them, which
-// the world objects, the blocks and the player install: a gate's jump (false
-// for anything that is no minion gate), the gate told that a minion went in,
-// and the minion stored in its player's tower (in game modes 1 and 4 the
-// world's first player's). Unset, no gate is known and no tower stores.
+// The minion gates of blocks and objects, which the world objects and the
+// blocks install: a gate's jump (false for anything that is no minion gate)
+// and the gate told that a minion went in. Unset, no gate is known.
 struct TMinionGateCalls {
   bool (*jumpIn)(TKZEntity* gate, TMinionGateJump* out) = nullptr;
   void (*minionEntered)(TKZEntity* gate, TMinionE* minion) = nullptr;
-  void (*storeInTower)(TMinionE* minion) = nullptr;
 };
 void SetMinionGateCalls(const TMinionGateCalls& calls);
+
+// The tower behind the gates: the minion going in stored in its player's
+// tower (in game modes 1 and 4 the world's first player's); the game world
+// installs it. Unset, no tower stores.
+using TMinionTowerStore = void (*)(TMinionE* minion);
+void SetMinionTowerStore(TMinionTowerStore store);
 
 struct TMinionAppearance {
   int32_t resourceId = -1;
@@ -219,6 +225,9 @@ class TMinionE : public TCharacterE {
   // The "Minion Level" of the current appearance; 0 when it is not in the
   // resource's list.
   int32_t GetMinionLevel() const { return GetAppearanceLevel(); }
+  // The champion level (0-3) its player task keeps for its kind; 0 without
+  // a task.
+  int32_t GetChampionLevel() const;
   // 100 + ((L + W + H) x 300 - 300) / 29 for brown (W, H the weapon's and
   // helmet's power levels), else 100 + (L x 100 - 100) / 3; truncated,
   // capped at 400.

@@ -52,6 +52,8 @@ void TMinionE::ClearPlayerTask() {
   if (!holding) return;
   if (GetMinionTaskCalls().removeMinion) GetMinionTaskCalls().removeMinion(holding, this);
   if (task) SetPlayerTask(nullptr);
+  // What the minion may do without the task.
+  behaviorManager.RebuildCandidates();
 }
 
 // ---- Send and call-back -----------------------------------------------------------
@@ -188,10 +190,13 @@ int32_t TMinionE::FindFollowDestination(TKZNode* outNode, TEVector3* outPoint, b
 
 namespace {
 TMinionGateCalls g_gateCalls;
+TMinionTowerStore g_towerStore = nullptr;
 }  // namespace
 
 void SetMinionGateCalls(const TMinionGateCalls& calls) { g_gateCalls = calls; }
 VT_HOOK("SetMinionGateCalls", IsSetRecord(g_gateCalls))
+void SetMinionTowerStore(TMinionTowerStore store) { g_towerStore = store; }
+VT_HOOK("SetMinionTowerStore", g_towerStore != nullptr)
 
 int32_t TMinionE::JumpIntoGate(TKZEntity* gate) {
   if (!gate) return -1;
@@ -218,7 +223,7 @@ int32_t TMinionE::JumpIntoGate(TKZEntity* gate) {
 int32_t TMinionE::EnterTower(TKZEntity* gate) {
   if (!gate || !manager) return -1;
   TERef keep(this);
-  if (g_gateCalls.storeInTower) g_gateCalls.storeInTower(this);
+  if (g_towerStore) g_towerStore(this);
   TMinionGateJump jump;
   if (g_gateCalls.jumpIn && g_gateCalls.jumpIn(gate, &jump) && g_gateCalls.minionEntered)
     g_gateCalls.minionEntered(gate, this);

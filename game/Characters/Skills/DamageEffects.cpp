@@ -43,6 +43,10 @@ void DealPoolDamage(TCDamageEffect* effect, int64_t elapsed, const char* ratePro
 void SetEffectSpeechStopper(TCStopSpeechFn stop) { g_stopSpeech = stop; }
 VT_HOOK("SetEffectSpeechStopper", g_stopSpeech != nullptr)
 
+void StopSpeakersSpeech(TCharacterE* speaker) {
+  if (g_stopSpeech && speaker) g_stopSpeech(speaker);
+}
+
 // ---------------------------------------------------------------------------
 // The common part.
 
@@ -200,7 +204,7 @@ void TCStunnedDE::Activate() {
   speedRequest.value = 0.0f;
   speedRequest.mixer = &owner->timeScaleMixer;
   owner->timeScaleMixer.AddFloatSource(&speedRequest);
-  if (g_stopSpeech) g_stopSpeech(owner);
+  StopSpeakersSpeech(owner);
 }
 
 void TCStunnedDE::OnEnded() {

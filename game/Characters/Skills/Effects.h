@@ -112,6 +112,9 @@ class TCMinionMissileEffect : public TCEffect {
     const TDamageValues* damage = nullptr;  // copied when given
   };
   void SetUpMissile(const Setup& setup);
+  // A newcomer refreshes the running missile and hands it its values.
+  bool IsStackable() override { return true; }
+  void Stack(TCEffect* newcomer) override;
 
   float speedFactor = 1.0f;
   float blastRadius = 5.0f;
@@ -191,6 +194,12 @@ class TCSelfDestructEffect : public TCEffect {
 
  public:
   void SetupSelfDestruct(const TCSelfDestructSetup& setup);
+  // The common timing; radius, damage and can-collapse from the resource.
+  void ResetTimer() override;
+  // The owner takes no damage from now on and raises its script event 1.
+  void OnStarted() override;
+  // The owner explodes: the damage around it within the radius.
+  void Finish(bool* recompute) override;
 
   TDamageValues damage;
   float radius = 5.0f;

@@ -43,3 +43,7 @@ bool StartEnemyBurnedDelay(TCharacterE* leader) {
   leader->effects.AddEffect(delay);
   return leader->effects.FindExact(TCEnemyBurnedDelayEffect::kClassId) == delay;
 }
+
+bool HasEnemyBurnedDelayEffect(TCharacterE* character) {
+  return character && character->effects.FindExact(TCEnemyBurnedDelayEffect::kClassId) != nullptr;
+}

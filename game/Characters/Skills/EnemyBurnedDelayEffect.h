@@ -28,3 +28,5 @@ class TCEnemyBurnedDelayEffect : public TCEffect {
 // game's "StatusDelay-EnemyBurned (s)" ticks (whole seconds) joins its
 // effects. True when one was added.
 bool StartEnemyBurnedDelay(TCharacterE* leader);
+// The character's effect list holds an enemy-burned delay.
+bool HasEnemyBurnedDelayEffect(TCharacterE* character);

@@ -348,6 +348,24 @@ TEST_F(ComponentTest, SFXSpawnerPlaysAnEntryOfItsSoundOnlyWhenItHasOne) {
   silent->ReleaseLinks();
 }
 
+// "Play In 3D" is stored only when off: on is its default, also for data
+// saved without it.
+TEST_F(ComponentTest, SFXSpawnerStoresPlayIn3DOnlyWhenOff) {
+  TSFXComponentR on;
+  TSFXComponentR off;
+  off.playIn3D = 0;
+  const auto onBytes = WriteArchive(on), offBytes = WriteArchive(off);
+  EXPECT_NE(onBytes, offBytes);
+  TSFXComponentR back;
+  back.playIn3D = 0;
+  ASSERT_TRUE(ReadArchive(back, ArchiveChunk().Int(40, 1).Bytes()));
+  EXPECT_EQ(back.playIn3D, 1) << "missing from the data: on";
+  ASSERT_TRUE(ReadArchive(back, offBytes));
+  EXPECT_EQ(back.playIn3D, 0);
+  ASSERT_TRUE(ReadArchive(back, ArchiveChunk().Byte(51, 1).Bytes()));
+  EXPECT_EQ(back.playIn3D, 1);
+}
+
 TEST_F(ComponentTest, FXLinkToAnotherKindIsCleared) {
   TFXComponentR* fx = List<TFXComponentR>(1);
   TFXComponentR* other = List<TFXComponentR>(1);

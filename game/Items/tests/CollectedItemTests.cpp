@@ -299,6 +299,17 @@ TEST(LifeForceView, FloatsAtItsHeightWhilePlacedOnly) {
   EXPECT_FLOAT_EQ(view.position.y, orb->GetWorldTransform().position.y);
 }
 
+TEST(LifeForceEffects, TheBrownAbsorbingEffectIsMadeByItsClassId) {
+  RegisterItemClassTable();
+  uint32_t base = 0;
+  ASSERT_EQ(GetBaseClassId(0x46b00c, &base), S_OK);
+  EXPECT_EQ(base, TCEffect::kClassId);
+  TERef made;
+  ASSERT_EQ(CreateObjectByClassId(0x46b00c, made), S_OK);
+  EXPECT_TRUE(made->IsKindOfName("tcabsorbingbrowneffect"));
+  EXPECT_NE(dynamic_cast<TCAbsorbingBrownEffect*>(made.Get()), nullptr);
+}
+
 // --- Treasure ---------------------------------------------------------------------------------
 
 TEST_F(CollectedItemTest, TreasureAddsOnlyWhatItCarriesAndAlwaysRunsItsScripts) {

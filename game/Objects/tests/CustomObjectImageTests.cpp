@@ -9,6 +9,7 @@
 #include "base/Math/ERandom.h"
 #include "game/Objects/CustomObject.h"
 #include "kz/Grid/KZMotionCurve.h"
+#include "kz/World/KZScene.h"
 #include "render/Models/REModelResource.h"
 
 namespace {
@@ -115,6 +116,36 @@ TEST(CustomObjectImage, AGhostModelIsDrawnOnlyUnderItsDisplayFlagsOrTheOverride)
   ghost.image.ghostOverride = 1;
   ghost.image.Render(nullptr);
   EXPECT_EQ(ghost.image.drawn.size(), 1u);
+}
+
+// A model's device objects exist only while it is in use: the image in a
+// scene holds a use of its model pair, moves it with a new resource and
+// gives it up leaving the scene or going.
+TEST(CustomObjectImage, InASceneTheImageHoldsAUseOfItsModelPair) {
+  TERef sceneRef;
+  sceneRef.Adopt(new TKZScene);
+  TREModelResource other;
+  TCustomOR second;
+  second.model = &other;
+  {
+    ImageOnResource on;
+    on.resource.lowDetailModel = &on.low;
+    EXPECT_EQ(on.high.GetUseCount(), 0) << "not before the scene";
+    on.image.EnterScene(sceneRef.As<TKZScene>());
+    EXPECT_EQ(on.high.GetUseCount(), 1);
+    EXPECT_EQ(on.low.GetUseCount(), 1);
+    on.image.SetResource(&second);
+    EXPECT_EQ(on.high.GetUseCount(), 0);
+    EXPECT_EQ(on.low.GetUseCount(), 0);
+    EXPECT_EQ(other.GetUseCount(), 1);
+    on.image.LeaveScene();
+    EXPECT_EQ(other.GetUseCount(), 0);
+    on.image.SetResource(&on.resource);
+    EXPECT_EQ(on.high.GetUseCount(), 0) << "a resource set outside a scene takes none";
+    on.image.EnterScene(sceneRef.As<TKZScene>());
+    EXPECT_EQ(on.high.GetUseCount(), 1);
+  }
+  second.model = nullptr;
 }
 
 TEST(CustomObjectImage, CameraCollisionQueriesNeedCameraCollideAndAClearFlag) {

@@ -10,6 +10,7 @@
 #include "game/Objects/tests/ObjectWorldFixture.h"
 #include "game/Objects/CustomObject.h"
 #include "kz/Grid/KZMoveLists.h"
+#include "kz/Grid/KZNodeManager.h"
 #include "render/Models/REModelResource.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
@@ -317,6 +318,20 @@ TEST_F(CustomObjectWorldTest, ASphereFootprintBlocksUnscaledNodesAndAnswersAScal
   object->Deactivate();
   EXPECT_EQ(Taken(object), 0);
   EXPECT_FALSE(object->footprint.IsRegistered());
+}
+
+// Without a footprint the object's own node is its one approach target.
+TEST_F(CustomObjectWorldTest, WithoutAFootprintItsOwnNodeIsTheOneApproachTarget) {
+  TERef ref;
+  TCustomOE* object = AddObject(ref, 20.0f, 20.0f);
+  // On the terrain's node under it (two nodes a metre).
+  object->nodeX = object->nodeZ = 40;
+  object->nodeLayer = TKZNodeManager::kTerrainLayer;
+  ASSERT_EQ(Taken(object), 0);
+  TKZMoveTargetList approach;
+  EXPECT_EQ(object->CollectApproachNodes(TApproachRequest{}, &approach), 0);
+  EXPECT_EQ(approach.GetCount(), 1);
+  object->Deactivate();
 }
 
 TEST(ObjectFootprints, RadiusSetterClamps) {

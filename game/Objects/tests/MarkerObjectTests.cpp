@@ -42,11 +42,20 @@ TEST_F(MarkerWorldTest, APlainMarkerHasNoSphereAndNoViewOnEntering) {
   EXPECT_EQ(error, 0);
   EXPECT_EQ(marker->IsNotPaused(0), 0);
   EXPECT_EQ(marker->GetPlayerVisibilityMode(), 2);
+  const auto count = [](const TKZCollisionPart&, void* user) {
+    ++*static_cast<int32_t*>(user);
+    return true;
+  };
+  int32_t parts = 0;
+  EXPECT_EQ(marker->ForEachCollisionPart(count, 0, &parts), 0);
+  EXPECT_EQ(parts, 0) << "no collision parts";
 
   TERef other;
   PresentMarker* present = Add<PresentMarker>(other);
   EXPECT_EQ(present->GetPresenceFlags(), TKZEntity::kPresencePlaced | TKZEntity::kPresenceView);
   EXPECT_EQ(present->IsNotPaused(0), 1);
+  EXPECT_EQ(present->ForEachCollisionPart(count, 0, &parts), 0);
+  EXPECT_EQ(parts, 1) << "the custom object's sphere part";
 }
 
 TEST(MarkerObjects, SizeClassFollowsTheVisibilityRange) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base/System/EBaseLibrary.h"
+#include "effects/FXModule.h"
 #include "game/App/Engine/Core.h"
 #include "game/App/Engine/CoreClasses.h"
 #include "game/PC/PCRenderDisplay.h"
@@ -83,6 +84,7 @@ class ProgramFolderTest : public ::testing::Test {
     EXPECT_EQ(GetEngineCoreStartupCount(), 0);
     EXPECT_EQ(GetGameClassesCount(), 0);
     EXPECT_EQ(GetRenderEngineModuleCount(), 0);
+    EXPECT_EQ(GetEffectsModuleCount(), 0);
     EXPECT_EQ(GetSoundModuleCount(), 0);
     EXPECT_EQ(GetWidgetClassesCount(), 0);
     EXPECT_EQ(PXCSystem::GetSdk(), nullptr);

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/System/EBaseLibrary.h"
@@ -943,8 +944,12 @@ TEST_F(ThreadedSampleGameTest, TheSampleStartsWithItsSystemPackAndPlaysItsMap) {
     ASSERT_NE(renderer, nullptr);
     for (int32_t i = 0; i < kSystemTextureCount; ++i)
       EXPECT_NE(renderer->GetSystemTexture(static_cast<TRESystemTexture>(i)), nullptr) << "system texture " << i;
-    // Effect resources and their settings lists are made from data by class.
-    for (uint32_t id : {0x730034u, 0x730005u, 0x730004u, 0x730058u, 0x730068u}) {
+    // The engine core's start-up started the effects module: every effects
+    // class is made by its id, as data makes them.
+    EXPECT_EQ(GetEffectsModuleCount(), 1);
+    for (uint32_t id : {0x73000au, 0x730004u, 0x730005u, 0x730057u, 0x730058u, 0x730067u, 0x730068u,
+                        0x730008u, 0x730017u, 0x73003eu, 0x730014u, 0x730001u, 0x730034u, 0x73003fu,
+                        0x730042u, 0x730043u, 0x730044u, 0x730045u, 0x730046u, 0x40000b0u}) {
       TERef made;
       EXPECT_EQ(CreateObjectByClassId(id, made), 0) << std::hex << id;
     }
@@ -1023,8 +1028,13 @@ TEST_F(ThreadedSampleGameTest, ASampleSoundPlaysFromAViewMessageOnTheHeadlessDri
     ASSERT_TRUE(FramesUntil(display, [&] { return called("SetListenerPosition"); }));
     ASSERT_NE(scene->GetCamera(), nullptr);
     const TEVector3 camera = scene->GetCamera()->GetPosition();
-    const float listener[3] = {driver->ListenerPosition(0), driver->ListenerPosition(1), -driver->ListenerPosition(2)};
     const TEVector3 point = scene->GetListenerPoint({0.0f, 0.0f, 0.0f});
+    // The sound thread takes the last frame's listener a moment later; no
+    // frame runs (and moves the camera) while it catches up.
+    const auto waitUntil = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (driver->ListenerPosition(0) != point.x && std::chrono::steady_clock::now() < waitUntil)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const float listener[3] = {driver->ListenerPosition(0), driver->ListenerPosition(1), -driver->ListenerPosition(2)};
     EXPECT_FLOAT_EQ(listener[0], point.x);
     EXPECT_FLOAT_EQ(listener[1], point.y);
     EXPECT_FLOAT_EQ(listener[2], point.z);

@@ -2,9 +2,9 @@
 // map, the prop and the banner are bound to their resources, whose models
 // are one box mesh in an artist custom material with the prop's specular,
 // relief and level-of-detail options and the banner's wind, dither and
-// skinned variants. (Placed entities get no images while no player entity
-// sets the player views' radii, so the play picture does not show them yet,
-// and their variants are built the first time the client draws them.)
+// skinned variants; both hold their compiled variants as the pack tool
+// saved them (the client keeps them and makes their device shaders; the
+// display test pictures the prop).
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -14,9 +14,11 @@
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZWorld.h"
 #include "kz/World/KZWorldTickHook.h"
+#include "platform/Graphics/GfxShaderSource.h"
 #include "render/Materials/REArtistCustom.h"
 #include "render/Models/REModelComponent.h"
 #include "render/Models/REModelResource.h"
+#include "render/Resources/REMeshResource.h"
 #include "testsupport/SampleArtist.h"
 
 #ifdef VT_VTPACK_PROGRAM
@@ -29,7 +31,16 @@ struct ArtistSeen {
   uint8_t specular = 0, relief = 0, lod = 0, wind = 0, dither = 0, weights = 0;
   float fadeStart = 0.0f, fadeRange = 0.0f;
   std::string shaderName;
+  int32_t vertexVariants = 0, pixelVariants = 0;
+  bool everyVariantCompiled = false;
+  bool colourAndTangent = false;  // the mesh's vertices carry what the programs read
+  bool pixelSamplesDiffuse = false;  // the saved pixel variant was made with the diffuse texture
 };
+
+// Whether the program of a variant item holds its compiled code.
+bool HoldsCode(const TREShaderResource& shader) {
+  return shader.variants.GetCount() > 0 && shader.variants.GetCode(0)->GetCodeSize(0) > 0;
+}
 
 using PlacedSeen = programtest::SeenByTick<ArtistSeen>;
 
@@ -49,6 +60,10 @@ void SeeArtist(void* context, TKZWorld* world, TKZSimulationData*) {
                                                                               : nullptr;
     if (!component) continue;
     ArtistSeen one;
+    if (const TREMeshResource* mesh = component->GetMesh()) {
+      const TREVertexFormat& format = mesh->vertices.GetFormat();
+      one.colourAndTangent = format.OffsetOf(kElementColor) >= 0 && format.OffsetOf(kElementTangentW) >= 0;
+    }
     if (auto* material = dynamic_cast<TREArtistCustomMR*>(component->materialLink.GetResource())) {
       one.artist = true;
       one.diffuse = programtest::LinksATexture(material->diffuseLink);
@@ -62,6 +77,21 @@ void SeeArtist(void* context, TKZWorld* world, TKZSimulationData*) {
       one.dither = material->dither;
       one.weights = material->weightsNeeded;
       one.shaderName = material->GetSecondName().CStr() ? material->GetSecondName().CStr() : "";
+      one.vertexVariants = material->vertexVariants.GetCount();
+      one.pixelVariants = material->pixelVariants.GetCount();
+      one.everyVariantCompiled = true;
+      for (int32_t i = 0; i < one.vertexVariants; ++i)
+        one.everyVariantCompiled &= HoldsCode(static_cast<TREACVSListItem*>(material->vertexVariants.GetItem(i))->shader);
+      for (int32_t i = 0; i < one.pixelVariants; ++i)
+        one.everyVariantCompiled &= HoldsCode(static_cast<TREACPSListItem*>(material->pixelVariants.GetItem(i))->shader);
+      if (one.pixelVariants > 0) {
+        const TREShaderResource& pixel = static_cast<TREACPSListItem*>(material->pixelVariants.GetItem(0))->shader;
+        plat::gfx::ext::ShaderSource source;
+        const TREShaderCode* code = pixel.variants.GetCount() > 0 ? pixel.variants.GetCode(0) : nullptr;
+        one.pixelSamplesDiffuse =
+            code && plat::gfx::ext::FindShaderSource(code->GetCode(0), static_cast<uint32_t>(code->GetCodeSize(0)), &source) &&
+            source.text.find("sampler            DiffuseS") != std::string::npos;
+      }
     }
     std::lock_guard<std::mutex> guard(seen->lock);
     seen->objects[id] = one;
@@ -90,6 +120,16 @@ TEST_F(ThreadedSampleArtistTest, ThePropAndTheBannerAreBoxesInTheirArtistMateria
   EXPECT_TRUE(banner.diffuse);
   EXPECT_EQ(banner.wind + banner.dither + banner.weights, 3);
   EXPECT_EQ(banner.specular + banner.relief + banner.lod, 0);
+  // Loaded with their compiled variants: one vertex variant a key (the
+  // banner's skinned and wind flags times the point-light and dither bits).
+  for (const ArtistSeen* one : {&prop, &banner}) {
+    EXPECT_TRUE(one->colourAndTangent) << one->shaderName;
+    EXPECT_TRUE(one->pixelSamplesDiffuse) << one->shaderName << ": generated as the program would, with its textures";
+    EXPECT_TRUE(one->everyVariantCompiled) << one->shaderName;
+    EXPECT_GT(one->pixelVariants, 0) << one->shaderName;
+  }
+  EXPECT_EQ(prop.vertexVariants, 2);
+  EXPECT_EQ(banner.vertexVariants, 16);
   ExpectEveryModuleDown();
 }
 

@@ -4,7 +4,8 @@
 // mount the sample's mount: one whose look the mounted kind lacks is refused
 // and stays as it was; one that rides and is then taken out of the world
 // frees the mount. An enemy burns and is stunned by the sample's effect
-// defences, and by the red minion's scripted strike.
+// defences, and by the red minion's scripted strike. A creeper struck by a
+// sapper panics while it burns and explodes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Items/Mounting.h"
+#include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Resources/AvatarResource.h"
 #include "game/Characters/Skills/DamageEffects.h"
 #include "game/PC/WinMain.h"
@@ -45,6 +47,7 @@
 #include "render/Resources/REMeshResource.h"
 #include "render/Resources/RETextureResource.h"
 #include "testsupport/SampleCharacters.h"
+#include "testsupport/SampleGates.h"
 #include "testsupport/SampleGroup.h"
 #include "testsupport/SamplePlayer.h"
 
@@ -172,7 +175,8 @@ TEST_F(ThreadedSampleCharacterTest, EveryPlacedCharacterIsPosedAndItsBonesMoveFo
 // The program run on the sample map with "--behavior-trace": every step
 // traces each character's manager (the placed ones and the player group's
 // minions) with one behaviour per resource in "DEFAULT", running a behaviour
-// from its second step on, which the sync check sees.
+// from its second step on, which the sync check sees; the stray minion runs
+// the return to the tower and is traced no more once it has gone in.
 TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredSteps) {
   std::istringstream file(RunTraced(640));
   ASSERT_FALSE(HasFailure());
@@ -204,10 +208,22 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
   }
   ASSERT_GT(steps.size(), 300u);
   int32_t expected = steps.begin()->first;
+  // The stray minion is traced until it has gone into the tower, its
+  // leader throughout.
+  bool strayGone = false, strayReturned = false;
+  constexpr int32_t kReturnToTowerClass = 0x4640CD;
   for (const auto& [tick, lines] : steps) {
     ASSERT_EQ(tick, expected++) << "every step in order";
+    const auto stray = std::count_if(lines.begin(), lines.end(),
+                                     [](const Line& one) { return one.id == sample::kStrayMinionId; });
+    for (const Line& one : lines)
+      strayReturned = strayReturned || (one.id == sample::kStrayMinionId && one.running == kReturnToTowerClass);
+    EXPECT_FALSE(strayGone && stray > 0) << "the stray does not come back, at " << tick;
+    strayGone = strayGone || stray == 0;
     ASSERT_EQ(lines.size(), static_cast<size_t>(sample::kPlacedCharacterCount + sample::kGroupMinionCount +
-                                                sample::kBehaviorCharacterCount + sample::kEnemyCreatureCount))
+                                                sample::kBehaviorCharacterCount + sample::kConditionCharacterCount +
+                                                sample::kEnemyCreatureCount + sample::kStrayCharacterCount - 1 +
+                                                stray))
         << tick;
     for (int32_t i = 0; i < sample::kPlacedCharacterCount + sample::kGroupMinionCount; ++i) {
       const Line& one = lines[i];
@@ -234,6 +250,7 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
                std::to_string(sample::kGroupMinionTypes[i]) + ":" + std::to_string(sample::kGroupMinionLevelPercent) +
                ":1";
   members += " " + std::to_string(sample::kAvatarId) + ":-1:-1:-1";
+  EXPECT_TRUE(strayGone && strayReturned) << "the stray ran the return to the tower and went in";
   ASSERT_EQ(playerGroup.size(), steps.size()) << "a group line each step";
   for (const auto& [tick, line] : playerGroup) EXPECT_EQ(line, members) << "at " << tick;
   ExpectEveryModuleDown();
@@ -667,6 +684,92 @@ TEST_F(ThreadedSampleCharacterTest, TheRedMinionsScriptedStrikeHurtsTheEnemyAndS
   EXPECT_NEAR(static_cast<double>(scene.burnEnded), 3.0e6, 1.0e5 + static_cast<double>(scene.longestTick));
   EXPECT_GE(scene.stunEnded, 1500000 - 40000 - scene.longestTick);
   EXPECT_LE(scene.stunEnded, 2500000 + 40000 + scene.longestTick);
+  ExpectEveryModuleDown();
+}
+
+// The sapper's attack in the running program: its first blow sets the
+// creeper, a brown minion, burning and self-destructing. The creeper,
+// standing in its default behaviour before, is then picked its panic
+// behaviour by that behaviour's "Status" condition; its self-destruct keeps
+// it from all harm (the burn takes nothing) and goes off at its third tick:
+// the creeper dies and the blast hurts the sapper beside it.
+struct SapperScene {
+  std::mutex lock;
+  int64_t hit = -1, died = -1;       // world times
+  bool defaultBeforeHit = false, panicBeforeHit = false;
+  int32_t burningTicks = 0, panicTicks = 0, otherTicks = 0;  // while it burns
+  int64_t firstPanic = -1;                                    // world time
+  float lifeAfterHit = -1.0f;
+  bool hurtWhileDestructing = false;
+  float sapperLifeBeforeDeath = -1.0f, sapperLifeAfterDeath = -1.0f;
+  int32_t ticksAfterDeath = 0;
+  int64_t lastTick = -1, longestTick = 0;
+  bool creeperIsMinion = false;
+};
+
+void PlaySapperScene(void* context, TKZWorld* world, TKZSimulationData*) {
+  auto* scene = static_cast<SapperScene*>(context);
+  auto* creeper = dynamic_cast<TCharacterE*>(world->GetEntityManager().FindEntityById(sample::kCreeperId));
+  auto* sapper = dynamic_cast<TCharacterE*>(world->GetEntityManager().FindEntityById(sample::kSapperId));
+  if (!creeper || !sapper) return;
+  std::lock_guard<std::mutex> guard(scene->lock);
+  const int64_t now = world->GetCurrentTime();
+  if (scene->lastTick >= 0) scene->longestTick = std::max(scene->longestTick, now - scene->lastTick);
+  scene->lastTick = now;
+  const TCBehavior* running = creeper->behaviorManager.GetRunning();
+  const int32_t resource = running && running->resource ? running->resource->id : -1;
+  const bool destructing = creeper->effects.FindExact(TCSelfDestructEffect::kClassId) != nullptr;
+  if (scene->died >= 0) {
+    ++scene->ticksAfterDeath;
+    return;
+  }
+  if (creeper->IsDead()) {
+    scene->died = now;
+    scene->sapperLifeAfterDeath = sapper->lifeTracker.life;
+    return;
+  }
+  scene->sapperLifeBeforeDeath = sapper->lifeTracker.life;
+  scene->creeperIsMinion = creeper->IsKindOf(TMinionE::kClassId);
+  if (scene->hit < 0) {
+    if (!creeper->IsBurning()) {
+      scene->defaultBeforeHit |= resource == sample::kDefaultBehaviorId;
+      scene->panicBeforeHit |= resource == sample::kPanicBehaviorId;
+      return;
+    }
+    scene->hit = now;
+    scene->lifeAfterHit = creeper->lifeTracker.life;
+  }
+  scene->hurtWhileDestructing |= destructing && creeper->lifeTracker.life != scene->lifeAfterHit;
+  // Between two panic walks the default behaviour, or none, may stand in
+  // for a step or two.
+  if (creeper->IsBurning()) {
+    ++scene->burningTicks;
+    scene->panicTicks += resource == sample::kPanicBehaviorId;
+    if (resource == sample::kPanicBehaviorId && scene->firstPanic < 0) scene->firstPanic = now;
+    scene->otherTicks += resource == sample::kFleeBehaviorId || resource == sample::kSubduedBehaviorId;
+  }
+}
+
+TEST_F(ThreadedSampleCharacterTest, TheSappersBlowMakesTheCreeperMinionPanicWhileItBurnsThenItExplodes) {
+  SapperScene scene;
+  PlayWithTickHook(&PlaySapperScene, &scene, scene.lock, [&] { return scene.ticksAfterDeath > 3; });
+  std::lock_guard<std::mutex> guard(scene.lock);
+  EXPECT_TRUE(scene.creeperIsMinion);
+  EXPECT_TRUE(scene.defaultBeforeHit);
+  EXPECT_FALSE(scene.panicBeforeHit) << "no panic before the burn";
+  ASSERT_GE(scene.hit, 0) << "the sapper never struck the creeper";
+  ASSERT_GE(scene.firstPanic, 0) << "the burning creeper never panicked";
+  // Picked once the panic's wait after its last refused start is over.
+  EXPECT_LE(scene.firstPanic - scene.hit, 200000 + 3 * scene.longestTick);
+  EXPECT_GT(scene.panicTicks, scene.burningTicks / 2) << "of " << scene.burningTicks << " burning ticks";
+  EXPECT_EQ(scene.otherTicks, 0) << "neither the flee nor the stand-still holds";
+  EXPECT_FALSE(scene.hurtWhileDestructing) << "a self-destructing character takes no harm";
+  ASSERT_GE(scene.died, 0) << "the creeper never went off";
+  EXPECT_NEAR(static_cast<double>(scene.died - scene.hit), sample::kSelfDestructTicks * 1.0e6,
+              1.0e5 + static_cast<double>(scene.longestTick));
+  // The blast falls off with the distance from the creeper.
+  EXPECT_GT(scene.sapperLifeBeforeDeath - scene.sapperLifeAfterDeath, sample::kSelfDestructDamage * 0.5f);
+  EXPECT_LE(scene.sapperLifeBeforeDeath - scene.sapperLifeAfterDeath, sample::kSelfDestructDamage);
   ExpectEveryModuleDown();
 }
 

@@ -1,27 +1,41 @@
 // The sample's effects in the running program: the fire of the loaded
 // effects pack, started through the client scene's effects manager in front
 // of the start camera, emits its flames and stays (it is endless) frame after
-// frame until stopped; the thunder of the sample's terrain set flashes while
+// frame until stopped; the sample brazier's FX spawner, triggered, lights
+// the same fire on the brazier, and its death throws dust and its blows
+// clang; the thunder of the sample's terrain set flashes while
 // a thunder time runs and sounds its sound-event list, never the same entry
 // twice running.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "effects/FXEvents.h"
 #include "effects/FXManager.h"
 #include "effects/FXSoundResource.h"
+#include "game/Entity/Damage.h"
 #include "game/Entity/LocalImage.h"
 #include "game/PC/tests/ProgramFixture.h"
+#include "game/PC/tests/SampleBrazier.h"
 #include "game/PC/tests/SampleFire.h"
+#include "game/World/AreaDamage.h"
+#include "game/World/World.h"
 #include "kz/Core/KZCore.h"
+#include "kz/Entity/KZEntityManager.h"
 #include "kz/Terrain/KZSkydome.h"
 #include "kz/Terrain/KZTerrainSet.h"
 #include "kz/World/KZWorld.h"
+#include "kz/World/KZWorldTickHook.h"
+#include "platform/Audio/Audio.h"
 #include "platform/Clock.h"
+#include "sound/SoundModule.h"
 #include "testsupport/SampleEffects.h"
+#include "testsupport/SampleObjects.h"
 
 #ifdef VT_VTPACK_PROGRAM
 namespace {
@@ -29,10 +43,16 @@ namespace {
 class ThreadedSampleEffectTest : public programtest::SampleGameTest {
  protected:
   // The sample map played; the body gets the display and the client's scene,
-  // then the window closes.
+  // then the window closes. `options` may change the player's settings.
   template <class Body>
-  void PlaySample(Body body) {
+  void PlaySample(Body body, void (*options)(TKZRegistry*) = nullptr) {
     WriteSettings(true);
+    if (options) {
+      TKZRegistry settings;
+      ASSERT_EQ(LoadSettingsFile("U:\\My Games\\Vorthane II\\Settings.dat", &settings), 0);
+      options(&settings);
+      ASSERT_EQ(SaveSettingsFile("U:\\My Games\\Vorthane II\\", &settings), 0);
+    }
     WriteSample();
     TPCRenderDisplay display;
     StartSampleMap(display);
@@ -73,11 +93,124 @@ TEST_F(ThreadedSampleEffectTest, TheSampleFireBurnsInFrontOfTheStartCamera) {
   });
 }
 
+// The sample brazier's "FIRE" FX spawner, triggered on the simulation thread
+// as a level script's TriggerComponent does, starts the pack's endless fire
+// on the brazier: a trigger before a player's view shows the brazier posts
+// nothing; once it has its view the client scene's manager runs the fire
+// there.
+TEST_F(ThreadedSampleEffectTest, TheBraziersTriggeredSpawnerLightsTheSampleFireOnTheBrazier) {
+  programtest::BrazierTrigger trigger;
+  SetWorldTickHook(&programtest::TriggerSampleBrazierFire, &trigger);
+  PlaySample([&](TPCRenderDisplay& display, TScene* scene) {
+    TFXResource* effects = programtest::SampleEffectResource(display);
+    ASSERT_NE(effects, nullptr);
+    const TEObject* fireSettings = effects->particles.GetItem(sample::kFireIndex);
+    std::vector<TFXEffect*> fires;
+    auto onTheBrazier = [&] {
+      fires = programtest::EffectsAtTheBrazier(scene, fireSettings);
+      return !fires.empty();
+    };
+    ASSERT_TRUE(FramesUntil(display, onTheBrazier)) << "the brazier's fire runs in the client scene";
+    SetWorldTickHook(nullptr, nullptr);
+    {
+      std::lock_guard<std::mutex> guard(trigger.lock);
+      EXPECT_TRUE(trigger.triggeredWithoutView) << "the first trigger came before the view";
+    }
+    ASSERT_EQ(fires.size(), 1u) << "the trigger before the view posted nothing";
+    TFXEffect* fire = fires[0];
+    EXPECT_FLOAT_EQ(fire->position.y, sample::kBrazierPosition[1] + sample::kBrazierEffectHeight) << "on top";
+    TFXManager* manager = SceneEffectsOf(scene);
+    const int32_t id = fire->id;
+    int32_t most = 0;
+    plat::StartFixedClock(33000);
+    for (int32_t frame = 0; frame < 30; ++frame) {
+      Frame(display);
+      ASSERT_EQ(manager->FindEffect(-1, id), fire) << "endless: frame " << frame;
+      most = std::max(most, fire->liveCount);
+    }
+    plat::StopFixedClock();
+    EXPECT_GT(most, 4) << "the flames emitted";
+    manager->StopEffect(-1, id);
+  });
+  SetWorldTickHook(nullptr, nullptr);
+}
+
+// The sample brazier beaten to death in the running program (the world's
+// area damage at it, once a player's view shows it): each blow plays the
+// "HIT" sound events through its "CLANG" SFX spawner, which start on the
+// headless run's driver at the brazier; its death throws the pack's dust
+// burst through its "BURST" FX spawner into the client scene's effects
+// manager where it stood.
+TEST_F(ThreadedSampleEffectTest, TheBeatenBrazierClangsAtEachBlowAndBurstsIntoDustAtItsDeath) {
+  programtest::BrazierBeating beating;
+  SetSoundHeadless(true);
+  SetWorldTickHook(&programtest::BeatSampleBrazier, &beating);
+  PlaySample([&](TPCRenderDisplay& display, TScene* scene) {
+    auto* driver = dynamic_cast<plat::audio::NullDriver*>(GetSoundDriver());
+    ASSERT_NE(driver, nullptr);
+    TFXResource* effects = programtest::SampleEffectResource(display);
+    ASSERT_NE(effects, nullptr);
+    const TEObject* dust = effects->particles.GetItem(sample::kDustIndex);
+    ASSERT_NE(dust, nullptr);
+    TFXEffect* burst = nullptr;
+    auto burstSeen = [&] {
+      const std::vector<TFXEffect*> bursts = programtest::EffectsAtTheBrazier(scene, dust);
+      burst = bursts.empty() ? nullptr : bursts[0];
+      return burst != nullptr;
+    };
+    ASSERT_TRUE(FramesUntil(display, burstSeen)) << "the dust burst runs in the client scene";
+    SetWorldTickHook(nullptr, nullptr);
+    {
+      std::lock_guard<std::mutex> guard(beating.lock);
+      EXPECT_TRUE(beating.dead);
+      EXPECT_EQ(beating.blows, 3);
+    }
+    EXPECT_FLOAT_EQ(burst->position.y, sample::kBrazierPosition[1] + sample::kBrazierEffectHeight) << "on top";
+    // The driver's 3D places (z negated), one a started sample.
+    int32_t clangs = 0;
+    auto clanged = [&] {
+      clangs = 0;
+      for (const std::string& call : driver->Calls()) {
+        float at[3];
+        if (std::sscanf(call.c_str(), "SetSample3DPosition %*d %f %f %f", &at[0], &at[1], &at[2]) == 3 &&
+            std::abs(at[0] - sample::kBrazierPosition[0]) < 0.01f &&
+            std::abs(at[1] - sample::kBrazierPosition[1]) < 0.01f &&
+            std::abs(at[2] + sample::kBrazierPosition[2]) < 0.01f)
+          ++clangs;
+      }
+      return clangs >= 3;
+    };
+    EXPECT_TRUE(FramesUntil(display, clanged)) << "a clang at each blow, the killing one too";
+    EXPECT_EQ(clangs, 3);
+  });
+  SetWorldTickHook(nullptr, nullptr);
+  SetSoundHeadless(false);
+}
+
+// The player's particle detail (the custom detail level's "ParticleDetail",
+// in percent) thins the client scene's effects.
+TEST_F(ThreadedSampleEffectTest, ThePlayersParticleDetailScalesTheScenesEffects) {
+  PlaySample(
+      [&](TPCRenderDisplay&, TScene* scene) {
+        TFXManager* manager = SceneEffectsOf(scene);
+        ASSERT_NE(manager, nullptr);
+        EXPECT_FLOAT_EQ(manager->detailScale, 0.4f);
+      },
+      [](TKZRegistry* settings) {
+        settings->SetInt("GameDetailLevel", 4);
+        settings->SetInt("ParticleDetail", 40);
+      });
+}
+
 // The thunder time a level script sets reaches the client scene as the
 // scene dispatcher's view message; the sky then flashes the set's
-// lightnings in its thunder ranges and each flash plays the thunder list.
+// lightnings in its thunder ranges and each flash plays the thunder list,
+// whose two entries sound two samples: the driver's log holds them in turn.
 TEST_F(ThreadedSampleEffectTest, TheSampleThunderFlashesAndNeverPlaysTheSamePickTwiceRunning) {
+  SetSoundHeadless(true);
   PlaySample([&](TPCRenderDisplay& display, TScene* scene) {
+    auto* driver = dynamic_cast<plat::audio::NullDriver*>(GetSoundDriver());
+    ASSERT_NE(driver, nullptr);
     TKZSkydome& sky = scene->GetSkydome();
     const TKZTerrainSet* set = sky.GetTerrainSet();
     ASSERT_NE(set, nullptr);
@@ -90,23 +223,49 @@ TEST_F(ThreadedSampleEffectTest, TheSampleThunderFlashesAndNeverPlaysTheSamePick
     ASSERT_NE(thunder, nullptr) << "the lightning's sound link resolves to the effects pack's thunder list";
     EXPECT_NE(std::strstr(thunder->GetName().CStr(), sample::kSoundEventNames[sample::kThunderEventsIndex]), nullptr);
     EXPECT_GT(sky.thunderRangeTotal, 0.8f);
+    // Each entry's sample, told apart in the log by its size.
+    ASSERT_EQ(thunder->events.GetCount(), 2);
+    std::string loads[2];
+    for (int32_t i = 0; i < 2; ++i) {
+      auto* event = dynamic_cast<TFXEventSettings*>(thunder->events.GetItem(i));
+      ASSERT_NE(event, nullptr);
+      ASSERT_NE(event->GetSample(), nullptr) << i;
+      loads[i] = "SetSampleData .wav " + std::to_string(event->GetSample()->GetDataSize());
+    }
+    ASSERT_NE(loads[0], loads[1]);
+    // The fixed clock runs faster than the driver's real one: rolls overlap
+    // more than in play, and the list's limit of four would drop some.
+    thunder->events.maxSimultaneous = 0;
+    driver->ClearCalls();
 
     const int32_t seconds = 30;
     scene->HandleMessage(kSceneSetThunderTime, &seconds, 4);
     plat::StartFixedClock(33000);
-    std::vector<int32_t> picks;
+    int32_t flashes = 0;
     TEVector3 last = sky.thunderPosition;
-    for (int32_t frame = 0; frame < 900 && picks.size() < 6; ++frame) {
+    for (int32_t frame = 0; frame < 900 && flashes < 6; ++frame) {
       Frame(display);
       const TEVector3 at = sky.thunderPosition;
       if (at.x == last.x && at.z == last.z) continue;
       last = at;
-      picks.push_back(thunder->events.lastPick.load());
+      ++flashes;
     }
+    ASSERT_GE(flashes, 6) << "flashes within 30 s of thunder";
+    // The sound thread starts each flash's roll a moment later.
+    std::vector<int32_t> played;
+    auto heard = [&] {
+      played.clear();
+      for (const std::string& call : driver->Calls())
+        for (int32_t i = 0; i < 2; ++i)
+          if (call == loads[i]) played.push_back(i);
+      return played.size() >= 6;
+    };
+    const bool all = FramesUntil(display, heard);
     plat::StopFixedClock();
-    ASSERT_GE(picks.size(), 6u) << "flashes within 30 s of thunder";
-    for (size_t i = 1; i < picks.size(); ++i) EXPECT_NE(picks[i], picks[i - 1]) << "flash " << i;
+    ASSERT_TRUE(all) << played.size() << " rolls";
+    for (size_t i = 1; i < played.size(); ++i) EXPECT_NE(played[i], played[i - 1]) << "roll " << i;
   });
+  SetSoundHeadless(false);
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
 // The sample map's brazier in the running program: loaded with the map, it
-// is bound to its resource with its three components, finds its life in its
+// is bound to its resource with its four components, finds its life in its
 // life tracker component and shows it as its pie. The world's area damage
 // at it (as an explosion deals it) lowers the pie hit by hit to 0 at the
-// third. (Its FX spawner posts nothing at the death while the players' view
-// managers give placed entities no views, and its SFX spawner has no sound
-// to link to until the sound-effect settings exist.)
+// third. (Its spawners' dust and clangs: SampleEffectTests.cpp.)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -110,7 +108,7 @@ TEST_F(ThreadedSampleObjectTest, TheBrazierTakesItsLifeFromItsComponentAndItsPie
   EXPECT_TRUE(seen.custom);
   EXPECT_TRUE(seen.bound);
   EXPECT_EQ(seen.components, (std::vector<uint32_t>{TLifeTrackerCE::kClassId, TFXComponentE::kClassId,
-                                                    TSFXComponentE::kClassId}));
+                                                    TSFXComponentE::kClassId, TFXComponentE::kClassId}));
   EXPECT_TRUE(seen.trackerIsTheComponents) << "its life is its life tracker component's";
   EXPECT_EQ(seen.maximumLife, sample::kBrazierLife);
   ASSERT_EQ(seen.pies.size(), 4u) << "every blow reaches it";

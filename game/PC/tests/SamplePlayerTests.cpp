@@ -25,9 +25,14 @@ namespace {
 struct PlayerTick {
   int32_t avatarId = -1;  // the control's avatar
   float moveStrength = -1.0f;  // of the tick's move command; -1 none
+  TEVector2 moveDirection = {0.0f, 0.0f};
+  TEVector2 cameraHeading = {0.0f, 0.0f};  // the control's, from the view's frustum
+  int32_t lockedId = -1;                   // the locked focus target, -1 none
+  bool enemyPicked = false;  // the enemy among the picks of the last second
   bool lockCommand = false;
   bool directionMove = false;  // the avatar runs or queues a direction move
   int32_t lastActionId = -1;
+  TEVector3 avatarPosition = {0.0f, 0.0f, 0.0f};
   // The enemy creature's answer to the focus query with the lock flag.
   bool enemyLockable = false;
 };
@@ -48,8 +53,10 @@ void SeePlayer(void* context, TKZWorld* world, TKZSimulationData* data) {
     auto* client = static_cast<TKZClientSimulationData*>(data->clientData.GetItem(i));
     for (int32_t k = 0; client && k < client->commands.GetCount(); ++k) {
       TEObject* command = client->commands.GetItem(k);
-      if (command && command->IsKindOf(TMoveCommand::kClassId))
+      if (command && command->IsKindOf(TMoveCommand::kClassId)) {
         one.moveStrength = static_cast<TMoveCommand*>(command)->strength;
+        one.moveDirection = static_cast<TMoveCommand*>(command)->direction;
+      }
       if (command && command->IsKindOf(TLockTargetCommand::kClassId)) one.lockCommand = true;
     }
   }
@@ -57,8 +64,13 @@ void SeePlayer(void* context, TKZWorld* world, TKZSimulationData* data) {
   if (TCharacterE* avatar = control.GetAvatar()) {
     one.avatarId = avatar->id;
     one.directionMove = avatar->actionControl.HasActionOfClass(kDirectionMoveAction);
+    one.avatarPosition = avatar->GetWorldTransform().position;
   }
   one.lastActionId = control.lastActionId;
+  one.cameraHeading = control.cameraHeading;
+  if (control.focusLocked && control.focusTarget.Get()) one.lockedId = control.focusTarget.As<TKZEntity>()->id;
+  for (int32_t i = 0; i < control.focusHistory.GetCount(); ++i)
+    one.enemyPicked = one.enemyPicked || control.focusHistory.GetEntity(i)->id == sample::kEnemyCreatureId;
   TFocusInteraction answer;
   TKZEntity* enemy = world->GetEntityManager().FindEntityById(sample::kEnemyCreatureId);
   one.enemyLockable = QueryFocusInteraction(enemy, player, true, &answer) && answer.kind == 4 && answer.targetable;
@@ -70,19 +82,22 @@ void SeePlayer(void* context, TKZWorld* world, TKZSimulationData* data) {
 class ThreadedSamplePlayerTest : public programtest::SampleGameTest {};
 
 // Headless at a fixed step: the forward key held for a second, then the
-// lock key, then nothing. The placed avatar is the control's from the first
-// tick, and the enemy creature answers its focus query as a target to lock
-// on; the press starts its move within two ticks; the held move keeps it
-// going without new input; the lock key's command reaches the control.
+// lock key, then nothing (late enough that a slow load has ended). The
+// placed avatar is the control's from the first tick, and the enemy creature
+// answers its focus query as a target to lock on; the forward key's move
+// points along the camera's heading, and the avatar walks along it within
+// two ticks of the press; the held move keeps it walking on ticks without
+// new input, until the crates at the end of its lane stop it; the lock key
+// locks the enemy ahead, and the lock lets go.
 TEST_F(ThreadedSamplePlayerTest, TheKeyboardsCommandsDriveTheAvatar) {
   PlayerSeen seen;
   WriteSettings(true);
   WriteSample();
-  std::ofstream(folder_.Host("keys.txt")) << "300 key W 1\n330 key W 0\n340 key LeftShift 1\n350 key LeftShift 0\n";
+  std::ofstream(folder_.Host("keys.txt")) << "900 key W 1\n930 key W 0\n940 key LeftShift 1\n1000 key LeftShift 0\n";
   SetWorldTickHook(&SeePlayer, &seen);
   EXPECT_EQ(WinMain(nullptr, nullptr,
                     "--map Sample.vmp --headless --fixed-frame-step 33 --input-script keys.txt "
-                    "--close-after-frames 420",
+                    "--close-after-frames 1080",
                     0),
             0);
   SetWorldTickHook(nullptr, nullptr);
@@ -94,19 +109,45 @@ TEST_F(ThreadedSamplePlayerTest, TheKeyboardsCommandsDriveTheAvatar) {
   for (size_t i = 0; i < seen.ticks.size() && pressed == seen.ticks.size(); ++i)
     if (seen.ticks[i].moveStrength > 0.0f) pressed = i;
   ASSERT_LT(pressed, seen.ticks.size()) << "the forward key's move";
+  const PlayerTick& press = seen.ticks[pressed];
+  EXPECT_GT(press.moveDirection.x * press.cameraHeading.x + press.moveDirection.y * press.cameraHeading.y, 0.99f)
+      << "forward is along the camera's heading (" << press.cameraHeading.x << ", " << press.cameraHeading.y << ")";
   bool started = false;
   for (size_t i = pressed; i < seen.ticks.size() && i <= pressed + 2; ++i)
     started = started || (seen.ticks[i].directionMove && seen.ticks[i].lastActionId >= 0);
-  EXPECT_TRUE(started) << "within two ticks of the press";
-  int32_t held = 0;  // ticks without a move command that started another move
+  EXPECT_TRUE(started) << "a move within two ticks of the press";
+  auto along = [&](size_t from, size_t to) {
+    const TEVector3& a = seen.ticks[from].avatarPosition;
+    const TEVector3& b = seen.ticks[to].avatarPosition;
+    return (b.x - a.x) * press.cameraHeading.x + (b.z - a.z) * press.cameraHeading.y;
+  };
+  ASSERT_LT(pressed + 2, seen.ticks.size());
+  EXPECT_GT(along(pressed, pressed + 2), 0.05f) << "the avatar walks within two ticks of the press";
+  int32_t held = 0;  // ticks without a move command in which the avatar walked on
+  size_t released = seen.ticks.size();
   bool lockCommand = false;
-  for (size_t i = pressed + 1; i < seen.ticks.size(); ++i) {
-    if (seen.ticks[i].moveStrength == 0.0f) break;
-    if (seen.ticks[i].moveStrength < 0.0f && seen.ticks[i].lastActionId != seen.ticks[i - 1].lastActionId) ++held;
+  for (size_t i = pressed + 1; i < seen.ticks.size() && released == seen.ticks.size(); ++i) {
+    if (seen.ticks[i].moveStrength == 0.0f) released = i;
+    if (seen.ticks[i].moveStrength < 0.0f && along(i - 1, i) > 0.01f) ++held;
   }
-  for (const PlayerTick& tick : seen.ticks) lockCommand = lockCommand || tick.lockCommand;
   EXPECT_GT(held, 0) << "the held move acts without new input";
+  ASSERT_LT(released, seen.ticks.size()) << "the forward key's release";
+  EXPECT_GT(along(pressed, released), 2.5f) << "a walk of a direction move's 3 m at least";
+  EXPECT_LT(along(pressed, released), 4.5f) << "the crates end the lane";
+  const TEVector3& last = seen.ticks.back().avatarPosition;
+  const TEVector3& after = seen.ticks[released].avatarPosition;
+  EXPECT_NEAR(last.x, after.x, 0.01f) << "the avatar stops";
+  EXPECT_NEAR(last.z, after.z, 0.01f) << "the avatar stops";
+  for (const PlayerTick& tick : seen.ticks) lockCommand = lockCommand || tick.lockCommand;
   EXPECT_TRUE(lockCommand) << "the lock key's command";
+  // The lock lets go at once while the player's image names no pointed
+  // entity (the mouse control releases a lock with nothing highlighted): a
+  // slow run may take and release it within one tick, but the pick that
+  // locked stays in the control's history for a second.
+  bool picked = false;
+  for (const PlayerTick& tick : seen.ticks) picked = picked || tick.enemyPicked;
+  EXPECT_TRUE(picked) << "the lock's pick takes the enemy ahead";
+  EXPECT_EQ(seen.ticks.back().lockedId, -1) << "the lock lets go";
   ExpectEveryModuleDown();
 }
 

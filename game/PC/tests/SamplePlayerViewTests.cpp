@@ -1,8 +1,8 @@
 // The local player's view in the running program: the sample's player
 // "PLAYER1" takes the local client's commands, so the client's view distance
 // and the avatar's position reach its player view, which shows the entities
-// placed around the start camera: their images exist on the main thread,
-// the player's own image among them.
+// placed around the start camera: their images exist on the main thread
+// (every crate's among them), the player's own image too.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,8 +24,10 @@ class ThreadedSamplePlayerViewTest : public programtest::SampleGameTest {};
 TEST_F(ThreadedSamplePlayerViewTest, ThePlacedEntitiesAroundTheStartCameraHaveImagesOnTheMainThread) {
   WriteSettings(true);
   WriteSample();
-  const std::vector<int32_t> placed = {sample::kAvatarId, sample::kPlainBrownMinionId, sample::kRedMinionId,
-                                       sample::kFirstCrateId, sample::kBrazierId};
+  std::vector<int32_t> placed = {sample::kAvatarId, sample::kPlainBrownMinionId, sample::kRedMinionId,
+                                 sample::kBrazierId};
+  for (int32_t id = sample::kFirstCrateId; id < sample::kFirstCrateId + sample::kCrateCount; ++id)
+    placed.push_back(id);  // the disabled one too
   {
     TPCRenderDisplay display;
     StartSampleMap(display);
@@ -40,6 +42,13 @@ TEST_F(ThreadedSamplePlayerViewTest, ThePlacedEntitiesAroundTheStartCameraHaveIm
     };
     for (int32_t frame = 0; frame < 90 && !missing().empty(); ++frame) Frame(display);
     EXPECT_EQ(missing(), "") << "placed entities without an image";
+    // The placed objects' resources switch occlusion fading on, which their
+    // views carry into the images' display flag: they are drawn.
+    for (int32_t id : {sample::kFirstCrateId, sample::kBrazierId}) {
+      auto* local = dynamic_cast<TKZLocalImage*>(scene->GetImageManager().FindImageById(id));
+      ASSERT_NE(local, nullptr) << id;
+      EXPECT_EQ(local->GetDisplayFlag(), 1) << id;
+    }
 
     // The player's own image: the census of its group's minions (four
     // brown, two red, one blue) and the avatar it controls.

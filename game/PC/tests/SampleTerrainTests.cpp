@@ -103,8 +103,9 @@ TEST_F(ThreadedSampleTerrainTest, CharactersStandOnTheTerrainAndPatchesNearTheCa
       EXPECT_EQ(near, terrain->GetActivePatchCount());
 
       // The map's terrain set with its eight types, its cliff data bound to
-      // the steep patches (those of the cliff slope), and the low-detail
-      // terrain generated from the heights.
+      // the steep patches (the cliff slope's, the hill's and the basin's,
+      // none on the stage), and the low-detail terrain generated from the
+      // heights.
       ASSERT_NE(terrain->terrainSet, nullptr);
       EXPECT_EQ(sample::kTerrainTypeCount, terrain->terrainSet->types.GetCount());
       ASSERT_NE(terrain->terrainSet->GetTerrainType(2), nullptr);
@@ -117,16 +118,16 @@ TEST_F(ThreadedSampleTerrainTest, CharactersStandOnTheTerrainAndPatchesNearTheCa
                               TKZTerrainSet::kLowDetailCliff})
         EXPECT_NE(terrain->terrainSet->textures[slot].GetResource(), nullptr) << "texture " << slot;
       ASSERT_NE(terrain->GetCliffData(), nullptr);
-      int32_t cliffPatches = 0;
+      int32_t slopePatches = 0;
       for (int32_t n = 0; n < terrain->GetPatchCount(); ++n) {
         const TKZTerrainPatch* patch = terrain->GetPatch(n);
-        const int32_t triangles = patch->cliffTriangleCounts[0] + patch->cliffTriangleCounts[2];
+        const int32_t triangles = patch->cliffTriangleCounts[0] + patch->cliffTriangleCounts[2] +
+                                  patch->cliffTriangleCounts[1] + patch->cliffTriangleCounts[3];
         if (!patch->cliffPatch || triangles == 0) continue;
-        ++cliffPatches;
-        EXPECT_GE(patch->zOrigin, 64) << "patch " << n << " lies by the cliff slope";
-        EXPECT_GE(patch->xOrigin, 48) << "patch " << n << " lies by the cliff slope";
+        EXPECT_FALSE(patch->xOrigin < 48 && patch->zOrigin < 48) << "patch " << n << " lies on the stage";
+        slopePatches += patch->zOrigin >= 64 && patch->xOrigin >= 48 ? 1 : 0;
       }
-      EXPECT_GT(cliffPatches, 0);
+      EXPECT_GT(slopePatches, 0) << "the cliff slope's patches";
       EXPECT_TRUE(terrain->GetLowTerrain().IsPresent());
       EXPECT_GT(terrain->GetLowTerrain().GetTriangleCount(), 0);
       // The set's sky: every layer's mesh and texture on the device, and the

@@ -22,15 +22,19 @@ set -uo pipefail
 program=$1 settings_tool=$2 vtpack=$3
 quit_tick=${4:-2000} flip_tick=${5:-100} build=${6:-test}
 # The sample map's characters: the placed ones (tools/SampleCharacters.h:
-# seven, and the stroller, the guard, the attacker and its enemy) and the
-# player group's seven minions (tools/SampleGroup.h), and the first
-# player's enemy creature (tools/SamplePlayer.h); its groups, and the
+# seven, the stroller, the guard, the attacker and its enemy, the sapper
+# and its creeper) and the player group's seven minions
+# (tools/SampleGroup.h), the first player's enemy creature
+# (tools/SamplePlayer.h) and the stray minion with its leader
+# (tools/SampleGates.h); its groups (the player's and the stray's), and the
 # character the flip names.
-characters=$((11 + 7 + 1)) groups=1 flipped_character=1005
+characters=$((13 + 7 + 1 + 2)) groups=2 flipped_character=1005
 # Each character reports its state and its effects' digest, each group its
-# shared state.
+# shared state. The stray minion goes into the tower early in the match:
+# from then on its two records are gone.
 records=$((2 * characters + groups + 1))
 [ "$build" = release ] || records=$((records + 1))
+after_stray=$((records - 2))
 # Each run's time limit: a tick costs up to ~30 ms of real time in a
 # sanitizer build, whatever the session clock's scale.
 limit=$((240 + quit_tick / 20))
@@ -61,6 +65,9 @@ printf '70 1004 1261\n' >>"$game/script.txt"
 printf '%s\n' "$middle 1006 2" "$((middle + 1)) 1001 2" >>"$game/script.txt"
 # Both stations submit the script: each event reaches the characters twice.
 scripted=$((2 * $(grep -c ' 100[0-9] 2$' "$game/script.txt")))
+# Mid-match the host's keyboard walks the first player's avatar forward for a second
+# and locks on the enemy creature: its moves reach both simulations alike.
+printf '500 key W 1\n530 key W 0\n540 key LeftShift 1\n570 key LeftShift 0\n' >"$game/keys.txt"
 
 # A UDP port nothing on this machine uses, so parallel runs do not collide.
 free_port() {
@@ -89,6 +96,7 @@ play() {
   pids=()
   for role in host join; do
     local extra=()
+    [ $role = host ] && extra=(--input-script keys.txt)
     [ $role = join ] && extra=("$@")
     (cd "$game" && XDG_RUNTIME_DIR=$scratch/$role XDG_DOCUMENTS_DIR=$scratch/$role/docs VT_DEBUG_OUTPUT=1 \
        timeout "$limit" "$program" --headless --map Sample.vmp --quick-$role --net-port "$port" --net-time-scale 100 \
@@ -116,8 +124,11 @@ play equal
 if [ $failed = 0 ]; then
   awk -v quit="$quit_tick" 'BEGIN { t = 0 } $1 == t { t++ } END { exit t <= quit }' "$game/equal-host.log" ||
     fail "a tick up to $quit_tick is missing from the host's log"
-  awk -v n="$records" '$3 != n { bad = 1 } END { exit bad }' "$game/equal-host.log" ||
-    fail "a tick did not checksum $records entity records (counts seen: $(awk '{ print $3 }' "$game/equal-host.log" | sort -un | tr '\n' ' '))"
+  # The full count until the stray has gone in, then the count without it,
+  # never back.
+  awk -v n="$records" -v m="$after_stray" '($3 != n && $3 != m) || (gone && $3 == n) { bad = 1 } $3 == m { gone = 1 }
+    END { exit bad || !gone }' "$game/equal-host.log" ||
+    fail "a tick did not checksum $records entity records, then $after_stray once the stray went in (counts seen: $(awk '{ print $3 }' "$game/equal-host.log" | sort -un | tr '\n' ' '))"
   # Each closes the ticks in order; the joiner may close a few more than the
   # host before it quits: the common ticks must be equal.
   lines=$(wc -l <"$game/equal-host.log")
@@ -136,7 +147,7 @@ if [ $failed = 0 ]; then
     fi
   done
 fi
-[ $failed = 0 ] && echo "ok [equal: $((quit_tick + 1)) ticks over $records records]" || show
+[ $failed = 0 ] && echo "ok [equal: $((quit_tick + 1)) ticks over $records records, then $after_stray]" || show
 [ "$build" = release ] && { [ $failed = 0 ]; exit; }
 
 # One bit of a character's position flipped on the joiner: both report the

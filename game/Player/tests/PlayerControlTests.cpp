@@ -9,9 +9,11 @@
 #include <string>
 
 #include "base/System/EBaseLibrary.h"
+#include "game/Behaviors/SteerShipBehavior.h"
 #include "game/Characters/Movement/tests/StarterFakes.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Commands/ClientCommands.h"
+#include "game/Machines/Ship.h"
 #include "game/Player/Player.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/Entity/KZViewManager.h"
@@ -474,6 +476,31 @@ TEST_F(PlayerControlTest, AHaloAfterSkillCancelWaitsForTheNextSkillAndMachinesTa
   EXPECT_TRUE(control().ExecuteCommand(static_cast<TKZClientCommand*>(skill.Get())));
 }
 
+// Taking a machine's controls queues the acting character's steering with
+// the machine; it is made once and found again while it still holds one.
+TEST_F(PlayerControlTest, TakingAMachinesControlsQueuesTheAvatarsSteering) {
+  TECreateObject<TCharacterE>(avatarHeld);
+  auto* avatar = avatarHeld.As<TCharacterE>();
+  avatar->behaviorManager.character = avatar;  // as activation binds it
+  avatar->lifeTracker.life = 10.0f;
+  ASSERT_FALSE(avatar->IsDead());
+  control().SetAvatar(avatar);
+  TERef ship;
+  ship.Adopt(new TShipOE);
+  ship.As<TKZEntity>()->flags |= TKZEntity::kFlagActive;
+  control().EnterMachineControl(ship.Get());
+  EXPECT_EQ(control().controlMode, TPlayerControl::kModeMachine);
+  auto* steer = static_cast<TSteerShipBE*>(avatar->behaviorManager.FindApplicableOfKind(TSteerShipBE::kClassId));
+  ASSERT_TRUE(steer);
+  EXPECT_EQ(steer->machine.Get(), ship.Get());
+  EXPECT_EQ(avatar->behaviorManager.GetQueueCount(), 1);
+  const int32_t made = avatar->behaviorManager.behaviors.GetCount();
+  control().EnterMachineControl(ship.Get());
+  EXPECT_EQ(avatar->behaviorManager.behaviors.GetCount(), made);
+  control().LeaveMachineControl();
+  avatar->behaviorManager.Clear();
+}
+
 // The event callback sits on the acting character: the avatar, or the
 // possessed character while there is one. Detach takes it off whichever
 // holds it; a character of another group is refused as avatar and the old
@@ -572,8 +599,11 @@ TEST(SecondsToMicroseconds, SaturatesOrRefuses) {
 namespace {
 
 // The camera heading follows each stored frustum: its horizontal forward,
-// normalised; none while looking straight down.
+// normalised; none while looking straight down. The view's frustums give
+// the camera state its axes; the stand-in frustum before them does not.
 TEST_F(PlayerControlTest, TheCameraHeadingIsTheFrustumsHorizontalForward) {
+  control().SetDefaultFrustum({1.0f, 0.0f, 1.0f});
+  EXPECT_FALSE(control().camera.valid);
   TERef command;
   TREFrustumRecord record = GoodFrustum();
   record.forward = {3.0f, -4.0f, 4.0f};
@@ -587,6 +617,9 @@ TEST_F(PlayerControlTest, TheCameraHeadingIsTheFrustumsHorizontalForward) {
   Tick(command.Get());
   EXPECT_EQ(control().cameraHeading.x, 0.0f);
   EXPECT_EQ(control().cameraHeading.y, 0.0f);
+  ASSERT_TRUE(control().camera.valid);
+  EXPECT_EQ(control().camera.forward.y, -1.0f);
+  EXPECT_EQ(control().camera.up.z, 1.0f);
 }
 
 }  // namespace

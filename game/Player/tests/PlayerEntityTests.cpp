@@ -195,7 +195,9 @@ TEST_F(PlayerEntityTest, ActivationGivesTheControlAFrustumAtTheLeaderUntilTheVie
   leader->worldTransform.position = {3.0f, 20.0f, -2.0f};
   Join(player, leader);
   player->SetLeader(leader);
+  player->activatedGates.Add(4);
   player->Activate(worldHeld.As<TKZWorld>());
+  EXPECT_EQ(player->activatedGates.GetCount(), 0) << "a new map's gates";
   ASSERT_EQ(player->control.GetAvatar(), leader);
   ASSERT_TRUE(player->control.HasFrustum());
   const TREFrustumRecord& frustum = player->control.GetFrustum();
@@ -282,8 +284,13 @@ TEST_F(PlayerEntityTest, DeactivationReleasesTheRunsHoldsOnceEvenWhenReentered) 
 }
 
 // Attackers are remembered six seconds, and not while the recording pause
-// runs; one that left the world is forgotten at the next tick.
+// runs; one that no longer answers as something to attack (here: one that
+// left the world) is forgotten at the next tick.
 TEST_F(PlayerEntityTest, RecentAttackersExpireAfterSixSeconds) {
+  SetFocusInteractionQuery([](TKZEntity* candidate, TPlayerE*, bool, TFocusInteraction* out) {
+    out->kind = candidate->IsActive() ? 4 : 9;
+    return true;
+  });
   TPlayerE* player = NewPlayer();
   auto* first = NewCharacter<TCharacterE>(1281);
   auto* second = NewCharacter<TCharacterE>(1282);
@@ -305,6 +312,10 @@ TEST_F(PlayerEntityTest, RecentAttackersExpireAfterSixSeconds) {
   EXPECT_LT(player->attackerRecordingPause, 0);
   player->RecordAttacker(first, 6000005);
   EXPECT_TRUE(player->IsRecentAttacker(first));
+  player->attackerRecordingPause = 0;
+  player->RecordAttacker(second, 6000006);
+  EXPECT_FALSE(player->IsRecentAttacker(second)) << "the pause's last microsecond";
+  SetFocusInteractionQuery(nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // over.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "base/System/EBaseLibrary.h"
@@ -89,6 +90,12 @@ TEST_F(PlayerFocusTest, CandidatesBehindOutsideTheViewOrUntargetableAreSkipped) 
   EXPECT_EQ(Pick(), -1);
   Add(1.0f, 9.0f, 1);
   EXPECT_EQ(Pick(), 5);
+  // Only below the largest angle: one exactly at it is skipped.
+  TPickRequest narrow;
+  narrow.maxAngle = std::atan2(1.0f, 9.0f);
+  EXPECT_EQ(Pick(narrow), -1);
+  narrow.maxAngle = std::nextafter(narrow.maxAngle, 1.0f);
+  EXPECT_EQ(Pick(narrow), 5);
 }
 
 // Mode 1 takes the nearest candidate on the negative side of the current
@@ -151,6 +158,16 @@ TEST_F(PlayerFocusTest, AutomaticFocusTakesTheBestAutoFocusableCandidateAhead) {
   Add(2.5f, 2.0f, 1).interaction.autoFocusable = true;        // beside the box
   EXPECT_EQ(PickAutoFocusCandidate(candidates, frame, settings), 2);
   candidates[2].interaction.autoFocusable = false;
+  EXPECT_EQ(PickAutoFocusCandidate(candidates, frame, settings), 1);
+  // Only below the focus angle: one exactly at it is skipped.
+  const float angle = std::fabs(std::atan2(0.5f, 3.0f));
+  float degrees = angle * 180.0f / kPi;
+  for (int32_t i = 0; i < 16 && degrees * kPi / 180.0f != angle; ++i)
+    degrees = std::nextafter(degrees, degrees * kPi / 180.0f < angle ? 90.0f : 0.0f);
+  ASSERT_EQ(degrees * kPi / 180.0f, angle);
+  settings.angleDegrees = degrees;
+  EXPECT_EQ(PickAutoFocusCandidate(candidates, frame, settings), -1);
+  settings.angleDegrees = std::nextafter(degrees, 90.0f);
   EXPECT_EQ(PickAutoFocusCandidate(candidates, frame, settings), 1);
   frame.forward = {0.0f, 0.0f};
   EXPECT_EQ(PickAutoFocusCandidate(candidates, frame, settings), -1) << "no reference direction: no focus";

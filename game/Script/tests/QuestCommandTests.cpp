@@ -134,6 +134,18 @@ TEST_F(QuestCommandTest, UnknownNamesPrintTheTraceAndQueriesGiveNothing) {
                   "GetQuestEnabled() == false and GetQuestTaskMapName('Rescue', 'none') == nil"));
 }
 
+// A world whose player list is empty has no first player: the commands
+// print the trace and change nothing, the queries answer nothing.
+TEST_F(QuestCommandTest, AWorldWithoutPlayersHasNoTowerToChange) {
+  world.SetFirstPlayerTower(nullptr);
+  ASSERT_EQ(world.players.GetCount(), 0);
+  DebugCapture capture;
+  Run("SetQuestEnabled('Rescue') SetQuestTaskCompleted('Rescue', 'Gate')");
+  EXPECT_TRUE(capture.Contains(kDebugWarning, "]#[ Script stack trace:"));
+  EXPECT_EQ(0, State(quest));
+  EXPECT_TRUE(Run("return GetQuestCounter('Rescue') == 0 and GetQuestEnabled('Rescue') == false"));
+}
+
 TEST_F(QuestCommandTest, CompletingDoesNothingDuringAMultiplayerGame) {
   Run("SetQuestEnabled('Rescue')");
   SetNetworkGameFlags(true, false);

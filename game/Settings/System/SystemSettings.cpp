@@ -4,12 +4,15 @@
 #include "game/Settings/System/GameplaySettings.h"
 #include "game/Settings/System/LODCrossFader.h"
 #include "game/Settings/System/PhysicsSettings.h"
+#include "game/Settings/Records/AttachPoints.h"
 #include "game/Settings/Records/TargetPriorities.h"
 
 void RegisterSystemSettingsClasses() {
   RegisterResourceSettingsClasses();
   RegisterPhysicsSettingsClasses();
   RegisterTargetPriorityClasses();
+  // The bone choice and the blow's arc that strikes and touches keep.
+  RegisterAttachPointClasses();
   RegisterCombatSettingsClasses();
   RegisterObjectClass<TGameplayRS>();
   // Saving the gameplay settings writes the progression file: they live in

@@ -8,6 +8,9 @@
 #include "game/Characters/Minions/MinionResources.h"
 #include "game/Characters/Resources/Appearance.h"
 #include "game/Commands/ClientCommands.h"
+#include "game/Machines/MinionGate.h"
+#include "game/Settings/Campaign/PlayerTower.h"
+#include "game/Settings/Campaign/tests/CampaignFixture.h"
 #include "game/World/tests/GameWorldDoubles.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/Network/KZNetworkThread.h"
@@ -414,6 +417,45 @@ TEST_F(GameWorldTest, AnnouncementSetCommandsFindTheGameSetAndTheCharacter) {
   EXPECT_EQ(AssignAnnouncementSet(&world, "BARKS", "BARKS"), -1) << "not a character";
   EXPECT_EQ(AssignAnnouncementSet(&world, "HERO", "NOBODY"), -1);
   for (TERef* entity : {&set, &engineSet, &character}) Remove(*entity);
+}
+
+// A minion going into the tower through a gate is stored in its own
+// player's tower; in the survival modes (1 and 4) in the first player's,
+// whoever it belongs to. It leaves the world either way.
+TEST_F(GameWorldTest, AMinionThroughAGateIsStoredInItsPlayersTowerInSurvivalTheFirstPlayers) {
+  TPlayerE* first = AddPlayer(1, 0);
+  TPlayerE* second = AddPlayer(2, 0);
+  Start();
+  campaigntest::RecordingWorld records;
+  first->GetTower().world = &records;
+  second->GetTower().world = &records;
+  TERef gate = Make<TMinionGateOE>();
+  TMinionR kind;
+  struct Case {
+    int32_t gameKind;
+    int32_t firstStored, secondStored;
+  };
+  for (const Case& c : {Case{0, 0, 1}, Case{2, 0, 1}, Case{1, 1, 0}, Case{4, 1, 0}}) {
+    map.gameKind = c.gameKind;
+    first->GetTower().tower.minions.SetCount(0);
+    second->GetTower().tower.minions.SetCount(0);
+    TERef held = Make<TMinionE>();
+    auto* minion = As<TMinionE>(held);
+    ASSERT_EQ(minion->BindResource(&kind), 0);
+    records.minions[minion].minionType = TMinionE::kBrown;
+    Add(held);
+    minion->group = second;
+    EXPECT_EQ(minion->EnterTower(As<TKZEntity>(gate)), 0) << c.gameKind;
+    EXPECT_EQ(first->GetTower().tower.minions.GetCount(), c.firstStored) << c.gameKind;
+    EXPECT_EQ(second->GetTower().tower.minions.GetCount(), c.secondStored) << c.gameKind;
+    EXPECT_FALSE(minion->flags & TKZEntity::kFlagActive) << "out of the world";
+    minion->group.ReleaseRef();
+    records.minions.erase(minion);
+  }
+  first->GetTower().world = nullptr;
+  second->GetTower().world = nullptr;
+  Remove(TERef(first));
+  Remove(TERef(second));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // control's update; a passive world's players stop after the group's tick.
 #include <gtest/gtest.h>
 
+#include "game/Behaviors/BehaviorPlayerServices.h"
 #include "game/World/tests/GameWorldDoubles.h"
 
 using namespace gameworldtest;
@@ -47,6 +48,39 @@ TEST_F(PlayerTickTest, APassiveWorldStopsAfterTheGroupsTick) {
   TwoTicks(true, &updates, &idle);
   EXPECT_EQ(updates, 0);
   EXPECT_EQ(idle, 0);
+}
+
+// A stroll's destination keeps its distance from the nearest character a
+// player of the world controls: the players' main characters, whichever is
+// nearer, none while no player has one, and nothing of another world.
+TEST_F(PlayerTickTest, TheNearestPlayersCharacterIsTheNearestMainCharacterOfTheWorldsPlayers) {
+  const auto nearest = GetBehaviorPlayerCharacters().nearestDistance;
+  ASSERT_NE(nearest, nullptr) << "filled with the world's classes";
+  Attach(false);
+  ASSERT_EQ(0, map.Register(nullptr, nullptr, 1));
+  ASSERT_EQ(0, map.Activate());
+  const int32_t mapPlayers = world.GetPlayerCount();
+  TERef first = Make<TPlayerE>(), second = Make<TPlayerE>();
+  Add(first);
+  Add(second);
+  ASSERT_EQ(world.GetPlayerCount(), mapPlayers + 2);
+  const TEVector3 point = {10.0f, 0.0f, 10.0f};
+  EXPECT_LT(nearest(&world, point), 0.0f) << "no player has a character";
+  TERef far = Make<TCharacterE>(), near = Make<TCharacterE>();
+  As<TCharacterE>(far)->worldTransform.position = {10.0f, 0.0f, 40.0f};
+  As<TCharacterE>(near)->worldTransform.position = {13.0f, 4.0f, 10.0f};
+  As<TPlayerE>(first)->SetLeader(As<TCharacterE>(far));
+  EXPECT_FLOAT_EQ(nearest(&world, point), 30.0f);
+  As<TPlayerE>(second)->SetLeader(As<TCharacterE>(near));
+  EXPECT_FLOAT_EQ(nearest(&world, point), 5.0f) << "the nearer of the two, in three dimensions";
+  TWorld other;
+  EXPECT_LT(nearest(&other, point), 0.0f);
+  EXPECT_LT(nearest(nullptr, point), 0.0f);
+  As<TPlayerE>(first)->SetLeader(nullptr);
+  As<TPlayerE>(second)->SetLeader(nullptr);
+  Remove(first);
+  Remove(second);
+  map.Deactivate();
 }
 
 }  // namespace

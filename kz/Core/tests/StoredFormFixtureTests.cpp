@@ -269,6 +269,32 @@ TEST_F(StoredForms, EngineResourceLinkWritesIdNameAndKind) {
   EXPECT_EQ(-1, bare.GetResourceId());
 }
 
+// The sound link: 20 its settings link (embedded), 21 the delay; the effect
+// link: 20 its effect link (embedded), 21 the offset, 22 the index, 23 the
+// factor (not written at 1.0).
+TEST_F(StoredForms, SoundAndEffectLinksStoreTheirLinkFirst) {
+  TKZSFXLink sound;
+  sound.delay = 0.5f;
+  sound.settings.SetResourceId(7);
+  EXPECT_EQ(ArchiveChunk().Chunk(20, ArchiveChunk().Int(19, 7)).Float(21, 0.5f).Bytes(),
+            testsupport::WriteArchive(sound));
+  TKZFXLink effect;
+  effect.effect.SetResourceId(9);
+  effect.offset = {1.0f, 2.0f, 3.0f};
+  effect.index = 4;
+  EXPECT_EQ(
+      ArchiveChunk().Chunk(20, ArchiveChunk().Int(19, 9)).Vec3(21, 1.0f, 2.0f, 3.0f).Int(22, 4).Bytes(),
+      testsupport::WriteArchive(effect));
+  effect.factor = 0.25f;
+  EXPECT_EQ(ArchiveChunk()
+                .Chunk(20, ArchiveChunk().Int(19, 9))
+                .Vec3(21, 1.0f, 2.0f, 3.0f)
+                .Int(22, 4)
+                .Float(23, 0.25f)
+                .Bytes(),
+            testsupport::WriteArchive(effect));
+}
+
 // --- Resource scripts -------------------------------------------------------------
 
 constexpr uint32_t kResourceScript = 0x40000F6;

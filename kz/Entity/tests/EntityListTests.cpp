@@ -65,7 +65,8 @@ TEST(EntityModuleClasses, NamesIdsAndRegistrations) {
     uint32_t base;
   };
   const Row rows[] = {{0x4000003, 0x400009},  {0x400000D, 0x40000A}, {0x400000B, 0x400005F}, {0x4000072, 0x4000003},
-                      {0x4000073, 0x400000D}, {0x4000074, 0x400000B}, {0x40000A7, 0x400009}};
+                      {0x4000073, 0x400000D}, {0x4000074, 0x400000B}, {0x40000A7, 0x400009},
+                      {0x4000053, 0x40000D}};
   for (const Row& row : rows) {
     uint32_t base = 0;
     ASSERT_EQ(GetBaseClassId(row.id, &base), S_OK) << std::hex << row.id;
@@ -83,6 +84,16 @@ TEST(EntityModuleClasses, NamesIdsAndRegistrations) {
   ASSERT_EQ(CreateObjectByClassId(0x4000073, list), S_OK);
   EXPECT_TRUE(list->IsKindOf(TKZEntityList::kClassId));
   EXPECT_TRUE(list->IsKindOfName("tkzentitylist"));
+  // The id list is a plain list: its grown array goes with it.
+  TERef ids;
+  ASSERT_EQ(CreateObjectByClassId(0x4000053, ids), S_OK);
+  EXPECT_TRUE(ids->IsKindOfName("tkzentityidlist"));
+  EXPECT_FALSE(ids->IsKindOf(TEObjectList::kClassId));
+  auto* idList = dynamic_cast<TEList*>(ids.Get());
+  ASSERT_NE(idList, nullptr);
+  for (uintptr_t id = 1; id <= 40; ++id) idList->Add(id);
+  EXPECT_EQ(idList->GetAt(39), 40u);
+  EXPECT_EQ(idList->GetAt(40), 0u);
 }
 
 TEST(EntityLists, ListContainsEntityFindsThePointer) {

@@ -5,14 +5,13 @@
 
 #include "kz/Sound/KZListenerSet.h"
 #include "kz/Sound/KZSoundEngine.h"
+#include "testsupport/QuietSoundEngine.h"
 
 namespace {
 
 // Notes what the set queues.
-class Queue : public ISESoundEngine {
+class Queue : public TQuietSoundEngine {
  public:
-  Queue() { SetSoundEngine(this); }
-  ~Queue() override { SetSoundEngine(nullptr); }
   int32_t QueuePlaySample(const TSESamplePlayInfo& record) override {
     plays.push_back(record);
     return record.playId;
@@ -22,19 +21,7 @@ class Queue : public ISESoundEngine {
   void SetSoundPosition(int32_t playId, const TEVector3& p) override {
     calls.push_back("position " + std::to_string(playId) + " " + std::to_string(p.x));
   }
-  void PlayStream(uint32_t, const TSEStreamPlayInfo&) override {}
-  void StopMusic(int64_t) override {}
-  void FadeMusic(float, int64_t) override {}
-  void StopAmbient(int64_t) override {}
-  void FadeAmbient(float, int64_t) override {}
-  void SetGlobalReverb(float, float, float) override {}
-  void SetListenerInformation(uint32_t, const TEVector3&, const TEVector3&, const TEVector3&) override {}
-  int32_t QueryStreamLength(const char*, int64_t*) override { return -1; }
-  void StopListenerSounds(uint32_t) override {}
-  void DeliverListenerCallbacks(uint32_t) override {}
-  int32_t NextPlayId() override { return ++ids; }
 
-  int32_t ids = 0;
   std::vector<TSESamplePlayInfo> plays;
   std::vector<std::string> calls;
 };

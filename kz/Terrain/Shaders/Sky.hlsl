@@ -84,7 +84,8 @@ float4 SkyColour : register(c1);
 
 float4 main(float2 uv : TEXCOORD0, float4 tint : TEXCOORD1) : COLOR {
   const float4 texel = tex2D(Layer, uv);
-  const float3 lit = texel.rgb * SkyColour.rgb * SkyValue.z + tint.rgb + tint.a;
+  // The flash brightens the side of the sky it lies on.
+  const float3 lit = texel.rgb * SkyColour.rgb * SkyValue.z + tint.rgb + tint.a * 0.5;
   return float4(lit, 1.0);
 }
 #endif

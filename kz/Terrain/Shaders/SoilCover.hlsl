@@ -1,17 +1,20 @@
 // The soil cover's plants: 24-byte block vertices (position with the ground
-// height under the plant, four bytes of fade start, shade and fade length in
-// half metres, texture coordinates, the height above the ground). VERTEX
-// ("SoilCover"): the plant bends with the wind (c20: x, z direction times
-// strength, phase) by its height above the ground and fades out between its
-// fade start and end from the camera; PULSE ("SoilCover_Pulse5") also
-// lights it by up to five ground lights (c21-c25: x, y, z, radius). Pixel
-// ("SoilCover"): the soil cover texture (stage 0) shaded, alpha-tested by
-// the fade.
+// height under the plant; the fade start, shade, colour and fade length
+// bytes in packed-colour order: z the fade start, y the shade, x the colour,
+// w the fade length, in half metres for the fades; the texture bytes, u in
+// x and v in y; the height above the ground). VERTEX ("SoilCover"): the
+// plant bends with the wind (c90: wind x, z, speed x 0.015, time; c91 the
+// wind at the block's four corners) by its height above the ground and
+// fades out between its fade start and end from the camera; PULSE
+// ("SoilCover_Pulse5") also lights it by up to five ground lights (c92-c96:
+// x, y, z, radius). Pixel ("SoilCover"): the soil cover texture (stage 0)
+// shaded, alpha-tested by the fade.
 #ifdef VERTEX
 #include "TerrainVertex.hlsl"
-float4 Wind : register(c20);
+float4 Shading : register(c90);
+float4 Corners : register(c91);
 #ifdef PULSE
-float4 Lights[5] : register(c21);
+float4 Lights[5] : register(c92);
 #endif
 
 struct Output {
@@ -20,22 +23,27 @@ struct Output {
   float4 shade : TEXCOORD1;
 };
 
-Output main(float3 position : POSITION, float4 look : COLOR0, float4 uv : TEXCOORD0, float above : TEXCOORD1) {
-  const float sway = sin(Wind.w + position.x * 0.3 + position.z * 0.2) * 0.5 + 0.5;
-  const float3 world = position + float3(Wind.x, 0.0, Wind.z) * above * sway + float3(0.0, above, 0.0);
+Output main(float3 position : POSITION, float4 look : COLOR0, float4 uv : TEXCOORD0, float above : BLENDWEIGHT) {
+  // The wind across the block from its corners' values.
+  const float2 inBlock = frac(position.xz / 8.0);
+  const float corner = lerp(lerp(Corners.x, Corners.y, inBlock.x), lerp(Corners.z, Corners.w, inBlock.x), inBlock.y);
+  const float sway = sin(Shading.w * 2.0 + position.x * 0.3 + position.z * 0.2) * 0.5 + 0.5;
+  // Still air leaves the plants upright.
+  const float bend = (corner * 0.5 + sway) * Shading.z * 20.0;
+  const float3 world = position + float3(Shading.x, 0.0, Shading.y) * above * bend + float3(0.0, above, 0.0);
   const float3 eye = world - CameraPosition.xyz;
-  const float start = look.r * 255.0 * 0.5, length = max(look.a * 255.0 * 0.5, 0.5);
+  const float start = look.z * 255.0 * 0.5, length = max(look.w * 255.0 * 0.5, 0.5);
   Output o;
   o.position = ToClip(world);
   o.uv = uv.xy;
-  float light = look.g;
+  float light = look.y;
 #ifdef PULSE
   for (int i = 0; i < 5; ++i) {
     const float3 to = world - Lights[i].xyz;
     light += Lights[i].w > 0.0 ? saturate(1.0 - dot(to, to) / (Lights[i].w * Lights[i].w)) : 0.0;
   }
 #endif
-  o.shade = float4(light, look.b, 0.0, saturate(1.0 - (sqrt(dot(eye, eye)) - start) / length));
+  o.shade = float4(light, look.x, 0.0, saturate(1.0 - (sqrt(dot(eye, eye)) - start) / length));
   return o;
 }
 #else

@@ -106,11 +106,8 @@ struct Output {
 
 Output main(float3 world : POSITION, float3 normal : NORMAL) {
   Output o;
-#ifdef REFLECTED
-  o.position = ToClip(world * float3(1.0, -1.0, 1.0));
-#else
+  // REFLECTED draws through the mirrored view the water sets.
   o.position = ToClip(world);
-#endif
   o.uv = float2(world.x * TerrainScale.x, world.z * TerrainScale.z);
   o.normal = float4(normal, 1.0);
   o.eye = world - CameraPosition.xyz;
@@ -123,11 +120,12 @@ struct Output {
   float fade : TEXCOORD1;
 };
 
-Output main(float3 world : POSITION, float fade : TEXCOORD1, float2 uv : TEXCOORD0) {
+// The fade rides in the colour's alpha.
+Output main(float3 world : POSITION, float2 uv : TEXCOORD0, float4 colour : COLOR0) {
   Output o;
   o.position = ToClip(world);
   o.uv = uv;
-  o.fade = fade;
+  o.fade = colour.a;
   return o;
 }
 #endif
@@ -197,7 +195,9 @@ Output main(float2 uv : TEXCOORD0, float4 weights : TEXCOORD1, float4 layers : T
   colour += Tile(layers.w, uv) * weights.w;
   total += weights.w;
 #endif
-  colour = total > 0.001 ? colour / total : Tile(layers.x, uv);
+  // Steep corners carry no weight: the soil darkens there for the cliffs
+  // added over it.
+  colour = (total > 0.001 ? colour / total : Tile(layers.x, uv)) * lerp(0.2, 1.0, saturate(total));
 #endif
 #ifdef SECONDARY
   colour *= 0.85;
@@ -214,9 +214,10 @@ Output main(float2 uv : TEXCOORD0, float4 weights : TEXCOORD1, float4 layers : T
 Output main(float2 uv : TEXCOORD0, float4 normal : TEXCOORD3) {
   const float4 rock = tex2D(Ground, uv);
   const float3 bump = tex2D(NormalMap, uv).rgb * 2.0 - 1.0;
-  const float shine = tex2D(Detail, uv).r * 0.2;
+  const float shine = tex2D(Detail, uv).r * 0.1;
   const float light = Lit(float3(normal.x + bump.x * 0.5, normal.y + bump.y * 0.5, normal.z));
-  return Surface(float4(rock.rgb * light + shine, 1.0));
+  // Added over the soil beneath, which its steep corners darken.
+  return Surface(float4(rock.rgb * light * 0.8 + shine, 1.0));
 }
 #elif defined(LOW)
 Output main(float2 uv : TEXCOORD0, float4 normal : TEXCOORD3, float3 eye : TEXCOORD4) {

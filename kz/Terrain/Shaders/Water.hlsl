@@ -1,7 +1,7 @@
 // The water. VERTEX: the plane at the water level through the view and
 // projection ("Water"; POOL "Pool" for pool surfaces), with NORMAL_MAP
-// ("WaterNormalMap") the plane laid into the normal-map target by the
-// three rows of c12. Registers: c41-c44 the reflection projection, c46 the
+// ("WaterNormalMap") the plane as the camera sees it laid into the
+// normal-map target by the x, y and w rows of c12-c14. Registers: c41-c44 the reflection projection, c46 the
 // wave offsets (x, z of waves 1, x, z of waves 2), c47-c50 the normal-map
 // projection. Pixel: "Water" mixes the reflection (stage 1) by the wave
 // normals (stage 0) with the water colour and specular of c11-c16;
@@ -28,7 +28,8 @@ struct Output {
 Output main(float3 world : POSITION) {
   const float4 p = float4(world, 1.0);
   Output o;
-  o.position = float4(dot(p, Target[0]), dot(p, Target[1]), 0.5, 1.0);
+  // The camera's view of the plane: rows x, y and w.
+  o.position = float4(dot(p, Target[0]), dot(p, Target[1]), 0.0, dot(p, Target[2]));
   o.waves1 = world.xz * 0.05 + Waves.xy;
   o.waves2 = world.xz * 0.031 + Waves.zw;
   return o;
@@ -74,12 +75,14 @@ float4 main(float4 normalUv : TEXCOORD0, float4 reflectionUv : TEXCOORD1, float3
 #ifdef POOL
   const float3 mirrored = base.rgb;
 #else
-  const float4 shifted = reflectionUv + float4(n.x, n.y, 0.0, 0.0) * 0.03 * reflectionUv.w;
+  const float4 shifted = reflectionUv + float4(n.x, n.y, 0.0, 0.0) * 0.05 * reflectionUv.w;
   const float3 mirrored = tex2Dproj(Mirror, shifted).rgb;
 #endif
   const float3 sun = normalize(float3(0.45, 0.8, 0.4));
   const float shine = pow(saturate(dot(reflect(-view, normalize(float3(n.x, 1.0, n.y))), sun)), 32.0);
-  const float3 colour = lerp(base.rgb, mirrored, fresnel) + shine * (Specular.a > 0.0 ? Specular.rgb : 0.6);
+  // The waves and ripples shade the surface as they tilt it.
+  const float3 colour = lerp(base.rgb, mirrored, fresnel) * (0.9 + 0.3 * (n.x + n.y)) +
+                        shine * (Specular.a > 0.0 ? Specular.rgb : 0.6);
   return float4(colour, lerp(base.a, 1.0, fresnel));
 }
 #endif

@@ -7,6 +7,7 @@
 #include "kz/Terrain/KZTerrainPatch.h"
 #include "kz/Terrain/KZTerrainSet.h"
 #include "render/Device/REDevice.h"
+#include "render/Device/tests/RecordingDevice.h"
 #include "testsupport/ArchiveIO.h"
 
 namespace {
@@ -49,15 +50,24 @@ TEST(CliffData, PatchesDevicesAndBinding) {
   EXPECT_EQ(2, patch.cliffTriangleCounts[1]) << "list 2 goes to slot 1";
   EXPECT_EQ(0, patch.cliffTriangleCounts[3]);
 
-  TREDevice device, other;
+  TRecordingDevice device, other;
   EXPECT_EQ(0, cliffs.AttachDevice(&device));
   EXPECT_EQ(1, cliff->deviceObjectsCreated);
+  // Buffers of the lists with indices and of the vertices only.
+  EXPECT_NE(nullptr, cliff->vertexBuffer.Get());
+  EXPECT_EQ(nullptr, cliff->indexBuffers[0].Get());
+  EXPECT_NE(nullptr, cliff->indexBuffers[1].Get());
+  EXPECT_NE(nullptr, cliff->indexBuffers[2].Get());
+  EXPECT_EQ(nullptr, cliff->indexBuffers[3].Get());
+  EXPECT_EQ(nullptr, cliffs.GetPatch(4)->vertexBuffer.Get()) << "an empty patch";
   EXPECT_EQ(-1, cliffs.AttachDevice(&other));
   EXPECT_EQ(&device, cliff->GetDevice());
   EXPECT_EQ(0, cliffs.DetachDevice());
   EXPECT_EQ(nullptr, patch.cliffPatch);
   EXPECT_EQ(0, patch.cliffTriangleCounts[1]);
   EXPECT_EQ(nullptr, cliff->boundPatch);
+  EXPECT_EQ(nullptr, cliff->vertexBuffer.Get());
+  EXPECT_EQ(nullptr, cliff->indexBuffers[2].Get());
   EXPECT_EQ(-1, cliffs.DetachDevice());
 
   // An index past the three vertices: the patch is refused.

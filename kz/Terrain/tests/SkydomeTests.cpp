@@ -161,6 +161,16 @@ TEST(Skydome, FramesRowByRowAndMirrored) {
     sky.Update(10011);  // a frame is 10 ms; the first 10 microseconds longer
   }
   EXPECT_EQ(2, sky.GetLightningCount()) << "alive until its life ends";
+
+  // The first frame lasts its duration plus the 10 it starts with; the next
+  // one shows when that time has run out exactly, not a microsecond earlier.
+  sky.ClearLightnings();
+  sky.SpawnLightning(0.5f, {});
+  ASSERT_EQ(1, sky.GetLightningCount());
+  sky.Update(10009);
+  EXPECT_EQ(0, sky.GetLightning(0)->frameIndex);
+  sky.Update(1);
+  EXPECT_EQ(1, sky.GetLightning(0)->frameIndex);
 }
 
 // Fade delay 0 and duration 0: alive until the next update. Flash 0.8 falls

@@ -6,6 +6,11 @@
 #include "kz/Terrain/KZSoilCover.h"
 #include "kz/Terrain/KZTerrain.h"
 #include "kz/Terrain/KZTerrainSet.h"
+#include "kz/Terrain/KZTerrainShaders.h"
+#include "render/Device/tests/RecordingDevice.h"
+#include "render/Frame/RERenderer.h"
+#include "render/Resources/REMeshResource.h"
+#include "render/Scene/RECamera.h"
 
 namespace {
 
@@ -128,4 +133,137 @@ TEST(SoilCover, OwnGeneratorRecurrence) {
   const float r = manager.NextRandom();
   EXPECT_EQ((12345u - 1043968403u) & 0x7FFFFFFFu, manager.randomState);
   EXPECT_EQ(static_cast<float>(manager.randomState / 2147483648.0), r);
+}
+
+namespace {
+
+// Counts the indexed draws.
+struct DrawCountingDevice : TRecordingDevice {
+  HRESULT DrawIndexedPrimitives(int32_t, int32_t, int32_t, int32_t, int32_t) override {
+    ++indexedDraws;
+    for (int32_t stage = 1; stage <= 3; ++stage) otherStagesBound |= stages[stage].texture != nullptr;
+    return 0;
+  }
+  int32_t indexedDraws = 0;
+  bool otherStagesBound = false;
+};
+
+// The rig's terrain bound, a device, and a camera 2 m over (36, 36)
+// looking along +z and down.
+struct SoilPoolRig : SoilRig {
+  SoilPoolRig() : SoilRig(9) {
+    RegisterTerrainModule();
+    terrain.Bind(&data);
+    manager.Bind(&terrain);
+    EXPECT_EQ(0, manager.CreateDeviceObjects(&device));
+    camera.SetFar(100.0f);
+    camera.SetPosition({36.0f, 12.0f, 36.0f});
+    camera.SetDirection({0.0f, -0.4f, 1.0f}, {0.0f, 1.0f, 0.0f});
+    renderer.camera = &camera;
+  }
+  ~SoilPoolRig() { manager.ReleaseDeviceObjects(); }
+  void EveryCell(uint8_t t) {
+    for (int32_t z = 0; z < 64; ++z)
+      for (int32_t x = 0; x < 64; ++x) SetType(x, z, t);
+  }
+  TKZTerrain terrain;
+  DrawCountingDevice device;
+  TRECamera camera;
+  TRERenderer renderer;
+};
+
+}  // namespace
+
+// A set binds a pool of 36 blocks; each update makes the blocks whose
+// centres lie within 24 m candidates and builds the visible ones into
+// free blocks, their plants on the device; a block already held is not
+// built again. The drawing takes one call per visible block with plants,
+// only with the renderer's option, and leaves the generator one draw on.
+TEST(SoilCoverPool, VisibleCandidatesAreBuiltOnceAndDrawn) {
+  SoilPoolRig rig;
+  rig.EveryCell(1);
+  rig.AddCover();
+  EXPECT_EQ(36, rig.manager.GetPoolSize());
+  EXPECT_EQ(1, rig.manager.enabled);
+  rig.manager.Update(&rig.camera);
+  ASSERT_GT(rig.manager.GetCandidateCount(), 0);
+  const int32_t built = rig.manager.builds;
+  ASSERT_GT(built, 0);
+  int32_t visible = 0;
+  for (int32_t n = 0; n < rig.manager.GetPoolSize(); ++n) {
+    const TKZSoilCoverManager::Block& block = rig.manager.GetBlock(n);
+    if (block.column < 0) continue;
+    const float dx = 8.0f * block.column + 4.0f - 36.0f, dz = 8.0f * block.row + 4.0f - 36.0f;
+    EXPECT_LT(dx * dx + dz * dz + 4.0f, 24.0f * 24.0f) << block.column << ", " << block.row;
+    auto* buffer = block.vertexBuffer.As<TMemoryVertexBuffer>();
+    ASSERT_NE(nullptr, buffer);
+    ASSERT_FALSE(block.vertices.empty());
+    EXPECT_EQ(0, std::memcmp(buffer->bytes.data(), block.vertices.data(),
+                             block.vertices.size() * sizeof(TKZSoilCoverManager::Vertex)));
+    visible += block.visible;
+  }
+  ASSERT_GT(visible, 0);
+  rig.manager.Update(&rig.camera);
+  EXPECT_LE(rig.manager.builds, built + 1) << "held blocks stay; one out of view at most";
+
+  rig.manager.randomState = 77;
+  ASSERT_EQ(0, rig.manager.Render(&rig.renderer, 0.0f));
+  EXPECT_EQ(0, rig.device.indexedDraws) << "the option is off";
+  const float reference = rig.device.alphaReference;
+  TERef left;
+  left.Adopt(new TRETexture);
+  for (int32_t stage = 1; stage <= 3; ++stage) rig.device.SetTexture(stage, left.As<TRETexture>());
+  ASSERT_EQ(0, rig.manager.Render(&rig.renderer, 24.0f));
+  EXPECT_EQ(visible, rig.device.indexedDraws);
+  EXPECT_FALSE(rig.device.otherStagesBound) << "stages 1 to 3 cleared";
+  EXPECT_EQ((12345u - 77u * 1043968403u) & 0x7FFFFFFFu, rig.manager.randomState)
+      << "one draw on, whatever the corners' seeds did";
+  EXPECT_EQ(reference, rig.device.alphaReference);
+}
+
+// Without covers the candidates' blocks stay empty and nothing is drawn;
+// deactivated, the pool is free and nothing updates.
+TEST(SoilCoverPool, ASetWithoutCoversDrawsNothing) {
+  SoilPoolRig rig;
+  rig.EveryCell(1);
+  rig.manager.Update(&rig.camera);
+  ASSERT_GT(rig.manager.GetCandidateCount(), 0);
+  ASSERT_EQ(0, rig.manager.Render(&rig.renderer, 24.0f));
+  EXPECT_EQ(0, rig.device.indexedDraws);
+  rig.manager.SetTerrainSet(nullptr);
+  EXPECT_EQ(0, rig.manager.enabled);
+  rig.manager.Update(&rig.camera);
+  EXPECT_EQ(0, rig.manager.GetCandidateCount());
+  for (int32_t n = 0; n < rig.manager.GetPoolSize(); ++n) EXPECT_EQ(-1, rig.manager.GetBlock(n).column);
+}
+
+// A mesh in the block format: positions kept, the colour's brightness as
+// the shade to scale, the first texture coordinates as bytes (u third, v
+// second), its 16-bit indices.
+TEST(SoilCoverPool, MeshesConvertIntoTheBlockFormat) {
+  RegisterObjectClass<TREVertexList>();
+  RegisterObjectClass<TREIndexList>();
+  TERef held;
+  held.Adopt(new TREMeshResource);
+  auto* mesh = held.As<TREMeshResource>();
+  TREVertexFormat format;
+  format.AddElement(kElementPosition);
+  format.AddElement(kElementColor);
+  format.AddElement(kElementTexCoord);
+  mesh->vertices.SetFormat(format);
+  uint8_t* at = mesh->vertices.AddVertices(2);
+  const float first[3] = {0.25f, 0.5f, -0.25f}, uv[2] = {1.0f, 0.5f};
+  std::memcpy(at, first, sizeof first);
+  at[12] = 10, at[13] = 120, at[14] = 30, at[15] = 255;
+  std::memcpy(at + 16, uv, sizeof uv);
+  std::vector<uint16_t> indices = {0, 1, 1};
+  mesh->triangles.SetExternalData(indices.data(), 3, TREIndexList::kFormat16);
+  const TKZSoilCoverManager::Mesh out = TKZSoilCoverManager::ConvertMesh(*mesh);
+  ASSERT_EQ(2u, out.vertices.size());
+  EXPECT_EQ(0.5f, out.vertices[0].y);
+  EXPECT_EQ(-0.25f, out.vertices[0].z);
+  EXPECT_EQ(120, out.vertices[0].shade);
+  EXPECT_EQ(255, out.vertices[0].texture[2]);
+  EXPECT_EQ(127, out.vertices[0].texture[1]);
+  EXPECT_EQ(indices, out.indices);
 }

@@ -14,10 +14,13 @@
 #include "kz/Terrain/KZTerrainScene.h"
 #include "kz/Terrain/KZTerrainSet.h"
 #include "kz/Terrain/KZTerrainShaders.h"
+#include "kz/Terrain/tests/TinyTextures.h"
+#include "render/Device/RERenderTarget.h"
 #include "render/Device/REShaderProgram.h"
 #include "render/Device/tests/RecordingDevice.h"
 #include "render/Frame/RERenderer.h"
 #include "render/Resources/REMeshResource.h"
+#include "render/Resources/REResourceManager.h"
 #include "render/Resources/RETextureResource.h"
 #include "render/Scene/RECamera.h"
 
@@ -26,10 +29,40 @@ namespace {
 // A recording device that also keeps the indexed draws with the pixel
 // program selected for each.
 struct PassDevice : TRecordingDevice {
+  // Render targets of the size asked for, named in `targets`.
+  HRESULT CreateRenderTarget(TERef& out, const TRERenderTargetRequest& request) override {
+    targets.push_back(request.name.CStr());
+    sizes.push_back({request.width, request.height});
+    out.Adopt(new TRERenderTarget);
+    out.As<TRERenderTarget>()->width = request.width;
+    out.As<TRERenderTarget>()->height = request.height;
+    out.As<TRERenderTarget>()->colorTexture.Adopt(new TRETexture);
+    return 0;
+  }
+  std::vector<std::pair<int32_t, int32_t>> sizes;
+
+  HRESULT BeginRenderTarget(TRERenderTarget* target, const TREBindingRecord&) override {
+    current = target;
+    return 0;
+  }
+  std::vector<std::string> targets;
+  TRERenderTarget* current = nullptr;
+  HRESULT SetTexture(int32_t stage, TRETexture* texture) override {
+    if (stage >= 0 && stage < 8) boundTextures[stage] = texture;
+    return TRecordingDevice::SetTexture(stage, texture);
+  }
+  TRETexture* boundTextures[8] = {};
+  // Stages 0-2 at each soil draw.
+  std::vector<std::vector<TEObject*>> soilStages;
   struct IndexedDraw {
     std::string pixel;
     int32_t start, triangles;
     TREVertexBuffer* stream1 = nullptr;
+    TREIndexBuffer* indices = nullptr;
+    TRERenderTarget* target = nullptr;
+    int32_t blend = 0;
+    int32_t stencilFunction = 0;
+    TRETexture* texture0 = nullptr;
     bool operator==(const IndexedDraw& o) const {
       return pixel == o.pixel && start == o.start && triangles == o.triangles;
     }
@@ -47,10 +80,14 @@ struct PassDevice : TRecordingDevice {
     return TRecordingDevice::SelectPixelShader(id, variant);
   }
   HRESULT DrawIndexedPrimitives(int32_t, int32_t, int32_t, int32_t start, int32_t count) override {
-    indexed.push_back({pixel, start, count, stream1});
+    indexed.push_back({pixel, start, count, stream1, boundIndexBuffer, current, blendMode,
+                       stencilFunction.function, boundTextures[0]});
+    if (pixel.rfind("PrimarySoil", 0) == 0)
+      soilStages.push_back({boundTextures[0], boundTextures[1], boundTextures[2]});
     if (pixel == "DebugInfo") {
       const std::vector<TEVector4>* colour = LastUpload(true, 124);
-      overlay.push_back({stream1, colour ? colour->front() : TEVector4{-1, -1, -1, -1}, blendMode});
+      overlay.push_back({stream1, colour ? colour->front() : TEVector4{-1, -1, -1, -1}, blendMode,
+                         extraColorOutput1 | (extraColorOutput2 << 1) | (thirdOutput << 2)});
     }
     states.push_back({stencilEnable, stencilFunction.function, stencilOperations.pass, extraColorOutput1,
                       extraColorOutput2, thirdOutput, glowPassActive, depthWriteEnable, alphaTestEnable});
@@ -82,11 +119,13 @@ struct PassDevice : TRecordingDevice {
   TREVertexBuffer* stream1 = nullptr;
   std::string pixel = "none";
   std::vector<IndexedDraw> indexed;
-  // The overlay's draws: the patch stream, pixel register 124, the blend.
+  // The overlay's draws: the patch stream, pixel register 124, the blend,
+  // the extra render targets written (mask bits 0-2).
   struct OverlayDraw {
     TREVertexBuffer* stream1;
     TEVector4 colour;
     int32_t blend;
+    int32_t targets;
   };
   std::vector<OverlayDraw> overlay;
 };
@@ -102,7 +141,7 @@ struct SceneRig {
     EXPECT_EQ(0, data.Create(record));
     terrain.Bind(&data);
     set.ResolveLinks();
-    scene.Initialize(width, depth, 1.0f, nullptr, nullptr, &water, nullptr);
+    scene.Initialize(width, depth, 15.0f, nullptr, nullptr, nullptr, nullptr);
     scene.Bind(&terrain);
     scene.SetResources(resources);
     EXPECT_EQ(0, scene.CreateDeviceObjects(&device));
@@ -113,9 +152,8 @@ struct SceneRig {
   // One frame with the camera at (x, 30, z).
   void Frame(float x, float z) {
     camera.SetPosition({x, 30.0f, z});
-    const int32_t viewport[2] = {0, 0};
     scene.ResetRenderFlags();
-    scene.Update(0, viewport, &camera, 1);
+    scene.Update(0, 0, &camera, 1);
   }
   // Indices of the active patches.
   std::set<int32_t> Active() const {
@@ -128,10 +166,10 @@ struct SceneRig {
   TKZTerrainData data;
   TKZTerrain terrain;
   TKZTerrainSet set;
-  TKZWaterScene water;
   PassDevice device;
   TRECamera camera;
   TKZTerrainScene scene;
+  TKZWaterScene& water = scene.GetWater();
 };
 
 // The patches whose centres lie within the radius of (x, z).
@@ -205,8 +243,7 @@ TEST(TerrainScene, ScanActivatesThePatchesWithinTheDetailDistance) {
   // A frame without a reset of the render flags scans nothing.
   const int32_t builds = rig.scene.patchBuilds;
   rig.camera.SetPosition({100.0f, 30.0f, 120.0f});
-  const int32_t viewport[2] = {0, 0};
-  rig.scene.Update(0, viewport, &rig.camera, 1);
+  rig.scene.Update(0, 0, &rig.camera, 1);
   EXPECT_EQ(builds, rig.scene.patchBuilds);
 }
 
@@ -311,7 +348,9 @@ TEST(TerrainScene, ActivationTakesTheMapsResources) {
   ASSERT_EQ(2u, low.GetBlocks().size());
   EXPECT_EQ(2, low.GetBlocks()[0].triangleCount);
   EXPECT_EQ(0, low.GetBlocks()[1].triangleCount) << "4 + 3 indices pass the mesh's 6";
-  EXPECT_EQ(texture, rig.scene.GetLowTerrainTexture());
+  TERef first;
+  static_cast<TRETextureResource*>(texture)->GetTexture(first);
+  EXPECT_EQ(first.Get(), rig.scene.GetLowTerrainTexture()) << "the resource's first texture";
   EXPECT_EQ(system, rig.scene.GetSystemTexture());
 
   rig.scene.Deactivate();
@@ -327,12 +366,11 @@ TEST(TerrainScene, ActivationTakesTheMapsResources) {
 // distance is the game's terrain detail range once one is written.
 TEST(TerrainScene, UpdateGeneratesAndReleasesTheLowDetailTerrain) {
   SceneRig rig(128, 128);
-  const int32_t viewport[2] = {0, 0};
   rig.camera.SetPosition({64.0f, 30.0f, 64.0f});
-  rig.scene.Update(0, viewport, &rig.camera, 0);
+  rig.scene.Update(0, 0, &rig.camera, 0);
   EXPECT_FALSE(rig.scene.GetLowTerrain().IsPresent());
   EXPECT_EQ(110.0f, rig.scene.detailDistance);
-  rig.scene.Update(0, viewport, &rig.camera, 1);
+  rig.scene.Update(0, 0, &rig.camera, 1);
   ASSERT_TRUE(rig.scene.GetLowTerrain().IsPresent());
   EXPECT_GT(rig.scene.GetLowTerrain().GetTriangleCount(), 0);
   EXPECT_EQ(110.0f, rig.scene.detailDistance) << "no range written yet";
@@ -341,7 +379,7 @@ TEST(TerrainScene, UpdateGeneratesAndReleasesTheLowDetailTerrain) {
   EXPECT_EQ(40.0f, rig.scene.detailDistance);
   EXPECT_EQ(81, rig.scene.GetPoolSize());
   EXPECT_EQ(Within(rig.scene, 64.0f, 64.0f, 56.0f), rig.Active());
-  rig.scene.Update(0, viewport, &rig.camera, 0);
+  rig.scene.Update(0, 0, &rig.camera, 0);
   EXPECT_FALSE(rig.scene.GetLowTerrain().IsPresent());
   EXPECT_EQ(110.0f, rig.scene.detailDistance);
 }
@@ -393,7 +431,7 @@ TEST(TerrainScene, DeviceBuffersHoldTheSharedStreamsAndThePool) {
   for (const int32_t n : before) EXPECT_NE(nullptr, rig.scene.GetPatch(n)->poolEntry) << n;
 
   rig.scene.ReleaseDeviceObjects();
-  TRecordingDevice failing;
+  PassDevice failing;
   failing.failOn = "CreateVertexBuffer";
   EXPECT_EQ(-7, rig.scene.CreateDeviceObjects(&failing));
   failing.failOn = "CreateIndexBuffer";
@@ -419,10 +457,20 @@ struct PassRig : SceneRig {
 TEST(TerrainPasses, SoilIsDrawnInRunsOfSubBlocksSharingTheirPrograms) {
   PassRig rig;
   TRERenderer& renderer = rig.renderer;
+  // A patch the view does not reach ages by 0.05 a pass; a drawn one is
+  // at 0.05.
+  TKZTerrainPatch* unseen = rig.scene.GetPatch(7 * 8 + 5);
+  ASSERT_NE(nullptr, unseen->poolEntry);
+  const float unseenAge = unseen->age;
   ASSERT_EQ(0, rig.scene.RenderTerrain(&renderer));
+  EXPECT_FLOAT_EQ(unseenAge + 0.05f, unseen->age);
+  EXPECT_EQ(0.05f, rig.scene.GetPatch(1 * 8 + 1)->age);
   using Draw = PassDevice::IndexedDraw;
   ASSERT_FALSE(rig.device.indexed.empty());
-  for (const Draw& draw : rig.device.indexed) EXPECT_EQ((Draw{"PrimarySoil1", 0, 512}), draw);
+  for (const Draw& draw : rig.device.indexed) {
+    if (draw.pixel.rfind("PrimarySoil", 0) != 0) continue;
+    EXPECT_EQ((Draw{"PrimarySoil1", 0, 512}), draw);
+  }
 
   // The patch under the camera: its sub-blocks' layer counts and views.
   TKZTerrainPatch* patch = rig.scene.GetPatch(1 * 8 + 1);
@@ -452,8 +500,9 @@ TEST(TerrainPasses, SoilIsDrawnInRunsOfSubBlocksSharingTheirPrograms) {
 }
 
 // Display mode 1 draws each visible sub-block of the near patches once more
-// with the "DebugInfo" programs, blended, in its layer count's colour (none
-// black, one blue ... five magenta, more white); mode 3 draws no overlay.
+// with the "DebugInfo" programs, blended, into the main target only, in its
+// layer count's colour (none black, one blue ... five magenta, more white);
+// mode 3 draws no overlay.
 TEST(TerrainPasses, DisplayModeOneColoursSubBlocksByLayerCount) {
   PassRig rig;
   TKZTerrainPatch* patch = rig.scene.GetPatch(1 * 8 + 1);
@@ -477,6 +526,7 @@ TEST(TerrainPasses, DisplayModeOneColoursSubBlocksByLayerCount) {
   int32_t k = 0;
   for (const PassDevice::OverlayDraw& draw : rig.device.overlay) {
     EXPECT_EQ(1, draw.blend);
+    EXPECT_EQ(0, draw.targets);
     if (draw.stream1 != buffer) continue;
     ASSERT_LT(k, 4);
     EXPECT_EQ(std::make_tuple(expected[k].x, expected[k].y, expected[k].z, expected[k].w),
@@ -510,24 +560,34 @@ TEST(TerrainPasses, RegistersAndTargetStatesReachTheDevice) {
   const std::vector<TEVector4>* settings = rig.device.LastUpload(true, 10);
   ASSERT_NE(nullptr, settings);
   EXPECT_EQ(-0.01f, (*settings)[0].z);
-  // Each draw follows the upload of its patch's origin.
-  bool seen = false;
-  for (const auto& upload : rig.device.uploads)
-    if (!upload.pixel && upload.first == 123 && upload.registers[0].x == 16.0f && upload.registers[0].z == 16.0f)
-      seen = true;
-  EXPECT_TRUE(seen) << "patch 9's origin (16, 0, 16)";
-  const std::vector<TEVector4>* origin = rig.device.LastUpload(false, 123);
-  ASSERT_NE(nullptr, origin);
-  EXPECT_EQ(6.0f, (*origin)[0].w) << "the set's texture scale 1";
+  // Each draw follows the upload of its patch's origin (16, 0, 16) and
+  // the set's texture scale 1.
+  const auto patchOrigin = [&]() -> const TEVector4* {
+    const TEVector4* last = nullptr;
+    for (const auto& upload : rig.device.uploads)
+      if (!upload.pixel && upload.first == 123 && upload.registers[0].x == 16.0f && upload.registers[0].z == 16.0f)
+        last = &upload.registers[0];
+    return last;
+  };
+  ASSERT_NE(nullptr, patchOrigin()) << "patch 9's origin";
+  EXPECT_EQ(6.0f, patchOrigin()->w) << "the set's texture scale 1";
 
+  // The soil's and the holes' draws; the cliffs and the low-detail terrain
+  // follow them.
   using State = PassDevice::DrawState;
   const State soil{1, kCompareAlways, kStencilReplace, 1, 1, 1, 0, 1, 0};
   const State holes{1, kCompareAlways, kStencilReplace, 0, 0, 0, 0, 0, 0};
   ASSERT_EQ(rig.device.indexed.size(), rig.device.states.size());
-  ASSERT_GE(rig.device.states.size(), 2u);
-  for (size_t n = 0; n + 1 < rig.device.states.size(); ++n) EXPECT_EQ(soil, rig.device.states[n]) << n;
-  EXPECT_EQ(holes, rig.device.states.back());
-  EXPECT_EQ("Empty", rig.device.indexed.back().pixel);
+  std::vector<size_t> soilDraws, holeDraws;
+  for (size_t n = 0; n < rig.device.indexed.size(); ++n) {
+    if (rig.device.indexed[n].pixel.rfind("PrimarySoil", 0) == 0) soilDraws.push_back(n);
+    if (rig.device.indexed[n].pixel == "Empty") holeDraws.push_back(n);
+  }
+  ASSERT_FALSE(soilDraws.empty());
+  ASSERT_EQ(1u, holeDraws.size());
+  for (const size_t n : soilDraws) EXPECT_EQ(soil, rig.device.states[n]) << n;
+  EXPECT_EQ(holes, rig.device.states[holeDraws[0]]);
+  EXPECT_GT(holeDraws[0], soilDraws.back());
   EXPECT_EQ(1, rig.device.glowPassActive);
   EXPECT_EQ(1, rig.device.alphaWriteEnable);
   EXPECT_EQ(0, rig.device.stencilEnable);
@@ -535,7 +595,7 @@ TEST(TerrainPasses, RegistersAndTargetStatesReachTheDevice) {
   // The scale of the set's texture scale 2.
   rig.set.textureScale = 2;
   ASSERT_EQ(0, rig.scene.RenderTerrain(&renderer));
-  EXPECT_EQ(8.0f, (*rig.device.LastUpload(false, 123))[0].w) << "texture scale 2";
+  EXPECT_EQ(8.0f, patchOrigin()->w) << "texture scale 2";
 }
 
 // Without the low-detail terrain the fade constants are (5000, 4000, 0, 0);
@@ -543,14 +603,13 @@ TEST(TerrainPasses, RegistersAndTargetStatesReachTheDevice) {
 // (R / 2)^2), and the reflected pass's (0, 0, 1, 0).
 TEST(TerrainPasses, FadeConstantsFollowTheDetailRange) {
   SceneRig rig(128, 128);
-  const int32_t viewport[2] = {0, 0};
   rig.scene.SetDetailRange(80.0f);
   const TEVector4 plain = rig.scene.GetFadeConstants(false);
   EXPECT_EQ(5000.0f, plain.x);
   EXPECT_EQ(4000.0f, plain.y);
   EXPECT_EQ(0.0f, plain.z);
   EXPECT_EQ(0.0f, plain.w);
-  rig.scene.Update(0, viewport, &rig.camera, 1);
+  rig.scene.Update(0, 0, &rig.camera, 1);
   ASSERT_TRUE(rig.scene.GetLowTerrain().IsPresent());
   const TEVector4 fade = rig.scene.GetFadeConstants(false), reflected = rig.scene.GetFadeConstants(true);
   EXPECT_FLOAT_EQ(80.0f, fade.x);
@@ -559,4 +618,199 @@ TEST(TerrainPasses, FadeConstantsFollowTheDetailRange) {
   EXPECT_FLOAT_EQ(1600.0f, fade.w);
   EXPECT_EQ(0.0f, reflected.x);
   EXPECT_EQ(1.0f, reflected.z);
+}
+
+// The cliffs of the near patches: each kind and axis from its own list of
+// the cliff patch, added (blend 2) where the soil marked the stencil 0,
+// after the soil and the holes; a list without triangles draws nothing.
+TEST(TerrainPasses, CliffsDrawEachKindAndAxisFromItsListOverTheSoil) {
+  RegisterObjectClass<TREVertexList>();
+  RegisterObjectClass<TREIndexList>();
+  PassRig rig;
+  TERef held;
+  held.Adopt(new TKZCliffDataResource);
+  auto* cliffs = held.As<TKZCliffDataResource>();
+  TKZCliffPatchDataResource* cliff = cliffs->GetPatch(9);
+  cliff->vertexList.SetFormat(cliffs->format);
+  cliff->vertexList.AddVertices(4);
+  std::vector<uint16_t> one = {0, 1, 2}, two = {0, 1, 2, 0, 2, 3};
+  cliff->indexLists[0].SetExternalData(one.data(), 3, TREIndexList::kFormat16);   // kind 0, x
+  cliff->indexLists[3].SetExternalData(two.data(), 6, TREIndexList::kFormat16);   // kind 1, z
+  ASSERT_EQ(0, cliffs->AttachDevice(&rig.device));
+  rig.scene.SetCliffData(cliffs);
+  ASSERT_EQ(cliff, rig.scene.GetPatch(9)->cliffPatch);
+  rig.device.uploads.clear();
+  ASSERT_EQ(0, rig.scene.RenderTerrain(&rig.renderer));
+
+  using Draw = PassDevice::IndexedDraw;
+  std::vector<Draw> drawn;
+  size_t lastSoil = 0, firstCliff = rig.device.indexed.size();
+  for (size_t n = 0; n < rig.device.indexed.size(); ++n) {
+    const Draw& draw = rig.device.indexed[n];
+    if (draw.pixel.rfind("PrimarySoil", 0) == 0) lastSoil = n;
+    if (draw.pixel != "Cliff") continue;
+    firstCliff = std::min(firstCliff, n);
+    drawn.push_back(draw);
+  }
+  ASSERT_EQ(2u, drawn.size());
+  EXPECT_GT(firstCliff, lastSoil);
+  EXPECT_EQ(cliff->indexBuffers[0].As<TREIndexBuffer>(), drawn[0].indices);
+  EXPECT_EQ(1, drawn[0].triangles);
+  EXPECT_EQ(cliff->indexBuffers[3].As<TREIndexBuffer>(), drawn[1].indices);
+  EXPECT_EQ(2, drawn[1].triangles);
+  for (const Draw& draw : drawn) {
+    EXPECT_EQ(2, draw.blend);
+    EXPECT_EQ(kCompareEqual, draw.stencilFunction);
+  }
+  // Register 124 carries the axis: x for the first list, z for the second;
+  // 123 the set's cliff texture scale.
+  std::vector<TEVector4> axes;
+  for (const auto& upload : rig.device.uploads)
+    if (!upload.pixel && upload.first == 124) axes.push_back(upload.registers[0]);
+  ASSERT_EQ(4u, axes.size()) << "two kinds by two axes";
+  EXPECT_EQ(1.0f, axes[0].x);
+  EXPECT_EQ(1.0f, axes[1].z);
+  std::vector<TEVector4> pixelAxes;
+  for (const auto& upload : rig.device.uploads)
+    if (upload.pixel && upload.first == 124) pixelAxes.push_back(upload.registers[0]);
+  ASSERT_EQ(4u, pixelAxes.size()) << "the pixel program's axis too";
+  EXPECT_EQ(1.0f, pixelAxes[2].x);
+  EXPECT_EQ(1.0f, pixelAxes[3].z);
+  bool scaled = false;
+  for (const auto& upload : rig.device.uploads)
+    scaled |= !upload.pixel && upload.first == 123 && upload.registers[0].x == 0.0f && upload.registers[0].w == 6.0f;
+  EXPECT_TRUE(scaled);
+  cliffs->DetachDevice();
+}
+
+// The low-detail terrain, once it exists, is baked once into "Low terrain"
+// (4 texels a cell) by printing every patch's soil with "PrimarySoil4", and
+// drawn in the terrain pass where the soil left the stencil alone, one call
+// per block in view with register 49 (1 / width, 0, 1 / depth, 0). Without
+// it nothing is baked and the fade constants are (5000, 4000, 0, 0).
+TEST(TerrainPasses, TheLowDetailTerrainIsBakedOnceAndDrawnBeyondTheSoil) {
+  PassRig rig;
+  ASSERT_TRUE(rig.scene.GetLowTerrain().IsPresent());
+  ASSERT_EQ(0, rig.scene.PrepareFrame(&rig.renderer));
+  ASSERT_EQ(1, rig.scene.lowTerrainBakes);
+  ASSERT_EQ(1, std::count(rig.device.targets.begin(), rig.device.targets.end(), std::string("Low terrain")));
+  const auto* target = dynamic_cast<TRERenderTarget*>(rig.scene.GetLowTerrainTarget());
+  ASSERT_NE(nullptr, target);
+  EXPECT_EQ(512, target->width);
+  EXPECT_EQ(512, target->height);
+  int32_t printed = 0;
+  for (const auto& draw : rig.device.indexed)
+    if (draw.target == target && draw.pixel == "PrimarySoil4") {
+      EXPECT_EQ(512, draw.triangles);
+      ++printed;
+    }
+  EXPECT_EQ(rig.scene.GetPatchCount(), printed);
+  EXPECT_EQ(target->GetColorTexture(), rig.scene.GetLowTerrainTexture());
+  EXPECT_EQ(0, rig.scene.GetActivePatchCount()) << "the patches come back with the next scan";
+  EXPECT_EQ(nullptr, rig.device.stream1) << "the last patch's stream let go";
+  ASSERT_EQ(0, rig.scene.PrepareFrame(&rig.renderer));
+  EXPECT_EQ(1, rig.scene.lowTerrainBakes) << "once";
+
+  rig.Frame(24.0f, 24.0f);
+  rig.device.indexed.clear();
+  rig.device.uploads.clear();
+  ASSERT_EQ(0, rig.scene.RenderTerrain(&rig.renderer));
+  std::vector<PassDevice::IndexedDraw> low;
+  for (const auto& draw : rig.device.indexed)
+    if (draw.pixel == "LowTerrain") low.push_back(draw);
+  const TKZLowTerrain& terrain = rig.scene.GetLowTerrain();
+  ASSERT_EQ(1u, terrain.GetBlocks().size());
+  ASSERT_EQ(1u, low.size());
+  EXPECT_EQ(terrain.GetBlocks()[0].triangleCount, low[0].triangles);
+  EXPECT_EQ(kCompareNotEqual, low[0].stencilFunction);
+  const std::vector<TEVector4>* scale = rig.device.LastUpload(false, 49);
+  ASSERT_NE(nullptr, scale);
+  EXPECT_EQ(1.0f / 128.0f, (*scale)[0].x);
+  EXPECT_EQ(1.0f / 128.0f, (*scale)[0].z);
+  // Looking up, the block is out of view.
+  rig.camera.SetDirection({0.0f, 1.0f, 0.001f}, {0.0f, 0.0f, 1.0f});
+  rig.device.indexed.clear();
+  ASSERT_EQ(0, rig.scene.RenderTerrain(&rig.renderer));
+  for (const auto& draw : rig.device.indexed) EXPECT_NE("LowTerrain", draw.pixel);
+
+  // Not wanted: released with its texture, and no bake.
+  rig.scene.Update(0, 0, &rig.camera, 0);
+  rig.device.uploads.clear();
+  ASSERT_EQ(0, rig.scene.PrepareFrame(&rig.renderer));
+  EXPECT_EQ(nullptr, rig.scene.GetLowTerrainTexture());
+  EXPECT_EQ(nullptr, rig.scene.GetLowTerrainTarget());
+  ASSERT_EQ(0, rig.scene.PrepareFrame(&rig.renderer));
+  EXPECT_EQ(1, rig.scene.lowTerrainBakes);
+  const std::vector<TEVector4>* fade = rig.device.LastUpload(false, 48);
+  ASSERT_NE(nullptr, fade);
+  EXPECT_EQ(5000.0f, (*fade)[0].x);
+  EXPECT_EQ(4000.0f, (*fade)[0].y);
+}
+
+// The soil samples the set's ground diffuse on stage 0 and its normal map
+// on stage 2 (stage 1 stays empty).
+TEST(TerrainPasses, SoilTakesTheGroundOnStageZeroAndItsNormalMapOnStageTwo) {
+  PassRig rig;
+  ASSERT_EQ(0, rig.device.CreateDevice(nullptr));
+  TREResourceManager manager;  // after the device: it detaches from it
+  TEResource* textures[2] = {};
+  RegisterTinyTextures(manager, {"Ground", "Normals"}, textures);
+  ASSERT_EQ(S_OK, manager.Activate());
+  ASSERT_EQ(S_OK, manager.AttachDevice(&rig.device));
+  const TKZTerrainSet::Texture slots[2] = {TKZTerrainSet::kTerrainDiffuse, TKZTerrainSet::kTerrainNormalMap};
+  for (int32_t n = 0; n < 2; ++n) {
+    rig.set.textures[slots[n]].Attach(&rig.set, &manager, nullptr);
+    rig.set.textures[slots[n]].SetTarget(textures[n]);
+  }
+  ASSERT_EQ(0, rig.scene.Activate(&rig.set));
+  rig.Frame(24.0f, 24.0f);
+  TEObject* ground = rig.scene.GetTerrainTexture(TKZTerrainScene::kGroundDiffuseTexture);
+  TEObject* normals = rig.scene.GetTerrainTexture(TKZTerrainScene::kGroundNormalTexture);
+  ASSERT_NE(nullptr, ground);
+  ASSERT_NE(nullptr, normals);
+  rig.device.soilStages.clear();
+  ASSERT_EQ(0, rig.scene.RenderTerrain(&rig.renderer));
+  ASSERT_FALSE(rig.device.soilStages.empty());
+  for (const auto& stages : rig.device.soilStages) {
+    EXPECT_EQ(ground, stages[0]);
+    EXPECT_EQ(nullptr, stages[1]);
+    EXPECT_EQ(normals, stages[2]);
+  }
+  rig.scene.Deactivate();
+  for (TRETextureLink& link : rig.set.textures) link.Detach();
+}
+
+// While the water draws, the frame's preparation mirrors the low-detail
+// terrain into the water's reflection with the reflected programs and fade
+// constants (0, 0, 1, 0), then lays the waves into the normal map; with the
+// renderer's reflection option off neither runs.
+TEST(TerrainPasses, PreparationReflectsTheLowDetailTerrainIntoTheWater) {
+  PassRig rig;
+  TKZWaterScene& water = rig.scene.GetWater();
+  water.camera = &rig.camera;
+  water.switchD = 1;
+  ASSERT_TRUE(rig.scene.GetLowTerrain().IsPresent());
+  ASSERT_EQ(0, rig.device.CreateDevice(nullptr));  // the ring the plane is drawn from
+  rig.device.SetVertexShaderConstantCount(TRERenderer::kVertexConstantCount);
+  rig.scene.reflectionOption = 0;
+  ASSERT_EQ(0, rig.scene.PrepareFrame(&rig.renderer));
+  EXPECT_EQ(0, water.reflectionPasses);
+  rig.scene.reflectionOption = 1;
+  rig.device.indexed.clear();
+  rig.device.uploads.clear();
+  ASSERT_EQ(0, rig.scene.PrepareFrame(&rig.renderer));
+  EXPECT_EQ(1, water.reflectionPasses);
+  const auto* surface = dynamic_cast<TRERenderTarget*>(water.GetReflectionSurface());
+  int32_t reflected = 0;
+  for (const auto& draw : rig.device.indexed)
+    if (draw.pixel == "LowTerrainReflected") {
+      EXPECT_EQ(surface, draw.target);
+      ++reflected;
+    }
+  EXPECT_EQ(1, reflected) << "the one block";
+  bool fade = false;
+  for (const auto& upload : rig.device.uploads)
+    fade |= upload.first == 48 && upload.registers[0].x == 0.0f && upload.registers[0].z == 1.0f;
+  EXPECT_TRUE(fade);
+  EXPECT_EQ(water.GetNormalMapTarget(), rig.device.current) << "the normal map came after";
 }

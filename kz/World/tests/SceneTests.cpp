@@ -14,6 +14,7 @@
 #include "kz/Grid/tests/OpenMotionGround.h"
 #include "kz/World/KZRenderer.h"
 #include "kz/World/KZScene.h"
+#include "render/Materials/RERenderProfile.h"
 #include "kz/World/KZSceneDispatcher.h"
 #include "kz/World/KZScenePicker.h"
 #include "kz/World/KZWorld.h"
@@ -23,6 +24,7 @@
 #include "render/Device/tests/RecordingDevice.h"
 #include "render/Frame/RERenderer.h"
 #include "render/Models/tests/ModelFixture.h"
+#include "testsupport/QuietSoundEngine.h"
 
 namespace {
 
@@ -40,16 +42,14 @@ struct TargetDevice : TRecordingDevice {
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 // Records what the scene asks of the sound engine.
-class RecordingSoundEngine : public ISESoundEngine {
+class RecordingSoundEngine : public TQuietSoundEngine {
  public:
-  RecordingSoundEngine() { SetSoundEngine(this); }
-  ~RecordingSoundEngine() override { SetSoundEngine(nullptr); }
+  RecordingSoundEngine() { lastId = 100; }
 
   int32_t QueuePlaySample(const TSESamplePlayInfo& record) override {
     samples.push_back(record);
     return record.playId != 0 ? record.playId : NextPlayId();
   }
-  void QueueStopSound(int32_t playId) override { stopped.push_back(playId); }
   void PlayStream(uint32_t, const TSEStreamPlayInfo& record) override { streams.push_back(record.name); }
   void StopMusic(int64_t fade) override { calls.push_back("stop music " + std::to_string(fade)); }
   void FadeMusic(float volume, int64_t fade) override {
@@ -62,17 +62,12 @@ class RecordingSoundEngine : public ISESoundEngine {
     listener = position;
     calls.push_back("listener");
   }
-  int32_t QueryStreamLength(const char*, int64_t*) override { return -1; }
   void StopListenerSounds(uint32_t) override { calls.push_back("stop listener"); }
-  void DeliverListenerCallbacks(uint32_t) override {}
-  int32_t NextPlayId() override { return ++lastId; }
 
   std::vector<TSESamplePlayInfo> samples;
-  std::vector<int32_t> stopped;
   std::vector<std::string> streams;
   std::vector<std::string> calls;
   TEVector3 listener = {0.0f, 0.0f, 0.0f};
-  int32_t lastId = 100;
 };
 
 class CountingEffects : public TEObject, public IKZSceneEffects {
@@ -263,6 +258,14 @@ TEST(Scene, RenderNeedsADeviceAndAnActiveScene) {
   EXPECT_FLOAT_EQ(10.0f, engine.listener.z);
   EXPECT_EQ(0, scene.RenderEffects(record));
   EXPECT_EQ(2, counting->renders);
+  // The pass after the frame moves the listener but runs no effects again:
+  // a second run would draw the particles twice and fire zero-delay events
+  // twice a frame.
+  engine.calls.clear();
+  TKZClientRenderRecord extra;
+  EXPECT_EQ(0, scene.RenderExtra(extra));
+  EXPECT_EQ(2, counting->renders);
+  EXPECT_EQ(std::vector<std::string>{"listener"}, engine.calls);
 
   scene.SetSunGlareEnabled(false);
   EXPECT_FALSE(scene.GetSunGlare().HasDevice());
@@ -273,6 +276,7 @@ TEST(Scene, RenderNeedsADeviceAndAnActiveScene) {
   EXPECT_EQ(0, scene.sunGlareEnabled);
   SetSunGlareSwitchedOff(false);
   EXPECT_EQ(0, scene.ReleaseDeviceObjects());
+  EXPECT_EQ(-1, scene.RenderExtra(extra));
   EXPECT_EQ(nullptr, scene.GetDevice());
   EXPECT_EQ(-1, scene.Render(record));
 }
@@ -334,6 +338,25 @@ TEST_F(SceneDispatcherWorld, TheWorldMakesItAtActivationAndLosesItAtDeactivation
 
 // --- Engine renderer ------------------------------------------------------------------------
 
+// The client's render profile is the one the frames use (its sun glare
+// switch among them); without one, or for an object that is no profile,
+// the renderer's own.
+TEST(EngineRenderer, UsesTheClientsRenderProfileElseItsOwn) {
+  TKZRenderer renderer;
+  TRERenderProfile* own = renderer.GetActiveProfile();
+  TERef client;
+  client.Adopt(new TRERenderProfile);
+  renderer.UseRenderProfile(client.Get());
+  EXPECT_EQ(client.As<TRERenderProfile>(), renderer.GetActiveProfile());
+  renderer.UseRenderProfile(nullptr);
+  EXPECT_EQ(own, renderer.GetActiveProfile());
+  TERef other;
+  other.Adopt(new TRERenderProfileList);
+  renderer.UseRenderProfile(client.Get());
+  renderer.UseRenderProfile(other.Get());
+  EXPECT_EQ(own, renderer.GetActiveProfile());
+}
+
 TEST(EngineRenderer, SunGlarePassesFollowTheProfileAndBucketEightNeverFails) {
   TKZScene scene;
   ASSERT_EQ(0, scene.Initialize(nullptr));
@@ -345,24 +368,20 @@ TEST(EngineRenderer, SunGlarePassesFollowTheProfileAndBucketEightNeverFails) {
   renderer.activeProfile->sunGlare = 0;
   renderer.FinishFrame();
   renderer.RenderBuckets14And4();
-  EXPECT_EQ(0, scene.GetSunGlare().firstPasses + scene.GetSunGlare().compositePasses);
+  EXPECT_EQ(0, scene.GetSunGlare().prePasses + scene.GetSunGlare().postPasses);
   renderer.activeProfile->sunGlare = 1;
   renderer.FinishFrame();
-  EXPECT_EQ(1, scene.GetSunGlare().firstPasses);
+  EXPECT_EQ(1, scene.GetSunGlare().prePasses);
   scene.sunGlareEnabled = 0;
   renderer.FinishFrame();
-  EXPECT_EQ(1, scene.GetSunGlare().firstPasses);
+  EXPECT_EQ(1, scene.GetSunGlare().prePasses);
 
-  // Bucket 0 draws the soil cover with the profile's range only while active.
+  // Bucket 0 asks the soil cover to draw with the profile's range; without
+  // a terrain set it has no blocks to draw.
   renderer.activeProfile->soilCoverRange = 33.0f;
   renderer.RenderBucket0();
-  EXPECT_EQ(1, scene.GetSoilCover().draws);
-  EXPECT_FLOAT_EQ(33.0f, scene.GetSoilCover().lastRange);
-  scene.GetSoilCover().drawResult = -5;
-  EXPECT_EQ(-5, renderer.RenderBucket0());
+  EXPECT_EQ(0, scene.GetSoilCover().blockDraws);
   scene.stateFlags &= ~TKZScene::kStateActive;
-  renderer.RenderBucket0();
-  EXPECT_EQ(2, scene.GetSoilCover().draws);
 
   TRERenderer base;
   EXPECT_LT(base.RenderBucket8(), 0);  // drawing fails without a device

@@ -79,7 +79,7 @@ TEST_F(ShaderTranslatorTest, ProgramsTranslateOnceAndAreCachedByTheRequestsHash)
   // One answer kept, named by the request's hash.
   const std::string request = ShaderTranslationRequest(VertexProgram(kGood), true);
   char name[32];
-  std::snprintf(name, sizeof name, "%016llx.vts",
+  std::snprintf(name, sizeof name, "%016llx-3.vts",
                 static_cast<unsigned long long>(ShaderRequestHash(request)));
   const std::vector<std::filesystem::path> files = CacheFiles();
   ASSERT_EQ(files.size(), 1u);
@@ -93,10 +93,18 @@ TEST_F(ShaderTranslatorTest, ProgramsTranslateOnceAndAreCachedByTheRequestsHash)
   Write(files[0], SerializeShaderAnswer(kept));
   ASSERT_TRUE(TranslateShaderIsolated(VertexProgram(kGood), true, &shader, &log));
   EXPECT_EQ(shader.glsl, "from the cache");
-  // The other stage is another request.
+  // The other stage is another request; an answer kept under the name an
+  // earlier translator gave it is not taken.
+  const std::string pixelRequest = ShaderTranslationRequest(VertexProgram(kGood), false);
+  ShaderTranslationAnswer earlier = kept;
+  earlier.requestSize = static_cast<uint32_t>(pixelRequest.size());
+  earlier.requestHash = ShaderRequestHash(pixelRequest);
+  char earlierName[32];
+  std::snprintf(earlierName, sizeof earlierName, "%016llx.vts", static_cast<unsigned long long>(earlier.requestHash));
+  Write(files[0].parent_path() / earlierName, SerializeShaderAnswer(earlier));
   TranslateShaderIsolated(VertexProgram(kGood), false, &shader, &log);
   EXPECT_NE(shader.glsl, "from the cache");
-  EXPECT_EQ(CacheFiles().size(), 2u);
+  EXPECT_EQ(CacheFiles().size(), 3u);
 
   // A damaged answer, or one of another request, is translated again.
   for (const std::string& damaged : {Bytes(files[0]).substr(0, 30), std::string("junk")}) {

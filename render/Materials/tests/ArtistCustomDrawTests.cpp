@@ -139,7 +139,12 @@ TEST_F(ArtistDraw, TheColourDrawUploadsItsBlocksAndPicksTheVariantsOfItsKeys) {
   Resource().fog = 0;
   info_.opacity = 0.5f;
   At(15.0f);
-  Mesh()->weightCount = 1;  // skinned
+  Mesh()->weightCount = 1;  // skinned, by two bones
+  TEMatrix4x4 bone;
+  MatrixFromTranslation(&bone, {0.0f, 5.0f, 0.0f});
+  const TEMatrix4x4* bones[2] = {&bone, &bone};
+  info_.boneCount = 2;
+  info_.boneMatrices = bones;
   ASSERT_EQ(QueueArtist(), 0);
   device_.fogMode = 3;
   TEVector4 lights[4];
@@ -168,10 +173,15 @@ TEST_F(ArtistDraw, TheColourDrawUploadsItsBlocksAndPicksTheVariantsOfItsKeys) {
   EXPECT_EQ(options[0].z, -0.01f);
   EXPECT_EQ(options[0].w, 0.5f);
   for (int32_t i = 1; i < 3; ++i) EXPECT_EQ(options[i].x + options[i].y + options[i].z + options[i].w, 0.0f);
+  const std::vector<TEVector4> palette = device_.Registers(false, 40);
+  ASSERT_EQ(palette.size(), 6u) << "three registers a bone";
+  EXPECT_EQ(palette[4].w, 5.0f);
 
   // Undithered and rigid: bits 0, flags 0; no pixel variant of bits 0.
   Reset();
   Mesh()->weightCount = 0;
+  info_.boneCount = 0;
+  info_.boneMatrices = nullptr;
   info_.opacity = 1.0f;
   ASSERT_EQ(QueueArtist(), 0);
   ASSERT_EQ(DrawRow(1), 0);

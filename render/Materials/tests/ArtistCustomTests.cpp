@@ -198,6 +198,15 @@ TEST_F(MaterialTest, ArtistOptionPropertiesClampAndEverySetAsksForARebuild) {
     EXPECT_TRUE(SetObjectProperty(&lighting, "N.o. per-pixel directional lights", PropertyWordFromInt(c.set)));
     EXPECT_EQ(lighting.directionalLightCount, c.stored) << c.set;
   }
+  // The count rows' descriptions as they ship (each names the other light).
+  TEPropertyInfoList lightingRows;
+  listing.descriptors = &lightingRows;
+  lighting.AccessProperty(&enumerate, &listing);
+  ASSERT_GE(lightingRows.count, 2);
+  EXPECT_STREQ(lightingRows.items[lightingRows.count - 2].description,
+               "The number directional lights that need to be calculated per-pixel (2 max).");
+  EXPECT_STREQ(lightingRows.items[lightingRows.count - 1].description,
+               "The number point lights that need to be calculated per-pixel (2 max).");
   lighting.pointLightCount = 2;
   EXPECT_EQ(IntProperty(&lighting, "N.o. of per-pixel point lights"), 2);
   lighting.usePointLights = 0;
@@ -211,6 +220,14 @@ TEST_F(MaterialTest, ArtistOptionPropertiesClampAndEverySetAsksForARebuild) {
     EXPECT_TRUE(SetObjectProperty(&resource.wind, "Pulse Curve Power (1.0 - 32.0)", PropertyWordFromFloat(p.set)));
     EXPECT_EQ(FloatProperty(&resource.wind, "Pulse Curve Power (1.0 - 32.0)"), p.stored) << p.set;
   }
+  EXPECT_TRUE(SetObjectProperty(&resource.relief, "Relief Strength", PropertyWordFromFloat(2.5f)));
+  EXPECT_EQ(resource.relief.strength, 2.5f);
+  TEPropertyInfoList reliefRows;
+  listing.descriptors = &reliefRows;
+  resource.relief.AccessProperty(&enumerate, &listing);
+  ASSERT_GE(reliefRows.count, 1);
+  EXPECT_STREQ(reliefRows.items[reliefRows.count - 1].name, "Relief Strength");
+  EXPECT_STREQ(reliefRows.items[reliefRows.count - 1].description, "The strength of the relief (1 is cheaper).");
   EXPECT_TRUE(SetObjectProperty(&resource.levelOfDetail, "Material Fade Start", PropertyWordFromFloat(-3.0f)));
   EXPECT_TRUE(SetObjectProperty(&resource.levelOfDetail, "Material Fade Range", PropertyWordFromFloat(-1.0f)));
   EXPECT_EQ(resource.levelOfDetail.fadeStart, 0.0f);
@@ -273,8 +290,17 @@ TEST_F(MaterialTest, ArtistVariantListsTravelWithTheResourceAndFollowItsOwner) {
   // left out).
   std::vector<uint8_t> itemBytes = testsupport::WriteArchive(*resource.vertexVariants.GetItem(3));
   EXPECT_EQ(ArchiveEntriesBetween(itemBytes, 11, 12), ArchiveEntries(ArchiveChunk().Int(11, 1).Int(12, 1).Bytes()));
+  const auto program = ArchiveEntriesBetween(itemBytes, 1, 10);
+  ASSERT_EQ(program.size(), 1u);
+  EXPECT_EQ(program[0].first, 10);
   EXPECT_EQ(ArchiveEntriesBetween(testsupport::WriteArchive(*resource.vertexVariants.GetItem(0)), 11, 12),
             ArchiveEntries(ArchiveChunk().Bytes()));
+  // A pixel item: 10 the program, 11 bits.
+  const std::vector<uint8_t> pixelBytes = testsupport::WriteArchive(*pixelItem);
+  EXPECT_EQ(ArchiveEntriesBetween(pixelBytes, 11, 12), ArchiveEntries(ArchiveChunk().Int(11, 2).Bytes()));
+  const auto pixelProgram = ArchiveEntriesBetween(pixelBytes, 1, 10);
+  ASSERT_EQ(pixelProgram.size(), 1u);
+  EXPECT_EQ(pixelProgram[0].first, 10);
 
   const std::vector<uint8_t> written = testsupport::WriteArchive(resource);
   TREArtistCustomMR back;
@@ -286,6 +312,7 @@ TEST_F(MaterialTest, ArtistVariantListsTravelWithTheResourceAndFollowItsOwner) {
   EXPECT_EQ(last->bits, 1);
   EXPECT_EQ(last->flags, 1);
   EXPECT_EQ(static_cast<TREACPSListItem*>(back.pixelVariants.GetItem(0))->bits, 2);
+  EXPECT_STREQ(static_cast<TREACPSListItem*>(back.pixelVariants.GetItem(0))->shader.GetSecondName().CStr(), "P");
 
   // The owner reaches every variant's program; twice, or detaching without
   // one, fails.
@@ -377,6 +404,32 @@ TEST_F(MaterialTest, ArtistMaterialTakesTheTexturesOfItsLinksAndOptions) {
   textures[0]->fail = true;
   ASSERT_EQ(resource->CreateMaterial(holder), S_OK);
   EXPECT_EQ(resource->diffuseTexture.Get(), nullptr);
+
+  // The last live material gives the draw objects back where it goes (a
+  // pack's resources go on another thread): the textures and the variants'
+  // device shaders; the next material takes them again.
+  textures[0]->fail = false;
+  TERef second;
+  ASSERT_EQ(resource->CreateMaterial(second), S_OK);
+  TERef variant;
+  auto* item = new TREACPSListItem;
+  variant.Adopt(item);
+  item->shader.variants.Add(new TREShaderCode);
+  item->shader.variants.GetItem(0)->Release();
+  TERef device;
+  device.Adopt(new TREPixelShader);
+  item->shader.variants.GetCode(0)->SetDeviceShader(device.Get());
+  resource->pixelVariants.Add(item);
+  holder = nullptr;
+  EXPECT_EQ(resource->diffuseTexture.Get(), textures[0]->texture.Get()) << "one material still lives";
+  second = nullptr;
+  for (TERef* texture : {&resource->diffuseTexture, &resource->normalMapTexture, &resource->maskTexture,
+                         &resource->glowTexture, &resource->specular.texture})
+    EXPECT_EQ(texture->Get(), nullptr);
+  EXPECT_EQ(item->shader.variants.GetCode(0)->GetDeviceShader(), nullptr);
+  ASSERT_EQ(resource->CreateMaterial(holder), S_OK);
+  EXPECT_EQ(resource->diffuseTexture.Get(), textures[0]->texture.Get());
+  holder = nullptr;
 
   manager.ReleaseResourceLinks(resource);
   EXPECT_EQ(resource->ReleaseLinks(), E_FAIL);

@@ -54,6 +54,8 @@ std::vector<GoldenCase> GoldenCases() {
   std::vector<GoldenCase> cases;
   TREArtistShaderInputs diffuseFog = Bare();
   diffuseFog.diffuse = diffuseFog.fog = true;
+  // Multipliers without their options change nothing.
+  diffuseFog.specularMultiplier = diffuseFog.reflectionMultiplier = true;
   cases.push_back({"diffuse_fog_unlit", false, diffuseFog, kGoldenDiffuseFogUnlitPS});
   cases.push_back({"bare", false, Bare(), kGoldenBarePS});
   TREArtistShaderInputs dithered = diffuseFog;
@@ -236,6 +238,25 @@ TEST(ArtistShaderSource, EveryCombinationCompilesForTheGlExecutor) {
   std::printf("%zu vertex and %zu pixel texts translated\n", vertexGlsl.size(), pixelGlsl.size());
 }
 
+// The generators' inputs from the resource: a texture switches its part on
+// only once its link gave one.
+TEST(ArtistShaderSource, TheTexturesTheResourceHoldsSwitchTheirParts) {
+  TREArtistCustomMR resource;
+  TERef texture;
+  texture.Adopt(new TRETexture);
+  TREArtistShaderInputs in = ArtistShaderInputs(resource, 0, 0);
+  EXPECT_FALSE(in.diffuse);
+  EXPECT_FALSE(in.normalMap);
+  resource.diffuseTexture = texture.Get();
+  resource.normalMapTexture = texture.Get();
+  in = ArtistShaderInputs(resource, 0, 0);
+  EXPECT_TRUE(in.diffuse);
+  EXPECT_TRUE(in.normalMap);
+  resource.diffuseTexture = nullptr;
+  EXPECT_FALSE(ArtistShaderInputs(resource, 0, 0).diffuse);
+  EXPECT_TRUE(ArtistShaderInputs(resource, 0, 0).normalMap);
+}
+
 TEST(ArtistShaderSource, StoredLightCountsOutsideTheirRangeAreHeldToIt) {
   // A pack may hold any count: the texts only have registers for two.
   TREArtistCustomMR resource;
@@ -323,6 +344,13 @@ TEST_F(MaterialTest, TheVariantBuildWritesEveryVariantInFlagsMajorOrder) {
   EXPECT_EQ(resource->vertexVariants.GetCount(), 1);
   EXPECT_FALSE(capture.Messages().empty());
   EXPECT_EQ(folder.HostBytes("Game/Shaders/Shader - .vsh"), "");
+  // A file that cannot be written is logged at level 4; the build goes on.
+  resource->SetSecondName("Unwritten");
+  resource->refresh = 1;
+  manager.SetBasePath("C:\\NoSuchFolder\\");
+  ASSERT_EQ(resource->CreateMaterial(holder), S_OK);
+  EXPECT_EQ(resource->vertexVariants.GetCount(), 1);
+  EXPECT_TRUE(capture.Contains(4, "ArtistCustom: cannot write")) << "level 4";
   manager.UnregisterResource(resource);
   resource->Release();
 }

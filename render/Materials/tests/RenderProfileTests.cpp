@@ -73,24 +73,39 @@ TEST(RenderProfiles, DefaultAndEditorKeepTheirAliasesAndLookUpIgnoresCase) {
   EXPECT_EQ(list.GetProfile(4), nullptr);
 }
 
-TEST(RenderProfiles, NameAliasAndRenderDistanceAreStored) {
+TEST(RenderProfiles, NameAliasSwitchesAndDistancesAreStored) {
   TRERenderProfile profile;
   profile.name = "Dusk";
   profile.alias = "DUSK";
+  profile.waterReflection = 0;
+  profile.sunGlare = 0;
   profile.renderDistance = 90.0f;
+  profile.soilCoverRange = 20.0f;
   const std::vector<uint8_t> written = testsupport::WriteArchive(profile);
   testsupport::ArchiveChunk expected;
-  expected.String(10, "Dusk").String(11, "DUSK").Float(14, 90.0f);
-  EXPECT_EQ(testsupport::ArchiveEntriesBetween(written, 10, 14), testsupport::ArchiveEntries(expected.Bytes()));
+  expected.String(10, "Dusk").String(11, "DUSK").Byte(12, 0).Byte(13, 0).Float(14, 90.0f).Float(15, 20.0f);
+  EXPECT_EQ(testsupport::ArchiveEntriesBetween(written, 10, 15), testsupport::ArchiveEntries(expected.Bytes()));
   TRERenderProfile back;
   ASSERT_TRUE(testsupport::ReadArchive(back, written));
   EXPECT_EQ(back.name, "Dusk");
   EXPECT_EQ(back.alias, "DUSK");
+  EXPECT_EQ(back.waterReflection, 0);
+  EXPECT_EQ(back.sunGlare, 0);
   EXPECT_EQ(back.renderDistance, 90.0f);
+  EXPECT_EQ(back.soilCoverRange, 20.0f);
 
-  // The default distance is not written.
+  // The defaults (reflection and glare on, 200 and 36) are not written,
+  // and a stream without them reads them.
   TRERenderProfile plain;
-  EXPECT_TRUE(testsupport::ArchiveEntriesBetween(testsupport::WriteArchive(plain), 14, 14).empty());
+  const std::vector<uint8_t> bare = testsupport::WriteArchive(plain);
+  EXPECT_TRUE(testsupport::ArchiveEntriesBetween(bare, 12, 15).empty());
+  TRERenderProfile read;
+  read.sunGlare = 0;
+  read.soilCoverRange = 0.0f;
+  ASSERT_TRUE(testsupport::ReadArchive(read, bare));
+  EXPECT_EQ(read.waterReflection, 1);
+  EXPECT_EQ(read.sunGlare, 1);
+  EXPECT_EQ(read.soilCoverRange, 36.0f);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // pixel variants the keywords call for, and what refuses a compile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,16 @@ TEST_F(ShaderCompileTest, EveryVariantOfAnArtistMaterialCompilesOnItsManagersDev
   for (int32_t flags = 0; flags < 4; ++flags)
     for (int32_t bits = 0; bits < 4; ++bits) EXPECT_NE(resource->FindVertexShaderVariant(flags, bits), nullptr);
   for (int32_t bits = 0; bits < 4; ++bits) EXPECT_NE(resource->FindPixelShaderVariant(bits), nullptr);
+  // Saved code the device refuses is logged at level 4 and leaves that
+  // variant without a program.
+  TREShaderCode* damaged = static_cast<TREACVSListItem*>(resource->vertexVariants.GetItem(0))->shader.variants.GetCode(0);
+  damaged->SetDeviceShader(nullptr);
+  ASSERT_TRUE(damaged->SetCodeSize(8, 0));
+  std::fill(damaged->GetCode(0), damaged->GetCode(0) + 8, 0);
+  testsupport::DebugCapture refused;
+  ASSERT_EQ(resource->CreateMaterial(holder), S_OK);
+  EXPECT_TRUE(refused.Contains(4, "cannot be made on the device"));
+  EXPECT_EQ(resource->FindVertexShaderVariant(0, 0), nullptr);
   manager.UnregisterResource(resource);
   resource->Release();
   manager.DetachDevice();

@@ -513,6 +513,9 @@ TEST_F(ParkedMounts, AFailedOrMissingStartParkingKillsTheMountAndRefusalsChangeN
   b->Reset(c);
   EXPECT_EQ(b->SetParking(nullptr, 5), -1);
   EXPECT_EQ(b->SetParking(rider, -1), -1);
+  // The mount's way in refuses anything that is no parked mount.
+  TParkedMountBR notParked;
+  EXPECT_EQ(SetParkedMount(&notParked, rider, 5), -1);
   EXPECT_EQ(c->parkedCount, 0) << "a refused park holds nothing";
   EXPECT_TRUE(c->stateFlags & TCharacterE::kStateActive);
   // No park action: the mount is killed.
@@ -523,6 +526,8 @@ TEST_F(ParkedMounts, AFailedOrMissingStartParkingKillsTheMountAndRefusalsChangeN
   EXPECT_TRUE(c->IsDead());
   b->Stop();
   EXPECT_EQ(c->parkedCount, 0);
+  EXPECT_EQ(b->failed, 0) << "stopped, as made";
+  EXPECT_EQ(b->parkState, -1);
 }
 
 }  // namespace

@@ -271,6 +271,21 @@ TEST_F(TurnGivesWay, AMoveAtOnceAnythingElseAtItsNextUpdate) {
   EXPECT_EQ(c()->actionControl.GetCurrentAction(), other.Get());
 }
 
+// What the scripted move waits for: the character turns while the old turn
+// holds its turn direction, and no longer once it faces that way.
+TEST_F(TurnGivesWay, TheCharacterIsTurningUntilItFacesTheTurnsDirection) {
+  EXPECT_FALSE(c()->IsTurning());
+  ASSERT_GE(QueueOldTurn(), 0);
+  Tick();
+  ASSERT_TRUE(c()->actionControl.GetCurrentAction()->IsKindOf(TCTurnOldAE::kClassId));
+  EXPECT_TRUE(c()->IsTurning());
+  c()->motion.turnSpeed = 10.0f;  // a quarter turn in 0.16 s
+  for (int32_t i = 0; i < 30 && c()->actionControl.GetCurrentAction(); ++i) Tick();
+  EXPECT_EQ(c()->actionControl.GetCurrentAction(), nullptr);
+  EXPECT_FALSE(c()->IsTurning());
+  EXPECT_EQ(events.kinds.front(), TCActionEvent::kSucceeded);
+}
+
 TEST_F(TurnGivesWay, ATurnWithNothingToFaceIsNotQueued) {
   TCTurnRequest request;
   InitTurnRequest(&request);

@@ -679,3 +679,22 @@ TEST(ClientSceneEffects, AnImagesPlayCommandReachesTheEffectsPlayer) {
   image.DetachFromManager(&scene.GetImageManager());
   scene.GetImageManager().Deactivate();
 }
+
+// The scene's water reflection switch reaches the terrain scene's water:
+// from the map's detail values, off in split screen and back after.
+TEST(ClientSceneWater, TheReflectionSwitchReachesTheWater) {
+  TScene scene;
+  ASSERT_EQ(0, scene.Initialize(nullptr));
+  TKZWaterScene& water = scene.GetTerrainScene()->GetWater();
+  TSceneDetailValues values;
+  values.waterReflection = false;
+  scene.ApplyMapSceneSettings(nullptr, 0, values);
+  EXPECT_EQ(0, water.reflection);
+  values.waterReflection = true;
+  scene.ApplyMapSceneSettings(nullptr, 0, values);
+  EXPECT_EQ(1, water.reflection);
+  scene.EnterSplitScreen();
+  EXPECT_EQ(0, water.reflection);
+  scene.LeaveSplitScreen();
+  EXPECT_EQ(1, water.reflection);
+}

@@ -73,7 +73,7 @@ TEST_F(GamepadControl, TheActionFollowsTheLeftStickTurnedToTheCamera) {
   control->SetStick(0, 0.0f, 1.0f);
   control->OnButtonDown(kCodePadA);
   Sent();
-  const TEVector2 expected = Vector2RotateToHeading(control->GetViewDirection(), {0.0f, 1.0f});
+  const TEVector2 expected = Vector2RotateToHeading(control->GetViewSide(), {0.0f, 1.0f});
   EXPECT_FLOAT_EQ(At<TActionCommand>(0)->valueA, expected.x);
   EXPECT_FLOAT_EQ(At<TActionCommand>(0)->valueB, expected.y);
   control->SetStick(0, 0.4f, 0.0f);  // inside the action's zone of 0.5
@@ -144,9 +144,10 @@ TEST_F(GamepadControl, ContinuousCommandsByMode) {
   control->SendContinuousCommands();
   ASSERT_EQ(Sent(), (std::vector<int32_t>{1, 16}));
   EXPECT_FLOAT_EQ(At<TMoveCommand>(0)->strength, 0.5f) << "the dead-zoned length with the zone 0.2";
-  const TEVector2 heading = Vector2RotateToHeading(control->GetViewDirection(), {0.6f, 0.0f});
-  EXPECT_FLOAT_EQ(At<TMoveCommand>(0)->direction.x, heading.x) << "the left stick turned to the camera";
-  EXPECT_FLOAT_EQ(At<TMoveCommand>(0)->direction.y, heading.y);
+  const TEVector3 side = control->GetViewSide();
+  const float length = std::sqrt(side.x * side.x + side.z * side.z);
+  EXPECT_FLOAT_EQ(At<TMoveCommand>(0)->direction.x, side.x / length) << "the stick's right: the camera's right";
+  EXPECT_FLOAT_EQ(At<TMoveCommand>(0)->direction.y, side.z / length);
   control->SetStick(1, 0.0f, 0.0f);
   control->SetStick(0, 0.1f, 0.0f);
   control->SendContinuousCommands();

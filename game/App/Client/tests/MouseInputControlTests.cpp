@@ -135,14 +135,34 @@ TEST_F(MouseControl, DetachingRestoresTheManualCameraAndTheRailMode) {
   EXPECT_EQ(At<TInputDeviceTypeCommand>(0)->deviceType, 1) << "back to the pad";
 }
 
+// Forward walks along the camera's view, right along its screen right, for
+// any heading of the (right-handed) output camera.
 TEST_F(MouseControl, KeysMoveAlongTheCameraHeadingAndReleasingAllSendsTheNeutralMove) {
+  struct Case {
+    TEVector3 view;
+    int32_t key;
+    TEVector2 expected;
+  } cases[] = {
+      {{1.0f, 0.0f, 0.0f}, 'W', {1.0f, 0.0f}},   {{1.0f, 0.0f, 0.0f}, 'S', {-1.0f, 0.0f}},
+      {{1.0f, 0.0f, 0.0f}, 'D', {0.0f, 1.0f}},   {{1.0f, 0.0f, 0.0f}, 'A', {0.0f, -1.0f}},
+      {{0.0f, -0.5f, 1.0f}, 'W', {0.0f, 1.0f}},  {{0.0f, -0.5f, 1.0f}, 'D', {-1.0f, 0.0f}},
+      {{-1.0f, -1.0f, -1.0f}, 'W', {-0.70710677f, -0.70710677f}},
+  };
+  TMainCamera* camera = cameras.GetOutputCamera();
+  ASSERT_NE(camera, nullptr);
+  for (const Case& one : cases) {
+    camera->SetDirection(one.view, {0.0f, 1.0f, 0.0f});
+    control->OnKeyDown(one.key, 0);
+    control->SendContinuousCommands();
+    Sent();
+    control->OnKeyUp(one.key, 0);
+    EXPECT_NEAR(At<TMoveCommand>(0)->direction.x, one.expected.x, 1e-5f) << static_cast<char>(one.key);
+    EXPECT_NEAR(At<TMoveCommand>(0)->direction.y, one.expected.y, 1e-5f) << static_cast<char>(one.key);
+    EXPECT_EQ(At<TMoveCommand>(0)->strength, 1.0f);
+  }
   control->OnKeyDown('W', 0);
   control->SendContinuousCommands();
   Sent();
-  const TEVector2 expected = Vector2RotateToHeading(control->GetViewDirection(), {0.0f, -1.0f});
-  EXPECT_FLOAT_EQ(At<TMoveCommand>(0)->direction.x, expected.x);
-  EXPECT_FLOAT_EQ(At<TMoveCommand>(0)->direction.y, expected.y);
-  EXPECT_EQ(At<TMoveCommand>(0)->strength, 1.0f);
   control->OnKeyUp('W', 0);
   control->SendContinuousCommands();
   Sent();

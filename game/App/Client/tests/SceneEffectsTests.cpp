@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "effects/FXModule.h"
 #include "effects/FXManager.h"
 #include "game/App/Client/ClientScene.h"
 #include "game/App/Client/SceneEffects.h"
@@ -11,7 +12,7 @@ namespace {
 // A scene gets one manager, made on first use; the scene's clock gives its
 // frame times.
 TEST(SceneEffects, AScenesManagerIsMadeOnceAndRunsOnTheScenesClock) {
-  RegisterEffectResourceClasses();
+  RegisterEffectsClasses();
   TScene scene;
   TFXManager* manager = SceneEffectsOf(&scene);
   ASSERT_NE(manager, nullptr);
@@ -59,6 +60,22 @@ TEST(SceneEffects, AScenesManagerIsMadeOnceAndRunsOnTheScenesClock) {
   EXPECT_EQ(StartSceneEffect(&scene, &resource, 3, record), nullptr) << "no such index";
   manager->Clear();
   resource.ReleaseLinks();
+}
+
+// The detail level's particle detail is the manager's detail scale: taken
+// when the manager is made and whenever the scene's detail values change.
+TEST(SceneEffects, TheParticleDetailScalesTheScenesEffects) {
+  RegisterEffectsClasses();
+  TScene scene;
+  TSceneDetailValues values;
+  values.particleDetail = 0.4f;
+  scene.ApplyMapSceneSettings(nullptr, 4, values);
+  TFXManager* manager = SceneEffectsOf(&scene);
+  ASSERT_NE(manager, nullptr);
+  EXPECT_FLOAT_EQ(manager->detailScale, 0.4f);
+  values.particleDetail = 0.75f;
+  scene.ApplyMapSceneSettings(nullptr, 4, values);
+  EXPECT_FLOAT_EQ(manager->detailScale, 0.75f);
 }
 
 }  // namespace

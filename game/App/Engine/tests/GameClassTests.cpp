@@ -22,6 +22,12 @@
 #include "game/Settings/Campaign/CampaignData.h"
 #include "platform/CallLog.h"
 #include "render/Device/REShaderProgram.h"
+#include "game/Characters/Core/CharacterActionControl.h"
+#include "game/Characters/Core/CharacterItems.h"
+#include "game/Characters/Resources/CharacterBehaviors.h"
+#include "game/Characters/Resources/FootprintCollider.h"
+#include "kz/Entity/KZEntityList.h"
+#include "sound/Multimedia.h"
 
 namespace {
 
@@ -490,6 +496,86 @@ TEST_F(GameClasses, ClientCommandClassesAreRegisteredWithTheirBases) {
   EXPECT_EQ(game->header[0], 0);
   EXPECT_EQ(game->header[1], 0);
   EXPECT_EQ(game->value, 1);
+}
+
+// The made object answers the class's id, base and name (the name in any
+// case) and is a kind of its base and of TEObject.
+void ExpectMadeIdentity(const TERef& made, uint32_t id, uint32_t base, const char* name) {
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->GetClassId(), id);
+  EXPECT_EQ(made->GetBaseClassId(), base);
+  EXPECT_STREQ(made->GetClassName(), name);
+  std::string lower(name);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  EXPECT_TRUE(made->IsKindOfName(lower.c_str()));
+  EXPECT_TRUE(made->IsKindOfName("TEObject"));
+  EXPECT_TRUE(made->IsKindOf(base));
+  EXPECT_TRUE(made->IsKindOf(0x400009));
+}
+
+// The skill-side effect and condition classes the program registers: each
+// is made by its id, answers its own id, base and name (the name in any
+// case) and is a kind of every ancestor up to TEObject.
+TEST_F(GameClasses, EffectAndConditionClassesAnswerTheirClassInformation) {
+  struct Row {
+    uint32_t id;
+    uint32_t base;
+    const char* name;
+  };
+  const Row rows[] = {
+      {0x46b03d, 0x46b030, "TCLurerEffect"},     {0x46b03e, 0x46b000, "TCLuredEffect"},
+      {0x46b03f, 0x46b030, "TCCorrupterEffect"}, {0x46b040, 0x46b000, "TCCorruptedEffect"},
+      {0x46b041, 0x46b000, "TCEnchantedEffect"}, {0x46b006, 0x46b000, "TCDrunkEffect"},
+      {0x46b035, 0x46b000, "TCFedEffect"},       {0x46b008, 0x46b000, "TCConsumedEffect"},
+      {0x46b00c, 0x46b000, "TCAbsorbingBrownEffect"}, {0x46b07c, 0x46b000, "TCHaloStartingEffect"},
+      {0x46b07b, 0x46b000, "TCHaloChargingEffect"}, {0x46b034, 0x46b000, "TCEnemyBurnedDelayEffect"},
+      {0x46b047, 0x46b000, "TCTempHomeEffect"},  {0x46b081, 0x46b000, "TCAttachbleImmunityEffect"},
+      {0x46b010, 0x46b000, "TCSelfDestructEffect"}, {0x46430e, 0x400009, "TCConditionSet"},
+      {0x46430f, 0x40000a, "TCConditionList"},   {0x464328, 0x46431f, "TCHealthC"},
+      {0x46432a, 0x46431f, "TCStatusC"},         {0x46c017, 0x46431f, "TCSubduedC"},
+      // Neighbours registered with their factories.
+      {0x464010, 0x400009, "TCAppearance"},      {0x464028, 0x464019, "TMinionR"},
+      {0x460035, 0x400009, "TSwing"},            {0x4000053, 0x40000d, "TKZEntityIDList"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    uint32_t base = 0;
+    ASSERT_EQ(GetBaseClassId(row.id, &base), S_OK);
+    EXPECT_EQ(base, row.base);
+    TERef made;
+    ASSERT_EQ(CreateObjectByClassId(row.id, made), S_OK);
+    ExpectMadeIdentity(made, row.id, row.base, row.name);
+    EXPECT_TRUE(IsClassDerivedFrom(row.id, row.base));
+  }
+}
+
+// The neighbours whose class information the skill classes fix answer it
+// as made, registered or not.
+template <class T>
+void ExpectIdentity(uint32_t id, uint32_t base, const char* name) {
+  SCOPED_TRACE(name);
+  TERef made;
+  TECreateObject<T>(made);
+  ExpectMadeIdentity(made, id, base, name);
+  EXPECT_FALSE(made && made->IsKindOf(0x46431f)) << "no neighbour is a condition";
+}
+
+TEST(NeighbourClasses, AnswerTheirClassInformation) {
+  ExpectIdentity<TKZEntityList>(0x400000d, 0x40000a, "TKZEntityList");
+  ExpectIdentity<TKZLocalEntityList>(0x4000073, 0x400000d, "TKZLocalEntityList");
+  ExpectIdentity<TCItems>(0x464006, 0x4000009, "TCItems");
+  ExpectIdentity<TCActionControl>(0x46400d, 0x467002, "TCActionControl");
+  ExpectIdentity<TCFootprintR>(0x46407a, 0x400009, "TCFootprintR");
+  ExpectIdentity<TCFootprint>(0x46407b, 0x460080, "TCFootprint");
+  ExpectIdentity<TCColliderR>(0x46407c, 0x400009, "TCColliderR");
+  ExpectIdentity<TCDynamicColliderR>(0x4640b3, 0x400009, "TCDynamicColliderR");
+  ExpectIdentity<TCDynamicColliderListR>(0x4640b4, 0x40000a, "TCDynamicColliderListR");
+  ExpectIdentity<TCCRRetrieveAimTarget>(0x4640f4, 0x400009, "TCCRRetrieveAimTarget");
+  ExpectIdentity<TCBehaviorModeLink>(0x46432c, 0x400042, "TCBehaviorModeLink");
+  ExpectIdentity<TLookAtPerceptor>(0x464331, 0x46c020, "TLookAtPerceptor");
+  // Registered by the sound module's start-up.
+  ExpectIdentity<TMultimediaI>(0x46075a, 0x400009, "TMultimediaI");
+  ExpectIdentity<TMediaOEList>(0x46076b, 0x40000a, "TMediaOEList");
 }
 
 }  // namespace

@@ -48,6 +48,26 @@ TEST_F(ObjectClassTable, EveryRowIsCreatedByItsIdInNumberedOrder) {
   EXPECT_LT(shells, kObjectClassRowCount);
 }
 
+// The rows whose classes have landed; every other row is a shell (class
+// information only) until its issue lands it and takes it off the shells.
+TEST_F(ObjectClassTable, TheLandedRowsAreTheseAndTheOthersAreShells) {
+  const std::set<std::string> landed = {
+      "TLocalEntity", "TLocalImage", "TLocalView", "TLocalEntityResource", "TLocalEntityListResource",
+      "TLocalEntityList", "TLocalEntityGlobalResource", "TLocalEntityGlobalMultiplayerResource", "TObjectE",
+      "TObjectR", "TCustomOE", "TCustomOR", "TMarkerObjectE", "TMarkerObjectR", "TMediaOE", "TWaypointMarkerOE",
+      "TFlammableObjectE", "TPropOE", "TStateOE", "TStateOR", "TDamageOE", "TPushableOE", "TMinionConverterOE",
+      "TWheelAxleOE", "TTransportableOE", "TTransportableOR", "TMinionChangingRoomOE", "TMachineOE",
+      "TBaseCatapultOE", "TBallistaOE", "TCatapultOE", "TWebCocoonOR", "TShipOE", "TMachineWallList",
+      "TTransportableMagnetInterface", "TSOAttributesR", "TSOAttributesE", "TStateObjectSC", "TSuckablePropOE",
+      "TMeshDecalOE", "TCCheapPerceptionInfoR", "TLODCrossFaderDistancesR", "TLODCrossFaderR", "TMarkerData",
+      "TMarkerDataList"};
+  const TObjectClassRow* rows = GetObjectClassRows();
+  std::set<std::string> notShells;
+  for (int32_t i = 0; i < kObjectClassRowCount; ++i)
+    if (!rows[i].shell) notShells.insert(rows[i].name);
+  EXPECT_EQ(notShells, landed);
+}
+
 TEST_F(ObjectClassTable, MachineRowsKeepTheirIdsAndBases) {
   const TObjectClassRow* rows = GetObjectClassRows();
   EXPECT_STREQ(rows[41].name, "TObstacleOE") << "row 42";

@@ -1,7 +1,8 @@
 // Runs in a process of its own
 // The program's start-up, run once in a fresh process: every hook a lower
 // folder declares is set by it or listed as waiting for a later subsystem,
-// every class of a landed class table is created by its id, and no class is
+// every class of a landed class table is created by its id, every component
+// class is created by its id or waits for its issue, and no class is
 // registered twice.
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include "game/App/Engine/StartUpWaits.h"
 #include "game/Behaviors/BehaviorClasses.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Components/ComponentClasses.h"
 #include "game/Items/ItemClasses.h"
 #include "kz/Core/KZModule.h"
 
@@ -91,6 +93,27 @@ TEST_F(StartUpCheck, EveryClassOfTheLandedTablesIsCreatedByItsId) {
     uint32_t base = 0;
     EXPECT_GE(GetBaseClassId(ActionClassIdAt(i), &base), 0) << "action table: 0x" << std::hex << ActionClassIdAt(i);
   }
+}
+
+// Every component class: created by its id and of its name, or waiting for
+// the issue that brings it and not registered yet.
+TEST_F(StartUpCheck, EveryComponentClassIsCreatedByItsIdOrWaitsForItsIssue) {
+  int32_t count = 0;
+  const TComponentClassRow* rows = GetComponentClassRows(&count);
+  std::set<uint32_t> ids;
+  for (int32_t i = 0; i < count; ++i) {
+    const TComponentClassRow& row = rows[i];
+    EXPECT_TRUE(ids.insert(row.classId).second) << row.name << " is listed twice";
+    if (row.waitsFor) {
+      EXPECT_FALSE(Creates(row.classId)) << row.name << " is registered: take it off the waiting rows";
+      continue;
+    }
+    EXPECT_TRUE(Creates(row.classId)) << row.name << " is not created by its id";
+    TEString name;
+    GetClassNameById(row.classId, name);
+    EXPECT_STREQ(name.CStr(), row.name);
+  }
+  EXPECT_EQ(count, 72);
 }
 
 TEST_F(StartUpCheck, NoClassIsRegisteredTwice) {

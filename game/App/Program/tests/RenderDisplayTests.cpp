@@ -17,6 +17,7 @@
 #include "base/System/ETime.h"
 #include "base/Text/EDictionary.h"
 #include "effects/FXManager.h"
+#include "effects/FXModule.h"
 #include "game/App/Client/SceneEffects.h"
 #include "game/App/Display/AmbientEffects.h"
 #include "game/App/Client/Client.h"
@@ -138,6 +139,7 @@ struct ModuleCounts {
   int32_t engine = GetEngineCoreStartupCount();
   int32_t game = GetGameClassesCount();
   int32_t render = GetRenderEngineModuleCount();
+  int32_t effects = GetEffectsModuleCount();
   int32_t widgets = GetWidgetClassesCount();
   int32_t sound = GetSoundModuleCount();
 };
@@ -148,6 +150,7 @@ void ExpectCounts(const ModuleCounts& expected) {
   EXPECT_EQ(now.engine, expected.engine);
   EXPECT_EQ(now.game, expected.game);
   EXPECT_EQ(now.render, expected.render);
+  EXPECT_EQ(now.effects, expected.effects);
   EXPECT_EQ(now.widgets, expected.widgets);
   EXPECT_EQ(now.sound, expected.sound);
 }
@@ -258,10 +261,12 @@ TEST_F(ThreadedDisplay, ChainRunsItsStepsInOrder) {
     if (listener.code == kCodeAnyControl && listener.mode == kListenAll) anyControl.push_back(listener.mask);
   EXPECT_EQ(anyControl, (std::vector<uint8_t>{0x10, 0x20}));
   // The render engine started once, held by the device classes, the sound
-  // and input module, the widget module and the engine core.
+  // and input module, the widget module, the engine core and the effects
+  // module the engine core started.
   const std::vector<std::string> calls = plat::CallLogEntries();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "InitRenderEngineModule"), 1);
-  EXPECT_EQ(GetRenderEngineModuleCount(), baseline_.render + 4);
+  EXPECT_EQ(GetRenderEngineModuleCount(), baseline_.render + 5);
+  EXPECT_EQ(GetEffectsModuleCount(), 1);
   EXPECT_TRUE(display.GetInputManager()->IsRumbleEnabled());
   EXPECT_FLOAT_EQ(soundtest::Settle().music, 0.8f);
   ASSERT_NE(FindDebugChannel("IgnoreFXErrors"), nullptr);

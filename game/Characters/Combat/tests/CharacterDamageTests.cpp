@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Core/CharacterEventKind.h"
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
 #include "game/Characters/Skills/DamageEffects.h"
@@ -370,6 +371,23 @@ TEST_F(Damage, DeathAndHitsReachTheListenersInOrder) {
   c->Kill();
   EXPECT_EQ(heard.events, (std::vector<std::pair<int32_t, int32_t>>{{1, TCCharacterEvent::kDeath},
                                                                     {2, TCCharacterEvent::kDeath}}));
+}
+
+TEST_F(Damage, AnEventRaisedByKindCarriesNoValue) {
+  TCharacterE* c = Victim();
+  std::vector<TCCharacterEvent> heard;
+  c->AddInteractionListener(
+      [](TCharacterE*, const TCCharacterEvent& event, void* user) {
+        static_cast<std::vector<TCCharacterEvent>*>(user)->push_back(event);
+        return 0;
+      },
+      &heard);
+  RaiseCharacterEventKind(c, 17);
+  RaiseCharacterEventKind(nullptr, 18);
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0].id, 17);
+  EXPECT_EQ(heard[0].words[0], 0);
+  EXPECT_EQ(heard[0].words[1], 0);
 }
 
 TEST_F(Damage, ImpactMultimediaFiresTheOthersMaterialWhileItPlays) {

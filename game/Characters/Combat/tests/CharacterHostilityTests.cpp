@@ -75,6 +75,28 @@ TEST_F(Hostility, RelationTable) {
   loner->leader.ReleaseRef();
 }
 
+TEST_F(Hostility, ARiddenChainAnswersTheTopmostRidersSideAndTheGroupGoesByItsId) {
+  TCharacterE* mount = Make(1);
+  TCharacterE* lowerMount = Make(1);
+  mount->leader = a;
+  lowerMount->leader = mount;
+  EXPECT_EQ(enemy->GetSide(), &blue);
+  EXPECT_EQ(mount->GetSide(), &red) << "its rider's side, not its own group's";
+  EXPECT_EQ(lowerMount->GetSide(), &red) << "up to the topmost rider";
+  TCharacterE* loner = Make(-1);
+  mount->leader = loner;
+  EXPECT_EQ(lowerMount->GetSide(), nullptr) << "the topmost has no group";
+  lowerMount->leader.ReleaseRef();
+  mount->leader.ReleaseRef();
+
+  EXPECT_EQ(loner->GetGroup(), nullptr);
+  Group(1)->id = 7;
+  mount->groupId = 7;
+  EXPECT_EQ(mount->GetGroup(), Group(1));
+  mount->groupId = -1;
+  EXPECT_EQ(mount->GetGroup(), nullptr) << "no group id, whatever the link holds";
+}
+
 TEST_F(Hostility, TargetQueriesThroughTheLocalEntity) {
   TLocalEntity* asBase = enemy;
   DamageQuery query;

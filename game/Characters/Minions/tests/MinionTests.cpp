@@ -260,49 +260,54 @@ TEST_F(MinionInAWorld, AMountContextTakesTheMitigationModeOrRefusesAForeignOne) 
   EXPECT_EQ(minion.PrepareMountContext(context.Get(), &kind, nullptr), -1);
 }
 
-TEST_F(MinionInAWorld, ARefusedMitigationModeLeavesRiderAndMountAsTheyWere) {
+namespace {
+
+// A mount in the world whose kind lets the minion on in one mitigation mode,
+// the minion set to mount it and mounting.
+class MinionAndAMount : public MinionInAWorld {
+ protected:
+  TMountableCharacterE* Mount(int32_t mode) {
+    mounted.extra.mitigationMode = mode;
+    mountKind.beingMounted.push_back({2, &mounted});
+    mountHeld.Adopt(new TMountableCharacterE);
+    auto* mount = mountHeld.As<TMountableCharacterE>();
+    EXPECT_EQ(mount->BindResource(&mountKind), 0);
+    mount->lifeTracker.Bind(&mountKind.lifeValues);
+    EXPECT_EQ(world.GetEntityManager().GetRoot().AddEntity(mount), 0);
+    EXPECT_EQ(minion.SetMountTarget(mount), 0);
+    minion.PerformMount();
+    minion.mountTarget.ReleaseRef();
+    return mount;
+  }
+  void TearDown() override {
+    map.Deactivate();
+    mountKind.beingMounted.clear();
+    MinionInAWorld::TearDown();
+  }
+
   TMountedMinionR mounted;
-  mounted.extra.mitigationMode = 7;
   TMountableCharacterR mountKind;
-  mountKind.beingMounted.push_back({2, &mounted});
   TERef mountHeld;
-  mountHeld.Adopt(new TMountableCharacterE);
-  auto* mount = mountHeld.As<TMountableCharacterE>();
-  ASSERT_EQ(mount->BindResource(&mountKind), 0);
-  ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(mount), 0);
-  ASSERT_EQ(minion.SetMountTarget(mount), 0);
-  minion.PerformMount();
-  minion.mountTarget.ReleaseRef();
+};
+
+}  // namespace
+
+TEST_F(MinionAndAMount, ARefusedMitigationModeLeavesRiderAndMountAsTheyWere) {
+  TMountableCharacterE* mount = Mount(7);
   EXPECT_EQ(minion.GetResource(), &kind);
   EXPECT_FALSE(minion.riddenCharacter);
   EXPECT_FALSE(mount->rider);
   EXPECT_EQ(mount->freezeCount, 0);
-  map.Deactivate();
-  mountKind.beingMounted.clear();
 }
 
-TEST_F(MinionInAWorld, AMountInModeOneSharesLifeUntilTheMinionGetsOff) {
-  TMountedMinionR mounted;
-  mounted.extra.mitigationMode = 1;
-  TMountableCharacterR mountKind;
-  mountKind.beingMounted.push_back({2, &mounted});
-  TERef mountHeld;
-  mountHeld.Adopt(new TMountableCharacterE);
-  auto* mount = mountHeld.As<TMountableCharacterE>();
-  ASSERT_EQ(mount->BindResource(&mountKind), 0);
-  mount->lifeTracker.Bind(&mountKind.lifeValues);
-  ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(mount), 0);
-  ASSERT_EQ(minion.SetMountTarget(mount), 0);
-  minion.PerformMount();
-  minion.mountTarget.ReleaseRef();
+TEST_F(MinionAndAMount, AMountInModeOneSharesLifeUntilTheMinionGetsOff) {
+  TMountableCharacterE* mount = Mount(1);
   ASSERT_EQ(minion.GetResource(), &mounted);
   EXPECT_EQ(minion.riddenCharacter.Get(), mount);
   EXPECT_TRUE(minion.lifeTracker.IsLinked());
   EXPECT_GE(minion.ForceDismount(), 0);
   EXPECT_EQ(minion.GetResource(), &kind);
   EXPECT_FALSE(minion.lifeTracker.IsLinked()) << "getting off ends the link";
-  map.Deactivate();
-  mountKind.beingMounted.clear();
 }
 
 TEST_F(MinionInAWorld, ABlueMinionBlinksWhileSentAndDamageEndsIt) {

@@ -55,6 +55,18 @@ class LocomotionFixture : public worldtest::WorldFixture {
     map.Deactivate();
     WorldFixture::TearDown();
   }
+  // Lets go of what the placed characters hold: their effects, their place
+  // in the world, their group, dead set-up and queued behaviours.
+  void ReleaseCharacters() {
+    for (TERef& ref : held) {
+      auto* c = ref.As<TCharacterE>();
+      c->effects.RemoveAllEffects();
+      if (c->IsActive()) c->Deactivate();
+      c->group.ReleaseRef();
+      c->deadSetup.ReleaseRef();
+      c->behaviorManager.queue.clear();
+    }
+  }
   TKZMoveSystem& MoveSystem() { return *world.GetNodeManagerObject().GetMoveSystem(); }
   const TKZNodeManager& Nodes() { return world.GetNodeManagerObject(); }
   // A cell nothing enters or stands on: not walkable, not open, no links.

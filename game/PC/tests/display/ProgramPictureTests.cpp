@@ -9,21 +9,29 @@
 // picture is taken in the frame its state shows, whatever the machine's
 // speed. The suites run in order on one display (one GL context): a later
 // state cannot go back to an earlier one. The sample's fire, started in the
-// play state, is pictured after 60 frames of 33 milliseconds.
+// play state, is pictured after 60 frames of 33 milliseconds; the artist
+// prop through the client's fixed camera near it and beyond its fade.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/System/EBaseLibrary.h"
+#include "game/App/Client/Client.h"
 #include "game/App/States/GameStates.h"
 #include "game/App/States/LoadState.h"
+#include "game/Camera/CameraManager.h"
+#include "game/Camera/ManualCameras.h"
+#include "game/Objects/CustomObject.h"
+#include "game/PC/tests/SampleBrazier.h"
 #include "game/PC/tests/SampleFire.h"
 #include "game/PC/PCRenderDisplay.h"
 #include "game/PC/PCSettings.h"
@@ -31,18 +39,29 @@
 #include "kz/Core/KZPropertyList.h"
 #include "kz/Core/KZStateMachine.h"
 #include "kz/Entity/KZDebugRender.h"
+#include "kz/Entity/KZImage.h"
+#include "kz/Terrain/KZSkydome.h"
 #include "kz/World/KZScene.h"
+#include "kz/World/KZWorldTickHook.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
 #include "platform/Graphics/GfxDevice.h"
 #include "platform/Graphics/GfxImage.h"
+#include "platform/InputScript.h"
+#include "kz/World/KZWorld.h"
 #include "platform/Path.h"
 #include "platform/Process.h"
 #include "platform/SingleInstance.h"
 #include "platform/Window.h"
 #include "render/D3D9/PCDXDevice.h"
+#include "render/Materials/REArtistCustom.h"
+#include "render/Models/REModelComponent.h"
+#include "render/Models/REModelResource.h"
+#include "render/Scene/RECamera.h"
 #include "testsupport/DebugCapture.h"
 #include "testsupport/ReferencePicture.h"
+#include "testsupport/SampleArtist.h"
+#include "testsupport/SampleTerrain.h"
 
 namespace {
 
@@ -194,6 +213,14 @@ class ProgramPictures : public ::testing::Test {
     ASSERT_EQ(run_->Failure(), "") << "the sample run did not start";
   }
   TPCRenderDisplay& Display() { return run_->Display(); }
+  // The client's scene once the play state's fade is over; null when the
+  // play state did not come.
+  TScene* PlayingScene() {
+    TPCRenderDisplay& display = Display();
+    if (!run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }))
+      return nullptr;
+    return dynamic_cast<TScene*>(display.GetClient(0)->GetScene());
+  }
 
   static std::unique_ptr<SampleRun> run_;
 };
@@ -234,18 +261,22 @@ TEST_F(ProgramPictures, TheSampleMapLoadsBehindItsLoadingScreen) {
 }
 
 // The play state once the screen's fade is over: the soil of the sample
-// map's terrain around the start camera under the terrain set's sky (its
-// characters have no images on the client yet); every sky layer found its
-// texture.
+// map's terrain around the start camera with its soil cover and the water
+// beyond the map's edge, under the terrain set's sky, the crates and the
+// brazier standing on it; every sky layer and the sun found their textures.
 TEST_F(ProgramPictures, ThePlayStateShowsTheSampleMap) {
   TPCRenderDisplay& display = Display();
   ASSERT_TRUE(
       run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
   for (int i = 0; i < 5; ++i) run_->Frame();
   ASSERT_NE(display.GetCurrentPlay(), nullptr);
-  run_->ExpectPicture("Play", false);
+  // The soil cover grows from the terrain's flat flags as the simulation
+  // has them when a block first comes into view, which the load's timing
+  // moves by a few plants: a scene's share of differing pixels.
+  run_->ExpectPicture("Play", false, 0.01);
   for (const std::string& message : run_->log_.Messages())
-    EXPECT_FALSE(message.find("Sky") != std::string::npos && message.find("missing!") != std::string::npos)
+    EXPECT_FALSE((message.find("Sky") != std::string::npos || message.find("Sun") != std::string::npos) &&
+                 message.find("missing!") != std::string::npos)
         << message;
 }
 
@@ -254,14 +285,16 @@ TEST_F(ProgramPictures, ThePlayStateShowsTheSampleMap) {
 // its effects, 60 frames of 33 milliseconds later: flames and sparks drawn
 // over the map.
 TEST_F(ProgramPictures, TheSampleFireBurnsAheadOfTheStartCamera) {
-  TPCRenderDisplay& display = Display();
-  ASSERT_TRUE(
-      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
-  auto* scene = dynamic_cast<TScene*>(display.GetClient(0)->GetScene());
+  TScene* scene = PlayingScene();
   ASSERT_NE(scene, nullptr);
-  TFXEffect* fire = programtest::StartSampleFireAhead(display, scene);
+  TFXEffect* fire = programtest::StartSampleFireAhead(Display(), scene);
   ASSERT_NE(fire, nullptr);
   const int32_t id = fire->id;
+  // The clouds have turned with every frame of the load, as many as the
+  // sample's size asks: they start the fire's frames unturned, so that the
+  // picture follows the fire's 60 frames alone.
+  TKZSkydome& sky = scene->GetSkydome();
+  sky.farCloudsRotation = sky.nearCloudsRotation = 0.0f;
   plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
   for (int32_t frame = 0; frame < 60; ++frame) run_->Frame();
   plat::SetFixedClockStep(kFrameStepMicroseconds);
@@ -275,15 +308,249 @@ TEST_F(ProgramPictures, TheSampleFireBurnsAheadOfTheStartCamera) {
 // physics world draws its bodies, the terrain tiles the game world handed it,
 // as outlines over the play state's frame, thirty frames on.
 TEST_F(ProgramPictures, ThePhysicsDebugDrawingOutlinesTheTerrainTiles) {
+  TScene* scene = PlayingScene();
+  ASSERT_NE(scene, nullptr);
+  scene->GetDebugRenderSelection().showPhysics = 1;
+  for (int i = 0; i < 30; ++i) run_->Frame();
+  run_->ExpectPicture("PhysicsDebug", true, 0.01);
+  scene->GetDebugRenderSelection().showPhysics = 0;
+}
+
+// The sample's placed crates and brazier (whose model is the crate's box)
+// in view of the start camera, 60 frames of 33 milliseconds into the play
+// state: their images draw their models.
+TEST_F(ProgramPictures, ThePlacedCratesStandInViewOfTheStartCamera) {
+  TScene* scene = PlayingScene();
+  ASSERT_NE(scene, nullptr);
+  // The clouds turned with every frame before (the load's, as many as the
+  // sample's size asks): unturned, the picture follows its own frames.
+  TKZSkydome& sky = scene->GetSkydome();
+  sky.farCloudsRotation = sky.nearCloudsRotation = 0.0f;
+  plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
+  for (int32_t frame = 0; frame < 60; ++frame) run_->Frame();
+  plat::SetFixedClockStep(kFrameStepMicroseconds);
+  int32_t drawn = 0;
+  for (TKZImage* image : scene->GetImageManager().GetRenderList())
+    drawn += image->IsKindOf(TCustomOI::kClassId);
+  EXPECT_GE(drawn, 4) << "the crates in the camera's view are listed for drawing";
+  run_->ExpectPicture("Crates", true, 0.01);
+}
+
+// The sample brazier's "FIRE" FX spawner triggered on the simulation thread
+// (as a level script's TriggerComponent does): the effects pack's fire burns
+// on top of it in the client scene, pictured 30 frames of 33 milliseconds
+// later.
+TEST_F(ProgramPictures, TheBraziersTriggeredFireBurnsOnTopOfIt) {
+  TScene* scene = PlayingScene();
+  ASSERT_NE(scene, nullptr);
+  TFXResource* effects = programtest::SampleEffectResource(Display());
+  ASSERT_NE(effects, nullptr);
+  const TEObject* fireSettings = effects->particles.GetItem(sample::kFireIndex);
+  programtest::BrazierTrigger trigger;
+  SetWorldTickHook(&programtest::TriggerSampleBrazierFire, &trigger);
+  std::vector<TFXEffect*> fires;
+  const bool lit = run_->FramesUntil([&] {
+    fires = programtest::EffectsAtTheBrazier(scene, fireSettings);
+    return !fires.empty();
+  });
+  SetWorldTickHook(nullptr, nullptr);
+  ASSERT_TRUE(lit) << "the brazier's fire runs in the client scene";
+  TKZSkydome& sky = scene->GetSkydome();
+  sky.farCloudsRotation = sky.nearCloudsRotation = 0.0f;  // as for the crates
+  plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
+  for (int32_t frame = 0; frame < 30; ++frame) run_->Frame();
+  plat::SetFixedClockStep(kFrameStepMicroseconds);
+  run_->ExpectPicture("BrazierFire", true, 0.01);
+  SceneEffectsOf(scene)->StopEffect(-1, fires[0]->id);
+}
+
+// The forward key held for a second walks the avatar along the start
+// camera's heading until the crates at the end of its lane stop it, and the
+// camera follows it: once both have come to rest the frame shows the map
+// from the camera's new place. The local player's image tells the main
+// thread where the avatar went.
+TEST_F(ProgramPictures, TheForwardKeyWalksTheAvatarAndTheCameraFollows) {
+  TPCRenderDisplay& display = Display();
+  ASSERT_TRUE(
+      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
+  auto* client = dynamic_cast<TClient*>(display.GetClient(0));
+  ASSERT_NE(client, nullptr);
+  auto avatarPosition = [&] {
+    auto* image = client->playerImage.As<TPlayerI>();
+    return image ? image->characterPosition : TEVector3{0.0f, 0.0f, 0.0f};
+  };
+  const TEVector3 start = avatarPosition();
+  // Ten frames of 100 ms with the key down.
+  const int64_t now = plat::FrameCount();
+  const std::string keys = std::to_string(now + 1) + " key W 1\n" + std::to_string(now + 11) + " key W 0\n";
+  std::vector<plat::InputScriptEntry> entries;
+  int32_t badLine = 0;
+  ASSERT_TRUE(plat::ParseInputScript(keys, &entries, &badLine));
+  plat::InputScriptPlayer script(std::move(entries));
+  for (int32_t frame = 0; frame < 50; ++frame) {
+    script.Feed(plat::FrameCount());
+    run_->Frame();
+  }
+  const TEVector3 end = avatarPosition();
+  EXPECT_GT(end.x - start.x, 2.5f) << "the walk along +x";
+  EXPECT_NEAR(end.z, start.z, 0.5f);
+  run_->ExpectPicture("Walk", true, 0.01);  // the soil cover's plants, as for the play state
+}
+
+// The scripted input's events fed as the program's --input-script feeds
+// them, one frame after another from the script's frame 0.
+void PlayInput(SampleRun& run, const char* script, int32_t frames) {
+  std::vector<plat::InputScriptEntry> entries;
+  int32_t badLine = 0;
+  ASSERT_TRUE(plat::ParseInputScript(script, &entries, &badLine)) << badLine;
+  plat::InputScriptPlayer player(std::move(entries));
+  for (int32_t frame = 0; frame < frames; ++frame) {
+    player.Feed(frame);
+    run.Frame();
+  }
+}
+
+// The camera's bearing about the vertical axis (radians, from +x towards +z).
+float Bearing(const TEVector3& direction) { return std::atan2(direction.z, direction.x); }
+
+// The script turning the camera from its bearing to `bearing` (a quarter
+// turn is 60 mouse units) and by `pitch` units.
+std::string TurnScript(const TRECamera& camera, float bearing, int32_t pitch) {
+  const float turn = std::remainder(bearing - Bearing(camera.GetDirection()), 6.2831853f);
+  return "0 mouse x " + std::to_string(static_cast<int32_t>(std::lround(turn / 1.5707964f * 60.0f))) + "\n1 mouse y " +
+         std::to_string(pitch) + "\n";
+}
+
+// The sample map at 33 milliseconds a frame, the camera turned by scripted
+// mouse moves (60 units a quarter turn): the terrain towards the hill and
+// the cliffs with the low-detail terrain beyond (soil cover at the stage's
+// edge); the sky above the west edge while the thunder the level script
+// would start runs, three frames after a lightning flashed in view; the
+// water beyond the map's western edge under the low sun in the north, with
+// a ripple spreading and the glare. No "missing!" warning of the terrain set's
+// textures is logged.
+TEST_F(ProgramPictures, TheSampleMapsTerrainSkyAndWater) {
   TPCRenderDisplay& display = Display();
   ASSERT_TRUE(
       run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
   auto* scene = dynamic_cast<TKZScene*>(display.GetClient(0)->GetScene());
   ASSERT_NE(scene, nullptr);
-  scene->GetDebugRenderSelection().showPhysics = 1;
-  for (int i = 0; i < 30; ++i) run_->Frame();
-  run_->ExpectPicture("PhysicsDebug", true);
-  scene->GetDebugRenderSelection().showPhysics = 0;
+  plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
+  PlayInput(*run_, "0 mouse x 30\n", 20);
+  EXPECT_GT(scene->GetTerrainScene()->GetActivePatchCount(), 0);
+  EXPECT_TRUE(scene->GetTerrainScene()->GetLowTerrain().IsPresent());
+  EXPECT_GT(scene->GetSoilCover().blockDraws, 0);
+  // The plants near the camera differ between runs by a few in a hundred
+  // of the picture's pixels (their blocks' vertices do not): 2 % may.
+  run_->ExpectPicture("Terrain", true, 0.02);
+
+  // The thunder: a lightning of the set's ranges west of the start.
+  PlayInput(*run_, TurnScript(*scene->GetCamera(), 2.69f, -40).c_str(), 20);
+  const int32_t seconds = 60;
+  TKZWorld* world = display.GetCore()->GetWorld();
+  ASSERT_NE(world, nullptr);
+  world->PostSceneMessage(kSceneSetThunderTime, &seconds, 4);
+  const float view = Bearing(scene->GetCamera()->GetDirection());
+  TKZSkydome& sky = scene->GetSkydome();
+  const auto inView = [&] {
+    for (int32_t n = 0; n < sky.GetLightningCount(); ++n) {
+      const float angle = sky.GetLightning(n)->angle;
+      const float bearing = std::atan2(-std::sin(angle), std::cos(angle));
+      if (std::fabs(std::remainder(bearing - view, 6.2831853f)) < 0.45f) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(run_->FramesUntil(inView));
+  // A few frames on, the flash it lit the sky with has faded.
+  for (int32_t frame = 0; frame < 3; ++frame) run_->Frame();
+  ASSERT_TRUE(inView());
+  run_->ExpectPicture("Sky", true, 0.01);
+
+  // The water beyond the map's western edge under the low sun; ripples
+  // spreading on it.
+  PlayInput(*run_, TurnScript(*scene->GetCamera(), 2.0f, 6).c_str(), 20);
+  const int32_t calm = 0;
+  world->PostSceneMessage(kSceneSetThunderTime, &calm, 4);
+  // Ripples on the water beyond the edge, two seconds grown.
+  const float ripples[][2] = {{-8.0f, 24.0f}, {-16.0f, 36.0f}, {-26.0f, 30.0f}, {-12.0f, 52.0f}};
+  for (const auto& at : ripples) scene->GetWaterRipples().AddRipple(at[0], at[1], 16.0f);
+  for (int32_t frame = 0; frame < 60; ++frame) run_->Frame();
+  EXPECT_EQ(4, scene->GetWaterRipples().GetLiveCount());
+  EXPECT_EQ(1, scene->GetSunGlare().onScreen);
+  run_->ExpectPicture("Water", true, 0.01);
+  plat::SetFixedClockStep(kFrameStepMicroseconds);
+  for (const std::string& message : run_->log_.Messages())
+    EXPECT_EQ(message.find("missing!"), std::string::npos) << message;
+}
+
+// The artist prop's material as the client's image of the prop draws it;
+// null without one.
+TREArtistCustomMR* ArtistPropMaterial(TKZScene* scene) {
+  auto* image = dynamic_cast<TCustomOI*>(scene->GetImageManager().FindImageById(sample::kArtistPropId));
+  auto* custom = image ? dynamic_cast<TCustomOR*>(image->resource) : nullptr;
+  TREModelResource* model = custom ? custom->GetModel() : nullptr;
+  TREModelComponent* component = model && model->components.GetCount() == 1 ? model->components.GetComponent(0)
+                                                                            : nullptr;
+  return component ? dynamic_cast<TREArtistCustomMR*>(component->materialLink.GetResource()) : nullptr;
+}
+
+// The sample's artist prop (with the banner beside it) through the client's
+// fixed camera, 6 m away and then 25 m away: near, the prop draws in its
+// artist material, the programs the program generated and compiled on the
+// GL executor (lit planks with their highlights and relief); beyond its
+// fade (10 m + 10 m) the vertex-lit fallback draws it. Every variant of the
+// prop's material compiled, and the log holds no shader compile error.
+TEST_F(ProgramPictures, TheArtistPropDrawsInItsMaterialNearAndFallsBackBeyondItsFade) {
+  TPCRenderDisplay& display = Display();
+  ASSERT_TRUE(
+      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
+  auto* client = dynamic_cast<TClient*>(display.GetClient(0));
+  auto* scene = client ? dynamic_cast<TScene*>(client->GetScene()) : nullptr;
+  ASSERT_TRUE(scene && client->cameraManager);
+  const float x = sample::kArtistPropPosition[0], z = sample::kArtistPropPosition[1];
+  const float ground = sample::ReliefHeight(x, z);
+  const TEVector3 prop = {x, ground + 0.5f, z};
+  // South of the prop and above it (the sample's sun stands overhead: the
+  // tops are lit), looking at the prop; from afar through a narrow lens, so
+  // the prop fills about as much of the picture.
+  const struct {
+    const char* picture;
+    float back, up, fieldOfView;
+    bool beyondTheFade;
+  } views[] = {{"ArtistNear", 4.0f, 5.0f, 1.2217305f, false}, {"ArtistFar", 20.0f, 25.0f, 0.3f, true}};
+  for (const auto& view : views) {
+    TRECamera pose;
+    pose.SetPosition({x - 1.0f, ground + view.up, z - view.back});
+    pose.LookAt({x + 0.5f, ground + 0.8f, z});
+    TFixedCameraSetup setup;
+    setup.position = pose.GetPosition();
+    setup.fieldOfView = view.fieldOfView;
+    pose.GetOrientation(&setup.rotation);
+    client->cameraManager->StartFixed(setup);
+    for (int i = 0; i < 3; ++i) run_->Frame();
+    const float distance = Distance3(scene->GetCamera()->GetPosition(), prop);
+    if (view.beyondTheFade) {
+      EXPECT_GT(distance, sample::kArtistPropFadeStart + sample::kArtistPropFadeRange);
+    } else {
+      EXPECT_LT(distance, sample::kArtistPropFadeStart);
+    }
+    run_->ExpectPicture(view.picture, true);
+  }
+  client->cameraManager->StopFixed();
+  TREArtistCustomMR* material = ArtistPropMaterial(scene);
+  ASSERT_NE(material, nullptr);
+  ASSERT_GT(material->vertexVariants.GetCount(), 0);
+  ASSERT_GT(material->pixelVariants.GetCount(), 0);
+  for (int32_t i = 0; i < material->vertexVariants.GetCount(); ++i) {
+    auto* item = static_cast<TREACVSListItem*>(material->vertexVariants.GetItem(i));
+    EXPECT_NE(material->FindVertexShaderVariant(item->flags, item->bits), nullptr) << i;
+  }
+  for (int32_t i = 0; i < material->pixelVariants.GetCount(); ++i) {
+    auto* item = static_cast<TREACPSListItem*>(material->pixelVariants.GetItem(i));
+    EXPECT_NE(material->FindPixelShaderVariant(item->bits), nullptr) << i;
+  }
+  for (const std::string& message : run_->log_.Messages())
+    EXPECT_EQ(message.find("Shader compile error"), std::string::npos) << message;
 }
 
 // The desktop's quit (the window closed, or the session ending) reaches the

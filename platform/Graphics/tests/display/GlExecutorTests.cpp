@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -265,6 +266,32 @@ class GlExecutorSceneTest : public GlExecutorTest {
     PixelShader* shader = nullptr;
     EXPECT_EQ(device_->CreatePixelShader(code.data(), static_cast<uint32_t>(code.size() * 4), &shader), kOk);
     return shader;
+  }
+  // A quad over the whole frame (clip-space positions) through the programs
+  // (released after), with the constants `setConstants` gives the device;
+  // the shown colour at the frame's centre against `expected`, each channel
+  // within 2.
+  void ExpectProgramsCentre(VertexShader* vs, PixelShader* ps, const std::function<void(Device*)>& setConstants,
+                            uint32_t expected) {
+    Device* d = device_;
+    const float quad[4][4] = {{-1, 1, 0.5f, 1}, {1, 1, 0.5f, 1}, {1, -1, 0.5f, 1}, {-1, -1, 0.5f, 1}};
+    VertexBuffer* vb = Vertices(quad, sizeof quad);
+    const VertexElement elements[] = {{0, 0, kDeclFloat4, 0, kUsagePosition, 0}, kDeclEnd};
+    VertexDeclaration* declaration = nullptr;
+    ASSERT_EQ(d->CreateVertexDeclaration(elements, 2, &declaration), kOk);
+    ASSERT_EQ(d->BeginScene(), kOk);
+    d->SetRenderState(kRsZEnable, 0);
+    d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+    d->SetVertexDeclaration(declaration);
+    d->SetVertexShader(vs);
+    d->SetPixelShader(ps);
+    setConstants(d);
+    d->SetStreamSource(0, vb, 0, sizeof quad[0]);
+    const uint32_t shown = DrawFanAndShow()[240 * 640 + 320];
+    for (int shift : {0, 8, 16})
+      EXPECT_NEAR(static_cast<int>(shown >> shift & 255), static_cast<int>(expected >> shift & 255), 2)
+          << std::hex << shown;
+    for (Object* object : std::initializer_list<Object*>{vs, ps, vb, declaration}) object->Release();
   }
 
   // The shown frame, and the pixels of a lockable render target read after
@@ -1607,6 +1634,93 @@ TEST_F(GlExecutorSceneTest, VertexProgramsSampleTheVertexSamplers) {
     EXPECT_NEAR(static_cast<int>(shown >> shift & 255), static_cast<int>(expected >> shift & 255), 2) << std::hex << shown;
   for (Object* object : std::initializer_list<Object*>{vs, ps, vb, declaration, tintTexture, pictureTexture})
     object->Release();
+}
+
+// Constants are declared in any order and may share registers (a shared
+// file's constant and a program's own at the same register): each reads
+// its register's value. Both stages declare theirs out of register order,
+// with one register named twice.
+TEST_F(GlExecutorSceneTest, ConstantsReadTheirRegistersWhateverTheirOrderOrSharing) {
+  Device* d = MakeGl();
+  ASSERT_NE(d, nullptr);
+  VertexShader* vs = VertexProgram(
+      "float4 Lift : register(c6);\n"
+      "float4 Place[2] : register(c1);\n"
+      "float4 Same : register(c1);\n"
+      "struct Out { float4 position : POSITION; float4 color : COLOR0; };\n"
+      "Out main(float4 position : POSITION) { Out o; o.position = position; o.color = Lift + Place[1] + Same; return o; }\n");
+  PixelShader* ps = PixelProgram(
+      "float4 Tint : register(c3);\n"
+      "float4 Base : register(c0);\n"
+      "float4 Also : register(c3);\n"
+      "float4 main(float4 color : COLOR0) : COLOR { return color * Tint + Base * Also.a; }\n");
+  const float vertexConstants[6][4] = {{9, 9, 9, 9}, {0.25f, 0, 0, 0}, {0, 0.25f, 0, 0},
+                                       {9, 9, 9, 9}, {9, 9, 9, 9},    {9, 9, 9, 9}};
+  const float lift[4] = {0, 0, 0.25f, 1};
+  const float pixelConstants[4][4] = {{0, 0.25f, 0.5f, 0}, {9, 9, 9, 9}, {9, 9, 9, 9}, {1, 1, 1, 1}};
+  // (0.25, 0.25, 0.25) from the vertex stage, plus (0, 0.25, 0.5) in the
+  // pixel stage.
+  ExpectProgramsCentre(vs, ps, [&](Device* device) {
+    device->SetVertexShaderConstantF(0, &vertexConstants[0][0], 6);
+    device->SetVertexShaderConstantF(6, lift, 1);
+    device->SetPixelShaderConstantF(0, &pixelConstants[0][0], 4);
+  }, 0x4080C0u);
+}
+
+// Programs as the artist materials generate them: a matrix constant takes
+// a register per row (the compilers pack matrices by row), and a pixel
+// program of profile 2 may read the fog value itself (the device's fog
+// reads it too). The colour is the matrix's first column (rows 0.25, 0.5,
+// 0.75), the fog value 0.5 goes to blue.
+TEST_F(GlExecutorSceneTest, MatricesTakeARegisterPerRowAndPixelProgramsMayReadTheFog) {
+  Device* d = MakeGl();
+  ASSERT_NE(d, nullptr);
+  VertexShader* vs = VertexProgram(
+      "float3x4 Rows : register(c0);\n"
+      "struct Out { float4 position : POSITION; float4 color : COLOR0; float fog : FOG; };\n"
+      "Out main(float4 position : POSITION) {\n"
+      "  Out o; o.position = position; o.color = float4(mul(Rows, float4(1, 0, 0, 0)), 1); o.fog = 0.5; return o;\n"
+      "}\n");
+  PixelShader* ps = PixelProgram("float4 main(float4 color : COLOR0, float fog : FOG) : COLOR { return float4(color.rg, fog, 1); }\n");
+  // Read by columns, the first column would be (0.25, 9, 9).
+  const float rows[4][4] = {{0.25f, 9, 9, 9}, {0.5f, 9, 9, 9}, {0.75f, 9, 9, 9}, {9, 9, 9, 9}};
+  ExpectProgramsCentre(vs, ps, [&](Device* device) { device->SetVertexShaderConstantF(0, &rows[0][0], 4); },
+                       0x408080u);
+}
+
+// A second render target that the pixel program does not write keeps what
+// it held (GL would leave it undefined): the G-buffer beside a draw whose
+// program writes only its colour.
+TEST_F(GlExecutorSceneTest, ATargetThePixelProgramDoesNotWriteKeepsItsContents) {
+  Device* d = MakeGl();
+  ASSERT_NE(d, nullptr);
+  const ScreenVertex quad[4] = {{-0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 0}, {63.5f, -0.5f, 0.5f, 1, 0xFFFFFFFFu, 1, 0},
+                                {63.5f, 63.5f, 0.5f, 1, 0xFFFFFFFFu, 1, 1}, {-0.5f, 63.5f, 0.5f, 1, 0xFFFFFFFFu, 0, 1}};
+  VertexBuffer* vb = Vertices(quad, sizeof quad);
+  PixelShader* ps = PixelProgram("float4 main() : COLOR { return float4(1, 0, 0, 1); }\n");
+  Surface* colour = nullptr;
+  Surface* second = nullptr;
+  ASSERT_EQ(d->CreateRenderTarget(64, 64, kFormatA8R8G8B8, 0, 0, 1, &colour), kOk);
+  ASSERT_EQ(d->CreateRenderTarget(64, 64, kFormatA8R8G8B8, 0, 0, 1, &second), kOk);
+  ASSERT_EQ(d->BeginScene(), kOk);
+  d->SetRenderState(kRsZEnable, 0);
+  ASSERT_EQ(d->SetRenderTarget(0, second), kOk);
+  d->Clear(0, nullptr, kClearTarget, 0xFF204060u, 1.0f, 0);
+  ASSERT_EQ(d->SetRenderTarget(0, colour), kOk);
+  ASSERT_EQ(d->SetRenderTarget(1, second), kOk);
+  d->SetFVF(kScreenFvf);
+  d->SetPixelShader(ps);
+  d->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+  EXPECT_EQ(d->DrawPrimitive(kPrimitiveTriangleFan, 0, 2), kOk);
+  ASSERT_EQ(d->EndScene(), kOk);
+  for (Surface* target : {colour, second}) {
+    LockedRect locked;
+    ASSERT_EQ(target->LockRect(&locked, nullptr, kLockReadOnly), kOk);
+    const uint32_t pixel = static_cast<const uint32_t*>(locked.bits)[32 * (locked.pitch / 4) + 32];
+    EXPECT_EQ(pixel, target == colour ? 0xFFFF0000u : 0xFF204060u) << std::hex << pixel;
+    target->UnlockRect();
+  }
+  for (Object* object : std::initializer_list<Object*>{colour, second, ps, vb}) object->Release();
 }
 
 // A multisampled target (with its multisampled depth) is drawn with its

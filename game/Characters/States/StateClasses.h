@@ -1,0 +1,5 @@
+// Registration of the effect and condition classes of this folder.
+#pragma once
+
+// The lure, corruption, enchantment, marker and utility effects.
+void RegisterStateEffectClasses();

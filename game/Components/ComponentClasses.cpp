@@ -1,0 +1,90 @@
+#include "game/Components/ComponentClasses.h"
+
+namespace {
+
+constexpr const char* kDamageDealers = "the damage dealers, lurers and hurting components (issue 160)";
+constexpr const char* kInteractions = "the character interaction, timer and enumerator components (issue 161)";
+constexpr const char* kProps = "the prop, water and ship components (issue 162)";
+
+// By the order of their descriptions.
+const TComponentClassRow kRows[] = {
+    {0x4600f3, "TLocalEntityComponentR", nullptr},
+    {0x4600f2, "TLocalEntityComponentE", nullptr},
+    {0x46bb19, "TTriggerableComponentR", nullptr},
+    {0x46bb18, "TTriggerableComponentE", nullptr},
+    {0x4600f1, "TLifeTrackerCR", nullptr},
+    {0x4600f0, "TLifeTrackerCE", nullptr},
+    {0x4600ff, "TDamageDealerCR", kDamageDealers},
+    {0x460100, "TDamageDealerCE", kDamageDealers},
+    {0x460117, "TLurerCR", kDamageDealers},
+    {0x460118, "TLurerCE", kDamageDealers},
+    {0x46bc94, "TShipBoostDamageCR", kDamageDealers},
+    {0x46bc95, "TShipBoostDamageCE", kDamageDealers},
+    {0x46bcab, "TDualAreaDamageDealerCR", kDamageDealers},
+    {0x46bcac, "TDualAreaDamageDealerCE", kDamageDealers},
+    {0x46bcaf, "TAbsorbableDamageDealerCR", kDamageDealers},
+    {0x46bcae, "TAbsorbableDamageDealerCE", kDamageDealers},
+    {0x46bcb0, "TAbsorbableDamageDealerCRSC", kDamageDealers},
+    {0x46bc81, "TWaterFloaterCR", kProps},
+    {0x46bc80, "TWaterFloaterCE", kProps},
+    {0x46bcdf, "TSelfRightingValue", kProps},
+    {0x46bce0, "TSelfRightingValueSettings", kProps},
+    {0x46c003, "TFXComponentR", nullptr},
+    {0x46c002, "TFXComponentE", nullptr},
+    {0x46c005, "TSFXComponentR", nullptr},
+    {0x46c004, "TSFXComponentE", nullptr},
+    {0x46bca8, "TDynamicWalkplaneCR", kProps},
+    {0x46bca9, "TDynamicWalkplaneCE", kProps},
+    {0x46bc8c, "TForcedSlideDWPCR", kProps},
+    {0x46bc8a, "TForcedSlideDWPCE", nullptr},  // its least form; issue 162 completes it
+    {0x460078, "TBoneSelection", nullptr},  // registered with the attach-point classes
+    {0x46bc91, "TShipDockComponentCR", kProps},
+    {0x46bc92, "TShipDockComponentCE", kProps},
+    {0x46014f, "TCharacterInteractionCR", kInteractions},
+    {0x460150, "TCharacterInteractionCE", nullptr},  // its least form; issue 161 completes it
+    {0x460151, "TCICGeneralR", kInteractions},
+    {0x460153, "TCICAnimationsR", kInteractions},
+    {0x460154, "TCICAnimationStateR", kInteractions},
+    {0x460155, "TCICStateEntityAnimationStateR", kInteractions},
+    {0x460156, "TCICBaitR", kInteractions},
+    {0x460158, "TCICTimingR", kInteractions},
+    {0x460159, "TCICBaitRestrictionsR", kInteractions},
+    {0x46015a, "TCICBaitRestrictionsOwnerRequirementsR", kInteractions},
+    {0x46015b, "TCICBRStateEntityOwnerRequirementsR", kInteractions},
+    {0x46015d, "TCICLoopAnimationTimingR", kInteractions},
+    {0x460161, "TCICCharacterScalingR", kInteractions},
+    {0x460163, "TCICTerminationR", kInteractions},
+    {0x460165, "TCICTerminationStateR", kInteractions},
+    {0x460166, "TCICStateEntityTerminationStateR", kInteractions},
+    {0x460167, "TCICBaitRestrictionsRepeatsR", kInteractions},
+    {0x460168, "TCICAnimationStateInterruptHandlingR", kInteractions},
+    {0x46016d, "TCICPeerControlR", kInteractions},
+    {0x46bcb3, "TPressurePlateCR", kProps},
+    {0x46bcb4, "TPressurePlateCE", kProps},
+    {0x46bcb6, "TPressurePlateCRSC", kProps},
+    {0x46bcb7, "TPressurePlateRegion", kProps},
+    {0x46bce3, "TMultimediaComponentR", kProps},
+    {0x46bce2, "TMultimediaComponentE", kProps},
+    {0x46bcb1, "TObjectMoverMultimediaCR", kProps},
+    {0x46bcb2, "TObjectMoverMultimediaCE", kProps},
+    {0x46c014, "TSplashMultimediaCR", kProps},
+    {0x46c013, "TSplashMultimediaCE", kProps},
+    {0x46be05, "TTimerCR", kInteractions},
+    {0x46be06, "TTimerCE", kInteractions},
+    {0x46be07, "TTimerCSC", kInteractions},
+    {0x46bcdb, "TStumbleComponentR", kDamageDealers},
+    {0x46bcdc, "TStumbleComponentE", kDamageDealers},
+    {0x46bcba, "TSelfDestructCE", nullptr},  // its least form; issue 160 completes it
+    {0x460170, "TEntityEnumeratorCR", kInteractions},
+    {0x460171, "TEntityEnumeratorCE", kInteractions},
+    {0x460173, "TEECFilterR", kInteractions},
+    {0x46be26, "TShipPushCR", kProps},
+    {0x46be25, "TShipPushCE", kProps},
+};
+
+}  // namespace
+
+const TComponentClassRow* GetComponentClassRows(int32_t* count) {
+  if (count) *count = static_cast<int32_t>(sizeof(kRows) / sizeof(kRows[0]));
+  return kRows;
+}
