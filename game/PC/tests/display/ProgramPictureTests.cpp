@@ -82,8 +82,15 @@ class SampleRun {
   const std::string& Failure() const { return failure_; }
   TPCRenderDisplay& Display() { return *display_; }
 
-  // One frame of the program's loop.
+  // One frame of the program's loop. The clouds turn with every frame the
+  // scene runs, the load's among them, whose count follows the machine's
+  // speed: each frame starts them unturned, so that pictures do not.
   void Frame() {
+    TKZClient* client = display_->GetClient(0);
+    if (auto* scene = dynamic_cast<TKZScene*>(client ? client->GetScene() : nullptr)) {
+      TKZSkydome& sky = scene->GetSkydome();
+      sky.farCloudsRotation = sky.nearCloudsRotation = 0.0f;
+    }
     display_->RunFrame(false);
     plat::FrameTick();
     DispatchWindowMessages();
@@ -290,11 +297,6 @@ TEST_F(ProgramPictures, TheSampleFireBurnsAheadOfTheStartCamera) {
   TFXEffect* fire = programtest::StartSampleFireAhead(Display(), scene);
   ASSERT_NE(fire, nullptr);
   const int32_t id = fire->id;
-  // The clouds have turned with every frame of the load, as many as the
-  // sample's size asks: they start the fire's frames unturned, so that the
-  // picture follows the fire's 60 frames alone.
-  TKZSkydome& sky = scene->GetSkydome();
-  sky.farCloudsRotation = sky.nearCloudsRotation = 0.0f;
   plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
   for (int32_t frame = 0; frame < 60; ++frame) run_->Frame();
   plat::SetFixedClockStep(kFrameStepMicroseconds);
@@ -322,10 +324,6 @@ TEST_F(ProgramPictures, ThePhysicsDebugDrawingOutlinesTheTerrainTiles) {
 TEST_F(ProgramPictures, ThePlacedCratesStandInViewOfTheStartCamera) {
   TScene* scene = PlayingScene();
   ASSERT_NE(scene, nullptr);
-  // The clouds turned with every frame before (the load's, as many as the
-  // sample's size asks): unturned, the picture follows its own frames.
-  TKZSkydome& sky = scene->GetSkydome();
-  sky.farCloudsRotation = sky.nearCloudsRotation = 0.0f;
   plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
   for (int32_t frame = 0; frame < 60; ++frame) run_->Frame();
   plat::SetFixedClockStep(kFrameStepMicroseconds);
@@ -355,8 +353,6 @@ TEST_F(ProgramPictures, TheBraziersTriggeredFireBurnsOnTopOfIt) {
   });
   SetWorldTickHook(nullptr, nullptr);
   ASSERT_TRUE(lit) << "the brazier's fire runs in the client scene";
-  TKZSkydome& sky = scene->GetSkydome();
-  sky.farCloudsRotation = sky.nearCloudsRotation = 0.0f;  // as for the crates
   plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
   for (int32_t frame = 0; frame < 30; ++frame) run_->Frame();
   plat::SetFixedClockStep(kFrameStepMicroseconds);
