@@ -166,6 +166,15 @@ void TTeleportToTowerB::Update(int64_t now, int64_t elapsed) {
   (void)now;
   (void)elapsed;
   if (!character) return;
+  // A gate gone from the world ends the return before the entry; the
+  // count is given back.
+  const TKZEntity* target = Gate();
+  if (step <= kJumping && (!target || !target->IsActive())) {
+    GiveBackGateCount();
+    actionId = -1;
+    step = kFailed;
+    return;
+  }
   switch (step) {
     case kWalking: {
       const TEVector3 here = character->GetWorldTransform().position;

@@ -163,6 +163,26 @@ TEST_F(TowerReturns, EveryOtherEndGivesTheCountBackOnce) {
   EXPECT_EQ(gate->userCount, 3);
 }
 
+TEST_F(TowerReturns, AGateGoneFromTheWorldEndsTheReturnAndGetsItsCountBack) {
+  for (const int32_t step : {TTeleportToTowerB::kWalking, TTeleportToTowerB::kWalkFailed, TTeleportToTowerB::kJumping}) {
+    stray->interactionManager.partners.clear();  // the gates before have gone
+    TMinionGateOE* gate = Gate(5.0f);
+    TTeleportToTowerB behavior;
+    Started(behavior);
+    ASSERT_EQ(gate->userCount, 1);
+    behavior.step = step;
+    gate->flags &= ~TKZEntity::kFlagActive;
+    behavior.Update(0, 0);
+    EXPECT_EQ(behavior.step, TTeleportToTowerB::kFailed) << step;
+    EXPECT_EQ(gate->userCount, 0) << step;
+    EXPECT_TRUE(stray->IsActive()) << "not entered: " << step;
+    behavior.Update(0, 0);
+    EXPECT_TRUE(behavior.flags & TCBehavior::kFlagFinished) << step;
+    behavior.Stop();
+    EXPECT_EQ(gate->userCount, 0) << "given back once: " << step;
+  }
+}
+
 TEST_F(TowerReturns, AStopDuringTheJumpStillEntersTheTower) {
   TMinionGateOE* gate = Gate(5.0f);
   TTeleportToTowerB behavior;
