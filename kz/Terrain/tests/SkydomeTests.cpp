@@ -18,6 +18,7 @@
 #include "render/Resources/REResourceManager.h"
 #include "render/Resources/RETextureResource.h"
 #include "render/Scene/RECamera.h"
+#include "testsupport/DebugCapture.h"
 
 namespace {
 
@@ -392,6 +393,33 @@ TEST(SkydomeDrawing, LayersDrawBackToFront) {
   EXPECT_NEAR(20.0f - 850.0f * 0.5f * 0.075f, Row(uploads, worlds[1], 1).w, 1e-3f);
   EXPECT_NEAR(30.0f, Row(uploads, worlds[1], 2).w, 1e-4f);
   EXPECT_NEAR(850.0f, Row(uploads, worlds[1], 1).y, 1e-3f);
+}
+
+// A layer without its texture is told once per binding of a set: the
+// textures load again when the device objects are made again, silently.
+TEST(SkydomeDrawing, AMissingLayerTextureIsLoggedOnceAcrossDeviceRestores) {
+  testsupport::DebugCapture log;
+  SkyMeshes meshes;
+  meshes.Link(TKZTerrainSet::kFarCloudsMesh, meshes.Add("Hemisphere"));
+  TKZSkydome sky;
+  ASSERT_EQ(0, sky.CreateDeviceObjects(&meshes.device));
+  sky.SetTerrainSet(&meshes.set);
+  sky.Update(0);
+  sky.ReleaseDeviceObjects();
+  ASSERT_EQ(0, sky.CreateDeviceObjects(&meshes.device));
+  sky.Update(0);
+  const auto told = [&](const char* text) {
+    int32_t count = 0;
+    for (const std::string& message : log.Messages())
+      if (message.rfind(std::to_string(kDebugWarning) + ":", 0) == 0 && message.find(text) != std::string::npos) ++count;
+    return count;
+  };
+  EXPECT_EQ(1, told("SkyHorizon missing!"));
+  EXPECT_EQ(1, told("SkyHemisphere missing!"));
+  // A set bound again is told again.
+  sky.SetTerrainSet(&meshes.set);
+  sky.Update(0);
+  EXPECT_EQ(2, told("SkyHorizon missing!"));
 }
 
 // Each live lightning of a pass draws on the lightning plane between the
