@@ -645,6 +645,75 @@ TEST_F(EffectsManager, UndefinedModesDrawWhatModeZeroDraws) {
   }
 }
 
+// Where one update of 0.5 s draws a particle of a life of 2 s: by Move Mode
+// (an angle, a height and a radius; two angles and a radius), drawn toward
+// or away from the effect's target, inside or outside its clip box, and by
+// Particle Type.
+TEST_F(EffectsManager, PlacesFollowTheMoveModeTheTargetAndTheClipBox) {
+  constexpr float kQuarter = 1.5707964f;
+  struct Case {
+    const char* name;
+    int32_t moveMode;
+    TEVector3 offset;
+    int32_t targetMode;
+    TEVector3 target;
+    bool clipped;
+    int32_t particleType;
+    bool drawn;
+    TEVector3 at;
+    char shape;
+  };
+  const Case cases[] = {
+      {"xyz", 0, {1.0f, 2.0f, 3.0f}, 0, {}, false, 0, true, {11.0f, 2.0f, 3.0f}, 'b'},
+      {"angle, height, radius", 1, {kQuarter, 1.0f, 2.0f}, 0, {}, false, 0, true, {10.0f, 1.0f, 2.0f}, 'b'},
+      {"two angles, radius", 2, {kQuarter, kQuarter, 2.0f}, 0, {}, false, 0, true, {12.0f, 0.0f, 0.0f}, 'b'},
+      {"unknown move mode", 5, {1.0f, 2.0f, 3.0f}, 0, {}, false, 0, true, {10.0f, 0.0f, 0.0f}, 'b'},
+      // A quarter of the way (speed 1 / life 2 x age 0.5) to the target.
+      {"toward", 0, {0.0f, 0.0f, 0.0f}, 1, {14.0f, 0.0f, 0.0f}, false, 0, true, {11.0f, 0.0f, 0.0f}, 'b'},
+      // Away from the target by age x speed.
+      {"away", 0, {1.0f, 0.0f, 0.0f}, 2, {10.0f, 0.0f, 0.0f}, false, 0, true, {11.5f, 0.0f, 0.0f}, 'b'},
+      {"inside the box", 0, {0.5f, 0.0f, 0.0f}, 0, {}, true, 0, true, {10.5f, 0.0f, 0.0f}, 'b'},
+      {"outside the box", 0, {2.0f, 0.0f, 0.0f}, 0, {}, true, 0, false, {}, 'b'},
+      {"rotated", 0, {0.0f, 0.0f, 0.0f}, 0, {}, false, 1, true, {10.0f, 0.0f, 0.0f}, 'r'},
+      {"along the motion", 0, {0.0f, 0.0f, 0.0f}, 0, {}, false, 3, true, {10.0f, 0.0f, 0.0f}, 'o'},
+  };
+  for (const Case& c : cases) {
+    TFXParticleSettings settings;
+    settings.imageMin = settings.imageMax = 0;
+    settings.moveMode = c.moveMode;
+    settings.position = c.offset;
+    settings.particleType = c.particleType;
+    TFXEffect effect;
+    effect.position = {10.0f, 0.0f, 0.0f};
+    effect.targetMode = c.targetMode;
+    effect.target = c.target;
+    effect.targetSpeed = 1.0f;
+    effect.clipped = c.clipped ? 1 : 0;
+    effect.clipMin = {9.0f, -1.0f, -1.0f};
+    effect.clipMax = {11.0f, 1.0f, 1.0f};
+    TFXParticle particle;
+    particle.kind = TFXRecord::kParticle;
+    particle.settings = &settings;
+    particle.life = 2.0f;
+    TFXDrawState state;
+    state.manager = &manager;
+    state.effect = &effect;
+    state.sink = &sink;
+    state.frame = 0.5f;
+    sink.drawn.clear();
+    UpdateParticle(&particle, {0.0f, 0.0f, 0.0f}, state);
+    if (!c.drawn) {
+      EXPECT_TRUE(sink.drawn.empty()) << c.name;
+      continue;
+    }
+    ASSERT_EQ(sink.drawn.size(), 1u) << c.name;
+    EXPECT_EQ(sink.drawn[0].shape, c.shape) << c.name;
+    EXPECT_NEAR(sink.drawn[0].at.x, c.at.x, 1e-5f) << c.name;
+    EXPECT_NEAR(sink.drawn[0].at.y, c.at.y, 1e-5f) << c.name;
+    EXPECT_NEAR(sink.drawn[0].at.z, c.at.z, 1e-5f) << c.name;
+  }
+}
+
 // A particle is made only while it would live past its starting age, or
 // when it is endless or carries events.
 TEST_F(EffectsManager, EmissionMakesOnlyParticlesThatLivePastTheirAge) {
