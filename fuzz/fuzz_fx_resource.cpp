@@ -3,8 +3,10 @@
 // resource holding one, else an effect resource with its three settings lists
 // and their records). What was read must write and read back
 // to the same bytes; its links then resolve, its effects run 60 frames in an
-// effects manager drawing into a recording sink, and its links release; its
-// counts stay sane and every record goes back to its pool.
+// effects manager drawing, through a checking sink, into a particle pool of
+// the program's device (its vertices written each frame, as the renderer
+// does), and its links release; its counts stay sane and every record goes
+// back to its pool.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +17,9 @@
 #include "effects/FXResource.h"
 #include "effects/FXSoundResource.h"
 #include "fuzz/FuzzArchive.h"
+#include "fuzz/FuzzDevice.h"
+#include "render/Effects/REParticles.h"
+#include "render/Scene/RECamera.h"
 
 namespace {
 
@@ -43,24 +48,44 @@ void PlayEvents(TFXEventSettingsList* list) {
   list->GetRandomNextDelay();
 }
 
-// Counts draws and checks what they carry.
+// Counts draws and checks what they carry, then hands them to the program's
+// sink.
 struct CheckingSink : IFXParticleSink {
-  void BeginBatch(const TEVector3&) override { ++open; }
-  void EndBatch() override { --open; }
-  void Billboard(const TEVector3&, int32_t end, int32_t, const float*, float, uint32_t) override { Drawn(end); }
-  void Rotated(const TEVector3&, int32_t end, int32_t, const TEVector3&, const TEMatrix4x4*, const float*,
-               uint32_t) override {
-    Drawn(end);
+  explicit CheckingSink(IFXParticleSink* program) : to(program) {}
+  void BeginBatch(const TEVector3& at) override {
+    ++open;
+    to->BeginBatch(at);
   }
-  void Oriented(const TEVector3&, int32_t end, int32_t, const TEVector3&, const TEVector3&, uint32_t) override {
-    Drawn(end);
+  void EndBatch() override {
+    --open;
+    to->EndBatch();
   }
-  void Sprite(const TEVector3&, int32_t, float, float, uint32_t) override { ++draws; }
-  void PointLight(TFXAdvancedParticle*, const TEVector3&, float range, uint32_t) override {
+  void Billboard(const TEVector3& at, int32_t end, int32_t frame, const float* size, float angle,
+                 uint32_t colour) override {
+    Drawn(end);
+    to->Billboard(at, end, frame, size, angle, colour);
+  }
+  void Rotated(const TEVector3& at, int32_t end, int32_t frame, const TEVector3& angles, const TEMatrix4x4* world,
+               const float* size, uint32_t colour) override {
+    Drawn(end);
+    to->Rotated(at, end, frame, angles, world, size, colour);
+  }
+  void Oriented(const TEVector3& at, int32_t end, int32_t frame, const TEVector3& first, const TEVector3& second,
+                uint32_t colour) override {
+    Drawn(end);
+    to->Oriented(at, end, frame, first, second, colour);
+  }
+  void Sprite(const TEVector3& at, int32_t frame, float width, float height, uint32_t colour) override {
+    ++draws;
+    to->Sprite(at, frame, width, height, colour);
+  }
+  void PointLight(TFXAdvancedParticle* owner, const TEVector3& at, float range, uint32_t colour) override {
     if (!(range >= 0.001f)) abort();
     ++draws;
+    to->PointLight(owner, at, range, colour);
   }
-  void ReleaseLight(const TFXAdvancedParticle*) override {}
+  void ReleaseLight(const TFXAdvancedParticle* owner) override { to->ReleaseLight(owner); }
+  IFXParticleSink* to;
   void Drawn(int32_t) {
     if (open != 1) abort();
     ++draws;
@@ -76,7 +101,22 @@ void RunEffects(TFXResource* resource) {
   manager.Initialize(3);
   const int32_t particles = manager.FreeParticleCount();
   const int32_t events = manager.FreeEventCount();
-  CheckingSink sink;
+  // The renderer's pool on the program's device, made once per process; a
+  // frame table of 64 cells.
+  static TREParticleSubset* pool = [] {
+    auto* made = new TREParticleSubset;
+    if (made->Initialize(fuzzdevice::Device(), TREParticles::kParticleCount, 1) < 0) abort();
+    made->frameCount = 64;
+    return made;
+  }();
+  static TREFrameRect frames[64] = {};
+  const float scale[3] = {1.0f, 1.0f, 1.0f};
+  TRECamera camera;
+  camera.SetPosition({0.0f, 2.0f, -10.0f});
+  camera.SetDirection({0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f});
+  camera.UpdateProjection();
+  TFXPoolSink program(pool);
+  CheckingSink sink(&program);
   const int32_t count = resource->GetEffectCount() < 8 ? resource->GetEffectCount() : 8;
   for (int32_t i = 0; i < count; ++i) manager.StartEffect(resource, i, {1.0f * i, 0.0f, 0.0f}, 127, i & 1);
   TFXRenderContext context;
@@ -86,7 +126,9 @@ void RunEffects(TFXResource* resource) {
     if (frame == 30) manager.StopAll();
     context.sceneTime += context.frameTime;
     manager.Render(context);
-    if (sink.open != 0) abort();
+    if (sink.open != 0 || pool->batchOpen || pool->usedCount > pool->capacity) abort();
+    pool->PrepareParticleVertices(&camera, scale, frames);
+    pool->Empty();
   }
   manager.Clear();
   if (manager.FreeParticleCount() != particles || manager.FreeEventCount() != events) abort();
@@ -95,7 +137,8 @@ void RunEffects(TFXResource* resource) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  RegisterEffectsClasses();
+  // As the program's start-up: the render engine first, then the classes.
+  if (StartupEffectsModule() < 0) abort();
   return 0;
 }
 

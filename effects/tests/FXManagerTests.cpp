@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "effects/FXModule.h"
@@ -212,6 +213,9 @@ TEST_F(EffectsManager, CameraDistanceThinsByRank) {
   size_t opaque = 0;
   for (const Drawn& d : sink.drawn) opaque += (d.colour >> 24) == 255 ? 1 : 0;
   EXPECT_LT(opaque, drawn / 20);
+  // Without a minimum detail the share there is nothing: not even rank 0.
+  root->minDetail = 0.0f;
+  EXPECT_TRUE(Frame(&camera).empty());
 }
 
 // Positions from the seeded generators over 30 frames: an endless emitter
@@ -341,14 +345,21 @@ TEST_F(EffectsManager, GhostCopiesOutliveTheParticleAndTypeTwoIsNeverDrawn) {
   manager.StartEffect(&resource, 0, {}, 127, 3);
   int32_t frames = 0;
   size_t most = 0;
+  float smallest = 1.0f;
   while (!Frame().empty()) {
     ++frames;
     most = std::max(most, sink.drawn.size());
-    for (const Drawn& d : sink.drawn) EXPECT_EQ(d.frame, 1);
+    for (const Drawn& d : sink.drawn) {
+      EXPECT_EQ(d.frame, 1);
+      // Older copies shrink, both sides alike.
+      EXPECT_FLOAT_EQ(d.size[1], d.size[0]);
+      smallest = std::min(smallest, d.size[0]);
+    }
   }
   // Drawn while the age is below 0.5 + 3 x 0.1.
   EXPECT_EQ(frames, 24);
   EXPECT_EQ(most, 4u);
+  EXPECT_LT(smallest, 0.25f);
 
   TFXResource hidden;
   TERef made;
@@ -425,7 +436,8 @@ TEST_F(EffectsManager, UndefinedAnimationsFallBackAndAZeroDelayFiresOnceAFrame) 
   std::vector<Drawn> drawn = Frame();
   int32_t sparks = 0;
   for (const Drawn& d : drawn) {
-    if (d.frame == 5) { EXPECT_LT((d.colour >> 24), 256u); }
+    // The fade range upside down: its modulus is 1, the opacity Fade Min.
+    if (d.frame == 5) { EXPECT_EQ(d.colour >> 24, 229u); }
     if (d.frame >= 3 && d.frame <= 6) { EXPECT_GE(d.size[0], 0.5f); }
     sparks += d.frame == 0 ? 1 : 0;
     EXPECT_TRUE(d.frame == 0 || d.frame == 5 || (d.frame >= 3 && d.frame <= 6)) << d.frame;
@@ -453,10 +465,12 @@ TEST_F(EffectsManager, HostileDetailsAndRatesStayInRange) {
   TRECamera camera;
   camera.SetPosition({0.0f, 0.0f, 1.0f});
   for (int32_t i = 0; i < 3; ++i) {
-    for (const Drawn& d : Frame(&camera)) {
-      EXPECT_GE(d.frame, 0);
-      EXPECT_LE(d.frame, 40);
-    }
+    // Within a quarter of the near distance the share is the detail's,
+    // every rank for a detail this large.
+    const std::vector<Drawn> drawn = Frame(&camera);
+    ASSERT_EQ(drawn.size(), 1u) << i;
+    EXPECT_GE(drawn[0].frame, 0);
+    EXPECT_LE(drawn[0].frame, 40);
   }
 }
 
@@ -472,6 +486,7 @@ TEST_F(EffectsManager, LifeTimedSizesAndFadesFollowTheAge) {
   const Case cases[] = {
       {5, 1.0f, 0.0f, 1.0f, 1.0f, TFXParticleSettings::kFadeRandom, 0.66f, 255},  // grows over the life
       {6, 1.0f, 0.0f, 1.0f, 1.0f, TFXParticleSettings::kFadeRandom, 0.34f, 255},  // shrinks over the life
+      {7, 1.0f, 0.0f, 1.0f, 1.0f, TFXParticleSettings::kFadeRandom, 0.68f, 255},  // grows, then shrinks from half-way
       {0, 1.0f, 0.0f, 0.2f, 0.8f, TFXParticleSettings::kFadeIn, -1.0f, 255},     // no fade time: opaque
       {0, -1.0f, 1.0f, 0.0f, 1.0f, TFXParticleSettings::kFadeInOut, -1.0f, 255},  // endless: faded in, never out
   };
@@ -526,6 +541,176 @@ TEST_F(EffectsManager, LoopedSizesRepeatEverySizeTime) {
       EXPECT_NEAR(d.size[0], cases[d.frame].at[k], 0.002f) << cases[d.frame].mode << " " << ages[k];
       EXPECT_NEAR(d.size[1], cases[d.frame].at[k], 0.002f) << cases[d.frame].mode << " " << ages[k];
     }
+  }
+}
+
+// Colours from Min 0 to Max 0x0000FF (the lowest channel is the blend) at
+// an age of 20 frames (0.66 s): looped every Color Time of 0.5 s, or once
+// over a life of 1 s.
+TEST_F(EffectsManager, TimedColoursBlendByTheirModes) {
+  struct Case {
+    int32_t mode;
+    uint32_t blend;
+  };
+  const Case cases[] = {{1, 81}, {2, 174}, {3, 163}, {5, 168}, {6, 87}, {7, 174}};
+  int32_t image = 0;
+  for (const Case& c : cases) {
+    TFXParticleSettings* s = AddParticle(1.0f, image++);
+    s->colorMode = c.mode;
+    s->colorTime = 0.5f;
+    s->colorMin = 0x000000;
+    s->colorMax = 0x0000FF;
+  }
+  resource.ResolveLinks();
+  for (int32_t i = 0; i < image; ++i) ASSERT_NE(manager.StartEffect(&resource, i, {}, 127, 60 + i), nullptr);
+  std::vector<Drawn> drawn;
+  for (int32_t f = 0; f < 20; ++f) drawn = Frame();
+  ASSERT_EQ(drawn.size(), static_cast<size_t>(image));
+  for (const Drawn& d : drawn) EXPECT_EQ(d.colour & 0xFFFFFFu, cases[d.frame].blend) << cases[d.frame].mode;
+}
+
+// Modes without a defined result (an animation time of 0, Image Max below
+// Image Min, a life of 0 in the life-timed modes) draw what mode 0 draws for
+// the same record. A particle of no life shows only as a ghost copy, drawn
+// here at its own size (Image Mode 11).
+TEST_F(EffectsManager, UndefinedModesDrawWhatModeZeroDraws) {
+  enum Field { kImage, kSize, kColour };
+  struct Case {
+    Field field;
+    int32_t mode;
+    float time;      // the field's animation time
+    bool backwards;  // Image Max below Image Min
+    bool lifeless;
+  };
+  const Case cases[] = {
+      {kImage, 1, 0.0f, false, false},  {kImage, 2, 0.0f, false, false}, {kImage, 3, 0.0f, false, false},
+      {kImage, 1, 0.5f, true, false},   {kImage, 2, 0.5f, true, false},  {kImage, 3, 0.5f, true, false},
+      {kImage, 5, 0.5f, true, false},   {kImage, 6, 0.5f, true, false},  {kImage, 7, 0.5f, true, false},
+      {kSize, 1, 0.0f, false, false},   {kSize, 2, 0.0f, false, false},  {kSize, 3, 0.0f, false, false},
+      {kSize, 5, 0.5f, false, true},    {kSize, 6, 0.5f, false, true},   {kSize, 7, 0.5f, false, true},
+      {kColour, 1, 0.0f, false, false}, {kColour, 3, 0.0f, false, false}, {kColour, 5, 0.5f, false, true},
+      {kColour, 6, 0.5f, false, true},  {kColour, 7, 0.5f, false, true},
+  };
+  // One update of 0.25 s of a fresh record with a fixed seed; its draws.
+  auto draw = [&](TFXParticleSettings& settings, float life) {
+    TFXEffect effect;
+    TFXParticle particle;
+    particle.kind = TFXRecord::kParticle;
+    particle.settings = &settings;
+    particle.life = life;
+    particle.seed = 7;
+    TFXDrawState state;
+    state.manager = &manager;
+    state.effect = &effect;
+    state.sink = &sink;
+    state.frame = 0.25f;
+    sink.drawn.clear();
+    UpdateParticle(&particle, {0.0f, 0.0f, 0.0f}, state);
+    return sink.drawn;
+  };
+  for (const Case& c : cases) {
+    TFXParticleSettings settings[2];  // the case's mode, then mode 0
+    for (int32_t k = 0; k < 2; ++k) {
+      TFXParticleSettings& s = settings[k];
+      s.imageMin = c.backwards ? 9 : 2;
+      s.imageMax = c.backwards ? 2 : 9;
+      s.imageTime = s.sizeTime = s.colorTime = 0.5f;
+      s.sizeXMin = s.sizeYMin = 0.2f;
+      s.sizeXMax = s.sizeYMax = 0.9f;
+      s.colorMin = 0x102030;
+      s.colorMax = 0x80C0F0;
+      if (c.lifeless) {
+        // Copies at ages 0.25 and 0: the second is at most the life.
+        s.imageMode = TFXParticleSettings::kImageGhostsFixedSize;
+        s.imageMin = 0;
+        s.imageMax = 2;
+        s.imageTime = 0.25f;
+      }
+      const int32_t mode = k == 0 ? c.mode : 0;
+      if (c.field == kImage) s.imageMode = mode, s.imageTime = c.time;
+      if (c.field == kSize) s.sizeMode = mode, s.sizeTime = c.time;
+      if (c.field == kColour) s.colorMode = mode, s.colorTime = c.time;
+      s.PrepareRates();
+    }
+    const float life = c.lifeless ? 0.0f : 2.0f;
+    const std::vector<Drawn> undefined = draw(settings[0], life);
+    const std::vector<Drawn> fixed = draw(settings[1], life);
+    const std::string name = std::to_string(c.field) + " mode " + std::to_string(c.mode);
+    ASSERT_EQ(undefined.size(), 1u) << name;
+    ASSERT_EQ(fixed.size(), 1u) << name;
+    EXPECT_EQ(undefined[0].frame, fixed[0].frame) << name;
+    EXPECT_EQ(undefined[0].size[0], fixed[0].size[0]) << name;
+    EXPECT_EQ(undefined[0].size[1], fixed[0].size[1]) << name;
+    EXPECT_EQ(undefined[0].colour & 0xFFFFFFu, fixed[0].colour & 0xFFFFFFu) << name;
+  }
+}
+
+// Where one update of 0.5 s draws a particle of a life of 2 s: by Move Mode
+// (an angle, a height and a radius; two angles and a radius), drawn toward
+// or away from the effect's target, inside or outside its clip box, and by
+// Particle Type.
+TEST_F(EffectsManager, PlacesFollowTheMoveModeTheTargetAndTheClipBox) {
+  constexpr float kQuarter = 1.5707964f;
+  struct Case {
+    const char* name;
+    int32_t moveMode;
+    TEVector3 offset;
+    int32_t targetMode;
+    TEVector3 target;
+    bool clipped;
+    int32_t particleType;
+    bool drawn;
+    TEVector3 at;
+    char shape;
+  };
+  const Case cases[] = {
+      {"xyz", 0, {1.0f, 2.0f, 3.0f}, 0, {}, false, 0, true, {11.0f, 2.0f, 3.0f}, 'b'},
+      {"angle, height, radius", 1, {kQuarter, 1.0f, 2.0f}, 0, {}, false, 0, true, {10.0f, 1.0f, 2.0f}, 'b'},
+      {"two angles, radius", 2, {kQuarter, kQuarter, 2.0f}, 0, {}, false, 0, true, {12.0f, 0.0f, 0.0f}, 'b'},
+      {"unknown move mode", 5, {1.0f, 2.0f, 3.0f}, 0, {}, false, 0, true, {10.0f, 0.0f, 0.0f}, 'b'},
+      // A quarter of the way (speed 1 / life 2 x age 0.5) to the target.
+      {"toward", 0, {0.0f, 0.0f, 0.0f}, 1, {14.0f, 0.0f, 0.0f}, false, 0, true, {11.0f, 0.0f, 0.0f}, 'b'},
+      // Away from the target by age x speed.
+      {"away", 0, {1.0f, 0.0f, 0.0f}, 2, {10.0f, 0.0f, 0.0f}, false, 0, true, {11.5f, 0.0f, 0.0f}, 'b'},
+      {"inside the box", 0, {0.5f, 0.0f, 0.0f}, 0, {}, true, 0, true, {10.5f, 0.0f, 0.0f}, 'b'},
+      {"outside the box", 0, {2.0f, 0.0f, 0.0f}, 0, {}, true, 0, false, {}, 'b'},
+      {"rotated", 0, {0.0f, 0.0f, 0.0f}, 0, {}, false, 1, true, {10.0f, 0.0f, 0.0f}, 'r'},
+      {"along the motion", 0, {0.0f, 0.0f, 0.0f}, 0, {}, false, 3, true, {10.0f, 0.0f, 0.0f}, 'o'},
+  };
+  for (const Case& c : cases) {
+    TFXParticleSettings settings;
+    settings.imageMin = settings.imageMax = 0;
+    settings.moveMode = c.moveMode;
+    settings.position = c.offset;
+    settings.particleType = c.particleType;
+    TFXEffect effect;
+    effect.position = {10.0f, 0.0f, 0.0f};
+    effect.targetMode = c.targetMode;
+    effect.target = c.target;
+    effect.targetSpeed = 1.0f;
+    effect.clipped = c.clipped ? 1 : 0;
+    effect.clipMin = {9.0f, -1.0f, -1.0f};
+    effect.clipMax = {11.0f, 1.0f, 1.0f};
+    TFXParticle particle;
+    particle.kind = TFXRecord::kParticle;
+    particle.settings = &settings;
+    particle.life = 2.0f;
+    TFXDrawState state;
+    state.manager = &manager;
+    state.effect = &effect;
+    state.sink = &sink;
+    state.frame = 0.5f;
+    sink.drawn.clear();
+    UpdateParticle(&particle, {0.0f, 0.0f, 0.0f}, state);
+    if (!c.drawn) {
+      EXPECT_TRUE(sink.drawn.empty()) << c.name;
+      continue;
+    }
+    ASSERT_EQ(sink.drawn.size(), 1u) << c.name;
+    EXPECT_EQ(sink.drawn[0].shape, c.shape) << c.name;
+    EXPECT_NEAR(sink.drawn[0].at.x, c.at.x, 1e-5f) << c.name;
+    EXPECT_NEAR(sink.drawn[0].at.y, c.at.y, 1e-5f) << c.name;
+    EXPECT_NEAR(sink.drawn[0].at.z, c.at.z, 1e-5f) << c.name;
   }
 }
 

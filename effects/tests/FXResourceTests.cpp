@@ -193,6 +193,12 @@ TEST_F(EffectResources, TheModuleStartsTheRenderEngineOnceAndCounts) {
   ShutdownEffectsModule();
   EXPECT_EQ(GetEffectsModuleCount(), effects);
   EXPECT_EQ(GetRenderEngineModuleCount(), render);
+  // One shut-down too many answers 0 and stops nothing.
+  if (effects == 0) {
+    EXPECT_EQ(ShutdownEffectsModule(), 0);
+    EXPECT_EQ(GetEffectsModuleCount(), 0);
+    EXPECT_EQ(GetRenderEngineModuleCount(), render);
+  }
 }
 
 // The render engine's effect link takes effect resources only and offers
