@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev
           zlib1g-dev liblua5.1-0-dev libfreetype-dev libenet-dev pkg-config ccache clang libclang-rt-14-dev lld
           libsdl2-dev libgl-dev libgl1-mesa-dri glslang-dev glslang-tools libspirv-cross-c-shared-dev
-          xvfb xauth fonts-dejavu-core python3 libbullet-dev libopenal-dev libsndfile1-dev)
+          xvfb xauth fonts-dejavu-core python3 libbullet-dev libopenal-dev libsndfile1-dev locales)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

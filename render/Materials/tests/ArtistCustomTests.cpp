@@ -198,11 +198,14 @@ TEST_F(MaterialTest, ArtistOptionPropertiesClampAndEverySetAsksForARebuild) {
     EXPECT_TRUE(SetObjectProperty(&lighting, "N.o. per-pixel directional lights", PropertyWordFromInt(c.set)));
     EXPECT_EQ(lighting.directionalLightCount, c.stored) << c.set;
   }
-  // The count rows' descriptions as they ship (each names the other light).
+  // The rows' descriptions as they ship (each count row names the other
+  // light).
   TEPropertyInfoList lightingRows;
   listing.descriptors = &lightingRows;
   lighting.AccessProperty(&enumerate, &listing);
-  ASSERT_GE(lightingRows.count, 2);
+  ASSERT_EQ(lightingRows.count, 4);
+  EXPECT_STREQ(lightingRows.items[0].description, "True, if point lights are to be used; false otherwise");
+  EXPECT_STREQ(lightingRows.items[1].description, "True, if directional lights are to be used; false otherwise");
   EXPECT_STREQ(lightingRows.items[lightingRows.count - 2].description,
                "The number directional lights that need to be calculated per-pixel (2 max).");
   EXPECT_STREQ(lightingRows.items[lightingRows.count - 1].description,

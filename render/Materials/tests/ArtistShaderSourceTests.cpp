@@ -4,11 +4,13 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/Desktop.h"
 #include "platform/Graphics/GfxExtensions.h"
@@ -110,16 +112,62 @@ TEST(ArtistShaderSource, TextsMatchTheirGoldenFiles) {
   }
 }
 
+// Switches the process to a locale whose decimal separator is a comma: an
+// installed "de_DE", else one made from the system's locale sources (the
+// locales package) in a temporary folder that LOCPATH names. The locale and
+// LOCPATH come back when it goes.
+class CommaLocale {
+ public:
+  CommaLocale() {
+    const char* locale = std::setlocale(LC_ALL, nullptr);
+    savedLocale_ = locale ? locale : "C";
+    if (const char* path = std::getenv("LOCPATH")) {
+      hadPath_ = true;
+      savedPath_ = path;
+    }
+    if (Use()) return;
+    char folder[] = "/tmp/vt-locale-XXXXXX";
+    if (mkdtemp(folder) == nullptr) return;
+    folder_ = folder;
+    const std::string make = "localedef -i de_DE -f ISO-8859-1 '" + folder_ + "/de_DE' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) return;
+    setenv("LOCPATH", folder_.c_str(), 1);
+    Use();
+  }
+  ~CommaLocale() {
+    std::setlocale(LC_ALL, savedLocale_.c_str());
+    if (hadPath_)
+      setenv("LOCPATH", savedPath_.c_str(), 1);
+    else
+      unsetenv("LOCPATH");
+    if (!folder_.empty()) std::system(("rm -rf '" + folder_ + "'").c_str());
+  }
+  bool Active() const { return active_; }
+
+ private:
+  bool Use() {
+    for (const char* name : {"de_DE.UTF-8", "de_DE"})
+      if (std::setlocale(LC_ALL, name) != nullptr && std::localeconv()->decimal_point[0] == ',') return active_ = true;
+    return false;
+  }
+
+  std::string savedLocale_, savedPath_, folder_;
+  bool hadPath_ = false, active_ = false;
+};
+
 TEST(ArtistShaderSource, NumbersKeepTheirPointUnderAnyLocale) {
-  const std::string before = Generated(GoldenCases()[3]);
-  const char* saved = std::setlocale(LC_ALL, nullptr);
-  const std::string restore = saved ? saved : "C";
-  // Where the locale is installed its decimal comma must not reach the text.
-  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) std::setlocale(LC_ALL, "de_DE");
-  const std::string under = Generated(GoldenCases()[3]);
-  std::setlocale(LC_ALL, restore.c_str());
-  EXPECT_EQ(under, before);
-  EXPECT_NE(before.find("SpecularPower         8.00\n"), std::string::npos);
+  std::vector<std::string> under;
+  {
+    CommaLocale comma;
+    ASSERT_TRUE(comma.Active()) << "no locale with a decimal comma: the locales package is missing";
+    char printed[16];
+    std::snprintf(printed, sizeof printed, "%.2f", 8.0);
+    ASSERT_STREQ(printed, "8,00") << "the process prints with a comma now";
+    for (const GoldenCase& c : GoldenCases()) under.push_back(Generated(c));
+  }
+  const std::vector<GoldenCase> cases = GoldenCases();
+  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(under[i], cases[i].golden) << cases[i].name;
+  EXPECT_NE(under[3].find("SpecularPower         8.00\n"), std::string::npos);
 }
 
 // The semantics a text's struct declares ("name : SEMANTIC").

@@ -54,6 +54,23 @@ TEST(CatmullRom, SettingExtrapolatesUnsetNeighboursAndRefusesBadPoints) {
   EXPECT_EQ(TessellateCatmullRomSegment(&points, nanSegment), -1);
 }
 
+TEST(CatmullRom, ASegmentIsSetByItsFirstPointAlone) {
+  // A record filled in place: one +infinity coordinate of P0, any of the
+  // three, leaves it unset (the default tessellation) whatever P1 to P3
+  // hold; P0 set is enough, though P1 is not.
+  const TEVector3 marks[] = {{kInf, 0, 0}, {0, kInf, 0}, {0, 0, kInf}};
+  for (const TEVector3& mark : marks) {
+    TRECatmullRomSegment open = Straight();
+    open.points[0] = mark;
+    EXPECT_FALSE(IsCatmullRomSegmentSet(open)) << mark.x << " " << mark.y << " " << mark.z;
+    EXPECT_EQ(GetCatmullRomTessellation(open).steps, 10);
+  }
+  TRECatmullRomSegment firstOnly;
+  InitCatmullRomSegment(&firstOnly);
+  firstOnly.points[0] = {0, 0, 0};
+  EXPECT_TRUE(IsCatmullRomSegmentSet(firstOnly));
+}
+
 TEST(CatmullRom, EvaluationRunsFromP1ToP2) {
   TRECatmullRomSegment s;
   ASSERT_EQ(SetCatmullRomSegment(nullptr, &s, {1, 2, 3}, {4, -2, 0}, nullptr), 0);
