@@ -42,9 +42,11 @@ HRESULT TKZCliffPatchDataResource::AttachDevice(TREDevice* device) {
   return 0;
 }
 
+// A pack unloads on the simulation thread: the buffers go on the device's
+// render thread, which may be drawing with the device meanwhile.
 void TKZCliffPatchDataResource::ReleaseBuffers() {
-  vertexBuffer.ReleaseRef();
-  for (TERef& buffer : indexBuffers) buffer.ReleaseRef();
+  ReleaseDeviceObject(vertexBuffer);
+  for (TERef& buffer : indexBuffers) ReleaseDeviceObject(buffer);
 }
 
 HRESULT TKZCliffPatchDataResource::DetachDevice() {

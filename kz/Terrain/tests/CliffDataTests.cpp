@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "kz/Terrain/KZCliffData.h"
@@ -73,6 +74,30 @@ TEST(CliffData, PatchesDevicesAndBinding) {
   // An index past the three vertices: the patch is refused.
   FillCliff(cliffs.GetPatch(6), cliffs.format, 3, &bad);
   EXPECT_FALSE(cliffs.GetPatch(6)->HasValidIndices());
+}
+
+// A pack unloads on the simulation thread: detached there, the buffers are
+// handed to the device's render thread, which lets them go at its next pass.
+TEST(CliffData, DetachedOffTheRenderThreadTheBuffersGoOnIt) {
+  RegisterTerrainModule();
+  RegisterObjectClass<TREVertexList>();
+  RegisterObjectClass<TREIndexList>();
+  TKZCliffDataResource cliffs;
+  std::vector<uint16_t> indices;
+  TKZCliffPatchDataResource* cliff = cliffs.GetPatch(5);
+  FillCliff(cliff, cliffs.format, 2, &indices);
+  TRecordingDevice device;
+  ASSERT_EQ(0, cliffs.AttachDevice(&device));
+  TERef vertices(cliff->vertexBuffer.Get()), triangles(cliff->indexBuffers[1].Get());
+  ASSERT_EQ(2, vertices.Get()->GetRefCount());
+  std::thread simulation([&] { EXPECT_EQ(0, cliffs.DetachDevice()); });
+  simulation.join();
+  EXPECT_EQ(nullptr, cliff->vertexBuffer.Get());
+  EXPECT_EQ(2, vertices.Get()->GetRefCount()) << "held by the device until its render thread's pass";
+  EXPECT_EQ(2, triangles.Get()->GetRefCount());
+  device.ReleaseHandedOverObjects();
+  EXPECT_EQ(1, vertices.Get()->GetRefCount());
+  EXPECT_EQ(1, triangles.Get()->GetRefCount());
 }
 
 // Fields 101-105 of a cliff patch, and a cliff data resource's list, write
