@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
+
+#include "base/Math/ERandom.h"
 
 #include "game/Behaviors/TargetBehavior.h"
 #include "game/Behaviors/tests/BehaviorWorldFixture.h"
@@ -163,6 +166,28 @@ TEST_F(TargetBehaviorRun, ARedSeekerTestsWithFireABrownOneWithPhysical) {
   // Immune targets allowed: the red one takes it too.
   resource.attackImmuneTargets = 1;
   EXPECT_EQ(Found(), immune);
+}
+
+// The reach's share of "dMaxRange (+-)" is drawn at each reset from the
+// simulation's generator: the same seed draws the same reaches, each within
+// the spread about "MaxRange (m)".
+TEST_F(TargetBehaviorRun, TheReachIsDrawnFromTheSimulationsGenerator) {
+  resource.maxRangeSpread = 4.0f;
+  std::vector<float> first;
+  for (int32_t pass = 0; pass < 2; ++pass) {
+    SeedRandom(9);
+    for (size_t i = 0; i < 8; ++i) {
+      Behavior()->Reset(seeker);
+      const float reach = Behavior()->effectiveMaxRange;
+      EXPECT_GE(reach, 8.0f);
+      EXPECT_LE(reach, 12.0f);
+      if (pass == 0)
+        first.push_back(reach);
+      else
+        EXPECT_EQ(reach, first[i]) << i;
+    }
+  }
+  EXPECT_NE(first.front(), first.back()) << "drawn, not fixed";
 }
 
 TEST_F(TargetBehaviorRun, AnUnreachableTargetIsSkippedWhileItsFailureLasts) {
