@@ -236,6 +236,24 @@ TEST_F(TargetBehaviorRun, AChaseRegistersWithItsTargetWhileItRunsAndStopsAtOnceW
   seeker->GetMovementController()->starters = nullptr;
 }
 
+// A map restart deactivates the character: the chase it runs stops, letting
+// go of its target's hostility.
+TEST_F(TargetBehaviorRun, DeactivationDropsARunningChasesHostility) {
+  auto* enemy = PlaceKind(&enemyKind, 26, 20);
+  Perceive(enemy);
+  StillStarters starters;
+  seeker->GetMovementController()->starters = &starters;
+  ASSERT_EQ(Behavior()->Start(seeker), 0);
+  ASSERT_EQ(Behavior()->targetHostility.registered, 1);
+  seeker->behaviorManager.running = behavior;
+  seeker->Deactivate();
+  EXPECT_EQ(seeker->behaviorManager.GetRunning(), nullptr);
+  EXPECT_EQ(Behavior()->targetHostility.registered, 0);
+  EXPECT_EQ(Behavior()->moveHostility.registered, 0);
+  EXPECT_EQ(Behavior()->targetHostility.target.Get(), nullptr);
+  seeker->GetMovementController()->starters = nullptr;
+}
+
 TEST_F(TargetBehaviorRun, TheSameTargetIsWalkedToAgainOnlyPastAQuarterMetre) {
   auto* enemy = PlaceKind(&enemyKind, 26, 20);
   auto* other = PlaceKind(&enemyKind, 27, 20);
