@@ -53,6 +53,7 @@ class AnimBehaviors : public ::testing::Test {
     worldtest::RegisterWorldTestClasses();
     RegisterCharacterClasses();
     RegisterBehaviorClassTable(nullptr);
+    if (GetRandomSlotIndex() < 0) AllocRandomSlot();  // seeds count
     map.Create(64, 64);
     map.GetTerrainData().Fill(0, 0);
     TKZWorldAttachRecord record;
@@ -107,7 +108,9 @@ TEST_F(AnimBehaviors, ThePlayTimeIsDrawnOnceUntilInterruptedOrWithinItsSpread) {
     int64_t low, high;
   };
   const Case cases[] = {{-1.0f, 0.0f, -1, -1}, {0.0f, 3.0f, 0, 0}, {2.0f, 0.5f, 1500000, 2499999},
-                        {0.1f, 5.0f, 1, 5099999}, {__builtin_nanf(""), 0.0f, 1, 1}, {1e30f, 1e30f, 1, INT64_MAX}};
+                        {0.1f, 5.0f, 1, 5099999}, {__builtin_nanf(""), 0.0f, 1, 1}, {1e30f, 1e30f, 1, INT64_MAX},
+                        // A spread of NaN is none; a time beyond the range plays as long as can be.
+                        {2.0f, __builtin_nanf(""), 2000000, 2000000}, {1e13f, 0.0f, INT64_MAX, INT64_MAX}};
   SeedRandom(7);
   for (const Case& c : cases)
     for (int32_t draw = 0; draw < 50; ++draw) {
@@ -117,6 +120,16 @@ TEST_F(AnimBehaviors, ThePlayTimeIsDrawnOnceUntilInterruptedOrWithinItsSpread) {
       EXPECT_GE(drawn, c.low) << c.time << " " << c.spread;
       EXPECT_LE(drawn, c.high) << c.time << " " << c.spread;
     }
+  // Drawn from the simulation's generator: the same seed, the same times.
+  own.animTime = 2.0f;
+  own.animTimeSpread = 0.5f;
+  std::vector<int64_t> times[2];
+  for (std::vector<int64_t>& drawn : times) {
+    SeedRandom(3);
+    for (int32_t i = 0; i < 5; ++i) drawn.push_back(Make<TAnimBehavior>(&own)->DrawDuration());
+  }
+  EXPECT_EQ(times[0], times[1]);
+  EXPECT_NE(times[0].front(), times[0].back());
 }
 
 TEST_F(AnimBehaviors, TheBehaviourEndsWithItsTimeOrItsAction) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "base/Math/ERandom.h"
 #include "game/Behaviors/BehaviorClasses.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
 
@@ -13,6 +14,8 @@ class BehaviorWorldFixture : public locomotiontest::LocomotionFixture {
   void SetUp() override {
     LocomotionFixture::SetUp();
     RegisterBehaviorClassTable(nullptr);
+    // The thread's own generator, so that seeds count.
+    if (GetRandomSlotIndex() < 0) AllocRandomSlot();
   }
   // A character of the type and kind on node (x, z), in the world, in play
   // and in the entity octree.

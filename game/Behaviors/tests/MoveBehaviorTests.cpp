@@ -3,6 +3,9 @@
 // about the character's own node, and a character without a move action.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <utility>
+
 #include "base/Math/ERandom.h"
 #include "base/Object/EProperty.h"
 #include "game/Behaviors/BehaviorPlayerServices.h"
@@ -120,6 +123,22 @@ TEST_F(Strolls, TooFarFromHomeNoStrollJustWithinOneAroundHome) {
   EXPECT_LE(steps, 30) << d.x << "," << d.z;
 }
 
+// The spot is drawn from the simulation's generator: the same seed, the
+// same spot; other seeds, other spots.
+TEST_F(Strolls, TheSameSeedDrawsTheSameSpot) {
+  std::set<std::pair<int32_t, int32_t>> spots;
+  for (const uint32_t seed : {1u, 2u, 3u, 4u}) {
+    SeedRandom(seed);
+    ASSERT_TRUE(Behavior()->CanStart());
+    const TKZNode drawn = Behavior()->destination;
+    SeedRandom(seed);
+    ASSERT_TRUE(Behavior()->CanStart());
+    EXPECT_EQ(Behavior()->destination, drawn) << seed;
+    spots.insert({drawn.x, drawn.z});
+  }
+  EXPECT_GT(spots.size(), 1u);
+}
+
 TEST_F(Strolls, WithoutPlayIdleTheArrivalEndsIt) {
   resource.walkDistance = 20.0f;  // steps of half a metre: beyond the destination's radius
   SeedRandom(5);
@@ -164,6 +183,43 @@ TEST_F(Strolls, EveryStrollPlaysItsIdlesThenEnds) {
   }
   ASSERT_TRUE(SetObjectProperty(&resource, "Idle Play Count", static_cast<uintptr_t>(-4)));
   EXPECT_EQ(resource.idlePlayCount, 1);
+}
+
+// The walk's end reported while the stroll is being stopped (the stop's own
+// interrupt ends it) plays no idle, before the stop or from inside it.
+TEST_F(Strolls, AWalkEndingUnderAStopPlaysNoIdle) {
+  resource.walkDistance = 20.0f;
+  resource.playIdle = 1;
+  SeedRandom(5);
+  ASSERT_TRUE(Behavior()->CanStart());
+  ASSERT_EQ(Behavior()->Start(walker), 0);
+  const int32_t walkId = Behavior()->moveActionId;
+  ASSERT_EQ(walker->actionControl.GetQueueCount(), 1);
+  Behavior()->RequestStop(nullptr);
+  Behavior()->HandleEvent(Ended(walkId));
+  EXPECT_EQ(walker->actionControl.GetQueueCount(), 1) << "no idle queued";
+  EXPECT_EQ(Behavior()->phase, TMoveBehavior::kPhaseWalking);
+  Behavior()->Stop();
+  Behavior()->HandleEvent(Ended(walkId));
+  EXPECT_EQ(walker->actionControl.GetQueueCount(), 1) << "none from inside the stop";
+}
+
+// Metres of the pack as step counts, saturating: a walk distance beyond the
+// int range reaches every node about home; NaN never strolls.
+TEST_F(Strolls, HugeWalkDistancesSaturateAndNaNNeverStrolls) {
+  resource.walkDistance = 1e30f;
+  resource.walkDistanceSpread = 1e30f;
+  SeedRandom(3);
+  ASSERT_TRUE(Behavior()->CanStart());
+  EXPECT_NE(Behavior()->destination, walker->GetNode()) << "drawn beyond home";
+  for (const float nan : {__builtin_nanf(""), -__builtin_nanf("")}) {
+    resource.walkDistance = nan;
+    resource.walkDistanceSpread = 5.0f;
+    EXPECT_FALSE(Behavior()->CanStart());
+    resource.walkDistance = 10.0f;
+    resource.walkDistanceSpread = nan;
+    EXPECT_FALSE(Behavior()->CanStart());
+  }
 }
 
 TEST_F(Strolls, ADestinationAboutTheCharactersNodeEndsWithoutWalking) {

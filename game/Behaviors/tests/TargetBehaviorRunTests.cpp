@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
+
+#include "base/Math/ERandom.h"
 
 #include "game/Behaviors/TargetBehavior.h"
 #include "game/Behaviors/tests/BehaviorWorldFixture.h"
@@ -165,6 +168,28 @@ TEST_F(TargetBehaviorRun, ARedSeekerTestsWithFireABrownOneWithPhysical) {
   EXPECT_EQ(Found(), immune);
 }
 
+// The reach's share of "dMaxRange (+-)" is drawn at each reset from the
+// simulation's generator: the same seed draws the same reaches, each within
+// the spread about "MaxRange (m)".
+TEST_F(TargetBehaviorRun, TheReachIsDrawnFromTheSimulationsGenerator) {
+  resource.maxRangeSpread = 4.0f;
+  std::vector<float> first;
+  for (int32_t pass = 0; pass < 2; ++pass) {
+    SeedRandom(9);
+    for (size_t i = 0; i < 8; ++i) {
+      Behavior()->Reset(seeker);
+      const float reach = Behavior()->effectiveMaxRange;
+      EXPECT_GE(reach, 8.0f);
+      EXPECT_LE(reach, 12.0f);
+      if (pass == 0)
+        first.push_back(reach);
+      else
+        EXPECT_EQ(reach, first[i]) << i;
+    }
+  }
+  EXPECT_NE(first.front(), first.back()) << "drawn, not fixed";
+}
+
 TEST_F(TargetBehaviorRun, AnUnreachableTargetIsSkippedWhileItsFailureLasts) {
   auto* enemy = PlaceKind(&enemyKind, 24, 20);
   Perceive(enemy);
@@ -205,6 +230,24 @@ TEST_F(TargetBehaviorRun, AChaseRegistersWithItsTargetWhileItRunsAndStopsAtOnceW
   Behavior()->HandleEvent(stop);
   EXPECT_NE(Behavior()->flags & TCBehavior::kFlagFinished, 0u);
   Behavior()->Stop();
+  EXPECT_EQ(Behavior()->targetHostility.registered, 0);
+  EXPECT_EQ(Behavior()->moveHostility.registered, 0);
+  EXPECT_EQ(Behavior()->targetHostility.target.Get(), nullptr);
+  seeker->GetMovementController()->starters = nullptr;
+}
+
+// A map restart deactivates the character: the chase it runs stops, letting
+// go of its target's hostility.
+TEST_F(TargetBehaviorRun, DeactivationDropsARunningChasesHostility) {
+  auto* enemy = PlaceKind(&enemyKind, 26, 20);
+  Perceive(enemy);
+  StillStarters starters;
+  seeker->GetMovementController()->starters = &starters;
+  ASSERT_EQ(Behavior()->Start(seeker), 0);
+  ASSERT_EQ(Behavior()->targetHostility.registered, 1);
+  seeker->behaviorManager.running = behavior;
+  seeker->Deactivate();
+  EXPECT_EQ(seeker->behaviorManager.GetRunning(), nullptr);
   EXPECT_EQ(Behavior()->targetHostility.registered, 0);
   EXPECT_EQ(Behavior()->moveHostility.registered, 0);
   EXPECT_EQ(Behavior()->targetHostility.target.Get(), nullptr);
