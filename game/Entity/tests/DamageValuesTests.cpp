@@ -159,6 +159,10 @@ TEST(DamageProperties, SetsClampByClassAndListInEditorOrder) {
   };
   for (const Case& c : cases) EXPECT_EQ(SetAndGet(c.object, c.name, c.set), c.stored) << c.name << " " << c.set;
   EXPECT_FALSE(SetObjectProperty(&values, "physical", 0)) << "names compare exactly";
+  // The lower bound itself is stored as the bound: -0 becomes 0, as the
+  // editor shows it.
+  EXPECT_FALSE(std::signbit(SetAndGet(&values, "Physical", -0.0f)));
+  EXPECT_FALSE(std::signbit(SetAndGet(&multiplier, "Fire", -0.0f)));
 
   const std::vector<std::string> valueOrder = {"Physical", "Fire",      "Stealth", "Magic", "Lightning",
                                                "Siege",    "Knockback", "Burn",    "Poison", "Stun",

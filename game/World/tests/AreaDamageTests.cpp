@@ -136,6 +136,22 @@ TEST_F(AreaDamageTest, TheVictimsLifeTrackerTakesTheHit) {
   EXPECT_FLOAT_EQ(item->Component()->tracker->life, 16.0f);
 }
 
+// A disabled life tracker component leaves its entity without a tracker:
+// the blow skips it and its life stays; enabled again, it is hurt.
+TEST_F(AreaDamageTest, AnEntityWhoseTrackerComponentIsDisabledIsSkipped) {
+  auto* item = Place<TrackedItem>(100, 100);
+  Disable(item->Component());
+  ASSERT_EQ(item->GetLifeTracker(), nullptr);
+  TDamageEvent event;
+  event.damage.channels[kChannelPhysical] = 4.0f;
+  const TRESphere sphere = {{100, 0, 100}, 2.0f};
+  EXPECT_EQ(DealAreaDamage(&world, &sphere, &event), 0);
+  EXPECT_FLOAT_EQ(item->Component()->tracker->life, 20.0f);
+  Enable(item->Component());
+  EXPECT_EQ(DealAreaDamage(&world, &sphere, &event), 1);
+  EXPECT_FLOAT_EQ(item->Component()->tracker->life, 16.0f);
+}
+
 TEST_F(AreaDamageTest, AnItemIsHurtOnlyWithLifeLeftInItsTracker) {
   struct Case {
     bool withTracker;
