@@ -7,10 +7,13 @@
 #include <limits>
 
 #include "base/Object/EProperty.h"
+#include "base/Resource/EResourceManager.h"
 #include "game/Objects/tests/ObjectWorldFixture.h"
 #include "game/Objects/CustomObject.h"
 #include "kz/Grid/KZMoveLists.h"
 #include "kz/Grid/KZNodeManager.h"
+#include "kz/Script/KZScriptControl.h"
+#include "render/Models/REColliderResource.h"
 #include "render/Models/REModelResource.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
@@ -18,6 +21,7 @@
 
 using namespace worldtest;
 using testsupport::ArchiveChunk;
+using testsupport::ByteFixture;
 
 namespace {
 
@@ -194,6 +198,24 @@ TEST(CustomObjects, PlacementStoredForm) {
   TCustomOE bare;
   ASSERT_TRUE(testsupport::ReadArchive(bare, ArchiveChunk().Byte(41, 3).Bytes()));
   EXPECT_EQ(bare.enabled, 0);
+
+  // Under 43 the control's own chunk (its form is its own): a trigger
+  // linked to script 7 is read in place and written back alike.
+  RegisterScriptControlClasses();  // the trigger's links are read by class id
+  TOnEventESC script;
+  TERef link;
+  TECreateObject<TKZScriptTriggerLink>(link);
+  link.As<TKZScriptTriggerLink>()->scriptId = 7;
+  script.onEvent.links.Add(link.Get());
+  const auto controlChunk = testsupport::WriteArchive(script);
+  const auto withControl =
+      ArchiveChunk().Byte(42, 1).Raw(43, ByteFixture().Bytes(controlChunk.data(), controlChunk.size())).Bytes();
+  TCustomOE linked;
+  ASSERT_TRUE(testsupport::ReadArchive(linked, withControl));
+  ASSERT_EQ(linked.scriptControl.onEvent.links.GetCount(), 1);
+  EXPECT_EQ(static_cast<TKZScriptTriggerLink*>(linked.scriptControl.onEvent.links.GetItem(0))->scriptId, 7);
+  EXPECT_EQ(testsupport::ArchiveEntriesBetween(testsupport::WriteArchive(linked), 40, 43),
+            testsupport::ArchiveEntries(withControl));
 }
 
 TEST(CustomObjects, TurnMessagesKeepThePosition) {
@@ -246,6 +268,7 @@ class CustomObjectWorldTest : public objecttest::ObjectWorldFixture {
     world.GetNodeManagerObject().GetEntityNodes(object, &nodes);
     return nodes.GetCount();
   }
+  TEResourceManager colliders;  // outlives the model's collider link
   CustomResource r;
 };
 
@@ -315,9 +338,28 @@ TEST_F(CustomObjectWorldTest, ASphereFootprintBlocksUnscaledNodesAndAnswersAScal
   EXPECT_EQ(approach.GetCount(), expected.GetCount());
   EXPECT_EQ(object->CollectApproachNodes(request, nullptr), -1);
 
+  // Collider and radius changed together (the circle gives way to the
+  // model's collider): one update as well.
+  TERef box;
+  TECreateObject<TREColliderResource>(box);
+  const TREOrientedBox shape = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {2, 1, 2}, {0, 0, 0}};
+  box.As<TREColliderResource>()->SetBoxes(&shape, 1);
+  ASSERT_EQ(colliders.RegisterResource(box.As<TREColliderResource>(), "Box", -1), 0);
+  r.model.collider.Attach(&r.model, &colliders, nullptr);
+  r.model.collider.SetTarget(box.As<TREColliderResource>());
+  r.resource.footprint.mode = TOFootprintR::kModeModelCollider;
+  const int32_t beforeBoth = object->footprint.updates;
+  object->RefreshModel();
+  EXPECT_EQ(object->footprint.updates, beforeBoth + 1);
+  EXPECT_EQ(object->footprint.shapeCollider, box.Get());
+  EXPECT_EQ(object->footprint.shapeRadius, 0.0f);
+  EXPECT_GT(Taken(object), 0) << "the box's nodes";
+
   object->Deactivate();
   EXPECT_EQ(Taken(object), 0);
   EXPECT_FALSE(object->footprint.IsRegistered());
+  r.model.collider.Detach();
+  colliders.UnregisterResource(box.As<TREColliderResource>());
 }
 
 // Without a footprint the object's own node is its one approach target.
