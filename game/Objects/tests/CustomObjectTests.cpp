@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "base/Object/EProperty.h"
 #include "base/Resource/EResourceManager.h"
@@ -12,6 +13,7 @@
 #include "game/Objects/CustomObject.h"
 #include "kz/Grid/KZMoveLists.h"
 #include "kz/Grid/KZNodeManager.h"
+#include "kz/Grid/KZWalkPlane.h"
 #include "kz/Script/KZScriptControl.h"
 #include "render/Models/REColliderResource.h"
 #include "render/Models/REModelResource.h"
@@ -360,6 +362,48 @@ TEST_F(CustomObjectWorldTest, ASphereFootprintBlocksUnscaledNodesAndAnswersAScal
   EXPECT_FALSE(object->footprint.IsRegistered());
   r.model.collider.Detach();
   colliders.UnregisterResource(box.As<TREColliderResource>());
+}
+
+// On a moving deck's layer the footprint takes the deck's nodes alone, not
+// the ground just below that the same circle reaches.
+TEST_F(CustomObjectWorldTest, OnADeckTheFootprintTakesOnlyTheDecksNodes) {
+  r.resource.footprint.mode = TOFootprintR::kModeCircle;
+  r.resource.footprint.radius = 1.0f;
+  TERef planeRef;
+  planeRef.Adopt(new TKZDynamicWalkPlane);
+  auto* plane = planeRef.As<TKZDynamicWalkPlane>();
+  plane->layerId = 200;
+  for (int32_t z = 250; z < 270; ++z)
+    for (int32_t x = 250; x < 270; ++x) plane->SetNodeHeight(x, z, 0.0f);
+  const float ground = world.GetTerrainObject().GetData()->GetHeight(20.0f, 20.0f);
+  plane->SetPlacement({20.0f, ground + 0.25f, 20.0f}, {0.0f, 0.0f, 0.0f, 1.0f});
+  ASSERT_EQ(world.GetDynamicWalkPlanes().AddPlane(plane), 0);
+  TEVector3 deck;
+  ASSERT_EQ(world.GetNodeManagerObject().GetNodePosition({260, 260, 200}, &deck), 0);
+  TERef ref;
+  TCustomOE* object = AddObject(ref, deck.x, deck.z);
+  TKZTransform at = object->GetWorldTransform();
+  at.position = deck;
+  object->SetWorldTransform(at, true);
+  const auto layers = [&] {
+    TKZNodeList nodes;
+    world.GetNodeManagerObject().GetEntityNodes(object, &nodes);
+    std::set<int32_t> seen;
+    for (int32_t i = 0; i < nodes.GetCount(); ++i) seen.insert(nodes[i].layer);
+    return seen;
+  };
+  object->nodeX = object->nodeZ = 40;
+  object->nodeLayer = TKZNodeManager::kTerrainLayer;
+  TENotifyMessage refresh;
+  refresh.code = TCustomOE::kMessageRefreshFootprint;
+  object->Notify(&refresh);
+  EXPECT_EQ(layers(), (std::set<int32_t>{TKZNodeManager::kTerrainLayer, 200})) << "on the ground: both reached";
+  object->nodeX = object->nodeZ = 260;
+  object->nodeLayer = 200;
+  object->Notify(&refresh);
+  EXPECT_EQ(layers(), std::set<int32_t>{200});
+  object->Deactivate();
+  world.GetDynamicWalkPlanes().RemovePlane(plane);
 }
 
 // Without a footprint the object's own node is its one approach target.
