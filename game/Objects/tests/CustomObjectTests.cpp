@@ -364,6 +364,27 @@ TEST_F(CustomObjectWorldTest, ASphereFootprintBlocksUnscaledNodesAndAnswersAScal
   colliders.UnregisterResource(box.As<TREColliderResource>());
 }
 
+// Animation states hold an object without running multimedia in the
+// schedule: its updates go on and a request to unschedule it is refused.
+TEST_F(CustomObjectWorldTest, AnimationStatesKeepTheObjectScheduled) {
+  r.resource.multimedia.SetCount(0);
+  TERef ref;
+  TCustomOE* object = AddObject(ref, 20.0f, 20.0f);
+  ASSERT_TRUE(object->IsScheduled());
+  object->animationStates = 1;
+  object->Unschedule();
+  EXPECT_TRUE(object->IsScheduled());
+  object->animationStates = 0;
+  object->Unschedule();
+  EXPECT_FALSE(object->IsScheduled());
+  object->Update(0, 1000);
+  EXPECT_FALSE(object->IsScheduled()) << "nothing asks for another update";
+  object->animationStates = 1;
+  object->Update(0, 1000);
+  EXPECT_TRUE(object->IsScheduled());
+  object->Deactivate();
+}
+
 // On a moving deck's layer the footprint takes the deck's nodes alone, not
 // the ground just below that the same circle reaches.
 TEST_F(CustomObjectWorldTest, OnADeckTheFootprintTakesOnlyTheDecksNodes) {
