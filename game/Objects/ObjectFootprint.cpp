@@ -26,6 +26,11 @@ TKZNodeList& ScratchNodes() {
   static TKZNodeList scratch;
   return scratch;
 }
+// What a shape on a deck reaches before the deck's own nodes are kept.
+TKZNodeList& ReachedNodes() {
+  static TKZNodeList reached;
+  return reached;
+}
 
 TKZNodeManager* NodesOf(TKZLocalEntity* owner) {
   TKZWorld* world = owner ? owner->GetEntityWorld() : nullptr;
@@ -123,6 +128,23 @@ void TOFootprint::ComputeNodes(const TKZTransform& transform, TKZNodeList* out) 
   if (!out || !(flags & kEnabled)) return;
   TKZNodeManager* nodes = NodesOf(owner);
   if (!nodes) return;
+  // On a moving deck (a walk-plane layer above the terrain's) only that
+  // plane's nodes are taken, not the ground or blocks the shape reaches
+  // below or beside it.
+  const int32_t layer = owner->GetNode().layer;
+  if (layer > TKZNodeManager::kTerrainLayer && owner->GetEntityWorld()->GetDynamicWalkPlanes().FindPlane(layer)) {
+    TKZNodeList& reached = ReachedNodes();
+    reached.nodes.Empty();
+    ComputeShapeNodes(nodes, transform, &reached);
+    for (int32_t i = 0; i < reached.GetCount(); ++i)
+      if (reached[i].layer == layer) out->Add(reached[i]);
+    reached.nodes.Empty();
+    return;
+  }
+  ComputeShapeNodes(nodes, transform, out);
+}
+
+void TOFootprint::ComputeShapeNodes(TKZNodeManager* nodes, const TKZTransform& transform, TKZNodeList* out) {
   TEVector3 position = transform.position;
   if (heightOverride != __builtin_huge_valf()) position.y = heightOverride;
   const float scale = owner ? owner->GetScale() : 1.0f;

@@ -13,6 +13,7 @@
 
 class TEResourceManager;
 class TKZLocalEntity;
+class TKZNodeManager;
 class TREColliderResource;
 class TREModelResource;
 struct TKZTransform;
@@ -68,7 +69,8 @@ class TOFootprint : public TFootprint {
   void Update();
   // The nodes under the shape at the transform (nothing while disabled):
   // the collider's boxes placed and scaled by the owner's scale, else the
-  // nodes within the radius (not scaled), else the box.
+  // nodes within the radius (not scaled), else the box. An owner on a
+  // moving deck's layer takes only that deck's nodes.
   void ComputeNodes(const TKZTransform& transform, TKZNodeList* out);
   // The nodes now (computed, or those of the last update with kOwnCells),
   // plus `rings` rings of nodes around them.
@@ -96,4 +98,8 @@ class TOFootprint : public TFootprint {
   float shapeRadius = 0.0f;
   TEVector3 boxHalfExtents = {0.0f, 0.0f, 0.0f};
   int32_t updates = 0;  // node registrations run
+
+ private:
+  // The nodes of every store the shape reaches.
+  void ComputeShapeNodes(TKZNodeManager* nodes, const TKZTransform& transform, TKZNodeList* out);
 };

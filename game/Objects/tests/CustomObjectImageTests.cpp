@@ -1,15 +1,21 @@
 // The custom object's image: its model pair drawn through the cross-fader
 // with the switches' flags, the image's scale and alpha; camera-collision
-// queries by "Camera Collide"; the thrown pieces kept by the detail and the
-// pieces' own generator.
+// queries by "Camera Collide" and collider probes on the camera collider
+// override; the thrown pieces kept by the detail, the pieces' own generator
+// and the pieces set flying in the image's scene.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "base/Math/ERandom.h"
+#include "base/Resource/EResourceManager.h"
 #include "game/Objects/CustomObject.h"
+#include "kz/Entity/KZOctreeGrid.h"
 #include "kz/Grid/KZMotionCurve.h"
+#include "kz/Grid/KZMotionManager.h"
+#include "kz/Grid/tests/OpenMotionGround.h"
 #include "kz/World/KZScene.h"
+#include "render/Models/REColliderResource.h"
 #include "render/Models/REModelResource.h"
 
 namespace {
@@ -79,6 +85,10 @@ TEST(CustomObjectImage, TheModelIsDrawnWithTheSwitchesFlagsAtTheImagesScale) {
     ASSERT_EQ(on.image.drawn.size(), 1u);
     EXPECT_FLOAT_EQ(on.image.drawn[0].alpha, alpha < 0.0f ? 1.0f : alpha);
   }
+  // Without a resource there is nothing to draw.
+  RecordingImage bare;
+  bare.Render(nullptr);
+  EXPECT_TRUE(bare.drawn.empty());
 }
 
 TEST(CustomObjectImage, ALowDetailModelIsDrawnOutOfRangeAndBothWhileFading) {
@@ -161,6 +171,51 @@ TEST(CustomObjectImage, CameraCollisionQueriesNeedCameraCollideAndAClearFlag) {
   EXPECT_FALSE(bare.AcceptsQuery(1));
 }
 
+// Collider probes (mode 2) meet the camera collider override, placed and
+// scaled as the image; a hit already found as near keeps its place. Other
+// probes take the base's test, which meets nothing without collision meshes.
+TEST(CustomObjectImage, ColliderProbesMeetTheCameraColliderOverride) {
+  TEResourceManager manager;
+  TERef collider;
+  collider.Adopt(new TREColliderResource);
+  TREOrientedBox box{};
+  box.axes[0] = {1.0f, 0.0f, 0.0f};
+  box.axes[1] = {0.0f, 1.0f, 0.0f};
+  box.axes[2] = {0.0f, 0.0f, 1.0f};
+  box.extents[0] = box.extents[1] = box.extents[2] = 1.0f;
+  collider.As<TREColliderResource>()->SetBoxes(&box, 1);
+  ASSERT_EQ(manager.RegisterResource(collider.As<TEResource>(), "Override", -1), 0);
+  {
+    ImageOnResource on;
+    TREColliderResourceLink& link = on.resource.cameraColliderOverride;
+    link.Attach(&on.resource, &manager, nullptr);
+    link.SetTarget(collider.As<TEResource>());
+    ASSERT_EQ(link.GetResource(), collider.Get());
+    on.image.transform.position = {0.0f, 0.0f, 10.0f};
+    on.image.scale = 2.0f;
+    TKZPickProbe probe;
+    probe.mode = 2;
+    TKZPickResult result;
+    on.image.PickTest(probe, &result);
+    EXPECT_EQ(result.object, &on.image);
+    EXPECT_NEAR(result.distance, 8.0f, 1e-4f) << "the scaled box's near face";
+
+    TEObject other;
+    TKZPickResult asNear;
+    asNear.object = &other;
+    asNear.distance = result.distance;
+    on.image.PickTest(probe, &asNear);
+    EXPECT_EQ(asNear.object, &other);
+
+    probe.mode = 1;
+    TKZPickResult mesh;
+    on.image.PickTest(probe, &mesh);
+    EXPECT_EQ(mesh.object, nullptr) << "mesh probes do not meet the override";
+    link.Detach();
+  }
+  manager.UnregisterResource(collider.As<TEResource>());
+}
+
 TEST(CustomObjectImage, PiecesAreDroppedByTheDetailBatchByBatch) {
   struct Case {
     int32_t count;
@@ -196,6 +251,7 @@ TEST(CustomObjectImage, APiecesMotionDrawsSevenNumbersFromItsOwnGenerator) {
   image.transform.position = {1.0f, 2.0f, 3.0f};
   TREModelResource model;
   uint32_t& state = TCustomOI::PieceGeneratorState();
+  EXPECT_EQ(state, 4660u) << "never seeded: the process's first piece starts from 4660";
   state = 4660;
   TKZModelMotionInfo motion;
   image.BuildPieceMotion({&model, nullptr}, 500, &motion);
@@ -214,6 +270,36 @@ TEST(CustomObjectImage, APiecesMotionDrawsSevenNumbersFromItsOwnGenerator) {
   EXPECT_LT(motion.height, 5.0f);
   EXPECT_NEAR(motion.directionX * motion.directionX + motion.directionZ * motion.directionZ, 1.0f, 1e-5f);
   EXPECT_EQ(motion.holdTime, static_cast<int64_t>(TCustomOI::kPieceSeconds * 1000000.0f));
+}
+
+// Image command 0x2001 in a scene sets each kept piece flying (all of them
+// at full detail, the scene's detail without game services); a list without
+// pieces, an empty list and a short block set none.
+TEST(CustomObjectImage, ThrownPiecesFlyInTheImagesScene) {
+  TREModelResource model;
+  TKZScene scene;
+  ASSERT_TRUE(scene.GetImageManager().InitOctree({-64.0f, -64.0f, -64.0f}, {64.0f, 64.0f, 64.0f}));
+  ASSERT_EQ(scene.GetImageManager().Activate(&scene), 0);
+  TKZMotionManager& motions = scene.GetMotionManager();
+  motions.Init(&scene, 16);
+  motiontest::OpenMotionGround ground;
+  motions.SetGroundAccess(&ground);
+  TCustomOI image;
+  image.AttachToManager(&scene.GetImageManager());
+  const TCustomPiece pieces[3] = {{&model, nullptr}, {&model, &model}, {nullptr, &model}};
+  const auto flyingAfter = [&](const TCustomPieceList& list, int32_t length) {
+    image.HandleCommand(TCustomOI::kCommandPieces, &list, length);
+    return motions.GetFlying().GetCount();
+  };
+  const int32_t full = static_cast<int32_t>(sizeof(TCustomPieceList));
+  EXPECT_EQ(flyingAfter({nullptr, 3}, full), 0) << "no pieces";
+  EXPECT_EQ(flyingAfter({pieces, 0}, full), 0);
+  EXPECT_EQ(flyingAfter({pieces, 3}, full - 1), 0) << "a short block";
+  EXPECT_EQ(flyingAfter({pieces, 3}, full), 3);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(motions.GetFlying().GetObject(i)->model, &model);
+  motions.ResetAll();
+  image.DetachFromManager(&scene.GetImageManager());
+  scene.GetImageManager().Deactivate();
 }
 
 }  // namespace

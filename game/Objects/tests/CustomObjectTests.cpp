@@ -5,12 +5,17 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "base/Object/EProperty.h"
+#include "base/Resource/EResourceManager.h"
 #include "game/Objects/tests/ObjectWorldFixture.h"
 #include "game/Objects/CustomObject.h"
 #include "kz/Grid/KZMoveLists.h"
 #include "kz/Grid/KZNodeManager.h"
+#include "kz/Grid/KZWalkPlane.h"
+#include "kz/Script/KZScriptControl.h"
+#include "render/Models/REColliderResource.h"
 #include "render/Models/REModelResource.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
@@ -18,6 +23,7 @@
 
 using namespace worldtest;
 using testsupport::ArchiveChunk;
+using testsupport::ByteFixture;
 
 namespace {
 
@@ -194,6 +200,24 @@ TEST(CustomObjects, PlacementStoredForm) {
   TCustomOE bare;
   ASSERT_TRUE(testsupport::ReadArchive(bare, ArchiveChunk().Byte(41, 3).Bytes()));
   EXPECT_EQ(bare.enabled, 0);
+
+  // Under 43 the control's own chunk (its form is its own): a trigger
+  // linked to script 7 is read in place and written back alike.
+  RegisterScriptControlClasses();  // the trigger's links are read by class id
+  TOnEventESC script;
+  TERef link;
+  TECreateObject<TKZScriptTriggerLink>(link);
+  link.As<TKZScriptTriggerLink>()->scriptId = 7;
+  script.onEvent.links.Add(link.Get());
+  const auto controlChunk = testsupport::WriteArchive(script);
+  const auto withControl =
+      ArchiveChunk().Byte(42, 1).Raw(43, ByteFixture().Bytes(controlChunk.data(), controlChunk.size())).Bytes();
+  TCustomOE linked;
+  ASSERT_TRUE(testsupport::ReadArchive(linked, withControl));
+  ASSERT_EQ(linked.scriptControl.onEvent.links.GetCount(), 1);
+  EXPECT_EQ(static_cast<TKZScriptTriggerLink*>(linked.scriptControl.onEvent.links.GetItem(0))->scriptId, 7);
+  EXPECT_EQ(testsupport::ArchiveEntriesBetween(testsupport::WriteArchive(linked), 40, 43),
+            testsupport::ArchiveEntries(withControl));
 }
 
 TEST(CustomObjects, TurnMessagesKeepThePosition) {
@@ -246,6 +270,7 @@ class CustomObjectWorldTest : public objecttest::ObjectWorldFixture {
     world.GetNodeManagerObject().GetEntityNodes(object, &nodes);
     return nodes.GetCount();
   }
+  TEResourceManager colliders;  // outlives the model's collider link
   CustomResource r;
 };
 
@@ -315,9 +340,91 @@ TEST_F(CustomObjectWorldTest, ASphereFootprintBlocksUnscaledNodesAndAnswersAScal
   EXPECT_EQ(approach.GetCount(), expected.GetCount());
   EXPECT_EQ(object->CollectApproachNodes(request, nullptr), -1);
 
+  // Collider and radius changed together (the circle gives way to the
+  // model's collider): one update as well.
+  TERef box;
+  TECreateObject<TREColliderResource>(box);
+  const TREOrientedBox shape = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {2, 1, 2}, {0, 0, 0}};
+  box.As<TREColliderResource>()->SetBoxes(&shape, 1);
+  ASSERT_EQ(colliders.RegisterResource(box.As<TREColliderResource>(), "Box", -1), 0);
+  r.model.collider.Attach(&r.model, &colliders, nullptr);
+  r.model.collider.SetTarget(box.As<TREColliderResource>());
+  r.resource.footprint.mode = TOFootprintR::kModeModelCollider;
+  const int32_t beforeBoth = object->footprint.updates;
+  object->RefreshModel();
+  EXPECT_EQ(object->footprint.updates, beforeBoth + 1);
+  EXPECT_EQ(object->footprint.shapeCollider, box.Get());
+  EXPECT_EQ(object->footprint.shapeRadius, 0.0f);
+  EXPECT_GT(Taken(object), 0) << "the box's nodes";
+
   object->Deactivate();
   EXPECT_EQ(Taken(object), 0);
   EXPECT_FALSE(object->footprint.IsRegistered());
+  r.model.collider.Detach();
+  colliders.UnregisterResource(box.As<TREColliderResource>());
+}
+
+// Animation states hold an object without running multimedia in the
+// schedule: its updates go on and a request to unschedule it is refused.
+TEST_F(CustomObjectWorldTest, AnimationStatesKeepTheObjectScheduled) {
+  r.resource.multimedia.SetCount(0);
+  TERef ref;
+  TCustomOE* object = AddObject(ref, 20.0f, 20.0f);
+  ASSERT_TRUE(object->IsScheduled());
+  object->animationStates = 1;
+  object->Unschedule();
+  EXPECT_TRUE(object->IsScheduled());
+  object->animationStates = 0;
+  object->Unschedule();
+  EXPECT_FALSE(object->IsScheduled());
+  object->Update(0, 1000);
+  EXPECT_FALSE(object->IsScheduled()) << "nothing asks for another update";
+  object->animationStates = 1;
+  object->Update(0, 1000);
+  EXPECT_TRUE(object->IsScheduled());
+  object->Deactivate();
+}
+
+// On a moving deck's layer the footprint takes the deck's nodes alone, not
+// the ground just below that the same circle reaches.
+TEST_F(CustomObjectWorldTest, OnADeckTheFootprintTakesOnlyTheDecksNodes) {
+  r.resource.footprint.mode = TOFootprintR::kModeCircle;
+  r.resource.footprint.radius = 1.0f;
+  TERef planeRef;
+  planeRef.Adopt(new TKZDynamicWalkPlane);
+  auto* plane = planeRef.As<TKZDynamicWalkPlane>();
+  plane->layerId = 200;
+  for (int32_t z = 250; z < 270; ++z)
+    for (int32_t x = 250; x < 270; ++x) plane->SetNodeHeight(x, z, 0.0f);
+  const float ground = world.GetTerrainObject().GetData()->GetHeight(20.0f, 20.0f);
+  plane->SetPlacement({20.0f, ground + 0.25f, 20.0f}, {0.0f, 0.0f, 0.0f, 1.0f});
+  ASSERT_EQ(world.GetDynamicWalkPlanes().AddPlane(plane), 0);
+  TEVector3 deck;
+  ASSERT_EQ(world.GetNodeManagerObject().GetNodePosition({260, 260, 200}, &deck), 0);
+  TERef ref;
+  TCustomOE* object = AddObject(ref, deck.x, deck.z);
+  TKZTransform at = object->GetWorldTransform();
+  at.position = deck;
+  object->SetWorldTransform(at, true);
+  const auto layers = [&] {
+    TKZNodeList nodes;
+    world.GetNodeManagerObject().GetEntityNodes(object, &nodes);
+    std::set<int32_t> seen;
+    for (int32_t i = 0; i < nodes.GetCount(); ++i) seen.insert(nodes[i].layer);
+    return seen;
+  };
+  object->nodeX = object->nodeZ = 40;
+  object->nodeLayer = TKZNodeManager::kTerrainLayer;
+  TENotifyMessage refresh;
+  refresh.code = TCustomOE::kMessageRefreshFootprint;
+  object->Notify(&refresh);
+  EXPECT_EQ(layers(), (std::set<int32_t>{TKZNodeManager::kTerrainLayer, 200})) << "on the ground: both reached";
+  object->nodeX = object->nodeZ = 260;
+  object->nodeLayer = 200;
+  object->Notify(&refresh);
+  EXPECT_EQ(layers(), std::set<int32_t>{200});
+  object->Deactivate();
+  world.GetDynamicWalkPlanes().RemovePlane(plane);
 }
 
 // Without a footprint the object's own node is its one approach target.
