@@ -439,6 +439,11 @@ TEST_F(CharacterImage, AnImageInASceneHoldsAUseOfItsChosenModels) {
 
   image.LeaveScene();
   EXPECT_EQ(mount.GetUseCount(), 0);
+  view.appearanceId = -1;
+  view.mounted = 0;
+  image.ApplySnapshot(view);
+  ASSERT_EQ(image.mainModel, body);
+  EXPECT_EQ(body->GetUseCount(), 0) << "chosen again out of the scene: no use";
   image.resource = nullptr;
   kind.body.Detach();
   kind.bodyLowDetail.Detach();
