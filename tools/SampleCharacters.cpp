@@ -358,8 +358,8 @@ TERef NewCrate() {
   item.Adopt(new TMultimediaFXItem);
   crate->multimedia.Add(item.Get());
   crate->dataVersion = TCustomOR::kDataVersion;
-  // Occlusion fading on: the view carries the switch into the image's
-  // display flag, without which the image is not drawn.
+  // Occlusion fading on: it fades while it stands between the camera and
+  // the player.
   crate->GetOcclusionFading().enabled = 1;
   return held;
 }

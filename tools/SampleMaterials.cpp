@@ -128,8 +128,8 @@ int AddPlacedBoxes(TKZResourcePack& pack, const PlacedBox* boxes, size_t count, 
     object.Adopt(new TCustomOR);
     object.As<TCustomOR>()->modelLink.SetTargetByName(reference(item.model).c_str());
     object.As<TCustomOR>()->dataVersion = TCustomOR::kDataVersion;
-    // Occlusion fading on: the view carries the switch into the image's
-    // display flag, without which the image is not drawn.
+    // Occlusion fading on: it fades while it stands between the camera and
+    // the player.
     object.As<TCustomOR>()->GetOcclusionFading().enabled = 1;
     if (AddToPackLibrary(pack, mesh, item.mesh) < 0 || AddToPackLibrary(pack, material, item.material) < 0 ||
         AddToPackLibrary(pack, model, item.model) < 0)

@@ -89,8 +89,8 @@ TERef NewBrazier() {
   life->defences.maximumLife = kBrazierLife;
   burst->triggerType = kTriggerOnDeath;
   clang->triggerType = kTriggerOnDamage;
-  // Occlusion fading on: the view carries the switch into the image's
-  // display flag, without which the image is not drawn.
+  // Occlusion fading on: it fades while it stands between the camera and
+  // the player.
   brazier->GetOcclusionFading().enabled = 1;
   brazier->dataVersion = TCustomOR::kDataVersion;
   return held;

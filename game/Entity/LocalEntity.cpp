@@ -321,7 +321,6 @@ void TLocalEntity::Activate(TKZWorld* world) {
     hostility->owner = this;
   }
   RefreshMinimapMarker();
-  ApplyResourceDisplayFlag();
   if (enabled)
     OnEnabled();
   else
@@ -548,17 +547,7 @@ HRESULT TLocalEntity::ChangeResource(const TKZResourceChangeRequest* request, TK
   const HRESULT result = TKZLocalEntity::ChangeResource(request, world, newResource);
   if (result < 0) return result;
   RefreshMinimapMarker();
-  ApplyResourceDisplayFlag();
   return 0;
-}
-
-void TLocalEntity::ApplyResourceDisplayFlag() {
-  TLocalEntityResource* res = GetLocalResource();
-  if (!res) return;
-  const uint8_t wanted = res->GetOcclusionFading().enabled ? kDisplayBit0 : 0;
-  if ((display & kDisplayBit0) == wanted) return;
-  display = static_cast<uint8_t>((display & ~kDisplayBit0) | wanted);
-  QueueEntityView();
 }
 
 TREModelResource* TLocalEntity::GetModel() {

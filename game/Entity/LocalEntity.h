@@ -483,7 +483,6 @@ class TLocalEntity : public TKZLocalEntity {
   virtual int32_t ListCharacterInteractions(TLocalEntity* asking, TEIntList* list);
   // The matching character interaction of the lowest order.
   virtual int32_t FindCharacterInteraction(const TInteractionQuery* query, InteractionMatch* out);
-  virtual void ApplyResourceDisplayFlag();
   virtual TLifeTrackerE* GetLifeTracker();
   virtual TLifeTrackerE* GetOwnLifeTracker();
   virtual int32_t QueryComponentInteraction(const TInteractionQuery* query, InteractionMatch* out);

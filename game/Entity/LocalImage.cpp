@@ -242,7 +242,10 @@ float TLocalImage::GetOcclusionFactor(TRECamera* camera, const TKZOcclusionParam
                                       const TEVector3* lookAt) {
   TLocalEntityResource* res = LocalResourceOf(resource);
   TKZScene* scene = manager ? manager->GetScene() : nullptr;
-  if (!res || !scene || (scene->flags & TKZScene::kFlagNoOcclusion) || !(secondDisplay & 1)) return 1.0f;
+  // The resource's switch, read here: the display flag says whether the
+  // image is drawn at all, and an image that does not fade still draws.
+  if (!res || !res->GetOcclusionFading().enabled || !scene || (scene->flags & TKZScene::kFlagNoOcclusion))
+    return 1.0f;
   if (TLocalImageScene* local = GetLocalScene(); local && local->IsCutSceneRunning()) return 1.0f;
   // Without a given point the scene's client names where the player looks.
   TEVector3 focus;

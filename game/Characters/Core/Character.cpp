@@ -93,7 +93,6 @@ HRESULT TCharacterE::ChangeResource(const TKZResourceChangeRequest* request, TKZ
     return result;
   }
   RefreshMinimapMarker();
-  ApplyResourceDisplayFlag();
   TCAppearance* look =
       oldLook ? now->appearances.list.GetAppearance(now->FindAppearanceByName(oldName.CStr())) : nullptr;
   appearanceId = look ? look->id : -1;

@@ -10,6 +10,7 @@
 
 #include "base/Math/EMatrix.h"
 #include "base/Math/ERandom.h"
+#include "base/Memory/EHeap.h"
 #include "game/Characters/Core/CharacterFootprint.h"
 #include "game/Characters/Core/CharacterQueries.h"
 #include "game/Settings/System/CharacterSettings.h"
@@ -75,6 +76,21 @@ TCharacterR* TCharacterI::GetCharacterResource() const {
   return resource && resource->IsKindOf(TCharacterR::kClassId) ? static_cast<TCharacterR*>(resource) : nullptr;
 }
 
+TCharacterI::~TCharacterI() { UseModels(nullptr, nullptr); }
+
+void TCharacterI::UseModels(TREModelResource* main, TREModelResource* low) {
+  TERef wanted[2] = {TERef(main), TERef(low)};
+  // The device objects a use makes belong to the models, which outlive the
+  // view heap the image hand-off keeps in scope: the general heap.
+  TEHeapScopeGuard generalHeap(nullptr);
+  for (TERef& model : wanted)
+    if (model.Get()) model.As<TREModelResource>()->AddUse();
+  for (TERef& model : usedModels)
+    if (model.Get()) model.As<TREModelResource>()->ReleaseUse();
+  usedModels[0] = wanted[0];
+  usedModels[1] = wanted[1];
+}
+
 TKZScene* TCharacterI::GetImageScene() const { return manager ? manager->GetScene() : nullptr; }
 
 int64_t TCharacterI::GetImageSceneTime() const {
@@ -84,6 +100,7 @@ int64_t TCharacterI::GetImageSceneTime() const {
 
 void TCharacterI::EnterScene(TKZScene* scene) {
   TLocalImage::EnterScene(scene);
+  inScene = true;
   SelectModels();
   UpdateBoundingSphere();
   // Low and medium detail draw characters nearer. The factor applies to the
@@ -108,6 +125,8 @@ void TCharacterI::LeaveScene() {
   lodFader.threshold = 0.0f;
   lodFader.lastTime = 0;
   lodFader.owner = nullptr;
+  inScene = false;
+  UseModels(nullptr, nullptr);
   TLocalImage::LeaveScene();
 }
 
@@ -143,6 +162,11 @@ void TCharacterI::ApplySnapshot(TCharacterV& view) {
 }
 
 void TCharacterI::SelectModels() {
+  ChooseModels();
+  if (inScene) UseModels(mainModel, lodModel);
+}
+
+void TCharacterI::ChooseModels() {
   mainModel = lodModel = nullptr;
   lodBoneMap = nullptr;
   if (mounted == 1) {

@@ -113,6 +113,7 @@ class TCharacterI : public TLocalImage {
   static constexpr int32_t kCoreMessageGibs = 21;
 
   TCharacterI();
+  ~TCharacterI() override;
 
   // Models and bounds; the draw distance by the scene's detail setting (x 0.7
   // at 0, x 0.85 at 1); the cross-fade from the resource; frame updates.
@@ -167,6 +168,8 @@ class TCharacterI : public TLocalImage {
   // buffer flipped, the models chosen again only when the appearance id,
   // variant or object changed.
   void ApplySnapshot(TCharacterV& view);
+  // The appearance's models; while in a scene the image holds a use of
+  // each, which gives them their device objects (materials, buffers).
   void SelectModels();
   virtual bool UseMultiplayerModels() { return false; }
   // The draws over the frame's pose (argument: the frame's renderer, whose
@@ -230,6 +233,10 @@ class TCharacterI : public TLocalImage {
 
   TREModelResource* mainModel = nullptr;
   TREModelResource* lodModel = nullptr;
+  // The models whose use the image holds (the main and low-detail ones of
+  // the last choice while in a scene).
+  TERef usedModels[2];
+  bool inScene = false;
   const TEIntList* lodBoneMap = nullptr;
   float scale = 1.0f;
   uint8_t moving = 0;
@@ -272,4 +279,10 @@ class TCharacterI : public TLocalImage {
   TRERenderList* drawList = nullptr;
   const TREModelPose* drawPose = nullptr;
   const TREModelPose* lodDrawPose = nullptr;
+
+ private:
+  void ChooseModels();
+  // Takes a use of each given model (null: none), then gives back those
+  // held before.
+  void UseModels(TREModelResource* main, TREModelResource* low);
 };

@@ -16,6 +16,7 @@
 #include "game/Entity/MinimapMarker.h"
 #include "kz/Entity/KZOctreeGrid.h"
 #include "kz/Entity/KZResourceChangeRequest.h"
+#include "kz/Entity/KZView.h"
 #include "kz/Grid/KZMotionCurve.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "kz/World/KZResourceScript.h"
@@ -242,7 +243,7 @@ TEST_F(LocalEntityWorldTest, MinimapMarkerFollowsNameResourceAndWorld) {
   SetMinimapMarkerResources(nullptr);
 }
 
-TEST_F(LocalEntityWorldTest, ResourceChangeRefreshesMarkerAndDisplayFlag) {
+TEST_F(LocalEntityWorldTest, ResourceChangeRefreshesTheMarker) {
   TERef markerRef = Adopted(new TMinimapMarkerR);
   TLocalEntityResource first, second;
   second.global.minimapMarker.SetMarker(static_cast<TEResource*>(markerRef.Get()));
@@ -250,17 +251,44 @@ TEST_F(LocalEntityWorldTest, ResourceChangeRefreshesMarkerAndDisplayFlag) {
   TERef ref;
   LocalEntityWorldScheduledEntity* entity = AddEntity(ref);
   ASSERT_EQ(entity->BindResource(&first), 0);
-  entity->SetDisplayBitZero(0);
   TKZResourceChangeRequest request;
   EXPECT_LT(entity->ChangeResource(nullptr, &world, &second), 0);
   EXPECT_FALSE(entity->minimapMarker) << "a refused change keeps everything";
   ASSERT_EQ(entity->ChangeResource(&request, &world, &second), 0);
   ASSERT_TRUE(entity->minimapMarker);
   EXPECT_EQ(static_cast<TMinimapMarkerE*>(entity->minimapMarker.Get())->resource, markerRef.Get());
-  EXPECT_EQ(entity->display & TKZLocalEntity::kDisplayBit0, TKZLocalEntity::kDisplayBit0);
   ASSERT_EQ(entity->ChangeResource(&request, &world, &first), 0);
   EXPECT_FALSE(entity->minimapMarker) << "the new resource links no marker";
   world.GetEntityManager().GetRoot().RemoveEntity(entity);
+}
+
+// The display flag that the view carries into the image decides whether the
+// image is drawn at all; the resource's occlusion fading switch, which the
+// image reads from the resource, leaves it alone both ways.
+TEST_F(LocalEntityWorldTest, AnEntityWhoseResourceDoesNotFadeIsStillDrawn) {
+  TLocalEntityResource still, fading;
+  fading.GetOcclusionFading().enabled = 1;
+  TERef ref = Adopted(new LocalEntityWorldScheduledEntity);
+  auto* entity = static_cast<LocalEntityWorldScheduledEntity*>(ref.Get());
+  ASSERT_EQ(entity->BindResource(&still), 0);
+  ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(entity), 0);
+  ASSERT_TRUE(entity->IsActive());
+  TKZLocalView view;
+  TKZLocalImage image;
+  auto displayed = [&] {
+    image.displayFlag = 0;
+    view.CopyFromEntity(1, entity);
+    view.ApplyToImage(1, &image);
+    return image.displayFlag;
+  };
+  EXPECT_EQ(displayed(), 1) << "activated with a resource that does not fade";
+  TKZResourceChangeRequest request;
+  ASSERT_EQ(entity->ChangeResource(&request, &world, &fading), 0);
+  EXPECT_EQ(displayed(), 1) << "changed to one that fades";
+  ASSERT_EQ(entity->ChangeResource(&request, &world, &still), 0);
+  EXPECT_EQ(displayed(), 1) << "and back";
+  world.GetEntityManager().GetRoot().RemoveEntity(entity);
+  image.resource = nullptr;
 }
 
 TEST(LocalEntityStatusTest, StatusBarRecordsAndPriorities) {
@@ -475,11 +503,6 @@ TEST(LocalEntityResourceTest, ResourceQueriesAndNeutralValues) {
   EXPECT_TRUE(entity.BlocksProjectile(massive.Get()));  // "Block Massive Projectiles" defaults to true
   resource.global.blockMassiveProjectiles = 0;
   EXPECT_FALSE(entity.BlocksProjectile(massive.Get()));
-
-  // The display bit follows the resource's occlusion fading switch.
-  ASSERT_NE(entity.display & TKZLocalEntity::kDisplayBit0, 0);
-  entity.ApplyResourceDisplayFlag();
-  EXPECT_EQ(entity.display & TKZLocalEntity::kDisplayBit0, 0);
 
   LocationRecord location;
   entity.nodeX = 4;

@@ -231,10 +231,12 @@ TEST_F(LocalImageSceneTest, OcclusionFadesAnImageSquarelyInTheWayOnlyWhileItsEnt
     return image.GetOcclusionFactor(&camera, parameters, &target);
   };
 
-  image.secondDisplay = 0;  // the entity's "Enabled" is false
-  EXPECT_FLOAT_EQ(factor(), 1.0f);
-  image.secondDisplay = 1;
+  EXPECT_FLOAT_EQ(factor(), 1.0f) << "the resource's \"Enabled\" is false";
+  resource.GetOcclusionFading().enabled = 1;
   EXPECT_FLOAT_EQ(factor(), 0.0f) << "squarely in the way: the strongest alpha";
+  image.secondDisplay = 0;
+  EXPECT_FLOAT_EQ(factor(), 0.0f) << "the reflection's display bit leaves the fading alone";
+  image.secondDisplay = 1;
   EXPECT_FLOAT_EQ(image.GetOcclusionFactor(&camera, nullptr, nullptr), 1.0f) << "no look-at point";
   // Without a given point the scene's client names where the player looks.
   FocusClient focus;

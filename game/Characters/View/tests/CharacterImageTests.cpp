@@ -395,6 +395,60 @@ TEST_F(CharacterImage, SnapshotsSelectModelsOnlyWhenTheAppearanceChanges) {
   kind.body.Detach();
 }
 
+// A model's device objects (its components' materials and mesh buffers) are
+// made by a use: while in a scene the image holds one of each model it
+// chose, moves it when the choice changes and gives it back on leaving.
+TEST_F(CharacterImage, AnImageInASceneHoldsAUseOfItsChosenModels) {
+  TEResourceManager manager;
+  TERef bodyRef, lowRef;
+  bodyRef.Adopt(new TREModelResource);
+  lowRef.Adopt(new TREModelResource);
+  auto* body = bodyRef.As<TREModelResource>();
+  auto* low = lowRef.As<TREModelResource>();
+  ASSERT_EQ(manager.RegisterResource(body, "[SYSTEM]BODY\\1", 1), S_OK);
+  ASSERT_EQ(manager.RegisterResource(low, "[SYSTEM]LOW\\1", 2), S_OK);
+  TCharacterR kind;
+  kind.body.SetTargetByName("[SYSTEM]BODY\\1");
+  kind.body.Attach(&kind, &manager, nullptr);
+  kind.bodyLowDetail.SetTargetByName("[SYSTEM]LOW\\1");
+  kind.bodyLowDetail.Attach(&kind, &manager, nullptr);
+  TREModelResource mount;
+  image.resource = &kind;
+  TCharacterV view;
+  view.appearanceId = -1;
+  image.appearanceId = 5;
+  image.ApplySnapshot(view);
+  ASSERT_EQ(image.mainModel, body);
+  EXPECT_EQ(body->GetUseCount(), 0) << "chosen out of a scene: no use";
+
+  image.EnterScene(&scene);
+  EXPECT_EQ(body->GetUseCount(), 1);
+  ASSERT_EQ(image.lodModel, low);
+  EXPECT_EQ(low->GetUseCount(), 1);
+  image.EnterScene(&scene);
+  EXPECT_EQ(body->GetUseCount(), 1) << "entering again keeps the one use";
+
+  view.appearanceId = 2;
+  view.mounted = 1;
+  view.mountedModels[0] = &mount;
+  image.ApplySnapshot(view);
+  ASSERT_EQ(image.mainModel, &mount);
+  EXPECT_EQ(mount.GetUseCount(), 1);
+  EXPECT_EQ(body->GetUseCount(), 0) << "the old choice's use is given back";
+  EXPECT_EQ(low->GetUseCount(), 0);
+
+  image.LeaveScene();
+  EXPECT_EQ(mount.GetUseCount(), 0);
+  view.appearanceId = -1;
+  view.mounted = 0;
+  image.ApplySnapshot(view);
+  ASSERT_EQ(image.mainModel, body);
+  EXPECT_EQ(body->GetUseCount(), 0) << "chosen again out of the scene: no use";
+  image.resource = nullptr;
+  kind.body.Detach();
+  kind.bodyLowDetail.Detach();
+}
+
 TEST_F(CharacterImage, PoseBufferBonesAndPlanarFacing) {
   TCharacterV view;
   TEMatrix4x4 bones[2] = {};

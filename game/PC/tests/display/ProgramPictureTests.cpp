@@ -30,6 +30,7 @@
 #include "game/App/States/LoadState.h"
 #include "game/Camera/CameraManager.h"
 #include "game/Camera/ManualCameras.h"
+#include "game/Characters/View/CharacterImage.h"
 #include "game/Objects/CustomObject.h"
 #include "game/PC/tests/SampleBrazier.h"
 #include "game/PC/tests/SampleFire.h"
@@ -269,8 +270,9 @@ TEST_F(ProgramPictures, TheSampleMapLoadsBehindItsLoadingScreen) {
 
 // The play state once the screen's fade is over: the soil of the sample
 // map's terrain around the start camera with its soil cover and the water
-// beyond the map's edge, under the terrain set's sky, the crates and the
-// brazier standing on it; every sky layer and the sun found their textures.
+// beyond the map's edge, under the terrain set's sky, the crates, the
+// brazier and the sample's characters standing on it; every sky layer and
+// the sun found their textures.
 TEST_F(ProgramPictures, ThePlayStateShowsTheSampleMap) {
   TPCRenderDisplay& display = Display();
   ASSERT_TRUE(
@@ -319,18 +321,21 @@ TEST_F(ProgramPictures, ThePhysicsDebugDrawingOutlinesTheTerrainTiles) {
 }
 
 // The sample's placed crates and brazier (whose model is the crate's box)
-// in view of the start camera, 60 frames of 33 milliseconds into the play
-// state: their images draw their models.
+// and its characters in view of the start camera, 60 frames of 33
+// milliseconds into the play state: their images draw their models.
 TEST_F(ProgramPictures, ThePlacedCratesStandInViewOfTheStartCamera) {
   TScene* scene = PlayingScene();
   ASSERT_NE(scene, nullptr);
   plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
   for (int32_t frame = 0; frame < 60; ++frame) run_->Frame();
   plat::SetFixedClockStep(kFrameStepMicroseconds);
-  int32_t drawn = 0;
-  for (TKZImage* image : scene->GetImageManager().GetRenderList())
+  int32_t drawn = 0, characters = 0;
+  for (TKZImage* image : scene->GetImageManager().GetRenderList()) {
     drawn += image->IsKindOf(TCustomOI::kClassId);
+    characters += image->IsKindOf(TCharacterI::kClassId);
+  }
   EXPECT_GE(drawn, 4) << "the crates in the camera's view are listed for drawing";
+  EXPECT_GE(characters, 7) << "so are the characters, which do not fade when they hide the player";
   run_->ExpectPicture("Crates", true, 0.01);
 }
 
