@@ -62,6 +62,7 @@
 #include "testsupport/DebugCapture.h"
 #include "testsupport/ReferencePicture.h"
 #include "testsupport/SampleArtist.h"
+#include "testsupport/SampleCharacters.h"
 #include "testsupport/SampleTerrain.h"
 
 namespace {
@@ -552,6 +553,44 @@ TEST_F(ProgramPictures, TheArtistPropDrawsInItsMaterialNearAndFallsBackBeyondIts
   }
   for (const std::string& message : run_->log_.Messages())
     EXPECT_EQ(message.find("Shader compile error"), std::string::npos) << message;
+}
+
+// The sample's characters with behaviours of their own through the
+// client's fixed camera, 300 frames of 33 ms later: the villager strolling
+// about its home, the guard at its idles and the attacker striking the
+// enemy before it, beyond the stage's far side. Where the stroller stands
+// follows the ticks the load's frames ran, as many as the machine's speed
+// gives: a share of the picture may differ.
+TEST_F(ProgramPictures, TheStrollerGuardAndAttackerInAFixedCamerasView) {
+  TPCRenderDisplay& display = Display();
+  ASSERT_TRUE(
+      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
+  auto* client = dynamic_cast<TClient*>(display.GetClient(0));
+  auto* scene = client ? dynamic_cast<TScene*>(client->GetScene()) : nullptr;
+  ASSERT_TRUE(scene && client->cameraManager);
+  // North of the three, above them, looking south over the guard: their
+  // sides the sun lights.
+  const float x = 18.25f, z = 34.0f, ground = sample::ReliefHeight(x, z);
+  TRECamera pose;
+  pose.SetPosition({x, ground + 6.0f, z + 15.0f});
+  pose.LookAt({x, ground + 0.8f, z});
+  TFixedCameraSetup setup;
+  setup.position = pose.GetPosition();
+  setup.fieldOfView = 1.2f;
+  pose.GetOrientation(&setup.rotation);
+  client->cameraManager->StartFixed(setup);
+  plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
+  for (int32_t frame = 0; frame < 300; ++frame) run_->Frame();
+  plat::SetFixedClockStep(kFrameStepMicroseconds);
+  int32_t drawn = 0;
+  for (const int32_t id : {sample::kStrollerId, sample::kGuardId, sample::kAttackerId, sample::kAttackedEnemyId}) {
+    auto* image = dynamic_cast<TCharacterI*>(scene->GetImageManager().FindImageById(id));
+    EXPECT_NE(image, nullptr) << id;
+    if (image && image->InViewSet()) ++drawn;
+  }
+  EXPECT_EQ(drawn, 4) << "the four in the camera's view";
+  run_->ExpectPicture("Behaviors", true, 0.02);
+  client->cameraManager->StopFixed();
 }
 
 // The desktop's quit (the window closed, or the session ending) reaches the
