@@ -1091,18 +1091,15 @@ TEST_F(ThreadedSampleGameTest, PostedMusicAndAmbientStreamsStartOnTheHeadlessDri
         if (call.rfind(prefix, 0) == 0) ++n;
       return n;
     };
-    // While a song plays (the title's, whose load may end after the map
-    // started, plays on the headless driver until stopped) music streams
-    // are refused: the song is stopped, and both are posted again until the
-    // log tells each one started.
+    // Posts while a song still plays (the title's, as it fades) refuse the
+    // music but start the ambience: both are posted again until the log
+    // tells each one started.
     auto told = [&](const char* text) {
       const std::vector<std::string> lines = log.Messages();
       return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != l.npos; });
     };
-    const bool bothStarted = FramesUntil(display, [&] {
-      display.StopSong();
-      return count("StartStream") >= 2 && told("started (music)") && told("started (ambience)");
-    });
+    const bool bothStarted = FramesUntil(
+        display, [&] { return count("StartStream") >= 2 && told("started (music)") && told("started (ambience)"); });
     started = true;
     SetWorldTickHook(nullptr, nullptr);
     ASSERT_TRUE(bothStarted);
