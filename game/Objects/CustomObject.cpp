@@ -558,17 +558,7 @@ TCustomOI::~TCustomOI() { UseModels(nullptr); }
 
 void TCustomOI::UseModels(TKZEntityResource* of) {
   auto* custom = of && of->IsKindOf(TCustomOR::kClassId) ? static_cast<TCustomOR*>(of) : nullptr;
-  TERef wanted[2] = {TERef(custom ? custom->GetModel() : nullptr),
-                     TERef(custom ? custom->GetLowDetailModel() : nullptr)};
-  // The device objects a use makes belong to the models, which outlive the
-  // view heap the image hand-off keeps in scope: the general heap.
-  TEHeapScopeGuard generalHeap(nullptr);
-  for (TERef& model : wanted)
-    if (model.Get()) model.As<TREModelResource>()->AddUse();
-  for (TERef& model : usedModels)
-    if (model.Get()) model.As<TREModelResource>()->ReleaseUse();
-  usedModels[0] = wanted[0];
-  usedModels[1] = wanted[1];
+  HoldModelUses(usedModels, custom ? custom->GetModel() : nullptr, custom ? custom->GetLowDetailModel() : nullptr);
 }
 
 void TCustomOI::EnterScene(TKZScene* scene) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/Memory/EHeap.h"
 #include "base/Resource/EResourceManager.h"
 #include "base/Storage/EStorageStream.h"
 #include "render/Models/REComposedModel.h"
@@ -268,4 +269,15 @@ bool FrameSetsCompatible(const TREModelResource* a, const TREModelResource* b) {
 void RegisterModelResourceClasses() {
   RegisterObjectClass<TREModelResource>();
   RegisterComposedModelClasses();
+}
+
+void HoldModelUses(TERef (&held)[2], TREModelResource* first, TREModelResource* second) {
+  TERef wanted[2] = {TERef(first), TERef(second)};
+  TEHeapScopeGuard generalHeap(nullptr);
+  for (TERef& model : wanted)
+    if (model.Get()) model.As<TREModelResource>()->AddUse();
+  for (TERef& model : held)
+    if (model.Get()) model.As<TREModelResource>()->ReleaseUse();
+  held[0] = wanted[0];
+  held[1] = wanted[1];
 }

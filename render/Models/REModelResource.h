@@ -162,4 +162,12 @@ int32_t BuildMappedPose(TREModelPose* out, TEMatrixList4x4* list, const TREModel
 // index with the same matrix index, parent and exactly the same name.
 bool FrameSetsCompatible(const TREModelResource* a, const TREModelResource* b);
 
+// An image's hold on the models it draws: a use of each wanted model
+// (either may be null) in `held`, what it held before let go; a use makes
+// the model's device objects, without which it draws nothing. The new uses
+// come first, so a model kept across the change keeps its objects. The
+// objects belong to the models, which outlive the caller's heap scope: they
+// come from the general heap.
+void HoldModelUses(TERef (&held)[2], TREModelResource* first, TREModelResource* second);
+
 void RegisterModelResourceClasses();

@@ -79,16 +79,7 @@ TCharacterR* TCharacterI::GetCharacterResource() const {
 TCharacterI::~TCharacterI() { UseModels(nullptr, nullptr); }
 
 void TCharacterI::UseModels(TREModelResource* main, TREModelResource* low) {
-  TERef wanted[2] = {TERef(main), TERef(low)};
-  // The device objects a use makes belong to the models, which outlive the
-  // view heap the image hand-off keeps in scope: the general heap.
-  TEHeapScopeGuard generalHeap(nullptr);
-  for (TERef& model : wanted)
-    if (model.Get()) model.As<TREModelResource>()->AddUse();
-  for (TERef& model : usedModels)
-    if (model.Get()) model.As<TREModelResource>()->ReleaseUse();
-  usedModels[0] = wanted[0];
-  usedModels[1] = wanted[1];
+  HoldModelUses(usedModels, main, low);
 }
 
 TKZScene* TCharacterI::GetImageScene() const { return manager ? manager->GetScene() : nullptr; }
