@@ -61,6 +61,10 @@ TSESFXResource* TThreadLoadSong::GetLoadedSong() {
 
 void TThreadLoadSong::ReleaseSong() {
   lastReleaseFinished_ = loaded_.Wait(releaseWaitMs_);
+  GiveUpSong();
+}
+
+void TThreadLoadSong::GiveUpSong() {
   TECriticalSectionGuard guard(lock_);
   {
     TEHeapScopeGuard scope(heap_);

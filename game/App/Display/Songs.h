@@ -28,6 +28,9 @@ class TThreadLoadSong : public TEThread {
   // the song go (freed into its heap).
   void SetStopFlag() override { ReleaseSong(); }
   void ReleaseSong();
+  // The release without the wait: a load still running drops its song when
+  // it ends.
+  void GiveUpSong();
 
   // The song once loaded (the event tested without waiting), else null.
   TSESFXResource* GetLoadedSong();

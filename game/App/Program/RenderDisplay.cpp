@@ -1210,6 +1210,17 @@ void TRenderDisplay::UnpauseGame() {
 }
 
 void TRenderDisplay::StopSong() {
+  // A song still loading is given up, or it would start once loaded, after
+  // whatever stopped it (the start map, a game) had begun.
+  if (songState_ == 1) {
+    songLoader_->GiveUpSong();
+    if (!songLoader_->IsRunning()) {
+      delete songHeap_;
+      songHeap_ = nullptr;
+    }
+    songState_ = 3;
+    return;
+  }
   if (songState_ != 2) return;
   // The sound thread stops the song before the song and its heap go.
   if (songSound_ != -1) {

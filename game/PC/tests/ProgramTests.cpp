@@ -67,6 +67,7 @@
 #include "game/PC/tests/ProgramFixture.h"
 #include "testsupport/DebugCapture.h"
 #include "testsupport/SampleTerrain.h"
+#include "testsupport/SoundProbe.h"
 #include "testsupport/TempGameFolder.h"
 #include "ui/WidgetManager.h"
 
@@ -1091,9 +1092,9 @@ TEST_F(ThreadedSampleGameTest, PostedMusicAndAmbientStreamsStartOnTheHeadlessDri
         if (call.rfind(prefix, 0) == 0) ++n;
       return n;
     };
-    // Posts while a song still plays (the title's, as it fades) refuse the
-    // music but start the ambience: both are posted again until the log
-    // tells each one started.
+    // Both are posted again until the log tells each one started. A song
+    // playing would refuse the music: the title's, asked for before the
+    // start map, was stopped by it, loaded or not.
     auto told = [&](const char* text) {
       const std::vector<std::string> lines = log.Messages();
       return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != l.npos; });
@@ -1102,6 +1103,7 @@ TEST_F(ThreadedSampleGameTest, PostedMusicAndAmbientStreamsStartOnTheHeadlessDri
         display, [&] { return count("StartStream") >= 2 && told("started (music)") && told("started (ambience)"); });
     started = true;
     SetWorldTickHook(nullptr, nullptr);
+    EXPECT_FALSE(soundtest::Settle().songPlaying) << "song state " << display.GetSongState();
     ASSERT_TRUE(bothStarted);
     int32_t opened = 0;
     for (const std::string& call : driver->Calls()) {

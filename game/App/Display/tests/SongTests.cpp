@@ -67,6 +67,30 @@ TEST_F(ThreadedSongs, TheSongLoadingOrPlayingIsLeftAloneAnotherFollowsTheStop) {
   EXPECT_TRUE(display.GetSongLoader().IsReleased());
 }
 
+// A stop while the song still loads gives the load up: the song does not
+// start once loaded, and a later request loads and plays it again.
+TEST_F(ThreadedSongs, AStopWhileTheSongLoadsKeepsItFromStarting) {
+  folder_.MakeFile("Resources/Songs/A.mp3", "first song");
+  TRenderDisplay& display = Boot();
+  Enter("Legal");
+  FramesUntil([&] { return display.GetSongState() != 1; });
+  display.StopSong();
+  display.RequestSong("A.mp3");
+  ASSERT_EQ(display.GetSongState(), 1);
+  display.StopSong();
+  EXPECT_EQ(display.GetSongState(), 3);
+  ASSERT_TRUE(display.GetSongLoader().GetLoadedEvent().Wait(5000));
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_EQ(display.GetSongState(), 3);
+  EXPECT_EQ(display.GetSongSound(), -1);
+  EXPECT_FALSE(soundtest::Settle().songPlaying);
+  EXPECT_EQ(display.GetSongLoader().GetLoadedSong(), nullptr) << "the loaded song was let go";
+
+  display.RequestSong("A.mp3");
+  UntilPlaying();
+  EXPECT_TRUE(soundtest::Settle().songPlaying);
+}
+
 // Threads whose worker, once its body has returned, stays until the gate
 // opens: a load that "does not end" for whoever waits on the thread.
 std::atomic<bool> g_gateOpen{true};
