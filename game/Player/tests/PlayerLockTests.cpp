@@ -12,6 +12,7 @@
 #include "base/System/EBaseLibrary.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Player/Player.h"
+#include "game/Player/tests/ImageCapture.h"
 #include "game/Settings/Campaign/tests/CampaignFixture.h"
 #include "kz/World/KZWorld.h"
 
@@ -46,13 +47,10 @@ class PlayerLockTest : public ::testing::Test {
 
   TPlayerControl& control() { return player.control; }
   TCharacterE* avatar() { return avatarHeld.As<TCharacterE>(); }
-  std::vector<int32_t> Images() {
-    std::vector<int32_t> codes;
-    for (const std::string& line : world.log)
-      if (line.rfind("image ", 0) == 0) codes.push_back(std::stoi(line.substr(6)));
-    return codes;
-  }
+  // What the player posted to its own image.
+  std::vector<int32_t> Images() { return images.Codes(&player); }
 
+  playertest::ImageCapture images;
   campaigntest::RecordingWorld world;
   TERef avatarHeld;  // outlives the player's control
   TERef made;

@@ -19,6 +19,7 @@
 #include "game/Characters/Resources/AvatarResource.h"
 #include "game/Commands/ClientCommands.h"
 #include "game/Player/Player.h"
+#include "game/Player/tests/ImageCapture.h"
 #include "game/Settings/Campaign/tests/CampaignFixture.h"
 #include "kz/World/KZWorld.h"
 
@@ -60,18 +61,9 @@ class PlayerMoveTest : public ::testing::Test {
     return avatar()->actionControl.queue.GetCount() == 1 ? startertest::Queued(*avatar(), 0) : nullptr;
   }
 
-  // The player's image messages, word by word.
-  struct ImageWorld : RecordingWorld {
-    void SendPlayerImageCommand(int32_t command, const void* data, int32_t size) override {
-      std::string line = "image " + std::to_string(command);
-      for (int32_t i = 0; i + 4 <= size; i += 4) {
-        int32_t word = 0;
-        std::memcpy(&word, static_cast<const uint8_t*>(data) + i, 4);
-        line += " " + std::to_string(word);
-      }
-      log.push_back(line);
-    }
-  } world;
+  // What the player posts to its own image, word by word.
+  playertest::ImageCapture images;
+  RecordingWorld world;
   TERef avatarHeld;  // outlives the player's control
   TPlayerE player;
 };
@@ -206,7 +198,8 @@ TEST_F(PlayerMoveTest, AimModeTellsTheImageAndAnAimWithoutMagnitudeOnlyTurns) {
   EXPECT_EQ(control().controlMode, TPlayerControl::kModeNormal);
   const std::vector<std::string> expected = {"image 8316 2 0 0 0 0 0 0 0 0 77 77", "image 8318 77 3",
                                              "image 8318 -1 -1", "image 8317 0"};
-  EXPECT_EQ(world.log, expected);
+  EXPECT_EQ(images.Lines(&player), expected);
+  EXPECT_TRUE(world.log.empty()) << "nothing goes through the world";
 
   TERef made;
   made.Adopt(new TKZWorld);
