@@ -14,6 +14,7 @@
 #include "game/Commands/ClientCommands.h"
 #include "game/Player/Player.h"
 #include "game/Settings/Campaign/CampaignWorld.h"
+#include "game/Settings/Records/CampaignRecords.h"
 #include "game/Settings/System/ControlSettings.h"
 #include "game/Settings/System/GameplaySettings.h"
 #include "game/Settings/System/ResourceManager.h"
@@ -280,7 +281,10 @@ bool TPlayerControl::HandleMinionCommand(TKZClientCommand* command) {
       }
       idleTime = 0;
       haloAllowed = 1;
-      spellManager.CastSelected(acting);
+      // No casting at the tower and its special maps (location kinds 1, 5
+      // and 6), the same kinds that forbid minion selection.
+      TKZWorld* world = GetWorld();
+      if (!world || !TLocationData::IsSpecialLocationKind(world->GetLocationKind())) spellManager.CastSelected(acting);
       Record(command, 1);
       return true;
     }

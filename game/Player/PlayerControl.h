@@ -329,7 +329,8 @@ class TPlayerControl : public TKZPlayerControl {
   // frame they are seen from; false without an acting character or frustum.
   bool CollectFocusCandidates(float radius, bool useLock, std::vector<TFocusCandidate>* out, TFocusFrame* frame);
   int64_t Now() const;
-  // A view message to the player's image.
+  // A view message into the player entity's own image queue (posted while
+  // it has an image or is present).
   void PostImage(int32_t code, const void* data, int32_t size);
 
   // ---- The acting character's upkeep (PlayerControlMoves.cpp) ---------------

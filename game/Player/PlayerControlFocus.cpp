@@ -21,9 +21,10 @@ constexpr int32_t kScriptEventLocked = 12;
 constexpr int32_t kScriptEventReleased = 13;
 constexpr int64_t kLockCycleWait = 300000;
 
+// Into the player entity's own image queue: posted only while it has an
+// image or is present (the entity's test).
 void PostPlayerImage(TPlayerE* player, int32_t code, int32_t id) {
-  if (ICampaignWorld* world = player ? player->GetTower().world : nullptr)
-    world->SendPlayerImageCommand(code, &id, 4);
+  if (player) player->SendImageCommand(code, &id, 4);
 }
 
 float HorizontalDistance(const TEVector3& a, const TEVector3& b) {

@@ -77,8 +77,7 @@ VT_HOOK("SetPlayerForcedSlideQuery", g_forcedSlideQuery != nullptr)
 VT_HOOK("SetPlayerMinimapReveal", g_minimapReveal != nullptr)
 
 void TPlayerControl::PostImage(int32_t code, const void* data, int32_t size) {
-  if (ICampaignWorld* world = player ? player->GetTower().world : nullptr)
-    world->SendPlayerImageCommand(code, data, size);
+  if (player) player->SendImageCommand(code, data, size);
 }
 
 // ---------------------------------------------------------------------------

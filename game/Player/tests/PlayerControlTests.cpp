@@ -476,6 +476,39 @@ TEST_F(PlayerControlTest, AHaloAfterSkillCancelWaitsForTheNextSkillAndMachinesTa
   EXPECT_TRUE(control().ExecuteCommand(static_cast<TKZClientCommand*>(skill.Get())));
 }
 
+// A skill casts nowhere at the tower and its special maps (location kinds
+// 1, 5 and 6), yet still opens the way for the halo.
+TEST_F(PlayerControlTest, ASkillCastsNothingAtTheTowerAndItsSpecialMaps) {
+  class PlacedWorld : public TKZWorld {
+   public:
+    int32_t GetLocationKind() override { return kind; }
+    int32_t kind = 0;
+  };
+  TERef world;
+  world.Adopt(new PlacedWorld);
+  control().Attach(world.As<TKZWorld>());
+  TECreateObject<TCharacterE>(avatarHeld);
+  avatarHeld.As<TCharacterE>()->lifeTracker.life = 10.0f;
+  control().SetAvatar(avatarHeld.As<TCharacterE>());
+  TERef skill, halo;
+  NewClientCommand<TSkillCommand>(skill);
+  NewClientCommand<THaloSpellCommand>(halo);
+  const struct {
+    int32_t kind;
+    bool casts;
+  } cases[] = {{0, true}, {1, false}, {2, true}, {3, true}, {4, true}, {5, false}, {6, false}, {7, true}};
+  for (const auto& c : cases) {
+    static_cast<PlacedWorld*>(world.Get())->kind = c.kind;
+    const int32_t casts = control().spellManager.Calls("CastSelected");
+    const int32_t halos = control().spellManager.Calls("CastHalo");
+    control().haloAllowed = 0;
+    Tick(skill.Get(), halo.Get());
+    EXPECT_EQ(control().spellManager.Calls("CastSelected") - casts, c.casts ? 1 : 0) << c.kind;
+    EXPECT_EQ(control().spellManager.Calls("CastHalo") - halos, 1) << c.kind;
+  }
+  control().Detach();
+}
+
 // Taking a machine's controls queues the acting character's steering with
 // the machine; it is made once and found again while it still holds one.
 TEST_F(PlayerControlTest, TakingAMachinesControlsQueuesTheAvatarsSteering) {

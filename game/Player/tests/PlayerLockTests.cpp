@@ -10,10 +10,14 @@
 #include <vector>
 
 #include "base/System/EBaseLibrary.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Resources/CharacterResource.h"
 #include "game/Player/Player.h"
+#include "game/Player/tests/ImageCapture.h"
 #include "game/Settings/Campaign/tests/CampaignFixture.h"
 #include "kz/World/KZWorld.h"
+#include "kz/World/tests/WorldTestDoubles.h"
 
 namespace {
 
@@ -46,13 +50,10 @@ class PlayerLockTest : public ::testing::Test {
 
   TPlayerControl& control() { return player.control; }
   TCharacterE* avatar() { return avatarHeld.As<TCharacterE>(); }
-  std::vector<int32_t> Images() {
-    std::vector<int32_t> codes;
-    for (const std::string& line : world.log)
-      if (line.rfind("image ", 0) == 0) codes.push_back(std::stoi(line.substr(6)));
-    return codes;
-  }
+  // What the player posted to its own image.
+  std::vector<int32_t> Images() { return images.Codes(&player); }
 
+  playertest::ImageCapture images;
   campaigntest::RecordingWorld world;
   TERef avatarHeld;  // outlives the player's control
   TERef made;
@@ -116,6 +117,67 @@ TEST_F(PlayerLockTest, AFlagSteeredByTheSweepStickIsReleasedOnceTheStickRestsOrT
   control().sweepStick = {0.0f, 0.0f};
   control().Update(0, 1);
   EXPECT_TRUE(control().HasLockOn(flag.As<TKZEntity>()));
+}
+
+// A lock that goes invalid while trigger strafe is on stays locked without
+// a target and tells the image so (0x2038 with -1); without trigger
+// strafe the lock goes.
+TEST_F(PlayerLockTest, AnInvalidLockWithTriggerStrafeStaysLockedWithoutATarget) {
+  for (const bool strafe : {true, false}) {
+    TERef target;
+    TECreateObject<TCharacterE>(target);
+    target.As<TCharacterE>()->flags |= TKZEntity::kFlagActive;
+    control().triggerStrafeEnabled = strafe ? 1 : 0;
+    control().SetLocked(target.As<TKZEntity>());
+    ASSERT_TRUE(control().HasLockOn(target.As<TKZEntity>()));
+    target.As<TCharacterE>()->flags &= ~TKZEntity::kFlagActive;  // left the world
+    const size_t before = images.Lines(&player).size();
+    control().Update(0, 1);
+    EXPECT_EQ(control().focusTarget.Get(), nullptr) << strafe;
+    EXPECT_EQ(control().focusLocked != 0, strafe);
+    std::vector<std::string> posted = images.Lines(&player);
+    posted.erase(posted.begin(), posted.begin() + static_cast<std::ptrdiff_t>(before));
+    EXPECT_EQ(posted.back(), strafe ? "image 8248 -1" : "image 8249 -1") << strafe;
+    control().triggerStrafeEnabled = 0;
+    control().ReleaseFocus();
+  }
+}
+
+// In the world, a character that is locked on hears script event 12 and,
+// let go, event 13.
+class PlayerLockInWorld : public worldtest::WorldFixture {
+ protected:
+  void SetUp() override {
+    WorldFixture::SetUp();
+    StartupBaseLibrary();
+    RegisterCharacterClasses();
+    Start();
+  }
+  void TearDown() override {
+    player.control.Detach();
+    map.Deactivate();
+    WorldFixture::TearDown();
+  }
+  TCharacterR kind;
+  TERef target;
+  TPlayerE player;
+};
+
+TEST_F(PlayerLockInWorld, ALockedCharacterHearsEvent12AndLetGo13) {
+  kind.globalOnEventScript.name = "global";
+  ASSERT_TRUE(kind.globalOnEventScript.SetChunk("return true", 11));
+  TECreateObject<TCharacterE>(target);
+  auto* character = target.As<TCharacterE>();
+  ASSERT_EQ(character->BindResource(&kind), 0);
+  character->lifeTracker.Bind(&kind.lifeValues);
+  ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(character), 0);
+  ASSERT_TRUE(character->IsActive());
+  std::vector<int32_t> events;
+  world.Scripts()->onRun = [&](const std::string&) { events.push_back(world.Scripts()->GetEvent()); };
+  player.control.SetLocked(character);
+  player.control.ReleaseFocus();
+  EXPECT_EQ(events, (std::vector<int32_t>{12, 13}));
+  world.Scripts()->onRun = nullptr;
 }
 
 }  // namespace

@@ -19,7 +19,9 @@
 #include "game/Characters/Resources/AvatarResource.h"
 #include "game/Commands/ClientCommands.h"
 #include "game/Player/Player.h"
+#include "game/Player/tests/ImageCapture.h"
 #include "game/Settings/Campaign/tests/CampaignFixture.h"
+#include "game/Settings/System/GameplaySettings.h"
 #include "kz/World/KZWorld.h"
 
 namespace {
@@ -60,18 +62,9 @@ class PlayerMoveTest : public ::testing::Test {
     return avatar()->actionControl.queue.GetCount() == 1 ? startertest::Queued(*avatar(), 0) : nullptr;
   }
 
-  // The player's image messages, word by word.
-  struct ImageWorld : RecordingWorld {
-    void SendPlayerImageCommand(int32_t command, const void* data, int32_t size) override {
-      std::string line = "image " + std::to_string(command);
-      for (int32_t i = 0; i + 4 <= size; i += 4) {
-        int32_t word = 0;
-        std::memcpy(&word, static_cast<const uint8_t*>(data) + i, 4);
-        line += " " + std::to_string(word);
-      }
-      log.push_back(line);
-    }
-  } world;
+  // What the player posts to its own image, word by word.
+  playertest::ImageCapture images;
+  RecordingWorld world;
   TERef avatarHeld;  // outlives the player's control
   TPlayerE player;
 };
@@ -206,7 +199,8 @@ TEST_F(PlayerMoveTest, AimModeTellsTheImageAndAnAimWithoutMagnitudeOnlyTurns) {
   EXPECT_EQ(control().controlMode, TPlayerControl::kModeNormal);
   const std::vector<std::string> expected = {"image 8316 2 0 0 0 0 0 0 0 0 77 77", "image 8318 77 3",
                                              "image 8318 -1 -1", "image 8317 0"};
-  EXPECT_EQ(world.log, expected);
+  EXPECT_EQ(images.Lines(&player), expected);
+  EXPECT_TRUE(world.log.empty()) << "nothing goes through the world";
 
   TERef made;
   made.Adopt(new TKZWorld);
@@ -214,12 +208,41 @@ TEST_F(PlayerMoveTest, AimModeTellsTheImageAndAnAimWithoutMagnitudeOnlyTurns) {
   control().EnterAimMode(TAimCameraSettings{}, 4.0f);
   TERef aim;
   auto* command = NewClientCommand<TAimCommand>(aim);
+  command->value = 0.00001f;
+  control().ExecuteCommand(command);
+  EXPECT_EQ(avatar()->GetLayerTransform().rotation.y, 0.0f) << "a turn at the dead zone turns nothing";
   command->value = 1.0f;
   control().ExecuteCommand(command);
   EXPECT_EQ(Only(), nullptr) << "no step without magnitude";
   const TEQuaternion q = avatar()->GetLayerTransform().rotation;
   // -(0.025 s x 4 x 1) about the vertical.
   EXPECT_NEAR(2.0f * std::atan2(q.y, q.w), -0.1f, 1e-5f);
+
+  // With magnitude the character steps at the aim's strength.
+  command->value = 0.0f;
+  command->strength = 0.5f;
+  command->aim = {0.0f, 1.0f};
+  control().ExecuteCommand(command);
+  ASSERT_NE(Only(), nullptr);
+  EXPECT_TRUE(Only()->IsKindOf(startertest::kStepAE));
+  EXPECT_EQ(Only()->Last<TCStepDescription>().motionValues[0], 0.5f);
+  EXPECT_EQ(Only()->Last<TCStepDescription>().motionValues[1], -1.0f);
+
+  // An aim select while a spell runs picks the first or the second kind.
+  TERef select;
+  auto* choice = NewClientCommand<TAimSelectCommand>(select);
+  choice->targetKind = 2;
+  control().ExecuteCommand(choice);
+  EXPECT_EQ(control().spellManager.Calls("AimSelect2"), 0) << "no spell runs";
+  control().spellManager.activeSpellId = 1;
+  control().ExecuteCommand(choice);
+  EXPECT_EQ(control().spellManager.Calls("AimSelect2"), 1) << "kind 2: the second";
+  EXPECT_EQ(control().spellManager.Calls("AimSelect"), 0);
+  choice->targetKind = 1;
+  control().ExecuteCommand(choice);
+  EXPECT_EQ(control().spellManager.Calls("AimSelect2"), 1);
+  EXPECT_EQ(control().spellManager.Calls("AimSelect"), 1) << "kind 1: the first";
+  control().spellManager.activeSpellId = -1;
   control().Detach();
 }
 
@@ -244,10 +267,19 @@ TEST_F(PlayerMoveTest, IdleTimesComeFromTheAvatarAndActivityDrawsThemAnew) {
   EXPECT_EQ(control().idleInterval, 5000000);
   control().Update(0, 3000000);
   EXPECT_TRUE(control().idleThresholdPassed);
+  control().idleState = 2;
   control().idleTime = 0;  // a command
   control().Update(0, 1);
   EXPECT_FALSE(control().idleThresholdPassed);
   EXPECT_GE(control().idleThreshold, 1500000) << "drawn anew";
+  EXPECT_EQ(control().idleState, 0) << "activity ends the idle";
+  // Reaching the threshold is not yet passing it.
+  control().idleThreshold = 1000;
+  control().idleTime = 0;
+  control().Update(0, 1000);
+  EXPECT_FALSE(control().idleThresholdPassed) << "at the threshold";
+  control().Update(0, 1);
+  EXPECT_TRUE(control().idleThresholdPassed) << "past it";
 
   control().idleThreshold = 0;
   control().idleState = 1;
@@ -351,6 +383,21 @@ TEST_F(PlayerMoveTest, CampaignCommandsReachThePlayersTower) {
   const TTower& tower = player.GetTower().tower;
   EXPECT_EQ(tower.spellUpgradeLevels[1], 1) << "level 0 costs nothing";
   EXPECT_EQ(tower.selectedMistress, 3);
+
+  // A buyable bought (33) is paid for from the tower's gold.
+  TGameplayRS gameplay;
+  TERef buyable, buy;
+  buyable.Adopt(new TBuyableSettings);
+  buyable.As<TBuyableSettings>()->gold = 70;
+  gameplay.buyables.AddItem(buyable.As<TBuyableSettings>());
+  world.gameplay = &gameplay;
+  player.GetTower().SetGold(100);
+  auto* bought = NewClientCommand<TBuyableCommand>(buy);
+  bought->operation = 1;
+  bought->item = buyable.As<TBuyableSettings>()->id;
+  EXPECT_TRUE(control().ExecuteCommand(bought));
+  EXPECT_EQ(tower.gold, 30);
+  world.gameplay = nullptr;
 
   // A quest choice ends the world's marker collection before the tower
   // takes it; a map transition goes to the world with its location.
