@@ -2,6 +2,7 @@
 
 #include "base/Object/EList.h"
 #include "base/Object/EObjectList.h"
+#include "game/Entity/WornItems.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZLocalEntity.h"
 
@@ -39,4 +40,8 @@ void SetEntityWorldPosition(TKZLocalEntity* entity, const TEVector3& position) {
   TKZTransform moved = entity->GetWorldTransform();
   moved.position = position;
   entity->SetWorldTransform(moved, true);
+}
+
+void SetObjectStateAndMarkDirty(TKZEntity* entity, int32_t value) {
+  if (entity && GetCarriedItemState(entity) != value) SetCarriedItemState(entity, value);
 }

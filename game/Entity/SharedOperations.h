@@ -1,6 +1,7 @@
 // Small operations many subsystems share: placement tests, node address
 // comparison, entity look-ups, a rotation by an aligned matrix, freeing a
-// word list's array and moving an entity keeping its rotation.
+// word list's array, moving an entity keeping its rotation and setting an
+// item's state word.
 #pragma once
 #include <cstdint>
 
@@ -27,3 +28,7 @@ void FreeListItemBuffer(TEList* list);
 // Moves the entity to the world position keeping its world rotation; its
 // layer-relative transform follows.
 void SetEntityWorldPosition(TKZLocalEntity* entity, const TEVector3& position);
+// Stores the value as the item entity's state word when it differs from it;
+// the item then queues its view for refresh (once, and only when it has a
+// view in a world). An unchanged value does nothing.
+void SetObjectStateAndMarkDirty(TKZEntity* entity, int32_t value);

@@ -149,7 +149,7 @@ bool CanReceivePotion(TItemE* potion, TKZEntity* avatar) {
   }
   if (mana > 0.0f && avatar->IsKindOf(TCharacterE::kClassId)) {
     auto* character = static_cast<TCharacterE*>(avatar);
-    if (!(character->GetMaxMana() > character->mana)) return false;
+    if (!(character->GetMaxMana() > character->GetMana())) return false;
   }
   return result;
 }

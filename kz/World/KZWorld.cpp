@@ -180,6 +180,8 @@ TKZScriptManager* TKZWorld::GetScriptManager() const { return scriptManager_.As<
 
 int64_t TKZWorld::GetMaxTickDuration() { return kMaxTickDuration; }
 
+TKZResourcePack* TKZWorld::GetGameObject() const { return resources_ ? resources_->GetSystemPack() : nullptr; }
+
 HRESULT TKZWorld::CreateScriptManager(TERef& out) {
   TECreateObject<TKZWorldScriptManager>(out);
   return S_OK;

@@ -47,6 +47,7 @@ class TKZCore;
 class TKZFootPrintSessionControler;
 class TKZMoveFinder;
 class TKZResourceManager;
+class TKZResourcePack;
 class TKZResourceScriptLinkList;
 class TKZScriptData;
 class TKZScriptManager;
@@ -275,6 +276,9 @@ class TKZWorld : public TEObject {
 
   TKZMap* GetMap() const { return map_; }
   TKZResourceManager* GetResourceManager() const { return resources_; }
+  // The game object: the resource manager's system pack, which holds the
+  // game-wide settings; null without a manager or pack.
+  TKZResourcePack* GetGameObject() const;
   TKZSimulationViewManager* GetSimulationViews() const { return views_; }
   TEHeap* GetCreationHeap() const { return creationHeap_; }
   int32_t GetMapWidth() const { return mapWidth_; }

@@ -206,6 +206,42 @@ TEST_F(ResourceTest, DamagedInlineDataLeavesTheBlockEmpty) {
   }
 }
 
+// The second text is archive property 21 alone: written there, read from
+// there whatever else the archive holds, and left empty without it.
+TEST_F(ResourceTest, SecondTextIsPropertyTwentyOne) {
+  struct Case {
+    int32_t property;
+    const char* read;
+  };
+  for (const Case& c : {Case{21, "feedback_potion"}, Case{20, ""}, Case{22, ""}}) {
+    TEMemoryStream archive;
+    {
+      TEWriteStorageStream writer(&archive);
+      TEString text("feedback_potion");
+      writer.SerializeString(text, c.property);
+      ASSERT_EQ(writer.Complete(), S_OK);
+    }
+    archive.SetPosition(0);
+    TERef ref = ResourceMakeData(nullptr);
+    TEReadStorageStream reader(&archive);
+    ref->Serialize(&reader);
+    EXPECT_STREQ(Data(ref)->GetSecondName().CStr(), c.read) << c.property;
+  }
+
+  TERef written = ResourceMakeData("name", "second text");
+  TEMemoryStream archive;
+  {
+    TEWriteStorageStream writer(&archive);
+    written->Serialize(&writer);
+    ASSERT_EQ(writer.Complete(), S_OK);
+  }
+  archive.SetPosition(0);
+  TEReadStorageStream reader(&archive);
+  TEString raw;
+  reader.SerializeString(raw, 21);
+  EXPECT_STREQ(raw.CStr(), "second text");
+}
+
 TEST_F(ResourceTest, TruncatedArchivesNeverReadOutOfBounds) {
   TERef ref = ResourceMakeData("[LIB]name", "second", std::string(300, 'q'));
   TEMemoryStream archive;

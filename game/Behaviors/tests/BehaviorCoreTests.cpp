@@ -292,7 +292,11 @@ TEST_F(BehaviorCore, EnemyBurnedConditionHoldsAndOneBurnMakesOneDelayOnTheLeader
   TERef burned;
   burned.Adopt(new TCEnemyBurnedEffect);
   leader.effects.AddEffect(burned.As<TCEnemyBurnedEffect>());
+  EXPECT_FALSE(HasEnemyBurnedDelayEffect(&leader)) << "the burn mark is not the delay";
   EXPECT_TRUE(StartEnemyBurnedDelay(&leader)) << "answers that it added one";
+  EXPECT_TRUE(HasEnemyBurnedDelayEffect(&leader));
+  EXPECT_FALSE(HasEnemyBurnedDelayEffect(&character)) << "the leader's, not its followers'";
+  EXPECT_FALSE(HasEnemyBurnedDelayEffect(nullptr));
   EXPECT_FALSE(StartEnemyBurnedDelay(&leader));
   EXPECT_TRUE(base.CanStart());
   ASSERT_EQ(leader.effects.GetCount(), 2) << "later tests add nothing";

@@ -6,6 +6,7 @@
 #include "game/Characters/Avatar/Avatar.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterItems.h"
+#include "game/Entity/SharedOperations.h"
 #include "game/Entity/WornItems.h"
 #include "game/Settings/Campaign/Game.h"
 #include "kz/Entity/KZEntityManager.h"
@@ -44,8 +45,7 @@ void RefreshAvatarItems(TAvatarE* avatar) {
   // defences are recomputed once for all slots.
   ++items.refreshDepth;
   for (int32_t slot = 0; slot < TCItemSlots::kSlotCount; ++slot)
-    if (TKZEntity* item = items.GetEquipped(slot); item && GetCarriedItemState(item) != kCarriedItemEquipped)
-      SetCarriedItemState(item, kCarriedItemEquipped);
+    SetObjectStateAndMarkDirty(items.GetEquipped(slot), kCarriedItemEquipped);
   --items.refreshDepth;
   items.OnItemsChanged();
 }

@@ -580,6 +580,8 @@ class TCharacterE : public TPriorityCharacterE {
   void AnnounceBurningEnded();
   bool IsBurning() const;
   int32_t SpendMana(float cost);
+  // The current mana; SetMana keeps it between 0 and the maximum.
+  float GetMana() const { return mana; }
   void SetMana(float value);
   void AddMana(float amount);
   void RegenerateMana(float seconds);

@@ -8,6 +8,7 @@
 
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Items/Mounting.h"
+#include "game/Entity/SharedOperations.h"
 #include "game/Entity/WornItems.h"
 #include "game/Settings/System/ResourceManager.h"
 #include "game/Settings/System/ResourcePacks.h"
@@ -96,14 +97,13 @@ void TCItems::RefreshOwner() {
 
 int32_t TCItems::AddItem(TKZEntity* item) {
   const int32_t index = AppendEntity(item);
-  if (item && GetCarriedItemState(item) != kCarriedItemCarried) SetCarriedItemState(item, kCarriedItemCarried);
+  SetObjectStateAndMarkDirty(item, kCarriedItemCarried);
   return index;
 }
 
 int32_t TCItems::RemoveItem(TKZEntity* item) {
   TKZEntity* weapon = GetEquipped(kSlotWeapon);
-  if (item && item == GetEquipped(kSlotCarried) && weapon && GetCarriedItemState(weapon) != kCarriedItemEquipped)
-    SetCarriedItemState(weapon, kCarriedItemEquipped);
+  if (item && item == GetEquipped(kSlotCarried)) SetObjectStateAndMarkDirty(weapon, kCarriedItemEquipped);
   SetCarriedItemState(item, kCarriedItemDropped);
   const int32_t index = IndexOfItem(item);
   if (index < 0) return -1;

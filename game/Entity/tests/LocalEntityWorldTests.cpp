@@ -1,8 +1,9 @@
 // The game local entity in a world: motion curves, scripts on enable and
-// disable, node snapping and teleport, minimap markers, status bars,
+// disable, node snapping and teleport, moving to a world position, minimap markers, status bars,
 // lock-out groups, hostility, occlusion parts and the interaction queries.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,12 @@
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Entity/MinimapMarker.h"
+#include "game/Entity/SharedOperations.h"
 #include "kz/Entity/KZOctreeGrid.h"
 #include "kz/Entity/KZResourceChangeRequest.h"
 #include "kz/Entity/KZView.h"
 #include "kz/Grid/KZMotionCurve.h"
+#include "kz/Grid/KZWalkPlane.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "kz/World/KZResourceScript.h"
 #include "kz/World/tests/WorldTestDoubles.h"
@@ -198,6 +201,51 @@ TEST_F(LocalEntityWorldTest, TeleportAndSnapStates) {
   EXPECT_EQ(found, node);
   EXPECT_EQ(outside.FindNearestNode(&found), -1);
   world.GetEntityManager().GetRoot().RemoveEntity(entity);
+}
+
+// A new world position keeps the world rotation, and the place relative to
+// the turned walk plane the entity stands on is worked out again from it.
+TEST_F(LocalEntityWorldTest, AWorldPositionKeepsTheRotationAndRecomputesThePlaneRelativePlace) {
+  TERef plane;
+  TECreateObject<TKZDynamicWalkPlane>(plane);
+  auto* walk = plane.As<TKZDynamicWalkPlane>();
+  const float half = 0.70710678f;
+  walk->SetPlacement({50, 10, 50}, {0, half, 0, half});
+  walk->layerId = 200;
+  ASSERT_EQ(world.GetDynamicWalkPlanes().AddPlane(walk), 0);
+  TERef ref = Adopted(new LocalEntityWorldScheduledEntity);
+  auto* entity = static_cast<TLocalEntity*>(ref.Get());
+  TKZPlacement placement;
+  placement.position = {50, 10, 50};
+  placement.rotation = {0, 0.6f, 0, 0.8f};
+  placement.node = {260, 260, 200};
+  ASSERT_EQ(world.GetEntityManager().PlaceAndAddEntity(&world.GetEntityManager().GetRoot(), entity, placement), 0);
+  const TEQuaternion rotation = entity->GetWorldTransform().rotation;
+
+  SetEntityWorldPosition(entity, {53, 11, 48});
+  const TKZTransform& now = entity->GetWorldTransform();
+  EXPECT_EQ(now.position.x, 53.0f);
+  EXPECT_EQ(now.position.y, 11.0f);
+  EXPECT_EQ(now.position.z, 48.0f);
+  EXPECT_EQ(now.rotation.x, rotation.x);
+  EXPECT_EQ(now.rotation.y, rotation.y);
+  EXPECT_EQ(now.rotation.z, rotation.z);
+  EXPECT_EQ(now.rotation.w, rotation.w);
+  TEVector3 local;
+  walk->WorldToLocal({53, 11, 48}, &local);
+  TEQuaternion localRotation;
+  walk->RotationToLocal(rotation, &localRotation);
+  const TKZTransform& relative = entity->GetLayerTransform();
+  EXPECT_GT(std::fabs(local.x - 53.0f) + std::fabs(local.z - 48.0f), 1.0f) << "the plane's frame is not the world's";
+  EXPECT_NEAR(relative.position.x, local.x, 1e-4f);
+  EXPECT_NEAR(relative.position.y, local.y, 1e-4f);
+  EXPECT_NEAR(relative.position.z, local.z, 1e-4f);
+  EXPECT_NEAR(relative.rotation.y, localRotation.y, 1e-5f);
+  EXPECT_NEAR(relative.rotation.w, localRotation.w, 1e-5f);
+  SetEntityWorldPosition(nullptr, {1, 2, 3});
+
+  world.GetEntityManager().GetRoot().RemoveEntity(entity);
+  world.GetDynamicWalkPlanes().RemovePlane(walk);
 }
 
 TEST_F(LocalEntityWorldTest, MinimapMarkerFollowsNameResourceAndWorld) {

@@ -7,9 +7,14 @@
 
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Entity/SharedOperations.h"
 #include "game/Entity/WornItems.h"
 #include "game/Items/ItemClasses.h"
+#include "kz/Entity/KZEntityManager.h"
+#include "kz/Entity/KZView.h"
+#include "kz/Entity/KZViewManager.h"
 #include "kz/Grid/KZMotionCurve.h"
+#include "kz/World/KZWorldClock.h"
 #include "testsupport/MakeObject.h"
 
 namespace {
@@ -161,6 +166,57 @@ TEST_F(CarriedItems, AddingAnItemAlreadyCarriedWritesNoState) {
   EXPECT_EQ(item->state, kItemCarried);
   operations.setState = g_realSetState;
   SetCarriedItemOperations(operations);
+}
+
+// An item's state word set through the shared operation: a change queues
+// the view of an item in a world once, an unchanged value queues nothing,
+// and an item without a view or outside a world only takes the value.
+TEST_F(CarriedItems, StateChangesQueueTheViewOfAnItemInAWorldOnce) {
+  struct HooksKept {
+    TKZWorldClockHooks saved = GetWorldClockHooks();
+    ~HooksKept() { SetWorldClockHooks(&saved); }
+  } kept;
+  InstallViewHooks();
+  TKZSharedViewManager shared;
+  TKZSimulationViewManager views{&shared};
+  TKZEntityManager manager;
+  ASSERT_EQ(0, manager.ConfigureEntityOctree({0, 0, 0}, {512, 256, 512}));
+  manager.SetViewManager(&views);
+  ASSERT_EQ(0, manager.Open(nullptr));
+  TERef seenHeld = testsupport::Make<TSwordIE>(), unseenHeld = testsupport::Make<TSwordIE>();
+  TERef looseHeld = testsupport::Make<TSwordIE>();
+  auto* seen = seenHeld.As<TItemE>();
+  auto* unseen = unseenHeld.As<TItemE>();
+  auto* loose = looseHeld.As<TItemE>();
+  for (TItemE* item : {seen, unseen}) {
+    item->boundingSphere = {{10.0f, 0.0f, 10.0f}, 1.0f};
+    ASSERT_EQ(0, manager.GetRoot().AddEntity(item));
+  }
+  ASSERT_NE(views.CreateView(seen), nullptr);
+  auto* view = seen->view.As<TKZView>();
+  view->queued = 0;
+  const int32_t before = views.GetChangedCount();
+
+  SetObjectStateAndMarkDirty(seen, seen->state);
+  EXPECT_EQ(view->queued, 0) << "unchanged: nothing to refresh";
+  EXPECT_EQ(views.GetChangedCount(), before);
+  SetObjectStateAndMarkDirty(seen, kItemCarried);
+  EXPECT_EQ(seen->state, kItemCarried);
+  EXPECT_EQ(view->queued, 1);
+  EXPECT_EQ(views.GetChangedCount(), before + 1);
+  SetObjectStateAndMarkDirty(seen, kItemReleased);
+  EXPECT_EQ(seen->state, kItemReleased);
+  EXPECT_EQ(views.GetChangedCount(), before + 1) << "listed once";
+
+  SetObjectStateAndMarkDirty(unseen, kItemCarried);
+  EXPECT_EQ(unseen->state, kItemCarried);
+  SetObjectStateAndMarkDirty(loose, kItemReleased);
+  EXPECT_EQ(loose->state, kItemReleased);
+  EXPECT_EQ(views.GetChangedCount(), before + 1) << "no view, or no world: nothing queued";
+  SetObjectStateAndMarkDirty(nullptr, kItemCarried);
+
+  for (TItemE* item : {seen, unseen}) manager.GetRoot().RemoveEntity(item);
+  manager.Close();
 }
 
 // --- Drops and throws -----------------------------------------------------------

@@ -1,12 +1,15 @@
 // What the world keeps beside its tick: the layer-state table, the user-data
 // manager's world, the resource-script queues raising a trigger's scripts,
-// the statistics collector rolled by the world step, and the float mixer.
+// the statistics collector rolled by the world step, the float mixer and
+// the game object.
 #include <gtest/gtest.h>
 
 #include "base/Memory/EHeap.h"
 #include "base/System/EBaseLibrary.h"
 
 #include "kz/Core/KZPropertyList.h"
+#include "kz/Core/KZResourcePack.h"
+#include "kz/World/KZResourceManager.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/World/KZResourceScript.h"
 #include "kz/World/KZStatistics.h"
@@ -29,7 +32,25 @@ class WorldServicesTest : public WorldFixture {
   }
 };
 
+// A resource manager holding the system pack it is given.
+class SystemPackManager : public TKZResourceManager {
+ public:
+  TKZResourcePack* GetSystemPack() const override { return pack; }
+  TKZResourcePack* pack = nullptr;
+};
+
 }  // namespace
+
+TEST_F(WorldServicesTest, TheGameObjectIsTheResourceManagersSystemPack) {
+  EXPECT_EQ(world.GetGameObject(), nullptr) << "no resource manager";
+  SystemPackManager resources;
+  Attach(false, nullptr, &resources);
+  EXPECT_EQ(world.GetGameObject(), nullptr) << "a manager without a system pack";
+  TERef pack;
+  pack.Adopt(new TKZResourcePack);
+  resources.pack = pack.As<TKZResourcePack>();
+  EXPECT_EQ(world.GetGameObject(), pack.Get());
+}
 
 TEST_F(WorldServicesTest, LayerStatesKeepALayersDefaultUntilSet) {
   TKZLayerStateManager& states = world.GetLayerStateManager();

@@ -327,8 +327,12 @@ TEST_F(Damage, Mana) {
   EXPECT_FLOAT_EQ(c->mana, -5.0f) << "negative mana does not regenerate";
   c->SetMana(500.0f);
   EXPECT_FLOAT_EQ(c->mana, 100.0f);
+  EXPECT_EQ(c->GetMana(), 100.0f) << "the kept value, read back";
+  c->SetMana(37.5f);
+  EXPECT_EQ(c->GetMana(), 37.5f);
   c->SetMana(-1.0f);
   EXPECT_FLOAT_EQ(c->mana, 0.0f);
+  EXPECT_EQ(c->GetMana(), 0.0f);
   c->AddMana(150.0f);
   EXPECT_FLOAT_EQ(c->mana, 100.0f);
 }

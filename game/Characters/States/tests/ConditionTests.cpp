@@ -207,6 +207,7 @@ TEST_F(Conditions, AttachedWallSubduedSlotsAndFormationFollowTheirFlags) {
   for (uint8_t invert : {0, 1}) {
     attached.invert = invert;
     EXPECT_FALSE(attached.Test(loose.As<TCharacterE>()));
+    EXPECT_FALSE(attached.Test(nullptr)) << "no character, no parent";
   }
 
   TCOnWallC wall;
@@ -268,9 +269,19 @@ TEST(ConditionProperties, FlagsStoreOneComparatorStopsAtMinusOneAndUserDataIsGet
   TCNumSurroundSlotsC slots;
   ASSERT_TRUE(SetObjectProperty(&slots, "Comparator", static_cast<uintptr_t>(static_cast<uint32_t>(-5))));
   EXPECT_EQ(slots.comparator, -1);
+  ASSERT_TRUE(SetObjectProperty(&slots, "Comparator", 2));
+  EXPECT_EQ(slots.comparator, 2) << "only a comparator below -1 is raised";
+  ASSERT_TRUE(SetObjectProperty(&slots, "Comparison Type", 3));
+  EXPECT_EQ(slots.comparator, 2) << "setting the comparison leaves the comparator";
   TCChampionLevelC champion;
   ASSERT_TRUE(SetObjectProperty(&champion, "Level", 7));
   EXPECT_EQ(champion.level, 1);
+  uintptr_t flag = 9;
+  ASSERT_TRUE(GetObjectProperty(&champion, "Level", &flag));
+  EXPECT_EQ(flag, 1u) << "a flag reads back as it was stored";
+  ASSERT_TRUE(SetObjectProperty(&champion, "Level", 0));
+  ASSERT_TRUE(GetObjectProperty(&champion, "Level", &flag));
+  EXPECT_EQ(flag, 0u);
   TCMinionLevelC level;
   ASSERT_TRUE(SetObjectProperty(&level, "Level", 7));
   EXPECT_EQ(level.level, 7);

@@ -198,6 +198,37 @@ TEST_F(StateEffects, ARepeatedWarningRunsForTheLaterDurationFromTheSecondHit) {
   EXPECT_EQ(Count(c, TCFireWarningEffect::kClassId), 0);
 }
 
+// A second missile effect refreshes the running one, which takes the
+// newcomer's damage, speed and blast and runs for its count from then.
+TEST_F(StateEffects, ASecondMinionMissileRefreshesTheFirstAndHandsItsValues) {
+  TCharacterE* c = Spawn(5);
+  auto send = [c](int32_t count, float speed, float blast, float fire) {
+    TERef made(new TCMinionMissileEffect);
+    made->Release();
+    auto* missile = made.As<TCMinionMissileEffect>();
+    TDamageValues damage;
+    damage.channels[0] = fire;
+    missile->SetUpMissile({speed, blast, &damage});
+    TCEffectSetup setup;
+    setup.count = count;
+    made.As<TCEffect>()->Setup(setup);
+    c->effects.AddEffect(missile);
+    return missile;
+  };
+  TCMinionMissileEffect* first = send(2, 1.5f, 4.0f, 10.0f);
+  Advance(c, 1500000);
+  send(3, 2.5f, 7.0f, 12.0f);
+  EXPECT_EQ(Count(c, TCMinionMissileEffect::kClassId), 1);
+  EXPECT_EQ(c->effects.FindExact(TCMinionMissileEffect::kClassId), first);
+  EXPECT_EQ(first->speedFactor, 2.5f);
+  EXPECT_EQ(first->blastRadius, 7.0f);
+  EXPECT_EQ(first->damage.channels[0], 12.0f);
+  Advance(c, 2900000);
+  EXPECT_EQ(Count(c, TCMinionMissileEffect::kClassId), 1);
+  Advance(c, 200000);
+  EXPECT_EQ(Count(c, TCMinionMissileEffect::kClassId), 0);
+}
+
 TEST_F(StateEffects, ATemporaryHomePlacedTwiceRestoresTheHomeFromBeforeTheFirst) {
   TCharacterE* c = Spawn(5);
   const TEVector3 before = c->GetHomePosition().x == kMoveTargetUnset ? TEVector3{} : TEVector3{c->homeLocation.x, c->homeLocation.y, c->homeLocation.z};
