@@ -267,3 +267,29 @@ TEST(SoilCoverPool, MeshesConvertIntoTheBlockFormat) {
   EXPECT_EQ(127, out.vertices[0].texture[1]);
   EXPECT_EQ(indices, out.indices);
 }
+
+// A camera by the terrain's corner: the free blocks (column -1) are no
+// candidates' blocks in range, so the visible candidates there are built.
+TEST(SoilCoverPool, BlocksAreBuiltByTheTerrainsCorner) {
+  SoilPoolRig rig;
+  rig.EveryCell(1);
+  rig.AddCover();
+  rig.camera.SetPosition({4.0f, 12.0f, 4.0f});
+  rig.camera.SetDirection({1.0f, -0.4f, 1.0f}, {0.0f, 1.0f, 0.0f});
+  rig.manager.Update(&rig.camera);
+  ASSERT_GT(rig.manager.GetCandidateCount(), 0);
+  EXPECT_GT(rig.manager.builds, 0);
+  ASSERT_EQ(0, rig.manager.Render(&rig.renderer, 24.0f));
+  EXPECT_GT(rig.device.indexedDraws, 0);
+}
+
+// A cover whose mesh does not resolve takes no entry in the mesh table.
+TEST(SoilCoverPool, CoversWithoutAMeshAreLeftOut) {
+  SoilRig rig(9);
+  TERef cover;
+  TECreateObject<TKZSoilCover>(cover);
+  rig.type->soilCovers.SetItem(0, cover.Get());
+  rig.manager.PrepareMeshes();
+  EXPECT_EQ(0, rig.manager.GetMeshCount());
+  EXPECT_EQ(-1, cover.As<TKZSoilCover>()->meshIndex);
+}
