@@ -40,8 +40,6 @@
 #include "render/Models/REModelFrameSet.h"
 #include "render/Models/REModelResource.h"
 #include "render/Resources/REMeshResource.h"
-#include "render/Resources/RETextureResource.h"
-#include "render/Surface/RECustomSurface.h"
 #include "testsupport/SamplePlayer.h"
 
 namespace sample {
@@ -953,28 +951,6 @@ TERef NewRootBoxModel(const TERef& mesh, const std::string& meshLink, const std:
                 {box->box[9], box->box[10], box->box[11]},
                 {box->box[12], box->box[13], box->box[14]}};
   return held;
-}
-
-TERef NewSurface(const Picture& picture) {
-  TERef ref;
-  auto* surface = new TRECustomSurface;
-  ref.Adopt(surface);
-  if (surface->SetSize(5, picture.width, picture.height) < 0) return TERef();
-  for (int32_t y = 0; y < picture.height; ++y)
-    std::memcpy(surface->GetPixels() + static_cast<size_t>(y) * surface->GetPitch(),
-                picture.pixels.data() + static_cast<size_t>(y) * picture.width * 4,
-                static_cast<size_t>(picture.width) * 4);
-  return ref;
-}
-
-TERef NewTexture(const Picture& picture) {
-  TERef ref;
-  auto* texture = new TRETextureResource;
-  ref.Adopt(texture);
-  TERef surface = NewSurface(picture);
-  if (!surface) return TERef();
-  texture->surfaces.Add(surface.Get());
-  return ref;
 }
 
 void RegisterCharacterContentClasses() {

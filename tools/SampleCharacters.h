@@ -12,6 +12,7 @@
 #include "base/Object/EObject.h"
 #include "testsupport/SampleCharacters.h"
 #include "tools/SampleContent.h"
+#include "tools/SampleTextures.h"
 
 class TKZLayer;
 class TKZLocalEntity;
@@ -19,11 +20,6 @@ class TKZMap;
 class TKZResourcePack;
 
 namespace sample {
-
-// A surface of the picture (the engine's format 5, A8R8G8B8), and a texture
-// resource of that one surface; empty when the surface cannot be made.
-TERef NewSurface(const Picture& picture);
-TERef NewTexture(const Picture& picture);
 
 // Adds the resource to the pack's first library under the name, and names it
 // as links name it ("[library]NAME"); its id, or -1.

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "kz/Core/KZResourcePack.h"
 #include "kz/Terrain/KZTerrainSet.h"
 #include "render/Resources/REMeshResource.h"
-#include "tools/SampleCharacters.h"
+#include "testsupport/SampleEffects.h"
 #include "tools/SampleContent.h"
+#include "tools/SampleTextures.h"
 
 namespace sample {
 namespace {
@@ -310,10 +312,172 @@ SkyMesh Pebble() {
   return mesh;
 }
 
+
+// ---- Thunder -------------------------------------------------------------------------
+
+// A bolt's shape: segments of its channels in the frame (0 to 1 across and
+// down), the main channel width 1, branches thinner.
+struct BoltSegment {
+  double x0, y0, x1, y1, width;
+};
+
+// The bolts' own small generator: the same bolts every run.
+class BoltDraws {
+ public:
+  explicit BoltDraws(uint32_t seed) : state_(seed) {}
+  // -1 to 1.
+  double Next() {
+    state_ = state_ * 1664525u + 1013904223u;
+    return static_cast<double>(state_ >> 8) / static_cast<double>(1u << 23) - 1.0;
+  }
+
+ private:
+  uint32_t state_;
+};
+
+// A channel down from (x, y) in steps of `length`, wandering across and
+// drifting to the side by `drift` a step, forking into thinner branches
+// (each forking `forks` - 1 times more) now and then. The frame's middle
+// band holds it, well clear of the neighbouring frames of the strip.
+void Channel(BoltDraws& draws, double x, double y, double drift, int32_t steps, double length, double width,
+             int32_t forks, std::vector<BoltSegment>* out) {
+  for (int32_t s = 0; s < steps && y < 0.95; ++s) {
+    const double nx = std::clamp(x + (drift + 0.7 * draws.Next()) * length, 0.16, 0.84);
+    const double ny = std::min(y + length * (0.75 + 0.25 * std::fabs(draws.Next())), 0.95);
+    out->push_back({x, y, nx, ny, width});
+    if (forks > 0 && ny > 0.15 && draws.Next() > 0.45) {
+      const double side = draws.Next() > 0.0 ? 1.0 : -1.0;
+      Channel(draws, nx, ny, side * (0.45 + 0.4 * std::fabs(draws.Next())), 4 + s % 5, length * 0.8, width * 0.55,
+              forks - 1, out);
+    }
+    x = nx, y = ny;
+  }
+}
+
+struct BoltLook {
+  uint32_t seed;
+  int32_t forks;
+  int32_t leaderFrames;  // frames the leader takes to reach the ground
+};
+constexpr BoltLook kBolts[kThunderLookCount] = {{17, 2, 2}, {29, 3, 1}, {43, 3, 3}};
+
 }  // namespace
 
+// A forked bolt, a branching one, and for strong thunder only a long
+// strike that lights the sky fully; each strip four frames across.
+const ThunderLook kThunderLooks[kThunderLookCount] = {
+    {"ThunderFork", 4, 8, 40, 320, 160, 0.6f, 0},
+    {"ThunderBranches", 4, 6, 50, 250, 150, 0.45f, 0},
+    {"ThunderStrike", 4, 16, 30, 420, 240, 1.0f, 1},
+};
+
+Picture ThunderFrame(int32_t look, int32_t frame) {
+  constexpr int32_t kSize = kThunderFrameSize;
+  Picture out(kSize, kSize);
+  if (look < 0 || look >= kThunderLookCount || frame < 0 || frame >= kThunderLooks[look].totalFrames) return out;
+  const BoltLook& bolt = kBolts[look];
+  BoltDraws draws(bolt.seed);
+  std::vector<BoltSegment> segments;
+  Channel(draws, 0.5 + 0.15 * draws.Next(), 0.02, 0.0, 24, 0.045, 1.0, bolt.forks, &segments);
+  // The leader reaches down faintly; then the stroke at full light, its
+  // branches dying first, flickering out to a glow.
+  double reach = 1.0, light, branchLight;
+  if (frame < bolt.leaderFrames) {
+    reach = 0.95 * (frame + 1) / bolt.leaderFrames;
+    light = branchLight = 0.45;
+  } else {
+    const int32_t after = frame - bolt.leaderFrames;
+    static constexpr double kFlicker[3] = {1.0, 0.55, 0.8};
+    light = std::max(kFlicker[after % 3] * std::pow(0.86, after), 0.25);
+    branchLight = light * std::pow(0.7, after);
+  }
+  // Each segment lights the pixels near it: a sharp core and a wide glow
+  // (gone 20 pixels out), the strongest of the segments kept.
+  const double pixel = 1.0 / kSize;
+  constexpr int32_t kReach = 20;
+  std::vector<double> core(static_cast<size_t>(kSize * kSize)), glow(core.size());
+  for (const BoltSegment& segment : segments) {
+    if (segment.y0 > reach) continue;
+    const double strength = segment.width >= 1.0 ? light : branchLight;
+    const double w = 1.1 * segment.width;
+    const double dx = segment.x1 - segment.x0, dy = segment.y1 - segment.y0;
+    const int32_t left = std::max(static_cast<int32_t>(std::min(segment.x0, segment.x1) * kSize) - kReach, 0);
+    const int32_t right = std::min(static_cast<int32_t>(std::max(segment.x0, segment.x1) * kSize) + kReach, kSize - 1);
+    const int32_t top = std::max(static_cast<int32_t>(std::min(segment.y0, segment.y1) * kSize) - kReach, 0);
+    const int32_t bottom = std::min(static_cast<int32_t>(std::max(segment.y0, segment.y1) * kSize) + kReach, kSize - 1);
+    for (int32_t py = top; py <= bottom; ++py)
+      for (int32_t px = left; px <= right; ++px) {
+        const double x = (px + 0.5) * pixel, y = (py + 0.5) * pixel;
+        // The distance to the segment, in pixels.
+        const double t = std::clamp(((x - segment.x0) * dx + (y - segment.y0) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+        const double ex = (x - segment.x0 - t * dx) / pixel, ey = (y - segment.y0 - t * dy) / pixel;
+        const double d2 = ex * ex + ey * ey;
+        const size_t at = static_cast<size_t>(py * kSize + px);
+        core[at] = std::max(core[at], strength * std::exp(-d2 / (w * w)));
+        glow[at] = std::max(glow[at], strength * std::exp(-d2 / (36.0 * segment.width)));
+      }
+  }
+  for (int32_t py = 0; py < kSize; ++py)
+    for (int32_t px = 0; px < kSize; ++px) {
+      // Out of the clouds at the top.
+      const double emerge = Smooth(0.0, 0.1, (py + 0.5) * pixel);
+      const auto byte = [&](double v) { return static_cast<uint8_t>(std::clamp(255.0 * v * emerge, 0.0, 255.0)); };
+      const size_t at = static_cast<size_t>(py * kSize + px);
+      const double c = core[at], g = glow[at];
+      out.Set(px, py, byte(c + 0.55 * g), byte(c + 0.65 * g), byte(c + 0.95 * g), byte(c + 0.7 * g));
+    }
+  return out;
+}
+
+Picture ThunderStrip(int32_t look) {
+  if (look < 0 || look >= kThunderLookCount) return Picture();
+  const ThunderLook& shown = kThunderLooks[look];
+  const int32_t rows = (shown.totalFrames + shown.framesWide - 1) / shown.framesWide;
+  Picture strip(shown.framesWide * kThunderFrameSize, rows * kThunderFrameSize);
+  for (int32_t frame = 0; frame < shown.totalFrames; ++frame) {
+    Picture cell = ThunderFrame(look, frame);
+    const int32_t x0 = kThunderFrameSize * (frame % shown.framesWide), y0 = kThunderFrameSize * (frame / shown.framesWide);
+    for (int32_t y = 0; y < kThunderFrameSize; ++y)
+      std::memcpy(strip.At(x0, y0 + y), cell.At(0, y), static_cast<size_t>(kThunderFrameSize) * 4);
+  }
+  return strip;
+}
+
+// Two directions of the sky where thunder flashes (angle and half width, in
+// radians).
+constexpr float kThunderRanges[][2] = {{0.8f, 0.35f}, {3.6f, 0.5f}};
+
+void AddThunder(TKZTerrainSet* set, const std::string& library) {
+  for (const auto& range : kThunderRanges) {
+    TERef made;
+    auto* item = new TKZThunderRange;
+    made.Adopt(item);
+    item->skyAngle = range[0];
+    item->thunderRange = range[1];
+    set->thunderRanges.Add(item);
+  }
+  const std::string thunder = "[" + std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], kEffectPackNumber)) +
+                              "]" + kSoundEventNames[kThunderEventsIndex];
+  for (const ThunderLook& look : kThunderLooks) {
+    TERef made;
+    auto* lightning = new TKZThunderLightning;
+    made.Adopt(lightning);
+    lightning->texture.SetTargetByName(("[" + library + "]" + look.texture).c_str());
+    lightning->sound.settings.SetResourceId(SoundEventListId(kThunderEventsIndex));
+    lightning->sound.settings.SetTargetName(thunder.c_str());
+    lightning->frameDuration = look.frameDuration;
+    lightning->framesWide = look.framesWide;
+    lightning->totalFrames = look.totalFrames;
+    lightning->fadeDelay = look.fadeDelay;
+    lightning->fadeDuration = look.fadeDuration;
+    lightning->skyLightingIntensity = look.skyLighting;
+    lightning->spawnAtHighIntensity = look.strongOnly;
+    set->thunderLightnings.Add(lightning);
+  }
+}
+
 std::vector<SkyResource> NewSky(std::vector<std::vector<uint16_t>>* indexStore) {
-  return {
+  std::vector<SkyResource> sky = {
       {"SkyHemisphere", NewTexture(HemisphereTexture())},
       {"SkyHorizon", NewTexture(RidgeTexture(256, 64, 0.15, 0.5, kFarHills))},
       {"SkyClouds", NewTexture(CloudsTexture())},
@@ -336,6 +500,9 @@ std::vector<SkyResource> NewSky(std::vector<std::vector<uint16_t>>* indexStore) 
       {"SoilGrassTall", NewMesh(Tuft(7, 0.38f), indexStore)},
       {"SoilPebble", NewMesh(Pebble(), indexStore)},
   };
+  for (int32_t look = 0; look < kThunderLookCount; ++look)
+    sky.push_back({kThunderLooks[look].texture, NewTexture(ThunderStrip(look))});
+  return sky;
 }
 
 void AddSoilCovers(TKZTerrainSet* set, const std::string& library) {

@@ -18,7 +18,6 @@
 #include "kz/World/KZMap.h"
 #include "tools/SampleCharacters.h"
 #include "tools/SampleContent.h"
-#include "tools/SampleEffects.h"
 #include "tools/SampleSky.h"
 
 namespace sample {
@@ -144,50 +143,6 @@ const SetTexture kSetTextures[] = {
     {TKZTerrainSet::kLowDetailCliff, "LowDetailCliff", [] { return Tinted(64, kRockColour, 0.5); }},
 };
 
-// ---- Thunder -----------------------------------------------------------------------
-
-// Two directions of the sky where thunder flashes (angle and half width, in
-// radians) and two lightning looks over one texture, both sounding the
-// sample's thunder list: the second only in strong thunder, lighting the
-// sky harder.
-constexpr const char* kLightningTexture = "ThunderLightning";
-constexpr float kThunderRanges[][2] = {{0.8f, 0.35f}, {3.6f, 0.5f}};
-struct LightningLook {
-  int32_t frameDuration, fadeDelay, fadeDuration;
-  float skyLighting;
-  uint8_t strongOnly;
-};
-constexpr LightningLook kLightnings[] = {{50, 60, 150, 0.6f, 0}, {40, 80, 250, 1.0f, 1}};
-
-void AddThunder(TKZTerrainSet* set) {
-  for (const auto& range : kThunderRanges) {
-    TERef made;
-    auto* item = new TKZThunderRange;
-    made.Adopt(item);
-    item->skyAngle = range[0];
-    item->thunderRange = range[1];
-    set->thunderRanges.Add(item);
-  }
-  const std::string thunder = "[" + std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], kEffectPackNumber)) +
-                              "]" + kSoundEventNames[kThunderEventsIndex];
-  for (const LightningLook& look : kLightnings) {
-    TERef made;
-    auto* lightning = new TKZThunderLightning;
-    made.Adopt(lightning);
-    lightning->texture.SetTargetByName(("[" + LibraryName() + "]" + kLightningTexture).c_str());
-    lightning->sound.settings.SetResourceId(SoundEventListId(kThunderEventsIndex));
-    lightning->sound.settings.SetTargetName(thunder.c_str());
-    lightning->frameDuration = look.frameDuration;
-    lightning->framesWide = 1;
-    lightning->totalFrames = 1;
-    lightning->fadeDelay = look.fadeDelay;
-    lightning->fadeDuration = look.fadeDuration;
-    lightning->skyLightingIntensity = look.skyLighting;
-    lightning->spawnAtHighIntensity = look.strongOnly;
-    set->thunderLightnings.Add(lightning);
-  }
-}
-
 TERef NewTerrainSet() {
   TERef held;
   auto* set = new TKZTerrainSet;
@@ -203,7 +158,7 @@ TERef NewTerrainSet() {
   }
   for (const SetTexture& texture : kSetTextures)
     set->textures[texture.slot].SetTargetByName(("[" + LibraryName() + "]" + texture.name).c_str());
-  AddThunder(set);
+  AddThunder(set, LibraryName());
   return held;
 }
 
@@ -325,8 +280,6 @@ int WriteSampleTerrain(const char* mapPath) {
   }
   for (SkyResource& sky : NewSky(&indexStore))
     if (AddToPack(pack, sky.resource, sky.name.c_str()) < 0) return Fail("cannot add the sky's " + sky.name);
-  TERef lightning = NewTexture(Lightning(64, 256));
-  if (AddToPack(pack, lightning, kLightningTexture) < 0) return Fail("cannot add the lightning texture");
   TERef set = NewTerrainSet(), cliffs = NewCliffData(&indexStore), outdoor = NewOutdoorSet();
   LinkSky(set.As<TKZTerrainSet>(), LibraryName());
   AddSoilCovers(set.As<TKZTerrainSet>(), LibraryName());

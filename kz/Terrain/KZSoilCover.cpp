@@ -14,6 +14,7 @@
 #include "render/Frame/RERenderer.h"
 #include "render/Resources/REMeshResource.h"
 #include "render/Scene/RECamera.h"
+#include "render/Scene/REScene.h"
 #include "render/Scene/REWindField.h"
 
 float TKZSoilCoverManager::NextRandom() {
@@ -360,6 +361,24 @@ void TKZSoilCoverManager::Update(TRECamera* camera) {
     terrain->GetLock().EndRead();
 }
 
+int32_t TKZSoilCoverManager::CellPulses(const SceneWindField* field, const TEVector3& point,
+                                        TEVector4 out[kWindCellEntries]) {
+  WindGridCell cell;
+  const WindCellRecord* record = field && field->GridCellFromPoint(point, &cell) == 0 ? field->CellRecordFor(cell.index)
+                                                                                     : nullptr;
+  int32_t count = 0;
+  for (int32_t n = 0; n < kWindCellEntries; ++n) {
+    const WindDisturbance* pulse = record ? &record->entries[n] : nullptr;
+    if (!pulse || !pulse->source) {
+      out[n] = {0.0f, 0.0f, 0.0f, 0.0f};
+      continue;
+    }
+    out[n] = {pulse->position.x, pulse->position.y, pulse->position.z, pulse->currentRadius};
+    ++count;
+  }
+  return count;
+}
+
 HRESULT TKZSoilCoverManager::Render(TRERenderer*, float option) {
   TREDevice* d = GetDevice();
   if (!(option > 0.0f) || !enabled || !active || candidateCount_ == 0 || !d) return 0;
@@ -387,11 +406,19 @@ HRESULT TKZSoilCoverManager::Render(TRERenderer*, float option) {
   const TREPublishedWind& wind = PublishedWind();
   const float time = windTime;
   HRESULT result = 0;
+  // The scene's wind field holds, cell by cell, the pulses that passing
+  // characters leave; the plants of a block whose cell has some bend away
+  // from them.
+  auto* windScene = scene && scene->IsKindOf(TREScene::kClassId) ? static_cast<TREScene*>(scene) : nullptr;
+  const SceneWindField* field = windScene ? &windScene->windField : nullptr;
   for (Block& block : pool_) {
     if (result < 0) break;
     if (!block.inRange || !block.visible || block.indices.empty()) continue;
-    // No ground lights reach the plants yet: the plain program.
-    d->SelectVertexShader(g_terrainShaders.soilCoverVertex, 1);
+    TEVector4 pulses[kWindCellEntries] = {};
+    const int32_t pulseCount =
+        CellPulses(field, {8.0f * static_cast<float>(block.column) + 4.0f, block.height,
+                           8.0f * static_cast<float>(block.row) + 4.0f}, pulses);
+    d->SelectVertexShader(pulseCount > 0 ? g_terrainShaders.soilCoverPulse5Vertex : g_terrainShaders.soilCoverVertex, 1);
     // A wind value at each corner of the block, from the cyclic table by
     // the corner's seed.
     const int32_t c = block.column, r = block.row;
@@ -403,7 +430,7 @@ HRESULT TKZSoilCoverManager::Render(TRERenderer*, float option) {
     }
     const TEVector4 constants[7] = {{wind.directionX, wind.directionZ, wind.speed * 0.015f, time},
                                     {values[0], values[1], values[2], values[3]},
-                                    {}, {}, {}, {}, {}};
+                                    pulses[0], pulses[1], pulses[2], pulses[3], pulses[4]};
     result = d->SetVertexShaderConstants(90, constants, 7);
     if (result >= 0) result = d->SetVertexBuffer(0, block.vertexBuffer.As<TREVertexBuffer>());
     if (result >= 0) result = d->SetIndexBuffer(block.indexBuffer.As<TREIndexBuffer>());

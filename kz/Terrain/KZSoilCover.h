@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/Math/EMath.h"
 #include "base/Object/EObject.h"
 #include "kz/Terrain/KZTerrainDevice.h"
 
+class SceneWindField;
 class TKZSoilCover;
 class TKZSoilCoverList;
 class TKZTerrainAccess;
@@ -85,8 +87,14 @@ class TKZSoilCoverManager : public TEObject, public TKZTerrainDeviceObjects {
   // With the renderer's soil cover option, enabled, active, a candidate and
   // a device: the blocks in range and in view with plants, with the set's
   // "Soil Cover" texture, alpha tested at 0.55, the "SoilCover" programs
-  // and the wind at vertex register 90. The generator is left as it was.
+  // and the wind at vertex register 90; a block whose cell of the scene's
+  // wind field holds pulses takes "SoilCover_Pulse5" with them at 92-96.
+  // The generator is left as it was.
   HRESULT Render(TRERenderer* renderer, float option);
+  // The pulses in use of the wind field's cell holding the point (x, y, z,
+  // current radius; each in its slot, zero where free); their count, 0
+  // without a field or off its grid.
+  static int32_t CellPulses(const SceneWindField* field, const TEVector3& point, TEVector4 out[5]);
 
   // The set whose terrain types' soil covers grow: enabled, the pool of
   // (2 x view distance / 8)^2 blocks, the mesh table rebuilt. Null: as

@@ -215,7 +215,7 @@ TEST_F(ThreadedSampleEffectTest, TheSampleThunderFlashesAndNeverPlaysTheSamePick
     const TKZTerrainSet* set = sky.GetTerrainSet();
     ASSERT_NE(set, nullptr);
     ASSERT_EQ(set->thunderRanges.GetCount(), 2);
-    ASSERT_EQ(set->thunderLightnings.GetCount(), 2);
+    ASSERT_EQ(set->thunderLightnings.GetCount(), 3);
     auto* look = dynamic_cast<TKZThunderLightning*>(set->thunderLightnings.GetItem(0));
     ASSERT_NE(look, nullptr);
     EXPECT_NE(look->texture.GetResource(), nullptr);

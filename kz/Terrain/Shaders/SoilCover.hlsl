@@ -6,15 +6,16 @@
 // plant bends with the wind (c90: wind x, z, speed x 0.015, time; c91 the
 // wind at the block's four corners) by its height above the ground and
 // fades out between its fade start and end from the camera; PULSE
-// ("SoilCover_Pulse5") also lights it by up to five ground lights (c92-c96:
-// x, y, z, radius). Pixel ("SoilCover"): the soil cover texture (stage 0)
+// ("SoilCover_Pulse5") also bends it away from up to five pulses that
+// passing characters leave in the scene's wind field (c92-c96: x, y, z,
+// radius; radius 0 none), the more the nearer it stands. Pixel ("SoilCover"): the soil cover texture (stage 0)
 // shaded, alpha-tested by the fade.
 #ifdef VERTEX
 #include "TerrainVertex.hlsl"
 float4 Shading : register(c90);
 float4 Corners : register(c91);
 #ifdef PULSE
-float4 Lights[5] : register(c92);
+float4 Pulses[5] : register(c92);
 #endif
 
 struct Output {
@@ -30,20 +31,20 @@ Output main(float3 position : POSITION, float4 look : COLOR0, float4 uv : TEXCOO
   const float sway = sin(Shading.w * 2.0 + position.x * 0.3 + position.z * 0.2) * 0.5 + 0.5;
   // Still air leaves the plants upright.
   const float bend = (corner * 0.5 + sway) * Shading.z * 20.0;
-  const float3 world = position + float3(Shading.x, 0.0, Shading.y) * above * bend + float3(0.0, above, 0.0);
+  float3 world = position + float3(Shading.x, 0.0, Shading.y) * above * bend + float3(0.0, above, 0.0);
+#ifdef PULSE
+  for (int i = 0; i < 5; ++i) {
+    const float2 away = position.xz - Pulses[i].xz;
+    const float closeness = Pulses[i].w > 0.0 ? saturate(1.0 - sqrt(dot(away, away)) / Pulses[i].w) : 0.0;
+    world.xz += normalize(away + float2(0.001, 0.0)) * (above * 1.5 * closeness);
+  }
+#endif
   const float3 eye = world - CameraPosition.xyz;
   const float start = look.z * 255.0 * 0.5, length = max(look.w * 255.0 * 0.5, 0.5);
   Output o;
   o.position = ToClip(world);
   o.uv = uv.xy;
-  float light = look.y;
-#ifdef PULSE
-  for (int i = 0; i < 5; ++i) {
-    const float3 to = world - Lights[i].xyz;
-    light += Lights[i].w > 0.0 ? saturate(1.0 - dot(to, to) / (Lights[i].w * Lights[i].w)) : 0.0;
-  }
-#endif
-  o.shade = float4(light, look.x, 0.0, saturate(1.0 - (sqrt(dot(eye, eye)) - start) / length));
+  o.shade = float4(look.y, look.x, 0.0, saturate(1.0 - (sqrt(dot(eye, eye)) - start) / length));
   return o;
 }
 #else

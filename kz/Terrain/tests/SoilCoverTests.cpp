@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "kz/Terrain/KZSoilCover.h"
 #include "kz/Terrain/KZTerrain.h"
 #include "kz/Terrain/KZTerrainSet.h"
 #include "kz/Terrain/KZTerrainShaders.h"
+#include "kz/Terrain/tests/FakePrograms.h"
 #include "render/Device/tests/RecordingDevice.h"
 #include "render/Frame/RERenderer.h"
 #include "render/Resources/REMeshResource.h"
 #include "render/Scene/RECamera.h"
+#include "render/Scene/REScene.h"
 
 namespace {
 
@@ -266,4 +270,122 @@ TEST(SoilCoverPool, MeshesConvertIntoTheBlockFormat) {
   EXPECT_EQ(255, out.vertices[0].texture[2]);
   EXPECT_EQ(127, out.vertices[0].texture[1]);
   EXPECT_EQ(indices, out.indices);
+}
+
+// A camera by the terrain's corner: the free blocks (column -1) are no
+// candidates' blocks in range, so the visible candidates there are built.
+TEST(SoilCoverPool, BlocksAreBuiltByTheTerrainsCorner) {
+  SoilPoolRig rig;
+  rig.EveryCell(1);
+  rig.AddCover();
+  rig.camera.SetPosition({4.0f, 12.0f, 4.0f});
+  rig.camera.SetDirection({1.0f, -0.4f, 1.0f}, {0.0f, 1.0f, 0.0f});
+  rig.manager.Update(&rig.camera);
+  ASSERT_GT(rig.manager.GetCandidateCount(), 0);
+  EXPECT_GT(rig.manager.builds, 0);
+  ASSERT_EQ(0, rig.manager.Render(&rig.renderer, 24.0f));
+  EXPECT_GT(rig.device.indexedDraws, 0);
+}
+
+// A cover whose mesh does not resolve takes no entry in the mesh table.
+TEST(SoilCoverPool, CoversWithoutAMeshAreLeftOut) {
+  SoilRig rig(9);
+  TERef cover;
+  TECreateObject<TKZSoilCover>(cover);
+  rig.type->soilCovers.SetItem(0, cover.Get());
+  rig.manager.PrepareMeshes();
+  EXPECT_EQ(0, rig.manager.GetMeshCount());
+  EXPECT_EQ(-1, cover.As<TKZSoilCover>()->meshIndex);
+}
+
+namespace {
+
+// Per indexed draw, the vertex program and the pulses at registers 92-96.
+struct PulseDevice : DrawCountingDevice {
+  HRESULT DrawIndexedPrimitives(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) override {
+    std::vector<TEVector4> pulses;
+    for (const Upload& upload : uploads)
+      if (!upload.pixel && upload.first == 90 && upload.registers.size() == 7)
+        pulses.assign(upload.registers.begin() + 2, upload.registers.end());
+    drawn.push_back({VertexProgramName(programs, vertexShader), pulses});
+    uploads.clear();
+    return DrawCountingDevice::DrawIndexedPrimitives(a, b, c, d, e);
+  }
+  struct Drawn {
+    std::string vertex;
+    std::vector<TEVector4> pulses;
+  };
+  std::map<const TREVertexShader*, std::string> programs;
+  std::vector<Drawn> drawn;
+};
+
+}  // namespace
+
+// A pulse a passing character leaves in the scene's wind field reaches the
+// plants of the blocks whose cells hold it: those draw with
+// "SoilCover_Pulse5" and the pulse (position, current radius) in its slot;
+// the others, and every block without a scene, with "SoilCover" and none.
+TEST(SoilCoverPool, PulsesOfTheScenesWindFieldBendTheirBlocksPlants) {
+  SoilRig rig(9);
+  RegisterTerrainModule();
+  for (int32_t z = 0; z < 64; ++z)
+    for (int32_t x = 0; x < 64; ++x) rig.SetType(x, z, 1);
+  rig.AddCover();
+  TKZTerrain terrain;
+  terrain.Bind(&rig.data);
+  rig.manager.Bind(&terrain);
+  PulseDevice device;
+  device.programs = FakeVertexPrograms(device);
+  ASSERT_EQ(0, rig.manager.CreateDeviceObjects(&device));
+  TRECamera camera;
+  camera.SetFar(100.0f);
+  camera.SetPosition({36.0f, 12.0f, 36.0f});
+  camera.SetDirection({0.0f, -0.4f, 1.0f}, {0.0f, 1.0f, 0.0f});
+  TRERenderer renderer;
+  renderer.camera = &camera;
+  rig.manager.Update(&camera);
+  ASSERT_EQ(0, rig.manager.Render(&renderer, 24.0f));
+  ASSERT_FALSE(device.drawn.empty());
+  for (const auto& drawn : device.drawn) EXPECT_EQ("SoilCover", drawn.vertex) << "no scene, no pulses";
+
+  TREScene scene;
+  TERef sceneCamera;
+  TECreateObject<TRECamera>(sceneCamera);
+  sceneCamera.As<TRECamera>()->SetPosition({36.0f, 12.0f, 36.0f});
+  TRESceneSettings settings;
+  settings.gridMaximum = {64.0f, 64.0f, 64.0f};
+  settings.camera = sceneCamera.As<TRECamera>();
+  ASSERT_EQ(0, scene.Initialize(settings));
+  int32_t walker = 0;
+  scene.windField.AddDisturbance({&walker, {44.0f, 10.0f, 48.0f}, 2.0f, 1.0f, 0.0f});
+  scene.windField.Age(1000000);  // grown to its radius
+  rig.manager.Initialize(nullptr, &scene);
+  device.drawn.clear();
+  ASSERT_EQ(0, rig.manager.Render(&renderer, 24.0f));
+  int32_t pulsed = 0, plain = 0;
+  for (int32_t n = 0, k = 0; n < rig.manager.GetPoolSize(); ++n) {
+    const TKZSoilCoverManager::Block& block = rig.manager.GetBlock(n);
+    if (!block.inRange || !block.visible || block.indices.empty()) continue;
+    ASSERT_LT(static_cast<size_t>(k), device.drawn.size());
+    const auto& drawn = device.drawn[static_cast<size_t>(k++)];
+    WindGridCell cell;
+    ASSERT_EQ(0, scene.windField.GridCellFromPoint({8.0f * block.column + 4.0f, block.height, 8.0f * block.row + 4.0f},
+                                                   &cell));
+    ASSERT_EQ(5u, drawn.pulses.size());
+    if (scene.windField.CellRecordFor(cell.index)) {
+      EXPECT_EQ("SoilCover_Pulse5", drawn.vertex);
+      EXPECT_EQ(44.0f, drawn.pulses[0].x);
+      EXPECT_EQ(48.0f, drawn.pulses[0].z);
+      EXPECT_EQ(2.0f, drawn.pulses[0].w);
+      for (size_t slot = 1; slot < 5; ++slot) EXPECT_EQ(0.0f, drawn.pulses[slot].w) << slot;
+      ++pulsed;
+    } else {
+      EXPECT_EQ("SoilCover", drawn.vertex);
+      for (const TEVector4& pulse : drawn.pulses) EXPECT_EQ(0.0f, pulse.w);
+      ++plain;
+    }
+  }
+  EXPECT_GT(pulsed, 0);
+  EXPECT_GT(plain, 0);
+  rig.manager.ReleaseDeviceObjects();
 }

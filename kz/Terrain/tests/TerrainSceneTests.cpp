@@ -14,6 +14,7 @@
 #include "kz/Terrain/KZTerrainScene.h"
 #include "kz/Terrain/KZTerrainSet.h"
 #include "kz/Terrain/KZTerrainShaders.h"
+#include "kz/Terrain/tests/FakePrograms.h"
 #include "kz/Terrain/tests/TinyTextures.h"
 #include "render/Device/RERenderTarget.h"
 #include "render/Device/REShaderProgram.h"
@@ -63,6 +64,12 @@ struct PassDevice : TRecordingDevice {
     int32_t blend = 0;
     int32_t stencilFunction = 0;
     TRETexture* texture0 = nullptr;
+    // The vertex program (known once `programs` holds the fake ones), depth
+    // testing, alpha writes and stages 2 and 3.
+    std::string vertex = "none";
+    int32_t depth = 0, alphaWrite = 0;
+    TRETexture* texture2 = nullptr;
+    TRETexture* texture3 = nullptr;
     bool operator==(const IndexedDraw& o) const {
       return pixel == o.pixel && start == o.start && triangles == o.triangles;
     }
@@ -82,6 +89,12 @@ struct PassDevice : TRecordingDevice {
   HRESULT DrawIndexedPrimitives(int32_t, int32_t, int32_t, int32_t start, int32_t count) override {
     indexed.push_back({pixel, start, count, stream1, boundIndexBuffer, current, blendMode,
                        stencilFunction.function, boundTextures[0]});
+    IndexedDraw& drawn = indexed.back();
+    drawn.vertex = VertexProgramName(programs, vertexShader);
+    drawn.depth = depthEnable;
+    drawn.alphaWrite = alphaWriteEnable;
+    drawn.texture2 = boundTextures[2];
+    drawn.texture3 = boundTextures[3];
     if (pixel.rfind("PrimarySoil", 0) == 0)
       soilStages.push_back({boundTextures[0], boundTextures[1], boundTextures[2]});
     if (pixel == "DebugInfo") {
@@ -119,6 +132,7 @@ struct PassDevice : TRecordingDevice {
   TREVertexBuffer* stream1 = nullptr;
   std::string pixel = "none";
   std::vector<IndexedDraw> indexed;
+  std::map<const TREVertexShader*, std::string> programs;
   // The overlay's draws: the patch stream, pixel register 124, the blend,
   // the extra render targets written (mask bits 0-2).
   struct OverlayDraw {
@@ -524,6 +538,7 @@ TEST(TerrainPasses, DisplayModeOneColoursSubBlocksByLayerCount) {
             drawn);
   const TEVector4 expected[4] = {{0, 0, 0, 0.5f}, {0.7f, 0.7f, 0, 0.5f}, {1, 0, 1, 0.5f}, {1, 1, 1, 0.5f}};
   int32_t k = 0;
+  for (const Draw& draw : drawn) EXPECT_EQ(1, draw.alphaWrite) << "alpha writes back on after the cliffs";
   for (const PassDevice::OverlayDraw& draw : rig.device.overlay) {
     EXPECT_EQ(1, draw.blend);
     EXPECT_EQ(0, draw.targets);
@@ -683,6 +698,63 @@ TEST(TerrainPasses, CliffsDrawEachKindAndAxisFromItsListOverTheSoil) {
   cliffs->DetachDevice();
 }
 
+// Each cliff kind draws with its own vertex program ("CliffA", "CliffB"; the
+// printed ones are the bake's) and its material's diffuse, normal map and
+// specular on stages 0, 2 and 3.
+TEST(TerrainPasses, CliffKindsTakeTheirProgramsAndMaterials) {
+  RegisterObjectClass<TREVertexList>();
+  RegisterObjectClass<TREIndexList>();
+  PassRig rig;
+  rig.device.programs = FakeVertexPrograms(rig.device);
+  ASSERT_EQ(0, rig.device.CreateDevice(nullptr));
+  TREResourceManager manager;  // after the device: it detaches from it
+  TEResource* textures[6] = {};
+  RegisterTinyTextures(manager, {"Diffuse1", "Normals1", "Specular1", "Diffuse2", "Normals2", "Specular2"}, textures);
+  ASSERT_EQ(S_OK, manager.Activate());
+  ASSERT_EQ(S_OK, manager.AttachDevice(&rig.device));
+  const TKZTerrainSet::Texture slots[6] = {TKZTerrainSet::kCliffDiffuse1, TKZTerrainSet::kCliffNormalMap1,
+                                           TKZTerrainSet::kCliffSpecular1, TKZTerrainSet::kCliffDiffuse2,
+                                           TKZTerrainSet::kCliffNormalMap2, TKZTerrainSet::kCliffSpecular2};
+  for (int32_t n = 0; n < 6; ++n) {
+    rig.set.textures[slots[n]].Attach(&rig.set, &manager, nullptr);
+    rig.set.textures[slots[n]].SetTarget(textures[n]);
+  }
+  ASSERT_EQ(0, rig.scene.Activate(&rig.set));
+  rig.Frame(24.0f, 24.0f);
+  TERef held;
+  held.Adopt(new TKZCliffDataResource);
+  auto* cliffs = held.As<TKZCliffDataResource>();
+  TKZCliffPatchDataResource* cliff = cliffs->GetPatch(9);
+  cliff->vertexList.SetFormat(cliffs->format);
+  cliff->vertexList.AddVertices(4);
+  std::vector<uint16_t> one = {0, 1, 2};
+  cliff->indexLists[0].SetExternalData(one.data(), 3, TREIndexList::kFormat16);  // kind 0, x
+  cliff->indexLists[3].SetExternalData(one.data(), 3, TREIndexList::kFormat16);  // kind 1, z
+  ASSERT_EQ(0, cliffs->AttachDevice(&rig.device));
+  rig.scene.SetCliffData(cliffs);
+  rig.device.indexed.clear();
+  ASSERT_EQ(0, rig.scene.RenderTerrain(&rig.renderer));
+  std::vector<PassDevice::IndexedDraw> drawn;
+  for (const auto& draw : rig.device.indexed)
+    if (draw.pixel == "Cliff") drawn.push_back(draw);
+  ASSERT_EQ(2u, drawn.size());
+  for (int32_t kind = 0; kind < 2; ++kind) {
+    const PassDevice::IndexedDraw& draw = drawn[static_cast<size_t>(kind)];
+    EXPECT_EQ(kind == 0 ? "CliffA" : "CliffB", draw.vertex);
+    const auto texture = [&](int32_t first) {
+      return static_cast<TRETexture*>(rig.scene.GetTerrainTexture(first + kind));
+    };
+    ASSERT_NE(nullptr, texture(TKZTerrainScene::kCliffSpecularTexture)) << kind;
+    EXPECT_EQ(texture(TKZTerrainScene::kCliffDiffuseTexture), draw.texture0) << kind;
+    EXPECT_EQ(texture(TKZTerrainScene::kCliffNormalTexture), draw.texture2) << kind;
+    EXPECT_EQ(texture(TKZTerrainScene::kCliffSpecularTexture), draw.texture3) << kind;
+  }
+  EXPECT_NE(drawn[0].texture3, drawn[1].texture3);
+  cliffs->DetachDevice();
+  rig.scene.Deactivate();
+  for (TRETextureLink& link : rig.set.textures) link.Detach();
+}
+
 // The low-detail terrain, once it exists, is baked once into "Low terrain"
 // (4 texels a cell) by printing every patch's soil with "PrimarySoil4", and
 // drawn in the terrain pass where the soil left the stencil alone, one call
@@ -702,6 +774,7 @@ TEST(TerrainPasses, TheLowDetailTerrainIsBakedOnceAndDrawnBeyondTheSoil) {
   for (const auto& draw : rig.device.indexed)
     if (draw.target == target && draw.pixel == "PrimarySoil4") {
       EXPECT_EQ(512, draw.triangles);
+      EXPECT_EQ(0, draw.depth) << "printed flat, without depth testing";
       ++printed;
     }
   EXPECT_EQ(rig.scene.GetPatchCount(), printed);
@@ -722,6 +795,11 @@ TEST(TerrainPasses, TheLowDetailTerrainIsBakedOnceAndDrawnBeyondTheSoil) {
   ASSERT_EQ(1u, terrain.GetBlocks().size());
   ASSERT_EQ(1u, low.size());
   EXPECT_EQ(terrain.GetBlocks()[0].triangleCount, low[0].triangles);
+  // Its index buffer holds its indices.
+  auto* lowIndices = dynamic_cast<TMemoryIndexBuffer*>(low[0].indices);
+  ASSERT_NE(nullptr, lowIndices);
+  ASSERT_EQ(terrain.GetIndices().size() * sizeof(uint16_t), lowIndices->bytes.size());
+  EXPECT_EQ(0, std::memcmp(terrain.GetIndices().data(), lowIndices->bytes.data(), lowIndices->bytes.size()));
   EXPECT_EQ(kCompareNotEqual, low[0].stencilFunction);
   const std::vector<TEVector4>* scale = rig.device.LastUpload(false, 49);
   ASSERT_NE(nullptr, scale);

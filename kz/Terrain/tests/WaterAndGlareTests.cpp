@@ -19,6 +19,7 @@
 #include "render/Resources/RETextureResource.h"
 #include "render/Scene/RECamera.h"
 #include "render/Surface/RECustomSurface.h"
+#include "kz/Terrain/tests/FakePrograms.h"
 #include "kz/Terrain/tests/TinyTextures.h"
 #include "testsupport/DebugCapture.h"
 
@@ -254,6 +255,12 @@ TEST(SunGlare, SunDirectionFacesAwayFromTheLight) {
   glare.SetSunDirection(1.0f, 0.0f);
   EXPECT_NEAR(-1.0f, glare.direction.x, 1e-6f);
   EXPECT_NEAR(0.0f, glare.direction.z, 1e-6f);
+  // Light along one axis only: the sun faces it from the other side.
+  glare.SetSunDirection(0.0f, -1.0f);
+  EXPECT_NEAR(0.0f, glare.direction.x, 1e-6f);
+  EXPECT_NEAR(1.0f, glare.direction.z, 1e-6f);
+  glare.SetSunDirection(0.0f, 2.0f);
+  EXPECT_NEAR(-1.0f, glare.direction.z, 1e-6f);
 }
 
 // Through an identity view and projection the half-screen offset is half
@@ -668,9 +675,11 @@ TEST(WaterDrawing, ReflectionAndPlaneWhileTheSceneRenders) {
   EXPECT_NE(nullptr, rig.device.LastUpload(false, 41)) << "the reflection's projection";
   EXPECT_NE(nullptr, rig.device.LastUpload(false, 47)) << "the normal map's projection";
   rig.water.reflection = 0;
+  const auto programs = FakeVertexPrograms(rig.device);
   ASSERT_EQ(0, rig.water.Render(&rig.renderer));
   ASSERT_EQ(2u, rig.device.glareDraws.size());
   EXPECT_EQ("Pool", rig.device.glareDraws[1].program);
+  EXPECT_EQ("Pool", VertexProgramName(programs, rig.device.draws.back().vertexShader));
   g_reflectedPasses = 0;
   ASSERT_EQ(0, rig.water.RenderReflection(&rig.renderer, ProbeReflectedPass, &rig));
   EXPECT_EQ(0, g_reflectedPasses) << "the reflected pass only with the reflection switch";
@@ -693,6 +702,7 @@ TEST(WaterDrawing, NormalMapHoldsTheWavesAndTheRipples) {
   EXPECT_TRUE(rowsUploaded) << "the camera's rows reached registers 12-14";
   ASSERT_EQ(1u, rig.device.begun.size());
   EXPECT_EQ(rig.NormalMap(), rig.device.begun[0].target);
+  EXPECT_EQ(1u, rig.device.begun[0].clearFlags) << "cleared to the level normal first";
   ASSERT_EQ(1u, rig.device.glareDraws.size());
   EXPECT_EQ("WaterNormalMap", rig.device.glareDraws[0].program);
   const std::vector<TEVector4>* offsets = rig.device.LastUpload(false, 46);
