@@ -247,4 +247,26 @@ TEST_F(LostMinions, OnlyResetDeathAndAttachmentsEndItAtOnce) {
   }
 }
 
+// A map restart deactivates the minion: the running search stops, its
+// goal-graph walk is given up and the panic override goes.
+TEST_F(LostMinions, DeactivationEndsTheSearchAndThePanic) {
+  TERef made;
+  made.Adopt(new TGoalGraphLostB);
+  auto* running = made.As<TGoalGraphLostB>();
+  running->resource = &own;
+  running->Reset(minion);
+  ASSERT_EQ(running->Start(minion), 0);
+  LostFor(0.5);
+  running->Update(0, 0);
+  ASSERT_EQ(minion->panicActions, &own.panicActions[0]);
+  TMovementController* controller = minion->GetMovementController();
+  controller->stage = kMoveStagePath;  // searching
+  minion->behaviorManager.running = made;
+  minion->Deactivate();
+  EXPECT_EQ(minion->behaviorManager.GetRunning(), nullptr);
+  EXPECT_EQ(minion->panicActions, nullptr);
+  EXPECT_EQ(controller->stage, kMoveStageIdle);
+  EXPECT_EQ(controller->character, nullptr);
+}
+
 }  // namespace

@@ -241,4 +241,41 @@ TEST_F(TowerReturns, ARiderHandsItsCountToTheJumpIntoTheGate) {
   stray->riddenCharacter.ReleaseRef();
 }
 
+// A map restart deactivates the minions: the return it runs and a jump into
+// the gate its dismount queued each give the gate's count back, once.
+TEST_F(TowerReturns, DeactivationGivesTheGateCountBackFromTheRunningReturnAndAQueuedJump) {
+  TMinionGateOE* gate = Gate(5.0f);
+  TERef walk;
+  walk.Adopt(new TTeleportToTowerB);
+  Started(*walk.As<TTeleportToTowerB>());
+  ASSERT_EQ(gate->userCount, 1);
+  stray->behaviorManager.running = walk;
+  stray->Deactivate();
+  EXPECT_EQ(stray->behaviorManager.GetRunning(), nullptr);
+  EXPECT_EQ(gate->userCount, 0) << "the running return";
+
+  // The rider left its saddle for the gate, the jump still waits in its
+  // queue when the map ends.
+  auto* rider = PlaceKind<TMinionE>(&kind, 21, 20);
+  TERef made;
+  made.Adopt(new TDismountBehaviorContext);
+  auto* parameters = made.As<TDismountBehaviorContext>();
+  parameters->kind = 2;
+  parameters->to.entity = gate;
+  parameters->carriesGateCount = 1;
+  gate->userCount = 1;
+  rider->dismountContext = made;
+  rider->mountMode = 2;
+  rider->RunDismountStep();
+  ASSERT_EQ(rider->behaviorManager.GetQueueCount(), 1);
+  auto* jump = rider->behaviorManager.GetQueueEntry(0).behavior.As<TDismountIntoGateB>();
+  ASSERT_TRUE(jump);
+  ASSERT_EQ(jump->holdsGateCount, 1);
+  made.ReleaseRef();
+  rider->Deactivate();
+  EXPECT_EQ(rider->behaviorManager.GetQueueCount(), 0);
+  EXPECT_FALSE(rider->dismountContext);
+  EXPECT_EQ(gate->userCount, 0) << "the queued jump";
+}
+
 }  // namespace
