@@ -42,6 +42,8 @@ TEST_F(Dismounting, TheProgramsMakerHandsTheFollowUpItsContext) {
   TERef made;
   MakeBehaviorById(kDismountIntoGateBehaviorClassId, made);
   ASSERT_TRUE(made.As<TDismountIntoGateB>());
+  GetBehaviorServices().bindDismountContext(made.Get(), nullptr);
+  EXPECT_EQ(made.As<TDismountIntoGateB>()->holdsGateCount, 0) << "no context, no count";
   TERef context;
   context.Adopt(new TDismountBehaviorContext);
   GetBehaviorServices().bindDismountContext(made.Get(), context.Get());

@@ -108,20 +108,28 @@ TEST_F(TowerReturns, OnlyAStrayAtLeastSixtyFourMetresOutTakesAGateStrictlyNearer
 
 TEST_F(TowerReturns, AFailedWalkGoesThroughTheGateOnTheNextUpdateAndLeavesItsCountEven) {
   TMinionGateOE* gate = Gate(5.0f);
+  gate->userCount = 2;  // other minions on their way
   TTeleportToTowerB behavior;
   Started(behavior);
-  EXPECT_EQ(gate->userCount, 1) << "held from the start";
+  EXPECT_EQ(gate->userCount, 3) << "held from the start";
   EXPECT_EQ(behavior.arrivalRadius, 1.0f);
   behavior.step = TTeleportToTowerB::kWalking;
   behavior.actionId = 41;
+  // Only the walk's own failure counts.
+  behavior.HandleEvent({TCBehaviorEvent::kActionFailed, 40, nullptr});
+  behavior.HandleEvent({TCBehaviorEvent::kActionSucceeded, 41, nullptr});
+  EXPECT_EQ(behavior.step, TTeleportToTowerB::kWalking);
   behavior.HandleEvent({TCBehaviorEvent::kActionFailed, 41, nullptr});
   ASSERT_EQ(behavior.step, TTeleportToTowerB::kWalkFailed);
+  // The last retry still goes through the gate.
+  behavior.retries = TTeleportToTowerB::kMaxRetries;
   behavior.Update(0, 0);
-  EXPECT_EQ(behavior.retries, 1);
-  EXPECT_EQ(gate->userCount, 0) << "given back by the entry";
+  EXPECT_EQ(behavior.retries, TTeleportToTowerB::kMaxRetries + 1);
+  EXPECT_EQ(gate->userCount, 2) << "given back by the entry";
   EXPECT_FALSE(stray->IsActive()) << "gone to the tower";
   behavior.Stop();
-  EXPECT_EQ(gate->userCount, 0) << "not given back twice";
+  EXPECT_EQ(gate->userCount, 2) << "not given back twice";
+  EXPECT_EQ(behavior.retries, 0) << "a minion back from the tower starts with all its retries";
 }
 
 TEST_F(TowerReturns, EveryOtherEndGivesTheCountBackOnce) {
