@@ -205,4 +205,24 @@ TEST_F(ScriptedMoves, AChainRaisesTheWaypointEventAtEachAndSucceedsOnceAfterTheT
   for (TERef& marker : markers) marker.As<TWaypointMarkerOE>()->nextWaypoints[0].ReleaseRef();
 }
 
+// A script that orders a new move while one runs: the running move ends at
+// the manager's next step, so that it starts over on the new request,
+// which stays with the character.
+TEST_F(ScriptedMoves, ANewRequestWhileOneRunsEndsTheRunningMove) {
+  auto* first = PlaceKind(&kind, 30, 20);
+  auto* second = PlaceKind(&kind, 20, 30);
+  Ask(first);
+  TERef made;
+  made.Adopt(new TScriptedMovementBE);
+  auto* running = made.As<TScriptedMovementBE>();
+  running->Reset(mover);
+  ASSERT_EQ(running->Start(mover), 0);
+  mover->behaviorManager.running = made;
+  Ask(second);
+  mover->behaviorManager.Update(mover->localTime + 33333, 33333);
+  EXPECT_EQ(mover->behaviorManager.GetRunning(), nullptr);
+  ASSERT_TRUE(mover->scriptedMove);
+  EXPECT_EQ(mover->scriptedMove->target.Get(), second);
+}
+
 }  // namespace
