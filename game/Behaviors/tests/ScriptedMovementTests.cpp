@@ -91,14 +91,25 @@ TEST_F(ScriptedMoves, ThePriorityFollowsTheModeAndAHitMakesAPassiveMoverActive) 
 TEST_F(ScriptedMoves, WithinTheArrivalRadiusCountsAsArrived) {
   testsupport::DebugCapture log;
   auto* target = PlaceKind(&kind, 20, 20);
+  TScriptedMovementBR own;
+  move.resource = &own;
   Ask(target);
+  mover->scriptedMove->movementKind = kMoveKindWalk;
   ASSERT_EQ(move.Start(mover), 0);
   EXPECT_EQ(move.moveState, TScriptedMovementBE::kMoving);
+  // It walks with the resource's actions at the request's move kind.
+  const TMovementController* controller = mover->GetMovementController();
+  EXPECT_EQ(controller->search.moveKind, kMoveKindWalk);
+  EXPECT_EQ(controller->direct.moveKind, kMoveKindWalk);
+  EXPECT_EQ(controller->search.actionSet, move.GetActionSelection());
+  EXPECT_NE(controller->search.actionSet, nullptr);
   PathGaveUp();
   move.Update(0, 33333);
   EXPECT_FALSE(mover->scriptedMove) << "the move succeeded: the request is deleted";
   EXPECT_TRUE(move.flags & TCBehavior::kFlagFinished);
   EXPECT_FALSE(log.Contains(4, "failed to reach scripted destination"));
+  move.resource = nullptr;
+  mover->GetMovementController()->search.actionSet = nullptr;
 }
 
 TEST_F(ScriptedMoves, AFailedPathIsRetriedAtOnceThenAfterTheDelayUntilNoRetriesAreLeft) {
