@@ -272,6 +272,8 @@ void TDismountB::RequestStop(TCBehavior* next) {
 // ---------------------------------------------------------------------------
 // The jump into a gate.
 
+TDismountIntoGateB::~TDismountIntoGateB() { GiveBackGateCount(); }
+
 TKZEntity* TDismountIntoGateB::Gate() const {
   const auto* parameters = context.As<TDismountBehaviorContext>();
   return parameters ? parameters->to.entity.As<TKZEntity>() : nullptr;

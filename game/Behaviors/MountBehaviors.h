@@ -132,6 +132,13 @@ class TDismountIntoGateB : public TMountStepB {
   static constexpr int32_t kEntering = 1;
   static constexpr int32_t kDone = 2;
 
+  TDismountIntoGateB() = default;
+  TDismountIntoGateB(const TDismountIntoGateB&) = delete;
+  TDismountIntoGateB& operator=(const TDismountIntoGateB&) = delete;
+  // A jump dropped untold (its character's queue emptied when it leaves
+  // the world) still gives back the count it holds.
+  ~TDismountIntoGateB() override;
+
   bool AllowsStumbleInterrupt() override { return false; }
   bool CanStart() override;
   int32_t Start(TCharacterE* owner) override;

@@ -44,6 +44,11 @@ int32_t TScriptedMovementBE::StartScriptedMove(bool retry) {
   if (target) SetMoveTargetEntity(target, const_cast<TMoveTarget*>(&character->GetHomePosition()));
   controller->pathRetries.retries = kControllerRetries;
   controller->pathRetries.delay = kControllerRetryDelay;
+  // The character walks with the resource's actions, at the request's
+  // move kind.
+  controller->search.actionSet = const_cast<TCActionSelection*>(GetActionSelection());
+  controller->search.moveKind = request->movementKind;
+  controller->direct.moveKind = request->movementKind;
   if (!target) return -1;
   const TEVector3 position = target->GetWorldTransform().position;
   if (!IsFinite(position)) return -1;

@@ -556,6 +556,8 @@ void TPlayerControl::Attach(TKZWorld* world) {
 
 void TPlayerControl::Detach() {
   ClearWorld();
+  // The machine belongs to the old world: machine control ends with it.
+  if (controlMode == kModeMachine) controlMode = kModeNormal;
   machine.ReleaseRef();
   controlSettings = nullptr;
   active_ = false;

@@ -147,10 +147,11 @@ class TPlayerControl : public TKZPlayerControl {
   // avatar again, becomes active unless the world is passive and then takes
   // the system pack's control settings; binds the spell manager.
   void Attach(TKZWorld* world);
-  // Lets everything of the world go: the machine, the settings, the focus
-  // target, history and lock, the spell manager's state and binding, the
-  // held commands, the possessed character and group; the event callback
-  // leaves the character that holds it; the avatar is forgotten.
+  // Lets everything of the world go: the machine (ending machine control),
+  // the settings, the focus target, history and lock, the spell manager's
+  // state and binding, the held commands, the possessed character and
+  // group; the event callback leaves the character that holds it; the
+  // avatar is forgotten.
   void Detach();
   // The avatar becomes the character. While no character is possessed, the
   // event callback moves from the old avatar to the new one. A character

@@ -35,6 +35,11 @@ class ResetStandIn : public TCBehavior {
   TE_CLASS_INFO(ResetStandIn, TCBehavior, 0x469018)
 };
 
+// The drowning behaviour, known by its class.
+class DrownStandIn : public TCBehavior {
+  TE_CLASS_INFO(DrownStandIn, TCBehavior, TMinionE::kDrownBehaviorClassId)
+};
+
 // The task that holds the minion: its kind and the minions it let go.
 int32_t g_taskKind = -1;
 std::vector<TMinionE*> g_removed;
@@ -113,7 +118,18 @@ TEST(LostResource, DurationsAbsentFromStoredDataAreTenSecondsAndStoredOnesUnclam
   EXPECT_EQ(back.durations[2], 1.0f);
   ASSERT_TRUE(props::SetFloat(&back, "Panic Duration 3", 0.5f));
   EXPECT_EQ(back.durations[2], 0.5f);
-  EXPECT_TRUE(props::Has(&back, "Panic Actions 2"));
+  // The editor lists each stage's actions before its duration.
+  TEPropertyInfoList list;
+  EnumerateObjectProperties(&back, &list);
+  const int32_t first = list.IndexOf("Panic Actions 1");
+  ASSERT_GE(first, 0);
+  const char* const order[] = {"Panic Actions 1", "Panic Duration 1", "Panic Actions 2",
+                               "Panic Duration 2", "Panic Actions 3", "Panic Duration 3"};
+  for (int32_t i = 0; i < 6; ++i) {
+    ASSERT_LT(first + i, list.count);
+    EXPECT_STREQ(list.items[first + i].name, order[i]);
+  }
+  EXPECT_STREQ(list.items[first + 3].description, "Duration of the second stage of panick (seconds, default 1).");
 }
 
 TEST_F(LostMinions, ThePanicLevelGrowsWithTheTimeLostAndSetsThePriority) {
@@ -151,6 +167,12 @@ TEST_F(LostMinions, OnlyAPlayersMinionOnItsNodeIsLost) {
   minion->dead = 1;
   EXPECT_FALSE(lost.IsApplicable()) << "a dead minion";
   minion->dead = 0;
+  TERef drown;
+  drown.Adopt(new DrownStandIn);
+  ASSERT_EQ(minion->behaviorManager.QueueBehavior(drown.As<TCBehavior>()), 0);
+  EXPECT_FALSE(lost.IsApplicable()) << "a drowning minion";
+  minion->behaviorManager.FlushQueue();
+  EXPECT_TRUE(lost.IsApplicable());
   ASSERT_EQ(lost.Start(minion), 0);
   EXPECT_EQ(lost.result, TGoalGraphLostB::kSearching);
   EXPECT_EQ(events, std::vector<int32_t>{TGoalGraphLostB::kEventLost});
@@ -213,6 +235,9 @@ TEST_F(LostMinions, PastTheThirdStageAStoppedSearchGivesUpAndOnlyAnUnlockedColou
     EXPECT_EQ(minion->panicActions, &own.panicActions[2]);
     EXPECT_FALSE(minion->IsDead()) << "stage 3 waits";
     LostFor(3.0);
+    minion->GetMovementController()->stage = kMoveStagePath;
+    lost.Update(0, 0);
+    EXPECT_FALSE(minion->IsDead()) << "still searching";
     Halt(false);
     lost.Update(0, 0);
     EXPECT_EQ(lost.result, TGoalGraphLostB::kGaveUp);
@@ -245,6 +270,28 @@ TEST_F(LostMinions, OnlyResetDeathAndAttachmentsEndItAtOnce) {
         << (c.next ? c.next->GetClassName() : "none");
     lost.Stop();
   }
+}
+
+// A map restart deactivates the minion: the running search stops, its
+// goal-graph walk is given up and the panic override goes.
+TEST_F(LostMinions, DeactivationEndsTheSearchAndThePanic) {
+  TERef made;
+  made.Adopt(new TGoalGraphLostB);
+  auto* running = made.As<TGoalGraphLostB>();
+  running->resource = &own;
+  running->Reset(minion);
+  ASSERT_EQ(running->Start(minion), 0);
+  LostFor(0.5);
+  running->Update(0, 0);
+  ASSERT_EQ(minion->panicActions, &own.panicActions[0]);
+  TMovementController* controller = minion->GetMovementController();
+  controller->stage = kMoveStagePath;  // searching
+  minion->behaviorManager.running = made;
+  minion->Deactivate();
+  EXPECT_EQ(minion->behaviorManager.GetRunning(), nullptr);
+  EXPECT_EQ(minion->panicActions, nullptr);
+  EXPECT_EQ(controller->stage, kMoveStageIdle);
+  EXPECT_EQ(controller->character, nullptr);
 }
 
 }  // namespace

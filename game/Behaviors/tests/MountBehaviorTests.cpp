@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/Behaviors/MountBehaviors.h"
+#include "game/Machines/MinionGate.h"
 #include "game/Behaviors/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Core/CharacterCombat.h"
 #include "game/Characters/Core/CharacterComponents.h"
@@ -42,6 +43,8 @@ TEST_F(Dismounting, TheProgramsMakerHandsTheFollowUpItsContext) {
   TERef made;
   MakeBehaviorById(kDismountIntoGateBehaviorClassId, made);
   ASSERT_TRUE(made.As<TDismountIntoGateB>());
+  GetBehaviorServices().bindDismountContext(made.Get(), nullptr);
+  EXPECT_EQ(made.As<TDismountIntoGateB>()->holdsGateCount, 0) << "no context, no count";
   TERef context;
   context.Adopt(new TDismountBehaviorContext);
   GetBehaviorServices().bindDismountContext(made.Get(), context.Get());
@@ -213,6 +216,27 @@ TEST_F(Dismounting, AJumpIntoAGateThatCannotStartKillsTheRider) {
   EXPECT_EQ(gate.gateState, TDismountIntoGateB::kDone);
   EXPECT_EQ(gate.failed, 1);
   EXPECT_TRUE(rider->IsDead());
+
+  // A refused jump into a named gate leaves the count it holds; the stop
+  // gives it back.
+  TERef target;
+  target.Adopt(new TMinionGateOE);
+  auto* minionGate = target.As<TMinionGateOE>();
+  minionGate->userCount = 2;
+  TERef made;
+  made.Adopt(new TDismountBehaviorContext);
+  made.As<TDismountBehaviorContext>()->kind = 2;
+  made.As<TDismountBehaviorContext>()->to.entity = minionGate;
+  made.As<TDismountBehaviorContext>()->carriesGateCount = 1;
+  TDismountIntoGateB named;
+  BindDismountContext(&named, made.Get());
+  named.Reset(rider);
+  EXPECT_EQ(named.Start(rider), 0);
+  EXPECT_EQ(named.failed, 1);
+  EXPECT_EQ(named.holdsGateCount, 1);
+  EXPECT_EQ(minionGate->userCount, 2);
+  named.Stop();
+  EXPECT_EQ(minionGate->userCount, 1);
 }
 
 TEST(DismountResource, StoresItsTwoDistancesAndTheEditorStoresZeroOrLessAsZero) {

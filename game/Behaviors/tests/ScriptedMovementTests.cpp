@@ -91,14 +91,25 @@ TEST_F(ScriptedMoves, ThePriorityFollowsTheModeAndAHitMakesAPassiveMoverActive) 
 TEST_F(ScriptedMoves, WithinTheArrivalRadiusCountsAsArrived) {
   testsupport::DebugCapture log;
   auto* target = PlaceKind(&kind, 20, 20);
+  TScriptedMovementBR own;
+  move.resource = &own;
   Ask(target);
+  mover->scriptedMove->movementKind = kMoveKindWalk;
   ASSERT_EQ(move.Start(mover), 0);
   EXPECT_EQ(move.moveState, TScriptedMovementBE::kMoving);
+  // It walks with the resource's actions at the request's move kind.
+  const TMovementController* controller = mover->GetMovementController();
+  EXPECT_EQ(controller->search.moveKind, kMoveKindWalk);
+  EXPECT_EQ(controller->direct.moveKind, kMoveKindWalk);
+  EXPECT_EQ(controller->search.actionSet, move.GetActionSelection());
+  EXPECT_NE(controller->search.actionSet, nullptr);
   PathGaveUp();
   move.Update(0, 33333);
   EXPECT_FALSE(mover->scriptedMove) << "the move succeeded: the request is deleted";
   EXPECT_TRUE(move.flags & TCBehavior::kFlagFinished);
   EXPECT_FALSE(log.Contains(4, "failed to reach scripted destination"));
+  move.resource = nullptr;
+  mover->GetMovementController()->search.actionSet = nullptr;
 }
 
 TEST_F(ScriptedMoves, AFailedPathIsRetriedAtOnceThenAfterTheDelayUntilNoRetriesAreLeft) {
@@ -203,6 +214,26 @@ TEST_F(ScriptedMoves, AChainRaisesTheWaypointEventAtEachAndSucceedsOnceAfterTheT
   EXPECT_EQ(count(TScriptedMovementBE::kEventFailure), 0);
   world.Scripts()->onRun = nullptr;
   for (TERef& marker : markers) marker.As<TWaypointMarkerOE>()->nextWaypoints[0].ReleaseRef();
+}
+
+// A script that orders a new move while one runs: the running move ends at
+// the manager's next step, so that it starts over on the new request,
+// which stays with the character.
+TEST_F(ScriptedMoves, ANewRequestWhileOneRunsEndsTheRunningMove) {
+  auto* first = PlaceKind(&kind, 30, 20);
+  auto* second = PlaceKind(&kind, 20, 30);
+  Ask(first);
+  TERef made;
+  made.Adopt(new TScriptedMovementBE);
+  auto* running = made.As<TScriptedMovementBE>();
+  running->Reset(mover);
+  ASSERT_EQ(running->Start(mover), 0);
+  mover->behaviorManager.running = made;
+  Ask(second);
+  mover->behaviorManager.Update(mover->localTime + 33333, 33333);
+  EXPECT_EQ(mover->behaviorManager.GetRunning(), nullptr);
+  ASSERT_TRUE(mover->scriptedMove);
+  EXPECT_EQ(mover->scriptedMove->target.Get(), second);
 }
 
 }  // namespace

@@ -81,4 +81,23 @@ TEST_F(Steering, ThePlayerControlsTakeOverQueuesItAndGivingUpOrALostMachineEndsI
   EXPECT_EQ(ship.Get()->GetRefCount(), 1) << "the machine is let go";
 }
 
+// A map restart deactivates the character at the controls: its steering,
+// running or still queued, lets the machine go.
+TEST_F(Steering, DeactivationLetsTheMachineGo) {
+  for (const bool running : {true, false}) {
+    auto* at = PlaceKind(&kind, 21, 20);
+    ASSERT_EQ(SteerMachine(at, ship.As<TKZEntity>()), 0);
+    auto* steer = static_cast<TSteerShipBE*>(at->behaviorManager.FindApplicableOfKind(TSteerShipBE::kClassId));
+    ASSERT_TRUE(steer);
+    if (running) {
+      at->behaviorManager.running = steer;
+      steer->flags = TCBehavior::kFlagRunning;
+    }
+    ASSERT_GT(ship.Get()->GetRefCount(), 1);
+    at->Deactivate();
+    EXPECT_EQ(at->behaviorManager.GetRunning(), nullptr) << running;
+    EXPECT_EQ(ship.Get()->GetRefCount(), 1) << running;
+  }
+}
+
 }  // namespace

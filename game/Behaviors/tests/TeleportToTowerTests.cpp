@@ -108,20 +108,28 @@ TEST_F(TowerReturns, OnlyAStrayAtLeastSixtyFourMetresOutTakesAGateStrictlyNearer
 
 TEST_F(TowerReturns, AFailedWalkGoesThroughTheGateOnTheNextUpdateAndLeavesItsCountEven) {
   TMinionGateOE* gate = Gate(5.0f);
+  gate->userCount = 2;  // other minions on their way
   TTeleportToTowerB behavior;
   Started(behavior);
-  EXPECT_EQ(gate->userCount, 1) << "held from the start";
+  EXPECT_EQ(gate->userCount, 3) << "held from the start";
   EXPECT_EQ(behavior.arrivalRadius, 1.0f);
   behavior.step = TTeleportToTowerB::kWalking;
   behavior.actionId = 41;
+  // Only the walk's own failure counts.
+  behavior.HandleEvent({TCBehaviorEvent::kActionFailed, 40, nullptr});
+  behavior.HandleEvent({TCBehaviorEvent::kActionSucceeded, 41, nullptr});
+  EXPECT_EQ(behavior.step, TTeleportToTowerB::kWalking);
   behavior.HandleEvent({TCBehaviorEvent::kActionFailed, 41, nullptr});
   ASSERT_EQ(behavior.step, TTeleportToTowerB::kWalkFailed);
+  // The last retry still goes through the gate.
+  behavior.retries = TTeleportToTowerB::kMaxRetries;
   behavior.Update(0, 0);
-  EXPECT_EQ(behavior.retries, 1);
-  EXPECT_EQ(gate->userCount, 0) << "given back by the entry";
+  EXPECT_EQ(behavior.retries, TTeleportToTowerB::kMaxRetries + 1);
+  EXPECT_EQ(gate->userCount, 2) << "given back by the entry";
   EXPECT_FALSE(stray->IsActive()) << "gone to the tower";
   behavior.Stop();
-  EXPECT_EQ(gate->userCount, 0) << "not given back twice";
+  EXPECT_EQ(gate->userCount, 2) << "not given back twice";
+  EXPECT_EQ(behavior.retries, 0) << "a minion back from the tower starts with all its retries";
 }
 
 TEST_F(TowerReturns, EveryOtherEndGivesTheCountBackOnce) {
@@ -239,6 +247,43 @@ TEST_F(TowerReturns, ARiderHandsItsCountToTheJumpIntoTheGate) {
   orphan.ReleaseRef();
   EXPECT_EQ(gate->userCount, 0);
   stray->riddenCharacter.ReleaseRef();
+}
+
+// A map restart deactivates the minions: the return it runs and a jump into
+// the gate its dismount queued each give the gate's count back, once.
+TEST_F(TowerReturns, DeactivationGivesTheGateCountBackFromTheRunningReturnAndAQueuedJump) {
+  TMinionGateOE* gate = Gate(5.0f);
+  TERef walk;
+  walk.Adopt(new TTeleportToTowerB);
+  Started(*walk.As<TTeleportToTowerB>());
+  ASSERT_EQ(gate->userCount, 1);
+  stray->behaviorManager.running = walk;
+  stray->Deactivate();
+  EXPECT_EQ(stray->behaviorManager.GetRunning(), nullptr);
+  EXPECT_EQ(gate->userCount, 0) << "the running return";
+
+  // The rider left its saddle for the gate, the jump still waits in its
+  // queue when the map ends.
+  auto* rider = PlaceKind<TMinionE>(&kind, 21, 20);
+  TERef made;
+  made.Adopt(new TDismountBehaviorContext);
+  auto* parameters = made.As<TDismountBehaviorContext>();
+  parameters->kind = 2;
+  parameters->to.entity = gate;
+  parameters->carriesGateCount = 1;
+  gate->userCount = 1;
+  rider->dismountContext = made;
+  rider->mountMode = 2;
+  rider->RunDismountStep();
+  ASSERT_EQ(rider->behaviorManager.GetQueueCount(), 1);
+  auto* jump = rider->behaviorManager.GetQueueEntry(0).behavior.As<TDismountIntoGateB>();
+  ASSERT_TRUE(jump);
+  ASSERT_EQ(jump->holdsGateCount, 1);
+  made.ReleaseRef();
+  rider->Deactivate();
+  EXPECT_EQ(rider->behaviorManager.GetQueueCount(), 0);
+  EXPECT_FALSE(rider->dismountContext);
+  EXPECT_EQ(gate->userCount, 0) << "the queued jump";
 }
 
 }  // namespace

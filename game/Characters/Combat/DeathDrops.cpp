@@ -143,7 +143,7 @@ void TCharacterE::SetScriptedMove(const TCScriptedMoveRequest& request) {
              running && running->IsKindOf(kScriptedMovementBehaviorClassId)) {
     // The new request starts over: the running behaviour ends at the
     // manager's next step.
-    running->stopRequestTime = localTime;
+    behaviorManager.CancelBehavior(running);
   }
   TERef target(request.target.Get());
   *scriptedMove = request;

@@ -327,7 +327,9 @@ void TCharacterE::PerformMount() {
 }
 
 void TCharacterE::Dismount(float delaySeconds, const TDismountBehaviorContext* parameters) {
-  const int64_t delay = !(delaySeconds >= 0.0f) ? -1 : MicrosecondsFromSeconds(delaySeconds);
+  // Negative blocks remounting for good; a delay that is no number counts
+  // as 0 (MicrosecondsFromSeconds saturates and maps NaN to 0).
+  const int64_t delay = delaySeconds < 0.0f ? -1 : MicrosecondsFromSeconds(delaySeconds);
   if (TCharacterE* mount = riddenCharacter.As<TCharacterE>()) {
     if (mountMode != 0) return;
     mount->SetDismountDelay(delay);

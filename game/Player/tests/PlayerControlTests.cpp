@@ -534,6 +534,20 @@ TEST_F(PlayerControlTest, TakingAMachinesControlsQueuesTheAvatarsSteering) {
   avatar->behaviorManager.Clear();
 }
 
+// A map restart deactivates the player: the machine it controlled goes, and
+// the control is no longer in machine control in the next world.
+TEST_F(PlayerControlTest, DeactivationLeavesMachineControl) {
+  TERef ship;
+  ship.Adopt(new TShipOE);
+  ship.As<TKZEntity>()->flags |= TKZEntity::kFlagActive;
+  control().EnterMachineControl(ship.Get());
+  ASSERT_EQ(control().controlMode, TPlayerControl::kModeMachine);
+  player.Deactivate();
+  EXPECT_EQ(control().machine.Get(), nullptr);
+  EXPECT_EQ(ship.Get()->GetRefCount(), 1);
+  EXPECT_EQ(control().controlMode, TPlayerControl::kModeNormal);
+}
+
 // The event callback sits on the acting character: the avatar, or the
 // possessed character while there is one. Detach takes it off whichever
 // holds it; a character of another group is refused as avatar and the old

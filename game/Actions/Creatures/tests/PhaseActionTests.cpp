@@ -530,4 +530,32 @@ TEST_F(ParkedMounts, AFailedOrMissingStartParkingKillsTheMountAndRefusalsChangeN
   EXPECT_EQ(b->parkState, -1);
 }
 
+// The mount's own step runs the forced park: a start that cannot park kills
+// the mount inside that step, and the parked count and the forced list are
+// given back once however the stop is reached.
+TEST_F(ParkedMounts, AnAbortInsideTheManagersStepGivesTheParkedCountBackOnce) {
+  TERef mode;
+  mode.Adopt(new TCBehaviorMode);
+  ASSERT_EQ(c->behaviorManager.SetMode(mode.As<TCBehaviorMode>()), 0);
+  TERef made;
+  made.Adopt(new TParkedMountB);
+  auto* b = made.As<TParkedMountB>();
+  b->Reset(c);
+  ASSERT_EQ(b->SetParking(rider, 1000000), 0);
+  c->behaviorManager.ClearForced();
+  c->behaviorManager.ForceBehavior(b);
+  made.ReleaseRef();  // the forced list holds it, as the mount leaves it
+  ASSERT_EQ(c->parkedCount, 1);
+  for (int32_t i = 1; i <= 4; ++i) c->behaviorManager.Update(c->localTime + i * 33333, 33333);
+  EXPECT_TRUE(c->IsDead());
+  EXPECT_EQ(c->parkedCount, 0);
+  EXPECT_TRUE(c->stateFlags & TCharacterE::kStateActive) << "the footprint is back";
+  EXPECT_FALSE(rider->parkedMount);
+  for (int32_t i = 0; i < c->behaviorManager.forced.GetCount(); ++i)
+    EXPECT_FALSE(c->behaviorManager.forced.GetItem(i)->IsKindOf(TParkedMountB::kClassId));
+  c->RaiseParkedCount();
+  c->behaviorManager.Clear();
+  EXPECT_EQ(c->parkedCount, 1) << "not lowered a second time";
+}
+
 }  // namespace

@@ -202,13 +202,12 @@ TEST_F(Hooks, SpellsScriptedMovesAndActionsFromResources) {
   character.SetScriptedMove(request);
   ASSERT_TRUE(character.scriptedMove);
   EXPECT_EQ(character.scriptedMove->thirdParameter, 9);
-  // A second request ends a running scripted-movement behaviour.
+  // A second request cancels a running scripted-movement behaviour.
   TERef running = testsupport::Make<ScriptedMoverStandIn>();
   character.behaviorManager.running = running;
-  character.localTime = 77;
   request.target.ReleaseRef();
   character.SetScriptedMove(request);
-  EXPECT_EQ(running.As<TCBehavior>()->stopRequestTime, 77);
+  EXPECT_EQ(character.behaviorManager.stopRequested, 1);
   EXPECT_FALSE(character.scriptedMove->target);
   character.FreeScriptedMove();
   character.behaviorManager.running.ReleaseRef();

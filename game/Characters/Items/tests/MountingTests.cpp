@@ -141,13 +141,15 @@ TEST_F(Mounting, ADismountRequestSetsTheMountsDelayOnce) {
     float seconds;
     int64_t delay;
   };
-  // A script's seconds that are no number count as none; far too many
-  // saturate.
+  // Negative blocks remounting for good; a script's seconds that are no
+  // number count as 0, so the mount may be taken again at once; far too
+  // many saturate.
   for (const Case& c : {Case{-0.5f, -1}, Case{1.5f, 1500000}, Case{0.0f, 0},
-                        Case{std::numeric_limits<float>::quiet_NaN(), -1}, Case{1e30f, INT64_MAX}}) {
+                        Case{std::numeric_limits<float>::quiet_NaN(), 0}, Case{1e30f, INT64_MAX}}) {
     Mount(rider);
     rider.Dismount(c.seconds, nullptr);
     EXPECT_EQ(mount.dismountDelay, c.delay) << c.seconds;
+    EXPECT_EQ(mount.CanBeMountedNow(), c.delay == 0) << c.seconds;
     EXPECT_EQ(rider.mountMode, 1);
     EXPECT_TRUE(HasQueuedBehavior(rider, kPreDismountBehaviorClassId));
     const int32_t queued = rider.behaviorManager.GetQueueCount();
