@@ -26,24 +26,38 @@ struct RowCase {
   uint8_t passFlags;
   int32_t shadowBits;
   bool early;
-  bool rowTwo;  // the opaque row the renderer moves row 0 to
   std::vector<int32_t> rows;
   uint8_t objectMode;
+  // The first row's draw: alpha testing (-1 not looked at) and its reference.
+  int alphaTest;
+  float reference;
 };
 
+// Over blend mode, alpha times blend value, pass and shadow bits and the
+// early switch. No object of these families answers WritesSecondExtraOutput,
+// so every opaque draw lands in row 1, never 0 or 2.
 TEST_F(MaterialTest, EachDrawEntersTheRowsItsBlendAlphaPassAndShadowBitsCallFor) {
+  constexpr float kMasked = 0.7f, kBlend = 1.0f / 254.0f;
   const RowCase cases[] = {
-      {"opaque", 0, 0, 1.0f, 1.0f, 1, 0, false, false, {1}, 0},
-      {"value 0.5 makes mode 0 transparent, as mode 1", 0, 0, 1.0f, 0.5f, 1, 0, false, false, {4}, 1},
-      {"early transparent", 0, 0, 1.0f, 0.5f, 1, 0, true, false, {14}, 1},
-      {"mode 127 at alpha 1 stays opaque", 0, 127, 1.0f, 1.0f, 1, 0, false, false, {1}, 127},
-      {"mode 6 is transparent", 0, 6, 1.0f, 1.0f, 1, 0, false, false, {4}, 6},
-      {"reflection, shimmer and both shadow maps", 0, 0, 1.0f, 1.0f, 7, 3, false, false, {1, 6, 7, 10, 12}, 0},
-      {"no colour pass: shimmer bit alone does nothing", 0, 0, 1.0f, 1.0f, 4, 0, false, false, {}, 0},
-      {"interface blend at alpha 1 is transparent", 1, 0, 1.0f, 1.0f, 1, 0, false, false, {4}, 11},
-      {"fill mode 6", 2, 6, 1.0f, 1.0f, 1, 0, false, false, {4}, 6},
-      {"shadow material: shadow rows only", 3, 0, 0.5f, 1.0f, 7, 3, false, false, {6, 7}, 0},
-      {"shadow material without shadow bits", 3, 0, 1.0f, 1.0f, 7, 0, false, false, {}, 0},
+      {"opaque", 0, 0, 1.0f, 1.0f, 1, 0, false, {1}, 0, 0, 0.0f},
+      {"value 0.5 makes mode 0 transparent, as mode 1", 0, 0, 1.0f, 0.5f, 1, 0, false, {4}, 1, 1, kBlend},
+      {"early transparent", 0, 0, 1.0f, 0.5f, 1, 0, true, {14}, 1, 1, kBlend},
+      {"alpha 0.5 times value 2 is exactly 1: opaque", 0, 0, 0.5f, 2.0f, 1, 0, false, {1}, 0, 0, 0.0f},
+      {"alpha 0.5 times value 1.5 is not", 0, 0, 0.5f, 1.5f, 1, 0, false, {4}, 1, 1, kBlend},
+      {"mode 127 at alpha 1 stays opaque, tested at 0.7", 0, 127, 1.0f, 1.0f, 1, 0, false, {1}, 127, 1, kMasked},
+      {"mode 127 at alpha 0.5 is transparent, as mode 1", 0, 127, 0.5f, 1.0f, 1, 0, false, {4}, 1, 1, kBlend},
+      {"mode 6 is transparent", 0, 6, 1.0f, 1.0f, 1, 0, false, {4}, 6, 1, kBlend},
+      {"early switch leaves opaque draws in row 1", 0, 0, 1.0f, 1.0f, 1, 0, true, {1}, 0, 0, 0.0f},
+      {"reflection, shimmer and both shadow maps", 0, 0, 1.0f, 1.0f, 7, 3, false, {1, 6, 7, 10, 12}, 0, -1, 0.0f},
+      {"reflection alone", 0, 0, 1.0f, 1.0f, 2, 0, false, {10}, 0, -1, 0.0f},
+      {"first shadow map alone", 0, 0, 1.0f, 1.0f, 0, 1, false, {6}, 0, -1, 0.0f},
+      {"transparent with the shimmer bit", 0, 0, 0.5f, 1.0f, 5, 0, false, {4, 12}, 1, 1, kBlend},
+      {"no colour pass: shimmer bit alone does nothing", 0, 0, 1.0f, 1.0f, 4, 0, false, {}, 0, -1, 0.0f},
+      {"interface blend at alpha 1 is transparent", 1, 0, 1.0f, 1.0f, 1, 0, false, {4}, 11, -1, 0.0f},
+      {"fill mode 6, alpha test off", 2, 6, 1.0f, 1.0f, 1, 0, false, {4}, 6, 0, 0.0f},
+      {"fill mode 0 at value 0.5: the row's mode 1, the device's own 0", 2, 0, 1.0f, 0.5f, 1, 0, false, {4}, 1, 1, kMasked},
+      {"shadow material: shadow rows only", 3, 0, 0.5f, 1.0f, 7, 3, false, {6, 7}, 0, -1, 0.0f},
+      {"shadow material without shadow bits", 3, 0, 1.0f, 1.0f, 7, 0, false, {}, 0, -1, 0.0f},
   };
   for (const RowCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -71,10 +85,21 @@ TEST_F(MaterialTest, EachDrawEntersTheRowsItsBlendAlphaPassAndShadowBitsCallFor)
     info_.tint[3] = c.alpha;
     info_.drawFlags = c.passFlags;
     info_.shadowValue = c.shadowBits;
+    device_.Reset();
+    device_.drawn.clear();
     EXPECT_EQ(Queue(*material), 0);
     EXPECT_EQ(Rows(), c.rows);
     if (!c.rows.empty()) {
       EXPECT_EQ(Object(c.rows[0])->blendMode, c.objectMode);
+      EXPECT_FALSE(Object(c.rows[0])->WritesSecondExtraOutput());
+    }
+    if (c.alphaTest >= 0) {
+      EXPECT_EQ(DrawRow(c.rows[0]), 0);
+      ASSERT_EQ(device_.drawn.size(), 1u);
+      EXPECT_EQ(device_.drawn[0].alphaTest, c.alphaTest);
+      if (c.alphaTest) {
+        EXPECT_FLOAT_EQ(device_.drawn[0].alphaReference, c.reference);
+      }
     }
     ResetRenderList(&renderer_.GetRenderList());
     EXPECT_EQ(renderer_.GetRenderList().objectCount, 0) << "every object left with the list";
