@@ -431,11 +431,13 @@ TEST_F(MaterialTest, EachFamilysSortKeysNameItsProgramsAndTheDeclarationWhereThe
   } cases[] = {
       {"plain", 0, 0, 1, 0, false, 1, Key("Default", "Default", 5)},
       {"plain skinned", 0, 2, 1, 0, false, 1, Key("Default_W2", "Default", 5)},
+      {"plain skinned, one weight: vertex kind 2", 0, 1, 1, 0, false, 1, Key("Default_W2", "Default", 5)},
       {"plain in the reflection row", 0, 0, 2, 0, false, 10, Key("Default", "Default", 5)},
       {"vertex-lit", 1, 0, 1, 0, false, 1, Key("DefaultVL", "DefaultVL", 0)},
       {"vertex-lit skinned", 1, 1, 1, 0, false, 1, Key("DefaultVL_W2", "DefaultVL", 0)},
       {"per-pixel: the vertex-lit pixel id", 2, 0, 1, 0, false, 1, Key("DefaultPPL", "DefaultVL", 0)},
       {"per-pixel skinned", 2, 3, 1, 0, false, 1, Key("DefaultPPL_W2", "DefaultVL", 0)},
+      {"per-pixel skinned, one weight", 2, 1, 1, 0, false, 1, Key("DefaultPPL_W2", "DefaultVL", 0)},
       {"interface blend in the reflection row", 3, 2, 2, 0, false, 10,
        Key("InterfaceCustomBlend", "InterfaceCustomBlend", 0)},
       {"fill: no colour-row keys", 4, 0, 1, 0, false, 1, 0},

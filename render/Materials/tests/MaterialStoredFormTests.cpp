@@ -329,6 +329,18 @@ TEST_F(MaterialStoredValues, OutOfRangeValuesKeepTheirMeaningsThroughTheDraw) {
       {"a NaN blend value is never exactly 1: transparent, as mode 1", TREDefaultPPLMR::kClassId,
        ArchiveChunk().Raw(40, ByteFixture().U8(0)).Float(41, nan), {4},
        [this] { EXPECT_EQ(device_.drawn[0].blendMode, 1); }},
+      {"a fill colour read from bytes reaches pixel register 0, channel by channel", TREFillMR::kClassId,
+       ArchiveChunk().Raw(40, ByteFixture().U8(6)).Float(41, 0.5f).Float(42, 0.25f).Float(43, 0.5f).Float(44, 0.75f),
+       {4},
+       [this] {
+         const std::vector<TEVector4> colour = device_.Registers(true, 0);
+         ASSERT_EQ(colour.size(), 1u);
+         EXPECT_EQ(colour[0].x, 0.25f);
+         EXPECT_EQ(colour[0].y, 0.5f);
+         EXPECT_EQ(colour[0].z, 0.75f);
+         EXPECT_EQ(colour[0].w, 0.5f);
+         EXPECT_EQ(device_.drawn[0].blendMode, 6);
+       }},
       {"a fill of mode 127 read from bytes draws nothing", TREFillMR::kClassId,
        ArchiveChunk().Raw(40, ByteFixture().U8(127)), {1},
        [this] { EXPECT_TRUE(device_.drawn.empty()); }},
@@ -345,7 +357,7 @@ TEST_F(MaterialStoredValues, OutOfRangeValuesKeepTheirMeaningsThroughTheDraw) {
     ASSERT_EQ(Rows(), c.rows);
     device_.SetBlendMode(3);
     DrawRow(c.rows[0]);
-    if (c.classId != TREFillMR::kClassId) {
+    if (c.rows[0] != 1 || c.classId != TREFillMR::kClassId) {
       ASSERT_EQ(device_.drawn.size(), 1u);
     }
     c.check();
