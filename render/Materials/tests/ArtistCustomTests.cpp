@@ -423,6 +423,31 @@ TEST_F(MaterialTest, ArtistMaterialTakesTheTexturesOfItsLinksAndOptions) {
   device.Adopt(new TREPixelShader);
   item->shader.variants.GetCode(0)->SetDeviceShader(device.Get());
   resource->pixelVariants.Add(item);
+  // Two vertex items of two variants each, first and last of the list:
+  // every one's device shader goes.
+  std::vector<TERef> vertexDevices;
+  std::vector<TERef> vertexCodes;
+  for (int32_t n = 0; n < 2; ++n) {
+    TERef vertexItem;
+    vertexItem.Adopt(new TREACVSListItem);
+    auto* listed = vertexItem.As<TREACVSListItem>();
+    for (int32_t v = 0; v < 2; ++v) {
+      auto* code = new TREShaderCode;
+      code->key = 1u << (3 * v);  // variants 1 and 8
+      listed->shader.variants.Add(code);
+      code->Release();
+      TERef shader;
+      shader.Adopt(new TREVertexShader);
+      code->SetDeviceShader(shader.Get());
+      vertexDevices.push_back(shader);
+      vertexCodes.push_back(TERef(code));
+    }
+    ASSERT_EQ(listed->shader.variants.GetCount(), 2);
+    if (n == 0)
+      resource->vertexVariants.Insert(0, listed);
+    else
+      resource->vertexVariants.Add(listed);
+  }
   holder = nullptr;
   EXPECT_EQ(resource->diffuseTexture.Get(), textures[0]->texture.Get()) << "one material still lives";
   second = nullptr;
@@ -430,6 +455,7 @@ TEST_F(MaterialTest, ArtistMaterialTakesTheTexturesOfItsLinksAndOptions) {
                          &resource->glowTexture, &resource->specular.texture})
     EXPECT_EQ(texture->Get(), nullptr);
   EXPECT_EQ(item->shader.variants.GetCode(0)->GetDeviceShader(), nullptr);
+  for (const TERef& code : vertexCodes) EXPECT_EQ(code.As<TREShaderCode>()->GetDeviceShader(), nullptr);
   ASSERT_EQ(resource->CreateMaterial(holder), S_OK);
   EXPECT_EQ(resource->diffuseTexture.Get(), textures[0]->texture.Get());
   holder = nullptr;

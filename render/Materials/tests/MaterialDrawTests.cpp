@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/Device/REDeclaration.h"
 #include "render/Materials/tests/MaterialFixture.h"
 
 namespace materialtest {
@@ -26,24 +27,38 @@ struct RowCase {
   uint8_t passFlags;
   int32_t shadowBits;
   bool early;
-  bool rowTwo;  // the opaque row the renderer moves row 0 to
   std::vector<int32_t> rows;
   uint8_t objectMode;
+  // The first row's draw: alpha testing (-1 not looked at) and its reference.
+  int alphaTest;
+  float reference;
 };
 
+// Over blend mode, alpha times blend value, pass and shadow bits and the
+// early switch. No object of these families answers WritesSecondExtraOutput,
+// so every opaque draw lands in row 1, never 0 or 2.
 TEST_F(MaterialTest, EachDrawEntersTheRowsItsBlendAlphaPassAndShadowBitsCallFor) {
+  constexpr float kMasked = 0.7f, kBlend = 1.0f / 254.0f;
   const RowCase cases[] = {
-      {"opaque", 0, 0, 1.0f, 1.0f, 1, 0, false, false, {1}, 0},
-      {"value 0.5 makes mode 0 transparent, as mode 1", 0, 0, 1.0f, 0.5f, 1, 0, false, false, {4}, 1},
-      {"early transparent", 0, 0, 1.0f, 0.5f, 1, 0, true, false, {14}, 1},
-      {"mode 127 at alpha 1 stays opaque", 0, 127, 1.0f, 1.0f, 1, 0, false, false, {1}, 127},
-      {"mode 6 is transparent", 0, 6, 1.0f, 1.0f, 1, 0, false, false, {4}, 6},
-      {"reflection, shimmer and both shadow maps", 0, 0, 1.0f, 1.0f, 7, 3, false, false, {1, 6, 7, 10, 12}, 0},
-      {"no colour pass: shimmer bit alone does nothing", 0, 0, 1.0f, 1.0f, 4, 0, false, false, {}, 0},
-      {"interface blend at alpha 1 is transparent", 1, 0, 1.0f, 1.0f, 1, 0, false, false, {4}, 11},
-      {"fill mode 6", 2, 6, 1.0f, 1.0f, 1, 0, false, false, {4}, 6},
-      {"shadow material: shadow rows only", 3, 0, 0.5f, 1.0f, 7, 3, false, false, {6, 7}, 0},
-      {"shadow material without shadow bits", 3, 0, 1.0f, 1.0f, 7, 0, false, false, {}, 0},
+      {"opaque", 0, 0, 1.0f, 1.0f, 1, 0, false, {1}, 0, 0, 0.0f},
+      {"value 0.5 makes mode 0 transparent, as mode 1", 0, 0, 1.0f, 0.5f, 1, 0, false, {4}, 1, 1, kBlend},
+      {"early transparent", 0, 0, 1.0f, 0.5f, 1, 0, true, {14}, 1, 1, kBlend},
+      {"alpha 0.5 times value 2 is exactly 1: opaque", 0, 0, 0.5f, 2.0f, 1, 0, false, {1}, 0, 0, 0.0f},
+      {"alpha 0.5 times value 1.5 is not", 0, 0, 0.5f, 1.5f, 1, 0, false, {4}, 1, 1, kBlend},
+      {"mode 127 at alpha 1 stays opaque, tested at 0.7", 0, 127, 1.0f, 1.0f, 1, 0, false, {1}, 127, 1, kMasked},
+      {"mode 127 at alpha 0.5 is transparent, as mode 1", 0, 127, 0.5f, 1.0f, 1, 0, false, {4}, 1, 1, kBlend},
+      {"mode 6 is transparent", 0, 6, 1.0f, 1.0f, 1, 0, false, {4}, 6, 1, kBlend},
+      {"early switch leaves opaque draws in row 1", 0, 0, 1.0f, 1.0f, 1, 0, true, {1}, 0, 0, 0.0f},
+      {"reflection, shimmer and both shadow maps", 0, 0, 1.0f, 1.0f, 7, 3, false, {1, 6, 7, 10, 12}, 0, -1, 0.0f},
+      {"reflection alone", 0, 0, 1.0f, 1.0f, 2, 0, false, {10}, 0, -1, 0.0f},
+      {"first shadow map alone", 0, 0, 1.0f, 1.0f, 0, 1, false, {6}, 0, -1, 0.0f},
+      {"transparent with the shimmer bit", 0, 0, 0.5f, 1.0f, 5, 0, false, {4, 12}, 1, 1, kBlend},
+      {"no colour pass: shimmer bit alone does nothing", 0, 0, 1.0f, 1.0f, 4, 0, false, {}, 0, -1, 0.0f},
+      {"interface blend at alpha 1 is transparent", 1, 0, 1.0f, 1.0f, 1, 0, false, {4}, 11, -1, 0.0f},
+      {"fill mode 6, alpha test off", 2, 6, 1.0f, 1.0f, 1, 0, false, {4}, 6, 0, 0.0f},
+      {"fill mode 0 at value 0.5: the row's mode 1, the device's own 0", 2, 0, 1.0f, 0.5f, 1, 0, false, {4}, 1, 1, kMasked},
+      {"shadow material: shadow rows only", 3, 0, 0.5f, 1.0f, 7, 3, false, {6, 7}, 0, -1, 0.0f},
+      {"shadow material without shadow bits", 3, 0, 1.0f, 1.0f, 7, 0, false, {}, 0, -1, 0.0f},
   };
   for (const RowCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -71,10 +86,21 @@ TEST_F(MaterialTest, EachDrawEntersTheRowsItsBlendAlphaPassAndShadowBitsCallFor)
     info_.tint[3] = c.alpha;
     info_.drawFlags = c.passFlags;
     info_.shadowValue = c.shadowBits;
+    device_.Reset();
+    device_.drawn.clear();
     EXPECT_EQ(Queue(*material), 0);
     EXPECT_EQ(Rows(), c.rows);
     if (!c.rows.empty()) {
       EXPECT_EQ(Object(c.rows[0])->blendMode, c.objectMode);
+      EXPECT_FALSE(Object(c.rows[0])->WritesSecondExtraOutput());
+    }
+    if (c.alphaTest >= 0) {
+      EXPECT_EQ(DrawRow(c.rows[0]), 0);
+      ASSERT_EQ(device_.drawn.size(), 1u);
+      EXPECT_EQ(device_.drawn[0].alphaTest, c.alphaTest);
+      if (c.alphaTest) {
+        EXPECT_FLOAT_EQ(device_.drawn[0].alphaReference, c.reference);
+      }
     }
     ResetRenderList(&renderer_.GetRenderList());
     EXPECT_EQ(renderer_.GetRenderList().objectCount, 0) << "every object left with the list";
@@ -376,6 +402,192 @@ TEST_F(MaterialTest, TheShimmerPassUploadsTheViewAndTheTimedRotation) {
   EXPECT_FLOAT_EQ(rotation[2].x, std::sin(10.0f));
   EXPECT_EQ(rotation[4].x, 2.0f);
   EXPECT_EQ(rotation[4].w, 2.0f);
+}
+
+// ---- Sort keys and the reflection pass ---------------------------------------------------
+
+// The second key's four bytes: vertex program id, declaration id, pixel
+// program id, 0; the first key the signed square of the camera distance in
+// the transparent rows.
+uint32_t Key(const char* vertex, const char* pixel, uint32_t declaration) {
+  return (static_cast<uint32_t>(FindVertexShaderName(vertex) & 0xFF) << 24) | (declaration << 16) |
+         (static_cast<uint32_t>(FindPixelShaderName(pixel) & 0xFF) << 8);
+}
+
+TEST_F(MaterialTest, EachFamilysSortKeysNameItsProgramsAndTheDeclarationWhereTheTableSays) {
+  TERef declaration(new TREVertexDeclaration);
+  declaration->Release();
+  declaration.As<TREVertexDeclaration>()->number = 5;
+  Mesh()->declaration = declaration;
+  struct {
+    const char* what;
+    int family;  // 0 plain, 1 vertex-lit, 2 per-pixel, 3 blend, 4 fill, 5 shadow
+    int32_t weights;
+    uint8_t passFlags;
+    int32_t shadowBits;
+    bool masked;
+    int32_t row;
+    uint32_t key;
+  } cases[] = {
+      {"plain", 0, 0, 1, 0, false, 1, Key("Default", "Default", 5)},
+      {"plain skinned", 0, 2, 1, 0, false, 1, Key("Default_W2", "Default", 5)},
+      {"plain skinned, one weight: vertex kind 2", 0, 1, 1, 0, false, 1, Key("Default_W2", "Default", 5)},
+      {"plain in the reflection row", 0, 0, 2, 0, false, 10, Key("Default", "Default", 5)},
+      {"vertex-lit", 1, 0, 1, 0, false, 1, Key("DefaultVL", "DefaultVL", 0)},
+      {"vertex-lit skinned", 1, 1, 1, 0, false, 1, Key("DefaultVL_W2", "DefaultVL", 0)},
+      {"per-pixel: the vertex-lit pixel id", 2, 0, 1, 0, false, 1, Key("DefaultPPL", "DefaultVL", 0)},
+      {"per-pixel skinned", 2, 3, 1, 0, false, 1, Key("DefaultPPL_W2", "DefaultVL", 0)},
+      {"per-pixel skinned, one weight", 2, 1, 1, 0, false, 1, Key("DefaultPPL_W2", "DefaultVL", 0)},
+      {"interface blend in the reflection row", 3, 2, 2, 0, false, 10,
+       Key("InterfaceCustomBlend", "InterfaceCustomBlend", 0)},
+      {"fill: no colour-row keys", 4, 0, 1, 0, false, 1, 0},
+      {"shadow map", 5, 0, 0, 1, false, 6, Key("ShadowMap", "ShadowMap", 5)},
+      {"second shadow map, skinned and masked", 5, 2, 0, 2, true, 7, Key("ShadowMapW2", "ShadowMapMasked", 5)},
+      {"vertex-lit in a shadow row", 1, 0, 0, 1, false, 6, Key("ShadowMap", "ShadowMap", 5)},
+      {"vertex-lit in the shimmer row: none", 1, 0, 5, 0, false, 12, 0},
+  };
+  TERef mask(new TRETexture);
+  mask->Release();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetRenderList(&renderer_.GetRenderList());
+    TERef holder;
+    TRECustomM* material = nullptr;
+    switch (c.family) {
+      case 0: material = Make<TREDefaultM>(holder); break;
+      case 1: material = Make<TREDefaultVLM>(holder); break;
+      case 2: material = Make<TREDefaultPPLM>(holder); break;
+      case 3: material = Make<TRECustomBlendM>(holder); break;
+      case 4: material = Make<TREFillM>(holder); break;
+      default: material = Make<TREShadowM>(holder); break;
+    }
+    if (c.masked) material->diffuse = mask;
+    Mesh()->weightCount = c.weights;
+    info_.drawFlags = c.passFlags;
+    info_.shadowValue = c.shadowBits;
+    ASSERT_EQ(Queue(*material), 0);
+    ASSERT_GT(Row(c.row).count, 0);
+    Object(c.row)->sortState = 0xFFFFFFFFu;
+    Object(c.row)->sortDepth = 7.0f;
+    Object(c.row)->PrepareForBucket(&renderer_, c.row);
+    EXPECT_EQ(Object(c.row)->sortState, c.key);
+    EXPECT_EQ(Object(c.row)->sortDepth, 0.0f);
+  }
+  Mesh()->weightCount = 0;
+
+  // The transparent rows: the signed square of the camera distance, no
+  // state key.
+  TERef holder;
+  auto* material = Make<TREDefaultVLM>(holder);
+  ResetRenderList(&renderer_.GetRenderList());
+  info_.drawFlags = 1;
+  info_.shadowValue = 0;
+  info_.tint[3] = 0.5f;
+  info_.distanceOffset = -3.0f;  // no camera: a distance of 0, then the bias
+  ASSERT_EQ(Queue(*material), 0);
+  Object(4)->sortState = 0xFFFFFFFFu;
+  Object(4)->PrepareForBucket(&renderer_, 4);
+  EXPECT_EQ(Object(4)->sortDepth, -9.0f);
+  EXPECT_EQ(Object(4)->sortState, 0u);
+}
+
+// Row 10: diffuse on stage 0, the renderer's dither map on 7, the vertex-lit
+// programs and "WaterReflective", faded variants with the fade constant.
+TEST_F(MaterialTest, TheReflectionPassDrawsTheVertexLitProgramsWithWaterReflective) {
+  TERef holder;
+  auto* material = Make<TREDefaultM>(holder);
+  TERef diffuse(new TRETexture), dither(new TRETexture);
+  diffuse->Release();
+  dither->Release();
+  material->diffuse = diffuse;
+  renderer_.systemTextures[kDitherMap] = dither;
+  info_.drawFlags = 2;
+  const struct {
+    const char* what;
+    float fade;
+    int32_t weights;
+    uint8_t colourWrites;
+    const char *vertexShader, *pixelShader;
+    bool fadeConstant;
+  } cases[] = {
+      {"whole", 1.0f, 0, 1, "DefaultVL/1", "WaterReflective/1", false},
+      {"faded", 0.5f, 0, 1, "DefaultVL/8", "WaterReflective/2", true},
+      {"faded, skinned", 0.5f, 2, 1, "DefaultVL_W2/8", "WaterReflective/2", true},
+      {"without colour writes", 1.0f, 0, 0, "DefaultVL/1", "Texture/1", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetRenderList(&renderer_.GetRenderList());
+    device_.Reset();
+    device_.drawn.clear();
+    device_.uploads.clear();
+    device_.colorWriteEnable = c.colourWrites;
+    Mesh()->weightCount = c.weights;
+    info_.opacity = c.fade;
+    ASSERT_EQ(Queue(*material), 0);
+    ASSERT_EQ(Rows(), std::vector<int32_t>{10});
+    EXPECT_EQ(DrawRow(10), 0);
+    ASSERT_EQ(device_.drawn.size(), 1u);
+    const TMaterialDevice::Drawn& d = device_.drawn[0];
+    EXPECT_EQ(d.vertexShader, c.vertexShader);
+    EXPECT_EQ(d.pixelShader, c.pixelShader);
+    EXPECT_EQ(d.stages[0], diffuse.Get());
+    EXPECT_EQ(d.stages[7], dither.Get());
+    EXPECT_TRUE(d.depthWrite);
+    const std::vector<TEVector4> fade = device_.Registers(true, 10);
+    EXPECT_EQ(fade.size(), c.fadeConstant ? 1u : 0u);
+    if (!fade.empty()) {
+      EXPECT_EQ(fade[0].x, 0.5f);
+      EXPECT_EQ(fade[0].y, 1.0f);
+    }
+  }
+  Mesh()->weightCount = 0;
+  renderer_.systemTextures[kDitherMap] = nullptr;
+}
+
+// Plain and interface blend: the colour in pixel register 10 (mode 0 forces
+// its alpha to 1, the blend family's mode 11 changes nothing), the screen
+// origin (0, 0) in vertex register 20.
+TEST_F(MaterialTest, PlainAndBlendDrawsPutTheirColourInPixelRegisterTen) {
+  TERef plainHolder, blendHolder;
+  auto* plain = Make<TREDefaultM>(plainHolder);
+  auto* blend = Make<TRECustomBlendM>(blendHolder);
+  blend->blendValue = 0.5f;
+  TERef diffuse(new TRETexture);
+  diffuse->Release();
+  plain->diffuse = diffuse;
+  blend->diffuse = diffuse;
+  info_.tint[0] = 0.5f;
+  info_.tint[1] = 0.25f;
+  info_.tint[3] = 1.0f;
+  const struct {
+    TREMaterial* material;
+    int32_t row;
+    float alpha;
+  } cases[] = {{plain, 1, 1.0f}, {blend, 4, 0.5f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    ResetRenderList(&renderer_.GetRenderList());
+    device_.Reset();
+    device_.drawn.clear();
+    device_.uploads.clear();
+    info_.opacity = 0.5f;  // neither snaps its origin while fading
+    ASSERT_EQ(Queue(*c.material), 0);
+    EXPECT_EQ(DrawRow(c.row), 0);
+    ASSERT_EQ(device_.drawn.size(), 1u);
+    EXPECT_EQ(device_.drawn[0].stages[0], diffuse.Get());
+    const std::vector<TEVector4> colour = device_.Registers(true, 10);
+    ASSERT_EQ(colour.size(), 1u);
+    EXPECT_EQ(colour[0].x, 0.5f);
+    EXPECT_EQ(colour[0].y, 0.25f);
+    EXPECT_EQ(colour[0].z, 1.0f);
+    EXPECT_EQ(colour[0].w, c.alpha);
+    const std::vector<TEVector4> object = device_.Registers(false, 16);
+    ASSERT_EQ(object.size(), 5u);
+    EXPECT_EQ(object[3].w, c.alpha) << "the colour register";
+    EXPECT_EQ(object[4].x, 0.0f);
+    EXPECT_EQ(object[4].y, 0.0f);
+  }
 }
 
 // ---- Glow, depth, blend ------------------------------------------------------------------

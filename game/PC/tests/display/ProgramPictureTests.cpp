@@ -273,7 +273,7 @@ TEST_F(ProgramPictures, TheSampleMapLoadsBehindItsLoadingScreen) {
 // map's terrain around the start camera with its soil cover and the water
 // beyond the map's edge, under the terrain set's sky, the crates, the
 // brazier and the sample's characters standing on it; every sky layer and
-// the sun found their textures.
+// the sun found their textures, every pixel program its variants.
 TEST_F(ProgramPictures, ThePlayStateShowsTheSampleMap) {
   TPCRenderDisplay& display = Display();
   ASSERT_TRUE(
@@ -284,10 +284,13 @@ TEST_F(ProgramPictures, ThePlayStateShowsTheSampleMap) {
   // has them when a block first comes into view, which the load's timing
   // moves by a few plants: a scene's share of differing pixels.
   run_->ExpectPicture("Play", false, 0.01);
-  for (const std::string& message : run_->log_.Messages())
+  for (const std::string& message : run_->log_.Messages()) {
     EXPECT_FALSE((message.find("Sky") != std::string::npos || message.find("Sun") != std::string::npos) &&
                  message.find("missing!") != std::string::npos)
         << message;
+    // Every variant a draw asks for is in the sample's shader library.
+    EXPECT_EQ(message.find("Pixel shader config not found"), std::string::npos) << message;
+  }
 }
 
 // The sample's fire ten metres ahead of the start camera, on the ground,
