@@ -88,6 +88,16 @@ uint32_t TKZWaterScene::PackColour(const float colour[3]) {
   return packed;
 }
 
+void TKZWaterScene::SetLighting(const TKZTerrainLighting& l) {
+  for (int32_t c = 0; c < 3; ++c) specularColour[c] = static_cast<float>((l.color2 >> (8 * (2 - c))) & 0xFF) / 255.0f;
+  specularPower = std::clamp(l.values[7], 1.0f, 64.0f);
+  distortion = std::clamp(l.values[8], 0.0f, 10.0f);
+  for (int32_t i = 0; i < 2; ++i) {
+    mixValues[i] = std::clamp(l.values[10 + i], 0.0f, 1.0f);
+    depthValues[i] = std::max(l.values[12 + i], 0.0f);
+  }
+}
+
 void TKZWaterScene::BuildFixedPlane() {
   const float extent = (camera ? camera->GetFar() : 0.0f) * 1.42f;
   const float y = waterHeight_ + 1.0f / 64.0f;
@@ -1246,7 +1256,7 @@ HRESULT TKZWaterScene::Render(TRERenderer* renderer) {
   d->FlushPixelShaderConstants();
   HRESULT result = d->SetVertexShaderConstants(47, normalRows, 4);
   if (result >= 0) result = d->SetVertexShaderConstants(41, reflectionRows, 4);
-  const TEVector4 strength{2.0f, 0.5f, 0.0f, 0.0f};
+  const TEVector4 strength{distortion, 0.5f, depthValues[1], 0.0f};
   if (result >= 0) result = d->SetVertexShaderConstants(45, &strength, 1);
   if (result >= 0) result = d->SetVertexShaderConstants(46, &waveOffsets, 1);
   const float width = static_cast<float>(std::max(1, d->viewport.right - d->viewport.left));
@@ -1259,9 +1269,9 @@ HRESULT TKZWaterScene::Render(TRERenderer* renderer) {
   const TEVector4 shading[6] = {{waterColour[0], waterColour[1], waterColour[2], 0.7f},
                                 {specularColour[0], specularColour[1], specularColour[2], 1.0f},
                                 {specularPower, 1.0f, 1.0f, 0.5f},
-                                {0.05f, 0.0f, 1.0f, 7.5f},
+                                {0.05f, mixValues[0], mixValues[1], depthValues[0]},
                                 {-0.68f, -0.27f, 0.68f, 1.0f},
-                                {2.0f, 0.5f, waveSpeedA, waveSpeedB}};
+                                {distortion, 0.5f, waveSpeedA, waveSpeedB}};
   if (result >= 0) result = d->SetPixelShaderConstants(11, shading, 6);
   auto* normals = normalMap_.As<TRERenderTarget>();
   auto* mirrored = reflection_.As<TRERenderTarget>();

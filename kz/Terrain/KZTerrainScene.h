@@ -120,6 +120,12 @@ class TKZWaterScene : public TKZTerrainDeviceObjects {
   uint32_t GetWaterColour() const { return PackColour(waterColour); }
   uint32_t GetSpecularColour() const { return PackColour(specularColour); }
   static uint32_t PackColour(const float colour[3]);
+  // The environment's terrain lighting read by the limits the two share:
+  // Terrain Color 2 the specular colour (bytes / 255, so that it packs back
+  // to the same bytes), value 8 the specular power, value 9 the distortion,
+  // values 11-12 the two 0-to-1 values, 13-14 the two at-least-0 values;
+  // each clamped to its limits. The rest leaves the water as it is.
+  void SetLighting(const TKZTerrainLighting& lighting);
   // The fixed plane: four corners at the water height + 1/64, at +-(the
   // camera's far distance x 1.42) around the origin in the order (-,-),
   // (+,-), (-,+), (+,+), with texture coordinates up to the terrain's size
@@ -152,9 +158,13 @@ class TKZWaterScene : public TKZTerrainDeviceObjects {
   TRECamera* camera = nullptr;
   int32_t mapWidth = 0;
   int32_t mapDepth = 0;
+  // Shading values, pushed by the environment each update (SetLighting).
   float waterColour[3] = {0.4f, 0.45f, 0.4f};
   float specularColour[3] = {1.0f, 1.0f, 1.0f};
-  float specularPower = 64.0f;
+  float specularPower = 64.0f;  // 1 to 64
+  float distortion = 2.0f;      // 0 to 10; leads vertex register 45
+  float mixValues[2] = {0.0f, 1.0f};    // each 0 to 1
+  float depthValues[2] = {7.5f, 1.0f};  // each at least 0
   int32_t planeBuilds = 0;
   float waveSpeedA = 0.6f, waveSpeedB = 0.3f;
   float wavePhaseA = 0.0f, wavePhaseB = 0.0f;
@@ -397,6 +407,11 @@ class TKZTerrainScene : public TEObject, public TKZTerrainDeviceObjects {
   // scene (not owned; may be null).
   TKZWaterRipples* ripples = nullptr;
   TKZTerrainLighting lighting;
+  // The environment's terrain lighting kept and handed to the water.
+  void SetLighting(const TKZTerrainLighting& values) {
+    lighting = values;
+    water->SetLighting(values);
+  }
   uint8_t terrainEnabled = 1;
   uint8_t scanDone = 0;
   uint8_t loaded = 0;

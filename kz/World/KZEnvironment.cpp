@@ -765,10 +765,11 @@ HRESULT TKZEnvironmentManager::ApplyEnvironment(TKZScene* scene, TRERenderer* re
     waterScene->windDirection[1] = f.windDirection[1];
   }
   if (TKZTerrainScene* terrain = scene ? scene->GetTerrainScene() : nullptr) {
-    TKZTerrainLighting& l = terrain->lighting;
+    TKZTerrainLighting l;
     for (int32_t c = 0; c < 3; ++c) l.color1[c] = ColourChannel(f.terrainColor1, 2 - c) / 256.0f;
     for (int32_t i = 0; i < 14; ++i) l.values[i] = Clamp(f.terrainValues[i], kTerrainRange[i][0], kTerrainRange[i][1]);
     l.color2 = f.terrainColor2;
+    terrain->SetLighting(l);
   }
   if (soundListener != 0)
     if (ISESoundEngine* engine = GetSoundEngine())

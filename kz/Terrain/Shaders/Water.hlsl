@@ -4,7 +4,8 @@
 // normal-map target by the x, y and w rows of c12-c14. Registers: c41-c44 the reflection projection, c46 the
 // wave offsets (x, z of waves 1, x, z of waves 2), c47-c50 the normal-map
 // projection. Pixel: "Water" mixes the reflection (stage 1) by the wave
-// normals (stage 0) with the water colour and specular of c11-c16;
+// normals (stage 0) with the water colour and specular of c11-c16 (c13.x
+// the specular power);
 // "WaterNormalMap" adds the two wave textures (stages 0 and 1) into one
 // normal map; "Pool" is the water's look without a reflection.
 #ifdef VERTEX
@@ -79,7 +80,7 @@ float4 main(float4 normalUv : TEXCOORD0, float4 reflectionUv : TEXCOORD1, float3
   const float3 mirrored = tex2Dproj(Mirror, shifted).rgb;
 #endif
   const float3 sun = normalize(float3(0.45, 0.8, 0.4));
-  const float shine = pow(saturate(dot(reflect(-view, normalize(float3(n.x, 1.0, n.y))), sun)), 32.0);
+  const float shine = pow(saturate(dot(reflect(-view, normalize(float3(n.x, 1.0, n.y))), sun)), Shading.x);
   // The waves and ripples shade the surface as they tilt it.
   const float3 colour = lerp(base.rgb, mirrored, fresnel) * (0.9 + 0.3 * (n.x + n.y)) +
                         shine * (Specular.a > 0.0 ? Specular.rgb : 0.6);

@@ -220,6 +220,30 @@ TEST(WaterScene, CameraPlaneAndWaves) {
   EXPECT_FLOAT_EQ(-0.078f, water.waveOffsets.w);
 }
 
+// The water keeps its own limits on what it is handed, and values it has
+// no use for leave it as it was.
+TEST(WaterScene, LightingIsClampedToTheWatersLimits) {
+  TKZWaterScene water;
+  TKZTerrainLighting lighting;
+  for (float& v : lighting.values) v = -5.0f;
+  lighting.values[7] = 65.0f;
+  lighting.values[8] = 10.5f;
+  lighting.values[10] = 1.25f;
+  lighting.color2 = 0x00FF8000;
+  water.SetLighting(lighting);
+  EXPECT_EQ(64.0f, water.specularPower);
+  EXPECT_EQ(10.0f, water.distortion);
+  EXPECT_EQ(1.0f, water.mixValues[0]);
+  EXPECT_EQ(0.0f, water.mixValues[1]);
+  EXPECT_EQ(0.0f, water.depthValues[0]);
+  EXPECT_EQ(0.0f, water.depthValues[1]);
+  EXPECT_EQ(0x0080FFu, water.GetSpecularColour());
+  EXPECT_EQ(TKZWaterScene().GetWaterColour(), water.GetWaterColour());
+  lighting.values[7] = 0.0f;
+  water.SetLighting(lighting);
+  EXPECT_EQ(1.0f, water.specularPower);
+}
+
 TEST(WaterScene, ColoursPackRedLowest) {
   TKZWaterScene water;
   EXPECT_EQ(102u + 256u * 114u + 65536u * 102u, water.GetWaterColour()) << "0.4, 0.45, 0.4";

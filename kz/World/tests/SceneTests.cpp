@@ -228,6 +228,100 @@ TEST(Scene, MotionTrailQualityIsClampedAndSizesThePool) {
   EXPECT_EQ(TKZScene::kMotionPoolSize / 2, scene.GetMotionManager().GetPoolSize());
 }
 
+namespace {
+
+// The register's value as last uploaded (pixel or vertex), from whichever
+// upload covered it; a NaN vector when none did.
+TEVector4 Uploaded(const TRecordingDevice& device, bool pixel, int32_t reg) {
+  for (auto at = device.uploads.rbegin(); at != device.uploads.rend(); ++at) {
+    const int32_t count = static_cast<int32_t>(at->registers.size());
+    if (at->pixel == pixel && reg >= at->first && reg < at->first + count)
+      return at->registers[static_cast<size_t>(reg - at->first)];
+  }
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  return {nan, nan, nan, nan};
+}
+
+}  // namespace
+
+// The environment's terrain lighting reaches the water's draw: colour 2 is
+// the specular colour (pixel register 12), value 8 the specular power
+// (13.x), value 9 the distortion (pixel 16.x and vertex 45.x), values 11
+// and 12 pixel 14.y and 14.z, value 13 pixel 14.w and value 14 vertex 45.z;
+// each clamped to the field's limits on the way.
+TEST(Scene, TheEnvironmentsTerrainLightingDrawsTheWater) {
+  TRECamera camera;
+  camera.SetFar(200.0f);
+  camera.SetPosition({10.0f, 30.0f, 20.0f});
+  camera.SetDirection({0.0f, -0.5f, 1.0f}, {0.0f, 1.0f, 0.0f});
+  TKZSceneSettings settings;
+  settings.camera = &camera;
+  TKZScene scene;
+  ASSERT_EQ(0, scene.Initialize(&settings));
+  TargetDevice device;
+  ASSERT_EQ(0, device.CreateDevice(nullptr));
+  ASSERT_EQ(0, scene.RestoreDeviceObjects(&device));
+  TKZTerrainScene* terrain = scene.GetTerrainScene();
+  ASSERT_NE(nullptr, terrain);
+  TKZWaterScene& water = terrain->GetWater();
+  TRERenderer renderer;
+  renderer.camera = &camera;
+
+  struct Case {
+    const char* name;
+    float in[6];   // values 8, 9, 11, 12, 13, 14 as the set holds them
+    float out[6];  // as the water draws them
+    uint32_t colour;
+    float specular[3];
+  };
+  const Case cases[] = {
+      {"the set's defaults", {32.0f, 2.0f, 0.0f, 1.0f, 7.5f, 1.0f}, {32.0f, 2.0f, 0.0f, 1.0f, 7.5f, 1.0f},
+       0xFFFFFFFF, {1.0f, 1.0f, 1.0f}},
+      {"within the limits", {8.0f, 4.5f, 0.25f, 0.75f, 3.0f, 0.5f}, {8.0f, 4.5f, 0.25f, 0.75f, 3.0f, 0.5f},
+       0xFF336699, {0x33 / 255.0f, 0x66 / 255.0f, 0x99 / 255.0f}},
+      {"below the limits", {0.5f, -1.0f, -0.5f, -2.0f, -3.0f, -1.0f}, {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+       0x00000000, {0.0f, 0.0f, 0.0f}},
+      {"above the limits", {100.0f, 11.0f, 1.5f, 2.0f, 1000.0f, 50.0f}, {64.0f, 10.0f, 1.0f, 1.0f, 1000.0f, 50.0f},
+       0x80FF0001, {1.0f, 0.0f, 1 / 255.0f}},
+  };
+  const int32_t fields[6] = {7, 8, 10, 11, 12, 13};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TKZEnvironmentSet& set = scene.GetEnvironmentManager().finalSet;
+    if (&c == &cases[0]) {
+      for (int32_t k = 0; k < 6; ++k) EXPECT_EQ(c.in[k], set.terrainValues[fields[k]]);
+      EXPECT_EQ(c.colour, set.terrainColor2);
+    }
+    for (int32_t k = 0; k < 6; ++k) set.terrainValues[fields[k]] = c.in[k];
+    set.terrainColor2 = c.colour;
+    ASSERT_EQ(0, scene.GetEnvironmentManager().ApplyEnvironment(&scene, &renderer));
+    EXPECT_EQ(c.out[0], terrain->lighting.values[7]) << "the terrain scene keeps the clamped values";
+
+    water.switchD = 1;
+    device.uploads.clear();
+    device.draws.clear();
+    ASSERT_EQ(0, terrain->RenderWater(&renderer));
+    water.switchD = 0;
+    ASSERT_EQ(1u, device.draws.size()) << "the plane drawn";
+    const TEVector4 specular = Uploaded(device, true, 12);
+    EXPECT_FLOAT_EQ(c.specular[0], specular.x);
+    EXPECT_FLOAT_EQ(c.specular[1], specular.y);
+    EXPECT_FLOAT_EQ(c.specular[2], specular.z);
+    EXPECT_EQ(c.colour & 0x00FFFFFF, ((water.GetSpecularColour() & 0xFF) << 16) | (water.GetSpecularColour() & 0xFF00) |
+                                         (water.GetSpecularColour() >> 16))
+        << "the specular colour packs back to the set's bytes";
+    EXPECT_FLOAT_EQ(c.out[0], Uploaded(device, true, 13).x);
+    EXPECT_FLOAT_EQ(c.out[1], Uploaded(device, true, 16).x);
+    EXPECT_FLOAT_EQ(c.out[1], Uploaded(device, false, 45).x);
+    const TEVector4 mix = Uploaded(device, true, 14);
+    EXPECT_FLOAT_EQ(c.out[2], mix.y);
+    EXPECT_FLOAT_EQ(c.out[3], mix.z);
+    EXPECT_FLOAT_EQ(c.out[4], mix.w);
+    EXPECT_FLOAT_EQ(c.out[5], Uploaded(device, false, 45).z);
+  }
+  EXPECT_EQ(0, scene.ReleaseDeviceObjects());
+}
+
 TEST(Scene, RenderNeedsADeviceAndAnActiveScene) {
   RecordingSoundEngine engine;
   TRECamera camera;
