@@ -2,7 +2,7 @@
 // park action, stays put with its footprint off for that time, plays its
 // unpark action and gives way to its ordinary behaviours. The mountable
 // character makes it through the behaviour services (SetParking) and
-// forces it; a player task may ask it to unpark early (RequestUnpark).
+// queues it; a player task may ask it to unpark early (RequestUnpark).
 //
 // Simulation thread only; no locks.
 #pragma once

@@ -66,7 +66,7 @@ int32_t TMountableCharacterE::ParkAfterDismount(TCharacterE* leftBy, int64_t tim
   behavior->Reset(this);
   if (const int32_t parked = setParking(behavior, leftBy, time); parked < 0) return parked;
   behaviorManager.ClearForced();
-  behaviorManager.ForceBehavior(behavior);
+  behaviorManager.QueueBehavior(behavior);
   if (leftBy) leftBy->parkedMount = this;
   return 0;
 }
