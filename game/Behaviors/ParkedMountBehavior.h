@@ -22,6 +22,10 @@ class TParkedMountB : public TCBehavior {
   static constexpr int32_t kUnparked = 3;
   static constexpr int32_t kEnded = 4;
 
+  // A park dropped before it started (its manager cleared) still holds the
+  // mount's parked count and the rider's reference: both are given back.
+  ~TParkedMountB() override;
+
   int32_t GetIdlePriority() override { return 88; }
   int32_t GetRunningPriority() override { return 88; }
   bool CanStart() override { return true; }

@@ -88,6 +88,30 @@ TEST_F(ParkingMounts, ALeftMountQueuesItsPark) {
   parked->Deactivate();
 }
 
+// A park that deactivation drops before it started, queued or forced,
+// gives the parked count and the rider's reference back.
+TEST_F(ParkingMounts, DeactivationGivesBackAParkThatNeverStarted) {
+  for (const bool forced : {false, true}) {
+    ASSERT_EQ(parked->behaviorManager.GetQueueCount(), 0);
+    if (forced) {
+      TERef made;
+      made.Adopt(new TParkedMountB);
+      auto* park = made.As<TParkedMountB>();
+      park->Reset(parked);
+      ASSERT_EQ(park->SetParking(rider, 1000000), 0);
+      parked->behaviorManager.ForceBehavior(park);
+      rider->parkedMount = parked;
+    } else {
+      ASSERT_EQ(parked->ParkAfterDismount(rider, 1000000), 0);
+    }
+    ASSERT_EQ(parked->parkedCount, 1) << forced;
+    parked->Deactivate();
+    EXPECT_EQ(parked->parkedCount, 0) << forced;
+    EXPECT_FALSE(rider->parkedMount) << forced;
+    parked->ResetBehaviors();
+  }
+}
+
 // The speakers whose speech the world was asked to stop.
 std::vector<TCharacterE*> g_silenced;
 
