@@ -75,6 +75,12 @@ class ParkingMounts : public Dismounting {
 // The left mount's park waits in its queue, the forced list emptied; the
 // count and the rider's reference are held from then on.
 TEST_F(ParkingMounts, ALeftMountQueuesItsPark) {
+  // A dead mount's queue refuses the park: nothing is held.
+  parked->dead = 1;
+  EXPECT_LT(parked->ParkAfterDismount(rider, 1000000), 0);
+  EXPECT_EQ(parked->parkedCount, 0);
+  EXPECT_FALSE(rider->parkedMount);
+  parked->dead = 0;
   TERef other;
   other.Adopt(new TDismountB);
   parked->behaviorManager.forced.Add(other.Get());

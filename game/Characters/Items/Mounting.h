@@ -174,7 +174,7 @@ class TMountableCharacterE : public TCharacterE {
   // time, the forced list empties and the behaviour is queued; the rider
   // keeps the mount.
   // -1 without such a resource, -2 when none can be made, else the
-  // refusal of the behaviour.
+  // refusal of the behaviour or of the queue (a dead mount).
   int32_t ParkAfterDismount(TCharacterE* leftBy, int64_t time);
   static constexpr uint32_t kParkedMountResourceClassId = 0x464142;
   bool CanBeMountedNow() const { return dismountDelay == 0; }
