@@ -14,6 +14,14 @@ constexpr int32_t kPhaseDurationMode[3] = {0, 1, 0};
 
 void TParkedMountBR::CreateBehavior(TERef& out) { TECreateObject<TParkedMountB>(out); }
 
+TParkedMountB::~TParkedMountB() {
+  // The manager of a mount that is itself going unbinds its behaviours
+  // first, so character is then null.
+  if (!character) return;
+  GiveBackParkedLock();
+  ForgetOwnersMount();
+}
+
 void TParkedMountB::DropAction() {
   if (actionId != -1 && character) character->QueueInterruptAction();
   actionId = -1;

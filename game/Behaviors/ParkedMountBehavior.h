@@ -2,7 +2,7 @@
 // park action, stays put with its footprint off for that time, plays its
 // unpark action and gives way to its ordinary behaviours. The mountable
 // character makes it through the behaviour services (SetParking) and
-// forces it; a player task may ask it to unpark early (RequestUnpark).
+// queues it; a player task may ask it to unpark early (RequestUnpark).
 //
 // Simulation thread only; no locks.
 #pragma once
@@ -21,6 +21,10 @@ class TParkedMountB : public TCBehavior {
   static constexpr int32_t kUnparking = 2;
   static constexpr int32_t kUnparked = 3;
   static constexpr int32_t kEnded = 4;
+
+  // A park dropped before it started (its manager cleared) still holds the
+  // mount's parked count and the rider's reference: both are given back.
+  ~TParkedMountB() override;
 
   int32_t GetIdlePriority() override { return 88; }
   int32_t GetRunningPriority() override { return 88; }

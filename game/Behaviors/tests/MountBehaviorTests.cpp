@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/Behaviors/MountBehaviors.h"
+#include "game/Behaviors/ParkedMountBehavior.h"
 #include "game/Machines/MinionGate.h"
 #include "game/Behaviors/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Core/CharacterCombat.h"
@@ -55,6 +56,66 @@ TEST_F(Dismounting, TheProgramsMakerHandsTheFollowUpItsContext) {
   EXPECT_TRUE(plain.As<TDismountB>());
   MakeBehaviorById(kPreDismountBehaviorClassId, made);
   EXPECT_TRUE(made.As<TPreDismountB>());
+}
+
+// A mount whose resource lists the parked mount, beside the rider.
+class ParkingMounts : public Dismounting {
+ protected:
+  void SetUp() override {
+    Dismounting::SetUp();
+    listed.Adopt(new TParkedMountBR);
+    mountKind.behaviorResources.resources.Add(listed.Get());
+    parked = PlaceKind<TMountableCharacterE>(&mountKind, 22, 22);
+  }
+  TCharacterR mountKind;
+  TERef listed;
+  TMountableCharacterE* parked = nullptr;
+};
+
+// The left mount's park waits in its queue, the forced list emptied; the
+// count and the rider's reference are held from then on.
+TEST_F(ParkingMounts, ALeftMountQueuesItsPark) {
+  // A dead mount's queue refuses the park: nothing is held.
+  parked->dead = 1;
+  EXPECT_LT(parked->ParkAfterDismount(rider, 1000000), 0);
+  EXPECT_EQ(parked->parkedCount, 0);
+  EXPECT_FALSE(rider->parkedMount);
+  parked->dead = 0;
+  TERef other;
+  other.Adopt(new TDismountB);
+  parked->behaviorManager.forced.Add(other.Get());
+  ASSERT_EQ(parked->ParkAfterDismount(rider, 1000000), 0);
+  TCBehaviorManager& manager = parked->behaviorManager;
+  EXPECT_EQ(manager.forced.GetCount(), 0);
+  ASSERT_EQ(manager.GetQueueCount(), 1);
+  EXPECT_TRUE(manager.GetQueueEntry(0).behavior.Get()->IsKindOf(TParkedMountB::kClassId));
+  EXPECT_EQ(parked->parkedCount, 1);
+  EXPECT_EQ(rider->parkedMount.Get(), parked);
+  parked->Deactivate();
+}
+
+// A park that deactivation drops before it started, queued or forced,
+// gives the parked count and the rider's reference back.
+TEST_F(ParkingMounts, DeactivationGivesBackAParkThatNeverStarted) {
+  for (const bool forced : {false, true}) {
+    ASSERT_EQ(parked->behaviorManager.GetQueueCount(), 0);
+    if (forced) {
+      TERef made;
+      made.Adopt(new TParkedMountB);
+      auto* park = made.As<TParkedMountB>();
+      park->Reset(parked);
+      ASSERT_EQ(park->SetParking(rider, 1000000), 0);
+      parked->behaviorManager.ForceBehavior(park);
+      rider->parkedMount = parked;
+    } else {
+      ASSERT_EQ(parked->ParkAfterDismount(rider, 1000000), 0);
+    }
+    ASSERT_EQ(parked->parkedCount, 1) << forced;
+    parked->Deactivate();
+    EXPECT_EQ(parked->parkedCount, 0) << forced;
+    EXPECT_FALSE(rider->parkedMount) << forced;
+    parked->ResetBehaviors();
+  }
 }
 
 // The speakers whose speech the world was asked to stop.

@@ -47,7 +47,19 @@ bool TCBehaviorPickSelection::Contains(const TCBehavior* behavior) const {
 
 TCBehaviorManager::TCBehaviorManager() { selection.owner = this; }
 
-TCBehaviorManager::~TCBehaviorManager() = default;
+TCBehaviorManager::~TCBehaviorManager() {
+  // The character is going with its manager: the behaviours dropped below
+  // must not reach back into it.
+  if (!character) return;
+  const auto unbind = [this](TEObject* object) {
+    if (TCBehavior* behavior = AsBehavior(object); behavior && behavior->character == character)
+      behavior->character = nullptr;
+  };
+  unbind(running.Get());
+  for (TCBehaviorQueueEntry& entry : queue) unbind(entry.behavior.Get());
+  for (int32_t i = 0; i < forced.GetCount(); ++i) unbind(forced.GetItem(i));
+  for (int32_t i = 0; i < behaviors.GetCount(); ++i) unbind(behaviors.GetItem(i));
+}
 
 // --- Set-up and clearing ----------------------------------------------------------
 

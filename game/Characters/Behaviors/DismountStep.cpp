@@ -66,7 +66,8 @@ int32_t TMountableCharacterE::ParkAfterDismount(TCharacterE* leftBy, int64_t tim
   behavior->Reset(this);
   if (const int32_t parked = setParking(behavior, leftBy, time); parked < 0) return parked;
   behaviorManager.ClearForced();
-  behaviorManager.ForceBehavior(behavior);
+  // A refused park (a dead mount) goes with made, giving its count back.
+  if (const int32_t queued = behaviorManager.QueueBehavior(behavior); queued < 0) return queued;
   if (leftBy) leftBy->parkedMount = this;
   return 0;
 }

@@ -171,9 +171,10 @@ class TMountableCharacterE : public TCharacterE {
   void SetDismountDelay(int64_t delay) override { dismountDelay = delay; }
   // Parks the mount its rider left for the time (microseconds): the
   // parked-mount behaviour of its resource's list takes the rider and the
-  // time and becomes its only forced behaviour; the rider keeps the mount.
+  // time, the forced list empties and the behaviour is queued; the rider
+  // keeps the mount.
   // -1 without such a resource, -2 when none can be made, else the
-  // refusal of the behaviour.
+  // refusal of the behaviour or of the queue (a dead mount).
   int32_t ParkAfterDismount(TCharacterE* leftBy, int64_t time);
   static constexpr uint32_t kParkedMountResourceClassId = 0x464142;
   bool CanBeMountedNow() const { return dismountDelay == 0; }
