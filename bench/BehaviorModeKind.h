@@ -4,8 +4,22 @@
 #pragma once
 #include <cstdint>
 
+#include "base/Math/ERandom.h"
+#include "game/Actions/Core/ActionRegistry.h"
+#include "game/Behaviors/BehaviorClasses.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Resources/CharacterBehaviors.h"
 #include "game/Characters/Resources/CharacterResource.h"
+
+// The classes a behaviour benchmark's characters make and run (characters,
+// behaviours, actions), and the simulation generator seeded.
+inline void InstallBenchBehaviorClasses(uint32_t seed) {
+  RegisterCharacterClasses();
+  RegisterBehaviorClassTable(nullptr);
+  InstallActionClasses();
+  if (GetRandomSlotIndex() < 0) AllocRandomSlot();
+  SeedRandom(seed);
+}
 
 class BenchDefaultMode {
  public:

@@ -29,11 +29,7 @@ constexpr int32_t kLostBenchPerceived = 8;
 
 struct LostKind {
   LostKind() {
-    RegisterCharacterClasses();
-    RegisterBehaviorClassTable(nullptr);
-    InstallActionClasses();
-    if (GetRandomSlotIndex() < 0) AllocRandomSlot();
-    SeedRandom(11);
+    InstallBenchBehaviorClasses(11);
     BenchDefaultMode mode(&kind);
     for (TCBehaviorResource* resource : {static_cast<TCBehaviorResource*>(new TTeleportToTowerBR),
                                          static_cast<TCBehaviorResource*>(new TGoalGraphLostBR)}) {

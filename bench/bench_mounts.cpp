@@ -51,11 +51,7 @@ void AddAndRun(TCharacterE* character, TCBehavior* behavior) {
 template <class Behavior>
 struct MountKind {
   MountKind() {
-    RegisterCharacterClasses();
-    RegisterBehaviorClassTable(nullptr);
-    InstallActionClasses();
-    if (GetRandomSlotIndex() < 0) AllocRandomSlot();
-    SeedRandom(11);
+    InstallBenchBehaviorClasses(11);
     BenchDefaultMode mode(&kind);
     auto* scripted = new TScriptedMovementBR;
     mode.Add(scripted);

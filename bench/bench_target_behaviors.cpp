@@ -47,11 +47,7 @@ class NoFamilyStepCharacter : public TCharacterE {
 
 struct FamilyKind {
   FamilyKind() {
-    RegisterCharacterClasses();
-    RegisterBehaviorClassTable(nullptr);
-    InstallActionClasses();
-    if (GetRandomSlotIndex() < 0) AllocRandomSlot();
-    SeedRandom(9);
+    InstallBenchBehaviorClasses(9);
     kind.strikeRange = 2.0f;
     TERef made[5];
     made[0].Adopt(new TAttackBR);

@@ -1210,28 +1210,24 @@ void TRenderDisplay::UnpauseGame() {
 }
 
 void TRenderDisplay::StopSong() {
-  // A song still loading is given up, or it would start once loaded, after
-  // whatever stopped it (the start map, a game) had begun.
   if (songState_ == 1) {
+    // A song still loading is given up, or it would start once loaded, after
+    // whatever stopped it (the start map, a game) had begun.
     songLoader_->GiveUpSong();
-    if (!songLoader_->IsRunning()) {
-      delete songHeap_;
-      songHeap_ = nullptr;
+  } else if (songState_ == 2) {
+    // The sound thread stops the song before the song and its heap go.
+    if (songSound_ != -1) {
+      QueueStopSoundCommand(songSound_);
+      WaitForSoundCommands();
     }
-    songState_ = 3;
+    songSound_ = -1;
+    delete songPlayInfo_;
+    songPlayInfo_ = nullptr;
+    songLoader_->ReleaseSong();
+  } else {
     return;
   }
-  if (songState_ != 2) return;
-  // The sound thread stops the song before the song and its heap go.
-  if (songSound_ != -1) {
-    QueueStopSoundCommand(songSound_);
-    WaitForSoundCommands();
-  }
-  songSound_ = -1;
-  delete songPlayInfo_;
-  songPlayInfo_ = nullptr;
-  songLoader_->ReleaseSong();
-  // A load still running past the wait keeps its heap until the display goes.
+  // A load still running keeps its heap until the display goes.
   if (!songLoader_->IsRunning()) {
     delete songHeap_;
     songHeap_ = nullptr;
