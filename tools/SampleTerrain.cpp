@@ -210,7 +210,8 @@ TERef NewCliffData(std::vector<std::vector<uint16_t>>* indexStore) {
 }
 
 // The map's outdoor light: the default environment with the sun low over
-// the basin, north of the stage (the light shines from it to the south),
+// the basin, north of the stage (the light shines from it to the south)
+// and casting shadows,
 // a warm disc and a glare; still air, so that the plants stand as the
 // pictures show them whenever they are taken.
 TERef NewOutdoorSet() {
@@ -221,6 +222,18 @@ TERef NewOutdoorSet() {
   set.light0Direction[0] = 0.0f;
   set.light0Direction[1] = -0.5f;
   set.light0Direction[2] = -1.0f;
+  // A warm sun over a cool sky light; what the sun misses keeps the
+  // ambient share.
+  set.light0Color = 0x00C8B898;
+  set.lightAmbient = 0x00707880;
+  // The shadows of the sun: the near map over the first 15 m of the view,
+  // the far one from 13.5 m to 80 m.
+  set.maxLightY = -0.5f;
+  set.nearSliceEnd = 15.0f;
+  set.farSliceStart = 13.5f;
+  set.farSliceEnd = 80.0f;
+  set.shadowValue1 = 4.0f;
+  set.shadowValue2 = 1.0f;
   set.SetSunHeight(3.0f);
   set.sunAdditiveColor = 0x00FFE8C0;
   set.sunSize = 1.2f;

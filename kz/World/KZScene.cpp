@@ -224,6 +224,7 @@ HRESULT TKZScene::Deactivate() {
       engine->DeliverListenerCallbacks(soundListener);
     }
   stateFlags &= ~kStateActive;
+  shadowRenderer_ = nullptr;
   if (core_) core_->DetachScene();
   if (IKZSceneEffects* effects = GetEffects()) effects->ClearEffects();
   imageManager_.Deactivate();
@@ -287,6 +288,7 @@ HRESULT TKZScene::ReleaseDeviceObjects() {
   waterRipples_.ReleaseDeviceObjects();
   motionManager_.ResetAll();
   device_ = nullptr;
+  shadowRenderer_ = nullptr;
   return 0;
 }
 
@@ -300,6 +302,7 @@ HRESULT TKZScene::RestoreSceneDeviceObjects(void* device) {
 void TKZScene::PrepareRender(TRERenderer* renderer) {
   TREScene::PrepareRender(renderer);
   renderer_ = renderer;
+  shadowRenderer_ = renderer;
   if (IsActive()) environment_.ApplyEnvironment(this, renderer);
 }
 
@@ -319,6 +322,9 @@ void TKZScene::Update(const TKZSceneFrameTime& frame) {
     cameraFrustum = camera->GetFrustum();
   }
   lightDirection = environment_.finalSet.GetShadowDirection();
+  // The culling's shadow pass runs while the renderer casts shadows.
+  const TRERenderer* shadows = shadowRenderer_;
+  shadowSwitch = shadows && shadows->shadowsActive ? shadows->shadowMaps.settings.strength : 0.0f;
   imageManager_.Cull();
   environment_.UpdateEnvironment(this, frame);
   TKZImageFrameRecord images;
@@ -399,7 +405,10 @@ HRESULT TKZScene::RenderScenePrePass(TRERenderer* renderer) {
   return 0;
 }
 
-int32_t TKZScene::ShadowTest(const TRESphere&) { return 0; }
+int32_t TKZScene::ShadowTest(const TRESphere& sphere) {
+  if (!shadowRenderer_ || !shadowRenderer_->shadowsActive) return 0;
+  return static_cast<int32_t>(shadowRenderer_->shadowMaps.ClassifySphere(sphere.centre, sphere.radius) & 3u);
+}
 
 bool TKZSceneMotionRenderer::IsSphereVisible(const TEVector3& centre, float radius) {
   return ViewFrustumTestSphere(scene_->cameraFrustum, centre, radius);

@@ -214,7 +214,8 @@ class TKZScene : public TREScene, public IKZClientScene {
   // --- The image manager's reads ----------------------------------------------------
   // A float answer; 0 turns the culling's shadow pass off.
   virtual float GetShadowSwitch() { return shadowSwitch; }
-  // The shadow level (0-3) of a sphere; 0 here.
+  // The shadow level (0-3) of a sphere: the shadow maps it falls in (none
+  // before a frame is drawn or without shadows).
   virtual int32_t ShadowTest(const TRESphere& sphere);
 
   bool IsActive() const { return (stateFlags & kStateActive) != 0; }
@@ -275,6 +276,9 @@ class TKZScene : public TREScene, public IKZClientScene {
   TREDevice* device_ = nullptr;
   TKZTerrain* terrain_ = nullptr;
   TRERenderer* renderer_ = nullptr;
+  // The renderer of the last frame drawn: its shadow maps sort the images
+  // into the caster buckets of the next (the culling runs outside the frame).
+  TRERenderer* shadowRenderer_ = nullptr;
   TKZImageManager imageManager_;
   TERef effects_;
   TERef terrainScene_;

@@ -449,12 +449,17 @@ HRESULT TREPostProcess::RenderShadows() {
   step(d->SetTexture(5, SurfaceBuffer(renderer, 1)));
   step(d->SetTexture(6, SurfaceBuffer(renderer, 3)));
   step(SetPostProcessConstants(renderer->viewIndex));
+  // The shadow maps' block: their matrices, strength and bias.
+  step(UploadShadowMatrices(d));
   const char* shader = shadowTuning ? "PostProcessShadowTuning" : mode == 1 ? "PostProcessShadowNearOnly" : "PostProcessShadow";
   step(SelectPixel(d, shader));
   d->SetStencilEnable(1);
   step(DrawViewportRect(d));
   d->SetStencilEnable(0);
   for (int32_t stage : {1, 2}) d->SetTextureAddressMode(stage, kAddressWrap);
+  // The block took the frame's registers: the passes after this one read
+  // the frame's again.
+  step(d->FlushPixelShaderConstants());
   return step.first;
 }
 

@@ -212,8 +212,23 @@ void FitShadowQuad(const TRECamera& camera, const TREShadowPoints& points, const
   fit.ratio = (1.0f - viewDotLight * 0.5f) * (w - 1.0f) + 1.0f;
 
   TEVector2* corners = quad->corners;
-  FitShadowQuadSide(fit, fit.normal, &corners[0], &corners[3]);
-  FitShadowQuadSide(fit, {-fit.normal.x, -fit.normal.y}, &corners[1], &corners[2]);
+  const bool sides = FitShadowQuadSide(fit, fit.normal, &corners[0], &corners[3]) >= 0 &&
+                     FitShadowQuadSide(fit, {-fit.normal.x, -fit.normal.y}, &corners[1], &corners[2]) >= 0;
+  if (!sides) {
+    // No trapezoid fits (the view towards the light): the rectangle along
+    // the axis that holds every point, rather than the corners of an
+    // earlier view.
+    float low = 0.0f, high = 0.0f;
+    for (int32_t i = 0; i < fit.count; ++i) {
+      const float h = Dot2(Sub2(fit.points[i], centre), fit.normal);
+      low = std::fmin(low, h);
+      high = std::fmax(high, h);
+    }
+    corners[0] = Add2(fit.p0, Scale2(fit.normal, high));
+    corners[3] = Add2(fit.p1, Scale2(fit.normal, high));
+    corners[1] = Add2(fit.p0, Scale2(fit.normal, low));
+    corners[2] = Add2(fit.p1, Scale2(fit.normal, low));
+  }
   quad->edges[0] = Unit2(Sub2(corners[0], corners[3]));
   quad->edges[1] = Unit2(Sub2(corners[1], corners[0]));
   quad->edges[2] = Unit2(Sub2(corners[2], corners[1]));
@@ -251,10 +266,12 @@ void FitShadowMap(TREShadowMapRecord* record, const TRECamera& camera) {
   Multiply(lightView, ortho, &record->orthographicLight.Get());
   TEMatrix4x4 depth;
   MatrixIdentity(&depth);
+  // The depth range onto 0 (its start) to 1 (its end): the casters' depths
+  // lie within what the map keeps.
   const float range = record->depthStart - record->depthEnd;
   depth.m[0][0] = 0.02f;
   depth.m[1][1] = 0.02f;
-  depth.m[2][2] = 1.0f / range;
+  depth.m[2][2] = -1.0f / range;
   depth.m[3][2] = record->depthStart / range;
   Multiply(lightView, depth, &record->depthLight.Get());
 
@@ -262,6 +279,8 @@ void FitShadowMap(TREShadowMapRecord* record, const TRECamera& camera) {
   TEMatrix4x4 mapping;
   if (Matrix3x3To4x4Projective(record->quad.corners, {-1.0f, -1.0f}, {1.0f, 1.0f}, &mapping) >= 0)
     Multiply(record->depthLight.Get(), mapping, &record->shadowLight.Get());
+  else
+    record->shadowLight.Get() = record->depthLight.Get();  // a slice of no extent: the plain projection
 }
 
 HRESULT RenderShadowPass(TREShadowMapRecord* record, TRERenderer* renderer, int32_t bucket) {

@@ -2,16 +2,17 @@
 // writes them, the rectangle matrices of the screen passes, and the
 // G-buffer's reading.
 //
-// Vertex registers: c0 the first light's colour (x4), c1-c4 the view matrix,
+// Vertex registers: c0 the ambient colour (x4), c1-c4 the view matrix,
 // c5 fog start, 1 / fog range, fog third value, scene seconds, c6-c9 the
 // view-projection matrix (each register a column: a position's clip
 // coordinate is its dot product with the register), c10 the camera position
 // and the largest fresnel, c11 the post-effect sizes, c12 the camera's
 // forward direction and the smallest fresnel, c20-c27 a draw's two texture
 // matrices (columns, as above).
-// Pixel registers: c0 the first light's colour (x4), c1 the direction
-// towards it, c2 and c3 the second light's, c4 the ambient colour (x4), c5
-// the fog colour, c7 the fog values, c8 the smallest and largest fresnel.
+// Pixel registers: c0 the ambient colour (x4), c1 the direction towards the
+// first light, c2 its colour (x4), c3 and c4 the second light's direction
+// and colour, c5 the fog colour, c7 the fog values, c8 the smallest and
+// largest fresnel.
 //
 // The G-buffer beside the frame's colour, as the frame's clear leaves it
 // where no surface was drawn: the first (float) buffer the depth (z / w,
@@ -20,11 +21,11 @@
 // again for the lights, alpha 1 on a lit surface (cleared to 0.47). The
 // screen passes leave the colour alone where no surface is.
 
-float4 LightColourA : register(c0);
+float4 AmbientColour : register(c0);
 float4 LightDirectionA : register(c1);
-float4 LightColourB : register(c2);
+float4 LightColourA : register(c2);
 float4 LightDirectionB : register(c3);
-float4 AmbientColour : register(c4);
+float4 LightColourB : register(c4);
 float4 FogColour : register(c5);
 float4 FogValues : register(c7);
 float4 Fresnel : register(c8);

@@ -48,11 +48,25 @@ void TAvatarV::ApplyToImage(int32_t update, TKZImage* image) {
     avatar->lookValid = 0;
     avatar->look.Reset();
   }
+  avatar->HoldLookUses();
+}
+
+TAvatarI::~TAvatarI() {
+  lookValid = 0;
+  inScene = false;
+  HoldLookUses();
+}
+
+void TAvatarI::HoldLookUses() {
+  const bool shown = inScene && lookValid;
+  HoldModelUses(lookUses[0], shown ? ModelOf(look.skinModel) : nullptr, shown ? ModelOf(look.armorModel) : nullptr);
+  HoldModelUses(lookUses[1], shown ? ModelOf(look.bannerModel) : nullptr, shown ? ModelOf(look.spikeModel) : nullptr);
 }
 
 void TAvatarI::EnterScene(TKZScene* entered) {
   TCharacterI::EnterScene(entered);
   scene = entered;
+  HoldLookUses();
   if (!entered) return;
   const TKZEnvironmentSet& settings = entered->GetEnvironmentManager().finalSet;
   avatarLight.flickerMode = ScenePointLight::kNoFlicker;
@@ -90,6 +104,7 @@ void TAvatarI::LeaveScene() {
   avatarLight.Detach();
   scene.ReleaseRef();
   lookValid = 0;
+  HoldLookUses();
   look.Reset();
   EmptyCache(&skinCache);
   EmptyCache(&armorCache);

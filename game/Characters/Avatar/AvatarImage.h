@@ -61,6 +61,11 @@ class TAvatarI : public TCharacterI {
   // (untinted) in that order, each present one drawn with the pose of the
   // draw under way seen through its bone map; 0.
   int32_t DrawAvatarLookModels(const AvatarLook& look, const TCharacterDrawOptions& options);
+  // While in a scene with a valid look, a use of each of its drawn models
+  // (skin, armour, banner, spikes), as the character holds its own; none
+  // otherwise.
+  void HoldLookUses();
+  ~TAvatarI() override;
 
   TERef scene;  // TKZScene the image entered; outlives the light's octree entry
   ScenePointLight avatarLight;
@@ -71,6 +76,7 @@ class TAvatarI : public TCharacterI {
   BoneMapCache bannerCache;
   BoneMapCache spikeCache;
   int32_t boneMapBuilds = 0;  // how often a cache was rebuilt
+  TERef lookUses[2][2];       // the look models the image holds a use of
 
  private:
   void DrawLookModel(TREModelResource* base, TREModelResource* model, BoneMapCache* cache,

@@ -56,6 +56,7 @@ struct Output {
   float4 weights : TEXCOORD1;
   float4 layers : TEXCOORD2;
   float4 normal : TEXCOORD3;
+  float2 depth : TEXCOORD4;  // clip z, w
 };
 
 Output main(float3 corner : POSITION, float4 surface : TEXCOORD0, float4 weights : COLOR0, float4 ids : COLOR1) {
@@ -72,6 +73,7 @@ Output main(float3 corner : POSITION, float4 surface : TEXCOORD0, float4 weights
   if (!hole) o.position = float4(0.0, 0.0, 0.0, 0.0);
 #endif
   o.uv = world.xz / max(Patch.w, 1.0);
+  o.depth = o.position.zw;
   o.weights = weights * (255.0 / 252.0);
   o.layers = layers;
   const float3 eye = world - CameraPosition.xyz;
@@ -161,6 +163,16 @@ Output Surface(float4 colour) {
   return o;
 }
 
+// A surface whose depth goes into the first buffer (z / w), for the passes
+// that place it in the world: the shadows.
+Output SurfaceAt(float4 colour, float2 depth) {
+  Output o = Surface(colour);
+#ifdef DO_GBUFFER1
+  o.depth = float4(depth.x / depth.y, 0, 0, 1);
+#endif
+  return o;
+}
+
 sampler2D Ground : register(s0);
 sampler2D Second : register(s1);
 sampler2D NormalMap : register(s2);
@@ -177,7 +189,7 @@ float4 Tile(float id, float2 uv) {
 }
 
 Output main(float2 uv : TEXCOORD0, float4 weights : TEXCOORD1, float4 layers : TEXCOORD2,
-            float4 normal : TEXCOORD3) {
+            float4 normal : TEXCOORD3, float2 depth : TEXCOORD4) {
 #ifdef SIMPLE
   float4 colour = Tile(layers.x, uv);
 #else
@@ -205,9 +217,9 @@ Output main(float2 uv : TEXCOORD0, float4 weights : TEXCOORD1, float4 layers : T
   const float3 bump = tex2D(NormalMap, uv).rgb * 2.0 - 1.0;
   const float3 n = normalize(normal.xyz + float3(bump.x, 0.0, bump.y) * 0.35);
 #ifdef BAND
-  return Surface(float4(colour.rgb * Lit(n), normal.w));
+  return SurfaceAt(float4(colour.rgb * Lit(n), normal.w), depth);
 #else
-  return Surface(float4(colour.rgb * Lit(n), 1.0));
+  return SurfaceAt(float4(colour.rgb * Lit(n), 1.0), depth);
 #endif
 }
 #elif defined(CLIFF)

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/Math/ERandom.h"
 #include "render/Device/REShaderProgram.h"
@@ -218,6 +220,54 @@ TEST_F(PostProcessFrames, NoStrengthsNoPostProcessStep) {
   EXPECT_EQ(renderer.effectTrace.Count("AnimateGrain"), 0);
   EXPECT_EQ(renderer.effectTrace.Count("RenderPostProcess"), 0);
   EXPECT_EQ(renderer.postProcess.history[0].valid, 0);
+}
+
+// The shadow pass reads the shadow maps' block (their matrices, strength
+// and bias in registers 0-19, where the frame's lights are) and leaves the
+// frame's registers to the passes after it.
+TEST_F(PostProcessFrames, TheShadowPassReadsTheShadowBlockAndHandsTheFrameItsRegistersBack) {
+  TRERenderSettings settings;
+  settings.colourA = 0x00404040;
+  TREShadowSettings& shadows = settings.shadows;
+  shadows.enableBits = 3;
+  shadows.strength = 1.0f;
+  shadows.nearWidth = shadows.nearHeight = 256;
+  shadows.farWidth = shadows.farHeight = 128;
+  shadows.nearSliceFar = 10.0f;
+  shadows.farSliceNear = 8.0f;
+  shadows.farSliceFar = 50.0f;
+  shadows.lightDirection[1] = -0.6f;
+  shadows.lightDirection[2] = -0.8f;
+  renderer.SetRenderSettings(settings);
+  Start();
+  ASSERT_EQ(renderer.shadowsActive, 1);
+  ASSERT_EQ(Frame(), 0);
+  // The uploads in call order, each with the call's index.
+  std::vector<std::pair<int, const TRecordingDevice::Upload*>> uploads;
+  size_t next = 0;
+  int shadowPass = -1;
+  for (size_t i = 0; i < device.calls.size(); ++i) {
+    const std::string& call = device.calls[i];
+    if (call == "SelectPixelShader PostProcessShadow") shadowPass = static_cast<int>(i);
+    if ((call == "SetPixelShaderConstants" || call == "SetVertexShaderConstants") && next < device.uploads.size())
+      uploads.push_back({static_cast<int>(i), &device.uploads[next++]});
+  }
+  ASSERT_GE(shadowPass, 0);
+  const int draw = device.Find("Draw", static_cast<size_t>(shadowPass));
+  ASSERT_GT(draw, shadowPass);
+  const TRecordingDevice::Upload* block = nullptr;
+  const TRecordingDevice::Upload* after = nullptr;
+  for (const auto& [at, upload] : uploads) {
+    if (!upload->pixel || upload->first != 0) continue;
+    if (at < shadowPass) block = upload;
+    if (at > draw && !after) after = upload;
+  }
+  ASSERT_NE(block, nullptr);
+  ASSERT_EQ(block->registers.size(), 20u);
+  EXPECT_EQ(std::memcmp(block->registers.data(), renderer.shadowMaps.constants, sizeof(TEVector4) * 20), 0);
+  ASSERT_NE(after, nullptr) << "the frame's registers again";
+  ASSERT_GE(after->registers.size(), 1u);
+  EXPECT_FLOAT_EQ(after->registers[0].x, 4.0f * 0x40 / 255.0f) << "the ambient colour of register 0";
 }
 
 TEST_F(PostProcessFrames, DebugViewsPickTheirShaders) {

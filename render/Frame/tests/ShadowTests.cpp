@@ -159,6 +159,43 @@ TEST_F(ShadowFixture, RatioOneFitsParallelSides) {
   EXPECT_GT(farWidth, nearWidth * 1.5f);
 }
 
+// What the slice covers lands inside the map: on its face and within the
+// depth it keeps (0 to 1), nearer the light smaller.
+TEST_F(ShadowFixture, TheSliceLandsInsideTheMapsFaceAndDepth) {
+  // The view along the light, across it and towards it.
+  for (const TEVector3 light : {TEVector3{0.0f, -0.6f, 0.8f}, TEVector3{0.8f, -0.6f, 0.0f}, TEVector3{0.0f, -0.6f, -0.8f}}) {
+  SCOPED_TRACE(light.z);
+  TREShadowSettings settings = Settings(3, 1.0f);
+  settings.lightDirection[0] = light.x, settings.lightDirection[1] = light.y, settings.lightDirection[2] = light.z;
+  settings.nearBlend = 0.0f; settings.farBlend = 4.0f;
+  maps.SetShadowSettings(settings, &renderer);
+  maps.FitShadowMaps(camera);
+  for (const TREShadowMapRecord* record : {&maps.nearMap, &maps.farMap}) {
+    TREShadowPoints points;
+    SliceFrustumPoints(camera, record->sliceNear, record->sliceFar, record->extensionFactor, &points);
+    ASSERT_GT(points.count, 0);
+    for (int32_t i = 0; i < points.count; ++i) {
+      const TEVector3& p = points.points[i];
+      TEVector4 clip;
+      TransformVector4(record->shadowLight.Get(), {p.x, p.y, p.z, 1.0f}, &clip);
+      ASSERT_GT(clip.w, 0.0f);
+      EXPECT_LE(std::fabs(clip.x / clip.w), 1.001f) << i;
+      EXPECT_LE(std::fabs(clip.y / clip.w), 1.001f) << i;
+      EXPECT_GT(clip.z / clip.w, 0.0f) << i;
+      EXPECT_LT(clip.z / clip.w, 1.0f) << i;
+    }
+    // Two points on one light ray: the one nearer the light has the
+    // smaller depth.
+    const TEVector3 light = record->lightDirection;
+    const TEVector3 at = points.points[0];
+    TEVector4 nearer, farther;
+    TransformVector4(record->depthLight.Get(), {at.x - light.x, at.y - light.y, at.z - light.z, 1.0f}, &nearer);
+    TransformVector4(record->depthLight.Get(), {at.x + light.x, at.y + light.y, at.z + light.z, 1.0f}, &farther);
+    EXPECT_LT(nearer.z, farther.z);
+  }
+  }
+}
+
 TEST_F(ShadowFixture, MatricesAndConstants) {
   TREShadowSettings settings = Settings(3, 0.5f);
   settings.colour = 0x00FF0000;  // red full, green and blue none

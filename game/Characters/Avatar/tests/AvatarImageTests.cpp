@@ -158,6 +158,41 @@ TEST_F(AvatarImage, TheAvatarLightFollowsTheImageInTheScenesLightOctree) {
   image.resource = nullptr;
 }
 
+// The look's models draw only with a use held (their device objects): the
+// image holds one of each while in a scene with a valid look.
+TEST_F(AvatarImage, InASceneTheImageHoldsAUseOfItsLooksModels) {
+  TKZScene scene;
+  ASSERT_EQ(scene.Initialize(nullptr), 0);
+  TAvatarR resource;
+  image.resource = &resource;
+  image.lookValid = 1;
+  image.look.baseModel = Model(0);
+  image.look.skinModel = Model(1);
+  image.look.armorModel = Model(2);
+  image.look.bannerModel = Model(3);
+  image.look.spikeModel = Model(4);
+  image.HoldLookUses();
+  EXPECT_EQ(Model(1)->GetUseCount(), 0) << "out of a scene: no use";
+
+  image.EnterScene(&scene);
+  for (int32_t i = 1; i <= 4; ++i) EXPECT_EQ(Model(i)->GetUseCount(), 1) << i;
+  EXPECT_EQ(Model(0)->GetUseCount(), 0) << "the skeleton is not drawn";
+
+  // A view whose look changed: the use follows the look.
+  TAvatarV view;
+  view.lookValid = 1;
+  view.look.baseModel = Model(0);
+  view.look.skinModel = Model(2);
+  view.ApplyToImage(1, &image);
+  EXPECT_EQ(Model(1)->GetUseCount(), 0);
+  EXPECT_EQ(Model(2)->GetUseCount(), 1);
+  EXPECT_EQ(Model(4)->GetUseCount(), 0);
+
+  image.LeaveScene();
+  for (int32_t i = 0; i <= 4; ++i) EXPECT_EQ(Model(i)->GetUseCount(), 0) << i;
+  image.resource = nullptr;
+}
+
 // The avatar draws its look over its pose into the frame's render list: its
 // own main model never, each look model with the skeleton's bone matrices
 // seen through that model's bone map.

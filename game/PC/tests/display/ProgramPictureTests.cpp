@@ -585,13 +585,15 @@ TEST_F(ProgramPictures, TheStrollerGuardAndAttackerInAFixedCamerasView) {
   plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
   for (int32_t frame = 0; frame < 300; ++frame) run_->Frame();
   plat::SetFixedClockStep(kFrameStepMicroseconds);
-  int32_t drawn = 0;
+  int32_t drawn = 0, casting = 0;
   for (const int32_t id : {sample::kStrollerId, sample::kGuardId, sample::kAttackerId, sample::kAttackedEnemyId}) {
     auto* image = dynamic_cast<TCharacterI*>(scene->GetImageManager().FindImageById(id));
     EXPECT_NE(image, nullptr) << id;
     if (image && image->InViewSet()) ++drawn;
+    if (image && (image->sceneBits & (TKZImage::kSceneShadow0 | TKZImage::kSceneShadow1))) ++casting;
   }
   EXPECT_EQ(drawn, 4) << "the four in the camera's view";
+  EXPECT_EQ(casting, 4) << "the four cast the sun's shadows";
   run_->ExpectPicture("Behaviors", true, 0.02);
   client->cameraManager->StopFixed();
 }
