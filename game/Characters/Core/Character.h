@@ -497,6 +497,9 @@ class TCharacterE : public TPriorityCharacterE {
   void AddHostileSide(TKZEntity* hostileSide) override;
   void ForgetHostileSide(int32_t hostileSideId, uint8_t oldCode, uint8_t newCode) override;
   bool IsHostileSide(int32_t hostileSideId) const;
+  // The reachable spots around the entity for a walk to within reach of it
+  // (its approach nodes as the character's walks ask them); -1 when none.
+  int32_t PlanMoveToReach(TKZEntity* target, TKZMoveTargetList* out);
 
   // ---- Targeting, hostility, damage, death and strikes ---------------------------
   // (CharacterHostility.cpp, CharacterDamage.cpp, CharacterStrikes.cpp)

@@ -191,3 +191,17 @@ void TCharacterE::UpdateBoundingSphere() {
   boundingScale = scale;
   SetBoundingSphere(sphere);
 }
+
+int32_t TCharacterE::PlanMoveToReach(TKZEntity* target, TKZMoveTargetList* out) {
+  if (!out || !target || !target->IsKindOf(TLocalEntity::kClassId)) return -1;
+  auto* entity = static_cast<TLocalEntity*>(target);
+  if (!entity->IsActive()) return -1;
+  TApproachRequest request;
+  request.asker = this;
+  request.goal = entity->GetWorldTransform().position;
+  request.steps = GetMoveNodeRadius();
+  request.weight = 1.0f;
+  const int32_t first = out->GetCount();
+  entity->CollectApproachNodes(request, out);
+  return out->GetCount() > first ? 0 : -1;
+}
