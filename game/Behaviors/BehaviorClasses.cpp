@@ -4,6 +4,7 @@
 
 #include "game/Behaviors/AnimBehavior.h"
 #include "game/Behaviors/AttackBehavior.h"
+#include "game/Behaviors/BoltBehaviors.h"
 #include "game/Behaviors/BoneAttachedBehavior.h"
 #include "game/Behaviors/ChaseBehaviors.h"
 #include "game/Behaviors/DefaultBehavior.h"
@@ -58,17 +59,6 @@ VT_SHELL(TDrinkBeerB, TUseItemB, 0x46406e)
 VT_SHELL_RESOURCE(TDrinkBeerBR, TUseItemBR, 0x46406f, "Drink Beer")
 VT_SHELL(TEatFoodB, TUseItemB, 0x46408b)
 VT_SHELL_RESOURCE(TEatFoodBR, TUseItemBR, 0x46408c, "Eat Food")
-VT_SHELL(TBoltB, TSkillB, 0x464054)
-VT_SHELL_RESOURCE(TBoltBR, TSkillBR, 0x464055, "Bolt")
-VT_SHELL(TBoltBMinionSpecificR, TEObject, 0x464134)
-VT_SHELL(TLureB, TSkillB, 0x4640a7)
-VT_SHELL_RESOURCE(TLureBR, TSkillBR, 0x4640a8, "Lure")
-VT_SHELL(TCorruptB, TSkillB, 0x4640bd)
-VT_SHELL_RESOURCE(TCorruptBR, TSkillBR, 0x4640be, "Corrupt")
-VT_SHELL(TMultiBoltB, TSkillB, 0x464087)
-VT_SHELL_RESOURCE(TMultiBoltBR, TSkillBR, 0x464088, "MultiBolt")
-VT_SHELL(TTwinMultiBoltB, TSkillB, 0x464074)
-VT_SHELL_RESOURCE(TTwinMultiBoltBR, TSkillBR, 0x464075, "MultiBolt (Twin)")
 VT_SHELL(TPanicB, TMoveBehavior, 0x464902)
 VT_SHELL_RESOURCE(TPanicBR, TMoveBehaviorR, 0x464903, "Panic")
 VT_SHELL(TPeeB, TMoveBehavior, 0x46404a)

@@ -109,6 +109,11 @@ class TGroupE : public TKZEntity {
   TSideE* GetSide() const;
 
   // ---- The group's own operations ----------------------------------------
+  // Whether the entity showed hostility to the group (one of its hostility
+  // links points at a member).
+  bool HasHostile(const TKZEntity* entity) const { return IsThreat(entity); }
+  // 1: a follow group (the player's followers); 0 otherwise.
+  int32_t groupMode = 0;
   // Active and not dead (state flag 0x100000 clear).
   virtual bool IsValidMember(TCharacterE* member);
   // Removes every member IsValidMember rejects, last to first.
@@ -1093,6 +1098,11 @@ class TCharacterE : public TPriorityCharacterE {
   // 0: a dead character offers 28 to its own group; 1 (minions) to the same
   // class that is not hostile.
   virtual int32_t GetResurrectOfferRule() { return 0; }
+  // Microseconds the character stays busy, counted down each update to 0.
+  int64_t busyCountdown = 0;
+  // The character state value: 0 normal; 0 and 5 allow riders to attach.
+  int32_t characterState = 0;
+  bool IsInAttachableState() const { return characterState == 0 || characterState == 5; }
   int32_t resurrectClaimCount = 0;  // resurrection behaviours that chose this body
   int32_t resurrectorCount = 0;     // resurrection behaviours resurrecting it now
   // Behaviour queries: the running behaviour by kind, else the queue by
