@@ -566,6 +566,9 @@ TEST_F(GoesForTargets, EachResourceMakesItsBehaviour) {
       {0x4640ca, 0x4640c9, "Chase Bomber"},    {0x4640d7, 0x4640d6, "Chase UnLured"},
       {0x464090, 0x46408f, "Follow Vorthane"}, {0x4640aa, 0x4640a9, "Follow Lurer"},
       {0x46410a, 0x464109, "Follow Enemy"},    {0x4640c0, 0x4640bf, "Follow Corrupter"},
+      {0x464055, 0x464054, "Bolt"},            {0x4640a8, 0x4640a7, "Lure"},
+      {0x4640be, 0x4640bd, "Corrupt"},         {0x464088, 0x464087, "MultiBolt"},
+      {0x464075, 0x464074, "MultiBolt (Twin)"},
   };
   for (const Row& row : rows) {
     TERef own;
