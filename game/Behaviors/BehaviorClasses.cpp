@@ -6,6 +6,7 @@
 #include "game/Behaviors/AttackBehavior.h"
 #include "game/Behaviors/BoltBehaviors.h"
 #include "game/Behaviors/BoneAttachedBehavior.h"
+#include "game/Behaviors/ChargeBehavior.h"
 #include "game/Behaviors/ChaseBehaviors.h"
 #include "game/Behaviors/DefaultBehavior.h"
 #include "game/Behaviors/HomeBehaviors.h"
@@ -85,8 +86,6 @@ VT_SHELL(TShockwaveB, TSkillB, 0x464062)
 VT_SHELL_RESOURCE(TShockwaveBR, TSkillBR, 0x464063, "Shockwave")
 VT_SHELL(TConsumeB, TSkillB, 0x464064)
 VT_SHELL_RESOURCE(TConsumeBR, TSkillBR, 0x464065, "Consume")
-VT_SHELL(TChargeB, TCBehavior, 0x464069)
-VT_SHELL_RESOURCE(TChargeBR, TCBehaviorResource, 0x46406a, "Old Charge (Obsolete)")
 VT_SHELL(TUnicornChargeB, TChargeB, 0x4640c2)
 VT_SHELL_RESOURCE(TUnicornChargeBR, TChargeBR, 0x4640c3, "Old Unicorn charge (Obsolete)")
 VT_SHELL(TResurrectedB, TCBehavior, 0x46407f)
