@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "game/Behaviors/AnimBehavior.h"
+#include "game/Behaviors/AttachBehavior.h"
 #include "game/Behaviors/AttackBehavior.h"
 #include "game/Behaviors/BoltBehaviors.h"
 #include "game/Behaviors/BoneAttachedBehavior.h"
@@ -78,8 +79,6 @@ VT_SHELL(TAnnounceB, TCBehavior, 0x464906)
 VT_SHELL_RESOURCE(TAnnounceBR, TCBehaviorResource, 0x464907, "Announce")
 VT_SHELL(TConverseB, TCBehavior, 0x464908)
 VT_SHELL_RESOURCE(TConverseBR, TCBehaviorResource, 0x464909, "Converse")
-VT_SHELL(TAttachB, TCBehavior, 0x464058)
-VT_SHELL_RESOURCE(TAttachBR, TCBehaviorResource, 0x464059, "Attach")
 VT_SHELL(TShakeB, TSkillB, 0x464060)
 VT_SHELL_RESOURCE(TShakeBR, TSkillBR, 0x464061, "Shake")
 VT_SHELL(TShockwaveB, TSkillB, 0x464062)

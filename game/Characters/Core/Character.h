@@ -966,6 +966,14 @@ class TCharacterE : public TPriorityCharacterE {
   // 0 while busy; the posed animation again keeps it busy for its length.
   int32_t PlayAnimationAction(int32_t kind, const TCActionSelection* selection);
   int32_t PlayActionFromSet(const TCActionSelection* selection, const TCAnimationStart& start);
+  // An animation action of the selection (then the usual sets) started at
+  // once, whatever the animation block; its id, or -1.
+  int32_t StartSelectedAction(const TCActionSelection* selection);
+  // Back from an attached placement to the walk grid by the snap state: on
+  // its node at once (true); moved (1 or 3) snapped now (true); off its
+  // node (2) moved onto a walk node found for it (0, 0, 0 when none) and
+  // snapped (false); otherwise false.
+  bool LeaveAttachedPlacement();
   // An animation action of the selection played for the duration
   // (microseconds; -1 until interrupted, 0 once at its own length), its
   // fade-out taken from the duration when `trim` is not 0; its id, -1 when
