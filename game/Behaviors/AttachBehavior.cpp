@@ -321,7 +321,6 @@ void TAttachB::FireDetachScript() {
 int32_t TAttachB::Start(TCharacterE* owner) {
   const int32_t started = TCBehavior::Start(owner);
   if (started < 0) return started;
-  stopping = 0;
   cosMaxLookAngle = attachbehavior::CosOfLookAngle(GetAttachResource());
   SetHostilityLinkOwner(&hostilityLink, character);
   attachTarget = FindAttachTarget();
@@ -367,13 +366,17 @@ int32_t TAttachB::Start(TCharacterE* owner) {
 }
 
 void TAttachB::Stop() {
+  // A stop reached again from inside (a script, a rider killed meanwhile)
+  // does nothing more.
   if (stopping) return;
+  TERef keep(this);
   stopping = 1;
   FireDetachScript();
   ReleaseAttachRequest();
   ClearHostilityLink(&hostilityLink);
   TCBehavior::Stop();
   ClearAttachState();
+  stopping = 0;
 }
 
 void TAttachB::RequestStop(TCBehavior* next) {

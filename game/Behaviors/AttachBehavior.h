@@ -117,7 +117,7 @@ class TAttachB : public TCBehavior {
   uint8_t attachScriptFired = 0;
   int32_t strikeCount = 0;
   int64_t attachedCountdown = -1;
-  uint8_t stopping = 0;  // inside Stop
+  uint8_t stopping = 0;  // while Stop runs
 
  private:
   void RecordStopRequest();

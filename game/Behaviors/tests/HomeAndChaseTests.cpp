@@ -568,7 +568,8 @@ TEST_F(GoesForTargets, EachResourceMakesItsBehaviour) {
       {0x46410a, 0x464109, "Follow Enemy"},    {0x4640c0, 0x4640bf, "Follow Corrupter"},
       {0x464055, 0x464054, "Bolt"},            {0x4640a8, 0x4640a7, "Lure"},
       {0x4640be, 0x4640bd, "Corrupt"},         {0x464088, 0x464087, "MultiBolt"},
-      {0x464075, 0x464074, "MultiBolt (Twin)"},
+      {0x464075, 0x464074, "MultiBolt (Twin)"},  {0x46406a, 0x464069, "Old Charge (Obsolete)"},
+      {0x464059, 0x464058, "Attach"},
   };
   for (const Row& row : rows) {
     TERef own;

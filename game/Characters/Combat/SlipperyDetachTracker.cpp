@@ -18,7 +18,7 @@ void TCSlipperyDetachTracker::Restart() {
 void TCSlipperyDetachTracker::Advance(float seconds) {
   if (!info || !(seconds > 0.0f)) return;
   const float maximum = info->maximumSlipChance * 0.01f;
-  const bool started = elapsed >= info->slipDelay;
+  const bool started = elapsed > 0.0f && elapsed >= info->slipDelay;
   elapsed += seconds;
   if (elapsed < info->slipDelay) return;
   if (!started) {
