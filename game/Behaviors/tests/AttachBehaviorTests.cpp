@@ -444,3 +444,66 @@ TEST_F(Attaching, DeactivationReleasesTheRideOfTheOldWorld) {
 }
 
 }  // namespace attachtest
+
+namespace attachtest {
+
+TEST_F(Attaching, OnlyCharactersBlocksAndObjectsCanBeRidden) {
+  TERef plain;
+  plain.Adopt(new TLocalEntity);
+  EXPECT_FALSE(attach->IsAttachCandidate(plain.As<TKZEntity>()));
+  EXPECT_FALSE(attach->IsAttachCandidate(nullptr));
+  EXPECT_TRUE(attach->IsAttachCandidate(host));
+}
+
+// Leaving an attached placement by the snap state: on its node, moved and
+// snapped, off its node (to the nearest walk node, or (0, 0, 0) without
+// one), anything else.
+TEST_F(Attaching, LeavingAnAttachedPlacementFollowsTheSnapState) {
+  struct Case {
+    int32_t snapState;
+    bool answer;
+  };
+  for (const Case& c : {Case{0, true}, Case{1, true}, Case{3, true}, Case{2, false}, Case{7, false}}) {
+    MoveTo(rider, 20, 20);
+    rider->snapState = c.snapState;
+    EXPECT_EQ(rider->LeaveAttachedPlacement(), c.answer) << c.snapState;
+    if (c.snapState != 7) {
+      EXPECT_EQ(rider->snapState, 0) << c.snapState;
+    }
+  }
+  // Off the grid with no walk node near: the node (0, 0, 0).
+  rider->worldTransform.position = {-500.0f, 0.0f, -500.0f};
+  rider->snapState = 2;
+  EXPECT_FALSE(rider->LeaveAttachedPlacement());
+  EXPECT_EQ(rider->GetNode(), (TKZNode{0, 0, 0}));
+}
+
+// The slip chance waits the delay, starts at the initial chance, rises by
+// the increment every interval and stops at the maximum (percentages).
+TEST(SlipperyDetach, TheChanceRisesAfterTheDelayUpToTheMaximum) {
+  TCSlipperyDetachInfo settings;
+  settings.slipDelay = 2.0f;
+  settings.initialSlipChance = 10.0f;
+  settings.slipChanceIncrement = 20.0f;
+  settings.incrementInterval = 1.0f;
+  settings.maximumSlipChance = 55.0f;
+  TERef made;
+  CreateSlipperyDetachTracker(made);
+  auto* tracker = made.As<TCSlipperyDetachTracker>();
+  EXPECT_EQ(tracker->GetChance(), 0.0f) << "unbound";
+  tracker->Advance(5.0f);
+  EXPECT_EQ(tracker->GetChance(), 0.0f) << "unbound: never";
+  tracker->Bind(&settings);
+  const float expected[] = {0.0f, 0.1f, 0.3f, 0.5f, 0.55f, 0.55f};
+  for (int32_t second = 1; second <= 6; ++second) {
+    tracker->Advance(1.0f);
+    EXPECT_NEAR(tracker->GetChance(), expected[second - 1], 1e-5f) << second;
+  }
+  tracker->Advance(std::nanf(""));
+  tracker->Advance(-3.0f);
+  EXPECT_NEAR(tracker->GetChance(), 0.55f, 1e-5f) << "NaN and negative steps count 0";
+  tracker->Restart();
+  EXPECT_EQ(tracker->GetChance(), 0.0f);
+}
+
+}  // namespace attachtest

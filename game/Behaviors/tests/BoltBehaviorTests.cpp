@@ -250,8 +250,20 @@ TEST_F(Bolts, TheBoltsScriptEventsComeOnlyWithTheFlagAndOnlyAfterAStart) {
   // Busy characters wait.
   auto* bolt = Make<TBoltB>(&own, minion);
   EXPECT_TRUE(bolt->IsApplicable());
-  minion->busyCountdown = 1;
+  minion->busyCountdown = 40000;
   EXPECT_FALSE(bolt->IsApplicable());
+  // The character's own update counts it down and stops at 0.
+  minion->Update(33333, 33333);
+  EXPECT_EQ(minion->busyCountdown, 6667);
+  EXPECT_FALSE(bolt->IsApplicable());
+  minion->Update(66666, 33333);
+  EXPECT_EQ(minion->busyCountdown, 0);
+  EXPECT_TRUE(bolt->IsApplicable());
+  // "Attack Friendly" is what the bolt forces.
+  for (const uint8_t friendly : {uint8_t{0}, uint8_t{1}}) {
+    own.attackFriendly = friendly;
+    EXPECT_EQ(bolt->ForcesTarget(), friendly != 0);
+  }
 }
 
 TEST_F(Bolts, AMultiBoltHandsItsAdditionsToTheSkill) {

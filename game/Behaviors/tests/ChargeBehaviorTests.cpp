@@ -168,6 +168,7 @@ TEST_F(Charges, TerminateAfterChargeEndsAfterOneCharge) {
     } else {
       EXPECT_EQ(charge->flags & TCBehavior::kFlagFinished, 0u) << "turns to charge again";
       EXPECT_NE(charge->chargeState, TChargeB::kTerminated);
+      EXPECT_EQ(charge->turningByMovement, 0) << "by a turn action this time";
     }
     charge->Stop();
   }

@@ -15,6 +15,8 @@
 #include "game/Characters/Skills/Effects.h"
 #include "game/Characters/States/MarkerEffects.h"
 #include "game/Characters/States/TakeoverEffects.h"
+#include "game/Characters/Minions/Minion.h"
+#include "game/Characters/Minions/MinionResources.h"
 #include "game/Items/Explosives.h"
 #include "game/Settings/Maps/Sides.h"
 #include "base/Object/EProperty.h"
@@ -405,6 +407,21 @@ TEST_F(GoesForTargets, ChaseAllTakesAFriendOfAnotherGroupNeverItsOwn) {
   // The plain chase does not take friends.
   TChaseBR plain;
   EXPECT_FALSE(Make<TChaseB>(&plain)->IsValidTarget(friendly));
+  // The seeker's own damage decides: a red minion's fire does not reach a
+  // fire-immune friend unless immune targets count; a brown one's does.
+  TCharacterR immuneKind, red, brown;
+  immuneKind.lifeValues.resists.values[kChannelFire] = 1.0f;
+  red.minionColour = 2;
+  brown.minionColour = 1;
+  auto* immune = PlaceKind(&immuneKind, 24, 20);
+  Join(immune, 1);
+  own.attackImmuneTargets = 0;
+  for (TCharacterR* colour : {&red, &brown}) {
+    auto* minion = PlaceKind<TMinionE>(colour, 20, 22);
+    Join(minion, 0);
+    auto* seeker = Make<TChaseAllB>(&own, minion);
+    EXPECT_EQ(seeker->IsValidTarget(immune), colour == &brown) << colour->minionColour;
+  }
 }
 
 TEST_F(GoesForTargets, AnUnluredChaseResumesWhenTheLureEnds) {
