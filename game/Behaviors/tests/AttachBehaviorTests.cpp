@@ -322,19 +322,21 @@ TEST_F(Attaching, TheStopReleasesTheRequestAndItsNoticeAndTheNoticeAsksToStop) {
   EXPECT_EQ(attach->attachState, TAttachB::kUndefined);
 }
 
-// The detach script runs once, even when the stop is reached again from
-// inside it (a rider killed by it, say).
-TEST_F(Attaching, TheDetachScriptRunsOnceWhenTheStopIsReachedFromInsideIt) {
+// The detach script runs once, even when the jump down, the kill and the
+// stop are reached again from inside it (a rider killed by it, say).
+TEST_F(Attaching, TheDetachScriptRunsOnceWhenTheEndIsReachedFromInsideIt) {
   own.onDetachScript.name = "detach";
   ASSERT_TRUE(own.onDetachScript.SetChunk("return true", 11));
   own.onAttachScript.name = "attach";
   ASSERT_TRUE(own.onAttachScript.SetChunk("return true", 11));
   std::vector<std::string> runs;
+  int32_t detachRuns = 0;
   world.Scripts()->onRun = [&](const std::string& name) {
     runs.push_back(name);
-    if (name == "detach") {
-      attach->Stop();
+    if (name == "detach" && detachRuns++ == 0) {
       attach->KillOrFail();
+      attach->JumpDown();
+      attach->Stop();
     }
   };
   Attached();
@@ -343,11 +345,13 @@ TEST_F(Attaching, TheDetachScriptRunsOnceWhenTheStopIsReachedFromInsideIt) {
   attach->HandleEvent({TCBehaviorEvent::kActionSucceeded, 4, nullptr});
   EXPECT_EQ(attach->attachState, TAttachB::kAttached);
   EXPECT_EQ(attach->attachScriptFired, 1);
+  attach->RequestStop(nullptr);  // jumps down
   attach->Stop();
   attach->Stop();
   world.Scripts()->onRun = nullptr;
   EXPECT_EQ(runs, (std::vector<std::string>{"attach", "detach"}));
   EXPECT_EQ(rider->attachChild.requests.GetCount(), 0);
+  EXPECT_TRUE(rider->IsDead());
 }
 
 TEST_F(Attaching, AMissingSideIsNamedAsTextAndCountsNeutral) {
