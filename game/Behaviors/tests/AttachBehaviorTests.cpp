@@ -511,3 +511,34 @@ TEST(SlipperyDetach, TheChanceRisesAfterTheDelayUpToTheMaximum) {
 }
 
 }  // namespace attachtest
+
+namespace attachtest {
+
+// The duration script's delay in microseconds through the saturating
+// conversion: NaN is 0 (the script at once), a huge delay waits forever.
+TEST_F(Attaching, TheAttachedDurationDelaySaturatesAndNaNIsNoDelay) {
+  own.onAttachedDurationScript.name = "duration";
+  ASSERT_TRUE(own.onAttachedDurationScript.SetChunk("return true", 11));
+  int32_t fired = 0;
+  world.Scripts()->onRun = [&](const std::string& name) { fired += name == "duration"; };
+  struct Case {
+    float delay;
+    int64_t countdown;
+    int32_t fired;
+  };
+  for (const Case& c : {Case{std::nanf(""), -1, 1}, Case{1e30f, INT64_MAX, 0}, Case{0.5f, 500000, 0}}) {
+    fired = 0;
+    own.attachDurationTriggerDelay = c.delay;
+    attach->Reset(rider);
+    Attached();
+    attach->attachState = TAttachB::kJumpingOn;
+    attach->actionId = 4;
+    attach->HandleEvent({TCBehaviorEvent::kActionSucceeded, 4, nullptr});
+    EXPECT_EQ(attach->attachedCountdown, c.countdown) << c.delay;
+    EXPECT_EQ(fired, c.fired) << c.delay;
+    attach->Stop();
+  }
+  world.Scripts()->onRun = nullptr;
+}
+
+}  // namespace attachtest
