@@ -628,3 +628,36 @@ TEST(GoesForTargetsResources, TheStoredFieldsReadTheirBytesAndAbsentOnesTheirDef
 }
 
 }  // namespace homechase
+
+namespace homechase {
+
+// A map restart deactivates the chaser: the bomber chase it runs stops, and
+// neither a new temporary home nor one placed before survives into the
+// next map.
+TEST_F(GoesForTargets, ARestartDropsTheOldMapsTemporaryHome) {
+  TChaseBomberBR own;
+  auto* bomber = PlaceKind<Carrier>(&otherKind, 28, 20);
+  bomber->carried.Adopt(new TExplosiveIE);
+  Perceive({bomber});
+  TERef made;
+  own.CreateBehavior(made);
+  made.As<TChaseBomberB>()->resource = &own;
+  made.As<TChaseBomberB>()->Reset(self);
+  // A temporary home from an earlier chase.
+  TCTempHomeSetup setup;
+  SetMoveTargetPosition({1.0f, 0.0f, 1.0f}, TKZNode{2, 2, locomotiontest::kTerrain}, &setup.home);
+  TERef earlier;
+  earlier.Adopt(new TCTempHomeEffect);
+  earlier.As<TCTempHomeEffect>()->SetupHome(setup);
+  self->effects.AddEffect(earlier.As<TCTempHomeEffect>());
+  ClearMoveTarget(&setup.home);
+  ASSERT_EQ(self->homeLocation.node.x, 2);
+  ASSERT_EQ(made.As<TChaseBomberB>()->Start(self), 0);
+  self->behaviorManager.running = made;
+  self->Deactivate();
+  EXPECT_EQ(self->behaviorManager.GetRunning(), nullptr);
+  EXPECT_EQ(self->effects.FindExact(TCTempHomeEffect::kClassId), nullptr);
+  EXPECT_FALSE(IsMoveTargetSet(self->homeLocation));
+}
+
+}  // namespace homechase
