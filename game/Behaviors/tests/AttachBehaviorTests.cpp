@@ -398,6 +398,25 @@ TEST(AttachResource, StoredFieldsClampsAndStateNames) {
   EXPECT_EQ(read.showAnticipation, 1);
   EXPECT_EQ(read.showLanding, 1);
   EXPECT_EQ(read.attachDurationTriggerDelay, 2.5f);
+  // The three scripts are fields 86, 87 and 88.
+  TAttachBR named;
+  named.onAttachScript.name = "on";
+  named.onDetachScript.name = "off";
+  named.onAttachedDurationScript.name = "while";
+  const auto script = [](TKZScriptData& data) {
+    const std::vector<uint8_t> bytes = testsupport::WriteArchive(data);
+    return testsupport::ByteFixture().Bytes(bytes.data(), bytes.size());
+  };
+  TAttachBR scripted;
+  ASSERT_TRUE(testsupport::ReadArchive(scripted, ArchiveChunk()
+                                                     .Chunk(16, ArchiveChunk())
+                                                     .Raw(86, script(named.onAttachScript))
+                                                     .Raw(87, script(named.onDetachScript))
+                                                     .Raw(88, script(named.onAttachedDurationScript))
+                                                     .Bytes()));
+  EXPECT_STREQ(scripted.onAttachScript.name.CStr(), "on");
+  EXPECT_STREQ(scripted.onDetachScript.name.CStr(), "off");
+  EXPECT_STREQ(scripted.onAttachedDurationScript.name.CStr(), "while");
   TAttachBR bare;
   ASSERT_TRUE(testsupport::ReadArchive(bare, ArchiveChunk().Chunk(16, ArchiveChunk()).Bytes()));
   EXPECT_EQ(bare.maxStrikes, -1);

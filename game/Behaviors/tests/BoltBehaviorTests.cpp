@@ -93,6 +93,7 @@ TEST_F(Bolts, AFollowGroupsMinionEngagesOnlyTheHostileOrTheNear) {
       {1, 1, 0.0f, false, false},  // restrained, no hostility shown
       {1, 1, 0.0f, true, true},    // it showed hostility
       {1, 1, 6.0f, false, true},   // within the override range
+      {1, 1, 5.0f, false, true},   // at it
       {1, 1, 4.0f, false, false},  // beyond it
   };
   for (const Case& c : cases) {

@@ -110,6 +110,18 @@ TEST_F(Charges, CandidatesCloserThanTheStartDistanceAreNeverPicked) {
   EXPECT_EQ(Found(), nullptr);
   far->lifeTracker.life = 0.0f;
   EXPECT_FALSE(charge->IsValidChargeTarget(far)) << "dead";
+  // A finished charge searches no more.
+  far->lifeTracker.life = 10.0f;
+  Perceive({far});
+  charge->flags |= TCBehavior::kFlagFinished;
+  charge->Update(0, 33333);
+  EXPECT_EQ(charge->chargeTarget.entity.Get(), nullptr);
+  charge->flags = 0;
+  charge->Update(0, 33333);
+  EXPECT_EQ(charge->chargeTarget.entity.Get(), far);
+  charge->Stop();
+  Perceive({close});
+  ClearMoveTarget(&charge->chargeTarget);
   // Nobody to charge: the start still answers 0 and the behaviour fails.
   EXPECT_EQ(charge->Start(self), 0);
   EXPECT_EQ(charge->phase, TCBehavior::kPhaseFailed);

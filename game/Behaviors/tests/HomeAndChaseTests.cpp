@@ -332,6 +332,10 @@ TEST_F(GoesForTargets, OnlyADeadFriendThatNobodyResurrectsIsABody) {
   EXPECT_FALSE(resurrect->IsValidSkillTarget(enemy));
   EXPECT_FALSE(corpse->IsValidTarget(enemy));
   EXPECT_EQ(resurrect->ScoreSkillTarget(dead), 100.0f);
+  MoveTo(dead, 22, 20);  // 1 m: at the skill's least range
+  EXPECT_EQ(resurrect->ScoreSkillTarget(dead), 100.0f);
+  MoveTo(dead, 21, 20);  // closer: out
+  EXPECT_EQ(resurrect->ScoreSkillTarget(dead), 0.0f);
   MoveTo(dead, 33, 20);  // 6.5 m: just beyond the skill's reach
   EXPECT_EQ(resurrect->ScoreSkillTarget(dead), 0.0f);
   MoveTo(dead, 25, 20);
@@ -402,6 +406,10 @@ TEST_F(GoesForTargets, ChaseAllTakesAFriendOfAnotherGroupNeverItsOwn) {
   Join(friendly, 1);
   EXPECT_FALSE(chase->IsValidTarget(mate));
   EXPECT_TRUE(chase->IsValidTarget(friendly));
+  TERef group;
+  group.Adopt(new TGroupE);
+  EXPECT_FALSE(chase->IsValidTarget(group.As<TKZEntity>())) << "no local entity";
+  EXPECT_FALSE(chase->IsValidTarget(nullptr));
   Perceive({mate, friendly});
   EXPECT_EQ(Found(chase), friendly);
   // The plain chase does not take friends.
