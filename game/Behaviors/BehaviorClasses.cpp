@@ -3,9 +3,14 @@
 #include <iterator>
 
 #include "game/Behaviors/AnimBehavior.h"
+#include "game/Behaviors/AttachBehavior.h"
 #include "game/Behaviors/AttackBehavior.h"
+#include "game/Behaviors/BoltBehaviors.h"
 #include "game/Behaviors/BoneAttachedBehavior.h"
+#include "game/Behaviors/ChargeBehavior.h"
+#include "game/Behaviors/ChaseBehaviors.h"
 #include "game/Behaviors/DefaultBehavior.h"
+#include "game/Behaviors/HomeBehaviors.h"
 #include "game/Behaviors/LostBehavior.h"
 #include "game/Behaviors/MinionGates.h"
 #include "game/Behaviors/MountBehaviors.h"
@@ -50,51 +55,14 @@ namespace {
 VT_SHELL(TMinionBehavior, TCBehavior, 0x46402c)
 VT_SHELL_RESOURCE(TMinionBehaviorR, TCBehaviorResource, 0x46402d, "")
 
-VT_SHELL(TGoHomeB, TTargetB, 0x464091)
-VT_SHELL_RESOURCE(TGoHomeBR, TTargetBR, 0x464092, "Go Home")
-VT_SHELL(TGuardB, TTargetB, 0x464900)
-VT_SHELL_RESOURCE(TGuardBR, TTargetBR, 0x464901, "Guard Home")
-VT_SHELL(TGuardNonBomberB, TGuardB, 0x46490e)
-VT_SHELL_RESOURCE(TGuardNonBomberBR, TGuardBR, 0x46490f, "Guard Home (Ignore Bombers)")
-VT_SHELL(TChaseB, TTargetB, 0x46403c)
-VT_SHELL_RESOURCE(TChaseBR, TTargetBR, 0x46403d, "Chase Enemy")
-VT_SHELL(TChaseAllB, TTargetB, 0x464085)
-VT_SHELL_RESOURCE(TChaseAllBR, TTargetBR, 0x464086, "Chase All")
-VT_SHELL(TChaseBomberB, TTargetB, 0x4640c9)
-VT_SHELL_RESOURCE(TChaseBomberBR, TTargetBR, 0x4640ca, "Chase Bomber")
-VT_SHELL(TChaseUnLuredB, TTargetB, 0x4640d6)
-VT_SHELL_RESOURCE(TChaseUnLuredBR, TTargetBR, 0x4640d7, "Chase UnLured")
 VT_SHELL(TUseItemB, TTargetB, 0x464089)
 VT_SHELL_RESOURCE(TUseItemBR, TTargetBR, 0x46408a, "")
 VT_SHELL(TDrinkBeerB, TUseItemB, 0x46406e)
 VT_SHELL_RESOURCE(TDrinkBeerBR, TUseItemBR, 0x46406f, "Drink Beer")
 VT_SHELL(TEatFoodB, TUseItemB, 0x46408b)
 VT_SHELL_RESOURCE(TEatFoodBR, TUseItemBR, 0x46408c, "Eat Food")
-VT_SHELL(THealB, TSkillB, 0x46403e)
-VT_SHELL_RESOURCE(THealBR, TSkillBR, 0x46403f, "Heal")
-VT_SHELL(TResurrectB, TSkillB, 0x464056)
-VT_SHELL_RESOURCE(TResurrectBR, TSkillBR, 0x464057, "Resurrect")
-VT_SHELL(TBoltB, TSkillB, 0x464054)
-VT_SHELL_RESOURCE(TBoltBR, TSkillBR, 0x464055, "Bolt")
-VT_SHELL(TBoltBMinionSpecificR, TEObject, 0x464134)
-VT_SHELL(TLureB, TSkillB, 0x4640a7)
-VT_SHELL_RESOURCE(TLureBR, TSkillBR, 0x4640a8, "Lure")
-VT_SHELL(TFollowLurerB, TTargetB, 0x4640a9)
-VT_SHELL_RESOURCE(TFollowLurerBR, TTargetBR, 0x4640aa, "Follow Lurer")
-VT_SHELL(TCorruptB, TSkillB, 0x4640bd)
-VT_SHELL_RESOURCE(TCorruptBR, TSkillBR, 0x4640be, "Corrupt")
-VT_SHELL(TFollowCorrupterB, TTargetB, 0x4640bf)
-VT_SHELL_RESOURCE(TFollowCorrupterBR, TTargetBR, 0x4640c0, "Follow Corrupter")
-VT_SHELL(TMultiBoltB, TSkillB, 0x464087)
-VT_SHELL_RESOURCE(TMultiBoltBR, TSkillBR, 0x464088, "MultiBolt")
-VT_SHELL(TTwinMultiBoltB, TSkillB, 0x464074)
-VT_SHELL_RESOURCE(TTwinMultiBoltBR, TSkillBR, 0x464075, "MultiBolt (Twin)")
 VT_SHELL(TPanicB, TMoveBehavior, 0x464902)
 VT_SHELL_RESOURCE(TPanicBR, TMoveBehaviorR, 0x464903, "Panic")
-VT_SHELL(TFollowVorthaneB, TTargetB, 0x46408f)
-VT_SHELL_RESOURCE(TFollowVorthaneBR, TTargetBR, 0x464090, "Follow Vorthane")
-VT_SHELL(TFollowEnemyB, TTargetB, 0x464109)
-VT_SHELL_RESOURCE(TFollowEnemyBR, TTargetBR, 0x46410a, "Follow Enemy")
 VT_SHELL(TPeeB, TMoveBehavior, 0x46404a)
 VT_SHELL_RESOURCE(TPeeBR, TMoveBehaviorR, 0x46404b, "Pee")
 VT_SHELL(TAvoidB, TMoveBehavior, 0x464076)
@@ -111,20 +79,14 @@ VT_SHELL(TAnnounceB, TCBehavior, 0x464906)
 VT_SHELL_RESOURCE(TAnnounceBR, TCBehaviorResource, 0x464907, "Announce")
 VT_SHELL(TConverseB, TCBehavior, 0x464908)
 VT_SHELL_RESOURCE(TConverseBR, TCBehaviorResource, 0x464909, "Converse")
-VT_SHELL(TAttachB, TCBehavior, 0x464058)
-VT_SHELL_RESOURCE(TAttachBR, TCBehaviorResource, 0x464059, "Attach")
 VT_SHELL(TShakeB, TSkillB, 0x464060)
 VT_SHELL_RESOURCE(TShakeBR, TSkillBR, 0x464061, "Shake")
 VT_SHELL(TShockwaveB, TSkillB, 0x464062)
 VT_SHELL_RESOURCE(TShockwaveBR, TSkillBR, 0x464063, "Shockwave")
 VT_SHELL(TConsumeB, TSkillB, 0x464064)
 VT_SHELL_RESOURCE(TConsumeBR, TSkillBR, 0x464065, "Consume")
-VT_SHELL(TChargeB, TCBehavior, 0x464069)
-VT_SHELL_RESOURCE(TChargeBR, TCBehaviorResource, 0x46406a, "Old Charge (Obsolete)")
 VT_SHELL(TUnicornChargeB, TChargeB, 0x4640c2)
 VT_SHELL_RESOURCE(TUnicornChargeBR, TChargeBR, 0x4640c3, "Old Unicorn charge (Obsolete)")
-VT_SHELL(TTargetCorpseB, TTargetB, 0x464080)
-VT_SHELL_RESOURCE(TTargetCorpseBR, TTargetBR, 0x464081, "Target Corpse")
 VT_SHELL(TResurrectedB, TCBehavior, 0x46407f)
 VT_SHELL(TGraspB, TCBehavior, 0x464099)
 VT_SHELL_RESOURCE(TGraspBR, TCBehaviorResource, 0x464098, "Grasp")

@@ -28,6 +28,9 @@ class TStateBE : public TCustomBE {
 // their "Damage Block Range".
 class TDamageBE : public TStateBE {
   TE_CLASS_INFO(TDamageBE, TStateBE, 0x465017)
+
+ public:
+  float health = 1.0f;  // positive while it stands
 };
 
 // A gate block through which minions go to the tower: its cell and level,

@@ -58,6 +58,12 @@ class TStateOE : public TCustomOE {
 
 class TDamageOE : public TStateOE {
   TE_CLASS_INFO(TDamageOE, TStateOE, 0x463015)
+
+ public:
+  // Its resource's "Boltable" and "Boltable By Minions": ranged skills may
+  // aim at it, and minions' too.
+  uint8_t boltable = 0;
+  uint8_t boltableByMinions = 0;
 };
 
 class TPropOE : public TCustomOE {

@@ -148,6 +148,10 @@ int32_t TCharacterE::PlayActionFromSet(const TCActionSelection* selection, const
   return StartAnimationElementAction(&found->animation, start, found->GetAnimation());
 }
 
+int32_t TCharacterE::StartSelectedAction(const TCActionSelection* selection) {
+  return PlayActionFromSet(selection, TCAnimationStart{});
+}
+
 int32_t TCharacterE::PlayActionSelection(const TCActionSelection* selection, int64_t duration, int32_t trim) {
   TCAnimationStart start;
   start.duration = duration;

@@ -109,6 +109,11 @@ class TGroupE : public TKZEntity {
   TSideE* GetSide() const;
 
   // ---- The group's own operations ----------------------------------------
+  // Whether the entity showed hostility to the group (one of its hostility
+  // links points at a member).
+  bool HasHostile(const TKZEntity* entity) const { return IsThreat(entity); }
+  // 1: a follow group (the player's followers); 0 otherwise.
+  int32_t groupMode = 0;
   // Active and not dead (state flag 0x100000 clear).
   virtual bool IsValidMember(TCharacterE* member);
   // Removes every member IsValidMember rejects, last to first.
@@ -497,6 +502,9 @@ class TCharacterE : public TPriorityCharacterE {
   void AddHostileSide(TKZEntity* hostileSide) override;
   void ForgetHostileSide(int32_t hostileSideId, uint8_t oldCode, uint8_t newCode) override;
   bool IsHostileSide(int32_t hostileSideId) const;
+  // The reachable spots around the entity for a walk to within reach of it
+  // (its approach nodes as the character's walks ask them); -1 when none.
+  int32_t PlanMoveToReach(TKZEntity* target, TKZMoveTargetList* out);
 
   // ---- Targeting, hostility, damage, death and strikes ---------------------------
   // (CharacterHostility.cpp, CharacterDamage.cpp, CharacterStrikes.cpp)
@@ -958,6 +966,14 @@ class TCharacterE : public TPriorityCharacterE {
   // 0 while busy; the posed animation again keeps it busy for its length.
   int32_t PlayAnimationAction(int32_t kind, const TCActionSelection* selection);
   int32_t PlayActionFromSet(const TCActionSelection* selection, const TCAnimationStart& start);
+  // An animation action of the selection (then the usual sets) started at
+  // once, whatever the animation block; its id, or -1.
+  int32_t StartSelectedAction(const TCActionSelection* selection);
+  // Back from an attached placement to the walk grid by the snap state: on
+  // its node at once (true); moved (1 or 3) snapped now (true); off its
+  // node (2) moved onto a walk node found for it (0, 0, 0 when none) and
+  // snapped (false); otherwise false.
+  bool LeaveAttachedPlacement();
   // An animation action of the selection played for the duration
   // (microseconds; -1 until interrupted, 0 once at its own length), its
   // fade-out taken from the duration when `trim` is not 0; its id, -1 when
@@ -1090,6 +1106,11 @@ class TCharacterE : public TPriorityCharacterE {
   // 0: a dead character offers 28 to its own group; 1 (minions) to the same
   // class that is not hostile.
   virtual int32_t GetResurrectOfferRule() { return 0; }
+  // Microseconds the character stays busy, counted down each update to 0.
+  int64_t busyCountdown = 0;
+  // The character state value: 0 normal; 0 and 5 allow riders to attach.
+  int32_t characterState = 0;
+  bool IsInAttachableState() const { return characterState == 0 || characterState == 5; }
   int32_t resurrectClaimCount = 0;  // resurrection behaviours that chose this body
   int32_t resurrectorCount = 0;     // resurrection behaviours resurrecting it now
   // Behaviour queries: the running behaviour by kind, else the queue by

@@ -111,6 +111,7 @@ void TCharacterE::RunUpdateSteps(int64_t time, int64_t elapsed) {
   if (freezeCount <= 0) interactionManager.Tick(localTime);
   step(14);  // mana
   RegenerateMana(seconds);
+  busyCountdown = busyCountdown > scaled ? busyCountdown - scaled : 0;
   step(15);  // behaviour step, unless paused or the world's AI is switched off
   behaviorStepRan = 0;
   if (stepDue && !(flags & kFlagPaused) && IsWorldAiEnabled()) {

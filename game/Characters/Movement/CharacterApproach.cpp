@@ -191,3 +191,43 @@ void TCharacterE::UpdateBoundingSphere() {
   boundingScale = scale;
   SetBoundingSphere(sphere);
 }
+
+int32_t TCharacterE::PlanMoveToReach(TKZEntity* target, TKZMoveTargetList* out) {
+  if (!out || !target || !target->IsKindOf(TLocalEntity::kClassId)) return -1;
+  auto* entity = static_cast<TLocalEntity*>(target);
+  if (!entity->IsActive()) return -1;
+  TApproachRequest request;
+  request.asker = this;
+  request.goal = entity->GetWorldTransform().position;
+  request.steps = GetMoveNodeRadius();
+  request.weight = 1.0f;
+  const int32_t first = out->GetCount();
+  entity->CollectApproachNodes(request, out);
+  return out->GetCount() > first ? 0 : -1;
+}
+
+bool TCharacterE::LeaveAttachedPlacement() {
+  switch (snapState) {
+    case 0:
+      return true;
+    case 1:
+    case 3:
+      SnapToNode(false);
+      return true;
+    case 2: {
+      TKZNode node{0, 0, 0};
+      if (TKZWorld* world = GetEntityWorld()) {
+        TKZNodeSphereQuery query;
+        query.point = worldTransform.position;
+        query.radius = 5.0f;
+        TKZNode found;
+        if (world->GetNodeManagerObject().FindNearestNode(query, &found) >= 0) node = found;
+      }
+      MoveToNodeDeferred(node);
+      SnapToNode(false);
+      return false;
+    }
+    default:
+      return false;
+  }
+}

@@ -33,6 +33,7 @@ void RefreshEffect(TCEffect* running, const TCEffect* newcomer) {
 void TCTempHomeEffect::SetupHome(const TCTempHomeSetup& setup) {
   Setup(setup);
   AssignMoveTarget(&temporaryHome, setup.home);
+  returnDelay = setup.returnDelay;
 }
 
 void TCTempHomeEffect::OnStarted() {

@@ -40,6 +40,7 @@ VT_WARNING_EFFECT(TCWaterWarningEffect, 0x46b072)
 // The set-up of a temporary home: the common record and the home.
 struct TCTempHomeSetup : TCEffectSetup {
   TMoveTarget home;
+  int64_t returnDelay = 0;  // microseconds before the owner heads back
 };
 // Replaces the owner's home while it runs; placed again, the newer home
 // takes over at once and the home from before the first comes back at the
@@ -56,6 +57,7 @@ class TCTempHomeEffect : public TCEffect {
 
   TMoveTarget savedHome;
   TMoveTarget temporaryHome;
+  int64_t returnDelay = 0;  // microseconds
 };
 
 // Blocks attaching to the owner while it runs, releasing what is attached
