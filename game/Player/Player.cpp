@@ -1,4 +1,5 @@
 #include "game/Player/Player.h"
+#include "game/Player/PlayerTaskKinds.h"
 
 #include <cmath>
 #include <cstring>
@@ -310,6 +311,7 @@ bool PlayerCameraDirection(TGroupE* group, TEVector3* out) {
 }
 
 void InstallPlayerCharacterServices() {
+  InstallPlayerTaskCalls();
   TLookAtServices lookAt;
   lookAt.cameraDirection = &PlayerCameraDirection;
   SetLookAtServices(lookAt);
