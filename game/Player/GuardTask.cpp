@@ -62,10 +62,10 @@ int64_t TGuardPT::FadeSpan() const {
   return controlSettings ? TaskMicrosecondsFromSeconds(controlSettings->flagFadeTime) : 0;
 }
 
-bool TGuardPT::IsDone() {
+bool TGuardPT::IsDoneAt(int64_t now) {
   if (focusCount > 0 || !slots.empty()) return false;
   const int64_t end = AddMicrosecondsSaturated(lastActiveTime, AddMicrosecondsSaturated(RemoveSpan(), FadeSpan()));
-  return Now() > end;
+  return now > end;
 }
 
 bool TGuardPT::HasTarget(const TMoveTarget& other) {
@@ -502,27 +502,40 @@ void TPlayerTaskManager::GuardAvatar() {
 
 int32_t SpawnGuardFlag(TPlayerE* player) {
   if (!player || !player->permissions[2]) return -1;
-  TCharacterE* avatar = player->GetAvatar();
-  if (!avatar) return -1;
+  TCharacterE* acting = player->GetAvatar();
+  if (!acting) return -1;
   TPlayerTaskManager& tasks = player->taskManager;
-  // The flag ahead of the avatar, at the control settings' spawn distance.
-  const TKZTransform transform = avatar->GetWorldTransform();
-  TEVector3 forward = {0.0f, 0.0f, 1.0f};
-  const TEQuaternion& q = transform.rotation;
-  forward = {2.0f * (q.x * q.z + q.w * q.y), 2.0f * (q.y * q.z - q.w * q.x), 1.0f - 2.0f * (q.x * q.x + q.y * q.y)};
-  TSystemResourcePack* pack = TaskSystemPack(player->GetEntityWorld());
-  const float distance = pack ? pack->GetControlSettings().flagSpawnDistance : 0.0f;
-  const float reach = std::isfinite(distance) ? std::clamp(distance, 0.0f, 100.0f) : 0.0f;
-  TEVector3 at = {transform.position.x + forward.x * reach, transform.position.y, transform.position.z + forward.z * reach};
+  const bool sweeping = player->sweepActive != 0;
+  TEVector3 at;
+  TKZNode node;
+  if (sweeping) {
+    at = player->anchorPosition;
+    node = player->anchorNode;
+  } else {
+    // Ahead of the acting character by "Flag Spawn Distance" (a pack value:
+    // not finite or negative gives the character's own place).
+    node = acting->GetNode();
+    if (node.layer == -1 && node.x == -1) return -1;
+    const TKZTransform transform = acting->GetWorldTransform();
+    const TEQuaternion& q = transform.rotation;
+    const float forwardX = 2.0f * (q.x * q.z + q.w * q.y);
+    const float forwardZ = 1.0f - 2.0f * (q.x * q.x + q.y * q.y);
+    TSystemResourcePack* pack = TaskSystemPack(player->GetEntityWorld());
+    const float distance = pack ? pack->GetControlSettings().flagSpawnDistance : 0.0f;
+    const float reach = std::isfinite(distance) ? std::clamp(distance, 0.0f, 100.0f) : 0.0f;
+    at = {transform.position.x + forwardX * reach, transform.position.y, transform.position.z + forwardZ * reach};
+  }
   TMoveTarget spot;
-  SetMoveTargetPosition(at, avatar->GetNode(), &spot);
-  int32_t added = 0;
+  SetMoveTargetPosition(at, node, &spot);
+  TPlayerTask* task = tasks.FindOrCreateTask(TPlayerTaskManager::kKindGuard, spot);
+  if (!task) return -1;
+  const int32_t wanted = sweeping ? TMinionE::kCommandSweep : TMinionE::kCommandFollow;
   for (int32_t i = 0; i < player->GetMemberCount(); ++i) {
     TCharacterE* member = player->GetMember(i);
-    if (!member || !member->IsKindOf(TMinionE::kClassId)) continue;
+    if (!member || !member->IsKindOf(TMinionE::kClassId) || member->IsDead()) continue;
     auto* minion = static_cast<TMinionE*>(member);
-    if (minion->task || minion->commandState != TMinionE::kCommandSweep) continue;
-    if (tasks.AssignMinion(spot, TPlayerTaskManager::kKindGuard, minion, 1) >= 0) ++added;
+    if (minion->task || minion->commandState != wanted) continue;
+    tasks.AssignMinion(spot, TPlayerTaskManager::kKindGuard, minion, 1);
   }
-  return added > 0 ? 0 : -1;
+  return 0;
 }

@@ -56,6 +56,7 @@ TPlayerE::TPlayerE() : avatarKindName(kDefaultAvatarName), avatarVariantName(kDe
 }
 
 TPlayerE::~TPlayerE() {
+  LeaveWorldStatusLists(this);
   if (auto* object = clientControl.As<TKZClientControlObject>()) object->playerControl = nullptr;
 }
 
@@ -102,6 +103,7 @@ void TPlayerE::Activate(TKZWorld* world) {
   TGroupE::Activate(world);
   if (!world) return;
   tower.owner = this;
+  JoinWorldStatusLists(world, this);
   control.Attach(world);
   defaultEntryPoint.Resolve(&world->GetEntityManager());
   multiplayerGate.Resolve(&world->GetEntityManager());
@@ -133,6 +135,7 @@ void TPlayerE::Deactivate() {
   deactivating_ = 1;
   TERef keep(this);
   if (TKZWorld* world = control.GetWorld()) world->GetClientControlObjects().Remove(clientControl.Get());
+  LeaveWorldStatusLists(this);
   currentEntryPoint.ReleaseRef();
   control.Detach();
   defaultEntryPoint.target.ReleaseRef();

@@ -216,6 +216,7 @@ class TPlayerE : public TGroupE {
   TEObjectList resourceList;
   // Set whenever minion membership changes; the view picks it up.
   uint8_t minionStateChanged = 0;
+  TKZWorld* statusListWorld = nullptr;  // the world whose status lists hold ours
   void SetMinionListRefresh() override { minionStateChanged = 1; }
   TCheatManagerE cheatManager;
   // Allow sweep, target locking, spawn flag, callback.

@@ -51,7 +51,8 @@ class TGuardPT : public TPlayerTask {
 
   // False while focused or with minions; else once the world time passed
   // the last active time by "Flag Remove Time" + "Flag Fade Time".
-  bool IsDone() override;
+  bool IsDone() override { return IsDoneAt(Now()); }
+  bool IsDoneAt(int64_t now);
   // The base's, or the given target's entity is the flag.
   bool HasTarget(const TMoveTarget& other) override;
   // The marker, else the flag.

@@ -1,6 +1,8 @@
 #include "game/Player/PlayerTasks.h"
 
 #include <cmath>
+#include <cstddef>
+#include <map>
 #include <vector>
 
 #include "game/Characters/Minions/Minion.h"
@@ -45,6 +47,9 @@ int32_t TPlayerTask::ResolveTarget(TKZMoveDestination* out) const {
   TPlayerE* player = GetPlayer();
   TKZWorld* world = player ? player->GetEntityWorld() : nullptr;
   if (!world && target.entity) world = target.entity.As<TKZEntity>()->GetEntityWorld();
+  // A player not yet in a world: its minions' world.
+  for (size_t i = 0; !world && i < slots.size(); ++i)
+    if (auto* minion = slots[i].minion.As<TKZEntity>()) world = minion->GetEntityWorld();
   return ResolveMoveTarget(out, target, world) < 0 ? -1 : 0;
 }
 
@@ -380,6 +385,52 @@ int32_t TPlayerTaskManager::CountMinionsOnTarget(const TMoveTarget& target) {
 void TPlayerTaskIconList::AppendAll(const TPlayerStatusList& other) {
   entries.reserve(entries.size() + other.entries.size());
   for (const Entry& entry : other.entries) entries.push_back(entry);
+}
+
+namespace {
+
+struct WorldStatusLists {
+  std::vector<TPlayerStatusList*> lists;
+  std::vector<TPlayerE*> players;
+};
+
+// By world, looked up only (never walked).
+std::map<const TKZWorld*, WorldStatusLists>& StatusListsByWorld() {
+  static std::map<const TKZWorld*, WorldStatusLists> byWorld;
+  return byWorld;
+}
+
+}  // namespace
+
+void JoinWorldStatusLists(TKZWorld* world, TPlayerE* player) {
+  if (!world || !player) return;
+  LeaveWorldStatusLists(player);
+  WorldStatusLists& entry = StatusListsByWorld()[world];
+  size_t at = 0;
+  while (at < entry.players.size() && entry.players[at]->GetPlayerIndex() <= player->GetPlayerIndex()) ++at;
+  entry.players.insert(entry.players.begin() + static_cast<std::ptrdiff_t>(at), player);
+  entry.lists.insert(entry.lists.begin() + static_cast<std::ptrdiff_t>(at), &player->taskIcons);
+  player->statusListWorld = world;
+  SetWorldPlayerStatusLists(world, &entry.lists);
+}
+
+void LeaveWorldStatusLists(TPlayerE* player) {
+  if (!player || !player->statusListWorld) return;
+  TKZWorld* world = player->statusListWorld;
+  player->statusListWorld = nullptr;
+  auto found = StatusListsByWorld().find(world);
+  if (found == StatusListsByWorld().end()) return;
+  WorldStatusLists& entry = found->second;
+  for (size_t i = 0; i < entry.players.size(); ++i)
+    if (entry.players[i] == player) {
+      entry.players.erase(entry.players.begin() + static_cast<std::ptrdiff_t>(i));
+      entry.lists.erase(entry.lists.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+  if (entry.players.empty()) {
+    SetWorldPlayerStatusLists(world, nullptr);
+    StatusListsByWorld().erase(found);
+  }
 }
 
 // ---- The surround targets' list -----------------------------------------------------

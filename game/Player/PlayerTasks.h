@@ -19,6 +19,7 @@ class TPlayerE;
 class TPlayerTaskManager;
 class TMinionE;
 class TKZMoveTargetList;
+class TKZWorld;
 
 // Seconds from packs as microseconds: NaN and negative give 0, values past
 // the longest span a task waits (an hour) give that span.
@@ -182,6 +183,12 @@ class TPlayerTaskIconList : public TEList, public TPlayerStatusList {
   // The other list's entries appended in order.
   void AppendAll(const TPlayerStatusList& other);
 };
+
+// The world's list of its players' status lists (by player number, an
+// equal number after the earlier): the player's joins as it activates and
+// leaves as it deactivates; the last one out unregisters the world.
+void JoinWorldStatusLists(TKZWorld* world, TPlayerE* player);
+void LeaveWorldStatusLists(TPlayerE* player);
 
 class TSurroundTarget;
 
