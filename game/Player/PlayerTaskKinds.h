@@ -180,6 +180,15 @@ class TLostPT : public TPlayerTask {
 // 0, blue +2000, red +3000, others +4000 on -4000 - index).
 int32_t GuardKindKey(int32_t kind, int32_t index);
 
+// The behaviours the tasks force by class id whose classes have not landed:
+// until they do the id makes nothing and the task forces no behaviour.
+struct TTaskBehaviorWait {
+  uint32_t classId;
+  const char* name;
+  const char* waitsFor;
+};
+const TTaskBehaviorWait* GetTaskBehaviorWaits(int32_t* count);
+
 // The task classes; installs what minions ask of their task.
 void RegisterPlayerTaskKindClasses();
 void InstallPlayerTaskCalls();

@@ -163,6 +163,24 @@ int32_t TLostPT::ReleaseMinion(TMinionE* minion) {
   return 0;
 }
 
+namespace {
+
+constexpr const char* kMinionBehaviors = "minion behaviours (subsystem 12)";
+const TTaskBehaviorWait kTaskBehaviorWaits[] = {
+    {TGuardPT::kGuardBehaviorClassId, "TGuardMB", kMinionBehaviors},
+    {TGuardPT::kFlagBehaviorClassId, "TFlagMB", kMinionBehaviors},
+    {TPossessionObeliskPT::kStandBehaviorClassId, "TStandOnPossessionObeliskMB", kMinionBehaviors},
+    {TPossessionObeliskPT::kDanceBehaviorClassId, "TDanceRoundPossessionObeliskMB", kMinionBehaviors},
+    {TLockIdlePT::kLockIdleBehaviorClassId, "TLockIdleMB", kMinionBehaviors},
+};
+
+}  // namespace
+
+const TTaskBehaviorWait* GetTaskBehaviorWaits(int32_t* count) {
+  if (count) *count = static_cast<int32_t>(sizeof(kTaskBehaviorWaits) / sizeof(kTaskBehaviorWaits[0]));
+  return kTaskBehaviorWaits;
+}
+
 // ---- Registration and the minions' task calls -------------------------------------------
 
 namespace {
