@@ -12,7 +12,9 @@
 
 #include "game/Behaviors/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Core/CharacterBehaviorControl.h"
+#include "game/Characters/Avatar/Avatar.h"
 #include "game/Characters/Minions/Minion.h"
+#include "game/Commands/ClientCommands.h"
 #include "game/Items/Flags.h"
 #include "game/Machines/WorkObjects.h"
 #include "game/Objects/MarkerObjects.h"
@@ -638,6 +640,39 @@ TEST_F(SurroundTaking, TheLastFreeSlotRaisesEvent47OnceAndAFreshLockOutBarsASlot
     if (!target->surroundSlots.GetSlot(i)->occupant)
       target->surroundSlots.GetSlot(i)->lockOutTime = std::max<int64_t>(1, target->Now());  // just now
   EXPECT_FALSE(target->CanTakeSlot(extra)) << "freed less than 0.5 s ago";
+}
+
+}  // namespace
+
+namespace {
+
+// The flag button's command, as the control's tick executes it: a guard task
+// ahead of the avatar with the following minions, none while flags are off.
+TEST_F(GuardTasks, TheFlagButtonPlantsAGuardTaskWithTheFollowingMinions) {
+  auto* avatar = PlaceKind<TAvatarE>(&kinds[0], 16, 16);
+  player->SetLeader(avatar);
+  TMinionE* following = Minion(0, 10, 10);
+  TMinionE* idle = Minion(1, 11, 10);
+  for (TMinionE* m : {following, idle}) player->AddMember(m);
+  following->commandState = TMinionE::kCommandFollow;
+  idle->commandState = TMinionE::kCommandNone;
+  RegisterClientCommandClasses();
+  TERef press;
+  NewClientCommand<TSpawnFlagCommand>(press);
+  player->permissions[2] = 0;
+  EXPECT_TRUE(player->control.ExecuteCommand(static_cast<TKZClientCommand*>(press.Get())));
+  EXPECT_EQ(Tasks().GetTaskCount(), 0) << "flags not allowed";
+  player->permissions[2] = 1;
+  EXPECT_TRUE(player->control.ExecuteCommand(static_cast<TKZClientCommand*>(press.Get())));
+  ASSERT_EQ(Tasks().GetTaskCount(), 1);
+  TPlayerTask* task = Tasks().GetTask(0);
+  EXPECT_EQ(task->GetKind(), 2);
+  EXPECT_EQ(task->GetMinionCount(), 1);
+  EXPECT_EQ(following->task.Get(), task);
+  EXPECT_EQ(idle->task.Get(), nullptr);
+  EXPECT_NE(static_cast<TGuardPT*>(task)->GetFlag(), nullptr);
+  ClearEntityMembers(&player->members);
+  player->leader.ReleaseRef();
 }
 
 }  // namespace
