@@ -51,8 +51,21 @@ class ScriptedTask : public TPlayerTask {
     }
     return TPlayerTask::ReleaseMinion(minion);
   }
+  int32_t GetStatusValue() override { return statusValue == -2 ? TPlayerTask::GetStatusValue() : statusValue; }
   Mode mode = kRemove;
   int32_t releases = 0;
+  int32_t statusValue = -2;  // the base's
+};
+
+// Behaviours known to the guard task by their class ids.
+class FlagStandIn : public TCBehavior {
+  TE_CLASS_INFO(FlagStandIn, TCBehavior, TGuardPT::kFlagBehaviorClassId)
+};
+class GreenGuardStandIn : public TCBehavior {
+  TE_CLASS_INFO(GreenGuardStandIn, TCBehavior, TGuardPT::kGreenGuardBehaviorClassId)
+
+ public:
+  int32_t GetPriority() override { return 50; }
 };
 
 // A running behaviour of a fixed priority.
@@ -272,6 +285,60 @@ TEST_F(PlayerTasks, ATaskBehaviourFinishesWhenItsMinionMovesOnWithoutReleasingIt
   free.Update(0, 0);
   EXPECT_TRUE(free.flags & TCBehavior::kFlagFinished) << "started without a task";
   free.Stop();
+  TPlayerTaskB other;
+  other.Start(PlaceKind(&kinds[0], 20, 20));
+  EXPECT_EQ(other.taskId, -1) << "a character that is no minion has no task";
+  other.Stop();
+}
+
+TEST_F(PlayerTasks, ATaskReportsItsTargetsStatusBarUnlessItsValueIsBelowZero) {
+  TStatusBarSettings bar;
+  kinds[3].statusBar = &bar;
+  TCharacterE* shown = PlaceKind(&kinds[3], 20, 20);
+  TMoveTarget onIt;
+  SetMoveTargetEntity(shown, &onIt);
+  ScriptedTask* task = Scripted(onIt);
+  TMinionE* minion = Minion(0, 10, 10);
+  ASSERT_EQ(task->AddMinion(minion), 0);
+  TKZNode node;
+  TEVector3 at;
+  EXPECT_EQ(task->GetTargetPlacement(&node, &at), 0);
+  Tasks().UpdateTasks(1000);
+  ASSERT_EQ(player->taskIcons.entries.size(), 1u);
+  EXPECT_EQ(player->taskIcons.entries[0].record.entityId, shown->id);
+  EXPECT_EQ(player->taskIcons.entries[0].record.value, 1);
+  EXPECT_EQ(player->taskIcons.entries[0].priority, 3);
+  player->taskIcons.entries.clear();
+  task->statusValue = -1;
+  Tasks().UpdateTasks(1000);
+  EXPECT_TRUE(player->taskIcons.entries.empty());
+  task->statusValue = 0;
+  task->statusReport = 0;
+  Tasks().UpdateTasks(1000);
+  EXPECT_TRUE(player->taskIcons.entries.empty()) << "reporting off";
+  kinds[3].statusBar = nullptr;
+}
+
+TEST_F(PlayerTasks, PlayersStatusListsJoinTheirWorldInPlayerOrder) {
+  TERef secondHeld;
+  secondHeld.Adopt(new TPlayerE);
+  auto* second = secondHeld.As<TPlayerE>();
+  second->playerNumber = 1;
+  player->playerNumber = 0;
+  JoinWorldStatusLists(&world, second);
+  JoinWorldStatusLists(&world, player);
+  std::vector<TPlayerStatusList*>* lists = GetWorldPlayerStatusLists(&world);
+  ASSERT_NE(lists, nullptr);
+  ASSERT_EQ(lists->size(), 2u);
+  EXPECT_EQ((*lists)[0], &player->taskIcons);
+  EXPECT_EQ((*lists)[1], &second->taskIcons);
+  LeaveWorldStatusLists(player);
+  ASSERT_EQ(GetWorldPlayerStatusLists(&world)->size(), 1u);
+  secondHeld = nullptr;  // a player that goes leaves too
+  EXPECT_EQ(GetWorldPlayerStatusLists(&world), nullptr);
+  JoinWorldStatusLists(nullptr, player);
+  EXPECT_EQ(GetWorldPlayerStatusLists(nullptr), nullptr);
+  EXPECT_EQ(player->statusListWorld, nullptr);
 }
 
 // ---- Guard ----------------------------------------------------------------------------------
@@ -314,6 +381,8 @@ TEST_F(GuardTasks, ASingleMinionIsTheBearerInSlotZeroAtTheCentre) {
   EXPECT_EQ(guard->bearer.Get(), minion);
   EXPECT_EQ(guard->controlReference.Get(), minion);
   EXPECT_EQ(minion->guarding, 1);
+  EXPECT_EQ(minion->guardHome.x, 8.0f) << "the guard home is the target";
+  EXPECT_EQ(minion->guardHome.node, guard->target.node);
   guard->RebuildFormation();
   EXPECT_EQ(minion->guardSlot, 0);
   EXPECT_EQ(guard->formation.definition.secondCount, 1);
@@ -372,10 +441,23 @@ TEST_F(GuardTasks, AHighPriorityOtherBehaviourBarsTheBearerOutsideTheCountdown) 
   guard->countdownMode = 1;
   EXPECT_EQ(guard->ChooseFlagBearer(TEVector3{4.0f, 0.0f, 4.0f}), busy) << "in countdown";
   guard->countdownMode = 0;
+  // A green guard behaviour scores another 1000: the far minion wins then.
+  TERef green;
+  green.Adopt(new GreenGuardStandIn);
+  busy->behaviorManager.running = green;
+  EXPECT_EQ(guard->ChooseFlagBearer(TEVector3{4.0f, 0.0f, 4.0f}), far) << "1378 beats 1 + 1000 + 1000";
   busy->behaviorManager.running = nullptr;
+  // The new bearer's flag behaviours are remembered.
+  TERef flagBehavior;
+  flagBehavior.Adopt(new FlagStandIn);
+  busy->behaviorManager.behaviors.Add(flagBehavior.Get());
+  guard->SetFlagBearer(nullptr);
 
   // A failure record bars the minion until 1 s remains.
   guard->SetFlagBearer(busy);
+  ASSERT_EQ(guard->bearerBehaviors.GetCount(), 1);
+  EXPECT_EQ(guard->bearerBehaviors.GetItem(0), flagBehavior.Get());
+  busy->behaviorManager.behaviors.SetCount(0);
   guard->OnBearerFailure();
   EXPECT_EQ(guard->bearer.Get(), nullptr);
   EXPECT_EQ(guard->ChooseFlagBearer(TEVector3{4.0f, 0.0f, 4.0f}), far);
@@ -426,6 +508,14 @@ TEST_F(GuardTasks, SettledTwoSecondsItCountsDownAndReleasesItsMinionsAfterTen) {
   }
   EXPECT_EQ(guard->countdownMode, 1);
   EXPECT_EQ(guard->GetFlag()->wobble, 1);
+  guard->GetFlag()->state = kItemEquipped;  // taken up: back to normal
+  Tasks().UpdateTasks(1000);
+  EXPECT_EQ(guard->countdownMode, 0);
+  guard->GetFlag()->state = kItemPlaced;
+  // The spent settle timer stays spent: the next settled tick counts down
+  // again from 10 s.
+  Tasks().UpdateTasks(0);
+  ASSERT_EQ(guard->countdownMode, 1);
   for (int32_t tick = 0; tick < 10; ++tick) Tasks().UpdateTasks(1000000);
   EXPECT_EQ(guard->GetMinionCount(), 2) << "exactly 10 s is not yet below 0";
   Tasks().UpdateTasks(1);
@@ -592,6 +682,23 @@ class SurroundTaking : public PlayerTasks {
   std::vector<int32_t> events;
 };
 
+TEST_F(SurroundTaking, TheManagerKeepsOneTargetPerMoveTargetEvenWhenItsSetUpFails) {
+  TMoveTarget onVictim;
+  SetMoveTargetEntity(victim, &onVictim);
+  TSurroundTarget* first = nullptr;
+  TSurroundTarget* again = nullptr;
+  EXPECT_EQ(player->surroundManager.FindOrCreateTarget(onVictim, &first), 0);
+  EXPECT_EQ(player->surroundManager.FindOrCreateTarget(onVictim, &again), 0);
+  EXPECT_EQ(first, again);
+  EXPECT_GT(first->surroundSlots.GetCount(), 0);
+  TMoveTarget place = At(3.0f, 3.0f);
+  TSurroundTarget* none = nullptr;
+  EXPECT_EQ(player->surroundManager.FindOrCreateTarget(place, &none), 0);
+  EXPECT_EQ(none->surroundSlots.GetCount(), 0) << "no entity: set-up fails, kept anyway";
+  EXPECT_EQ(player->surroundManager.targets.GetCount(), 2);
+  player->surroundManager.targets.ReleaseAll();
+}
+
 TEST_F(SurroundTaking, BrownPutsRedsOutRedCannotTakeBrownsAndMixedKeepsAll) {
   TSurroundTarget* target = Target();
   const int32_t count = target->surroundSlots.GetCount();
@@ -670,6 +777,7 @@ TEST_F(GuardTasks, TheFlagButtonPlantsAGuardTaskWithTheFollowingMinions) {
   EXPECT_EQ(task->GetMinionCount(), 1);
   EXPECT_EQ(following->task.Get(), task);
   EXPECT_EQ(idle->task.Get(), nullptr);
+  EXPECT_EQ(task->statusReport, 1);
   EXPECT_NE(static_cast<TGuardPT*>(task)->GetFlag(), nullptr);
   ClearEntityMembers(&player->members);
   player->leader.ReleaseRef();
