@@ -784,3 +784,51 @@ TEST_F(GuardTasks, TheFlagButtonPlantsAGuardTaskWithTheFollowingMinions) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stand-ins of the behaviours the obelisk and lock-idle tasks force by id.
+class StandStandIn : public TCBehavior {
+  TE_CLASS_INFO(StandStandIn, TCBehavior, TPossessionObeliskPT::kStandBehaviorClassId)
+};
+class DanceStandIn : public TCBehavior {
+  TE_CLASS_INFO(DanceStandIn, TCBehavior, TPossessionObeliskPT::kDanceBehaviorClassId)
+};
+class LockIdleStandIn : public TCBehavior {
+  TE_CLASS_INFO(LockIdleStandIn, TCBehavior, TLockIdlePT::kLockIdleBehaviorClassId)
+};
+
+// Unregistered, the forced class makes nothing and nothing is forced; once
+// its class is there, each minion's forced list holds its one behaviour:
+// the first at an obelisk stands, the later ones dance; leaving empties it.
+TEST_F(PlayerTasks, TasksForceTheirBehavioursByClassOnlyOnceTheClassExists) {
+  TMinionE* waiting = Minion(0, 9, 10);
+  ASSERT_EQ(Tasks().AssignMinion(At(2.0f, 2.0f), 39, waiting, 1), 0);
+  EXPECT_EQ(waiting->behaviorManager.forced.GetCount(), 0);
+
+  RegisterObjectClass<StandStandIn>();
+  RegisterObjectClass<DanceStandIn>();
+  RegisterObjectClass<LockIdleStandIn>();
+  TMinionE* idle = Minion(0, 10, 10);
+  ASSERT_EQ(Tasks().AssignMinion(At(2.0f, 2.0f), 39, idle, 1), 0);
+  ASSERT_EQ(idle->behaviorManager.forced.GetCount(), 1);
+  EXPECT_TRUE(idle->behaviorManager.forced.GetItem(0)->IsKindOf(LockIdleStandIn::kClassId));
+  Tasks().GetTask(0)->RemoveMinion(idle);
+  EXPECT_EQ(idle->behaviorManager.forced.GetCount(), 0);
+
+  TERef obelisk;
+  obelisk.Adopt(new TPossessionObeliskOE);
+  TMoveTarget onIt;
+  onIt.entity = obelisk;
+  TMinionE* first = Minion(0, 11, 10);
+  TMinionE* second = Minion(0, 12, 10);
+  ASSERT_EQ(Tasks().AssignMinion(onIt, 38, first, 1), 0);
+  ASSERT_EQ(Tasks().AssignMinion(onIt, 38, second, 1), 0);
+  ASSERT_EQ(first->behaviorManager.forced.GetCount(), 1);
+  EXPECT_EQ(first->behaviorManager.forced.GetItem(0)->GetClassId(), StandStandIn::kClassId);
+  ASSERT_EQ(second->behaviorManager.forced.GetCount(), 1);
+  EXPECT_EQ(second->behaviorManager.forced.GetItem(0)->GetClassId(), DanceStandIn::kClassId);
+  EXPECT_EQ(static_cast<TCBehavior*>(second->behaviorManager.forced.GetItem(0))->character, second);
+}
+
+}  // namespace
