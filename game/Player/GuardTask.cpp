@@ -201,6 +201,7 @@ void TGuardPT::RemoveFlag() {
   TERef keep(planted);
   if (planted->IsActive() && planted->manager) planted->manager->GetRoot().RemoveEntity(planted);
   planted->task = nullptr;
+  planted->owner = nullptr;
   flag = nullptr;
 }
 

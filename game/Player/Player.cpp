@@ -136,6 +136,7 @@ void TPlayerE::Deactivate() {
   TERef keep(this);
   if (TKZWorld* world = control.GetWorld()) world->GetClientControlObjects().Remove(clientControl.Get());
   LeaveWorldStatusLists(this);
+  taskManager.DetachAll();
   currentEntryPoint.ReleaseRef();
   control.Detach();
   defaultEntryPoint.target.ReleaseRef();

@@ -214,9 +214,21 @@ void TPlayerTask::UpdateChampionLevels() {
 
 // ---- The manager --------------------------------------------------------------------
 
-TPlayerTaskManager::~TPlayerTaskManager() {
+TPlayerTaskManager::~TPlayerTaskManager() { DetachAll(); }
+
+void TPlayerTaskManager::DetachAll() {
   avatarGuardTask = nullptr;
   focusedTask = nullptr;
+  while (tasks.GetCount() > 0) {
+    const int32_t last = tasks.GetCount() - 1;
+    TERef keep(tasks.GetTask(last));
+    if (auto* task = keep.As<TPlayerTask>()) {
+      // Minions and tasks hold each other: the minions leave first.
+      ReleaseTask(task, true);
+      task->Detach();
+    }
+    tasks.RemoveAt(last);
+  }
 }
 
 void TPlayerTaskManager::Update(int64_t now, int64_t elapsed) {

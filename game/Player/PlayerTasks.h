@@ -131,6 +131,11 @@ class TPlayerTaskManager : public TEObject {
   // The avatar guard task goes first, then the focused one.
   ~TPlayerTaskManager() override;
 
+  // Every task detached (a guard's flag leaves the world and lets its task
+  // go) and dropped, the focused and avatar guard tasks forgotten: the
+  // player leaves its world, and nothing keeps the player alive through its
+  // flag.
+  void DetachAll();
   // The player's tick: UpdateTasks with the elapsed time.
   void Update(int64_t now, int64_t elapsed);
   // Every task updated, first to last; then the done ones leave, last to

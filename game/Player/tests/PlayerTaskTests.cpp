@@ -778,7 +778,19 @@ TEST_F(GuardTasks, TheFlagButtonPlantsAGuardTaskWithTheFollowingMinions) {
   EXPECT_EQ(following->task.Get(), task);
   EXPECT_EQ(idle->task.Get(), nullptr);
   EXPECT_EQ(task->statusReport, 1);
-  EXPECT_NE(static_cast<TGuardPT*>(task)->GetFlag(), nullptr);
+  TERef flag(static_cast<TGuardPT*>(task)->GetFlag());
+  ASSERT_NE(flag.Get(), nullptr);
+  EXPECT_EQ(flag.As<TFlagIE>()->task.Get(), task);
+  EXPECT_TRUE(flag.As<TFlagIE>()->IsActive()) << "planted in the world";
+
+  // Leaving the world, the player's tasks let their minions and flags go:
+  // nothing holds the player or its tasks in a circle.
+  Tasks().DetachAll();
+  EXPECT_EQ(Tasks().GetTaskCount(), 0);
+  EXPECT_EQ(following->task.Get(), nullptr);
+  EXPECT_EQ(flag.As<TFlagIE>()->task.Get(), nullptr);
+  EXPECT_EQ(flag.As<TFlagIE>()->owner.Get(), nullptr);
+  EXPECT_FALSE(flag.As<TFlagIE>()->IsActive());
   ClearEntityMembers(&player->members);
   player->leader.ReleaseRef();
 }
@@ -829,6 +841,40 @@ TEST_F(PlayerTasks, TasksForceTheirBehavioursByClassOnlyOnceTheClassExists) {
   ASSERT_EQ(second->behaviorManager.forced.GetCount(), 1);
   EXPECT_EQ(second->behaviorManager.forced.GetItem(0)->GetClassId(), DanceStandIn::kClassId);
   EXPECT_EQ(static_cast<TCBehavior*>(second->behaviorManager.forced.GetItem(0))->character, second);
+}
+
+}  // namespace
+
+namespace {
+
+// Guarding the avatar: every free minion on a flagless guard task around the
+// avatar, which then refuses others; asked again, the old task lets them go
+// and a new one around the avatar takes them.
+TEST_F(GuardTasks, GuardingTheAvatarTakesTheFreeMinionsOnAFlaglessTask) {
+  auto* avatar = PlaceKind<TAvatarE>(&kinds[0], 16, 16);
+  player->SetLeader(avatar);
+  TMinionE* free = Minion(0, 10, 10);
+  TMinionE* busy = Minion(1, 11, 10);
+  for (TMinionE* m : {free, busy}) player->AddMember(m);
+  ASSERT_EQ(Tasks().AssignMinion(At(3.0f, 3.0f), 33, busy, 1), 0);
+  Tasks().GuardAvatar();
+  auto* guard = Tasks().avatarGuardTask.As<TGuardPT>();
+  ASSERT_NE(guard, nullptr);
+  EXPECT_EQ(guard->flagless, 1);
+  EXPECT_EQ(guard->GetFlag(), nullptr);
+  EXPECT_EQ(guard->avatarGuard, 1);
+  EXPECT_EQ(free->task.Get(), guard);
+  EXPECT_EQ(busy->GetPlayerTaskId(), 1) << "a minion on a task stays there";
+  EXPECT_EQ(guard->target.x, avatar->GetWorldTransform().position.x);
+  EXPECT_EQ(Tasks().AssignMinion(guard->target, 2, busy, 1), -1) << "the avatar guard takes no others";
+  const int32_t first = guard->id;
+  Tasks().GuardAvatar();
+  EXPECT_EQ(guard->GetMinionCount(), 0);
+  ASSERT_NE(Tasks().avatarGuardTask.Get(), nullptr);
+  EXPECT_NE(Tasks().avatarGuardTask.As<TGuardPT>()->id, first);
+  EXPECT_EQ(free->task.Get(), Tasks().avatarGuardTask.Get());
+  ClearEntityMembers(&player->members);
+  player->leader.ReleaseRef();
 }
 
 }  // namespace
