@@ -878,3 +878,62 @@ TEST_F(GuardTasks, GuardingTheAvatarTakesTheFreeMinionsOnAFlaglessTask) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a minion asks of its task: nothing of what is no task.
+TEST_F(PlayerTasks, TheMinionsTaskCallsAnswerNothingForWhatIsNoTask) {
+  const TMinionTaskCalls& calls = GetMinionTaskCalls();
+  TERef plain;
+  plain.Adopt(new TEObject);
+  EXPECT_EQ(calls.kind(nullptr), -1);
+  EXPECT_EQ(calls.kind(plain.Get()), -1);
+  EXPECT_EQ(calls.taskId(plain.Get()), -1);
+  EXPECT_EQ(calls.releaseMinion(plain.Get(), nullptr), -1);
+  EXPECT_EQ(calls.championLevel(plain.Get(), 0), 0);
+  ScriptedTask* task = Scripted(At(1.0f, 1.0f));
+  task->championLevels[2] = 3;
+  EXPECT_EQ(calls.kind(task), 29);
+  EXPECT_EQ(calls.taskId(task), task->id);
+  EXPECT_EQ(calls.championLevel(task, 2), 3);
+  EXPECT_EQ(calls.championLevel(task, 4), 0);
+}
+
+// A bully task holds only while its target still asks the player for the
+// bully kind: a character that offers nothing ends it.
+TEST_F(PlayerTasks, ABullyTaskOnACharacterThatOffersNothingIsNoLongerValid) {
+  TCharacterE* target = PlaceKind(&kinds[3], 20, 20);
+  TMoveTarget onIt;
+  SetMoveTargetEntity(target, &onIt);
+  TMinionE* minion = Minion(0, 10, 10);
+  ASSERT_EQ(Tasks().AssignMinion(onIt, 41, minion, 1), 0);
+  EXPECT_FALSE(Tasks().GetTask(0)->IsTargetValid());
+  Tasks().UpdateTasks(1000);
+  EXPECT_EQ(Tasks().GetTaskCount(), 0) << "its minion removed, the task done";
+  EXPECT_EQ(minion->task.Get(), nullptr);
+}
+
+// The lowest kind is looked for in every slot, the first one too.
+TEST(SurroundSlots, TheLowestKindCountsEverySlotAndPutsHigherKindsOut) {
+  TCharacterR brownKind, redKind;
+  brownKind.minionColour = TMinionE::kBrown;
+  redKind.minionColour = TMinionE::kRed;
+  TERef brown, red;
+  brown.Adopt(new TMinionE);
+  red.Adopt(new TMinionE);
+  ASSERT_EQ(brown.As<TMinionE>()->BindResource(&brownKind), 0);
+  ASSERT_EQ(red.As<TMinionE>()->BindResource(&redKind), 0);
+  TSurroundTarget target;
+  TSurroundSettings settings;
+  settings.slots = 2;
+  target.LaySlots(settings, 0.7f);
+  target.surroundSlots.GetSlot(0)->SetOccupant(brown.As<TMinionE>());
+  target.surroundSlots.GetSlot(1)->SetOccupant(red.As<TMinionE>());
+  target.RecomputeLowestKind();
+  EXPECT_EQ(target.lowestKind, TMinionE::kBrown);
+  EXPECT_EQ(target.surroundSlots.GetSlot(1)->occupant, nullptr);
+  EXPECT_EQ(target.surroundSlots.GetSlot(0)->occupant, brown.As<TMinionE>());
+  target.surroundSlots.GetSlot(0)->SetOccupant(nullptr);
+}
+
+}  // namespace
