@@ -16,13 +16,15 @@
 namespace {
 
 struct TaskSetup {
+  TCharacterR kind;
   TERef player;
   std::vector<TERef> minions;
 };
 
-TaskSetup& Setup() {
-  static TaskSetup setup = [] {
-    TaskSetup made;
+TaskSetup& TaskBenchSetup() {
+  static TaskSetup* setup = [] {
+    auto* made_ = new TaskSetup;  // lives for the run
+    TaskSetup& made = *made_;
     StartupBaseLibrary();
     RegisterPlayerClasses();
     InstallPlayerTaskCalls();
@@ -35,18 +37,21 @@ TaskSetup& Setup() {
         TERef held;
         held.Adopt(new TMinionE);
         auto* minion = held.As<TMinionE>();
+        minion->BindResource(&made.kind);
+        minion->lifeTracker.Bind(&made.kind.lifeValues);
+        minion->lifeTracker.life = 10.0f;
         minion->flags |= TKZEntity::kFlagActive;
         player->taskManager.AssignMinion(spot, TPlayerTaskManager::kKindLost, minion, 1);
         made.minions.push_back(held);
       }
     }
-    return made;
+    return made_;
   }();
-  return setup;
+  return *setup;
 }
 
 void BM_TaskManagerTick(benchmark::State& state) {
-  TPlayerTaskManager& tasks = Setup().player.As<TPlayerE>()->taskManager;
+  TPlayerTaskManager& tasks = TaskBenchSetup().player.As<TPlayerE>()->taskManager;
   for (auto _ : state) {
     for (int32_t i = 0; i < tasks.GetTaskCount(); ++i) static_cast<TLostPT*>(tasks.GetTask(i))->resort = 1;
     tasks.UpdateTasks(33333);
@@ -61,7 +66,7 @@ void BM_PlainSlotLoop(benchmark::State& state) {
     int64_t idle;
   };
   std::vector<Slot> slots;
-  for (TERef& held : Setup().minions) slots.push_back({held.As<TMinionE>(), 0});
+  for (TERef& held : TaskBenchSetup().minions) slots.push_back({held.As<TMinionE>(), 0});
   for (auto _ : state) {
     int32_t kept = 0;
     for (Slot& slot : slots) {
