@@ -540,3 +540,26 @@ int32_t SpawnGuardFlag(TPlayerE* player) {
   }
   return 0;
 }
+
+int32_t ReissueFlagTask(TPlayerE* player, TPlayerTask* task) {
+  if (!player || !task) return -1;
+  TERef keep(task);
+  TPlayerTaskManager& tasks = player->taskManager;
+  if (auto* steered = tasks.focusedTask.As<TPlayerTask>(); steered && steered->IsSteerable()) {
+    bool handled = false;
+    steered->Steer(TEVector3{0.0f, 0.0f, 0.0f}, TEVector3{0.0f, 0.0f, 0.0f}, 0.0f, &handled);
+    tasks.SetFocusedTask(nullptr);
+  }
+  std::vector<TERef> minions;
+  for (int32_t i = 0; i < task->GetMinionCount(); ++i) minions.emplace_back(task->GetMinion(i));
+  tasks.ReleaseTask(task, false);
+  player->sweepActive = 1;
+  for (TERef& held : minions) {
+    auto* minion = held.As<TMinionE>();
+    if (!minion || minion->task) continue;  // kept by the task
+    minion->behaviorManager.FlushQueue();
+    minion->SetCommandState(TMinionE::kCommandSweep);
+  }
+  player->control.sweepSuppressed = 0;
+  return 0;
+}

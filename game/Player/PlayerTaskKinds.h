@@ -197,3 +197,7 @@ void InstallPlayerTaskCalls();
 // with every free swept minion, or, pressed on the player's flag, its task
 // issued again. -1 when nothing was done.
 int32_t SpawnGuardFlag(TPlayerE* player);
+// A flag let go while the sweep stick steers it: the steered task stops
+// steering, the flag's task lets its minions go, and the player sweeps them
+// (their queues flushed, each in the swept state). -1 without a task.
+int32_t ReissueFlagTask(TPlayerE* player, TPlayerTask* task);

@@ -783,6 +783,22 @@ TEST_F(GuardTasks, TheFlagButtonPlantsAGuardTaskWithTheFollowingMinions) {
   EXPECT_EQ(flag.As<TFlagIE>()->task.Get(), task);
   EXPECT_TRUE(flag.As<TFlagIE>()->IsActive()) << "planted in the world";
 
+  // Let go while the sweep stick steers it, the flag hands its minions back
+  // to the sweep; with the stick at rest nothing happens.
+  player->control.focusTarget = flag;
+  player->control.sweepStick = {0.2f, 0.2f};
+  player->control.ReleaseFocus();
+  EXPECT_EQ(following->task.Get(), task) << "0.08 is not above 0.1";
+  player->control.focusTarget = flag;
+  player->control.sweepStick = {1.0f, 0.0f};
+  player->control.sweepSuppressed = 1;
+  player->control.ReleaseFocus();
+  EXPECT_EQ(following->task.Get(), nullptr);
+  EXPECT_EQ(following->commandState, TMinionE::kCommandSweep);
+  EXPECT_EQ(player->sweepActive, 1);
+  EXPECT_EQ(player->control.sweepSuppressed, 0);
+  ASSERT_EQ(Tasks().AssignMinion(task->target, 2, following, 1), 0);
+
   // Leaving the world, the player's tasks let their minions and flags go:
   // nothing holds the player or its tasks in a circle.
   Tasks().DetachAll();
