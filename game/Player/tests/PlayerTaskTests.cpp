@@ -953,3 +953,60 @@ TEST(SurroundSlots, TheLowestKindCountsEverySlotAndPutsHigherKindsOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// A derived flag behaviour, known through its registered base.
+class BrownFlagStandIn : public FlagStandIn {
+  TE_CLASS_INFO(BrownFlagStandIn, FlagStandIn, 0x46a014)
+};
+
+TEST_F(PlayerTasks, CreatingAKindAnswersZeroWithTheTaskOrMinusOneLeavingTheSlot) {
+  TERef out;
+  EXPECT_EQ(TPlayerTaskManager::CreateTaskOfKind(2, out), 0);
+  ASSERT_NE(out.Get(), nullptr);
+  EXPECT_EQ(out->GetClassId(), TGuardPT::kClassId);
+  EXPECT_EQ(TPlayerTaskManager::CreateTaskOfKind(6, out), -1);
+  EXPECT_EQ(out->GetClassId(), TGuardPT::kClassId) << "left as it was";
+}
+
+// Removing a minion a task does not hold changes nothing of the minion: its
+// own task, command state and task target stay (a minion that died while
+// being let go is removed once).
+TEST_F(PlayerTasks, RemovingAMinionATaskDoesNotHoldLeavesTheMinionAsItWas) {
+  TMinionE* minion = Minion(0, 10, 10);
+  ScriptedTask* other = Scripted(At(1.0f, 1.0f));
+  ScriptedTask* own = Scripted(At(2.0f, 2.0f));
+  ASSERT_EQ(own->AddMinion(minion), 0);
+  AssignMoveTarget(&minion->taskTarget, own->target);
+  other->RemoveMinion(minion);
+  EXPECT_EQ(minion->task.Get(), own);
+  EXPECT_EQ(minion->commandState, TMinionE::kCommandRefollow);
+  EXPECT_EQ(minion->taskTarget.x, 2.0f);
+}
+
+TEST_F(GuardTasks, ABearersDerivedFlagBehavioursAreRememberedToo) {
+  RegisterObjectClass<BrownFlagStandIn>();
+  TGuardPT* guard = Guard(At(8.0f, 8.0f));
+  TMinionE* minion = Minion(0, 9, 9);
+  TERef brown;
+  brown.Adopt(new BrownFlagStandIn);
+  minion->behaviorManager.behaviors.Add(brown.Get());
+  ASSERT_EQ(guard->AddMinion(minion), 0);
+  ASSERT_EQ(guard->bearer.Get(), minion);
+  ASSERT_EQ(guard->bearerBehaviors.GetCount(), 1);
+  EXPECT_EQ(guard->bearerBehaviors.GetItem(0), brown.Get());
+  minion->behaviorManager.behaviors.SetCount(0);
+  guard->ReleaseBearer();
+}
+
+TEST_F(SurroundTaking, OfTwoQueueSlotsAsNearTheFirstIsTaken) {
+  TSurroundTarget* target = Target();
+  ASSERT_GT(target->queueSlots.GetCount(), 2);
+  // Straight along +z from the target: the first and the last slot lie
+  // mirrored about the z axis, as near as each other.
+  TMinionE* waiting = Minion(0, 20, 60);
+  EXPECT_EQ(target->FindNearestQueueSlot(waiting), 0);
+}
+
+}  // namespace
