@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/Objects/MarkerObjects.h"
 #include "game/Objects/Objects.h"
 
 class TPushableOE : public TCustomOE {
@@ -75,3 +76,29 @@ class TMinionChangingRoomOE : public TCustomOE {
 };
 
 void RegisterWorkObjectClasses();
+
+// A possession obelisk as its player task drives it: the minion standing on
+// it, how many minions gather there, and whether enough do to activate it
+// ("Num Minions To Activate"). Its scripts and barrier come with the task
+// objects; the counts here are what they read.
+class TPossessionObeliskOE : public TMarkerObjectE {
+  TE_CLASS_INFO_WITH_BASE_ID(TPossessionObeliskOE, TMarkerObjectE, 0x46c00e, 0x4646a8)
+
+ public:
+  // Below the activation count an active obelisk deactivates; at or above
+  // it an inactive one activates (its activation trigger counted).
+  void SetMinionCount(int32_t count);
+  // The minion now stands on it (its stand trigger counted).
+  void OnMinionStands(TKZEntity* minion);
+  // Every minion left: the stander forgotten, the count 0 (its leave
+  // trigger counted).
+  void OnAllMinionsLeft();
+
+  int32_t minionsToActivate = 1;  // "Num Minions To Activate"
+  int32_t minionCount = 0;
+  uint8_t active = 0;
+  TERef standingMinion;
+  int32_t activations = 0;
+  int32_t stands = 0;
+  int32_t leaves = 0;
+};

@@ -68,3 +68,12 @@ class TMarkerObjectI : public TCustomOI {
 };
 
 void RegisterMarkerObjectClasses();
+
+// A guard spot placed in the map: a guard task on it gives it the player
+// whose minions guard there, and takes that player back when it ends.
+class TGuardMarkerOE : public TMarkerObjectE {
+  TE_CLASS_INFO(TGuardMarkerOE, TMarkerObjectE, 0x46bcf1)
+
+ public:
+  TERef player;  // the guarding player's entity, or none
+};

@@ -1,4 +1,5 @@
 #include "game/Player/Player.h"
+#include "game/Player/PlayerTaskKinds.h"
 
 #include <cmath>
 #include <cstring>
@@ -55,6 +56,7 @@ TPlayerE::TPlayerE() : avatarKindName(kDefaultAvatarName), avatarVariantName(kDe
 }
 
 TPlayerE::~TPlayerE() {
+  LeaveWorldStatusLists(this);
   if (auto* object = clientControl.As<TKZClientControlObject>()) object->playerControl = nullptr;
 }
 
@@ -101,6 +103,7 @@ void TPlayerE::Activate(TKZWorld* world) {
   TGroupE::Activate(world);
   if (!world) return;
   tower.owner = this;
+  JoinWorldStatusLists(world, this);
   control.Attach(world);
   defaultEntryPoint.Resolve(&world->GetEntityManager());
   multiplayerGate.Resolve(&world->GetEntityManager());
@@ -132,6 +135,8 @@ void TPlayerE::Deactivate() {
   deactivating_ = 1;
   TERef keep(this);
   if (TKZWorld* world = control.GetWorld()) world->GetClientControlObjects().Remove(clientControl.Get());
+  LeaveWorldStatusLists(this);
+  taskManager.DetachAll();
   currentEntryPoint.ReleaseRef();
   control.Detach();
   defaultEntryPoint.target.ReleaseRef();
@@ -310,6 +315,7 @@ bool PlayerCameraDirection(TGroupE* group, TEVector3* out) {
 }
 
 void InstallPlayerCharacterServices() {
+  InstallPlayerTaskCalls();
   TLookAtServices lookAt;
   lookAt.cameraDirection = &PlayerCameraDirection;
   SetLookAtServices(lookAt);

@@ -212,6 +212,12 @@ class TPlayerE : public TGroupE {
   uint8_t spawnFlags[3] = {0, 0, 0};
   int32_t minionBonus = 0;
   TPlayerTaskIconList taskIcons;
+  // The player's resources (the flag item resource the guard task plants).
+  TEObjectList resourceList;
+  // Set whenever minion membership changes; the view picks it up.
+  uint8_t minionStateChanged = 0;
+  TKZWorld* statusListWorld = nullptr;  // the world whose status lists hold ours
+  void SetMinionListRefresh() override { minionStateChanged = 1; }
   TCheatManagerE cheatManager;
   // Allow sweep, target locking, spawn flag, callback.
   uint8_t permissions[4] = {1, 1, 1, 1};

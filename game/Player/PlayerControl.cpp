@@ -1,4 +1,5 @@
 #include "game/Player/PlayerControl.h"
+#include "game/Player/PlayerTaskKinds.h"
 
 #include <atomic>
 #include <cmath>
@@ -300,6 +301,12 @@ bool TPlayerControl::HandleMinionCommand(TKZClientCommand* command) {
         const auto* action = static_cast<TActionCommand*>(command);
         ExecuteAction(action->valueA, action->valueB, action->option != 0);
       }
+      Record(command);
+      return true;
+    case 13:
+      // The flag button.
+      idleTime = 0;
+      SpawnGuardFlag(player);
       Record(command);
       return true;
     case 4:

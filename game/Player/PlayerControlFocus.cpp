@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "game/Characters/Core/Character.h"
+#include "game/Items/Flags.h"
 #include "game/Player/Player.h"
+#include "game/Player/PlayerTaskKinds.h"
 #include "game/Settings/Campaign/CampaignWorld.h"
 #include "game/Settings/System/ControlSettings.h"
 #include "kz/Entity/KZEOctree.h"
@@ -168,6 +170,14 @@ void TPlayerControl::ReleaseFocus() {
   lockCyclePending = 0;
   lockCycleDeadline = 0;
   lockBlocked = 0;
+  // A flag let go while the sweep stick steers it hands its minions back.
+  if (auto* focused = focusTarget.As<TKZEntity>(); focused && focused->IsKindOf(kFlagItem) &&
+                                                   sweepStick.x * sweepStick.x + sweepStick.y * sweepStick.y > 0.1f) {
+    auto* flag = dynamic_cast<TFlagIE*>(focused);
+    TEObject* flagTask = flag ? flag->task.Get() : nullptr;
+    if (flagTask && flagTask->IsKindOf(TPlayerTask::kClassId))
+      ReissueFlagTask(player, static_cast<TPlayerTask*>(flagTask));
+  }
   if (auto* focused = focusTarget.As<TKZEntity>(); focused && focused->IsKindOf(TCharacterE::kClassId) &&
                                                    focused->IsActive())
     static_cast<TCharacterE*>(focused)->FireScriptEvent(kScriptEventReleased, player);

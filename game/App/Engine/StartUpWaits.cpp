@@ -24,10 +24,6 @@ const TStartUpWait kWaits[] = {
     {"SetMinionSendCalls",
      "minion behaviours (subsystem 12): the send behaviour a minion's send queues; the drown behaviour a minion "
      "finds in its set comes with them"},
-    {"SetMinionTaskCalls",
-     "player tasks (subsystem 14): what a minion asks of the task that holds it, among it the lost-minion task a "
-     "lost minion leaves when it reaches its leader, a lured minion let go at once, and the champion level of its "
-     "kind that the champion-level condition compares"},
     {"SetMountScriptRunner",
      "scripting (subsystem 19): a mount's script control running \"Global Script OnMountedByRider\" and "
      "\"Global Script OnDismountedByRider\""},

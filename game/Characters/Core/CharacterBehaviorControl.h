@@ -198,11 +198,41 @@ class TEnchantedB : public TCBehavior {
   TERef source;
 };
 
-// The base of the behaviours through which minions do their player's tasks;
-// class information only until the player tasks arrive. Never archived.
+// The base of the behaviours through which minions do their player's tasks:
+// bound to the task the minion had when it started, it finishes once the
+// minion is on another task (or was on none), and with the release flag set
+// its stop lets the minion go from that task only. Never archived.
 class TPlayerTaskB : public TCBehavior {
   TE_CLASS_INFO(TPlayerTaskB, TCBehavior, 0x46004d)
+
+ public:
+  static constexpr int32_t kPriority = 80;
+
+  // The behaviour's start; the minion's current task id recorded (-1 for
+  // none), the release flag cleared.
+  int32_t Start(TCharacterE* owner) override;
+  // The behaviour's stop; with the release flag, a minion still on the
+  // recorded task leaves it. The recorded id is then forgotten, so that a
+  // later task never passes for the old one.
+  void Stop() override;
+  // Finishes when the minion's task is not the recorded one.
+  void Update(int64_t now, int64_t elapsed) override;
+  int32_t GetPriority() override { return kPriority; }
+  int32_t GetIdlePriority() override { return kPriority; }
+  int32_t GetRunningPriority() override { return kPriority; }
+  // Walks the minion to its owning player's avatar with the move mode: the
+  // move's action id, negative without avatar or move.
+  int32_t MoveToAvatar(int32_t moveMode);
+
+  int32_t taskId = -1;
+  int32_t release = 0;
 };
+
+// The forced pattern of a task: a new behaviour of the class made for the
+// character (nothing when the class makes none, or no behaviour), its
+// forced list emptied and holding only it, the candidates rebuilt and a
+// running behaviour asked to yield. The behaviour made, or null.
+TCBehavior* ForceNewBehavior(TCharacterE* character, uint32_t classId);
 
 // The blue minions' resurrect behaviour as far as a character's state
 // animation reads it: its state and its mode value.

@@ -595,6 +595,12 @@ bool TMinionE::HasDrownBehavior() const {
   return GetMinionKind() != kBlue && behaviorManager.FindLastBehavior(kDrownBehaviorClassId) != nullptr;
 }
 
+int32_t TMinionE::GetPlayerTaskId() const {
+  TEObject* holding = task.Get();
+  if (!holding || !g_minionTaskCalls.taskId) return -1;
+  return g_minionTaskCalls.taskId(holding);
+}
+
 int32_t TMinionE::GetChampionLevel() const {
   TEObject* holding = task.Get();
   if (!holding || !g_minionTaskCalls.championLevel) return 0;

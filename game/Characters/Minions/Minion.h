@@ -20,6 +20,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Items/Mounting.h"
 #include "game/Characters/View/CharacterImage.h"
+#include "kz/Grid/KZMoveTarget.h"
 
 class TMinionE;
 class TMinionR;
@@ -50,6 +51,8 @@ struct TMinionTaskCalls {
   // A guard task that is not locked and whose marker owner is none or the
   // player's current one lets its minions be called back by the task rule.
   bool (*guardLetsGo)(TEObject* task) = nullptr;
+  // The task's id (unique for its player's life); -1 for none.
+  int32_t (*taskId)(TEObject* task) = nullptr;
 };
 void SetMinionTaskCalls(const TMinionTaskCalls& calls);
 const TMinionTaskCalls& GetMinionTaskCalls();
@@ -351,6 +354,18 @@ class TMinionE : public TCharacterE {
 
   // When the minion was last lost (world microseconds), kNever unset.
   int64_t lostSince = kNever;
+  // What its player task keeps on it (not saved): the task's target, the
+  // guard home and slot of a guard or lost task with its guarding flag, and
+  // the attack target of an attacking task.
+  TMoveTarget taskTarget;
+  TMoveTarget guardHome;
+  uint8_t guardSlot = 0;
+  int32_t guarding = 0;
+  TMoveTarget attackTarget;
+  // The task target back to unset (its entity released).
+  void ClearTaskTarget() { ClearMoveTarget(&taskTarget); }
+  // The id of the task holding the minion; -1 without one.
+  int32_t GetPlayerTaskId() const;
   // The entity copy with behaviours off (candidates rebuilt) and the tower
   // slot.
   HRESULT CloneDetached(TERef& out) override;

@@ -328,14 +328,14 @@ TEST_F(PlayerEntityTest, TaskAndSurroundClassesAreMadeWithTheirDefaults) {
   TERef made;
   ASSERT_GE(CreateObjectByClassId(TSurroundTarget::kClassId, made), 0);
   auto* target = made.As<TSurroundTarget>();
-  EXPECT_EQ(target->node, TKZNode{});
-  EXPECT_TRUE(std::isinf(target->position.x) && target->position.x > 0.0f);
+  EXPECT_EQ(target->target.node, TKZNode{});
+  EXPECT_TRUE(std::isinf(target->target.x) && target->target.x > 0.0f);
   EXPECT_EQ(target->radius, -1.0f);
-  EXPECT_EQ(target->mask, 0xFFFF);
+  EXPECT_EQ(target->lowestKind, 0xFFFF);
   EXPECT_EQ(target->surroundSlots.GetCount(), 0);
   TERef slot;
   ASSERT_GE(CreateObjectByClassId(TQueueSlot::kClassId, slot), 0);
-  EXPECT_TRUE(std::isinf(slot.As<TQueueSlot>()->secondPosition.z));
+  EXPECT_TRUE(std::isinf(slot.As<TQueueSlot>()->cachedTarget.z));
   EXPECT_EQ(slot.As<TQueueSlot>()->node.layer, -1);
   for (uint32_t id : {0x460039u, 0x46003Au, 0x46003Eu, 0x46A026u, 0x46A025u, 0x46A023u, 0x46A02Au}) {
     TERef other;

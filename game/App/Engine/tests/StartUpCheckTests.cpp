@@ -22,6 +22,7 @@
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Components/ComponentClasses.h"
 #include "game/Items/ItemClasses.h"
+#include "game/Player/PlayerTaskKinds.h"
 #include "kz/Core/KZModule.h"
 
 namespace {
@@ -114,6 +115,17 @@ TEST_F(StartUpCheck, EveryComponentClassIsCreatedByItsIdOrWaitsForItsIssue) {
     EXPECT_STREQ(name.CStr(), row.name);
   }
   EXPECT_EQ(count, 72);
+}
+
+// The behaviours the player tasks force by id make nothing until their
+// classes land; a landed one leaves the waiting list.
+TEST_F(StartUpCheck, EveryBehaviourAPlayerTaskForcesIsCreatedOrWaits) {
+  int32_t count = 0;
+  const TTaskBehaviorWait* waits = GetTaskBehaviorWaits(&count);
+  for (int32_t i = 0; i < count; ++i)
+    EXPECT_FALSE(Creates(waits[i].classId)) << waits[i].name << " is registered: take it off the waiting rows";
+  for (uint32_t task : {0x469011u, 0x46bc47u, 0x46bc4du, 0x46bdfeu, 0x469022u})
+    EXPECT_TRUE(Creates(task)) << "task class 0x" << std::hex << task;
 }
 
 TEST_F(StartUpCheck, NoClassIsRegisteredTwice) {

@@ -1,0 +1,1012 @@
+// Player tasks on a small world: the manager's one-task-per-target rule and
+// kind table, the orderly release and its stops, dropping done tasks, the
+// lost-task reach, champion levels; the task behaviour base; the guard task's
+// slots, bearer, timers and fade; the obelisk's activation; the status list;
+// surround slots and queue slots.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "game/Behaviors/tests/BehaviorWorldFixture.h"
+#include "game/Characters/Core/CharacterBehaviorControl.h"
+#include "game/Characters/Avatar/Avatar.h"
+#include "game/Characters/Minions/Minion.h"
+#include "game/Commands/ClientCommands.h"
+#include "game/Items/Flags.h"
+#include "game/Machines/WorkObjects.h"
+#include "game/Objects/MarkerObjects.h"
+#include "game/Player/Player.h"
+#include "game/Player/PlayerTaskKinds.h"
+#include "game/Settings/System/ControlSettings.h"
+#include "render/Models/REModelResource.h"
+
+namespace {
+
+using behaviorworld::BehaviorWorldFixture;
+
+// A task whose orderly release can refuse, keep its minion while answering
+// 0, or kill the minion (which leaves the task from its own deactivation).
+class ScriptedTask : public TPlayerTask {
+  TE_CLASS_INFO(ScriptedTask, TPlayerTask, 0x46ff01)
+
+ public:
+  enum Mode { kRemove, kRefuseSecond, kKeepAnswerZero, kDie };
+  int32_t GetKind() override { return 29; }
+  int32_t ReleaseMinion(TMinionE* minion) override {
+    ++releases;
+    switch (mode) {
+      case kRefuseSecond:
+        if (releases == 2) return -1;
+        break;
+      case kKeepAnswerZero:
+        return 0;
+      case kDie:
+        minion->Deactivate();
+        break;
+      default:
+        break;
+    }
+    return TPlayerTask::ReleaseMinion(minion);
+  }
+  int32_t GetStatusValue() override { return statusValue == -2 ? TPlayerTask::GetStatusValue() : statusValue; }
+  Mode mode = kRemove;
+  int32_t releases = 0;
+  int32_t statusValue = -2;  // the base's
+};
+
+// Behaviours known to the guard task by their class ids.
+class FlagStandIn : public TCBehavior {
+  TE_CLASS_INFO(FlagStandIn, TCBehavior, TGuardPT::kFlagBehaviorClassId)
+};
+class GreenGuardStandIn : public TCBehavior {
+  TE_CLASS_INFO(GreenGuardStandIn, TCBehavior, TGuardPT::kGreenGuardBehaviorClassId)
+
+ public:
+  int32_t GetPriority() override { return 50; }
+};
+
+// A running behaviour of a fixed priority.
+class FixedPriority : public TCBehavior {
+  TE_CLASS_INFO(FixedPriority, TCBehavior, 0x46ff02)
+
+ public:
+  int32_t GetPriority() override { return priority; }
+  int32_t priority = 83;
+};
+
+class PlayerTasks : public BehaviorWorldFixture {
+ protected:
+  void SetUp() override {
+    BehaviorWorldFixture::SetUp();
+    savedCalls = GetMinionTaskCalls();
+    RegisterPlayerClasses();
+    InstallPlayerCharacterServices();
+    for (int32_t i = 0; i < 4; ++i) kinds[i].minionColour = 1 << i;
+    playerHeld.Adopt(new TPlayerE);
+    player = playerHeld.As<TPlayerE>();
+    player->id = 900;
+  }
+  void TearDown() override {
+    for (TMinionE* minion : minions) {
+      if (minion->task) minion->SetPlayerTask(nullptr);
+      minion->group.ReleaseRef();
+      minion->behaviorManager.running = nullptr;
+      minion->behaviorManager.ClearForced();
+    }
+    player->taskManager.tasks.SetCount(0);
+    player->taskManager.focusedTask = nullptr;
+    player->taskManager.avatarGuardTask = nullptr;
+    ReleaseCharacters();
+    playerHeld = nullptr;
+    SetMinionTaskCalls(savedCalls);
+    BehaviorWorldFixture::TearDown();
+  }
+  // A minion of the colour index (0 brown .. 3 blue) on node (x, z), the
+  // player's.
+  TMinionE* Minion(int32_t colour, int32_t x, int32_t z) {
+    TMinionE* minion = PlaceKind<TMinionE>(&kinds[colour], x, z);
+    minion->flags |= TKZEntity::kFlagActive;
+    minion->group = player;
+    minions.push_back(minion);
+    return minion;
+  }
+  static TMoveTarget At(float x, float z) {
+    TMoveTarget target;
+    TKZNode node{static_cast<int32_t>(x * 2), static_cast<int32_t>(z * 2), 127};
+    SetMoveTargetPosition(TEVector3{x, 0.0f, z}, node, &target);
+    return target;
+  }
+  // A task of the test class, listed and attached.
+  ScriptedTask* Scripted(const TMoveTarget& target) {
+    TERef made;
+    made.Adopt(new ScriptedTask);
+    auto* task = made.As<ScriptedTask>();
+    task->Init(++player->taskManager.lastTaskId, target);
+    player->taskManager.tasks.Add(task);
+    task->Attach(&player->taskManager);
+    return task;
+  }
+  TPlayerTaskManager& Tasks() { return player->taskManager; }
+
+  TCharacterR kinds[4];
+  TERef playerHeld;
+  TPlayerE* player = nullptr;
+  std::vector<TMinionE*> minions;
+  TMinionTaskCalls savedCalls;
+};
+
+// ---- Manager ----------------------------------------------------------------------------
+
+TEST_F(PlayerTasks, OneTargetCarriesOneLiveTaskAndAnotherKindIsRefusedChangingNothing) {
+  TMinionE* first = Minion(0, 10, 10);
+  TMinionE* second = Minion(1, 11, 10);
+  TMinionE* third = Minion(1, 12, 10);
+  const TMoveTarget spot = At(8.0f, 8.0f);
+  ASSERT_EQ(Tasks().AssignMinion(spot, 33, first, 1), 0);
+  ASSERT_EQ(Tasks().AssignMinion(spot, 33, second, 0), 0);
+  ASSERT_EQ(Tasks().GetTaskCount(), 1) << "one target and kind share a task";
+  TPlayerTask* task = Tasks().GetTask(0);
+  EXPECT_EQ(task->GetMinionCount(), 2);
+  EXPECT_EQ(task->id, 1);
+  EXPECT_EQ(task->statusReport, 0) << "the last assignment's flag";
+  EXPECT_EQ(first->GetPlayerTaskId(), 1);
+  EXPECT_EQ(first->commandState, 5);
+
+  EXPECT_EQ(Tasks().AssignMinion(spot, 41, third, 1), -1);
+  EXPECT_EQ(Tasks().GetTaskCount(), 1);
+  EXPECT_EQ(task->GetMinionCount(), 2);
+  EXPECT_EQ(third->task.Get(), nullptr);
+  EXPECT_EQ(third->taskHolds, 0);
+  EXPECT_EQ(Tasks().lastTaskId, 1);
+}
+
+TEST_F(PlayerTasks, KindsWithoutALandedClassMakeNoTaskAndUseNoId) {
+  for (int32_t kind : {6, 7, 12, 21, 40, 0, 1, 42, -5, 3, 29}) {
+    EXPECT_EQ(Tasks().FindOrCreateTask(kind, At(1.0f, 1.0f)), nullptr) << kind;
+    EXPECT_EQ(Tasks().lastTaskId, 0) << kind;
+  }
+  for (int32_t kind : {2, 33, 38, 39, 41}) {
+    TPlayerTask* task = Tasks().FindOrCreateTask(kind, At(static_cast<float>(kind), 1.0f));
+    ASSERT_NE(task, nullptr) << kind;
+    EXPECT_EQ(task->GetKind(), kind);
+  }
+  EXPECT_EQ(Tasks().lastTaskId, 5);
+}
+
+TEST_F(PlayerTasks, ATaskWhoseMinionsAllDieGoesInThatUpdateAndIdsNeverRepeat) {
+  TMinionE* a = Minion(0, 10, 10);
+  TMinionE* b = Minion(0, 12, 10);
+  const TMoveTarget spot = At(8.0f, 8.0f);
+  ASSERT_EQ(Tasks().AssignMinion(spot, 33, a, 1), 0);
+  ASSERT_EQ(Tasks().AssignMinion(spot, 33, b, 1), 0);
+  a->dead = 1;
+  b->dead = 1;
+  Tasks().UpdateTasks(33333);
+  EXPECT_EQ(Tasks().GetTaskCount(), 0);
+  EXPECT_EQ(a->taskHolds, 0);
+  EXPECT_EQ(a->task.Get(), nullptr);
+  b->dead = 0;
+  ASSERT_EQ(Tasks().AssignMinion(spot, 33, b, 1), 0);
+  EXPECT_EQ(Tasks().GetTask(0)->id, 2) << "a fresh task on the same target";
+}
+
+TEST_F(PlayerTasks, OrderlyReleaseStopsAtARefusalAndAtAReleaseThatKeepsItsMinion) {
+  std::vector<TMinionE*> three = {Minion(0, 10, 10), Minion(0, 11, 10), Minion(0, 12, 10)};
+  ScriptedTask* task = Scripted(At(5.0f, 5.0f));
+  for (TMinionE* minion : three) ASSERT_EQ(task->AddMinion(minion), 0);
+  task->mode = ScriptedTask::kRefuseSecond;
+  EXPECT_EQ(Tasks().ReleaseTask(task, false), -1);
+  EXPECT_EQ(task->GetMinionCount(), 2) << "the last went, the second refused";
+  EXPECT_EQ(three[2]->task.Get(), nullptr);
+
+  task->mode = ScriptedTask::kKeepAnswerZero;
+  task->releases = 0;
+  EXPECT_EQ(Tasks().ReleaseTask(task, false), -1) << "ends instead of looping for ever";
+  EXPECT_EQ(task->releases, 1);
+  EXPECT_EQ(task->GetMinionCount(), 2);
+
+  EXPECT_EQ(Tasks().ReleaseTask(task, true), 0);
+  EXPECT_EQ(task->GetMinionCount(), 0);
+  TERef stray;
+  stray.Adopt(new ScriptedTask);
+  EXPECT_EQ(Tasks().ReleaseTask(stray.As<ScriptedTask>(), true), -1) << "not listed";
+}
+
+TEST_F(PlayerTasks, AMinionDyingInsideTheReleaseLeavesOnce) {
+  TMinionE* a = Minion(0, 10, 10);
+  TMinionE* b = Minion(0, 11, 10);
+  ScriptedTask* task = Scripted(At(5.0f, 5.0f));
+  ASSERT_EQ(task->AddMinion(a), 0);
+  ASSERT_EQ(task->AddMinion(b), 0);
+  task->mode = ScriptedTask::kDie;
+  EXPECT_EQ(Tasks().ReleaseTask(task, false), 0);
+  EXPECT_EQ(task->GetMinionCount(), 0);
+  EXPECT_EQ(task->releases, 2);
+  EXPECT_EQ(a->taskHolds, 0);
+  EXPECT_EQ(b->taskHolds, 0);
+}
+
+TEST_F(PlayerTasks, ALostTaskExactlySevenMetresAwayIsNotFound) {
+  TMinionE* a = Minion(0, 10, 10);
+  ASSERT_EQ(Tasks().AssignMinion(At(7.0f, 3.0f), 33, a, 1), 0);
+  EXPECT_EQ(Tasks().FindNearestLostTask(TEVector3{0.0f, 0.0f, 3.0f}), nullptr);
+  EXPECT_EQ(Tasks().FindNearestLostTask(TEVector3{0.01f, 0.0f, 3.0f}), Tasks().GetTask(0));
+  EXPECT_EQ(Tasks().CountMinionsOnTarget(At(7.0f, 3.0f)), 1);
+  EXPECT_EQ(Tasks().CountMinionsOnTarget(At(7.0f, 3.5f)), 0);
+}
+
+TEST_F(PlayerTasks, ChampionLevelsFollowTheDefaultCounts) {
+  TMinionE* red = Minion(1, 10, 10);
+  ScriptedTask* task = Scripted(At(5.0f, 5.0f));
+  struct Case {
+    int32_t count;
+    uint8_t level;
+  };
+  for (const Case& c : {Case{9, 0}, Case{10, 1}, Case{19, 1}, Case{20, 2}, Case{39, 2}, Case{40, 3}, Case{60, 3}}) {
+    task->slots.assign(static_cast<size_t>(c.count), TPlayerTask::Slot{TERef(red), 0});
+    task->UpdateChampionLevels();
+    EXPECT_EQ(task->championLevels[1], c.level) << c.count;
+    EXPECT_EQ(task->championLevels[0], 0);
+  }
+  task->slots.clear();
+}
+
+// ---- Task behaviour -----------------------------------------------------------------------
+
+TEST_F(PlayerTasks, ATaskBehaviourFinishesWhenItsMinionMovesOnWithoutReleasingItThere) {
+  TMinionE* minion = Minion(0, 10, 10);
+  ASSERT_EQ(Tasks().AssignMinion(At(5.0f, 5.0f), 33, minion, 1), 0);
+  TPlayerTaskB behavior;
+  behavior.Start(minion);
+  EXPECT_EQ(behavior.taskId, 1);
+  EXPECT_EQ(behavior.GetPriority(), 80);
+  behavior.Update(0, 0);
+  EXPECT_FALSE(behavior.flags & TCBehavior::kFlagFinished);
+
+  Tasks().GetTask(0)->RemoveMinion(minion);
+  ASSERT_EQ(Tasks().AssignMinion(At(6.0f, 5.0f), 33, minion, 1), 0);
+  behavior.release = 1;
+  behavior.Update(0, 0);
+  EXPECT_TRUE(behavior.flags & TCBehavior::kFlagFinished);
+  behavior.Stop();
+  EXPECT_EQ(minion->GetPlayerTaskId(), 2) << "still on the new task";
+  EXPECT_EQ(behavior.taskId, -1) << "the old id is forgotten";
+
+  TPlayerTaskB onOwn;
+  onOwn.Start(minion);
+  onOwn.release = 1;
+  onOwn.Stop();
+  EXPECT_EQ(minion->task.Get(), nullptr) << "released from the recorded task";
+  TPlayerTaskB free;
+  free.Start(minion);
+  free.Update(0, 0);
+  EXPECT_TRUE(free.flags & TCBehavior::kFlagFinished) << "started without a task";
+  free.Stop();
+  TPlayerTaskB other;
+  other.Start(PlaceKind(&kinds[0], 20, 20));
+  EXPECT_EQ(other.taskId, -1) << "a character that is no minion has no task";
+  other.Stop();
+}
+
+TEST_F(PlayerTasks, ATaskReportsItsTargetsStatusBarUnlessItsValueIsBelowZero) {
+  TStatusBarSettings bar;
+  kinds[3].statusBar = &bar;
+  TCharacterE* shown = PlaceKind(&kinds[3], 20, 20);
+  TMoveTarget onIt;
+  SetMoveTargetEntity(shown, &onIt);
+  ScriptedTask* task = Scripted(onIt);
+  TMinionE* minion = Minion(0, 10, 10);
+  ASSERT_EQ(task->AddMinion(minion), 0);
+  TKZNode node;
+  TEVector3 at;
+  EXPECT_EQ(task->GetTargetPlacement(&node, &at), 0);
+  Tasks().UpdateTasks(1000);
+  ASSERT_EQ(player->taskIcons.entries.size(), 1u);
+  EXPECT_EQ(player->taskIcons.entries[0].record.entityId, shown->id);
+  EXPECT_EQ(player->taskIcons.entries[0].record.value, 1);
+  EXPECT_EQ(player->taskIcons.entries[0].priority, 3);
+  player->taskIcons.entries.clear();
+  task->statusValue = -1;
+  Tasks().UpdateTasks(1000);
+  EXPECT_TRUE(player->taskIcons.entries.empty());
+  task->statusValue = 0;
+  task->statusReport = 0;
+  Tasks().UpdateTasks(1000);
+  EXPECT_TRUE(player->taskIcons.entries.empty()) << "reporting off";
+  kinds[3].statusBar = nullptr;
+}
+
+TEST_F(PlayerTasks, PlayersStatusListsJoinTheirWorldInPlayerOrder) {
+  TERef secondHeld;
+  secondHeld.Adopt(new TPlayerE);
+  auto* second = secondHeld.As<TPlayerE>();
+  second->playerNumber = 1;
+  player->playerNumber = 0;
+  JoinWorldStatusLists(&world, second);
+  JoinWorldStatusLists(&world, player);
+  std::vector<TPlayerStatusList*>* lists = GetWorldPlayerStatusLists(&world);
+  ASSERT_NE(lists, nullptr);
+  ASSERT_EQ(lists->size(), 2u);
+  EXPECT_EQ((*lists)[0], &player->taskIcons);
+  EXPECT_EQ((*lists)[1], &second->taskIcons);
+  LeaveWorldStatusLists(player);
+  ASSERT_EQ(GetWorldPlayerStatusLists(&world)->size(), 1u);
+  secondHeld = nullptr;  // a player that goes leaves too
+  EXPECT_EQ(GetWorldPlayerStatusLists(&world), nullptr);
+  JoinWorldStatusLists(nullptr, player);
+  EXPECT_EQ(GetWorldPlayerStatusLists(nullptr), nullptr);
+  EXPECT_EQ(player->statusListWorld, nullptr);
+}
+
+// ---- Guard ----------------------------------------------------------------------------------
+
+class GuardTasks : public PlayerTasks {
+ protected:
+  void SetUp() override {
+    PlayerTasks::SetUp();
+    flagResource.Adopt(new TFlagIR);
+    flagResource.As<TFlagIR>()->model = &model;
+    player->resourceList.Add(flagResource.Get());
+    control.flagRemoveTime = 2.0f;
+    control.flagFadeTime = 1.0f;
+    // In the world, so that its tasks resolve their targets and plant flags.
+    ASSERT_GE(world.GetEntityManager().GetRoot().AddEntity(player), 0);
+  }
+  void TearDown() override {
+    player->resourceList.SetCount(0);
+    Tasks().tasks.SetCount(0);
+    flagResource.As<TFlagIR>()->model = nullptr;
+    world.GetEntityManager().GetRoot().RemoveEntity(player);
+    PlayerTasks::TearDown();
+  }
+  TGuardPT* Guard(const TMoveTarget& target) {
+    auto* task = static_cast<TGuardPT*>(Tasks().FindOrCreateTask(2, target));
+    if (task) task->controlSettings = &control;
+    return task;
+  }
+  TREModelResource model;
+  TERef flagResource;
+  TControlRS control;
+};
+
+TEST_F(GuardTasks, ASingleMinionIsTheBearerInSlotZeroAtTheCentre) {
+  TGuardPT* guard = Guard(At(8.0f, 8.0f));
+  ASSERT_NE(guard, nullptr);
+  ASSERT_NE(guard->GetFlag(), nullptr) << "the player's first flag resource";
+  TMinionE* minion = Minion(2, 10, 10);
+  ASSERT_EQ(guard->AddMinion(minion), 0);
+  EXPECT_EQ(guard->bearer.Get(), minion);
+  EXPECT_EQ(guard->controlReference.Get(), minion);
+  EXPECT_EQ(minion->guarding, 1);
+  EXPECT_EQ(minion->guardHome.x, 8.0f) << "the guard home is the target";
+  EXPECT_EQ(minion->guardHome.node, guard->target.node);
+  guard->RebuildFormation();
+  EXPECT_EQ(minion->guardSlot, 0);
+  EXPECT_EQ(guard->formation.definition.secondCount, 1);
+  TKZNode node;
+  TEVector3 at;
+  ASSERT_EQ(guard->GetMinionPlacement(minion, &node, &at), 0);
+  EXPECT_NEAR(at.x, 8.0f, 1e-3f);
+  EXPECT_NEAR(at.z, 8.0f, 1e-3f);
+  EXPECT_TRUE(guard->HasTarget([&] {
+    TMoveTarget onFlag;
+    SetMoveTargetEntity(guard->GetFlag(), &onFlag);
+    return onFlag;
+  }()));
+}
+
+TEST_F(GuardTasks, MarkerSlotsGoRedBlueGreenBrownAndTheMarkerHoldsThePlayer) {
+  TERef marker;
+  marker.Adopt(new TGuardMarkerOE);
+  TMoveTarget onMarker;
+  onMarker.entity = marker;
+  TGuardPT* guard = Guard(onMarker);
+  ASSERT_NE(guard, nullptr);
+  EXPECT_EQ(guard->GetFlag(), nullptr);
+  EXPECT_EQ(guard->flagless, 1);
+  EXPECT_EQ(marker.As<TGuardMarkerOE>()->player.Get(), player);
+  EXPECT_EQ(guard->GetTargetCharacter(), marker.Get());
+  TMinionE* brown = Minion(0, 10, 10);
+  TMinionE* red = Minion(1, 11, 10);
+  TMinionE* green = Minion(2, 12, 10);
+  TMinionE* blue = Minion(3, 13, 10);
+  TMinionE* brown2 = Minion(0, 14, 10);
+  for (TMinionE* m : {brown, red, green, blue, brown2}) ASSERT_EQ(guard->AddMinion(m), 0);
+  guard->RebuildFormation();
+  EXPECT_EQ(red->guardSlot, 0);
+  EXPECT_EQ(blue->guardSlot, 1);
+  EXPECT_EQ(green->guardSlot, 2);
+  EXPECT_EQ(brown->guardSlot, 3);
+  EXPECT_EQ(brown2->guardSlot, 4) << "equal kinds keep their list order";
+  guard->Detach();
+  EXPECT_EQ(marker.As<TGuardMarkerOE>()->player.Get(), nullptr);
+}
+
+TEST_F(GuardTasks, AHighPriorityOtherBehaviourBarsTheBearerOutsideTheCountdown) {
+  TGuardPT* guard = Guard(At(8.0f, 8.0f));
+  TMinionE* busy = Minion(0, 9, 9);
+  TMinionE* far = Minion(0, 60, 60);
+  ASSERT_EQ(guard->AddMinion(busy), 0);
+  ASSERT_EQ(guard->AddMinion(far), 0);
+  TERef running;
+  running.Adopt(new FixedPriority);
+  busy->behaviorManager.running = running;
+  EXPECT_EQ(guard->ChooseFlagBearer(TEVector3{4.0f, 0.0f, 4.0f}), far);
+  running.As<FixedPriority>()->priority = 82;
+  EXPECT_EQ(guard->ChooseFlagBearer(TEVector3{4.0f, 0.0f, 4.0f}), busy) << "82 is allowed";
+  running.As<FixedPriority>()->priority = 83;
+  guard->countdownMode = 1;
+  EXPECT_EQ(guard->ChooseFlagBearer(TEVector3{4.0f, 0.0f, 4.0f}), busy) << "in countdown";
+  guard->countdownMode = 0;
+  // A green guard behaviour scores another 1000: the far minion wins then.
+  TERef green;
+  green.Adopt(new GreenGuardStandIn);
+  busy->behaviorManager.running = green;
+  EXPECT_EQ(guard->ChooseFlagBearer(TEVector3{4.0f, 0.0f, 4.0f}), far) << "1378 beats 1 + 1000 + 1000";
+  busy->behaviorManager.running = nullptr;
+  // The new bearer's flag behaviours are remembered.
+  TERef flagBehavior;
+  flagBehavior.Adopt(new FlagStandIn);
+  busy->behaviorManager.behaviors.Add(flagBehavior.Get());
+  guard->SetFlagBearer(nullptr);
+
+  // A failure record bars the minion until 1 s remains.
+  guard->SetFlagBearer(busy);
+  ASSERT_EQ(guard->bearerBehaviors.GetCount(), 1);
+  EXPECT_EQ(guard->bearerBehaviors.GetItem(0), flagBehavior.Get());
+  busy->behaviorManager.behaviors.SetCount(0);
+  guard->OnBearerFailure();
+  EXPECT_EQ(guard->bearer.Get(), nullptr);
+  EXPECT_EQ(guard->ChooseFlagBearer(TEVector3{4.0f, 0.0f, 4.0f}), far);
+  guard->failures.GetFailure(0)->remaining = TGuardPT::kFailureEligible;
+  EXPECT_EQ(guard->ChooseFlagBearer(TEVector3{4.0f, 0.0f, 4.0f}), busy);
+}
+
+TEST_F(GuardTasks, DoneOnlyAfterRemoveAndFadeTimesAndPackSecondsNeverOverflow) {
+  TGuardPT* guard = Guard(At(8.0f, 8.0f));
+  guard->lastActiveTime = 1000;
+  EXPECT_FALSE(guard->IsDoneAt(1000 + 3000000));
+  EXPECT_TRUE(guard->IsDoneAt(1000 + 3000001));
+  EXPECT_EQ(guard->FadeValueAt(1000 + 2000000), 1.0f);
+  EXPECT_NEAR(guard->FadeValueAt(1000 + 2500000), 0.5f, 1e-6f);
+  EXPECT_EQ(guard->FadeValueAt(1000 + 3000000), 0.0f);
+  guard->focusCount = 1;
+  EXPECT_FALSE(guard->IsDoneAt(1000 + 9000000)) << "while focused";
+  guard->focusCount = 0;
+
+  struct Case {
+    float seconds;
+    int64_t micros;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const Case& c : {Case{nan, 0}, Case{-1.0f, 0}, Case{1e30f, kLongestTaskSpan}, Case{inf, kLongestTaskSpan},
+                        Case{2.5f, 2500000}}) {
+    EXPECT_EQ(TaskMicrosecondsFromSeconds(c.seconds), c.micros) << c.seconds;
+    control.flagRemoveTime = c.seconds;
+    control.flagFadeTime = c.seconds;
+    EXPECT_TRUE(guard->IsDoneAt(1000 + 2 * kLongestTaskSpan + 1)) << c.seconds;
+    EXPECT_FALSE(guard->IsDoneAt(1000 - 1)) << c.seconds;
+  }
+}
+
+TEST_F(GuardTasks, SettledTwoSecondsItCountsDownAndReleasesItsMinionsAfterTen) {
+  const TMoveTarget spot = At(8.0f, 8.0f);
+  TMinionE* a = Minion(0, 10, 10);
+  TMinionE* b = Minion(1, 11, 10);
+  ASSERT_EQ(Tasks().AssignMinion(spot, 2, a, 1), 0);
+  auto* guard = static_cast<TGuardPT*>(Tasks().GetTask(0));
+  guard->controlSettings = &control;
+  ASSERT_EQ(Tasks().AssignMinion(spot, 2, b, 1), 0);
+  ASSERT_NE(guard->GetFlag(), nullptr);
+  for (int32_t tick = 0; tick < 3; ++tick) {
+    EXPECT_EQ(guard->countdownMode, 0) << tick;
+    Tasks().UpdateTasks(1000000);
+  }
+  EXPECT_EQ(guard->countdownMode, 1);
+  EXPECT_EQ(guard->GetFlag()->wobble, 1);
+  guard->GetFlag()->state = kItemEquipped;  // taken up: back to normal
+  Tasks().UpdateTasks(1000);
+  EXPECT_EQ(guard->countdownMode, 0);
+  guard->GetFlag()->state = kItemPlaced;
+  // The spent settle timer stays spent: the next settled tick counts down
+  // again from 10 s.
+  Tasks().UpdateTasks(0);
+  ASSERT_EQ(guard->countdownMode, 1);
+  for (int32_t tick = 0; tick < 10; ++tick) Tasks().UpdateTasks(1000000);
+  EXPECT_EQ(guard->GetMinionCount(), 2) << "exactly 10 s is not yet below 0";
+  Tasks().UpdateTasks(1);
+  EXPECT_EQ(guard->GetMinionCount(), 0);
+  EXPECT_EQ(a->task.Get(), nullptr);
+  EXPECT_EQ(guard->GetFlag()->wobble, 0);
+
+  // Steering above 0.1 counts; exactly 0.1 clears the direction.
+  bool handled = false;
+  guard->Steer(TEVector3{0.0f, 0.0f, 2.0f}, TEVector3{}, 0.1f, &handled);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(guard->steerDirection.z, 0.0f);
+  guard->Steer(TEVector3{0.0f, 0.0f, 2.0f}, TEVector3{}, 0.2f, &handled);
+  EXPECT_EQ(guard->steerDirection.z, 1.0f);
+}
+
+TEST_F(GuardTasks, TheAvatarGuardRefusesMinionsChangingNothing) {
+  TGuardPT* guard = Guard(At(8.0f, 8.0f));
+  guard->avatarGuard = 1;
+  TMinionE* minion = Minion(0, 10, 10);
+  minion->commandState = TMinionE::kCommandSweep;
+  EXPECT_EQ(Tasks().AssignMinion(At(8.0f, 8.0f), 2, minion, 0), -1);
+  EXPECT_EQ(guard->GetMinionCount(), 0);
+  EXPECT_EQ(minion->task.Get(), nullptr);
+  EXPECT_EQ(minion->commandState, TMinionE::kCommandSweep);
+  EXPECT_EQ(guard->statusReport, 1);
+  Tasks().ClearGuardHighlights();
+  EXPECT_EQ(guard->avatarGuard, 0);
+}
+
+// ---- Obelisk, bully, lost, status list --------------------------------------------------------
+
+TEST_F(PlayerTasks, AnObeliskActivatesAtItsThirdMinionAndDeactivatesWhenOneLeaves) {
+  TERef obelisk;
+  obelisk.Adopt(new TPossessionObeliskOE);
+  auto* stone = obelisk.As<TPossessionObeliskOE>();
+  stone->minionsToActivate = 3;
+  TMoveTarget onIt;
+  onIt.entity = obelisk;
+  std::vector<TMinionE*> three = {Minion(0, 10, 10), Minion(0, 11, 10), Minion(0, 12, 10)};
+  for (size_t i = 0; i < three.size(); ++i) {
+    ASSERT_EQ(Tasks().AssignMinion(onIt, 38, three[i], 1), 0);
+    Tasks().UpdateTasks(1000);
+    EXPECT_EQ(stone->active, i == 2 ? 1 : 0) << i;
+  }
+  EXPECT_EQ(stone->standingMinion.Get(), three[0]);
+  EXPECT_EQ(stone->activations, 1);
+  EXPECT_EQ(Tasks().FindPossessionObeliskTask(), Tasks().GetTask(0));
+  EXPECT_EQ(static_cast<TPossessionObeliskPT*>(Tasks().GetTask(0))->GetObelisk(), stone);
+  Tasks().GetTask(0)->RemoveMinion(three[1]);
+  EXPECT_EQ(stone->active, 0);
+  Tasks().ReleaseTask(Tasks().GetTask(0), true);
+  EXPECT_EQ(stone->leaves, 1);
+  EXPECT_EQ(stone->standingMinion.Get(), nullptr);
+}
+
+TEST_F(PlayerTasks, LostMinionsSortByKindAndBullyMinionsWithoutATargetLeave) {
+  TMinionE* brown = Minion(0, 10, 10);
+  TMinionE* red = Minion(1, 11, 10);
+  ASSERT_EQ(Tasks().AssignMinion(At(3.0f, 3.0f), 33, brown, 1), 0);
+  ASSERT_EQ(Tasks().AssignMinion(At(3.0f, 3.0f), 33, red, 1), 0);
+  EXPECT_EQ(brown->guardSlot, 0);
+  Tasks().UpdateTasks(1000);
+  EXPECT_EQ(red->guardSlot, 0);
+  EXPECT_EQ(brown->guardSlot, 1);
+  EXPECT_EQ(brown->guarding, 1);
+
+  TBullyPT bully;
+  bully.Attach(&Tasks());
+  TMinionE* bullying = Minion(2, 12, 10);
+  ASSERT_EQ(bully.AddMinion(bullying), 0);
+  EXPECT_TRUE(bully.KeepsMinion(bullying, 0) == false) << "the task's target is unset: no attack target";
+  bully.RemoveMinion(bullying);
+}
+
+TEST(PlayerStatusList, AHigherPriorityReplacesAnEqualOneKeepsTheOlderAndAppendKeepsOrder) {
+  TPlayerTaskIconList list;
+  StatusBarRecord record;
+  record.entityId = 7;
+  record.value = 1;
+  list.InsertStatus(record, 3);
+  record.value = 2;
+  list.InsertStatus(record, 3);
+  EXPECT_EQ(list.entries[0].record.value, 1);
+  record.value = 3;
+  list.InsertStatus(record, 4);
+  EXPECT_EQ(list.entries[0].record.value, 3);
+  TPlayerTaskIconList other;
+  record.entityId = 9;
+  other.InsertStatus(record, 1);
+  record.entityId = 7;
+  other.InsertStatus(record, 9);
+  list.AppendAll(other);
+  ASSERT_EQ(list.entries.size(), 3u);
+  EXPECT_EQ(list.entries[1].record.entityId, 9);
+  EXPECT_EQ(list.entries[2].priority, 9);
+}
+
+// ---- Surround ---------------------------------------------------------------------------
+
+TEST(SurroundSlots, SlotCountsAndQueueSpacingsFromDataAreBounded) {
+  struct Case {
+    int32_t slots;
+    float radius;
+    float spacing;
+    int32_t surround;
+    int32_t queue;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const Case& c : {Case{6, 5.0f, 0.7f, 6, 44}, Case{0, 5.0f, 0.7f, 0, 44}, Case{-1, 5.0f, 0.7f, 0, 44},
+                        Case{1000000, 5.0f, 0.0f, 256, 0}, Case{6, -1.0f, 0.7f, 6, 0}, Case{6, 5.0f, -0.7f, 6, 0},
+                        Case{6, inf, 0.7f, 6, 0}, Case{6, nan, 0.7f, 6, 0}, Case{6, 5000.0f, 0.7f, 6, 256}}) {
+    TSurroundTarget target;
+    TSurroundSettings settings;
+    settings.slots = c.slots;
+    settings.radius = c.radius;
+    target.LaySlots(settings, c.spacing);
+    EXPECT_EQ(target.surroundSlots.GetCount(), c.surround) << c.slots << " " << c.radius << " " << c.spacing;
+    EXPECT_EQ(target.queueSlots.GetCount(), c.queue) << c.slots << " " << c.radius << " " << c.spacing;
+  }
+  TSurroundTarget six;
+  TSurroundSettings settings;
+  six.LaySlots(settings, 0.7f);
+  const float degrees[] = {30, 90, 150, 210, 270, 330};
+  for (int32_t i = 0; i < 6; ++i) {
+    const float angle = degrees[i] * 3.14159265f / 180.0f;
+    EXPECT_NEAR(six.surroundSlots.GetSlot(i)->offsetX, 5.0f * std::sin(angle), 1e-4f) << i;
+    EXPECT_NEAR(six.surroundSlots.GetSlot(i)->offsetZ, 5.0f * std::cos(angle), 1e-4f) << i;
+  }
+  TSurroundTarget custom;
+  settings.custom = 1;
+  custom.LaySlots(settings, 0.7f);
+  EXPECT_EQ(custom.surroundSlots.GetCount(), 0);
+}
+
+class SurroundTaking : public PlayerTasks {
+ protected:
+  void SetUp() override {
+    PlayerTasks::SetUp();
+    victim = PlaceKind(&victimKind, 20, 20);
+    ASSERT_TRUE(victimKind.globalOnEventScript.SetChunk("return true", 11));
+    world.Scripts()->onRun = [this](const std::string&) { events.push_back(world.Scripts()->GetEvent()); };
+    surround.Adopt(new TSurroundTarget);
+    TMoveTarget onVictim;
+    SetMoveTargetEntity(victim, &onVictim);
+    ASSERT_EQ(surround.As<TSurroundTarget>()->SetUp(&player->surroundManager, onVictim), 0);
+  }
+  void TearDown() override {
+    world.Scripts()->onRun = nullptr;
+    for (int32_t i = 0; i < Target()->surroundSlots.GetCount(); ++i) Target()->surroundSlots.GetSlot(i)->SetOccupant(nullptr);
+    surround = nullptr;
+    PlayerTasks::TearDown();
+  }
+  TSurroundTarget* Target() { return surround.As<TSurroundTarget>(); }
+  int32_t Count47() const {
+    int32_t n = 0;
+    for (int32_t event : events) n += event == 47 ? 1 : 0;
+    return n;
+  }
+  TCharacterR victimKind;
+  TCharacterE* victim = nullptr;
+  TERef surround;
+  std::vector<int32_t> events;
+};
+
+TEST_F(SurroundTaking, TheManagerKeepsOneTargetPerMoveTargetEvenWhenItsSetUpFails) {
+  TMoveTarget onVictim;
+  SetMoveTargetEntity(victim, &onVictim);
+  TSurroundTarget* first = nullptr;
+  TSurroundTarget* again = nullptr;
+  EXPECT_EQ(player->surroundManager.FindOrCreateTarget(onVictim, &first), 0);
+  EXPECT_EQ(player->surroundManager.FindOrCreateTarget(onVictim, &again), 0);
+  EXPECT_EQ(first, again);
+  EXPECT_GT(first->surroundSlots.GetCount(), 0);
+  TMoveTarget place = At(3.0f, 3.0f);
+  TSurroundTarget* none = nullptr;
+  EXPECT_EQ(player->surroundManager.FindOrCreateTarget(place, &none), 0);
+  EXPECT_EQ(none->surroundSlots.GetCount(), 0) << "no entity: set-up fails, kept anyway";
+  EXPECT_EQ(player->surroundManager.targets.GetCount(), 2);
+  player->surroundManager.targets.ReleaseAll();
+}
+
+TEST_F(SurroundTaking, BrownPutsRedsOutRedCannotTakeBrownsAndMixedKeepsAll) {
+  TSurroundTarget* target = Target();
+  const int32_t count = target->surroundSlots.GetCount();
+  ASSERT_GT(count, 1);
+  TMinionE* red = Minion(1, 10, 10);
+  TMinionE* red2 = Minion(1, 11, 10);
+  TMinionE* brown = Minion(0, 12, 10);
+  int32_t index = -1;
+  ASSERT_EQ(target->TakeNearestSlot(red, &index), 0);
+  ASSERT_EQ(target->TakeNearestSlot(red2, &index), 0);
+  EXPECT_EQ(victim->occupiedSurroundSlots, 2);
+  ASSERT_EQ(target->TakeNearestSlot(brown, &index), 0);
+  EXPECT_EQ(target->lowestKind, TMinionE::kBrown);
+  EXPECT_EQ(victim->occupiedSurroundSlots, 1) << "the reds are put out";
+  TMinionE* red3 = Minion(1, 13, 10);
+  EXPECT_FALSE(target->CanTakeSlot(red3));
+  EXPECT_EQ(target->TakeNearestSlot(red3, &index), -1);
+
+  target->mixed = 1;
+  target->RecomputeLowestKind();
+  ASSERT_EQ(target->TakeNearestSlot(red3, &index), 0);
+  ASSERT_EQ(target->TakeNearestSlot(red, &index), 0);
+  EXPECT_EQ(victim->occupiedSurroundSlots, 3) << "nobody put out";
+  EXPECT_EQ(target->lowestKind, TSurroundTarget::kNoKind);
+  target->LeaveSlot(&index);
+  EXPECT_EQ(index, -1);
+  EXPECT_EQ(victim->occupiedSurroundSlots, 2);
+}
+
+TEST_F(SurroundTaking, TheLastFreeSlotRaisesEvent47OnceAndAFreshLockOutBarsASlot) {
+  TSurroundTarget* target = Target();
+  const int32_t count = target->surroundSlots.GetCount();
+  std::vector<TMinionE*> browns;
+  for (int32_t i = 0; i < count; ++i) browns.push_back(Minion(0, 5 + i, 5));
+  int32_t index = -1;
+  for (int32_t i = 0; i < count - 1; ++i) ASSERT_EQ(target->TakeNearestSlot(browns[i], &index), 0) << i;
+  EXPECT_EQ(Count47(), 0);
+  ASSERT_EQ(target->TakeNearestSlot(browns[count - 1], &index), 0);
+  EXPECT_EQ(Count47(), 1);
+  TMinionE* extra = Minion(0, 30, 5);
+  EXPECT_EQ(target->TakeNearestSlot(extra, &index), -1) << "every slot held by its own kind";
+  EXPECT_EQ(Count47(), 1);
+
+  target->LeaveSlot(&index);
+  for (int32_t i = 0; i < count; ++i)
+    if (!target->surroundSlots.GetSlot(i)->occupant)
+      target->surroundSlots.GetSlot(i)->lockOutTime = std::max<int64_t>(1, target->Now());  // just now
+  EXPECT_FALSE(target->CanTakeSlot(extra)) << "freed less than 0.5 s ago";
+}
+
+}  // namespace
+
+namespace {
+
+// The flag button's command, as the control's tick executes it: a guard task
+// ahead of the avatar with the following minions, none while flags are off.
+TEST_F(GuardTasks, TheFlagButtonPlantsAGuardTaskWithTheFollowingMinions) {
+  auto* avatar = PlaceKind<TAvatarE>(&kinds[0], 16, 16);
+  player->SetLeader(avatar);
+  TMinionE* following = Minion(0, 10, 10);
+  TMinionE* idle = Minion(1, 11, 10);
+  for (TMinionE* m : {following, idle}) player->AddMember(m);
+  following->commandState = TMinionE::kCommandFollow;
+  idle->commandState = TMinionE::kCommandNone;
+  RegisterClientCommandClasses();
+  TERef press;
+  NewClientCommand<TSpawnFlagCommand>(press);
+  player->permissions[2] = 0;
+  EXPECT_TRUE(player->control.ExecuteCommand(static_cast<TKZClientCommand*>(press.Get())));
+  EXPECT_EQ(Tasks().GetTaskCount(), 0) << "flags not allowed";
+  player->permissions[2] = 1;
+  EXPECT_TRUE(player->control.ExecuteCommand(static_cast<TKZClientCommand*>(press.Get())));
+  ASSERT_EQ(Tasks().GetTaskCount(), 1);
+  TPlayerTask* task = Tasks().GetTask(0);
+  EXPECT_EQ(task->GetKind(), 2);
+  EXPECT_EQ(task->GetMinionCount(), 1);
+  EXPECT_EQ(following->task.Get(), task);
+  EXPECT_EQ(idle->task.Get(), nullptr);
+  EXPECT_EQ(task->statusReport, 1);
+  TERef flag(static_cast<TGuardPT*>(task)->GetFlag());
+  ASSERT_NE(flag.Get(), nullptr);
+  EXPECT_EQ(flag.As<TFlagIE>()->task.Get(), task);
+  EXPECT_TRUE(flag.As<TFlagIE>()->IsActive()) << "planted in the world";
+
+  // Let go while the sweep stick steers it, the flag hands its minions back
+  // to the sweep; with the stick at rest nothing happens.
+  player->control.focusTarget = flag;
+  player->control.sweepStick = {0.2f, 0.2f};
+  player->control.ReleaseFocus();
+  EXPECT_EQ(following->task.Get(), task) << "0.08 is not above 0.1";
+  player->control.focusTarget = flag;
+  player->control.sweepStick = {1.0f, 0.0f};
+  player->control.sweepSuppressed = 1;
+  player->control.ReleaseFocus();
+  EXPECT_EQ(following->task.Get(), nullptr);
+  EXPECT_EQ(following->commandState, TMinionE::kCommandSweep);
+  EXPECT_EQ(player->sweepActive, 1);
+  EXPECT_EQ(player->control.sweepSuppressed, 0);
+  ASSERT_EQ(Tasks().AssignMinion(task->target, 2, following, 1), 0);
+
+  // Leaving the world, the player's tasks let their minions and flags go:
+  // nothing holds the player or its tasks in a circle.
+  Tasks().DetachAll();
+  EXPECT_EQ(Tasks().GetTaskCount(), 0);
+  EXPECT_EQ(following->task.Get(), nullptr);
+  EXPECT_EQ(flag.As<TFlagIE>()->task.Get(), nullptr);
+  EXPECT_EQ(flag.As<TFlagIE>()->owner.Get(), nullptr);
+  EXPECT_FALSE(flag.As<TFlagIE>()->IsActive());
+  ClearEntityMembers(&player->members);
+  player->leader.ReleaseRef();
+}
+
+}  // namespace
+
+namespace {
+
+// Stand-ins of the behaviours the obelisk and lock-idle tasks force by id.
+class StandStandIn : public TCBehavior {
+  TE_CLASS_INFO(StandStandIn, TCBehavior, TPossessionObeliskPT::kStandBehaviorClassId)
+};
+class DanceStandIn : public TCBehavior {
+  TE_CLASS_INFO(DanceStandIn, TCBehavior, TPossessionObeliskPT::kDanceBehaviorClassId)
+};
+class LockIdleStandIn : public TCBehavior {
+  TE_CLASS_INFO(LockIdleStandIn, TCBehavior, TLockIdlePT::kLockIdleBehaviorClassId)
+};
+
+// Unregistered, the forced class makes nothing and nothing is forced; once
+// its class is there, each minion's forced list holds its one behaviour:
+// the first at an obelisk stands, the later ones dance; leaving empties it.
+TEST_F(PlayerTasks, TasksForceTheirBehavioursByClassOnlyOnceTheClassExists) {
+  TMinionE* waiting = Minion(0, 9, 10);
+  ASSERT_EQ(Tasks().AssignMinion(At(2.0f, 2.0f), 39, waiting, 1), 0);
+  EXPECT_EQ(waiting->behaviorManager.forced.GetCount(), 0);
+
+  RegisterObjectClass<StandStandIn>();
+  RegisterObjectClass<DanceStandIn>();
+  RegisterObjectClass<LockIdleStandIn>();
+  TMinionE* idle = Minion(0, 10, 10);
+  ASSERT_EQ(Tasks().AssignMinion(At(2.0f, 2.0f), 39, idle, 1), 0);
+  ASSERT_EQ(idle->behaviorManager.forced.GetCount(), 1);
+  EXPECT_TRUE(idle->behaviorManager.forced.GetItem(0)->IsKindOf(LockIdleStandIn::kClassId));
+  Tasks().GetTask(0)->RemoveMinion(idle);
+  EXPECT_EQ(idle->behaviorManager.forced.GetCount(), 0);
+
+  TERef obelisk;
+  obelisk.Adopt(new TPossessionObeliskOE);
+  TMoveTarget onIt;
+  onIt.entity = obelisk;
+  TMinionE* first = Minion(0, 11, 10);
+  TMinionE* second = Minion(0, 12, 10);
+  ASSERT_EQ(Tasks().AssignMinion(onIt, 38, first, 1), 0);
+  ASSERT_EQ(Tasks().AssignMinion(onIt, 38, second, 1), 0);
+  ASSERT_EQ(first->behaviorManager.forced.GetCount(), 1);
+  EXPECT_EQ(first->behaviorManager.forced.GetItem(0)->GetClassId(), StandStandIn::kClassId);
+  ASSERT_EQ(second->behaviorManager.forced.GetCount(), 1);
+  EXPECT_EQ(second->behaviorManager.forced.GetItem(0)->GetClassId(), DanceStandIn::kClassId);
+  EXPECT_EQ(static_cast<TCBehavior*>(second->behaviorManager.forced.GetItem(0))->character, second);
+}
+
+}  // namespace
+
+namespace {
+
+// Guarding the avatar: every free minion on a flagless guard task around the
+// avatar, which then refuses others; asked again, the old task lets them go
+// and a new one around the avatar takes them.
+TEST_F(GuardTasks, GuardingTheAvatarTakesTheFreeMinionsOnAFlaglessTask) {
+  auto* avatar = PlaceKind<TAvatarE>(&kinds[0], 16, 16);
+  player->SetLeader(avatar);
+  TMinionE* free = Minion(0, 10, 10);
+  TMinionE* busy = Minion(1, 11, 10);
+  for (TMinionE* m : {free, busy}) player->AddMember(m);
+  ASSERT_EQ(Tasks().AssignMinion(At(3.0f, 3.0f), 33, busy, 1), 0);
+  Tasks().GuardAvatar();
+  auto* guard = Tasks().avatarGuardTask.As<TGuardPT>();
+  ASSERT_NE(guard, nullptr);
+  EXPECT_EQ(guard->flagless, 1);
+  EXPECT_EQ(guard->GetFlag(), nullptr);
+  EXPECT_EQ(guard->avatarGuard, 1);
+  EXPECT_EQ(free->task.Get(), guard);
+  EXPECT_EQ(busy->GetPlayerTaskId(), 1) << "a minion on a task stays there";
+  EXPECT_EQ(guard->target.x, avatar->GetWorldTransform().position.x);
+  EXPECT_EQ(Tasks().AssignMinion(guard->target, 2, busy, 1), -1) << "the avatar guard takes no others";
+  const int32_t first = guard->id;
+  Tasks().GuardAvatar();
+  EXPECT_EQ(guard->GetMinionCount(), 0);
+  ASSERT_NE(Tasks().avatarGuardTask.Get(), nullptr);
+  EXPECT_NE(Tasks().avatarGuardTask.As<TGuardPT>()->id, first);
+  EXPECT_EQ(free->task.Get(), Tasks().avatarGuardTask.Get());
+  ClearEntityMembers(&player->members);
+  player->leader.ReleaseRef();
+}
+
+}  // namespace
+
+namespace {
+
+// What a minion asks of its task: nothing of what is no task.
+TEST_F(PlayerTasks, TheMinionsTaskCallsAnswerNothingForWhatIsNoTask) {
+  const TMinionTaskCalls& calls = GetMinionTaskCalls();
+  TERef plain;
+  plain.Adopt(new TEObject);
+  EXPECT_EQ(calls.kind(nullptr), -1);
+  EXPECT_EQ(calls.kind(plain.Get()), -1);
+  EXPECT_EQ(calls.taskId(plain.Get()), -1);
+  EXPECT_EQ(calls.releaseMinion(plain.Get(), nullptr), -1);
+  EXPECT_EQ(calls.championLevel(plain.Get(), 0), 0);
+  ScriptedTask* task = Scripted(At(1.0f, 1.0f));
+  task->championLevels[2] = 3;
+  EXPECT_EQ(calls.kind(task), 29);
+  EXPECT_EQ(calls.taskId(task), task->id);
+  EXPECT_EQ(calls.championLevel(task, 2), 3);
+  EXPECT_EQ(calls.championLevel(task, 4), 0);
+}
+
+// A bully task holds only while its target still asks the player for the
+// bully kind: a character that offers nothing ends it.
+TEST_F(PlayerTasks, ABullyTaskOnACharacterThatOffersNothingIsNoLongerValid) {
+  TCharacterE* target = PlaceKind(&kinds[3], 20, 20);
+  TMoveTarget onIt;
+  SetMoveTargetEntity(target, &onIt);
+  TMinionE* minion = Minion(0, 10, 10);
+  ASSERT_EQ(Tasks().AssignMinion(onIt, 41, minion, 1), 0);
+  EXPECT_FALSE(Tasks().GetTask(0)->IsTargetValid());
+  Tasks().UpdateTasks(1000);
+  EXPECT_EQ(Tasks().GetTaskCount(), 0) << "its minion removed, the task done";
+  EXPECT_EQ(minion->task.Get(), nullptr);
+}
+
+// The lowest kind is looked for in every slot, the first one too.
+TEST(SurroundSlots, TheLowestKindCountsEverySlotAndPutsHigherKindsOut) {
+  TCharacterR brownKind, redKind;
+  brownKind.minionColour = TMinionE::kBrown;
+  redKind.minionColour = TMinionE::kRed;
+  TERef brown, red;
+  brown.Adopt(new TMinionE);
+  red.Adopt(new TMinionE);
+  ASSERT_EQ(brown.As<TMinionE>()->BindResource(&brownKind), 0);
+  ASSERT_EQ(red.As<TMinionE>()->BindResource(&redKind), 0);
+  TSurroundTarget target;
+  TSurroundSettings settings;
+  settings.slots = 2;
+  target.LaySlots(settings, 0.7f);
+  target.surroundSlots.GetSlot(0)->SetOccupant(brown.As<TMinionE>());
+  target.surroundSlots.GetSlot(1)->SetOccupant(red.As<TMinionE>());
+  target.RecomputeLowestKind();
+  EXPECT_EQ(target.lowestKind, TMinionE::kBrown);
+  EXPECT_EQ(target.surroundSlots.GetSlot(1)->occupant, nullptr);
+  EXPECT_EQ(target.surroundSlots.GetSlot(0)->occupant, brown.As<TMinionE>());
+  target.surroundSlots.GetSlot(0)->SetOccupant(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A derived flag behaviour, known through its registered base.
+class BrownFlagStandIn : public FlagStandIn {
+  TE_CLASS_INFO(BrownFlagStandIn, FlagStandIn, 0x46a014)
+};
+
+TEST_F(PlayerTasks, CreatingAKindAnswersZeroWithTheTaskOrMinusOneLeavingTheSlot) {
+  TERef out;
+  EXPECT_EQ(TPlayerTaskManager::CreateTaskOfKind(2, out), 0);
+  ASSERT_NE(out.Get(), nullptr);
+  EXPECT_EQ(out->GetClassId(), TGuardPT::kClassId);
+  EXPECT_EQ(TPlayerTaskManager::CreateTaskOfKind(6, out), -1);
+  EXPECT_EQ(out->GetClassId(), TGuardPT::kClassId) << "left as it was";
+}
+
+// Removing a minion a task does not hold changes nothing of the minion: its
+// own task, command state and task target stay (a minion that died while
+// being let go is removed once).
+TEST_F(PlayerTasks, RemovingAMinionATaskDoesNotHoldLeavesTheMinionAsItWas) {
+  TMinionE* minion = Minion(0, 10, 10);
+  ScriptedTask* other = Scripted(At(1.0f, 1.0f));
+  ScriptedTask* own = Scripted(At(2.0f, 2.0f));
+  ASSERT_EQ(own->AddMinion(minion), 0);
+  AssignMoveTarget(&minion->taskTarget, own->target);
+  other->RemoveMinion(minion);
+  EXPECT_EQ(minion->task.Get(), own);
+  EXPECT_EQ(minion->commandState, TMinionE::kCommandRefollow);
+  EXPECT_EQ(minion->taskTarget.x, 2.0f);
+}
+
+TEST_F(GuardTasks, ABearersDerivedFlagBehavioursAreRememberedToo) {
+  RegisterObjectClass<BrownFlagStandIn>();
+  TGuardPT* guard = Guard(At(8.0f, 8.0f));
+  TMinionE* minion = Minion(0, 9, 9);
+  TERef brown;
+  brown.Adopt(new BrownFlagStandIn);
+  minion->behaviorManager.behaviors.Add(brown.Get());
+  ASSERT_EQ(guard->AddMinion(minion), 0);
+  ASSERT_EQ(guard->bearer.Get(), minion);
+  ASSERT_EQ(guard->bearerBehaviors.GetCount(), 1);
+  EXPECT_EQ(guard->bearerBehaviors.GetItem(0), brown.Get());
+  minion->behaviorManager.behaviors.SetCount(0);
+  guard->ReleaseBearer();
+}
+
+TEST_F(SurroundTaking, OfTwoQueueSlotsAsNearTheFirstIsTaken) {
+  TSurroundTarget* target = Target();
+  ASSERT_GT(target->queueSlots.GetCount(), 2);
+  // Straight along +z from the target: the first and the last slot lie
+  // mirrored about the z axis, as near as each other.
+  TMinionE* waiting = Minion(0, 20, 60);
+  EXPECT_EQ(target->FindNearestQueueSlot(waiting), 0);
+}
+
+}  // namespace
