@@ -16,3 +16,7 @@ const TBehaviorServices& GetBehaviorServices() { return g_behaviorServices; }
 void MakeBehaviorById(uint32_t classId, TERef& out) {
   if (g_behaviorServices.makeBehavior) g_behaviorServices.makeBehavior(classId, out);
 }
+
+bool IsBehaviorInFormationPosition(TEObject* behavior) {
+  return g_behaviorServices.isInFormationPosition && behavior && g_behaviorServices.isInFormationPosition(behavior);
+}

@@ -14,6 +14,7 @@
 #include "base/Object/EObject.h"
 #include "base/Text/EString.h"
 #include "game/Characters/Core/CharacterBehaviorControl.h"
+#include "game/Characters/Skills/ProjectileSkill.h"
 #include "game/Entity/Damage.h"
 #include "game/Skills/Skill.h"
 #include "kz/Grid/KZMoveTarget.h"
@@ -109,8 +110,8 @@ struct TCKillRecord {
 
 // ---- Skills and behaviours the damage steps use (least form) ----------------------
 
-class TCBoltS : public TCSkill {
-  TE_CLASS_INFO(TCBoltS, TCSkill, 0x464702)
+class TCBoltS : public TCProjectileS {
+  TE_CLASS_INFO(TCBoltS, TCProjectileS, 0x464702)
 };
 // Fires when the health falls through its fraction of the maximum.
 class TCHurtReactionS : public TCSkill {
