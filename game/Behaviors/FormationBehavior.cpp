@@ -176,6 +176,12 @@ TTroopFormation* TFormationB::GetFormation() {
   return formation;
 }
 
+void TFormationB::Stop() {
+  // The selection it set goes with it, unless another has replaced it.
+  if (character && currentActions && character->panicActions == currentActions) character->panicActions = nullptr;
+  TCBehavior::Stop();
+}
+
 void TFormationB::RequestStop(TCBehavior* next) {
   TCBehavior::RequestStop(next);
   flags |= kFlagFinished;
@@ -359,7 +365,7 @@ int32_t TFormationBaseAttackB::Start(TCharacterE* owner) {
 
 void TFormationBaseAttackB::Stop() {
   ClearHostilityLink(&hostilityLink);
-  TCBehavior::Stop();
+  TFormationB::Stop();
 }
 
 bool TFormationBaseAttackB::IsApplicable() {
@@ -497,7 +503,7 @@ int32_t TFormationMoveB::Start(TCharacterE* owner) {
 void TFormationMoveB::Stop() {
   ReleaseEngagement();
   ClearHostilityLink(&hostilityLink);
-  TCBehavior::Stop();
+  TFormationB::Stop();
 }
 
 void TFormationMoveB::UpdatePriority(int64_t now, int64_t elapsed) {
@@ -677,7 +683,7 @@ int32_t TFormationAttackB::Start(TCharacterE* owner) {
 
 void TFormationAttackB::Stop() {
   ClearHostilityLink(&hostilityLink);
-  TCBehavior::Stop();
+  TFormationB::Stop();
   ClearMoveTarget(&target);
   ReleaseEngagement();
 }
@@ -747,7 +753,7 @@ void TFormationLockMoveB::ReleaseMoveTrack() {
 }
 
 void TFormationLockMoveB::Stop() {
-  TCBehavior::Stop();
+  TFormationB::Stop();
   if (character) character->inFormationSlot = 0;
   idleActionId = -1;
   moveKind = 0;
@@ -766,7 +772,9 @@ void TFormationLockMoveB::SyncMoveTrack() {
   if (!track) return;
   TTroopFormation* formation = GetFormation();
   if (!formation) return;
-  const double length = static_cast<double>(track->GetDuration()) / 1000000.0;
+  const TREAnimationResource* animation = track->GetAnimation();
+  const int64_t micros = animation ? animation->duration : track->GetDuration();
+  const double length = static_cast<double>(micros) / 1000000.0;
   const double cycle = length * static_cast<double>(cycleSpeed);
   // A cycle of no length would make the phase NaN: the time stays.
   if (!(cycle > 0.0) || !std::isfinite(cycle)) return;
@@ -972,7 +980,7 @@ void TFormationSkillB::FindSkill() {
 TCSkill* TFormationSkillB::GetSkill() {
   // A resource change rebuilds the character's skills: one that left the
   // list is looked up again among the new ones.
-  if (skill.Get() && character && !HoldsSkill(character, skill.Get())) FindSkill();
+  if (character && (!skill.Get() || !HoldsSkill(character, skill.Get()))) FindSkill();
   return skill.As<TCSkill>();
 }
 

@@ -131,6 +131,8 @@ class TFormationB : public TCBehavior {
 
   // The slot assigned, the action choice made and set on the character; 0.
   int32_t Start(TCharacterE* owner) override;
+  // The selection it set on the character is taken back.
+  void Stop() override;
   // Ends at once (stop requested and finished, the time noted once).
   void RequestStop(TCBehavior* next) override;
   void Update(int64_t now, int64_t elapsed) override;
