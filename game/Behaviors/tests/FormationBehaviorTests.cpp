@@ -17,7 +17,7 @@
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Resources/Appearance.h"
 #include "game/Characters/Resources/tests/PropertyHelpers.h"
-#include "game/Characters/Skills/ProjectileSkill.h"
+#include "game/Characters/Core/CharacterCombat.h"
 #include "game/Settings/Maps/Sides.h"
 #include "render/Models/REAnimation.h"
 #include "render/Models/REMixer.h"

@@ -39,3 +39,9 @@ const TBehaviorServices& GetBehaviorServices();
 void MakeBehaviorById(uint32_t classId, TERef& out);
 // The installed answer; false without one.
 bool IsBehaviorInFormationPosition(TEObject* behavior);
+
+// The four formation behaviours a member gets when it joins a formation
+// (move, attack, lock-step move, panic), made by class id unless its manager
+// lists a move one already; each joins the manager's always-candidates, is
+// bound to the character, and the candidates are rebuilt.
+void GiveFormationBehaviors(TCharacterE* character);

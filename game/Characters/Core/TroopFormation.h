@@ -102,9 +102,3 @@ class TTroopFormation {
 
 // The formation of the character's group, or null.
 TTroopFormation* GetTroopFormationOf(TCharacterE* character);
-
-// The four formation behaviours a member gets when it joins a formation
-// (move, attack, lock-step move, panic), made by class id unless its manager
-// lists a move one already; each joins the manager's always-candidates, is
-// bound to the character, and the candidates are rebuilt.
-void GiveFormationBehaviors(TCharacterE* character);
