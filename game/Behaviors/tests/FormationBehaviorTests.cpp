@@ -13,7 +13,9 @@
 #include "game/Behaviors/FormationBehavior.h"
 #include "game/Behaviors/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Behaviors/BehaviorServices.h"
+#include "game/Characters/Combat/CharacterBehaviorsMore.h"
 #include "game/Characters/Core/MovementController.h"
+#include "game/Characters/Movement/tests/StarterFakes.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Resources/Appearance.h"
 #include "game/Characters/Resources/tests/PropertyHelpers.h"
@@ -450,6 +452,48 @@ TEST_F(Formations, ABrokenFormationsEngageStepLeavesTheTarget) {
   formation.morale = 0;
   b->Update(0, 33333);
   EXPECT_EQ(TargetOf(b->target), nullptr) << "out of reach: dropped";
+}
+
+TEST_F(Formations, WithTheChargeWindowClosedTheFirstContactIsAnOrdinaryStrike) {
+  // The charger (strength 5) faces its weaker enemy (strength 1), who can
+  // fall: an open window settles the contact as a charge collision.
+  TERef fall;
+  fall.Adopt(new startertest::FakeResource<0x464439, 0x464440>());
+  otherKind.actionList.Add(fall.Get());
+  ASSERT_EQ(otherKind.ResolveLinks(), 0);
+  otherKind.chargeStrengthScore = 1.0f;
+  memberKind.chargeStrengthScore = 5.0f;
+  Member* m = Join(10, 10);
+  const TEVector3 up = {0.0f, 1.0f, 0.0f};
+  TEQuaternion east;
+  QuaternionFromForwardUp(&up, {1.0f, 0.0f, 0.0f}, &east);
+  m->SetLayerRotation(east);
+  Member* enemy = Join(12, 10, 1, &otherKind);
+  auto knockedBack = [&] { return enemy->behaviorManager.HasBehaviorOfClass(TKnockBackB::kClassId); };
+  for (const float window : {0.0f, 0.5f}) {
+    formation.window = window;
+    auto* b = Make<TFormationAttackB>(m);
+    b->chargeContactPending = 1;
+    SetMoveTargetEntity(enemy, &b->target);
+    b->StrikeTarget();
+    EXPECT_EQ(b->chargeContactPending, 0);
+    EXPECT_EQ(knockedBack(), window > 0.0f) << window;
+    EXPECT_EQ(formation.engaged, 1) << "the attack's first contact engages it";
+    b->Stop();
+    enemy->behaviorManager.FlushQueue();
+  }
+  // A charger that is being knocked back itself gives the fight up.
+  TERef held;
+  held.Adopt(new TKnockBackB);
+  m->behaviorManager.ForceBehavior(held.As<TCBehavior>());
+  auto* b = Make<TFormationAttackB>(m);
+  b->chargeContactPending = 1;
+  SetMoveTargetEntity(enemy, &b->target);
+  b->StrikeTarget();
+  EXPECT_TRUE(b->HasStopped());
+  m->behaviorManager.ClearForced();
+  enemy->behaviorManager.FlushQueue();
+  otherKind.ReleaseLinks();
 }
 
 TEST_F(Formations, TheEngagementComesBackOnceOnEveryPath) {
