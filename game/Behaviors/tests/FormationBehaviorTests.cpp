@@ -226,6 +226,15 @@ TEST_F(Formations, TheActionsFollowMoraleAndStanceAndARepeatedChoiceLeavesThePos
   b->Update(0, 33333);
   EXPECT_EQ(m->poses, poses + 1);
   EXPECT_EQ(m->panicActions, &own.lowMoraleActions);
+  // Its stop hands its selection back, but not one that replaced it.
+  b->Stop();
+  EXPECT_EQ(m->panicActions, nullptr);
+  b->Start(m);
+  TCActionSelection other;
+  m->panicActions = &other;
+  b->Stop();
+  EXPECT_EQ(m->panicActions, &other);
+  m->panicActions = nullptr;
 }
 
 TEST_F(Formations, LayoutChangesArePickedUpOnTheTimerUnlessTheRelayoutFlagIsRaised) {
@@ -265,6 +274,17 @@ TEST_F(Formations, ARefusedSlotKeepsTheSlotTheFlagAndTheEngagement) {
   EXPECT_EQ(m->inFormationSlot, 1);
   EXPECT_EQ(formation.engaged, 1);
   EXPECT_NE(m->stateFlags & TCharacterE::kStateFormationEngaged, 0u);
+}
+
+TEST_F(Formations, AFormationWithoutItsGroupPlacesNobody) {
+  Member* m = Join(10, 10);
+  auto* b = Make<TFormationLockMoveB>(m);
+  formation.group = nullptr;
+  const int32_t before = formation.placements;
+  EXPECT_LT(b->AssignSlot(), 0);
+  EXPECT_EQ(formation.placements, before);
+  b->Update(0, 33333);
+  EXPECT_TRUE(b->HasStopped());
 }
 
 TEST_F(Formations, LosingTheFormationInsideAStepStopsTheBehaviourOnce) {
@@ -344,7 +364,11 @@ TEST_F(Formations, FarFromTheSlotAMemberRunsAndWithinATenthOfAMetreItOnlyTurns) 
   EXPECT_EQ(controller->search.moveKind, 2);
   EXPECT_EQ(controller->search.farDistanceRange, 6.0f);
   EXPECT_EQ(controller->search.farSpeedMultiplier, 1.0f) << "not marching";
-  // Within 3 m the formation's pace: walking, since its speed is slower.
+  // Exactly 3 m, and within: the formation's pace, walking, since its speed
+  // is slower.
+  MoveTo(m, 10, 4);
+  b->MoveToSlot(false);
+  EXPECT_EQ(controller->search.speed, 1.0f) << "3 m is no run";
   MoveTo(m, 10, 6);
   b->MoveToSlot(false);
   EXPECT_EQ(controller->search.speed, 1.0f);
@@ -428,6 +452,14 @@ TEST_F(Formations, TheAttackWaitsAtLowPriorityAfterLosingATargetFarFromItsSlot) 
   b->UpdatePriority(0, 33333);  // 0.3 s have passed: this step still waits
   b->UpdatePriority(0, 33333);
   EXPECT_EQ(b->GetPriority(), 84);
+  // The wait's last microsecond still waits.
+  b->DropTarget(true);
+  b->UpdatePriority(0, 299999);
+  b->UpdatePriority(0, 1);
+  EXPECT_EQ(b->GetPriority(), 16);
+  EXPECT_EQ(b->cooldown, 0);
+  b->UpdatePriority(0, 1);
+  EXPECT_EQ(b->GetPriority(), 84);
   // Dropped, not lost, far away: no wait.
   b->cooldown = -1;
   b->DropTarget(false);
@@ -494,6 +526,30 @@ TEST_F(Formations, WithTheChargeWindowClosedTheFirstContactIsAnOrdinaryStrike) {
   m->behaviorManager.ClearForced();
   enemy->behaviorManager.FlushQueue();
   otherKind.ReleaseLinks();
+}
+
+TEST_F(Formations, TheAttackStartsOnAnEnemyInReachOfAPlaceableSlotAndEngagesAtItsFirstStrike) {
+  memberKind.strikeRange = 3.0f;
+  Member* m = Join(10, 10);
+  Member* enemy = Join(12, 10, 1);
+  m->interactionManager.partners = {{TERef(enemy), 0}};
+  auto* b = Make<TFormationAttackB>(m);
+  ASSERT_TRUE(b->CanStart());
+  EXPECT_EQ(TargetOf(b->target), enemy);
+  formation.refuse = true;
+  EXPECT_FALSE(b->CanStart()) << "no slot";
+  formation.refuse = false;
+  formation.resourceAttackRange = formation.attackRange = 0.5f;
+  EXPECT_FALSE(b->CanStart()) << "out of reach of the slot";
+  EXPECT_EQ(b->delay, 90000);
+  formation.resourceAttackRange = formation.attackRange = 2.0f;
+  ASSERT_TRUE(b->CanStart());
+  b->Start(m);
+  EXPECT_EQ(formation.engaged, 1) << "the first strike engages the member";
+  EXPECT_EQ(b->chargeContactPending, 0);
+  b->Stop();
+  EXPECT_EQ(formation.engaged, 0);
+  m->interactionManager.partners.clear();
 }
 
 TEST_F(Formations, TheEngagementComesBackOnceOnEveryPath) {
@@ -590,6 +646,22 @@ TEST_F(LockStep, AMemberTurnsAtMostHalfATurnPerSecondAndLeavesTheBlockBeyondTwoM
   formation.revision = 9;  // moved on: the step runs
   b->Update(0, 1000);
   EXPECT_TRUE(b->HasStopped());
+}
+
+TEST_F(Formations, APanicOffAnyWorldRunsNowhere) {
+  TERef loose;
+  loose.Adopt(new Member);
+  auto* m = loose.As<Member>();
+  ASSERT_EQ(m->BindResource(&memberKind), 0);
+  groups[0].As<TGroupE>()->AddMember(m);
+  auto* b = Make<TFormationPanicB>(m);
+  b->RunToRandomNode();
+  EXPECT_TRUE(m->IsMovementIdle());
+  b = nullptr;
+  behaviors.back() = nullptr;
+  groups[0].As<TGroupE>()->RemoveMember(m);
+  m->group.ReleaseRef();
+  m->UnbindResource();
 }
 
 TEST_F(LockStep, TheLeaderNeverPanicsAndPanicRunsDrawFromTheSimulationsGenerator) {
@@ -751,6 +823,90 @@ TEST_F(Volleys, TheOffsetKeepsTheFormationsShapeByItsMultiplierAndTheRangeEdgeSc
   MoveTo(target, 14, 31);
   EXPECT_EQ(b->ScoreSkillTarget(target), 0.0f) << "beyond the range";
   ClearMoveTarget(&b->skillTarget);
+}
+
+// A bolt that records where it is prepared and answers its use with 42.
+class RecordingBolt : public TCBoltS {
+ public:
+  int32_t CanUse(const TMoveTarget& target, float mana, const char** message) override {
+    (void)mana;
+    (void)message;
+    aimed = {target.x, target.y, target.z};
+    aimedEntity = target.entity.Get();
+    return 0;
+  }
+  int32_t Use() override {
+    ++uses;
+    return 42;
+  }
+  TEVector3 aimed = {0.0f, 0.0f, 0.0f};
+  TEObject* aimedEntity = nullptr;
+};
+
+TEST_F(Volleys, TheSkillIsPreparedAtTheShiftedAimAndAimedOnTheSpotWithoutATurn) {
+  TFormationBoltBR own;
+  Member* a = Join(14, 10);
+  Member* target = Join(10, 30, 1);
+  TERef held;
+  held.Adopt(new RecordingBolt);
+  a->skills.push_back(held);
+  auto* bolt = held.As<RecordingBolt>();
+  auto* b = Make<TFormationBoltB>(a, &own);
+  ASSERT_EQ(b->skill.Get(), bolt);
+  formation.centre = NodeAt(14, 12);  // the member stands 1 m behind the centre
+  SetMoveTargetEntity(target, &b->skillTarget);
+  EXPECT_EQ(b->UseSkill(), 42);
+  const TEVector3 there = NodeAt(10, 30);
+  EXPECT_NEAR(bolt->aimed.x, there.x, 1e-4f) << "an offset along z alone shifts the aim";
+  EXPECT_NEAR(bolt->aimed.z, there.z - 1.0f, 1e-4f);
+  EXPECT_EQ(bolt->aimedEntity, nullptr);
+  // A target on the member's own spot: no turn, the skill used at once.
+  formation.centre = a->GetWorldTransform().position;
+  MoveTo(target, 14, 10);
+  b->phase = TCBehavior::kPhaseReady;
+  b->startDelay = 0;
+  b->Update(0, 33333);
+  EXPECT_EQ(b->phase, TFormationSkillB::kPhaseUsing);
+  EXPECT_EQ(b->skillActionId, 42);
+  EXPECT_EQ(bolt->aimedEntity, target) << "no offset: the target itself";
+  // The start delay holds the first step back.
+  b->phase = TCBehavior::kPhaseReady;
+  b->startDelay = 50000;
+  b->Update(0, 33333);
+  EXPECT_EQ(b->phase, TCBehavior::kPhaseReady);
+  b->Update(0, 33333);
+  EXPECT_EQ(b->phase, TFormationSkillB::kPhaseUsing);
+  EXPECT_EQ(bolt->uses, 3);
+  ClearMoveTarget(&b->skillTarget);
+}
+
+TEST_F(Volleys, InvalidCandidatesAreSkippedAndAForcedTargetMustScore) {
+  Member* a = Join(10, 10);
+  Member* comrade = Join(10, 12);
+  Member* enemy = Join(10, 20, 1);
+  GiveBolt(a, 10.0f);
+  auto* b = Make<TFormationBoltB>(a);
+  formation.centre = a->GetWorldTransform().position;
+  EXPECT_FALSE(b->IsValidSkillTarget(comrade)) << "a friend";
+  // The comrade is nearer but no target.
+  a->interactionManager.partners = {{TERef(comrade), 0}, {TERef(enemy), 0}};
+  TMoveTarget found;
+  b->FindSkillTarget(&found);
+  EXPECT_EQ(TargetOf(found), enemy);
+  // A forced target: a friend becomes valid; one beyond the range scores
+  // nothing and is not taken.
+  SetMoveTargetEntity(comrade, &a->forcedTarget);
+  EXPECT_TRUE(b->IsValidSkillTarget(comrade));
+  formation.ForgetRun();
+  b->FindSkillTarget(&found);
+  EXPECT_EQ(TargetOf(found), comrade);
+  MoveTo(comrade, 10, 40);  // 15 m
+  formation.ForgetRun();
+  b->FindSkillTarget(&found);
+  EXPECT_EQ(TargetOf(found), nullptr);
+  ClearMoveTarget(&a->forcedTarget);
+  ClearMoveTarget(&found);
+  a->interactionManager.partners.clear();
 }
 
 TEST_F(Volleys, ABoltRefusesWhatItsCharacterHoldsAttachedAndSkillsWithoutDamage) {
