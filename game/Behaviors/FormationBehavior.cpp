@@ -406,9 +406,9 @@ void TFormationBaseAttackB::DropTarget(bool lost) {
     SetHostilityLinkTarget(nullptr, &hostilityLink);
 }
 
-bool TFormationBaseAttackB::StrikeWithChargeContact(bool stopOnKnockBack) {
+void TFormationBaseAttackB::StrikeWithChargeContact(bool stopOnKnockBack) {
   TTroopFormation* formation = GetFormation();
-  if (!formation) return true;
+  if (!formation) return;
   if (chargeContactPending) {
     chargeContactPending = 0;
     if (stopOnKnockBack) MarkEngaged();
@@ -418,15 +418,14 @@ bool TFormationBaseAttackB::StrikeWithChargeContact(bool stopOnKnockBack) {
                                            formation->GetChargeTumbleThreshold())) {
         if (character->behaviorManager.HasBehaviorOfClass(TKnockBackB::kClassId)) {
           if (stopOnKnockBack) RequestStop(nullptr);
-          return stopOnKnockBack;
+          return;
         }
         strikeActionId = character->StartFormationCollision(currentActions);
-        return false;
+        return;
       }
     }
   }
   TFormationBaseAttackB::StrikeTarget();
-  return false;
 }
 
 void TFormationBaseAttackB::EngageTarget() {

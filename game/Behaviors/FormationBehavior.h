@@ -221,9 +221,9 @@ class TFormationBaseAttackB : public TFormationB {
   // else chase; a dead or unreachable target is dropped.
   void EngageTarget();
   // The first contact of a charge: a charge collision while the window is
-  // open (the collision action, or nothing more when a knock-back runs),
-  // else the ordinary strike. True when the behaviour stopped itself.
-  bool StrikeWithChargeContact(bool stopOnKnockBack);
+  // open (the collision action, or nothing more when a knock-back runs: the
+  // attack then stops itself), else the ordinary strike.
+  void StrikeWithChargeContact(bool stopOnKnockBack);
   // Engaged: the character's flag set and the formation's count raised,
   // once; released: both back, once, whatever path comes first.
   void MarkEngaged();

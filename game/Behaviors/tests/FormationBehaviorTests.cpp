@@ -853,22 +853,37 @@ TEST_F(Volleys, TheSkillIsPreparedAtTheShiftedAimAndAimedOnTheSpotWithoutATurn) 
   auto* bolt = held.As<RecordingBolt>();
   auto* b = Make<TFormationBoltB>(a, &own);
   ASSERT_EQ(b->skill.Get(), bolt);
-  formation.centre = NodeAt(14, 12);  // the member stands 1 m behind the centre
   SetMoveTargetEntity(target, &b->skillTarget);
-  EXPECT_EQ(b->UseSkill(), 42);
   const TEVector3 there = NodeAt(10, 30);
-  EXPECT_NEAR(bolt->aimed.x, there.x, 1e-4f) << "an offset along z alone shifts the aim";
-  EXPECT_NEAR(bolt->aimed.z, there.z - 1.0f, 1e-4f);
-  EXPECT_EQ(bolt->aimedEntity, nullptr);
-  // A target on the member's own spot: no turn, the skill used at once.
+  for (const int32_t axis : {0, 1}) {
+    // The member stands 1 m right of the centre, then 1 m behind it.
+    formation.centre = axis == 0 ? NodeAt(12, 10) : NodeAt(14, 12);
+    EXPECT_EQ(b->UseSkill(), 42);
+    EXPECT_NEAR(bolt->aimed.x, there.x + (axis == 0 ? 1.0f : 0.0f), 1e-4f) << axis;
+    EXPECT_NEAR(bolt->aimed.z, there.z - (axis == 1 ? 1.0f : 0.0f), 1e-4f) << axis;
+    EXPECT_EQ(bolt->aimedEntity, nullptr) << "a shifted point";
+  }
+  // A target on the member's own spot: no turn, the skill used at once;
+  // elsewhere a turn toward it first.
+  SetDirectActionMaker(startertest::kTurnOldAE, &TECreateObject<startertest::FakeAction<startertest::kTurnOldAE>>);
   formation.centre = a->GetWorldTransform().position;
   MoveTo(target, 14, 10);
   b->phase = TCBehavior::kPhaseReady;
   b->startDelay = 0;
   b->Update(0, 33333);
+  EXPECT_EQ(a->actionControl.GetQueueCount(), 0) << "no turn";
   EXPECT_EQ(b->phase, TFormationSkillB::kPhaseUsing);
   EXPECT_EQ(b->skillActionId, 42);
   EXPECT_EQ(bolt->aimedEntity, target) << "no offset: the target itself";
+  MoveTo(target, 14, 20);
+  b->phase = TCBehavior::kPhaseReady;
+  b->Update(0, 33333);
+  EXPECT_EQ(b->phase, TFormationSkillB::kPhaseTurning);
+  EXPECT_EQ(a->actionControl.GetQueueCount(), 1);
+  a->actionControl.Reset();
+  b->Update(0, 33333);
+  EXPECT_EQ(b->phase, TFormationSkillB::kPhaseUsing) << "turned: used";
+  SetDirectActionMaker(startertest::kTurnOldAE, nullptr);
   // The start delay holds the first step back.
   b->phase = TCBehavior::kPhaseReady;
   b->startDelay = 50000;
@@ -876,7 +891,7 @@ TEST_F(Volleys, TheSkillIsPreparedAtTheShiftedAimAndAimedOnTheSpotWithoutATurn) 
   EXPECT_EQ(b->phase, TCBehavior::kPhaseReady);
   b->Update(0, 33333);
   EXPECT_EQ(b->phase, TFormationSkillB::kPhaseUsing);
-  EXPECT_EQ(bolt->uses, 3);
+  EXPECT_EQ(bolt->uses, 5);
   ClearMoveTarget(&b->skillTarget);
 }
 
