@@ -545,10 +545,17 @@ TEST_F(Formations, TheAttackStartsOnAnEnemyInReachOfAPlaceableSlotAndEngagesAtIt
   formation.resourceAttackRange = formation.attackRange = 2.0f;
   ASSERT_TRUE(b->CanStart());
   b->Start(m);
+  EXPECT_EQ(b->hostilityLink.owner.Get(), m);
   EXPECT_EQ(formation.engaged, 1) << "the first strike engages the member";
   EXPECT_EQ(b->chargeContactPending, 0);
   b->Stop();
   EXPECT_EQ(formation.engaged, 0);
+  // A living target beyond the reach is dropped and the attack ends.
+  MoveTo(enemy, 20, 10);
+  SetMoveTargetEntity(enemy, &b->target);
+  b->EngageTarget();
+  EXPECT_EQ(TargetOf(b->target), nullptr);
+  EXPECT_TRUE(b->HasStopped());
   m->interactionManager.partners.clear();
 }
 
@@ -684,6 +691,7 @@ TEST_F(LockStep, TheLeaderNeverPanicsAndPanicRunsDrawFromTheSimulationsGenerator
     SeedRandom(11);
     p->Start(m);
     end = m->GetMovementController()->destination;
+    EXPECT_EQ(m->GetMovementController()->methodFlags & 0x7u, 0x6u) << "direct or by path";
     m->ResetMovementToIdle();
   }
   EXPECT_EQ(ends[0].x, ends[1].x);
@@ -758,6 +766,7 @@ TEST_F(Volleys, ASkillThatLeftTheCharactersListIsLookedUpAgain) {
   // A resource change rebuilds the list: the old skill is gone from it.
   archer->skills.clear();
   EXPECT_EQ(b->GetSkill(), nullptr);
+  EXPECT_EQ(b->UseSkill(), -1);
   EXPECT_FALSE(b->IsApplicable());
   EXPECT_EQ(b->delay, TFormationSkillB::kNoSkillDelay);
   TCBoltS* fresh = GiveBolt(archer, 20.0f);
@@ -875,6 +884,8 @@ TEST_F(Volleys, TheSkillIsPreparedAtTheShiftedAimAndAimedOnTheSpotWithoutATurn) 
   EXPECT_EQ(b->phase, TFormationSkillB::kPhaseUsing);
   EXPECT_EQ(b->skillActionId, 42);
   EXPECT_EQ(bolt->aimedEntity, target) << "no offset: the target itself";
+  b->Update(0, 33333);
+  EXPECT_EQ(b->phase, TCBehavior::kPhaseFailed) << "the skill's action has left: done";
   MoveTo(target, 14, 20);
   b->phase = TCBehavior::kPhaseReady;
   b->Update(0, 33333);
@@ -892,6 +903,19 @@ TEST_F(Volleys, TheSkillIsPreparedAtTheShiftedAimAndAimedOnTheSpotWithoutATurn) 
   b->Update(0, 33333);
   EXPECT_EQ(b->phase, TFormationSkillB::kPhaseUsing);
   EXPECT_EQ(bolt->uses, 5);
+  ClearMoveTarget(&b->skillTarget);
+}
+
+TEST_F(Volleys, AUseAnsweringActionZeroIsAUse) {
+  Member* a = Join(10, 10);
+  GiveBolt(a, 10.0f);  // its use answers 0
+  auto* b = Make<TFormationBoltB>(a);
+  formation.centre = a->GetWorldTransform().position;
+  SetMoveTargetEntity(a, &b->skillTarget);  // on the spot: no turn
+  b->phase = TCBehavior::kPhaseReady;
+  b->Update(0, 33333);
+  EXPECT_EQ(b->skillActionId, 0);
+  EXPECT_EQ(b->phase, TFormationSkillB::kPhaseUsing);
   ClearMoveTarget(&b->skillTarget);
 }
 
@@ -916,6 +940,12 @@ TEST_F(Volleys, InvalidCandidatesAreSkippedAndAForcedTargetMustScore) {
   b->FindSkillTarget(&found);
   EXPECT_EQ(TargetOf(found), comrade);
   MoveTo(comrade, 10, 40);  // 15 m
+  formation.ForgetRun();
+  b->FindSkillTarget(&found);
+  EXPECT_EQ(TargetOf(found), nullptr);
+  // A forced point names no entity: nothing, the perceived not searched.
+  ClearMoveTarget(&a->forcedTarget);
+  SetMoveTargetPosition(NodeAt(10, 14), &a->forcedTarget);
   formation.ForgetRun();
   b->FindSkillTarget(&found);
   EXPECT_EQ(TargetOf(found), nullptr);
