@@ -399,6 +399,55 @@ TEST_F(Formations, FarFromTheSlotAMemberRunsAndWithinATenthOfAMetreItOnlyTurns) 
   EXPECT_TRUE(b->HasStopped()) << "the lock-step behaviour takes over";
 }
 
+TEST_F(Formations, AHeldSlotPlaysIdlesFromTheCharactersOwnSetAboutOneTickInThirty) {
+  RegisterObjectClass(0x46444c, TActionEntity::kClassId,  // the animation action
+                      &TECreateObject<startertest::FakeAction<0x46444c>>);
+  TERef idle;
+  idle.Adopt(new TCAnimationAR);
+  idle.As<TCAnimationAR>()->weaponMask = 0xffffffffu;
+  idle.As<TCAnimationAR>()->actionId = 1;
+  memberKind.actionList.Add(idle.Get());
+  ASSERT_EQ(memberKind.ResolveLinks(), 0);
+  TERef item;
+  item.Adopt(new TCActionSetItem());
+  item.As<TCActionSetItem>()->actionId = 1;
+  memberKind.actionManager.defaultSet->items.Add(item.Get());
+  memberKind.actionManager.defaultSet->ResolveItems();
+  Member* m = Join(10, 10);
+  auto* b = Make<TFormationMoveB>(m);
+  b->Start(m);
+  b->moveState = TFormationMoveB::kStateHolding;
+  b->moveActionId = -1;
+  SeedRandom(3);
+  int32_t ticks = 0;
+  while (b->moveActionId == -1 && ticks < 600) {
+    b->Update(0, 1000);
+    ++ticks;
+  }
+  ASSERT_NE(b->moveActionId, -1) << "an idle within 600 ticks";
+  EXPECT_GT(m->actionControl.GetQueueCount(), 0);
+  const int32_t playing = b->moveActionId;
+  for (int32_t i = 0; i < 60; ++i) b->Update(0, 1000);
+  EXPECT_EQ(b->moveActionId, playing) << "no second idle over a running one";
+  // The same seed, the same tick.
+  b->moveActionId = -1;
+  m->actionControl.Reset();
+  SeedRandom(3);
+  int32_t again = 0;
+  while (b->moveActionId == -1 && again < 600) {
+    b->Update(0, 1000);
+    ++again;
+  }
+  EXPECT_EQ(again, ticks);
+  // With a selection of its own (empty here) the character's set is not asked.
+  TCActionSelection empty;
+  b->currentActions = &empty;
+  EXPECT_EQ(b->PlayFormationAction(), -1);
+  b->currentActions = nullptr;
+  m->actionControl.Reset();
+  memberKind.actionList.SetCount(0);
+}
+
 TEST_F(Formations, NeitherMembersOfTheFormationNorOfUnhostileSidesAreTargets) {
   Member* m = Join(10, 10);
   Member* comrade = Join(11, 10);
