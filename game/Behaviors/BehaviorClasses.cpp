@@ -10,6 +10,7 @@
 #include "game/Behaviors/ChargeBehavior.h"
 #include "game/Behaviors/ChaseBehaviors.h"
 #include "game/Behaviors/DefaultBehavior.h"
+#include "game/Behaviors/FormationBehavior.h"
 #include "game/Behaviors/HomeBehaviors.h"
 #include "game/Behaviors/LostBehavior.h"
 #include "game/Behaviors/MinionGates.h"
@@ -121,14 +122,6 @@ VT_SHELL_RESOURCE(TPeeOnTargetBR, TCBehaviorResource, 0x46410c, "Pee On Target")
 VT_SHELL(TPeeOnTargetFilterR, TEObject, 0x46410d)
 VT_SHELL(TPeeOnTargetResponseB, TCBehavior, 0x46410f)
 VT_SHELL(TPeeOnTargetResponseR, TEObject, 0x46410e)
-VT_SHELL(TFormationB, TCBehavior, 0x46bc2a)
-VT_SHELL(TFormationBaseAttackB, TFormationB, 0x46bc2d)
-VT_SHELL(TFormationMoveB, TFormationBaseAttackB, 0x46bc28)
-VT_SHELL(TFormationAttackB, TFormationBaseAttackB, 0x46bc29)
-VT_SHELL(TFormationLockMoveB, TFormationB, 0x46bc2f)
-VT_SHELL(TFormationPanicB, TFormationB, 0x46bc31)
-VT_SHELL(TFormationSkillB, TFormationB, 0x46bc83)
-VT_SHELL(TFormationBoltB, TFormationSkillB, 0x46bc88)
 VT_SHELL_RESOURCE(TFallBR, TCBehaviorResource, 0x46405d, "Plummet")
 VT_SHELL_RESOURCE(TDeadBR, TCBehaviorResource, 0x46902b, "Dead")
 VT_SHELL(TSmartAvoidB, TCBehavior, 0x464131)
@@ -139,14 +132,6 @@ VT_SHELL_RESOURCE(THideInGnomeHoleBR, TCBehaviorResource, 0x46bc66, "Hide In A G
 VT_SHELL(THideInGnomeHoleB, TCBehavior, 0x46bc65)
 VT_SHELL(TStealFromGroundB, TCBehavior, 0x46bc6d)
 VT_SHELL_RESOURCE(TStealFromGroundBR, TCBehaviorResource, 0x46bc6e, "Steal From Ground")
-VT_SHELL_RESOURCE(TFormationBR, TCBehaviorResource, 0x46bc6f, "")
-VT_SHELL_RESOURCE(TFormationBaseAttackBR, TFormationBR, 0x46bc70, "")
-VT_SHELL_RESOURCE(TFormationAttackBR, TFormationBaseAttackBR, 0x46bc71, "Formation Attack")
-VT_SHELL_RESOURCE(TFormationLockMoveBR, TFormationBR, 0x46bc72, "Formation Lock Move")
-VT_SHELL_RESOURCE(TFormationPanicBR, TFormationBR, 0x46bc73, "Formation Panic [Obsolete]")
-VT_SHELL_RESOURCE(TFormationMoveBR, TFormationBaseAttackBR, 0x46bc74, "Formation Move")
-VT_SHELL_RESOURCE(TFormationSkillBR, TFormationBR, 0x46bc82, "")
-VT_SHELL_RESOURCE(TFormationBoltBR, TFormationSkillBR, 0x46bc87, "Formation Bolt")
 VT_SHELL(TSlideB, TCBehavior, 0x464330)
 VT_SHELL_RESOURCE(TSlideBR, TCBehaviorResource, 0x46432f, "Slide")
 VT_SHELL(TRetrievePB, TPlayerTaskB, 0x469007)
@@ -442,6 +427,7 @@ void RegisterBehaviorClassTable(TMinionBehaviorCreatorLookup minionCreators) {
   services.bindDismountContext = &BindDismountContext;
   services.setParking = &SetParkedMount;
   services.requestUnpark = &RequestParkedMountUnpark;
+  services.isInFormationPosition = &FormationBehaviorInPosition;
   SetBehaviorServices(services);
   SetDismountGateRelease(&ReleaseMinionGateUser);
 }

@@ -1,5 +1,7 @@
 #include "game/Skills/SkillResources.h"
 
+#include <cmath>
+
 #include "base/Storage/EStorageStream.h"
 
 void TCGlobalSR::CreateSkill(TERef& out) { TECreateObject<TCGlobalS>(out); }
@@ -71,6 +73,18 @@ float TCRangedS::GetMaxRange() const {
 float TCRangedS::GetMinRange() const {
   const auto* kind = resource.As<TCRangedSR>();
   return kind ? kind->ranges.minRange : -1.0f;
+}
+
+bool TCRangedS::TestShot(const TEVector3& from, const TEVector3& aim, float* squaredDistance, float* range) const {
+  const float dx = aim.x - from.x, dy = aim.y - from.y, dz = aim.z - from.z;
+  const float d2 = dx * dx + dy * dy + dz * dz;
+  const float most = GetMaxRange();
+  const float least = GetMinRange();
+  if (squaredDistance) *squaredDistance = d2;
+  if (range) *range = most;
+  if (!std::isfinite(d2)) return false;
+  if (most > 0.0f && d2 > most * most) return false;
+  return !(least > 0.0f && d2 < least * least);
 }
 
 void RegisterSkillResourceClasses() {

@@ -106,6 +106,10 @@ class TCRangedS : public TCSkill {
   // The range record's values.
   virtual float GetMaxRange() const;
   virtual float GetMinRange() const;
+  // The shot from `from` at the aim point: its squared distance and the
+  // maximum range (0 or less: none); true when the aim lies within the
+  // range limits.
+  virtual bool TestShot(const TEVector3& from, const TEVector3& aim, float* squaredDistance, float* range) const;
 };
 
 void RegisterSkillResourceClasses();

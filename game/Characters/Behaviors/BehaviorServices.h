@@ -26,6 +26,9 @@ struct TBehaviorServices {
   int32_t (*setParking)(TEObject* behavior, TCharacterE* rider, int64_t time) = nullptr;
   // A player task asks a parked mount to unpark early.
   void (*requestUnpark)(TEObject* behavior) = nullptr;
+  // Whether the behaviour is a formation behaviour whose member stands in
+  // its slot (the formation counts its members in place).
+  bool (*isInFormationPosition)(TEObject* behavior) = nullptr;
 };
 
 void SetBehaviorServices(const TBehaviorServices& services);
@@ -34,3 +37,11 @@ const TBehaviorServices& GetBehaviorServices();
 // The installed maker's behaviour of the class into `out`; `out` unchanged
 // without one.
 void MakeBehaviorById(uint32_t classId, TERef& out);
+// The installed answer; false without one.
+bool IsBehaviorInFormationPosition(TEObject* behavior);
+
+// The four formation behaviours a member gets when it joins a formation
+// (move, attack, lock-step move, panic), made by class id unless its manager
+// lists a move one already; each joins the manager's always-candidates, is
+// bound to the character, and the candidates are rebuilt.
+void GiveFormationBehaviors(TCharacterE* character);

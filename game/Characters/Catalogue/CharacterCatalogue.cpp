@@ -504,6 +504,7 @@ void RegisterCharacterNeighbourClasses(void (*actionRegistrar)()) {
     RegisterCharacterActionClasses();
   // Skills and effects.
   RegisterObjectClass<TCSkill>();
+  RegisterObjectClass<TCProjectileS>();
   RegisterObjectClass<TCBoltS>();
   RegisterObjectClass<TCHurtReactionS>();
   RegisterObjectClass<TCSkillResource>();

@@ -78,6 +78,7 @@ class TAvatarData;
 struct TMovementController;
 
 struct TFormationPlacement;
+class TTroopFormation;
 
 // A named gathering of characters: an enemy squad, the player's minions, a
 // set scripts address together. It gives its members a side, a leader, a
@@ -186,15 +187,16 @@ class TGroupE : public TKZEntity {
     (void)victim;
     (void)attacker;
   }
-  // The group's formation counts one more engaged member; false (nothing
-  // counted) for a group without a formation.
   // The state of the group's formation (2: broken); -1 for a group without
   // a formation.
-  virtual int32_t GetFormationState() const { return -1; }
-  virtual bool CountFormationEngagement(TCharacterE* member) {
-    (void)member;
-    return false;
-  }
+  virtual int32_t GetFormationState() const;
+  // The group's formation counts one more engaged member; false (nothing
+  // counted) for a group without a formation.
+  virtual bool CountFormationEngagement(TCharacterE* member);
+  // The troop formation that drives the group, or null; the formation sets
+  // it when it binds the group and clears it when it lets the group go.
+  TTroopFormation* GetTroopFormation() const { return troopFormation; }
+  void SetTroopFormation(TTroopFormation* formation) { troopFormation = formation; }
   // Whether a member's footprint is left out of the mover's path search
   // because both march in one of the group's formations (and neither runs a
   // formation behaviour that lets the other be blocked); plain groups have
@@ -316,6 +318,7 @@ class TGroupE : public TKZEntity {
   // group, 3 the side.
   int32_t onDamageHostile = 0;
   int32_t onDeathHostile = 0;
+  TTroopFormation* troopFormation = nullptr;  // not counted
 };
 
 // What a rider keeps while mounted: its resource from before mounting.
@@ -1861,6 +1864,9 @@ class TCharacterE : public TPriorityCharacterE {
   // Death drops, pick-ups and hooks.
   static constexpr int32_t kCoreMessageDeathDrops = 27;
   static constexpr uint32_t kStateFormationEngaged = 0x40000000;
+  // Set while the member stands in its formation slot (the formation move
+  // behaviour sets it on arrival; walking or leaving the block clears it).
+  uint8_t inFormationSlot = 0;
   // The appearance's death drops as message 27 to the core's view ring,
   // then the appearance named for death.
   void DropOnDeath();

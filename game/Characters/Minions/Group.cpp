@@ -6,6 +6,7 @@
 #include "base/System/EHooks.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Core/TroopFormation.h"
 #include "game/Characters/Minions/GroupFormation.h"
 #include "game/Entity/Hostility.h"
 #include "game/Settings/Maps/Sides.h"
@@ -152,6 +153,10 @@ void TGroupE::Deactivate() {
   alertSweep = -1;
   threats.clear();
   leader = nullptr;
+  // A formation of this run lets the group go: its shared target and
+  // layout must not reach the next run's members.
+  if (troopFormation) troopFormation->ForgetRun();
+  troopFormation = nullptr;
   TKZEntity::Deactivate();
 }
 
