@@ -284,14 +284,14 @@ bool TPlayerControl::HandleMinionCommand(TKZClientCommand* command) {
       // No casting at the tower and its special maps (location kinds 1, 5
       // and 6), the same kinds that forbid minion selection.
       TKZWorld* world = GetWorld();
-      if (!world || !TLocationData::IsSpecialLocationKind(world->GetLocationKind())) spellManager.Press();
+      if (!world || !TLocationData::IsSpecialLocationKind(world->GetLocationKind())) spellManager.PressButton();
       Record(command, 1);
       return true;
     }
     case 18:
       idleTime = 0;
       haloAllowed = 0;
-      if (GetActingCharacter()) spellManager.Release();
+      if (GetActingCharacter()) spellManager.ReleaseButton();
       Record(command);
       return true;
     case 2:

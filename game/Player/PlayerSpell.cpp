@@ -188,7 +188,7 @@ bool TPlayerStagedSpell::Update(int64_t, int64_t tick) {
   return true;
 }
 
-void TPlayerStagedSpell::Release() {
+void TPlayerStagedSpell::OnButtonRelease() {
   if (stage == kStageCharge)
     EndCharge();
   else if (stage == kStageDominationCharge || stage == kStageFlatline)

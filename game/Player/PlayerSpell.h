@@ -44,8 +44,8 @@ class TPlayerSpell : public TEObject {
   virtual void Stop();
   // False: the manager stops the spell.
   virtual bool Update(int64_t now, int64_t elapsed);
-  virtual void Release() {}
-  virtual void Press() {}
+  virtual void OnButtonRelease() {}
+  virtual void OnButtonPress() {}
   virtual void OnKeyFrame() {}
   virtual void Interrupt() {}
   virtual void SetTarget(TKZEntity* entity);
@@ -95,7 +95,7 @@ class TPlayerStagedSpell : public TPlayerSpell {
   };
 
   bool Update(int64_t now, int64_t elapsed) override;
-  void Release() override;
+  void OnButtonRelease() override;
   void OnKeyFrame() override;
   void Interrupt() override;
   int32_t GetStage() const override { return stage; }

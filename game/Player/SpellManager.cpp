@@ -316,14 +316,14 @@ int32_t TPlayerSpellManager::TryPossession() {
 
 // ---- The button ---------------------------------------------------------------------------------
 
-void TPlayerSpellManager::Press() {
+void TPlayerSpellManager::PressButton() {
   Note("Press");
-  if (TPlayerSpell* running = GetSpell()) running->Press();
+  if (TPlayerSpell* running = GetSpell()) running->OnButtonPress();
   if (spell.Get()) return;
   if (TryPossession() < 0) holdTimer = 1;
 }
 
-void TPlayerSpellManager::Release() {
+void TPlayerSpellManager::ReleaseButton() {
   Note("Release");
   if (holdTimer <= 0) return;
   if (IsPossessing()) {
@@ -331,7 +331,7 @@ void TPlayerSpellManager::Release() {
     return;
   }
   if (TPlayerSpell* running = GetSpell()) {
-    running->Release();
+    running->OnButtonRelease();
     holdTimer = -1;
     return;
   }
@@ -450,7 +450,7 @@ void TPlayerSpellManager::Update(int64_t now, int64_t elapsed) {
     if (holdTimer > threshold && !spell.Get()) {
       if (GetSpellLevel(0) <= 0 && GetSpellLevel(1) <= 0 && GetSpellLevel(2) <= 0) {
         holdTimer = threshold;
-        Release();
+        ReleaseButton();
         return;
       }
       const float seconds = static_cast<float>(step) / 1000000.0f;

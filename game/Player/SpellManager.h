@@ -53,8 +53,10 @@ class TPlayerSpellManager : public TEObject {
   void Reset();
 
   // ---- The button --------------------------------------------------------------
-  void Press();
-  void Release();
+  // The spell button pressed and released (the skill and skill-cancel
+  // commands); not TEObject's Release, which they must not hide.
+  void PressButton();
+  void ReleaseButton();
   void Update(int64_t now, int64_t elapsed);
   bool TryMinionSpell();
   int32_t StartHalo();

@@ -1,5 +1,7 @@
 #include "game/Player/SpellTargetScan.h"
 
+#include "render/Geometry/REViewPyramid.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,7 +14,8 @@
 namespace {
 
 constexpr uint32_t kPlayerClassId = 0x46001f;
-constexpr float kNearPlaneBack = 0.01f;  // the apex lies inside the volume
+constexpr float kNearPlaneBack = 0.01f;
+constexpr float kScanHalfTurn = 3.14159265f;  // the apex lies inside the volume
 
 // The facing of a rotation: (0, 0, 1) turned by the quaternion.
 TEVector3 ForwardOf(const TEQuaternion& q) {
@@ -26,7 +29,8 @@ void TSpellTargetScan::Reset() {
   valid = 0;
   viewer = nullptr;
   library = nullptr;
-  ViewPyramidReset(&pyramid);
+  apex = {0.0f, 0.0f, 0.0f};
+  forward = {0.0f, 0.0f, 1.0f};
   volume = TREViewFrustum{};
 }
 
@@ -46,28 +50,29 @@ int32_t TSpellTargetScan::Setup(TCharacterE* newViewer, const TPlayerSpellSettin
 
 int32_t TSpellTargetScan::BuildPyramid() {
   const TKZTransform& place = viewer->GetWorldTransform();
-  TEVector3 apex = place.position;
-  apex.y += library->targetConeYOffset;
+  TEVector3 top = place.position;
+  top.y += library->targetConeYOffset;
   const TEVector3 up = {0.0f, 1.0f, 0.0f};
-  TEVector3 forward = ForwardOf(place.rotation);
-  forward.y = 0.0f;
-  const float length = std::sqrt(forward.x * forward.x + forward.z * forward.z);
+  TEVector3 axis = ForwardOf(place.rotation);
+  axis.y = 0.0f;
+  const float length = std::sqrt(axis.x * axis.x + axis.z * axis.z);
   if (!(length > 0.0f)) return -1;
-  forward.x /= length;
-  forward.z /= length;
+  axis.x /= length;
+  axis.z /= length;
   const float depth = library->targetMaxRange;
-  // A stored cone of pi or more has no finite, positive extent.
-  const float half = depth * std::tan(library->targetConeAngle / 2.0f);
-  if (!std::isfinite(depth) || !(depth > 0.0f) || !std::isfinite(half) || !(half > 0.0f)) {
-    ViewPyramidReset(&pyramid);
+  // A stored cone of pi or more has no finite, positive extent (rounding
+  // leaves a tiny one at 2 pi: refused alike).
+  const float angle = library->targetConeAngle;
+  const float half = depth * std::tan(angle / 2.0f);
+  if (!(angle > 0.0f && angle < kScanHalfTurn) || !std::isfinite(depth) || !(depth > 0.0f) || !std::isfinite(half) || !(half > 0.0f)) {
     return -1;
   }
   // The builder takes the full width and height of the far face.
-  const int32_t result = ViewPyramidBuild(up, apex, &pyramid, forward, depth, 2.0f * half, 2.0f * half);
-  if (result < 0) {
-    ViewPyramidReset(&pyramid);
-    return result;
-  }
+  ViewPyramid pyramid{};
+  const int32_t result = ViewPyramidBuild(up, top, &pyramid, axis, depth, 2.0f * half, 2.0f * half);
+  if (result < 0) return result;
+  apex = top;
+  forward = axis;
   volume = TREViewFrustum{};
   volume.eye = apex;
   volume.direction = forward;
@@ -120,13 +125,12 @@ int32_t TSpellTargetScan::Scan() {
 
 int32_t TSpellTargetScan::Prioritise() {
   if (!valid || !library) return -1;
-  const TEVector3& apex = pyramid.apex;
   for (TSpellScanEntry& entry : results) {
     const float dx = entry.x - apex.x, dy = entry.y - apex.y, dz = entry.z - apex.z;
     const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
     float alignment = 0.0f;
     if (distance > 0.0f)
-      alignment = (dx * pyramid.forward.x + dy * pyramid.forward.y + dz * pyramid.forward.z) / distance;
+      alignment = (dx * forward.x + dy * forward.y + dz * forward.z) / distance;
     const float nearness = std::max(0.0f, library->targetMaxRange - distance);
     entry.score = nearness * library->targetPriorityDistanceWeight + library->targetPriorityAngleWeight * alignment;
   }

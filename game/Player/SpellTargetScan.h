@@ -13,7 +13,7 @@
 
 #include "base/Object/EObject.h"
 #include "kz/Grid/KZPyramidScanner.h"
-#include "render/Geometry/REViewPyramid.h"
+#include "render/Geometry/REGeometry.h"
 
 class TCharacterE;
 class TKZEntity;
@@ -54,7 +54,10 @@ class TSpellTargetScan {
   uint8_t valid = 0;
   TCharacterE* viewer = nullptr;                       // not counted
   const TPlayerSpellSettingsLibrary* library = nullptr;  // not counted
-  ViewPyramid pyramid{};
+  // The pyramid: apex and forward axis, and the volume of its five planes
+  // (closed just behind the apex) that the scanner takes.
+  TEVector3 apex = {0.0f, 0.0f, 0.0f};
+  TEVector3 forward = {0.0f, 0.0f, 1.0f};
   TREViewFrustum volume{};
   TKZPyramidVolumeScanner scanner;
   std::vector<TSpellScanEntry> results;

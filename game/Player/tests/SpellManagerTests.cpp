@@ -1,0 +1,376 @@
+// The player's spell manager and its spells: a tap casts the whip (the
+// threshold inclusive), a hold primes and drains mana until it runs out,
+// the avatar's own behaviour cancels, the stages of a charged spell with
+// their freezes, refused starts that change nothing, the whip's target and
+// cost, and what the control hands the manager.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "base/System/EBaseLibrary.h"
+#include "game/Characters/Combat/CharacterBehaviorsMore.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Commands/ClientCommands.h"
+#include "game/Player/Player.h"
+#include "game/Player/PlayerSpell.h"
+#include "game/Player/PlayerSpells.h"
+#include "kz/Entity/KZEOctree.h"
+#include "kz/World/KZWorld.h"
+
+namespace {
+
+// A charged spell of the test: it starts charging.
+class StagedProbe : public TPlayerStagedSpell {
+ public:
+  int32_t Start() override {
+    TPlayerSpell::Start();
+    BeginCharge();
+    ++starts;
+    return 0;
+  }
+  void Stop() override {
+    ++stops;
+    // The avatar starts another behaviour while the spell stops.
+    if (cancelOnStop && manager) manager->Cancel();
+    TPlayerSpell::Stop();
+  }
+  static inline int32_t starts = 0;
+  static inline int32_t stops = 0;
+  static inline bool cancelOnStop = false;
+};
+
+class StagedSettings : public TPlayerSpellSettings {
+ public:
+  void CreateSpell(TERef& out) override { TECreateObject<StagedProbe>(out); }
+};
+
+class SpellManagerTest : public ::testing::Test {
+ protected:
+  // Before the fixture's library is made: it fills its lists by class id.
+  static void SetUpTestSuite() {
+    StartupBaseLibrary();
+    RegisterPlayerSpellClasses();
+  }
+  void SetUp() override {
+    StartupBaseLibrary();
+    RegisterClientCommandClasses();
+    RegisterPlayerSpellClasses();
+    StagedProbe::starts = StagedProbe::stops = 0;
+    StagedProbe::cancelOnStop = false;
+    world.Adopt(new TKZWorld);
+    Octree().SetupGrid(64, 4, {-128, -64, -128}, {128, 64, 128});
+    World().GetEntityManager().Open(&World());
+    avatarHeld.Adopt(new TCharacterE);
+    avatar()->flags |= TKZEntity::kFlagActive;
+    avatar()->lifeTracker.life = 10.0f;
+    avatar()->mana = 100.0f;
+    avatar()->manager = &World().GetEntityManager();
+    avatar()->group = &player;
+    player.AddMember(avatar());
+    control().SetAvatar(avatar());
+    ASSERT_EQ(control().GetAvatar(), avatar());
+    avatar()->worldTransform = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};  // facing +z
+    manager().Bind(&control(), &library);
+    staged.stageOneDuration = 0.1f;
+    staged.stageTwoDuration = 0.1f;
+    staged.dominationManaCost = 3.0f;
+    staged.destructionManaCost = 7.0f;
+    global.freezeCharge = 1;
+  }
+  void TearDown() override {
+    manager().Reset();
+    for (TERef& ref : placed) Octree().RemoveEntity(static_cast<TKZLocalEntity*>(ref.Get()));
+    control().SetAvatar(nullptr);
+    avatar()->group.ReleaseRef();
+    ClearEntityMembers(&player.members);
+    player.leader.ReleaseRef();
+  }
+  TKZWorld& World() { return *world.As<TKZWorld>(); }
+  TKZEOctree& Octree() { return World().GetEntityManager().GetEntityOctree(); }
+  TCharacterE* avatar() { return avatarHeld.As<TCharacterE>(); }
+  TPlayerControl& control() { return player.control; }
+  TPlayerSpellManager& manager() { return control().spellManager; }
+  void SetLevels(int32_t target, int32_t halo, int32_t minion) {
+    int32_t* levels = player.GetTower().tower.spellUpgradeLevels;
+    levels[0] = target;
+    levels[1] = halo;
+    levels[2] = minion;
+  }
+  TCharacterE* Place(float x, float z) {
+    placed.emplace_back();
+    placed.back().Adopt(new TCharacterE);
+    auto* c = placed.back().As<TCharacterE>();
+    c->flags |= TKZEntity::kFlagActive;
+    c->lifeTracker.life = 10.0f;
+    c->boundingSphere = {{x, 1.0f, z}, 0.5f};
+    c->worldTransform.position = {x, 1.0f, z};
+    Octree().InsertEntity(c);
+    return c;
+  }
+  // Press, a hold of `held` microseconds, release.
+  void Tap(int64_t held) {
+    manager().PressButton();
+    manager().Update(0, held);
+    manager().ReleaseButton();
+  }
+  int32_t Type() const { return player.control.spellManager.GetSpell() ? player.control.spellManager.GetSpell()->GetSpellType() : -1; }
+
+  TERef world;
+  TERef avatarHeld;
+  std::vector<TERef> placed;
+  TPlayerE player;
+  TPlayerSpellSettingsLibrary library;
+  StagedSettings staged;
+  THaloSpellGlobalSettings global;
+};
+
+TEST_F(SpellManagerTest, ATapCastsTheWhipAndAReleaseAtTheThresholdStillCounts) {
+  SetLevels(1, 0, 0);
+  const struct {
+    int64_t held;  // after the press's 1 microsecond
+    bool whip;
+  } cases[] = {{0, true}, {100000, true}, {199999, true}, {200000, false}};
+  for (const auto& c : cases) {
+    avatar()->mana = 100.0f;
+    Tap(c.held);
+    EXPECT_EQ(Type(), c.whip ? 1 : -1) << c.held;
+    if (c.whip) {
+      EXPECT_EQ(manager().GetChargeState(), kChargeStateWhipMiss) << "no target";
+      EXPECT_FLOAT_EQ(avatar()->mana, 90.0f) << "the miss cost";
+      EXPECT_TRUE(manager().IsBusy());
+      // Without a cast animation the lash falls at once and the whip ends.
+      manager().Update(0, 33000);
+      EXPECT_EQ(Type(), -1) << c.held;
+    }
+    EXPECT_EQ(manager().holdTimer, -1);
+    EXPECT_FALSE(manager().IsBusy());
+  }
+}
+
+TEST_F(SpellManagerTest, WithoutSpellLevelsAHoldCastsTheWhipOnceTheThresholdPasses) {
+  SetLevels(0, 0, 0);
+  manager().PressButton();
+  manager().Update(0, 199999);
+  EXPECT_EQ(Type(), -1);
+  EXPECT_EQ(manager().GetChargeState(), TPlayerSpellManager::kChargeTapped);
+  manager().Update(0, 33000);
+  EXPECT_EQ(Type(), 1);
+  EXPECT_FLOAT_EQ(avatar()->mana, 90.0f) << "no drain, the whip's miss";
+}
+
+// Level 0 counts as 1; a stored level outside 0-5 (the tower keeps up to
+// 6) selects no whip, and nothing is spent.
+TEST_F(SpellManagerTest, TheWhipLevelFollowsTheTargetSpellLevel) {
+  for (int32_t i = 0; i < 5; ++i) static_cast<TWhipSpellSettings*>(library.whipLevels.GetItem(i))->manaCost = 20.0f + i;
+  const struct {
+    int32_t level;
+    TEObject* settings;
+  } cases[] = {{0, library.whipLevels.GetItem(0)}, {1, library.whipLevels.GetItem(0)},
+               {5, library.whipLevels.GetItem(4)}, {6, nullptr},
+               {-1, nullptr},                      {7, nullptr}};
+  for (const auto& c : cases) {
+    SetLevels(c.level, 1, 0);
+    TSpellGlobalSettings* whipGlobal = nullptr;
+    TPreviewableSpellSettings* whip = nullptr;
+    EXPECT_EQ(manager().SelectWhipSettings(&whipGlobal, &whip), c.settings != nullptr) << c.level;
+    EXPECT_EQ(whip, c.settings) << c.level;
+    avatar()->mana = 100.0f;
+    Tap(1000);
+    EXPECT_EQ(Type(), c.settings ? 1 : -1) << c.level;
+    if (!c.settings) {
+      EXPECT_FLOAT_EQ(avatar()->mana, 100.0f) << c.level;
+    }
+    manager().StopSpell();
+  }
+}
+
+TEST_F(SpellManagerTest, HoldingWithoutATargetDrainsManaUntilItRunsOut) {
+  SetLevels(1, 0, 0);
+  avatar()->mana = 2.0f;
+  manager().PressButton();
+  manager().Update(0, 200000);  // 200,001 us: past the threshold
+  EXPECT_EQ(manager().GetChargeState(), TPlayerSpellManager::kChargePriming);
+  EXPECT_FLOAT_EQ(avatar()->mana, 1.0f) << "5 per second for 0.2 s";
+  manager().Update(0, 100000);
+  EXPECT_FLOAT_EQ(avatar()->mana, 0.5f);
+  manager().Update(0, 200000);
+  EXPECT_FLOAT_EQ(avatar()->mana, 0.0f) << "short of the cost: all of it";
+  EXPECT_EQ(manager().holdTimer, -1) << "priming ends";
+  manager().ReleaseButton();
+  EXPECT_EQ(Type(), -1) << "a later release does nothing";
+}
+
+TEST_F(SpellManagerTest, TheAvatarStartingAnotherBehaviourCancelsWithinOneTick) {
+  SetLevels(1, 0, 0);
+  TERef behaviour, possess;
+  behaviour.Adopt(new TCBehavior);
+  possess.Adopt(new TPossessB);
+  Tap(1000);
+  ASSERT_EQ(Type(), 1);
+  avatar()->behaviorManager.running = possess.Get();
+  manager().Update(0, 0);
+  EXPECT_EQ(Type(), 1) << "possessing keeps the spell";
+  avatar()->behaviorManager.running = behaviour.Get();
+  manager().Update(0, 0);
+  EXPECT_EQ(Type(), -1);
+  avatar()->behaviorManager.running.ReleaseRef();
+
+  manager().PressButton();
+  manager().Update(0, 300000);
+  ASSERT_EQ(manager().GetChargeState(), TPlayerSpellManager::kChargePriming);
+  avatar()->lifeTracker.life = 0.0f;
+  manager().Update(0, 33000);
+  EXPECT_FALSE(manager().IsBusy()) << "a dead avatar ends the priming";
+}
+
+TEST_F(SpellManagerTest, TheHaloIsIgnoredWhileAWhipRunsOrTheButtonIsUp) {
+  SetLevels(1, 1, 0);
+  EXPECT_FALSE(manager().CanStartHalo()) << "the button is up";
+  EXPECT_EQ(manager().StartHalo(), -1);
+  Tap(1000);
+  ASSERT_EQ(Type(), 1);
+  manager().PressButton();  // passed to the whip, which ignores it
+  EXPECT_FALSE(manager().CanStartHalo());
+  EXPECT_EQ(manager().StartHalo(), -1);
+  EXPECT_EQ(Type(), 1) << "the whip runs on";
+  manager().StopSpell();
+  manager().PressButton();
+  EXPECT_TRUE(manager().CanStartHalo());
+  SetLevels(1, 0, 0);
+  EXPECT_FALSE(manager().CanStartHalo()) << "halo level 0";
+  // The send command while the button is held is always taken.
+  EXPECT_TRUE(manager().TryMinionSpell());
+  manager().Cancel();
+  EXPECT_FALSE(manager().TryMinionSpell());
+}
+
+// Stage one released: no effect, the freeze returned; held on: stage two,
+// and with no flatline Destruction at once; a cast without an animation
+// fires at once and its stage ends.
+TEST_F(SpellManagerTest, StagesFreezesAndCastsWithoutAnAnimation) {
+  manager().PressButton();
+  ASSERT_EQ(manager().StartSpell(&global, &staged, nullptr), 0);
+  auto* spell = static_cast<TPlayerStagedSpell*>(manager().GetSpell());
+  EXPECT_EQ(spell->stage, TPlayerStagedSpell::kStageCharge);
+  EXPECT_EQ(control().moveBlockCount, 1);
+  int32_t kind = -1;
+  spell->GetPerceptionKind(&kind);
+  EXPECT_EQ(kind, 2);
+  manager().ReleaseButton();
+  EXPECT_EQ(spell->stage, TPlayerStagedSpell::kStageEnded);
+  EXPECT_EQ(control().moveBlockCount, 0);
+  EXPECT_FLOAT_EQ(avatar()->mana, 100.0f);
+  spell->EndCharge();
+  EXPECT_EQ(control().moveBlockCount, 0) << "never below 0";
+  manager().Update(0, 0);
+  EXPECT_EQ(manager().GetSpell(), nullptr) << "stage 8 stops";
+
+  global.flatlineTime = 0.0f;
+  ASSERT_EQ(manager().StartSpell(&global, &staged, nullptr), 0);
+  spell = static_cast<TPlayerStagedSpell*>(manager().GetSpell());
+  manager().Update(0, 100000);
+  EXPECT_EQ(spell->stage, TPlayerStagedSpell::kStageDominationCharge);
+  manager().Update(0, 100000);
+  EXPECT_EQ(spell->stage, TPlayerStagedSpell::kStageDestructionCast) << "no flatline";
+  EXPECT_FLOAT_EQ(avatar()->mana, 93.0f);
+  EXPECT_TRUE(spell->fired) << "no cast animation: fired at once";
+  EXPECT_EQ(control().moveBlockCount, 0) << "the charge's freeze handed back";
+  manager().Update(0, 33000);
+  EXPECT_EQ(spell->stage, TPlayerStagedSpell::kStageEnded);
+  manager().Update(0, 33000);
+  EXPECT_EQ(manager().GetSpell(), nullptr);
+  EXPECT_FALSE(manager().IsBusy());
+
+  // Domination by a release in stage two, short of mana: ended, all spent.
+  global.flatlineTime = 0.5f;
+  staged.stageTwoDuration = 1.0f;
+  avatar()->mana = 2.0f;
+  ASSERT_EQ(manager().StartSpell(&global, &staged, nullptr), 0);
+  spell = static_cast<TPlayerStagedSpell*>(manager().GetSpell());
+  manager().Update(0, 100000);
+  ASSERT_EQ(spell->stage, TPlayerStagedSpell::kStageDominationCharge);
+  spell->OnButtonRelease();
+  EXPECT_EQ(spell->stage, TPlayerStagedSpell::kStageEnded);
+  EXPECT_FLOAT_EQ(avatar()->mana, 0.0f);
+  EXPECT_EQ(control().moveBlockCount, 0);
+}
+
+TEST_F(SpellManagerTest, ACancelFromInsideTheStopStopsOnceAndReturnsTheFreezeOnce) {
+  control().moveBlockCount = 1;  // another holder's
+  manager().PressButton();
+  ASSERT_EQ(manager().StartSpell(&global, &staged, nullptr), 0);
+  EXPECT_EQ(control().moveBlockCount, 2);
+  StagedProbe::cancelOnStop = true;
+  manager().Cancel();
+  EXPECT_EQ(StagedProbe::stops, 1);
+  EXPECT_EQ(control().moveBlockCount, 1);
+  EXPECT_EQ(manager().GetSpell(), nullptr);
+  EXPECT_EQ(manager().holdTimer, -1);
+}
+
+TEST_F(SpellManagerTest, ARefusedStartChangesNothing) {
+  ASSERT_EQ(manager().StartSpell(&global, &staged, nullptr), 0);
+  TPlayerSpell* running = manager().GetSpell();
+  TTargetSpellSettings noSpellYet;
+  EXPECT_EQ(manager().StartSpell(&library.targetGlobal, &noSpellYet, nullptr), -1);
+  EXPECT_EQ(manager().StartSpell(&library.targetGlobal, nullptr, nullptr), -1);
+  EXPECT_EQ(manager().GetSpell(), running);
+  EXPECT_EQ(static_cast<TPlayerStagedSpell*>(running)->stage, TPlayerStagedSpell::kStageCharge);
+  EXPECT_EQ(control().moveBlockCount, 1);
+  EXPECT_FLOAT_EQ(avatar()->mana, 100.0f);
+  EXPECT_EQ(StagedProbe::stops, 0);
+}
+
+TEST_F(SpellManagerTest, TheWhipLashesAValidTargetInThePyramidAndMissesAnAimedOneOutside) {
+  SetLevels(1, 0, 0);
+  TCharacterE* behind = Place(0.0f, -3.0f);
+  TCharacterE* ahead = Place(0.0f, 2.0f);
+  control().focusTarget = behind;
+  control().focusLocked = 1;
+  Tap(1000);
+  ASSERT_EQ(Type(), 1);
+  EXPECT_EQ(manager().GetChargeState(), kChargeStateWhipMiss) << "aimed outside the pyramid";
+  EXPECT_FLOAT_EQ(avatar()->mana, 90.0f);
+  manager().StopSpell();
+
+  control().focusLocked = 0;  // no aim: the scan's best
+  manager().Update(0, 0);
+  avatar()->mana = 100.0f;
+  Tap(1000);
+  ASSERT_EQ(Type(), 1);
+  EXPECT_EQ(manager().GetChargeState(), kChargeStateWhipHit);
+  auto* whip = static_cast<TWhipSpell*>(manager().GetSpell());
+  EXPECT_EQ(whip->whipTarget.Get(), ahead);
+  EXPECT_FLOAT_EQ(avatar()->mana, 75.0f) << "the level's mana cost";
+  std::vector<TKZEntity*> targets;
+  manager().GetTargets(&targets);
+  EXPECT_EQ(targets, std::vector<TKZEntity*>{ahead});
+  ahead->lifeTracker.life = 0.0f;
+  EXPECT_FALSE(TWhipSpell::IsValidWhipTarget(ahead)) << "dead";
+  control().focusTarget.ReleaseRef();
+}
+
+TEST_F(SpellManagerTest, TheControlHandsTheButtonToTheManagerAndTheWorldsEndDropsTheSpell) {
+  SetLevels(1, 0, 0);
+  TERef skill, cancel;
+  NewClientCommand<TSkillCommand>(skill);
+  NewClientCommand<TSkillCancelCommand>(cancel);
+  TKZClientCommandList list;
+  list.Add(static_cast<TKZClientCommand*>(skill.Get()));
+  control().ExecuteCommands(&list);
+  EXPECT_EQ(manager().holdTimer, 1);
+  TKZClientCommandList up;
+  up.Add(static_cast<TKZClientCommand*>(cancel.Get()));
+  control().ExecuteCommands(&up);
+  EXPECT_EQ(Type(), 1) << "command 18 releases the button: a whip";
+  control().focusTarget = avatar();
+  control().focusLocked = 1;
+  manager().Update(0, 0);
+  EXPECT_EQ(manager().GetTarget(), avatar());
+  manager().Reset();
+  EXPECT_EQ(manager().GetSpell(), nullptr);
+  EXPECT_EQ(manager().GetTarget(), nullptr);
+  control().focusTarget.ReleaseRef();
+}
+
+}  // namespace
