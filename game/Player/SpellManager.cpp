@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/Behaviors/DefaultBehavior.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Combat/CharacterBehaviorsMore.h"
 #include "game/Characters/Resources/AvatarResource.h"
@@ -429,8 +430,12 @@ void TPlayerSpellManager::Update(int64_t now, int64_t elapsed) {
   Note("Update");
   TCharacterE* avatar = GetAvatar();
   if (!control || !avatar) return;
+  // The avatar's default behaviour runs whenever nothing else does: only
+  // another behaviour (a possession aside) ends the spell.
   TCBehavior* behaviour = avatar->behaviorManager.GetRunning();
-  if ((behaviour && !behaviour->IsKindOf(TPossessB::kClassId)) || avatar->IsDead()) {
+  const bool other = behaviour && !behaviour->IsKindOf(TPossessB::kClassId) &&
+                     !behaviour->IsKindOf(TDefaultBehavior::kClassId);
+  if (other || avatar->IsDead()) {
     if (IsBusy()) Cancel();
     return;
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/System/EBaseLibrary.h"
+#include "game/Behaviors/DefaultBehavior.h"
 #include "game/Characters/Combat/CharacterBehaviorsMore.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Commands/ClientCommands.h"
@@ -202,14 +203,18 @@ TEST_F(SpellManagerTest, HoldingWithoutATargetDrainsManaUntilItRunsOut) {
 
 TEST_F(SpellManagerTest, TheAvatarStartingAnotherBehaviourCancelsWithinOneTick) {
   SetLevels(1, 0, 0);
-  TERef behaviour, possess;
+  TERef behaviour, possess, idle;
   behaviour.Adopt(new TCBehavior);
   possess.Adopt(new TPossessB);
+  idle.Adopt(new TDefaultBehavior);
   Tap(1000);
   ASSERT_EQ(Type(), 1);
   avatar()->behaviorManager.running = possess.Get();
   manager().Update(0, 0);
   EXPECT_EQ(Type(), 1) << "possessing keeps the spell";
+  avatar()->behaviorManager.running = idle.Get();
+  manager().Update(0, 0);
+  EXPECT_EQ(Type(), 1) << "the default behaviour keeps the spell";
   avatar()->behaviorManager.running = behaviour.Get();
   manager().Update(0, 0);
   EXPECT_EQ(Type(), -1);
