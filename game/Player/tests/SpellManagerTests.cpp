@@ -5,6 +5,7 @@
 // cost, and what the control hands the manager.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "base/System/EBaseLibrary.h"
@@ -12,6 +13,7 @@
 #include "game/Characters/Combat/CharacterBehaviorsMore.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Commands/ClientCommands.h"
+#include "game/Objects/Objects.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerSpell.h"
 #include "game/Player/PlayerSpells.h"
@@ -38,6 +40,17 @@ class StagedProbe : public TPlayerStagedSpell {
   static inline int32_t starts = 0;
   static inline int32_t stops = 0;
   static inline bool cancelOnStop = false;
+};
+
+// A tree that notes the notices it gets.
+class NotedTree : public TFlammableObjectE {
+ public:
+  void Notify(TENotifyMessage* message) override {
+    codes.push_back(message->code);
+    senders.push_back(message->sender ? message->sender->GetClassId() : 0);
+  }
+  std::vector<int32_t> codes;
+  std::vector<uint32_t> senders;  // their class ids
 };
 
 class StagedSettings : public TPlayerSpellSettings {
@@ -192,11 +205,19 @@ TEST_F(SpellManagerTest, HoldingWithoutATargetDrainsManaUntilItRunsOut) {
   manager().Update(0, 200000);  // 200,001 us: past the threshold
   EXPECT_EQ(manager().GetChargeState(), TPlayerSpellManager::kChargePriming);
   EXPECT_FLOAT_EQ(avatar()->mana, 1.0f) << "5 per second for 0.2 s";
+  EXPECT_TRUE(avatar()->multimedia.IsPlaying(&library.magicMultimedia)) << "priming plays the magic multimedia";
   manager().Update(0, 100000);
   EXPECT_FLOAT_EQ(avatar()->mana, 0.5f);
   manager().Update(0, 200000);
   EXPECT_FLOAT_EQ(avatar()->mana, 0.0f) << "short of the cost: all of it";
   EXPECT_EQ(manager().holdTimer, -1) << "priming ends";
+  EXPECT_FALSE(avatar()->multimedia.IsPlaying(&library.magicMultimedia));
+  // A cost that is no number spends nothing (the mana stays a number).
+  avatar()->mana = 4.0f;
+  EXPECT_EQ(manager().SpendMana(std::numeric_limits<float>::quiet_NaN()), 0);
+  EXPECT_FLOAT_EQ(avatar()->mana, 4.0f);
+  EXPECT_EQ(manager().SpendMana(5.0f), -1);
+  EXPECT_FLOAT_EQ(avatar()->mana, 0.0f);
   manager().ReleaseButton();
   EXPECT_EQ(Type(), -1) << "a later release does nothing";
 }
@@ -352,6 +373,25 @@ TEST_F(SpellManagerTest, TheWhipLashesAValidTargetInThePyramidAndMissesAnAimedOn
   EXPECT_EQ(targets, std::vector<TKZEntity*>{ahead});
   ahead->lifeTracker.life = 0.0f;
   EXPECT_FALSE(TWhipSpell::IsValidWhipTarget(ahead)) << "dead";
+  manager().Update(0, 33000);
+  EXPECT_EQ(Type(), -1) << "no cast animation: lashed and ended";
+
+  // A tree is lashed without a life tracker and told so.
+  placed.emplace_back();
+  placed.back().Adopt(new NotedTree);
+  auto* tree = placed.back().As<NotedTree>();
+  static_cast<TKZEntity*>(tree)->flags |= TKZEntity::kFlagActive;
+  tree->boundingSphere = {{0.5f, 1.0f, 1.5f}, 0.5f};
+  tree->worldTransform.position = {0.5f, 1.0f, 1.5f};
+  Octree().InsertEntity(tree);
+  EXPECT_TRUE(TWhipSpell::IsValidWhipTarget(tree));
+  Tap(1000);
+  ASSERT_EQ(Type(), 1);
+  auto* lash = static_cast<TWhipSpell*>(manager().GetSpell());
+  EXPECT_EQ(lash->whipTarget.Get(), tree);
+  manager().Update(0, 33000);
+  EXPECT_EQ(tree->codes, std::vector<int32_t>{0x70017});
+  EXPECT_EQ(tree->senders, std::vector<uint32_t>{TWhipSpell::kClassId}) << "sent by the whip";
   control().focusTarget.ReleaseRef();
 }
 
@@ -372,7 +412,8 @@ TEST_F(SpellManagerTest, TheControlHandsTheButtonToTheManagerAndTheWorldsEndDrop
   control().focusLocked = 1;
   manager().Update(0, 0);
   EXPECT_EQ(manager().GetTarget(), avatar());
-  manager().Reset();
+  ASSERT_EQ(Type(), 1) << "a tick of 0 leaves the whip running";
+  control().Detach();  // the world deactivates
   EXPECT_EQ(manager().GetSpell(), nullptr);
   EXPECT_EQ(manager().GetTarget(), nullptr);
   control().focusTarget.ReleaseRef();

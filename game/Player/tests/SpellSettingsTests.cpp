@@ -157,12 +157,17 @@ TEST_F(SpellSettingsTest, ArchiveReadsReplaceTheLevelListsAndSelectionChecksWhat
       ArchiveChunk().Chunk(1, ArchiveChunk()
                                   .Object(0, TTargetSpellSettings::kClassId, target)
                                   .Object(1, THaloSpellSettings::kClassId, ArchiveChunk()));
+  ArchiveChunk halos;
+  for (int32_t i = 0; i < 7; ++i) halos.Object(i, THaloSpellSettings::kClassId, ArchiveChunk());
+  const ArchiveChunk sevenHalos = ArchiveChunk().Chunk(1, halos);
   const ArchiveChunk stored =
       ArchiveChunk()
           .Chunk(44, ArchiveChunk().Chunk(1, ArchiveChunk()
                                                  .Object(0, TWhipSpellSettings::kClassId, whip)
                                                  .Object(1, TTargetSpellSettings::kClassId, ArchiveChunk())))
-          .Chunk(46, ArchiveChunk().Chunk(1, ArchiveChunk().Object(0, TPreviewableSpellSettingsList::kClassId, oneList)));
+          .Chunk(46, ArchiveChunk().Chunk(1, ArchiveChunk().Object(0, TPreviewableSpellSettingsList::kClassId, oneList)))
+          .Chunk(48, ArchiveChunk().Chunk(1, ArchiveChunk().Object(0, TPreviewableSpellSettingsList::kClassId,
+                                                                   sevenHalos)));
   TPlayerSpellSettingsLibrary library;
   ASSERT_TRUE(ReadArchive(library, stored.Bytes()));
   ASSERT_EQ(library.whipLevels.GetCount(), 2);
@@ -180,10 +185,13 @@ TEST_F(SpellSettingsTest, ArchiveReadsReplaceTheLevelListsAndSelectionChecksWhat
   EXPECT_EQ(library.GetLevelSettings(L::kTargetSpell, 1, 1), nullptr) << "no second list";
   // Levels outside 1-5 select nothing, whatever the lists hold.
   for (int32_t level : {-1, 0, 6, 7}) {
-    EXPECT_EQ(library.GetLevelSettings(L::kHaloSpell, 2, level), nullptr) << level;
+    EXPECT_EQ(library.GetLevelSettings(L::kMinionSpell, 2, level), nullptr) << level;
     EXPECT_EQ(library.GetWhipLevel(level), nullptr) << level;
   }
-  EXPECT_NE(library.GetLevelSettings(L::kHaloSpell, 2, 5), nullptr);
+  ASSERT_EQ(library.haloLevels.GetCount(), 1);
+  EXPECT_NE(library.GetLevelSettings(L::kHaloSpell, 0, 5), nullptr);
+  EXPECT_EQ(library.GetLevelSettings(L::kHaloSpell, 0, 6), nullptr) << "a stored list of 7: still 1-5 only";
+  EXPECT_EQ(library.GetLevelSettings(L::kHaloSpell, 0, 0), nullptr);
 }
 
 TEST_F(SpellSettingsTest, EditorNamesAreListedInTheirOrderWithTheirClamps) {
