@@ -291,6 +291,60 @@ TEST_F(SpellSettingsTest, ValuesWithoutArchiveDefaultsKeepWhatTheObjectHolds) {
   EXPECT_EQ(read.missManaCost, 10.0f);
 }
 
+// The base settings' stored forms: the global settings write ids 11-19
+// always (no archive default), then their own; the staged level settings
+// 20-23 after 10 and 11 with the archive defaults 1, 1, 0, 0 against a
+// new object's 0s.
+TEST_F(SpellSettingsTest, TheBaseSettingsIdsArePinnedByBytes) {
+  auto ids = [](TEObject& object) {
+    std::vector<int32_t> out;
+    for (const auto& entry : ArchiveEntries(WriteArchive(object))) out.push_back(entry.first);
+    return out;
+  };
+  TWhipSpellGlobalSettings whip;
+  EXPECT_EQ(ids(whip), (std::vector<int32_t>{11, 12, 13, 14, 15, 16, 17, 18, 19}));
+  whip.missManaCost = 12.0f;
+  whip.destructionKeyFrame = 0.25f;
+  whip.freezeDestruction = 1;
+  const auto written = WriteArchive(whip);
+  EXPECT_EQ(testsupport::ArchiveEntriesBetween(written, 14, 18),
+            ArchiveEntries(ArchiveChunk()
+                               .Float(14, 0.0f)
+                               .Float(15, 0.25f)
+                               .Byte(16, 0)
+                               .Byte(17, 0)
+                               .Byte(18, 1)
+                               .Bytes()));
+  EXPECT_EQ(testsupport::ArchiveEntriesBetween(written, 21, 21), ArchiveEntries(ArchiveChunk().Float(21, 12.0f).Bytes()));
+
+  TTargetSpellSettings target;
+  EXPECT_EQ(testsupport::ArchiveEntriesBetween(WriteArchive(target), 20, 23),
+            ArchiveEntries(ArchiveChunk().Float(20, 0.0f).Float(21, 0.0f).Bytes()));
+  TTargetSpellSettings absent;
+  ASSERT_TRUE(ReadArchive(absent, ArchiveChunk().Bytes()));
+  EXPECT_EQ(absent.stageOneDuration, 1.0f);
+  EXPECT_EQ(absent.stageTwoDuration, 1.0f);
+  EXPECT_EQ(absent.dominationManaCost, 0.0f);
+  EXPECT_EQ(absent.maxTargets, 1);
+  EXPECT_EQ(absent.stageThreeThreshold, 500.0f);
+  EXPECT_EQ(absent.manaPerSecond, 25.0f);
+  EXPECT_EQ(absent.stageThreeDuration, 0.5f);
+  TWhipSpellSettings whipLevel;
+  ASSERT_TRUE(ReadArchive(whipLevel, ArchiveChunk().Bytes()));
+  EXPECT_EQ(whipLevel.manaCost, 25.0f);
+  TMinionSpellGlobalSettings minion;
+  ASSERT_TRUE(ReadArchive(minion, ArchiveChunk().Bytes()));
+  EXPECT_EQ(minion.flatlineTime, 0.5f);
+  EXPECT_EQ(minion.aimTurnSpeed, 3.1415927f);
+  TMinionSpellSettings minionLevel;
+  ASSERT_TRUE(ReadArchive(minionLevel, ArchiveChunk().Bytes()));
+  EXPECT_EQ(minionLevel.sendSpeedMultiplier, 1.0f);
+  THaloSpellSettings halo;
+  ASSERT_TRUE(ReadArchive(halo, ArchiveChunk().Float(49, 2.0f).Bytes()));
+  EXPECT_EQ(halo.shockwaveDuration, 2.0f);
+  EXPECT_EQ(halo.ownStageOneDuration, 1.0f);
+}
+
 TEST_F(SpellSettingsTest, SecondsBecomeMicrosecondsWithinRange) {
   const struct {
     float seconds;
