@@ -13,11 +13,14 @@
 #include "game/Characters/Combat/CharacterBehaviorsMore.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Commands/ClientCommands.h"
+#include "game/Entity/Perception.h"
 #include "game/Objects/Objects.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerSpell.h"
 #include "game/Player/PlayerSpells.h"
+#include "game/Settings/System/ResourceManager.h"
 #include "kz/Entity/KZEOctree.h"
+#include "render/Models/REAnimation.h"
 #include "kz/World/KZWorld.h"
 
 namespace {
@@ -417,6 +420,99 @@ TEST_F(SpellManagerTest, TheControlHandsTheButtonToTheManagerAndTheWorldsEndDrop
   EXPECT_EQ(manager().GetSpell(), nullptr);
   EXPECT_EQ(manager().GetTarget(), nullptr);
   control().focusTarget.ReleaseRef();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SpellManagerTest, SpellLevelsOutsideTheTowersThreeReadZero) {
+  SetLevels(2, 3, 4);
+  player.GetTower().tower.spellUpgrades = 9;  // stored right after the levels
+  EXPECT_EQ(manager().GetSpellLevel(0), 2);
+  EXPECT_EQ(manager().GetSpellLevel(2), 4);
+  EXPECT_EQ(manager().GetSpellLevel(3), 0);
+  EXPECT_EQ(manager().GetSpellLevel(-1), 0);
+  TPlayerSpellManager unbound;
+  EXPECT_EQ(unbound.GetSpellLevel(0), 0) << "no control";
+}
+
+// The key frame ends the charge in stage one and fires a cast; Domination
+// without freezes returns nobody's freeze; the perception follows the
+// stages (2 charging, 4 casting, withdrawn when ended).
+TEST_F(SpellManagerTest, KeyFramesFreezesOfDominationAndThePerceptionFollowTheStages) {
+  TPerceptionManager perceptions;
+  perceptions.SetWorld(&World());
+  ASSERT_EQ(manager().StartSpell(&global, &staged, nullptr), 0);
+  auto* spell = static_cast<TPlayerStagedSpell*>(manager().GetSpell());
+  ASSERT_EQ(perceptions.perceptions.GetCount(), 1);
+  auto* seen = static_cast<TSpellPerception*>(perceptions.perceptions.GetItem(0));
+  EXPECT_EQ(seen->level, 2);
+  spell->OnKeyFrame();
+  EXPECT_EQ(spell->stage, TPlayerStagedSpell::kStageEnded) << "the key frame in stage one ends the charge";
+  EXPECT_EQ(perceptions.perceptions.GetCount(), 0) << "withdrawn";
+  manager().StopSpell();
+
+  global.freezeCharge = 0;
+  global.freezeDomination = 0;
+  control().moveBlockCount = 1;  // another holder's
+  ASSERT_EQ(manager().StartSpell(&global, &staged, nullptr), 0);
+  spell = static_cast<TPlayerStagedSpell*>(manager().GetSpell());
+  manager().Update(0, 100000);
+  ASSERT_EQ(spell->stage, TPlayerStagedSpell::kStageDominationCharge);
+  spell->OnButtonRelease();
+  ASSERT_EQ(spell->stage, TPlayerStagedSpell::kStageDominationCast);
+  EXPECT_FLOAT_EQ(avatar()->mana, 97.0f);
+  ASSERT_EQ(perceptions.perceptions.GetCount(), 1);
+  EXPECT_EQ(static_cast<TSpellPerception*>(perceptions.perceptions.GetItem(0))->level, 4);
+  spell->fired = 0;
+  spell->OnKeyFrame();
+  EXPECT_TRUE(spell->fired) << "the key frame of the cast fires it";
+  manager().Update(0, 33000);
+  EXPECT_EQ(spell->stage, TPlayerStagedSpell::kStageEnded);
+  EXPECT_EQ(control().moveBlockCount, 1) << "no freeze of its own to return";
+  manager().StopSpell();
+  perceptions.Clear();
+  perceptions.SetWorld(nullptr);
+}
+
+// Each cast stage plays its own animation: the stage lasts that animation's
+// play length.
+TEST_F(SpellManagerTest, EachCastStagePlaysItsOwnAnimation) {
+  TERef resources;
+  resources.Adopt(new TResourceManager);
+  auto* table = resources.As<TResourceManager>();
+  TERef shortOne, longOne;
+  shortOne.Adopt(new TREAnimationResource);
+  longOne.Adopt(new TREAnimationResource);
+  shortOne.As<TREAnimationResource>()->duration = 300000;
+  longOne.As<TREAnimationResource>()->duration = 900000;
+  ASSERT_EQ(table->RegisterResource(shortOne.As<TREAnimationResource>(), "DOMINATE", 801), S_OK);
+  ASSERT_EQ(table->RegisterResource(longOne.As<TREAnimationResource>(), "DESTROY", 802), S_OK);
+  for (TKZAnimationLink* link : {&global.dominationAnimation, &global.destructionAnimation}) {
+    link->animation.SetCaching(true);
+    link->AttachAnimation(&global, table);
+  }
+  global.dominationAnimation.animation.SetTargetByName("DOMINATE");
+  global.destructionAnimation.animation.SetTargetByName("DESTROY");
+  ASSERT_EQ(global.dominationAnimation.GetPlayDuration(), 300000);
+  ASSERT_EQ(global.destructionAnimation.GetPlayDuration(), 900000);
+  ASSERT_EQ(manager().StartSpell(&global, &staged, nullptr), 0);
+  auto* spell = static_cast<TPlayerStagedSpell*>(manager().GetSpell());
+  manager().Update(0, 100000);
+  spell->OnButtonRelease();
+  ASSERT_EQ(spell->stage, TPlayerStagedSpell::kStageDominationCast);
+  EXPECT_EQ(spell->stageLength, 300000);
+  manager().StopSpell();
+  global.flatlineTime = 0.0f;
+  ASSERT_EQ(manager().StartSpell(&global, &staged, nullptr), 0);
+  spell = static_cast<TPlayerStagedSpell*>(manager().GetSpell());
+  manager().Update(0, 100000);
+  manager().Update(0, 100000);
+  ASSERT_EQ(spell->stage, TPlayerStagedSpell::kStageDestructionCast);
+  EXPECT_EQ(spell->stageLength, 900000);
+  manager().StopSpell();
+  for (TKZAnimationLink* link : {&global.dominationAnimation, &global.destructionAnimation}) link->DetachAnimation();
 }
 
 }  // namespace

@@ -233,6 +233,31 @@ TEST_F(SpellSettingsTest, EditorNamesAreListedInTheirOrderWithTheirClamps) {
     SetFloat(*c.object, c.name, c.set);
     EXPECT_FLOAT_EQ(GetFloat(*c.object, c.name), c.stored) << c.name << " " << c.set;
   }
+  // The stage sounds answer their own links; the texts as written.
+  for (int32_t i = 0; i < 3; ++i) {
+    const std::string name = "Stage " + std::to_string(i + 1) + " SFX";
+    uintptr_t word = 0;
+    ASSERT_TRUE(GetObjectProperty(&library, name.c_str(), &word)) << name;
+    EXPECT_EQ(reinterpret_cast<void*>(word), static_cast<void*>(&library.stageSounds[i])) << name;
+  }
+  TEPropertyInfoList infos;
+  EnumerateObjectProperties(&library, &infos);
+  const char* kOrdinals[3] = {"one", "two", "three"};
+  for (int32_t i = 0; i < infos.count; ++i)
+    for (int32_t k = 0; k < 3; ++k) {
+      const std::string n = std::to_string(k + 1);
+      const std::string name = infos.items[i].name;
+      const std::string description = infos.items[i].description;
+      if (name == "Stage " + n + " SFX Delay") {
+        EXPECT_EQ(description, std::string("Time between sample plays for stage ") + kOrdinals[k] +
+                                   " SFX (<=0 is looping)");
+      }
+      if (name == "Stage " + n + " SFX") {
+        EXPECT_EQ(description, std::string("SFX that plays when a spell is at stage ") + kOrdinals[k]);
+      }
+    }
+  SetFloat(library.minionGlobal, "Aim Turn Speed", -1.0f);
+  EXPECT_EQ(library.minionGlobal.aimTurnSpeed, 0.0f);
   // The key-frame names of the global settings edit the base's fields.
   EXPECT_EQ(library.whipGlobal.destructionKeyFrame, 1.0f);
   EXPECT_EQ(library.haloGlobal.dominationKeyFrame, 0.0f);
@@ -336,6 +361,9 @@ TEST_F(SpellSettingsTest, TheBaseSettingsIdsArePinnedByBytes) {
   ASSERT_TRUE(ReadArchive(minion, ArchiveChunk().Bytes()));
   EXPECT_EQ(minion.flatlineTime, 0.5f);
   EXPECT_EQ(minion.aimTurnSpeed, 3.1415927f);
+  ASSERT_TRUE(ReadArchive(minion, ArchiveChunk().Float(20, 0.25f).Float(24, 2.0f).Bytes()));
+  EXPECT_EQ(minion.flatlineTime, 0.25f);
+  EXPECT_EQ(minion.aimTurnSpeed, 2.0f);
   TMinionSpellSettings minionLevel;
   ASSERT_TRUE(ReadArchive(minionLevel, ArchiveChunk().Bytes()));
   EXPECT_EQ(minionLevel.sendSpeedMultiplier, 1.0f);
