@@ -13,6 +13,8 @@
 #include "game/Characters/Combat/CharacterBehaviorsMore.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Commands/ClientCommands.h"
+#include "game/Characters/Animation/CharacterDeformation.h"
+#include "game/Characters/Resources/Deformations.h"
 #include "game/Entity/Perception.h"
 #include "game/Objects/Objects.h"
 #include "game/Player/Player.h"
@@ -513,6 +515,39 @@ TEST_F(SpellManagerTest, EachCastStagePlaysItsOwnAnimation) {
   EXPECT_EQ(spell->stageLength, 900000);
   manager().StopSpell();
   for (TKZAnimationLink* link : {&global.dominationAnimation, &global.destructionAnimation}) link->DetachAnimation();
+}
+
+// A cast-at deformation named by the global settings turns the avatar to
+// the targets (2 m above them) and fades out without any.
+TEST_F(SpellManagerTest, TheCastAtDeformationAimsAtTheTargetsOrFadesOut) {
+  TERef configuration;
+  configuration.Adopt(new TDeformationConfiguration);
+  global.castAt.configuration = configuration.Get();
+  ASSERT_EQ(manager().StartSpell(&global, &staged, nullptr), 0);
+  TERef held = manager().GetSpell()->castAtDeformation;
+  auto* deformation = held.As<TPointAtDeformation>();
+  ASSERT_NE(deformation, nullptr);
+  EXPECT_EQ(deformation->configuration, configuration.Get());
+  deformation->weight = 0.5f;
+  manager().Update(0, 1000);
+  EXPECT_EQ(deformation->weight, -0.5f) << "no targets: it fades out";
+  manager().StopSpell();
+  EXPECT_EQ(held->GetRefCount(), 1) << "the spell let it go";
+
+  SetLevels(1, 0, 0);
+  library.whipGlobal.castAt.configuration = configuration.Get();
+  Place(0.0f, 2.0f);
+  Tap(1000);
+  ASSERT_EQ(Type(), 1);
+  held = manager().GetSpell()->castAtDeformation;
+  deformation = held.As<TPointAtDeformation>();
+  ASSERT_NE(deformation, nullptr);
+  manager().Update(0, 33000);
+  EXPECT_EQ(deformation->targetMode, TDeformation::kTargetPoint);
+  EXPECT_FLOAT_EQ(deformation->targetPoint.y, 3.0f);
+  EXPECT_FLOAT_EQ(deformation->targetPoint.z, 2.0f);
+  library.whipGlobal.castAt.configuration.ReleaseRef();
+  global.castAt.configuration.ReleaseRef();
 }
 
 }  // namespace
