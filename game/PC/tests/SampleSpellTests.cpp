@@ -28,6 +28,10 @@ struct SpellTick {
   bool library = false;
   float missCost = 0.0f;
   float hitCost = 0.0f;  // the whip's first level
+  bool fired = false;    // the running whip has lashed
+  int64_t whipElapsed = -1;
+  int64_t castLength = 0;  // the whip's cast animation's play length
+  float enemyLife = 0.0f;
 };
 
 struct SpellSeen {
@@ -55,12 +59,17 @@ void SeeSpells(void* context, TKZWorld* world, TKZSimulationData*) {
   SpellTick one;
   one.chargeState = manager.GetChargeState();
   one.spellType = manager.GetSpell() ? manager.GetSpell()->GetSpellType() : -1;
+  if (auto* whip = dynamic_cast<TWhipSpell*>(manager.GetSpell())) {
+    one.fired = whip->fired != 0;
+    one.whipElapsed = whip->elapsed;
+  }
   one.mana = avatar->GetMana();
   one.holdTimer = manager.holdTimer;
   one.library = manager.GetLibrary() != nullptr;
-  if (const TPlayerSpellSettingsLibrary* library = manager.GetLibrary()) {
+  if (TPlayerSpellSettingsLibrary* library = manager.library) {
     one.missCost = library->whipGlobal.missManaCost;
     one.hitCost = library->GetWhipLevel(1) ? library->GetWhipLevel(1)->manaCost : 0.0f;
+    one.castLength = library->whipGlobal.destructionAnimation.GetPlayDuration();
   }
   std::lock_guard<std::mutex> guard(seen->lock);
   seen->ticks.push_back(one);
@@ -70,9 +79,10 @@ class ThreadedSampleSpellTest : public programtest::SampleGameTest {};
 
 // Headless at a fixed step: the cast key (left Alt) tapped for three frames,
 // later held for a second. The tap casts a whip at the enemy creature ahead
-// (charge state 9) for the first level's mana cost; the whip names no cast
-// animation, so it lashes at once and ends; the held key primes past the
-// hold threshold and drains "NoTarget Mana Cost" each tick.
+// (charge state 9) for the first level's mana cost; the whip's cast
+// animation (the sample's gesture) plays, the lash falls at its key frame
+// and the whip ends with it; the held key primes past the hold threshold
+// and drains "NoTarget Mana Cost" each tick.
 TEST_F(ThreadedSampleSpellTest, TheCastKeyTapsAWhipAndAHoldPrimesAndDrainsMana) {
   SpellSeen seen;
   WriteSettings(true);
@@ -100,13 +110,26 @@ TEST_F(ThreadedSampleSpellTest, TheCastKeyTapsAWhipAndAHoldPrimesAndDrainsMana) 
   EXPECT_FLOAT_EQ(seen.ticks[whip - 1].mana - cast.mana,
                   cast.chargeState == kChargeStateWhipHit ? cast.hitCost : cast.missCost)
       << "the level's cost for a hit, the miss cost else";
-  ASSERT_LT(whip + 1, seen.ticks.size());
-  EXPECT_EQ(seen.ticks[whip + 1].spellType, -1) << "lashed and ended";
+  // The cast animation (the characters' gesture, 1 s) plays on; the lash
+  // falls on the first tick past its middle, the whip ends after it.
+  ASSERT_GT(cast.castLength, 0) << "the sample's whip names its cast animation";
+  const int64_t key = cast.castLength / 2;
+  size_t lash = seen.ticks.size(), ended = seen.ticks.size();
+  for (size_t i = whip; i < seen.ticks.size() && ended == seen.ticks.size(); ++i) {
+    if (seen.ticks[i].spellType != 1) ended = i;
+    else if (seen.ticks[i].fired && lash == seen.ticks.size()) lash = i;
+  }
+  ASSERT_LT(lash, ended) << "the lash";
+  EXPECT_GT(seen.ticks[lash].whipElapsed, key);
+  EXPECT_LE(seen.ticks[lash - 1].whipElapsed, key) << "the first tick past the key frame";
+  ASSERT_LT(ended, seen.ticks.size()) << "the whip ends";
+  EXPECT_GT(seen.ticks[ended - 1].whipElapsed + 40000, cast.castLength) << "after its cast animation";
+  EXPECT_FLOAT_EQ(seen.ticks[ended].mana, cast.mana) << "nothing more spent";
   // The hold: the tapped state first, then priming past the threshold,
   // which drains "NoTarget Mana Cost" (5 a second) each tick; the release
   // after it casts nothing.
   size_t held = seen.ticks.size();
-  for (size_t i = whip + 1; i < seen.ticks.size() && held == seen.ticks.size(); ++i)
+  for (size_t i = ended; i < seen.ticks.size() && held == seen.ticks.size(); ++i)
     if (seen.ticks[i].holdTimer > 0) held = i;
   ASSERT_LT(held, seen.ticks.size()) << "the held key";
   EXPECT_EQ(seen.ticks[held].chargeState, TPlayerSpellManager::kChargeTapped);
