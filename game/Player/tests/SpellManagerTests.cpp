@@ -14,6 +14,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Commands/ClientCommands.h"
 #include "game/Characters/Animation/CharacterDeformation.h"
+#include "game/Characters/Resources/AvatarResource.h"
 #include "game/Characters/Resources/Deformations.h"
 #include "game/Entity/Perception.h"
 #include "game/Objects/Objects.h"
@@ -548,6 +549,49 @@ TEST_F(SpellManagerTest, TheCastAtDeformationAimsAtTheTargetsOrFadesOut) {
   EXPECT_FLOAT_EQ(deformation->targetPoint.z, 2.0f);
   library.whipGlobal.castAt.configuration.ReleaseRef();
   global.castAt.configuration.ReleaseRef();
+}
+
+// While possessing, a hold past "Cancel Time" ends the possession; a shorter
+// hold and its release only reset the timer.
+TEST_F(SpellManagerTest, WhilePossessingAHoldPastTheCancelTimeEndsThePossession) {
+  SetLevels(1, 0, 0);
+  TERef possessed;
+  possessed.Adopt(new TCharacterE);
+  control().SetPossessed(possessed.As<TCharacterE>(), nullptr);
+  manager().PressButton();
+  EXPECT_EQ(manager().holdTimer, 1);
+  manager().Update(0, 500000);
+  manager().ReleaseButton();
+  EXPECT_EQ(manager().holdTimer, -1);
+  EXPECT_EQ(Type(), -1) << "no whip while possessing";
+  EXPECT_EQ(control().possessedCharacter.Get(), possessed.Get());
+  EXPECT_FLOAT_EQ(avatar()->mana, 100.0f) << "no drain while possessing";
+  manager().PressButton();
+  manager().Update(0, 999999);
+  EXPECT_EQ(control().possessedCharacter.Get(), possessed.Get()) << "1,000,000 us: not past 1 s";
+  manager().Update(0, 1);
+  EXPECT_EQ(control().possessedCharacter.Get(), nullptr);
+  EXPECT_EQ(manager().holdTimer, -1);
+}
+
+// The kid form whips with the kid settings and never primes.
+TEST_F(SpellManagerTest, TheKidFormWhipsWithTheKidSettingsAndDoesNotPrime) {
+  TERef kid;
+  kid.Adopt(new TAvatarR);
+  kid.As<TAvatarR>()->avatarType = 2;
+  avatar()->resource = kid.As<TAvatarR>();
+  SetLevels(3, 0, 0);
+  TSpellGlobalSettings* whipGlobal = nullptr;
+  TPreviewableSpellSettings* whip = nullptr;
+  ASSERT_TRUE(manager().SelectWhipSettings(&whipGlobal, &whip));
+  EXPECT_EQ(whipGlobal, &library.kidWhipGlobal);
+  EXPECT_EQ(whip, &library.kidWhipLevel);
+  manager().PressButton();
+  manager().Update(0, 300000);
+  EXPECT_EQ(manager().GetChargeState(), TPlayerSpellManager::kChargePriming);
+  EXPECT_FALSE(avatar()->multimedia.IsPlaying(&library.magicMultimedia)) << "no priming for the kid";
+  manager().Cancel();
+  avatar()->resource = nullptr;
 }
 
 }  // namespace
