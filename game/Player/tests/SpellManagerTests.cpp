@@ -514,7 +514,11 @@ TEST_F(SpellManagerTest, EachCastStagePlaysItsOwnAnimation) {
   manager().Update(0, 100000);
   ASSERT_EQ(spell->stage, TPlayerStagedSpell::kStageDestructionCast);
   EXPECT_EQ(spell->stageLength, 900000);
+  const bool keyFrameBound = manager().keyFrameSpell.Get() == spell;
   manager().StopSpell();
+  if (keyFrameBound) {
+    EXPECT_EQ(manager().keyFrameSpell.Get(), nullptr) << "the stopped spell's key frame is let go";
+  }
   for (TKZAnimationLink* link : {&global.dominationAnimation, &global.destructionAnimation}) link->DetachAnimation();
 }
 
@@ -592,6 +596,38 @@ TEST_F(SpellManagerTest, TheKidFormWhipsWithTheKidSettingsAndDoesNotPrime) {
   EXPECT_FALSE(avatar()->multimedia.IsPlaying(&library.magicMultimedia)) << "no priming for the kid";
   manager().Cancel();
   avatar()->resource = nullptr;
+}
+
+// Stage lengths to the microsecond: stage two ends once its length has
+// passed from 0, a flatline of one microsecond is a stage of its own.
+TEST_F(SpellManagerTest, StageLengthsCountFromZeroToTheMicrosecond) {
+  global.flatlineTime = 0.000001f;
+  staged.stageTwoDuration = 0.100001f;  // 100,000 us after the flatline's 1
+  ASSERT_EQ(manager().StartSpell(&global, &staged, nullptr), 0);
+  auto* spell = static_cast<TPlayerStagedSpell*>(manager().GetSpell());
+  manager().Update(0, 100000);
+  ASSERT_EQ(spell->stage, TPlayerStagedSpell::kStageDominationCharge);
+  EXPECT_EQ(spell->stageLength, 100000);
+  manager().Update(0, 99999);
+  EXPECT_EQ(spell->stage, TPlayerStagedSpell::kStageDominationCharge) << "1 us short";
+  manager().Update(0, 1);
+  EXPECT_EQ(spell->stage, TPlayerStagedSpell::kStageFlatline);
+  EXPECT_EQ(spell->stageLength, 1);
+  manager().Update(0, 1);
+  EXPECT_EQ(spell->stage, TPlayerStagedSpell::kStageDestructionCast);
+  manager().StopSpell();
+}
+
+TEST_F(SpellManagerTest, AnUnnamedAnimationPlaysNothingAndATimerOfZeroIsNoHold) {
+  TKZAnimationLink none;
+  EXPECT_EQ(manager().PlaySpellAnimation(&none, true, false, 0), 0);
+  EXPECT_EQ(manager().PlaySpellAnimation(&none, true, true, -1), 0);
+  EXPECT_EQ(avatar()->GetMixer()->GetTrack(TPlayerSpellManager::kSpellTrack), nullptr);
+  EXPECT_EQ(manager().keyFrameSpell.Get(), nullptr);
+  EXPECT_FALSE(manager().IsSpellAnimationPlaying());
+  manager().holdTimer = 0;
+  EXPECT_EQ(manager().GetChargeState(), TPlayerSpellManager::kChargeIdle);
+  manager().holdTimer = -1;
 }
 
 }  // namespace

@@ -285,6 +285,17 @@ TEST_F(SpellSettingsTest, EditorNamesAreListedInTheirOrderWithTheirClamps) {
   EXPECT_EQ(PropertyNames(minion).size(), 25u);
 }
 
+// Links resolve and release over whatever the lists hold, empty entries too.
+TEST_F(SpellSettingsTest, LinksResolveAndReleaseOverEmptyEntries) {
+  TPlayerSpellSettingsLibrary library;
+  library.whipLevels.SetItem(6, nullptr);
+  static_cast<TEObjectList*>(library.haloLevels.GetItem(1))->SetItem(2, nullptr);
+  library.minionLevels.SetItem(1, nullptr);
+  EXPECT_LT(library.ResolveLinks(nullptr), 0) << "no manager: no Vorthane";
+  EXPECT_EQ(library.ReleaseLinks(), 0);
+  EXPECT_EQ(library.whipLevels.GetCount(), 7);
+}
+
 TEST_F(SpellSettingsTest, UpgradeCostsAnswerLevelsTwoToFiveOnly) {
   TPlayerSpellSettingsLibrary library;
   const struct {
@@ -367,6 +378,30 @@ TEST_F(SpellSettingsTest, TheBaseSettingsIdsArePinnedByBytes) {
   TMinionSpellSettings minionLevel;
   ASSERT_TRUE(ReadArchive(minionLevel, ArchiveChunk().Bytes()));
   EXPECT_EQ(minionLevel.sendSpeedMultiplier, 1.0f);
+  // The minion's heal values by colour, each under its own id.
+  ASSERT_TRUE(ReadArchive(minionLevel, ArchiveChunk()
+                                           .Float(42, 1.0f)
+                                           .Float(44, 2.0f)
+                                           .Float(51, 3.0f)
+                                           .Float(52, 4.0f)
+                                           .Float(53, 5.0f)
+                                           .Float(54, 6.0f)
+                                           .Float(55, 7.0f)
+                                           .Float(56, 8.0f)
+                                           .Float(57, 9.0f)
+                                           .Float(43, 10.0f)
+                                           .Bytes()));
+  const float heals[] = {minionLevel.brownHitPoints, minionLevel.brownMana, minionLevel.redHitPoints,
+                         minionLevel.redMana,        minionLevel.greenHitPoints, minionLevel.greenMana,
+                         minionLevel.blueHitPoints,  minionLevel.blueMana,  minionLevel.sendSpeedMultiplier,
+                         minionLevel.missileDamageRadius};
+  for (int32_t i = 0; i < 10; ++i) EXPECT_EQ(heals[i], static_cast<float>(i + 1)) << i;
+  // The minion global settings write 11-19, then 21-23 (the two sounds and
+  // the camera); 20 and 24 at their defaults are left out.
+  TMinionSpellGlobalSettings fresh;
+  std::vector<int32_t> minionIds;
+  for (const auto& entry : ArchiveEntries(WriteArchive(fresh))) minionIds.push_back(entry.first);
+  EXPECT_EQ(minionIds, (std::vector<int32_t>{11, 12, 13, 14, 15, 16, 17, 18, 19, 21, 22, 23}));
   THaloSpellSettings halo;
   ASSERT_TRUE(ReadArchive(halo, ArchiveChunk().Float(49, 2.0f).Bytes()));
   EXPECT_EQ(halo.shockwaveDuration, 2.0f);
