@@ -56,7 +56,9 @@
 #include "tools/SampleEffects.h"
 #include "tools/SampleMaterials.h"
 #include "tools/SampleGroup.h"
+#include "game/Player/PlayerSpells.h"
 #include "tools/SamplePlayer.h"
+#include "tools/SampleSpells.h"
 #include "tools/SampleGates.h"
 #include "tools/SampleObjects.h"
 #include "tools/SampleProgression.h"
@@ -156,6 +158,7 @@ constexpr const char* kHelp =
     "      --gold N             the gameplay settings' \"Default gold\"\n"
     "      --progression sample the sample's progression groups, events and quest\n"
     "      --player sample      the priority set of the sample's enemy creature\n"
+    "      --spells sample      the whip's cast animation in the spell library\n"
     "      --tower-map FILE     a map of the tower domain, of type 2 (the campaign's start)\n"
     "      --loading-screen IMAGE  a loading screen of the last tower map\n"
     "      --loading-sound SONG    a loading sound of the last tower map\n"
@@ -390,6 +393,8 @@ int WriteSystemPack(const Args& args) {
       if (sample::FillSampleProgression(gameplay)) return Fail("system: cannot add the sample progression data");
     } else if (option == "--player" && value == "sample") {
       if (sample::FillSamplePlayerSettings(*pack)) return 1;
+    } else if (option == "--spells" && value == "sample") {
+      if (sample::FillSampleSpellSettings(*pack)) return 1;
     } else if (option == "--tower-map") {
       map = AddSettingsItem<TMapSettings>(gameplay.tower.maps);
       if (!map) return Fail("system: cannot add the map " + value);
@@ -975,6 +980,7 @@ int Sample(const Args& args) {
        "--gold",           "4321",
        "--progression",    "sample",
        "--player",         "sample",
+       "--spells",         "sample",
        "--tower-map",      "Maps\\Sample.vmp",
        "--loading-screen", "Sample_Loading.dds"},
       // The other packs the boot loads beside the system pack.
@@ -1078,6 +1084,8 @@ int main(int argc, char** argv) {
   RegisterObjectClass<TDungeonEnemySettingsList>();
   RegisterObjectClass<TCEffectR>();
   RegisterObjectClass<TCEffectRList>();
+  // The system pack's spell library with its settings and lists.
+  RegisterPlayerSpellClasses();
   RegisterResourceManagerClasses();
   // The campaign records the system pack's sample holds.
   RegisterObjectClass<TMapSettings>();

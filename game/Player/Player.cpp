@@ -174,6 +174,7 @@ void TPlayerE::Update(int64_t time, int64_t elapsed) {
 void TPlayerE::Pause() {
   TGroupE::Pause();
   control.ReleaseFocus();
+  control.spellManager.Cancel();
 }
 
 void TPlayerE::SetLeader(TCharacterE* member) {

@@ -209,7 +209,7 @@ bool TPlayerControl::ExecuteCommand(TKZClientCommand* command) {
         case 49:
           // Only after a skill, until the skill is cancelled.
           if (haloAllowed) {
-            spellManager.CastHalo();
+            spellManager.StartHalo();
             Record(command);
           }
           return true;
@@ -241,7 +241,7 @@ bool TPlayerControl::ExecuteCommand(TKZClientCommand* command) {
           return true;
         case 139:
           idleTime = 0;
-          if (spellManager.HasActiveSpell() && command->IsKindOf(TAimSelectCommand::kClassId))
+          if (spellManager.GetSpell() && command->IsKindOf(TAimSelectCommand::kClassId))
             spellManager.AimSelect(static_cast<TAimSelectCommand*>(command)->targetKind == 2);
           Record(command);
           return true;
@@ -285,14 +285,14 @@ bool TPlayerControl::HandleMinionCommand(TKZClientCommand* command) {
       // No casting at the tower and its special maps (location kinds 1, 5
       // and 6), the same kinds that forbid minion selection.
       TKZWorld* world = GetWorld();
-      if (!world || !TLocationData::IsSpecialLocationKind(world->GetLocationKind())) spellManager.CastSelected(acting);
+      if (!world || !TLocationData::IsSpecialLocationKind(world->GetLocationKind())) spellManager.PressButton();
       Record(command, 1);
       return true;
     }
     case 18:
       idleTime = 0;
       haloAllowed = 0;
-      if (GetActingCharacter()) spellManager.Release();
+      if (GetActingCharacter()) spellManager.ReleaseButton();
       Record(command);
       return true;
     case 2:
@@ -313,6 +313,13 @@ bool TPlayerControl::HandleMinionCommand(TKZClientCommand* command) {
     case 5:
     case 6:
     case 27:
+      // Taken by the spells while the button is held or a spell runs.
+      if (spellManager.TryMinionSpell()) {
+        idleTime = 0;
+        Record(command);
+        return true;
+      }
+      [[fallthrough]];
     case 28:
     case 29:
     case 30:
@@ -617,50 +624,4 @@ void TPlayerControl::LeaveMachineControl() {
 }
 
 
-// ---------------------------------------------------------------------------
-// The spell manager's calls.
 
-void TPlayerSpellManager::Note(const char* name) {
-  for (auto& call : calls_)
-    if (std::strcmp(call.first, name) == 0) {
-      ++call.second;
-      return;
-    }
-  calls_.emplace_back(name, 1);
-}
-
-int32_t TPlayerSpellManager::Calls(const char* name) const {
-  for (const auto& call : calls_)
-    if (std::strcmp(call.first, name) == 0) return call.second;
-  return 0;
-}
-
-void TPlayerSpellManager::Bind(TEObject* newOwner, const TEObject* newSettings) {
-  owner = newOwner;
-  settings = newSettings;
-  if (!newOwner) {
-    activeSpellId = -1;
-    pendingSpellId = -1;
-  }
-  Note("Bind");
-}
-
-void TPlayerSpellManager::Reset() {
-  activeSpellId = -1;
-  pendingSpellId = -1;
-  Note("Reset");
-}
-
-void TPlayerSpellManager::Cancel() { Note("Cancel"); }
-void TPlayerSpellManager::AimSelect(bool second) { Note(second ? "AimSelect2" : "AimSelect"); }
-void TPlayerSpellManager::Release() { Note("Release"); }
-void TPlayerSpellManager::CastHalo() { Note("CastHalo"); }
-void TPlayerSpellManager::CastSelected(TCharacterE* character) {
-  (void)character;
-  Note("CastSelected");
-}
-void TPlayerSpellManager::Update(int64_t now, int64_t elapsed) {
-  (void)now;
-  (void)elapsed;
-  Note("Update");
-}

@@ -20,6 +20,7 @@
 #include "kz/Entity/KZEntity.h"
 #include "kz/World/KZPlayerControl.h"
 #include "game/Player/PlayerFocus.h"
+#include "game/Player/SpellManager.h"
 #include "render/Device/REFrustumRecord.h"
 
 class TAvatarR;
@@ -29,40 +30,6 @@ class TGameTransitionInfo;
 class TKZWorld;
 class TPlayerE;
 struct TCActionEvent;
-
-// The player's spell manager as far as the control reaches it so far: its
-// binding and the calls it is given, counted by name (the spells come with
-// the spell manager itself).
-class TPlayerSpellManager {
- public:
-  // Owner and settings: the control and the game's spell settings (null,
-  // null: unbound; the two ids then become -1).
-  void Bind(TEObject* owner, const TEObject* settings);
-  void Reset();
-  void Cancel();
-  // The spell button released (skill cancel).
-  void Release();
-  void CastHalo();
-  // The aim select command: whether it selects the second target kind.
-  void AimSelect(bool second);
-  void CastSelected(TCharacterE* character);
-  void Update(int64_t now, int64_t elapsed);
-  bool HasActiveSpell() const { return activeSpellId >= 0; }
-  bool HasPendingSpell() const { return pendingSpellId >= 0; }
-  bool IsCasting() const { return HasActiveSpell(); }
-  // How often the named operation was called.
-  int32_t Calls(const char* name) const;
-
-  TEObject* owner = nullptr;            // not counted
-  const TEObject* settings = nullptr;   // not counted
-  int32_t activeSpellId = -1;
-  int32_t pendingSpellId = -1;
-  int32_t activeStepKind = 15;  // the step kind of the active spell's moves
-
- private:
-  void Note(const char* name);
-  std::vector<std::pair<const char*, int32_t>> calls_;
-};
 
 // What the first-person aim camera takes, as the spell's aim settings give
 // it (the camera's settings record: bone, -1 the pivot; offset; transition

@@ -112,7 +112,7 @@ void TPlayerControl::ExecuteMove(float x, float z, float strength) {
   z = Finite(z);
   strength = Finite(strength);
   if (strength < 0.0001f) x = z = 0.0f;
-  Move(x, z, strength, spellManager.HasActiveSpell() ? spellManager.activeStepKind : kPlainStepKind);
+  Move(x, z, strength, spellManager.IsBusy() ? spellManager.GetMoveKind() : kPlainStepKind);
 }
 
 void TPlayerControl::Move(float x, float z, float strength, int32_t stepKind) {
@@ -136,7 +136,7 @@ void TPlayerControl::Move(float x, float z, float strength, int32_t stepKind) {
     TCDirectionMoveDescription description;
     description.direction = {x, 0.0f, z};
     description.distance = 3.0f;
-    if (spellManager.IsCasting()) {
+    if (spellManager.IsBusy()) {
       description.moveKind = stepKind;
       if (own) description.speed = own->walkSpeed;
     } else {
@@ -222,7 +222,7 @@ void TPlayerControl::ExecuteAction(float x, float z, bool release) {
 void TPlayerControl::ExecuteSpinAttack() {
   constexpr int32_t kSpinStrike = 17;
   TCharacterE* acting = GetActingCharacter();
-  if (!acting || spellManager.HasPendingSpell() || spellManager.HasActiveSpell() || HasForcedBehavior(acting)) {
+  if (!acting || spellManager.IsBusy() || HasForcedBehavior(acting)) {
     lastActionId = -1;
     return;
   }

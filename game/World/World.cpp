@@ -25,6 +25,7 @@
 #include "game/Characters/Minions/Minion.h"
 #include "game/Machines/Ship.h"
 #include "game/Player/Player.h"
+#include "game/Player/PlayerSpells.h"
 #include "game/World/WorldNodes.h"
 #include "kz/Core/KZCore.h"
 #include "kz/Core/KZCoreMessage.h"
@@ -794,4 +795,12 @@ void RegisterWorldClasses() {
   RegisterObjectClass<TWorldScriptManager>();
   RegisterSelectionClasses();
   InstallWorldServices();
+}
+
+int32_t TWorld::GetSpellUpgradeCost(int32_t, int32_t level) {
+  auto* manager = dynamic_cast<TResourceManager*>(GetResourceManager());
+  TSystemResourcePack* pack = manager ? manager->GetSystemPack() : nullptr;
+  TEObject* spells = pack ? pack->GetSpellSettingsLibrary() : nullptr;
+  if (!spells || !spells->IsKindOf(TPlayerSpellSettingsLibrary::kClassId) || level == INT32_MAX) return 0;
+  return static_cast<TPlayerSpellSettingsLibrary*>(spells)->GetUpgradeCost(level + 1);
 }

@@ -251,7 +251,8 @@ class TWorld : public TKZWorld, public ICampaignWorld {
   int32_t GetDeathCauseId(int32_t, TEObject*) override { return -1; }
   int32_t GetFirstPlayerUpgradeLevel(int32_t) override { return -1; }
   void GetRevivePrice(int32_t* base, int32_t* perLevel) override;
-  int32_t GetSpellUpgradeCost(int32_t, int32_t) override { return 0; }
+  // The system pack's spell library's cost of the level after `level`.
+  int32_t GetSpellUpgradeCost(int32_t spell, int32_t level) override;
   void CountMatchEndOnAvatars() override {}
   bool FindItemResource(int32_t id, TItemResourceInfo* out) override;
   int32_t FindForgeableItem(int32_t itemKind, const int32_t minions[4]) override;

@@ -457,7 +457,7 @@ TEST_F(PlayerControlTest, AHaloAfterSkillCancelWaitsForTheNextSkillAndMachinesTa
   NewClientCommand<TSkillCommand>(skill);
   NewClientCommand<TSkillCancelCommand>(cancel);
   NewClientCommand<THaloSpellCommand>(halo);
-  const auto halos = [&] { return control().spellManager.Calls("CastHalo"); };
+  const auto halos = [&] { return control().spellManager.Calls("StartHalo"); };
   Tick(halo.Get());
   EXPECT_EQ(halos(), 0) << "no skill yet";
   Tick(skill.Get(), halo.Get());
@@ -499,12 +499,12 @@ TEST_F(PlayerControlTest, ASkillCastsNothingAtTheTowerAndItsSpecialMaps) {
   } cases[] = {{0, true}, {1, false}, {2, true}, {3, true}, {4, true}, {5, false}, {6, false}, {7, true}};
   for (const auto& c : cases) {
     static_cast<PlacedWorld*>(world.Get())->kind = c.kind;
-    const int32_t casts = control().spellManager.Calls("CastSelected");
-    const int32_t halos = control().spellManager.Calls("CastHalo");
+    const int32_t casts = control().spellManager.Calls("Press");
+    const int32_t halos = control().spellManager.Calls("StartHalo");
     control().haloAllowed = 0;
     Tick(skill.Get(), halo.Get());
-    EXPECT_EQ(control().spellManager.Calls("CastSelected") - casts, c.casts ? 1 : 0) << c.kind;
-    EXPECT_EQ(control().spellManager.Calls("CastHalo") - halos, 1) << c.kind;
+    EXPECT_EQ(control().spellManager.Calls("Press") - casts, c.casts ? 1 : 0) << c.kind;
+    EXPECT_EQ(control().spellManager.Calls("StartHalo") - halos, 1) << c.kind;
   }
   control().Detach();
 }

@@ -19,6 +19,7 @@
 #include "game/Characters/Resources/AvatarResource.h"
 #include "game/Commands/ClientCommands.h"
 #include "game/Player/Player.h"
+#include "game/Player/PlayerSpell.h"
 #include "game/Player/tests/ImageCapture.h"
 #include "game/Settings/Campaign/tests/CampaignFixture.h"
 #include "game/Settings/System/GameplaySettings.h"
@@ -234,7 +235,7 @@ TEST_F(PlayerMoveTest, AimModeTellsTheImageAndAnAimWithoutMagnitudeOnlyTurns) {
   choice->targetKind = 2;
   control().ExecuteCommand(choice);
   EXPECT_EQ(control().spellManager.Calls("AimSelect2"), 0) << "no spell runs";
-  control().spellManager.activeSpellId = 1;
+  TECreateObject<TWhipSpell>(control().spellManager.spell);
   control().ExecuteCommand(choice);
   EXPECT_EQ(control().spellManager.Calls("AimSelect2"), 1) << "kind 2: the second";
   EXPECT_EQ(control().spellManager.Calls("AimSelect"), 0);
@@ -242,7 +243,7 @@ TEST_F(PlayerMoveTest, AimModeTellsTheImageAndAnAimWithoutMagnitudeOnlyTurns) {
   control().ExecuteCommand(choice);
   EXPECT_EQ(control().spellManager.Calls("AimSelect2"), 1);
   EXPECT_EQ(control().spellManager.Calls("AimSelect"), 1) << "kind 1: the first";
-  control().spellManager.activeSpellId = -1;
+  control().spellManager.spell.ReleaseRef();
   control().Detach();
 }
 
