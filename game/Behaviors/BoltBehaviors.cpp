@@ -201,7 +201,7 @@ bool TBoltB::PassesBoltFilter(TKZEntity* entity) {
     for (float& channel : query.damage.channels) channel = 0.0f;
     if (const auto* projectile = skill.As<TCSkill>();
         projectile && projectile->IsKindOf(TCProjectileS::kClassId))
-      query.damage = static_cast<const TCProjectileS*>(projectile)->projectileDamage;
+      query.damage = static_cast<const TCProjectileS*>(projectile)->damage;
     query.friendlyAllowed = character->forcedTarget.entity.Get() == entity ? 1 : 0;
   }
   if (!static_cast<TLocalEntity*>(entity)->CanBeTargetedBy(&query)) return false;

@@ -21,13 +21,6 @@ class TCHealS : public TCSkill {
 class TCResurrectS : public TCSkill {
   TE_CLASS_INFO(TCResurrectS, TCSkill, 0x46470c)
 };
-// The projectile skills; the damage their projectiles carry.
-class TCProjectileS : public TCRangedS {
-  TE_CLASS_INFO(TCProjectileS, TCRangedS, 0x46472c)
-
- public:
-  TDamageValues projectileDamage;
-};
 class TCLureS : public TCProjectileS {
   TE_CLASS_INFO(TCLureS, TCProjectileS, 0x464754)
 };
