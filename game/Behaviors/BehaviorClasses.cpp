@@ -17,6 +17,7 @@
 #include "game/Behaviors/TeleportToTowerBehavior.h"
 #include "game/Behaviors/TargetBehavior.h"
 #include "game/Behaviors/ThrownBehavior.h"
+#include "game/Behaviors/WebCocoonedBehavior.h"
 #include "game/Characters/Behaviors/BehaviorServices.h"
 #include "game/Characters/Combat/CharacterBehaviorsMore.h"
 #include "game/Characters/Combat/CharacterReactions.h"
@@ -197,8 +198,6 @@ VT_SHELL(TNewChargeBE, TCBehavior, 0x46bcea)
 VT_SHELL_RESOURCE(TNewChargeBR, TCBehaviorResource, 0x46bceb, "Charge")
 VT_SHELL_RESOURCE(TSubduedFollowBR, TTargetBR, 0x464159, "Subdued Follow")
 VT_SHELL(TSubduedFollowB, TTargetB, 0x46415a)
-VT_SHELL_RESOURCE(TWebCocoonedBR, TCBehaviorResource, 0x464161, "Web Cocooned")
-VT_SHELL(TWebCocoonedB, TCBehavior, 0x464162)
 VT_SHELL_RESOURCE(TInteractionBR, TCBehaviorResource, 0x464163, "Interaction")
 VT_SHELL_RESOURCE(TSuckedIntoBR, TCBehaviorResource, 0x464165, "Sucked Into")
 VT_SHELL_RESOURCE(TSyncAttackBR, TCBehaviorResource, 0x464169, "(Work In Progress) Sync Attack")
