@@ -14,6 +14,7 @@
 #include "game/Behaviors/ScriptedMovementBehavior.h"
 #include "game/Behaviors/SkillBehavior.h"
 #include "game/Behaviors/SteerShipBehavior.h"
+#include "game/Behaviors/SuckedIntoBehavior.h"
 #include "game/Behaviors/TeleportToTowerBehavior.h"
 #include "game/Behaviors/TargetBehavior.h"
 #include "game/Behaviors/ThrownBehavior.h"
@@ -199,7 +200,6 @@ VT_SHELL_RESOURCE(TNewChargeBR, TCBehaviorResource, 0x46bceb, "Charge")
 VT_SHELL_RESOURCE(TSubduedFollowBR, TTargetBR, 0x464159, "Subdued Follow")
 VT_SHELL(TSubduedFollowB, TTargetB, 0x46415a)
 VT_SHELL_RESOURCE(TInteractionBR, TCBehaviorResource, 0x464163, "Interaction")
-VT_SHELL_RESOURCE(TSuckedIntoBR, TCBehaviorResource, 0x464165, "Sucked Into")
 VT_SHELL_RESOURCE(TSyncAttackBR, TCBehaviorResource, 0x464169, "(Work In Progress) Sync Attack")
 VT_SHELL(TSyncAttackB, TCBehavior, 0x46416a)
 VT_SHELL_RESOURCE(TSyncAttackVictimBR, TCBehaviorResource, 0x46416b, "(Work In Progress) Sync Attack Victim")
