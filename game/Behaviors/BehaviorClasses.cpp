@@ -15,6 +15,7 @@
 #include "game/Behaviors/SkillBehavior.h"
 #include "game/Behaviors/SteerShipBehavior.h"
 #include "game/Behaviors/SuckedIntoBehavior.h"
+#include "game/Behaviors/SuspendBehavior.h"
 #include "game/Behaviors/TeleportToTowerBehavior.h"
 #include "game/Behaviors/TargetBehavior.h"
 #include "game/Behaviors/ThrownBehavior.h"
@@ -206,8 +207,6 @@ VT_SHELL_RESOURCE(TSyncAttackVictimBR, TCBehaviorResource, 0x46416b, "(Work In P
 VT_SHELL(TSyncAttackVictimB, TCBehavior, 0x46416c)
 VT_SHELL_RESOURCE(TPushPBR, TCBehaviorResource, 0x46902d, "Push")
 VT_SHELL_RESOURCE(TTransportPBR, TCBehaviorResource, 0x46902e, "Transport")
-VT_SHELL_RESOURCE(TSuspendBR, TCBehaviorResource, 0x46be2c, "Suspend")
-VT_SHELL(TSuspendBE, TCBehavior, 0x46be2d)
 
 #define VT_ROW(Class) {Class::kClassId, Class::kBaseClassId, &TECreateObject<Class>}
 
