@@ -11,6 +11,7 @@
 #include "game/Behaviors/SuspendBehavior.h"
 #include "game/Behaviors/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Resources/tests/PropertyHelpers.h"
+#include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 #include "testsupport/ByteFixture.h"
 
@@ -227,6 +228,36 @@ TEST(SuspendResource, StoredFormAndTheEditorKeepsValuesAtZeroOrMore) {
   EXPECT_EQ(behavior.GetIdlePriority(), 39);
   EXPECT_EQ(behavior.GetRunningPriority(), 39);
   EXPECT_EQ(behavior.GetStartMode(), 0);
+}
+
+// The stored form: the base's fields, then 50 to 53 when not at their
+// defaults.
+TEST(SuspendResource, StoredFormBytes) {
+  TSuspendBR resource;
+  resource.distanceFromPlayer = 12.0f;
+  resource.distanceCheckTime = 0.5f;
+  resource.suspendDuration = 8.0f;
+  const auto Fix = [](const std::vector<uint8_t>& bytes) {
+    return testsupport::ByteFixture().Bytes(bytes.data(), bytes.size());
+  };
+  const testsupport::ArchiveChunk expected = testsupport::ArchiveChunk()
+                                                 .Raw(16, Fix(testsupport::WriteArchive(resource.rwHelper)))
+                                                 .Raw(18, Fix(testsupport::WriteArchive(resource.conditions)))
+                                                 .Raw(19, Fix(testsupport::WriteArchive(resource.actions)))
+                                                 .Raw(24, Fix(testsupport::WriteArchive(resource.nextBehavior)))
+                                                 .Float(50, 12.0f)
+                                                 .Float(51, 0.5f)
+                                                 .Float(53, 8.0f);
+  EXPECT_EQ(testsupport::WriteArchive(resource), expected.Bytes());
+  TSuspendBR back;
+  ASSERT_TRUE(testsupport::ReadArchive(back, expected.Bytes()));
+  EXPECT_EQ(back.timeBetweenSuspends, 5.0f) << "absent: the default";
+  EXPECT_EQ(back.distanceCheckTime, 0.5f);
+  std::vector<uint8_t> cut = expected.Bytes();
+  for (size_t keep = 0; keep < cut.size(); ++keep) {
+    TSuspendBR truncated;
+    testsupport::ReadArchive(truncated, std::vector<uint8_t>(cut.begin(), cut.begin() + static_cast<long>(keep)));
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "game/Characters/Resources/tests/PropertyHelpers.h"
 #include "game/Characters/Skills/DamageEffects.h"
 #include "game/Objects/WebCocoon.h"
+#include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 #include "testsupport/ByteFixture.h"
 
@@ -242,6 +243,34 @@ TEST(WebCocoonedResource, StoredFormAndCandidacy) {
   EXPECT_EQ(behavior.GetIdlePriority(), 96);
   EXPECT_EQ(behavior.GetRunningPriority(), 96);
   EXPECT_TRUE(behavior.CanStart());
+}
+
+// The stored form: the base's fields, then 70 the link's chunk and 71 the
+// modifier when not 1.
+TEST(WebCocoonedResource, StoredFormBytes) {
+  TWebCocoonedBR resource;
+  resource.cocoonObject.SetResourceId(12);
+  resource.scaleModifier = 0.5f;
+  const auto Fix = [](const std::vector<uint8_t>& bytes) {
+    return testsupport::ByteFixture().Bytes(bytes.data(), bytes.size());
+  };
+  const testsupport::ArchiveChunk expected = testsupport::ArchiveChunk()
+                                                 .Raw(16, Fix(testsupport::WriteArchive(resource.rwHelper)))
+                                                 .Raw(18, Fix(testsupport::WriteArchive(resource.conditions)))
+                                                 .Raw(19, Fix(testsupport::WriteArchive(resource.actions)))
+                                                 .Raw(24, Fix(testsupport::WriteArchive(resource.nextBehavior)))
+                                                 .Chunk(70, testsupport::ArchiveChunk().Int(19, 12))
+                                                 .Float(71, 0.5f);
+  EXPECT_EQ(testsupport::WriteArchive(resource), expected.Bytes());
+  TWebCocoonedBR back;
+  ASSERT_TRUE(testsupport::ReadArchive(back, expected.Bytes()));
+  EXPECT_EQ(back.cocoonObject.GetResourceId(), 12);
+  EXPECT_EQ(back.scaleModifier, 0.5f);
+  const std::vector<uint8_t> bytes = expected.Bytes();
+  for (size_t keep = 0; keep < bytes.size(); ++keep) {
+    TWebCocoonedBR truncated;
+    testsupport::ReadArchive(truncated, std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(keep)));
+  }
 }
 
 }  // namespace
