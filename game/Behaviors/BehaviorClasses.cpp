@@ -6,6 +6,7 @@
 #include "game/Behaviors/AttackBehavior.h"
 #include "game/Behaviors/BoneAttachedBehavior.h"
 #include "game/Behaviors/DefaultBehavior.h"
+#include "game/Behaviors/InteractionBehavior.h"
 #include "game/Behaviors/LostBehavior.h"
 #include "game/Behaviors/MinionGates.h"
 #include "game/Behaviors/MountBehaviors.h"
@@ -200,7 +201,6 @@ VT_SHELL(TNewChargeBE, TCBehavior, 0x46bcea)
 VT_SHELL_RESOURCE(TNewChargeBR, TCBehaviorResource, 0x46bceb, "Charge")
 VT_SHELL_RESOURCE(TSubduedFollowBR, TTargetBR, 0x464159, "Subdued Follow")
 VT_SHELL(TSubduedFollowB, TTargetB, 0x46415a)
-VT_SHELL_RESOURCE(TInteractionBR, TCBehaviorResource, 0x464163, "Interaction")
 VT_SHELL_RESOURCE(TSyncAttackBR, TCBehaviorResource, 0x464169, "(Work In Progress) Sync Attack")
 VT_SHELL(TSyncAttackB, TCBehavior, 0x46416a)
 VT_SHELL_RESOURCE(TSyncAttackVictimBR, TCBehaviorResource, 0x46416b, "(Work In Progress) Sync Attack Victim")
@@ -480,6 +480,7 @@ void RegisterBehaviorClassTable(TMinionBehaviorCreatorLookup minionCreators) {
   services.requestUnpark = &RequestParkedMountUnpark;
   SetBehaviorServices(services);
   SetDismountGateRelease(&ReleaseMinionGateUser);
+  SetInteractionTypesLookup(&ListInteractionTypes);
 }
 
 #undef VT_SHELL
