@@ -17,6 +17,7 @@
 #include "game/Behaviors/SteerShipBehavior.h"
 #include "game/Behaviors/SuckedIntoBehavior.h"
 #include "game/Behaviors/SuspendBehavior.h"
+#include "game/Behaviors/SyncAttackBehaviors.h"
 #include "game/Behaviors/TeleportToTowerBehavior.h"
 #include "game/Behaviors/TargetBehavior.h"
 #include "game/Behaviors/ThrownBehavior.h"
@@ -201,10 +202,6 @@ VT_SHELL(TNewChargeBE, TCBehavior, 0x46bcea)
 VT_SHELL_RESOURCE(TNewChargeBR, TCBehaviorResource, 0x46bceb, "Charge")
 VT_SHELL_RESOURCE(TSubduedFollowBR, TTargetBR, 0x464159, "Subdued Follow")
 VT_SHELL(TSubduedFollowB, TTargetB, 0x46415a)
-VT_SHELL_RESOURCE(TSyncAttackBR, TCBehaviorResource, 0x464169, "(Work In Progress) Sync Attack")
-VT_SHELL(TSyncAttackB, TCBehavior, 0x46416a)
-VT_SHELL_RESOURCE(TSyncAttackVictimBR, TCBehaviorResource, 0x46416b, "(Work In Progress) Sync Attack Victim")
-VT_SHELL(TSyncAttackVictimB, TCBehavior, 0x46416c)
 VT_SHELL_RESOURCE(TPushPBR, TCBehaviorResource, 0x46902d, "Push")
 VT_SHELL_RESOURCE(TTransportPBR, TCBehaviorResource, 0x46902e, "Transport")
 
