@@ -297,6 +297,47 @@ TEST_F(Interactions, DeactivatingTheCharacterReleasesTheEngagedComponent) {
   creature->behaviorManager.character = creature;
 }
 
+TEST_F(Interactions, OnlyInstantDeathZeroOneOrTwoGoOnToTheFallCheck) {
+  struct Case {
+    int32_t instantDeath;
+    int32_t dies;  // -1: a gibbed death, which this kind (no gibbed body) may refuse
+    bool nodeCheck;
+  } const cases[] = {{0, 0, true}, {1, 1, true}, {2, -1, true}, {3, 0, false}, {-1, 0, false}};
+  for (const Case& c : cases) {
+    creature->dead = 0;
+    creature->lifeTracker.life = 10.0f;
+    creature->stateFlags &= ~TCharacterE::kStateNodeCheck;
+    Bait().settings.onSuccess.instantDeath = c.instantDeath;
+    Bait().settings.onSuccess.fall = 1;
+    Begin();
+    Done(0);
+    Done(1);
+    Done(2);
+    if (c.dies >= 0) EXPECT_EQ(creature->IsDead(), c.dies != 0) << "instant death " << c.instantDeath;
+    EXPECT_EQ((creature->stateFlags & TCharacterE::kStateNodeCheck) != 0, c.nodeCheck)
+        << "instant death " << c.instantDeath;
+    behavior.Stop();
+  }
+}
+
+TEST_F(Interactions, AStopDuringAnAnimationEndsTheComponentsPhase) {
+  Begin();
+  ASSERT_EQ(Bait().phase, 1);
+  behavior.Stop();
+  EXPECT_EQ(Bait().phase, 0);
+}
+
+TEST_F(Interactions, ABlendToAnOwnerScaleOfZeroKeepsTheOverrideOnAtZero) {
+  holder->scale = 0.0f;
+  Bait().settings.scaling = {1, 1.0f, 0.0f};
+  creature->localTime = 0;
+  Begin();
+  creature->localTime = 1000000;
+  behavior.Update(0, 0);
+  EXPECT_EQ(creature->scaleOverride, 0.0f) << "zero is a scale, only below it switches off";
+  EXPECT_EQ(creature->GetScale(), 0.0f);
+}
+
 TEST(InteractionResource, StoredFormBytes) {
   TInteractionBR resource;
   EXPECT_FALSE(resource.SupportsStumbleInterrupt());

@@ -212,6 +212,39 @@ TEST_F(SyncAttacks, AWebbedOrPairedVictimDoesNotWaitAndAVictimWaitingForAnotherM
   far->syncAttackVictims.attacker.ReleaseRef();
 }
 
+TEST_F(SyncAttacks, ACandidateAlreadyUnderAttackIsPassedOver) {
+  near->syncAttackVictims.attacker = far;
+  ASSERT_TRUE(behavior.CanStart());
+  EXPECT_EQ(behavior.victim.Get(), far);
+  near->syncAttackVictims.attacker.ReleaseRef();
+}
+
+TEST_F(SyncAttacks, LandingOffTheNodesAsksForAGroundCheckAndGivesUp) {
+  ASSERT_TRUE(behavior.CanStart());
+  behavior.TCBehavior::Start(attacker);
+  behavior.SetState(TSyncAttackB::kLand);
+  EXPECT_FALSE(behavior.aborted) << "landed on a node";
+  behavior.Stop();
+  ASSERT_TRUE(behavior.CanStart());
+  behavior.TCBehavior::Start(attacker);
+  attacker->stateFlags &= ~TCharacterE::kStateNodeCheck;
+  attacker->nodeLayer = -1;
+  behavior.SetState(TSyncAttackB::kLand);
+  EXPECT_TRUE(behavior.aborted);
+  EXPECT_TRUE(attacker->stateFlags & TCharacterE::kStateNodeCheck);
+}
+
+TEST_F(SyncAttacks, OnlyTheEndsOfItsStrikeEndTheVictim) {
+  Landed(nearSide, near);
+  behavior.Update(attacker->localTime, 33333);
+  ASSERT_EQ(nearSide.state, TSyncAttackVictimB::kStrike);
+  nearSide.HandleEvent({TCBehaviorEvent::kHit, nearSide.actionId, nullptr});
+  EXPECT_FALSE(nearSide.flags & TCBehavior::kFlagFinished) << "a hit is no end";
+  nearSide.HandleEvent({TCBehaviorEvent::kActionSucceeded, nearSide.actionId, nullptr});
+  EXPECT_TRUE(nearSide.flags & TCBehavior::kFlagFinished);
+  EXPECT_FALSE(nearSide.aborted);
+}
+
 TEST(SyncAttackResources, CandidacyAndPriorities) {
   TSyncAttackBR attack;
   TSyncAttackVictimBR victim;
