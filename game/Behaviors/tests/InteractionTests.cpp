@@ -210,6 +210,7 @@ TEST_F(Interactions, AnEngagedComponentServesOneBehaviourAndARefusalChangesNothi
   EXPECT_EQ(other.delay, TInteractionB::kRefusedDelay);
   EXPECT_FALSE(other.offer) << "the offer is dropped";
   EXPECT_FALSE(other.engagedComponent);
+  EXPECT_FALSE(other.Engage(&Bait())) << "the lock holds against a direct engagement too";
   EXPECT_EQ(Bait().currentBehavior.Get(), &behavior);
   EXPECT_EQ(creature->lifeTracker.protectionCount, 1);
   EXPECT_EQ(creature->interactionCount, 1);

@@ -137,6 +137,13 @@ TEST_F(WebCocoons, ASpentWebHoldsASecondLessAndAHugeHoldTimeSaturates) {
   ASSERT_EQ(behavior.Start(victim), 0);
   behavior.Update(0, 1);
   EXPECT_EQ(behavior.cocoonTimer, INT64_MAX) << "no wrap into the negative";
+  behavior.Stop();
+  web->holdTime = INT64_MIN;
+  web->stateNumber = TCWebbedDE::kStateSpent;
+  Timings().timings.releaseAnimationLength = 0;
+  ASSERT_EQ(behavior.Start(victim), 0);
+  behavior.Update(0, 1);
+  EXPECT_EQ(behavior.cocoonState, TWebCocoonedB::kReleasing) << "no wrap into a long hold";
 }
 
 TEST_F(WebCocoons, ADeathReleasesAtOnceAndOnlyThenDoesAStopRequestEndIt) {
