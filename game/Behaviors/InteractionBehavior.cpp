@@ -268,7 +268,9 @@ void TInteractionB::Stop() {
   if (character && actionId != -1) character->QueueInterruptAction();
   actionId = -1;
   TKZWorld* world = character ? character->GetEntityWorld() : nullptr;
-  if (!(world && (world->GetFlags() & 0x10)) && state >= kLeadIn) Finish();
+  // A world being taken down applies no outcome; nor does a behaviour that
+  // never engaged (a stop of an idle one raises no events).
+  if (Component() && !(world && (world->GetFlags() & TKZWorld::kFlagDeactivating))) Finish();
   GiveBackCounts();
   Disengage();
   if (character) character->scaleOverride = -1.0f;

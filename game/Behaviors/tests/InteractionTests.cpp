@@ -288,6 +288,22 @@ TEST_F(Interactions, LoopTimingsFromTheComponentNotANumberIsZero) {
   }
 }
 
+TEST_F(Interactions, AStopWhileTheWorldIsTakenDownAppliesNoOutcome) {
+  Bait().settings.onSuccess.damage.SetPhysical(3.0f);
+  Begin();
+  world.SetFlags(TKZWorld::kFlagDeactivating);
+  behavior.Stop();
+  world.ClearFlags(TKZWorld::kFlagDeactivating);
+  EXPECT_EQ(Bait().outcomes, 0);
+  EXPECT_FLOAT_EQ(creature->lifeTracker.life, 10.0f);
+  EXPECT_FALSE(Bait().currentBehavior) << "released all the same";
+  Begin();
+  behavior.Stop();
+  EXPECT_EQ(Bait().outcomes, 1) << "otherwise the stop tells the component";
+  behavior.Stop();
+  EXPECT_EQ(Bait().outcomes, 1) << "a stop of the idle behaviour tells nothing";
+}
+
 TEST_F(Interactions, DeactivatingTheCharacterReleasesTheEngagedComponent) {
   creature->behaviorManager.AddBehavior(&behavior);
   Begin();
@@ -314,7 +330,9 @@ TEST_F(Interactions, OnlyInstantDeathZeroOneOrTwoGoOnToTheFallCheck) {
     Done(0);
     Done(1);
     Done(2);
-    if (c.dies >= 0) EXPECT_EQ(creature->IsDead(), c.dies != 0) << "instant death " << c.instantDeath;
+    if (c.dies >= 0) {
+      EXPECT_EQ(creature->IsDead(), c.dies != 0) << "instant death " << c.instantDeath;
+    }
     EXPECT_EQ((creature->stateFlags & TCharacterE::kStateNodeCheck) != 0, c.nodeCheck)
         << "instant death " << c.instantDeath;
     behavior.Stop();
