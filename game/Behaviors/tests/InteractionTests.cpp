@@ -9,7 +9,9 @@
 
 #include "game/Behaviors/InteractionBehavior.h"
 #include "game/Behaviors/tests/BehaviorWorldFixture.h"
+#include "base/Object/EList.h"
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Core/InteractionManager.h"
 #include "game/Characters/Resources/tests/PropertyHelpers.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
@@ -94,6 +96,7 @@ TEST_F(Interactions, FacingTheBaitAlreadyBeginsWithTheLeadInAndRunsThroughToDone
   EXPECT_EQ(creature->interactionCount, 1);
   Done(0);
   EXPECT_EQ(behavior.state, TInteractionB::kLoop);
+  EXPECT_LT(creature->scaleOverride, 0.0f) << "without scaling the override stays off";
   EXPECT_EQ(Bait().loopLength, 1) << "one cycle by default";
   EXPECT_EQ(behavior.animationVariant, 5);
   Done(1);
@@ -272,6 +275,7 @@ TEST_F(Interactions, LoopTimingsFromTheComponentNotANumberIsZero) {
     int64_t low, high;
   } const cases[] = {
       {{0, 2, 4, 0.0f, 0.0f}, 2, 4},
+      {{0, 0, 0, 0.0f, 0.0f}, 0, 0},
       {{0, -1, 4, 0.0f, 0.0f}, -1, -1},
       {{1, 0, 0, 0.5f, 0.5f}, 500000, 500000},
       {{2, 0, 0, std::nanf(""), std::nanf("")}, 0, 0},
@@ -355,6 +359,41 @@ TEST_F(Interactions, ABlendToAnOwnerScaleOfZeroKeepsTheOverrideOnAtZero) {
   behavior.Update(0, 0);
   EXPECT_EQ(creature->scaleOverride, 0.0f) << "zero is a scale, only below it switches off";
   EXPECT_EQ(creature->GetScale(), 0.0f);
+}
+
+TEST_F(Interactions, ThePriorityFollowsTheNearestOffersKind) {
+  TERef set, item;
+  set.Adopt(new TInteractionTypeSet);
+  item.Adopt(new TInteractionTypeSetItem);
+  item.As<TInteractionTypeSetItem>()->interactionType.id = 6;
+  set.As<TInteractionTypeSet>()->items.Add(item.Get());
+  own.typeSet.target = set.As<TESettings>();
+  TEIntList types;
+  ListInteractionTypes(&behavior, &types);
+  ASSERT_EQ(types.GetCount(), 1);
+  EXPECT_EQ(types.GetAt(0), 6);
+  TCInteractionManager::NearestEntry entry;
+  entry.type = 6;
+  entry.component = bait;
+  entry.record = &Bait().interaction;
+  creature->interactionManager.nearestPartners.push_back(entry);
+  struct Case {
+    int32_t kind;
+    int32_t priority;
+  } const cases[] = {{0, 32}, {1, 39}, {2, 87}, {3, 16}, {-1, 16}};
+  for (const Case& c : cases) {
+    Bait().interactionKind = c.kind;
+    behavior.UpdatePriority(0, 0);
+    EXPECT_EQ(behavior.GetIdlePriority(), c.priority) << "kind " << c.kind;
+    EXPECT_EQ(behavior.offer.Get(), bait.Get());
+  }
+  Bait().currentBehavior = &other;
+  behavior.UpdatePriority(0, 0);
+  EXPECT_EQ(behavior.GetIdlePriority(), 16) << "an engaged component is offered to no one";
+  EXPECT_FALSE(behavior.offer);
+  Bait().currentBehavior = nullptr;
+  creature->interactionManager.nearestPartners.clear();
+  own.typeSet.target = nullptr;
 }
 
 TEST(InteractionResource, StoredFormBytes) {

@@ -115,6 +115,7 @@ TEST_F(Suctions, ASuctionDroppedWhileQueuedFailsTheStartAndAFailedStartDropsIt) 
   victimKind.actionList.SetCount(0);
   victimKind.actionManager.defaultSet->ResolveItems();
   EXPECT_EQ(behavior.Start(victim), -1) << "no sucked-into action";
+  EXPECT_EQ(behavior.actionId, -1);
   EXPECT_FALSE(victim->suctionSource) << "the pending suction goes with the failed start";
 }
 

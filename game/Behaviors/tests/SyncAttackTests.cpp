@@ -185,8 +185,14 @@ TEST_F(SyncAttacks, AResetBehaviourOnEitherSideCancels) {
   EXPECT_TRUE(behavior.aborted);
   attacker->behaviorManager.forced.SetCount(0);
   behavior.Stop();
+  nearSide.Stop();
   EXPECT_EQ(attacker->interactionCount, 0);
   EXPECT_EQ(near->interactionCount, 0);
+  EXPECT_FALSE(behavior.resetSeen) << "the next pairing starts afresh";
+  EXPECT_FALSE(behavior.aborted);
+  Landed(farSide, far);  // the near one left the candidates at the stop
+  behavior.Update(attacker->localTime, 33333);
+  EXPECT_EQ(behavior.state, TSyncAttackB::kStrike);
 }
 
 TEST_F(SyncAttacks, AWebbedOrPairedVictimDoesNotWaitAndAVictimWaitingForAnotherMakesTheAttackerGiveUp) {

@@ -234,6 +234,23 @@ TEST_F(WebCocoons, AStopReachedFromTheCocoonsRemovalRemovesItOnce) {
   EXPECT_EQ(CocoonsInWorld(), 0);
 }
 
+TEST_F(WebCocoons, ALostWebReleasesAtOnceAndTheLoopingActionsEndStartsItAgain) {
+  Timings().timings = {{500000, 0, 300000}, 0};
+  TCWebbedDE* web = Web(5000000);
+  ASSERT_EQ(behavior.Start(victim), 0);
+  behavior.actionId = 5;
+  behavior.HandleEvent({TCBehaviorEvent::kActionSucceeded, 5, nullptr});
+  EXPECT_NE(behavior.actionId, 5) << "the loop's end is taken and the loop asked again";
+  EXPECT_EQ(behavior.cocoonState, TWebCocoonedB::kWrapping);
+  web->holding = 0;
+  EXPECT_FALSE(behavior.IsApplicable());
+  behavior.Update(0, 1);
+  EXPECT_EQ(behavior.cocoonState, TWebCocoonedB::kReleasing) << "no hold once the web is gone";
+  victim->effects.RemoveAllEffects();
+  behavior.Update(0, 1);
+  EXPECT_EQ(behavior.cocoonState, TWebCocoonedB::kReleasing);
+}
+
 TEST(WebCocoonedResource, StoredFormAndCandidacy) {
   TWebCocoonedBR resource;
   EXPECT_EQ(resource.scaleModifier, 1.0f);
