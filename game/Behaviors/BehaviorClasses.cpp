@@ -12,6 +12,7 @@
 #include "game/Behaviors/DefaultBehavior.h"
 #include "game/Behaviors/FormationBehavior.h"
 #include "game/Behaviors/HomeBehaviors.h"
+#include "game/Behaviors/InteractionBehavior.h"
 #include "game/Behaviors/LostBehavior.h"
 #include "game/Behaviors/MinionGates.h"
 #include "game/Behaviors/MountBehaviors.h"
@@ -20,9 +21,13 @@
 #include "game/Behaviors/ScriptedMovementBehavior.h"
 #include "game/Behaviors/SkillBehavior.h"
 #include "game/Behaviors/SteerShipBehavior.h"
+#include "game/Behaviors/SuckedIntoBehavior.h"
+#include "game/Behaviors/SuspendBehavior.h"
+#include "game/Behaviors/SyncAttackBehaviors.h"
 #include "game/Behaviors/TeleportToTowerBehavior.h"
 #include "game/Behaviors/TargetBehavior.h"
 #include "game/Behaviors/ThrownBehavior.h"
+#include "game/Behaviors/WebCocoonedBehavior.h"
 #include "game/Characters/Behaviors/BehaviorServices.h"
 #include "game/Characters/Combat/CharacterBehaviorsMore.h"
 #include "game/Characters/Combat/CharacterReactions.h"
@@ -144,18 +149,8 @@ VT_SHELL(TNewChargeBE, TCBehavior, 0x46bcea)
 VT_SHELL_RESOURCE(TNewChargeBR, TCBehaviorResource, 0x46bceb, "Charge")
 VT_SHELL_RESOURCE(TSubduedFollowBR, TTargetBR, 0x464159, "Subdued Follow")
 VT_SHELL(TSubduedFollowB, TTargetB, 0x46415a)
-VT_SHELL_RESOURCE(TWebCocoonedBR, TCBehaviorResource, 0x464161, "Web Cocooned")
-VT_SHELL(TWebCocoonedB, TCBehavior, 0x464162)
-VT_SHELL_RESOURCE(TInteractionBR, TCBehaviorResource, 0x464163, "Interaction")
-VT_SHELL_RESOURCE(TSuckedIntoBR, TCBehaviorResource, 0x464165, "Sucked Into")
-VT_SHELL_RESOURCE(TSyncAttackBR, TCBehaviorResource, 0x464169, "(Work In Progress) Sync Attack")
-VT_SHELL(TSyncAttackB, TCBehavior, 0x46416a)
-VT_SHELL_RESOURCE(TSyncAttackVictimBR, TCBehaviorResource, 0x46416b, "(Work In Progress) Sync Attack Victim")
-VT_SHELL(TSyncAttackVictimB, TCBehavior, 0x46416c)
 VT_SHELL_RESOURCE(TPushPBR, TCBehaviorResource, 0x46902d, "Push")
 VT_SHELL_RESOURCE(TTransportPBR, TCBehaviorResource, 0x46902e, "Transport")
-VT_SHELL_RESOURCE(TSuspendBR, TCBehaviorResource, 0x46be2c, "Suspend")
-VT_SHELL(TSuspendBE, TCBehavior, 0x46be2d)
 
 #define VT_ROW(Class) {Class::kClassId, Class::kBaseClassId, &TECreateObject<Class>}
 
@@ -430,6 +425,7 @@ void RegisterBehaviorClassTable(TMinionBehaviorCreatorLookup minionCreators) {
   services.isInFormationPosition = &FormationBehaviorInPosition;
   SetBehaviorServices(services);
   SetDismountGateRelease(&ReleaseMinionGateUser);
+  SetInteractionTypesLookup(&ListInteractionTypes);
 }
 
 #undef VT_SHELL

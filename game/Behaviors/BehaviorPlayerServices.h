@@ -33,6 +33,10 @@ struct TBehaviorPlayerCharacters {
   // The distance from the point to the nearest character a player of the
   // world controls; negative when there is none.
   float (*nearestDistance)(TKZWorld* world, const TEVector3& point) = nullptr;
+  // The world's players in list order and the character each controls
+  // (null for none or an index out of range).
+  int32_t (*playerCount)(TKZWorld* world) = nullptr;
+  TCharacterE* (*playerCharacter)(TKZWorld* world, int32_t index) = nullptr;
 };
 
 void SetBehaviorPlayerCharacters(const TBehaviorPlayerCharacters& services);

@@ -149,7 +149,7 @@ void TGoalGraphLostB::RequestStop(TCBehavior* next) {
   TCBehavior::RequestStop(next);
   if (!next) return;
   const bool givesWayAtOnce = next->GetClassId() == kResetBehaviorClassId || next->IsKindOf(TDeadB::kClassId) ||
-                              next->IsKindOf(TSuckedIntoB::kClassId) || next->IsKindOf(TBoneAttachedB::kClassId);
+                              next->IsKindOf(kSuckedIntoBehaviorClassId) || next->IsKindOf(TBoneAttachedB::kClassId);
   if (givesWayAtOnce) flags |= kFlagFinished;
 }
 

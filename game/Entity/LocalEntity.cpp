@@ -46,6 +46,30 @@ TCharacterInteraction* TCharacterInteractionCE::MatchInteraction(const TInteract
   return &interaction;
 }
 
+bool TCharacterInteractionCE::GetBaitLocation(TInteractionBait* out) {
+  auto* owner = entity && entity->IsKindOf(TKZLocalEntity::kClassId) ? static_cast<TKZLocalEntity*>(entity) : nullptr;
+  if (!owner || !out) return false;
+  const TKZTransform& at = owner->GetWorldTransform();
+  out->position = at.position;
+  out->orientation = at.rotation;
+  out->scale = owner->GetScale();
+  return true;
+}
+
+int32_t TCharacterInteractionCE::TestStartPosition(const TEVector3& position, float tolerance) {
+  TInteractionBait bait;
+  if (!GetBaitLocation(&bait)) return kBeginApproach;
+  const float dx = bait.position.x - position.x, dy = bait.position.y - position.y, dz = bait.position.z - position.z;
+  return dx * dx + dy * dy + dz * dz <= tolerance * tolerance ? kBeginLeadIn : kBeginApproach;
+}
+
+int32_t TCharacterInteractionCE::StartUserAnimation(TLocalEntity*, int32_t, int32_t*, int64_t*, int64_t) { return -1; }
+
+float TCharacterInteractionCE::GetOwnerScale() {
+  auto* owner = entity && entity->IsKindOf(TKZLocalEntity::kClassId) ? static_cast<TKZLocalEntity*>(entity) : nullptr;
+  return owner ? owner->GetScale() : 1.0f;
+}
+
 void InitDamageQuery(DamageQuery* query) {
   if (query) *query = DamageQuery{};
 }

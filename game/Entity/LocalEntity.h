@@ -288,23 +288,93 @@ class TLifeTrackerCE : public TLocalEntityComponentE {
   TLifeTrackerE* tracker = nullptr;  // owned
 };
 
+// What an interaction component asks of its user, step by step: its
+// animation states (0 lead-in, 1 loop, 2 lead-out) with their interrupt
+// handling and invulnerability, the loop's timing, the scale blend toward
+// the owner's scale and the two terminations. Held by the component until
+// its stored resource arrives (all defaults: handling mode 0, one loop
+// cycle, no scaling, no damage).
+struct TInteractionAnimationState {
+  int32_t handlingMode = 0;  // "Interrupt Handling": 0 play on, 1 next state, 2 terminate
+  uint8_t userBecomesInvulnerable = 0;
+};
+struct TInteractionLoopTiming {
+  int32_t timingMode = 0;  // 0 cycles, 1 and 2 a duration
+  int32_t minCycles = 1;   // -1 endless
+  int32_t maxCycles = 1;
+  float minDuration = 0.0f;  // seconds
+  float maxDuration = 0.0f;
+};
+struct TInteractionScaling {
+  uint8_t enabled = 0;
+  float leadInFraction = 1.0f;
+  float leadOutFraction = 0.0f;
+};
+struct TInteractionTermination {
+  TDamageValues damage;  // "Damage that should be inflicted on the interactor."
+  int32_t instantDeath = 0;  // 1 die, 2 gibbed with animation event 42
+  uint8_t fall = 0;
+};
+struct TInteractionSettings {
+  TInteractionAnimationState states[3];
+  TInteractionLoopTiming loop;
+  TInteractionScaling scaling;
+  uint8_t alwaysUseSuccessState = 0;
+  TInteractionTermination onSuccess;
+  TInteractionTermination onInterrupted;
+};
+// Where the bait is: position, orientation and scale.
+struct TInteractionBait {
+  TEVector3 position = {0.0f, 0.0f, 0.0f};
+  TEQuaternion orientation = {0.0f, 0.0f, 0.0f, 1.0f};
+  float scale = 1.0f;
+};
+
 // A component that lets characters interact with its entity.
 class TCharacterInteractionCE : public TLocalEntityComponentE {
   TE_CLASS_INFO(TCharacterInteractionCE, TLocalEntityComponentE, 0x460150)
 
  public:
+  // TestStartPosition's answers.
+  static constexpr int32_t kBeginApproach = 1;
+  static constexpr int32_t kBeginOrient = 2;
+  static constexpr int32_t kBeginLeadIn = 3;
+
   TCharacterInteractionCE() = default;
 
   // The component's interaction when it is active, has one and accepts the
   // asking entity; else null. The filters and height limits arrive with the
   // component's resource.
   virtual TCharacterInteraction* MatchInteraction(const TInteractionQuery& query);
+  // The bait at the owner's transform; false without an owner.
+  virtual bool GetBaitLocation(TInteractionBait* out);
+  // 3 within the tolerance of the bait, else 1 (the approach).
+  virtual int32_t TestStartPosition(const TEVector3& position, float tolerance);
+  // Starts the user's animation of the phase (0 lead-in, 1 loop, 2
+  // lead-out): the action's id and its length, the variant chosen kept in
+  // `variant`. -1 here: the animations arrive with the component's resource.
+  virtual int32_t StartUserAnimation(TLocalEntity* user, int32_t phase, int32_t* variant, int64_t* length,
+                                     int64_t loopLength);
+  // The owner's scale (1 without an owner).
+  virtual float GetOwnerScale();
+  // The phase the user reached (1 lead-in, 2 loop, 3 lead-out; 0 none).
+  virtual void SetPhase(int32_t newPhase) { phase = newPhase; }
+  // The interaction's end: interrupted or not.
+  virtual void ReportOutcome(bool wasInterrupted) { lastOutcome = wasInterrupted ? 2 : 1; }
 
   uint8_t hasInteraction = 0;
   TCharacterInteraction interaction;
   // The interaction behaviour using the component (counted); null while
   // the component is free.
   TERef currentBehavior;
+  // The interaction's kind (0 to 2) as the behaviour's priority reads it.
+  int32_t interactionKind = 0;
+  // Whether the component has its resource (without one, an interrupt
+  // kills the user).
+  uint8_t hasResource = 1;
+  TInteractionSettings settings;
+  int32_t phase = 0;
+  int32_t lastOutcome = 0;  // 1 success, 2 interrupted
 };
 
 // A component that holds two values for the entity's self-destruction.

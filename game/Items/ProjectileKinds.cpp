@@ -400,7 +400,7 @@ void TSuctionPE::HitEntity(TKZEntity* victim, uint8_t flags[2]) {
 void TSuctionPE::FillDamageValues(TKZEntity* victim, TDamageValues* out) {
   TSuctionPR* res = GetSuctionResource();
   TCharacterE* character = ProjectileKindsAsCharacter(victim);
-  if (character && character->behaviorManager.behaviors.FindClassId(TSuckedIntoB::kClassId) >= 0) {
+  if (character && character->behaviorManager.behaviors.FindClassId(kSuckedIntoBehaviorClassId) >= 0) {
     *out = TDamageValues{};
     return;
   }

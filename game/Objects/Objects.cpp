@@ -9,6 +9,7 @@
 #include "game/Objects/MeshDecals.h"
 #include "game/Objects/Transportables.h"
 #include "game/Objects/WaypointMarkers.h"
+#include "game/Objects/WebCocoon.h"
 #include "render/Models/REColliderResource.h"
 #include "render/Models/REModelResource.h"
 
@@ -46,6 +47,7 @@ void RegisterObjectClasses() {
   RegisterObjectClass<TStateOR>();
   RegisterObjectClass<TTransportableOR>();
   RegisterObjectClass<TWebCocoonOR>();
+  RegisterObjectClass<TWebCocoonOE>();
   RegisterObjectClass<TStateOE>();
   RegisterObjectClass<TDamageOE>();
   RegisterObjectClass<TPropOE>();

@@ -41,8 +41,24 @@ class TTransportableOR : public TCustomOR {
   TE_CLASS_INFO(TTransportableOR, TCustomOR, 0x46305b)
 };
 
+// The web cocoon's animation states as far as they are built: the duration
+// of each (0 wrap, 1 hold, 2 release) and the length of the release
+// animation, microseconds. Not stored yet: a cocoon read from a pack has all
+// zeros (each state passes at once and the hold lasts the web's whole hold
+// time).
+struct TWebCocoonTimings {
+  int64_t stateDurations[3] = {0, 0, 0};
+  int64_t releaseAnimationLength = 0;
+};
+
+// Makes web cocoons (TWebCocoonOE, game/Objects/WebCocoon.h).
 class TWebCocoonOR : public TStateOR {
   TE_CLASS_INFO(TWebCocoonOR, TStateOR, 0x463119)
+
+ public:
+  HRESULT CreateEntity(TERef& out) override;
+
+  TWebCocoonTimings timings;
 };
 
 // The objects projectiles meet: damage objects (a live state object with a

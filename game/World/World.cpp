@@ -690,6 +690,18 @@ float NearestPlayerCharacterDistance(TKZWorld* world, const TEVector3& point) {
   return nearest;
 }
 
+int32_t WorldPlayerCount(TKZWorld* world) {
+  auto* own = dynamic_cast<TWorld*>(world);
+  return own ? own->GetPlayerCount() : 0;
+}
+
+TCharacterE* WorldPlayerCharacter(TKZWorld* world, int32_t index) {
+  auto* own = dynamic_cast<TWorld*>(world);
+  if (!own || index < 0 || index >= own->GetPlayerCount()) return nullptr;
+  TPlayerE* player = own->GetPlayer(index);
+  return player ? player->GetMainCharacter() : nullptr;
+}
+
 // The area damage of an exploding character.
 int32_t DealCharacterAreaDamage(TKZWorld* world, const TRESphere* sphere, TDamageEvent* event) {
   return DealAreaDamage(dynamic_cast<TWorld*>(world), sphere, event);
@@ -782,6 +794,8 @@ void InstallWorldServices() {
   // A stroll's destination keeps its distance from the players' characters.
   TBehaviorPlayerCharacters playerCharacters;
   playerCharacters.nearestDistance = &NearestPlayerCharacterDistance;
+  playerCharacters.playerCount = &WorldPlayerCount;
+  playerCharacters.playerCharacter = &WorldPlayerCharacter;
   SetBehaviorPlayerCharacters(playerCharacters);
   TCharacterE::SetAreaDamageDealer(&DealCharacterAreaDamage);
   TCThrownAE::SetAreaDamageDealer(&DealThrownAreaDamage);

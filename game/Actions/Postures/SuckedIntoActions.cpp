@@ -5,6 +5,7 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
+#include "game/Characters/Combat/CharacterReactions.h"
 #include "game/Actions/Core/ActionHelpers.h"
 #include "game/Actions/Core/CreatureActionSupport.h"
 #include "game/Characters/Core/Character.h"
@@ -137,6 +138,16 @@ void TCSuckedIntoAR::ReleaseLinks() {
 // Running sucked-into action.
 
 int32_t TCSuckedIntoAE::FillRequest(const TCActionRequest& request) {
+  if (const auto* pulled = RequestRecord<TCSuckedIntoRequest>(request, kActionRequestSuckedInto)) {
+    // The sucked-into behaviour's request: toward the puller at its gun's
+    // speeds.
+    TCSuctionParameters values;
+    values.source = pulled->puller;
+    values.initialSpeed = pulled->motion.initialSpeed;
+    values.acceleration = pulled->motion.acceleration;
+    values.maxSpeed = pulled->motion.maxSpeed;
+    return SetupSuction(character, values);
+  }
   const auto* values = RequestRecord<TCSuctionParameters>(request, kActionRequestSuction);
   if (!values) return -1;
   return SetupSuction(character, *values);

@@ -26,6 +26,7 @@
 #include "game/Objects/OwnedFactories.h"
 #include "game/Objects/Transportables.h"
 #include "game/Objects/WaypointMarkers.h"
+#include "game/Objects/WebCocoon.h"
 #include "game/Settings/Maps/MapResources.h"
 #include "game/Settings/System/DetailSettings.h"
 #include "game/Settings/System/LODCrossFader.h"
@@ -152,7 +153,6 @@ VT_OBJECT_SHELL(TDockingAreaMarkerOR, TAreaMarkerOR, 0x464699)
 VT_OBJECT_SHELL(TBoneLinkDamageOR, TDamageOR, 0x46bcef)
 VT_OBJECT_SHELL(TBoneLinkDamageOE, TDamageOE, 0x46bcf0)
 VT_OBJECT_SHELL(TWebCocoonORPD, TStateORPD, 0x463118)
-VT_OBJECT_SHELL(TWebCocoonOE, TStateOE, 0x46311a)
 VT_OBJECT_SHELL(TStateOV, TCustomOV, 0x46300c)
 VT_OBJECT_SHELL(TWebCocoonOV, TStateOV, 0x46311b)
 VT_OBJECT_SHELL(TStateOI, TCustomOI, 0x46300b)
@@ -349,7 +349,7 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(135, TBoneLinkDamageOE, 1),
     VT_OBJECT_ROW(136, TWebCocoonORPD, 1),
     VT_OBJECT_ROW(137, TWebCocoonOR, 0),
-    VT_OBJECT_ROW(138, TWebCocoonOE, 1),
+    VT_OBJECT_ROW(138, TWebCocoonOE, 0),
     VT_OBJECT_ROW(139, TWebCocoonOV, 1),
     VT_OBJECT_ROW(140, TWebCocoonOI, 1),
     VT_OBJECT_ROW(141, TPossessionObeliskOR, 1),

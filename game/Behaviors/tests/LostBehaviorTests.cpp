@@ -12,6 +12,7 @@
 #include "game/Behaviors/BehaviorPlayerServices.h"
 #include "game/Behaviors/BoneAttachedBehavior.h"
 #include "game/Behaviors/LostBehavior.h"
+#include "game/Behaviors/SuckedIntoBehavior.h"
 #include "game/Behaviors/TeleportToTowerBehavior.h"
 #include "game/Characters/Combat/CharacterReactions.h"
 #include "game/Behaviors/tests/BehaviorWorldFixture.h"

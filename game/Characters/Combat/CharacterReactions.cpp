@@ -37,10 +37,6 @@ const TCombatRS& ReactionCombatDefaults() {
   return *defaults;
 }
 
-TCharacterE* CharacterReactionsAsCharacter(TEObject* object) {
-  return object && object->IsKindOf(TCharacterE::kClassId) ? static_cast<TCharacterE*>(object) : nullptr;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -58,15 +54,6 @@ TCBehavior* TCBehaviorManager::FindStartableBehavior(uint32_t classId) const {
 
 void TCBehaviorManager::AddBehavior(TCBehavior* behavior) {
   if (behavior) behaviors.Add(behavior);
-}
-
-int32_t TSuckedIntoB::Start() {
-  if (!character) return -1;
-  source = character->suctionSource;
-  character->ClearSuctionSource();
-  TCharacterE* sucking = CharacterReactionsAsCharacter(source.Get());
-  if (!sucking) return -1;
-  return sucking->SetUpSuctionMotion(&motion);
 }
 
 // ---------------------------------------------------------------------------
@@ -190,15 +177,15 @@ void TCharacterE::RefillVacuumImpactBuffer(float seconds) {
 
 bool TCharacterE::SetSuctionSource(TKZEntity* source) {
   if (!source || suctionSource) return false;
-  if (!behaviorManager.FindLastBehavior(TSuckedIntoB::kClassId)) return false;
+  if (!behaviorManager.FindLastBehavior(kSuckedIntoBehaviorClassId)) return false;
   suctionSource = source;
   return true;
 }
 
 void TCharacterE::UpdateSuckedInto() {
   if (!suctionSource || !(stateFlags & kStateControlled)) return;
-  TCBehavior* sucked = behaviorManager.FindLastBehavior(TSuckedIntoB::kClassId);
-  if (!sucked || behaviorManager.HasBehaviorOfClass(TSuckedIntoB::kClassId)) return;
+  TCBehavior* sucked = behaviorManager.FindLastBehavior(kSuckedIntoBehaviorClassId);
+  if (!sucked || behaviorManager.HasBehaviorOfClass(kSuckedIntoBehaviorClassId)) return;
   behaviorManager.QueueBehavior(sucked);
 }
 

@@ -1,7 +1,8 @@
-// What a character's body reactions hand over: the stumble, fall and
-// sucked-into behaviours (least forms: they keep what the character gives
-// them; their running comes with the behaviours), the suction motion record
-// a sucking character fills, and the vacuum gun skill with its resource.
+// What a character's body reactions hand over: the stumble and fall
+// behaviours (least forms: they keep what the character gives them; their
+// running comes with the behaviours), the sucked-into behaviour's class and
+// request, the suction motion record a sucking character fills, and the
+// vacuum gun skill with its resource.
 //
 // Simulation thread only.
 #pragma once
@@ -40,17 +41,15 @@ class TStumbleBackBE : public TCBehavior {
   uint8_t startable = 1;
 };
 
-// Pulls the character toward its suction source. Starting it fills its
-// motion from the sucking character and clears the victim's source.
-class TSuckedIntoB : public TCBehavior {
-  TE_CLASS_INFO(TSuckedIntoB, TCBehavior, 0x464166)
+// The sucked-into behaviour's class (built with the behaviours): the
+// character's reactions queue it while a suction is pending.
+constexpr uint32_t kSuckedIntoBehaviorClassId = 0x464166;
 
- public:
-  // The start step: the source (a character) fills the motion; -1 without
-  // a character or a character source.
-  int32_t Start();
-
-  TERef source;  // the entity pulling, taken at the start
+// The sucked-into action's request from the behaviour: the character pulling
+// and the motion its vacuum gun gives (SetUpSuctionMotion).
+constexpr int32_t kActionRequestSuckedInto = 641;
+struct TCSuckedIntoRequest {
+  TERef puller;  // TKZLocalEntity
   TCSuctionMotion motion;
 };
 

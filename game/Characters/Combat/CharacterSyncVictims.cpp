@@ -40,6 +40,8 @@ void TCSyncAttackVictims::Clear() {
   enabled = 0;
   entries.clear();
   running.ReleaseRef();
+  candidates.clear();
+  attacker.ReleaseRef();
 }
 
 HRESULT TCharacterE::BindResource(TKZEntityResource* newResource) {

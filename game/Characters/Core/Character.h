@@ -452,7 +452,9 @@ class TCharacterE : public TPriorityCharacterE {
   // appearance's scale modifiers (0 without an appearance), R and S the
   // resource's "Scale Min" and "Scale Max" (1.0 without a resource).
   float ComputeScale() const;
-  float GetScale() override { return scale; }
+  // The scale override while one is on (an interaction's blend), else the
+  // character's own scale.
+  float GetScale() override { return scaleOverride >= 0.0f ? scaleOverride : scale; }
   // The editor's clamp: at most 100 for a boss with a large contact radius,
   // else at most 50; a negative value is stored as -1.0.
   void SetContactRadius(float value);
@@ -1499,6 +1501,11 @@ class TCharacterE : public TPriorityCharacterE {
   uint8_t resurrectEffectOn = 0;
   // Queries.
   TCSyncAttackVictims syncAttackVictims;
+  // Interactions and paired attacks the character takes part in (each holds
+  // one count while it runs).
+  int32_t interactionCount = 0;
+  // Negative: off.
+  float scaleOverride = -1.0f;
   uint8_t onSteepWalkPlane = 0;  // recomputed by every update
   std::unique_ptr<TCFloatState> floatState;  // while the character can float
   // The ground under the water while floating; +infinity once out of it.

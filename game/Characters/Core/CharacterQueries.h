@@ -31,6 +31,10 @@ struct TCSyncAttackVictims {
   uint8_t enabled = 0;
   std::vector<Entry> entries;
   TERef running;
+  // The characters a sync attacker may jump (counted), and the character
+  // attacking this one now (counted; none while free).
+  std::vector<TERef> candidates;
+  TERef attacker;
 
   // The first entry of the key, or null.
   const Entry* FindByKey(int32_t key) const;
@@ -39,7 +43,7 @@ struct TCSyncAttackVictims {
   // every sync-attack victim action of the resource's action list under its
   // key, the first of a key kept, enabled when any was found; 0.
   int32_t Build(TCharacterE* character, const TEObject* behaviorResource);
-  // Disabled, emptied, the running attack released.
+  // Disabled, emptied, the running attack, candidates and attacker released.
   void Clear();
 };
 

@@ -23,16 +23,14 @@ class TKZWorld;
 class TLocalEntity;
 struct InteractionMatch;
 
-// A behaviour that walks to an interaction partner and uses it: its flag
-// word (bit 0x2: takes no nearest partner) and the interaction type its
-// resource names (0 none).
-class TInteractionB : public TCBehavior {
-  TE_CLASS_INFO(TInteractionB, TCBehavior, 0x464164)
-
- public:
-  uint32_t flagWord = 0;
-  int32_t interactionType = 0;
-};
+// The interaction behaviour's class (built with the behaviours), which walks
+// to an interaction partner and uses it.
+constexpr uint32_t kInteractionBehaviorClassId = 0x464164;
+// The interaction types an interaction behaviour asks nearest partners for,
+// appended to `types` (none when it takes no nearest partner). Installed by
+// the behaviours; without it no behaviour asks.
+using TInteractionTypesLookup = void (*)(TCBehavior* behavior, TEIntList* types);
+void SetInteractionTypesLookup(TInteractionTypesLookup lookup);
 
 // A subdued character's behaviour: while its subdue word is set the
 // character takes no interactions.

@@ -328,42 +328,52 @@ void TCInteractionManager::AddCandidate(TLocalEntity* candidate) {
   AddOffering(candidate, KindOf(candidate), &offered);
 }
 
+namespace {
+TInteractionTypesLookup g_interactionTypes = nullptr;
+}  // namespace
+
+void SetInteractionTypesLookup(TInteractionTypesLookup lookup) { g_interactionTypes = lookup; }
+
 void TCInteractionManager::RebuildNearestPartners() {
   nearestPartners.clear();
   if (!owner) return;
   TCBehaviorManager& behaviors = owner->behaviorManager;
+  if (!g_interactionTypes) return;
   for (int32_t index = 0; index < behaviors.behaviors.GetCount(); ++index) {
     TEObject* object = behaviors.behaviors.GetItem(index);
-    if (!object || !object->IsKindOf(TInteractionB::kClassId)) continue;
-    auto* behavior = static_cast<TInteractionB*>(object);
-    const int32_t type = behavior->interactionType;
-    if ((behavior->flagWord & 0x2u) || type == 0) continue;
-    bool listed = false;
-    for (const NearestEntry& entry : nearestPartners) listed = listed || entry.type == type;
-    if (listed) continue;
-    TEIntList types;
-    types.Add(type);
-    TInteractionQuery query;
-    query.asking = owner;
-    query.interactions = &types;
-    NearestEntry best;
-    float bestScore = 0.0f;
-    bool found = false;
-    for (const Partner& partner : partners) {
-      TEObject* entity = partner.entity.Get();
-      if (!entity || !entity->IsKindOf(TLocalEntity::kClassId)) continue;
-      auto* local = static_cast<TLocalEntity*>(entity);
-      InteractionMatch match;
-      if (local->FindCharacterInteraction(&query, &match) < 0 || !match.component.Get() || !match.record) continue;
-      const float score = -DistanceSquared3(local->GetWorldTransform().position, volume.ownerPosition);
-      if (found && score <= bestScore) continue;
-      found = true;
-      bestScore = score;
-      best.type = type;
-      best.component = match.component.Get();
-      best.record = match.record;
+    if (!object || !object->IsKindOf(kInteractionBehaviorClassId)) continue;
+    TEIntList wanted;
+    g_interactionTypes(static_cast<TCBehavior*>(object), &wanted);
+    for (int32_t w = 0; w < wanted.GetCount(); ++w) {
+      const int32_t type = wanted.GetAt(w);
+      if (type == 0) continue;
+      bool listed = false;
+      for (const NearestEntry& entry : nearestPartners) listed = listed || entry.type == type;
+      if (listed) continue;
+      TEIntList types;
+      types.Add(type);
+      TInteractionQuery query;
+      query.asking = owner;
+      query.interactions = &types;
+      NearestEntry best;
+      float bestScore = 0.0f;
+      bool found = false;
+      for (const Partner& partner : partners) {
+        TEObject* entity = partner.entity.Get();
+        if (!entity || !entity->IsKindOf(TLocalEntity::kClassId)) continue;
+        auto* local = static_cast<TLocalEntity*>(entity);
+        InteractionMatch match;
+        if (local->FindCharacterInteraction(&query, &match) < 0 || !match.component.Get() || !match.record) continue;
+        const float score = -DistanceSquared3(local->GetWorldTransform().position, volume.ownerPosition);
+        if (found && score <= bestScore) continue;
+        found = true;
+        bestScore = score;
+        best.type = type;
+        best.component = match.component.Get();
+        best.record = match.record;
+      }
+      if (found) nearestPartners.push_back(std::move(best));
     }
-    if (found) nearestPartners.push_back(std::move(best));
   }
 }
 

@@ -220,6 +220,9 @@ void TCWebbedDE::Activate() {
   activated = 1;
   remainingCount = 0;
   timeToNextTick = RollDuration("WebDuration (s)", "dWebDuration (s)");
+  holdTime = timeToNextTick;
+  holding = 1;
+  stateNumber = kStateHolding;
   if (applied || !owner) return;
   speedRequest.value = 0.0f;
   speedRequest.mixer = &owner->timeScaleMixer;
@@ -228,6 +231,8 @@ void TCWebbedDE::Activate() {
 }
 
 void TCWebbedDE::OnEnded() {
+  holding = 0;
+  stateNumber = kStateSpent;
   if (!applied) return;
   if (speedRequest.mixer) speedRequest.mixer->RemoveFloatSource(&speedRequest);
   speedRequest.mixer = nullptr;

@@ -109,8 +109,18 @@ class TCWebbedDE : public TCDamageEffect {
   float GetPoints() override { return Defense("WebPoints"); }
   float GetRegen() override { return Defense("WebRegen (pts/s)"); }
 
+  static constexpr int32_t kStateHolding = 0;
+  static constexpr int32_t kStateSpent = -1;
+
   TKZFloatSource speedRequest;
   uint8_t applied = 0;
+  // Set while the web holds the character (from activation to its end).
+  uint8_t holding = 0;
+  // Drawn when the web takes hold ("WebDuration (s)" and its spread, NaN 0,
+  // saturated).
+  int64_t holdTime = 0;
+  // 0 while the web holds, -1 once its strength has run out.
+  int32_t stateNumber = kStateHolding;
 };
 class TCSubdueDE : public TCDamageEffect {
   TE_CLASS_INFO(TCSubdueDE, TCDamageEffect, 0x46bcd2)

@@ -23,6 +23,12 @@
 
 namespace {
 
+// Stands in for the sucked-into behaviour, which the behaviours build.
+class SuckedIntoStandIn : public TCBehavior {
+  TE_CLASS_INFO(SuckedIntoStandIn, TCBehavior, kSuckedIntoBehaviorClassId)
+};
+
+
 // A level block: the kind projectiles always deflect from.
 class TCustomBE : public TLocalEntity {
   TE_CLASS_INFO(TCustomBE, TLocalEntity, 0x7F3B01)
@@ -262,7 +268,7 @@ TEST_F(ProjectileHitTest, SuctionDamageComesFromTheVictimsKind) {
   red.minionColour = 16;
   EXPECT_EQ(TSuctionPE::PropKindOf(minion), -1) << "a type outside 1, 2, 4, 8";
   // A character being sucked in takes nothing.
-  TERef sucked = testsupport::Make<TSuckedIntoB>();
+  TERef sucked = testsupport::Make<SuckedIntoStandIn>();
   other->behaviorManager.behaviors.Add(sucked.Get());
   TDamageValues out;
   shot->FillDamageValues(other, &out);

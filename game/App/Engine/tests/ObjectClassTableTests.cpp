@@ -57,7 +57,7 @@ TEST_F(ObjectClassTable, TheLandedRowsAreTheseAndTheOthersAreShells) {
       "TObjectR", "TCustomOE", "TCustomOR", "TMarkerObjectE", "TMarkerObjectR", "TMediaOE", "TWaypointMarkerOE",
       "TFlammableObjectE", "TPropOE", "TStateOE", "TStateOR", "TDamageOE", "TPushableOE", "TMinionConverterOE",
       "TWheelAxleOE", "TTransportableOE", "TTransportableOR", "TMinionChangingRoomOE", "TMachineOE",
-      "TBaseCatapultOE", "TBallistaOE", "TCatapultOE", "TWebCocoonOR", "TShipOE", "TMachineWallList",
+      "TBaseCatapultOE", "TBallistaOE", "TCatapultOE", "TWebCocoonOR", "TWebCocoonOE", "TShipOE", "TMachineWallList",
       "TTransportableMagnetInterface", "TSOAttributesR", "TSOAttributesE", "TStateObjectSC", "TSuckablePropOE",
       "TMeshDecalOE", "TCCheapPerceptionInfoR", "TLODCrossFaderDistancesR", "TLODCrossFaderR", "TMarkerData",
       "TMarkerDataList"};

@@ -18,6 +18,11 @@
 
 namespace {
 
+// Stands in for the sucked-into behaviour, which the behaviours build.
+class SuckedIntoStandIn : public TCBehavior {
+  TE_CLASS_INFO(SuckedIntoStandIn, TCBehavior, kSuckedIntoBehaviorClassId)
+};
+
 // A running behaviour that refuses (or allows) a reaction.
 class Busy : public TCBehavior {
  public:
@@ -217,7 +222,7 @@ TEST_F(Reactions, ASuctionHitThatUsesUpTheBufferSetsTheSourceOnce) {
   projectile.resource = &suction;
   TLocalEntity gun;
   TLocalEntity other;
-  auto* sucked = Own<TSuckedIntoB>();
+  auto* sucked = Own<SuckedIntoStandIn>();
   (void)sucked;
 
   character.OnVacuumProjectileHit(&projectile, &gun);
@@ -248,7 +253,7 @@ TEST_F(Reactions, SuctionHitsThatDoNotSuckIn) {
   EXPECT_EQ(character.stealthBlockedUntil, 1000000);
 
   // With one, but the buffer not used up, or an owner that is no local entity.
-  Own<TSuckedIntoB>();
+  Own<SuckedIntoStandIn>();
   character.vacuumImpactBuffer.value = 1.0f;
   character.OnVacuumProjectileHit(&projectile, &gun);
   EXPECT_EQ(character.suctionSource.Get(), nullptr);
@@ -269,32 +274,19 @@ TEST_F(Reactions, SuctionHitsThatDoNotSuckIn) {
   projectile.resource = nullptr;
 }
 
-TEST_F(Reactions, TheSuckedIntoBehaviourQueuesForAPlayersCharacterAndStartsTheMotion) {
+TEST_F(Reactions, TheSuckedIntoBehaviourQueuesOnceForAPlayersCharacterWithASuctionPending) {
   TCharacterE sucker;
-  auto* sucked = Own<TSuckedIntoB>();
-  sucked->character = &character;
+  Own<SuckedIntoStandIn>();
   ASSERT_TRUE(character.SetSuctionSource(&sucker));
   character.UpdateSuckedInto();
-  EXPECT_EQ(Queued(TSuckedIntoB::kClassId), 0) << "not the player's character";
+  EXPECT_EQ(Queued(kSuckedIntoBehaviorClassId), 0) << "not the player's character";
   character.stateFlags |= TCharacterE::kStateControlled;
   character.UpdateSuckedInto();
   character.UpdateSuckedInto();
-  EXPECT_EQ(Queued(TSuckedIntoB::kClassId), 1) << "once while queued";
-
-  // Starting takes the source's motion and clears the victim's source:
-  // a sucking character without a gun.
-  ASSERT_EQ(sucked->Start(), 0);
-  EXPECT_EQ(character.suctionSource.Get(), nullptr);
-  EXPECT_EQ(sucked->source.Get(), &sucker);
-  EXPECT_EQ(sucked->motion.acceleration, 100.0f);
-  EXPECT_EQ(sucked->motion.initialSpeed, 0.0f);
-  EXPECT_EQ(sucked->motion.maxSpeed, 100.0f);
-  EXPECT_EQ(sucked->motion.further[0], 0.9f);
-  EXPECT_EQ(sucked->motion.further[1], 0.5f);
-  EXPECT_EQ(sucked->motion.hookUp.hookUp, nullptr);
-  sucked->source.ReleaseRef();
+  EXPECT_EQ(Queued(kSuckedIntoBehaviorClassId), 1) << "once while queued";
+  character.ClearSuctionSource();
   character.UpdateSuckedInto();
-  EXPECT_EQ(Queued(TSuckedIntoB::kClassId), 1) << "no source: nothing";
+  EXPECT_EQ(Queued(kSuckedIntoBehaviorClassId), 1) << "no source: nothing";
 }
 
 TEST_F(Reactions, ASuckingCharacterWithAGunDrawsItsSuction) {
@@ -339,7 +331,7 @@ TEST_F(Reactions, AreaAndProjectileMessagesReachTheReactions) {
   kind.driveback = 0.2f;
   character.Activate(nullptr);  // makes the behaviours anew: the character's own come after it
   auto* stumble = Own<TStumbleBackBE>();
-  Own<TSuckedIntoB>();
+  Own<SuckedIntoStandIn>();
   ProjectileResource suction;
   TLocalEntity projectile;
   projectile.resource = &suction;

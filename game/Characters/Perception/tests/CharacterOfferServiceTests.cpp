@@ -17,6 +17,11 @@
 
 namespace {
 
+// Stands in for the interaction behaviour, which the behaviours build.
+class InteractionStandIn : public TCBehavior {
+  TE_CLASS_INFO(InteractionStandIn, TCBehavior, kInteractionBehaviorClassId)
+};
+
 class FadeSpy : public TCharacterE {
  public:
   uint32_t GetPresenceFlags() override { return presence; }
@@ -38,13 +43,13 @@ int32_t RecordCommand(TKZEntity*, int32_t command, const void* data, int32_t siz
 TEST(CharacterBehaviorQueries, StackedQueuedAndRunning) {
   TCharacterE character;
   EXPECT_EQ(character.GetBehaviorClassId(), -1);
-  EXPECT_FALSE(character.HasBehavior(TInteractionB::kClassId));
+  EXPECT_FALSE(character.HasBehavior(kInteractionBehaviorClassId));
   TERef stacked;
-  stacked.Adopt(new TInteractionB);
+  stacked.Adopt(new InteractionStandIn);
   character.behaviorManager.forced.Add(stacked.Get());
-  EXPECT_TRUE(character.HasBehavior(TInteractionB::kClassId)) << "only stacked";
+  EXPECT_TRUE(character.HasBehavior(kInteractionBehaviorClassId)) << "only stacked";
   EXPECT_FALSE(character.HasBehavior(TCBehavior::kClassId)) << "the stacked list is searched by exact class";
-  EXPECT_FALSE(character.IsCurrentBehavior(TInteractionB::kClassId));
+  EXPECT_FALSE(character.IsCurrentBehavior(kInteractionBehaviorClassId));
   TERef running;
   running.Adopt(new TSubduedB);
   character.behaviorManager.running = running;

@@ -19,6 +19,22 @@
 
 namespace {
 
+// Stands in for the interaction behaviour, which the behaviours build: the
+// interaction type it asks for, none while flagged.
+class InteractionStandIn : public TCBehavior {
+  TE_CLASS_INFO(InteractionStandIn, TCBehavior, kInteractionBehaviorClassId)
+
+ public:
+  int32_t interactionType = 0;
+  uint32_t flagWord = 0;
+};
+
+void StandInTypes(TCBehavior* behavior, TEIntList* types) {
+  auto* standIn = static_cast<InteractionStandIn*>(behavior);
+  if (!(standIn->flagWord & 0x2u)) types->Add(standIn->interactionType);
+}
+
+
 // An object that offers the interactions it is given.
 class OfferingObject : public TCustomOE {
  public:
@@ -464,13 +480,15 @@ TEST_F(InteractionManagerTest, EachBehaviourTypeGetsTheNearestComponentWhileItIs
   }
   TERef behaviors[2];
   for (int i = 0; i < 2; ++i) {
-    behaviors[i].Adopt(new TInteractionB);
-    behaviors[i].As<TInteractionB>()->interactionType = 7 + i;
+    behaviors[i].Adopt(new InteractionStandIn);
+    behaviors[i].As<InteractionStandIn>()->interactionType = 7 + i;
     owner->behaviorManager.AddBehavior(behaviors[i].As<TCBehavior>());
   }
-  behaviors[1].As<TInteractionB>()->flagWord = 0x2;
+  behaviors[1].As<InteractionStandIn>()->flagWord = 0x2;
   TCInteractionManager& manager = owner->interactionManager;
+  SetInteractionTypesLookup(&StandInTypes);
   manager.Refresh();
+  SetInteractionTypesLookup(nullptr);
 
   InteractionMatch match;
   EXPECT_FALSE(manager.GetNearestPartnerFor(&match, 0));
