@@ -7,6 +7,7 @@
 #include "base/Math/ERandom.h"
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
+#include "game/Behaviors/SkillBehavior.h"
 #include "game/Behaviors/TargetBehavior.h"
 #include "game/Characters/Combat/CharacterBehaviorsMore.h"
 #include "game/Characters/Core/Character.h"
