@@ -468,13 +468,13 @@ void TInteractionB::EnterAnimation(int32_t phase) {
   if (scaleSync.enabled) {
     if (phase == 0) {
       scaleStart = now;
-      scaleEnd = now + static_cast<int64_t>(static_cast<double>(length) * scaleSync.leadInFraction);
+      scaleEnd = AddMicrosecondsSaturated(now, ClampedMicroseconds(static_cast<double>(length) * scaleSync.leadInFraction));
       scalingUp = 1;
     } else if (phase == 1) {
       character->scaleOverride = ownerScale >= 0.0f ? ownerScale : -1.0f;
     } else {
       scaleEnd = AddMicrosecondsSaturated(now, length);
-      scaleStart = now + static_cast<int64_t>(static_cast<double>(length) * scaleSync.leadOutFraction);
+      scaleStart = AddMicrosecondsSaturated(now, ClampedMicroseconds(static_cast<double>(length) * scaleSync.leadOutFraction));
       scalingUp = 0;
     }
   }
