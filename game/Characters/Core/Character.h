@@ -580,6 +580,9 @@ class TCharacterE : public TPriorityCharacterE {
   void AnnounceBurningEnded();
   bool IsBurning() const;
   int32_t SpendMana(float cost);
+  // The live skills made again from the resource's skill list (bound
+  // when the manager has an owner); nothing without a resource.
+  void RebuildOwnSkills();
   // The current mana; SetMana keeps it between 0 and the maximum.
   float GetMana() const { return mana; }
   void SetMana(float value);
@@ -1337,7 +1340,7 @@ class TCharacterE : public TPriorityCharacterE {
   int64_t hostileNearbyRecheckTime = 0;
   // The event listeners are the collider's (collider.listeners).
   TCEffectList effects;
-  std::vector<TERef> skills;  // TCSkill
+  TCSkillManager skillManager;  // the live skills (TCSkillList)
   TERef deadSetup;  // TDeadBSetupInfo
   int64_t lastHitReactionTime = 0;
   int32_t hitAnimationCount = 0;

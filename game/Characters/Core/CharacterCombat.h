@@ -109,9 +109,6 @@ struct TCKillRecord {
 
 // ---- Skills and behaviours the damage steps use (least form) ----------------------
 
-class TCBoltS : public TCSkill {
-  TE_CLASS_INFO(TCBoltS, TCSkill, 0x464702)
-};
 // Fires when the health falls through its fraction of the maximum.
 class TCHurtReactionS : public TCSkill {
   TE_CLASS_INFO(TCHurtReactionS, TCSkill, 0x46471e)
