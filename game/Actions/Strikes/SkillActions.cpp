@@ -54,6 +54,15 @@ int64_t ScaledLength(int64_t length, float speed) {
   return scaled < kLongest ? static_cast<int64_t>(scaled) : static_cast<int64_t>(kLongest);
 }
 
+int32_t MakeAndQueueSkillAction(uint32_t actionClassId, const SkillActionRecord& request, TCharacterE* character) {
+  TERef made;
+  if (!character || CreateObjectByClassId(actionClassId, made) < 0) return -1;
+  auto* action = made.As<TCSkillAE>();
+  if (!action || action->Setup(request) < 0) return -1;
+  // Priority 1, superseding and yielding (9), as every skill queues its use.
+  return character->QueueActionDefault(action, kQueueSupersedes | kQueueYields);
+}
+
 TCSkillAE::~TCSkillAE() { ClearMoveTarget(&target); }
 
 int64_t TCSkillAE::GetDuration() { return ShareOfTime(duration, interruptMoment); }

@@ -18,6 +18,11 @@
 
 class TAttachTrackerParentE;
 
+// The skill-action factory the live skills call: the action of the class
+// set up from the request and queued on the character (priority 1, flags
+// 9); the action id, or negative when it cannot be made, set up or queued.
+int32_t MakeAndQueueSkillAction(uint32_t actionClassId, const SkillActionRecord& request, TCharacterE* character);
+
 // An animation's length in microseconds at the speed: over |speed|, the
 // length itself for 0 or not a number, saturated at 9e18.
 int64_t ScaledLength(int64_t length, float speed);
