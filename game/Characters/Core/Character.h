@@ -724,6 +724,10 @@ class TCharacterE : public TPriorityCharacterE {
   // The turn action the mixer takes its turn animations from: the first
   // "Turn(Old)" action of type 0 in the resource's actions; null without.
   const TCTurnOldAR* FindTurnAction() const;
+  // The turn action turning the same way as `angle` (radians) whose angle
+  // is closest to it, the first of equals; turns of |angle| 0.00001 or
+  // less are skipped. Null for none.
+  TCTurnAR* FindTurnActionForAngle(float angle);
   // The pose update: with force a pose the mixer holds pending is evaluated
   // now with the tick it recorded. Then the pose action that fits the weapon
   // kind and the state (condition bit 0 without enemy contact, 1 with; bit
