@@ -728,6 +728,14 @@ class TCharacterE : public TPriorityCharacterE {
   // is closest to it, the first of equals; turns of |angle| 0.00001 or
   // less are skipped. Null for none.
   TCTurnAR* FindTurnActionForAngle(float angle);
+  // Plays the turn action for `angle` on mixer track 1 at the speed that
+  // turns through `angle` (its ratio to the animation's angle, clamped to
+  // half and twice): 0. When that plays for at most two ticks, or there is
+  // no turn for it, the character faces its desired direction at once
+  // (none: -1) and answers -1.
+  int32_t StartTurnAnimation(float angle);
+  // Ends the held turn-animation track.
+  void ReleaseTurnAnimationTrack();
   // The pose update: with force a pose the mixer holds pending is evaluated
   // now with the tick it recorded. Then the pose action that fits the weapon
   // kind and the state (condition bit 0 without enemy contact, 1 with; bit
@@ -1450,6 +1458,17 @@ class TCharacterE : public TPriorityCharacterE {
   int64_t reservedUntil = 0;
   TERef reservedBy;
   int64_t boltHoldTime = 0;
+  // The animated turn: the held mixer track that plays the turn animation,
+  // the animation's angle, the wanted angle's ratio to it, the animation's
+  // own speed, a speed factor and a timer (seconds).
+  struct TCTurnAnimationState {
+    TERef track;  // TRETrackAM
+    float angle = 0.0f;
+    float ratio = 0.0f;
+    float animationSpeed = 0.0f;
+    float speedFactor = 1.0f;
+    float timer = 0.0f;
+  } turnAnimation;
   int64_t attachStamp = -1;      // localTime of the last placement of attached things
   int64_t lastStepElapsed = 0;   // the behaviour step's elapsed time of the last update
   uint8_t behaviorStepRan = 0;   // the last update ran the behaviour step

@@ -1,8 +1,14 @@
-// The turn a character looks up for an angle it wants to turn through.
+// The turn a character looks up for an angle it wants to turn through, and
+// the animated turn that plays it.
+#include <algorithm>
 #include <cmath>
 
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterActions.h"
+#include "kz/World/KZHookUp.h"
+#include "kz/World/KZWorld.h"
+#include "render/Models/REAnimation.h"
+#include "render/Models/REMixer.h"
 
 TCTurnAR* TCharacterE::FindTurnActionForAngle(float angle) {
   TCActionQuery query;
@@ -26,4 +32,56 @@ TCTurnAR* TCharacterE::FindTurnActionForAngle(float angle) {
     }
   }
   return best;
+}
+
+namespace {
+
+constexpr int32_t kTurnTrack = 1;
+constexpr int64_t kTurnFade = 200000;
+constexpr int64_t kTurnFadeBusy = 300000;
+constexpr float kTurnTimer = 2.0f;
+
+}  // namespace
+
+int32_t TCharacterE::StartTurnAnimation(float angle) {
+  TCTurnAR* turn = FindTurnActionForAngle(angle);
+  if (!turn) return -1;
+  TREAnimationResource* played = turn->GetAnimation();
+  const float turned = turn->turnAngle;
+  if (!played || !(std::fabs(turned) > 0.00001f)) return -1;
+  turnAnimation.angle = turned;
+  turnAnimation.ratio = angle / turned;
+  turnAnimation.animationSpeed = turn->animation.GetSpeed();
+  const float ratioSpeed = std::clamp(1.0f / turnAnimation.ratio, 0.5f, 2.0f);
+  const float speed = ratioSpeed * turnAnimation.animationSpeed * turnAnimation.speedFactor;
+  const int64_t length = PlayDurationAtSpeed(played->duration, speed);
+  TKZWorld* world = GetEntityWorld();
+  const int64_t tick = world ? world->GetTickDuration() : 0;
+  if (length <= 2 * tick) {
+    // Too short to be seen: face the direction at once.
+    SetFacingDirection(motion.headingX, motion.headingZ);
+    return -1;
+  }
+  auto* held = turnAnimation.track.As<TRETrackAM>();
+  int64_t remaining = 0;
+  const bool busy = held && held->GetFadeOutRemaining(&remaining) < 0;
+  TCTrackStartParams params;
+  params.animation = played;
+  params.fadeIn = params.fadeOut = busy ? kTurnFadeBusy : kTurnFade;
+  params.speed = speed;
+  params.rootMotion = true;
+  TREPlayTiming timing;
+  if (GetMixer()->StartTrackAnimation(kTurnTrack, params, &timing) < 0) return -1;
+  turnAnimation.track = GetMixer()->tracks[kTurnTrack];
+  GetMixer()->motionState = TCharacterMixer::kMotionOverride;
+  turnAnimation.timer = kTurnTimer;
+  return 0;
+}
+
+void TCharacterE::ReleaseTurnAnimationTrack() {
+  auto* held = turnAnimation.track.As<TRETrackAM>();
+  if (!held) return;
+  held->ResetMotion();
+  if (GetMixer()->motionState == TCharacterMixer::kMotionOverride) GetMixer()->StopMotionOverride();
+  turnAnimation.track.ReleaseRef();
 }

@@ -43,4 +43,36 @@ TEST_F(TurnLookup, NoTurnActionsGiveNone) {
   EXPECT_EQ(Character()->FindTurnActionForAngle(1.0f), nullptr);
 }
 
+// A 90-degree turn with a 45-degree turn animation plays it at half speed
+// on track 1; one played in at most two ticks faces at once.
+TEST_F(TurnLookup, TheTurnAnimationPlaysAtTheRatiosSpeedOrFacesAtOnce) {
+  TCharacterE* c = Character();
+  TCTurnAR* turn = AddAction<TCTurnAR>(TCTurnAR::kClassId);
+  turn->actionId = 30;
+  turn->animation.GetAnimationResourceLink()->SetTargetByName("[SYSTEM]SWING\\1");
+  turn->animation.AttachAnimation(turn, &resources);
+  InDefaultSet(turn);
+  Tick();
+  turn->turnAngle = 0.7853982f;
+  EXPECT_EQ(c->StartTurnAnimation(1.5707964f), 0);
+  EXPECT_FLOAT_EQ(c->turnAnimation.ratio, 2.0f);
+  TRETrackAM* track = c->turnAnimation.track.As<TRETrackAM>();
+  ASSERT_NE(track, nullptr);
+  EXPECT_EQ(track, c->GetMixer()->GetTrack(1));
+  EXPECT_FLOAT_EQ(track->GetSpeed(), 0.5f) << "half speed";
+  EXPECT_EQ(c->GetMixer()->motionState, TCharacterMixer::kMotionOverride);
+  EXPECT_EQ(c->turnAnimation.timer, 2.0f);
+  c->ReleaseTurnAnimationTrack();
+  EXPECT_EQ(c->turnAnimation.track.Get(), nullptr);
+
+  // Forty times as fast: 50,000 us, within two ticks of 33,333.
+  turn->animation.SetSpeed(40.0f);
+  c->motion.headingX = 1.0f;
+  c->motion.headingZ = 0.0f;
+  EXPECT_EQ(c->StartTurnAnimation(1.5707964f), -1);
+  EXPECT_EQ(c->turnAnimation.track.Get(), nullptr);
+  EXPECT_EQ(c->StartTurnAnimation(-1.0f), -1) << "no turn the other way";
+  turn->animation.DetachAnimation();
+}
+
 }  // namespace
