@@ -736,6 +736,15 @@ class TCharacterE : public TPriorityCharacterE {
   int32_t StartTurnAnimation(float angle);
   // Ends the held turn-animation track.
   void ReleaseTurnAnimationTrack();
+  // Whether a remaining turn of `angle` (radians) counts as done: below
+  // 0.5 rad along a path, below 0.02 rad without one.
+  static bool IsTurnDone(float angle, bool hasPath);
+  // One tick (seconds) of the animated turn toward the motion's heading:
+  // done, the character faces it and the turn state clears (true); else
+  // the turn animation is (re)started or carried on and the facing turns
+  // by its share of the step (false). With no turn animation to play, the
+  // heading is faced at once (true).
+  bool AnimatedTurnStep(float seconds, bool hasPath);
   // The pose update: with force a pose the mixer holds pending is evaluated
   // now with the tick it recorded. Then the pose action that fits the weapon
   // kind and the state (condition bit 0 without enemy contact, 1 with; bit

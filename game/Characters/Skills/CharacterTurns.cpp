@@ -85,3 +85,52 @@ void TCharacterE::ReleaseTurnAnimationTrack() {
   if (GetMixer()->motionState == TCharacterMixer::kMotionOverride) GetMixer()->StopMotionOverride();
   turnAnimation.track.ReleaseRef();
 }
+
+bool TCharacterE::IsTurnDone(float angle, bool hasPath) { return std::fabs(angle) < (hasPath ? 0.5f : 0.02f); }
+
+bool TCharacterE::AnimatedTurnStep(float seconds, bool hasPath) {
+  constexpr float kPi = 3.14159265f;
+  TCTurnAnimationState& turn = turnAnimation;
+  turn.timer = std::max(0.0f, turn.timer - seconds);
+  const float wantX = motion.headingX, wantZ = motion.headingZ;
+  const float faceX = motion.facingX, faceZ = motion.facingZ;
+  // The signed angle from the wanted direction to the facing, in (-pi, pi].
+  float angle = std::atan2(wantX * faceZ - wantZ * faceX, wantX * faceX + wantZ * faceZ);
+  if (angle > kPi) angle -= 2.0f * kPi;
+  auto* held = turn.track.As<TRETrackAM>();
+  if (held && held->GetLocalTime() >= held->GetDuration()) {
+    ReleaseTurnAnimationTrack();
+    held = nullptr;
+  }
+  if (IsTurnDone(angle, hasPath)) {
+    ReleaseTurnAnimationTrack();
+    SetFacingDirection(wantX, wantZ);
+    turn.animationSpeed = turn.ratio = turn.timer = 0.0f;
+    return true;
+  }
+  const float rotation = turn.angle;
+  const float newRatio = std::fabs(rotation) > 0.00001f ? angle / rotation : 0.0f;
+  const bool offRatio = newRatio < 0.5f * turn.ratio || newRatio > 2.0f * turn.ratio;
+  if (!held || std::fabs(rotation) <= 0.00001f ||
+      (offRatio && (std::fabs(angle) >= kPi / 4.0f || turn.timer <= 0.0f))) {
+    if (StartTurnAnimation(angle) >= 0) return false;
+    // No turn to play (or one too short to see): the heading at once.
+    SetFacingDirection(wantX, wantZ);
+    turn.animationSpeed = turn.ratio = turn.timer = 0.0f;
+    return true;
+  }
+  // Carry on: the track's speed toward the one the ratio asks, by at most
+  // 5 per second; the facing turns by the track's share of the step.
+  const float wanted = std::clamp(1.0f / turn.ratio, 0.5f, 2.0f) * turn.animationSpeed * turn.speedFactor;
+  const float now = held->GetSpeed();
+  const float limit = 5.0f * seconds;
+  held->SetSpeed(now + std::clamp(wanted - now, -limit, limit));
+  const TREAnimationResource* played = held->GetAnimation();
+  const float length = played && played->duration > 0 ? static_cast<float>(played->duration) * 1e-6f : 0.0f;
+  float share = length > 0.0f ? rotation * turn.ratio * seconds * held->GetSpeed() / length : angle;
+  if (std::fabs(share) > std::fabs(angle)) share = angle;
+  // Turning by -share takes the facing toward the wanted direction.
+  const float c = std::cos(-share), s = std::sin(-share);
+  SetFacingDirection(faceX * c - faceZ * s, faceX * s + faceZ * c);
+  return false;
+}

@@ -2,8 +2,11 @@
 // closest angle, no near-zero turns.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "game/Actions/Core/tests/ActionWorldFixture.h"
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Core/LocomotionMotion.h"
 #include "game/Characters/Resources/CharacterActions.h"
 
 namespace {
@@ -72,6 +75,69 @@ TEST_F(TurnLookup, TheTurnAnimationPlaysAtTheRatiosSpeedOrFacesAtOnce) {
   EXPECT_EQ(c->StartTurnAnimation(1.5707964f), -1);
   EXPECT_EQ(c->turnAnimation.track.Get(), nullptr);
   EXPECT_EQ(c->StartTurnAnimation(-1.0f), -1) << "no turn the other way";
+  turn->animation.DetachAnimation();
+}
+
+TEST(TurnDone, ExactlyTheThresholdCountsAsNotTurned) {
+  const struct {
+    float angle;
+    bool hasPath;
+    bool done;
+  } cases[] = {
+      {0.02f, false, false}, {0.0199f, false, true}, {-0.02f, false, false},
+      {0.5f, true, false},   {0.4999f, true, true},  {0.02f, true, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TCharacterE::IsTurnDone(c.angle, c.hasPath), c.done) << c.angle << " " << c.hasPath;
+}
+
+// The animated turn starts the turn animation, turns the facing step by
+// step and ends facing the heading.
+TEST_F(TurnLookup, TheAnimatedTurnTurnsStepByStepAndEndsFacingTheHeading) {
+  TCharacterE* c = Character();
+  TCTurnAR* turn = AddAction<TCTurnAR>(TCTurnAR::kClassId);
+  turn->actionId = 31;
+  turn->animation.GetAnimationResourceLink()->SetTargetByName("[SYSTEM]SWING\\1");
+  turn->animation.AttachAnimation(turn, &resources);
+  InDefaultSet(turn);
+  Tick();
+  turn->turnAngle = 0.7853982f;
+  c->SetFacingDirection(0.0f, 1.0f);
+  c->motion.headingX = 1.0f;
+  c->motion.headingZ = 0.0f;
+  auto remaining = [&] {
+    return std::fabs(std::atan2(c->motion.headingX * c->motion.facingZ - c->motion.headingZ * c->motion.facingX,
+                                c->motion.headingX * c->motion.facingX + c->motion.headingZ * c->motion.facingZ));
+  };
+  const float start = remaining();
+  ASSERT_NEAR(start, 1.5707964f, 1e-5f);
+  EXPECT_FALSE(c->AnimatedTurnStep(0.033333f, false));
+  ASSERT_NE(c->turnAnimation.track.Get(), nullptr) << "the turn animation started";
+  float last = remaining();
+  bool done = false;
+  for (int i = 0; i < 200 && !done; ++i) {
+    done = c->AnimatedTurnStep(0.033333f, false);
+    EXPECT_LE(remaining(), last + 1e-5f) << "never turns away, step " << i;
+    last = remaining();
+  }
+  EXPECT_TRUE(done);
+  EXPECT_LT(remaining(), 1e-4f) << "faces the heading";
+  EXPECT_EQ(c->turnAnimation.track.Get(), nullptr);
+
+  // The motion update of a kind with turn actions turns through them
+  // instead of facing its heading at once.
+  kind()->lacksTurnAction = 0;
+  c->SetFacingDirection(0.0f, 1.0f);
+  c->motion.mode = kMotionHeading;
+  c->motion.headingX = 1.0f;
+  c->motion.headingZ = 0.0f;
+  UpdateCharacterMotion(c, 33333);
+  EXPECT_NE(c->turnAnimation.track.Get(), nullptr);
+  EXPECT_GT(remaining(), 1.0f) << "not snapped round";
+  kind()->lacksTurnAction = 1;
+  UpdateCharacterMotion(c, 33333);
+  EXPECT_LT(remaining(), 1e-4f) << "a kind without them faces at once";
+  ResetMotion(c, false);
+  c->ReleaseTurnAnimationTrack();
   turn->animation.DetachAnimation();
 }
 
