@@ -739,6 +739,11 @@ class TCharacterE : public TPriorityCharacterE {
   // Whether a remaining turn of `angle` (radians) counts as done: below
   // 0.5 rad along a path, below 0.02 rad without one.
   static bool IsTurnDone(float angle, bool hasPath);
+  // Whether the animated turn starts its animation again: no track held, a
+  // track without rotation, or a ratio (remaining angle over the
+  // animation's) outside half to twice the stored one while the angle is
+  // at least pi/4 or the turn timer ran out.
+  static bool TurnNeedsRestart(bool held, float rotation, float storedRatio, float angle, float timer);
   // One tick (seconds) of the animated turn toward the motion's heading:
   // done, the character faces it and the turn state clears (true); else
   // the turn animation is (re)started or carried on and the facing turns

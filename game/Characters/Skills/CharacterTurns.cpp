@@ -88,6 +88,14 @@ void TCharacterE::ReleaseTurnAnimationTrack() {
 
 bool TCharacterE::IsTurnDone(float angle, bool hasPath) { return std::fabs(angle) < (hasPath ? 0.5f : 0.02f); }
 
+bool TCharacterE::TurnNeedsRestart(bool held, float rotation, float storedRatio, float angle, float timer) {
+  constexpr float kQuarterPi = 0.78539816f;
+  if (!held || std::fabs(rotation) <= 0.00001f) return true;
+  const float ratio = angle / rotation;
+  const bool offRatio = ratio < 0.5f * storedRatio || ratio > 2.0f * storedRatio;
+  return offRatio && (std::fabs(angle) >= kQuarterPi || timer <= 0.0f);
+}
+
 bool TCharacterE::AnimatedTurnStep(float seconds, bool hasPath) {
   constexpr float kPi = 3.14159265f;
   TCTurnAnimationState& turn = turnAnimation;
@@ -109,10 +117,7 @@ bool TCharacterE::AnimatedTurnStep(float seconds, bool hasPath) {
     return true;
   }
   const float rotation = turn.angle;
-  const float newRatio = std::fabs(rotation) > 0.00001f ? angle / rotation : 0.0f;
-  const bool offRatio = newRatio < 0.5f * turn.ratio || newRatio > 2.0f * turn.ratio;
-  if (!held || std::fabs(rotation) <= 0.00001f ||
-      (offRatio && (std::fabs(angle) >= kPi / 4.0f || turn.timer <= 0.0f))) {
+  if (TurnNeedsRestart(held != nullptr, rotation, turn.ratio, angle, turn.timer)) {
     if (StartTurnAnimation(angle) >= 0) return false;
     // No turn to play (or one too short to see): the heading at once.
     SetFacingDirection(wantX, wantZ);

@@ -94,6 +94,14 @@ TEST_F(SkillProjectiles, OnlyAProjectileResourceSpawnsAProjectile) {
   ASSERT_NE(flying, nullptr);
   EXPECT_EQ(flying->owner.Get(), Owner()) << "launched for the skill's owner";
   EXPECT_GT(flying->initialVelocity.x, 0.0f) << "toward the target";
+
+  // Aimed, the launch goes through the aim solver: a reachable target
+  // spawns one more.
+  skillKind.As<TCProjectileSR>()->spray.enabled = false;
+  arrow.launchSpeed = 30.0f;
+  arrow.rangeMax = 50.0f;
+  EXPECT_EQ(Skill()->Apply(data), 0);
+  EXPECT_EQ(ProjectilesInWorld(), 2);
   ClearMoveTarget(&record.target);
 }
 

@@ -90,6 +90,28 @@ TEST(TurnDone, ExactlyTheThresholdCountsAsNotTurned) {
   for (const auto& c : cases) EXPECT_EQ(TCharacterE::IsTurnDone(c.angle, c.hasPath), c.done) << c.angle << " " << c.hasPath;
 }
 
+TEST(TurnDone, TheTurnAnimationRestartsOnlyWhenItNoLongerFits) {
+  const float quarter = 0.78539816f;
+  const struct {
+    bool held;
+    float rotation, storedRatio, angle, timer;
+    bool restart;
+  } cases[] = {
+      {false, 0.8f, 1.0f, 0.8f, 1.0f, true},        // nothing held
+      {true, 0.000005f, 1.0f, 0.8f, 1.0f, true},    // a track that does not rotate
+      {true, 0.8f, 1.0f, 0.8f, 1.0f, false},        // the ratio still fits
+      {true, 0.1f, 1.0f, quarter, 1.0f, true},      // off ratio at exactly pi/4
+      {true, 0.1f, 1.0f, 0.3f, 1.0f, false},        // off ratio, small angle, time left
+      {true, 0.1f, 1.0f, 0.3f, 0.0f, true},         // ... once the timer ran out
+      {true, 1.0f, 1.0f, 0.49f, 1.0f, false},       // below half, but small and in time
+      {true, 1.0f, 1.0f, 0.5f, 0.0f, false},        // exactly half still fits
+      {true, 1.0f, 1.0f, 2.0f, 0.0f, false},        // exactly twice still fits
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TCharacterE::TurnNeedsRestart(c.held, c.rotation, c.storedRatio, c.angle, c.timer), c.restart)
+        << &c - cases;
+}
+
 // The animated turn starts the turn animation, turns the facing step by
 // step and ends facing the heading.
 TEST_F(TurnLookup, TheAnimatedTurnTurnsStepByStepAndEndsFacingTheHeading) {

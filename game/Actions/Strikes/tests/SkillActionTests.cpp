@@ -702,4 +702,27 @@ TEST_F(SkillsInAWorld, AreaPlacesItsCentreAndGroundMediaInTheWorldAndTakesThemAw
   }
 }
 
+// The factory the live skills call: the action of the class set up from the
+// request and queued as a skill queues (1, 9); nothing for an unknown
+// class, a request it refuses or no character.
+TEST_F(SkillsInAWorld, TheFactoryMakesSetsUpAndQueuesTheAction) {
+  AddSkill<TCRangedSR>("Bolt");
+  SkillActionRecord record = Record(0.5f);
+  EXPECT_EQ(MakeAndQueueSkillAction(TCRangedSkillAE::kClassId, record, nullptr), -1) << "no character";
+  EXPECT_EQ(MakeAndQueueSkillAction(0x12345678, record, Character()), -1) << "no such class";
+  EXPECT_EQ(MakeAndQueueSkillAction(TCSkill::kClassId, record, Character()), -1) << "no skill action";
+  SkillActionRecord bare = Record(0.5f);
+  bare.animation = nullptr;
+  EXPECT_EQ(MakeAndQueueSkillAction(TCRangedSkillAE::kClassId, bare, Character()), -1) << "refused by its set-up";
+  const int32_t id = MakeAndQueueSkillAction(TCRangedSkillAE::kClassId, record, Character());
+  ASSERT_GE(id, 0);
+  EXPECT_TRUE(Character()->actionControl.IsActionPending(id));
+  const int32_t count = Character()->actionControl.GetQueueCount();
+  ASSERT_GT(count, 0);
+  TActionEntity* queued = Character()->actionControl.GetQueuedAction(count - 1);
+  EXPECT_TRUE(queued->IsKindOf(TCRangedSkillAE::kClassId));
+  EXPECT_EQ(queued->queueFlags, kQueueSupersedes | kQueueYields);
+  for (int i = 0; i < 60 && Character()->actionControl.IsActionPending(id); ++i) Tick();
+}
+
 }  // namespace

@@ -244,6 +244,20 @@ TEST_F(RangedSkills, AimedAndSprayedLaunches) {
     ClearMoveTarget(&record.target);
     ClearMoveTarget(&launch.target);
   }
+  // An overshoot carries the aim on along the line from the source.
+  {
+    kindOfSkill->anticipation.SetMaxDistance(0.0f);
+    TSkillTriggerRecord record = TriggerAt({source.x + 4.0f, source.y, source.z}, source);
+    TSkillProjectileFacts over = facts;
+    over.overshoot = 2.0f;
+    TSkillLaunchRecord launch;
+    ASSERT_TRUE(skill->BuildAimedLaunch(DataFor(record), over, &launch));
+    EXPECT_FLOAT_EQ(launch.aimPoint.x, source.x + 6.0f);
+    ASSERT_TRUE(skill->BuildAimedLaunch(DataFor(record), facts, &launch));
+    EXPECT_FLOAT_EQ(launch.aimPoint.x, source.x + 4.0f) << "none without one";
+    ClearMoveTarget(&record.target);
+    ClearMoveTarget(&launch.target);
+  }
   // Spraying with both angles 0 fires along the aimed line, unanticipated.
   {
     kindOfSkill->spray.enabled = true;
@@ -266,9 +280,35 @@ TEST_F(RangedSkills, AimedAndSprayedLaunches) {
     EXPECT_FLOAT_EQ(launch.velocity.y, -20.0f);
     TSkillTriggerRecord onSource = TriggerAt(source, source);
     EXPECT_FALSE(skill->BuildSprayLaunch(DataFor(onSource), facts, &launch)) << "no direction";
+    // Without the items' launch nothing spawns.
+    TSkillProjectileServices describeOnly;
+    describeOnly.describe = &FakeDescribe;
+    SetSkillProjectileServices(describeOnly);
+    EXPECT_EQ(skill->Apply(data), -2);
     for (TSkillTriggerRecord* r : {&record, &down, &onSource}) ClearMoveTarget(&r->target);
     ClearMoveTarget(&launch.target);
   }
+}
+
+TEST_F(RangedSkills, TargetsRateByHowFarAheadTheyStand) {
+  TERef held;
+  held.Adopt(new TCRangedSR);
+  TCRangedS* skill = Holder<TCRangedS>(held.As<TCRangedSR>());
+  ASSERT_NE(skill, nullptr);
+  TCharacterE* reference = skill->owner;
+  reference->SetFacingDirection(0.0f, 1.0f);
+  TCharacterE* ahead = Place(20, 30);  // 5 m along +z
+  TMoveTarget target;
+  SetMoveTargetEntity(ahead, &target);
+  float value = 0.0f;
+  ASSERT_EQ(skill->RateTarget(reference, target, &value), 0);
+  EXPECT_NEAR(value, -5.0f, 1e-4f);
+  TMoveTarget place;
+  SetMoveTargetPosition({1.0f, 0.0f, 1.0f}, &place);
+  EXPECT_EQ(skill->RateTarget(reference, place, &value), -1) << "no entity";
+  EXPECT_EQ(skill->RateTarget(nullptr, target, &value), -1);
+  ClearMoveTarget(&target);
+  ClearMoveTarget(&place);
 }
 
 TEST_F(RangedSkills, RangesFallBackToTheProjectilesAndSettersKeepThemConsistent) {
@@ -344,6 +384,8 @@ TEST_F(RangedSkills, ABoltsRefireDelayOnlyGrowsTheOwnersHold) {
     EXPECT_EQ(skill->owner->boltHoldTime, c.heldAfter) << c.seconds;
   }
   EXPECT_EQ(bolt->GetDuration(), 750000);
+  TCBoltS unmade;
+  EXPECT_LT(unmade.GetRefireDelay(), 0) << "no resource, no delay";
   // Queued by a use, the delay follows.
   bolt->refireDelay = 0.4f;
   skill->owner->boltHoldTime = 0;
@@ -411,6 +453,11 @@ TEST(RangedSkillForms, StoredFieldsAndTheMultiBoltsRefireDelayWrittenOnce) {
           .Chunk(72, ArchiveChunk().Byte(40, 1).Float(41, 10.0f).Float(42, 20.0f).Float(44, 0.25f).Float(46, 0.5f));
   TCProjectileSR read;
   ASSERT_TRUE(testsupport::ReadArchive(read, projectileForm.Bytes()));
+  TCRangedSR modelled;
+  ASSERT_TRUE(testsupport::ReadArchive(
+      modelled, ArchiveChunk().Int(67, 2).Chunk(68, ArchiveChunk().String(20, "[SYSTEM]BOW\\1")).Bytes()));
+  EXPECT_STREQ(modelled.attachedModel.GetReference().CStr(), "[SYSTEM]BOW\\1") << "the attached model is 68";
+  EXPECT_EQ(modelled.GetLevel(), 2);
   EXPECT_EQ(read.triggerSource.y, 1.5f);
   EXPECT_FALSE(read.useWeapon);
   EXPECT_EQ(read.GetLevel(), 3);
