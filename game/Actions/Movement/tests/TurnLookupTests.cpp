@@ -63,6 +63,7 @@ TEST_F(TurnLookup, TheTurnAnimationPlaysAtTheRatiosSpeedOrFacesAtOnce) {
   ASSERT_NE(track, nullptr);
   EXPECT_EQ(track, c->GetMixer()->GetTrack(1));
   EXPECT_FLOAT_EQ(track->GetSpeed(), 0.5f) << "half speed";
+  EXPECT_TRUE(track->motionEnabled) << "its root motion turns the character";
   EXPECT_EQ(c->GetMixer()->motionState, TCharacterMixer::kMotionOverride);
   EXPECT_EQ(c->turnAnimation.timer, 2.0f);
   c->ReleaseTurnAnimationTrack();
@@ -155,6 +156,14 @@ TEST_F(TurnLookup, TheAnimatedTurnTurnsStepByStepAndEndsFacingTheHeading) {
   UpdateCharacterMotion(c, 33333);
   EXPECT_NE(c->turnAnimation.track.Get(), nullptr);
   EXPECT_GT(remaining(), 1.0f) << "not snapped round";
+  // Turning in place ends once the heading is faced.
+  c->ReleaseTurnAnimationTrack();
+  c->SetFacingDirection(1.0f, 0.0f);
+  c->motion.mode = kMotionSkid;
+  UpdateCharacterMotion(c, 33333);
+  EXPECT_EQ(c->motion.mode, kMotionNone);
+  c->SetFacingDirection(0.0f, 1.0f);
+  c->motion.mode = kMotionHeading;
   kind()->lacksTurnAction = 1;
   UpdateCharacterMotion(c, 33333);
   EXPECT_LT(remaining(), 1e-4f) << "a kind without them faces at once";

@@ -307,6 +307,18 @@ TEST_F(RangedSkills, TargetsRateByHowFarAheadTheyStand) {
   SetMoveTargetPosition({1.0f, 0.0f, 1.0f}, &place);
   EXPECT_EQ(skill->RateTarget(reference, place, &value), -1) << "no entity";
   EXPECT_EQ(skill->RateTarget(nullptr, target, &value), -1);
+  // The plain ranged skill's work is nothing, and succeeds.
+  TSkillTriggerRecord record;
+  AssignMoveTarget(&record.target, target);
+  EXPECT_EQ(skill->Apply(DataFor(record)), 0);
+  ClearMoveTarget(&record.target);
+  // An unbound projectile skill builds no launch.
+  TCProjectileS loose;
+  TSkillTriggerRecord at = TriggerAt({1.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f});
+  TSkillLaunchRecord launch;
+  EXPECT_FALSE(loose.BuildAimedLaunch(DataFor(at), Projectile()->facts, &launch));
+  EXPECT_FALSE(loose.BuildSprayLaunch(DataFor(at), Projectile()->facts, &launch));
+  ClearMoveTarget(&at.target);
   ClearMoveTarget(&target);
   ClearMoveTarget(&place);
 }
@@ -349,6 +361,8 @@ TEST_F(RangedSkills, RangesFallBackToTheProjectilesAndSettersKeepThemConsistent)
   TCBoltSR bolt;
   bolt.SetRefireDelay(-0.5f);
   EXPECT_EQ(bolt.refireDelay, -1.0f);
+  bolt.SetRefireDelay(0.0f);
+  EXPECT_EQ(bolt.refireDelay, 0.0f) << "0 fires again at once";
 }
 
 TEST_F(RangedSkills, ABoltsRefireDelayOnlyGrowsTheOwnersHold) {
@@ -461,7 +475,9 @@ TEST(RangedSkillForms, StoredFieldsAndTheMultiBoltsRefireDelayWrittenOnce) {
   EXPECT_EQ(read.triggerSource.y, 1.5f);
   EXPECT_FALSE(read.useWeapon);
   EXPECT_EQ(read.GetLevel(), 3);
+  EXPECT_EQ(read.attachedStart, 10.0f);
   EXPECT_EQ(read.attachedEnd, 90.0f);
+  EXPECT_EQ(read.ranges.minRange, 1.0f);
   EXPECT_EQ(read.ranges.maxRange, 12.0f);
   EXPECT_EQ(read.anticipation.maxDistance, 4.0f);
   EXPECT_EQ(read.anticipation.offsetScale, 0.5f);
