@@ -260,14 +260,21 @@ uint32_t TTwinMultiBoltB::GetSkillClassId() { return TCTwinMultiBoltS::kClassId;
 int32_t TMultiBoltB::UseSkill() {
   auto* current = skill.As<TCSkill>();
   if (!current || !character) return -1;
-  if (current->CanUse(target, character->mana, nullptr) < 0) return -1;
-  if (current->IsKindOf(TCAbstractMultiBoltS::kClassId) && resource &&
-      resource->IsKindOf(TMultiBoltBR::kClassId)) {
-    auto* multi = static_cast<TCAbstractMultiBoltS*>(current);
+  TSkillUseRequest request;
+  InitSkillUseRequest(&request);
+  AssignMoveTarget(&request.target, target);
+  // The behaviour's additions ride with the use; the skill adds them to its
+  // burst (the twin ignores them).
+  TSkillBurstModifier burst;
+  if (resource && resource->IsKindOf(TMultiBoltBR::kClassId)) {
     const auto* own = static_cast<const TMultiBoltBR*>(resource);
-    multi->turnSpeedBonus = own->turnSpeedBonus;
-    multi->shotBonus = own->shotBonus;
-    multi->repeatDelayBonus = own->repeatDelayBonus;
+    burst.extraFactor = own->turnSpeedBonus;
+    burst.extraShots = own->shotBonus;
+    burst.extraDelay = own->repeatDelayBonus;
+    request.use.burst = &burst;
   }
-  return current->Use();
+  int32_t result = current->CanUse(request, nullptr);
+  if (result >= 0) result = current->Use(request, nullptr);
+  ClearSkillUseRequest(&request);
+  return result;
 }

@@ -17,6 +17,7 @@
 #include "game/Characters/Movement/CharacterStartersMore.h"
 #include "game/Characters/Movement/LocomotionPlanning.h"
 #include "game/Characters/Resources/CharacterResource.h"
+#include "game/Characters/Skills/RangedSkills.h"
 #include "game/Settings/Maps/Sides.h"
 #include "game/Skills/Skill.h"
 #include "kz/Grid/KZMoveSystem.h"
@@ -939,7 +940,7 @@ int32_t SkillLevelOf(const TCSkill* skill) {
 }
 
 bool HoldsSkill(const TCharacterE* character, const TEObject* skill) {
-  for (const TERef& entry : character->skills)
+  for (const TERef& entry : character->skillManager.list)
     if (entry.Get() == skill) return true;
   return false;
 }
@@ -967,10 +968,10 @@ void TFormationSkillB::FindSkill() {
   const TFormationSkillBR* own = GetSkillResource();
   const uint32_t classId = GetSkillClassId();
   if (own && own->skillLevel > 0) {
-    skill = FindSkillOfClass(character->skills, classId, own->skillLevel);
+    skill = FindSkillOfClass(character->skillManager.list, classId, own->skillLevel);
     return;
   }
-  for (const TERef& entry : character->skills)
+  for (const TERef& entry : character->skillManager.list)
     if (entry.Get() && entry.Get()->GetClassId() == classId) {
       skill = entry.Get();
       return;
@@ -998,7 +999,7 @@ int32_t TFormationSkillB::Start(TCharacterE* owner) {
   TCSkill* current = GetSkill();
   if (character && (!own || own->skillLevel <= 0) && level != 0) {
     if (!current || (SkillLevelOf(current) > 0 && SkillLevelOf(current) != level))
-      skill = FindSkillOfClass(character->skills, GetSkillClassId(), level);
+      skill = FindSkillOfClass(character->skillManager.list, GetSkillClassId(), level);
   }
   if (!skill.Get()) return -1;
   int64_t wait = static_cast<int64_t>(RandomUnit() * static_cast<float>(kStartDelaySpan));
@@ -1099,10 +1100,14 @@ int32_t TFormationSkillB::UseSkill() {
       SetMoveTargetPosition(point, &aimed);
     }
   }
-  const int32_t prepared = current->CanUse(aimed, character->mana, nullptr);
+  TSkillUseRequest request;
+  InitSkillUseRequest(&request);
+  AssignMoveTarget(&request.target, aimed);
   ClearMoveTarget(&aimed);
-  if (prepared < 0) return -1;
-  return current->Use();
+  int32_t result = current->CanUse(request, nullptr);
+  if (result >= 0) result = current->Use(request, nullptr);
+  ClearSkillUseRequest(&request);
+  return result < 0 ? -1 : result;
 }
 
 void TFormationSkillB::UseNow() {

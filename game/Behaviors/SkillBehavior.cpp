@@ -22,18 +22,6 @@ int32_t SkillLevelOf(const TCSkill* skill) {
 
 }  // namespace
 
-TCSkill* FindSkillOfClass(const std::vector<TERef>& skills, uint32_t classId, int32_t level) {
-  TCSkill* anyLevel = nullptr;
-  for (const TERef& entry : skills) {
-    auto* skill = entry.As<TCSkill>();
-    if (!skill || !skill->IsKindOf(classId)) continue;
-    const int32_t needs = SkillLevelOf(skill);
-    if (needs == level) return skill;
-    if (needs == 0 && !anyLevel) anyLevel = skill;
-  }
-  return anyLevel;
-}
-
 // ---------------------------------------------------------------------------
 // The resource.
 
@@ -82,10 +70,10 @@ void TSkillB::Reset(TCharacterE* owner) {
   const TSkillBR* own = GetSkillResource();
   const uint32_t classId = GetSkillClassId();
   if (own && own->skillLevel > 0) {
-    skill = FindSkillOfClass(character->skills, classId, own->skillLevel);
+    skill = FindSkillOfClass(character->skillManager.list, classId, own->skillLevel);
     return;
   }
-  for (const TERef& entry : character->skills)
+  for (const TERef& entry : character->skillManager.list)
     if (entry.Get() && entry.Get()->GetClassId() == classId) {
       skill = entry.Get();
       return;
@@ -99,7 +87,7 @@ int32_t TSkillB::Start(TCharacterE* owner) {
   if (character && own && own->skillLevel <= 0 && level != 0) {
     auto* current = skill.As<TCSkill>();
     if (!current || (SkillLevelOf(current) > 0 && SkillLevelOf(current) != level))
-      skill = FindSkillOfClass(character->skills, GetSkillClassId(), level);
+      skill = FindSkillOfClass(character->skillManager.list, GetSkillClassId(), level);
   }
   return skill.Get() ? 0 : -1;
 }
@@ -184,8 +172,13 @@ void TSkillB::FindSkillTarget(TMoveTarget* out) {
 int32_t TSkillB::UseSkill() {
   auto* current = skill.As<TCSkill>();
   if (!current || !character) return -1;
-  if (current->CanUse(target, character->mana, nullptr) < 0) return -1;
-  return current->Use();
+  TSkillUseRequest request;
+  InitSkillUseRequest(&request);
+  AssignMoveTarget(&request.target, target);
+  int32_t result = current->CanUse(request, nullptr);
+  if (result >= 0) result = current->Use(request, nullptr);
+  ClearSkillUseRequest(&request);
+  return result;
 }
 
 void TSkillB::UseNow() {
@@ -239,8 +232,9 @@ int32_t TScriptSkillB::Start(TCharacterE* owner) {
   auto* own = skill.As<TCSkill>();
   skillActionId = -1;
   if (own && character) {
-    TMoveTarget none;
-    if (own->CanUse(none, character->mana, nullptr) >= 0) skillActionId = own->Use();
+    TSkillUseRequest none;
+    InitSkillUseRequest(&none);
+    if (own->CanUse(none, nullptr) >= 0) skillActionId = own->Use(none, nullptr);
   }
   return skillActionId != -1 ? 0 : -1;
 }

@@ -15,10 +15,6 @@
 
 class TCSkill;
 
-// The skill of the class whose resource asks exactly the level, else one
-// of the class for every level (0); null when there is none.
-TCSkill* FindSkillOfClass(const std::vector<TERef>& skills, uint32_t classId, int32_t level);
-
 // 30 "Target Priorities", 31 "Skill Level" (0: the character's level).
 class TSkillBR : public TCBehaviorResource {
   TE_CLASS_INFO(TSkillBR, TCBehaviorResource, 0x464053)

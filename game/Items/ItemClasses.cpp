@@ -4,6 +4,7 @@
 #include "game/Items/LifeForce.h"
 #include "game/Items/ProjectileKinds.h"
 #include "game/Items/ProjectileResources.h"
+#include "game/Items/SkillProjectiles.h"
 
 namespace {
 
@@ -94,6 +95,7 @@ void RegisterItemClassTable() {
   RegisterCarriedItemServices();
   RegisterItemActionServices();
   RegisterCampaignItemServices();
+  InstallSkillProjectileServices();
 }
 
 // --- The projectile family, in its registration order ------------------------------

@@ -1,7 +1,8 @@
 // Skills: the skill resource a character resource lists, the live skill a
-// character holds, and the records a skill and its skill action exchange.
-// The live skill's work at the trigger moment comes with the skill families;
-// the base answers the cost check and takes the action's notices.
+// character holds, the skill manager that makes and binds them, and the
+// records a skill and its skill action exchange. A use queues a skill
+// action on the owner (through the factory game/Actions installs); at the
+// action's trigger moment the skill does its work and charges the mana.
 //
 // Simulation thread only; no locks.
 #pragma once
@@ -14,6 +15,7 @@
 #include "base/Text/EString.h"
 #include "kz/Grid/KZMoveTarget.h"
 #include "kz/World/KZHookUp.h"
+#include "render/Resources/REImage.h"
 #include "sound/Multimedia.h"
 
 class TCharacterE;
@@ -21,11 +23,27 @@ class TEResourceManager;
 
 // What the caller of a skill use passes through the action back to the
 // skill: an aim offset, a flag byte and a burst modifier (not counted).
+struct TSkillBurstModifier;
 struct TSkillUseParameters {
   TEVector3 aimOffset = {0.0f, 0.0f, 0.0f};
   uint8_t flag = 0;
-  const void* burst = nullptr;
+  const TSkillBurstModifier* burst = nullptr;
 };
+
+// What a multi-bolt use may add to its burst.
+struct TSkillBurstModifier {
+  float extraFactor = 0.0f;
+  int32_t extraShots = 0;
+  float extraDelay = 0.0f;  // seconds
+};
+
+// What a requester hands a skill: the target and the pass-through values.
+struct TSkillUseRequest {
+  TMoveTarget target;
+  TSkillUseParameters use;
+};
+void InitSkillUseRequest(TSkillUseRequest* request);
+void ClearSkillUseRequest(TSkillUseRequest* request);
 
 // What the skill action hands its skill when it triggers: the target, the
 // pass-through values, the launch point in the world and the use's length.
@@ -40,23 +58,29 @@ class TCSkillResource : public TEObject {
   TE_CLASS_INFO(TCSkillResource, TEObject, 0x464022)
 
  public:
-  // 39 skill id, 40 "Name", 41 "Mana", 43 "Animation", 44 "Trigger Moment
+  // 39 skill id, 40 "Name", 41 "Mana", 42 "Icon", 43 "Animation", 44 "Trigger Moment
   // [0.0 .. 1.0]", 45 "Interrupt Moment", 46 "Multimedia", 47 "Script
   // index", 48 "Script name", 49 "Always enabled", 500 "Attack Immune
   // Targets"; the script kind follows the script name.
   void SerializeFields(TEStorageStream* stream) override;
   virtual const char* GetDisplayName() const { return ""; }
+  // The animation's length over the link's speed in microseconds; 0 when
+  // the link does not resolve.
+  virtual int64_t GetDuration() const;
+  // Data that strike and damage code consults rather than a use.
+  virtual bool IsPassive() const { return false; }
   // The appearance "Minion Level" the skill needs; 0 for any.
   virtual int32_t GetLevel() const { return 0; }
   // A plain TCSkill in `out`.
   virtual void CreateSkill(TERef& out);
-  // Remembers the owner and attaches the animation.
+  // Remembers the owner and attaches the icon and the animation.
   virtual int32_t ResolveLinks(TEObject* newOwner, TEResourceManager* table);
   virtual void ReleaseLinks();
 
   int32_t skillId = -1;
   TEString name;
   int32_t mana = 0;
+  TREImageLink icon;
   TKZAnimationLink animation;
   float triggerMoment = 0.75f;
   float interruptMoment = 0.75f;
@@ -80,8 +104,7 @@ class TCSkillResourceList : public TEObjectList {
   void ReleaseLinks();
 };
 
-// A live skill: its owner (not counted), its resource, its id; whether it is
-// in use and how often it was used.
+// A live skill: its owner (not counted) and the resource it was made from.
 class TCSkill : public TEObject {
   TE_CLASS_INFO(TCSkill, TEObject, 0x464021)
 
@@ -91,21 +114,16 @@ class TCSkill : public TEObject {
   virtual void SetOwner(TCharacterE* character) { owner = character; }
   virtual void ClearOwner() { owner = nullptr; }
   // The skill action's notices: started, triggered, stopped.
-  virtual void OnActionStart() { ++actionStarts; }
-  virtual void OnTrigger(const TSkillTriggerRecord& record) {
-    (void)record;
-    ++triggers;
-  }
+  virtual void OnActionStart() {}
+  virtual void OnTrigger(const TSkillTriggerRecord& record) { (void)record; }
   virtual bool NeedsTarget() { return true; }
-  virtual void OnActionEnd() { ++actionEnds; }
+  virtual void OnActionEnd() {}
   // The cost check: 0 when the skill is bound and its resource's mana cost
-  // is not above the owner's mana (`ownerMana`); else -1 with "Out of
-  // mana!" in `message` when one is given.
-  virtual int32_t CanUse(const TMoveTarget& target, float ownerMana, const char** message);
-  virtual int32_t Use() {
-    ++uses;
-    return 0;
-  }
+  // is not above the owner's mana; else -1 with "Out of mana!" in
+  // `message` when one is given.
+  virtual int32_t CanUse(const TSkillUseRequest& request, const char** message);
+  // Starts a use: the id of the queued action, or -1 (the base never).
+  virtual int32_t Use(const TSkillUseRequest& request, const char** message);
   TCSkillResource* GetResource() const { return resource.As<TCSkillResource>(); }
 
   TCharacterE* owner = nullptr;  // not counted
@@ -116,13 +134,69 @@ class TCSkill : public TEObject {
   float maximumRange = 0.0f;
   int32_t level = 0;
   uint8_t inUse = 0;
-  int32_t uses = 0;
-  int32_t actionStarts = 0;
-  int32_t triggers = 0;
-  int32_t actionEnds = 0;
 };
 
+// The live skills of a character, one counted reference each.
+class TCSkillList : public TEObjectList {
+  TE_CLASS_INFO(TCSkillList, TEObjectList, 0x464025)
+
+ public:
+  // Walks the entries in order, each as a reference of its own.
+  struct Iterator {
+    TEObject* const* at;
+    TERef operator*() const { return TERef(*at); }
+    Iterator& operator++() {
+      ++at;
+      return *this;
+    }
+    bool operator!=(const Iterator& other) const { return at != other.at; }
+  };
+  Iterator begin() const { return {items_}; }
+  Iterator end() const { return {items_ + count_}; }
+  TCSkill* GetSkill(int32_t index) const;
+};
+
+// The skill manager every character embeds: its live skills and the owner
+// they are bound to (null while unbound).
+class TCSkillManager : public TEObject {
+  TE_CLASS_INFO(TCSkillManager, TEObject, 0x464024)
+
+ public:
+  TCSkillList list;
+  TCharacterE* owner = nullptr;  // not counted
+};
+
+// Unbinds every skill and empties the list.
+void ClearSkills(TCSkillManager* manager);
+// Binds every skill to the character.
+void BindSkillOwner(TCSkillManager* manager, TCharacterE* character);
+// One live skill per distinct resource of the list, in its order (bound
+// when the manager has an owner).
+void RebuildSkills(TCSkillManager* manager, const TEObjectList& resources);
+// The first skill of exactly the class whose resource asks the level, else
+// the last of the class whose resource asks level 0; null for none.
+TCSkill* FindSkillOfClass(const TCSkillList& skills, uint32_t classId, int32_t level);
+
+// What the skills ask of their owner, installed by the characters.
+struct TSkillOwnerServices {
+  float (*getMana)(const TCharacterE* owner) = nullptr;
+  // 0, or -1 without change when the amount is above the mana.
+  int32_t (*spendMana)(TCharacterE* owner, float amount) = nullptr;
+};
+void SetSkillOwnerServices(const TSkillOwnerServices& services);
+const TSkillOwnerServices& GetSkillOwnerServices();
+
+struct SkillActionRecord;
+// Creates the skill action of the class, sets it up from the request and
+// queues it on the character with the values 1 and 9: the action id, or
+// negative. Installed by the character actions.
+using TSkillActionFactory = int32_t (*)(uint32_t actionClassId, const SkillActionRecord& request,
+                                        TCharacterE* character);
+void SetSkillActionFactory(TSkillActionFactory factory);
+// -1 without a factory.
+int32_t QueueSkillAction(uint32_t actionClassId, const SkillActionRecord& request, TCharacterE* character);
+
 // The skill of the id, searched from the last to the first; null for none.
-TCSkill* FindSkillById(const std::vector<TERef>& skills, int32_t skillId);
+TCSkill* FindSkillById(const TCSkillList& skills, int32_t skillId);
 
 void RegisterSkillClasses();

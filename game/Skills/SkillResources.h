@@ -1,8 +1,9 @@
 // The skill resources and live skills whose data the skill actions read:
-// the global and shockwave skills (the shockwave's attach window), the touch
-// skill (its sweep and damage window) and the ranged skill (trigger line,
-// attached model, range limits). What each does at its trigger comes with
-// its family; here the live skills take the base's notices.
+// the global and shockwave skills (the shockwave's attach window) and the
+// touch skill (its sweep and damage window). The ranged family lives with
+// the characters (game/Characters/Skills/RangedSkills.h). What each does at
+// its trigger comes with its family; here the live skills take the base's
+// notices.
 #pragma once
 #include <cstdint>
 
@@ -62,54 +63,6 @@ class TCTouchSR : public TCSkillResource {
 };
 class TCTouchS : public TCSkill {
   TE_CLASS_INFO(TCTouchS, TCSkill, 0x46471a)
-};
-
-// The ranged skill's range limits: 40 minimum, 41 maximum (-1: defaults).
-class TCRangedSExtendedR : public TEObject {
-  TE_CLASS_INFO(TCRangedSExtendedR, TEObject, 0x464769)
-
- public:
-  void SerializeFields(TEStorageStream* stream) override;
-
-  float minRange = -1.0f;
-  float maxRange = -1.0f;
-};
-
-class TCRangedSR : public TCSkillResource {
-  TE_CLASS_INFO(TCRangedSR, TCSkillResource, 0x464701)
-
- public:
-  // The skill's fields, then 64 "TriggerSrc", 65 "TriggerDst", 66
-  // "UseWeapon", 67 "Level", 68 "Attached Model", 60 and 61 its start and
-  // end (%), 62 its bone, 63 its offset, 69 the range record.
-  void SerializeFields(TEStorageStream* stream) override;
-  int32_t GetLevel() const override { return level; }
-  void CreateSkill(TERef& out) override;
-  int32_t ResolveLinks(TEObject* newOwner, TEResourceManager* table) override;
-  void ReleaseLinks() override;
-
-  TEVector3 triggerSource = {0.0f, 0.0f, 0.0f};
-  TEVector3 triggerDestination = {0.0f, 0.0f, 0.0f};
-  bool useWeapon = true;
-  int32_t level = 0;
-  TREModelLink attachedModel;
-  float attachedStart = 0.0f;   // percent of the animation
-  float attachedEnd = 100.0f;
-  int32_t attachedBone = -1;
-  TEVector3 attachedOffset = {0.0f, 0.0f, 0.0f};
-  TCRangedSExtendedR ranges;
-};
-class TCRangedS : public TCSkill {
-  TE_CLASS_INFO(TCRangedS, TCSkill, 0x464700)
-
- public:
-  // The range record's values.
-  virtual float GetMaxRange() const;
-  virtual float GetMinRange() const;
-  // The shot from `from` at the aim point: its squared distance and the
-  // maximum range (0 or less: none); true when the aim lies within the
-  // range limits.
-  virtual bool TestShot(const TEVector3& from, const TEVector3& aim, float* squaredDistance, float* range) const;
 };
 
 void RegisterSkillResourceClasses();

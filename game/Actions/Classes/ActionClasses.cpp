@@ -270,6 +270,7 @@ void RegisterActionClasses() {
   for (const auto& [classId, maker] : kDirectMakers) SetDirectActionMaker(classId, maker);
   RegisterStrikeClasses();
   InstallShipCrewStrike();
+  SetSkillActionFactory(&MakeAndQueueSkillAction);
 }
 
 void InstallActionClasses() { SetActionClassRegistrar(&RegisterActionClasses); }

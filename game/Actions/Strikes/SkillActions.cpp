@@ -54,6 +54,15 @@ int64_t ScaledLength(int64_t length, float speed) {
   return scaled < kLongest ? static_cast<int64_t>(scaled) : static_cast<int64_t>(kLongest);
 }
 
+int32_t MakeAndQueueSkillAction(uint32_t actionClassId, const SkillActionRecord& request, TCharacterE* character) {
+  TERef made;
+  if (!character || CreateObjectByClassId(actionClassId, made) < 0) return -1;
+  auto* action = made.As<TCSkillAE>();
+  if (!action || action->Setup(request) < 0) return -1;
+  // Priority 1, superseding and yielding (9), as every skill queues its use.
+  return character->QueueActionDefault(action, kQueueSupersedes | kQueueYields);
+}
+
 TCSkillAE::~TCSkillAE() { ClearMoveTarget(&target); }
 
 int64_t TCSkillAE::GetDuration() { return ShareOfTime(duration, interruptMoment); }
@@ -78,7 +87,7 @@ int32_t TCSkillAE::Setup(const SkillActionRecord& record) {
   return 0;
 }
 
-TCSkill* TCSkillAE::FindSkill() const { return character ? FindSkillById(character->skills, skillId) : nullptr; }
+TCSkill* TCSkillAE::FindSkill() const { return character ? FindSkillById(character->skillManager.list, skillId) : nullptr; }
 
 int32_t TCSkillAE::PlaySkillAnimation() {
   auto* resource = animation.As<TREAnimationResource>();
@@ -100,7 +109,13 @@ int32_t TCSkillAE::Start(const int64_t* now) {
   const int32_t result = TCActionE::Start(now);
   if (result < 0) return result;
   TCSkill* skill = FindSkill();
-  if (!skill || skill->CanUse(target, character->mana, nullptr) < 0) return -1;
+  TSkillUseRequest request;
+  InitSkillUseRequest(&request);
+  AssignMoveTarget(&request.target, target);
+  request.use = use;
+  const int32_t usable = skill ? skill->CanUse(request, nullptr) : -1;
+  ClearSkillUseRequest(&request);
+  if (usable < 0) return -1;
   const int32_t played = PlaySkillAnimation();
   return played < 0 ? -1 : 0;
 }

@@ -391,6 +391,7 @@ int32_t TCMultiBoltSAE::Setup(const SkillActionRecord& record) {
   if (result < 0) return result;
   shotsLeft = record.totalShots;
   repeatDelay = record.repeatDelay;
+  turnSpeedFactor = record.burstFactor;
   manaPerShot = record.manaPerShot;
   alternate = record.alternate;
   alternateSource = record.alternateSource;

@@ -95,7 +95,7 @@ class Attaching : public BehaviorWorldFixture {
 
   TAttachTrackerR trackerKind;
   TAttachPlacement placement;
-  TCharacterR riderKind, hostKind;
+  TCharacterR riderKind, hostKind, namedKind;
   TERef sides[2], groups[2];
   TCharacterE* rider = nullptr;
   TCharacterE* host = nullptr;
@@ -355,9 +355,9 @@ TEST_F(Attaching, TheDetachScriptRunsOnceWhenTheEndIsReachedFromInsideIt) {
 }
 
 TEST_F(Attaching, AMissingSideIsNamedAsTextAndCountsNeutral) {
-  TCharacterR named;
-  named.SetName("Rat %s%n");
-  auto* sideless = PlaceKind(&named, 20, 18);
+  // The fixture's kind: it outlives the character, which the world keeps.
+  namedKind.SetName("Rat %s%n");
+  auto* sideless = PlaceKind(&namedKind, 20, 18);
   Join(host, 1);
   attach->Reset(sideless);
   attach->attachTarget = host;

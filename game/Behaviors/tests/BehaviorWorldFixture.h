@@ -5,6 +5,8 @@
 
 #include "base/Math/ERandom.h"
 #include "game/Behaviors/BehaviorClasses.h"
+#include "game/Characters/Core/CharacterActionControl.h"
+#include "game/Characters/Movement/CharacterStarters.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
 
 namespace behaviorworld {
@@ -37,6 +39,33 @@ class BehaviorWorldFixture : public locomotiontest::LocomotionFixture {
       octree.InsertEntity(placed);
     return placed;
   }
+};
+
+// An action that starts and runs until the test ends it.
+class HeldAction : public TActionEntity {
+ public:
+  bool CanBeInterruptedBy(TActionEntity*, const int64_t*) override { return true; }
+  int32_t Start(const int64_t*) override { return 0; }
+  void Stop(const int64_t*) override {}
+  bool Update(const int64_t*, const int64_t*) override { return true; }
+  void BindToCharacter(TCharacterE* owner) override { character = owner; }
+  void End() override {}
+};
+
+// The animation action the character's starters make: what it was asked to
+// play. The suites that need one register this class (the first
+// registration of a class id holds for the whole run).
+class HeldAnimation : public HeldAction {
+ public:
+  int32_t FillRequest(const TCActionRequest& request) override {
+    const auto* record = RequestRecord<TCAnimationStart>(request, kActionRequestAnimation);
+    if (!record) return -1;
+    element = record->element;
+    duration = record->duration;
+    return 0;
+  }
+  TKZAnimationLink* element = nullptr;
+  int64_t duration = -2;
 };
 
 }  // namespace behaviorworld

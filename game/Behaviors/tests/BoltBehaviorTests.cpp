@@ -22,13 +22,17 @@ namespace bolttest {
 
 using behaviorworld::BehaviorWorldFixture;
 
-// Counts its uses.
+// Counts its uses and keeps the burst additions of the last.
 class CountingMultiBolt : public TCMultiBoltS {
  public:
-  int32_t Use() override {
+  int32_t CanUse(const TSkillUseRequest&, const char**) override { return 0; }
+  int32_t Use(const TSkillUseRequest& request, const char**) override {
     ++uses;
+    if (request.use.burst) burst = *request.use.burst;
     return 7;
   }
+  int32_t uses = 0;
+  TSkillBurstModifier burst;
 };
 
 class Bolts : public BehaviorWorldFixture {
@@ -51,7 +55,7 @@ class Bolts : public BehaviorWorldFixture {
     for (TERef& ref : held) {
       auto* c = ref.As<TCharacterE>();
       c->effects.RemoveAllEffects();
-      c->skills.clear();
+      c->skillManager.list.SetCount(0);
       c->group.ReleaseRef();
     }
     group.As<TGroupE>()->members.members.SetCount(0);
@@ -232,7 +236,7 @@ TEST_F(Bolts, TheBoltsScriptEventsComeOnlyWithTheFlagAndOnlyAfterAStart) {
   TERef skill;
   skill.Adopt(new TCBoltS);
   skill.As<TCBoltS>()->SetOwner(minion);
-  minion->skills.push_back(skill);
+  minion->skillManager.list.Add(skill.Get());
   TBoltBR own;
   for (const uint8_t flag : {uint8_t{0}, uint8_t{1}}) {
     own.scriptEvents = flag;
@@ -273,7 +277,7 @@ TEST_F(Bolts, AMultiBoltHandsItsAdditionsToTheSkill) {
   auto* multi = skill.As<CountingMultiBolt>();
   multi->SetOwner(minion);
   multi->resource.Adopt(new TCSkillResource);
-  minion->skills.push_back(skill);
+  minion->skillManager.list.Add(skill.Get());
   TMultiBoltBR own;
   own.turnSpeedBonus = 0.25f;
   own.shotBonus = 3;
@@ -284,9 +288,9 @@ TEST_F(Bolts, AMultiBoltHandsItsAdditionsToTheSkill) {
   SetMoveTargetEntity(enemy, &bolt->target);
   EXPECT_EQ(bolt->UseSkill(), 7);
   EXPECT_EQ(multi->uses, 1);
-  EXPECT_EQ(multi->turnSpeedBonus, 0.25f);
-  EXPECT_EQ(multi->shotBonus, 3);
-  EXPECT_EQ(multi->repeatDelayBonus, -0.5f);
+  EXPECT_EQ(multi->burst.extraFactor, 0.25f);
+  EXPECT_EQ(multi->burst.extraShots, 3);
+  EXPECT_EQ(multi->burst.extraDelay, -0.5f);
   EXPECT_TRUE(bolt->IsValidSkillTarget(enemy));
   EXPECT_FALSE(bolt->IsValidSkillTarget(nullptr));
 }

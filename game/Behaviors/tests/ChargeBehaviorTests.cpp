@@ -53,7 +53,7 @@ class Charges : public BehaviorWorldFixture {
     return entity;
   }
 
-  TCharacterR selfKind, otherKind;
+  TCharacterR selfKind, otherKind, namedKind;  // outlive the world's characters
   TChargeBR own;
   TCharacterE* self = nullptr;
   TERef made;
@@ -219,7 +219,6 @@ TEST_F(Charges, TheStopRaisesEighteenOnceEvenWhenTheChargeEndsInsideIt) {
 
 TEST_F(Charges, ItsProgressGoesToTheChargeChannelInOrderAndNamesAreNoFormat) {
   auto* first = PlaceKind(&otherKind, 20, 60);
-  TCharacterR namedKind;
   namedKind.SetName("Ogre %s%n");
   auto* named = PlaceKind(&namedKind, 20, 58);
   testsupport::DebugCapture capture;

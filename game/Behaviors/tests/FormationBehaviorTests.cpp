@@ -144,7 +144,7 @@ class Formations : public BehaviorWorldFixture {
       c->group.ReleaseRef();
       c->actionControl.Reset();
       c->panicActions = nullptr;
-      c->skills.clear();
+      c->skillManager.list.SetCount(0);
     }
     for (TERef& g : groups) {
       g.As<TGroupE>()->SetTroopFormation(nullptr);
@@ -401,7 +401,7 @@ TEST_F(Formations, FarFromTheSlotAMemberRunsAndWithinATenthOfAMetreItOnlyTurns) 
 
 TEST_F(Formations, AHeldSlotPlaysIdlesFromTheCharactersOwnSetAboutOneTickInThirty) {
   RegisterObjectClass(0x46444c, TActionEntity::kClassId,  // the animation action
-                      &TECreateObject<startertest::FakeAction<0x46444c>>);
+                      &TECreateObject<behaviorworld::HeldAnimation>);
   TERef idle;
   idle.Adopt(new TCAnimationAR);
   idle.As<TCAnimationAR>()->weaponMask = 0xffffffffu;
@@ -767,20 +767,24 @@ class Volleys : public Formations {
     }
   }
   // A bolt of the range and level.
+  // A bolt whose use queues nothing and answers action 0.
+  struct UsableBolt : TCBoltS {
+    int32_t Use(const TSkillUseRequest&, const char**) override { return 0; }
+  };
   TCBoltS* GiveBolt(TCharacterE* c, float range, int32_t level = 0) {
     TERef kind;
     kind.Adopt(new TCRangedSR);
     kind.As<TCRangedSR>()->ranges.maxRange = range;
     kind.As<TCRangedSR>()->level = level;
     TERef bolt;
-    bolt.Adopt(new TCBoltS);
+    bolt.Adopt(new UsableBolt);
     auto* made = bolt.As<TCBoltS>();
     made->resource = kind;
     made->SetOwner(c);
     TDamageValues damage;
     damage.channels[0] = 1.0f;
     made->SetDamageValues(damage);
-    c->skills.push_back(bolt);
+    c->skillManager.list.Add(bolt.Get());
     return made;
   }
   TCharacterR archerKind;
@@ -798,7 +802,7 @@ TEST_F(Volleys, TheCharactersLevelReplacesALevelledSkillAndKeepsAnAnyLevelOne) {
   EXPECT_EQ(b->skill.Get(), two);
   EXPECT_GE(b->startDelay, 0);
   EXPECT_LE(b->startDelay, 99999);
-  archer->skills.clear();
+  archer->skillManager.list.SetCount(0);
   TCBoltS* any = GiveBolt(archer, 20.0f, 0);
   GiveBolt(archer, 20.0f, 2);
   auto* kept = Make<TFormationBoltB>(archer, &own);
@@ -813,7 +817,7 @@ TEST_F(Volleys, ASkillThatLeftTheCharactersListIsLookedUpAgain) {
   auto* b = Make<TFormationBoltB>(archer);
   ASSERT_EQ(b->skill.Get(), old);
   // A resource change rebuilds the list: the old skill is gone from it.
-  archer->skills.clear();
+  archer->skillManager.list.SetCount(0);
   EXPECT_EQ(b->GetSkill(), nullptr);
   EXPECT_EQ(b->UseSkill(), -1);
   EXPECT_FALSE(b->IsApplicable());
@@ -886,19 +890,20 @@ TEST_F(Volleys, TheOffsetKeepsTheFormationsShapeByItsMultiplierAndTheRangeEdgeSc
 // A bolt that records where it is prepared and answers its use with 42.
 class RecordingBolt : public TCBoltS {
  public:
-  int32_t CanUse(const TMoveTarget& target, float mana, const char** message) override {
-    (void)mana;
+  int32_t CanUse(const TSkillUseRequest& request, const char** message) override {
     (void)message;
+    const TMoveTarget& target = request.target;
     aimed = {target.x, target.y, target.z};
     aimedEntity = target.entity.Get();
     return 0;
   }
-  int32_t Use() override {
+  int32_t Use(const TSkillUseRequest&, const char**) override {
     ++uses;
     return 42;
   }
   TEVector3 aimed = {0.0f, 0.0f, 0.0f};
   TEObject* aimedEntity = nullptr;
+  int32_t uses = 0;
 };
 
 TEST_F(Volleys, TheSkillIsPreparedAtTheShiftedAimAndAimedOnTheSpotWithoutATurn) {
@@ -907,7 +912,7 @@ TEST_F(Volleys, TheSkillIsPreparedAtTheShiftedAimAndAimedOnTheSpotWithoutATurn) 
   Member* target = Join(10, 30, 1);
   TERef held;
   held.Adopt(new RecordingBolt);
-  a->skills.push_back(held);
+  a->skillManager.list.Add(held.Get());
   auto* bolt = held.As<RecordingBolt>();
   auto* b = Make<TFormationBoltB>(a, &own);
   ASSERT_EQ(b->skill.Get(), bolt);

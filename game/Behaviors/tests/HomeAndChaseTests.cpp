@@ -63,7 +63,7 @@ class GoesForTargets : public BehaviorWorldFixture {
     for (TERef& ref : held) {
       auto* c = ref.As<TCharacterE>();
       c->effects.RemoveAllEffects();
-      c->skills.clear();
+      c->skillManager.list.SetCount(0);
       c->group.ReleaseRef();
     }
     for (TERef& g : groups) {
@@ -117,11 +117,13 @@ class GoesForTargets : public BehaviorWorldFixture {
     skill->minimumRange = minimum;
     skill->maximumRange = maximum;
     skill->SetOwner(c);
-    c->skills.push_back(made);
+    c->skillManager.list.Add(made.Get());
     return skill;
   }
 
   TCharacterR selfKind, otherKind;
+  // Kinds of single tests: they outlive the world's characters.
+  TCharacterR immuneKind, red, brown, guardKind;
   TERef side;
   TERef groups[3];
   TCharacterE* self = nullptr;
@@ -417,7 +419,6 @@ TEST_F(GoesForTargets, ChaseAllTakesAFriendOfAnotherGroupNeverItsOwn) {
   EXPECT_FALSE(Make<TChaseB>(&plain)->IsValidTarget(friendly));
   // The seeker's own damage decides: a red minion's fire does not reach a
   // fire-immune friend unless immune targets count; a brown one's does.
-  TCharacterR immuneKind, red, brown;
   immuneKind.lifeValues.resists.values[kChannelFire] = 1.0f;
   red.minionColour = 2;
   brown.minionColour = 1;
@@ -557,7 +558,6 @@ TEST_F(GoesForTargets, TheCharactersStepRunsTheGuardFromItsDefaultMode) {
   mode.As<TCBehaviorMode>()->items.Add(item.Get());
   mode.As<TCBehaviorMode>()->name = "DEFAULT";
   mode.As<TCBehaviorMode>()->isDefault = 1;
-  TCharacterR guardKind;
   guardKind.behaviorResources.resources.Add(own.Get());
   guardKind.behaviorResources.modes.Add(mode.Get());
   auto* guard = PlaceKind(&guardKind, 20, 20);

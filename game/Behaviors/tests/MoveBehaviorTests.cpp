@@ -22,31 +22,8 @@ namespace movetest {
 
 using behaviorworld::BehaviorWorldFixture;
 
-// An action that starts and runs until the test ends it.
-class HeldAction : public TActionEntity {
- public:
-  bool CanBeInterruptedBy(TActionEntity*, const int64_t*) override { return true; }
-  int32_t Start(const int64_t*) override { return 0; }
-  void Stop(const int64_t*) override {}
-  bool Update(const int64_t*, const int64_t*) override { return true; }
-  void BindToCharacter(TCharacterE* owner) override { character = owner; }
-  void End() override {}
-};
-
-// The animation action the character's starters make: what it was asked to
-// play.
-class HeldAnimation : public HeldAction {
- public:
-  int32_t FillRequest(const TCActionRequest& request) override {
-    const auto* record = RequestRecord<TCAnimationStart>(request, kActionRequestAnimation);
-    if (!record) return -1;
-    element = record->element;
-    duration = record->duration;
-    return 0;
-  }
-  TKZAnimationLink* element = nullptr;
-  int64_t duration = -2;
-};
+using behaviorworld::HeldAction;
+using behaviorworld::HeldAnimation;
 
 class Strolls : public BehaviorWorldFixture {
  protected:

@@ -13,6 +13,18 @@
 
 namespace skilltest {
 
+// A skill whose use queues nothing but counts and answers 0.
+template <class Base>
+class CountingSkill : public Base {
+ public:
+  int32_t Use(const TSkillUseRequest&, const char**) override { return ++uses > 0 ? 0 : -1; }
+  int32_t uses = 0;
+};
+
+}  // namespace skilltest
+
+namespace skilltest {
+
 using behaviorworld::BehaviorWorldFixture;
 
 // A skill resource asking a level.
@@ -46,15 +58,15 @@ class SkillBehaviors : public BehaviorWorldFixture {
       resources[level].Adopt(new LevelledSR);
       resources[level].As<LevelledSR>()->level = level;
       TERef skill;
-      skill.Adopt(new TCSkill);
+      skill.Adopt(new CountingSkill<TCSkill>);
       skill.As<TCSkill>()->resource = resources[level];
       skill.As<TCSkill>()->SetOwner(caster);
-      caster->skills.push_back(skill);
+      caster->skillManager.list.Add(TERef(skill).Get());
     }
   }
   void TearDown() override {
     for (TERef& b : behaviors) b = nullptr;
-    caster->skills.clear();
+    caster->skillManager.list.SetCount(0);
     caster->actionControl.Reset();
     BehaviorWorldFixture::TearDown();
   }
@@ -66,7 +78,7 @@ class SkillBehaviors : public BehaviorWorldFixture {
     made->Reset(caster);
     return made;
   }
-  TCSkill* Skill(int32_t level) { return caster->skills[static_cast<size_t>(level)].As<TCSkill>(); }
+  TCSkill* Skill(int32_t level) { return TERef(caster->skillManager.list.GetItem(level)).As<TCSkill>(); }
 
   TCharacterR casterKind, otherKind;
   TMinionE* caster = nullptr;
@@ -109,23 +121,23 @@ TEST_F(SkillBehaviors, TheSkillFollowsTheCharactersLevelUnlessTheResourceFixesOn
   caster->appearanceId = 1;
   ASSERT_EQ(pinned->Start(caster), 0);
   EXPECT_EQ(pinned->skill.Get(), Skill(2));
-  EXPECT_EQ(FindSkillOfClass(caster->skills, TCSkill::kClassId, 7), Skill(0)) << "the one for every level";
+  EXPECT_EQ(FindSkillOfClass(caster->skillManager.list, TCSkill::kClassId, 7), Skill(0)) << "the one for every level";
 }
 
 TEST_F(SkillBehaviors, NoSkillParksItAndShortManaWaits) {
   TSkillBR own;
-  caster->skills.clear();
+  caster->skillManager.list.SetCount(0);
   UsesSkills* none = Make(&own);
   EXPECT_FALSE(none->IsApplicable());
   EXPECT_EQ(none->delay, 1000000000);
   EXPECT_EQ(none->phase, TSkillB::kPhaseNoSkill);
   EXPECT_EQ(none->Start(caster), -1);
   TERef skill;
-  skill.Adopt(new TCSkill);
+  skill.Adopt(new CountingSkill<TCSkill>);
   skill.As<TCSkill>()->resource = resources[0];
   resources[0].As<LevelledSR>()->mana = 10;
   caster->mana = 9.0f;
-  caster->skills.push_back(skill);
+  caster->skillManager.list.Add(TERef(skill).Get());
   UsesSkills* poor = Make(&own);
   EXPECT_FALSE(poor->IsApplicable());
   EXPECT_EQ(poor->delay, 100000);
@@ -147,7 +159,7 @@ TEST_F(SkillBehaviors, ATargetIsTurnedToAndTheSkillUsed) {
   ASSERT_EQ(behavior->Start(caster), 0);
   behavior->Update(0, 33333);
   // Standing on the target: no turn, the skill at once.
-  EXPECT_EQ(Skill(0)->uses, 1);
+  EXPECT_EQ(static_cast<CountingSkill<TCSkill>*>(Skill(0))->uses, 1);
   EXPECT_EQ(behavior->phase, TSkillB::kPhaseUsing);
   behavior->Update(0, 33333);
   EXPECT_EQ(behavior->phase, TCBehavior::kPhaseFailed) << "no action of it held";
@@ -163,16 +175,16 @@ namespace skilltest {
 // and key gets a script skill behaviour, queued at 88 for half a second,
 // which uses it at its start and ends with its action.
 TEST_F(SkillBehaviors, AScriptSkillRequestQueuesEveryMatchAndUsesItAtOnce) {
-  caster->skills.clear();
+  caster->skillManager.list.SetCount(0);
   auto add = [&](const char* name, int32_t key) {
     TERef held;
-    held.Adopt(new TCScriptedSkill());
+    held.Adopt(new CountingSkill<TCScriptedSkill>());
     auto* skill = static_cast<TCScriptedSkill*>(held.Get());
     skill->scriptName = name;
     skill->key = key;
     skill->resource = resources[0];
     skill->SetOwner(caster);
-    caster->skills.push_back(held);
+    caster->skillManager.list.Add(TERef(held).Get());
   };
   add("FireBall", 2);
   add("fireball", 2);
@@ -186,11 +198,11 @@ TEST_F(SkillBehaviors, AScriptSkillRequestQueuesEveryMatchAndUsesItAtOnce) {
     EXPECT_EQ(entry.timeToLive, 500000);
     auto* behavior = entry.behavior.As<TScriptSkillB>();
     ASSERT_NE(behavior, nullptr);
-    EXPECT_EQ(behavior->skill.Get(), caster->skills[static_cast<size_t>(i)].Get());
+    EXPECT_EQ(behavior->skill.Get(), TERef(caster->skillManager.list.GetItem(static_cast<int32_t>(i))).Get());
   }
   auto* first = caster->behaviorManager.GetQueueEntry(0).behavior.As<TScriptSkillB>();
   ASSERT_EQ(first->Start(caster), 0);
-  EXPECT_EQ(first->skill.As<TCSkill>()->uses, 1);
+  EXPECT_EQ(static_cast<CountingSkill<TCScriptedSkill>*>(first->skill.Get())->uses, 1);
   TCBehaviorEvent ended;
   ended.kind = TCBehaviorEvent::kActionSucceeded;
   ended.actionId = first->skillActionId;
@@ -208,7 +220,7 @@ TEST_F(SkillBehaviors, AScriptSkillRequestQueuesEveryMatchAndUsesItAtOnce) {
 // key match, whatever its script name, gets its behaviour at 88 for half a
 // second.
 TEST_F(SkillBehaviors, UsingASkillByNameQueuesEverySkillOfThatNameAndKey) {
-  caster->skills.clear();
+  caster->skillManager.list.SetCount(0);
   TERef heal, shield;
   heal.Adopt(new TCSkillResource);
   shield.Adopt(new TCSkillResource);
@@ -216,13 +228,13 @@ TEST_F(SkillBehaviors, UsingASkillByNameQueuesEverySkillOfThatNameAndKey) {
   shield.As<TCSkillResource>()->name = "Shield";
   auto add = [&](const TERef& resource, int32_t key) {
     TERef held;
-    held.Adopt(new TCScriptedSkill());
+    held.Adopt(new CountingSkill<TCScriptedSkill>());
     auto* skill = static_cast<TCScriptedSkill*>(held.Get());
     skill->scriptName = "HEAL";
     skill->key = key;
     skill->resource = resource;
     skill->SetOwner(caster);
-    caster->skills.push_back(held);
+    caster->skillManager.list.Add(TERef(held).Get());
   };
   add(heal, 1);
   add(heal, 2);
@@ -236,12 +248,12 @@ TEST_F(SkillBehaviors, UsingASkillByNameQueuesEverySkillOfThatNameAndKey) {
     EXPECT_EQ(entry.timeToLive, 500000);
     auto* behavior = entry.behavior.As<TScriptSkillB>();
     ASSERT_NE(behavior, nullptr);
-    EXPECT_EQ(behavior->skill.Get(), caster->skills[i == 0 ? 0u : 3u].Get());
+    EXPECT_EQ(behavior->skill.Get(), TERef(caster->skillManager.list.GetItem(i == 0 ? 0 : 3)).Get());
   }
   caster->behaviorManager.FlushQueue();
   caster->UseSkillByName("Shield", 2);
   EXPECT_EQ(caster->behaviorManager.GetQueueCount(), 0) << "no skill of that name has that key";
-  caster->skills.clear();
+  caster->skillManager.list.SetCount(0);
 }
 
 }  // namespace skilltest

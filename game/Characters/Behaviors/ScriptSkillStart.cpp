@@ -13,7 +13,7 @@ namespace {
 // A script skill behaviour for every scripted skill of the list the test
 // accepts, queued with {88, 500000} when it can run on the character.
 template <class Accepts>
-void QueueScriptSkills(TCharacterE* character, const std::vector<TERef>& skills, Accepts accepts) {
+void QueueScriptSkills(TCharacterE* character, const TCSkillList& skills, Accepts accepts) {
   const TBehaviorServices& services = GetBehaviorServices();
   for (const TERef& entry : skills) {
     const auto* skill = dynamic_cast<const TCScriptedSkill*>(entry.Get());
@@ -33,14 +33,14 @@ void QueueScriptSkills(TCharacterE* character, const std::vector<TERef>& skills,
 
 void TCharacterE::StartScriptSkill(const char* scriptName, int32_t key) {
   if (!scriptName) return;
-  QueueScriptSkills(this, skills, [&](const TCScriptedSkill& skill) {
+  QueueScriptSkills(this, skillManager.list, [&](const TCScriptedSkill& skill) {
     return skill.key == key && strcasecmp(skill.scriptName.GetCharacters(), scriptName) == 0;
   });
 }
 
 void TCharacterE::UseSkillByName(const char* skillName, int32_t key) {
   if (!skillName) return;
-  QueueScriptSkills(this, skills, [&](const TCScriptedSkill& skill) {
+  QueueScriptSkills(this, skillManager.list, [&](const TCScriptedSkill& skill) {
     const TCSkillResource* own = skill.GetResource();
     return skill.key == key && own && strcasecmp(own->name.GetCharacters(), skillName) == 0;
   });

@@ -14,6 +14,7 @@
 #include "game/Characters/Core/CharacterFootprint.h"
 #include "game/Characters/Combat/CharacterHooks.h"
 #include "game/Characters/Skills/DamageEffects.h"
+#include "game/Characters/Skills/RangedSkills.h"
 #include "game/Characters/View/CharacterImage.h"
 #include "game/Characters/Combat/CharacterReactions.h"
 #include "game/Characters/Combat/CharacterReactions.h"
@@ -503,11 +504,7 @@ void RegisterCharacterNeighbourClasses(void (*actionRegistrar)()) {
   else
     RegisterCharacterActionClasses();
   // Skills and effects.
-  RegisterObjectClass<TCSkill>();
-  RegisterObjectClass<TCProjectileS>();
-  RegisterObjectClass<TCBoltS>();
   RegisterObjectClass<TCHurtReactionS>();
-  RegisterObjectClass<TCSkillResource>();
   RegisterObjectClass<TCVGSSuctionForceR>();
   RegisterObjectClass<TCVacuumGunSR>();
   RegisterObjectClass<TCVacuumGunS>();
@@ -520,6 +517,8 @@ void RegisterCharacterNeighbourClasses(void (*actionRegistrar)()) {
   RegisterEffectClasses();
   RegisterObjectClass<TCMultiplayerBalanceBuffEffectR>();
   RegisterSkillClasses();
+  RegisterRangedSkillClasses();
+  InstallCharacterSkillServices();
   // Player spells and damage values (the perception record of objects is a
   // row of the game's object-class table).
   RegisterObjectClass<TMinionSpell>();

@@ -335,13 +335,17 @@ void TCharacterE::PlayHitReaction() {
 }
 
 void TCharacterE::TriggerHurtReactions(const TCHitRecord& record, float healthBefore) {
-  for (const TERef& held : skills) {
+  for (const TERef& held : skillManager.list) {
     TEObject* object = held.Get();
     if (!object || object->GetClassId() != TCHurtReactionS::kClassId) continue;
     auto* skill = static_cast<TCHurtReactionS*>(object);
     if (skill->inUse) continue;
     const float threshold = skill->healthFraction * lifeTracker.maximumLife;
-    if (healthBefore > threshold && healthBefore - record.secondAmount <= threshold) skill->Use();
+    if (healthBefore > threshold && healthBefore - record.secondAmount <= threshold) {
+      TSkillUseRequest request;
+      InitSkillUseRequest(&request);
+      skill->Use(request, nullptr);
+    }
   }
 }
 
@@ -576,6 +580,7 @@ void TCharacterE::ResetStats() {
   if (TCharacterR* own = GetCharacterResource()) lifeTracker.Bind(&own->lifeValues);
   UpdateLifeAndDefenses();
   mana = GetMaxMana();
+  RebuildOwnSkills();
 }
 
 void TCharacterE::StartDeathFade(int64_t duration) {

@@ -194,7 +194,7 @@ int32_t TCharacterE::SetUpSuctionMotion(TCSuctionMotion* record) {
   ResetHookUpInstance(&record->hookUp);
   *record = TCSuctionMotion{};
   const TCVacuumGunSR* gun = nullptr;
-  for (const TERef& held : skills) {
+  for (const TERef& held : skillManager.list) {
     TEObject* skill = held.Get();
     if (!skill || !skill->IsKindOf(TCVacuumGunS::kClassId)) continue;
     gun = static_cast<TCVacuumGunS*>(skill)->skillResource.As<TCVacuumGunSR>();

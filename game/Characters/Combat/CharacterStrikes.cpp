@@ -7,6 +7,7 @@
 
 #include "game/Characters/Resources/Appearance.h"
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Skills/RangedSkills.h"
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Movement/CharacterStarters.h"
 #include "kz/World/KZWorld.h"
@@ -206,16 +207,7 @@ void TCharacterE::ComputeStrikeDamage(TDamageValues* damage) {
 // Attack range.
 
 TCSkill* TCharacterE::FindAppearanceSkill() {
-  const auto* worn = appearance.As<TCAppearance>();
-  TCSkill* levelZero = nullptr;
-  for (const TERef& held : skills) {
-    TEObject* object = held.Get();
-    if (!object || object->GetClassId() != TCBoltS::kClassId) continue;
-    auto* skill = static_cast<TCSkill*>(object);
-    if (worn && skill->level == worn->minionLevel) return skill;
-    if (skill->level == 0) levelZero = skill;
-  }
-  return levelZero;
+  return FindBoltSkill(this);
 }
 
 int32_t TCharacterE::GetRangeOrigin(TCharacterE* character, const TKZMoveDestination* target, TCRangeOrigin* out,
@@ -272,6 +264,17 @@ int32_t TCharacterE::BuildRangeBand(TCRangeBand* band, TCharacterE* character, c
     band->minimumSquared = skill->minimumRange * skill->minimumRange;
     band->maximum = skill->maximumRange;
     band->maximumSquared = skill->maximumRange * skill->maximumRange;
+  }
+  if (auto* ranged = skill && skill->GetResource() && skill->IsKindOf(TCRangedS::kClassId) ? static_cast<TCRangedS*>(skill) : nullptr) {
+    // A skill made from its resource answers its own ranges.
+    if (!query || query->minimum < 0.0f) {
+      band->minimum = ranged->GetMinRange();
+      band->minimumSquared = band->minimum * band->minimum;
+    }
+    if (!query || query->maximum < 0.0f) {
+      band->maximum = ranged->GetMaxRange();
+      band->maximumSquared = band->maximum * band->maximum;
+    }
   }
   TCRangeOrigin origin;
   GetRangeOrigin(character, resolved, &origin, flag != 0);

@@ -48,6 +48,7 @@ HRESULT TCharacterE::BindResource(TKZEntityResource* newResource) {
   const HRESULT result = TPriorityCharacterE::BindResource(newResource);
   if (result < 0) return result;
   BuildSyncVictimTable();
+  RebuildOwnSkills();
   TCharacterR* own = GetCharacterResource();
   if (!own) return result;
   // The life tracker answers for this character with the resource's life

@@ -59,7 +59,7 @@ TEVector3 RotateByCharacter(const TEQuaternion& q, const TEVector3& v) {
 
 void TCharacterE::UpdateDamageCapsule(float seconds) {
   TCDamageCapuleS* skill = nullptr;
-  for (const TERef& held : skills)
+  for (const TERef& held : skillManager.list)
     if (held && held->IsKindOf(TCDamageCapuleS::kClassId)) skill = held.As<TCDamageCapuleS>();
   if (!skill) return;
   const auto* kind = skill->resource.As<TCDamageCapuleSR>();

@@ -191,14 +191,14 @@ int32_t TCharacterE::ReleaseHoldingSpell(TEObject* spell) {
 }
 
 void TCharacterE::IncRunAndGunSkillBlockLock() {
-  for (const TERef& skill : skills)
+  for (const TERef& skill : skillManager.list)
     if (auto* runAndGun = skill.As<TCRunAndGunS>()) ++runAndGun->blockLockCount;
 }
 
 void TCharacterE::DecRunAndGunSkillBlockLock() {
   // An unbalanced decrement would take the count below 0 and leave the skill
   // usable through the next increment: it stops at 0.
-  for (const TERef& skill : skills)
+  for (const TERef& skill : skillManager.list)
     if (auto* runAndGun = skill.As<TCRunAndGunS>(); runAndGun && runAndGun->blockLockCount > 0)
       --runAndGun->blockLockCount;
 }

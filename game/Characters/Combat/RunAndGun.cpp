@@ -20,6 +20,15 @@ constexpr float kLaunchHeight = 0.6f;
 
 TCRunAndGunServices gServicesRunAndGun;
 
+// A use with the target alone, for callers without their own request.
+void UsePlainly(TCSkill* skill, const TMoveTarget& target) {
+  TSkillUseRequest plain;
+  InitSkillUseRequest(&plain);
+  AssignMoveTarget(&plain.target, target);
+  skill->Use(plain, nullptr);
+  ClearSkillUseRequest(&plain);
+}
+
 }  // namespace
 
 void SetRunAndGunServices(const TCRunAndGunServices& services) { gServicesRunAndGun = services; }
@@ -357,7 +366,7 @@ int32_t TCRunAndGunTracker::Fire() {
     if (gServicesRunAndGun.useSkill)
       gServicesRunAndGun.useSkill(skill, request);
     else
-      skill->Use();
+      UsePlainly(skill, request.target);
   }
   if (gServicesRunAndGun.afterUse) gServicesRunAndGun.afterUse(skill, owner);
   return 0;
@@ -373,7 +382,7 @@ void RegisterRunAndGunClasses() {
 
 namespace {
 
-TCRunAndGunS* FindRunAndGunSkill(const std::vector<TERef>& skills, bool usableOnly) {
+TCRunAndGunS* FindRunAndGunSkill(const TCSkillList& skills, bool usableOnly) {
   for (const TERef& held : skills) {
     TEObject* object = held.Get();
     if (!object || !object->IsKindOf(TCRunAndGunS::kClassId)) continue;
@@ -386,7 +395,7 @@ TCRunAndGunS* FindRunAndGunSkill(const std::vector<TERef>& skills, bool usableOn
 }  // namespace
 
 int32_t TCharacterE::EnsureRunAndGunTracker() {
-  if (runAndGunTracker || !FindRunAndGunSkill(skills, false)) return 0;
+  if (runAndGunTracker || !FindRunAndGunSkill(skillManager.list, false)) return 0;
   TERef made;
   made.Adopt(new TCRunAndGunTracker);
   auto* tracker = made.As<TCRunAndGunTracker>();
@@ -401,7 +410,7 @@ int32_t TCharacterE::EnsureRunAndGunTracker() {
 void TCharacterE::UpdateRunAndGun(int64_t elapsed) {
   auto* tracker = runAndGunTracker.As<TCRunAndGunTracker>();
   if (!tracker) return;
-  TCRunAndGunS* skill = FindRunAndGunSkill(skills, true);
+  TCRunAndGunS* skill = FindRunAndGunSkill(skillManager.list, true);
   if (skill) {
     if (!runAndGunActive) {
       if (++tracker->enableCount == 1) tracker->SetState(TCRunAndGunTracker::kSearching);

@@ -100,7 +100,9 @@ class TCRunAndGunS : public TCSkill {
   // below 0.
   int32_t TestUsable() const { return blockLockCount > 0 ? -1 : 0; }
   bool IsUsable() const { return blockLockCount <= 0; }
-  int32_t Use() override { return IsUsable() ? TCSkill::Use() : -1; }
+  int32_t Use(const TSkillUseRequest& request, const char** message) override {
+    return IsUsable() ? TCSkill::Use(request, message) : -1;
+  }
 
   TERef skillResource;  // TCRunAndGunSR
   int32_t blockLockCount = 0;

@@ -573,8 +573,7 @@ void TCharacterE::Activate(TKZWorld* world) {
     TKZScriptControl::Attach(world->GetScriptManager(), control, world);
   // The skills act for this character; life, defences and mana start full
   // from the kind.
-  for (TERef& held : skills)
-    if (auto* skill = held.As<TCSkill>()) skill->SetOwner(this);
+  BindSkillOwner(&skillManager, this);
   ResetStats();
   // A passive world keeps the home a character was given.
   if (!world || !(world->GetFlags() & TKZWorld::kFlagPassive))
@@ -697,8 +696,8 @@ void TCharacterE::Deactivate() {
   leader.ReleaseRef();
   suctionSource.ReleaseRef();
   ClearBehaviors();
-  for (TERef& held : skills)
-    if (auto* skill = held.As<TCSkill>()) skill->ClearOwner();
+  ClearSkills(&skillManager);
+  skillManager.owner = nullptr;
   effects.RemoveAllEffects();
   mountTarget.ReleaseRef();
   ClearMountState();

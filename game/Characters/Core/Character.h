@@ -593,6 +593,9 @@ class TCharacterE : public TPriorityCharacterE {
   void AnnounceBurningEnded();
   bool IsBurning() const;
   int32_t SpendMana(float cost);
+  // The live skills made again from the resource's skill list (bound
+  // when the manager has an owner); nothing without a resource.
+  void RebuildOwnSkills();
   // The current mana; SetMana keeps it between 0 and the maximum.
   float GetMana() const { return mana; }
   void SetMana(float value);
@@ -734,6 +737,32 @@ class TCharacterE : public TPriorityCharacterE {
   // The turn action the mixer takes its turn animations from: the first
   // "Turn(Old)" action of type 0 in the resource's actions; null without.
   const TCTurnOldAR* FindTurnAction() const;
+  // The turn action turning the same way as `angle` (radians) whose angle
+  // is closest to it, the first of equals; turns of |angle| 0.00001 or
+  // less are skipped. Null for none.
+  TCTurnAR* FindTurnActionForAngle(float angle);
+  // Plays the turn action for `angle` on mixer track 1 at the speed that
+  // turns through `angle` (its ratio to the animation's angle, clamped to
+  // half and twice): 0. When that plays for at most two ticks, or there is
+  // no turn for it, the character faces its desired direction at once
+  // (none: -1) and answers -1.
+  int32_t StartTurnAnimation(float angle);
+  // Ends the held turn-animation track.
+  void ReleaseTurnAnimationTrack();
+  // Whether a remaining turn of `angle` (radians) counts as done: below
+  // 0.5 rad along a path, below 0.02 rad without one.
+  static bool IsTurnDone(float angle, bool hasPath);
+  // Whether the animated turn starts its animation again: no track held, a
+  // track without rotation, or a ratio (remaining angle over the
+  // animation's) outside half to twice the stored one while the angle is
+  // at least pi/4 or the turn timer ran out.
+  static bool TurnNeedsRestart(bool held, float rotation, float storedRatio, float angle, float timer);
+  // One tick (seconds) of the animated turn toward the motion's heading:
+  // done, the character faces it and the turn state clears (true); else
+  // the turn animation is (re)started or carried on and the facing turns
+  // by its share of the step (false). With no turn animation to play, the
+  // heading is faced at once (true).
+  bool AnimatedTurnStep(float seconds, bool hasPath);
   // The pose update: with force a pose the mixer holds pending is evaluated
   // now with the tick it recorded. Then the pose action that fits the weapon
   // kind and the state (condition bit 0 without enemy contact, 1 with; bit
@@ -1363,7 +1392,7 @@ class TCharacterE : public TPriorityCharacterE {
   int64_t hostileNearbyRecheckTime = 0;
   // The event listeners are the collider's (collider.listeners).
   TCEffectList effects;
-  std::vector<TERef> skills;  // TCSkill
+  TCSkillManager skillManager;  // the live skills (TCSkillList)
   TERef deadSetup;  // TDeadBSetupInfo
   int64_t lastHitReactionTime = 0;
   int32_t hitAnimationCount = 0;
@@ -1469,6 +1498,17 @@ class TCharacterE : public TPriorityCharacterE {
   int64_t reservedUntil = 0;
   TERef reservedBy;
   int64_t boltHoldTime = 0;
+  // The animated turn: the held mixer track that plays the turn animation,
+  // the animation's angle, the wanted angle's ratio to it, the animation's
+  // own speed, a speed factor and a timer (seconds).
+  struct TCTurnAnimationState {
+    TERef track;  // TRETrackAM
+    float angle = 0.0f;
+    float ratio = 0.0f;
+    float animationSpeed = 0.0f;
+    float speedFactor = 1.0f;
+    float timer = 0.0f;
+  } turnAnimation;
   int64_t attachStamp = -1;      // localTime of the last placement of attached things
   int64_t lastStepElapsed = 0;   // the behaviour step's elapsed time of the last update
   uint8_t behaviorStepRan = 0;   // the last update ran the behaviour step

@@ -16,7 +16,6 @@
 #include "game/Characters/Core/CharacterBehaviorControl.h"
 #include "game/Entity/Damage.h"
 #include "game/Skills/Skill.h"
-#include "game/Skills/SkillResources.h"
 #include "kz/Grid/KZMoveTarget.h"
 
 class TCharacterE;
@@ -110,27 +109,6 @@ struct TCKillRecord {
 
 // ---- Skills and behaviours the damage steps use (least form) ----------------------
 
-// The projectile skills: a ranged skill that carries the damage values of
-// the projectile it launches, which the behaviours that aim it test their
-// candidates with.
-class TCProjectileS : public TCRangedS {
-  TE_CLASS_INFO(TCProjectileS, TCRangedS, 0x46472c)
-
- public:
-  // The projectile's damage values; null without a damage record.
-  const TDamageValues* GetDamageValues() const { return hasDamage ? &damage : nullptr; }
-  void SetDamageValues(const TDamageValues& values) {
-    damage = values;
-    hasDamage = 1;
-  }
-
-  TDamageValues damage;
-  uint8_t hasDamage = 0;
-};
-
-class TCBoltS : public TCProjectileS {
-  TE_CLASS_INFO(TCBoltS, TCProjectileS, 0x464702)
-};
 // Fires when the health falls through its fraction of the maximum.
 class TCHurtReactionS : public TCSkill {
   TE_CLASS_INFO(TCHurtReactionS, TCSkill, 0x46471e)

@@ -1,4 +1,5 @@
 // Starting, stepping and stopping a character's movement.
+#include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Core/LocomotionMotion.h"
 
 #include <bit>
@@ -396,6 +397,11 @@ void FaceAlong(TCharacterE* c, float dx, float dz) {
   if (QuaternionFromForwardUp(&up, forward, &q)) c->SetLayerTransform(TKZTransform{c->GetLayerTransform().position, q});
 }
 
+bool HasTurnActions(TCharacterE* c) {
+  const TCharacterR* own = c->GetCharacterResource();
+  return own && !own->lacksTurnAction;
+}
+
 // The current speed toward the target speed by the acceleration.
 float Accelerate(TCMotionState& m, float step) {
   const float rate = m.acceleration > 0.0f ? m.acceleration : 1e30f;
@@ -451,12 +457,16 @@ void UpdateCharacterMotion(TCharacterE* c, int64_t elapsed) {
     }
     case kMotionHeading: {
       const float speed = Accelerate(m, step) * m.headingSpeedFactor;
-      if (!m.keepFacing) FaceAlong(c, m.headingX, m.headingZ);
+      // A kind with turn actions turns through their animations.
+      if (!m.keepFacing && !(HasTurnActions(c) && !c->AnimatedTurnStep(step, c->moveTrack.Count() > 0)))
+        FaceAlong(c, m.headingX, m.headingZ);
       MoveAlongTrack(c, m.headingX * speed, m.headingZ * speed, step);
       return;
     }
     case kMotionSkid:
-      // A skid ends as a stop.
+      // A skid ends as a stop; a kind with turn actions first turns in place
+      // through them.
+      if (HasTurnActions(c) && !c->AnimatedTurnStep(step, false)) return;
       ResetMotion(c, false);
       return;
     default:

@@ -1,5 +1,5 @@
-// Skill resources' stored forms, the live skill's cost check and the lookup
-// by id that skill actions use.
+// Skill resources' stored forms, the live skill's cost check, the skill
+// manager's rebuild and binding, and the lookups by id and by class.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -67,37 +67,30 @@ TEST(SkillResources, StoredFieldsAndTheirDefaults) {
   EXPECT_EQ(shock.attachEnd, 1.0f);
   EXPECT_EQ(shock.GetLevel(), 2);
 
-  TCRangedSR ranged;
-  const ArchiveChunk rangedForm = ArchiveChunk()
-                                      .Vec3(64, 0.0f, 1.5f, 0.5f).Vec3(65, 0.0f, 1.5f, 2.0f).Byte(66, 0)
-                                      .Int(67, 3).Float(60, 10.0f).Float(61, 90.0f).Int(62, 4)
-                                      .Chunk(69, ArchiveChunk().Float(40, 1.0f).Float(41, 12.0f));
-  ASSERT_TRUE(testsupport::ReadArchive(ranged, rangedForm.Bytes()));
-  EXPECT_EQ(ranged.triggerSource.y, 1.5f);
-  EXPECT_EQ(ranged.triggerDestination.z, 2.0f);
-  EXPECT_FALSE(ranged.useWeapon);
-  EXPECT_EQ(ranged.GetLevel(), 3);
-  EXPECT_EQ(ranged.attachedStart, 10.0f);
-  EXPECT_EQ(ranged.attachedEnd, 90.0f);
-  EXPECT_EQ(ranged.attachedBone, 4);
-  EXPECT_EQ(ranged.ranges.minRange, 1.0f);
-  EXPECT_EQ(ranged.ranges.maxRange, 12.0f);
-  TCRangedSR rangedAbsent;
-  ASSERT_TRUE(testsupport::ReadArchive(rangedAbsent, ArchiveChunk().Bytes()));
-  EXPECT_TRUE(rangedAbsent.useWeapon);
-  EXPECT_EQ(rangedAbsent.attachedEnd, 100.0f);
-  EXPECT_EQ(rangedAbsent.attachedBone, -1);
-  EXPECT_EQ(rangedAbsent.ranges.maxRange, -1.0f);
-
-  // Cut anywhere, nothing is read out of bounds.
-  const std::vector<uint8_t> bytes = rangedForm.Bytes();
-  for (size_t cut = 0; cut < bytes.size(); ++cut) {
-    TCRangedSR cutRanged;
-    testsupport::ReadArchive(cutRanged, bytes.data(), cut);
-  }
 }
 
+// The owner services the characters install, here over a bare mana value.
+float g_mana = 0.0f;
+float g_spent = 0.0f;
+struct OwnerMana {
+  OwnerMana() {
+    TSkillOwnerServices services;
+    services.getMana = [](const TCharacterE*) { return g_mana; };
+    services.spendMana = [](TCharacterE*, float amount) {
+      if (amount > g_mana) return -1;
+      g_mana -= amount;
+      g_spent += amount;
+      return 0;
+    };
+    SetSkillOwnerServices(services);
+  }
+  ~OwnerMana() { SetSkillOwnerServices(TSkillOwnerServices()); }
+};
+
+TCharacterE* AnyOwner(TEObject* object) { return reinterpret_cast<TCharacterE*>(object); }
+
 TEST(LiveSkills, CostCheckAndLookupById) {
+  OwnerMana services;
   TERef kindHeld;
   kindHeld.Adopt(new TCSkillResource);
   auto* kind = kindHeld.As<TCSkillResource>();
@@ -107,29 +100,110 @@ TEST(LiveSkills, CostCheckAndLookupById) {
   auto* skill = held.As<TCSkill>();
   ASSERT_NE(skill, nullptr);
   skill->resource = kind;
-  const TMoveTarget target;
+  TSkillUseRequest request;
+  InitSkillUseRequest(&request);
   const char* message = nullptr;
-  EXPECT_EQ(skill->CanUse(target, 30.0f, &message), -1) << "unbound";
+  g_mana = 30.0f;
+  EXPECT_EQ(skill->CanUse(request, &message), -1) << "unbound";
   EXPECT_STREQ(message, "Out of mana!");
-  skill->SetOwner(reinterpret_cast<TCharacterE*>(skill));  // any owner; the check reads only the mana
+  skill->SetOwner(AnyOwner(skill));  // any owner; the check reads only the mana
   message = nullptr;
-  EXPECT_EQ(skill->CanUse(target, 30.0f, &message), 0) << "cost equal to the mana";
+  EXPECT_EQ(skill->CanUse(request, &message), 0) << "cost equal to the mana";
   EXPECT_EQ(message, nullptr);
-  EXPECT_EQ(skill->CanUse(target, 29.0f, nullptr), -1);
+  g_mana = 29.0f;
+  EXPECT_EQ(skill->CanUse(request, &message), -1) << "one point short";
+  EXPECT_STREQ(message, "Out of mana!");
+  EXPECT_EQ(skill->Use(request, nullptr), -1) << "the base queues nothing";
   skill->ClearOwner();
 
-  std::vector<TERef> skills(3);
+  TCSkillList skills;
+  TERef made[3];
   for (int i = 0; i < 3; ++i) {
-    skills[i].Adopt(new TCSkill);
-    skills[i].As<TCSkill>()->skillId = i == 2 ? 7 : i + 6;  // 6, 7, 7
+    made[i].Adopt(new TCSkill);
+    made[i].As<TCSkill>()->skillId = i == 2 ? 7 : i + 6;  // 6, 7, 7
+    skills.Add(made[i].Get());
   }
-  EXPECT_EQ(FindSkillById(skills, 7), skills[2].Get()) << "the later of two";
-  EXPECT_EQ(FindSkillById(skills, 6), skills[0].Get());
+  EXPECT_EQ(FindSkillById(skills, 7), made[2].Get()) << "the later of two";
+  EXPECT_EQ(FindSkillById(skills, 6), made[0].Get());
   EXPECT_EQ(FindSkillById(skills, -1), nullptr);
   TCTouchSR touch;
-  TERef made;
-  touch.CreateSkill(made);
-  EXPECT_TRUE(made.As<TCTouchS>() != nullptr);
+  TERef touchSkill;
+  touch.CreateSkill(touchSkill);
+  EXPECT_TRUE(touchSkill.As<TCTouchS>() != nullptr);
+}
+
+// A resource of a level, for the lookups.
+class LevelledSR : public TCShockwaveSR {
+ public:
+  explicit LevelledSR(int32_t at) { level = at; }
+};
+
+TEST(SkillManager, RebuildOneSkillPerResourceBindAndClear) {
+  TEObjectList resources;
+  TERef a, b;
+  a.Adopt(new TCTouchSR);
+  b.Adopt(new TCShockwaveSR);
+  a.As<TCSkillResource>()->skillId = 3;
+  b.As<TCSkillResource>()->skillId = 3;
+  resources.Add(a.Get());
+  resources.Add(b.Get());
+  resources.Add(a.Get());  // listed twice
+  resources.Add(nullptr);
+  TCSkillManager manager;
+  RebuildSkills(&manager, resources);
+  ASSERT_EQ(manager.list.GetCount(), 2) << "one resource listed twice gives one skill";
+  EXPECT_EQ(manager.list.GetSkill(0)->GetClassId(), TCTouchS::kClassId);
+  EXPECT_EQ(manager.list.GetSkill(0)->resource.Get(), a.Get());
+  EXPECT_EQ(manager.list.GetSkill(1)->skillId, 3) << "the id copied from the resource";
+  EXPECT_EQ(manager.list.GetSkill(0)->owner, nullptr) << "made unbound";
+  EXPECT_EQ(FindSkillById(manager.list, 3), manager.list.GetSkill(1)) << "two skills with one id: the later";
+
+  TCharacterE* owner = AnyOwner(&manager);
+  BindSkillOwner(&manager, owner);
+  EXPECT_EQ(manager.list.GetSkill(1)->owner, owner);
+  // Rebuilt with an owner: the old skills are unbound, the new ones bound.
+  TERef old(manager.list.GetSkill(0));
+  RebuildSkills(&manager, resources);
+  EXPECT_EQ(old.As<TCSkill>()->owner, nullptr);
+  ASSERT_EQ(manager.list.GetCount(), 2);
+  EXPECT_NE(manager.list.GetSkill(0), old.Get());
+  EXPECT_EQ(manager.list.GetSkill(0)->owner, owner);
+  TERef kept(manager.list.GetSkill(1));
+  ClearSkills(&manager);
+  EXPECT_EQ(manager.list.GetCount(), 0);
+  EXPECT_EQ(kept.As<TCSkill>()->owner, nullptr);
+}
+
+TEST(SkillManager, FindSkillOfClassByExactClassAndLevel) {
+  TEObjectList resources;
+  TERef kinds[4];
+  const int32_t levels[4] = {0, 2, 0, 3};
+  for (int i = 0; i < 4; ++i) {
+    kinds[i].Adopt(new LevelledSR(levels[i]));
+    resources.Add(kinds[i].Get());
+  }
+  TERef touch;
+  touch.Adopt(new TCTouchSR);
+  resources.Add(touch.Get());
+  TCSkillManager manager;
+  RebuildSkills(&manager, resources);
+  const TCSkillList& list = manager.list;
+  const struct {
+    int32_t level;
+    int32_t index;  // -1 none
+  } cases[] = {{2, 1}, {3, 3}, {0, 0}, {5, 2}, {1, 2}};
+  for (const auto& c : cases)
+    EXPECT_EQ(FindSkillOfClass(list, TCShockwaveS::kClassId, c.level), list.GetSkill(c.index))
+        << "level " << c.level << ": the first of the exact level, else the later level-0 skill";
+  EXPECT_EQ(FindSkillOfClass(list, TCGlobalS::kClassId, 0), nullptr) << "a base class does not match";
+  EXPECT_EQ(FindSkillOfClass(list, TCTouchS::kClassId, 7), list.GetSkill(4));
+}
+
+TEST(SkillResources, DurationIsZeroWithoutAnimationAndNothingIsPassive) {
+  TCSkillResource plain;
+  EXPECT_EQ(plain.GetDuration(), 0);
+  EXPECT_FALSE(plain.IsPassive());
+  EXPECT_EQ(plain.GetLevel(), 0);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "game/Actions/Core/tests/ActionWorldFixture.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Entity/WornItems.h"
+#include "game/Characters/Skills/RangedSkills.h"
 #include "game/Skills/SkillResources.h"
 #include "kz/World/KZWorldClock.h"
 #include "render/Models/REModelResource.h"
@@ -25,11 +26,16 @@ namespace {
 // A skill that records the targets it was executed with.
 class RecordingSkill : public TCSkill {
  public:
+  void OnActionStart() override { ++actionStarts; }
+  void OnActionEnd() override { ++actionEnds; }
   void OnTrigger(const TSkillTriggerRecord& record) override {
-    TCSkill::OnTrigger(record);
+    ++triggers;
     hit.push_back(record.target.entity.Get());
     launch = record.launchPoint;
   }
+  int32_t triggers = 0;
+  int32_t actionStarts = 0;
+  int32_t actionEnds = 0;
   std::vector<TEObject*> hit;
   TEVector3 launch = {0.0f, 0.0f, 0.0f};
 };
@@ -81,9 +87,9 @@ class SkillsInAWorld : public actiontest::ActionWorld {
     Tick();
   }
   void TearDown() override {
-    for (TERef& skill : Character()->skills)
+    for (const TERef& skill : Character()->skillManager.list)
       if (auto* s = skill.As<TCSkill>()) s->ClearOwner();
-    Character()->skills.clear();
+    Character()->skillManager.list.SetCount(0);
     skillResources.clear();
     ActionWorld::TearDown();
     crowdKind.ReleaseRef();
@@ -103,10 +109,10 @@ class SkillsInAWorld : public actiontest::ActionWorld {
     skill->resource = skillKind;
     skill->skillId = 5;
     skill->SetOwner(Character());
-    Character()->skills.push_back(skillRef);
+    Character()->skillManager.list.Add(TERef(skillRef).Get());
     return skillKind;
   }
-  RecordingSkill* Skill() { return Character()->skills.back().As<RecordingSkill>(); }
+  RecordingSkill* Skill() { return TERef(Character()->skillManager.list.GetItem(Character()->skillManager.list.GetCount() - 1)).As<RecordingSkill>(); }
   SkillActionRecord Record(float trigger, float interrupt = 1.0f) {
     SkillActionRecord record;
     record.skillId = 5;
@@ -296,8 +302,8 @@ TEST_F(SkillsInAWorld, APlayersSkillAnnouncesItsEndEffect) {
       ASSERT_GE(path.size(), std::strlen(c.file));
       EXPECT_EQ(path.substr(path.size() - std::strlen(c.file)), c.file);
     }
-    Character()->skills.back().As<TCSkill>()->ClearOwner();
-    Character()->skills.pop_back();
+    TERef(Character()->skillManager.list.GetItem(Character()->skillManager.list.GetCount() - 1)).As<TCSkill>()->ClearOwner();
+    Character()->skillManager.list.RemoveAt(Character()->skillManager.list.GetCount() - 1);
   }
   Character()->stateFlags &= ~TCharacterE::kStateControlled;
   SetWorldClockHooks(&hooks);
@@ -694,6 +700,29 @@ TEST_F(SkillsInAWorld, AreaPlacesItsCentreAndGroundMediaInTheWorldAndTakesThemAw
     }
     ClearMoveTarget(&record.target);
   }
+}
+
+// The factory the live skills call: the action of the class set up from the
+// request and queued as a skill queues (1, 9); nothing for an unknown
+// class, a request it refuses or no character.
+TEST_F(SkillsInAWorld, TheFactoryMakesSetsUpAndQueuesTheAction) {
+  AddSkill<TCRangedSR>("Bolt");
+  SkillActionRecord record = Record(0.5f);
+  EXPECT_EQ(MakeAndQueueSkillAction(TCRangedSkillAE::kClassId, record, nullptr), -1) << "no character";
+  EXPECT_EQ(MakeAndQueueSkillAction(0x12345678, record, Character()), -1) << "no such class";
+  EXPECT_EQ(MakeAndQueueSkillAction(TCSkill::kClassId, record, Character()), -1) << "no skill action";
+  SkillActionRecord bare = Record(0.5f);
+  bare.animation = nullptr;
+  EXPECT_EQ(MakeAndQueueSkillAction(TCRangedSkillAE::kClassId, bare, Character()), -1) << "refused by its set-up";
+  const int32_t id = MakeAndQueueSkillAction(TCRangedSkillAE::kClassId, record, Character());
+  ASSERT_GE(id, 0);
+  EXPECT_TRUE(Character()->actionControl.IsActionPending(id));
+  const int32_t count = Character()->actionControl.GetQueueCount();
+  ASSERT_GT(count, 0);
+  TActionEntity* queued = Character()->actionControl.GetQueuedAction(count - 1);
+  EXPECT_TRUE(queued->IsKindOf(TCRangedSkillAE::kClassId));
+  EXPECT_EQ(queued->queueFlags, kQueueSupersedes | kQueueYields);
+  for (int i = 0; i < 60 && Character()->actionControl.IsActionPending(id); ++i) Tick();
 }
 
 }  // namespace

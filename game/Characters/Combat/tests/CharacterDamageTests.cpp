@@ -170,13 +170,20 @@ TEST_F(Damage, StumbleThresholds) {
   }
 }
 
+// A hurt reaction that counts its uses.
+class CountedHurtReaction : public TCHurtReactionS {
+ public:
+  int32_t Use(const TSkillUseRequest&, const char**) override { return ++uses; }
+  int32_t uses = 0;
+};
+
 TEST_F(Damage, HurtReactionFiresWhenHealthFallsThroughItsFraction) {
   TCharacterE* c = Victim();
   TERef skillRef;
-  skillRef.Adopt(new TCHurtReactionS);
-  auto* skill = skillRef.As<TCHurtReactionS>();
+  skillRef.Adopt(new CountedHurtReaction);
+  auto* skill = static_cast<CountedHurtReaction*>(skillRef.Get());
   skill->healthFraction = 0.5f;
-  c->skills.push_back(skillRef);
+  c->skillManager.list.Add(TERef(skillRef).Get());
   c->lifeTracker.life = 60.0f;
   Hit(c, nullptr, 10.0f);
   EXPECT_EQ(skill->uses, 1) << "60 % to 50 %";

@@ -136,14 +136,16 @@ TEST_F(Hooks, TheDeathAppearanceChangesOnlyToAnotherResolvableAppearance) {
 }
 
 TEST_F(Hooks, RunAndGunBlockLocksCountAndNeverGoBelowZero) {
-  character.skills.push_back(testsupport::Make<TCRunAndGunS>());
-  character.skills.push_back(testsupport::Make<TCSkill>());
-  auto* skill = character.skills[0].As<TCRunAndGunS>();
+  character.skillManager.list.Add(TERef(testsupport::Make<TCRunAndGunS>()).Get());
+  character.skillManager.list.Add(TERef(testsupport::Make<TCSkill>()).Get());
+  auto* skill = TERef(character.skillManager.list.GetItem(0)).As<TCRunAndGunS>();
   character.IncRunAndGunSkillBlockLock();
   character.IncRunAndGunSkillBlockLock();
   character.DecRunAndGunSkillBlockLock();
   EXPECT_FALSE(skill->IsUsable()) << "two up and one down stay blocked";
-  EXPECT_EQ(skill->Use(), -1);
+  TSkillUseRequest request;
+  InitSkillUseRequest(&request);
+  EXPECT_EQ(skill->Use(request, nullptr), -1);
   character.DecRunAndGunSkillBlockLock();
   character.DecRunAndGunSkillBlockLock();  // unbalanced
   EXPECT_EQ(skill->blockLockCount, 0);

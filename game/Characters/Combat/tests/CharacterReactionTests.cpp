@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "base/Math/ERandom.h"
+#include "game/Characters/Skills/RangedSkills.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Combat/CharacterReactions.h"
@@ -304,8 +305,8 @@ TEST_F(Reactions, ASuckingCharacterWithAGunDrawsItsSuction) {
   skill.As<TCVacuumGunS>()->skillResource = resource;
   TERef bolt;
   bolt.Adopt(new TCBoltS);
-  sucker.skills.push_back(bolt);
-  sucker.skills.push_back(skill);
+  sucker.skillManager.list.Add(TERef(bolt).Get());
+  sucker.skillManager.list.Add(TERef(skill).Get());
 
   TCSuctionMotion motion;
   motion.word = 7;
@@ -324,7 +325,7 @@ TEST_F(Reactions, ASuckingCharacterWithAGunDrawsItsSuction) {
   ASSERT_EQ(sucker.SetUpSuctionMotion(&motion), 0);
   EXPECT_EQ(motion.hookUp.hookUp, nullptr);
   EXPECT_EQ(motion.maxSpeed, 55.0f);
-  sucker.skills.clear();
+  sucker.skillManager.list.SetCount(0);
 }
 
 TEST_F(Reactions, AreaAndProjectileMessagesReachTheReactions) {

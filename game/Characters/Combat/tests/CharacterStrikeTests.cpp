@@ -3,6 +3,7 @@
 // band.
 #include <gtest/gtest.h>
 
+#include "game/Characters/Skills/RangedSkills.h"
 #include "game/Characters/Resources/Appearance.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterActions.h"
@@ -234,15 +235,15 @@ TEST_F(Strikes, AttackRangeBandAndTheAppearanceSkill) {
   };
   TCRangeBand band;
   EXPECT_EQ(TCharacterE::BuildRangeBand(&band, C(), nullptr, nullptr), -1) << "no skill";
-  C()->skills.push_back(bolt(2, 1.0f, 4.0f));
+  C()->skillManager.list.Add(TERef(bolt(2, 1.0f, 4.0f)).Get());
   EXPECT_EQ(C()->FindAppearanceSkill(), nullptr) << "without appearance only level 0";
-  C()->skills.push_back(bolt(0, 2.0f, 3.0f));
-  EXPECT_EQ(C()->FindAppearanceSkill(), C()->skills[1].Get());
+  C()->skillManager.list.Add(TERef(bolt(0, 2.0f, 3.0f)).Get());
+  EXPECT_EQ(C()->FindAppearanceSkill(), TERef(C()->skillManager.list.GetItem(1)).Get());
   TERef look;
   look.Adopt(new TCAppearance);
   look.As<TCAppearance>()->minionLevel = 2;
   C()->appearance = look;
-  EXPECT_EQ(C()->FindAppearanceSkill(), C()->skills[0].Get());
+  EXPECT_EQ(C()->FindAppearanceSkill(), TERef(C()->skillManager.list.GetItem(0)).Get());
 
   struct Case {
     float x;

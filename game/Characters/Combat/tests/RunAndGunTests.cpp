@@ -3,8 +3,11 @@
 // choice and the volley itself.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <vector>
 
+#include "game/Characters/Skills/RangedSkills.h"
 #include "game/Characters/Animation/CharacterDeformation.h"
 #include "game/Characters/Combat/RunAndGun.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
@@ -17,9 +20,11 @@ class FakeMinion : public TCharacterE {
 };
 
 std::vector<TCSkillUseRequest>* gUses = nullptr;
+std::map<const TCSkill*, int32_t> gUseCounts;
+int32_t UsesOf(const TCSkill* skill) { return gUseCounts[skill]; }
 
 int32_t RecordUse(TCSkill* skill, const TCSkillUseRequest& request) {
-  ++skill->uses;
+  ++gUseCounts[skill];
   if (gUses) {
     gUses->emplace_back();
     gUses->back().flag = request.flag;
@@ -56,18 +61,18 @@ class RunAndGun : public locomotiontest::LocomotionFixture {
     TERef bolt;
     bolt.Adopt(new TCBoltS);
     bolt.As<TCSkill>()->maximumRange = 10.0f;
-    c->skills.push_back(bolt);
+    c->skillManager.list.Add(TERef(bolt).Get());
     TERef gun;
     gun.Adopt(new TCRunAndGunS);
     gun.As<TCRunAndGunS>()->skillResource = settings;
-    c->skills.push_back(gun);
+    c->skillManager.list.Add(TERef(gun).Get());
     EXPECT_EQ(c->EnsureRunAndGunTracker(), 0);
     gunners.push_back(c);
     return c;
   }
   static TCRunAndGunTracker* Tracker(TCharacterE* c) { return c->runAndGunTracker.As<TCRunAndGunTracker>(); }
-  static TCSkill* Bolt(TCharacterE* c) { return c->skills[0].As<TCSkill>(); }
-  static TCRunAndGunS* Gun(TCharacterE* c) { return c->skills[1].As<TCRunAndGunS>(); }
+  static TCSkill* Bolt(TCharacterE* c) { return TERef(c->skillManager.list.GetItem(0)).As<TCSkill>(); }
+  static TCRunAndGunS* Gun(TCharacterE* c) { return TERef(c->skillManager.list.GetItem(1)).As<TCRunAndGunS>(); }
   static void Partner(TCharacterE* c, TKZEntity* other) {
     TCInteractionManager::Partner entry;
     entry.entity = other;
@@ -114,7 +119,7 @@ TEST_F(RunAndGun, VolleysEverySecondUpdateWithARenewedAim) {
   TEObject* previousAim = tracker->aimDeformation.Get();
   for (int32_t step = 0; step < 5; ++step) {
     gunner->UpdateRunAndGun(100000);
-    EXPECT_EQ(Bolt(gunner)->uses, expectedUses[step]) << "update " << step;
+    EXPECT_EQ(UsesOf(Bolt(gunner)), expectedUses[step]) << "update " << step;
     EXPECT_EQ(tracker->firing, 1);
     EXPECT_EQ(LiveAims(gunner), 1) << "one aim at a time";
     if (step % 2 == 1) {
@@ -128,9 +133,9 @@ TEST_F(RunAndGun, VolleysEverySecondUpdateWithARenewedAim) {
 
   // A bolt hold keeps it from firing.
   gunner->boltHoldTime = 1000000;
-  const int32_t before = Bolt(gunner)->uses;
+  const int32_t before = UsesOf(Bolt(gunner));
   for (int i = 0; i < 4; ++i) gunner->UpdateRunAndGun(100000);
-  EXPECT_EQ(Bolt(gunner)->uses, before);
+  EXPECT_EQ(UsesOf(Bolt(gunner)), before);
   EXPECT_EQ(tracker->firing, 0);
 }
 

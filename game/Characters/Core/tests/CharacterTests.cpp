@@ -45,14 +45,23 @@ class CharacterTest : public ::testing::Test {
 
 TEST_F(CharacterTest, ActivationBindsTheSkillsAndStartsLifeDefencesAndManaFull) {
   TCharacterE fresh;
-  ASSERT_EQ(fresh.BindResource(&walker), 0);
   fresh.lifeTracker.life = 3.0f;
   fresh.lifeTracker.maximumLife = 7.0f;
   fresh.mana = 1.0f;
-  TERef skill;
-  TECreateObject<TCSkill>(skill);
-  fresh.skills.push_back(skill);
+  // The kind's skill list makes the live skills: at the resource's binding
+  // and again when the statistics are reset on entering play.
+  TERef kindSkill;
+  TECreateObject<TCSkillResource>(kindSkill);
+  walker.skillList.Add(kindSkill.Get());
+  ASSERT_EQ(fresh.BindResource(&walker), 0);
+  ASSERT_EQ(fresh.skillManager.list.GetCount(), 1) << "made at the resource's binding";
+  TERef before(fresh.skillManager.list.GetItem(0));
+  EXPECT_EQ(before.As<TCSkill>()->owner, nullptr) << "unbound until it enters play";
   fresh.Activate(nullptr);
+  ASSERT_EQ(fresh.skillManager.list.GetCount(), 1);
+  TERef skill(fresh.skillManager.list.GetItem(0));
+  EXPECT_NE(skill.Get(), before.Get()) << "made again at the statistics' reset";
+  EXPECT_EQ(skill.As<TCSkill>()->resource.Get(), kindSkill.Get());
   EXPECT_EQ(skill.As<TCSkill>()->owner, &fresh) << "the skills act for the character";
   EXPECT_EQ(fresh.lifeTracker.settings, &walker.lifeValues);
   EXPECT_EQ(fresh.lifeTracker.maximumLife, 50.0f);
@@ -64,6 +73,8 @@ TEST_F(CharacterTest, ActivationBindsTheSkillsAndStartsLifeDefencesAndManaFull) 
   fresh.holdingSpell = spell;
   fresh.Deactivate();
   EXPECT_EQ(skill.As<TCSkill>()->owner, nullptr) << "and no longer once it leaves";
+  EXPECT_EQ(fresh.skillManager.list.GetCount(), 0) << "cleared at deactivation";
+  walker.skillList.SetCount(0);
   EXPECT_FALSE(fresh.holdingSpell) << "a holding spell is let go";
   fresh.UnbindResource();
 }

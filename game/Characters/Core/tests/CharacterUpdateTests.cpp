@@ -1066,7 +1066,7 @@ TEST_F(CharacterUpdate, TheDamageCapsuleStrikesWhatItOverlapsAtItsInterval) {
     capsule.CreateSkill(skill);
     ASSERT_NE(skill.As<TCDamageCapuleS>(), nullptr);
     skill.As<TCDamageCapuleS>()->resource = &capsule;
-    striker->skills.push_back(skill);
+    striker->skillManager.list.Add(TERef(skill).Get());
     for (int32_t i = 0; i < test.ticks; ++i) ASSERT_EQ(Tick(world), 0);
     EXPECT_EQ(inside->struckBy.size(), test.strikes) << test.interval;
     if (!inside->struckBy.empty()) {
@@ -1074,7 +1074,7 @@ TEST_F(CharacterUpdate, TheDamageCapsuleStrikesWhatItOverlapsAtItsInterval) {
     }
     EXPECT_TRUE(outside->struckBy.empty());
     EXPECT_TRUE(striker->struckBy.empty()) << "never itself";
-    striker->skills.clear();
+    striker->skillManager.list.SetCount(0);
     for (SpyCharacter* c : {striker, inside, outside}) world.GetEntityManager().GetEntityOctree().RemoveEntity(c);
   }
 
@@ -1087,12 +1087,12 @@ TEST_F(CharacterUpdate, TheDamageCapsuleStrikesWhatItOverlapsAtItsInterval) {
   TERef skill;
   capsule.CreateSkill(skill);
   skill.As<TCDamageCapuleS>()->resource = &capsule;
-  striker->skills.push_back(skill);
+  striker->skillManager.list.Add(TERef(skill).Get());
   striker->stateFlags |= TCharacterE::kStateDead;
   striker->dead = 1;
   ASSERT_EQ(Tick(world), 0);
   EXPECT_TRUE(inside->struckBy.empty());
-  striker->skills.clear();
+  striker->skillManager.list.SetCount(0);
   for (SpyCharacter* c : {striker, inside}) world.GetEntityManager().GetEntityOctree().RemoveEntity(c);
 }
 

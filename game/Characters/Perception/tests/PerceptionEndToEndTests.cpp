@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "game/Characters/Skills/RangedSkills.h"
 #include "game/Characters/Animation/CharacterDeformation.h"
 #include "game/Characters/Core/InteractionManager.h"
 #include "game/Characters/Core/LocomotionMotion.h"
@@ -30,7 +31,7 @@ struct Shot {
 std::vector<Shot>* g_shots = nullptr;
 
 int32_t RecordShot(TCSkill* skill, const TCSkillUseRequest& request) {
-  ++skill->uses;
+  (void)skill;
   if (g_shots) g_shots->push_back({request.launchPoint, request.target.entity.As<TKZEntity>()});
   return 0;
 }
@@ -84,24 +85,27 @@ class PerceptionWorld : public locomotiontest::LocomotionFixture {
     c->group = groups[side];
     return c;
   }
-  // A character carrying a bolt (range 0..10) and the run-and-gun skill when
-  // it enters the world, so that its activation makes the tracker.
+  // A character carrying a bolt (range 0..10) and the run-and-gun skill.
   TCharacterE* Gunner(int32_t x, int32_t z) {
     auto* c = new TCharacterE;
     held.emplace_back(c);
     c->Release();
     EXPECT_EQ(c->BindResource(&kind), 0);
     c->lifeTracker.Bind(&kind.lifeValues);
+    EXPECT_EQ(world.GetEntityManager().GetRoot().AddEntity(c), 0);
+    // Entering play rebuilds the skills from the kind (which lists none):
+    // these join after it, and the tracker comes as activation makes it.
     TERef bolt;
     bolt.Adopt(new TCBoltS);
     bolt.As<TCSkill>()->maximumRange = 10.0f;
-    c->skills.push_back(bolt);
+    c->skillManager.list.Add(TERef(bolt).Get());
     TERef gun;
     gun.Adopt(new TCRunAndGunS);
     gun.As<TCRunAndGunS>()->skillResource = gunSettings.As<TCRunAndGunSR>();
     gunSettings.As<TCRunAndGunSR>()->deformation.configuration = aimConfig.Get();
-    c->skills.push_back(gun);
-    EXPECT_EQ(world.GetEntityManager().GetRoot().AddEntity(c), 0);
+    c->skillManager.list.Add(TERef(gun).Get());
+    BindSkillOwner(&c->skillManager, c);
+    EXPECT_EQ(c->EnsureRunAndGunTracker(), 0);
     MoveTo(c, x, z);
     c->lifeTracker.life = 10.0f;
     TKZEOctree& octree = world.GetEntityManager().GetEntityOctree();
@@ -164,7 +168,7 @@ TEST_F(PerceptionWorld, AnEnemyGroupAppearingInViewIsPerceivedWithinHalfASecond)
 
 TEST_F(PerceptionWorld, ARunAndGunCharacterFiresWhileItWalks) {
   TCharacterE* gunner = Gunner(20, 20);
-  ASSERT_NE(gunner->runAndGunTracker.Get(), nullptr) << "made on activation";
+  ASSERT_NE(gunner->runAndGunTracker.Get(), nullptr);
   TCharacterE* enemy = Member(1, 26, 30);  // beside its path, 5.8 m away
   kind.perception.fieldOfView = 180.0f;
   // A walk along +x, node by node.

@@ -1,0 +1,101 @@
+// A skill resource list of any classes and fields, resolved with a kind,
+// rebuilt into a character's live skills and used: the cost check, a use
+// (with a burst modifier), the bolt's refire delay and a trigger. The first
+// byte chooses how the list comes: bit 0 set, read from the rest as an
+// archive (bit 7 chooses the byte-swapping reader); clear, thirteen-byte
+// records of a class index, a mana cost, a refire delay and a shot count.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "fuzz/FuzzArchive.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Resources/CharacterResource.h"
+#include "game/Characters/Skills/RangedSkills.h"
+#include "game/Skills/SkillResources.h"
+
+namespace {
+
+const uint32_t kClasses[] = {TCSkillResource::kClassId,  TCGlobalSR::kClassId,       TCShockwaveSR::kClassId,
+                             TCTouchSR::kClassId,        TCRangedSR::kClassId,       TCCustomRangedSR::kClassId,
+                             TCProjectileSR::kClassId,   TCLureSR::kClassId,         TCCorruptSR::kClassId,
+                             TCBoltSR::kClassId,         TCMultiBoltSR::kClassId,    TCTwinMultiBoltSR::kClassId,
+                             TCAbstractMultiBoltSR::kClassId};
+
+TEObject* MakeList(uint8_t) { return new TCSkillResourceList; }
+
+int32_t g_queued = 0;
+int32_t QueueNothing(uint32_t, const SkillActionRecord&, TCharacterE*) { return ++g_queued; }
+bool AnyProjectile(TEObject* object, TSkillProjectileFacts* out) {
+  out->speed = 10.0f;
+  out->maxRange = 20.0f;
+  return object != nullptr;
+}
+int32_t LaunchNothing(TEObject*, TCharacterE*, const TSkillLaunchRecord&, int32_t) { return 0; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool registered = (RegisterEntityClasses(), RegisterCharacterClasses(), true);
+  (void)registered;
+  if (size < 1 || size > (1 << 16)) return 0;
+  SetSkillActionFactory(&QueueNothing);
+  TSkillProjectileServices projectiles;
+  projectiles.describe = &AnyProjectile;
+  projectiles.launch = &LaunchNothing;
+  SetSkillProjectileServices(projectiles);
+  TERef list;
+  if (data[0] & 1) {
+    list = fuzzarchive::ReadStable(&MakeList, 0, data + 1, size - 1, (data[0] & 0x80) != 0);
+  } else {
+    list.Adopt(new TCSkillResourceList);
+    for (size_t at = 1; at + 13 <= size; at += 13) {
+      TERef made;
+      if (CreateObjectByClassId(kClasses[data[at] % (sizeof kClasses / sizeof kClasses[0])], made) < 0) continue;
+      auto* resource = made.As<TCSkillResource>();
+      if (!resource) continue;
+      std::memcpy(&resource->mana, data + at + 1, 4);
+      resource->skillId = data[at] >> 4;
+      if (auto* bolt = made.As<TCBoltSR>()) std::memcpy(&bolt->refireDelay, data + at + 5, 4);
+      if (auto* multi = made.As<TCAbstractMultiBoltSR>()) std::memcpy(&multi->totalShots, data + at + 9, 4);
+      list.As<TCSkillResourceList>()->Add(resource);
+      if (data[at] & 0x80) list.As<TCSkillResourceList>()->Add(resource);  // listed twice
+    }
+  }
+  auto* resources = list.As<TCSkillResourceList>();
+  TCharacterR kind;
+  if (resources) kind.skillList.AddList(*resources);
+  kind.skillList.ResolveLinks(&kind, nullptr);
+  TCharacterE character;
+  character.BindResource(&kind);
+  character.mana = 50.0f;
+  BindSkillOwner(&character.skillManager, &character);
+  TSkillBurstModifier more;
+  more.extraShots = static_cast<int32_t>(size);
+  more.extraDelay = -0.05f;
+  for (int32_t i = 0; i < character.skillManager.list.GetCount(); ++i) {
+    TCSkill* skill = character.skillManager.list.GetSkill(i);
+    if (!skill) continue;
+    TSkillUseRequest request;
+    InitSkillUseRequest(&request);
+    SetMoveTargetPosition({1.0f, 0.0f, 2.0f}, &request.target);
+    request.use.burst = (i & 1) ? &more : nullptr;
+    const char* message = nullptr;
+    if (skill->CanUse(request, &message) >= 0) skill->Use(request, &message);
+    TSkillTriggerRecord record;
+    AssignMoveTarget(&record.target, request.target);
+    skill->OnTrigger(record);
+    ClearMoveTarget(&record.target);
+    ClearSkillUseRequest(&request);
+    FindSkillById(character.skillManager.list, skill->skillId);
+  }
+  FindBoltSkill(&character);
+  ClearSkills(&character.skillManager);
+  kind.skillList.ReleaseLinks();
+  kind.skillList.SetCount(0);
+  character.UnbindResource();
+  SetSkillActionFactory(nullptr);
+  SetSkillProjectileServices(TSkillProjectileServices());
+  return 0;
+}
