@@ -6,6 +6,7 @@
 #include "game/Behaviors/AttackBehavior.h"
 #include "game/Behaviors/BoneAttachedBehavior.h"
 #include "game/Behaviors/DefaultBehavior.h"
+#include "game/Behaviors/FleeBehaviors.h"
 #include "game/Behaviors/LostBehavior.h"
 #include "game/Behaviors/MinionGates.h"
 #include "game/Behaviors/MountBehaviors.h"
@@ -89,24 +90,10 @@ VT_SHELL(TMultiBoltB, TSkillB, 0x464087)
 VT_SHELL_RESOURCE(TMultiBoltBR, TSkillBR, 0x464088, "MultiBolt")
 VT_SHELL(TTwinMultiBoltB, TSkillB, 0x464074)
 VT_SHELL_RESOURCE(TTwinMultiBoltBR, TSkillBR, 0x464075, "MultiBolt (Twin)")
-VT_SHELL(TPanicB, TMoveBehavior, 0x464902)
-VT_SHELL_RESOURCE(TPanicBR, TMoveBehaviorR, 0x464903, "Panic")
 VT_SHELL(TFollowVorthaneB, TTargetB, 0x46408f)
 VT_SHELL_RESOURCE(TFollowVorthaneBR, TTargetBR, 0x464090, "Follow Vorthane")
 VT_SHELL(TFollowEnemyB, TTargetB, 0x464109)
 VT_SHELL_RESOURCE(TFollowEnemyBR, TTargetBR, 0x46410a, "Follow Enemy")
-VT_SHELL(TPeeB, TMoveBehavior, 0x46404a)
-VT_SHELL_RESOURCE(TPeeBR, TMoveBehaviorR, 0x46404b, "Pee")
-VT_SHELL(TAvoidB, TMoveBehavior, 0x464076)
-VT_SHELL_RESOURCE(TAvoidBR, TMoveBehaviorR, 0x464077, "")
-VT_SHELL(TAvoidVorthaneB, TAvoidB, 0x46404e)
-VT_SHELL_RESOURCE(TAvoidVorthaneBR, TAvoidBR, 0x46404f, "Avoid Vorthane")
-VT_SHELL(TAvoidEnemyB, TAvoidB, 0x464050)
-VT_SHELL_RESOURCE(TAvoidEnemyBR, TAvoidBR, 0x464051, "Avoid Enemy")
-VT_SHELL(TAvoidBombB, TAvoidB, 0x464070)
-VT_SHELL_RESOURCE(TAvoidBombBR, TAvoidBR, 0x464071, "Avoid Bomb")
-VT_SHELL(TAvoidPushableB, TAvoidB, 0x464072)
-VT_SHELL_RESOURCE(TAvoidPushableBR, TAvoidBR, 0x464073, "Avoid Pushable")
 VT_SHELL(TAnnounceB, TCBehavior, 0x464906)
 VT_SHELL_RESOURCE(TAnnounceBR, TCBehaviorResource, 0x464907, "Announce")
 VT_SHELL(TConverseB, TCBehavior, 0x464908)

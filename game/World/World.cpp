@@ -14,6 +14,7 @@
 #include "game/Settings/Maps/Map.h"
 #include "game/Actions/Creatures/ChampionActions.h"
 #include "game/Behaviors/BehaviorPlayerServices.h"
+#include "game/Behaviors/BehaviorWorldServices.h"
 #include "game/Actions/Strikes/OneShotActions.h"
 #include "game/Actions/Postures/ThrowActions.h"
 #include "game/Actions/Charges/WhirlwindActions.h"
@@ -689,6 +690,35 @@ float NearestPlayerCharacterDistance(TKZWorld* world, const TEVector3& point) {
   return nearest;
 }
 
+// The main character of the world's player nearest to the point (the
+// first of equal distances) and its distance.
+TCharacterE* NearestPlayerAvatarOf(TKZWorld* world, const TEVector3& point, float* distance) {
+  auto* own = dynamic_cast<TWorld*>(world);
+  TCharacterE* nearest = nullptr;
+  float best = 0.0f;
+  for (int32_t i = 0; own && i < own->GetPlayerCount(); ++i) {
+    TPlayerE* player = own->GetPlayer(i);
+    TCharacterE* character = player ? player->GetMainCharacter() : nullptr;
+    if (!character) continue;
+    const TEVector3& at = character->worldTransform.position;
+    const float dx = at.x - point.x, dy = at.y - point.y, dz = at.z - point.z;
+    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (!nearest || d < best) {
+      nearest = character;
+      best = d;
+    }
+  }
+  if (distance) *distance = nearest ? best : -1.0f;
+  return nearest;
+}
+
+// Whether the world's speech request under way is the character's: the
+// simulation's own request, not the local playback.
+bool IsSpeechOf(TCharacterE* speaker) {
+  auto* world = dynamic_cast<TWorld*>(speaker->GetEntityWorld());
+  return world && world->speech.GetCurrentSpeech() >= 0 && world->speech.current.character == speaker;
+}
+
 // The area damage of an exploding character.
 int32_t DealCharacterAreaDamage(TKZWorld* world, const TRESphere* sphere, TDamageEvent* event) {
   return DealAreaDamage(dynamic_cast<TWorld*>(world), sphere, event);
@@ -782,6 +812,13 @@ void InstallWorldServices() {
   TBehaviorPlayerCharacters playerCharacters;
   playerCharacters.nearestDistance = &NearestPlayerCharacterDistance;
   SetBehaviorPlayerCharacters(playerCharacters);
+  // The flight, speech and death behaviours' players and speech.
+  TBehaviorWorldServices behaviorWorld;
+  behaviorWorld.nearestPlayerAvatar = &NearestPlayerAvatarOf;
+  behaviorWorld.firstPlayerAvatar = &FirstPlayerCharacter;
+  behaviorWorld.isSpeaking = &IsSpeechOf;
+  behaviorWorld.stopSpeechOf = &StopStunnedSpeech;
+  SetBehaviorWorldServices(behaviorWorld);
   TCharacterE::SetAreaDamageDealer(&DealCharacterAreaDamage);
   TCThrownAE::SetAreaDamageDealer(&DealThrownAreaDamage);
   TCWhirlwindMoveAE::SetAreaDamageDealer(&DealCharacterAreaDamage);
