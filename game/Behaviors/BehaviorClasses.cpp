@@ -17,6 +17,7 @@
 #include "game/Behaviors/SteerShipBehavior.h"
 #include "game/Behaviors/TeleportToTowerBehavior.h"
 #include "game/Behaviors/TargetBehavior.h"
+#include "game/Behaviors/UseItemBehaviors.h"
 #include "game/Behaviors/ThrownBehavior.h"
 #include "game/Characters/Behaviors/BehaviorServices.h"
 #include "game/Characters/Combat/CharacterBehaviorsMore.h"
@@ -65,12 +66,6 @@ VT_SHELL(TChaseBomberB, TTargetB, 0x4640c9)
 VT_SHELL_RESOURCE(TChaseBomberBR, TTargetBR, 0x4640ca, "Chase Bomber")
 VT_SHELL(TChaseUnLuredB, TTargetB, 0x4640d6)
 VT_SHELL_RESOURCE(TChaseUnLuredBR, TTargetBR, 0x4640d7, "Chase UnLured")
-VT_SHELL(TUseItemB, TTargetB, 0x464089)
-VT_SHELL_RESOURCE(TUseItemBR, TTargetBR, 0x46408a, "")
-VT_SHELL(TDrinkBeerB, TUseItemB, 0x46406e)
-VT_SHELL_RESOURCE(TDrinkBeerBR, TUseItemBR, 0x46406f, "Drink Beer")
-VT_SHELL(TEatFoodB, TUseItemB, 0x46408b)
-VT_SHELL_RESOURCE(TEatFoodBR, TUseItemBR, 0x46408c, "Eat Food")
 VT_SHELL(THealB, TSkillB, 0x46403e)
 VT_SHELL_RESOURCE(THealBR, TSkillBR, 0x46403f, "Heal")
 VT_SHELL(TResurrectB, TSkillB, 0x464056)
