@@ -7,6 +7,7 @@
 #include "game/Behaviors/BoneAttachedBehavior.h"
 #include "game/Behaviors/DefaultBehavior.h"
 #include "game/Behaviors/FleeBehaviors.h"
+#include "game/Behaviors/KnockBackBehavior.h"
 #include "game/Behaviors/LostBehavior.h"
 #include "game/Behaviors/MinionGates.h"
 #include "game/Behaviors/MountBehaviors.h"
@@ -431,8 +432,8 @@ bool IsMinionRow(uint32_t classId) {
   return false;
 }
 
-// The registered classes through the registry; the bone-attached and script
-// skill behaviours, which their users make directly, here.
+// The registered classes through the registry; the bone-attached, script
+// skill and knock-back behaviours, which their users make directly, here.
 void MakeBehavior(uint32_t classId, TERef& out) {
   if (classId == TBoneAttachedB::kClassId) {
     TECreateObject<TBoneAttachedB>(out);
@@ -440,6 +441,10 @@ void MakeBehavior(uint32_t classId, TERef& out) {
   }
   if (classId == TScriptSkillB::kClassId) {
     TECreateObject<TScriptSkillB>(out);
+    return;
+  }
+  if (classId == TKnockBackB::kClassId) {
+    TECreateObject<TKnockBackB>(out);
     return;
   }
   CreateObjectByClassId(classId, out);
@@ -462,6 +467,8 @@ void RegisterBehaviorClassTable(TMinionBehaviorCreatorLookup minionCreators) {
   services.bindDismountContext = &BindDismountContext;
   services.setParking = &SetParkedMount;
   services.requestUnpark = &RequestParkedMountUnpark;
+  services.setKnockBack = &BindKnockBackRecord;
+  services.answersKnockedBack = &AnswerKnockedBack;
   SetBehaviorServices(services);
   SetDismountGateRelease(&ReleaseMinionGateUser);
 }

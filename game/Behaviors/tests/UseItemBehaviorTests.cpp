@@ -84,7 +84,9 @@ class UseItem : public BehaviorWorldFixture {
     b->nodeX = user->nodeX + static_cast<int32_t>(dx * 2.0f);
     b->nodeZ = user->nodeZ + static_cast<int32_t>(dz * 2.0f);
     b->nodeLayer = user->nodeLayer;
-    if (!b->manager) EXPECT_EQ(world.GetEntityManager().GetRoot().AddEntity(b), 0);
+    if (!b->manager) {
+      EXPECT_EQ(world.GetEntityManager().GetRoot().AddEntity(b), 0);
+    }
     b->flags |= TKZEntity::kFlagActive;  // lying in the world
     user->interactionManager.partners.push_back({TERef(b), 0});
     return b;

@@ -9,6 +9,7 @@
 #include "base/Object/EObject.h"
 
 class TCharacterE;
+struct TCKnockBackRecord;
 
 struct TBehaviorServices {
   // Makes a new behaviour (or behaviour data object) of the class into
@@ -26,6 +27,10 @@ struct TBehaviorServices {
   int32_t (*setParking)(TEObject* behavior, TCharacterE* rider, int64_t time) = nullptr;
   // A player task asks a parked mount to unpark early.
   void (*requestUnpark)(TEObject* behavior) = nullptr;
+  // A knock-back behaviour made by its class takes the character's record
+  // whole; the running one answers whether its character is knocked back.
+  void (*setKnockBack)(TEObject* behavior, const TCKnockBackRecord& record) = nullptr;
+  bool (*answersKnockedBack)(const TEObject* behavior) = nullptr;
 };
 
 void SetBehaviorServices(const TBehaviorServices& services);

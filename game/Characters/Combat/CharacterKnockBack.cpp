@@ -6,6 +6,7 @@
 #include "base/Math/EMatrix.h"
 #include "base/Math/ERandom.h"
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Behaviors/BehaviorServices.h"
 #include "game/Characters/Combat/CharacterBehaviorsMore.h"
 #include "game/Characters/Core/CharacterQueries.h"
 #include "game/Characters/Movement/Locomotion.h"
@@ -20,6 +21,7 @@
 
 namespace {
 
+constexpr uint32_t kKnockBackBehavior = 0x464082;  // TKnockBackB
 constexpr uint32_t kTumbleResource = 0x464437;
 constexpr uint32_t kFallResource = 0x464439;
 constexpr int64_t kPlayerKnockBackInterval = 5000000;
@@ -71,17 +73,18 @@ bool AcceptJumpSpot(const TKZNode& node, const TEVector3&, void* user) {
 bool TCharacterE::IsKnockedBack() const {
   if (const TActionEntity* current = actionControl.GetCurrentAction(); current && current->CountsAsKnockedBack())
     return true;
-  if (const TCBehavior* running = behaviorManager.GetRunning();
-      running && running->IsKindOf(TKnockBackB::kClassId))
-    return static_cast<const TKnockBackB*>(running)->AnswersKnockedBack();
-  return behaviorManager.HasBehaviorOfClass(TKnockBackB::kClassId);
+  if (const TCBehavior* running = behaviorManager.GetRunning(); running && running->IsKindOf(kKnockBackBehavior)) {
+    const auto answer = GetBehaviorServices().answersKnockedBack;
+    return answer ? answer(running) : true;
+  }
+  return behaviorManager.HasBehaviorOfClass(kKnockBackBehavior);
 }
 
 bool TCharacterE::CanBeKnockedBack() {
   if (stateFlags & kStateAttached) return false;
   const int64_t interval = (stateFlags & kStateControlled) ? kPlayerKnockBackInterval : 0;
   if (localTime - lastKnockBackTime < interval) return false;
-  if (behaviorManager.HasBehaviorOfClass(TKnockBackB::kClassId)) return false;
+  if (behaviorManager.HasBehaviorOfClass(kKnockBackBehavior)) return false;
   const TCharacterR* own = GetCharacterResource();
   return own && (own->PickRandomAction(kTumbleResource) || own->PickRandomAction(kFallResource));
 }
@@ -92,20 +95,22 @@ void TCharacterE::ApplyKnockBack(const TCKnockBackRecord& record) {
     BeginKnockBackFall();
     return;
   }
-  if (behaviorManager.HasBehaviorOfClass(TKnockBackB::kClassId)) return;
+  if (behaviorManager.HasBehaviorOfClass(kKnockBackBehavior)) return;
   const TCharacterR* own = GetCharacterResource();
   if (own && own->knockBackAttachBlock > 0.0f)
     if (TAttachTrackerChildE* child = ChildTracker(this)) {
       const auto block = static_cast<uint64_t>(MicrosecondsFromSeconds(own->knockBackAttachBlock));
       child->ExtendDeadline(static_cast<uint32_t>(block), static_cast<int32_t>(block >> 32));
     }
+  // Made by its class and handed the record through the behaviour
+  // services (the behaviour lives with the behaviours).
   TERef made;
-  TECreateObject<TKnockBackB>(made);
-  auto* behavior = made.As<TKnockBackB>();
-  if (!behavior) return;
+  MakeBehaviorById(kKnockBackBehavior, made);
+  auto* behavior = made.As<TCBehavior>();
+  const auto bind = GetBehaviorServices().setKnockBack;
+  if (!behavior || !behavior->IsKindOf(kKnockBackBehavior) || !bind) return;
   behavior->character = this;
-  behavior->knockInfo = record;
-  behavior->endWord = 0;
+  bind(behavior, record);
   behaviorManager.QueueBehavior(behavior);
   knockedBack = IsKnockedBack() ? 1 : 0;
 }
