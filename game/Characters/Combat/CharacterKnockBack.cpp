@@ -6,7 +6,6 @@
 #include "base/Math/EMatrix.h"
 #include "base/Math/ERandom.h"
 #include "game/Characters/Core/Character.h"
-#include "game/Characters/Behaviors/BehaviorServices.h"
 #include "game/Characters/Combat/CharacterBehaviorsMore.h"
 #include "game/Characters/Core/CharacterQueries.h"
 #include "game/Characters/Movement/Locomotion.h"
@@ -70,16 +69,6 @@ bool AcceptJumpSpot(const TKZNode& node, const TEVector3&, void* user) {
 
 }  // namespace
 
-bool TCharacterE::IsKnockedBack() const {
-  if (const TActionEntity* current = actionControl.GetCurrentAction(); current && current->CountsAsKnockedBack())
-    return true;
-  if (const TCBehavior* running = behaviorManager.GetRunning(); running && running->IsKindOf(kKnockBackBehavior)) {
-    const auto answer = GetBehaviorServices().answersKnockedBack;
-    return answer ? answer(running) : true;
-  }
-  return behaviorManager.HasBehaviorOfClass(kKnockBackBehavior);
-}
-
 bool TCharacterE::CanBeKnockedBack() {
   if (stateFlags & kStateAttached) return false;
   const int64_t interval = (stateFlags & kStateControlled) ? kPlayerKnockBackInterval : 0;
@@ -87,32 +76,6 @@ bool TCharacterE::CanBeKnockedBack() {
   if (behaviorManager.HasBehaviorOfClass(kKnockBackBehavior)) return false;
   const TCharacterR* own = GetCharacterResource();
   return own && (own->PickRandomAction(kTumbleResource) || own->PickRandomAction(kFallResource));
-}
-
-void TCharacterE::ApplyKnockBack(const TCKnockBackRecord& record) {
-  if (IsDead()) return;
-  if (!(stateFlags & kStateFalling) && IsOnSteepWalkPlane()) {
-    BeginKnockBackFall();
-    return;
-  }
-  if (behaviorManager.HasBehaviorOfClass(kKnockBackBehavior)) return;
-  const TCharacterR* own = GetCharacterResource();
-  if (own && own->knockBackAttachBlock > 0.0f)
-    if (TAttachTrackerChildE* child = ChildTracker(this)) {
-      const auto block = static_cast<uint64_t>(MicrosecondsFromSeconds(own->knockBackAttachBlock));
-      child->ExtendDeadline(static_cast<uint32_t>(block), static_cast<int32_t>(block >> 32));
-    }
-  // Made by its class and handed the record through the behaviour
-  // services (the behaviour lives with the behaviours).
-  TERef made;
-  MakeBehaviorById(kKnockBackBehavior, made);
-  auto* behavior = made.As<TCBehavior>();
-  const auto bind = GetBehaviorServices().setKnockBack;
-  if (!behavior || !behavior->IsKindOf(kKnockBackBehavior) || !bind) return;
-  behavior->character = this;
-  bind(behavior, record);
-  behaviorManager.QueueBehavior(behavior);
-  knockedBack = IsKnockedBack() ? 1 : 0;
 }
 
 void TCharacterE::BeginKnockBackFall() { BeginFalling({0.0f, 0.0f, 0.0f}); }
