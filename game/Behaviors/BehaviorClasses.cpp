@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "game/Behaviors/AnimBehavior.h"
+#include "game/Behaviors/AnnounceBehavior.h"
 #include "game/Behaviors/AttackBehavior.h"
 #include "game/Behaviors/BoneAttachedBehavior.h"
 #include "game/Behaviors/DefaultBehavior.h"
@@ -90,10 +91,6 @@ VT_SHELL(TFollowVorthaneB, TTargetB, 0x46408f)
 VT_SHELL_RESOURCE(TFollowVorthaneBR, TTargetBR, 0x464090, "Follow Vorthane")
 VT_SHELL(TFollowEnemyB, TTargetB, 0x464109)
 VT_SHELL_RESOURCE(TFollowEnemyBR, TTargetBR, 0x46410a, "Follow Enemy")
-VT_SHELL(TAnnounceB, TCBehavior, 0x464906)
-VT_SHELL_RESOURCE(TAnnounceBR, TCBehaviorResource, 0x464907, "Announce")
-VT_SHELL(TConverseB, TCBehavior, 0x464908)
-VT_SHELL_RESOURCE(TConverseBR, TCBehaviorResource, 0x464909, "Converse")
 VT_SHELL(TAttachB, TCBehavior, 0x464058)
 VT_SHELL_RESOURCE(TAttachBR, TCBehaviorResource, 0x464059, "Attach")
 VT_SHELL(TShakeB, TSkillB, 0x464060)

@@ -1,6 +1,9 @@
 #include "game/Behaviors/BehaviorWorldServices.h"
 
+#include <cmath>
+
 #include "base/System/EHooks.h"
+#include "game/Characters/Core/Character.h"
 
 namespace {
 
@@ -19,12 +22,27 @@ void SetBehaviorFormationServices(const TBehaviorFormationServices& services) { 
 const TBehaviorFormationServices& GetBehaviorFormationServices() { return g_formationServices; }
 
 TCharacterE* NearestPlayerAvatar(TKZWorld* world, const TEVector3& point, float* distance) {
-  if (!world || !g_worldServices.nearestPlayerAvatar) return nullptr;
-  return g_worldServices.nearestPlayerAvatar(world, point, distance);
+  TCharacterE* nearest = nullptr;
+  float best = -1.0f;
+  const int32_t count = world && g_worldServices.playerCount ? g_worldServices.playerCount(world) : 0;
+  for (int32_t i = 0; i < count && g_worldServices.playerAvatar; ++i) {
+    TCharacterE* avatar = g_worldServices.playerAvatar(world, i);
+    if (!avatar) continue;
+    const TEVector3 at = avatar->GetWorldTransform().position;
+    const float dx = at.x - point.x, dy = at.y - point.y, dz = at.z - point.z;
+    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (!nearest || d < best) {
+      nearest = avatar;
+      best = d;
+    }
+  }
+  if (distance) *distance = best;
+  return nearest;
 }
 
 TCharacterE* FirstPlayerAvatar(TKZWorld* world) {
-  return world && g_worldServices.firstPlayerAvatar ? g_worldServices.firstPlayerAvatar(world) : nullptr;
+  const int32_t count = world && g_worldServices.playerCount ? g_worldServices.playerCount(world) : 0;
+  return count > 0 && g_worldServices.playerAvatar ? g_worldServices.playerAvatar(world, 0) : nullptr;
 }
 
 bool IsCharacterSpeaking(TCharacterE* character) {

@@ -14,18 +14,22 @@
 
 class TCharacterE;
 class TGroupE;
+class TSpeechService;
 class TKZWorld;
 
 struct TBehaviorWorldServices {
-  // The avatar of the world's player nearest to the point (the first of
-  // equal distances) and its distance; null when no player has one.
-  TCharacterE* (*nearestPlayerAvatar)(TKZWorld* world, const TEVector3& point, float* distance) = nullptr;
-  // The avatar of the world's first player; null without one.
-  TCharacterE* (*firstPlayerAvatar)(TKZWorld* world) = nullptr;
+  // The world's players in order, and the avatar (main character) of the
+  // player at the index; null when it has none.
+  int32_t (*playerCount)(TKZWorld* world) = nullptr;
+  TCharacterE* (*playerAvatar)(TKZWorld* world, int32_t index) = nullptr;
   // Whether the world's speech manager is saying a line of the character.
   bool (*isSpeaking)(TCharacterE* character) = nullptr;
   // Stops the world's current line when it is the character's.
   void (*stopSpeechOf)(TCharacterE* character) = nullptr;
+  // Whether the world's speech manager says a line now; the manager the
+  // talks speak through.
+  bool (*speechActive)(TKZWorld* world) = nullptr;
+  TSpeechService* (*worldSpeech)(TKZWorld* world) = nullptr;
 };
 
 void SetBehaviorWorldServices(const TBehaviorWorldServices& services);
@@ -44,8 +48,11 @@ struct TBehaviorFormationServices {
 void SetBehaviorFormationServices(const TBehaviorFormationServices& services);
 const TBehaviorFormationServices& GetBehaviorFormationServices();
 
-// The convenience forms the behaviours call.
+// The avatar of the world's player nearest to the point (the first of
+// equal distances) and its distance (-1 without one); null when no player
+// has an avatar.
 TCharacterE* NearestPlayerAvatar(TKZWorld* world, const TEVector3& point, float* distance);
+// The avatar of the world's first player; null without one.
 TCharacterE* FirstPlayerAvatar(TKZWorld* world);
 bool IsCharacterSpeaking(TCharacterE* character);
 void StopSpeechOf(TCharacterE* character);

@@ -690,28 +690,6 @@ float NearestPlayerCharacterDistance(TKZWorld* world, const TEVector3& point) {
   return nearest;
 }
 
-// The main character of the world's player nearest to the point (the
-// first of equal distances) and its distance.
-TCharacterE* NearestPlayerAvatarOf(TKZWorld* world, const TEVector3& point, float* distance) {
-  auto* own = dynamic_cast<TWorld*>(world);
-  TCharacterE* nearest = nullptr;
-  float best = 0.0f;
-  for (int32_t i = 0; own && i < own->GetPlayerCount(); ++i) {
-    TPlayerE* player = own->GetPlayer(i);
-    TCharacterE* character = player ? player->GetMainCharacter() : nullptr;
-    if (!character) continue;
-    const TEVector3& at = character->worldTransform.position;
-    const float dx = at.x - point.x, dy = at.y - point.y, dz = at.z - point.z;
-    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
-    if (!nearest || d < best) {
-      nearest = character;
-      best = d;
-    }
-  }
-  if (distance) *distance = nearest ? best : -1.0f;
-  return nearest;
-}
-
 // Whether the world's speech request under way is the character's: the
 // simulation's own request, not the local playback.
 bool IsSpeechOf(TCharacterE* speaker) {
@@ -814,10 +792,25 @@ void InstallWorldServices() {
   SetBehaviorPlayerCharacters(playerCharacters);
   // The flight, speech and death behaviours' players and speech.
   TBehaviorWorldServices behaviorWorld;
-  behaviorWorld.nearestPlayerAvatar = &NearestPlayerAvatarOf;
-  behaviorWorld.firstPlayerAvatar = &FirstPlayerCharacter;
+  behaviorWorld.playerCount = [](TKZWorld* world) {
+    auto* own = dynamic_cast<TWorld*>(world);
+    return own ? own->GetPlayerCount() : 0;
+  };
+  behaviorWorld.playerAvatar = [](TKZWorld* world, int32_t index) -> TCharacterE* {
+    auto* own = dynamic_cast<TWorld*>(world);
+    TPlayerE* player = own && index >= 0 && index < own->GetPlayerCount() ? own->GetPlayer(index) : nullptr;
+    return player ? player->GetMainCharacter() : nullptr;
+  };
   behaviorWorld.isSpeaking = &IsSpeechOf;
   behaviorWorld.stopSpeechOf = &StopStunnedSpeech;
+  behaviorWorld.speechActive = [](TKZWorld* world) {
+    auto* own = dynamic_cast<TWorld*>(world);
+    return own && own->speech.GetCurrentSpeech() >= 0 && !own->speech.HasEndFlag();
+  };
+  behaviorWorld.worldSpeech = [](TKZWorld* world) -> TSpeechService* {
+    auto* own = dynamic_cast<TWorld*>(world);
+    return own ? &own->speech : nullptr;
+  };
   SetBehaviorWorldServices(behaviorWorld);
   TCharacterE::SetAreaDamageDealer(&DealCharacterAreaDamage);
   TCThrownAE::SetAreaDamageDealer(&DealThrownAreaDamage);

@@ -60,13 +60,8 @@ class Flight : public BehaviorWorldFixture {
     BehaviorWorldFixture::SetUp();
     g_seen = Seen{};
     TBehaviorWorldServices services;
-    services.nearestPlayerAvatar = [](TKZWorld*, const TEVector3& point, float* distance) -> TCharacterE* {
-      if (!g_seen.avatar) return nullptr;
-      const TEVector3 at = g_seen.avatar->GetWorldTransform().position;
-      *distance = std::sqrt((at.x - point.x) * (at.x - point.x) + (at.z - point.z) * (at.z - point.z));
-      return g_seen.avatar;
-    };
-    services.firstPlayerAvatar = [](TKZWorld*) { return g_seen.avatar; };
+    services.playerCount = [](TKZWorld*) { return g_seen.avatar ? 1 : 0; };
+    services.playerAvatar = [](TKZWorld*, int32_t) { return g_seen.avatar; };
     services.isSpeaking = [](TCharacterE* c) { return c == g_seen.speaker; };
     services.stopSpeechOf = [](TCharacterE*) { ++g_seen.stops; };
     SetBehaviorWorldServices(services);
