@@ -6,6 +6,7 @@
 #include "game/Behaviors/AnnounceBehavior.h"
 #include "game/Behaviors/AttackBehavior.h"
 #include "game/Behaviors/BoneAttachedBehavior.h"
+#include "game/Behaviors/DeadBehavior.h"
 #include "game/Behaviors/DefaultBehavior.h"
 #include "game/Behaviors/FleeBehaviors.h"
 #include "game/Behaviors/KnockBackBehavior.h"
@@ -148,7 +149,6 @@ VT_SHELL(TFormationPanicB, TFormationB, 0x46bc31)
 VT_SHELL(TFormationSkillB, TFormationB, 0x46bc83)
 VT_SHELL(TFormationBoltB, TFormationSkillB, 0x46bc88)
 VT_SHELL_RESOURCE(TFallBR, TCBehaviorResource, 0x46405d, "Plummet")
-VT_SHELL_RESOURCE(TDeadBR, TCBehaviorResource, 0x46902b, "Dead")
 VT_SHELL(TSmartAvoidB, TCBehavior, 0x464131)
 VT_SHELL_RESOURCE(TSmartAvoidBR, TCBehaviorResource, 0x464132, "Smart Avoid")
 VT_SHELL_RESOURCE(TEnemySpottedBR, TCBehaviorResource, 0x46bcb8, "Enemy Spotted")
@@ -466,6 +466,7 @@ void RegisterBehaviorClassTable(TMinionBehaviorCreatorLookup minionCreators) {
   services.requestUnpark = &RequestParkedMountUnpark;
   services.setKnockBack = &BindKnockBackRecord;
   services.answersKnockedBack = &AnswerKnockedBack;
+  services.setDeathSetup = &BindDeathSetup;
   SetBehaviorServices(services);
   SetDismountGateRelease(&ReleaseMinionGateUser);
 }

@@ -31,6 +31,8 @@ struct TBehaviorServices {
   // whole; the running one answers whether its character is knocked back.
   void (*setKnockBack)(TEObject* behavior, const TCKnockBackRecord& record) = nullptr;
   bool (*answersKnockedBack)(const TEObject* behavior) = nullptr;
+  // A death behaviour made by its class takes the character's death set-up.
+  void (*setDeathSetup)(TEObject* behavior, TEObject* setup) = nullptr;
 };
 
 void SetBehaviorServices(const TBehaviorServices& services);

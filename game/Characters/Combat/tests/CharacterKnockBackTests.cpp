@@ -8,7 +8,7 @@
 
 #include "base/Math/ERandom.h"
 #include "game/Characters/Combat/CharacterBehaviorsMore.h"
-#include "game/Characters/Combat/tests/KnockBackDouble.h"
+#include "game/Characters/Combat/tests/BehaviorDoubles.h"
 #include "game/Characters/Movement/CharacterStarters.h"
 #include "game/Characters/Movement/CharacterStartersMore.h"
 #include "game/Characters/Movement/MoveRequests.h"
@@ -18,7 +18,7 @@
 
 namespace {
 
-using knockbackdouble::KnockBackDouble;
+using behaviordoubles::KnockBackDouble;
 
 using namespace locomotiontest;
 using namespace startertest;
@@ -126,7 +126,7 @@ class KnockBack : public LocomotionFixture {
       if (auto* b = c->behaviorManager.GetQueueEntry(i).behavior.As<KnockBackDouble>()) return b;
     return nullptr;
   }
-  knockbackdouble::KnockBackDoubleScope knockBacks;
+  behaviordoubles::BehaviorDoublesScope knockBacks;
 };
 
 TEST_F(KnockBack, WhoCanBeKnockedBack) {
