@@ -31,11 +31,7 @@ class Announce : public BehaviorWorldFixture {
     RegisterAnnouncementClasses();
     g_avatars.clear();
     g_speaking = false;
-    TBehaviorWorldServices services;
-    services.playerCount = [](TKZWorld*) { return static_cast<int32_t>(g_avatars.size()); };
-    services.playerAvatar = [](TKZWorld*, int32_t i) { return g_avatars[static_cast<size_t>(i)]; };
-    services.speechActive = [](TKZWorld*) { return g_speaking; };
-    SetBehaviorWorldServices(services);
+    InstallServices();
     TERef talk;
     talk.Adopt(new FakeResource<kTalkAR, kTalkAE>());
     kind.actionList.Add(talk.Get());
@@ -70,6 +66,14 @@ class Announce : public BehaviorWorldFixture {
     kind.ReleaseLinks();
   }
   TAnnounceB* Behavior() { return made.As<TAnnounceB>(); }
+  // The world's players and speech as the test sets them.
+  static void InstallServices() {
+    TBehaviorWorldServices services;
+    services.playerCount = [](TKZWorld*) { return static_cast<int32_t>(g_avatars.size()); };
+    services.playerAvatar = [](TKZWorld*, int32_t i) { return g_avatars[static_cast<size_t>(i)]; };
+    services.speechActive = [](TKZWorld*) { return g_speaking; };
+    SetBehaviorWorldServices(services);
+  }
   void GiveSets() {
     TERef link;
     link.Adopt(new TKZAnnouncementSetLinkE);
@@ -104,6 +108,11 @@ TEST(AnnounceResource, ReactionRadiusStoredForm) {
 }
 
 TEST_F(Announce, NoSetsNoAnnouncement) {
+  SetBehaviorWorldServices(TBehaviorWorldServices{});
+  EXPECT_FALSE(IsCharacterSpeaking(speaker)) << "without the world's services";
+  StopSpeechOf(speaker);
+  EXPECT_EQ(NearestPlayerAvatar(speaker->GetEntityWorld(), {0.0f, 0.0f, 0.0f}, nullptr), nullptr);
+  InstallServices();
   Avatar(21, 20);
   EXPECT_FALSE(Behavior()->CanStart());
   EXPECT_EQ(Behavior()->listener.Get(), nullptr);
@@ -148,6 +157,7 @@ TEST_F(Announce, TheTalkAndItsEnd) {
   ended.actionId = Behavior()->actionId;
   Behavior()->HandleEvent(ended);
   EXPECT_NE(Behavior()->flags & TCBehavior::kFlagFinished, 0u);
+  EXPECT_EQ(Behavior()->actionId, -1) << "no action pending after the end";
   Behavior()->forced = 1;
   EXPECT_EQ(Behavior()->GetIdlePriority(), 88);
 }
@@ -162,6 +172,25 @@ TEST_F(Announce, AForcedLineByName) {
   EXPECT_EQ(empty.Start(speaker), -1);
   EXPECT_TRUE(ForceAnnouncement(speaker, "BYE"));
   EXPECT_FALSE(ForceAnnouncement(nullptr, "BYE"));
+}
+
+// A forced announcement's talk ends into its next talk; an ordinary one
+// ends with its talk.
+TEST_F(Announce, AForcedTalkGoesOnAfterItsEnd) {
+  GiveSets();
+  Avatar(22, 20);
+  ASSERT_TRUE(Behavior()->CanStart());
+  Behavior()->forced = 1;
+  ASSERT_EQ(Behavior()->Start(speaker), 0);
+  const int32_t first = Behavior()->actionId;
+  ASSERT_GE(first, 0);
+  TCBehaviorEvent ended;
+  ended.kind = TCBehaviorEvent::kActionSucceeded;
+  ended.actionId = first;
+  Behavior()->HandleEvent(ended);
+  EXPECT_EQ(Behavior()->flags & TCBehavior::kFlagFinished, 0u) << "forced: it talks again";
+  EXPECT_GE(Behavior()->actionId, 0);
+  EXPECT_NE(Behavior()->actionId, first);
 }
 
 TEST_F(Announce, ConverseNeverRuns) {

@@ -26,7 +26,14 @@ class ResurrectedStandIn : public TCBehavior {
   TE_CLASS_INFO(ResurrectedStandIn, TCBehavior, 0x4640dd)
 };
 
+// A player's group as the dead behaviour tells it apart.
+class PlayerGroup : public TGroupE {
+ public:
+  bool IsPlayerGroup() const override { return true; }
+};
+
 struct Seen {
+  std::vector<int32_t> reports;
   int32_t stores = 0;
   int32_t storeAnswer = 0;
   bool unlocked = true;
@@ -47,6 +54,9 @@ class Death : public BehaviorWorldFixture {
       // The store reaches the behaviour again (a tower taking the body in).
       if (g_seen.reenter) g_seen.reenter->EnterCorpse();
       return g_seen.storeAnswer;
+    };
+    players.reportDeadMinion = [](TKZEntity*, TCharacterE*, int32_t kind, TKZEntity*) {
+      g_seen.reports.push_back(kind);
     };
     SetBehaviorPlayerServices(players);
     TERef dead;
@@ -248,6 +258,28 @@ TEST_F(Death, AMinionGoingHomeIsStoredOnce) {
   ended.actionId = l->actionId;
   l->HandleEvent(ended);
   EXPECT_EQ(g_seen.stores, 0);
+}
+
+// A player's minion is reported dead with its kind; a character of a
+// player's group that is no minion is not.
+TEST_F(Death, APlayersMinionIsReportedDead) {
+  TERef players;
+  players.Adopt(new PlayerGroup);
+  ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(players.As<TGroupE>()), 0);
+  TMinionE* m = Dead<TMinionE>(1);
+  group.As<TGroupE>()->RemoveMember(m);
+  players.As<TGroupE>()->AddMember(m);
+  TCharacterE* c = Dead(1);
+  group.As<TGroupE>()->RemoveMember(c);
+  players.As<TGroupE>()->AddMember(c);
+  for (TCharacterE* dying : {static_cast<TCharacterE*>(m), c}) {
+    TDeadB* b = Behavior(dying);
+    ASSERT_EQ(b->Start(dying), 0);
+    b->EnterCorpse();
+  }
+  EXPECT_EQ(g_seen.reports, (std::vector<int32_t>{1})) << "the minion only";
+  players.As<TGroupE>()->RemoveMember(m);
+  players.As<TGroupE>()->RemoveMember(c);
 }
 
 }  // namespace deadtest

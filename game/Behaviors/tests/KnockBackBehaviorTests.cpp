@@ -270,6 +270,49 @@ TEST_F(KnockBackRun, ADeathInsideTheFallsEndStopsItOnceWithoutStandUp) {
   StandUp::Kills() = false;
 }
 
+// Without a stand-up the fall's end finishes it in its state; a character
+// dead while tumbling is ended by its update.
+TEST_F(KnockBackRun, NoStandUpFinishesAndADeadTumblerEnds) {
+  AddAction<FakeResource<kFallAR, kFallAE>>();
+  AddAction<FakeResource<kTumbleAR, kTumbleAE>>();
+  TCharacterE* c = Ready();
+  TKnockBackB b;
+  b.knockInfo = Record(0);
+  ASSERT_EQ(b.Start(c), 0);
+  b.HandleEvent(Event(TCBehaviorEvent::kActionSucceeded, b.actionId));
+  EXPECT_EQ(b.knockState, TKnockBackB::kFalling) << "no stand-up to enter";
+  EXPECT_NE(b.flags & TCBehavior::kFlagFinished, 0u);
+
+  TKnockBackB tumbling;
+  tumbling.knockInfo = Record(1);
+  ASSERT_EQ(tumbling.Start(c), 0);
+  ASSERT_EQ(tumbling.knockState, TKnockBackB::kTumbling);
+  tumbling.Update(0, 33333);
+  EXPECT_EQ(tumbling.knockState, TKnockBackB::kTumbling) << "alive: nothing";
+  c->dead = 1;
+  c->stateFlags |= TCharacterE::kStateDead;
+  tumbling.Update(0, 33333);
+  EXPECT_EQ(tumbling.knockState, TKnockBackB::kEnding) << "its action interrupted";
+  tumbling.Update(0, 33333);
+  EXPECT_EQ(tumbling.knockState, TKnockBackB::kEnding);
+  EXPECT_EQ(tumbling.flags & TCBehavior::kFlagFinished, 0u) << "the interrupt's end finishes it";
+}
+
+// The first action a character queues is number 0: a stand-up of that
+// number is entered like any other.
+TEST_F(KnockBackRun, AStandUpNumberedZeroIsEntered) {
+  AddAction<StandUpR>();
+  TCharacterE* c = Ready();
+  TKnockBackB b;
+  b.character = c;
+  b.knockState = TKnockBackB::kFalling;
+  b.actionId = 5;  // the fall, queued elsewhere
+  b.HandleEvent(Event(TCBehaviorEvent::kActionSucceeded, 5));
+  EXPECT_EQ(b.knockState, TKnockBackB::kStandingUp);
+  EXPECT_EQ(b.actionId, 0);
+  EXPECT_EQ(b.flags & TCBehavior::kFlagFinished, 0u);
+}
+
 // A teleport or a reset waiting ends the knock-back with its action
 // interrupted.
 TEST_F(KnockBackRun, ATeleportWaitingInterrupts) {

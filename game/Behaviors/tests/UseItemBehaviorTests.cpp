@@ -171,4 +171,20 @@ TEST_F(UseItem, AnItemTakenMeanwhileEndsInStateTwoWithoutPickup) {
   b->carrier = nullptr;
 }
 
+// An item no longer perceived ends the walk; arriving in reach then turns
+// to nothing.
+TEST_F(UseItem, AWalkTheTargetBaseEndedApproachesNothing) {
+  TBeerIE* b = PlaceBeer(3.0f, 0.0f);
+  ASSERT_EQ(Behavior()->Start(user), 0);
+  user->interactionManager.partners.clear();
+  b->worldTransform.position = user->GetWorldTransform().position;
+  const int32_t queued = user->actionControl.GetQueueCount();
+  Behavior()->Update(0, 33333);
+  EXPECT_NE(Behavior()->flags & TCBehavior::kFlagFinished, 0u) << "the target base ended the walk";
+  EXPECT_EQ(Behavior()->useState, TUseItemB::kUseWalking);
+  EXPECT_LE(user->actionControl.GetQueueCount(), queued + 1) << "no turn beside the interrupt";
+  for (int32_t i = queued; i < user->actionControl.GetQueueCount(); ++i)
+    EXPECT_FALSE(user->actionControl.GetQueuedAction(i)->IsKindOf(kTurnActionClass)) << "no turn";
+}
+
 }  // namespace useitemtest
