@@ -170,7 +170,16 @@ TEST_F(Announce, AForcedLineByName) {
   empty.Reset(speaker);
   Avatar(22, 20);
   EXPECT_EQ(empty.Start(speaker), -1);
+  TForcedAnnounceB alone;
+  EXPECT_EQ(alone.Start(nullptr), -1) << "no character";
   EXPECT_TRUE(ForceAnnouncement(speaker, "BYE"));
+  ASSERT_EQ(speaker->behaviorManager.forced.GetCount(), 1);
+  auto* made = dynamic_cast<TForcedAnnounceB*>(speaker->behaviorManager.forced.GetItem(0));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->forced, 1);
+  EXPECT_EQ(made->GetRunningPriority(), 88);
+  EXPECT_STREQ(made->forcedName.CStr(), "BYE");
+  EXPECT_EQ(made->character, speaker);
   EXPECT_FALSE(ForceAnnouncement(nullptr, "BYE"));
 }
 

@@ -269,8 +269,10 @@ TEST_F(Flight, AvoidEnemyReversesAfterAFailureAndSkipsLuredEnemies) {
   EXPECT_GT(meanX(), 3.0) << "away from the enemy";
   TCBehaviorEvent failed;
   failed.kind = TCBehaviorEvent::kActionFailed;
+  avoid->moveActionId = 3;
   avoid->OnMoveActionFailed(failed);
   EXPECT_EQ(avoid->phase, TCBehavior::kPhaseFailed);
+  EXPECT_EQ(avoid->moveActionId, -1) << "the failed walk is forgotten";
   EXPECT_LT(meanX(), -3.0) << "the other way";
   avoid->OnMoveActionFailed(failed);
   EXPECT_GT(meanX(), 3.0) << "inverted again";

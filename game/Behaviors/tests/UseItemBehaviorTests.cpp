@@ -137,6 +137,16 @@ TEST_F(UseItem, WithinReachTurnsAndPicksUpWithoutWalkingThenFailsWithoutADrink) 
   EXPECT_TRUE(Finished());
 }
 
+TEST_F(UseItem, AnItemExactlyAtTheReachIsWithinIt) {
+  const float reach = user->GetTouchRange();
+  PlaceBeer(reach, 0.0f);
+  const TEVector3 a = user->GetWorldTransform().position, b = beer.As<TBeerIE>()->GetWorldTransform().position;
+  ASSERT_EQ((b.x - a.x) * (b.x - a.x), reach * reach);
+  ASSERT_EQ(Behavior()->Start(user), 0);
+  Behavior()->Update(0, 33333);
+  EXPECT_EQ(Behavior()->useState, TUseItemB::kUseTurning);
+}
+
 TEST_F(UseItem, WithADrinkActionTheBeerIsDrunk) {
   TERef drink;
   drink.Adopt(new Drink);
