@@ -3,16 +3,20 @@
 #include <iterator>
 
 #include "game/Behaviors/AnimBehavior.h"
+#include "game/Behaviors/AnnounceBehavior.h"
 #include "game/Behaviors/AttachBehavior.h"
 #include "game/Behaviors/AttackBehavior.h"
 #include "game/Behaviors/BoltBehaviors.h"
 #include "game/Behaviors/BoneAttachedBehavior.h"
 #include "game/Behaviors/ChargeBehavior.h"
 #include "game/Behaviors/ChaseBehaviors.h"
+#include "game/Behaviors/DeadBehavior.h"
 #include "game/Behaviors/DefaultBehavior.h"
+#include "game/Behaviors/FleeBehaviors.h"
 #include "game/Behaviors/FormationBehavior.h"
 #include "game/Behaviors/HomeBehaviors.h"
 #include "game/Behaviors/InteractionBehavior.h"
+#include "game/Behaviors/KnockBackBehavior.h"
 #include "game/Behaviors/LostBehavior.h"
 #include "game/Behaviors/MinionGates.h"
 #include "game/Behaviors/MountBehaviors.h"
@@ -26,6 +30,7 @@
 #include "game/Behaviors/SyncAttackBehaviors.h"
 #include "game/Behaviors/TeleportToTowerBehavior.h"
 #include "game/Behaviors/TargetBehavior.h"
+#include "game/Behaviors/UseItemBehaviors.h"
 #include "game/Behaviors/ThrownBehavior.h"
 #include "game/Behaviors/WebCocoonedBehavior.h"
 #include "game/Characters/Behaviors/BehaviorServices.h"
@@ -61,30 +66,6 @@ namespace {
 VT_SHELL(TMinionBehavior, TCBehavior, 0x46402c)
 VT_SHELL_RESOURCE(TMinionBehaviorR, TCBehaviorResource, 0x46402d, "")
 
-VT_SHELL(TUseItemB, TTargetB, 0x464089)
-VT_SHELL_RESOURCE(TUseItemBR, TTargetBR, 0x46408a, "")
-VT_SHELL(TDrinkBeerB, TUseItemB, 0x46406e)
-VT_SHELL_RESOURCE(TDrinkBeerBR, TUseItemBR, 0x46406f, "Drink Beer")
-VT_SHELL(TEatFoodB, TUseItemB, 0x46408b)
-VT_SHELL_RESOURCE(TEatFoodBR, TUseItemBR, 0x46408c, "Eat Food")
-VT_SHELL(TPanicB, TMoveBehavior, 0x464902)
-VT_SHELL_RESOURCE(TPanicBR, TMoveBehaviorR, 0x464903, "Panic")
-VT_SHELL(TPeeB, TMoveBehavior, 0x46404a)
-VT_SHELL_RESOURCE(TPeeBR, TMoveBehaviorR, 0x46404b, "Pee")
-VT_SHELL(TAvoidB, TMoveBehavior, 0x464076)
-VT_SHELL_RESOURCE(TAvoidBR, TMoveBehaviorR, 0x464077, "")
-VT_SHELL(TAvoidVorthaneB, TAvoidB, 0x46404e)
-VT_SHELL_RESOURCE(TAvoidVorthaneBR, TAvoidBR, 0x46404f, "Avoid Vorthane")
-VT_SHELL(TAvoidEnemyB, TAvoidB, 0x464050)
-VT_SHELL_RESOURCE(TAvoidEnemyBR, TAvoidBR, 0x464051, "Avoid Enemy")
-VT_SHELL(TAvoidBombB, TAvoidB, 0x464070)
-VT_SHELL_RESOURCE(TAvoidBombBR, TAvoidBR, 0x464071, "Avoid Bomb")
-VT_SHELL(TAvoidPushableB, TAvoidB, 0x464072)
-VT_SHELL_RESOURCE(TAvoidPushableBR, TAvoidBR, 0x464073, "Avoid Pushable")
-VT_SHELL(TAnnounceB, TCBehavior, 0x464906)
-VT_SHELL_RESOURCE(TAnnounceBR, TCBehaviorResource, 0x464907, "Announce")
-VT_SHELL(TConverseB, TCBehavior, 0x464908)
-VT_SHELL_RESOURCE(TConverseBR, TCBehaviorResource, 0x464909, "Converse")
 VT_SHELL(TShakeB, TSkillB, 0x464060)
 VT_SHELL_RESOURCE(TShakeBR, TSkillBR, 0x464061, "Shake")
 VT_SHELL(TShockwaveB, TSkillB, 0x464062)
@@ -128,7 +109,6 @@ VT_SHELL(TPeeOnTargetFilterR, TEObject, 0x46410d)
 VT_SHELL(TPeeOnTargetResponseB, TCBehavior, 0x46410f)
 VT_SHELL(TPeeOnTargetResponseR, TEObject, 0x46410e)
 VT_SHELL_RESOURCE(TFallBR, TCBehaviorResource, 0x46405d, "Plummet")
-VT_SHELL_RESOURCE(TDeadBR, TCBehaviorResource, 0x46902b, "Dead")
 VT_SHELL(TSmartAvoidB, TCBehavior, 0x464131)
 VT_SHELL_RESOURCE(TSmartAvoidBR, TCBehaviorResource, 0x464132, "Smart Avoid")
 VT_SHELL_RESOURCE(TEnemySpottedBR, TCBehaviorResource, 0x46bcb8, "Enemy Spotted")
@@ -391,8 +371,8 @@ bool IsMinionRow(uint32_t classId) {
   return false;
 }
 
-// The registered classes through the registry; the bone-attached and script
-// skill behaviours, which their users make directly, here.
+// The registered classes through the registry; the bone-attached, script
+// skill and knock-back behaviours, which their users make directly, here.
 void MakeBehavior(uint32_t classId, TERef& out) {
   if (classId == TBoneAttachedB::kClassId) {
     TECreateObject<TBoneAttachedB>(out);
@@ -400,6 +380,10 @@ void MakeBehavior(uint32_t classId, TERef& out) {
   }
   if (classId == TScriptSkillB::kClassId) {
     TECreateObject<TScriptSkillB>(out);
+    return;
+  }
+  if (classId == TKnockBackB::kClassId) {
+    TECreateObject<TKnockBackB>(out);
     return;
   }
   CreateObjectByClassId(classId, out);
@@ -423,6 +407,9 @@ void RegisterBehaviorClassTable(TMinionBehaviorCreatorLookup minionCreators) {
   services.setParking = &SetParkedMount;
   services.requestUnpark = &RequestParkedMountUnpark;
   services.isInFormationPosition = &FormationBehaviorInPosition;
+  services.setKnockBack = &BindKnockBackRecord;
+  services.answersKnockedBack = &AnswerKnockedBack;
+  services.setDeathSetup = &BindDeathSetup;
   SetBehaviorServices(services);
   SetDismountGateRelease(&ReleaseMinionGateUser);
   SetInteractionTypesLookup(&ListInteractionTypes);

@@ -22,6 +22,12 @@ struct TBehaviorPlayerServices {
   // Whether the player's control is in machine control (control mode 1);
   // false for anything that is no player.
   bool (*controlsMachine)(TKZEntity* player) = nullptr;
+  // The minion into the player's tower: the tower's answer (negative when
+  // it refuses: a locked type, a full tower).
+  int32_t (*storeMinion)(TKZEntity* player, TCharacterE* minion) = nullptr;
+  // A minion of the player died: the death kind (128 a quiet death by an
+  // avatar) and the killer, or none.
+  void (*reportDeadMinion)(TKZEntity* player, TCharacterE* minion, int32_t kind, TKZEntity* killer) = nullptr;
 };
 
 void SetBehaviorPlayerServices(const TBehaviorPlayerServices& services);

@@ -8,6 +8,7 @@
 #include "game/Behaviors/BoneAttachedBehavior.h"
 #include "game/Characters/Combat/CharacterReactions.h"
 #include "game/Characters/Core/Character.h"
+#include "game/Behaviors/DeadBehavior.h"
 #include "game/Characters/Core/CharacterCombat.h"
 #include "game/Characters/Core/MovementController.h"
 #include "game/Characters/Minions/Minion.h"

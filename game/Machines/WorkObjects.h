@@ -26,6 +26,10 @@ class TPushableOE : public TCustomOE {
   }
 
   uint8_t reachedEnd = 0;
+  // The push's current velocity (metres a second) and the resource's
+  // "Maximum Crush Damage": a moving pushable that can crush is a threat.
+  TEVector3 velocity = {0.0f, 0.0f, 0.0f};
+  float maximumCrushDamage = 0.0f;
 };
 
 class TWheelAxleOE : public TCustomOE {

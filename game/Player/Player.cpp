@@ -332,6 +332,10 @@ void InstallPlayerCharacterServices() {
     return player && player->IsKindOf(TPlayerE::kClassId) &&
            static_cast<TPlayerE*>(player)->control.controlMode == TPlayerControl::kModeMachine;
   };
+  behaviors.storeMinion = [](TKZEntity* player, TCharacterE* minion) {
+    return player && player->IsKindOf(TPlayerE::kClassId) ? static_cast<TPlayerE*>(player)->GetTower().StoreMinion(minion)
+                                                           : -1;
+  };
   SetBehaviorPlayerServices(behaviors);
 }
 

@@ -14,6 +14,7 @@
 #include "game/Settings/Maps/Map.h"
 #include "game/Actions/Creatures/ChampionActions.h"
 #include "game/Behaviors/BehaviorPlayerServices.h"
+#include "game/Behaviors/BehaviorWorldServices.h"
 #include "game/Actions/Strikes/OneShotActions.h"
 #include "game/Actions/Postures/ThrowActions.h"
 #include "game/Actions/Charges/WhirlwindActions.h"
@@ -702,6 +703,13 @@ TCharacterE* WorldPlayerCharacter(TKZWorld* world, int32_t index) {
   return player ? player->GetMainCharacter() : nullptr;
 }
 
+// Whether the world's speech request under way is the character's: the
+// simulation's own request, not the local playback.
+bool IsSpeechOf(TCharacterE* speaker) {
+  auto* world = dynamic_cast<TWorld*>(speaker->GetEntityWorld());
+  return world && world->speech.GetCurrentSpeech() >= 0 && world->speech.current.character == speaker;
+}
+
 // The area damage of an exploding character.
 int32_t DealCharacterAreaDamage(TKZWorld* world, const TRESphere* sphere, TDamageEvent* event) {
   return DealAreaDamage(dynamic_cast<TWorld*>(world), sphere, event);
@@ -797,6 +805,21 @@ void InstallWorldServices() {
   playerCharacters.playerCount = &WorldPlayerCount;
   playerCharacters.playerCharacter = &WorldPlayerCharacter;
   SetBehaviorPlayerCharacters(playerCharacters);
+  // The flight, speech and death behaviours' players and speech.
+  TBehaviorWorldServices behaviorWorld;
+  behaviorWorld.playerCount = &WorldPlayerCount;
+  behaviorWorld.playerAvatar = &WorldPlayerCharacter;
+  behaviorWorld.isSpeaking = &IsSpeechOf;
+  behaviorWorld.stopSpeechOf = &StopStunnedSpeech;
+  behaviorWorld.speechActive = [](TKZWorld* world) {
+    auto* own = dynamic_cast<TWorld*>(world);
+    return own && own->speech.GetCurrentSpeech() >= 0 && !own->speech.HasEndFlag();
+  };
+  behaviorWorld.worldSpeech = [](TKZWorld* world) -> TSpeechService* {
+    auto* own = dynamic_cast<TWorld*>(world);
+    return own ? &own->speech : nullptr;
+  };
+  SetBehaviorWorldServices(behaviorWorld);
   TCharacterE::SetAreaDamageDealer(&DealCharacterAreaDamage);
   TCThrownAE::SetAreaDamageDealer(&DealThrownAreaDamage);
   TCWhirlwindMoveAE::SetAreaDamageDealer(&DealCharacterAreaDamage);

@@ -11,6 +11,7 @@
 
 #include "game/Behaviors/BehaviorPlayerServices.h"
 #include "game/Behaviors/BoneAttachedBehavior.h"
+#include "game/Behaviors/DeadBehavior.h"
 #include "game/Behaviors/LostBehavior.h"
 #include "game/Behaviors/SuckedIntoBehavior.h"
 #include "game/Behaviors/TeleportToTowerBehavior.h"

@@ -177,6 +177,4 @@ int32_t FindFailure(const TBEntityFailureList* list, const TEObject* entity) {
   return -1;
 }
 
-bool TDeadB::CanRunOn(TCharacterE* owner) {
-  return owner && ((owner->stateFlags & TCharacterE::kStateDead) || owner->IsDead());
-}
+

@@ -9,6 +9,7 @@
 #include "base/Object/EObject.h"
 
 class TCharacterE;
+struct TCKnockBackRecord;
 
 struct TBehaviorServices {
   // Makes a new behaviour (or behaviour data object) of the class into
@@ -29,6 +30,12 @@ struct TBehaviorServices {
   // Whether the behaviour is a formation behaviour whose member stands in
   // its slot (the formation counts its members in place).
   bool (*isInFormationPosition)(TEObject* behavior) = nullptr;
+  // A knock-back behaviour made by its class takes the character's record
+  // whole; the running one answers whether its character is knocked back.
+  void (*setKnockBack)(TEObject* behavior, const TCKnockBackRecord& record) = nullptr;
+  bool (*answersKnockedBack)(const TEObject* behavior) = nullptr;
+  // A death behaviour made by its class takes the character's death set-up.
+  void (*setDeathSetup)(TEObject* behavior, TEObject* setup) = nullptr;
 };
 
 void SetBehaviorServices(const TBehaviorServices& services);

@@ -1,5 +1,4 @@
-// The knock-back behaviour's reaction and the character's hold, possession
-// and sweep command starters.
+// The character's hold, possession and sweep command starters.
 #include "game/Characters/Combat/CharacterBehaviorsMore.h"
 
 #include "base/Math/ERandom.h"
@@ -10,9 +9,6 @@ namespace {
 
 constexpr uint32_t kHoldAction = 0x46442c;
 constexpr uint32_t kSweepCommandAction = 0x4644ba;
-constexpr float kTumbleSpinRate = 18.849556f;  // three turns a second
-constexpr float kLaunchSpeed = 12.0f;
-constexpr uint32_t kHighArcLimit = 1u << 29;  // one 31-bit draw in four
 
 // Makes the behaviour, binds it and queues it with the entry.
 template <class B>
@@ -27,35 +23,6 @@ B* QueueNew(TCharacterE* character, TERef& made,
 }
 
 }  // namespace
-
-int32_t TKnockBackB::StartReaction() {
-  if (!character) return -1;
-  const bool player = (character->stateFlags & TCharacterE::kStateControlled) != 0;
-  const int64_t duration = player ? 0 : knockInfo.duration;
-  actionId = -1;
-  if (knockInfo.kind == 1) {
-    TCTumbleRequest tumble;
-    tumble.extraTime = duration;
-    tumble.push = knockInfo.direction;
-    tumble.damageFactor = knockInfo.damageFactor;
-    tumble.distance = knockInfo.distance;
-    tumble.spinRate = kTumbleSpinRate;
-    tumble.speed = kLaunchSpeed;
-    tumble.highArc = static_cast<uint32_t>(RandomRange(0, 0x7fffffff)) < kHighArcLimit ? 1 : 0;
-    actionId = character->StartTumble(tumble);
-    if (actionId >= 0) knockState = kTumbling;
-  }
-  if (actionId < 0) {
-    TCFallRequest fall;
-    fall.push = knockInfo.direction;
-    fall.distance = knockInfo.distance;
-    fall.speed = kLaunchSpeed + 4.0f * RandomUnit();
-    fall.extraTime = duration;
-    actionId = character->StartFall(fall);
-    if (actionId >= 0) knockState = kFalling;
-  }
-  return actionId >= 0 ? 0 : -1;
-}
 
 void TCharacterE::StartHold() {
   if (IsDead()) return;

@@ -13,6 +13,7 @@
 #include "base/Math/ERandom.h"
 #include "base/System/EHooks.h"
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Core/DeathBehaviorStep.h"
 #include "game/Characters/Core/CharacterEventKind.h"
 #include "game/Characters/Core/CharacterComponents.h"
 #include "game/Characters/Skills/DamageEffects.h"
@@ -437,9 +438,8 @@ void TCharacterE::Die(TKZEntity* killer, int32_t deathKind, bool gibbed, bool ex
   // 9. The death behaviour.
   if (IsNotMountedOrKnockedBack()) {
     TERef behavior;
-    behavior.Adopt(new TDeadB);
-    behavior.As<TDeadB>()->setup = deadSetup;
-    QueueCombatBehavior(behavior.Get(), -1);
+    MakeDeathBehavior(deadSetup, behavior);
+    if (behavior) QueueCombatBehavior(behavior.Get(), -1);
   }
   // 10. Hostility toward the killer's side.
   TCharacterE* killerCharacter = AsCharacter(killer);

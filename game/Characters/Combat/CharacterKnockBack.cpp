@@ -20,6 +20,7 @@
 
 namespace {
 
+constexpr uint32_t kKnockBackBehavior = 0x464082;  // TKnockBackB
 constexpr uint32_t kTumbleResource = 0x464437;
 constexpr uint32_t kFallResource = 0x464439;
 constexpr int64_t kPlayerKnockBackInterval = 5000000;
@@ -68,46 +69,13 @@ bool AcceptJumpSpot(const TKZNode& node, const TEVector3&, void* user) {
 
 }  // namespace
 
-bool TCharacterE::IsKnockedBack() const {
-  if (const TActionEntity* current = actionControl.GetCurrentAction(); current && current->CountsAsKnockedBack())
-    return true;
-  if (const TCBehavior* running = behaviorManager.GetRunning();
-      running && running->IsKindOf(TKnockBackB::kClassId))
-    return static_cast<const TKnockBackB*>(running)->AnswersKnockedBack();
-  return behaviorManager.HasBehaviorOfClass(TKnockBackB::kClassId);
-}
-
 bool TCharacterE::CanBeKnockedBack() {
   if (stateFlags & kStateAttached) return false;
   const int64_t interval = (stateFlags & kStateControlled) ? kPlayerKnockBackInterval : 0;
   if (localTime - lastKnockBackTime < interval) return false;
-  if (behaviorManager.HasBehaviorOfClass(TKnockBackB::kClassId)) return false;
+  if (behaviorManager.HasBehaviorOfClass(kKnockBackBehavior)) return false;
   const TCharacterR* own = GetCharacterResource();
   return own && (own->PickRandomAction(kTumbleResource) || own->PickRandomAction(kFallResource));
-}
-
-void TCharacterE::ApplyKnockBack(const TCKnockBackRecord& record) {
-  if (IsDead()) return;
-  if (!(stateFlags & kStateFalling) && IsOnSteepWalkPlane()) {
-    BeginKnockBackFall();
-    return;
-  }
-  if (behaviorManager.HasBehaviorOfClass(TKnockBackB::kClassId)) return;
-  const TCharacterR* own = GetCharacterResource();
-  if (own && own->knockBackAttachBlock > 0.0f)
-    if (TAttachTrackerChildE* child = ChildTracker(this)) {
-      const auto block = static_cast<uint64_t>(MicrosecondsFromSeconds(own->knockBackAttachBlock));
-      child->ExtendDeadline(static_cast<uint32_t>(block), static_cast<int32_t>(block >> 32));
-    }
-  TERef made;
-  TECreateObject<TKnockBackB>(made);
-  auto* behavior = made.As<TKnockBackB>();
-  if (!behavior) return;
-  behavior->character = this;
-  behavior->knockInfo = record;
-  behavior->endWord = 0;
-  behaviorManager.QueueBehavior(behavior);
-  knockedBack = IsKnockedBack() ? 1 : 0;
 }
 
 void TCharacterE::BeginKnockBackFall() { BeginFalling({0.0f, 0.0f, 0.0f}); }

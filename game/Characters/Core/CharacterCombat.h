@@ -117,16 +117,6 @@ class TCHurtReactionS : public TCSkill {
   float healthFraction = 0.5f;
 };
 
-// The death behaviour, made from the set-up.
-class TDeadB : public TCBehavior {
-  TE_CLASS_INFO(TDeadB, TCBehavior, 0x46407d)
-
- public:
-  // Runs only on a dead character.
-  bool CanRunOn(TCharacterE* owner) override;
-  TERef setup;  // TDeadBSetupInfo
-  int32_t deadState = 1;
-};
 // The stumble toward the hit's origin.
 class THitHardBE : public TCBehavior {
   TE_CLASS_INFO(THitHardBE, TCBehavior, 0x46c025)

@@ -9,6 +9,7 @@
 #include "base/Math/EMatrix.h"
 #include "base/System/EHooks.h"
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Core/DeathBehaviorStep.h"
 #include "game/Characters/Core/CharacterItems.h"
 #include "game/Characters/Core/LocomotionMotion.h"
 #include "game/Entity/WornItems.h"
@@ -176,17 +177,17 @@ int32_t TCharacterE::PrepareDeathSetup(int32_t deathKind, bool gibbed, bool extr
 
 void TCharacterE::EnsureDeathBehavior() {
   if (!(stateFlags & kStateDead) || (stateFlags & kStateDeathFade)) return;
-  if (HasBehavior(TDeadB::kClassId) || HasBehavior(kPreDismountBehaviorClassId) || HasBehavior(kDismountBehaviorClassId))
+  if (HasBehavior(kDeadBehaviorClassId) || HasBehavior(kPreDismountBehaviorClassId) || HasBehavior(kDismountBehaviorClassId))
     return;
   if (!IsNotMountedOrKnockedBack()) return;
   if (!deadSetup && PrepareDeathSetup(kDeathNormal, (stateFlags & kStateGibbed) != 0, false, nullptr) < 0) return;
   TERef behavior;
-  behavior.Adopt(new TDeadB);
-  behavior.As<TDeadB>()->setup = deadSetup;
+  MakeDeathBehavior(deadSetup, behavior);
+  if (!behavior) return;
   TCBehaviorQueueRequest request;
   request.priority = -1;
   request.timeToLive = -1;
-  behaviorManager.QueueBehaviorWithPriority(behavior.As<TDeadB>(), request);
+  behaviorManager.QueueBehaviorWithPriority(behavior.As<TCBehavior>(), request);
 }
 
 bool TCharacterE::IsBoundsStale() {

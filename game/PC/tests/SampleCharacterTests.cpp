@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -212,6 +213,10 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
   // leader throughout.
   bool strayGone = false, strayReturned = false;
   constexpr int32_t kReturnToTowerClass = 0x4640CD;
+  // A character that dies is traced running its dead behaviour until that
+  // behaviour takes it out of the world; it does not come back.
+  constexpr int32_t kDeadClass = 0x46407D;
+  std::set<int32_t> dying, removed;
   for (const auto& [tick, lines] : steps) {
     ASSERT_EQ(tick, expected++) << "every step in order";
     const auto stray = std::count_if(lines.begin(), lines.end(),
@@ -220,10 +225,18 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
       strayReturned = strayReturned || (one.id == sample::kStrayMinionId && one.running == kReturnToTowerClass);
     EXPECT_FALSE(strayGone && stray > 0) << "the stray does not come back, at " << tick;
     strayGone = strayGone || stray == 0;
-    ASSERT_EQ(lines.size(), static_cast<size_t>(sample::kPlacedCharacterCount + sample::kGroupMinionCount +
-                                                sample::kBehaviorCharacterCount + sample::kConditionCharacterCount +
-                                                sample::kEnemyCreatureCount + sample::kStrayCharacterCount - 1 +
-                                                stray))
+    std::set<int32_t> present;
+    for (const Line& one : lines) {
+      present.insert(one.id);
+      if (one.running == kDeadClass) dying.insert(one.id);
+      EXPECT_EQ(removed.count(one.id), 0u) << one.id << " came back at " << tick;
+    }
+    for (const int32_t id : dying)
+      if (!present.count(id)) removed.insert(id);
+    ASSERT_EQ(lines.size() + removed.size(),
+              static_cast<size_t>(sample::kPlacedCharacterCount + sample::kGroupMinionCount +
+                                  sample::kBehaviorCharacterCount + sample::kConditionCharacterCount +
+                                  sample::kEnemyCreatureCount + sample::kStrayCharacterCount - 1 + stray))
         << tick;
     for (int32_t i = 0; i < sample::kPlacedCharacterCount + sample::kGroupMinionCount; ++i) {
       const Line& one = lines[i];
@@ -251,6 +264,7 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
                ":1";
   members += " " + std::to_string(sample::kAvatarId) + ":-1:-1:-1";
   EXPECT_TRUE(strayGone && strayReturned) << "the stray ran the return to the tower and went in";
+  EXPECT_EQ(removed, std::set<int32_t>{sample::kCreeperId}) << "the creeper's blast kills it; its body is removed";
   ASSERT_EQ(playerGroup.size(), steps.size()) << "a group line each step";
   for (const auto& [tick, line] : playerGroup) EXPECT_EQ(line, members) << "at " << tick;
   ExpectEveryModuleDown();

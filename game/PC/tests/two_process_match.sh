@@ -31,10 +31,12 @@ quit_tick=${4:-2000} flip_tick=${5:-100} build=${6:-test}
 characters=$((13 + 7 + 1 + 2)) groups=2 flipped_character=1005
 # Each character reports its state and its effects' digest, each group its
 # shared state. The stray minion goes into the tower early in the match:
-# from then on its two records are gone.
+# from then on its two records are gone; later the creeper, killed by its
+# own blast, is removed by its dead behaviour, and its two go too.
 records=$((2 * characters + groups + 1))
 [ "$build" = release ] || records=$((records + 1))
 after_stray=$((records - 2))
+after_creeper=$((records - 4))
 # Each run's time limit: a tick costs up to ~30 ms of real time in a
 # sanitizer build, whatever the session clock's scale.
 limit=$((240 + quit_tick / 20))
@@ -125,10 +127,12 @@ if [ $failed = 0 ]; then
   awk -v quit="$quit_tick" 'BEGIN { t = 0 } $1 == t { t++ } END { exit t <= quit }' "$game/equal-host.log" ||
     fail "a tick up to $quit_tick is missing from the host's log"
   # The full count until the stray has gone in, then the count without it,
-  # never back.
-  awk -v n="$records" -v m="$after_stray" '($3 != n && $3 != m) || (gone && $3 == n) { bad = 1 } $3 == m { gone = 1 }
+  # then without the creeper's body, never back.
+  awk -v n="$records" -v m="$after_stray" -v d="$after_creeper" '
+    ($3 != n && $3 != m && $3 != d) || (seen && $3 > last) { bad = 1 }
+    { last = $3; seen = 1 } $3 == d { gone = 1 }
     END { exit bad || !gone }' "$game/equal-host.log" ||
-    fail "a tick did not checksum $records entity records, then $after_stray once the stray went in (counts seen: $(awk '{ print $3 }' "$game/equal-host.log" | sort -un | tr '\n' ' '))"
+    fail "a tick did not checksum $records entity records, then $after_stray once the stray went in, then $after_creeper once the creeper's body was removed (counts seen: $(awk '{ print $3 }' "$game/equal-host.log" | sort -un | tr '\n' ' '))"
   # Each closes the ticks in order; the joiner may close a few more than the
   # host before it quits: the common ticks must be equal.
   lines=$(wc -l <"$game/equal-host.log")
@@ -147,7 +151,7 @@ if [ $failed = 0 ]; then
     fi
   done
 fi
-[ $failed = 0 ] && echo "ok [equal: $((quit_tick + 1)) ticks over $records records, then $after_stray]" || show
+[ $failed = 0 ] && echo "ok [equal: $((quit_tick + 1)) ticks over $records records, then $after_stray, then $after_creeper]" || show
 [ "$build" = release ] && { [ $failed = 0 ]; exit; }
 
 # One bit of a character's position flipped on the joiner: both report the

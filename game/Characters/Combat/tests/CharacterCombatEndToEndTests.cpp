@@ -6,6 +6,7 @@
 // behaviour: it starts the fade of a queued death and the fade-out after it.
 #include <gtest/gtest.h>
 
+#include "game/Characters/Combat/tests/BehaviorDoubles.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Combat/tests/CombatTestActions.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
@@ -16,6 +17,8 @@ namespace {
 
 class Battle : public locomotiontest::LocomotionFixture {
  protected:
+  // The knock-back and death behaviours of the right classes.
+  behaviordoubles::BehaviorDoublesScope behaviorDoubles;
   void SetUp() override {
     LocomotionFixture::SetUp();
     RegisterSideClasses();
@@ -112,7 +115,7 @@ class Battle : public locomotiontest::LocomotionFixture {
   // The death behaviour's part: the fade after a death, the fade-out after
   // the fade.
   void Mourn(TCharacterE* c) {
-    if (!c->IsInWorld() || !c->IsDead() || !c->HasBehavior(TDeadB::kClassId)) return;
+    if (!c->IsInWorld() || !c->IsDead() || !c->HasBehavior(behaviordoubles::DeadDouble::kClassId)) return;
     if (!(c->stateFlags & TCharacterE::kStateDeathFade)) {
       auto* setup = c->deadSetup.As<TDeadBSetupInfo>();
       fadedKinds.push_back(setup ? setup->deathKind : -1);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "game/Characters/Combat/tests/BehaviorDoubles.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterEventKind.h"
 #include "game/Characters/Resources/CharacterActions.h"
@@ -21,6 +22,8 @@ class HitActionR : public TCCustomAR {
 
 class Damage : public locomotiontest::LocomotionFixture {
  protected:
+  // The knock-back and death behaviours of the right classes.
+  behaviordoubles::BehaviorDoublesScope behaviorDoubles;
   void SetUp() override {
     LocomotionFixture::SetUp();
     RegisterSideClasses();
@@ -116,7 +119,7 @@ TEST_F(Damage, GibThresholdAndBurstProjectiles) {
     EXPECT_EQ(Events(c, TCharacterE::kMultimediaGib), k.gibEvents) << k.life;
     ASSERT_NE(c->deadSetup.Get(), nullptr);
     EXPECT_EQ(c->deadSetup.As<TDeadBSetupInfo>()->deathKind, kDeathNormal);
-    EXPECT_TRUE(c->HasBehavior(TDeadB::kClassId)) << "the death behaviour";
+    EXPECT_TRUE(c->HasBehavior(behaviordoubles::DeadDouble::kClassId)) << "the death behaviour";
   }
 
   // A burst projectile dies at once, never gibbed.
@@ -142,7 +145,7 @@ TEST_F(Damage, GibThresholdAndBurstProjectiles) {
   // Die on a dead character changes nothing more.
   d->Die(nullptr, kDeathSpecial, false, false, nullptr);
   EXPECT_EQ(d->deadSetup.As<TDeadBSetupInfo>()->deathKind, kDeathShatter);
-  EXPECT_TRUE(d->HasBehavior(TDeadB::kClassId));
+  EXPECT_TRUE(d->HasBehavior(behaviordoubles::DeadDouble::kClassId));
 }
 
 TEST_F(Damage, StumbleThresholds) {
@@ -260,7 +263,7 @@ TEST_F(Damage, KillsResurrectionAndTheDeathFade) {
   c->Kill();
   EXPECT_TRUE(c->IsDead());
   EXPECT_TRUE(c->stateFlags & TCharacterE::kStateDead);
-  EXPECT_TRUE(c->HasBehavior(TDeadB::kClassId));
+  EXPECT_TRUE(c->HasBehavior(behaviordoubles::DeadDouble::kClassId));
 
   // Outside the world: 0 and nothing changes.
   c->flags &= ~TKZEntity::kFlagActive;

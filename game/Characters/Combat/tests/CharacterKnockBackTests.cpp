@@ -8,6 +8,7 @@
 
 #include "base/Math/ERandom.h"
 #include "game/Characters/Combat/CharacterBehaviorsMore.h"
+#include "game/Characters/Combat/tests/BehaviorDoubles.h"
 #include "game/Characters/Movement/CharacterStarters.h"
 #include "game/Characters/Movement/CharacterStartersMore.h"
 #include "game/Characters/Movement/MoveRequests.h"
@@ -16,6 +17,8 @@
 #include "kz/Grid/KZWalkPlane.h"
 
 namespace {
+
+using behaviordoubles::KnockBackDouble;
 
 using namespace locomotiontest;
 using namespace startertest;
@@ -118,11 +121,12 @@ class KnockBack : public LocomotionFixture {
     ASSERT_TRUE(QuaternionFromForwardUp(&up, direction, &c->worldTransform.rotation));
     c->layerTransform.rotation = c->worldTransform.rotation;
   }
-  static TKnockBackB* QueuedKnockBack(TCharacterE* c) {
+  static KnockBackDouble* QueuedKnockBack(TCharacterE* c) {
     for (int32_t i = 0; i < c->behaviorManager.GetQueueCount(); ++i)
-      if (auto* b = c->behaviorManager.GetQueueEntry(i).behavior.As<TKnockBackB>()) return b;
+      if (auto* b = c->behaviorManager.GetQueueEntry(i).behavior.As<KnockBackDouble>()) return b;
     return nullptr;
   }
+  behaviordoubles::BehaviorDoublesScope knockBacks;
 };
 
 TEST_F(KnockBack, WhoCanBeKnockedBack) {
@@ -151,7 +155,7 @@ TEST_F(KnockBack, TheBehaviourKeepsTheRecordAndAnswersWhileQueued) {
   impulse.valueA = 0.25f;
   impulse.valueB = 4.0f;
   c->KnockBackInDirection(impulse);
-  TKnockBackB* b = QueuedKnockBack(c);
+  KnockBackDouble* b = QueuedKnockBack(c);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->character, c);
   EXPECT_EQ(b->knockInfo.kind, 1);
@@ -176,7 +180,7 @@ TEST_F(KnockBack, TheBehaviourKeepsTheRecordAndAnswersWhileQueued) {
   c->behaviorManager.queue.clear();
   c->behaviorManager.running = running.Get();
   EXPECT_TRUE(c->IsKnockedBack());
-  b->knockState = TKnockBackB::kEnding;
+  b->answers = false;
   EXPECT_FALSE(c->IsKnockedBack());
 }
 
@@ -196,46 +200,6 @@ TEST_F(KnockBack, OnASteepMovingWalkPlaneTheCharacterFallsInstead) {
   EXPECT_EQ(c->behaviorManager.GetQueueCount(), 1) << "already falling: the knock-back goes on";
   c->nodeLayer = kTerrain;
   world.GetDynamicWalkPlanes().RemovePlane(plane);
-}
-
-TEST_F(KnockBack, TheReactionTumblesFirstThenFalls) {
-  AddAction<FakeResource<kFallAR, kFallAE>>();
-  auto* tumbleResource = AddAction<FakeResource<kTumbleAR, kTumbleAE>>();
-  Resolve();
-  TCharacterE* c = Place(10, 10);
-  TKnockBackB b;
-  b.character = c;
-  b.knockInfo.direction = {0.0f, 0.0f, 1.0f};
-  b.knockInfo.kind = 1;
-  b.knockInfo.distance = 6.0f;
-  b.knockInfo.duration = 700000;
-  b.knockInfo.damageFactor = 0.5f;
-  ASSERT_EQ(b.StartReaction(), 0);
-  EXPECT_EQ(b.knockState, TKnockBackB::kTumbling);
-  RecordingAction* tumble = Queued(*c, 0);
-  EXPECT_EQ(tumble->resource, tumbleResource);
-  const auto t = tumble->Last<TCTumbleRequest>();
-  EXPECT_EQ(t.extraTime, 700000);
-  EXPECT_EQ(t.distance, 6.0f);
-  EXPECT_EQ(t.damageFactor, 0.5f);
-  EXPECT_TRUE(std::isinf(t.directionX)) << "the direction comes from the push";
-  EXPECT_EQ(t.push.z, 1.0f);
-
-  RecordingAction::FillAnswer() = -1;  // the tumble refuses: the fall follows
-  TKnockBackB other;
-  other.character = c;
-  other.knockInfo = b.knockInfo;
-  c->stateFlags |= TCharacterE::kStateControlled;
-  EXPECT_EQ(other.StartReaction(), -1) << "the fall refuses too";
-  RecordingAction::FillAnswer() = 0;
-  other.knockInfo.kind = 0;
-  ASSERT_EQ(other.StartReaction(), 0);
-  EXPECT_EQ(other.knockState, TKnockBackB::kFalling);
-  const auto f = Queued(*c, 1)->Last<TCFallRequest>();
-  EXPECT_EQ(f.extraTime, 0) << "no duration for the player's character";
-  EXPECT_EQ(f.distance, 6.0f);
-  EXPECT_GE(f.speed, 12.0f);
-  EXPECT_LE(f.speed, 16.0f);
 }
 
 // Strengths 5 and 3 with margins 1 and 3: a weak knock-back only when the
@@ -267,7 +231,7 @@ TEST_F(KnockBack, ChargeCollisionsNeedTheMarginAndTheFacing) {
   EXPECT_FALSE(ResolveChargeCollision(a, b, 2.0f, 3.0f)) << "the difference must be above the weak margin";
   Face(a, east);
   EXPECT_TRUE(ResolveChargeCollision(b, a, 1.0f, 3.0f)) << "either order";
-  TKnockBackB* knocked = QueuedKnockBack(b);
+  KnockBackDouble* knocked = QueuedKnockBack(b);
   ASSERT_NE(knocked, nullptr);
   EXPECT_EQ(knocked->knockInfo.kind, 0) << "weak";
   EXPECT_EQ(knocked->knockInfo.distance, 6.0f);
@@ -294,7 +258,7 @@ TEST_F(KnockBack, ChargeVictimsTurnWithinFortyFiveDegrees) {
   for (int32_t i = 0; i < 60; ++i) {
     TCharacterE* victim = Place(12, 10);
     attacker->KnockBackByCharge(victim, {0.0f, 0.0f, 1.0f}, attacker, true);
-    const TKnockBackB* b = QueuedKnockBack(victim);
+    const KnockBackDouble* b = QueuedKnockBack(victim);
     ASSERT_NE(b, nullptr);
     const TEVector3 d = b->knockInfo.direction;
     EXPECT_NEAR(d.x * d.x + d.z * d.z, 1.0f, 1e-5f);
@@ -382,11 +346,9 @@ TEST_F(KnockBack, AChargingGroupKnocksAnothersMembersBack) {
     TCharacterE* d = standing[static_cast<size_t>(i)];
     EXPECT_EQ(defenders->hits[static_cast<size_t>(i)], d);
     ASSERT_TRUE(d->IsKnockedBack()) << i;
-    TKnockBackB* b = QueuedKnockBack(d);
+    KnockBackDouble* b = QueuedKnockBack(d);
     EXPECT_EQ(b->knockInfo.kind, 1) << "strong";
     EXPECT_GT(b->knockInfo.direction.z, 0.7f) << "away from the charge";
-    EXPECT_EQ(b->StartReaction(), 0);
-    EXPECT_EQ(Queued(*d, 0)->GetClassId(), kTumbleAE);
     EXPECT_FALSE(charging[static_cast<size_t>(i)]->IsKnockedBack());
   }
   for (TCharacterE* a : charging) {

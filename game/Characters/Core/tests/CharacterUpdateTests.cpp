@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/Characters/Combat/tests/BehaviorDoubles.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Catalogue/DefaultCharacters.h"
 #include "game/Characters/Skills/DamageEffects.h"
@@ -131,6 +132,8 @@ bool SeenInSeeingWorld(TCharacterE* character) { return character->GetEntityWorl
 
 class CharacterUpdate : public WorldFixture {
  protected:
+  // The knock-back and death behaviours of the right classes.
+  behaviordoubles::BehaviorDoublesScope behaviorDoubles;
   void SetUp() override {
     WorldFixture::SetUp();
     RegisterCharacterClasses();
@@ -768,7 +771,7 @@ TEST_F(CharacterUpdate, ADeadBodyWithoutADeathBehaviourGetsOneQueuedForGood) {
     if (!test.queued) continue;
     const TCBehaviorQueueEntry& entry = manager.GetQueueEntry(0);
     EXPECT_EQ(entry.timeToLive, -1) << "kept until it runs";
-    auto* dead = entry.behavior.As<TDeadB>();
+    auto* dead = entry.behavior.As<behaviordoubles::DeadDouble>();
     ASSERT_NE(dead, nullptr);
     auto* setup = dead->setup.As<TDeadBSetupInfo>();
     ASSERT_NE(setup, nullptr);

@@ -15,6 +15,7 @@
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Combat/CharacterBehaviorsMore.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
+#include "game/Characters/Combat/tests/BehaviorDoubles.h"
 #include "game/Characters/Skills/DamageEffects.h"
 #include "game/Entity/AmbientEffectRequest.h"
 #include "game/Entity/EffectResources.h"
@@ -267,12 +268,6 @@ TEST(EffectConstruction, EveryMadeEffectStartsFromItsDefaults) {
     void (*create)(TERef&);
     bool (*own)(TEObject*);
   } behaviours[] = {
-      {0x464082, &TECreateObject<TKnockBackB>,
-       [](TEObject* o) {
-         auto* b = static_cast<TKnockBackB*>(o);
-         return b->knockInfo.duration == 1000000 && b->knockInfo.kind == 0 && b->knockInfo.distance == 0.0f &&
-                b->knockState == 0 && b->actionId == -1;
-       }},
       {0x4640c6, &TECreateObject<THoldB>,
        [](TEObject* o) {
          auto* b = static_cast<THoldB*>(o);
@@ -642,6 +637,7 @@ TEST_F(Effects, ABurningCharacterIgnitesFlammableObjectsNearbyOncePerTick) {
 }
 
 TEST_F(Effects, KnockBackTumblesAtTheMeanOfBothChances) {
+  behaviordoubles::BehaviorDoublesScope knockBacks;
   Defense("KnockbackTumbleChance (0-1)") = 0.2f;
   Defense("KnockbackMaxFallDistance (m)") = 1.0f;
   Defense("KnockbackMaxTumbleDistance (m)") = 3.0f;
@@ -659,7 +655,7 @@ TEST_F(Effects, KnockBackTumblesAtTheMeanOfBothChances) {
     character->effects.AddEffect(effect);
     ASSERT_TRUE(effect->activated);
     ASSERT_EQ(character->behaviorManager.queue.size(), 1u);
-    const auto* knock = character->behaviorManager.queue[0].behavior.As<TKnockBackB>();
+    const auto* knock = character->behaviorManager.queue[0].behavior.As<behaviordoubles::KnockBackDouble>();
     ASSERT_NE(knock, nullptr);
     EXPECT_EQ(knock->knockInfo.direction.z, 1.0f) << "normalised";
     EXPECT_EQ(knock->knockInfo.duration, effect->timeToNextTick);
@@ -681,7 +677,7 @@ TEST_F(Effects, KnockBackTumblesAtTheMeanOfBothChances) {
   made.As<TCKnockbackDE>()->Setup(setup);
   character->effects.AddEffect(made.As<TCKnockbackDE>());
   ASSERT_EQ(character->behaviorManager.queue.size(), 1u);
-  EXPECT_EQ(character->behaviorManager.queue[0].behavior.As<TKnockBackB>()->knockInfo.kind, 0);
+  EXPECT_EQ(character->behaviorManager.queue[0].behavior.As<behaviordoubles::KnockBackDouble>()->knockInfo.kind, 0);
   character->behaviorManager.queue.clear();
 }
 

@@ -1,0 +1,285 @@
+// A character's death on the world's ground: the kinds and their states,
+// the death action and the corpse, the removal from inside the behaviour,
+// the revive, the only interruption it allows, a minion going home to the
+// tower (stored once, or left dead when the tower refuses).
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/Behaviors/BehaviorPlayerServices.h"
+#include "game/Behaviors/DeadBehavior.h"
+#include "game/Behaviors/tests/BehaviorWorldFixture.h"
+#include "game/Characters/Core/CharacterCombat.h"
+#include "game/Characters/Core/DeathBehaviorStep.h"
+#include "game/Characters/Minions/Minion.h"
+#include "game/Characters/Movement/tests/StarterFakes.h"
+
+namespace deadtest {
+
+using behaviorworld::BehaviorWorldFixture;
+using startertest::FakeResource;
+
+constexpr uint32_t kDeadAR = 0x464413, kDeadAE = 0x464414;
+
+// The minion resurrection behaviour, known by its class.
+class ResurrectedStandIn : public TCBehavior {
+  TE_CLASS_INFO(ResurrectedStandIn, TCBehavior, 0x4640dd)
+};
+
+// A player's group as the dead behaviour tells it apart.
+class PlayerGroup : public TGroupE {
+ public:
+  bool IsPlayerGroup() const override { return true; }
+};
+
+struct Seen {
+  std::vector<int32_t> reports;
+  int32_t stores = 0;
+  int32_t storeAnswer = 0;
+  bool unlocked = true;
+  TDeadB* reenter = nullptr;
+};
+Seen g_seen;
+
+class Death : public BehaviorWorldFixture {
+ protected:
+  void SetUp() override {
+    BehaviorWorldFixture::SetUp();
+    g_seen = Seen{};
+    savedPlayers = GetBehaviorPlayerServices();
+    TBehaviorPlayerServices players;
+    players.minionTypeUnlocked = [](TKZEntity*, int32_t) { return g_seen.unlocked; };
+    players.storeMinion = [](TKZEntity*, TCharacterE*) {
+      ++g_seen.stores;
+      // The store reaches the behaviour again (a tower taking the body in).
+      if (g_seen.reenter) g_seen.reenter->EnterCorpse();
+      return g_seen.storeAnswer;
+    };
+    players.reportDeadMinion = [](TKZEntity*, TCharacterE*, int32_t kind, TKZEntity*) {
+      g_seen.reports.push_back(kind);
+    };
+    SetBehaviorPlayerServices(players);
+    TERef dead;
+    dead.Adopt(new FakeResource<kDeadAR, kDeadAE>());
+    kind.actionList.Add(dead.Get());
+    ASSERT_EQ(kind.ResolveLinks(), 0);
+    TERef item;
+    item.Adopt(new TCActionSetItem());
+    item.As<TCActionSetItem>()->actionId = dead.As<TCActionR>()->actionId;
+    kind.actionManager.defaultSet->items.Add(item.Get());
+    kind.actionManager.defaultSet->ResolveItems();
+    group.Adopt(new TGroupE);
+    ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(group.As<TGroupE>()), 0);
+  }
+  void TearDown() override {
+    SetBehaviorPlayerServices(savedPlayers);
+    for (TERef& ref : held) {
+      auto* c = ref.As<TCharacterE>();
+      c->actionControl.Reset();
+      c->behaviorManager.Clear();
+      c->behaviorManager.character = c;
+    }
+    ReleaseCharacters();
+    BehaviorWorldFixture::TearDown();
+    kind.ReleaseLinks();
+  }
+  // A dead character of the type with a set-up of the kind.
+  template <class T = TCharacterE>
+  T* Dead(int32_t deathKind, bool quiet = false, bool revive = false) {
+    T* c = PlaceKind<T>(&kind, 20, 20);
+    c->flags |= TKZEntity::kFlagActive;
+    group.As<TGroupE>()->AddMember(c);
+    c->dead = 1;
+    c->stateFlags |= TCharacterE::kStateDead;
+    c->lifeTracker.life = 0.0f;
+    EXPECT_EQ(c->PrepareDeathSetup(deathKind, quiet, revive, nullptr), 0);
+    return c;
+  }
+  TDeadB* Behavior(TCharacterE* c) {
+    made.emplace_back();
+    TECreateObject<TDeadB>(made.back());
+    auto* b = made.back().As<TDeadB>();
+    b->setup = c->deadSetup;
+    b->Reset(c);
+    return b;
+  }
+
+  TCharacterR kind;
+  TERef group;
+  std::vector<TERef> made;
+  TBehaviorPlayerServices savedPlayers;
+};
+
+// Kind 8 plays no death action and waits no corpse time; 16 and 32 wait
+// for their action, 64 falls; the others die with their action.
+TEST_F(Death, TheKindsAsOneTable) {
+  const struct {
+    int32_t kind;
+    int32_t state;
+    bool action;
+  } rows[] = {{1, TDeadB::kDying, true},   {8, TDeadB::kDying, false},  {16, TDeadB::kWaiting, true},
+              {32, TDeadB::kWaiting, true}, {64, TDeadB::kFalling, true}, {4, TDeadB::kDying, true}};
+  for (const auto& row : rows) {
+    TCharacterE* c = Dead(row.kind);
+    TDeadB* b = Behavior(c);
+    ASSERT_EQ(b->Start(c), 0) << row.kind;
+    EXPECT_EQ(b->deadState, row.state) << row.kind;
+    EXPECT_EQ(b->actionId >= 0, row.action) << row.kind;
+    EXPECT_EQ(b->AllowsCorpseUse(), row.state == TDeadB::kDying) << row.kind;
+    if (row.kind == 8) {
+      b->Update(0, 33333);
+      EXPECT_EQ(b->deadState, TDeadB::kDone) << "no corpse wait";
+      EXPECT_EQ(c->manager, nullptr) << "removed at once";
+    }
+  }
+  TCharacterE* q = Dead(1, true);
+  TDeadB* quiet = Behavior(q);
+  ASSERT_EQ(quiet->Start(q), 0);
+  EXPECT_LT(quiet->actionId, 0) << "a quiet death plays no death action";
+}
+
+// The death action's end and the corpse time bring the corpse; the body is
+// removed once the wait is over, from inside the behaviour's own update
+// run by the manager, with only the world holding the character.
+TEST_F(Death, ThroughTheCorpseToRemovalInsideItsOwnUpdate) {
+  TCharacterE* c = Dead(1);
+  // The character's own death step makes it by its class with the set-up.
+  c->EnsureDeathBehavior();
+  ASSERT_EQ(c->behaviorManager.GetQueueCount(), 1);
+  TERef behavior(c->behaviorManager.GetQueueEntry(0).behavior.Get());
+  ASSERT_TRUE(behavior.As<TDeadB>());
+  EXPECT_EQ(behavior.As<TDeadB>()->setup.Get(), c->deadSetup.Get());
+  // The world alone keeps the character from here on.
+  world.GetEntityManager().GetEntityOctree().RemoveEntity(c);
+  for (size_t i = 0; i < held.size(); ++i)
+    if (held[i].Get() == c) {
+      held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+  int64_t now = 0;
+  constexpr int64_t kStep = 33333;
+  auto* b = behavior.As<TDeadB>();
+  TERef keepBehavior(b);
+  for (int32_t tick = 0; tick < 10 && b->deadState != TDeadB::kDying; ++tick, now += kStep) {
+    c->localTime = now;
+    c->behaviorManager.Update(now, kStep);
+  }
+  ASSERT_EQ(b->deadState, TDeadB::kDying);
+  ASSERT_GE(b->actionId, 0);
+  EXPECT_EQ(b->GetRunningPriority(), 96);
+  TCBehaviorEvent ended;
+  ended.kind = TCBehaviorEvent::kActionSucceeded;
+  ended.actionId = b->actionId;
+  b->HandleEvent(ended);
+  c->localTime = now;
+  c->behaviorManager.Update(now, kStep);
+  EXPECT_EQ(b->deadState, TDeadB::kCorpse);
+  EXPECT_NE(c->stateFlags & TDeadB::kStateDeathRecorded, 0u);
+  const int64_t end = b->corpseEnd;
+  EXPECT_EQ(end, now + 1000000) << "the body lies a second";
+  const int32_t id = c->id;
+  TKZEntityManager& entities = world.GetEntityManager();
+  // Stepped as the world steps it, until the world lets it go (nothing of
+  // it is touched afterwards).
+  for (int32_t tick = 0; tick < 60 && entities.FindEntityById(id); ++tick) {
+    now += kStep;
+    c->localTime = now;
+    c->behaviorManager.Update(now, kStep);
+  }
+  EXPECT_EQ(entities.FindEntityById(id), nullptr) << "removed from the world";
+  EXPECT_GE(now, end);
+  EXPECT_EQ(b->deadState, TDeadB::kDone);
+}
+
+// Only a minion resurrection interrupts dying; a revive death gets up at
+// half its life and ends.
+TEST_F(Death, OnlyAResurrectionInterruptsAndAReviveGetsUpAtHalfLife) {
+  TCharacterE* c = Dead(1);
+  TDeadB* b = Behavior(c);
+  ASSERT_EQ(b->Start(c), 0);
+  TCBehavior other;
+  b->RequestStop(&other);
+  b->RequestStop(nullptr);
+  EXPECT_EQ(b->flags & TCBehavior::kFlagStopRequested, 0) << "ignored";
+  ResurrectedStandIn resurrected;
+  b->RequestStop(&resurrected);
+  EXPECT_NE(b->flags & TCBehavior::kFlagStopRequested, 0);
+  b->Update(0, 33333);
+  EXPECT_NE(b->flags & TCBehavior::kFlagFinished, 0u);
+
+  kind.lifeValues.maximumLife = 10.0f;
+  TCharacterE* r = Dead(16, false, true);
+  r->lifeTracker.maximumLife = 10.0f;
+  TDeadB* revive = Behavior(r);
+  ASSERT_EQ(revive->Start(r), 0);
+  ASSERT_EQ(revive->deadState, TDeadB::kWaiting);
+  TCBehaviorEvent ended;
+  ended.kind = TCBehaviorEvent::kActionSucceeded;
+  ended.actionId = revive->actionId;
+  revive->HandleEvent(ended);
+  EXPECT_EQ(revive->deadState, TDeadB::kDone);
+  EXPECT_NE(revive->flags & TCBehavior::kFlagFinished, 0u);
+  EXPECT_FALSE(r->IsDead());
+  EXPECT_FLOAT_EQ(r->lifeTracker.life, 5.0f);
+}
+
+// A minion going home (kind 32) of an unlocked type is stored once, even
+// when the store reaches the behaviour again; a refused store leaves it
+// dead in the world; a locked type is not offered.
+TEST_F(Death, AMinionGoingHomeIsStoredOnce) {
+  TMinionE* m = Dead<TMinionE>(32);
+  TDeadB* b = Behavior(m);
+  ASSERT_EQ(b->Start(m), 0);
+  g_seen.reenter = b;
+  TCBehaviorEvent ended;
+  ended.kind = TCBehaviorEvent::kActionSucceeded;
+  ended.actionId = b->actionId;
+  b->HandleEvent(ended);
+  b->HandleEvent(ended);
+  EXPECT_EQ(g_seen.stores, 1);
+  EXPECT_EQ(b->deadState, TDeadB::kCorpse);
+
+  g_seen = Seen{};
+  g_seen.storeAnswer = -1;
+  TMinionE* refused = Dead<TMinionE>(32);
+  TDeadB* r = Behavior(refused);
+  ASSERT_EQ(r->Start(refused), 0);
+  ended.actionId = r->actionId;
+  r->HandleEvent(ended);
+  EXPECT_EQ(g_seen.stores, 1);
+  EXPECT_TRUE(refused->IsDead());
+  EXPECT_NE(refused->manager, nullptr) << "left in the world";
+
+  g_seen = Seen{};
+  g_seen.unlocked = false;
+  TMinionE* locked = Dead<TMinionE>(32);
+  TDeadB* l = Behavior(locked);
+  ASSERT_EQ(l->Start(locked), 0);
+  ended.actionId = l->actionId;
+  l->HandleEvent(ended);
+  EXPECT_EQ(g_seen.stores, 0);
+}
+
+// A player's minion is reported dead with its kind; a character of a
+// player's group that is no minion is not.
+TEST_F(Death, APlayersMinionIsReportedDead) {
+  TERef players;
+  players.Adopt(new PlayerGroup);
+  ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(players.As<TGroupE>()), 0);
+  TMinionE* m = Dead<TMinionE>(1);
+  group.As<TGroupE>()->RemoveMember(m);
+  players.As<TGroupE>()->AddMember(m);
+  TCharacterE* c = Dead(1);
+  group.As<TGroupE>()->RemoveMember(c);
+  players.As<TGroupE>()->AddMember(c);
+  for (TCharacterE* dying : {static_cast<TCharacterE*>(m), c}) {
+    TDeadB* b = Behavior(dying);
+    ASSERT_EQ(b->Start(dying), 0);
+    b->EnterCorpse();
+  }
+  EXPECT_EQ(g_seen.reports, (std::vector<int32_t>{1})) << "the minion only";
+  players.As<TGroupE>()->RemoveMember(m);
+  players.As<TGroupE>()->RemoveMember(c);
+}
+
+}  // namespace deadtest

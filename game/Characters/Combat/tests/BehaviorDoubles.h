@@ -1,0 +1,57 @@
+// Knock-back and death behaviours of the right classes that keep what they
+// are handed, installed for the character tests in place of the
+// behaviours' own (which live above the characters).
+#pragma once
+#include "game/Characters/Behaviors/BehaviorServices.h"
+#include "game/Characters/Core/CharacterBehaviorControl.h"
+#include "game/Characters/Movement/CharacterStartersMore.h"
+
+namespace behaviordoubles {
+
+class KnockBackDouble : public TCBehavior {
+  TE_CLASS_INFO(KnockBackDouble, TCBehavior, 0x464082)
+
+ public:
+  TCKnockBackRecord knockInfo;
+  int32_t knockState = 0;
+  bool answers = true;
+};
+
+class DeadDouble : public TCBehavior {
+  TE_CLASS_INFO(DeadDouble, TCBehavior, 0x46407d)
+
+ public:
+  bool CanRunOn(TCharacterE* owner) override { return owner != nullptr; }
+  TERef setup;
+};
+
+// Installs the double's maker and record services, keeping the others;
+// the destructor puts the earlier services back.
+class BehaviorDoublesScope {
+ public:
+  BehaviorDoublesScope() : saved_(GetBehaviorServices()) {
+    TBehaviorServices services = saved_;
+    services.makeBehavior = [](uint32_t classId, TERef& out) {
+      if (classId == KnockBackDouble::kClassId) TECreateObject<KnockBackDouble>(out);
+      if (classId == DeadDouble::kClassId) TECreateObject<DeadDouble>(out);
+    };
+    services.setDeathSetup = [](TEObject* behavior, TEObject* setup) {
+      static_cast<DeadDouble*>(behavior)->setup = setup;
+    };
+    services.setKnockBack = [](TEObject* behavior, const TCKnockBackRecord& record) {
+      static_cast<KnockBackDouble*>(behavior)->knockInfo = record;
+    };
+    services.answersKnockedBack = [](const TEObject* behavior) {
+      return static_cast<const KnockBackDouble*>(behavior)->answers;
+    };
+    SetBehaviorServices(services);
+  }
+  ~BehaviorDoublesScope() { SetBehaviorServices(saved_); }
+  BehaviorDoublesScope(const BehaviorDoublesScope&) = delete;
+  BehaviorDoublesScope& operator=(const BehaviorDoublesScope&) = delete;
+
+ private:
+  TBehaviorServices saved_;
+};
+
+}  // namespace behaviordoubles
