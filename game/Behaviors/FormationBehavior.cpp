@@ -1,4 +1,5 @@
 #include "game/Behaviors/FormationBehavior.h"
+#include "game/Behaviors/KnockBackBehavior.h"
 
 #include <cmath>
 #include <vector>

@@ -25,10 +25,7 @@ namespace attachtest {
 
 using behaviorworld::BehaviorWorldFixture;
 
-// Stands in for the minions' reset behaviour (same class id).
-class ResetStandIn : public TCBehavior {
-  TE_CLASS_INFO(ResetStandIn, TCBehavior, 0x469018)
-};
+using behaviorworld::ResetStandIn;
 
 class Attaching : public BehaviorWorldFixture {
  protected:

@@ -68,4 +68,9 @@ class HeldAnimation : public HeldAction {
   int64_t duration = -2;
 };
 
+// Stands in for the minions' reset behaviour, known by its class id.
+class ResetStandIn : public TCBehavior {
+  TE_CLASS_INFO(ResetStandIn, TCBehavior, 0x469018)
+};
+
 }  // namespace behaviorworld

@@ -11,6 +11,7 @@
 #include "base/Math/ERandom.h"
 #include "base/Object/EProperty.h"
 #include "game/Behaviors/FormationBehavior.h"
+#include "game/Behaviors/KnockBackBehavior.h"
 #include "game/Behaviors/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Behaviors/BehaviorServices.h"
 #include "game/Characters/Combat/CharacterBehaviorsMore.h"

@@ -32,10 +32,7 @@ class PlayerGroup : public TGroupE {
   TE_CLASS_INFO(PlayerGroup, TGroupE, 0x46001f)
 };
 
-// The minion reset behaviour as the lost behaviour knows it, by its class.
-class ResetStandIn : public TCBehavior {
-  TE_CLASS_INFO(ResetStandIn, TCBehavior, 0x469018)
-};
+using behaviorworld::ResetStandIn;
 
 // The drowning behaviour, known by its class.
 class DrownStandIn : public TCBehavior {

@@ -36,9 +36,7 @@ class VictimActionR : public TCActionR {
  public:
   void CreateActionEntity(TERef& out) override { TECreateObject<HeldPairAction>(out); }
 };
-class ResetStandIn : public TCBehavior {
-  TE_CLASS_INFO(ResetStandIn, TCBehavior, 0x469018)
-};
+using behaviorworld::ResetStandIn;
 
 class SyncAttacks : public BehaviorWorldFixture {
  protected:
