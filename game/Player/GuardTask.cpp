@@ -137,6 +137,7 @@ void TGuardPT::Detach() {
   ReleaseBearer();
   RemoveFlag();
   controlReference = nullptr;
+  failures.SetCount(0);  // the failed bearers' records hold their minions
   if (IsMarkerTarget()) target.entity.As<TGuardMarkerOE>()->player = nullptr;
   TPlayerTask::Detach();
 }

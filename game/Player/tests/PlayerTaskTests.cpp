@@ -96,6 +96,7 @@ class PlayerTasks : public BehaviorWorldFixture {
       minion->behaviorManager.running = nullptr;
       minion->behaviorManager.ClearForced();
     }
+    player->taskManager.DetachAll();
     player->taskManager.tasks.SetCount(0);
     player->taskManager.focusedTask = nullptr;
     player->taskManager.avatarGuardTask = nullptr;
@@ -357,6 +358,7 @@ class GuardTasks : public PlayerTasks {
   }
   void TearDown() override {
     player->resourceList.SetCount(0);
+    Tasks().DetachAll();
     Tasks().tasks.SetCount(0);
     flagResource.As<TFlagIR>()->model = nullptr;
     world.GetEntityManager().GetRoot().RemoveEntity(player);
