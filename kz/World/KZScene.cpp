@@ -225,6 +225,7 @@ HRESULT TKZScene::Deactivate() {
     }
   stateFlags &= ~kStateActive;
   shadowRenderer_ = nullptr;
+  shadowSwitch = 0.0f;
   if (core_) core_->DetachScene();
   if (IKZSceneEffects* effects = GetEffects()) effects->ClearEffects();
   imageManager_.Deactivate();
@@ -289,6 +290,7 @@ HRESULT TKZScene::ReleaseDeviceObjects() {
   motionManager_.ResetAll();
   device_ = nullptr;
   shadowRenderer_ = nullptr;
+  shadowSwitch = 0.0f;
   return 0;
 }
 
@@ -304,6 +306,8 @@ void TKZScene::PrepareRender(TRERenderer* renderer) {
   renderer_ = renderer;
   shadowRenderer_ = renderer;
   if (IsActive()) environment_.ApplyEnvironment(this, renderer);
+  // The culling's shadow pass runs while the renderer casts shadows.
+  shadowSwitch = renderer && renderer->shadowsActive ? renderer->shadowMaps.settings.strength : 0.0f;
 }
 
 void TKZScene::UpdateScene(const TKZClientFrameRecord& record) {
@@ -322,9 +326,6 @@ void TKZScene::Update(const TKZSceneFrameTime& frame) {
     cameraFrustum = camera->GetFrustum();
   }
   lightDirection = environment_.finalSet.GetShadowDirection();
-  // The culling's shadow pass runs while the renderer casts shadows.
-  const TRERenderer* shadows = shadowRenderer_;
-  shadowSwitch = shadows && shadows->shadowsActive ? shadows->shadowMaps.settings.strength : 0.0f;
   imageManager_.Cull();
   environment_.UpdateEnvironment(this, frame);
   TKZImageFrameRecord images;

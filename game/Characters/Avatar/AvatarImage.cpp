@@ -52,8 +52,7 @@ void TAvatarV::ApplyToImage(int32_t update, TKZImage* image) {
 }
 
 TAvatarI::~TAvatarI() {
-  lookValid = 0;
-  inScene = false;
+  lookValid = 0;  // shows nothing: the uses go
   HoldLookUses();
 }
 

@@ -322,6 +322,50 @@ TEST(Scene, TheEnvironmentsTerrainLightingDrawsTheWater) {
   EXPECT_EQ(0, scene.ReleaseDeviceObjects());
 }
 
+// The images' shadow levels come from the last frame's renderer: none
+// before a frame or while it casts no shadows; with its maps, a sphere in
+// the view's slices is in a map and one far behind the camera in none.
+TEST(Scene, ItsShadowTestAndSwitchFollowTheLastFramesShadowMaps) {
+  TRECamera camera;
+  camera.SetFar(200.0f);
+  camera.SetPosition({0.0f, 10.0f, 0.0f});
+  camera.SetDirection({0.0f, -0.3f, 1.0f}, {0.0f, 1.0f, 0.0f});
+  camera.UpdateProjection();
+  TRERenderer renderer;  // outlives the scene
+  TREShadowSettings shadows;
+  shadows.enableBits = 3;
+  shadows.strength = 0.6f;
+  shadows.nearWidth = shadows.nearHeight = 256;
+  shadows.farWidth = shadows.farHeight = 128;
+  shadows.nearSliceFar = 15.0f;
+  shadows.farSliceNear = 13.5f;
+  shadows.farSliceFar = 80.0f;
+  shadows.farBlend = 4.0f;
+  shadows.lightDirection[1] = -0.6f;
+  shadows.lightDirection[2] = 0.8f;
+  renderer.shadowMaps.SetShadowSettings(shadows, &renderer);
+  renderer.shadowMaps.FitShadowMaps(camera);
+  TKZSceneSettings settings;
+  settings.camera = &camera;
+  TKZScene scene;
+  ASSERT_EQ(0, scene.Initialize(&settings));
+  const TRESphere ahead = {{0.0f, 0.0f, 12.0f}, 1.0f};
+  const TRESphere behind = {{0.0f, 0.0f, -500.0f}, 1.0f};
+  EXPECT_EQ(scene.ShadowTest(ahead), 0) << "no frame drawn";
+  EXPECT_EQ(scene.GetShadowSwitch(), 0.0f);
+
+  renderer.shadowsActive = 0;
+  scene.PrepareRender(&renderer);
+  EXPECT_EQ(scene.GetShadowSwitch(), 0.0f) << "a renderer casting no shadows";
+  EXPECT_EQ(scene.ShadowTest(ahead), 0);
+
+  renderer.shadowsActive = 1;
+  scene.PrepareRender(&renderer);
+  EXPECT_FLOAT_EQ(scene.GetShadowSwitch(), 0.6f) << "the maps' strength";
+  EXPECT_NE(scene.ShadowTest(ahead), 0);
+  EXPECT_EQ(scene.ShadowTest(behind), 0);
+}
+
 TEST(Scene, RenderNeedsADeviceAndAnActiveScene) {
   RecordingSoundEngine engine;
   TRECamera camera;

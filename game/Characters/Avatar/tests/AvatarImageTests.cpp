@@ -191,6 +191,16 @@ TEST_F(AvatarImage, InASceneTheImageHoldsAUseOfItsLooksModels) {
   image.LeaveScene();
   for (int32_t i = 0; i <= 4; ++i) EXPECT_EQ(Model(i)->GetUseCount(), 0) << i;
   image.resource = nullptr;
+
+  // An image that goes while it shows its look gives the uses back.
+  auto* gone = new TAvatarI;
+  gone->inScene = true;
+  gone->lookValid = 1;
+  gone->look.skinModel = Model(3);
+  gone->HoldLookUses();
+  EXPECT_EQ(Model(3)->GetUseCount(), 1);
+  gone->Release();
+  EXPECT_EQ(Model(3)->GetUseCount(), 0);
 }
 
 // The avatar draws its look over its pose into the frame's render list: its
