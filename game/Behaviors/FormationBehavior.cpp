@@ -1126,23 +1126,11 @@ void TFormationSkillB::Update(int64_t now, int64_t elapsed) {
   if (phase == kPhaseReady) {
     skillActionId = -1;
     if (NeedsTarget()) {
-      TKZMoveDestination resolved;
-      InitMoveDestination(&resolved);
-      if (ResolveMoveTarget(&resolved, skillTarget, character->GetEntityWorld()) < 0) {
+      if (!QueueTurnToTarget(character, skillTarget, &skillActionId)) {
         phase = kPhaseFailed;
         return;
       }
-      const TEVector3 at = character->GetWorldTransform().position;
-      const float dx = resolved.worldPosition.x - at.x, dz = resolved.worldPosition.z - at.z;
-      const float length = std::sqrt(dx * dx + dz * dz);
       phase = kPhaseTurning;
-      if (length > 0.0f) {
-        TCStrikeTurnRequest turn;
-        InitStrikeTurnRequest(&turn);
-        turn.direction = {dx / length, 0.0f, dz / length};
-        turn.speedFactor = 1.0f;
-        skillActionId = character->QueueTurnAction(turn);
-      }
     } else {
       ClearMoveTarget(&skillTarget);
     }

@@ -186,6 +186,23 @@ void TSkillB::UseNow() {
   phase = skillActionId < 0 ? kPhaseFailed : kPhaseUsing;
 }
 
+bool QueueTurnToTarget(TCharacterE* character, const TMoveTarget& target, int32_t* actionId) {
+  TKZMoveDestination resolved;
+  InitMoveDestination(&resolved);
+  if (ResolveMoveTarget(&resolved, target, character->GetEntityWorld()) < 0) return false;
+  const TEVector3 at = character->GetWorldTransform().position;
+  const float dx = resolved.worldPosition.x - at.x, dz = resolved.worldPosition.z - at.z;
+  const float length = std::sqrt(dx * dx + dz * dz);
+  if (length > 0.0f) {
+    TCStrikeTurnRequest turn;
+    InitStrikeTurnRequest(&turn);
+    turn.direction = {dx / length, 0.0f, dz / length};
+    turn.speedFactor = 1.0f;
+    *actionId = character->QueueTurnAction(turn);
+  }
+  return true;
+}
+
 void TSkillB::Update(int64_t now, int64_t elapsed) {
   (void)now;
   (void)elapsed;
@@ -193,23 +210,11 @@ void TSkillB::Update(int64_t now, int64_t elapsed) {
   if (phase == kPhaseReady) {
     skillActionId = -1;
     if (NeedsTarget()) {
-      TKZMoveDestination resolved;
-      InitMoveDestination(&resolved);
-      if (ResolveMoveTarget(&resolved, target, character->GetEntityWorld()) < 0) {
+      if (!QueueTurnToTarget(character, target, &skillActionId)) {
         phase = kPhaseFailed;
         return;
       }
-      const TEVector3 at = character->GetWorldTransform().position;
-      const float dx = resolved.worldPosition.x - at.x, dz = resolved.worldPosition.z - at.z;
-      const float length = std::sqrt(dx * dx + dz * dz);
       phase = kPhaseTurning;
-      if (length > 0.0f) {
-        TCStrikeTurnRequest turn;
-        InitStrikeTurnRequest(&turn);
-        turn.direction = {dx / length, 0.0f, dz / length};
-        turn.speedFactor = 1.0f;
-        skillActionId = character->QueueTurnAction(turn);
-      }
     } else {
       ClearMoveTarget(&target);
     }

@@ -16,6 +16,11 @@
 class TCSkill;
 
 // 30 "Target Priorities", 31 "Skill Level" (0: the character's level).
+// Resolves the target and queues the character's turn towards it (the
+// turn's action id into `actionId`, left as it is when the character stands
+// on the spot); false when the target does not resolve.
+bool QueueTurnToTarget(TCharacterE* character, const TMoveTarget& target, int32_t* actionId);
+
 class TSkillBR : public TCBehaviorResource {
   TE_CLASS_INFO(TSkillBR, TCBehaviorResource, 0x464053)
 
