@@ -81,7 +81,11 @@ endfunction()
 # at exit), which a machine with few cores pays several hundred times. A
 # source with a line "// Runs in a process of its own" keeps a test of its
 # own: it needs process-wide state no other suite has touched (the quick
-# join's players are published once per process). A test's COST (ctest
+# join's players are published once per process); so does a source with a
+# line "// Long runs of the sample: a test of its own", whose suites play the
+# sample map for most of a minute each, which in one process with the
+# others' would near the test's time limit on a machine of two cores. A
+# test's COST (ctest
 # starts the costliest first, so that no long test is left to run alone at
 # the end) is its sources' size in kilobytes: without the timings of an
 # earlier run (a fresh clone) that is the best guess at hand.
@@ -143,7 +147,8 @@ function(vt_add_source_tests name target prefix env)
     list(APPEND all_patterns ${patterns})
     get_filename_component(stem ${src} NAME_WE)
     file(SIZE ${src} bytes)
-    file(STRINGS ${src} alone REGEX "^// Runs in a process of its own" LIMIT_COUNT 1)
+    file(STRINGS ${src} alone REGEX "^// (Runs in a process of its own|Long runs of the sample: a test of its own)"
+         LIMIT_COUNT 1)
     if(alone AND per_run GREATER 1)
       string(JOIN ":" filter ${patterns})
       add_test(NAME ${name}/${stem} COMMAND ${target} --gtest_brief=1 --gtest_filter=${filter})

@@ -6,6 +6,7 @@
 // frees the mount. An enemy burns and is stunned by the sample's effect
 // defences, and by the red minion's scripted strike. A creeper struck by a
 // sapper panics while it burns and explodes.
+// Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // The sample map's player plants a guard spot in the running program: the
 // flag key's command reaches the control, whose guard task holds the
 // player's following minions in slots around the spot.
+// Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,5 +1,6 @@
 // The sample map's first player in the running program: the keyboard's
 // commands reach its control, which drives the avatar.
+// Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -86,7 +87,7 @@ class ThreadedSamplePlayerTest : public programtest::SampleGameTest {};
 // placed avatar is the control's from the first tick, and the enemy creature
 // answers its focus query as a target to lock on; the forward key's move
 // points along the camera's heading, and the avatar walks along it within
-// two ticks of the press; the held move keeps it walking on ticks without
+// two ticks of the press; the held move keeps it walking on any tick without
 // new input, until the crates at the end of its lane stop it; the lock key
 // locks the enemy ahead, and the lock lets go.
 TEST_F(ThreadedSamplePlayerTest, TheKeyboardsCommandsDriveTheAvatar) {
@@ -123,15 +124,25 @@ TEST_F(ThreadedSamplePlayerTest, TheKeyboardsCommandsDriveTheAvatar) {
   };
   ASSERT_LT(pressed + 2, seen.ticks.size());
   EXPECT_GT(along(pressed, pressed + 2), 0.05f) << "the avatar walks within two ticks of the press";
-  int32_t held = 0;  // ticks without a move command in which the avatar walked on
   size_t released = seen.ticks.size();
   bool lockCommand = false;
-  for (size_t i = pressed + 1; i < seen.ticks.size() && released == seen.ticks.size(); ++i) {
+  for (size_t i = pressed + 1; i < seen.ticks.size() && released == seen.ticks.size(); ++i)
     if (seen.ticks[i].moveStrength == 0.0f) released = i;
-    if (seen.ticks[i].moveStrength < 0.0f && along(i - 1, i) > 0.01f) ++held;
-  }
-  EXPECT_GT(held, 0) << "the held move acts without new input";
   ASSERT_LT(released, seen.ticks.size()) << "the forward key's release";
+  // A tick gets no new move command when its frame's input did not change;
+  // as the camera follows the avatar, its heading (and the move's direction)
+  // changes in most frames, and whether any tick of the walk goes without a
+  // command depends on how the frames and ticks interleave. Each one that
+  // does, from the walk's start until the crates stop it (the first tick
+  // whose new command leaves it standing), walks on.
+  size_t stopped = released;
+  for (size_t i = pressed + 2; i < released && stopped == released; ++i)
+    if (seen.ticks[i].moveStrength > 0.0f && along(i - 1, i) <= 0.01f) stopped = i;
+  for (size_t i = pressed + 2; i < stopped; ++i) {
+    if (seen.ticks[i].moveStrength < 0.0f) {
+      EXPECT_GT(along(i - 1, i), 0.01f) << "the held move acts without new input at tick " << i;
+    }
+  }
   EXPECT_GT(along(pressed, released), 2.5f) << "a walk of a direction move's 3 m at least";
   EXPECT_LT(along(pressed, released), 4.5f) << "the crates end the lane";
   const TEVector3& last = seen.ticks.back().avatarPosition;

@@ -1,6 +1,7 @@
 // The sample map's first player in the running program: the cast key taps
 // a whip and, held, primes magic; the spell manager runs at the end of the
 // control's tick on the system pack's spell library.
+// Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
