@@ -10,6 +10,12 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterResource.h"
 
+// A character whose tick leaves out the behaviour step.
+class NoBehaviorStepCharacter : public TCharacterE {
+ public:
+  void UpdateBehaviors(int64_t, int64_t) override {}
+};
+
 // `count` characters bound to `kind`, one a metre apart along x, their
 // behaviours reset into the kind's default mode.
 template <class Character>

@@ -19,12 +19,6 @@ namespace {
 constexpr int32_t kBehaviorBenchCharacters = 200;
 constexpr int32_t kBehaviorBenchResources = 12;
 
-// A character whose tick leaves out the behaviour step.
-class NoBehaviorStepCharacter : public TCharacterE {
- public:
-  void UpdateBehaviors(int64_t, int64_t) override {}
-};
-
 // The kind: 12 default behaviours, every one in "DEFAULT"; one overrides.
 struct BehaviorKind {
   BehaviorKind() {

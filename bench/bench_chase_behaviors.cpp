@@ -6,36 +6,23 @@
 // default behaviour; the guards stand away from home and walk back.
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <vector>
 
 #include "bench/BehaviorModeKind.h"
+#include "bench/CharacterTicks.h"
+#include "bench/FloorWorld.h"
 #include "game/Behaviors/ChaseBehaviors.h"
 #include "game/Behaviors/DefaultBehavior.h"
 #include "game/Behaviors/HomeBehaviors.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Resources/CharacterResource.h"
-#include "game/Grid/MoveFinder.h"
-#include "game/World/World.h"
-#include "kz/Entity/KZEOctree.h"
-#include "kz/Entity/KZEntityManager.h"
-#include "kz/Grid/KZFootprintSession.h"
-#include "kz/Grid/KZMoveSystem.h"
-#include "kz/Grid/tests/MoveGrid.h"
-#include "kz/World/KZWorld.h"
-#include "testsupport/ActiveMap.h"
 
 namespace {
 
 constexpr int32_t kChaseBenchCharacters = 200;
 constexpr int32_t kChaseBenchPerceived = 8;
 constexpr int32_t kChaseFloorSide = 128;
-
-class NoChaseStepCharacter : public TCharacterE {
- public:
-  void UpdateBehaviors(int64_t, int64_t) override {}
-};
 
 struct ChaseKind {
   ChaseKind() {
@@ -63,15 +50,6 @@ struct ChaseKind {
 template <class Character>
 struct ChaseWorld {
   ChaseWorld() {
-    RegisterEntityModuleClasses();
-    if (testsupport::AttachActiveMap(world, map, kChaseFloorSide, kChaseFloorSide) != 0) return;
-    TKZMoveSystem& moves = *world.GetNodeManagerObject().GetMoveSystem();
-    move_grid::Floor(moves, 0, 0, kChaseFloorSide - 1, kChaseFloorSide - 1, TKZNodeManager::kTerrainLayer);
-    footprints = std::make_unique<TKZFootPrintSessionControler>();
-    footprints->Init(&world, &moves);
-    world.SetFootprintController(footprints.get());
-    CreateMoveFinder(&world.GetNodeManagerObject(), finder);
-    world.SetMoveFinder(finder.Get());
     for (int32_t i = 0; i < kChaseBenchCharacters; ++i) {
       auto* c = new Character;
       held.emplace_back(c);
@@ -79,60 +57,36 @@ struct ChaseWorld {
       c->BindResource(&kinds.kind);
       c->lifeTracker.Bind(&kinds.kind.lifeValues);
       c->lifeTracker.life = 1.0f;
-      if (world.GetEntityManager().GetRoot().AddEntity(c) != 0) return;
-      const TKZNode node{16 + (i % 20) * 4, 16 + (i / 20) * 4, TKZNodeManager::kTerrainLayer};
-      TEVector3 at;
-      if (world.GetNodeManagerObject().GetNodePosition(node, &at) < 0) return;
-      c->nodeX = node.x;
-      c->nodeZ = node.z;
-      c->nodeLayer = node.layer;
-      c->worldTransform.position = c->layerTransform.position = at;
-      c->boundingSphere = {at, 0.5f};
-      c->stateFlags |= TCharacterE::kStateActive | TCharacterE::kStateInPlay;
+      TKZNode node;
+      if (!floor.Place(c, i, &node)) return;
       if (i % 3 == 0) c->stateFlags |= TCharacterE::kStateControlled;
-      world.GetEntityManager().GetEntityOctree().InsertEntity(c);
       // Home three nodes off: the guards walk back.
       TEVector3 home;
       const TKZNode homeNode{node.x + 3, node.z, node.layer};
-      if (world.GetNodeManagerObject().GetNodePosition(homeNode, &home) >= 0)
+      if (floor.world.GetNodeManagerObject().GetNodePosition(homeNode, &home) >= 0)
         SetMoveTargetPosition(home, homeNode, &c->homeLocation);
       c->ResetBehaviors();
       c->behaviorManager.SetDefaultMode();
     }
-    for (int32_t i = 0; i < kChaseBenchCharacters; ++i)
-      for (int32_t k = 1; k <= kChaseBenchPerceived; ++k)
-        held[static_cast<size_t>(i)].template As<TCharacterE>()->interactionManager.partners.push_back(
-            {held[static_cast<size_t>((i + k * 7) % kChaseBenchCharacters)], 0});
-    ready = true;
+    PerceiveEachOther(held, kChaseBenchPerceived, 7);
+    floor.ready = true;
   }
   ~ChaseWorld() {
     for (TERef& ref : held) {
-      auto* c = ref.As<TCharacterE>();
-      c->interactionManager.partners.clear();
-      c->behaviorManager.Clear();
-      c->actionControl.Reset();
-      if (c->octreeNode) world.GetEntityManager().GetEntityOctree().RemoveEntity(c);
-      world.GetEntityManager().GetRoot().RemoveEntity(c);
+      ref.As<TCharacterE>()->interactionManager.partners.clear();
+      ref.As<TCharacterE>()->behaviorManager.Clear();
     }
-    held.clear();
-    world.SetFootprintController(nullptr);
-    world.SetMoveFinder(nullptr);
-    map.Deactivate();
   }
 
   ChaseKind kinds;
-  TWorld world;
-  TKZMap map;
-  TERef finder;
-  std::unique_ptr<TKZFootPrintSessionControler> footprints;
+  BenchFloorWorld floor{kChaseFloorSide};
   std::vector<TERef> held;
-  bool ready = false;
 };
 
 template <class Character, class Step>
 void RunChaseTicks(benchmark::State& state, Step step) {
   ChaseWorld<Character> scene;
-  if (!scene.ready) {
+  if (!scene.floor.ready) {
     state.SkipWithError("the characters did not enter the world");
     return;
   }
@@ -153,7 +107,7 @@ void BM_ChaseFollowGuardTick(benchmark::State& state) {
   RunChaseTicks<Character>(state, [](TCharacterE* c, int64_t now) { c->Update(now, 33333); });
 }
 BENCHMARK(BM_ChaseFollowGuardTick<TCharacterE>)->Name("BM_ChaseFollowGuardTickWithBehaviors")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ChaseFollowGuardTick<NoChaseStepCharacter>)
+BENCHMARK(BM_ChaseFollowGuardTick<NoBehaviorStepCharacter>)
     ->Name("BM_ChaseFollowGuardTickWithoutBehaviors")
     ->Unit(benchmark::kMicrosecond);
 

@@ -11,6 +11,7 @@
 
 #include "base/Math/EMatrix.h"
 #include "bench/BehaviorModeKind.h"
+#include "bench/CharacterTicks.h"
 #include "game/Characters/Behaviors/BehaviorServices.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/TroopFormation.h"
@@ -23,11 +24,6 @@ constexpr int32_t kBenchFormations = 4;
 constexpr int32_t kBenchFormationMembers = 60;
 constexpr int32_t kBenchFormationPerceived = 8;
 constexpr uint32_t kFormationBehaviorClassId = 0x46bc2a;  // TFormationB
-
-class NoFormationStepCharacter : public TCharacterE {
- public:
-  void UpdateBehaviors(int64_t, int64_t) override {}
-};
 
 // A marching block ten wide whose layout moves every tick.
 class BenchFormation : public TTroopFormation {
@@ -174,7 +170,7 @@ void BM_FormationMembersTick(benchmark::State& state) {
   RunFormationTicks<Character>(state, [](TCharacterE* c, int64_t now) { c->Update(now, 33333); });
 }
 BENCHMARK(BM_FormationMembersTick<TCharacterE>)->Name("BM_FormationMembersTickWithBehaviors")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FormationMembersTick<NoFormationStepCharacter>)
+BENCHMARK(BM_FormationMembersTick<NoBehaviorStepCharacter>)
     ->Name("BM_FormationMembersTickWithoutBehaviors")
     ->Unit(benchmark::kMicrosecond);
 

@@ -8,12 +8,12 @@
 // flood-fill from home, draw their spots and start their walks.
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <vector>
 
 #include "base/Math/ERandom.h"
 #include "bench/BehaviorModeKind.h"
 #include "bench/CharacterTicks.h"
+#include "bench/FloorWorld.h"
 #include "game/Behaviors/AnimBehavior.h"
 #include "game/Behaviors/AttackBehavior.h"
 #include "game/Behaviors/BehaviorClasses.h"
@@ -25,25 +25,11 @@
 #include "game/Actions/Core/ActionRegistry.h"
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Resources/CharacterResource.h"
-#include "game/Grid/MoveFinder.h"
-#include "kz/Entity/KZEOctree.h"
-#include "kz/Entity/KZEntityManager.h"
-#include "kz/Grid/KZFootprintSession.h"
-#include "kz/Grid/KZMoveSystem.h"
-#include "game/World/World.h"
-#include "kz/Grid/tests/MoveGrid.h"
-#include "kz/World/KZWorld.h"
-#include "testsupport/ActiveMap.h"
 
 namespace {
 
 constexpr int32_t kTargetBenchCharacters = 200;
 constexpr int32_t kTargetBenchPerceived = 8;
-
-class NoFamilyStepCharacter : public TCharacterE {
- public:
-  void UpdateBehaviors(int64_t, int64_t) override {}
-};
 
 struct FamilyKind {
   FamilyKind() {
@@ -83,10 +69,7 @@ struct FamilyKind {
       character->ResetBehaviors();
       character->behaviorManager.SetDefaultMode();
     }
-    for (int32_t i = 0; i < kTargetBenchCharacters; ++i)
-      for (int32_t k = 1; k <= kTargetBenchPerceived; ++k)
-        held[static_cast<size_t>(i)].As<TCharacterE>()->interactionManager.partners.push_back(
-            {held[static_cast<size_t>((i + k) % kTargetBenchCharacters)], 0});
+    PerceiveEachOther(held, kTargetBenchPerceived, 1);
     return held;
   }
   static void Release(std::vector<TERef>& held) {
@@ -106,58 +89,22 @@ constexpr int32_t kFloorSide = 128;
 
 struct WorldFamily {
   WorldFamily() {
-    RegisterEntityModuleClasses();
-    if (testsupport::AttachActiveMap(world, map, kFloorSide, kFloorSide) != 0) return;
-    TKZMoveSystem& moves = *world.GetNodeManagerObject().GetMoveSystem();
-    move_grid::Floor(moves, 0, 0, kFloorSide - 1, kFloorSide - 1, TKZNodeManager::kTerrainLayer);
-    footprints = std::make_unique<TKZFootPrintSessionControler>();
-    footprints->Init(&world, &moves);
-    world.SetFootprintController(footprints.get());
-    CreateMoveFinder(&world.GetNodeManagerObject(), finder);
-    world.SetMoveFinder(finder.Get());
     held = family.Make<TCharacterE>();
-    for (int32_t i = 0; i < kTargetBenchCharacters; ++i) {
-      auto* c = held[static_cast<size_t>(i)].As<TCharacterE>();
-      if (world.GetEntityManager().GetRoot().AddEntity(c) != 0) return;
-      const TKZNode node{16 + (i % 20) * 4, 16 + (i / 20) * 4, TKZNodeManager::kTerrainLayer};
-      TEVector3 at;
-      if (world.GetNodeManagerObject().GetNodePosition(node, &at) < 0) return;
-      c->nodeX = node.x;
-      c->nodeZ = node.z;
-      c->nodeLayer = node.layer;
-      c->worldTransform.position = c->layerTransform.position = at;
-      c->boundingSphere = {at, 0.5f};
-      c->stateFlags |= TCharacterE::kStateActive | TCharacterE::kStateInPlay;
-      world.GetEntityManager().GetEntityOctree().InsertEntity(c);
-    }
-    ready = true;
+    for (int32_t i = 0; i < kTargetBenchCharacters; ++i)
+      if (!floor.Place(held[static_cast<size_t>(i)].As<TCharacterE>(), i)) return;
+    floor.ready = true;
   }
-  ~WorldFamily() {
-    for (TERef& ref : held) {
-      auto* c = ref.As<TCharacterE>();
-      c->actionControl.Reset();
-      if (c->octreeNode) world.GetEntityManager().GetEntityOctree().RemoveEntity(c);
-      world.GetEntityManager().GetRoot().RemoveEntity(c);
-    }
-    FamilyKind::Release(held);
-    world.SetFootprintController(nullptr);
-    world.SetMoveFinder(nullptr);
-    map.Deactivate();
-  }
+  ~WorldFamily() { FamilyKind::Release(held); }
 
   FamilyKind family;
-  TWorld world;
-  TKZMap map;
-  TERef finder;
-  std::unique_ptr<TKZFootPrintSessionControler> footprints;
+  BenchFloorWorld floor{kFloorSide};
   std::vector<TERef> held;
-  bool ready = false;
 };
 
 template <class Step>
 void RunWorldTicks(benchmark::State& state, Step step) {
   WorldFamily scene;
-  if (!scene.ready) {
+  if (!scene.floor.ready) {
     state.SkipWithError("the characters did not enter the world");
     return;
   }
@@ -193,7 +140,7 @@ void BM_TargetFamiliesTick(benchmark::State& state) {
   RunFamilyTicks<Character>(state, [](TCharacterE* c, int64_t now) { c->Update(now, 33333); });
 }
 BENCHMARK(BM_TargetFamiliesTick<TCharacterE>)->Name("BM_TargetFamiliesTickWithBehaviors")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TargetFamiliesTick<NoFamilyStepCharacter>)
+BENCHMARK(BM_TargetFamiliesTick<NoBehaviorStepCharacter>)
     ->Name("BM_TargetFamiliesTickWithoutBehaviors")
     ->Unit(benchmark::kMicrosecond);
 

@@ -7,6 +7,7 @@
 #include "game/Behaviors/BehaviorClasses.h"
 #include "game/Characters/Core/CharacterActionControl.h"
 #include "game/Characters/Movement/CharacterStarters.h"
+#include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
 
 namespace behaviorworld {
@@ -40,6 +41,16 @@ class BehaviorWorldFixture : public locomotiontest::LocomotionFixture {
     return placed;
   }
 };
+
+// The kind's default action set (made by resolving the kind's links) lists
+// its action `actionId`.
+inline void ListInDefaultSet(TCharacterR* kind, int32_t actionId) {
+  TERef item;
+  item.Adopt(new TCActionSetItem());
+  item.As<TCActionSetItem>()->actionId = actionId;
+  kind->actionManager.defaultSet->items.Add(item.Get());
+  kind->actionManager.defaultSet->ResolveItems();
+}
 
 // An action that starts and runs until the test ends it.
 class HeldAction : public TActionEntity {

@@ -63,11 +63,7 @@ class Death : public BehaviorWorldFixture {
     dead.Adopt(new FakeResource<kDeadAR, kDeadAE>());
     kind.actionList.Add(dead.Get());
     ASSERT_EQ(kind.ResolveLinks(), 0);
-    TERef item;
-    item.Adopt(new TCActionSetItem());
-    item.As<TCActionSetItem>()->actionId = dead.As<TCActionR>()->actionId;
-    kind.actionManager.defaultSet->items.Add(item.Get());
-    kind.actionManager.defaultSet->ResolveItems();
+    behaviorworld::ListInDefaultSet(&kind, dead.As<TCActionR>()->actionId);
     group.Adopt(new TGroupE);
     ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(group.As<TGroupE>()), 0);
   }

@@ -23,16 +23,7 @@ namespace fleetest {
 using behaviorworld::BehaviorWorldFixture;
 using locomotiontest::kTerrain;
 
-// An action that starts and runs until the test ends it.
-class HeldAction : public TActionEntity {
- public:
-  bool CanBeInterruptedBy(TActionEntity*, const int64_t*) override { return true; }
-  int32_t Start(const int64_t*) override { return 0; }
-  void Stop(const int64_t*) override {}
-  bool Update(const int64_t*, const int64_t*) override { return true; }
-  void BindToCharacter(TCharacterE* owner) override { character = owner; }
-  void End() override {}
-};
+using behaviorworld::HeldAction;
 
 // A character whose hostility toward anyone is the test's.
 class Enemy : public TCharacterE {
@@ -75,11 +66,7 @@ class Flight : public BehaviorWorldFixture {
     walk.As<TCMoveAR>()->actionId = 1;
     ASSERT_EQ(runnerKind.ResolveLinks(), 0);
     runnerKind.actionList.Add(walk.Get());
-    TERef item;
-    item.Adopt(new TCActionSetItem());
-    item.As<TCActionSetItem>()->actionId = 1;
-    runnerKind.actionManager.defaultSet->items.Add(item.Get());
-    runnerKind.actionManager.defaultSet->ResolveItems();
+    behaviorworld::ListInDefaultSet(&runnerKind, 1);
     runner = PlaceKind(&runnerKind, 30, 30);
   }
   void TearDown() override {

@@ -409,11 +409,7 @@ TEST_F(Formations, AHeldSlotPlaysIdlesFromTheCharactersOwnSetAboutOneTickInThirt
   idle.As<TCAnimationAR>()->actionId = 1;
   memberKind.actionList.Add(idle.Get());
   ASSERT_EQ(memberKind.ResolveLinks(), 0);
-  TERef item;
-  item.Adopt(new TCActionSetItem());
-  item.As<TCActionSetItem>()->actionId = 1;
-  memberKind.actionManager.defaultSet->items.Add(item.Get());
-  memberKind.actionManager.defaultSet->ResolveItems();
+  behaviorworld::ListInDefaultSet(&memberKind, 1);
   Member* m = Join(10, 10);
   auto* b = Make<TFormationMoveB>(m);
   b->Start(m);

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "game/Behaviors/InteractionBehavior.h"
+#include "game/Behaviors/tests/BehaviorResourceBytes.h"
 #include "game/Behaviors/tests/BehaviorWorldFixture.h"
 #include "base/Object/EList.h"
 #include "game/Characters/Core/Character.h"
@@ -403,16 +404,9 @@ TEST(InteractionResource, StoredFormBytes) {
   EXPECT_STREQ(resource.GetDisplayName(), "Interaction");
   resource.typeSet.id = 4;
   resource.triggerScriptEvents = 1;
-  const auto Fix = [](const std::vector<uint8_t>& bytes) {
-    return testsupport::ByteFixture().Bytes(bytes.data(), bytes.size());
-  };
-  const testsupport::ArchiveChunk expected = testsupport::ArchiveChunk()
-                                                 .Raw(16, Fix(testsupport::WriteArchive(resource.rwHelper)))
-                                                 .Raw(18, Fix(testsupport::WriteArchive(resource.conditions)))
-                                                 .Raw(19, Fix(testsupport::WriteArchive(resource.actions)))
-                                                 .Raw(24, Fix(testsupport::WriteArchive(resource.nextBehavior)))
-                                                 .Chunk(70, testsupport::ArchiveChunk().Int(20, 4))
-                                                 .Byte(71, 1);
+  testsupport::ArchiveChunk expected = behaviorworld::BehaviorResourceBaseChunk(resource);
+  expected.Chunk(70, testsupport::ArchiveChunk().Int(20, 4))
+      .Byte(71, 1);
   EXPECT_EQ(testsupport::WriteArchive(resource), expected.Bytes());
   TInteractionBR back;
   ASSERT_TRUE(testsupport::ReadArchive(back, expected.Bytes()));

@@ -14,7 +14,7 @@ namespace {
 using behaviorworld::BehaviorWorldFixture;
 
 // The sucked-into action as far as the behaviour sees it: what it was asked.
-class HeldSuckedInto : public TActionEntity {
+class HeldSuckedInto : public behaviorworld::HeldAction {
  public:
   int32_t FillRequest(const TCActionRequest& request) override {
     const auto* record = RequestRecord<TCSuckedIntoRequest>(request, kActionRequestSuckedInto);
@@ -22,12 +22,6 @@ class HeldSuckedInto : public TActionEntity {
     last = *record;
     return 0;
   }
-  bool CanBeInterruptedBy(TActionEntity*, const int64_t*) override { return true; }
-  int32_t Start(const int64_t*) override { return 0; }
-  void Stop(const int64_t*) override {}
-  bool Update(const int64_t*, const int64_t*) override { return true; }
-  void BindToCharacter(TCharacterE* owner) override { character = owner; }
-  void End() override {}
   static TCSuckedIntoRequest last;
 };
 TCSuckedIntoRequest HeldSuckedInto::last;
@@ -48,11 +42,7 @@ class Suctions : public BehaviorWorldFixture {
     action.As<TCActionR>()->actionId = 1;
     ASSERT_EQ(victimKind.ResolveLinks(), 0);
     victimKind.actionList.Add(action.Get());
-    TERef item;
-    item.Adopt(new TCActionSetItem());
-    item.As<TCActionSetItem>()->actionId = 1;
-    victimKind.actionManager.defaultSet->items.Add(item.Get());
-    victimKind.actionManager.defaultSet->ResolveItems();
+    behaviorworld::ListInDefaultSet(&victimKind, 1);
     victim = PlaceKind(&victimKind, 20, 20);
     puller = PlaceKind(&pullerKind, 24, 20);
     behavior.resource = &own;

@@ -9,6 +9,7 @@
 #include "base/Math/ERandom.h"
 #include "game/Behaviors/BehaviorPlayerServices.h"
 #include "game/Behaviors/SuspendBehavior.h"
+#include "game/Behaviors/tests/BehaviorResourceBytes.h"
 #include "game/Behaviors/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Resources/tests/PropertyHelpers.h"
 #include "testsupport/ArchiveFixture.h"
@@ -237,17 +238,10 @@ TEST(SuspendResource, StoredFormBytes) {
   resource.distanceFromPlayer = 12.0f;
   resource.distanceCheckTime = 0.5f;
   resource.suspendDuration = 8.0f;
-  const auto Fix = [](const std::vector<uint8_t>& bytes) {
-    return testsupport::ByteFixture().Bytes(bytes.data(), bytes.size());
-  };
-  const testsupport::ArchiveChunk expected = testsupport::ArchiveChunk()
-                                                 .Raw(16, Fix(testsupport::WriteArchive(resource.rwHelper)))
-                                                 .Raw(18, Fix(testsupport::WriteArchive(resource.conditions)))
-                                                 .Raw(19, Fix(testsupport::WriteArchive(resource.actions)))
-                                                 .Raw(24, Fix(testsupport::WriteArchive(resource.nextBehavior)))
-                                                 .Float(50, 12.0f)
-                                                 .Float(51, 0.5f)
-                                                 .Float(53, 8.0f);
+  testsupport::ArchiveChunk expected = behaviorworld::BehaviorResourceBaseChunk(resource);
+  expected.Float(50, 12.0f)
+      .Float(51, 0.5f)
+      .Float(53, 8.0f);
   EXPECT_EQ(testsupport::WriteArchive(resource), expected.Bytes());
   TSuspendBR back;
   ASSERT_TRUE(testsupport::ReadArchive(back, expected.Bytes()));

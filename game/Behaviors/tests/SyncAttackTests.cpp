@@ -13,28 +13,18 @@ namespace {
 
 using behaviorworld::BehaviorWorldFixture;
 
-class HeldPairAction : public TActionEntity {
- public:
-  bool CanBeInterruptedBy(TActionEntity*, const int64_t*) override { return true; }
-  int32_t Start(const int64_t*) override { return 0; }
-  void Stop(const int64_t*) override {}
-  bool Update(const int64_t*, const int64_t*) override { return true; }
-  void BindToCharacter(TCharacterE* owner) override { character = owner; }
-  void End() override {}
-};
-
 // Stand in for the sync-attack actions and the reset behaviour (their ids).
 class AttackActionR : public TCActionR {
   TE_CLASS_INFO(AttackActionR, TCActionR, 0x4644ca)
 
  public:
-  void CreateActionEntity(TERef& out) override { TECreateObject<HeldPairAction>(out); }
+  void CreateActionEntity(TERef& out) override { TECreateObject<behaviorworld::HeldAction>(out); }
 };
 class VictimActionR : public TCActionR {
   TE_CLASS_INFO(VictimActionR, TCActionR, 0x4644cc)
 
  public:
-  void CreateActionEntity(TERef& out) override { TECreateObject<HeldPairAction>(out); }
+  void CreateActionEntity(TERef& out) override { TECreateObject<behaviorworld::HeldAction>(out); }
 };
 using behaviorworld::ResetStandIn;
 
@@ -46,11 +36,7 @@ class SyncAttacks : public BehaviorWorldFixture {
     strike.As<TCActionR>()->actionId = 1;
     ASSERT_EQ(attackerKind.ResolveLinks(), 0);
     attackerKind.actionList.Add(strike.Get());
-    TERef item;
-    item.Adopt(new TCActionSetItem());
-    item.As<TCActionSetItem>()->actionId = 1;
-    attackerKind.actionManager.defaultSet->items.Add(item.Get());
-    attackerKind.actionManager.defaultSet->ResolveItems();
+    behaviorworld::ListInDefaultSet(&attackerKind, 1);
     attacker = PlaceKind(&attackerKind, 20, 20);
     near = Victim(22, 20);
     far = Victim(24, 20);

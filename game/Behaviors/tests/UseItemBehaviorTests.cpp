@@ -13,16 +13,7 @@ namespace useitemtest {
 
 using behaviorworld::BehaviorWorldFixture;
 
-// An action that starts and runs until the test ends it.
-class HeldAction : public TActionEntity {
- public:
-  bool CanBeInterruptedBy(TActionEntity*, const int64_t*) override { return true; }
-  int32_t Start(const int64_t*) override { return 0; }
-  void Stop(const int64_t*) override {}
-  bool Update(const int64_t*, const int64_t*) override { return true; }
-  void BindToCharacter(TCharacterE* owner) override { character = owner; }
-  void End() override {}
-};
+using behaviorworld::HeldAction;
 
 // The drink action's resource as the behaviour looks it up.
 class Drink : public TCCustomAR {
@@ -53,11 +44,7 @@ class UseItem : public BehaviorWorldFixture {
     pickup.As<TCPickupAR>()->actionId = 1;
     ASSERT_EQ(userKind.ResolveLinks(), 0);
     userKind.actionList.Add(pickup.Get());
-    TERef item;
-    item.Adopt(new TCActionSetItem());
-    item.As<TCActionSetItem>()->actionId = 1;
-    userKind.actionManager.defaultSet->items.Add(item.Get());
-    userKind.actionManager.defaultSet->ResolveItems();
+    behaviorworld::ListInDefaultSet(&userKind, 1);
     user = PlaceKind(&userKind, 20, 20);
     user->GetMovementController()->starters = &starters;
     beer.Adopt(new TBeerIE);

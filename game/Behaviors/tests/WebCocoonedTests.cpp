@@ -5,6 +5,7 @@
 
 #include "base/Resource/EResourceManager.h"
 #include "game/Behaviors/WebCocoonedBehavior.h"
+#include "game/Behaviors/tests/BehaviorResourceBytes.h"
 #include "game/Behaviors/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Resources/tests/PropertyHelpers.h"
 #include "game/Characters/Skills/DamageEffects.h"
@@ -275,16 +276,9 @@ TEST(WebCocoonedResource, StoredFormBytes) {
   TWebCocoonedBR resource;
   resource.cocoonObject.SetResourceId(12);
   resource.scaleModifier = 0.5f;
-  const auto Fix = [](const std::vector<uint8_t>& bytes) {
-    return testsupport::ByteFixture().Bytes(bytes.data(), bytes.size());
-  };
-  const testsupport::ArchiveChunk expected = testsupport::ArchiveChunk()
-                                                 .Raw(16, Fix(testsupport::WriteArchive(resource.rwHelper)))
-                                                 .Raw(18, Fix(testsupport::WriteArchive(resource.conditions)))
-                                                 .Raw(19, Fix(testsupport::WriteArchive(resource.actions)))
-                                                 .Raw(24, Fix(testsupport::WriteArchive(resource.nextBehavior)))
-                                                 .Chunk(70, testsupport::ArchiveChunk().Int(19, 12))
-                                                 .Float(71, 0.5f);
+  testsupport::ArchiveChunk expected = behaviorworld::BehaviorResourceBaseChunk(resource);
+  expected.Chunk(70, testsupport::ArchiveChunk().Int(19, 12))
+      .Float(71, 0.5f);
   EXPECT_EQ(testsupport::WriteArchive(resource), expected.Bytes());
   TWebCocoonedBR back;
   ASSERT_TRUE(testsupport::ReadArchive(back, expected.Bytes()));
