@@ -15,6 +15,7 @@
 #include "kz/Entity/KZEntityList.h"
 #include "kz/Entity/KZRegion.h"
 #include "kz/World/KZResourceScript.h"
+#include "render/Geometry/REOrientedBox.h"
 
 class TPressurePlateCE;
 
