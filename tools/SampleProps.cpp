@@ -10,6 +10,7 @@
 #include "kz/Grid/KZNodeManager.h"
 #include "kz/World/KZLayer.h"
 #include "kz/World/KZMap.h"
+#include "kz/World/KZResourceScript.h"
 #include "testsupport/SampleCharacters.h"
 #include "tools/SampleCharacters.h"
 
@@ -52,8 +53,25 @@ TERef NewPlate() {
   if (!plate) return TERef();
   plate->box.box.extents[0] = plate->box.box.extents[2] = 1.5f;
   plate->box.box.extents[1] = 0.5f;
-  plate->entitiesNeeded = 2;
+  plate->entitiesNeeded = kPlateEntitiesNeeded;
   plate->stayUpTime = 0.5f;
+  // "On Down" runs the resource's script that marks the plate down.
+  auto* custom = held.As<TCustomOR>();
+  TERef script;
+  TECreateObject<TKZResourceScript>(script);
+  auto* down = script.As<TKZResourceScript>();
+  down->scriptId = kPlateDownScriptId;
+  down->name = "Sample plate down";
+  const std::string text = std::string("-- The sample plate went down.\nSetGlobalBool(\"") + kPlateDownGlobal +
+                           "\", true)\nreturn true\n";
+  down->data.name = down->name;
+  down->data.SetSource(text.c_str());
+  down->data.SetChunk(text.c_str(), static_cast<int32_t>(text.size()));
+  custom->helper.scripts.Add(down);
+  TERef link;
+  TECreateObject<TKZResourceScriptLink>(link);
+  link.As<TKZResourceScriptLink>()->scriptId = kPlateDownScriptId;
+  plate->scripts.GetTrigger(TPressurePlateCRSC::kOnDown)->links.Add(link.Get());
   return held;
 }
 

@@ -4,15 +4,9 @@
 #pragma once
 #include <cstdint>
 
-namespace sample {
+#include "testsupport/SampleProps.h"
 
-constexpr const char* kPropPackFile = "SampleProps.rpk";
-constexpr const char* kPropPackPath = "Resources\\SampleProps.rpk";
-constexpr int32_t kPropPackNumber = 23;
-constexpr int32_t kPlateId = 1161;
-constexpr int32_t kFountainId = 1162;
-constexpr float kPlatePosition[3] = {100.0f, 20.0f, 100.0f};
-constexpr float kFountainPosition[3] = {104.0f, 20.0f, 100.0f};
+namespace sample {
 
 // Registers the component classes the pack is made of.
 void RegisterPropContentClasses();
