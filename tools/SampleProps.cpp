@@ -75,11 +75,12 @@ TERef NewPlate() {
   return held;
 }
 
-// The fountain: its multimedia plays for 5 s on each trigger.
+// The fountain: its multimedia plays for 5 s once it is in the world.
 TERef NewFountain() {
   TERef held = NewProp();
   auto* media = AddComponent<TMultimediaComponentR>(held.As<TCustomOR>(), "SPRAY");
   if (!media) return TERef();
+  media->triggerType = kTriggerOnActivate;
   media->mode = TMultimediaComponentR::kModeTimed;
   media->timeToLive = 5.0f;
   return held;

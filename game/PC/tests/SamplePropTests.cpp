@@ -2,7 +2,8 @@
 // bound with its plate component, which activates with its box in the
 // world's region manager; two of the sample's minions brought onto it press
 // it down, and its "On Down" script runs through the world's script manager
-// and sets its global. The fountain carries its timed multimedia component.
+// and sets its global. The fountain's timed multimedia plays once it is in
+// the world.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -49,7 +50,8 @@ void SeePlate(void* context, TKZWorld* world, TKZSimulationData*) {
     seen->inRegions = plate && plate->region.owner == &entities.GetRegionManager();
     if (auto* fountain = dynamic_cast<TLocalEntity*>(entities.FindEntityById(sample::kFountainId)))
       for (TKZEComponentE* c = fountain->GetFirstComponent(); c; c = c->GetNext())
-        if (c->IsKindOf(TMultimediaComponentE::kClassId)) seen->fountainHasMedia = true;
+        if (c->IsKindOf(TMultimediaComponentE::kClassId))
+          seen->fountainHasMedia = static_cast<TMultimediaComponentE*>(c)->playing != 0;
   }
   if (!plate) {
     seen->done = true;
@@ -90,7 +92,7 @@ TEST_F(ThreadedSamplePropTest, MinionsOnThePlatePressItDownAndItsScriptRuns) {
   EXPECT_TRUE(seen.bound);
   EXPECT_TRUE(seen.activated);
   EXPECT_TRUE(seen.inRegions) << "its box is in the world's region manager";
-  EXPECT_TRUE(seen.fountainHasMedia);
+  EXPECT_TRUE(seen.fountainHasMedia) << "the fountain's timed multimedia plays from its activation";
   EXPECT_EQ(seen.maxCount, sample::kPlateEntitiesNeeded) << "both minions press it";
   EXPECT_EQ(seen.downs, 1);
   EXPECT_GT(seen.runsAfter, seen.runsBefore) << "On Down hands its script to the script manager";
