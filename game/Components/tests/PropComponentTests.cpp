@@ -409,6 +409,15 @@ TEST_F(PlateTest, OwnersAndActivationCollectOccupants) {
   EXPECT_EQ(plate->occupants.GetCount(), 1);
   plate->region.OnLeave(standing);
   EXPECT_EQ(plate->occupants.GetCount(), 0);
+  // A filter that wants the avatar only turns every other entity away.
+  plateR->filter.modeFlags = 0;
+  plateR->filter.kindBits = TEntityFilter::kVorthane;
+  plateR->filter.ResetCache();
+  plate->region.OnEnter(standing);
+  EXPECT_EQ(plate->occupants.GetCount(), 0);
+  plate->occupants.Add(standing);
+  plate->region.OnLeave(standing);
+  EXPECT_EQ(plate->occupants.GetCount(), 1) << "leaving is heard only from accepted entities";
 }
 
 // --- Multimedia components -----------------------------------------------------
@@ -459,6 +468,46 @@ TEST_F(PropComponentTest, MultimediaComponentModes) {
   lonely->Trigger();
   EXPECT_EQ(lonely->failures, 2);
   EXPECT_EQ(lonely->playing, 0);
+}
+
+TEST_F(PropComponentTest, MultimediaResourcesStoredForms) {
+  // The fields each class adds, past the component base's.
+  const auto added = [](TEObject& object, int32_t from) {
+    testsupport::ArchiveEntryList out;
+    for (auto& entry : ArchiveEntries(WriteArchive(object)))
+      if (entry.first >= from) out.push_back(entry);
+    return out;
+  };
+  TMultimediaComponentR media;
+  media.mode = 1;
+  media.timeToLive = 2.5f;
+  const auto mediaFields = added(media, 50);
+  ASSERT_EQ(mediaFields.size(), 3u);
+  EXPECT_EQ(mediaFields[0].first, 50);
+  EXPECT_EQ(mediaFields[1], (std::pair<int32_t, std::vector<uint8_t>>{51, ByteFixture().I32(1).Vector()}));
+  EXPECT_EQ(mediaFields[2], (std::pair<int32_t, std::vector<uint8_t>>{52, ByteFixture().F32(2.5f).Vector()}));
+  TMultimediaComponentR plain;
+  EXPECT_EQ(added(plain, 51).size(), 0u) << "mode 0 and 1.0 s are defaults";
+
+  TSplashMultimediaCR splash;
+  const auto splashFields = added(splash, 30);
+  ASSERT_EQ(splashFields.size(), 1u) << "offset, radius and speed at their defaults are left out";
+  EXPECT_EQ(splashFields[0].first, 30);
+  splash.offset = {0.0f, 1.0f, 0.0f};
+  splash.radius = 2.0f;
+  splash.minShipSpeed = 4.0f;
+  const auto moved = added(splash, 30);
+  ASSERT_EQ(moved.size(), 4u);
+  EXPECT_EQ(moved[1], (std::pair<int32_t, std::vector<uint8_t>>{32, ByteFixture().F32(0).F32(1).F32(0).Vector()}));
+  EXPECT_EQ(moved[2], (std::pair<int32_t, std::vector<uint8_t>>{33, ByteFixture().F32(2.0f).Vector()}));
+  EXPECT_EQ(moved[3], (std::pair<int32_t, std::vector<uint8_t>>{34, ByteFixture().F32(4.0f).Vector()}));
+
+  TObjectMoverMultimediaCR mover;
+  const auto lists = added(mover, 50);
+  ASSERT_EQ(lists.size(), 3u);
+  EXPECT_EQ(lists[0].first, 50);
+  EXPECT_EQ(lists[1].first, 51);
+  EXPECT_EQ(lists[2].first, 52);
 }
 
 TEST_F(PropComponentTest, SplashPlaysNearTheWaterAndOnFastShips) {
