@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "fuzz/FuzzArchive.h"
+#include "fuzz/FuzzPropComponents.h"
 #include "game/Components/Triggerable.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
@@ -15,6 +16,7 @@
 namespace {
 
 TKZEComponentR* MakeComponent(uint8_t kind) {
+  if (TKZEComponentR* prop = MakePropComponent(kind)) return prop;
   switch (kind % 5) {
     case 0:
       return new TLifeTrackerCR;
@@ -40,7 +42,8 @@ void Send(TEObject* to, int32_t code) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = (RegisterLocalEntityClasses(), RegisterComponentClasses(),
-                                  RegisterEntityTableClasses(), RegisterTriggerableComponentClasses(), true);
+                                  RegisterEntityTableClasses(), RegisterTriggerableComponentClasses(),
+                                  RegisterPressurePlateClasses(), RegisterMultimediaComponentClasses(), true);
   (void)registered;
   if (size > (1 << 16)) return 0;
   TLocalEntityResource resource;
@@ -62,6 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   entity->BindResource(&resource);
   for (TKZEComponentE* c = entity->GetFirstComponent(); c; c = c->GetNext()) c->EnterWorld();
   for (TKZEComponentE* c = entity->GetFirstComponent(); c; c = c->GetNext()) c->Tick(33333, 33333);
+  RunPropComponentPasses(entity);
+  Send(entity, 0x7009a);
+  Send(entity, 0x7009b);
   Send(entity, TLifeTrackerE::kMessageDamaged);
   Send(entity, TLifeTrackerE::kMessageDied);
   for (TKZEComponentE* c = entity->GetFirstComponent(); c; c = c->GetNext()) c->Trigger();

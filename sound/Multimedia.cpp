@@ -155,6 +155,21 @@ void TMultimediaE::UpdateProgressItems(const TMultimediaR* resource, int64_t ela
   UpdateItems(resource);
 }
 
+void TMultimediaE::SetItemsProgress(const TMultimediaR* resource, int64_t elapsedUs, int64_t totalUs, int32_t) {
+  if (!resource) return;
+  ++progressCount;
+  lastProgressUs[0] = elapsedUs;
+  lastProgressUs[1] = totalUs;
+}
+
+void TMultimediaE::PostItemPosition(const TMultimediaR* resource, TEObject*, float x, float y, float z) {
+  if (!resource) return;
+  lastPosition[0] = x;
+  lastPosition[1] = y;
+  lastPosition[2] = z;
+  ++positionCount;
+}
+
 void TMultimediaE::Clear() {
   const bool had = HasItems();
   itemLists[0].clear();

@@ -136,6 +136,11 @@ class TMultimediaE : public TEObject {
   }
   // Runs the resource's items bound to a progress (milliseconds of a total).
   void UpdateProgressItems(const TMultimediaR* resource, int64_t elapsedMs, int64_t totalMs, int32_t zero);
+  // Tells the resource's items how far through their time they are
+  // (microseconds of a total); kept for the playback.
+  void SetItemsProgress(const TMultimediaR* resource, int64_t elapsedUs, int64_t totalUs, int32_t zero);
+  // The world position the resource's items play at, for the owner's image.
+  void PostItemPosition(const TMultimediaR* resource, TEObject* multimedia, float x, float y, float z);
   // The object's clock moves on by the elapsed microseconds.
   void Advance(int64_t elapsed) { itemClock += elapsed; }
   // Every item goes; the owner's image is told when there were any.
@@ -151,6 +156,9 @@ class TMultimediaE : public TEObject {
   int32_t firedCount = 0;
   int32_t progressCount = 0;
   int64_t lastProgress[2] = {0, 0};  // elapsed and total ms handed last
+  int64_t lastProgressUs[2] = {0, 0};  // elapsed and total microseconds handed last
+  float lastPosition[3] = {0.0f, 0.0f, 0.0f};  // the position posted last
+  int32_t positionCount = 0;
 };
 
 // The multimedia component of a character: the item lists it plays for a

@@ -60,6 +60,7 @@
 #include "tools/SamplePlayer.h"
 #include "tools/SampleSpells.h"
 #include "tools/SampleGates.h"
+#include "tools/SampleProps.h"
 #include "tools/SampleObjects.h"
 #include "tools/SampleProgression.h"
 #include "tools/SampleScripts.h"
@@ -1004,6 +1005,7 @@ int Sample(const Args& args) {
   if (int result = sample::WriteSamplePlayer("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleGates("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleObjects("C:\\Maps\\Sample.vmp")) return result;
+  if (int result = sample::WriteSampleProps("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleEffects("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleMaterials("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleArtist("C:\\Maps\\Sample.vmp")) return result;

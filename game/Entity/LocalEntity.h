@@ -561,6 +561,12 @@ class TLocalEntity : public TKZLocalEntity {
   // and the exit distance, -1 without a hit.
   virtual int32_t HitTestBoundingSphere(const TKZPickProbe& probe, float out[2]);
   virtual TEObject* GetMultimedia() { return nullptr; }
+  // Raises the numbered script event on the entity's own script control
+  // (custom objects answer it); -1 here, nothing raised.
+  virtual int32_t RaiseScriptEvent(int32_t /*event*/, TKZEntity* /*other*/) { return -1; }
+  // The entity's velocity in metres per second (ships answer it); false
+  // here.
+  virtual bool GetVelocity(TEVector3* /*out*/) { return false; }
   virtual const char* GetScreenName();
   virtual bool CanBeTargetedBy(const DamageQuery*) { return false; }
   virtual bool IsEntityActive() { return IsActive(); }

@@ -169,6 +169,7 @@ class TCustomOE : public TObjectE {
   // Raises the event through the control's "OnEvent", then the resource's
   // on-event script.
   int32_t FireScriptEvent(int32_t event, TKZEntity* argument);
+  int32_t RaiseScriptEvent(int32_t event, TKZEntity* other) override { return FireScriptEvent(event, other); }
   TCustomOR* GetCustomResource() const;
   void QueueViewInWorld();
 

@@ -656,6 +656,7 @@ void RegisterEntityModuleClasses() {
   RegisterObjectClass<TKZERegionManager>();
   RegisterObjectClass<TKZERegion>();
   RegisterObjectClass<TKZESphereRegion>();
+  RegisterObjectClass<TKZEOBBoxRegion>();
   // Views, images and the debug render family.
   RegisterObjectClass<TKZView>();
   RegisterObjectClass<TKZLocalView>();

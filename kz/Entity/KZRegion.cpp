@@ -376,3 +376,10 @@ void TKZERegionManager::UpdateRegions() {
   regions.AddList(regions_);
   for (int32_t i = 0; i < regions.GetCount(); ++i) static_cast<TKZERegion*>(regions.GetItem(i))->Refresh();
 }
+
+bool TKZEOBBoxRegion::Overlaps(const TKZERegionSphere& sphere) {
+  if (sphere.IsNone()) return false;
+  return OrientedBoxIntersectsSphere(box, TRESphere{sphere.centre, sphere.radius});
+}
+
+void TKZEOBBoxRegion::SetBox(const TREOrientedBox& newBox) { TKZERegionManager::SetRegionBox(this, newBox, &box); }

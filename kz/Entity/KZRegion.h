@@ -81,6 +81,22 @@ class TKZESphereRegion : public TKZERegion {
   TRESphere sphere = {{0.0f, 0.0f, 0.0f}, 0.0f};
 };
 
+// A region shaped as an oriented box; its bounding sphere is centred on
+// the box with the length of the half-extent vector as radius.
+class TKZEOBBoxRegion : public TKZERegion {
+  TE_CLASS_INFO(TKZEOBBoxRegion, TKZERegion, 0x400A026)
+
+ public:
+  // The record's sphere against the box.
+  bool Overlaps(const TKZERegionSphere& sphere) override;
+  // The shape and the bounding sphere become the box; a region in a tree
+  // moves to its new cells.
+  void SetBox(const TREOrientedBox& newBox);
+
+  TREOrientedBox box = {{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}, {0.0f, 0.0f, 0.0f},
+                        {0.0f, 0.0f, 0.0f}};
+};
+
 class TKZERegionList : public TEObjectList {
   TE_CLASS_INFO(TKZERegionList, TEObjectList, 0x4000112)
 

@@ -9,6 +9,8 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Components/ForcedSlide.h"
+#include "game/Components/MultimediaComponents.h"
+#include "game/Components/PressurePlate.h"
 #include "game/Components/Triggerable.h"
 #include "game/Entity/OcclusionFading.h"
 #include "game/Items/Item.h"
@@ -137,6 +139,8 @@ void RegisterGameComponentClasses() {
   RegisterComponentClasses();
   RegisterForcedSlideClasses();
   RegisterTriggerableComponentClasses();
+  RegisterPressurePlateClasses();
+  RegisterMultimediaComponentClasses();
   InstallSceneEffects();
 }
 void RegisterBehaviorClasses() { RegisterBehaviorClassTable(&FindMinionBehaviorCreator); }

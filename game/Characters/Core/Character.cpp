@@ -289,6 +289,9 @@ TCharacterE::TCharacterE() {
   footprint.owner = this;
   effects.owner = this;
   items.owner = this;
+  // Characters trip the regions of the region tree (pressure plates and
+  // the like) as they move.
+  flags |= kFlagRegionTreeTested;
   // The items are the character's own component: enabled, and never saved
   // under a component id of their own.
   items.flags |= TKZEComponentE::kFlagEnabled | TKZEComponentE::kFlagBuiltIn;

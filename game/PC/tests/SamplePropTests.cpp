@@ -1,0 +1,103 @@
+// The sample map's props in the running program: the pressure plate loads
+// bound with its plate component, which activates with its box in the
+// world's region manager; two of the sample's minions brought onto it press
+// it down, and its "On Down" script runs through the world's script manager
+// and sets its global. The fountain's timed multimedia plays once it is in
+// the world.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "game/Components/MultimediaComponents.h"
+#include "game/Components/PressurePlate.h"
+#include "game/Entity/LocalEntity.h"
+#include "game/PC/tests/ProgramFixture.h"
+#include "kz/Entity/KZEntityManager.h"
+#include "kz/Script/KZScriptManager.h"
+#include "kz/World/KZMap.h"
+#include "kz/World/KZWorldTickHook.h"
+#include "testsupport/SampleCharacters.h"
+#include "testsupport/SampleProps.h"
+
+#ifdef VT_VTPACK_PROGRAM
+namespace {
+
+struct PlateSeen {
+  std::mutex lock;
+  bool found = false, bound = false, activated = false, inRegions = false;
+  bool fountainHasMedia = false;
+  int32_t maxCount = 0;
+  int32_t downs = 0;
+  int32_t runsBefore = -1, runsAfter = -1;
+  bool globalSet = false;
+  int32_t ticks = 0;
+  bool done = false;
+};
+
+void SeePlate(void* context, TKZWorld* world, TKZSimulationData*) {
+  auto* seen = static_cast<PlateSeen*>(context);
+  TKZEntityManager& entities = world->GetEntityManager();
+  auto* owner = dynamic_cast<TLocalEntity*>(entities.FindEntityById(sample::kPlateId));
+  std::lock_guard<std::mutex> guard(seen->lock);
+  if (!owner || !owner->IsActive() || seen->done) return;
+  TPressurePlateCE* plate = nullptr;
+  for (TKZEComponentE* c = owner->GetFirstComponent(); c; c = c->GetNext())
+    if (c->IsKindOf(TPressurePlateCE::kClassId)) plate = static_cast<TPressurePlateCE*>(c);
+  if (!seen->found) {
+    seen->found = true;
+    seen->bound = owner->resource != nullptr;
+    seen->activated = plate && plate->IsActivated();
+    seen->inRegions = plate && plate->region.owner == &entities.GetRegionManager();
+    if (auto* fountain = dynamic_cast<TLocalEntity*>(entities.FindEntityById(sample::kFountainId)))
+      for (TKZEComponentE* c = fountain->GetFirstComponent(); c; c = c->GetNext())
+        if (c->IsKindOf(TMultimediaComponentE::kClassId))
+          seen->fountainHasMedia = static_cast<TMultimediaComponentE*>(c)->playing != 0;
+  }
+  if (!plate) {
+    seen->done = true;
+    return;
+  }
+  // Two of the sample's minions stand on the plate every tick until it is
+  // down: the region manager reports their entry as they arrive.
+  TKZTransform at;
+  at.position = {sample::kPlatePosition[0], sample::kPlatePosition[1], sample::kPlatePosition[2]};
+  for (int32_t id : {sample::kPlainBrownMinionId, sample::kRedMinionId})
+    if (auto* minion = dynamic_cast<TKZLocalEntity*>(entities.FindEntityById(id))) {
+      TKZTransform moved = minion->GetWorldTransform();
+      moved.position = at.position;
+      minion->SetWorldTransform(moved, true);
+    }
+  TKZScriptManager* scripts = world->GetScriptManager();
+  if (seen->runsBefore < 0 && scripts) seen->runsBefore = scripts->GetRunCount();
+  if (plate->count > seen->maxCount) seen->maxCount = plate->count;
+  seen->downs = plate->fired[TPressurePlateCRSC::kOnDown];
+  if (seen->downs > 0 && scripts) {
+    seen->runsAfter = scripts->GetRunCount();
+    if (TKZMap* map = world->GetMap()) {
+      TKZPropertyList& globals = map->GetGlobals();
+      seen->globalSet = globals.GetType(sample::kPlateDownGlobal) >= 0 && globals.GetBool(sample::kPlateDownGlobal, false);
+    }
+    seen->done = true;
+  }
+  if (++seen->ticks > 600) seen->done = true;
+}
+
+class ThreadedSamplePropTest : public programtest::SampleGameTest {};
+
+TEST_F(ThreadedSamplePropTest, MinionsOnThePlatePressItDownAndItsScriptRuns) {
+  PlateSeen seen;
+  PlayWithTickHook(&SeePlate, &seen, seen.lock, [&] { return seen.done; });
+  std::lock_guard<std::mutex> guard(seen.lock);
+  ASSERT_TRUE(seen.found) << "the plate is in the played map";
+  EXPECT_TRUE(seen.bound);
+  EXPECT_TRUE(seen.activated);
+  EXPECT_TRUE(seen.inRegions) << "its box is in the world's region manager";
+  EXPECT_TRUE(seen.fountainHasMedia) << "the fountain's timed multimedia plays from its activation";
+  EXPECT_EQ(seen.maxCount, sample::kPlateEntitiesNeeded) << "both minions press it";
+  EXPECT_EQ(seen.downs, 1);
+  EXPECT_GT(seen.runsAfter, seen.runsBefore) << "On Down hands its script to the script manager";
+  EXPECT_TRUE(seen.globalSet) << "the script ran";
+}
+
+}  // namespace
+#endif

@@ -1,0 +1,143 @@
+#include "tools/SampleProps.h"
+
+#include <cstdio>
+#include <string>
+
+#include "game/Components/MultimediaComponents.h"
+#include "game/Components/PressurePlate.h"
+#include "game/Objects/Objects.h"
+#include "kz/Core/KZResourcePack.h"
+#include "kz/Grid/KZNodeManager.h"
+#include "kz/World/KZLayer.h"
+#include "kz/World/KZMap.h"
+#include "kz/World/KZResourceScript.h"
+#include "testsupport/SampleCharacters.h"
+#include "tools/SampleCharacters.h"
+
+namespace sample {
+namespace {
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "vtpack: sample props: %s\n", message.c_str());
+  return 1;
+}
+
+std::string PackName(int32_t pack, const char* name) {
+  return "[" + std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], pack)) + "]" + name;
+}
+
+// A custom object on the characters' crate model.
+TERef NewProp() {
+  TERef held;
+  held.Adopt(new TCustomOR);
+  auto* prop = held.As<TCustomOR>();
+  prop->modelLink.SetTargetByName(PackName(kCharacterPackNumber, "CRATE_MODEL").c_str());
+  prop->dataVersion = TCustomOR::kDataVersion;
+  return held;
+}
+
+template <typename R>
+R* AddComponent(TLocalEntityResource* owner, const char* name) {
+  TERef made;
+  made.Adopt(new R);
+  auto* component = made.As<R>();
+  component->SetName(name);
+  if (Failed(owner->AddComponentResource(component))) return nullptr;
+  return component;
+}
+
+// The plate: two living entities for half a second sink it over a second.
+TERef NewPlate() {
+  TERef held = NewProp();
+  auto* plate = AddComponent<TPressurePlateCR>(held.As<TCustomOR>(), "PLATE");
+  if (!plate) return TERef();
+  plate->box.box.extents[0] = plate->box.box.extents[2] = 1.5f;
+  plate->box.box.extents[1] = 0.5f;
+  plate->entitiesNeeded = kPlateEntitiesNeeded;
+  plate->stayUpTime = 0.5f;
+  // "On Down" runs the resource's script that marks the plate down.
+  auto* custom = held.As<TCustomOR>();
+  TERef script;
+  TECreateObject<TKZResourceScript>(script);
+  auto* down = script.As<TKZResourceScript>();
+  down->scriptId = kPlateDownScriptId;
+  down->name = "Sample plate down";
+  const std::string text = std::string("-- The sample plate went down.\nSetGlobalBool(\"") + kPlateDownGlobal +
+                           "\", true)\nreturn true\n";
+  down->data.name = down->name;
+  down->data.SetSource(text.c_str());
+  down->data.SetChunk(text.c_str(), static_cast<int32_t>(text.size()));
+  custom->helper.scripts.Add(down);
+  TERef link;
+  TECreateObject<TKZResourceScriptLink>(link);
+  link.As<TKZResourceScriptLink>()->scriptId = kPlateDownScriptId;
+  plate->scripts.GetTrigger(TPressurePlateCRSC::kOnDown)->links.Add(link.Get());
+  return held;
+}
+
+// The fountain: its multimedia plays for 5 s once it is in the world.
+TERef NewFountain() {
+  TERef held = NewProp();
+  auto* media = AddComponent<TMultimediaComponentR>(held.As<TCustomOR>(), "SPRAY");
+  if (!media) return TERef();
+  media->triggerType = kTriggerOnActivate;
+  media->mode = TMultimediaComponentR::kModeTimed;
+  media->timeToLive = 5.0f;
+  return held;
+}
+
+bool AddResource(TKZResourcePackLibrary* library, TERef held, const char* name, int32_t* id) {
+  auto* resource = held.As<TEResource>();
+  if (!resource) return false;
+  resource->SetName(PackName(kPropPackNumber, name).c_str());
+  if (Failed(library->AddResource(resource, name))) return false;
+  *id = resource->GetId();
+  return true;
+}
+
+void Place(TKZLayer* base, int32_t id, int32_t resourceId, const float* at) {
+  TERef made;
+  made.Adopt(new TCustomOE);
+  auto* prop = made.As<TCustomOE>();
+  prop->id = id;
+  prop->resourceId = resourceId;
+  prop->layerTransform.position = {at[0], at[1], at[2]};
+  prop->worldTransform = prop->layerTransform;
+  prop->nodeX = static_cast<int32_t>(at[0] * 2.0f);
+  prop->nodeZ = static_cast<int32_t>(at[2] * 2.0f);
+  prop->nodeLayer = TKZNodeManager::kTerrainLayer;
+  prop->enabled = 1;
+  base->entities.Add(prop);
+}
+
+}  // namespace
+
+void RegisterPropContentClasses() {
+  RegisterPressurePlateClasses();
+  RegisterMultimediaComponentClasses();
+}
+
+int WriteSampleProps(const char* mapPath) {
+  RegisterPropContentClasses();
+  TKZResourcePack pack;
+  pack.AssignPackNumber(kPropPackNumber);
+  pack.SetPackName("SampleProps");
+  pack.SetNextResourceNumber(kMinNextResourceNumber);
+  pack.SetFilePath((std::string("C:\\") + kPropPackPath).c_str());
+  TKZResourcePackLibrary* library = pack.GetBuiltInLibrary(kBuiltInLibraryNumbers[0]);
+  int32_t plateId = -1, fountainId = -1;
+  if (!library || !AddResource(library, NewPlate(), "PLATE", &plateId) ||
+      !AddResource(library, NewFountain(), "FOUNTAIN", &fountainId))
+    return Fail("cannot make the props");
+  if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kPropPackPath);
+  TERef held;
+  TKZLayer* base = ReadMapWithBase(mapPath, held);
+  if (!base) return Fail(std::string("cannot read the map and its base layer ") + mapPath);
+  Place(base, kPlateId, plateId, kPlatePosition);
+  Place(base, kFountainId, fountainId, kFountainPosition);
+  if (!SaveMapWithPack(held.As<TKZMap>(), mapPath, kPropPackNumber, "SampleProps", kPropPackFile))
+    return Fail(std::string("cannot write the map ") + mapPath);
+  return 0;
+}
+
+}  // namespace sample
