@@ -740,6 +740,7 @@ HRESULT TRenderDisplay::StartGame() {
 
   if (device_ && core_ && !device_->TestDeviceLost()) {
     renderer_->Initialize(reinterpret_cast<TEObject*>(core_->GetResourceManager()), device_);
+    if (widgetManager_) widgetManager_->SetRenderContext(device_, core_->GetResourceManager());
     if (widgetManager_) widgetManager_->CreateDeviceObjects();
   }
   CreateMultiplayerMapList();
@@ -810,6 +811,7 @@ HRESULT TRenderDisplay::RestoreDeviceObjects() {
   for (TSplashItem* item : splashItems_) item->RestoreDeviceObjects();
   if (CreateSplashShaders() < 0) return -1;
   if (videoPlayer_) videoPlayer_->RestoreDevice();
+  if (widgetManager_) widgetManager_->SetRenderContext(device_, core_->GetResourceManager());
   if (widgetManager_) widgetManager_->CreateDeviceObjects();
   return 0;
 }
