@@ -353,8 +353,8 @@ HRESULT TintResourceManager::DrawBatch(int32_t first, int32_t count, TEObject* b
   int32_t pixel = g_engineShaders.interfacePixel;
   if (head->IsGlyph())
     pixel = atlas->blur > 0.0f ? g_engineShaders.interfaceTextBlurPixel : g_engineShaders.interfaceTextPixel;
-  if ((result = device_->SelectPixelShader(pixel, 0)) < 0) return result;
-  if ((result = device_->SelectVertexShader(g_engineShaders.interfaceVertex, 0)) < 0) return result;
+  if ((result = device_->SelectPixelShader(pixel, kVariantBasic)) < 0) return result;
+  if ((result = device_->SelectVertexShader(g_engineShaders.interfaceVertex, kVariantBasic)) < 0) return result;
   if ((result = device_->SetVertexBuffer(0, static_cast<TREVertexBuffer*>(buffer))) < 0) return result;
   const int32_t slot = first % kQuadsPerBuffer;
   result = device_->DrawIndexedPrimitives(0, slot * 4, kVerticesPerBuffer - slot * 4, slot * 6, 2 * count);
