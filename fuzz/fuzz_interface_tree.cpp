@@ -42,11 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     TERef manager;
     manager.Adopt(new TintManager);
     auto* widgets = manager.As<TintManager>();
+    widgets->Activate();
     widgets->SetScreenSize(1024, 768);
     root->SetParent(nullptr, widgets, widgets);
     widgets->Update(0, 33000);
     widgets->MouseEvent(271, 1, 512, 384);
     widgets->KeyDown(13, 0);
+    widgets->PadInput(256, 1);
+    widgets->StickDirection(0, 0.9f, 0.2f);
+    widgets->PointerMove(100, 100);
     widgets->RenderMainLayer(nullptr);
     widgets->RenderTopLayer(nullptr);
     root->FindDescendant("Button");

@@ -145,6 +145,11 @@ class TintComponent : public TEObject {
   virtual bool NeedsMouse() const;
   virtual void SetResourceManager(TintResourceManager* manager);
 
+  // What the manager's fades and slides animate: the control kinds keep an
+  // alpha and a top offset; the base has neither.
+  virtual void SetAlpha(float /*alpha*/) {}
+  virtual void SetTopOffset(int32_t /*offset*/) {}
+
   // --- Non-virtual operations -----------------------------------------------
   void SetOwner(TintComponent* parent);
   TintComponent* FindChild(const char* name) const;

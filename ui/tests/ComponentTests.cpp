@@ -133,6 +133,7 @@ const EdgeCase kEdgeCases[] = {
        TERef manager;
        manager.Adopt(new TintManager);
        auto* m = manager.As<TintManager>();
+       m->Activate();
        TERef panel = Make(nullptr, "p"), child = Make(nullptr, "c"), other = Make(nullptr, "o");
        P(panel)->SetLeft(100);
        P(panel)->SetTop(50);
@@ -276,6 +277,7 @@ const EdgeCase kEdgeCases[] = {
        TERef manager;
        manager.Adopt(new TintManager);
        auto* m = manager.As<TintManager>();
+       m->Activate();
        TERef a = Make(&j, "a"), b = Make(&j, "b");
        P(a)->resolves = false;
        Attach(P(b), P(a), m);
@@ -307,6 +309,7 @@ TEST(Component, DetachAllMakesTheSubtreeInertAndADestroyedChildLeavesTheLinks) {
   TERef manager;
   manager.Adopt(new TintManager);
   auto* m = manager.As<TintManager>();
+  m->Activate();
   TERef a = Make(nullptr, "a"), b = Make(nullptr, "b");
   Attach(P(b), P(a), m);
   Attach(P(a), m, m);

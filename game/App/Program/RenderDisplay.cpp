@@ -54,6 +54,7 @@
 #include "render/Module/RenderModule.h"
 #include "effects/FXResource.h"
 #include "sound/SoundModule.h"
+#include "game/App/Program/InterfaceSetup.h"
 #include "ui/WidgetManager.h"
 
 namespace {
@@ -402,6 +403,7 @@ HRESULT TRenderDisplay::Initialize(uint32_t deviceClassId, uint32_t inputClassId
 
   // 15-17. Interface managers, debug channels, expansion packs.
   if (!widgetManager_) widgetManager_ = new TintManager;
+  widgetManager_->Activate();
   if (!windowManager_) windowManager_ = new TWindowManager;
   RegisterDebugChannels();
   ScanExpansionPacks();
@@ -741,6 +743,7 @@ HRESULT TRenderDisplay::StartGame() {
   if (device_ && core_ && !device_->TestDeviceLost()) {
     renderer_->Initialize(reinterpret_cast<TEObject*>(core_->GetResourceManager()), device_);
     if (widgetManager_) widgetManager_->SetRenderContext(device_, core_->GetResourceManager());
+    ApplyInterfaceSettings(widgetManager_, core_->GetResourceManager());
     if (widgetManager_) widgetManager_->CreateDeviceObjects();
   }
   CreateMultiplayerMapList();

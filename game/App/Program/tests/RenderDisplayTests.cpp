@@ -411,6 +411,9 @@ TEST_F(ThreadedDisplay, StartGameAddsTheFirstClient) {
   EXPECT_GT(widgets->GetBatcher()->GetFreeImageCalls(), 0);
   EXPECT_EQ(widgets->GetCanvasHeight(), 1080);
   EXPECT_GT(widgets->GetCanvasWidth(), 0);
+  // Without a system pack the manager keeps its initial repeat timing.
+  EXPECT_EQ(widgets->GetRepeatDelay(), 1000000);
+  EXPECT_EQ(widgets->GetRepeatInterval(), 250000);
   display.Shutdown();
 }
 
