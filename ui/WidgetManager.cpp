@@ -6,6 +6,7 @@
 #include "render/Device/REDevice.h"
 #include "render/Module/RenderModule.h"
 #include "render/Resources/REResourceManager.h"
+#include "ui/InterfaceResource.h"
 #include "ui/ResourceManager.h"
 
 namespace {
@@ -303,10 +304,21 @@ HRESULT RegisterWidgetClasses() {
   }
   HRESULT result = InitRenderEngineModule();
   if (result < 0) return result;
+  // In the toolkit's order; the control kinds are registered by their own
+  // builds.
+  RegisterObjectClass<TintILLink>();
+  RegisterObjectClass<TintILFontLink>();
   RegisterObjectClass<TintComponent>();
   RegisterObjectClass<TintManager>();
   RegisterObjectClass<TintComponentList>();
   RegisterObjectClass<TintComponentLinkList>();
+  RegisterObjectClass<TintILData>();
+  RegisterObjectClass<TintILTextureData>();
+  RegisterObjectClass<TintILFontData>();
+  RegisterObjectClass<TInterfaceResource>();
+  RegisterObjectClass<TInterfaceResourceList>();
+  RegisterObjectClass<TInterfaceResourceLink>();
+  RegisterObjectClass<TintResourceManager>();
   RegisterObjectClass<TintEffect>();
   RegisterObjectClass<TintEffectList>();
   RegisterLightingSetClass();

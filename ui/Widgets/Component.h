@@ -228,8 +228,11 @@ class TintComponent : public TEObject {
   virtual int32_t GetCurrentIndex() const { return currentIndex_; }
   void SetCurrentIndex(int32_t index) { currentIndex_ = index; }
 
- protected:
   bool SeeThroughOrTransparent() const { return seeThrough_ != 0 || transparent_ != 0; }
+  // The component measures and lays itself out again on its next frame.
+  void InvalidateLayout() { layoutValid_ = 0; }
+
+ protected:
   // Sorts the children by Priority, keeping the order of equal ones (after
   // reading an archive).
   void SortChildren();
