@@ -1,5 +1,6 @@
 // The interface's data in the resource system: the interface resource (type
-// tag "INT", one archived list of component trees) and its link and list;
+// tag "INT", one archived list of component trees; the engine's resource
+// manager keeps them in its TInterfaceResourceList) and its link;
 // the small records controls archive with themselves (texture layout, font
 // colours and height); the image and font links with a back-pointer to the
 // control that owns them; and the resolution of a run of numbered images
@@ -8,6 +9,7 @@
 #include <cstdint>
 
 #include "base/Object/EObject.h"
+#include "kz/World/KZResourceManager.h"
 #include "render/Resources/REFont.h"
 #include "render/Resources/REImage.h"
 #include "render/Resources/REResource.h"
@@ -27,13 +29,6 @@ class TInterfaceResource : public TREResource {
   const char* GetTypeTag() override { return "INT"; }
 
   TintComponentList components;
-};
-
-class TInterfaceResourceList : public TREResourceList {
-  TE_CLASS_INFO(TInterfaceResourceList, TREResourceList, 0x710024)
-
- public:
-  uint32_t GetItemClassId() const override { return TInterfaceResource::kClassId; }
 };
 
 class TInterfaceResourceLink : public TREResourceLink {

@@ -316,6 +316,7 @@ HRESULT RegisterWidgetClasses() {
   RegisterObjectClass<TintILTextureData>();
   RegisterObjectClass<TintILFontData>();
   RegisterObjectClass<TInterfaceResource>();
+  // Also the engine's, which keeps the list in its resource manager.
   RegisterObjectClass<TInterfaceResourceList>();
   RegisterObjectClass<TInterfaceResourceLink>();
   RegisterObjectClass<TintResourceManager>();

@@ -2,9 +2,12 @@
 
 #include <cmath>
 
+#include "game/App/Engine/Core.h"
 #include "game/Settings/System/InterfaceSettings.h"
 #include "game/Settings/System/ResourceManager.h"
 #include "game/Settings/System/ResourcePacks.h"
+#include "render/Resources/REResource.h"
+#include "ui/InterfaceResource.h"
 #include "ui/WidgetManager.h"
 
 namespace {
@@ -34,4 +37,25 @@ void ApplyInterfaceSettings(TintManager* widgets, TKZResourceManager* resources)
   widgets->ApplySettings(record);
   for (int32_t i = 0; i < TintManager::kLightingSetCount && i < TInterfaceRS::kLightingSetCount; ++i)
     widgets->GetLightingSet(i).CopyValues(settings.lightingSets[i]);
+}
+
+int32_t BindInterfaceResources(TintManager* widgets, TCore* core) {
+  if (!widgets || !core) return 0;
+  TECriticalSectionGuard guard(core->GetCoreLock());
+  TKZResourceManager* resources = core->GetResourceManager();
+  if (!resources) return 0;
+  TInterfaceResourceList* all = &resources->GetInterfaceResources();
+  int32_t bound = 0;
+  for (int32_t i = 0; i < all->GetCount(); ++i) {
+    TEObject* item = all->GetItem(i);
+    if (!item || !item->IsKindOf(TInterfaceResource::kClassId)) continue;
+    TintComponentList& trees = static_cast<TInterfaceResource*>(item)->components;
+    TEObjectList fresh;
+    for (int32_t t = 0; t < trees.GetCount(); ++t)
+      if (TintComponent* tree = trees.At(t); tree && tree->GetParent() != widgets) fresh.Add(tree);
+    if (fresh.GetCount() == 0) continue;
+    widgets->Bind(&fresh, resources);
+    bound += fresh.GetCount();
+  }
+  return bound;
 }

@@ -1424,6 +1424,7 @@ HRESULT TRenderDisplay::Update(int64_t now, int64_t elapsed) {
       if (!IsMouseControl()) {
         for (size_t i = 0; i < clients_.size(); ++i) widgetManager_->SetPlayerDevice(static_cast<int32_t>(i), nullptr);
       }
+      BindInterfaceResources(widgetManager_, core_);
       widgetManager_->Update(now, elapsed);
     }
     if (windowManager_) windowManager_->Update(now, elapsed);

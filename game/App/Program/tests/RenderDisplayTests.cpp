@@ -48,6 +48,8 @@
 #include "sound/SoundModule.h"
 #include "testsupport/DebugCapture.h"
 #include "testsupport/TempGameFolder.h"
+#include "game/App/Program/InterfaceSetup.h"
+#include "ui/InterfaceResource.h"
 #include "ui/ResourceManager.h"
 #include "ui/WidgetManager.h"
 
@@ -414,6 +416,24 @@ TEST_F(ThreadedDisplay, StartGameAddsTheFirstClient) {
   // Without a system pack the manager keeps its initial repeat timing.
   EXPECT_EQ(widgets->GetRepeatDelay(), 1000000);
   EXPECT_EQ(widgets->GetRepeatInterval(), 250000);
+  // An interface resource the packs bring is bound under the manager once,
+  // its trees hidden until the window code shows them.
+  {
+    TERef interface;
+    interface.Adopt(new TInterfaceResource);
+    auto* resource = interface.As<TInterfaceResource>();
+    TERef panel;
+    panel.Adopt(new TintComponent);
+    resource->components.Add(panel.Get());
+    TKZResourceManager* resources = display.GetCore()->GetResourceManager();
+    ASSERT_EQ(resources->RegisterResource(resource, "[INTERFACE]INT\\1", -1), 0);
+    EXPECT_EQ(BindInterfaceResources(widgets, display.GetCore()), 1);
+    EXPECT_EQ(panel.As<TintComponent>()->GetParent(), widgets);
+    EXPECT_FALSE(panel.As<TintComponent>()->IsVisible());
+    EXPECT_EQ(BindInterfaceResources(widgets, display.GetCore()), 0);
+    panel.As<TintComponent>()->SetParent(nullptr, nullptr, nullptr);
+    resources->UnregisterResource(resource);
+  }
   display.Shutdown();
 }
 
