@@ -328,6 +328,29 @@ TEST(Component, DetachAllMakesTheSubtreeInertAndADestroyedChildLeavesTheLinks) {
   EXPECT_EQ(m->GetComponentLinks().GetAt(0), reinterpret_cast<uintptr_t>(P(a)));
 }
 
+// Answers the mouse question as told.
+class MouseLeaf : public TintComponent {
+ public:
+  explicit MouseLeaf(bool needs) : needs_(needs) {}
+  bool NeedsMouse() const override { return needs_; }
+
+ private:
+  bool needs_;
+};
+
+TEST(Component, NeedsMouseWhenAnyChildDoes) {
+  TERef root, no, yes;
+  root.Adopt(new TintComponent);
+  no.Adopt(new MouseLeaf(false));
+  yes.Adopt(new MouseLeaf(true));
+  auto* r = root.As<TintComponent>();
+  EXPECT_FALSE(r->NeedsMouse());
+  r->AddChild(no.As<TintComponent>());
+  EXPECT_FALSE(r->NeedsMouse());
+  r->AddChild(yes.As<TintComponent>());
+  EXPECT_TRUE(r->NeedsMouse());
+}
+
 TEST(Component, EditorPropertiesGetAndSet) {
   std::vector<std::string> j;
   TERef a = Make(&j, "a");

@@ -39,8 +39,23 @@ TEST_F(InterfaceData, FontDataReadsItsFieldsAndHeightDefaultsTo30) {
   // order; a black text colour is kept.
   tall.colorShadow = 5;
   tall.colorDisabled = 0;
+  tall.colorHighlighted = 0x0A0B0C;
+  tall.colorSelectedShadow = 6;
+  tall.colorHighlightedShadow = 7;
+  tall.colorDisabledShadow = 8;
+  tall.shadowOffsetX = 3;
   const std::vector<uint8_t> bytes = testsupport::WriteArchive(tall);
-  EXPECT_EQ(bytes, ArchiveChunk().Int(20, 0x102030).Int(23, 0).Int(24, 5).Int(31, 12).Bytes());
+  EXPECT_EQ(bytes, ArchiveChunk()
+                       .Int(20, 0x102030)
+                       .Int(22, 0x0A0B0C)
+                       .Int(23, 0)
+                       .Int(24, 5)
+                       .Int(25, 6)
+                       .Int(26, 7)
+                       .Int(27, 8)
+                       .Int(28, 3)
+                       .Int(31, 12)
+                       .Bytes());
   TintILFontData again;
   ASSERT_TRUE(testsupport::ReadArchive(again, bytes));
   EXPECT_EQ(again.colorDisabled, 0);

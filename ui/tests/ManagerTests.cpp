@@ -95,6 +95,8 @@ TEST_F(Manager, CanvasIs1080HighAndPointersMapOntoIt) {
   EXPECT_EQ(M()->PointerMove(5, 5), nullptr);
   EXPECT_TRUE(journal_.empty());
   EXPECT_EQ(M()->GetCanvasWidth(), 1440);
+  EXPECT_EQ(M()->GetScreenWidth(), 0);
+  EXPECT_EQ(M()->GetScreenHeight(), 0);
 }
 
 TEST_F(Manager, AStickSendsADirectionOnlyWhenItChanges) {
@@ -229,6 +231,17 @@ TEST_F(Manager, EffectsFadeAndSlideTheirControlsAndEndOnce) {
   M()->RemoveEffects(other, 7);
   EXPECT_EQ(M()->GetEffects().GetCount(), 0);
   other->SetParent(nullptr, nullptr, nullptr);
+
+  // The effect of a control that goes is dropped with it.
+  TERef doomed;
+  doomed.Adopt(new Control);
+  auto* gone = static_cast<Control*>(doomed.Get());
+  gone->SetParent(nullptr, M(), M());
+  add(gone, TintEffect::kFadeIn, 0.0f, 1.0f, 100000, 0);
+  gone->SetOwner(nullptr);
+  doomed.ReleaseRef();
+  M()->Update(0, 10000);
+  EXPECT_EQ(M()->GetEffects().GetCount(), 0);
 }
 
 TEST_F(Manager, BindNumbersTheTreeHidesTheRootsAndHandsThemTheBatcher) {
@@ -239,20 +252,31 @@ TEST_F(Manager, BindNumbersTheTreeHidesTheRootsAndHandsThemTheBatcher) {
   auto* cb = static_cast<Control*>(b.Get());
   auto* cc = static_cast<Control*>(c.Get());
   auto* cd = static_cast<Control*>(d.Get());
+  TERef e, f;
+  e.Adopt(new Control);
+  f.Adopt(new Control);
+  auto* ce = static_cast<Control*>(e.Get());
+  auto* cf = static_cast<Control*>(f.Get());
+  ce->SetId(1);  // the next id itself: the next fresh one is 2
+  ce->AddChild(cf);
   ca->SetId(5);
   cb->SetId(0);
   cc->SetId(5);
   cd->SetId(-2);
   ca->AddChild(cb);
+  roots.Add(ce);
   roots.Add(ca);
   roots.Add(cc);
   roots.Add(cd);
   M()->Bind(&roots, nullptr);
+  EXPECT_EQ(ce->GetId(), 1);
+  EXPECT_EQ(cf->GetId(), 2);
   EXPECT_EQ(ca->GetId(), 5);
   EXPECT_EQ(cb->GetId(), 6);
   EXPECT_EQ(cc->GetId(), 5);
   EXPECT_EQ(cd->GetId(), 7);
   EXPECT_EQ(M()->GetNextId(), 8);
+  ce->SetParent(nullptr, nullptr, nullptr);
   for (Control* root : {ca, cc, cd}) {
     EXPECT_FALSE(root->IsVisible());
     EXPECT_EQ(root->GetParent(), M());

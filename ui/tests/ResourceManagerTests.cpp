@@ -283,10 +283,14 @@ TEST_F(Batcher, PoolsHoldFiveThousandImagesAndTenThousandGlyphsAndAllOfThemDraw)
   EXPECT_EQ(quads, 15000);
   EXPECT_EQ(manager_.GetFreeImageCalls(), 5000);
   EXPECT_EQ(manager_.GetFreeGlyphCalls(), 10000);
-  // The next frame warns again.
+  // The next frame warns again, once for each kind.
   Images(5000);
   EXPECT_FALSE(manager_.QueueImage("square", 0, 0, 0, 1.0f, 1.0f, -1, -1, -1, -1, 1.0f, 1.0f));
-  EXPECT_TRUE(log.Contains(kDebugWarning, "images"));
+  for (int32_t i = 0; i < 10000; ++i) ASSERT_TRUE(manager_.QueueGlyph(&font, 1, 12, 0, 0, 0, 1.0f, 1.0f));
+  EXPECT_FALSE(manager_.QueueGlyph(&font, 1, 12, 0, 0, 0, 1.0f, 1.0f));
+  warnings = 0;
+  for (const std::string& m : log.Messages()) warnings += m.rfind("4:Interface: more than", 0) == 0;
+  EXPECT_EQ(warnings, 4);
   manager_.Flush(true);
 }
 
