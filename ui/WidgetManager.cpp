@@ -1,29 +1,301 @@
 #include "ui/WidgetManager.h"
 
+#include <cmath>
+
 #include "platform/CallLog.h"
+#include "render/Device/REDevice.h"
 #include "render/Module/RenderModule.h"
+#include "render/Resources/REResourceManager.h"
+#include "ui/InterfaceResource.h"
+#include "ui/ResourceManager.h"
 
 namespace {
 int32_t g_count = 0;
+constexpr int32_t kPressed = 1;
+constexpr int32_t kReleased = 2;
+}  // namespace
+
+TintManager::TintManager() {
+  plat::CallLogAdd("CreateWidgetManager");
+  manager_ = this;
+  SetName("Manager");
+  SetWidth(1280);
+  SetHeight(960);
+  SetVisible(true);
+  batcher_.Adopt(new TintResourceManager);
+  SetResourceManager(batcher_.As<TintResourceManager>());
 }
 
-TintManager::TintManager() { plat::CallLogAdd("CreateWidgetManager"); }
-TintManager::~TintManager() = default;
+TintManager::~TintManager() {
+  // The children go first, detached: none reaches back into a half-gone
+  // manager.
+  for (int32_t i = children_.GetCount() - 1; i >= 0; --i)
+    if (TintComponent* child = children_.At(i)) child->DetachAll();
+  children_.SetCount(0);
+  effects_.SetCount(0);
+  componentLinks_.Clear();
+  manager_ = nullptr;
+}
 
-void TintManager::Update(int64_t, int64_t elapsed) {
-  lastElapsed_ = elapsed;
+TintResourceManager* TintManager::GetBatcher() const { return batcher_.As<TintResourceManager>(); }
+
+void TintManager::RemoveComponentLink(TintComponent* component) {
+  componentLinks_.Remove(component);
+  if (hovered_ == component) hovered_ = nullptr;
+  if (focus_ == component) focus_ = nullptr;
+  for (int32_t i = 0; i < effects_.GetCount(); ++i)
+    if (TintEffect* effect = effects_.At(i); effect && effect->target == component) effect->target = nullptr;
+}
+
+void TintManager::LoadImages() {
+  resourcesResolved_ = 1;
+  TintComponent::LoadImages();
+}
+
+void TintManager::DetachAll() {
+  TintComponent::DetachAll();
+  for (int32_t i = children_.GetCount() - 1; i >= 0; --i)
+    if (TintComponent* child = children_.At(i); child && child->GetParent() == this) child->SetOwner(nullptr);
+  children_.SetCount(0);
+  manager_ = this;
+}
+
+void TintManager::ApplySettings(const TintManagerSettings& settings) {
+  settingsOwner_ = settings.owner;
+  pressHold_ = settings.pressHold;
+  highlightPeriod_ = settings.highlightPeriod;
+  repeatDelay_ = settings.repeatDelay;
+  repeatInterval_ = settings.repeatInterval;
+  for (int32_t i = 0; i < 4; ++i) sounds_[i] = settings.sounds[i];
+}
+
+void TintManager::SetScreenSize(int32_t width, int32_t height) {
+  const bool usable = width > 0 && height > 0;
+  const int32_t w = usable ? width : 0, h = usable ? height : 0;
+  if (w != screenWidth_ || h != screenHeight_) layoutValid_ = 0;
+  screenWidth_ = w;
+  screenHeight_ = h;
+  if (!usable) return;
+  SetWidth(static_cast<int32_t>(static_cast<int64_t>(w) * kCanvasHeight / h));
+  SetHeight(kCanvasHeight);
+}
+
+bool TintManager::ScreenToCanvas(int32_t x, int32_t y, int32_t* cx, int32_t* cy) const {
+  if (screenWidth_ <= 0 || screenHeight_ <= 0) return false;
+  *cx = static_cast<int32_t>(static_cast<int64_t>(width_) * x / screenWidth_);
+  *cy = static_cast<int32_t>(static_cast<int64_t>(height_) * y / screenHeight_);
+  return true;
+}
+
+void TintManager::AssignIds(TintComponent* component) {
+  const int32_t id = component->GetId();
+  if (id >= nextId_) nextId_ = id + 1;
+  else if (id <= 0) component->SetId(nextId_++);
+  for (int32_t i = 0; i < component->GetChildCount(); ++i) AssignIds(component->GetChild(i));
+}
+
+void TintManager::Bind(TEObjectList* roots, TEObject* source) {
+  source_ = source;
+  if (TintResourceManager* batcher = GetBatcher();
+      batcher && source && source->IsKindOf(TREResourceManager::kClassId)) {
+    owner_ = static_cast<TREResourceManager*>(source);
+    batcher->Initialize(owner_);
+  }
+  if (!roots) return;
+  for (int32_t i = 0; i < roots->GetCount(); ++i) {
+    TEObject* item = roots->GetItem(i);
+    if (item && item->IsKindOf(TintComponent::kClassId)) AssignIds(static_cast<TintComponent*>(item));
+  }
+  for (int32_t i = 0; i < roots->GetCount(); ++i) {
+    TEObject* item = roots->GetItem(i);
+    if (!item || !item->IsKindOf(TintComponent::kClassId)) continue;
+    auto* root = static_cast<TintComponent*>(item);
+    AddChild(root);
+    root->SetParent(source, this, this);
+    root->SetVisible(false);
+    root->Invalidate(false, true);
+    root->SetResourceManager(GetBatcher());
+  }
+}
+
+void TintManager::Update(int64_t now, int64_t elapsed) {
   ++updateCount_;
+  if (!attached_) return;
+  for (int64_t& timer : pressTimers_)
+    if (timer > 0) timer = timer > elapsed ? timer - elapsed : 0;
+  RunEffects(&effects_, elapsed);
+  UpdateLayout();
+  Invalidate(true, true);
+  currentTime_ = now;
+  lastElapsed_ = elapsed;
+  TintComponent::Update(&now, elapsed);
 }
 
-bool TintManager::KeyDown(int32_t, int32_t) { return false; }
-bool TintManager::KeyUp(int32_t, int32_t) { return false; }
-bool TintManager::MouseEvent(int32_t, int32_t, int32_t, int32_t) { return false; }
-void TintManager::StopAll() {}
-HRESULT TintManager::CreateDeviceObjects() { return 0; }
-void TintManager::ReleaseDeviceObjects() {}
-void TintManager::RenderMainLayer(TKZRenderer*) {}
-void TintManager::RenderTopLayer(TKZRenderer*) {}
+void TintManager::RemoveEffects(TintComponent* control, int32_t kind) {
+  for (int32_t i = effects_.GetCount() - 1; i >= 0; --i)
+    if (TintEffect* effect = effects_.At(i); effect && effect->target == control && effect->kind == kind)
+      effects_.RemoveAt(i);
+}
+
+// --- Input ------------------------------------------------------------------------
+
+bool TintManager::KeyDown(int32_t key, int32_t modifiers) {
+  if (!attached_) return false;
+  TintComponent* claim = nullptr;
+  OnKeyDown(&claim, &key, modifiers);
+  return claim != nullptr;
+}
+
+bool TintManager::KeyUp(int32_t key, int32_t modifiers) {
+  if (!attached_) return false;
+  TintComponent* claim = nullptr;
+  OnKeyUp(&claim, &key, modifiers);
+  return claim != nullptr;
+}
+
+TintComponent* TintManager::CharInput(uint16_t character) {
+  TintComponent* claim = nullptr;
+  if (attached_) OnChar(&claim, &character);
+  return claim;
+}
+
+TintComponent* TintManager::PointerMove(int32_t x, int32_t y) {
+  int32_t cx = 0, cy = 0;
+  if (!attached_ || !ScreenToCanvas(x, y, &cx, &cy)) return nullptr;
+  TintComponent* claim = nullptr;
+  OnPointerMove(&claim, 0, cx, cy);
+  hovered_ = claim;
+  lastPointerX_ = cx;
+  lastPointerY_ = cy;
+  return claim;
+}
+
+TintComponent* TintManager::PointerDown(int32_t button, int32_t x, int32_t y) {
+  int32_t cx = 0, cy = 0;
+  if (!attached_ || !ScreenToCanvas(x, y, &cx, &cy)) return nullptr;
+  TintComponent* claim = nullptr;
+  OnPointerDown(&claim, button, 0, cx, cy);
+  return claim;
+}
+
+TintComponent* TintManager::PointerUp(int32_t button, int32_t x, int32_t y) {
+  int32_t cx = 0, cy = 0;
+  if (!attached_ || !ScreenToCanvas(x, y, &cx, &cy)) return nullptr;
+  TintComponent* claim = nullptr;
+  OnPointerUp(&claim, button, 0, cx, cy);
+  return claim;
+}
+
+bool TintManager::MouseEvent(int32_t code, int32_t kind, int32_t x, int32_t y) {
+  int32_t cx = 0, cy = 0;
+  if (!attached_ || !ScreenToCanvas(x, y, &cx, &cy)) return false;
+  TintComponent* claim = nullptr;
+  if (code == 271 || code == 272) {
+    if (code == 271) OnMouseItemA(&claim, 0, cx, cy);
+    else OnMouseItemB(&claim, 0, cx, cy);
+    return claim != nullptr;
+  }
+  static constexpr int32_t kButtons[3] = {1, 2, 4};
+  if (code < 273 || code > 275) return false;
+  const int32_t button = kButtons[code - 273];
+  if (kind == kPressed) claim = PointerDown(button, x, y);
+  else if (kind == kReleased) claim = PointerUp(button, x, y);
+  return claim != nullptr;
+}
+
+TintComponent* TintManager::PadInput(int32_t code, int32_t state) {
+  if (!attached_) return nullptr;
+  TintComponent* claim = nullptr;
+  TintPadEvent event;
+  event.code = code;
+  event.pressed = state == kPressed ? 1 : 0;
+  if (code >= kPadLeft && code < kPadFirstButton) {
+    static constexpr int32_t kDx[4] = {-1, 1, 0, 0}, kDy[4] = {0, 0, -1, 1};
+    event.direction = 1;
+    if (state == kPressed) {
+      event.dx = kDx[code - kPadLeft];
+      event.dy = kDy[code - kPadLeft];
+      pressTimers_[0] = pressHold_;
+      OnPadDirection(&claim, event.dx, event.dy, &event);
+    } else if (state == kReleased) {
+      OnPadDirection(&claim, 0, 0, &event);
+    }
+    return claim;
+  }
+  const bool button = (code >= 256 && code <= 263) || code == 268 || code == 269;
+  if (!button) return nullptr;
+  if (state == kReleased) {
+    OnPadButtonUp(&claim, code, &event);
+  } else {
+    if (code <= 259) pressTimers_[1 + code - 256] = pressHold_;
+    OnPadButtonDown(&claim, code, &event);
+  }
+  return claim;
+}
+
+TintComponent* TintManager::StickDirection(int32_t slot, float x, float y) {
+  if (slot < 0 || slot > 3 || !attached_) return nullptr;
+  int32_t dx = 0, dy = 0;
+  if (std::fabs(y) < std::fabs(x)) dx = x > 0.5f ? 1 : (x < -0.5f ? -1 : 0);
+  else dy = y > 0.5f ? 1 : (y < -0.5f ? -1 : 0);
+  if (dx == stickX_[slot] && dy == stickY_[slot]) return nullptr;
+  stickX_[slot] = dx;
+  stickY_[slot] = dy;
+  TintComponent* claim = nullptr;
+  OnPadDirection(&claim, dx, dy, nullptr);
+  return claim;
+}
+
+void TintManager::StopAll() { effects_.SetCount(0); }
+
+// --- Drawing ------------------------------------------------------------------------
+
+void TintManager::SetRenderContext(TREDevice* device, TREResourceManager* owner) {
+  device_ = device;
+  owner_ = owner;
+  if (device)
+    SetScreenSize(device->viewport.right - device->viewport.left, device->viewport.bottom - device->viewport.top);
+}
+
+HRESULT TintManager::CreateDeviceObjects() {
+  TintResourceManager* batcher = GetBatcher();
+  if (!device_ || !batcher) return 0;
+  batcher->SetDevice(device_);
+  const HRESULT result = batcher->CreateDeviceObjects();
+  if (owner_) batcher->Initialize(owner_);
+  return result;
+}
+
+void TintManager::ReleaseDeviceObjects() {
+  TintComponent::ReleaseDeviceObjects();
+  if (TintResourceManager* batcher = GetBatcher()) batcher->ReleaseDeviceObjects();
+}
+
+void TintManager::Draw(uint8_t pass, bool clearUsageMarks) {
+  TintResourceManager* batcher = GetBatcher();
+  if (!batcher || !batcher->GetDevice()) return;
+  TintRenderContext context;
+  context.device = batcher->GetDevice();
+  context.pass = pass;
+  RenderTree(context);
+  batcher->Flush(clearUsageMarks);
+}
+
+void TintManager::RenderMainLayer(TKZRenderer*) {
+  if (!drawingEnabled_) return;
+  if (TintResourceManager* batcher = GetBatcher(); batcher && batcher->GetDevice()) batcher->Flush(false);
+  Draw(0, false);
+}
+
+void TintManager::RenderTopLayer(TKZRenderer*) {
+  if (!drawingEnabled_) return;
+  Draw(1, true);
+  Invalidate(true, true);
+}
+
 void TintManager::SetPlayerDevice(int32_t, TEObject*) {}
+
+// --- Class registration ---------------------------------------------------------------
 
 HRESULT RegisterWidgetClasses() {
   if (g_count != 0) {
@@ -32,6 +304,25 @@ HRESULT RegisterWidgetClasses() {
   }
   HRESULT result = InitRenderEngineModule();
   if (result < 0) return result;
+  // In the toolkit's order; the control kinds are registered by their own
+  // builds.
+  RegisterObjectClass<TintILLink>();
+  RegisterObjectClass<TintILFontLink>();
+  RegisterObjectClass<TintComponent>();
+  RegisterObjectClass<TintManager>();
+  RegisterObjectClass<TintComponentList>();
+  RegisterObjectClass<TintComponentLinkList>();
+  RegisterObjectClass<TintILData>();
+  RegisterObjectClass<TintILTextureData>();
+  RegisterObjectClass<TintILFontData>();
+  RegisterObjectClass<TInterfaceResource>();
+  // Also the engine's, which keeps the list in its resource manager.
+  RegisterObjectClass<TInterfaceResourceList>();
+  RegisterObjectClass<TInterfaceResourceLink>();
+  RegisterObjectClass<TintResourceManager>();
+  RegisterObjectClass<TintEffect>();
+  RegisterObjectClass<TintEffectList>();
+  RegisterLightingSetClass();
   plat::CallLogAdd("RegisterWidgetClasses");
   g_count = 1;
   return 0;

@@ -1,33 +1,125 @@
-// TintManager: the widget manager that owns the interface's widget tree,
-// routes input to it and draws it. The parts the application shell drives;
-// the widget tree itself is not part of this build yet.
+// TintManager: the root of the interface widget tree and the display's one
+// entry point into the toolkit. It maps screen pixels to its virtual canvas
+// (its own Width and Height: 1080 high, as wide as the screen's aspect
+// gives), routes the player's pointer, keys and pad through the tree, runs
+// the per-frame passes and the fades and slides of controls, and draws the
+// tree in two passes around the screen fade through its batched renderer.
+// Main thread only.
 #pragma once
 #include <cstdint>
 
 #include "base/System/ETypes.h"
+#include "ui/Effect.h"
+#include "ui/Widgets/Component.h"
+#include "ui/Widgets/LightingSet.h"
 
 class TEObject;
 class TKZRenderer;
+class TREDevice;
+class TREResourceManager;
 
-class TintManager {
+// What the display gives the manager: an object of its own (kept, not read),
+// the press hold time, highlight period, repeat delay and repeat interval
+// (microseconds) and the click, navigation, scroll back and scroll forward
+// sounds.
+struct TintManagerSettings {
+  TEObject* owner = nullptr;
+  int64_t pressHold = 200000;
+  int64_t highlightPeriod = 1000000;
+  int64_t repeatDelay = 1000000;
+  int64_t repeatInterval = 250000;
+  TEObject* sounds[4] = {};
+};
+
+class TintManager : public TintComponent {
+  TE_CLASS_INFO(TintManager, TintComponent, 0x710001)
+
  public:
+  static constexpr int32_t kCanvasHeight = 1080;
+  static constexpr int32_t kLightingSetCount = 12;
+  // Pad codes: directions 252-255 (left, right, up, down), buttons 256-263,
+  // 268 and 269; the rest is ignored.
+  static constexpr int32_t kPadLeft = 252;
+  static constexpr int32_t kPadFirstButton = 256;
+
   TintManager();
-  virtual ~TintManager();
+  ~TintManager() override;
   TintManager(const TintManager&) = delete;
   TintManager& operator=(const TintManager&) = delete;
 
+  const char* GetTypeWord() const override { return "Manager"; }
+  void FocusChild(TintComponent* child) override { focus_ = child; }
+  void LoadImages() override;
+  void DetachAll() override;
+
+  // --- Set-up -----------------------------------------------------------------
+  void ApplySettings(const TintManagerSettings& settings);
+  // Makes the manager live: its update and input routes work from now on.
+  void Activate() { attached_ = 1; }
+  // The device and the render resource manager the interface draws with.
+  void SetRenderContext(TREDevice* device, TREResourceManager* owner);
+  // Adds every component of the list under the manager (fresh ids, hidden,
+  // drawing into the manager's batcher) and resolves links through `source`.
+  void Bind(TEObjectList* roots, TEObject* source);
+  // Stores the back buffer size; the canvas becomes width x 1080 / height
+  // by 1080. A size of 0 (a minimised window) keeps no pointer mapping.
+  void SetScreenSize(int32_t width, int32_t height);
+
+  // --- The frame ----------------------------------------------------------------
+  // Press timers, effects, the layout pass, then the update pass.
   virtual void Update(int64_t now, int64_t elapsed);
-  // Key events with the modifier bits (1 Shift, 2 Alt, 4 Control); true when
-  // a widget consumed the event.
-  virtual bool KeyDown(int32_t key, int32_t modifiers);
-  virtual bool KeyUp(int32_t key, int32_t modifiers);
-  virtual bool MouseEvent(int32_t code, int32_t kind, int32_t x, int32_t y);
-  virtual bool WantsCursor() const { return wantsCursor_; }
-  virtual void StopAll();
   virtual HRESULT CreateDeviceObjects();
-  virtual void ReleaseDeviceObjects();
+  void ReleaseDeviceObjects() override;
+  // Pass 0 (before the screen fade) and pass 1 (after it): three flushes.
   virtual void RenderMainLayer(TKZRenderer* renderer);
   virtual void RenderTopLayer(TKZRenderer* renderer);
+  void SetDrawingEnabled(bool enabled) { drawingEnabled_ = enabled ? 1 : 0; }
+
+  // --- Input ----------------------------------------------------------------------
+  // Key events with the modifier bits (1 Shift, 2 Alt, 4 Control); true when
+  // a widget claimed the event.
+  virtual bool KeyDown(int32_t key, int32_t modifiers);
+  virtual bool KeyUp(int32_t key, int32_t modifiers);
+  // The display's pointer items: 271 and 272 the mouse items A and B, 273,
+  // 274 and 275 the buttons 1, 2 and 4; kind 1 a press, 2 a release. True
+  // when a widget claimed it; dropped while the screen has no size.
+  virtual bool MouseEvent(int32_t code, int32_t kind, int32_t x, int32_t y);
+  // Screen pixels in; the claimant (or null) out.
+  TintComponent* PointerMove(int32_t x, int32_t y);
+  TintComponent* PointerDown(int32_t button, int32_t x, int32_t y);
+  TintComponent* PointerUp(int32_t button, int32_t x, int32_t y);
+  // A pad event: state 1 pressed, 2 released.
+  TintComponent* PadInput(int32_t code, int32_t state);
+  // A stick of pad slot 0-3: a direction change raises a pad direction.
+  TintComponent* StickDirection(int32_t slot, float x, float y);
+  TintComponent* CharInput(uint16_t character);
+  virtual bool WantsCursor() const { return wantsCursor_; }
+  void SetWantsCursor(bool wants) { wantsCursor_ = wants; }
+  virtual void StopAll();
+
+  // --- Canvas -------------------------------------------------------------------
+  int32_t GetScreenWidth() const { return screenWidth_; }
+  int32_t GetScreenHeight() const { return screenHeight_; }
+  int32_t GetCanvasWidth() const { return width_; }
+  int32_t GetCanvasHeight() const { return height_; }
+  // Screen pixel to canvas pixel; false without a mapping.
+  bool ScreenToCanvas(int32_t x, int32_t y, int32_t* cx, int32_t* cy) const;
+
+  // --- Values the widgets read --------------------------------------------------
+  int64_t GetPressHold() const { return pressHold_; }
+  int64_t GetHighlightPeriod() const { return highlightPeriod_; }
+  int64_t GetRepeatDelay() const { return repeatDelay_; }
+  int64_t GetRepeatInterval() const { return repeatInterval_; }
+  // 0 the pad directions, 1-4 the pad buttons 256-259.
+  int64_t GetPressTimer(int32_t index) const { return index >= 0 && index < 5 ? pressTimers_[index] : 0; }
+  TEObject* GetSound(int32_t index) const { return index >= 0 && index < 4 ? sounds_[index] : nullptr; }
+  TintLightingSet& GetLightingSet(int32_t index) { return lightingSets_[index >= 0 && index < 12 ? index : 0]; }
+  TintComponent* GetFocus() const { return focus_; }
+  TintComponent* GetHovered() const { return hovered_; }
+  TintEffectList& GetEffects() { return effects_; }
+  // Removes, last to first, the effects of that kind animating the control.
+  void RemoveEffects(TintComponent* control, int32_t kind);
+  int32_t GetNextId() const { return nextId_; }
 
   void SetFade(uint32_t colour, float level) {
     fadeColour_ = colour;
@@ -40,18 +132,51 @@ class TintManager {
     mouseX_ = x;
     mouseY_ = y;
   }
-  void SetWantsCursor(bool wants) { wantsCursor_ = wants; }
   // Real elapsed time of the last Update (microseconds).
   int64_t GetLastElapsed() const { return lastElapsed_; }
+  int64_t GetCurrentTime() const { return currentTime_; }
   int32_t GetUpdateCount() const { return updateCount_; }
 
+  TintComponentLinkList& GetComponentLinks() { return componentLinks_; }
+  // Removes the last occurrence of the component from the links.
+  void RemoveComponentLink(TintComponent* component);
+  TintResourceManager* GetBatcher() const;
+
  private:
+  void Draw(uint8_t pass, bool clearUsageMarks);
+  void AssignIds(TintComponent* component);
+
+  uint8_t drawingEnabled_ = 1;
+  int32_t nextId_ = 1;
+  TintComponentLinkList componentLinks_;
+  int32_t screenWidth_ = 1280;
+  int32_t screenHeight_ = 960;
+  TEObject* settingsOwner_ = nullptr;  // not counted, not read
+  int32_t lastPointerX_ = -1;
+  int32_t lastPointerY_ = -1;
+  int32_t stickX_[4] = {};
+  int32_t stickY_[4] = {};
+  int64_t pressHold_ = 200000;
+  int64_t pressTimers_[5] = {};
+  int64_t highlightPeriod_ = 1000000;
+  int64_t repeatDelay_ = 1000000;
+  int64_t repeatInterval_ = 250000;
+  TintEffectList effects_;
+  TEObject* sounds_[4] = {};  // not counted
+  TintLightingSet lightingSets_[kLightingSetCount];
+  int64_t currentTime_ = 0;
+  int64_t lastElapsed_ = 0;
   uint32_t fadeColour_ = 0xFFFFFF;
   float fadeLevel_ = 0.0f;
+  TERef batcher_;
+  TREDevice* device_ = nullptr;          // not counted
+  TREResourceManager* owner_ = nullptr;  // not counted
+  TEObject* source_ = nullptr;           // not counted
+  TintComponent* hovered_ = nullptr;     // not counted
+  TintComponent* focus_ = nullptr;       // not counted
   float mouseX_ = 0.0f;
   float mouseY_ = 0.0f;
   bool wantsCursor_ = false;
-  int64_t lastElapsed_ = 0;
   int32_t updateCount_ = 0;
 };
 

@@ -189,6 +189,7 @@ class TRETextureAtlas : public TRETextureResource {
   uint8_t dynamicTexture = 0;
   uint8_t colour = 1;
   TEObject* owner = nullptr;
+  float blur = 0.0f;  // a font's glyph blur: drawn with the blurred text program when above 0
 
  private:
   struct LookupRecord {

@@ -54,6 +54,7 @@
 #include "render/Module/RenderModule.h"
 #include "effects/FXResource.h"
 #include "sound/SoundModule.h"
+#include "game/App/Program/InterfaceSetup.h"
 #include "ui/WidgetManager.h"
 
 namespace {
@@ -402,6 +403,7 @@ HRESULT TRenderDisplay::Initialize(uint32_t deviceClassId, uint32_t inputClassId
 
   // 15-17. Interface managers, debug channels, expansion packs.
   if (!widgetManager_) widgetManager_ = new TintManager;
+  widgetManager_->Activate();
   if (!windowManager_) windowManager_ = new TWindowManager;
   RegisterDebugChannels();
   ScanExpansionPacks();
@@ -740,6 +742,8 @@ HRESULT TRenderDisplay::StartGame() {
 
   if (device_ && core_ && !device_->TestDeviceLost()) {
     renderer_->Initialize(reinterpret_cast<TEObject*>(core_->GetResourceManager()), device_);
+    if (widgetManager_) widgetManager_->SetRenderContext(device_, core_->GetResourceManager());
+    ApplyInterfaceSettings(widgetManager_, core_->GetResourceManager());
     if (widgetManager_) widgetManager_->CreateDeviceObjects();
   }
   CreateMultiplayerMapList();
@@ -810,6 +814,7 @@ HRESULT TRenderDisplay::RestoreDeviceObjects() {
   for (TSplashItem* item : splashItems_) item->RestoreDeviceObjects();
   if (CreateSplashShaders() < 0) return -1;
   if (videoPlayer_) videoPlayer_->RestoreDevice();
+  if (widgetManager_) widgetManager_->SetRenderContext(device_, core_->GetResourceManager());
   if (widgetManager_) widgetManager_->CreateDeviceObjects();
   return 0;
 }
@@ -1419,6 +1424,7 @@ HRESULT TRenderDisplay::Update(int64_t now, int64_t elapsed) {
       if (!IsMouseControl()) {
         for (size_t i = 0; i < clients_.size(); ++i) widgetManager_->SetPlayerDevice(static_cast<int32_t>(i), nullptr);
       }
+      BindInterfaceResources(widgetManager_, core_);
       widgetManager_->Update(now, elapsed);
     }
     if (windowManager_) windowManager_->Update(now, elapsed);

@@ -48,6 +48,9 @@
 #include "sound/SoundModule.h"
 #include "testsupport/DebugCapture.h"
 #include "testsupport/TempGameFolder.h"
+#include "game/App/Program/InterfaceSetup.h"
+#include "ui/InterfaceResource.h"
+#include "ui/ResourceManager.h"
 #include "ui/WidgetManager.h"
 
 namespace {
@@ -232,6 +235,12 @@ TEST_F(ThreadedDisplay, ChainRunsItsStepsInOrder) {
     if (found > at) at = found;
   }
   EXPECT_TRUE(soundtest::Settle().initialised) << "the sound manager was initialised";
+  // The widget classes are in the class registry from start-up.
+  for (uint32_t id : {0x710000u, 0x710001u, 0x710003u, 0x710005u, 0x71002du}) {
+    TERef made;
+    EXPECT_GE(CreateObjectByClassId(id, made), 0) << std::hex << id;
+    EXPECT_NE(made.Get(), nullptr) << std::hex << id;
+  }
 
   // The device steps reached the graphics device: the windowed reset of
   // the display mode, then the swap chain of the display surface.
@@ -393,6 +402,38 @@ TEST_F(ThreadedDisplay, StartGameAddsTheFirstClient) {
   EXPECT_EQ(scene->mapDepth, 512);
   EXPECT_EQ(scene->primaryDistance, 100.0f);
   EXPECT_EQ(scene->secondaryDistance, 80.0f);
+  // The widget manager draws with the display's device: its batched
+  // renderer holds its ring of vertex buffers and the canvas follows the
+  // device's viewport.
+  TintManager* widgets = display.GetWidgetManager();
+  ASSERT_NE(widgets, nullptr);
+  ASSERT_NE(widgets->GetBatcher(), nullptr);
+  EXPECT_EQ(widgets->GetBatcher()->GetDevice(), display.GetDevice());
+  EXPECT_EQ(widgets->GetBatcher()->GetRing().GetCount(), 37);
+  EXPECT_GT(widgets->GetBatcher()->GetFreeImageCalls(), 0);
+  EXPECT_EQ(widgets->GetCanvasHeight(), 1080);
+  EXPECT_GT(widgets->GetCanvasWidth(), 0);
+  // Without a system pack the manager keeps its initial repeat timing.
+  EXPECT_EQ(widgets->GetRepeatDelay(), 1000000);
+  EXPECT_EQ(widgets->GetRepeatInterval(), 250000);
+  // An interface resource the packs bring is bound under the manager once,
+  // its trees hidden until the window code shows them.
+  {
+    TERef interface;
+    interface.Adopt(new TInterfaceResource);
+    auto* resource = interface.As<TInterfaceResource>();
+    TERef panel;
+    panel.Adopt(new TintComponent);
+    resource->components.Add(panel.Get());
+    TKZResourceManager* resources = display.GetCore()->GetResourceManager();
+    ASSERT_EQ(resources->RegisterResource(resource, "[INTERFACE]INT\\1", -1), 0);
+    EXPECT_EQ(BindInterfaceResources(widgets, display.GetCore()), 1);
+    EXPECT_EQ(panel.As<TintComponent>()->GetParent(), widgets);
+    EXPECT_FALSE(panel.As<TintComponent>()->IsVisible());
+    EXPECT_EQ(BindInterfaceResources(widgets, display.GetCore()), 0);
+    panel.As<TintComponent>()->SetParent(nullptr, nullptr, nullptr);
+    resources->UnregisterResource(resource);
+  }
   display.Shutdown();
 }
 

@@ -1,0 +1,143 @@
+#include "ui/InterfaceResource.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/Object/EProperty.h"
+#include "base/Resource/EResourceManager.h"
+#include "base/Storage/EStorageStream.h"
+
+namespace {
+constexpr uint32_t kPropertyTypeTextureType = 0x710009;
+
+void InvalidateOwner(TintComponent* owner) {
+  if (owner) owner->Invalidate(false, !owner->SeeThroughOrTransparent());
+}
+}  // namespace
+
+TInterfaceResource::~TInterfaceResource() { components.SetCount(0); }
+
+void TInterfaceResource::SerializeData(TEStorageStream* stream) {
+  TREResource::SerializeData(stream);
+  SerializeComponentTree(stream, &components, this, 30);
+}
+
+void TintILTextureData::SerializeFields(TEStorageStream* stream) {
+  TintILData::SerializeFields(stream);
+  stream->SerializeByte(textureType, 20);
+}
+
+void TintILTextureData::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TintILData::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  if (!answer.Declare("TextureType", "", kPropertyTypeTextureType)) return;
+  if (answer.IsGet()) {
+    answer.SetWord(textureType);
+  } else {
+    textureType = static_cast<uint8_t>(answer.Word());
+    InvalidateOwner(owner);
+  }
+  answer.Answered();
+}
+
+void TintILFontData::SerializeFields(TEStorageStream* stream) {
+  TEObject::SerializeFields(stream);
+  // An absent colour keeps its initial white, so a black one is written.
+  stream->SerializeIntDefault(color, 0xFFFFFF, 20);
+  stream->SerializeIntDefault(colorSelected, 0xFFFFFF, 21);
+  stream->SerializeIntDefault(colorHighlighted, 0xFFFFFF, 22);
+  stream->SerializeIntDefault(colorDisabled, 0xFFFFFF, 23);
+  stream->SerializeInt(colorShadow, 24);
+  stream->SerializeInt(colorSelectedShadow, 25);
+  stream->SerializeInt(colorHighlightedShadow, 26);
+  stream->SerializeInt(colorDisabledShadow, 27);
+  stream->SerializeInt(shadowOffsetX, 28);
+  stream->SerializeInt(shadowOffsetY, 29);
+  stream->SerializeIntDefault(height, 30, 31);
+}
+
+void TintILFontData::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TEObject::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  if (answer.Declare("Height", "", kPropertyTypeInt)) {
+    if (answer.IsGet()) {
+      answer.SetWord(PropertyWordFromInt(height));
+    } else if (const int32_t v = IntFromPropertyWord(answer.Word()); v != height) {
+      height = v;
+      // The owner measures and lays itself out again.
+      if (owner) owner->InvalidateLayout();
+    }
+    answer.Answered();
+  }
+  const struct {
+    const char* name;
+    int32_t* field;
+    uint32_t type;
+  } rows[] = {{"Color", &color, kPropertyTypeColor},
+              {"ColorShadow", &colorShadow, kPropertyTypeColor},
+              {"ColorSelected", &colorSelected, kPropertyTypeColor},
+              {"ColorSelectedShadow", &colorSelectedShadow, kPropertyTypeColor},
+              {"ColorHighlighted", &colorHighlighted, kPropertyTypeColor},
+              {"ColorHighlightedShadow", &colorHighlightedShadow, kPropertyTypeColor},
+              {"ColorDisabled", &colorDisabled, kPropertyTypeColor},
+              {"ColorDisabledShadow", &colorDisabledShadow, kPropertyTypeColor},
+              {"ShadowOffsetX", &shadowOffsetX, kPropertyTypeInt},
+              {"ShadowOffsetY", &shadowOffsetY, kPropertyTypeInt}};
+  for (const auto& row : rows) {
+    if (!answer.Declare(row.name, "", row.type)) continue;
+    if (answer.IsGet()) {
+      answer.SetWord(PropertyWordFromInt(*row.field));
+    } else {
+      *row.field = IntFromPropertyWord(answer.Word());
+      InvalidateOwner(owner);
+    }
+    answer.Answered();
+  }
+}
+
+void TintILLink::NotifyChanged() {
+  TREImageLink::NotifyChanged();
+  if (control) control->SetResourcesResolved(false);
+}
+
+void TintILFontLink::NotifyChanged() {
+  TREFontLink::NotifyChanged();
+  if (control) control->SetResourcesResolved(false);
+}
+
+bool ResolveImageRun(TintILLink* link, int32_t n, TEResourceManager* names, TEObjectList* images) {
+  if (!link || !images || link->GetReference().IsEmpty()) return false;
+  TEResource* first = link->GetResource();
+  if (!first) return false;
+  if (n < 2) {
+    images->Add(first);
+    return true;
+  }
+  const char* name = first->GetName().CStr();
+  const char* slash = std::strrchr(name, '\\');
+  bool numbered = slash && slash[1] != '\0' && names;
+  for (const char* c = slash ? slash + 1 : name; numbered && *c; ++c) numbered = *c >= '0' && *c <= '9';
+  // Numbers that overflow are no number.
+  const long long k = numbered && std::strlen(slash + 1) <= 9 ? std::atoll(slash + 1) : -1;
+  TEObjectList found;
+  found.Add(first);
+  if (k >= 0) {
+    const size_t prefix = static_cast<size_t>(slash - name) + 1;
+    for (int32_t i = 1; i < n; ++i) {
+      char text[512];
+      if (prefix + 12 >= sizeof text) break;
+      std::memcpy(text, name, prefix);
+      std::snprintf(text + prefix, sizeof text - prefix, "%lld", k + i);
+      TEResource* image = names->FindResource(text);
+      if (!image || !image->IsKindOf(TREImage::kClassId)) break;
+      found.Add(image);
+    }
+  }
+  if (found.GetCount() != n) {
+    link->SetTarget(nullptr);
+    return false;
+  }
+  images->AddList(found);
+  return true;
+}
