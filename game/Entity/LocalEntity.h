@@ -26,6 +26,7 @@ class TEIntList;
 class TREDebugRenderer;
 class TEResource;
 class THostilityTrackerE;
+struct CustomTargetPriorities;
 class TKZMotionInfo;
 class TLifeTrackerE;
 class TLifeTrackerR;
@@ -562,6 +563,9 @@ class TLocalEntity : public TKZLocalEntity {
   virtual int32_t HitTestBoundingSphere(const TKZPickProbe& probe, float out[2]);
   virtual TEObject* GetMultimedia() { return nullptr; }
   virtual const char* GetScreenName();
+  // The level script's custom target priorities (characters, damage objects
+  // and damage blocks carry them); null here.
+  virtual CustomTargetPriorities* GetCustomTargetPriorities() { return nullptr; }
   virtual bool CanBeTargetedBy(const DamageQuery*) { return false; }
   virtual bool IsEntityActive() { return IsActive(); }
   virtual TEObject* GetAttachTrackerParent() { return nullptr; }
