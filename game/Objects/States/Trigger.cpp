@@ -131,7 +131,7 @@ int32_t TTriggerOE::QueryTaskValue(TKZEntity* /*actor*/, int32_t* out) {
 int32_t TTriggerOE::ListInteractionTypes(TLocalEntity* actor, TEIntList* kinds) {
   if (actor && !IsLockoutAllowedForWorld(actor, this)) return -1;
   if (!enabled) return -1;
-  if (kinds) kinds->Add(static_cast<uintptr_t>(kTaskKind));
+  if (kinds) kinds->Add(kTaskKind);
   return 0;
 }
 
