@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/Entity/CustomTargetPriorities.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Objects/MouseTrap.h"
 #include "game/Objects/ObjectBase.h"
@@ -54,6 +55,12 @@ class TDamageOE : public TStateOE {
   TE_CLASS_INFO(TDamageOE, TStateOE, 0x463015)
 
  public:
+  TDamageOE() { customTargetPriorities.Init(); }
+  // The level script's custom target priorities, which attackers' sets read.
+  CustomTargetPriorities* GetCustomTargetPriorities() override { return &customTargetPriorities; }
+  const TKZPriorityOverride* GetPriorityOverrides() override { return customTargetPriorities.slots; }
+
+  CustomTargetPriorities customTargetPriorities;
   // Its resource's "Boltable" and "Boltable By Minions": ranged skills may
   // aim at it, and minions' too.
   uint8_t boltable = 0;
