@@ -242,6 +242,10 @@ void TStateOE::Deactivate() {
 void TStateOE::MarkInitialised() {
   TCustomOE::MarkInitialised();
   TStateOR* state = GetStateResource();
+  // The simulation starts before the object enters the world, when the
+  // animation state keeps only the index: the activation flag is set here,
+  // so that activating enters the default state with its activation.
+  animationState.activationArgument = 1;
   animationState.SetAniState(state ? state->stateAnimations.defaultStateIndex : -1, 1);
   RefreshIfModelChanged();
 }

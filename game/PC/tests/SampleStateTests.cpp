@@ -72,9 +72,11 @@ TEST_F(ThreadedSampleStateTest, TheGateOpensIntoItsDefaultStateAndTheTimerPullsT
   EXPECT_EQ(last.gatePhase, TAnimationStateE::kPhaseIdle) << "the activation's second is over";
   EXPECT_EQ(last.pulls, 1) << "pulled once, by the timer's second tick";
   // The phase changes at the first tick at or after the activation's end.
-  for (const StateTick& tick : seen.ticks)
-    if (tick.time - first.time < sample::kStateGateActivation - 40000)
+  for (const StateTick& tick : seen.ticks) {
+    if (tick.time - first.time < sample::kStateGateActivation - 40000) {
       EXPECT_EQ(tick.gatePhase, TAnimationStateE::kPhaseActivation) << tick.time;
+    }
+  }
 }
 
 }  // namespace

@@ -204,6 +204,25 @@ TEST_F(StateWorld, TheFirstStartEntersTheDefaultStateWithoutScripts) {
   EXPECT_EQ(object->appliedModel, boxModel.Get());
 }
 
+TEST_F(StateWorld, AFirstStartBeforeEnteringTheWorldPlaysTheDefaultStatesActivationOnEntry) {
+  state->stateAnimations.defaultStateIndex = 3;
+  TERef fresh;
+  fresh.Adopt(new TStateOE);
+  auto* object = fresh.As<TStateOE>();
+  ASSERT_EQ(object->BindResource(state), 0);
+  object->MarkInitialised();
+  EXPECT_EQ(object->GetStateIndex(), 3);
+  ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(object), 0);
+  EXPECT_EQ(object->animationState.phase, TAnimationStateE::kPhaseActivation);
+  EXPECT_EQ(object->animationState.activationLength, 2000000);
+  EXPECT_TRUE(object->IsScheduled());
+  world.SimulateTick(2000000);
+  EXPECT_EQ(object->animationState.phase, TAnimationStateE::kPhaseIdle);
+  EXPECT_TRUE(runs.empty()) << "no state scripts for the first state";
+  world.GetEntityManager().GetRoot().RemoveEntity(object);
+  object->UnbindResource();
+}
+
 TEST_F(StateWorld, TheViewAndImageDrawTheStatesModel) {
   TStateOE* object = AddObject();
   object->SetState(1, false);
