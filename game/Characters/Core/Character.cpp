@@ -748,6 +748,18 @@ TGroupE* TCharacterE::GetGroup() {
   return found && found->IsKindOf(TGroupE::kClassId) ? static_cast<TGroupE*>(found) : nullptr;
 }
 
+// The group the tracker's owner is listed in hears its new and dropped
+// hostiles (a character joining a group brings those it has).
+void TCHostilityTrackerE::OnHostileAdded(TKZEntity* entity) {
+  auto* character = owner.As<TCharacterE>();
+  if (auto* own = character ? character->group.As<TGroupE>() : nullptr) own->AddThreat(entity);
+}
+
+void TCHostilityTrackerE::OnHostileRemoved(TKZEntity* entity) {
+  auto* character = owner.As<TCharacterE>();
+  if (auto* own = character ? character->group.As<TGroupE>() : nullptr) own->RemoveThreat(entity);
+}
+
 void TCharacterE::JoinGroupById() {
   if (groupId == -1) return;
   TKZEntity* found = manager ? manager->FindEntityById(groupId) : nullptr;
