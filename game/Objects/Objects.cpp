@@ -52,8 +52,11 @@ void RegisterObjectClasses() {
   RegisterObjectClass<TWebCocoonOR>();
   RegisterObjectClass<TWebCocoonOE>();
   RegisterObjectClass<TStateOE>();
+  RegisterObjectClass<TStateORPD>();
   RegisterObjectClass<TTriggerOR>();
   RegisterObjectClass<TTriggerOE>();
+  RegisterObjectClass<TTriggerORPD>();
+  RegisterObjectClass<TTriggerSC>();
   RegisterObjectClass<TDamageOE>();
   RegisterObjectClass<TPropOE>();
   RegisterObjectClass<TSuckablePropOE>();

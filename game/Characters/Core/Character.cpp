@@ -727,6 +727,9 @@ void TCharacterE::ClearSuspended() {
 void TCharacterE::StartSimulation(TKZWorld* world) {
   TLocalEntity::StartSimulation(world);
   TECreateObject<TCHostilityTrackerE>(hostilityTracker);
+  // Activation binds the tracker; one made after it is bound here.
+  if (IsActive())
+    if (THostilityTrackerE* tracker = GetHostilityTracker()) tracker->owner = this;
   JoinGroupById();
 }
 

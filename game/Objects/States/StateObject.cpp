@@ -399,7 +399,6 @@ TREModelResource* TStateOI::GetDrawnModel(TCustomOR* custom) {
 
 void RegisterStateObjectClasses() {
   RegisterAnimationStateClasses();
-  RegisterObjectClass<TStateORPD>();
   RegisterObjectClass<TStateOV>();
   RegisterObjectClass<TStateOI>();
   RegisterObjectClass<TStateOEMultimedia>();

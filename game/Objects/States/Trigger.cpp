@@ -161,8 +161,6 @@ int32_t TTriggerOE::GetCenterLocation(LocationRecord* out) {
 void TTriggerOV::CreateImage(TERef& out) { TECreateObject<TTriggerOI>(out); }
 
 void RegisterTriggerClasses() {
-  RegisterObjectClass<TTriggerORPD>();
   RegisterObjectClass<TTriggerOV>();
   RegisterObjectClass<TTriggerOI>();
-  RegisterObjectClass<TTriggerSC>();
 }
