@@ -84,7 +84,11 @@ TEST(HostilityTracker, TheLinksCountAndTheLastDropLingersOneSecond) {
       EXPECT_EQ(target->tracker.records[0].count, c.count) << c.what;
     }
     EXPECT_EQ(target->tracker.heard, c.heard) << c.what;
-    for (THostilityLink& link : links) DestroyHostilityLink(&link);
+    for (THostilityLink& link : links) {
+      DestroyHostilityLink(&link);
+      EXPECT_EQ(link.registered, 0) << c.what;
+      EXPECT_FALSE(link.owner) << c.what;
+    }
     target->tracker.Reset();
   }
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Object/EProperty.h"
 #include "base/Resource/EResourceManager.h"
 #include "game/Objects/Objects.h"
 #include "game/Objects/States/StateObject.h"
@@ -302,6 +303,9 @@ TEST(StateObjectForms, ANewObjectWritesEightStateRecordsAndAResourceEight) {
   const auto animations = testsupport::ArchiveEntriesBetween(written, 70, 70);
   ASSERT_EQ(animations.size(), 1u);
   EXPECT_EQ(animations[0].second, testsupport::WriteArchive(resource.stateAnimations));
+  const auto trap = testsupport::ArchiveEntriesBetween(written, 71, 71);
+  ASSERT_EQ(trap.size(), 1u);
+  EXPECT_EQ(trap[0].second, testsupport::WriteArchive(resource.mouseTrap));
   const auto fade = testsupport::ArchiveEntriesBetween(written, 80, 80);
   ASSERT_EQ(fade.size(), 1u);
   EXPECT_EQ(fade[0].second, testsupport::WriteArchive(resource.crossFader));
@@ -338,6 +342,85 @@ TEST(StateObjectForms, StateTablesAndRecordsReadBackAndSurviveTruncation) {
   // Setting the default index clamps it to -1..7.
   EXPECT_TRUE(SetObjectProperty(&read.stateAnimations, "Default State Index", 12));
   EXPECT_EQ(read.stateAnimations.defaultStateIndex, 7);
+}
+
+// The editor's properties of the state tables and records, by name and
+// description, in their order.
+std::vector<std::pair<std::string, std::string>> Properties(TEObject* object) {
+  TEPropertyInfoList list;
+  EnumerateObjectProperties(object, &list);
+  std::vector<std::pair<std::string, std::string>> out;
+  for (int32_t i = 0; i < list.count; ++i) out.emplace_back(list.items[i].name, list.items[i].description);
+  return out;
+}
+
+TEST(StateObjectForms, TheEditorListsEveryStateByNameAndDescription) {
+  RegisterObjectClasses();
+  TStateOR resource;
+  TStateOE object;
+  for (TEObject* owner : {static_cast<TEObject*>(&resource), static_cast<TEObject*>(&object)}) {
+    std::vector<std::pair<std::string, std::string>> states;
+    for (const auto& entry : Properties(owner))
+      if (entry.first.rfind("State #", 0) == 0) states.push_back(entry);
+    ASSERT_EQ(states.size(), 8u);
+    for (int32_t i = 0; i < 8; ++i) {
+      EXPECT_EQ(states[i].first, "State #" + std::to_string(i));
+      EXPECT_EQ(states[i].second, "Additional properties for state #" + std::to_string(i) + ".");
+      TEObject* record = nullptr;
+      uintptr_t word = 0;
+      ASSERT_TRUE(GetObjectProperty(owner, states[i].first.c_str(), &word));
+      record = reinterpret_cast<TEObject*>(word);
+      EXPECT_EQ(record, owner == &resource ? static_cast<TEObject*>(resource.GetStateRecord(i))
+                                           : static_cast<TEObject*>(object.GetStateRecord(i)));
+    }
+  }
+  std::vector<std::string> links;
+  for (const auto& entry : Properties(&resource.stateAnimations))
+    if (entry.first.rfind("State Links #", 0) == 0) links.push_back(entry.first);
+  ASSERT_EQ(links.size(), 8u);
+  for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(links[i], "State Links #" + std::to_string(i));
+  bool randomStart = false;
+  for (const auto& entry : Properties(&resource.stateAnimations.states[0]))
+    randomStart = randomStart || (entry.first == "Random Idle Anim Start" &&
+                                  entry.second == "If set to true then the idle animation will start with a random offset");
+  EXPECT_TRUE(randomStart);
+}
+
+TEST(StateObjectForms, AStateRecordStoresItsTimesAndSignificances) {
+  TAnimationStateData state;
+  state.activateFadeIn = 0.25f;
+  state.activateFadeOut = 0.5f;
+  state.idleFadeIn = 0.75f;
+  state.idleFadeOut = 1.5f;
+  state.significanceOverride = 3;
+  state.stateSignificance = 2;
+  state.randomIdleStart = 1;
+  const ArchiveChunk expected =
+      ArchiveChunk().Float(46, 0.25f).Float(47, 0.5f).Float(48, 0.75f).Float(49, 1.5f).Int(50, 3).Int(51, 2).Byte(
+          52, 1);
+  EXPECT_EQ(testsupport::ArchiveEntriesBetween(testsupport::WriteArchive(state), 46, 52),
+            testsupport::ArchiveEntries(expected.Bytes()));
+  TAnimationStateData read;
+  read.significanceOverride = 4;  // missing on reading: kept
+  ASSERT_TRUE(testsupport::ReadArchive(read, ArchiveChunk().Float(46, 0.25f).Float(49, 1.5f).Byte(52, 1).Bytes()));
+  EXPECT_EQ(read.activateFadeIn, 0.25f);
+  EXPECT_EQ(read.idleFadeOut, 1.5f);
+  EXPECT_EQ(read.significanceOverride, 4);
+  EXPECT_EQ(read.randomIdleStart, 1);
+  // Negative fade times are stored as 0.
+  EXPECT_TRUE(SetObjectProperty(&read, "Idle Animation Fade-In (>= 0.0) (s)", PropertyWordFromFloat(-2.0f)));
+  EXPECT_EQ(read.idleFadeIn, 0.0f);
+}
+
+TEST_F(StateWorld, AStateWithoutAnimationsAsksForNoFurtherUpdates) {
+  TStateOE* object = AddObject();
+  object->SetState(2, false);
+  world.SimulateTick(100000);
+  world.SimulateTick(200000);
+  EXPECT_FALSE(object->IsScheduled()) << "nothing animates";
+  object->SetState(3, true);
+  world.SimulateTick(300000);
+  EXPECT_TRUE(object->IsScheduled()) << "the activation runs";
 }
 
 }  // namespace

@@ -192,6 +192,7 @@ TEST_F(TriggerWorld, StatesAndTheCentreAreTheStateObjects) {
   EXPECT_EQ(object->GetCenterLocation(&where), 0);
   EXPECT_EQ(where.entity, object);
   EXPECT_EQ(where.nodeX, -1);
+  EXPECT_EQ(where.nodeZ, -1);
   EXPECT_EQ(where.nodeLayer, -1);
   EXPECT_EQ(where.worldPosition.x, object->GetWorldTransform().position.x);
   EXPECT_EQ(object->GetScriptControl(), &object->triggerControl);
