@@ -134,11 +134,12 @@ TEST_F(StateWorld, MessagesSetAndAnswerTheState) {
   TENotifyMessage set;
   set.code = TStateOE::kMessageSetState;
   set.words[2] = 4;
-  set.words[3] = 0;
+  set.words[3] = 1;  // played, but state 4 has no activation animation: done at once
   object->Notify(&set);
   object->Notify(&ask);
   EXPECT_EQ(ask.words[2], 4);
   EXPECT_EQ(runs, (std::vector<std::string>{"start-4", "done-4"}));
+  EXPECT_EQ(object->pendingActivationEnd, TStateOE::kNoActivationEnd);
 }
 
 TEST_F(StateWorld, AnActivationEndsAtTheFirstUpdateAtOrAfterItsLength) {
