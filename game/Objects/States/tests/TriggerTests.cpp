@@ -163,6 +163,7 @@ TEST_F(TriggerWorld, ADisabledTriggerOffersNoTaskButStillFires) {
   EXPECT_EQ(object->QueryTriggerTask(nullptr, &offer), -1);
   EXPECT_EQ(offer.kind, 3);
   EXPECT_EQ(offer.radius, 2.0f);
+  EXPECT_EQ(object->QueryTriggerTask(nullptr, nullptr), -1) << "no record to fill";
   int32_t value = 9;
   EXPECT_EQ(object->QueryTaskValue(nullptr, &value), 0);
   EXPECT_EQ(value, 0);
@@ -188,6 +189,7 @@ TEST_F(TriggerWorld, StatesAndTheCentreAreTheStateObjects) {
   ask.code = TStateOE::kMessageGetState;
   object->Notify(&ask);
   EXPECT_EQ(ask.words[2], 1);
+  EXPECT_TRUE(runs.empty()) << "state messages do not fire it; its states have no scripts to run";
   LocationRecord where;
   EXPECT_EQ(object->GetCenterLocation(&where), 0);
   EXPECT_EQ(where.entity, object);
