@@ -424,4 +424,35 @@ TEST_F(StateWorld, AStateWithoutAnimationsAsksForNoFurtherUpdates) {
   EXPECT_TRUE(object->IsScheduled()) << "the activation runs";
 }
 
+// An object of the damage-dealer object's class id, whose data of version 0
+// used ids 50-52 for values of its own.
+class OldDealerObject : public TStateOE {
+  TE_CLASS_INFO(OldDealerObject, TStateOE, 0x463025)
+
+ public:
+  int32_t GetDataVersion() override { return version; }
+  int32_t version = 0;
+};
+
+TEST(StateObjectForms, ADealerObjectOfDataVersion0ReadsNoStateRecordsButWritesThem) {
+  RegisterObjectClasses();
+  RegisterScriptControlClasses();
+  TStateOE linked;
+  TERef link;
+  TECreateObject<TKZScriptTriggerLink>(link);
+  link.As<TKZScriptTriggerLink>()->scriptId = 9;
+  linked.GetStateRecord(0)->triggers.onStartState.links.Add(link.Get());
+  const Bytes bytes = testsupport::WriteArchive(linked);
+  for (int32_t version : {0, 1}) {
+    OldDealerObject dealer;
+    dealer.version = version;
+    ASSERT_TRUE(testsupport::ReadArchive(dealer, bytes));
+    EXPECT_EQ(dealer.GetStateRecord(0)->triggers.onStartState.links.GetCount(), version == 0 ? 0 : 1) << version;
+    EXPECT_EQ(testsupport::ArchiveEntriesBetween(testsupport::WriteArchive(dealer), 50, 57).size(), 8u) << version;
+  }
+  TStateOE plain;
+  ASSERT_TRUE(testsupport::ReadArchive(plain, bytes));
+  EXPECT_EQ(plain.GetStateRecord(0)->triggers.onStartState.links.GetCount(), 1);
+}
+
 }  // namespace
