@@ -153,8 +153,8 @@ struct TargetPrioritiesScene {
       minion->blinkTime = i % 9 == 0 ? 1.0f : 0.0f;
       minion->playerControlled = i == 3;
       if (i % 11 == 0) minion->riddenCharacter = candidates[0];
-      if (i % 13 == 0) minion->priorityOverrides[2] = {1, 20};
-      p = {minion->priorityOverrides, 1, true, minion->riddenCharacter.Get(), minion->blinkTime, minion->weakenedLock,
+      if (i % 13 == 0) minion->customTargetPriorities.slots[2] = {1, 20};
+      p = {minion->customTargetPriorities.slots, 1, true, minion->riddenCharacter.Get(), minion->blinkTime, minion->weakenedLock,
            minion->knockedBack, minion->playerControlled, &plainColours[i % 4], &plainPlayer};
     }
     player.control.focusTarget = candidates[9];

@@ -64,6 +64,7 @@
 #include "tools/SampleObjects.h"
 #include "tools/SampleProgression.h"
 #include "tools/SampleScripts.h"
+#include "tools/SampleStates.h"
 #include "tools/SampleTerrain.h"
 
 namespace {
@@ -1009,6 +1010,7 @@ int Sample(const Args& args) {
   if (int result = sample::WriteSampleEffects("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleMaterials("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleArtist("C:\\Maps\\Sample.vmp")) return result;
+  if (int result = sample::WriteSampleStates("C:\\Maps\\Sample.vmp")) return result;
   return sample::WriteSampleScripts("C:\\Maps\\Sample.vmp", VT_SAMPLE_SCRIPTS);
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/Entity/CustomTargetPriorities.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Machines/MinionGate.h"
 
@@ -30,7 +31,13 @@ class TDamageBE : public TStateBE {
   TE_CLASS_INFO(TDamageBE, TStateBE, 0x465017)
 
  public:
+  TDamageBE() { customTargetPriorities.Init(); }
+  // The level script's custom target priorities, which attackers' sets read.
+  CustomTargetPriorities* GetCustomTargetPriorities() override { return &customTargetPriorities; }
+  const TKZPriorityOverride* GetPriorityOverrides() override { return customTargetPriorities.slots; }
+
   float health = 1.0f;  // positive while it stands
+  CustomTargetPriorities customTargetPriorities;
 };
 
 // A gate block through which minions go to the tower: its cell and level,

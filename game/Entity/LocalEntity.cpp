@@ -322,7 +322,7 @@ void TLocalEntity::Update(int64_t time, int64_t elapsed) {
   }
   THostilityTrackerE* hostility = GetHostilityTracker();
   if (hostility && hostility->owner) {
-    hostility->Advance(elapsed);
+    hostility->Tick(elapsed);
     ScheduleNow();
   }
 }

@@ -26,6 +26,7 @@ class TEIntList;
 class TREDebugRenderer;
 class TEResource;
 class THostilityTrackerE;
+struct CustomTargetPriorities;
 class TKZMotionInfo;
 class TLifeTrackerE;
 class TLifeTrackerR;
@@ -568,6 +569,9 @@ class TLocalEntity : public TKZLocalEntity {
   // here.
   virtual bool GetVelocity(TEVector3* /*out*/) { return false; }
   virtual const char* GetScreenName();
+  // The level script's custom target priorities (characters, damage objects
+  // and damage blocks carry them); null here.
+  virtual CustomTargetPriorities* GetCustomTargetPriorities() { return nullptr; }
   virtual bool CanBeTargetedBy(const DamageQuery*) { return false; }
   virtual bool IsEntityActive() { return IsActive(); }
   virtual TEObject* GetAttachTrackerParent() { return nullptr; }

@@ -584,6 +584,8 @@ void TCustomOI::SetResource(TKZEntityResource* newResource) {
   if (inScene) UseModels(resource);
 }
 
+TREModelResource* TCustomOI::GetDrawnModel(TCustomOR* custom) { return custom->GetModel(); }
+
 bool TCustomOI::ShowsGhost(uint32_t displayFlags) const {
   return ghostOverride || (displayFlags & kGhostDisplayFlags) == kGhostDisplayFlags;
 }
@@ -614,7 +616,7 @@ void TCustomOI::Render(void* argument) {
     const TKZScene* scene = inScene;
     if (!ShowsGhost(scene ? scene->stateFlags : 0)) return;
   }
-  TREModelResource* high = custom->GetModel();
+  TREModelResource* high = GetDrawnModel(custom);
   if (!high) return;
   TEMatrix4x4 world;
   GetMatrix(&world);
@@ -627,7 +629,8 @@ void TCustomOI::Render(void* argument) {
               (highBiasShadow ? kDrawHighBiasShadow : 0u);
   TLODDrawRequest request;
   request.highDetail = high;
-  request.lowDetail = custom->GetLowDetailModel();
+  // A state's own model has no low-detail partner.
+  request.lowDetail = high == custom->GetModel() ? custom->GetLowDetailModel() : nullptr;
   request.camera = inScene ? inScene->GetCamera() : nullptr;
   request.scale = scale;
   request.parameters.words[0] = drawFlags;

@@ -270,6 +270,9 @@ class TCustomOI : public TObjectI {
   // Collider probes (mode 2) meet the resource's camera collider override,
   // placed and scaled as the image; other probes the base's test.
   void PickTest(const TKZPickProbe& probe, TKZPickResult* result) override;
+  // The model Render draws: the resource's (state objects draw their
+  // state's).
+  virtual TREModelResource* GetDrawnModel(TCustomOR* custom);
   // Whether the ghost model may be drawn under the display flags.
   bool ShowsGhost(uint32_t displayFlags) const;
   // The pieces kept at detail fraction f: all at 1 or more; else in batches

@@ -7,6 +7,7 @@
 #include "base/Resource/EResourceManager.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/Objects/MeshDecals.h"
+#include "game/Objects/States/Trigger.h"
 #include "game/Objects/Transportables.h"
 #include "game/Objects/WaypointMarkers.h"
 #include "game/Objects/WebCocoon.h"
@@ -35,6 +36,8 @@ void RegisterObjectSupportClasses() {
   RegisterObjectBaseClasses();
   RegisterCustomObjectClasses();
   RegisterMarkerObjectClasses();
+  RegisterStateObjectClasses();
+  RegisterTriggerClasses();
 }
 
 void RegisterObjectClasses() {
@@ -49,6 +52,11 @@ void RegisterObjectClasses() {
   RegisterObjectClass<TWebCocoonOR>();
   RegisterObjectClass<TWebCocoonOE>();
   RegisterObjectClass<TStateOE>();
+  RegisterObjectClass<TStateORPD>();
+  RegisterObjectClass<TTriggerOR>();
+  RegisterObjectClass<TTriggerOE>();
+  RegisterObjectClass<TTriggerORPD>();
+  RegisterObjectClass<TTriggerSC>();
   RegisterObjectClass<TDamageOE>();
   RegisterObjectClass<TPropOE>();
   RegisterObjectClass<TSuckablePropOE>();
@@ -62,28 +70,6 @@ void RegisterObjectClasses() {
   RegisterObjectSupportClasses();
 }
 
-
-void TStateOR::SerializeFields(TEStorageStream* stream) {
-  TCustomOR::SerializeFields(stream);
-  stream->SerializeEmbedded(&mouseTrap, this, 71);
-}
-
-HRESULT TStateOR::ResolveLinks() {
-  const HRESULT result = TCustomOR::ResolveLinks();
-  if (result < 0) return result;
-  TELibrary* library = GetLibrary();
-  TEResourceManager* manager = library ? library->GetManager() : nullptr;
-  // A resource outside an attached library resolves with the manager it is
-  // registered with.
-  if (!manager && GetOwner() && GetOwner()->IsKindOf(TEResourceManager::kClassId))
-    manager = static_cast<TEResourceManager*>(GetOwner());
-  return mouseTrap.ResolveLinks(this, manager, library);
-}
-
-HRESULT TStateOR::ReleaseLinks() {
-  mouseTrap.ReleaseLinks();
-  return TCustomOR::ReleaseLinks();
-}
 
 // --- Collision parts --------------------------------------------------------------------
 

@@ -1,5 +1,5 @@
 // The least world-object classes the characters name: the object resource
-// and entity bases, the custom and state object resources and the two object
+// and entity bases, the custom object resource and the two object
 // resources character links accept (a transportable object and a web
 // cocoon). Their own data and behaviour belong to the world objects; here
 // they carry their class identity only, so that links and kind tests work.
@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/Entity/CustomTargetPriorities.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Objects/MouseTrap.h"
 #include "game/Objects/ObjectBase.h"
@@ -15,27 +16,13 @@
 #include "game/Objects/MarkerObjects.h"
 #include "game/Objects/ObjectFootprint.h"
 #include "game/Objects/OwnedFactories.h"
+#include "game/Objects/States/StateObject.h"
 #include "kz/Entity/KZLocalEntity.h"
 #include "render/Models/REModelLinks.h"
 
 class TEResourceManager;
 class TREColliderResource;
 class TREModelResource;
-
-// A state object resource. So far it holds its mouse trap (71), whose links
-// it resolves and releases with its own.
-class TStateOR : public TCustomOR {
-  TE_CLASS_INFO(TStateOR, TCustomOR, 0x46300d)
-
- public:
-  void SerializeFields(TEStorageStream* stream) override;
-  HRESULT ResolveLinks() override;
-  HRESULT ReleaseLinks() override;
-  // A fresh attributes record into the slot (subclasses give their own).
-  virtual void CreateAttributes(TERef& slot) { CreateSOAttributesR(slot); }
-
-  TCMouseTrapR mouseTrap;
-};
 
 class TTransportableOR : public TCustomOR {
   TE_CLASS_INFO(TTransportableOR, TCustomOR, 0x46305b)
@@ -64,18 +51,16 @@ class TWebCocoonOR : public TStateOR {
 // The objects projectiles meet: damage objects (a live state object with a
 // life tracker), props a vacuum shot leaves behind, and flammable objects
 // a burning projectile passes.
-class TStateOE : public TCustomOE {
-  TE_CLASS_INFO(TStateOE, TCustomOE, 0x46300a)
-
- public:
-  // A fresh attributes record into the slot (subclasses give their own).
-  virtual void CreateAttributes(TERef& slot) { CreateSOAttributesE(slot); }
-};
-
 class TDamageOE : public TStateOE {
   TE_CLASS_INFO(TDamageOE, TStateOE, 0x463015)
 
  public:
+  TDamageOE() { customTargetPriorities.Init(); }
+  // The level script's custom target priorities, which attackers' sets read.
+  CustomTargetPriorities* GetCustomTargetPriorities() override { return &customTargetPriorities; }
+  const TKZPriorityOverride* GetPriorityOverrides() override { return customTargetPriorities.slots; }
+
+  CustomTargetPriorities customTargetPriorities;
   // Its resource's "Boltable" and "Boltable By Minions": ranged skills may
   // aim at it, and minions' too.
   uint8_t boltable = 0;

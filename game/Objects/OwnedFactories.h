@@ -9,6 +9,7 @@
 #include "base/Object/EObject.h"
 #include "base/System/EDebug.h"
 #include "kz/Script/KZScriptControl.h"
+#include "kz/World/KZResourceScript.h"
 
 // A fresh T from the calling thread's heap into the slot, which ends with the
 // only reference; the previous object is released once. When the heap has no
@@ -24,21 +25,46 @@ void CreateOwnedObject(TERef& slot) {
   object->Release();
 }
 
-// The attributes of a state object resource and of a state object, and the
-// per-state script control (their contents arrive with the state objects).
-class TSOAttributesR : public TEObject {
-  TE_CLASS_INFO(TSOAttributesR, TEObject, 0x46311e)
-};
-
-class TSOAttributesE : public TEObject {
-  TE_CLASS_INFO(TSOAttributesE, TEObject, 0x46311f)
-};
-
+// The per-state script control of a state object: three triggers, 30
+// "OnStartState", 31 "OnStopState", 32 "OnAniActivated", in that order.
 class TStateObjectSC : public TKZScriptControl {
   TE_CLASS_INFO(TStateObjectSC, TKZScriptControl, 0x463120)
 
  public:
+  TStateObjectSC();
+  ~TStateObjectSC() override;
+  void SerializeFields(TEStorageStream* stream) override;
   void CreateInstance(TERef& out) override { CreateOwnedObject<TStateObjectSC>(out); }
+
+  TKZScriptTrigger onStartState;
+  TKZScriptTrigger onStopState;
+  TKZScriptTrigger onAniActivated;
+};
+
+// A state of a state object resource: its three level scripts, 20 "Global
+// Script OnStartState", 21 "Global Script OnStopState", 22 "Global Script
+// OnAniActivated".
+class TSOAttributesR : public TEObject {
+  TE_CLASS_INFO(TSOAttributesR, TEObject, 0x46311e)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  TKZScriptData onStartState;
+  TKZScriptData onStopState;
+  TKZScriptData onAniActivated;
+};
+
+// A state of a state object: its script control (20, "Triggers").
+class TSOAttributesE : public TEObject {
+  TE_CLASS_INFO(TSOAttributesE, TEObject, 0x46311f)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  TStateObjectSC triggers;
 };
 
 // The script controls of area and docking-area markers, triggers and
@@ -57,11 +83,17 @@ class TDockingAreaMarkerSC : public TKZScriptControl {
   void CreateInstance(TERef& out) override { CreateOwnedObject<TDockingAreaMarkerSC>(out); }
 };
 
+// The trigger's script control: one trigger, "OnTriggered" (stored as 40).
 class TTriggerSC : public TKZScriptControl {
   TE_CLASS_INFO(TTriggerSC, TKZScriptControl, 0x463054)
 
  public:
+  TTriggerSC();
+  ~TTriggerSC() override;
+  void SerializeFields(TEStorageStream* stream) override;
   void CreateInstance(TERef& out) override { CreateOwnedObject<TTriggerSC>(out); }
+
+  TKZScriptTrigger onTriggered;
 };
 
 class TFlammableObjectSC : public TKZScriptControl {

@@ -19,4 +19,8 @@ end
 if ticks <= 3 then
   IncreaseProgressionEvent("SAMPLE_COUNTER")
 end
+-- The second tick pulls the sample lever.
+if ticks == 2 then
+  Trigger("SAMPLE_LEVER")
+end
 return true

@@ -24,6 +24,7 @@
 #include "game/Objects/ObjectBase.h"
 #include "game/Objects/Objects.h"
 #include "game/Objects/OwnedFactories.h"
+#include "game/Objects/States/Trigger.h"
 #include "game/Objects/Transportables.h"
 #include "game/Objects/WaypointMarkers.h"
 #include "game/Objects/WebCocoon.h"
@@ -96,10 +97,6 @@ VT_OBJECT_SHELL(TEnvironmentInfluencerE, TMarkerObjectE, 0x462100)
 VT_OBJECT_SHELL(TEnvironmentInfluencerR, TMarkerObjectR, 0x462103)
 VT_OBJECT_SHELL(TPointLightE, TMarkerObjectE, 0x462104)
 VT_OBJECT_SHELL(TPointLightR, TMarkerObjectR, 0x462107)
-VT_OBJECT_SHELL(TStateORPD, TCustomORPD, 0x46300f)
-VT_OBJECT_SHELL(TTriggerOE, TStateOE, 0x463010)
-VT_OBJECT_SHELL(TTriggerOR, TStateOR, 0x463013)
-VT_OBJECT_SHELL(TTriggerORPD, TStateORPD, 0x463014)
 VT_OBJECT_SHELL(TDamageOR, TStateOR, 0x463018)
 VT_OBJECT_SHELL(TDamageORPD, TStateORPD, 0x463019)
 VT_OBJECT_SHELL(TDamageDealerOE, TDamageOE, 0x463025)
@@ -153,9 +150,7 @@ VT_OBJECT_SHELL(TDockingAreaMarkerOR, TAreaMarkerOR, 0x464699)
 VT_OBJECT_SHELL(TBoneLinkDamageOR, TDamageOR, 0x46bcef)
 VT_OBJECT_SHELL(TBoneLinkDamageOE, TDamageOE, 0x46bcf0)
 VT_OBJECT_SHELL(TWebCocoonORPD, TStateORPD, 0x463118)
-VT_OBJECT_SHELL(TStateOV, TCustomOV, 0x46300c)
 VT_OBJECT_SHELL(TWebCocoonOV, TStateOV, 0x46311b)
-VT_OBJECT_SHELL(TStateOI, TCustomOI, 0x46300b)
 VT_OBJECT_SHELL(TWebCocoonOI, TStateOI, 0x46311c)
 VT_OBJECT_SHELL(TPossessionObeliskOR, TPossessBarrierOR, 0x46c00d)
 VT_OBJECT_SHELL(TAreaMarkerOI, TMarkerObjectI, 0x464627)
@@ -279,10 +274,10 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(65, TPointLightR, 1),
     VT_OBJECT_ROW(66, TStateOE, 0),
     VT_OBJECT_ROW(67, TStateOR, 0),
-    VT_OBJECT_ROW(68, TStateORPD, 1),
-    VT_OBJECT_ROW(69, TTriggerOE, 1),
-    VT_OBJECT_ROW(70, TTriggerOR, 1),
-    VT_OBJECT_ROW(71, TTriggerORPD, 1),
+    VT_OBJECT_ROW(68, TStateORPD, 0),
+    VT_OBJECT_ROW(69, TTriggerOE, 0),
+    VT_OBJECT_ROW(70, TTriggerOR, 0),
+    VT_OBJECT_ROW(71, TTriggerORPD, 0),
     VT_OBJECT_ROW(72, TDamageOE, 0),
     VT_OBJECT_ROW(73, TDamageOR, 1),
     VT_OBJECT_ROW(74, TDamageORPD, 1),

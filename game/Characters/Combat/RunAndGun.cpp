@@ -56,42 +56,6 @@ bool TargetTestAccepts(const TCTargetTest& test, TKZEntity* candidate) {
   return test.canTarget[playerCharacter ? TCTargetTest::kPlayerCharacter : TCTargetTest::kOtherCharacter] != 0;
 }
 
-void InitHostilityLink(THostilityLink* link) {
-  link->enabled = 0;
-  link->registered = 0;
-  link->owner = nullptr;
-  link->target = nullptr;
-}
-
-void SetHostilityLinkOwner(THostilityLink* link, TKZEntity* owner) {
-  if (link->registered) {
-    link->registered = 0;
-    link->target = nullptr;
-  }
-  link->owner = owner;
-  link->enabled = 1;
-  link->registered = link->target && link->owner ? 1 : 0;
-}
-
-void ClearHostilityLink(THostilityLink* link) {
-  link->owner = nullptr;
-  link->target = nullptr;
-  link->enabled = 0;
-  link->registered = 0;
-}
-
-void SetHostilityLinkTarget(TKZEntity* target, THostilityLink* link) {
-  if (link->target.Get() == target) return;
-  link->target = target;
-  link->registered = target && link->owner ? 1 : 0;
-}
-
-void DestroyHostilityLink(THostilityLink* link) {
-  link->registered = 0;
-  link->target = nullptr;
-  link->owner = nullptr;
-}
-
 // ---- The tracker --------------------------------------------------------------------------
 
 TCRunAndGunTracker::TCRunAndGunTracker() { Reset(); }

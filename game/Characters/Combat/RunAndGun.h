@@ -15,6 +15,7 @@
 #include "game/Characters/Resources/CharacterSkills.h"
 #include "game/Characters/Resources/Deformations.h"
 #include "game/Entity/Damage.h"
+#include "game/Entity/Hostility.h"
 #include "game/Settings/Records/TargetPriorities.h"
 #include "kz/Grid/KZMoveTarget.h"
 #include "kz/World/KZHookUp.h"
@@ -50,25 +51,6 @@ void SetTargetTestOwner(TCharacterE* owner, TCTargetTest* test);
 // flag; player characters (of a player's group) with their flag, other
 // characters with theirs; anything else with the inanimate flag.
 bool TargetTestAccepts(const TCTargetTest& test, TKZEntity* candidate);
-
-// Registers the owner as hostile towards the target while it holds one.
-struct THostilityLink {
-  uint8_t enabled = 0;
-  uint8_t registered = 0;
-  TERef owner;
-  TERef target;
-};
-// No owner, no target, neither enabled nor registered.
-void InitHostilityLink(THostilityLink* link);
-// Holds the owner and enables the link; a link registered with a target
-// leaves it first (the new owner chooses its own target), a target held
-// without an owner is registered with it.
-void SetHostilityLinkOwner(THostilityLink* link, TKZEntity* owner);
-void SetHostilityLinkTarget(TKZEntity* target, THostilityLink* link);
-// Releases the owner and the target; the link is then neither enabled nor
-// registered.
-void ClearHostilityLink(THostilityLink* link);
-void DestroyHostilityLink(THostilityLink* link);
 
 // The run-and-gun skill's settings.
 class TCRunAndGunSR : public TCSkillResource {

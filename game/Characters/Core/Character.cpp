@@ -730,6 +730,9 @@ void TCharacterE::ClearSuspended() {
 void TCharacterE::StartSimulation(TKZWorld* world) {
   TLocalEntity::StartSimulation(world);
   TECreateObject<TCHostilityTrackerE>(hostilityTracker);
+  // Activation binds the tracker; one made after it is bound here.
+  if (IsActive())
+    if (THostilityTrackerE* tracker = GetHostilityTracker()) tracker->owner = this;
   JoinGroupById();
 }
 
@@ -749,6 +752,18 @@ TGroupE* TCharacterE::GetGroup() {
   if (own && own->id == groupId) return own;
   TKZEntity* found = manager ? manager->FindEntityById(groupId) : nullptr;
   return found && found->IsKindOf(TGroupE::kClassId) ? static_cast<TGroupE*>(found) : nullptr;
+}
+
+// The group the tracker's owner is listed in hears its new and dropped
+// hostiles (a character joining a group brings those it has).
+void TCHostilityTrackerE::OnHostileAdded(TKZEntity* entity) {
+  auto* character = owner.As<TCharacterE>();
+  if (auto* own = character ? character->group.As<TGroupE>() : nullptr) own->AddThreat(entity);
+}
+
+void TCHostilityTrackerE::OnHostileRemoved(TKZEntity* entity) {
+  auto* character = owner.As<TCharacterE>();
+  if (auto* own = character ? character->group.As<TGroupE>() : nullptr) own->RemoveThreat(entity);
 }
 
 void TCharacterE::JoinGroupById() {

@@ -469,6 +469,8 @@ class TCharacterE : public TPriorityCharacterE {
 
   bool IsCharacter() override { return true; }
   TLifeTrackerE* GetLifeTracker() override { return &lifeTracker; }
+  // The tracker of the entities aiming at the character (while simulating).
+  THostilityTrackerE* GetHostilityTracker() override { return hostilityTracker.As<THostilityTrackerE>(); }
   // Dead when marked so or without life left.
   virtual bool IsDead();
   // Not IsDead, through the virtual operation.

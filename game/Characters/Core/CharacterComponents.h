@@ -208,6 +208,9 @@ class TCHostilityTrackerE : public THostilityTrackerE {
 
  public:
   TCHostilityTrackerE() = default;
+  // The owner's group counts the entity as a threat, and stops.
+  void OnHostileAdded(TKZEntity* entity) override;
+  void OnHostileRemoved(TKZEntity* entity) override;
 };
 
 // Where the smart-avoid behaviour last found the character safe, and for

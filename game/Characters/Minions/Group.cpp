@@ -54,9 +54,11 @@ template <typename Function>
 void ForEachTrackedHostile(TCharacterE* member, Function function) {
   auto* tracker = member->hostilityTracker.As<THostilityTrackerE>();
   if (!tracker || !member->manager) return;
-  const std::vector<THostilityTrackerE::Entry> entries = tracker->entries;
-  for (const THostilityTrackerE::Entry& entry : entries)
-    if (TKZEntity* hostile = member->manager->FindEntityById(entry.entityId)) function(hostile);
+  const std::vector<THostilityTrackerE::Record> records = tracker->records;
+  for (const THostilityTrackerE::Record& record : records) {
+    auto* hostile = record.entity.As<TKZEntity>();
+    if (hostile && member->manager->FindEntityById(hostile->id) == hostile) function(hostile);
+  }
 }
 
 }  // namespace

@@ -424,22 +424,23 @@ class HostileEntity : public LocalEntityWorldScheduledEntity {
   THostilityTrackerE tracker;
 };
 
-TEST_F(LocalEntityWorldTest, HostilityTrackerIsResetOwnedAndAdvanced) {
+TEST_F(LocalEntityWorldTest, HostilityTrackerIsResetOwnedAndTicked) {
   TERef ref = Adopted(new HostileEntity);
   auto* entity = static_cast<HostileEntity*>(ref.Get());
-  entity->tracker.AddHostile(5, 1000);
+  TERef attackerRef = Adopted(new LocalEntityWorldScheduledEntity);
+  auto* attacker = static_cast<TKZEntity*>(attackerRef.Get());
+  EXPECT_FALSE(entity->tracker.Register(attacker)) << "no owner before activation";
   ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(entity), 0);
   EXPECT_EQ(entity->tracker.owner.Get(), entity);
-  EXPECT_TRUE(entity->tracker.entries.empty()) << "reset on activation";
-  entity->tracker.AddHostile(5, 3000);
-  entity->tracker.AddHostile(6, 100000);
-  TickTo(1000);
-  TickTo(2000);
-  TickTo(5000);
-  EXPECT_FALSE(entity->tracker.IsHostile(5));
-  EXPECT_TRUE(entity->tracker.IsHostile(6));
+  ASSERT_TRUE(entity->tracker.Register(attacker));
+  entity->tracker.Unregister(attacker);
+  TickTo(500000);
+  EXPECT_EQ(entity->tracker.FindRecord(attacker), 0) << "lingers";
+  TickTo(1600000);
+  EXPECT_EQ(entity->tracker.FindRecord(attacker), -1) << "the entity's updates tick it";
+  ASSERT_TRUE(entity->tracker.Register(attacker));
   world.GetEntityManager().GetRoot().RemoveEntity(entity);
-  EXPECT_TRUE(entity->tracker.entries.empty());
+  EXPECT_TRUE(entity->tracker.records.empty());
   EXPECT_FALSE(entity->tracker.owner);
 }
 

@@ -172,8 +172,8 @@ TEST_F(TargetPriority, ABlinkingMinionScoresItsPriorityUnlessItsPlayerIsLockedOn
 
 TEST_F(TargetPriority, OverridesAreTakenByTheResponsesBeforeEveryRule) {
   MinionE* red = Minion(2);
-  red->priorityOverrides[2] = {1, 40};
-  red->priorityOverrides[1] = {0, 30};
+  red->customTargetPriorities.slots[2] = {1, 40};
+  red->customTargetPriorities.slots[1] = {0, 30};
   int32_t (&responses)[8] = set.overrideResponses.responses;
 
   responses[0] = 0;
@@ -185,10 +185,10 @@ TEST_F(TargetPriority, OverridesAreTakenByTheResponsesBeforeEveryRule) {
   responses[1] = 2;
   EXPECT_EQ(set.GetPriorityInt(red), 2) << "any other response ends the walk: the rules decide";
   responses[1] = 0;
-  red->priorityOverrides[2].set = 0;
+  red->customTargetPriorities.slots[2].set = 0;
   EXPECT_EQ(set.GetPriorityInt(red), 2);
 
-  red->priorityOverrides[2] = {1, -6};
+  red->customTargetPriorities.slots[2] = {1, -6};
   red->blinkTime = 1.0f;
   EXPECT_EQ(set.GetPriorityInt(red), -6) << "an override's priority is taken as it is";
   EXPECT_EQ(set.GetPriorityInt(Make<DamageBlockE>()), 21) << "entities without a table";

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/Entity/CustomTargetPriorities.h"
 #include "game/Entity/LocalEntity.h"
 #include "kz/Entity/KZEntityResource.h"
 
@@ -18,14 +19,15 @@ class TPriorityCharacterR : public TLocalEntityResource {
 
 class TPriorityCharacterE : public TLocalEntity {
  public:
-  const TKZPriorityOverride* GetPriorityOverrides() final { return priorityOverrides; }
+  const TKZPriorityOverride* GetPriorityOverrides() final { return customTargetPriorities.slots; }
+  CustomTargetPriorities* GetCustomTargetPriorities() final { return &customTargetPriorities; }
 
   TERef riddenCharacter;
   int32_t weakenedLock = 0;  // "IncWeakenedLock" / "DecWeakenedLock"
   float blinkTime = 0.0f;    // seconds of blinking left (minions)
   uint8_t knockedBack = 0;
   uint8_t playerControlled = 0;  // the character a player controls
-  TKZPriorityOverride priorityOverrides[kPriorityOverrideCount];
+  CustomTargetPriorities customTargetPriorities;  // the level script's overrides
 
  protected:
   TPriorityCharacterE() = default;

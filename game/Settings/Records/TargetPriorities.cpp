@@ -1,5 +1,7 @@
 #include "game/Settings/Records/TargetPriorities.h"
 
+#include "game/Entity/CustomTargetPriorities.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/System/EHooks.h"
+#include "game/Entity/CustomTargetPriorities.h"
 #include "game/Settings/Records/PriorityCharacter.h"
 #include "kz/Entity/KZEntity.h"
 
@@ -157,16 +160,7 @@ void TTargetPrioritySet::SetAutoFocusRange(float value) {
 }
 
 bool TTargetPrioritySet::FindPriorityOverride(const TKZPriorityOverride* table, int32_t* priority) const {
-  for (int32_t i = 0; i < kPriorityOverrideCount; ++i) {
-    const int32_t response = overrideResponses.responses[i];
-    if (response == kIgnoreOverride) continue;
-    if (response != kUseOverride) return false;
-    if (table[i].set) {
-      *priority = table[i].priority;
-      return true;
-    }
-  }
-  return false;
+  return CustomTargetPriorities::FindFirst(overrideResponses.responses, priority, table);
 }
 
 // Inline into the scoring: a tick scores every candidate for every minion.

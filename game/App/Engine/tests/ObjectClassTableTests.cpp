@@ -54,6 +54,7 @@ TEST_F(ObjectClassTable, TheLandedRowsAreTheseAndTheOthersAreShells) {
   const std::set<std::string> landed = {
       "TLocalEntity", "TLocalImage", "TLocalView", "TLocalEntityResource", "TLocalEntityListResource",
       "TLocalEntityList", "TLocalEntityGlobalResource", "TLocalEntityGlobalMultiplayerResource", "TObjectE",
+      "TStateORPD", "TTriggerOE", "TTriggerOR", "TTriggerORPD",
       "TObjectR", "TCustomOE", "TCustomOR", "TMarkerObjectE", "TMarkerObjectR", "TMediaOE", "TWaypointMarkerOE",
       "TFlammableObjectE", "TPropOE", "TStateOE", "TStateOR", "TDamageOE", "TPushableOE", "TMinionConverterOE",
       "TWheelAxleOE", "TTransportableOE", "TTransportableOR", "TMinionChangingRoomOE", "TMachineOE",

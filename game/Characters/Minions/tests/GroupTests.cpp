@@ -339,11 +339,27 @@ TEST_F(GroupTest, MembersBringTheirTrackedThreats) {
   ASSERT_EQ(manager.RegisterEntity(hunter, nullptr), 0);
   member->manager = &manager;
   member->hostilityTracker.Adopt(new TCHostilityTrackerE);
-  member->hostilityTracker.As<THostilityTrackerE>()->AddHostile(40, 1000000);
+  auto* tracker = member->hostilityTracker.As<THostilityTrackerE>();
+  tracker->owner = member;
+  ASSERT_TRUE(tracker->Register(hunter));
+  EXPECT_FALSE(group->IsThreat(hunter)) << "no group yet";
   group->AddMember(member);
   EXPECT_TRUE(group->IsThreat(hunter));
   group->RemoveMember(member);
   EXPECT_FALSE(group->IsThreat(hunter));
+  // A member's tracker tells its group of new and dropped hostiles.
+  group->AddMember(member);
+  TKZEntity* second = MakeEntity(41);
+  ASSERT_EQ(manager.RegisterEntity(second, nullptr), 0);
+  ASSERT_TRUE(tracker->Register(second));
+  EXPECT_TRUE(group->IsThreat(second));
+  tracker->Unregister(second);
+  tracker->Tick(THostilityTrackerE::kLinger);
+  EXPECT_FALSE(group->IsThreat(second));
+  EXPECT_TRUE(group->IsThreat(hunter));
+  group->RemoveMember(member);
+  manager.UnregisterEntity(second);
+  tracker->owner = nullptr;
   member->hostilityTracker.ReleaseRef();
   member->manager = nullptr;
   manager.UnregisterEntity(hunter);
