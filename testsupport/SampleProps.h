@@ -9,7 +9,7 @@ namespace sample {
 
 constexpr const char* kPropPackFile = "SampleProps.rpk";
 constexpr const char* kPropPackPath = "Resources\\SampleProps.rpk";
-constexpr int32_t kPropPackNumber = 23;
+constexpr int32_t kPropPackNumber = 24;
 constexpr int32_t kPlateId = 1161;
 constexpr int32_t kFountainId = 1162;
 constexpr float kPlatePosition[3] = {100.0f, 20.0f, 100.0f};
