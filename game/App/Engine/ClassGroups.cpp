@@ -8,7 +8,9 @@
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Minions/Minion.h"
+#include "game/Components/DamageDealers.h"
 #include "game/Components/ForcedSlide.h"
+#include "game/Components/Stumble.h"
 #include "game/Components/Triggerable.h"
 #include "game/Entity/OcclusionFading.h"
 #include "game/Items/Item.h"
@@ -137,6 +139,8 @@ void RegisterGameComponentClasses() {
   RegisterComponentClasses();
   RegisterForcedSlideClasses();
   RegisterTriggerableComponentClasses();
+  RegisterDamageDealerClasses();
+  RegisterStumbleClasses();
   InstallSceneEffects();
 }
 void RegisterBehaviorClasses() { RegisterBehaviorClassTable(&FindMinionBehaviorCreator); }

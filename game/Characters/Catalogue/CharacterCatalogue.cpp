@@ -1,6 +1,7 @@
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 
 #include "base/System/EHooks.h"
+#include "game/Characters/Core/ComponentCharacterServices.h"
 #include "game/Characters/Resources/Appearance.h"
 #include "game/Characters/Avatar/AvatarImage.h"
 #include "game/Characters/Resources/AvatarResource.h"
@@ -610,6 +611,7 @@ VT_HOOK("SetActionClassRegistrar", g_actionClassRegistrar != nullptr)
 
 void RegisterCharacterClasses() {
   SetEntityFilterServices(kFilterServices);
+  InstallComponentCharacterServices();
   TTargetPriorityServices priorityServices;
   priorityServices.lockedByOwnGroup = &LockedByOwnGroup;
   SetTargetPriorityServices(priorityServices);

@@ -1,0 +1,60 @@
+#include "game/Characters/Core/ComponentCharacterServices.h"
+
+#include "game/Components/DamageDealers.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Core/CharacterMixer.h"
+#include "game/Settings/Maps/Sides.h"
+
+namespace {
+
+TCharacterE* AsCharacter(TKZEntity* entity) {
+  return entity && entity->IsKindOf(TCharacterE::kClassId) ? static_cast<TCharacterE*>(entity) : nullptr;
+}
+
+int32_t BoneMatrix(TKZEntity* entity, TEObject* fallbackMixer, int32_t slot, TEMatrix4x4* out) {
+  TCharacterMixer* mixer = nullptr;
+  if (TCharacterE* character = AsCharacter(entity))
+    mixer = character->GetMixer();
+  else if (fallbackMixer && fallbackMixer->IsKindOf(TCharacterMixer::kClassId))
+    mixer = static_cast<TCharacterMixer*>(fallbackMixer);
+  // The mixer answers null for a slot outside its bone table.
+  const TEMatrix4x4* bone = mixer ? mixer->GetBoneMatrix(slot) : nullptr;
+  if (!bone || !out) return -1;
+  *out = *bone;
+  return 0;
+}
+
+}  // namespace
+
+void InstallComponentCharacterServices() {
+  TComponentCharacterServices services;
+  services.boneMatrix = &BoneMatrix;
+  services.ownClock = [](TKZEntity* entity) -> int64_t {
+    TCharacterE* character = AsCharacter(entity);
+    return character ? character->localTime : 0;
+  };
+  services.side = [](TKZEntity* entity) -> TKZEntity* {
+    TCharacterE* character = AsCharacter(entity);
+    return character ? static_cast<TKZEntity*>(character->GetSide()) : nullptr;
+  };
+  services.group = [](TKZEntity* entity) -> TKZEntity* {
+    TCharacterE* character = AsCharacter(entity);
+    return character ? static_cast<TKZEntity*>(character->GetGroup()) : nullptr;
+  };
+  services.contactMode = [](TKZEntity* entity) {
+    TCharacterE* character = AsCharacter(entity);
+    return character ? character->stance : 0;
+  };
+  services.movementState = [](TKZEntity* entity) {
+    TCharacterE* character = AsCharacter(entity);
+    return character && !character->IsMovementIdle() ? 1 : 0;
+  };
+  services.addEffects = [](TKZEntity* entity, const TCEffectRList* effects, TKZEntity* source) {
+    if (TCharacterE* character = AsCharacter(entity)) character->effects.AddEffectsFromResources(effects, source);
+  };
+  services.stumbleBack = [](TKZEntity* entity, const TEVector3& source, float strength) {
+    TCharacterE* character = AsCharacter(entity);
+    return character ? character->StumbleBack(source, strength) : -1;
+  };
+  SetComponentCharacterServices(services);
+}
