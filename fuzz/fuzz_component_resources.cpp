@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "fuzz/FuzzArchive.h"
+#include "game/Components/DamageDealers.h"
+#include "game/Components/Stumble.h"
 #include "game/Components/Triggerable.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
@@ -15,7 +17,11 @@
 namespace {
 
 TKZEComponentR* MakeComponent(uint8_t kind) {
-  switch (kind % 5) {
+  switch (kind % 7) {
+    case 5:
+      return new TDamageDealerCR;
+    case 6:
+      return new TStumbleComponentR;
     case 0:
       return new TLifeTrackerCR;
     case 1:
@@ -40,7 +46,8 @@ void Send(TEObject* to, int32_t code) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = (RegisterLocalEntityClasses(), RegisterComponentClasses(),
-                                  RegisterEntityTableClasses(), RegisterTriggerableComponentClasses(), true);
+                                  RegisterEntityTableClasses(), RegisterTriggerableComponentClasses(),
+                                  RegisterDamageDealerClasses(), RegisterStumbleClasses(), true);
   (void)registered;
   if (size > (1 << 16)) return 0;
   TLocalEntityResource resource;
@@ -65,6 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Send(entity, TLifeTrackerE::kMessageDamaged);
   Send(entity, TLifeTrackerE::kMessageDied);
   for (TKZEComponentE* c = entity->GetFirstComponent(); c; c = c->GetNext()) c->Trigger();
+  for (TKZEComponentE* c = entity->GetFirstComponent(); c; c = c->GetNext()) {
+    c->ScheduledTick(250000);
+    c->ScheduledTick(0x100000000ll);
+    if (c->IsKindOf(TDamageDealerCE::kClassId)) static_cast<TDamageDealerCE*>(c)->DealDamage(0.5f);
+    if (c->IsKindOf(TStumbleComponentE::kClassId)) static_cast<TStumbleComponentE*>(c)->StumblePass();
+  }
   StatusBarRecord bar;
   entity->GetStatusBarInfo(&bar, nullptr);
   (void)entity->GetLifeTracker();

@@ -17,8 +17,10 @@ int32_t BoneMatrix(TKZEntity* entity, TEObject* fallbackMixer, int32_t slot, TEM
     mixer = character->GetMixer();
   else if (fallbackMixer && fallbackMixer->IsKindOf(TCharacterMixer::kClassId))
     mixer = static_cast<TCharacterMixer*>(fallbackMixer);
-  // The mixer answers null for a slot outside its bone table.
-  const TEMatrix4x4* bone = mixer ? mixer->GetBoneMatrix(slot) : nullptr;
+  // Slots come from packs: only entries of the bone table, never the
+  // mixer's raw pose indices (its index bit 0x8000) or anything past them.
+  if (!mixer || slot < 0 || slot >= mixer->boneTable.GetCount()) return -1;
+  const TEMatrix4x4* bone = mixer->GetBoneMatrix(slot);
   if (!bone || !out) return -1;
   *out = *bone;
   return 0;
