@@ -17,7 +17,11 @@
 namespace {
 
 TKZEComponentR* MakeComponent(uint8_t kind) {
-  switch (kind % 7) {
+  switch (kind % 9) {
+    case 7:
+      return new TLurerCR;
+    case 8:
+      return new TShipBoostDamageCR;
     case 5:
       return new TDamageDealerCR;
     case 6:

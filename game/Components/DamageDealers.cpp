@@ -381,7 +381,85 @@ int32_t TDamageDealerCE::DealDamage(float seconds) {
   return result;
 }
 
+// --- Lurer and ship damage dealer ---------------------------------------------
+
+HRESULT TLurerCR::CreateComponent(TERef& out) {
+  out.Adopt(new TLurerCE);
+  return out ? 0 : -1;
+}
+
+void TLurerCR::GetTypeText(TEString& out) { out = "Lurer"; }
+
+int32_t TLurerCE::DealDamage(float seconds) {
+  if (!(seconds > 0.0f) || !entity) return -1;
+  const TComponentCharacterServices& services = GetComponentCharacterServices();
+  const bool character = entity->IsCharacter();
+  if (character && services.isAlive && !services.isAlive(entity)) return -1;
+  TEObjectList found;
+  const int32_t collected = CollectTargets(&found);
+  if (collected < 0) return collected;
+  if (!character || !services.lure) return 0;
+  TLocalEntityList targets;
+  for (int32_t i = 0; i < found.GetCount(); ++i) {
+    auto* target = static_cast<TKZEntity*>(found.GetItem(i));
+    if (target && !(services.isLured && services.isLured(target))) targets.Add(target);
+  }
+  if (targets.GetCount() > 0) services.lure(entity, &targets);
+  return 0;
+}
+
+void TShipBoostDamageCR::SerializeFields(TEStorageStream* stream) {
+  TDamageDealerCR::SerializeFields(stream);
+  stream->SerializeFloatDefault(minimumSpeed, 0.0f, 251);
+  stream->SerializeByteDefault(damagesOwner, 0, 252);
+}
+
+void TShipBoostDamageCR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TDamageDealerCR::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  answer.Float("Min Speed", "Speed the ship must be travelling before the component turns on", &minimumSpeed);
+  if (answer.IsSet() && !(minimumSpeed > 0.0f)) minimumSpeed = 0.0f;
+  answer.Bool("Damages Owner",
+              "If set to true then any damage caused by the damage dealer to an opponent will also be caused to the "
+              "ship",
+              &damagesOwner);
+}
+
+bool TShipBoostDamageCR::AcceptsResource(TKZEntityResource* resource) {
+  return TDamageDealerCR::AcceptsResource(resource) && resource && resource->IsKindOf(kShipResourceClassId);
+}
+
+HRESULT TShipBoostDamageCR::CreateComponent(TERef& out) {
+  out.Adopt(new TShipBoostDamageCE);
+  return 0;
+}
+
+void TShipBoostDamageCR::GetTypeText(TEString& out) { out = "Ship Damage Dealer"; }
+
+int32_t TShipBoostDamageCE::DealDamage(float seconds) {
+  if (!entity || !entity->IsKindOf(TLocalEntity::kClassId) || !resource ||
+      !resource->IsKindOf(TShipBoostDamageCR::kClassId))
+    return -1;
+  auto* ship = static_cast<TLocalEntity*>(entity);
+  auto* r = static_cast<TShipBoostDamageCR*>(resource);
+  TLifeTrackerE* tracker = ship->GetLifeTracker();
+  if (!tracker || !(tracker->life > 0.0f)) return -1;
+  TEVector2 velocity = {0.0f, 0.0f};
+  ship->GetHorizontalVelocity(&velocity);
+  if (!(velocity.x * velocity.x + velocity.y * velocity.y >= r->minimumSpeed * r->minimumSpeed)) return -1;
+  if (TDamageDealerCE::DealDamage(seconds) < 0 || !r->damagesOwner) return -1;
+  TDamageValues values;
+  values.Assign(r->damage.damage);
+  values.Scale(r->damage.mode == TDDCRDamage::kContinuous ? damageScale * seconds : damageScale);
+  if (TLifeTrackerE* own = ship->GetOwnLifeTracker()) own->ApplyDamage(ship, &values, kDamageSourceKind, true);
+  return 0;
+}
+
 void RegisterDamageDealerClasses() {
+  RegisterObjectClass<TLurerCR>();
+  RegisterObjectClass<TLurerCE>();
+  RegisterObjectClass<TShipBoostDamageCR>();
+  RegisterObjectClass<TShipBoostDamageCE>();
   RegisterObjectClass<TDDCRVolume>();
   RegisterObjectClass<TDDCRDamage>();
   RegisterObjectClass<TDDCRHookUp>();

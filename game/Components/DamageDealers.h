@@ -34,6 +34,10 @@ struct TComponentCharacterServices {
   void (*addEffects)(TKZEntity* character, const TCEffectRList* effects, TKZEntity* source) = nullptr;
   // -1 when the character does not stumble.
   int32_t (*stumbleBack)(TKZEntity* character, const TEVector3& source, float strength) = nullptr;
+  bool (*isAlive)(TKZEntity* character) = nullptr;  // unset: alive
+  bool (*isLured)(TKZEntity* entity) = nullptr;     // carries a lured effect
+  // A new endless lurer effect on the character for the targets.
+  void (*lure)(TKZEntity* character, const TLocalEntityList* targets) = nullptr;
 };
 void SetComponentCharacterServices(const TComponentCharacterServices& services);
 const TComponentCharacterServices& GetComponentCharacterServices();
@@ -206,6 +210,58 @@ class TDamageDealerCE : public TLocalEntityComponentE {
   float countdown = 0.0f;
   TLocalEntityList hitList;
   float damageScale = 1.0f;
+};
+
+// The lurer: its pass hurts nobody but hands the entities in its volume that
+// are not lured yet to a lurer effect on its living character owner.
+class TLurerCR : public TDamageDealerCR {
+  TE_CLASS_INFO(TLurerCR, TDamageDealerCR, 0x460117)
+
+ public:
+  HRESULT CreateComponent(TERef& out) override;
+  // "Lurer".
+  void GetTypeText(TEString& out) override;
+};
+
+class TLurerCE : public TDamageDealerCE {
+  TE_CLASS_INFO(TLurerCE, TDamageDealerCE, 0x460118)
+
+ public:
+  // 0 after a collection (whether or not anybody was lured); -1 for no time,
+  // a dead owner or a failed collection.
+  int32_t DealDamage(float seconds) override;
+};
+
+// The ship's damage dealer: on only while its ship moves at "Min Speed" or
+// faster; with "Damages Owner" the ship takes the pass's damage too.
+class TShipBoostDamageCR : public TDamageDealerCR {
+  TE_CLASS_INFO(TShipBoostDamageCR, TDamageDealerCR, 0x46bc94)
+
+ public:
+  static constexpr uint32_t kShipResourceClassId = 0x46bc8e;  // TShipOR
+
+  // The dealer's fields, then 251 minimum speed and 252 damages owner.
+  void SerializeFields(TEStorageStream* stream) override;
+  // A minimum speed not above 0 sets 0.
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  // The component test, and only on a ship's resource.
+  bool AcceptsResource(TKZEntityResource* resource) override;
+  HRESULT CreateComponent(TERef& out) override;
+  // "Ship Damage Dealer".
+  void GetTypeText(TEString& out) override;
+
+  float minimumSpeed = 0.0f;  // m/s
+  uint8_t damagesOwner = 0;
+};
+
+class TShipBoostDamageCE : public TDamageDealerCE {
+  TE_CLASS_INFO(TShipBoostDamageCE, TDamageDealerCE, 0x46bc95)
+
+ public:
+  // -1 without a living ship, below the minimum speed, when the dealer's
+  // pass reached no tracker or the ship pays nothing; else the ship takes
+  // the pass's damage: 0.
+  int32_t DealDamage(float seconds) override;
 };
 
 void RegisterDamageDealerClasses();

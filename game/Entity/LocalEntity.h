@@ -628,6 +628,9 @@ class TLocalEntity : public TKZLocalEntity {
   virtual int32_t CollectApproachNodes(const TApproachRequest& /*request*/, TKZMoveTargetList* /*out*/) {
     return -1;
   }
+  // The velocity's two horizontal components (x, z) of an entity that moves
+  // by its own (ships): 0, or -1 with `out` untouched for others.
+  virtual int32_t GetHorizontalVelocity(TEVector2* /*out*/) { return -1; }
   // The entity's surround ring; -1 for entities without one.
   virtual int32_t GetSurroundSettings(TSurroundSettings* /*out*/) { return -1; }
 

@@ -3,6 +3,7 @@
 #include "game/Components/DamageDealers.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterMixer.h"
+#include "game/Characters/States/TakeoverEffects.h"
 #include "game/Settings/Maps/Sides.h"
 
 namespace {
@@ -57,6 +58,27 @@ void InstallComponentCharacterServices() {
   services.stumbleBack = [](TKZEntity* entity, const TEVector3& source, float strength) {
     TCharacterE* character = AsCharacter(entity);
     return character ? character->StumbleBack(source, strength) : -1;
+  };
+  services.isAlive = [](TKZEntity* entity) {
+    TCharacterE* character = AsCharacter(entity);
+    return character && character->IsAlive();
+  };
+  services.isLured = [](TKZEntity* entity) {
+    TCharacterE* character = AsCharacter(entity);
+    return character && character->effects.FindExact(TCLuredEffect::kClassId) != nullptr;
+  };
+  services.lure = [](TKZEntity* entity, const TLocalEntityList* targets) {
+    TCharacterE* character = AsCharacter(entity);
+    if (!character || !targets) return;
+    // Endless, one tick a second; the owner is its source.
+    TCEffectTargetsSetup setup;
+    setup.count = -1;
+    setup.source = character;
+    for (int32_t i = 0; i < targets->GetCount(); ++i) setup.targets.Add(targets->GetItem(i));
+    TERef made;
+    made.Adopt(new TCLurerEffect);
+    made.As<TCLurerEffect>()->SetupTargets(setup);
+    character->effects.AddEffect(made.As<TCEffect>());
   };
   SetComponentCharacterServices(services);
 }

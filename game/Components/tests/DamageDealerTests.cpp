@@ -88,6 +88,9 @@ struct ServiceLog {
   std::vector<TKZEntity*> grouped;
   TKZEntity* enemyContact = nullptr;
   float resistance = 0.5f;
+  bool alive = true;
+  std::vector<TKZEntity*> lured;
+  std::vector<std::vector<TKZEntity*>> lures;  // the targets of each lurer effect
 };
 ServiceLog& Services() {
   static ServiceLog log;
@@ -129,6 +132,17 @@ class DamageDealerTest : public WorldFixture {
       Services().stumbleSources.push_back(source);
       Services().stumbleStrengths.push_back(strength);
       return 0;
+    };
+    services.isAlive = [](TKZEntity*) { return Services().alive; };
+    services.isLured = [](TKZEntity* e) {
+      for (TKZEntity* l : Services().lured)
+        if (l == e) return true;
+      return false;
+    };
+    services.lure = [](TKZEntity*, const TLocalEntityList* targets) {
+      std::vector<TKZEntity*> list;
+      for (int32_t i = 0; i < targets->GetCount(); ++i) list.push_back(targets->GetEntity(i));
+      Services().lures.push_back(list);
     };
     SetComponentCharacterServices(services);
     Start();
@@ -537,6 +551,100 @@ TEST(SecondsToMicrosecondsTest, TruncatesAndSaturates) {
   EXPECT_EQ(SecondsToMicroseconds(1e30), kMax);
   EXPECT_EQ(SecondsToMicroseconds(-1e30), kMin);
   EXPECT_EQ(SecondsToMicroseconds(std::numeric_limits<double>::infinity()), kMax);
+}
+
+// --- Lurer and ship damage dealer -------------------------------------------
+
+TEST_F(DamageDealerTest, ALurerHandsTheUnluredToItsLivingCharacterOwner) {
+  struct Case {
+    bool characterOwner;
+    bool alive;
+    int32_t answer;
+    size_t lures;
+  } cases[] = {{true, true, 0, 1}, {true, false, -1, 0}, {false, true, 0, 0}};
+  for (const Case& c : cases) {
+    Reset();
+    auto* r = new TLurerCR;
+    r->index = 1;
+    r->damage.mode = TDDCRDamage::kOnTrigger;
+    r->damage.damage.SetPhysical(10.0f);
+    r->volume.radius = 2.0f;
+    dealerResource.dynamicComponents.Add(r);
+    r->Release();
+    TLocalEntity* owner = c.characterOwner ? static_cast<TLocalEntity*>(Place<CharacterOwner>(&dealerResource, 0.0f))
+                                           : Place<PlacedEntity>(&dealerResource, 0.0f);
+    Victim* fresh = PlaceVictim(1.0f);
+    Victim* already = PlaceVictim(1.0f);
+    Services().lured = {already};
+    Services().alive = c.alive;
+    auto* lurer = static_cast<TLurerCE*>(owner->FindComponentByClass(TLurerCE::kClassId));
+    ASSERT_NE(lurer, nullptr);
+    const float life = Life(fresh);
+    EXPECT_EQ(lurer->DealDamage(1.0f), c.answer) << c.characterOwner << c.alive;
+    EXPECT_EQ(lurer->DealDamage(0.0f), -1) << "no time, no pass";
+    ASSERT_EQ(Services().lures.size(), c.lures);
+    if (c.lures) {
+      EXPECT_EQ(Services().lures[0], std::vector<TKZEntity*>{fresh}) << "the lured one is not handed on";
+    }
+    EXPECT_EQ(Life(fresh), life) << "a lurer hurts nobody";
+    TEString name;
+    r->GetTypeText(name);
+    EXPECT_STREQ(name.CStr(), "Lurer");
+  }
+}
+
+class ShipEntity : public PlacedEntity {
+ public:
+  int32_t GetHorizontalVelocity(TEVector2* out) override {
+    *out = velocity;
+    return 0;
+  }
+  TEVector2 velocity = {0.0f, 0.0f};
+};
+
+TEST_F(DamageDealerTest, AShipDealsFromItsMinimumSpeedAndPaysOncePerPass) {
+  auto* r = new TShipBoostDamageCR;
+  r->index = 1;
+  r->damage.mode = TDDCRDamage::kOnTrigger;
+  r->damage.damage.SetPhysical(10.0f);
+  r->volume.radius = 2.0f;
+  r->minimumSpeed = 5.0f;
+  r->damagesOwner = 1;
+  dealerResource.dynamicComponents.Add(r);
+  r->Release();
+  auto* life = new TLifeTrackerCR;
+  life->index = 2;
+  dealerResource.dynamicComponents.Add(life);
+  life->Release();
+  ShipEntity* ship = Place<ShipEntity>(&dealerResource, 0.0f);
+  Victim* a = PlaceVictim(1.0f);
+  PlaceVictim(1.5f);
+  auto* dealer = static_cast<TShipBoostDamageCE*>(ship->FindComponentByClass(TShipBoostDamageCE::kClassId));
+  ASSERT_NE(dealer, nullptr);
+  const float start = Life(a), shipStart = Life(ship);
+  ship->velocity = {3.0f, 3.99f};  // just below 5
+  EXPECT_EQ(dealer->DealDamage(1.0f), -1);
+  EXPECT_EQ(Life(a), start);
+  ship->velocity = {3.0f, 4.0f};  // exactly 5
+  dealer->damageScale = 0.5f;
+  EXPECT_EQ(dealer->DealDamage(1.0f), 0);
+  EXPECT_EQ(start - Life(a), 5.0f);
+  EXPECT_EQ(shipStart - Life(ship), 5.0f) << "one scaled damage for two victims";
+  r->damagesOwner = 0;
+  EXPECT_EQ(dealer->DealDamage(1.0f), -1) << "dealt, but the ship pays nothing";
+  EXPECT_EQ(shipStart - Life(ship), 5.0f);
+  EXPECT_EQ(start - Life(a), 10.0f);
+  ship->GetLifeTracker()->life = 0.0f;
+  EXPECT_EQ(dealer->DealDamage(1.0f), -1) << "a sunk ship deals nothing";
+  EXPECT_EQ(start - Life(a), 10.0f);
+
+  TShipBoostDamageCR stored;
+  EXPECT_TRUE(SetObjectProperty(&stored, "Min Speed", PropertyWordFromFloat(-3.0f)));
+  EXPECT_EQ(stored.minimumSpeed, 0.0f);
+  ASSERT_TRUE(ReadArchive(stored, ArchiveChunk().Float(251, 7.5f).Byte(252, 1).Bytes()));
+  EXPECT_EQ(stored.minimumSpeed, 7.5f);
+  EXPECT_EQ(stored.damagesOwner, 1);
+  EXPECT_FALSE(stored.AcceptsResource(&dealerResource)) << "only on a ship's resource";
 }
 
 // --- Stumbler ----------------------------------------------------------------
