@@ -26,6 +26,7 @@
 #include "game/Player/PlayerSpells.h"
 #include "game/Player/PlayerView.h"
 #include "game/Skills/Conditions.h"
+#include "game/Characters/States/ComponentCharacterServices.h"
 #include "game/Characters/States/ConditionKinds.h"
 #include "game/Characters/States/StateClasses.h"
 #include "platform/CallLog.h"
@@ -141,6 +142,7 @@ void RegisterGameComponentClasses() {
   RegisterTriggerableComponentClasses();
   RegisterDamageDealerClasses();
   RegisterStumbleClasses();
+  InstallComponentCharacterServices();
   InstallSceneEffects();
 }
 void RegisterBehaviorClasses() { RegisterBehaviorClassTable(&FindMinionBehaviorCreator); }

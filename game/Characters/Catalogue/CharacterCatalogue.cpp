@@ -1,7 +1,6 @@
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 
 #include "base/System/EHooks.h"
-#include "game/Characters/Core/ComponentCharacterServices.h"
 #include "game/Characters/Resources/Appearance.h"
 #include "game/Characters/Avatar/AvatarImage.h"
 #include "game/Characters/Resources/AvatarResource.h"
@@ -611,7 +610,6 @@ VT_HOOK("SetActionClassRegistrar", g_actionClassRegistrar != nullptr)
 
 void RegisterCharacterClasses() {
   SetEntityFilterServices(kFilterServices);
-  InstallComponentCharacterServices();
   TTargetPriorityServices priorityServices;
   priorityServices.lockedByOwnGroup = &LockedByOwnGroup;
   SetTargetPriorityServices(priorityServices);

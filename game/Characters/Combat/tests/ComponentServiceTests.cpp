@@ -6,6 +6,7 @@
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Combat/CharacterReactions.h"
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/States/ComponentCharacterServices.h"
 #include "game/Components/DamageDealers.h"
 
 namespace {
@@ -20,6 +21,7 @@ class ComponentServicesTest : public ::testing::Test {
   void SetUp() override {
     RegisterEntityClasses();
     RegisterCharacterClasses();
+    InstallComponentCharacterServices();
     ASSERT_EQ(character.BindResource(&kind), 0);
     if (GetRandomSlotIndex() < 0) AllocRandomSlot();
   }
@@ -36,7 +38,7 @@ class ComponentServicesTest : public ::testing::Test {
 
 TEST_F(ComponentServicesTest, StumbleBackIsForcedUnlessResistedOrUninterruptible) {
   const TComponentCharacterServices& services = GetComponentCharacterServices();
-  ASSERT_NE(services.stumbleBack, nullptr) << "installed with the character classes";
+  ASSERT_NE(services.stumbleBack, nullptr) ;
   kind.driveback = 0.5f;
   TERef made;
   made.Adopt(new TStumbleBackBE);

@@ -1,4 +1,4 @@
-#include "game/Characters/Core/ComponentCharacterServices.h"
+#include "game/Characters/States/ComponentCharacterServices.h"
 
 #include "game/Components/DamageDealers.h"
 #include "game/Characters/Core/Character.h"
