@@ -270,6 +270,11 @@ TEST_F(DamageDealerTest, ContinuousDamageFollowsTheCountdown) {
   EXPECT_NEAR(start - Life(victim), 2.0f, 1e-4f);
   EXPECT_EQ(Life(far), start) << "outside the volume";
   EXPECT_EQ(victim->lastQuery.asker, nullptr) << "a non-character owner asks as nobody";
+  victim->character = true;
+  const float before = Life(victim);
+  EXPECT_EQ(DealerOf(owner)->DealDamage(0.0f), -1) << "continuous: no time, no pass";
+  EXPECT_EQ(Services().effects, 0) << "not even effects";
+  EXPECT_EQ(Life(victim), before);
   EXPECT_NEAR(victim->lastQuery.damage.channels[kChannelPhysical], 1.0f, 1e-5f) << "the pass's values";
 }
 
@@ -448,7 +453,7 @@ TEST_F(DamageDealerTest, HookUpPlacesThePivotOffsetByScaleAndRefusesOtherModes) 
   r->volume.radius = 100.0f;
   Victim* victim = PlaceVictim(0.0f);
   const float start = Life(victim);
-  DealerOf(owner)->Trigger();
+  EXPECT_EQ(DealerOf(owner)->DealDamage(1.0f), -1) << "a failed placement fails the pass";
   EXPECT_EQ(Life(victim), start);
 }
 
@@ -516,6 +521,15 @@ TEST_F(DamageDealerTest, StoredFieldsOfTheDealerAndItsSettings) {
   EXPECT_EQ(r.sendMessageToOwner, 1);
   EXPECT_EQ(r.inflictDamage, 0);
   EXPECT_EQ(r.hookUp.ownerResource, &r);
+
+  // An absent permission reads as allowed.
+  for (int32_t id : {43, 44, 45}) {
+    TDDCRDamage one;
+    ASSERT_TRUE(ReadArchive(one, ArchiveChunk().Byte(id, 0).Bytes()));
+    EXPECT_EQ(one.friendlies, id == 43 ? 0 : 1) << id;
+    EXPECT_EQ(one.neutrals, id == 44 ? 0 : 1) << id;
+    EXPECT_EQ(one.hostiles, id == 45 ? 0 : 1) << id;
+  }
 
   // Defaults.
   TDamageDealerCR fresh;
@@ -688,6 +702,17 @@ TEST_F(StumbleTest, ContinuousActsOncePerPassWhateverItsLength) {
   TickAt(t += 100000);
   EXPECT_EQ(Services().stumbleSources.size(), 2u) << "not yet due";
   EXPECT_EQ(Services().stumbleStrengths[0], 1.0f);
+  // A countdown at exactly 0 has not run out; refilled to exactly 0 it
+  // stays there.
+  stumbler->countdown = 0.0f;
+  TickAt(t);
+  EXPECT_EQ(Services().stumbleSources.size(), 2u);
+  stumbler->countdown = 0.0f;
+  ASSERT_EQ(StumblerOf(owner)->GetStumbleResource()->interval, 0.2f);
+  StumblerOf(owner)->GetStumbleResource()->interval = 0.5f;
+  TickAt(t += 500000);
+  EXPECT_EQ(Services().stumbleSources.size(), 3u);
+  EXPECT_EQ(stumbler->countdown, 0.0f) << "0 is not below 0";
   EXPECT_EQ(Services().stumbleSources[0].x, 0.0f) << "from the sphere's centre";
 }
 
