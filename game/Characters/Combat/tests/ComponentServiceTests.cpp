@@ -7,6 +7,7 @@
 #include "game/Characters/Combat/CharacterReactions.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/States/ComponentCharacterServices.h"
+#include "game/Characters/States/TakeoverEffects.h"
 #include "game/Components/DamageDealers.h"
 
 namespace {
@@ -77,4 +78,28 @@ TEST_F(ComponentServicesTest, BoneMatricesComeFromTheBoneTableOnly) {
   TLocalEntity plain;
   EXPECT_EQ(services.boneMatrix(&plain, nullptr, 0, &out), -1) << "no mixer";
   EXPECT_EQ(services.boneMatrix(&plain, &mixer, 0, &out), 0) << "the fallback mixer";
+}
+
+TEST_F(ComponentServicesTest, ALureGivesTheOwnerOneEndlessLurerEffectOverTheTargets) {
+  const TComponentCharacterServices& services = GetComponentCharacterServices();
+  TCharacterR otherKind;
+  TCharacterE victim;
+  ASSERT_EQ(victim.BindResource(&otherKind), 0);
+  character.lifeTracker.Bind(&kind.lifeValues);
+  EXPECT_TRUE(services.isAlive(&character));
+  EXPECT_FALSE(services.isLured(&victim));
+  TLocalEntityList targets;
+  targets.Add(&victim);
+  services.lure(&character, &targets);
+  auto* lurer = static_cast<TCLurerEffect*>(character.effects.FindExact(TCLurerEffect::kClassId));
+  ASSERT_NE(lurer, nullptr);
+  EXPECT_TRUE(ListContainsEntity(&lurer->entities, &victim));
+  EXPECT_LT(lurer->remainingCount, 0) << "endless";
+  EXPECT_EQ(lurer->source.Get(), &character);
+  TLocalEntity plain;
+  EXPECT_FALSE(services.isAlive(&plain));
+  services.lure(&plain, &targets);  // nothing for a non-character
+  character.effects.effects.clear();
+  victim.effects.effects.clear();
+  victim.UnbindResource();
 }
