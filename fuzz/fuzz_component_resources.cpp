@@ -8,6 +8,7 @@
 
 #include "fuzz/FuzzArchive.h"
 #include "game/Components/DamageDealers.h"
+#include "game/Components/DualAreaDealers.h"
 #include "game/Components/Stumble.h"
 #include "game/Components/Triggerable.h"
 #include "game/Entity/LifeTracker.h"
@@ -17,7 +18,9 @@
 namespace {
 
 TKZEComponentR* MakeComponent(uint8_t kind) {
-  switch (kind % 9) {
+  switch (kind % 10) {
+    case 9:
+      return new TDualAreaDamageDealerCR;
     case 7:
       return new TLurerCR;
     case 8:
@@ -51,7 +54,8 @@ void Send(TEObject* to, int32_t code) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = (RegisterLocalEntityClasses(), RegisterComponentClasses(),
                                   RegisterEntityTableClasses(), RegisterTriggerableComponentClasses(),
-                                  RegisterDamageDealerClasses(), RegisterStumbleClasses(), true);
+                                  RegisterDamageDealerClasses(), RegisterStumbleClasses(),
+                                  RegisterDualAreaDealerClasses(), true);
   (void)registered;
   if (size > (1 << 16)) return 0;
   TLocalEntityResource resource;
@@ -81,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     c->ScheduledTick(0x100000000ll);
     if (c->IsKindOf(TDamageDealerCE::kClassId)) static_cast<TDamageDealerCE*>(c)->DealDamage(0.5f);
     if (c->IsKindOf(TStumbleComponentE::kClassId)) static_cast<TStumbleComponentE*>(c)->StumblePass();
+    if (c->IsKindOf(TDualAreaDamageDealerCE::kClassId)) static_cast<TDualAreaDamageDealerCE*>(c)->DamagePass();
   }
   StatusBarRecord bar;
   entity->GetStatusBarInfo(&bar, nullptr);

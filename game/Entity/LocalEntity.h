@@ -631,6 +631,9 @@ class TLocalEntity : public TKZLocalEntity {
   // The velocity's two horizontal components (x, z) of an entity that moves
   // by its own (ships): 0, or -1 with `out` untouched for others.
   virtual int32_t GetHorizontalVelocity(TEVector2* /*out*/) { return -1; }
+  // The number of characters inside the entity's area (ooze triggers keep
+  // it, issue "Areas that watch the map"); 0 for others.
+  virtual int32_t GetInsideCharacterCount() { return 0; }
   // The entity's surround ring; -1 for entities without one.
   virtual int32_t GetSurroundSettings(TSurroundSettings* /*out*/) { return -1; }
 

@@ -9,6 +9,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Components/DamageDealers.h"
+#include "game/Components/DualAreaDealers.h"
 #include "game/Components/ForcedSlide.h"
 #include "game/Components/Stumble.h"
 #include "game/Components/Triggerable.h"
@@ -142,6 +143,7 @@ void RegisterGameComponentClasses() {
   RegisterTriggerableComponentClasses();
   RegisterDamageDealerClasses();
   RegisterStumbleClasses();
+  RegisterDualAreaDealerClasses();
   InstallComponentCharacterServices();
   InstallSceneEffects();
 }

@@ -9,6 +9,7 @@
 
 #include "base/Object/EProperty.h"
 #include "game/Components/DamageDealers.h"
+#include "game/Components/DualAreaDealers.h"
 #include "game/Components/Stumble.h"
 #include "game/Entity/AreaQueries.h"
 #include "game/Entity/SharedOperations.h"
@@ -106,6 +107,7 @@ class DamageDealerTest : public WorldFixture {
     RegisterEntityTableClasses();
     RegisterDamageDealerClasses();
     RegisterStumbleClasses();
+    RegisterDualAreaDealerClasses();
     Candidates().clear();
     Services() = ServiceLog{};
     TEntityAreaQueries queries;
@@ -659,6 +661,126 @@ TEST_F(DamageDealerTest, AShipDealsFromItsMinimumSpeedAndPaysOncePerPass) {
   EXPECT_EQ(stored.minimumSpeed, 7.5f);
   EXPECT_EQ(stored.damagesOwner, 1);
   EXPECT_FALSE(stored.AcceptsResource(&dealerResource)) << "only on a ship's resource";
+}
+
+// --- Dual-area damage dealer -------------------------------------------------
+
+class OozeOwner : public PlacedEntity {
+  TE_CLASS_INFO(OozeOwner, TLocalEntity, TDualAreaDamageDealerCE::kOozeTriggerClassId)
+
+ public:
+  int32_t GetInsideCharacterCount() override { return inside; }
+  int32_t inside = 0;
+};
+
+TEST_F(DamageDealerTest, DualAreaHurtsTheInnerZoneThenTheRestOfTheRing) {
+  auto* r = new TDualAreaDamageDealerCR;
+  r->index = 1;
+  r->innerVolume.radius = 1.0f;
+  r->outerVolume.radius = 3.0f;
+  r->innerDamage.SetPhysical(10.0f);  // per second
+  r->outerDamage.SetPhysical(100.0f);
+  r->interval = 0.5f;
+  r->sendMessageToOwner = 1;
+  dealerResource.dynamicComponents.Add(r);
+  r->Release();
+  MessageOwner* owner = Place<MessageOwner>(&dealerResource, 0.0f);
+  Victim* inner = PlaceVictim(0.5f);
+  inner->character = true;
+  Victim* ring = PlaceVictim(2.0f);
+  auto* dealer = static_cast<TDualAreaDamageDealerCE*>(owner->FindComponentByClass(TDualAreaDamageDealerCE::kClassId));
+  ASSERT_NE(dealer, nullptr);
+  EXPECT_NE(dealer->flags & TKZEComponentE::kFlagScheduled, 0) << "armed on activation";
+  EXPECT_LE(dealer->countdown, 500000);
+  const float innerStart = Life(inner), ringStart = Life(ring);
+  dealer->countdown = 100000;
+  TickAt(dealer->lastTime + 1000000);
+  EXPECT_EQ(dealer->countdown, 100000 - 1000000 + 500000) << "one interval back, however late";
+  EXPECT_EQ(innerStart - Life(inner), 5.0f) << "inner damage only";
+  EXPECT_EQ(ringStart - Life(ring), 50.0f);
+  EXPECT_EQ(Services().effects, 1) << "the inner character's inner effects";
+  ASSERT_EQ(owner->received.size(), 2u);
+  EXPECT_EQ(owner->received[0].words[2], reinterpret_cast<intptr_t>(inner));
+
+  // Nobody is hurt without an entity in the outer volume.
+  r->outerVolume.radius = 0.1f;
+  r->innerVolume.radius = 3.0f;
+  EXPECT_EQ(dealer->DamagePass(), 0);
+  EXPECT_EQ(innerStart - Life(inner), 5.0f);
+  // Inflict off: effects, no life.
+  r->outerVolume.radius = 3.0f;
+  r->innerVolume.radius = 1.0f;
+  r->inflictInner = 0;
+  r->inflictOuter = 0;
+  EXPECT_EQ(dealer->DamagePass(), 0);
+  EXPECT_EQ(Services().effects, 2);
+  EXPECT_EQ(ringStart - Life(ring), 50.0f);
+  dealer->LeaveWorld();
+  EXPECT_EQ(dealer->flags & TKZEComponentE::kFlagScheduled, 0);
+}
+
+TEST_F(DamageDealerTest, AnOozeOwnerArmsItsDealerOnlyWhileCharactersAreInside) {
+  auto* r = new TDualAreaDamageDealerCR;
+  r->index = 1;
+  dealerResource.dynamicComponents.Add(r);
+  r->Release();
+  OozeOwner* ooze = Place<OozeOwner>(&dealerResource, 0.0f);
+  auto* dealer = static_cast<TDualAreaDamageDealerCE*>(ooze->FindComponentByClass(TDualAreaDamageDealerCE::kClassId));
+  ASSERT_NE(dealer, nullptr);
+  EXPECT_EQ(dealer->ownerIsOoze, 1);
+  EXPECT_EQ(dealer->flags & TKZEComponentE::kFlagScheduled, 0) << "nobody inside";
+  TENotifyMessage message;
+  InitNotifyMessage(&message);
+  message.code = TDualAreaDamageDealerCE::kMessageCharactersInside;
+  ooze->Notify(&message);
+  EXPECT_EQ(dealer->flags & TKZEComponentE::kFlagScheduled, 0) << "a zero third word disarms";
+  message.words[2] = 1;
+  ooze->Notify(&message);
+  EXPECT_NE(dealer->flags & TKZEComponentE::kFlagScheduled, 0);
+  message.words[2] = 0;
+  ooze->Notify(&message);
+  EXPECT_EQ(dealer->flags & TKZEComponentE::kFlagScheduled, 0);
+  EXPECT_EQ(dealer->armed, 0);
+}
+
+TEST_F(DamageDealerTest, DualAreaSettingsClampStoreAndAllowOnePerEntity) {
+  TDualAreaDamageDealerCR r;
+  EXPECT_TRUE(SetObjectProperty(&r, "Damage Interval", PropertyWordFromFloat(0.01f)));
+  EXPECT_EQ(r.interval, 0.03f);
+  TEObjectList list;
+  EXPECT_TRUE(r.AcceptsList(&list));
+  TERef other = Adopted(new TDualAreaDamageDealerCR);
+  list.Add(other.Get());
+  EXPECT_FALSE(r.AcceptsList(&list)) << "a second dealer is refused";
+  EXPECT_FALSE(r.AcceptsResource(&dealerResource)) << "only on a custom object's resource";
+  ASSERT_TRUE(ReadArchive(r, ArchiveChunk()
+                                 .Chunk(50, ArchiveChunk().Float(41, 4.0f))
+                                 .Chunk(51, ArchiveChunk().Float(41, 2.0f))
+                                 .Chunk(52, ArchiveChunk().Float(34, 3.0f))
+                                 .Chunk(53, ArchiveChunk().Float(30, 6.0f))
+                                 .Chunk(54, ArchiveChunk().Int(42, 5))
+                                 .Float(56, 0.01f)
+                                 .Int(57, 1)
+                                 .Byte(60, 0)
+                                 .Byte(61, 0)
+                                 .Byte(62, 1)
+                                 .Byte(63, 1)
+                                 .Bytes()));
+  EXPECT_EQ(r.outerVolume.radius, 4.0f);
+  EXPECT_EQ(r.innerVolume.radius, 2.0f);
+  EXPECT_EQ(r.outerDamage.channels[kChannelPhysical], 3.0f);
+  EXPECT_EQ(r.innerDamage.channels[kChannelFire], 6.0f);
+  EXPECT_EQ(r.hookUp.bone, 5);
+  EXPECT_EQ(r.interval, 0.01f) << "restored unchanged";
+  EXPECT_EQ(r.footprint, 1);
+  EXPECT_EQ(r.inflictInner + r.inflictOuter, 0);
+  EXPECT_EQ(r.sendMessageToOwner + r.aboutToKillEvents, 2);
+  TDualAreaDamageDealerCR fresh;
+  EXPECT_EQ(fresh.interval, 0.1f);
+  EXPECT_EQ(fresh.inflictInner, 1);
+  TDualAreaDamageDealerCR back;
+  ASSERT_TRUE(ReadArchive(back, WriteArchive(r)));
+  EXPECT_EQ(WriteArchive(back), WriteArchive(r));
 }
 
 // --- Stumbler ----------------------------------------------------------------
