@@ -778,6 +778,13 @@ TEST_F(DamageDealerTest, DualAreaSettingsClampStoreAndAllowOnePerEntity) {
   TDualAreaDamageDealerCR fresh;
   EXPECT_EQ(fresh.interval, 0.1f);
   EXPECT_EQ(fresh.inflictInner, 1);
+  // An absent switch reads as on.
+  for (int32_t id : {60, 61}) {
+    TDualAreaDamageDealerCR one;
+    ASSERT_TRUE(ReadArchive(one, ArchiveChunk().Byte(id, 0).Bytes()));
+    EXPECT_EQ(one.inflictInner, id == 60 ? 0 : 1) << id;
+    EXPECT_EQ(one.inflictOuter, id == 61 ? 0 : 1) << id;
+  }
   TDualAreaDamageDealerCR back;
   ASSERT_TRUE(ReadArchive(back, WriteArchive(r)));
   EXPECT_EQ(WriteArchive(back), WriteArchive(r));
