@@ -8,6 +8,9 @@
 
 #include "fuzz/FuzzArchive.h"
 #include "fuzz/FuzzPropComponents.h"
+#include "game/Components/DamageDealers.h"
+#include "game/Components/DualAreaDealers.h"
+#include "game/Components/Stumble.h"
 #include "game/Components/Triggerable.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
@@ -17,7 +20,17 @@ namespace {
 
 TKZEComponentR* MakeComponent(uint8_t kind) {
   if (TKZEComponentR* prop = MakePropComponent(kind)) return prop;
-  switch (kind % 5) {
+  switch (kind % 10) {
+    case 9:
+      return new TDualAreaDamageDealerCR;
+    case 7:
+      return new TLurerCR;
+    case 8:
+      return new TShipBoostDamageCR;
+    case 5:
+      return new TDamageDealerCR;
+    case 6:
+      return new TStumbleComponentR;
     case 0:
       return new TLifeTrackerCR;
     case 1:
@@ -43,7 +56,9 @@ void Send(TEObject* to, int32_t code) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = (RegisterLocalEntityClasses(), RegisterComponentClasses(),
                                   RegisterEntityTableClasses(), RegisterTriggerableComponentClasses(),
-                                  RegisterPressurePlateClasses(), RegisterMultimediaComponentClasses(), true);
+                                  RegisterPressurePlateClasses(), RegisterMultimediaComponentClasses(),
+                                  RegisterDamageDealerClasses(), RegisterStumbleClasses(),
+                                  RegisterDualAreaDealerClasses(), true);
   (void)registered;
   if (size > (1 << 16)) return 0;
   TLocalEntityResource resource;
@@ -71,6 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Send(entity, TLifeTrackerE::kMessageDamaged);
   Send(entity, TLifeTrackerE::kMessageDied);
   for (TKZEComponentE* c = entity->GetFirstComponent(); c; c = c->GetNext()) c->Trigger();
+  for (TKZEComponentE* c = entity->GetFirstComponent(); c; c = c->GetNext()) {
+    c->ScheduledTick(250000);
+    c->ScheduledTick(0x100000000ll);
+    if (c->IsKindOf(TDamageDealerCE::kClassId)) static_cast<TDamageDealerCE*>(c)->DealDamage(0.5f);
+    if (c->IsKindOf(TStumbleComponentE::kClassId)) static_cast<TStumbleComponentE*>(c)->StumblePass();
+    if (c->IsKindOf(TDualAreaDamageDealerCE::kClassId)) static_cast<TDualAreaDamageDealerCE*>(c)->DamagePass();
+  }
   StatusBarRecord bar;
   entity->GetStatusBarInfo(&bar, nullptr);
   (void)entity->GetLifeTracker();

@@ -61,6 +61,7 @@
 #include "tools/SampleSpells.h"
 #include "tools/SampleGates.h"
 #include "tools/SampleProps.h"
+#include "tools/SampleHazards.h"
 #include "tools/SampleObjects.h"
 #include "tools/SampleProgression.h"
 #include "tools/SampleScripts.h"
@@ -1005,6 +1006,7 @@ int Sample(const Args& args) {
   if (int result = sample::WriteSampleGroup("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSamplePlayer("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleGates("C:\\Maps\\Sample.vmp")) return result;
+  if (int result = sample::WriteSampleHazards("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleObjects("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleProps("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleEffects("C:\\Maps\\Sample.vmp")) return result;

@@ -872,13 +872,43 @@ bool TLocalEntity::IsLockoutAllowedForWorld(TLocalEntity* asking, TLocalEntity* 
 // ---------------------------------------------------------------------------
 // Components.
 
-void TLocalEntity::AddSelfDestructComponent(int32_t value1, int32_t value2) {
+void TLocalEntity::RemoveAfterDelay(int64_t delay) {
   TERef ref;
   ref.Adopt(new TSelfDestructCE());
   auto* component = static_cast<TSelfDestructCE*>(ref.Get());
-  component->values[0] = value1;
-  component->values[1] = value2;
+  component->remaining = delay;
+  // Joins disabled, so that enabling replays the entity's state on it.
+  component->flags &= static_cast<uint8_t>(~TKZEComponentE::kFlagEnabled);
   AddComponent(component);
+  // Registers and activates it as far as the entity is registered and in
+  // the world.
+  Enable(component);
+}
+
+void TLocalEntity::AddSelfDestructComponent(int32_t low, int32_t high) {
+  RemoveAfterDelay(static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32) |
+                                        static_cast<uint32_t>(low)));
+}
+
+void TSelfDestructCE::EnterWorld() {
+  TLocalEntityComponentE::EnterWorld();
+  lastTime = GetComponentWorldTime(this);
+  if ((flags & kFlagScheduled) || !entity || !entity->manager || entity->HasFlags(TKZEntity::kFlagLeaving)) return;
+  entity->manager->GetComponentScheduler().AddComponent(this);
+}
+
+void TSelfDestructCE::ScheduledTick(int64_t time) {
+  TLocalEntityComponentE::ScheduledTick(time);
+  const int64_t elapsed = time - lastTime;
+  lastTime = time;
+  // Unsigned, so that extreme delays and times cannot overflow.
+  remaining = static_cast<int64_t>(static_cast<uint64_t>(remaining) - static_cast<uint64_t>(elapsed));
+  if (remaining > 0 || !entity || !entity->manager) return;
+  // The root's reference may be the owner's last one, and the owner's chain
+  // holds this component.
+  TERef owner(entity);
+  TERef self(this);
+  entity->manager->GetRoot().RemoveEntity(entity);
 }
 
 int32_t TLocalEntity::ListCharacterInteractions(TLocalEntity* asking, TEIntList* list) {

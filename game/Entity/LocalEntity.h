@@ -378,14 +378,23 @@ class TCharacterInteractionCE : public TLocalEntityComponentE {
   int32_t lastOutcome = 0;  // 1 success, 2 interrupted
 };
 
-// A component that holds two values for the entity's self-destruction.
+// Removes its owner from the world once its remaining time has run out
+// (RemoveAfterDelay makes it); one never given a delay (-1) removes the
+// owner on its first pass.
 class TSelfDestructCE : public TLocalEntityComponentE {
   TE_CLASS_INFO(TSelfDestructCE, TLocalEntityComponentE, 0x46BCBA)
 
  public:
   TSelfDestructCE() = default;
 
-  int32_t values[2] = {0, 0};
+  // On the component scheduler (unless the owner is leaving the world).
+  void EnterWorld() override;
+  // Remaining -= the time since the last pass; at 0 or below the owner
+  // leaves the entity manager's root.
+  void ScheduledTick(int64_t time) override;
+
+  int64_t remaining = -1;  // microseconds
+  int64_t lastTime = 0;
 };
 
 // Editor property types of the entity's two settings.
@@ -534,7 +543,11 @@ class TLocalEntity : public TKZLocalEntity {
   // entity to the position (or the node's) and settles the node by the
   // snap state.
   bool TeleportToNode(const TKZNode& node, const TEVector3* position);
-  void AddSelfDestructComponent(int32_t value1, int32_t value2);
+  // Appends an enabled self-destruct component armed with the delay
+  // (microseconds): the entity leaves the world when it has passed.
+  void RemoveAfterDelay(int64_t delay);
+  // The delay split into its low and high words.
+  void AddSelfDestructComponent(int32_t low, int32_t high);
 
   // --- Game operations (the subclasses replace the hooks) ---
   // The nearest node within 2 m whose height is at most 0.5 above the
@@ -625,6 +638,12 @@ class TLocalEntity : public TKZLocalEntity {
   virtual int32_t CollectApproachNodes(const TApproachRequest& /*request*/, TKZMoveTargetList* /*out*/) {
     return -1;
   }
+  // The velocity's two horizontal components (x, z) of an entity that moves
+  // by its own (ships): 0, or -1 with `out` untouched for others.
+  virtual int32_t GetHorizontalVelocity(TEVector2* /*out*/) { return -1; }
+  // The number of characters inside the entity's area (ooze triggers keep
+  // it, issue "Areas that watch the map"); 0 for others.
+  virtual int32_t GetInsideCharacterCount() { return 0; }
   // The entity's surround ring; -1 for entities without one.
   virtual int32_t GetSurroundSettings(TSurroundSettings* /*out*/) { return -1; }
 

@@ -21,6 +21,12 @@ class TShipOE : public TMachineOE {
 
   int32_t updates = 0;
   float lastStep = 0.0f;
+  // Its velocity's horizontal components (what ship damage dealers read).
+  int32_t GetHorizontalVelocity(TEVector2* out) override {
+    if (out) *out = {velocity.x, velocity.z};
+    return 0;
+  }
+  TEVector3 velocity = {0.0f, 0.0f, 0.0f};  // m/s
 
   // ---- Crew ------------------------------------------------------------------
   // Movement states.

@@ -19,6 +19,7 @@
 #include "game/Actions/Postures/ThrowActions.h"
 #include "game/Actions/Charges/WhirlwindActions.h"
 #include "game/World/AreaDamage.h"
+#include "game/Entity/AreaQueries.h"
 #include "game/Settings/Multiplayer/MapList.h"
 #include "game/Settings/Maps/Sides.h"
 #include "game/Characters/Core/Character.h"
@@ -787,6 +788,19 @@ void StoreMinionInTower(TMinionE* minion) {
 }  // namespace
 
 void InstallWorldServices() {
+  // Components below the world collect what is inside their volumes.
+  TEntityAreaQueries areaQueries;
+  areaQueries.inSphere = [](TKZWorld* world, const TEVector3& centre, float radius, TEntityFilter* filter,
+                            TKZEntity* excluded, TEObjectList* list) {
+    const TRESphere sphere = {centre, radius};
+    return CollectEntitiesInSphere(list, &sphere, dynamic_cast<TWorld*>(world), filter, excluded);
+  };
+  areaQueries.inCapsule = [](TKZWorld* world, const TEVector3& start, const TEVector3& segment, float radius,
+                             TEntityFilter* filter, TKZEntity* excluded, TEObjectList* list) {
+    const TQueryCapsule capsule = {start, segment, radius};
+    return CollectEntitiesInCapsule(dynamic_cast<TWorld*>(world), &capsule, filter, list, excluded);
+  };
+  SetEntityAreaQueries(areaQueries);
   TCDeadAE::SetSpeechStop(&StopSpeechNearDeath);
   SetEffectSpeechStopper(&StopStunnedSpeech);
   TCTeleportOutAE::SetMinionStore(&StoreTeleportedMinion);

@@ -8,9 +8,12 @@
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Minions/Minion.h"
+#include "game/Components/DamageDealers.h"
+#include "game/Components/DualAreaDealers.h"
 #include "game/Components/ForcedSlide.h"
 #include "game/Components/MultimediaComponents.h"
 #include "game/Components/PressurePlate.h"
+#include "game/Components/Stumble.h"
 #include "game/Components/Triggerable.h"
 #include "game/Entity/OcclusionFading.h"
 #include "game/Items/Item.h"
@@ -26,6 +29,7 @@
 #include "game/Player/PlayerSpells.h"
 #include "game/Player/PlayerView.h"
 #include "game/Skills/Conditions.h"
+#include "game/Characters/States/ComponentCharacterServices.h"
 #include "game/Characters/States/ConditionKinds.h"
 #include "game/Characters/States/StateClasses.h"
 #include "platform/CallLog.h"
@@ -141,6 +145,10 @@ void RegisterGameComponentClasses() {
   RegisterTriggerableComponentClasses();
   RegisterPressurePlateClasses();
   RegisterMultimediaComponentClasses();
+  RegisterDamageDealerClasses();
+  RegisterStumbleClasses();
+  RegisterDualAreaDealerClasses();
+  InstallComponentCharacterServices();
   InstallSceneEffects();
 }
 void RegisterBehaviorClasses() { RegisterBehaviorClassTable(&FindMinionBehaviorCreator); }

@@ -76,6 +76,18 @@ int32_t TCharacterE::StumbleBackFrom(const TEVector3& origin, float strength) {
   return behaviorManager.QueueBehavior(stumble) < 0 ? -1 : 0;
 }
 
+int32_t TCharacterE::StumbleBack(const TEVector3& source, float strength) {
+  if (BehaviorRefusesInterruption()) return -1;
+  const TCharacterR* own = GetCharacterResource();
+  const float resistance = own ? own->driveback : 0.0f;
+  if (!(strength > resistance)) return -1;
+  auto* stumble = static_cast<TStumbleBackBE*>(behaviorManager.FindStartableBehavior(TStumbleBackBE::kClassId));
+  if (!stumble) return -1;
+  stumble->origin = source;
+  behaviorManager.ForceBehavior(stumble);
+  return 0;
+}
+
 int32_t TCharacterE::StartHitHard(const TEVector3& origin) {
   if (effects.FindExact(TCHitHardEffect::kClassId) || BehaviorRefusesInterruption()) return -1;
   const TCharacterR* own = GetCharacterResource();

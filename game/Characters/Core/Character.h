@@ -1737,6 +1737,10 @@ class TCharacterE : public TPriorityCharacterE {
   // behaviour applies and can start; else it takes the origin and is
   // queued (default entry): 0.
   int32_t StumbleBackFrom(const TEVector3& origin, float strength);
+  // The same tests, then the stumble behaviour is forced with the source
+  // point (components that drive characters back): 0, or -1 when the
+  // character does not stumble.
+  int32_t StumbleBack(const TEVector3& source, float strength);
   // -1 while a hit-hard effect is present or the running behaviour may not
   // be interrupted. Else a hit-hard effect lasting the repeat delay ± its
   // delta (combat defaults for negative values) and a new hit-hard

@@ -613,7 +613,7 @@ TEST(LocalEntityResourceTest, SelfDestructComponentAndDamageQuery) {
   entity.AddSelfDestructComponent(3, 4);
   auto* component = static_cast<TSelfDestructCE*>(entity.FindComponentByClass(TSelfDestructCE::kClassId));
   ASSERT_NE(component, nullptr);
-  EXPECT_EQ(component->values[1], 4);
+  EXPECT_EQ(component->remaining, (int64_t{4} << 32) | 3);
   entity.RemoveComponent(component);
 
   DamageQuery query;

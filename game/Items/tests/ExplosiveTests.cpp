@@ -381,8 +381,7 @@ TEST_F(ExplosiveWorldTest, TheDealerLivesItsTimeAndAHugeTimeSaturates) {
     ASSERT_NE(spawned, nullptr);
     auto* timer = static_cast<TSelfDestructCE*>(spawned->FindComponentByClass(TSelfDestructCE::kClassId));
     ASSERT_NE(timer, nullptr);
-    const int64_t stored = static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(timer->values[1])) << 32) |
-                                                static_cast<uint32_t>(timer->values[0]));
+    const int64_t stored = timer->remaining;
     EXPECT_EQ(stored, lifetime) << ttl;
     EXPECT_EQ(static_cast<TKZLocalEntity*>(spawned)->GetNode(), (TKZNode{30, 30, kTerrain}));
     world.GetEntityManager().GetRoot().RemoveEntity(spawned);

@@ -1,0 +1,84 @@
+#include "game/Characters/States/ComponentCharacterServices.h"
+
+#include "game/Components/DamageDealers.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Core/CharacterMixer.h"
+#include "game/Characters/States/TakeoverEffects.h"
+#include "game/Settings/Maps/Sides.h"
+
+namespace {
+
+TCharacterE* AsCharacter(TKZEntity* entity) {
+  return entity && entity->IsKindOf(TCharacterE::kClassId) ? static_cast<TCharacterE*>(entity) : nullptr;
+}
+
+int32_t BoneMatrix(TKZEntity* entity, TEObject* fallbackMixer, int32_t slot, TEMatrix4x4* out) {
+  TCharacterMixer* mixer = nullptr;
+  if (TCharacterE* character = AsCharacter(entity))
+    mixer = character->GetMixer();
+  else if (fallbackMixer && fallbackMixer->IsKindOf(TCharacterMixer::kClassId))
+    mixer = static_cast<TCharacterMixer*>(fallbackMixer);
+  // Slots come from packs: only entries of the bone table, never the
+  // mixer's raw pose indices (its index bit 0x8000) or anything past them.
+  if (!mixer || slot < 0 || slot >= mixer->boneTable.GetCount()) return -1;
+  const TEMatrix4x4* bone = mixer->GetBoneMatrix(slot);
+  if (!bone || !out) return -1;
+  *out = *bone;
+  return 0;
+}
+
+}  // namespace
+
+void InstallComponentCharacterServices() {
+  TComponentCharacterServices services;
+  services.boneMatrix = &BoneMatrix;
+  services.ownClock = [](TKZEntity* entity) -> int64_t {
+    TCharacterE* character = AsCharacter(entity);
+    return character ? character->localTime : 0;
+  };
+  services.side = [](TKZEntity* entity) -> TKZEntity* {
+    TCharacterE* character = AsCharacter(entity);
+    return character ? static_cast<TKZEntity*>(character->GetSide()) : nullptr;
+  };
+  services.group = [](TKZEntity* entity) -> TKZEntity* {
+    TCharacterE* character = AsCharacter(entity);
+    return character ? static_cast<TKZEntity*>(character->GetGroup()) : nullptr;
+  };
+  services.contactMode = [](TKZEntity* entity) {
+    TCharacterE* character = AsCharacter(entity);
+    return character ? character->stance : 0;
+  };
+  services.movementState = [](TKZEntity* entity) {
+    TCharacterE* character = AsCharacter(entity);
+    return character && !character->IsMovementIdle() ? 1 : 0;
+  };
+  services.addEffects = [](TKZEntity* entity, const TCEffectRList* effects, TKZEntity* source) {
+    if (TCharacterE* character = AsCharacter(entity)) character->effects.AddEffectsFromResources(effects, source);
+  };
+  services.stumbleBack = [](TKZEntity* entity, const TEVector3& source, float strength) {
+    TCharacterE* character = AsCharacter(entity);
+    return character ? character->StumbleBack(source, strength) : -1;
+  };
+  services.isAlive = [](TKZEntity* entity) {
+    TCharacterE* character = AsCharacter(entity);
+    return character && character->IsAlive();
+  };
+  services.isLured = [](TKZEntity* entity) {
+    TCharacterE* character = AsCharacter(entity);
+    return character && character->effects.FindExact(TCLuredEffect::kClassId) != nullptr;
+  };
+  services.lure = [](TKZEntity* entity, const TLocalEntityList* targets) {
+    TCharacterE* character = AsCharacter(entity);
+    if (!character || !targets) return;
+    // Endless, one tick a second; the owner is its source.
+    TCEffectTargetsSetup setup;
+    setup.count = -1;
+    setup.source = character;
+    for (int32_t i = 0; i < targets->GetCount(); ++i) setup.targets.Add(targets->GetItem(i));
+    TERef made;
+    made.Adopt(new TCLurerEffect);
+    made.As<TCLurerEffect>()->SetupTargets(setup);
+    character->effects.AddEffect(made.As<TCEffect>());
+  };
+  SetComponentCharacterServices(services);
+}

@@ -1,0 +1,81 @@
+// The sample map's hazards in the running program: the spike trap's damage
+// dealer and the windmill's stumbler run on the world's component
+// scheduler, and a minion moved onto the trap is hurt once for that step,
+// not on every tick it stands there.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <vector>
+
+#include "game/Characters/Minions/Minion.h"
+#include "game/Components/DamageDealers.h"
+#include "game/Components/Stumble.h"
+#include "game/Entity/LifeTracker.h"
+#include "game/Entity/SharedOperations.h"
+#include "game/PC/tests/ProgramFixture.h"
+#include "kz/Core/KZSimulation.h"
+#include "kz/Entity/KZEntityManager.h"
+#include "kz/World/KZWorld.h"
+#include "kz/World/KZWorldTickHook.h"
+#include "testsupport/SampleGates.h"
+#include "testsupport/SampleHazards.h"
+
+#ifdef VT_VTPACK_PROGRAM
+namespace {
+
+struct HazardTick {
+  bool trapScheduled = false;
+  bool windmillScheduled = false;
+  float life = -1.0f;
+};
+
+struct HazardSeen {
+  std::mutex lock;
+  std::vector<HazardTick> ticks;
+};
+
+template <typename C>
+C* ComponentOf(TKZEntity* entity) {
+  return entity ? static_cast<C*>(entity->FindComponentByClass(C::kClassId)) : nullptr;
+}
+
+void SeeHazards(void* context, TKZWorld* world, TKZSimulationData*) {
+  TKZEntityManager& manager = world->GetEntityManager();
+  auto* trap = ComponentOf<TDamageDealerCE>(manager.FindEntityById(sample::kSpikeTrapId));
+  auto* sails = ComponentOf<TStumbleComponentE>(manager.FindEntityById(sample::kWindmillId));
+  auto* leader = dynamic_cast<TMinionE*>(manager.FindEntityById(sample::kStrayLeaderId));
+  if (!trap || !sails || !leader) return;
+  auto* seen = static_cast<HazardSeen*>(context);
+  std::lock_guard<std::mutex> guard(seen->lock);
+  // The first tick puts the stray's leader on the trap; it stays there.
+  const TEVector3 onTrap = {sample::kSpikeTrapPosition[0], leader->GetWorldTransform().position.y,
+                            sample::kSpikeTrapPosition[1]};
+  SetEntityWorldPosition(leader, onTrap);
+  HazardTick one;
+  one.trapScheduled = (trap->flags & TKZEComponentE::kFlagScheduled) != 0;
+  one.windmillScheduled = (sails->flags & TKZEComponentE::kFlagScheduled) != 0;
+  TLifeTrackerE* tracker = leader->GetOwnLifeTracker();
+  one.life = tracker ? tracker->life : -1.0f;
+  seen->ticks.push_back(one);
+}
+
+class ThreadedSampleHazardTest : public programtest::SampleGameTest {};
+
+TEST_F(ThreadedSampleHazardTest, TheSpikeTrapHurtsOncePerStepAndTheWindmillRuns) {
+  HazardSeen seen;
+  PlayWithTickHook(&SeeHazards, &seen, seen.lock, [&] { return seen.ticks.size() > 40; });
+  std::lock_guard<std::mutex> guard(seen.lock);
+  ASSERT_GT(seen.ticks.size(), 40u);
+  int32_t hurts = 0;
+  for (size_t i = 1; i < seen.ticks.size(); ++i) {
+    EXPECT_TRUE(seen.ticks[i].trapScheduled);
+    EXPECT_TRUE(seen.ticks[i].windmillScheduled);
+    if (seen.ticks[i].life < seen.ticks[i - 1].life) ++hurts;
+  }
+  EXPECT_GT(seen.ticks.front().life, 0.0f);
+  EXPECT_EQ(hurts, 1) << "one step onto the trap, one hurt";
+  EXPECT_LT(seen.ticks.back().life, seen.ticks.front().life);
+}
+
+}  // namespace
+#endif

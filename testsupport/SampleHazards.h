@@ -1,0 +1,30 @@
+// The sample map's hazards (tools/SampleHazards.cpp writes them), as the
+// program's tests name them: a spike trap that hurts once per step onto it
+// and a windmill whose sails drive characters back, both placed in the
+// map's far north, out of the start camera's view.
+#pragma once
+#include <cstdint>
+
+#include "testsupport/SampleTerrain.h"
+
+namespace sample {
+
+constexpr const char* kHazardPackFile = "SampleHazards.rpk";
+constexpr const char* kHazardPackPath = "Resources\\SampleHazards.rpk";
+constexpr int32_t kHazardPackNumber = 25;
+
+// The spike trap: a custom object with a per-impact damage dealer.
+constexpr int32_t kSpikeTrapId = 1601;
+constexpr float kSpikeTrapPosition[2] = {20.0f, 120.0f};
+constexpr float kSpikeTrapDamage = 5.0f;  // Physical, once per entry
+constexpr float kSpikeTrapRadius = 1.0f;
+constexpr const char* kSpikeTrapComponent = "SPIKES";
+
+// The windmill: a custom object with a continuous stumbler.
+constexpr int32_t kWindmillId = 1602;
+constexpr float kWindmillPosition[2] = {28.0f, 120.0f};
+constexpr float kWindmillRadius = 3.0f;
+constexpr float kWindmillInterval = 1.0f;
+constexpr const char* kWindmillComponent = "SAILS";
+
+}  // namespace sample

@@ -1,0 +1,118 @@
+#include "tools/SampleHazards.h"
+
+#include <cstdio>
+#include <string>
+
+#include "game/Components/DamageDealers.h"
+#include "game/Components/Stumble.h"
+#include "game/Objects/Objects.h"
+#include "kz/Core/KZResourcePack.h"
+#include "kz/World/KZLayer.h"
+#include "kz/World/KZMap.h"
+#include "testsupport/SampleCharacters.h"
+#include "tools/SampleCharacters.h"
+
+namespace sample {
+namespace {
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "vtpack: sample hazards: %s\n", message.c_str());
+  return 1;
+}
+
+template <typename R>
+R* AddComponent(TLocalEntityResource* owner, const char* name) {
+  TERef made;
+  made.Adopt(new R);
+  auto* component = made.As<R>();
+  component->SetName(name);
+  if (Failed(owner->AddComponentResource(component))) return nullptr;
+  return component;
+}
+
+// A custom object's resource with the crate's box for a model (a custom
+// object binds only with one).
+TERef NewObject() {
+  TERef held;
+  held.Adopt(new TCustomOR);
+  auto* object = held.As<TCustomOR>();
+  object->modelLink.SetTargetByName(
+      ("[" + std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], kCharacterPackNumber)) + "]CRATE_MODEL")
+          .c_str());
+  object->dataVersion = TCustomOR::kDataVersion;
+  return held;
+}
+
+TERef NewSpikeTrap() {
+  TERef held = NewObject();
+  auto* spikes = AddComponent<TDamageDealerCR>(held.As<TCustomOR>(), kSpikeTrapComponent);
+  if (!spikes) return TERef();
+  spikes->damage.mode = TDDCRDamage::kPerImpact;
+  spikes->damage.damage.SetPhysical(kSpikeTrapDamage);
+  spikes->volume.radius = kSpikeTrapRadius;
+  return held;
+}
+
+TERef NewWindmill() {
+  TERef held = NewObject();
+  auto* sails = AddComponent<TStumbleComponentR>(held.As<TCustomOR>(), kWindmillComponent);
+  if (!sails) return TERef();
+  sails->mode = TStumbleComponentR::kContinuous;
+  sails->volume.radius = kWindmillRadius;
+  sails->interval = kWindmillInterval;
+  return held;
+}
+
+int WritePack(int32_t* trapId, int32_t* windmillId) {
+  TKZResourcePack pack;
+  pack.AssignPackNumber(kHazardPackNumber);
+  pack.SetPackName("SampleHazards");
+  pack.SetNextResourceNumber(kMinNextResourceNumber);
+  pack.SetFilePath((std::string("C:\\") + kHazardPackPath).c_str());
+  TERef trap = NewSpikeTrap(), windmill = NewWindmill();
+  if (!trap || !windmill) return Fail("cannot make the spike trap and the windmill");
+  *trapId = AddToPackLibrary(pack, trap, "SPIKE_TRAP");
+  *windmillId = AddToPackLibrary(pack, windmill, "WINDMILL");
+  if (*trapId < 0 || *windmillId < 0) return Fail("cannot make the spike trap and the windmill");
+  if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kHazardPackPath);
+  return 0;
+}
+
+int PlaceHazards(const char* mapPath, int32_t trapId, int32_t windmillId) {
+  TERef held;
+  TKZLayer* base = ReadMapWithBase(mapPath, held);
+  if (!base) return Fail(std::string("cannot read the map and its base layer ") + mapPath);
+  auto* map = held.As<TKZMap>();
+  const struct {
+    int32_t id;
+    int32_t resourceId;
+    const float* at;
+  } placed[] = {{kSpikeTrapId, trapId, kSpikeTrapPosition}, {kWindmillId, windmillId, kWindmillPosition}};
+  for (const auto& p : placed) {
+    TERef made;
+    made.Adopt(new TCustomOE);
+    auto* object = made.As<TCustomOE>();
+    object->id = p.id;
+    object->resourceId = p.resourceId;
+    StandOnGround(*map, object, p.at[0], p.at[1], 0.0f);
+    object->enabled = 1;
+    base->entities.Add(object);
+  }
+  if (!SaveMapWithPack(map, mapPath, kHazardPackNumber, "SampleHazards", kHazardPackFile))
+    return Fail(std::string("cannot write the map ") + mapPath);
+  return 0;
+}
+
+}  // namespace
+
+int WriteSampleHazards(const char* mapPath) {
+  // The map's objects and the pack's components are stored by class.
+  uint32_t base = 0;
+  if (Failed(GetBaseClassId(TDamageDealerCR::kClassId, &base))) RegisterDamageDealerClasses();
+  if (Failed(GetBaseClassId(TStumbleComponentR::kClassId, &base))) RegisterStumbleClasses();
+  int32_t trapId = -1, windmillId = -1;
+  if (int result = WritePack(&trapId, &windmillId)) return result;
+  return PlaceHazards(mapPath, trapId, windmillId);
+}
+
+}  // namespace sample
