@@ -164,7 +164,12 @@ TEST_F(Batcher, FourHundredAndOneImagesDrawAsTwoBatchesInTwoBuffers) {
 }
 
 TEST_F(Batcher, KindsAndFontsSplitBatches) {
-  TRETextureAtlas fontA, fontB;
+  // The manager keeps the fonts' atlases listed (held) past the test's end.
+  TERef heldA, heldB;
+  heldA.Adopt(new TRETextureAtlas);
+  heldB.Adopt(new TRETextureAtlas);
+  TRETextureAtlas& fontA = *heldA.As<TRETextureAtlas>();
+  TRETextureAtlas& fontB = *heldB.As<TRETextureAtlas>();
   for (TRETextureAtlas* font : {&fontA, &fontB}) {
     font->width = font->height = 64;
     font->InitAtlasCells();
@@ -267,7 +272,9 @@ TEST_F(Batcher, PoolsHoldFiveThousandImagesAndTenThousandGlyphsAndAllOfThemDraw)
   Images(5000);
   EXPECT_FALSE(manager_.QueueImage("square", 0, 0, 0, 1.0f, 1.0f, -1, -1, -1, -1, 1.0f, 1.0f));
   EXPECT_FALSE(manager_.QueueImage("square", 0, 0, 0, 1.0f, 1.0f, -1, -1, -1, -1, 1.0f, 1.0f));
-  TRETextureAtlas font;
+  TERef held;
+  held.Adopt(new TRETextureAtlas);
+  TRETextureAtlas& font = *held.As<TRETextureAtlas>();
   font.width = font.height = 64;
   font.InitAtlasCells();
   for (int32_t i = 0; i < 10000; ++i) ASSERT_TRUE(manager_.QueueGlyph(&font, 1, 12, 0, 0, 0, 1.0f, 1.0f));
