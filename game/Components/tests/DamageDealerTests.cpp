@@ -25,7 +25,7 @@ using testsupport::ArchiveChunk;
 using testsupport::ReadArchive;
 using testsupport::WriteArchive;
 
-namespace {
+namespace dealertest {
 
 class PlacedEntity : public TLocalEntity {
  public:
@@ -1000,4 +1000,4 @@ TEST_F(DamageDealerTest, SelfDestructRemovesItsOwnerWhenTheDelayHasPassed) {
   }
 }
 
-}  // namespace
+}  // namespace dealertest

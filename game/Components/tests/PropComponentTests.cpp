@@ -27,7 +27,7 @@ using testsupport::ByteFixture;
 using testsupport::ReadArchive;
 using testsupport::WriteArchive;
 
-namespace {
+namespace proptest {
 
 constexpr int64_t kStep = 100000;  // 0.1 s a pass
 
@@ -588,4 +588,4 @@ TEST_F(PropComponentTest, ObjectMoverPlaysItsListsByMessage) {
   EXPECT_EQ(First<TObjectMoverMultimediaCE>(bare)->mode, TObjectMoverMultimediaCE::kIdle);
 }
 
-}  // namespace
+}  // namespace proptest
