@@ -14,6 +14,7 @@
 #include "kz/World/KZMap.h"
 #include "testsupport/SampleCharacters.h"
 #include "tools/SampleCharacters.h"
+#include "tools/SampleCustomObjects.h"
 
 namespace sample {
 namespace {
@@ -25,11 +26,6 @@ int Fail(const std::string& message) {
 
 constexpr const char* kStrayKindName = "STRAY_MINION";
 constexpr const char* kGateName = "MINION_GATE";
-
-// "[library]NAME" of a resource of a pack's first library.
-std::string PackResourceName(int32_t packNumber, const char* name) {
-  return "[" + std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], packNumber)) + "]" + name;
-}
 
 // The stray's kind: a brown level-1 minion whose "DEFAULT" mode also holds
 // the return to the tower.

@@ -11,6 +11,7 @@
 #include "kz/World/KZMap.h"
 #include "testsupport/SampleCharacters.h"
 #include "tools/SampleCharacters.h"
+#include "tools/SampleCustomObjects.h"
 
 namespace sample {
 namespace {
@@ -20,31 +21,8 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-template <typename R>
-R* AddComponent(TLocalEntityResource* owner, const char* name) {
-  TERef made;
-  made.Adopt(new R);
-  auto* component = made.As<R>();
-  component->SetName(name);
-  if (Failed(owner->AddComponentResource(component))) return nullptr;
-  return component;
-}
-
-// A custom object's resource with the crate's box for a model (a custom
-// object binds only with one).
-TERef NewObject() {
-  TERef held;
-  held.Adopt(new TCustomOR);
-  auto* object = held.As<TCustomOR>();
-  object->modelLink.SetTargetByName(
-      ("[" + std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], kCharacterPackNumber)) + "]CRATE_MODEL")
-          .c_str());
-  object->dataVersion = TCustomOR::kDataVersion;
-  return held;
-}
-
 TERef NewSpikeTrap() {
-  TERef held = NewObject();
+  TERef held = NewCrateObject();
   auto* spikes = AddComponent<TDamageDealerCR>(held.As<TCustomOR>(), kSpikeTrapComponent);
   if (!spikes) return TERef();
   spikes->damage.mode = TDDCRDamage::kPerImpact;
@@ -54,7 +32,7 @@ TERef NewSpikeTrap() {
 }
 
 TERef NewWindmill() {
-  TERef held = NewObject();
+  TERef held = NewCrateObject();
   auto* sails = AddComponent<TStumbleComponentR>(held.As<TCustomOR>(), kWindmillComponent);
   if (!sails) return TERef();
   sails->mode = TStumbleComponentR::kContinuous;

@@ -13,6 +13,7 @@
 #include "testsupport/SampleCharacters.h"
 #include "testsupport/SampleEffects.h"
 #include "tools/SampleCharacters.h"
+#include "tools/SampleCustomObjects.h"
 
 namespace sample {
 namespace {
@@ -22,32 +23,15 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-// Appends the component resource to the entity resource's list, which gives
-// it the next index and holds it.
-template <typename R>
-R* AddComponent(TLocalEntityResource* owner, const char* name) {
-  TERef made;
-  made.Adopt(new R);
-  auto* component = made.As<R>();
-  component->SetName(name);
-  if (Failed(owner->AddComponentResource(component))) return nullptr;
-  return component;
-}
-
 // The brazier's fire: an FX spawner starting the effects pack's endless fire
 // on the brazier when its "FIRE" components are triggered (a level script's
 // TriggerComponent). Not on activation: a placed entity enters the world
 // before a player's view shows it, and the spawner posts only to a view.
-// "[library]NAME" of a resource of the effects pack.
-std::string EffectPackName(const char* name) {
-  return "[" + std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], kEffectPackNumber)) + "]" + name;
-}
-
 // Links an FX spawner to an effect of the effects pack's effect resource,
 // started on top of the brazier.
 void LinkSampleEffect(TFXComponentR* spawner, int32_t index) {
   spawner->effect.effect.SetResourceId(kEffectsId);
-  spawner->effect.effect.SetTargetName(EffectPackName(kEffectsName).c_str());
+  spawner->effect.effect.SetTargetName(PackResourceName(kEffectPackNumber, kEffectsName).c_str());
   spawner->effect.index = index;
   spawner->effect.offset = {0.0f, kBrazierEffectHeight, 0.0f};
 }
@@ -66,7 +50,7 @@ bool AddBrazierFire(TLocalEntityResource* brazier) {
 void LinkBrazierBurstAndClang(TFXComponentR* burst, TSFXComponentR* clang) {
   LinkSampleEffect(burst, kBrazierBurstIndex);
   clang->sound.settings.SetResourceId(SoundEventListId(kBrazierClangEventsIndex));
-  clang->sound.settings.SetTargetName(EffectPackName(kSoundEventNames[kBrazierClangEventsIndex]).c_str());
+  clang->sound.settings.SetTargetName(PackResourceName(kEffectPackNumber, kSoundEventNames[kBrazierClangEventsIndex]).c_str());
 }
 
 // The brazier: life of its own through its life tracker component, which
@@ -83,9 +67,7 @@ TERef NewBrazier() {
   if (!AddBrazierFire(brazier)) return TERef();
   // A custom object binds only with a model: the crate's box from the
   // characters' pack stands in for the brazier's own.
-  brazier->modelLink.SetTargetByName(
-      ("[" + std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], kCharacterPackNumber)) + "]CRATE_MODEL")
-          .c_str());
+  brazier->modelLink.SetTargetByName(PackResourceName(kCharacterPackNumber, "CRATE_MODEL").c_str());
   life->defences.maximumLife = kBrazierLife;
   burst->triggerType = kTriggerOnDeath;
   clang->triggerType = kTriggerOnDamage;
@@ -107,8 +89,7 @@ int WritePack(int32_t* brazierId) {
   auto* resource = brazier.As<TEResource>();
   if (!library || !resource) return Fail("cannot make the brazier");
   // Named as links name it: "[library]NAME".
-  resource->SetName(
-      ("[" + std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], kObjectPackNumber)) + "]BRAZIER").c_str());
+  resource->SetName(PackResourceName(kObjectPackNumber, "BRAZIER").c_str());
   if (Failed(library->AddResource(resource, "BRAZIER")))
     return Fail("cannot make the brazier");
   *brazierId = resource->GetId();

@@ -13,6 +13,7 @@
 #include "kz/World/KZResourceScript.h"
 #include "testsupport/SampleCharacters.h"
 #include "tools/SampleCharacters.h"
+#include "tools/SampleCustomObjects.h"
 
 namespace sample {
 namespace {
@@ -22,33 +23,9 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-std::string PackName(int32_t pack, const char* name) {
-  return "[" + std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], pack)) + "]" + name;
-}
-
-// A custom object on the characters' crate model.
-TERef NewProp() {
-  TERef held;
-  held.Adopt(new TCustomOR);
-  auto* prop = held.As<TCustomOR>();
-  prop->modelLink.SetTargetByName(PackName(kCharacterPackNumber, "CRATE_MODEL").c_str());
-  prop->dataVersion = TCustomOR::kDataVersion;
-  return held;
-}
-
-template <typename R>
-R* AddComponent(TLocalEntityResource* owner, const char* name) {
-  TERef made;
-  made.Adopt(new R);
-  auto* component = made.As<R>();
-  component->SetName(name);
-  if (Failed(owner->AddComponentResource(component))) return nullptr;
-  return component;
-}
-
 // The plate: two living entities for half a second sink it over a second.
 TERef NewPlate() {
-  TERef held = NewProp();
+  TERef held = NewCrateObject();
   auto* plate = AddComponent<TPressurePlateCR>(held.As<TCustomOR>(), "PLATE");
   if (!plate) return TERef();
   plate->box.box.extents[0] = plate->box.box.extents[2] = 1.5f;
@@ -77,7 +54,7 @@ TERef NewPlate() {
 
 // The fountain: its multimedia plays for 5 s once it is in the world.
 TERef NewFountain() {
-  TERef held = NewProp();
+  TERef held = NewCrateObject();
   auto* media = AddComponent<TMultimediaComponentR>(held.As<TCustomOR>(), "SPRAY");
   if (!media) return TERef();
   media->triggerType = kTriggerOnActivate;
@@ -89,7 +66,7 @@ TERef NewFountain() {
 bool AddResource(TKZResourcePackLibrary* library, TERef held, const char* name, int32_t* id) {
   auto* resource = held.As<TEResource>();
   if (!resource) return false;
-  resource->SetName(PackName(kPropPackNumber, name).c_str());
+  resource->SetName(PackResourceName(kPropPackNumber, name).c_str());
   if (Failed(library->AddResource(resource, name))) return false;
   *id = resource->GetId();
   return true;

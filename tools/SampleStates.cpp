@@ -11,6 +11,7 @@
 #include "testsupport/SampleCharacters.h"
 #include "testsupport/SampleMaterials.h"
 #include "tools/SampleCharacters.h"
+#include "tools/SampleCustomObjects.h"
 
 namespace sample {
 namespace {
@@ -18,10 +19,6 @@ namespace {
 int Fail(const std::string& message) {
   std::fprintf(stderr, "vtpack: sample states: %s\n", message.c_str());
   return 1;
-}
-
-std::string PackName(int32_t packNumber, const char* name) {
-  return "[" + std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], packNumber)) + "]" + name;
 }
 
 constexpr const char* kOpenAnimationName = "GATE_OPEN";
@@ -41,12 +38,12 @@ TERef NewGate() {
   TERef held;
   held.Adopt(new TStateOR);
   auto* gate = held.As<TStateOR>();
-  gate->modelLink.SetTargetByName(PackName(kCharacterPackNumber, "CRATE_MODEL").c_str());
+  gate->modelLink.SetTargetByName(PackResourceName(kCharacterPackNumber, "CRATE_MODEL").c_str());
   gate->dataVersion = TCustomOR::kDataVersion;
   gate->stateAnimations.defaultStateIndex = kStateGateDefaultState;
   TAnimationStateData& open = gate->stateAnimations.states[1];
-  open.modelOverride.SetTargetByName(PackName(kMaterialPackNumber, "DAIS_MODEL").c_str());
-  open.activateAnimation.SetTargetByName(PackName(kStatePackNumber, kOpenAnimationName).c_str());
+  open.modelOverride.SetTargetByName(PackResourceName(kMaterialPackNumber, "DAIS_MODEL").c_str());
+  open.activateAnimation.SetTargetByName(PackResourceName(kStatePackNumber, kOpenAnimationName).c_str());
   return held;
 }
 
@@ -54,7 +51,7 @@ TERef NewLever() {
   TERef held;
   held.Adopt(new TTriggerOR);
   auto* lever = held.As<TTriggerOR>();
-  lever->modelLink.SetTargetByName(PackName(kMaterialPackNumber, "BLOCKER_MODEL").c_str());
+  lever->modelLink.SetTargetByName(PackResourceName(kMaterialPackNumber, "BLOCKER_MODEL").c_str());
   lever->dataVersion = TCustomOR::kDataVersion;
   const std::string source = std::string("SetGlobalInt(\"") + kStateLeverCounter + "\", GetGlobalInt(\"" +
                              kStateLeverCounter + "\", 0) + 1)\r\nreturn true\r\n";
