@@ -134,10 +134,15 @@ if [ $failed = 0 ]; then
     { last = $3; seen = 1 } $3 == d { gone = 1 }
     END { exit bad || !gone }' "$game/equal-host.log" ||
     fail "a tick did not checksum $records entity records, then $after_stray once the stray went in, then $after_creeper once the creeper's body was removed (counts seen: $(awk '{ print $3 }' "$game/equal-host.log" | sort -un | tr '\n' ' '))"
-  # Each closes the ticks in order; the joiner may close a few more than the
-  # host before it quits: the common ticks must be equal.
-  lines=$(wc -l <"$game/equal-host.log")
-  head -n "$lines" "$game/equal-join.log" | cmp -s - "$game/equal-host.log" || fail "the logs differ"
+  # Each closes the ticks in order; as the host quits, the joiner may have
+  # closed a few ticks more or fewer (the inputs' delay): it closes all but
+  # the last few, and the common ticks must be equal.
+  host_lines=$(wc -l <"$game/equal-host.log")
+  join_lines=$(wc -l <"$game/equal-join.log")
+  [ "$join_lines" -ge $((quit_tick - 10)) ] || fail "the joiner closed only $join_lines ticks"
+  lines=$((host_lines < join_lines ? host_lines : join_lines))
+  cmp -s <(head -n "$lines" "$game/equal-join.log") <(head -n "$lines" "$game/equal-host.log") ||
+    fail "the logs differ"
   for role in host join; do
     ! grep -q 'out of sync' "$scratch/equal-$role.err" || fail "$role reported an out-of-sync match"
     # Physics is no part of the lock-step state: no station's game world
