@@ -113,6 +113,20 @@ TEST_F(DealerWorld, TheFirstPulseComesOnePulseDelayIntoTheDamagePhaseAndTheState
   EXPECT_TRUE(object->IsScheduled());
 }
 
+TEST_F(DealerWorld, APulseComesWhenTheCountdownReachesZeroNotBefore) {
+  g_now = 0;
+  TDamageDealerOE* object = Add(a);
+  RunTo(1200000);
+  ASSERT_EQ(object->inDamagePhase, 1u);
+  object->pulseCountdown = kStep + 1;
+  RunTo(1300000);
+  EXPECT_TRUE(PulseTimes(object).empty());
+  EXPECT_EQ(object->pulseCountdown, 1);
+  RunTo(1400000);
+  EXPECT_EQ(PulseTimes(object), (std::vector<int64_t>{1400000}));
+  EXPECT_EQ(object->pulseCountdown, 500000);
+}
+
 TEST_F(DealerWorld, OffsetsZeroAndFiftyDealDamageInAlternation) {
   g_now = 0;
   TDamageDealerOE* first = Add(a);
@@ -139,6 +153,7 @@ TEST_F(DealerWorld, ZeroLengthsAndBadOverrides) {
       {nan, 0.0f, 0, 0},     // NaN damage counts as 0
       {-5.0f, 0.0f, 0, 0},   // as does any negative but -1
       {3e30f, -1.0f, 6, 1},  // lengths beyond 64 bits saturate: damaging
+      {1.5e-6f, 0.0f, 8, 1},  // a cycle of 1 us: damaging throughout
   };
   g_now = 0;
   for (const Case& c : cases) {
@@ -203,11 +218,15 @@ TEST(DamageDealerForms, TheResourceStoresItsTimesWithoutDefaultsAndTheTypeTag) {
   RegisterObjectClasses();
   TDamageDealerOR resource;
   resource.resyncOnEnable = 1;
+  resource.damageValues.SetPhysical(30.0f);
   const Bytes written = testsupport::WriteArchive(resource);
   const auto times = testsupport::ArchiveEntriesBetween(written, 250, 253);
   const testsupport::ArchiveEntryList expected = {
       {250, {0, 0, 0x40, 0x40}}, {251, {0, 0, 0x40, 0x40}}, {253, {0, 0, 0, 0x3f}}};
   EXPECT_EQ(times, expected);
+  const auto values = testsupport::ArchiveEntriesBetween(written, 254, 254);
+  ASSERT_EQ(values.size(), 1u);
+  EXPECT_EQ(values[0].second, testsupport::WriteArchive(resource.damageValues));
   const auto resync = testsupport::ArchiveEntriesBetween(written, 255, 255);
   ASSERT_EQ(resync.size(), 1u);
   EXPECT_EQ(resync[0].second, (Bytes{1}));
@@ -220,6 +239,13 @@ TEST(DamageDealerForms, TheResourceStoresItsTimesWithoutDefaultsAndTheTypeTag) {
   EXPECT_EQ(read.damageDuration, 0.0f);
   EXPECT_EQ(read.idleDuration, 7.0f);
   EXPECT_EQ(read.pulseDelay, 0.0f);
+  // The editor's names; a negative time stores 0.
+  SetFloat(read, "Damage Duration (>=0.0 Sec)", 1.5f);
+  SetFloat(read, "Idle Duration (>=0.0 Sec)", -2.0f);
+  SetFloat(read, "Damage Pulse Delay (>=0.0 Sec)", 0.25f);
+  EXPECT_EQ(read.damageDuration, 1.5f);
+  EXPECT_EQ(read.idleDuration, 0.0f);
+  EXPECT_EQ(read.pulseDelay, 0.25f);
   TERef entity;
   ASSERT_EQ(resource.CreateEntity(entity), S_OK);
   EXPECT_TRUE(entity.Get()->IsKindOf(TDamageDealerOE::kClassId));
