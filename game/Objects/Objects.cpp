@@ -7,6 +7,7 @@
 #include "base/Resource/EResourceManager.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/Objects/MeshDecals.h"
+#include "game/Objects/States/DamageDealer.h"
 #include "game/Objects/States/Trigger.h"
 #include "game/Objects/Transportables.h"
 #include "game/Objects/WaypointMarkers.h"
@@ -58,6 +59,11 @@ void RegisterObjectClasses() {
   RegisterObjectClass<TTriggerORPD>();
   RegisterObjectClass<TTriggerSC>();
   RegisterObjectClass<TDamageOE>();
+  RegisterObjectClass<TDamageOR>();
+  RegisterObjectClass<TDamageORPD>();
+  RegisterObjectClass<TDamageDealerOR>();
+  RegisterObjectClass<TDamageDealerOE>();
+  RegisterObjectClass<TDamageDealerORPD>();
   RegisterObjectClass<TPropOE>();
   RegisterObjectClass<TSuckablePropOE>();
   RegisterObjectClass<TFlammableObjectE>();

@@ -26,6 +26,7 @@
 #include "game/Characters/Items/Mounting.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Machines/Ship.h"
+#include "game/Objects/States/DamageDealer.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerSpells.h"
 #include "game/World/WorldNodes.h"
@@ -838,6 +839,10 @@ void InstallWorldServices() {
   TCThrownAE::SetAreaDamageDealer(&DealThrownAreaDamage);
   TCWhirlwindMoveAE::SetAreaDamageDealer(&DealCharacterAreaDamage);
   TCChampionShockwaveAE::SetAreaDamageDealer(&DealCharacterAreaDamage);
+  TDamageDealerOE::SetNodeDamageDealer([](const TKZNodeList& nodes, TKZWorld* world, TDamageEvent* event) {
+    auto* own = dynamic_cast<TWorld*>(world);
+    return own ? DealAreaDamageOnNodes(nodes, own, event) : 0;
+  });
   InstallGameMapServices();
 }
 

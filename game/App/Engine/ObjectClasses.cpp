@@ -24,6 +24,7 @@
 #include "game/Objects/ObjectBase.h"
 #include "game/Objects/Objects.h"
 #include "game/Objects/OwnedFactories.h"
+#include "game/Objects/States/DamageDealer.h"
 #include "game/Objects/States/Trigger.h"
 #include "game/Objects/Transportables.h"
 #include "game/Objects/WaypointMarkers.h"
@@ -97,11 +98,6 @@ VT_OBJECT_SHELL(TEnvironmentInfluencerE, TMarkerObjectE, 0x462100)
 VT_OBJECT_SHELL(TEnvironmentInfluencerR, TMarkerObjectR, 0x462103)
 VT_OBJECT_SHELL(TPointLightE, TMarkerObjectE, 0x462104)
 VT_OBJECT_SHELL(TPointLightR, TMarkerObjectR, 0x462107)
-VT_OBJECT_SHELL(TDamageOR, TStateOR, 0x463018)
-VT_OBJECT_SHELL(TDamageORPD, TStateORPD, 0x463019)
-VT_OBJECT_SHELL(TDamageDealerOE, TDamageOE, 0x463025)
-VT_OBJECT_SHELL(TDamageDealerOR, TDamageOR, 0x463028)
-VT_OBJECT_SHELL(TDamageDealerORPD, TDamageORPD, 0x463029)
 VT_OBJECT_SHELL(TTowerOE, TCustomOE, 0x464634)
 VT_OBJECT_SHELL(TTowerOR, TCustomOR, 0x464631)
 VT_OBJECT_SHELL(TAbsorbableOE, TCustomOE, 0x464641)
@@ -281,9 +277,9 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(72, TDamageOE, 0),
     VT_OBJECT_ROW(73, TDamageOR, 1),
     VT_OBJECT_ROW(74, TDamageORPD, 1),
-    VT_OBJECT_ROW(75, TDamageDealerOE, 1),
-    VT_OBJECT_ROW(76, TDamageDealerOR, 1),
-    VT_OBJECT_ROW(77, TDamageDealerORPD, 1),
+    VT_OBJECT_ROW(75, TDamageDealerOE, 0),
+    VT_OBJECT_ROW(76, TDamageDealerOR, 0),
+    VT_OBJECT_ROW(77, TDamageDealerORPD, 0),
     VT_OBJECT_ROW(78, TTowerOE, 1),
     VT_OBJECT_ROW(79, TTowerOR, 1),
     VT_OBJECT_ROW(80, TAbsorbableOE, 1),
