@@ -8,6 +8,7 @@
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Minions/Minion.h"
+#include "game/Components/AbsorbableDealer.h"
 #include "game/Components/DamageDealers.h"
 #include "game/Components/DualAreaDealers.h"
 #include "game/Components/ForcedSlide.h"
@@ -148,6 +149,7 @@ void RegisterGameComponentClasses() {
   RegisterDamageDealerClasses();
   RegisterStumbleClasses();
   RegisterDualAreaDealerClasses();
+  RegisterAbsorbableDealerClasses();
   InstallComponentCharacterServices();
   InstallSceneEffects();
 }
