@@ -11,6 +11,7 @@
 namespace {
 
 TTaskInteractionReader gAbsorbTaskReader = nullptr;
+TTaskLinkResolver gAbsorbTaskResolver = nullptr;
 
 constexpr const char* kAbsorbTriggerNames[2] = {"On Fully Absorbed", "On Partially Absorbed"};
 
@@ -27,6 +28,7 @@ TEVector3 NearestOnAbsorbSegment(const TEVector3& start, const TEVector3& segmen
 }  // namespace
 
 void SetTaskInteractionReader(TTaskInteractionReader reader) { gAbsorbTaskReader = reader; }
+void SetTaskLinkResolver(TTaskLinkResolver resolver) { gAbsorbTaskResolver = resolver; }
 
 // --- Script control -----------------------------------------------------------
 
@@ -76,6 +78,7 @@ void TAbsorbableDamageDealerCR::GetTypeText(TEString& out) { out = "Absorbable D
 
 HRESULT TAbsorbableDamageDealerCR::ResolveLinks(TELibrary* library, TKZEntityResource* owner) {
   const HRESULT result = TDualAreaDamageDealerCR::ResolveLinks(library, owner);
+  if (task && gAbsorbTaskResolver) gAbsorbTaskResolver(task.Get(), library);
   if (owner && owner->IsKindOf(TKZLocalEntityResource::kClassId))
     scripts.Bind(&static_cast<TKZLocalEntityResource*>(owner)->helper.scripts);
   return result;
@@ -83,6 +86,7 @@ HRESULT TAbsorbableDamageDealerCR::ResolveLinks(TELibrary* library, TKZEntityRes
 
 HRESULT TAbsorbableDamageDealerCR::ReleaseLinks() {
   scripts.Unbind();
+  if (task && gAbsorbTaskResolver) gAbsorbTaskResolver(task.Get(), nullptr);
   return TDualAreaDamageDealerCR::ReleaseLinks();
 }
 

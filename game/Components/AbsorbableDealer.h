@@ -35,6 +35,10 @@ struct TAbsorbTaskInteraction {
 // object; -1 when its priority set is not resolved.
 using TTaskInteractionReader = int32_t (*)(TEObject* task, TAbsorbTaskInteraction* out);
 void SetTaskInteractionReader(TTaskInteractionReader reader);
+// Resolves a task object's priority set against the library's game settings;
+// a null library releases it.
+using TTaskLinkResolver = void (*)(TEObject* task, TELibrary* library);
+void SetTaskLinkResolver(TTaskLinkResolver resolver);
 
 class TAbsorbableDamageDealerCR : public TDualAreaDamageDealerCR {
   TE_CLASS_INFO(TAbsorbableDamageDealerCR, TDualAreaDamageDealerCR, 0x46bcaf)
@@ -54,7 +58,7 @@ class TAbsorbableDamageDealerCR : public TDualAreaDamageDealerCR {
   HRESULT CreateComponent(TERef& out) override;
   // "Absorbable Damage Dealer".
   void GetTypeText(TEString& out) override;
-  // Binds the script control to the owner's scripts.
+  // Resolves the task and binds the script control to the owner's scripts.
   HRESULT ResolveLinks(TELibrary* library, TKZEntityResource* owner) override;
   HRESULT ReleaseLinks() override;
 

@@ -1,6 +1,7 @@
 #include "game/App/Engine/ClassGroups.h"
 
 #include "game/App/Client/SceneEffects.h"
+#include "game/App/Engine/AbsorbTask.h"
 #include "game/App/Engine/ObjectClasses.h"
 #include "game/Behaviors/BehaviorClasses.h"
 #include "game/Blocks/Blocks.h"
@@ -150,6 +151,7 @@ void RegisterGameComponentClasses() {
   RegisterStumbleClasses();
   RegisterDualAreaDealerClasses();
   RegisterAbsorbableDealerClasses();
+  InstallAbsorbTaskServices();
   InstallComponentCharacterServices();
   InstallSceneEffects();
 }
