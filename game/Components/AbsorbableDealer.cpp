@@ -4,6 +4,7 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
+#include "base/System/EHooks.h"
 #include "kz/Entity/KZEntityResource.h"
 #include "kz/Script/KZScriptManager.h"
 #include "kz/World/KZWorld.h"
@@ -26,6 +27,9 @@ TEVector3 NearestOnAbsorbSegment(const TEVector3& start, const TEVector3& segmen
 }
 
 }  // namespace
+
+VT_HOOK("SetTaskInteractionReader", gAbsorbTaskReader != nullptr)
+VT_HOOK("SetTaskLinkResolver", gAbsorbTaskResolver != nullptr)
 
 void SetTaskInteractionReader(TTaskInteractionReader reader) { gAbsorbTaskReader = reader; }
 void SetTaskLinkResolver(TTaskLinkResolver resolver) { gAbsorbTaskResolver = resolver; }

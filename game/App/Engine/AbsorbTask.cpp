@@ -26,7 +26,11 @@ int32_t ReadAbsorbTask(TEObject* object, TAbsorbTaskInteraction* out) {
 void ResolveAbsorbTask(TEObject* object, TELibrary* library) {
   TTaskResource* task = AsTask(object);
   if (!task) return;
-  auto* manager = library ? dynamic_cast<TResourceManager*>(library->GetManager()) : nullptr;
+  if (!library) {
+    task->priorityLink.Unresolve();
+    return;
+  }
+  auto* manager = dynamic_cast<TResourceManager*>(library->GetManager());
   TSystemResourcePack* pack = manager ? manager->GetSystemPack() : nullptr;
   task->priorityLink.Resolve(pack ? &pack->GetMinionSettings().targetPriorities : nullptr);
 }
