@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "base/Object/EProperty.h"
@@ -928,8 +929,38 @@ TEST_F(DamageDealerTest, TheApproachPointIsTheNearestPointOfTheFootprintVolume) 
   r->outerVolume.type = TDDCRVolume::kCapsule;
   r->outerVolume.length = 4.0f;
   r->outerVolume.radius = 1.0f;
-  ASSERT_EQ(dealer->GetApproachPoint({30.0f, 0.0f, 30.0f}, &point), 0);
-  EXPECT_GT(std::fabs(point.x - 30.0f) + std::fabs(point.z - 30.0f), 1.0f);
+  THookUpContext context;
+  context.entity = owner;
+  TPlacedVolume capsule;
+  ASSERT_EQ(PlaceVolume(&r->outerVolume, &r->hookUp, &context, &capsule), 0);
+  // Beyond either end the nearest axis point is that end: the point lies one
+  // radius from it towards the asker.
+  const TEVector3 end = {capsule.start.x + capsule.segment.x, capsule.start.y + capsule.segment.y,
+                         capsule.start.z + capsule.segment.z};
+  for (const auto& [axisPoint, beyond] :
+       {std::pair{capsule.start, -1.0f}, std::pair{end, 2.0f}}) {
+    const TEVector3 from = {capsule.start.x + capsule.segment.x * beyond + 3.0f,
+                            capsule.start.y + capsule.segment.y * beyond,
+                            capsule.start.z + capsule.segment.z * beyond + 4.0f};
+    ASSERT_EQ(dealer->GetApproachPoint(from, &point), 0);
+    const float dx = point.x - axisPoint.x, dy = point.y - axisPoint.y, dz = point.z - axisPoint.z;
+    EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz), 1.0f, 1e-4f) << beyond;
+  }
+  // A capsule of no length is a sphere about its start.
+  r->outerVolume.length = 0.0f;
+  ASSERT_EQ(PlaceVolume(&r->outerVolume, &r->hookUp, &context, &capsule), 0);
+  ASSERT_EQ(dealer->GetApproachPoint({30.0f, 0.0f, 0.0f}, &point), 0);
+  const float sx = point.x - capsule.start.x, sy = point.y - capsule.start.y, sz = point.z - capsule.start.z;
+  EXPECT_NEAR(std::sqrt(sx * sx + sy * sy + sz * sz), 1.0f, 1e-4f);
+  // An absorbable dealer on no entity answers nothing and raises nothing.
+  TAbsorbableDamageDealerCE lone;
+  lone.resource = r;
+  lone.activated = 1;
+  EXPECT_EQ(lone.GetApproachPoint({1.0f, 0.0f, 0.0f}, &point), -1);
+  float taken = 0.0f;
+  EXPECT_EQ(lone.Absorb(1.0f, &taken), 0);
+  EXPECT_EQ(taken, 1.0f);
+  lone.resource = nullptr;
   dealer->LeaveWorld();
   EXPECT_EQ(dealer->GetApproachPoint({20.0f, 0.0f, 0.0f}, &point), -1) << "not activated";
 }
@@ -946,6 +977,9 @@ TEST_F(DamageDealerTest, AbsorbableSettingsClampStoreAndCountAsADualAreaDealer) 
   uintptr_t word = 0;
   EXPECT_TRUE(GetObjectProperty(&r, "Absorb Points", &word));
   EXPECT_EQ(FloatFromPropertyWord(word), 1.0f);
+  TERef made;
+  EXPECT_EQ(r.CreateComponent(made), 0);
+  EXPECT_TRUE(made && made->IsKindOf(TAbsorbableDamageDealerCE::kClassId));
   TEString type;
   r.GetTypeText(type);
   EXPECT_STREQ(type.CStr(), "Absorbable Damage Dealer");
