@@ -8,6 +8,7 @@
 
 #include "fuzz/FuzzArchive.h"
 #include "fuzz/FuzzPropComponents.h"
+#include "game/Components/AbsorbableDealer.h"
 #include "game/Components/DamageDealers.h"
 #include "game/Components/DualAreaDealers.h"
 #include "game/Components/Stumble.h"
@@ -20,6 +21,7 @@ namespace {
 
 TKZEComponentR* MakeComponent(uint8_t kind) {
   if (TKZEComponentR* prop = MakePropComponent(kind)) return prop;
+  if (kind % 10 == 9 && (kind & 0x40)) return new TAbsorbableDamageDealerCR;
   switch (kind % 10) {
     case 9:
       return new TDualAreaDamageDealerCR;
@@ -60,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                   RegisterDamageDealerClasses(), RegisterStumbleClasses(),
                                   RegisterDualAreaDealerClasses(), true);
   (void)registered;
+  static const bool absorbable = (RegisterAbsorbableDealerClasses(), true);
+  (void)absorbable;
   if (size > (1 << 16)) return 0;
   TLocalEntityResource resource;
   size_t at = 0;
@@ -92,6 +96,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (c->IsKindOf(TDamageDealerCE::kClassId)) static_cast<TDamageDealerCE*>(c)->DealDamage(0.5f);
     if (c->IsKindOf(TStumbleComponentE::kClassId)) static_cast<TStumbleComponentE*>(c)->StumblePass();
     if (c->IsKindOf(TDualAreaDamageDealerCE::kClassId)) static_cast<TDualAreaDamageDealerCE*>(c)->DamagePass();
+    if (c->IsKindOf(TAbsorbableDamageDealerCE::kClassId)) {
+      auto* absorbable = static_cast<TAbsorbableDamageDealerCE*>(c);
+      float taken = 0.0f;
+      TEVector3 point{};
+      absorbable->GetApproachPoint({1.0f, 2.0f, 3.0f}, &point);
+      absorbable->Absorb(1.0f, &taken);
+      absorbable->Absorb(1.0e30f, &taken);
+      InteractionMatch match;
+      absorbable->QueryComponentInteraction(nullptr, &match);
+    }
   }
   StatusBarRecord bar;
   entity->GetStatusBarInfo(&bar, nullptr);

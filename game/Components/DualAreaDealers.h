@@ -72,6 +72,11 @@ class TDualAreaDamageDealerCE : public TLocalEntityComponentE {
   void SetArmed(bool wanted);
   // One pass: the number of entities handed to their trackers.
   int32_t DamagePass();
+  // What an absorbable dealer answers; -1 here.
+  virtual int32_t GetAbsorbPointsLeft(float* /*out*/) { return -1; }
+  virtual int32_t Absorb(float /*amount*/, float* /*taken*/) { return -1; }
+  virtual int32_t GetApproachPoint(const TEVector3& /*from*/, TEVector3* /*out*/) { return -1; }
+  virtual int32_t GetApproachNodes(int32_t /*ring*/, TEObject* /*nodes*/) { return -1; }
 
   int64_t countdown = 0;  // microseconds
   int64_t lastTime = 0;

@@ -1,6 +1,7 @@
 #include "game/App/Engine/ClassGroups.h"
 
 #include "game/App/Client/SceneEffects.h"
+#include "game/App/Engine/AbsorbTask.h"
 #include "game/App/Engine/ObjectClasses.h"
 #include "game/Behaviors/BehaviorClasses.h"
 #include "game/Blocks/Blocks.h"
@@ -8,6 +9,7 @@
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Minions/Minion.h"
+#include "game/Components/AbsorbableDealer.h"
 #include "game/Components/DamageDealers.h"
 #include "game/Components/DualAreaDealers.h"
 #include "game/Components/ForcedSlide.h"
@@ -148,6 +150,8 @@ void RegisterGameComponentClasses() {
   RegisterDamageDealerClasses();
   RegisterStumbleClasses();
   RegisterDualAreaDealerClasses();
+  RegisterAbsorbableDealerClasses();
+  InstallAbsorbTaskServices();
   InstallComponentCharacterServices();
   InstallSceneEffects();
 }

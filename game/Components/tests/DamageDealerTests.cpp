@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "base/Object/EProperty.h"
+#include "game/Components/AbsorbableDealer.h"
 #include "game/Components/DamageDealers.h"
 #include "game/Components/DualAreaDealers.h"
 #include "game/Components/Stumble.h"
@@ -108,6 +110,7 @@ class DamageDealerTest : public WorldFixture {
     RegisterDamageDealerClasses();
     RegisterStumbleClasses();
     RegisterDualAreaDealerClasses();
+    RegisterAbsorbableDealerClasses();
     Candidates().clear();
     Services() = ServiceLog{};
     TEntityAreaQueries queries;
@@ -788,6 +791,230 @@ TEST_F(DamageDealerTest, DualAreaSettingsClampStoreAndAllowOnePerEntity) {
   TDualAreaDamageDealerCR back;
   ASSERT_TRUE(ReadArchive(back, WriteArchive(r)));
   EXPECT_EQ(WriteArchive(back), WriteArchive(r));
+}
+
+// --- Absorbable damage dealer ------------------------------------------------
+
+// An owner that records the script events its components raise.
+class EventOwner : public PlacedEntity {
+ public:
+  int32_t RaiseScriptEvent(int32_t event, TKZEntity*) override {
+    events.push_back(event);
+    return 0;
+  }
+  std::vector<int32_t> events;
+};
+
+TEST_F(DamageDealerTest, AbsorbingTakesFromThePoolAndTheLastPointSwitchesItOff) {
+  auto* r = new TAbsorbableDamageDealerCR;
+  r->index = 1;
+  r->absorbPoints = 5.0f;
+  dealerResource.dynamicComponents.Add(r);
+  r->Release();
+  EventOwner* owner = Place<EventOwner>(&dealerResource, 0.0f);
+  auto* dealer =
+      static_cast<TAbsorbableDamageDealerCE*>(owner->FindComponentByClass(TAbsorbableDamageDealerCE::kClassId));
+  ASSERT_NE(dealer, nullptr);
+  EXPECT_NE(dealer->flags & TKZEComponentE::kFlagScheduled, 0) << "armed as a dual-area dealer";
+  float taken = -1.0f, left = -1.0f;
+  EXPECT_EQ(dealer->Absorb(3.0f, &taken), 0);
+  EXPECT_EQ(taken, 3.0f);
+  EXPECT_EQ(dealer->GetAbsorbPointsLeft(&left), 0);
+  EXPECT_EQ(left, 2.0f);
+  EXPECT_EQ(owner->events, std::vector<int32_t>{TAbsorbableDamageDealerCE::kEventPartiallyAbsorbed});
+  EXPECT_EQ(dealer->fired[TAbsorbableDamageDealerCRSC::kOnPartiallyAbsorbed], 1);
+  EXPECT_EQ(dealer->fired[TAbsorbableDamageDealerCRSC::kOnFullyAbsorbed], 0);
+  EXPECT_TRUE(dealer->IsEnabled());
+
+  EXPECT_EQ(dealer->Absorb(4.0f, &taken), 0);
+  EXPECT_EQ(taken, 2.0f) << "no more than is left";
+  dealer->GetAbsorbPointsLeft(&left);
+  EXPECT_EQ(left, 0.0f);
+  EXPECT_EQ(owner->events, (std::vector<int32_t>{66, 67}));
+  EXPECT_EQ(dealer->fired[TAbsorbableDamageDealerCRSC::kOnFullyAbsorbed], 1);
+  EXPECT_FALSE(dealer->IsEnabled()) << "disabled when drained";
+  EXPECT_EQ(dealer->flags & TKZEComponentE::kFlagScheduled, 0) << "and off the scheduler";
+
+  // A negative or NaN amount takes nothing and gives nothing back.
+  EXPECT_EQ(dealer->Absorb(-3.0f, &taken), -1);
+  EXPECT_EQ(dealer->Absorb(std::numeric_limits<float>::quiet_NaN(), &taken), -1);
+  dealer->GetAbsorbPointsLeft(&left);
+  EXPECT_EQ(left, 0.0f);
+  EXPECT_EQ(owner->events.size(), 2u);
+
+  // The plain dual-area dealer answers none of it.
+  TDualAreaDamageDealerCE plain;
+  EXPECT_EQ(plain.Absorb(1.0f, &taken), -1);
+  EXPECT_EQ(plain.GetAbsorbPointsLeft(&left), -1);
+}
+
+TEST_F(DamageDealerTest, ActivationTakesThePoolFromTheResource) {
+  auto* r = new TAbsorbableDamageDealerCR;
+  r->index = 1;
+  r->absorbPoints = 7.5f;
+  dealerResource.dynamicComponents.Add(r);
+  r->Release();
+  EventOwner* owner = Place<EventOwner>(&dealerResource, 0.0f);
+  auto* dealer =
+      static_cast<TAbsorbableDamageDealerCE*>(owner->FindComponentByClass(TAbsorbableDamageDealerCE::kClassId));
+  ASSERT_NE(dealer, nullptr);
+  float left = 0.0f;
+  dealer->GetAbsorbPointsLeft(&left);
+  EXPECT_EQ(left, 7.5f);
+  EXPECT_EQ(TAbsorbableDamageDealerCE().pointsLeft, 5.0f);
+}
+
+int32_t ReadTestTask(TEObject* task, TAbsorbTaskInteraction* out) {
+  if (!task) return -1;
+  out->spawnRadius = 3.0f;
+  out->sweepEnabled = 1;
+  out->prioritySet = task;
+  return 0;
+}
+
+TEST_F(DamageDealerTest, TheAbsorbTaskIsOfferedWhileActivatedWithAResolvedPrioritySet) {
+  auto* r = new TAbsorbableDamageDealerCR;
+  r->index = 1;
+  if (!r->task) r->task = Adopted(new TEObject);  // the settings' task class is not registered here
+  dealerResource.dynamicComponents.Add(r);
+  r->Release();
+  EventOwner* owner = Place<EventOwner>(&dealerResource, 0.0f);
+  auto* dealer =
+      static_cast<TAbsorbableDamageDealerCE*>(owner->FindComponentByClass(TAbsorbableDamageDealerCE::kClassId));
+  ASSERT_NE(dealer, nullptr);
+  TInteractionQuery query;
+  InteractionMatch match;
+  SetTaskInteractionReader(nullptr);
+  EXPECT_EQ(dealer->QueryComponentInteraction(&query, &match), -1) << "no way to read the task";
+  SetTaskInteractionReader(&ReadTestTask);
+  ASSERT_EQ(dealer->QueryComponentInteraction(&query, &match), 0);
+  auto* record = static_cast<TAbsorbTaskInteraction*>(match.record);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->kind, 23);
+  EXPECT_EQ(record->spawnRadius, 3.0f);
+  EXPECT_EQ(record->sweepEnabled, 1);
+  SetTaskInteractionReader([](TEObject*, TAbsorbTaskInteraction*) { return 0; });
+  EXPECT_EQ(dealer->QueryComponentInteraction(&query, &match), -1) << "priority set not resolved";
+  SetTaskInteractionReader(&ReadTestTask);
+  dealer->LeaveWorld();
+  EXPECT_EQ(dealer->QueryComponentInteraction(&query, &match), -1) << "not activated";
+  SetTaskInteractionReader(nullptr);
+}
+
+TEST_F(DamageDealerTest, TheApproachPointIsTheNearestPointOfTheFootprintVolume) {
+  auto* r = new TAbsorbableDamageDealerCR;
+  r->index = 1;
+  r->innerVolume.radius = 1.0f;
+  r->outerVolume.radius = 3.0f;
+  dealerResource.dynamicComponents.Add(r);
+  r->Release();
+  EventOwner* owner = Place<EventOwner>(&dealerResource, 10.0f);
+  auto* dealer =
+      static_cast<TAbsorbableDamageDealerCE*>(owner->FindComponentByClass(TAbsorbableDamageDealerCE::kClassId));
+  ASSERT_NE(dealer, nullptr);
+  TEVector3 point{};
+  EXPECT_EQ(dealer->GetApproachPoint({20.0f, 0.0f, 0.0f}, &point), -1) << "no footprint";
+  struct Case {
+    int32_t footprint;
+    TEVector3 from;
+    float x;
+  };
+  for (const Case& c : {Case{1, {20.0f, 0.0f, 0.0f}, 11.0f}, Case{2, {20.0f, 0.0f, 0.0f}, 13.0f},
+                        Case{2, {0.0f, 0.0f, 0.0f}, 7.0f}, Case{2, {11.0f, 0.0f, 0.0f}, 11.0f}}) {
+    r->footprint = c.footprint;
+    ASSERT_EQ(dealer->GetApproachPoint(c.from, &point), 0) << c.footprint;
+    EXPECT_FLOAT_EQ(point.x, c.x) << c.footprint << " from " << c.from.x;
+    EXPECT_FLOAT_EQ(point.z, 0.0f);
+  }
+  r->outerVolume.type = TDDCRVolume::kCapsule;
+  r->outerVolume.length = 4.0f;
+  r->outerVolume.radius = 1.0f;
+  THookUpContext context;
+  context.entity = owner;
+  TPlacedVolume capsule;
+  ASSERT_EQ(PlaceVolume(&r->outerVolume, &r->hookUp, &context, &capsule), 0);
+  // Beyond either end the nearest axis point is that end: the point lies one
+  // radius from it towards the asker.
+  const TEVector3 end = {capsule.start.x + capsule.segment.x, capsule.start.y + capsule.segment.y,
+                         capsule.start.z + capsule.segment.z};
+  for (const auto& [axisPoint, beyond] :
+       {std::pair{capsule.start, -1.0f}, std::pair{end, 2.0f}}) {
+    const TEVector3 from = {capsule.start.x + capsule.segment.x * beyond + 3.0f,
+                            capsule.start.y + capsule.segment.y * beyond,
+                            capsule.start.z + capsule.segment.z * beyond + 4.0f};
+    ASSERT_EQ(dealer->GetApproachPoint(from, &point), 0);
+    const float dx = point.x - axisPoint.x, dy = point.y - axisPoint.y, dz = point.z - axisPoint.z;
+    EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz), 1.0f, 1e-4f) << beyond;
+  }
+  // A capsule of no length is a sphere about its start.
+  r->outerVolume.length = 0.0f;
+  ASSERT_EQ(PlaceVolume(&r->outerVolume, &r->hookUp, &context, &capsule), 0);
+  ASSERT_EQ(dealer->GetApproachPoint({30.0f, 0.0f, 0.0f}, &point), 0);
+  const float sx = point.x - capsule.start.x, sy = point.y - capsule.start.y, sz = point.z - capsule.start.z;
+  EXPECT_NEAR(std::sqrt(sx * sx + sy * sy + sz * sz), 1.0f, 1e-4f);
+  // An absorbable dealer on no entity answers nothing and raises nothing.
+  TAbsorbableDamageDealerCE lone;
+  lone.resource = r;
+  lone.activated = 1;
+  EXPECT_EQ(lone.GetApproachPoint({1.0f, 0.0f, 0.0f}, &point), -1);
+  float taken = 0.0f;
+  EXPECT_EQ(lone.Absorb(1.0f, &taken), 0);
+  EXPECT_EQ(taken, 1.0f);
+  lone.resource = nullptr;
+  dealer->LeaveWorld();
+  EXPECT_EQ(dealer->GetApproachPoint({20.0f, 0.0f, 0.0f}, &point), -1) << "not activated";
+}
+
+TEST_F(DamageDealerTest, AbsorbableSettingsClampStoreAndCountAsADualAreaDealer) {
+  TAbsorbableDamageDealerCR r;
+  EXPECT_EQ(r.absorbPoints, 5.0f);
+  EXPECT_TRUE(SetObjectProperty(&r, "Absorb Points", PropertyWordFromFloat(0.5f)));
+  EXPECT_EQ(r.absorbPoints, 1.0f);
+  EXPECT_TRUE(SetObjectProperty(&r, "Absorb Points", PropertyWordFromFloat(2.5f)));
+  EXPECT_EQ(r.absorbPoints, 2.5f);
+  EXPECT_TRUE(SetObjectProperty(&r, "Absorb Points", PropertyWordFromFloat(std::nanf(""))));
+  EXPECT_EQ(r.absorbPoints, 1.0f);
+  uintptr_t word = 0;
+  EXPECT_TRUE(GetObjectProperty(&r, "Absorb Points", &word));
+  EXPECT_EQ(FloatFromPropertyWord(word), 1.0f);
+  TERef made;
+  EXPECT_EQ(r.CreateComponent(made), 0);
+  EXPECT_TRUE(made && made->IsKindOf(TAbsorbableDamageDealerCE::kClassId));
+  TEString type;
+  r.GetTypeText(type);
+  EXPECT_STREQ(type.CStr(), "Absorbable Damage Dealer");
+  TEObjectList list;
+  TERef dual = Adopted(new TDualAreaDamageDealerCR);
+  list.Add(dual.Get());
+  EXPECT_FALSE(r.AcceptsList(&list)) << "one dual-area dealer per entity, absorbable or not";
+  TEObjectList other;
+  TERef absorbable = Adopted(new TAbsorbableDamageDealerCR);
+  other.Add(absorbable.Get());
+  EXPECT_FALSE(TDualAreaDamageDealerCR().AcceptsList(&other));
+
+  ASSERT_EQ(r.scripts.triggers.GetCount(), 2);
+  EXPECT_STREQ(r.scripts.GetTrigger(0)->name.CStr(), "On Fully Absorbed");
+  EXPECT_STREQ(r.scripts.GetTrigger(1)->name.CStr(), "On Partially Absorbed");
+
+  TAbsorbableDamageDealerCR stored;
+  ASSERT_TRUE(ReadArchive(stored, ArchiveChunk()
+                                      .Chunk(51, ArchiveChunk().Float(41, 2.0f))
+                                      .Float(70, 0.25f)
+                                      .Chunk(72, ArchiveChunk().Chunk(30, ArchiveChunk()).Chunk(31, ArchiveChunk()))
+                                      .Bytes()));
+  EXPECT_EQ(stored.innerVolume.radius, 2.0f) << "the dual-area fields come first";
+  EXPECT_EQ(stored.absorbPoints, 0.25f) << "restored unchanged";
+  EXPECT_EQ(stored.scripts.triggers.GetCount(), 2);
+  TAbsorbableDamageDealerCR back;
+  ASSERT_TRUE(ReadArchive(back, WriteArchive(stored)));
+  EXPECT_EQ(back.absorbPoints, 0.25f);
+  EXPECT_EQ(WriteArchive(back), WriteArchive(stored));
+  // The default pool is not written.
+  TAbsorbableDamageDealerCR fresh;
+  TAbsorbableDamageDealerCR fromFresh;
+  fromFresh.absorbPoints = 9.0f;
+  ASSERT_TRUE(ReadArchive(fromFresh, WriteArchive(fresh)));
+  EXPECT_EQ(fromFresh.absorbPoints, 5.0f);
 }
 
 // --- Stumbler ----------------------------------------------------------------
