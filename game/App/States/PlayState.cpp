@@ -493,9 +493,9 @@ void TReallyQuitPS::SetOwner(TKZStateMachine* machine) {
 }
 
 int32_t TReallyQuitPS::ReadSaveBlocked() {
-  TCore* core = client_ ? static_cast<TCore*>(client_->GetCore()) : nullptr;
-  TEObject* data = nullptr;
   if (!client_) return -1;
+  TCore* core = static_cast<TCore*>(client_->GetCore());
+  TEObject* data = nullptr;
   const int32_t player = client_->GetLocalPlayerIndex() < 0 ? 0 : client_->GetLocalPlayerIndex();
   if (!core || core->LockPlayerData(player, &data) < 0) return -1;
   core->UnlockPlayerData(player);
