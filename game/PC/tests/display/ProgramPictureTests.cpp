@@ -21,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "game/App/States/LoadState.h"
 #include "game/Camera/CameraManager.h"
 #include "game/Camera/ManualCameras.h"
+#include "game/Characters/Core/Character.h"
 #include "game/Characters/View/CharacterImage.h"
 #include "game/Objects/CustomObject.h"
 #include "game/PC/tests/SampleBrazier.h"
@@ -37,6 +39,9 @@
 #include "game/PC/PCRenderDisplay.h"
 #include "game/PC/PCSettings.h"
 #include "game/PC/WinMain.h"
+#include "game/Player/Player.h"
+#include "game/Player/PlayerSpell.h"
+#include "game/World/World.h"
 #include "kz/Core/KZPropertyList.h"
 #include "kz/Core/KZStateMachine.h"
 #include "kz/Entity/KZDebugRender.h"
@@ -596,6 +601,59 @@ TEST_F(ProgramPictures, TheStrollerGuardAndAttackerInAFixedCamerasView) {
   EXPECT_EQ(casting, 4) << "the four cast the sun's shadows";
   run_->ExpectPicture("Behaviors", true, 0.02);
   client->cameraManager->StopFixed();
+}
+
+// The cast key tapped in play casts a whip: the simulation's tick gives
+// the avatar its mana first (a map started on its own leaves the tower's at
+// 0, as the campaign would fill it). The frame is taken once the whip has
+// lashed, the avatar in its cast gesture; which frame that is follows how
+// ticks and frames interleave, so a share of the picture may differ.
+struct WhipSeen {
+  std::mutex lock;
+  bool prepared = false;
+  bool cast = false;
+  bool lashed = false;
+};
+
+void SeeWhip(void* context, TKZWorld* world, TKZSimulationData*) {
+  auto* game = dynamic_cast<TWorld*>(world);
+  TPlayerE* player = game ? game->GetPlayer(0) : nullptr;
+  TCharacterE* avatar = player ? player->control.GetAvatar() : nullptr;
+  if (!avatar) return;
+  auto* seen = static_cast<WhipSeen*>(context);
+  std::lock_guard<std::mutex> guard(seen->lock);
+  if (!seen->prepared) {
+    seen->prepared = true;
+    player->GetTower().SetMaxMana(100.0f);
+    avatar->mana = 100.0f;
+  }
+  if (auto* whip = dynamic_cast<TWhipSpell*>(player->control.spellManager.GetSpell())) {
+    seen->cast = true;
+    if (whip->fired) seen->lashed = true;
+  }
+}
+
+TEST_F(ProgramPictures, ATappedCastKeyWhipsInPlay) {
+  TPCRenderDisplay& display = Display();
+  ASSERT_TRUE(
+      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
+  WhipSeen seen;
+  SetWorldTickHook(&SeeWhip, &seen);
+  plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
+  auto state = [&](bool WhipSeen::*flag) {
+    std::lock_guard<std::mutex> guard(seen.lock);
+    return seen.*flag;
+  };
+  run_->FramesUntil([&] { return state(&WhipSeen::prepared); });
+  PlayInput(*run_, "0 key LeftAlt 1\n3 key LeftAlt 0\n", 4);
+  const bool cast = run_->FramesUntil([&] { return state(&WhipSeen::cast); });
+  const bool lashed = cast && run_->FramesUntil([&] { return state(&WhipSeen::lashed); });
+  if (lashed) run_->Frame();
+  SetWorldTickHook(nullptr, nullptr);
+  plat::SetFixedClockStep(kFrameStepMicroseconds);
+  ASSERT_TRUE(cast) << "the tap casts a whip";
+  ASSERT_TRUE(lashed) << "the whip lashes at its key frame";
+  run_->ExpectPicture("Whip", true, 0.02);
 }
 
 // The desktop's quit (the window closed, or the session ending) reaches the
