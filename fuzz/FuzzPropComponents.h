@@ -1,14 +1,17 @@
 // The prop components the component-resource fuzz target makes, by the
-// record's class byte: a pressure plate, the three multimedia components;
-// null for the other bytes.
+// record's class byte: a water floater, a pressure plate, the three
+// multimedia components; null for the other bytes.
 #pragma once
 #include <cstdint>
 
 #include "game/Components/MultimediaComponents.h"
 #include "game/Components/PressurePlate.h"
+#include "game/Components/WaterFloater.h"
 
 inline TKZEComponentR* MakePropComponent(uint8_t kind) {
   switch ((kind >> 3) & 0x7) {
+    case 4:
+      return kind & 1 ? new TWaterFloaterCR : nullptr;
     case 5:
       return new TPressurePlateCR;
     case 6:

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                   RegisterDamageDealerClasses(), RegisterStumbleClasses(),
                                   RegisterDualAreaDealerClasses(), true);
   (void)registered;
-  static const bool absorbable = (RegisterAbsorbableDealerClasses(), true);
+  static const bool absorbable = (RegisterAbsorbableDealerClasses(), RegisterWaterFloaterClasses(), true);
   (void)absorbable;
   if (size > (1 << 16)) return 0;
   TLocalEntityResource resource;

@@ -1,7 +1,8 @@
 // The props of the pack tool's sample map (tools/SampleProps.cpp writes
 // them), as the program's tests name them: a pressure plate whose "On Down"
 // script sets a global, and a fountain with timed multimedia, both away
-// from the start camera.
+// from the start camera; a crate with a water floater on the floor of the
+// basin in the north-west, which rises to the water and bobs.
 #pragma once
 #include <cstdint>
 
@@ -14,6 +15,10 @@ constexpr int32_t kPlateId = 1161;
 constexpr int32_t kFountainId = 1162;
 constexpr float kPlatePosition[3] = {100.0f, 20.0f, 100.0f};
 constexpr float kFountainPosition[3] = {104.0f, 20.0f, 100.0f};
+constexpr int32_t kFloatingCrateId = 1163;
+// On the basin's floor (8 m), 7 m under the water level of 15 m.
+constexpr float kFloatingCratePosition[3] = {32.0f, 8.0f, 92.0f};
+constexpr float kFloatingCrateOffset = -0.3f;  // floats 0.3 m under the water level
 // The plate: two living entities sink it.
 constexpr int32_t kPlateEntitiesNeeded = 2;
 constexpr int32_t kPlateDownScriptId = 1;

@@ -5,6 +5,7 @@
 
 #include "game/Components/MultimediaComponents.h"
 #include "game/Components/PressurePlate.h"
+#include "game/Components/WaterFloater.h"
 #include "game/Objects/Objects.h"
 #include "kz/Core/KZResourcePack.h"
 #include "kz/Grid/KZNodeManager.h"
@@ -63,6 +64,16 @@ TERef NewFountain() {
   return held;
 }
 
+// The floating crate: it rises at 2 m/s and bobs.
+TERef NewFloatingCrate() {
+  TERef held = NewCrateObject();
+  auto* floater = AddComponent<TWaterFloaterCR>(held.As<TCustomOR>(), "FLOATER");
+  if (!floater) return TERef();
+  floater->heightOffset = kFloatingCrateOffset;
+  floater->speed = 2.0f;
+  return held;
+}
+
 bool AddResource(TKZResourcePackLibrary* library, TERef held, const char* name, int32_t* id) {
   auto* resource = held.As<TEResource>();
   if (!resource) return false;
@@ -92,6 +103,7 @@ void Place(TKZLayer* base, int32_t id, int32_t resourceId, const float* at) {
 void RegisterPropContentClasses() {
   RegisterPressurePlateClasses();
   RegisterMultimediaComponentClasses();
+  RegisterWaterFloaterClasses();
 }
 
 int WriteSampleProps(const char* mapPath) {
@@ -102,9 +114,10 @@ int WriteSampleProps(const char* mapPath) {
   pack.SetNextResourceNumber(kMinNextResourceNumber);
   pack.SetFilePath((std::string("C:\\") + kPropPackPath).c_str());
   TKZResourcePackLibrary* library = pack.GetBuiltInLibrary(kBuiltInLibraryNumbers[0]);
-  int32_t plateId = -1, fountainId = -1;
+  int32_t plateId = -1, fountainId = -1, crateId = -1;
   if (!library || !AddResource(library, NewPlate(), "PLATE", &plateId) ||
-      !AddResource(library, NewFountain(), "FOUNTAIN", &fountainId))
+      !AddResource(library, NewFountain(), "FOUNTAIN", &fountainId) ||
+      !AddResource(library, NewFloatingCrate(), "FLOATINGCRATE", &crateId))
     return Fail("cannot make the props");
   if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kPropPackPath);
   TERef held;
@@ -112,6 +125,7 @@ int WriteSampleProps(const char* mapPath) {
   if (!base) return Fail(std::string("cannot read the map and its base layer ") + mapPath);
   Place(base, kPlateId, plateId, kPlatePosition);
   Place(base, kFountainId, fountainId, kFountainPosition);
+  Place(base, kFloatingCrateId, crateId, kFloatingCratePosition);
   if (!SaveMapWithPack(held.As<TKZMap>(), mapPath, kPropPackNumber, "SampleProps", kPropPackFile))
     return Fail(std::string("cannot write the map ") + mapPath);
   return 0;

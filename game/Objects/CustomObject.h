@@ -181,6 +181,7 @@ class TCustomOE : public TObjectE {
   TMultimediaE multimedia;
   TOFootprint footprint;
   TCustomObjectDealer* dealer = nullptr;  // not counted
+  float waterHeight = __builtin_huge_valf();  // under the object, from its water floater; none: +infinity
 };
 
 class TCustomOV : public TObjectV {

@@ -2,6 +2,7 @@
 
 #include "game/App/Client/SceneEffects.h"
 #include "game/App/Engine/AbsorbTask.h"
+#include "game/App/Engine/WaterFloaterServices.h"
 #include "game/App/Engine/ObjectClasses.h"
 #include "game/Behaviors/BehaviorClasses.h"
 #include "game/Blocks/Blocks.h"
@@ -16,6 +17,7 @@
 #include "game/Components/MultimediaComponents.h"
 #include "game/Components/PressurePlate.h"
 #include "game/Components/Stumble.h"
+#include "game/Components/WaterFloater.h"
 #include "game/Components/Triggerable.h"
 #include "game/Entity/OcclusionFading.h"
 #include "game/Items/Item.h"
@@ -152,6 +154,8 @@ void RegisterGameComponentClasses() {
   RegisterDualAreaDealerClasses();
   RegisterAbsorbableDealerClasses();
   InstallAbsorbTaskServices();
+  RegisterWaterFloaterClasses();
+  InstallWaterFloaterServices();
   InstallComponentCharacterServices();
   InstallSceneEffects();
 }

@@ -3,14 +3,16 @@
 // world's region manager; two of the sample's minions brought onto it press
 // it down, and its "On Down" script runs through the world's script manager
 // and sets its global. The fountain's timed multimedia plays once it is in
-// the world.
+// the world. The crate on the basin's floor rises to the water and bobs.
 #include <gtest/gtest.h>
 
 #include <mutex>
 
 #include "game/Components/MultimediaComponents.h"
 #include "game/Components/PressurePlate.h"
+#include "game/Components/WaterFloater.h"
 #include "game/Entity/LocalEntity.h"
+#include "game/Objects/CustomObject.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Script/KZScriptManager.h"
@@ -97,6 +99,59 @@ TEST_F(ThreadedSamplePropTest, MinionsOnThePlatePressItDownAndItsScriptRuns) {
   EXPECT_EQ(seen.downs, 1);
   EXPECT_GT(seen.runsAfter, seen.runsBefore) << "On Down hands its script to the script manager";
   EXPECT_TRUE(seen.globalSet) << "the script ran";
+}
+
+struct FloatSeen {
+  std::mutex lock;
+  bool found = false, scheduled = false;
+  int32_t ticks = 0, bobbingFrom = -1;
+  float firstY = 0.0f, lastY = 0.0f, floatHeight = 0.0f, waterHeight = 0.0f;
+  float lastRise = -1.0e30f;
+  bool sankWhileRising = false;
+  bool done = false;
+};
+
+void SeeFloatingCrate(void* context, TKZWorld* world, TKZSimulationData*) {
+  auto* seen = static_cast<FloatSeen*>(context);
+  auto* crate = dynamic_cast<TCustomOE*>(world->GetEntityManager().FindEntityById(sample::kFloatingCrateId));
+  std::lock_guard<std::mutex> guard(seen->lock);
+  if (!crate || !crate->IsActive() || seen->done) return;
+  TWaterFloaterCE* floater = nullptr;
+  for (TKZEComponentE* c = crate->GetFirstComponent(); c; c = c->GetNext())
+    if (c->IsKindOf(TWaterFloaterCE::kClassId)) floater = static_cast<TWaterFloaterCE*>(c);
+  const float y = crate->GetWorldTransform().position.y;
+  if (!seen->found) {
+    seen->found = floater != nullptr;
+    seen->firstY = y;
+  }
+  if (!floater) {
+    seen->done = true;
+    return;
+  }
+  seen->scheduled = (floater->flags & TKZEComponentE::kFlagScheduled) != 0;
+  seen->floatHeight = floater->floatHeight;
+  seen->waterHeight = crate->waterHeight;
+  seen->lastY = y;
+  if (floater->bobbing && seen->bobbingFrom < 0) seen->bobbingFrom = seen->ticks;
+  if (y < seen->lastRise) seen->sankWhileRising = seen->bobbingFrom < 0;
+  seen->lastRise = y;
+  ++seen->ticks;
+  if (seen->ticks >= 900 || (seen->bobbingFrom >= 0 && seen->ticks > seen->bobbingFrom + 30)) seen->done = true;
+}
+
+TEST_F(ThreadedSamplePropTest, TheCrateOnTheBasinsFloorRisesToTheWaterAndBobs) {
+  FloatSeen seen;
+  PlayWithTickHook(&SeeFloatingCrate, &seen, seen.lock, [&] { return seen.done; });
+  std::lock_guard<std::mutex> guard(seen.lock);
+  ASSERT_TRUE(seen.found) << "the crate with its floater is in the played map";
+  EXPECT_TRUE(seen.scheduled) << "over the basin's water cells";
+  EXPECT_NEAR(seen.firstY, sample::kFloatingCratePosition[1], 0.1f) << "it starts on the floor";
+  EXPECT_FLOAT_EQ(seen.floatHeight, 15.0f + sample::kFloatingCrateOffset) << "the map's water level and the offset";
+  // 6.7 m at 2 m/s of the ticks' time, never sinking on the way.
+  EXPECT_GT(seen.bobbingFrom, 20) << "it rises over many ticks";
+  EXPECT_FALSE(seen.sankWhileRising);
+  EXPECT_NEAR(seen.lastY, seen.floatHeight, 0.5f) << "it bobs about the float height";
+  EXPECT_LT(seen.waterHeight, 1.0e30f) << "the crate knows the water under it";
 }
 
 }  // namespace
