@@ -2,7 +2,8 @@
 // them), as the program's tests name them: a pressure plate whose "On Down"
 // script sets a global, and a fountain with timed multimedia, both away
 // from the start camera; a crate with a water floater on the floor of the
-// basin in the north-west, which rises to the water and bobs.
+// basin in the north-west, which rises to the water and bobs, and a dock on
+// the basin's southern shore whose docking zone lies on the water north of it.
 #pragma once
 #include <cstdint>
 
@@ -19,6 +20,10 @@ constexpr int32_t kFloatingCrateId = 1163;
 // On the basin's floor (8 m), 7 m under the water level of 15 m.
 constexpr float kFloatingCratePosition[3] = {32.0f, 8.0f, 92.0f};
 constexpr float kFloatingCrateOffset = -0.3f;  // floats 0.3 m under the water level
+constexpr int32_t kDockId = 1164;
+constexpr float kDockPosition[3] = {32.0f, 16.2f, 78.0f};
+constexpr float kDockZoneCentre[3] = {0.0f, -1.2f, 5.0f};  // dock-local: on the water
+constexpr float kDockZoneRadius = 4.0f;
 // The plate: two living entities sink it.
 constexpr int32_t kPlateEntitiesNeeded = 2;
 constexpr int32_t kPlateDownScriptId = 1;

@@ -5,6 +5,7 @@
 
 #include "game/Components/MultimediaComponents.h"
 #include "game/Components/PressurePlate.h"
+#include "game/Components/ShipDock.h"
 #include "game/Components/WaterFloater.h"
 #include "game/Objects/Objects.h"
 #include "kz/Core/KZResourcePack.h"
@@ -74,6 +75,16 @@ TERef NewFloatingCrate() {
   return held;
 }
 
+// The dock: a steady zone on the water, facing north into the basin.
+TERef NewDock() {
+  TERef held = NewCrateObject();
+  auto* dock = AddComponent<TShipDockComponentCR>(held.As<TCustomOR>(), "DOCKZONE");
+  if (!dock) return TERef();
+  dock->centre = {kDockZoneCentre[0], kDockZoneCentre[1], kDockZoneCentre[2]};
+  dock->radius = kDockZoneRadius;
+  return held;
+}
+
 bool AddResource(TKZResourcePackLibrary* library, TERef held, const char* name, int32_t* id) {
   auto* resource = held.As<TEResource>();
   if (!resource) return false;
@@ -104,6 +115,7 @@ void RegisterPropContentClasses() {
   RegisterPressurePlateClasses();
   RegisterMultimediaComponentClasses();
   RegisterWaterFloaterClasses();
+  RegisterShipDockClasses();
 }
 
 int WriteSampleProps(const char* mapPath) {
@@ -114,10 +126,11 @@ int WriteSampleProps(const char* mapPath) {
   pack.SetNextResourceNumber(kMinNextResourceNumber);
   pack.SetFilePath((std::string("C:\\") + kPropPackPath).c_str());
   TKZResourcePackLibrary* library = pack.GetBuiltInLibrary(kBuiltInLibraryNumbers[0]);
-  int32_t plateId = -1, fountainId = -1, crateId = -1;
+  int32_t plateId = -1, fountainId = -1, crateId = -1, dockId = -1;
   if (!library || !AddResource(library, NewPlate(), "PLATE", &plateId) ||
       !AddResource(library, NewFountain(), "FOUNTAIN", &fountainId) ||
-      !AddResource(library, NewFloatingCrate(), "FLOATINGCRATE", &crateId))
+      !AddResource(library, NewFloatingCrate(), "FLOATINGCRATE", &crateId) ||
+      !AddResource(library, NewDock(), "DOCK", &dockId))
     return Fail("cannot make the props");
   if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kPropPackPath);
   TERef held;
@@ -126,6 +139,7 @@ int WriteSampleProps(const char* mapPath) {
   Place(base, kPlateId, plateId, kPlatePosition);
   Place(base, kFountainId, fountainId, kFountainPosition);
   Place(base, kFloatingCrateId, crateId, kFloatingCratePosition);
+  Place(base, kDockId, dockId, kDockPosition);
   if (!SaveMapWithPack(held.As<TKZMap>(), mapPath, kPropPackNumber, "SampleProps", kPropPackFile))
     return Fail(std::string("cannot write the map ") + mapPath);
   return 0;

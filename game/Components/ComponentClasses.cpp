@@ -38,8 +38,8 @@ const TComponentClassRow kRows[] = {
     {0x46bc8c, "TForcedSlideDWPCR", kProps},
     {0x46bc8a, "TForcedSlideDWPCE", nullptr},  // its least form; issue 162 completes it
     {0x460078, "TBoneSelection", nullptr},  // registered with the attach-point classes
-    {0x46bc91, "TShipDockComponentCR", kProps},
-    {0x46bc92, "TShipDockComponentCE", kProps},
+    {0x46bc91, "TShipDockComponentCR", nullptr},
+    {0x46bc92, "TShipDockComponentCE", nullptr},
     {0x46014f, "TCharacterInteractionCR", kInteractions},
     {0x460150, "TCharacterInteractionCE", nullptr},  // its least form; issue 161 completes it
     {0x460151, "TCICGeneralR", kInteractions},

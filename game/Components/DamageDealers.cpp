@@ -97,8 +97,6 @@ void TDDCRHookUp::SerializeFields(TEStorageStream* stream) {
   stream->SerializeFloatDefault(rotateZ, 0.0f, 46);
 }
 
-namespace {
-
 void DegreesProperty(TEPropertyAnswer& answer, const char* name, const char* description, float* radians) {
   if (!answer.Declare(name, description, kPropertyTypeFloat)) return;
   if (answer.IsGet())
@@ -107,8 +105,6 @@ void DegreesProperty(TEPropertyAnswer& answer, const char* name, const char* des
     *radians = FloatFromPropertyWord(answer.Word()) * (1.0f / 180.0f) * kPi;
   answer.Answered();
 }
-
-}  // namespace
 
 void TDDCRHookUp::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
   TEObject::AccessProperty(request, value);

@@ -46,6 +46,10 @@ const TComponentCharacterServices& GetComponentCharacterServices();
 // gives the largest value (never due).
 int64_t SecondsToMicroseconds(double seconds);
 
+class TEPropertyAnswer;
+// A float property stored in radians, shown and typed in degrees.
+void DegreesProperty(TEPropertyAnswer& answer, const char* name, const char* description, float* radians);
+
 // The volume of a damage dealer: a sphere or a capsule.
 class TDDCRVolume : public TEObject {
   TE_CLASS_INFO(TDDCRVolume, TEObject, 0x460101)

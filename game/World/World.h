@@ -31,6 +31,7 @@
 #include "physics/PhysicsActor.h"
 #include "physics/PhysicsWorld.h"
 
+struct TDockingZone;
 class TGoalData;
 class TMoveLinks;
 
@@ -281,7 +282,7 @@ class TWorld : public TKZWorld, public ICampaignWorld {
   TCommitGateBSelectionE commitGates;
   TRedWheelAxleOSelectionE redWheelAxles;
   TKZPropertyList gameProperties;
-  std::vector<TEObject*> shipDocks;
+  std::vector<TDockingZone*> dockingZones;  // the active ship docks' zones, in activation order
   TLocationData location;
   uint8_t transitionStarted = 0;
   uint8_t transitionDeferred = 0;

@@ -2,6 +2,7 @@
 
 #include "game/App/Client/SceneEffects.h"
 #include "game/App/Engine/AbsorbTask.h"
+#include "game/App/Engine/DockingZoneServices.h"
 #include "game/App/Engine/WaterFloaterServices.h"
 #include "game/App/Engine/ObjectClasses.h"
 #include "game/Behaviors/BehaviorClasses.h"
@@ -16,6 +17,7 @@
 #include "game/Components/ForcedSlide.h"
 #include "game/Components/MultimediaComponents.h"
 #include "game/Components/PressurePlate.h"
+#include "game/Components/ShipDock.h"
 #include "game/Components/Stumble.h"
 #include "game/Components/WaterFloater.h"
 #include "game/Components/Triggerable.h"
@@ -156,6 +158,8 @@ void RegisterGameComponentClasses() {
   InstallAbsorbTaskServices();
   RegisterWaterFloaterClasses();
   InstallWaterFloaterServices();
+  RegisterShipDockClasses();
+  InstallDockingZoneServices();
   InstallComponentCharacterServices();
   InstallSceneEffects();
 }

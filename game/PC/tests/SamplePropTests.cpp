@@ -3,16 +3,19 @@
 // world's region manager; two of the sample's minions brought onto it press
 // it down, and its "On Down" script runs through the world's script manager
 // and sets its global. The fountain's timed multimedia plays once it is in
-// the world. The crate on the basin's floor rises to the water and bobs.
+// the world. The crate on the basin's floor rises to the water and bobs;
+// the dock on its shore lists its docking zone in the world.
 #include <gtest/gtest.h>
 
 #include <mutex>
 
 #include "game/Components/MultimediaComponents.h"
 #include "game/Components/PressurePlate.h"
+#include "game/Components/ShipDock.h"
 #include "game/Components/WaterFloater.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Objects/CustomObject.h"
+#include "game/World/World.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Script/KZScriptManager.h"
@@ -107,6 +110,9 @@ struct FloatSeen {
   int32_t ticks = 0, bobbingFrom = -1;
   float firstY = 0.0f, lastY = 0.0f, floatHeight = 0.0f, waterHeight = 0.0f;
   float lastRise = -1.0e30f;
+  int32_t dockZones = 0;
+  TEVector3 zoneCentre = {0.0f, 0.0f, 0.0f};
+  float zoneRadius = 0.0f;
   bool sankWhileRising = false;
   bool done = false;
 };
@@ -129,6 +135,15 @@ void SeeFloatingCrate(void* context, TKZWorld* world, TKZSimulationData*) {
     return;
   }
   seen->scheduled = (floater->flags & TKZEComponentE::kFlagScheduled) != 0;
+  if (auto* game = dynamic_cast<TWorld*>(world)) {
+    seen->dockZones = 0;
+    for (TDockingZone* zone : game->dockingZones)
+      if (zone->owner && zone->owner->id == sample::kDockId) {
+        ++seen->dockZones;
+        zone->GetWorldPlacement(&seen->zoneCentre, nullptr);
+        seen->zoneRadius = zone->radius;
+      }
+  }
   seen->floatHeight = floater->floatHeight;
   seen->waterHeight = crate->waterHeight;
   seen->lastY = y;
@@ -139,7 +154,7 @@ void SeeFloatingCrate(void* context, TKZWorld* world, TKZSimulationData*) {
   if (seen->ticks >= 900 || (seen->bobbingFrom >= 0 && seen->ticks > seen->bobbingFrom + 30)) seen->done = true;
 }
 
-TEST_F(ThreadedSamplePropTest, TheCrateOnTheBasinsFloorRisesToTheWaterAndBobs) {
+TEST_F(ThreadedSamplePropTest, TheCrateOnTheBasinsFloorRisesToTheWaterAndBobsBesideTheDock) {
   FloatSeen seen;
   PlayWithTickHook(&SeeFloatingCrate, &seen, seen.lock, [&] { return seen.done; });
   std::lock_guard<std::mutex> guard(seen.lock);
@@ -152,6 +167,10 @@ TEST_F(ThreadedSamplePropTest, TheCrateOnTheBasinsFloorRisesToTheWaterAndBobs) {
   EXPECT_FALSE(seen.sankWhileRising);
   EXPECT_NEAR(seen.lastY, seen.floatHeight, 0.5f) << "it bobs about the float height";
   EXPECT_LT(seen.waterHeight, 1.0e30f) << "the crate knows the water under it";
+  EXPECT_EQ(seen.dockZones, 1) << "the dock's zone in the world's list";
+  EXPECT_NEAR(seen.zoneCentre.z, sample::kDockPosition[2] + sample::kDockZoneCentre[2], 0.01f);
+  EXPECT_NEAR(seen.zoneCentre.y, 15.0f, 0.01f) << "on the water";
+  EXPECT_EQ(seen.zoneRadius, sample::kDockZoneRadius);
 }
 
 }  // namespace
