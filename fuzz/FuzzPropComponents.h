@@ -1,17 +1,18 @@
 // The prop components the component-resource fuzz target makes, by the
-// record's class byte: a water floater, a pressure plate, the three
-// multimedia components; null for the other bytes.
+// record's class byte: a water floater or a ship dock, a pressure plate,
+// the three multimedia components; null for the other bytes.
 #pragma once
 #include <cstdint>
 
 #include "game/Components/MultimediaComponents.h"
 #include "game/Components/PressurePlate.h"
+#include "game/Components/ShipDock.h"
 #include "game/Components/WaterFloater.h"
 
 inline TKZEComponentR* MakePropComponent(uint8_t kind) {
   switch ((kind >> 3) & 0x7) {
     case 4:
-      return kind & 1 ? new TWaterFloaterCR : nullptr;
+      return kind & 1 ? static_cast<TKZEComponentR*>(new TWaterFloaterCR) : new TShipDockComponentCR;
     case 5:
       return new TPressurePlateCR;
     case 6:

@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                   RegisterDamageDealerClasses(), RegisterStumbleClasses(),
                                   RegisterDualAreaDealerClasses(), true);
   (void)registered;
-  static const bool absorbable = (RegisterAbsorbableDealerClasses(), RegisterWaterFloaterClasses(), true);
+  static const bool absorbable = (RegisterAbsorbableDealerClasses(), RegisterWaterFloaterClasses(),
+                                   RegisterShipDockClasses(), true);
   (void)absorbable;
   if (size > (1 << 16)) return 0;
   TLocalEntityResource resource;
