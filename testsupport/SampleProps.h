@@ -3,7 +3,9 @@
 // script sets a global, and a fountain with timed multimedia, both away
 // from the start camera; a crate with a water floater on the floor of the
 // basin in the north-west, which rises to the water and bobs, and a dock on
-// the basin's southern shore whose docking zone lies on the water north of it.
+// the basin's southern shore whose docking zone lies on the water north of it;
+// beside the plate a deck crate carrying a walk plane and a crate carrying a
+// forced slide.
 #pragma once
 #include <cstdint>
 
@@ -24,6 +26,12 @@ constexpr int32_t kDockId = 1164;
 constexpr float kDockPosition[3] = {32.0f, 16.2f, 78.0f};
 constexpr float kDockZoneCentre[3] = {0.0f, -1.2f, 5.0f};  // dock-local: on the water
 constexpr float kDockZoneRadius = 4.0f;
+constexpr int32_t kDeckId = 1165;
+constexpr float kDeckPosition[3] = {108.0f, 20.0f, 100.0f};
+constexpr int32_t kSlideId = 1166;
+constexpr float kSlidePosition[3] = {112.0f, 20.0f, 100.0f};
+constexpr float kSlideSpeed = 3.0f;
+constexpr int32_t kSlideDirection = 2;  // along the plane's +z
 // The plate: two living entities sink it.
 constexpr int32_t kPlateEntitiesNeeded = 2;
 constexpr int32_t kPlateDownScriptId = 1;

@@ -6,6 +6,8 @@
 #include "game/Components/MultimediaComponents.h"
 #include "game/Components/PressurePlate.h"
 #include "game/Components/ShipDock.h"
+#include "game/Components/WalkPlanes.h"
+#include "kz/Grid/KZWalkPlaneResource.h"
 #include "game/Components/WaterFloater.h"
 #include "game/Objects/Objects.h"
 #include "kz/Core/KZResourcePack.h"
@@ -85,6 +87,33 @@ TERef NewDock() {
   return held;
 }
 
+// A walkable 4 m square, 0.6 m above its owner: one field of 64 vertices.
+bool BuildSquarePlane(TKZDynamicWalkPlaneResource* plane) {
+  TKZWalkPlaneVertex vertices[64];
+  for (int32_t cell = 0; cell < 64; ++cell) {
+    TKZWalkPlaneVertex& v = vertices[cell];
+    v.position = {-1.75f + 0.5f * static_cast<float>(cell & 7), 0.6f, -1.75f + 0.5f * static_cast<float>(cell >> 3)};
+    v.green = 255;
+  }
+  return plane->RebuildFieldsFromVertices(vertices, 64, nullptr) == 0;
+}
+
+TERef NewDeck() {
+  TERef held = NewCrateObject();
+  auto* deck = AddComponent<TDynamicWalkplaneCR>(held.As<TCustomOR>(), "DECKPLANE");
+  if (!deck || !BuildSquarePlane(&deck->walkPlane)) return TERef();
+  return held;
+}
+
+TERef NewSlide() {
+  TERef held = NewCrateObject();
+  auto* slide = AddComponent<TForcedSlideDWPCR>(held.As<TCustomOR>(), "SLIDEPLANE");
+  if (!slide || !BuildSquarePlane(&slide->walkPlane)) return TERef();
+  slide->slideSpeed = kSlideSpeed;
+  slide->direction = kSlideDirection;
+  return held;
+}
+
 bool AddResource(TKZResourcePackLibrary* library, TERef held, const char* name, int32_t* id) {
   auto* resource = held.As<TEResource>();
   if (!resource) return false;
@@ -116,6 +145,7 @@ void RegisterPropContentClasses() {
   RegisterMultimediaComponentClasses();
   RegisterWaterFloaterClasses();
   RegisterShipDockClasses();
+  RegisterWalkPlaneClasses();
 }
 
 int WriteSampleProps(const char* mapPath) {
@@ -126,11 +156,12 @@ int WriteSampleProps(const char* mapPath) {
   pack.SetNextResourceNumber(kMinNextResourceNumber);
   pack.SetFilePath((std::string("C:\\") + kPropPackPath).c_str());
   TKZResourcePackLibrary* library = pack.GetBuiltInLibrary(kBuiltInLibraryNumbers[0]);
-  int32_t plateId = -1, fountainId = -1, crateId = -1, dockId = -1;
+  int32_t plateId = -1, fountainId = -1, crateId = -1, dockId = -1, deckId = -1, slideId = -1;
   if (!library || !AddResource(library, NewPlate(), "PLATE", &plateId) ||
       !AddResource(library, NewFountain(), "FOUNTAIN", &fountainId) ||
       !AddResource(library, NewFloatingCrate(), "FLOATINGCRATE", &crateId) ||
-      !AddResource(library, NewDock(), "DOCK", &dockId))
+      !AddResource(library, NewDock(), "DOCK", &dockId) || !AddResource(library, NewDeck(), "DECK", &deckId) ||
+      !AddResource(library, NewSlide(), "SLIDE", &slideId))
     return Fail("cannot make the props");
   if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kPropPackPath);
   TERef held;
@@ -140,6 +171,8 @@ int WriteSampleProps(const char* mapPath) {
   Place(base, kFountainId, fountainId, kFountainPosition);
   Place(base, kFloatingCrateId, crateId, kFloatingCratePosition);
   Place(base, kDockId, dockId, kDockPosition);
+  Place(base, kDeckId, deckId, kDeckPosition);
+  Place(base, kSlideId, slideId, kSlidePosition);
   if (!SaveMapWithPack(held.As<TKZMap>(), mapPath, kPropPackNumber, "SampleProps", kPropPackFile))
     return Fail(std::string("cannot write the map ") + mapPath);
   return 0;

@@ -33,10 +33,10 @@ const TComponentClassRow kRows[] = {
     {0x46c002, "TFXComponentE", nullptr},
     {0x46c005, "TSFXComponentR", nullptr},
     {0x46c004, "TSFXComponentE", nullptr},
-    {0x46bca8, "TDynamicWalkplaneCR", kProps},
-    {0x46bca9, "TDynamicWalkplaneCE", kProps},
-    {0x46bc8c, "TForcedSlideDWPCR", kProps},
-    {0x46bc8a, "TForcedSlideDWPCE", nullptr},  // its least form; issue 162 completes it
+    {0x46bca8, "TDynamicWalkplaneCR", nullptr},
+    {0x46bca9, "TDynamicWalkplaneCE", nullptr},
+    {0x46bc8c, "TForcedSlideDWPCR", nullptr},
+    {0x46bc8a, "TForcedSlideDWPCE", nullptr},
     {0x460078, "TBoneSelection", nullptr},  // registered with the attach-point classes
     {0x46bc91, "TShipDockComponentCR", nullptr},
     {0x46bc92, "TShipDockComponentCE", nullptr},

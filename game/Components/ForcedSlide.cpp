@@ -1,7 +1,17 @@
 #include "game/Components/ForcedSlide.h"
 
+#include "game/Components/WalkPlanes.h"
+
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZEntityComponent.h"
+
+void TForcedSlideDWPCE::BindResource(TKZEComponentR* componentResource) {
+  TKZDynamicWalkPlaneCE::BindResource(componentResource);
+  if (!componentResource || !componentResource->IsKindOf(TForcedSlideDWPCR::kClassId)) return;
+  const auto* r = static_cast<TForcedSlideDWPCR*>(componentResource);
+  strength = r->slideSpeed;
+  mode = r->direction;
+}
 
 TEVector3 TForcedSlideDWPCE::GetModeAxis(int32_t forMode) {
   TEVector3 axis = {0.0f, 0.0f, 1.0f};

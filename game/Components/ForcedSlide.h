@@ -18,6 +18,9 @@ class TForcedSlideDWPCE : public TKZDynamicWalkPlaneCE {
   static constexpr int32_t kModeInactive = 6;
 
   bool IsActive() const { return mode != kModeInactive && strength > 0.0f; }
+  // The walk plane's binding, then the slide speed and direction of a
+  // forced-slide resource.
+  void BindResource(TKZEComponentR* componentResource) override;
   // The plane's axis of modes 2 to 5 in the world; (0, 0, 1) for the
   // others.
   TEVector3 GetModeAxis(int32_t forMode);

@@ -2,8 +2,7 @@
 
 #include "game/App/Client/SceneEffects.h"
 #include "game/App/Engine/AbsorbTask.h"
-#include "game/App/Engine/DockingZoneServices.h"
-#include "game/App/Engine/WaterFloaterServices.h"
+#include "game/App/Engine/ComponentServices.h"
 #include "game/App/Engine/ObjectClasses.h"
 #include "game/Behaviors/BehaviorClasses.h"
 #include "game/Blocks/Blocks.h"
@@ -18,6 +17,7 @@
 #include "game/Components/MultimediaComponents.h"
 #include "game/Components/PressurePlate.h"
 #include "game/Components/ShipDock.h"
+#include "game/Components/WalkPlanes.h"
 #include "game/Components/Stumble.h"
 #include "game/Components/WaterFloater.h"
 #include "game/Components/Triggerable.h"
@@ -160,6 +160,8 @@ void RegisterGameComponentClasses() {
   InstallWaterFloaterServices();
   RegisterShipDockClasses();
   InstallDockingZoneServices();
+  RegisterWalkPlaneClasses();
+  InstallWalkPlaneOwnerServices();
   InstallComponentCharacterServices();
   InstallSceneEffects();
 }

@@ -4,7 +4,8 @@
 // it down, and its "On Down" script runs through the world's script manager
 // and sets its global. The fountain's timed multimedia plays once it is in
 // the world. The crate on the basin's floor rises to the water and bobs;
-// the dock on its shore lists its docking zone in the world.
+// the dock on its shore lists its docking zone in the world; the deck's
+// walk plane and the forced slide are registered with the world's planes.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -12,6 +13,7 @@
 #include "game/Components/MultimediaComponents.h"
 #include "game/Components/PressurePlate.h"
 #include "game/Components/ShipDock.h"
+#include "game/Components/WalkPlanes.h"
 #include "game/Components/WaterFloater.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Objects/CustomObject.h"
@@ -113,6 +115,9 @@ struct FloatSeen {
   int32_t dockZones = 0;
   TEVector3 zoneCentre = {0.0f, 0.0f, 0.0f};
   float zoneRadius = 0.0f;
+  bool deckRegistered = false, slideActive = false;
+  int32_t deckLayer = -1;
+  TEVector3 deckAt = {0.0f, 0.0f, 0.0f};
   bool sankWhileRising = false;
   bool done = false;
 };
@@ -135,6 +140,22 @@ void SeeFloatingCrate(void* context, TKZWorld* world, TKZSimulationData*) {
     return;
   }
   seen->scheduled = (floater->flags & TKZEComponentE::kFlagScheduled) != 0;
+  TKZEntityManager& entities = world->GetEntityManager();
+  if (auto* deck = dynamic_cast<TKZEntity*>(entities.FindEntityById(sample::kDeckId)))
+    for (TKZEComponentE* c = deck->GetFirstComponent(); c; c = c->GetNext())
+      if (c->IsKindOf(TDynamicWalkplaneCE::kClassId)) {
+        auto* plane = static_cast<TDynamicWalkplaneCE*>(c);
+        seen->deckRegistered = plane->IsRegistered();
+        seen->deckLayer = plane->GetPlane().layerId;
+        seen->deckAt = plane->GetPlane().GetPosition();
+      }
+  if (auto* slide = dynamic_cast<TKZEntity*>(entities.FindEntityById(sample::kSlideId)))
+    for (TKZEComponentE* c = slide->GetFirstComponent(); c; c = c->GetNext())
+      if (c->IsKindOf(TForcedSlideDWPCE::kClassId)) {
+        auto* forced = static_cast<TForcedSlideDWPCE*>(c);
+        seen->slideActive = forced->IsActive() && forced->strength == sample::kSlideSpeed &&
+                            forced->mode == sample::kSlideDirection && forced->IsRegistered();
+      }
   if (auto* game = dynamic_cast<TWorld*>(world)) {
     seen->dockZones = 0;
     for (TDockingZone* zone : game->dockingZones)
@@ -154,7 +175,7 @@ void SeeFloatingCrate(void* context, TKZWorld* world, TKZSimulationData*) {
   if (seen->ticks >= 900 || (seen->bobbingFrom >= 0 && seen->ticks > seen->bobbingFrom + 30)) seen->done = true;
 }
 
-TEST_F(ThreadedSamplePropTest, TheCrateOnTheBasinsFloorRisesToTheWaterAndBobsBesideTheDock) {
+TEST_F(ThreadedSamplePropTest, TheBasinsCrateFloatsTheDockListsItsZoneAndTheWalkPlanesAreInTheWorld) {
   FloatSeen seen;
   PlayWithTickHook(&SeeFloatingCrate, &seen, seen.lock, [&] { return seen.done; });
   std::lock_guard<std::mutex> guard(seen.lock);
@@ -171,6 +192,11 @@ TEST_F(ThreadedSamplePropTest, TheCrateOnTheBasinsFloorRisesToTheWaterAndBobsBes
   EXPECT_NEAR(seen.zoneCentre.z, sample::kDockPosition[2] + sample::kDockZoneCentre[2], 0.01f);
   EXPECT_NEAR(seen.zoneCentre.y, 15.0f, 0.01f) << "on the water";
   EXPECT_EQ(seen.zoneRadius, sample::kDockZoneRadius);
+  EXPECT_TRUE(seen.deckRegistered) << "the deck's plane in the world's walk planes";
+  EXPECT_GE(seen.deckLayer, 128);
+  EXPECT_NEAR(seen.deckAt.x, sample::kDeckPosition[0], 0.01f) << "placed by its owner";
+  EXPECT_NEAR(seen.deckAt.z, sample::kDeckPosition[2], 0.01f);
+  EXPECT_TRUE(seen.slideActive) << "the forced slide with its resource's speed and direction";
 }
 
 }  // namespace

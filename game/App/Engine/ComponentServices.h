@@ -1,0 +1,9 @@
+// What the game's components ask of the world and of the entities above
+// them, installed at start-up: the water floater's items, custom objects and
+// player range, the world's docking-zone list, and the bones and
+// footprints of walk-plane owners.
+#pragma once
+
+void InstallWaterFloaterServices();
+void InstallDockingZoneServices();
+void InstallWalkPlaneOwnerServices();
