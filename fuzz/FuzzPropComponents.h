@@ -1,18 +1,21 @@
 // The prop components the component-resource fuzz target makes, by the
-// record's class byte: a water floater or a ship dock, a pressure plate,
-// the three multimedia components; null for the other bytes.
+// record's class byte: a water floater, a ship dock or a walk plane, a
+// pressure plate, the three multimedia components; null for the other bytes.
 #pragma once
 #include <cstdint>
 
 #include "game/Components/MultimediaComponents.h"
 #include "game/Components/PressurePlate.h"
 #include "game/Components/ShipDock.h"
+#include "game/Components/WalkPlanes.h"
 #include "game/Components/WaterFloater.h"
 
 inline TKZEComponentR* MakePropComponent(uint8_t kind) {
   switch ((kind >> 3) & 0x7) {
     case 4:
-      return kind & 1 ? static_cast<TKZEComponentR*>(new TWaterFloaterCR) : new TShipDockComponentCR;
+      if (kind & 1) return new TWaterFloaterCR;
+      if (kind & 2) return kind & 4 ? static_cast<TKZEComponentR*>(new TForcedSlideDWPCR) : new TDynamicWalkplaneCR;
+      return new TShipDockComponentCR;
     case 5:
       return new TPressurePlateCR;
     case 6:

@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                   RegisterDualAreaDealerClasses(), true);
   (void)registered;
   static const bool absorbable = (RegisterAbsorbableDealerClasses(), RegisterWaterFloaterClasses(),
-                                   RegisterShipDockClasses(), true);
+                                   RegisterShipDockClasses(),
+                                   RegisterForcedSlideClasses(), RegisterWalkPlaneClasses(), true);
   (void)absorbable;
   if (size > (1 << 16)) return 0;
   TLocalEntityResource resource;
