@@ -1,12 +1,14 @@
 // The prop components the component-resource fuzz target makes, by the
-// record's class byte: a water floater, a ship dock or a walk plane, a
-// pressure plate, the three multimedia components; null for the other bytes.
+// record's class byte: a water floater, a ship dock or pusher or a walk
+// plane, a pressure plate, the three multimedia components; null for the
+// other bytes.
 #pragma once
 #include <cstdint>
 
 #include "game/Components/MultimediaComponents.h"
 #include "game/Components/PressurePlate.h"
 #include "game/Components/ShipDock.h"
+#include "game/Components/ShipPusher.h"
 #include "game/Components/WalkPlanes.h"
 #include "game/Components/WaterFloater.h"
 
@@ -15,7 +17,7 @@ inline TKZEComponentR* MakePropComponent(uint8_t kind) {
     case 4:
       if (kind & 1) return new TWaterFloaterCR;
       if (kind & 2) return kind & 4 ? static_cast<TKZEComponentR*>(new TForcedSlideDWPCR) : new TDynamicWalkplaneCR;
-      return new TShipDockComponentCR;
+      return kind & 4 ? static_cast<TKZEComponentR*>(new TShipPushCR) : new TShipDockComponentCR;
     case 5:
       return new TPressurePlateCR;
     case 6:

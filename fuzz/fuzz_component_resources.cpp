@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)registered;
   static const bool absorbable = (RegisterAbsorbableDealerClasses(), RegisterWaterFloaterClasses(),
                                    RegisterShipDockClasses(),
-                                   RegisterForcedSlideClasses(), RegisterWalkPlaneClasses(), true);
+                                   RegisterForcedSlideClasses(), RegisterWalkPlaneClasses(),
+                                   RegisterShipPusherClasses(), true);
   (void)absorbable;
   if (size > (1 << 16)) return 0;
   TLocalEntityResource resource;

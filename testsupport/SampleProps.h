@@ -3,7 +3,8 @@
 // script sets a global, and a fountain with timed multimedia, both away
 // from the start camera; a crate with a water floater on the floor of the
 // basin in the north-west, which rises to the water and bobs, and a dock on
-// the basin's southern shore whose docking zone lies on the water north of it;
+// the basin's southern shore whose docking zone lies on the water north of it
+// and whose continuous ship pusher runs from its activation;
 // beside the plate a deck crate carrying a walk plane and a crate carrying a
 // forced slide.
 #pragma once

@@ -6,6 +6,7 @@
 #include "game/Components/MultimediaComponents.h"
 #include "game/Components/PressurePlate.h"
 #include "game/Components/ShipDock.h"
+#include "game/Components/ShipPusher.h"
 #include "game/Components/WalkPlanes.h"
 #include "kz/Grid/KZWalkPlaneResource.h"
 #include "game/Components/WaterFloater.h"
@@ -77,13 +78,20 @@ TERef NewFloatingCrate() {
   return held;
 }
 
-// The dock: a steady zone on the water, facing north into the basin.
+// The dock: a steady zone on the water, facing north into the basin, and a
+// pusher that keeps ships off the shore.
 TERef NewDock() {
   TERef held = NewCrateObject();
   auto* dock = AddComponent<TShipDockComponentCR>(held.As<TCustomOR>(), "DOCKZONE");
   if (!dock) return TERef();
   dock->centre = {kDockZoneCentre[0], kDockZoneCentre[1], kDockZoneCentre[2]};
   dock->radius = kDockZoneRadius;
+  // Ships that come near are pushed off the shore all the time.
+  auto* pusher = AddComponent<TShipPushCR>(held.As<TCustomOR>(), "PUSHER");
+  if (!pusher) return TERef();
+  pusher->triggerType = kTriggerOnActivate;
+  pusher->continuous = 1;
+  pusher->offset = {kDockZoneCentre[0], 0.0f, kDockZoneCentre[2]};
   return held;
 }
 
@@ -146,6 +154,7 @@ void RegisterPropContentClasses() {
   RegisterWaterFloaterClasses();
   RegisterShipDockClasses();
   RegisterWalkPlaneClasses();
+  RegisterShipPusherClasses();
 }
 
 int WriteSampleProps(const char* mapPath) {

@@ -4,7 +4,6 @@ namespace {
 
 constexpr const char* kDamageDealers = "the damage dealers, lurers and hurting components (issue 160)";
 constexpr const char* kInteractions = "the character interaction, timer and enumerator components (issue 161)";
-constexpr const char* kProps = "the prop, water and ship components (issue 162)";
 
 // By the order of their descriptions.
 const TComponentClassRow kRows[] = {
@@ -78,8 +77,8 @@ const TComponentClassRow kRows[] = {
     {0x460170, "TEntityEnumeratorCR", kInteractions},
     {0x460171, "TEntityEnumeratorCE", kInteractions},
     {0x460173, "TEECFilterR", kInteractions},
-    {0x46be26, "TShipPushCR", kProps},
-    {0x46be25, "TShipPushCE", kProps},
+    {0x46be26, "TShipPushCR", nullptr},
+    {0x46be25, "TShipPushCE", nullptr},
 };
 
 }  // namespace

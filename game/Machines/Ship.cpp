@@ -1,6 +1,9 @@
 #include "game/Machines/Ship.h"
 
+#include <cmath>
+
 #include "base/System/EHooks.h"
+#include "game/Components/ShipPusher.h"
 
 namespace {
 
@@ -19,6 +22,17 @@ void TShipOE::StartBoost() {
     TERef heldDrummer = drummer;
     crewStrike(heldSteerer.Get(), heldDrummer.Get());
   }
+}
+
+void TShipOE::ApplyPush(float x, float z, float minRange, float maxRange, float force) {
+  const TEVector3& at = GetWorldTransform().position;
+  const float dx = at.x - x, dz = at.z - z;
+  const float distance = std::sqrt(dx * dx + dz * dz);
+  const float push = ShipPushForce(distance, minRange, maxRange, force);
+  // At the point itself there is no away.
+  if (push == 0.0f || !(distance > 0.0f)) return;
+  velocity.x += dx / distance * push;
+  velocity.z += dz / distance * push;
 }
 
 void RegisterShipClasses() { RegisterObjectClass<TShipOE>(); }

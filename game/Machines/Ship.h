@@ -27,6 +27,12 @@ class TShipOE : public TMachineOE {
     return 0;
   }
   TEVector3 velocity = {0.0f, 0.0f, 0.0f};  // m/s
+  // A push from the point (x, z) by a ship pusher: the force at the hull's
+  // distance from the point (full up to the minimum range, none from the
+  // maximum), added to the velocity away from the point. The hull is the
+  // ship's position until ships carry their hull segment, so no push turns
+  // the ship yet.
+  void ApplyPush(float x, float z, float minRange, float maxRange, float force);
 
   // ---- Crew ------------------------------------------------------------------
   // Movement states.

@@ -17,6 +17,7 @@
 #include "game/Components/MultimediaComponents.h"
 #include "game/Components/PressurePlate.h"
 #include "game/Components/ShipDock.h"
+#include "game/Components/ShipPusher.h"
 #include "game/Components/WalkPlanes.h"
 #include "game/Components/Stumble.h"
 #include "game/Components/WaterFloater.h"
@@ -162,6 +163,8 @@ void RegisterGameComponentClasses() {
   InstallDockingZoneServices();
   RegisterWalkPlaneClasses();
   InstallWalkPlaneOwnerServices();
+  RegisterShipPusherClasses();
+  InstallShipPushes();
   InstallComponentCharacterServices();
   InstallSceneEffects();
 }

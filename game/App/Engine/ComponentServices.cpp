@@ -5,9 +5,11 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterMixer.h"
 #include "game/Components/ShipDock.h"
+#include "game/Components/ShipPusher.h"
 #include "game/Components/WalkPlanes.h"
 #include "game/Components/WaterFloater.h"
 #include "game/Items/Item.h"
+#include "game/Machines/Ship.h"
 #include "game/Objects/CustomObject.h"
 #include "game/World/PlayerRange.h"
 #include "game/World/World.h"
@@ -111,4 +113,15 @@ void InstallWalkPlaneOwnerServices() {
   };
   services.footprintChanged = &FootprintChanged;
   SetWalkPlaneOwnerServices(services);
+}
+
+void InstallShipPushes() {
+  SetPushWorldShips([](TKZWorld* world, float x, float z, float minRange, float maxRange, float force) {
+    auto* game = dynamic_cast<TWorld*>(world);
+    if (!game) return;
+    for (int32_t i = 0; i < game->ships.GetCount(); ++i) {
+      TKZEntity* ship = game->ships.GetEntity(i);
+      if (ship && ship->IsKindOf(TShipOE::kClassId)) static_cast<TShipOE*>(ship)->ApplyPush(x, z, minRange, maxRange, force);
+    }
+  });
 }

@@ -4,7 +4,8 @@
 // it down, and its "On Down" script runs through the world's script manager
 // and sets its global. The fountain's timed multimedia plays once it is in
 // the world. The crate on the basin's floor rises to the water and bobs;
-// the dock on its shore lists its docking zone in the world; the deck's
+// the dock on its shore lists its docking zone in the world and pushes with
+// its ship pusher; the deck's
 // walk plane and the forced slide are registered with the world's planes.
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "game/Components/MultimediaComponents.h"
 #include "game/Components/PressurePlate.h"
 #include "game/Components/ShipDock.h"
+#include "game/Components/ShipPusher.h"
 #include "game/Components/WalkPlanes.h"
 #include "game/Components/WaterFloater.h"
 #include "game/Entity/LocalEntity.h"
@@ -115,7 +117,7 @@ struct FloatSeen {
   int32_t dockZones = 0;
   TEVector3 zoneCentre = {0.0f, 0.0f, 0.0f};
   float zoneRadius = 0.0f;
-  bool deckRegistered = false, slideActive = false;
+  bool deckRegistered = false, slideActive = false, pusherScheduled = false;
   int32_t deckLayer = -1;
   TEVector3 deckAt = {0.0f, 0.0f, 0.0f};
   bool sankWhileRising = false;
@@ -149,6 +151,9 @@ void SeeFloatingCrate(void* context, TKZWorld* world, TKZSimulationData*) {
         seen->deckLayer = plane->GetPlane().layerId;
         seen->deckAt = plane->GetPlane().GetPosition();
       }
+  if (auto* dock = dynamic_cast<TKZEntity*>(entities.FindEntityById(sample::kDockId)))
+    for (TKZEComponentE* c = dock->GetFirstComponent(); c; c = c->GetNext())
+      if (c->IsKindOf(TShipPushCE::kClassId)) seen->pusherScheduled = (c->flags & TKZEComponentE::kFlagScheduled) != 0;
   if (auto* slide = dynamic_cast<TKZEntity*>(entities.FindEntityById(sample::kSlideId)))
     for (TKZEComponentE* c = slide->GetFirstComponent(); c; c = c->GetNext())
       if (c->IsKindOf(TForcedSlideDWPCE::kClassId)) {
@@ -192,6 +197,7 @@ TEST_F(ThreadedSamplePropTest, TheBasinsCrateFloatsTheDockListsItsZoneAndTheWalk
   EXPECT_NEAR(seen.zoneCentre.z, sample::kDockPosition[2] + sample::kDockZoneCentre[2], 0.01f);
   EXPECT_NEAR(seen.zoneCentre.y, 15.0f, 0.01f) << "on the water";
   EXPECT_EQ(seen.zoneRadius, sample::kDockZoneRadius);
+  EXPECT_TRUE(seen.pusherScheduled) << "the dock's continuous pusher runs from its activation";
   EXPECT_TRUE(seen.deckRegistered) << "the deck's plane in the world's walk planes";
   EXPECT_GE(seen.deckLayer, 128);
   EXPECT_NEAR(seen.deckAt.x, sample::kDeckPosition[0], 0.01f) << "placed by its owner";
