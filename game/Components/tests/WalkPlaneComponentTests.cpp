@@ -80,6 +80,7 @@ struct Pose {
   int32_t lookups = 0;
   const void* model = reinterpret_cast<const void*>(1);
   bool hasBone = false;
+  int32_t index = 0;  // the root's matrix
   TEVector3 boneOffset = {0.0f, 1.0f, 0.0f};
   int32_t footprints = 0;
 };
@@ -99,10 +100,10 @@ class AdvancedWalkPlaneWorld : public WorldFixture {
     services.findBone = [](TKZEntity*, const char*, const void** model) {
       ++g_pose.lookups;
       *model = g_pose.model;
-      return g_pose.hasBone ? 3 : -1;
+      return g_pose.hasBone ? g_pose.index : -1;
     };
     services.boneMatrix = [](TKZEntity*, int32_t index, TEMatrix4x4* out) {
-      if (index != 3) return -1;
+      if (index != g_pose.index) return -1;
       MatrixIdentity(out);
       out->m[3][0] = g_pose.boneOffset.x;
       out->m[3][1] = g_pose.boneOffset.y;
@@ -197,6 +198,11 @@ TEST_F(AdvancedWalkPlaneWorld, ABoneLinkedPlaneFollowsTheBoneAndLooksItUpPerMode
   // Unknown link types place nothing.
   plane->linkType = 5;
   EXPECT_FALSE(c->UpdatePlacement());
+  // Without an owner service to tell, the first tick tells nobody.
+  SetWalkPlaneOwnerServices(TWalkPlaneOwnerServices{});
+  c->firstUpdate = 1;
+  c->Tick(0, 0);
+  EXPECT_EQ(c->firstUpdate, 0);
 }
 
 }  // namespace walkplanetest

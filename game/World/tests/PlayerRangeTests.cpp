@@ -3,6 +3,8 @@
 // sphere against the view frustum.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "game/World/PlayerRange.h"
 #include "game/World/tests/GameWorldDoubles.h"
 #include "render/Device/REFrustumRecord.h"
@@ -70,6 +72,10 @@ TEST(FrustumSphere, DepthSidesAndTheRadius) {
       {{{0.0f, 11.0f, 10.0f}, 0.0f}, false},   // above the half-height 10
       {{{0.0f, 11.0f, 10.0f}, 1.0f}, true},
   };
+  // Exactly on the top plane still touches; just above it not.
+  const float top = 10.0f * std::tan(f.fieldOfView * 0.5f);
+  EXPECT_TRUE(FrustumTouchesSphere(f, {{0.0f, top, 10.0f}, 0.0f}));
+  EXPECT_FALSE(FrustumTouchesSphere(f, {{0.0f, top * 1.001f, 10.0f}, 0.0f}));
   for (const Case& c : cases)
     EXPECT_EQ(FrustumTouchesSphere(f, c.sphere), c.touches)
         << c.sphere.centre.x << " " << c.sphere.centre.y << " " << c.sphere.centre.z << " r " << c.sphere.radius;
