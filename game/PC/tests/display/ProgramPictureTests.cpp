@@ -68,6 +68,7 @@
 #include "testsupport/ReferencePicture.h"
 #include "testsupport/SampleArtist.h"
 #include "testsupport/SampleCharacters.h"
+#include "testsupport/SampleProps.h"
 #include "testsupport/SampleTerrain.h"
 
 namespace {
@@ -605,9 +606,10 @@ TEST_F(ProgramPictures, TheStrollerGuardAndAttackerInAFixedCamerasView) {
 
 // The cast key tapped in play casts a whip: the simulation's tick gives
 // the avatar its mana first (a map started on its own leaves the tower's at
-// 0, as the campaign would fill it). The frame is taken once the whip has
-// lashed, the avatar in its cast gesture; which frame that is follows how
-// ticks and frames interleave, so a share of the picture may differ.
+// 0, as the campaign would fill it). The frame, through a fixed camera
+// beside the avatar, is taken once the whip has lashed, the avatar in its
+// cast gesture; which frame that is follows how ticks and frames
+// interleave, so a share of the picture may differ.
 struct WhipSeen {
   std::mutex lock;
   bool prepared = false;
@@ -637,6 +639,20 @@ TEST_F(ProgramPictures, ATappedCastKeyWhipsInPlay) {
   TPCRenderDisplay& display = Display();
   ASSERT_TRUE(
       run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
+  auto* client = dynamic_cast<TClient*>(display.GetClient(0));
+  ASSERT_TRUE(client && client->cameraManager);
+  auto* image = client->playerImage.As<TPlayerI>();
+  ASSERT_NE(image, nullptr);
+  // A fixed camera beside the avatar, wherever the earlier suites left it.
+  const TEVector3 avatar = image->characterPosition;
+  TRECamera pose;
+  pose.SetPosition({avatar.x + 3.0f, avatar.y + 2.0f, avatar.z + 3.0f});
+  pose.LookAt({avatar.x, avatar.y + 1.0f, avatar.z});
+  TFixedCameraSetup setup;
+  setup.position = pose.GetPosition();
+  setup.fieldOfView = 1.2f;
+  pose.GetOrientation(&setup.rotation);
+  client->cameraManager->StartFixed(setup);
   WhipSeen seen;
   SetWorldTickHook(&SeeWhip, &seen);
   plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
@@ -654,6 +670,40 @@ TEST_F(ProgramPictures, ATappedCastKeyWhipsInPlay) {
   ASSERT_TRUE(cast) << "the tap casts a whip";
   ASSERT_TRUE(lashed) << "the whip lashes at its key frame";
   run_->ExpectPicture("Whip", true, 0.02);
+  client->cameraManager->StopFixed();
+}
+
+// A fixed camera on the scene from the scripted view: at the position, looking at
+// the point, for `frames` frames of 33 ms; then the picture.
+void PictureFromFixedCamera(SampleRun& run, TClient* client, const TEVector3& from, const TEVector3& at,
+                            int32_t frames) {
+  TRECamera pose;
+  pose.SetPosition(from);
+  pose.LookAt(at);
+  TFixedCameraSetup setup;
+  setup.position = pose.GetPosition();
+  setup.fieldOfView = 1.2f;
+  pose.GetOrientation(&setup.rotation);
+  client->cameraManager->StartFixed(setup);
+  plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
+  for (int32_t frame = 0; frame < frames; ++frame) run.Frame();
+  plat::SetFixedClockStep(kFrameStepMicroseconds);
+}
+
+// The crate that lay on the basin's floor floats at the water's surface,
+// bobbing, with the dock on the shore behind it. Its bob follows the ticks
+// the machine's speed ran: a share of the picture may differ.
+TEST_F(ProgramPictures, TheBasinsCrateFloatsBesideTheDock) {
+  TPCRenderDisplay& display = Display();
+  ASSERT_TRUE(
+      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
+  auto* client = dynamic_cast<TClient*>(display.GetClient(0));
+  ASSERT_TRUE(client && client->cameraManager);
+  const float* crate = sample::kFloatingCratePosition;
+  PictureFromFixedCamera(*run_, client, {crate[0] - 4.0f, 18.5f, crate[2] + 8.0f},
+                         {sample::kDockPosition[0], 15.5f, sample::kDockPosition[2] + 6.0f}, 150);
+  run_->ExpectPicture("Afloat", true, 0.02);
+  client->cameraManager->StopFixed();
 }
 
 // The desktop's quit (the window closed, or the session ending) reaches the
