@@ -153,4 +153,24 @@ TEST_F(ShipPusherWorld, AContinuousPusherPushesEveryPassByItsSeconds) {
   EXPECT_EQ(g_pushes.size(), 2u) << "triggered again: still one set of passes";
 }
 
+TEST(ShipPusherOutsideAWorld, ATriggerSchedulesNothing) {
+  RegisterTriggerableComponentClasses();
+  RegisterShipPusherClasses();
+  TLocalEntityResource resource;
+  auto* pusher = new TShipPushCR;
+  pusher->index = 1;
+  pusher->continuous = 1;
+  resource.dynamicComponents.Add(pusher);
+  pusher->Release();
+  TERef owner = Adopted(new Pusher);
+  auto* entity = owner.As<Pusher>();
+  ASSERT_EQ(entity->BindResource(&resource), 0);
+  for (TKZEComponentE* c = entity->GetFirstComponent(); c; c = c->GetNext())
+    if (c->IsKindOf(TShipPushCE::kClassId)) {
+      c->Trigger();
+      EXPECT_FALSE(c->flags & TKZEComponentE::kFlagScheduled) << "no world, no scheduler";
+    }
+  entity->UnbindResource();
+}
+
 }  // namespace shippushertest

@@ -322,6 +322,39 @@ TEST_F(WaterFloaterWorld, InstantSpeedPlacementAndLeavingTheWater) {
   EXPECT_FALSE(FloaterOf(held)->IsFloating());
   g_told.placement = 1;
   EXPECT_TRUE(FloaterOf(held)->IsFloating()) << "lying in the world";
+  // Without services every owner counts as no item.
+  SetWaterFloaterServices(TWaterFloaterServices{});
+  g_told.placement = 2;
+  EXPECT_TRUE(FloaterOf(held)->IsFloating());
+  // A floater on no entity is on no water.
+  TWaterFloaterCE loose;
+  EXPECT_FALSE(loose.IsInWater());
+  EXPECT_FALSE(loose.IsFloating());
+  EXPECT_EQ(loose.GetWaterHeight(), TWaterFloaterCE::kNoWater);
+}
+
+// The bob starts from the float height with a push drawn from the
+// simulation's generator and 0 to 8 first steps of one drawn length.
+TEST_F(WaterFloaterWorld, TheBobStartsWithADrawnPushAndDrawnFirstSteps) {
+  floater->speed = 0.0f;
+  auto* entity = Place(kRiver, 0.0f);
+  TWaterFloaterCE* c = FloaterOf(entity);
+  ASSERT_NE(c, nullptr);
+  for (uint32_t seed : {3u, 11u, 12345u}) {
+    c->StartBobbing(false);
+    SeedRandom(seed);
+    c->StartBobbing(true);
+    SeedRandom(seed);
+    TSelfRightingValue expected;
+    expected.value = expected.balance = c->floatHeight;
+    expected.CopySettings(floater->bob);
+    expected.velocity = RandomRangeFloat(floater->minimumBobSpeed, floater->maximumBobSpeed);
+    const int32_t steps = RandomRange(0, 8);
+    const float step = RandomRangeFloat(0.33f, 0.99f);
+    for (int32_t i = 0; i < steps; ++i) expected.Update(step);
+    EXPECT_EQ(c->bobValue.value, expected.value) << seed << ": " << steps << " steps";
+    EXPECT_EQ(c->bobValue.velocity, expected.velocity) << seed;
+  }
 }
 
 }  // namespace floatertest
