@@ -6,6 +6,7 @@
 #include "base/Storage/EStorageStream.h"
 #include "base/Math/EMatrix.h"
 #include "base/System/EDebug.h"
+#include "game/Components/OwnerPose.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Entity/KZEntityScheduler.h"
 #include "kz/Terrain/KZTerrain.h"
@@ -144,6 +145,7 @@ void TMultimediaComponentE::LeaveWorld() {
 void TSplashMultimediaCR::SerializeFields(TEStorageStream* stream) {
   TLocalEntityComponentR::SerializeFields(stream);
   stream->SerializeEmbedded(&multimedia, this, 30);
+  stream->SerializeEmbedded(&bone, this, 31);
   const TEVector3 zero = {0.0f, 0.0f, 0.0f};
   stream->SerializeVector3Default(offset, &zero, 32);
   stream->SerializeFloatDefault(radius, 1.0f, 33);
@@ -154,6 +156,7 @@ void TSplashMultimediaCR::AccessProperty(TEPropertyRequest* request, TEPropertyV
   TLocalEntityComponentR::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
   answer.Member("Multimedia", "Multimedia to play", kPropertyTypeMultimedia, &multimedia);
+  if (OwnerHasBones()) answer.Object("Bone", "Bone to link the walk plane to", &bone);
   answer.Vector3("Offset", "Offset from the bone/root to use as a base point for the component", &offset);
   RuledFloat(answer, "Radius", "The radius of the circle that must be touching the water for the effect to fire",
              &radius, NotBelowZero);
@@ -161,6 +164,11 @@ void TSplashMultimediaCR::AccessProperty(TEPropertyRequest* request, TEPropertyV
     RuledFloat(answer, "Min Ship Speed",
                "If attached to a ship, the ship must be going this fast for the component to turn on", &minShipSpeed,
                NotBelowZero);
+}
+
+bool TSplashMultimediaCR::OwnerHasBones() const {
+  return ownerResource &&
+         (ownerResource->IsKindOf(kCharacterResourceClassId) || ownerResource->IsKindOf(kShipResourceClassId));
 }
 
 HRESULT TSplashMultimediaCR::CreateComponent(TERef& out) {
@@ -182,6 +190,13 @@ void TSplashMultimediaCE::EnterWorld() {
   TKZWorld* world = entity->GetEntityWorld();
   waterHeight = world && world->GetTerrainObject().GetData() ? world->GetTerrainObject().GetData()->waterLevel : 0.0f;
   boneIndex = -1;
+  TSplashMultimediaCR* r = GetSplashResource();
+  const TComponentOwnerServices& owners = GetComponentOwnerServices();
+  if (r && r->OwnerHasBones() && owners.findBone && !r->bone.GetBoneName().IsEmpty()) {
+    const void* model = nullptr;
+    boneIndex = owners.findBone(entity, r->bone.GetBoneName().CStr(), &model);
+    if (boneIndex < 0) boneIndex = -1;
+  }
 }
 
 void TSplashMultimediaCE::LeaveWorld() {
@@ -197,10 +212,16 @@ TEVector3 TSplashMultimediaCE::GetBasePoint() {
   TSplashMultimediaCR* r = GetSplashResource();
   const TEVector3 offset = r ? r->offset : TEVector3{0.0f, 0.0f, 0.0f};
   if (!entity || !entity->IsKindOf(TKZLocalEntity::kClassId)) return offset;
+  TEVector3 local = offset;
+  TEMatrix4x4 bone;
+  const TComponentOwnerServices& owners = GetComponentOwnerServices();
+  // A bone past the pose's matrices falls back to the root.
+  if (boneIndex >= 0 && owners.boneMatrix && owners.boneMatrix(entity, boneIndex, &bone) >= 0)
+    TransformPoint(bone, offset, &local);
   TEMatrix4x4 matrix;
   static_cast<TKZLocalEntity*>(entity)->GetWorldMatrix(&matrix);
-  TEVector3 base = offset;
-  TransformPoint(matrix, offset, &base);
+  TEVector3 base = local;
+  TransformPoint(matrix, local, &base);
   return base;
 }
 

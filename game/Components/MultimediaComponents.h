@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "game/Components/Triggerable.h"
+#include "kz/World/KZHookUp.h"
 #include "sound/Multimedia.h"
 
 // The owner's live multimedia object, or null.
@@ -66,18 +67,24 @@ class TSplashMultimediaCR : public TLocalEntityComponentR {
 
  public:
   static constexpr uint32_t kShipResourceClassId = 0x46bc8e;  // TShipOR
+  static constexpr uint32_t kCharacterResourceClassId = 0x464019;
 
-  // The component fields, then 30 the list, 32 offset, 33 radius and 34
-  // minimum ship speed (always written).
+  // The component fields, then 30 the list, 31 the bone, 32 offset, 33
+  // radius and 34 minimum ship speed (always written).
   void SerializeFields(TEStorageStream* stream) override;
-  // "Multimedia", "Offset", "Radius" and, for a ship's resource, "Min Ship
-  // Speed"; negative radius and speed become 0.
+  // "Multimedia", for a character's or a ship's resource "Bone", "Offset",
+  // "Radius" and, for a ship's resource, "Min Ship Speed"; negative radius
+  // and speed become 0.
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
   HRESULT CreateComponent(TERef& out) override;
   // "Splash Multimedia".
   void GetTypeText(TEString& out) override;
 
+  // Whether the owner resource is a character's or a ship's: bones exist.
+  bool OwnerHasBones() const;
+
   TMultimediaR multimedia;
+  TKZBoneSelection bone;
   TEVector3 offset = {0.0f, 0.0f, 0.0f};
   float radius = 1.0f;
   float minShipSpeed = 0.0f;  // compared with the squared horizontal speed
@@ -89,12 +96,14 @@ class TSplashMultimediaCE : public TLocalEntityComponentE {
  public:
   static constexpr uint32_t kShipClassId = 0x46bc8d;  // TShipOE
 
-  // With an owner multimedia object: scheduled, the water height read.
+  // With an owner multimedia object: scheduled, the water height read, the
+  // bone found in a character's or ship's model.
   void EnterWorld() override;
   void LeaveWorld() override;
   // Plays while the base point is within the radius of the water height.
   void ScheduledTick(int64_t time) override;
-  // The offset through the owner's world transform.
+  // The offset through the bone's current matrix (the root's when there is
+  // none) and the owner's world transform.
   TEVector3 GetBasePoint();
   // The test of a pass at the base point.
   bool ShouldPlay(const TEVector3& base);

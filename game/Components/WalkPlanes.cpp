@@ -10,13 +10,14 @@
 
 namespace {
 
-TWalkPlaneOwnerServices g_ownerServices;
+TComponentOwnerServices g_ownerServices;
 
 }  // namespace
 
-void SetWalkPlaneOwnerServices(const TWalkPlaneOwnerServices& services) { g_ownerServices = services; }
+void SetComponentOwnerServices(const TComponentOwnerServices& services) { g_ownerServices = services; }
+const TComponentOwnerServices& GetComponentOwnerServices() { return g_ownerServices; }
 
-VT_HOOK("SetWalkPlaneOwnerServices", IsSetRecord(g_ownerServices))
+VT_HOOK("SetComponentOwnerServices", IsSetRecord(g_ownerServices))
 
 // --- The advanced walk plane ------------------------------------------------------
 

@@ -4,28 +4,13 @@
 // direction.
 //
 // Simulation thread only. Bones and footprints are asked of the owner
-// through the services record start-up installs.
+// through the component owner services.
 #pragma once
 #include <cstdint>
 
 #include "game/Components/ForcedSlide.h"
+#include "game/Components/OwnerPose.h"
 #include "kz/World/KZHookUp.h"
-
-struct TEMatrix4x4;
-
-// Unset services find no bone and tell no footprint.
-struct TWalkPlaneOwnerServices {
-  // The bone's matrix index in the owner's current model, -1 when absent;
-  // `model` is the model asked (a cache key: a changed model asks again).
-  int32_t (*findBone)(TKZEntity* owner, const char* name, const void** model) = nullptr;
-  // The bone's matrix of the owner's current pose, owner space: 0, or -1.
-  int32_t (*boneMatrix)(TKZEntity* owner, int32_t index, TEMatrix4x4* out) = nullptr;
-  // The owner's model now (compared with the cached one).
-  const void* (*currentModel)(TKZEntity* owner) = nullptr;
-  // The owner's footprint is rebuilt at its next update.
-  void (*footprintChanged)(TKZEntity* owner) = nullptr;
-};
-void SetWalkPlaneOwnerServices(const TWalkPlaneOwnerServices& services);
 
 class TDynamicWalkplaneCR : public TKZDynamicWalkPlaneCR {
   TE_CLASS_INFO(TDynamicWalkplaneCR, TKZDynamicWalkPlaneCR, 0x46bca8)

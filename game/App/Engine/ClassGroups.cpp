@@ -162,7 +162,7 @@ void RegisterGameComponentClasses() {
   RegisterShipDockClasses();
   InstallDockingZoneServices();
   RegisterWalkPlaneClasses();
-  InstallWalkPlaneOwnerServices();
+  InstallComponentOwnerServices();
   RegisterShipPusherClasses();
   InstallShipPushes();
   InstallComponentCharacterServices();

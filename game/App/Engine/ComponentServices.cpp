@@ -103,8 +103,8 @@ void FootprintChanged(TKZEntity* owner) {
 
 }  // namespace
 
-void InstallWalkPlaneOwnerServices() {
-  TWalkPlaneOwnerServices services;
+void InstallComponentOwnerServices() {
+  TComponentOwnerServices services;
   services.findBone = &FindBone;
   services.boneMatrix = &BoneMatrix;
   services.currentModel = [](TKZEntity* owner) -> const void* {
@@ -112,7 +112,7 @@ void InstallWalkPlaneOwnerServices() {
     return character ? character->GetMixer()->model : nullptr;
   };
   services.footprintChanged = &FootprintChanged;
-  SetWalkPlaneOwnerServices(services);
+  SetComponentOwnerServices(services);
 }
 
 void InstallShipPushes() {

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <limits>
 #include <vector>
 
+#include "base/Math/EMatrix.h"
 #include "base/Object/EProperty.h"
 #include "game/Components/MultimediaComponents.h"
+#include "game/Components/OwnerPose.h"
 #include "game/Components/PressurePlate.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
@@ -491,16 +494,19 @@ TEST_F(PropComponentTest, MultimediaResourcesStoredForms) {
 
   TSplashMultimediaCR splash;
   const auto splashFields = added(splash, 30);
-  ASSERT_EQ(splashFields.size(), 1u) << "offset, radius and speed at their defaults are left out";
+  ASSERT_EQ(splashFields.size(), 2u) << "offset, radius and speed at their defaults are left out";
   EXPECT_EQ(splashFields[0].first, 30);
+  EXPECT_EQ(splashFields[1].first, 31) << "the bone, embedded";
   splash.offset = {0.0f, 1.0f, 0.0f};
   splash.radius = 2.0f;
   splash.minShipSpeed = 4.0f;
+  splash.bone.SetBoneName("FOOT");
   const auto moved = added(splash, 30);
-  ASSERT_EQ(moved.size(), 4u);
-  EXPECT_EQ(moved[1], (std::pair<int32_t, std::vector<uint8_t>>{32, ByteFixture().F32(0).F32(1).F32(0).Vector()}));
-  EXPECT_EQ(moved[2], (std::pair<int32_t, std::vector<uint8_t>>{33, ByteFixture().F32(2.0f).Vector()}));
-  EXPECT_EQ(moved[3], (std::pair<int32_t, std::vector<uint8_t>>{34, ByteFixture().F32(4.0f).Vector()}));
+  ASSERT_EQ(moved.size(), 5u);
+  EXPECT_EQ(moved[1], (std::pair<int32_t, std::vector<uint8_t>>{31, ArchiveChunk().String(20, "FOOT").Bytes()}));
+  EXPECT_EQ(moved[2], (std::pair<int32_t, std::vector<uint8_t>>{32, ByteFixture().F32(0).F32(1).F32(0).Vector()}));
+  EXPECT_EQ(moved[3], (std::pair<int32_t, std::vector<uint8_t>>{33, ByteFixture().F32(2.0f).Vector()}));
+  EXPECT_EQ(moved[4], (std::pair<int32_t, std::vector<uint8_t>>{34, ByteFixture().F32(4.0f).Vector()}));
 
   TObjectMoverMultimediaCR mover;
   const auto lists = added(mover, 50);
@@ -554,6 +560,58 @@ TEST_F(PropComponentTest, SplashPlaysNearTheWaterAndOnFastShips) {
   shipSplash->LeaveWorld();
   EXPECT_EQ(shipSplash->playing, 0);
   EXPECT_EQ(ship->multimedia.CountItemsOf(&r->multimedia), 0);
+}
+
+// A character's splash follows its chosen bone; a bone the pose lacks, or an
+// owner of another kind, splashes at the root.
+class CharacterResource : public TLocalEntityResource {
+  TE_CLASS_INFO(CharacterResource, TLocalEntityResource, 0x464019)
+};
+
+TEST_F(PropComponentTest, ACharactersSplashFollowsItsBone) {
+  TComponentOwnerServices services;
+  services.findBone = [](TKZEntity*, const char* name, const void**) { return std::string(name) == "FOOT" ? 2 : -1; };
+  services.boneMatrix = [](TKZEntity*, int32_t index, TEMatrix4x4* out) {
+    if (index != 2) return -1;
+    MatrixIdentity(out);
+    out->m[3][1] = 1.5f;
+    return 0;
+  };
+  SetComponentOwnerServices(services);
+  CharacterResource character;
+  auto* r = new TSplashMultimediaCR;
+  r->index = 1;
+  r->offset = {0.0f, 0.25f, 0.0f};
+  r->bone.SetBoneName("FOOT");
+  character.dynamicComponents.Add(r);
+  r->Release();
+  r->ownerResource = &character;
+  EXPECT_TRUE(r->OwnerHasBones());
+  entities.push_back(Adopted(new MediaOwner));
+  auto* owner = static_cast<MediaOwner*>(entities.back().Get());
+  ASSERT_EQ(owner->BindResource(&character), 0);
+  if (!started) {
+    Start();
+    started = true;
+  }
+  owner->worldTransform.position = {1.0f, 2.0f, 3.0f};
+  ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(owner), 0);
+  auto* splash = First<TSplashMultimediaCE>(owner);
+  ASSERT_NE(splash, nullptr);
+  EXPECT_EQ(splash->boneIndex, 2);
+  EXPECT_FLOAT_EQ(splash->GetBasePoint().y, 2.0f + 1.5f + 0.25f) << "the offset through the bone, then the owner";
+  splash->LeaveWorld();
+  r->bone.SetBoneName("HAND");
+  splash->EnterWorld();
+  EXPECT_EQ(splash->boneIndex, -1);
+  EXPECT_FLOAT_EQ(splash->GetBasePoint().y, 2.25f) << "no such bone: the root";
+  splash->boneIndex = 7;
+  EXPECT_FLOAT_EQ(splash->GetBasePoint().y, 2.25f) << "past the pose's matrices: the root";
+  world.GetEntityManager().GetRoot().RemoveEntity(owner);
+  owner->UnbindResource();
+  r->ownerResource = nullptr;
+  EXPECT_FALSE(r->OwnerHasBones());
+  SetComponentOwnerServices(TComponentOwnerServices{});
 }
 
 TEST_F(PropComponentTest, ObjectMoverPlaysItsListsByMessage) {

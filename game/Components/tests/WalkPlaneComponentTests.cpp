@@ -96,7 +96,7 @@ class AdvancedWalkPlaneWorld : public WorldFixture {
     RegisterEntityTableClasses();
     RegisterWalkPlaneClasses();
     g_pose = Pose{};
-    TWalkPlaneOwnerServices services;
+    TComponentOwnerServices services;
     services.findBone = [](TKZEntity*, const char*, const void** model) {
       ++g_pose.lookups;
       *model = g_pose.model;
@@ -112,7 +112,7 @@ class AdvancedWalkPlaneWorld : public WorldFixture {
     };
     services.currentModel = [](TKZEntity*) { return g_pose.model; };
     services.footprintChanged = [](TKZEntity*) { ++g_pose.footprints; };
-    SetWalkPlaneOwnerServices(services);
+    SetComponentOwnerServices(services);
     plane = new TDynamicWalkplaneCR;
     plane->index = 1;
     resource.dynamicComponents.Add(plane);
@@ -125,7 +125,7 @@ class AdvancedWalkPlaneWorld : public WorldFixture {
       entity->UnbindResource();
     }
     owner.ReleaseRef();
-    SetWalkPlaneOwnerServices(TWalkPlaneOwnerServices{});
+    SetComponentOwnerServices(TComponentOwnerServices{});
     WorldFixture::TearDown();
   }
   TDynamicWalkplaneCE* Add(const TEVector3& at) {
@@ -199,7 +199,7 @@ TEST_F(AdvancedWalkPlaneWorld, ABoneLinkedPlaneFollowsTheBoneAndLooksItUpPerMode
   plane->linkType = 5;
   EXPECT_FALSE(c->UpdatePlacement());
   // Without an owner service to tell, the first tick tells nobody.
-  SetWalkPlaneOwnerServices(TWalkPlaneOwnerServices{});
+  SetComponentOwnerServices(TComponentOwnerServices{});
   c->firstUpdate = 1;
   c->Tick(0, 0);
   EXPECT_EQ(c->firstUpdate, 0);
