@@ -17,20 +17,20 @@ constexpr const char* kPropPackPath = "Resources\\SampleProps.rpk";
 constexpr int32_t kPropPackNumber = 24;
 constexpr int32_t kPlateId = 1161;
 constexpr int32_t kFountainId = 1162;
-constexpr float kPlatePosition[3] = {100.0f, 20.0f, 100.0f};
-constexpr float kFountainPosition[3] = {104.0f, 20.0f, 100.0f};
+constexpr float kPlatePosition[3] = {100.0f, 20.0f, 4.0f};
+constexpr float kFountainPosition[3] = {104.0f, 20.0f, 4.0f};
 constexpr int32_t kFloatingCrateId = 1163;
 // On the basin's floor (8 m), 7 m under the water level of 15 m.
 constexpr float kFloatingCratePosition[3] = {32.0f, 8.0f, 92.0f};
 constexpr float kFloatingCrateOffset = -0.3f;  // floats 0.3 m under the water level
 constexpr int32_t kDockId = 1164;
-constexpr float kDockPosition[3] = {32.0f, 16.2f, 78.0f};
+constexpr float kDockPosition[3] = {32.0f, 16.2f, 82.0f};  // on the shore
 constexpr float kDockZoneCentre[3] = {0.0f, -1.2f, 5.0f};  // dock-local: on the water
 constexpr float kDockZoneRadius = 4.0f;
 constexpr int32_t kDeckId = 1165;
-constexpr float kDeckPosition[3] = {108.0f, 20.0f, 100.0f};
+constexpr float kDeckPosition[3] = {108.0f, 20.0f, 4.0f};
 constexpr int32_t kSlideId = 1166;
-constexpr float kSlidePosition[3] = {112.0f, 20.0f, 100.0f};
+constexpr float kSlidePosition[3] = {112.0f, 20.0f, 4.0f};
 constexpr float kSlideSpeed = 3.0f;
 constexpr int32_t kSlideDirection = 2;  // along the plane's +z
 // The plate: two living entities sink it.

@@ -31,6 +31,9 @@
 #include "game/App/States/LoadState.h"
 #include "game/Camera/CameraManager.h"
 #include "game/Camera/ManualCameras.h"
+#include "game/Components/PressurePlate.h"
+#include "game/Entity/LocalEntity.h"
+#include "kz/Entity/KZEntityManager.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/View/CharacterImage.h"
 #include "game/Objects/CustomObject.h"
@@ -703,6 +706,59 @@ TEST_F(ProgramPictures, TheBasinsCrateFloatsBesideTheDock) {
   PictureFromFixedCamera(*run_, client, {crate[0] - 4.0f, 18.5f, crate[2] + 8.0f},
                          {sample::kDockPosition[0], 15.5f, sample::kDockPosition[2] + 6.0f}, 150);
   run_->ExpectPicture("Afloat", true, 0.02);
+  client->cameraManager->StopFixed();
+}
+
+// Two of the sample's minions brought onto the pressure plate every tick
+// press it down; the frame shows them on it. The minions' poses follow the
+// ticks the machine's speed ran: a share of the picture may differ.
+struct PlateDown {
+  std::mutex lock;
+  bool down = false;
+};
+
+void PressThePlate(void* context, TKZWorld* world, TKZSimulationData*) {
+  auto* seen = static_cast<PlateDown*>(context);
+  TKZEntityManager& entities = world->GetEntityManager();
+  auto* owner = dynamic_cast<TLocalEntity*>(entities.FindEntityById(sample::kPlateId));
+  if (!owner) return;
+  TKZTransform at;
+  at.position = {sample::kPlatePosition[0], sample::kPlatePosition[1], sample::kPlatePosition[2]};
+  int32_t side = 0;
+  for (int32_t id : {sample::kPlainBrownMinionId, sample::kRedMinionId})
+    if (auto* minion = dynamic_cast<TKZLocalEntity*>(entities.FindEntityById(id))) {
+      TKZTransform moved = minion->GetWorldTransform();
+      moved.position = {at.position.x + (side++ ? 0.5f : -0.5f), at.position.y, at.position.z};
+      minion->SetWorldTransform(moved, true);
+    }
+  for (TKZEComponentE* c = owner->GetFirstComponent(); c; c = c->GetNext())
+    if (c->IsKindOf(TPressurePlateCE::kClassId) &&
+        static_cast<TPressurePlateCE*>(c)->fired[TPressurePlateCRSC::kOnDown] > 0) {
+      std::lock_guard<std::mutex> guard(seen->lock);
+      seen->down = true;
+    }
+}
+
+TEST_F(ProgramPictures, TwoMinionsPressThePlateDown) {
+  TPCRenderDisplay& display = Display();
+  ASSERT_TRUE(
+      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
+  auto* client = dynamic_cast<TClient*>(display.GetClient(0));
+  ASSERT_TRUE(client && client->cameraManager);
+  PlateDown seen;
+  SetWorldTickHook(&PressThePlate, &seen);
+  plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
+  const bool down = run_->FramesUntil([&] {
+    std::lock_guard<std::mutex> guard(seen.lock);
+    return seen.down;
+  });
+  plat::SetFixedClockStep(kFrameStepMicroseconds);
+  const float* plate = sample::kPlatePosition;
+  PictureFromFixedCamera(*run_, client, {plate[0] - 3.0f, plate[1] + 3.0f, plate[2] + 5.0f},
+                         {plate[0], plate[1] + 0.5f, plate[2]}, 10);
+  SetWorldTickHook(nullptr, nullptr);
+  ASSERT_TRUE(down) << "the plate went down";
+  run_->ExpectPicture("PlateDown", true, 0.02);
   client->cameraManager->StopFixed();
 }
 
