@@ -74,6 +74,22 @@ TEST(SwayingMaterialProperties, PulsePowerAndDeformStrengthFollowTheirSetterRule
   EXPECT_STREQ(TRETreeMR().GetDisplayName(), "Tree");
 }
 
+// The largest |scale × half-extent| plus the margin, negative scales and
+// half-extents counted by size.
+TEST(SwayingMaterialExtent, TheScaledMaxExtentTakesTheLargestAxisByItsSize) {
+  struct Case {
+    TREScaledBounds bounds;
+    float extent;
+  };
+  const Case cases[] = {
+      {{{1, 1, 1}, {1, 2, 3}, 0.0f}, 3.0f},
+      {{{-4, 1, 1}, {1, 2, 3}, 0.5f}, 4.5f},
+      {{{1, 1, 1}, {-5, 2, 3}, 0.0f}, 5.0f},
+      {{{0, 0, 0}, {1, 2, 3}, 0.25f}, 0.25f},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GetScaledMaxExtent(c.bounds), c.extent);
+}
+
 // ---- Draws -------------------------------------------------------------------------------
 
 class SwayingDraw : public MaterialTest {
