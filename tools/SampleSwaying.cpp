@@ -23,33 +23,43 @@ std::string Reference(const char* name) {
   return "[" + std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], kSwayingPackNumber)) + "]" + name;
 }
 
-// Grass blades: green stripes of a few shades, lighter towards the tips
-// (the top of the picture).
+// Grass blades: green strips of a few shades, lighter towards the tips (the
+// top of the picture), each of its own height; clear between and above
+// them (the materials test alpha at 0.7).
 Picture GrassPicture() {
   Picture picture(32, 32);
   for (int32_t y = 0; y < 32; ++y)
     for (int32_t x = 0; x < 32; ++x) {
       const int32_t blade = (x * 7 + (x / 3) * 5) % 9;
+      const int32_t top = 2 + (x * 13 % 7) * 3;  // the blade's tip row
+      const bool gap = x % 4 == 3;
+      const bool leaf = !gap && y >= top + (y < top + 4 ? (x % 4 == 1 ? 0 : 2) : 0);
       const int32_t tip = (31 - y) * 2;
       picture.Set(x, y, static_cast<uint8_t>(40 + blade * 3 + tip / 2), static_cast<uint8_t>(110 + blade * 8 + tip),
-                  static_cast<uint8_t>(30 + blade * 2));
+                  static_cast<uint8_t>(30 + blade * 2), leaf ? 255 : 0);
     }
   return picture;
 }
 
-// A crown of leaves over a trunk: dark and light green blotches, the brown
-// trunk up the middle of the lowest third.
+// A round crown of leaves over a trunk: dark and light green blotches in
+// the crown, the brown trunk up the middle of the lowest third, clear
+// around both.
 Picture LeavesPicture() {
   Picture picture(64, 64);
   for (int32_t y = 0; y < 64; ++y)
     for (int32_t x = 0; x < 64; ++x) {
-      const bool trunk = y > 44 && x > 27 && x < 37;
+      const bool trunk = y > 40 && x > 28 && x < 36;
+      const float dx = (x - 31.5f) / 31.0f, dy = (y - 24.0f) / 24.0f;
+      const int32_t ragged = ((x * 7 + y * 3) % 5) - 2;
+      const bool crown = dx * dx + dy * dy < 1.0f + ragged * 0.04f;
       const int32_t blotch = ((x / 5) * 11 + (y / 5) * 7 + (x * y) % 5) % 6;
-      if (trunk)
-        picture.Set(x, y, 96, 64, 36);
-      else
+      if (crown)
         picture.Set(x, y, static_cast<uint8_t>(30 + blotch * 6), static_cast<uint8_t>(80 + blotch * 14),
-                    static_cast<uint8_t>(25 + blotch * 4));
+                    static_cast<uint8_t>(25 + blotch * 4), 255);
+      else if (trunk)
+        picture.Set(x, y, 96, 64, 36, 255);
+      else
+        picture.Set(x, y, 0, 0, 0, 0);
     }
   return picture;
 }
@@ -114,12 +124,14 @@ TERef NewSwayingMaterial(size_t index) {
     held.Adopt(new TREWindVLMR);
     auto* grass = held.As<TREWindVLMR>();
     grass->diffuse.SetTargetByName(Reference("GRASS").c_str());
+    grass->blendMode = kMaterialBlendAlphaTested;
     grass->pulseCurvePower = 1.6f;
     grass->deformStrength = 1.0f;
   } else {
     held.Adopt(new TRETreeMR);
     auto* tree = held.As<TRETreeMR>();
     tree->diffuse.SetTargetByName(Reference("LEAVES").c_str());
+    tree->blendMode = kMaterialBlendAlphaTested;
     tree->shadeStrength = 0.6f;
     tree->shadeVariation = 0.1f;
   }

@@ -646,13 +646,14 @@ TEST_F(ProgramPictures, TheWindGrassBendsAboutTheStrollingVillagerBesideTheTrees
   }
   plat::SetFixedClockStep(kFrameStepMicroseconds);
   EXPECT_TRUE(pulsed) << "the villager's steps reach the wind grid";
-  int32_t grassInView = 0;
-  for (int32_t i = 0; i < sample::kGrassClumps; ++i) {
+  for (int32_t i = 0; i < sample::kGrassClumps; ++i)
     EXPECT_NE(dynamic_cast<TREWindVLM*>(PlacedMaterial(scene, sample::kFirstGrassId + i)), nullptr) << i;
-    auto* image = dynamic_cast<TCustomOI*>(scene->GetImageManager().FindImageById(sample::kFirstGrassId + i));
-    if (image && image->InViewSet()) ++grassInView;
+  int32_t listed = 0;
+  for (TKZImage* image : scene->GetImageManager().GetRenderList()) {
+    const int32_t id = image->IsKindOf(TCustomOI::kClassId) ? image->entityId : 0;
+    listed += id >= sample::kFirstGrassId && id < sample::kFirstGrassId + sample::kGrassClumps;
   }
-  EXPECT_GT(grassInView, sample::kGrassClumps / 2);
+  EXPECT_GT(listed, sample::kGrassClumps / 2) << "most clumps in the camera's view are listed for drawing";
   for (int32_t i = 0; i < 2; ++i)
     EXPECT_NE(dynamic_cast<TRETreeM*>(PlacedMaterial(scene, sample::kFirstTreeId + i)), nullptr) << i;
   auto* stroller = dynamic_cast<TCharacterI*>(scene->GetImageManager().FindImageById(sample::kStrollerId));
