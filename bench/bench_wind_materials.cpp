@@ -46,6 +46,8 @@ struct GrassView {
     s->windField.AddDisturbance({&character, {18, 0.5f, 18}, 2.0f, 0.0f, 0.0f});
     s->windField.Age(500000);
     renderer.scene = s;
+    // Room for the whole view's draws.
+    renderer.GetRenderList().SetCapacities(kGrassDraws * 512, 4 << 20);
     worlds.resize(kGrassDraws);
     for (int32_t i = 0; i < kGrassDraws; ++i)
       MatrixFromTranslation(&worlds[i], {1.0f + 0.5f * (i % kGrassSide), 0.5f, 1.0f + 0.5f * (i / kGrassSide)});
@@ -56,14 +58,17 @@ struct GrassView {
     ShutdownRenderEngineModule();
   }
 
-  // One frame: every draw queued, its row drawn, the list emptied.
-  void Frame(TREMaterial* material) {
+  // One frame: every draw queued, its row drawn, the list emptied; the
+  // draws queued.
+  int32_t Frame(TREMaterial* material) {
+    int32_t queued = 0;
     for (int32_t i = 0; i < kGrassDraws; ++i) {
       info.world = &worlds[i];
-      material->CreateShaderInstance(&renderer, mesh.Get(), info);
+      queued += material->CreateShaderInstance(&renderer, mesh.Get(), info) == 0;
     }
     DrawRenderListBucket(1, 1, &renderer.GetRenderList(), &renderer, &device);
     ResetRenderList(&renderer.GetRenderList());
+    return queued;
   }
 
   TFrameDevice device;
@@ -76,8 +81,10 @@ struct GrassView {
 void RunFrames(benchmark::State& state, bool windGrass) {
   GrassView view;
   auto* material = (windGrass ? view.wind : view.plain).As<TREMaterial>();
-  for (auto _ : state) view.Frame(material);
+  int32_t queued = 0;
+  for (auto _ : state) queued = view.Frame(material);
   if (view.device.hardwareCalls == 0) state.SkipWithError("nothing reached the device");
+  if (queued != kGrassDraws) state.SkipWithError("the render list did not take every draw");
   state.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                            benchmark::Counter::kIsRate);
   state.SetItemsProcessed(state.iterations() * kGrassDraws);
