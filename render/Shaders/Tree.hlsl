@@ -104,6 +104,7 @@ sampler2D Glow : register(s6);
 sampler2D Dither : register(s7);
 float4 Fade : register(c10);
 float4 GlowValues : register(c30);
+float4 FogAlpha : register(c201);  // w: the alpha test's reference while it is on, else 0
 
 struct Output {
   float4 colour : COLOR0;
@@ -124,6 +125,8 @@ Output main(float2 uv : TEXCOORD0, float3 normal : TEXCOORD1, float4 depth : TEX
 #endif
   const float3 n = normalize(normal);
   float4 c = tex2D(Diffuse, uv) * colour;
+  // The device's alpha test: below the reference is not drawn.
+  clip(c.a - FogAlpha.w);
   c.rgb *= AmbientColour.rgb * 0.25 + LightColourA.rgb * 0.25 + 0.5;
 #ifdef GLOW_ENABLED
   c.rgb += tex2D(Glow, uv).rgb * GlowValues.w;
