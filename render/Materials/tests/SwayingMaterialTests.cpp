@@ -322,6 +322,12 @@ TEST_F(SwayingDraw, AnOpaqueTreeStaysInRowZeroAndDrawsTwoSidedWithTheCameraBasis
   scaled.m[0][0] = scaled.m[1][1] = scaled.m[2][2] = 2.0f;
   info_.world = &scaled;
   Mesh()->cullMode = 2;
+  Mesh()->centre[0] = 0.25f;
+  Mesh()->centre[1] = 1.5f;
+  Mesh()->centre[2] = -0.5f;
+  info_.tint[0] = 0.5f;
+  PublishedWind().directionX = 0.6f;
+  PublishedWind().phase = 0.75f;
   ASSERT_EQ(Queue(*tree), 0);
   EXPECT_EQ(Rows(), std::vector<int32_t>{0});
   ASSERT_EQ(DrawRow(0), 0);
@@ -336,7 +342,14 @@ TEST_F(SwayingDraw, AnOpaqueTreeStaysInRowZeroAndDrawsTwoSidedWithTheCameraBasis
   EXPECT_FLOAT_EQ(r[4].y, 0.0f);          // s·V.x
   EXPECT_FLOAT_EQ(r[5].z, 2.0f);          // s·U.y
   EXPECT_FLOAT_EQ(r[6].y, 2.0f);          // s·V.z
+  EXPECT_EQ(r[3].x, 0.5f) << "the colour in c19";
+  EXPECT_EQ(r[3].w, 1.0f);
+  EXPECT_EQ(r[7].x, 0.25f) << "the mesh centre in c23";
+  EXPECT_EQ(r[7].y, 1.5f);
+  EXPECT_EQ(r[7].z, -0.5f);
   EXPECT_EQ(r[7].w, 0.75f);
+  EXPECT_EQ(r[10].x, 0.6f) << "the scene wind in c26";
+  EXPECT_EQ(r[10].w, 0.75f);
   EXPECT_EQ(r[8].x, 0.125f);
   EXPECT_FLOAT_EQ(r[8].y * r[8].y + r[8].z * r[8].z + r[8].w * r[8].w, 1.0f) << "a unit frame light";
   EXPECT_EQ(r[11].x, 0.0f) << "gust 0 in the colour pass without a wind field";
@@ -351,10 +364,50 @@ TEST_F(SwayingDraw, AnOpaqueTreeStaysInRowZeroAndDrawsTwoSidedWithTheCameraBasis
   const std::vector<TEVector4> shadow = device_.Registers(false, 20);
   ASSERT_EQ(shadow.size(), 8u);
   EXPECT_EQ(shadow[7].x, 1.0f);
+  EXPECT_EQ(shadow[6].x, 0.6f) << "the scene wind in c26";
+  EXPECT_EQ(shadow[6].w, 0.75f);
+  EXPECT_EQ(shadow[3].x, 0.25f) << "the mesh centre in c23";
   EXPECT_EQ(device_.drawn[0].vertexShader, "ShadowMapTree/1");
   EXPECT_EQ(device_.cullMode, 0);
   renderer_.camera = nullptr;
   camera->Release();
+}
+
+// The sort keys: the tree programs in the colour rows, the tree shadow
+// program in the shadow rows, the signed squared distance in row 4.
+TEST_F(SwayingDraw, TreeSortKeysNameTheirProgramsByRow) {
+  auto* tree = Make<TRETreeM>();
+  ASSERT_EQ(Queue(*tree), 0);
+  TRECustomS* s = Object(0);
+  const TRESwayingPrograms& w = SwayingPrograms();
+  s->PrepareForBucket(&renderer_, 0);
+  EXPECT_EQ(s->sortState, (static_cast<uint32_t>(w.treeVertex) << 24) | (static_cast<uint32_t>(w.treePixel) << 16));
+  s->PrepareForBucket(&renderer_, 7);
+  EXPECT_EQ(s->sortState, (static_cast<uint32_t>(w.shadowMapTree) << 24) |
+                              (static_cast<uint32_t>(MaterialPrograms().shadowMapPixel) << 16));
+  s->cameraDistance = -3.0f;
+  s->PrepareForBucket(&renderer_, 4);
+  EXPECT_EQ(s->sortState, 0u);
+  EXPECT_EQ(s->sortDepth, -9.0f);
+}
+
+// A fading tree takes the fading variants and the fade constant; on a
+// target of no size its snapped origin stays finite.
+TEST_F(SwayingDraw, AFadingTreeTakesTheFadingVariants) {
+  auto* tree = Make<TRETreeM>();
+  info_.opacity = 0.5f;
+  ASSERT_EQ(Queue(*tree), 0);
+  ASSERT_EQ(DrawRow(0), 0);
+  ASSERT_EQ(device_.drawn.size(), 1u);
+  EXPECT_EQ(device_.drawn[0].vertexShader, "Tree/8");
+  EXPECT_EQ(device_.drawn[0].pixelShader, "Tree/2");
+  EXPECT_EQ(device_.Registers(true, 10).size(), 1u);
+  const std::vector<TEVector4> r = device_.Registers(false, 16);
+  ASSERT_EQ(r.size(), 12u);
+  EXPECT_TRUE(std::isfinite(r[9].x) && std::isfinite(r[9].y)) << r[9].x << " " << r[9].y;
+  ASSERT_EQ(Object(0)->DrawShadowCaster(&renderer_, &device_, 0), 0);
+  const std::vector<TEVector4> shadow = device_.Registers(false, 20);
+  EXPECT_TRUE(std::isfinite(shadow[5].x) && std::isfinite(shadow[5].y));
 }
 
 TEST_F(SwayingDraw, ABlendedTreeLeavesStageZeroLinear) {
