@@ -1,6 +1,7 @@
 // Material resources over hostile bytes: the first byte picks the family
 // (custom, custom-default, default, vertex-lit, per-pixel, interface blend,
-// fill, shadow), the rest is read as its archive; the resource is
+// fill, shadow by its low three bits; with its top three bits all set,
+// bare wind, vertex-lit wind, per-pixel wind or tree by its low two), the rest is read as its archive; the resource is
 // registered beside a texture its links may name, resolved, makes its live
 // material, and one draw of every pass goes through each row on the
 // recording device.
@@ -10,6 +11,8 @@
 #include "render/Device/tests/RecordingDevice.h"
 #include "render/Frame/RERenderer.h"
 #include "render/Materials/REMaterialFamilies.h"
+#include "render/Materials/RETreeMaterial.h"
+#include "render/Materials/REWindMaterials.h"
 #include "render/Models/REModelDraw.h"
 #include "render/Module/RenderModule.h"
 #include "render/Resources/REMeshResource.h"
@@ -20,6 +23,14 @@
 namespace {
 
 TEResource* NewFamily(uint8_t which) {
+  if ((which >> 5) == 7) {
+    switch (which & 3) {
+      case 0: return new TRECustomWindMR;
+      case 1: return new TREWindVLMR;
+      case 2: return new TREWindPPLMR;
+      default: return new TRETreeMR;
+    }
+  }
   switch (which % 8) {
     case 0: return new TRECustomMR;
     case 1: return new TRECustomDefaultMR;

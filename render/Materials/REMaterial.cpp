@@ -3,6 +3,7 @@
 #include "base/Object/EObjectList.h"
 #include "render/Materials/REArtistCustom.h"
 #include "render/Materials/REMaterialFamilies.h"
+#include "render/Materials/REWindMaterials.h"
 
 HRESULT TREMaterial::CreateShaderInstance(TRERenderer*, TEObject*, const TREModelDrawInfo&) { return -1; }
 
@@ -56,5 +57,6 @@ void RegisterMaterialClasses() {
   RegisterObjectClass<TREMaterialLink>();
   RegisterObjectClass<TREMaterialResourceList>();
   RegisterMaterialFamilyClasses();
+  RegisterSwayingMaterialClasses();
   RegisterArtistCustomClasses();
 }

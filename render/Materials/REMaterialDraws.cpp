@@ -12,6 +12,7 @@
 #include "render/Frame/RERenderer.h"
 #include "render/Materials/REMaterialFamilies.h"
 #include "render/Materials/REMaterialPrograms.h"
+#include "render/Materials/REWindMaterials.h"
 #include "render/Models/REModelDraw.h"
 #include "render/Resources/REMeshResource.h"
 #include "render/Scene/RECamera.h"
@@ -188,6 +189,17 @@ int32_t KindOf(const TREMesh* mesh) {
 
 }  // namespace
 
+// The custom fill and rows for the families in their own files.
+bool FillCustomShaderObject(TRECustomS* s, const TRECustomM& m, TREMesh* mesh, const TREModelDrawInfo& p,
+                            TRERenderer* r, float blendValue, uint8_t blendMode) {
+  return FillCustom(s, m, mesh, p, r, blendValue, blendMode);
+}
+
+void EnterCustomShaderRows(TRECustomS* s, uint8_t blendMode, TRERenderer* r, const TRECustomM& m, float blendValue,
+                           const TREModelDrawInfo& p) {
+  EnterRows(s, blendMode, r, m, blendValue, p);
+}
+
 // ---- TRECustomS ----------------------------------------------------------------------
 
 int32_t TRECustomS::VertexKind() const { return KindOf(mesh); }
@@ -257,9 +269,17 @@ void TRECustomS::PrepareForBucket(TRERenderer*, int32_t bucket) {
 }
 
 HRESULT TRECustomS::DrawShadowCaster(TRERenderer*, TREDevice* d, int32_t) {
+  const TREMaterialPrograms& p = MaterialPrograms();
+  return DrawCustomShadowWith(this, d, p.shadowMapVertex, p.shadowMapW2Vertex, p.shadowMapTex0Vertex,
+                              p.shadowMapTex0W2Vertex, mesh ? mesh->cullMode : 0);
+}
+
+HRESULT DrawCustomShadowWith(TRECustomS* s, TREDevice* d, int32_t rigidVertex, int32_t skinnedVertex,
+                             int32_t rigidTextured, int32_t skinnedTextured, int32_t cullMode) {
+  TREMesh* mesh = s->mesh;
   if (mesh == nullptr) return -1;
   const TREMaterialPrograms& p = MaterialPrograms();
-  const TREMeshPart part = PartOf(*mesh, VertexKind());
+  const TREMeshPart part = PartOf(*mesh, s->VertexKind());
   TREMeshPart main = part;
   TREMeshPart substitute;
   const auto* substituteMesh = mesh->shadow.As<TREMesh>();
@@ -274,23 +294,23 @@ HRESULT TRECustomS::DrawShadowCaster(TRERenderer*, TREDevice* d, int32_t) {
     main.boneRemap = owner->shadowBoneMap.GetItems();
     main.boneRemapCount = owner->shadowBoneMap.GetCount();
   }
-  const bool whole = std::fabs(fade) >= 1.0f;
+  const bool whole = std::fabs(s->fade) >= 1.0f;
   TREMeshPartDraw draw;
   draw.part = &main;
-  draw.texture = blendMode != 0 ? diffuse : nullptr;
-  std::memcpy(&draw.world, world, sizeof world);
+  draw.texture = s->blendMode != 0 ? s->diffuse : nullptr;
+  std::memcpy(&draw.world, s->world, sizeof s->world);
   int32_t bones = 0;
-  draw.boneMatrices = GetBoneMatrices(this, &bones);
+  draw.boneMatrices = GetBoneMatrices(s, &bones);
   draw.boneCount = bones;
-  draw.rigidVertexShader = p.shadowMapVertex;
-  draw.skinnedVertexShader = p.shadowMapW2Vertex;
-  draw.rigidAlphaVertexShader = p.shadowMapTex0Vertex;
-  draw.skinnedAlphaVertexShader = p.shadowMapTex0W2Vertex;
+  draw.rigidVertexShader = rigidVertex;
+  draw.skinnedVertexShader = skinnedVertex;
+  draw.rigidAlphaVertexShader = rigidTextured;
+  draw.skinnedAlphaVertexShader = skinnedTextured;
   draw.pixelShader = whole ? p.shadowMapPixel : p.shadowMapDPixel;
   draw.texturedAlphaPixelShader = whole ? p.shadowMapMaskedPixel : p.shadowMapMaskedDPixel;
-  draw.cullMode = mesh->cullMode;
-  draw.textureAlpha = (flagByte & kMaskedShadow) ? 1 : 0;
-  draw.alpha = whole ? 1.0f : fade;
+  draw.cullMode = cullMode;
+  draw.textureAlpha = (s->flagByte & TRECustomS::kMaskedShadow) ? 1 : 0;
+  draw.alpha = whole ? 1.0f : s->fade;
   return DrawMeshPart(d, draw);
 }
 

@@ -251,15 +251,6 @@ class TRECustomMR : public TREMaterialResource {
   void AccessCustomProperties(TEPropertyRequest* request, TEPropertyValue* value);
 };
 
-// The material resource of trees: a custom material under the display name
-// "Tree" (which the tree object resource shares).
-class TRETreeMR : public TRECustomMR {
-  TE_CLASS_INFO(TRETreeMR, TRECustomMR, 0x410628)
-
- public:
-  const char* GetTypeTag() override { return "Tree"; }
-};
-
 class TRECustomDefaultMR : public TRECustomMR {
   TE_CLASS_INFO(TRECustomDefaultMR, TRECustomMR, 0x410606)
 

@@ -249,7 +249,6 @@ void RegisterMaterialFamilyClasses() {
   RegisterMaterialProgramNames();
   RegisterObjectClass<TRECustomM>();
   RegisterObjectClass<TRECustomMR>();
-  RegisterObjectClass<TRETreeMR>();
   RegisterObjectClass<TRECustomDefaultM>();
   RegisterObjectClass<TRECustomDefaultMR>();
   RegisterObjectClass<TREDefaultM>();

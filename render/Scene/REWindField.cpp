@@ -331,3 +331,12 @@ HRESULT SetWindShaderConstants(const SceneWindField* field, const TREWindObject&
     registers[2 + i] = {cache.positions[i].x, cache.positions[i].y, cache.positions[i].z, cache.radii[i]};
   return device->SetVertexShaderConstants(kWindVertexRegister, registers, cache.hasDisturbances ? 7 : 2);
 }
+
+float GetScaledMaxExtent(const TREScaledBounds& bounds) {
+  float largest = 0.0f;
+  for (int i = 0; i < 3; ++i) {
+    const float extent = std::fabs(bounds.scale[i] * bounds.halfExtent[i]);
+    if (extent > largest) largest = extent;
+  }
+  return largest + bounds.margin;
+}

@@ -188,3 +188,13 @@ void FetchWindDisturbances(TREWindObject* object, const SceneWindField* field);
 // Uploads the wind constants from vertex register 220: two registers, seven
 // when the object's cache holds disturbances.
 HRESULT SetWindShaderConstants(const SceneWindField* field, const TREWindObject& object, TREDevice* device);
+
+// A model's bounds as the swaying draws measure them: a scale factor and a
+// half-extent per axis and a margin.
+struct TREScaledBounds {
+  float scale[3];
+  float halfExtent[3];
+  float margin;
+};
+// The largest |scale × half-extent| of the three axes plus the margin.
+float GetScaledMaxExtent(const TREScaledBounds& bounds);

@@ -86,6 +86,7 @@ sampler2D Glow : register(s6);
 sampler2D Dither : register(s7);
 float4 FadeOrColour : register(c10);
 float4 GlowValues : register(c30);
+float4 FogAlpha : register(c201);  // w: the alpha test's reference while it is on, else 0
 
 struct Output {
   float4 colour : COLOR0;
@@ -134,6 +135,9 @@ Output main(float2 uv : TEXCOORD0, float3 normal : TEXCOORD1, float4 depth : TEX
 #endif
   c.rgb *= Lighting(n);
 #endif
+  // The device's alpha test (mode 127 at 0.7, the blended modes' near
+  // zero): below the reference is not drawn.
+  clip(c.a - FogAlpha.w);
 #ifdef GLOW_ENABLED
   c.rgb += tex2D(Glow, uv).rgb * GlowValues.w;
 #endif

@@ -12,6 +12,7 @@
 #include "game/Objects/ClassIdentities.h"
 #include "game/Objects/Objects.h"
 #include "render/Materials/REMaterialFamilies.h"
+#include "render/Materials/RETreeMaterial.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 #include "testsupport/DebugCapture.h"

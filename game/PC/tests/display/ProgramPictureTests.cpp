@@ -10,7 +10,8 @@
 // speed. The suites run in order on one display (one GL context): a later
 // state cannot go back to an earlier one. The sample's fire, started in the
 // play state, is pictured after 60 frames of 33 milliseconds; the artist
-// prop through the client's fixed camera near it and beyond its fade.
+// prop through the client's fixed camera near it and beyond its fade; the
+// wind grass with the villager walking through it and the trees.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -64,6 +65,8 @@
 #include "platform/Window.h"
 #include "render/D3D9/PCDXDevice.h"
 #include "render/Materials/REArtistCustom.h"
+#include "render/Materials/RETreeMaterial.h"
+#include "render/Materials/REWindMaterials.h"
 #include "render/Models/REModelComponent.h"
 #include "render/Models/REModelResource.h"
 #include "render/Scene/RECamera.h"
@@ -72,6 +75,7 @@
 #include "testsupport/SampleArtist.h"
 #include "testsupport/SampleCharacters.h"
 #include "testsupport/SampleProps.h"
+#include "testsupport/SampleSwaying.h"
 #include "testsupport/SampleTerrain.h"
 
 namespace {
@@ -760,6 +764,72 @@ TEST_F(ProgramPictures, TwoMinionsPressThePlateDown) {
   ASSERT_TRUE(down) << "the plate went down";
   run_->ExpectPicture("PlateDown", true, 0.02);
   client->cameraManager->StopFixed();
+}
+
+// The live material of a placed custom object's one component; null
+// without one.
+TEObject* PlacedMaterial(TKZScene* scene, int32_t id) {
+  auto* image = dynamic_cast<TCustomOI*>(scene->GetImageManager().FindImageById(id));
+  auto* custom = image ? dynamic_cast<TCustomOR*>(image->resource) : nullptr;
+  TREModelResource* model = custom ? custom->GetModel() : nullptr;
+  TREModelComponent* component = model && model->components.GetCount() == 1 ? model->components.GetComponent(0)
+                                                                            : nullptr;
+  return component ? component->GetMaterialInstance() : nullptr;
+}
+
+// The sample's wind grass about the strolling villager's home and the two
+// trees beside it through the client's fixed camera, 300 frames of 33 ms:
+// the villager walks through the grass, whose clumps about it bend away
+// (its steps leave ground pulses in the scene's wind grid), the rest sways,
+// and the trees' leaf cards face the camera. Where the villager stands
+// follows the ticks the load's frames ran: a share of the picture may
+// differ.
+TEST_F(ProgramPictures, TheWindGrassBendsAboutTheStrollingVillagerBesideTheTrees) {
+  TPCRenderDisplay& display = Display();
+  ASSERT_TRUE(
+      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
+  auto* client = dynamic_cast<TClient*>(display.GetClient(0));
+  auto* scene = client ? dynamic_cast<TScene*>(client->GetScene()) : nullptr;
+  ASSERT_TRUE(scene && client->cameraManager);
+  const float x = sample::kGrassCentre[0], z = sample::kGrassCentre[1], ground = sample::ReliefHeight(x, z);
+  // South-east of the grass and above it, looking north-west over it to
+  // the trees.
+  TRECamera pose;
+  pose.SetPosition({x + 5.0f, ground + 4.0f, z - 7.0f});
+  pose.LookAt({x - 0.5f, ground + 0.8f, z + 1.5f});
+  TFixedCameraSetup setup;
+  setup.position = pose.GetPosition();
+  setup.fieldOfView = 1.1f;
+  pose.GetOrientation(&setup.rotation);
+  client->cameraManager->StartFixed(setup);
+  plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
+  bool pulsed = false;
+  for (int32_t frame = 0; frame < 300; ++frame) {
+    run_->Frame();
+    pulsed = pulsed || scene->windField.GetActiveRecords() != nullptr;
+  }
+  plat::SetFixedClockStep(kFrameStepMicroseconds);
+  EXPECT_TRUE(pulsed) << "the villager's steps reach the wind grid";
+  for (int32_t i = 0; i < sample::kGrassClumps; ++i)
+    EXPECT_NE(dynamic_cast<TREWindVLM*>(PlacedMaterial(scene, sample::kFirstGrassId + i)), nullptr) << i;
+  int32_t listed = 0;
+  for (TKZImage* image : scene->GetImageManager().GetRenderList()) {
+    const int32_t id = image->IsKindOf(TCustomOI::kClassId) ? image->entityId : 0;
+    listed += id >= sample::kFirstGrassId && id < sample::kFirstGrassId + sample::kGrassClumps;
+  }
+  EXPECT_GT(listed, sample::kGrassClumps / 2) << "most clumps in the camera's view are listed for drawing";
+  for (int32_t i = 0; i < 2; ++i)
+    EXPECT_NE(dynamic_cast<TRETreeM*>(PlacedMaterial(scene, sample::kFirstTreeId + i)), nullptr) << i;
+  auto* stroller = dynamic_cast<TCharacterI*>(scene->GetImageManager().FindImageById(sample::kStrollerId));
+  ASSERT_NE(stroller, nullptr);
+  EXPECT_TRUE(stroller->InViewSet());
+  run_->ExpectPicture("WindGrass", true, 0.03);
+  client->cameraManager->StopFixed();
+  for (const std::string& message : run_->log_.Messages()) {
+    EXPECT_EQ(message.find("Shader compile error"), std::string::npos) << message;
+    const bool ours = message.find("Wind") != std::string::npos || message.find("Tree") != std::string::npos;
+    EXPECT_FALSE(ours && message.find("config not found") != std::string::npos) << message;
+  }
 }
 
 // The desktop's quit (the window closed, or the session ending) reaches the
