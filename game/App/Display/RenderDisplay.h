@@ -403,7 +403,7 @@ class TRenderDisplay {
   void RenderFull(int64_t now, int64_t elapsed);
   void RenderSplashOnly(int64_t now, int64_t elapsed);
   void RenderVideoFrame(int64_t now);
-  void RenderInterface();
+  void RenderInterface(bool withScene);
   void RenderClients(int64_t now, int64_t elapsed);
 
   // The current screen state, when it is one (null otherwise).

@@ -1518,22 +1518,19 @@ HRESULT TRenderDisplay::Render(int64_t now, int64_t elapsed) {
 }
 
 void TRenderDisplay::RenderFull(int64_t now, int64_t elapsed) {
+  bool withScene = false;
   if (!IsVideoIdle()) {
     RenderVideoFrame(now);
-    RenderInterface();
   } else {
     RenderClients(now, elapsed);
+    withScene = !clients_.empty();
     if (!splashItems_.empty()) {
       device_->Clear(TREDevice::kClearAll, 0, 1.0f, 0);
       AdvanceSplash(this, static_cast<float>(static_cast<double>(elapsed) * 0.000001));
     }
-    RenderInterface();
-    renderer_->SetSplitLayout(0);
   }
-  if (widgetManager_) {
-    widgetManager_->SetFade(displayFade_.colour, EffectiveFadeLevel());
-    if (!InterfaceHidden()) widgetManager_->RenderTopLayer(renderer_);
-  }
+  RenderInterface(withScene);
+  if (IsVideoIdle()) renderer_->SetSplitLayout(0);
 }
 
 void TRenderDisplay::RenderSplashOnly(int64_t, int64_t elapsed) {
@@ -1560,9 +1557,10 @@ void TRenderDisplay::RenderVideoFrame(int64_t now) {
   device_->FlushDebugGeometry();
 }
 
-void TRenderDisplay::RenderInterface() {
-  if (clients_.empty() || !widgetManager_ || InterfaceHidden()) return;
-  widgetManager_->RenderMainLayer(renderer_);
+void TRenderDisplay::RenderInterface(bool withScene) {
+  if (!widgetManager_ || InterfaceHidden()) return;
+  widgetManager_->SetFade(displayFade_.colour, EffectiveFadeLevel());
+  widgetManager_->Render(renderer_, withScene);
   device_->FlushDebugGeometry();
 }
 

@@ -789,10 +789,12 @@ TEST_F(ThreadedDisplay, SplitScreenSessionsLeaveTheCoreOneClient) {
 // Counts the interface layers drawn.
 class LayerWidgets : public TintManager {
  public:
-  void RenderMainLayer(TKZRenderer*) override { ++main; }
-  void RenderTopLayer(TKZRenderer*) override { ++top; }
+  void Render(TKZRenderer*, bool withScene) override {
+    ++main;
+    if (withScene) ++top;
+  }
   int32_t main = 0;
-  int32_t top = 0;
+  int32_t top = 0;  // frames drawn over the scene
 };
 
 TEST_F(ThreadedDisplay, TheFirstClientsSceneSharesTheFadeAndCanHideTheInterface) {
