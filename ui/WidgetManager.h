@@ -103,9 +103,9 @@ class TintManager : public TintComponent {
   TintComponent* PointerDown(int32_t button, int32_t x, int32_t y);
   TintComponent* PointerUp(int32_t button, int32_t x, int32_t y);
   // A pad event: state 1 pressed, 2 released.
-  TintComponent* PadInput(int32_t code, int32_t state);
+  virtual TintComponent* PadInput(int32_t code, int32_t state);
   // A stick of pad slot 0-3: a direction change raises a pad direction.
-  TintComponent* StickDirection(int32_t slot, float x, float y);
+  virtual TintComponent* StickDirection(int32_t slot, float x, float y);
   TintComponent* CharInput(uint16_t character);
   virtual bool WantsCursor() const { return wantsCursor_; }
   void SetWantsCursor(bool wants) { wantsCursor_ = wants; }

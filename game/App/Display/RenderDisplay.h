@@ -410,6 +410,9 @@ class TRenderDisplay {
   TSystemState* GetCurrentSystemState() const;
   // A press or release offered to the widget manager; true when a widget took it.
   bool OfferKeyToWidgets(int32_t key, int32_t kind, int32_t modifiers);
+  // A pad button or direction (codes 252-269) to the widget manager's pad
+  // route; true when a widget claimed it.
+  bool OfferPadToWidgets(int32_t code, int32_t kind);
 
   static void BaseMessageThunk(const TEDebugMessage* message, void* display);
   void OnBaseMessage(int32_t kind, const char* text);

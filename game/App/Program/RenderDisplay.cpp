@@ -1147,6 +1147,10 @@ bool TRenderDisplay::OfferKeyToWidgets(int32_t key, int32_t kind, int32_t modifi
   return false;
 }
 
+bool TRenderDisplay::OfferPadToWidgets(int32_t code, int32_t kind) {
+  return widgetManager_ && widgetManager_->PadInput(code, kind) != nullptr;
+}
+
 void TRenderDisplay::OnKeyEvent(const TInputEvent& event) {
   if (!engineStarted_ || !inputManager_) return;
   TKeyboard* keyboard = inputManager_->GetKeyboard();
@@ -1179,11 +1183,11 @@ void TRenderDisplay::OnControllerEvent(const TInputEvent& event) {
     offered = true;
     // The screen state's answer is not asked: the widget manager sees the
     // event either way.
-    const bool consumed = OfferKeyToWidgets(event.code, event.kind, 0);
+    const bool consumed = OfferPadToWidgets(event.code, event.kind);
     if (!consumed && FromDevices(event, kInputMaskController0) && state) state->OnPadButtonEvent(event, pad);
   }
   if (splitScreenMode_ != 0) {
-    if (!offered) OfferKeyToWidgets(event.code, event.kind, 0);
+    if (!offered) OfferPadToWidgets(event.code, event.kind);
     if (FromDevices(event, kInputMaskController0 << 1) && state)
       state->OnSecondPadEvent(event, GetControllerDevice(1));
   }
@@ -1191,7 +1195,7 @@ void TRenderDisplay::OnControllerEvent(const TInputEvent& event) {
 
 void TRenderDisplay::OnSecondPlayerEvent(const TInputEvent& event) {
   if (IsMouseControl()) return;
-  if (OfferKeyToWidgets(event.code, event.kind, 0)) return;
+  if (OfferPadToWidgets(event.code, event.kind)) return;
   if (TSystemState* state = GetCurrentSystemState()) state->OnSecondPadEvent(event, GetControllerDevice(1));
 }
 
@@ -1423,6 +1427,10 @@ HRESULT TRenderDisplay::Update(int64_t now, int64_t elapsed) {
     if (widgetManager_) {
       if (!IsMouseControl()) {
         for (size_t i = 0; i < clients_.size(); ++i) widgetManager_->SetPlayerDevice(static_cast<int32_t>(i), nullptr);
+        // Each view's left stick navigates the interface (sent on a change).
+        for (int32_t i = 0; i < static_cast<int32_t>(clients_.size()) && i < 4; ++i)
+          if (TGamepad* pad = inputManager_ ? inputManager_->GetGamepad(i) : nullptr)
+            widgetManager_->StickDirection(i, pad->LeftStick().x, pad->LeftStick().y);
       }
       BindInterfaceResources(widgetManager_, core_);
       widgetManager_->Update(now, elapsed);
