@@ -1433,6 +1433,13 @@ HRESULT TRenderDisplay::Update(int64_t now, int64_t elapsed) {
             widgetManager_->StickDirection(i, pad->LeftStick().x, pad->LeftStick().y);
       }
       BindInterfaceResources(widgetManager_, core_);
+      if (!panelShown_ && !shownPanel_.IsEmpty()) {
+        if (TintComponent* panel = widgetManager_->FindChild(shownPanel_.CStr())) {
+          panel->SetVisible(true);
+          panelShown_ = true;
+          DebugPrintf("Showing the interface panel %s", kDebugInfo, shownPanel_.CStr());
+        }
+      }
       widgetManager_->Update(now, elapsed);
     }
     if (windowManager_) windowManager_->Update(now, elapsed);
