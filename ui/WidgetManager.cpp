@@ -63,6 +63,8 @@ void TintManager::LoadImages() {
 
 void TintManager::DetachAll() {
   TintComponent::DetachAll();
+  backEffects_.Clear();
+  frontEffects_.Clear();
   for (int32_t i = children_.GetCount() - 1; i >= 0; --i)
     if (TintComponent* child = children_.At(i); child && child->GetParent() == this) child->SetOwner(nullptr);
   children_.SetCount(0);
