@@ -87,8 +87,12 @@ TEST_F(ManagerFrame, AHintShowsOnceAfterItsDelayAndAPressHidesIt) {
 
   // Off until both components are given.
   M()->SetHintDelay(500000);
-  EXPECT_EQ(M()->PointerMove(10, 10), target);
-  EXPECT_EQ(M()->GetHinted(), nullptr);
+  for (TintComponent* text : {static_cast<TintComponent*>(nullptr), Text()}) {
+    M()->SetHintComponents(text ? nullptr : Panel(), text);
+    EXPECT_EQ(M()->PointerMove(10, 10), target);
+    EXPECT_EQ(M()->PointerDown(1, 10, 10), target);
+    EXPECT_EQ(M()->GetHinted(), nullptr);
+  }
 
   M()->SetHintComponents(Panel(), Text());
   M()->SetHintAnchor(30, 40);
@@ -100,8 +104,9 @@ TEST_F(ManagerFrame, AHintShowsOnceAfterItsDelayAndAPressHidesIt) {
   EXPECT_EQ(calls.calls, 0);
   M()->PointerMove(25, 10);  // not shown yet: the delay starts again
   EXPECT_EQ(M()->GetHintTimer(), 500000);
-  M()->PointerMove(25, 10);  // not moved: nothing
   M()->Update(0, 300000);
+  M()->PointerMove(25, 10);  // not moved: the delay runs on
+  EXPECT_EQ(M()->GetHintTimer(), 200000);
   EXPECT_EQ(calls.calls, 0);
   M()->Update(0, 300000);
   ASSERT_EQ(calls.calls, 1);
