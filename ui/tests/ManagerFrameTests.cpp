@@ -6,6 +6,7 @@
 #include "base/Resource/EResourceManager.h"
 #include "effects/FXEvents.h"
 #include "effects/FXModule.h"
+#include "effects/FXResource.h"
 #include "effects/FXSoundResource.h"
 #include "render/Device/REDevice.h"
 #include "sound/SoundResources.h"
@@ -245,6 +246,22 @@ TEST_F(ManagerFrame, BindReadiesBothEffectsManagersOncePerSource) {
   M()->Bind(nullptr, &second);
   EXPECT_NE(M()->GetBackGroupKey(), back);
   EXPECT_NE(M()->GetFrontGroupKey(), front);
+
+  // Detaching the manager empties both.
+  RegisterEffectsClasses();
+  TFXResource resource;
+  TERef made;
+  resource.particles.CreateItem(made);
+  made.As<TFXParticleSettings>()->time = 1.0f;
+  resource.particles.Add(made.Get());
+  resource.ResolveLinks();
+  ASSERT_NE(M()->GetBackEffects().StartEffect(&resource, 0, {}, 127, M()->GetBackGroupKey()), nullptr);
+  ASSERT_NE(M()->GetFrontEffects().StartEffect(&resource, 0, {}, 127, M()->GetFrontGroupKey()), nullptr);
+  EXPECT_GT(M()->GetBackEffects().GroupCount(), 0);
+  M()->DetachAll();
+  EXPECT_EQ(M()->GetBackEffects().GroupCount(), 0);
+  EXPECT_EQ(M()->GetFrontEffects().GroupCount(), 0);
+  resource.ReleaseLinks();
 }
 
 class Queue : public TQuietSoundEngine {
