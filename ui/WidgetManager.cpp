@@ -372,7 +372,7 @@ void TintManager::DrawFade() {
   record.top = device->viewport.top;
   record.right = device->viewport.right;
   record.bottom = device->viewport.bottom;
-  record.vertexProgram = g_engineShaders.colorTVertex;
+  record.vertexProgram = g_engineShaders.overlayVertex;  // clip-space positions, colour passed on
   device->SetBlendMode(1);
   device->SelectPixelShader(g_engineShaders.colorPixel, 1);
   device->DrawColoredRectangle(record, colour);

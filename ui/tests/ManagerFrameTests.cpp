@@ -9,6 +9,8 @@
 #include "effects/FXResource.h"
 #include "effects/FXSoundResource.h"
 #include "render/Device/REDevice.h"
+#include "render/Device/REImmediate.h"
+#include "render/Device/REShaderProgram.h"
 #include "sound/SoundResources.h"
 #include "testsupport/QuietSoundEngine.h"
 #include "ui/ResourceManager.h"
@@ -229,6 +231,56 @@ TEST_F(ManagerFrame, TheFadeAndTheEffectsSitAroundTheTwoPasses) {
   M()->Render(nullptr, true);
   EXPECT_EQ(M()->steps, (std::vector<std::string>{"back", "drawn", "top", "front", "fade"}));
   M()->GetBatcher()->SetDevice(nullptr);
+}
+
+// Notes the coloured rectangles and the pixel program they were drawn with.
+class FadeDevice : public TREDevice {
+ public:
+  struct Drawn {
+    int32_t rect[4];
+    uint32_t colour;
+    int32_t vertexProgram, pixelProgram;
+  };
+  HRESULT DrawColoredRectangle(const TRERectangleRecord& r, uint32_t colour) override {
+    drawn.push_back({{r.left, r.top, r.right, r.bottom}, colour, r.vertexProgram, pixel});
+    return 0;
+  }
+  HRESULT SelectPixelShader(int32_t id, int32_t variant) override {
+    pixel = id;
+    return TREDevice::SelectPixelShader(id, variant);
+  }
+  std::vector<Drawn> drawn;
+  int32_t pixel = -1;
+};
+
+// The fade covers the viewport in its colour (engine order) at its amount as
+// alpha, through the clip-space rectangle program and the vertex colour;
+// an amount of 0.0001 or less draws nothing, one above 1 is opaque.
+TEST(ManagerFade, TheFadeCoversTheViewportInItsColourAtItsAmount) {
+  TERef made;
+  made.Adopt(new TintManager);
+  auto* m = made.As<TintManager>();
+  m->Activate();
+  FadeDevice device;
+  device.viewport = {0, 1440, 0, 1080, 0.0f, 1.0f};
+  m->SetRenderContext(&device, nullptr);
+  m->GetBatcher()->SetDevice(&device);
+  m->SetFade(0x102030, 0.5f);
+  m->Render(nullptr, true);
+  ASSERT_EQ(device.drawn.size(), 1u);
+  EXPECT_EQ(std::vector<int32_t>(device.drawn[0].rect, device.drawn[0].rect + 4),
+            (std::vector<int32_t>{0, 0, 1440, 1080}));
+  EXPECT_EQ(device.drawn[0].colour, 0x80302010u);
+  EXPECT_EQ(device.drawn[0].vertexProgram, g_engineShaders.overlayVertex);
+  EXPECT_EQ(device.drawn[0].pixelProgram, g_engineShaders.colorPixel);
+  m->SetFade(0xFFFFFF, 0.0001f);
+  m->Render(nullptr, true);
+  EXPECT_EQ(device.drawn.size(), 1u);
+  m->SetFade(0x000000, 3.0f);
+  m->Render(nullptr, true);
+  ASSERT_EQ(device.drawn.size(), 2u);
+  EXPECT_EQ(device.drawn[1].colour, 0xFF000000u);
+  m->GetBatcher()->SetDevice(nullptr);
 }
 
 // Bind makes both effects managers ready at detail level 3 with a group key
