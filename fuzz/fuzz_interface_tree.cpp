@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     widgets->PadInput(256, 1);
     widgets->StickDirection(0, 0.9f, 0.2f);
     widgets->PointerMove(100, 100);
-    widgets->RenderMainLayer(nullptr);
-    widgets->RenderTopLayer(nullptr);
+    widgets->Render(nullptr, true);
+    widgets->Render(nullptr, false);
     root->FindDescendant("Button");
     root->FindById(7);
     root->SetParent(nullptr, nullptr, nullptr);

@@ -48,6 +48,8 @@
 #include "render/Resources/RETextureResource.h"
 #include "render/Surface/RECustomSurface.h"
 #include "sound/SoundResources.h"
+#include "tools/SampleInterface.h"
+#include "ui/WidgetManager.h"
 #include "tools/ProgramList.h"
 #include "tools/SampleContent.h"
 #include "tools/SampleArtist.h"
@@ -965,6 +967,7 @@ int Sample(const Args& args) {
   if (int result = WriteSystemTextures()) return result;
   if (int result = WriteSampleMedia(fontPath)) return result;
   if (int result = WriteSampleSounds()) return result;
+  if (int result = sample::WriteSampleInterface(VT_SAMPLE_INTERFACE)) return result;
   if (int result = WriteSampleCollision()) return result;
   if (int result = WriteFileBytes(sample::kParticleTablePath, sample::ParticleFrameTable(), "particle frame table"))
     return result;
@@ -989,7 +992,7 @@ int Sample(const Args& args) {
        "--loading-screen", "Sample_Loading.dds"},
       // The other packs the boot loads beside the system pack.
       {"pack", "Resources\\Interface.rpk", "--number", "1", "--name", "Interface", "--resource",
-       "Interface=Menus"},
+       "Interface=Menus", "--library-file", "Resources\\Interface.clb"},
       {"pack", "Resources\\TutorialMessages.rpk", "--number", "2", "--name", "TutorialMessages", "--resource",
        "Tutorial=Hints"},
       {"pack", "Resources\\PC Pack.rpk", "--number", "3", "--name", "PC Pack", "--resource", "PC=Keys"},
@@ -1108,7 +1111,10 @@ int main(int argc, char** argv) {
   sample::RegisterCharacterContentClasses();
   sample::RegisterObjectContentClasses();
   RegisterEffectsClasses();
+  // The interface trees of the interface pack.
+  RegisterWidgetClasses();
   const int result = RunCommand(args);
+  ShutdownWidgetClasses();
   ShutdownRenderEngineModule();
   ShutdownEngineCore();
   return result;

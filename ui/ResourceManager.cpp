@@ -6,6 +6,7 @@
 #include "render/Device/REDeclaration.h"
 #include "render/Device/REDevice.h"
 #include "render/Device/REDeviceResource.h"
+#include "render/Device/REImmediate.h"
 #include "render/Device/REShaderProgram.h"
 #include "render/Resources/REImage.h"
 #include "render/Resources/REResource.h"
@@ -141,6 +142,78 @@ bool TintResourceManagerRenderCallGlyph::WriteVertices(uint8_t* destination, Tin
                        (texels[3] - 0.5f) / ah};
   EmitQuad(destination, device, rect, uv, rotated != 0);
   return true;
+}
+
+HRESULT TintResourceManagerRenderCall::DrawTexelRect(TREDevice* device, TRETextureAtlas* atlas, const int32_t* rect,
+                                                     const int32_t* texels, bool rotated) const {
+  const float aw = static_cast<float>(atlas->GetWidth() > 0 ? atlas->GetWidth() : 1);
+  const float ah = static_cast<float>(atlas->GetHeight() > 0 ? atlas->GetHeight() : 1);
+  // Unit rectangle coordinates to atlas coordinates; a quarter-turned entry
+  // runs its texels down the screen's x.
+  TEMatrix4x4 m;
+  std::memset(&m, 0, sizeof(m));
+  const float du = (texels[2] - texels[0]) / aw, dv = (texels[3] - texels[1]) / ah;
+  if (rotated) {
+    m.m[0][1] = dv;
+    m.m[1][0] = du;
+  } else {
+    m.m[0][0] = du;
+    m.m[1][1] = dv;
+  }
+  m.m[2][2] = 1.0f;
+  m.m[3][0] = (texels[0] + 0.5f) / aw;
+  m.m[3][1] = (texels[1] + 0.5f) / ah;
+  m.m[3][3] = 1.0f;
+  TRERectangleRecord record;
+  record.left = static_cast<int32_t>(rect[0] * screenScaleX);
+  record.top = static_cast<int32_t>(rect[1] * screenScaleY);
+  record.right = static_cast<int32_t>(rect[2] * screenScaleX);
+  record.bottom = static_cast<int32_t>(rect[3] * screenScaleY);
+  record.matrix1 = &m;
+  record.vertexProgram = g_engineShaders.overlayVertex;
+  HRESULT result = device->SelectPixelShader(IsGlyph() ? g_engineShaders.interfaceTextPixel
+                                                       : g_engineShaders.interfacePixel,
+                                             kVariantBasic);
+  if (result < 0) return result;
+  return device->DrawColoredRectangle(record, colour);
+}
+
+HRESULT TintResourceManagerRenderCallImage::DrawImmediate(TREDevice* device, TintResourceManager* manager) {
+  if (!manager) return 1;
+  HRESULT result = manager->AttachDevice(device);
+  if (result < 0) return result;
+  TREDevice* target = manager->GetDevice();
+  TRETextureAtlas* atlas = manager->GetInterfaceAtlas();
+  int32_t texels[4] = {0, 0, 0, 0};
+  uint8_t rotated = 0;
+  if (!target || !atlas || !atlas->FindAtlasImage(image.CStr(), texels, &rotated)) return 1;
+  const int32_t w = rotated ? texels[3] - texels[1] : texels[2] - texels[0];
+  const int32_t h = rotated ? texels[2] - texels[0] : texels[3] - texels[1];
+  int32_t rect[4] = {x, y, x + static_cast<int32_t>(w * scaleX), y + static_cast<int32_t>(h * scaleY)};
+  ClipRect(rect, texels, rotated != 0);
+  return DrawTexelRect(target, atlas, rect, texels, rotated != 0);
+}
+
+HRESULT TintResourceManagerRenderCallGlyph::DrawImmediate(TREDevice* device, TintResourceManager* manager) {
+  if (!manager || !atlas) return 1;
+  if (device) manager->SetDevice(device);
+  TREDevice* target = manager->GetDevice();
+  int32_t texels[4] = {0, 0, -1, -1};
+  uint8_t rotated = 0;
+  const bool found = atlas->FindAtlasGlyph(fontSize, glyph, texels, &rotated, nullptr);
+  if (!target || (!found && !atlas->GetPlaceholder())) return 1;
+  HRESULT result = 0;
+  if (!atlas->IsLayoutValid() && (result = atlas->EnsureAtlasLayout(target, false)) < 0) return result;
+  TRETexture* texture = atlas->GetAtlasTexture();
+  if (target->stages[0].texture != texture && (result = target->SetTexture(0, texture)) < 0) return result;
+  int32_t size[2] = {texels[2] - texels[0] + 1, texels[3] - texels[1] + 1};
+  int32_t stored[2];
+  if (found && atlas->GetAtlasImageSize(fontSize, glyph, stored)) {
+    size[0] = stored[0];
+    size[1] = stored[1];
+  }
+  const int32_t rect[4] = {x, y, x + (rotated ? size[1] : size[0]), y + (rotated ? size[0] : size[1])};
+  return DrawTexelRect(target, atlas, rect, texels, rotated != 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -333,6 +406,18 @@ bool TintResourceManager::QueueGlyph(TRETextureAtlas* atlas, int32_t glyph, int3
   call->scaleY = 1.0f;
   ++queuedGlyphs_;
   return true;
+}
+
+HRESULT TintResourceManager::AttachDevice(TREDevice* device) {
+  if (device) device_ = device;
+  TRETextureAtlas* atlas = GetInterfaceAtlas();
+  if (!device_ || !atlas) return 0;
+  HRESULT result = 0;
+  if (atlases_.GetCount() > 0 && atlases_.GetItem(0) == atlas && (result = atlas->EnsureAtlasLayout(device_, false)) < 0)
+    return result;
+  TRETexture* texture = atlas->GetAtlasTexture();
+  if (device_->stages[0].texture != texture) result = device_->SetTexture(0, texture);
+  return result;
 }
 
 void TintResourceManager::AddAtlas(TRETextureAtlas* atlas) {

@@ -26,6 +26,10 @@ class TintResourceManagerRenderCall : public TEObject {
   // Writes the call's four vertices (96 bytes) at `destination`; false when
   // its image or glyph is missing (nothing written).
   virtual bool WriteVertices(uint8_t* destination, TintResourceManager* manager, TREDevice* device) = 0;
+  // Draws the call at once through the device's textured rectangle instead
+  // of the queue: 0, 1 when its image or glyph is missing (nothing drawn), or
+  // the device's failure.
+  virtual HRESULT DrawImmediate(TREDevice* device, TintResourceManager* manager) = 0;
   // Clips the position rectangle to the call's clip sides, moving the source
   // rectangle by the clipped amount over the scale.
   void ClipQuad(float* position, float* source, bool rotated) const;
@@ -40,6 +44,10 @@ class TintResourceManagerRenderCall : public TEObject {
   float scaleX = 1.0f, scaleY = 1.0f;
 
  protected:
+  // Draws the integer screen rectangle (canvas pixels, scaled here to the
+  // screen) showing the texel rectangle of the stage-0 texture of `atlas`.
+  HRESULT DrawTexelRect(TREDevice* device, TRETextureAtlas* atlas, const int32_t* rect, const int32_t* texels,
+                        bool rotated) const;
   // The quad of a screen rectangle and a texture rectangle, mapped to clip
   // space with the device's viewport.
   void EmitQuad(uint8_t* destination, TREDevice* device, const float* rect, const float* uv, bool rotated) const;
@@ -50,6 +58,7 @@ class TintResourceManagerRenderCallImage : public TintResourceManagerRenderCall 
 
  public:
   bool WriteVertices(uint8_t* destination, TintResourceManager* manager, TREDevice* device) override;
+  HRESULT DrawImmediate(TREDevice* device, TintResourceManager* manager) override;
 
   TEString image;
 };
@@ -59,6 +68,7 @@ class TintResourceManagerRenderCallGlyph : public TintResourceManagerRenderCall 
 
  public:
   bool WriteVertices(uint8_t* destination, TintResourceManager* manager, TREDevice* device) override;
+  HRESULT DrawImmediate(TREDevice* device, TintResourceManager* manager) override;
   bool IsGlyph() const override { return true; }
 
   TRETextureAtlas* atlas = nullptr;  // not counted: listed by the manager
@@ -90,6 +100,10 @@ class TintResourceManager : public TEObject {
   HRESULT CreateDeviceObjects();
   virtual void ReleaseDeviceObjects();
   void SetDevice(TREDevice* device) { device_ = device; }
+  // Remembers the device (null keeps the current one) and binds the
+  // interface atlas to its stage 0, brought up to date first when it is the
+  // first listed atlas: the immediate draws use it.
+  HRESULT AttachDevice(TREDevice* device);
   TREDevice* GetDevice() const { return device_; }
 
   // Queue a call; false when its pool is empty (dropped, one warning per

@@ -2,7 +2,13 @@
 
 #include <cmath>
 
+#include "effects/FXEvents.h"
+#include "effects/FXSoundPlay.h"
+#include "kz/Sound/KZSoundEngine.h"
+#include "kz/World/KZRenderer.h"
 #include "platform/CallLog.h"
+#include "render/Device/REImmediate.h"
+#include "render/Device/REShaderProgram.h"
 #include "render/Device/REDevice.h"
 #include "render/Module/RenderModule.h"
 #include "render/Resources/REResourceManager.h"
@@ -43,6 +49,9 @@ void TintManager::RemoveComponentLink(TintComponent* component) {
   componentLinks_.Remove(component);
   if (hovered_ == component) hovered_ = nullptr;
   if (focus_ == component) focus_ = nullptr;
+  if (hinted_ == component) hinted_ = nullptr;
+  if (hintPanel_ == component) hintPanel_ = nullptr;
+  if (hintText_ == component) hintText_ = nullptr;
   for (int32_t i = 0; i < effects_.GetCount(); ++i)
     if (TintEffect* effect = effects_.At(i); effect && effect->target == component) effect->target = nullptr;
 }
@@ -54,6 +63,8 @@ void TintManager::LoadImages() {
 
 void TintManager::DetachAll() {
   TintComponent::DetachAll();
+  backEffects_.Clear();
+  frontEffects_.Clear();
   for (int32_t i = children_.GetCount() - 1; i >= 0; --i)
     if (TintComponent* child = children_.At(i); child && child->GetParent() == this) child->SetOwner(nullptr);
   children_.SetCount(0);
@@ -95,7 +106,13 @@ void TintManager::AssignIds(TintComponent* component) {
 }
 
 void TintManager::Bind(TEObjectList* roots, TEObject* source) {
-  source_ = source;
+  if (source != source_ || groupCounter_ == 0) {
+    source_ = source;
+    backEffects_.Initialize(3);
+    frontEffects_.Initialize(3);
+    backGroupKey_ = ++groupCounter_;
+    frontGroupKey_ = ++groupCounter_;
+  }
   if (TintResourceManager* batcher = GetBatcher();
       batcher && source && source->IsKindOf(TREResourceManager::kClassId)) {
     owner_ = static_cast<TREResourceManager*>(source);
@@ -123,6 +140,24 @@ void TintManager::Update(int64_t now, int64_t elapsed) {
   if (!attached_) return;
   for (int64_t& timer : pressTimers_)
     if (timer > 0) timer = timer > elapsed ? timer - elapsed : 0;
+  if (hintPanel_ && hintText_ && hinted_ && hintTimer_ >= 0) {
+    hintTimer_ -= elapsed;
+    if (hintTimer_ < 0) {
+      if (hinted_->hintListeners.count > 0) {
+        TintHintRecord record;
+        record.hinted = hinted_;
+        record.panel = hintPanel_;
+        record.anchorX = hintAnchorX_;
+        record.anchorY = hintAnchorY_;
+        for (int32_t i = hinted_->hintListeners.count - 1; i >= 0; --i)
+          hinted_->hintListeners.pairs[i].callback(hinted_->hintListeners.pairs[i].userData, &record);
+        if (record.show && hintPanel_) hintPanel_->SetVisible(true);
+      } else {
+        hintText_->SetWidth(hintTextWidth_);
+        hintText_->SetVisible(true);
+      }
+    }
+  }
   RunEffects(&effects_, elapsed);
   UpdateLayout();
   Invalidate(true, true);
@@ -165,6 +200,22 @@ TintComponent* TintManager::PointerMove(int32_t x, int32_t y) {
   TintComponent* claim = nullptr;
   OnPointerMove(&claim, 0, cx, cy);
   hovered_ = claim;
+  if (hintPanel_ && hintText_) {
+    if (!claim || (claim->hintListeners.count == 0 && !claim->HasHintText())) {
+      HideHints();
+      hintTimer_ = -1;
+    } else if (cx == lastPointerX_ && cy == lastPointerY_) {
+    } else if (claim == hinted_ && hintTimer_ < 0) {
+    } else {
+      if (claim != hinted_) {
+        hintPanel_->SetVisible(false);
+        hintText_->SetVisible(false);
+      }
+      hinted_ = claim;
+      hintTimer_ = hintDelay_;
+      hintX_ = cx;
+    }
+  }
   lastPointerX_ = cx;
   lastPointerY_ = cy;
   return claim;
@@ -175,6 +226,7 @@ TintComponent* TintManager::PointerDown(int32_t button, int32_t x, int32_t y) {
   if (!attached_ || !ScreenToCanvas(x, y, &cx, &cy)) return nullptr;
   TintComponent* claim = nullptr;
   OnPointerDown(&claim, button, 0, cx, cy);
+  if (hintPanel_ && hintText_) HideHints();
   return claim;
 }
 
@@ -248,6 +300,33 @@ TintComponent* TintManager::StickDirection(int32_t slot, float x, float y) {
 
 void TintManager::StopAll() { effects_.SetCount(0); }
 
+// --- Hints and sounds ------------------------------------------------------------------
+
+void TintManager::SetHintComponents(TintComponent* panel, TintComponent* text) {
+  hintPanel_ = panel;
+  hintText_ = text;
+  hinted_ = nullptr;
+  hintTimer_ = -1;
+}
+
+void TintManager::HideHints() {
+  hinted_ = nullptr;
+  hintPanel_->SetVisible(false);
+  hintText_->SetVisible(false);
+}
+
+int32_t TintManager::PlayInterfaceSound(TEObject* sound) {
+  if (!sound) return 0;
+  TFXEventSettingsList* list = sound->IsKindOf(TFXEventSettingsList::kClassId)
+                                   ? static_cast<TFXEventSettingsList*>(sound)
+                                   : SoundEventsOf(sound);
+  TSESamplePlayInfo info;
+  if (!list || FillRandomSamplePlayInfo(list, &info) < 0) return 0;
+  info.positional = 0;
+  ISESoundEngine* engine = GetSoundEngine();
+  return engine ? engine->QueuePlaySample(info) : 0;
+}
+
 // --- Drawing ------------------------------------------------------------------------
 
 void TintManager::SetRenderContext(TREDevice* device, TREResourceManager* owner) {
@@ -271,25 +350,64 @@ void TintManager::ReleaseDeviceObjects() {
   if (TintResourceManager* batcher = GetBatcher()) batcher->ReleaseDeviceObjects();
 }
 
-void TintManager::Draw(uint8_t pass, bool clearUsageMarks) {
-  TintResourceManager* batcher = GetBatcher();
-  if (!batcher || !batcher->GetDevice()) return;
+void TintManager::Pass(uint8_t pass, bool withScene, TKZRenderer* renderer) {
   TintRenderContext context;
-  context.device = batcher->GetDevice();
+  context.device = GetBatcher()->GetDevice();
   context.pass = pass;
+  context.withScene = withScene ? 1 : 0;
+  context.splitMode = renderer ? renderer->requestedSplitLayout : 0;
   RenderTree(context);
-  batcher->Flush(clearUsageMarks);
 }
 
-void TintManager::RenderMainLayer(TKZRenderer*) {
-  if (!drawingEnabled_) return;
-  if (TintResourceManager* batcher = GetBatcher(); batcher && batcher->GetDevice()) batcher->Flush(false);
-  Draw(0, false);
+void TintManager::DrawFade() {
+  TREDevice* device = GetBatcher()->GetDevice();
+  if (!device || !(fadeLevel_ > 0.0001f)) return;
+  const float level = fadeLevel_ < 1.0f ? fadeLevel_ : 1.0f;
+  const uint32_t alpha = static_cast<uint32_t>(level * 255.0f + 0.5f);
+  // The rectangle takes engine order (red lowest).
+  const uint32_t rgb = fadeColour_ & 0xFFFFFFu;
+  const uint32_t colour = (alpha << 24) | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+  TRERectangleRecord record;
+  record.left = device->viewport.left;
+  record.top = device->viewport.top;
+  record.right = device->viewport.right;
+  record.bottom = device->viewport.bottom;
+  record.vertexProgram = g_engineShaders.overlayVertex;  // clip-space positions, colour passed on
+  device->SetBlendMode(1);
+  device->SelectPixelShader(g_engineShaders.colorPixel, 1);
+  device->DrawColoredRectangle(record, colour);
 }
 
-void TintManager::RenderTopLayer(TKZRenderer*) {
+void TintManager::DrawEffects(TFXManager& effects, TKZRenderer* renderer) {
+  if (!renderer || effects.GroupCount() == 0) return;
+  TFXRenderContext context;
+  context.frameTime = loading_ ? 30000 : lastElapsed_;
+  context.sceneTime = currentTime_;
+  context.camera = &camera_;
+  context.renderer = renderer;
+  effects.Render(context);
+}
+
+void TintManager::Render(TKZRenderer* renderer, bool withScene) {
   if (!drawingEnabled_) return;
-  Draw(1, true);
+  TintResourceManager* batcher = GetBatcher();
+  if (batcher && batcher->GetDevice()) {
+    TREDevice* device = batcher->GetDevice();
+    const uint8_t depth = device->depthEnable;
+    const bool fadeActive = fadeOverInterface_ && fadeLevel_ > 0.0f;
+    if (!fadeOverInterface_ && withScene) DrawFade();
+    batcher->Flush(false);
+    if (withScene) DrawEffects(backEffects_, renderer);
+    Pass(0, withScene, renderer);
+    const int32_t firstPass = batcher->GetQueuedCount();
+    batcher->Flush(false);
+    Pass(1, withScene, renderer);
+    if (withScene && fadeActive) DrawEffects(frontEffects_, renderer);
+    if (fadeOverInterface_ && (firstPass > 0 || withScene)) DrawFade();
+    batcher->Flush(true);
+    if (!withScene && !fadeActive) DrawEffects(frontEffects_, renderer);
+    device->SetDepthEnable(depth);
+  }
   Invalidate(true, true);
 }
 

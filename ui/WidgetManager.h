@@ -9,6 +9,8 @@
 #include <cstdint>
 
 #include "base/System/ETypes.h"
+#include "effects/FXManager.h"
+#include "render/Scene/RECamera.h"
 #include "ui/Effect.h"
 #include "ui/Widgets/Component.h"
 #include "ui/Widgets/LightingSet.h"
@@ -29,6 +31,16 @@ struct TintManagerSettings {
   int64_t repeatDelay = 1000000;
   int64_t repeatInterval = 250000;
   TEObject* sounds[4] = {};
+};
+
+// What the hint listeners of a component get when its hint is due: they may
+// fill the panel and move it, or clear `show` to keep it hidden.
+struct TintHintRecord {
+  TintComponent* hinted = nullptr;
+  TintComponent* panel = nullptr;
+  int32_t anchorX = 0;
+  int32_t anchorY = 0;
+  uint8_t show = 1;
 };
 
 class TintManager : public TintComponent {
@@ -70,9 +82,11 @@ class TintManager : public TintComponent {
   virtual void Update(int64_t now, int64_t elapsed);
   virtual HRESULT CreateDeviceObjects();
   void ReleaseDeviceObjects() override;
-  // Pass 0 (before the screen fade) and pass 1 (after it): three flushes.
-  virtual void RenderMainLayer(TKZRenderer* renderer);
-  virtual void RenderTopLayer(TKZRenderer* renderer);
+  // The interface over the 3D scene (`withScene`) or on its own: pass 0,
+  // the screen fade, then pass 1 above it, with the back and front effects
+  // around them; three flushes.
+  using TintComponent::Render;
+  virtual void Render(TKZRenderer* renderer, bool withScene);
   void SetDrawingEnabled(bool enabled) { drawingEnabled_ = enabled ? 1 : 0; }
 
   // --- Input ----------------------------------------------------------------------
@@ -89,9 +103,9 @@ class TintManager : public TintComponent {
   TintComponent* PointerDown(int32_t button, int32_t x, int32_t y);
   TintComponent* PointerUp(int32_t button, int32_t x, int32_t y);
   // A pad event: state 1 pressed, 2 released.
-  TintComponent* PadInput(int32_t code, int32_t state);
+  virtual TintComponent* PadInput(int32_t code, int32_t state);
   // A stick of pad slot 0-3: a direction change raises a pad direction.
-  TintComponent* StickDirection(int32_t slot, float x, float y);
+  virtual TintComponent* StickDirection(int32_t slot, float x, float y);
   TintComponent* CharInput(uint16_t character);
   virtual bool WantsCursor() const { return wantsCursor_; }
   void SetWantsCursor(bool wants) { wantsCursor_ = wants; }
@@ -119,6 +133,35 @@ class TintManager : public TintComponent {
   TintEffectList& GetEffects() { return effects_; }
   // Removes, last to first, the effects of that kind animating the control.
   void RemoveEffects(TintComponent* control, int32_t kind);
+  // One of the four sounds (anything carrying a sound-event list): a random
+  // entry, not positional, queued to the sound thread. The play id, 0 when
+  // nothing plays.
+  int32_t PlayInterfaceSound(TEObject* sound);
+
+  // --- Hints ---------------------------------------------------------------------
+  // The panel shown for components with hint listeners and the text
+  // component shown for the others; both are needed, else hints are off.
+  void SetHintComponents(TintComponent* panel, TintComponent* text);
+  void SetHintDelay(int64_t delay) { hintDelay_ = delay; }
+  void SetHintTextWidth(int32_t width) { hintTextWidth_ = width; }
+  void SetHintAnchor(int32_t x, int32_t y) {
+    hintAnchorX_ = x;
+    hintAnchorY_ = y;
+  }
+  TintComponent* GetHinted() const { return hinted_; }
+  int64_t GetHintTimer() const { return hintTimer_; }
+  int32_t GetHintX() const { return hintX_; }
+
+  // --- Interface effects -----------------------------------------------------------
+  TFXManager& GetBackEffects() { return backEffects_; }
+  TFXManager& GetFrontEffects() { return frontEffects_; }
+  int32_t GetBackGroupKey() const { return backGroupKey_; }
+  int32_t GetFrontGroupKey() const { return frontGroupKey_; }
+  TRECamera& GetCamera() { return camera_; }
+  // 1: the fade covers pass 0 only; 0: it lies under the whole interface.
+  void SetFadeOverInterface(bool over) { fadeOverInterface_ = over ? 1 : 0; }
+  bool FadeOverInterface() const { return fadeOverInterface_ != 0; }
+  void SetLoading(bool loading) { loading_ = loading ? 1 : 0; }
   int32_t GetNextId() const { return nextId_; }
 
   void SetFade(uint32_t colour, float level) {
@@ -142,8 +185,15 @@ class TintManager : public TintComponent {
   void RemoveComponentLink(TintComponent* component);
   TintResourceManager* GetBatcher() const;
 
+ protected:
+  // The screen fade over the whole viewport; nothing at 0.0001 or less.
+  virtual void DrawFade();
+  // The effects of one manager drawn with the interface's camera.
+  virtual void DrawEffects(TFXManager& effects, TKZRenderer* renderer);
+
  private:
-  void Draw(uint8_t pass, bool clearUsageMarks);
+  void Pass(uint8_t pass, bool withScene, TKZRenderer* renderer);
+  void HideHints();
   void AssignIds(TintComponent* component);
 
   uint8_t drawingEnabled_ = 1;
@@ -178,6 +228,23 @@ class TintManager : public TintComponent {
   float mouseY_ = 0.0f;
   bool wantsCursor_ = false;
   int32_t updateCount_ = 0;
+  TintComponent* hintPanel_ = nullptr;  // not counted
+  TintComponent* hintText_ = nullptr;   // not counted
+  TintComponent* hinted_ = nullptr;     // not counted
+  int64_t hintDelay_ = 0;
+  int64_t hintTimer_ = -1;
+  int32_t hintX_ = 0;
+  int32_t hintAnchorX_ = 0;
+  int32_t hintAnchorY_ = 0;
+  int32_t hintTextWidth_ = 0;
+  uint8_t fadeOverInterface_ = 1;
+  uint8_t loading_ = 0;
+  TRECamera camera_;
+  TFXManager backEffects_;
+  TFXManager frontEffects_;
+  int32_t backGroupKey_ = 0;
+  int32_t frontGroupKey_ = 0;
+  int32_t groupCounter_ = 0;
 };
 
 // Counted: the first call starts the render module and registers the widget

@@ -376,6 +376,7 @@ void StartFrameHarness(const TFrameHarnessOptions& options, TRenderDisplay* disp
   g_screenshots.clear();
   for (const auto& [frames, name] : options.screenshots) g_screenshots.push_back({frames, name, false});
   g_physicsDebug = options.physicsDebug;
+  display->SetShownPanel(options.showPanel.c_str());
   if (options.fixedStepMs > 0) {
     plat::StartFixedClock(options.fixedStepMs * 1000);
     display->SetFrameYield(&StepFixedClockWhileWaiting, nullptr);
@@ -426,6 +427,12 @@ bool ParseFrameHarnessOptions(const std::string& line, TFrameHarnessOptions* out
       options.behaviorTrace = arguments[++i];
     } else if (argument == "--physics-debug") {
       options.physicsDebug = true;
+    } else if (argument == "--show-panel") {
+      if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+        *error = "--show-panel needs the name of an interface tree";
+        return false;
+      }
+      options.showPanel = arguments[++i];
     }
   }
   *out = std::move(options);

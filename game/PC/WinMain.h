@@ -78,6 +78,8 @@ struct TFrameHarnessOptions {
   // "--physics-debug": the first client's scene draws the physics worlds'
   // debug lines in every frame.
   bool physicsDebug = false;
+  // "--show-panel NAME": the interface tree of that name is shown once bound.
+  std::string showPanel;
 };
 // False with the reason for a switch without its values or with a count not
 // 1 to 1000000000 (a step not 1 to 10000, an empty name or file); a bad one

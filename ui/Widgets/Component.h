@@ -149,6 +149,8 @@ class TintComponent : public TEObject {
   // alpha and a top offset; the base has neither.
   virtual void SetAlpha(float /*alpha*/) {}
   virtual void SetTopOffset(int32_t /*offset*/) {}
+  // Whether the component has a hint text of its own (the control kinds).
+  virtual bool HasHintText() const { return false; }
 
   // --- Non-virtual operations -----------------------------------------------
   void SetOwner(TintComponent* parent);

@@ -301,21 +301,17 @@ TEST_F(Manager, TheTwoPassesDrawTheChildrenByTheirIgnoresFadeByte) {
   C()->beforeDrawListeners.Add(&first, &NotePass);
   top->beforeDrawListeners.Add(&second, &NotePass);
   // Without a device nothing is drawn.
-  M()->RenderMainLayer(nullptr);
+  M()->Render(nullptr, true);
   EXPECT_TRUE(first.empty());
   TREDevice device;
   M()->SetRenderContext(&device, nullptr);
   M()->GetBatcher()->SetDevice(&device);
-  M()->RenderMainLayer(nullptr);
-  EXPECT_EQ(first.size(), 1u);
-  EXPECT_TRUE(second.empty());
-  M()->RenderTopLayer(nullptr);
+  M()->Render(nullptr, true);
   EXPECT_EQ(first.size(), 1u);
   EXPECT_EQ(second.size(), 1u);
   EXPECT_TRUE(M()->IsValid());
   M()->SetDrawingEnabled(false);
-  M()->RenderMainLayer(nullptr);
-  M()->RenderTopLayer(nullptr);
+  M()->Render(nullptr, false);
   EXPECT_EQ(first.size() + second.size(), 2u);
   M()->GetBatcher()->SetDevice(nullptr);
   top->SetParent(nullptr, nullptr, nullptr);

@@ -38,7 +38,20 @@ class BatchDevice : public TMemoryTextureDevice {
     selectedPixel = id;
     return TMemoryTextureDevice::SelectPixelShader(id, variant);
   }
+  // The immediate path's rectangles.
+  struct Immediate {
+    int32_t rect[4];
+    uint32_t colour;
+    TEMatrix4x4 matrix;
+    TRETexture* texture;
+    int32_t pixelShader;
+  };
+  HRESULT DrawColoredRectangle(const TRERectangleRecord& r, uint32_t colour) override {
+    immediates.push_back({{r.left, r.top, r.right, r.bottom}, colour, *r.matrix1, stages[0].texture, selectedPixel});
+    return 0;
+  }
   std::vector<Batch> batches;
+  std::vector<Immediate> immediates;
   int32_t selectedPixel = -1;
 };
 
@@ -265,6 +278,58 @@ TEST_F(Batcher, ClipSidesMoveTheSourceAndZeroSwitchesASideOff) {
   EXPECT_EQ(source[1], 3);
   EXPECT_EQ(position[3], 8);
   EXPECT_EQ(source[2], 7);
+}
+
+// An immediate image draws at once on the interface atlas: its integer
+// rectangle one texel short of the queued one, clipped, times the screen
+// scale; a quarter-turned entry swaps the texture axes; a missing image
+// draws nothing.
+TEST_F(Batcher, AnImmediateImageDrawsItsClippedRectangleAtOnce) {
+  TintResourceManagerRenderCallImage call;
+  call.image.Assign("square");
+  call.x = 4;
+  call.y = 6;
+  call.colour = 0x80332211u;
+  call.screenScaleX = call.screenScaleY = 2.0f;
+  device_.SetTexture(0, nullptr);
+  ASSERT_EQ(call.DrawImmediate(&device_, &manager_), 0);
+  ASSERT_EQ(device_.immediates.size(), 1u);
+  // The atlas is laid out by the draw.
+  int32_t r[4], t[4];
+  uint8_t rotated = 0;
+  ASSERT_TRUE(Atlas()->FindAtlasImage("square", r, &rotated));
+  ASSERT_TRUE(Atlas()->FindAtlasImage("tall", t, &rotated));
+  ASSERT_EQ(rotated, 1);
+  const auto& a = device_.immediates[0];
+  EXPECT_EQ(std::vector<int32_t>(a.rect, a.rect + 4), (std::vector<int32_t>{8, 12, 26, 30}));
+  EXPECT_EQ(a.colour, 0x80332211u);
+  EXPECT_EQ(a.texture, Atlas()->GetAtlasTexture());
+  EXPECT_NE(a.texture, nullptr);
+  EXPECT_EQ(a.pixelShader, g_engineShaders.interfacePixel);
+  EXPECT_FLOAT_EQ(a.matrix.m[0][0], (r[2] - r[0]) / 64.0f);
+  EXPECT_FLOAT_EQ(a.matrix.m[1][1], (r[3] - r[1]) / 64.0f);
+  EXPECT_FLOAT_EQ(a.matrix.m[3][0], (r[0] + 0.5f) / 64.0f);
+  EXPECT_FLOAT_EQ(a.matrix.m[3][1], (r[1] + 0.5f) / 64.0f);
+
+  call.image.Assign("tall");
+  call.x = call.y = 0;
+  call.screenScaleX = call.screenScaleY = 1.0f;
+  call.clip[2] = 5;
+  ASSERT_EQ(call.DrawImmediate(nullptr, &manager_), 0) << "the attached device";
+  ASSERT_EQ(device_.immediates.size(), 2u);
+  const auto& b = device_.immediates[1];
+  EXPECT_EQ(std::vector<int32_t>(b.rect, b.rect + 4), (std::vector<int32_t>{0, 0, 5, 19}));
+  EXPECT_FLOAT_EQ(b.matrix.m[0][0], 0.0f);
+  EXPECT_FLOAT_EQ(b.matrix.m[1][0], (t[2] - t[0]) / 64.0f);
+  // Clipping 4 pixels off the right takes them off the entry's vertical run.
+  EXPECT_FLOAT_EQ(b.matrix.m[0][1], (t[3] - 4 - t[1]) / 64.0f);
+
+  call.image.Assign("gone");
+  EXPECT_EQ(call.DrawImmediate(&device_, &manager_), 1);
+  EXPECT_EQ(call.DrawImmediate(&device_, nullptr), 1);
+  TintResourceManagerRenderCallGlyph glyph;
+  EXPECT_EQ(glyph.DrawImmediate(&device_, &manager_), 1) << "no glyph atlas";
+  EXPECT_EQ(device_.immediates.size(), 2u);
 }
 
 TEST_F(Batcher, PoolsHoldFiveThousandImagesAndTenThousandGlyphsAndAllOfThemDraw) {

@@ -241,6 +241,13 @@ class TRenderDisplay {
   // Starts the start-map text's map when it has at least 6 characters.
   bool StartMapFromStartupText();
   void SetStartMapText(const char* text) { startMapText_ = text; }
+  // The interface tree of that name is shown as soon as its pack has bound
+  // it (the harness's "--show-panel"); null or empty shows none.
+  void SetShownPanel(const char* name) {
+    shownPanel_ = name ? name : "";
+    panelShown_ = false;
+  }
+  bool IsShownPanelUp() const { return panelShown_; }
   // With a network command (the quick host or join), the start map is the
   // map of a match the game waits for instead of one it plays alone.
   void SetQuickMatchCommand(int32_t command) { quickMatchCommand_ = command; }
@@ -403,13 +410,16 @@ class TRenderDisplay {
   void RenderFull(int64_t now, int64_t elapsed);
   void RenderSplashOnly(int64_t now, int64_t elapsed);
   void RenderVideoFrame(int64_t now);
-  void RenderInterface();
+  void RenderInterface(bool withScene);
   void RenderClients(int64_t now, int64_t elapsed);
 
   // The current screen state, when it is one (null otherwise).
   TSystemState* GetCurrentSystemState() const;
   // A press or release offered to the widget manager; true when a widget took it.
   bool OfferKeyToWidgets(int32_t key, int32_t kind, int32_t modifiers);
+  // A pad button or direction (codes 252-269) to the widget manager's pad
+  // route; true when a widget claimed it.
+  bool OfferPadToWidgets(int32_t code, int32_t kind);
 
   static void BaseMessageThunk(const TEDebugMessage* message, void* display);
   void OnBaseMessage(int32_t kind, const char* text);
@@ -425,6 +435,8 @@ class TRenderDisplay {
   int32_t songState_ = 0;  // 0 none, 1 loading, 2 playing, 3 stopped
   TEString currentSongName_;
   TEString startMapText_;
+  TEString shownPanel_;
+  bool panelShown_ = false;
   bool startMapLoading_ = false;
   int32_t quickMatchCommand_ = 0;
   bool headless_ = false;

@@ -1147,6 +1147,10 @@ bool TRenderDisplay::OfferKeyToWidgets(int32_t key, int32_t kind, int32_t modifi
   return false;
 }
 
+bool TRenderDisplay::OfferPadToWidgets(int32_t code, int32_t kind) {
+  return widgetManager_ && widgetManager_->PadInput(code, kind) != nullptr;
+}
+
 void TRenderDisplay::OnKeyEvent(const TInputEvent& event) {
   if (!engineStarted_ || !inputManager_) return;
   TKeyboard* keyboard = inputManager_->GetKeyboard();
@@ -1179,11 +1183,11 @@ void TRenderDisplay::OnControllerEvent(const TInputEvent& event) {
     offered = true;
     // The screen state's answer is not asked: the widget manager sees the
     // event either way.
-    const bool consumed = OfferKeyToWidgets(event.code, event.kind, 0);
+    const bool consumed = OfferPadToWidgets(event.code, event.kind);
     if (!consumed && FromDevices(event, kInputMaskController0) && state) state->OnPadButtonEvent(event, pad);
   }
   if (splitScreenMode_ != 0) {
-    if (!offered) OfferKeyToWidgets(event.code, event.kind, 0);
+    if (!offered) OfferPadToWidgets(event.code, event.kind);
     if (FromDevices(event, kInputMaskController0 << 1) && state)
       state->OnSecondPadEvent(event, GetControllerDevice(1));
   }
@@ -1191,7 +1195,7 @@ void TRenderDisplay::OnControllerEvent(const TInputEvent& event) {
 
 void TRenderDisplay::OnSecondPlayerEvent(const TInputEvent& event) {
   if (IsMouseControl()) return;
-  if (OfferKeyToWidgets(event.code, event.kind, 0)) return;
+  if (OfferPadToWidgets(event.code, event.kind)) return;
   if (TSystemState* state = GetCurrentSystemState()) state->OnSecondPadEvent(event, GetControllerDevice(1));
 }
 
@@ -1423,8 +1427,19 @@ HRESULT TRenderDisplay::Update(int64_t now, int64_t elapsed) {
     if (widgetManager_) {
       if (!IsMouseControl()) {
         for (size_t i = 0; i < clients_.size(); ++i) widgetManager_->SetPlayerDevice(static_cast<int32_t>(i), nullptr);
+        // Each view's left stick navigates the interface (sent on a change).
+        for (int32_t i = 0; i < static_cast<int32_t>(clients_.size()) && i < 4; ++i)
+          if (TGamepad* pad = inputManager_ ? inputManager_->GetGamepad(i) : nullptr)
+            widgetManager_->StickDirection(i, pad->LeftStick().x, pad->LeftStick().y);
       }
       BindInterfaceResources(widgetManager_, core_);
+      if (!panelShown_ && !shownPanel_.IsEmpty()) {
+        if (TintComponent* panel = widgetManager_->FindChild(shownPanel_.CStr())) {
+          panel->SetVisible(true);
+          panelShown_ = true;
+          DebugPrintf("Showing the interface panel %s", kDebugInfo, shownPanel_.CStr());
+        }
+      }
       widgetManager_->Update(now, elapsed);
     }
     if (windowManager_) windowManager_->Update(now, elapsed);
@@ -1518,22 +1533,19 @@ HRESULT TRenderDisplay::Render(int64_t now, int64_t elapsed) {
 }
 
 void TRenderDisplay::RenderFull(int64_t now, int64_t elapsed) {
+  bool withScene = false;
   if (!IsVideoIdle()) {
     RenderVideoFrame(now);
-    RenderInterface();
   } else {
     RenderClients(now, elapsed);
+    withScene = !clients_.empty();
     if (!splashItems_.empty()) {
       device_->Clear(TREDevice::kClearAll, 0, 1.0f, 0);
       AdvanceSplash(this, static_cast<float>(static_cast<double>(elapsed) * 0.000001));
     }
-    RenderInterface();
-    renderer_->SetSplitLayout(0);
   }
-  if (widgetManager_) {
-    widgetManager_->SetFade(displayFade_.colour, EffectiveFadeLevel());
-    if (!InterfaceHidden()) widgetManager_->RenderTopLayer(renderer_);
-  }
+  RenderInterface(withScene);
+  if (IsVideoIdle()) renderer_->SetSplitLayout(0);
 }
 
 void TRenderDisplay::RenderSplashOnly(int64_t, int64_t elapsed) {
@@ -1560,9 +1572,10 @@ void TRenderDisplay::RenderVideoFrame(int64_t now) {
   device_->FlushDebugGeometry();
 }
 
-void TRenderDisplay::RenderInterface() {
-  if (clients_.empty() || !widgetManager_ || InterfaceHidden()) return;
-  widgetManager_->RenderMainLayer(renderer_);
+void TRenderDisplay::RenderInterface(bool withScene) {
+  if (!widgetManager_ || InterfaceHidden()) return;
+  widgetManager_->SetFade(displayFade_.colour, EffectiveFadeLevel());
+  widgetManager_->Render(renderer_, withScene);
   device_->FlushDebugGeometry();
 }
 

@@ -267,6 +267,29 @@ TEST(FrameHarnessSwitchTest, ThePhysicsDebugSwitchTakesNoValue) {
   }
 }
 
+TEST(FrameHarnessSwitchTest, ShowPanelNeedsATreeName) {
+  const struct {
+    const char* line;
+    bool taken;
+    const char* panel;
+  } cases[] = {
+      {"--map Sample.vmp --show-panel TestPanel --fixed-frame-step 33", true, "TestPanel"},
+      {"--show-panel \"Two Words\"", true, "Two Words"},
+      {"--map Sample.vmp", true, ""},
+      {"--show-panel", false, ""},
+      {"--show-panel \"\"", false, ""},
+  };
+  for (const auto& c : cases) {
+    TFrameHarnessOptions options;
+    std::string error;
+    EXPECT_EQ(ParseFrameHarnessOptions(c.line, &options, &error), c.taken) << c.line;
+    EXPECT_EQ(error.empty(), c.taken) << c.line;
+    if (c.taken) {
+      EXPECT_EQ(options.showPanel, c.panel) << c.line;
+    }
+  }
+}
+
 TEST(FrameHarnessSwitchTest, TheFixedStepIsTheClocksStepAtEachFrame) {
   TPCRenderDisplay display;
   for (const int64_t stepMs : {1, 40}) {

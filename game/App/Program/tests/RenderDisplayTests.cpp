@@ -789,10 +789,12 @@ TEST_F(ThreadedDisplay, SplitScreenSessionsLeaveTheCoreOneClient) {
 // Counts the interface layers drawn.
 class LayerWidgets : public TintManager {
  public:
-  void RenderMainLayer(TKZRenderer*) override { ++main; }
-  void RenderTopLayer(TKZRenderer*) override { ++top; }
+  void Render(TKZRenderer*, bool withScene) override {
+    ++main;
+    if (withScene) ++top;
+  }
   int32_t main = 0;
-  int32_t top = 0;
+  int32_t top = 0;  // frames drawn over the scene
 };
 
 TEST_F(ThreadedDisplay, TheFirstClientsSceneSharesTheFadeAndCanHideTheInterface) {
@@ -902,6 +904,16 @@ class RecordingWidgets : public TintManager {
   bool KeyDown(int32_t key, int32_t modifiers) override { return Note("down", key, modifiers); }
   bool KeyUp(int32_t key, int32_t modifiers) override { return Note("up", key, modifiers); }
   bool MouseEvent(int32_t code, int32_t, int32_t, int32_t) override { return Note("mouse", code, 0); }
+  TintComponent* PadInput(int32_t code, int32_t state) override { return Note("pad-in", code, state) ? this : nullptr; }
+  TintComponent* StickDirection(int32_t slot, float x, float y) override {
+    sticks.push_back({slot, x, y});
+    return nullptr;
+  }
+  struct Stick {
+    int32_t slot;
+    float x, y;
+  };
+  std::vector<Stick> sticks;
   bool Note(const char* what, int32_t code, int32_t modifiers) {
     seen.push_back(what + std::to_string(code) + "/" + std::to_string(modifiers));
     return code == take;
@@ -1008,10 +1020,10 @@ TEST_F(ThreadedDisplayInput, PadEventsReachTheScreenStateAroundTheWidgets) {
   // The screen state first, then the widgets, then, for controller 0, the
   // button handler unless a widget took it.
   Pad(0, 256, true);
-  EXPECT_EQ(Taken(), (Log{"down256/0", "pad256", "button256"}));
+  EXPECT_EQ(Taken(), (Log{"pad-in256/1", "pad256", "button256"}));
   widgets_->take = 257;
   Pad(0, 257, true);
-  EXPECT_EQ(Taken(), (Log{"down257/0", "pad257"}));
+  EXPECT_EQ(Taken(), (Log{"pad-in257/1", "pad257"}));
   // The second player's pad in split screen: the widgets, then the screen
   // state's split-screen handler.
   display_->BeginSplitScreen(0, 1);
@@ -1019,8 +1031,28 @@ TEST_F(ThreadedDisplayInput, PadEventsReachTheScreenStateAroundTheWidgets) {
   Pad(1, 258, true);
   Taken();
   Pad(1, 258, false);
-  EXPECT_EQ(Taken(), (Log{"up258/0", "second258"}));
+  EXPECT_EQ(Taken(), (Log{"pad-in258/2", "second258"}));
   display_->EndSplitScreen();
+}
+
+// Every frame the first view's left stick goes to the widgets' stick route
+// (which sends only changes).
+TEST_F(ThreadedDisplayInput, EachViewsLeftStickReachesTheWidgetsEveryFrame) {
+  ASSERT_EQ(display_->StartGame(), 0);
+  plat::SetXInputConnected(0, true);
+  plat::XInputGamepadState state;
+  state.thumbLX = 30000;
+  state.thumbLY = -8000;
+  plat::SetXInputPad(0, state);
+  display_->Update(0, 33000);
+  EXPECT_NE(input_->GetGamepad(0), nullptr);
+  widgets_->sticks.clear();
+  display_->Update(0, 33000);
+  ASSERT_EQ(widgets_->sticks.size(), 1u) << "one view";
+  EXPECT_EQ(widgets_->sticks[0].slot, 0);
+  EXPECT_GT(widgets_->sticks[0].x, 0.8f);
+  EXPECT_GT(widgets_->sticks[0].y, 0.1f) << "the pad's y grows downwards, as the widgets' does";
+  plat::SetXInputConnected(0, false);
 }
 
 TEST_F(ThreadedDisplayInput, ScreenStateMessagesStopAtAPendingChangeAndLeaveTheLockWhileHandled) {

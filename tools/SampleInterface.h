@@ -1,0 +1,20 @@
+// The sample's interface: a readable layout source compiled into archived
+// component trees, written as the interface resource of "Interface.rpk".
+#pragma once
+#include <string>
+
+class TintComponentList;
+
+namespace sample {
+
+// Compiles the layout text into `roots` (one tree per unindented line):
+// true, or false with "line N: why" in *error and `roots` left empty. Needs
+// the widget classes registered.
+bool CompileInterfaceLayout(const std::string& text, TintComponentList* roots, std::string* error);
+
+// Reads the layout file and writes "Resources\Interface.clb": the library
+// "INTERFACE" with one interface resource "Menus" holding its trees. 0, or
+// 1 after a reported failure.
+int WriteSampleInterface(const std::string& layoutPath);
+
+}  // namespace sample

@@ -1,0 +1,111 @@
+// The sample's interface layout source compiled into component trees as the
+// pack tool writes them into the interface pack.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "base/Object/EObject.h"
+#include "tools/SampleInterface.h"
+#include "ui/WidgetManager.h"
+#include "ui/Widgets/Component.h"
+
+namespace sample_interface_tests {
+
+struct InterfaceLayout : ::testing::Test {
+  void SetUp() override { ASSERT_GE(RegisterWidgetClasses(), 0); }
+  void TearDown() override { ShutdownWidgetClasses(); }
+};
+
+// The repository's layout: the test panel first, with its two children in
+// Priority order and their properties.
+TEST_F(InterfaceLayout, TheSampleLayoutStartsWithTheTestPanel) {
+  std::ifstream in(VT_SAMPLE_INTERFACE, std::ios::binary);
+  ASSERT_TRUE(in);
+  std::stringstream text;
+  text << in.rdbuf();
+  TintComponentList roots;
+  std::string error;
+  ASSERT_TRUE(sample::CompileInterfaceLayout(text.str(), &roots, &error)) << error;
+  ASSERT_GE(roots.GetCount(), 1);
+  TintComponent* panel = roots.At(0);
+  EXPECT_STREQ(panel->GetName().CStr(), "TestPanel");
+  EXPECT_EQ(panel->GetWidth(), 800);
+  ASSERT_EQ(panel->GetChildCount(), 2);
+  EXPECT_STREQ(panel->GetChild(0)->GetName().CStr(), "Button");
+  EXPECT_EQ(panel->GetChild(0)->GetId(), 2);
+  EXPECT_STREQ(panel->GetChild(1)->GetName().CStr(), "Text");
+  EXPECT_EQ(panel->GetChild(1)->GetTag(), 5);
+  EXPECT_EQ(panel->GetChild(1)->GetParent(), panel);
+}
+
+// Nesting by indentation, children sorted by Priority, comments and blank
+// lines skipped, every property.
+TEST_F(InterfaceLayout, IndentationNestsAndPropertiesApply) {
+  const std::string text =
+      "# two trees\n"
+      "Component A 1 2 3 4 visible=0 transparent=1\r\n"
+      "  Component B 0 0 10 10 priority=5\n"
+      "    Component C 0 0 1 1 enabled=0 ignoresfade=1\n"
+      "\n"
+      "  Component D 0 0 10 10 priority=1 id=-3\n"
+      "Component E -5 -6 0 0\n";
+  TintComponentList roots;
+  std::string error;
+  ASSERT_TRUE(sample::CompileInterfaceLayout(text, &roots, &error)) << error;
+  ASSERT_EQ(roots.GetCount(), 2);
+  TintComponent* a = roots.At(0);
+  EXPECT_FALSE(a->IsVisible());
+  EXPECT_TRUE(a->IsTransparent());
+  EXPECT_EQ(a->GetTop(), 2);
+  ASSERT_EQ(a->GetChildCount(), 2);
+  EXPECT_STREQ(a->GetChild(0)->GetName().CStr(), "D");
+  EXPECT_EQ(a->GetChild(0)->GetId(), -3);
+  TintComponent* b = a->GetChild(1);
+  ASSERT_EQ(b->GetChildCount(), 1);
+  EXPECT_FALSE(b->GetChild(0)->IsEnabled());
+  EXPECT_TRUE(b->GetChild(0)->IgnoresFade());
+  EXPECT_EQ(roots.At(1)->GetLeft(), -5);
+}
+
+// Every malformed line is refused with its number and leaves no trees.
+TEST_F(InterfaceLayout, AMalformedLineIsRefusedWithItsNumber) {
+  const struct {
+    const char* text;
+    const char* why;
+  } cases[] = {
+      {"", "line 0: no component"},
+      {"# only a comment\n", "line 1: no component"},
+      {"Component A 0 0 1\n", "line 1: expected a type word"},
+      {"Widget A 0 0 1 1\n", "line 1: unknown type word \"Widget\""},
+      {"Component A 0 0 1 x\n", "line 1: \"x\" is not an integer"},
+      {"Component A 0 0 1 99999999999\n", "line 1: \"99999999999\" is not an integer"},
+      {"Component A 0 0 -1 1\n", "line 1: a width or height below 0"},
+      {"  Component A 0 0 1 1\n", "line 1: indented deeper"},
+      {"Component A 0 0 1 1\n    Component B 0 0 1 1\n", "line 2: indented deeper"},
+      {"Component A 0 0 1 1\n Component B 0 0 1 1\n", "line 2: indentation is two spaces"},
+      {"Component A 0 0 1 1\n\tComponent B 0 0 1 1\n", "line 2: tabs"},
+      {"Component A 0 0 1 1 visible=2\n", "line 1: bad property \"visible=2\""},
+      {"Component A 0 0 1 1 colour=3\n", "line 1: bad property"},
+      {"Component A 0 0 1 1 tag\n", "line 1: bad property"},
+      {"Component A 0 0 1 1 tag=\n", "line 1: bad property"},
+  };
+  for (const auto& c : cases) {
+    TintComponentList roots;
+    std::string error;
+    EXPECT_FALSE(sample::CompileInterfaceLayout(c.text, &roots, &error)) << c.text;
+    EXPECT_EQ(error.rfind(c.why, 0), 0u) << error;
+    EXPECT_EQ(roots.GetCount(), 0) << c.text;
+  }
+  // Past sixteen levels.
+  std::string deep;
+  for (int32_t level = 0; level <= 16; ++level) deep += std::string(2 * level, ' ') + "Component N 0 0 1 1\n";
+  TintComponentList roots;
+  std::string error;
+  EXPECT_FALSE(sample::CompileInterfaceLayout(deep, &roots, &error));
+  EXPECT_EQ(error, "line 17: nested deeper than 16");
+  EXPECT_EQ(roots.GetCount(), 0);
+}
+
+}  // namespace sample_interface_tests
