@@ -439,6 +439,8 @@ void TCAbstractMultiBoltSR::SerializeFields(TEStorageStream* stream) {
   stream->SerializeEmbedded(&endMedia, this, 96);
 }
 
+void TCAbstractMultiBoltSR::CreateSkill(TERef& out) { TECreateObject<TCAbstractMultiBoltS>(out); }
+
 int32_t TCAbstractMultiBoltSR::ResolveLinks(TEObject* newOwner, TEResourceManager* table) {
   const int32_t result = TCBoltSR::ResolveLinks(newOwner, table);
   if (table) {

@@ -314,6 +314,7 @@ class TCAbstractMultiBoltSR : public TCBoltSR {
   // and end media.
   void SerializeFields(TEStorageStream* stream) override;
   const char* GetDisplayName() const override { return ""; }
+  void CreateSkill(TERef& out) override;
   int32_t ResolveLinks(TEObject* newOwner, TEResourceManager* table) override;
   void ReleaseLinks() override;
 
