@@ -339,3 +339,112 @@ int32_t TCResurrectS::Use(const TSkillUseRequest& request, const char** message)
   ClearMoveTarget(&filled.target);
   return queued;
 }
+
+// ---- The force field and the toggle spells at work -----------------------------------------
+
+int32_t TCForceFieldS::Apply(const TSkillTriggerRecord& record, const TKZMoveDestination& destination) {
+  (void)record;
+  (void)destination;
+  const auto* kind = resource.As<TCForceFieldSR>();
+  if (!owner || !kind) return -1;
+  // The newest field still running (an ended one waits for the sweep).
+  TCForceFieldEffect* running = nullptr;
+  for (auto it = owner->effects.effects.rbegin(); it != owner->effects.effects.rend() && !running; ++it) {
+    auto* field = it->As<TCForceFieldEffect>();
+    if (field && !field->ended) running = field;
+  }
+  if (running) {
+    const int32_t tag = running->ownerTag;
+    owner->effects.EndEffect(running);
+    if (tag == kind->scriptIndex) return 0;  // switched off
+  }
+  TERef made;
+  TECreateObject<TCForceFieldEffect>(made);
+  auto* field = made.As<TCForceFieldEffect>();
+  TCEffectSetup setup;
+  setup.name = kind->name;
+  setup.count = kind->GetPeriodCount();
+  setup.firstDelay = kind->tickStartDelay;
+  setup.period = kind->tickDuration;
+  field->Setup(setup);
+  field->radius = kind->radius;
+  field->ownerTag = kind->scriptIndex;
+  owner->effects.AddEffect(field);
+  return 0;
+}
+
+void TVorthaneToggleS::FillSetup(TCEffectSetup* setup) const {
+  if (const TCSkillResource* kind = GetResource()) setup->name = kind->name;
+  setup->count = -1;
+  setup->firstDelay = 1.0f;
+  setup->period = 1.0f;
+}
+
+void TVorthaneToggleS::OnTrigger(const TSkillTriggerRecord& record) {
+  const auto* kind = resource.As<TVorthaneToggleSR>();
+  if (!owner || !kind) return;
+  const float cost = static_cast<float>(kind->GetTriggerManaCost());
+  if (cost <= owner->mana) owner->SpendMana(cost);
+  TERef effect;
+  CreateEffect(effect);
+  ApplyEffect(record, effect.Get());
+}
+
+int32_t TVorthaneToggleS::ApplyEffect(const TSkillTriggerRecord& record, TEObject* effect) {
+  (void)record;
+  if (!owner || !effect || !effect->IsKindOf(TCEffect::kClassId)) return -1;
+  TCEffectSetup setup;
+  FillSetup(&setup);
+  auto* made = static_cast<TCEffect*>(effect);
+  made->Setup(setup);
+  owner->effects.AddEffect(made);
+  return 0;
+}
+
+int32_t TOAbstractShieldS::ApplyEffect(const TSkillTriggerRecord& record, TEObject* effect) {
+  (void)record;
+  const auto* kind = resource.As<TOAbstractShieldSR>();
+  if (!owner || !kind || !effect || !effect->IsKindOf(TCEffect::kClassId)) return -1;
+  TCEffectSetup setup;
+  FillSetup(&setup);
+  setup.firstDelay = kind->tickStartDelay;
+  setup.period = kind->tickDuration;
+  auto* made = static_cast<TCEffect*>(effect);
+  made->Setup(setup);
+  if (made->IsKindOf(TCAbstractShieldEffect::kClassId)) static_cast<TCAbstractShieldEffect*>(made)->radius = kind->radius;
+  owner->effects.AddEffect(made);
+  return 0;
+}
+
+int32_t TOAbstractMinionS::CanUse(const TSkillUseRequest& request, const char** message) {
+  if (TVorthaneToggleS::CanUse(request, message) < 0) return -1;
+  return owner->IsImmuneToEffect(GetEffectClassId()) ? -1 : 0;
+}
+
+int32_t TOAbstractMinionS::ApplyEffect(const TSkillTriggerRecord& record, TEObject* effect) {
+  (void)record;
+  const auto* kind = resource.As<TOAbstractMinionSR>();
+  if (!owner || !kind || !effect || !effect->IsKindOf(TCEffect::kClassId)) return -1;
+  TCEffectSetup setup;
+  FillSetup(&setup);
+  auto* made = static_cast<TCEffect*>(effect);
+  made->Setup(setup);
+  if (made->IsKindOf(TCAbstractBonusEffect::kClassId)) {
+    auto* bonus = static_cast<TCAbstractBonusEffect*>(made);
+    bonus->damageBonus = kind->damageBonus;
+    bonus->hitpointsBonus = kind->healthBonus;
+    bonus->resistMod = kind->resistMod;
+  }
+  owner->effects.AddEffect(made);
+  return 0;
+}
+
+int32_t TOAbstractHoldS::CanUse(const TSkillUseRequest& request, const char** message) {
+  if (TVorthaneToggleS::CanUse(request, message) < 0) return -1;
+  TEObject* target = request.target.entity.Get();
+  if (!target || !target->IsKindOf(TCharacterE::kClassId)) return -1;
+  auto* held = static_cast<TCharacterE*>(target);
+  if (held->IsImmuneToEffect(GetEffectClassId())) return -1;
+  const TSideE* side = owner->GetSide();
+  return side && held->GetSide() == side ? -1 : 0;
+}

@@ -15,6 +15,7 @@
 
 #include "base/Math/EMath.h"
 #include "game/Characters/Skills/BehaviorSkills.h"
+#include "game/Characters/Skills/Effects.h"
 #include "game/Characters/Skills/RangedSkills.h"
 #include "game/Entity/Damage.h"
 #include "game/Entity/EffectResources.h"
@@ -343,6 +344,9 @@ class TCForceFieldS : public TCGlobalS {
 
  public:
   bool NeedsTarget() override { return false; }
+  // Switches the owner's field: a running one ends (and when it was this
+  // script index's, that is all); else a new field of the resource starts.
+  int32_t Apply(const TSkillTriggerRecord& record, const TKZMoveDestination& destination) override;
 };
 
 // ---- Consume -------------------------------------------------------------------------
@@ -391,6 +395,17 @@ class TVorthaneToggleS : public TCGlobalS {
   // The family's effect, made by its class id when that class is known;
   // nothing otherwise.
   virtual void CreateEffect(TERef& out) const;
+  // Spends the trigger's mana cost (a shortfall spends nothing and the spell
+  // goes on), makes the family's effect and applies it.
+  void OnTrigger(const TSkillTriggerRecord& record) override;
+  // Sets the effect up from the resource and adds it to the owner's
+  // effects: 0; -1 without an effect or owner.
+  virtual int32_t ApplyEffect(const TSkillTriggerRecord& record, TEObject* effect);
+
+ protected:
+  // The set-up every toggle effect shares: the resource's name, until
+  // ended, a tick a second.
+  void FillSetup(TCEffectSetup* setup) const;
 };
 
 class TOAbstractShieldSR : public TVorthaneToggleSR {
@@ -421,6 +436,10 @@ class TOAbstractShieldSR : public TVorthaneToggleSR {
 };
 class TOAbstractShieldS : public TVorthaneToggleS {
   TE_CLASS_INFO(TOAbstractShieldS, TVorthaneToggleS, 0x464732)
+
+ public:
+  // The shield's ticks and radius into the effect.
+  int32_t ApplyEffect(const TSkillTriggerRecord& record, TEObject* effect) override;
 };
 
 #define VT_SHIELD_PAIR(Name, ResourceId, SkillId, Display, EffectId)                          \
@@ -459,6 +478,12 @@ class TOAbstractMinionSR : public TVorthaneToggleSR {
 };
 class TOAbstractMinionS : public TVorthaneToggleS {
   TE_CLASS_INFO(TOAbstractMinionS, TVorthaneToggleS, 0x46473c)
+
+ public:
+  // The cost check, then -1 when the owner is immune to the aura's effect.
+  int32_t CanUse(const TSkillUseRequest& request, const char** message) override;
+  // The bonuses and resistances into a bonus effect.
+  int32_t ApplyEffect(const TSkillTriggerRecord& record, TEObject* effect) override;
 };
 
 #define VT_MINION_PAIR(Name, ResourceId, SkillId, Display, EffectId)                          \
@@ -496,6 +521,11 @@ class TOAbstractHoldSR : public TVorthaneToggleSR {
 };
 class TOAbstractHoldS : public TVorthaneToggleS {
   TE_CLASS_INFO(TOAbstractHoldS, TVorthaneToggleS, 0x464746)
+
+ public:
+  // The cost check; then the target must be a character of another side
+  // that is not immune to the hold's effect (no message).
+  int32_t CanUse(const TSkillUseRequest& request, const char** message) override;
 };
 
 class TOSlowSR : public TOAbstractHoldSR {

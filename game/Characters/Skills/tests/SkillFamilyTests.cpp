@@ -15,6 +15,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
 #include "game/Characters/Skills/SkillFamilies.h"
+#include "game/Settings/Maps/Sides.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 
@@ -666,6 +667,116 @@ TEST_F(SkillFamilies, RebuiltVacuumGunAndRunAndGunSkillsFindTheirResources) {
   ASSERT_NE(run, nullptr);
   ASSERT_EQ(run->GetClassId(), TCRunAndGunS::kClassId);
   EXPECT_EQ(static_cast<TCRunAndGunS*>(run)->GetResource(), runHeld.Get());
+}
+
+TEST_F(SkillFamilies, AShieldNeedsItsManaToBeCastButChargesTheMultiplayerCostAtTheTrigger) {
+  TERef held;
+  held.Adopt(new TOShieldSR);
+  auto* shield = held.As<TOShieldSR>();
+  shield->mana = 20;
+  shield->multiplayerMana = 5;
+  TCSkill* skill = Holder(shield, 19.0f);
+  ASSERT_NE(skill, nullptr);
+  ASSERT_EQ(skill->GetClassId(), TOShieldS::kClassId);
+  SetToggleSkillMultiplayerTest([] { return true; });
+  TSkillUseRequest request;
+  InitSkillUseRequest(&request);
+  const char* message = nullptr;
+  EXPECT_EQ(skill->CanUse(request, &message), -1);
+  EXPECT_STREQ(message, "Out of mana!");
+  skill->owner->mana = 20.0f;
+  EXPECT_EQ(skill->CanUse(request, nullptr), 0);
+  TSkillTriggerRecord record;
+  skill->OnTrigger(record);
+  EXPECT_EQ(skill->owner->mana, 15.0f) << "the multiplayer cost";
+  skill->owner->mana = 3.0f;
+  skill->OnTrigger(record);
+  EXPECT_EQ(skill->owner->mana, 3.0f) << "a shortfall spends nothing";
+  SetToggleSkillMultiplayerTest(nullptr);
+  skill->OnTrigger(record);
+  EXPECT_EQ(skill->owner->mana, 3.0f);
+  skill->owner->mana = 25.0f;
+  skill->OnTrigger(record);
+  EXPECT_EQ(skill->owner->mana, 5.0f) << "alone: \"Mana\"";
+}
+
+TEST_F(SkillFamilies, AForceFieldSwitchesOnAndOffAndAnotherIndexReplacesIt) {
+  TERef held;
+  held.Adopt(new TCForceFieldSR);
+  auto* field = held.As<TCForceFieldSR>();
+  field->scriptIndex = 1;
+  field->duration = 2.9f;
+  field->radius = 4.0f;
+  field->mana = 2;
+  TCSkill* skill = Holder(field);
+  ASSERT_NE(skill, nullptr);
+  ASSERT_EQ(skill->GetClassId(), TCForceFieldS::kClassId);
+  TCharacterE* owner = skill->owner;
+  auto running = [owner]() {
+    int32_t count = 0;
+    for (const TERef& e : owner->effects.effects)
+      if (auto* f = e.As<TCForceFieldEffect>()) count += f->ended ? 0 : 1;
+    return count;
+  };
+  TSkillTriggerRecord record;
+  skill->OnTrigger(record);
+  ASSERT_EQ(running(), 1);
+  auto* on = owner->effects.FindKindOf(TCForceFieldEffect::kClassId);
+  ASSERT_NE(on, nullptr);
+  EXPECT_EQ(static_cast<TCForceFieldEffect*>(on)->radius, 4.0f);
+  EXPECT_EQ(static_cast<TCForceFieldEffect*>(on)->ownerTag, 1);
+  EXPECT_EQ(owner->mana, 98.0f);
+  skill->OnTrigger(record);
+  EXPECT_EQ(running(), 0) << "the same index switches it off";
+  EXPECT_EQ(owner->mana, 96.0f);
+  skill->OnTrigger(record);
+  ASSERT_EQ(running(), 1);
+  field->scriptIndex = 2;
+  skill->OnTrigger(record);
+  EXPECT_EQ(running(), 1) << "another index replaces the field";
+  EXPECT_EQ(static_cast<TCForceFieldEffect*>(owner->effects.FindKindOf(TCForceFieldEffect::kClassId))->ownerTag, 2);
+}
+
+TEST_F(SkillFamilies, AuraAndHoldSpellsRefuseImmuneOwnersAndFriendlyOrImmuneTargets) {
+  TERef auraHeld;
+  auraHeld.Adopt(new TODefenseMinionSR);
+  TCSkill* aura = Holder(auraHeld.As<TCSkillResource>());
+  ASSERT_NE(aura, nullptr);
+  TSkillUseRequest request;
+  InitSkillUseRequest(&request);
+  EXPECT_EQ(aura->CanUse(request, nullptr), 0);
+  aura->owner->lifeTracker.invulnerable = 1;
+  EXPECT_EQ(aura->CanUse(request, nullptr), -1) << "immune to its own aura";
+  aura->owner->lifeTracker.invulnerable = 0;
+
+  TERef slowHeld;
+  slowHeld.Adopt(new TOSlowSR);
+  TCSkill* slow = Holder(slowHeld.As<TCSkillResource>());
+  ASSERT_NE(slow, nullptr);
+  TCharacterE* target = Place(24, 20);
+  EXPECT_EQ(slow->CanUse(request, nullptr), -1) << "no target";
+  request.target.entity = target;
+  EXPECT_EQ(slow->CanUse(request, nullptr), 0);
+  target->lifeTracker.invulnerable = 1;
+  EXPECT_EQ(slow->CanUse(request, nullptr), -1) << "immune";
+  target->lifeTracker.invulnerable = 0;
+  TERef side;
+  side.Adopt(new TSideE);
+  TERef group;
+  group.Adopt(new TGroupE);
+  group.As<TGroupE>()->Activate(nullptr);
+  group.As<TGroupE>()->SetSide(side.As<TSideE>());
+  for (TCharacterE* c : {slow->owner, target}) {
+    c->group = group;
+    group.As<TGroupE>()->AddMember(c);
+  }
+  EXPECT_EQ(slow->CanUse(request, nullptr), -1) << "a friend";
+  for (TCharacterE* c : {slow->owner, target}) {
+    group.As<TGroupE>()->RemoveMember(c);
+    c->group = nullptr;
+  }
+  group.As<TGroupE>()->SetSide(nullptr);
+  ClearSkillUseRequest(&request);
 }
 
 }  // namespace skillfamilytest
