@@ -28,8 +28,8 @@ const std::vector<SkillClassEntry>& Table() {
   static const std::vector<SkillClassEntry> table = [] {
     std::vector<SkillClassEntry> all;
     auto add = [&all](std::vector<SkillClassEntry> part) { all.insert(all.end(), part.begin(), part.end()); };
-    // The bases and the manager.
-    add(Entries<TCSkillResource, TCSkill, TCSkillResourceList, TCSkillManager, TCSkillList>());
+    // The bases and the manager (the resource list is made only embedded).
+    add(Entries<TCSkillResource, TCSkill, TCSkillManager, TCSkillList>());
     // Ranged, projectile, bolts.
     add(Entries<TCRangedSR, TCRangedS, TCCustomRangedSR, TCCustomRangedS, TCProjectileSR, TCProjectileS, TCLureSR,
                 TCLureS, TCCorruptSR, TCCorruptS, TCBoltSR, TCBoltS, TCAbstractMultiBoltSR, TCAbstractMultiBoltS,

@@ -467,8 +467,8 @@ TEST(SkillFamilyForms, AToggleSpellSpendsTheMultiplayerCostOnlyInAMatchOfSeveral
 TEST(SkillClassTable, EveryClassIsRegisteredOnceAndEachLiveSkillFollowsItsResource) {
   const std::vector<uint32_t>& ids = GetCharacterSkillClassIds();
   EXPECT_EQ(std::set<uint32_t>(ids.begin(), ids.end()).size(), ids.size()) << "no class twice";
-  // The skills' 98 and the three containers of the bases.
-  EXPECT_EQ(ids.size(), 101u);
+  // The skills' 98 classes and the manager's two.
+  EXPECT_EQ(ids.size(), 100u);
   RegisterCharacterSkillClasses();  // already registered: refused, changes nothing
   for (size_t i = 0; i < ids.size(); ++i) {
     TERef made;
