@@ -18,6 +18,7 @@
 #include "game/Settings/Maps/Sides.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
+#include "testsupport/DebugCapture.h"
 
 namespace skillfamilytest {
 
@@ -146,6 +147,11 @@ TEST(SkillFamilyForms, GlobalConsumeAndToggleSkillsReadTheirFields) {
   ASSERT_TRUE(testsupport::ReadArchive(power, ArchiveChunk().Float(50, 0.5f).Bytes()));
   EXPECT_EQ(power.knockbackBonus, 0.5f);
   EXPECT_EQ(power.damageMultiplier, 1.5f);
+  TCShakeSR shakeAbsent;
+  shakeAbsent.preferWater = true;
+  ASSERT_TRUE(testsupport::ReadArchive(shakeAbsent, ArchiveChunk().Bytes()));
+  EXPECT_FALSE(shakeAbsent.preferWater);
+  EXPECT_EQ(shakeAbsent.attachImmunity, 3.0f);
   TCShakeSR shake;
   ASSERT_TRUE(testsupport::ReadArchive(shake, ArchiveChunk().Float(100, 5.0f).Byte(101, 1).Bytes()));
   EXPECT_EQ(shake.attachImmunity, 5.0f);
@@ -187,6 +193,17 @@ TEST(SkillFamilyForms, GlobalConsumeAndToggleSkillsReadTheirFields) {
   EXPECT_TRUE(field.knockBackAirborne);
   EXPECT_EQ(field.tickStartDelay, 0.5f);
   EXPECT_EQ(field.tickDuration, 0.25f);
+  {
+    testsupport::DebugCapture log;
+    TCForceFieldSR fieldBack;
+    ASSERT_TRUE(testsupport::ReadArchive(fieldBack, testsupport::WriteArchive(field)));
+    EXPECT_FALSE(log.Contains(kDebugError, "Property Double Defined"));
+    EXPECT_EQ(fieldBack.radius, 3.0f);
+    EXPECT_EQ(fieldBack.tickDuration, 0.25f);
+  }
+  TCForceFieldSR filtered;
+  ASSERT_TRUE(testsupport::ReadArchive(filtered, ArchiveChunk().Chunk(58, ArchiveChunk().Int(12, 1)).Bytes()));
+  EXPECT_EQ(filtered.damageFilter.modeFlags, 1u) << "the damage filter is embedded at 58";
 
   TCConsumeSR consume;
   ASSERT_TRUE(testsupport::ReadArchive(consume, ArchiveChunk().Int(67, 2).Float(71, 1.5f).Bytes()));
@@ -267,8 +284,13 @@ TEST(SkillFamilyForms, VacuumGunAndRunAndGunReadTheirRecords) {
   EXPECT_EQ(runAndGun.burstCount, 3);
   EXPECT_EQ(runAndGun.restrictionsEnabled, 1);
   EXPECT_NEAR(runAndGun.restrictionCosine, -1.0f, 1e-6f) << "180 degrees accepts every direction";
+  TCRunAndGunSR deformed;
+  ASSERT_TRUE(testsupport::ReadArchive(deformed, ArchiveChunk().Chunk(86, ArchiveChunk().Int(11, 3)).Bytes()));
+  EXPECT_EQ(deformed.deformation.index, 3) << "the deformation link is embedded at 86";
+  testsupport::DebugCapture log;
   TCRunAndGunSR back;
   ASSERT_TRUE(testsupport::ReadArchive(back, testsupport::WriteArchive(runAndGun)));
+  EXPECT_FALSE(log.Contains(kDebugError, "Property Double Defined"));
   EXPECT_EQ(back.canTarget[TCTargetTest::kFriendly], 1);
   EXPECT_EQ(back.allowedWhile[1], 0);
   EXPECT_EQ(back.burstCount, 3);
@@ -372,6 +394,10 @@ TEST(SkillFamilyForms, SettersKeepTheirLimits) {
   EXPECT_EQ(red.overrideMinRange, -1.0f);
   red.SetOverrideMaxRange(2.0f);
   EXPECT_EQ(red.overrideMinRange, -1.0f) << "a disabled minimum stays";
+  red.SetOverrideMaxRange(0.0f);
+  EXPECT_EQ(red.overrideMaxRange, 0.0f) << "0 is a range";
+  red.SetOverrideMinRange(0.0f);
+  EXPECT_EQ(red.overrideMinRange, 0.0f);
 
   const struct {
     float value;
@@ -487,6 +513,22 @@ TEST(SkillClassTable, EveryClassIsRegisteredOnceAndEachLiveSkillFollowsItsResour
   }
   EXPECT_EQ(ids.front(), TCSkillResource::kClassId);
   EXPECT_EQ(ids.back(), TCVGSSuctionForceR::kClassId);
+}
+
+// Every resource and record of the table writes each of its ids once and
+// reads back what it wrote.
+TEST(SkillClassTable, EveryStoredFormWritesEachIdOnce) {
+  for (uint32_t id : GetCharacterSkillClassIds()) {
+    TERef made;
+    ASSERT_GE(CreateObjectByClassId(id, made), 0);
+    if (made->IsKindOf(TCSkill::kClassId) || made->IsKindOf(TCSkillManager::kClassId)) continue;
+    testsupport::DebugCapture log;
+    const std::vector<uint8_t> written = testsupport::WriteArchive(*made.Get());
+    EXPECT_FALSE(log.Contains(kDebugError, "Property Double Defined")) << std::hex << id;
+    TERef back;
+    ASSERT_GE(CreateObjectByClassId(id, back), 0);
+    EXPECT_TRUE(testsupport::ReadArchive(*back.Get(), written)) << std::hex << id;
+  }
 }
 
 // ---- Uses on a character -------------------------------------------------------------
@@ -675,6 +717,7 @@ TEST_F(SkillFamilies, AShieldNeedsItsManaToBeCastButChargesTheMultiplayerCostAtT
   auto* shield = held.As<TOShieldSR>();
   shield->mana = 20;
   shield->multiplayerMana = 5;
+  shield->name = "Ward";
   TCSkill* skill = Holder(shield, 19.0f);
   ASSERT_NE(skill, nullptr);
   ASSERT_EQ(skill->GetClassId(), TOShieldS::kClassId);
@@ -698,6 +741,15 @@ TEST_F(SkillFamilies, AShieldNeedsItsManaToBeCastButChargesTheMultiplayerCostAtT
   skill->owner->mana = 25.0f;
   skill->OnTrigger(record);
   EXPECT_EQ(skill->owner->mana, 5.0f) << "alone: \"Mana\"";
+  // Without an effect class made, nothing joins; a made effect does.
+  auto* toggle = static_cast<TVorthaneToggleS*>(skill);
+  EXPECT_EQ(toggle->ApplyEffect(record, nullptr), -1);
+  EXPECT_EQ(skill->owner->effects.GetCount(), 0);
+  TERef effect;
+  TECreateObject<TCHealedEffect>(effect);
+  EXPECT_EQ(toggle->ApplyEffect(record, effect.Get()), 0);
+  EXPECT_EQ(skill->owner->effects.GetCount(), 1);
+  EXPECT_STREQ(effect.As<TCEffect>()->name.CStr(), "Ward") << "named after the resource";
 }
 
 TEST_F(SkillFamilies, AForceFieldSwitchesOnAndOffAndAnotherIndexReplacesIt) {
@@ -712,6 +764,13 @@ TEST_F(SkillFamilies, AForceFieldSwitchesOnAndOffAndAnotherIndexReplacesIt) {
   ASSERT_NE(skill, nullptr);
   ASSERT_EQ(skill->GetClassId(), TCForceFieldS::kClassId);
   TCharacterE* owner = skill->owner;
+  TCForceFieldS unmade;
+  unmade.SetOwner(owner);
+  TSkillTriggerRecord none;
+  TKZMoveDestination nowhere;
+  InitMoveDestination(&nowhere);
+  EXPECT_EQ(unmade.Apply(none, nowhere), -1) << "no resource";
+  EXPECT_EQ(owner->effects.GetCount(), 0);
   auto running = [owner]() {
     int32_t count = 0;
     for (const TERef& e : owner->effects.effects)
