@@ -5,10 +5,12 @@
 #include "base/Storage/EStorageStream.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterCombat.h"
+#include "kz/Network/KZNetworkThread.h"
 
 namespace {
 
-bool (*g_multiplayerTest)() = nullptr;
+// A network match, unless a test installs its own answer.
+bool (*g_multiplayerTest)() = &IsNetworkGame;
 
 // Clamped from below: `floor` for values at or below `floor`.
 float AtLeast(float value, float floor) { return value > floor ? value : floor; }
@@ -245,7 +247,7 @@ void TCConsumeSR::SetDuration(float seconds) { duration = seconds > 0.0f ? secon
 
 // ---- Toggle spells ---------------------------------------------------------------------
 
-void SetToggleSkillMultiplayerTest(bool (*test)()) { g_multiplayerTest = test; }
+void SetToggleSkillMultiplayerTest(bool (*test)()) { g_multiplayerTest = test ? test : &IsNetworkGame; }
 
 void TVorthaneToggleSR::CreateSkill(TERef& out) { TECreateObject<TVorthaneToggleS>(out); }
 

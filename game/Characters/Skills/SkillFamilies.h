@@ -371,8 +371,8 @@ class TCConsumeS : public TCTouchS {
 
 // ---- The player's toggle spells ------------------------------------------------------
 
-// Whether a match of several players runs (its mana rule); installed by the
-// network layer. None: a single-player match.
+// Whether a match of several players runs (its mana rule): a network game
+// unless another answer is installed; null restores that.
 void SetToggleSkillMultiplayerTest(bool (*test)());
 
 class TVorthaneToggleSR : public TCGlobalSR {

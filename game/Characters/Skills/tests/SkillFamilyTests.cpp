@@ -480,7 +480,7 @@ TEST(SkillFamilyForms, AToggleSpellSpendsTheMultiplayerCostOnlyInAMatchOfSeveral
   TOSlowSR slow;
   slow.mana = 12;
   SetToggleSkillMultiplayerTest(nullptr);
-  EXPECT_EQ(shield.GetTriggerManaCost(), 20) << "no network layer: a single-player match";
+  EXPECT_EQ(shield.GetTriggerManaCost(), 20) << "no network game: a single-player match";
   SetToggleSkillMultiplayerTest([] { return g_multiplayer; });
   g_multiplayer = true;
   EXPECT_EQ(shield.GetTriggerManaCost(), 5);
@@ -836,6 +836,28 @@ TEST_F(SkillFamilies, AuraAndHoldSpellsRefuseImmuneOwnersAndFriendlyOrImmuneTarg
   }
   group.As<TGroupE>()->SetSide(nullptr);
   ClearSkillUseRequest(&request);
+}
+
+TEST_F(SkillFamilies, EvilPresencePlacesItsSourceEffectNamedAfterTheSpell) {
+  TERef held;
+  held.Adopt(new TOEvilPresenceSR);
+  held.As<TCSkillResource>()->name = "Claim";
+  held.As<TCSkillResource>()->mana = 4;
+  TCSkill* skill = Holder(held.As<TCSkillResource>());
+  ASSERT_NE(skill, nullptr);
+  ASSERT_EQ(skill->GetClassId(), TOEvilPresenceS::kClassId);
+  TSkillTriggerRecord record;
+  skill->OnTrigger(record);
+  EXPECT_EQ(skill->owner->mana, 96.0f);
+  auto* placed = skill->owner->effects.FindExact(TCEvilPresenceSourceEffect::kClassId);
+  ASSERT_NE(placed, nullptr);
+  EXPECT_STREQ(placed->name.CStr(), "Claim");
+  auto* toggle = static_cast<TVorthaneToggleS*>(skill);
+  EXPECT_EQ(toggle->ApplyEffect(record, nullptr), -1);
+  TERef other;
+  TECreateObject<TCEvilPresenceSourceEffect>(other);
+  EXPECT_EQ(toggle->ApplyEffect(record, other.Get()), 0);
+  EXPECT_EQ(skill->owner->effects.GetCount(), 2);
 }
 
 }  // namespace skillfamilytest
