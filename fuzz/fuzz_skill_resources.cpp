@@ -14,6 +14,7 @@
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterResource.h"
+#include "game/Characters/Combat/CharacterReactions.h"
 #include "game/Characters/Combat/DamageCapsule.h"
 #include "game/Characters/Combat/RunAndGun.h"
 #include "game/Characters/Skills/RangedSkills.h"
