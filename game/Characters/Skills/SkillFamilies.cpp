@@ -1,10 +1,12 @@
 #include "game/Characters/Skills/SkillFamilies.h"
 
 #include <climits>
+#include <cmath>
 
 #include "base/Storage/EStorageStream.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterCombat.h"
+#include "game/Settings/Maps/Sides.h"
 #include "kz/Network/KZNetworkThread.h"
 
 namespace {
@@ -90,6 +92,37 @@ int32_t TCRangedAreaS::Use(const TSkillUseRequest& request, const char** message
   const int32_t queued = QueueFilled(kRangedAreaSkillActionClassId, filled);
   ClearMoveTarget(&filled.target);
   return queued;
+}
+
+namespace {
+
+// The fire pillar's filter: characters are left to the world's rule, every
+// other entity is spared.
+int32_t SpareAllButCharacters(TKZEntity* entity, void*) {
+  return entity && entity->IsKindOf(TCharacterE::kClassId) ? 0 : 1;
+}
+
+}  // namespace
+
+int32_t TCRangedAreaS::Apply(const TRangedTriggerData& data) {
+  const auto* kind = resource.As<TCRangedAreaSR>();
+  if (!owner || !kind) return -1;
+  TEVector3 centre = data.destination.worldPosition;
+  if (!std::isfinite(centre.x) && data.record) centre = data.record->launchPoint;
+  TDamageEvent event;
+  InitDamageEvent(&event);
+  event.source = owner;
+  event.hitPoint = centre;
+  event.damage.Assign(kind->damage);
+  event.canCollapse = kind->canCollapse ? 1 : 0;
+  event.effects = const_cast<TCEffectRList*>(&kind->effects);
+  event.impactMedia = const_cast<TMultimediaR*>(&kind->impactMedia);
+  const bool everyone = HitsFriendlies() || (data.record && data.record->use.flag != 0);
+  if (!everyone) event.attackingSide = owner->GetSide();
+  if (!AffectsObjects()) event.victimFilter = &SpareAllButCharacters;
+  TCharacterE::DealAreaDamage(owner->GetEntityWorld(), TRESphere{centre, kind->damageRadius}, &event);
+  DestroyDamageEvent(&event);
+  return 0;
 }
 
 void TCFireStormSR::CreateSkill(TERef& out) { TECreateObject<TCFireStormS>(out); }

@@ -79,6 +79,12 @@ class TCRangedAreaS : public TCCustomRangedS {
   int32_t Use(const TSkillUseRequest& request, const char** message) override;
   // The area request Use queues.
   void FillAreaRequest(const TSkillUseRequest& request, SkillActionRecord* out) const;
+  // One tick at the resolved point: the resource's damage, effects and
+  // impact media inside "DamageRadius", dealt in the owner's world; the
+  // owner's side is spared unless the skill hits friends or the request's
+  // flag byte is set; the fire pillar spares everything but characters. 0;
+  // -1 without an owner or resource.
+  int32_t Apply(const TRangedTriggerData& data) override;
   virtual bool HitsFriendlies() const { return false; }
   virtual bool AffectsObjects() const { return true; }
 };

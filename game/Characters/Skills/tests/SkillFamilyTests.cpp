@@ -860,4 +860,83 @@ TEST_F(SkillFamilies, EvilPresencePlacesItsSourceEffectNamedAfterTheSpell) {
   EXPECT_EQ(skill->owner->effects.GetCount(), 2);
 }
 
+// What the world's area damage was handed.
+struct DealtArea {
+  TRESphere sphere;
+  float physical = 0.0f;
+  TEObject* side = nullptr;
+  TDamageEvent::VictimFilter filter = nullptr;
+  TEObject* effects = nullptr;
+  TEObject* impact = nullptr;
+  TEObject* source = nullptr;
+};
+std::vector<DealtArea>* g_dealt = nullptr;
+
+int32_t RecordingDealer(TKZWorld*, const TRESphere* sphere, TDamageEvent* event) {
+  g_dealt->push_back({*sphere, event->damage.Amount(kChannelPhysical), event->attackingSide.Get(),
+                      event->victimFilter, event->effects, event->impactMedia, event->source.Get()});
+  return 1;
+}
+
+TEST_F(SkillFamilies, AreaTicksSpareTheOwnersSideUnlessTheyHitEveryoneAndThePillarSparesObjects) {
+  std::vector<DealtArea> dealt;
+  g_dealt = &dealt;
+  TCharacterE::SetAreaDamageDealer(&RecordingDealer);
+  TERef side;
+  side.Adopt(new TSideE);
+  TERef group;
+  group.Adopt(new TGroupE);
+  group.As<TGroupE>()->Activate(nullptr);
+  group.As<TGroupE>()->SetSide(side.As<TSideE>());
+  const struct {
+    TCRangedAreaSR* resource;
+    uint8_t flag;
+    bool sparesSide;
+    bool filtered;
+  } cases[] = {
+      {new TCRangedAreaSR, 0, true, false},
+      {new TCRangedAreaSR, 1, false, false},
+      {new TCFireStormSR, 0, false, false},
+      {new TCFirePillarSR, 0, true, true},
+  };
+  for (const auto& c : cases) {
+    TERef held;
+    held.Adopt(c.resource);
+    c.resource->damage.Set(kChannelPhysical, 12.0f);
+    c.resource->damageRadius = 3.0f;
+    c.resource->mana = 5;
+    TCSkill* skill = Holder(c.resource);
+    ASSERT_NE(skill, nullptr);
+    TCharacterE* owner = skill->owner;
+    owner->group = group;
+    group.As<TGroupE>()->AddMember(owner);
+    TSkillTriggerRecord record;
+    SetMoveTargetPosition({12.0f, 0.0f, 11.0f}, &record.target);
+    record.use.flag = c.flag;
+    dealt.clear();
+    skill->OnTrigger(record);
+    ASSERT_EQ(dealt.size(), 1u) << c.resource->GetDisplayName();
+    EXPECT_EQ(dealt[0].sphere.centre.x, 12.0f);
+    EXPECT_EQ(dealt[0].sphere.centre.z, 11.0f);
+    EXPECT_EQ(dealt[0].sphere.radius, 3.0f);
+    EXPECT_EQ(dealt[0].physical, 12.0f);
+    EXPECT_EQ(dealt[0].source, owner);
+    EXPECT_EQ(dealt[0].effects, &c.resource->effects);
+    EXPECT_EQ(dealt[0].impact, &c.resource->impactMedia);
+    EXPECT_EQ(dealt[0].side, c.sparesSide ? side.Get() : nullptr) << c.resource->GetDisplayName();
+    EXPECT_EQ(dealt[0].filter != nullptr, c.filtered);
+    if (dealt[0].filter) {
+      EXPECT_EQ(dealt[0].filter(owner, nullptr), 0) << "characters: the world's rule";
+      EXPECT_EQ(dealt[0].filter(side.As<TSideE>(), nullptr), 1) << "anything else is spared";
+    }
+    EXPECT_EQ(owner->mana, 95.0f) << "each tick charges";
+    group.As<TGroupE>()->RemoveMember(owner);
+    owner->group = nullptr;
+    ClearMoveTarget(&record.target);
+  }
+  group.As<TGroupE>()->SetSide(nullptr);
+  TCharacterE::SetAreaDamageDealer(nullptr);
+  g_dealt = nullptr;
+}
+
 }  // namespace skillfamilytest
