@@ -139,6 +139,10 @@ TEST(SkillFamilyForms, GlobalConsumeAndToggleSkillsReadTheirFields) {
   ASSERT_TRUE(testsupport::ReadArchive(sneak, ArchiveChunk().Chunk(101, ArchiveChunk().Float(34, 6.0f)).Int(102, 4).Bytes()));
   EXPECT_EQ(sneak.damageBonus.Amount(kChannelPhysical), 6.0f);
   EXPECT_EQ(sneak.GetLevel(), 4);
+  TCSneakAttackStrikeSR anyLevel;
+  anyLevel.level = 9;
+  ASSERT_TRUE(testsupport::ReadArchive(anyLevel, ArchiveChunk().Bytes()));
+  EXPECT_EQ(anyLevel.GetLevel(), 0) << "absent: any level";
   TCKnockbackSR knockback;
   ASSERT_TRUE(testsupport::ReadArchive(knockback, ArchiveChunk().Float(51, 2.0f).Bytes()));
   EXPECT_EQ(knockback.damageThreshold, 0.9f);
@@ -265,7 +269,12 @@ TEST(SkillFamilyForms, VacuumGunAndRunAndGunReadTheirRecords) {
   TCRunAndGunSR fresh;
   EXPECT_NEAR(fresh.restrictionCosine, std::cos(10.0f * 0.017453292f), 1e-6f) << "a new record: 10 degrees";
   const ArchiveChunk gunForm = ArchiveChunk()
-                                   .Chunk(80, ArchiveChunk().Byte(80, 1).Byte(83, 0).Float(86, -5.0f).Float(87, 45.0f))
+                                   .Chunk(80, ArchiveChunk()
+                                                  .Byte(80, 1)
+                                                  .Byte(83, 0)
+                                                  .Chunk(85, ArchiveChunk().Int(20, 7))
+                                                  .Float(86, -5.0f)
+                                                  .Float(87, 45.0f))
                                    .Byte(83, 1)
                                    .Chunk(84, ArchiveChunk().Byte(40, 1).Byte(41, 0))
                                    .Int(85, 3)
@@ -275,6 +284,7 @@ TEST(SkillFamilyForms, VacuumGunAndRunAndGunReadTheirRecords) {
   EXPECT_EQ(runAndGun.canTarget[TCTargetTest::kFriendly], 1);
   EXPECT_EQ(runAndGun.canTarget[TCTargetTest::kPlayerCharacter], 0);
   EXPECT_EQ(runAndGun.canTarget[TCTargetTest::kOtherCharacter], 1) << "absent: its default";
+  EXPECT_EQ(runAndGun.targetPriorities.id, 7) << "the priority link is the targeting's 85";
   EXPECT_EQ(runAndGun.yawVelocity, 0.0f) << "0 or less stores 0";
   EXPECT_EQ(runAndGun.pitchVelocity, 45.0f);
   EXPECT_EQ(runAndGun.onlyWhenBoosted, 1);
@@ -398,6 +408,10 @@ TEST(SkillFamilyForms, SettersKeepTheirLimits) {
   EXPECT_EQ(red.overrideMaxRange, 0.0f) << "0 is a range";
   red.SetOverrideMinRange(0.0f);
   EXPECT_EQ(red.overrideMinRange, 0.0f);
+  red.SetOverrideMaxRange(-1.0f);
+  red.SetOverrideMinRange(3.0f);
+  red.SetOverrideMaxRange(0.0f);
+  EXPECT_EQ(red.overrideMinRange, 0.0f) << "a maximum of 0 lowers the minimum";
 
   const struct {
     float value;
@@ -937,6 +951,10 @@ TEST_F(SkillFamilies, AreaTicksSpareTheOwnersSideUnlessTheyHitEveryoneAndThePill
   group.As<TGroupE>()->SetSide(nullptr);
   TCharacterE::SetAreaDamageDealer(nullptr);
   g_dealt = nullptr;
+  TDamageEvent event;
+  InitDamageEvent(&event);
+  EXPECT_EQ(TCharacterE::DealAreaDamage(nullptr, TRESphere{{0.0f, 0.0f, 0.0f}, 1.0f}, &event), 0) << "no dealer";
+  DestroyDamageEvent(&event);
 }
 
 }  // namespace skillfamilytest
