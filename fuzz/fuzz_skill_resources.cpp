@@ -1,9 +1,11 @@
 // A skill resource list of any classes and fields, resolved with a kind,
 // rebuilt into a character's live skills and used: the cost check, a use
-// (with a burst modifier), the bolt's refire delay and a trigger. The first
+// (with a burst modifier), the bolt's refire delay and a trigger; the area,
+// force field, toggle and minion skills' own values too. The first
 // byte chooses how the list comes: bit 0 set, read from the rest as an
 // archive (bit 7 chooses the byte-swapping reader); clear, thirteen-byte
-// records of a class index, a mana cost, a refire delay and a shot count.
+// records of a class index, a mana cost, a refire delay (or the family's
+// float) and a shot count (or the shields' multiplayer cost).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,7 +14,11 @@
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterResource.h"
+#include "game/Characters/Combat/CharacterReactions.h"
+#include "game/Characters/Combat/DamageCapsule.h"
+#include "game/Characters/Combat/RunAndGun.h"
 #include "game/Characters/Skills/RangedSkills.h"
+#include "game/Characters/Skills/SkillFamilies.h"
 #include "game/Skills/SkillResources.h"
 
 namespace {
@@ -21,7 +27,18 @@ const uint32_t kClasses[] = {TCSkillResource::kClassId,  TCGlobalSR::kClassId,  
                              TCTouchSR::kClassId,        TCRangedSR::kClassId,       TCCustomRangedSR::kClassId,
                              TCProjectileSR::kClassId,   TCLureSR::kClassId,         TCCorruptSR::kClassId,
                              TCBoltSR::kClassId,         TCMultiBoltSR::kClassId,    TCTwinMultiBoltSR::kClassId,
-                             TCAbstractMultiBoltSR::kClassId};
+                             TCAbstractMultiBoltSR::kClassId,
+                             // The other families.
+                             TCRangedAreaSR::kClassId, TCFireStormSR::kClassId, TCFirePillarSR::kClassId,
+                             TCHealSR::kClassId, TCResurrectSR::kClassId, TCBlueMinionResurrectSR::kClassId,
+                             TCRedChampionFlamePillarSR::kClassId, TCCriticalStrikeSR::kClassId,
+                             TCSneakAttackStrikeSR::kClassId, TCKnockbackSR::kClassId, TCPowerStrikeSR::kClassId,
+                             TCHurtReactionSR::kClassId, TCDamageCapuleSR::kClassId, TCShakeSR::kClassId,
+                             TCForceFieldSR::kClassId, TCConsumeSR::kClassId, TCVacuumGunSR::kClassId,
+                             TCRunAndGunSR::kClassId, TVorthaneToggleSR::kClassId, TOShieldSR::kClassId,
+                             TOForceShieldSR::kClassId, TOInfernalShieldSR::kClassId, TOHeavenlyShieldSR::kClassId,
+                             TODefenseMinionSR::kClassId, TOBerzerkMinionSR::kClassId, TOTerrorMinionSR::kClassId,
+                             TOHonorMinionSR::kClassId, TOSlowSR::kClassId, TOEvilPresenceSR::kClassId};
 
 TEObject* MakeList(uint8_t) { return new TCSkillResourceList; }
 
@@ -59,6 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       resource->skillId = data[at] >> 4;
       if (auto* bolt = made.As<TCBoltSR>()) std::memcpy(&bolt->refireDelay, data + at + 5, 4);
       if (auto* multi = made.As<TCAbstractMultiBoltSR>()) std::memcpy(&multi->totalShots, data + at + 9, 4);
+      if (auto* area = made.As<TCRangedAreaSR>()) std::memcpy(&area->repeatDelay, data + at + 5, 4);
+      if (auto* field = made.As<TCForceFieldSR>()) std::memcpy(&field->duration, data + at + 5, 4);
+      if (auto* shield = made.As<TOAbstractShieldSR>()) std::memcpy(&shield->multiplayerMana, data + at + 9, 4);
+      if (auto* blue = made.As<TCBlueMinionResurrectSR>()) {
+        float percent;
+        std::memcpy(&percent, data + at + 5, 4);
+        blue->SetRestoredLife(percent);
+      }
       list.As<TCSkillResourceList>()->Add(resource);
       if (data[at] & 0x80) list.As<TCSkillResourceList>()->Add(resource);  // listed twice
     }
@@ -89,6 +114,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ClearMoveTarget(&record.target);
     ClearSkillUseRequest(&request);
     FindSkillById(character.skillManager.list, skill->skillId);
+    if (auto* toggle = dynamic_cast<TVorthaneToggleS*>(skill)) {
+      TERef effect;
+      toggle->CreateEffect(effect);
+    }
+    if (const auto* field = skill->resource.As<TCForceFieldSR>()) field->GetPeriodCount();
+    if (const auto* spell = skill->resource.As<TVorthaneToggleSR>()) spell->GetTriggerManaCost();
   }
   FindBoltSkill(&character);
   ClearSkills(&character.skillManager);

@@ -175,4 +175,3 @@ void RebuildSkills(TCSkillManager* manager, const TEObjectList& resources) {
   }
 }
 
-void RegisterSkillClasses() { RegisterSkillResourceClasses(); }

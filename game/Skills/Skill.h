@@ -182,6 +182,8 @@ struct TSkillOwnerServices {
   float (*getMana)(const TCharacterE* owner) = nullptr;
   // 0, or -1 without change when the amount is above the mana.
   int32_t (*spendMana)(TCharacterE* owner, float amount) = nullptr;
+  // The target resolved in the owner's world: 0, or negative.
+  int32_t (*resolveTarget)(TCharacterE* owner, const TMoveTarget& target, TKZMoveDestination* out) = nullptr;
 };
 void SetSkillOwnerServices(const TSkillOwnerServices& services);
 const TSkillOwnerServices& GetSkillOwnerServices();
@@ -199,4 +201,3 @@ int32_t QueueSkillAction(uint32_t actionClassId, const SkillActionRecord& reques
 // The skill of the id, searched from the last to the first; null for none.
 TCSkill* FindSkillById(const TCSkillList& skills, int32_t skillId);
 
-void RegisterSkillClasses();

@@ -3,12 +3,13 @@
 // perceived entities, the turn and the use.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "base/Object/EProperty.h"
 #include "game/Behaviors/SkillBehavior.h"
 #include "game/Behaviors/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Items/Mounting.h"
 #include "game/Characters/Resources/Appearance.h"
-#include "game/Characters/Skills/ScriptedSkill.h"
 #include "game/Skills/Skill.h"
 
 namespace skilltest {
@@ -171,38 +172,47 @@ TEST_F(SkillBehaviors, ATargetIsTurnedToAndTheSkillUsed) {
 
 namespace skilltest {
 
-// The character's script skill request: every skill of the name (any case)
-// and key gets a script skill behaviour, queued at 88 for half a second,
-// which uses it at its start and ends with its action.
+// The character's script skill request: every skill whose resource's
+// script name (any case) and script index match gets a script skill
+// behaviour, queued at 88 for half a second, bound to the skill its id names
+// (the later of two with one id), which uses it at its start and ends with
+// its action.
 TEST_F(SkillBehaviors, AScriptSkillRequestQueuesEveryMatchAndUsesItAtOnce) {
   caster->skillManager.list.SetCount(0);
-  auto add = [&](const char* name, int32_t key) {
+  std::vector<TERef> kinds;
+  auto add = [&](const char* scriptName, int32_t index, int32_t id) {
+    TERef kind;
+    kind.Adopt(new TCSkillResource);
+    kind.As<TCSkillResource>()->scriptName = scriptName;
+    kind.As<TCSkillResource>()->scriptIndex = index;
+    kinds.push_back(kind);
     TERef held;
-    held.Adopt(new CountingSkill<TCScriptedSkill>());
-    auto* skill = static_cast<TCScriptedSkill*>(held.Get());
-    skill->scriptName = name;
-    skill->key = key;
-    skill->resource = resources[0];
+    held.Adopt(new CountingSkill<TCSkill>());
+    auto* skill = held.As<TCSkill>();
+    skill->resource = kind;
+    skill->skillId = id;
     skill->SetOwner(caster);
     caster->skillManager.list.Add(TERef(held).Get());
   };
-  add("FireBall", 2);
-  add("fireball", 2);
-  add("fireball", 3);
-  add("Other", 2);
+  add("FireBall", 2, 1);
+  add("fireball", 2, 2);
+  add("fireball", 3, 3);
+  add("Other", 2, 4);
+  add("Later", 9, 2);  // shares the second's id
   caster->StartScriptSkill("FIREBALL", 2);
   ASSERT_EQ(caster->behaviorManager.GetQueueCount(), 2);
+  const int32_t boundTo[2] = {0, 4};
   for (int32_t i = 0; i < 2; ++i) {
     const TCBehaviorQueueEntry& entry = caster->behaviorManager.GetQueueEntry(i);
     EXPECT_EQ(entry.priority, 88);
     EXPECT_EQ(entry.timeToLive, 500000);
     auto* behavior = entry.behavior.As<TScriptSkillB>();
     ASSERT_NE(behavior, nullptr);
-    EXPECT_EQ(behavior->skill.Get(), TERef(caster->skillManager.list.GetItem(static_cast<int32_t>(i))).Get());
+    EXPECT_EQ(behavior->skill.Get(), TERef(caster->skillManager.list.GetItem(boundTo[i])).Get());
   }
   auto* first = caster->behaviorManager.GetQueueEntry(0).behavior.As<TScriptSkillB>();
   ASSERT_EQ(first->Start(caster), 0);
-  EXPECT_EQ(static_cast<CountingSkill<TCScriptedSkill>*>(first->skill.Get())->uses, 1);
+  EXPECT_EQ(static_cast<CountingSkill<TCSkill>*>(first->skill.Get())->uses, 1);
   TCBehaviorEvent ended;
   ended.kind = TCBehaviorEvent::kActionSucceeded;
   ended.actionId = first->skillActionId;
@@ -214,32 +224,31 @@ TEST_F(SkillBehaviors, AScriptSkillRequestQueuesEveryMatchAndUsesItAtOnce) {
   caster->StartScriptSkill("FIREBALL", 2);
   EXPECT_EQ(caster->behaviorManager.GetQueueCount(), 0);
   caster->lifeTracker.life = 10.0f;
+  caster->skillManager.list.SetCount(0);
 }
 
 // Using a skill by name: every skill whose resource's "Name" (any case) and
-// key match, whatever its script name, gets its behaviour at 88 for half a
-// second.
+// script index match gets its behaviour at 88 for half a second.
 TEST_F(SkillBehaviors, UsingASkillByNameQueuesEverySkillOfThatNameAndKey) {
   caster->skillManager.list.SetCount(0);
-  TERef heal, shield;
-  heal.Adopt(new TCSkillResource);
-  shield.Adopt(new TCSkillResource);
-  heal.As<TCSkillResource>()->name = "Heal";
-  shield.As<TCSkillResource>()->name = "Shield";
-  auto add = [&](const TERef& resource, int32_t key) {
+  auto add = [&](const char* name, int32_t index, int32_t id) {
+    TERef kind;
+    kind.Adopt(new TCSkillResource);
+    kind.As<TCSkillResource>()->name = name;
+    kind.As<TCSkillResource>()->scriptName = "HEAL";
+    kind.As<TCSkillResource>()->scriptIndex = index;
     TERef held;
-    held.Adopt(new CountingSkill<TCScriptedSkill>());
-    auto* skill = static_cast<TCScriptedSkill*>(held.Get());
-    skill->scriptName = "HEAL";
-    skill->key = key;
-    skill->resource = resource;
+    held.Adopt(new CountingSkill<TCSkill>());
+    auto* skill = held.As<TCSkill>();
+    skill->resource = kind;
+    skill->skillId = id;
     skill->SetOwner(caster);
     caster->skillManager.list.Add(TERef(held).Get());
   };
-  add(heal, 1);
-  add(heal, 2);
-  add(shield, 1);
-  add(heal, 1);
+  add("Heal", 1, 1);
+  add("Heal", 2, 2);
+  add("Shield", 1, 3);
+  add("Heal", 1, 4);
   caster->UseSkillByName("hEAL", 1);
   ASSERT_EQ(caster->behaviorManager.GetQueueCount(), 2);
   for (int32_t i = 0; i < 2; ++i) {
@@ -252,7 +261,7 @@ TEST_F(SkillBehaviors, UsingASkillByNameQueuesEverySkillOfThatNameAndKey) {
   }
   caster->behaviorManager.FlushQueue();
   caster->UseSkillByName("Shield", 2);
-  EXPECT_EQ(caster->behaviorManager.GetQueueCount(), 0) << "no skill of that name has that key";
+  EXPECT_EQ(caster->behaviorManager.GetQueueCount(), 0) << "no skill of that name has that index";
   caster->skillManager.list.SetCount(0);
 }
 

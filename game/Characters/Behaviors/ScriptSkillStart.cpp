@@ -10,19 +10,23 @@
 
 namespace {
 
-// A script skill behaviour for every scripted skill of the list the test
-// accepts, queued with {88, 500000} when it can run on the character.
+// A script skill behaviour for every skill of the list whose resource the
+// test accepts, bound to the skill its id names (the later of two with one
+// id), queued with {88, 500000} when it can run on the character.
 template <class Accepts>
 void QueueScriptSkills(TCharacterE* character, const TCSkillList& skills, Accepts accepts) {
   const TBehaviorServices& services = GetBehaviorServices();
-  for (const TERef& entry : skills) {
-    const auto* skill = dynamic_cast<const TCScriptedSkill*>(entry.Get());
-    if (!skill || !accepts(*skill)) continue;
+  for (int32_t index = 0; index < skills.GetCount(); ++index) {
+    const TCSkill* skill = skills.GetSkill(index);
+    const TCSkillResource* own = skill ? skill->GetResource() : nullptr;
+    if (!own || !accepts(*own)) continue;
+    TCSkill* bound = FindSkillById(skills, skill->skillId);
+    if (!bound) continue;
     TERef made;
     MakeBehaviorById(kScriptSkillBehaviorClassId, made);
     auto* behavior = made.As<TCBehavior>();
     if (!behavior || !behavior->IsKindOf(kScriptSkillBehaviorClassId) || !services.bindScriptSkill) continue;
-    services.bindScriptSkill(behavior, entry.Get());
+    services.bindScriptSkill(behavior, bound);
     if (behavior->CanRunOn(character))
       character->behaviorManager.QueueBehaviorWithPriority(
           behavior, TCBehaviorQueueRequest{kScriptSkillPriority, kScriptSkillTimeToLive});
@@ -31,17 +35,18 @@ void QueueScriptSkills(TCharacterE* character, const TCSkillList& skills, Accept
 
 }  // namespace
 
+// Every skill whose resource's script name (any case) and script index match.
 void TCharacterE::StartScriptSkill(const char* scriptName, int32_t key) {
   if (!scriptName) return;
-  QueueScriptSkills(this, skillManager.list, [&](const TCScriptedSkill& skill) {
-    return skill.key == key && strcasecmp(skill.scriptName.GetCharacters(), scriptName) == 0;
+  QueueScriptSkills(this, skillManager.list, [&](const TCSkillResource& own) {
+    return own.scriptIndex == key && strcasecmp(own.scriptName.GetCharacters(), scriptName) == 0;
   });
 }
 
+// Every skill whose resource's "Name" (any case) and script index match.
 void TCharacterE::UseSkillByName(const char* skillName, int32_t key) {
   if (!skillName) return;
-  QueueScriptSkills(this, skillManager.list, [&](const TCScriptedSkill& skill) {
-    const TCSkillResource* own = skill.GetResource();
-    return skill.key == key && own && strcasecmp(own->name.GetCharacters(), skillName) == 0;
+  QueueScriptSkills(this, skillManager.list, [&](const TCSkillResource& own) {
+    return own.scriptIndex == key && strcasecmp(own.name.GetCharacters(), skillName) == 0;
   });
 }

@@ -33,6 +33,7 @@
 #include "game/Characters/Core/InteractionManager.h"
 #include "game/Characters/Movement/JumpTargeting.h"
 #include "game/Characters/Combat/DamageCapsule.h"
+#include "game/Characters/Catalogue/SkillClassTable.h"
 #include "game/Characters/Animation/LookAtTargets.h"
 #include "game/Characters/Items/Mounting.h"
 #include "game/Characters/Core/MovementController.h"
@@ -497,27 +498,19 @@ void RegisterSlowEffectClass() {
 
 void RegisterCharacterNeighbourClasses(void (*actionRegistrar)()) {
   // The behaviour classes come with the behaviour class table.
-  RegisterDamageCapsuleClasses();
   // Actions: the action classes themselves when they are installed.
   if (actionRegistrar)
     actionRegistrar();
   else
     RegisterCharacterActionClasses();
   // Skills and effects.
-  RegisterObjectClass<TCHurtReactionS>();
-  RegisterObjectClass<TCVGSSuctionForceR>();
-  RegisterObjectClass<TCVacuumGunSR>();
-  RegisterObjectClass<TCVacuumGunS>();
-  RegisterObjectClass<TCRunAndGunSR>();
-  RegisterObjectClass<TCRunAndGunS>();
   RegisterObjectClass<TCAbstractBonusEffect>();
   RegisterObjectClass<TCHitHardEffect>();
   RegisterObjectClass<TCHealedEffect>();
   RegisterObjectClass<TCEnemyBurnedEffect>();
   RegisterEffectClasses();
   RegisterObjectClass<TCMultiplayerBalanceBuffEffectR>();
-  RegisterSkillClasses();
-  RegisterRangedSkillClasses();
+  RegisterCharacterSkillClasses();
   InstallCharacterSkillServices();
   // Player spells and damage values (the perception record of objects is a
   // row of the game's object-class table).

@@ -498,6 +498,10 @@ TCharacterE::AreaDamageDealer g_areaDamageDealer = nullptr;
 }  // namespace
 
 void TCharacterE::SetAreaDamageDealer(AreaDamageDealer dealer) { g_areaDamageDealer = dealer; }
+
+int32_t TCharacterE::DealAreaDamage(TKZWorld* world, const TRESphere& sphere, TDamageEvent* event) {
+  return g_areaDamageDealer ? g_areaDamageDealer(world, &sphere, event) : 0;
+}
 VT_HOOK("TCharacterE::SetAreaDamageDealer", g_areaDamageDealer != nullptr)
 
 int32_t TCharacterE::Explode(const TRESphere& sphere, TDamageEvent* event, TKZEntity* source, bool hasKiller) {

@@ -209,7 +209,7 @@ int32_t TCharacterE::SetUpSuctionMotion(TCSuctionMotion* record) {
   for (const TERef& held : skillManager.list) {
     TEObject* skill = held.Get();
     if (!skill || !skill->IsKindOf(TCVacuumGunS::kClassId)) continue;
-    gun = static_cast<TCVacuumGunS*>(skill)->skillResource.As<TCVacuumGunSR>();
+    gun = static_cast<TCVacuumGunS*>(skill)->GetGun();
     break;
   }
   if (gun) {

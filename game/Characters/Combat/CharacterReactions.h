@@ -58,6 +58,18 @@ class TCVGSSuctionForceR : public TEObject {
   TE_CLASS_INFO(TCVGSSuctionForceR, TEObject, 0x46476c)
 
  public:
+  // 40-44 in the order below.
+  void SerializeFields(TEStorageStream* stream) override;
+  // Negative stores 0; the minimum raises the maximum, the maximum lowers
+  // the minimum.
+  void SetMinAcceleration(float value);
+  void SetMaxAcceleration(float value);
+  // 0 or less stores 0; as the accelerations otherwise.
+  void SetMinInitialSpeed(float value);
+  void SetMaxInitialSpeed(float value);
+  // At most 0.001 stores 0.001.
+  void SetMaxSpeed(float value);
+
   float minAcceleration = 60.0f;    // "Min. Acceleration (> 0.0) (m/s/s)"
   float maxAcceleration = 80.0f;    // "Max. Acceleration (> 0.0) (m/s/s)"
   float minInitialSpeed = 10.0f;    // "Min. Initial Velocity (>= 0.0) (m/s)"
@@ -69,6 +81,12 @@ class TCVacuumGunSR : public TCSkillResource {
   TE_CLASS_INFO(TCVacuumGunSR, TCSkillResource, 0x46476d)
 
  public:
+  // The skill's fields, then 80 "Suction Force", 81 "Gun Hook Up" (both
+  // embedded).
+  void SerializeFields(TEStorageStream* stream) override;
+  const char* GetDisplayName() const override { return "Vacuum Gun"; }
+  void CreateSkill(TERef& out) override;
+
   TCVGSSuctionForceR suctionForce;  // "Suction Force"
   TKZHookUpR gunHookUp;             // "Gun Hook Up": where the gun sits
 };
@@ -77,6 +95,13 @@ class TCVacuumGunS : public TCSkill {
   TE_CLASS_INFO(TCVacuumGunS, TCSkill, 0x46476e)
 
  public:
+  // The gun's resource: the one given, else the one the skill was made from.
+  const TCVacuumGunSR* GetGun() const {
+    return (skillResource.Get() ? skillResource : resource).As<TCVacuumGunSR>();
+  }
+  // Always -1.
+  virtual int32_t Suck() { return -1; }
+
   TERef skillResource;  // TCVacuumGunSR
 };
 

@@ -24,11 +24,6 @@ void TCDamageCapuleSR::SerializeFields(TEStorageStream* stream) {
 
 void TCDamageCapuleSR::CreateSkill(TERef& out) { TECreateObject<TCDamageCapuleS>(out); }
 
-void RegisterDamageCapsuleClasses() {
-  RegisterObjectClass<TCDamageCapuleSR>();
-  RegisterObjectClass<TCDamageCapuleS>();
-}
-
 namespace {
 
 struct CapsuleVictims {

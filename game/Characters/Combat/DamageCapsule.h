@@ -16,6 +16,7 @@ class TCDamageCapuleSR : public TCGlobalSR {
   // 95 "Damage characters only".
   void SerializeFields(TEStorageStream* stream) override;
   const char* GetDisplayName() const override { return "Damage Capsule"; }
+  bool IsPassive() const override { return true; }
   void CreateSkill(TERef& out) override;
 
   TEVector3 capsuleVector = {0.0f, 0.0f, 0.0f};  // the axis, radius excluded (m)
@@ -29,4 +30,3 @@ class TCDamageCapuleS : public TCGlobalS {
   TE_CLASS_INFO(TCDamageCapuleS, TCGlobalS, 0x464750)
 };
 
-void RegisterDamageCapsuleClasses();

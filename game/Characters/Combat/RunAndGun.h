@@ -17,6 +17,7 @@
 #include "game/Entity/Damage.h"
 #include "game/Entity/Hostility.h"
 #include "game/Settings/Records/TargetPriorities.h"
+#include "kz/Core/KZResourceLink.h"
 #include "kz/Grid/KZMoveTarget.h"
 #include "kz/World/KZHookUp.h"
 
@@ -52,11 +53,57 @@ void SetTargetTestOwner(TCharacterE* owner, TCTargetTest* test);
 // characters with theirs; anything else with the inanimate flag.
 bool TargetTestAccepts(const TCTargetTest& test, TKZEntity* candidate);
 
+// The stored records of the run-and-gun settings. They read and write the
+// fields of the resource they are bound to (the links and hook-up too).
+class TCRunAndGunSR;
+class TCRAGSTargetingR : public TEObject {
+  TE_CLASS_INFO(TCRAGSTargetingR, TEObject, 0x464765)
+
+ public:
+  // 80-84 the five target flags, 85 "Target Priorities", 86 and 87 the yaw
+  // and pitch angular velocities (deg/s; 0 or less stores 0).
+  void SerializeFields(TEStorageStream* stream) override;
+  TCRunAndGunSR* bound = nullptr;  // not counted
+};
+class TCRAGSMinionSpecificR : public TEObject {
+  TE_CLASS_INFO(TCRAGSMinionSpecificR, TEObject, 0x464766)
+};
+class TCRAGSUseRestrictionsR : public TEObject {
+  TE_CLASS_INFO(TCRAGSUseRestrictionsR, TEObject, 0x46476a)
+
+ public:
+  // 40-43 allowed while stationary, moving, turning, skidding.
+  void SerializeFields(TEStorageStream* stream) override;
+  TCRunAndGunSR* bound = nullptr;  // not counted
+};
+class TCRAGSFiringRestrictionsR : public TEObject {
+  TE_CLASS_INFO(TCRAGSFiringRestrictionsR, TEObject, 0x46476f)
+
+ public:
+  // 40 "Enabled", 41 "Aim Direction Hook-Up", 42 the deviation angle (the
+  // cosine follows it).
+  void SerializeFields(TEStorageStream* stream) override;
+  TCRunAndGunSR* bound = nullptr;  // not counted
+};
+
 // The run-and-gun skill's settings.
 class TCRunAndGunSR : public TCSkillResource {
   TE_CLASS_INFO(TCRunAndGunSR, TCSkillResource, 0x464763)
 
  public:
+  // The skill's fields, then 80 "Targeting", 81 "Minion Specific", 82
+  // "Projectile", 83 "OnlyWhenBoosted", 84 "Use Restrictions", 85 the burst
+  // count, 86 "Deformation", 87 "Firing Restrictions".
+  void SerializeFields(TEStorageStream* stream) override;
+  void CreateSkill(TERef& out) override;
+  int32_t ResolveLinks(TEObject* newOwner, TEResourceManager* table) override;
+  void ReleaseLinks() override;
+  // 0 or less stores 0.
+  void SetYawVelocity(float degreesPerSecond);
+  void SetPitchVelocity(float degreesPerSecond);
+  // Clamped to [0, 180]; the cosine follows.
+  void SetMaxDeviationAngle(float degrees);
+
   const char* GetDisplayName() const override { return "Run & Gun"; }
   TTargetPrioritySet* GetPrioritySet() const { return targetPriorities.GetSet(); }
 
@@ -64,20 +111,28 @@ class TCRunAndGunSR : public TCSkillResource {
   uint8_t canTarget[TCTargetTest::kFlagCount] = {0, 0, 0, 1, 1};
   TTargetPriorityLink targetPriorities;
   TERef projectile;  // replaces the appearance skill's own; none: its own
+  TKZResourceLink projectileLink;  // "Projectile"; resolved into `projectile`
   uint8_t onlyWhenBoosted = 0;
   int32_t burstCount = 1;  // "Multi-Bolt Burst Count (>= 1)"
   TAimAtDeformationLink deformation;
   // "Firing Restrictions".
   uint8_t restrictionsEnabled = 0;
   TKZHookUpR aimHookUp;
-  float restrictionCosine = 0.0f;
+  float maxDeviationAngle = 10.0f;  // degrees
+  float restrictionCosine = 0.98480775f;
+  // "Targeting"'s angular velocities (deg/s) and "Use Restrictions":
+  // stationary, moving, turning, skidding.
+  float yawVelocity = 90.0f;
+  float pitchVelocity = 90.0f;
+  uint8_t allowedWhile[4] = {0, 1, 1, 1};
 };
 
 class TCRunAndGunS : public TCSkill {
   TE_CLASS_INFO(TCRunAndGunS, TCSkill, 0x464764)
 
  public:
-  TCRunAndGunSR* GetResource() const { return skillResource.As<TCRunAndGunSR>(); }
+  // The one given, else the one the skill was made from.
+  TCRunAndGunSR* GetResource() const { return (skillResource.Get() ? skillResource : resource).As<TCRunAndGunSR>(); }
   // Refused (-1) while the block lock is held; the lock's count never goes
   // below 0.
   int32_t TestUsable() const { return blockLockCount > 0 ? -1 : 0; }

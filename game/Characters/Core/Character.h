@@ -682,6 +682,8 @@ class TCharacterE : public TPriorityCharacterE {
   // the game's world (none: no area damage is dealt).
   using AreaDamageDealer = int32_t (*)(TKZWorld* world, const TRESphere* sphere, TDamageEvent* event);
   static void SetAreaDamageDealer(AreaDamageDealer dealer);
+  // The installed dealer's answer for the event inside the sphere; 0 without one.
+  static int32_t DealAreaDamage(TKZWorld* world, const TRESphere& sphere, TDamageEvent* event);
   // For a character in the world and not leaving it: multimedia event 13,
   // the life tracker's kill (by the source entity when `hasKiller`), then
   // the world's area damage of the event inside the sphere. The victims, or

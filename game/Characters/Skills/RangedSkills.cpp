@@ -151,6 +151,13 @@ void TCRangedS::FillRangedRequest(const TSkillUseRequest& request, SkillActionRe
   out->multimedia = &kind->multimedia;
 }
 
+void TCRangedS::SetOwner(TCharacterE* character) {
+  TCSkill::SetOwner(character);
+  if (!GetResource()) return;
+  minimumRange = GetMinRange();
+  maximumRange = GetMaxRange();
+}
+
 int32_t TCRangedS::QueueFilled(uint32_t actionClassId, const SkillActionRecord& request) {
   if (!owner) return -1;
   const int32_t queued = QueueSkillAction(actionClassId, request, owner);
@@ -432,6 +439,8 @@ void TCAbstractMultiBoltSR::SerializeFields(TEStorageStream* stream) {
   stream->SerializeEmbedded(&endMedia, this, 96);
 }
 
+void TCAbstractMultiBoltSR::CreateSkill(TERef& out) { TECreateObject<TCAbstractMultiBoltS>(out); }
+
 int32_t TCAbstractMultiBoltSR::ResolveLinks(TEObject* newOwner, TEResourceManager* table) {
   const int32_t result = TCBoltSR::ResolveLinks(newOwner, table);
   if (table) {
@@ -524,29 +533,8 @@ void InstallCharacterSkillServices() {
   TSkillOwnerServices services;
   services.getMana = [](const TCharacterE* owner) { return owner->mana; };
   services.spendMana = [](TCharacterE* owner, float amount) { return owner->SpendMana(amount); };
+  services.resolveTarget = [](TCharacterE* owner, const TMoveTarget& target, TKZMoveDestination* out) {
+    return ResolveMoveTarget(out, target, owner->GetEntityWorld());
+  };
   SetSkillOwnerServices(services);
-}
-
-void RegisterRangedSkillClasses() {
-  RegisterObjectClass<TCRangedSR>();
-  RegisterObjectClass<TCRangedS>();
-  RegisterObjectClass<TCCustomRangedSR>();
-  RegisterObjectClass<TCCustomRangedS>();
-  RegisterObjectClass<TCProjectileSR>();
-  RegisterObjectClass<TCProjectileS>();
-  RegisterObjectClass<TCLureSR>();
-  RegisterObjectClass<TCLureS>();
-  RegisterObjectClass<TCCorruptSR>();
-  RegisterObjectClass<TCCorruptS>();
-  RegisterObjectClass<TCBoltSR>();
-  RegisterObjectClass<TCBoltS>();
-  RegisterObjectClass<TCAbstractMultiBoltSR>();
-  RegisterObjectClass<TCAbstractMultiBoltS>();
-  RegisterObjectClass<TCMultiBoltSR>();
-  RegisterObjectClass<TCMultiBoltS>();
-  RegisterObjectClass<TCTwinMultiBoltSR>();
-  RegisterObjectClass<TCTwinMultiBoltS>();
-  RegisterObjectClass<TCPSTargetAnticipationR>();
-  RegisterObjectClass<TCPSprayModeR>();
-  RegisterObjectClass<TCRangedSExtendedR>();
 }

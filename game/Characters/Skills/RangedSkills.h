@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "base/Math/EMath.h"
+#include "game/Entity/Damage.h"
 #include "game/Skills/Skill.h"
 #include "game/Skills/SkillActionRequest.h"
 #include "kz/Core/KZResourceLink.h"
@@ -125,6 +126,9 @@ class TCRangedS : public TCSkill {
   TE_CLASS_INFO(TCRangedS, TCSkill, 0x464700)
 
  public:
+  // Binds, and takes the range limits the behaviours read from the
+  // resource (kept without one).
+  void SetOwner(TCharacterE* character) override;
   // Queues the ranged action with the filled request (values 1 and 9);
   // AfterQueued when it is queued. The action id, or negative.
   int32_t Use(const TSkillUseRequest& request, const char** message) override;
@@ -310,6 +314,7 @@ class TCAbstractMultiBoltSR : public TCBoltSR {
   // and end media.
   void SerializeFields(TEStorageStream* stream) override;
   const char* GetDisplayName() const override { return ""; }
+  void CreateSkill(TERef& out) override;
   int32_t ResolveLinks(TEObject* newOwner, TEResourceManager* table) override;
   void ReleaseLinks() override;
 
@@ -368,6 +373,5 @@ TCBoltS* FindBoltSkill(TCharacterE* character);
 
 // The ranged, projectile and bolt families, each live skill after its
 // resource, then the two projectile records and the range record.
-void RegisterRangedSkillClasses();
 // The owner services the skill base asks (mana, its spending).
 void InstallCharacterSkillServices();

@@ -18,8 +18,8 @@
 namespace {
 
 // Stands in for the interaction behaviour, which the behaviours build.
-class InteractionStandIn : public TCBehavior {
-  TE_CLASS_INFO(InteractionStandIn, TCBehavior, kInteractionBehaviorClassId)
+class OfferInteractionStandIn : public TCBehavior {
+  TE_CLASS_INFO(OfferInteractionStandIn, TCBehavior, kInteractionBehaviorClassId)
 };
 
 class FadeSpy : public TCharacterE {
@@ -45,7 +45,7 @@ TEST(CharacterBehaviorQueries, StackedQueuedAndRunning) {
   EXPECT_EQ(character.GetBehaviorClassId(), -1);
   EXPECT_FALSE(character.HasBehavior(kInteractionBehaviorClassId));
   TERef stacked;
-  stacked.Adopt(new InteractionStandIn);
+  stacked.Adopt(new OfferInteractionStandIn);
   character.behaviorManager.forced.Add(stacked.Get());
   EXPECT_TRUE(character.HasBehavior(kInteractionBehaviorClassId)) << "only stacked";
   EXPECT_FALSE(character.HasBehavior(TCBehavior::kClassId)) << "the stacked list is searched by exact class";

@@ -1,0 +1,485 @@
+#include "game/Characters/Skills/SkillFamilies.h"
+
+#include <climits>
+#include <cmath>
+
+#include "base/Storage/EStorageStream.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Core/CharacterCombat.h"
+#include "game/Settings/Maps/Sides.h"
+#include "kz/Network/KZNetworkThread.h"
+
+namespace {
+
+// A network match, unless a test installs its own answer.
+bool (*g_multiplayerTest)() = &IsNetworkGame;
+
+// Clamped from below: `floor` for values at or below `floor`.
+float AtLeast(float value, float floor) { return value > floor ? value : floor; }
+
+}  // namespace
+
+// ---- Area, heal and resurrect -------------------------------------------------------
+
+void TCRangedAreaSR::SerializeFields(TEStorageStream* stream) {
+  TCCustomRangedSR::SerializeFields(stream);
+  stream->SerializeEmbedded(&damage, this, 80);
+  stream->SerializeFloatDefault(damageRadius, 5.0f, 81);
+  stream->SerializeBoolDefault(canCollapse, true, 82);
+  stream->SerializeIntDefault(totalShots, 5, 83);
+  stream->SerializeFloatDefault(repeatDelay, 1.0f, 84);
+  stream->SerializeEmbedded(&effects, this, 85);
+  stream->SerializeEmbedded(&centerMedia, this, 86);
+  stream->SerializeEmbedded(&middleAnimation, this, 87);
+  stream->SerializeEmbedded(&endAnimation, this, 88);
+  stream->SerializeEmbedded(&startMedia, this, 89);
+  stream->SerializeEmbedded(&middleMedia, this, 90);
+  stream->SerializeEmbedded(&endMedia, this, 91);
+  stream->SerializeEmbedded(&majorMedia, this, 92);
+  stream->SerializeEmbedded(&minorMedia, this, 93);
+  stream->SerializeFloatDefault(majorDelay, 1.0f, 94);
+  stream->SerializeFloatDefault(minorDelay, 0.1f, 95);
+  stream->SerializeFloatDefault(majorRadius, 1.0f, 96);
+  stream->SerializeFloatDefault(minorRadius, 6.0f, 97);
+  stream->SerializeFloatDefault(initialDelay, 0.0f, 98);
+  stream->SerializeEmbedded(&impactMedia, this, 99);
+}
+
+void TCRangedAreaSR::CreateSkill(TERef& out) { TECreateObject<TCRangedAreaS>(out); }
+
+int32_t TCRangedAreaSR::ResolveLinks(TEObject* newOwner, TEResourceManager* table) {
+  const int32_t result = TCCustomRangedSR::ResolveLinks(newOwner, table);
+  if (table) {
+    middleAnimation.AttachAnimation(newOwner, table);
+    endAnimation.AttachAnimation(newOwner, table);
+  }
+  return result;
+}
+
+void TCRangedAreaSR::ReleaseLinks() {
+  middleAnimation.DetachAnimation();
+  endAnimation.DetachAnimation();
+  TCCustomRangedSR::ReleaseLinks();
+}
+
+void TCRangedAreaS::FillAreaRequest(const TSkillUseRequest& request, SkillActionRecord* out) const {
+  FillRangedRequest(request, out);
+  out->attachedModel = nullptr;
+  auto* kind = resource.As<TCRangedAreaSR>();
+  if (!kind) return;
+  out->centerMedia = &kind->centerMedia;
+  out->majorMedia = &kind->majorMedia;
+  out->minorMedia = &kind->minorMedia;
+  out->majorDelay = kind->majorDelay;
+  out->minorDelay = kind->minorDelay;
+  out->majorRadius = kind->majorRadius;
+  out->minorRadius = kind->minorRadius;
+  out->startMedia = &kind->startMedia;
+  out->middleMedia = &kind->middleMedia;
+  out->endMedia = &kind->endMedia;
+  out->initialDelay = kind->initialDelay;
+  out->repeatDelay = kind->repeatDelay;
+  out->totalShots = kind->GetTotalShots();
+  out->manaPerShot = static_cast<float>(kind->mana);
+  out->middleAnimation = kind->middleAnimation.GetAnimation();
+  out->endAnimation = kind->endAnimation.GetAnimation();
+}
+
+int32_t TCRangedAreaS::Use(const TSkillUseRequest& request, const char** message) {
+  (void)message;
+  SkillActionRecord filled;
+  FillAreaRequest(request, &filled);
+  const int32_t queued = QueueFilled(kRangedAreaSkillActionClassId, filled);
+  ClearMoveTarget(&filled.target);
+  return queued;
+}
+
+namespace {
+
+// The fire pillar's filter: characters are left to the world's rule, every
+// other entity is spared.
+int32_t SpareAllButCharacters(TKZEntity* entity, void*) {
+  return entity && entity->IsKindOf(TCharacterE::kClassId) ? 0 : 1;
+}
+
+}  // namespace
+
+int32_t TCRangedAreaS::Apply(const TRangedTriggerData& data) {
+  const auto* kind = resource.As<TCRangedAreaSR>();
+  if (!owner || !kind) return -1;
+  TEVector3 centre = data.destination.worldPosition;
+  if (!std::isfinite(centre.x) && data.record) centre = data.record->launchPoint;
+  TDamageEvent event;
+  InitDamageEvent(&event);
+  event.source = owner;
+  event.hitPoint = centre;
+  event.damage.Assign(kind->damage);
+  event.canCollapse = kind->canCollapse ? 1 : 0;
+  event.effects = const_cast<TCEffectRList*>(&kind->effects);
+  event.impactMedia = const_cast<TMultimediaR*>(&kind->impactMedia);
+  const bool everyone = HitsFriendlies() || (data.record && data.record->use.flag != 0);
+  if (!everyone) event.attackingSide = owner->GetSide();
+  if (!AffectsObjects()) event.victimFilter = &SpareAllButCharacters;
+  TCharacterE::DealAreaDamage(owner->GetEntityWorld(), TRESphere{centre, kind->damageRadius}, &event);
+  DestroyDamageEvent(&event);
+  return 0;
+}
+
+void TCFireStormSR::CreateSkill(TERef& out) { TECreateObject<TCFireStormS>(out); }
+void TCFirePillarSR::CreateSkill(TERef& out) { TECreateObject<TCFirePillarS>(out); }
+
+void TCHealSR::SerializeFields(TEStorageStream* stream) {
+  TCCustomRangedSR::SerializeFields(stream);
+  stream->SerializeIntDefault(hitPoints, 10, 90);
+}
+
+void TCHealSR::CreateSkill(TERef& out) { TECreateObject<TCHealS>(out); }
+
+void TCResurrectSR::SerializeFields(TEStorageStream* stream) {
+  TCCustomRangedSR::SerializeFields(stream);
+  stream->SerializeBoolDefault(onTheSpot, false, 90);
+}
+
+void TCResurrectSR::CreateSkill(TERef& out) { TECreateObject<TCResurrectS>(out); }
+
+void TCBlueMinionResurrectSR::SerializeFields(TEStorageStream* stream) {
+  TCSkillResource::SerializeFields(stream);
+  stream->SerializeFloatDefault(searchRadius, 1.0f, 80);
+  stream->SerializeIntDefault(level, 0, 81);
+  stream->SerializeFloatDefault(guardingSearchRadius, 20.0f, 82);
+  stream->SerializeFloatDefault(restoredLife, 50.0f, 83);
+  stream->SerializeFloatDefault(pickUpRegenBonus, 0.0f, 84);
+  SetRestoredLife(restoredLife);
+}
+
+void TCBlueMinionResurrectSR::CreateSkill(TERef& out) { TECreateObject<TCBlueMinionResurrectS>(out); }
+
+void TCBlueMinionResurrectSR::SetRestoredLife(float percent) {
+  restoredLife = percent > 100.0f ? 100.0f : (percent > 0.0f ? percent : 0.0f);
+}
+
+void TCRedChampionFlamePillarSR::SerializeFields(TEStorageStream* stream) {
+  TCSkillResource::SerializeFields(stream);
+  stream->SerializeIntDefault(championLevel, 0, 80);
+  stream->SerializeFloatDefault(dpsScale, 1.0f, 82);
+  stream->SerializeEmbedded(&bonusDamage, this, 83);
+  stream->SerializeFloatDefault(chargeUpDuration, 1.0f, 84);
+  stream->SerializeFloatDefault(repeatDelay, 4.0f, 85);
+  stream->SerializeEmbedded(&flamePillar, this, 86);
+  stream->SerializeFloatDefault(overrideMinRange, -1.0f, 87);
+  stream->SerializeFloatDefault(overrideMaxRange, -1.0f, 88);
+}
+
+void TCRedChampionFlamePillarSR::CreateSkill(TERef& out) { TECreateObject<TCRedChampionFlamePillarS>(out); }
+
+int32_t TCRedChampionFlamePillarSR::ResolveLinks(TEObject* newOwner, TEResourceManager* table) {
+  const int32_t result = TCSkillResource::ResolveLinks(newOwner, table);
+  if (table) flamePillar.Attach(newOwner, table, nullptr);
+  return result;
+}
+
+void TCRedChampionFlamePillarSR::ReleaseLinks() {
+  flamePillar.Detach();
+  TCSkillResource::ReleaseLinks();
+}
+
+void TCRedChampionFlamePillarSR::SetOverrideMinRange(float value) {
+  overrideMinRange = value < 0.0f ? -1.0f : value;
+  if (overrideMinRange >= 0.0f && overrideMaxRange >= 0.0f && overrideMinRange > overrideMaxRange)
+    overrideMaxRange = overrideMinRange;
+}
+
+void TCRedChampionFlamePillarSR::SetOverrideMaxRange(float value) {
+  overrideMaxRange = value < 0.0f ? -1.0f : value;
+  if (overrideMaxRange >= 0.0f && overrideMinRange >= 0.0f && overrideMaxRange < overrideMinRange)
+    overrideMinRange = overrideMaxRange;
+}
+
+// ---- Global ----------------------------------------------------------------------------
+
+void TCCriticalStrikeSR::SerializeFields(TEStorageStream* stream) {
+  TCGlobalSR::SerializeFields(stream);
+  stream->SerializeEmbedded(&damageBonus, this, 31);
+  stream->SerializeIntDefault(level, 0, 32);
+}
+void TCCriticalStrikeSR::CreateSkill(TERef& out) { TECreateObject<TCCriticalStrikeS>(out); }
+
+void TCSneakAttackStrikeSR::SerializeFields(TEStorageStream* stream) {
+  TCGlobalSR::SerializeFields(stream);
+  stream->SerializeEmbedded(&damageBonus, this, 101);
+  stream->SerializeIntDefault(level, 0, 102);
+}
+void TCSneakAttackStrikeSR::CreateSkill(TERef& out) { TECreateObject<TCSneakAttackStrikeS>(out); }
+
+void TCKnockbackSR::SerializeFields(TEStorageStream* stream) {
+  TCGlobalSR::SerializeFields(stream);
+  stream->SerializeFloatDefault(damageThreshold, 0.9f, 50);
+  stream->SerializeFloatDefault(duration, 1.0f, 51);
+}
+void TCKnockbackSR::CreateSkill(TERef& out) { TECreateObject<TCKnockbackS>(out); }
+
+void TCPowerStrikeSR::SerializeFields(TEStorageStream* stream) {
+  TCGlobalSR::SerializeFields(stream);
+  stream->SerializeFloatDefault(knockbackBonus, 0.25f, 50);
+  stream->SerializeFloatDefault(damageMultiplier, 1.5f, 51);
+}
+void TCPowerStrikeSR::CreateSkill(TERef& out) { TECreateObject<TCPowerStrikeS>(out); }
+
+void TCHurtReactionSR::SerializeFields(TEStorageStream* stream) {
+  TCGlobalSR::SerializeFields(stream);
+  stream->SerializeFloatDefault(healthThreshold, 0.0f, 50);
+  stream->SerializeEmbedded(&effects, this, 51);
+}
+
+void TCHurtReactionSR::CreateSkill(TERef& out) {
+  TECreateObject<TCHurtReactionS>(out);
+  if (auto* made = out.As<TCHurtReactionS>()) made->healthFraction = healthThreshold;
+}
+
+void TCShakeSR::SerializeFields(TEStorageStream* stream) {
+  TCGlobalSR::SerializeFields(stream);
+  stream->SerializeFloatDefault(attachImmunity, 3.0f, 100);
+  stream->SerializeBoolDefault(preferWater, false, 101);
+}
+void TCShakeSR::CreateSkill(TERef& out) { TECreateObject<TCShakeS>(out); }
+void TCShakeSR::SetAttachImmunity(float seconds) { attachImmunity = seconds > 0.0f ? seconds : 0.0f; }
+
+void TCForceFieldSR::SerializeFields(TEStorageStream* stream) {
+  TCGlobalSR::SerializeFields(stream);
+  stream->SerializeEmbedded(&damage, this, 50);
+  stream->SerializeFloatDefault(radius, 1.0f, 51);
+  stream->SerializeEmbedded(&targetMedia, this, 52);
+  stream->SerializeFloatDefault(duration, 0.0f, 53);
+  stream->SerializeBoolDefault(antiProjectileCollider, false, 54);
+  stream->SerializeBoolDefault(knockBackAirborne, false, 55);
+  stream->SerializeFloatDefault(tickStartDelay, 1.0f, 56);
+  stream->SerializeFloatDefault(tickDuration, 1.0f, 57);
+  stream->SerializeEmbedded(&damageFilter, this, 58);
+}
+void TCForceFieldSR::CreateSkill(TERef& out) { TECreateObject<TCForceFieldS>(out); }
+void TCForceFieldSR::SetTickStartDelay(float seconds) { tickStartDelay = seconds > 0.0f ? seconds : 0.0f; }
+void TCForceFieldSR::SetTickDuration(float seconds) { tickDuration = AtLeast(seconds, 0.001f); }
+
+int32_t TCForceFieldSR::GetPeriodCount() const {
+  if (!(duration >= 0.00001f)) return -1;
+  // Whole microseconds first, then whole seconds; saturating for huge values.
+  const int64_t micros = MicrosecondsFromSeconds(duration);
+  const int64_t seconds = micros / 1000000;
+  return seconds > INT32_MAX ? INT32_MAX : static_cast<int32_t>(seconds);
+}
+
+// ---- Consume -------------------------------------------------------------------------
+
+void TCConsumeSR::SerializeFields(TEStorageStream* stream) {
+  TCTouchSR::SerializeFields(stream);
+  stream->SerializeEmbedded(&effects, this, 70);
+  stream->SerializeFloatDefault(duration, 3.0f, 71);
+}
+void TCConsumeSR::CreateSkill(TERef& out) { TECreateObject<TCConsumeS>(out); }
+void TCConsumeSR::SetDuration(float seconds) { duration = seconds > 0.0f ? seconds : 0.0f; }
+
+// ---- Toggle spells ---------------------------------------------------------------------
+
+void SetToggleSkillMultiplayerTest(bool (*test)()) { g_multiplayerTest = test ? test : &IsNetworkGame; }
+
+void TVorthaneToggleSR::CreateSkill(TERef& out) { TECreateObject<TVorthaneToggleS>(out); }
+
+int32_t TVorthaneToggleSR::GetTriggerManaCost() const {
+  return g_multiplayerTest && g_multiplayerTest() ? GetMultiplayerManaCost() : mana;
+}
+
+void TVorthaneToggleS::CreateEffect(TERef& out) const {
+  out = nullptr;
+  const uint32_t id = GetEffectClassId();
+  if (id != static_cast<uint32_t>(-1)) CreateObjectByClassId(id, out);
+}
+
+void TOAbstractShieldSR::SerializeFields(TEStorageStream* stream) {
+  TVorthaneToggleSR::SerializeFields(stream);
+  stream->SerializeEmbedded(&damage, this, 80);
+  stream->SerializeFloatDefault(radius, 1.0f, 81);
+  stream->SerializeEmbedded(&targetMedia, this, 83);
+  stream->SerializeFloatDefault(manaPerMaxHealth, 0.1f, 84);
+  stream->SerializeBoolDefault(antiProjectileCollider, false, 85);
+  stream->SerializeBoolDefault(knockBackAirborne, false, 86);
+  stream->SerializeFloatDefault(tickStartDelay, 1.0f, 87);
+  stream->SerializeFloatDefault(tickDuration, 1.0f, 88);
+  stream->SerializeIntDefault(multiplayerMana, 5, 89);
+}
+void TOAbstractShieldSR::CreateSkill(TERef& out) { TECreateObject<TOAbstractShieldS>(out); }
+void TOAbstractShieldSR::SetTickStartDelay(float seconds) { tickStartDelay = seconds > 0.0f ? seconds : 0.0f; }
+void TOAbstractShieldSR::SetTickDuration(float seconds) { tickDuration = AtLeast(seconds, 0.001f); }
+
+void TOShieldSR::CreateSkill(TERef& out) { TECreateObject<TOShieldS>(out); }
+void TOForceShieldSR::CreateSkill(TERef& out) { TECreateObject<TOForceShieldS>(out); }
+void TOInfernalShieldSR::CreateSkill(TERef& out) { TECreateObject<TOInfernalShieldS>(out); }
+void TOHeavenlyShieldSR::CreateSkill(TERef& out) { TECreateObject<TOHeavenlyShieldS>(out); }
+
+void TOAbstractMinionSR::SerializeFields(TEStorageStream* stream) {
+  TVorthaneToggleSR::SerializeFields(stream);
+  stream->SerializeFloatDefault(damageBonus, 0.0f, 80);
+  stream->SerializeFloatDefault(healthBonus, 0.0f, 82);
+  stream->SerializeEmbedded(&resistMod, this, 83);
+}
+void TOAbstractMinionSR::CreateSkill(TERef& out) { TECreateObject<TOAbstractMinionS>(out); }
+
+void TODefenseMinionSR::CreateSkill(TERef& out) { TECreateObject<TODefenseMinionS>(out); }
+void TOBerzerkMinionSR::CreateSkill(TERef& out) { TECreateObject<TOBerzerkMinionS>(out); }
+void TOTerrorMinionSR::CreateSkill(TERef& out) { TECreateObject<TOTerrorMinionS>(out); }
+void TOHonorMinionSR::CreateSkill(TERef& out) { TECreateObject<TOHonorMinionS>(out); }
+
+void TOAbstractHoldSR::SerializeFields(TEStorageStream* stream) {
+  TVorthaneToggleSR::SerializeFields(stream);
+  stream->SerializeFloatDefault(radius, 5.0f, 81);
+  stream->SerializeFloatDefault(manaPerMaxHealth, 0.1f, 83);
+}
+void TOAbstractHoldSR::CreateSkill(TERef& out) { TECreateObject<TOAbstractHoldS>(out); }
+
+void TOSlowSR::SerializeFields(TEStorageStream* stream) {
+  TOAbstractHoldSR::SerializeFields(stream);
+  stream->SerializeFloatDefault(slowScalar, 0.5f, 100);
+}
+void TOSlowSR::CreateSkill(TERef& out) { TECreateObject<TOSlowS>(out); }
+
+void TOEvilPresenceSR::CreateSkill(TERef& out) { TECreateObject<TOEvilPresenceS>(out); }
+
+// ---- The live heal and resurrection ------------------------------------------------------
+
+void TCHealS::SetOwner(TCharacterE* character) {
+  TCCustomRangedS::SetOwner(character);
+  if (const auto* kind = resource.As<TCHealSR>()) healAmount = kind->hitPoints;
+}
+
+int32_t TCHealS::Use(const TSkillUseRequest& request, const char** message) {
+  (void)message;
+  SkillActionRecord filled;
+  FillRangedRequest(request, &filled);
+  const int32_t queued = QueueFilled(kHealSkillActionClassId, filled);
+  ClearMoveTarget(&filled.target);
+  return queued;
+}
+
+int32_t TCHealS::Apply(const TRangedTriggerData& data) {
+  TKZLocalEntity* target = data.destination.entity;
+  if (!owner || !target || !target->IsKindOf(TCharacterE::kClassId)) return -1;
+  static_cast<TCharacterE*>(target)->Heal(owner, static_cast<float>(healAmount));
+  return 0;
+}
+
+int32_t TCResurrectS::Use(const TSkillUseRequest& request, const char** message) {
+  (void)message;
+  SkillActionRecord filled;
+  FillRangedRequest(request, &filled);
+  const int32_t queued = QueueFilled(kResurrectSkillActionClassId, filled);
+  ClearMoveTarget(&filled.target);
+  return queued;
+}
+
+// ---- The force field and the toggle spells at work -----------------------------------------
+
+int32_t TCForceFieldS::Apply(const TSkillTriggerRecord& record, const TKZMoveDestination& destination) {
+  (void)record;
+  (void)destination;
+  const auto* kind = resource.As<TCForceFieldSR>();
+  if (!owner || !kind) return -1;
+  // The newest field still running (an ended one waits for the sweep).
+  TCForceFieldEffect* running = nullptr;
+  for (auto it = owner->effects.effects.rbegin(); it != owner->effects.effects.rend() && !running; ++it) {
+    auto* field = it->As<TCForceFieldEffect>();
+    if (field && !field->ended) running = field;
+  }
+  if (running) {
+    const int32_t tag = running->ownerTag;
+    owner->effects.EndEffect(running);
+    if (tag == kind->scriptIndex) return 0;  // switched off
+  }
+  TERef made;
+  TECreateObject<TCForceFieldEffect>(made);
+  auto* field = made.As<TCForceFieldEffect>();
+  TCEffectSetup setup;
+  setup.name = kind->name;
+  setup.count = kind->GetPeriodCount();
+  setup.firstDelay = kind->tickStartDelay;
+  setup.period = kind->tickDuration;
+  field->Setup(setup);
+  field->radius = kind->radius;
+  field->ownerTag = kind->scriptIndex;
+  owner->effects.AddEffect(field);
+  return 0;
+}
+
+void TVorthaneToggleS::FillSetup(TCEffectSetup* setup) const {
+  if (const TCSkillResource* kind = GetResource()) setup->name = kind->name;
+  setup->count = -1;
+  setup->firstDelay = 1.0f;
+  setup->period = 1.0f;
+}
+
+void TVorthaneToggleS::OnTrigger(const TSkillTriggerRecord& record) {
+  const auto* kind = resource.As<TVorthaneToggleSR>();
+  if (!owner || !kind) return;
+  const float cost = static_cast<float>(kind->GetTriggerManaCost());
+  if (cost <= owner->mana) owner->SpendMana(cost);
+  TERef effect;
+  CreateEffect(effect);
+  ApplyEffect(record, effect.Get());
+}
+
+int32_t TVorthaneToggleS::ApplyEffect(const TSkillTriggerRecord& record, TEObject* effect) {
+  (void)record;
+  if (!owner || !effect || !effect->IsKindOf(TCEffect::kClassId)) return -1;
+  TCEffectSetup setup;
+  FillSetup(&setup);
+  auto* made = static_cast<TCEffect*>(effect);
+  made->Setup(setup);
+  owner->effects.AddEffect(made);
+  return 0;
+}
+
+int32_t TOAbstractShieldS::ApplyEffect(const TSkillTriggerRecord& record, TEObject* effect) {
+  (void)record;
+  const auto* kind = resource.As<TOAbstractShieldSR>();
+  if (!owner || !kind || !effect || !effect->IsKindOf(TCEffect::kClassId)) return -1;
+  TCEffectSetup setup;
+  FillSetup(&setup);
+  setup.firstDelay = kind->tickStartDelay;
+  setup.period = kind->tickDuration;
+  auto* made = static_cast<TCEffect*>(effect);
+  made->Setup(setup);
+  if (made->IsKindOf(TCAbstractShieldEffect::kClassId)) static_cast<TCAbstractShieldEffect*>(made)->radius = kind->radius;
+  owner->effects.AddEffect(made);
+  return 0;
+}
+
+int32_t TOAbstractMinionS::CanUse(const TSkillUseRequest& request, const char** message) {
+  if (TVorthaneToggleS::CanUse(request, message) < 0) return -1;
+  return owner->IsImmuneToEffect(GetEffectClassId()) ? -1 : 0;
+}
+
+int32_t TOAbstractMinionS::ApplyEffect(const TSkillTriggerRecord& record, TEObject* effect) {
+  (void)record;
+  const auto* kind = resource.As<TOAbstractMinionSR>();
+  if (!owner || !kind || !effect || !effect->IsKindOf(TCEffect::kClassId)) return -1;
+  TCEffectSetup setup;
+  FillSetup(&setup);
+  auto* made = static_cast<TCEffect*>(effect);
+  made->Setup(setup);
+  if (made->IsKindOf(TCAbstractBonusEffect::kClassId)) {
+    auto* bonus = static_cast<TCAbstractBonusEffect*>(made);
+    bonus->damageBonus = kind->damageBonus;
+    bonus->hitpointsBonus = kind->healthBonus;
+    bonus->resistMod = kind->resistMod;
+  }
+  owner->effects.AddEffect(made);
+  return 0;
+}
+
+int32_t TOAbstractHoldS::CanUse(const TSkillUseRequest& request, const char** message) {
+  if (TVorthaneToggleS::CanUse(request, message) < 0) return -1;
+  TEObject* target = request.target.entity.Get();
+  if (!target || !target->IsKindOf(TCharacterE::kClassId)) return -1;
+  auto* held = static_cast<TCharacterE*>(target);
+  if (held->IsImmuneToEffect(GetEffectClassId())) return -1;
+  const TSideE* side = owner->GetSide();
+  return side && held->GetSide() == side ? -1 : 0;
+}
