@@ -39,6 +39,7 @@ void RegisterObjectSupportClasses() {
   RegisterMarkerObjectClasses();
   RegisterStateObjectClasses();
   RegisterTriggerClasses();
+  RegisterDamageObjectClasses();
 }
 
 void RegisterObjectClasses() {

@@ -261,3 +261,31 @@ TEST(DamageDealerForms, MicrosecondsSaturateAndIgnoreNaN) {
 }
 
 }  // namespace
+
+namespace damagedealermarks {
+
+// A character by its answer, with its own life tracker.
+class Walker : public TLocalEntity {
+ public:
+  bool IsCharacter() override { return character; }
+  TLifeTrackerE* GetOwnLifeTracker() override { return &tracker; }
+  bool character = true;
+  TLifeTrackerE tracker;
+};
+
+TEST_F(DealerWorld, TheHazardMarkIsForCharactersTheDamageWouldHurt) {
+  g_now = 0;
+  TDamageDealerOE* object = Add(a);
+  TERef walkerRef = testsupport::Make<Walker>();
+  auto* walker = walkerRef.As<Walker>();
+  EXPECT_TRUE(object->HurtsMover(walker));
+  walker->tracker.resists.values[kChannelPhysical] = 1.0f;
+  EXPECT_FALSE(object->HurtsMover(walker)) << "fully resistant";
+  walker->tracker.resists.values[kChannelPhysical] = 0.5f;
+  EXPECT_TRUE(object->HurtsMover(walker));
+  walker->character = false;
+  EXPECT_FALSE(object->HurtsMover(walker)) << "only characters";
+  EXPECT_FALSE(object->HurtsMover(nullptr));
+}
+
+}  // namespace damagedealermarks
