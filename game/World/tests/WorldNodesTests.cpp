@@ -77,7 +77,7 @@ TEST_F(WorldNodes, AreaDamageOnNodesHitsEachTargetableEntityOnThemOnce) {
   away->lifeTracker.life = 10.0f;
   Stand<TItemE>(10, 11);  // a plain item refuses every targeting test
   NodesDamageCrate* crate = Stand<NodesDamageCrate>(11, 11);
-  crate->lifeTracker.life = 5.0f;
+  crate->lifeTracker.life = 50.0f;
 
   TKZNodeList nodes;
   for (int32_t x = 10; x <= 12; ++x) nodes.Add({x, 10, 127});
@@ -87,6 +87,7 @@ TEST_F(WorldNodes, AreaDamageOnNodesHitsEachTargetableEntityOnThemOnce) {
   nodes.Add({-5, 10, 127});  // off the map
   TDamageEvent event;
   event.source = source;
+  event.damage.SetPhysical(10.0f);
   EXPECT_EQ(2, DealAreaDamageOnNodes(nodes, &world, &event));
   EXPECT_EQ(1, a->hits);
   EXPECT_EQ(1, crate->hits) << "objects that answer their targeting test are hit too";
