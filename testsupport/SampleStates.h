@@ -28,7 +28,7 @@ constexpr const char* kStateLeverCounter = "SampleLeverPulls";
 // dealing physical 30 every 0.5 s for 2 s (state 1, spikes up), on a
 // footprint circle of 1 m; the barrel stands on it.
 constexpr int32_t kSpikePlateId = 1653;
-constexpr float kSpikePlatePosition[2] = {8.0f, -3.6f};
+constexpr float kSpikePlatePosition[2] = {14.0f, 7.0f};  // on the move grid (z >= 0)
 constexpr float kSpikePlatePhase = 2.0f;   // seconds, each phase
 constexpr float kSpikePlatePulse = 0.5f;   // seconds
 constexpr float kSpikePlateDamage = 30.0f;

@@ -81,7 +81,7 @@ TEST_F(ThreadedSampleStateTest, TheGateOpensIntoItsDefaultStateAndTheTimerPullsT
 }
 
 // The spike plate's rhythm and the barrel on it, tick by tick.
-struct PlateTick {
+struct StatePlateTick {
   int32_t tick = 0;
   int64_t time = 0;
   int32_t plateState = -2;
@@ -90,34 +90,39 @@ struct PlateTick {
   bool barrelAttackable = false;
 };
 
-struct PlateSeen {
+struct StatePlateSeen {
   std::mutex lock;
-  std::vector<PlateTick> ticks;
+  std::vector<StatePlateTick> ticks;
 };
 
-void SeePlate(void* context, TKZWorld* world, TKZSimulationData*) {
+void SeeStatePlate(void* context, TKZWorld* world, TKZSimulationData*) {
   TKZEntityManager& entities = world->GetEntityManager();
   auto* plate = dynamic_cast<TDamageDealerOE*>(entities.FindEntityById(sample::kSpikePlateId));
   auto* barrel = dynamic_cast<TDamageOE*>(entities.FindEntityById(sample::kBarrelId));
   if (!plate || !barrel || !plate->IsActive()) return;
-  PlateTick one;
+  StatePlateTick one;
   one.tick = world->GetTickCount();
   one.time = world->GetCurrentTime();
   one.plateState = plate->GetStateIndex();
   one.barrelState = barrel->GetStateIndex();
   one.barrelLife = barrel->lifeTracker.life;
   one.barrelAttackable = barrel->IsAttackable();
-  auto* seen = static_cast<PlateSeen*>(context);
+  auto* seen = static_cast<StatePlateSeen*>(context);
   std::lock_guard<std::mutex> guard(seen->lock);
   seen->ticks.push_back(one);
 }
 
 TEST_F(ThreadedSampleStateTest, TheSpikePlateAlternatesEveryTwoSecondsAndBreaksTheBarrelOnIt) {
-  PlateSeen seen;
-  PlayWithTickHook(&SeePlate, &seen, seen.lock, [&] { return seen.ticks.size() >= 240; });
+  StatePlateSeen seen;
+  // Tick 240 of a 33 ms fixed step: 8 s of world time (this harness ticks
+  // by the wall clock).
+  constexpr int64_t kByTick240 = 240 * 33333;
+  PlayWithTickHook(&SeeStatePlate, &seen, seen.lock, [&] {
+    return !seen.ticks.empty() && seen.ticks.back().time - seen.ticks.front().time >= kByTick240;
+  });
   std::lock_guard<std::mutex> guard(seen.lock);
-  ASSERT_GE(seen.ticks.size(), 240u);
-  const PlateTick& first = seen.ticks.front();
+  ASSERT_FALSE(seen.ticks.empty());
+  const StatePlateTick& first = seen.ticks.front();
   EXPECT_EQ(first.plateState, 0) << "the cycle begins idle";
   EXPECT_EQ(first.barrelLife, sample::kBarrelLife);
   EXPECT_TRUE(first.barrelAttackable);
@@ -139,14 +144,21 @@ TEST_F(ThreadedSampleStateTest, TheSpikePlateAlternatesEveryTwoSecondsAndBreaksT
     }
   ASSERT_GE(hurts.size(), 2u);
   EXPECT_NEAR(hurts[0] - changes[0], 500000, 40000) << "the first pulse one delay into the phase";
-  for (size_t i = 1; i < hurts.size(); ++i) EXPECT_NEAR(hurts[i] - hurts[i - 1], 500000, 40000) << i;
+  // Within one damage phase the pulses come 0.5 s apart (the next phase's
+  // first again one delay into it).
+  int32_t firstPhase = 1;
+  for (size_t i = 1; i < hurts.size(); ++i) {
+    const bool samePhase = hurts[i] < changes[0] + phase;
+    firstPhase += samePhase;
+    if (samePhase) EXPECT_NEAR(hurts[i] - hurts[i - 1], 500000, 40000) << i;
+  }
+  EXPECT_GE(firstPhase, 3) << "a pulse every 0.5 s of the 2 s phase";
   // Broken by tick 240: the wreck's state, no more life, no attack.
-  const PlateTick& last = seen.ticks.back();
+  const StatePlateTick& last = seen.ticks.back();
+  EXPECT_GE(last.time - first.time, kByTick240);
   EXPECT_EQ(last.barrelState, 1);
   EXPECT_EQ(last.barrelLife, 0.0f);
   EXPECT_FALSE(last.barrelAttackable);
-  EXPECT_LE(seen.ticks[239].tick - first.tick, 240);
-  EXPECT_EQ(seen.ticks[239].barrelState, 1);
 }
 
 }  // namespace
