@@ -31,7 +31,9 @@ void SerializeKept(TEStorageStream* stream, float& field, int32_t id) {
   if (stream->GetMode() & kDealerStreamReading)
     stream->SerializeFloatDefault(field, field, id);
   else
-    stream->SerializeFloat(field, id);
+    // The writer leaves out a value equal to the default it is given; no
+    // stored time is NaN, so each is written, 0 too.
+    stream->SerializeFloatDefault(field, std::numeric_limits<float>::quiet_NaN(), id);
 }
 
 int64_t SaturatingAdd(int64_t a, int64_t b) {

@@ -289,3 +289,27 @@ TEST_F(DealerWorld, TheHazardMarkIsForCharactersTheDamageWouldHurt) {
 }
 
 }  // namespace damagedealermarks
+namespace damagedealerzeros {
+
+// Times of 0 are stored as well: left out, a reader would take the
+// constructor's value (-1 for an override: the resource's time).
+TEST(DamageDealerForms, ZeroTimesAreWrittenAndReadBack) {
+  RegisterObjectClasses();
+  TDamageDealerOE object;
+  object.damageDurationOverride = 0.0f;
+  object.idleDurationOverride = 2.0f;
+  const Bytes written = testsupport::WriteArchive(object);
+  const testsupport::ArchiveEntryList overrides = {{81, {0, 0, 0, 0}}, {82, {0, 0, 0, 0x40}}};
+  EXPECT_EQ(testsupport::ArchiveEntriesBetween(written, 81, 83), overrides);
+  TDamageDealerOE read;
+  read.dataVersion = 0;
+  ASSERT_TRUE(testsupport::ReadArchive(read, written));
+  EXPECT_EQ(read.damageDurationOverride, 0.0f);
+  EXPECT_EQ(testsupport::WriteArchive(read), written);
+  TDamageDealerOR resource;
+  resource.idleDuration = 0.0f;
+  const auto times = testsupport::ArchiveEntriesBetween(testsupport::WriteArchive(resource), 251, 251);
+  EXPECT_EQ(times, (testsupport::ArchiveEntryList{{251, {0, 0, 0, 0}}}));
+}
+
+}  // namespace damagedealerzeros
