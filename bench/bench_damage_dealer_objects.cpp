@@ -47,9 +47,9 @@ struct DealerField {
       TERef c;
       c.Adopt(new StandingCharacter);
       auto* character = c.As<StandingCharacter>();
-      character->lifeTracker.life = 10.0f;
       TKZNode node;
       if (!floor.Place(character, i, &node)) return;
+      character->lifeTracker.life = 10.0f;  // after joining the world, which binds it
       TKZNodeList on;
       on.Add(node);
       floor.world.GetNodeManagerObject().AddEntityFields(character, on);
@@ -60,6 +60,9 @@ struct DealerField {
       if (dealer->BindResource(r) < 0) return;
       TKZTransform at;
       at.position = character->worldTransform.position;
+      dealer->nodeX = node.x;
+      dealer->nodeZ = node.z;
+      dealer->nodeLayer = node.layer;
       dealer->SetWorldTransform(at, true);
       if (root.AddEntity(dealer) != 0) return;
       dealers.push_back(d);
