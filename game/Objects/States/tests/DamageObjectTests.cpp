@@ -2,14 +2,18 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "base/Math/ERandom.h"
 #include "base/Object/EProperty.h"
 #include "base/Resource/EResourceManager.h"
 #include "game/Entity/ItemValues.h"
 #include "game/Objects/States/DamageObject.h"
 #include "game/Objects/tests/ObjectWorldFixture.h"
 #include "kz/Entity/KZEntityManager.h"
+#include "kz/Grid/KZMoveLists.h"
+#include "kz/Grid/KZMoveSystem.h"
 #include "kz/World/KZWorldClock.h"
 #include "render/Models/REModelResource.h"
 #include "sound/Multimedia.h"
@@ -264,6 +268,48 @@ TEST_F(DamageWorld, SuctionHitsDrainTheBufferAndTheEmptyBufferPullsTheObjectIn) 
   shot->UnbindResource();
 }
 
+TEST_F(DamageWorld, TheFootprintsCellsAreItsNodesOnTheMoveGrid) {
+  barrel->footprint.mode = TOFootprintR::kModeCircle;
+  barrel->footprint.radius = 1.0f;
+  TDamageOE* object = Add(a);
+  ASSERT_GT(object->footprint.ownNodes.GetCount(), 0) << "the object keeps its own cells";
+  TKZMoveNodeList cells;
+  EXPECT_EQ(object->CollectFootprintCells(&cells), object->footprint.ownNodes.GetCount());
+  for (int32_t i = 0; i < cells.GetCount(); ++i) {
+    const TKZNode node = TKZMoveSystem::NodeOfCell(cells.cells[i]);
+    EXPECT_GE(object->footprint.ownNodes.Find(node), 0) << i;
+  }
+}
+
+// The hit restarts channel 0 and, every other hit or so, channel 1; never
+// channel 2.
+TEST(DamageShake, AHitRestartsOneOrTwoChannelsNeverTheThird) {
+  // The thread's own generator (without a slot every draw starts over).
+  const bool hadSlot = GetRandomSlotIndex() >= 0;
+  ASSERT_TRUE(AllocRandomSlot());
+  const uint32_t kept = GetRandomState();
+  SeedRandom(7);
+  int32_t two = 0;
+  uint8_t data[20] = {};
+  const TEVector3 along = {1.0f, 0.0f, 0.0f};
+  std::memcpy(data + 8, &along, sizeof along);
+  for (int32_t i = 0; i < 200; ++i) {
+    TDamageOI image;
+    image.HandleCommand(TDamageOE::kCommandHit, data, 20);
+    EXPECT_TRUE(image.channels[0].active);
+    EXPECT_FALSE(image.channels[2].active);
+    two += image.channels[1].active;
+    EXPECT_GT(image.channels[0].axis.x, 0.0f) << "along the data's direction";
+  }
+  SeedRandom(kept);
+  if (!hadSlot) FreeRandomSlot();
+  EXPECT_GT(two, 60);
+  EXPECT_LT(two, 140);
+  TDamageOI shortData;
+  shortData.HandleCommand(TDamageOE::kCommandHit, data, 19);
+  EXPECT_FALSE(shortData.channels[0].active) << "too short: ignored";
+}
+
 TEST(DamageShake, HitsShakeAlongTheFlatDirectionForHalfASecond) {
   EXPECT_EQ(DamageHitDirection({0.0f, 5.0f, 0.0f}).x, 1.0f) << "straight down: along x";
   EXPECT_EQ(DamageHitDirection({0.0f, 5.0f, 0.0f}).y, 0.0f);
@@ -338,6 +384,52 @@ TEST(DamageForms, TheResourceWritesItsFieldsAfterTheStateObjectsWithTheirDefault
   TERef entity;
   ASSERT_EQ(read.CreateEntity(entity), S_OK);
   EXPECT_TRUE(entity.Get()->IsKindOf(TDamageOE::kClassId));
+}
+
+// The damage object's own editor properties, after the state object's, by
+// name, description and type code.
+TEST(DamageForms, TheEditorListsTheDamageFieldsAsTheTableGivesThem) {
+  RegisterObjectClasses();
+  TDamageOR resource;
+  TEPropertyInfoList list;
+  EnumerateObjectProperties(&resource, &list);
+  struct Row {
+    std::string name, description;
+    uint32_t type;
+  };
+  std::vector<Row> rows;
+  bool own = false;
+  for (int32_t i = 0; i < list.count; ++i) {
+    own = own || std::string(list.items[i].name) == "Defenses (Life)";
+    if (own) rows.push_back({list.items[i].name, list.items[i].description, list.items[i].type});
+  }
+  const std::vector<Row> expected = {
+      {"Defenses (Life)", "", 0x400203},
+      {"Task", "", 0x400203},
+      {"Damaged Media", "", 0x460753},
+      {"Destroyed Media", "", 0x460753},
+      {"Enable Footprint After Death", "If set to true then the footprint will remain enabled even after death.",
+       0x400206},
+      {"Boltable", "Can be targeted by Bolt attacks that have Attack Boltable Inanimate set to true", 0x400206},
+      {"Kick Idle Minions From Attack Task",
+       "Should idle minions be kicked from the attack task (use this if the object is only reachable by reds "
+       "and/or greens)",
+       0x400206},
+      {"Boltable By Minions",
+       "If 'Boltable' is true, then setting this to false means only non-minions can bolt the object", 0x400206},
+      {"Targetable By Guarding Greens", "Can the object be targeted by green minions on guard flags", 0x400206},
+      {"Vacuum Gun Support", "All sorts of properties that will enable a vacuum gun to suck up the damage object.",
+       0x400203},
+      {"HACK: Suppress Successive Damage Reduction On Hit",
+       "If true then the character that hits this entity will not receive a successive damage reduction because "
+       "of it.",
+       0x400206}};
+  ASSERT_EQ(rows.size(), expected.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].name, expected[i].name) << i;
+    EXPECT_EQ(rows[i].description, expected[i].description) << i;
+    EXPECT_EQ(rows[i].type, expected[i].type) << i;
+  }
 }
 
 }  // namespace damageobjecttests
