@@ -475,5 +475,4 @@ void TDamageOI::Render(void* argument) {
 void RegisterDamageObjectClasses() {
   RegisterObjectClass<TDamageOV>();
   RegisterObjectClass<TDamageOI>();
-  RegisterObjectClass<TDOVaccumGunSupportR>();
 }
