@@ -34,7 +34,8 @@ constexpr float kSpikePlatePulse = 0.5f;   // seconds
 constexpr float kSpikePlateDamage = 30.0f;
 constexpr float kSpikePlateRadius = 1.0f;
 // The barrel: a damage object of life 100 that stays as a wreck (state 1,
-// the dais) when destroyed; the plate's fourth pulse breaks it.
+// the dais) when destroyed; the plate's pulses break it within its second
+// damage phase.
 constexpr int32_t kBarrelId = 1654;
 constexpr float kBarrelLife = 100.0f;
 constexpr float kBarrelRadius = 0.5f;
