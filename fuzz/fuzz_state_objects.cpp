@@ -1,11 +1,14 @@
-// State objects and triggers over hostile bytes: the first byte picks the
-// byte-swapping reader (bit 7) and the class pair (bit 0: a trigger), the
+// State objects, triggers, damage objects and damage-dealer objects over
+// hostile bytes: the first byte picks the byte-swapping reader (bit 7) and
+// the class pair (bits 0-1: state, trigger, damage, damage dealer), the
 // next two give the length of the resource's archive (little-endian, cut to
 // what follows) and the object's archive is the rest. Both must write and
 // read back alike; then the object binds, joins a running world, first
 // starts, takes state messages whose indices come from the data (in range
-// and not), the trigger event and updates, and leaves again with its state
-// inside -1..7.
+// and not), the trigger event, area damage, projectile hits and the life
+// tracker's reports, and updates, and leaves again (or has left, destroyed)
+// with its state inside -1..7. A dealer's archive without tag 80 is read as
+// data version 0.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +17,7 @@
 #include "fuzz/FuzzWorld.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Objects/Objects.h"
+#include "game/Objects/States/DamageDealer.h"
 #include "game/Objects/States/Trigger.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "render/Models/REModelResource.h"
@@ -29,11 +33,26 @@ struct StateObjectWorld : fuzzworld::RunningWorld {
         }) {}
 };
 
-// Kind bit 0: resource (0) or object (1); bit 1: trigger classes.
+// Kind bit 0: resource (0) or object (1); bits 1-2: state, trigger,
+// damage or damage-dealer classes.
 TEObject* MakeState(uint8_t kind) {
-  const bool trigger = (kind & 2) != 0;
-  if (kind & 1) return trigger ? static_cast<TEObject*>(new TTriggerOE) : new TStateOE;
-  return trigger ? static_cast<TEObject*>(new TTriggerOR) : new TStateOR;
+  const bool entity = (kind & 1) != 0;
+  switch ((kind >> 1) & 3) {
+    case 1:
+      return entity ? static_cast<TEObject*>(new TTriggerOE) : new TTriggerOR;
+    case 2:
+      return entity ? static_cast<TEObject*>(new TDamageOE) : new TDamageOR;
+    case 3:
+      if (!entity) return new TDamageDealerOR;
+      {
+        // As a stored object: version 0 until its tag 80 says otherwise.
+        auto* dealer = new TDamageDealerOE;
+        dealer->dataVersion = 0;
+        return dealer;
+      }
+    default:
+      return entity ? static_cast<TEObject*>(new TStateOE) : new TStateOR;
+  }
 }
 
 }  // namespace
@@ -42,12 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static StateObjectWorld* running = new StateObjectWorld;  // kept to the end of the process
   if (size < 3 || size > (1 << 16)) return 0;
   const bool swapping = (data[0] & 0x80) != 0;
-  const uint8_t trigger = (data[0] & 1) ? 2 : 0;
+  const uint8_t pair = static_cast<uint8_t>((data[0] & 3) << 1);
   const size_t rest = size - 3;
   size_t split = static_cast<size_t>(data[1]) | (static_cast<size_t>(data[2]) << 8);
   if (split > rest) split = rest;
-  TERef resourceRef = fuzzarchive::ReadStable(&MakeState, trigger, data + 3, split, swapping);
-  TERef entityRef = fuzzarchive::ReadStable(&MakeState, trigger | 1, data + 3 + split, rest - split, swapping);
+  TERef resourceRef = fuzzarchive::ReadStable(&MakeState, pair, data + 3, split, swapping);
+  TERef entityRef = fuzzarchive::ReadStable(&MakeState, pair | 1, data + 3 + split, rest - split, swapping);
   auto* resource = resourceRef.As<TStateOR>();
   auto* object = entityRef.As<TStateOE>();
   if (!resource || !object) abort();
@@ -64,11 +83,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TKZEntityManagerRoot& root = running->world.GetEntityManager().GetRoot();
   if (root.AddEntity(object) != 0) abort();
   object->MarkInitialised();
+  // The object may leave the world by its own handling (destroyed on death).
+  TERef keep(object);
+  TAreaDamageRecord area;
+  area.values.SetPhysical(40.0f);
+  TProjectileHitRecord hit;
+  hit.values.SetPhysical(25.0f);
+  TDamageRecord report;
   int64_t time = 0;
   for (size_t i = 0; i < 12 && i < size; ++i) {
     const uint8_t byte = data[size - 1 - i];
     TENotifyMessage message;
-    switch (byte & 3) {
+    switch ((byte & 3) | ((byte & 0x40) ? 4 : 0)) {
+      case 4:
+        message.code = TLifeTrackerE::kMessageAreaDamage;
+        message.words[0] = reinterpret_cast<intptr_t>(&area);
+        break;
+      case 5:
+        message.code = TLifeTrackerE::kMessageProjectileHit;
+        message.words[0] = reinterpret_cast<intptr_t>(&hit);
+        break;
+      case 6:
+        message.code = TLifeTrackerE::kMessageDamaged;
+        report.killed = byte & 8;
+        message.words[0] = reinterpret_cast<intptr_t>(&report);
+        break;
+      case 7:
+        message.code = TLifeTrackerE::kMessageDestroy;
+        break;
       case 0:
         message.code = TStateOE::kMessageSetState;
         message.words[2] = static_cast<int8_t>(byte) >> 2;  // -32 .. 31
@@ -80,14 +122,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 2:
         message.code = TKZEntity::kRaiseEventCode;
         break;
-      default:
+      case 3:
         message.code = TStateOE::kMessageStateChanged;
         break;
     }
     object->Notify(&message);
     if (message.code == TStateOE::kMessageGetState && (message.words[2] < -1 || message.words[2] > 7)) abort();
     time += 100000;
-    object->Update(time, 100000);
+    if (object->IsActive()) object->Update(time, 100000);
   }
   if (object->GetStateIndex() < -1 || object->GetStateIndex() > 7) abort();
   if (object->IsActive()) root.RemoveEntity(object);

@@ -1,6 +1,6 @@
 // The sample map's state objects (tools/SampleStates.cpp writes them), as
-// the program's tests name them: a gate with two looks and a lever that the
-// map's timer pulls.
+// the program's tests name them: a gate with two looks, a lever that the
+// map's timer pulls, and a spike plate that breaks the barrel on it.
 #pragma once
 #include <cstdint>
 
@@ -23,5 +23,21 @@ constexpr int32_t kStateLeverId = 1652;
 constexpr const char* kStateLeverAlias = "SAMPLE_LEVER";
 constexpr float kStateLeverPosition[2] = {4.0f, -2.2f};
 constexpr const char* kStateLeverCounter = "SampleLeverPulls";
+
+// The spike plate: a damage-dealer object, idle 2 s (state 0, flat) then
+// dealing physical 30 every 0.5 s for 2 s (state 1, spikes up), on a
+// footprint circle of 1 m; the barrel stands on it.
+constexpr int32_t kSpikePlateId = 1653;
+constexpr float kSpikePlatePosition[2] = {14.0f, 7.0f};  // on the move grid (z >= 0)
+constexpr float kSpikePlatePhase = 2.0f;   // seconds, each phase
+constexpr float kSpikePlatePulse = 0.5f;   // seconds
+constexpr float kSpikePlateDamage = 30.0f;
+constexpr float kSpikePlateRadius = 1.0f;
+// The barrel: a damage object of life 100 that stays as a wreck (state 1,
+// the dais) when destroyed; the plate's pulses break it within its second
+// damage phase.
+constexpr int32_t kBarrelId = 1654;
+constexpr float kBarrelLife = 100.0f;
+constexpr float kBarrelRadius = 0.5f;
 
 }  // namespace sample

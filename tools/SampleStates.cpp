@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "game/Objects/States/DamageDealer.h"
 #include "game/Objects/States/Trigger.h"
 #include "kz/Core/KZResourcePack.h"
 #include "kz/World/KZLayer.h"
@@ -61,7 +62,44 @@ TERef NewLever() {
   return held;
 }
 
-int WritePack(int32_t* gateId, int32_t* leverId) {
+// A breakable barrel: the crate's box, in state 1 the dais as its wreck.
+TERef NewBarrel() {
+  TERef held;
+  held.Adopt(new TDamageOR);
+  auto* barrel = held.As<TDamageOR>();
+  barrel->modelLink.SetTargetByName(PackResourceName(kCharacterPackNumber, "CRATE_MODEL").c_str());
+  barrel->dataVersion = TCustomOR::kDataVersion;
+  barrel->footprint.mode = TOFootprintR::kModeCircle;
+  barrel->footprint.radius = kBarrelRadius;
+  barrel->life.maximumLife = kBarrelLife;
+  barrel->life.destroyOnDeath = 0;
+  barrel->stateAnimations.defaultStateIndex = 0;
+  barrel->stateAnimations.states[1].modelOverride.SetTargetByName(
+      PackResourceName(kMaterialPackNumber, "DAIS_MODEL").c_str());
+  return held;
+}
+
+// The spike plate: flat (the dais) while idle, the blocker's spikes while
+// it deals damage.
+TERef NewSpikePlate() {
+  TERef held;
+  held.Adopt(new TDamageDealerOR);
+  auto* plate = held.As<TDamageDealerOR>();
+  plate->modelLink.SetTargetByName(PackResourceName(kMaterialPackNumber, "DAIS_MODEL").c_str());
+  plate->dataVersion = TCustomOR::kDataVersion;
+  plate->footprint.mode = TOFootprintR::kModeCircle;
+  plate->footprint.radius = kSpikePlateRadius;
+  plate->stateAnimations.defaultStateIndex = 0;
+  plate->stateAnimations.states[1].modelOverride.SetTargetByName(
+      PackResourceName(kMaterialPackNumber, "BLOCKER_MODEL").c_str());
+  plate->damageDuration = kSpikePlatePhase;
+  plate->idleDuration = kSpikePlatePhase;
+  plate->pulseDelay = kSpikePlatePulse;
+  plate->damageValues.SetPhysical(kSpikePlateDamage);
+  return held;
+}
+
+int WritePack(int32_t* gateId, int32_t* leverId, int32_t* plateId, int32_t* barrelId) {
   TKZResourcePack pack;
   pack.AssignPackNumber(kStatePackNumber);
   pack.SetPackName("SampleStates");
@@ -72,11 +110,15 @@ int WritePack(int32_t* gateId, int32_t* leverId) {
   *gateId = AddToPackLibrary(pack, gate, "STATE_GATE");
   *leverId = AddToPackLibrary(pack, lever, "STATE_LEVER");
   if (*gateId < 0 || *leverId < 0) return Fail("cannot make the gate and the lever");
+  TERef plate = NewSpikePlate(), barrel = NewBarrel();
+  *plateId = AddToPackLibrary(pack, plate, "STATE_SPIKE_PLATE");
+  *barrelId = AddToPackLibrary(pack, barrel, "STATE_BARREL");
+  if (*plateId < 0 || *barrelId < 0) return Fail("cannot make the spike plate and the barrel");
   if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kStatePackPath);
   return 0;
 }
 
-int AddObjects(const char* mapPath, int32_t gateId, int32_t leverId) {
+int AddObjects(const char* mapPath, int32_t gateId, int32_t leverId, int32_t plateId, int32_t barrelId) {
   TERef held;
   TKZLayer* base = ReadMapWithBase(mapPath, held);
   if (!base) return Fail(std::string("cannot read the map and its base layer ") + mapPath);
@@ -97,6 +139,21 @@ int AddObjects(const char* mapPath, int32_t gateId, int32_t leverId) {
   StandOnGround(*map, lever, kStateLeverPosition[0], kStateLeverPosition[1], 0.0f);
   lever->enabled = 1;
   base->entities.Add(lever);
+  TERef plateHeld, barrelHeld;
+  plateHeld.Adopt(new TDamageDealerOE);
+  auto* plate = plateHeld.As<TDamageDealerOE>();
+  plate->id = kSpikePlateId;
+  plate->resourceId = plateId;
+  StandOnGround(*map, plate, kSpikePlatePosition[0], kSpikePlatePosition[1], 0.0f);
+  plate->enabled = 1;
+  base->entities.Add(plate);
+  barrelHeld.Adopt(new TDamageOE);
+  auto* barrel = barrelHeld.As<TDamageOE>();
+  barrel->id = kBarrelId;
+  barrel->resourceId = barrelId;
+  StandOnGround(*map, barrel, kSpikePlatePosition[0], kSpikePlatePosition[1], 0.0f);
+  barrel->enabled = 1;
+  base->entities.Add(barrel);
   if (!SaveMapWithPack(map, mapPath, kStatePackNumber, "SampleStates", kStatePackFile))
     return Fail(std::string("cannot write the map ") + mapPath);
   return 0;
@@ -105,9 +162,9 @@ int AddObjects(const char* mapPath, int32_t gateId, int32_t leverId) {
 }  // namespace
 
 int WriteSampleStates(const char* mapPath) {
-  int32_t gateId = -1, leverId = -1;
-  if (int result = WritePack(&gateId, &leverId)) return result;
-  return AddObjects(mapPath, gateId, leverId);
+  int32_t gateId = -1, leverId = -1, plateId = -1, barrelId = -1;
+  if (int result = WritePack(&gateId, &leverId, &plateId, &barrelId)) return result;
+  return AddObjects(mapPath, gateId, leverId, plateId, barrelId);
 }
 
 }  // namespace sample

@@ -8,6 +8,7 @@
 #include "base/Storage/EStorageStream.h"
 #include "game/Objects/MeshDecals.h"
 #include "game/Objects/States/DamageDealer.h"
+#include "game/Objects/States/DamageObject.h"
 #include "game/Objects/States/Trigger.h"
 #include "game/Objects/Transportables.h"
 #include "game/Objects/WaypointMarkers.h"
@@ -39,6 +40,7 @@ void RegisterObjectSupportClasses() {
   RegisterMarkerObjectClasses();
   RegisterStateObjectClasses();
   RegisterTriggerClasses();
+  RegisterDamageObjectClasses();
 }
 
 void RegisterObjectClasses() {
@@ -61,6 +63,7 @@ void RegisterObjectClasses() {
   RegisterObjectClass<TDamageOE>();
   RegisterObjectClass<TDamageOR>();
   RegisterObjectClass<TDamageORPD>();
+  RegisterObjectClass<TDOVaccumGunSupportR>();
   RegisterObjectClass<TDamageDealerOR>();
   RegisterObjectClass<TDamageDealerOE>();
   RegisterObjectClass<TDamageDealerORPD>();

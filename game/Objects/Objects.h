@@ -9,6 +9,8 @@
 #include <cstdint>
 
 #include "game/Entity/CustomTargetPriorities.h"
+#include "game/Entity/LifeTracker.h"
+#include "game/Entity/SuctionBuffer.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Objects/MouseTrap.h"
 #include "game/Objects/ObjectBase.h"
@@ -23,6 +25,9 @@
 class TEResourceManager;
 class TREColliderResource;
 class TREModelResource;
+class TDamageOR;
+class TKZMoveNodeList;
+class TTargetPrioritySet;
 
 class TTransportableOR : public TCustomOR {
   TE_CLASS_INFO(TTransportableOR, TCustomOR, 0x46305b)
@@ -48,23 +53,116 @@ class TWebCocoonOR : public TStateOR {
   TWebCocoonTimings timings;
 };
 
+// What the attack task offers an asking character.
+struct TDamageTaskOffer {
+  int32_t kind = 0;
+  TTargetPrioritySet* prioritySet = nullptr;
+  float radius = 0.0f;
+  uint8_t sweep = 0;
+};
+
 // The objects projectiles meet: damage objects (a live state object with a
 // life tracker), props a vacuum shot leaves behind, and flammable objects
-// a burning projectile passes.
+// a burning projectile passes. Damage objects: game/Objects/States/
+// DamageObject.cpp.
 class TDamageOE : public TStateOE {
   TE_CLASS_INFO(TDamageOE, TStateOE, 0x463015)
 
  public:
-  TDamageOE() { customTargetPriorities.Init(); }
+  static constexpr int32_t kAttackTaskKind = 4;
+  static constexpr int32_t kAttachTaskKind = 24;
+  static constexpr int32_t kCommandHit = 8195;        // world time, then the hit direction
+  static constexpr int32_t kCommandDestroyed = 8196;  // no data
+  static constexpr uint32_t kSuctionProjectileClassId = 0x463125;
+  // The region tree tests the object's bounding sphere against its regions.
+  static constexpr uint32_t kEntityFlagRegionChecked = 0x20000;
+
+  TDamageOE();
+  ~TDamageOE() override;
+
+  // The state object's fields, then 61 the life tracker.
+  void SerializeFields(TEStorageStream* stream) override;
+  // The state object's, then "Life" (get only).
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  // The state object's messages; then the vacuum-gun check on area damage
+  // and projectile hits, OnDamaged or OnDestroyed on the tracker's damaged
+  // report, leaving the world on its destroy report; every message but the
+  // destroy report then reaches the life tracker.
+  void Notify(TENotifyMessage* message) override;
+  void CreateView(TERef& out) override;
+  uint32_t GetResourceClassId() override;
+  // The state object's binding; then the life tracker takes the resource's
+  // life settings.
+  HRESULT BindResource(TKZEntityResource* newResource) override;
+  // The state object's update; regeneration; the suction; while the impact
+  // buffer is below its maximum it refills and asks for the next tick.
+  void Update(int64_t time, int64_t elapsed) override;
+  void Activate(TKZWorld* world) override;
+  void Deactivate() override;
+  // The state's model as the one collision mesh, none without it.
+  int32_t GetCollisionModelCount() override;
+  TREModelResource* GetCollisionModel(int32_t index) override;
+  // The footprint's cells into the session while alive (or always with
+  // "Enable Footprint After Death"), not for the object itself moving.
+  void MarkFootprint(TKZFootPrintSessionControler* session, const TKZFootprintRequest& request) override;
+  // Whether the footprint is marked for the moving entity (none: null).
+  bool MarksFootprintFor(const TKZLocalEntity* mover);
+  // The footprint's cells on the move grid: their count, -1 off a grid.
+  int32_t CollectFootprintCells(TKZMoveNodeList* out);
+  TLifeTrackerE* GetLifeTracker() override { return &lifeTracker; }
+  TLifeTrackerE* GetOwnLifeTracker() override { return &lifeTracker; }
   // The level script's custom target priorities, which attackers' sets read.
   CustomTargetPriorities* GetCustomTargetPriorities() override { return &customTargetPriorities; }
   const TKZPriorityOverride* GetPriorityOverrides() override { return customTargetPriorities.slots; }
+  // Alive, and the damage not fully resisted unless the query ignores
+  // immunity.
+  bool CanBeTargetedBy(const DamageQuery* query) override;
+  // Active and no target-lock prevention.
+  bool IsEntityActive() override;
+  // The base's bar, else life / maximum within 0..1.
+  int32_t GetStatusBarInfo(StatusBarRecord* record, TEObject* player) override;
+  int32_t GetSurroundSettings(TSurroundSettings* out) override;
 
+  // The damaged media, the hit shake (image command 8195).
+  virtual void OnDamaged(const TDamageRecord* record);
+  // The destroyed media, command 8196, then state 1 with its activation.
+  virtual void OnDestroyed(const TDamageRecord* record);
+  // Alive, with collision geometry, no target-lock prevention, not being
+  // sucked in.
+  virtual bool IsAttackable();
+  virtual bool IsAlive() { return lifeTracker.life > 0.0f; }
+  bool IsTargetLockable() const { return targetLockPrevention <= 0; }
+  // The attack task (kind 4) while attackable: -1 when refused by the
+  // lock-out, while sucked in or not attackable, or when the task's
+  // priority set is not resolved.
+  int32_t QueryAttackTask(TLocalEntity* asking, TDamageTaskOffer* out);
+  // Appends 4 while attackable, then the character interactions (42); -1
+  // when the lock-out refuses the actor.
+  int32_t ListInteractionTypes(TLocalEntity* actor, TEIntList* kinds);
+  // A suction projectile's hit (projectile, attacker) drains the impact
+  // buffer; empty, it starts the pull towards a character attacker.
+  void CheckVacuumGun(TKZEntity* projectile, TKZEntity* attacker);
+  // Starts the pull towards the character: nothing while being sucked or
+  // for an attacker that is no character.
+  void StartSuction(TKZEntity* attacker);
+  TDamageOR* GetDamageResource() const;
+
+  TLifeTrackerE lifeTracker;
+  int32_t targetLockPrevention = 0;  // positive: not attackable, not lockable
   CustomTargetPriorities customTargetPriorities;
   // Its resource's "Boltable" and "Boltable By Minions": ranged skills may
   // aim at it, and minions' too.
   uint8_t boltable = 0;
   uint8_t boltableByMinions = 0;
+  uint8_t beingSucked = 0;
+  uint8_t suctionMediaPlaying = 0;
+  int64_t lastSuctionStep = -1;  // world time, -1 none
+  TERef sucker;                  // TKZEntity pulling the object in
+  struct ImpactBuffer {
+    const TSuckIntoCharacterBufferTrackerR* settings = nullptr;  // not counted
+    float points = 0.0f;
+  };
+  ImpactBuffer impactBuffer;
 };
 
 class TPropOE : public TCustomOE {

@@ -64,8 +64,8 @@ int32_t DealAreaDamageOnNodes(const TKZNodeList& nodes, TWorld* world, TDamageEv
     if (filtered == 1) continue;
     if (!event->includeSource && entity == event->source.Get()) continue;
     if (static_cast<TLocalEntity*>(entity)->removalTime > 0) continue;
-    if (!entity->IsKindOf(TCharacterE::kClassId) || !static_cast<TLocalEntity*>(entity)->CanBeTargetedBy(&query))
-      continue;
+    // Every local entity answers its own targeting test (plain ones refuse).
+    if (!static_cast<TLocalEntity*>(entity)->CanBeTargetedBy(&query)) continue;
     entity->Notify(&message);
     ++victims;
   }

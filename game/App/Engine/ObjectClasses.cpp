@@ -197,7 +197,6 @@ VT_OBJECT_SHELL(TFlamePillarOV, TObjectV, 0x463089)
 VT_OBJECT_SHELL(TFlamePillarOI, TObjectI, 0x463090)
 VT_OBJECT_SHELL(TMeshDecalOI, TObjectI, 0x46bc69)
 VT_OBJECT_SHELL(TMeshDecalOV, TObjectV, 0x46bc6a)
-VT_OBJECT_SHELL(TDOVaccumGunSupportR, TEObject, 0x46309c)
 
 #define VT_OBJECT_ROW(number, Class, shell) \
   { number, #Class, Class::kClassId, Class::kBaseClassId, &CreateOwnedObject<Class>, shell }
@@ -275,8 +274,8 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(70, TTriggerOR, 0),
     VT_OBJECT_ROW(71, TTriggerORPD, 0),
     VT_OBJECT_ROW(72, TDamageOE, 0),
-    VT_OBJECT_ROW(73, TDamageOR, 1),
-    VT_OBJECT_ROW(74, TDamageORPD, 1),
+    VT_OBJECT_ROW(73, TDamageOR, 0),
+    VT_OBJECT_ROW(74, TDamageORPD, 0),
     VT_OBJECT_ROW(75, TDamageDealerOE, 0),
     VT_OBJECT_ROW(76, TDamageDealerOR, 0),
     VT_OBJECT_ROW(77, TDamageDealerORPD, 0),
@@ -397,7 +396,7 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(192, TMeshDecalOI, 1),
     VT_OBJECT_ROW(193, TMeshDecalOV, 1),
     VT_OBJECT_ROW(194, TCCheapPerceptionInfoR, 0),
-    VT_OBJECT_ROW(195, TDOVaccumGunSupportR, 1),
+    VT_OBJECT_ROW(195, TDOVaccumGunSupportR, 0),
     VT_OBJECT_ROW(196, TLODCrossFaderDistancesR, 0),
     VT_OBJECT_ROW(197, TLODCrossFaderR, 0),
     VT_OBJECT_ROW(198, TMarkerData, 0),

@@ -9,6 +9,7 @@
 #include "base/System/EHooks.h"
 #include "game/Settings/System/ResourceManager.h"
 #include "game/Settings/System/ResourcePacks.h"
+#include "kz/Grid/KZFootprintSession.h"
 #include "kz/Grid/KZMoveLists.h"
 #include "kz/World/KZWorld.h"
 
@@ -30,7 +31,9 @@ void SerializeKept(TEStorageStream* stream, float& field, int32_t id) {
   if (stream->GetMode() & kDealerStreamReading)
     stream->SerializeFloatDefault(field, field, id);
   else
-    stream->SerializeFloat(field, id);
+    // The writer leaves out a value equal to the default it is given; no
+    // stored time is NaN, so each is written, 0 too.
+    stream->SerializeFloatDefault(field, std::numeric_limits<float>::quiet_NaN(), id);
 }
 
 int64_t SaturatingAdd(int64_t a, int64_t b) {
@@ -217,6 +220,22 @@ void TDamageDealerOE::OnEnabled() {
   pulseCountdown = GetPulseDelay();
   TDamageDealerOR* r = GetDealerResource();
   if (r && r->resyncOnEnable) cycleStart = -1;
+}
+
+bool TDamageDealerOE::HurtsMover(TKZLocalEntity* mover) {
+  TDamageDealerOR* r = GetDealerResource();
+  if (!r || !mover || !mover->IsCharacter() || !mover->IsKindOf(TLocalEntity::kClassId)) return false;
+  TLifeTrackerE* tracker = static_cast<TLocalEntity*>(mover)->GetOwnLifeTracker();
+  return !tracker || !r->damageValues.IsFullyResistedBy(tracker->resists);
+}
+
+void TDamageDealerOE::MarkFootprint(TKZFootPrintSessionControler* session, const TKZFootprintRequest& request) {
+  TDamageOE::MarkFootprint(session, request);
+  if (!session || !enabled || !HurtsMover(request.entity)) return;
+  // Characters that avoid hazards would take them as blocked; that
+  // movement flag is not kept yet, so every one sees the second mark.
+  TKZMoveNodeList cells;
+  if (CollectFootprintCells(&cells) > 0) session->MarkFootprintNodesSecondary(cells, 0);
 }
 
 int32_t TDamageDealerOE::DealPulse() {

@@ -68,6 +68,13 @@ class TDamageDealerOE : public TDamageOE {
   // Restarts the phase's pulse countdown; with "Resync Timer After
   // (Re-)enable" a new cycle begins at the next update.
   void OnEnabled() override;
+  // The damage object's marking; then, while enabled, the footprint's
+  // cells as hazards (the second mark) for a moving character that the
+  // damage would hurt.
+  void MarkFootprint(TKZFootPrintSessionControler* session, const TKZFootprintRequest& request) override;
+  // Whether the damage values hurt the mover: a character whose resists
+  // do not stop them all.
+  bool HurtsMover(TKZLocalEntity* mover);
   int32_t GetDataVersion() override { return static_cast<int32_t>(dataVersion); }
 
   TDamageDealerOR* GetDealerResource() const;

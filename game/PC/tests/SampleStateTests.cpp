@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "game/Objects/States/DamageDealer.h"
 #include "game/Objects/States/Trigger.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "kz/Entity/KZEntityManager.h"
@@ -77,6 +78,87 @@ TEST_F(ThreadedSampleStateTest, TheGateOpensIntoItsDefaultStateAndTheTimerPullsT
       EXPECT_EQ(tick.gatePhase, TAnimationStateE::kPhaseActivation) << tick.time;
     }
   }
+}
+
+// The spike plate's rhythm and the barrel on it, tick by tick.
+struct StatePlateTick {
+  int32_t tick = 0;
+  int64_t time = 0;
+  int32_t plateState = -2;
+  int32_t barrelState = -2;
+  float barrelLife = -1.0f;
+  bool barrelAttackable = false;
+};
+
+struct StatePlateSeen {
+  std::mutex lock;
+  std::vector<StatePlateTick> ticks;
+};
+
+void SeeStatePlate(void* context, TKZWorld* world, TKZSimulationData*) {
+  TKZEntityManager& entities = world->GetEntityManager();
+  auto* plate = dynamic_cast<TDamageDealerOE*>(entities.FindEntityById(sample::kSpikePlateId));
+  auto* barrel = dynamic_cast<TDamageOE*>(entities.FindEntityById(sample::kBarrelId));
+  if (!plate || !barrel || !plate->IsActive()) return;
+  StatePlateTick one;
+  one.tick = world->GetTickCount();
+  one.time = world->GetCurrentTime();
+  one.plateState = plate->GetStateIndex();
+  one.barrelState = barrel->GetStateIndex();
+  one.barrelLife = barrel->lifeTracker.life;
+  one.barrelAttackable = barrel->IsAttackable();
+  auto* seen = static_cast<StatePlateSeen*>(context);
+  std::lock_guard<std::mutex> guard(seen->lock);
+  seen->ticks.push_back(one);
+}
+
+TEST_F(ThreadedSampleStateTest, TheSpikePlateAlternatesEveryTwoSecondsAndBreaksTheBarrelOnIt) {
+  StatePlateSeen seen;
+  // Tick 240 of a 33 ms fixed step: 8 s of world time (this harness ticks
+  // by the wall clock).
+  constexpr int64_t kByTick240 = 240 * 33333;
+  PlayWithTickHook(&SeeStatePlate, &seen, seen.lock, [&] {
+    return !seen.ticks.empty() && seen.ticks.back().time - seen.ticks.front().time >= kByTick240;
+  });
+  std::lock_guard<std::mutex> guard(seen.lock);
+  ASSERT_FALSE(seen.ticks.empty());
+  const StatePlateTick& first = seen.ticks.front();
+  EXPECT_EQ(first.plateState, 0) << "the cycle begins idle";
+  EXPECT_EQ(first.barrelLife, sample::kBarrelLife);
+  EXPECT_TRUE(first.barrelAttackable);
+  // The state changes every 2 s (to the tick), starting with the idle
+  // phase's end.
+  const int64_t phase = static_cast<int64_t>(sample::kSpikePlatePhase * 1000000.0f);
+  std::vector<int64_t> changes;
+  for (size_t i = 1; i < seen.ticks.size(); ++i)
+    if (seen.ticks[i].plateState != seen.ticks[i - 1].plateState) changes.push_back(seen.ticks[i].time);
+  ASSERT_GE(changes.size(), 3u);
+  for (size_t i = 1; i < changes.size(); ++i) EXPECT_NEAR(changes[i] - changes[i - 1], phase, 40000) << i;
+  EXPECT_NEAR(changes[0] - first.time, phase, 40000);
+  // The barrel loses life in 0.5 s steps while the damage phase lasts.
+  std::vector<int64_t> hurts;
+  for (size_t i = 1; i < seen.ticks.size(); ++i)
+    if (seen.ticks[i].barrelLife < seen.ticks[i - 1].barrelLife) {
+      hurts.push_back(seen.ticks[i].time);
+      EXPECT_EQ(seen.ticks[i].plateState, 1) << "hurt only in the damage phase";
+    }
+  ASSERT_GE(hurts.size(), 2u);
+  EXPECT_NEAR(hurts[0] - changes[0], 500000, 40000) << "the first pulse one delay into the phase";
+  // Within one damage phase the pulses come 0.5 s apart (the next phase's
+  // first again one delay into it).
+  int32_t firstPhase = 1;
+  for (size_t i = 1; i < hurts.size(); ++i) {
+    const bool samePhase = hurts[i] < changes[0] + phase;
+    firstPhase += samePhase;
+    if (samePhase) EXPECT_NEAR(hurts[i] - hurts[i - 1], 500000, 40000) << i;
+  }
+  EXPECT_GE(firstPhase, 3) << "a pulse every 0.5 s of the 2 s phase";
+  // Broken by tick 240: the wreck's state, no more life, no attack.
+  const StatePlateTick& last = seen.ticks.back();
+  EXPECT_GE(last.time - first.time, kByTick240);
+  EXPECT_EQ(last.barrelState, 1);
+  EXPECT_EQ(last.barrelLife, 0.0f);
+  EXPECT_FALSE(last.barrelAttackable);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "game/Grid/Footprint.h"
 #include "game/Grid/MoveFinder.h"
 #include "game/World/AreaDamage.h"
+#include "game/Objects/Objects.h"
 #include "game/World/WorldNodes.h"
 #include "game/World/tests/GameWorldDoubles.h"
 #include "kz/Entity/KZEOctree.h"
@@ -29,6 +30,16 @@ class Victim : public TCharacterE {
       return;
     }
     TCharacterE::Notify(message);
+  }
+  int32_t hits = 0;
+};
+
+// A damage object that counts the area damage it is sent.
+class NodesDamageCrate : public TDamageOE {
+ public:
+  void Notify(TENotifyMessage* message) override {
+    if (message->code == kNotifyAreaDamage) ++hits;
+    TDamageOE::Notify(message);
   }
   int32_t hits = 0;
 };
@@ -64,22 +75,27 @@ TEST_F(WorldNodes, AreaDamageOnNodesHitsEachTargetableEntityOnThemOnce) {
   Victim* dead = Stand<Victim>(12, 10);
   Victim* away = Stand<Victim>(40, 40);
   away->lifeTracker.life = 10.0f;
-  Stand<TItemE>(10, 11);  // not a character: never targeted
+  Stand<TItemE>(10, 11);  // a plain item refuses every targeting test
+  NodesDamageCrate* crate = Stand<NodesDamageCrate>(11, 11);
+  crate->lifeTracker.life = 50.0f;
 
   TKZNodeList nodes;
   for (int32_t x = 10; x <= 12; ++x) nodes.Add({x, 10, 127});
   nodes.Add({10, 11, 127});
+  nodes.Add({11, 11, 127});
   nodes.Add({10, 10, 127});  // listed twice: still one victim
   nodes.Add({-5, 10, 127});  // off the map
   TDamageEvent event;
   event.source = source;
-  EXPECT_EQ(1, DealAreaDamageOnNodes(nodes, &world, &event));
+  event.damage.SetPhysical(10.0f);
+  EXPECT_EQ(2, DealAreaDamageOnNodes(nodes, &world, &event));
   EXPECT_EQ(1, a->hits);
+  EXPECT_EQ(1, crate->hits) << "objects that answer their targeting test are hit too";
   EXPECT_EQ(0, source->hits) << "the source is spared";
   EXPECT_EQ(0, dead->hits) << "no life left: not targetable";
   EXPECT_EQ(0, away->hits);
   event.includeSource = 1;
-  EXPECT_EQ(1, DealAreaDamageOnNodes(nodes, &world, &event)) << "a character source's own targeting test refuses it";
+  EXPECT_EQ(2, DealAreaDamageOnNodes(nodes, &world, &event)) << "a character source's own targeting test refuses it";
   EXPECT_EQ(0, source->hits);
   event.victimFilter = [](TKZEntity*, void*) { return 1; };
   EXPECT_EQ(0, DealAreaDamageOnNodes(nodes, &world, &event)) << "the filter spares everyone";

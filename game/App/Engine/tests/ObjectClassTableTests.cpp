@@ -55,7 +55,7 @@ TEST_F(ObjectClassTable, TheLandedRowsAreTheseAndTheOthersAreShells) {
       "TLocalEntity", "TLocalImage", "TLocalView", "TLocalEntityResource", "TLocalEntityListResource",
       "TLocalEntityList", "TLocalEntityGlobalResource", "TLocalEntityGlobalMultiplayerResource", "TObjectE",
       "TStateORPD", "TTriggerOE", "TTriggerOR", "TTriggerORPD",
-      "TDamageDealerOE", "TDamageDealerOR", "TDamageDealerORPD",
+      "TDamageDealerOE", "TDamageDealerOR", "TDamageDealerORPD", "TDamageOR", "TDamageORPD", "TDOVaccumGunSupportR",
       "TObjectR", "TCustomOE", "TCustomOR", "TMarkerObjectE", "TMarkerObjectR", "TMediaOE", "TWaypointMarkerOE",
       "TFlammableObjectE", "TPropOE", "TStateOE", "TStateOR", "TDamageOE", "TPushableOE", "TMinionConverterOE",
       "TWheelAxleOE", "TTransportableOE", "TTransportableOR", "TMinionChangingRoomOE", "TMachineOE",

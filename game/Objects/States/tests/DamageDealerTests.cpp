@@ -261,3 +261,55 @@ TEST(DamageDealerForms, MicrosecondsSaturateAndIgnoreNaN) {
 }
 
 }  // namespace
+
+namespace damagedealermarks {
+
+// A character by its answer, with its own life tracker.
+class Walker : public TLocalEntity {
+ public:
+  bool IsCharacter() override { return character; }
+  TLifeTrackerE* GetOwnLifeTracker() override { return &tracker; }
+  bool character = true;
+  TLifeTrackerE tracker;
+};
+
+TEST_F(DealerWorld, TheHazardMarkIsForCharactersTheDamageWouldHurt) {
+  g_now = 0;
+  TDamageDealerOE* object = Add(a);
+  TERef walkerRef = testsupport::Make<Walker>();
+  auto* walker = walkerRef.As<Walker>();
+  EXPECT_TRUE(object->HurtsMover(walker));
+  walker->tracker.resists.values[kChannelPhysical] = 1.0f;
+  EXPECT_FALSE(object->HurtsMover(walker)) << "fully resistant";
+  walker->tracker.resists.values[kChannelPhysical] = 0.5f;
+  EXPECT_TRUE(object->HurtsMover(walker));
+  walker->character = false;
+  EXPECT_FALSE(object->HurtsMover(walker)) << "only characters";
+  EXPECT_FALSE(object->HurtsMover(nullptr));
+}
+
+}  // namespace damagedealermarks
+namespace damagedealerzeros {
+
+// Times of 0 are stored as well: left out, a reader would take the
+// constructor's value (-1 for an override: the resource's time).
+TEST(DamageDealerForms, ZeroTimesAreWrittenAndReadBack) {
+  RegisterObjectClasses();
+  TDamageDealerOE object;
+  object.damageDurationOverride = 0.0f;
+  object.idleDurationOverride = 2.0f;
+  const Bytes written = testsupport::WriteArchive(object);
+  const testsupport::ArchiveEntryList overrides = {{81, {0, 0, 0, 0}}, {82, {0, 0, 0, 0x40}}};
+  EXPECT_EQ(testsupport::ArchiveEntriesBetween(written, 81, 83), overrides);
+  TDamageDealerOE read;
+  read.dataVersion = 0;
+  ASSERT_TRUE(testsupport::ReadArchive(read, written));
+  EXPECT_EQ(read.damageDurationOverride, 0.0f);
+  EXPECT_EQ(testsupport::WriteArchive(read), written);
+  TDamageDealerOR resource;
+  resource.idleDuration = 0.0f;
+  const auto times = testsupport::ArchiveEntriesBetween(testsupport::WriteArchive(resource), 251, 251);
+  EXPECT_EQ(times, (testsupport::ArchiveEntryList{{251, {0, 0, 0, 0}}}));
+}
+
+}  // namespace damagedealerzeros

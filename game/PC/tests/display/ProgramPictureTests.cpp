@@ -38,6 +38,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/View/CharacterImage.h"
 #include "game/Objects/CustomObject.h"
+#include "game/Objects/States/DamageObject.h"
 #include "game/PC/tests/SampleBrazier.h"
 #include "game/PC/tests/SampleFire.h"
 #include "game/PC/PCRenderDisplay.h"
@@ -75,6 +76,7 @@
 #include "testsupport/SampleArtist.h"
 #include "testsupport/SampleCharacters.h"
 #include "testsupport/SampleProps.h"
+#include "testsupport/SampleStates.h"
 #include "testsupport/SampleSwaying.h"
 #include "testsupport/SampleTerrain.h"
 
@@ -830,6 +832,41 @@ TEST_F(ProgramPictures, TheWindGrassBendsAboutTheStrollingVillagerBesideTheTrees
     const bool ours = message.find("Wind") != std::string::npos || message.find("Tree") != std::string::npos;
     EXPECT_FALSE(ours && message.find("config not found") != std::string::npos) << message;
   }
+}
+
+// The spike plate breaks the barrel standing on it: once the barrel's image
+// shows state 1 the wreck (the dais) lies on the plate, seen from a fixed
+// camera south-east of it and above.
+TEST_F(ProgramPictures, TheSpikePlateLeavesTheBarrelsWreckOnIt) {
+  TPCRenderDisplay& display = Display();
+  ASSERT_TRUE(
+      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
+  auto* client = dynamic_cast<TClient*>(display.GetClient(0));
+  auto* scene = client ? dynamic_cast<TScene*>(client->GetScene()) : nullptr;
+  ASSERT_TRUE(scene && client->cameraManager);
+  const bool broken = run_->FramesUntil([&] {
+    auto* barrel = dynamic_cast<TDamageOI*>(scene->GetImageManager().FindImageById(sample::kBarrelId));
+    return barrel && barrel->animationState.currentIndex == 1;
+  });
+  ASSERT_TRUE(broken) << "the barrel's image shows the wreck";
+  const float x = sample::kSpikePlatePosition[0], z = sample::kSpikePlatePosition[1];
+  const float ground = sample::ReliefHeight(x, z);
+  TRECamera pose;
+  pose.SetPosition({x + 3.0f, ground + 3.0f, z - 4.0f});
+  pose.LookAt({x, ground + 0.3f, z});
+  TFixedCameraSetup setup;
+  setup.position = pose.GetPosition();
+  setup.fieldOfView = 1.0f;
+  pose.GetOrientation(&setup.rotation);
+  client->cameraManager->StartFixed(setup);
+  // Three seconds on under the fixed clock: the plate's phase then is the
+  // same in every run.
+  for (int32_t frame = 0; frame < 30; ++frame) run_->Frame();
+  auto* barrel = dynamic_cast<TDamageOI*>(scene->GetImageManager().FindImageById(sample::kBarrelId));
+  ASSERT_NE(barrel, nullptr);
+  EXPECT_EQ(barrel->alive, 0) << "the view hands the image the death";
+  run_->ExpectPicture("Wreck", true, 0.02);
+  client->cameraManager->StopFixed();
 }
 
 // The desktop's quit (the window closed, or the session ending) reaches the

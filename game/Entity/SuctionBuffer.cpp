@@ -1,8 +1,7 @@
-#include "game/Characters/Resources/CharacterSkills.h"
+#include "game/Entity/SuctionBuffer.h"
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
-#include "game/Characters/Resources/PropertyRules.h"
 
 void TSuckIntoCharacterBufferTrackerR::SerializeFields(TEStorageStream* stream) {
   TEObject::SerializeFields(stream);
@@ -13,9 +12,11 @@ void TSuckIntoCharacterBufferTrackerR::SerializeFields(TEStorageStream* stream) 
 void TSuckIntoCharacterBufferTrackerR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
   TEObject::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
-  charprops::ClampedFloat(answer, "Max Hit Points (>= 0.0)", "The maximum amount of hit points.",
-                          &maxHitPoints, 0.0f, charprops::kNoBound);
-  charprops::ClampedFloat(answer, "Regen Rate (>= 0.0) (HP / s)", "The hit point renegenation rate.",
-                          &regenRate, 0.0f, charprops::kNoBound);
+  answer.Float("Max Hit Points (>= 0.0)", "The maximum amount of hit points.", &maxHitPoints);
+  answer.Float("Regen Rate (>= 0.0) (HP / s)", "The hit point renegenation rate.", &regenRate);
+  if (answer.IsSet()) {
+    // NaN counts as 0 as well.
+    if (!(maxHitPoints > 0.0f)) maxHitPoints = 0.0f;
+    if (!(regenRate > 0.0f)) regenRate = 0.0f;
+  }
 }
-

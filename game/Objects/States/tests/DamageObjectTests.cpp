@@ -1,0 +1,435 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/Math/ERandom.h"
+#include "base/Object/EProperty.h"
+#include "base/Resource/EResourceManager.h"
+#include "game/Entity/ItemValues.h"
+#include "game/Objects/States/DamageObject.h"
+#include "game/Objects/tests/ObjectWorldFixture.h"
+#include "kz/Entity/KZEntityManager.h"
+#include "kz/Grid/KZMoveLists.h"
+#include "kz/Grid/KZMoveSystem.h"
+#include "kz/World/KZWorldClock.h"
+#include "render/Models/REModelResource.h"
+#include "sound/Multimedia.h"
+#include "testsupport/ArchiveFixture.h"
+#include "testsupport/ArchiveIO.h"
+#include "testsupport/MakeObject.h"
+
+namespace damageobjecttests {
+
+using Bytes = std::vector<uint8_t>;
+using testsupport::ArchiveChunk;
+
+struct Command {
+  int32_t code;
+  Bytes data;
+};
+std::vector<Command>* g_commands = nullptr;
+
+int32_t RecordCommand(TKZEntity*, int32_t command, const void* data, int32_t size) {
+  if (g_commands)
+    g_commands->push_back({command, Bytes(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size)});
+  return 0;
+}
+
+// A barrel: life 100 without leaving the world on death, a box model and
+// a wreck for state 1, one item in each of its damaged and destroyed media.
+// Image commands the objects post are recorded.
+class DamageWorld : public objecttest::ObjectWorldFixture {
+ protected:
+  void SetUp() override {
+    ObjectWorldFixture::SetUp();
+    RegisterObjectClasses();
+    box = testsupport::Make<TREModelResource>();
+    wreck = testsupport::Make<TREModelResource>();
+    ASSERT_EQ(resources.RegisterResource(box.As<TEResource>(), "BOX", 1), S_OK);
+    ASSERT_EQ(resources.RegisterResource(wreck.As<TEResource>(), "WRECK", 2), S_OK);
+    held.Adopt(new TDamageOR);
+    barrel = held.As<TDamageOR>();
+    barrel->modelLink.SetTargetByName("BOX");
+    barrel->stateAnimations.states[1].modelOverride.SetTargetByName("WRECK");
+    barrel->life.destroyOnDeath = 0;
+    barrel->damagedMedia.Add(testsupport::Make<TMultimediaFXItem>().Get());
+    barrel->destroyedMedia.Add(testsupport::Make<TMultimediaFXItem>().Get());
+    ASSERT_EQ(resources.RegisterResource(barrel, "BARREL", 3), S_OK);
+    ASSERT_GE(barrel->ResolveLinks(), 0);
+    kept = GetWorldClockHooks();
+    TKZWorldClockHooks recording = kept;
+    recording.postEntityCommand = &RecordCommand;
+    SetWorldClockHooks(&recording);
+    g_commands = &commands;
+  }
+  void TearDown() override {
+    g_commands = nullptr;
+    SetWorldClockHooks(&kept);
+    ObjectWorldFixture::TearDown();
+    barrel->ReleaseLinks();
+  }
+  TDamageOE* Add(TERef& ref) {
+    TDamageOE* object = AddBound<TDamageOE>(ref, barrel, 4.0f, 4.0f);
+    object->MarkInitialised();
+    object->SetState(0, false);
+    object->CreateView(object->view);
+    return object;
+  }
+  static void Hit(TDamageOE* object, float physical) {
+    TDamageValues values;
+    values.SetPhysical(physical);
+    object->lifeTracker.ApplyDamage(nullptr, &values, 6, true);
+  }
+  // How many items of the media the object's multimedia holds.
+  static int32_t Playing(TDamageOE* object, const TMultimediaR& media) {
+    int32_t count = 0;
+    for (const auto& list : object->stateMultimedia.itemLists)
+      for (const auto& record : list) count += record.resource == &media;
+    return count;
+  }
+  int32_t Posted(int32_t code) const {
+    int32_t count = 0;
+    for (const Command& c : commands) count += c.code == code;
+    return count;
+  }
+
+  TEResourceManager resources;
+  TERef box, wreck, held, a;
+  TDamageOR* barrel = nullptr;
+  TKZWorldClockHooks kept;
+  std::vector<Command> commands;
+};
+
+TEST_F(DamageWorld, AHitThatLeavesLifePlaysTheDamagedMediaAndShakesTheImage) {
+  TDamageOE* object = Add(a);
+  ASSERT_EQ(object->lifeTracker.life, 100.0f);
+  Hit(object, 30.0f);
+  EXPECT_EQ(object->lifeTracker.life, 70.0f);
+  EXPECT_EQ(Playing(object, barrel->damagedMedia), 1);
+  EXPECT_EQ(Playing(object, barrel->destroyedMedia), 0);
+  ASSERT_EQ(Posted(TDamageOE::kCommandHit), 1);
+  ASSERT_EQ(commands[0].data.size(), 20u) << "the time and three floats, unpadded";
+  TEVector3 direction;
+  std::memcpy(&direction, commands[0].data.data() + sizeof(int64_t), sizeof direction);
+  EXPECT_EQ(direction.x, 1.0f) << "no hit direction: along x";
+  EXPECT_EQ(direction.y, 0.0f);
+  EXPECT_EQ(direction.z, 0.0f);
+  EXPECT_EQ(object->GetStateIndex(), 0);
+  EXPECT_TRUE(object->IsAttackable());
+}
+
+TEST_F(DamageWorld, TheKillingHitPlaysOnlyTheDestroyedMediaPostsTheEndAndShowsTheWreck) {
+  TDamageOE* object = Add(a);
+  Hit(object, 150.0f);
+  EXPECT_EQ(object->lifeTracker.life, 0.0f);
+  EXPECT_EQ(Playing(object, barrel->destroyedMedia), 1);
+  EXPECT_EQ(Playing(object, barrel->damagedMedia), 0) << "never the damaged media";
+  EXPECT_EQ(Posted(TDamageOE::kCommandDestroyed), 1);
+  EXPECT_EQ(Posted(TDamageOE::kCommandHit), 0);
+  EXPECT_EQ(object->GetStateIndex(), 1);
+  EXPECT_EQ(object->GetStateModel(), wreck.Get());
+  EXPECT_TRUE(object->IsActive()) << "not destroyed on death: the wreck stays";
+  EXPECT_FALSE(object->IsAttackable());
+  DamageQuery query;
+  InitDamageQuery(&query);
+  EXPECT_FALSE(object->CanBeTargetedBy(&query));
+}
+
+TEST_F(DamageWorld, DestroyOnDeathTakesTheObjectOutOfTheWorldWhileItsHandlingHoldsIt) {
+  barrel->life.destroyOnDeath = 1;
+  TERef own;
+  TDamageOE* object = Add(own);
+  Hit(object, 150.0f);
+  EXPECT_FALSE(object->IsActive());
+  EXPECT_EQ(world.GetEntityManager().FindEntityById(object->id), nullptr);
+  EXPECT_EQ(object->GetStateIndex(), 1);
+}
+
+TEST_F(DamageWorld, TargetLockPreventionAndAMissingModelStopAttacksButNotDamage) {
+  TDamageOE* object = Add(a);
+  object->targetLockPrevention = 1;
+  EXPECT_FALSE(object->IsAttackable());
+  EXPECT_FALSE(object->IsEntityActive());
+  EXPECT_FALSE(object->IsTargetLockable());
+  TDamageTaskOffer offer;
+  EXPECT_EQ(object->QueryAttackTask(nullptr, &offer), -1);
+  Hit(object, 10.0f);
+  EXPECT_EQ(object->lifeTracker.life, 90.0f) << "damage still applies";
+  object->targetLockPrevention = 0;
+  EXPECT_TRUE(object->IsAttackable());
+  EXPECT_TRUE(object->IsEntityActive());
+  TEIntList kinds;
+  EXPECT_EQ(object->ListInteractionTypes(nullptr, &kinds), 0);
+  ASSERT_GE(kinds.GetCount(), 1);
+  EXPECT_EQ(kinds.GetAt(0), TDamageOE::kAttackTaskKind);
+  // A state without a model: no collision geometry, no attack task.
+  barrel->modelLink.SetTargetByName("");
+  barrel->ReleaseLinks();
+  object->SetState(2, false);
+  EXPECT_EQ(object->GetCollisionModelCount(), 0);
+  EXPECT_FALSE(object->IsAttackable());
+  TEIntList none;
+  object->ListInteractionTypes(nullptr, &none);
+  EXPECT_EQ(none.GetCount(), 0);
+}
+
+TEST_F(DamageWorld, TheFootprintAfterDeathRule) {
+  TDamageOE* object = Add(a);
+  TERef otherRef;
+  TCustomOE* other = AddBound<TCustomOE>(otherRef, barrel, 8.0f, 8.0f);
+  EXPECT_TRUE(object->MarksFootprintFor(other));
+  EXPECT_TRUE(object->MarksFootprintFor(nullptr));
+  EXPECT_FALSE(object->MarksFootprintFor(object)) << "never for itself";
+  Hit(object, 150.0f);
+  EXPECT_FALSE(object->MarksFootprintFor(other)) << "destroyed: the footprint ends";
+  barrel->footprintAfterDeath = 1;
+  EXPECT_TRUE(object->MarksFootprintFor(other)) << "the wreck keeps blocking";
+}
+
+TEST_F(DamageWorld, AFullBufferStopsAskingAndMaxHitPointsZeroPullsAtTheFirstSuctionHit) {
+  barrel->vacuumGun.enabled = 1;
+  barrel->vacuumGun.impactBuffer.maxHitPoints = 2.0f;
+  barrel->vacuumGun.impactBuffer.regenRate = 1.0f;
+  TDamageOE* object = Add(a);
+  EXPECT_EQ(object->impactBuffer.points, 2.0f);
+  world.SimulateTick(100000);
+  object->impactBuffer.points = 1.5f;
+  object->ScheduleNow();
+  world.SimulateTick(350000);
+  EXPECT_FLOAT_EQ(object->impactBuffer.points, 1.75f);
+  EXPECT_TRUE(object->IsScheduled()) << "below its maximum: the next tick";
+  world.SimulateTick(1100000);
+  world.SimulateTick(1200000);
+  EXPECT_EQ(object->impactBuffer.points, 2.0f) << "refilled up to the maximum, not beyond";
+  EXPECT_FALSE(object->IsScheduled()) << "full: no more updates";
+}
+
+// A suction shot by class identity, whose resource answers its suction
+// damage, and a character to pull towards.
+class SuctionShotResource : public TLocalEntityResource {
+ public:
+  const TSuctionHitValues* GetSuctionHitValues() const override { return &values; }
+  TSuctionHitValues values;
+};
+class SuctionShot : public TLocalEntity {
+  TE_CLASS_INFO(SuctionShot, TLocalEntity, 0x463125)
+};
+class Wielder : public TLocalEntity {
+ public:
+  bool IsCharacter() override { return true; }
+};
+
+TEST_F(DamageWorld, SuctionHitsDrainTheBufferAndTheEmptyBufferPullsTheObjectIn) {
+  barrel->vacuumGun.enabled = 1;
+  barrel->vacuumGun.impactBuffer.maxHitPoints = 3.0f;
+  TERef own, otherRef;
+  TDamageOE* object = Add(own);
+  SuctionShotResource shotResource;
+  shotResource.values.suctionDamage = 2.0f;
+  TERef shotRef = testsupport::Make<SuctionShot>();
+  auto* shot = shotRef.As<SuctionShot>();
+  ASSERT_EQ(shot->BindResource(&shotResource), 0);
+  TERef wielderRef = testsupport::Make<Wielder>(), plainRef = testsupport::Make<TLocalEntity>();
+  TProjectileHitRecord hit;
+  hit.source = shot;
+  hit.shooter = wielderRef.As<TKZEntity>();
+  TENotifyMessage message;
+  InitNotifyMessage(&message);
+  message.code = TLifeTrackerE::kMessageProjectileHit;
+  message.words[0] = reinterpret_cast<intptr_t>(&hit);
+  object->Notify(&message);
+  EXPECT_EQ(object->impactBuffer.points, 1.0f);
+  EXPECT_EQ(object->beingSucked, 0);
+  hit.shooter = plainRef.As<TKZEntity>();
+  object->Notify(&message);
+  EXPECT_EQ(object->impactBuffer.points, 0.0f) << "drained, not below 0";
+  EXPECT_EQ(object->beingSucked, 0) << "no character to pull towards";
+  hit.shooter = wielderRef.As<TKZEntity>();
+  hit.source = plainRef.As<TKZEntity>();
+  object->Notify(&message);
+  EXPECT_EQ(object->beingSucked, 0) << "no suction shot";
+  hit.source = shot;
+  object->Notify(&message);
+  EXPECT_EQ(object->beingSucked, 1);
+  EXPECT_EQ(object->sucker.Get(), wielderRef.Get());
+  EXPECT_FALSE(object->IsAttackable()) << "being sucked in";
+  world.SimulateTick(100000);
+  EXPECT_FALSE(object->IsActive()) << "pulled in: it leaves the world";
+  shot->UnbindResource();
+  // "Max Hit Points" 0: the first suction hit pulls.
+  barrel->vacuumGun.impactBuffer.maxHitPoints = 0.0f;
+  TDamageOE* second = AddBound<TDamageOE>(otherRef, barrel, 8.0f, 8.0f);
+  ASSERT_EQ(shot->BindResource(&shotResource), 0);
+  second->Notify(&message);
+  EXPECT_EQ(second->beingSucked, 1);
+  shot->UnbindResource();
+}
+
+TEST_F(DamageWorld, TheFootprintsCellsAreItsNodesOnTheMoveGrid) {
+  barrel->footprint.mode = TOFootprintR::kModeCircle;
+  barrel->footprint.radius = 1.0f;
+  TDamageOE* object = Add(a);
+  ASSERT_GT(object->footprint.ownNodes.GetCount(), 0) << "the object keeps its own cells";
+  TKZMoveNodeList cells;
+  EXPECT_EQ(object->CollectFootprintCells(&cells), object->footprint.ownNodes.GetCount());
+  for (int32_t i = 0; i < cells.GetCount(); ++i) {
+    const TKZNode node = TKZMoveSystem::NodeOfCell(cells.cells[i]);
+    EXPECT_GE(object->footprint.ownNodes.Find(node), 0) << i;
+  }
+}
+
+// The hit restarts channel 0 and, every other hit or so, channel 1; never
+// channel 2.
+TEST(DamageShake, AHitRestartsOneOrTwoChannelsNeverTheThird) {
+  // The thread's own generator (without a slot every draw starts over).
+  const bool hadSlot = GetRandomSlotIndex() >= 0;
+  ASSERT_TRUE(AllocRandomSlot());
+  const uint32_t kept = GetRandomState();
+  SeedRandom(7);
+  int32_t two = 0;
+  uint8_t data[20] = {};
+  const TEVector3 along = {1.0f, 0.0f, 0.0f};
+  std::memcpy(data + 8, &along, sizeof along);
+  for (int32_t i = 0; i < 200; ++i) {
+    TDamageOI image;
+    image.HandleCommand(TDamageOE::kCommandHit, data, 20);
+    EXPECT_TRUE(image.channels[0].active);
+    EXPECT_FALSE(image.channels[2].active);
+    two += image.channels[1].active;
+    EXPECT_GT(image.channels[0].axis.x, 0.0f) << "along the data's direction";
+  }
+  SeedRandom(kept);
+  if (!hadSlot) FreeRandomSlot();
+  EXPECT_GT(two, 60);
+  EXPECT_LT(two, 140);
+  TDamageOI shortData;
+  shortData.HandleCommand(TDamageOE::kCommandHit, data, 19);
+  EXPECT_FALSE(shortData.channels[0].active) << "too short: ignored";
+}
+
+TEST(DamageShake, HitsShakeAlongTheFlatDirectionForHalfASecond) {
+  EXPECT_EQ(DamageHitDirection({0.0f, 5.0f, 0.0f}).x, 1.0f) << "straight down: along x";
+  EXPECT_EQ(DamageHitDirection({0.0f, 5.0f, 0.0f}).y, 0.0f);
+  const TEVector3 flat = DamageHitDirection({0.0f, 3.0f, -2.0f});
+  EXPECT_EQ(flat.x, 0.0f);
+  EXPECT_EQ(flat.y, 0.0f);
+  EXPECT_EQ(flat.z, -2.0f);
+  TDamageOI image;
+  image.RestartChannel(0, 1.0f, {1.0f, 0.0f, 0.0f});
+  const TEVector3 axis = image.channels[0].axis;
+  EXPECT_NEAR(std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z), 2.0f, 1e-5f);
+  EXPECT_GT(axis.x, 0.0f) << "the jitter stays within half a unit of the direction";
+  image.AdvanceShake(1.0f + 0.02f);
+  const float expected = std::sin(60.0f * 0.02f) * 0.01f * (1.0f - 0.04f);
+  EXPECT_NEAR(image.GetShakeOffset().x, expected * axis.x, 1e-6f);
+  EXPECT_TRUE(image.channels[0].active);
+  image.AdvanceShake(1.5f);
+  EXPECT_FALSE(image.channels[0].active) << "over at half a second";
+  EXPECT_EQ(image.GetShakeOffset().x, 0.0f);
+  image.RestartChannel(1, 2.0f, {0.0f, 0.0f, 1.0f});
+  image.HandleCommand(TDamageOE::kCommandDestroyed, nullptr, 0);
+  EXPECT_FALSE(image.channels[1].active) << "destroyed: every channel stops";
+}
+
+TEST(DamageForms, TheResourceWritesItsFieldsAfterTheStateObjectsWithTheirDefaults) {
+  RegisterObjectClasses();
+  TDamageOR fresh;
+  const Bytes written = testsupport::WriteArchive(fresh);
+  const auto entries = testsupport::ArchiveEntriesBetween(written, 200, 211);
+  // The bools at their defaults are not written; the embedded records are,
+  // in their own forms.
+  std::vector<int32_t> ids;
+  for (const auto& entry : entries) ids.push_back(entry.first);
+  EXPECT_EQ(ids, (std::vector<int32_t>{200, 201, 202, 203, 210}));
+  ASSERT_EQ(entries.size(), 5u);
+  EXPECT_EQ(entries[0].second, testsupport::WriteArchive(fresh.life));
+  EXPECT_EQ(entries[1].second, testsupport::WriteArchive(fresh.task));
+  TDamageOR changed;
+  changed.footprintAfterDeath = 1;
+  changed.boltable = 1;
+  changed.kickIdleMinions = 1;
+  changed.boltableByMinions = 0;
+  changed.targetableByGuardingGreens = 1;
+  changed.suppressSuccessiveReduction = 1;
+  changed.vacuumGun.enabled = 1;
+  changed.vacuumGun.impactBuffer.maxHitPoints = 0.0f;
+  const Bytes bytes = testsupport::WriteArchive(changed);
+  const testsupport::ArchiveEntryList flags = {{204, {1}}, {205, {1}}, {207, {1}}, {208, {0}}, {209, {1}}};
+  EXPECT_EQ(testsupport::ArchiveEntriesBetween(bytes, 204, 209), flags);
+  EXPECT_EQ(testsupport::ArchiveEntriesBetween(bytes, 211, 211), (testsupport::ArchiveEntryList{{211, {1}}}));
+  const auto gun = testsupport::ArchiveEntriesBetween(bytes, 210, 210);
+  ASSERT_EQ(gun.size(), 1u);
+  const auto gunFields = testsupport::ArchiveEntries(gun[0].second);
+  ASSERT_EQ(gunFields.size(), 4u);
+  EXPECT_EQ(gunFields[0], (std::pair<int32_t, Bytes>{40, {1}}));
+  EXPECT_EQ(gunFields[1].first, 41);
+  EXPECT_EQ(gunFields[2].first, 42);
+  EXPECT_EQ(gunFields[3], (std::pair<int32_t, Bytes>{43, ArchiveChunk().Float(40, 0.0f).Bytes()}));
+  TDamageOR read;
+  ASSERT_TRUE(testsupport::ReadArchive(read, bytes));
+  EXPECT_EQ(read.footprintAfterDeath, 1);
+  EXPECT_EQ(read.boltableByMinions, 0);
+  EXPECT_EQ(read.vacuumGun.enabled, 1);
+  EXPECT_EQ(read.vacuumGun.impactBuffer.maxHitPoints, 0.0f);
+  EXPECT_STREQ(read.GetTypeTag(), "Damage");
+  TEPropertyRequest request{kPropertySet, "Max Hit Points (>= 0.0)"};
+  TEPropertyValue value;
+  value.value = PropertyWordFromFloat(-3.0f);
+  read.vacuumGun.impactBuffer.maxHitPoints = 5.0f;
+  read.vacuumGun.impactBuffer.AccessProperty(&request, &value);
+  EXPECT_EQ(read.vacuumGun.impactBuffer.maxHitPoints, 0.0f) << "0 or less stores 0";
+  TERef entity;
+  ASSERT_EQ(read.CreateEntity(entity), S_OK);
+  EXPECT_TRUE(entity.Get()->IsKindOf(TDamageOE::kClassId));
+}
+
+// The damage object's own editor properties, after the state object's, by
+// name, description and type code.
+TEST(DamageForms, TheEditorListsTheDamageFieldsAsTheTableGivesThem) {
+  RegisterObjectClasses();
+  TDamageOR resource;
+  TEPropertyInfoList list;
+  EnumerateObjectProperties(&resource, &list);
+  struct Row {
+    std::string name, description;
+    uint32_t type;
+  };
+  std::vector<Row> rows;
+  bool own = false;
+  for (int32_t i = 0; i < list.count; ++i) {
+    own = own || std::string(list.items[i].name) == "Defenses (Life)";
+    if (own) rows.push_back({list.items[i].name, list.items[i].description, list.items[i].type});
+  }
+  const std::vector<Row> expected = {
+      {"Defenses (Life)", "", 0x400203},
+      {"Task", "", 0x400203},
+      {"Damaged Media", "", 0x460753},
+      {"Destroyed Media", "", 0x460753},
+      {"Enable Footprint After Death", "If set to true then the footprint will remain enabled even after death.",
+       0x400206},
+      {"Boltable", "Can be targeted by Bolt attacks that have Attack Boltable Inanimate set to true", 0x400206},
+      {"Kick Idle Minions From Attack Task",
+       "Should idle minions be kicked from the attack task (use this if the object is only reachable by reds "
+       "and/or greens)",
+       0x400206},
+      {"Boltable By Minions",
+       "If 'Boltable' is true, then setting this to false means only non-minions can bolt the object", 0x400206},
+      {"Targetable By Guarding Greens", "Can the object be targeted by green minions on guard flags", 0x400206},
+      {"Vacuum Gun Support", "All sorts of properties that will enable a vacuum gun to suck up the damage object.",
+       0x400203},
+      {"HACK: Suppress Successive Damage Reduction On Hit",
+       "If true then the character that hits this entity will not receive a successive damage reduction because "
+       "of it.",
+       0x400206}};
+  ASSERT_EQ(rows.size(), expected.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].name, expected[i].name) << i;
+    EXPECT_EQ(rows[i].description, expected[i].description) << i;
+    EXPECT_EQ(rows[i].type, expected[i].type) << i;
+  }
+}
+
+}  // namespace damageobjecttests
