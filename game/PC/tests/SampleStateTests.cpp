@@ -150,7 +150,9 @@ TEST_F(ThreadedSampleStateTest, TheSpikePlateAlternatesEveryTwoSecondsAndBreaksT
   for (size_t i = 1; i < hurts.size(); ++i) {
     const bool samePhase = hurts[i] < changes[0] + phase;
     firstPhase += samePhase;
-    if (samePhase) EXPECT_NEAR(hurts[i] - hurts[i - 1], 500000, 40000) << i;
+    if (samePhase) {
+      EXPECT_NEAR(hurts[i] - hurts[i - 1], 500000, 40000) << i;
+    }
   }
   EXPECT_GE(firstPhase, 3) << "a pulse every 0.5 s of the 2 s phase";
   // Broken by tick 240: the wreck's state, no more life, no attack.
