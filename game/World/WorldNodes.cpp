@@ -37,6 +37,19 @@ int32_t DealAreaDamageOnNodes(const TKZNodeList& nodes, TWorld* world, TDamageEv
   listRef.Adopt(new TKZEntityList);
   auto* entities = listRef.As<TKZEntityList>();
   world->GetNodeManagerObject().CollectEntitiesOnNodes(nodes, entities);
+  // Characters do not enter the node fields (their footprints are marked in
+  // the footprint sessions): those whose node is on the list stand on it
+  // too, in the world's order of characters.
+  const int32_t registered = entities->GetCount();
+  for (int32_t i = 0; i < world->characters.GetCount(); ++i) {
+    TKZEntity* character = world->characters.GetEntity(i);
+    if (!character || !character->IsKindOf(TKZLocalEntity::kClassId)) continue;
+    const TKZNode at = static_cast<TKZLocalEntity*>(character)->GetNode();
+    if (at.layer == -1 || nodes.Find(at) < 0) continue;
+    bool listed = false;
+    for (int32_t j = 0; j < registered && !listed; ++j) listed = entities->GetEntity(j) == character;
+    if (!listed) entities->Add(character);
+  }
 
   DamageQuery query;
   InitDamageQuery(&query);

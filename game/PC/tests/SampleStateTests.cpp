@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "game/Characters/Core/Character.h"
 #include "game/Objects/States/DamageDealer.h"
 #include "game/Objects/States/Trigger.h"
 #include "game/PC/tests/ProgramFixture.h"
@@ -16,7 +17,9 @@
 #include "kz/World/KZMap.h"
 #include "kz/World/KZWorld.h"
 #include "kz/World/KZWorldTickHook.h"
+#include "testsupport/SampleCharacters.h"
 #include "testsupport/SampleStates.h"
+#include "testsupport/SampleTerrain.h"
 
 #ifdef VT_VTPACK_PROGRAM
 namespace {
@@ -80,7 +83,8 @@ TEST_F(ThreadedSampleStateTest, TheGateOpensIntoItsDefaultStateAndTheTimerPullsT
   }
 }
 
-// The spike plate's rhythm and the barrel on it, tick by tick.
+// The spike plate's rhythm, the barrel on it and a minion kept standing on
+// it, tick by tick.
 struct StatePlateTick {
   int32_t tick = 0;
   int64_t time = 0;
@@ -88,6 +92,7 @@ struct StatePlateTick {
   int32_t barrelState = -2;
   float barrelLife = -1.0f;
   bool barrelAttackable = false;
+  float minionLife = -1.0f;
 };
 
 struct StatePlateSeen {
@@ -107,6 +112,15 @@ void SeeStatePlate(void* context, TKZWorld* world, TKZSimulationData*) {
   one.barrelState = barrel->GetStateIndex();
   one.barrelLife = barrel->lifeTracker.life;
   one.barrelAttackable = barrel->IsAttackable();
+  // One of the sample's minions is kept standing on the plate.
+  if (auto* minion = dynamic_cast<TCharacterE*>(entities.FindEntityById(sample::kKnightBrownMinionId))) {
+    const float x = sample::kSpikePlatePosition[0] + 0.5f, z = sample::kSpikePlatePosition[1];
+    minion->SetNode({static_cast<int32_t>(x * 2.0f), static_cast<int32_t>(z * 2.0f), TKZNodeManager::kTerrainLayer});
+    TKZTransform at = minion->GetWorldTransform();
+    at.position = {x, sample::ReliefHeight(x, z), z};
+    minion->SetWorldTransform(at, true);
+    one.minionLife = minion->lifeTracker.life;
+  }
   auto* seen = static_cast<StatePlateSeen*>(context);
   std::lock_guard<std::mutex> guard(seen->lock);
   seen->ticks.push_back(one);
@@ -155,6 +169,16 @@ TEST_F(ThreadedSampleStateTest, TheSpikePlateAlternatesEveryTwoSecondsAndBreaksT
     }
   }
   EXPECT_GE(firstPhase, 3) << "a pulse every 0.5 s of the 2 s phase";
+  // The minion standing on it too, with the barrel's pulses.
+  std::vector<int64_t> minionHurts;
+  for (size_t i = 1; i < seen.ticks.size(); ++i)
+    if (seen.ticks[i].minionLife < seen.ticks[i - 1].minionLife && seen.ticks[i - 1].minionLife > 0.0f) {
+      minionHurts.push_back(seen.ticks[i].time);
+      EXPECT_EQ(seen.ticks[i].plateState, 1) << "hurt only in the damage phase";
+    }
+  ASSERT_GE(minionHurts.size(), 2u) << "the character on the plate loses life";
+  EXPECT_NEAR(minionHurts[0], hurts[0], 40000) << "with the barrel's first pulse";
+  EXPECT_NEAR(minionHurts[1] - minionHurts[0], 500000, 40000);
   // Broken by tick 240: the wreck's state, no more life, no attack.
   const StatePlateTick& last = seen.ticks.back();
   EXPECT_GE(last.time - first.time, kByTick240);

@@ -102,6 +102,36 @@ TEST_F(WorldNodes, AreaDamageOnNodesHitsEachTargetableEntityOnThemOnce) {
   EXPECT_EQ(0, DealAreaDamageOnNodes(nodes, nullptr, &event));
 }
 
+// A character standing on a listed node is hit though it never entered the
+// node fields; one that is in them too is hit once.
+TEST_F(WorldNodes, AreaDamageOnNodesHitsTheCharactersStandingOnThem) {
+  TERef walker = Make<Victim>(), elsewhere = Make<Victim>();
+  Add(walker);
+  Add(elsewhere);
+  auto* on = walker.As<Victim>();
+  on->lifeTracker.life = 10.0f;
+  on->SetNode({20, 20, 127});
+  auto* off = elsewhere.As<Victim>();
+  off->lifeTracker.life = 10.0f;
+  off->SetNode({30, 20, 127});
+  Victim* both = Stand<Victim>(21, 20);
+  both->lifeTracker.life = 10.0f;
+  Add(standing.back());
+  both->SetNode({21, 20, 127});
+  TKZNodeList nodes;
+  nodes.Add({20, 20, 127});
+  nodes.Add({21, 20, 127});
+  TDamageEvent event;
+  event.damage.SetPhysical(1.0f);
+  EXPECT_EQ(2, DealAreaDamageOnNodes(nodes, &world, &event));
+  EXPECT_EQ(1, on->hits);
+  EXPECT_EQ(1, both->hits) << "once, though it is in the node fields as well";
+  EXPECT_EQ(0, off->hits);
+  Remove(walker);
+  Remove(elsewhere);
+  Remove(standing.back());
+}
+
 TEST_F(WorldNodes, WaterNodesAndBlocksAtNodes) {
   TKZTerrainData& terrain = map.GetTerrainData();
   terrain.waterLevel = 1.0f;
