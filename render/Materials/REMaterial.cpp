@@ -3,6 +3,7 @@
 #include "base/Object/EObjectList.h"
 #include "render/Materials/REArtistCustom.h"
 #include "render/Materials/REMaterialFamilies.h"
+#include "render/Materials/RESurfaceMaterialSteps.h"
 
 HRESULT TREMaterial::CreateShaderInstance(TRERenderer*, TEObject*, const TREModelDrawInfo&) { return -1; }
 
@@ -57,4 +58,5 @@ void RegisterMaterialClasses() {
   RegisterObjectClass<TREMaterialResourceList>();
   RegisterMaterialFamilyClasses();
   RegisterArtistCustomClasses();
+  RegisterSurfaceMaterialClasses();
 }
