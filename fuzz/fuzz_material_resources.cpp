@@ -1,6 +1,6 @@
 // Material resources over hostile bytes: the first byte picks the family
 // (custom, custom-default, default, vertex-lit, per-pixel, interface blend,
-// fill, shadow), the rest is read as its archive; the resource is
+// fill, shadow; fur, vision, relief, waterfall), the rest is read as its archive; the resource is
 // registered beside a texture its links may name, resolved, makes its live
 // material, and one draw of every pass goes through each row on the
 // recording device.
@@ -9,7 +9,11 @@
 
 #include "render/Device/tests/RecordingDevice.h"
 #include "render/Frame/RERenderer.h"
+#include "render/Materials/REFurMaterial.h"
 #include "render/Materials/REMaterialFamilies.h"
+#include "render/Materials/REReliefMaterial.h"
+#include "render/Materials/REVisionMaterial.h"
+#include "render/Materials/REWaterfallMaterial.h"
 #include "render/Models/REModelDraw.h"
 #include "render/Module/RenderModule.h"
 #include "render/Resources/REMeshResource.h"
@@ -20,7 +24,7 @@
 namespace {
 
 TEResource* NewFamily(uint8_t which) {
-  switch (which % 8) {
+  switch (which % 12) {
     case 0: return new TRECustomMR;
     case 1: return new TRECustomDefaultMR;
     case 2: return new TREDefaultMR;
@@ -28,7 +32,11 @@ TEResource* NewFamily(uint8_t which) {
     case 4: return new TREDefaultPPLMR;
     case 5: return new TRECustomBlendMR;
     case 6: return new TREFillMR;
-    default: return new TREShadowMR;
+    case 7: return new TREShadowMR;
+    case 8: return new TREFurMR;
+    case 9: return new TREVisionMR;
+    case 10: return new TREReliefMR;
+    default: return new TREWaterfallMR;
   }
 }
 
