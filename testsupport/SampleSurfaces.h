@@ -20,10 +20,12 @@ constexpr int32_t kFurCreatureId = 1471;
 constexpr int32_t kVisionPoolId = 1472;
 constexpr int32_t kReliefWallId = 1473;
 constexpr int32_t kWaterfallId = 1474;
-constexpr float kFurCreaturePosition[2] = {114.0f, 88.0f};  // x, z; on the ground
-constexpr float kVisionPoolPosition[2] = {118.0f, 88.0f};
-constexpr float kReliefWallPosition[2] = {116.0f, 92.0f};   // faces along -z
-constexpr float kWaterfallPosition[2] = {120.5f, 91.5f};    // faces along -z
+// The creature's body under its fur: a vertex-lit box inside the shells.
+constexpr int32_t kFurCreatureBodyId = 1475;
+constexpr float kFurCreaturePosition[2] = {106.0f, 86.0f};  // x, z; on the ground
+constexpr float kVisionPoolPosition[2] = {114.0f, 84.0f};
+constexpr float kReliefWallPosition[2] = {112.0f, 98.0f};  // faces along -z
+constexpr float kWaterfallPosition[2] = {122.0f, 98.0f};   // faces along -z
 // The boxes' extents about their places: the waterfall's strip, for masking.
 constexpr float kWaterfallHalfWidth = 0.75f;
 constexpr float kWaterfallHeight = 3.0f;

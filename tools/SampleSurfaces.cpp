@@ -156,6 +156,9 @@ const PlacedBox kPlaced[] = {
      {2.0f, 2.5f, 0.2f}, kReliefWallId, kReliefWallPosition},
     {"WATERFALL", "WATERFALL_MESH", "WATERFALL_MATERIAL", "WATERFALL_MODEL", {-kWaterfallHalfWidth, 0.0f, -0.05f},
      {kWaterfallHalfWidth, kWaterfallHeight, 0.05f}, kWaterfallId, kWaterfallPosition},
+    // The body inside the fur's shells, in the coat's colours.
+    {"FUR_CREATURE_BODY", "FUR_BODY_MESH", "FUR_BODY_MATERIAL", "FUR_BODY_MODEL", {-0.56f, 0.0f, -0.36f},
+     {0.56f, 0.76f, 0.36f}, kFurCreatureBodyId, kFurCreaturePosition},
 };
 
 TERef NewMaterial(size_t index) {
@@ -191,6 +194,10 @@ TERef NewMaterial(size_t index) {
     relief->specularMap.SetTargetByName(Reference("BRICK_SHINE").c_str());
     relief->specularSize = 12.0f;
     relief->reliefStrength = 1.5f;
+  } else if (index == 4) {
+    auto* body = new TREDefaultVLMR;
+    held.Adopt(body);
+    body->diffuse.SetTargetByName(Reference("COAT").c_str());
   } else {
     auto* waterfall = new TREWaterfallMR;
     held.Adopt(waterfall);

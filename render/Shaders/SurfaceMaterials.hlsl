@@ -19,8 +19,13 @@
 // normal maps, s2 the image; relief s0 diffuse, s1 normal map, s2 mask
 // (alpha, specular, relief), s4 specular colour; waterfall s0 diffuse; s6
 // the glow map, s7 the dither map.
+// The main pass asks for the surface buffers' variants while it draws
+// opaque rows (relief, waterfall): the variant build makes them for these
+// features:
 // FEATURE_DITHER
 // FEATURE_ALPHA_TEST
+// FEATURE_NORMAL_MAP
+// FEATURE_SPECULAR
 // FEATURE_GLOW
 #ifdef VERTEX
 #include "CommonVertex.hlsl"
