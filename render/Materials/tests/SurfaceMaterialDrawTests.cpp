@@ -12,6 +12,7 @@
 #include "render/Materials/REReliefMaterial.h"
 #include "render/Materials/REVisionMaterial.h"
 #include "render/Materials/REWaterfallMaterial.h"
+#include "render/Materials/RESurfaceMaterialSteps.h"
 #include "render/Materials/tests/MaterialFixture.h"
 #include "render/Scene/REScene.h"
 
@@ -440,6 +441,200 @@ TEST_F(SurfaceMaterialTest, AWaterfallWritesDepthOnlyWhenOpaque) {
   device_.colorWriteEnable = 1;
   ASSERT_EQ(device_.drawn.size(), 1u);
   EXPECT_EQ(device_.drawn[0].vertexShader, "DefaultVL/1");
+}
+
+}  // namespace
+}  // namespace surfacematerialdrawtest
+
+namespace surfacematerialdrawtest {
+namespace {
+
+std::vector<std::string> PropertyNames(TEObject& object, std::vector<uint32_t>* types = nullptr) {
+  TEPropertyInfoList list;
+  EnumerateObjectProperties(&object, &list);
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < list.count; ++i) {
+    names.push_back(list.items[i].name);
+    if (types) types->push_back(list.items[i].type);
+  }
+  return names;
+}
+
+// The editor's names in their order: the custom-default ones, then the
+// family's (the vision's ranges in their names); fur offers only its ten.
+TEST(SurfaceMaterialProperties, EachFamilyOffersItsPropertiesInOrder) {
+  TREVisionMR vision;
+  std::vector<std::string> names = PropertyNames(vision);
+  ASSERT_GE(names.size(), 13u);
+  const std::vector<std::string> own(names.end() - 13, names.end());
+  EXPECT_EQ(own, (std::vector<std::string>{
+                     "Water Color", "Water Alpha (0.0-1.0)", "Image Preview Alpha (0.0-1.0)", "Wave Strength (>=0.0)",
+                     "Wave Ratio (0.0-1.0)", "Wave Distortion (>=0.0)", "Wave Shading (0.0-1.0)",
+                     "Wave A Speed (>=0.0)", "Wave B Speed (>=0.0)", "Wave A Scale (>=0.0)", "Wave B Scale (>=0.0)",
+                     "Specular Color", "Specular Power (1.0-64.0)"}));
+  EXPECT_EQ(names[names.size() - 14], "Blend Value");
+
+  TREFurMR fur;
+  std::vector<uint32_t> types;
+  EXPECT_EQ(PropertyNames(fur, &types),
+            (std::vector<std::string>{"ColorMap", "FurMap", "MaskMap", "FurMap Scale", "Hair Root Color",
+                                      "Hair End Color", "Wind Factor", "Wind Pertubation", "Hair Length",
+                                      "Detail Level"}));
+  EXPECT_EQ(types, (std::vector<uint32_t>{0x410801, 0x410801, 0x410801, 0x400201, 0x400207, 0x400207, 0x400201,
+                                          0x400201, 0x400201, 0x400200}));
+
+  TREReliefMR relief;
+  names = PropertyNames(relief);
+  ASSERT_EQ(names.size(), 15u) << "five custom ones, then ten";
+  EXPECT_EQ(std::vector<std::string>(names.begin() + 5, names.end()),
+            (std::vector<std::string>{"Diffuse Texture", "NormalMap", "Specular Color", "Mask (Alpha/Spec/Relief)",
+                                      "Specular Size", "Relief Strength", "Blend Mode", "Blend Value",
+                                      "Material Fade Start", "Material Fade Range"}));
+  ASSERT_TRUE(SetObjectProperty(&relief, "Blend Mode", 0x17F));
+  EXPECT_EQ(relief.blendMode, 127) << "the low byte";
+
+  TREWaterfallMR waterfall;
+  names = PropertyNames(waterfall);
+  EXPECT_EQ(names.back(), "Speed");
+  EXPECT_EQ(names[names.size() - 2], "Blend Value");
+}
+
+// The rows of the relief and waterfall draws: the custom rows' rules.
+TEST_F(SurfaceMaterialTest, ReliefAndWaterfallEnterTheCustomRows) {
+  struct {
+    const char* what;
+    bool relief;
+    uint8_t mode;
+    float alpha;
+    uint8_t passFlags;
+    int32_t shadowBits;
+    bool early;
+    std::vector<int32_t> rows;
+    uint8_t objectMode;
+  } cases[] = {
+      {"waterfall opaque", false, 0, 1.0f, 1, 0, false, {1}, 0},
+      {"waterfall mode 0 at alpha 0.5 draws as mode 1", false, 0, 0.5f, 1, 0, false, {4}, 1},
+      {"waterfall mode 6 stays 6", false, 6, 1.0f, 1, 0, false, {4}, 6},
+      {"waterfall early transparent", false, 1, 1.0f, 1, 0, true, {14}, 1},
+      {"relief mode 127 at alpha 0.5 draws as mode 1", true, 127, 0.5f, 1, 0, false, {4}, 1},
+      {"relief with reflection, shimmer and the second shadow map", true, 0, 1.0f, 7, 2, false, {2, 7, 10, 12}, 0},
+      {"relief with the first shadow map alone", true, 0, 1.0f, 0, 1, false, {6}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TERef holder;
+    TRECustomM* material = nullptr;
+    if (c.relief) {
+      auto* relief = Make<TREReliefM>(holder);
+      relief->blendMode = c.mode;
+      material = relief;
+    } else {
+      auto* waterfall = Make<TREWaterfallM>(holder);
+      waterfall->blendMode = c.mode;
+      material = waterfall;
+    }
+    material->earlyTransparent = c.early;
+    info_.tint[3] = c.alpha;
+    info_.drawFlags = c.passFlags;
+    info_.shadowValue = c.shadowBits;
+    ASSERT_EQ(Queue(*material), 0);
+    EXPECT_EQ(Rows(), c.rows);
+    EXPECT_EQ(Object(c.rows[0])->blendMode, c.objectMode);
+    ResetRenderList(&renderer_.GetRenderList());
+  }
+  info_.opacity = 0.0f;
+  TERef holder;
+  EXPECT_EQ(Queue(*Make<TREWaterfallM>(holder)), 0);
+  EXPECT_TRUE(Rows().empty()) << "fade 0";
+}
+
+// The sort keys of the colour rows: vertex program, declaration and pixel
+// program; the waterfall's skinned key 24 below its program's id. Other
+// rows sort as every custom object.
+TEST_F(SurfaceMaterialTest, EachFamilysSortKeysInTheColourRows) {
+  const TRESurfacePrograms& p = SurfacePrograms();
+  const auto key = [](int32_t vertex, int32_t pixel) {
+    return (static_cast<uint32_t>(vertex & 0xFF) << 24) | (static_cast<uint32_t>(pixel & 0xFF) << 8);
+  };
+  TRERenderList& list = renderer_.GetRenderList();
+  TREFurS fur(&list);
+  TREVisionS vision(&list);
+  TREReliefS relief(&list);
+  TREWaterfallS waterfall(&list);
+  for (TRECustomS* s : std::initializer_list<TRECustomS*>{&fur, &vision, &relief, &waterfall}) {
+    s->mesh = Mesh();
+    s->cameraDistance = -3.0f;
+  }
+  for (const int32_t row : {0, 1, 2, 10}) {
+    SCOPED_TRACE(row);
+    fur.PrepareForBucket(&renderer_, row);
+    vision.PrepareForBucket(&renderer_, row);
+    relief.PrepareForBucket(&renderer_, row);
+    waterfall.PrepareForBucket(&renderer_, row);
+    EXPECT_EQ(fur.sortState, key(p.furVertex, p.furPixel));
+    EXPECT_EQ(vision.sortState, key(p.visionVertex, p.visionPixel));
+    EXPECT_EQ(relief.sortState, key(p.reliefVertex, p.reliefPixel));
+    EXPECT_EQ(waterfall.sortState, key(p.waterfallVertex, p.waterfallPixel));
+  }
+  Mesh()->weightCount = 2;
+  fur.PrepareForBucket(&renderer_, 1);
+  waterfall.PrepareForBucket(&renderer_, 1);
+  EXPECT_EQ(fur.sortState, key(p.furW2Vertex, p.furPixel));
+  EXPECT_EQ(waterfall.sortState, key((p.waterfallVertex - 24) & 0xFF, p.waterfallPixel));
+  for (TRECustomS* s : std::initializer_list<TRECustomS*>{&fur, &vision, &relief, &waterfall}) {
+    s->PrepareForBucket(&renderer_, 4);
+    EXPECT_EQ(s->sortDepth, -9.0f) << "row 4: the signed square of the distance";
+    EXPECT_EQ(s->sortState, 0u);
+  }
+}
+
+// The fur's textures on stages 0-2, the material's values from its
+// resource, and the vision's world rows.
+TEST_F(SurfaceMaterialTest, FurAndVisionStagesValuesAndWorldRows) {
+  TREFurMR resource;
+  resource.rootColour = 0xff010203u;
+  resource.endColour = 0xff040506u;
+  resource.hairLength = 3.0f;
+  resource.detailLevel = 2;
+  resource.windFactor = 0.5f;
+  resource.windPerturbation = 0.25f;
+  resource.furMapScale = 6.0f;
+  resource.blendValue = 0.5f;
+  TERef holder;
+  ASSERT_EQ(resource.CreateMaterial(holder), 0);
+  auto* fur = holder.As<TREFurM>();
+  ASSERT_NE(fur, nullptr);
+  EXPECT_EQ(fur->rootColour, 0xff010203u);
+  EXPECT_EQ(fur->endColour, 0xff040506u);
+  EXPECT_EQ(fur->hairLength, 3.0f);
+  EXPECT_EQ(fur->detailLevel, 2);
+  EXPECT_EQ(fur->windFactor, 0.5f);
+  EXPECT_EQ(fur->windPerturbation, 0.25f);
+  EXPECT_EQ(fur->furMapScale, 6.0f);
+  EXPECT_EQ(fur->blendMode, 1);
+  fur->furMap = NewTexture();
+  fur->colourMap = NewTexture();
+  fur->maskMap = NewTexture();
+  info_.tint[3] = 0.5f;
+  ASSERT_EQ(Queue(*fur), 0);
+  EXPECT_EQ(Object(3)->colour.w, 0.5f) << "the blend value is not applied";
+  ASSERT_EQ(DrawRow(3), 0);
+  ASSERT_EQ(device_.drawn.size(), 4u);
+  EXPECT_EQ(device_.drawn[0].stages[0], fur->furMap.Get());
+  EXPECT_EQ(device_.drawn[0].stages[1], fur->colourMap.Get());
+  EXPECT_EQ(device_.drawn[0].stages[2], fur->maskMap.Get());
+  ResetRenderList(&renderer_.GetRenderList());
+
+  TERef visionHolder;
+  auto* vision = Make<TREVisionM>(visionHolder);
+  device_.Reset();
+  ASSERT_EQ(Queue(*vision), 0);
+  ASSERT_EQ(DrawRow(4), 0);
+  const auto rows = device_.Registers(false, 16);
+  ASSERT_EQ(rows.size(), 3u) << "c16-c18 only";
+  EXPECT_EQ(rows[0].w, 1.0f);
+  EXPECT_EQ(rows[1].w, 2.0f);
+  EXPECT_EQ(rows[2].w, 3.0f);
 }
 
 }  // namespace
