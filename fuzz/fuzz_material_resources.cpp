@@ -1,8 +1,9 @@
 // Material resources over hostile bytes: the first byte picks the family
 // (custom, custom-default, default, vertex-lit, per-pixel, interface blend,
-// fill, shadow by its low three bits; with its top three bits all set,
-// bare wind, vertex-lit wind, per-pixel wind or tree by its low two), the rest is read as its archive; the resource is
-// registered beside a texture its links may name, resolved, makes its live
+// fill, shadow by its low three bits; with its top three bits all set, bare
+// wind, vertex-lit wind, per-pixel wind or tree by its low two; with them
+// 110, fur, vision, relief or waterfall by its low two), the rest is read
+// as its archive; the resource is registered beside a texture its links may name, resolved, makes its live
 // material, and one draw of every pass goes through each row on the
 // recording device.
 #include <cstddef>
@@ -10,8 +11,12 @@
 
 #include "render/Device/tests/RecordingDevice.h"
 #include "render/Frame/RERenderer.h"
+#include "render/Materials/REFurMaterial.h"
 #include "render/Materials/REMaterialFamilies.h"
+#include "render/Materials/REReliefMaterial.h"
 #include "render/Materials/RETreeMaterial.h"
+#include "render/Materials/REVisionMaterial.h"
+#include "render/Materials/REWaterfallMaterial.h"
 #include "render/Materials/REWindMaterials.h"
 #include "render/Models/REModelDraw.h"
 #include "render/Module/RenderModule.h"
@@ -29,6 +34,14 @@ TEResource* NewFamily(uint8_t which) {
       case 1: return new TREWindVLMR;
       case 2: return new TREWindPPLMR;
       default: return new TRETreeMR;
+    }
+  }
+  if ((which >> 5) == 6) {
+    switch (which & 3) {
+      case 0: return new TREFurMR;
+      case 1: return new TREVisionMR;
+      case 2: return new TREReliefMR;
+      default: return new TREWaterfallMR;
     }
   }
   switch (which % 8) {

@@ -53,6 +53,7 @@
 #include "tools/ProgramList.h"
 #include "tools/SampleContent.h"
 #include "tools/SampleArtist.h"
+#include "tools/SampleSurfaces.h"
 #include "tools/SampleCharacters.h"
 #include "tools/SampleCollision.h"
 #include "tools/SampleEffects.h"
@@ -1017,6 +1018,7 @@ int Sample(const Args& args) {
   if (int result = sample::WriteSampleMaterials("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleArtist("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleSwaying("C:\\Maps\\Sample.vmp")) return result;
+  if (int result = sample::WriteSampleSurfaces("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleStates("C:\\Maps\\Sample.vmp")) return result;
   return sample::WriteSampleScripts("C:\\Maps\\Sample.vmp", VT_SAMPLE_SCRIPTS);
 }

@@ -220,6 +220,8 @@ class TRERenderer : public TEObject {
   TRECamera* camera = nullptr;
   uint32_t frameCount = 0;
   uint8_t drawAtOnce = 0;
+  // Fur draws no shells from this camera distance on.
+  float furDistance = 30.0f;
   float statistics[6] = {};
   TRERenderSettings settings;
   int32_t renderMode = 0;

@@ -3,6 +3,7 @@
 #include "base/Object/EObjectList.h"
 #include "render/Materials/REArtistCustom.h"
 #include "render/Materials/REMaterialFamilies.h"
+#include "render/Materials/RESurfaceMaterialSteps.h"
 #include "render/Materials/REWindMaterials.h"
 
 HRESULT TREMaterial::CreateShaderInstance(TRERenderer*, TEObject*, const TREModelDrawInfo&) { return -1; }
@@ -59,4 +60,5 @@ void RegisterMaterialClasses() {
   RegisterMaterialFamilyClasses();
   RegisterSwayingMaterialClasses();
   RegisterArtistCustomClasses();
+  RegisterSurfaceMaterialClasses();
 }

@@ -15,9 +15,11 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -77,6 +79,7 @@
 #include "testsupport/SampleCharacters.h"
 #include "testsupport/SampleProps.h"
 #include "testsupport/SampleStates.h"
+#include "testsupport/SampleSurfaces.h"
 #include "testsupport/SampleSwaying.h"
 #include "testsupport/SampleTerrain.h"
 
@@ -867,6 +870,89 @@ TEST_F(ProgramPictures, TheSpikePlateLeavesTheBarrelsWreckOnIt) {
   EXPECT_EQ(barrel->alive, 0) << "the view hands the image the death";
   run_->ExpectPicture("Wreck", true, 0.02);
   client->cameraManager->StopFixed();
+}
+
+// The region of the picture that the world box [low, high] covers under the
+// scene camera, painted black: a part of the frame that no reference may pin.
+void MaskBox(const TRECamera& camera, const TEVector3& low, const TEVector3& high, plat::gfx::SurfaceView view) {
+  float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+  for (int32_t corner = 0; corner < 8; ++corner) {
+    const TEVector4 p = {corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y, corner & 4 ? high.z : low.z, 1.0f};
+    TEVector4 clip;
+    TransformVector4(camera.GetViewProjectionMatrix(), p, &clip);
+    if (clip.w <= 0.0f) continue;
+    const float x = (clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(view.width);
+    const float y = (0.5f - clip.y / clip.w * 0.5f) * static_cast<float>(view.height);
+    left = std::min(left, x);
+    right = std::max(right, x);
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
+  }
+  const int32_t x0 = std::max(0, static_cast<int32_t>(left) - 2), x1 = std::min(view.width, static_cast<int32_t>(right) + 3);
+  const int32_t y0 = std::max(0, static_cast<int32_t>(top) - 2), y1 = std::min(view.height, static_cast<int32_t>(bottom) + 3);
+  for (int32_t y = y0; y < y1; ++y)
+    for (int32_t x = x0; x < x1; ++x) std::memset(view.bits + static_cast<size_t>(y) * view.pitch + x * 4, 0, 4);
+}
+
+// The sample's surfaces through the client's fixed camera, one view each:
+// the furred creature in its shells over its body (the shells sway with the scene's wind,
+// whose gusts follow the ticks the load ran: two runs differed in 2.4 % of
+// the pixels, 5 % may), the
+// vision pool's water over its two wave maps, the relief wall's lit bricks
+// with their highlights, and the waterfall, whose strip is masked: its
+// scroll follows the wall clock, not the frame step.
+TEST_F(ProgramPictures, TheFurredCreatureVisionPoolReliefWallAndWaterfall) {
+  TPCRenderDisplay& display = Display();
+  ASSERT_TRUE(
+      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
+  auto* client = dynamic_cast<TClient*>(display.GetClient(0));
+  auto* scene = client ? dynamic_cast<TScene*>(client->GetScene()) : nullptr;
+  ASSERT_TRUE(scene && client->cameraManager);
+  const struct {
+    const char* picture;
+    int32_t id;
+    const float* at;
+    float back, up, side, lookUp;
+    double share;
+  } views[] = {
+      {"SurfaceFur", sample::kFurCreatureId, sample::kFurCreaturePosition, 3.0f, 1.8f, -1.0f, 0.4f, 0.05},
+      {"SurfaceVision", sample::kVisionPoolId, sample::kVisionPoolPosition, 4.0f, 3.5f, -1.0f, 0.0f, 0.01},
+      {"SurfaceRelief", sample::kReliefWallId, sample::kReliefWallPosition, 5.0f, 1.8f, -1.5f, 1.25f, 0.01},
+      {"SurfaceWaterfall", sample::kWaterfallId, sample::kWaterfallPosition, 5.0f, 1.5f, -1.0f, 1.5f, 0.01},
+  };
+  plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
+  for (const auto& view : views) {
+    SCOPED_TRACE(view.picture);
+    const float x = view.at[0], z = view.at[1], ground = sample::ReliefHeight(x, z);
+    TRECamera pose;
+    pose.SetPosition({x + view.side, ground + view.up, z - view.back});
+    pose.LookAt({x, ground + view.lookUp, z});
+    TFixedCameraSetup setup;
+    setup.position = pose.GetPosition();
+    setup.fieldOfView = 1.0f;
+    pose.GetOrientation(&setup.rotation);
+    client->cameraManager->StartFixed(setup);
+    for (int i = 0; i < 5; ++i) run_->Frame();
+    auto* image = scene->GetImageManager().FindImageById(view.id);
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(image->sceneBits & TKZImage::kSceneInView) << "in the camera's view";
+    plat::gfx::Image shot;
+    ASSERT_TRUE(run_->Screenshot(view.picture, &shot));
+    const plat::gfx::SurfaceView pixels = shot.levels[0].View(shot.format);
+    if (view.id == sample::kWaterfallId)
+      MaskBox(*scene->GetCamera(), {x - sample::kWaterfallHalfWidth, ground, z - 0.05f},
+              {x + sample::kWaterfallHalfWidth, ground + sample::kWaterfallHeight, z + 0.05f}, pixels);
+    EXPECT_TRUE(testsupport::HasMoreThanOneColour(pixels));
+    testsupport::PictureTolerance tolerance;
+    tolerance.beyondShare = view.share;
+    EXPECT_TRUE(testsupport::MatchesReference(pixels, Reference(view.picture), tolerance));
+  }
+  plat::SetFixedClockStep(kFrameStepMicroseconds);
+  client->cameraManager->StopFixed();
+  for (const std::string& message : run_->log_.Messages()) {
+    EXPECT_EQ(message.find("Shader compile error"), std::string::npos) << message;
+    EXPECT_EQ(message.find("missing!"), std::string::npos) << message;
+  }
 }
 
 // The desktop's quit (the window closed, or the session ending) reaches the
