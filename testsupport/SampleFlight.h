@@ -21,7 +21,7 @@ constexpr int32_t kFlightCharacterCount = 2;
 constexpr float kDrunkardPosition[2] = {40.0f, 24.0f};
 constexpr float kBeerPosition[2] = {40.6f, 24.0f};
 constexpr float kAvoiderPosition[2] = {40.0f, 34.0f};
-constexpr float kBombPosition[2] = {38.5f, 34.0f};
+constexpr float kBombPosition[2] = {39.4f, 34.0f};
 
 // The drunkard's behaviours: drink-beer, and pee "PeeDelay" 1 +- 0.5 s
 // after it became drunk, with a walk of 6 cells (half of it away from the

@@ -115,6 +115,8 @@ TERef NewDrunkard() {
   TERef held = NewSampleKind("DRUNKARD", TCharacterR::kClassId, 1.0f, {});
   auto* kind = held.As<TCharacterR>();
   if (!kind || !AddWalk(kind)) return TERef();
+  // It sees things beside characters: its beer.
+  kind->perception.detectCharactersOnly = 0;
   AddAction<TCPickupAR>(kind, kPickupActionId, "Pickup");
   AddAction<TCDrinkAR>(kind, kDrinkActionId, "Drink");
   TERef drinkHeld, peeHeld;
@@ -134,6 +136,8 @@ TERef NewAvoider() {
   TERef held = NewSampleKind("BOMB_AVOIDER", TCharacterR::kClassId, 1.0f, {});
   auto* kind = held.As<TCharacterR>();
   if (!kind || !AddWalk(kind)) return TERef();
+  // It sees things beside characters: the bomb.
+  kind->perception.detectCharactersOnly = 0;
   TERef avoidHeld;
   auto* avoid = NewBehavior<TAvoidBombBR>(avoidHeld, kAvoidBehaviorId, "Avoid Bomb");
   avoid->avoidRange = kAvoidRange;
@@ -189,15 +193,16 @@ int Place(const char* mapPath, const int32_t ids[4]) {
   TKZLayer* base = ReadMapWithBase(mapPath, held);
   if (!base) return Fail(std::string("cannot read the map and its base layer ") + mapPath);
   auto* map = held.As<TKZMap>();
-  // Each faces the other thing of its pair (+x: a quarter turn).
+  // Each faces the other thing of its pair (the kinds look along -z: a
+  // quarter turn faces -x).
   const struct {
     int32_t id;
     TKZLocalEntity* entity;
     const float* at;
     float facing;
-  } placed[] = {{kDrunkardId, new TCharacterE, kDrunkardPosition, 1.5707964f},
+  } placed[] = {{kDrunkardId, new TCharacterE, kDrunkardPosition, -1.5707964f},
                 {kBeerId, new TBeerIE, kBeerPosition, 0.0f},
-                {kAvoiderId, new TCharacterE, kAvoiderPosition, -1.5707964f},
+                {kAvoiderId, new TCharacterE, kAvoiderPosition, 1.5707964f},
                 {kBombId, new TExplosiveIE, kBombPosition, 0.0f}};
   for (int32_t i = 0; i < 4; ++i) {
     TERef made;

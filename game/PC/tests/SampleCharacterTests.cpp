@@ -49,6 +49,7 @@
 #include "render/Resources/REMeshResource.h"
 #include "render/Resources/RETextureResource.h"
 #include "testsupport/SampleCharacters.h"
+#include "testsupport/SampleFlight.h"
 #include "testsupport/SampleGates.h"
 #include "testsupport/SampleGroup.h"
 #include "testsupport/SamplePlayer.h"
