@@ -20,9 +20,6 @@ namespace {
 constexpr int32_t kKindReturnHome = 32;
 constexpr int32_t kQuietAvatarKill = 128;
 constexpr uint32_t kFallActionClassId = 0x464440;
-// The mixer's hit-pose track, faded out when a revived body gets up.
-constexpr int32_t kKnockTrackSlot = 5;
-constexpr int64_t kReviveFade = 200000;
 
 }  // namespace
 
@@ -173,7 +170,8 @@ void TDeadB::EnterCorpse() {
   if (revive) {
     character->Resurrect(nullptr, character->GetNode(), 0.5f);
     TCharacterMixer* mixer = character->GetMixer();
-    if (TRETrackAM* track = mixer->GetTrack(kKnockTrackSlot)) mixer->animationMixer.StopTrack(track, kReviveFade);
+    if (TRETrackAM* track = mixer->GetTrack(TKnockBackB::kTrackSlot))
+      mixer->animationMixer.StopTrack(track, TKnockBackB::kTrackFade);
     character->characterState = 0;
     flags |= kFlagFinished;
     deadState = kDone;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/Behaviors/BehaviorPlayerServices.h"
+#include "game/Behaviors/BehaviorWorldServices.h"
 #include "game/Behaviors/DeadBehavior.h"
 #include "game/Behaviors/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Core/CharacterCombat.h"
@@ -417,6 +418,84 @@ TEST_F(Death, TheShatteredBodyDropsAndAHeldAvatarWaits) {
   held = false;
   a->Update(0, 33333);
   EXPECT_EQ(a->deadState, TDeadB::kDone);
+}
+
+// The formation hears of the death once, however often the behaviour
+// starts; a character in state 1 or 2 (not the avatar) plays no death
+// action and does not fall back either.
+TEST_F(Death, TheFormationHearsOnceAndAStateOneOrTwoBodyPlaysNoAction) {
+  static int32_t told = 0;
+  told = 0;
+  const TBehaviorFormationServices saved = GetBehaviorFormationServices();
+  TBehaviorFormationServices formation = saved;
+  formation.memberDied = [](TGroupE*, TCharacterE*) { ++told; };
+  SetBehaviorFormationServices(formation);
+  TCharacterE* c = Dead(1);
+  TDeadB* b = Behavior(c);
+  ASSERT_EQ(b->Start(c), 0);
+  ASSERT_GE(b->actionId, 0);
+  ASSERT_EQ(b->Start(c), 0);
+  EXPECT_EQ(told, 1);
+  SetBehaviorFormationServices(saved);
+  for (TCharacterR* of : {&kind, &bare})
+    for (int32_t state : {1, 2}) {
+      TCharacterE* busy = Dead(1, false, false, of);
+      busy->characterState = state;
+      TDeadB* quietly = Behavior(busy);
+      ASSERT_EQ(quietly->Start(busy), 0);
+      quietly->Update(0, 33333);
+      EXPECT_LT(quietly->actionId, 0) << state;
+      EXPECT_FALSE(busy->IsActionRunning(kFallAE)) << state;
+    }
+  // A kind without a death action: a quiet body's -1 death animation time
+  // is none.
+  bare.gibDelay = -1.0f;
+  TCharacterE* gibbed = Dead(1, true, false, &bare);
+  TDeadB* g = Behavior(gibbed);
+  ASSERT_EQ(g->Start(gibbed), 0);
+  EXPECT_EQ(g->corpseEnd, g->GetCurrentTime());
+  TCharacterE* plain = Dead(1);
+  plain->characterState = 3;
+  TDeadB* acting = Behavior(plain);
+  ASSERT_EQ(acting->Start(plain), 0);
+  EXPECT_GE(acting->actionId, 0) << "other states play it";
+}
+
+// The shattered body is put on the node under it before it drops.
+TEST_F(Death, TheShatteredBodyLandsOnTheNodeUnderIt) {
+  TCharacterE* c = Dead(64, false, false, &bare);
+  const TKZNode under = c->GetNode();
+  TKZNode away = under;
+  away.x += 30;
+  c->SetNode(away);
+  ASSERT_NE(c->GetNode(), under);
+  TDeadB* b = Behavior(c);
+  ASSERT_EQ(b->Start(c), 0);
+  b->Update(0, 33333);
+  EXPECT_EQ(c->GetNode(), under);
+}
+
+// A revived body stands in the normal state again; the match's respawn
+// rules hold an avatar's corpse only, never another player's character.
+TEST_F(Death, AReviveResetsTheStateAndOnlyAnAvatarWaitsForTheRules) {
+  TCharacterE* r = Dead(8, false, true);
+  r->lifeTracker.maximumLife = 10.0f;
+  r->characterState = 3;
+  TDeadB* revive = Behavior(r);
+  ASSERT_EQ(revive->Start(r), 0);
+  revive->Update(0, 33333);
+  EXPECT_EQ(revive->deadState, TDeadB::kDone);
+  EXPECT_EQ(r->characterState, 0);
+
+  TBehaviorPlayerServices players = GetBehaviorPlayerServices();
+  players.respawnHeld = [](TCharacterE*) { return true; };
+  SetBehaviorPlayerServices(players);
+  TCharacterE* player = Dead(8);
+  player->stateFlags |= TCharacterE::kStateControlled;
+  TDeadB* b = Behavior(player);
+  ASSERT_EQ(b->Start(player), 0);
+  b->Update(0, 33333);
+  EXPECT_EQ(b->deadState, TDeadB::kDone) << "no avatar";
 }
 
 }  // namespace deadtest
