@@ -65,6 +65,7 @@
 #include "tools/SampleGates.h"
 #include "tools/SampleProps.h"
 #include "tools/SampleHazards.h"
+#include "tools/SampleFlight.h"
 #include "tools/SampleObjects.h"
 #include "tools/SampleProgression.h"
 #include "tools/SampleScripts.h"
@@ -1012,6 +1013,7 @@ int Sample(const Args& args) {
   if (int result = sample::WriteSamplePlayer("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleGates("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleHazards("C:\\Maps\\Sample.vmp")) return result;
+  if (int result = sample::WriteSampleFlight("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleObjects("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleProps("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleEffects("C:\\Maps\\Sample.vmp")) return result;

@@ -28,6 +28,9 @@ struct TBehaviorPlayerServices {
   // A minion of the player died: the death kind (128 a quiet death by an
   // avatar) and the killer, or none.
   void (*reportDeadMinion)(TKZEntity* player, TCharacterE* minion, int32_t kind, TKZEntity* killer) = nullptr;
+  // Whether the match's respawn rules hold the dead avatar back (its body
+  // kept in the world); false when unset: a map without a match.
+  bool (*respawnHeld)(TCharacterE* avatar) = nullptr;
 };
 
 void SetBehaviorPlayerServices(const TBehaviorPlayerServices& services);

@@ -5,7 +5,13 @@
 #include "game/Behaviors/KnockBackBehavior.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterCombat.h"
+#include "game/Characters/Core/CharacterMixer.h"
 #include "game/Characters/Minions/Minion.h"
+#include "game/Characters/Movement/CharacterStarters.h"
+#include "game/Characters/Resources/CharacterResource.h"
+#include "kz/Grid/KZNodeManager.h"
+#include "kz/World/KZWorld.h"
+#include "base/Math/EMatrix.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZAnnouncement.h"
 
@@ -13,6 +19,7 @@ namespace {
 
 constexpr int32_t kKindReturnHome = 32;
 constexpr int32_t kQuietAvatarKill = 128;
+constexpr uint32_t kFallActionClassId = 0x464440;
 
 }  // namespace
 
@@ -32,6 +39,7 @@ bool TDeadB::IsApplicable() {
   if (!character) return true;
   if (character->riddenCharacter) return false;
   if (character->IsDead()) {
+    if (character->IsProtectedFromDying()) return true;
     const auto* own = setup.As<TDeadBSetupInfo>();
     if (own && (own->deathKind == kDeathRemoved || own->deathKind == kDeathBurst)) return true;
   }
@@ -48,7 +56,8 @@ int32_t TDeadB::Start(TCharacterE* owner) {
     killer = own->killer;
   }
   if (character->IsMovementIdle()) {
-    character->QueueInterruptAction();
+    // A fall under way lands first.
+    if (!character->IsActionRunning(kFallActionClassId)) character->QueueInterruptAction();
   } else {
     character->ResetMovementToIdle();
     character->QueueInterruptAction();
@@ -71,27 +80,55 @@ int32_t TDeadB::Start(TCharacterE* owner) {
       break;
     default:
       deadState = kDying;
+      if (!character->IsKindOf(TAvatarE::kClassId) &&
+          (character->characterState == 1 || character->characterState == 2))
+        wantsAction = false;
       break;
   }
   const int64_t now = GetCurrentTime();
-  // The character kinds keep no corpse or death animation times yet: the
-  // body waits for its death action alone.
-  corpseEnd = now;
+  const TCharacterR* own = character->GetCharacterResource();
+  if (quiet) {
+    deathAnimationTime = DeathAnimationMicroseconds();
+    corpseEnd = AddMicrosecondsSaturated(now, deathAnimationTime);
+  } else {
+    corpseEnd = AddMicrosecondsSaturated(now, MicrosecondsFromSeconds(own ? own->GetCorpseTime() : 0.0f));
+  }
   character->interactionManager.Clear();
+  if (deathKind != kDeathShatter) {
+    // Off whatever carries it, and its riders off it.
+    character->attachChild.DetachAll();
+    character->attachParent.DetachAllOfType(kRiderColour, nullptr);
+  }
+  character->CanCarryRiders();
   if (wantsAction && !quiet) {
     actionId = character->PlayDeadAction(deathKind, GetActionSelection());
-    if (actionId >= 0 && !memberDiedTold) {
-      memberDiedTold = 1;
-      if (TGroupE* group = character->GetGroup())
-        if (const auto told = GetBehaviorFormationServices().memberDied) told(group, character);
+    if (actionId >= 0) {
+      deathActionStarted = 1;
+      if (!memberDiedTold) {
+        memberDiedTold = 1;
+        if (TGroupE* group = character->GetGroup())
+          if (const auto told = GetBehaviorFormationServices().memberDied) told(group, character);
+      }
     }
   }
   UpdatePriority(now, 0);
   return 0;
 }
 
+int64_t TDeadB::DeathAnimationMicroseconds() {
+  const TCharacterR* own = character ? character->GetCharacterResource() : nullptr;
+  if (!own) return 0;
+  const float seconds = own->GetDeathAnimationTime();
+  if (seconds == -1.0f) return character->GetDeadActionLength(deathKind, GetActionSelection());
+  // Not a number, or below 0 other than -1: none.
+  return seconds > 0.0f ? MicrosecondsFromSeconds(seconds) : 0;
+}
+
 void TDeadB::Stop() {
-  if (character) character->behaviorManager.RebuildCandidates();
+  if (character) {
+    character->CanCarryRiders();
+    character->behaviorManager.RebuildCandidates();
+  }
   TCBehavior::Stop();
 }
 
@@ -132,14 +169,23 @@ void TDeadB::EnterCorpse() {
   }
   if (revive) {
     character->Resurrect(nullptr, character->GetNode(), 0.5f);
+    TCharacterMixer* mixer = character->GetMixer();
+    if (TRETrackAM* track = mixer->GetTrack(TKnockBackB::kTrackSlot))
+      mixer->animationMixer.StopTrack(track, TKnockBackB::kTrackFade);
+    character->characterState = 0;
     flags |= kFlagFinished;
     deadState = kDone;
     return;
   }
   const int64_t now = GetCurrentTime();
   int64_t wait = 0;
-  if (deathKind == kDeathBurst) wait = kBurstWait;
-  character->stateFlags |= kStateDeathRecorded;
+  if (deathKind == kDeathBurst) {
+    character->TriggerMultimediaEvent(kDeathMultimediaEvent, nullptr);
+    wait = kBurstWait;
+  } else if (deathKind != kDeathInWater && deathKind != kDeathRemoved && !quiet) {
+    wait = character->GetDeadActionLength(deathKind, GetActionSelection());
+  }
+  character->RecordDeathTime();
   if (!quiet) wait = AddMicrosecondsSaturated(wait, kBodyWait);
   corpseEnd = AddMicrosecondsSaturated(now, wait);
   deadState = kCorpse;
@@ -160,6 +206,45 @@ void TDeadB::EnterCorpse() {
   }
 }
 
+void TDeadB::FallBack() {
+  fellBack = 1;
+  TEVector3 forward;
+  QuaternionRotateVector(character->GetWorldTransform().rotation, {0.0f, 0.0f, 1.0f}, &forward);
+  TCFallRequest fall;
+  fall.push = {-forward.x, 0.0f, -forward.z};
+  fall.speed = kFallBackSpeed;
+  fall.gravity = 9.81f;
+  fall.side = 2;
+  const int32_t id = character->StartFall(fall);
+  if (id >= 0) actionId = id;
+}
+
+void TDeadB::DropOnNearestNode() {
+  TKZWorld* world = character->GetEntityWorld();
+  if (!world) return;
+  TKZNodeSphereQuery query;
+  InitNodeSphereQuery(&query);
+  query.point = character->GetWorldTransform().position;
+  query.radius = kFallNodeRadius;
+  query.character = character;
+  TKZNode node;
+  if (world->GetNodeManagerObject().FindNearestNode(query, &node) >= 0 && node.layer != -1) character->SetNode(node);
+  character->StartFall(TCFallRequest{});
+}
+
+void TDeadB::FinishCorpse() {
+  const bool player = (character->stateFlags & TCharacterE::kStateControlled) != 0;
+  const bool avatar = character->IsKindOf(TAvatarE::kClassId);
+  const auto held = GetBehaviorPlayerServices().respawnHeld;
+  deadState = avatar && held && held(character) ? kWaitingForRules : kDone;
+  if (quiet) character->SendImageCommand(kCorpseCommand, nullptr, 0);
+  if (!player) {
+    // Last: the root defers the removal while it walks its entities;
+    // nothing of the character is touched after this call.
+    if (TKZEntityManager* manager = character->manager) manager->GetRoot().RemoveEntity(character);
+  }
+}
+
 void TDeadB::Update(int64_t now, int64_t elapsed) {
   UpdatePriority(now, elapsed);
   if (!character) return;
@@ -167,7 +252,13 @@ void TDeadB::Update(int64_t now, int64_t elapsed) {
     flags |= kFlagFinished;
     return;
   }
-  if (deathKind == kDeathRemoved && deadState < kCorpse) EnterCorpse();
+  if (deathKind == kDeathRemoved) {
+    if (deadState < kCorpse) EnterCorpse();
+  } else if ((deadState == kDying || deadState == kWaiting) && !deathActionStarted && !fellBack && !quiet &&
+             !(character->stateFlags & TCharacterE::kStateControlled) && character->characterState != 1 &&
+             character->characterState != 2 && !character->IsActionRunning(kDeadActionClassId)) {
+    FallBack();
+  }
   const int64_t time = GetCurrentTime();
   switch (deadState) {
     case kDying:
@@ -182,18 +273,17 @@ void TDeadB::Update(int64_t now, int64_t elapsed) {
       if ((time >= corpseEnd && actionId < 0) || (character->stateFlags & kStateCorpseDone)) EnterCorpse();
       return;
     case kFalling:
-      if (!(character->stateFlags & kStateAttached)) EnterCorpse();
-      return;
-    case kCorpse: {
-      if (!(time >= corpseEnd || deathKind == kDeathRemoved || (character->stateFlags & kStateCorpseDone))) return;
-      const bool player = (character->stateFlags & TCharacterE::kStateControlled) != 0;
-      deadState = kDone;
-      if (quiet) character->SendImageCommand(kCorpseCommand, nullptr, 0);
-      if (!player) {
-        // Last: the root defers the removal while it walks its entities;
-        // nothing of the character is touched after this call.
-        if (TKZEntityManager* manager = character->manager) manager->GetRoot().RemoveEntity(character);
+      if (!(character->stateFlags & kStateAttached)) {
+        EnterCorpse();
+        DropOnNearestNode();
       }
+      return;
+    case kCorpse:
+      if (time >= corpseEnd || deathKind == kDeathRemoved || (character->stateFlags & kStateCorpseDone)) FinishCorpse();
+      return;
+    case kWaitingForRules: {
+      const auto held = GetBehaviorPlayerServices().respawnHeld;
+      if (!held || !held(character)) deadState = kDone;
       return;
     }
     default:

@@ -44,6 +44,11 @@ class TDeadB : public TCBehavior {
   static constexpr uint32_t kStateCorpseDone = 0x20000;
   static constexpr uint32_t kStateDeathRecorded = 0x100000;
   static constexpr uint32_t kStateAttached = 0x4000;
+  static constexpr uint32_t kDeadActionClassId = 0x464414;
+  static constexpr int32_t kDeathMultimediaEvent = 52;
+  static constexpr int32_t kRiderColour = 254;
+  static constexpr float kFallNodeRadius = 5.0f;
+  static constexpr float kFallBackSpeed = 0.5f;
 
   // Dead and not held.
   bool CanRunOn(TCharacterE* owner) override;
@@ -81,6 +86,20 @@ class TDeadB : public TCBehavior {
   uint8_t memberDiedTold = 0;
   uint8_t memberLeftTold = 0;
   uint8_t corpseEntered = 0;
+  // A death action started, or the fall back that stands in for one.
+  uint8_t deathActionStarted = 0;
+  uint8_t fellBack = 0;
+
+ private:
+  // A body without a death action falls over backwards, once; its fall's
+  // end counts as the death action's.
+  void FallBack();
+  // The shattered body (kind 64) put on the nearest node and dropped.
+  void DropOnNearestNode();
+  // The corpse time over: removal, the quiet body's corpse command, then
+  // done or waiting for the match's respawn rules.
+  void FinishCorpse();
+  int64_t DeathAnimationMicroseconds();
 };
 
 // What the character hands the death behaviour made by its class: the

@@ -11,8 +11,6 @@ namespace {
 constexpr float kTumbleSpinRate = 18.849556f;  // 6 pi: three turns a second
 constexpr float kLaunchSpeed = 12.0f;
 constexpr uint32_t kRollLimit = 1u << 29;  // one 31-bit draw in four
-// The mixer's hit-pose track, on which the knock-back's reactions play.
-constexpr int32_t kKnockTrackSlot = 5;
 
 bool IsPlayerCharacter(TCharacterE* character) { return (character->stateFlags & TCharacterE::kStateControlled) != 0; }
 
@@ -80,7 +78,7 @@ void TKnockBackB::Stop() {
     character->FireScriptEvent(kEventKnockBackOver, nullptr);
     if (!character->IsDead()) {
       TCharacterMixer* mixer = character->GetMixer();
-      if (TRETrackAM* track = mixer->GetTrack(kKnockTrackSlot)) mixer->animationMixer.StopTrack(track, kTrackFade);
+      if (TRETrackAM* track = mixer->GetTrack(kTrackSlot)) mixer->animationMixer.StopTrack(track, kTrackFade);
     }
   }
   TCBehavior::Stop();

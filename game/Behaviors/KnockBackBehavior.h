@@ -18,6 +18,8 @@ class TKnockBackB : public TCBehavior {
   static constexpr int32_t kEventKnockedBack = 27;
   static constexpr int32_t kEventKnockBackOver = 28;
   static constexpr int64_t kTrackFade = 200000;
+  // The mixer's hit-pose track, on which the knock-back's reactions play.
+  static constexpr int32_t kTrackSlot = 5;
   static constexpr uint32_t kTeleportBehaviorClassId = 0x4640e1;
   static constexpr uint32_t kResetBehaviorClassId = 0x469018;
 

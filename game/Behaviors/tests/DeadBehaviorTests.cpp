@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "game/Behaviors/BehaviorPlayerServices.h"
+#include "game/Behaviors/BehaviorWorldServices.h"
 #include "game/Behaviors/DeadBehavior.h"
 #include "game/Behaviors/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Core/CharacterCombat.h"
 #include "game/Characters/Core/DeathBehaviorStep.h"
+#include "game/Characters/Avatar/Avatar.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Movement/tests/StarterFakes.h"
 
@@ -20,6 +22,14 @@ using behaviorworld::BehaviorWorldFixture;
 using startertest::FakeResource;
 
 constexpr uint32_t kDeadAR = 0x464413, kDeadAE = 0x464414;
+constexpr uint32_t kFallAR = 0x464439, kFallAE = 0x464440;
+constexpr int64_t kDeathLength = 1200000;
+
+// The death action with an animation of its own length.
+class TimedDead : public FakeResource<kDeadAR, kDeadAE> {
+ public:
+  int64_t GetAnimationDuration() override { return kDeathLength; }
+};
 
 // The minion resurrection behaviour, known by its class.
 class ResurrectedStandIn : public TCBehavior {
@@ -60,10 +70,16 @@ class Death : public BehaviorWorldFixture {
     };
     SetBehaviorPlayerServices(players);
     TERef dead;
-    dead.Adopt(new FakeResource<kDeadAR, kDeadAE>());
+    dead.Adopt(new TimedDead());
     kind.actionList.Add(dead.Get());
     ASSERT_EQ(kind.ResolveLinks(), 0);
     behaviorworld::ListInDefaultSet(&kind, dead.As<TCActionR>()->actionId);
+    // A kind without a death action that can fall.
+    TERef fall;
+    fall.Adopt(new FakeResource<kFallAR, kFallAE>());
+    bare.actionList.Add(fall.Get());
+    ASSERT_EQ(bare.ResolveLinks(), 0);
+    behaviorworld::ListInDefaultSet(&bare, fall.As<TCActionR>()->actionId);
     group.Adopt(new TGroupE);
     ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(group.As<TGroupE>()), 0);
   }
@@ -78,11 +94,12 @@ class Death : public BehaviorWorldFixture {
     ReleaseCharacters();
     BehaviorWorldFixture::TearDown();
     kind.ReleaseLinks();
+    bare.ReleaseLinks();
   }
   // A dead character of the type with a set-up of the kind.
   template <class T = TCharacterE>
-  T* Dead(int32_t deathKind, bool quiet = false, bool revive = false) {
-    T* c = PlaceKind<T>(&kind, 20, 20);
+  T* Dead(int32_t deathKind, bool quiet = false, bool revive = false, TCharacterR* of = nullptr) {
+    T* c = PlaceKind<T>(of ? of : &kind, 20, 20);
     c->flags |= TKZEntity::kFlagActive;
     group.As<TGroupE>()->AddMember(c);
     c->dead = 1;
@@ -101,6 +118,7 @@ class Death : public BehaviorWorldFixture {
   }
 
   TCharacterR kind;
+  TCharacterR bare;
   TERef group;
   std::vector<TERef> made;
   TBehaviorPlayerServices savedPlayers;
@@ -172,12 +190,13 @@ TEST_F(Death, ThroughTheCorpseToRemovalInsideItsOwnUpdate) {
   EXPECT_EQ(b->deadState, TDeadB::kCorpse);
   EXPECT_NE(c->stateFlags & TDeadB::kStateDeathRecorded, 0u);
   const int64_t end = b->corpseEnd;
-  EXPECT_EQ(end, now + 1000000) << "the body lies a second";
+  EXPECT_EQ(end, now + kDeathLength + 1000000) << "the death animation's length and a second";
+  EXPECT_EQ(c->deathTime, now);
   const int32_t id = c->id;
   TKZEntityManager& entities = world.GetEntityManager();
   // Stepped as the world steps it, until the world lets it go (nothing of
   // it is touched afterwards).
-  for (int32_t tick = 0; tick < 60 && entities.FindEntityById(id); ++tick) {
+  for (int32_t tick = 0; tick < 120 && entities.FindEntityById(id); ++tick) {
     now += kStep;
     c->localTime = now;
     c->behaviorManager.Update(now, kStep);
@@ -276,6 +295,207 @@ TEST_F(Death, APlayersMinionIsReportedDead) {
   EXPECT_EQ(g_seen.reports, (std::vector<int32_t>{1})) << "the minion only";
   players.As<TGroupE>()->RemoveMember(m);
   players.As<TGroupE>()->RemoveMember(c);
+}
+
+// The times: the corpse time from "Dead Fade Moment" (0 without game
+// settings when unset); a quiet body's from "Gib Delay" (-1 its death
+// action's length, 0 and anything else below 0 or no number: none).
+TEST_F(Death, CorpseAndDeathAnimationTimesFromTheResource) {
+  const struct {
+    bool quiet;
+    float fadeMoment;
+    float gibDelay;
+    int64_t corpse;
+  } rows[] = {{false, 2.5f, 0.0f, 2500000},    {false, -1.0f, 3.0f, 0},        {false, 0.0f, 3.0f, 0},
+              {true, 2.5f, 0.75f, 750000},      {true, 2.5f, -1.0f, kDeathLength}, {true, 2.5f, 0.0f, 0},
+              {true, 2.5f, -3.0f, 0},           {true, 2.5f, __builtin_nanf(""), 0}};
+  for (const auto& row : rows) {
+    kind.deadFadeMoment = row.fadeMoment;
+    kind.gibDelay = row.gibDelay;
+    TCharacterE* c = Dead(1, row.quiet);
+    TDeadB* b = Behavior(c);
+    ASSERT_EQ(b->Start(c), 0);
+    EXPECT_EQ(b->corpseEnd - b->GetCurrentTime(), row.corpse) << row.quiet << " " << row.fadeMoment << " " << row.gibDelay;
+  }
+}
+
+// The corpse waits by kind: a burst fires the death event 52 and waits a
+// quarter second, kinds 4 and 8 no animation, a quiet body no second.
+TEST_F(Death, TheCorpseWaitByKindAndTheBurstsEvent) {
+  const struct {
+    int32_t kind;
+    bool quiet;
+    int64_t wait;
+    int32_t events;
+  } rows[] = {{16, false, 250000 + 1000000, 1}, {4, false, 1000000, 0}, {1, false, kDeathLength + 1000000, 0},
+              {1, true, 0, 0},                  {16, true, 250000, 1}};
+  for (const auto& row : rows) {
+    TCharacterE* c = Dead(row.kind, row.quiet);
+    TDeadB* b = Behavior(c);
+    ASSERT_EQ(b->Start(c), 0);
+    const size_t before = c->multimedia.events.size();
+    b->EnterCorpse();
+    EXPECT_EQ(b->corpseEnd - b->GetCurrentTime(), row.wait) << row.kind << " " << row.quiet;
+    int32_t fired = 0;
+    for (size_t i = before; i < c->multimedia.events.size(); ++i) fired += c->multimedia.events[i].id == 52;
+    EXPECT_EQ(fired, row.events) << row.kind;
+    EXPECT_NE(c->stateFlags & TCharacterE::kStateDeathFade, 0u) << "the death time recorded";
+  }
+}
+
+// A dead body protected from dying still takes its death behaviour after
+// its corpse is done; an unprotected one does not.
+TEST_F(Death, ProtectionFromDyingKeepsItApplicable) {
+  TCharacterE* c = Dead(1);
+  TDeadB* b = Behavior(c);
+  c->stateFlags |= TDeadB::kStateCorpseDone;
+  EXPECT_FALSE(b->IsApplicable());
+  c->lifeTracker.protectionCount = 1;
+  EXPECT_TRUE(b->IsApplicable());
+  c->lifeTracker.protectionCount = 0;
+  c->lifeTracker.invulnerable = 1;
+  EXPECT_TRUE(b->IsApplicable());
+}
+
+// A body whose kind has no death action falls over backwards once, and the
+// fall's end brings the corpse; a player's character does not fall; the
+// start marks the dead body as carrying no riders.
+TEST_F(Death, WithoutADeathActionTheBodyFallsBackOnce) {
+  TCharacterE* c = Dead(16, false, false, &bare);
+  c->stateFlags &= ~TCharacterE::kStateNoAttachPoint;
+  TDeadB* b = Behavior(c);
+  ASSERT_EQ(b->Start(c), 0);
+  EXPECT_NE(c->stateFlags & TCharacterE::kStateNoAttachPoint, 0u) << "no riders on a dead body";
+  EXPECT_LT(b->actionId, 0);
+  b->Update(0, 33333);
+  ASSERT_GE(b->actionId, 0) << "the fall stands in for the death action";
+  EXPECT_TRUE(c->IsActionRunning(kFallAE));
+  const int32_t fall = b->actionId;
+  b->Update(0, 33333);
+  EXPECT_EQ(b->actionId, fall) << "once";
+  TCBehaviorEvent ended;
+  ended.kind = TCBehaviorEvent::kActionSucceeded;
+  ended.actionId = fall;
+  b->HandleEvent(ended);
+  EXPECT_EQ(b->deadState, TDeadB::kCorpse);
+
+  TCharacterE* player = Dead(16, false, false, &bare);
+  player->stateFlags |= TCharacterE::kStateControlled;
+  TDeadB* p = Behavior(player);
+  ASSERT_EQ(p->Start(player), 0);
+  p->Update(0, 33333);
+  EXPECT_LT(p->actionId, 0) << "a player's character lies where it dies";
+}
+
+// The shattered body (kind 64) enters the corpse and drops once it is not
+// attached; an avatar's finished corpse waits while the match's rules hold
+// it, then is done.
+TEST_F(Death, TheShatteredBodyDropsAndAHeldAvatarWaits) {
+  TCharacterE* c = Dead(64, false, false, &bare);
+  c->stateFlags |= TDeadB::kStateAttached;
+  TDeadB* b = Behavior(c);
+  ASSERT_EQ(b->Start(c), 0);
+  b->Update(0, 33333);
+  EXPECT_EQ(b->deadState, TDeadB::kFalling) << "held while attached";
+  c->stateFlags &= ~TDeadB::kStateAttached;
+  b->Update(0, 33333);
+  EXPECT_EQ(b->deadState, TDeadB::kCorpse);
+  EXPECT_TRUE(c->IsActionRunning(kFallAE)) << "dropped";
+
+  static bool held = true;
+  TBehaviorPlayerServices players = GetBehaviorPlayerServices();
+  players.respawnHeld = [](TCharacterE*) { return held; };
+  SetBehaviorPlayerServices(players);
+  TAvatarE* avatar = Dead<TAvatarE>(8);
+  avatar->stateFlags |= TCharacterE::kStateControlled;
+  TDeadB* a = Behavior(avatar);
+  ASSERT_EQ(a->Start(avatar), 0);
+  a->Update(0, 33333);
+  EXPECT_EQ(a->deadState, TDeadB::kWaitingForRules);
+  EXPECT_NE(avatar->manager, nullptr) << "a player's body stays";
+  a->Update(0, 33333);
+  EXPECT_EQ(a->deadState, TDeadB::kWaitingForRules);
+  held = false;
+  a->Update(0, 33333);
+  EXPECT_EQ(a->deadState, TDeadB::kDone);
+}
+
+// The formation hears of the death once, however often the behaviour
+// starts; a character in state 1 or 2 (not the avatar) plays no death
+// action and does not fall back either.
+TEST_F(Death, TheFormationHearsOnceAndAStateOneOrTwoBodyPlaysNoAction) {
+  static int32_t told = 0;
+  told = 0;
+  const TBehaviorFormationServices saved = GetBehaviorFormationServices();
+  TBehaviorFormationServices formation = saved;
+  formation.memberDied = [](TGroupE*, TCharacterE*) { ++told; };
+  SetBehaviorFormationServices(formation);
+  TCharacterE* c = Dead(1);
+  TDeadB* b = Behavior(c);
+  ASSERT_EQ(b->Start(c), 0);
+  ASSERT_GE(b->actionId, 0);
+  ASSERT_EQ(b->Start(c), 0);
+  EXPECT_EQ(told, 1);
+  SetBehaviorFormationServices(saved);
+  for (TCharacterR* of : {&kind, &bare})
+    for (int32_t state : {1, 2}) {
+      TCharacterE* busy = Dead(1, false, false, of);
+      busy->characterState = state;
+      TDeadB* quietly = Behavior(busy);
+      ASSERT_EQ(quietly->Start(busy), 0);
+      quietly->Update(0, 33333);
+      EXPECT_LT(quietly->actionId, 0) << state;
+      EXPECT_FALSE(busy->IsActionRunning(kFallAE)) << state;
+    }
+  // A kind without a death action: a quiet body's -1 death animation time
+  // is none.
+  bare.gibDelay = -1.0f;
+  TCharacterE* gibbed = Dead(1, true, false, &bare);
+  TDeadB* g = Behavior(gibbed);
+  ASSERT_EQ(g->Start(gibbed), 0);
+  EXPECT_EQ(g->corpseEnd, g->GetCurrentTime());
+  TCharacterE* plain = Dead(1);
+  plain->characterState = 3;
+  TDeadB* acting = Behavior(plain);
+  ASSERT_EQ(acting->Start(plain), 0);
+  EXPECT_GE(acting->actionId, 0) << "other states play it";
+}
+
+// The shattered body is put on the node under it before it drops.
+TEST_F(Death, TheShatteredBodyLandsOnTheNodeUnderIt) {
+  TCharacterE* c = Dead(64, false, false, &bare);
+  const TKZNode under = c->GetNode();
+  TKZNode away = under;
+  away.x += 30;
+  c->SetNode(away);
+  ASSERT_NE(c->GetNode(), under);
+  TDeadB* b = Behavior(c);
+  ASSERT_EQ(b->Start(c), 0);
+  b->Update(0, 33333);
+  EXPECT_EQ(c->GetNode(), under);
+}
+
+// A revived body stands in the normal state again; the match's respawn
+// rules hold an avatar's corpse only, never another player's character.
+TEST_F(Death, AReviveResetsTheStateAndOnlyAnAvatarWaitsForTheRules) {
+  TCharacterE* r = Dead(8, false, true);
+  r->lifeTracker.maximumLife = 10.0f;
+  r->characterState = 3;
+  TDeadB* revive = Behavior(r);
+  ASSERT_EQ(revive->Start(r), 0);
+  revive->Update(0, 33333);
+  EXPECT_EQ(revive->deadState, TDeadB::kDone);
+  EXPECT_EQ(r->characterState, 0);
+
+  TBehaviorPlayerServices players = GetBehaviorPlayerServices();
+  players.respawnHeld = [](TCharacterE*) { return true; };
+  SetBehaviorPlayerServices(players);
+  TCharacterE* player = Dead(8);
+  player->stateFlags |= TCharacterE::kStateControlled;
+  TDeadB* b = Behavior(player);
+  ASSERT_EQ(b->Start(player), 0);
+  b->Update(0, 33333);
+  EXPECT_EQ(b->deadState, TDeadB::kDone) << "no avatar";
 }
 
 }  // namespace deadtest

@@ -178,6 +178,14 @@ int32_t TCharacterE::PlayDeadAction(int32_t option, const TCActionSelection* sel
   return action ? actionControl.QueueAction(action, 2, kDeath) : -1;
 }
 
+int64_t TCharacterE::GetDeadActionLength(int32_t option, const TCActionSelection* selection) {
+  TCActionQuery query;
+  InitStanceQuery(&query, kDeadResource, kPoseKind);
+  query.option = option;
+  TCCustomAR* found = AsCustom(FindActionResource(selection, query));
+  return found ? found->GetAnimationDuration() : 0;
+}
+
 void TCharacterE::ApplyAppearance() {
   UpdateLifeAndDefenses();
   scale = ComputeScale();

@@ -1020,6 +1020,9 @@ class TCharacterE : public TPriorityCharacterE {
   int32_t PlayDefaultAnimation(const TCActionSelection* selection);
   // (2, 4); without a death action "Dead Action Missing" at level 3 and -1.
   int32_t PlayDeadAction(int32_t option, const TCActionSelection* selection);
+  // The play length of the animation of the death action PlayDeadAction
+  // would start, microseconds; 0 without one.
+  int64_t GetDeadActionLength(int32_t option, const TCActionSelection* selection);
   // Life and defences, scale; for a character in the world (or flagged
   // 0x1000) the mount frame map, ApplyAppearanceSettings and the bounding
   // sphere; then the mixer's model: the appearance's, else the resource's
@@ -1326,6 +1329,10 @@ class TCharacterE : public TPriorityCharacterE {
   // itself, a free point for any type, and nothing attached yet or the
   // tracker not locked for any type.
   bool CanTakeAttachment();
+  // Whether riders may be carried: CanTakeAttachment, kept in 0x1000.
+  bool CanCarryRiders() { return attachParent.RefreshCapacity(); }
+  // Protected from dying: invulnerable or its protection count above 0.
+  bool IsProtectedFromDying() const { return lifeTracker.invulnerable || lifeTracker.protectionCount > 0; }
   // Whether something may attach to the character from the direction: a
   // zero direction always, none never; else while 0x1000 is clear, nothing
   // is attached or the tracker is not locked for any type, and an attach
@@ -1402,6 +1409,12 @@ class TCharacterE : public TPriorityCharacterE {
   int32_t hitAnimationCount = 0;
   int32_t corpseHoldCount = 0;
   int64_t deathFadeStart = 0;
+  int64_t deathTime = -1;  // RecordDeathTime's clock; -1 none
+  // The time of death kept; the body no longer counts as a usable corpse.
+  void RecordDeathTime() {
+    deathTime = localTime;
+    stateFlags |= kStateDeathFade;
+  }
   int64_t deathFadeDuration = 0;
   uint8_t burningAnnounced = 0;
   float manaRegenOverride = -1.0f;

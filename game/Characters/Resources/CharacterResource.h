@@ -117,6 +117,12 @@ class TCharacterR : public TPriorityCharacterR {
   // "Dead Fade Duration" when 0 or more, else the game-wide one (0 without
   // game settings).
   float GetDeadFadeDuration() const;
+  // The corpse time, seconds: "Dead Fade Moment" when 0 or more, else the
+  // game-wide one (0 without game settings).
+  float GetCorpseTime() const;
+  // The death animation time of a body handed over whole ("Gib Delay"):
+  // -1 the length of its death action, 0 none, else seconds.
+  float GetDeathAnimationTime() const { return gibDelay; }
   // The set rule of the encirclement override; a value of 0 or more also
   // logs the suggested attach jump distance.
   void SetAttachEncirclementOverride(float value);

@@ -349,6 +349,14 @@ float TCharacterR::GetDeadFadeDuration() const {
   return pack ? pack->GetCharacterSettings().deathFadeDuration : 0.0f;
 }
 
+float TCharacterR::GetCorpseTime() const {
+  if (deadFadeMoment >= 0.0f) return deadFadeMoment;
+  TELibrary* library = GetLibrary();
+  auto* manager = dynamic_cast<TResourceManager*>(library ? library->GetManager() : nullptr);
+  TSystemResourcePack* pack = manager ? manager->GetSystemPack() : nullptr;
+  return pack ? pack->GetCharacterSettings().deathFadeMoment : 0.0f;
+}
+
 void TCharacterR::SetAttachEncirclementOverride(float value) {
   if (value < 0.0f) {
     attachEncirclementOverride = -1.0f;

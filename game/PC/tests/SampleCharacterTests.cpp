@@ -49,6 +49,7 @@
 #include "render/Resources/REMeshResource.h"
 #include "render/Resources/RETextureResource.h"
 #include "testsupport/SampleCharacters.h"
+#include "testsupport/SampleFlight.h"
 #include "testsupport/SampleGates.h"
 #include "testsupport/SampleGroup.h"
 #include "testsupport/SamplePlayer.h"
@@ -237,7 +238,7 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
     ASSERT_EQ(lines.size() + removed.size(),
               static_cast<size_t>(sample::kPlacedCharacterCount + sample::kGroupMinionCount +
                                   sample::kBehaviorCharacterCount + sample::kConditionCharacterCount +
-                                  sample::kEnemyCreatureCount + sample::kStrayCharacterCount - 1 + stray))
+                                  sample::kEnemyCreatureCount + sample::kStrayCharacterCount + sample::kFlightCharacterCount - 1 + stray))
         << tick;
     for (int32_t i = 0; i < sample::kPlacedCharacterCount + sample::kGroupMinionCount; ++i) {
       const Line& one = lines[i];

@@ -283,6 +283,25 @@ TEST_F(CharacterResourceOps, DeadFadeDurationFallsBackToTheGameWideValue) {
   EXPECT_EQ(resource.GetDeadFadeDuration(), 0.0f) << "no game settings";
 }
 
+// The corpse time likewise: "Dead Fade Moment" when 0 or more, else the
+// game-wide "Death Fade Moment".
+TEST_F(CharacterResourceOps, CorpseTimeFallsBackToTheGameWideDeathFadeMoment) {
+  characterstest::SystemPackLibrary game;
+  ASSERT_TRUE(game.ready);
+  game.pack->GetCharacterSettings().deathFadeMoment = 4.0f;
+  game.pack->GetCharacterSettings().deathFadeDuration = 9.0f;
+  TCharacterR resource;
+  resource.SetLibrary(game.library);
+  resource.deadFadeMoment = 0.0f;
+  EXPECT_EQ(resource.GetCorpseTime(), 0.0f);
+  resource.deadFadeMoment = 1.5f;
+  EXPECT_EQ(resource.GetCorpseTime(), 1.5f);
+  resource.deadFadeMoment = -1.0f;
+  EXPECT_EQ(resource.GetCorpseTime(), 4.0f) << "the moment, not the duration";
+  resource.SetLibrary(nullptr);
+  EXPECT_EQ(resource.GetCorpseTime(), 0.0f) << "no game settings";
+}
+
 TEST_F(CharacterResourceOps, TheEncirclementOverrideLogsASuggestedJumpDistance) {
   TCharacterR resource;
   // A capsule 0.5 high of radius 0.25 tops out at 0.25 + 0.001 + 0.25 ~ 0.5

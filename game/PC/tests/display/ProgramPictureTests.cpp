@@ -77,6 +77,7 @@
 #include "testsupport/ReferencePicture.h"
 #include "testsupport/SampleArtist.h"
 #include "testsupport/SampleCharacters.h"
+#include "testsupport/SampleFlight.h"
 #include "testsupport/SampleProps.h"
 #include "testsupport/SampleStates.h"
 #include "testsupport/SampleSurfaces.h"
@@ -953,6 +954,41 @@ TEST_F(ProgramPictures, TheFurredCreatureVisionPoolReliefWallAndWaterfall) {
     EXPECT_EQ(message.find("Shader compile error"), std::string::npos) << message;
     EXPECT_EQ(message.find("missing!"), std::string::npos) << message;
   }
+}
+
+// The sample's drunkard and bomb avoider through the client's fixed camera,
+// 400 frames of 33 ms later: the drunkard where its pee walk took it after
+// its beer, the avoider off beyond the burning bomb's blast. Where they
+// stand follows the ticks the load's frames ran: a share may differ.
+TEST_F(ProgramPictures, TheDrunkardAndTheBombAvoiderInAFixedCamerasView) {
+  TPCRenderDisplay& display = Display();
+  ASSERT_TRUE(
+      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
+  auto* client = dynamic_cast<TClient*>(display.GetClient(0));
+  auto* scene = client ? dynamic_cast<TScene*>(client->GetScene()) : nullptr;
+  ASSERT_TRUE(scene && client->cameraManager);
+  // West of the two pairs, above them, looking east between them.
+  const float x = 40.0f, z = 29.0f, ground = sample::ReliefHeight(x, z);
+  TRECamera pose;
+  pose.SetPosition({x - 14.0f, ground + 7.0f, z});
+  pose.LookAt({x, ground + 0.8f, z});
+  TFixedCameraSetup setup;
+  setup.position = pose.GetPosition();
+  setup.fieldOfView = 1.2f;
+  pose.GetOrientation(&setup.rotation);
+  client->cameraManager->StartFixed(setup);
+  plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
+  for (int32_t frame = 0; frame < 400; ++frame) run_->Frame();
+  plat::SetFixedClockStep(kFrameStepMicroseconds);
+  int32_t drawn = 0;
+  for (const int32_t id : {sample::kDrunkardId, sample::kAvoiderId}) {
+    auto* image = dynamic_cast<TCharacterI*>(scene->GetImageManager().FindImageById(id));
+    EXPECT_NE(image, nullptr) << id;
+    if (image && image->InViewSet()) ++drawn;
+  }
+  EXPECT_EQ(drawn, 2) << "both in the camera's view";
+  run_->ExpectPicture("DrunkardAndAvoider", true, 0.02);
+  client->cameraManager->StopFixed();
 }
 
 // The desktop's quit (the window closed, or the session ending) reaches the

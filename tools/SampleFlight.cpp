@@ -1,0 +1,231 @@
+#include "tools/SampleFlight.h"
+
+#include <cstdio>
+#include <string>
+
+#include "game/Actions/Items/EquipActions.h"
+#include "game/Behaviors/FleeBehaviors.h"
+#include "game/Behaviors/UseItemBehaviors.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Resources/CharacterResource.h"
+#include "game/Entity/EffectResources.h"
+#include "game/Items/Explosives.h"
+#include "game/Items/ItemClasses.h"
+#include "game/Items/Usables.h"
+#include "kz/Core/KZResourcePack.h"
+#include "kz/Core/KZResourcePackItem.h"
+#include "kz/World/KZLayer.h"
+#include "kz/World/KZMap.h"
+#include "testsupport/SampleCharacters.h"
+#include "testsupport/SampleFlight.h"
+#include "tools/SampleCharacters.h"
+#include "tools/SampleContent.h"
+
+namespace sample {
+namespace {
+
+constexpr int32_t kPickupActionId = 6;
+constexpr int32_t kDrinkActionId = 7;
+constexpr int32_t kDrinkBehaviorId = 1;
+constexpr int32_t kPeeBehaviorId = 3;
+constexpr int32_t kAvoidBehaviorId = 1;
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "vtpack: sample flight: %s\n", message.c_str());
+  return 1;
+}
+
+// Links into the characters' pack (its body, animations and crate model).
+std::string CharacterReference(const char* name) {
+  return "[" + std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], kCharacterPackNumber)) + "]" + name;
+}
+
+template <class T>
+T* AddAction(TCharacterR* kind, int32_t id, const char* name) {
+  TERef made;
+  made.Adopt(new T);
+  auto* action = made.As<T>();
+  action->actionId = id;
+  action->name = name;
+  action->animation.GetAnimationResourceLink()->SetTargetByName(CharacterReference("GESTURE").c_str());
+  kind->actionList.Add(action);
+  return action;
+}
+
+bool AddWalk(TCharacterR* kind) {
+  TERef made;
+  made.Adopt(new TCMoveAR);
+  auto* walk = made.As<TCMoveAR>();
+  walk->actionId = kWalkActionId;
+  walk->name = "Walk";
+  walk->mode = 1;
+  walk->weaponMask = 0xffffffffu;
+  walk->animation.SetTargetByName(CharacterReference("IDLE").c_str());
+  kind->actionList.Add(walk);
+  return true;
+}
+
+bool AddDefaultSet(TCharacterR* kind, std::initializer_list<int32_t> actionIds) {
+  TERef set;
+  set.Adopt(new TCActionSet);
+  auto* defaults = set.As<TCActionSet>();
+  defaults->name = TCActionManager::kDefaultSetName;
+  defaults->nameLocked = 1;
+  for (int32_t id : actionIds) {
+    TERef item;
+    item.Adopt(new TCActionSetItem);
+    item.As<TCActionSetItem>()->actionId = id;
+    defaults->items.Add(item.Get());
+  }
+  kind->actionManager.AssignSetId(defaults);
+  kind->actionManager.sets.Add(defaults);
+  return true;
+}
+
+// The kind's behaviours replaced by these, all in "DEFAULT".
+bool SetBehaviors(TCharacterR* kind, std::initializer_list<TCBehaviorResource*> resources) {
+  kind->behaviorResources.resources.SetCount(0);
+  kind->behaviorResources.modes.SetCount(0);
+  TERef mode;
+  mode.Adopt(new TCBehaviorMode);
+  mode.As<TCBehaviorMode>()->name = kDefaultModeName;
+  mode.As<TCBehaviorMode>()->isDefault = 1;
+  for (TCBehaviorResource* resource : resources) {
+    if (!resource) return false;
+    kind->behaviorResources.resources.Add(resource);
+    TERef item;
+    item.Adopt(new TCBehaviorModeItem);
+    item.As<TCBehaviorModeItem>()->behaviorId = resource->id;
+    mode.As<TCBehaviorMode>()->items.Add(item.Get());
+  }
+  kind->behaviorResources.modes.Add(mode.Get());
+  return true;
+}
+
+template <class T>
+T* NewBehavior(TERef& held, int32_t id, const char* name) {
+  held.Adopt(new T);
+  auto* resource = held.As<T>();
+  resource->id = id;
+  resource->name = name;
+  return resource;
+}
+
+TERef NewDrunkard() {
+  TERef held = NewSampleKind("DRUNKARD", TCharacterR::kClassId, 1.0f, {});
+  auto* kind = held.As<TCharacterR>();
+  if (!kind || !AddWalk(kind)) return TERef();
+  // It sees things beside characters: its beer.
+  kind->perception.detectCharactersOnly = 0;
+  AddAction<TCPickupAR>(kind, kPickupActionId, "Pickup");
+  AddAction<TCDrinkAR>(kind, kDrinkActionId, "Drink");
+  TERef drinkHeld, peeHeld;
+  auto* drink = NewBehavior<TDrinkBeerBR>(drinkHeld, kDrinkBehaviorId, "Drink Beer");
+  drink->actions.actionLink.actionId = kDrinkActionId;
+  auto* pee = NewBehavior<TPeeBR>(peeHeld, kPeeBehaviorId, "Pee");
+  pee->peeDelay = kPeeDelay;
+  pee->peeDelaySpread = kPeeDelaySpread;
+  pee->walkDistance = kPeeWalkCells;
+  pee->walkDistanceSpread = 0.0f;
+  if (!SetBehaviors(kind, {drink, pee}) || !AddDefaultSet(kind, {kWalkActionId, kPickupActionId}))
+    return TERef();
+  return held;
+}
+
+TERef NewAvoider() {
+  TERef held = NewSampleKind("BOMB_AVOIDER", TCharacterR::kClassId, 1.0f, {});
+  auto* kind = held.As<TCharacterR>();
+  if (!kind || !AddWalk(kind)) return TERef();
+  // It sees things beside characters: the bomb.
+  kind->perception.detectCharactersOnly = 0;
+  TERef avoidHeld;
+  auto* avoid = NewBehavior<TAvoidBombBR>(avoidHeld, kAvoidBehaviorId, "Avoid Bomb");
+  avoid->avoidRange = kAvoidRange;
+  avoid->walkDistance = 8.0f;
+  avoid->walkDistanceSpread = 1.0f;
+  if (!SetBehaviors(kind, {avoid}) || !AddDefaultSet(kind, {kWalkActionId})) return TERef();
+  return held;
+}
+
+TERef NewBeer() {
+  TERef held;
+  held.Adopt(new TBeerIR);
+  auto* beer = held.As<TBeerIR>();
+  beer->modelLink.SetTargetByName(CharacterReference("CRATE_MODEL").c_str());
+  TERef drunk;
+  drunk.Adopt(new TCDrunkEffectR);
+  drunk.As<TCDrunkEffectR>()->duration = kDrunkSeconds;
+  beer->effects.Add(drunk.Get());
+  return held;
+}
+
+TERef NewBomb() {
+  TERef held;
+  held.Adopt(new TExplosiveIR);
+  auto* bomb = held.As<TExplosiveIR>();
+  bomb->modelLink.SetTargetByName(CharacterReference("CRATE_MODEL").c_str());
+  bomb->triggerType = kTriggerActivation;
+  bomb->fuseTime = kBombFuseSeconds;
+  bomb->damageRadius = kBombDamageRadius;
+  bomb->canChain = 0;
+  return held;
+}
+
+int WritePack(int32_t ids[4]) {
+  TKZResourcePack pack;
+  pack.AssignPackNumber(kFlightPackNumber);
+  pack.SetPackName("SampleFlight");
+  pack.SetNextResourceNumber(kMinNextResourceNumber);
+  pack.SetFilePath((std::string("C:\\") + kFlightPackPath).c_str());
+  TERef made[4] = {NewDrunkard(), NewBeer(), NewAvoider(), NewBomb()};
+  const char* names[4] = {"DRUNKARD", "BEER", "BOMB_AVOIDER", "BOMB"};
+  for (int32_t i = 0; i < 4; ++i) {
+    if (!made[i]) return Fail(std::string("cannot make ") + names[i]);
+    ids[i] = AddToPackLibrary(pack, made[i], names[i]);
+    if (ids[i] < 0) return Fail(std::string("cannot add ") + names[i]);
+  }
+  if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kFlightPackPath);
+  return 0;
+}
+
+int Place(const char* mapPath, const int32_t ids[4]) {
+  TERef held;
+  TKZLayer* base = ReadMapWithBase(mapPath, held);
+  if (!base) return Fail(std::string("cannot read the map and its base layer ") + mapPath);
+  auto* map = held.As<TKZMap>();
+  // Each faces the other thing of its pair (the kinds look along -z: a
+  // quarter turn faces -x).
+  const struct {
+    int32_t id;
+    TKZLocalEntity* entity;
+    const float* at;
+    float facing;
+  } placed[] = {{kDrunkardId, new TCharacterE, kDrunkardPosition, -1.5707964f},
+                {kBeerId, new TBeerIE, kBeerPosition, 0.0f},
+                {kAvoiderId, new TCharacterE, kAvoiderPosition, 1.5707964f},
+                {kBombId, new TExplosiveIE, kBombPosition, 0.0f}};
+  for (int32_t i = 0; i < 4; ++i) {
+    TERef made;
+    made.Adopt(placed[i].entity);
+    placed[i].entity->id = placed[i].id;
+    placed[i].entity->resourceId = ids[i];
+    StandOnGround(*map, placed[i].entity, placed[i].at[0], placed[i].at[1], placed[i].facing);
+    base->entities.Add(placed[i].entity);
+  }
+  if (!SaveMapWithPack(map, mapPath, kFlightPackNumber, "SampleFlight", kFlightPackFile))
+    return Fail(std::string("cannot write the map ") + mapPath);
+  return 0;
+}
+
+}  // namespace
+
+int WriteSampleFlight(const char* mapPath) {
+  // The pack's items and the map's item entities are stored by class.
+  uint32_t base = 0;
+  if (Failed(GetBaseClassId(TBeerIR::kClassId, &base))) RegisterItemClassTable();
+  int32_t ids[4] = {-1, -1, -1, -1};
+  if (int result = WritePack(ids)) return result;
+  return Place(mapPath, ids);
+}
+
+}  // namespace sample
