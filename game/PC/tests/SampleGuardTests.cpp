@@ -10,6 +10,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "game/Characters/Minions/Minion.h"
@@ -37,7 +38,7 @@ struct GuardTick {
   int32_t tasked = 0;    // the player's minions on any task
   int32_t busy = 0;      // the player's minions running a behaviour
   bool flag = false;     // the task's flag, in the world
-  bool flagOfSample = false;  // made from the sample's flag resource
+  bool flagOfSample = false;  // made from the sample's flag resource, with its model
   float flagOffset = -1.0f;   // horizontal distance of the flag from the spot
   float opacity = -1.0f;
   uint8_t wobble = 0;
@@ -102,8 +103,8 @@ void SeeGuard(void* context, TKZWorld* world, TKZSimulationData*) {
       if (TFlagIE* flag = guard->GetFlag()) {
         one.flag = flag->IsActive();
         TEResource* made = flag->GetItemResource();
-        one.flagOfSample = made && std::string(made->GetName().CStr()).find(sample::kFlagResourceName) !=
-                                       std::string::npos;
+        one.flagOfSample = made && flag->GetModel() &&
+                           std::string(made->GetName().CStr()).find(sample::kFlagResourceName) != std::string::npos;
         const TEVector3 at = flag->GetWorldTransform().position;
         if (resolved) one.flagOffset = std::hypot(at.x - spot.x, at.z - spot.z);
         one.opacity = flag->opacity;
