@@ -68,17 +68,15 @@ bool AddGuardMode(TCharacterR* kind) {
   CreateObjectByClassId(TCBehaviorMode::kClassId, mode);
   auto* guard = mode.As<TCBehaviorMode>();
   if (!guard) return false;
-  guard->name = kGuardModeName;
-  guard->isDefault = 0;
+  guard->name = kGuardModeName;  // not the default mode
   kind->behaviorResources.modes.Add(guard);
   return true;
 }
 
-int FillSampleFlagSettings(TSystemResourcePack& pack) {
+void FillSampleFlagSettings(TSystemResourcePack& pack) {
   TControlRS& control = pack.GetControlSettings();
   control.flagRemoveTime = kFlagRemoveSeconds;
   control.flagFadeTime = kFlagFadeSeconds;
-  return 0;
 }
 
 int WriteSampleFlag(const char* mapPath) {

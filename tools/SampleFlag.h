@@ -16,8 +16,8 @@ namespace sample {
 void RegisterFlagContentClasses();
 // Adds the empty kGuardModeName mode to the kind; false when not made.
 bool AddGuardMode(TCharacterR* kind);
-// "Flag Remove Time" and "Flag Fade Time" of the control settings; 0.
-int FillSampleFlagSettings(TSystemResourcePack& pack);
+// "Flag Remove Time" and "Flag Fade Time" of the control settings.
+void FillSampleFlagSettings(TSystemResourcePack& pack);
 // Writes the pack at kFlagPackPath and lists it in the map at `mapPath`. 0,
 // or 1 after a message on stderr.
 int WriteSampleFlag(const char* mapPath);

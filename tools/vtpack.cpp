@@ -397,7 +397,7 @@ int WriteSystemPack(const Args& args) {
       if (sample::FillSampleProgression(gameplay)) return Fail("system: cannot add the sample progression data");
     } else if (option == "--player" && value == "sample") {
       if (sample::FillSamplePlayerSettings(*pack)) return 1;
-      if (sample::FillSampleFlagSettings(*pack)) return 1;
+      sample::FillSampleFlagSettings(*pack);
     } else if (option == "--spells" && value == "sample") {
       if (sample::FillSampleSpellSettings(*pack)) return 1;
     } else if (option == "--tower-map") {

@@ -414,6 +414,7 @@ TEST_F(PlayerEntityTest, ActivationTakesTheGamesFirstFlagResourceUnlessThePlayer
   player->Activate(world);
   EXPECT_EQ(player->resourceList.GetCount(), 0) << "no flag among the game's items";
   EXPECT_EQ(TakeGameFlagResource(player, world), -1);
+  EXPECT_EQ(TakeGameFlagResource(nullptr, world), -1);
   player->Deactivate();
 
   ASSERT_EQ(manager->RegisterResource(first.As<TFlagIR>(), "FLAG_A", 902), S_OK);
