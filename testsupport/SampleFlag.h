@@ -10,7 +10,7 @@ namespace sample {
 constexpr const char* kFlagPackFile = "SampleFlag.rpk";
 constexpr const char* kFlagPackPath = "Resources\\SampleFlag.rpk";
 constexpr int32_t kFlagPackNumber = 30;
-// The flag item resource: a pole in a fill colour.
+// The flag item resource: a pole in the crates' marker colour.
 constexpr const char* kFlagResourceName = "GUARD_FLAG";
 // Seconds the flag stands once its last minion left ("Flag Remove Time"),
 // then seconds it takes to fade out ("Flag Fade Time").

@@ -9,7 +9,6 @@
 #include "kz/Core/KZResourcePack.h"
 #include "kz/World/KZLayer.h"
 #include "kz/World/KZMap.h"
-#include "render/Materials/REMaterialFamilies.h"
 #include "tools/SampleCharacters.h"
 #include "tools/SampleCustomObjects.h"
 
@@ -29,20 +28,14 @@ int WritePack() {
   pack.SetPackName("SampleFlag");
   pack.SetNextResourceNumber(kMinNextResourceNumber);
   pack.SetFilePath((std::string("C:\\") + kFlagPackPath).c_str());
-  // A pole 1.6 m tall, standing on its foot.
+  // A pole 1.6 m tall, standing on its foot, in the crates' marker colour.
   TERef mesh = NewRootBoxMesh({-0.04f, 0.0f, -0.04f}, {0.04f, 1.6f, 0.04f});
-  TERef material;
-  material.Adopt(new TREFillMR);
-  auto* fill = material.As<TREFillMR>();
-  fill->fillColour[0] = 0.9f;
-  fill->fillColour[1] = 0.15f;
-  fill->fillColour[2] = 0.1f;
-  TERef model = NewRootBoxModel(mesh, Reference("FLAG_MESH"), Reference("FLAG_MATERIAL"));
+  TERef model = NewRootBoxModel(mesh, Reference("FLAG_MESH"), PackResourceName(kCharacterPackNumber, "MARKER_MATERIAL"));
   TERef flag;
   flag.Adopt(new TFlagIR);
   if (auto* resource = flag.As<TFlagIR>()) resource->modelLink.SetTargetByName(Reference("FLAG_MODEL").c_str());
-  if (AddToPackLibrary(pack, mesh, "FLAG_MESH") < 0 || AddToPackLibrary(pack, material, "FLAG_MATERIAL") < 0 ||
-      AddToPackLibrary(pack, model, "FLAG_MODEL") < 0 || AddToPackLibrary(pack, flag, kFlagResourceName) < 0)
+  if (AddToPackLibrary(pack, mesh, "FLAG_MESH") < 0 || AddToPackLibrary(pack, model, "FLAG_MODEL") < 0 ||
+      AddToPackLibrary(pack, flag, kFlagResourceName) < 0)
     return Fail("cannot make the flag");
   if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kFlagPackPath);
   return 0;

@@ -1,5 +1,5 @@
 // The sample's guard flag: a pack with the flag item resource (its pole's
-// mesh, material and model) that the map lists, so that the game's item
+// mesh and model) that the map lists, so that the game's item
 // resources hold a flag for its players, and the flag's times in the system
 // pack. vtpack's "sample" command writes them.
 #pragma once

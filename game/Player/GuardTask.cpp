@@ -494,8 +494,9 @@ int32_t TakeGameFlagResource(TPlayerE* player, TKZWorld* world) {
 }
 
 void DropGameFlagResource(TPlayerE* player) {
-  if (!player || !player->gameFlagResource) return;
-  const int32_t index = player->resourceList.IndexOf(player->gameFlagResource.Get());
+  TEObject* taken = player ? player->gameFlagResource.Get() : nullptr;
+  if (!taken) return;
+  const int32_t index = player->resourceList.IndexOf(taken);
   if (index >= 0) player->resourceList.RemoveAt(index);
   player->gameFlagResource = nullptr;
 }

@@ -429,6 +429,10 @@ TEST_F(PlayerEntityTest, ActivationTakesTheGamesFirstFlagResourceUnlessThePlayer
     EXPECT_EQ(player->resourceList.GetCount(), 0) << "let go with the map";
     EXPECT_EQ(player->gameFlagResource.Get(), nullptr);
   }
+  EXPECT_EQ(TakeGameFlagResource(player, world), 0) << "taken outside an activation too";
+  EXPECT_EQ(player->resourceList.GetItem(0), first.Get());
+  DropGameFlagResource(player);
+  EXPECT_EQ(player->resourceList.GetCount(), 0);
 
   player->resourceList.Add(own.Get());
   player->Activate(world);
