@@ -15,6 +15,7 @@
 #include "kz/World/KZMap.h"
 #include "testsupport/SampleCharacters.h"
 #include "tools/SampleCharacters.h"
+#include "tools/SampleFlag.h"
 
 namespace sample {
 namespace {
@@ -51,7 +52,7 @@ int WritePack(std::vector<int32_t>* kindIds) {
     TERef held = NewSampleKind(kind.name, TMinionR::kClassId, 0.6f, {"Level 1"});
     auto* resource = held.As<TMinionR>();
     TCAppearance* look = resource ? resource->appearances.list.GetAppearance(0) : nullptr;
-    if (!look) return Fail(std::string("cannot make the kind ") + kind.name);
+    if (!look || !AddGuardMode(resource)) return Fail(std::string("cannot make the kind ") + kind.name);
     resource->minionColour = kind.type;
     look->minionLevel = static_cast<uint8_t>(kGroupMinionLevel);
     resource->SetName(("[" + libraryName + "]" + kind.name).c_str());

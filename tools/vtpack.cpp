@@ -57,6 +57,7 @@
 #include "tools/SampleCharacters.h"
 #include "tools/SampleCollision.h"
 #include "tools/SampleEffects.h"
+#include "tools/SampleFlag.h"
 #include "tools/SampleMaterials.h"
 #include "tools/SampleGroup.h"
 #include "game/Player/PlayerSpells.h"
@@ -401,6 +402,7 @@ int WriteSystemPack(const Args& args) {
       if (sample::FillSampleProgression(gameplay)) return Fail("system: cannot add the sample progression data");
     } else if (option == "--player" && value == "sample") {
       if (sample::FillSamplePlayerSettings(*pack)) return 1;
+      sample::FillSampleFlagSettings(*pack);
     } else if (option == "--spells" && value == "sample") {
       if (sample::FillSampleSpellSettings(*pack)) return 1;
     } else if (option == "--tower-map") {
@@ -1011,6 +1013,7 @@ int Sample(const Args& args) {
   if (int result = sample::WriteSampleCharacters("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleGroup("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSamplePlayer("C:\\Maps\\Sample.vmp")) return result;
+  if (int result = sample::WriteSampleFlag("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleGates("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleHazards("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleFlight("C:\\Maps\\Sample.vmp")) return result;
@@ -1114,6 +1117,7 @@ int main(int argc, char** argv) {
   RegisterObjectClass<TCameraRailItemMR>();
   sample::RegisterCharacterContentClasses();
   sample::RegisterObjectContentClasses();
+  sample::RegisterFlagContentClasses();
   RegisterEffectsClasses();
   // The interface trees of the interface pack.
   RegisterWidgetClasses();

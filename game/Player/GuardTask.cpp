@@ -12,6 +12,7 @@
 #include "game/Player/Player.h"
 #include "game/Player/PlayerTaskKinds.h"
 #include "game/Settings/System/ControlSettings.h"
+#include "game/Settings/System/ResourceManager.h"
 #include "game/Settings/System/ResourcePacks.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZWorld.h"
@@ -467,6 +468,37 @@ void TGuardPT::Update(int64_t* elapsed, TPlayerTaskManager* owner) {
       QueueViewUpdate(planted);
     }
   }
+}
+
+// ---- The player's flag resource -----------------------------------------------------
+
+namespace {
+
+TFlagIR* FirstFlagResource(const TEObjectList& list) {
+  for (int32_t i = 0; i < list.GetCount(); ++i)
+    if (TEObject* item = list.GetItem(i); item && item->IsKindOf(TFlagIR::kClassId)) return static_cast<TFlagIR*>(item);
+  return nullptr;
+}
+
+}  // namespace
+
+int32_t TakeGameFlagResource(TPlayerE* player, TKZWorld* world) {
+  if (!player) return -1;
+  if (FirstFlagResource(player->resourceList)) return 0;
+  auto* resources = world ? dynamic_cast<TResourceManager*>(world->GetResourceManager()) : nullptr;
+  TFlagIR* found = resources ? FirstFlagResource(resources->GetItems()) : nullptr;
+  if (!found) return -1;
+  player->resourceList.Add(found);
+  player->gameFlagResource = found;
+  return 0;
+}
+
+void DropGameFlagResource(TPlayerE* player) {
+  TEObject* taken = player ? player->gameFlagResource.Get() : nullptr;
+  if (!taken) return;
+  const int32_t index = player->resourceList.IndexOf(taken);
+  if (index >= 0) player->resourceList.RemoveAt(index);
+  player->gameFlagResource = nullptr;
 }
 
 // ---- The avatar guard and the flag button -------------------------------------------

@@ -104,6 +104,7 @@ void TPlayerE::Activate(TKZWorld* world) {
   if (!world) return;
   tower.owner = this;
   JoinWorldStatusLists(world, this);
+  TakeGameFlagResource(this, world);
   control.Attach(world);
   defaultEntryPoint.Resolve(&world->GetEntityManager());
   multiplayerGate.Resolve(&world->GetEntityManager());
@@ -137,6 +138,7 @@ void TPlayerE::Deactivate() {
   if (TKZWorld* world = control.GetWorld()) world->GetClientControlObjects().Remove(clientControl.Get());
   LeaveWorldStatusLists(this);
   taskManager.DetachAll();
+  DropGameFlagResource(this);
   currentEntryPoint.ReleaseRef();
   control.Detach();
   defaultEntryPoint.target.ReleaseRef();

@@ -214,6 +214,7 @@ class TPlayerE : public TGroupE {
   TPlayerTaskIconList taskIcons;
   // The player's resources (the flag item resource the guard task plants).
   TEObjectList resourceList;
+  TERef gameFlagResource;  // the flag resource activation took from the game's items
   // Set whenever minion membership changes; the view picks it up.
   uint8_t minionStateChanged = 0;
   TKZWorld* statusListWorld = nullptr;  // the world whose status lists hold ours

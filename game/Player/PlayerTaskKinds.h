@@ -193,6 +193,15 @@ const TTaskBehaviorWait* GetTaskBehaviorWaits(int32_t* count);
 void RegisterPlayerTaskKindClasses();
 void InstallPlayerTaskCalls();
 
+// The flag resource the guard task plants: unless the player's resource list
+// holds a flag resource, the first of the game's item resources that is one
+// joins it (the game's list is in load order, the same on every station).
+// -1 when the player has none after it.
+int32_t TakeGameFlagResource(TPlayerE* player, TKZWorld* world);
+// The resource taken above leaves the player's list again (its pack may go
+// with the map).
+void DropGameFlagResource(TPlayerE* player);
+
 // The flag button (13): the player's guard task planted ahead of the avatar
 // with every free swept minion, or, pressed on the player's flag, its task
 // issued again. -1 when nothing was done.

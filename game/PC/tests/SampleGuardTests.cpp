@@ -1,47 +1,89 @@
-// The sample map's player plants a guard spot in the running program: the
-// flag key's command reaches the control, whose guard task holds the
-// player's following minions in slots around the spot.
+// The sample map's player plants a guard flag in the running program: the
+// flag key's command reaches the control, whose guard task plants the
+// player's flag and holds the player's following minions in slots around
+// it; settled, it counts down, lets them go, and the flag lingers, fades
+// and leaves with the task.
 // Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "game/Characters/Minions/Minion.h"
+#include "game/Items/Flags.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerTaskKinds.h"
 #include "game/World/World.h"
+#include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZWorld.h"
 #include "kz/World/KZWorldTickHook.h"
+#include "testsupport/SampleFlag.h"
 #include "testsupport/SampleGroup.h"
 
 #ifdef VT_VTPACK_PROGRAM
-namespace {
+namespace sampleguardtests {
 
 struct GuardTick {
+  int64_t now = 0;
   int32_t tasks = 0;
   int32_t kind = -1;  // the first task's
   int32_t minions = 0;
-  int32_t placed = 0;  // minions given a place in the guard's ring
-  float spread = 0.0f;  // the largest distance of a place from the spot
+  int32_t placed = 0;    // minions given a place in the guard's ring
+  float spread = 0.0f;   // the largest distance of a place from the spot
+  int32_t tasked = 0;    // the player's minions on any task
+  int32_t busy = 0;      // the player's minions running a behaviour
+  bool flag = false;     // the task's flag, in the world
+  bool flagOfSample = false;  // made from the sample's flag resource, with its model
+  float flagOffset = -1.0f;   // horizontal distance of the flag from the spot
+  float opacity = -1.0f;
+  uint8_t wobble = 0;
+  bool bearerAtCentre = false;  // the bearer is on the task, in slot 0, on the spot
+  int32_t countdownMode = 0;
+  int32_t countdownTime = 0;
+  int32_t settleTimer = TGuardPT::kIdle;
+  // The first flag, followed past its task: in the world, and its fade.
+  bool firstFlagActive = false;
+  float firstFlagOpacity = -1.0f;
 };
 
 struct GuardSeen {
   std::mutex lock;
   std::vector<GuardTick> ticks;
+  TERef firstFlag;  // TFlagIE; held until its task has gone
+  bool planted = false;
 };
 
 void SeeGuard(void* context, TKZWorld* world, TKZSimulationData*) {
   auto* game = dynamic_cast<TWorld*>(world);
   TPlayerE* player = game ? game->GetPlayer(0) : nullptr;
   if (!player) return;
+  auto* seen = static_cast<GuardSeen*>(context);
+  // The guard behaviour the task's mode holds takes over from a guarding
+  // minion's own behaviour: until it is built, the hook asks that one to
+  // stop (the sample's guard mode holds none to take its place).
+  for (int32_t i = 0; i < player->GetMemberCount(); ++i) {
+    TCharacterE* member = player->GetMember(i);
+    if (!member || !member->IsKindOf(TMinionE::kClassId)) continue;
+    auto* minion = static_cast<TMinionE*>(member);
+    if (!minion->guarding || !minion->behaviorManager.GetRunning()) continue;
+    minion->behaviorManager.CancelBehavior(minion->behaviorManager.GetRunning());
+  }
   GuardTick one;
+  one.now = player->GetEntityWorldTime();
   TPlayerTaskManager& tasks = player->taskManager;
   one.tasks = tasks.GetTaskCount();
-  if (TPlayerTask* task = tasks.GetTask(0)) {
+  for (int32_t i = 0; i < player->GetMemberCount(); ++i)
+    if (TCharacterE* member = player->GetMember(i); member && member->IsKindOf(TMinionE::kClassId)) {
+      one.tasked += static_cast<TMinionE*>(member)->task ? 1 : 0;
+      one.busy += member->behaviorManager.GetRunning() ? 1 : 0;
+    }
+  TPlayerTask* task = tasks.GetTask(0);
+  if (task) {
     one.kind = task->GetKind();
     one.minions = task->GetMinionCount();
     TEVector3 spot;
@@ -53,16 +95,73 @@ void SeeGuard(void* context, TKZWorld* world, TKZSimulationData*) {
       ++one.placed;
       one.spread = std::fmax(one.spread, std::hypot(at.x - spot.x, at.z - spot.z));
     }
+    if (task->IsKindOf(TGuardPT::kClassId)) {
+      auto* guard = static_cast<TGuardPT*>(task);
+      one.countdownMode = guard->countdownMode;
+      one.countdownTime = guard->countdownTime;
+      one.settleTimer = guard->settleTimer;
+      if (TFlagIE* flag = guard->GetFlag()) {
+        one.flag = flag->IsActive();
+        TEResource* made = flag->GetItemResource();
+        one.flagOfSample = made && flag->GetModel() &&
+                           std::string(made->GetName().CStr()).find(sample::kFlagResourceName) != std::string::npos;
+        const TEVector3 at = flag->GetWorldTransform().position;
+        if (resolved) one.flagOffset = std::hypot(at.x - spot.x, at.z - spot.z);
+        one.opacity = flag->opacity;
+        one.wobble = flag->wobble;
+      }
+      auto* bearer = guard->bearer.As<TMinionE>();
+      TKZNode node;
+      TEVector3 at;
+      one.bearerAtCentre = bearer && bearer->task.Get() == guard && bearer->guardSlot == 0 && resolved &&
+                           guard->GetMinionPlacement(bearer, &node, &at) >= 0 &&
+                           std::hypot(at.x - spot.x, at.z - spot.z) < 0.01f;
+    }
   }
-  auto* seen = static_cast<GuardSeen*>(context);
   std::lock_guard<std::mutex> guard(seen->lock);
+  if (!seen->planted && task && task->IsKindOf(TGuardPT::kClassId)) {
+    seen->planted = true;
+    seen->firstFlag = static_cast<TGuardPT*>(task)->flag;
+  }
+  if (auto* flag = seen->firstFlag.As<TFlagIE>()) {
+    one.firstFlagActive = flag->IsActive();
+    one.firstFlagOpacity = flag->opacity;
+    if (!task) seen->firstFlag = nullptr;  // dropped here, on the simulation thread
+  }
   seen->ticks.push_back(one);
+}
+
+// The first tick from `from` on that passes the test; the count when none.
+template <class Test>
+size_t FirstTick(const std::vector<GuardTick>& ticks, size_t from, Test test) {
+  for (size_t i = from; i < ticks.size(); ++i)
+    if (test(ticks[i])) return i;
+  return ticks.size();
+}
+
+std::string Describe(const std::vector<GuardTick>& ticks, size_t at) {
+  std::ostringstream text;
+  const size_t from = at > 3 ? at - 3 : 0;
+  for (size_t i = from; i < ticks.size() && i < at + 3; ++i) {
+    const GuardTick& t = ticks[i];
+    text << "tick " << i << " t=" << t.now << " tasks=" << t.tasks << " minions=" << t.minions
+         << " settle=" << t.settleTimer << " countdown=" << t.countdownMode << "/" << t.countdownTime
+         << " opacity=" << t.opacity << " busy=" << t.busy << "\n";
+  }
+  return text.str();
 }
 
 class ThreadedSampleGuardTest : public programtest::SampleGameTest {};
 
+constexpr int64_t kSecond = 1000000;
+
 // Headless at a fixed step: the marker key (the flag button) pressed once
-// after the load.
+// after the load, then about 17 s of play. The press plants one guard task
+// of kind 2 with the player's flag (the sample's flag resource) on its spot;
+// it holds every following minion in a ring of slots, the bearer in the
+// centre. Settled (none of them runs a behaviour of its own) for 2 s, it
+// counts down 10 s and lets them go; the flag stands "Flag Remove Time",
+// fades over "Flag Fade Time", and the task and its flag leave together.
 TEST_F(ThreadedSampleGuardTest, TheFlagKeyPutsTheFollowingMinionsOnAGuardTask) {
   GuardSeen seen;
   WriteSettings(true);
@@ -71,22 +170,86 @@ TEST_F(ThreadedSampleGuardTest, TheFlagKeyPutsTheFollowingMinionsOnAGuardTask) {
   SetWorldTickHook(&SeeGuard, &seen);
   EXPECT_EQ(WinMain(nullptr, nullptr,
                     "--map Sample.vmp --headless --fixed-frame-step 33 --input-script keys.txt "
-                    "--close-after-frames 960",
+                    "--close-after-frames 1460",
                     0),
             0);
   SetWorldTickHook(nullptr, nullptr);
   std::lock_guard<std::mutex> guard(seen.lock);
-  ASSERT_FALSE(seen.ticks.empty());
-  EXPECT_EQ(seen.ticks.front().tasks, 0) << "no task before the press";
-  const GuardTick& last = seen.ticks.back();
-  ASSERT_EQ(last.tasks, 1) << "the press plants one guard task";
-  EXPECT_EQ(last.kind, 2);
-  EXPECT_EQ(last.minions, sample::kGroupMinionCount) << "every following minion";
-  EXPECT_EQ(last.placed, last.minions) << "each has a slot around the spot";
-  EXPECT_GT(last.spread, 0.0f) << "the ring spreads them";
-  EXPECT_LT(last.spread, 10.0f);
+  const std::vector<GuardTick>& ticks = seen.ticks;
+  ASSERT_FALSE(ticks.empty());
+  EXPECT_EQ(ticks.front().tasks, 0) << "no task before the press";
+  const size_t planted = FirstTick(ticks, 0, [](const GuardTick& t) { return t.tasks > 0; });
+  ASSERT_LT(planted, ticks.size()) << "the press plants a task";
+  const GuardTick& held = ticks[planted];
+  EXPECT_EQ(held.tasks, 1) << "the press plants one guard task";
+  EXPECT_EQ(held.kind, 2);
+  EXPECT_EQ(held.minions, sample::kGroupMinionCount) << "every following minion";
+  EXPECT_EQ(held.tasked, sample::kGroupMinionCount);
+  EXPECT_EQ(held.placed, held.minions) << "each has a slot around the spot";
+  EXPECT_GT(held.spread, 0.0f) << "the ring spreads them";
+  EXPECT_LT(held.spread, 10.0f);
+  EXPECT_TRUE(held.flag) << "the player's flag stands in the world";
+  EXPECT_TRUE(held.flagOfSample) << "made from the sample's flag resource";
+  EXPECT_LT(held.flagOffset, 0.01f) << "on the spot";
+  EXPECT_EQ(held.opacity, 1.0f);
+  EXPECT_TRUE(held.bearerAtCentre) << "one minion bears the flag, slot 0, in the centre";
+
+  // Settled, then the countdown.
+  const size_t settling = FirstTick(ticks, planted, [](const GuardTick& t) { return t.settleTimer != TGuardPT::kIdle; });
+  ASSERT_LT(settling, ticks.size()) << "the minions settle\n" << Describe(ticks, planted + 30);
+  const size_t counting = FirstTick(ticks, settling, [](const GuardTick& t) { return t.countdownMode != 0; });
+  ASSERT_LT(counting, ticks.size()) << "the countdown starts\n" << Describe(ticks, settling);
+  for (size_t i = settling; i < counting; ++i)
+    ASSERT_NE(ticks[i].settleTimer, TGuardPT::kIdle) << "settled throughout, tick " << i << "\n" << Describe(ticks, i);
+  const int64_t settled = ticks[counting].now - ticks[settling - 1].now;
+  EXPECT_GE(settled, 2 * kSecond) << Describe(ticks, counting);
+  EXPECT_LE(settled, 2 * kSecond + 2 * 34000) << Describe(ticks, counting);
+  EXPECT_EQ(ticks[counting].minions, sample::kGroupMinionCount) << "all held while counting down";
+  EXPECT_EQ(ticks[counting].busy, 0) << "guarding, none runs a behaviour of its own";
+
+  EXPECT_EQ(ticks[counting].wobble, 1) << "the flag wobbles while the countdown runs with minions";
+
+  // The release after the countdown.
+  const size_t released = FirstTick(ticks, counting, [](const GuardTick& t) { return t.minions == 0; });
+  ASSERT_LT(released, ticks.size()) << "the countdown releases the minions\n" << Describe(ticks, counting);
+  const int64_t counted = ticks[released].now - ticks[counting].now;
+  EXPECT_GE(counted, 10 * kSecond) << Describe(ticks, released);
+  EXPECT_LE(counted, 10 * kSecond + 2 * 34000) << Describe(ticks, released);
+  EXPECT_EQ(ticks[released].tasked, 0) << "every minion is free";
+  EXPECT_EQ(ticks[released].tasks, 1) << "the task lingers with its flag";
+  EXPECT_EQ(ticks[released].wobble, 0);
+  for (size_t i = settling; i < released; ++i)
+    ASSERT_EQ(ticks[i].busy, 0) << "the guard mode picks none of their own, tick " << i;
+
+  // The flag stands, fades, and leaves with the task.
+  const int64_t removeSpan = static_cast<int64_t>(sample::kFlagRemoveSeconds * kSecond);
+  const int64_t fadeSpan = static_cast<int64_t>(sample::kFlagFadeSeconds * kSecond);
+  const int64_t lastHeld = ticks[released - 1].now;
+  const size_t gone = FirstTick(ticks, released, [](const GuardTick& t) { return t.tasks == 0; });
+  ASSERT_LT(gone, ticks.size()) << "the task goes\n" << Describe(ticks, released);
+  // The hook sees each tick before the entities tick: the fade it sees is
+  // the one the previous tick's update set, at that tick's time.
+  bool faded = false;
+  for (size_t i = released; i < gone; ++i) {
+    const GuardTick& t = ticks[i];
+    ASSERT_TRUE(t.flag) << "the flag stands until the task goes, tick " << i;
+    const int64_t since = ticks[i - 1].now - lastHeld;
+    const double wanted = 1.0 - static_cast<double>(since - removeSpan) / static_cast<double>(fadeSpan);
+    EXPECT_NEAR(t.opacity, std::fmin(std::fmax(wanted, 0.0), 1.0), 1e-4) << since << " us after";
+    faded = faded || (t.opacity > 0.0f && t.opacity < 1.0f);
+  }
+  EXPECT_TRUE(faded) << "a fading flag between opaque and clear";
+  // Done in the update of the tick before the hook first sees it gone: the
+  // first past "Flag Remove Time" + "Flag Fade Time" without minions.
+  EXPECT_GT(ticks[gone - 1].now - lastHeld, removeSpan + fadeSpan) << Describe(ticks, gone);
+  EXPECT_LE(ticks[gone - 2].now - lastHeld, removeSpan + fadeSpan) << Describe(ticks, gone);
+  EXPECT_TRUE(ticks[gone - 1].firstFlagActive);
+  EXPECT_FALSE(ticks[gone].firstFlagActive) << "the flag leaves the world with its task";
+  EXPECT_EQ(ticks[gone].firstFlagOpacity, 0.0f) << "clear when it goes";
+  EXPECT_EQ(ticks.back().tasks, 0);
+  EXPECT_EQ(ticks.back().busy, sample::kGroupMinionCount) << "free, each runs its default mode's behaviour again";
   ExpectEveryModuleDown();
 }
 
-}  // namespace
+}  // namespace sampleguardtests
 #endif

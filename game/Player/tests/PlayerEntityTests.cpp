@@ -8,8 +8,12 @@
 
 #include "base/System/EBaseLibrary.h"
 #include "game/Characters/Core/Character.h"
+#include "game/Items/Flags.h"
 #include "game/Player/Player.h"
+#include "game/Player/PlayerTaskKinds.h"
+#include "game/Settings/System/ResourceManager.h"
 #include "game/Settings/Records/QACheats.h"
+#include "kz/World/KZMap.h"
 #include "kz/World/KZWorld.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
@@ -381,3 +385,65 @@ TEST_F(PlayerEntityTest, CheatsFlipOnlyTheirOwnFlags) {
 }
 
 }  // namespace
+
+namespace playerentitytests {
+
+// The guard task's flag comes from the player's resource list: activation
+// fills it with the first flag resource of the game's items (after a plain
+// item, before a second flag), unless the player has one of its own, and
+// deactivation lets the taken one go (so a second activation takes it once).
+TEST_F(PlayerEntityTest, ActivationTakesTheGamesFirstFlagResourceUnlessThePlayerHasOne) {
+  TERef managerHeld, worldHeld, plain, first, second, own;
+  managerHeld.Adopt(new TResourceManager);
+  auto* manager = managerHeld.As<TResourceManager>();
+  plain.Adopt(new TItemR);
+  first.Adopt(new TFlagIR);
+  second.Adopt(new TFlagIR);
+  own.Adopt(new TFlagIR);
+  TKZMap map;
+  map.Create(16, 16);
+  worldHeld.Adopt(new TKZWorld);
+  auto* world = worldHeld.As<TKZWorld>();
+  TKZWorldAttachRecord record;
+  record.map = &map;
+  record.resources = manager;
+  ASSERT_EQ(world->AttachMap(record), 0);
+  TPlayerE* player = NewPlayer();
+
+  ASSERT_EQ(manager->RegisterResource(plain.As<TItemR>(), "PLAIN", 901), S_OK);
+  player->Activate(world);
+  EXPECT_EQ(player->resourceList.GetCount(), 0) << "no flag among the game's items";
+  EXPECT_EQ(TakeGameFlagResource(player, world), -1);
+  EXPECT_EQ(TakeGameFlagResource(nullptr, world), -1);
+  player->Deactivate();
+
+  ASSERT_EQ(manager->RegisterResource(first.As<TFlagIR>(), "FLAG_A", 902), S_OK);
+  ASSERT_EQ(manager->RegisterResource(second.As<TFlagIR>(), "FLAG_B", 903), S_OK);
+  for (int32_t round = 0; round < 2; ++round) {
+    player->Activate(world);
+    ASSERT_EQ(player->resourceList.GetCount(), 1) << round;
+    EXPECT_EQ(player->resourceList.GetItem(0), first.Get()) << "the first flag of the game's items";
+    EXPECT_EQ(TakeGameFlagResource(player, world), 0);
+    EXPECT_EQ(player->resourceList.GetCount(), 1) << "taken once";
+    player->Deactivate();
+    EXPECT_EQ(player->resourceList.GetCount(), 0) << "let go with the map";
+    EXPECT_EQ(player->gameFlagResource.Get(), nullptr);
+  }
+  EXPECT_EQ(TakeGameFlagResource(player, world), 0) << "taken outside an activation too";
+  EXPECT_EQ(player->resourceList.GetItem(0), first.Get());
+  DropGameFlagResource(player);
+  EXPECT_EQ(player->resourceList.GetCount(), 0);
+
+  player->resourceList.Add(own.Get());
+  player->Activate(world);
+  ASSERT_EQ(player->resourceList.GetCount(), 1);
+  EXPECT_EQ(player->resourceList.GetItem(0), own.Get()) << "the player's own flag stays its flag";
+  player->Deactivate();
+  EXPECT_EQ(player->resourceList.GetItem(0), own.Get()) << "and stays after the map";
+  player->resourceList.SetCount(0);
+  manager->UnregisterResource(first.As<TFlagIR>());
+  manager->UnregisterResource(second.As<TFlagIR>());
+  manager->UnregisterResource(plain.As<TItemR>());
+}
+
+}  // namespace playerentitytests

@@ -1,0 +1,24 @@
+// The sample's guard flag (tools/SampleFlag.cpp writes it): a pack with the
+// flag item resource the first player plants for its guard task, and the
+// flag's linger and fade times in the system pack's control settings, as
+// the program's tests name them.
+#pragma once
+#include <cstdint>
+
+namespace sample {
+
+constexpr const char* kFlagPackFile = "SampleFlag.rpk";
+constexpr const char* kFlagPackPath = "Resources\\SampleFlag.rpk";
+constexpr int32_t kFlagPackNumber = 30;
+// The flag item resource: a pole in the crates' marker colour.
+constexpr const char* kFlagResourceName = "GUARD_FLAG";
+// Seconds the flag stands once its last minion left ("Flag Remove Time"),
+// then seconds it takes to fade out ("Flag Fade Time").
+constexpr float kFlagRemoveSeconds = 2.0f;
+constexpr float kFlagFadeSeconds = 1.0f;
+// The mode the guard task switches its minions to: the group's kinds have
+// it, holding no behaviour until the guard behaviour is built, so that a
+// guarding minion runs none of its own.
+constexpr const char* kGuardModeName = "GUARD";
+
+}  // namespace sample
