@@ -56,11 +56,13 @@ constexpr int32_t kPursuitRunActionId = 6;
 constexpr int32_t kChaserStrikeActionId = 7;
 
 // The sleeper's suspend behaviour (id 2 beside its stroll, id 1): a distance
-// check every 0.25 s, 2 s between suspends, suspended for 120 s.
+// check every 0.25 s, no time between suspends (it suspends at the first
+// check that finds it far, before its stroll has taken it more than a few
+// steps from its place), suspended for 120 s.
 constexpr int32_t kSleeperSuspendBehaviorId = 2;
 constexpr float kSleeperWakeMargin = 1.0f;
 constexpr float kSleeperCheckSeconds = 0.25f;
-constexpr float kSleeperGapSeconds = 2.0f;
+constexpr float kSleeperGapSeconds = 0.0f;
 constexpr float kSleeperSuspendSeconds = 120.0f;
 
 }  // namespace sample

@@ -21,6 +21,7 @@
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZWorld.h"
 #include "kz/World/KZWorldTickHook.h"
+#include "platform/Window.h"
 #include "testsupport/SamplePursuit.h"
 
 #ifdef VT_VTPACK_PROGRAM
@@ -70,6 +71,8 @@ void SeePursuit(void* context, TKZWorld* world, TKZSimulationData*) {
   std::lock_guard<std::mutex> guard(seen->lock);
   if (tick.size() != std::size(kTraced) || seen->ticks.size() >= static_cast<size_t>(kTicks)) return;
   seen->ticks.push_back(std::move(tick));
+  // Enough seen: the window closes at the next frame.
+  if (seen->ticks.size() == static_cast<size_t>(kTicks)) plat::SetCloseAfterFrames(1);
 }
 
 float Distance(const TEVector3& a, const TEVector3& b) {
@@ -90,7 +93,7 @@ TEST_F(ThreadedSamplePursuitTest, TheChaserStrikesTheVillagerAndTheGuardSeesItOf
   WriteSettings(true);
   WriteSample();
   SetWorldTickHook(&SeePursuit, &seen);
-  EXPECT_EQ(WinMain(nullptr, nullptr, "--map Sample.vmp --headless --fixed-frame-step 33 --close-after-frames 1500", 0),
+  EXPECT_EQ(WinMain(nullptr, nullptr, "--map Sample.vmp --headless --fixed-frame-step 33 --close-after-frames 4000", 0),
             0);
   SetWorldTickHook(nullptr, nullptr);
   std::lock_guard<std::mutex> guard(seen.lock);
