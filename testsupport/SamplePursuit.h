@@ -7,9 +7,9 @@
 // chaser a few metres north of it and, farther north, a strolling villager
 // (the sample's stroller kind) that the chaser runs after and strikes. The
 // guard goes for intruders near its home: it runs after the chaser while the
-// chaser is within its reach of home, then walks back home. Guard and chaser
-// shrug off blows (immune to physical damage) and leave immune characters
-// alone, so neither goes for the other.
+// chaser is within its reach of home, then walks back home. The guard is
+// immune to physical damage and the chaser leaves immune characters alone:
+// it never turns on the guard behind it.
 //
 // Behind the hill east of the stage, out of view of the stage's cameras: a
 // sleeper, a villager of the stroller's kind whose suspend behaviour stands

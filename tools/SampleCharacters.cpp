@@ -806,15 +806,17 @@ bool AddRun(TCharacterR* kind) {
 }
 
 // The guard and the chaser: a default behaviour, then the kind's own, and
-// the run; immune to physical damage, so that neither is the other's target.
+// the run. The guard is immune to physical damage and the chaser's
+// behaviours leave immune characters alone: the chaser never turns on the
+// guard behind it.
 TERef NewPursuer(const char* name, bool chaser) {
   TERef held = NewKind(Kind{name, TCharacterR::kClassId, 1.0f, {}});
   auto* kind = held.As<TCharacterR>();
   if (!kind || !SetOnlyBehavior(kind, TDefaultBehaviorR::kClassId, "Default") || !AddRun(kind)) return TERef();
-  kind->lifeValues.resists.values[kChannelPhysical] = 1.0f;
   // They look where the body faces: along the head's +z.
   kind->perception.lookDirectionBoneAxis = 5;
   if (!chaser) {
+    kind->lifeValues.resists.values[kChannelPhysical] = 1.0f;
     auto* guard = dynamic_cast<TGuardBR*>(
         AddModeBehavior(kind, TGuardBR::kClassId, kPursuitGuardBehaviorId, "Guard Home"));
     if (!guard) return TERef();
