@@ -41,6 +41,10 @@ struct Step {
 struct PursuitSeen {
   std::mutex lock;
   std::vector<std::map<int32_t, Step>> ticks;
+  // At the first tick, the behaviours' own target tests: the chaser's chase
+  // and attack of the guard and of the villager, the guard's of the chaser.
+  bool asked = false;
+  bool chaseGuard = true, attackGuard = true, chaseVillager = false, attackVillager = false, guardChaser = false;
 };
 
 constexpr int32_t kTicks = 900;
@@ -69,6 +73,21 @@ void SeePursuit(void* context, TKZWorld* world, TKZSimulationData*) {
   }
   auto* seen = static_cast<PursuitSeen*>(context);
   std::lock_guard<std::mutex> guard(seen->lock);
+  auto* chaser = dynamic_cast<TCharacterE*>(world->GetEntityManager().FindEntityById(sample::kChaserId));
+  auto* keeper = dynamic_cast<TCharacterE*>(world->GetEntityManager().FindEntityById(sample::kPursuitGuardId));
+  if (!seen->asked && chaser && keeper && villager) {
+    seen->asked = true;
+    if (auto* chase = static_cast<TTargetB*>(chaser->behaviorManager.FindLastBehavior(TChaseB::kClassId))) {
+      seen->chaseGuard = chase->IsValidTarget(keeper);
+      seen->chaseVillager = chase->IsValidTarget(villager);
+    }
+    if (auto* attack = static_cast<TAttackB*>(chaser->behaviorManager.FindLastBehavior(TAttackB::kClassId))) {
+      seen->attackGuard = attack->CanAttack(keeper);
+      seen->attackVillager = attack->CanAttack(villager);
+    }
+    if (auto* guarding = static_cast<TTargetB*>(keeper->behaviorManager.FindLastBehavior(TGuardB::kClassId)))
+      seen->guardChaser = guarding->IsValidTarget(chaser);
+  }
   if (tick.size() != std::size(kTraced) || seen->ticks.size() >= static_cast<size_t>(kTicks)) return;
   seen->ticks.push_back(std::move(tick));
   // Enough seen: the window closes at the next frame.
@@ -82,7 +101,8 @@ float Distance(const TEVector3& a, const TEVector3& b) {
 class ThreadedSamplePursuitTest : public programtest::SampleGameTest {};
 
 // 900 ticks of the map at 33 ms a frame. The chaser runs its chase at the
-// villager alone (never at the guard, immune to it) until the villager is
+// villager alone (its chase and attack refuse the guard, immune to them, as
+// their own target tests say at the first tick) until the villager is
 // within its strike reach; there its attack takes over with the strike, and
 // a strike takes the villager's life down. The guard runs its guard-home
 // behaviour at the chaser beyond its home radius, then, the chaser gone
@@ -99,6 +119,14 @@ TEST_F(ThreadedSamplePursuitTest, TheChaserStrikesTheVillagerAndTheGuardSeesItOf
   std::lock_guard<std::mutex> guard(seen.lock);
   ASSERT_EQ(seen.ticks.size(), static_cast<size_t>(kTicks)) << "every one of them from the first tick";
   const auto at = [&](size_t t, int32_t id) -> const Step& { return seen.ticks[t].at(id); };
+  // The guard is immune and the chaser leaves immune characters alone; the
+  // guard goes for the chaser.
+  ASSERT_TRUE(seen.asked);
+  EXPECT_FALSE(seen.chaseGuard);
+  EXPECT_FALSE(seen.attackGuard);
+  EXPECT_TRUE(seen.chaseVillager);
+  EXPECT_TRUE(seen.attackVillager);
+  EXPECT_TRUE(seen.guardChaser);
   // The chaser: a chase, then an attack with its strike from within the
   // reach, which the villager's life shows.
   const int32_t chase = static_cast<int32_t>(TChaseB::kClassId), attack = static_cast<int32_t>(TAttackB::kClassId);
