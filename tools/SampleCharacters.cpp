@@ -15,8 +15,11 @@
 #include "game/Behaviors/BehaviorClasses.h"
 #include "game/Behaviors/AnimBehavior.h"
 #include "game/Behaviors/AttackBehavior.h"
+#include "game/Behaviors/ChaseBehaviors.h"
 #include "game/Behaviors/DefaultBehavior.h"
+#include "game/Behaviors/HomeBehaviors.h"
 #include "game/Behaviors/MoveBehavior.h"
+#include "game/Behaviors/SuspendBehavior.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Items/Mounting.h"
@@ -41,6 +44,8 @@
 #include "render/Models/REModelResource.h"
 #include "render/Resources/REMeshResource.h"
 #include "testsupport/SamplePlayer.h"
+#include "testsupport/SamplePursuit.h"
+#include "testsupport/SampleTerrain.h"
 
 namespace sample {
 namespace {
@@ -765,7 +770,138 @@ int32_t AddToPack(TKZResourcePack& pack, TERef& resource, const char* name) {
   return AddToPackLibrary(pack, resource, name);
 }
 
-int WritePack(std::vector<int32_t>* kindIds, std::vector<int32_t>* objectIds) {
+// ---- The pursuit and the sleeper ----------------------------------------------------
+
+// A behaviour resource of the class with the id and name, listed in the
+// kind's "DEFAULT" mode beside what it holds.
+TCBehaviorResource* AddModeBehavior(TCharacterR* kind, uint32_t classId, int32_t id, const char* name) {
+  TERef made, item;
+  CreateObjectByClassId(classId, made);
+  CreateObjectByClassId(TCBehaviorModeItem::kClassId, item);
+  auto* resource = made.As<TCBehaviorResource>();
+  TEObject* mode = kind->behaviorResources.modes.GetItem(0);
+  if (!resource || !mode || !item.As<TCBehaviorModeItem>()) return nullptr;
+  resource->id = id;
+  resource->name = name;
+  kind->behaviorResources.resources.Add(resource);
+  item.As<TCBehaviorModeItem>()->behaviorId = id;
+  static_cast<TCBehaviorMode*>(mode)->items.Add(item.Get());
+  return resource;
+}
+
+// The run target behaviours move in (move mode 2), any weapon, on the idle's
+// animation.
+bool AddRun(TCharacterR* kind) {
+  TERef made;
+  CreateObjectByClassId(TCMoveAR::kClassId, made);
+  auto* run = made.As<TCMoveAR>();
+  if (!run) return false;
+  run->actionId = kPursuitRunActionId;
+  run->name = "Run";
+  run->mode = 2;
+  run->weaponMask = 0xffffffffu;
+  run->animation.SetTargetByName(Reference("IDLE").c_str());
+  kind->actionList.Add(run);
+  return true;
+}
+
+// The guard and the chaser: a default behaviour, then the kind's own, and
+// the run. The guard is immune to physical damage and the chaser's
+// behaviours leave immune characters alone: the chaser never turns on the
+// guard behind it.
+TERef NewPursuer(const char* name, bool chaser) {
+  TERef held = NewKind(Kind{name, TCharacterR::kClassId, 1.0f, {}});
+  auto* kind = held.As<TCharacterR>();
+  if (!kind || !SetOnlyBehavior(kind, TDefaultBehaviorR::kClassId, "Default") || !AddRun(kind)) return TERef();
+  // They look where the body faces: along the head's +z.
+  kind->perception.lookDirectionBoneAxis = 5;
+  if (!chaser) {
+    kind->lifeValues.resists.values[kChannelPhysical] = 1.0f;
+    auto* guard = dynamic_cast<TGuardBR*>(
+        AddModeBehavior(kind, TGuardBR::kClassId, kPursuitGuardBehaviorId, "Guard Home"));
+    if (!guard) return TERef();
+    guard->homeRadius = kGuardHomeRadius;
+    guard->maxRange = kGuardMaxRange;
+    guard->maxRangeSpread = 0.0f;
+    return AddDefaultSet(kind, {kPursuitRunActionId}) ? held : TERef();
+  }
+  auto* chase = dynamic_cast<TChaseBR*>(AddModeBehavior(kind, TChaseBR::kClassId, kChaseBehaviorId, "Chase"));
+  auto* attack =
+      dynamic_cast<TAttackBR*>(AddModeBehavior(kind, TAttackBR::kClassId, kChaserAttackBehaviorId, "Attack"));
+  auto* strike = dynamic_cast<TCStrikeActionR*>(
+      AddAction(kind, TCStrikeAR::kClassId, kChaserStrikeActionId, "Strike", "GESTURE"));
+  if (!chase || !attack || !strike) return TERef();
+  // Stops at its strike reach; goes for no immune character.
+  chase->stopRanges.SetAll(0.0f);
+  chase->attackImmuneTargets = 0;
+  attack->attackImmuneTargets = 0;
+  strike->weapons = 0xffffffffu;
+  // The swept arc: the blow meets the villager at the reach.
+  strike->optimizedEnabled = false;
+  strike->optimizedComputed = true;
+  kind->baseDamage.channels[kChannelPhysical] = kChaserStrikeDamage;
+  return AddDefaultSet(kind, {kPursuitRunActionId, kChaserStrikeActionId}) ? held : TERef();
+}
+
+// The sleeper: the stroller's kind with a suspend behaviour beside its
+// stroll, which wakes once the avatar has walked kSleeperWakeMargin nearer
+// than where it was placed.
+TERef NewSleeper() {
+  TERef held = NewBehaviorKind("SLEEPER", BehaviorKind::kStroller);
+  auto* kind = held.As<TCharacterR>();
+  auto* suspend = kind ? dynamic_cast<TSuspendBR*>(AddModeBehavior(kind, TSuspendBR::kClassId,
+                                                                   kSleeperSuspendBehaviorId, "Suspend"))
+                       : nullptr;
+  if (!suspend) return TERef();
+  const TEVector3& avatar = kPlacedCharacters[0].position;
+  const float dx = kSleeperPosition[0] - avatar.x, dz = kSleeperPosition[1] - avatar.z;
+  const float dy = ReliefHeight(kSleeperPosition[0], kSleeperPosition[1]) - ReliefHeight(avatar.x, avatar.z);
+  suspend->distanceFromPlayer = std::sqrt(dx * dx + dy * dy + dz * dz) - kSleeperWakeMargin;
+  suspend->distanceCheckTime = kSleeperCheckSeconds;
+  suspend->timeBetweenSuspends = kSleeperGapSeconds;
+  suspend->suspendDuration = kSleeperSuspendSeconds;
+  return held;
+}
+
+// The pursuit's and the sleeper's kinds into the pack; their ids in
+// `kindIds` in the order guard, chaser, sleeper.
+int AddPursuitKinds(TKZResourcePack& pack, std::vector<int32_t>* kindIds) {
+  for (const auto& [name, made] : {std::pair<const char*, TERef>{"PURSUIT_GUARD", NewPursuer("PURSUIT_GUARD", false)},
+                                   {"CHASER", NewPursuer("CHASER", true)},
+                                   {"SLEEPER", NewSleeper()}}) {
+    TERef resource = made;
+    const int32_t id = AddToPack(pack, resource, name);
+    if (id < 0) return Fail(std::string("cannot make the kind ") + name);
+    kindIds->push_back(id);
+  }
+  return 0;
+}
+
+// The pursuit's three and the sleeper into the base layer: `kindIds` as
+// AddPursuitKinds filled them, `villagerKind` the stroller's.
+void PlacePursuitCharacters(TKZMap& map, TKZLayer* base, const std::vector<int32_t>& kindIds, int32_t villagerKind) {
+  const struct {
+    int32_t id, kind;
+    const float* at;
+    float facing;
+  } placed[kPursuitCharacterCount] = {
+      {kPursuitGuardId, kindIds[0], kPursuitGuardPosition, kPursuitFacing},
+      {kChaserId, kindIds[1], kChaserPosition, kPursuitFacing},
+      {kChasedVillagerId, villagerKind, kChasedVillagerPosition, kPursuitFacing + 3.1415927f},
+      {kSleeperId, kindIds[2], kSleeperPosition, 0.0f},
+  };
+  for (const auto& one : placed) {
+    TERef made;
+    made.Adopt(new TCharacterE);
+    auto* character = made.As<TCharacterE>();
+    character->id = one.id;
+    character->resourceId = one.kind;
+    StandOnGround(map, character, one.at[0], one.at[1], one.facing);
+    base->entities.Add(character);
+  }
+}
+
+int WritePack(std::vector<int32_t>* kindIds, std::vector<int32_t>* objectIds, std::vector<int32_t>* pursuitKindIds) {
   TKZResourcePack pack;
   pack.AssignPackNumber(kCharacterPackNumber);
   pack.SetPackName("SampleCharacters");
@@ -810,6 +946,7 @@ int WritePack(std::vector<int32_t>* kindIds, std::vector<int32_t>* objectIds) {
     if (id < 0) return Fail(std::string("cannot make the kind ") + name);
     kindIds->push_back(id);
   }
+  if (int result = AddPursuitKinds(pack, pursuitKindIds)) return result;
   if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kCharacterPackPath);
   return 0;
 }
@@ -843,7 +980,8 @@ void PlaceObject(TKZMap* map, TKZLayer* base, TCustomOE* object, const PlacedObj
   base->entities.Add(object);
 }
 
-int AddCharacters(const char* mapPath, const std::vector<int32_t>& kindIds, const std::vector<int32_t>& objectIds) {
+int AddCharacters(const char* mapPath, const std::vector<int32_t>& kindIds, const std::vector<int32_t>& objectIds,
+                  const std::vector<int32_t>& pursuitKindIds) {
   TERef held;
   TKZLayer* base = ReadMapWithBase(mapPath, held);
   if (!base) return Fail(std::string("cannot read the map and its base layer ") + mapPath);
@@ -876,6 +1014,8 @@ int AddCharacters(const char* mapPath, const std::vector<int32_t>& kindIds, cons
     StandOnGround(*map, character, placed.position.x, placed.position.z, placed.facing);
     base->entities.Add(character);
   }
+  // The chased villager is of the stroller's kind, the first behaviour kind.
+  PlacePursuitCharacters(*map, base, pursuitKindIds, kindIds[std::size(kKinds)]);
   for (int32_t i = 0; i < kCrateCount; ++i) {
     TERef made;
     made.Adopt(new TCustomOE);
@@ -968,9 +1108,9 @@ TERef NewSampleKind(const char* name, uint32_t classId, float scale, const std::
 }
 
 int WriteSampleCharacters(const char* mapPath) {
-  std::vector<int32_t> kindIds, objectIds;
-  if (int result = WritePack(&kindIds, &objectIds)) return result;
-  return AddCharacters(mapPath, kindIds, objectIds);
+  std::vector<int32_t> kindIds, objectIds, pursuitKindIds;
+  if (int result = WritePack(&kindIds, &objectIds, &pursuitKindIds)) return result;
+  return AddCharacters(mapPath, kindIds, objectIds, pursuitKindIds);
 }
 
 }  // namespace sample

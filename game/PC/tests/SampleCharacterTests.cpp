@@ -53,6 +53,7 @@
 #include "testsupport/SampleGates.h"
 #include "testsupport/SampleGroup.h"
 #include "testsupport/SamplePlayer.h"
+#include "testsupport/SamplePursuit.h"
 
 #ifdef VT_VTPACK_PROGRAM
 namespace {
@@ -238,7 +239,8 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
     ASSERT_EQ(lines.size() + removed.size(),
               static_cast<size_t>(sample::kPlacedCharacterCount + sample::kGroupMinionCount +
                                   sample::kBehaviorCharacterCount + sample::kConditionCharacterCount +
-                                  sample::kEnemyCreatureCount + sample::kStrayCharacterCount + sample::kFlightCharacterCount - 1 + stray))
+                                  sample::kEnemyCreatureCount + sample::kStrayCharacterCount +
+                                  sample::kFlightCharacterCount + sample::kPursuitCharacterCount - 1 + stray))
         << tick;
     for (int32_t i = 0; i < sample::kPlacedCharacterCount + sample::kGroupMinionCount; ++i) {
       const Line& one = lines[i];

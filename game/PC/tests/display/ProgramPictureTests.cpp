@@ -79,6 +79,7 @@
 #include "testsupport/SampleCharacters.h"
 #include "testsupport/SampleFlight.h"
 #include "testsupport/SampleProps.h"
+#include "testsupport/SamplePursuit.h"
 #include "testsupport/SampleStates.h"
 #include "testsupport/SampleSurfaces.h"
 #include "testsupport/SampleSwaying.h"
@@ -988,6 +989,44 @@ TEST_F(ProgramPictures, TheDrunkardAndTheBombAvoiderInAFixedCamerasView) {
   }
   EXPECT_EQ(drawn, 2) << "both in the camera's view";
   run_->ExpectPicture("DrunkardAndAvoider", true, 0.02);
+  client->cameraManager->StopFixed();
+}
+
+// The pursuit on the plateau through the client's fixed camera, 300 frames
+// of 33 ms later: the guard back at its home, the chaser by the strolling
+// villager it strikes. Where the villager strolls follows the ticks the
+// load's frames ran: a share of the picture may differ.
+TEST_F(ProgramPictures, ThePursuitOnThePlateauInAFixedCamerasView) {
+  TPCRenderDisplay& display = Display();
+  ASSERT_TRUE(
+      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
+  auto* client = dynamic_cast<TClient*>(display.GetClient(0));
+  auto* scene = client ? dynamic_cast<TScene*>(client->GetScene()) : nullptr;
+  ASSERT_TRUE(scene && client->cameraManager);
+  // East of the three, above them, looking west across the guard's home and
+  // the villager's strolls.
+  const float x = sample::kPursuitGuardPosition[0], z = 0.5f * (sample::kPursuitGuardPosition[1] +
+                                                                 sample::kChasedVillagerPosition[1]);
+  const float ground = sample::ReliefHeight(x, z);
+  TRECamera pose;
+  pose.SetPosition({x + 16.0f, ground + 6.0f, z});
+  pose.LookAt({x, ground + 0.8f, z});
+  TFixedCameraSetup setup;
+  setup.position = pose.GetPosition();
+  setup.fieldOfView = 1.2f;
+  pose.GetOrientation(&setup.rotation);
+  client->cameraManager->StartFixed(setup);
+  plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
+  for (int32_t frame = 0; frame < 300; ++frame) run_->Frame();
+  plat::SetFixedClockStep(kFrameStepMicroseconds);
+  int32_t drawn = 0;
+  for (const int32_t id : {sample::kPursuitGuardId, sample::kChaserId, sample::kChasedVillagerId}) {
+    auto* image = dynamic_cast<TCharacterI*>(scene->GetImageManager().FindImageById(id));
+    EXPECT_NE(image, nullptr) << id;
+    if (image && image->InViewSet()) ++drawn;
+  }
+  EXPECT_EQ(drawn, 3) << "the three in the camera's view";
+  run_->ExpectPicture("Pursuit", true, 0.02);
   client->cameraManager->StopFixed();
 }
 
