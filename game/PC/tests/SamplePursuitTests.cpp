@@ -160,8 +160,12 @@ TEST_F(ThreadedSamplePursuitTest, TheChaserStrikesTheVillagerAndTheGuardSeesItOf
     const Step& one = at(t, sample::kPursuitGuardId);
     const float away = Distance(one.at, home);
     if (away > Distance(at(farthest, sample::kPursuitGuardId).at, home)) farthest = t;
-    if (away > sample::kGuardHomeRadius) EXPECT_EQ(one.running, guarding) << "only guarding takes it away, at " << t;
-    if (one.running == guarding && one.target >= 0) EXPECT_EQ(one.target, sample::kChaserId) << "at " << t;
+    if (away > sample::kGuardHomeRadius) {
+      EXPECT_EQ(one.running, guarding) << "only guarding takes it away, at " << t;
+    }
+    if (one.running == guarding && one.target >= 0) {
+      EXPECT_EQ(one.target, sample::kChaserId) << "at " << t;
+    }
     if (one.running == guarding && one.atPosition && walkedHome == kTicks) walkedHome = t;
   }
   EXPECT_GT(Distance(at(farthest, sample::kPursuitGuardId).at, home), sample::kGuardHomeRadius + 1.0f)
