@@ -13,10 +13,10 @@ constexpr const char* kFlightPackFile = "SampleFlight.rpk";
 constexpr const char* kFlightPackPath = "Resources\\SampleFlight.rpk";
 constexpr int32_t kFlightPackNumber = 28;
 
-constexpr int32_t kDrunkardId = 1801;
-constexpr int32_t kBeerId = 1802;
-constexpr int32_t kAvoiderId = 1803;
-constexpr int32_t kBombId = 1804;
+constexpr int32_t kDrunkardId = 1831;
+constexpr int32_t kBeerId = 1832;
+constexpr int32_t kAvoiderId = 1833;
+constexpr int32_t kBombId = 1834;
 constexpr int32_t kFlightCharacterCount = 2;
 constexpr float kDrunkardPosition[2] = {40.0f, 24.0f};
 constexpr float kBeerPosition[2] = {40.6f, 24.0f};

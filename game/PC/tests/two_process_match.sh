@@ -39,10 +39,10 @@ records=$((2 * characters + groups + 1))
 [ "$build" = release ] || records=$((records + 1))
 after_stray=$((records - 2))
 after_creeper=$((records - 4))
-# Each run's time limit: a tick costs up to ~30 ms of real time in a
-# sanitizer build, whatever the session clock's scale, and several times
-# that on a machine whose cores the other tests share.
-limit=$((300 + quit_tick / 10))
+# Each run's time limit: a tick of the sample costs up to ~50 ms of real
+# time in a sanitizer build, whatever the session clock's scale, and
+# several times that on a machine whose cores the other tests share.
+limit=$((300 + quit_tick / 4))
 scratch=$(mktemp -d /tmp/vt-two-process-XXXXXX)
 pids=()
 cleanup() {
