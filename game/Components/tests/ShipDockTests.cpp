@@ -10,6 +10,7 @@
 #include "game/Entity/LocalEntity.h"
 #include "game/Entity/tests/EntityTestSupport.h"
 #include "kz/Entity/KZEntityManager.h"
+#include "game/Components/tests/ComponentWorld.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
@@ -80,19 +81,12 @@ class ShipDockWorld : public WorldFixture {
       if (auto at = std::find(g_zones.begin(), g_zones.end(), zone); at != g_zones.end()) g_zones.erase(at);
     };
     SetDockingZoneServices(services);
-    dock = new TShipDockComponentCR;
-    dock->index = 1;
+    dock = componentworld::ListComponent<TShipDockComponentCR>(resource, 1);
     dock->centre = {0.0f, 0.0f, 2.0f};
-    resource.dynamicComponents.Add(dock);
-    dock->Release();
     Start();
   }
   void TearDown() override {
-    if (auto* entity = owner.As<TLocalEntity>()) {
-      if (entity->manager) world.GetEntityManager().GetRoot().RemoveEntity(entity);
-      entity->UnbindResource();
-    }
-    owner.ReleaseRef();
+    componentworld::TakeOut(world, owner);
     SetDockingZoneServices(TDockingZoneServices{});
     WorldFixture::TearDown();
   }

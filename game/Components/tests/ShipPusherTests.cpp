@@ -11,6 +11,7 @@
 #include "game/Entity/tests/EntityTestSupport.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Entity/KZEntityScheduler.h"
+#include "game/Components/tests/ComponentWorld.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
@@ -88,19 +89,12 @@ class ShipPusherWorld : public WorldFixture {
     SetPushWorldShips([](TKZWorld*, float x, float z, float minRange, float maxRange, float force) {
       g_pushes.push_back({x, z, minRange, maxRange, force});
     });
-    pusher = new TShipPushCR;
-    pusher->index = 1;
+    pusher = componentworld::ListComponent<TShipPushCR>(resource, 1);
     pusher->offset = {0.0f, 0.0f, 2.0f};
-    resource.dynamicComponents.Add(pusher);
-    pusher->Release();
     Start();
   }
   void TearDown() override {
-    if (auto* entity = owner.As<TLocalEntity>()) {
-      if (entity->manager) world.GetEntityManager().GetRoot().RemoveEntity(entity);
-      entity->UnbindResource();
-    }
-    owner.ReleaseRef();
+    componentworld::TakeOut(world, owner);
     SetPushWorldShips(nullptr);
     WorldFixture::TearDown();
   }
@@ -111,9 +105,7 @@ class ShipPusherWorld : public WorldFixture {
     entity->worldTransform.position = {10.0f, 0.0f, 10.0f};
     entity->worldTransform.rotation = {0.0f, 0.70710677f, 0.0f, 0.70710677f};  // +z turns to +x
     EXPECT_EQ(world.GetEntityManager().GetRoot().AddEntity(entity), 0);
-    for (TKZEComponentE* c = entity->GetFirstComponent(); c; c = c->GetNext())
-      if (c->IsKindOf(TShipPushCE::kClassId)) return static_cast<TShipPushCE*>(c);
-    return nullptr;
+    return componentworld::FindComponent<TShipPushCE>(entity);
   }
   TLocalEntityResource resource;
   TShipPushCR* pusher = nullptr;

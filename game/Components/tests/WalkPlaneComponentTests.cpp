@@ -9,6 +9,7 @@
 #include "game/Entity/LocalEntity.h"
 #include "game/Entity/tests/EntityTestSupport.h"
 #include "kz/Entity/KZEntityManager.h"
+#include "game/Components/tests/ComponentWorld.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
@@ -113,18 +114,11 @@ class AdvancedWalkPlaneWorld : public WorldFixture {
     services.currentModel = [](TKZEntity*) { return g_pose.model; };
     services.footprintChanged = [](TKZEntity*) { ++g_pose.footprints; };
     SetComponentOwnerServices(services);
-    plane = new TDynamicWalkplaneCR;
-    plane->index = 1;
-    resource.dynamicComponents.Add(plane);
-    plane->Release();
+    plane = componentworld::ListComponent<TDynamicWalkplaneCR>(resource, 1);
     Start();
   }
   void TearDown() override {
-    if (auto* entity = owner.As<TLocalEntity>()) {
-      if (entity->manager) world.GetEntityManager().GetRoot().RemoveEntity(entity);
-      entity->UnbindResource();
-    }
-    owner.ReleaseRef();
+    componentworld::TakeOut(world, owner);
     SetComponentOwnerServices(TComponentOwnerServices{});
     WorldFixture::TearDown();
   }
@@ -134,9 +128,7 @@ class AdvancedWalkPlaneWorld : public WorldFixture {
     EXPECT_EQ(entity->BindResource(&resource), 0);
     entity->worldTransform.position = at;
     EXPECT_EQ(world.GetEntityManager().GetRoot().AddEntity(entity), 0);
-    for (TKZEComponentE* c = entity->GetFirstComponent(); c; c = c->GetNext())
-      if (c->IsKindOf(TDynamicWalkplaneCE::kClassId)) return static_cast<TDynamicWalkplaneCE*>(c);
-    return nullptr;
+    return componentworld::FindComponent<TDynamicWalkplaneCE>(entity);
   }
   static TEVector3 Placed(TDynamicWalkplaneCE* c) {
     if (c->GetPlane().HasPendingPlacement()) c->GetPlane().ApplyPendingPlacement();

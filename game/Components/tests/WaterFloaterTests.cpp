@@ -15,6 +15,7 @@
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Entity/KZEntityScheduler.h"
 #include "kz/Grid/KZMoveSystem.h"
+#include "game/Components/tests/ComponentWorld.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
@@ -207,19 +208,11 @@ class WaterFloaterWorld : public WorldFixture {
     services.refreshFootprint = [](TKZEntity*) { ++g_told.refreshes; };
     services.withinPlayerRange = [](TKZWorld*, TKZEntity*) { return g_told.inRange; };
     SetWaterFloaterServices(services);
-    floater = new TWaterFloaterCR;
-    floater->index = 1;
-    resource.dynamicComponents.Add(floater);
-    floater->Release();
+    floater = componentworld::ListComponent<TWaterFloaterCR>(resource, 1);
     SeedRandom(7);
   }
   void TearDown() override {
-    for (TERef& ref : entities) {
-      if (auto* entity = ref.As<TLocalEntity>()) {
-        if (entity->manager) world.GetEntityManager().GetRoot().RemoveEntity(entity);
-        entity->UnbindResource();
-      }
-    }
+    for (TERef& ref : entities) componentworld::TakeOut(world, ref);
     entities.clear();
     SetWaterFloaterServices(TWaterFloaterServices{});
     WorldFixture::TearDown();
@@ -239,9 +232,7 @@ class WaterFloaterWorld : public WorldFixture {
     return entity;
   }
   static TWaterFloaterCE* FloaterOf(TLocalEntity* entity) {
-    for (TKZEComponentE* c = entity->GetFirstComponent(); c; c = c->GetNext())
-      if (c->IsKindOf(TWaterFloaterCE::kClassId)) return static_cast<TWaterFloaterCE*>(c);
-    return nullptr;
+    return componentworld::FindComponent<TWaterFloaterCE>(entity);
   }
   void Pass() {
     now += world.GetTickDuration();
