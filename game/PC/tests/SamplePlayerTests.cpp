@@ -133,11 +133,11 @@ TEST_F(ThreadedSamplePlayerTest, TheKeyboardsCommandsDriveTheAvatar) {
   // as the camera follows the avatar, its heading (and the move's direction)
   // changes in most frames, and whether any tick of the walk goes without a
   // command depends on how the frames and ticks interleave. Each one that
-  // does, from the walk's start until the crates stop it (the first tick
-  // whose new command leaves it standing), walks on.
+  // does, from the walk's start until it comes to rest at the crates (the
+  // first tick from which it advances no more while the key is held, with
+  // a new command or without), walks on.
   size_t stopped = released;
-  for (size_t i = pressed + 2; i < released && stopped == released; ++i)
-    if (seen.ticks[i].moveStrength > 0.0f && along(i - 1, i) <= 0.01f) stopped = i;
+  while (stopped > pressed + 2 && along(stopped - 1, stopped) <= 0.01f) --stopped;
   for (size_t i = pressed + 2; i < stopped; ++i) {
     if (seen.ticks[i].moveStrength < 0.0f) {
       EXPECT_GT(along(i - 1, i), 0.01f) << "the held move acts without new input at tick " << i;
