@@ -570,11 +570,13 @@ class CharacterResource : public TLocalEntityResource {
 
 TEST_F(PropComponentTest, ACharactersSplashFollowsItsBone) {
   TComponentOwnerServices services;
-  services.findBone = [](TKZEntity*, const char* name, const void**) { return std::string(name) == "FOOT" ? 2 : -1; };
+  services.findBone = [](TKZEntity*, const char* name, const void**) {
+    return std::string(name) == "FOOT" ? 2 : std::string(name) == "ROOT" ? 0 : -1;
+  };
   services.boneMatrix = [](TKZEntity*, int32_t index, TEMatrix4x4* out) {
-    if (index != 2) return -1;
+    if (index != 2 && index != 0) return -1;
     MatrixIdentity(out);
-    out->m[3][1] = 1.5f;
+    out->m[3][1] = index == 2 ? 1.5f : 0.5f;
     return 0;
   };
   SetComponentOwnerServices(services);
@@ -607,6 +609,17 @@ TEST_F(PropComponentTest, ACharactersSplashFollowsItsBone) {
   EXPECT_FLOAT_EQ(splash->GetBasePoint().y, 2.25f) << "no such bone: the root";
   splash->boneIndex = 7;
   EXPECT_FLOAT_EQ(splash->GetBasePoint().y, 2.25f) << "past the pose's matrices: the root";
+  // The pose's first matrix is a bone like the others.
+  splash->LeaveWorld();
+  r->bone.SetBoneName("ROOT");
+  splash->EnterWorld();
+  EXPECT_EQ(splash->boneIndex, 0);
+  EXPECT_FLOAT_EQ(splash->GetBasePoint().y, 2.0f + 0.5f + 0.25f);
+  // An owner whose resource has no bones asks for none.
+  splash->LeaveWorld();
+  r->ownerResource = nullptr;
+  splash->EnterWorld();
+  EXPECT_EQ(splash->boneIndex, -1);
   world.GetEntityManager().GetRoot().RemoveEntity(owner);
   owner->UnbindResource();
   r->ownerResource = nullptr;
