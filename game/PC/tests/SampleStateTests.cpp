@@ -131,6 +131,9 @@ TEST_F(ThreadedSampleStateTest, TheSpikePlateAlternatesEveryTwoSecondsAndBreaksT
   // Tick 240 of a 33 ms fixed step: 8 s of world time (this harness ticks
   // by the wall clock).
   constexpr int64_t kByTick240 = 240 * 33333;
+  // Times "to the tick": this harness's ticks follow the wall clock, up to
+  // the world's longest tick (66,666 µs) on a loaded machine.
+  constexpr int64_t kOneTick = 70000;
   PlayWithTickHook(&SeeStatePlate, &seen, seen.lock, [&] {
     return !seen.ticks.empty() && seen.ticks.back().time - seen.ticks.front().time >= kByTick240;
   });
@@ -147,8 +150,8 @@ TEST_F(ThreadedSampleStateTest, TheSpikePlateAlternatesEveryTwoSecondsAndBreaksT
   for (size_t i = 1; i < seen.ticks.size(); ++i)
     if (seen.ticks[i].plateState != seen.ticks[i - 1].plateState) changes.push_back(seen.ticks[i].time);
   ASSERT_GE(changes.size(), 3u);
-  for (size_t i = 1; i < changes.size(); ++i) EXPECT_NEAR(changes[i] - changes[i - 1], phase, 40000) << i;
-  EXPECT_NEAR(changes[0] - first.time, phase, 40000);
+  for (size_t i = 1; i < changes.size(); ++i) EXPECT_NEAR(changes[i] - changes[i - 1], phase, kOneTick) << i;
+  EXPECT_NEAR(changes[0] - first.time, phase, kOneTick);
   // The barrel loses life in 0.5 s steps while the damage phase lasts.
   std::vector<int64_t> hurts;
   for (size_t i = 1; i < seen.ticks.size(); ++i)
@@ -157,7 +160,7 @@ TEST_F(ThreadedSampleStateTest, TheSpikePlateAlternatesEveryTwoSecondsAndBreaksT
       EXPECT_EQ(seen.ticks[i].plateState, 1) << "hurt only in the damage phase";
     }
   ASSERT_GE(hurts.size(), 2u);
-  EXPECT_NEAR(hurts[0] - changes[0], 500000, 40000) << "the first pulse one delay into the phase";
+  EXPECT_NEAR(hurts[0] - changes[0], 500000, kOneTick) << "the first pulse one delay into the phase";
   // Within one damage phase the pulses come 0.5 s apart (the next phase's
   // first again one delay into it).
   int32_t firstPhase = 1;
@@ -165,7 +168,7 @@ TEST_F(ThreadedSampleStateTest, TheSpikePlateAlternatesEveryTwoSecondsAndBreaksT
     const bool samePhase = hurts[i] < changes[0] + phase;
     firstPhase += samePhase;
     if (samePhase) {
-      EXPECT_NEAR(hurts[i] - hurts[i - 1], 500000, 40000) << i;
+      EXPECT_NEAR(hurts[i] - hurts[i - 1], 500000, kOneTick) << i;
     }
   }
   EXPECT_GE(firstPhase, 3) << "a pulse every 0.5 s of the 2 s phase";
@@ -177,8 +180,8 @@ TEST_F(ThreadedSampleStateTest, TheSpikePlateAlternatesEveryTwoSecondsAndBreaksT
       EXPECT_EQ(seen.ticks[i].plateState, 1) << "hurt only in the damage phase";
     }
   ASSERT_GE(minionHurts.size(), 2u) << "the character on the plate loses life";
-  EXPECT_NEAR(minionHurts[0], hurts[0], 40000) << "with the barrel's first pulse";
-  EXPECT_NEAR(minionHurts[1] - minionHurts[0], 500000, 40000);
+  EXPECT_NEAR(minionHurts[0], hurts[0], kOneTick) << "with the barrel's first pulse";
+  EXPECT_NEAR(minionHurts[1] - minionHurts[0], 500000, kOneTick);
   // Broken by tick 240: the wreck's state, no more life, no attack.
   const StatePlateTick& last = seen.ticks.back();
   EXPECT_GE(last.time - first.time, kByTick240);
