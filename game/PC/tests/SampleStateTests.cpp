@@ -151,7 +151,9 @@ TEST_F(ThreadedSampleStateTest, TheSpikePlateAlternatesEveryTwoSecondsAndBreaksT
     if (seen.ticks[i].plateState != seen.ticks[i - 1].plateState) changes.push_back(seen.ticks[i].time);
   ASSERT_GE(changes.size(), 3u);
   for (size_t i = 1; i < changes.size(); ++i) EXPECT_NEAR(changes[i] - changes[i - 1], phase, kOneTick) << i;
-  EXPECT_NEAR(changes[0] - first.time, phase, kOneTick);
+  // The first change against the first tick seen: the plate may have
+  // started its cycle in the tick before, so two ticks either way.
+  EXPECT_NEAR(changes[0] - first.time, phase, 2 * kOneTick);
   // The barrel loses life in 0.5 s steps while the damage phase lasts.
   std::vector<int64_t> hurts;
   for (size_t i = 1; i < seen.ticks.size(); ++i)
