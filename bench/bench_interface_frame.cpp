@@ -6,90 +6,17 @@
 //   build/rel/bench/vt_bench --benchmark_filter=InterfaceFrame
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-
+#include "bench/SampleGame.h"
 #include "game/App/Display/RenderDisplay.h"
 #include "game/PC/PCRenderDisplay.h"
-#include "game/PC/PCSettings.h"
 #include "game/PC/WinMain.h"
-#include "kz/Core/KZPropertyList.h"
-#include "platform/Clock.h"
 #include "platform/Graphics/GfxDevice.h"
-#include "platform/Path.h"
 #include "platform/Window.h"
 #include "ui/WidgetManager.h"
 
 namespace bench_interface_frame {
 
 namespace gfx = plat::gfx;
-
-// The sample game written by the pack tool into a folder of its own, with a
-// windowed default "Settings.dat"; everything is put back at the end.
-class InterfaceSampleGame {
- public:
-  InterfaceSampleGame() {
-    char pattern[] = "/tmp/vt-bench-interface-XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    root_ = pattern;
-    const std::string game = root_ + "/game", documents = root_ + "/Documents";
-    std::filesystem::create_directories(documents + "/My Games/Vorthane II");
-    std::filesystem::create_directories(root_ + "/run");
-    const std::string write = std::string("'") + VT_VTPACK_PROGRAM + "' --game '" + game + "' sample >/dev/null";
-    if (std::system(write.c_str()) != 0) return;
-    hadDrive_ = plat::GetDriveMapping('C', &savedDrive_);
-    savedCurrent_ = plat::GetCurrentDirectory();
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime) savedRuntime_ = runtime;
-    hadRuntime_ = runtime != nullptr;
-    setenv("XDG_RUNTIME_DIR", (root_ + "/run").c_str(), 1);
-    plat::SetDocumentsFolderOverride(documents.c_str());
-    std::string documentsPath;
-    TKZRegistry settings;
-    ready_ = plat::SetDriveMapping('C', game.c_str()) && plat::SetCurrentDirectory("C:\\") &&
-             plat::GetDocumentsFolder(&documentsPath) &&
-             WriteDefaultSettingsFile("U:\\My Games\\Vorthane II\\Settings.dat", "ENGLISH") == 0 &&
-             LoadSettingsFile("U:\\My Games\\Vorthane II\\Settings.dat", &settings) == 0;
-    if (ready_) {
-      settings.SetBool("DisplayWindowed", true);
-      ready_ = SaveSettingsFile("U:\\My Games\\Vorthane II\\", &settings) == 0;
-    }
-  }
-  ~InterfaceSampleGame() {
-    if (root_.empty()) return;
-    plat::SetDocumentsFolderOverride(nullptr);
-    plat::SetDriveMapping('C', hadDrive_ ? savedDrive_.c_str() : nullptr);
-    plat::SetCurrentDirectory(savedCurrent_);
-    if (hadRuntime_)
-      setenv("XDG_RUNTIME_DIR", savedRuntime_.c_str(), 1);
-    else
-      unsetenv("XDG_RUNTIME_DIR");
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  InterfaceSampleGame(const InterfaceSampleGame&) = delete;
-  InterfaceSampleGame& operator=(const InterfaceSampleGame&) = delete;
-  bool Ready() const { return ready_; }
-
- private:
-  std::string root_, savedDrive_, savedCurrent_, savedRuntime_;
-  bool hadDrive_ = false, hadRuntime_ = false, ready_ = false;
-};
-
-void Frame(TRenderDisplay& display) {
-  display.RunFrame(false);
-  plat::FrameTick();
-  DispatchWindowMessages();
-}
-
-template <class Condition>
-bool FramesUntil(TRenderDisplay& display, Condition condition) {
-  const auto start = std::chrono::steady_clock::now();
-  while (!condition() && std::chrono::steady_clock::now() - start < std::chrono::minutes(2)) Frame(display);
-  return condition();
-}
 
 int32_t CountTree(const TintComponent* component) {
   int32_t count = 1;
@@ -104,7 +31,7 @@ void InterfaceFrames(benchmark::State& state, bool withInterface) {
   config.executor = gfx::kExecutorRecording;
   gfx::SetAdapterConfig(config);
   {
-    InterfaceSampleGame game;
+    benchsample::SampleGame game;
     plat::ResetWindowing();
     if (!game.Ready()) {
       state.SkipWithError("cannot write the sample game");
@@ -117,22 +44,25 @@ void InterfaceFrames(benchmark::State& state, bool withInterface) {
       } else {
         plat::MoveWindow(display.GetGameWindow(), 0, 0, 1280, 720, false);
         TintManager* widgets = display.GetWidgetManager();
-        if (!FramesUntil(display, [&] { return display.GetCurrentPlay() != nullptr && display.IsShownPanelUp(); }) ||
+        if (!benchsample::SampleFramesUntil(
+                display, [&] { return display.GetCurrentPlay() != nullptr && display.IsShownPanelUp(); }) ||
             !widgets) {
           state.SkipWithError("the sample map does not play with its test panel");
         } else {
           TintComponent* largest = nullptr;
           for (int32_t i = 0; i < widgets->GetChildCount(); ++i)
-            if (TintComponent* root = widgets->GetChild(i); root && (!largest || CountTree(root) > CountTree(largest)))
+            if (TintComponent* root = widgets->GetChild(i);
+                root && (!largest || CountTree(root) > CountTree(largest)))
               largest = root;
           for (int32_t i = 0; i < widgets->GetChildCount(); ++i)
-            if (TintComponent* root = widgets->GetChild(i)) root->SetVisible(withInterface && root == largest);
+            if (TintComponent* root = widgets->GetChild(i))
+              root->SetVisible(withInterface && root == largest);
           widgets->SetDrawingEnabled(withInterface);
           state.counters["components"] = largest && withInterface ? CountTree(largest) : 0;
-          for (auto _ : state) Frame(display);
+          for (auto _ : state) benchsample::SampleFrame(display);
         }
         plat::SetCloseAfterFrames(1);
-        FramesUntil(display, [&] { return display.IsExitRequested(); });
+        benchsample::SampleFramesUntil(display, [&] { return display.IsExitRequested(); });
         display.TRenderDisplay::StopGame();
       }
       display.TRenderDisplay::Shutdown();

@@ -6,7 +6,9 @@
 // renderer draws on threads of its own). Each run writes the sample game
 // folder with the pack tool and boots it. In that window, frames of 2,000
 // material draws against the same geometry drawn with the "Texture" program
-// alone (--benchmark_filter=Draws1280x720). The sample map's frames with the
+// alone (--benchmark_filter=Draws1280x720). 5,000 wind-grass draws and the
+// furred creature in their own materials against the same meshes through
+// "DefaultVL" (--benchmark_filter=Swaying). The sample map's frames with the
 // terrain, sky and water drawn against the same frames with the terrain
 // scene disabled (--benchmark_filter=TerrainScene). The GL side needs a display and runs only with
 // VT_DISPLAY_TESTS set, e.g. under Mesa's software renderer:
@@ -18,7 +20,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "game/App/Display/RenderDisplay.h"
@@ -45,80 +50,21 @@
 #include "render/Models/REModelDraw.h"
 #include "render/Resources/REMeshResource.h"
 #include "testsupport/SampleCharacters.h"
+#include "testsupport/SampleSurfaces.h"
+#include "testsupport/SampleSwaying.h"
+#include "game/Objects/CustomObject.h"
+#include "render/Materials/REFurMaterial.h"
+#include "render/Materials/REWindMaterials.h"
+#include "render/Models/REModelComponent.h"
+#include "render/Models/REModelResource.h"
+#include "bench/SampleGame.h"
 
 namespace {
 
 namespace gfx = plat::gfx;
-
-// A copy of the sample game (drive C:, the working folder) with a windowed
-// default "Settings.dat" in its own documents folder and its own runtime
-// folder; everything is put back and removed at the end.
-class SampleGame {
- public:
-  SampleGame() {
-    char pattern[] = "/tmp/vt-bench-sample-XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    root_ = pattern;
-    const std::string game = root_ + "/game", documents = root_ + "/Documents";
-    std::filesystem::create_directories(documents + "/My Games/Vorthane II");
-    std::filesystem::create_directories(root_ + "/run");
-    const std::string write = std::string("'") + VT_VTPACK_PROGRAM + "' --game '" + game + "' sample >/dev/null";
-    if (std::system(write.c_str()) != 0) return;
-    hadDrive_ = plat::GetDriveMapping('C', &savedDrive_);
-    savedCurrent_ = plat::GetCurrentDirectory();
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime) savedRuntime_ = runtime;
-    hadRuntime_ = runtime != nullptr;
-    setenv("XDG_RUNTIME_DIR", (root_ + "/run").c_str(), 1);
-    plat::SetDocumentsFolderOverride(documents.c_str());
-    std::string documentsPath;
-    TKZRegistry settings;
-    ready_ = plat::SetDriveMapping('C', game.c_str()) && plat::SetCurrentDirectory("C:\\") &&
-             plat::GetDocumentsFolder(&documentsPath) &&
-             WriteDefaultSettingsFile("U:\\My Games\\Vorthane II\\Settings.dat", "ENGLISH") == 0 &&
-             LoadSettingsFile("U:\\My Games\\Vorthane II\\Settings.dat", &settings) == 0;
-    if (ready_) {
-      settings.SetBool("DisplayWindowed", true);
-      ready_ = SaveSettingsFile("U:\\My Games\\Vorthane II\\", &settings) == 0;
-    }
-  }
-  ~SampleGame() {
-    if (root_.empty()) return;
-    plat::SetDocumentsFolderOverride(nullptr);
-    plat::SetDriveMapping('C', hadDrive_ ? savedDrive_.c_str() : nullptr);
-    plat::SetCurrentDirectory(savedCurrent_);
-    if (hadRuntime_)
-      setenv("XDG_RUNTIME_DIR", savedRuntime_.c_str(), 1);
-    else
-      unsetenv("XDG_RUNTIME_DIR");
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  SampleGame(const SampleGame&) = delete;
-  SampleGame& operator=(const SampleGame&) = delete;
-
-  bool Ready() const { return ready_; }
-
- private:
-  std::string root_, savedDrive_, savedCurrent_, savedRuntime_;
-  bool hadDrive_ = false, hadRuntime_ = false, ready_ = false;
-};
-
-// One frame of the program's loop: the frame, then the window messages.
-void SampleFrame(TRenderDisplay& display) {
-  display.RunFrame(false);
-  plat::FrameTick();
-  DispatchWindowMessages();
-}
-
-// Frames until the condition holds or two minutes have passed; whether it
-// holds.
-template <class Condition>
-bool SampleFramesUntil(TRenderDisplay& display, Condition condition) {
-  const auto start = std::chrono::steady_clock::now();
-  while (!condition() && std::chrono::steady_clock::now() - start < std::chrono::minutes(2)) SampleFrame(display);
-  return condition();
-}
+using benchsample::SampleFrame;
+using benchsample::SampleFramesUntil;
+using benchsample::SampleGame;
 
 // Whether the frames the device draws are of that size: the game window's
 // client area and the viewport of the device's last draw.
@@ -323,6 +269,100 @@ BENCHMARK(BM_MaterialDraws1280x720OnGl)->Unit(benchmark::kMillisecond)->Iteratio
 
 void BM_TextureProgramDraws1280x720OnGl(benchmark::State& state) { MaterialFrames(state, gfx::kExecutorGl, false); }
 BENCHMARK(BM_TextureProgramDraws1280x720OnGl)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
+
+// 5,000 draws of the sample's wind-grass clump through its live wind
+// material (the client scene's wind field) and the furred creature through
+// its live fur material, a frame, at 1280 x 720 in the played sample map's
+// window, in a square before the scene camera; against the same meshes
+// drawn through the "DefaultVL" material.
+constexpr int32_t kSwayingGrassDraws = 5000;
+constexpr int32_t kSwayingGrassSide = 71;  // 71 x 71 >= 5,000 places, 0.5 m apart
+
+// The placed custom object's model components: (mesh, material) pairs.
+std::vector<std::pair<TEObject*, TEObject*>> PlacedComponents(TKZScene* scene, int32_t id) {
+  std::vector<std::pair<TEObject*, TEObject*>> found;
+  auto* image = dynamic_cast<TCustomOI*>(scene->GetImageManager().FindImageById(id));
+  auto* custom = image ? dynamic_cast<TCustomOR*>(image->resource) : nullptr;
+  TREModelResource* model = custom ? custom->GetModel() : nullptr;
+  for (int32_t i = 0; model && i < model->components.GetCount(); ++i)
+    if (TREModelComponent* c = model->components.GetComponent(i); c && c->GetMeshInstance() && c->GetMaterialInstance())
+      found.emplace_back(c->GetMeshInstance(), c->GetMaterialInstance());
+  return found;
+}
+
+void SwayingFrames(benchmark::State& state, bool ownMaterials) {
+  WithSampleMap(state, gfx::kExecutorGl, [&](TPCRenderDisplay& display) {
+    TDXDevice* d = static_cast<TDXDevice*>(display.GetDevice());
+    TKZRenderer* renderer = display.GetRenderer();
+    TKZClient* client = display.GetClientCount() > 0 ? display.GetClient(0) : nullptr;
+    auto* scene = client ? dynamic_cast<TKZScene*>(client->GetScene()) : nullptr;
+    const auto grass = scene ? PlacedComponents(scene, sample::kFirstGrassId) : decltype(PlacedComponents(scene, 0)){};
+    const auto fur = scene ? PlacedComponents(scene, sample::kFurCreatureId) : decltype(grass){};
+    if (!renderer || grass.size() != 1 || fur.empty() || !scene->GetCamera()) {
+      state.SkipWithError("no grass clump or furred creature in the played map");
+      return;
+    }
+    if (ownMaterials && (!dynamic_cast<TREWindVLM*>(grass[0].second) || !dynamic_cast<TREFurM*>(fur[0].second))) {
+      state.SkipWithError("the grass or the creature is not in its own material");
+      return;
+    }
+    // The square 6 m to 41 m before the camera at its height less 1.5 m;
+    // the creature 4 m before it.
+    const TEVector3 eye = scene->GetCamera()->GetPosition();
+    TEVector3 ahead = scene->GetCamera()->GetDirection();
+    ahead.y = 0.0f;
+    const float length = std::sqrt(ahead.x * ahead.x + ahead.z * ahead.z);
+    ahead = length > 0.0f ? TEVector3{ahead.x / length, 0.0f, ahead.z / length} : TEVector3{0.0f, 0.0f, 1.0f};
+    const TEVector3 side = {ahead.z, 0.0f, -ahead.x};
+    std::vector<TEMatrix4x4> worlds(kSwayingGrassDraws);
+    for (int32_t i = 0; i < kSwayingGrassDraws; ++i) {
+      const float across = 0.5f * static_cast<float>(i % kSwayingGrassSide - kSwayingGrassSide / 2);
+      const float along = 6.0f + 0.5f * static_cast<float>(i / kSwayingGrassSide);
+      MatrixFromTranslation(&worlds[static_cast<size_t>(i)],
+                            {eye.x + ahead.x * along + side.x * across, eye.y - 1.5f,
+                             eye.z + ahead.z * along + side.z * across});
+    }
+    TEMatrix4x4 creature;
+    MatrixFromTranslation(&creature, {eye.x + ahead.x * 4.0f, eye.y - 1.5f, eye.z + ahead.z * 4.0f});
+    TERef plain;
+    plain.Adopt(new TREDefaultVLM);
+    auto* vertexLit = plain.As<TREMaterial>();
+    renderer->GetRenderList().SetCapacities(kSwayingGrassDraws * 512, 4 << 20);
+    TREScene* held = renderer->scene;
+    renderer->scene = scene;
+    TREModelDrawInfo info;
+    info.drawFlags = 1;
+    int32_t queued = 0;
+    for (auto _ : state) {
+      d->BeginScene();
+      d->Clear(TREDevice::kClearAll, 0xFF203040u, 1.0f, 0);
+      queued = 0;
+      auto* grassMaterial = ownMaterials ? static_cast<TREMaterial*>(grass[0].second) : vertexLit;
+      for (const TEMatrix4x4& world : worlds) {
+        info.world = &world;
+        queued += grassMaterial->CreateShaderInstance(renderer, grass[0].first, info) == 0;
+      }
+      info.world = &creature;
+      for (const auto& [mesh, material] : fur)
+        queued += (ownMaterials ? static_cast<TREMaterial*>(material) : vertexLit)
+                      ->CreateShaderInstance(renderer, mesh, info) == 0;
+      for (int32_t bucket = 0; bucket < kRenderBucketCount; ++bucket)
+        DrawRenderListBucket(bucket, bucket, &renderer->GetRenderList(), renderer, d);
+      ResetRenderList(&renderer->GetRenderList());
+      d->EndScene();
+      d->Present();
+    }
+    renderer->scene = held;
+    if (queued != kSwayingGrassDraws + static_cast<int32_t>(fur.size()))
+      state.SkipWithError("the render list did not take every draw");
+  });
+}
+
+void BM_SwayingGrassAndFur1280x720OnGl(benchmark::State& state) { SwayingFrames(state, true); }
+BENCHMARK(BM_SwayingGrassAndFur1280x720OnGl)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
+
+void BM_SwayingMeshesDefaultVL1280x720OnGl(benchmark::State& state) { SwayingFrames(state, false); }
+BENCHMARK(BM_SwayingMeshesDefaultVL1280x720OnGl)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
 
 void BM_SampleMap1280x720OnGl(benchmark::State& state) { SampleMapFrames(state, gfx::kExecutorGl); }
 BENCHMARK(BM_SampleMap1280x720OnGl)->Unit(benchmark::kMillisecond)->Iterations(300)->UseRealTime();

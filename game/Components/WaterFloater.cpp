@@ -192,10 +192,7 @@ void TWaterFloaterCE::ScheduledTick(int64_t time) {
   TKZLocalEntity* owner = LocalOwner(entity);
   TWaterFloaterCR* r = GetFloaterResource();
   if (!owner || !r) return;
-  if (g_floaterServices.itemPlacement) {
-    const int32_t placement = g_floaterServices.itemPlacement(entity);
-    if (placement >= 0 && placement != 1) return;
-  }
+  if (!IsEligible()) return;
   TKZTransform at = owner->GetWorldTransform();
   TKZWorld* world = owner->GetEntityWorld();
   if (bobbing) {

@@ -251,6 +251,14 @@ class ProgramPictures : public ::testing::Test {
     return dynamic_cast<TScene*>(display.GetClient(0)->GetScene());
   }
 
+  // The client of the play state once its fade is over, with its scene and
+  // camera manager; null when the play state did not come.
+  TClient* PlayingClient() {
+    TScene* scene = PlayingScene();
+    auto* client = scene ? dynamic_cast<TClient*>(Display().GetClient(0)) : nullptr;
+    return client && client->cameraManager ? client : nullptr;
+  }
+
   static std::unique_ptr<SampleRun> run_;
 };
 
@@ -538,12 +546,9 @@ void StartFixedCamera(TClient* client, const TEVector3& from, const TEVector3& a
 // fade (10 m + 10 m) the vertex-lit fallback draws it. Every variant of the
 // prop's material compiled, and the log holds no shader compile error.
 TEST_F(ProgramPictures, TheArtistPropDrawsInItsMaterialNearAndFallsBackBeyondItsFade) {
-  TPCRenderDisplay& display = Display();
-  ASSERT_TRUE(
-      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
-  auto* client = dynamic_cast<TClient*>(display.GetClient(0));
-  auto* scene = client ? dynamic_cast<TScene*>(client->GetScene()) : nullptr;
-  ASSERT_TRUE(scene && client->cameraManager);
+  TClient* client = PlayingClient();
+  ASSERT_NE(client, nullptr);
+  auto* scene = static_cast<TScene*>(client->GetScene());
   const float x = sample::kArtistPropPosition[0], z = sample::kArtistPropPosition[1];
   const float ground = sample::ReliefHeight(x, z);
   const TEVector3 prop = {x, ground + 0.5f, z};
@@ -591,12 +596,9 @@ TEST_F(ProgramPictures, TheArtistPropDrawsInItsMaterialNearAndFallsBackBeyondIts
 // follows the ticks the load's frames ran, as many as the machine's speed
 // gives: a share of the picture may differ.
 TEST_F(ProgramPictures, TheStrollerGuardAndAttackerInAFixedCamerasView) {
-  TPCRenderDisplay& display = Display();
-  ASSERT_TRUE(
-      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
-  auto* client = dynamic_cast<TClient*>(display.GetClient(0));
-  auto* scene = client ? dynamic_cast<TScene*>(client->GetScene()) : nullptr;
-  ASSERT_TRUE(scene && client->cameraManager);
+  TClient* client = PlayingClient();
+  ASSERT_NE(client, nullptr);
+  auto* scene = static_cast<TScene*>(client->GetScene());
   // North of the three, above them, looking south over the guard: their
   // sides the sun lights.
   const float x = 18.25f, z = 34.0f, ground = sample::ReliefHeight(x, z);
@@ -649,11 +651,8 @@ void SeeWhip(void* context, TKZWorld* world, TKZSimulationData*) {
 }
 
 TEST_F(ProgramPictures, ATappedCastKeyWhipsInPlay) {
-  TPCRenderDisplay& display = Display();
-  ASSERT_TRUE(
-      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
-  auto* client = dynamic_cast<TClient*>(display.GetClient(0));
-  ASSERT_TRUE(client && client->cameraManager);
+  TClient* client = PlayingClient();
+  ASSERT_NE(client, nullptr);
   auto* image = client->playerImage.As<TPlayerI>();
   ASSERT_NE(image, nullptr);
   // A fixed camera beside the avatar, wherever the earlier suites left it.
@@ -694,11 +693,8 @@ void PictureFromFixedCamera(SampleRun& run, TClient* client, const TEVector3& fr
 // bobbing, with the dock on the shore behind it. Its bob follows the ticks
 // the machine's speed ran: a share of the picture may differ.
 TEST_F(ProgramPictures, TheBasinsCrateFloatsBesideTheDock) {
-  TPCRenderDisplay& display = Display();
-  ASSERT_TRUE(
-      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
-  auto* client = dynamic_cast<TClient*>(display.GetClient(0));
-  ASSERT_TRUE(client && client->cameraManager);
+  TClient* client = PlayingClient();
+  ASSERT_NE(client, nullptr);
   const float* crate = sample::kFloatingCratePosition;
   PictureFromFixedCamera(*run_, client, {crate[0] - 4.0f, 18.5f, crate[2] + 8.0f},
                          {sample::kDockPosition[0], 15.5f, sample::kDockPosition[2] + 6.0f}, 150);
@@ -737,11 +733,8 @@ void PressThePlate(void* context, TKZWorld* world, TKZSimulationData*) {
 }
 
 TEST_F(ProgramPictures, TwoMinionsPressThePlateDown) {
-  TPCRenderDisplay& display = Display();
-  ASSERT_TRUE(
-      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
-  auto* client = dynamic_cast<TClient*>(display.GetClient(0));
-  ASSERT_TRUE(client && client->cameraManager);
+  TClient* client = PlayingClient();
+  ASSERT_NE(client, nullptr);
   PlateDown seen;
   SetWorldTickHook(&PressThePlate, &seen);
   plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
@@ -778,12 +771,9 @@ TEObject* PlacedMaterial(TKZScene* scene, int32_t id) {
 // follows the ticks the load's frames ran: a share of the picture may
 // differ.
 TEST_F(ProgramPictures, TheWindGrassBendsAboutTheStrollingVillagerBesideTheTrees) {
-  TPCRenderDisplay& display = Display();
-  ASSERT_TRUE(
-      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
-  auto* client = dynamic_cast<TClient*>(display.GetClient(0));
-  auto* scene = client ? dynamic_cast<TScene*>(client->GetScene()) : nullptr;
-  ASSERT_TRUE(scene && client->cameraManager);
+  TClient* client = PlayingClient();
+  ASSERT_NE(client, nullptr);
+  auto* scene = static_cast<TScene*>(client->GetScene());
   const float x = sample::kGrassCentre[0], z = sample::kGrassCentre[1], ground = sample::ReliefHeight(x, z);
   // South-east of the grass and above it, looking north-west over it to
   // the trees.
@@ -809,7 +799,10 @@ TEST_F(ProgramPictures, TheWindGrassBendsAboutTheStrollingVillagerBesideTheTrees
   auto* stroller = dynamic_cast<TCharacterI*>(scene->GetImageManager().FindImageById(sample::kStrollerId));
   ASSERT_NE(stroller, nullptr);
   EXPECT_TRUE(stroller->InViewSet());
-  run_->ExpectPicture("WindGrass", true, 0.03);
+  // Where the villager and the chase passing by stand follows the ticks
+  // the machine's load ran (a loaded run differed in 4.2 % of the pixels):
+  // 6 % may.
+  run_->ExpectPicture("WindGrass", true, 0.06);
   client->cameraManager->StopFixed();
   for (const std::string& message : run_->log_.Messages()) {
     EXPECT_EQ(message.find("Shader compile error"), std::string::npos) << message;
@@ -822,12 +815,9 @@ TEST_F(ProgramPictures, TheWindGrassBendsAboutTheStrollingVillagerBesideTheTrees
 // shows state 1 the wreck (the dais) lies on the plate, seen from a fixed
 // camera south-east of it and above.
 TEST_F(ProgramPictures, TheSpikePlateLeavesTheBarrelsWreckOnIt) {
-  TPCRenderDisplay& display = Display();
-  ASSERT_TRUE(
-      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
-  auto* client = dynamic_cast<TClient*>(display.GetClient(0));
-  auto* scene = client ? dynamic_cast<TScene*>(client->GetScene()) : nullptr;
-  ASSERT_TRUE(scene && client->cameraManager);
+  TClient* client = PlayingClient();
+  ASSERT_NE(client, nullptr);
+  auto* scene = static_cast<TScene*>(client->GetScene());
   const bool broken = run_->FramesUntil([&] {
     auto* barrel = dynamic_cast<TDamageOI*>(scene->GetImageManager().FindImageById(sample::kBarrelId));
     return barrel && barrel->animationState.currentIndex == 1;
@@ -876,12 +866,9 @@ void MaskBox(const TRECamera& camera, const TEVector3& low, const TEVector3& hig
 // with their highlights, and the waterfall, whose strip is masked: its
 // scroll follows the wall clock, not the frame step.
 TEST_F(ProgramPictures, TheFurredCreatureVisionPoolReliefWallAndWaterfall) {
-  TPCRenderDisplay& display = Display();
-  ASSERT_TRUE(
-      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
-  auto* client = dynamic_cast<TClient*>(display.GetClient(0));
-  auto* scene = client ? dynamic_cast<TScene*>(client->GetScene()) : nullptr;
-  ASSERT_TRUE(scene && client->cameraManager);
+  TClient* client = PlayingClient();
+  ASSERT_NE(client, nullptr);
+  auto* scene = static_cast<TScene*>(client->GetScene());
   const struct {
     const char* picture;
     int32_t id;
@@ -927,12 +914,9 @@ TEST_F(ProgramPictures, TheFurredCreatureVisionPoolReliefWallAndWaterfall) {
 // its beer, the avoider off beyond the burning bomb's blast. Where they
 // stand follows the ticks the load's frames ran: a share may differ.
 TEST_F(ProgramPictures, TheDrunkardAndTheBombAvoiderInAFixedCamerasView) {
-  TPCRenderDisplay& display = Display();
-  ASSERT_TRUE(
-      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
-  auto* client = dynamic_cast<TClient*>(display.GetClient(0));
-  auto* scene = client ? dynamic_cast<TScene*>(client->GetScene()) : nullptr;
-  ASSERT_TRUE(scene && client->cameraManager);
+  TClient* client = PlayingClient();
+  ASSERT_NE(client, nullptr);
+  auto* scene = static_cast<TScene*>(client->GetScene());
   // West of the two pairs, above them, looking east between them.
   const float x = 40.0f, z = 29.0f, ground = sample::ReliefHeight(x, z);
   StartFixedCamera(client, {x - 14.0f, ground + 7.0f, z}, {x, ground + 0.8f, z}, 1.2f);
@@ -955,12 +939,9 @@ TEST_F(ProgramPictures, TheDrunkardAndTheBombAvoiderInAFixedCamerasView) {
 // villager it strikes. Where the villager strolls follows the ticks the
 // load's frames ran: a share of the picture may differ.
 TEST_F(ProgramPictures, ThePursuitOnThePlateauInAFixedCamerasView) {
-  TPCRenderDisplay& display = Display();
-  ASSERT_TRUE(
-      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
-  auto* client = dynamic_cast<TClient*>(display.GetClient(0));
-  auto* scene = client ? dynamic_cast<TScene*>(client->GetScene()) : nullptr;
-  ASSERT_TRUE(scene && client->cameraManager);
+  TClient* client = PlayingClient();
+  ASSERT_NE(client, nullptr);
+  auto* scene = static_cast<TScene*>(client->GetScene());
   // East of the three, above them, looking west across the guard's home and
   // the villager's strolls.
   const float x = sample::kPursuitGuardPosition[0], z = 0.5f * (sample::kPursuitGuardPosition[1] +
