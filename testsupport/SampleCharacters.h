@@ -86,6 +86,14 @@ constexpr int32_t kGuardId = 1232;
 constexpr int32_t kAttackerId = 1233;
 constexpr int32_t kAttackedEnemyId = 1234;
 constexpr int32_t kBehaviorCharacterCount = 4;
+// The attacker's blow: five take the enemy's 100 points of life (each below
+// the hard-hit share of a quarter), and the
+// enemy dies (its dead behaviour plays the death, keeps the body for the
+// corpse time, then takes it out of the world).
+constexpr float kAttackerStrikeDamage = 20.0f;
+// The enemy kind's death action (the gesture, a second) and corpse time.
+constexpr int32_t kEnemyDeathActionId = 8;
+constexpr float kEnemyCorpseSeconds = 2.0f;
 constexpr float kStrollSteps = 10.0f;
 constexpr float kStrollStepsSpread = 2.0f;
 constexpr int32_t kStrollIdles = 2;

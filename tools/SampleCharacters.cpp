@@ -11,6 +11,7 @@
 #include "base/Math/EMatrix.h"
 #include "game/Actions/Core/ActionEntity.h"
 #include "game/Actions/Core/ActionRegistry.h"
+#include "game/Actions/Strikes/OneShotActions.h"
 #include "game/Actions/Strikes/StrikeActions.h"
 #include "game/Behaviors/BehaviorClasses.h"
 #include "game/Behaviors/AnimBehavior.h"
@@ -526,6 +527,13 @@ TERef NewKind(const Kind& kind) {
   if (!pose || !gesture) return TERef();
   if (std::strcmp(kind.name, "MINION_RED") == 0 && !AddStrike(resource)) return TERef();
   if (std::strcmp(kind.name, "AVATAR") == 0 && !AddAvatarMoves(resource)) return TERef();
+  if (std::strcmp(kind.name, "ENEMY") == 0) {
+    // Falls in its death (the gesture's second) and lies for the corpse time.
+    if (!AddAction(resource, TCDeadAR::kClassId, kEnemyDeathActionId, "Death", "GESTURE") ||
+        !AddDefaultSet(resource, {kPoseActionId, kGestureActionId, kEnemyDeathActionId}))
+      return TERef();
+    resource->deadFadeMoment = kEnemyCorpseSeconds;
+  }
   pose->animation.SetFadeIn(0.0f);
   // Every kind idles in "DEFAULT" and has an "ATTACK" mode to switch to.
   if (!AddBehavior(resource, kDefaultBehaviorId, "Default", false) ||
@@ -671,9 +679,6 @@ bool AddSapperStrike(TCStrikeActionR* strike) {
   auto* self = blast.As<TCSelfDestructEffectR>();
   if (!burn.As<TCDamageEffectR>()) return false;
   burn.As<TCDamageEffectR>()->damage = -1.0f;
-  // The swept arc, as the red minions' strike: it meets the creeper.
-  strike->optimizedEnabled = false;
-  strike->optimizedComputed = true;
   self->duration = kSelfDestructTicks;
   self->damage.channels[kChannelPhysical] = kSelfDestructDamage;
   self->radius = kSelfDestructRadius;
@@ -728,7 +733,11 @@ TERef NewBehaviorKind(const char* name, BehaviorKind which) {
           AddAction(kind, TCStrikeAR::kClassId, kAttackerStrikeActionId, "Strike", "GESTURE"));
       if (!strike || !SetOnlyBehavior(kind, TAttackBR::kClassId, "Attack")) return TERef();
       strike->weapons = 0xffffffffu;  // with any weapon or none
-      kind->baseDamage.channels[kChannelPhysical] = kStrikeBaseDamage;
+      // The swept arc: the blow meets the enemy before it.
+      strike->optimizedEnabled = false;
+      strike->optimizedComputed = true;
+      kind->baseDamage.channels[kChannelPhysical] =
+          which == BehaviorKind::kAttacker ? kAttackerStrikeDamage : kStrikeBaseDamage;
       kind->defaultWeaponRange = kRedMinionWeaponRange;
       if (!AddDefaultSet(kind, {kAttackerStrikeActionId})) return TERef();
       if (which == BehaviorKind::kSapper && !AddSapperStrike(strike)) return TERef();

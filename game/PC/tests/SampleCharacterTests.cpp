@@ -23,6 +23,7 @@
 
 #include "game/Behaviors/AnimBehavior.h"
 #include "game/Behaviors/AttackBehavior.h"
+#include "game/Behaviors/DeadBehavior.h"
 #include "game/Behaviors/MoveBehavior.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Core/Character.h"
@@ -268,7 +269,8 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
                ":1";
   members += " " + std::to_string(sample::kAvatarId) + ":-1:-1:-1";
   EXPECT_TRUE(strayGone && strayReturned) << "the stray ran the return to the tower and went in";
-  EXPECT_EQ(removed, std::set<int32_t>{sample::kCreeperId}) << "the creeper's blast kills it; its body is removed";
+  EXPECT_EQ(removed, (std::set<int32_t>{sample::kAttackedEnemyId, sample::kCreeperId}))
+      << "the attacker's blows kill its enemy, the creeper's blast kills it; their bodies are removed";
   ASSERT_EQ(playerGroup.size(), steps.size()) << "a group line each step";
   for (const auto& [tick, line] : playerGroup) EXPECT_EQ(line, members) << "at " << tick;
   ExpectEveryModuleDown();
@@ -281,7 +283,10 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
 // animation's length, after which the stroll ends and the next one walks
 // on; the guard's animation behaviour plays its action for 2.0 +-
 // 0.5 s a time, then again; the
-// attacker starts one strike at the enemy before it each time it starts.
+// attacker starts one strike at the enemy before it each time it starts,
+// until its blows have killed the enemy: the enemy's dead behaviour plays
+// its death action, keeps the body for the corpse time, the action's length
+// and the body's wait, then takes it out of the world.
 TEST_F(ThreadedSampleCharacterTest, TheStrollerGuardAndAttackerRunTheirBehavioursForSixHundredSteps) {
   std::istringstream file(RunTraced(1000));
   ASSERT_FALSE(HasFailure());
@@ -302,7 +307,11 @@ TEST_F(ThreadedSampleCharacterTest, TheStrollerGuardAndAttackerRunTheirBehaviour
       traced[id].push_back({tick, running, action, static_cast<float>(x) * 0.01f, static_cast<float>(z) * 0.01f});
   }
   ASSERT_EQ(traced.size(), static_cast<size_t>(sample::kBehaviorCharacterCount));
-  for (const auto& [id, steps] : traced) ASSERT_GT(steps.size(), 600u) << id;
+  for (const auto& [id, steps] : traced) {
+    if (id != sample::kAttackedEnemyId) {
+      ASSERT_GT(steps.size(), 600u) << id;
+    }
+  }
   // Runs of one behaviour class: [first step, past the last) of each.
   const auto runsOf = [](const std::vector<Step>& steps, uint32_t classId) {
     std::vector<std::pair<size_t, size_t>> runs;
@@ -370,11 +379,38 @@ TEST_F(ThreadedSampleCharacterTest, TheStrollerGuardAndAttackerRunTheirBehaviour
       EXPECT_LE(seconds, sample::kGuardAnimSeconds + sample::kGuardAnimSpread + 0.07) << "play " << p;
     }
   }
-  // The attacker: one strike each start, at its enemy.
+  // The enemy: dies of the attacker's blows, plays its death, and its body
+  // leaves the world after the corpse time, the action's length and the
+  // body's wait.
+  const std::vector<Step>& enemy = traced[sample::kAttackedEnemyId];
+  const auto dead = runsOf(enemy, TDeadB::kClassId);
+  ASSERT_EQ(dead.size(), 1u) << "it died once";
+  ASSERT_EQ(dead[0].second, enemy.size()) << "dead until it leaves";
+  const int32_t died = enemy[dead[0].first].tick, left = enemy.back().tick;
+  EXPECT_LT(left, traced[sample::kAttackerId].back().tick) << "its body left the world";
+  {
+    size_t first = dead[0].first;
+    while (first < enemy.size() && enemy[first].action != sample::kEnemyDeathActionId) ++first;
+    ASSERT_LT(first, enemy.size()) << "it played its death";
+    EXPECT_LE(enemy[first].tick - died, 2) << "at once";
+    size_t end = first;
+    while (end < enemy.size() && enemy[end].action == sample::kEnemyDeathActionId) ++end;
+    EXPECT_NEAR((end - first) * 0.033333, sample::kStrollIdleLength * 1e-6, 0.07) << "the gesture's second";
+    for (size_t i = first; i < enemy.size(); ++i) {
+      EXPECT_EQ(enemy[i].x, enemy[first].x) << "the body lies where it fell, at " << enemy[i].tick;
+      EXPECT_EQ(enemy[i].z, enemy[first].z) << "the body lies where it fell, at " << enemy[i].tick;
+    }
+    const double lying = (left + 1 - died) * 0.033333;
+    const double expected = sample::kEnemyCorpseSeconds + sample::kStrollIdleLength * 1e-6 + TDeadB::kBodyWait * 1e-6;
+    EXPECT_GE(lying, expected - 0.07);
+    EXPECT_LE(lying, expected + 0.2);
+  }
+  // The attacker: one strike each start, at its enemy, until it has died.
   {
     const std::vector<Step>& steps = traced[sample::kAttackerId];
     const auto attacks = runsOf(steps, TAttackB::kClassId);
-    ASSERT_GE(attacks.size(), 5u);
+    ASSERT_GE(attacks.size(), static_cast<size_t>(std::ceil(100.0f / sample::kAttackerStrikeDamage)));
+    EXPECT_LE(steps[attacks.back().first].tick, died) << "no attack begun on the dead";
     for (const auto& [first, last] : attacks) {
       int32_t strikes = 0;
       for (size_t i = first; i < last; ++i)

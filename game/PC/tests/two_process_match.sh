@@ -33,12 +33,12 @@ quit_tick=${4:-2000} flip_tick=${5:-100} build=${6:-test}
 characters=$((13 + 7 + 1 + 2 + 2 + 4)) groups=2 flipped_character=1005
 # Each character reports its state and its effects' digest, each group its
 # shared state. The stray minion goes into the tower early in the match:
-# from then on its two records are gone; later the creeper, killed by its
-# own blast, is removed by its dead behaviour, and its two go too.
+# from then on its two records are gone; the attacker's enemy, killed by
+# its blows, and the creeper, killed by its own blast, are removed by their
+# dead behaviours, and their two go too.
 records=$((2 * characters + groups + 1))
 [ "$build" = release ] || records=$((records + 1))
-after_stray=$((records - 2))
-after_creeper=$((records - 4))
+gone=3 after_all=$((records - 2 * 3))
 # Each run's time limit: a tick of the sample costs up to ~50 ms of real
 # time in a sanitizer build, whatever the session clock's scale, and
 # several times that on a machine whose cores the other tests share.
@@ -129,13 +129,13 @@ play equal
 if [ $failed = 0 ]; then
   awk -v quit="$quit_tick" 'BEGIN { t = 0 } $1 == t { t++ } END { exit t <= quit }' "$game/equal-host.log" ||
     fail "a tick up to $quit_tick is missing from the host's log"
-  # The full count until the stray has gone in, then the count without it,
-  # then without the creeper's body, never back.
-  awk -v n="$records" -v m="$after_stray" -v d="$after_creeper" '
-    ($3 != n && $3 != m && $3 != d) || (seen && $3 > last) { bad = 1 }
+  # The full count first; two fewer as each of the three leaves (the
+  # stray into the tower, the two bodies removed), never back.
+  awk -v n="$records" -v d="$after_all" '
+    (!seen && $3 != n) || (seen && $3 > last) || ((n - $3) % 2 != 0) || $3 < d { bad = 1 }
     { last = $3; seen = 1 } $3 == d { gone = 1 }
     END { exit bad || !gone }' "$game/equal-host.log" ||
-    fail "a tick did not checksum $records entity records, then $after_stray once the stray went in, then $after_creeper once the creeper's body was removed (counts seen: $(awk '{ print $3 }' "$game/equal-host.log" | sort -un | tr '\n' ' '))"
+    fail "a tick did not checksum $records entity records at first, then two fewer as each of the $gone left, down to $after_all (counts seen: $(awk '{ print $3 }' "$game/equal-host.log" | sort -un | tr '\n' ' '))"
   # Each closes the ticks in order; as the host quits, the joiner may have
   # closed a few ticks more or fewer (the inputs' delay): it closes all but
   # the last few, and the common ticks must be equal.
@@ -159,7 +159,7 @@ if [ $failed = 0 ]; then
     fi
   done
 fi
-[ $failed = 0 ] && echo "ok [equal: $((quit_tick + 1)) ticks over $records records, then $after_stray, then $after_creeper]" || show
+[ $failed = 0 ] && echo "ok [equal: $((quit_tick + 1)) ticks over $records records, down to $after_all]" || show
 [ "$build" = release ] && { [ $failed = 0 ]; exit; }
 
 # One bit of a character's position flipped on the joiner: both report the

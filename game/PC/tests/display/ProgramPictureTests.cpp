@@ -591,8 +591,9 @@ TEST_F(ProgramPictures, TheArtistPropDrawsInItsMaterialNearAndFallsBackBeyondIts
 
 // The sample's characters with behaviours of their own through the
 // client's fixed camera, 300 frames of 33 ms later: the villager strolling
-// about its home, the guard at its idles and the attacker striking the
-// enemy before it, beyond the stage's far side. Where the stroller stands
+// about its home, the guard at its idles and the attacker, whose blows
+// have killed the enemy before it (its body gone), beyond the stage's far
+// side. Where the stroller stands
 // follows the ticks the load's frames ran, as many as the machine's speed
 // gives: a share of the picture may differ.
 TEST_F(ProgramPictures, TheStrollerGuardAndAttackerInAFixedCamerasView) {
@@ -607,14 +608,15 @@ TEST_F(ProgramPictures, TheStrollerGuardAndAttackerInAFixedCamerasView) {
   for (int32_t frame = 0; frame < 300; ++frame) run_->Frame();
   plat::SetFixedClockStep(kFrameStepMicroseconds);
   int32_t drawn = 0, casting = 0;
-  for (const int32_t id : {sample::kStrollerId, sample::kGuardId, sample::kAttackerId, sample::kAttackedEnemyId}) {
+  for (const int32_t id : {sample::kStrollerId, sample::kGuardId, sample::kAttackerId}) {
     auto* image = dynamic_cast<TCharacterI*>(scene->GetImageManager().FindImageById(id));
     EXPECT_NE(image, nullptr) << id;
     if (image && image->InViewSet()) ++drawn;
     if (image && (image->sceneBits & (TKZImage::kSceneShadow0 | TKZImage::kSceneShadow1))) ++casting;
   }
-  EXPECT_EQ(drawn, 4) << "the four in the camera's view";
-  EXPECT_EQ(casting, 4) << "the four cast the sun's shadows";
+  EXPECT_EQ(drawn, 3) << "the three in the camera's view";
+  EXPECT_EQ(casting, 3) << "the three cast the sun's shadows";
+  EXPECT_EQ(scene->GetImageManager().FindImageById(sample::kAttackedEnemyId), nullptr) << "the enemy's body is gone";
   run_->ExpectPicture("Behaviors", true, 0.02);
   client->cameraManager->StopFixed();
 }
