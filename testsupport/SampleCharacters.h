@@ -94,6 +94,13 @@ constexpr float kAttackerStrikeDamage = 20.0f;
 // The enemy kind's death action (the gesture, a second) and corpse time.
 constexpr int32_t kEnemyDeathActionId = 8;
 constexpr float kEnemyCorpseSeconds = 2.0f;
+// The attacker's blow knocks the enemy back (its knock-back points, 100, at
+// once): the enemy falls up to a quarter metre, lies the knock-back time,
+// then stands up.
+constexpr float kAttackerKnockBackDamage = 100.0f;
+constexpr int32_t kEnemyFallActionId = 9;
+constexpr int32_t kEnemyStandUpActionId = 10;
+constexpr float kEnemyKnockBackFall = 0.25f;
 constexpr float kStrollSteps = 10.0f;
 constexpr float kStrollStepsSpread = 2.0f;
 constexpr int32_t kStrollIdles = 2;

@@ -11,6 +11,7 @@
 #include "base/Math/EMatrix.h"
 #include "game/Actions/Core/ActionEntity.h"
 #include "game/Actions/Core/ActionRegistry.h"
+#include "game/Actions/Postures/PostureActions.h"
 #include "game/Actions/Strikes/OneShotActions.h"
 #include "game/Actions/Strikes/StrikeActions.h"
 #include "game/Behaviors/BehaviorClasses.h"
@@ -441,6 +442,21 @@ TCCustomAR* AddAction(TCharacterR* kind, uint32_t classId, int32_t id, const cha
   return action;
 }
 
+// A posture action of the class (a fall, a stand-up) with the id and name,
+// the animation forward, backward and knelt, in the kind's action list.
+TCPostureAR* AddPosture(TCharacterR* kind, uint32_t classId, int32_t id, const char* name, const char* animation) {
+  TERef made;
+  CreateObjectByClassId(classId, made);
+  auto* action = made.As<TCPostureAR>();
+  if (!action) return nullptr;
+  action->actionId = id;
+  action->name = name;
+  for (TKZAnimationLink* link : {&action->forwardAnimation, &action->backwardAnimation, &action->kneltAnimation})
+    link->GetAnimationResourceLink()->SetTargetByName(Reference(animation).c_str());
+  kind->actionList.Add(action);
+  return action;
+}
+
 // A default behaviour resource with the id and name; with override it runs
 // above the targeting behaviours.
 TCBehaviorResource* AddBehavior(TCharacterR* kind, int32_t id, const char* name, bool override) {
@@ -528,11 +544,18 @@ TERef NewKind(const Kind& kind) {
   if (std::strcmp(kind.name, "MINION_RED") == 0 && !AddStrike(resource)) return TERef();
   if (std::strcmp(kind.name, "AVATAR") == 0 && !AddAvatarMoves(resource)) return TERef();
   if (std::strcmp(kind.name, "ENEMY") == 0) {
-    // Falls in its death (the gesture's second) and lies for the corpse time.
+    // Falls in its death (the gesture's second) and lies for the corpse time;
+    // knocked back, falls a short way (never tumbles) and stands up, each the
+    // gesture's second.
     if (!AddAction(resource, TCDeadAR::kClassId, kEnemyDeathActionId, "Death", "GESTURE") ||
-        !AddDefaultSet(resource, {kPoseActionId, kGestureActionId, kEnemyDeathActionId}))
+        !AddPosture(resource, TCFallAR::kClassId, kEnemyFallActionId, "Fall", "GESTURE") ||
+        !AddPosture(resource, TCStandUpAR::kClassId, kEnemyStandUpActionId, "Stand Up", "GESTURE") ||
+        !AddDefaultSet(resource, {kPoseActionId, kGestureActionId, kEnemyDeathActionId, kEnemyFallActionId,
+                                  kEnemyStandUpActionId}))
       return TERef();
     resource->deadFadeMoment = kEnemyCorpseSeconds;
+    resource->effectDefenses.values[TCEffectDefenses::IndexOf("KnockbackTumbleChance (0-1)")] = 0.0f;
+    resource->effectDefenses.values[TCEffectDefenses::IndexOf("KnockbackMaxFallDistance (m)")] = kEnemyKnockBackFall;
   }
   pose->animation.SetFadeIn(0.0f);
   // Every kind idles in "DEFAULT" and has an "ATTACK" mode to switch to.
@@ -738,6 +761,14 @@ TERef NewBehaviorKind(const char* name, BehaviorKind which) {
       strike->optimizedComputed = true;
       kind->baseDamage.channels[kChannelPhysical] =
           which == BehaviorKind::kAttacker ? kAttackerStrikeDamage : kStrikeBaseDamage;
+      if (which == BehaviorKind::kAttacker) {
+        // The first blow knocks the enemy back: its knock-back points filled.
+        TERef knock;
+        CreateObjectByClassId(TCKnockbackDER::kClassId, knock);
+        if (!knock.As<TCDamageEffectR>()) return TERef();
+        knock.As<TCDamageEffectR>()->damage = kAttackerKnockBackDamage;
+        strike->damageEffects.Add(knock.Get());
+      }
       kind->defaultWeaponRange = kRedMinionWeaponRange;
       if (!AddDefaultSet(kind, {kAttackerStrikeActionId})) return TERef();
       if (which == BehaviorKind::kSapper && !AddSapperStrike(strike)) return TERef();

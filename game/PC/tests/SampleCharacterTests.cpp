@@ -24,6 +24,7 @@
 #include "game/Behaviors/AnimBehavior.h"
 #include "game/Behaviors/AttackBehavior.h"
 #include "game/Behaviors/DeadBehavior.h"
+#include "game/Behaviors/KnockBackBehavior.h"
 #include "game/Behaviors/MoveBehavior.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Core/Character.h"
@@ -284,7 +285,8 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
 // on; the guard's animation behaviour plays its action for 2.0 +-
 // 0.5 s a time, then again; the
 // attacker starts one strike at the enemy before it each time it starts,
-// until its blows have killed the enemy: the enemy's dead behaviour plays
+// until its blows have killed the enemy, each knocking it back (it falls,
+// then stands up) while its knock-back points allow: the enemy's dead behaviour plays
 // its death action, keeps the body for the corpse time, the action's length
 // and the body's wait, then takes it out of the world.
 TEST_F(ThreadedSampleCharacterTest, TheStrollerGuardAndAttackerRunTheirBehavioursForSixHundredSteps) {
@@ -405,6 +407,27 @@ TEST_F(ThreadedSampleCharacterTest, TheStrollerGuardAndAttackerRunTheirBehaviour
     EXPECT_GE(lying, expected - 0.07);
     EXPECT_LE(lying, expected + 0.2);
   }
+  // Its first knock-back: the blow's fall (a second's animation and the
+  // knock-back time of 1-3 s), then the stand-up's second, and the
+  // knock-back ends as it stands.
+  {
+    const auto knocks = runsOf(enemy, TKnockBackB::kClassId);
+    ASSERT_FALSE(knocks.empty()) << "the blows knock it back";
+    const auto [first, last] = knocks[0];
+    EXPECT_EQ(enemy[first].action, sample::kEnemyFallActionId) << "it falls at once";
+    size_t standing = first;
+    while (standing < last && enemy[standing].action == sample::kEnemyFallActionId) ++standing;
+    const double falling = (standing - first) * 0.033333;
+    EXPECT_GE(falling, 1.0 - 0.07);
+    EXPECT_LE(falling, 1.0 + 3.0 + 0.1);
+    size_t stood = standing;
+    while (stood < last && enemy[stood].action == sample::kEnemyStandUpActionId) ++stood;
+    EXPECT_NEAR((stood - standing) * 0.033333, 1.0, 0.07) << "it stands up";
+    EXPECT_LE(last - stood, 2u) << "the knock-back ends as it stands";
+    EXPECT_LE(std::hypot(enemy[stood].x - enemy[first].x, enemy[stood].z - enemy[first].z),
+              sample::kEnemyKnockBackFall * 1.5f)
+        << "a short fall";
+  }
   // The attacker: one strike each start, at its enemy, until it has died.
   {
     const std::vector<Step>& steps = traced[sample::kAttackerId];
@@ -417,7 +440,11 @@ TEST_F(ThreadedSampleCharacterTest, TheStrollerGuardAndAttackerRunTheirBehaviour
         strikes += steps[i].action == sample::kAttackerStrikeActionId &&
                    (i == first || steps[i - 1].action != sample::kAttackerStrikeActionId);
       EXPECT_EQ(strikes, 1) << "the attack from " << steps[first].tick;
-      EXPECT_EQ(steps[first].action, sample::kAttackerStrikeActionId) << "struck at once";
+      // At once, or a step later when the blow's knock-back still held the
+      // enemy as the attack began.
+      EXPECT_TRUE(steps[first].action == sample::kAttackerStrikeActionId ||
+                  (first + 1 < last && steps[first + 1].action == sample::kAttackerStrikeActionId))
+          << "struck at once, the attack from " << steps[first].tick;
     }
   }
   ExpectEveryModuleDown();
