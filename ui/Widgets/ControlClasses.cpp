@@ -2,6 +2,9 @@
 #include "ui/Widgets/Button.h"
 #include "ui/Widgets/CheckBox.h"
 #include "ui/Widgets/Control.h"
+#include "ui/Widgets/Edit.h"
+#include "ui/Widgets/FX.h"
+#include "ui/Widgets/Image.h"
 #include "ui/Widgets/FramedControl.h"
 #include "ui/Widgets/Label.h"
 #include "ui/Widgets/Panel.h"
@@ -14,4 +17,7 @@ void RegisterControlClasses() {
   RegisterObjectClass<TintCheckBox>();
   RegisterObjectClass<TintAbstractButton>();
   RegisterObjectClass<TintFramedControl>();
+  RegisterObjectClass<TintEdit>();
+  RegisterObjectClass<TintImage>();
+  RegisterObjectClass<TintFX>();
 }
