@@ -1,0 +1,756 @@
+// The control kinds through the widget manager: layout, focus, fades, the
+// drawing routines as queued into the batcher, and the label, buttons,
+// panel, image, effect and edit controls on images and a TrueType font
+// registered in a resource manager.
+#include <gtest/gtest.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <string>
+#include <vector>
+
+#include "base/Object/EProperty.h"
+#include "platform/Path.h"
+#include "render/Resources/REFont.h"
+#include "render/Resources/REImage.h"
+#include "render/Resources/REResourceManager.h"
+#include "testsupport/ArchiveFixture.h"
+#include "testsupport/ArchiveIO.h"
+#include "testsupport/DebugCapture.h"
+#include "ui/Effect.h"
+#include "ui/ResourceManager.h"
+#include "ui/WidgetManager.h"
+#include "ui/Widgets/Button.h"
+#include "ui/Widgets/CheckBox.h"
+#include "ui/Widgets/Edit.h"
+#include "ui/Widgets/FX.h"
+#include "ui/Widgets/Image.h"
+#include "ui/Widgets/Label.h"
+#include "ui/Widgets/Panel.h"
+
+namespace control_tests {
+
+struct Call {
+  bool glyph;
+  std::string image;
+  int32_t x, y, size;
+  int32_t clip[4];
+  float scaleX, scaleY;
+  uint32_t colour;
+};
+
+// A manager on a 1920 x 1080 screen (canvas = screen) with images and a font
+// in its resource source.
+class Controls : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_GE(RegisterWidgetClasses(), 0);
+    manager.AddRef();
+    names.AddRef();
+    manager.SetScreenSize(1920, 1080);
+    manager.Activate();
+    FT_Init_FreeType(&library);
+    plat::SetDriveMapping('W', "/usr/share/fonts/truetype/dejavu");
+    font.Adopt(new TREFont);
+    ASSERT_EQ(LoadFont(font.As<TREFont>(), nullptr, library, "W:\\DejaVuSans.ttf"), 0);
+    ASSERT_EQ(names.RegisterResource(font.As<TEResource>(), "[UI]FONT", -1), 0);
+  }
+  void TearDown() override {
+    for (TERef& ref : roots) ref.As<TintComponent>()->DetachAll();
+    roots.clear();
+    font.As<TREFont>()->ReleaseFace();
+    font.ReleaseRef();
+    images.clear();
+    FT_Done_FreeType(library);
+    ShutdownWidgetClasses();
+  }
+
+  // Images "[UI]<prefix>\first" ... of one size.
+  void AddImages(const std::string& prefix, int32_t first, int32_t count, int32_t width, int32_t height) {
+    for (int32_t i = first; i < first + count; ++i) {
+      TERef ref;
+      auto* image = new TREPicture32;
+      ref.Adopt(image);
+      image->width = width;
+      image->height = height;
+      ASSERT_EQ(names.RegisterResource(image, ("[UI]" + prefix + "\\" + std::to_string(i)).c_str(), -1), 0);
+      images.push_back(ref);
+    }
+  }
+
+  template <class T>
+  T* Make(const char* name, int32_t left, int32_t top, int32_t width, int32_t height, TintComponent* parent = nullptr) {
+    auto* control = new T;
+    control->SetName(name);
+    control->SetLeft(left);
+    control->SetTop(top);
+    control->SetWidth(width);
+    control->SetHeight(height);
+    control->SetVisible(true);
+    if (parent) {
+      control->SetOwner(parent);
+      control->Release();
+    } else {
+      TERef ref;
+      ref.Adopt(control);
+      roots.push_back(ref);
+    }
+    return control;
+  }
+
+  // Binds the roots under the manager, shows them and runs a frame.
+  void Bind() {
+    TEObjectList list;
+    for (TERef& ref : roots) list.Add(ref.Get());
+    manager.Bind(&list, &names);
+    for (TERef& ref : roots) ref.As<TintComponent>()->SetVisible(true);
+    Frame();
+  }
+  void Frame(int64_t elapsed = 33000) {
+    now += elapsed;
+    manager.Update(now, elapsed);
+  }
+  // Draws the tree and answers the calls it queued (without a device the
+  // queue is kept, so only the calls after the last look are answered).
+  std::vector<Call> Draw() {
+    TintRenderContext context;
+    Queued();
+    manager.RenderTree(context);
+    return Queued();
+  }
+  std::vector<Call> Queued() {
+    std::vector<Call> calls;
+    const TEObjectList& queue = manager.GetBatcher()->GetQueue();
+    for (int32_t i = seen; i < queue.GetCount(); ++i) {
+      auto* call = static_cast<TintResourceManagerRenderCall*>(queue.GetItem(i));
+      Call out{call->IsGlyph(), "", call->x, call->y, 0, {call->clip[0], call->clip[1], call->clip[2], call->clip[3]},
+               call->scaleX, call->scaleY, call->colour};
+      if (call->IsGlyph()) out.size = static_cast<TintResourceManagerRenderCallGlyph*>(call)->fontSize;
+      else out.image = static_cast<TintResourceManagerRenderCallImage*>(call)->image.CStr();
+      calls.push_back(out);
+    }
+    seen = queue.GetCount();
+    return calls;
+  }
+  static int32_t Glyphs(const std::vector<Call>& calls) {
+    int32_t n = 0;
+    for (const Call& call : calls) n += call.glyph ? 1 : 0;
+    return n;
+  }
+  TREFont* Font() { return font.As<TREFont>(); }
+  void SetFont(TintILFontLink& link) { link.SetTargetByName("[UI]FONT"); }
+
+  TintManager manager;
+  TREResourceManager names;
+  FT_Library library = nullptr;
+  TERef font;
+  std::vector<TERef> images;
+  std::vector<TERef> roots;
+  int64_t now = 0;
+  int32_t seen = 0;
+};
+
+int32_t g_clicks = 0;
+void CountClick(void*, void*) { ++g_clicks; }
+bool g_focusedAtEnter = true;
+void RecordEnter(void*, void* record) {
+  g_focusedAtEnter = (*static_cast<TintControl**>(record))->IsFocused();
+  ++g_clicks;
+}
+
+// --- Layout -----------------------------------------------------------------------------------
+
+TEST_F(Controls, LayoutPlacesPanesAlignsAndKeepsAspect) {
+  auto* parent = Make<TintControl>("Parent", 0, 0, 1000, 800);
+  struct Case {
+    const char* name;
+    int32_t split, alignW, alignH;
+    float aspect;
+    int32_t height;
+    int32_t left, top, width, heightOut;
+  } cases[] = {
+      // Stretched in both axes: the pane's rectangle.
+      {"P3Menu", 3, 3, 3, 0, 10, 0, 400, 500, 400},
+      {"P3Menu", 1, 3, 3, 0, 10, 0, 0, 500, 800},
+      {"P2Menu", 1, 3, 3, 0, 10, 500, 0, 500, 800},
+      {"P4", 3, 3, 3, 0, 10, 500, 400, 500, 400},
+      {"Plain", 3, 3, 3, 0, 10, 0, 0, 500, 400},
+      // Aspect 2 with Height 40 gives Width 80, whatever the right offset.
+      {"Aspect", 0, 3, 0, 2, 40, 0, 0, 80, 40},
+  };
+  for (const Case& c : cases) {
+    auto* child = Make<TintControl>(c.name, 0, 0, 10, c.height, parent);
+    child->alignWidth = c.alignW;
+    child->alignHeight = c.alignH;
+    child->alRightOffset = 33;
+    child->LayoutWith(c.aspect, c.split);
+    EXPECT_EQ(child->GetLeft(), c.left) << c.name << " " << c.split;
+    EXPECT_EQ(child->GetTop(), c.top) << c.name << " " << c.split;
+    if (c.aspect == 0) EXPECT_EQ(child->GetWidth(), c.width - 33) << c.name;
+    else EXPECT_EQ(child->GetWidth(), c.width) << c.name;
+    EXPECT_EQ(child->GetHeight(), c.heightOut) << c.name;
+    parent->RemoveChild(child);
+  }
+  // Centred in a parent 101 high: Top 40 for Height 20.
+  auto* odd = Make<TintControl>("Odd", 0, 0, 100, 101);
+  auto* centred = Make<TintControl>("Centred", 0, 0, 10, 20, odd);
+  centred->alignHeight = 4;
+  centred->Relayout();
+  EXPECT_EQ(centred->GetTop(), 40);
+  // Setting a percentage to its current value keeps the layout valid.
+  ASSERT_TRUE(centred->IsLayoutValid());
+  uint32_t bits = 0;
+  float zero = 0.0f;
+  std::memcpy(&bits, &zero, sizeof bits);
+  ASSERT_TRUE(SetObjectProperty(centred, "AlLeftPct", bits));
+  EXPECT_TRUE(centred->IsLayoutValid());
+  float ten = 10.0f;
+  std::memcpy(&bits, &ten, sizeof bits);
+  ASSERT_TRUE(SetObjectProperty(centred, "AlLeftPct", bits));
+  EXPECT_FALSE(centred->IsLayoutValid());
+}
+
+TEST_F(Controls, ArchivedPlatformsAndAlignmentRead) {
+  const struct {
+    int32_t platforms;
+    bool visible;
+  } cases[] = {{0, true}, {1, false}, {2, true}, {3, false}, {4, false}, {5, true}};
+  for (const auto& c : cases) {
+    TintControl control;
+    control.AddRef();
+    ASSERT_TRUE(testsupport::ReadArchive(
+        control, testsupport::ArchiveChunk().Byte(27, 1).Int(140, 3).Float(148, 12.5f).Int(153, 7).Int(154, c.platforms)
+                     .Bytes()));
+    EXPECT_EQ(control.IsVisible(), c.visible) << c.platforms;
+    EXPECT_EQ(control.alignWidth, 3);
+    EXPECT_EQ(control.alLeftPct, 12.5f);
+    EXPECT_EQ(control.GetTabOrder(), 7);
+  }
+}
+
+// --- Focus and fades ------------------------------------------------------------------------
+
+TEST_F(Controls, TabMovesFocusOnlyFromTheFocusedChildWithoutOtherModifiers) {
+  auto* panel = Make<TintPanel>("Panel", 0, 0, 500, 500);
+  panel->gamepadNavigation = 2;
+  TintButton* buttons[3];
+  for (int32_t i = 0; i < 3; ++i) {
+    buttons[i] = Make<TintButton>(("B" + std::to_string(i)).c_str(), 0, 100 * i, 100, 50, panel);
+    buttons[i]->SetTabOrder(i + 1);
+  }
+  Bind();
+  ASSERT_TRUE(buttons[0]->IsFocused());
+  EXPECT_TRUE(manager.KeyDown(0x09, 2));
+  EXPECT_TRUE(buttons[0]->IsFocused());
+  EXPECT_TRUE(manager.KeyDown(0x09, 0));
+  EXPECT_TRUE(buttons[1]->IsFocused());
+  EXPECT_FALSE(buttons[0]->IsFocused());
+  EXPECT_TRUE(manager.KeyDown(0x09, 1));
+  EXPECT_TRUE(buttons[0]->IsFocused());
+  EXPECT_TRUE(manager.KeyDown(0x28, 0));
+  EXPECT_TRUE(buttons[1]->IsFocused());
+  EXPECT_FALSE(manager.KeyDown(0x25, 0));  // across a vertical panel
+  // Without navigation neither Tab nor arrows move or are claimed.
+  panel->gamepadNavigation = 0;
+  EXPECT_FALSE(manager.KeyDown(0x09, 0));
+  EXPECT_FALSE(manager.KeyDown(0x28, 0));
+  EXPECT_TRUE(buttons[1]->IsFocused());
+}
+
+TEST_F(Controls, PanelFocusFollowsTabOrderWithWrapAndSkipsTheUnfocusable) {
+  auto* panel = Make<TintPanel>("Panel", 0, 0, 500, 500);
+  panel->gamepadNavigation = 2;
+  const int32_t orders[] = {3, 1, 2, 0, 4, 5};
+  TintControl* children[6];
+  for (int32_t i = 0; i < 6; ++i) {
+    children[i] = Make<TintButton>(("C" + std::to_string(i)).c_str(), 0, 0, 10, 10, panel);
+    children[i]->SetTabOrder(orders[i]);
+  }
+  children[4]->SetVisible(false);
+  children[5]->SetEnabled(false);
+  Bind();
+  EXPECT_EQ(panel->GetFocusOrder(), 1);
+  EXPECT_TRUE(children[1]->IsFocused());
+  std::vector<int32_t> seen;
+  for (int32_t i = 0; i < 3; ++i) {
+    panel->FocusNext(false);
+    seen.push_back(panel->GetFocusOrder());
+  }
+  EXPECT_EQ(seen, (std::vector<int32_t>{2, 3, 1}));
+  panel->FocusPrevious(false);
+  EXPECT_EQ(panel->GetFocusOrder(), 3);
+  EXPECT_EQ(panel->GetFocusedChild(), children[0]);
+  int32_t focused = 0;
+  for (TintControl* child : children) focused += child->IsFocused() ? 1 : 0;
+  EXPECT_EQ(focused, 1);
+  // FocusChild moves the focus to that child alone.
+  panel->FocusChild(children[2]);
+  EXPECT_TRUE(children[2]->IsFocused());
+  EXPECT_FALSE(children[0]->IsFocused());
+  EXPECT_EQ(panel->GetFocusOrder(), 2);
+}
+
+TEST_F(Controls, AHeldArrowRepeatsAtTheManagersDelayUntilReleased) {
+  TintManagerSettings settings;
+  settings.repeatDelay = 100000;
+  manager.ApplySettings(settings);
+  auto* panel = Make<TintPanel>("Panel", 0, 0, 500, 500);
+  panel->gamepadNavigation = 2;
+  for (int32_t i = 0; i < 3; ++i)
+    Make<TintButton>(("C" + std::to_string(i)).c_str(), 0, 0, 10, 10, panel)->SetTabOrder(i + 1);
+  Bind();
+  ASSERT_TRUE(manager.KeyDown(0x28, 0));
+  EXPECT_EQ(panel->GetFocusOrder(), 2);
+  EXPECT_EQ(panel->GetRepeatTime(), 100000);
+  Frame(60000);
+  EXPECT_EQ(panel->GetFocusOrder(), 2);
+  Frame(40000);
+  EXPECT_EQ(panel->GetFocusOrder(), 3);
+  Frame(100000);
+  EXPECT_EQ(panel->GetFocusOrder(), 1);
+  manager.KeyUp(0x28, 0);
+  EXPECT_EQ(panel->GetRepeatTime(), 0);
+  Frame(300000);
+  EXPECT_EQ(panel->GetFocusOrder(), 1);
+}
+
+TEST_F(Controls, LockAspectKeepsTheRatioWhateverTheLayoutAsks) {
+  auto* parent = Make<TintControl>("Parent", 0, 0, 1000, 800);
+  auto* panel = Make<TintPanel>("Panel", 0, 0, 200, 100, parent);
+  ASSERT_TRUE(SetObjectProperty(panel, "LockAspect", 1));
+  EXPECT_EQ(panel->GetAspect(), 2.0f);
+  for (int32_t align = 1; align <= 4; ++align) {
+    panel->alignWidth = align;
+    panel->alignHeight = 3;
+    panel->LayoutWith(5.0f, 0);
+    EXPECT_EQ(panel->GetWidth(), 2 * panel->GetHeight()) << align;
+  }
+}
+
+TEST_F(Controls, FadesRunOnTheManagerAndAStartOfMinusOneScalesTheDuration) {
+  auto* control = Make<TintControl>("Fading", 0, 0, 10, 10);
+  Bind();
+  control->SetAlpha(0.5f);
+  control->FadeOut(0.0f, -1.0f, 1000000, 0);
+  ASSERT_EQ(manager.GetEffects().GetCount(), 1);
+  EXPECT_EQ(manager.GetEffects().At(0)->duration, 500000);
+  EXPECT_TRUE(control->IsFadingOut());
+  RunEffects(&manager.GetEffects(), 250000);
+  EXPECT_FLOAT_EQ(control->GetAlpha(), 0.25f);
+  RunEffects(&manager.GetEffects(), 250000);
+  EXPECT_EQ(control->GetAlpha(), 0.0f);
+  EXPECT_FALSE(control->IsVisible());
+  EXPECT_FALSE(control->IsFadingOut());
+  // A fade-in cancels a fade-out and shows the control.
+  control->FadeOut(0.0f, 1.0f, 1000000, 0);
+  control->FadeIn(-1.0f, 1000000);
+  EXPECT_FALSE(control->IsFadingOut());
+  EXPECT_TRUE(control->IsVisible());
+  ASSERT_EQ(manager.GetEffects().GetCount(), 1);
+  EXPECT_EQ(manager.GetEffects().At(0)->duration, 1000000);
+  control->FadeIn(0.0f, 0);
+  EXPECT_EQ(control->GetAlpha(), 1.0f);
+  EXPECT_EQ(manager.GetEffects().GetCount(), 0);
+}
+
+// --- Drawing routines -------------------------------------------------------------------------
+
+TEST_F(Controls, NinePartCornersWiderThanHalfAreCutAtTheMidLine) {
+  AddImages("FRAME", 0, 8, 60, 60);
+  auto* panel = Make<TintPanel>("Panel", 100, 200, 100, 80);
+  panel->ilFrame.SetTargetByName("[UI]FRAME\\0");
+  Bind();
+  ASSERT_EQ(panel->GetFrameMode(), 1);
+  const std::vector<Call> calls = Draw();
+  ASSERT_GE(calls.size(), 4u);
+  // Top-left, top-right, bottom-left, bottom-right, each clipped at (150, 240).
+  EXPECT_EQ(calls[0].x, 100);
+  EXPECT_EQ(calls[0].clip[2], 150);
+  EXPECT_EQ(calls[0].clip[3], 240);
+  EXPECT_EQ(calls[1].x, 140);
+  EXPECT_EQ(calls[1].clip[0], 150);
+  EXPECT_EQ(calls[2].y, 220);
+  EXPECT_EQ(calls[2].clip[1], 240);
+  EXPECT_EQ(calls[3].x, 140);
+  EXPECT_EQ(calls[3].y, 220);
+  EXPECT_EQ(calls[3].clip[0], 150);
+  EXPECT_EQ(calls[3].clip[1], 240);
+  // Fewer than eight images: nothing.
+  panel->GetImages().SetCount(7);
+  EXPECT_TRUE(Draw().empty());
+}
+
+TEST_F(Controls, TextTagsDrawIconsSpacesOrPlainCharacters) {
+  auto* icon = new TREPicture32;
+  icon->width = 20;
+  icon->height = 20;
+  icon->scalesWithDisplay = 0;
+  ASSERT_EQ(names.RegisterResource(icon, "[UI]ICON", -1), 0);
+  Font()->SetIcon(3, icon);
+  icon->Release();
+  auto* control = Make<TintControl>("Text", 0, 0, 400, 40);
+  Bind();
+  const auto draw = [&](const char16_t* text, int32_t limit = INT32_MAX) {
+    Queued();
+    control->DrawText(Font(), 10, 0, text, 0xFFFFFF, 20, true, limit);
+    return Queued();
+  };
+  struct Case {
+    const char16_t* text;
+    int32_t glyphs, images;
+  } cases[] = {
+      {u"<I=abc>", 7, 0}, {u"<I=3>", 0, 1},  {u"<L=3>A", 1, 1},  {u"<I=45>", 6, 0},
+      {u"<I=3", 4, 0},    {u"<X=3>", 5, 0},  {u"A\r\nB", 2, 0}, {u"", 0, 0},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Call> calls = draw(c.text);
+    EXPECT_EQ(Glyphs(calls), c.glyphs);
+    EXPECT_EQ(static_cast<int32_t>(calls.size()) - Glyphs(calls), c.images);
+  }
+  // A space tag moves what follows; beyond the limit it stops there.
+  const int32_t plain = draw(u"A")[0].x;
+  EXPECT_EQ(draw(u"<T=12>A")[0].x, plain + 12);
+  EXPECT_EQ(draw(u"<T=500>A", 100)[0].x, 100);
+  // An icon is drawn at the pen, scaled to the size.
+  const std::vector<Call> iconCalls = draw(u"<I=3>");
+  EXPECT_EQ(iconCalls[0].x, 10);
+  EXPECT_FLOAT_EQ(iconCalls[0].scaleX, 1.0f);
+}
+
+TEST_F(Controls, AlignedTextDrawsAShadowOnlyWithAnOffset) {
+  auto* control = Make<TintControl>("Text", 0, 0, 400, 40);
+  Bind();
+  TintILFontData data;
+  data.AddRef();
+  data.height = 20;
+  const auto count = [&](int32_t alignment) {
+    Queued();
+    control->DrawAlignedText(Font(), data, u"Hi", 0xFFFFFF, 0, alignment, 30, 100, 300, 10, 5);
+    return Queued();
+  };
+  EXPECT_EQ(Glyphs(count(0)), 2);
+  EXPECT_EQ(count(0)[0].x, 100);
+  EXPECT_EQ(count(1)[0].x, 100 + (200 - 30) / 2);
+  EXPECT_EQ(count(2)[0].x, 270);
+  EXPECT_TRUE(count(3).empty());
+  data.shadowOffsetX = 2;
+  const std::vector<Call> shadowed = count(0);
+  ASSERT_EQ(Glyphs(shadowed), 4);
+  EXPECT_EQ(shadowed[0].x, 102);
+  EXPECT_EQ(shadowed[2].x, 100);
+}
+
+// --- Label --------------------------------------------------------------------------------------
+
+TEST_F(Controls, LabelCentresItsLineScalesItAndDimsWhenDisabled) {
+  auto* panel = Make<TintPanel>("Panel", 0, 0, 500, 500);
+  auto* label = Make<TintLabel>("Label", 50, 100, 300, 40, panel);
+  auto* reference = Make<TintControl>("Reference", 0, 0, 10, 10, panel);
+  label->text.SetWideText(u"Hello");
+  label->fontData.height = 30;
+  SetFont(label->fontLink);
+  Bind();
+  ASSERT_TRUE(label->AreResourcesResolved());
+  EXPECT_FALSE(label->IsPickable());
+  const std::vector<Call> drawn = Draw();
+  ASSERT_EQ(Glyphs(drawn), 5);
+  Queued();
+  reference->DrawText(Font(), 50, 105, u"Hello", 0, 30, true);
+  const std::vector<Call> expected = Queued();
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(drawn[i].y, expected[i].y) << i;
+  // Half scale: size 15, the font data's Height 30 again afterwards.
+  label->textScale = 0.5f;
+  label->measuredWidth = 0;
+  const std::vector<Call> half = Draw();
+  ASSERT_FALSE(half.empty());
+  EXPECT_EQ(half[0].size, 15);
+  EXPECT_EQ(label->fontData.height, 30);
+  // Colours: a quarter period is halfway; disabled (own or ancestor) dims.
+  label->fontData.color = 0x000000;
+  label->fontData.colorHighlighted = 0xFFFFFF;
+  label->fontData.colorDisabled = 0x123456;
+  label->highlightTime = 250000;
+  EXPECT_EQ(label->CurrentColour() & 0xFFFFFF, 0x808080u);
+  label->highlightTime = 0;
+  EXPECT_EQ(label->CurrentColour() & 0xFFFFFF, 0xFFFFFFu);
+  label->highlightTime = 500000;
+  EXPECT_EQ(label->CurrentColour() & 0xFFFFFF, 0u);
+  panel->SetEnabled(false);
+  EXPECT_EQ(label->CurrentColour() & 0xFFFFFF, 0x123456u);
+  panel->SetEnabled(true);
+  label->SetEnabled(false);
+  EXPECT_EQ(label->CurrentColour() & 0xFFFFFF, 0x123456u);
+  // Alignment 3 draws nothing.
+  label->textAlignment = 3;
+  EXPECT_EQ(Glyphs(Draw()), 0);
+}
+
+TEST_F(Controls, ALabelWithoutAFontStaysUnresolved) {
+  auto* label = Make<TintLabel>("Label", 0, 0, 100, 40);
+  label->text.SetWideText(u"Hi");
+  Bind();
+  EXPECT_FALSE(label->AreResourcesResolved());
+  EXPECT_TRUE(Draw().empty());
+}
+
+// --- Buttons --------------------------------------------------------------------------------------
+
+TEST_F(Controls, AButtonClicksOnAReleaseInsideWhileArmed) {
+  auto* panel = Make<TintPanel>("Panel", 0, 0, 1920, 1080);
+  auto* button = Make<TintButton>("Button", 100, 100, 200, 50, panel);
+  button->clickListeners.Add(nullptr, &CountClick);
+  Bind();
+  g_clicks = 0;
+  manager.PointerDown(1, 150, 120);
+  EXPECT_TRUE(button->IsDown());
+  manager.PointerMove(500, 500);
+  EXPECT_FALSE(button->IsDown());
+  manager.PointerUp(1, 500, 500);
+  EXPECT_EQ(g_clicks, 0);
+  manager.PointerDown(1, 150, 120);
+  manager.PointerMove(500, 500);
+  manager.PointerMove(160, 120);
+  EXPECT_TRUE(button->IsDown());
+  manager.PointerUp(1, 160, 120);
+  EXPECT_EQ(g_clicks, 1);
+  EXPECT_FALSE(button->IsDown());
+  // A disabled panel: no input reaches the button, and it looks disabled.
+  panel->SetEnabled(false);
+  manager.PointerDown(1, 150, 120);
+  manager.PointerUp(1, 150, 120);
+  EXPECT_EQ(g_clicks, 1);
+  EXPECT_EQ(button->CurrentLook(), 3);
+}
+
+TEST_F(Controls, ModalResultsBindKeysAndPadButtons) {
+  auto* panel = Make<TintPanel>("Panel", 0, 0, 1920, 1080);
+  panel->gamepadNavigation = 2;
+  auto* focused = Make<TintButton>("Focused", 0, 0, 100, 50, panel);
+  focused->SetTabOrder(1);
+  auto* cancel = Make<TintButton>("Cancel", 0, 100, 100, 50, panel);
+  cancel->modalResult = 2;
+  cancel->SetTabOrder(2);
+  auto* plain = Make<TintButton>("Plain", 0, 200, 100, 50, panel);
+  plain->modalResult = 11;
+  plain->SetTabOrder(3);
+  int32_t cancels = 0, focusedClicks = 0;
+  cancel->clickListeners.Add(&cancels, [](void* n, void*) { ++*static_cast<int32_t*>(n); });
+  focused->clickListeners.Add(&focusedClicks, [](void* n, void*) { ++*static_cast<int32_t*>(n); });
+  plain->clickListeners.Add(nullptr, &CountClick);
+  Bind();
+  g_clicks = 0;
+  ASSERT_TRUE(focused->IsFocused());
+  EXPECT_TRUE(manager.KeyDown(0x1B, 0));
+  EXPECT_EQ(cancels, 1);
+  EXPECT_TRUE(cancel->IsArmed());
+  manager.KeyUp(0x1B, 0);
+  EXPECT_FALSE(cancel->IsArmed());
+  manager.PadInput(257, 1);
+  EXPECT_EQ(cancels, 2);
+  manager.PadInput(257, 2);
+  EXPECT_TRUE(manager.KeyDown(0x0D, 0));
+  EXPECT_EQ(focusedClicks, 1);
+  manager.KeyUp(0x0D, 0);
+  manager.PadInput(256, 1);
+  EXPECT_EQ(focusedClicks, 2);
+  manager.PadInput(256, 2);
+  EXPECT_EQ(g_clicks, 0);
+  EXPECT_EQ(cancels, 2);
+  EXPECT_EQ(TintButton::BoundKey(0), 0);
+  EXPECT_EQ(TintButton::BoundKey(11), 0);
+  EXPECT_EQ(TintButton::BoundPadButton(10), 263);
+}
+
+TEST_F(Controls, CheckedFlipsOnPressAndThePropertyCallsNoListener) {
+  auto* panel = Make<TintPanel>("Panel", 0, 0, 1920, 1080);
+  auto* box = Make<TintCheckBox>("Box", 100, 100, 40, 40, panel);
+  box->SetTabOrder(1);
+  box->changeListeners.Add(nullptr, &CountClick);
+  Bind();
+  g_clicks = 0;
+  ASSERT_TRUE(SetObjectProperty(box, "Checked", 1));
+  EXPECT_TRUE(box->IsChecked());
+  EXPECT_EQ(g_clicks, 0);
+  manager.PointerDown(1, 110, 110);
+  EXPECT_FALSE(box->IsChecked());
+  manager.PointerUp(1, 110, 110);
+  EXPECT_FALSE(box->IsChecked());
+  EXPECT_EQ(g_clicks, 1);
+  ASSERT_TRUE(box->IsFocused());
+  manager.PadInput(256, 1);
+  EXPECT_TRUE(box->IsChecked());
+  EXPECT_EQ(g_clicks, 2);
+  EXPECT_EQ(box->CurrentLook(), 2);
+  // Keys do nothing to a check box.
+  manager.KeyDown(0x0D, 0);
+  EXPECT_TRUE(box->IsChecked());
+}
+
+TEST_F(Controls, ButtonLooksFallBackToTheNormalImages) {
+  AddImages("BTN", 0, 1, 16, 16);
+  auto* button = Make<TintButton>("Button", 0, 0, 100, 40);
+  button->ilTexture.SetTargetByName("[UI]BTN\\0");
+  SetFont(button->fontLink);
+  Bind();
+  ASSERT_EQ(button->GetFrameMode(), 2);
+  // Normal, disabled, pressed and highlighted textures all resolve to it.
+  ASSERT_EQ(button->GetImageCount(), 5);
+  for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(button->GetImage(i), button->GetImage(0)) << i;
+  EXPECT_EQ(button->SelectedImageStart(), 2);
+  EXPECT_EQ(button->HighlightedImageStart(), 3);
+}
+
+// --- Image and effect controls ----------------------------------------------------------------------
+
+TEST_F(Controls, ImageTilesOrStretchesAndRefusesHugeImages) {
+  AddImages("TILE", 0, 1, 32, 32);
+  AddImages("HUGE", 0, 1, 1000, 10);
+  auto* image = Make<TintImage>("Image", 10, 20, 100, 50);
+  image->texture.SetTargetByName("[UI]TILE\\0");
+  auto* missing = Make<TintImage>("Missing", 0, 0, 100, 50);
+  missing->texture.SetTargetByName("[UI]NONE");
+  Bind();
+  EXPECT_FALSE(image->IsPickable());
+  EXPECT_FALSE(missing->AreResourcesResolved());
+  image->textureData.textureType = 1;
+  std::vector<Call> calls = Draw();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_FLOAT_EQ(calls[0].scaleX, 100.0f / 32.0f);
+  EXPECT_FLOAT_EQ(calls[0].scaleY, 50.0f / 32.0f);
+  image->textureData.textureType = 0;
+  calls = Draw();
+  ASSERT_EQ(calls.size(), 8u);
+  EXPECT_EQ(calls.back().x, 10 + 96);
+  EXPECT_EQ(calls.back().y, 20 + 32);
+  EXPECT_EQ(calls.back().clip[2], 110);
+  EXPECT_EQ(calls.back().clip[3], 70);
+  image->textureData.textureType = 2;
+  EXPECT_TRUE(Draw().empty());
+  image->texture.SetTargetByName("[UI]HUGE\\0");
+  Frame();
+  image->textureData.textureType = 0;
+  EXPECT_TRUE(Draw().empty());
+}
+
+TEST_F(Controls, EffectControlsPlaceEffectsInCanvasUnitsAndNeverStartWithoutOne) {
+  auto* panel = Make<TintPanel>("Panel", 150, 60, 500, 500);
+  auto* fx = Make<TintFX>("FX", 50, 40, 10, 10, panel);
+  fx->fx.SetTargetByName("[UI]NOEFFECT");
+  testsupport::DebugCapture log;
+  Bind();
+  const TEVector3 at = fx->EffectPosition();
+  EXPECT_FLOAT_EQ(at.x, 10.0f);
+  EXPECT_FLOAT_EQ(at.y, 49.0f);
+  EXPECT_FLOAT_EQ(at.z, 0.0f);
+  EXPECT_EQ(fx->SelectedManager(), &manager.GetFrontEffects());
+  fx->depthOrder = 5;
+  EXPECT_EQ(fx->SelectedManager(), &manager.GetBackEffects());
+  EXPECT_EQ(fx->SelectedGroupKey(), manager.GetBackGroupKey());
+  fx->SyncEffect();
+  fx->SyncEffect();
+  EXPECT_EQ(fx->GetEffectId(), -1);
+  EXPECT_TRUE(log.Contains(kDebugWarning, "names no effect"));
+}
+
+// --- Edit ---------------------------------------------------------------------------------------------
+
+class EditControl : public Controls {
+ protected:
+  void SetUp() override {
+    Controls::SetUp();
+    panel = Make<TintPanel>("Panel", 0, 0, 1920, 1080);
+    panel->gamepadNavigation = 2;
+    edit = Make<TintEdit>("Edit", 100, 100, 800, 50, panel);
+    edit->SetTabOrder(1);
+    SetFont(edit->fontLink);
+    Bind();
+    ASSERT_TRUE(edit->IsFocused());
+    ASSERT_TRUE(edit->IsTextTarget());
+  }
+  void Type(const std::u16string& text) {
+    for (char16_t c : text) manager.CharInput(static_cast<uint16_t>(c));
+  }
+  std::u16string Text() { return edit->text.GetWideText() ? edit->text.GetWideText() : u""; }
+  TintPanel* panel = nullptr;
+  TintEdit* edit = nullptr;
+};
+
+TEST_F(EditControl, MaxLengthStopsTypingAndBackspaceMakesRoom) {
+  edit->maxLength = 15;
+  Type(u"abcdefghijklmnopq");
+  EXPECT_EQ(Text(), u"abcdefghijklmno");
+  EXPECT_TRUE(manager.KeyDown(0x08, 0));
+  Type(u"xy");
+  EXPECT_EQ(Text(), u"abcdefghijklmnx");
+  // A pair that would not fit is not cut in half.
+  manager.KeyDown(0x08, 0);
+  Type(u"\U0001F600");
+  EXPECT_EQ(Text(), u"abcdefghijklmn");
+  edit->maxLength = 0;
+  Type(u"\U0001F600z");
+  EXPECT_EQ(Text(), u"abcdefghijklmn\U0001F600z");
+}
+
+TEST_F(EditControl, PairsAreEditedWholeAndTheCaretStaysInTheText) {
+  Type(u"a\U0001F600b");
+  ASSERT_EQ(edit->GetCaret(), 4);
+  manager.KeyDown(0x25, 0);  // before b
+  manager.KeyDown(0x25, 0);  // before the pair
+  EXPECT_EQ(edit->GetCaret(), 1);
+  manager.KeyDown(0x2E, 0);
+  EXPECT_EQ(Text(), u"ab");
+  Type(u"\U0001F600");
+  EXPECT_EQ(edit->GetCaret(), 3);
+  manager.KeyDown(0x08, 0);
+  EXPECT_EQ(Text(), u"ab");
+  EXPECT_EQ(edit->GetCaret(), 1);
+  manager.KeyDown(0x27, 0);
+  manager.KeyDown(0x27, 0);  // at the end: nothing
+  EXPECT_EQ(edit->GetCaret(), 2);
+  // A lone second half is dropped.
+  Type(u"\xDC00");
+  EXPECT_EQ(Text(), u"ab");
+  // Up and Down are left to the navigation around.
+  panel->gamepadNavigation = 0;
+  EXPECT_FALSE(manager.KeyDown(0x26, 0));
+  EXPECT_TRUE(manager.KeyDown(0x41, 0));
+}
+
+TEST_F(EditControl, DirectoryCharsRefuseFileNameCharactersAndPasswordsShowStars) {
+  edit->directoryChars = 1;
+  Type(u"a:b");
+  EXPECT_EQ(Text(), u"ab");
+  edit->directoryChars = 0;
+  Type(u"c");
+  edit->passwordDisplay = 1;
+  TELocalizedString display;
+  edit->BuildDisplay(&display);
+  EXPECT_EQ(std::u16string(display.GetWideText()), u"***");
+  // Text then caret: three stars, then the caret after them.
+  std::vector<Call> calls = Draw();
+  ASSERT_EQ(Glyphs(calls), 4);
+  Queued();
+  const int32_t end = edit->DrawText(Font(), 100, 0, u"***", 0, edit->fontData.height, false);
+  Queued();
+  EXPECT_EQ(calls[3].x, end);
+}
+
+TEST_F(EditControl, EnterGivesUpTheFocusBeforeTheListenersRun) {
+  edit->enterListeners.Add(nullptr, &RecordEnter);
+  g_clicks = 0;
+  g_focusedAtEnter = true;
+  Type(u"abc");
+  EXPECT_TRUE(manager.KeyDown(0x0D, 0));
+  EXPECT_EQ(g_clicks, 1);
+  EXPECT_FALSE(g_focusedAtEnter);
+  EXPECT_FALSE(edit->IsTextTarget());
+  Type(u"d");
+  EXPECT_EQ(Text(), u"abc");
+  // A click on the edit takes the focus back with the caret at the end.
+  manager.PointerDown(1, 850, 120);
+  EXPECT_TRUE(edit->IsTextTarget());
+  EXPECT_EQ(edit->GetCaret(), 3);
+}
+
+}  // namespace control_tests
