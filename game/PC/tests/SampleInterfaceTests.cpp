@@ -7,10 +7,12 @@
 #include "game/App/Display/RenderDisplay.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "testsupport/DebugCapture.h"
+#include "effects/FXManager.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Button.h"
 #include "ui/Widgets/CheckBox.h"
 #include "ui/Widgets/Edit.h"
+#include "ui/Widgets/FX.h"
 #include "ui/Widgets/Label.h"
 #include "ui/Widgets/Panel.h"
 
@@ -62,6 +64,11 @@ TEST_F(ThreadedSampleInterfaceTest, ShowPanelBringsUpTheSamplesGallery) {
       ASSERT_NE(title, nullptr);
       EXPECT_TRUE(title->AreResourcesResolved());
       EXPECT_TRUE(button->IsFocused());
+      // The effect control runs the sample's fire in the back effects.
+      auto* fire = dynamic_cast<TintFX*>(gallery->FindChild("Fire"));
+      ASSERT_NE(fire, nullptr);
+      EXPECT_GE(fire->GetEffectId(), 0);
+      EXPECT_NE(widgets->GetBackEffects().FindEffect(widgets->GetBackGroupKey(), fire->GetEffectId()), nullptr);
 
       widgets->KeyDown(0x09, 0);
       widgets->KeyUp(0x09, 0);
