@@ -39,22 +39,35 @@ TintAbstractButton::~TintAbstractButton() {
   fontLink.Detach();
 }
 
+namespace {
+// These fields have no stored default: always written, and an absent one
+// keeps the constructor's value when read.
+void SerializeKept(TEStorageStream* stream, uint8_t& field, int32_t id) {
+  if (stream->TestMode(5, kStorageModeRead)) stream->SerializeByteDefault(field, field, id);
+  else stream->SerializeByte(field, id);
+}
+void SerializeKept(TEStorageStream* stream, int32_t& field, int32_t id) {
+  if (stream->TestMode(5, kStorageModeRead)) stream->SerializeIntDefault(field, field, id);
+  else stream->SerializeInt(field, id);
+}
+}  // namespace
+
 void TintAbstractButton::SerializeFields(TEStorageStream* stream) {
   TintFramedControl::SerializeFields(stream);
   stream->SerializeEmbedded(&fontLink, this, 60);
   stream->SerializeEmbedded(&fontData, this, 62);
-  stream->SerializeByte(textAlignment, 63);
+  SerializeKept(stream, textAlignment, 63);
   stream->SerializeEmbedded(&ilFrameSelected, this, 64);
   stream->SerializeEmbedded(&ilTextureSelected, this, 65);
-  stream->SerializeInt(borderWidth, 67);
-  stream->SerializeInt(borderHeight, 68);
-  stream->SerializeInt(selectedBorderHeight, 70);
+  SerializeKept(stream, borderWidth, 67);
+  SerializeKept(stream, borderHeight, 68);
+  SerializeKept(stream, selectedBorderHeight, 70);
   stream->SerializeEmbedded(&iconLink, this, 71);
   stream->SerializeEmbedded(&iconData, this, 72);
-  stream->SerializeByte(iconAlignment, 73);
-  stream->SerializeInt(iconBorderWidth, 74);
-  stream->SerializeInt(iconBorderHeight, 75);
-  stream->SerializeInt(iconSelectedBorderHeight, 76);
+  SerializeKept(stream, iconAlignment, 73);
+  SerializeKept(stream, iconBorderWidth, 74);
+  SerializeKept(stream, iconBorderHeight, 75);
+  SerializeKept(stream, iconSelectedBorderHeight, 76);
   stream->SerializeEmbedded(&ilFrameHighlighted, this, 77);
   stream->SerializeEmbedded(&ilTextureHighlighted, this, 78);
   stream->SerializeEmbedded(&text, this, 167);
@@ -276,7 +289,7 @@ int32_t TintButton::BoundPadButton(int32_t modalResult) {
 
 void TintButton::SerializeFields(TEStorageStream* stream) {
   TintAbstractButton::SerializeFields(stream);
-  stream->SerializeInt(modalResult, 80);
+  SerializeKept(stream, modalResult, 80);
 }
 
 void TintButton::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {

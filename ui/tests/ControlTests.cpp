@@ -7,6 +7,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -751,6 +753,338 @@ TEST_F(EditControl, EnterGivesUpTheFocusBeforeTheListenersRun) {
   manager.PointerDown(1, 850, 120);
   EXPECT_TRUE(edit->IsTextTarget());
   EXPECT_EQ(edit->GetCaret(), 3);
+}
+
+
+// --- Stored forms ------------------------------------------------------------------------------
+
+using testsupport::ArchiveChunk;
+
+TEST_F(Controls, EachKindReadsItsArchivedFieldsByTheirIds) {
+  const ArchiveChunk link = ArchiveChunk().String(20, "[UI]FRAME\\0");
+  TintPanel panel;
+  panel.AddRef();
+  ASSERT_TRUE(testsupport::ReadArchive(
+      panel, ArchiveChunk().Chunk(50, link).Byte(60, 1).Byte(61, 1).Int(62, 2).Byte(63, 1).Byte(64, 1).Bytes()));
+  EXPECT_STREQ(panel.ilFrame.GetReference().CStr(), "[UI]FRAME\\0");
+  EXPECT_EQ(panel.captureGamepad, 1);
+  EXPECT_EQ(panel.lockAspect, 1);
+  EXPECT_EQ(panel.GetNavigationDirection(), 2);
+  EXPECT_EQ(panel.needsMouse, 1);
+  EXPECT_TRUE(panel.IsDoubleBuffered());
+
+  TintButton button;
+  button.AddRef();
+  ASSERT_TRUE(testsupport::ReadArchive(button, ArchiveChunk()
+                                                   .Chunk(56, link)
+                                                   .Byte(63, 2)
+                                                   .Chunk(64, link)
+                                                   .Int(67, 4)
+                                                   .Int(68, 5)
+                                                   .Int(70, 6)
+                                                   .Byte(73, 0)
+                                                   .Int(74, 7)
+                                                   .Int(75, 8)
+                                                   .Int(76, 9)
+                                                   .Chunk(77, link)
+                                                   .Int(80, 3)
+                                                   .Bytes()));
+  EXPECT_STREQ(button.ilLine.GetReference().CStr(), "[UI]FRAME\\0");
+  EXPECT_STREQ(button.ilFrameSelected.GetReference().CStr(), "[UI]FRAME\\0");
+  EXPECT_STREQ(button.ilFrameHighlighted.GetReference().CStr(), "[UI]FRAME\\0");
+  EXPECT_EQ(button.textAlignment, 2);
+  EXPECT_EQ(button.borderWidth, 4);
+  EXPECT_EQ(button.borderHeight, 5);
+  EXPECT_EQ(button.selectedBorderHeight, 6);
+  EXPECT_EQ(button.iconAlignment, 0);
+  EXPECT_EQ(button.iconBorderWidth, 7);
+  EXPECT_EQ(button.iconBorderHeight, 8);
+  EXPECT_EQ(button.iconSelectedBorderHeight, 9);
+  EXPECT_EQ(button.modalResult, 3);
+  // Absent ids keep the constructor's values.
+  TintButton fresh;
+  fresh.AddRef();
+  ASSERT_TRUE(testsupport::ReadArchive(fresh, ArchiveChunk().Int(67, 1).Bytes()));
+  EXPECT_EQ(fresh.textAlignment, 1);
+  EXPECT_EQ(fresh.iconAlignment, 1);
+
+  TintEdit edit;
+  edit.AddRef();
+  ASSERT_TRUE(testsupport::ReadArchive(
+      edit, ArchiveChunk().Byte(63, 1).Int(64, 3).Int(65, 4).Byte(69, 1).Bytes()));
+  EXPECT_EQ(edit.textAlignment, 1);
+  EXPECT_EQ(edit.textBorderWidth, 3);
+  EXPECT_EQ(edit.textBorderHeight, 4);
+  EXPECT_EQ(edit.passwordDisplay, 1);
+  EXPECT_EQ(edit.directoryChars, 0);
+  EXPECT_EQ(std::u16string(edit.cursorString.GetWideText()), u"|");
+
+  TintLabel label;
+  label.AddRef();
+  ASSERT_TRUE(testsupport::ReadArchive(label, ArchiveChunk().Byte(53, 2).Bytes()));
+  EXPECT_EQ(label.textAlignment, 2);
+
+  TintFX fx;
+  fx.AddRef();
+  ASSERT_TRUE(testsupport::ReadArchive(fx, ArchiveChunk().Int(81, -4).Int(82, 6).Int(84, 5).Bytes()));
+  EXPECT_EQ(fx.fxOffsetX, -4);
+  EXPECT_EQ(fx.fxOffsetY, 6);
+  EXPECT_EQ(fx.depthOrder, 5);
+
+  TintImage image;
+  image.AddRef();
+  ASSERT_TRUE(testsupport::ReadArchive(
+      image, ArchiveChunk().Chunk(50, link).Chunk(51, ArchiveChunk().Byte(20, 1)).Bytes()));
+  EXPECT_STREQ(image.texture.GetReference().CStr(), "[UI]FRAME\\0");
+  EXPECT_EQ(image.textureData.textureType, 1);
+}
+
+TEST_F(Controls, AWrittenControlNamesItsOwnerAndReadsBack) {
+  auto* parent = Make<TintControl>("Parent", 0, 0, 100, 100);
+  parent->SetId(17);
+  auto* child = Make<TintControl>("Child", 0, 0, 10, 10, parent);
+  child->alignHeight = 2;
+  child->alBottomPct = 7.5f;
+  child->SetHint("HINT@KEY");
+  const std::vector<uint8_t> bytes = testsupport::WriteArchive(*child);
+  TintControl again;
+  again.AddRef();
+  ASSERT_TRUE(testsupport::ReadArchive(again, bytes));
+  EXPECT_EQ(again.alignHeight, 2);
+  EXPECT_EQ(again.alBottomPct, 7.5f);
+  EXPECT_STREQ(again.GetHint().CStr(), "HINT@KEY");
+  EXPECT_TRUE(again.HasHintText());
+  TintControl owned;
+  owned.AddRef();
+  ASSERT_TRUE(testsupport::ReadArchive(owned, ArchiveChunk().Int(40, 17).Bytes()));
+  const std::vector<uint8_t> alone = testsupport::WriteArchive(owned);
+  // Without an owner the written owner id is -1.
+  TintControl back;
+  back.AddRef();
+  ASSERT_TRUE(testsupport::ReadArchive(back, alone));
+  EXPECT_NE(std::search(bytes.begin(), bytes.end(), std::begin({uint8_t{17}}), std::end({uint8_t{17}})), bytes.end());
+}
+
+// --- More behaviour -----------------------------------------------------------------------------
+
+TEST_F(Controls, PointerHandlersRunOnlyOverAPickableVisibleEnabledControl) {
+  auto* panel = Make<TintPanel>("Panel", 0, 0, 1920, 1080);
+  auto* control = Make<TintControl>("Target", 100, 100, 50, 50, panel);
+  static int32_t moves = 0, ups = 0, presses = 0;
+  moves = ups = presses = 0;
+  control->handlers[0] = [](TintComponent*, int32_t, int32_t, int32_t, int32_t) { ++moves; };
+  control->handlers[1] = [](TintComponent*, int32_t, int32_t, int32_t, int32_t) { ++ups; };
+  control->pressListeners.Add(nullptr, [](void*, void*) { ++presses; });
+  Bind();
+  EXPECT_EQ(manager.PointerMove(149, 149), control);
+  EXPECT_EQ(manager.PointerMove(150, 149), panel);
+  EXPECT_EQ(manager.PointerDown(1, 100, 100), control);
+  EXPECT_EQ(manager.PointerUp(1, 120, 120), control);
+  EXPECT_EQ(moves, 1);
+  EXPECT_EQ(ups, 1);
+  EXPECT_EQ(presses, 1);
+  panel->SetEnabled(false);
+  EXPECT_EQ(manager.PointerDown(1, 120, 120), nullptr);
+  panel->SetEnabled(true);
+  control->SetVisible(false);
+  EXPECT_EQ(manager.PointerMove(120, 120), panel);
+  EXPECT_EQ(moves, 1);
+}
+
+TEST_F(Controls, FocusCallsItsListenersOnceAndPadDirectionsMoveIt) {
+  auto* panel = Make<TintPanel>("Panel", 0, 0, 500, 500);
+  panel->gamepadNavigation = 1;
+  auto* a = Make<TintButton>("A", 0, 0, 10, 10, panel);
+  auto* b = Make<TintButton>("B", 20, 0, 10, 10, panel);
+  a->SetTabOrder(1);
+  b->SetTabOrder(2);
+  static int32_t gained = 0;
+  gained = 0;
+  b->focusListeners.Add(nullptr, [](void*, void*) { ++gained; });
+  Bind();
+  ASSERT_TRUE(a->IsFocused());
+  EXPECT_EQ(manager.PadInput(TintManager::kPadLeft + 1, 1), a);  // right
+  EXPECT_TRUE(b->IsFocused());
+  b->SetFocused(true);
+  EXPECT_EQ(gained, 1);
+  EXPECT_EQ(manager.PadInput(TintManager::kPadLeft + 3, 1), nullptr);  // down: not this panel's axis
+  EXPECT_TRUE(b->IsFocused());
+  manager.PadInput(TintManager::kPadLeft, 1);  // left
+  EXPECT_TRUE(a->IsFocused());
+  EXPECT_TRUE(manager.KeyDown(0x27, 0));
+  EXPECT_TRUE(b->IsFocused());
+  // A pending repeat ends when the direction goes back to 0 on the axis.
+  panel->FocusNext(true);
+  manager.PadInput(TintManager::kPadLeft + 1, 2);
+  EXPECT_EQ(panel->GetRepeatTime(), 0);
+}
+
+TEST_F(Controls, ACapturingPanelTakesUnclaimedPadInputForItsListeners) {
+  auto* panel = Make<TintPanel>("Panel", 0, 0, 500, 500);
+  static int32_t directions = 0, downs = 0, ups = 0, lastDx = 0;
+  directions = downs = ups = lastDx = 0;
+  panel->padDirectionListeners.Add(nullptr, [](void*, void* e) {
+    ++directions;
+    lastDx = static_cast<TintPadEvent*>(e)->dx;
+  });
+  panel->padButtonDownListeners.Add(nullptr, [](void*, void*) { ++downs; });
+  panel->padButtonUpListeners.Add(nullptr, [](void*, void*) { ++ups; });
+  Bind();
+  EXPECT_EQ(manager.PadInput(258, 1), nullptr);
+  panel->captureGamepad = 1;
+  EXPECT_EQ(manager.PadInput(258, 1), panel);
+  EXPECT_EQ(manager.PadInput(258, 2), panel);
+  EXPECT_EQ(manager.PadInput(TintManager::kPadLeft, 1), panel);
+  EXPECT_EQ(manager.StickDirection(0, 1.0f, 0.0f), panel);
+  EXPECT_EQ(downs, 1);
+  EXPECT_EQ(ups, 1);
+  EXPECT_EQ(directions, 2);
+  EXPECT_EQ(lastDx, 1);
+  panel->SetVisible(false);
+  EXPECT_EQ(manager.PadInput(258, 1), nullptr);
+  EXPECT_FALSE(panel->NeedsMouse());
+  panel->SetVisible(true);
+  panel->needsMouse = 1;
+  EXPECT_TRUE(panel->NeedsMouse());
+}
+
+TEST_F(Controls, APanelUnderTheManagerDrawsOnlyInItsKindOfFrame) {
+  AddImages("TEX", 0, 1, 16, 16);
+  auto* panel = Make<TintPanel>("Panel", 0, 0, 32, 16);
+  panel->ilTexture.SetTargetByName("[UI]TEX\\0");
+  Bind();
+  ASSERT_EQ(panel->GetFrameMode(), 2);
+  TintRenderContext context;
+  context.withScene = 1;
+  Queued();
+  manager.RenderTree(context);
+  EXPECT_TRUE(Queued().empty());
+  context.withScene = 0;
+  manager.RenderTree(context);
+  EXPECT_EQ(Queued().size(), 6u);  // 3 x 2 tiles, the last column and row clipped away
+  panel->withScene = 1;
+  context.withScene = 1;
+  manager.RenderTree(context);
+  EXPECT_EQ(Queued().size(), 6u);
+}
+
+TEST_F(Controls, LinesAndFramedContentFollowTheirImages) {
+  AddImages("LINE", 0, 3, 10, 24);
+  AddImages("BOX", 0, 8, 6, 5);
+  AddImages("IN", 0, 1, 4, 4);
+  auto* line = Make<TintButton>("Line", 100, 50, 100, 40);
+  line->ilLine.SetTargetByName("[UI]LINE\\0");
+  auto* box = Make<TintPanel>("Box", 0, 0, 60, 40);
+  box->ilFrame.SetTargetByName("[UI]BOX\\0");
+  box->ilTexture.SetTargetByName("[UI]IN\\0");
+  Bind();
+  ASSERT_EQ(line->GetFrameMode(), 4);
+  EXPECT_EQ(line->GetHeight(), 24);  // the middle piece's height
+  EXPECT_EQ(line->DisabledImageStart(), 3);
+  ASSERT_EQ(box->GetFrameMode(), 3);
+  EXPECT_EQ(box->GetContentLeft(), 6);
+  EXPECT_EQ(box->GetContentTop(), 5);
+  EXPECT_EQ(box->GetContentRight(), 54);
+  EXPECT_EQ(box->GetContentBottom(), 35);
+  EXPECT_EQ(box->DisabledImageStart(), 9);
+  line->SetVisible(false);
+  box->SetVisible(false);
+  line->SetVisible(true);
+  std::vector<Call> calls = Draw();
+  // Left cap, right cap, then middles from 110 every 10 to (200 - 100) / 10.
+  ASSERT_EQ(calls.size(), 2u + 11u);
+  EXPECT_EQ(calls[0].x, 100);
+  EXPECT_EQ(calls[1].x, 190);
+  EXPECT_EQ(calls[2].x, 110);
+  EXPECT_EQ(calls[2].y, 50);
+  EXPECT_EQ(calls[2].clip[2], 190);
+  line->SetVisible(false);
+  box->SetVisible(true);
+  calls = Draw();
+  // The fill sits inside the frame: from (6, 5) to (54, 35).
+  ASSERT_FALSE(calls.empty());
+  const Call& fill = calls[calls.size() - 1];
+  EXPECT_EQ(fill.clip[2], 54);
+  EXPECT_EQ(fill.clip[3], 35);
+}
+
+TEST_F(Controls, SlidesMoveTheTopOffsetAndAlphaScalesImages) {
+  AddImages("PIC", 0, 1, 8, 8);
+  auto* parent = Make<TintImage>("Parent", 0, 0, 400, 400);
+  parent->texture.SetTargetByName("[UI]PIC\\0");
+  parent->textureData.textureType = 1;
+  auto* child = Make<TintImage>("Child", 0, 0, 8, 8, parent);
+  child->texture.SetTargetByName("[UI]PIC\\0");
+  child->alignHeight = 1;
+  Bind();
+  child->SlideTopOffset(0, 100, 1000000);
+  RunEffects(&manager.GetEffects(), 500000);
+  EXPECT_EQ(child->alTopOffset, 50);
+  EXPECT_FALSE(child->IsLayoutValid());
+  Frame();
+  EXPECT_EQ(child->GetTop(), child->alTopOffset);
+  EXPECT_GT(child->GetTop(), 50);
+  parent->SetAlpha(0.5f);
+  EXPECT_EQ(child->GetAlpha(), 0.5f);
+  const std::vector<Call> calls = Draw();
+  ASSERT_EQ(calls.size(), 5u);
+  EXPECT_EQ(calls[0].colour >> 24, 127u);
+  EXPECT_EQ(calls[4].colour >> 24, 127u);
+}
+
+TEST_F(Controls, HighlightedButtonsPulseAndRestartOnFocus) {
+  auto* button = Make<TintButton>("B", 0, 0, 100, 40);
+  Bind();
+  button->SetFocused(true);
+  EXPECT_EQ(button->pulseTime, 0);
+  Frame(300000);
+  EXPECT_EQ(button->pulseTime, 300000);
+  Frame(800000);
+  EXPECT_EQ(button->pulseTime, 100000);
+  button->fontData.color = 0x000000;
+  button->fontData.colorHighlighted = 0xFFFFFF;
+  button->fontData.colorSelected = 0x00FF00;
+  button->fontData.colorDisabled = 0x0000FF;
+  button->pulseTime = 500000;
+  uint32_t colour = 0, shadow = 0;
+  button->LookColours(button->CurrentLook(), &colour, &shadow);
+  EXPECT_EQ(colour & 0xFFFFFF, 0u);
+  button->pulseTime = 0;
+  button->LookColours(1, &colour, &shadow);
+  EXPECT_EQ(colour & 0xFFFFFF, 0xFFFFFFu);
+  button->LookColours(2, &colour, &shadow);
+  EXPECT_EQ(colour, 0x00FF00u);
+  button->LookColours(3, &colour, &shadow);
+  EXPECT_EQ(colour, 0x0000FFu);
+  button->SetFocused(false);
+  button->SetFocused(true);
+  EXPECT_EQ(button->pulseTime, 0);
+}
+
+TEST_F(EditControl, TheCaretBlinksAndTypingScrollsAWideText) {
+  const int64_t blink = edit->GetBlinkTime();
+  Frame(400000);
+  EXPECT_TRUE(edit->IsCaretShown());
+  EXPECT_EQ(edit->GetBlinkTime(), blink + 400000);
+  Frame(700000);
+  EXPECT_EQ(edit->GetBlinkTime(), blink + 100000);
+  // A narrow edit scrolls so that the caret stays inside.
+  edit->SetWidth(60);
+  Type(u"wwwwwwwwww");
+  EXPECT_GT(edit->GetScrollStart(), 0);
+  EXPECT_EQ(edit->GetScrollStart() + edit->GetCaret(), 10);
+  const int32_t start = edit->GetScrollStart();
+  const int32_t lefts = edit->GetCaret() + 1;
+  for (int32_t i = 0; i < lefts; ++i) manager.KeyDown(0x25, 0);
+  EXPECT_EQ(edit->GetCaret(), 0);
+  EXPECT_EQ(edit->GetScrollStart(), start - 1);
+  // A click before the first character puts the caret there.
+  manager.PointerDown(1, 101, 120);
+  EXPECT_EQ(edit->GetCaret(), 0);
+  // Hiding the edit ends the entry.
+  panel->SetVisible(false);
+  EXPECT_FALSE(edit->IsFocused());
+  EXPECT_FALSE(edit->IsTextTarget());
 }
 
 }  // namespace control_tests
