@@ -125,6 +125,8 @@ class TintControl : public TintComponent {
   const TEString& GetHint() const { return hint_; }
   void SetHint(const char* hint) { hint_.Assign(hint ? hint : ""); }
   int32_t GetPlatformsShow() const { return platformsShow_; }
+  // The owner's id as last archived (-1 for none).
+  int32_t GetOwnerId() const { return ownerId_; }
   int32_t alignWidth = 0;
   int32_t alignHeight = 0;
   int32_t alTopOffset = 0, alBottomOffset = 0, alLeftOffset = 0, alRightOffset = 0;

@@ -364,6 +364,9 @@ TEST_F(Controls, NinePartCornersWiderThanHalfAreCutAtTheMidLine) {
   panel->ilFrame.SetTargetByName("[UI]FRAME\\0");
   Bind();
   ASSERT_EQ(panel->GetFrameMode(), 1);
+  // The disabled frame falls back to the normal eight.
+  EXPECT_EQ(panel->GetImageCount(), 16);
+  EXPECT_EQ(panel->GetImage(15), panel->GetImage(7));
   const std::vector<Call> calls = Draw();
   ASSERT_GE(calls.size(), 4u);
   // Top-left, top-right, bottom-left, bottom-right, each clipped at (150, 240).
@@ -504,6 +507,9 @@ TEST_F(Controls, AButtonClicksOnAReleaseInsideWhileArmed) {
   button->clickListeners.Add(nullptr, &CountClick);
   Bind();
   g_clicks = 0;
+  manager.PointerDown(1, 500, 500);
+  EXPECT_FALSE(button->IsDown());
+  manager.PointerUp(1, 500, 500);
   manager.PointerDown(1, 150, 120);
   EXPECT_TRUE(button->IsDown());
   manager.PointerMove(500, 500);
@@ -865,6 +871,142 @@ TEST_F(Controls, AWrittenControlNamesItsOwnerAndReadsBack) {
   EXPECT_NE(std::search(bytes.begin(), bytes.end(), std::begin({uint8_t{17}}), std::end({uint8_t{17}})), bytes.end());
 }
 
+
+// The ids each kind writes after the component's own (below 40), in order.
+std::vector<int32_t> WrittenIds(TEObject& object) {
+  std::vector<int32_t> ids;
+  for (const auto& entry : testsupport::ArchiveEntries(testsupport::WriteArchive(object)))
+    if (entry.first >= 40) ids.push_back(entry.first);
+  return ids;
+}
+
+// Every control field set away from its initial value, so that it is written.
+void FillControl(TintControl& control) {
+  control.alignWidth = control.alignHeight = 1;
+  control.alTopOffset = control.alBottomOffset = control.alLeftOffset = control.alRightOffset = 1;
+  control.alTopPct = control.alBottomPct = control.alLeftPct = control.alRightPct = 1.0f;
+  control.alWidthPct = control.alHeightPct = 1.0f;
+  control.SetHint("H");
+  control.SetTabOrder(1);
+  ASSERT_TRUE(SetObjectProperty(&control, "PlatformsShow", 2));
+}
+
+TEST_F(Controls, EachKindWritesItsFieldsUnderTheirIds) {
+  auto* parent = Make<TintControl>("Parent", 0, 0, 100, 100);
+  parent->SetId(17);
+  auto* child = Make<TintControl>("Child", 0, 0, 10, 10, parent);
+  FillControl(*child);
+  const std::vector<int32_t> control = {40,  140, 141, 142, 143, 144, 145, 146,
+                                        147, 148, 149, 150, 151, 152, 153, 154};
+  EXPECT_EQ(WrittenIds(*child), control);
+  TintControl read;
+  read.AddRef();
+  ASSERT_TRUE(testsupport::ReadArchive(read, testsupport::WriteArchive(*child)));
+  EXPECT_EQ(read.GetOwnerId(), 17);
+  EXPECT_EQ(read.GetPlatformsShow(), 2);
+  const auto with = [&](std::vector<int32_t> more) {
+    std::vector<int32_t> ids = control;
+    ids.insert(ids.end(), more.begin(), more.end());
+    return ids;
+  };
+  const std::vector<int32_t> framed = {50, 51, 52, 53, 54, 55, 56, 57};
+  TintFramedControl frame;
+  frame.AddRef();
+  FillControl(frame);
+  EXPECT_EQ(WrittenIds(frame), with(framed));
+  TintPanel panel;
+  panel.AddRef();
+  FillControl(panel);
+  panel.captureGamepad = panel.lockAspect = panel.needsMouse = panel.doubleBuffered = 1;
+  panel.gamepadNavigation = 2;
+  std::vector<int32_t> panelIds = framed;
+  panelIds.insert(panelIds.end(), {60, 61, 62, 63, 64});
+  EXPECT_EQ(WrittenIds(panel), with(panelIds));
+  TintButton button;
+  button.AddRef();
+  FillControl(button);
+  button.borderWidth = button.borderHeight = button.selectedBorderHeight = 1;
+  button.iconBorderWidth = button.iconBorderHeight = button.iconSelectedBorderHeight = 1;
+  button.modalResult = 1;
+  std::vector<int32_t> buttonIds = framed;
+  buttonIds.insert(buttonIds.end(),
+                   {60, 62, 63, 64, 65, 67, 68, 70, 71, 72, 73, 74, 75, 76, 77, 78, 167, 168, 169, 80});
+  EXPECT_EQ(WrittenIds(button), with(buttonIds));
+  TintEdit edit;
+  edit.AddRef();
+  FillControl(edit);
+  edit.textAlignment = 1;
+  edit.textBorderWidth = edit.textBorderHeight = 1;
+  edit.passwordDisplay = 1;
+  std::vector<int32_t> editIds = framed;
+  editIds.insert(editIds.end(), {60, 62, 63, 64, 65, 68, 69, 70, 71});
+  EXPECT_EQ(WrittenIds(edit), with(editIds));
+  TintLabel label;
+  label.AddRef();
+  FillControl(label);
+  label.textAlignment = 1;
+  EXPECT_EQ(WrittenIds(label), with({50, 52, 53, 54}));
+  TintImage image;
+  image.AddRef();
+  FillControl(image);
+  EXPECT_EQ(WrittenIds(image), with({50, 51}));
+  TintFX fx;
+  fx.AddRef();
+  FillControl(fx);
+  fx.fxOffsetX = fx.fxOffsetY = fx.depthOrder = 1;
+  EXPECT_EQ(WrittenIds(fx), with({81, 82, 83, 84}));
+}
+
+TEST_F(Controls, LinksReadFromTheirIds) {
+  const testsupport::ArchiveChunk font = testsupport::ArchiveChunk().String(20, "[UI]FONT");
+  TintEdit edit;
+  edit.AddRef();
+  ASSERT_TRUE(testsupport::ReadArchive(edit, testsupport::ArchiveChunk().Chunk(60, font).Bytes()));
+  EXPECT_STREQ(edit.fontLink.GetReference().CStr(), "[UI]FONT");
+  TintButton button;
+  button.AddRef();
+  ASSERT_TRUE(testsupport::ReadArchive(button, testsupport::ArchiveChunk().Chunk(60, font).Bytes()));
+  EXPECT_STREQ(button.fontLink.GetReference().CStr(), "[UI]FONT");
+  TintLabel label;
+  label.AddRef();
+  ASSERT_TRUE(testsupport::ReadArchive(label, testsupport::ArchiveChunk().Chunk(50, font).Bytes()));
+  EXPECT_STREQ(label.fontLink.GetReference().CStr(), "[UI]FONT");
+}
+
+TEST_F(Controls, IconsSitInTheirBordersAndMissingImagesDrawNothing) {
+  AddImages("ICON", 0, 1, 16, 16);
+  AddImages("VLINE", 0, 3, 8, 10);
+  auto* button = Make<TintButton>("B", 100, 50, 200, 40);
+  button->iconLink.SetTargetByName("[UI]ICON\\0");
+  button->iconBorderWidth = 10;
+  SetFont(button->fontLink);
+  auto* bar = Make<TintControl>("Bar", 30, 40, 8, 100);
+  Bind();
+  std::vector<Call> calls = Draw();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls[0].image, "[UI]ICON\\0");
+  EXPECT_EQ(calls[0].x, 110);
+  EXPECT_EQ(calls[0].y, 50);
+  EXPECT_EQ(calls[0].clip[2], 290);
+  // An index past the image list draws nothing.
+  button->DrawImageAt(99, 0xFFFFFFFFu, 0, 0, -1, -1, -1, -1, 1, 1);
+  EXPECT_TRUE(Queued().empty());
+  // A vertical line: caps at the top and bottom, middles from below the top
+  // cap every 10 pixels to (140 - 40) / 10, clipped above the bottom cap.
+  for (int32_t i = 0; i < 3; ++i)
+    bar->GetImages().Add(names.FindResource(("[UI]VLINE\\" + std::to_string(i)).c_str()));
+  bar->DrawLineV(0, 40, 140);
+  calls = Queued();
+  ASSERT_EQ(calls.size(), 2u + 11u);
+  EXPECT_EQ(calls[0].y, 40);
+  EXPECT_EQ(calls[1].y, 130);
+  EXPECT_EQ(calls[2].y, 50);
+  EXPECT_EQ(calls[2].x, 30);
+  EXPECT_EQ(calls[2].clip[3], 130);
+  EXPECT_EQ(calls[12].y, 150);
+  EXPECT_FLOAT_EQ(calls[0].scaleX, 1.0f);
+}
+
 // --- More behaviour -----------------------------------------------------------------------------
 
 TEST_F(Controls, PointerHandlersRunOnlyOverAPickableVisibleEnabledControl) {
@@ -994,6 +1136,8 @@ TEST_F(Controls, LinesAndFramedContentFollowTheirImages) {
   // Left cap, right cap, then middles from 110 every 10 to (200 - 100) / 10.
   ASSERT_EQ(calls.size(), 2u + 11u);
   EXPECT_EQ(calls[0].x, 100);
+  EXPECT_FLOAT_EQ(calls[0].scaleX, 1.0f);
+  EXPECT_FLOAT_EQ(calls[0].scaleY, 1.0f);
   EXPECT_EQ(calls[1].x, 190);
   EXPECT_EQ(calls[2].x, 110);
   EXPECT_EQ(calls[2].y, 50);
@@ -1074,13 +1218,23 @@ TEST_F(EditControl, TheCaretBlinksAndTypingScrollsAWideText) {
   EXPECT_GT(edit->GetScrollStart(), 0);
   EXPECT_EQ(edit->GetScrollStart() + edit->GetCaret(), 10);
   const int32_t start = edit->GetScrollStart();
+  // A click right of the shown end keeps the end in view, the caret after it.
+  manager.PointerDown(1, 159, 120);
+  EXPECT_EQ(edit->GetScrollStart(), start);
+  EXPECT_EQ(edit->GetCaret(), 10 - start);
   const int32_t lefts = edit->GetCaret() + 1;
   for (int32_t i = 0; i < lefts; ++i) manager.KeyDown(0x25, 0);
   EXPECT_EQ(edit->GetCaret(), 0);
   EXPECT_EQ(edit->GetScrollStart(), start - 1);
-  // A click before the first character puts the caret there.
+  // A click before the first character puts the caret there; one right of
+  // the text's end scrolls to show the end with the caret after it.
   manager.PointerDown(1, 101, 120);
   EXPECT_EQ(edit->GetCaret(), 0);
+  edit->SetWidth(800);
+  manager.PointerDown(1, 890, 120);
+  EXPECT_EQ(edit->GetScrollStart(), 0);
+  EXPECT_EQ(edit->GetCaret(), 10);
+
   // Hiding the edit ends the entry.
   panel->SetVisible(false);
   EXPECT_FALSE(edit->IsFocused());
