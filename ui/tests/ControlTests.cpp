@@ -194,6 +194,13 @@ TEST_F(Controls, LayoutPlacesPanesAlignsAndKeepsAspect) {
     EXPECT_EQ(child->GetHeight(), c.heightOut) << c.name;
     parent->RemoveChild(child);
   }
+  // An unaligned axis keeps its stored place under a split: laying out again
+  // does not move it further.
+  auto* stored = Make<TintControl>("P4Stored", 30, 40, 10, 10, parent);
+  stored->LayoutWith(0, 3);
+  stored->LayoutWith(0, 3);
+  EXPECT_EQ(stored->GetLeft(), 30);
+  EXPECT_EQ(stored->GetTop(), 40);
   // Centred in a parent 101 high: Top 40 for Height 20.
   auto* odd = Make<TintControl>("Odd", 0, 0, 100, 101);
   auto* centred = Make<TintControl>("Centred", 0, 0, 10, 20, odd);
