@@ -9,9 +9,22 @@
 
 #include "base/Resource/ELibrary.h"
 #include "base/System/ETypes.h"
+#include "kz/Core/KZResourcePack.h"
+#include "render/Device/REHelpers.h"
+#include "render/Device/RERenderTarget.h"
+#include "render/Resources/REImage.h"
+#include "render/Surface/RECustomSurface.h"
+#include "testsupport/SampleEffects.h"
 #include "ui/InterfaceResource.h"
 #include "ui/WidgetManager.h"
+#include "ui/Widgets/Button.h"
+#include "ui/Widgets/CheckBox.h"
 #include "ui/Widgets/Component.h"
+#include "ui/Widgets/Edit.h"
+#include "ui/Widgets/FX.h"
+#include "ui/Widgets/Image.h"
+#include "ui/Widgets/Label.h"
+#include "ui/Widgets/Panel.h"
 
 namespace sample {
 namespace {
@@ -26,8 +39,12 @@ struct TypeWord {
   uint32_t classId;
 };
 constexpr TypeWord kTypeWords[] = {
-    {"Component", TintComponent::kClassId},
+    {"Component", TintComponent::kClassId}, {"Control", TintControl::kClassId}, {"Panel", TintPanel::kClassId},
+    {"Label", TintLabel::kClassId},         {"Button", TintButton::kClassId},   {"CheckBox", TintCheckBox::kClassId},
+    {"Image", TintImage::kClassId},         {"FX", TintFX::kClassId},           {"Edit", TintEdit::kClassId},
 };
+
+constexpr const char* kLibraryName = "INTERFACE";
 
 bool ParseInt(const std::string& text, int32_t* out) {
   if (text.empty()) return false;
@@ -39,8 +56,64 @@ bool ParseInt(const std::string& text, int32_t* out) {
   return true;
 }
 
+// The first image of a run of the interface library: "NAME" names
+// "[INTERFACE]NAME\0".
+std::string ImageRun(const std::string& name) { return std::string("[") + kLibraryName + "]" + name + "\\0"; }
+
+// A property of a control kind; false for a key the kind does not take.
+bool ApplyControlProperty(TintComponent* component, const std::string& key, const std::string& text) {
+  auto* control = component->IsKindOf(TintControl::kClassId) ? static_cast<TintControl*>(component) : nullptr;
+  if (!control) return false;
+  auto* framed = control->IsKindOf(TintFramedControl::kClassId) ? static_cast<TintFramedControl*>(control) : nullptr;
+  auto* label = control->IsKindOf(TintLabel::kClassId) ? static_cast<TintLabel*>(control) : nullptr;
+  auto* button =
+      control->IsKindOf(TintAbstractButton::kClassId) ? static_cast<TintAbstractButton*>(control) : nullptr;
+  auto* edit = control->IsKindOf(TintEdit::kClassId) ? static_cast<TintEdit*>(control) : nullptr;
+  auto* image = control->IsKindOf(TintImage::kClassId) ? static_cast<TintImage*>(control) : nullptr;
+  auto* fx = control->IsKindOf(TintFX::kClassId) ? static_cast<TintFX*>(control) : nullptr;
+  auto* panel = control->IsKindOf(TintPanel::kClassId) ? static_cast<TintPanel*>(control) : nullptr;
+  TintILFontData* font = label ? &label->fontData : button ? &button->fontData : edit ? &edit->fontData : nullptr;
+  int32_t value = 0;
+  const bool number = ParseInt(text, &value);
+  if (key == "text" && (label || button || edit)) {
+    std::string words = text;
+    for (char& c : words)
+      if (c == '_') c = ' ';
+    if (label) label->text.SetKey(words.c_str());
+    else if (button) button->text.SetKey(words.c_str());
+    else edit->text.SetKey(words.c_str());
+    return true;
+  }
+  if (key == "frame" && framed) framed->ilFrame.SetTargetByName(ImageRun(text).c_str());
+  else if (key == "texture" && framed) framed->ilTexture.SetTargetByName(ImageRun(text).c_str());
+  else if (key == "texture" && image) image->texture.SetTargetByName(ImageRun(text).c_str());
+  else if (key == "pressed" && button) button->ilFrameSelected.SetTargetByName(ImageRun(text).c_str());
+  else if (key == "lit" && button) button->ilFrameHighlighted.SetTargetByName(ImageRun(text).c_str());
+  else if (key == "fx" && fx)
+    fx->fx.SetTargetByName(
+        ("[" + std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], kEffectPackNumber)) + "]" + text)
+            .c_str());
+  else if (!number) return false;
+  else if (key == "taborder") control->SetTabOrder(value);
+  else if (key == "nav" && panel) panel->gamepadNavigation = value;
+  else if (key == "fit" && (framed || image)) (framed ? framed->textureData : image->textureData).textureType =
+      static_cast<uint8_t>(value);
+  else if (key == "align" && (label || button || edit))
+    (label ? label->textAlignment : button ? button->textAlignment : edit->textAlignment) = static_cast<uint8_t>(value);
+  else if (key == "size" && font && value > 0) font->height = value;
+  else if (key == "colour" && font) font->color = value;
+  else if (key == "lightcolour" && font) font->colorHighlighted = value;
+  else if (key == "modal" && control->IsKindOf(TintButton::kClassId)) static_cast<TintButton*>(control)->modalResult = value;
+  else if (key == "password" && edit && (value == 0 || value == 1)) edit->passwordDisplay = static_cast<uint8_t>(value);
+  else if (key == "depth" && fx) fx->depthOrder = value;
+  else return false;
+  return true;
+}
+
 // One property onto the component; false for an unknown key or a bad value.
-bool ApplyProperty(TintComponent* component, const std::string& key, int32_t value) {
+bool ApplyProperty(TintComponent* component, const std::string& key, const std::string& text) {
+  int32_t value = 0;
+  if (!ParseInt(text, &value)) return ApplyControlProperty(component, key, text);
   const bool flag = value == 0 || value == 1;
   if (key == "visible" && flag) component->SetVisible(value != 0);
   else if (key == "enabled" && flag) component->SetEnabled(value != 0);
@@ -49,8 +122,72 @@ bool ApplyProperty(TintComponent* component, const std::string& key, int32_t val
   else if (key == "priority") component->SetPriority(value);
   else if (key == "tag") component->SetTag(value);
   else if (key == "id") component->SetId(value);
-  else return false;
+  else return ApplyControlProperty(component, key, text);
   return true;
+}
+
+// A picture of the gallery: every pixel from `paint` (0xAARRGGBB).
+template <class Paint>
+TERef NewImage(int32_t width, int32_t height, Paint paint) {
+  TERef surfaceRef;
+  auto* surface = new TRECustomSurface;
+  surfaceRef.Adopt(surface);
+  if (surface->SetSize(5, width, height) < 0) return TERef();
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const uint32_t colour = paint(x, y);
+      uint8_t* at = surface->GetPixels() + static_cast<size_t>(y) * surface->GetPitch() + static_cast<size_t>(x) * 4;
+      at[0] = static_cast<uint8_t>(colour);
+      at[1] = static_cast<uint8_t>(colour >> 8);
+      at[2] = static_cast<uint8_t>(colour >> 16);
+      at[3] = static_cast<uint8_t>(colour >> 24);
+    }
+  TRESurfaceRecord record;
+  surface->Lock(&record);
+  TERef imageRef;
+  auto* image = new TREPicture32;
+  imageRef.Adopt(image);
+  const TRERect rect{0, 0, width, height};
+  const HRESULT made = image->CreateFromSurface(record, rect);
+  surface->Unlock(&record);
+  if (Failed(made)) return TERef();
+  return imageRef;
+}
+
+// The gallery's pictures: three nine-part frames of 12-pixel pieces (plain,
+// pressed and lit), a fill and a 32-pixel checker logo.
+bool AddGalleryImages(TELibrary* library) {
+  const auto add = [&](const std::string& name, TERef made) {
+    auto* resource = made.As<TEResource>();
+    if (!resource) return false;
+    resource->SetName((std::string("[") + kLibraryName + "]" + name).c_str());
+    return !Failed(library->AddResource(resource, name.c_str()));
+  };
+  const struct {
+    const char* name;
+    uint32_t edge, inside;
+  } frames[] = {{"FRAME", 0xFFC8C8D0u, 0xC0283040u}, {"FRAMEON", 0xFFFFD040u, 0xE0605020u},
+                {"FRAMEHI", 0xFF60C0FFu, 0xE0204060u}};
+  constexpr int32_t kPiece = 12;
+  for (const auto& frame : frames)
+    for (int32_t piece = 0; piece < 8; ++piece) {
+      // Pieces 0-7: corners and edges; the border is the outer 3 pixels.
+      const bool top = piece <= 2, bottom = piece >= 5, left = piece == 0 || piece == 3 || piece == 5,
+                 right = piece == 2 || piece == 4 || piece == 7;
+      TERef made = NewImage(kPiece, kPiece, [&](int32_t x, int32_t y) {
+        const bool border = (top && y < 3) || (bottom && y >= kPiece - 3) || (left && x < 3) || (right && x >= kPiece - 3);
+        return border ? frame.edge : frame.inside;
+      });
+      if (!add(std::string(frame.name) + "\\" + std::to_string(piece), made)) return false;
+    }
+  if (!add("FILL\\0", NewImage(16, 16, [](int32_t, int32_t) { return 0xC0283040u; }))) return false;
+  if (!add("BACKDROP\\0", NewImage(16, 16, [](int32_t x, int32_t y) {
+             return ((x / 8 + y / 8) & 1) ? 0xE0181C24u : 0xE0202630u;
+           })))
+    return false;
+  return add("LOGO\\0", NewImage(32, 32, [](int32_t x, int32_t y) {
+               return ((x / 8 + y / 8) & 1) ? 0xFFE05030u : 0xFF3070E0u;
+             }));
 }
 
 }  // namespace
@@ -103,9 +240,7 @@ bool CompileInterfaceLayout(const std::string& text, TintComponentList* roots, s
     component->SetVisible(true);
     for (size_t i = 6; i < tokens.size(); ++i) {
       const size_t at = tokens[i].find('=');
-      int32_t value = 0;
-      if (at == std::string::npos || !ParseInt(tokens[i].substr(at + 1), &value) ||
-          !ApplyProperty(component, tokens[i].substr(0, at), value))
+      if (at == std::string::npos || !ApplyProperty(component, tokens[i].substr(0, at), tokens[i].substr(at + 1)))
         return fail("bad property \"" + tokens[i] + "\"");
     }
     if (depth == 0) roots->Add(component);
@@ -131,7 +266,7 @@ int WriteSampleInterface(const std::string& layoutPath) {
   }
   int result = 0;
   {
-    const char* libraryName = "INTERFACE";
+    const char* libraryName = kLibraryName;
     const std::string path = "C:\\Resources\\Interface.clb";
     TERef ref;
     auto* library = new TELibrary;
@@ -141,7 +276,10 @@ int WriteSampleInterface(const std::string& layoutPath) {
     auto* resource = new TInterfaceResource;
     made.Adopt(resource);
     std::string error;
-    if (!CompileInterfaceLayout(text.str(), &resource->components, &error)) {
+    if (!AddGalleryImages(library)) {
+      std::fprintf(stderr, "vtpack: interface: cannot make the gallery's images\n");
+      result = 1;
+    } else if (!CompileInterfaceLayout(text.str(), &resource->components, &error)) {
       std::fprintf(stderr, "vtpack: interface: %s: %s\n", layoutPath.c_str(), error.c_str());
       result = 1;
     } else {

@@ -442,7 +442,10 @@ HRESULT TintResourceManager::DrawBatch(int32_t first, int32_t count, TEObject* b
   if ((result = device_->SelectVertexShader(g_engineShaders.interfaceVertex, kVariantBasic)) < 0) return result;
   if ((result = device_->SetVertexBuffer(0, static_cast<TREVertexBuffer*>(buffer))) < 0) return result;
   const int32_t slot = first % kQuadsPerBuffer;
-  result = device_->DrawIndexedPrimitives(0, slot * 4, kVerticesPerBuffer - slot * 4, slot * 6, 2 * count);
+  // The device takes the first and the end vertex of the range the indices
+  // use (not a count): a run from the middle of a buffer ends with its last
+  // quad.
+  result = device_->DrawIndexedPrimitives(0, slot * 4, (slot + count) * 4, slot * 6, 2 * count);
   const HRESULT unbound = device_->SetVertexBuffer(0, nullptr);
   return result < 0 ? result : unbound;
 }

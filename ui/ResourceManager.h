@@ -121,6 +121,8 @@ class TintResourceManager : public TEObject {
   TRETextureAtlas* GetInterfaceAtlas() const;
   void SetInterfaceAtlas(TRETextureAtlas* atlas);
   int32_t GetQueuedCount() const { return queue_.GetCount(); }
+  // The queued calls, oldest first.
+  const TEObjectList& GetQueue() const { return queue_; }
   int32_t GetFreeImageCalls() const { return freeImages_.GetCount(); }
   int32_t GetFreeGlyphCalls() const { return freeGlyphs_.GetCount(); }
   int32_t GetRingCursor() const { return ringCursor_; }

@@ -14,6 +14,7 @@
 #include "render/Resources/REResourceManager.h"
 #include "ui/InterfaceResource.h"
 #include "ui/ResourceManager.h"
+#include "ui/Widgets/Control.h"
 
 namespace {
 int32_t g_count = 0;
@@ -441,6 +442,7 @@ HRESULT RegisterWidgetClasses() {
   RegisterObjectClass<TintEffect>();
   RegisterObjectClass<TintEffectList>();
   RegisterLightingSetClass();
+  RegisterControlClasses();
   plat::CallLogAdd("RegisterWidgetClasses");
   g_count = 1;
   return 0;

@@ -14,6 +14,7 @@
 #include "game/App/Display/RenderDisplay.h"
 #include "game/PC/PCSettings.h"
 #include "platform/Window.h"
+#include "ui/WidgetManager.h"
 
 // Where a window was, kept across full-screen switches.
 struct TPCWindowPlacement {
@@ -135,11 +136,19 @@ class TPCRenderDisplay : public TRenderDisplay {
   int32_t GetRequestedRefresh() const { return displayRefresh_; }
   // How often the swap chain was rebuilt for a window size change.
   int32_t GetSizeRebuildCount() const { return sizeRebuildCount_; }
-  // A typed character from a window message. The widget toolkit takes no
-  // typed text yet; the last one is kept.
+  // A typed character from a window message, kept as the last one and
+  // handed to the widget manager (in two halves beyond the first plane).
   void OnCharacter(uint32_t character) {
     lastCharacter_ = character;
     ++characterCount_;
+    TintManager* widgets = GetWidgetManager();
+    if (!widgets) return;
+    if (character > 0xFFFF && character <= 0x10FFFF) {
+      widgets->CharInput(static_cast<uint16_t>(0xD800 + ((character - 0x10000) >> 10)));
+      widgets->CharInput(static_cast<uint16_t>(0xDC00 + ((character - 0x10000) & 0x3FF)));
+    } else if (character <= 0xFFFF) {
+      widgets->CharInput(static_cast<uint16_t>(character));
+    }
   }
   uint32_t GetLastCharacter() const { return lastCharacter_; }
   int32_t GetCharacterCount() const { return characterCount_; }

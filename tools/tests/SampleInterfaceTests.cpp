@@ -9,7 +9,14 @@
 #include "base/Object/EObject.h"
 #include "tools/SampleInterface.h"
 #include "ui/WidgetManager.h"
+#include "ui/Widgets/Button.h"
+#include "ui/Widgets/CheckBox.h"
 #include "ui/Widgets/Component.h"
+#include "ui/Widgets/Edit.h"
+#include "ui/Widgets/FX.h"
+#include "ui/Widgets/Image.h"
+#include "ui/Widgets/Label.h"
+#include "ui/Widgets/Panel.h"
 
 namespace sample_interface_tests {
 
@@ -18,9 +25,9 @@ struct InterfaceLayout : ::testing::Test {
   void TearDown() override { ShutdownWidgetClasses(); }
 };
 
-// The repository's layout: the test panel first, with its two children in
-// Priority order and their properties.
-TEST_F(InterfaceLayout, TheSampleLayoutStartsWithTheTestPanel) {
+// The repository's layout: the gallery first, its controls of each kind
+// with the properties the layout gave them.
+TEST_F(InterfaceLayout, TheSampleLayoutStartsWithTheGallery) {
   std::ifstream in(VT_SAMPLE_INTERFACE, std::ios::binary);
   ASSERT_TRUE(in);
   std::stringstream text;
@@ -29,15 +36,48 @@ TEST_F(InterfaceLayout, TheSampleLayoutStartsWithTheTestPanel) {
   std::string error;
   ASSERT_TRUE(sample::CompileInterfaceLayout(text.str(), &roots, &error)) << error;
   ASSERT_GE(roots.GetCount(), 1);
-  TintComponent* panel = roots.At(0);
-  EXPECT_STREQ(panel->GetName().CStr(), "TestPanel");
-  EXPECT_EQ(panel->GetWidth(), 800);
-  ASSERT_EQ(panel->GetChildCount(), 2);
-  EXPECT_STREQ(panel->GetChild(0)->GetName().CStr(), "Button");
-  EXPECT_EQ(panel->GetChild(0)->GetId(), 2);
-  EXPECT_STREQ(panel->GetChild(1)->GetName().CStr(), "Text");
-  EXPECT_EQ(panel->GetChild(1)->GetTag(), 5);
-  EXPECT_EQ(panel->GetChild(1)->GetParent(), panel);
+  TintComponent* gallery = roots.At(0);
+  EXPECT_STREQ(gallery->GetName().CStr(), "TestPanel");
+  EXPECT_TRUE(gallery->IsKindOf(TintImage::kClassId));
+  auto* panel = dynamic_cast<TintPanel*>(gallery->FindChild("Focus"));
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->gamepadNavigation, 2);
+  auto* button = dynamic_cast<TintButton*>(panel->FindChild("Button"));
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->GetId(), 2);
+  EXPECT_EQ(button->modalResult, 1);
+  EXPECT_EQ(button->GetTabOrder(), 1);
+  EXPECT_STREQ(button->ilFrame.GetReference().CStr(), "[INTERFACE]FRAME\\0");
+  EXPECT_STREQ(button->text.GetKey().CStr(), "Press");
+  auto* check = dynamic_cast<TintCheckBox*>(panel->FindChild("Check"));
+  auto* edit = dynamic_cast<TintEdit*>(panel->FindChild("Entry"));
+  ASSERT_NE(check, nullptr);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(check->GetTabOrder(), 2);
+  EXPECT_EQ(edit->GetTabOrder(), 3);
+  auto* title = dynamic_cast<TintLabel*>(gallery->FindChild("Text"));
+  ASSERT_NE(title, nullptr);
+  EXPECT_STREQ(title->text.GetKey().CStr(), "Interface gallery");
+  EXPECT_EQ(title->GetTag(), 5);
+  auto* stretched = dynamic_cast<TintImage*>(gallery->FindChild("Stretched"));
+  ASSERT_NE(stretched, nullptr);
+  EXPECT_EQ(stretched->textureData.textureType, 1);
+  auto* fx = dynamic_cast<TintFX*>(gallery->FindChild("Fire"));
+  ASSERT_NE(fx, nullptr);
+  EXPECT_EQ(fx->depthOrder, 1);
+  EXPECT_FALSE(fx->fx.GetReference().IsEmpty());
+}
+
+// Control properties on a kind that does not take them are refused.
+TEST_F(InterfaceLayout, ControlPropertiesNeedTheirKind) {
+  const char* bad[] = {"Component A 0 0 1 1 text=x\n", "Label A 0 0 1 1 nav=2\n", "Panel A 0 0 1 1 modal=1\n",
+                       "Button A 0 0 1 1 size=x\n", "Image A 0 0 1 1 password=1\n"};
+  for (const char* text : bad) {
+    TintComponentList roots;
+    std::string error;
+    EXPECT_FALSE(sample::CompileInterfaceLayout(text, &roots, &error)) << text;
+    EXPECT_EQ(error.rfind("line 1: bad property", 0), 0u) << error;
+  }
 }
 
 // Nesting by indentation, children sorted by Priority, comments and blank

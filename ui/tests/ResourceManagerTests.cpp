@@ -199,6 +199,8 @@ TEST_F(Batcher, KindsAndFontsSplitBatches) {
     EXPECT_EQ(device_.batches[i].primitives, 2) << i;
     EXPECT_EQ(device_.batches[i].startIndex, static_cast<int32_t>(6 * i)) << i;
     EXPECT_EQ(device_.batches[i].minVertex, static_cast<int32_t>(4 * i)) << i;
+    // The third value is the end of the vertex range, as the device takes it.
+    EXPECT_EQ(device_.batches[i].vertices, static_cast<int32_t>(4 * i + 4)) << i;
   }
   EXPECT_EQ(device_.batches[1].pixelShader, g_engineShaders.interfaceTextPixel);
   EXPECT_EQ(device_.batches[1].texture, fontA.GetAtlasTexture());

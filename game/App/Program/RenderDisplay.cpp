@@ -56,6 +56,7 @@
 #include "sound/SoundModule.h"
 #include "game/App/Program/InterfaceSetup.h"
 #include "ui/WidgetManager.h"
+#include "ui/Widgets/Button.h"
 
 namespace {
 
@@ -1140,6 +1141,17 @@ TSystemState* TRenderDisplay::GetCurrentSystemState() const {
   return screenStates_ ? dynamic_cast<TSystemState*>(screenStates_->GetCurrentState()) : nullptr;
 }
 
+// The shown panel's buttons say in the log when they are clicked: until the
+// menus land, that is what a click of the test panel does.
+static void LogButtonClicks(TintComponent* panel) {
+  TEObjectList buttons;
+  panel->CollectByKind(TintButton::kClassId, &buttons);
+  for (int32_t i = 0; i < buttons.GetCount(); ++i)
+    static_cast<TintButton*>(buttons.GetItem(i))->clickListeners.Add(nullptr, [](void*, void* record) {
+      DebugPrintf("Interface button %s clicked", kDebugInfo, (*static_cast<TintComponent**>(record))->GetName().CStr());
+    });
+}
+
 bool TRenderDisplay::OfferKeyToWidgets(int32_t key, int32_t kind, int32_t modifiers) {
   if (!widgetManager_) return false;
   if (kind == kInputPressed) return widgetManager_->KeyDown(key, modifiers);
@@ -1438,6 +1450,7 @@ HRESULT TRenderDisplay::Update(int64_t now, int64_t elapsed) {
           panel->SetVisible(true);
           panelShown_ = true;
           DebugPrintf("Showing the interface panel %s", kDebugInfo, shownPanel_.CStr());
+          LogButtonClicks(panel);
         }
       }
       widgetManager_->Update(now, elapsed);

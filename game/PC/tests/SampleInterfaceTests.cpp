@@ -7,17 +7,26 @@
 #include "game/App/Display/RenderDisplay.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "testsupport/DebugCapture.h"
+#include "effects/FXManager.h"
 #include "ui/WidgetManager.h"
+#include "ui/Widgets/Button.h"
+#include "ui/Widgets/CheckBox.h"
+#include "ui/Widgets/Edit.h"
+#include "ui/Widgets/FX.h"
+#include "ui/Widgets/Label.h"
+#include "ui/Widgets/Panel.h"
 
 #ifdef VT_VTPACK_PROGRAM
 namespace sample_interface_program_tests {
 
 class ThreadedSampleInterfaceTest : public programtest::SampleGameTest {};
 
-// The program on the sample with "--show-panel TestPanel": the panel and its
-// two children are bound under the manager, the panel is shown (its siblings
-// stay hidden) and the log says so.
-TEST_F(ThreadedSampleInterfaceTest, ShowPanelBringsUpTheSamplesTestPanel) {
+// The program on the sample with "--show-panel TestPanel": the gallery is
+// bound under the manager and shown (its siblings stay hidden), its controls
+// resolve their images and the default font, and the input a player gives
+// (Tab twice, "abc" typed, Enter, a click on the check box, pad button 256)
+// moves the focus, fills the edit, checks the box and clicks the button once.
+TEST_F(ThreadedSampleInterfaceTest, ShowPanelBringsUpTheSamplesGallery) {
   WriteSettings(true);
   WriteSample();
   testsupport::DebugCapture log;
@@ -32,16 +41,62 @@ TEST_F(ThreadedSampleInterfaceTest, ShowPanelBringsUpTheSamplesTestPanel) {
       EXPECT_TRUE(FramesUntil(display, [&] { return display.IsShownPanelUp(); }));
       TintManager* widgets = display.GetWidgetManager();
       ASSERT_NE(widgets, nullptr);
-      TintComponent* panel = widgets->FindChild("TestPanel");
-      ASSERT_NE(panel, nullptr);
-      EXPECT_TRUE(panel->IsVisible());
-      EXPECT_EQ(panel->GetParent(), widgets);
-      EXPECT_EQ(panel->GetResourceManager(), widgets->GetBatcher());
-      ASSERT_EQ(panel->GetChildCount(), 2);
-      EXPECT_STREQ(panel->GetChild(0)->GetName().CStr(), "Button");
-      EXPECT_GT(panel->GetChild(0)->GetId(), 0);
+      TintComponent* gallery = widgets->FindChild("TestPanel");
+      ASSERT_NE(gallery, nullptr);
+      EXPECT_TRUE(gallery->IsVisible());
+      EXPECT_EQ(gallery->GetParent(), widgets);
+      EXPECT_EQ(gallery->GetResourceManager(), widgets->GetBatcher());
       EXPECT_TRUE(log.Contains(kDebugInfo, "Showing the interface panel TestPanel"));
-      // Frames with the panel up draw through the manager's passes.
+      auto* panel = dynamic_cast<TintPanel*>(gallery->FindChild("Focus"));
+      ASSERT_NE(panel, nullptr);
+      auto* button = dynamic_cast<TintButton*>(panel->FindChild("Button"));
+      auto* check = dynamic_cast<TintCheckBox*>(panel->FindChild("Check"));
+      auto* edit = dynamic_cast<TintEdit*>(panel->FindChild("Entry"));
+      ASSERT_TRUE(button && check && edit);
+      EXPECT_GT(button->GetId(), 0);
+      Frame(display);
+      // The frames and the font came from the sample's packs.
+      EXPECT_TRUE(button->AreResourcesResolved());
+      EXPECT_EQ(button->GetFrameMode(), 1);
+      EXPECT_NE(button->GetFont(), nullptr);
+      EXPECT_EQ(edit->GetFrameMode(), 3);
+      auto* title = dynamic_cast<TintLabel*>(gallery->FindChild("Text"));
+      ASSERT_NE(title, nullptr);
+      EXPECT_TRUE(title->AreResourcesResolved());
+      EXPECT_TRUE(button->IsFocused());
+      // The effect control runs the sample's fire in the back effects.
+      auto* fire = dynamic_cast<TintFX*>(gallery->FindChild("Fire"));
+      ASSERT_NE(fire, nullptr);
+      EXPECT_GE(fire->GetEffectId(), 0);
+      EXPECT_NE(widgets->GetBackEffects().FindEffect(widgets->GetBackGroupKey(), fire->GetEffectId()), nullptr);
+
+      widgets->KeyDown(0x09, 0);
+      widgets->KeyUp(0x09, 0);
+      EXPECT_TRUE(check->IsFocused());
+      widgets->KeyDown(0x09, 0);
+      widgets->KeyUp(0x09, 0);
+      EXPECT_TRUE(edit->IsFocused());
+      for (char c : std::string("abc")) display.OnCharacter(static_cast<uint32_t>(c));
+      widgets->KeyDown(0x0D, 0);
+      widgets->KeyUp(0x0D, 0);
+      EXPECT_EQ(std::u16string(edit->text.GetWideText()), u"abc");
+      EXPECT_FALSE(edit->IsFocused());
+      // A click in the middle of the check box, in screen pixels.
+      const int32_t cx = check->GetScreenLeft() + check->GetWidth() / 2;
+      const int32_t cy = check->GetScreenTop() + check->GetHeight() / 2;
+      const int32_t x = cx * widgets->GetScreenWidth() / widgets->GetCanvasWidth();
+      const int32_t y = cy * widgets->GetScreenHeight() / widgets->GetCanvasHeight();
+      EXPECT_EQ(widgets->PointerDown(1, x, y), check);
+      widgets->PointerUp(1, x, y);
+      EXPECT_TRUE(check->IsChecked());
+      EXPECT_FALSE(log.Contains(kDebugInfo, "Interface button Button clicked"));
+      widgets->PadInput(256, 1);
+      widgets->PadInput(256, 2);
+      int32_t clicks = 0;
+      for (const std::string& message : log.Messages())
+        clicks += message.find("Interface button Button clicked") != std::string::npos ? 1 : 0;
+      EXPECT_EQ(clicks, 1);
+      // Frames with the gallery up draw through the manager's passes.
       const int32_t updates = widgets->GetUpdateCount();
       Frame(display);
       EXPECT_GT(widgets->GetUpdateCount(), updates);

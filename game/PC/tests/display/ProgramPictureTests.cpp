@@ -78,6 +78,9 @@
 #include "testsupport/SampleArtist.h"
 #include "testsupport/SampleCharacters.h"
 #include "testsupport/SampleFlight.h"
+#include "ui/WidgetManager.h"
+#include "ui/Widgets/CheckBox.h"
+#include "ui/Widgets/Edit.h"
 #include "testsupport/SampleProps.h"
 #include "testsupport/SamplePursuit.h"
 #include "testsupport/SampleStates.h"
@@ -965,6 +968,60 @@ TEST_F(ProgramPictures, ThePursuitOnThePlateauInAFixedCamerasView) {
   }
   run_->ExpectPicture("Pursuit", true, 0.03);
   client->cameraManager->StopFixed();
+}
+
+// The interface gallery ("--show-panel TestPanel") over the play state,
+// driven as a player drives it: after one Tab the focus is on the panel's
+// second child (the check box, highlighted); then a second Tab, "abc" typed
+// into the edit, Enter, a click on the check box and pad button 256 (the
+// button's ModalResult 1 binding) leave the edit and the box filled and the
+// button's click once in the log. The pointer and the pad are handed to the
+// widget manager as the display hands them (the display's own pointer and
+// pad routes into the widgets need the pad scheme or a pointer position it
+// does not keep yet). The gallery is hidden again afterwards.
+TEST_F(ProgramPictures, TheInterfaceGalleryTakesTheFocusTypedTextAndClicks) {
+  TPCRenderDisplay& display = Display();
+  ASSERT_NE(PlayingScene(), nullptr);
+  display.SetShownPanel("TestPanel");
+  ASSERT_TRUE(run_->FramesUntil([&] { return display.IsShownPanelUp(); }));
+  TintManager* widgets = display.GetWidgetManager();
+  ASSERT_NE(widgets, nullptr);
+  TintComponent* gallery = widgets->FindChild("TestPanel");
+  ASSERT_NE(gallery, nullptr);
+  auto* check = dynamic_cast<TintCheckBox*>(gallery->FindDescendant("Check"));
+  auto* edit = dynamic_cast<TintEdit*>(gallery->FindDescendant("Entry"));
+  ASSERT_TRUE(check && edit);
+  PlayInput(*run_, "1 key Tab 1\n2 key Tab 0\n", 4);
+  EXPECT_TRUE(check->IsFocused());
+  run_->ExpectPicture("GalleryFocus", true, 0.02);
+
+  PlayInput(*run_,
+            "0 key Tab 1\n1 key Tab 0\n2 key A 1\n3 key A 0\n4 key B 1\n5 key B 0\n6 key C 1\n7 key C 0\n"
+            "8 key Enter 1\n9 key Enter 0\n",
+            11);
+  ASSERT_NE(edit->text.GetWideText(), nullptr);
+  EXPECT_EQ(std::u16string(edit->text.GetWideText()).size(), 3u);
+  EXPECT_FALSE(edit->IsFocused());
+  // The pointer in the middle of the check box, in screen pixels.
+  const int32_t x = (check->GetScreenLeft() + check->GetWidth() / 2) * widgets->GetScreenWidth() /
+                    widgets->GetCanvasWidth();
+  const int32_t y = (check->GetScreenTop() + check->GetHeight() / 2) * widgets->GetScreenHeight() /
+                    widgets->GetCanvasHeight();
+  EXPECT_EQ(widgets->PointerDown(1, x, y), check);
+  widgets->PointerUp(1, x, y);
+  EXPECT_TRUE(check->IsChecked());
+  // The pad reaches the widgets only in the pad control scheme; its button A
+  // (256) goes to the widget manager as the display offers it there.
+  widgets->PadInput(256, 1);
+  widgets->PadInput(256, 2);
+  PlayInput(*run_, "", 2);
+  int32_t clicks = 0;
+  for (const std::string& message : run_->log_.Messages())
+    clicks += message.find("Interface button Button clicked") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(clicks, 1);
+  run_->ExpectPicture("GalleryFilled", true, 0.02);
+  gallery->SetVisible(false);
+  run_->Frame();
 }
 
 // The desktop's quit (the window closed, or the session ending) reaches the

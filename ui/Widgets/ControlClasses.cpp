@@ -1,0 +1,23 @@
+// The control kinds in the class registry, in the toolkit's order.
+#include "ui/Widgets/Button.h"
+#include "ui/Widgets/CheckBox.h"
+#include "ui/Widgets/Control.h"
+#include "ui/Widgets/Edit.h"
+#include "ui/Widgets/FX.h"
+#include "ui/Widgets/Image.h"
+#include "ui/Widgets/FramedControl.h"
+#include "ui/Widgets/Label.h"
+#include "ui/Widgets/Panel.h"
+
+void RegisterControlClasses() {
+  RegisterObjectClass<TintControl>();
+  RegisterObjectClass<TintPanel>();
+  RegisterObjectClass<TintLabel>();
+  RegisterObjectClass<TintButton>();
+  RegisterObjectClass<TintCheckBox>();
+  RegisterObjectClass<TintAbstractButton>();
+  RegisterObjectClass<TintFramedControl>();
+  RegisterObjectClass<TintEdit>();
+  RegisterObjectClass<TintImage>();
+  RegisterObjectClass<TintFX>();
+}
