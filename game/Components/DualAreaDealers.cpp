@@ -27,8 +27,8 @@ void TDualAreaDamageDealerCR::SerializeFields(TEStorageStream* stream) {
   stream->SerializeEmbedded(&multimedia, this, 55);
   stream->SerializeFloatDefault(interval, 0.1f, 56);
   stream->SerializeIntDefault(footprint, 0, 57);
-  stream->SerializeEmbeddedList(&innerEffects, this, 58);
-  stream->SerializeEmbeddedList(&outerEffects, this, 59);
+  stream->SerializeEmbedded(&innerEffects, this, 58);
+  stream->SerializeEmbedded(&outerEffects, this, 59);
   stream->SerializeByteDefault(inflictInner, 1, 60);
   stream->SerializeByteDefault(inflictOuter, 1, 61);
   stream->SerializeByteDefault(sendMessageToOwner, 0, 62);

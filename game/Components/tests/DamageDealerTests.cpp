@@ -1305,6 +1305,35 @@ TEST_F(DualAreaTest, TheOwnerLinkAbsorbsAndAnswersTheApproachPoint) {
   EXPECT_EQ(plain->dealer->FindApproachPoint({50.0f, 0.0f, 0.0f}, &point, &distance), -1);
 }
 
+// A stored effect list comes back with its effects (the dealers' lists are
+// not fixed in advance: the reader makes the items it finds).
+TEST_F(DualAreaTest, StoredEffectListsKeepTheirEffects) {
+  RegisterObjectClass<TCEffectR>();
+  RegisterObjectClass<TCDamageEffectR>();
+  RegisterObjectClass<TCBurningDER>();
+  const auto burn = [] {
+    TERef made = Adopted(new TCBurningDER);
+    made.As<TCBurningDER>()->damage = -1.0f;
+    return made;
+  };
+  TDualAreaDamageDealerCR dual;
+  dual.innerEffects.Add(burn().Get());
+  dual.outerEffects.Add(burn().Get());
+  dual.outerEffects.Add(burn().Get());
+  TDualAreaDamageDealerCR dualBack;
+  ASSERT_TRUE(ReadArchive(dualBack, WriteArchive(dual)));
+  ASSERT_EQ(dualBack.innerEffects.GetCount(), 1);
+  EXPECT_EQ(dualBack.outerEffects.GetCount(), 2);
+  ASSERT_TRUE(dualBack.innerEffects.GetItem(0)->IsKindOf(TCBurningDER::kClassId));
+  EXPECT_EQ(static_cast<TCBurningDER*>(dualBack.innerEffects.GetItem(0))->damage, -1.0f);
+  TDamageDealerCR dealer;
+  dealer.effects.Add(burn().Get());
+  TDamageDealerCR dealerBack;
+  ASSERT_TRUE(ReadArchive(dealerBack, WriteArchive(dealer)));
+  ASSERT_EQ(dealerBack.effects.GetCount(), 1);
+  EXPECT_TRUE(dealerBack.effects.GetItem(0)->IsKindOf(TCBurningDER::kClassId));
+}
+
 TEST_F(DualAreaTest, TheMultimediaIsAnEditedMemberUnder55) {
   TDualAreaDamageDealerCR r;
   ASSERT_TRUE(ReadArchive(r, ArchiveChunk().Chunk(55, ArchiveChunk()).Float(56, 0.5f).Bytes()));
