@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "game/Characters/Combat/CharacterReactions.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Components/DamageDealers.h"
 #include "game/Components/DualAreaDealers.h"
@@ -82,6 +83,36 @@ TEST_F(ThreadedSampleHazardTest, TheSpikeTrapHurtsOncePerStepAndTheWindmillRuns)
   EXPECT_GT(seen.ticks.front().life, 0.0f);
   EXPECT_EQ(hurts, 1) << "one step onto the trap, one hurt";
   EXPECT_LT(seen.ticks.back().life, seen.ticks.front().life);
+}
+
+// A minion held two metres from the windmill's hub until its sails drive
+// it back.
+struct WindmillSeen {
+  std::mutex lock;
+  int32_t ticks = 0;
+  bool stumbled = false;
+};
+
+void HoldByTheWindmill(void* context, TKZWorld* world, TKZSimulationData*) {
+  TKZEntityManager& manager = world->GetEntityManager();
+  auto* mill = dynamic_cast<TKZLocalEntity*>(manager.FindEntityById(sample::kWindmillId));
+  auto* minion = dynamic_cast<TCharacterE*>(manager.FindEntityById(sample::kStrayLeaderId));
+  if (!mill || !minion) return;
+  auto* seen = static_cast<WindmillSeen*>(context);
+  std::lock_guard<std::mutex> guard(seen->lock);
+  ++seen->ticks;
+  TCBehavior* running = minion->behaviorManager.GetRunning();
+  if (running && running->IsKindOf(TStumbleBackBE::kClassId)) seen->stumbled = true;
+  if (seen->stumbled) return;
+  const TEVector3& hub = mill->GetWorldTransform().position;
+  SetEntityWorldPosition(minion, {hub.x + 2.0f, minion->GetWorldTransform().position.y, hub.z});
+}
+
+TEST_F(ThreadedSampleHazardTest, AMinionByTheWindmillStumblesBack) {
+  WindmillSeen seen;
+  PlayWithTickHook(&HoldByTheWindmill, &seen, seen.lock, [&] { return seen.stumbled || seen.ticks > 120; });
+  std::lock_guard<std::mutex> guard(seen.lock);
+  EXPECT_TRUE(seen.stumbled) << "within " << seen.ticks << " ticks of the sails' one-second passes";
 }
 
 struct FirePitTick {
