@@ -46,7 +46,7 @@ struct DealerField {
     dealer->index = 1;
     dealer->damage.mode = TDDCRDamage::kContinuous;
     dealer->damage.interval = 0.25f;
-    dealer->damage.damage.SetPhysical(0.01f);
+    dealer->damage.damage.SetPhysical(0.001f);
     dealer->volume.radius = 1.5f;
     resource.dynamicComponents.Add(dealer);
     dealer->Release();
@@ -120,6 +120,8 @@ void Ticks(benchmark::State& state, bool dealing) {
     return;
   }
   field.Enable(dealing);
+  // Every run starts from full life: nobody dies within a run's ticks.
+  for (TERef& c : field.characters) c.As<TCharacterE>()->lifeTracker.life = 100.0f;
   for (int i = 0; i < 3; ++i) field.floor.world.SimulateTick(field.time += kTick);
   const double before = field.Life();
   for (auto _ : state) field.floor.world.SimulateTick(field.time += kTick);
