@@ -108,12 +108,6 @@ int32_t PlaceFootprint(TDualAreaDamageDealerCR* r, TKZEntity* entity, float grow
 
 }  // namespace dualarea
 
-TDualAreaDamageDealerCE::~TDualAreaDamageDealerCE() {
-  // The owner holds no count: never leave it a link to a dead dealer.
-  if (armed && activated)
-    if (TLocalEntity* owner = dualarea::LocalOwner(entity)) owner->SetCustomObjectDealer(nullptr);
-}
-
 TDualAreaDamageDealerCR* TDualAreaDamageDealerCE::GetDualResource() const {
   return resource && resource->IsKindOf(TDualAreaDamageDealerCR::kClassId)
              ? static_cast<TDualAreaDamageDealerCR*>(resource)

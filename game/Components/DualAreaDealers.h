@@ -77,7 +77,6 @@ class TDualAreaDamageDealerCE : public TLocalEntityComponentE, public TCustomObj
   // The moving character's command flag: it takes hazards as blocked.
   static constexpr uint32_t kStateAvoidHazards = 0x100;
 
-  ~TDualAreaDamageDealerCE() override;
   // 0x7009d while activated arms or disarms; 0x50008 while activated
   // renews the footprint.
   void Notify(TENotifyMessage* message) override;
