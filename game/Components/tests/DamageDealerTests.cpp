@@ -1119,6 +1119,23 @@ TEST_F(DualAreaTest, ArmedItPlaysItsMultimediaAndIsItsOwnersDealer) {
   EXPECT_EQ(ooze->multimedia.CountItemsOf(&r->multimedia), 0);
 }
 
+// The pass runs once the countdown is spent, to the microsecond.
+TEST_F(DualAreaTest, APassRunsWhenTheCountdownReachesZeroNotBefore) {
+  TDualAreaDamageDealerCR* r = DualArea(0);
+  r->interval = 0.5f;
+  LinkedOwner* owner = Place<LinkedOwner>(&dealerResource, 0.0f);
+  Victim* inner = PlaceVictim(0.5f);
+  auto* dealer = DualOf(owner);
+  const float start = Life(inner);
+  dealer->countdown = 100001;
+  TickAt(dealer->lastTime + 100000);
+  EXPECT_EQ(dealer->countdown, 1);
+  EXPECT_EQ(Life(inner), start) << "one microsecond left";
+  TickAt(dealer->lastTime + 1);
+  EXPECT_EQ(dealer->countdown, 500000);
+  EXPECT_EQ(start - Life(inner), 5.0f) << "Physical 10 per second for the half-second interval";
+}
+
 TEST_F(DualAreaTest, AboutToKillIsRaisedBeforeALethalHitOnlyWhenAsked) {
   struct Case {
     uint8_t events;
