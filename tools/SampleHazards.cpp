@@ -4,6 +4,8 @@
 #include <string>
 
 #include "game/Components/DamageDealers.h"
+#include "game/Components/DualAreaDealers.h"
+#include "game/Entity/EffectResources.h"
 #include "game/Components/Stumble.h"
 #include "game/Objects/Objects.h"
 #include "kz/Core/KZResourcePack.h"
@@ -41,22 +43,43 @@ TERef NewWindmill() {
   return held;
 }
 
-int WritePack(int32_t* trapId, int32_t* windmillId) {
+TERef NewFirePit() {
+  TERef held = NewCrateObject();
+  auto* flames = AddComponent<TDualAreaDamageDealerCR>(held.As<TCustomOR>(), kFirePitComponent);
+  if (!flames) return TERef();
+  flames->innerVolume.radius = kFirePitInnerRadius;
+  flames->outerVolume.radius = kFirePitOuterRadius;
+  flames->innerDamage.SetFire(kFirePitInnerFire);
+  flames->outerDamage.SetFire(kFirePitOuterFire);
+  flames->interval = kFirePitInterval;
+  flames->footprint = TDualAreaDamageDealerCR::kFootprintInner;
+  // Inside, characters catch fire at once.
+  TERef burn;
+  CreateObjectByClassId(TCBurningDER::kClassId, burn);
+  if (!burn.As<TCDamageEffectR>()) return TERef();
+  burn.As<TCDamageEffectR>()->damage = -1.0f;
+  flames->innerEffects.Add(burn.Get());
+  return held;
+}
+
+int WritePack(int32_t* trapId, int32_t* windmillId, int32_t* firePitId) {
   TKZResourcePack pack;
   pack.AssignPackNumber(kHazardPackNumber);
   pack.SetPackName("SampleHazards");
   pack.SetNextResourceNumber(kMinNextResourceNumber);
   pack.SetFilePath((std::string("C:\\") + kHazardPackPath).c_str());
-  TERef trap = NewSpikeTrap(), windmill = NewWindmill();
-  if (!trap || !windmill) return Fail("cannot make the spike trap and the windmill");
+  TERef trap = NewSpikeTrap(), windmill = NewWindmill(), firePit = NewFirePit();
+  if (!trap || !windmill || !firePit) return Fail("cannot make the spike trap, the windmill and the fire pit");
   *trapId = AddToPackLibrary(pack, trap, "SPIKE_TRAP");
   *windmillId = AddToPackLibrary(pack, windmill, "WINDMILL");
-  if (*trapId < 0 || *windmillId < 0) return Fail("cannot make the spike trap and the windmill");
+  *firePitId = AddToPackLibrary(pack, firePit, "FIRE_PIT");
+  if (*trapId < 0 || *windmillId < 0 || *firePitId < 0)
+    return Fail("cannot make the spike trap, the windmill and the fire pit");
   if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kHazardPackPath);
   return 0;
 }
 
-int PlaceHazards(const char* mapPath, int32_t trapId, int32_t windmillId) {
+int PlaceHazards(const char* mapPath, int32_t trapId, int32_t windmillId, int32_t firePitId) {
   TERef held;
   TKZLayer* base = ReadMapWithBase(mapPath, held);
   if (!base) return Fail(std::string("cannot read the map and its base layer ") + mapPath);
@@ -65,7 +88,9 @@ int PlaceHazards(const char* mapPath, int32_t trapId, int32_t windmillId) {
     int32_t id;
     int32_t resourceId;
     const float* at;
-  } placed[] = {{kSpikeTrapId, trapId, kSpikeTrapPosition}, {kWindmillId, windmillId, kWindmillPosition}};
+  } placed[] = {{kSpikeTrapId, trapId, kSpikeTrapPosition},
+                {kWindmillId, windmillId, kWindmillPosition},
+                {kFirePitId, firePitId, kFirePitPosition}};
   for (const auto& p : placed) {
     TERef made;
     made.Adopt(new TCustomOE);
@@ -88,9 +113,10 @@ int WriteSampleHazards(const char* mapPath) {
   uint32_t base = 0;
   if (Failed(GetBaseClassId(TDamageDealerCR::kClassId, &base))) RegisterDamageDealerClasses();
   if (Failed(GetBaseClassId(TStumbleComponentR::kClassId, &base))) RegisterStumbleClasses();
-  int32_t trapId = -1, windmillId = -1;
-  if (int result = WritePack(&trapId, &windmillId)) return result;
-  return PlaceHazards(mapPath, trapId, windmillId);
+  if (Failed(GetBaseClassId(TDualAreaDamageDealerCR::kClassId, &base))) RegisterDualAreaDealerClasses();
+  int32_t trapId = -1, windmillId = -1, firePitId = -1;
+  if (int result = WritePack(&trapId, &windmillId, &firePitId)) return result;
+  return PlaceHazards(mapPath, trapId, windmillId, firePitId);
 }
 
 }  // namespace sample

@@ -1,4 +1,4 @@
-// The sample map's hazards: the spike trap and the windmill.
+// The sample map's hazards: the spike trap, the windmill and the fire pit.
 #pragma once
 #include "testsupport/SampleHazards.h"
 

@@ -6,6 +6,8 @@
 #include "base/Storage/EStorageStream.h"
 #include "base/System/EHooks.h"
 #include "kz/Entity/KZEntityResource.h"
+#include "kz/Grid/KZMoveSystem.h"
+#include "kz/Grid/KZNodeManager.h"
 #include "kz/Script/KZScriptManager.h"
 #include "kz/World/KZWorld.h"
 
@@ -170,6 +172,38 @@ int32_t TAbsorbableDamageDealerCE::GetApproachPoint(const TEVector3& from, TEVec
     const float k = placed.radius / distance;
     *out = {axis.x + dx * k, axis.y + dy * k, axis.z + dz * k};
   }
+  return 0;
+}
+
+void TAbsorbableDamageDealerCE::UpdateFootprint() {
+  TDualAreaDamageDealerCE::UpdateFootprint();
+  approachNodes.cells.Empty();
+  approachCached = 0;
+}
+
+int32_t TAbsorbableDamageDealerCE::GetApproachNodes(int32_t ring, TKZNodeList* out) {
+  TKZWorld* world = entity ? entity->GetEntityWorld() : nullptr;
+  TKZMoveSystem* moves = world ? world->GetNodeManagerObject().GetMoveSystem() : nullptr;
+  if (!out || !moves || footprintNodes.GetCount() == 0 || ring < 0) return -1;
+  const auto expand = [&](int32_t steps, TKZMoveNodeList* into) {
+    std::vector<TKZCellRef> sources, ringCells;
+    for (int32_t i = 0; i < footprintNodes.GetCount(); ++i) sources.push_back(footprintNodes.cells[i]);
+    moves->ExpandCellsOuterRing(sources, steps, &ringCells);
+    for (const TKZCellRef& cell : ringCells) into->Add(cell);
+  };
+  TKZMoveNodeList fresh;
+  const TKZMoveNodeList* cells = &fresh;
+  if (ring == 0) {
+    if (!approachCached) {
+      expand(1, &approachNodes);
+      approachCached = 1;
+    }
+    cells = &approachNodes;
+  } else {
+    expand(ring + 1, &fresh);
+  }
+  if (cells->GetCount() == 0) return -1;
+  for (int32_t i = 0; i < cells->GetCount(); ++i) out->Add(TKZMoveSystem::NodeOfCell(cells->cells[i]));
   return 0;
 }
 

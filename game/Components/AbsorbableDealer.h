@@ -88,10 +88,19 @@ class TAbsorbableDamageDealerCE : public TDualAreaDamageDealerCE {
   // While activated with a footprint: the point of the footprint volume
   // nearest to `from` (itself when inside).
   int32_t GetApproachPoint(const TEVector3& from, TEVector3* out) override;
+  // The footprint's outer ring of cells as nodes: one ring around for ring
+  // 0 (kept until the footprint changes), ring + 1 around for others,
+  // appended to `out`; -1 without footprint cells or when the ring holds
+  // none.
+  int32_t GetApproachNodes(int32_t ring, TKZNodeList* out) override;
+  // The dual-area footprint; the ring-0 cache is forgotten.
+  void UpdateFootprint() override;
 
   float pointsLeft = 5.0f;
   int32_t fired[2] = {0, 0};  // runs of each trigger
   TAbsorbTaskInteraction interaction;
+  TKZMoveNodeList approachNodes;  // ring 0, once computed
+  uint8_t approachCached = 0;
 
  private:
   void Fire(int32_t which, int32_t event);

@@ -208,7 +208,7 @@ void TDamageDealerCR::SerializeFields(TEStorageStream* stream) {
   stream->SerializeEmbedded(&damage, this, 201);
   stream->SerializeEmbedded(&hookUp, this, 202);
   stream->SerializeByteDefault(sendMessageToOwner, 0, 203);
-  stream->SerializeEmbeddedList(&effects, this, 204);
+  stream->SerializeEmbedded(&effects, this, 204);
   stream->SerializeByteDefault(inflictDamage, 1, 205);
 }
 

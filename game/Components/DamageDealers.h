@@ -38,6 +38,8 @@ struct TComponentCharacterServices {
   bool (*isLured)(TKZEntity* entity) = nullptr;     // carries a lured effect
   // A new endless lurer effect on the character for the targets.
   void (*lure)(TKZEntity* character, const TLocalEntityList* targets) = nullptr;
+  // The character's command flag word (0x100: it takes hazards as blocked).
+  uint32_t (*stateFlags)(TKZEntity* character) = nullptr;
 };
 void SetComponentCharacterServices(const TComponentCharacterServices& services);
 const TComponentCharacterServices& GetComponentCharacterServices();

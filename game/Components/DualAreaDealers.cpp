@@ -1,11 +1,19 @@
 #include "game/Components/DualAreaDealers.h"
 
+#include <cmath>
+
 #include "base/Math/ERandom.h"
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
+#include "game/Components/MultimediaComponents.h"
 #include "game/Entity/LifeTracker.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Entity/KZEntityResource.h"
+#include "kz/Grid/KZFootprintSession.h"
+#include "kz/Grid/KZMoveSystem.h"
+#include "kz/Grid/KZNodeManager.h"
+#include "kz/World/KZWorld.h"
+#include "render/Geometry/REGeometry.h"
 
 TDualAreaDamageDealerCR::TDualAreaDamageDealerCR() { hookUp.ownerResource = this; }
 
@@ -16,10 +24,11 @@ void TDualAreaDamageDealerCR::SerializeFields(TEStorageStream* stream) {
   stream->SerializeEmbedded(&outerDamage, this, 52);
   stream->SerializeEmbedded(&innerDamage, this, 53);
   stream->SerializeEmbedded(&hookUp, this, 54);
+  stream->SerializeEmbedded(&multimedia, this, 55);
   stream->SerializeFloatDefault(interval, 0.1f, 56);
   stream->SerializeIntDefault(footprint, 0, 57);
-  stream->SerializeEmbeddedList(&innerEffects, this, 58);
-  stream->SerializeEmbeddedList(&outerEffects, this, 59);
+  stream->SerializeEmbedded(&innerEffects, this, 58);
+  stream->SerializeEmbedded(&outerEffects, this, 59);
   stream->SerializeByteDefault(inflictInner, 1, 60);
   stream->SerializeByteDefault(inflictOuter, 1, 61);
   stream->SerializeByteDefault(sendMessageToOwner, 0, 62);
@@ -38,6 +47,8 @@ void TDualAreaDamageDealerCR::AccessProperty(TEPropertyRequest* request, TEPrope
   answer.Member("Inner Effects", "Effects triggered on targets", TDamageDealerCR::kPropertyTypeEffects, &innerEffects);
   answer.Member("Outer Effects", "Effects triggered on targets", TDamageDealerCR::kPropertyTypeEffects, &outerEffects);
   answer.Object("Hook Up", "Defines how the volumes are attached to the controlling entity", &hookUp);
+  answer.Member("Multimedia", "Multimedia that plays as the component is active", kPropertyTypeMultimedia,
+                &multimedia);
   answer.Enum("Footprint", "Defines how and if we generate footprints", kPropertyTypeFootprint, &footprint);
   answer.Bool("InflictInnerDamage", "When false, damage is only used for hazard avoidance", &inflictInner);
   answer.Bool("InflictOuterDamage", "When false, damage is only used for hazard avoidance", &inflictOuter);
@@ -69,6 +80,34 @@ bool TDualAreaDamageDealerCR::AcceptsList(TEObjectList* list) {
   return TLocalEntityComponentR::AcceptsList(list);
 }
 
+const TDDCRVolume* TDualAreaDamageDealerCR::GetFootprintVolume() const {
+  return footprint == kFootprintInner ? &innerVolume : footprint == kFootprintOuter ? &outerVolume : nullptr;
+}
+
+const TDamageValues* TDualAreaDamageDealerCR::GetFootprintDamage() const {
+  return footprint == kFootprintInner ? &innerDamage : footprint == kFootprintOuter ? &outerDamage : nullptr;
+}
+
+namespace dualarea {
+
+TLocalEntity* LocalOwner(TKZEntity* entity) {
+  return entity && entity->IsKindOf(TLocalEntity::kClassId) ? static_cast<TLocalEntity*>(entity) : nullptr;
+}
+
+// The footprint volume placed at the owner, its radius grown; -1 without
+// one.
+int32_t PlaceFootprint(TDualAreaDamageDealerCR* r, TKZEntity* entity, float growth, TPlacedVolume* out) {
+  const TDDCRVolume* volume = r ? r->GetFootprintVolume() : nullptr;
+  if (!volume || !entity || !entity->IsKindOf(TKZLocalEntity::kClassId)) return -1;
+  THookUpContext context;
+  context.entity = static_cast<TKZLocalEntity*>(entity);
+  if (PlaceVolume(volume, &r->hookUp, &context, out) < 0) return -1;
+  out->radius += growth;
+  return 0;
+}
+
+}  // namespace dualarea
+
 TDualAreaDamageDealerCR* TDualAreaDamageDealerCE::GetDualResource() const {
   return resource && resource->IsKindOf(TDualAreaDamageDealerCR::kClassId)
              ? static_cast<TDualAreaDamageDealerCR*>(resource)
@@ -77,7 +116,15 @@ TDualAreaDamageDealerCR* TDualAreaDamageDealerCE::GetDualResource() const {
 
 void TDualAreaDamageDealerCE::Notify(TENotifyMessage* message) {
   TLocalEntityComponentE::Notify(message);
-  if (message && message->code == kMessageCharactersInside && activated) SetArmed(message->words[2] != 0);
+  if (!message || !activated) return;
+  if (message->code == kMessageCharactersInside) SetArmed(message->words[2] != 0);
+  if (message->code == kMessageRefreshFootprint) UpdateFootprint();
+}
+
+void TDualAreaDamageDealerCE::OnTransformChanged() {
+  TLocalEntityComponentE::OnTransformChanged();
+  TDualAreaDamageDealerCR* r = GetDualResource();
+  if (activated && r && r->footprint != 0) UpdateFootprint();
 }
 
 void TDualAreaDamageDealerCE::EnterWorld() {
@@ -90,6 +137,7 @@ void TDualAreaDamageDealerCE::EnterWorld() {
 
 void TDualAreaDamageDealerCE::LeaveWorld() {
   SetArmed(false);
+  footprintNodes.cells.Empty();
   activated = 0;
   TLocalEntityComponentE::LeaveWorld();
 }
@@ -104,12 +152,33 @@ void TDualAreaDamageDealerCE::SetArmed(bool wanted) {
     TDualAreaDamageDealerCR* r = GetDualResource();
     if (!r || entity->HasFlags(TKZEntity::kFlagLeaving)) return;
     lastTime = GetComponentWorldTime(this);
-    countdown = SecondsToMicroseconds(static_cast<double>(RandomUnit()) * r->interval);
     scheduler.AddComponent(this);
-  } else if (flags & kFlagScheduled) {
-    scheduler.RemoveComponent(this);
-    flags &= static_cast<uint8_t>(~kFlagScheduled);
+    StartArmed();
+    countdown = SecondsToMicroseconds(static_cast<double>(RandomUnit()) * r->interval);
+  } else {
+    StopArmed();
+    if (flags & kFlagScheduled) {
+      scheduler.RemoveComponent(this);
+      flags &= static_cast<uint8_t>(~kFlagScheduled);
+    }
   }
+}
+
+void TDualAreaDamageDealerCE::StartArmed() {
+  TDualAreaDamageDealerCR* r = GetDualResource();
+  TLocalEntity* owner = dualarea::LocalOwner(entity);
+  if (!r || !owner) return;
+  owner->SetCustomObjectDealer(this);
+  if (r->footprint != 0) UpdateFootprint();
+  if (TMultimediaE* played = GetOwnerMultimedia(owner)) played->AddItems(&r->multimedia, owner, 0);
+}
+
+void TDualAreaDamageDealerCE::StopArmed() {
+  TDualAreaDamageDealerCR* r = GetDualResource();
+  TLocalEntity* owner = dualarea::LocalOwner(entity);
+  if (!owner) return;
+  if (TMultimediaE* played = r ? GetOwnerMultimedia(owner) : nullptr) played->RemoveItems(&r->multimedia, 0);
+  owner->SetCustomObjectDealer(nullptr);
 }
 
 void TDualAreaDamageDealerCE::ScheduledTick(int64_t time) {
@@ -119,12 +188,81 @@ void TDualAreaDamageDealerCE::ScheduledTick(int64_t time) {
   TDualAreaDamageDealerCR* r = GetDualResource();
   if (!r) return;
   countdown -= elapsed;
-  if (countdown > 0) return;
-  countdown += SecondsToMicroseconds(r->interval);
-  DamagePass();
+  if (countdown <= 0) {
+    countdown += SecondsToMicroseconds(r->interval);
+    TERef held(this);
+    DamagePass();
+    if (!armed || !activated) return;
+  }
+  if (TMultimediaE* played = GetOwnerMultimedia(entity)) played->UpdateItems(&r->multimedia);
+}
+
+void TDualAreaDamageDealerCE::UpdateFootprint() {
+  footprintNodes.cells.Empty();
+  TDualAreaDamageDealerCR* r = GetDualResource();
+  TKZWorld* world = entity ? entity->GetEntityWorld() : nullptr;
+  TKZMoveSystem* moves = world ? world->GetNodeManagerObject().GetMoveSystem() : nullptr;
+  TPlacedVolume placed;
+  if (!activated || !moves || dualarea::PlaceFootprint(r, entity, kFootprintGrowth, &placed) < 0) return;
+  TKZNodeList nodes;
+  const TKZNodeManager& grid = world->GetNodeManagerObject();
+  if (placed.type == TDDCRVolume::kSphere) {
+    grid.CollectNodesInRadius(placed.centre, placed.radius, &nodes, nullptr);
+  } else {
+    const TEVector3 half = {placed.segment.x * 0.5f, placed.segment.y * 0.5f, placed.segment.z * 0.5f};
+    const TEVector3 centre = {placed.start.x + half.x, placed.start.y + half.y, placed.start.z + half.z};
+    grid.CollectNodesInCapsule(centre, half, placed.radius, &nodes);
+  }
+  for (int32_t i = 0; i < nodes.GetCount(); ++i) {
+    TKZCellRef cell;
+    if (moves->GetCell(nodes[i], &cell)) footprintNodes.Add(cell);
+  }
+}
+
+void TDualAreaDamageDealerCE::EncloseFootprint(TRESphere* sphere) {
+  TPlacedVolume placed;
+  if (!sphere || !activated || dualarea::PlaceFootprint(GetDualResource(), entity, 0.0f, &placed) < 0) return;
+  if (placed.type == TDDCRVolume::kSphere) {
+    SphereEnclose(sphere, TRESphere{placed.centre, placed.radius});
+  } else {
+    const TEVector3 half = {placed.segment.x * 0.5f, placed.segment.y * 0.5f, placed.segment.z * 0.5f};
+    SphereEncloseCapsule(sphere, Capsule{{placed.start.x + half.x, placed.start.y + half.y, placed.start.z + half.z},
+                                         half, placed.radius});
+  }
+}
+
+int32_t TDualAreaDamageDealerCE::FindApproachPoint(const TEVector3& query, TEVector3* point, float* distance) {
+  TEVector3 at;
+  if (GetApproachPoint(query, &at) < 0) return -1;
+  if (point) *point = at;
+  if (distance) {
+    const float dx = at.x - query.x, dy = at.y - query.y, dz = at.z - query.z;
+    *distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+  }
+  return 0;
+}
+
+void TDualAreaDamageDealerCE::AddHazardFootprint(TKZFootPrintSessionControler* session,
+                                                 const TKZFootprintRequest& request) {
+  TDualAreaDamageDealerCR* r = GetDualResource();
+  const TDamageValues* damage = r ? r->GetFootprintDamage() : nullptr;
+  TKZLocalEntity* mover = request.entity;
+  if (!session || !damage || !activated || !mover || !mover->IsCharacter()) return;
+  TLifeTrackerE* tracker =
+      mover->IsKindOf(TLocalEntity::kClassId) ? static_cast<TLocalEntity*>(mover)->GetOwnLifeTracker() : nullptr;
+  if (tracker && damage->IsFullyResistedBy(tracker->resists)) return;
+  const TComponentCharacterServices& services = GetComponentCharacterServices();
+  const uint32_t state = services.stateFlags ? services.stateFlags(mover) : 0;
+  if (state & kStateAvoidHazards)
+    session->MarkFootprintNodes(footprintNodes, 0);
+  else
+    session->MarkFootprintNodesSecondary(footprintNodes, 0);
 }
 
 void TDualAreaDamageDealerCE::DealTo(TLocalEntity* target, TLifeTrackerE* tracker, const TDamageValues& values) {
+  TDualAreaDamageDealerCR* settings = GetDualResource();
+  if (settings && settings->aboutToKillEvents && tracker->WouldKill(&values, entity))
+    if (TLocalEntity* owner = dualarea::LocalOwner(entity)) owner->RaiseScriptEvent(kEventAboutToKill, target);
   const bool dealt = tracker->ApplyDamage(entity, &values, TDamageDealerCE::kDamageSourceKind, true);
   TDualAreaDamageDealerCR* r = GetDualResource();
   if (!r->sendMessageToOwner) return;

@@ -22,6 +22,7 @@
 #include "kz/Grid/KZMoveTarget.h"
 
 class TAttachTrackerR;
+class TCustomObjectDealer;
 class TEIntList;
 class TREDebugRenderer;
 class TEResource;
@@ -644,6 +645,9 @@ class TLocalEntity : public TKZLocalEntity {
   // The number of characters inside the entity's area (ooze triggers keep
   // it, issue "Areas that watch the map"); 0 for others.
   virtual int32_t GetInsideCharacterCount() { return 0; }
+  // The owner's link to its armed dual-area damage dealer (custom objects
+  // keep it; null clears it); others ignore it.
+  virtual void SetCustomObjectDealer(TCustomObjectDealer* /*dealer*/) {}
   // The entity's surround ring; -1 for entities without one.
   virtual int32_t GetSurroundSettings(TSurroundSettings* /*out*/) { return -1; }
 

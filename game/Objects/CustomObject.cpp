@@ -446,7 +446,7 @@ int32_t TCustomOE::ForEachCollisionPart(TKZCollisionPartCallback callback, int32
 }
 
 int32_t TCustomOE::GetClosestPoint(const TEVector3& point, TEVector3* out, float* distance) {
-  if (dealer && dealer->GetApproachPoint(point, out, distance) >= 0) return 0;
+  if (dealer && dealer->FindApproachPoint(point, out, distance) >= 0) return 0;
   TCustomOR* custom = GetCustomResource();
   TREModelResource* shape = custom ? custom->GetModel() : nullptr;
   if (shape && shape->GetColliderResource()) {
@@ -488,6 +488,16 @@ int32_t TCustomOE::CollectApproachNodes(const TApproachRequest& request, TKZMove
     out->Add(target);
   }
   return out->GetCount() > 0 ? 0 : -1;
+}
+
+int32_t TCustomOE::GiveTo(TKZEntity* character, float amount, float* given) {
+  if (dealer) return dealer->AbsorbPoints(amount, given);
+  return TObjectE::GiveTo(character, amount, given);
+}
+
+void TCustomOE::MarkFootprint(TKZFootPrintSessionControler* session, const TKZFootprintRequest& request) {
+  TObjectE::MarkFootprint(session, request);
+  if (dealer && session) dealer->AddHazardFootprint(session, request);
 }
 
 void TCustomOE::OnEnabled() {

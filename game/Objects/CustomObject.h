@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/Objects/ObjectBase.h"
+#include "game/Entity/CustomObjectDealer.h"
 #include "game/Objects/ObjectFootprint.h"
 #include "game/Settings/Records/QACheats.h"
 #include "game/Settings/System/LODCrossFader.h"
@@ -89,16 +90,6 @@ class TCustomOR : public TObjectR {
   TLODCrossFaderR crossFader;  // not saved
 };
 
-// The dual-area damage dealer as a custom object sees it (it registers
-// itself with the object while armed; not counted).
-class TCustomObjectDealer {
- public:
-  virtual ~TCustomObjectDealer() = default;
-  virtual void EncloseFootprint(TRESphere* sphere) = 0;
-  virtual int32_t GetApproachNodes(int32_t rings, TKZNodeList* out) = 0;
-  virtual int32_t GetApproachPoint(const TEVector3& query, TEVector3* point, float* distance) = 0;
-};
-
 class TCustomOE : public TObjectE {
   TE_CLASS_INFO(TCustomOE, TObjectE, 0x46461c)
 
@@ -153,6 +144,12 @@ class TCustomOE : public TObjectE {
   // Enable and Disable: the multimedia starts once and stops.
   void OnEnabled() override;
   void OnDisabled() override;
+  // The armed dual-area dealer's link (null clears it).
+  void SetCustomObjectDealer(TCustomObjectDealer* armed) override { dealer = armed; }
+  // An absorb takes the armed dealer's points; -1 without one.
+  int32_t GiveTo(TKZEntity* character, float amount, float* given) override;
+  // The armed dealer's hazard footprint for the planning character.
+  void MarkFootprint(TKZFootPrintSessionControler* session, const TKZFootprintRequest& request) override;
 
   // The footprint's nodes now, or those it would cover at the transform.
   virtual int32_t CollectFootprintNodes(TKZNodeList* out, const TKZTransform* at);

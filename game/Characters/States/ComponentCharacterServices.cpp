@@ -80,5 +80,9 @@ void InstallComponentCharacterServices() {
     made.As<TCLurerEffect>()->SetupTargets(setup);
     character->effects.AddEffect(made.As<TCEffect>());
   };
+  services.stateFlags = [](TKZEntity* entity) -> uint32_t {
+    TCharacterE* character = AsCharacter(entity);
+    return character ? character->stateFlags : 0u;
+  };
   SetComponentCharacterServices(services);
 }

@@ -18,7 +18,11 @@
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/tests/EntityTestSupport.h"
 #include "kz/Entity/KZEntityManager.h"
+#include "kz/Grid/KZFootprintSession.h"
+#include "kz/Grid/KZMoveSystem.h"
+#include "kz/Grid/KZNodeManager.h"
 #include "kz/World/tests/WorldTestDoubles.h"
+#include "render/Geometry/REGeometry.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 
@@ -94,6 +98,7 @@ struct ServiceLog {
   bool alive = true;
   std::vector<TKZEntity*> lured;
   std::vector<std::vector<TKZEntity*>> lures;  // the targets of each lurer effect
+  uint32_t stateFlags = 0;
 };
 ServiceLog& Services() {
   static ServiceLog log;
@@ -149,6 +154,7 @@ class DamageDealerTest : public WorldFixture {
       for (int32_t i = 0; i < targets->GetCount(); ++i) list.push_back(targets->GetEntity(i));
       Services().lures.push_back(list);
     };
+    services.stateFlags = [](TKZEntity*) { return Services().stateFlags; };
     SetComponentCharacterServices(services);
     Start();
     victimResource.dynamicComponents.Add(Adopted(new TLifeTrackerCR).Get());
@@ -1015,6 +1021,344 @@ TEST_F(DamageDealerTest, AbsorbableSettingsClampStoreAndCountAsADualAreaDealer) 
   fromFresh.absorbPoints = 9.0f;
   ASSERT_TRUE(ReadArchive(fromFresh, WriteArchive(fresh)));
   EXPECT_EQ(fromFresh.absorbPoints, 5.0f);
+}
+
+// --- Dual-area footprint, multimedia, owner link -----------------------------
+
+// A custom object as the dealer sees it: a multimedia object, the dealer
+// link and the script events raised on it.
+class LinkedOwner : public PlacedEntity {
+ public:
+  TEObject* GetMultimedia() override { return &multimedia; }
+  void SetCustomObjectDealer(TCustomObjectDealer* armed) override { dealer = armed; }
+  int32_t RaiseScriptEvent(int32_t event, TKZEntity* other) override {
+    events.emplace_back(event, other);
+    return 0;
+  }
+  TMultimediaE multimedia;
+  TCustomObjectDealer* dealer = nullptr;
+  std::vector<std::pair<int32_t, TKZEntity*>> events;
+};
+
+class LinkedOoze : public LinkedOwner {
+  TE_CLASS_INFO(LinkedOoze, TLocalEntity, TDualAreaDamageDealerCE::kOozeTriggerClassId)
+};
+
+class DualAreaTest : public DamageDealerTest {
+ protected:
+  template <typename R = TDualAreaDamageDealerCR>
+  R* DualArea(int32_t footprint, float inner = 1.0f, float outer = 3.0f) {
+    auto* r = new R;
+    r->index = 1;
+    r->footprint = footprint;
+    r->innerVolume.radius = inner;
+    r->outerVolume.radius = outer;
+    r->innerDamage.SetPhysical(10.0f);
+    r->outerDamage.SetPhysical(1.0f);
+    dealerResource.dynamicComponents.Add(r);
+    r->Release();
+    return r;
+  }
+  template <typename E = TDualAreaDamageDealerCE>
+  E* DualOf(TLocalEntity* owner) {
+    return static_cast<E*>(owner->FindComponentByClass(E::kClassId));
+  }
+  TKZMoveSystem* Moves() { return world.GetNodeManagerObject().GetMoveSystem(); }
+  // The cells of the grid's nodes within the radius of the point.
+  std::vector<uint32_t*> CellsWithin(const TEVector3& at, float radius) {
+    TKZNodeList nodes;
+    world.GetNodeManagerObject().CollectNodesInRadius(at, radius, &nodes, nullptr);
+    std::vector<uint32_t*> cells;
+    for (int32_t i = 0; i < nodes.GetCount(); ++i) {
+      TKZCellRef cell;
+      if (Moves()->GetCell(nodes[i], &cell)) cells.push_back(cell.cell);
+    }
+    return cells;
+  }
+  static std::vector<uint32_t*> CellsOf(const TKZMoveNodeList& list) {
+    std::vector<uint32_t*> cells;
+    for (int32_t i = 0; i < list.GetCount(); ++i) cells.push_back(list.cells[i].cell);
+    return cells;
+  }
+};
+
+TEST_F(DualAreaTest, ArmedItPlaysItsMultimediaAndIsItsOwnersDealer) {
+  TDualAreaDamageDealerCR* r = DualArea(0);
+  TERef item = Adopted(new TMultimediaFXItem);
+  r->multimedia.Add(item.Get());
+  LinkedOwner* owner = Place<LinkedOwner>(&dealerResource, 0.0f);
+  auto* dealer = DualOf(owner);
+  ASSERT_NE(dealer, nullptr);
+  EXPECT_EQ(owner->dealer, static_cast<TCustomObjectDealer*>(dealer));
+  ASSERT_EQ(owner->multimedia.CountItemsOf(&r->multimedia), 1);
+  dealer->countdown = 10000000;  // no pass: the multimedia runs on every update
+  TickAt(dealer->lastTime + 100000);
+  TickAt(dealer->lastTime + 100000);
+  EXPECT_EQ(owner->multimedia.itemLists[0][0].updates, 2);
+  dealer->LeaveWorld();
+  EXPECT_EQ(owner->multimedia.CountItemsOf(&r->multimedia), 0) << "stopped when disarmed";
+  EXPECT_EQ(owner->dealer, nullptr);
+
+  // An ooze owner's dealer links and plays only while armed by its zone.
+  Reset();
+  r = DualArea(0);
+  r->multimedia.Add(item.Get());
+  LinkedOoze* ooze = Place<LinkedOoze>(&dealerResource, 0.0f);
+  EXPECT_EQ(ooze->dealer, nullptr);
+  EXPECT_EQ(ooze->multimedia.CountItemsOf(&r->multimedia), 0);
+  TENotifyMessage message;
+  InitNotifyMessage(&message);
+  message.code = TDualAreaDamageDealerCE::kMessageCharactersInside;
+  message.words[2] = 1;
+  ooze->Notify(&message);
+  EXPECT_NE(ooze->dealer, nullptr);
+  EXPECT_EQ(ooze->multimedia.CountItemsOf(&r->multimedia), 1);
+  message.words[2] = 0;
+  ooze->Notify(&message);
+  EXPECT_EQ(ooze->dealer, nullptr);
+  EXPECT_EQ(ooze->multimedia.CountItemsOf(&r->multimedia), 0);
+}
+
+// The pass runs once the countdown is spent, to the microsecond.
+TEST_F(DualAreaTest, APassRunsWhenTheCountdownReachesZeroNotBefore) {
+  TDualAreaDamageDealerCR* r = DualArea(0);
+  r->interval = 0.5f;
+  LinkedOwner* owner = Place<LinkedOwner>(&dealerResource, 0.0f);
+  Victim* inner = PlaceVictim(0.5f);
+  auto* dealer = DualOf(owner);
+  const float start = Life(inner);
+  dealer->countdown = 100001;
+  TickAt(dealer->lastTime + 100000);
+  EXPECT_EQ(dealer->countdown, 1);
+  EXPECT_EQ(Life(inner), start) << "one microsecond left";
+  TickAt(dealer->lastTime + 1);
+  EXPECT_EQ(dealer->countdown, 500000);
+  EXPECT_EQ(start - Life(inner), 5.0f) << "Physical 10 per second for the half-second interval";
+}
+
+TEST_F(DualAreaTest, AboutToKillIsRaisedBeforeALethalHitOnlyWhenAsked) {
+  struct Case {
+    uint8_t events;
+    float innerPerSecond;
+    bool raised;
+  } cases[] = {{1, 1.0e6f, true}, {1, 1.0f, false}, {0, 1.0e6f, false}};
+  for (const Case& c : cases) {
+    Reset();
+    TDualAreaDamageDealerCR* r = DualArea(0);
+    r->aboutToKillEvents = c.events;
+    r->innerDamage.SetPhysical(c.innerPerSecond);
+    r->outerDamage.SetPhysical(0.0f);
+    LinkedOwner* owner = Place<LinkedOwner>(&dealerResource, 0.0f);
+    Victim* inner = PlaceVictim(0.5f);
+    PlaceVictim(2.0f);
+    ASSERT_EQ(DualOf(owner)->DamagePass(), 2);
+    const std::vector<std::pair<int32_t, TKZEntity*>> expected =
+        c.raised ? std::vector<std::pair<int32_t, TKZEntity*>>{{74, inner}}
+                 : std::vector<std::pair<int32_t, TKZEntity*>>{};
+    EXPECT_EQ(owner->events, expected) << int(c.events) << " " << c.innerPerSecond;
+    if (c.raised) {
+      EXPECT_LE(Life(inner), 0.0f) << "the hit still lands";
+    }
+  }
+}
+
+TEST_F(DualAreaTest, TheFootprintIsTheGridUnderTheChosenVolumeGrownByHalfAMetre) {
+  ASSERT_NE(Moves(), nullptr);
+  struct Case {
+    int32_t footprint;
+    float radius;  // of the volume it names
+  } cases[] = {{1, 1.0f}, {2, 3.0f}, {0, 0.0f}};
+  for (const Case& c : cases) {
+    Reset();
+    DualArea(c.footprint, 1.0f, 3.0f);
+    LinkedOwner* owner = Place<LinkedOwner>(&dealerResource, 40.0f);
+    auto* dealer = DualOf(owner);
+    ASSERT_NE(dealer, nullptr);
+    const std::vector<uint32_t*> want =
+        c.footprint ? CellsWithin({40.0f, 0.0f, 0.0f}, c.radius + 0.5f) : std::vector<uint32_t*>{};
+    EXPECT_EQ(CellsOf(dealer->footprintNodes), want) << c.footprint;
+    if (c.footprint) {
+      EXPECT_GT(want.size(), CellsWithin({40.0f, 0.0f, 0.0f}, c.radius).size());
+    }
+  }
+  // Renewed by 0x50008 and by a move; emptied on leaving.
+  TDualAreaDamageDealerCR* r = static_cast<TDualAreaDamageDealerCR*>(dealerResource.dynamicComponents.GetItem(0));
+  Reset();
+  r = DualArea(1, 1.0f, 3.0f);
+  LinkedOwner* owner = Place<LinkedOwner>(&dealerResource, 40.0f);
+  auto* dealer = DualOf(owner);
+  r->innerVolume.radius = 2.0f;
+  TENotifyMessage message;
+  InitNotifyMessage(&message);
+  message.code = TDualAreaDamageDealerCE::kMessageRefreshFootprint;
+  owner->Notify(&message);
+  EXPECT_EQ(CellsOf(dealer->footprintNodes), CellsWithin({40.0f, 0.0f, 0.0f}, 2.5f));
+  SetEntityWorldPosition(owner, {60.0f, 0.0f, 0.0f});
+  EXPECT_EQ(CellsOf(dealer->footprintNodes), CellsWithin({60.0f, 0.0f, 0.0f}, 2.5f));
+  // A capsule's footprint follows its axis.
+  r->innerVolume.type = TDDCRVolume::kCapsule;
+  r->innerVolume.length = 6.0f;
+  owner->Notify(&message);
+  EXPECT_GT(dealer->footprintNodes.GetCount(), static_cast<int32_t>(CellsWithin({60.0f, 0.0f, 0.0f}, 2.5f).size()));
+  dealer->LeaveWorld();
+  EXPECT_EQ(dealer->footprintNodes.GetCount(), 0);
+  owner->Notify(&message);
+  EXPECT_EQ(dealer->footprintNodes.GetCount(), 0) << "not while deactivated";
+}
+
+TEST_F(DualAreaTest, TheHazardIsMarkedForCharactersItWouldHurt) {
+  TDualAreaDamageDealerCR* r = DualArea(1);
+  LinkedOwner* owner = Place<LinkedOwner>(&dealerResource, 40.0f);
+  auto* dealer = DualOf(owner);
+  ASSERT_GT(dealer->footprintNodes.GetCount(), 0);
+  Victim* mover = PlaceVictim(10.0f, false);
+  mover->character = true;
+  TKZFootPrintSessionControler session;
+  session.Init(&world, Moves());
+  session.costlyMarks = 1;
+  const uint32_t kMarks = kCellFootprintBlocked | kCellCostly;
+  // What the footprint's cells carry after the owner's part of a pass.
+  const auto marks = [&](TKZLocalEntity* entity) {
+    TKZFootprintRequest request;
+    request.entity = entity;
+    owner->dealer->AddHazardFootprint(&session, request);
+    uint32_t seen = 0;
+    for (int32_t i = 0; i < dealer->footprintNodes.GetCount(); ++i) seen |= *dealer->footprintNodes.cells[i].cell;
+    const int32_t touched = session.touched.GetCount();
+    // What the session's end does besides the clearing.
+    for (int32_t i = 0; i < touched; ++i) *session.touched.cells[i].cell &= ~kCellListed;
+    session.ClearFootprintNodeMarks();
+    EXPECT_TRUE(touched == 0 || touched == dealer->footprintNodes.GetCount()) << touched;
+    return seen & kMarks;
+  };
+  EXPECT_EQ(marks(mover), kCellCostly) << "the second mark";
+  Services().stateFlags = TDualAreaDamageDealerCE::kStateAvoidHazards;
+  EXPECT_EQ(marks(mover), kCellFootprintBlocked) << "blocked for a hazard-avoiding character";
+  mover->GetOwnLifeTracker()->resists.values[kChannelPhysical] = 1.0f;
+  EXPECT_EQ(marks(mover), 0u) << "immune to the inner damage";
+  r->footprint = 2;  // the outer damage (Physical 1) is resisted too
+  EXPECT_EQ(marks(mover), 0u);
+  r->outerDamage.SetFire(1.0f);
+  EXPECT_EQ(marks(mover), kCellFootprintBlocked) << "the footprint's zone decides";
+  r->footprint = 1;
+  mover->GetOwnLifeTracker()->resists.values[kChannelPhysical] = 0.0f;
+  mover->character = false;
+  EXPECT_EQ(marks(mover), 0u) << "no character";
+  mover->character = true;
+  EXPECT_EQ(marks(nullptr), 0u) << "no mover";
+  r->footprint = 0;
+  EXPECT_EQ(marks(mover), 0u) << "no footprint";
+}
+
+TEST_F(DualAreaTest, TheBoundingSphereEnclosesTheFootprintVolume) {
+  TDualAreaDamageDealerCR* r = DualArea(2, 1.0f, 3.0f);
+  LinkedOwner* owner = Place<LinkedOwner>(&dealerResource, 40.0f);
+  TRESphere sphere{{40.0f, 0.0f, 0.0f}, 0.5f};
+  owner->dealer->EncloseFootprint(&sphere);
+  EXPECT_NEAR(sphere.radius, 3.0f, 1e-4f) << "the outer volume, not grown";
+  r->outerVolume.type = TDDCRVolume::kCapsule;
+  r->outerVolume.length = 4.0f;
+  r->outerVolume.radius = 1.0f;
+  sphere = {{40.0f, 0.0f, 0.0f}, 0.5f};
+  owner->dealer->EncloseFootprint(&sphere);
+  EXPECT_GE(sphere.radius, 3.0f - 1e-4f) << "half the length and the radius";
+  r->footprint = 0;
+  sphere = {{40.0f, 0.0f, 0.0f}, 0.5f};
+  owner->dealer->EncloseFootprint(&sphere);
+  EXPECT_EQ(sphere.radius, 0.5f);
+}
+
+TEST_F(DualAreaTest, AbsorbableApproachNodesRingTheFootprint) {
+  TAbsorbableDamageDealerCR* r = DualArea<TAbsorbableDamageDealerCR>(1, 1.0f, 3.0f);
+  LinkedOwner* owner = Place<LinkedOwner>(&dealerResource, 40.0f);
+  auto* dealer = DualOf<TAbsorbableDamageDealerCE>(owner);
+  ASSERT_NE(dealer, nullptr);
+  const auto distances = [&](const TKZNodeList& nodes, float* nearest, float* farthest) {
+    *nearest = 1e9f;
+    *farthest = 0.0f;
+    for (int32_t i = 0; i < nodes.GetCount(); ++i) {
+      TEVector3 at;
+      ASSERT_EQ(world.GetNodeManagerObject().GetNodePosition(nodes[i], &at), 0);
+      const float d = std::hypot(at.x - 40.0f, at.z);
+      *nearest = std::min(*nearest, d);
+      *farthest = std::max(*farthest, d);
+    }
+  };
+  TKZNodeList ring0, ring1;
+  ASSERT_EQ(owner->dealer->GetApproachNodes(0, &ring0), 0) << "through the owner's link";
+  ASSERT_GT(ring0.GetCount(), 0);
+  EXPECT_EQ(dealer->approachCached, 1);
+  float near0 = 0, far0 = 0, near1 = 0, far1 = 0;
+  distances(ring0, &near0, &far0);
+  EXPECT_GT(near0, 1.5f) << "outside the footprint";
+  ASSERT_EQ(dealer->GetApproachNodes(1, &ring1), 0);
+  distances(ring1, &near1, &far1);
+  EXPECT_GT(near1, near0) << "two rings out";
+  TKZNodeList again;
+  ASSERT_EQ(dealer->GetApproachNodes(0, &again), 0);
+  EXPECT_EQ(again.GetCount(), ring0.GetCount());
+  dealer->UpdateFootprint();
+  EXPECT_EQ(dealer->approachCached, 0) << "a new footprint forgets the cache";
+  r->footprint = 0;
+  dealer->UpdateFootprint();
+  EXPECT_EQ(dealer->GetApproachNodes(0, &again), -1) << "no footprint cells";
+}
+
+TEST_F(DualAreaTest, TheOwnerLinkAbsorbsAndAnswersTheApproachPoint) {
+  DualArea<TAbsorbableDamageDealerCR>(1, 1.0f, 3.0f);
+  LinkedOwner* owner = Place<LinkedOwner>(&dealerResource, 40.0f);
+  ASSERT_NE(owner->dealer, nullptr);
+  float taken = 0.0f, distance = 0.0f;
+  EXPECT_EQ(owner->dealer->AbsorbPoints(2.0f, &taken), 0);
+  EXPECT_EQ(taken, 2.0f);
+  TEVector3 point{};
+  ASSERT_EQ(owner->dealer->FindApproachPoint({50.0f, 0.0f, 0.0f}, &point, &distance), 0);
+  EXPECT_FLOAT_EQ(point.x, 41.0f);
+  EXPECT_FLOAT_EQ(distance, 9.0f);
+  Reset();
+  DualArea(1);
+  LinkedOwner* plain = Place<LinkedOwner>(&dealerResource, 40.0f);
+  EXPECT_EQ(plain->dealer->AbsorbPoints(2.0f, &taken), -1) << "a plain dual-area dealer is not absorbed";
+  EXPECT_EQ(plain->dealer->FindApproachPoint({50.0f, 0.0f, 0.0f}, &point, &distance), -1);
+}
+
+// A stored effect list comes back with its effects (the dealers' lists are
+// not fixed in advance: the reader makes the items it finds).
+TEST_F(DualAreaTest, StoredEffectListsKeepTheirEffects) {
+  RegisterObjectClass<TCEffectR>();
+  RegisterObjectClass<TCDamageEffectR>();
+  RegisterObjectClass<TCBurningDER>();
+  const auto burn = [] {
+    TERef made = Adopted(new TCBurningDER);
+    made.As<TCBurningDER>()->damage = -1.0f;
+    return made;
+  };
+  TDualAreaDamageDealerCR dual;
+  dual.innerEffects.Add(burn().Get());
+  dual.outerEffects.Add(burn().Get());
+  dual.outerEffects.Add(burn().Get());
+  TDualAreaDamageDealerCR dualBack;
+  ASSERT_TRUE(ReadArchive(dualBack, WriteArchive(dual)));
+  ASSERT_EQ(dualBack.innerEffects.GetCount(), 1);
+  EXPECT_EQ(dualBack.outerEffects.GetCount(), 2);
+  ASSERT_TRUE(dualBack.innerEffects.GetItem(0)->IsKindOf(TCBurningDER::kClassId));
+  EXPECT_EQ(static_cast<TCBurningDER*>(dualBack.innerEffects.GetItem(0))->damage, -1.0f);
+  TDamageDealerCR dealer;
+  dealer.effects.Add(burn().Get());
+  TDamageDealerCR dealerBack;
+  ASSERT_TRUE(ReadArchive(dealerBack, WriteArchive(dealer)));
+  ASSERT_EQ(dealerBack.effects.GetCount(), 1);
+  EXPECT_TRUE(dealerBack.effects.GetItem(0)->IsKindOf(TCBurningDER::kClassId));
+}
+
+TEST_F(DualAreaTest, TheMultimediaIsAnEditedMemberUnder55) {
+  TDualAreaDamageDealerCR r;
+  ASSERT_TRUE(ReadArchive(r, ArchiveChunk().Chunk(55, ArchiveChunk()).Float(56, 0.5f).Bytes()));
+  EXPECT_EQ(r.interval, 0.5f) << "the field after it still reads";
+  EXPECT_EQ(r.multimedia.GetCount(), 0);
+  uintptr_t word = 0;
+  EXPECT_TRUE(GetObjectProperty(&r, "Multimedia", &word));
+  EXPECT_EQ(word, reinterpret_cast<uintptr_t>(&r.multimedia));
 }
 
 // --- Stumbler ----------------------------------------------------------------

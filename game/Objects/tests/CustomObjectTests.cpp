@@ -463,3 +463,76 @@ TEST(ObjectFootprints, RadiusSetterClamps) {
 }
 
 }  // namespace
+
+#include "kz/Grid/KZFootprintSession.h"
+
+namespace customdealertest {
+
+// A dual-area dealer as the object's link sees it: what it is asked.
+class FakeDealer : public TCustomObjectDealer {
+ public:
+  void EncloseFootprint(TRESphere* sphere) override { sphere->radius = 50.0f; }
+  int32_t GetApproachNodes(int32_t rings, TKZNodeList* out) override {
+    askedRings = rings;
+    out->Push(7, 9, TKZNodeManager::kTerrainLayer);
+    return 0;
+  }
+  int32_t FindApproachPoint(const TEVector3&, TEVector3* point, float* distance) override {
+    *point = {1.0f, 2.0f, 3.0f};
+    *distance = 4.0f;
+    return 0;
+  }
+  int32_t AbsorbPoints(float amount, float* taken) override {
+    absorbed += amount;
+    *taken = amount / 2.0f;
+    return 0;
+  }
+  void AddHazardFootprint(TKZFootPrintSessionControler*, const TKZFootprintRequest& request) override {
+    hazardFor = request.entity;
+    ++hazards;
+  }
+  int32_t askedRings = -1;
+  float absorbed = 0.0f;
+  int32_t hazards = 0;
+  TKZLocalEntity* hazardFor = nullptr;
+};
+
+}  // namespace customdealertest
+
+TEST_F(CustomObjectWorldTest, TheArmedDealerAnswersForTheObject) {
+  TERef ref;
+  TCustomOE* object = AddObject(ref, 20.0f, 20.0f);
+  float given = -1.0f;
+  EXPECT_EQ(object->GiveTo(nullptr, 1.0f, &given), -1) << "nothing to absorb without a dealer";
+  EXPECT_EQ(given, 0.0f);
+  TKZFootPrintSessionControler session;
+  TKZFootprintRequest request;
+  request.entity = object;
+  customdealertest::FakeDealer dealer;
+  object->SetCustomObjectDealer(&dealer);
+  object->MarkFootprint(&session, request);
+  EXPECT_EQ(dealer.hazards, 1);
+  EXPECT_EQ(dealer.hazardFor, object);
+  EXPECT_EQ(object->GiveTo(nullptr, 3.0f, &given), 0);
+  EXPECT_EQ(given, 1.5f);
+  EXPECT_EQ(dealer.absorbed, 3.0f);
+  TEVector3 point;
+  float distance = 0.0f;
+  ASSERT_EQ(object->GetClosestPoint({30.0f, 0.0f, 20.0f}, &point, &distance), 0);
+  EXPECT_EQ(point.y, 2.0f);
+  EXPECT_EQ(distance, 4.0f);
+  TKZMoveTargetList approach;
+  TApproachRequest asked;
+  asked.steps = 2;
+  EXPECT_EQ(object->CollectApproachNodes(asked, &approach), 0);
+  EXPECT_EQ(dealer.askedRings, 2);
+  EXPECT_EQ(approach.GetCount(), 1) << "the dealer's nodes as they are";
+  object->UpdateBoundingSphere();
+  TRESphere bounds{};
+  object->GetBoundingSphere(&bounds);
+  EXPECT_GE(bounds.radius, 50.0f) << "the dealer grew it";
+  object->SetCustomObjectDealer(nullptr);
+  object->MarkFootprint(&session, request);
+  EXPECT_EQ(dealer.hazards, 1);
+  object->Deactivate();
+}

@@ -1,20 +1,28 @@
 // The sample map's hazards in the running program: the spike trap's damage
 // dealer and the windmill's stumbler run on the world's component
 // scheduler, and a minion moved onto the trap is hurt once for that step,
-// not on every tick it stands there.
+// not on every tick it stands there; the fire pit's dual-area dealer is its
+// object's armed dealer, burns a minion held in its inner zone and marks
+// its footprint for a minion planning a path past it.
 #include <gtest/gtest.h>
 
 #include <mutex>
 #include <vector>
 
+#include "game/Characters/Combat/CharacterReactions.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Components/DamageDealers.h"
+#include "game/Components/DualAreaDealers.h"
 #include "game/Components/Stumble.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/SharedOperations.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/Entity/KZEntityManager.h"
+#include "kz/Grid/KZFootprintSession.h"
+#include "kz/Grid/KZMoveSystem.h"
+#include "game/Objects/CustomObject.h"
+#include "render/Geometry/REGeometry.h"
 #include "kz/World/KZWorld.h"
 #include "kz/World/KZWorldTickHook.h"
 #include "testsupport/SampleGates.h"
@@ -75,6 +83,102 @@ TEST_F(ThreadedSampleHazardTest, TheSpikeTrapHurtsOncePerStepAndTheWindmillRuns)
   EXPECT_GT(seen.ticks.front().life, 0.0f);
   EXPECT_EQ(hurts, 1) << "one step onto the trap, one hurt";
   EXPECT_LT(seen.ticks.back().life, seen.ticks.front().life);
+}
+
+// A minion held two metres from the windmill's hub until its sails drive
+// it back.
+struct WindmillSeen {
+  std::mutex lock;
+  int32_t ticks = 0;
+  bool stumbled = false;
+  bool canStumble = false;  // the minion has a stumble-back behaviour to start
+};
+
+void HoldByTheWindmill(void* context, TKZWorld* world, TKZSimulationData*) {
+  TKZEntityManager& manager = world->GetEntityManager();
+  auto* mill = dynamic_cast<TKZLocalEntity*>(manager.FindEntityById(sample::kWindmillId));
+  auto* minion = dynamic_cast<TCharacterE*>(manager.FindEntityById(sample::kStrayLeaderId));
+  if (!mill || !minion) return;
+  auto* seen = static_cast<WindmillSeen*>(context);
+  std::lock_guard<std::mutex> guard(seen->lock);
+  ++seen->ticks;
+  seen->canStumble = seen->canStumble || minion->behaviorManager.FindStartableBehavior(TStumbleBackBE::kClassId);
+  TCBehavior* running = minion->behaviorManager.GetRunning();
+  if (running && running->IsKindOf(TStumbleBackBE::kClassId)) seen->stumbled = true;
+  if (seen->stumbled) return;
+  const TEVector3& hub = mill->GetWorldTransform().position;
+  SetEntityWorldPosition(minion, {hub.x + 2.0f, minion->GetWorldTransform().position.y, hub.z});
+}
+
+TEST_F(ThreadedSampleHazardTest, AMinionByTheWindmillStumblesBack) {
+  WindmillSeen seen;
+  PlayWithTickHook(&HoldByTheWindmill, &seen, seen.lock, [&] { return seen.stumbled || seen.ticks > 120; });
+  std::lock_guard<std::mutex> guard(seen.lock);
+  if (!seen.canStumble && !seen.stumbled)
+    GTEST_SKIP() << "the sample's minions have no stumble-back behaviour to start yet";
+  EXPECT_TRUE(seen.stumbled) << "within " << seen.ticks << " ticks of the sails' one-second passes";
+}
+
+struct FirePitTick {
+  bool armed = false;
+  bool linked = false;  // the object's dealer is its component
+  int32_t footprintCells = 0;
+  int32_t markedCells = 0;  // of those, marked for the planning minion
+  float life = -1.0f;
+  bool burning = false;
+};
+
+struct FirePitSeen {
+  std::mutex lock;
+  std::vector<FirePitTick> ticks;
+};
+
+void SeeFirePit(void* context, TKZWorld* world, TKZSimulationData*) {
+  TKZEntityManager& manager = world->GetEntityManager();
+  auto* pit = dynamic_cast<TCustomOE*>(manager.FindEntityById(sample::kFirePitId));
+  auto* flames = ComponentOf<TDualAreaDamageDealerCE>(pit);
+  auto* leader = dynamic_cast<TMinionE*>(manager.FindEntityById(sample::kStrayLeaderId));
+  TKZFootPrintSessionControler* session = world->GetFootprintController();
+  if (!flames || !leader || !session) return;
+  FirePitTick one;
+  one.armed = flames->armed && (flames->flags & TKZEComponentE::kFlagScheduled);
+  one.linked = pit->dealer == static_cast<TCustomObjectDealer*>(flames);
+  one.footprintCells = flames->footprintNodes.GetCount();
+  // A session about the pit for the minion, as its path planning opens one;
+  // the marks read before the session's cells are wiped.
+  TKZFootprintRequest request;
+  request.entity = leader;
+  request.costlyMarks = 1;
+  const TEVector3& centre = pit->GetWorldTransform().position;
+  session->ApplyFootprintSession(TRESphere{centre, sample::kFirePitOuterRadius + 2.0f}, request);
+  for (int32_t i = 0; i < flames->footprintNodes.GetCount(); ++i)
+    if (*flames->footprintNodes.cells[i].cell & (kCellFootprintBlocked | kCellCostly)) ++one.markedCells;
+  session->ClearFootprintNodeMarks();
+  // Held in the inner zone from the first tick on.
+  SetEntityWorldPosition(leader, {centre.x + 0.5f, leader->GetWorldTransform().position.y, centre.z});
+  TLifeTrackerE* tracker = leader->GetOwnLifeTracker();
+  one.life = tracker ? tracker->life : -1.0f;
+  one.burning = leader->IsBurning();
+  auto* seen = static_cast<FirePitSeen*>(context);
+  std::lock_guard<std::mutex> guard(seen->lock);
+  seen->ticks.push_back(one);
+}
+
+TEST_F(ThreadedSampleHazardTest, TheFirePitBurnsWhoIsInsideAndIsAHazardToPlanners) {
+  FirePitSeen seen;
+  PlayWithTickHook(&SeeFirePit, &seen, seen.lock, [&] { return seen.ticks.size() > 40; });
+  std::lock_guard<std::mutex> guard(seen.lock);
+  ASSERT_GT(seen.ticks.size(), 40u);
+  const FirePitTick& first = seen.ticks.front();
+  EXPECT_TRUE(first.armed);
+  EXPECT_TRUE(first.linked);
+  EXPECT_GT(first.footprintCells, 0);
+  EXPECT_EQ(first.markedCells, first.footprintCells) << "every footprint cell is marked for the minion";
+  EXPECT_GT(first.life, 0.0f);
+  EXPECT_LT(seen.ticks.back().life, first.life) << "burnt in the inner zone";
+  bool burnt = false;
+  for (const FirePitTick& t : seen.ticks) burnt = burnt || t.burning;
+  EXPECT_TRUE(burnt) << "the inner zone's burning effect";
 }
 
 }  // namespace

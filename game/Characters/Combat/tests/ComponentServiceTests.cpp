@@ -103,3 +103,13 @@ TEST_F(ComponentServicesTest, ALureGivesTheOwnerOneEndlessLurerEffectOverTheTarg
   victim.effects.effects.clear();
   victim.UnbindResource();
 }
+
+TEST_F(ComponentServicesTest, TheStateFlagsAreTheCharactersCommandFlagWord) {
+  const TComponentCharacterServices& services = GetComponentCharacterServices();
+  ASSERT_NE(services.stateFlags, nullptr);
+  character.stateFlags |= TCharacterE::kStateAvoidHazards;
+  EXPECT_EQ(services.stateFlags(&character), character.stateFlags);
+  EXPECT_NE(services.stateFlags(&character) & 0x100u, 0u);
+  TLocalEntity plain;
+  EXPECT_EQ(services.stateFlags(&plain), 0u) << "not a character";
+}

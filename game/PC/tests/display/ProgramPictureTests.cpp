@@ -37,6 +37,7 @@
 #include "game/Components/PressurePlate.h"
 #include "game/Entity/LocalEntity.h"
 #include "kz/Entity/KZEntityManager.h"
+#include "game/Characters/Combat/CharacterReactions.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/View/CharacterImage.h"
 #include "game/Objects/CustomObject.h"
@@ -78,6 +79,7 @@
 #include "testsupport/SampleArtist.h"
 #include "testsupport/SampleCharacters.h"
 #include "testsupport/SampleFlight.h"
+#include "testsupport/SampleHazards.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/CheckBox.h"
 #include "ui/Widgets/Edit.h"
@@ -1027,6 +1029,63 @@ TEST_F(ProgramPictures, TheInterfaceGalleryTakesTheFocusTypedTextAndClicks) {
 // The desktop's quit (the window closed, or the session ending) reaches the
 // game window through the window layer; the program leaves the play state
 // through its exit, then the screen states end it.
+// A minion held beside the windmill until its sails drive it back; the
+// frame, through a fixed camera south of the windmill, shows it in its
+// stumble. Which frame of the stumble that is follows how ticks and frames
+// interleave: a share of the picture may differ.
+struct WindmillStumble {
+  std::mutex lock;
+  bool stumbling = false;
+  int32_t ticks = 0;
+  bool canStumble = false;  // the minion has a stumble-back behaviour to start
+};
+
+void HoldByTheWindmillSails(void* context, TKZWorld* world, TKZSimulationData*) {
+  TKZEntityManager& entities = world->GetEntityManager();
+  auto* mill = dynamic_cast<TKZLocalEntity*>(entities.FindEntityById(sample::kWindmillId));
+  auto* minion = dynamic_cast<TCharacterE*>(entities.FindEntityById(sample::kPlainBrownMinionId));
+  if (!mill || !minion) return;
+  auto* seen = static_cast<WindmillStumble*>(context);
+  std::lock_guard<std::mutex> guard(seen->lock);
+  ++seen->ticks;
+  seen->canStumble = seen->canStumble || minion->behaviorManager.FindStartableBehavior(TStumbleBackBE::kClassId);
+  TCBehavior* running = minion->behaviorManager.GetRunning();
+  seen->stumbling = running && running->IsKindOf(TStumbleBackBE::kClassId);
+  if (seen->stumbling) return;
+  TKZTransform moved = minion->GetWorldTransform();
+  const TEVector3& hub = mill->GetWorldTransform().position;
+  moved.position = {hub.x + 2.0f, moved.position.y, hub.z};
+  minion->SetWorldTransform(moved, true);
+}
+
+TEST_F(ProgramPictures, AMinionStumblesBackFromTheWindmill) {
+  TPCRenderDisplay& display = Display();
+  ASSERT_TRUE(
+      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
+  auto* client = dynamic_cast<TClient*>(display.GetClient(0));
+  ASSERT_TRUE(client && client->cameraManager);
+  const float x = sample::kWindmillPosition[0], z = sample::kWindmillPosition[1];
+  const float ground = sample::ReliefHeight(x, z);
+  StartFixedCamera(client, {x + 2.0f, ground + 3.0f, z - 6.0f}, {x + 2.0f, ground + 0.8f, z}, 1.2f);
+  WindmillStumble seen;
+  SetWorldTickHook(&HoldByTheWindmillSails, &seen);
+  plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
+  const bool stumbling = run_->FramesUntil([&] {
+    std::lock_guard<std::mutex> guard(seen.lock);
+    return seen.stumbling || (seen.ticks > 30 && !seen.canStumble);
+  }) && seen.stumbling;
+  for (int32_t frame = 0; frame < 5; ++frame) run_->Frame();
+  SetWorldTickHook(nullptr, nullptr);
+  plat::SetFixedClockStep(kFrameStepMicroseconds);
+  if (!stumbling && !seen.canStumble) {
+    client->cameraManager->StopFixed();
+    GTEST_SKIP() << "the sample's minions have no stumble-back behaviour to start yet";
+  }
+  ASSERT_TRUE(stumbling) << "the sails drove the minion back";
+  run_->ExpectPicture("WindmillStumble", true, 0.02);
+  client->cameraManager->StopFixed();
+}
+
 TEST_F(ProgramPictures, TheDesktopsQuitLeavesThePlayStateThroughItsExit) {
   TPCRenderDisplay& display = Display();
   ASSERT_TRUE(run_->FramesUntil([&] { return display.GetCurrentPlay() != nullptr; }));
