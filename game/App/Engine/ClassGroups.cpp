@@ -20,6 +20,7 @@
 #include "game/Components/ShipPusher.h"
 #include "game/Components/WalkPlanes.h"
 #include "game/Components/Stumble.h"
+#include "game/Components/Timer.h"
 #include "game/Components/WaterFloater.h"
 #include "game/Components/Triggerable.h"
 #include "game/Entity/OcclusionFading.h"
@@ -165,6 +166,7 @@ void RegisterGameComponentClasses() {
   InstallComponentOwnerServices();
   RegisterShipPusherClasses();
   InstallShipPushes();
+  RegisterTimerComponentClasses();
   InstallComponentCharacterServices();
   InstallSceneEffects();
 }
