@@ -74,9 +74,9 @@ const TComponentClassRow kRows[] = {
     {0x46bcdb, "TStumbleComponentR", nullptr},
     {0x46bcdc, "TStumbleComponentE", nullptr},
     {0x46bcba, "TSelfDestructCE", nullptr},
-    {0x460170, "TEntityEnumeratorCR", kInteractions},
-    {0x460171, "TEntityEnumeratorCE", kInteractions},
-    {0x460173, "TEECFilterR", kInteractions},
+    {0x460170, "TEntityEnumeratorCR", nullptr},
+    {0x460171, "TEntityEnumeratorCE", nullptr},
+    {0x460173, "TEECFilterR", nullptr},
     {0x46be26, "TShipPushCR", nullptr},
     {0x46be25, "TShipPushCE", nullptr},
 };

@@ -21,6 +21,7 @@
 #include "game/Components/WalkPlanes.h"
 #include "game/Components/Stumble.h"
 #include "game/Components/Timer.h"
+#include "game/Components/EntityEnumerator.h"
 #include "game/Components/WaterFloater.h"
 #include "game/Components/Triggerable.h"
 #include "game/Entity/OcclusionFading.h"
@@ -167,6 +168,7 @@ void RegisterGameComponentClasses() {
   RegisterShipPusherClasses();
   InstallShipPushes();
   RegisterTimerComponentClasses();
+  RegisterEntityEnumeratorClasses();
   InstallComponentCharacterServices();
   InstallSceneEffects();
 }
