@@ -1,10 +1,12 @@
-// The timer and enumerator components the component-resource fuzz target
-// makes, by the record's class byte (a byte whose remainder by ten is 4);
-// null for the other bytes.
+// The timer, enumerator and character interaction components the
+// component-resource fuzz target makes, by the record's class byte (a byte
+// whose remainder by ten is 4); null for the other bytes.
 #pragma once
 #include <cstdint>
 
+#include "base/Object/EProperty.h"
 #include "game/Components/EntityEnumerator.h"
+#include "game/Components/InteractionResource.h"
 #include "game/Components/Timer.h"
 
 inline TKZEComponentR* MakeInteractionComponent(uint8_t kind) {
@@ -15,17 +17,27 @@ inline TKZEComponentR* MakeInteractionComponent(uint8_t kind) {
     case 1:
       return new TEntityEnumeratorCR;
     default:
-      return nullptr;
+      return new TCharacterInteractionCR;
   }
 }
 
 inline void RegisterInteractionComponentClasses() {
   RegisterTimerComponentClasses();
   RegisterEntityEnumeratorClasses();
+  RegisterInteractionResourceClasses();
 }
 
 // The components' own operations on the bound entity.
 inline void RunInteractionComponentPasses(TKZEntity* entity) {
+  // The resource's own derived values from whatever was read.
+  for (TKZEComponentE* c = entity->GetFirstComponent(); c; c = c->GetNext())
+    if (c->resource && c->resource->IsKindOf(TCharacterInteractionCR::kClassId)) {
+      auto* interaction = static_cast<TCharacterInteractionCR*>(c->resource);
+      interaction->ResolveLinks(nullptr, interaction->ownerResource);
+      interaction->UpdateBait();
+      TEPropertyInfoList properties;
+      EnumerateObjectProperties(interaction, &properties);
+    }
   for (TKZEComponentE* c = entity->GetFirstComponent(); c; c = c->GetNext()) {
     if (c->IsKindOf(TTimerCE::kClassId)) {
       auto* timer = static_cast<TTimerCE*>(c);

@@ -3,7 +3,6 @@
 namespace {
 
 constexpr const char* kDamageDealers = "the damage dealers, lurers and hurting components (issue 160)";
-constexpr const char* kInteractions = "the character interaction, timer and enumerator components (issue 161)";
 
 // By the order of their descriptions.
 const TComponentClassRow kRows[] = {
@@ -39,25 +38,25 @@ const TComponentClassRow kRows[] = {
     {0x460078, "TBoneSelection", nullptr},  // registered with the attach-point classes
     {0x46bc91, "TShipDockComponentCR", nullptr},
     {0x46bc92, "TShipDockComponentCE", nullptr},
-    {0x46014f, "TCharacterInteractionCR", kInteractions},
+    {0x46014f, "TCharacterInteractionCR", nullptr},
     {0x460150, "TCharacterInteractionCE", nullptr},  // its least form; issue 161 completes it
-    {0x460151, "TCICGeneralR", kInteractions},
-    {0x460153, "TCICAnimationsR", kInteractions},
-    {0x460154, "TCICAnimationStateR", kInteractions},
-    {0x460155, "TCICStateEntityAnimationStateR", kInteractions},
-    {0x460156, "TCICBaitR", kInteractions},
-    {0x460158, "TCICTimingR", kInteractions},
-    {0x460159, "TCICBaitRestrictionsR", kInteractions},
-    {0x46015a, "TCICBaitRestrictionsOwnerRequirementsR", kInteractions},
-    {0x46015b, "TCICBRStateEntityOwnerRequirementsR", kInteractions},
-    {0x46015d, "TCICLoopAnimationTimingR", kInteractions},
-    {0x460161, "TCICCharacterScalingR", kInteractions},
-    {0x460163, "TCICTerminationR", kInteractions},
-    {0x460165, "TCICTerminationStateR", kInteractions},
-    {0x460166, "TCICStateEntityTerminationStateR", kInteractions},
-    {0x460167, "TCICBaitRestrictionsRepeatsR", kInteractions},
-    {0x460168, "TCICAnimationStateInterruptHandlingR", kInteractions},
-    {0x46016d, "TCICPeerControlR", kInteractions},
+    {0x460151, "TCICGeneralR", nullptr},
+    {0x460153, "TCICAnimationsR", nullptr},
+    {0x460154, "TCICAnimationStateR", nullptr},
+    {0x460155, "TCICStateEntityAnimationStateR", nullptr},
+    {0x460156, "TCICBaitR", nullptr},
+    {0x460158, "TCICTimingR", nullptr},
+    {0x460159, "TCICBaitRestrictionsR", nullptr},
+    {0x46015a, "TCICBaitRestrictionsOwnerRequirementsR", nullptr},
+    {0x46015b, "TCICBRStateEntityOwnerRequirementsR", nullptr},
+    {0x46015d, "TCICLoopAnimationTimingR", nullptr},
+    {0x460161, "TCICCharacterScalingR", nullptr},
+    {0x460163, "TCICTerminationR", nullptr},
+    {0x460165, "TCICTerminationStateR", nullptr},
+    {0x460166, "TCICStateEntityTerminationStateR", nullptr},
+    {0x460167, "TCICBaitRestrictionsRepeatsR", nullptr},
+    {0x460168, "TCICAnimationStateInterruptHandlingR", nullptr},
+    {0x46016d, "TCICPeerControlR", nullptr},
     {0x46bcb3, "TPressurePlateCR", nullptr},
     {0x46bcb4, "TPressurePlateCE", nullptr},
     {0x46bcb6, "TPressurePlateCRSC", nullptr},

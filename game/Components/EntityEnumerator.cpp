@@ -3,6 +3,7 @@
 #include "base/Math/ERandom.h"
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
+#include "game/Components/ClampedProperty.h"
 #include "game/Components/DamageDealers.h"
 #include "game/Components/PackSeconds.h"
 #include "game/Entity/AreaQueries.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr uint32_t kFlammableObjectClassId = 0x464604;  // TFlammableObjectE
+constexpr uint32_t kEnumeratorFlammableClassId = 0x464604;  // TFlammableObjectE
 
 }  // namespace
 
@@ -54,11 +55,11 @@ void TEntityEnumeratorCR::AccessProperty(TEPropertyRequest* request, TEPropertyV
   TEPropertyAnswer answer(request, value);
   answer.Object("Filter", "Only entities that pass this filter will be enumerated.", &options);
   answer.Enum("Volume Type", "The volume type.", kPropertyTypeVolume, &volumeType);
-  answer.Float("Sphere Radius (>= 0.0) (m)", "The radius of the volume when it is a sphere.", &radius);
-  if (answer.IsSet() && !(radius > 0.0f)) radius = 0.0f;
-  answer.Float("Auto Cache Clear Delay (>= 0.0) (s)",
-               "How long to delay before the enumeration entity cache will be purged automatically.", &clearDelay);
-  if (answer.IsSet()) clearDelay = !(clearDelay > 0.0f) ? 0.0f : clearDelay > 10.0f ? 10.0f : clearDelay;
+  ClampedFloat(answer, "Sphere Radius (>= 0.0) (m)", "The radius of the volume when it is a sphere.", &radius,
+               [&](float typed) { radius = ZeroUnlessPositive(typed); });
+  ClampedFloat(answer, "Auto Cache Clear Delay (>= 0.0) (s)",
+               "How long to delay before the enumeration entity cache will be purged automatically.", &clearDelay,
+               [&](float typed) { clearDelay = typed > 10.0f ? 10.0f : ZeroUnlessPositive(typed); });
 }
 
 HRESULT TEntityEnumeratorCR::CreateComponent(TERef& out) {
@@ -126,7 +127,7 @@ int32_t TEntityEnumeratorCE::Refresh() {
   if (r->options.ignoreFlammables) {
     for (int32_t i = cache.GetCount() - 1; i >= 0; --i) {
       TEObject* item = cache.GetItem(i);
-      if (!item || !item->IsKindOf(kFlammableObjectClassId)) cache.RemoveAt(i);
+      if (!item || !item->IsKindOf(kEnumeratorFlammableClassId)) cache.RemoveAt(i);
     }
   }
   const int64_t now = Now();

@@ -2,6 +2,7 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
+#include "game/Components/ClampedProperty.h"
 #include "game/Components/PackSeconds.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Entity/KZEntityResource.h"
@@ -25,8 +26,8 @@ void TTimerCR::SerializeFields(TEStorageStream* stream) {
 void TTimerCR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
   TLocalEntityComponentR::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
-  answer.Float("Time Out", "Time in seconds it takes for the timer to run out", &timeOut);
-  if (answer.IsSet() && !(timeOut > 0.0f)) timeOut = 0.0f;
+  ClampedFloat(answer, "Time Out", "Time in seconds it takes for the timer to run out", &timeOut,
+               [&](float typed) { timeOut = ZeroUnlessPositive(typed); });
   answer.Member("Scripts", "Scripts to fire when the timer runs out", kPropertyTypeScriptControl, &scripts);
 }
 

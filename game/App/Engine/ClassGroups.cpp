@@ -22,6 +22,8 @@
 #include "game/Components/Stumble.h"
 #include "game/Components/Timer.h"
 #include "game/Components/EntityEnumerator.h"
+#include "game/Components/InteractionResource.h"
+#include "game/App/Engine/InteractionServices.h"
 #include "game/Components/WaterFloater.h"
 #include "game/Components/Triggerable.h"
 #include "game/Entity/OcclusionFading.h"
@@ -169,6 +171,8 @@ void RegisterGameComponentClasses() {
   InstallShipPushes();
   RegisterTimerComponentClasses();
   RegisterEntityEnumeratorClasses();
+  RegisterInteractionResourceClasses();
+  InstallInteractionResourceSources();
   InstallComponentCharacterServices();
   InstallSceneEffects();
 }

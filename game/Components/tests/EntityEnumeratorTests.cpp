@@ -54,6 +54,9 @@ TEST(EntityEnumeratorResource, StoredFieldsAndClamps) {
                                     .Bytes()));
   EXPECT_EQ(back.radius, -2.0f) << "the archive restores values unchanged";
   EXPECT_EQ(back.clearDelay, 30.0f);
+  ASSERT_TRUE(SetObjectProperty(&back, "Volume Type", PropertyWordFromInt(0)));
+  EXPECT_EQ(back.radius, -2.0f) << "setting another property leaves them";
+  EXPECT_EQ(back.clearDelay, 30.0f);
   EXPECT_EQ(back.options.ignoreFlammables, 1);
   EXPECT_EQ(back.options.alive, 0);
   ASSERT_EQ(back.ResolveLinks(nullptr, nullptr), 0);

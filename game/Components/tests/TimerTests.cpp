@@ -52,6 +52,8 @@ TEST(TimerResource, StoredFieldsAndClamp) {
   TTimerCR back;
   ASSERT_TRUE(ReadArchive(back, ArchiveChunk().Float(30, -3.0f).Bytes()));
   EXPECT_EQ(back.timeOut, -3.0f) << "the archive restores values unchanged";
+  ASSERT_TRUE(SetObjectProperty(&back, "Enabled", 1));
+  EXPECT_EQ(back.timeOut, -3.0f) << "setting another property leaves it";
   for (float typed : {-3.0f, 0.0f}) {
     ASSERT_TRUE(SetObjectProperty(&back, "Time Out", PropertyWordFromFloat(typed)));
     EXPECT_EQ(back.timeOut, 0.0f) << typed;
