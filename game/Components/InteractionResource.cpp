@@ -523,7 +523,43 @@ void TCharacterInteractionCR::AccessProperty(TEPropertyRequest* request, TEPrope
 
 HRESULT TCharacterInteractionCR::CreateComponent(TERef& out) {
   out.Adopt(new TCharacterInteractionCE);
-  return out ? 0 : -1;
+  auto* component = out.As<TCharacterInteractionCE>();
+  if (!component) return -1;
+  ApplyTo(component);
+  return 0;
+}
+
+void TCharacterInteractionCR::ApplyTo(TCharacterInteractionCE* component) const {
+  if (!component) return;
+  const TESettings* type = GetInteractionType();
+  component->hasInteraction = type ? 1 : 0;
+  component->interaction.order =
+      type && g_interactionSources.typeIndex ? g_interactionSources.typeIndex(type) : 0;
+  component->interactionKind =
+      type && g_interactionSources.typeTriggerMode ? g_interactionSources.typeTriggerMode(type) : 0;
+  component->hasResource = 1;
+  TInteractionSettings& out = component->settings;
+  for (int32_t i = 0; i < 3; ++i) {
+    out.states[i].handlingMode = animations.phases[i].interrupts.handlingMode;
+    out.states[i].userBecomesInvulnerable = animations.phases[i].invulnerable;
+  }
+  const TCICLoopAnimationTimingR& loop = animations.loopTiming;
+  out.loop.timingMode = loop.timingMode;
+  out.loop.minCycles = loop.minCycles;
+  out.loop.maxCycles = loop.maxCycles;
+  out.loop.minDuration = loop.minDuration;
+  out.loop.maxDuration = loop.maxDuration;
+  out.scaling.enabled = scaling.syncScale;
+  out.scaling.leadInFraction = scaling.leadInSyncEnd * 0.01f;
+  out.scaling.leadOutFraction = scaling.leadOutDesyncStart * 0.01f;
+  out.alwaysUseSuccessState = termination.alwaysUseSuccessState;
+  const TCICTerminationStateR* ends[2] = {&termination.onSuccess, &termination.onInterrupted};
+  TInteractionTermination* into[2] = {&out.onSuccess, &out.onInterrupted};
+  for (int32_t i = 0; i < 2; ++i) {
+    into[i]->damage.Assign(ends[i]->damage);
+    into[i]->instantDeath = ends[i]->instantDeath;
+    into[i]->fall = ends[i]->fall;
+  }
 }
 
 void TCharacterInteractionCR::GetTypeText(TEString& out) { out = "Character Interaction"; }

@@ -28,11 +28,14 @@ constexpr int32_t kInteractionOwnerCustom = 2;      // TCustomOR
 int32_t ClassifyInteractionOwner(const TKZEntityResource* owner);
 
 // Where the interaction types and the owners' models come from: the game's
-// interaction-type list, and the model a state-based owner shows for a state
-// index (its default model for a negative index). Start-up installs both;
-// unset there is no list and no model.
+// interaction-type list, an interaction type's index in it and its Trigger
+// Mode, and the model a state-based owner shows for a state index (its
+// default model for a negative index). Start-up installs them; unset there
+// is no list and no model, and a type answers index 0 and mode 0.
 struct TInteractionResourceSources {
   TESettingsList* (*interactionTypes)() = nullptr;
+  int32_t (*typeIndex)(const TESettings* type) = nullptr;
+  int32_t (*typeTriggerMode)(const TESettings* type) = nullptr;
   TREModelResource* (*stateModel)(TKZEntityResource* owner, int32_t stateIndex) = nullptr;
 };
 void SetInteractionResourceSources(const TInteractionResourceSources& sources);
@@ -346,7 +349,13 @@ class TCharacterInteractionCR : public TLocalEntityComponentR {
   void SerializeFields(TEStorageStream* stream) override;
   // "Name", "Enabled", then the seven records.
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  // A TCharacterInteractionCE that offers the resource's interaction.
   HRESULT CreateComponent(TERef& out) override;
+  // What the live component's user reads of the resource: the offer (the
+  // resolved type's index and Trigger Mode), the phases' interrupt handling
+  // and invulnerability, the loop's timing, the scale matching and the two
+  // terminations.
+  void ApplyTo(TCharacterInteractionCE* component) const;
   // "Character Interaction".
   void GetTypeText(TEString& out) override;
   // The owner and its kind, the interaction type, the bait's model, its

@@ -18,6 +18,15 @@ TREModelResource* ResourceModel(TREModelLink& link) {
   return target && target->IsKindOf(TREModelResource::kClassId) ? static_cast<TREModelResource*>(target) : nullptr;
 }
 
+int32_t TypeIndex(const TESettings* type) {
+  return type && type->IsKindOf(TInteractionType::kClassId) ? static_cast<const TInteractionType*>(type)->index : 0;
+}
+
+int32_t TypeTriggerMode(const TESettings* type) {
+  return type && type->IsKindOf(TInteractionType::kClassId) ? static_cast<const TInteractionType*>(type)->triggerMode
+                                                             : 0;
+}
+
 // A state object's model override for the state, else its own model; the
 // own model for a negative index.
 TREModelResource* StateObjectModel(TKZEntityResource* owner, int32_t stateIndex) {
@@ -33,6 +42,8 @@ TREModelResource* StateObjectModel(TKZEntityResource* owner, int32_t stateIndex)
 void InstallInteractionResourceSources() {
   TInteractionResourceSources sources;
   sources.interactionTypes = &GameInteractionTypes;
+  sources.typeIndex = &TypeIndex;
+  sources.typeTriggerMode = &TypeTriggerMode;
   sources.stateModel = &StateObjectModel;
   SetInteractionResourceSources(sources);
 }

@@ -382,6 +382,8 @@ TESettingsList g_types;
 int g_modelAsks = 0;
 int32_t g_askedState = -99;
 TESettingsList* Types() { return &g_types; }
+int32_t TypeIndex(const TESettings* type) { return type->id * 10; }
+int32_t TypeMode(const TESettings*) { return 2; }
 TREModelResource* NoModel(TKZEntityResource*, int32_t state) {
   ++g_modelAsks;
   g_askedState = state;
@@ -429,6 +431,66 @@ TEST(InteractionResource, ResolvingFindsTheTypeAndTheLeadInStatesModel) {
   EXPECT_FLOAT_EQ(r.bait.triggerDistanceSq, 16.0f) << "other messages leave it";
   ASSERT_EQ(r.ReleaseLinks(), 0);
   EXPECT_EQ(r.GetInteractionType(), nullptr);
+  SetInteractionResourceSources(TInteractionResourceSources());
+  g_types.SetCount(0);
+}
+
+TEST(InteractionResource, TheLiveComponentOffersWhatTheResourceSays) {
+  Register();
+  RegisterObjectClass<TESettings>();
+  TERef type = Adopted(new TESettings);
+  type.As<TESettings>()->id = 3;
+  g_types.Add(type.Get());
+  TInteractionResourceSources sources;
+  sources.interactionTypes = &Types;
+  sources.typeIndex = &TypeIndex;
+  sources.typeTriggerMode = &TypeMode;
+  SetInteractionResourceSources(sources);
+  TCharacterInteractionCR r;
+  CustomObjectR custom;
+  TERef made;
+  ASSERT_EQ(r.CreateComponent(made), 0);
+  EXPECT_EQ(made.As<TCharacterInteractionCE>()->hasInteraction, 0) << "no type, no offer";
+  r.general.interactionType.id = 3;
+  r.animations.phases[TCICAnimationsR::kLeadOut].interrupts.handlingMode = 2;
+  r.animations.phases[TCICAnimationsR::kLoop].invulnerable = 1;
+  r.animations.loopTiming.timingMode = 1;
+  r.animations.loopTiming.minCycles = -1;
+  r.animations.loopTiming.maxDuration = 8.0f;
+  r.scaling.syncScale = 0;
+  r.scaling.leadInSyncEnd = 40.0f;
+  r.scaling.leadOutDesyncStart = 60.0f;
+  r.termination.alwaysUseSuccessState = 0;
+  r.termination.onSuccess.damage.channels[0] = 12.0f;
+  r.termination.onInterrupted.instantDeath = 2;
+  r.termination.onInterrupted.fall = 1;
+  ASSERT_EQ(r.ResolveLinks(nullptr, &custom), 0);
+  ASSERT_EQ(r.CreateComponent(made), 0);
+  auto* c = made.As<TCharacterInteractionCE>();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->hasInteraction, 1);
+  EXPECT_EQ(c->interaction.order, 30) << "the type's index";
+  EXPECT_EQ(c->interactionKind, 2) << "its Trigger Mode";
+  EXPECT_EQ(c->settings.states[0].handlingMode, 0);
+  EXPECT_EQ(c->settings.states[1].handlingMode, 1);
+  EXPECT_EQ(c->settings.states[2].handlingMode, 2);
+  EXPECT_EQ(c->settings.states[1].userBecomesInvulnerable, 1);
+  EXPECT_EQ(c->settings.states[0].userBecomesInvulnerable, 0);
+  EXPECT_EQ(c->settings.loop.timingMode, 1);
+  EXPECT_EQ(c->settings.loop.minCycles, -1);
+  EXPECT_EQ(c->settings.loop.maxCycles, 1);
+  EXPECT_EQ(c->settings.loop.minDuration, 5.0f);
+  EXPECT_EQ(c->settings.loop.maxDuration, 8.0f);
+  EXPECT_EQ(c->settings.scaling.enabled, 0);
+  EXPECT_FLOAT_EQ(c->settings.scaling.leadInFraction, 0.4f);
+  EXPECT_FLOAT_EQ(c->settings.scaling.leadOutFraction, 0.6f);
+  EXPECT_EQ(c->settings.alwaysUseSuccessState, 0);
+  EXPECT_EQ(c->settings.onSuccess.damage.channels[0], 12.0f);
+  EXPECT_EQ(c->settings.onSuccess.instantDeath, 0);
+  EXPECT_EQ(c->settings.onInterrupted.instantDeath, 2);
+  EXPECT_EQ(c->settings.onInterrupted.fall, 1);
+  EXPECT_EQ(c->settings.onSuccess.fall, 0);
+  r.ReleaseLinks();
   SetInteractionResourceSources(TInteractionResourceSources());
   g_types.SetCount(0);
 }
