@@ -63,6 +63,8 @@ TEST(TimerResource, StoredFieldsAndClamp) {
   TEString text;
   back.GetTypeText(text);
   EXPECT_STREQ(text.CStr(), "Timer");
+  EXPECT_EQ(back.ResolveLinks(nullptr, nullptr), 0) << "no owner: nothing to bind";
+  EXPECT_EQ(back.scripts.scriptList, nullptr);
 }
 
 class Owner : public TLocalEntity {
