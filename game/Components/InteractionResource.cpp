@@ -538,6 +538,8 @@ void TCharacterInteractionCR::ApplyTo(TCharacterInteractionCE* component) const 
   component->interactionKind =
       type && g_interactionSources.typeTriggerMode ? g_interactionSources.typeTriggerMode(type) : 0;
   component->hasResource = 1;
+  component->baitOffset = bait.localPosition;
+  component->baitTurn = bait.localRotation;
   TInteractionSettings& out = component->settings;
   for (int32_t i = 0; i < 3; ++i) {
     out.states[i].handlingMode = animations.phases[i].interrupts.handlingMode;

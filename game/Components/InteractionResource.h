@@ -352,7 +352,8 @@ class TCharacterInteractionCR : public TLocalEntityComponentR {
   // A TCharacterInteractionCE that offers the resource's interaction.
   HRESULT CreateComponent(TERef& out) override;
   // What the live component's user reads of the resource: the offer (the
-  // resolved type's index and Trigger Mode), the phases' interrupt handling
+  // resolved type's index and Trigger Mode), the bait's local pose, the
+  // phases' interrupt handling
   // and invulnerability, the loop's timing, the scale matching and the two
   // terminations.
   void ApplyTo(TCharacterInteractionCE* component) const;

@@ -495,4 +495,32 @@ TEST(InteractionResource, TheLiveComponentOffersWhatTheResourceSays) {
   g_types.SetCount(0);
 }
 
+TEST(InteractionResource, TheBaitHangsOnTheOwnerByItsHookUp) {
+  Register();
+  TCharacterInteractionCR r;
+  r.bait.hookUp.postOffset = {0.0f, 0.5f, 2.0f};
+  UpdateHookUpTransform(&r.bait.hookUp);
+  CustomObjectR custom;
+  ASSERT_EQ(r.ResolveLinks(nullptr, &custom), 0);
+  EXPECT_NEAR(r.bait.localPosition.z, 2.0f, 1e-5f) << "posed without a model: the offsets";
+  TERef made;
+  ASSERT_EQ(r.CreateComponent(made), 0);
+  auto* c = made.As<TCharacterInteractionCE>();
+  TLocalEntity owner;
+  owner.worldTransform.position = {10.0f, 0.0f, 10.0f};
+  owner.worldTransform.rotation = {0.0f, 0.70710677f, 0.0f, 0.70710677f};  // +z turns to +x
+  owner.AddComponent(c);
+  TInteractionBait bait;
+  ASSERT_TRUE(c->GetBaitLocation(&bait));
+  EXPECT_NEAR(bait.position.x, 12.0f, 1e-5f) << "the offset turned with the owner";
+  EXPECT_NEAR(bait.position.y, 0.5f, 1e-5f);
+  EXPECT_NEAR(bait.position.z, 10.0f, 1e-5f);
+  EXPECT_NEAR(bait.orientation.y, 0.70710677f, 1e-5f);
+  EXPECT_NEAR(bait.orientation.w, 0.70710677f, 1e-5f);
+  EXPECT_EQ(c->TestStartPosition({12.0f, 0.5f, 10.0f}, 0.1f), TCharacterInteractionCE::kBeginLeadIn);
+  EXPECT_EQ(c->TestStartPosition({10.0f, 0.0f, 10.0f}, 0.1f), TCharacterInteractionCE::kBeginApproach)
+      << "the owner's origin is not the bait";
+  owner.RemoveComponent(c);
+}
+
 }  // namespace interactionresourcetest
