@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "fuzz/FuzzArchive.h"
+#include "fuzz/FuzzInteractionComponents.h"
 #include "fuzz/FuzzPropComponents.h"
 #include "game/Components/AbsorbableDealer.h"
 #include "game/Components/DamageDealers.h"
@@ -21,6 +22,7 @@ namespace {
 
 TKZEComponentR* MakeComponent(uint8_t kind) {
   if (TKZEComponentR* prop = MakePropComponent(kind)) return prop;
+  if (TKZEComponentR* interaction = MakeInteractionComponent(kind)) return interaction;
   if (kind % 10 == 9 && (kind & 0x40)) return new TAbsorbableDamageDealerCR;
   switch (kind % 10) {
     case 9:
@@ -65,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool absorbable = (RegisterAbsorbableDealerClasses(), RegisterWaterFloaterClasses(),
                                    RegisterShipDockClasses(),
                                    RegisterForcedSlideClasses(), RegisterWalkPlaneClasses(),
-                                   RegisterShipPusherClasses(), true);
+                                   RegisterShipPusherClasses(), RegisterInteractionComponentClasses(), true);
   (void)absorbable;
   if (size > (1 << 16)) return 0;
   TLocalEntityResource resource;
@@ -88,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (TKZEComponentE* c = entity->GetFirstComponent(); c; c = c->GetNext()) c->EnterWorld();
   for (TKZEComponentE* c = entity->GetFirstComponent(); c; c = c->GetNext()) c->Tick(33333, 33333);
   RunPropComponentPasses(entity);
+  RunInteractionComponentPasses(entity);
   Send(entity, 0x7009a);
   Send(entity, 0x7009b);
   Send(entity, TLifeTrackerE::kMessageDamaged);

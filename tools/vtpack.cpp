@@ -66,6 +66,7 @@
 #include "tools/SampleGates.h"
 #include "tools/SampleProps.h"
 #include "tools/SampleHazards.h"
+#include "tools/SampleInteractions.h"
 #include "tools/SampleFlight.h"
 #include "tools/SampleObjects.h"
 #include "tools/SampleProgression.h"
@@ -1025,6 +1026,7 @@ int Sample(const Args& args) {
   if (int result = sample::WriteSampleSwaying("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleSurfaces("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleStates("C:\\Maps\\Sample.vmp")) return result;
+  if (int result = sample::WriteSampleInteractions("C:\\Maps\\Sample.vmp")) return result;
   return sample::WriteSampleScripts("C:\\Maps\\Sample.vmp", VT_SAMPLE_SCRIPTS);
 }
 

@@ -50,8 +50,11 @@ bool TCharacterInteractionCE::GetBaitLocation(TInteractionBait* out) {
   auto* owner = entity && entity->IsKindOf(TKZLocalEntity::kClassId) ? static_cast<TKZLocalEntity*>(entity) : nullptr;
   if (!owner || !out) return false;
   const TKZTransform& at = owner->GetWorldTransform();
-  out->position = at.position;
-  out->orientation = at.rotation;
+  TEVector3 turned;
+  QuaternionRotateVector(at.rotation, baitOffset, &turned);
+  out->position = {at.position.x + turned.x, at.position.y + turned.y, at.position.z + turned.z};
+  out->orientation = baitTurn;
+  QuaternionMultiply(&out->orientation, at.rotation);
   out->scale = owner->GetScale();
   return true;
 }

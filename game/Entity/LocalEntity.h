@@ -348,7 +348,8 @@ class TCharacterInteractionCE : public TLocalEntityComponentE {
   // asking entity; else null. The filters and height limits arrive with the
   // component's resource.
   virtual TCharacterInteraction* MatchInteraction(const TInteractionQuery& query);
-  // The bait at the owner's transform; false without an owner.
+  // The bait's local pose through the owner's transform (local first, then
+  // the owner's); false without an owner.
   virtual bool GetBaitLocation(TInteractionBait* out);
   // 3 within the tolerance of the bait, else 1 (the approach).
   virtual int32_t TestStartPosition(const TEVector3& position, float tolerance);
@@ -377,6 +378,11 @@ class TCharacterInteractionCE : public TLocalEntityComponentE {
   TInteractionSettings settings;
   int32_t phase = 0;
   int32_t lastOutcome = 0;  // 1 success, 2 interrupted
+  // The bait's pose in the owner's frame (the resource's hook-up); the bait
+  // sits at the owner's origin with its rotation until a resource says
+  // otherwise.
+  TEVector3 baitOffset = {0.0f, 0.0f, 0.0f};
+  TEQuaternion baitTurn = {0.0f, 0.0f, 0.0f, 1.0f};
 };
 
 // Removes its owner from the world once its remaining time has run out

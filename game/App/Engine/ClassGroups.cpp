@@ -20,6 +20,10 @@
 #include "game/Components/ShipPusher.h"
 #include "game/Components/WalkPlanes.h"
 #include "game/Components/Stumble.h"
+#include "game/Components/Timer.h"
+#include "game/Components/EntityEnumerator.h"
+#include "game/Components/InteractionResource.h"
+#include "game/App/Engine/InteractionServices.h"
 #include "game/Components/WaterFloater.h"
 #include "game/Components/Triggerable.h"
 #include "game/Entity/OcclusionFading.h"
@@ -165,6 +169,10 @@ void RegisterGameComponentClasses() {
   InstallComponentOwnerServices();
   RegisterShipPusherClasses();
   InstallShipPushes();
+  RegisterTimerComponentClasses();
+  RegisterEntityEnumeratorClasses();
+  RegisterInteractionResourceClasses();
+  InstallInteractionResourceSources();
   InstallComponentCharacterServices();
   InstallSceneEffects();
 }
