@@ -266,6 +266,7 @@ const TGameClassRow kGameClassRows[] = {
     VT_ROW(TFlammableObjectSC),
     VT_ROW(TQACheatData),
     VT_ROW(TPlayerSC),
+    VT_ROW(TPlayerSweepManager),
     VT_ROW(TLocationData),
     VT_ROW(TTransportableCommitAcceptFilter),
     VT_ROW(TExpansionSystemPack),
