@@ -10,6 +10,7 @@
 #include "game/Player/Player.h"
 #include "game/Player/PlayerControl.h"
 #include "game/Player/PlayerRoster.h"
+#include "game/Player/PlayerServices.h"
 #include "game/Settings/Records/CampaignRecords.h"
 #include "game/Settings/System/ControlSettings.h"
 #include "kz/World/KZWorld.h"
@@ -202,6 +203,8 @@ void TPlayerControl::CallBackOne() {
 
 void TPlayerControl::CallBackMany(int32_t colourMask, int32_t kind) {
   if (!player) return;
+  // Without a target the minions stop defending against the recent attackers.
+  if (!focusTarget.Get()) player_services::ResetRecentAttackers(*player);
   for (int32_t i = 0; i < player->GetMemberCount(); ++i) {
     TMinionE* minion = roster::MinionAt(*player, i);
     if (!minion || !(roster::ColourOf(minion) & colourMask) || !roster::PassesKind(minion, kind) ||

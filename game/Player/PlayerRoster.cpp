@@ -9,6 +9,7 @@
 #include "game/Characters/Core/DeathBehaviorStep.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Player/Player.h"
+#include "game/Player/PlayerServices.h"
 #include "game/Settings/System/ControlSettings.h"
 #include "game/Settings/Records/TargetPriorities.h"
 #include "kz/World/KZWorld.h"
@@ -581,6 +582,7 @@ TMinionE* PickCorpse(TPlayerE& player, int32_t colourMask) {
 
 void UpdateRoster(TPlayerE& player, int64_t elapsed) {
   AssignIdleMinions(player);
+  player_services::UpdateFormationAnchor(player, static_cast<float>(static_cast<uint32_t>(elapsed)) * 0.000001f);
   UpdateSweepMembership(player, elapsed);
   if (player.formationDirty) ArrangeFormation(player);
 }

@@ -115,8 +115,8 @@ TMinionE* CycleMinion(TPlayerE& player, TMinionE* current, int32_t colourMask, i
 TMinionE* PickCorpse(TPlayerE& player, int32_t colourMask);
 
 // The roster's part of the player's tick, after the task manager: idle
-// minions, sweep membership and the sweep manager, then the formation when
-// dirty.
+// minions, the formation anchor, sweep membership and the sweep manager,
+// then the formation when dirty.
 void UpdateRoster(TPlayerE& player, int64_t elapsed);
 
 }  // namespace roster

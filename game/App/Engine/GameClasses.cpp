@@ -266,7 +266,6 @@ const TGameClassRow kGameClassRows[] = {
     VT_ROW(TFlammableObjectSC),
     VT_ROW(TQACheatData),
     VT_ROW(TPlayerSC),
-    VT_ROW(TPlayerSweepManager),
     VT_ROW(TLocationData),
     VT_ROW(TTransportableCommitAcceptFilter),
     VT_ROW(TExpansionSystemPack),

@@ -14,6 +14,7 @@
 #include "game/Commands/ClientCommands.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerRoster.h"
+#include "game/Player/PlayerServices.h"
 #include "game/Settings/System/ControlSettings.h"
 
 namespace player_roster_tests {
@@ -418,6 +419,64 @@ TEST_F(Roster, ASlotOffsetTurnsWithTheAnchorsFacing) {
   EXPECT_FLOAT_EQ(place.x, 12.0f);
   EXPECT_FLOAT_EQ(place.z, 19.0f);
   EXPECT_EQ(shape.GetSlotPlacement(TFormationFrame{}, 1, &place), -1) << "the slot count itself";
+}
+
+// ---- The player's services ---------------------------------------------------
+
+TEST_F(Roster, TheGaugeClampsAndAResetPausesTheAttackerMemory) {
+  struct Case {
+    float in, out;
+  } cases[] = {{-0.5f, 0.0f}, {2.0f, 1.0f}, {0.25f, 0.25f}, {std::nanf(""), 0.0f}};
+  for (const Case& c : cases) {
+    player_services::SetBottomGauge(*player, c.in, 3);
+    EXPECT_EQ(player->bottomGauge, c.out) << c.in;
+  }
+  EXPECT_EQ(player->bottomGaugeValue, 3);
+  TMinionE* attacker = Minion(1, 30, 30);
+  player->RecordAttacker(attacker, 100);
+  player->RecordAttacker(attacker, 200);
+  ASSERT_EQ(player->recentAttackers.size(), 1u) << "two attacks of one entity, one entry";
+  EXPECT_EQ(player->recentAttackers.begin()->second.time, 200);
+  player_services::ResetRecentAttackers(*player);
+  EXPECT_TRUE(player->recentAttackers.empty());
+  EXPECT_EQ(player->attackerRecordingPause, 5000000);
+  player->RecordAttacker(attacker, 300);
+  EXPECT_TRUE(player->recentAttackers.empty()) << "none recorded during the pause";
+}
+
+TEST_F(Roster, TheAnchorSettlesOnAStillLeaderAndFollowsOneThatWalkedAway) {
+  const TEVector3 at = avatar->GetWorldTransform().position;
+  player->anchorMode = 1;
+  player->anchorSpeed = 3.0f;
+  player->anchorLead = 1.0f;
+  player->anchorPosition = {at.x, at.y, at.z + 1.0f};
+  player->anchorDirection = {0.0f, 1.0f};
+  player_services::UpdateFormationAnchor(*player, 0.033f);
+  EXPECT_EQ(player->anchorMode, 0) << "a still leader settles the anchor";
+  EXPECT_EQ(player->anchorSpeed, 0.0f);
+  EXPECT_NEAR(player->anchorPosition.x, at.x, 1e-4f);
+  EXPECT_NEAR(player->anchorPosition.z, at.z, 1e-4f) << "on the leader (lead 0)";
+  player->formationDirty = 0;
+  avatar->layerTransform.position.z += 0.3f;  // within the 0.5 m threshold
+  player_services::UpdateFormationAnchor(*player, 0.033f);
+  EXPECT_EQ(player->anchorMode, 0);
+  EXPECT_NEAR(player->anchorPosition.z, at.z, 1e-4f) << "the settled anchor stays";
+  MoveTo(avatar, 20, 30);  // 5 m
+  player_services::UpdateFormationAnchor(*player, 0.033f);
+  EXPECT_EQ(player->anchorMode, 1);
+  EXPECT_EQ(player->formationDirty, 1);
+  EXPECT_NEAR(player->anchorPosition.z, avatar->GetWorldTransform().position.z, 1e-4f) << "moved in the same tick";
+}
+
+TEST_F(Roster, TheFollowCircleIsTheFormationsBoundsHalfAMetreWider) {
+  for (int32_t i = 0; i < 4; ++i) Minion(0, 10 + i, 10);
+  roster::ArrangeFormation(*player);
+  TEVector3 centre;
+  float radius = 0.0f;
+  ASSERT_TRUE(player_services::GetFollowCircle(*player, &centre, &radius));
+  EXPECT_NEAR(radius, player->followFormation.radius + 0.5f, 1e-5f);
+  EXPECT_TRUE(player_services::IsInFollowCircle(*player, centre));
+  EXPECT_FALSE(player_services::IsInFollowCircle(*player, {centre.x + radius + 0.01f, centre.y, centre.z}));
 }
 
 }  // namespace player_roster_tests
