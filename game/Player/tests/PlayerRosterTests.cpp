@@ -479,4 +479,136 @@ TEST_F(Roster, TheFollowCircleIsTheFormationsBoundsHalfAMetreWider) {
   EXPECT_FALSE(player_services::IsInFollowCircle(*player, {centre.x + radius + 0.01f, centre.y, centre.z}));
 }
 
+// ---- Cases the mutation sample asked for ---------------------------------------
+
+TEST_F(Roster, TheWedgeIsLaidFromTheCountsOfBothGroups) {
+  for (int32_t i = 0; i < 3; ++i) Minion(0, 40 + i, 40, true);
+  for (int32_t i = 0; i < 2; ++i) Minion(1, 40 + i, 44);
+  roster::ArrangeFormation(*player);
+  TInverseWedgeFormation expected;
+  expected.BuildWedge(WedgeLayoutInfo{3, 1.0f, 2, 0.5f, roster::kFormationRowWidth});
+  ASSERT_EQ(player->followFormation.slots.size(), expected.slots.size());
+  for (size_t i = 0; i < expected.slots.size(); ++i) {
+    EXPECT_EQ(player->followFormation.slots[i].lateral, expected.slots[i].lateral) << i;
+    EXPECT_EQ(player->followFormation.slots[i].forward, expected.slots[i].forward) << i;
+  }
+}
+
+TEST_F(Roster, SweepersLeaveOnTheWrongColourAndBeyondTheReleaseReach) {
+  TMinionE* brown = Minion(0, 20, 24);
+  Sweep().centre = brown->GetWorldTransform().position;
+  Sweep().radius = 2.0f;
+  EXPECT_FALSE(roster::ShouldLeaveSweep(*player, brown));
+  player->selectedColour = 2;
+  EXPECT_TRUE(roster::ShouldLeaveSweep(*player, brown)) << "not of the selected colour";
+  player->selectedColour = 0xFFFF;
+  player->selectedKind = 1;
+  EXPECT_TRUE(roster::ShouldLeaveSweep(*player, brown)) << "not of the selected kind";
+  player->selectedKind = 0;
+  player->sweepAcceptanceMode = 1;
+  EXPECT_TRUE(roster::ShouldLeaveSweep(*player, brown)) << "picked ones only";
+  brown->picked = 1;
+  EXPECT_FALSE(roster::ShouldLeaveSweep(*player, brown));
+  player->sweepAcceptanceMode = 0;
+  // Reach 2 + 5, release 13 (no fresh join).
+  Sweep().centre.z -= 12.9f;
+  EXPECT_FALSE(roster::ShouldLeaveSweep(*player, brown));
+  Sweep().centre.z -= 0.2f;
+  EXPECT_TRUE(roster::ShouldLeaveSweep(*player, brown));
+}
+
+TEST_F(Roster, AnIdleMinionOfAnotherColourRelaxesTheSelectionAndSweeps) {
+  TControlRS settings;
+  settings.relaxEnhancedSelection = true;
+  player->control.controlSettings = &settings;
+  TMinionE* rider = Minion(0, 20, 24, true);  // a mounted brown in reach
+  Minion(1, 90, 90, true);                    // a red one far away
+  player->selectedColour = 2;
+  player->selectedKind = 1;  // mounted reds
+  player->sweepActive = 1;
+  Sweep().centre = rider->GetWorldTransform().position;
+  Sweep().radius = 5.0f;
+  rider->commandState = TMinionE::kCommandNone;
+  roster::AssignIdleMinions(*player);
+  EXPECT_EQ(rider->commandState, TMinionE::kCommandFollow) << "no relaxation time left";
+  rider->commandState = TMinionE::kCommandNone;
+  rider->relaxTime = 1000000;
+  roster::AssignIdleMinions(*player);
+  EXPECT_EQ(player->selectedColour, 2);
+  EXPECT_EQ(player->selectedKind, 0) << "the selection relaxed to every kind";
+  EXPECT_EQ(rider->commandState, TMinionE::kCommandSweep);
+  player->control.controlSettings = nullptr;
+}
+
+TEST_F(Roster, NoNearestMinionWithoutAnActingCharacterNorBehindUnderANaNAngle) {
+  TControlRS settings;
+  settings.callBackAngle = std::nanf("");
+  player->control.controlSettings = &settings;
+  TMinionE* behind = Minion(0, 20, 14);
+  behind->beingSent = 1;
+  TMinionE* found = behind;
+  EXPECT_EQ(player->control.FindNearestMinion(&found, 0xFFFF, 0, true), -1) << "the default cone";
+  EXPECT_EQ(found, nullptr);
+  EXPECT_EQ(player->control.FindNearestMinion(&found, 0xFFFF, 0, false), 0);
+  EXPECT_EQ(found, behind);
+  player->control.SetAvatar(nullptr);
+  EXPECT_EQ(player->control.FindNearestMinion(&found, 0xFFFF, 0, false), -1);
+  player->control.controlSettings = nullptr;
+}
+
+TEST_F(Roster, TheColourCallBackComesOnlyPastTheMinorDelayAndStreamsRestartClean) {
+  Minion(0, 20, 26)->beingSent = 1;
+  TPlayerControl& control = player->control;
+  SetTime(world, 1000000);
+  control.BeginCallBack();
+  control.UpdateMinionSteps(2500000);
+  EXPECT_EQ(control.callBackStage, 0) << "1.5 s exactly is not past the delay";
+  control.UpdateMinionSteps(2500001);
+  EXPECT_EQ(control.callBackStage, 1);
+  control.callBackMode = 1;
+  control.sendLastPulse = 5;
+  control.ResetMinionStreams();
+  EXPECT_EQ(control.callBackMode, 0);
+  EXPECT_EQ(control.callBackStage, 0);
+  EXPECT_EQ(control.callBackStart, 0);
+  EXPECT_EQ(control.sendLastPulse, 0);
+  // A send started again pulses on its first tick.
+  TMinionE* near = Minion(0, 22, 20);
+  control.BeginSend();
+  control.UpdateMinionSteps(1000000);
+  EXPECT_EQ(control.sendsMade, 1);
+  EXPECT_EQ(near->commandState, TMinionE::kCommandSent) << "an order-only send";
+  control.EndSend();
+  near->commandState = TMinionE::kCommandFollow;
+  SetTime(world, 1100000);
+  control.BeginSend();
+  control.UpdateMinionSteps(1100000);
+  EXPECT_EQ(control.sendsMade, 2);
+}
+
+TEST_F(Roster, TheSelectCommandSelectsItsColourAndKind) {
+  Minion(0, 20, 24);
+  TERef held;
+  held.Adopt(new TMinionSelectCommand);
+  auto* command = held.As<TMinionSelectCommand>();
+  command->typeId = 20;
+  command->values[0] = 2;
+  command->values[1] = 1;
+  command->values[2] = 2;
+  EXPECT_TRUE(player->control.ExecuteCommand(command));
+  EXPECT_EQ(player->selectedColour, 1);
+  EXPECT_EQ(player->selectedKind, 2);
+}
+
+TEST_F(Roster, UnparkedMembersJoinAgainAndTheAlternativeMaximumGoes) {
+  TMinionE* parked = Minion(0, 20, 24);
+  player->members.members.Remove(parked);
+  player->parkedMembers.Add(parked);
+  player->alternativeMaximum = 4;
+  player_services::UnparkMembers(*player);
+  EXPECT_EQ(player->parkedMembers.GetCount(), 0);
+  EXPECT_EQ(player->alternativeMaximum, 0);
+  EXPECT_EQ(player->GetMember(player->GetMemberCount() - 1), parked);
+}
+
 }  // namespace player_roster_tests
