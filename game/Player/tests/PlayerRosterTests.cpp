@@ -492,6 +492,13 @@ TEST_F(Roster, TheWedgeIsLaidFromTheCountsOfBothGroups) {
     EXPECT_EQ(player->followFormation.slots[i].lateral, expected.slots[i].lateral) << i;
     EXPECT_EQ(player->followFormation.slots[i].forward, expected.slots[i].forward) << i;
   }
+  // No mounted minion: the others are the first group, at their spacing.
+  for (TMinionE* m : minions) m->riddenCharacter.ReleaseRef();
+  roster::ArrangeFormation(*player);
+  expected.BuildWedge(WedgeLayoutInfo{5, 0.5f, 0, 0.0f, roster::kFormationRowWidth});
+  ASSERT_EQ(player->followFormation.slots.size(), expected.slots.size());
+  for (size_t i = 0; i < expected.slots.size(); ++i)
+    EXPECT_EQ(player->followFormation.slots[i].lateral, expected.slots[i].lateral) << i;
 }
 
 TEST_F(Roster, SweepersLeaveOnTheWrongColourAndBeyondTheReleaseReach) {
@@ -584,6 +591,13 @@ TEST_F(Roster, TheColourCallBackComesOnlyPastTheMinorDelayAndStreamsRestartClean
   control.BeginSend();
   control.UpdateMinionSteps(1100000);
   EXPECT_EQ(control.sendsMade, 2);
+  // A second begin without an end starts the stream over: one pulse.
+  for (int32_t i = 0; i < 6; ++i) Minion(0, 21, 21 + i);
+  near->commandState = TMinionE::kCommandFollow;
+  SetTime(world, 9000000);
+  control.BeginSend();
+  control.UpdateMinionSteps(9000000);
+  EXPECT_EQ(control.sendsMade, 3);
 }
 
 TEST_F(Roster, TheSelectCommandSelectsItsColourAndKind) {
