@@ -15,6 +15,7 @@
 #include "game/Player/Player.h"
 #include "game/Player/PlayerRoster.h"
 #include "game/Player/PlayerServices.h"
+#include "game/Settings/Records/TargetPriorities.h"
 #include "game/Settings/System/ControlSettings.h"
 
 namespace player_roster_tests {
@@ -623,6 +624,26 @@ TEST_F(Roster, UnparkedMembersJoinAgainAndTheAlternativeMaximumGoes) {
   EXPECT_EQ(player->parkedMembers.GetCount(), 0);
   EXPECT_EQ(player->alternativeMaximum, 0);
   EXPECT_EQ(player->GetMember(player->GetMemberCount() - 1), parked);
+}
+
+TEST_F(Roster, ATargetsColourPrioritiesDecideWhichMinionIsSent) {
+  static TTargetPrioritySet set;
+  set.colourPriorities[0] = -1;  // no brown
+  set.colourPriorities[1] = 1;
+  set.minionOrder = 0;  // strongest
+  SetMinionObjectInteractionQuery([](TKZEntity*, TGroupE*, TCharacterE::TaskDetail* out) -> int32_t {
+    out->interaction = 4;
+    out->prioritySet = &set;
+    return 0;
+  });
+  TERef targetHeld;
+  targetHeld.Adopt(new TKZEntity);
+  auto* target = targetHeld.As<TKZEntity>();
+  target->flags |= TKZEntity::kFlagActive;
+  Minion(0, 21, 20);                  // brown, nearest
+  TMinionE* red = Minion(1, 26, 20);  // red, 3 m
+  EXPECT_EQ(roster::PickMinionForTask(*player, target, 0xFFFF, 0), red) << "brown is excluded by the target";
+  SetMinionObjectInteractionQuery(nullptr);
 }
 
 }  // namespace player_roster_tests
