@@ -1,5 +1,6 @@
 #include "game/Player/Player.h"
 #include "game/Player/PlayerTaskKinds.h"
+#include "game/Player/PlayerRoster.h"
 
 #include <cmath>
 #include <cstring>
@@ -48,6 +49,7 @@ TEVector2 HorizontalForward(const TEQuaternion& q) {
 
 TPlayerE::TPlayerE() : avatarKindName(kDefaultAvatarName), avatarVariantName(kDefaultAvatarName) {
   tower.owner = this;
+  sweepManager.owner = this;
   control.player = this;
   taskManager.owner = this;
   cheatManager.owner = this;
@@ -120,6 +122,8 @@ void TPlayerE::Activate(TKZWorld* world) {
     control.SetAvatar(leading);
     if (!control.HasFrustum()) control.SetDefaultFrustum(leading->GetWorldTransform().position);
   }
+  sweepManager.Reset();
+  sweepActive = 0;
   formationDirty = 1;
   TKZScriptControl::Attach(world->GetScriptManager(), &scriptControl, world);
   // The stored player index is the client whose commands this player takes
@@ -149,6 +153,10 @@ void TPlayerE::Deactivate() {
   avatarVariantName = TEString(kDefaultAvatarName);
   parkedMembers.SetCount(0);
   recentAttackers.clear();
+  // A map activated again holds no minion of this run.
+  sweepManager.Reset();
+  sweepActive = 0;
+  control.ResetMinionStreams();
   TGroupE::Deactivate();
   deactivating_ = 0;
 }
@@ -160,6 +168,7 @@ void TPlayerE::Update(int64_t time, int64_t elapsed) {
   if (world && (world->GetFlags() & TKZWorld::kFlagPassive)) return;
   control.Update(time, elapsed);
   taskManager.Update(time, elapsed);
+  roster::UpdateRoster(*this, elapsed);
   markerCycle.Advance(time);
   for (auto it = recentAttackers.begin(); it != recentAttackers.end();) {
     auto* entity = it->second.entity.As<TKZEntity>();
@@ -199,8 +208,13 @@ void TPlayerE::AddMember(TCharacterE* member) {
   QueueViewUpdate();
 }
 
+void TPlayerE::SortFollowers() { roster::ArrangeFormation(*this); }
+
 void TPlayerE::RemoveMember(TCharacterE* member) {
   TGroupE::RemoveMember(member);
+  // A minion that left keeps no place in the sweep.
+  if (member && member->IsKindOf(TMinionE::kClassId) && !ListContainsEntity(&members.members, member))
+    sweepManager.RemoveMinion(static_cast<TMinionE*>(member));
   // The control keeps no pointer to a character that left the player.
   if (member && member == control.GetAvatar() && !ListContainsEntity(&members.members, member))
     control.SetAvatar(nullptr);
@@ -299,6 +313,7 @@ void RegisterPlayerClasses() {
   RegisterPlayerViewClasses();
   RegisterPlayerPartClasses();
   RegisterPlayerTaskClasses();
+  RegisterPlayerSweepClasses();
 }
 
 bool PlayerCameraDirection(TGroupE* group, TEVector3* out) {

@@ -19,6 +19,7 @@
 #include "game/Player/PlayerControl.h"
 #include "game/Player/PlayerDrawings.h"
 #include "game/Player/PlayerParts.h"
+#include "game/Player/PlayerSweepManager.h"
 #include "game/Player/PlayerTasks.h"
 #include "game/Settings/Campaign/Game.h"
 #include "game/Settings/Campaign/PlayerTower.h"
@@ -239,6 +240,12 @@ class TPlayerE : public TGroupE {
   std::map<int32_t, Attacker> recentAttackers;  // by entity id
   int64_t lastAttackerRecord = 0;
   int64_t attackerRecordingPause = -1;  // not running
+  // The follow formation the followers take their slots in, and the sweep
+  // (PlayerRoster.cpp, PlayerSweepManager.cpp).
+  TInverseWedgeFormation followFormation;
+  TPlayerSweepManager sweepManager;
+  // A minion started following: the followers take their slots again.
+  void SortFollowers() override;
 
  private:
   uint8_t deactivating_ = 0;

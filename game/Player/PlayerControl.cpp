@@ -1,4 +1,5 @@
 #include "game/Player/PlayerControl.h"
+#include "game/Player/PlayerRoster.h"
 #include "game/Player/PlayerTaskKinds.h"
 
 #include <atomic>
@@ -214,6 +215,9 @@ bool TPlayerControl::ExecuteCommand(TKZClientCommand* command) {
           }
           return true;
         case 56:
+          if (player) roster::EndSweep(*player);
+          sweepHoldStart = 0;
+          if (player) player->SendImageCommand(0x200A, nullptr, 0);
           Record(command);
           return true;
         case 137:
@@ -319,11 +323,17 @@ bool TPlayerControl::HandleMinionCommand(TKZClientCommand* command) {
         Record(command);
         return true;
       }
-      [[fallthrough]];
+      if (command->typeId == 27) BeginSend();
+      idleTime = 0;
+      Record(command);
+      return true;
     case 28:
     case 29:
     case 30:
       idleTime = 0;
+      if (command->typeId == 28) EndSend();
+      if (command->typeId == 29) BeginCallBack();
+      if (command->typeId == 30) EndCallBack();
       Record(command);
       return true;
     default:
@@ -431,7 +441,10 @@ bool TPlayerControl::ExecuteCommonCommand(TKZClientCommand* command) {
       idleTime = 0;
       if (!command->IsKindOf(TMinionSelectCommand::kClassId)) return true;
       const int32_t* values = static_cast<TMinionSelectCommand*>(command)->values;
-      if (IsMinionKind(values[1]) && values[2] >= 0 && values[2] <= 2) Record(command, values[0], values[1], values[2]);
+      if (IsMinionKind(values[1]) && values[2] >= 0 && values[2] <= 2) {
+        Record(command, values[0], values[1], values[2]);
+        ExecuteMinionSelect(values[0], values[1], values[2]);
+      }
       return true;
     }
     case 50:
@@ -480,6 +493,7 @@ bool TPlayerControl::ExecuteCommonCommand(TKZClientCommand* command) {
       if (command->IsKindOf(TSweepCommand::kClassId)) {
         const auto* sweep = static_cast<TSweepCommand*>(command);
         if (sweep->x != 0.0f || sweep->y != 0.0f) idleTime = 0;
+        ExecuteSweep(sweep->x, sweep->y);
       }
       Record(command);
       return true;
@@ -599,8 +613,7 @@ void TPlayerControl::Update(int64_t now, int64_t elapsed) {
   UpdateIdleAnimations(elapsed);
   UpdateLockValidity();
   UpdateAutomaticFocus();
-  // The minion streams, sweeping and the locked target's task come with the
-  // player's minion commands.
+  UpdateMinionSteps(now);
   UpdateFocusHistory(now);
   UpdateFocusTargetPosition();
   UpdateSendFacing(elapsed);

@@ -28,6 +28,7 @@ class TCharacterE;
 class TControlRS;
 class TGameTransitionInfo;
 class TKZWorld;
+class TMinionE;
 class TPlayerE;
 struct TCActionEvent;
 
@@ -270,6 +271,66 @@ class TPlayerControl : public TKZPlayerControl {
   int64_t lastStrikeTime = 0;
   uint8_t idleThresholdPassed = 0;
   TEVector3 revealPosition = {0.0f, 0.0f, 0.0f};
+
+  // ---- Minion commands (PlayerControlMinions.cpp) ----------------------------
+  // The send and call-back streams' ramp: pulses per second rising from the
+  // minimum to the maximum over the reach time.
+  struct StreamRamp {
+    float freqMin = 1.0f;
+    float freqMax = 5.0f;
+    int64_t reachTime = 4000000;
+  };
+  static constexpr int32_t kMaxPulsesPerTick = 5;
+  // The pulses a stream gives at `now`: one on its first tick (last pulse
+  // 0), then one per interval of the ramp, at most 5 a tick.
+  static int32_t AdvanceStream(int64_t now, int64_t start, int64_t* lastPulse, const StreamRamp& ramp);
+  // The settings' ramp: frequencies that are no positive number take the
+  // defaults, the reach time at least a second.
+  StreamRamp GetStreamRamp() const;
+  // A setting's seconds as microseconds: NaN and negative give 0, huge
+  // values the longest time.
+  static int64_t SettingMicroseconds(float seconds);
+  // The sweep command: the stick turned by the camera heading, its
+  // strength beyond the dead zone.
+  void ExecuteSweep(float x, float y);
+  void BeginSend();
+  void EndSend();
+  void BeginCallBack();
+  void EndCallBack();
+  // Selection kind 2 selects colour and kind; another cycles by it.
+  void ExecuteMinionSelect(int32_t selectionKind, int32_t colour, int32_t kind);
+  // The per-tick minion steps: nearest minion, sweeping, the send and the
+  // call-back streams.
+  void UpdateMinionSteps(int64_t now);
+  // 0 with the nearest member minion of the colours and kind that accepts
+  // a call back (in the cone: within "Call Back Angle" of the reference
+  // direction); -1 when none. Equal distances keep the first.
+  int32_t FindNearestMinion(TMinionE** out, int32_t colourMask, int32_t kind, bool inCone);
+  void CallBackOne();
+  void CallBackMinion(TMinionE* minion);
+  void CallBackMany(int32_t colourMask, int32_t kind);
+  // One send pulse.
+  void SendOne();
+  // The latest joiners of the sweep (each within "Send Sweep Interval" of
+  // the next) are sent by the sweep.
+  void SweepSend(int64_t now);
+  void UpdateSweeping(int64_t now);
+  // Streams, hold and the nearest minion back to their first state.
+  void ResetMinionStreams();
+
+  int64_t sendLastPulse = 0;
+  int64_t sendStart = 0;
+  int64_t callBackLastPulse = 0;
+  int64_t callBackStart = 0;
+  int32_t callBackMode = 0;
+  int32_t callBackStage = 0;
+  int64_t autoTaskTime = 0;
+  TEVector2 sweepDirection = {0.0f, 0.0f};
+  int64_t sweepHoldStart = 0;
+  uint8_t sweepSendStarted = 0;
+  TERef nearestMinion;  // TMinionE
+  int32_t sendsMade = 0;      // send orders given (kept for the view's feedback)
+  int32_t callBacksMade = 0;  // minions called back
 
  private:
   // The acting character's action events.

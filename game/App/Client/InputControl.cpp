@@ -83,7 +83,10 @@ TScene* TInputControl::GetGameScene() const {
 
 bool TInputControl::KnowsControlledCharacter() const {
   TClient* game = GetGameClient();
-  return game && game->controlledCharacter;
+  if (!game) return false;
+  // The player's image names the character its view reports.
+  const TPlayerI* image = GetPlayerImage();
+  return game->controlledCharacter || (image && image->controlledId >= 0);
 }
 
 bool TInputControl::IsSelectionAllowed() const {

@@ -209,8 +209,9 @@ void TMinionE::ReleaseTaskHold() {
   }
 }
 
-bool TMinionE::IsFree() {
-  if (taskHolds != 0) return false;
+bool TMinionE::IsFree() { return taskHolds == 0 && IsUnderPlayerControl(); }
+
+bool TMinionE::IsUnderPlayerControl() {
   const char* mode = GetBehaviorModeName();
   return !mode || (std::strcmp(mode, "LURED") != 0 && std::strcmp(mode, "CORRUPT") != 0);
 }

@@ -258,6 +258,8 @@ class TMinionE : public TCharacterE {
   void ReleaseTaskHold();
   // No holds and the behaviour mode is neither "LURED" nor "CORRUPT".
   bool IsFree();
+  // The behaviour mode is neither "LURED" nor "CORRUPT" (holds aside).
+  bool IsUnderPlayerControl();
   // Remembers the slot on the task until the minion's clock + delay.
   void RememberTaskSlot(int64_t delay, int32_t slot, TEObject* slotTask);
   // The remembered slot when it was on this task and has not expired; -1
@@ -489,6 +491,16 @@ class TMinionE : public TCharacterE {
   int32_t outfitAppearance = -1;
   TERef outfitRoom;  // the changing room the outfit came from
   int32_t blinkStarts = 0;  // blinks started (the image fades)
+  // What its player's roster and sweep keep on it: in the sweep, the world
+  // time it joined (-1 out of it), its slot in the player's formation or the
+  // sweep, picked by the player, sent by a sweep, and the relaxation time
+  // left after a mount or dismount (microseconds).
+  uint8_t inSweep = 0;
+  int64_t sweepStamp = kNever;
+  uint8_t formationSlot = 0;
+  uint8_t picked = 0;
+  uint8_t sentBySweep = 0;
+  int64_t relaxTime = 0;
 };
 
 // The minion's view: the owning player's index (-1 without one).

@@ -1,0 +1,48 @@
+// Services of the player entity beside its tick: the follow formation's
+// anchor, which trails the leader and is updated every tick, the follow
+// circle minions test themselves against, the bottom gauge, the parked
+// members and lookups over lists of players.
+//
+// Simulation thread only.
+#pragma once
+#include <cstdint>
+
+#include "base/Math/EMath.h"
+
+class TEObjectList;
+class TKZEntity;
+class TPlayerE;
+
+namespace player_services {
+
+constexpr float kAnchorSpeedRise = 1.5f;  // m/s per second
+constexpr float kAnchorLeadOfSpeed = 0.3f;
+constexpr float kFollowCircleExtra = 0.5f;
+constexpr int64_t kAttackerRecordingPause = 5000000;
+
+// The anchor follows the leader (the control's acting character, else its
+// avatar): it settles when the leader stops and follows again once the
+// leader is "Move Sync Threshold Distance" away from the anchor and every
+// slot. dt in seconds.
+void UpdateFormationAnchor(TPlayerE& player, float dt);
+// The anchor direction: the vector's x and z normalised, (0, 0) for zero.
+void SetAnchorDirection(TPlayerE& player, const TEVector3& direction);
+// The follow formation's bounding circle around the leader (its height),
+// 0.5 m wider; false without a leader.
+bool GetFollowCircle(TPlayerE& player, TEVector3* centre, float* radius);
+bool IsInFollowCircle(TPlayerE& player, const TEVector3& point);
+// The gauge clamped to [0, 1] (no number: 0) and its value.
+void SetBottomGauge(TPlayerE& player, float gauge, int32_t value);
+// The recent attackers forgotten, none recorded for the next 5 s.
+void ResetRecentAttackers(TPlayerE& player);
+// The first avatar among the members leads; nothing without one.
+void RestoreAvatarLeader(TPlayerE& player);
+// Every parked member joins the members again; the alternative maximum 0.
+void UnparkMembers(TPlayerE& player);
+// The last player of the list whose stored index is the index; null.
+TPlayerE* FindEntryByOwnerId(const TEObjectList& players, int32_t index);
+// The player whose leader is nearest the point (one player: that one), with
+// the distance; null for none.
+TPlayerE* FindNearestPlayer(const TEVector3& point, const TEObjectList& players, float* distance);
+
+}  // namespace player_services
