@@ -11,7 +11,7 @@
 #include "game/Objects/States/DamageObject.h"
 #include "game/Objects/States/Trigger.h"
 #include "game/Objects/Transportables.h"
-#include "game/Objects/WaypointMarkers.h"
+#include "game/Objects/Markers/WaypointMarkers.h"
 #include "game/Objects/WebCocoon.h"
 #include "render/Models/REColliderResource.h"
 #include "render/Models/REModelResource.h"
