@@ -374,14 +374,17 @@ void RegisterWaypointMarkerClasses() {
   RegisterObjectClass<TSWPMarkerOELink>();
   RegisterObjectClass<TWaypointMarkerOR>();
   RegisterObjectClass<TWaypointMarkerOE>();
-  RegisterObjectClass<TWaypointMarkerOV>();
-  RegisterObjectClass<TWaypointMarkerOI>();
   RegisterObjectClass<TRallyPointMarkerOR>();
   RegisterObjectClass<TRallyPointMarkerOE>();
   RegisterObjectClass<TSmoothWaypointMarkerOR>();
   RegisterObjectClass<TSmoothWaypointMarkerOE>();
+  RegisterObjectClass<TSmoothWaypointMarkerLinker>();
+}
+
+void RegisterWaypointMarkerSupportClasses() {
+  RegisterObjectClass<TWaypointMarkerOV>();
+  RegisterObjectClass<TWaypointMarkerOI>();
   RegisterObjectClass<TSmoothWaypointMarkerOV>();
   RegisterObjectClass<TSmoothWaypointMarkerOI>();
   RegisterObjectClass<TSmoothWaypointMarkerOEList>();
-  RegisterObjectClass<TSmoothWaypointMarkerLinker>();
 }

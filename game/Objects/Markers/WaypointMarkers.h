@@ -234,4 +234,7 @@ class TSmoothWaypointMarkerOI : public TMarkerObjectI {
 HRESULT BuildPathSegment(TRECatmullRomSegment* segment, const TEVector3& previous, const TEVector3& from,
                          const TEVector3& to, const TEVector3& next);
 
+// The classes of the object-class table; then their views, images and the
+// predecessor list.
 void RegisterWaypointMarkerClasses();
+void RegisterWaypointMarkerSupportClasses();

@@ -64,7 +64,8 @@ TEST_F(ObjectClassTable, TheLandedRowsAreTheseAndTheOthersAreShells) {
       "TMeshDecalOE", "TCCheapPerceptionInfoR", "TLODCrossFaderDistancesR", "TLODCrossFaderR", "TMarkerData",
       "TMarkerDataList", "TWaypointMarkerOR", "TWPMarkerOELink", "TRallyPointMarkerOE",
       "TRallyPointMarkerOR", "TSmoothWaypointMarkerOE", "TSmoothWaypointMarkerOR", "TSWPMarkerOELink",
-      "TSmoothWaypointMarkerLinker"};
+      "TSmoothWaypointMarkerLinker", "TTerrainExportMarkerOE", "TTerrainExportMarkerOR", "TMediaMarkerOE",
+      "TMediaMarkerOR"};
   const TObjectClassRow* rows = GetObjectClassRows();
   std::set<std::string> notShells;
   for (int32_t i = 0; i < kObjectClassRowCount; ++i)
