@@ -84,7 +84,7 @@ void SeePaths(void* context, TKZWorld* world, TKZSimulationData*) {
   if (!terrain || !media || !media->IsActive()) return;
   now.boxCentreX = terrain->box.box.centre.x;
   now.boxExtentY = terrain->box.box.extents[1];
-  now.mediaView = media->view;
+  now.mediaView = media->view.Get() != nullptr;
   now.mediaSound = media->sound.settings.GetTarget() != nullptr;
   now.mediaHidden = media->IsHiddenMarker();
   std::lock_guard<std::mutex> guard(seen->lock);
