@@ -29,6 +29,11 @@ class TStrictSmoothWaypointTraveler {
   TStrictSmoothWaypointTraveler& operator=(const TStrictSmoothWaypointTraveler&) = delete;
 
   void Reset();
+  // Inactive and reset, so that Begin may start it elsewhere.
+  void Stop() {
+    active_ = 0;
+    Reset();
+  }
   // Refused (-1) while active; else places the traveller at the marker.
   int32_t Begin(TSmoothWaypointMarkerOE* marker);
   // On the segment to the marker's open next way-point, else on the one
