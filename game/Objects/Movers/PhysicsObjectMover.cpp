@@ -96,10 +96,7 @@ void TPhysicsObjectMover::Init(TKZLocalEntity* owner) {
   currentMode = defaultMode;
 }
 
-void TPhysicsObjectMover::Shutdown() {
-  traveler.Stop();
-  droppedMotionLogged = false;
-}
+void TPhysicsObjectMover::Shutdown() { traveler.Stop(); }
 
 const TKZTransform& TPhysicsObjectMover::GetPose() const {
   return ownPose || !owner_ ? pose : owner_->GetWorldTransform();

@@ -154,6 +154,11 @@ TEST_F(MarkerWorld, PauseAndUnpauseLeaveAScheduledMediaMarkerLinkedOnce) {
     EXPECT_FALSE(marker->flags & TKZEntity::kFlagPaused);
   }
   marker->Pause();
+  ASSERT_EQ(marker->paused, 1);
+  TERef view;
+  marker->CreateView(view);
+  EXPECT_TRUE(view && view->IsKindOf(TMediaMarkerOV::kClassId));
+  EXPECT_EQ(marker->paused, 0) << "a new view clears the paused byte";
   world.GetEntityManager().GetRoot().RemoveEntity(marker);
   EXPECT_FALSE(scheduler.HoldsEntity(marker)) << "deactivation unlinks it";
   EXPECT_EQ(scheduler.GetCount(), count - 1);

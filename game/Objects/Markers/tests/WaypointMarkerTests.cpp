@@ -3,6 +3,7 @@
 // visit marks over a long looped path.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "base/Object/EProperty.h"
@@ -193,6 +194,39 @@ TEST(WaypointMarkerStoredForm, LinksIndexAndDelay) {
   TWaypointMarkerOE wild;
   ASSERT_TRUE(testsupport::ReadArchive(wild, ArchiveChunk().Int(80, 100).Bytes()));
   EXPECT_EQ(wild.GetOpenNextWaypoint(), nullptr);
+  // The archive keeps what it stored: an index just past the links answers
+  // none on both families.
+  for (int32_t stored : {4, -1}) {
+    TWaypointMarkerOE w;
+    TSmoothWaypointMarkerOE s;
+    ASSERT_TRUE(testsupport::ReadArchive(w, ArchiveChunk().Int(80, stored).Bytes()));
+    ASSERT_TRUE(testsupport::ReadArchive(s, ArchiveChunk().Int(80, stored).Bytes()));
+    EXPECT_EQ(w.openIndex, stored);
+    EXPECT_EQ(s.openIndex, stored);
+    EXPECT_EQ(w.GetOpenNextWaypoint(), nullptr);
+    EXPECT_EQ(s.GetOpenNextWaypoint(), nullptr);
+  }
+}
+
+TEST(WaypointMarkerProperties, TheLinksAreNamedAndDescribedInOrder) {
+  RegisterWaypointMarkerClasses();
+  for (int32_t family = 0; family < 2; ++family) {
+    TWaypointMarkerOE waypoint;
+    TSmoothWaypointMarkerOE smooth;
+    TEPropertyInfoList list;
+    EnumerateObjectProperties(family ? static_cast<TEObject*>(&smooth) : &waypoint, &list);
+    int32_t links = 0;
+    for (int32_t i = 0; i < list.count; ++i) {
+      const std::string name = list.items[i].name;
+      if (name.rfind("Next Waypoint #", 0) != 0) continue;
+      const std::string digit = name.substr(15);
+      EXPECT_EQ(std::string(list.items[i].description), "Next waypoint #" + digit + " of a (patrol) path");
+      EXPECT_EQ(list.items[i].type, 0x40000a8u);
+      EXPECT_EQ(digit, std::to_string(links)) << "in order";
+      ++links;
+    }
+    EXPECT_EQ(links, 4) << family;
+  }
 }
 
 TEST_F(PathWorld, ALoopOfTenThousandMarkersClearsItsVisitMarks) {
@@ -252,6 +286,12 @@ TEST_F(PathWorld, ViewsShowTheNextPositionsAndPredecessors) {
   TSmoothWaypointMarkerOI smoothImage;
   smoothView.ApplyToImage(1, &smoothImage);
   EXPECT_EQ(smoothImage.path.next[0][0].x, 5.0f);
+  // No image, or one of another kind, takes nothing.
+  smoothView.ApplyToImage(1, nullptr);
+  view.ApplyToImage(1, nullptr);
+  TWaypointMarkerOI other;
+  smoothView.ApplyToImage(1, &other);
+  EXPECT_TRUE(IsAbsentPosition(other.nextPositions[0]));
 }
 
 TEST(PathSegment, AbsentNeighboursAreMirroredAndAbsentEndsRefused) {

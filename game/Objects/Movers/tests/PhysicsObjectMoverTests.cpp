@@ -83,6 +83,9 @@ TEST(MotionControllers, DriveDecayImpulseAndMaximum) {
   EXPECT_FLOAT_EQ(c.output, -0.375f);
   c.Impulse(5.0f);
   EXPECT_FLOAT_EQ(c.velocity, -1.0f);
+  c.drive = 0.0f;
+  c.Impulse(0.5f);
+  EXPECT_FLOAT_EQ(c.velocity, -1.0f) << "no drive, no direction to push in";
   c.SetMaximum(-3.0f);
   EXPECT_EQ(c.maximum, 0.0f);
   EXPECT_EQ(c.velocity, 0.0f);
@@ -223,6 +226,25 @@ TEST_F(MoverWorld, TravellingHoldsSideAndTurnAndStopsAtThePathsEnd) {
   EXPECT_NEAR(mover.GetPose().position.z, 9.0f, 0.1f);
   mover.Shutdown();
   EXPECT_FALSE(mover.IsTravelling());
+}
+
+TEST_F(MoverWorld, CombinedMotionTakesTheLargerAndSmallerOfTheContactSpeeds) {
+  WallMover mover;
+  mover.Init(Owner(10.0f, 0.0f, 10.0f));
+  mover.snapshot[0] = {4.0f, 3.0f, 0.2f, 2.0f, 1.5f, 0.5f, 0.25f};
+  mover.snapshot[1] = {6.0f, 1.0f, 0.4f, 3.0f, 2.0f, 0.7f, 0.1f};
+  mover.snapshot[2] = {99.0f, 99.0f, 99.0f, 99.0f, 99.0f, 99.0f, 99.0f};
+  TMotionParameters out;
+  const TEVector3 direction = {0.5f, 0.0f, 2.0f};  // 2 along forward (+z), 0.5 along right (+x)
+  ASSERT_EQ(mover.CombineMotion(&out, &direction), 0);
+  EXPECT_EQ(out.forward.maximum, 6.0f);
+  EXPECT_EQ(out.forward.drive, 0.7f);
+  EXPECT_EQ(out.forward.decay, 1.0f);
+  EXPECT_EQ(out.forward.threshold, 0.2f);
+  EXPECT_EQ(out.forward.damping, 0.1f);
+  EXPECT_FLOAT_EQ(out.forward.velocity, 2.0f * 2.0f + 3.0f * 0.5f);
+  EXPECT_FLOAT_EQ(out.forward.output, 1.5f * 2.0f + 2.0f * 0.5f);
+  EXPECT_EQ(mover.CombineMotion(&out, nullptr), -1);
 }
 
 TEST_F(MoverWorld, DriveDirectionDampingAndMotionFollowTheAxes) {

@@ -128,6 +128,20 @@ TEST_F(TravelWorld, BeginIsRefusedWhileActiveAndWithoutAMarker) {
   EXPECT_EQ(traveler.reports, (std::vector<std::pair<int32_t, bool>>{{1, true}}));
 }
 
+TEST_F(TravelWorld, ALoneMarkerThatGainsALinkStillHasNoSegmentToRunOn) {
+  Chain(2, 2.0f);
+  path[0]->nextWaypoints[0].target.ReleaseRef();
+  RecordingTraveler traveler;
+  traveler.path = &path;
+  ASSERT_EQ(traveler.Begin(path[0]), 0);
+  ASSERT_EQ(traveler.GetEndMarker(), nullptr) << "a degenerate segment";
+  path[0]->nextWaypoints[0].target = path[1];
+  EXPECT_TRUE(traveler.CanGoForward()) << "the marker has an open next way-point now";
+  EXPECT_EQ(traveler.Advance(1.0f), 2) << "but the traveller stands on no segment";
+  EXPECT_EQ(traveler.GetPosition().x, path[0]->GetWorldTransform().position.x);
+  EXPECT_TRUE(traveler.reports.empty());
+}
+
 TEST_F(TravelWorld, ADistanceOfMoreThanAHundredSegmentsStopsAfterAHundredRounds) {
   Chain(150, 1.0f);
   RecordingTraveler traveler;
