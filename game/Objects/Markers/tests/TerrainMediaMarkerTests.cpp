@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "base/Math/ERandom.h"
 #include "base/Object/EProperty.h"
@@ -39,6 +40,26 @@ TEST(TerrainExportMarker, ANewMarkerIsFiveByFiveByFiveLocalAndEditLocked) {
   ASSERT_TRUE(SetObjectProperty(&marker, "Local extraction", 0));
   EXPECT_FALSE(marker.localExtraction);
   EXPECT_STREQ(TTerrainExportMarkerOR().GetDisplayName(), "Terrain Export Marker");
+  TEPropertyInfoList list;
+  EnumerateObjectProperties(&marker, &list);
+  int32_t sizes = 0;
+  for (int32_t i = 0; i < list.count; ++i) {
+    const std::string name = list.items[i].name;
+    if (name.rfind("Box Size ", 0) == 0) {
+      ++sizes;
+      EXPECT_EQ(std::string(list.items[i].description),
+                "The size of the bounding box in " + std::string(1, static_cast<char>(name[9] + 32)) +
+                    " direction if the type is amrBox, in meters.");
+    }
+    EXPECT_EQ(name.find("The size"), std::string::npos) << "a description is no name";
+  }
+  EXPECT_EQ(sizes, 3);
+  // A view copies only from a terrain-export marker.
+  TTerrainExportMarkerOV view;
+  view.CopyFromEntity(1, nullptr);
+  TMediaMarkerOE other;
+  view.CopyFromEntity(1, &other);
+  EXPECT_EQ(view.colour, 0u);
 }
 
 TEST(TerrainExportMarker, StoredFormOfTheSizesAndTheFlag) {

@@ -62,6 +62,10 @@ TEST_F(PathWorld, TheOpenIndexOutsideNoughtToThreeIsNoneAndAnswersNoNext) {
     }
     EXPECT_EQ(a->GetOpenNextWaypoint(), c.stored == 0 ? b : nullptr) << c.set;
   }
+  EXPECT_EQ(SetOpenWaypointIndex(a, 2), 0);
+  EXPECT_EQ(SetOpenWaypointIndex(s, 2), 0);
+  EXPECT_EQ(GetOpenWaypointIndex(s), 2);
+  EXPECT_EQ(SetOpenWaypointIndex(nullptr, 2), -1);
   EXPECT_EQ(GetOpenWaypointIndex(nullptr), -1);
   TERef other;
   TMarkerObjectR plain;
@@ -140,6 +144,12 @@ TEST_F(PathWorld, TheLinkerGivesPredecessorsAndTheEarlierOpenOneIsFound) {
   EXPECT_EQ(c->predecessors.GetMarker(0), a);
   EXPECT_EQ(c->predecessors.GetMarker(1), b);
   EXPECT_EQ(c->FindPredecessor(), a) << "both are open to c: the earlier";
+  // A second pass rebuilds the lists of what it collected, the first one too.
+  linker->AddMarker(c);
+  linker->AddMarker(a);
+  linker->AddMarker(b);
+  linker->LinkAll();
+  EXPECT_EQ(c->predecessors.GetCount(), 2);
   a->SetOpenWaypointIndex(2);
   EXPECT_EQ(c->FindPredecessor(), b);
   b->SetOpenWaypointIndex(0);
@@ -226,6 +236,14 @@ TEST(WaypointMarkerProperties, TheLinksAreNamedAndDescribedInOrder) {
       ++links;
     }
     EXPECT_EQ(links, 4) << family;
+    bool described = false;
+    for (int32_t i = 0; i < list.count; ++i)
+      if (std::string(list.items[i].name) == "Default Open Waypoint Index") {
+        EXPECT_STREQ(list.items[i].description, "The index of the next way-point that is opened (-1 if none).");
+        EXPECT_EQ(list.items[i].type, 0x400200u);
+        described = true;
+      }
+    EXPECT_TRUE(described);
   }
 }
 
@@ -292,6 +310,15 @@ TEST_F(PathWorld, ViewsShowTheNextPositionsAndPredecessors) {
   TWaypointMarkerOI other;
   smoothView.ApplyToImage(1, &other);
   EXPECT_TRUE(IsAbsentPosition(other.nextPositions[0]));
+}
+
+TEST(PathMarkers, AnUpdateOutOfAWorldDoesNothing) {
+  TWaypointMarkerOE waypoint;
+  TSmoothWaypointMarkerOE smooth;
+  waypoint.Update(0, 0);
+  smooth.Update(0, 0);
+  EXPECT_FALSE(waypoint.view);
+  EXPECT_EQ(smooth.nextUpdateTime, TKZEntity::kNotScheduled);
 }
 
 TEST(PathSegment, AbsentNeighboursAreMirroredAndAbsentEndsRefused) {

@@ -126,6 +126,11 @@ TEST_F(TravelWorld, BeginIsRefusedWhileActiveAndWithoutAMarker) {
   EXPECT_EQ(traveler.GetStartMarker(), path[1]) << "on the second segment";
   EXPECT_NEAR(traveler.GetPosition().x, 5.0f, 0.1f);
   EXPECT_EQ(traveler.reports, (std::vector<std::pair<int32_t, bool>>{{1, true}}));
+  // Back over the second marker onto the first segment, arriving at its end.
+  EXPECT_EQ(traveler.Advance(-2.0f), 1);
+  EXPECT_NEAR(traveler.GetPosition().x, 3.0f, 0.1f);
+  EXPECT_EQ(traveler.GetStartMarker(), path[0]);
+  EXPECT_EQ(traveler.reports.back(), std::make_pair(1, false));
 }
 
 TEST_F(TravelWorld, ALoneMarkerThatGainsALinkStillHasNoSegmentToRunOn) {
