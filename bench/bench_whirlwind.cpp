@@ -13,7 +13,7 @@
 #include "game/Actions/Charges/WhirlwindActions.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
-#include "game/Objects/WaypointMarkers.h"
+#include "game/Objects/Markers/WaypointMarkers.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Grid/KZMoveSystem.h"
 #include "kz/Terrain/KZTerrain.h"
@@ -79,7 +79,7 @@ struct WhirlwindField {
       if (w.GetEntityManager().GetRoot().AddEntity(m) != 0) return;
     }
     for (int32_t i = 0; i + 1 < kMarkers; ++i)
-      markers[i].As<TWaypointMarkerOE>()->nextWaypoints[0] = markers[i + 1];
+      markers[i].As<TWaypointMarkerOE>()->nextWaypoints[0].target = markers[i + 1];
     whirlwind.Adopt(new TCWhirlwindMoveAR);
     auto* resource = whirlwind.As<TCWhirlwindMoveAR>();
     resource->velocity = 6.0f;

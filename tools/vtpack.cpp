@@ -73,6 +73,7 @@
 #include "tools/SampleScripts.h"
 #include "tools/SampleStates.h"
 #include "tools/SampleSwaying.h"
+#include "tools/SamplePaths.h"
 #include "tools/SampleTerrain.h"
 
 namespace {
@@ -1024,6 +1025,7 @@ int Sample(const Args& args) {
   if (int result = sample::WriteSampleMaterials("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleArtist("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleSwaying("C:\\Maps\\Sample.vmp")) return result;
+  if (int result = sample::WriteSamplePaths("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleSurfaces("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleStates("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleInteractions("C:\\Maps\\Sample.vmp")) return result;

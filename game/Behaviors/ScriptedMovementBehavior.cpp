@@ -7,7 +7,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterCombat.h"
 #include "game/Characters/Core/MovementController.h"
-#include "game/Objects/WaypointMarkers.h"
+#include "game/Objects/Markers/WaypointMarkers.h"
 #include "kz/Entity/KZLocalEntity.h"
 #include "kz/Grid/KZMoveTarget.h"
 

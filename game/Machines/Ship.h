@@ -27,6 +27,7 @@ class TShipOE : public TMachineOE {
     return 0;
   }
   TEVector3 velocity = {0.0f, 0.0f, 0.0f};  // m/s
+  float turnRate = 0.0f;                     // rad/s, signed (positive turns left)
   // A push from the point (x, z) by a ship pusher: the force at the hull's
   // distance from the point (full up to the minimum range, none from the
   // maximum), added to the velocity away from the point. The hull is the

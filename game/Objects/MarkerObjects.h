@@ -16,6 +16,8 @@ class TMarkerObjectR : public TCustomOR {
  public:
   // A TMarkerObjectE.
   HRESULT CreateEntity(TERef& out) override;
+  // The editor's name of the kind; each marker kind gives its own.
+  virtual const char* GetDisplayName() const { return ""; }
 };
 
 class TMarkerObjectE : public TCustomOE {

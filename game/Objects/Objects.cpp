@@ -11,7 +11,9 @@
 #include "game/Objects/States/DamageObject.h"
 #include "game/Objects/States/Trigger.h"
 #include "game/Objects/Transportables.h"
-#include "game/Objects/WaypointMarkers.h"
+#include "game/Objects/Markers/MediaMarkers.h"
+#include "game/Objects/Markers/TerrainExportMarkers.h"
+#include "game/Objects/Markers/WaypointMarkers.h"
 #include "game/Objects/WebCocoon.h"
 #include "render/Models/REColliderResource.h"
 #include "render/Models/REModelResource.h"
@@ -38,6 +40,9 @@ void RegisterObjectSupportClasses() {
   RegisterObjectBaseClasses();
   RegisterCustomObjectClasses();
   RegisterMarkerObjectClasses();
+  RegisterWaypointMarkerSupportClasses();
+  RegisterTerrainExportMarkerSupportClasses();
+  RegisterMediaMarkerSupportClasses();
   RegisterStateObjectClasses();
   RegisterTriggerClasses();
   RegisterDamageObjectClasses();
@@ -76,6 +81,8 @@ void RegisterObjectClasses() {
   RegisterMeshDecalClasses();
   RegisterTransportableClasses();
   RegisterWaypointMarkerClasses();
+  RegisterTerrainExportMarkerClasses();
+  RegisterMediaMarkerClasses();
   RegisterObjectSupportClasses();
 }
 

@@ -143,6 +143,10 @@ class TWorld : public TKZWorld, public ICampaignWorld {
   // started with the world's footprint build hooks.
   void CreateGoalGraphManager() override;
   int32_t OnDeactivate() override;
+  // The smooth-path linker (game/World/WorldWaypoints.cpp).
+  void CreateWaypointLinker() override;
+  void LinkWaypoints() override;
+  void ResetWaypointLinker() override;
   // Applies the game settings' bounds to the map, then the engine's attach;
   // the perception manager learns the world.
   int32_t AttachMap(const TKZWorldAttachRecord& record) override;

@@ -340,6 +340,7 @@ int32_t TKZWorld::OnDeactivate() {
   timerManager_.SetRunning(false);
   if (TKZScriptManager* manager = GetScriptManager()) manager->Close();
   entityManager_.Close();
+  ResetWaypointLinker();
   // The shared object keeps no manager of a world that is not active.
   GetNetSharedObject().ForgetEntityManager(&entityManager_);
   nodeManager_.SetFieldsBuilt(false);

@@ -187,8 +187,17 @@ class TKZWorld : public TEObject {
   virtual void ExecuteServerCommand(TKZServerCommand*) {}
   // Called by the entity manager while it opens: before the first entity
   // starts, and after they all started but before any enters the world.
-  virtual void OnEntitiesActivating() {}
-  virtual void OnEntitiesActivated() {}
+  // The first makes a new way-point linker, the second links the markers
+  // that started meanwhile.
+  virtual void OnEntitiesActivating() { CreateWaypointLinker(); }
+  virtual void OnEntitiesActivated() { LinkWaypoints(); }
+  // The smooth-path linker (held in waypointLinker): a new empty one
+  // (nothing in the engine's world; the game's world makes its own); its
+  // link pass, after which it is let go unless the world is an editor's
+  // (flag 8); and the reset that empties the lists and lets it go.
+  virtual void CreateWaypointLinker() {}
+  virtual void LinkWaypoints() {}
+  virtual void ResetWaypointLinker() {}
   // Activation and deactivation bodies; 0.
   virtual int32_t OnActivate();
   virtual int32_t OnDeactivate();
@@ -304,6 +313,7 @@ class TKZWorld : public TEObject {
   int64_t resumeTime = 0;
   int32_t frozenLayerId = -1;
   TERef pendingFrozenScript;  // a TKZScript
+  TERef waypointLinker;       // TSmoothWaypointMarkerLinker while the world holds one
   TEVector3 focusOverride;    // +infinity x: none
   uint8_t ambientPosted = 0;
   TSEStreamPlayInfo ambientStream;

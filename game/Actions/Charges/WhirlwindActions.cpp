@@ -11,7 +11,7 @@
 #include "game/Actions/Core/CreatureActionSupport.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Movement/CharacterStarters.h"
-#include "game/Objects/WaypointMarkers.h"
+#include "game/Objects/Markers/WaypointMarkers.h"
 #include "kz/World/KZWorld.h"
 #include "render/Models/REMixer.h"
 

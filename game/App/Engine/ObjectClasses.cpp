@@ -27,7 +27,9 @@
 #include "game/Objects/States/DamageDealer.h"
 #include "game/Objects/States/Trigger.h"
 #include "game/Objects/Transportables.h"
-#include "game/Objects/WaypointMarkers.h"
+#include "game/Objects/Markers/MediaMarkers.h"
+#include "game/Objects/Markers/TerrainExportMarkers.h"
+#include "game/Objects/Markers/WaypointMarkers.h"
 #include "game/Objects/WebCocoon.h"
 #include "game/Settings/Maps/MapResources.h"
 #include "game/Settings/System/DetailSettings.h"
@@ -59,26 +61,14 @@ VT_OBJECT_SHELL(TMountBarrierOE, TBarrierAreaMarkerOE, 0x4646a6)
 VT_OBJECT_SHELL(TMountBarrierOR, TBarrierAreaMarkerOR, 0x4646a7)
 VT_OBJECT_SHELL(TPossessBarrierOE, TBarrierAreaMarkerOE, 0x4646a8)
 VT_OBJECT_SHELL(TPossessBarrierOR, TBarrierAreaMarkerOR, 0x4646a9)
-VT_OBJECT_SHELL(TTerrainExportMarkerOE, TMarkerObjectE, 0x4646ac)
-VT_OBJECT_SHELL(TTerrainExportMarkerOR, TMarkerObjectR, 0x4646ad)
 VT_OBJECT_SHELL(TAmbientStartMarkerOE, TMarkerObjectE, 0x4646b0)
 VT_OBJECT_SHELL(TAmbientStartMarkerOR, TMarkerObjectR, 0x4646b3)
 VT_OBJECT_SHELL(TAmbientEndMarkerOE, TMarkerObjectE, 0x4646b7)
 VT_OBJECT_SHELL(TAmbientEndMarkerOR, TMarkerObjectR, 0x4646ba)
 VT_OBJECT_SHELL(TNonRenderingAreaMarkerOE, TMarkerObjectE, 0x4646bc)
 VT_OBJECT_SHELL(TNonRenderingAreaMarkerOR, TMarkerObjectR, 0x4646bf)
-VT_OBJECT_SHELL(TMediaMarkerOE, TMarkerObjectE, 0x46465e)
-VT_OBJECT_SHELL(TMediaMarkerOR, TMarkerObjectR, 0x464661)
-VT_OBJECT_SHELL(TWaypointMarkerOR, TMarkerObjectR, 0x464635)
-VT_OBJECT_SHELL(TWPMarkerOELink, TKZELink, 0x464685)
-VT_OBJECT_SHELL(TRallyPointMarkerOE, TWaypointMarkerOE, 0x46469c)
-VT_OBJECT_SHELL(TRallyPointMarkerOR, TWaypointMarkerOR, 0x46469b)
-VT_OBJECT_SHELL(TSmoothWaypointMarkerOE, TMarkerObjectE, 0x4646a0)
-VT_OBJECT_SHELL(TSmoothWaypointMarkerOR, TMarkerObjectR, 0x46469d)
-VT_OBJECT_SHELL(TSWPMarkerOELink, TKZELink, 0x4646a1)
 VT_OBJECT_SHELL(TObstacleOE, TCustomOE, 0x464673)
 VT_OBJECT_SHELL(TObstacleOR, TCustomOR, 0x464676)
-VT_OBJECT_SHELL(TSmoothWaypointMarkerLinker, TEObject, 0x4646a2)
 VT_OBJECT_SHELL_BASE_ID(TCharacterSpawnerOE, TMarkerObjectE, 0x46463c, 0x46468c)
 VT_OBJECT_SHELL(TCharacterSpawnerOR, TMarkerObjectR, 0x464639)
 VT_OBJECT_SHELL(TCharacterSpawnerOELink, TKZELink, 0x46468d)
@@ -224,8 +214,8 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(20, TMountBarrierOR, 1),
     VT_OBJECT_ROW(21, TPossessBarrierOE, 1),
     VT_OBJECT_ROW(22, TPossessBarrierOR, 1),
-    VT_OBJECT_ROW(23, TTerrainExportMarkerOE, 1),
-    VT_OBJECT_ROW(24, TTerrainExportMarkerOR, 1),
+    VT_OBJECT_ROW(23, TTerrainExportMarkerOE, 0),
+    VT_OBJECT_ROW(24, TTerrainExportMarkerOR, 0),
     VT_OBJECT_ROW(25, TAmbientStartMarkerOE, 1),
     VT_OBJECT_ROW(26, TAmbientStartMarkerOR, 1),
     VT_OBJECT_ROW(27, TAmbientEndMarkerOE, 1),
@@ -233,19 +223,19 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(29, TNonRenderingAreaMarkerOE, 1),
     VT_OBJECT_ROW(30, TNonRenderingAreaMarkerOR, 1),
     VT_OBJECT_ROW(31, TMediaOE, 0),
-    VT_OBJECT_ROW(32, TMediaMarkerOE, 1),
-    VT_OBJECT_ROW(33, TMediaMarkerOR, 1),
+    VT_OBJECT_ROW(32, TMediaMarkerOE, 0),
+    VT_OBJECT_ROW(33, TMediaMarkerOR, 0),
     VT_OBJECT_ROW(34, TWaypointMarkerOE, 0),
-    VT_OBJECT_ROW(35, TWaypointMarkerOR, 1),
-    VT_OBJECT_ROW(36, TWPMarkerOELink, 1),
-    VT_OBJECT_ROW(37, TRallyPointMarkerOE, 1),
-    VT_OBJECT_ROW(38, TRallyPointMarkerOR, 1),
-    VT_OBJECT_ROW(39, TSmoothWaypointMarkerOE, 1),
-    VT_OBJECT_ROW(40, TSmoothWaypointMarkerOR, 1),
-    VT_OBJECT_ROW(41, TSWPMarkerOELink, 1),
+    VT_OBJECT_ROW(35, TWaypointMarkerOR, 0),
+    VT_OBJECT_ROW(36, TWPMarkerOELink, 0),
+    VT_OBJECT_ROW(37, TRallyPointMarkerOE, 0),
+    VT_OBJECT_ROW(38, TRallyPointMarkerOR, 0),
+    VT_OBJECT_ROW(39, TSmoothWaypointMarkerOE, 0),
+    VT_OBJECT_ROW(40, TSmoothWaypointMarkerOR, 0),
+    VT_OBJECT_ROW(41, TSWPMarkerOELink, 0),
     VT_OBJECT_ROW(42, TObstacleOE, 1),
     VT_OBJECT_ROW(43, TObstacleOR, 1),
-    VT_OBJECT_ROW(44, TSmoothWaypointMarkerLinker, 1),
+    VT_OBJECT_ROW(44, TSmoothWaypointMarkerLinker, 0),
     VT_OBJECT_ROW(45, TCharacterSpawnerOE, 1),
     VT_OBJECT_ROW(46, TCharacterSpawnerOR, 1),
     VT_OBJECT_ROW(47, TCharacterSpawnerOELink, 1),

@@ -11,7 +11,7 @@
 #include "game/Behaviors/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Core/MovementController.h"
 #include "base/Math/EMatrix.h"
-#include "game/Objects/WaypointMarkers.h"
+#include "game/Objects/Markers/WaypointMarkers.h"
 #include "testsupport/DebugCapture.h"
 
 namespace {
@@ -157,7 +157,7 @@ TEST_F(ScriptedMoves, ANextWaypointWithoutAPositionFailsTheMove) {
   const float inf = __builtin_huge_valf();
   next->SetWorldTransform({{inf, inf, inf}, {0.0f, 0.0f, 0.0f, 1.0f}}, true);
   next->flags |= TKZEntity::kFlagOwned;
-  reached->nextWaypoints[0] = next;
+  reached->nextWaypoints[0].target = next;
   Ask(reached);
   mover->scriptedMove->flags[1] = 1;  // follow the waypoints
   ASSERT_EQ(move.Start(mover), 0);
@@ -166,7 +166,7 @@ TEST_F(ScriptedMoves, ANextWaypointWithoutAPositionFailsTheMove) {
   EXPECT_FALSE(mover->scriptedMove) << "the request is deleted";
   EXPECT_TRUE(move.flags & TCBehavior::kFlagFinished);
   EXPECT_TRUE(log.Contains(4, "failed to reach scripted destination"));
-  reached->nextWaypoints[0].ReleaseRef();
+  reached->nextWaypoints[0].target.ReleaseRef();
 }
 
 // Three waypoints in a chain, the last asking for the turn: the waypoint
@@ -187,7 +187,7 @@ TEST_F(ScriptedMoves, AChainRaisesTheWaypointEventAtEachAndSucceedsOnceAfterTheT
     if (i == 2) QuaternionFromAxisAngle(&facing, {0.0f, 1.0f, 0.0f}, 1.5707964f);
     marker->SetWorldTransform({{here.x + 0.3f * static_cast<float>(i), here.y, here.z}, facing}, true);
     marker->flags |= TKZEntity::kFlagOwned | TKZEntity::kFlagActive;
-    if (i > 0) markers[i - 1].As<TWaypointMarkerOE>()->nextWaypoints[0] = marker;
+    if (i > 0) markers[i - 1].As<TWaypointMarkerOE>()->nextWaypoints[0].target = marker;
   }
   Ask(markers[0].As<TWaypointMarkerOE>());
   mover->scriptedMove->flags[0] = 1;  // turn to face at the end
@@ -213,7 +213,7 @@ TEST_F(ScriptedMoves, AChainRaisesTheWaypointEventAtEachAndSucceedsOnceAfterTheT
   EXPECT_EQ(count(TScriptedMovementBE::kEventSuccess), 1);
   EXPECT_EQ(count(TScriptedMovementBE::kEventFailure), 0);
   world.Scripts()->onRun = nullptr;
-  for (TERef& marker : markers) marker.As<TWaypointMarkerOE>()->nextWaypoints[0].ReleaseRef();
+  for (TERef& marker : markers) marker.As<TWaypointMarkerOE>()->nextWaypoints[0].target.ReleaseRef();
 }
 
 // A script that orders a new move while one runs: the running move ends at

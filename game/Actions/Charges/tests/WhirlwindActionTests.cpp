@@ -10,7 +10,7 @@
 #include "game/Actions/Charges/WhirlwindActions.h"
 #include "game/Actions/Postures/tests/BodyFixture.h"
 #include "game/Characters/Resources/tests/PropertyHelpers.h"
-#include "game/Objects/WaypointMarkers.h"
+#include "game/Objects/Markers/WaypointMarkers.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 
@@ -70,7 +70,7 @@ TEST_F(Whirlwinds, DamageEveryMetreAcrossMarkersAndTheRotationReachedOnArrival) 
   const float quarter = 1.5707964f;
   auto* first = Marker(1.5f, 0.0f, quarter);
   auto* second = Marker(1.5f, 2.3f, 2.0f * quarter);
-  first->nextWaypoints[0] = second;
+  first->nextWaypoints[0].target = second;
   auto* action = Begin(first);
   EXPECT_EQ(c->weakenedLock, 1) << "the target lock is held while spinning";
   EXPECT_EQ(c->vanishCount, 1);
@@ -137,8 +137,8 @@ TEST_F(Whirlwinds, StoredZeroesAndALoopOnOneSpotStillEndTheUpdate) {
   whirlwind->stepInterval = 0.0f;
   auto* a = Marker(0.0f, 0.0f);
   auto* b = Marker(0.0f, 0.0f);
-  a->nextWaypoints[0] = b;
-  b->nextWaypoints[0] = a;
+  a->nextWaypoints[0].target = b;
+  b->nextWaypoints[0].target = a;
   auto* action = Begin(a);
   Step(1000000);
   EXPECT_EQ(action->phase, TCWhirlwindMoveAE::kSpin) << "the loop is walked again next update";

@@ -62,7 +62,10 @@ TEST_F(ObjectClassTable, TheLandedRowsAreTheseAndTheOthersAreShells) {
       "TBaseCatapultOE", "TBallistaOE", "TCatapultOE", "TWebCocoonOR", "TWebCocoonOE", "TShipOE", "TMachineWallList",
       "TTransportableMagnetInterface", "TSOAttributesR", "TSOAttributesE", "TStateObjectSC", "TSuckablePropOE",
       "TMeshDecalOE", "TCCheapPerceptionInfoR", "TLODCrossFaderDistancesR", "TLODCrossFaderR", "TMarkerData",
-      "TMarkerDataList"};
+      "TMarkerDataList", "TWaypointMarkerOR", "TWPMarkerOELink", "TRallyPointMarkerOE",
+      "TRallyPointMarkerOR", "TSmoothWaypointMarkerOE", "TSmoothWaypointMarkerOR", "TSWPMarkerOELink",
+      "TSmoothWaypointMarkerLinker", "TTerrainExportMarkerOE", "TTerrainExportMarkerOR", "TMediaMarkerOE",
+      "TMediaMarkerOR"};
   const TObjectClassRow* rows = GetObjectClassRows();
   std::set<std::string> notShells;
   for (int32_t i = 0; i < kObjectClassRowCount; ++i)
