@@ -151,7 +151,7 @@ float TBoxFormationDefiner::GetDepth() {
   if (!Group()) return 0.0f;
   const int32_t n = MemberCount();
   const int32_t w = LayoutWidth();
-  return Spacing() * static_cast<float>((n + w - 1) / w);
+  return Spacing() * static_cast<float>(n / w + (n % w != 0 ? 1 : 0));
 }
 
 void TBoxFormationDefiner::GetExtents(TFormationExtents* out) {
