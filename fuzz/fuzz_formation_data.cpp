@@ -15,6 +15,7 @@
 #include "game/Minions/FormationDefiners.h"
 #include "game/Minions/FormationEntity.h"
 #include "game/Minions/FormationResource.h"
+#include "kz/Script/KZScriptControl.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ TEObject* MakeFormationObject(uint8_t kind) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool registered = (RegisterScriptControlClasses(), true);
+  (void)registered;
   if (size < 1 || size > (1 << 16)) return 0;
   const uint8_t kind = data[0] & 3;
   TERef read = fuzzarchive::ReadStable(&MakeFormationObject, kind, data + 1, size - 1, (data[0] & 0x80) != 0);

@@ -291,13 +291,16 @@ bool TTurtleCircleFormationDefiner::IsShieldOverHead(int32_t index) { return ind
 // --- Registration ---------------------------------------------------------------------
 
 void RegisterFormationResourceClasses() {
+  // The formation's table order: entity, image, view, resource, layouts.
+  RegisterObjectClass<TFormationE>();
+  RegisterObjectClass<TFormationI>();
+  RegisterObjectClass<TFormationV>();
   RegisterObjectClass<TFormationR>();
   RegisterObjectClass<TFormationDefiner>();
   RegisterObjectClass<TBoxFormationDefiner>();
   RegisterObjectClass<TTurtleFormationDefiner>();
   RegisterObjectClass<T123WedgeFormationDefiner>();
-  RegisterObjectClass<T123TurtleWedgeFormationDefiner>();
   RegisterObjectClass<TCircleFormationDefiner>();
+  RegisterObjectClass<T123TurtleWedgeFormationDefiner>();
   RegisterObjectClass<TTurtleCircleFormationDefiner>();
-  RegisterObjectClass<TFormationE>();
 }

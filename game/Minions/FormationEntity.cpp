@@ -1,5 +1,6 @@
 #include "game/Minions/FormationEntity.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -7,13 +8,31 @@
 #include "base/Storage/EStorageStream.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Minions/FormationResource.h"
+#include "base/Resource/ELibrary.h"
+#include "game/Settings/System/InterfaceSettings.h"
+#include "game/Settings/System/ResourceManager.h"
+#include "game/Settings/System/ResourcePacks.h"
 #include "kz/Entity/KZEntityAlias.h"
 #include "kz/Entity/KZEntityManager.h"
+#include "kz/Script/KZScriptManager.h"
+#include "kz/World/KZWorld.h"
 
 namespace {
 
 // The shape family of a code: 1 square, 2 wedge, 3 circle, 0 none.
 int32_t FormationFamily(int32_t code) { return code >= 1 && code <= 6 ? (code + 1) / 2 : 0; }
+
+constexpr uint32_t kFormationTriggersType = 0x400A006;
+
+// The game's formation settings from the resource's system pack; the
+// settings' defaults without one.
+const TFormationRS& FormationSettingsOf(TFormationR* kind) {
+  static const TFormationRS defaults;
+  TELibrary* library = kind ? kind->GetLibrary() : nullptr;
+  auto* game = dynamic_cast<TResourceManager*>(library ? library->GetManager() : nullptr);
+  TSystemResourcePack* pack = game ? game->GetSystemPack() : nullptr;
+  return pack ? pack->GetFormationSettings() : defaults;
+}
 
 }  // namespace
 
@@ -26,6 +45,7 @@ TFormationE::TFormationE() {
                                      static_cast<TFormationDefiner*>(&turtleCircleDefiner)})
     definer->owner = this;
   currentDefiner = &boxDefiner;
+  scriptControl.subject = this;
 }
 
 TFormationE::~TFormationE() = default;
@@ -35,6 +55,7 @@ void TFormationE::SerializeFields(TEStorageStream* stream) {
   stream->SerializeString(groupAlias, 35);
   stream->SerializeEmbedded(&boxDefiner, this, 36);
   stream->SerializeEmbedded(&turtleBoxDefiner, this, 37);
+  stream->SerializeEmbedded(&scriptControl, this, 38);
   stream->SerializeFloat(safeAreaRadius, 40);
   stream->SerializeFloatDefault(maxBreakPoints, 0.0f, 41);
   stream->SerializeByteDefault(valuesInitialised, 0, 42);
@@ -55,6 +76,8 @@ void TFormationE::AccessProperty(TEPropertyRequest* request, TEPropertyValue* va
   }
   answer.Object("Box Formation", "Details on the formation when in standard box mode", &boxDefiner);
   answer.Object("Turtle Formation", "Details on the formation when in standard Turtle mode", &turtleBoxDefiner);
+  answer.Member("Triggers", "Triggers to fire when stuff happens", kFormationTriggersType,
+                static_cast<TEObject*>(&scriptControl));
   auto ruled = [&answer](const char* name, const char* description, float* field, float (*rule)(float)) {
     if (!answer.Declare(name, description, kPropertyTypeFloat)) return;
     if (answer.IsGet())
@@ -103,27 +126,73 @@ HRESULT TFormationE::BindResource(TKZEntityResource* newResource) {
   return result;
 }
 
+void TFormationE::CreateView(TERef& out) { TECreateObject<TFormationV>(out); }
+
 void TFormationE::Activate(TKZWorld* world) {
   TObjectE::Activate(world);
+  TKZWorld* in = GetEntityWorld();
+  if (in && in->GetScriptManager()) TKZScriptControl::Attach(in->GetScriptManager(), &scriptControl, in);
   bindPending = 1;
   ScheduleNow();
 }
 
 void TFormationE::Deactivate() {
   TObjectE::Deactivate();
+  if (scriptControl.GetScriptManager()) scriptControl.Detach();
   group = nullptr;
   slotOffsets.clear();
   bindPending = 0;
   tooFewMembers = 0;
+  engagedCount = 0;
+  chargeCollisionWindow = chargeCollisionRecharge = 0;
+  rangedHits = 0;
+  turtleTimer = 0;
 }
 
 void TFormationE::Update(int64_t time, int64_t elapsed) {
   TObjectE::Update(time, elapsed);
-  if (!bindPending) return;
-  bindPending = 0;
-  if (!manager || groupAlias.IsEmpty()) return;
-  TKZEntity* named = FindEntityByAlias(&manager->GetAliasTable(), groupAlias);
-  if (named && named->IsKindOf(TGroupE::kClassId)) BindGroup(static_cast<TGroupE*>(named));
+  familyChanged = 0;
+  if (bindPending) {
+    bindPending = 0;
+    TKZEntity* named =
+        manager && !groupAlias.IsEmpty() ? FindEntityByAlias(&manager->GetAliasTable(), groupAlias) : nullptr;
+    if (named && named->IsKindOf(TGroupE::kClassId)) BindGroup(static_cast<TGroupE*>(named));
+  }
+  const int64_t step = elapsed > 0 ? elapsed : 0;
+  const float dt = static_cast<float>(step) * 0.000001f;
+  TFormationR* kind = GetFormationResource();
+  // The charge-collision window, then its recharge while nobody fights.
+  if (chargeCollisionWindow > 0) {
+    chargeCollisionWindow -= step;
+    if (chargeCollisionWindow <= 0) {
+      chargeCollisionWindow = 0;
+      chargeCollisionRecharge = kind ? FormationSecondsToMicros(kind->chargeCollisionRechargeTime) : 0;
+    }
+  } else if (engagedCount == 0 && chargeCollisionRecharge > 0) {
+    chargeCollisionRecharge = std::max<int64_t>(chargeCollisionRecharge - step, 0);
+  }
+  // Break points: short of members (once the minimum was reached) the
+  // formation is broken; else they fall off.
+  const int32_t count = group ? group->GetMemberCount() : 0;
+  if (tooFewMembers && count >= minimumMembers) tooFewMembers = 0;
+  if (group && !tooFewMembers && count < minimumMembers) {
+    breakPoints = maxBreakPoints;
+    UpdateMorale();
+  } else if (breakPoints > 0.0f) {
+    breakPoints -= (kind ? kind->breakPointsFalloff : 0.0f) * dt;
+    UpdateMorale();
+    if (!(breakPoints > 0.0f)) breakPoints = 0.0f;
+  }
+  // Ranged hits are forgotten when the turtle timer runs out.
+  if (rangedHits > 0) {
+    turtleTimer -= step;
+    if (turtleTimer < 0) {
+      turtleTimer = 0;
+      rangedHits = 0;
+    }
+  }
+  if (group || breakPoints > 0.0f || rangedHits > 0 || chargeCollisionWindow > 0 || chargeCollisionRecharge > 0)
+    ScheduleNow();
 }
 
 float TFormationE::GetDefinerSpacing() {
@@ -143,8 +212,11 @@ int32_t TFormationE::BindGroup(TGroupE* newGroup) {
   if (!newGroup) return -1;
   if (newGroup == group) return 0;
   group = newGroup;
+  breakPoints = 0.0f;
+  moraleState = 0;
   tooFewMembers = group->GetMemberCount() < minimumMembers ? 1 : 0;
   Relayout();
+  ScheduleNow();
   return 0;
 }
 
@@ -178,8 +250,75 @@ void TFormationE::SetShapeCode(int32_t code) {
 }
 
 void TFormationE::Relayout() {
-  if (group && currentDefiner) currentDefiner->BuildLayout(&slotOffsets);
+  if (group && currentDefiner) {
+    currentDefiner->BuildLayout(&slotOffsets);
+    ApplyMemberModifiers();
+  }
   ++revision;
+}
+
+void TFormationE::ApplyMemberModifiers() {
+  TFormationR* kind = GetFormationResource();
+  if (!group || !kind || !currentDefiner) return;
+  for (int32_t i = 0; i < group->GetMemberCount(); ++i)
+    if (TCharacterE* member = group->GetMember(i))
+      member->ApplyCombatStats(FormationRowModifier(*kind, currentDefiner->GetRowKind(i)));
+}
+
+void TFormationE::UpdateMorale() {
+  const TFormationRS& settings = FormationSettingsOf(GetFormationResource());
+  const float B = maxBreakPoints, P = breakPoints;
+  auto change = [this](int32_t state, int32_t event) {
+    moraleState = state;
+    ApplyMemberModifiers();
+    scriptControl.Raise(event);
+    ++revision;
+    QueueEntityView();
+  };
+  if (moraleState == 0 && P >= B * settings.lowMoraleBreakpointProportion)
+    change(1, TFormationSC::kMoraleBecomesLow);
+  if (moraleState == 1 && P >= B) change(2, TFormationSC::kFormationBroken);
+  if ((moraleState == 1 || moraleState == 2) && P <= B * settings.highMoraleRecoveryProportion)
+    change(0, TFormationSC::kHighMoraleRegained);
+}
+
+namespace {
+
+void AddFormationBreakPoints(TFormationE* formation, float points) {
+  formation->breakPoints += points;
+  if (!(formation->breakPoints > 0.0f)) formation->breakPoints = 0.0f;
+  formation->UpdateMorale();
+}
+
+}  // namespace
+
+void TFormationE::AddBreakPointsOnDeath() {
+  AddFormationBreakPoints(this, FormationSettingsOf(GetFormationResource()).breakPointsOnDeath);
+}
+void TFormationE::AddBreakPointsOnPanic() {
+  AddFormationBreakPoints(this, FormationSettingsOf(GetFormationResource()).breakPointsOnPanic);
+}
+void TFormationE::AddBreakPointsOnKnockback() {
+  AddFormationBreakPoints(this, FormationSettingsOf(GetFormationResource()).breakPointsOnKnockback);
+}
+
+void TFormationE::AddEngagedMember() {
+  TFormationR* kind = GetFormationResource();
+  if (engagedCount == 0 && chargeCollisionRecharge <= 0)
+    chargeCollisionWindow = kind ? FormationSecondsToMicros(kind->chargeCollisionTime) : 0;
+  ++engagedCount;
+  ScheduleNow();
+}
+
+void TFormationE::RemoveEngagedMember() {
+  if (engagedCount > 0) --engagedCount;
+}
+
+void TFormationE::AddRangedHit() {
+  TFormationR* kind = GetFormationResource();
+  ++rangedHits;
+  turtleTimer = kind ? FormationSecondsToMicros(kind->turtleTime) : 0;
+  ScheduleNow();
 }
 
 float TFormationE::GetFormationBreakFraction() const {

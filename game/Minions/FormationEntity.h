@@ -1,8 +1,11 @@
 // The troop formation placed in a map: an invisible point with a heading
 // that drives one group of characters, named by alias, as a body. So far it
 // binds its group, keeps the six layouts and the current one by shape code,
-// lays its members out, and keeps the values it copies from its resource
-// once; marching, charging, morale and the script events build on it.
+// lays its members out with their row kinds' combat modifiers, keeps the
+// values it copies from its resource once, and keeps its morale (break
+// points, falloff, the three morale states and their script events), the
+// charge-collision window and the ranged-hit count; marching and charging
+// build on it.
 //
 // Simulation thread only.
 #pragma once
@@ -11,6 +14,7 @@
 
 #include "base/Text/EString.h"
 #include "game/Minions/FormationDefiners.h"
+#include "game/Minions/FormationScript.h"
 #include "game/Objects/ObjectBase.h"
 
 class TFormationR;
@@ -24,25 +28,30 @@ class TFormationE : public TObjectE, public TFormationDefinerOwner {
   ~TFormationE() override;
 
   // The object's fields, then 35 group alias, 36 square and 37 turtle
-  // square layout (embedded), 40 safe area radius, 41 max break points, 42
-  // values initialised, 43 minimum members, 44 stop and fight proportion,
-  // 45 wait for reform time.
+  // square layout, 38 script control (all three embedded), 40 safe area
+  // radius, 41 max break points, 42 values initialised, 43 minimum members,
+  // 44 stop and fight proportion, 45 wait for reform time.
   void SerializeFields(TEStorageStream* stream) override;
   // The object's properties, then "Group Alias", "Box Formation", "Turtle
-  // Formation", "Safe Area Radius", "Max Breakpoints", "Minimum Members",
-  // "Stop And Fight Proportion", "Wait For Reform Time".
+  // Formation", "Triggers", "Safe Area Radius", "Max Breakpoints",
+  // "Minimum Members", "Stop And Fight Proportion", "Wait For Reform Time".
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
   // The base's binding; then, once only, the resource's max break points,
   // minimum members, stop and fight proportion and wait for reform time.
   HRESULT BindResource(TKZEntityResource* newResource) override;
   uint32_t GetResourceClassId() override;
-  // The base's; the group is bound on the next tick.
+  // The base's; the script control joins the world's script manager and
+  // the group is bound on the next tick.
   void Activate(TKZWorld* world) override;
-  // The base's; the group, the layout and a pending bind are dropped, so a
-  // map activated again binds afresh.
+  // The base's; the script control leaves its manager; the group, the
+  // layout, a pending bind and the timers are dropped, so a map activated
+  // again binds afresh.
   void Deactivate() override;
-  // Binds the group named by the alias while a bind is pending.
+  // Binds the group named by the alias while a bind is pending; then the
+  // charge-collision timers, the break points and the ranged hits count
+  // down by the elapsed time.
   void Update(int64_t time, int64_t elapsed) override;
+  void CreateView(TERef& out) override;
 
   // TFormationDefinerOwner.
   TGroupE* GetDefinerGroup() override { return group; }
@@ -67,6 +76,26 @@ class TFormationE : public TObjectE, public TFormationDefinerOwner {
   void Relayout();
   // Break points over the maximum; 1.0 for a maximum of 0 or below.
   float GetFormationBreakFraction() const;
+  // Every member takes the combat modifier of its row kind.
+  void ApplyMemberModifiers();
+  // Moves the morale state by the break points against the game's
+  // thresholds (low at the low-morale proportion of the maximum, broken at
+  // the maximum, normal again at the recovery proportion), firing each
+  // change's event; one call may go from normal to broken.
+  void UpdateMorale();
+  // Break points from the game's formation settings, at least 0 in all,
+  // then UpdateMorale.
+  void AddBreakPointsOnDeath();
+  void AddBreakPointsOnPanic();
+  void AddBreakPointsOnKnockback();
+  // A member first fights inside the formation: the first one opens the
+  // charge-collision window unless it is recharging.
+  void AddEngagedMember();
+  void RemoveEngagedMember();
+  // A member took a ranged hit: one more, and the turtle timer restarts.
+  void AddRangedHit();
+  // Seconds left of the charge-collision window.
+  float GetChargeCollisionWindow() const { return static_cast<float>(chargeCollisionWindow) * 0.000001f; }
 
   TEString groupAlias;
   TGroupE* group = nullptr;  // not counted
@@ -84,6 +113,14 @@ class TFormationE : public TObjectE, public TFormationDefinerOwner {
   uint8_t bindPending = 0;
   uint8_t tooFewMembers = 0;
   float breakPoints = 0.0f;
+  int32_t moraleState = 0;  // 0 normal, 1 low, 2 broken
+  int32_t engagedCount = 0;
+  // Microseconds, from the resource's seconds with a range check.
+  int64_t chargeCollisionWindow = 0;
+  int64_t chargeCollisionRecharge = 0;
+  int32_t rangedHits = 0;
+  int64_t turtleTimer = 0;
+  TFormationSC scriptControl;
   float safeAreaRadius = 0.0f;
   uint8_t valuesInitialised = 0;
   float maxBreakPoints = 0.0f;
