@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string>
 
+#include "base/Math/EMatrix.h"
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/Characters/Core/Character.h"
@@ -130,6 +131,7 @@ void TFormationE::CreateView(TERef& out) { TECreateObject<TFormationV>(out); }
 
 void TFormationE::Activate(TKZWorld* world) {
   TObjectE::Activate(world);
+  StoreLeadTransform();
   TKZWorld* in = GetEntityWorld();
   if (in && in->GetScriptManager()) TKZScriptControl::Attach(in->GetScriptManager(), &scriptControl, in);
   bindPending = 1;
@@ -139,6 +141,8 @@ void TFormationE::Activate(TKZWorld* world) {
 void TFormationE::Deactivate() {
   TObjectE::Deactivate();
   if (scriptControl.GetScriptManager()) scriptControl.Detach();
+  if (group && group->GetTroopFormation() == this) group->SetTroopFormation(nullptr);
+  ForgetRun();
   group = nullptr;
   slotOffsets.clear();
   bindPending = 0;
@@ -211,7 +215,12 @@ void TFormationE::SetGroupAlias(const char* alias) {
 int32_t TFormationE::BindGroup(TGroupE* newGroup) {
   if (!newGroup) return -1;
   if (newGroup == group) return 0;
+  if (group) ReleaseGroup(group);
+  // The group's previous formation lets it go.
+  if (TTroopFormation* previous = newGroup->GetTroopFormation(); previous && previous != this)
+    if (auto* other = dynamic_cast<TFormationE*>(previous)) other->ReleaseGroup(newGroup);
   group = newGroup;
+  group->SetTroopFormation(this);
   breakPoints = 0.0f;
   moraleState = 0;
   tooFewMembers = group->GetMemberCount() < minimumMembers ? 1 : 0;
@@ -222,6 +231,8 @@ int32_t TFormationE::BindGroup(TGroupE* newGroup) {
 
 void TFormationE::ReleaseGroup(TGroupE* released) {
   if (!released || released != group) return;
+  if (group->GetTroopFormation() == this) group->SetTroopFormation(nullptr);
+  for (int32_t i = engagedCount; i > 0; --i) RemoveEngagedMember();
   group = nullptr;
   groupAlias = "";
   slotOffsets.clear();
@@ -324,4 +335,55 @@ void TFormationE::AddRangedHit() {
 float TFormationE::GetFormationBreakFraction() const {
   if (!(maxBreakPoints > 0.0f)) return 1.0f;
   return breakPoints / maxBreakPoints;
+}
+
+// --- What the members and the group ask -------------------------------------------------
+
+void TFormationE::OnGroupLeaving(TGroupE* leaving) {
+  if (leaving != group) return;
+  ForgetRun();
+  ReleaseGroup(leaving);
+}
+
+int32_t TFormationE::GetMemberIndex(TCharacterE* member) {
+  if (!group || !member) return -1;
+  return group->GetMemberList()->members.IndexOf(member);
+}
+
+int32_t TFormationE::GetMemberShieldMode(TCharacterE* member) {
+  const int32_t index = GetMemberIndex(member);
+  return index >= 0 && currentDefiner && currentDefiner->IsShieldOverHead(index) ? 1 : 0;
+}
+
+int32_t TFormationE::ComputeSlotPlacement(int32_t index, TFormationSlotPlacement* out, bool useCurrentTransform) {
+  if (!out || index < 0 || index >= static_cast<int32_t>(slotOffsets.size())) return -1;
+  const TKZTransform& reference = useCurrentTransform ? worldTransform : leadTransform;
+  TEVector3 turned;
+  QuaternionRotateVector(reference.rotation, slotOffsets[static_cast<size_t>(index)], &turned);
+  out->position = {reference.position.x + turned.x, reference.position.y + turned.y, reference.position.z + turned.z};
+  out->rotation = reference.rotation;
+  out->node = {-1, -1, -1};
+  return -1;  // no grid query finds the node yet
+}
+
+TFormationMoveParams TFormationE::GetMoveParams(TCharacterE* member) {
+  (void)member;
+  return TFormationMoveParams{};
+}
+
+float TFormationE::GetAttackRange() { return GetResourceAttackRange(); }
+
+float TFormationE::GetResourceAttackRange() {
+  const TFormationR* kind = GetFormationResource();
+  return kind ? kind->attackRange : 0.0f;
+}
+
+float TFormationE::GetChargeKnockbackThreshold() {
+  const TFormationR* kind = GetFormationResource();
+  return kind ? kind->chargeKnockbackThreshold : 0.0f;
+}
+
+float TFormationE::GetChargeTumbleThreshold() {
+  const TFormationR* kind = GetFormationResource();
+  return kind ? kind->chargeTumbleThreshold : 0.0f;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/Text/EString.h"
+#include "game/Characters/Core/TroopFormation.h"
 #include "game/Minions/FormationDefiners.h"
 #include "game/Minions/FormationScript.h"
 #include "game/Objects/ObjectBase.h"
@@ -20,7 +21,7 @@
 class TFormationR;
 class TGroupE;
 
-class TFormationE : public TObjectE, public TFormationDefinerOwner {
+class TFormationE : public TObjectE, public TFormationDefinerOwner, public TTroopFormation {
   TE_CLASS_INFO(TFormationE, TObjectE, 0x46BC20)
 
  public:
@@ -57,15 +58,46 @@ class TFormationE : public TObjectE, public TFormationDefinerOwner {
   TGroupE* GetDefinerGroup() override { return group; }
   float GetDefinerSpacing() override;
 
+  // TTroopFormation: what the members' behaviours and the group ask. Until
+  // the movement states run the formation stands: it never marches, and
+  // its members move at their own speed.
+  TGroupE* GetMemberGroup() override { return group; }
+  TEVector3 GetPosition() override { return worldTransform.position; }
+  int32_t GetMoraleState() override { return moraleState; }
+  int32_t GetRevision() override { return revision; }
+  bool HasFamilyChanged() override { return familyChanged != 0; }
+  bool IsMarching() override { return false; }
+  // 1 when the current layout holds the member's shield over its head.
+  int32_t GetMemberShieldMode(TCharacterE* member) override;
+  int32_t GetMemberIndex(TCharacterE* member) override;
+  // The slot's world point and the reference rotation; -1 (the point still
+  // filled) while no grid query finds its node.
+  int32_t ComputeSlotPlacement(int32_t index, TFormationSlotPlacement* out, bool useCurrentTransform) override;
+  TFormationMoveParams GetMoveParams(TCharacterE* member) override;
+  float GetAttackRange() override;
+  float GetResourceAttackRange() override;
+  float GetChargeKnockbackThreshold() override;
+  float GetChargeTumbleThreshold() override;
+  float GetChargeCollisionWindow() override { return static_cast<float>(chargeCollisionWindow) * 0.000001f; }
+  float GetDistanceTravelled() override { return distanceTravelled; }
+  void AddEngagedMember() override;
+  void RemoveEngagedMember() override;
+  int32_t GetEngagedCount() override { return engagedCount; }
+  // The bound group is leaving the map: it is released once.
+  void OnGroupLeaving(TGroupE* leaving) override;
+  // The lead transform becomes the current one.
+  void StoreLeadTransform() { leadTransform = worldTransform; }
+
   TFormationR* GetFormationResource() const;
   // Stores the alias upper-cased; a different alias binds again on the
   // next tick.
   void SetGroupAlias(const char* alias);
   // Drives the group: 0, or -1 (the old binding kept) for none. Binding the
-  // bound group again changes nothing. Fewer members than the minimum
-  // marks too few members.
+  // bound group again changes nothing. The group's previous formation lets
+  // it go; fewer members than the minimum marks too few members.
   int32_t BindGroup(TGroupE* newGroup);
-  // Lets the group go: the pointer is cleared and the alias emptied.
+  // Lets the group go: the pointer is cleared, the alias emptied and the
+  // group forgets this formation.
   void ReleaseGroup(TGroupE* released);
   // Selects the definer of a shape code 1-6 (0 and others keep the current
   // one) and lays out again when it changed; a change of family (square,
@@ -88,14 +120,8 @@ class TFormationE : public TObjectE, public TFormationDefinerOwner {
   void AddBreakPointsOnDeath();
   void AddBreakPointsOnPanic();
   void AddBreakPointsOnKnockback();
-  // A member first fights inside the formation: the first one opens the
-  // charge-collision window unless it is recharging.
-  void AddEngagedMember();
-  void RemoveEngagedMember();
   // A member took a ranged hit: one more, and the turtle timer restarts.
   void AddRangedHit();
-  // Seconds left of the charge-collision window.
-  float GetChargeCollisionWindow() const { return static_cast<float>(chargeCollisionWindow) * 0.000001f; }
 
   TEString groupAlias;
   TGroupE* group = nullptr;  // not counted
@@ -121,6 +147,8 @@ class TFormationE : public TObjectE, public TFormationDefinerOwner {
   int32_t rangedHits = 0;
   int64_t turtleTimer = 0;
   TFormationSC scriptControl;
+  float distanceTravelled = 0.0f;
+  TKZTransform leadTransform = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
   float safeAreaRadius = 0.0f;
   uint8_t valuesInitialised = 0;
   float maxBreakPoints = 0.0f;

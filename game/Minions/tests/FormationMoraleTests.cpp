@@ -273,3 +273,74 @@ TEST_F(MoraleFixture, DeactivationForgetsTheRun) {
 }
 
 }  // namespace formation_morale_tests
+
+namespace formation_morale_tests {
+
+TEST_F(MoraleFixture, TheGroupReachesItsFormationAndLetsItGoOnce) {
+  Members(6);
+  ASSERT_EQ(formation->BindGroup(group), 0);
+  EXPECT_EQ(group->GetTroopFormation(), formation);
+  // The members' engagement and the morale through the group.
+  kind->chargeCollisionTime = 1.0f;
+  EXPECT_TRUE(group->CountFormationEngagement(group->GetMember(0)));
+  EXPECT_EQ(formation->engagedCount, 1);
+  EXPECT_EQ(formation->chargeCollisionWindow, 1000000);
+  formation->breakPoints = 10.0f;
+  formation->UpdateMorale();
+  EXPECT_EQ(group->GetFormationState(), 2);
+  // A second formation takes the group: the first lets it go.
+  TERef secondRef;
+  secondRef.Adopt(new TFormationE);
+  auto* second = secondRef.As<TFormationE>();
+  second->groupAlias = "TROOP";
+  ASSERT_EQ(second->BindGroup(group), 0);
+  EXPECT_EQ(group->GetTroopFormation(), second);
+  EXPECT_EQ(formation->group, nullptr);
+  EXPECT_EQ(formation->engagedCount, 0) << "its engaged members go with the group";
+  // The group leaves the map: its formation lets it go, once.
+  const int32_t revision = second->revision;
+  group->Deactivate();
+  EXPECT_EQ(second->group, nullptr);
+  EXPECT_EQ(second->revision, revision + 1);
+  EXPECT_TRUE(second->groupAlias.IsEmpty());
+  EXPECT_EQ(group->GetTroopFormation(), nullptr);
+  second->Deactivate();
+}
+
+TEST_F(MoraleFixture, MembersAskTheirIndexShieldAndSlot) {
+  Members(7);
+  ASSERT_EQ(formation->BindGroup(group), 0);
+  formation->SetShapeCode(kFormationShapeCodeTurtleBox);
+  TCharacterE* front = group->GetMember(4);
+  TCharacterE* behind = group->GetMember(5);
+  EXPECT_EQ(formation->GetMemberIndex(behind), 5);
+  EXPECT_EQ(formation->GetMemberShieldMode(front), 0);
+  EXPECT_EQ(formation->GetMemberShieldMode(behind), 1) << "behind the turtle's front row";
+  TCharacterE stranger;
+  EXPECT_EQ(formation->GetMemberIndex(&stranger), -1);
+  EXPECT_EQ(formation->GetMemberShieldMode(&stranger), 0);
+  EXPECT_EQ(formation->GetMemberIndex(nullptr), -1);
+  // Slot 6 (-1.5, 0, -1) from a formation at (10, 0, 20) turned a quarter
+  // about y: +z becomes +x.
+  TKZTransform at = formation->worldTransform;
+  at.position = {10.0f, 0.0f, 20.0f};
+  at.rotation = {0.0f, 0.70710678f, 0.0f, 0.70710678f};
+  formation->worldTransform = at;
+  TFormationSlotPlacement slot;
+  formation->ComputeSlotPlacement(6, &slot, true);
+  EXPECT_NEAR(slot.position.x, 10.0f - 1.0f, 1e-5f);
+  EXPECT_NEAR(slot.position.z, 20.0f + 1.5f, 1e-5f);
+  EXPECT_EQ(slot.rotation.y, at.rotation.y);
+  formation->StoreLeadTransform();
+  formation->worldTransform.position = {0.0f, 0.0f, 0.0f};
+  formation->ComputeSlotPlacement(6, &slot, false);
+  EXPECT_NEAR(slot.position.x, 9.0f, 1e-5f) << "from the lead transform";
+  EXPECT_EQ(formation->ComputeSlotPlacement(7, &slot, true), -1) << "no such slot";
+  kind->attackRange = 3.5f;
+  kind->chargeTumbleThreshold = 6.0f;
+  EXPECT_EQ(formation->GetAttackRange(), 3.5f);
+  EXPECT_EQ(formation->GetChargeTumbleThreshold(), 6.0f);
+  EXPECT_FALSE(formation->IsMarching());
+}
+
+}  // namespace formation_morale_tests
