@@ -437,6 +437,19 @@ TEST(FormationResource, MultimediaBandsAndAnimations) {
   EXPECT_EQ(testsupport::WriteArchive(anim), ArchiveChunk().Float(1, 0.5f).Float(2, 2.0f).Bytes());
 }
 
+TEST(FormationResource, MultimediaStoredFormInFieldOrder) {
+  // Every part under its number, in order: march 10-13, charge 15-18, the
+  // shield in front 21 and over head 22.
+  TFormationMMR mm;
+  mm.shieldOverHead.baseAnimationSpeed = 3.0f;
+  const std::vector<uint8_t> list = testsupport::WriteArchive(mm.march[0]);
+  const auto emptyList = testsupport::ByteFixture().Bytes(list.data(), list.size());
+  ArchiveChunk expected;
+  for (int32_t field : {10, 11, 12, 13, 15, 16, 17, 18}) expected.Raw(field, emptyList);
+  expected.Chunk(21, ArchiveChunk()).Chunk(22, ArchiveChunk().Float(2, 3.0f));
+  EXPECT_EQ(testsupport::WriteArchive(mm), expected.Bytes());
+}
+
 TEST(FormationResource, SecondsToMicrosecondsSaturate) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
@@ -493,6 +506,57 @@ TEST_F(FormationFixture, SavedSquareWidthsAndTheirDefault) {
   ASSERT_TRUE(testsupport::ReadArchive(copy, testsupport::WriteArchive(read)));
   EXPECT_EQ(copy.boxDefiner.width, 9);
   EXPECT_EQ(testsupport::WriteArchive(copy), testsupport::WriteArchive(read));
+}
+
+TEST_F(FormationFixture, AbsentEntityFieldsReadTheirDefaults) {
+  TFormationE read;
+  read.safeAreaRadius = 3.0f;
+  read.maxBreakPoints = 9.0f;
+  read.valuesInitialised = 1;
+  read.minimumMembers = 9;
+  read.stopAndFightProportion = 0.9f;
+  read.waitForReformTime = 9.0f;
+  ASSERT_TRUE(testsupport::ReadArchive(read, ArchiveChunk().Bytes()));
+  EXPECT_EQ(read.maxBreakPoints, 0.0f);
+  EXPECT_EQ(read.valuesInitialised, 0);
+  EXPECT_EQ(read.minimumMembers, 0);
+  EXPECT_EQ(read.stopAndFightProportion, 0.0f);
+  EXPECT_EQ(read.waitForReformTime, 0.0f);
+  // Defaults are left out of the written form; others are written.
+  TFormationE fresh, edited;
+  edited.minimumMembers = 1;
+  EXPECT_LT(testsupport::WriteArchive(fresh).size(), testsupport::WriteArchive(edited).size());
+}
+
+TEST_F(FormationFixture, DebugOutlines) {
+  Members(7);
+  TEMatrix4x4 at;
+  MatrixIdentity(&at);
+  at.m[3][0] = 10.0f;
+  TCDebugLineList lines;
+  ResetDebugLineList(&lines);
+  formation->boxDefiner.DrawOutline(&lines, 0xFF0000FFu, at);
+  ASSERT_EQ(lines.count, 2) << "front and back";
+  EXPECT_FLOAT_EQ(lines.segments[0].values[0], 10.0f - 2.5f);
+  EXPECT_FLOAT_EQ(lines.segments[1].values[2], -2.0f) << "the back edge at the depth";
+  EXPECT_EQ(lines.segments[0].colour, 0xFF0000FFu);
+  ResetDebugLineList(&lines);
+  std::vector<TEVector3> slots;
+  formation->circleDefiner.BuildLayout(&slots);
+  formation->circleDefiner.DrawOutline(&lines, 1u, at);
+  ASSERT_EQ(lines.count, 16);
+  const float R = formation->circleDefiner.radius;
+  for (int32_t k = 0; k < lines.count; ++k) {
+    const float* v = lines.segments[k].values;
+    EXPECT_NEAR(std::hypot(v[0] - 10.0f, v[2] + R), R, 1e-4f) << k;
+    EXPECT_NEAR(std::hypot(v[3] - 10.0f, v[5] + R), R, 1e-4f) << k;
+  }
+  EXPECT_NEAR(lines.segments[15].values[3], lines.segments[0].values[0], 1e-4f) << "closed";
+  EXPECT_NEAR(lines.segments[15].values[5], lines.segments[0].values[2], 1e-4f);
+  ResetDebugLineList(&lines);
+  formation->wedgeDefiner.DrawOutline(&lines, 1u, at);
+  EXPECT_EQ(lines.count, 2);
+  formation->boxDefiner.DrawOutline(nullptr, 1u, at);
 }
 
 TEST_F(FormationFixture, ResourceValuesAreCopiedOnce) {
