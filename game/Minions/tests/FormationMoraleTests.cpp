@@ -344,3 +344,70 @@ TEST_F(MoraleFixture, MembersAskTheirIndexShieldAndSlot) {
 }
 
 }  // namespace formation_morale_tests
+
+#include "game/Minions/FormationCommands.h"
+
+namespace formation_morale_tests {
+
+TEST_F(MoraleFixture, ScriptCommandsOnTheMorale) {
+  Watch(TFormationSC::kMoraleBecomesLow, 1);
+  Watch(TFormationSC::kFormationBroken, 1);
+  testsupport::DebugCapture capture;
+  EXPECT_TRUE(FormationHasHighMoraleCommand(formation));
+  ASSERT_TRUE(SetFormationBreakFractionCommand(formation, 0.75f));
+  EXPECT_EQ(formation->breakPoints, 7.5f);
+  EXPECT_TRUE(FormationHasLowMoraleCommand(formation));
+  EXPECT_FLOAT_EQ(GetFormationBreakFractionCommand(formation), 0.75f);
+  ASSERT_TRUE(AddFormationBreakPointsCommand(formation, 2.5f));
+  EXPECT_TRUE(FormationIsBrokenCommand(formation));
+  EXPECT_EQ(Warnings(capture), 2) << "low, then broken";
+  ASSERT_TRUE(AddFormationBreakPointsCommand(formation, -50.0f));
+  EXPECT_EQ(formation->breakPoints, 0.0f) << "never below 0";
+  EXPECT_TRUE(FormationHasHighMoraleCommand(formation));
+  ASSERT_TRUE(SetFormationBreakFractionCommand(formation, -1.0f));
+  EXPECT_EQ(formation->breakPoints, 0.0f);
+  formation->maxBreakPoints = 0.0f;
+  EXPECT_EQ(GetFormationBreakFractionCommand(formation), 1.0f) << "a maximum of 0 answers 1";
+  // Anything that is no formation.
+  TGroupE other;
+  EXPECT_EQ(GetFormationBreakFractionCommand(&other), -1.0f);
+  EXPECT_EQ(GetFormationBreakFractionCommand(nullptr), -1.0f);
+  EXPECT_FALSE(SetFormationBreakFractionCommand(&other, 1.0f));
+  EXPECT_FALSE(AddFormationBreakPointsCommand(nullptr, 1.0f));
+  EXPECT_FALSE(FormationIsBrokenCommand(&other));
+  EXPECT_FALSE(FormationHasHighMoraleCommand(nullptr));
+  EXPECT_FALSE(FormationHasLowMoraleCommand(&other));
+  EXPECT_FALSE(SetFormationGroupCommand(&other, "X"));
+  EXPECT_FALSE(SetFormationStandAndFightProportionCommand(&other, 0.5f));
+}
+
+TEST_F(MoraleFixture, ScriptCommandsOnTheGroupPlaceAndProportion) {
+  ASSERT_TRUE(SetFormationGroupCommand(formation, "Troop"));
+  EXPECT_STREQ(formation->groupAlias.CStr(), "TROOP");
+  ASSERT_TRUE(SetFormationStandAndFightProportionCommand(formation, 1.5f));
+  EXPECT_EQ(formation->stopAndFightProportion, 1.0f);
+  ASSERT_TRUE(SetFormationStandAndFightProportionCommand(formation, -0.5f));
+  EXPECT_EQ(formation->stopAndFightProportion, 0.0f);
+  ASSERT_TRUE(SetFormationStandAndFightProportionCommand(formation, 0.25f));
+  EXPECT_EQ(formation->stopAndFightProportion, 0.25f);
+  TCharacterE target;
+  TKZTransform at = target.worldTransform;
+  at.position = {5.0f, 1.0f, 7.0f};
+  at.rotation = {0.0f, 1.0f, 0.0f, 0.0f};
+  target.worldTransform = at;
+  target.nodeX = 3;
+  target.nodeZ = 4;
+  target.nodeLayer = 0;
+  const int32_t revision = formation->revision;
+  ASSERT_TRUE(TeleportFormationCommand(formation, &target));
+  EXPECT_EQ(formation->worldTransform.position.z, 7.0f);
+  EXPECT_EQ(formation->leadTransform.position.x, 5.0f) << "the lead follows";
+  EXPECT_EQ(formation->leadTransform.rotation.y, 1.0f);
+  EXPECT_EQ(formation->nodeZ, 4);
+  EXPECT_EQ(formation->familyChanged, 1);
+  EXPECT_EQ(formation->revision, revision + 1);
+  EXPECT_FALSE(TeleportFormationCommand(formation, nullptr));
+  EXPECT_FALSE(TeleportFormationCommand(nullptr, &target));
+}
+
+}  // namespace formation_morale_tests
