@@ -414,6 +414,8 @@ TEST(FormationResource, MultimediaBandsAndAnimations) {
     EXPECT_EQ(mm.GetMarchMultimedia(b.members), &mm.march[b.band]);
     EXPECT_EQ(mm.GetChargeMultimedia(b.members), &mm.charge[b.band]);
   }
+  for (int32_t code = -1; code <= 7; ++code)
+    EXPECT_EQ(IsTurtleShapeCode(code), code == 2 || code == 4 || code == 6) << code;
   for (int32_t code : {2, 4, 6}) EXPECT_EQ(mm.GetAnimConfig(code), &mm.shieldOverHead) << code;
   for (int32_t code : {0, 1, 3, 5, 7}) EXPECT_EQ(mm.GetAnimConfig(code), &mm.shieldInFront) << code;
   TEPropertyInfoList list;
