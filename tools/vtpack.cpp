@@ -64,6 +64,7 @@
 #include "tools/SamplePlayer.h"
 #include "tools/SampleSpells.h"
 #include "tools/SampleGates.h"
+#include "tools/SampleFormation.h"
 #include "tools/SampleProps.h"
 #include "tools/SampleHazards.h"
 #include "tools/SampleInteractions.h"
@@ -1017,6 +1018,7 @@ int Sample(const Args& args) {
   if (int result = sample::WriteSamplePlayer("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleFlag("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleGates("C:\\Maps\\Sample.vmp")) return result;
+  if (int result = sample::WriteSampleFormation("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleHazards("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleFlight("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleObjects("C:\\Maps\\Sample.vmp")) return result;

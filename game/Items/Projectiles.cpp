@@ -71,64 +71,41 @@ void InitProjectileLaunchParams(ProjectileLaunchParams* params) {
   ResetProjectileLaunchParams(params);
 }
 
-bool ClampToRangeLimit(const ProjectileRangeLimit& limit, TEVector3* position) {
-  if (!limit.enabled || !position) return false;
-  TEVector3 offset = ProjectilesSub(*position, limit.centre);
-  if (limit.horizontalOnly) offset.y = 0.0f;
-  const float distance = std::sqrt(ProjectilesDot(offset, offset));
-  float wanted = distance;
-  if (distance > limit.maximum) wanted = limit.maximum;
-  if (distance < limit.minimum) wanted = limit.minimum;
-  if (!(wanted != distance)) return false;
-  const TEVector3 unit = distance > 0.0f ? ProjectilesMul(offset, 1.0f / distance) : TEVector3{1.0f, 0.0f, 0.0f};
-  position->x = limit.centre.x + unit.x * wanted;
-  position->z = limit.centre.z + unit.z * wanted;
-  if (!limit.horizontalOnly) position->y = limit.centre.y + unit.y * wanted;
-  return true;
+LaunchRangeLimit ToLaunchRangeLimit(const ProjectileRangeLimit& limit) {
+  LaunchRangeLimit out;
+  out.enabled = limit.enabled ? 1 : 0;
+  out.centre = limit.centre;
+  out.minimum = limit.minimum;
+  out.maximum = limit.maximum;
+  out.level = limit.horizontalOnly ? 1 : 0;
+  return out;
 }
 
-int32_t ComputeProjectileLaunch(const ProjectileAimRequest& request, ProjectileLaunchParams* out) {
+LaunchRequest ToLaunchRequest(const ProjectileAimRequest& request) {
+  LaunchRequest out;
+  out.origin = request.launchPoint;
+  out.target = request.targetPoint;
+  out.gravity = request.gravity;
+  out.launchSpeed = request.launchSpeed;
+  out.pitch = request.fixedElevation;
+  out.fortyFiveDegrees = request.useFixedElevation ? 1 : 0;
+  out.accuracy = request.accuracy;
+  out.rangeLimit = ToLaunchRangeLimit(request.rangeLimit);
+  out.angleError = request.rangeLimit.extra[0];
+  out.distanceError = request.rangeLimit.extra[1];
+  return out;
+}
+
+int32_t SolveProjectileLaunch(const ProjectileAimRequest& request, ProjectileLaunchParams* out) {
   if (!out) return -1;
   InitProjectileLaunchParams(out);
-  TEVector3 target = request.targetPoint;
-  if (request.rangeLimit.enabled) ClampToRangeLimit(request.rangeLimit, &target);
-  const TEVector3 offset = ProjectilesSub(target, request.launchPoint);
-  const float x = std::sqrt(offset.x * offset.x + offset.z * offset.z);
-  const float y = offset.y;
-  const float g = request.gravity;
-  const TEVector3 heading = x > 0.0f ? TEVector3{offset.x / x, 0.0f, offset.z / x} : TEVector3{0.0f, 0.0f, 1.0f};
-  float speed = request.launchSpeed;
-  float elevation = 0.0f;
-  if (!(g > 0.0f)) {
-    // No gravity: straight at the target.
-    elevation = std::atan2(y, x);
-  } else if (request.useFixedElevation) {
-    elevation = request.fixedElevation;
-    const float c = std::cos(elevation);
-    const float denominator = 2.0f * c * c * (x * std::tan(elevation) - y);
-    if (!(denominator > 0.0f) || !(x > 0.0f)) return -1;
-    speed = std::sqrt(g * x * x / denominator);
-  } else {
-    const float v2 = speed * speed;
-    const float discriminant = v2 * v2 - g * (g * x * x + 2.0f * y * v2);
-    if (!(discriminant >= 0.0f)) return -1;
-    elevation = x > 0.0f ? std::atan((v2 - std::sqrt(discriminant)) / (g * x)) : (y >= 0.0f ? 1.5707964f : -1.5707964f);
-  }
-  if (!std::isfinite(speed) || !std::isfinite(elevation)) return -1;
-  TEVector3 direction = heading;
-  if (!request.rangeLimit.enabled && request.accuracy >= 1 && request.accuracy <= 5) {
-    const float spread = 0.01f * static_cast<float>(request.accuracy);
-    const float turn = RandomRangeFloat(-spread, spread);
-    elevation += RandomRangeFloat(-spread, spread);
-    speed += 0.1f * static_cast<float>(request.accuracy);
-    const float c = std::cos(turn), s = std::sin(turn);
-    direction = {heading.x * c + heading.z * s, 0.0f, heading.z * c - heading.x * s};
-  }
-  const float horizontal = std::cos(elevation) * speed;
-  out->launchPoint = request.launchPoint;
-  out->targetPoint = target;
-  out->gravity = g;
-  out->velocity = {direction.x * horizontal, std::sin(elevation) * speed, direction.z * horizontal};
+  LaunchResult solved;
+  const int32_t result = SolveLaunch(ToLaunchRequest(request), &solved, &RandomUnit);
+  if (result < 0) return result;
+  out->launchPoint = solved.origin;
+  out->targetPoint = solved.target;
+  out->gravity = solved.gravity;
+  out->velocity = solved.velocity;
   out->rangeLimit = request.rangeLimit;
   return 0;
 }
@@ -315,8 +292,13 @@ void TProjectileE::Update(int64_t now, int64_t elapsed) {
 
   TProjectileR* res = GetProjectileResource();
   if (!remove && res && res->dissolve) {
-    TEVector3 position = worldTransform.position;
-    if (ClampToRangeLimit(rangeLimit, &position) || Vector3IsNotFinite(position)) {
+    // Leaving the range limit dissolves it.
+    const TEVector3 position = worldTransform.position;
+    TEVector3 clamped = position;
+    const LaunchRangeLimit limit = ToLaunchRangeLimit(rangeLimit);
+    ClampToRange(&limit, &clamped);
+    const bool moved = clamped.x != position.x || clamped.y != position.y || clamped.z != position.z;
+    if (moved || Vector3IsNotFinite(position)) {
       multimedia.FireItems(&res->dissolveMedia);
       remove = true;
     }

@@ -1,8 +1,8 @@
 // The live projectile: launched by a skill or a siege machine, it flies
 // under gravity in sub-steps, sweeps its collision capsule against entities
 // and the ground, finds the impact by bisection, hits, damages or deflects,
-// fades and leaves the world. Also the launch records launchers fill and the
-// clamp against a range limit.
+// fades and leaves the world. Also the launch records launchers fill, which
+// the launch solver (game/Entity/LaunchSolver.h) aims.
 //
 // Simulation thread only. A flight draws nothing from a generator and
 // visits entities in the entity octree's order, so every station of a match
@@ -13,6 +13,7 @@
 #include "base/Math/EMatrix.h"
 
 #include "game/Entity/Damage.h"
+#include "game/Entity/LaunchSolver.h"
 #include "game/Entity/LocalEntity.h"
 #include "render/Geometry/REGeometry.h"
 #include "sound/Multimedia.h"
@@ -30,7 +31,8 @@ struct ProjectileRangeLimit {
   float minimum = 0.0f;
   float maximum;
   int32_t horizontalOnly = 1;
-  int32_t extra[2] = {0, 0};  // read only by the aim solver
+  // Read only by the aim solver: the scatter's angle and distance errors.
+  float extra[2] = {0.0f, 0.0f};
   ProjectileRangeLimit();
 };
 
@@ -68,18 +70,13 @@ void ResetProjectileAimRequest(ProjectileAimRequest* request);
 void InitProjectileLaunchParams(ProjectileLaunchParams* params);
 void ResetProjectileLaunchParams(ProjectileLaunchParams* params);
 
-// Moves the position onto the limit when it lies outside it (nearer than
-// the minimum or beyond the maximum; only x and z when horizontal). True
-// when the position had to move; a disabled limit never clamps.
-bool ClampToRangeLimit(const ProjectileRangeLimit& limit, TEVector3* position);
-
-// The aim solver: launch parameters that reach the request's target (moved
-// onto the range limit when enabled) with the request's speed (the lower of
-// the two arcs) or at its fixed elevation; without a range limit, accuracy
-// level n of 1-5 turns the heading and the elevation each by a random angle
-// in -0.01 n .. 0.01 n radians (the simulation thread's generator) and adds
-// 0.1 n m/s. Negative when no launch reaches the target.
-int32_t ComputeProjectileLaunch(const ProjectileAimRequest& request, ProjectileLaunchParams* out);
+// The solver's forms of the records, field by field.
+LaunchRangeLimit ToLaunchRangeLimit(const ProjectileRangeLimit& limit);
+LaunchRequest ToLaunchRequest(const ProjectileAimRequest& request);
+// The solver's launch (SolveLaunch, drawing from the calling thread's
+// generator: the simulation's) into launch parameters carrying the
+// request's range limit; negative when no launch reaches the target.
+int32_t SolveProjectileLaunch(const ProjectileAimRequest& request, ProjectileLaunchParams* out);
 
 struct ProjectileFlightState {
   TEVector3 position = {0.0f, 0.0f, 0.0f};

@@ -53,7 +53,7 @@ int32_t LaunchSkillProjectile(TEObject* object, TCharacterE* owner, const TSkill
     aim.rangeLimit.centre = launch.rangeOrigin;
     aim.rangeLimit.minimum = launch.minRange;
     aim.rangeLimit.maximum = launch.maxRange;
-    const int32_t solved = ComputeProjectileLaunch(aim, &params);
+    const int32_t solved = SolveProjectileLaunch(aim, &params);
     ResetProjectileAimRequest(&aim);
     if (solved < 0) {
       ResetProjectileLaunchParams(&params);

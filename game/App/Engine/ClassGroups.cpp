@@ -34,6 +34,7 @@
 #include "game/Items/ProjectileKinds.h"
 #include "game/Items/Projectiles.h"
 #include "game/Minions/Formation.h"
+#include "game/Minions/FormationDefiners.h"
 #include "game/Minions/MinionBehaviorClasses.h"
 #include "game/Objects/Objects.h"
 #include "game/Player/Player.h"
@@ -180,4 +181,7 @@ void RegisterBehaviorClasses() { RegisterBehaviorClassTable(&FindMinionBehaviorC
 void RegisterMinionBehaviorClasses() {}
 void RegisterCutSceneTrackItemClasses() {}
 void RegisterMovePathClasses() {}
-void RegisterFormationClasses() { RegisterFormationClassTable(); }
+void RegisterFormationClasses() {
+  RegisterFormationResourceClasses();
+  RegisterFormationClassTable();
+}

@@ -95,6 +95,9 @@ class TTroopFormation {
   // Forgets the shared target: a formation leaving the map calls it, so
   // nothing of one run's world reaches the next.
   void ForgetRun();
+  // The group the formation drives leaves the map (before it forgets the
+  // formation).
+  virtual void OnGroupLeaving(TGroupE* group) { (void)group; }
 
   TMoveTarget sharedSkillTarget;
   int64_t sharedSkillTargetExpiry = -1;  // -1: none

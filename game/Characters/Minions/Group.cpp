@@ -157,6 +157,7 @@ void TGroupE::Deactivate() {
   leader = nullptr;
   // A formation of this run lets the group go: its shared target and
   // layout must not reach the next run's members.
+  if (troopFormation) troopFormation->OnGroupLeaving(this);
   if (troopFormation) troopFormation->ForgetRun();
   troopFormation = nullptr;
   TKZEntity::Deactivate();

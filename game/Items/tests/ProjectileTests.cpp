@@ -704,7 +704,7 @@ TEST(ProjectileAim, TheSolvedLaunchReachesTheTarget) {
   request.gravity = 9.81f;
   request.launchSpeed = 25.0f;
   ProjectileLaunchParams params;
-  ASSERT_EQ(ComputeProjectileLaunch(request, &params), 0);
+  ASSERT_EQ(SolveProjectileLaunch(request, &params), 0);
   EXPECT_NEAR(Vector3Length(params.velocity), 25.0f, 1e-3f);
   // Flown until it has covered the horizontal distance of 20 m.
   ProjectileFlightState state;
@@ -715,17 +715,25 @@ TEST(ProjectileAim, TheSolvedLaunchReachesTheTarget) {
   EXPECT_NEAR(state.position.x, 12.0f, 1e-3f);
   EXPECT_NEAR(state.position.y, 3.0f, 1e-3f);
   EXPECT_NEAR(state.position.z, 16.0f, 1e-3f);
-  // Out of reach.
+  // Too slow for the low arc: a flight of H / speed = 4 s still arrives.
   request.launchSpeed = 5.0f;
-  EXPECT_LT(ComputeProjectileLaunch(request, &params), 0);
-  // A fixed elevation solves the speed.
-  request.useFixedElevation = 1;
-  request.fixedElevation = 0.7853982f;
-  ASSERT_EQ(ComputeProjectileLaunch(request, &params), 0);
+  ASSERT_EQ(SolveProjectileLaunch(request, &params), 0);
   state.position = params.launchPoint;
   state.velocity = params.velocity;
-  TProjectileE::Integrate(state, 20.0f / params.velocity.z * 0.8f, params.gravity, false, &state);
+  TProjectileE::Integrate(state, 4.0f, params.gravity, false, &state);
+  EXPECT_NEAR(state.position.x, 12.0f, 1e-3f);
+  EXPECT_NEAR(state.position.y, 3.0f, 1e-3f);
+  // The fixed-elevation flag: 45 degrees at the speed that reaches there.
+  request.useFixedElevation = 1;
+  request.fixedElevation = 0.7853982f;
+  ASSERT_EQ(SolveProjectileLaunch(request, &params), 0);
+  state.position = params.launchPoint;
+  state.velocity = params.velocity;
+  TProjectileE::Integrate(state, 20.0f / std::hypot(params.velocity.x, params.velocity.z), params.gravity, false,
+                          &state);
   EXPECT_NEAR(state.position.y, 3.0f, 1e-2f);
+  request.targetPoint.y = 40.0f;
+  EXPECT_LT(SolveProjectileLaunch(request, &params), 0) << "above the 45-degree line";
 }
 
 TEST(ProjectileAim, AccuracySpreadsOnlyWithoutARangeLimit) {
@@ -735,20 +743,20 @@ TEST(ProjectileAim, AccuracySpreadsOnlyWithoutARangeLimit) {
   request.gravity = 9.81f;
   request.launchSpeed = 25.0f;
   ProjectileLaunchParams exact, spread;
-  ASSERT_EQ(ComputeProjectileLaunch(request, &exact), 0);
+  ASSERT_EQ(SolveProjectileLaunch(request, &exact), 0);
   request.accuracy = 3;
-  ASSERT_EQ(ComputeProjectileLaunch(request, &spread), 0);
+  ASSERT_EQ(SolveProjectileLaunch(request, &spread), 0);
   EXPECT_NEAR(Vector3Length(spread.velocity), 25.3f, 1e-3f);
   const float turn = std::atan2(spread.velocity.x, spread.velocity.z);
   EXPECT_LE(std::fabs(turn), 0.03f + 1e-6f);
   request.accuracy = 9;  // outside 0-5: none
-  ASSERT_EQ(ComputeProjectileLaunch(request, &spread), 0);
+  ASSERT_EQ(SolveProjectileLaunch(request, &spread), 0);
   EXPECT_NEAR(Vector3Length(spread.velocity), 25.0f, 1e-3f);
   request.accuracy = 5;
   request.rangeLimit.enabled = 1;
   request.rangeLimit.centre = {0.0f, 0.0f, 0.0f};
   request.rangeLimit.maximum = 10.0f;
-  ASSERT_EQ(ComputeProjectileLaunch(request, &spread), 0);
+  ASSERT_EQ(SolveProjectileLaunch(request, &spread), 0);
   EXPECT_NEAR(Vector3Length(spread.velocity), 25.0f, 1e-3f) << "the limit turns accuracy off";
   EXPECT_NEAR(spread.targetPoint.z, 10.0f, 1e-5f) << "the target clamped onto the limit";
 }
@@ -794,7 +802,7 @@ TEST_F(ProjectileFlightTest, ThreeHundredArrowsHitTheirTargetsLeaveItemsAndAreGo
     aim.gravity = 9.81f;
     aim.launchSpeed = 15.0f;
     ProjectileLaunchParams params;
-    ASSERT_EQ(ComputeProjectileLaunch(aim, &params), 0);
+    ASSERT_EQ(SolveProjectileLaunch(aim, &params), 0);
     limit = params.rangeLimit;
     TProjectileE* arrow = Launch(resource, params.launchPoint, params.velocity, params.gravity);
     ASSERT_TRUE(arrow);

@@ -479,6 +479,19 @@ TEST_F(GameClasses, FormationClassesAreRegisteredWithTheirBases) {
   // The sweep circle's id is the loading-sound settings': those stay the
   // registry's.
   EXPECT_FALSE(IsClassDerivedFrom(0x460136, 0x460066));
+  // The troop formation's resource, layouts and entity, with their bases.
+  const uint32_t troop[][2] = {{0x46BC23, 0x461043}, {0x46BC24, 0x400009}, {0x46BC25, 0x46BC24},
+                               {0x46BC26, 0x46BC25}, {0x46BC2C, 0x46BC24}, {0x46BC35, 0x46BC2C},
+                               {0x46BC2E, 0x46BC24}, {0x46BC37, 0x46BC2E}, {0x46BC20, 0x461040},
+                               {0x46BC21, 0x461041}, {0x46BC22, 0x461042}};
+  for (const auto& row : troop) {
+    uint32_t base = 0;
+    ASSERT_EQ(GetBaseClassId(row[0], &base), S_OK) << std::hex << row[0];
+    EXPECT_EQ(base, row[1]) << std::hex << row[0];
+  }
+  TERef box;
+  ASSERT_EQ(CreateObjectByClassId(0x46BC25, box), S_OK);
+  EXPECT_STREQ(box->GetClassName(), "TBoxFormationDefiner");
 }
 
 TEST_F(GameClasses, ClientCommandClassesAreRegisteredWithTheirBases) {

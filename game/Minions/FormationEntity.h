@@ -1,0 +1,158 @@
+// The troop formation placed in a map: an invisible point with a heading
+// that drives one group of characters, named by alias, as a body. So far it
+// binds its group, keeps the six layouts and the current one by shape code,
+// lays its members out with their row kinds' combat modifiers, keeps the
+// values it copies from its resource once, and keeps its morale (break
+// points, falloff, the three morale states and their script events), the
+// charge-collision window and the ranged-hit count; marching and charging
+// build on it.
+//
+// Simulation thread only.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "base/Text/EString.h"
+#include "game/Characters/Core/TroopFormation.h"
+#include "game/Minions/FormationDefiners.h"
+#include "game/Minions/FormationScript.h"
+#include "game/Objects/ObjectBase.h"
+
+class TFormationR;
+class TGroupE;
+
+class TFormationE : public TObjectE, public TFormationDefinerOwner, public TTroopFormation {
+  TE_CLASS_INFO(TFormationE, TObjectE, 0x46BC20)
+
+ public:
+  TFormationE();
+  ~TFormationE() override;
+
+  // The object's fields, then 35 group alias, 36 square and 37 turtle
+  // square layout, 38 script control (all three embedded), 40 safe area
+  // radius, 41 max break points, 42 values initialised, 43 minimum members,
+  // 44 stop and fight proportion, 45 wait for reform time.
+  void SerializeFields(TEStorageStream* stream) override;
+  // The object's properties, then "Group Alias", "Box Formation", "Turtle
+  // Formation", "Triggers", "Safe Area Radius", "Max Breakpoints",
+  // "Minimum Members", "Stop And Fight Proportion", "Wait For Reform Time".
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  // The base's binding; then, once only, the resource's max break points,
+  // minimum members, stop and fight proportion and wait for reform time.
+  HRESULT BindResource(TKZEntityResource* newResource) override;
+  uint32_t GetResourceClassId() override;
+  // The base's; the script control joins the world's script manager and
+  // the group is bound on the next tick.
+  void Activate(TKZWorld* world) override;
+  // The base's; the script control leaves its manager; the group, the
+  // layout, a pending bind and the timers are dropped, so a map activated
+  // again binds afresh.
+  void Deactivate() override;
+  // Binds the group named by the alias while a bind is pending; then the
+  // charge-collision timers, the break points and the ranged hits count
+  // down by the elapsed time.
+  void Update(int64_t time, int64_t elapsed) override;
+  void CreateView(TERef& out) override;
+
+  // TFormationDefinerOwner.
+  TGroupE* GetDefinerGroup() override { return group; }
+  float GetDefinerSpacing() override;
+
+  // TTroopFormation: what the members' behaviours and the group ask. Until
+  // the movement states run the formation stands: it never marches, and
+  // its members move at their own speed.
+  TGroupE* GetMemberGroup() override { return group; }
+  TEVector3 GetPosition() override { return worldTransform.position; }
+  int32_t GetMoraleState() override { return moraleState; }
+  int32_t GetRevision() override { return revision; }
+  bool HasFamilyChanged() override { return familyChanged != 0; }
+  bool IsMarching() override { return false; }
+  // 1 when the current layout holds the member's shield over its head.
+  int32_t GetMemberShieldMode(TCharacterE* member) override;
+  int32_t GetMemberIndex(TCharacterE* member) override;
+  // The slot's world point and the reference rotation; -1 (the point still
+  // filled) while no grid query finds its node.
+  int32_t ComputeSlotPlacement(int32_t index, TFormationSlotPlacement* out, bool useCurrentTransform) override;
+  TFormationMoveParams GetMoveParams(TCharacterE* member) override;
+  float GetAttackRange() override;
+  float GetResourceAttackRange() override;
+  float GetChargeKnockbackThreshold() override;
+  float GetChargeTumbleThreshold() override;
+  float GetChargeCollisionWindow() override { return static_cast<float>(chargeCollisionWindow) * 0.000001f; }
+  float GetDistanceTravelled() override { return distanceTravelled; }
+  void AddEngagedMember() override;
+  void RemoveEngagedMember() override;
+  int32_t GetEngagedCount() override { return engagedCount; }
+  // The bound group is leaving the map: it is released once.
+  void OnGroupLeaving(TGroupE* leaving) override;
+  // The lead transform becomes the current one.
+  void StoreLeadTransform() { leadTransform = worldTransform; }
+
+  TFormationR* GetFormationResource() const;
+  // Stores the alias upper-cased; a different alias binds again on the
+  // next tick.
+  void SetGroupAlias(const char* alias);
+  // Drives the group: 0, or -1 (the old binding kept) for none. Binding the
+  // bound group again changes nothing. The group's previous formation lets
+  // it go; fewer members than the minimum marks too few members.
+  int32_t BindGroup(TGroupE* newGroup);
+  // Lets the group go: the pointer is cleared, the alias emptied and the
+  // group forgets this formation.
+  void ReleaseGroup(TGroupE* released);
+  // Selects the definer of a shape code 1-6 (0 and others keep the current
+  // one) and lays out again when it changed; a change of family (square,
+  // wedge, circle) is marked.
+  void SetShapeCode(int32_t code);
+  TFormationDefiner* GetDefiner(int32_t code);
+  // The current definer's layout into the slot offsets; the revision rises.
+  void Relayout();
+  // Break points over the maximum; 1.0 for a maximum of 0 or below.
+  float GetFormationBreakFraction() const;
+  // Every member takes the combat modifier of its row kind.
+  void ApplyMemberModifiers();
+  // Moves the morale state by the break points against the game's
+  // thresholds (low at the low-morale proportion of the maximum, broken at
+  // the maximum, normal again at the recovery proportion), firing each
+  // change's event; one call may go from normal to broken.
+  void UpdateMorale();
+  // Break points from the game's formation settings, at least 0 in all,
+  // then UpdateMorale.
+  void AddBreakPointsOnDeath();
+  void AddBreakPointsOnPanic();
+  void AddBreakPointsOnKnockback();
+  // A member took a ranged hit: one more, and the turtle timer restarts.
+  void AddRangedHit();
+
+  TEString groupAlias;
+  TGroupE* group = nullptr;  // not counted
+  TBoxFormationDefiner boxDefiner;
+  TTurtleFormationDefiner turtleBoxDefiner;
+  T123WedgeFormationDefiner wedgeDefiner;
+  T123TurtleWedgeFormationDefiner turtleWedgeDefiner;
+  TCircleFormationDefiner circleDefiner;
+  TTurtleCircleFormationDefiner turtleCircleDefiner;
+  TFormationDefiner* currentDefiner = nullptr;
+  int32_t shapeCode = kFormationShapeCodeBox;
+  std::vector<TEVector3> slotOffsets;
+  int32_t revision = 0;
+  uint8_t familyChanged = 0;
+  uint8_t bindPending = 0;
+  uint8_t tooFewMembers = 0;
+  float breakPoints = 0.0f;
+  int32_t moraleState = 0;  // 0 normal, 1 low, 2 broken
+  int32_t engagedCount = 0;
+  // Microseconds, from the resource's seconds with a range check.
+  int64_t chargeCollisionWindow = 0;
+  int64_t chargeCollisionRecharge = 0;
+  int32_t rangedHits = 0;
+  int64_t turtleTimer = 0;
+  TFormationSC scriptControl;
+  float distanceTravelled = 0.0f;
+  TKZTransform leadTransform = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
+  float safeAreaRadius = 0.0f;
+  uint8_t valuesInitialised = 0;
+  float maxBreakPoints = 0.0f;
+  int32_t minimumMembers = 0;
+  float stopAndFightProportion = 0.0f;
+  float waitForReformTime = 0.0f;
+};

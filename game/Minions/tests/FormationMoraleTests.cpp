@@ -1,0 +1,413 @@
+// The formation's script control and its morale: the ten triggers' stored
+// form, the morale states with their events, break points and their falloff,
+// the charge-collision window and the ranged-hit count over ticks.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "game/Characters/Core/Character.h"
+#include "game/Minions/FormationEntity.h"
+#include "game/Minions/FormationResource.h"
+#include "game/Minions/FormationScript.h"
+#include "kz/Script/KZScriptManager.h"
+#include "testsupport/ArchiveFixture.h"
+#include "testsupport/ArchiveIO.h"
+#include "testsupport/DebugCapture.h"
+
+using testsupport::ArchiveChunk;
+
+namespace formation_morale_tests {
+
+class MoraleFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    groupRef.Adopt(new TGroupE);
+    group = groupRef.As<TGroupE>();
+    formationRef.Adopt(new TFormationE);
+    formation = formationRef.As<TFormationE>();
+    resourceRef.Adopt(new TFormationR);
+    kind = resourceRef.As<TFormationR>();
+    formation->resource = kind;
+    formation->maxBreakPoints = 10.0f;
+    TKZScriptControl::Attach(&scripts, &formation->scriptControl, nullptr);
+  }
+  void TearDown() override {
+    formation->scriptControl.Detach();
+    formation->resource = nullptr;
+  }
+  void Members(int32_t n) {
+    for (int32_t k = 0; k < n; ++k) {
+      characters.emplace_back();
+      characters.back().Adopt(new TCharacterE);
+      auto* c = characters.back().As<TCharacterE>();
+      c->id = static_cast<int32_t>(characters.size());
+      c->flags |= TKZEntity::kFlagActive;
+      group->AddMember(c);
+    }
+  }
+  // `links` links without a script on the event's trigger: each run of the
+  // trigger then logs one warning per link.
+  void Watch(int32_t event, int32_t links) {
+    for (int32_t i = 0; i < links; ++i) {
+      TKZScriptTriggerLink* link = new TKZScriptTriggerLink;
+      formation->scriptControl.triggers[event].links.Add(link);
+      link->Release();
+    }
+  }
+  static int32_t Warnings(testsupport::DebugCapture& capture) {
+    int32_t n = 0;
+    for (const std::string& m : capture.Messages())
+      if (m.find("Invalid script link!") != std::string::npos) ++n;
+    return n;
+  }
+
+  TKZScriptManager scripts;
+  TERef groupRef, formationRef, resourceRef;
+  std::vector<TERef> characters;
+  TGroupE* group = nullptr;
+  TFormationE* formation = nullptr;
+  TFormationR* kind = nullptr;
+};
+
+TEST(FormationScriptControl, TenTriggersWithTheSeventhAndEighthSwapped) {
+  RegisterScriptControlClasses();  // the links read back by class
+  TFormationSC control;
+  const char* const names[] = {"On Enemy Contact",         "On Enemy Contact Lost",    "On End Of Path Reached",
+                               "On High Morale Regained",  "On Morale Becomes Low",    "On Formation Broken",
+                               "On Reformed After Broken", "On Follow Target Lost",    "On Auto Charge Target Lost",
+                               "On Too Few Formation Members"};
+  ASSERT_EQ(control.GetTriggers().GetCount(), 10);
+  for (int32_t i = 0; i < 10; ++i) {
+    EXPECT_STREQ(control.GetTriggers().GetTrigger(i)->name, names[i]) << i;
+    EXPECT_EQ(control.GetTriggers().GetTrigger(i)->owner, &control);
+  }
+  // Each trigger's links under its field: trigger i holds i + 1 links to
+  // scripts 100 i + j.
+  for (int32_t i = 0; i < 10; ++i)
+    for (int32_t j = 0; j <= i; ++j) {
+      auto* link = new TKZScriptTriggerLink;
+      link->scriptId = 100 * i + j;
+      control.triggers[i].links.Add(link);
+      link->Release();
+    }
+  const int32_t fields[] = {15, 16, 17, 18, 19, 20, 22, 21, 23, 24};
+  const std::vector<uint8_t> written = testsupport::WriteArchive(control);
+  TFormationSC read;
+  ASSERT_TRUE(testsupport::ReadArchive(read, written));
+  for (int32_t i = 0; i < 10; ++i) {
+    ASSERT_EQ(read.triggers[i].links.GetCount(), i + 1) << names[i];
+    EXPECT_EQ(static_cast<TKZScriptTriggerLink*>(read.triggers[i].links.GetItem(i))->scriptId, 100 * i + i);
+    EXPECT_EQ(TFormationSC::FieldOf(i), fields[i]);
+  }
+  // Placed by hand: a trigger holding one link under field 21 is the
+  // eighth, "On Follow Target Lost"; under 22 the seventh.
+  TKZScriptTrigger holder;
+  auto* link = new TKZScriptTriggerLink;
+  link->scriptId = 7;
+  holder.links.Add(link);
+  link->Release();
+  const std::vector<uint8_t> form = testsupport::WriteArchive(holder);
+  const auto raw = testsupport::ByteFixture().Bytes(form.data(), form.size());
+  for (const auto& [field, event] : {std::pair<int32_t, int32_t>{21, TFormationSC::kFollowTargetLost},
+                                     {22, TFormationSC::kReformedAfterBroken}}) {
+    TFormationSC placed;
+    ASSERT_TRUE(testsupport::ReadArchive(placed, ArchiveChunk().Raw(field, raw).Bytes())) << field;
+    for (int32_t i = 0; i < 10; ++i) EXPECT_EQ(placed.triggers[i].links.GetCount(), i == event ? 1 : 0) << field;
+  }
+  // Empty triggers (an empty link list each) in trigger order, 22 before 21.
+  TKZScriptTrigger none;
+  const std::vector<uint8_t> noneForm = testsupport::WriteArchive(none);
+  ArchiveChunk empty;
+  for (int32_t field : fields) empty.Raw(field, testsupport::ByteFixture().Bytes(noneForm.data(), noneForm.size()));
+  TFormationSC blank;
+  EXPECT_EQ(testsupport::WriteArchive(blank), empty.Bytes());
+  TERef made;
+  blank.CreateInstance(made);
+  ASSERT_TRUE(made && made->IsKindOf(TFormationSC::kClassId));
+  EXPECT_EQ(made.As<TFormationSC>()->GetTriggers().GetCount(), 10);
+}
+
+TEST_F(MoraleFixture, BreakPointsToTheMaximumInOneStepFireLowThenBroken) {
+  Watch(TFormationSC::kMoraleBecomesLow, 1);
+  Watch(TFormationSC::kFormationBroken, 2);
+  Watch(TFormationSC::kHighMoraleRegained, 4);
+  testsupport::DebugCapture capture;
+  formation->breakPoints = 10.0f;
+  formation->UpdateMorale();
+  EXPECT_EQ(formation->moraleState, 2);
+  EXPECT_EQ(Warnings(capture), 3) << "low (one link) and broken (two links), once each";
+  formation->UpdateMorale();
+  EXPECT_EQ(Warnings(capture), 3) << "no change, no event";
+  // Recovery at 0.2 of the maximum.
+  formation->breakPoints = 2.5f;
+  formation->UpdateMorale();
+  EXPECT_EQ(formation->moraleState, 2);
+  formation->breakPoints = 2.0f;
+  formation->UpdateMorale();
+  EXPECT_EQ(formation->moraleState, 0);
+  EXPECT_EQ(Warnings(capture), 7) << "high morale regained";
+  // Low at 0.7 of the maximum, then back.
+  formation->breakPoints = 6.9f;
+  formation->UpdateMorale();
+  EXPECT_EQ(formation->moraleState, 0);
+  formation->breakPoints = 7.0f;
+  formation->UpdateMorale();
+  EXPECT_EQ(formation->moraleState, 1);
+  EXPECT_EQ(Warnings(capture), 8);
+}
+
+TEST_F(MoraleFixture, BreakPointsAddUpFallOffAndStayAtLeastZero) {
+  kind->breakPointsFalloff = 0.5f;
+  formation->AddBreakPointsOnDeath();   // 1.0
+  formation->AddBreakPointsOnPanic();   // 0.5
+  formation->AddBreakPointsOnKnockback();  // 0.2
+  EXPECT_NEAR(formation->breakPoints, 1.7f, 1e-6f);
+  formation->Update(1000000, 2000000);  // two seconds: 1.0 off
+  EXPECT_NEAR(formation->breakPoints, 0.7f, 1e-6f);
+  formation->Update(3000000, 2000000);
+  EXPECT_EQ(formation->breakPoints, 0.0f) << "clamped at 0";
+  formation->Update(4000000, -5);
+  EXPECT_EQ(formation->breakPoints, 0.0f);
+}
+
+TEST_F(MoraleFixture, TooFewMembersBreaksOnlyOnceTheMinimumWasReached) {
+  Members(2);
+  formation->minimumMembers = 3;
+  ASSERT_EQ(formation->BindGroup(group), 0);
+  EXPECT_EQ(formation->tooFewMembers, 1);
+  formation->Update(0, 33333);
+  EXPECT_EQ(formation->moraleState, 0) << "short from the start: not broken";
+  Members(1);
+  formation->Update(33333, 33333);
+  EXPECT_EQ(formation->tooFewMembers, 0) << "the minimum was reached";
+  EXPECT_EQ(formation->moraleState, 0);
+  group->RemoveMember(group->GetMember(0));
+  formation->Update(66666, 33333);
+  EXPECT_EQ(formation->breakPoints, 10.0f);
+  EXPECT_EQ(formation->moraleState, 2) << "short again: broken";
+}
+
+TEST_F(MoraleFixture, ChargeCollisionWindowOpensOnceAndRecharges) {
+  kind->chargeCollisionTime = 1.0f;
+  kind->chargeCollisionRechargeTime = 5.0f;
+  formation->AddEngagedMember();
+  EXPECT_EQ(formation->chargeCollisionWindow, 1000000);
+  EXPECT_FLOAT_EQ(formation->GetChargeCollisionWindow(), 1.0f);
+  formation->chargeCollisionWindow = 400000;
+  formation->AddEngagedMember();
+  EXPECT_EQ(formation->chargeCollisionWindow, 400000) << "only the first opens it";
+  EXPECT_EQ(formation->engagedCount, 2);
+  formation->Update(0, 300000);
+  EXPECT_EQ(formation->chargeCollisionWindow, 100000);
+  EXPECT_EQ(formation->chargeCollisionRecharge, 0);
+  formation->Update(300000, 100000);
+  EXPECT_EQ(formation->chargeCollisionWindow, 0);
+  EXPECT_EQ(formation->chargeCollisionRecharge, 5000000) << "closing at exactly 0 recharges";
+  // The recharge runs down only while nobody is engaged.
+  formation->Update(400000, 1000000);
+  EXPECT_EQ(formation->chargeCollisionRecharge, 5000000);
+  formation->RemoveEngagedMember();
+  formation->RemoveEngagedMember();
+  formation->RemoveEngagedMember();
+  EXPECT_EQ(formation->engagedCount, 0) << "never below 0";
+  formation->Update(1400000, 1000000);
+  EXPECT_EQ(formation->chargeCollisionRecharge, 4000000);
+  formation->AddEngagedMember();
+  EXPECT_EQ(formation->chargeCollisionWindow, 0) << "recharging: the window stays shut";
+  // Resource seconds that are no number or huge open nothing or saturate.
+  formation->engagedCount = 0;
+  formation->chargeCollisionRecharge = 0;
+  kind->chargeCollisionTime = std::numeric_limits<float>::quiet_NaN();
+  formation->AddEngagedMember();
+  EXPECT_EQ(formation->chargeCollisionWindow, 0);
+  formation->engagedCount = 0;
+  kind->chargeCollisionTime = 1e30f;
+  formation->AddEngagedMember();
+  EXPECT_EQ(formation->chargeCollisionWindow, 86400000000LL);
+}
+
+TEST_F(MoraleFixture, RangedHitsAreForgottenWhenTheTurtleTimerRunsOut) {
+  kind->turtleTime = 0.5f;
+  formation->AddRangedHit();
+  formation->AddRangedHit();
+  EXPECT_EQ(formation->rangedHits, 2);
+  EXPECT_EQ(formation->turtleTimer, 500000);
+  formation->Update(0, 500000);
+  EXPECT_EQ(formation->rangedHits, 2) << "at 0 it still counts";
+  formation->Update(500000, 1);
+  EXPECT_EQ(formation->rangedHits, 0);
+}
+
+TEST_F(MoraleFixture, MembersTakeTheirRowKindsModifiers) {
+  kind->frontRowModifier.chargeStrengthModifier = 2.0f;
+  kind->sideModifier.chargeStrengthModifier = 3.0f;
+  kind->defaultModifier.chargeStrengthModifier = 4.0f;
+  kind->backRowModifier.chargeStrengthModifier = 5.0f;
+  Members(7);
+  ASSERT_EQ(formation->BindGroup(group), 0);
+  // Box of five: kinds 0 0 0 0 0 2 3.
+  const float expected[] = {2, 2, 2, 2, 2, 3, 4};
+  for (int32_t i = 0; i < 7; ++i)
+    EXPECT_EQ(group->GetMember(i)->combatStats.chargeStrengthModifier, expected[i]) << i;
+  EXPECT_EQ(&FormationRowModifier(*kind, 1), &kind->backRowModifier);
+  EXPECT_EQ(&FormationRowModifier(*kind, 9), &kind->defaultModifier);
+}
+
+TEST_F(MoraleFixture, DeactivationForgetsTheRun) {
+  Members(3);
+  ASSERT_EQ(formation->BindGroup(group), 0);
+  formation->engagedCount = 2;
+  formation->rangedHits = 4;
+  formation->chargeCollisionWindow = 9;
+  formation->Deactivate();
+  EXPECT_EQ(formation->group, nullptr);
+  EXPECT_TRUE(formation->slotOffsets.empty());
+  EXPECT_EQ(formation->engagedCount, 0);
+  EXPECT_EQ(formation->rangedHits, 0);
+  EXPECT_EQ(formation->chargeCollisionWindow, 0);
+  EXPECT_EQ(formation->scriptControl.GetScriptManager(), nullptr);
+  EXPECT_STREQ(formation->groupAlias.CStr(), "") << "the alias stays for the next run";
+}
+
+}  // namespace formation_morale_tests
+
+namespace formation_morale_tests {
+
+TEST_F(MoraleFixture, TheGroupReachesItsFormationAndLetsItGoOnce) {
+  Members(6);
+  ASSERT_EQ(formation->BindGroup(group), 0);
+  EXPECT_EQ(group->GetTroopFormation(), formation);
+  // The members' engagement and the morale through the group.
+  kind->chargeCollisionTime = 1.0f;
+  EXPECT_TRUE(group->CountFormationEngagement(group->GetMember(0)));
+  EXPECT_EQ(formation->engagedCount, 1);
+  EXPECT_EQ(formation->chargeCollisionWindow, 1000000);
+  formation->breakPoints = 10.0f;
+  formation->UpdateMorale();
+  EXPECT_EQ(group->GetFormationState(), 2);
+  // A second formation takes the group: the first lets it go.
+  TERef secondRef;
+  secondRef.Adopt(new TFormationE);
+  auto* second = secondRef.As<TFormationE>();
+  second->groupAlias = "TROOP";
+  ASSERT_EQ(second->BindGroup(group), 0);
+  EXPECT_EQ(group->GetTroopFormation(), second);
+  EXPECT_EQ(formation->group, nullptr);
+  EXPECT_EQ(formation->engagedCount, 0) << "its engaged members go with the group";
+  // The group leaves the map: its formation lets it go, once.
+  const int32_t revision = second->revision;
+  group->Deactivate();
+  EXPECT_EQ(second->group, nullptr);
+  EXPECT_EQ(second->revision, revision + 1);
+  EXPECT_TRUE(second->groupAlias.IsEmpty());
+  EXPECT_EQ(group->GetTroopFormation(), nullptr);
+  second->Deactivate();
+}
+
+TEST_F(MoraleFixture, MembersAskTheirIndexShieldAndSlot) {
+  Members(7);
+  ASSERT_EQ(formation->BindGroup(group), 0);
+  formation->SetShapeCode(kFormationShapeCodeTurtleBox);
+  TCharacterE* front = group->GetMember(4);
+  TCharacterE* behind = group->GetMember(5);
+  EXPECT_EQ(formation->GetMemberIndex(behind), 5);
+  EXPECT_EQ(formation->GetMemberShieldMode(front), 0);
+  EXPECT_EQ(formation->GetMemberShieldMode(behind), 1) << "behind the turtle's front row";
+  TCharacterE stranger;
+  EXPECT_EQ(formation->GetMemberIndex(&stranger), -1);
+  EXPECT_EQ(formation->GetMemberShieldMode(&stranger), 0);
+  EXPECT_EQ(formation->GetMemberIndex(nullptr), -1);
+  // Slot 6 (-1.5, 0, -1) from a formation at (10, 0, 20) turned a quarter
+  // about y: +z becomes +x.
+  TKZTransform at = formation->worldTransform;
+  at.position = {10.0f, 0.0f, 20.0f};
+  at.rotation = {0.0f, 0.70710678f, 0.0f, 0.70710678f};
+  formation->worldTransform = at;
+  TFormationSlotPlacement slot;
+  formation->ComputeSlotPlacement(6, &slot, true);
+  EXPECT_NEAR(slot.position.x, 10.0f - 1.0f, 1e-5f);
+  EXPECT_NEAR(slot.position.z, 20.0f + 1.5f, 1e-5f);
+  EXPECT_EQ(slot.rotation.y, at.rotation.y);
+  formation->StoreLeadTransform();
+  formation->worldTransform.position = {0.0f, 0.0f, 0.0f};
+  formation->ComputeSlotPlacement(6, &slot, false);
+  EXPECT_NEAR(slot.position.x, 9.0f, 1e-5f) << "from the lead transform";
+  EXPECT_EQ(formation->ComputeSlotPlacement(7, &slot, true), -1) << "no such slot";
+  kind->attackRange = 3.5f;
+  kind->chargeTumbleThreshold = 6.0f;
+  EXPECT_EQ(formation->GetAttackRange(), 3.5f);
+  EXPECT_EQ(formation->GetChargeTumbleThreshold(), 6.0f);
+  EXPECT_FALSE(formation->IsMarching());
+}
+
+}  // namespace formation_morale_tests
+
+#include "game/Minions/FormationCommands.h"
+
+namespace formation_morale_tests {
+
+TEST_F(MoraleFixture, ScriptCommandsOnTheMorale) {
+  Watch(TFormationSC::kMoraleBecomesLow, 1);
+  Watch(TFormationSC::kFormationBroken, 1);
+  testsupport::DebugCapture capture;
+  EXPECT_TRUE(FormationHasHighMoraleCommand(formation));
+  ASSERT_TRUE(SetFormationBreakFractionCommand(formation, 0.75f));
+  EXPECT_EQ(formation->breakPoints, 7.5f);
+  EXPECT_TRUE(FormationHasLowMoraleCommand(formation));
+  EXPECT_FLOAT_EQ(GetFormationBreakFractionCommand(formation), 0.75f);
+  ASSERT_TRUE(AddFormationBreakPointsCommand(formation, 2.5f));
+  EXPECT_TRUE(FormationIsBrokenCommand(formation));
+  EXPECT_EQ(Warnings(capture), 2) << "low, then broken";
+  ASSERT_TRUE(AddFormationBreakPointsCommand(formation, -50.0f));
+  EXPECT_EQ(formation->breakPoints, 0.0f) << "never below 0";
+  EXPECT_TRUE(FormationHasHighMoraleCommand(formation));
+  ASSERT_TRUE(SetFormationBreakFractionCommand(formation, -1.0f));
+  EXPECT_EQ(formation->breakPoints, 0.0f);
+  formation->maxBreakPoints = 0.0f;
+  EXPECT_EQ(GetFormationBreakFractionCommand(formation), 1.0f) << "a maximum of 0 answers 1";
+  // Anything that is no formation.
+  TGroupE other;
+  EXPECT_EQ(GetFormationBreakFractionCommand(&other), -1.0f);
+  EXPECT_EQ(GetFormationBreakFractionCommand(nullptr), -1.0f);
+  EXPECT_FALSE(SetFormationBreakFractionCommand(&other, 1.0f));
+  EXPECT_FALSE(AddFormationBreakPointsCommand(nullptr, 1.0f));
+  EXPECT_FALSE(FormationIsBrokenCommand(&other));
+  EXPECT_FALSE(FormationHasHighMoraleCommand(nullptr));
+  EXPECT_FALSE(FormationHasLowMoraleCommand(&other));
+  EXPECT_FALSE(SetFormationGroupCommand(&other, "X"));
+  EXPECT_FALSE(SetFormationStandAndFightProportionCommand(&other, 0.5f));
+}
+
+TEST_F(MoraleFixture, ScriptCommandsOnTheGroupPlaceAndProportion) {
+  ASSERT_TRUE(SetFormationGroupCommand(formation, "Troop"));
+  EXPECT_STREQ(formation->groupAlias.CStr(), "TROOP");
+  ASSERT_TRUE(SetFormationStandAndFightProportionCommand(formation, 1.5f));
+  EXPECT_EQ(formation->stopAndFightProportion, 1.0f);
+  ASSERT_TRUE(SetFormationStandAndFightProportionCommand(formation, -0.5f));
+  EXPECT_EQ(formation->stopAndFightProportion, 0.0f);
+  ASSERT_TRUE(SetFormationStandAndFightProportionCommand(formation, 0.25f));
+  EXPECT_EQ(formation->stopAndFightProportion, 0.25f);
+  TCharacterE target;
+  TKZTransform at = target.worldTransform;
+  at.position = {5.0f, 1.0f, 7.0f};
+  at.rotation = {0.0f, 1.0f, 0.0f, 0.0f};
+  target.worldTransform = at;
+  target.nodeX = 3;
+  target.nodeZ = 4;
+  target.nodeLayer = 0;
+  const int32_t revision = formation->revision;
+  ASSERT_TRUE(TeleportFormationCommand(formation, &target));
+  EXPECT_EQ(formation->worldTransform.position.z, 7.0f);
+  EXPECT_EQ(formation->leadTransform.position.x, 5.0f) << "the lead follows";
+  EXPECT_EQ(formation->leadTransform.rotation.y, 1.0f);
+  EXPECT_EQ(formation->nodeZ, 4);
+  EXPECT_EQ(formation->familyChanged, 1);
+  EXPECT_EQ(formation->revision, revision + 1);
+  EXPECT_FALSE(TeleportFormationCommand(formation, nullptr));
+  EXPECT_FALSE(TeleportFormationCommand(nullptr, &target));
+}
+
+}  // namespace formation_morale_tests
