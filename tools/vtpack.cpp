@@ -67,6 +67,7 @@
 #include "tools/SampleProps.h"
 #include "tools/SampleHazards.h"
 #include "tools/SampleFlight.h"
+#include "tools/SampleArchers.h"
 #include "tools/SampleObjects.h"
 #include "tools/SampleProgression.h"
 #include "tools/SampleScripts.h"
@@ -1017,6 +1018,7 @@ int Sample(const Args& args) {
   if (int result = sample::WriteSampleGates("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleHazards("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleFlight("C:\\Maps\\Sample.vmp")) return result;
+  if (int result = sample::WriteSampleArchers("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleObjects("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleProps("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleEffects("C:\\Maps\\Sample.vmp")) return result;
