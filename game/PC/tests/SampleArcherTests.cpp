@@ -48,7 +48,7 @@ struct Arrow {
 struct Tick {
   int64_t time = 0;  // the simulation's time at the tick's start
   float mana[kShooterCount] = {};
-  float minionLife = 0.0f;  // the practice minions' together
+  float minionLife[sample::kPracticeMinionCount] = {};
   std::map<int32_t, Arrow> arrows;  // by entity id
   bool complete = false;
 };
@@ -73,7 +73,7 @@ void SeeArchers(void* context, TKZWorld* world, TKZSimulationData* data) {
     auto* minion = dynamic_cast<TCharacterE*>(manager.FindEntityById(sample::kFirstPracticeMinionId + i));
     TLifeTrackerE* tracker = minion ? minion->GetOwnLifeTracker() : nullptr;
     tick.complete = tick.complete && tracker;
-    tick.minionLife += tracker ? tracker->life : 0.0f;
+    tick.minionLife[i] = tracker ? tracker->life : 0.0f;
   }
   TEObjectList arrows;
   manager.CollectEntitiesOfClass(TProjectileE::kClassId, &arrows);
@@ -169,12 +169,15 @@ TEST_F(ThreadedSampleArcherTest, ArchersShootTheMinionsInViewOncePerRefireDelayP
       if (a.x != b.x || a.y != b.y || a.z != b.z) ++flown;
     }
   EXPECT_GT(flown, 0);
-  // And hit: the minions lose life, an arrow's damage at a time.
-  EXPECT_LT(ticks.back().minionLife, ticks.front().minionLife);
-  for (size_t i = 1; i < ticks.size(); ++i) {
-    const float lost = ticks[i - 1].minionLife - ticks[i].minionLife;
-    EXPECT_GE(lost, 0.0f);
-    EXPECT_EQ(std::fmod(lost, sample::kArrowDamage), 0.0f) << ticks[i].time;
+  // And hit: each archer shoots the minion nearest it, so both minions lose
+  // life, an arrow's damage at a time.
+  for (int32_t m = 0; m < sample::kPracticeMinionCount; ++m) {
+    EXPECT_LT(ticks.back().minionLife[m], ticks.front().minionLife[m]) << m;
+    for (size_t i = 1; i < ticks.size(); ++i) {
+      const float lost = ticks[i - 1].minionLife[m] - ticks[i].minionLife[m];
+      EXPECT_GE(lost, 0.0f);
+      EXPECT_EQ(std::fmod(lost, sample::kArrowDamage), 0.0f) << ticks[i].time;
+    }
   }
 }
 
