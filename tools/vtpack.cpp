@@ -69,6 +69,7 @@
 #include "tools/SampleHazards.h"
 #include "tools/SampleInteractions.h"
 #include "tools/SampleFlight.h"
+#include "tools/SampleArchers.h"
 #include "tools/SampleObjects.h"
 #include "tools/SampleProgression.h"
 #include "tools/SampleScripts.h"
@@ -1021,6 +1022,7 @@ int Sample(const Args& args) {
   if (int result = sample::WriteSampleFormation("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleHazards("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleFlight("C:\\Maps\\Sample.vmp")) return result;
+  if (int result = sample::WriteSampleArchers("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleObjects("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleProps("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleEffects("C:\\Maps\\Sample.vmp")) return result;

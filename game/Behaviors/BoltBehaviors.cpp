@@ -41,6 +41,9 @@ bool IsFreeMinion(TKZEntity* entity, uint32_t effectClassId) {
   return minion->IsAlive() && minion->GetMinionKind() != kBlue && !minion->effects.FindExact(effectClassId);
 }
 
+// The refire delay its bolt skills set is still running down.
+bool WaitsOutRefireDelay(const TCharacterE* character) { return character && character->IsBoltHoldActive(); }
+
 }  // namespace boltbehaviors
 
 // ---------------------------------------------------------------------------
@@ -156,7 +159,9 @@ bool TBoltB::ForcesTarget() {
   return own && own->attackFriendly;
 }
 
-bool TBoltB::IsApplicable() { return TSkillB::IsApplicable() && (!character || character->busyCountdown <= 0); }
+bool TBoltB::IsApplicable() {
+  return TSkillB::IsApplicable() && !boltbehaviors::WaitsOutRefireDelay(character) && (!character || character->busyCountdown <= 0);
+}
 
 bool TBoltB::PassesFollowGroupRestraint(TKZEntity* entity) {
   if (!entity) return false;
@@ -253,6 +258,9 @@ bool IsMultiBoltTarget(TSkillB* behavior, TKZEntity* entity) {
   if (!character->CanTarget(static_cast<TLocalEntity*>(entity), true)) return false;
   return !(entity->IsCharacter() && boltbehaviors::RidesOn(entity, character));
 }
+
+bool TMultiBoltB::IsApplicable() { return TSkillB::IsApplicable() && !boltbehaviors::WaitsOutRefireDelay(character); }
+bool TTwinMultiBoltB::IsApplicable() { return TSkillB::IsApplicable() && !boltbehaviors::WaitsOutRefireDelay(character); }
 
 uint32_t TMultiBoltB::GetSkillClassId() { return TCMultiBoltS::kClassId; }
 uint32_t TTwinMultiBoltB::GetSkillClassId() { return TCTwinMultiBoltS::kClassId; }

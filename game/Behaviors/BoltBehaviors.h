@@ -85,7 +85,8 @@ class TBoltB : public TSkillB {
   bool IsValidSkillTarget(TKZEntity* entity) override;
   float ScoreSkillTarget(TKZEntity* entity) override { return ScoreSkillHit(character, skill.As<TCSkill>(), entity); }
   bool ForcesTarget() override;
-  // Also waits while the character is busy.
+  // Also waits while the character is busy, and out the refire delay its
+  // bolt skills hold it for.
   bool IsApplicable() override;
   int32_t Start(TCharacterE* owner) override;
   void Stop() override;
@@ -128,6 +129,8 @@ class TMultiBoltB : public TSkillB {
   uint32_t GetSkillClassId() override;
   bool IsValidSkillTarget(TKZEntity* entity) override { return IsMultiBoltTarget(this, entity); }
   float ScoreSkillTarget(TKZEntity* entity) override { return ScoreSkillHit(character, skill.As<TCSkill>(), entity); }
+  // Also waits out the refire delay.
+  bool IsApplicable() override;
   // The skill's use with the resource's three additions.
   int32_t UseSkill() override;
 };
@@ -136,6 +139,8 @@ class TTwinMultiBoltB : public TSkillB {
   TE_CLASS_INFO(TTwinMultiBoltB, TSkillB, 0x464074)
 
  public:
+  // Also waits out the refire delay.
+  bool IsApplicable() override;
   uint32_t GetSkillClassId() override;
   bool IsValidSkillTarget(TKZEntity* entity) override { return IsMultiBoltTarget(this, entity); }
   float ScoreSkillTarget(TKZEntity* entity) override { return ScoreSkillHit(character, skill.As<TCSkill>(), entity); }

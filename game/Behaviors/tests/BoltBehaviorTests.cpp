@@ -295,6 +295,38 @@ TEST_F(Bolts, AMultiBoltHandsItsAdditionsToTheSkill) {
   EXPECT_FALSE(bolt->IsValidSkillTarget(nullptr));
 }
 
+TEST_F(Bolts, EveryBoltBehaviourWaitsOutTheRefireDelayItsSkillsHold) {
+  TERef skill;
+  skill.Adopt(new CountingMultiBolt);
+  skill.As<CountingMultiBolt>()->SetOwner(minion);
+  skill.As<CountingMultiBolt>()->resource.Adopt(new TCSkillResource);
+  minion->skillManager.list.Add(skill.Get());
+  TBoltBR boltOwn;
+  TMultiBoltBR multiOwn;
+  TTwinMultiBoltBR twinOwn;
+  std::vector<TSkillB*> waiting = {Make<TBoltB>(&boltOwn, minion), Make<TMultiBoltB>(&multiOwn, minion),
+                                   Make<TTwinMultiBoltB>(&twinOwn, minion)};
+  // The bolt and twin behaviours look for skills of their own classes: give
+  // them the one skill so that only the delay decides.
+  for (TSkillB* behavior : waiting) behavior->skill = skill.Get();
+  const struct {
+    int64_t hold;
+    bool applicable;
+  } cases[] = {{0, true}, {1, false}, {2000000, false}, {-5, true}};
+  for (const auto& c : cases) {
+    minion->boltHoldTime = c.hold;
+    for (TSkillB* behavior : waiting)
+      EXPECT_EQ(behavior->IsApplicable(), c.applicable) << behavior->GetClassName() << " " << c.hold;
+  }
+  // The character's update counts it down; the behaviours go on at 0.
+  minion->boltHoldTime = 40000;
+  minion->Update(33333, 33333);
+  EXPECT_FALSE(waiting[0]->IsApplicable());
+  minion->Update(66666, 33333);
+  EXPECT_EQ(minion->boltHoldTime, 0);
+  for (TSkillB* behavior : waiting) EXPECT_TRUE(behavior->IsApplicable()) << behavior->GetClassName();
+}
+
 TEST(BoltResources, TheStoredFieldsAndTheEditorsRules) {
   RegisterBehaviorClassTable(nullptr);
   using testsupport::ArchiveChunk;

@@ -267,7 +267,14 @@ void TCProjectileSR::CreateSkill(TERef& out) { TECreateObject<TCProjectileS>(out
 
 int32_t TCProjectileSR::ResolveLinks(TEObject* newOwner, TEResourceManager* table) {
   const int32_t result = TCRangedSR::ResolveLinks(newOwner, table);
-  if (table) projectile.Attach(newOwner, table, nullptr);
+  // A link read from a pack names its target by id; one made in code may
+  // name it by reference text.
+  if (table) {
+    if (projectile.GetResourceId() != -1)
+      projectile.AttachById(newOwner, table);
+    else
+      projectile.Attach(newOwner, table, nullptr);
+  }
   return result;
 }
 
@@ -276,7 +283,10 @@ void TCProjectileSR::ReleaseLinks() {
   TCRangedSR::ReleaseLinks();
 }
 
-TEObject* TCProjectileSR::GetProjectile() { return projectile.GetResource(); }
+TEObject* TCProjectileSR::GetProjectile() {
+  if (TEResource* byId = projectile.GetTarget()) return byId;
+  return projectile.GetResource();
+}
 
 namespace {
 

@@ -50,6 +50,7 @@
 #include "testsupport/NetTestCharacters.h"
 #include "render/Resources/REMeshResource.h"
 #include "render/Resources/RETextureResource.h"
+#include "testsupport/SampleArchers.h"
 #include "testsupport/SampleCharacters.h"
 #include "testsupport/SampleFlight.h"
 #include "testsupport/SampleGates.h"
@@ -242,7 +243,8 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
               static_cast<size_t>(sample::kPlacedCharacterCount + sample::kGroupMinionCount +
                                   sample::kBehaviorCharacterCount + sample::kConditionCharacterCount +
                                   sample::kEnemyCreatureCount + sample::kStrayCharacterCount +
-                                  sample::kFlightCharacterCount + sample::kPursuitCharacterCount - 1 + stray))
+                                  sample::kFlightCharacterCount + sample::kPursuitCharacterCount +
+                                  sample::kArcherCharacterCount - 1 + stray))
         << tick;
     for (int32_t i = 0; i < sample::kPlacedCharacterCount + sample::kGroupMinionCount; ++i) {
       const Line& one = lines[i];

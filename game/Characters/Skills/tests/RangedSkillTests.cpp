@@ -201,6 +201,29 @@ TEST_F(RangedSkills, ManaIsChargedAtTheTriggerOnlyWhenTheLaunchSucceeds) {
   ClearMoveTarget(&record.target);
 }
 
+TEST_F(RangedSkills, AProjectileLinkReadFromAPackFindsItsProjectileById) {
+  TEResourceManager manager;
+  ASSERT_EQ(manager.RegisterResource(Projectile(), "[SYSTEM]ARROW\\1", 1), S_OK);
+  // A pack keeps the link's id and name, not its reference text.
+  TCProjectileSR written;
+  written.projectile.SetResourceId(1);
+  written.projectile.SetTargetName("[SYSTEM]ARROW\\1");
+  TERef held;
+  held.Adopt(new TCProjectileSR);
+  auto* read = held.As<TCProjectileSR>();
+  ASSERT_TRUE(testsupport::ReadArchive(*read, testsupport::WriteArchive(written)));
+  EXPECT_EQ(read->projectile.GetResourceId(), 1);
+  read->ResolveLinks(read, &manager);
+  EXPECT_EQ(read->GetProjectile(), Projectile());
+  read->ReleaseLinks();
+  EXPECT_EQ(read->GetProjectile(), nullptr);
+  // An id the manager does not hold: no projectile.
+  read->projectile.SetResourceId(5);
+  read->ResolveLinks(read, &manager);
+  EXPECT_EQ(read->GetProjectile(), nullptr);
+  read->ReleaseLinks();
+}
+
 TEST_F(RangedSkills, AimedAndSprayedLaunches) {
   TERef held;
   held.Adopt(new TCProjectileSR);
