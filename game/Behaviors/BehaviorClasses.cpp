@@ -30,6 +30,7 @@
 #include "game/Behaviors/SuspendBehavior.h"
 #include "game/Behaviors/SyncAttackBehaviors.h"
 #include "game/Behaviors/TeleportToTowerBehavior.h"
+#include "game/Behaviors/TransportTaskBehavior.h"
 #include "game/Behaviors/TargetBehavior.h"
 #include "game/Behaviors/UseItemBehaviors.h"
 #include "game/Behaviors/ThrownBehavior.h"
@@ -130,7 +131,6 @@ VT_SHELL(TNewChargeBE, TCBehavior, 0x46bcea)
 VT_SHELL_RESOURCE(TNewChargeBR, TCBehaviorResource, 0x46bceb, "Charge")
 VT_SHELL_RESOURCE(TSubduedFollowBR, TTargetBR, 0x464159, "Subdued Follow")
 VT_SHELL(TSubduedFollowB, TTargetB, 0x46415a)
-VT_SHELL_RESOURCE(TTransportPBR, TCBehaviorResource, 0x46902e, "Transport")
 
 #define VT_ROW(Class) {Class::kClassId, Class::kBaseClassId, &TECreateObject<Class>}
 

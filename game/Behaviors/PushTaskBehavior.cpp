@@ -22,14 +22,13 @@ float PushSquared(const TEVector3& a, const TEVector3& b) {
   return dx * dx + dy * dy + dz * dz;
 }
 
-// Water under the character that it cannot float on.
+}  // namespace
+
 bool StandsInDrowningWater(TCharacterE* character) {
   int32_t ground = 0;
-  if (!character->GetFootstepType(&ground) || ground != TCharacterE::kFootstepWater) return false;
+  if (!character || !character->GetFootstepType(&ground) || ground != TCharacterE::kFootstepWater) return false;
   return !std::isfinite(character->GetFloatHeight());
 }
-
-}  // namespace
 
 int64_t PushDelayMicroseconds(float seconds) {
   if (!(seconds > 0.0f)) return 0;

@@ -138,6 +138,8 @@ class TPushPBR : public TCBehaviorResource {
 // Seconds from packs as microseconds: NaN, 0 and below give 0, past an hour
 // an hour.
 int64_t PushDelayMicroseconds(float seconds);
+// Water under the character that it cannot float on.
+bool StandsInDrowningWater(TCharacterE* character);
 
 // The push behaviour class (its resource is in the behaviour table).
 void RegisterPushBehaviorClasses();

@@ -1,5 +1,7 @@
 #include "game/Player/PushTask.h"
 
+#include "game/Player/TransportTask.h"
+
 #include "game/Behaviors/PushTaskBehavior.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Entity/AttachTracker.h"
@@ -80,4 +82,5 @@ bool TPushPT::IsFull() {
 void RegisterWorkTaskClasses() {
   RegisterObjectClass<TPushPT>();
   RegisterPushBehaviorClasses();
+  RegisterTransportTaskClasses();
 }
