@@ -28,6 +28,19 @@ void TPushableOE::SetSteering(float directionX, float directionZ, float secondX,
   ApplySteering();
 }
 
+TWheelAxleOE::~TWheelAxleOE() { tracker.Unbind(); }
+
+int32_t TWheelAxleOE::BindAttachPoints(TAttachTrackerR* resource) {
+  TAttachPlacement placement;
+  return tracker.Bind(this, resource, &placement);
+}
+
+int32_t TWheelAxleOE::ListInteractions(TEIntList* list) {
+  if (!list) return -1;
+  if (enabled) list->Add(kInteractionTurnWheel);
+  return 0;
+}
+
 void RegisterWorkObjectClasses() {
   RegisterObjectClass<TPushableOE>();
   RegisterObjectClass<TWheelAxleOE>();

@@ -83,11 +83,27 @@ class TWheelAxleOE : public TCustomOE {
   TE_CLASS_INFO(TWheelAxleOE, TCustomOE, 0x464655)
 
  public:
+  // What it offers its player's minions while enabled: the turn-wheel
+  // task's kind.
+  static constexpr int32_t kInteractionTurnWheel = 25;
+
+  TWheelAxleOE() = default;
+  ~TWheelAxleOE() override;
+
   // Whether the axle has turned its full amount.
   virtual bool IsFullyTurned() { return turnAmount > 0.0f && turnPosition >= turnAmount; }
+  // The turners' view: the "Turn Position" has reached "Total Turns
+  // (>=0.0)", so an axle of 0 turns is done from the start.
+  bool IsTurnCompleted() const { return turnPosition >= turnAmount; }
+  TEObject* GetAttachTrackerParent() override { return &tracker; }
+  int32_t BindAttachPoints(TAttachTrackerR* resource);
+  int32_t ListInteractions(TEIntList* list) override;
 
   float turnPosition = 0.0f;  // "Turn Position"
-  float turnAmount = 0.0f;    // the full amount
+  float turnAmount = 0.0f;    // the full amount ("Total Turns (>=0.0)")
+  // Set while the axle turns (enough turners on it); the axle decides.
+  uint8_t turning = 0;
+  TAttachTrackerParentE tracker;
 };
 
 class TMinionConverterOE : public TCustomOE {

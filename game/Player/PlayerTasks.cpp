@@ -274,6 +274,7 @@ struct KindRow {
 constexpr KindRow kKindTable[] = {
     {TPlayerTaskManager::kKindGuard, 0x469011},
     {TPlayerTaskManager::kKindPush, 0x46900f},
+    {TPlayerTaskManager::kKindTurnWheel, 0x469019},
     {TPlayerTaskManager::kKindTransport, 0x46901d},
     {TPlayerTaskManager::kKindLost, 0x469022},
     {TPlayerTaskManager::kKindPossessionObelisk, 0x46bc47},

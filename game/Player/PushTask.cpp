@@ -1,6 +1,7 @@
 #include "game/Player/PushTask.h"
 
 #include "game/Player/TransportTask.h"
+#include "game/Player/TurnWheelTask.h"
 
 #include "game/Behaviors/PushTaskBehavior.h"
 #include "game/Characters/Minions/Minion.h"
@@ -83,4 +84,5 @@ void RegisterWorkTaskClasses() {
   RegisterObjectClass<TPushPT>();
   RegisterPushBehaviorClasses();
   RegisterTransportTaskClasses();
+  RegisterTurnWheelTaskClasses();
 }
