@@ -33,6 +33,10 @@ class TPushableOE : public TCustomOE {
   // points where the resource holds them.
   TEObject* GetAttachTrackerParent() override { return &tracker; }
   int32_t BindAttachPoints(TAttachTrackerR* resource);
+  // Until its resource brings pusher points, a pushable entering the world
+  // without any lays one at the middle of each side of its bounds (1 m out
+  // without bounds), facing its centre.
+  void Activate(TKZWorld* world) override;
   // While enabled, the push task's kind.
   int32_t ListInteractions(TEIntList* list) override;
   // Any velocity component not 0.
@@ -77,7 +81,14 @@ class TPushableOE : public TCustomOE {
   float steerStrength = 0.0f;
   int32_t steeringApplied = 0;
   TAttachTrackerParentE tracker;
+  TAttachTrackerR ownPoints;  // the laid points' resource
 };
+
+// Lays `count` points of the colour evenly around the entity's position in
+// the resource (at the radius, facing the centre) and binds the tracker to
+// them; 0, or the binding's failure.
+int32_t LayWorkPoints(TLocalEntity* owner, TAttachTrackerParentE* tracker, TAttachTrackerR* resource,
+                      int32_t count, int32_t colour, float radius);
 
 class TWheelAxleOE : public TCustomOE {
   TE_CLASS_INFO(TWheelAxleOE, TCustomOE, 0x464655)
@@ -97,6 +108,9 @@ class TWheelAxleOE : public TCustomOE {
   bool IsTurnCompleted() const { return turnPosition >= turnAmount; }
   TEObject* GetAttachTrackerParent() override { return &tracker; }
   int32_t BindAttachPoints(TAttachTrackerR* resource);
+  // As the pushable: two turner points on opposite sides until its
+  // resource brings its own.
+  void Activate(TKZWorld* world) override;
   int32_t ListInteractions(TEIntList* list) override;
 
   float turnPosition = 0.0f;  // "Turn Position"
@@ -104,6 +118,7 @@ class TWheelAxleOE : public TCustomOE {
   // Set while the axle turns (enough turners on it); the axle decides.
   uint8_t turning = 0;
   TAttachTrackerParentE tracker;
+  TAttachTrackerR ownPoints;
 };
 
 class TMinionConverterOE : public TCustomOE {
