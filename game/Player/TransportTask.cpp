@@ -148,6 +148,12 @@ void TTransportPT::ClearFocused() {
   if (TTransportableOE* transportable = GetTransportable()) transportable->Unlock();
 }
 
+void TTransportPT::Detach() {
+  if (focused)
+    if (TTransportableOE* transportable = GetTransportable()) transportable->Unlock();
+  TPlayerTask::Detach();
+}
+
 void TTransportPT::Steer(const TEVector3& direction, const TEVector3& stick, float strength, bool* handled) {
   if (handled) *handled = strength > kSteerThreshold;
   if (TTransportableOE* transportable = GetTransportable())

@@ -37,6 +37,9 @@ class TTransportPT : public TPlayerTask {
   // Focus locks the transportable, its loss unlocks it.
   void SetFocused() override;
   void ClearFocused() override;
+  // A focused task leaving its manager (the player leaves the world) lets
+  // go of its lock.
+  void Detach() override;
   bool IsSteerable() override { return GetTransportable() != nullptr; }
   void Steer(const TEVector3& direction, const TEVector3& stick, float strength, bool* handled) override;
   // In carry mode only: the transportable's full flag, or no free carrier

@@ -236,6 +236,10 @@ TEST_F(TransportTasks, SteeringNeedsMoreThan02AndTheFocusLocksTheObject) {
   EXPECT_EQ(object->locked, 1);
   task->ClearFocused();
   EXPECT_EQ(object->locked, 0);
+  // Focused as the player leaves the world: the lock goes with the task.
+  task->SetFocused();
+  Tasks().DetachAll();
+  EXPECT_EQ(object->locked, 0);
 }
 
 TEST_F(TransportTasks, HalfAMetreHorizontallyIsCloseEnoughWhateverTheHeight) {
