@@ -40,6 +40,7 @@ class PushActionStandIn : public TCCustomAR {
     const auto queried = static_cast<int32_t>(reinterpret_cast<intptr_t>(query.context));
     return context == 0 || queried == 0 || queried == context;
   }
+  void CreateActionEntity(TERef& out) override { out.Adopt(new HeldAction); }
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override {
     TCCustomAR::AccessProperty(request, value);
     TEPropertyAnswer answer(request, value);
@@ -262,9 +263,33 @@ TEST_F(PushTasks, WithoutAPreferenceTheMinionWalksAndLeavesOnceThePushableLetsGo
   Think(minion);
   ASSERT_EQ(forced->state, TPushPB::kWalking) << "close, but no preferred point";
   ASSERT_NE(forced->actionId, -1);
-  // The walk arrives: attached and holding.
+  const int32_t walkId = forced->actionId;
+  forced->Update(now, kStep);
+  EXPECT_EQ(forced->actionId, walkId) << "the walk goes on";
+  EXPECT_EQ(forced->state, TPushPB::kWalking);
+  // Not applicable again before its hold-off unless it runs.
+  EXPECT_TRUE(forced->IsApplicable()) << "running";
+  minion->behaviorManager.running = nullptr;
+  EXPECT_FALSE(forced->IsApplicable()) << "within the hold-off";
+  minion->pushHoldOff = forced->GetCurrentTime();
+  EXPECT_TRUE(forced->IsApplicable()) << "at the hold-off";
+  minion->pushHoldOff = forced->GetCurrentTime() + TPushPB::kHoldOff;
+  minion->behaviorManager.running = forced;
+  // The walk arrives: attached and holding, its push-state words set.
+  minion->pushState[0] = 7;
+  minion->pushState[1] = 7;
   forced->HandleEvent({TCBehaviorEvent::kActionSucceeded, forced->actionId, nullptr});
   ASSERT_EQ(forced->state, TPushPB::kHolding);
+  EXPECT_EQ(minion->pushState[0], 0);
+  EXPECT_EQ(minion->pushState[1], -1);
+  // The pushable starts moving: the minion pushes along; it stops: back to
+  // holding.
+  pushable->velocity = {0.5f, 0.0f, 0.0f};
+  forced->Update(now, kStep);
+  EXPECT_EQ(forced->state, TPushPB::kPushing);
+  pushable->velocity = {0.0f, 0.0f, 0.0f};
+  forced->Update(now, kStep);
+  EXPECT_EQ(forced->state, TPushPB::kHolding);
   const int32_t index = minion->attachChild.pointIndex;
   ASSERT_GE(index, 0);
   // The pushable lets go of it: its request ends, the behaviour concludes

@@ -155,6 +155,9 @@ TEST_F(TransportTasks, WithoutAHolderAMinionJoinsInCarryModeAndTheTaskFillsByPoi
   EXPECT_EQ(task->GetKind(), 29);
   EXPECT_EQ(task->mode, TTransportPT::kModeCarry);
   EXPECT_TRUE(task->IsTargetValid());
+  object->enabled = 0;
+  EXPECT_FALSE(task->IsTargetValid()) << "a disabled object offers no transport";
+  object->enabled = 1;
   ASSERT_EQ(minion->behaviorManager.forced.GetCount(), 1);
   auto* forced = static_cast<TTransportPB*>(minion->behaviorManager.forced.GetItem(0));
   EXPECT_EQ(forced->GetClassId(), TTransportPB::kClassId);
@@ -276,6 +279,66 @@ TEST_F(TransportTasks, HalfAMetreHorizontallyIsCloseEnoughWhateverTheHeight) {
   EXPECT_EQ(object->letGo.GetCount(), 1);
   EXPECT_EQ(minion->pushState[0], 1);
   EXPECT_EQ(object->tracker.takenCount, 0);
+}
+
+TEST_F(TransportTasks, AFailedWalkTakesAnotherPointAndTheDeadlineEndsTheWalk) {
+  TMinionE* minion = Minion(10, 10);
+  ASSERT_EQ(Tasks().AssignMinion(target, TTransportPT::kKind, minion, 1), 0);
+  auto* forced = static_cast<TTransportPB*>(minion->behaviorManager.forced.GetItem(0));
+  const TEVector3 at = minion->GetWorldTransform().position;
+  for (int32_t i = 0; i < 2; ++i) object->tracker.points.GetPoint(i)->position = {at.x + 2.0f, at.y, at.z};
+  Think(minion);
+  ASSERT_EQ(forced->state, TTransportPB::kWalking);
+  const int32_t first = minion->attachChild.FindRequest(forced->attachKey)->pointIndex;
+  forced->HandleEvent({TCBehaviorEvent::kActionFailed, forced->actionId, nullptr});
+  ASSERT_NE(forced->attachKey, -1) << "another point";
+  EXPECT_EQ(forced->rewalkRequested, 1);
+  EXPECT_GT(object->tracker.GetState(first)->hateTime, 0.0f) << "the failed point penalised";
+  EXPECT_EQ(object->tracker.takenCount, 1) << "the first given back";
+  EXPECT_EQ(forced->state, TTransportPB::kWalking);
+  // At the deadline, still walking: the behaviour ends.
+  forced->Update(forced->deadline, kStep);
+  EXPECT_EQ(forced->state, TTransportPB::kEnded);
+  EXPECT_EQ(object->tracker.takenCount, 0);
+}
+
+TEST_F(TransportTasks, AnArrivalAfterThePointMovedAwayWalksAgainInsteadOfAttaching) {
+  TMinionE* minion = Minion(10, 10);
+  ASSERT_EQ(Tasks().AssignMinion(target, TTransportPT::kKind, minion, 1), 0);
+  auto* forced = static_cast<TTransportPB*>(minion->behaviorManager.forced.GetItem(0));
+  const TEVector3 at = minion->GetWorldTransform().position;
+  auto placePoints = [&](float dx) {
+    for (int32_t i = 0; i < 2; ++i) object->tracker.points.GetPoint(i)->position = {at.x + dx, at.y, at.z};
+  };
+  placePoints(2.0f);
+  Think(minion);
+  ASSERT_EQ(forced->state, TTransportPB::kWalking);
+  // The point came within reach, but it walked towards where it was.
+  placePoints(0.3f);
+  forced->HandleEvent({TCBehaviorEvent::kActionSucceeded, forced->actionId, nullptr});
+  EXPECT_EQ(forced->rewalkRequested, 1);
+  EXPECT_EQ(minion->attachChild.state, 1) << "not attached";
+}
+
+TEST_F(TransportTasks, AHolderThatCannotStandWhereItLetGoJumpsClearInsteadOfEnding) {
+  for (bool walled : {false, true}) {
+    TMinionE* minion = Minion(10 + (walled ? 8 : 0), 10);
+    ASSERT_EQ(Tasks().AssignMinion(target, TTransportPT::kKind, minion, 1), 0);
+    auto* forced = static_cast<TTransportPB*>(minion->behaviorManager.forced.GetItem(0));
+    const TEVector3 at = minion->GetWorldTransform().position;
+    for (int32_t i = 0; i < 2; ++i) object->tracker.points.GetPoint(i)->position = {at.x + 0.3f, at.y, at.z};
+    Think(minion);
+    forced->HandleEvent({TCBehaviorEvent::kActionSucceeded, forced->actionId, nullptr});
+    ASSERT_EQ(forced->state, TTransportPB::kHolding) << walled;
+    if (walled) Wall(minion->nodeX, minion->nodeZ);
+    forced->RequestStop(nullptr);
+    // Walled in, it looks for a free node to jump to (this kind has no jump,
+    // so it fails); on free ground it simply ends.
+    EXPECT_EQ(forced->state, walled ? TTransportPB::kFailed : TTransportPB::kEnded) << walled;
+    EXPECT_EQ(forced->detached, 0);
+    ASSERT_EQ(Tasks().ReleaseTask(Task(), true), 0);
+    Think(minion);
+  }
 }
 
 }  // namespace transporttasktests
