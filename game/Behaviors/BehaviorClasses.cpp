@@ -21,6 +21,7 @@
 #include "game/Behaviors/MinionGates.h"
 #include "game/Behaviors/MountBehaviors.h"
 #include "game/Behaviors/MoveBehavior.h"
+#include "game/Behaviors/PushTaskBehavior.h"
 #include "game/Behaviors/ParkedMountBehavior.h"
 #include "game/Behaviors/ScriptedMovementBehavior.h"
 #include "game/Behaviors/SkillBehavior.h"
@@ -29,6 +30,7 @@
 #include "game/Behaviors/SuspendBehavior.h"
 #include "game/Behaviors/SyncAttackBehaviors.h"
 #include "game/Behaviors/TeleportToTowerBehavior.h"
+#include "game/Behaviors/TransportTaskBehavior.h"
 #include "game/Behaviors/TargetBehavior.h"
 #include "game/Behaviors/UseItemBehaviors.h"
 #include "game/Behaviors/ThrownBehavior.h"
@@ -129,8 +131,6 @@ VT_SHELL(TNewChargeBE, TCBehavior, 0x46bcea)
 VT_SHELL_RESOURCE(TNewChargeBR, TCBehaviorResource, 0x46bceb, "Charge")
 VT_SHELL_RESOURCE(TSubduedFollowBR, TTargetBR, 0x464159, "Subdued Follow")
 VT_SHELL(TSubduedFollowB, TTargetB, 0x46415a)
-VT_SHELL_RESOURCE(TPushPBR, TCBehaviorResource, 0x46902d, "Push")
-VT_SHELL_RESOURCE(TTransportPBR, TCBehaviorResource, 0x46902e, "Transport")
 
 #define VT_ROW(Class) {Class::kClassId, Class::kBaseClassId, &TECreateObject<Class>}
 

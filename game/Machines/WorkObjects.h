@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/Entity/AttachTracker.h"
 #include "game/Objects/MarkerObjects.h"
 #include "game/Objects/Objects.h"
 
@@ -16,8 +17,43 @@ class TPushableOE : public TCustomOE {
   TE_CLASS_INFO(TPushableOE, TCustomOE, 0x463047)
 
  public:
+  // What the pushable offers its player's minions: the push task's kind.
+  static constexpr int32_t kInteractionPush = 15;
+  // "Auto-push Mode" 1: the player steers the push through the task.
+  static constexpr int32_t kAutoPushSteered = 1;
+  // The attach colour of its pushers.
+  static constexpr int32_t kPusherColour = 2;
+
+  TPushableOE() = default;
+  ~TPushableOE() override;
+
   // Whether the pushable has reached its end.
   virtual bool IsPushFinished() { return reachedEnd != 0; }
+  // The pushers' attach points: the tracker bound to the resource with the
+  // points where the resource holds them.
+  TEObject* GetAttachTrackerParent() override { return &tracker; }
+  int32_t BindAttachPoints(TAttachTrackerR* resource);
+  // Until its resource brings pusher points, a pushable entering the world
+  // without any lays one at the middle of each side of its bounds (1 m out
+  // without bounds), facing its centre.
+  void Activate(TKZWorld* world) override;
+  // While enabled, the push task's kind.
+  int32_t ListInteractions(TEIntList* list) override;
+  // Any velocity component not 0.
+  bool IsMoving() const { return velocity.x != 0.0f || velocity.y != 0.0f || velocity.z != 0.0f; }
+  // "Character Animation Type: Forward" moving forwards, "...: Backwards"
+  // moving backwards, else 0.
+  int32_t GetCurrentAnimationType() const;
+  // The instance's override when it has one (0 or more), else the
+  // resource's.
+  int32_t GetAutoPushMode() const { return autoPushOverride >= 0 ? autoPushOverride : autoPushMode; }
+  // The steering input stored (a direction, a second vector, a strength),
+  // then applied.
+  void SetSteering(float directionX, float directionZ, float secondX, float secondZ, float strength);
+  void ClearSteering() { SetSteering(0.0f, 0.0f, 0.0f, 0.0f, 0.0f); }
+  // The push follows the stored input; the movement itself belongs to the
+  // task objects, so here only the count of applications.
+  virtual void ApplySteering() { ++steeringApplied; }
   // The position put onto the pushable's walk surface; false when it has
   // none there (the position is kept).
   virtual bool PlaceOnWalkSurface(TEVector3* position) {
@@ -30,17 +66,59 @@ class TPushableOE : public TCustomOE {
   // "Maximum Crush Damage": a moving pushable that can crush is a threat.
   TEVector3 velocity = {0.0f, 0.0f, 0.0f};
   float maximumCrushDamage = 0.0f;
+  // 1 forwards, -1 backwards, 0 standing.
+  int32_t moveDirection = 0;
+  // The push state word: 1 and 2 while it is being moved by its pushers.
+  int32_t pushState = 0;
+  int32_t animationTypeForward = 0;    // "Character Animation Type: Forward"
+  int32_t animationTypeBackwards = 0;  // "Character Animation Type: Backwards"
+  int32_t handOrientation = 0;         // "Character Animation Hand Orientation"
+  int32_t autoPushMode = 0;            // the resource's "Auto-push Mode"
+  int32_t autoPushOverride = -1;       // the instance's; -1 none
+  float drownDelay = 1.0f;             // "Drown Delay (> 0.0) (s)"
+  float steerDirection[2] = {0.0f, 0.0f};
+  float steerSecond[2] = {0.0f, 0.0f};
+  float steerStrength = 0.0f;
+  int32_t steeringApplied = 0;
+  TAttachTrackerParentE tracker;
+  TAttachTrackerR ownPoints;  // the laid points' resource
 };
+
+// Lays `count` points of the colour evenly around the entity's position in
+// the resource (at the radius, facing the centre) and binds the tracker to
+// them; 0, or the binding's failure.
+int32_t LayWorkPoints(TLocalEntity* owner, TAttachTrackerParentE* tracker, TAttachTrackerR* resource,
+                      int32_t count, int32_t colour, float radius);
 
 class TWheelAxleOE : public TCustomOE {
   TE_CLASS_INFO(TWheelAxleOE, TCustomOE, 0x464655)
 
  public:
+  // What it offers its player's minions while enabled: the turn-wheel
+  // task's kind.
+  static constexpr int32_t kInteractionTurnWheel = 25;
+
+  TWheelAxleOE() = default;
+  ~TWheelAxleOE() override;
+
   // Whether the axle has turned its full amount.
   virtual bool IsFullyTurned() { return turnAmount > 0.0f && turnPosition >= turnAmount; }
+  // The turners' view: the "Turn Position" has reached "Total Turns
+  // (>=0.0)", so an axle of 0 turns is done from the start.
+  bool IsTurnCompleted() const { return turnPosition >= turnAmount; }
+  TEObject* GetAttachTrackerParent() override { return &tracker; }
+  int32_t BindAttachPoints(TAttachTrackerR* resource);
+  // As the pushable: two turner points on opposite sides until its
+  // resource brings its own.
+  void Activate(TKZWorld* world) override;
+  int32_t ListInteractions(TEIntList* list) override;
 
   float turnPosition = 0.0f;  // "Turn Position"
-  float turnAmount = 0.0f;    // the full amount
+  float turnAmount = 0.0f;    // the full amount ("Total Turns (>=0.0)")
+  // Set while the axle turns (enough turners on it); the axle decides.
+  uint8_t turning = 0;
+  TAttachTrackerParentE tracker;
+  TAttachTrackerR ownPoints;
 };
 
 class TMinionConverterOE : public TCustomOE {

@@ -58,4 +58,27 @@ void TTransportableOE::GetGripPoint(const TEVector3& hands, TEVector3* out, floa
   *out = {hands.x, GetWorldTransform().position.y + gripHeight * scale, hands.z};
 }
 
+int32_t TTransportableOE::ListInteractions(TEIntList* list) {
+  if (!list) return -1;
+  if (enabled) list->Add(kInteractionTransport);
+  return 0;
+}
+
+void TTransportableOE::SetSteering(float directionX, float directionZ, float secondX, float secondZ,
+                                   float strength) {
+  steerDirection[0] = directionX;
+  steerDirection[1] = directionZ;
+  steerSecond[0] = secondX;
+  steerSecond[1] = secondZ;
+  steerStrength = strength;
+  ApplySteering();
+}
+
+void TTransportableOE::NoteLetGo(TKZEntity* minion) {
+  if (!minion) return;
+  for (int32_t i = 0; i < letGo.GetCount(); ++i)
+    if (letGo.GetItem(i) == minion) return;
+  letGo.Add(minion);
+}
+
 void RegisterTransportableClasses() { RegisterObjectClass<TTransportableOE>(); }

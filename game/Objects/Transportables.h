@@ -31,6 +31,10 @@ class TTransportableOE : public TCustomOE {
   ~TTransportableOE() override;
 
   TEObject* GetAttachTrackerParent() override { return &tracker; }
+  // What it offers its player's minions while enabled: the transport
+  // task's kind.
+  static constexpr int32_t kInteractionTransport = 29;
+  int32_t ListInteractions(TEIntList* list) override;
 
   // Binds the carriers' attach points from the tracker resource, kept in
   // object space and placed under the object's position.
@@ -47,9 +51,34 @@ class TTransportableOE : public TCustomOE {
   // not finite.
   void GetGripPoint(const TEVector3& hands, TEVector3* out, float sizeValue);
 
+  // What the transport task reads and sets: the focused task's lock, the
+  // player's steering input (stored, then applied), the carriers that let
+  // go (each recorded once) and its own full flag.
+  void Lock() { locked = 1; }
+  void Unlock() { locked = 0; }
+  void SetSteering(float directionX, float directionZ, float secondX, float secondZ, float strength);
+  // The carry itself belongs to the task objects: here the count of
+  // applications.
+  virtual void ApplySteering() { ++steeringApplied; }
+  // The minion recorded once.
+  void NoteLetGo(TKZEntity* minion);
+  bool IsMoving() const { return velocity.x != 0.0f || velocity.y != 0.0f || velocity.z != 0.0f; }
+
   int32_t stage = kStageIdle;
   float gripHeight = 1.0f;  // metres above the object's origin; negative: none
   TAttachTrackerParentE tracker;
+  // The group (a player, or another group) whose carriers hold it; none
+  // while nobody carries it.
+  TERef holder;
+  uint8_t locked = 0;
+  uint8_t full = 0;
+  float drownDelay = 1.0f;  // "Drown Delay (> 0.0) (s)"
+  TEVector3 velocity = {0.0f, 0.0f, 0.0f};
+  float steerDirection[2] = {0.0f, 0.0f};
+  float steerSecond[2] = {0.0f, 0.0f};
+  float steerStrength = 0.0f;
+  int32_t steeringApplied = 0;
+  TEObjectList letGo;
 
  private:
   void PlaceAttachPoints();

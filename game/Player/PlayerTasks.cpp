@@ -264,8 +264,8 @@ TPlayerTask* TPlayerTaskManager::FindTaskByTarget(const TMoveTarget& target) {
 namespace {
 
 // The kinds whose class has landed, with their class ids; every other kind
-// (those of the trigger, attack, item, push, transport and the other tasks
-// until they come, 6-9, 12-14, 16-18, 21, 22, 24, 27, 32, 40 and any outside
+// (those of the trigger, attack, item and the other tasks until they come,
+// 6-9, 12-14, 16-18, 21, 22, 24, 27, 32, 40 and any outside
 // 2..41) makes no task.
 struct KindRow {
   int32_t kind;
@@ -273,6 +273,9 @@ struct KindRow {
 };
 constexpr KindRow kKindTable[] = {
     {TPlayerTaskManager::kKindGuard, 0x469011},
+    {TPlayerTaskManager::kKindPush, 0x46900f},
+    {TPlayerTaskManager::kKindTurnWheel, 0x469019},
+    {TPlayerTaskManager::kKindTransport, 0x46901d},
     {TPlayerTaskManager::kKindLost, 0x469022},
     {TPlayerTaskManager::kKindPossessionObelisk, 0x46bc47},
     {TPlayerTaskManager::kKindLockIdle, 0x46bc4d},

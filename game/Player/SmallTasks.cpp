@@ -8,6 +8,7 @@
 #include "game/Machines/WorkObjects.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerTaskKinds.h"
+#include "game/Player/PushTask.h"
 
 // ---- Possession obelisk ---------------------------------------------------------------
 
@@ -236,4 +237,5 @@ void RegisterPlayerTaskKindClasses() {
   RegisterObjectClass<TLockIdlePT>();
   RegisterObjectClass<TBullyPT>();
   RegisterObjectClass<TLostPT>();
+  RegisterWorkTaskClasses();
 }

@@ -364,6 +364,20 @@ class TMinionE : public TCharacterE {
   uint8_t guardSlot = 0;
   int32_t guarding = 0;
   TMoveTarget attackTarget;
+  // What the work tasks keep on it (not saved): the attach point it last
+  // held on a task, kept a short while so that it takes the same one again
+  // (expiry -1 unset), the hold-offs before its push or transport behaviour
+  // starts again, and the three push-state words ((0, -1, 0) while it holds
+  // its point, (1, -1, 0) once it let go).
+  struct PreferredAttach {
+    int64_t expiry = -1;
+    int32_t index = -1;
+    TERef task;
+  };
+  PreferredAttach preferredAttach;
+  int64_t pushHoldOff = 0;
+  int64_t transportHoldOff = 0;
+  int32_t pushState[3] = {0, 0, 0};
   // The task target back to unset (its entity released).
   void ClearTaskTarget() { ClearMoveTarget(&taskTarget); }
   // The id of the task holding the minion; -1 without one.

@@ -165,16 +165,16 @@ TEST_F(PlayerTasks, OneTargetCarriesOneLiveTaskAndAnotherKindIsRefusedChangingNo
 }
 
 TEST_F(PlayerTasks, KindsWithoutALandedClassMakeNoTaskAndUseNoId) {
-  for (int32_t kind : {6, 7, 12, 21, 40, 0, 1, 42, -5, 3, 29}) {
+  for (int32_t kind : {6, 7, 12, 21, 40, 0, 1, 42, -5, 3}) {
     EXPECT_EQ(Tasks().FindOrCreateTask(kind, At(1.0f, 1.0f)), nullptr) << kind;
     EXPECT_EQ(Tasks().lastTaskId, 0) << kind;
   }
-  for (int32_t kind : {2, 33, 38, 39, 41}) {
+  for (int32_t kind : {2, 15, 25, 29, 33, 38, 39, 41}) {
     TPlayerTask* task = Tasks().FindOrCreateTask(kind, At(static_cast<float>(kind), 1.0f));
     ASSERT_NE(task, nullptr) << kind;
     EXPECT_EQ(task->GetKind(), kind);
   }
-  EXPECT_EQ(Tasks().lastTaskId, 5);
+  EXPECT_EQ(Tasks().lastTaskId, 8);
 }
 
 TEST_F(PlayerTasks, ATaskWhoseMinionsAllDieGoesInThatUpdateAndIdsNeverRepeat) {

@@ -1,0 +1,74 @@
+#include "tools/SampleWork.h"
+
+#include <cstdio>
+#include <string>
+
+#include "game/Machines/WorkObjects.h"
+#include "kz/Core/KZResourcePack.h"
+#include "kz/Grid/KZNodeManager.h"
+#include "kz/World/KZLayer.h"
+#include "kz/World/KZMap.h"
+#include "tools/SampleCharacters.h"
+#include "tools/SampleCustomObjects.h"
+
+namespace sample {
+namespace {
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "vtpack: sample work: %s\n", message.c_str());
+  return 1;
+}
+
+bool AddResource(TKZResourcePackLibrary* library, const char* name, int32_t* id) {
+  TERef held = NewCrateObject();
+  auto* resource = held.As<TEResource>();
+  if (!resource) return false;
+  resource->SetName(PackResourceName(kWorkPackNumber, name).c_str());
+  if (Failed(library->AddResource(resource, name))) return false;
+  *id = resource->GetId();
+  return true;
+}
+
+template <class T>
+T* Place(TKZLayer* base, int32_t id, int32_t resourceId, const float* at) {
+  TERef made;
+  made.Adopt(new T);
+  auto* object = made.As<T>();
+  object->id = id;
+  object->resourceId = resourceId;
+  object->layerTransform.position = {at[0], at[1], at[2]};
+  object->worldTransform = object->layerTransform;
+  object->nodeX = static_cast<int32_t>(at[0] * 2.0f);
+  object->nodeZ = static_cast<int32_t>(at[2] * 2.0f);
+  object->nodeLayer = TKZNodeManager::kTerrainLayer;
+  object->enabled = 1;
+  base->entities.Add(object);
+  return object;
+}
+
+}  // namespace
+
+int WriteSampleWork(const char* mapPath) {
+  uint32_t base = 0;
+  if (Failed(GetBaseClassId(TPushableOE::kClassId, &base))) RegisterWorkObjectClasses();
+  TKZResourcePack pack;
+  pack.AssignPackNumber(kWorkPackNumber);
+  pack.SetPackName("SampleWork");
+  pack.SetNextResourceNumber(kMinNextResourceNumber);
+  pack.SetFilePath((std::string("C:\\") + kWorkPackPath).c_str());
+  TKZResourcePackLibrary* library = pack.GetBuiltInLibrary(kBuiltInLibraryNumbers[0]);
+  int32_t pushableId = -1, axleId = -1;
+  if (!library || !AddResource(library, "PUSHABLE", &pushableId) || !AddResource(library, "WHEELAXLE", &axleId))
+    return Fail("cannot make the work objects");
+  if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kWorkPackPath);
+  TERef held;
+  TKZLayer* layer = ReadMapWithBase(mapPath, held);
+  if (!layer) return Fail(std::string("cannot read the map and its base layer ") + mapPath);
+  Place<TPushableOE>(layer, kPushableId, pushableId, kPushablePosition);
+  Place<TWheelAxleOE>(layer, kWheelAxleId, axleId, kWheelAxlePosition);
+  if (!SaveMapWithPack(held.As<TKZMap>(), mapPath, kWorkPackNumber, "SampleWork", kWorkPackFile))
+    return Fail(std::string("cannot write the map ") + mapPath);
+  return 0;
+}
+
+}  // namespace sample
