@@ -68,5 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!std::isfinite(definer->GetDepth())) abort();
   }
   formation->resource = nullptr;
+  // The group and its members hold each other: they leave it.
+  formation->ReleaseGroup(group);
+  group->SetLeader(nullptr);
+  for (TERef& member : members) group->RemoveMember(member.As<TCharacterE>());
   return 0;
 }

@@ -875,7 +875,8 @@ TEST_F(Controls, AWrittenControlNamesItsOwnerAndReadsBack) {
   TintControl back;
   back.AddRef();
   ASSERT_TRUE(testsupport::ReadArchive(back, alone));
-  EXPECT_NE(std::search(bytes.begin(), bytes.end(), std::begin({uint8_t{17}}), std::end({uint8_t{17}})), bytes.end());
+  const uint8_t ownerId[] = {17};
+  EXPECT_NE(std::search(bytes.begin(), bytes.end(), std::begin(ownerId), std::end(ownerId)), bytes.end());
 }
 
 

@@ -34,9 +34,13 @@ class MoraleFixture : public ::testing::Test {
     formation->maxBreakPoints = 10.0f;
     TKZScriptControl::Attach(&scripts, &formation->scriptControl, nullptr);
   }
+  // The group and its members hold each other: the members leave it.
   void TearDown() override {
     formation->scriptControl.Detach();
     formation->resource = nullptr;
+    if (formation->group) formation->ReleaseGroup(formation->group);
+    group->SetLeader(nullptr);
+    for (TERef& held : characters) group->RemoveMember(held.As<TCharacterE>());
   }
   void Members(int32_t n) {
     for (int32_t k = 0; k < n; ++k) {

@@ -35,7 +35,13 @@ class FormationFixture : public ::testing::Test {
     kind = resourceRef.As<TFormationR>();
     formation->resource = kind;
   }
-  void TearDown() override { formation->resource = nullptr; }
+  // The group and its members hold each other: the members leave it.
+  void TearDown() override {
+    formation->resource = nullptr;
+    if (formation->group) formation->ReleaseGroup(formation->group);
+    group->SetLeader(nullptr);
+    for (TERef& held : characters) group->RemoveMember(held.As<TCharacterE>());
+  }
   void Members(int32_t n) {
     for (int32_t k = 0; k < n; ++k) {
       const int32_t i = static_cast<int32_t>(characters.size()) + 1;

@@ -10,22 +10,19 @@
 
 #include "base/Object/EProperty.h"
 #include "game/Behaviors/PushTaskBehavior.h"
-#include "game/Behaviors/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Machines/WorkObjects.h"
 #include "game/Player/Player.h"
+#include "game/Player/tests/WorkTaskWorld.h"
 #include "game/Player/PushTask.h"
 #include "kz/Grid/KZMoveSearchRecord.h"
 #include "render/Models/REAttachPoint.h"
 
 namespace pushtasktests {
 
-using behaviorworld::BehaviorWorldFixture;
 using behaviorworld::HeldAction;
-
-constexpr uint32_t kMoveActionClass = 0x464408;
 
 // Stands in for the push action resource (the action classes sit above the
 // player): its animation type, hand orientation and context as the queries
@@ -51,45 +48,18 @@ class PushActionStandIn : public TCCustomAR {
   int32_t context = 1;
   float attachOffset = 0.0f;
 };
-constexpr int64_t kStep = 33333;
+using worktaskworld::kStep;
 
-class PushTasks : public BehaviorWorldFixture {
+class PushTasks : public worktaskworld::WorkTaskWorld {
  protected:
   void SetUp() override {
-    BehaviorWorldFixture::SetUp();
-    savedCalls = GetMinionTaskCalls();
-    RegisterPlayerClasses();
-    InstallPlayerCharacterServices();
-    RegisterObjectClass(kMoveActionClass, TActionEntity::kClassId, &TECreateObject<HeldAction>);
+    WorkTaskWorld::SetUp();
     // A walk and a push of context 1 for the pushers' kind, and its push
     // behaviour resource.
-    walk.Adopt(new TCMoveAR);
-    walk.As<TCMoveAR>()->mode = kMoveKindRun;
-    walk.As<TCMoveAR>()->weaponMask = 0xffffffffu;
     push.Adopt(new PushActionStandIn);
-    ASSERT_EQ(kind.ResolveLinks(), 0);
-    int32_t actionId = 1;
-    for (TERef* action : {&walk, &push}) {
-      action->As<TCActionR>()->actionId = actionId++;
-      kind.actionList.Add(action->Get());
-      TERef item;
-      item.Adopt(new TCActionSetItem());
-      item.As<TCActionSetItem>()->actionId = action->As<TCActionR>()->actionId;
-      kind.actionManager.defaultSet->items.Add(item.Get());
-    }
-    kind.actionManager.defaultSet->ResolveItems();
     behaviorResource.Adopt(new TPushPBR);
-    kind.behaviorResources.resources.Add(behaviorResource.Get());
-    // A default mode of its own, so that the manager picks.
-    mode.Adopt(new TCBehaviorMode);
-    mode.As<TCBehaviorMode>()->name = "DEFAULT";
-    mode.As<TCBehaviorMode>()->isDefault = 1;
-    kind.behaviorResources.modes.Add(mode.Get());
-    kind.minionColour = 1;
-
-    playerHeld.Adopt(new TPlayerE);
-    player = playerHeld.As<TPlayerE>();
-    player->id = 900;
+    SetUpWorkKind(push, &behaviorResource);
+    if (HasFatalFailure()) return;
 
     // The pushable with two pusher points and one of another colour.
     pushableHeld.Adopt(new TPushableOE);
@@ -131,7 +101,7 @@ class PushTasks : public BehaviorWorldFixture {
     kind.behaviorResources.resources.SetCount(0);
     kind.behaviorResources.modes.SetCount(0);
     SetMinionTaskCalls(savedCalls);
-    BehaviorWorldFixture::TearDown();
+    WorkTaskWorld::TearDown();
   }
   TMinionE* Minion(int32_t x, int32_t z) {
     TMinionE* minion = PlaceKind<TMinionE>(&kind, x, z);
@@ -146,7 +116,6 @@ class PushTasks : public BehaviorWorldFixture {
     const TEVector3 at = minion->GetWorldTransform().position;
     pushable->tracker.points.GetPoint(index)->position = {at.x + distance, at.y, at.z};
   }
-  TPlayerTaskManager& Tasks() { return player->taskManager; }
   TPushPT* Task() { return static_cast<TPushPT*>(Tasks().FindTaskByTarget(target)); }
   static TPushPB* Forced(TMinionE* minion) {
     return minion->behaviorManager.forced.GetCount() == 1
@@ -159,17 +128,11 @@ class PushTasks : public BehaviorWorldFixture {
     now += kStep;
   }
 
-  TCharacterR kind;
-  TERef walk, push, behaviorResource, mode;
-  TAttachTrackerR trackerResource;
+  TCharacterR plain;  // a kind without push, alive until the minions are released
+  TERef push, behaviorResource;
   TERef pushableHeld;
   TPushableOE* pushable = nullptr;
-  TMoveTarget target;
-  TERef playerHeld;
-  TPlayerE* player = nullptr;
   std::vector<TMinionE*> minions;
-  TMinionTaskCalls savedCalls;
-  int64_t now = 0;
 };
 
 TEST_F(PushTasks, TheManagerMakesAPushTaskOfKind15ThatForcesAFreshPushBehaviour) {
@@ -198,7 +161,6 @@ TEST_F(PushTasks, AttachedMinionsKindsWithoutPushAndFullPushablesAreRefused) {
   EXPECT_EQ(Tasks().AssignMinion(target, TPushPT::kKind, attached, 1), -1);
   EXPECT_EQ(attached->task.Get(), nullptr);
 
-  TCharacterR plain;
   TMinionE* noPush = PlaceKind<TMinionE>(&plain, 12, 10);
   noPush->flags |= TKZEntity::kFlagActive;
   noPush->group = player;

@@ -7,58 +7,30 @@
 #include <vector>
 
 #include "game/Behaviors/TransportTaskBehavior.h"
-#include "game/Behaviors/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Objects/Transportables.h"
 #include "game/Player/Player.h"
+#include "game/Player/tests/WorkTaskWorld.h"
 #include "game/Player/TransportTask.h"
 #include "kz/Grid/KZMoveSearchRecord.h"
 #include "render/Models/REAttachPoint.h"
 
 namespace transporttasktests {
 
-using behaviorworld::BehaviorWorldFixture;
 using behaviorworld::HeldAction;
 
-constexpr uint32_t kMoveActionClass = 0x464408;
-constexpr int64_t kStep = 33333;
+using worktaskworld::kStep;
 
-class TransportTasks : public BehaviorWorldFixture {
+class TransportTasks : public worktaskworld::WorkTaskWorld {
  protected:
   void SetUp() override {
-    BehaviorWorldFixture::SetUp();
-    savedCalls = GetMinionTaskCalls();
-    RegisterPlayerClasses();
-    InstallPlayerCharacterServices();
-    RegisterObjectClass(kMoveActionClass, TActionEntity::kClassId, &TECreateObject<HeldAction>);
-    walk.Adopt(new TCMoveAR);
-    walk.As<TCMoveAR>()->mode = kMoveKindRun;
-    walk.As<TCMoveAR>()->weaponMask = 0xffffffffu;
+    WorkTaskWorld::SetUp();
     carry.Adopt(new TCTransportAR);
-    ASSERT_EQ(kind.ResolveLinks(), 0);
-    int32_t actionId = 1;
-    for (TERef* action : {&walk, &carry}) {
-      action->As<TCActionR>()->actionId = actionId++;
-      kind.actionList.Add(action->Get());
-      TERef item;
-      item.Adopt(new TCActionSetItem());
-      item.As<TCActionSetItem>()->actionId = action->As<TCActionR>()->actionId;
-      kind.actionManager.defaultSet->items.Add(item.Get());
-    }
-    kind.actionManager.defaultSet->ResolveItems();
     behaviorResource.Adopt(new TTransportPBR);
-    kind.behaviorResources.resources.Add(behaviorResource.Get());
-    mode.Adopt(new TCBehaviorMode);
-    mode.As<TCBehaviorMode>()->name = "DEFAULT";
-    mode.As<TCBehaviorMode>()->isDefault = 1;
-    kind.behaviorResources.modes.Add(mode.Get());
-    kind.minionColour = 1;
-
-    playerHeld.Adopt(new TPlayerE);
-    player = playerHeld.As<TPlayerE>();
-    player->id = 900;
+    SetUpWorkKind(carry, &behaviorResource);
+    if (HasFatalFailure()) return;
     player->sideId = 1;
     holderHeld.Adopt(new TGroupE);
     holder = holderHeld.As<TGroupE>();
@@ -108,7 +80,7 @@ class TransportTasks : public BehaviorWorldFixture {
     kind.behaviorResources.resources.SetCount(0);
     kind.behaviorResources.modes.SetCount(0);
     SetMinionTaskCalls(savedCalls);
-    BehaviorWorldFixture::TearDown();
+    WorkTaskWorld::TearDown();
   }
   TMinionE* Minion(int32_t x, int32_t z) {
     TMinionE* minion = PlaceKind<TMinionE>(&kind, x, z);
@@ -126,25 +98,18 @@ class TransportTasks : public BehaviorWorldFixture {
     EXPECT_NE(carrier->attachChild.RequestAttach(4, 0, object, nullptr, nullptr, nullptr), -1);
     return carrier;
   }
-  TPlayerTaskManager& Tasks() { return player->taskManager; }
   TTransportPT* Task() { return static_cast<TTransportPT*>(Tasks().FindTaskByTarget(target)); }
   void Think(TMinionE* minion) {
     minion->behaviorManager.Update(now, kStep);
     now += kStep;
   }
 
-  TCharacterR kind, plain;
-  TERef walk, carry, behaviorResource, mode;
-  TAttachTrackerR trackerResource;
+  TCharacterR plain;
+  TERef carry, behaviorResource;
   TERef objectHeld, holderHeld;
   TTransportableOE* object = nullptr;
   TGroupE* holder = nullptr;
-  TMoveTarget target;
-  TERef playerHeld;
-  TPlayerE* player = nullptr;
   std::vector<TCharacterE*> everyone;
-  TMinionTaskCalls savedCalls;
-  int64_t now = 0;
 };
 
 TEST_F(TransportTasks, WithoutAHolderAMinionJoinsInCarryModeAndTheTaskFillsByPointsAndFlag) {

@@ -6,57 +6,31 @@
 #include <vector>
 
 #include "game/Behaviors/TurnWheelTaskBehavior.h"
-#include "game/Behaviors/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Machines/WorkObjects.h"
 #include "game/Player/Player.h"
+#include "game/Player/tests/WorkTaskWorld.h"
 #include "game/Player/TurnWheelTask.h"
 #include "kz/Grid/KZMoveSearchRecord.h"
 #include "render/Models/REAttachPoint.h"
 
 namespace turnwheeltasktests {
 
-using behaviorworld::BehaviorWorldFixture;
 using behaviorworld::HeldAction;
 
-constexpr uint32_t kMoveActionClass = 0x464408;
 constexpr uint32_t kTurnWheelActionClass = 0x464449;
-constexpr int64_t kStep = 33333;
+using worktaskworld::kStep;
 
-class TurnWheelTasks : public BehaviorWorldFixture {
+class TurnWheelTasks : public worktaskworld::WorkTaskWorld {
  protected:
   void SetUp() override {
-    BehaviorWorldFixture::SetUp();
-    savedCalls = GetMinionTaskCalls();
-    RegisterPlayerClasses();
-    InstallPlayerCharacterServices();
-    RegisterObjectClass(kMoveActionClass, TActionEntity::kClassId, &TECreateObject<HeldAction>);
+    WorkTaskWorld::SetUp();
     RegisterObjectClass(kTurnWheelActionClass, TActionEntity::kClassId, &TECreateObject<HeldAction>);
-    walk.Adopt(new TCMoveAR);
-    walk.As<TCMoveAR>()->mode = kMoveKindRun;
-    walk.As<TCMoveAR>()->weaponMask = 0xffffffffu;
     turn.Adopt(new TCTurnWheelAR);
-    ASSERT_EQ(kind.ResolveLinks(), 0);
-    int32_t actionId = 1;
-    for (TERef* action : {&walk, &turn}) {
-      action->As<TCActionR>()->actionId = actionId++;
-      kind.actionList.Add(action->Get());
-      TERef item;
-      item.Adopt(new TCActionSetItem());
-      item.As<TCActionSetItem>()->actionId = action->As<TCActionR>()->actionId;
-      kind.actionManager.defaultSet->items.Add(item.Get());
-    }
-    kind.actionManager.defaultSet->ResolveItems();
-    mode.Adopt(new TCBehaviorMode);
-    mode.As<TCBehaviorMode>()->name = "DEFAULT";
-    mode.As<TCBehaviorMode>()->isDefault = 1;
-    kind.behaviorResources.modes.Add(mode.Get());
-    kind.minionColour = 1;
-    playerHeld.Adopt(new TPlayerE);
-    player = playerHeld.As<TPlayerE>();
-    player->id = 900;
+    SetUpWorkKind(turn, nullptr);
+    if (HasFatalFailure()) return;
 
     axleHeld.Adopt(new TWheelAxleOE);
     axle = axleHeld.As<TWheelAxleOE>();
@@ -93,7 +67,7 @@ class TurnWheelTasks : public BehaviorWorldFixture {
     kind.actionList.SetCount(0);
     kind.behaviorResources.modes.SetCount(0);
     SetMinionTaskCalls(savedCalls);
-    BehaviorWorldFixture::TearDown();
+    WorkTaskWorld::TearDown();
   }
   // A minion on the task, the axle's point `distance` metres east of it.
   TTurnWheelPB* Turner(float distance) {
@@ -118,17 +92,10 @@ class TurnWheelTasks : public BehaviorWorldFixture {
     turner->HandleEvent({TCBehaviorEvent::kActionSucceeded, turner->actionId, nullptr});
   }
 
-  TCharacterR kind;
-  TERef walk, turn, mode;
-  TAttachTrackerR trackerResource;
+  TERef turn;
   TERef axleHeld;
   TWheelAxleOE* axle = nullptr;
-  TMoveTarget target;
-  TERef playerHeld;
-  TPlayerE* player = nullptr;
   std::vector<TMinionE*> minions;
-  TMinionTaskCalls savedCalls;
-  int64_t now = 0;
 };
 
 TEST_F(TurnWheelTasks, ATurnerExactly1MetreAwayAttachesWaitsAndTurnsWithTheAxle) {

@@ -113,12 +113,15 @@ class MarkerWorld : public objecttest::ObjectWorldFixture {
     RegisterTerrainExportMarkerClasses();
     RegisterMediaMarkerClasses();
   }
+  // The markers' resources outlive them: the fixture takes them out of the
+  // world first.
+  TTerrainExportMarkerOR terrainResource;
+  TMediaMarkerOR mediaResource;
 };
 
 TEST_F(MarkerWorld, TheBoxFollowsMovesAndActivationNotSizeChanges) {
   TERef ref;
-  TTerrainExportMarkerOR resource;
-  auto* marker = AddBound<TTerrainExportMarkerOE>(ref, &resource, 20.0f, 30.0f);
+  auto* marker = AddBound<TTerrainExportMarkerOE>(ref, &terrainResource, 20.0f, 30.0f);
   EXPECT_EQ(marker->box.box.centre.x, 20.0f);
   EXPECT_EQ(marker->box.box.centre.z, 30.0f);
   EXPECT_EQ(marker->box.box.extents[0], 2.5f);
@@ -145,8 +148,7 @@ TEST_F(MarkerWorld, TheBoxFollowsMovesAndActivationNotSizeChanges) {
 
 TEST_F(MarkerWorld, PauseAndUnpauseLeaveAScheduledMediaMarkerLinkedOnce) {
   TERef ref;
-  TMediaMarkerOR resource;
-  auto* marker = AddBound<TMediaMarkerOE>(ref, &resource, 10.0f, 10.0f);
+  auto* marker = AddBound<TMediaMarkerOE>(ref, &mediaResource, 10.0f, 10.0f);
   EXPECT_EQ(marker->GetPresenceFlags(), TKZEntity::kPresencePlaced | TKZEntity::kPresenceView);
   TKZEScheduler& scheduler = world.GetEntityManager().GetScheduler();
   // Unscheduled: never linked.

@@ -40,6 +40,7 @@ class PathWorld : public objecttest::ObjectWorldFixture {
   }
   TWaypointMarkerOR waypointResource;
   TSmoothWaypointMarkerOR smoothResource;
+  TMarkerObjectR plainResource;  // outlives the markers bound to it
   std::vector<TERef> refs;
 };
 
@@ -68,8 +69,7 @@ TEST_F(PathWorld, TheOpenIndexOutsideNoughtToThreeIsNoneAndAnswersNoNext) {
   EXPECT_EQ(SetOpenWaypointIndex(nullptr, 2), -1);
   EXPECT_EQ(GetOpenWaypointIndex(nullptr), -1);
   TERef other;
-  TMarkerObjectR plain;
-  TMarkerObjectE* neither = AddBound<TMarkerObjectE>(other, &plain, 1.0f, 1.0f);
+  TMarkerObjectE* neither = AddBound<TMarkerObjectE>(other, &plainResource, 1.0f, 1.0f);
   EXPECT_EQ(GetOpenWaypointIndex(neither), -1);
   EXPECT_EQ(SetOpenWaypointIndex(neither, 1), -1);
 }
