@@ -100,6 +100,11 @@ TEST_F(ThreadedSampleInterfaceTest, ShowPanelBringsUpTheSamplesGallery) {
       const int32_t updates = widgets->GetUpdateCount();
       Frame(display);
       EXPECT_GT(widgets->GetUpdateCount(), updates);
+      // Hidden before the map's packs go: the interface's effects keep the
+      // fire's settings, which leave with the map (an open fault).
+      gallery->SetVisible(false);
+      Frame(display);
+      EXPECT_EQ(widgets->GetBackEffects().FindEffect(widgets->GetBackGroupKey(), fire->GetEffectId()), nullptr);
       CloseAndShutDown(display);
     }
     StopFrameHarness();
