@@ -5,6 +5,7 @@
 // before its refire delay has passed. The program's ticks follow the wall
 // clock: times are the simulation's own, held to within one tick (70 ms at
 // most).
+// Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>

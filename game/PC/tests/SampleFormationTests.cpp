@@ -2,6 +2,7 @@
 // pack's resource, it copies the resource's values once, binds the group its
 // alias names on its first tick, and notes that the group has fewer members
 // than the resource's minimum.
+// Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
 #include <mutex>

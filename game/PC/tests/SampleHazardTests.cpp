@@ -4,6 +4,7 @@
 // not on every tick it stands there; the fire pit's dual-area dealer is its
 // object's armed dealer, burns a minion held in its inner zone and marks
 // its footprint for a minion planning a path past it.
+// Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
 #include <mutex>

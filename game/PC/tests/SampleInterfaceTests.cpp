@@ -1,5 +1,6 @@
 // The sample's interface pack in the running program: its trees bind under
 // the widget manager and "--show-panel" brings the test panel up.
+// Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -4,6 +4,7 @@
 // marker's box stands at its place and the media marker has its view and its
 // sound settings; the map saved in the running game and read back keeps the
 // links and indices.
+// Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
 #include <map>

@@ -3,6 +3,7 @@
 // itself off and hands its "On Timeout" script to the world's script
 // manager, which sets its global; the shrine's enumerator, refreshed with a
 // minion brought beside it, holds the minion.
+// Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
 #include <mutex>

@@ -2,6 +2,7 @@
 // the wheel axle load as their classes, lay their pusher and turner points
 // as they enter the world, and the first player's task manager makes a push
 // task and a turn-wheel task on them that hold their targets.
+// Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
 #include <mutex>
