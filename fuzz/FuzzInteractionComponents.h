@@ -21,12 +21,6 @@ inline TKZEComponentR* MakeInteractionComponent(uint8_t kind) {
   }
 }
 
-inline void RegisterInteractionComponentClasses() {
-  RegisterTimerComponentClasses();
-  RegisterEntityEnumeratorClasses();
-  RegisterInteractionResourceClasses();
-}
-
 // The components' own operations on the bound entity.
 inline void RunInteractionComponentPasses(TKZEntity* entity) {
   // The resource's own derived values from whatever was read.

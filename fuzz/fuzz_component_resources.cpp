@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool absorbable = (RegisterAbsorbableDealerClasses(), RegisterWaterFloaterClasses(),
                                    RegisterShipDockClasses(),
                                    RegisterForcedSlideClasses(), RegisterWalkPlaneClasses(),
-                                   RegisterShipPusherClasses(), RegisterInteractionComponentClasses(), true);
+                                   RegisterShipPusherClasses(), RegisterTimerComponentClasses(),
+                                   RegisterEntityEnumeratorClasses(), RegisterInteractionResourceClasses(), true);
   (void)absorbable;
   if (size > (1 << 16)) return 0;
   TLocalEntityResource resource;

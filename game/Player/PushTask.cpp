@@ -16,6 +16,20 @@ void RemoveWorkMinion(TPlayerTask* task, TMinionE* minion) {
   task->TPlayerTask::RemoveMinion(minion);
 }
 
+int32_t InstantiateKindBehaviors(TMinionE* minion, uint32_t classId, TEObjectList* made) {
+  const TEObjectList& own = minion->behaviorManager.behaviors;
+  for (int32_t i = 0; i < own.GetCount(); ++i) {
+    TEObject* item = own.GetItem(i);
+    if (!item || !item->IsKindOf(classId)) continue;
+    TCBehaviorResource* resource = static_cast<TCBehavior*>(item)->resource;
+    TERef fresh;
+    if (!resource || resource->Instantiate(fresh) < 0 || !fresh->IsKindOf(classId)) continue;
+    made->Add(fresh.Get());
+  }
+  for (int32_t i = 0; i < made->GetCount(); ++i) static_cast<TCBehavior*>(made->GetItem(i))->Reset(minion);
+  return made->GetCount();
+}
+
 TPushableOE* TPushPT::GetPushable() const {
   TEObject* entity = target.entity.Get();
   return entity && entity->IsKindOf(TPushableOE::kClassId) ? static_cast<TPushableOE*>(entity) : nullptr;
@@ -37,21 +51,9 @@ int32_t TPushPT::AddMinion(TMinionE* minion) {
   TAttachTrackerParentE* tracker = pushable ? GetParentTracker(pushable) : nullptr;
   if (!tracker || !tracker->HasFreeAttachPoint(minion, TPushPB::kColour, nullptr)) return -1;
   TEObjectList made;
-  const TEObjectList& own = minion->behaviorManager.behaviors;
-  for (int32_t i = 0; i < own.GetCount(); ++i) {
-    TEObject* item = own.GetItem(i);
-    if (!item || !item->IsKindOf(TPushPB::kClassId)) continue;
-    TCBehaviorResource* resource = static_cast<TCBehavior*>(item)->resource;
-    TERef fresh;
-    if (!resource || resource->Instantiate(fresh) < 0 || !fresh->IsKindOf(TPushPB::kClassId)) continue;
-    made.Add(fresh.Get());
-  }
-  if (made.GetCount() == 0) return -1;
-  for (int32_t i = 0; i < made.GetCount(); ++i) {
-    auto* behavior = static_cast<TPushPB*>(made.GetItem(i));
-    behavior->Reset(minion);
-    AssignMoveTarget(&behavior->target, target);
-  }
+  if (InstantiateKindBehaviors(minion, TPushPB::kClassId, &made) == 0) return -1;
+  for (int32_t i = 0; i < made.GetCount(); ++i)
+    AssignMoveTarget(&static_cast<TPushPB*>(made.GetItem(i))->target, target);
   const int32_t result = TPlayerTask::AddMinion(minion);
   if (result < 0) return result;
   minion->behaviorManager.ForceBehaviors(made);

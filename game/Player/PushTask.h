@@ -15,6 +15,10 @@ class TPushableOE;
 // minion go: its forced behaviours dropped (the candidates rebuilt only
 // when there were any), its task target cleared, then the base removal.
 void RemoveWorkMinion(TPlayerTask* task, TMinionE* minion);
+// Fresh copies, from their resources, of the minion's behaviours of the
+// class, each reset to the minion: what a work task forces onto it. Their
+// number (0: its kind lists none).
+int32_t InstantiateKindBehaviors(TMinionE* minion, uint32_t classId, TEObjectList* made);
 
 class TPushPT : public TPlayerTask {
   TE_CLASS_INFO(TPushPT, TPlayerTask, 0x46900f)

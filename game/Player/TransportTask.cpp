@@ -7,6 +7,7 @@
 #include "game/Characters/Minions/Minion.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Objects/Transportables.h"
+#include "game/Player/PushTask.h"
 #include "game/Settings/Maps/Sides.h"
 
 namespace {
@@ -78,21 +79,9 @@ int32_t TTransportPT::AddMinion(TMinionE* minion) {
   TAttachTrackerParentE* tracker = GetParentTracker(transportable);
   if (!tracker || !tracker->HasFreeAttachPoint(minion, TTransportPB::kColour, nullptr)) return -1;
   TEObjectList made;
-  const TEObjectList& own = minion->behaviorManager.behaviors;
-  for (int32_t i = 0; i < own.GetCount(); ++i) {
-    TEObject* item = own.GetItem(i);
-    if (!item || !item->IsKindOf(TTransportPB::kClassId)) continue;
-    TCBehaviorResource* resource = static_cast<TCBehavior*>(item)->resource;
-    TERef fresh;
-    if (!resource || resource->Instantiate(fresh) < 0 || !fresh->IsKindOf(TTransportPB::kClassId)) continue;
-    made.Add(fresh.Get());
-  }
-  if (made.GetCount() == 0) return -1;
-  for (int32_t i = 0; i < made.GetCount(); ++i) {
-    auto* behavior = static_cast<TTransportPB*>(made.GetItem(i));
-    behavior->Reset(minion);
-    AssignMoveTarget(&behavior->target, target);
-  }
+  if (InstantiateKindBehaviors(minion, TTransportPB::kClassId, &made) == 0) return -1;
+  for (int32_t i = 0; i < made.GetCount(); ++i)
+    AssignMoveTarget(&static_cast<TTransportPB*>(made.GetItem(i))->target, target);
   const int32_t result = TPlayerTask::AddMinion(minion);
   if (result < 0) return result;
   minion->behaviorManager.ForceBehaviors(made);
