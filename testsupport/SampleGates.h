@@ -28,5 +28,11 @@ constexpr float kMinionGatePosition[2] = {42.5f, 64.0f};
 constexpr float kStrayLeaderPosition[2] = {8.0f, 126.0f};
 // The return to the tower's behaviour id in the stray's kind.
 constexpr int32_t kReturnToTowerBehaviorId = 3;
+// Pushed hard (the windmill's sails), the kind stumbles back: its "Stumble
+// Back" behaviour draws from a set of four stumble actions, one a direction
+// (forward, right, backward, left), each the gesture for 1-2 m.
+constexpr int32_t kStumbleBehaviorId = 4;
+constexpr int32_t kFirstStumbleActionId = 40;
+constexpr float kStumbleDistance[2] = {1.0f, 2.0f};
 
 }  // namespace sample

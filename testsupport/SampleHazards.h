@@ -40,4 +40,13 @@ constexpr float kFirePitOuterFire = 2.0f;   // per second
 constexpr float kFirePitInterval = 0.25f;
 constexpr const char* kFirePitComponent = "FLAMES";
 
+// The embers the flight sample's bomb leaves where it went off: a custom
+// object spawned with a fire dealer, removed from the world after its
+// lifetime.
+constexpr const char* kEmbersName = "EMBERS";
+constexpr const char* kEmbersComponent = "GLOW";
+constexpr float kEmbersSeconds = 3.0f;
+constexpr float kEmbersRadius = 2.0f;
+constexpr float kEmbersFire = 4.0f;  // per second
+
 }  // namespace sample

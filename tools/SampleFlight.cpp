@@ -18,8 +18,10 @@
 #include "kz/World/KZMap.h"
 #include "testsupport/SampleCharacters.h"
 #include "testsupport/SampleFlight.h"
+#include "testsupport/SampleHazards.h"
 #include "tools/SampleCharacters.h"
 #include "tools/SampleContent.h"
+#include "tools/SampleCustomObjects.h"
 
 namespace sample {
 namespace {
@@ -168,6 +170,9 @@ TERef NewBomb() {
   bomb->fuseTime = kBombFuseSeconds;
   bomb->damageRadius = kBombDamageRadius;
   bomb->canChain = 0;
+  // Where it went off, embers glow for a while.
+  bomb->damageDealer.SetTargetByName(PackResourceName(kHazardPackNumber, kEmbersName).c_str());
+  bomb->damageDealerTtl = kEmbersSeconds;
   return held;
 }
 

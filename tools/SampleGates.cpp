@@ -4,7 +4,9 @@
 #include <string>
 #include <tuple>
 
+#include "game/Actions/Postures/SubduedActions.h"
 #include "game/Behaviors/TeleportToTowerBehavior.h"
+#include "game/Characters/Combat/StumbleBehaviors.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Minions/MinionResources.h"
 #include "game/Characters/Resources/Appearance.h"
@@ -26,6 +28,42 @@ int Fail(const std::string& message) {
 
 constexpr const char* kStrayKindName = "STRAY_MINION";
 constexpr const char* kGateName = "MINION_GATE";
+
+// The four stumble actions in a set of their own and the stumble-back
+// behaviour drawing from it.
+bool AddStumbles(TCharacterR* kind) {
+  TERef set;
+  set.Adopt(new TCActionSet);
+  auto* stumbles = set.As<TCActionSet>();
+  stumbles->name = "STUMBLES";
+  for (int32_t direction = 0; direction < 4; ++direction) {
+    TERef made, item;
+    made.Adopt(new TCStumbleBackCR);
+    auto* action = made.As<TCStumbleBackCR>();
+    action->actionId = kFirstStumbleActionId + direction;
+    action->name = ("Stumble " + std::to_string(direction)).c_str();
+    action->direction = direction;
+    action->animation.GetAnimationResourceLink()->SetTargetByName(
+        PackResourceName(kCharacterPackNumber, "GESTURE").c_str());
+    kind->actionList.Add(action);
+    item.Adopt(new TCActionSetItem);
+    item.As<TCActionSetItem>()->actionId = action->actionId;
+    stumbles->items.Add(item.Get());
+  }
+  kind->actionManager.AssignSetId(stumbles);
+  kind->actionManager.sets.Add(stumbles);
+  TERef made;
+  made.Adopt(new TStumbleBackBR);
+  auto* stumble = made.As<TStumbleBackBR>();
+  stumble->id = kStumbleBehaviorId;
+  stumble->name = "Stumble Back";
+  stumble->minDistance = kStumbleDistance[0];
+  stumble->maxDistance = kStumbleDistance[1];
+  stumble->useSidewaysActions = 1;
+  stumble->actions.setLink.setId = stumbles->setId;
+  kind->behaviorResources.resources.Add(stumble);
+  return true;
+}
 
 // The stray's kind: a brown level-1 minion whose "DEFAULT" mode also holds
 // the return to the tower.
@@ -57,6 +95,7 @@ TERef NewStrayKind() {
   if (!defaults || !item.As<TCBehaviorModeItem>()) return TERef();
   item.As<TCBehaviorModeItem>()->behaviorId = kReturnToTowerBehaviorId;
   defaults->items.Add(item.Get());
+  if (!AddStumbles(kind)) return TERef();
   return held;
 }
 

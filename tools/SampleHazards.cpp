@@ -40,6 +40,8 @@ TERef NewWindmill() {
   sails->mode = TStumbleComponentR::kContinuous;
   sails->volume.radius = kWindmillRadius;
   sails->interval = kWindmillInterval;
+  // Minions fighting nearby stumble too.
+  sails->affectEnemyContactMode = 1;
   return held;
 }
 
@@ -62,6 +64,16 @@ TERef NewFirePit() {
   return held;
 }
 
+TERef NewEmbers() {
+  TERef held = NewCrateObject();
+  auto* glow = AddComponent<TDamageDealerCR>(held.As<TCustomOR>(), kEmbersComponent);
+  if (!glow) return TERef();
+  glow->damage.interval = 0.5f;
+  glow->damage.damage.SetFire(kEmbersFire);
+  glow->volume.radius = kEmbersRadius;
+  return held;
+}
+
 int WritePack(int32_t* trapId, int32_t* windmillId, int32_t* firePitId) {
   TKZResourcePack pack;
   pack.AssignPackNumber(kHazardPackNumber);
@@ -73,6 +85,8 @@ int WritePack(int32_t* trapId, int32_t* windmillId, int32_t* firePitId) {
   *trapId = AddToPackLibrary(pack, trap, "SPIKE_TRAP");
   *windmillId = AddToPackLibrary(pack, windmill, "WINDMILL");
   *firePitId = AddToPackLibrary(pack, firePit, "FIRE_PIT");
+  TERef embers = NewEmbers();
+  if (!embers || AddToPackLibrary(pack, embers, kEmbersName) < 0) return Fail("cannot make the embers");
   if (*trapId < 0 || *windmillId < 0 || *firePitId < 0)
     return Fail("cannot make the spike trap, the windmill and the fire pit");
   if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kHazardPackPath);

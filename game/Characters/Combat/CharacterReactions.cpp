@@ -72,7 +72,7 @@ int32_t TCharacterE::StumbleBackFrom(const TEVector3& origin, float strength) {
   if (!(strength > driveback)) return -1;
   auto* stumble = static_cast<TStumbleBackBE*>(behaviorManager.FindStartableBehavior(TStumbleBackBE::kClassId));
   if (!stumble) return -1;
-  stumble->origin = origin;
+  stumble->sourcePoint = origin;
   return behaviorManager.QueueBehavior(stumble) < 0 ? -1 : 0;
 }
 
@@ -83,7 +83,7 @@ int32_t TCharacterE::StumbleBack(const TEVector3& source, float strength) {
   if (!(strength > resistance)) return -1;
   auto* stumble = static_cast<TStumbleBackBE*>(behaviorManager.FindStartableBehavior(TStumbleBackBE::kClassId));
   if (!stumble) return -1;
-  stumble->origin = source;
+  stumble->sourcePoint = source;
   behaviorManager.ForceBehavior(stumble);
   return 0;
 }

@@ -1,6 +1,5 @@
-// What a character's body reactions hand over: the stumble and fall
-// behaviours (least forms: they keep what the character gives them; their
-// running comes with the behaviours), the sucked-into behaviour's class and
+// What a character's body reactions hand over: the stumble behaviours (their
+// own header), the sucked-into behaviour's class and
 // request, the suction motion record a sucking character fills, and the
 // vacuum gun skill with its resource.
 //
@@ -10,6 +9,7 @@
 
 #include "base/Math/EMath.h"
 #include "game/Characters/Core/CharacterBehaviorControl.h"
+#include "game/Characters/Combat/StumbleBehaviors.h"
 #include "game/Characters/Core/CharacterCombat.h"
 #include "game/Characters/Resources/CharacterSkills.h"
 #include "kz/World/KZHookUp.h"
@@ -24,21 +24,6 @@ struct TCSuctionMotion {
   float maxSpeed = 0.0f;
   float further[2] = {0.0f, 0.0f};
   int32_t word = 0;
-};
-
-// Stumbles back from the origin of a blow. Which stumbles apply and may
-// start now is the behaviour's own answer; the least form keeps both as
-// flags.
-class TStumbleBackBE : public TCBehavior {
-  TE_CLASS_INFO(TStumbleBackBE, TCBehavior, 0x46bcda)
-
- public:
-  bool IsApplicable() override { return applicable != 0; }
-  bool CanStart() override { return startable != 0; }
-
-  TEVector3 origin = {0.0f, 0.0f, 0.0f};
-  uint8_t applicable = 1;
-  uint8_t startable = 1;
 };
 
 // The sucked-into behaviour's class (built with the behaviours): the

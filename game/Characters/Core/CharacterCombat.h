@@ -117,15 +117,6 @@ class TCHurtReactionS : public TCSkill {
   float healthFraction = 0.5f;
 };
 
-// The stumble toward the hit's origin.
-class THitHardBE : public TCBehavior {
-  TE_CLASS_INFO(THitHardBE, TCBehavior, 0x46c025)
-
- public:
-  TEVector3 sourcePoint = {__builtin_huge_valf(), __builtin_huge_valf(), __builtin_huge_valf()};
-  int32_t actionId = -1;
-};
-
 // ---- Strikes ------------------------------------------------------------------------
 
 // What a strike action is filled from.

@@ -3,10 +3,12 @@
 // scheduler, and a minion moved onto the trap is hurt once for that step,
 // not on every tick it stands there; the fire pit's dual-area dealer is its
 // object's armed dealer, burns a minion held in its inner zone and marks
-// its footprint for a minion planning a path past it.
+// its footprint for a minion planning a path past it; the embers the
+// flight sample's bomb leaves leave the world after their lifetime.
 // Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -26,6 +28,7 @@
 #include "render/Geometry/REGeometry.h"
 #include "kz/World/KZWorld.h"
 #include "kz/World/KZWorldTickHook.h"
+#include "testsupport/SampleFlight.h"
 #include "testsupport/SampleGates.h"
 #include "testsupport/SampleHazards.h"
 
@@ -180,6 +183,65 @@ TEST_F(ThreadedSampleHazardTest, TheFirePitBurnsWhoIsInsideAndIsAHazardToPlanner
   bool burnt = false;
   for (const FirePitTick& t : seen.ticks) burnt = burnt || t.burning;
   EXPECT_TRUE(burnt) << "the inner zone's burning effect";
+}
+
+// The bomb goes off after its fuse; its embers are in the world from then
+// until their lifetime has run.
+struct EmbersSeen {
+  std::mutex lock;
+  int32_t ticks = 0;
+  int64_t bombGone = -1;
+  int64_t firstSeen = -1;
+  int64_t lastSeen = -1;
+  int64_t goneAt = -1;
+  int64_t now = 0;
+  bool dealing = false;  // their dealer on the world's component scheduler
+};
+
+// The entity of the embers' resource, null while there is none.
+TKZLocalEntity* FindEmbers(TKZEntityManager& manager) {
+  const TKZEntityManagerRoot& root = manager.GetRoot();
+  for (int32_t b = 0; b < TKZEntityManagerRoot::kBucketCount; ++b)
+    for (int32_t i = 0; i < root.GetBucket(b).GetCount(); ++i) {
+      auto* entity = dynamic_cast<TKZLocalEntity*>(root.GetBucket(b).GetEntity(i));
+      const TKZEntityResource* kind = entity ? entity->GetResource() : nullptr;
+      if (kind && std::strstr(kind->GetName().CStr(), sample::kEmbersName)) return entity;
+    }
+  return nullptr;
+}
+
+void SeeEmbers(void* context, TKZWorld* world, TKZSimulationData*) {
+  TKZEntityManager& manager = world->GetEntityManager();
+  auto* seen = static_cast<EmbersSeen*>(context);
+  std::lock_guard<std::mutex> guard(seen->lock);
+  ++seen->ticks;
+  const int64_t now = world->GetCurrentTime();
+  seen->now = now;
+  TKZEntity* bomb = manager.FindEntityById(sample::kBombId);
+  if ((!bomb || !bomb->IsActive()) && seen->bombGone < 0) seen->bombGone = now;
+  if (seen->bombGone < 0 || seen->goneAt >= 0) return;
+  if (TKZLocalEntity* embers = FindEmbers(manager)) {
+    if (seen->firstSeen < 0) seen->firstSeen = now;
+    seen->lastSeen = now;
+    if (auto* glow = ComponentOf<TDamageDealerCE>(embers))
+      seen->dealing = seen->dealing || (glow->flags & TKZEComponentE::kFlagScheduled);
+  } else if (seen->firstSeen >= 0) {
+    seen->goneAt = now;
+  }
+}
+
+TEST_F(ThreadedSampleHazardTest, TheBombsEmbersLeaveTheWorldAfterTheirLifetime) {
+  EmbersSeen seen;
+  const auto limit = static_cast<int64_t>((sample::kBombFuseSeconds + sample::kEmbersSeconds + 3.0f) * 1e6f);
+  PlayWithTickHook(&SeeEmbers, &seen, seen.lock, [&] { return seen.goneAt >= 0 || seen.now > limit; });
+  std::lock_guard<std::mutex> guard(seen.lock);
+  ASSERT_GE(seen.bombGone, 0) << "the bomb went off within " << seen.now << " µs";
+  ASSERT_GE(seen.firstSeen, 0) << "its embers came";
+  EXPECT_TRUE(seen.dealing);
+  ASSERT_GE(seen.goneAt, 0) << "and went";
+  const int64_t lifetime = static_cast<int64_t>(sample::kEmbersSeconds * 1e6f);
+  EXPECT_GE(seen.lastSeen - seen.firstSeen, lifetime - 250000);
+  EXPECT_LE(seen.goneAt - seen.firstSeen, lifetime + 250000) << "removed after their lifetime";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "game/Characters/Combat/tests/BehaviorDoubles.h"
+#include "game/Characters/Combat/StumbleBehaviors.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterEventKind.h"
 #include "game/Characters/Resources/CharacterActions.h"

@@ -31,6 +31,16 @@ class Busy : public TCBehavior {
   bool interruptible = false;
 };
 
+// Stumbles that do not apply, or cannot start now.
+class UnfitStumble : public TStumbleBackBE {
+ public:
+  bool IsApplicable() override { return false; }
+};
+class NotNowStumble : public TStumbleBackBE {
+ public:
+  bool CanStart() override { return false; }
+};
+
 // A mount that carries a rider.
 class CarryingMount : public TCharacterE {
  public:
@@ -90,10 +100,8 @@ TEST_F(Reactions, StumbleNeedsStrengthAboveTheDrivebackAndAStartableBehaviour) {
   kind.driveback = 0.5f;
   const TEVector3 origin = {1.0f, 2.0f, 3.0f};
   EXPECT_EQ(character.StumbleBackFrom(origin, 0.9f), -1) << "no own stumble behaviour";
-  auto* notNow = Own<TStumbleBackBE>();
-  notNow->startable = 0;
-  auto* unfit = Own<TStumbleBackBE>();
-  unfit->applicable = 0;
+  Own<NotNowStumble>();
+  Own<UnfitStumble>();
   EXPECT_EQ(character.StumbleBackFrom(origin, 0.9f), -1) << "none applies and can start";
   auto* fit = Own<TStumbleBackBE>();
   EXPECT_EQ(character.StumbleBackFrom(origin, 0.5f), -1) << "equal to the driveback";
@@ -103,7 +111,7 @@ TEST_F(Reactions, StumbleNeedsStrengthAboveTheDrivebackAndAStartableBehaviour) {
   ASSERT_EQ(Queued(TStumbleBackBE::kClassId), 1);
   EXPECT_EQ(character.behaviorManager.queue[0].behavior.Get(), fit);
   EXPECT_EQ(character.behaviorManager.queue[0].timeToLive, 500000) << "the default entry";
-  EXPECT_EQ(fit->origin.z, 3.0f);
+  EXPECT_EQ(fit->sourcePoint.z, 3.0f);
 
   TERef busy;
   busy.Adopt(new Busy);
@@ -349,7 +357,7 @@ TEST_F(Reactions, AreaAndProjectileMessagesReachTheReactions) {
   message.words[0] = reinterpret_cast<intptr_t>(&area);
   character.Notify(&message);
   EXPECT_EQ(Queued(TStumbleBackBE::kClassId), 1) << "driven back";
-  EXPECT_EQ(stumble->origin.y, 2.0f);
+  EXPECT_EQ(stumble->sourcePoint.y, 2.0f);
   EXPECT_EQ(character.suctionSource.Get(), &gun) << "the blast's source sucks";
 
   character.ClearSuctionSource();

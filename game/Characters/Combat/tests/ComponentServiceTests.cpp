@@ -57,7 +57,7 @@ TEST_F(ComponentServicesTest, StumbleBackIsForcedUnlessResistedOrUninterruptible
 
   EXPECT_EQ(services.stumbleBack(&character, source, 1.0f), 0);
   EXPECT_TRUE(character.behaviorManager.IsHeadOfForcedList(stumble)) << "forced, not queued";
-  EXPECT_EQ(stumble->origin.x, 4.0f);
+  EXPECT_EQ(stumble->sourcePoint.x, 4.0f);
   TLocalEntity plain;
   EXPECT_EQ(services.stumbleBack(&plain, source, 1.0f), -1) << "not a character";
 }
