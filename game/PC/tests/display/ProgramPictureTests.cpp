@@ -79,6 +79,7 @@
 #include "testsupport/SampleArtist.h"
 #include "testsupport/SampleCharacters.h"
 #include "testsupport/SampleFlight.h"
+#include "testsupport/SampleGates.h"
 #include "testsupport/SampleHazards.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/CheckBox.h"
@@ -1029,7 +1030,8 @@ TEST_F(ProgramPictures, TheInterfaceGalleryTakesTheFocusTypedTextAndClicks) {
 // The desktop's quit (the window closed, or the session ending) reaches the
 // game window through the window layer; the program leaves the play state
 // through its exit, then the screen states end it.
-// A minion held beside the windmill until its sails drive it back; the
+// The strays' leader (a kind that stumbles) held beside the windmill until
+// its sails drive it back; the
 // frame, through a fixed camera south of the windmill, shows it in its
 // stumble. Which frame of the stumble that is follows how ticks and frames
 // interleave: a share of the picture may differ.
@@ -1043,7 +1045,7 @@ struct WindmillStumble {
 void HoldByTheWindmillSails(void* context, TKZWorld* world, TKZSimulationData*) {
   TKZEntityManager& entities = world->GetEntityManager();
   auto* mill = dynamic_cast<TKZLocalEntity*>(entities.FindEntityById(sample::kWindmillId));
-  auto* minion = dynamic_cast<TCharacterE*>(entities.FindEntityById(sample::kPlainBrownMinionId));
+  auto* minion = dynamic_cast<TCharacterE*>(entities.FindEntityById(sample::kStrayLeaderId));
   if (!mill || !minion) return;
   auto* seen = static_cast<WindmillStumble*>(context);
   std::lock_guard<std::mutex> guard(seen->lock);
