@@ -171,6 +171,19 @@ TEST_F(StumbleBehaviors, TheStumbleHoldsItsActionAndEndsWithIt) {
   stumble->Stop();
   EXPECT_TRUE(std::isinf(stumble->sourcePoint.x)) << "the source point is forgotten";
 
+  // Stopped while it holds its action, the action is interrupted.
+  stumble->sourcePoint = {0.0f, 0.0f, 3.0f};
+  ASSERT_EQ(stumble->Start(character), 0);
+  static int32_t interrupts = 0;
+  interrupts = 0;
+  TCharacterE::SetInterruptActionCreator([](TERef&) { ++interrupts; });
+  stumble->Stop();
+  EXPECT_EQ(interrupts, 1);
+  EXPECT_EQ(stumble->actionId, -1);
+  stumble->Stop();
+  EXPECT_EQ(interrupts, 1) << "nothing held, nothing interrupted";
+  TCharacterE::SetInterruptActionCreator(nullptr);
+
   // A failed action ends it too.
   stumble->sourcePoint = {0.0f, 0.0f, 3.0f};
   ASSERT_EQ(stumble->Start(character), 0);
