@@ -16,6 +16,7 @@
 #include "ui/Widgets/LightingSet.h"
 
 class TEObject;
+class TEResourceList;
 class TKZRenderer;
 class TREDevice;
 class TREResourceManager;
@@ -157,6 +158,13 @@ class TintManager : public TintComponent {
   TFXManager& GetFrontEffects() { return frontEffects_; }
   int32_t GetBackGroupKey() const { return backGroupKey_; }
   int32_t GetFrontGroupKey() const { return frontGroupKey_; }
+  // A pack with these resources is about to go: the effect controls playing
+  // one of them stop and wait for ResumeEffects (their effects keep plain
+  // pointers into the resources' settings).
+  void ReleaseEffectsOf(const TEResourceList& resources);
+  // The packs are in place again: the waiting effect controls look their
+  // effects up anew.
+  void ResumeEffects();
   TRECamera& GetCamera() { return camera_; }
   // 1: the fade covers pass 0 only; 0: it lies under the whole interface.
   void SetFadeOverInterface(bool over) { fadeOverInterface_ = over ? 1 : 0; }

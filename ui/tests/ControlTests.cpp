@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "base/Object/EProperty.h"
+#include "effects/FXModule.h"
+#include "effects/FXResource.h"
+#include "effects/FXParticleSettings.h"
 #include "platform/Path.h"
 #include "render/Resources/REFont.h"
 #include "render/Resources/REImage.h"
@@ -666,6 +669,76 @@ TEST_F(Controls, EffectControlsPlaceEffectsInCanvasUnitsAndNeverStartWithoutOne)
   fx->SyncEffect();
   EXPECT_EQ(fx->GetEffectId(), -1);
   EXPECT_TRUE(log.Contains(kDebugWarning, "names no effect"));
+}
+
+// Two effect resources in the source, each with one particle setting.
+class EffectPacks : public Controls {
+ protected:
+  void SetUp() override {
+    Controls::SetUp();
+    RegisterEffectsClasses();
+    for (const char* name : {"[UI]FIRE", "[UI]SMOKE"}) {
+      TERef ref;
+      auto* resource = new TFXResource;
+      ref.Adopt(resource);
+      TERef made;
+      resource->particles.CreateItem(made);
+      made.As<TFXParticleSettings>()->time = 1.0f;
+      resource->particles.Add(made.Get());
+      resource->ResolveLinks();
+      ASSERT_EQ(names.RegisterResource(resource, name, -1), 0);
+      effects.push_back(ref);
+    }
+  }
+  void TearDown() override {
+    Controls::TearDown();
+    for (TERef& ref : effects) ref.As<TFXResource>()->ReleaseLinks();
+    effects.clear();
+  }
+  std::vector<TERef> effects;
+};
+
+// A pack about to go takes the effects started from its resources (their
+// particles point into its settings) and no new one starts until the packs
+// are settled; effects of other resources keep running.
+TEST_F(EffectPacks, APackThatGoesTakesItsEffectsUntilTheEffectsResume) {
+  auto* panel = Make<TintPanel>("Panel", 0, 0, 500, 500);
+  auto* fire = Make<TintFX>("Fire", 50, 40, 10, 10, panel);
+  auto* smoke = Make<TintFX>("Smoke", 80, 40, 10, 10, panel);
+  fire->fx.SetTargetByName("[UI]FIRE");
+  smoke->fx.SetTargetByName("[UI]SMOKE");
+  Bind();
+  Frame();
+  TFXManager& front = manager.GetFrontEffects();
+  const int32_t key = manager.GetFrontGroupKey();
+  const int32_t fireId = fire->GetEffectId(), smokeId = smoke->GetEffectId();
+  ASSERT_NE(front.FindEffect(key, fireId), nullptr);
+  ASSERT_NE(front.FindEffect(key, smokeId), nullptr);
+
+  TEResourceList going;
+  going.Add(effects[0].Get());
+  manager.ReleaseEffectsOf(going);
+  EXPECT_EQ(fire->GetEffectId(), -1);
+  EXPECT_TRUE(fire->IsEffectHeld());
+  EXPECT_EQ(front.FindEffect(key, fireId), nullptr);
+  EXPECT_FALSE(smoke->IsEffectHeld());
+  EXPECT_NE(front.FindEffect(key, smokeId), nullptr);
+  // Frames, a show and a strength change start nothing while it waits.
+  Frame();
+  fire->SetStrength(1.0f);
+  panel->SetVisible(false);
+  panel->SetVisible(true);
+  Frame();
+  EXPECT_EQ(fire->GetEffectId(), -1);
+  EXPECT_NE(front.FindEffect(key, smoke->GetEffectId()), nullptr);
+
+  manager.ResumeEffects();
+  EXPECT_FALSE(fire->IsEffectHeld());
+  Frame();
+  Frame();
+  EXPECT_GE(fire->GetEffectId(), 0);
+  EXPECT_NE(fire->GetEffectId(), fireId);
+  EXPECT_NE(front.FindEffect(key, fire->GetEffectId()), nullptr);
 }
 
 // --- Edit ---------------------------------------------------------------------------------------------

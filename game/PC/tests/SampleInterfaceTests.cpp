@@ -9,6 +9,10 @@
 #include "game/PC/tests/ProgramFixture.h"
 #include "testsupport/DebugCapture.h"
 #include "effects/FXManager.h"
+#include "kz/Core/KZResourcePack.h"
+#include "kz/Core/KZResourcePackLoader.h"
+#include "kz/Core/KZResourcePackManager.h"
+#include "platform/Window.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Button.h"
 #include "ui/Widgets/CheckBox.h"
@@ -101,12 +105,40 @@ TEST_F(ThreadedSampleInterfaceTest, ShowPanelBringsUpTheSamplesGallery) {
       const int32_t updates = widgets->GetUpdateCount();
       Frame(display);
       EXPECT_GT(widgets->GetUpdateCount(), updates);
-      // Hidden before the map's packs go: the interface's effects keep the
-      // fire's settings, which leave with the map (an open fault).
-      gallery->SetVisible(false);
-      Frame(display);
-      EXPECT_EQ(widgets->GetBackEffects().FindEffect(widgets->GetBackGroupKey(), fire->GetEffectId()), nullptr);
-      CloseAndShutDown(display);
+      // Quitting with the gallery up: the packs go while frames still draw
+      // the interface. The fire's effect ends before its pack deactivates
+      // (its settings are freed when the pack unloads) and starts no more.
+      const int32_t running = fire->GetEffectId();
+      ASSERT_NE(widgets->GetBackEffects().FindEffect(widgets->GetBackGroupKey(), running), nullptr);
+      TKZResourcePackLoader* loader = display.GetResourcePackLoader();
+      ASSERT_NE(loader, nullptr);
+      // The loader's record of the pack that holds the fire.
+      TKZResourcePackRPL* firePack = nullptr;
+      TKZCResourcePackManager* packs = GetResourcePackManager(display.GetCore());
+      ASSERT_NE(packs, nullptr);
+      for (int32_t i = 0; i < packs->GetItemCount() && !firePack; ++i)
+        if (TKZResourcePack* pack = packs->GetItem(i) ? packs->GetItem(i)->GetPack() : nullptr;
+            pack && pack->GetRegisteredResources().IndexOf(fire->fx.GetResource()) >= 0)
+          firePack = loader->FindRecordByHandle(packs->GetItem(i)->packHandle);
+      ASSERT_NE(firePack, nullptr);
+      ASSERT_TRUE(firePack->active);
+      plat::SetCloseAfterFrames(1);
+      bool packWent = false, wentWhileRunning = false;
+      EXPECT_TRUE(FramesUntil(display, [&] {
+        if (!firePack->active) {
+          packWent = true;
+          if (widgets->GetBackEffects().FindEffect(widgets->GetBackGroupKey(), running) != nullptr ||
+              fire->GetEffectId() != -1)
+            wentWhileRunning = true;
+        }
+        return display.IsExitRequested();
+      }));
+      EXPECT_TRUE(packWent);
+      EXPECT_FALSE(wentWhileRunning);
+      EXPECT_EQ(fire->GetEffectId(), -1);
+      EXPECT_EQ(widgets->GetBackEffects().FindEffect(widgets->GetBackGroupKey(), running), nullptr);
+      display.TRenderDisplay::StopGame();
+      display.TRenderDisplay::Shutdown();
     }
     StopFrameHarness();
   }
