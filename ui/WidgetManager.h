@@ -108,7 +108,9 @@ class TintManager : public TintComponent {
   // A stick of pad slot 0-3: a direction change raises a pad direction.
   virtual TintComponent* StickDirection(int32_t slot, float x, float y);
   TintComponent* CharInput(uint16_t character);
-  virtual bool WantsCursor() const { return wantsCursor_; }
+  // The display shows a cursor and hands the pointer's buttons on while a
+  // shown panel needs the mouse (or the cursor was asked for).
+  virtual bool WantsCursor() const { return wantsCursor_ || NeedsMouse(); }
   void SetWantsCursor(bool wants) { wantsCursor_ = wants; }
   virtual void StopAll();
 

@@ -1468,6 +1468,16 @@ HRESULT TRenderDisplay::Update(int64_t now, int64_t elapsed) {
         }
       }
       widgetManager_->Update(now, elapsed);
+      // The cursor (window pixels) goes to the widgets when it moved; the
+      // pointer's presses and releases go with the position kept here.
+      if (TIMouse* mouse = inputManager_ ? inputManager_->GetMouse() : nullptr) {
+        const TInputStick& cursor = mouse->Cursor();
+        if (cursor.x != lastMouseX_ || cursor.y != lastMouseY_) {
+          lastMouseX_ = cursor.x;
+          lastMouseY_ = cursor.y;
+          widgetManager_->PointerMove(static_cast<int32_t>(cursor.x), static_cast<int32_t>(cursor.y));
+        }
+      }
     }
     if (windowManager_) windowManager_->Update(now, elapsed);
   }
