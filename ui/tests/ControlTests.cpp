@@ -824,6 +824,29 @@ TEST_F(EditControl, DirectoryCharsRefuseFileNameCharactersAndPasswordsShowStars)
   EXPECT_EQ(calls[3].x, end);
 }
 
+// The caret sits after the typed text wherever the alignment puts it, and
+// an alignment that draws no text draws no caret.
+TEST_F(EditControl, TheCaretFollowsCentredAndRightAlignedText) {
+  Type(u"abc");
+  Draw();
+  const int32_t width = edit->measuredWidth;
+  ASSERT_GT(width, 0);
+  struct Case {
+    uint8_t alignment;
+    int32_t start;
+  } cases[] = {{0, 100}, {1, 100 + (800 - width) / 2}, {2, 900 - width}};
+  for (const Case& c : cases) {
+    edit->textAlignment = c.alignment;
+    std::vector<Call> calls = Draw();
+    ASSERT_EQ(Glyphs(calls), 4) << int(c.alignment);
+    const int32_t end = edit->DrawText(Font(), c.start, 0, u"abc", 0, edit->fontData.height, false);
+    Queued();
+    EXPECT_EQ(calls[3].x, end) << int(c.alignment);
+  }
+  edit->textAlignment = 3;
+  EXPECT_EQ(Glyphs(Draw()), 0);
+}
+
 TEST_F(EditControl, EnterGivesUpTheFocusBeforeTheListenersRun) {
   edit->enterListeners.Add(nullptr, &RecordEnter);
   g_clicks = 0;
