@@ -585,6 +585,21 @@ void TintControl::FillTexture(int32_t index, int32_t L, int32_t T, int32_t R, in
   }
 }
 
+void TintControl::DrawImageOffscreen(int32_t index, const TintILTextureData* data, int32_t limitX, int32_t limitY,
+                                     int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  TREImage* image = GetImage(index);
+  if (!image || image->width <= 0 || image->height <= 0 || right <= left || bottom <= top) return;
+  limitX = std::min(limitX, right);
+  limitY = std::min(limitY, bottom);
+  const int32_t type = data ? data->textureType : 0;
+  if (type == 0)
+    DrawImage(0xFFFFFFFFu, image, left, top, kNoClip, kNoClip, limitX, limitY, 1, 1);
+  else if (type == 1)
+    DrawImage(0xFFFFFFFFu, image, left, top, kNoClip, kNoClip, limitX, limitY,
+              static_cast<float>(right - left) / static_cast<float>(image->width),
+              static_cast<float>(bottom - top) / static_cast<float>(image->height));
+}
+
 int32_t TintControl::DrawText(TREFont* font, int32_t x, int32_t y, const char16_t* text, uint32_t colour,
                               int32_t size, bool drawIcons, int32_t limit) {
   if (!font || !text || !text[0] || size <= 0) return x;

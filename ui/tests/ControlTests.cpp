@@ -1092,6 +1092,28 @@ TEST_F(Controls, IconsSitInTheirBordersAndMissingImagesDrawNothing) {
   EXPECT_EQ(calls[0].x, 110);
   EXPECT_EQ(calls[0].y, 50);
   EXPECT_EQ(calls[0].clip[2], 290);
+  EXPECT_EQ(calls[0].clip[3], 90);
+  EXPECT_FLOAT_EQ(calls[0].scaleX, 1.0f);
+  EXPECT_TRUE(calls.size() < 2 || calls[1].image != "[UI]ICON\\0") << "one icon, not tiles";
+  // Stretched over the rectangle inside the borders; other kinds and an
+  // empty rectangle draw nothing; the limits stay inside the rectangle.
+  button->iconData.textureType = 1;
+  calls = Draw();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls[0].image, "[UI]ICON\\0");
+  EXPECT_FLOAT_EQ(calls[0].scaleX, 180.0f / 16.0f);
+  EXPECT_FLOAT_EQ(calls[0].scaleY, 40.0f / 16.0f);
+  button->iconData.textureType = 2;
+  calls = Draw();
+  EXPECT_TRUE(calls.empty() || calls[0].image != "[UI]ICON\\0");
+  const int32_t icon = button->GetImageCount() - 2;
+  button->DrawImageOffscreen(icon, nullptr, 120, 60, 100, 50, 100, 90);
+  EXPECT_TRUE(Queued().empty());
+  button->DrawImageOffscreen(icon, nullptr, 500, 60, 100, 50, 150, 90);
+  calls = Queued();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].clip[2], 150);
+  EXPECT_EQ(calls[0].clip[3], 60);
   // An index past the image list draws nothing.
   button->DrawImageAt(99, 0xFFFFFFFFu, 0, 0, -1, -1, -1, -1, 1, 1);
   EXPECT_TRUE(Queued().empty());
