@@ -625,13 +625,10 @@ int32_t TintControl::DrawText(TREFont* font, int32_t x, int32_t y, const char16_
       int32_t close = i + 3;
       while (close < length && text[close] != u'>') ++close;
       int32_t value = 0;
-      char16_t number[16] = {};
-      const int32_t digits = close - i - 3;
-      bool parsed = false;
-      if ((icon || space) && close < length && digits > 0 && digits < 16) {
-        std::copy(text + i + 3, text + close, number);
-        parsed = ParseWideInteger(number, &value) >= 0;
-      }
+      // Read as the width measure reads it (a number, or a text key whose
+      // text is one), so that measured and drawn widths agree.
+      const bool parsed = (icon || space) && close < length && close > i + 3 &&
+                          ReadTagValue(reinterpret_cast<const uint16_t*>(text + i + 3), close - i - 3, &value);
       // An icon number outside the set is text, as the width measure has it.
       if (parsed && (space || (value >= 0 && value <= 29))) {
         if (space) {

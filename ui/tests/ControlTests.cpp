@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/Object/EProperty.h"
+#include "base/Text/EDictionary.h"
 #include "effects/FXModule.h"
 #include "effects/FXResource.h"
 #include "effects/FXParticleSettings.h"
@@ -427,6 +428,23 @@ TEST_F(Controls, TextTagsDrawIconsSpacesOrPlainCharacters) {
   const int32_t plain = draw(u"A")[0].x;
   EXPECT_EQ(draw(u"<T=12>A")[0].x, plain + 12);
   EXPECT_EQ(draw(u"<T=500>A", 100)[0].x, 100);
+  // A value may be a text key whose text is the number; a key that reads
+  // as no number, or none a dictionary holds, is text. The width measure
+  // reads the tags alike.
+  TEDictionaryManager* texts = TEDictionaryManager::GetInstance();
+  texts->SetOverride("UI@TAGS@GAP", u"12");
+  texts->SetOverride("UI@TAGS@ICON", u"3");
+  texts->SetOverride("UI@TAGS@WORD", u"wide");
+  EXPECT_EQ(draw(u"<T=UI@TAGS@GAP>A")[0].x, plain + 12);
+  EXPECT_EQ(static_cast<int32_t>(draw(u"<I=UI@TAGS@ICON>").size()), 1);
+  EXPECT_EQ(Glyphs(draw(u"<T=UI@TAGS@WORD>")), 16);
+  EXPECT_EQ(Glyphs(draw(u"<T=UI@TAGS@NONE>")), 16);
+  const auto measure = [&](const char16_t* text) {
+    return MeasureText(Font(), reinterpret_cast<const uint16_t*>(text), 20);
+  };
+  EXPECT_EQ(measure(u"<T=UI@TAGS@GAP>A"), measure(u"<T=12>A"));
+  EXPECT_EQ(measure(u"<I=UI@TAGS@ICON>"), measure(u"<I=3>"));
+  for (const char* key : {"UI@TAGS@GAP", "UI@TAGS@ICON", "UI@TAGS@WORD"}) texts->RemoveOverride(key);
   // An icon is drawn at the pen, scaled to the size.
   const std::vector<Call> iconCalls = draw(u"<I=3>");
   EXPECT_EQ(iconCalls[0].x, 10);
