@@ -439,6 +439,17 @@ TEST_F(Controls, TextTagsDrawIconsSpacesOrPlainCharacters) {
   EXPECT_EQ(static_cast<int32_t>(draw(u"<I=UI@TAGS@ICON>").size()), 1);
   EXPECT_EQ(Glyphs(draw(u"<T=UI@TAGS@WORD>")), 16);
   EXPECT_EQ(Glyphs(draw(u"<T=UI@TAGS@NONE>")), 16);
+  // Only a text in key form is looked up; keys are at most 255 characters.
+  texts->SetOverride("UIGAP", u"12");
+  EXPECT_EQ(Glyphs(draw(u"<T=UIGAP>")), 9);
+  const std::string longest = "UI@" + std::string(252, 'K'), tooLong = longest + "K";
+  texts->SetOverride(longest.c_str(), u"12");
+  texts->SetOverride(tooLong.c_str(), u"12");
+  const std::u16string longestTag = u"<T=" + std::u16string(longest.begin(), longest.end()) + u">A";
+  const std::u16string tooLongTag = u"<T=" + std::u16string(tooLong.begin(), tooLong.end()) + u">A";
+  EXPECT_EQ(draw(longestTag.c_str())[0].x, plain + 12);
+  EXPECT_EQ(Glyphs(draw(tooLongTag.c_str())), static_cast<int32_t>(tooLongTag.size()));
+  for (const std::string& key : {std::string("UIGAP"), longest, tooLong}) texts->RemoveOverride(key.c_str());
   const auto measure = [&](const char16_t* text) {
     return MeasureText(Font(), reinterpret_cast<const uint16_t*>(text), 20);
   };
@@ -1112,6 +1123,7 @@ TEST_F(Controls, IconsSitInTheirBordersAndMissingImagesDrawNothing) {
   EXPECT_EQ(calls[0].clip[2], 290);
   EXPECT_EQ(calls[0].clip[3], 90);
   EXPECT_FLOAT_EQ(calls[0].scaleX, 1.0f);
+  EXPECT_FLOAT_EQ(calls[0].scaleY, 1.0f);
   EXPECT_TRUE(calls.size() < 2 || calls[1].image != "[UI]ICON\\0") << "one icon, not tiles";
   // Stretched over the rectangle inside the borders; other kinds and an
   // empty rectangle draw nothing; the limits stay inside the rectangle.
@@ -1132,6 +1144,7 @@ TEST_F(Controls, IconsSitInTheirBordersAndMissingImagesDrawNothing) {
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].clip[2], 150);
   EXPECT_EQ(calls[0].clip[3], 60);
+  EXPECT_FLOAT_EQ(calls[0].scaleX, 1.0f);  // no texture data: at its size
   // An index past the image list draws nothing.
   button->DrawImageAt(99, 0xFFFFFFFFu, 0, 0, -1, -1, -1, -1, 1, 1);
   EXPECT_TRUE(Queued().empty());

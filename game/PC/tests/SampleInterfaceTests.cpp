@@ -114,6 +114,15 @@ TEST_F(ThreadedSampleInterfaceTest, ShowPanelBringsUpTheSamplesGallery) {
       plat::SetCursorPos(window.left + x, window.top + y);
       Frame(display);
       EXPECT_EQ(widgets->GetHovered(), check);
+      // A move along one axis reaches them too: up over the button and back.
+      const int32_t by = (button->GetScreenTop() + button->GetHeight() / 2) * widgets->GetScreenHeight() /
+                         widgets->GetCanvasHeight();
+      plat::SetCursorPos(window.left + x, window.top + by);
+      Frame(display);
+      EXPECT_EQ(widgets->GetHovered(), button);
+      plat::SetCursorPos(window.left + x, window.top + y);
+      Frame(display);
+      EXPECT_EQ(widgets->GetHovered(), check);
       PlayInput(display, "0 mouse left 1\n1 mouse left 0\n", 3);
       EXPECT_TRUE(check->IsChecked());
       EXPECT_FALSE(log.Contains(kDebugInfo, "Interface button Button clicked"));
