@@ -96,6 +96,7 @@ bool ApplyControlProperty(TintComponent* component, const std::string& key, cons
   else if (!number) return false;
   else if (key == "taborder") control->SetTabOrder(value);
   else if (key == "nav" && panel) panel->gamepadNavigation = value;
+  else if (key == "mouse" && panel) panel->needsMouse = static_cast<uint8_t>(value != 0);
   else if (key == "fit" && (framed || image)) (framed ? framed->textureData : image->textureData).textureType =
       static_cast<uint8_t>(value);
   else if (key == "align" && (label || button || edit))

@@ -15,6 +15,7 @@
 #include "ui/InterfaceResource.h"
 #include "ui/ResourceManager.h"
 #include "ui/Widgets/Control.h"
+#include "ui/Widgets/FX.h"
 
 namespace {
 int32_t g_count = 0;
@@ -165,6 +166,23 @@ void TintManager::Update(int64_t now, int64_t elapsed) {
   currentTime_ = now;
   lastElapsed_ = elapsed;
   TintComponent::Update(&now, elapsed);
+}
+
+namespace {
+template <class Visit>
+void ForEachEffectControl(TintComponent* component, Visit visit) {
+  if (!component) return;
+  if (auto* fx = dynamic_cast<TintFX*>(component)) visit(fx);
+  for (int32_t i = 0; i < component->GetChildCount(); ++i) ForEachEffectControl(component->GetChild(i), visit);
+}
+}  // namespace
+
+void TintManager::ReleaseEffectsOf(const TEResourceList& resources) {
+  ForEachEffectControl(this, [&](TintFX* fx) { fx->ReleaseEffectOf(resources); });
+}
+
+void TintManager::ResumeEffects() {
+  ForEachEffectControl(this, [](TintFX* fx) { fx->ResumeEffect(); });
 }
 
 void TintManager::RemoveEffects(TintComponent* control, int32_t kind) {

@@ -16,6 +16,7 @@
 #include "ui/Widgets/LightingSet.h"
 
 class TEObject;
+class TEResourceList;
 class TKZRenderer;
 class TREDevice;
 class TREResourceManager;
@@ -107,7 +108,9 @@ class TintManager : public TintComponent {
   // A stick of pad slot 0-3: a direction change raises a pad direction.
   virtual TintComponent* StickDirection(int32_t slot, float x, float y);
   TintComponent* CharInput(uint16_t character);
-  virtual bool WantsCursor() const { return wantsCursor_; }
+  // The display shows a cursor and hands the pointer's buttons on while a
+  // shown panel needs the mouse (or the cursor was asked for).
+  virtual bool WantsCursor() const { return wantsCursor_ || NeedsMouse(); }
   void SetWantsCursor(bool wants) { wantsCursor_ = wants; }
   virtual void StopAll();
 
@@ -157,6 +160,13 @@ class TintManager : public TintComponent {
   TFXManager& GetFrontEffects() { return frontEffects_; }
   int32_t GetBackGroupKey() const { return backGroupKey_; }
   int32_t GetFrontGroupKey() const { return frontGroupKey_; }
+  // A pack with these resources is about to go: the effect controls playing
+  // one of them stop and wait for ResumeEffects (their effects keep plain
+  // pointers into the resources' settings).
+  void ReleaseEffectsOf(const TEResourceList& resources);
+  // The packs are in place again: the waiting effect controls look their
+  // effects up anew.
+  void ResumeEffects();
   TRECamera& GetCamera() { return camera_; }
   // 1: the fade covers pass 0 only; 0: it lies under the whole interface.
   void SetFadeOverInterface(bool over) { fadeOverInterface_ = over ? 1 : 0; }

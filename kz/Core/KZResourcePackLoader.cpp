@@ -273,6 +273,15 @@ void TKZResourcePackLoader::StepLoad() {
   if (loadInFlight_ != -1) plat::SleepMs(kLoadWaitMs);
 }
 
+void TKZResourcePackLoader::NotifyDeactivating(TKZCResourcePackManager* manager, int32_t handle) {
+  if (!deactivateHandler_) return;
+  TECriticalSectionGuard coreGuard(core_->GetCoreLock());
+  TECriticalSectionGuard guard(manager->GetLock());
+  const int32_t index = manager->FindItem(handle);
+  if (TKZResourcePack* pack = index >= 0 ? manager->GetItem(index)->GetPack() : nullptr)
+    deactivateHandler_(pack, deactivateContext_);
+}
+
 void TKZResourcePackLoader::Step() {
   if (status_ != kStatusRunning || !core_) return;
   const bool frozen = (flags_ & kFlagNoFurtherLoads) && (flags_ & kFlagFreeze);
@@ -285,7 +294,10 @@ void TKZResourcePackLoader::Step() {
         if (r && r->active && !r->wanted) found = r;
       }
       if (found) {
-        if (manager) manager->DeactivatePack(found->packHandle);
+        if (manager) {
+          NotifyDeactivating(manager, found->packHandle);
+          manager->DeactivatePack(found->packHandle);
+        }
         found->active = 0;
       } else {
         phase_ = 2;

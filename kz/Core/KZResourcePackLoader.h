@@ -22,6 +22,12 @@
 class TKZCore;
 class TKZCoreMessage;
 class TKZCResourcePackManager;
+class TKZResourcePack;
+
+// Called on the main thread just before the loader deactivates a pack, while
+// its resources are still registered: whoever keeps plain pointers into them
+// lets go here, since they are freed once the pack unloads.
+using TKZPackDeactivateFn = void (*)(TKZResourcePack* pack, void* context);
 
 class TKZResourcePackHandleList : public TEIntList {
   TE_CLASS_INFO(TKZResourcePackHandleList, TEIntList, 0x40000D1)
@@ -122,6 +128,13 @@ class TKZResourcePackLoader : public TEObject {
   // Newly wanted dependencies (0 when none), or -1 when one cannot be opened.
   int32_t ResolveDependencies();
 
+  // One handler (null removes it), called under the core's and the pack
+  // manager's locks.
+  void SetDeactivateHandler(TKZPackDeactivateFn handler, void* context) {
+    deactivateHandler_ = handler;
+    deactivateContext_ = context;
+  }
+
  private:
   static void MessageThunk(TKZCoreMessage* message, void* context);
   TEString PrefixName(const char* name) const;
@@ -139,6 +152,7 @@ class TKZResourcePackLoader : public TEObject {
   void PostUnload(int32_t handle);
   void RemoveHandle(TKZResourcePackHandleList& list, int32_t handle);
   void StepLoad();
+  void NotifyDeactivating(TKZCResourcePackManager* manager, int32_t handle);
 
   TKZCore* core_ = nullptr;
   TKZResourcePackListRPL records_;
@@ -154,6 +168,8 @@ class TKZResourcePackLoader : public TEObject {
   // Whether the resource manager's batch that Start opened is still open
   // (a second Start does not open another one).
   bool batchOpen_ = false;
+  TKZPackDeactivateFn deactivateHandler_ = nullptr;
+  void* deactivateContext_ = nullptr;
 };
 
 // Registers the loader's classes.

@@ -14,6 +14,8 @@
 #include "base/Storage/EFileName.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/Storage/EStream.h"
+#include "base/Text/EDictionary.h"
+#include "base/Text/ELocalizedString.h"
 #include "render/Device/REDevice.h"
 #include "render/Resources/REImage.h"
 #include "render/Resources/REResourceManager.h"
@@ -196,6 +198,26 @@ uint32_t GetGlyph(void** faceOut, uint16_t character, TREFont* font) {
   return index;
 }
 
+bool ReadTagValue(const uint16_t* text, int32_t length, int32_t* value) {
+  if (ParseTagNumber(text, length, value)) return true;
+  constexpr int32_t kLongestKey = 255;
+  if (length <= 0 || length > kLongestKey) return false;
+  char key[kLongestKey + 1];
+  bool keyForm = false;
+  for (int32_t i = 0; i < length; ++i) {
+    if (text[i] == 0 || text[i] > 0x7E) return false;
+    keyForm = keyForm || text[i] == '@';
+    key[i] = static_cast<char>(text[i]);
+  }
+  key[length] = 0;
+  TELocalizedString translated;
+  if (!keyForm || !TEDictionaryManager::GetInstance()->Lookup(key, translated)) return false;
+  const char16_t* wide = translated.GetWideText();
+  int32_t n = 0;
+  while (wide && wide[n]) ++n;
+  return n > 0 && ParseTagNumber(reinterpret_cast<const uint16_t*>(wide), n, value);
+}
+
 int32_t MeasureText(TREFont* font, const uint16_t* text, int32_t pixelSize) {
   if (!font || !text || !text[0]) return 0;
   if (pixelSize != font->pixelSize_) {
@@ -217,7 +239,8 @@ int32_t MeasureText(TREFont* font, const uint16_t* text, int32_t pixelSize) {
       int32_t close = i + 3;
       while (close < length && text[close] != '>') ++close;
       int32_t value = 0;
-      if ((icon || letter == 'T') && close < length && close > i + 3 && ParseTagNumber(text + i + 3, close - i - 3, &value) &&
+      if ((icon || letter == 'T') && close < length && close > i + 3 &&
+          ReadTagValue(text + i + 3, close - i - 3, &value) &&
           (!icon || (value >= 0 && value <= 29))) {
         if (icon) {
           const int32_t slot = value + (manager && manager->GetAlternateImageSet() ? 30 : 0);

@@ -88,6 +88,10 @@ int32_t LoadFont(TREFont* font, TREResourceManager* manager, void* library, cons
 // atlas and that the face's glyph slot carries its advance and top bearing;
 // the glyph index, the face handed out (0 and null without a face).
 uint32_t GetGlyph(void** face, uint16_t character, TREFont* font);
+// A text tag's value ("<T=n>", "<I=n>"): a whole decimal number of at most
+// nine digits, or a text key ("AREA@SECTION@KEY") whose text in the current
+// language is one. False for anything else.
+bool ReadTagValue(const uint16_t* text, int32_t length, int32_t* value);
 // The width in pixels of a zero-terminated UTF-16 text on one line at the
 // pixel size, tags included; 0 for a null or empty text. A sum beyond the
 // 32-bit range answers its nearest end.

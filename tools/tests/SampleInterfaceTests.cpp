@@ -42,6 +42,7 @@ TEST_F(InterfaceLayout, TheSampleLayoutStartsWithTheGallery) {
   auto* panel = dynamic_cast<TintPanel*>(gallery->FindChild("Focus"));
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->gamepadNavigation, 2);
+  EXPECT_EQ(panel->needsMouse, 1);
   auto* button = dynamic_cast<TintButton*>(panel->FindChild("Button"));
   ASSERT_NE(button, nullptr);
   EXPECT_EQ(button->GetId(), 2);
@@ -71,7 +72,7 @@ TEST_F(InterfaceLayout, TheSampleLayoutStartsWithTheGallery) {
 // Control properties on a kind that does not take them are refused.
 TEST_F(InterfaceLayout, ControlPropertiesNeedTheirKind) {
   const char* bad[] = {"Component A 0 0 1 1 text=x\n", "Label A 0 0 1 1 nav=2\n", "Panel A 0 0 1 1 modal=1\n",
-                       "Button A 0 0 1 1 size=x\n", "Image A 0 0 1 1 password=1\n"};
+                       "Button A 0 0 1 1 size=x\n", "Image A 0 0 1 1 password=1\n", "Label A 0 0 1 1 mouse=1\n"};
   for (const char* text : bad) {
     TintComponentList roots;
     std::string error;

@@ -227,8 +227,8 @@ void TintAbstractButton::Render(int32_t left, int32_t top, int32_t right, int32_
   DrawFrame(LookImageStart(look), frameMode_, &textureData);
   if (iconPresent_ && images_.GetCount() >= 2) {
     const int32_t icon = images_.GetCount() - (GetFont() ? 2 : 1);
-    FillTexture(icon, left + iconBorderWidth, top, right - iconBorderWidth, bottom, &iconData, true, 0xFFFFFFFFu, -1,
-                -1);
+    DrawImageOffscreen(icon, &iconData, right - iconBorderWidth, bottom, left + iconBorderWidth, top,
+                       right - iconBorderWidth, bottom);
   }
   text.Translate();
   const char16_t* wide = text.GetWideText();

@@ -585,6 +585,21 @@ void TintControl::FillTexture(int32_t index, int32_t L, int32_t T, int32_t R, in
   }
 }
 
+void TintControl::DrawImageOffscreen(int32_t index, const TintILTextureData* data, int32_t limitX, int32_t limitY,
+                                     int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  TREImage* image = GetImage(index);
+  if (!image || image->width <= 0 || image->height <= 0 || right <= left || bottom <= top) return;
+  limitX = std::min(limitX, right);
+  limitY = std::min(limitY, bottom);
+  const int32_t type = data ? data->textureType : 0;
+  if (type == 0)
+    DrawImage(0xFFFFFFFFu, image, left, top, kNoClip, kNoClip, limitX, limitY, 1, 1);
+  else if (type == 1)
+    DrawImage(0xFFFFFFFFu, image, left, top, kNoClip, kNoClip, limitX, limitY,
+              static_cast<float>(right - left) / static_cast<float>(image->width),
+              static_cast<float>(bottom - top) / static_cast<float>(image->height));
+}
+
 int32_t TintControl::DrawText(TREFont* font, int32_t x, int32_t y, const char16_t* text, uint32_t colour,
                               int32_t size, bool drawIcons, int32_t limit) {
   if (!font || !text || !text[0] || size <= 0) return x;
@@ -610,13 +625,10 @@ int32_t TintControl::DrawText(TREFont* font, int32_t x, int32_t y, const char16_
       int32_t close = i + 3;
       while (close < length && text[close] != u'>') ++close;
       int32_t value = 0;
-      char16_t number[16] = {};
-      const int32_t digits = close - i - 3;
-      bool parsed = false;
-      if ((icon || space) && close < length && digits > 0 && digits < 16) {
-        std::copy(text + i + 3, text + close, number);
-        parsed = ParseWideInteger(number, &value) >= 0;
-      }
+      // Read as the width measure reads it (a number, or a text key whose
+      // text is one), so that measured and drawn widths agree.
+      const bool parsed = (icon || space) && close < length && close > i + 3 &&
+                          ReadTagValue(reinterpret_cast<const uint16_t*>(text + i + 3), close - i - 3, &value);
       // An icon number outside the set is text, as the width measure has it.
       if (parsed && (space || (value >= 0 && value <= 29))) {
         if (space) {

@@ -107,6 +107,12 @@ class TintControl : public TintComponent {
   void FillTexture(int32_t index, int32_t left, int32_t top, int32_t right, int32_t bottom,
                    const TintILTextureData* data, bool absolute, uint32_t colour, int32_t clipLeft,
                    int32_t clipRight);
+  // The buttons' icon inside its rectangle: at its natural size from the
+  // rectangle's top-left corner (TextureType 0) or stretched over it (1),
+  // cut at the limits, which stay inside the rectangle. Other TextureType
+  // values, an empty rectangle or a missing image draw nothing.
+  void DrawImageOffscreen(int32_t index, const TintILTextureData* data, int32_t limitX, int32_t limitY,
+                          int32_t left, int32_t top, int32_t right, int32_t bottom);
   // One line of UTF-16 text with "<I=n>"/"<L=n>" icons and "<T=n>" spaces;
   // nothing past `limit` is advanced to by a space tag. The x after the text.
   int32_t DrawText(TREFont* font, int32_t x, int32_t y, const char16_t* text, uint32_t colour, int32_t size,

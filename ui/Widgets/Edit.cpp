@@ -305,7 +305,13 @@ void TintEdit::Render(int32_t left, int32_t top, int32_t right, int32_t, int32_t
                     top, offset);
   }
   if (!caretShown_ || !focused_ || blinkTime_ >= kBlinkHalf) return;
+  // The caret follows the drawn text: after its first caret-index
+  // characters, wherever the alignment put the text.
+  const int32_t shown = text.IsEmpty() ? 0 : measuredWidth;
   int32_t x = left;
+  if (textAlignment == 1) x = left + (right - left - shown) / 2;
+  else if (textAlignment == 2) x = right - shown;
+  else if (textAlignment != 0) return;
   if (!text.IsEmpty()) {
     // The caret's place in what is drawn: one asterisk a character when
     // masked.

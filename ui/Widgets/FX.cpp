@@ -1,6 +1,7 @@
 #include "ui/Widgets/FX.h"
 
 #include "base/Object/EProperty.h"
+#include "base/Resource/EResource.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/System/EDebug.h"
 #include "effects/FXManager.h"
@@ -63,7 +64,7 @@ void TintFX::RemoveRunning() {
 void TintFX::SyncEffect() {
   TFXManager* effects = SelectedManager();
   if (IsVisibleInTree() && strength_ > 0.0f) {
-    if (effectId_ != -1 || !effects) return;
+    if (effectId_ != -1 || !effects || held_) return;
     TEResource* target = fx.GetResource();
     if (!target || !target->IsKindOf(TFXResource::kClassId)) {
       // A link naming no effect resource leaves the control without one.
@@ -80,6 +81,20 @@ void TintFX::SyncEffect() {
     return;
   }
   RemoveRunning();
+}
+
+void TintFX::ReleaseEffectOf(const TEResourceList& resources) {
+  TEResource* target = fx.GetResource();
+  if (!target || resources.IndexOf(target) < 0) return;
+  RemoveRunning();
+  held_ = 1;
+}
+
+void TintFX::ResumeEffect() {
+  if (!held_) return;
+  held_ = 0;
+  fx.Refresh();
+  resourcesResolved_ = 0;
 }
 
 void TintFX::UpdatePosition() {

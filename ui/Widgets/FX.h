@@ -9,6 +9,7 @@
 #include "effects/FXResource.h"
 #include "ui/Widgets/Control.h"
 
+class TEResourceList;
 class TFXEffect;
 class TFXManager;
 
@@ -49,6 +50,13 @@ class TintFX : public TintControl {
   TFXManager* SelectedManager() const;
   int32_t SelectedGroupKey() const;
   TFXEffect* FindRunningEffect() const;
+  // The resources' pack is about to go (their effect settings with it): an
+  // effect of one of them is removed and none starts again until
+  // ResumeEffect.
+  void ReleaseEffectOf(const TEResourceList& resources);
+  // Looks the link up again; the effect starts at the next synchronisation.
+  void ResumeEffect();
+  bool IsEffectHeld() const { return held_ != 0; }
   int32_t GetEffectId() const { return effectId_; }
   float GetStrength() const { return strength_; }
 
@@ -63,4 +71,5 @@ class TintFX : public TintControl {
   int32_t effectId_ = -1;
   float strength_ = 1.0f;
   uint8_t warned_ = 0;
+  uint8_t held_ = 0;
 };

@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "base/Object/EProperty.h"
+#include "base/Text/EDictionary.h"
+#include "effects/FXModule.h"
+#include "effects/FXResource.h"
+#include "effects/FXParticleSettings.h"
 #include "platform/Path.h"
 #include "render/Resources/REFont.h"
 #include "render/Resources/REImage.h"
@@ -424,6 +428,34 @@ TEST_F(Controls, TextTagsDrawIconsSpacesOrPlainCharacters) {
   const int32_t plain = draw(u"A")[0].x;
   EXPECT_EQ(draw(u"<T=12>A")[0].x, plain + 12);
   EXPECT_EQ(draw(u"<T=500>A", 100)[0].x, 100);
+  // A value may be a text key whose text is the number; a key that reads
+  // as no number, or none a dictionary holds, is text. The width measure
+  // reads the tags alike.
+  TEDictionaryManager* texts = TEDictionaryManager::GetInstance();
+  texts->SetOverride("UI@TAGS@GAP", u"12");
+  texts->SetOverride("UI@TAGS@ICON", u"3");
+  texts->SetOverride("UI@TAGS@WORD", u"wide");
+  EXPECT_EQ(draw(u"<T=UI@TAGS@GAP>A")[0].x, plain + 12);
+  EXPECT_EQ(static_cast<int32_t>(draw(u"<I=UI@TAGS@ICON>").size()), 1);
+  EXPECT_EQ(Glyphs(draw(u"<T=UI@TAGS@WORD>")), 16);
+  EXPECT_EQ(Glyphs(draw(u"<T=UI@TAGS@NONE>")), 16);
+  // Only a text in key form is looked up; keys are at most 255 characters.
+  texts->SetOverride("UIGAP", u"12");
+  EXPECT_EQ(Glyphs(draw(u"<T=UIGAP>")), 9);
+  const std::string longest = "UI@" + std::string(252, 'K'), tooLong = longest + "K";
+  texts->SetOverride(longest.c_str(), u"12");
+  texts->SetOverride(tooLong.c_str(), u"12");
+  const std::u16string longestTag = u"<T=" + std::u16string(longest.begin(), longest.end()) + u">A";
+  const std::u16string tooLongTag = u"<T=" + std::u16string(tooLong.begin(), tooLong.end()) + u">A";
+  EXPECT_EQ(draw(longestTag.c_str())[0].x, plain + 12);
+  EXPECT_EQ(Glyphs(draw(tooLongTag.c_str())), static_cast<int32_t>(tooLongTag.size()));
+  for (const std::string& key : {std::string("UIGAP"), longest, tooLong}) texts->RemoveOverride(key.c_str());
+  const auto measure = [&](const char16_t* text) {
+    return MeasureText(Font(), reinterpret_cast<const uint16_t*>(text), 20);
+  };
+  EXPECT_EQ(measure(u"<T=UI@TAGS@GAP>A"), measure(u"<T=12>A"));
+  EXPECT_EQ(measure(u"<I=UI@TAGS@ICON>"), measure(u"<I=3>"));
+  for (const char* key : {"UI@TAGS@GAP", "UI@TAGS@ICON", "UI@TAGS@WORD"}) texts->RemoveOverride(key);
   // An icon is drawn at the pen, scaled to the size.
   const std::vector<Call> iconCalls = draw(u"<I=3>");
   EXPECT_EQ(iconCalls[0].x, 10);
@@ -668,6 +700,76 @@ TEST_F(Controls, EffectControlsPlaceEffectsInCanvasUnitsAndNeverStartWithoutOne)
   EXPECT_TRUE(log.Contains(kDebugWarning, "names no effect"));
 }
 
+// Two effect resources in the source, each with one particle setting.
+class EffectPacks : public Controls {
+ protected:
+  void SetUp() override {
+    Controls::SetUp();
+    RegisterEffectsClasses();
+    for (const char* name : {"[UI]FIRE", "[UI]SMOKE"}) {
+      TERef ref;
+      auto* resource = new TFXResource;
+      ref.Adopt(resource);
+      TERef made;
+      resource->particles.CreateItem(made);
+      made.As<TFXParticleSettings>()->time = 1.0f;
+      resource->particles.Add(made.Get());
+      resource->ResolveLinks();
+      ASSERT_EQ(names.RegisterResource(resource, name, -1), 0);
+      effects.push_back(ref);
+    }
+  }
+  void TearDown() override {
+    Controls::TearDown();
+    for (TERef& ref : effects) ref.As<TFXResource>()->ReleaseLinks();
+    effects.clear();
+  }
+  std::vector<TERef> effects;
+};
+
+// A pack about to go takes the effects started from its resources (their
+// particles point into its settings) and no new one starts until the packs
+// are settled; effects of other resources keep running.
+TEST_F(EffectPacks, APackThatGoesTakesItsEffectsUntilTheEffectsResume) {
+  auto* panel = Make<TintPanel>("Panel", 0, 0, 500, 500);
+  auto* fire = Make<TintFX>("Fire", 50, 40, 10, 10, panel);
+  auto* smoke = Make<TintFX>("Smoke", 80, 40, 10, 10, panel);
+  fire->fx.SetTargetByName("[UI]FIRE");
+  smoke->fx.SetTargetByName("[UI]SMOKE");
+  Bind();
+  Frame();
+  TFXManager& front = manager.GetFrontEffects();
+  const int32_t key = manager.GetFrontGroupKey();
+  const int32_t fireId = fire->GetEffectId(), smokeId = smoke->GetEffectId();
+  ASSERT_NE(front.FindEffect(key, fireId), nullptr);
+  ASSERT_NE(front.FindEffect(key, smokeId), nullptr);
+
+  TEResourceList going;
+  going.Add(effects[0].Get());
+  manager.ReleaseEffectsOf(going);
+  EXPECT_EQ(fire->GetEffectId(), -1);
+  EXPECT_TRUE(fire->IsEffectHeld());
+  EXPECT_EQ(front.FindEffect(key, fireId), nullptr);
+  EXPECT_FALSE(smoke->IsEffectHeld());
+  EXPECT_NE(front.FindEffect(key, smokeId), nullptr);
+  // Frames, a show and a strength change start nothing while it waits.
+  Frame();
+  fire->SetStrength(1.0f);
+  panel->SetVisible(false);
+  panel->SetVisible(true);
+  Frame();
+  EXPECT_EQ(fire->GetEffectId(), -1);
+  EXPECT_NE(front.FindEffect(key, smoke->GetEffectId()), nullptr);
+
+  manager.ResumeEffects();
+  EXPECT_FALSE(fire->IsEffectHeld());
+  Frame();
+  Frame();
+  EXPECT_GE(fire->GetEffectId(), 0);
+  EXPECT_NE(fire->GetEffectId(), fireId);
+  EXPECT_NE(front.FindEffect(key, fire->GetEffectId()), nullptr);
+}
+
 // --- Edit ---------------------------------------------------------------------------------------------
 
 class EditControl : public Controls {
@@ -749,6 +851,29 @@ TEST_F(EditControl, DirectoryCharsRefuseFileNameCharactersAndPasswordsShowStars)
   const int32_t end = edit->DrawText(Font(), 100, 0, u"***", 0, edit->fontData.height, false);
   Queued();
   EXPECT_EQ(calls[3].x, end);
+}
+
+// The caret sits after the typed text wherever the alignment puts it, and
+// an alignment that draws no text draws no caret.
+TEST_F(EditControl, TheCaretFollowsCentredAndRightAlignedText) {
+  Type(u"abc");
+  Draw();
+  const int32_t width = edit->measuredWidth;
+  ASSERT_GT(width, 0);
+  struct Case {
+    uint8_t alignment;
+    int32_t start;
+  } cases[] = {{0, 100}, {1, 100 + (800 - width) / 2}, {2, 900 - width}};
+  for (const Case& c : cases) {
+    edit->textAlignment = c.alignment;
+    std::vector<Call> calls = Draw();
+    ASSERT_EQ(Glyphs(calls), 4) << int(c.alignment);
+    const int32_t end = edit->DrawText(Font(), c.start, 0, u"abc", 0, edit->fontData.height, false);
+    Queued();
+    EXPECT_EQ(calls[3].x, end) << int(c.alignment);
+  }
+  edit->textAlignment = 3;
+  EXPECT_EQ(Glyphs(Draw()), 0);
 }
 
 TEST_F(EditControl, EnterGivesUpTheFocusBeforeTheListenersRun) {
@@ -996,6 +1121,30 @@ TEST_F(Controls, IconsSitInTheirBordersAndMissingImagesDrawNothing) {
   EXPECT_EQ(calls[0].x, 110);
   EXPECT_EQ(calls[0].y, 50);
   EXPECT_EQ(calls[0].clip[2], 290);
+  EXPECT_EQ(calls[0].clip[3], 90);
+  EXPECT_FLOAT_EQ(calls[0].scaleX, 1.0f);
+  EXPECT_FLOAT_EQ(calls[0].scaleY, 1.0f);
+  EXPECT_TRUE(calls.size() < 2 || calls[1].image != "[UI]ICON\\0") << "one icon, not tiles";
+  // Stretched over the rectangle inside the borders; other kinds and an
+  // empty rectangle draw nothing; the limits stay inside the rectangle.
+  button->iconData.textureType = 1;
+  calls = Draw();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls[0].image, "[UI]ICON\\0");
+  EXPECT_FLOAT_EQ(calls[0].scaleX, 180.0f / 16.0f);
+  EXPECT_FLOAT_EQ(calls[0].scaleY, 40.0f / 16.0f);
+  button->iconData.textureType = 2;
+  calls = Draw();
+  EXPECT_TRUE(calls.empty() || calls[0].image != "[UI]ICON\\0");
+  const int32_t icon = button->GetImageCount() - 2;
+  button->DrawImageOffscreen(icon, nullptr, 120, 60, 100, 50, 100, 90);
+  EXPECT_TRUE(Queued().empty());
+  button->DrawImageOffscreen(icon, nullptr, 500, 60, 100, 50, 150, 90);
+  calls = Queued();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].clip[2], 150);
+  EXPECT_EQ(calls[0].clip[3], 60);
+  EXPECT_FLOAT_EQ(calls[0].scaleX, 1.0f);  // no texture data: at its size
   // An index past the image list draws nothing.
   button->DrawImageAt(99, 0xFFFFFFFFu, 0, 0, -1, -1, -1, -1, 1, 1);
   EXPECT_TRUE(Queued().empty());

@@ -220,6 +220,11 @@ std::string StartMapProblem(const char* folder, const char* path) {
   return std::string();
 }
 
+void ReleaseInterfaceEffectsOfPack(TKZResourcePack* pack, void* context) {
+  if (TintManager* widgets = static_cast<TRenderDisplay*>(context)->GetWidgetManager())
+    widgets->ReleaseEffectsOf(pack->GetRegisteredResources());
+}
+
 }  // namespace
 
 bool IsPathInsideFolder(const char* folder, const char* path) {
@@ -477,7 +482,10 @@ HRESULT TRenderDisplay::StartApplication() {
   TEDictionaryManager::GetInstance()->SetLanguage(language);
   if (TERegionalManager* regional = GetRegionalManager()) regional->Load(core_->GetBasePath().CStr(), language);
 
-  // The resource-pack loader works with the core from now on.
+  // The resource-pack loader works with the core from now on. The
+  // interface's effects keep plain pointers into effect settings: they let go
+  // of a pack's before it deactivates (and unloads on the simulation thread).
+  packLoader_->SetDeactivateHandler(&ReleaseInterfaceEffectsOfPack, this);
   return packLoader_->SetCore(core_);
 }
 
@@ -1416,7 +1424,13 @@ HRESULT TRenderDisplay::Update(int64_t now, int64_t elapsed) {
   if (packLoader_) {
     if (!videoPlayer_ || videoPlayer_->GetState() != TVideoPlayer::kPlaying) packLoader_->SetFlags(TKZResourcePackLoader::kFlagMayReadFiles);
     else packLoader_->ClearFlags(TKZResourcePackLoader::kFlagMayReadFiles);
-    if (packLoader_->GetStatus() == TKZResourcePackLoader::kStatusRunning) packLoader_->Step();
+    if (packLoader_->GetStatus() == TKZResourcePackLoader::kStatusRunning) {
+      packLoader_->Step();
+      // The run is over: the packs that went are gone, and the interface's
+      // effects look theirs up again.
+      if (packLoader_->GetStatus() != TKZResourcePackLoader::kStatusRunning && widgetManager_)
+        widgetManager_->ResumeEffects();
+    }
   }
   UpdateScreenStates(elapsed);
 
@@ -1454,6 +1468,16 @@ HRESULT TRenderDisplay::Update(int64_t now, int64_t elapsed) {
         }
       }
       widgetManager_->Update(now, elapsed);
+      // The cursor (window pixels) goes to the widgets when it moved; the
+      // pointer's presses and releases go with the position kept here.
+      if (TIMouse* mouse = inputManager_ ? inputManager_->GetMouse() : nullptr) {
+        const TInputStick& cursor = mouse->Cursor();
+        if (cursor.x != lastMouseX_ || cursor.y != lastMouseY_) {
+          lastMouseX_ = cursor.x;
+          lastMouseY_ = cursor.y;
+          widgetManager_->PointerMove(static_cast<int32_t>(cursor.x), static_cast<int32_t>(cursor.y));
+        }
+      }
     }
     if (windowManager_) windowManager_->Update(now, elapsed);
   }

@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "game/App/Display/RenderDisplay.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "testsupport/DebugCapture.h"
 #include "effects/FXManager.h"
+#include "kz/Core/KZResourcePack.h"
+#include "kz/Core/KZResourcePackLoader.h"
+#include "kz/Core/KZResourcePackManager.h"
+#include "platform/InputScript.h"
+#include "platform/Window.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Button.h"
 #include "ui/Widgets/CheckBox.h"
@@ -20,7 +26,20 @@
 #ifdef VT_VTPACK_PROGRAM
 namespace sample_interface_program_tests {
 
-class ThreadedSampleInterfaceTest : public programtest::SampleGameTest {};
+class ThreadedSampleInterfaceTest : public programtest::SampleGameTest {
+ protected:
+  // The script's events fed over that many frames.
+  static void PlayInput(TRenderDisplay& display, const char* script, int32_t frames) {
+    std::vector<plat::InputScriptEntry> entries;
+    int32_t badLine = 0;
+    ASSERT_TRUE(plat::ParseInputScript(script, &entries, &badLine)) << badLine;
+    plat::InputScriptPlayer player(std::move(entries));
+    for (int32_t frame = 0; frame < frames; ++frame) {
+      player.Feed(frame);
+      Frame(display);
+    }
+  }
+};
 
 // The program on the sample with "--show-panel TestPanel": the gallery is
 // bound under the manager and shown (its siblings stay hidden), its controls
@@ -82,17 +101,35 @@ TEST_F(ThreadedSampleInterfaceTest, ShowPanelBringsUpTheSamplesGallery) {
       widgets->KeyUp(0x0D, 0);
       EXPECT_EQ(std::u16string(edit->text.GetWideText()), u"abc");
       EXPECT_FALSE(edit->IsFocused());
-      // A click in the middle of the check box, in screen pixels.
+      // The gallery's panel needs the pointer: the display shows the cursor
+      // and hands its moves and buttons to the widgets. A click in the
+      // middle of the check box, in window pixels.
+      EXPECT_TRUE(widgets->WantsCursor());
       const int32_t cx = check->GetScreenLeft() + check->GetWidth() / 2;
       const int32_t cy = check->GetScreenTop() + check->GetHeight() / 2;
       const int32_t x = cx * widgets->GetScreenWidth() / widgets->GetCanvasWidth();
       const int32_t y = cy * widgets->GetScreenHeight() / widgets->GetCanvasHeight();
-      EXPECT_EQ(widgets->PointerDown(1, x, y), check);
-      widgets->PointerUp(1, x, y);
+      plat::Rect window;
+      ASSERT_TRUE(plat::GetWindowRect(display.GetGameWindow(), &window));
+      plat::SetCursorPos(window.left + x, window.top + y);
+      Frame(display);
+      EXPECT_EQ(widgets->GetHovered(), check);
+      // A move along one axis reaches them too: up over the button and back.
+      const int32_t by = (button->GetScreenTop() + button->GetHeight() / 2) * widgets->GetScreenHeight() /
+                         widgets->GetCanvasHeight();
+      plat::SetCursorPos(window.left + x, window.top + by);
+      Frame(display);
+      EXPECT_EQ(widgets->GetHovered(), button);
+      plat::SetCursorPos(window.left + x, window.top + y);
+      Frame(display);
+      EXPECT_EQ(widgets->GetHovered(), check);
+      PlayInput(display, "0 mouse left 1\n1 mouse left 0\n", 3);
       EXPECT_TRUE(check->IsChecked());
       EXPECT_FALSE(log.Contains(kDebugInfo, "Interface button Button clicked"));
-      widgets->PadInput(256, 1);
-      widgets->PadInput(256, 2);
+      // With the pad steering the game the pad reaches the widgets: its
+      // button A (256) is the button's ModalResult 1 binding.
+      display.SetMouseControl(false);
+      PlayInput(display, "0 pad connect 1\n2 pad a 1\n3 pad a 0\n", 5);
       int32_t clicks = 0;
       for (const std::string& message : log.Messages())
         clicks += message.find("Interface button Button clicked") != std::string::npos ? 1 : 0;
@@ -101,12 +138,40 @@ TEST_F(ThreadedSampleInterfaceTest, ShowPanelBringsUpTheSamplesGallery) {
       const int32_t updates = widgets->GetUpdateCount();
       Frame(display);
       EXPECT_GT(widgets->GetUpdateCount(), updates);
-      // Hidden before the map's packs go: the interface's effects keep the
-      // fire's settings, which leave with the map (an open fault).
-      gallery->SetVisible(false);
-      Frame(display);
-      EXPECT_EQ(widgets->GetBackEffects().FindEffect(widgets->GetBackGroupKey(), fire->GetEffectId()), nullptr);
-      CloseAndShutDown(display);
+      // Quitting with the gallery up: the packs go while frames still draw
+      // the interface. The fire's effect ends before its pack deactivates
+      // (its settings are freed when the pack unloads) and starts no more.
+      const int32_t running = fire->GetEffectId();
+      ASSERT_NE(widgets->GetBackEffects().FindEffect(widgets->GetBackGroupKey(), running), nullptr);
+      TKZResourcePackLoader* loader = display.GetResourcePackLoader();
+      ASSERT_NE(loader, nullptr);
+      // The loader's record of the pack that holds the fire.
+      TKZResourcePackRPL* firePack = nullptr;
+      TKZCResourcePackManager* packs = GetResourcePackManager(display.GetCore());
+      ASSERT_NE(packs, nullptr);
+      for (int32_t i = 0; i < packs->GetItemCount() && !firePack; ++i)
+        if (TKZResourcePack* pack = packs->GetItem(i) ? packs->GetItem(i)->GetPack() : nullptr;
+            pack && pack->GetRegisteredResources().IndexOf(fire->fx.GetResource()) >= 0)
+          firePack = loader->FindRecordByHandle(packs->GetItem(i)->packHandle);
+      ASSERT_NE(firePack, nullptr);
+      ASSERT_TRUE(firePack->active);
+      plat::SetCloseAfterFrames(1);
+      bool packWent = false, wentWhileRunning = false;
+      EXPECT_TRUE(FramesUntil(display, [&] {
+        if (!firePack->active) {
+          packWent = true;
+          if (widgets->GetBackEffects().FindEffect(widgets->GetBackGroupKey(), running) != nullptr ||
+              fire->GetEffectId() != -1)
+            wentWhileRunning = true;
+        }
+        return display.IsExitRequested();
+      }));
+      EXPECT_TRUE(packWent);
+      EXPECT_FALSE(wentWhileRunning);
+      EXPECT_EQ(fire->GetEffectId(), -1);
+      EXPECT_EQ(widgets->GetBackEffects().FindEffect(widgets->GetBackGroupKey(), running), nullptr);
+      display.TRenderDisplay::StopGame();
+      display.TRenderDisplay::Shutdown();
     }
     StopFrameHarness();
   }

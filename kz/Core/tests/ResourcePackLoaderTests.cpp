@@ -364,8 +364,30 @@ TEST_F(ThreadedPackLoading, LoadsRegistersActivatesThenUnloadsOnEmptyList) {
   EXPECT_EQ(TKZResourcePackLoader::kStatusDone, Run());
   EXPECT_EQ(1, Count(kCoreStatusResourcePackDecompressed));
 
+  // The handler sees each pack before it deactivates, its resources still
+  // registered and active.
+  struct Seen {
+    int32_t packs = 0, active = 0, things = 0;
+    TKZCore* core = nullptr;
+  } seen;
+  seen.core = core_.get();
+  loader_.SetDeactivateHandler(
+      [](TKZResourcePack* pack, void* context) {
+        auto* s = static_cast<Seen*>(context);
+        ++s->packs;
+        s->active += pack->AreResourcesActive() ? 1 : 0;
+        TEResourceList& resources = pack->GetRegisteredResources();
+        for (const char* name : {"PlainThing", "PackedThing"})
+          if (TEResource* thing = s->core->GetResourceManager()->FindResource(name))
+            s->things += resources.IndexOf(thing) >= 0 ? 1 : 0;
+      },
+      &seen);
   ASSERT_EQ(0, Start({}));
   EXPECT_EQ(TKZResourcePackLoader::kStatusDone, Run());
+  loader_.SetDeactivateHandler(nullptr, nullptr);
+  EXPECT_EQ(seen.packs, 2);
+  EXPECT_EQ(seen.active, 2);
+  EXPECT_EQ(seen.things, 2);
   EXPECT_EQ(2, Count(kCoreStatusResourcePackUnloaded));
   EXPECT_EQ(0, manager_.GetItemCount());
   EXPECT_EQ(nullptr, Find("PlainThing"));

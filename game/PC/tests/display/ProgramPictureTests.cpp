@@ -978,10 +978,8 @@ TEST_F(ProgramPictures, ThePursuitOnThePlateauInAFixedCamerasView) {
 // second child (the check box, highlighted); then a second Tab, "abc" typed
 // into the edit, Enter, a click on the check box and pad button 256 (the
 // button's ModalResult 1 binding) leave the edit and the box filled and the
-// button's click once in the log. The pointer and the pad are handed to the
-// widget manager as the display hands them (the display's own pointer and
-// pad routes into the widgets need the pad scheme or a pointer position it
-// does not keep yet). The gallery is hidden again afterwards.
+// button's click once in the log. The pointer and the pad come through the
+// display's routes. The gallery is hidden again afterwards.
 TEST_F(ProgramPictures, TheInterfaceGalleryTakesTheFocusTypedTextAndClicks) {
   TPCRenderDisplay& display = Display();
   ASSERT_NE(PlayingScene(), nullptr);
@@ -1005,18 +1003,23 @@ TEST_F(ProgramPictures, TheInterfaceGalleryTakesTheFocusTypedTextAndClicks) {
   ASSERT_NE(edit->text.GetWideText(), nullptr);
   EXPECT_EQ(std::u16string(edit->text.GetWideText()).size(), 3u);
   EXPECT_FALSE(edit->IsFocused());
-  // The pointer in the middle of the check box, in screen pixels.
+  // The gallery's panel needs the pointer: the cursor over the middle of
+  // the check box (window pixels) and a click of the left button.
+  EXPECT_TRUE(widgets->WantsCursor());
   const int32_t x = (check->GetScreenLeft() + check->GetWidth() / 2) * widgets->GetScreenWidth() /
                     widgets->GetCanvasWidth();
   const int32_t y = (check->GetScreenTop() + check->GetHeight() / 2) * widgets->GetScreenHeight() /
                     widgets->GetCanvasHeight();
-  EXPECT_EQ(widgets->PointerDown(1, x, y), check);
-  widgets->PointerUp(1, x, y);
+  plat::Rect window;
+  ASSERT_TRUE(plat::GetWindowRect(display.GetGameWindow(), &window));
+  plat::SetCursorPos(window.left + x, window.top + y);
+  PlayInput(*run_, "1 mouse left 1\n2 mouse left 0\n", 4);
   EXPECT_TRUE(check->IsChecked());
-  // The pad reaches the widgets only in the pad control scheme; its button A
-  // (256) goes to the widget manager as the display offers it there.
-  widgets->PadInput(256, 1);
-  widgets->PadInput(256, 2);
+  // The pad reaches the widgets while it steers the game: its button A
+  // (256) is the button's ModalResult 1 binding.
+  display.SetMouseControl(false);
+  PlayInput(*run_, "0 pad connect 1\n2 pad a 1\n3 pad a 0\n", 5);
+  display.SetMouseControl(true);
   PlayInput(*run_, "", 2);
   int32_t clicks = 0;
   for (const std::string& message : run_->log_.Messages())
