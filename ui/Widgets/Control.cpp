@@ -621,7 +621,8 @@ int32_t TintControl::DrawText(TREFont* font, int32_t x, int32_t y, const char16_
     if (c == u'<' && length - i - 1 >= 4 && text[i + 2] == u'=') {
       const char16_t letter = text[i + 1];
       const bool icon = letter == u'I' || letter == u'L' || letter == u'i' || letter == u'l';
-      const bool space = letter == u'T' || letter == u't';
+      // Upper case only, as the width measure takes it: text lays out as measured.
+      const bool space = letter == u'T';
       int32_t close = i + 3;
       while (close < length && text[close] != u'>') ++close;
       int32_t value = 0;

@@ -427,6 +427,7 @@ TEST_F(Controls, TextTagsDrawIconsSpacesOrPlainCharacters) {
   // A space tag moves what follows; beyond the limit it stops there.
   const int32_t plain = draw(u"A")[0].x;
   EXPECT_EQ(draw(u"<T=12>A")[0].x, plain + 12);
+  EXPECT_EQ(Glyphs(draw(u"<t=12>")), 6) << "a lower-case t is text, as the width measure reads it";
   EXPECT_EQ(draw(u"<T=500>A", 100)[0].x, 100);
   // A value may be a text key whose text is the number; a key that reads
   // as no number, or none a dictionary holds, is text. The width measure
