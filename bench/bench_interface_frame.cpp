@@ -60,11 +60,6 @@ void InterfaceFrames(benchmark::State& state, bool withInterface) {
           widgets->SetDrawingEnabled(withInterface);
           state.counters["components"] = largest && withInterface ? CountTree(largest) : 0;
           for (auto _ : state) benchsample::SampleFrame(display);
-          // Hidden before the map's packs go: the interface's effects keep
-          // the fire's settings, which leave with the map.
-          for (int32_t i = 0; i < widgets->GetChildCount(); ++i)
-            if (TintComponent* root = widgets->GetChild(i)) root->SetVisible(false);
-          benchsample::SampleFrame(display);
         }
         plat::SetCloseAfterFrames(1);
         benchsample::SampleFramesUntil(display, [&] { return display.IsExitRequested(); });
