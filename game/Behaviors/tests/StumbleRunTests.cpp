@@ -114,6 +114,10 @@ TEST_F(StumbleRun, AHardHitsStumbleEndsWithItsAction) {
   held.Adopt(new THitHardBE);
   held.As<THitHardBE>()->sourcePoint = at;
   EXPECT_EQ(held.As<THitHardBE>()->Start(nullptr), -1) << "no character";
+  TERef stumble;
+  stumble.Adopt(new TStumbleBackBE);
+  stumble.As<TStumbleBackBE>()->sourcePoint = at;
+  EXPECT_EQ(stumble.As<TStumbleBackBE>()->Start(nullptr), -1) << "no character";
 }
 
 }  // namespace stumbleruntest

@@ -12,7 +12,9 @@
 #include "base/Object/EProperty.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Combat/StumbleBehaviors.h"
+#include "game/Characters/Movement/tests/LocomotionFixture.h"
 #include "game/Characters/Movement/tests/StarterFakes.h"
+#include "kz/Grid/KZWalkPlane.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "testsupport/ArchiveIO.h"
 #include "testsupport/DebugCapture.h"
@@ -98,6 +100,16 @@ class StumbleBehaviors : public ::testing::Test {
   TStumbleBackBR stumbleKind;
   TERef characterHeld;
   TCharacterE* character = nullptr;
+};
+
+// A character in a world, for the push on a moving walk plane.
+class StumbleOnPlane : public LocomotionFixture {
+ protected:
+  void TearDown() override {
+    for (TERef& ref : held) ref.As<TCharacterE>()->actionControl.Reset();
+    LocomotionFixture::TearDown();
+    kind.ReleaseLinks();
+  }
 };
 
 }  // namespace stumblebehaviortests
@@ -296,4 +308,56 @@ TEST(StumbleBackResource, StoredFieldsDefaultsAndEditorRules) {
   ASSERT_GE(first, 0);
   EXPECT_EQ(list.IndexOf("Max Distance"), first + 1);
   EXPECT_EQ(list.IndexOf("Use Sideways Actions"), first + 2);
+}
+
+// On a moving walk plane the push is taken in the plane's frame: a plane
+// turned a quarter about the vertical turns a push to the character's right
+// into one along its facing.
+TEST_F(StumbleOnPlane, APushOnAWalkPlaneIsTakenInThePlanesFrame) {
+  int32_t id = 1;
+  for (int32_t direction = 0; direction < 4; ++direction) {
+    TERef held;
+    held.Adopt(new DirectedStumble());
+    held.As<DirectedStumble>()->direction = direction;
+    held.As<DirectedStumble>()->actionId = id++;
+    kind.actionList.Add(held.Get());
+  }
+  ASSERT_EQ(kind.ResolveLinks(), 0);
+  for (int32_t i = 0; i < kind.actionList.GetCount(); ++i) {
+    TERef item;
+    item.Adopt(new TCActionSetItem());
+    item.As<TCActionSetItem>()->actionId = static_cast<TCActionR*>(kind.actionList.GetItem(i))->actionId;
+    kind.actionManager.defaultSet->items.Add(item.Get());
+  }
+  kind.actionManager.defaultSet->ResolveItems();
+  TCharacterE* c = Place(10, 10);
+  c->layerTransform.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+  const TEVector3 at = c->GetWorldTransform().position;
+  const TEVector3 left = {at.x - 2.0f, at.y, at.z};  // pushes along +x
+  const auto directionOf = [&](TCharacterE* character) {
+    TERef made;
+    made.Adopt(new THitHardBE);
+    auto* hit = made.As<THitHardBE>();
+    hit->sourcePoint = left;
+    EXPECT_EQ(hit->Start(character), 0);
+    const int32_t count = character->actionControl.GetQueueCount();
+    RecordingAction* action = count > 0 ? Queued(*character, count - 1) : nullptr;
+    const auto* r = action ? dynamic_cast<const DirectedStumble*>(action->resource) : nullptr;
+    hit->Stop();
+    character->actionControl.Reset();
+    return r ? r->direction : -1;
+  };
+  EXPECT_EQ(directionOf(c), 1) << "on the terrain: to its right";
+  TERef planeRef;
+  planeRef.Adopt(new TKZDynamicWalkPlane);
+  auto* plane = planeRef.As<TKZDynamicWalkPlane>();
+  TEQuaternion quarter;
+  QuaternionRotationY(&quarter, 1.5707964f);
+  plane->SetPlacement({0.0f, 0.0f, 0.0f}, quarter);
+  ASSERT_EQ(world.GetDynamicWalkPlanes().AddPlane(plane), 0);
+  c->nodeLayer = plane->layerId;
+  const int32_t onPlane = directionOf(c);
+  EXPECT_TRUE(onPlane == 0 || onPlane == 2) << onPlane << ": along its facing in the plane's frame";
+  c->nodeLayer = kTerrain;
+  world.GetDynamicWalkPlanes().RemovePlane(plane);
 }
