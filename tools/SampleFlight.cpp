@@ -30,7 +30,10 @@ constexpr int32_t kPickupActionId = 6;
 constexpr int32_t kDrinkActionId = 7;
 constexpr int32_t kDrinkBehaviorId = 1;
 constexpr int32_t kPeeBehaviorId = 3;
+constexpr int32_t kEatBehaviorId = 2;
 constexpr int32_t kAvoidBehaviorId = 1;
+// The drunkard, its beer, the avoider, its bomb and the drunkard's food.
+constexpr int32_t kPlaced = 5;
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "vtpack: sample flight: %s\n", message.c_str());
@@ -121,15 +124,17 @@ TERef NewDrunkard() {
   kind->perception.detectCharactersOnly = 0;
   AddAction<TCPickupAR>(kind, kPickupActionId, "Pickup");
   AddAction<TCDrinkAR>(kind, kDrinkActionId, "Drink");
-  TERef drinkHeld, peeHeld;
+  AddAction<TCEatAR>(kind, kEatActionId, "Eat");
+  TERef drinkHeld, peeHeld, eatHeld;
   auto* drink = NewBehavior<TDrinkBeerBR>(drinkHeld, kDrinkBehaviorId, "Drink Beer");
   drink->actions.actionLink.actionId = kDrinkActionId;
+  auto* eat = NewBehavior<TEatFoodBR>(eatHeld, kEatBehaviorId, "Eat Food");
   auto* pee = NewBehavior<TPeeBR>(peeHeld, kPeeBehaviorId, "Pee");
   pee->peeDelay = kPeeDelay;
   pee->peeDelaySpread = kPeeDelaySpread;
   pee->walkDistance = kPeeWalkCells;
   pee->walkDistanceSpread = 0.0f;
-  if (!SetBehaviors(kind, {drink, pee}) || !AddDefaultSet(kind, {kWalkActionId, kPickupActionId}))
+  if (!SetBehaviors(kind, {drink, eat, pee}) || !AddDefaultSet(kind, {kWalkActionId, kPickupActionId, kEatActionId}))
     return TERef();
   return held;
 }
@@ -161,6 +166,13 @@ TERef NewBeer() {
   return held;
 }
 
+TERef NewFood() {
+  TERef held;
+  held.Adopt(new TFoodIR);
+  held.As<TFoodIR>()->modelLink.SetTargetByName(CharacterReference("CRATE_MODEL").c_str());
+  return held;
+}
+
 TERef NewBomb() {
   TERef held;
   held.Adopt(new TExplosiveIR);
@@ -176,15 +188,15 @@ TERef NewBomb() {
   return held;
 }
 
-int WritePack(int32_t ids[4]) {
+int WritePack(int32_t ids[kPlaced]) {
   TKZResourcePack pack;
   pack.AssignPackNumber(kFlightPackNumber);
   pack.SetPackName("SampleFlight");
   pack.SetNextResourceNumber(kMinNextResourceNumber);
   pack.SetFilePath((std::string("C:\\") + kFlightPackPath).c_str());
-  TERef made[4] = {NewDrunkard(), NewBeer(), NewAvoider(), NewBomb()};
-  const char* names[4] = {"DRUNKARD", "BEER", "BOMB_AVOIDER", "BOMB"};
-  for (int32_t i = 0; i < 4; ++i) {
+  TERef made[kPlaced] = {NewDrunkard(), NewBeer(), NewAvoider(), NewBomb(), NewFood()};
+  const char* names[kPlaced] = {"DRUNKARD", "BEER", "BOMB_AVOIDER", "BOMB", "FOOD"};
+  for (int32_t i = 0; i < kPlaced; ++i) {
     if (!made[i]) return Fail(std::string("cannot make ") + names[i]);
     ids[i] = AddToPackLibrary(pack, made[i], names[i]);
     if (ids[i] < 0) return Fail(std::string("cannot add ") + names[i]);
@@ -193,7 +205,7 @@ int WritePack(int32_t ids[4]) {
   return 0;
 }
 
-int Place(const char* mapPath, const int32_t ids[4]) {
+int Place(const char* mapPath, const int32_t ids[kPlaced]) {
   TERef held;
   TKZLayer* base = ReadMapWithBase(mapPath, held);
   if (!base) return Fail(std::string("cannot read the map and its base layer ") + mapPath);
@@ -208,8 +220,9 @@ int Place(const char* mapPath, const int32_t ids[4]) {
   } placed[] = {{kDrunkardId, new TCharacterE, kDrunkardPosition, -1.5707964f},
                 {kBeerId, new TBeerIE, kBeerPosition, 0.0f},
                 {kAvoiderId, new TCharacterE, kAvoiderPosition, 1.5707964f},
-                {kBombId, new TExplosiveIE, kBombPosition, 0.0f}};
-  for (int32_t i = 0; i < 4; ++i) {
+                {kBombId, new TExplosiveIE, kBombPosition, 0.0f},
+                {kFoodId, new TFoodIE, kFoodPosition, 0.0f}};
+  for (int32_t i = 0; i < kPlaced; ++i) {
     TERef made;
     made.Adopt(placed[i].entity);
     placed[i].entity->id = placed[i].id;
@@ -228,7 +241,7 @@ int WriteSampleFlight(const char* mapPath) {
   // The pack's items and the map's item entities are stored by class.
   uint32_t base = 0;
   if (Failed(GetBaseClassId(TBeerIR::kClassId, &base))) RegisterItemClassTable();
-  int32_t ids[4] = {-1, -1, -1, -1};
+  int32_t ids[kPlaced] = {-1, -1, -1, -1, -1};
   if (int result = WritePack(ids)) return result;
   return Place(mapPath, ids);
 }

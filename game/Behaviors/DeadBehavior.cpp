@@ -54,6 +54,15 @@ int32_t TDeadB::Start(TCharacterE* owner) {
     quiet = own->gibbed;
     revive = own->extraFlag;
     killer = own->killer;
+    const float words[6] = {own->impactPosition.x,  own->impactPosition.y,  own->impactPosition.z,
+                            own->impactDirection.x, own->impactDirection.y, own->impactDirection.z};
+    // The death fills the hit's place only for a quiet body killed by a
+    // projectile or a melee hit.
+    hasCorpseTransform = 0;
+    for (int32_t i = 0; i < 6; ++i) {
+      corpseTransform[i] = words[i];
+      if (words[i] != 0.0f) hasCorpseTransform = 1;
+    }
   }
   if (character->IsMovementIdle()) {
     // A fall under way lands first.
@@ -93,6 +102,7 @@ int32_t TDeadB::Start(TCharacterE* owner) {
   } else {
     corpseEnd = AddMicrosecondsSaturated(now, MicrosecondsFromSeconds(own ? own->GetCorpseTime() : 0.0f));
   }
+  if (!character->IsKindOf(TMinionE::kClassId)) character->behaviorManager.picking = 0;
   character->interactionManager.Clear();
   if (deathKind != kDeathShatter) {
     // Off whatever carries it, and its riders off it.
@@ -126,7 +136,9 @@ int64_t TDeadB::DeathAnimationMicroseconds() {
 
 void TDeadB::Stop() {
   if (character) {
+    if (!character->IsKindOf(TMinionE::kClassId)) character->behaviorManager.picking = 1;
     character->CanCarryRiders();
+    character->RefreshPoseIfDue();
     character->behaviorManager.RebuildCandidates();
   }
   TCBehavior::Stop();
@@ -237,7 +249,12 @@ void TDeadB::FinishCorpse() {
   const bool avatar = character->IsKindOf(TAvatarE::kClassId);
   const auto held = GetBehaviorPlayerServices().respawnHeld;
   deadState = avatar && held && held(character) ? kWaitingForRules : kDone;
-  if (quiet) character->SendImageCommand(kCorpseCommand, nullptr, 0);
+  if (quiet) {
+    if (hasCorpseTransform)
+      character->SendImageCommand(kCorpseCommand, corpseTransform, static_cast<int32_t>(sizeof corpseTransform));
+    else
+      character->SendImageCommand(kCorpseCommand, nullptr, 0);
+  }
   if (!player) {
     // Last: the root defers the removal while it walks its entities;
     // nothing of the character is touched after this call.

@@ -53,6 +53,8 @@ class TDeadB : public TCBehavior {
   // Dead and not held.
   bool CanRunOn(TCharacterE* owner) override;
   bool IsApplicable() override;
+  // A non-minion's manager picks nothing while it lies dead (a minion's
+  // still picks its resurrection); Stop lets it pick again.
   int32_t Start(TCharacterE* owner) override;
   void Stop() override;
   void Update(int64_t now, int64_t elapsed) override;
@@ -78,6 +80,9 @@ class TDeadB : public TCBehavior {
   uint8_t quiet = 0;
   uint8_t revive = 0;
   uint8_t hasCorpseTransform = 0;
+  // The killing hit's place and the push away from it (six floats), which
+  // the quiet body's corpse command carries to its image.
+  float corpseTransform[6] = {};
   TERef killer;  // TKZEntity
   int64_t deathAnimationTime = 0;
   int32_t runningPriority = kLowPriority;

@@ -15,6 +15,7 @@
 #include "game/Characters/Avatar/Avatar.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Movement/tests/StarterFakes.h"
+#include "kz/World/KZWorldClock.h"
 
 namespace deadtest {
 
@@ -50,6 +51,22 @@ struct Seen {
   TDeadB* reenter = nullptr;
 };
 Seen g_seen;
+
+// The image commands the bodies post: command and the record's floats.
+struct Posted {
+  int32_t command;
+  std::vector<float> words;
+};
+std::vector<Posted> g_posted;
+int32_t RecordPost(TKZEntity*, int32_t command, const void* data, int32_t size) {
+  Posted posted{command, {}};
+  if (data && size > 0) {
+    const auto* words = static_cast<const float*>(data);
+    posted.words.assign(words, words + size / static_cast<int32_t>(sizeof(float)));
+  }
+  g_posted.push_back(posted);
+  return 0;
+}
 
 class Death : public BehaviorWorldFixture {
  protected:
@@ -496,6 +513,80 @@ TEST_F(Death, AReviveResetsTheStateAndOnlyAnAvatarWaitsForTheRules) {
   ASSERT_EQ(b->Start(player), 0);
   b->Update(0, 33333);
   EXPECT_EQ(b->deadState, TDeadB::kDone) << "no avatar";
+}
+
+// A quiet body's image gets the corpse command once its corpse is over:
+// with the killing hit's place and push when the death kept them (the
+// image reads the push as the fourth to sixth floats), else bare.
+TEST_F(Death, AQuietDeathPostsTheCorpseCommandWithTheHitsTransform) {
+  const TKZWorldClockHooks kept = GetWorldClockHooks();
+  TKZWorldClockHooks recording = kept;
+  recording.postEntityCommand = &RecordPost;
+  SetWorldClockHooks(&recording);
+  g_posted.clear();
+  const struct {
+    bool quiet;
+    bool hit;
+  } rows[] = {{true, true}, {true, false}, {false, true}};
+  for (const auto& row : rows) {
+    TCharacterE* c = Dead(8, row.quiet);
+    c->CreateView(c->view);
+    ASSERT_TRUE(c->view);
+    if (row.hit) {
+      auto* setup = c->deadSetup.As<TDeadBSetupInfo>();
+      setup->impactPosition = {1.0f, 2.0f, 3.0f};
+      setup->impactDirection = {0.0f, 0.6f, 0.8f};
+    }
+    TDeadB* b = Behavior(c);
+    ASSERT_EQ(b->Start(c), 0);
+    const size_t before = g_posted.size();
+    b->Update(0, 33333);
+    ASSERT_EQ(b->deadState, TDeadB::kDone);
+    std::vector<Posted> corpse;
+    for (size_t i = before; i < g_posted.size(); ++i)
+      if (g_posted[i].command == TDeadB::kCorpseCommand) corpse.push_back(g_posted[i]);
+    if (!row.quiet) {
+      EXPECT_TRUE(corpse.empty()) << "only a quiet body";
+    } else {
+      ASSERT_EQ(corpse.size(), 1u) << row.hit;
+      if (row.hit)
+        EXPECT_EQ(corpse[0].words, (std::vector<float>{1.0f, 2.0f, 3.0f, 0.0f, 0.6f, 0.8f}));
+      else
+        EXPECT_TRUE(corpse[0].words.empty());
+    }
+    c->view.ReleaseRef();
+  }
+  SetWorldClockHooks(&kept);
+}
+
+// A dead non-minion's manager picks nothing while the body lies dead, and
+// picks again once the death behaviour stops (a revive); a dead minion's
+// keeps picking, for its resurrection.
+TEST_F(Death, ADeadNonMinionPicksNothingUntilTheBehaviourStops) {
+  kind.lifeValues.maximumLife = 10.0f;
+  TCharacterE* c = Dead(16, false, true);
+  c->lifeTracker.maximumLife = 10.0f;
+  c->EnsureDeathBehavior();
+  int64_t now = 0;
+  constexpr int64_t kStep = 33333;
+  c->behaviorManager.Update(now, kStep);
+  auto* b = c->behaviorManager.GetRunning() ? dynamic_cast<TDeadB*>(c->behaviorManager.GetRunning()) : nullptr;
+  ASSERT_NE(b, nullptr);
+  TERef keep(b);
+  EXPECT_EQ(c->behaviorManager.picking, 0);
+  TCBehaviorEvent ended;
+  ended.kind = TCBehaviorEvent::kActionSucceeded;
+  ended.actionId = b->actionId;
+  b->HandleEvent(ended);
+  ASSERT_NE(b->flags & TCBehavior::kFlagFinished, 0u) << "revived";
+  c->behaviorManager.Update(now += kStep, kStep);
+  EXPECT_EQ(c->behaviorManager.GetRunning(), nullptr);
+  EXPECT_EQ(c->behaviorManager.picking, 1) << "picks again";
+
+  TMinionE* m = Dead<TMinionE>(1);
+  TDeadB* d = Behavior(m);
+  ASSERT_EQ(d->Start(m), 0);
+  EXPECT_EQ(m->behaviorManager.picking, 1);
 }
 
 }  // namespace deadtest

@@ -1,6 +1,7 @@
 // The sample's drunkard and bomb avoider in the running program, as a map
 // run traces them: the drunkard walks to its beer, picks it up and drinks
-// it, then, drunk, waits its pee delay and walks away from the avatar; the
+// it, then, drunk, waits its pee delay and walks away from the avatar; it
+// also turns to its food, picks it up and eats it (before or after); the
 // avoider flees the bomb lit at the start and ends farther from it than the
 // bomb's damage radius and its touch range, until the bomb has gone off.
 #include <gtest/gtest.h>
@@ -62,7 +63,7 @@ std::map<int32_t, std::vector<Step>> Parse(const std::string& trace) {
 
 float Distance(float x, float z, const float* at) { return std::hypot(x - at[0], z - at[1]); }
 
-TEST_F(ThreadedSampleFlightTest, TheDrunkardDrinksThenPeesAwayFromTheAvatarAndTheAvoiderFleesTheLitBomb) {
+TEST_F(ThreadedSampleFlightTest, TheDrunkardDrinksEatsThenPeesAwayFromTheAvatarAndTheAvoiderFleesTheLitBomb) {
   const auto traced = Parse(RunTraced(900));
   ASSERT_FALSE(HasFailure());
   ASSERT_EQ(traced.count(sample::kDrunkardId), 1u);
@@ -84,6 +85,21 @@ TEST_F(ThreadedSampleFlightTest, TheDrunkardDrinksThenPeesAwayFromTheAvatarAndTh
   EXPECT_GE(pickup, drinkTick) << "the beer picked up";
   EXPECT_GT(drinking, pickup) << "then drunk";
   ASSERT_GT(peeTick, drinking) << "drunk, it pees";
+  // Its food: the eat-food behaviour's pickup, then its eat action, each
+  // once (the eaten food is no target any more).
+  int32_t eatTick = -1, eatPickup = -1, eating = -1, eatRuns = 0;
+  for (size_t i = 0; i < drunk.size(); ++i) {
+    const Step& s = drunk[i];
+    if (s.running != sample::kEatFoodClass) continue;
+    if (i == 0 || drunk[i - 1].running != sample::kEatFoodClass) ++eatRuns;
+    if (eatTick < 0) eatTick = s.tick;
+    if (s.action == 6 && eatPickup < 0) eatPickup = s.tick;
+    if (s.action == sample::kEatActionId && eating < 0) eating = s.tick;
+  }
+  ASSERT_GE(eatTick, 0) << "the eat-food behaviour ran";
+  EXPECT_GE(eatPickup, eatTick) << "the food picked up";
+  EXPECT_GT(eating, eatPickup) << "then eaten";
+  EXPECT_EQ(eatRuns, 1);
   const Step* before = nullptr;
   const Step* after = nullptr;
   for (const Step& s : drunk) {
