@@ -148,6 +148,58 @@ void UnparkMembers(TPlayerE& player) {
   player.alternativeMaximum = 0;
 }
 
+namespace {
+
+// The machine the control steers, or null.
+TKZLocalEntity* SteeredMachine(const TPlayerE& player) {
+  if (player.control.controlMode != TPlayerControl::kModeMachine) return nullptr;
+  TEObject* machine = player.control.machine.Get();
+  return machine && machine->IsKindOf(TKZLocalEntity::kClassId) ? static_cast<TKZLocalEntity*>(machine) : nullptr;
+}
+
+// The rotation applied to (0, 0, -1), on the ground, normalised ((0, 0)
+// when it points straight up or down).
+TEVector2 MachineForward(const TEQuaternion& q) {
+  const float x = -2.0f * (q.x * q.z + q.w * q.y);
+  const float z = -(1.0f - 2.0f * (q.x * q.x + q.y * q.y));
+  const float length = std::sqrt(x * x + z * z);
+  if (!(length > 1e-6f)) return {0.0f, 0.0f};
+  return {x / length, z / length};
+}
+
+}  // namespace
+
+bool GetLeaderPose(const TPlayerE& player, TEVector3* position, TEVector2* facing, TKZTransform* transform) {
+  TCharacterE* leader = player.control.GetActingCharacter();
+  TKZTransform at{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
+  TEVector2 forward = {0.0f, 0.0f};
+  if (TKZLocalEntity* machine = leader ? SteeredMachine(player) : nullptr) {
+    at = machine->GetWorldTransform();
+    forward = MachineForward(at.rotation);
+  } else if (leader) {
+    at = leader->GetWorldTransform();
+    const TEQuaternion& q = at.rotation;
+    forward = {2.0f * (q.x * q.z + q.w * q.y), 1.0f - 2.0f * (q.x * q.x + q.y * q.y)};
+  }
+  if (position) *position = at.position;
+  if (facing) *facing = forward;
+  if (transform) *transform = at;
+  return leader != nullptr;
+}
+
+int32_t GetMachinePose(const TPlayerE& player, TEVector3* position, TEVector2* facing) {
+  TKZLocalEntity* machine = SteeredMachine(player);
+  if (!machine) return -1;
+  const TKZTransform& at = machine->GetWorldTransform();
+  TCharacterE* steering = player.control.GetActingCharacter();
+  if (position) {
+    *position = at.position;
+    if (steering) position->y = steering->GetWorldTransform().position.y;
+  }
+  if (facing) *facing = MachineForward(at.rotation);
+  return 0;
+}
+
 int32_t ParkMembersOutsideTask(TPlayerE& player, TPlayerTask* task) {
   auto holds = [task](const TEObject* member) {
     for (int32_t i = 0; task && i < task->GetMinionCount(); ++i)

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "base/Math/EMath.h"
+#include "kz/Grid/KZNodeManager.h"
 
 class TEObjectList;
 class TKZEntity;
@@ -40,6 +41,16 @@ void ResetRecentAttackers(TPlayerE& player);
 void RestoreAvatarLeader(TPlayerE& player);
 // Every parked member joins the members again; the alternative maximum 0.
 void UnparkMembers(TPlayerE& player);
+// The pose the view and the camera follow (each output may be null): the
+// control's acting character's position, facing (its forward on the
+// ground) and transform; while the control steers a machine, the machine's
+// position, its forward (its rotation applied to (0, 0, -1), normalised)
+// and transform. False, with zeros and an identity rotation, without a
+// character.
+bool GetLeaderPose(const TPlayerE& player, TEVector3* position, TEVector2* facing, TKZTransform* transform);
+// While a machine is steered: 0 with its position at the steered
+// character's height and its forward; else -1.
+int32_t GetMachinePose(const TPlayerE& player, TEVector3* position, TEVector2* facing);
 // Parks every member the task does not hold (member order kept); the
 // alternative maximum becomes the task's slots minus one, -1 without a
 // task. Returns the alternative maximum.

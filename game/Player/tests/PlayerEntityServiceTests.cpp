@@ -137,4 +137,42 @@ TEST_F(EntityServices, PassingTheTowerLockWaitsForTheReader) {
   player_services::PassTowerLock(*player);  // no reader: at once
 }
 
+// The view follows the acting character, or the machine it steers.
+TEST_F(EntityServices, TheLeaderPoseIsTheCharactersOrTheSteeredMachines) {
+  TEVector3 at;
+  TEVector2 facing;
+  TKZTransform transform;
+  EXPECT_FALSE(player_services::GetLeaderPose(*player, &at, &facing, &transform)) << "no acting character";
+  EXPECT_EQ(transform.rotation.w, 1.0f);
+  EXPECT_EQ(facing.x + facing.y, 0.0f);
+  player->control.SetAvatar(avatar);
+  // A quarter turn about y: forward (0, 0, 1) becomes (1, 0, 0).
+  const float half = 0.70710678f;
+  avatar->worldTransform.rotation = {0.0f, half, 0.0f, half};
+  ASSERT_TRUE(player_services::GetLeaderPose(*player, &at, &facing, nullptr));
+  EXPECT_EQ(at.x, avatar->GetWorldTransform().position.x);
+  EXPECT_NEAR(facing.x, 1.0f, 1e-5f);
+  EXPECT_NEAR(facing.y, 0.0f, 1e-5f);
+  EXPECT_EQ(player_services::GetMachinePose(*player, &at, &facing), -1) << "no machine steered";
+  TERef machineHeld;
+  machineHeld.Adopt(new TKZLocalEntity);
+  auto* machine = machineHeld.As<TKZLocalEntity>();
+  machine->worldTransform.position = {3.0f, 7.0f, 4.0f};
+  machine->worldTransform.rotation = {0.0f, half, 0.0f, half};
+  player->control.machine = machine;
+  player->control.controlMode = TPlayerControl::kModeMachine;
+  ASSERT_TRUE(player_services::GetLeaderPose(*player, &at, &facing, &transform));
+  EXPECT_EQ(at.x, 3.0f);
+  EXPECT_EQ(at.y, 7.0f);
+  EXPECT_NEAR(facing.x, -1.0f, 1e-5f) << "a machine looks along -z";
+  EXPECT_EQ(transform.position.z, 4.0f);
+  ASSERT_EQ(player_services::GetMachinePose(*player, &at, &facing), 0);
+  EXPECT_EQ(at.x, 3.0f);
+  EXPECT_EQ(at.y, avatar->GetWorldTransform().position.y) << "at the steering character's height";
+  EXPECT_NEAR(facing.x, -1.0f, 1e-5f);
+  player->control.controlMode = 0;
+  player->control.machine.ReleaseRef();
+  player->control.SetAvatar(nullptr);
+}
+
 }  // namespace player_entity_service_tests
