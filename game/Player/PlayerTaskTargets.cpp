@@ -41,11 +41,13 @@ const TTargetPrioritySet* DescriptionOf(TKZEntity* target, TMinionE* minion, int
   return detail.prioritySet;
 }
 
-// The entities in the sphere, in the octree's order (null without a world).
-void CollectSphere(TKZEntity* around, const TEVector3& centre, float radius, TKZEntityList* out) {
+// The entities in the sphere but the excluded one, in the octree's order
+// (none without a world).
+void CollectSphere(TKZEntity* around, const TEVector3& centre, float radius, TKZEntityList* out,
+                   const TKZLocalEntity* excluded = nullptr) {
   TKZEOctree* octree = GetEntityOctree(around);
   if (!octree || !(radius >= 0.0f) || !std::isfinite(radius)) return;
-  octree->CollectSphere(TRESphere{centre, radius}, out, nullptr);
+  octree->CollectSphere(TRESphere{centre, radius}, out, excluded);
 }
 
 }  // namespace
@@ -119,12 +121,12 @@ int32_t PickTaskTargetInView(const ViewRequest& request, TMoveTarget* out) {
   frame.forward = {request.direction.x / length, request.direction.y / length};
   const float reach = std::sqrt(range * range + halfWidth * halfWidth);
   TKZEntityList found;
-  CollectSphere(acting, frame.origin, std::isfinite(reach) ? reach : range, &found);
+  CollectSphere(acting, frame.origin, std::isfinite(reach) ? reach : range, &found, acting);
   TKZEntity* best = nullptr;
   float bestScore = 0.0f;
   for (int32_t i = 0; i < found.GetCount(); ++i) {
     TKZEntity* entity = found.GetEntity(i);
-    if (!entity || entity == acting || !entity->IsActive() || !entity->IsKindOf(TKZLocalEntity::kClassId)) continue;
+    if (!entity || !entity->IsActive() || !entity->IsKindOf(TKZLocalEntity::kClassId)) continue;
     TMoveTarget target;
     target.entity = entity;
     if (IsTaskTargetFor(target, request.minion) < 0) continue;

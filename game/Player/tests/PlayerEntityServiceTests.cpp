@@ -109,6 +109,12 @@ TEST_F(EntityServices, ARenderProfileIsSelectedByItsAliasAndPosted) {
   EXPECT_STREQ(player_services::GetCurrentRenderProfileName(*player), "");
 }
 
+TEST_F(EntityServices, TheRenderProfileParametersAreKept) {
+  const float values[4] = {0.25f, 2.0f, -1.0f, 40.0f};
+  player_services::SetRenderProfileParameters(*player, values);
+  for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(player->renderProfileParameters[i], values[i]);
+}
+
 TEST_F(EntityServices, TheTowerCountersRiseUnderTheLockAndSaturate) {
   int32_t* counters = player->GetTower().tower.statistics.savedCounters41;
   player_services::UpdateTowerCounterB(*player, 3, 2);

@@ -112,6 +112,10 @@ class TaskTargets : public BehaviorWorldFixture {
     Answers()[local] = {kind, set, radius};
     return local;
   }
+  void MoveAvatarToTheEnd() {
+    player->members.members.Remove(avatar);
+    player->members.members.Add(avatar);
+  }
   static TMoveTarget MoveOf(TKZEntity* entity) {
     TMoveTarget target;
     target.entity = entity;
@@ -157,7 +161,11 @@ TEST_F(TaskTargets, TheDescriptionsColourPriorityAndItsRefusals) {
   EXPECT_EQ(task_targets::IsTaskTargetFor(MoveOf(target), other), -1);
   set.multipleMinions = 1;
   EXPECT_EQ(task_targets::IsTaskTargetFor(MoveOf(target), other), 5);
-  // No answer, no description, an inactive target.
+  // An answer of no interaction (kind 0) though it names a set, no answer,
+  // no description, an inactive target.
+  TKZEntity* none = Target(32, 20, &set, 0);
+  EXPECT_EQ(task_targets::GetColourPriority(none, brown), -1);
+  EXPECT_EQ(task_targets::IsTaskTargetFor(MoveOf(none), brown), -1);
   TKZEntity* silent = Target(31, 20, nullptr);
   EXPECT_EQ(task_targets::GetColourPriority(silent, brown), -1);
   EXPECT_EQ(task_targets::IsTaskTargetFor(MoveOf(silent), brown), -1);
@@ -182,8 +190,11 @@ TEST_F(TaskTargets, TargetsInTheSphereAreThoseTheMinionMayWorkOn) {
 }
 
 TEST_F(TaskTargets, TheViewPicksTheTargetAheadByDistanceAndAngle) {
-  // The avatar stands at node (20, 20) looking along +z.
+  // The avatar stands at node (20, 20) looking along +z; the other minion is
+  // the first member.
+  TMinionE* other = Minion(0, 19, 19);
   TMinionE* brown = Minion(0, 18, 18);
+  MoveAvatarToTheEnd();
   TKZEntity* ahead = Target(20, 36, &sets[0]);   // 8 m straight ahead
   TKZEntity* aside = Target(26, 30, &sets[0]);   // 5 m ahead, 3 m aside: 31 degrees
   Target(20, 10, &sets[0]);                      // behind
@@ -196,7 +207,6 @@ TEST_F(TaskTargets, TheViewPicksTheTargetAheadByDistanceAndAngle) {
   // 8 x 0.1745 = 1.40 beats 5 x (0.54 - 0.087 + 0.1745) = 3.14.
   EXPECT_EQ(picked.entity.Get(), ahead);
   // Taken by another swept minion, a single worker's target scores -10000.
-  TMinionE* other = Minion(0, 19, 19);
   other->commandState = TMinionE::kCommandSweep;
   other->rememberedTarget.entity = ahead;
   ASSERT_EQ(task_targets::PickTaskTargetInView(request, &picked), 0);
@@ -219,6 +229,21 @@ TEST_F(TaskTargets, TheViewPicksTheTargetAheadByDistanceAndAngle) {
   other->rememberedTarget.entity.ReleaseRef();
 }
 
+// The only entity in the view volume besides the acting character.
+TEST_F(TaskTargets, ALoneTargetAheadIsPicked) {
+  MoveTo(mount, 120, 120);
+  world.GetEntityManager().GetEntityOctree().MoveEntity(mount);
+  TMinionE* far = Minion(0, 20, 100);  // 40 m behind the view's reach
+  TKZEntity* target = Target(20, 30, &sets[0]);
+  task_targets::ViewRequest request;
+  request.minion = far;
+  TMoveTarget picked;
+  ASSERT_EQ(task_targets::PickTaskTargetInView(request, &picked), 0);
+  EXPECT_EQ(picked.entity.Get(), target);
+  EXPECT_EQ(picked.x, 10.25f) << "at the target's position";
+  EXPECT_EQ(picked.z, 15.25f);
+}
+
 // Two swept minions at the same distance from a target: the first in member
 // order takes it; the sweep leader only when 1000 square metres nearer.
 TEST_F(TaskTargets, TheAutomaticTaskGoesToTheFirstOfEqualSweptMinionsNotTheLeader) {
@@ -227,6 +252,7 @@ TEST_F(TaskTargets, TheAutomaticTaskGoesToTheFirstOfEqualSweptMinionsNotTheLeade
   TMinionE* second = Minion(0, 28, 24);
   for (TMinionE* minion : {leader, first, second}) roster::SetPlayerState(*player, minion, TMinionE::kCommandSweep);
   player->sweepManager.leader = leader;
+  MoveAvatarToTheEnd();  // the leader is the first member
   TKZEntity* target = Target(24, 24, &sets[0], kBully, 1.5f);  // 2 m from the leader, 2 m from the others
   EXPECT_EQ(task_targets::PickSweptMinionFor(*player, target), first);
   second->commandState = TMinionE::kCommandFollow;
@@ -244,6 +270,10 @@ TEST_F(TaskTargets, TheAutomaticTaskGoesToTheFirstOfEqualSweptMinionsNotTheLeade
   player->control.UpdateAutomaticTasks(world.GetCurrentTime() + 300000);
   EXPECT_FALSE(second->task.Get());
   EXPECT_FALSE(leader->task.Get());
+  EXPECT_EQ(task_targets::RunAutomaticTasks(*player), 0) << "nobody assigned";
+  sets[0].multipleMinions = 1;
+  EXPECT_EQ(task_targets::RunAutomaticTasks(*player), 1) << "several may work on it";
+  EXPECT_TRUE(second->task.Get());
 }
 
 TEST_F(TaskTargets, NoAutomaticTaskWhileSuppressedCoastingOrOutOfReach) {
