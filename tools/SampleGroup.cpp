@@ -84,7 +84,8 @@ int AddGroup(const char* mapPath, const std::vector<int32_t>& kindIds) {
   group->SetAlias(kPlayerGroupName);
   group->leaderId = kAvatarId;
   base->entities.Add(group);
-  // Behind the avatar, in two files, facing the camera as the others do.
+  // Behind the avatar, in two files, facing the camera as the others do; the
+  // nearest within the 8 m a send picks from.
   for (int32_t i = 0; i < kGroupMinionCount; ++i) {
     TERef minionHeld;
     minionHeld.Adopt(new TMinionE);
@@ -95,8 +96,9 @@ int AddGroup(const char* mapPath, const std::vector<int32_t>& kindIds) {
     minion->resourceId = kindIds[static_cast<size_t>(kind)];
     minion->appearanceId = 1;
     minion->groupId = kPlayerGroupId;
-    StandOnGround(*map, minion, 15.0f + static_cast<float>(i % 2) * 0.8f, -1.0f + static_cast<float>(i) * 1.2f,
-                  -1.5707964f);
+    // The last one a metre further back, clear of the spike plate at (14, 7).
+    const float x = (i + 1 < kGroupMinionCount ? 14.0f : 15.0f) + static_cast<float>(i % 2) * 0.8f;
+    StandOnGround(*map, minion, x, -1.0f + static_cast<float>(i) * 1.2f, -1.5707964f);
     base->entities.Add(minion);
   }
   if (!SaveMapWithPack(map, mapPath, kMinionPackNumber, "SampleMinions", kMinionPackFile))

@@ -7,6 +7,7 @@
 
 #include "base/Storage/EStorageStream.h"
 #include "game/Behaviors/BehaviorPlayerServices.h"
+#include "game/Player/PlayerServices.h"
 #include "game/Characters/Animation/LookAtTargets.h"
 #include "game/Characters/Items/Mounting.h"
 #include "game/Player/PlayerImage.h"
@@ -405,7 +406,5 @@ void TPlayerE::OnMemberEvent(TCharacterE* member, const TCActionEvent& event) {
   if (event.kind != TCActionEvent::kStopRequest || !member || !member->IsKindOf(TMinionE::kClassId)) return;
   const int32_t colour = MinionColourIndex(static_cast<TMinionE*>(member)->GetMinionKind());
   if (colour < 0) return;
-  TPlayerTower::WriteSection section(tower);
-  int32_t& counter = tower.tower.statistics.savedCounters41[colour];
-  counter = SaturatedAdd(counter, 1);
+  player_services::UpdateTowerCounterB(*this, colour, 1);
 }

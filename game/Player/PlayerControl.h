@@ -299,9 +299,12 @@ class TPlayerControl : public TKZPlayerControl {
   void EndCallBack();
   // Selection kind 2 selects colour and kind; another cycles by it.
   void ExecuteMinionSelect(int32_t selectionKind, int32_t colour, int32_t kind);
-  // The per-tick minion steps: nearest minion, sweeping, the send and the
-  // call-back streams.
+  // The per-tick minion steps: nearest minion, sweeping, automatic tasks,
+  // the send and the call-back streams.
   void UpdateMinionSteps(int64_t now);
+  // While the sweep has a leader and is not coasting, once per "AutoSpawn
+  // Repeat Time": the swept minions take a task on what the leader passes.
+  void UpdateAutomaticTasks(int64_t now);
   // 0 with the nearest member minion of the colours and kind that accepts
   // a call back (in the cone: within "Call Back Angle" of the reference
   // direction); -1 when none. Equal distances keep the first.

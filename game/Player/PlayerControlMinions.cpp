@@ -11,6 +11,7 @@
 #include "game/Player/PlayerControl.h"
 #include "game/Player/PlayerRoster.h"
 #include "game/Player/PlayerServices.h"
+#include "game/Player/PlayerTaskTargets.h"
 #include "game/Settings/Records/CampaignRecords.h"
 #include "game/Settings/System/ControlSettings.h"
 #include "kz/World/KZWorld.h"
@@ -332,6 +333,7 @@ void TPlayerControl::UpdateMinionSteps(int64_t now) {
   FindNearestMinion(&nearest, player->selectedColour, player->selectedKind, true);
   nearestMinion = nearest;
   UpdateSweeping(now);
+  UpdateAutomaticTasks(now);
   if (sendStart != 0) {
     sendFacingRemaining = 500000;
     const int32_t pulses = AdvanceStream(now, sendStart, &sendLastPulse, GetStreamRamp());
@@ -350,4 +352,14 @@ void TPlayerControl::UpdateMinionSteps(int64_t now) {
       CallBackMany(roster::kAllColours, 0);
     }
   }
+}
+
+void TPlayerControl::UpdateAutomaticTasks(int64_t now) {
+  if (!player || sweepSuppressed) return;
+  const TPlayerSweepManager& sweep = player->sweepManager;
+  if (!sweep.GetLeader() || sweep.coasting) return;
+  const int64_t repeat = controlSettings ? SettingMicroseconds(controlSettings->autoSpawnRepeatTime) : 100000;
+  if (now - autoTaskTime <= repeat) return;
+  autoTaskTime = now;
+  task_targets::RunAutomaticTasks(*player);
 }

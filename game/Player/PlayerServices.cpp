@@ -5,7 +5,10 @@
 
 #include "game/Characters/Avatar/Avatar.h"
 #include "game/Player/Player.h"
+#include "game/Settings/Records/Statistics.h"
 #include "game/Settings/System/ControlSettings.h"
+#include "kz/World/KZMap.h"
+#include "kz/World/KZWorld.h"
 
 namespace player_services {
 namespace {
@@ -143,6 +146,116 @@ void UnparkMembers(TPlayerE& player) {
   }
   player.parkedMembers.SetCount(0);
   player.alternativeMaximum = 0;
+}
+
+namespace {
+
+// The machine the control steers, or null.
+TKZLocalEntity* SteeredMachine(const TPlayerE& player) {
+  if (player.control.controlMode != TPlayerControl::kModeMachine) return nullptr;
+  TEObject* machine = player.control.machine.Get();
+  return machine && machine->IsKindOf(TKZLocalEntity::kClassId) ? static_cast<TKZLocalEntity*>(machine) : nullptr;
+}
+
+// The rotation applied to (0, 0, -1), on the ground, normalised ((0, 0)
+// when it points straight up or down).
+TEVector2 MachineForward(const TEQuaternion& q) {
+  const float x = -2.0f * (q.x * q.z + q.w * q.y);
+  const float z = -(1.0f - 2.0f * (q.x * q.x + q.y * q.y));
+  const float length = std::sqrt(x * x + z * z);
+  if (!(length > 1e-6f)) return {0.0f, 0.0f};
+  return {x / length, z / length};
+}
+
+}  // namespace
+
+bool GetLeaderPose(const TPlayerE& player, TEVector3* position, TEVector2* facing, TKZTransform* transform) {
+  TCharacterE* leader = player.control.GetActingCharacter();
+  TKZTransform at{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
+  TEVector2 forward = {0.0f, 0.0f};
+  if (TKZLocalEntity* machine = leader ? SteeredMachine(player) : nullptr) {
+    at = machine->GetWorldTransform();
+    forward = MachineForward(at.rotation);
+  } else if (leader) {
+    at = leader->GetWorldTransform();
+    const TEQuaternion& q = at.rotation;
+    forward = {2.0f * (q.x * q.z + q.w * q.y), 1.0f - 2.0f * (q.x * q.x + q.y * q.y)};
+  }
+  if (position) *position = at.position;
+  if (facing) *facing = forward;
+  if (transform) *transform = at;
+  return leader != nullptr;
+}
+
+int32_t GetMachinePose(const TPlayerE& player, TEVector3* position, TEVector2* facing) {
+  TKZLocalEntity* machine = SteeredMachine(player);
+  if (!machine) return -1;
+  const TKZTransform& at = machine->GetWorldTransform();
+  TCharacterE* steering = player.control.GetActingCharacter();
+  if (position) {
+    *position = at.position;
+    if (steering) position->y = steering->GetWorldTransform().position.y;
+  }
+  if (facing) *facing = MachineForward(at.rotation);
+  return 0;
+}
+
+int32_t ParkMembersOutsideTask(TPlayerE& player, TPlayerTask* task) {
+  auto holds = [task](const TEObject* member) {
+    for (int32_t i = 0; task && i < task->GetMinionCount(); ++i)
+      if (task->GetMinion(i) == member) return true;
+    return false;
+  };
+  TEObjectList& members = player.members.members;
+  for (int32_t i = 0; i < members.GetCount();) {
+    TERef member(members.GetItem(i));
+    if (!member.Get() || holds(member.Get())) {
+      ++i;
+      continue;
+    }
+    members.RemoveAt(i);
+    player.parkedMembers.Add(member.Get());
+  }
+  player.alternativeMaximum = task ? task->GetMinionCount() - 1 : -1;
+  return player.alternativeMaximum;
+}
+
+void SetRenderProfileParameters(TPlayerE& player, const float values[4]) {
+  for (int32_t i = 0; i < 4; ++i) player.renderProfileParameters[i] = values[i];
+}
+
+namespace {
+
+TRERenderProfileList* RenderProfilesOf(TPlayerE& player) {
+  TKZWorld* world = player.GetEntityWorld();
+  TKZMap* map = world ? world->GetMap() : nullptr;
+  return map ? &map->GetRenderProfiles() : nullptr;
+}
+
+}  // namespace
+
+int32_t SelectRenderProfile(TPlayerE& player, const char* alias) {
+  TRERenderProfileList* profiles = RenderProfilesOf(player);
+  const int32_t index = profiles && alias ? profiles->FindProfile(alias) : -1;
+  if (index < 0) return -1;
+  player.renderProfile = index;
+  player.SendImageCommand(kRenderProfileMessage, &index, static_cast<int32_t>(sizeof index));
+  return index;
+}
+
+const char* GetCurrentRenderProfileName(TPlayerE& player) {
+  TRERenderProfileList* profiles = RenderProfilesOf(player);
+  TRERenderProfile* profile = profiles ? profiles->GetProfile(player.renderProfile) : nullptr;
+  return profile && profile->name.GetCharacters() ? profile->name.GetCharacters() : "";
+}
+
+void PassTowerLock(TPlayerE& player) { TPlayerTower::WriteSection section(player.tower); }
+
+void UpdateTowerCounterB(TPlayerE& player, int32_t colourIndex, int32_t amount) {
+  if (colourIndex < 0 || colourIndex > 3) return;
+  TPlayerTower::WriteSection section(player.tower);
+  int32_t& counter = player.tower.tower.statistics.savedCounters41[colourIndex];
+  counter = SaturatedAdd(counter, amount);
 }
 
 TPlayerE* FindEntryByOwnerId(const TEObjectList& players, int32_t index) {

@@ -8,10 +8,12 @@
 #include <cstdint>
 
 #include "base/Math/EMath.h"
+#include "kz/Grid/KZNodeManager.h"
 
 class TEObjectList;
 class TKZEntity;
 class TPlayerE;
+class TPlayerTask;
 
 namespace player_services {
 
@@ -39,6 +41,36 @@ void ResetRecentAttackers(TPlayerE& player);
 void RestoreAvatarLeader(TPlayerE& player);
 // Every parked member joins the members again; the alternative maximum 0.
 void UnparkMembers(TPlayerE& player);
+// The pose the view and the camera follow (each output may be null): the
+// control's acting character's position, facing (its forward on the
+// ground) and transform; while the control steers a machine, the machine's
+// position, its forward (its rotation applied to (0, 0, -1), normalised)
+// and transform. False, with zeros and an identity rotation, without a
+// character.
+bool GetLeaderPose(const TPlayerE& player, TEVector3* position, TEVector2* facing, TKZTransform* transform);
+// While a machine is steered: 0 with its position at the steered
+// character's height and its forward; else -1.
+int32_t GetMachinePose(const TPlayerE& player, TEVector3* position, TEVector2* facing);
+// Parks every member the task does not hold (member order kept); the
+// alternative maximum becomes the task's slots minus one, -1 without a
+// task. Returns the alternative maximum.
+int32_t ParkMembersOutsideTask(TPlayerE& player, TPlayerTask* task);
+// The four values kept for the player's viewport (the renderer keeps no
+// per-viewport entries, so they stop here).
+void SetRenderProfileParameters(TPlayerE& player, const float values[4]);
+// The index of the named profile in the world's map's render-profile list,
+// kept and posted to the image as 0x2071; -1 (nothing changes) when no
+// profile has the alias or there is no map.
+int32_t SelectRenderProfile(TPlayerE& player, const char* alias);
+// The kept profile's name, "" without one.
+const char* GetCurrentRenderProfileName(TPlayerE& player);
+constexpr int32_t kRenderProfileMessage = 0x2071;
+// Enters the tower's write section and leaves it at once: returns only
+// when no reader holds the tower.
+void PassTowerLock(TPlayerE& player);
+// One of the tower's per-colour member-event counters (colour index 0-3,
+// others change nothing) raised by the amount, saturating, under the lock.
+void UpdateTowerCounterB(TPlayerE& player, int32_t colourIndex, int32_t amount);
 // The last player of the list whose stored index is the index; null.
 TPlayerE* FindEntryByOwnerId(const TEObjectList& players, int32_t index);
 // The player whose leader is nearest the point (one player: that one), with

@@ -5,6 +5,7 @@
 #include "game/Characters/Minions/Minion.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerImage.h"
+#include "game/Player/PlayerServices.h"
 #include "kz/World/KZWorld.h"
 
 namespace {
@@ -16,13 +17,6 @@ bool IsBusy(TMinionE* minion) {
   if (!mode) return false;
   const char* name = mode->name.CStr();
   return std::strcmp(name, "LURED") == 0 || std::strcmp(name, "CORRUPT") == 0;
-}
-
-TEVector2 HorizontalFacing(const TEQuaternion& rotation) {
-  // The local forward axis (0, 0, 1) turned by the rotation, on the ground.
-  const float x = 2.0f * (rotation.x * rotation.z + rotation.w * rotation.y);
-  const float z = 1.0f - 2.0f * (rotation.x * rotation.x + rotation.y * rotation.y);
-  return {x, z};
 }
 
 }  // namespace
@@ -58,13 +52,8 @@ void TPlayerV::CopyFromEntity(int32_t refresh, TKZEntity* entity) {
   avatarId = avatar ? avatar->id : -1;
   TCharacterE* acting = player->control.GetActingCharacter();
   controlledId = acting ? acting->id : -1;
-  if (acting) {
-    characterPosition = acting->worldTransform.position;
-    characterFacing = HorizontalFacing(acting->worldTransform.rotation);
-  } else {
-    characterPosition = {0.0f, 0.0f, 0.0f};
-    characterFacing = {0.0f, 0.0f};
-  }
+  // What the view and the camera follow: the character, or the machine it steers.
+  player_services::GetLeaderPose(*player, &characterPosition, &characterFacing, nullptr);
 
   std::memset(livingCounts, 0, sizeof livingCounts);
   std::memset(busyCounts, 0, sizeof busyCounts);

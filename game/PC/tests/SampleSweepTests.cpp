@@ -115,14 +115,12 @@ class ThreadedSampleSweepTest : public programtest::SampleGameTest {
 };
 
 // Headless at a fixed step, late enough that a slow load has ended: the
-// left stick walks the avatar a step towards its minions (ahead of it as the
-// camera looks), the right stick pushed forward for two seconds and
-// released; then the left
+// right stick pushed forward for two seconds and released; then the left
 // trigger locks on the enemy creature and the right trigger is held for two
 // seconds. The stick puts the following minions into the sweep with targets
 // ahead of the avatar along the push; the sweep ends within the hold time of
-// the release; the held trigger sends two minions (the stream's first pulse
-// and one a second after), which leave in the sent state.
+// the release; the held trigger sends the minions within reach one by one,
+// each left in the sent state.
 TEST_F(ThreadedSampleSweepTest, TheStickSweepsTheMinionsAndTheTriggerSendsThem) {
   SweepSeen seen;
   WritePadSettings();
@@ -182,9 +180,16 @@ TEST_F(ThreadedSampleSweepTest, TheStickSweepsTheMinionsAndTheTriggerSendsThem) 
   ASSERT_LT(stopped, seen.ticks.size()) << "its release ends it";
   EXPECT_NEAR(static_cast<double>(seen.ticks[stopped].time - seen.ticks[sending].time), 2000000.0, 200000.0)
       << "held for two seconds";
-  EXPECT_GT(seen.ticks[sending].nearestMinion, roster::kPickRange) << "no minion within a send's reach";
-  EXPECT_EQ(seen.ticks.back().sendsMade, 0);
-  EXPECT_EQ(seen.ticks.back().sent, 0);
+  EXPECT_LT(seen.ticks[sending].nearestMinion, roster::kPickRange) << "a minion within a send's reach";
+  // The stream's first pulse at once, then the ramp from one a second
+  // towards five (reached after four seconds): three to five in two seconds.
+  const int32_t sends = seen.ticks[stopped].sendsMade - seen.ticks[sending - 1].sendsMade;
+  EXPECT_GE(sends, 3) << trace.str();
+  EXPECT_LE(sends, 5) << trace.str();
+  EXPECT_EQ(seen.ticks[stopped].sent, sends) << "each sent minion in the sent state";
+  ASSERT_LT(sending + 1, seen.ticks.size());
+  EXPECT_EQ(seen.ticks[sending + 1].sent, 1) << "the first pulse at once\n" << trace.str();
+  EXPECT_EQ(seen.ticks[sending + 1].lockedId, sample::kEnemyCreatureId) << "sent while locked on the creature";
   ExpectEveryModuleDown();
 }
 
