@@ -354,6 +354,11 @@ void InstallPlayerCharacterServices() {
     return player && player->IsKindOf(TPlayerE::kClassId) ? static_cast<TPlayerE*>(player)->GetTower().StoreMinion(minion)
                                                            : -1;
   };
+  // A minion that died in the player's service goes to the tower's graveyard.
+  behaviors.reportDeadMinion = [](TKZEntity* player, TCharacterE* minion, int32_t kind, TKZEntity* killer) {
+    if (player && player->IsKindOf(TPlayerE::kClassId))
+      static_cast<TPlayerE*>(player)->GetTower().StoreDeadMinion(minion, kind, killer);
+  };
   SetBehaviorPlayerServices(behaviors);
 }
 

@@ -212,6 +212,10 @@ TEST_F(StumbleBehaviors, AMissingDirectionRefusesWithTheDebugLine) {
   EXPECT_LT(stumble->Start(character), 0);
   EXPECT_TRUE(capture.Contains(4, "OGRE failed to stumble! Missing action for the required direction"));
   EXPECT_EQ(character->actionControl.GetQueueCount(), 0);
+  TERef held;
+  held.Adopt(new THitHardBE);
+  held.As<THitHardBE>()->sourcePoint = {2.0f, 0.0f, 0.0f};  // to the left: none either
+  EXPECT_EQ(held.As<THitHardBE>()->Start(character), -1);
 }
 
 TEST_F(StumbleBehaviors, AFollowingStumbleEndsOneAtOnceOnlyWhenItsResourceAllows) {
@@ -251,6 +255,12 @@ TEST_F(StumbleBehaviors, AHardHitStumblesOverTheKindsRangeAndEnds) {
   held.Adopt(new THitHardBE);
   auto* hit = held.As<THitHardBE>();
   EXPECT_EQ(hit->Start(character), -1) << "no source point";
+  for (const TEVector3& partly : {TEVector3{-2.0f, __builtin_huge_valf(), 0.5f}, TEVector3{__builtin_huge_valf(), 0.0f, 0.5f}})
+  {
+    hit->sourcePoint = partly;
+    EXPECT_EQ(hit->Start(character), -1) << "an infinite coordinate";
+  }
+  EXPECT_EQ(character->actionControl.GetQueueCount(), 0);
   hit->sourcePoint = {-2.0f, 0.0f, 0.5f};
   ASSERT_EQ(hit->Start(character), 0);
   EXPECT_EQ(QueuedDirection(), 1) << "sideways";
