@@ -10,11 +10,13 @@
 #include "base/Resource/EResourceManager.h"
 #include "game/Entity/ItemValues.h"
 #include "game/Objects/States/DamageObject.h"
+#include "game/Settings/Records/TargetPriorities.h"
 #include "game/Objects/tests/ObjectWorldFixture.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Grid/KZMoveLists.h"
 #include "kz/Grid/KZMoveSystem.h"
 #include "kz/World/KZWorldClock.h"
+#include "render/Models/REColliderResource.h"
 #include "render/Models/REModelResource.h"
 #include "sound/Multimedia.h"
 #include "testsupport/ArchiveFixture.h"
@@ -101,6 +103,7 @@ class DamageWorld : public objecttest::ObjectWorldFixture {
   TDamageOR* barrel = nullptr;
   TKZWorldClockHooks kept;
   std::vector<Command> commands;
+  TTargetPrioritySetList sets;  // outlives the barrel's task link
 };
 
 TEST_F(DamageWorld, AHitThatLeavesLifePlaysTheDamagedMediaAndShakesTheImage) {
@@ -281,6 +284,176 @@ TEST_F(DamageWorld, TheFootprintsCellsAreItsNodesOnTheMoveGrid) {
   }
 }
 
+// A minion-like child with its own attach tracker.
+class Clinger : public TLocalEntity {
+ public:
+  Clinger() { tracker.entity = this; }
+  uint32_t GetPresenceFlags() override { return kPresencePlaced | kPresenceScheduled; }
+  TEObject* GetAttachTrackerChild() override { return &tracker; }
+  void Deactivate() override {
+    tracker.DetachAll();
+    TLocalEntity::Deactivate();
+  }
+  TAttachTrackerChildE tracker;
+};
+
+// Two attach points of type 0 on the barrel and two clingers in the world.
+class DamageAttachWorld : public DamageWorld {
+ protected:
+  void SetUp() override {
+    DamageWorld::SetUp();
+    for (int32_t i = 0; i < 2; ++i) {
+      auto* point = new TAttachPoint;
+      point->type = 0;
+      point->position = {static_cast<float>(i), 1.0f, 0.0f};
+      barrel->attachPoints.points.Add(point);
+      point->Release();
+      auto* prop = new TATRAttachPointProp;
+      barrel->attachPoints.props.Add(prop);
+      prop->Release();
+    }
+    for (TERef& ref : clingerRefs) {
+      ref.Adopt(new Clinger);
+      ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(ref.As<TKZEntity>()), 0);
+    }
+  }
+  void TearDown() override {
+    for (TERef& ref : clingerRefs)
+      if (ref.As<Clinger>()->IsActive()) world.GetEntityManager().GetRoot().RemoveEntity(ref.As<TKZEntity>());
+    DamageWorld::TearDown();
+    barrel->attachPoints.points.SetCapacity(0);
+    barrel->attachPoints.props.SetCapacity(0);
+  }
+  Clinger* C(int32_t i) { return clingerRefs[i].As<Clinger>(); }
+  // Reserves and attaches the clinger; its key or -1.
+  int32_t Cling(Clinger* clinger, TDamageOE* object) {
+    const int32_t key = clinger->tracker.RequestAttach(0, 0, object, nullptr, nullptr, nullptr);
+    if (key < 0 || !clinger->tracker.AttachRequest(key, false)) return -1;
+    return key;
+  }
+
+  TERef clingerRefs[2];
+};
+
+TEST_F(DamageAttachWorld, TheAttachTaskIsOfferedWhileAPointIsFreeAndAnAttachmentAsksForAnUpdate) {
+  TDamageOE* object = Add(a);
+  ASSERT_EQ(object->GetAttachTrackerParent(), &object->attachTracker);
+  ASSERT_EQ(object->attachTracker.GetPointCount(), 2) << "bound from the resource's points on activation";
+  TEIntList kinds;
+  ASSERT_EQ(object->ListInteractionTypes(C(0), &kinds), 0);
+  ASSERT_EQ(kinds.GetCount(), 2);
+  EXPECT_EQ(kinds.GetAt(0), TDamageOE::kAttackTaskKind);
+  EXPECT_EQ(kinds.GetAt(1), TDamageOE::kAttachTaskKind);
+  world.SimulateTick(100000);
+  ASSERT_FALSE(object->IsScheduled());
+  ASSERT_GE(Cling(C(0), object), 0);
+  EXPECT_TRUE(object->IsScheduled()) << "an attachment asks for the next update";
+  EXPECT_TRUE(ListContainsEntity(&object->members.members, C(0))) << "the child is a member";
+  ASSERT_GE(Cling(C(1), object), 0);
+  TEIntList full;
+  object->ListInteractionTypes(C(0), &full);
+  ASSERT_EQ(full.GetCount(), 1) << "no free point: no attach task";
+  EXPECT_EQ(full.GetAt(0), TDamageOE::kAttackTaskKind);
+  // Leaving the world lets every child go.
+  world.GetEntityManager().GetRoot().RemoveEntity(object);
+  EXPECT_EQ(C(0)->tracker.state, 0);
+  EXPECT_EQ(object->attachTracker.attachedCount, 0);
+}
+
+TEST_F(DamageAttachWorld, TheKillingHitReleasesEveryChildForASecondAndTheWreckTakesNoneAgain) {
+  TDamageOE* object = Add(a);
+  world.SimulateTick(200000);
+  ASSERT_GE(Cling(C(0), object), 0);
+  ASSERT_GE(Cling(C(1), object), 0);
+  Hit(object, 150.0f);
+  EXPECT_EQ(object->attachTracker.attachedCount, 0);
+  EXPECT_EQ(object->attachTracker.takenCount, 0);
+  for (int32_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(C(i)->tracker.state, 0) << i;
+    EXPECT_EQ(C(i)->tracker.deadline, 200000 + TDamageOE::kReleaseLockout) << "a second from now: " << i;
+  }
+  EXPECT_FALSE(ListContainsEntity(&object->members.members, C(0)));
+  world.SimulateTick(1300000);
+  EXPECT_LT(C(0)->tracker.RequestAttach(0, 0, object, nullptr, nullptr, nullptr), 0) << "dead: no reservation";
+}
+
+TEST_F(DamageAttachWorld, TheSuctionStartLocksTheTrackerAndReleasesItsChildren) {
+  barrel->vacuumGun.enabled = 1;
+  TDamageOE* object = Add(a);
+  ASSERT_GE(Cling(C(0), object), 0);
+  TERef wielderRef = testsupport::Make<Wielder>();
+  object->StartSuction(wielderRef.As<TKZEntity>());
+  ASSERT_EQ(object->beingSucked, 1);
+  EXPECT_EQ(object->attachTracker.attachedCount, 0);
+  EXPECT_EQ(C(0)->tracker.state, 0);
+  EXPECT_EQ(object->attachTracker.lockCount, 1);
+  world.SimulateTick(1100000);
+  EXPECT_LT(C(1)->tracker.RequestAttach(0, 0, object, nullptr, nullptr, nullptr), 0) << "locked";
+}
+
+TEST_F(DamageWorld, TheCentreIsTheHighestColliderShapeAndTheInteractionQueryOffersTheAttack) {
+  TERef collider;
+  TECreateObject<TREColliderResource>(collider);
+  const TREOrientedBox shapes[2] = {{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {1, 1, 1}, {0.5f, 2.0f, 0.0f}},
+                                    {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {1, 1, 1}, {0.0f, 3.0f, -1.0f}}};
+  collider.As<TREColliderResource>()->SetBoxes(shapes, 2);
+  ASSERT_EQ(resources.RegisterResource(collider.As<TEResource>(), "BOXCOL", 5), S_OK);
+  auto* model = box.As<TREModelResource>();
+  TDamageOE* object = Add(a);
+  LocationRecord plain;
+  ASSERT_EQ(object->GetCenterLocation(&plain), 0);
+  EXPECT_EQ(plain.worldPosition.y, 0.0f) << "no collider: the object's own position";
+  EXPECT_EQ(plain.worldPosition.x, 4.0f);
+  model->collider.Attach(model, &resources, nullptr);
+  model->collider.SetTarget(collider.As<TREColliderResource>());
+  LocationRecord centre;
+  ASSERT_EQ(object->GetCenterLocation(&centre), 0);
+  EXPECT_EQ(centre.entity, object);
+  EXPECT_EQ(centre.worldPosition.x, 4.0f);
+  EXPECT_EQ(centre.worldPosition.y, 3.0f) << "the higher shape's centre";
+  EXPECT_EQ(centre.worldPosition.z, 3.0f);
+  model->collider.Detach();
+  resources.UnregisterResource(collider.As<TEResource>());
+
+  // The attack task through the entity's interaction query: without a
+  // resolved priority set the record carries kind 4 and the answer is -1.
+  TInteractionQuery query;
+  InteractionMatch match;
+  EXPECT_EQ(object->QueryComponentInteraction(&query, &match), -1);
+  ASSERT_EQ(match.record, &object->taskOffer);
+  EXPECT_EQ(object->taskOffer.kind, TDamageOE::kAttackTaskKind);
+  TERef set;
+  set.Adopt(new TTargetPrioritySet);
+  sets.AddItem(set.As<TTargetPrioritySet>());
+  barrel->task.priorityLink.id = set.As<TTargetPrioritySet>()->id;
+  barrel->task.priorityLink.Resolve(&sets);
+  barrel->task.spawnRadius = 2.5f;
+  match.Release();
+  EXPECT_EQ(object->QueryComponentInteraction(&query, &match), 0);
+  EXPECT_EQ(object->taskOffer.prioritySet, set.Get());
+  EXPECT_EQ(object->taskOffer.radius, 2.5f);
+  object->targetLockPrevention = 1;
+  match.Release();
+  EXPECT_EQ(object->QueryComponentInteraction(&query, &match), -1) << "not attackable";
+  EXPECT_EQ(match.record, nullptr);
+  barrel->task.priorityLink.Resolve(nullptr);
+}
+
+TEST(DamageForms, TheEntityWritesItsLifeUnder61AndItsAttachTrackerUnder62) {
+  RegisterObjectClasses();
+  TDamageOE object;
+  const Bytes written = testsupport::WriteArchive(object);
+  const auto entries = testsupport::ArchiveEntriesBetween(written, 61, 62);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].first, 61);
+  EXPECT_EQ(entries[0].second, testsupport::WriteArchive(object.lifeTracker));
+  EXPECT_EQ(entries[1].first, 62);
+  EXPECT_EQ(entries[1].second, testsupport::WriteArchive(object.attachTracker));
+  TDamageOE read;
+  ASSERT_TRUE(testsupport::ReadArchive(read, written));
+  EXPECT_EQ(testsupport::WriteArchive(read), written);
+}
+
 // The hit restarts channel 0 and, every other hit or so, channel 1; never
 // channel 2.
 TEST(DamageShake, AHitRestartsOneOrTwoChannelsNeverTheThird) {
@@ -343,10 +516,11 @@ TEST(DamageForms, TheResourceWritesItsFieldsAfterTheStateObjectsWithTheirDefault
   // in their own forms.
   std::vector<int32_t> ids;
   for (const auto& entry : entries) ids.push_back(entry.first);
-  EXPECT_EQ(ids, (std::vector<int32_t>{200, 201, 202, 203, 210}));
-  ASSERT_EQ(entries.size(), 5u);
+  EXPECT_EQ(ids, (std::vector<int32_t>{200, 201, 202, 203, 206, 210}));
+  ASSERT_EQ(entries.size(), 6u);
   EXPECT_EQ(entries[0].second, testsupport::WriteArchive(fresh.life));
   EXPECT_EQ(entries[1].second, testsupport::WriteArchive(fresh.task));
+  EXPECT_EQ(entries[4].second, testsupport::WriteArchive(fresh.attachPoints)) << "206: the attach points";
   TDamageOR changed;
   changed.footprintAfterDeath = 1;
   changed.boltable = 1;
@@ -356,9 +530,12 @@ TEST(DamageForms, TheResourceWritesItsFieldsAfterTheStateObjectsWithTheirDefault
   changed.suppressSuccessiveReduction = 1;
   changed.vacuumGun.enabled = 1;
   changed.vacuumGun.impactBuffer.maxHitPoints = 0.0f;
+  changed.attachPoints.hateTimeMaximum = 7.0f;
   const Bytes bytes = testsupport::WriteArchive(changed);
-  const testsupport::ArchiveEntryList flags = {{204, {1}}, {205, {1}}, {207, {1}}, {208, {0}}, {209, {1}}};
-  EXPECT_EQ(testsupport::ArchiveEntriesBetween(bytes, 204, 209), flags);
+  const testsupport::ArchiveEntryList flags = {{204, {1}}, {205, {1}}};
+  EXPECT_EQ(testsupport::ArchiveEntriesBetween(bytes, 204, 205), flags);
+  const testsupport::ArchiveEntryList later = {{207, {1}}, {208, {0}}, {209, {1}}};
+  EXPECT_EQ(testsupport::ArchiveEntriesBetween(bytes, 207, 209), later);
   EXPECT_EQ(testsupport::ArchiveEntriesBetween(bytes, 211, 211), (testsupport::ArchiveEntryList{{211, {1}}}));
   const auto gun = testsupport::ArchiveEntriesBetween(bytes, 210, 210);
   ASSERT_EQ(gun.size(), 1u);
@@ -374,6 +551,8 @@ TEST(DamageForms, TheResourceWritesItsFieldsAfterTheStateObjectsWithTheirDefault
   EXPECT_EQ(read.boltableByMinions, 0);
   EXPECT_EQ(read.vacuumGun.enabled, 1);
   EXPECT_EQ(read.vacuumGun.impactBuffer.maxHitPoints, 0.0f);
+  EXPECT_EQ(read.attachPoints.hateTimeMaximum, 7.0f);
+  EXPECT_EQ(read.GetAttachTrackerResource(), &read.attachPoints);
   EXPECT_STREQ(read.GetTypeTag(), "Damage");
   TEPropertyRequest request{kPropertySet, "Max Hit Points (>= 0.0)"};
   TEPropertyValue value;
