@@ -843,6 +843,10 @@ void InstallWorldServices() {
     auto* own = dynamic_cast<TWorld*>(world);
     return own ? DealAreaDamageOnNodes(nodes, own, event) : 0;
   });
+  TDamageDealerOE::SetHazardAvoidance([](TKZEntity* entity) {
+    return entity && entity->IsKindOf(TCharacterE::kClassId) &&
+           (static_cast<TCharacterE*>(entity)->stateFlags & TCharacterE::kStateAvoidHazards) != 0;
+  });
   InstallGameMapServices();
 }
 

@@ -164,6 +164,13 @@ TEST_F(TriggerWorld, ADisabledTriggerOffersNoTaskButStillFires) {
   EXPECT_EQ(offer.kind, 3);
   EXPECT_EQ(offer.radius, 2.0f);
   EXPECT_EQ(object->QueryTriggerTask(nullptr, nullptr), -1) << "no record to fill";
+  // The entity's interaction query answers the same offer as its record.
+  TInteractionQuery query;
+  InteractionMatch match;
+  EXPECT_EQ(object->QueryComponentInteraction(&query, &match), -1);
+  ASSERT_EQ(match.record, &object->taskOffer);
+  EXPECT_EQ(object->taskOffer.kind, 3);
+  match.Release();
   int32_t value = 9;
   EXPECT_EQ(object->QueryTaskValue(nullptr, &value), 0);
   EXPECT_EQ(value, 0);
@@ -174,6 +181,8 @@ TEST_F(TriggerWorld, ADisabledTriggerOffersNoTaskButStillFires) {
   TTriggerTaskOffer none;
   EXPECT_EQ(object->QueryTriggerTask(nullptr, &none), -1);
   EXPECT_EQ(none.kind, 0);
+  EXPECT_EQ(object->QueryComponentInteraction(&query, &match), -1) << "disabled";
+  EXPECT_EQ(match.record, nullptr);
   EXPECT_EQ(object->RaiseEvent(nullptr), 0);
   EXPECT_EQ(runs, (std::vector<std::string>{"global", "linked"}));
   RemoveTrigger(object);
