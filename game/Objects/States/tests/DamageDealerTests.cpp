@@ -303,6 +303,8 @@ TEST_F(DealerWorld, AFootprintPassMarksTheHazardBlockedForCharactersThatAvoidItE
     object->MarkFootprint(&session, request);
     uint32_t seen = 0;
     for (int32_t i = 0; i < cells.GetCount(); ++i) seen |= *cells.cells[i].cell;
+    const int32_t touched = session.touched.GetCount();
+    EXPECT_TRUE(touched == 0 || touched == cells.GetCount()) << "the footprint's cells, no ring: " << touched;
     for (int32_t i = 0; i < session.touched.GetCount(); ++i) *session.touched.cells[i].cell &= ~kCellListed;
     session.ClearFootprintNodeMarks();
     return seen & (kCellFootprintBlocked | kCellCostly);

@@ -284,6 +284,14 @@ TEST_F(DamageWorld, TheFootprintsCellsAreItsNodesOnTheMoveGrid) {
   }
 }
 
+// A component whose interaction answer is fixed.
+class AnsweringComponent : public TLocalEntityComponentE {
+ public:
+  explicit AnsweringComponent(int32_t a) : answer(a) {}
+  int32_t QueryComponentInteraction(const TInteractionQuery*, InteractionMatch*) override { return answer; }
+  int32_t answer;
+};
+
 // A minion-like child with its own attach tracker.
 class Clinger : public TLocalEntity {
  public:
@@ -349,6 +357,13 @@ TEST_F(DamageAttachWorld, TheAttachTaskIsOfferedWhileAPointIsFreeAndAnAttachment
   ASSERT_GE(Cling(C(0), object), 0);
   EXPECT_TRUE(object->IsScheduled()) << "an attachment asks for the next update";
   EXPECT_TRUE(ListContainsEntity(&object->members.members, C(0))) << "the child is a member";
+  world.SimulateTick(200000);
+  world.SimulateTick(300000);
+  EXPECT_EQ(C(0)->tracker.state, 2) << "updates keep the child attached";
+  EXPECT_EQ(object->attachTracker.attachedCount, 1);
+  ASSERT_FALSE(object->IsScheduled());
+  EXPECT_FALSE(object->attachTracker.Attach(C(0)->tracker.pointIndex, C(1), 0)) << "the point is taken";
+  EXPECT_FALSE(object->IsScheduled()) << "a refused attachment asks for nothing";
   ASSERT_GE(Cling(C(1), object), 0);
   TEIntList full;
   object->ListInteractionTypes(C(0), &full);
@@ -394,8 +409,9 @@ TEST_F(DamageAttachWorld, TheSuctionStartLocksTheTrackerAndReleasesItsChildren) 
 TEST_F(DamageWorld, TheCentreIsTheHighestColliderShapeAndTheInteractionQueryOffersTheAttack) {
   TERef collider;
   TECreateObject<TREColliderResource>(collider);
-  const TREOrientedBox shapes[2] = {{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {1, 1, 1}, {0.5f, 2.0f, 0.0f}},
-                                    {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {1, 1, 1}, {0.0f, 3.0f, -1.0f}}};
+  // The highest shape first, a lower one after it.
+  const TREOrientedBox shapes[2] = {{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {1, 1, 1}, {0.0f, 3.0f, -1.0f}},
+                                    {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {1, 1, 1}, {0.5f, 2.0f, 0.0f}}};
   collider.As<TREColliderResource>()->SetBoxes(shapes, 2);
   ASSERT_EQ(resources.RegisterResource(collider.As<TEResource>(), "BOXCOL", 5), S_OK);
   auto* model = box.As<TREModelResource>();
@@ -412,6 +428,14 @@ TEST_F(DamageWorld, TheCentreIsTheHighestColliderShapeAndTheInteractionQueryOffe
   EXPECT_EQ(centre.worldPosition.x, 4.0f);
   EXPECT_EQ(centre.worldPosition.y, 3.0f) << "the higher shape's centre";
   EXPECT_EQ(centre.worldPosition.z, 3.0f);
+  // Shapes wholly below the object's origin: still the highest of them.
+  const TREOrientedBox sunk[2] = {{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {1, 1, 1}, {1.0f, -2.0f, 0.0f}},
+                                  {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {1, 1, 1}, {0.0f, -1.0f, 0.0f}}};
+  collider.As<TREColliderResource>()->SetBoxes(sunk, 2);
+  ASSERT_EQ(object->GetCenterLocation(&centre), 0);
+  EXPECT_EQ(centre.worldPosition.y, -1.0f);
+  EXPECT_EQ(centre.worldPosition.x, 4.0f);
+  EXPECT_EQ(object->GetCenterLocation(nullptr), -1);
   model->collider.Detach();
   resources.UnregisterResource(collider.As<TEResource>());
 
@@ -436,6 +460,15 @@ TEST_F(DamageWorld, TheCentreIsTheHighestColliderShapeAndTheInteractionQueryOffe
   match.Release();
   EXPECT_EQ(object->QueryComponentInteraction(&query, &match), -1) << "not attackable";
   EXPECT_EQ(match.record, nullptr);
+  // A component's interaction comes first and answers 0, whatever it gave.
+  TERef component = Adopted(new AnsweringComponent(5));
+  object->AddComponent(component.As<TKZEComponentE>());
+  EXPECT_EQ(object->QueryComponentInteraction(&query, &match), 0);
+  EXPECT_EQ(match.record, nullptr) << "the component's record, not the attack task's";
+  object->beingSucked = 1;
+  EXPECT_EQ(object->QueryComponentInteraction(&query, &match), -1) << "being sucked in: nothing asked";
+  object->beingSucked = 0;
+  object->RemoveComponent(component.As<TKZEComponentE>());
   barrel->task.priorityLink.Resolve(nullptr);
 }
 

@@ -15,6 +15,18 @@
 #include "testsupport/DebugCapture.h"
 #include "testsupport/MakeObject.h"
 
+namespace triggertestcomponents {
+
+// A component whose interaction answer is fixed.
+class TriggerAnsweringComponent : public TLocalEntityComponentE {
+ public:
+  explicit TriggerAnsweringComponent(int32_t a) : answer(a) {}
+  int32_t QueryComponentInteraction(const TInteractionQuery*, InteractionMatch*) override { return answer; }
+  int32_t answer;
+};
+
+}  // namespace triggertestcomponents
+
 namespace {
 
 using testsupport::ArchiveChunk;
@@ -171,6 +183,12 @@ TEST_F(TriggerWorld, ADisabledTriggerOffersNoTaskButStillFires) {
   ASSERT_EQ(match.record, &object->taskOffer);
   EXPECT_EQ(object->taskOffer.kind, 3);
   match.Release();
+  // A component's interaction comes first and answers 0, whatever it gave.
+  TERef component = Adopted(new triggertestcomponents::TriggerAnsweringComponent(5));
+  object->AddComponent(component.As<TKZEComponentE>());
+  EXPECT_EQ(object->QueryComponentInteraction(&query, &match), 0);
+  EXPECT_EQ(match.record, nullptr);
+  object->RemoveComponent(component.As<TKZEComponentE>());
   int32_t value = 9;
   EXPECT_EQ(object->QueryTaskValue(nullptr, &value), 0);
   EXPECT_EQ(value, 0);
