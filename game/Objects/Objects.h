@@ -198,6 +198,7 @@ class TDamageOE : public TStateOE {
   uint8_t beingSucked = 0;
   uint8_t suctionMediaPlaying = 0;
   int64_t lastSuctionStep = -1;  // world time, -1 none
+  SuckIntoCharacterTracker suctionMover;
   TERef sucker;                  // TKZEntity pulling the object in
   struct ImpactBuffer {
     const TSuckIntoCharacterBufferTrackerR* settings = nullptr;  // not counted

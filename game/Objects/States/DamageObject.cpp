@@ -249,6 +249,8 @@ void TDamageOE::ReleaseAttachedChildren() {
 
 void TDamageOE::Deactivate() {
   attachTracker.Unbind();
+  // The pull holds the object; leaving the world ends it.
+  suctionMover.Reset();
   if (lifeTracker.scriptControl.GetScriptManager()) lifeTracker.scriptControl.Detach();
   lifeTracker.ClearDeathState();
   TStateOE::Deactivate();
@@ -451,6 +453,13 @@ void TDamageOE::StartSuction(TKZEntity* attacker) {
   // Nothing attaches from now on; whatever holds on lets go.
   attachTracker.Lock();
   ReleaseAttachedChildren();
+  // The character's gun gives the path; without one the object stays where
+  // it is, its buffer empty, and the next suction hit tries again.
+  TSuctionData data;
+  if (GetSuctionData(attacker, &data) < 0 || suctionMover.Start(this, attacker, data) < 0 || suctionMover.Begin() < 0) {
+    suctionMover.Reset();
+    return;
+  }
   TDamageOR* r = GetDamageResource();
   sucker = attacker;
   lastSuctionStep = -1;
@@ -458,6 +467,7 @@ void TDamageOE::StartSuction(TKZEntity* attacker) {
     stateMultimedia.AddItems(&r->vacuumGun.suctionMedia, this, 0);
     suctionMediaPlaying = 1;
   }
+  SetNode({-1, -1, -1});
   beingSucked = 1;
   ScheduleNow();
 }
@@ -469,9 +479,15 @@ void TDamageOE::Update(int64_t time, int64_t elapsed) {
   PlaceAttachTracker(false);
   TDamageOR* r = GetDamageResource();
   if (beingSucked) {
-    // The pull's path is the character's (its suction mover); without one
-    // the object ends its pull at once: it disintegrates and leaves.
+    const int64_t stepped = lastSuctionStep < 0 ? 0 : time - lastSuctionStep;
     lastSuctionStep = time;
+    TKZTransform at;
+    if (suctionMover.Step(stepped, &at) >= 0) SetWorldTransform(at, true);
+    if (suctionMover.remaining > 0.0f) {
+      ScheduleNow();
+      return;
+    }
+    // Arrived: it disintegrates at the gun and leaves the world.
     if (r) {
       stateMultimedia.RemoveItems(&r->vacuumGun.suctionMedia, 0);
       stateMultimedia.AddItems(&r->vacuumGun.disintegrateMedia, this, 0);
@@ -481,6 +497,7 @@ void TDamageOE::Update(int64_t time, int64_t elapsed) {
     suctionMediaPlaying = 0;
     beingSucked = 0;
     sucker.ReleaseRef();
+    suctionMover.Reset();
     TERef self(this);
     if (manager) manager->GetRoot().RemoveEntity(this);
     return;

@@ -40,6 +40,16 @@ int32_t RecordCommand(TKZEntity*, int32_t command, const void* data, int32_t siz
   return 0;
 }
 
+// The gun of every character: no hook-up (the character's own position),
+// 100 m/s² up to 100 m/s from rest; a negative initial speed refuses.
+float g_initialSpeed = 0.0f;
+int32_t TestSuctionData(TKZEntity*, TSuctionData* out) {
+  out->acceleration = 100.0f;
+  out->initialSpeed = g_initialSpeed;
+  out->maxSpeed = 100.0f;
+  return 0;
+}
+
 // A barrel: life 100 without leaving the world on death, a box model and
 // a wreck for state 1, one item in each of its damaged and destroyed media.
 // Image commands the objects post are recorded.
@@ -66,8 +76,10 @@ class DamageWorld : public objecttest::ObjectWorldFixture {
     recording.postEntityCommand = &RecordCommand;
     SetWorldClockHooks(&recording);
     g_commands = &commands;
+    SetSuctionDataQuery(&TestSuctionData);
   }
   void TearDown() override {
+    SetSuctionDataQuery(nullptr);
     g_commands = nullptr;
     SetWorldClockHooks(&kept);
     ObjectWorldFixture::TearDown();
@@ -236,6 +248,10 @@ TEST_F(DamageWorld, SuctionHitsDrainTheBufferAndTheEmptyBufferPullsTheObjectIn) 
   auto* shot = shotRef.As<SuctionShot>();
   ASSERT_EQ(shot->BindResource(&shotResource), 0);
   TERef wielderRef = testsupport::Make<Wielder>(), plainRef = testsupport::Make<TLocalEntity>();
+  TKZTransform origin;
+  origin.position = {0.0f, 0.0f, 0.0f};
+  origin.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+  wielderRef.As<Wielder>()->SetWorldTransform(origin, true);
   TProjectileHitRecord hit;
   hit.source = shot;
   hit.shooter = wielderRef.As<TKZEntity>();
@@ -259,13 +275,40 @@ TEST_F(DamageWorld, SuctionHitsDrainTheBufferAndTheEmptyBufferPullsTheObjectIn) 
   EXPECT_EQ(object->beingSucked, 1);
   EXPECT_EQ(object->sucker.Get(), wielderRef.Get());
   EXPECT_FALSE(object->IsAttackable()) << "being sucked in";
+  EXPECT_EQ(object->GetNode().layer, -1) << "off the node grid";
+  // From (4, 0, 4) to the wielder at the origin, 100 m/s² from rest: the
+  // first step covers nothing, then 1 m and 2 m, then the rest.
+  const float full = std::sqrt(32.0f);
+  const auto distance = [&] {
+    const TEVector3 p = object->GetWorldTransform().position;
+    return std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+  };
   world.SimulateTick(100000);
+  EXPECT_NEAR(distance(), full, 1e-4f);
+  world.SimulateTick(200000);
+  EXPECT_NEAR(distance(), full - 1.0f, 1e-4f);
+  EXPECT_NEAR(object->GetWorldTransform().position.x, object->GetWorldTransform().position.z, 1e-5f)
+      << "on the line to the wielder";
+  world.SimulateTick(300000);
+  EXPECT_NEAR(distance(), full - 3.0f, 1e-4f);
+  EXPECT_TRUE(object->IsActive());
+  world.SimulateTick(400000);
   EXPECT_FALSE(object->IsActive()) << "pulled in: it leaves the world";
+  EXPECT_NEAR(distance(), 0.0f, 1e-4f) << "at the gun";
+  EXPECT_FALSE(object->suctionMover.IsStarted());
   shot->UnbindResource();
   // "Max Hit Points" 0: the first suction hit pulls.
   barrel->vacuumGun.impactBuffer.maxHitPoints = 0.0f;
   TDamageOE* second = AddBound<TDamageOE>(otherRef, barrel, 8.0f, 8.0f);
   ASSERT_EQ(shot->BindResource(&shotResource), 0);
+  // A gun whose motion the pull refuses: the object stays, the next
+  // suction hit tries again.
+  g_initialSpeed = -1.0f;
+  second->Notify(&message);
+  EXPECT_EQ(second->beingSucked, 0);
+  EXPECT_EQ(second->impactBuffer.points, 0.0f);
+  EXPECT_EQ(second->GetWorldTransform().position.x, 8.0f);
+  g_initialSpeed = 0.0f;
   second->Notify(&message);
   EXPECT_EQ(second->beingSucked, 1);
   shot->UnbindResource();
@@ -397,6 +440,10 @@ TEST_F(DamageAttachWorld, TheSuctionStartLocksTheTrackerAndReleasesItsChildren) 
   TDamageOE* object = Add(a);
   ASSERT_GE(Cling(C(0), object), 0);
   TERef wielderRef = testsupport::Make<Wielder>();
+  TKZTransform at;
+  at.position = {0.0f, 0.0f, 0.0f};
+  at.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+  wielderRef.As<Wielder>()->SetWorldTransform(at, true);
   object->StartSuction(wielderRef.As<TKZEntity>());
   ASSERT_EQ(object->beingSucked, 1);
   EXPECT_EQ(object->attachTracker.attachedCount, 0);
@@ -470,6 +517,61 @@ TEST_F(DamageWorld, TheCentreIsTheHighestColliderShapeAndTheInteractionQueryOffe
   object->beingSucked = 0;
   object->RemoveComponent(component.As<TKZEComponentE>());
   barrel->task.priorityLink.Resolve(nullptr);
+}
+
+// The pull's motion: refused motions, the speed's cap, the end at the point.
+TEST(SuckIntoCharacter, StartRefusesBadMotionsAndTheSpeedStopsAtTheMaximum) {
+  TERef objectRef = testsupport::Make<TLocalEntity>(), characterRef = testsupport::Make<Wielder>();
+  auto* object = objectRef.As<TLocalEntity>();
+  auto* character = characterRef.As<Wielder>();
+  TKZTransform at;
+  at.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+  at.position = {0.0f, 0.0f, 10.0f};
+  object->SetWorldTransform(at, true);
+  at.position = {0.0f, 0.0f, 0.0f};
+  character->SetWorldTransform(at, true);
+  const float nan = std::nanf("");
+  struct Case {
+    float acceleration, initialSpeed, maxSpeed;
+    int32_t answer;
+  };
+  const Case cases[] = {{1.0f, 0.0f, 1.0f, 0},   {1.0f, -0.1f, 1.0f, -1}, {0.0f, 0.0f, 1.0f, -1},
+                        {1.0f, 0.0f, 0.0f, -1},  {nan, 0.0f, 1.0f, -1},   {1.0f, nan, 1.0f, -1},
+                        {1.0f, 0.0f, nan, -1},   {-1.0f, 0.0f, 1.0f, -1}};
+  SuckIntoCharacterTracker tracker;
+  for (const Case& c : cases) {
+    TSuctionData data;
+    data.acceleration = c.acceleration;
+    data.initialSpeed = c.initialSpeed;
+    data.maxSpeed = c.maxSpeed;
+    EXPECT_EQ(tracker.Start(object, character, data), c.answer) << c.acceleration << " " << c.initialSpeed << " "
+                                                                  << c.maxSpeed;
+    EXPECT_EQ(tracker.IsStarted(), c.answer == 0) << "a refused start is reset";
+  }
+  TSuctionData data;
+  data.acceleration = 10.0f;
+  data.initialSpeed = 1.0f;
+  data.maxSpeed = 4.0f;
+  EXPECT_EQ(tracker.Start(nullptr, character, data), -1);
+  EXPECT_EQ(tracker.Start(object, nullptr, data), -1);
+  ASSERT_EQ(tracker.Start(object, character, data), 0);
+  ASSERT_EQ(tracker.Begin(), 0);
+  EXPECT_EQ(tracker.fullDistance, 10.0f);
+  TKZTransform out;
+  ASSERT_EQ(tracker.Step(500000, &out), 0);
+  EXPECT_FLOAT_EQ(tracker.speed, 4.0f) << "1 + 10 x 0.5 stops at 4";
+  EXPECT_FLOAT_EQ(tracker.remaining, 8.0f);
+  EXPECT_FLOAT_EQ(out.position.z, 8.0f);
+  ASSERT_EQ(tracker.Step(5000000, &out), 0);
+  EXPECT_EQ(tracker.remaining, 0.0f) << "never below 0";
+  EXPECT_EQ(out.position.z, 0.0f) << "at the point";
+  // A character off every finite place gives no point.
+  at.position = {nan, 0.0f, 0.0f};
+  character->SetWorldTransform(at, true);
+  EXPECT_EQ(tracker.Step(100000, &out), -1);
+  tracker.Reset();
+  EXPECT_FALSE(tracker.IsStarted());
+  EXPECT_EQ(tracker.Begin(), -1) << "nothing started";
 }
 
 TEST(DamageForms, TheEntityWritesItsLifeUnder61AndItsAttachTrackerUnder62) {
