@@ -565,10 +565,13 @@ TEST(SuckIntoCharacter, StartRefusesBadMotionsAndTheSpeedStopsAtTheMaximum) {
   ASSERT_EQ(tracker.Step(5000000, &out), 0);
   EXPECT_EQ(tracker.remaining, 0.0f) << "never below 0";
   EXPECT_EQ(out.position.z, 0.0f) << "at the point";
+  EXPECT_EQ(tracker.Step(100000, nullptr), 0) << "no transform asked for";
   // A character off every finite place gives no point.
-  at.position = {nan, 0.0f, 0.0f};
-  character->SetWorldTransform(at, true);
-  EXPECT_EQ(tracker.Step(100000, &out), -1);
+  for (const TEVector3& off : {TEVector3{nan, 0.0f, 0.0f}, TEVector3{0.0f, nan, 0.0f}, TEVector3{0.0f, 0.0f, nan}}) {
+    at.position = off;
+    character->SetWorldTransform(at, true);
+    EXPECT_EQ(tracker.Step(100000, &out), -1);
+  }
   tracker.Reset();
   EXPECT_FALSE(tracker.IsStarted());
   EXPECT_EQ(tracker.Begin(), -1) << "nothing started";

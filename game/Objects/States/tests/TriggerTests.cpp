@@ -8,6 +8,7 @@
 #include "game/Objects/Objects.h"
 #include "game/Objects/States/Trigger.h"
 #include "game/Objects/tests/ObjectWorldFixture.h"
+#include "kz/Network/KZNetworkThread.h"
 #include "kz/Script/KZScript.h"
 #include "render/Models/REModelResource.h"
 #include "testsupport/ArchiveFixture.h"
@@ -16,6 +17,15 @@
 #include "testsupport/MakeObject.h"
 
 namespace triggertestcomponents {
+
+// An asking entity of lock-out group 3.
+class SidedAsker : public TLocalEntity {
+ public:
+  bool GetLockoutSideGroup(int32_t* out) override {
+    *out = 3;
+    return true;
+  }
+};
 
 // A component whose interaction answer is fixed.
 class TriggerAnsweringComponent : public TLocalEntityComponentE {
@@ -164,6 +174,28 @@ TEST_F(TriggerWorld, BeforeActivationAndAfterDeactivationFiringRunsNothing) {
   RemoveTrigger(object);
 }
 
+// In a multiplayer game an asker of another lock-out group gets nothing,
+// not even a component's interaction.
+TEST_F(TriggerWorld, TheLockOutRefusesTheInteractionQueryBeforeTheComponents) {
+  TTriggerOE* object = AddLinkedTrigger();
+  TERef component = Adopted(new triggertestcomponents::TriggerAnsweringComponent(0));
+  object->AddComponent(component.As<TKZEComponentE>());
+  triggertestcomponents::SidedAsker asker;
+  TInteractionQuery query;
+  query.asking = &asker;
+  InteractionMatch match;
+  EXPECT_EQ(object->QueryComponentInteraction(&query, &match), 0) << "single player: no lock-out";
+  trigger->global.multiplayer.lockoutGroup = 2;
+  SetNetworkGameFlags(false, true);
+  EXPECT_EQ(object->QueryComponentInteraction(&query, &match), -1);
+  trigger->global.multiplayer.lockoutGroup = 3;
+  EXPECT_EQ(object->QueryComponentInteraction(&query, &match), 0) << "its own group";
+  SetNetworkGameFlags(false, false);
+  trigger->global.multiplayer.lockoutGroup = 0;
+  object->RemoveComponent(component.As<TKZEComponentE>());
+  RemoveTrigger(object);
+}
+
 TEST_F(TriggerWorld, ADisabledTriggerOffersNoTaskButStillFires) {
   TTriggerOE* object = AddLinkedTrigger();
   TEIntList kinds;
@@ -184,7 +216,7 @@ TEST_F(TriggerWorld, ADisabledTriggerOffersNoTaskButStillFires) {
   EXPECT_EQ(object->taskOffer.kind, 3);
   match.Release();
   // A component's interaction comes first and answers 0, whatever it gave.
-  TERef component = Adopted(new triggertestcomponents::TriggerAnsweringComponent(5));
+  TERef component = Adopted(new triggertestcomponents::TriggerAnsweringComponent(0));
   object->AddComponent(component.As<TKZEComponentE>());
   EXPECT_EQ(object->QueryComponentInteraction(&query, &match), 0);
   EXPECT_EQ(match.record, nullptr);
