@@ -17,6 +17,10 @@ namespace {
 constexpr uint32_t kRunAndGunMinionClass = 0x464026;
 constexpr uint32_t kRunAndGunPlayerGroupClass = 0x46001f;
 constexpr float kLaunchHeight = 0.6f;
+// The actions during which run-and-gun holds its fire (game/Actions).
+constexpr uint32_t kInterruptActionClass = 0x46440e;
+constexpr uint32_t kJumpActionClass = 0x464429;
+constexpr uint32_t kTunnelActionClass = 0x46bc55;
 
 TCRunAndGunServices gServicesRunAndGun;
 
@@ -262,6 +266,38 @@ int32_t TCRunAndGunTracker::FindBestTarget(TMoveTarget* outTarget, TEVector3* ou
   return 0;
 }
 
+int32_t TCRunAndGunS::CanFire(const TSkillUseRequest& request, const char** message) const {
+  (void)request;
+  const TCRunAndGunSR* settings = GetResource();
+  if (!owner || !settings || static_cast<float>(settings->mana) > owner->GetMana()) {
+    if (message) *message = "Out of mana!";
+    return -1;
+  }
+  if (blockLockCount > 0 || owner->IsDead() || (owner->stateFlags & TCharacterE::kStateAttached)) return -1;
+  if (TActionEntity* action = owner->actionControl.GetCurrentAction()) {
+    for (uint32_t refused : {kInterruptActionClass, kJumpActionClass, kTunnelActionClass})
+      if (action->IsKindOf(refused)) return -1;
+  }
+  int32_t restriction = -1;
+  switch (owner->mixer.motionState) {
+    case TCharacterMixer::kIdle:
+      restriction = 0;
+      break;
+    case TCharacterMixer::kMoving:
+      restriction = 1;
+      break;
+    case TCharacterMixer::kTurning:
+      restriction = 2;
+      break;
+    case TCharacterMixer::kSkidding:
+      restriction = 3;
+      break;
+    default:
+      break;
+  }
+  return restriction >= 0 && !settings->allowedWhile[restriction] ? -1 : 0;
+}
+
 bool TCRunAndGunTracker::CanFire() const {
   if (enableCount <= 0 || !owner) return false;
   const TCRunAndGunSR* settings = GetSettings();
@@ -276,15 +312,22 @@ bool TCRunAndGunTracker::IsAimWithinRestriction() {
   if (!settings || !settings->restrictionsEnabled) return true;
   TKZHookUpPose pose;
   if (GetHookUpInstancePose(&aimHookUp, &pose) < 0) return false;
-  TEVector3 d;
-  QuaternionRotateVector(pose.rotation, {0.0f, 0.0f, 1.0f}, &d);
-  const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-  if (length > 0.0f) d = {d.x / length, d.y / length, d.z / length};
   TEVector3 aim;
   if (!GetAimPoint(&aim)) return false;
-  const float ahead = (aim.x - pose.position.x) * d.x + (aim.y - pose.position.y) * d.y +
-                      (aim.z - pose.position.z) * d.z;
-  return ahead >= settings->restrictionCosine;
+  return IsWithinFiringCone(pose, aim, settings->restrictionCosine);
+}
+
+bool IsWithinFiringCone(const TKZHookUpPose& pose, const TEVector3& aim, float cosine) {
+  TEVector3 d;
+  QuaternionRotateVector(pose.rotation, {0.0f, 0.0f, 1.0f}, &d);
+  const TEVector3 toAim = {aim.x - pose.position.x, aim.y - pose.position.y, aim.z - pose.position.z};
+  const float lengths = std::sqrt((d.x * d.x + d.y * d.y + d.z * d.z) *
+                                  (toAim.x * toAim.x + toAim.y * toAim.y + toAim.z * toAim.z));
+  // A target on the hook-up itself has no direction: straight ahead.
+  if (!(lengths > 0.0f)) return true;
+  // The cosine of the target's deviation from the aim direction, not the
+  // distance along it: a far target off to the side stays outside the cone.
+  return (toAim.x * d.x + toAim.y * d.y + toAim.z * d.z) / lengths >= cosine;
 }
 
 void TCRunAndGunTracker::StartAim() {
@@ -351,7 +394,12 @@ TCRunAndGunS* FindRunAndGunSkill(const TCSkillList& skills, bool usableOnly) {
     TEObject* object = held.Get();
     if (!object || !object->IsKindOf(TCRunAndGunS::kClassId)) continue;
     auto* skill = static_cast<TCRunAndGunS*>(object);
-    if (!usableOnly || skill->TestUsable() >= 0) return skill;
+    if (!usableOnly) return skill;
+    TSkillUseRequest empty;
+    InitSkillUseRequest(&empty);
+    const bool usable = skill->CanFire(empty, nullptr) >= 0;
+    ClearSkillUseRequest(&empty);
+    if (usable) return skill;
   }
   return nullptr;
 }

@@ -140,6 +140,12 @@ class TCRunAndGunS : public TCSkill {
   int32_t Use(const TSkillUseRequest& request, const char** message) override {
     return IsUsable() ? TCSkill::Use(request, message) : -1;
   }
+  // Whether the owner may fire now (0) or not (-1): the mana cost ("Out of
+  // mana!"), the block lock, a dead or attached owner (state 0x4000), an
+  // interrupt, jump or tunnel action running, then the use restrictions by
+  // the owner's motion state (stationary, turning, moving, skidding; any
+  // other state is allowed).
+  int32_t CanFire(const TSkillUseRequest& request, const char** message) const;
 
   TERef skillResource;  // TCRunAndGunSR
   int32_t blockLockCount = 0;
@@ -213,5 +219,9 @@ class TCRunAndGunTracker : public TEObject {
   TKZHookUpInstance aimHookUp;
   uint8_t firing = 0;
 };
+
+// Whether an aim point lies inside the firing cone of a hook-up's pose: the
+// cosine of its deviation from the pose's forward axis at least `cosine`.
+bool IsWithinFiringCone(const TKZHookUpPose& pose, const TEVector3& aim, float cosine);
 
 void RegisterRunAndGunClasses();
