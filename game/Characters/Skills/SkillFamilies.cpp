@@ -7,6 +7,10 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterCombat.h"
 #include "game/Settings/Maps/Sides.h"
+#include "kz/Entity/KZEOctree.h"
+#include "kz/Entity/KZEntityList.h"
+#include "kz/Entity/KZEntityManager.h"
+#include "kz/World/KZWorld.h"
 #include "kz/Network/KZNetworkThread.h"
 
 namespace {
@@ -96,6 +100,10 @@ int32_t TCRangedAreaS::Use(const TSkillUseRequest& request, const char** message
 
 namespace {
 
+// A physical area tick tells the flammable objects inside it (game/Objects).
+constexpr uint32_t kFlammableObjectClassId = 0x464604;
+constexpr int32_t kMessageIgnite = 0x70019;
+
 // The fire pillar's filter: characters are left to the world's rule, every
 // other entity is spared.
 int32_t SpareAllButCharacters(TKZEntity* entity, void*) {
@@ -122,7 +130,27 @@ int32_t TCRangedAreaS::Apply(const TRangedTriggerData& data) {
   if (!AffectsObjects()) event.victimFilter = &SpareAllButCharacters;
   TCharacterE::DealAreaDamage(owner->GetEntityWorld(), TRESphere{centre, kind->damageRadius}, &event);
   DestroyDamageEvent(&event);
+  if (AffectsObjects() && kind->damage.Amount(kChannelPhysical) > 0.0f)
+    NoticeFlammables(owner, TRESphere{centre, kind->damageRadius});
   return 0;
+}
+
+void TCRangedAreaS::NoticeFlammables(TCharacterE* source, const TRESphere& sphere) {
+  TKZWorld* world = source ? source->GetEntityWorld() : nullptr;
+  if (!world) return;
+  TKZLocalEntityList found;
+  world->GetEntityManager().GetEntityOctree().CollectSphere(sphere, &found, nullptr);
+  for (int32_t i = 0; i < found.GetCount(); ++i) {
+    TEObject* entity = found.GetItem(i);
+    if (!entity || !entity->IsKindOf(kFlammableObjectClassId)) continue;
+    TENotifyMessage message;
+    InitNotifyMessage(&message);
+    message.sender = source;
+    message.code = kMessageIgnite;
+    message.words[2] = 75;
+    message.words[3] = 3;
+    entity->Notify(&message);
+  }
 }
 
 void TCFireStormSR::CreateSkill(TERef& out) { TECreateObject<TCFireStormS>(out); }

@@ -22,6 +22,7 @@
 #include "game/Entity/EntityFilter.h"
 #include "game/Skills/SkillResources.h"
 #include "kz/Core/KZResourceLink.h"
+#include "render/Geometry/REGeometry.h"
 #include "sound/Multimedia.h"
 
 // The area action's class.
@@ -87,6 +88,10 @@ class TCRangedAreaS : public TCCustomRangedS {
   int32_t Apply(const TRangedTriggerData& data) override;
   virtual bool HitsFriendlies() const { return false; }
   virtual bool AffectsObjects() const { return true; }
+  // The ignite notice (0x70019, values 75 and 3, from the source) to every
+  // flammable object inside the sphere; a physical tick of a skill that
+  // affects objects sends it.
+  static void NoticeFlammables(TCharacterE* source, const TRESphere& sphere);
 };
 
 // The fire storm hits friends too; it keeps no tick count of its own.

@@ -15,7 +15,9 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
 #include "game/Characters/Skills/SkillFamilies.h"
+#include "game/Objects/Objects.h"
 #include "game/Settings/Maps/Sides.h"
+#include "kz/Entity/KZEOctree.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 #include "testsupport/DebugCapture.h"
@@ -955,6 +957,71 @@ TEST_F(SkillFamilies, AreaTicksSpareTheOwnersSideUnlessTheyHitEveryoneAndThePill
   InitDamageEvent(&event);
   EXPECT_EQ(TCharacterE::DealAreaDamage(nullptr, TRESphere{{0.0f, 0.0f, 0.0f}, 1.0f}, &event), 0) << "no dealer";
   DestroyDamageEvent(&event);
+}
+
+// A flammable object that records the ignite notices it gets.
+class NoticedFlammable : public TFlammableObjectE {
+  TE_CLASS_INFO(NoticedFlammable, TFlammableObjectE, 0x4646f7)
+
+ public:
+  void Notify(TENotifyMessage* message) override {
+    if (message && message->code == 0x70019)
+      notices.push_back({message->sender, message->words[2], message->words[3]});
+  }
+  struct Notice {
+    TEObject* sender;
+    intptr_t first, second;
+  };
+  std::vector<Notice> notices;
+};
+
+TEST_F(SkillFamilies, PhysicalAreaTicksNoticeTheFlammableObjectsInsideThemButThePillarNever) {
+  TERef near, far;
+  near.Adopt(new NoticedFlammable);
+  far.Adopt(new NoticedFlammable);
+  const TEVector3 centre = {12.0f, 0.0f, 11.0f};
+  auto place = [&](TERef& held, float dx) {
+    auto* object = held.As<NoticedFlammable>();
+    object->worldTransform.position = {centre.x + dx, centre.y, centre.z};
+    object->boundingSphere = {object->worldTransform.position, 0.1f};
+    world.GetEntityManager().GetEntityOctree().InsertEntity(object);
+  };
+  place(near, 2.5f);
+  place(far, 4.0f);
+  const struct {
+    TCRangedAreaSR* resource;
+    float physical, fire;
+    bool noticed;
+  } cases[] = {
+      {new TCRangedAreaSR, 12.0f, 0.0f, true},
+      {new TCRangedAreaSR, 0.0f, 30.0f, false},  // fire alone: no notice
+      {new TCFireStormSR, 1.0f, 0.0f, true},
+      {new TCFirePillarSR, 12.0f, 30.0f, false},
+  };
+  for (const auto& c : cases) {
+    TERef held;
+    held.Adopt(c.resource);
+    c.resource->damage.Set(kChannelPhysical, c.physical);
+    c.resource->damage.Set(kChannelFire, c.fire);
+    c.resource->damageRadius = 3.0f;
+    TCSkill* skill = Holder(c.resource);
+    ASSERT_NE(skill, nullptr);
+    near.As<NoticedFlammable>()->notices.clear();
+    TSkillTriggerRecord record;
+    SetMoveTargetPosition(centre, &record.target);
+    skill->OnTrigger(record);
+    ClearMoveTarget(&record.target);
+    const auto& notices = near.As<NoticedFlammable>()->notices;
+    ASSERT_EQ(notices.size(), c.noticed ? 1u : 0u) << c.resource->GetDisplayName() << " " << c.physical;
+    if (c.noticed) {
+      EXPECT_EQ(notices[0].sender, skill->owner);
+      EXPECT_EQ(notices[0].first, 75);
+      EXPECT_EQ(notices[0].second, 3);
+    }
+    EXPECT_TRUE(far.As<NoticedFlammable>()->notices.empty()) << "outside the radius";
+  }
+  world.GetEntityManager().GetEntityOctree().RemoveEntity(near.As<NoticedFlammable>());
+  world.GetEntityManager().GetEntityOctree().RemoveEntity(far.As<NoticedFlammable>());
 }
 
 }  // namespace skillfamilytest
