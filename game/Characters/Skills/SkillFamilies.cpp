@@ -1,6 +1,7 @@
 #include "game/Characters/Skills/SkillFamilies.h"
 
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 
 #include "base/Storage/EStorageStream.h"
@@ -378,12 +379,33 @@ void TCHealS::SetOwner(TCharacterE* character) {
   if (const auto* kind = resource.As<TCHealSR>()) healAmount = kind->hitPoints;
 }
 
+namespace {
+
+// A marker effect of `count` ticks a second apart, the first after a second,
+// on a character target; other targets get none.
+template <class Effect>
+void MarkTarget(const TMoveTarget& target, int32_t count) {
+  TEObject* entity = target.entity.Get();
+  if (!entity || !entity->IsKindOf(TCharacterE::kClassId)) return;
+  TERef made;
+  made.Adopt(new Effect);
+  TCEffectSetup setup;
+  setup.count = count;
+  setup.firstDelay = 1.0f;
+  setup.period = 1.0f;
+  made.As<TCEffect>()->Setup(setup);
+  static_cast<TCharacterE*>(entity)->effects.AddEffect(made.As<TCEffect>());
+}
+
+}  // namespace
+
 int32_t TCHealS::Use(const TSkillUseRequest& request, const char** message) {
   (void)message;
   SkillActionRecord filled;
   FillRangedRequest(request, &filled);
   const int32_t queued = QueueFilled(kHealSkillActionClassId, filled);
   ClearMoveTarget(&filled.target);
+  if (queued >= 0) MarkTarget<TCBeingHealedEffect>(request.target, 1);
   return queued;
 }
 
@@ -394,13 +416,58 @@ int32_t TCHealS::Apply(const TRangedTriggerData& data) {
   return 0;
 }
 
+namespace {
+
+// Registered with a manager and in the world: what a resurrection asks of
+// its target.
+bool IsResurrectable(const TEObject* entity) {
+  constexpr uint32_t kBoth = TKZEntity::kFlagOwned | TKZEntity::kFlagActive;
+  return entity && entity->IsKindOf(TKZEntity::kClassId) &&
+         (static_cast<const TKZEntity*>(entity)->flags & kBoth) == kBoth;
+}
+
+}  // namespace
+
 int32_t TCResurrectS::Use(const TSkillUseRequest& request, const char** message) {
   (void)message;
+  if (!IsResurrectable(request.target.entity.Get())) return -1;
   SkillActionRecord filled;
   FillRangedRequest(request, &filled);
   const int32_t queued = QueueFilled(kResurrectSkillActionClassId, filled);
   ClearMoveTarget(&filled.target);
+  if (queued >= 0) MarkTarget<TCBeingResurrectedEffect>(request.target, 6);
   return queued;
+}
+
+int32_t TCResurrectS::FindSpot(TCharacterE* target, TKZNode* out) const {
+  *out = TKZNode();
+  const auto* kind = resource.As<TCResurrectSR>();
+  if (!owner || !target || !kind) return -1;
+  const TKZNode own = target->GetNode();
+  if (kind->onTheSpot) {
+    *out = own;
+    return 0;
+  }
+  const TKZNode from = owner->GetNode();
+  // Node addresses count half-metre cells: twice the range in metres.
+  const int64_t cells = std::llabs(static_cast<int64_t>(own.x) - from.x) +
+                        std::llabs(static_cast<int64_t>(own.z) - from.z) +
+                        std::llabs(static_cast<int64_t>(own.layer) - from.layer);
+  if (static_cast<double>(cells) <= 2.0 * static_cast<double>(maximumRange) && target->CanStandAt(own)) {
+    *out = own;
+    return 0;
+  }
+  return target->FindResurrectionSpot(maximumRange, out, &from) >= 0 ? 0 : -1;
+}
+
+int32_t TCResurrectS::Apply(const TRangedTriggerData& data) {
+  TKZLocalEntity* target = data.destination.entity;
+  if (!owner || !target || !target->IsKindOf(TCharacterE::kClassId) || !IsResurrectable(target)) return -1;
+  auto* raised = static_cast<TCharacterE*>(target);
+  TKZNode spot;
+  if (FindSpot(raised, &spot) < 0) return -1;
+  if (raised->Resurrect(owner, spot, kResurrectFraction) < 0) return -1;
+  return raised->StartStandUp();
 }
 
 // ---- The force field and the toggle spells at work -----------------------------------------

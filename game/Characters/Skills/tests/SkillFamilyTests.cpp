@@ -709,6 +709,106 @@ TEST_F(SkillFamilies, ARebuiltHealTakesItsAmountAndHealsOnlyCharacters) {
   data.destination.entity = patient;
   EXPECT_EQ(live->Apply(data), 0);
   EXPECT_EQ(patient->lifeTracker.life, 62.0f);
+
+  // A use on a character marks it being healed for one tick a second on.
+  EXPECT_EQ(patient->effects.GetCount(), 1) << "the heal's own healed marker";
+  SetMoveTargetEntity(patient, &request.target);
+  EXPECT_GE(live->Use(request, nullptr), 0);
+  TCEffect* marker = nullptr;
+  for (int32_t i = 0; i < patient->effects.GetCount(); ++i)
+    if (TCEffect* e = patient->effects.effects[static_cast<size_t>(i)].As<TCEffect>();
+        e && e->GetClassId() == TCBeingHealedEffect::kClassId)
+      marker = e;
+  ASSERT_NE(marker, nullptr);
+  EXPECT_EQ(marker->remainingCount, 0) << "one tick";
+  EXPECT_EQ(marker->timeToNextTick, 1000000);
+  EXPECT_EQ(marker->period, 1000000);
+  ClearSkillUseRequest(&request);
+}
+
+// Deaths and rising for the resurrect tests.
+namespace skillfamilyresurrect {
+void Kill(TCharacterE* c) {
+  c->lifeTracker.maximumLife = 100.0f;
+  c->lifeTracker.life = 0.0f;
+  c->dead = 1;
+  c->stateFlags |= TCharacterE::kStateDead;
+}
+int32_t CountOf(TCharacterE* c, uint32_t classId) {
+  int32_t n = 0;
+  for (const TERef& held : c->effects.effects)
+    if (auto* e = held.As<TCEffect>(); e && e->GetClassId() == classId && !e->ended) ++n;
+  return n;
+}
+}  // namespace skillfamilyresurrect
+
+TEST_F(SkillFamilies, AResurrectUseMarksTheCorpseAndItsTriggerRaisesItAtItsSpot) {
+  using namespace skillfamilyresurrect;
+  TERef held;
+  held.Adopt(new TCResurrectSR);
+  auto* kind = held.As<TCResurrectSR>();
+  kind->rangeMax = 4.0f;
+  kind->mana = 5;
+  TCSkill* skill = Holder(kind);
+  ASSERT_NE(skill, nullptr);
+  ASSERT_EQ(skill->GetClassId(), TCResurrectS::kClassId);
+  auto* live = static_cast<TCResurrectS*>(skill);
+  ASSERT_EQ(live->maximumRange, 4.0f);
+  TCharacterE* corpse = Place(26, 20);  // 6 cells: within twice the range
+  Kill(corpse);
+  ASSERT_EQ(corpse->flags & 3u, 3u) << "registered and in the world";
+
+  TSkillUseRequest request;
+  InitSkillUseRequest(&request);
+  // Nothing registered and in the world: refused, nothing queued.
+  TERef stray;
+  stray.Adopt(new TCharacterE);
+  SetMoveTargetEntity(stray.As<TCharacterE>(), &request.target);
+  EXPECT_EQ(live->Use(request, nullptr), -1);
+  EXPECT_TRUE(queued.empty());
+  SetMoveTargetEntity(corpse, &request.target);
+  EXPECT_GE(live->Use(request, nullptr), 0);
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_EQ(queued[0].classId, kResurrectSkillActionClassId);
+  ASSERT_EQ(CountOf(corpse, TCBeingResurrectedEffect::kClassId), 1);
+  // Six ticks, and the death it is there for does not end it.
+  corpse->effects.AdvanceEffects(1000);
+  EXPECT_EQ(CountOf(corpse, TCBeingResurrectedEffect::kClassId), 1) << "outlasts the death";
+  EXPECT_TRUE(corpse->IsBeingResurrected());
+  ClearSkillUseRequest(&request);
+
+  // The spot: its own node near the owner; on the spot, its own node even far
+  // away; far away otherwise, a node near the owner within the range.
+  TKZNode spot;
+  ASSERT_EQ(live->FindSpot(corpse, &spot), 0);
+  EXPECT_EQ(spot, corpse->GetNode());
+  TCharacterE* far = Place(40, 20);  // 20 cells
+  Kill(far);
+  ASSERT_EQ(live->FindSpot(far, &spot), 0);
+  EXPECT_NE(spot, far->GetNode());
+  EXPECT_LE(std::abs(spot.x - 20) + std::abs(spot.z - 20), 8) << spot.x << "," << spot.z;
+  kind->onTheSpot = true;
+  ASSERT_EQ(live->FindSpot(far, &spot), 0);
+  EXPECT_EQ(spot, far->GetNode());
+  kind->onTheSpot = false;
+
+  // The trigger: the corpse rises with half its life. Without a stand-up
+  // action to queue the trigger answers -1 and charges nothing.
+  TSkillTriggerRecord record;
+  SetMoveTargetEntity(corpse, &record.target);
+  skill->OnTrigger(record);
+  EXPECT_FALSE(corpse->IsDead());
+  EXPECT_EQ(corpse->lifeTracker.life, 50.0f);
+  EXPECT_EQ(skill->owner->mana, 100.0f) << "no stand-up queued: nothing charged";
+  // A living target does not rise again.
+  TRangedTriggerData data;
+  data.record = &record;
+  InitMoveDestination(&data.destination);
+  data.destination.entity = corpse;
+  EXPECT_EQ(live->Apply(data), -1);
+  data.destination.entity = nullptr;
+  EXPECT_EQ(live->Apply(data), -1) << "no target";
+  ClearMoveTarget(&record.target);
 }
 
 TEST_F(SkillFamilies, RebuiltVacuumGunAndRunAndGunSkillsFindTheirResources) {
