@@ -10,6 +10,7 @@
 #include "game/Characters/Animation/CharacterDeformation.h"
 #include "game/Characters/Core/CharacterMixer.h"
 #include "game/Characters/Core/InteractionManager.h"
+#include "game/Characters/Core/LocomotionMotion.h"
 #include "game/Entity/LifeTracker.h"
 
 namespace {
@@ -278,24 +279,19 @@ int32_t TCRunAndGunS::CanFire(const TSkillUseRequest& request, const char** mess
     for (uint32_t refused : {kInterruptActionClass, kJumpActionClass, kTunnelActionClass})
       if (action->IsKindOf(refused)) return -1;
   }
-  int32_t restriction = -1;
-  switch (owner->mixer.motionState) {
-    case TCharacterMixer::kIdle:
-      restriction = 0;
-      break;
-    case TCharacterMixer::kMoving:
-      restriction = 1;
-      break;
-    case TCharacterMixer::kTurning:
-      restriction = 2;
-      break;
-    case TCharacterMixer::kSkidding:
-      restriction = 3;
-      break;
-    default:
-      break;
-  }
-  return restriction >= 0 && !settings->allowedWhile[restriction] ? -1 : 0;
+  return settings->allowedWhile[MovementRestrictionOf(owner)] ? 0 : -1;
+}
+
+int32_t MovementRestrictionOf(const TCharacterE* character) {
+  const int32_t mode = character->motion.mode;
+  const int32_t animated = character->mixer.motionState;
+  if (mode == kMotionSkid || animated == TCharacterMixer::kSkidding) return kAllowedWhileSkidding;
+  // A turn animation holds the mixer's motion override.
+  if (animated == TCharacterMixer::kTurning || animated == TCharacterMixer::kMotionOverride)
+    return kAllowedWhileTurning;
+  if (mode == kMotionHeading || mode == kMotionTrack || animated == TCharacterMixer::kMoving)
+    return kAllowedWhileMoving;
+  return kAllowedWhileStationary;
 }
 
 bool TCRunAndGunTracker::CanFire() const {

@@ -313,28 +313,37 @@ TEST_F(RunAndGun, CanFireRefusesForManaLocksDeathAttachmentAndHeldActions) {
   ClearSkillUseRequest(&empty);
 }
 
-TEST_F(RunAndGun, UseRestrictionsFollowTheMotionState) {
+TEST_F(RunAndGun, UseRestrictionsFollowTheMovementState) {
   TCharacterE* gunner = Gunner(20, 20);
   TCRunAndGunS* gun = Gun(gunner);
   TSkillUseRequest empty;
   InitSkillUseRequest(&empty);
   struct Case {
-    int32_t state;
-    int32_t allowed;  // the flag that decides; -1: none does
-  } cases[] = {{TCharacterMixer::kIdle, 0},
-               {TCharacterMixer::kMoving, 1},
-               {TCharacterMixer::kTurning, 2},
-               {TCharacterMixer::kSkidding, 3},
-               {TCharacterMixer::kMotionOverride, -1}};
+    int32_t mode, animated;
+    int32_t deciding;  // the flag that decides
+  } cases[] = {
+      {kMotionNone, TCharacterMixer::kIdle, kAllowedWhileStationary},
+      {kMotionBlocked, TCharacterMixer::kIdle, kAllowedWhileStationary},
+      {kMotionTrack, TCharacterMixer::kIdle, kAllowedWhileMoving},
+      {kMotionHeading, TCharacterMixer::kIdle, kAllowedWhileMoving},
+      {kMotionNone, TCharacterMixer::kMoving, kAllowedWhileMoving},
+      {kMotionNone, TCharacterMixer::kTurning, kAllowedWhileTurning},
+      {kMotionHeading, TCharacterMixer::kMotionOverride, kAllowedWhileTurning},  // a turn animation
+      {kMotionSkid, TCharacterMixer::kIdle, kAllowedWhileSkidding},
+      {kMotionNone, TCharacterMixer::kSkidding, kAllowedWhileSkidding},
+  };
   for (const Case& c : cases) {
-    gunner->mixer.motionState = c.state;
+    gunner->motion.mode = c.mode;
+    gunner->mixer.motionState = c.animated;
+    EXPECT_EQ(MovementRestrictionOf(gunner), c.deciding) << "mode " << c.mode << ", mixer " << c.animated;
     for (int32_t cleared = 0; cleared < 4; ++cleared) {
       for (uint8_t& flag : settings->allowedWhile) flag = 1;
       settings->allowedWhile[cleared] = 0;
-      EXPECT_EQ(gun->CanFire(empty, nullptr), cleared == c.allowed ? -1 : 0)
-          << "state " << c.state << ", flag " << cleared << " cleared";
+      EXPECT_EQ(gun->CanFire(empty, nullptr), cleared == c.deciding ? -1 : 0)
+          << "mode " << c.mode << ", mixer " << c.animated << ", flag " << cleared << " cleared";
     }
   }
+  gunner->motion.mode = kMotionNone;
   gunner->mixer.motionState = TCharacterMixer::kIdle;
   ClearSkillUseRequest(&empty);
 }
@@ -348,10 +357,10 @@ TEST_F(RunAndGun, AMinionNotAllowedWhileStationaryFiresOnlyOnceItMoves) {
   for (int i = 0; i < 4; ++i) gunner->UpdateRunAndGun(100000);
   EXPECT_EQ(UsesOf(Bolt(gunner)), 0) << "standing still";
   EXPECT_EQ(tracker->enableCount, 0);
-  gunner->mixer.motionState = TCharacterMixer::kMoving;
+  gunner->motion.mode = kMotionTrack;
   for (int i = 0; i < 4; ++i) gunner->UpdateRunAndGun(100000);
   EXPECT_GT(UsesOf(Bolt(gunner)), 0) << "moving";
-  gunner->mixer.motionState = TCharacterMixer::kIdle;
+  gunner->motion.mode = kMotionNone;
 }
 
 TEST(RunAndGunCone, TheCosineOfTheDeviationDecides) {
