@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cmath>
 
+#include "base/Math/EMatrix.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterCombat.h"
@@ -468,6 +469,45 @@ int32_t TCResurrectS::Apply(const TRangedTriggerData& data) {
   if (FindSpot(raised, &spot) < 0) return -1;
   if (raised->Resurrect(owner, spot, kResurrectFraction) < 0) return -1;
   return raised->StartStandUp();
+}
+
+int32_t BlastShockwave(TCharacterE* owner, const TCShockwaveSR& kind) {
+  if (!owner) return -1;
+  const TKZTransform& placed = owner->GetWorldTransform();
+  TEVector3 offset;
+  QuaternionRotateVector(placed.rotation, kind.offset, &offset);
+  const TEVector3 centre = {placed.position.x + offset.x, placed.position.y + offset.y,
+                            placed.position.z + offset.z};
+  TDamageEvent event;
+  InitDamageEvent(&event);
+  event.source = owner;
+  event.hitPoint = centre;
+  event.damage.Assign(kind.damage);
+  event.effects = const_cast<TCEffectRList*>(&kind.effects);
+  event.airborneKnockback = kind.knockbackAirborne ? 1 : 0;
+  if (!kind.hitFriendlies) event.attackingSide = owner->GetSide();
+  TCharacterE::DealAreaDamage(owner->GetEntityWorld(), TRESphere{centre, kind.damageRadius}, &event);
+  DestroyDamageEvent(&event);
+  return 0;
+}
+
+int32_t BuildTouchSwing(const TCTouchSR* resource, TCharacterE* character, const TEVector3& origin,
+                        const TEVector2& direction, TSwing* out) {
+  if (!resource || !character || !out) return -1;
+  const float scale = character->GetScale();
+  out->Setup(resource->rotation, resource->startAngle, resource->endAngle, resource->rangeMax * scale,
+             resource->rangeMin * scale, resource->heightMin * scale, resource->heightMax * scale);
+  const bool originSet = std::isfinite(origin.x) && std::isfinite(origin.y) && std::isfinite(origin.z);
+  out->origin = originSet ? origin : character->GetWorldTransform().position;
+  if (direction.x != 0.0f || direction.y != 0.0f) {
+    out->direction = direction;
+    return 0;
+  }
+  TEVector3 forward;
+  QuaternionRotateVector(character->GetWorldTransform().rotation, {0.0f, 0.0f, 1.0f}, &forward);
+  const float length = std::sqrt(forward.x * forward.x + forward.z * forward.z);
+  out->direction = length > 1e-6f ? TEVector2{forward.x / length, forward.z / length} : TEVector2{0.0f, 1.0f};
+  return 0;
 }
 
 // ---- The force field and the toggle spells at work -----------------------------------------

@@ -20,6 +20,7 @@
 #include "game/Entity/Damage.h"
 #include "game/Entity/EffectResources.h"
 #include "game/Entity/EntityFilter.h"
+#include "game/Settings/Records/AttachPoints.h"
 #include "game/Skills/SkillResources.h"
 #include "kz/Core/KZResourceLink.h"
 #include "render/Geometry/REGeometry.h"
@@ -379,6 +380,21 @@ class TCConsumeSR : public TCTouchSR {
 class TCConsumeS : public TCTouchS {
   TE_CLASS_INFO(TCConsumeS, TCTouchS, 0x46471c)
 };
+
+// The shockwave's blast: a damage event from the owner at its position plus
+// "OffsetXYZ" turned by its orientation, "DamageRadius (m)" round, with the
+// resource's damage, effects and airborne knock-back, sparing the owner's
+// side unless it hits friends, dealt in the owner's world. 0; -1 without an
+// owner.
+int32_t BlastShockwave(TCharacterE* owner, const TCShockwaveSR& kind);
+
+// The swing of a touch skill's use: the resource's rotation and angles, its
+// distances and heights times the character's scale, from the origin (the
+// character's position when an infinite coordinate leaves it unset) along
+// the horizontal direction (the character's facing when zero). 0; -1
+// without a resource, character or record.
+int32_t BuildTouchSwing(const TCTouchSR* resource, TCharacterE* character, const TEVector3& origin,
+                        const TEVector2& direction, TSwing* out);
 
 // ---- The player's toggle spells ------------------------------------------------------
 

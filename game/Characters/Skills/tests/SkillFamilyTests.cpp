@@ -4,7 +4,9 @@
 // rule, and the class table that registers them all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -1057,6 +1059,128 @@ TEST_F(SkillFamilies, AreaTicksSpareTheOwnersSideUnlessTheyHitEveryoneAndThePill
   InitDamageEvent(&event);
   EXPECT_EQ(TCharacterE::DealAreaDamage(nullptr, TRESphere{{0.0f, 0.0f, 0.0f}, 1.0f}, &event), 0) << "no dealer";
   DestroyDamageEvent(&event);
+}
+
+TEST_F(SkillFamilies, ATouchSwingCoversAQuarterCircleInFrontAtTheCharactersScale) {
+  TERef held;
+  held.Adopt(new TCTouchSR);
+  auto* touch = held.As<TCTouchSR>();
+  touch->rangeMin = 2.0f;
+  touch->rangeMax = 3.0f;
+  TCharacterE* c = Place(20, 20);
+  c->scaleOverride = 2.0f;
+  const float unset = std::numeric_limits<float>::infinity();
+  TSwing swing;
+  ASSERT_EQ(BuildTouchSwing(touch, c, {unset, unset, unset}, {0.0f, 0.0f}, &swing), 0);
+  EXPECT_EQ(swing.outerRadius, 6.0f);
+  EXPECT_EQ(swing.innerRadius, 4.0f);
+  EXPECT_EQ(swing.bottom, 1.0f);
+  EXPECT_EQ(swing.top, 2.0f);
+  const TEVector3 at = c->GetWorldTransform().position;
+  EXPECT_EQ(swing.origin.x, at.x);
+  EXPECT_EQ(swing.origin.z, at.z);
+  EXPECT_NEAR(swing.direction.x, 0.0f, 1e-6f);
+  EXPECT_NEAR(swing.direction.y, 1.0f, 1e-6f) << "the character's facing";
+  // Every segment lies in front, within 45 degrees of the facing, and the
+  // first and last reach out to both sides.
+  ASSERT_GT(swing.segmentCount, 2);
+  float leftmost = 0.0f, rightmost = 0.0f;
+  for (int32_t i = 0; i < swing.segmentCount; ++i) {
+    TREOrientedBox box;
+    swing.GetSegmentBox(i, &box);
+    const float angle = std::atan2(box.centre.x - at.x, box.centre.z - at.z);
+    EXPECT_LE(std::fabs(angle), 0.7854f + 0.12f) << "segment " << i;
+    leftmost = std::min(leftmost, angle);
+    rightmost = std::max(rightmost, angle);
+  }
+  EXPECT_LT(leftmost, -0.6f);
+  EXPECT_GT(rightmost, 0.6f);
+
+  // A given origin and direction are taken as they are.
+  ASSERT_EQ(BuildTouchSwing(touch, c, {1.0f, 2.0f, 3.0f}, {1.0f, 0.0f}, &swing), 0);
+  EXPECT_EQ(swing.origin.x, 1.0f);
+  EXPECT_EQ(swing.origin.y, 2.0f);
+  EXPECT_EQ(swing.origin.z, 3.0f);
+  EXPECT_EQ(swing.direction.x, 1.0f);
+  EXPECT_EQ(swing.direction.y, 0.0f);
+  EXPECT_EQ(BuildTouchSwing(nullptr, c, {unset, unset, unset}, {0.0f, 0.0f}, &swing), -1);
+  EXPECT_EQ(BuildTouchSwing(touch, nullptr, {unset, unset, unset}, {0.0f, 0.0f}, &swing), -1);
+  c->scaleOverride = -1.0f;
+}
+
+std::vector<int32_t>* g_scriptEvents = nullptr;
+void RecordScriptEvent(TCharacterE*, int32_t eventId) { g_scriptEvents->push_back(eventId); }
+
+TEST_F(SkillFamilies, AShockwaveTriggerBlastsAroundItsOwnerChargesAndRaisesEvent40) {
+  std::vector<DealtArea> dealt;
+  g_dealt = &dealt;
+  std::vector<int32_t> events;
+  g_scriptEvents = &events;
+  TCharacterE::SetAreaDamageDealer(&RecordingDealer);
+  const TSkillOwnerServices installed = GetSkillOwnerServices();
+  TSkillOwnerServices recording = installed;
+  recording.fireScriptEvent = &RecordScriptEvent;
+  SetSkillOwnerServices(recording);
+  TERef side;
+  side.Adopt(new TSideE);
+  TERef group;
+  group.Adopt(new TGroupE);
+  group.As<TGroupE>()->Activate(nullptr);
+  group.As<TGroupE>()->SetSide(side.As<TSideE>());
+  for (const bool friends : {true, false}) {
+    TERef held;
+    held.Adopt(new TCShockwaveSR);
+    auto* shock = held.As<TCShockwaveSR>();
+    shock->mana = 30;
+    shock->damage.Set(kChannelPhysical, 9.0f);
+    shock->damageRadius = 5.0f;
+    shock->offset = {0.0f, 1.0f, 2.0f};
+    shock->hitFriendlies = friends;
+    TCSkill* skill = Holder(shock, 40.0f);
+    ASSERT_NE(skill, nullptr);
+    TCharacterE* owner = skill->owner;
+    owner->group = group;
+    group.As<TGroupE>()->AddMember(owner);
+    // Turned a quarter to the right: the offset's 2 m ahead point along +x.
+    TKZTransform turned = owner->GetWorldTransform();
+    QuaternionFromEuler(&turned.rotation, 0.0f, 1.5707964f, 0.0f);
+    owner->SetWorldTransform(turned, true);
+    const TEVector3 at = owner->GetWorldTransform().position;
+    dealt.clear();
+    events.clear();
+    TSkillTriggerRecord record;
+    skill->OnTrigger(record);
+    ASSERT_EQ(dealt.size(), 1u);
+    EXPECT_NEAR(dealt[0].sphere.centre.x, at.x + 2.0f, 1e-4f);
+    EXPECT_NEAR(dealt[0].sphere.centre.y, at.y + 1.0f, 1e-4f);
+    EXPECT_NEAR(dealt[0].sphere.centre.z, at.z, 1e-4f);
+    EXPECT_EQ(dealt[0].sphere.radius, 5.0f);
+    EXPECT_EQ(dealt[0].physical, 9.0f);
+    EXPECT_EQ(dealt[0].source, owner);
+    EXPECT_EQ(dealt[0].effects, &shock->effects);
+    EXPECT_EQ(dealt[0].side, friends ? nullptr : side.Get()) << "friends " << friends;
+    EXPECT_EQ(owner->mana, 10.0f) << "charged once";
+    EXPECT_EQ(events, std::vector<int32_t>{40});
+    group.As<TGroupE>()->RemoveMember(owner);
+    owner->group = nullptr;
+  }
+  // Without the owner's blast nothing is dealt or charged.
+  TERef held;
+  held.Adopt(new TCShockwaveSR);
+  held.As<TCShockwaveSR>()->mana = 5;
+  TCSkill* skill = Holder(held.As<TCSkillResource>(), 40.0f);
+  recording.blastShockwave = nullptr;
+  SetSkillOwnerServices(recording);
+  dealt.clear();
+  TSkillTriggerRecord record;
+  skill->OnTrigger(record);
+  EXPECT_TRUE(dealt.empty());
+  EXPECT_EQ(skill->owner->mana, 40.0f);
+  group.As<TGroupE>()->SetSide(nullptr);
+  SetSkillOwnerServices(installed);
+  TCharacterE::SetAreaDamageDealer(nullptr);
+  g_dealt = nullptr;
+  g_scriptEvents = nullptr;
 }
 
 // A flammable object that records the ignite notices it gets.
