@@ -176,8 +176,10 @@ void TDeformation::Turn() {
   if (weight == 1.0f) {
     const float crossFade = configuration ? configuration->crossFade : 0.0f;
     const float step = crossFade > 0.0f ? dt / crossFade * kPi : 2.0f * kPi;
-    currentYaw += Clamp(yaw - currentYaw, -step, step);
-    currentPitch += Clamp(pitch - currentPitch, -step, step);
+    const float yawStep = yawRate >= 0.0f ? yawRate * dt : step;
+    const float pitchStep = pitchRate >= 0.0f ? pitchRate * dt : step;
+    currentYaw += Clamp(yaw - currentYaw, -yawStep, yawStep);
+    currentPitch += Clamp(pitch - currentPitch, -pitchStep, pitchStep);
   } else if (weight >= 0.0f) {
     currentYaw = yaw;
     currentPitch = pitch;

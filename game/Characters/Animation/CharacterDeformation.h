@@ -69,6 +69,10 @@ class TDeformation : public TEObject {
   int32_t targetMode = kTargetNone;
   float currentYaw = 0.0f;
   float currentPitch = 0.0f;
+  // The most the yaw and pitch turn in a second once fully on (radians);
+  // negative: as the configuration's cross-fade allows.
+  float yawRate = -1.0f;
+  float pitchRate = -1.0f;
   int64_t pendingElapsed = -1;
 
  private:

@@ -336,6 +336,10 @@ void TCRunAndGunTracker::StartAim() {
   made.Adopt(new TAimAtDeformation);
   auto* aim = made.As<TAimAtDeformation>();
   aim->configuration = configuration;
+  // The aim turns at "Targeting"'s angular velocities.
+  constexpr float kRadiansPerDegree = 0.017453292f;
+  aim->yawRate = settings->yawVelocity * kRadiansPerDegree;
+  aim->pitchRate = settings->pitchVelocity * kRadiansPerDegree;
   aim->Activate(owner);
   owner->mixer.AddDeformation(aim);
   aimDeformation = aim;

@@ -103,6 +103,7 @@ class RunAndGun : public locomotiontest::LocomotionFixture {
 };
 
 TEST_F(RunAndGun, VolleysEverySecondUpdateWithARenewedAim) {
+  settings->SetPitchVelocity(45.0f);
   TCharacterE* gunner = Gunner(20, 20);
   TCharacterE* enemy = Place(28, 20);  // 4 m
   Partner(gunner, enemy);
@@ -116,6 +117,9 @@ TEST_F(RunAndGun, VolleysEverySecondUpdateWithARenewedAim) {
   EXPECT_EQ(tracker->enableCount, 1);
   EXPECT_EQ(tracker->state, TCRunAndGunTracker::kAiming) << "passing is never held";
   ASSERT_NE(tracker->aimDeformation.Get(), nullptr);
+  // The aim turns at the targeting's angular velocities (90 and 45 deg/s).
+  EXPECT_NEAR(tracker->aimDeformation.As<TDeformation>()->yawRate, 1.5707964f, 1e-6f);
+  EXPECT_NEAR(tracker->aimDeformation.As<TDeformation>()->pitchRate, 0.7853982f, 1e-6f);
   EXPECT_EQ(tracker->target.entity.Get(), enemy);
   EXPECT_EQ(tracker->hostilityLink.target.Get(), enemy);
   ASSERT_TRUE(tracker->GetAimPoint(&aim));
