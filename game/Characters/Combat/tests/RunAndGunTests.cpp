@@ -384,6 +384,7 @@ TEST(RunAndGunCone, TheCosineOfTheDeviationDecides) {
       {180.0f, {-3.0f, 4.0f, -0.5f}, true},
       {0.0f, {0.0f, 0.0f, 2.0f}, true},
       {0.0f, {0.2f, 0.0f, 20.0f}, false},
+      {0.0f, {0.0f, 0.0f, 0.0f}, true},  // on the hook-up itself: straight ahead
   };
   for (const Case& c : cases) {
     cone.SetMaxDeviationAngle(c.angle);

@@ -987,12 +987,14 @@ struct DealtArea {
   TEObject* effects = nullptr;
   TEObject* impact = nullptr;
   TEObject* source = nullptr;
+  uint8_t airborne = 0;
 };
 std::vector<DealtArea>* g_dealt = nullptr;
 
 int32_t RecordingDealer(TKZWorld*, const TRESphere* sphere, TDamageEvent* event) {
   g_dealt->push_back({*sphere, event->damage.Amount(kChannelPhysical), event->attackingSide.Get(),
-                      event->victimFilter, event->effects, event->impactMedia, event->source.Get()});
+                      event->victimFilter, event->effects, event->impactMedia, event->source.Get(),
+                      event->airborneKnockback});
   return 1;
 }
 
@@ -1096,6 +1098,10 @@ TEST_F(SkillFamilies, ATouchSwingCoversAQuarterCircleInFrontAtTheCharactersScale
   EXPECT_LT(leftmost, -0.6f);
   EXPECT_GT(rightmost, 0.6f);
 
+  // An origin with any infinite part is unset.
+  ASSERT_EQ(BuildTouchSwing(touch, c, {1.0f, 2.0f, unset}, {0.0f, 0.0f}, &swing), 0);
+  EXPECT_EQ(swing.origin.x, at.x);
+  EXPECT_EQ(swing.origin.z, at.z);
   // A given origin and direction are taken as they are.
   ASSERT_EQ(BuildTouchSwing(touch, c, {1.0f, 2.0f, 3.0f}, {1.0f, 0.0f}, &swing), 0);
   EXPECT_EQ(swing.origin.x, 1.0f);
@@ -1136,6 +1142,7 @@ TEST_F(SkillFamilies, AShockwaveTriggerBlastsAroundItsOwnerChargesAndRaisesEvent
     shock->damageRadius = 5.0f;
     shock->offset = {0.0f, 1.0f, 2.0f};
     shock->hitFriendlies = friends;
+    shock->knockbackAirborne = !friends;
     TCSkill* skill = Holder(shock, 40.0f);
     ASSERT_NE(skill, nullptr);
     TCharacterE* owner = skill->owner;
@@ -1159,6 +1166,7 @@ TEST_F(SkillFamilies, AShockwaveTriggerBlastsAroundItsOwnerChargesAndRaisesEvent
     EXPECT_EQ(dealt[0].source, owner);
     EXPECT_EQ(dealt[0].effects, &shock->effects);
     EXPECT_EQ(dealt[0].side, friends ? nullptr : side.Get()) << "friends " << friends;
+    EXPECT_EQ(dealt[0].airborne, friends ? 0 : 1);
     EXPECT_EQ(owner->mana, 10.0f) << "charged once";
     EXPECT_EQ(events, std::vector<int32_t>{40});
     group.As<TGroupE>()->RemoveMember(owner);
@@ -1170,12 +1178,14 @@ TEST_F(SkillFamilies, AShockwaveTriggerBlastsAroundItsOwnerChargesAndRaisesEvent
   held.As<TCShockwaveSR>()->mana = 5;
   TCSkill* skill = Holder(held.As<TCSkillResource>(), 40.0f);
   recording.blastShockwave = nullptr;
+  recording.fireScriptEvent = nullptr;  // and no event to raise
   SetSkillOwnerServices(recording);
   dealt.clear();
   TSkillTriggerRecord record;
   skill->OnTrigger(record);
   EXPECT_TRUE(dealt.empty());
   EXPECT_EQ(skill->owner->mana, 40.0f);
+  EXPECT_EQ(BlastShockwave(nullptr, *held.As<TCShockwaveSR>()), -1);
   group.As<TGroupE>()->SetSide(nullptr);
   SetSkillOwnerServices(installed);
   TCharacterE::SetAreaDamageDealer(nullptr);
