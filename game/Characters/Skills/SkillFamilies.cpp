@@ -471,6 +471,49 @@ int32_t TCResurrectS::Apply(const TRangedTriggerData& data) {
   return raised->StartStandUp();
 }
 
+// ---- Shake ---------------------------------------------------------------------------------
+
+namespace {
+
+void RaiseOwnersScriptEvent(TCharacterE* owner, int32_t eventId) {
+  const TSkillOwnerServices& services = GetSkillOwnerServices();
+  if (owner && services.fireScriptEvent) services.fireScriptEvent(owner, eventId);
+}
+
+}  // namespace
+
+void TCShakeS::BlockAttaching() {
+  if (blockedAttach || !owner) return;
+  owner->attachParent.Lock();
+  blockedAttach = true;
+}
+
+void TCShakeS::OnActionStart() {
+  if (!owner) return;
+  const TCharacterR* kind = owner->GetCharacterResource();
+  if (!(kind && kind->GetName() == "Eradicator")) BlockAttaching();
+  RaiseOwnersScriptEvent(owner, kStartScriptEvent);
+  startEventSent = true;
+}
+
+int32_t TCShakeS::Apply(const TSkillTriggerRecord& record, const TKZMoveDestination& destination) {
+  (void)record;
+  (void)destination;
+  if (!owner) return -1;
+  constexpr int32_t kEveryAttachPoint = 254;
+  owner->attachParent.ForEachAttachPoint(kEveryAttachPoint, nullptr, 0, 0);
+  BlockAttaching();
+  return 0;
+}
+
+void TCShakeS::OnActionEnd() {
+  if (startEventSent) RaiseOwnersScriptEvent(owner, kEndScriptEvent);
+  const auto* kind = resource.As<TCShakeSR>();
+  if (blockedAttach && owner) owner->attachParent.AddDelayedUnlock(kind ? kind->attachImmunity : 0.0f, owner);
+  blockedAttach = false;
+  startEventSent = false;
+}
+
 int32_t BlastShockwave(TCharacterE* owner, const TCShockwaveSR& kind) {
   if (!owner) return -1;
   const TKZTransform& placed = owner->GetWorldTransform();

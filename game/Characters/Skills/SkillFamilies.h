@@ -316,10 +316,24 @@ class TCShakeS : public TCGlobalS {
   TE_CLASS_INFO(TCShakeS, TCGlobalS, 0x46470e)
 
  public:
+  static constexpr int32_t kStartScriptEvent = 21;
+  static constexpr int32_t kEndScriptEvent = 22;
   bool NeedsTarget() override { return false; }
+  // Blocks attaching to the owner (not for the Eradicator, whose kind only
+  // raises the event) and raises the start event.
+  void OnActionStart() override;
+  // Throws off everything attached to the owner and blocks attaching. 0;
+  // -1 without an owner.
+  int32_t Apply(const TSkillTriggerRecord& record, const TKZMoveDestination& destination) override;
+  // The end event after a start event; a block this skill holds is lifted
+  // after "Attach Immunity Duration (s)".
+  void OnActionEnd() override;
 
   bool blockedAttach = false;
   bool startEventSent = false;
+
+ private:
+  void BlockAttaching();
 };
 
 class TCForceFieldSR : public TCGlobalSR {

@@ -17,6 +17,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
 #include "game/Characters/Skills/SkillFamilies.h"
+#include "game/Entity/AttachTracker.h"
 #include "game/Objects/Objects.h"
 #include "game/Settings/Maps/Sides.h"
 #include "kz/Entity/KZEOctree.h"
@@ -1191,6 +1192,100 @@ TEST_F(SkillFamilies, AShockwaveTriggerBlastsAroundItsOwnerChargesAndRaisesEvent
   TCharacterE::SetAreaDamageDealer(nullptr);
   g_dealt = nullptr;
   g_scriptEvents = nullptr;
+}
+
+// A shaker whose attach tracker has two points, one taken by a rider.
+class SkillFamiliesShake : public SkillFamilies {
+ protected:
+  void SetUp() override {
+    SkillFamilies::SetUp();
+    shake.Adopt(new TCShakeSR);
+    for (int32_t i = 0; i < 2; ++i) {
+      auto* point = new TAttachPoint;
+      point->position = {static_cast<float>(i + 1), 2.0f, 0.0f};
+      tracker.points.Add(point);
+      point->Release();
+      auto* prop = new TATRAttachPointProp;
+      tracker.props.Add(prop);
+      prop->Release();
+    }
+    installed = GetSkillOwnerServices();
+    TSkillOwnerServices recording = installed;
+    recording.fireScriptEvent = &RecordScriptEvent;
+    SetSkillOwnerServices(recording);
+    g_scriptEvents = &events;
+  }
+  void TearDown() override {
+    for (TCharacterE* c : bound) c->attachParent.Unbind();
+    SetSkillOwnerServices(installed);
+    g_scriptEvents = nullptr;
+    SkillFamilies::TearDown();
+  }
+  TCShakeS* Shaker(const char* kindName) {
+    kind.SetName(kindName);
+    TCSkill* skill = Holder(shake.As<TCShakeSR>());
+    if (!skill || !skill->IsKindOf(TCShakeS::kClassId)) return nullptr;
+    EXPECT_EQ(skill->owner->attachParent.Bind(skill->owner, &tracker, &placement), 0);
+    bound.push_back(skill->owner);
+    return static_cast<TCShakeS*>(skill);
+  }
+
+  TAttachTrackerR tracker;
+  TAttachPlacement placement;
+  TERef shake;  // TCShakeSR
+  TSkillOwnerServices installed;
+  std::vector<int32_t> events;
+  std::vector<TCharacterE*> bound;
+};
+
+TEST_F(SkillFamiliesShake, AShakeThrowsOffItsRidersAndBlocksAttachingUntilTheImmunityRunsOut) {
+  shake.As<TCShakeSR>()->attachImmunity = 2.5f;
+  TCShakeS* skill = Shaker("Brute");
+  ASSERT_NE(skill, nullptr);
+  TCharacterE* owner = skill->owner;
+  TCharacterE* rider = Place(22, 20);
+  const int32_t key = rider->attachChild.RequestAttach(0, 0, owner, nullptr, nullptr, nullptr);
+  ASSERT_GE(key, 0);
+  ASSERT_TRUE(rider->attachChild.AttachRequest(key, false));
+  ASSERT_EQ(owner->attachParent.attachedCount, 1);
+
+  skill->OnActionStart();
+  EXPECT_EQ(owner->attachParent.lockCount, 1) << "blocked at the start";
+  EXPECT_EQ(events, std::vector<int32_t>{21});
+  TSkillTriggerRecord record;
+  skill->OnTrigger(record);
+  EXPECT_EQ(owner->attachParent.attachedCount, 0) << "thrown off";
+  EXPECT_EQ(rider->stateFlags & TCharacterE::kStateAttached, 0u);
+  EXPECT_EQ(owner->attachParent.lockCount, 1) << "blocked once";
+  skill->OnActionEnd();
+  EXPECT_EQ(events, (std::vector<int32_t>{21, 22}));
+  ASSERT_EQ(owner->attachParent.delayedUnlocks.GetCount(), 1);
+  EXPECT_EQ(owner->attachParent.delayedUnlocks.GetInfo(0)->unlockTime,
+            owner->attachParent.GetWorldTime() + 2500000);
+  EXPECT_FALSE(skill->blockedAttach);
+  EXPECT_FALSE(skill->startEventSent);
+  owner->attachParent.ProcessDelayedUnlocks(owner->attachParent.GetWorldTime() + 2500000);
+  EXPECT_EQ(owner->attachParent.lockCount, 0) << "the immunity ran out";
+
+  // An end without a start raises nothing and lifts nothing.
+  events.clear();
+  skill->OnActionEnd();
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(owner->attachParent.delayedUnlocks.GetCount(), 0);
+}
+
+TEST_F(SkillFamiliesShake, TheEradicatorsShakeStartsWithTheEventAloneAndBlocksAtTheTrigger) {
+  TCShakeS* skill = Shaker("Eradicator");
+  ASSERT_NE(skill, nullptr);
+  TCharacterE* owner = skill->owner;
+  skill->OnActionStart();
+  EXPECT_EQ(owner->attachParent.lockCount, 0);
+  EXPECT_EQ(events, std::vector<int32_t>{21});
+  TSkillTriggerRecord record;
+  skill->OnTrigger(record);
+  EXPECT_EQ(owner->attachParent.lockCount, 1) << "blocked by the throw-off";
+  skill->OnActionEnd();
+  EXPECT_EQ(owner->attachParent.delayedUnlocks.GetCount(), 1);
 }
 
 // A flammable object that records the ignite notices it gets.
