@@ -794,6 +794,7 @@ TEST_F(SkillFamilies, AResurrectUseMarksTheCorpseAndItsTriggerRaisesItAtItsSpot)
   ASSERT_EQ(live->FindSpot(far, &spot), 0);
   EXPECT_EQ(spot, far->GetNode());
   kind->onTheSpot = false;
+  EXPECT_EQ(live->FindSpot(nullptr, &spot), -1) << "no target";
 
   // The trigger: the corpse rises with half its life. Without a stand-up
   // action to queue the trigger answers -1 and charges nothing.
