@@ -39,6 +39,7 @@ constexpr const char* kWellComponent = "DRAW_WATER";
 constexpr int32_t kWellMinionId = 5052;
 constexpr float kWellMinionPosition[2] = {60.0f, 120.0f};
 constexpr const char* kWellMinionKind = "WELL_MINION";
+constexpr int32_t kWellCharacterCount = 1;
 // The system pack's interaction type and the set the minion's behaviour uses.
 constexpr const char* kWellInteractionType = "Draw Water";
 constexpr const char* kWellInteractionTypeSet = "Well Users";

@@ -1,5 +1,6 @@
 #include "game/App/Engine/InteractionServices.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "game/Actions/Items/InteractionActions.h"
@@ -99,7 +100,38 @@ bool OwnerStateIndex(TKZEntity* owner, int32_t* index) {
   return true;
 }
 
+// The component the character's running interaction behaviour holds.
+TLiveCharacterInteractionCE* RunningInteraction(TKZEntity* character) {
+  if (!character || !character->IsKindOf(TCharacterE::kClassId)) return nullptr;
+  TInteractionB* behavior = AsInteraction(static_cast<TCharacterE*>(character)->behaviorManager.GetRunning());
+  TEObject* component = behavior ? behavior->engagedComponent.Get() : nullptr;
+  return dynamic_cast<TLiveCharacterInteractionCE*>(component);
+}
+
 }  // namespace
+
+std::string InteractionAliasOf(TKZEntity* character) {
+  TLiveCharacterInteractionCE* component = RunningInteraction(character);
+  TKZEntity* owner = component ? component->entity : nullptr;
+  if (!owner) return std::string();
+  if (owner->alias && owner->alias[0]) return owner->alias;
+  char text[16];
+  std::snprintf(text, sizeof text, "#%x", static_cast<uint32_t>(owner->id));
+  return text;
+}
+
+std::string InteractionComponentNameOf(TKZEntity* character) {
+  TLiveCharacterInteractionCE* component = RunningInteraction(character);
+  const char* name = component ? component->GetResourceName() : nullptr;
+  return name ? name : "";
+}
+
+std::string InteractionTypeNameOf(TKZEntity* character) {
+  TLiveCharacterInteractionCE* component = RunningInteraction(character);
+  const TCharacterInteractionCR* r = component ? component->GetInteractionResource() : nullptr;
+  const TESettings* type = r ? r->GetInteractionType() : nullptr;
+  return type ? type->GetName() : "";
+}
 
 void InstallInteractionResourceSources() {
   TInteractionSessionServices sessions;

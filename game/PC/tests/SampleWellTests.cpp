@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/App/Engine/InteractionServices.h"
 #include "game/Behaviors/InteractionBehavior.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Components/InteractionComponent.h"
@@ -33,6 +34,8 @@ struct WellSeen {
   std::vector<int32_t> phases;            // the component's stored phase, on change
   int32_t finalEvents = -1;
   bool blockedAfter = false;
+  // What the level scripts' interaction commands answer during the lead-in.
+  std::string alias, componentName, typeName, idleAlias = "unset";
   int32_t ticks = 0, doneTicks = 0;
   bool done = false;
 };
@@ -75,11 +78,17 @@ void SeeWell(void* context, TKZWorld* world, TKZSimulationData*) {
   if (state >= 0 && (seen->states.empty() || seen->states.back() != state)) {
     seen->states.push_back(state);
     seen->eventsAtState.push_back(events);
-    if (state == TInteractionB::kLeadIn) seen->leadInDistance = distance;
+    if (state == TInteractionB::kLeadIn) {
+      seen->leadInDistance = distance;
+      seen->alias = InteractionAliasOf(minion);
+      seen->componentName = InteractionComponentNameOf(minion);
+      seen->typeName = InteractionTypeNameOf(minion);
+    }
   }
   if (seen->phases.empty() || seen->phases.back() != well->phase) seen->phases.push_back(well->phase);
   const bool finished = !seen->states.empty() && seen->states.back() >= TInteractionB::kLeadOut && state < 0;
   if (finished && ++seen->doneTicks == 5) {
+    seen->idleAlias = InteractionAliasOf(minion);
     seen->finalEvents = events;
     seen->blockedAfter = well->IsLureBlocked(minion);
     seen->done = true;
@@ -117,6 +126,10 @@ TEST_F(ThreadedSampleWellTest, TheIdleMinionWalksToTheWellAndPlaysItsThreePhases
   EXPECT_LE(seen.leadInDistance, sample::kWellTriggerDistance) << "the lead-in starts on the bait";
   const std::vector<int32_t> phases = {0, 1, 2, 3};
   EXPECT_EQ(seen.phases, phases) << "the component's phase follows the three phases";
+  EXPECT_EQ(seen.alias, sample::kWellAlias);
+  EXPECT_EQ(seen.componentName, sample::kWellComponent);
+  EXPECT_EQ(seen.typeName, sample::kWellInteractionType);
+  EXPECT_EQ(seen.idleAlias, "") << "no running interaction: empty";
   EXPECT_TRUE(seen.blockedAfter) << "the minion waits until it is out of range before it is lured again";
 }
 
