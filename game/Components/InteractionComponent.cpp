@@ -102,9 +102,6 @@ void TLiveCharacterInteractionCE::EnterWorld() {
 
 void TLiveCharacterInteractionCE::LeaveWorld() {
   EndSession();
-  lureBlocks.clear();
-  waitingCount = 0;
-  earliestExpiry = -1;
   if ((flags & kFlagScheduled) && entity && entity->manager) {
     entity->manager->GetComponentScheduler().RemoveComponent(this);
     flags &= static_cast<uint8_t>(~kFlagScheduled);

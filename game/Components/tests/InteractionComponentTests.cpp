@@ -51,6 +51,17 @@ class Behavior : public TEObject {
 };
 
 int g_interrupts = 0, g_unbinds = 0;
+struct Started {
+  int32_t typeId, phase, mode;
+  int64_t amount;
+};
+std::vector<Started> g_started;
+
+int32_t StartAnimation(TLocalEntity*, int32_t typeId, int32_t phase, int32_t mode, int64_t amount, int64_t* length) {
+  g_started.push_back({typeId, phase, mode, amount});
+  *length = 1000;
+  return static_cast<int32_t>(g_started.size());
+}
 
 TKZLocalEntity* CharacterOf(TEObject* b) {
   auto* behavior = dynamic_cast<Behavior*>(b);
@@ -92,8 +103,10 @@ class InteractionWorld : public WorldFixture {
     services.interrupt = &Interrupt;
     services.unbind = &Unbind;
     services.ownerStateIndex = &StateOf;
+    services.startAnimation = &StartAnimation;
     SetInteractionSessionServices(services);
     g_interrupts = g_unbinds = 0;
+    g_started.clear();
     character = Adopted(new TLocalEntity);
     other = Adopted(new TLocalEntity);
     behavior = Adopted(new Behavior);
@@ -184,6 +197,11 @@ TEST_F(InteractionWorld, ApproachClassesFollowTheDistancesTheAngleAndTheSyncMode
     EXPECT_EQ(c->ClassifyApproach(Stand(character, k.x, k.z, k.facing), k.extra), k.expected) << k.what;
   }
   EXPECT_EQ(c->ClassifyApproach(nullptr, 0.0f), 0);
+  r->bait.orientationSync = 0;
+  r->bait.distanceMode = 0;
+  EXPECT_EQ(c->ClassifyPoint(kAt, {0.0f, 0.0f, 0.2f}, 0.0f), 3) << "a dot product of 0.2 starts";
+  EXPECT_EQ(c->ClassifyPoint(kAt, {0.0f, 0.0f, 0.19f}, 0.0f), 2);
+  EXPECT_FALSE(c->GetBaitLocation(nullptr));
   float pose[7] = {};
   EXPECT_EQ(c->GetBaitPose(nullptr), -1);
   ASSERT_EQ(c->GetBaitPose(pose), 0);
@@ -319,6 +337,7 @@ TEST_F(InteractionWorld, DelaysNeverShortenAndLureBlocksOnlyGrow) {
   EXPECT_EQ(c->lureBlocks[0].expiry, now + 20000000);
   Tick(19999999);
   EXPECT_TRUE(c->IsLureBlocked(character.As<TKZEntity>()));
+  EXPECT_EQ(c->earliestExpiry, now + 20000000) << "the kept record's expiry";
   Tick(1);
   EXPECT_FALSE(c->IsLureBlocked(character.As<TKZEntity>())) << "expired and not waiting";
 }
@@ -423,6 +442,56 @@ TEST_F(InteractionWorld, TheOwnersDamageInterruptsAndLeavingTheWorldEndsTheSessi
   message.code = kInteractionOwnerDamaged;
   c->Notify(&message);
   EXPECT_EQ(g_interrupts, 2) << "not while deactivated";
+}
+
+TEST_F(InteractionWorld, TheUsersAnimationsAskForTheLoopTimingsDuration) {
+  TCharacterInteractionCR* r = List();
+  auto made = Place();
+  TLiveCharacterInteractionCE* c = made[0];
+  struct Case {
+    int32_t timing, phase;
+    int64_t loopLength;
+    int32_t mode;
+    int64_t amount;
+  } const cases[] = {{0, 0, 0, 0, 1},       {0, 2, 0, 0, 1},       {0, 1, 3, 0, 3},  {0, 1, -1, 1, -1},
+                     {1, 1, 4000000, 2, 4000000}, {2, 1, 4000000, 3, 4000000}, {5, 1, 7, 0, 1}};
+  for (const Case& k : cases) {
+    r->animations.loopTiming.timingMode = k.timing;
+    int64_t length = 0;
+    int32_t variant = 9;
+    g_started.clear();
+    ASSERT_GT(c->StartUserAnimation(character.As<TLocalEntity>(), k.phase, &variant, &length, k.loopLength), 0);
+    ASSERT_EQ(g_started.size(), 1u);
+    EXPECT_EQ(g_started[0].typeId, kTypeId);
+    EXPECT_EQ(g_started[0].phase, k.phase);
+    EXPECT_EQ(g_started[0].mode, k.mode) << "timing " << k.timing << " phase " << k.phase;
+    EXPECT_EQ(g_started[0].amount, k.amount);
+    EXPECT_EQ(length, 1000);
+    EXPECT_EQ(variant, 0);
+  }
+  EXPECT_EQ(c->StartUserAnimation(character.As<TLocalEntity>(), 3, nullptr, nullptr, 0), -1) << "no fourth phase";
+  EXPECT_EQ(c->StartUserAnimation(nullptr, 0, nullptr, nullptr, 0), -1);
+}
+
+TEST_F(InteractionWorld, SessionsWithoutPeerBlocksOrPartnerServices) {
+  TCharacterInteractionCR* first = List();
+  List();
+  first->peers.blockPeers = 0;
+  auto made = Place();
+  ASSERT_EQ(made.size(), 2u);
+  ASSERT_EQ(made[0]->StartSession(behavior.Get()), 0);
+  EXPECT_TRUE(made[1]->IsAvailable()) << "no peer block asked";
+  // The behaviour let the component go by itself: ending it unbinds nothing.
+  made[0]->currentBehavior.ReleaseRef();
+  made[0]->EndSession();
+  EXPECT_EQ(g_unbinds, 0);
+  // Without the services the partner has no character.
+  SetInteractionSessionServices(TInteractionSessionServices());
+  ASSERT_EQ(made[1]->StartSession(behavior.Get()), 0);
+  EXPECT_EQ(made[1]->PartnerCharacter(), nullptr);
+  EXPECT_EQ(made[1]->SendPhase(1), 0);
+  made[1]->EndSession();
+  EXPECT_FALSE(made[1]->currentBehavior);
 }
 
 }  // namespace interactioncomponenttest
