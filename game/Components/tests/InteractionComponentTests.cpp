@@ -356,9 +356,9 @@ TEST_F(InteractionWorld, DefaultLureDelaysBlockOnlyWhileTheCharacterWaitsToLeave
   c->EndSession();
   Tick(33333);
   EXPECT_TRUE(c->IsLureBlocked(character.As<TKZEntity>())) << "waiting while in range";
-  Stand(character, 5.4f, 0.0f);
+  Stand(character, 5.5f, 0.0f);
   Tick(33333);
-  EXPECT_TRUE(c->IsLureBlocked(character.As<TKZEntity>()));
+  EXPECT_TRUE(c->IsLureBlocked(character.As<TKZEntity>())) << "at the out-of-range distance: still in range";
   Stand(character, 5.6f, 0.0f);
   Tick(33333);
   EXPECT_FALSE(c->IsLureBlocked(character.As<TKZEntity>())) << "out of range: lured again";
@@ -492,6 +492,30 @@ TEST_F(InteractionWorld, SessionsWithoutPeerBlocksOrPartnerServices) {
   EXPECT_EQ(made[1]->SendPhase(1), 0);
   made[1]->EndSession();
   EXPECT_FALSE(made[1]->currentBehavior);
+}
+
+TEST_F(InteractionWorld, OnlyASessionThatReachedItsLeadInAppliesTheDelays) {
+  TCharacterInteractionCR* r = List();
+  r->timing.minDelay = r->timing.maxDelay = 2.0f;
+  auto made = Place();
+  TLiveCharacterInteractionCE* c = made[0];
+  const int64_t start = c->reenableTime;
+  c->ReportOutcome(false);
+  EXPECT_EQ(c->reenableTime, start) << "no session";
+  // A session the behaviour opens itself, seen on the next pass.
+  c->currentBehavior = behavior.Get();
+  Tick(33333);
+  EXPECT_EQ(c->partner.Get(), behavior.Get());
+  c->ReportOutcome(true);
+  EXPECT_EQ(c->reenableTime, start) << "ended before its lead-in";
+  EXPECT_TRUE(c->lureBlocks.empty());
+  ASSERT_GT(c->StartUserAnimation(character.As<TLocalEntity>(), 0, nullptr, nullptr, 0), 0);
+  c->ReportOutcome(false);
+  EXPECT_EQ(c->reenableTime, world.GetCurrentTime() + 2000000);
+  EXPECT_EQ(c->lureBlocks.size(), 1u);
+  c->currentBehavior.ReleaseRef();
+  Tick(33333);
+  EXPECT_FALSE(c->partner) << "the behaviour let go: the session is over";
 }
 
 }  // namespace interactioncomponenttest
