@@ -161,14 +161,16 @@ TESettings* TLiveCharacterInteractionCE::TestCandidate(TKZLocalEntity* character
   TESettings* type = r->GetInteractionType();
   if (!type) return nullptr;
   if (types && !ListHolds(types, type->id)) return nullptr;
+  // Every test is free of effects: the cheap distance classes first, which
+  // turn most far characters away.
+  if (ClassifyApproach(character, 0.0f) == kApproachNone) return nullptr;
   if (!r->bait.restrictions.filter.Accepts(character)) return nullptr;
   const TKZLocalEntity* owner = AsLocal(entity);
   const float ownerScale = owner ? const_cast<TKZLocalEntity*>(owner)->GetScale() : 1.0f;
   const float scale = character->GetScale();
   const float band = r->scaling.maxDifference;
   if (scale < ownerScale - band || scale > ownerScale + band) return nullptr;
-  if (IsLureBlocked(character)) return nullptr;
-  return ClassifyApproach(character, 0.0f) != kApproachNone ? type : nullptr;
+  return IsLureBlocked(character) ? nullptr : type;
 }
 
 int32_t TLiveCharacterInteractionCE::ClassifyApproach(TKZLocalEntity* character, float extra) const {
