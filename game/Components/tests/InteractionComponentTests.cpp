@@ -424,7 +424,7 @@ TEST_F(InteractionWorld, TheOwnersDamageInterruptsAndLeavingTheWorldEndsTheSessi
   c->Notify(&message);
   EXPECT_EQ(g_interrupts, 0) << "no partner";
   ASSERT_EQ(c->StartSession(behavior.Get()), 0);
-  c->Notify(&message);
+  OwnerEntity()->Notify(&message);  // the owner hands its messages to its components
   message.code = kInteractionOwnerGone;
   c->Notify(&message);
   message.code = kInteractionEnterState;
