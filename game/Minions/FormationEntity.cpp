@@ -480,8 +480,11 @@ float TFormationE::TurnTowards(const TEVector3& d, float seconds) {
   ++revision;
   QueueEntityView();
   const TFormationR* kind = GetFormationResource();
-  const float turnSpeed = kind ? kind->turnSpeed : 0.0f;
+  // Stored speeds are read unchecked: one that is not a finite positive
+  // number turns nothing (a NaN would reach every slot).
+  const float turnSpeed = kind && std::isfinite(kind->turnSpeed) && kind->turnSpeed > 0.0f ? kind->turnSpeed : 0.0f;
   const float g = turnSpeed * seconds;
+  if (!(g > 0.0f) || !std::isfinite(g)) return a;
   const float f = g / a;
   TKZTransform turned = worldTransform;
   if (f >= 1.0f) {
@@ -508,8 +511,10 @@ float TFormationE::StepTowards(const TEVector3& target, float seconds) {
   const TEVector3 d = {ox / L, 0.0f, oz / L};
   const TFormationR* kind = GetFormationResource();
   TFormationState* state = GetCurrentFormationState();
-  const float v = kind ? (state && state->IsCharging() ? kind->chargeSpeed : kind->moveSpeed) : 0.0f;
+  float v = kind ? (state && state->IsCharging() ? kind->chargeSpeed : kind->moveSpeed) : 0.0f;
+  if (!std::isfinite(v) || v < 0.0f) v = 0.0f;
   const float l = std::fmin(L, v * seconds);
+  if (!(l > 0.0f)) return 0.0f;
   TKZNodePlacement reached;
   if (QueryMove(&reached, {d.x * l, 0.0f, d.z * l}) < 0) return 0.0f;
   const float m = MoveFormationTo(reached);

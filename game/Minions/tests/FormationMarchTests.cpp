@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,23 @@ TEST_F(MarchFixture, ATargetBehindTurnsOnTheSpotAndTheEdgeWalksFaster) {
   }
   EXPECT_NEAR(ticks * kDt, 3.14159f / kind->turnSpeed, 2 * kDt);
   EXPECT_NEAR(formation->GetHeading().z, -1.0f, 1e-3f);
+}
+
+TEST_F(MarchFixture, StoredSpeedsThatAreNoNumbersNeitherTurnNorStep) {
+  Troop(3);
+  kind->turnSpeed = std::nanf("");
+  formation->controller.commandTransform.position = {20.25f, 0.0f, 10.0f};
+  const TEQuaternion before = formation->worldTransform.rotation;
+  EXPECT_GT(formation->TurnTowards({0.0f, 0.0f, -1.0f}, kDt), 3.0f) << "all still to turn";
+  EXPECT_EQ(formation->worldTransform.rotation.w, before.w);
+  EXPECT_TRUE(std::isfinite(formation->leadTransform.rotation.w));
+  kind->turnSpeed = -1.0f;
+  formation->TurnTowards({0.0f, 0.0f, -1.0f}, kDt);
+  EXPECT_EQ(formation->worldTransform.rotation.w, before.w) << "nor backwards";
+  kind->moveSpeed = std::numeric_limits<float>::infinity();
+  EXPECT_EQ(formation->StepTowards({20.25f, 0.0f, 30.0f}, kDt), 0.0f);
+  EXPECT_EQ(formation->worldTransform.position.z, 20.25f);
+  EXPECT_TRUE(std::isfinite(formation->leadTransform.position.z));
 }
 
 TEST_F(MarchFixture, TheStatesTable) {
