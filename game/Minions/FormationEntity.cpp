@@ -514,7 +514,6 @@ float TFormationE::StepTowards(const TEVector3& target, float seconds) {
   float v = kind ? (state && state->IsCharging() ? kind->chargeSpeed : kind->moveSpeed) : 0.0f;
   if (!std::isfinite(v) || v < 0.0f) v = 0.0f;
   const float l = std::fmin(L, v * seconds);
-  if (!(l > 0.0f)) return 0.0f;
   TKZNodePlacement reached;
   if (QueryMove(&reached, {d.x * l, 0.0f, d.z * l}) < 0) return 0.0f;
   const float m = MoveFormationTo(reached);

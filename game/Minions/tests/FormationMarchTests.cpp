@@ -381,6 +381,34 @@ TEST_F(MarchFixture, AnEnemyOutsideTheSafeAreaRaisesContactButIsNotChosen) {
   EXPECT_EQ(Raised(capture), 2);
 }
 
+TEST_F(MarchFixture, WithoutAutoChargeOnlyContactIsKept) {
+  Troop(3);
+  TFormationController& c = formation->controller;
+  c.autoCharge = 0;
+  Soldier* enemy = Enlist(enemies, 20.0f, 30.0f);
+  TFormationFindEnemiesModule* finder = Finder();
+  finder->Run(2000000);
+  EXPECT_EQ(finder->contact, 0) << "no alert, no contact";
+  group->SetAlert(enemy, 1, 0);
+  c.autoTarget = enemy;
+  finder->Run(2200000);
+  EXPECT_EQ(finder->contact, 1);
+  EXPECT_EQ(c.GetAutoTarget(), nullptr) << "the auto target is let go";
+  // A reset gives the reset values back, whatever the resource said.
+  kind->turtlingMode = kFormationTurtlingAlways;
+  kind->chargeMode = kFormationChargeTeleport;
+  c.Configure(kind, 0.3f);
+  c.SetOrderTarget(enemy);
+  c.Reset();
+  EXPECT_EQ(c.turtlingMode, kFormationTurtlingAuto);
+  EXPECT_EQ(c.chargeMode, 0);
+  EXPECT_EQ(c.stopAndFightProportion, 0.5f);
+  EXPECT_EQ(c.chargeRange, 8.0f);
+  EXPECT_EQ(c.GetOrderTarget(), nullptr);
+  EXPECT_EQ(c.commandNode, (TKZNode{-1, -1, -1}));
+  EXPECT_EQ(finder->contact, 0);
+}
+
 TEST_F(MarchFixture, ScansAreAtLeastAHundredAndFiftyMillisecondsApart) {
   Troop(3);
   formation->safeAreaWaypoint.SetTarget(SpotAt(20.0f, 20.0f));
@@ -468,6 +496,33 @@ TEST_F(MarchFixture, BrokenThenReformedFiresOnce) {
   while (formation->controller.commandKind == kFormationCommandHold && now - broken < 5000000);
   EXPECT_NEAR(static_cast<double>(now - broken), 2000000.0, static_cast<double>(kTick));
   EXPECT_EQ(Raised(capture), 2);
+}
+
+TEST_F(MarchFixture, BoundariesOfArrivalAndOfTheSafeArea) {
+  Troop(3);
+  TFormationController& c = formation->controller;
+  Spot* half = SpotAt(20.0f, 20.5f);  // 0.5 m ahead: not yet there
+  formation->OrderMoveToEntity(half);
+  Tick();
+  EXPECT_EQ(c.orderMode, kFormationOrderMoveTo);
+  EXPECT_EQ(c.commandKind, kFormationCommandTurnAndMove);
+  // The safe area's edge is outside it.
+  formation->safeAreaWaypoint.SetTarget(SpotAt(20.0f, 30.0f));
+  formation->safeAreaRadius = 10.0f;
+  EXPECT_FALSE(formation->IsInSafeArea(formation));
+  formation->safeAreaRadius = 10.01f;
+  EXPECT_TRUE(formation->IsInSafeArea(formation));
+}
+
+TEST_F(MarchFixture, BrokenAtTheWorldsFirstMomentHoldsToo) {
+  Troop(3);
+  formation->waitForReformTime = 2.0f;
+  auto* broken = static_cast<TFormationBrokenModule*>(formation->controller.GetModule(0));
+  formation->moraleState = TTroopFormation::kMoraleBroken;
+  EXPECT_TRUE(broken->Run(0));
+  formation->moraleState = 0;
+  EXPECT_TRUE(broken->Run(33333));
+  EXPECT_EQ(formation->controller.commandKind, kFormationCommandHold);
 }
 
 TEST_F(MarchFixture, OrdersFollowPatrolAndStandAndFight) {
