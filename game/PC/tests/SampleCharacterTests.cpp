@@ -53,6 +53,7 @@
 #include "testsupport/SampleArchers.h"
 #include "testsupport/SampleCharacters.h"
 #include "testsupport/SampleFlight.h"
+#include "testsupport/SampleFormation.h"
 #include "testsupport/SampleGates.h"
 #include "testsupport/SampleGroup.h"
 #include "testsupport/SampleInteractions.h"
@@ -245,8 +246,8 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
                                   sample::kBehaviorCharacterCount + sample::kConditionCharacterCount +
                                   sample::kEnemyCreatureCount + sample::kStrayCharacterCount +
                                   sample::kFlightCharacterCount + sample::kPursuitCharacterCount +
-                                  sample::kArcherCharacterCount - 1 + stray +
-                                  sample::kWellCharacterCount))
+                                  sample::kArcherCharacterCount + sample::kFormationSoldierCount +
+                                  sample::kRaiderCount - 1 + stray + sample::kWellCharacterCount))
         << tick;
     for (int32_t i = 0; i < sample::kPlacedCharacterCount + sample::kGroupMinionCount; ++i) {
       const Line& one = lines[i];
