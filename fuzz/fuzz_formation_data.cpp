@@ -3,11 +3,15 @@
 // bit 7 the byte-swapping reader and bits 2-6 a member count of 0-31. What
 // was read writes and reads back to the same bytes; a formation read then
 // lays its group out with each of its six layouts, whatever the stored
-// widths and the resource's spacing, and every slot is a number.
+// widths and the resource's spacing, and every slot is a number; then its
+// controller and movement states run a few ticks towards a target read from
+// the bytes, under every command kind, and its transform stays a number.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "fuzz/FuzzArchive.h"
@@ -67,6 +71,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (definer->GetRowKind(i) < 0 || definer->GetRowKind(i) > 3) abort();
     if (!std::isfinite(definer->GetDepth())) abort();
   }
+  TKZTransform target = formation->worldTransform;
+  if (size >= 13) {
+    float v[3];
+    for (int32_t i = 0; i < 3; ++i) std::memcpy(&v[i], data + 1 + 4 * i, 4);
+    target.position = {v[0], v[1], v[2]};
+  }
+  formation->controller.Configure(formation->GetFormationResource(), formation->stopAndFightProportion);
+  // A stored rotation that is a number stays one.
+  const TEQuaternion& q = formation->worldTransform.rotation;
+  const bool rotationFinite = std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+  for (int32_t tick = 0; tick < 18; ++tick) {
+    formation->controller.Tick(1000000 + tick * 33333);
+    formation->controller.SetCommand(&target, nullptr, tick / 2);
+    formation->SetShapeCode(formation->controller.requestedShapeCode);
+    formation->StepStateMachine(33333);
+    const TKZTransform& at = formation->worldTransform;
+    const bool targetFinite = std::isfinite(target.position.x) && std::isfinite(target.position.z);
+    if (rotationFinite && targetFinite && (!std::isfinite(at.rotation.x) || !std::isfinite(at.rotation.y) ||
+                         !std::isfinite(at.rotation.w))) {
+      std::fprintf(stderr, "rotation not a number at tick %d (kind %d, turn speed %g)\n", tick,
+                   formation->controller.commandKind, formation->GetFormationResource()->turnSpeed);
+      abort();
+    }
+    (void)formation->GetMoveParams(members.empty() ? nullptr : members[0].As<TCharacterE>());
+  }
+  formation->controller.Reset();
   formation->resource = nullptr;
   // The group and its members hold each other: they leave it.
   formation->ReleaseGroup(group);

@@ -28,4 +28,27 @@ constexpr float kShrinePosition[2] = {56.0f, 110.0f};
 constexpr float kShrineRadius = 6.0f;
 constexpr const char* kShrineComponent = "SEEKER";
 
+// The well: a custom object with a character interaction that the well
+// minion (an idle minion whose only task is the well) walks to, turns to and
+// plays through: lead-in, loop and lead-out, each raising its character
+// event (48-50) and the success (51) at the end.
+constexpr int32_t kWellId = 5051;
+constexpr const char* kWellAlias = "SAMPLE_WELL";
+constexpr float kWellPosition[2] = {60.0f, 122.0f};
+constexpr const char* kWellComponent = "DRAW_WATER";
+constexpr int32_t kWellMinionId = 5052;
+constexpr float kWellMinionPosition[2] = {60.0f, 120.0f};
+constexpr const char* kWellMinionKind = "WELL_MINION";
+constexpr int32_t kWellCharacterCount = 1;
+// The system pack's interaction type and the set the minion's behaviour uses.
+constexpr const char* kWellInteractionType = "Draw Water";
+constexpr const char* kWellInteractionTypeSet = "Well Users";
+constexpr int32_t kWellInteractionBehaviorId = 61;
+constexpr int32_t kWellInteractionActionId = 61;
+constexpr float kWellLureDistance = 6.0f;   // m
+constexpr float kWellTriggerDistance = 0.5f;  // m
+constexpr int32_t kWellLoopCycles = 2;
+// The global the minion's character-event script counts its events in.
+constexpr const char* kWellEventsGlobal = "SampleWellEvents";
+
 }  // namespace sample

@@ -9,6 +9,7 @@
 #include "kz/World/KZLayer.h"
 #include "kz/World/KZMap.h"
 #include "render/Models/REAnimation.h"
+#include "sound/Multimedia.h"
 #include "testsupport/SampleCharacters.h"
 #include "testsupport/SampleMaterials.h"
 #include "tools/SampleCharacters.h"
@@ -76,6 +77,13 @@ TERef NewBarrel() {
   barrel->stateAnimations.defaultStateIndex = 0;
   barrel->stateAnimations.states[1].modelOverride.SetTargetByName(
       PackResourceName(kMaterialPackNumber, "DAIS_MODEL").c_str());
+  // One effect item in each media list (the sample's effects are empty
+  // items, as the crate's).
+  for (TMultimediaR* media : {&barrel->damagedMedia, &barrel->destroyedMedia}) {
+    TERef item;
+    item.Adopt(new TMultimediaFXItem);
+    media->Add(item.Get());
+  }
   return held;
 }
 

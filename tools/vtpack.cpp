@@ -408,6 +408,7 @@ int WriteSystemPack(const Args& args) {
     } else if (option == "--player" && value == "sample") {
       if (sample::FillSamplePlayerSettings(*pack)) return 1;
       sample::FillSampleFlagSettings(*pack);
+      if (sample::FillSampleInteractionSettings(*pack)) return 1;
     } else if (option == "--spells" && value == "sample") {
       if (sample::FillSampleSpellSettings(*pack)) return 1;
     } else if (option == "--tower-map") {

@@ -6,6 +6,7 @@
 #include "base/Storage/EStorageStream.h"
 #include "base/System/EHooks.h"
 #include "game/Components/ClampedProperty.h"
+#include "game/Components/InteractionComponent.h"
 #include "kz/Entity/KZEntityResource.h"
 
 namespace {
@@ -522,7 +523,7 @@ void TCharacterInteractionCR::AccessProperty(TEPropertyRequest* request, TEPrope
 }
 
 HRESULT TCharacterInteractionCR::CreateComponent(TERef& out) {
-  out.Adopt(new TCharacterInteractionCE);
+  out.Adopt(new TLiveCharacterInteractionCE);
   auto* component = out.As<TCharacterInteractionCE>();
   if (!component) return -1;
   ApplyTo(component);

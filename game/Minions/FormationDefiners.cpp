@@ -1,5 +1,7 @@
 #include "game/Minions/FormationDefiners.h"
 
+#include "game/Minions/FormationController.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -303,4 +305,5 @@ void RegisterFormationResourceClasses() {
   RegisterObjectClass<TCircleFormationDefiner>();
   RegisterObjectClass<T123TurtleWedgeFormationDefiner>();
   RegisterObjectClass<TTurtleCircleFormationDefiner>();
+  RegisterObjectClass<TFormationController>();
 }

@@ -4,7 +4,11 @@
 #include <cctype>
 #include <string>
 
+#include <cmath>
+
 #include "base/Math/EMatrix.h"
+#include "game/Characters/Behaviors/BehaviorServices.h"
+#include "game/Characters/Minions/GroupFormation.h"
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/Characters/Core/Character.h"
@@ -24,6 +28,7 @@ namespace {
 int32_t FormationFamily(int32_t code) { return code >= 1 && code <= 6 ? (code + 1) / 2 : 0; }
 
 constexpr uint32_t kFormationTriggersType = 0x400A006;
+constexpr uint32_t kFormationWaypointLinkType = 0x40000A8;
 
 // The game's formation settings from the resource's system pack; the
 // settings' defaults without one.
@@ -47,6 +52,19 @@ TFormationE::TFormationE() {
     definer->owner = this;
   currentDefiner = &boxDefiner;
   scriptControl.subject = this;
+  controller.owner = this;
+  states[0] = new TFormationIdleState(this);
+  states[1] = new TFormationTurnAndMoveState(this);
+  states[2] = new TFormationTurnAndChargeState(this);
+  states[3] = new TFormationChargeState(this);
+  states[4] = new TFormationTeleportState(this);
+  states[5] = new TFormationChargeTeleportState(this);
+  states[6] = new TFormationStandAndFightState(this);
+  for (TFormationState* state : states) stateMachine.AddState(state);
+  stateMachine.SetChangePolicy(kStateChangeLastWins);
+  stateMachine.Start();
+  stateMachine.ChangeState("Idle");
+  stateMachine.Update();
 }
 
 TFormationE::~TFormationE() = default;
@@ -57,6 +75,7 @@ void TFormationE::SerializeFields(TEStorageStream* stream) {
   stream->SerializeEmbedded(&boxDefiner, this, 36);
   stream->SerializeEmbedded(&turtleBoxDefiner, this, 37);
   stream->SerializeEmbedded(&scriptControl, this, 38);
+  stream->SerializeEmbedded(&safeAreaWaypoint, this, 39);
   stream->SerializeFloat(safeAreaRadius, 40);
   stream->SerializeFloatDefault(maxBreakPoints, 0.0f, 41);
   stream->SerializeByteDefault(valuesInitialised, 0, 42);
@@ -79,6 +98,8 @@ void TFormationE::AccessProperty(TEPropertyRequest* request, TEPropertyValue* va
   answer.Object("Turtle Formation", "Details on the formation when in standard Turtle mode", &turtleBoxDefiner);
   answer.Member("Triggers", "Triggers to fire when stuff happens", kFormationTriggersType,
                 static_cast<TEObject*>(&scriptControl));
+  answer.Member("Safe Area Center WP", "Waypoint that marks the center of the formation's safe zone",
+                kFormationWaypointLinkType, static_cast<TEObject*>(&safeAreaWaypoint));
   auto ruled = [&answer](const char* name, const char* description, float* field, float (*rule)(float)) {
     if (!answer.Declare(name, description, kPropertyTypeFloat)) return;
     if (answer.IsGet())
@@ -132,9 +153,12 @@ void TFormationE::CreateView(TERef& out) { TECreateObject<TFormationV>(out); }
 void TFormationE::Activate(TKZWorld* world) {
   TObjectE::Activate(world);
   StoreLeadTransform();
+  controller.Configure(GetFormationResource(), stopAndFightProportion);
   TKZWorld* in = GetEntityWorld();
   if (in && in->GetScriptManager()) TKZScriptControl::Attach(in->GetScriptManager(), &scriptControl, in);
   bindPending = 1;
+  familyChangeTime = 0;
+  if (manager) safeAreaWaypoint.Resolve(manager);
   ScheduleNow();
 }
 
@@ -143,6 +167,10 @@ void TFormationE::Deactivate() {
   if (scriptControl.GetScriptManager()) scriptControl.Detach();
   if (group && group->GetTroopFormation() == this) group->SetTroopFormation(nullptr);
   ForgetRun();
+  safeAreaWaypoint.SetTarget(nullptr);
+  controller.Reset();
+  controller.ClearOrder();
+  currentChargeMultimedia = nullptr;
   group = nullptr;
   slotOffsets.clear();
   bindPending = 0;
@@ -160,7 +188,13 @@ void TFormationE::Update(int64_t time, int64_t elapsed) {
     bindPending = 0;
     TKZEntity* named =
         manager && !groupAlias.IsEmpty() ? FindEntityByAlias(&manager->GetAliasTable(), groupAlias) : nullptr;
-    if (named && named->IsKindOf(TGroupE::kClassId)) BindGroup(static_cast<TGroupE*>(named));
+    if (named && named->IsKindOf(TGroupE::kClassId) && BindGroup(static_cast<TGroupE*>(named)) >= 0)
+      PlaceMembersAtSlots();
+  }
+  if (group && group->GetMemberCount() > 0) {
+    controller.Tick(time);
+    SetShapeCode(controller.requestedShapeCode);
+    StepStateMachine(elapsed);
   }
   const int64_t step = elapsed > 0 ? elapsed : 0;
   const float dt = static_cast<float>(step) * 0.000001f;
@@ -221,6 +255,8 @@ int32_t TFormationE::BindGroup(TGroupE* newGroup) {
     if (auto* other = dynamic_cast<TFormationE*>(previous)) other->ReleaseGroup(newGroup);
   group = newGroup;
   group->SetTroopFormation(this);
+  for (int32_t i = 0; i < group->GetMemberCount(); ++i)
+    if (TCharacterE* member = group->GetMember(i); member && member->IsActive()) GiveFormationBehaviors(member);
   breakPoints = 0.0f;
   moraleState = 0;
   tooFewMembers = group->GetMemberCount() < minimumMembers ? 1 : 0;
@@ -254,7 +290,11 @@ TFormationDefiner* TFormationE::GetDefiner(int32_t code) {
 void TFormationE::SetShapeCode(int32_t code) {
   TFormationDefiner* definer = GetDefiner(code);
   if (!definer || code == shapeCode) return;
-  if (FormationFamily(code) != FormationFamily(shapeCode)) familyChanged = 1;
+  if (FormationFamily(code) != FormationFamily(shapeCode)) {
+    TKZWorld* world = GetEntityWorld();
+    familyChangeTime = world ? world->GetCurrentTime() : 0;
+    familyChanged = 1;
+  }
   shapeCode = code;
   currentDefiner = definer;
   Relayout();
@@ -351,6 +391,7 @@ int32_t TFormationE::GetMemberIndex(TCharacterE* member) {
 }
 
 int32_t TFormationE::GetMemberShieldMode(TCharacterE* member) {
+  if (TFormationState* state = GetCurrentFormationState(); state && state->IsCharging()) return kStanceCharging;
   const int32_t index = GetMemberIndex(member);
   return index >= 0 && currentDefiner && currentDefiner->IsShieldOverHead(index) ? 1 : 0;
 }
@@ -360,18 +401,39 @@ int32_t TFormationE::ComputeSlotPlacement(int32_t index, TFormationSlotPlacement
   const TKZTransform& reference = useCurrentTransform ? worldTransform : leadTransform;
   TEVector3 turned;
   QuaternionRotateVector(reference.rotation, slotOffsets[static_cast<size_t>(index)], &turned);
-  out->position = {reference.position.x + turned.x, reference.position.y + turned.y, reference.position.z + turned.z};
+  const TEVector3 slot = {reference.position.x + turned.x, reference.position.y + turned.y,
+                          reference.position.z + turned.z};
+  const TEVector3& from = worldTransform.position;
+  TKZNodePlacement reached;
+  const int32_t result = QueryMove(&reached, {slot.x - from.x, slot.y - from.y, slot.z - from.z});
+  if (result < 0) return result;
+  GetPlacementWorldPosition(reached, &out->position);
+  out->node = reached.node;
   out->rotation = reference.rotation;
-  out->node = {-1, -1, -1};
-  return -1;  // no grid query finds the node yet
+  if (shapeCode == kFormationShapeCodeCircle || shapeCode == kFormationShapeCodeTurtleCircle) {
+    // Ring members face outward from the ring's centre.
+    TEVector3 heading;
+    QuaternionRotateVector(reference.rotation, {0.0f, 0.0f, 1.0f}, &heading);
+    const float r = circleDefiner.radius;
+    const TEVector3 centre = {reference.position.x - heading.x * r, reference.position.y - heading.y * r,
+                              reference.position.z - heading.z * r};
+    const TEVector3 outward = {out->position.x - centre.x, 0.0f, out->position.z - centre.z};
+    const TEVector3 up = {0.0f, 1.0f, 0.0f};
+    TEQuaternion facing;
+    if (QuaternionFromForwardUp(&up, outward, &facing)) out->rotation = facing;
+  }
+  return 0;
 }
 
 TFormationMoveParams TFormationE::GetMoveParams(TCharacterE* member) {
-  (void)member;
-  return TFormationMoveParams{};
+  TFormationState* state = GetCurrentFormationState();
+  return state ? state->GetMoveParams(member) : TFormationMoveParams{};
 }
 
-float TFormationE::GetAttackRange() { return GetResourceAttackRange(); }
+float TFormationE::GetAttackRange() {
+  TFormationState* state = GetCurrentFormationState();
+  return state ? state->GetAttackRange() : GetResourceAttackRange();
+}
 
 float TFormationE::GetResourceAttackRange() {
   const TFormationR* kind = GetFormationResource();
@@ -386,4 +448,227 @@ float TFormationE::GetChargeKnockbackThreshold() {
 float TFormationE::GetChargeTumbleThreshold() {
   const TFormationR* kind = GetFormationResource();
   return kind ? kind->chargeTumbleThreshold : 0.0f;
+}
+
+// --- Movement ------------------------------------------------------------------
+
+bool TFormationE::IsMarching() {
+  if (moraleState != kMoraleNormal || familyChanged) return false;
+  TFormationState* state = GetCurrentFormationState();
+  return state && state->IsMoving();
+}
+
+TFormationState* TFormationE::GetCurrentFormationState() const {
+  return static_cast<TFormationState*>(stateMachine.GetCurrentState());
+}
+
+TEVector3 TFormationE::GetHeading() const {
+  const TEQuaternion& q = worldTransform.rotation;
+  return {2.0f * q.x * q.z + 2.0f * q.y * q.w, 2.0f * q.y * q.z - 2.0f * q.x * q.w,
+          1.0f - 2.0f * q.x * q.x - 2.0f * q.y * q.y};
+}
+
+float TFormationE::TurnTowards(const TEVector3& d, float seconds) {
+  const TEVector3 heading = GetHeading();
+  float dot = heading.x * d.x + heading.y * d.y + heading.z * d.z;
+  dot = dot < -1.0f ? -1.0f : (dot > 1.0f ? 1.0f : dot);
+  const float a = std::acos(dot);
+  if (!(a > 0.0001f)) return 0.0f;
+  const TEVector3 up = {0.0f, 1.0f, 0.0f};
+  TEQuaternion goal;
+  if (!QuaternionFromForwardUp(&up, d, &goal)) return 0.0f;
+  ++revision;
+  QueueEntityView();
+  const TFormationR* kind = GetFormationResource();
+  // Stored speeds are read unchecked: one that is not a finite positive
+  // number turns nothing (a NaN would reach every slot).
+  const float turnSpeed = kind && std::isfinite(kind->turnSpeed) && kind->turnSpeed > 0.0f ? kind->turnSpeed : 0.0f;
+  const float g = turnSpeed * seconds;
+  if (!(g > 0.0f) || !std::isfinite(g)) return a;
+  const float f = g / a;
+  TKZTransform turned = worldTransform;
+  if (f >= 1.0f) {
+    turned.rotation = goal;
+    SetWorldTransform(turned, true);
+    leadTransform.rotation = goal;
+    return 0.0f;
+  }
+  QuaternionSlerp(worldTransform.rotation, goal, &turned.rotation, f);
+  const float leadF = (g + turnSpeed * 0.6f) / a;
+  if (leadF >= 1.0f)
+    leadTransform.rotation = goal;
+  else
+    QuaternionSlerp(worldTransform.rotation, goal, &leadTransform.rotation, leadF);
+  SetWorldTransform(turned, true);
+  return a - g;
+}
+
+float TFormationE::StepTowards(const TEVector3& target, float seconds) {
+  const TEVector3& at = worldTransform.position;
+  const float ox = target.x - at.x, oz = target.z - at.z;
+  const float L = std::sqrt(ox * ox + oz * oz);
+  if (!(L > 0.1f)) return 0.0f;
+  const TEVector3 d = {ox / L, 0.0f, oz / L};
+  const TFormationR* kind = GetFormationResource();
+  TFormationState* state = GetCurrentFormationState();
+  float v = kind ? (state && state->IsCharging() ? kind->chargeSpeed : kind->moveSpeed) : 0.0f;
+  if (!std::isfinite(v) || v < 0.0f) v = 0.0f;
+  const float l = std::fmin(L, v * seconds);
+  TKZNodePlacement reached;
+  if (QueryMove(&reached, {d.x * l, 0.0f, d.z * l}) < 0) return 0.0f;
+  const float m = MoveFormationTo(reached);
+  const float ahead = std::fmin(L - m, v * 0.6f);
+  const TEVector3& now = worldTransform.position;
+  leadTransform.position = ahead > 0.0f ? TEVector3{now.x + d.x * ahead, now.y, now.z + d.z * ahead} : now;
+  return m;
+}
+
+float TFormationE::MoveFormationTo(const TKZNodePlacement& reached) {
+  TEVector3 point;
+  GetPlacementWorldPosition(reached, &point);
+  const TEVector3& at = worldTransform.position;
+  const float dx = point.x - at.x, dy = point.y - at.y, dz = point.z - at.z;
+  const float moved = std::sqrt(dx * dx + dy * dy + dz * dz);
+  distanceTravelled += moved;
+  TKZTransform placed = worldTransform;
+  placed.position = point;
+  SetNode(reached.node);
+  SetWorldTransform(placed, true);
+  ++revision;
+  QueueEntityView();
+  return moved;
+}
+
+int32_t TFormationE::QueryMove(TKZNodePlacement* out, const TEVector3& vector) {
+  if (!out) return -1;
+  out->world = GetEntityWorld();
+  FillNodePlacement(layerTransform.position, GetNode(), out);
+  // Below layer 128 the layer frame is the world's.
+  if (!out->plane) out->position = worldTransform.position;
+  if (vector.x == 0.0f && vector.y == 0.0f && vector.z == 0.0f) return 0;
+  if (nodeLayer == -1 || !out->world) return -1;
+  const float length = std::sqrt(vector.x * vector.x + vector.y * vector.y + vector.z * vector.z);
+  const TEVector3 direction = {vector.x / length, vector.y / length, vector.z / length};
+  ApplyPlacementDirection(out, direction, length, nullptr);
+  return 0;
+}
+
+void TFormationE::StepStateMachine(int64_t elapsed) {
+  int32_t named = 0;
+  switch (controller.commandKind) {
+    case kFormationCommandTurnAndMove: named = 1; break;
+    case kFormationCommandTurnAndCharge: named = 2; break;
+    case kFormationCommandCharge: named = 3; break;
+    case kFormationCommandTeleport: named = 4; break;
+    case kFormationCommandChargeTeleport: named = 5; break;
+    case kFormationCommandStandAndFight: named = 6; break;
+    case 5: named = -1; break;  // names no state: the current one runs on
+    default: named = 0; break;
+  }
+  TFormationState* current = GetCurrentFormationState();
+  if (named >= 0 && (!current || current->GetId() != states[named]->GetId()))
+    stateMachine.ChangeState(kFormationStateNames[named]);
+  const uint64_t words = static_cast<uint64_t>(elapsed);
+  stateMachine.Step(static_cast<uint32_t>(words), static_cast<uint32_t>(words >> 32));
+}
+
+float TFormationE::GetReadyFraction() {
+  const int32_t count = group ? group->GetMemberCount() : 0;
+  if (count <= 0) return 0.0f;
+  int32_t ready = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    TCharacterE* member = group->GetMember(i);
+    if (!member || member->IsDead()) {
+      ++ready;
+      continue;
+    }
+    TEObject* active = member->behaviorManager.GetRunning();
+    if (IsBehaviorInFormationPosition(active)) ++ready;
+  }
+  return static_cast<float>(ready) / static_cast<float>(count);
+}
+
+bool TFormationE::IsFormed() { return moraleState != kMoraleBroken && controller.commandKind != kFormationCommandHold; }
+
+void TFormationE::PlaceMembersAtSlots() {
+  if (!group) return;
+  for (int32_t i = 0; i < group->GetMemberCount(); ++i) {
+    TCharacterE* member = group->GetMember(i);
+    TFormationSlotPlacement slot;
+    if (!member || ComputeSlotPlacement(i, &slot, true) < 0) continue;
+    TKZPlacement placement;
+    placement.position = slot.position;
+    placement.rotation = slot.rotation;
+    placement.node = slot.node;
+    member->PlaceOnNode(placement);
+  }
+}
+
+TEVector3 TFormationE::GetCentre() {
+  const TEVector3 heading = GetHeading();
+  const float half = currentDefiner ? currentDefiner->GetDepth() * 0.5f : 0.0f;
+  const TEVector3& at = worldTransform.position;
+  return {at.x - heading.x * half, at.y - heading.y * half, at.z - heading.z * half};
+}
+
+bool TFormationE::IsInSafeArea(TKZEntity* entity) {
+  auto* centre = dynamic_cast<TKZLocalEntity*>(safeAreaWaypoint.GetTarget());
+  auto* local = dynamic_cast<TKZLocalEntity*>(entity);
+  if (!centre || !local || !centre->IsActive()) return false;
+  const TEVector3& a = centre->worldTransform.position;
+  const TEVector3& b = local->worldTransform.position;
+  const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+  return dx * dx + dy * dy + dz * dz < safeAreaRadius * safeAreaRadius;
+}
+
+void TFormationE::OrderMoveToEntity(TKZEntity* entity) {
+  controller.SetOrderTarget(entity);
+  controller.orderMode = kFormationOrderMoveTo;
+}
+
+void TFormationE::OrderPatrolFrom(TWaypointMarkerOE* waypoint) {
+  if (!waypoint) return;
+  // The open chain, marked to stop at a cycle; the nearest is kept.
+  TWaypointMarkerOE* best = waypoint;
+  const TEVector3& at = worldTransform.position;
+  auto distance = [&at](TWaypointMarkerOE* marker) {
+    const TEVector3& p = marker->worldTransform.position;
+    const float dx = p.x - at.x, dy = p.y - at.y, dz = p.z - at.z;
+    return dx * dx + dy * dy + dz * dz;
+  };
+  float bestDistance = distance(waypoint);
+  for (TWaypointMarkerOE* marker = waypoint; marker && marker->visitMark != this;
+       marker = marker->GetOpenNextWaypoint()) {
+    marker->visitMark = this;
+    if (const float d = distance(marker); d < bestDistance) {
+      bestDistance = d;
+      best = marker;
+    }
+  }
+  ClearVisitMarks(waypoint, this);
+  controller.SetOrderTarget(best);
+  controller.orderMode = kFormationOrderPatrol;
+}
+
+void TFormationE::TeleportToEntity(TKZLocalEntity* entity) {
+  if (!entity) return;
+  SetNode(entity->GetNode());
+  SetWorldTransform(entity->GetWorldTransform(), true);
+  StoreLeadTransform();
+  ++revision;
+  familyChanged = 1;
+  QueueEntityView();
+}
+
+void TFormationE::SetSquareWidth(int32_t width) {
+  boxDefiner.width = turtleBoxDefiner.width = std::max(width, 1);
+  const bool square = controller.shape == kFormationShapeSquare;
+  controller.shape = kFormationShapeSquare;
+  if (square) Relayout();
+}
+
+void TFormationE::SelectChargeMultimedia() {
+  TFormationR* kind = GetFormationResource();
+  if (!kind) return;
+  currentChargeMultimedia = kind->multimedia.GetChargeMultimedia(group ? group->GetMemberCount() : 0);
 }

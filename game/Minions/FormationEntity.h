@@ -4,8 +4,9 @@
 // lays its members out with their row kinds' combat modifiers, keeps the
 // values it copies from its resource once, and keeps its morale (break
 // points, falloff, the three morale states and their script events), the
-// charge-collision window and the ranged-hit count; marching and charging
-// build on it.
+// charge-collision window and the ranged-hit count. Each tick its controller
+// picks a command and its state machine turns and steps the formation
+// towards the command's target over walkable ground.
 //
 // Simulation thread only.
 #pragma once
@@ -14,9 +15,14 @@
 
 #include "base/Text/EString.h"
 #include "game/Characters/Core/TroopFormation.h"
+#include "game/Minions/FormationController.h"
 #include "game/Minions/FormationDefiners.h"
 #include "game/Minions/FormationScript.h"
+#include "game/Minions/FormationStates.h"
+#include "game/Objects/Markers/WaypointMarkers.h"
 #include "game/Objects/ObjectBase.h"
+#include "kz/Core/KZStateMachine.h"
+#include "kz/Entity/KZNodePlacement.h"
 
 class TFormationR;
 class TGroupE;
@@ -29,8 +35,8 @@ class TFormationE : public TObjectE, public TFormationDefinerOwner, public TTroo
   ~TFormationE() override;
 
   // The object's fields, then 35 group alias, 36 square and 37 turtle
-  // square layout, 38 script control (all three embedded), 40 safe area
-  // radius, 41 max break points, 42 values initialised, 43 minimum members,
+  // square layout, 38 script control, 39 safe area waypoint link (all
+  // four embedded), 40 safe area radius, 41 max break points, 42 values initialised, 43 minimum members,
   // 44 stop and fight proportion, 45 wait for reform time.
   void SerializeFields(TEStorageStream* stream) override;
   // The object's properties, then "Group Alias", "Box Formation", "Turtle
@@ -41,14 +47,17 @@ class TFormationE : public TObjectE, public TFormationDefinerOwner, public TTroo
   // minimum members, stop and fight proportion and wait for reform time.
   HRESULT BindResource(TKZEntityResource* newResource) override;
   uint32_t GetResourceClassId() override;
-  // The base's; the script control joins the world's script manager and
-  // the group is bound on the next tick.
+  // The base's; the lead transform stored, the controller configured from
+  // the resource, the script control joins the world's script manager, the
+  // safe area link resolved and the group is bound on the next tick.
   void Activate(TKZWorld* world) override;
   // The base's; the script control leaves its manager; the group, the
   // layout, a pending bind and the timers are dropped, so a map activated
   // again binds afresh.
   void Deactivate() override;
-  // Binds the group named by the alias while a bind is pending; then the
+  // Binds the group named by the alias while a bind is pending (members
+  // placed at their slots); with members the controller ticks, the shape
+  // follows its request and the state machine steps; then the
   // charge-collision timers, the break points and the ranged hits count
   // down by the elapsed time.
   void Update(int64_t time, int64_t elapsed) override;
@@ -58,20 +67,20 @@ class TFormationE : public TObjectE, public TFormationDefinerOwner, public TTroo
   TGroupE* GetDefinerGroup() override { return group; }
   float GetDefinerSpacing() override;
 
-  // TTroopFormation: what the members' behaviours and the group ask. Until
-  // the movement states run the formation stands: it never marches, and
-  // its members move at their own speed.
+  // TTroopFormation: what the members' behaviours and the group ask.
   TGroupE* GetMemberGroup() override { return group; }
   TEVector3 GetPosition() override { return worldTransform.position; }
   int32_t GetMoraleState() override { return moraleState; }
   int32_t GetRevision() override { return revision; }
   bool HasFamilyChanged() override { return familyChanged != 0; }
-  bool IsMarching() override { return false; }
-  // 1 when the current layout holds the member's shield over its head.
+  // Morale normal, family unchanged and the current state moving.
+  bool IsMarching() override;
+  // 2 while charging, 1 when the current layout holds the member's shield
+  // over its head, else 0.
   int32_t GetMemberShieldMode(TCharacterE* member) override;
   int32_t GetMemberIndex(TCharacterE* member) override;
-  // The slot's world point and the reference rotation; -1 (the point still
-  // filled) while no grid query finds its node.
+  // The slot's world point where a walk from the formation gets, its node
+  // and facing; the query's failure (negative) as is.
   int32_t ComputeSlotPlacement(int32_t index, TFormationSlotPlacement* out, bool useCurrentTransform) override;
   TFormationMoveParams GetMoveParams(TCharacterE* member) override;
   float GetAttackRange() override;
@@ -87,6 +96,50 @@ class TFormationE : public TObjectE, public TFormationDefinerOwner, public TTroo
   void OnGroupLeaving(TGroupE* leaving) override;
   // The lead transform becomes the current one.
   void StoreLeadTransform() { leadTransform = worldTransform; }
+
+  // --- Movement (the states use these) ----------------------------------------
+  // The z axis of the rotation.
+  TEVector3 GetHeading() const;
+  // Turns the heading towards the horizontal direction at the resource's
+  // turn speed over the seconds; the angle still to turn.
+  float TurnTowards(const TEVector3& direction, float seconds);
+  // One step towards the point over walkable ground at the state's speed;
+  // the distance moved (0 within 0.1 m or when the walk fails).
+  float StepTowards(const TEVector3& target, float seconds);
+  // Puts the formation where the query got; the distance moved.
+  float MoveFormationTo(const TKZNodePlacement& reached);
+  // Walks the vector from the formation's node over the grid: 0, or
+  // negative without a node, grid or any way along it. A zero vector leaves
+  // the start.
+  int32_t QueryMove(TKZNodePlacement* out, const TEVector3& vector);
+  // The state the controller's command kind names is requested, the
+  // machine switches and the current state runs.
+  void StepStateMachine(int64_t elapsed);
+  TFormationState* GetCurrentFormationState() const;
+  // Members absent, dead or in place over the member count (0 without any).
+  float GetReadyFraction();
+  // Not broken and not holding after a break.
+  bool IsFormed();
+  // Every member placed at once at its slot from the current transform.
+  void PlaceMembersAtSlots();
+  // The position moved back along the heading by half the layout's depth.
+  TEVector3 GetCentre();
+  // The safe area waypoint is in a world and the entity closer to it than
+  // the radius.
+  bool IsInSafeArea(TKZEntity* entity);
+
+  // --- Orders (the level scripts' commands) ----------------------------------
+  void OrderMoveToEntity(TKZEntity* entity);
+  // The nearest waypoint of the open chain from the given one becomes the
+  // patrol's target.
+  void OrderPatrolFrom(TWaypointMarkerOE* waypoint);
+  void TeleportToEntity(TKZLocalEntity* entity);
+  // Both square layouts get the width (at least 1) and the shape becomes
+  // the square.
+  void SetSquareWidth(int32_t width);
+  // The charge multimedia of the head count's band becomes the current
+  // one (its playback is the multimedia part's).
+  void SelectChargeMultimedia();
 
   TFormationR* GetFormationResource() const;
   // Stores the alias upper-cased; a different alias binds again on the
@@ -147,6 +200,12 @@ class TFormationE : public TObjectE, public TFormationDefinerOwner, public TTroo
   int32_t rangedHits = 0;
   int64_t turtleTimer = 0;
   TFormationSC scriptControl;
+  TFormationController controller;
+  TKZStateMachine stateMachine;  // owns the seven states
+  TFormationState* states[7] = {};
+  int64_t familyChangeTime = 0;
+  TWPMarkerOELink safeAreaWaypoint;
+  TMultimediaR* currentChargeMultimedia = nullptr;  // the resource's
   float distanceTravelled = 0.0f;
   TKZTransform leadTransform = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
   float safeAreaRadius = 0.0f;

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/Entity/AttachTracker.h"
 #include "game/Entity/CustomTargetPriorities.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/SuctionBuffer.h"
@@ -19,6 +20,7 @@
 #include "game/Objects/ObjectFootprint.h"
 #include "game/Objects/OwnedFactories.h"
 #include "game/Objects/States/StateObject.h"
+#include "kz/Entity/KZEntityList.h"
 #include "kz/Entity/KZLocalEntity.h"
 #include "render/Models/REModelLinks.h"
 
@@ -61,6 +63,21 @@ struct TDamageTaskOffer {
   uint8_t sweep = 0;
 };
 
+class TDamageOE;
+
+// A damage object's attach tracker: reservations only while the object is
+// alive, and an attachment asks for the object's next update (its children
+// follow the object's points there). Reports the base's class identity.
+class TDOEAttachTrackerParentE : public TAttachTrackerParentE {
+ public:
+  explicit TDOEAttachTrackerParentE(TDamageOE* owningObject) : object(owningObject) {}
+  int32_t ReserveAttachPoint(int32_t type, int32_t strategy, TLocalEntity* child, int32_t key, const uint8_t* bypass,
+                             const TAttachReserveOptions* options, const int32_t* requested) override;
+  bool Attach(int32_t index, TLocalEntity* child, int32_t key) override;
+
+  TDamageOE* object;  // not counted: the object holds the tracker
+};
+
 // The objects projectiles meet: damage objects (a live state object with a
 // life tracker), props a vacuum shot leaves behind, and flammable objects
 // a burning projectile passes. Damage objects: game/Objects/States/
@@ -80,7 +97,11 @@ class TDamageOE : public TStateOE {
   TDamageOE();
   ~TDamageOE() override;
 
-  // The state object's fields, then 61 the life tracker.
+  // A released child attaches nowhere for a second.
+  static constexpr int64_t kReleaseLockout = 1000000;
+
+  // The state object's fields, then 61 the life tracker and 62 the attach
+  // tracker.
   void SerializeFields(TEStorageStream* stream) override;
   // The state object's, then "Life" (get only).
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
@@ -122,6 +143,16 @@ class TDamageOE : public TStateOE {
   // The base's bar, else life / maximum within 0..1.
   int32_t GetStatusBarInfo(StatusBarRecord* record, TEObject* player) override;
   int32_t GetSurroundSettings(TSurroundSettings* out) override;
+  TEObject* GetAttachTrackerParent() override { return &attachTracker; }
+  TKZEntityMemberList* GetMemberList() override { return &members; }
+  // The components' interaction first; then the attack task's offer while
+  // attackable (the record is `taskOffer`); -1 when refused by the
+  // lock-out or while sucked in.
+  int32_t QueryComponentInteraction(const TInteractionQuery* query, InteractionMatch* out) override;
+  // The highest reference point of the collision models' shapes, placed
+  // by the object's transform and scale; the object's position without
+  // one.
+  int32_t GetCenterLocation(LocationRecord* out) override;
 
   // The damaged media, the hit shake (image command 8195).
   virtual void OnDamaged(const TDamageRecord* record);
@@ -136,8 +167,9 @@ class TDamageOE : public TStateOE {
   // lock-out, while sucked in or not attackable, or when the task's
   // priority set is not resolved.
   int32_t QueryAttackTask(TLocalEntity* asking, TDamageTaskOffer* out);
-  // Appends 4 while attackable, then the character interactions (42); -1
-  // when the lock-out refuses the actor.
+  // Appends 4 while attackable, 24 while a point of type 0 is free for the
+  // actor, then the character interactions (42); -1 when the lock-out
+  // refuses the actor.
   int32_t ListInteractionTypes(TLocalEntity* actor, TEIntList* kinds);
   // A suction projectile's hit (projectile, attacker) drains the impact
   // buffer; empty, it starts the pull towards a character attacker.
@@ -146,8 +178,17 @@ class TDamageOE : public TStateOE {
   // for an attacker that is no character.
   void StartSuction(TKZEntity* attacker);
   TDamageOR* GetDamageResource() const;
+  // Releases every attached child, each locked out of attaching for a
+  // second.
+  void ReleaseAttachedChildren();
+  // The tracker's placement: the resource's model at the object's
+  // transform, scale 1.
+  void PlaceAttachTracker(bool bind);
 
   TLifeTrackerE lifeTracker;
+  TDOEAttachTrackerParentE attachTracker{this};
+  TKZEntityMemberList members{this};
+  TDamageTaskOffer taskOffer;  // the record of the last interaction answer
   int32_t targetLockPrevention = 0;  // positive: not attackable, not lockable
   CustomTargetPriorities customTargetPriorities;
   // Its resource's "Boltable" and "Boltable By Minions": ranged skills may
@@ -157,6 +198,7 @@ class TDamageOE : public TStateOE {
   uint8_t beingSucked = 0;
   uint8_t suctionMediaPlaying = 0;
   int64_t lastSuctionStep = -1;  // world time, -1 none
+  SuckIntoCharacterTracker suctionMover;
   TERef sucker;                  // TKZEntity pulling the object in
   struct ImpactBuffer {
     const TSuckIntoCharacterBufferTrackerR* settings = nullptr;  // not counted

@@ -177,6 +177,7 @@ void RebuildSkills(TCSkillManager* manager, const TEObjectList& resources);
 // the last of the class whose resource asks level 0; null for none.
 TCSkill* FindSkillOfClass(const TCSkillList& skills, uint32_t classId, int32_t level);
 
+class TCShockwaveSR;
 // What the skills ask of their owner, installed by the characters.
 struct TSkillOwnerServices {
   float (*getMana)(const TCharacterE* owner) = nullptr;
@@ -184,6 +185,11 @@ struct TSkillOwnerServices {
   int32_t (*spendMana)(TCharacterE* owner, float amount) = nullptr;
   // The target resolved in the owner's world: 0, or negative.
   int32_t (*resolveTarget)(TCharacterE* owner, const TMoveTarget& target, TKZMoveDestination* out) = nullptr;
+  // The shockwave's blast around its owner, dealt in the owner's world: 0,
+  // or negative when it could not be dealt.
+  int32_t (*blastShockwave)(TCharacterE* owner, const TCShockwaveSR& kind) = nullptr;
+  // Raises a script event on the owner.
+  void (*fireScriptEvent)(TCharacterE* owner, int32_t eventId) = nullptr;
 };
 void SetSkillOwnerServices(const TSkillOwnerServices& services);
 const TSkillOwnerServices& GetSkillOwnerServices();

@@ -61,6 +61,21 @@ int32_t TCGlobalS::Apply(const TSkillTriggerRecord& record, const TKZMoveDestina
   return 0;
 }
 
+void TCShockwaveS::OnTrigger(const TSkillTriggerRecord& record) {
+  TCGlobalS::OnTrigger(record);
+  const TSkillOwnerServices& services = GetSkillOwnerServices();
+  if (owner && services.fireScriptEvent) services.fireScriptEvent(owner, kTriggeredScriptEvent);
+}
+
+int32_t TCShockwaveS::Apply(const TSkillTriggerRecord& record, const TKZMoveDestination& destination) {
+  (void)record;
+  (void)destination;
+  const auto* kind = resource.As<TCShockwaveSR>();
+  const TSkillOwnerServices& services = GetSkillOwnerServices();
+  if (!owner || !kind || !services.blastShockwave) return -1;
+  return services.blastShockwave(owner, *kind);
+}
+
 int32_t TCShockwaveS::Use(const TSkillUseRequest& request, const char** message) {
   if (CanUse(request, message) < 0) return -1;
   SkillActionRecord filled;

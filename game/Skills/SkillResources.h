@@ -73,9 +73,15 @@ class TCShockwaveS : public TCGlobalS {
   TE_CLASS_INFO(TCShockwaveS, TCGlobalS, 0x464710)
 
  public:
+  static constexpr int32_t kTriggeredScriptEvent = 40;
   bool NeedsTarget() override { return false; }
   // The global use with the shockwave action and its attach window.
   int32_t Use(const TSkillUseRequest& request, const char** message) override;
+  // The global trigger, then script event 40 on the owner.
+  void OnTrigger(const TSkillTriggerRecord& record) override;
+  // The blast around the owner (the owner's service): its answer; -1
+  // without a resource or service.
+  int32_t Apply(const TSkillTriggerRecord& record, const TKZMoveDestination& destination) override;
 };
 
 class TCTouchSR : public TCSkillResource {

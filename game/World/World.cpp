@@ -22,6 +22,7 @@
 #include "game/Entity/AreaQueries.h"
 #include "game/Settings/Multiplayer/MapList.h"
 #include "game/Settings/Maps/Sides.h"
+#include "game/Characters/Combat/CharacterReactions.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Items/Mounting.h"
 #include "game/Characters/Minions/Minion.h"
@@ -842,6 +843,22 @@ void InstallWorldServices() {
   TDamageDealerOE::SetNodeDamageDealer([](const TKZNodeList& nodes, TKZWorld* world, TDamageEvent* event) {
     auto* own = dynamic_cast<TWorld*>(world);
     return own ? DealAreaDamageOnNodes(nodes, own, event) : 0;
+  });
+  SetSuctionDataQuery([](TKZEntity* entity, TSuctionData* out) -> int32_t {
+    if (!entity || !out || !entity->IsKindOf(TCharacterE::kClassId)) return -1;
+    TCSuctionMotion motion;
+    static_cast<TCharacterE*>(entity)->SetUpSuctionMotion(&motion);
+    out->hookUp = motion.hookUp;
+    out->acceleration = motion.acceleration;
+    out->initialSpeed = motion.initialSpeed;
+    out->maxSpeed = motion.maxSpeed;
+    out->factors[0] = motion.further[0];
+    out->factors[1] = motion.further[1];
+    return 0;
+  });
+  TDamageDealerOE::SetHazardAvoidance([](TKZEntity* entity) {
+    return entity && entity->IsKindOf(TCharacterE::kClassId) &&
+           (static_cast<TCharacterE*>(entity)->stateFlags & TCharacterE::kStateAvoidHazards) != 0;
   });
   InstallGameMapServices();
 }

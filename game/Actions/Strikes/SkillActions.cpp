@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "base/Math/EMatrix.h"
 #include "game/Actions/Core/ActionHelpers.h"
 #include "game/Actions/Strikes/SkillEffects.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/LocomotionMotion.h"
+#include "game/Characters/Skills/SkillFamilies.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Settings/Records/AttachPoints.h"
 #include "game/Skills/SkillResources.h"
@@ -221,13 +223,11 @@ void TCTouchSkillAE::TouchSweep(float from, float to) {
   auto* touch = skill ? skill->resource.As<TCTouchSR>() : nullptr;
   TKZEntityManager* manager = character ? character->manager : nullptr;
   if (!touch || !manager) return;
-  const float scale = character->GetScale();
   TSwing swing;
-  swing.Setup(touch->rotation, touch->startAngle, touch->endAngle, rangeMax * scale, rangeMin * scale,
-              touch->heightMin * scale, touch->heightMax * scale);
-  swing.origin = character->GetWorldTransform().position;
-  swing.direction = SkillActionsHorizontalFacing(character);
-  if (swing.segmentCount <= 0) return;
+  const float unset = std::numeric_limits<float>::infinity();
+  if (BuildTouchSwing(touch, character, {unset, unset, unset}, {0.0f, 0.0f}, &swing) < 0 ||
+      swing.segmentCount <= 0)
+    return;
   TKZEntityQuery query;
   query.excluded = character;
   TEObjectList candidates;

@@ -32,6 +32,11 @@ void DeformationAngles(const TEVector3& v, float* pitch, float* yaw) {
   *yaw = std::atan2(v.x, v.z);
 }
 
+void ClampAimAngles(const TBoneConstraints& limits, float* pitch, float* yaw) {
+  *pitch = Clamp(*pitch, limits.minPitch, limits.maxPitch);
+  *yaw = Clamp(*yaw, limits.minYaw, limits.maxYaw);
+}
+
 TDeformation::TDeformation() {
   const float infinite = std::numeric_limits<float>::infinity();
   targetPoint = {infinite, infinite, infinite};
@@ -171,8 +176,10 @@ void TDeformation::Turn() {
   if (weight == 1.0f) {
     const float crossFade = configuration ? configuration->crossFade : 0.0f;
     const float step = crossFade > 0.0f ? dt / crossFade * kPi : 2.0f * kPi;
-    currentYaw += Clamp(yaw - currentYaw, -step, step);
-    currentPitch += Clamp(pitch - currentPitch, -step, step);
+    const float yawStep = yawRate >= 0.0f ? yawRate * dt : step;
+    const float pitchStep = pitchRate >= 0.0f ? pitchRate * dt : step;
+    currentYaw += Clamp(yaw - currentYaw, -yawStep, yawStep);
+    currentPitch += Clamp(pitch - currentPitch, -pitchStep, pitchStep);
   } else if (weight >= 0.0f) {
     currentYaw = yaw;
     currentPitch = pitch;
@@ -209,8 +216,9 @@ int32_t TDeformation::ApplyToBone(int32_t frame, TEMatrix4x4* matrix) {
   else
     yawShare = sumMinYaw < -kNegligible ? bone->minYaw / sumMinYaw : 0.0f;
   const float level = std::fabs(weight);
-  const float bonePitch = Clamp(currentPitch * level * pitchShare, bone->minPitch, bone->maxPitch);
-  const float boneYaw = Clamp(currentYaw * level * yawShare, bone->minYaw, bone->maxYaw);
+  float bonePitch = currentPitch * level * pitchShare;
+  float boneYaw = currentYaw * level * yawShare;
+  ClampAimAngles(*bone, &bonePitch, &boneYaw);
 
   TEQuaternion turn;
   QuaternionFromEuler(&turn, bonePitch, boneYaw, 0.0f);

@@ -15,6 +15,7 @@
 class TCharacterE;
 class TCharacterMixer;
 class TDeformationConfiguration;
+class TBoneConstraints;
 class TDeformationConstraints;
 class TKZEntity;
 struct TCMixerUpdate;
@@ -68,6 +69,10 @@ class TDeformation : public TEObject {
   int32_t targetMode = kTargetNone;
   float currentYaw = 0.0f;
   float currentPitch = 0.0f;
+  // The most the yaw and pitch turn in a second once fully on (radians);
+  // negative: as the configuration's cross-fade allows.
+  float yawRate = -1.0f;
+  float pitchRate = -1.0f;
   int64_t pendingElapsed = -1;
 
  private:
@@ -92,4 +97,8 @@ class TAimAtDeformation : public TDeformation {
 // Target pitch and yaw of a direction in the character's frame: pitch =
 // atan2(-y, |xz|) (0 when |y| <= 0.00001), yaw = atan2(x, z).
 void DeformationAngles(const TEVector3& v, float* pitch, float* yaw);
+
+// The aim's two angles clamped into a bone's limits: the pitch into its
+// pitch range, the yaw into its yaw range.
+void ClampAimAngles(const TBoneConstraints& limits, float* pitch, float* yaw);
 

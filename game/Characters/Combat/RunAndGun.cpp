@@ -10,6 +10,7 @@
 #include "game/Characters/Animation/CharacterDeformation.h"
 #include "game/Characters/Core/CharacterMixer.h"
 #include "game/Characters/Core/InteractionManager.h"
+#include "game/Characters/Core/LocomotionMotion.h"
 #include "game/Entity/LifeTracker.h"
 
 namespace {
@@ -17,6 +18,10 @@ namespace {
 constexpr uint32_t kRunAndGunMinionClass = 0x464026;
 constexpr uint32_t kRunAndGunPlayerGroupClass = 0x46001f;
 constexpr float kLaunchHeight = 0.6f;
+// The actions during which run-and-gun holds its fire (game/Actions).
+constexpr uint32_t kInterruptActionClass = 0x46440e;
+constexpr uint32_t kJumpActionClass = 0x464429;
+constexpr uint32_t kTunnelActionClass = 0x46bc55;
 
 TCRunAndGunServices gServicesRunAndGun;
 
@@ -262,6 +267,33 @@ int32_t TCRunAndGunTracker::FindBestTarget(TMoveTarget* outTarget, TEVector3* ou
   return 0;
 }
 
+int32_t TCRunAndGunS::CanFire(const TSkillUseRequest& request, const char** message) const {
+  (void)request;
+  const TCRunAndGunSR* settings = GetResource();
+  if (!owner || !settings || static_cast<float>(settings->mana) > owner->GetMana()) {
+    if (message) *message = "Out of mana!";
+    return -1;
+  }
+  if (blockLockCount > 0 || owner->IsDead() || (owner->stateFlags & TCharacterE::kStateAttached)) return -1;
+  if (TActionEntity* action = owner->actionControl.GetCurrentAction()) {
+    for (uint32_t refused : {kInterruptActionClass, kJumpActionClass, kTunnelActionClass})
+      if (action->IsKindOf(refused)) return -1;
+  }
+  return settings->allowedWhile[MovementRestrictionOf(owner)] ? 0 : -1;
+}
+
+int32_t MovementRestrictionOf(const TCharacterE* character) {
+  const int32_t mode = character->motion.mode;
+  const int32_t animated = character->mixer.motionState;
+  if (mode == kMotionSkid || animated == TCharacterMixer::kSkidding) return kAllowedWhileSkidding;
+  // A turn animation holds the mixer's motion override.
+  if (animated == TCharacterMixer::kTurning || animated == TCharacterMixer::kMotionOverride)
+    return kAllowedWhileTurning;
+  if (mode == kMotionHeading || mode == kMotionTrack || animated == TCharacterMixer::kMoving)
+    return kAllowedWhileMoving;
+  return kAllowedWhileStationary;
+}
+
 bool TCRunAndGunTracker::CanFire() const {
   if (enableCount <= 0 || !owner) return false;
   const TCRunAndGunSR* settings = GetSettings();
@@ -276,15 +308,22 @@ bool TCRunAndGunTracker::IsAimWithinRestriction() {
   if (!settings || !settings->restrictionsEnabled) return true;
   TKZHookUpPose pose;
   if (GetHookUpInstancePose(&aimHookUp, &pose) < 0) return false;
-  TEVector3 d;
-  QuaternionRotateVector(pose.rotation, {0.0f, 0.0f, 1.0f}, &d);
-  const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-  if (length > 0.0f) d = {d.x / length, d.y / length, d.z / length};
   TEVector3 aim;
   if (!GetAimPoint(&aim)) return false;
-  const float ahead = (aim.x - pose.position.x) * d.x + (aim.y - pose.position.y) * d.y +
-                      (aim.z - pose.position.z) * d.z;
-  return ahead >= settings->restrictionCosine;
+  return IsWithinFiringCone(pose, aim, settings->restrictionCosine);
+}
+
+bool IsWithinFiringCone(const TKZHookUpPose& pose, const TEVector3& aim, float cosine) {
+  TEVector3 d;
+  QuaternionRotateVector(pose.rotation, {0.0f, 0.0f, 1.0f}, &d);
+  const TEVector3 toAim = {aim.x - pose.position.x, aim.y - pose.position.y, aim.z - pose.position.z};
+  const float lengths = std::sqrt((d.x * d.x + d.y * d.y + d.z * d.z) *
+                                  (toAim.x * toAim.x + toAim.y * toAim.y + toAim.z * toAim.z));
+  // A target on the hook-up itself has no direction: straight ahead.
+  if (!(lengths > 0.0f)) return true;
+  // The cosine of the target's deviation from the aim direction, not the
+  // distance along it: a far target off to the side stays outside the cone.
+  return (toAim.x * d.x + toAim.y * d.y + toAim.z * d.z) / lengths >= cosine;
 }
 
 void TCRunAndGunTracker::StartAim() {
@@ -297,6 +336,10 @@ void TCRunAndGunTracker::StartAim() {
   made.Adopt(new TAimAtDeformation);
   auto* aim = made.As<TAimAtDeformation>();
   aim->configuration = configuration;
+  // The aim turns at "Targeting"'s angular velocities.
+  constexpr float kRadiansPerDegree = 0.017453292f;
+  aim->yawRate = settings->yawVelocity * kRadiansPerDegree;
+  aim->pitchRate = settings->pitchVelocity * kRadiansPerDegree;
   aim->Activate(owner);
   owner->mixer.AddDeformation(aim);
   aimDeformation = aim;
@@ -351,7 +394,12 @@ TCRunAndGunS* FindRunAndGunSkill(const TCSkillList& skills, bool usableOnly) {
     TEObject* object = held.Get();
     if (!object || !object->IsKindOf(TCRunAndGunS::kClassId)) continue;
     auto* skill = static_cast<TCRunAndGunS*>(object);
-    if (!usableOnly || skill->TestUsable() >= 0) return skill;
+    if (!usableOnly) return skill;
+    TSkillUseRequest empty;
+    InitSkillUseRequest(&empty);
+    const bool usable = skill->CanFire(empty, nullptr) >= 0;
+    ClearSkillUseRequest(&empty);
+    if (usable) return skill;
   }
   return nullptr;
 }

@@ -120,12 +120,24 @@ class TCRunAndGunSR : public TCSkillResource {
   TKZHookUpR aimHookUp;
   float maxDeviationAngle = 10.0f;  // degrees
   float restrictionCosine = 0.98480775f;
-  // "Targeting"'s angular velocities (deg/s) and "Use Restrictions":
-  // stationary, moving, turning, skidding.
+  // "Targeting"'s angular velocities (deg/s) and "Use Restrictions",
+  // indexed by the movement restrictions below.
   float yawVelocity = 90.0f;
   float pitchVelocity = 90.0f;
   uint8_t allowedWhile[4] = {0, 1, 1, 1};
 };
+
+// The movement states "Use Restrictions" tell apart, as indices of its flags.
+enum : int32_t {
+  kAllowedWhileStationary = 0,
+  kAllowedWhileMoving = 1,
+  kAllowedWhileTurning = 2,
+  kAllowedWhileSkidding = 3,
+};
+// A character's movement state: skidding (its motion or its skid
+// animation), turning (a turn or turn animation playing), moving (along a
+// heading or a track, or its move animation), else stationary.
+int32_t MovementRestrictionOf(const TCharacterE* character);
 
 class TCRunAndGunS : public TCSkill {
   TE_CLASS_INFO(TCRunAndGunS, TCSkill, 0x464764)
@@ -140,6 +152,11 @@ class TCRunAndGunS : public TCSkill {
   int32_t Use(const TSkillUseRequest& request, const char** message) override {
     return IsUsable() ? TCSkill::Use(request, message) : -1;
   }
+  // Whether the owner may fire now (0) or not (-1): the mana cost ("Out of
+  // mana!"), the block lock, a dead or attached owner (state 0x4000), an
+  // interrupt, jump or tunnel action running, then the use restriction of
+  // the owner's movement state.
+  int32_t CanFire(const TSkillUseRequest& request, const char** message) const;
 
   TERef skillResource;  // TCRunAndGunSR
   int32_t blockLockCount = 0;
@@ -213,5 +230,9 @@ class TCRunAndGunTracker : public TEObject {
   TKZHookUpInstance aimHookUp;
   uint8_t firing = 0;
 };
+
+// Whether an aim point lies inside the firing cone of a hook-up's pose: the
+// cosine of its deviation from the pose's forward axis at least `cosine`.
+bool IsWithinFiringCone(const TKZHookUpPose& pose, const TEVector3& aim, float cosine);
 
 void RegisterRunAndGunClasses();

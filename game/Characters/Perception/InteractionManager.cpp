@@ -162,8 +162,11 @@ void TCInteractionManager::AddOffering(TLocalEntity* candidate, int32_t kind, TE
   offered->SetCount(0);
   if (kind == kCharacter)
     static_cast<TCharacterE*>(candidate)->ListInteractionsFor(owner, offered);
-  else
+  else {
     candidate->ListInteractions(offered);
+    // Their character-interaction components offer themselves too (code 42).
+    candidate->ListCharacterInteractions(owner, offered);
+  }
   if (offered->GetCount() == 0) return;
   if (!Conclude(candidate, glance)) return;
   for (int32_t index = 0; index < offered->GetCount(); ++index) {

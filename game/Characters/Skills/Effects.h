@@ -172,8 +172,15 @@ VT_CHARACTER_EFFECT(TCHitHardEffect, 0x46b037)
 VT_CHARACTER_EFFECT(TCHealedEffect, 0x46b00e)
 VT_CHARACTER_EFFECT(TCEnemyBurnedEffect, 0x46b033)
 VT_CHARACTER_EFFECT(TCBeingHealedEffect, 0x46b031)
-VT_CHARACTER_EFFECT(TCBeingResurrectedEffect, 0x46b032)
 #undef VT_CHARACTER_EFFECT
+// Marks a corpse a resurrection is on its way to: it outlasts the death it
+// is there for.
+class TCBeingResurrectedEffect : public TCEffect {
+  TE_CLASS_INFO(TCBeingResurrectedEffect, TCEffect, 0x46b032)
+
+ public:
+  bool EndsOnDeath() override { return false; }
+};
 
 
 // The set-up of a self-destruct: damage, sphere radius, whether the blast

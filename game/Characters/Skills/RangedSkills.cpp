@@ -1,4 +1,5 @@
 #include "game/Characters/Skills/RangedSkills.h"
+#include "game/Characters/Skills/SkillFamilies.h"
 
 #include <algorithm>
 #include <cmath>
@@ -546,5 +547,7 @@ void InstallCharacterSkillServices() {
   services.resolveTarget = [](TCharacterE* owner, const TMoveTarget& target, TKZMoveDestination* out) {
     return ResolveMoveTarget(out, target, owner->GetEntityWorld());
   };
+  services.blastShockwave = &BlastShockwave;
+  services.fireScriptEvent = [](TCharacterE* owner, int32_t eventId) { owner->FireScriptEvent(eventId, nullptr); };
   SetSkillOwnerServices(services);
 }

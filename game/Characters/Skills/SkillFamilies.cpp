@@ -1,12 +1,18 @@
 #include "game/Characters/Skills/SkillFamilies.h"
 
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 
+#include "base/Math/EMatrix.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterCombat.h"
 #include "game/Settings/Maps/Sides.h"
+#include "kz/Entity/KZEOctree.h"
+#include "kz/Entity/KZEntityList.h"
+#include "kz/Entity/KZEntityManager.h"
+#include "kz/World/KZWorld.h"
 #include "kz/Network/KZNetworkThread.h"
 
 namespace {
@@ -96,6 +102,10 @@ int32_t TCRangedAreaS::Use(const TSkillUseRequest& request, const char** message
 
 namespace {
 
+// A physical area tick tells the flammable objects inside it (game/Objects).
+constexpr uint32_t kFlammableObjectClassId = 0x464604;
+constexpr int32_t kMessageIgnite = 0x70019;
+
 // The fire pillar's filter: characters are left to the world's rule, every
 // other entity is spared.
 int32_t SpareAllButCharacters(TKZEntity* entity, void*) {
@@ -122,7 +132,27 @@ int32_t TCRangedAreaS::Apply(const TRangedTriggerData& data) {
   if (!AffectsObjects()) event.victimFilter = &SpareAllButCharacters;
   TCharacterE::DealAreaDamage(owner->GetEntityWorld(), TRESphere{centre, kind->damageRadius}, &event);
   DestroyDamageEvent(&event);
+  if (AffectsObjects() && kind->damage.Amount(kChannelPhysical) > 0.0f)
+    NoticeFlammables(owner, TRESphere{centre, kind->damageRadius});
   return 0;
+}
+
+void TCRangedAreaS::NoticeFlammables(TCharacterE* source, const TRESphere& sphere) {
+  TKZWorld* world = source ? source->GetEntityWorld() : nullptr;
+  if (!world) return;
+  TKZLocalEntityList found;
+  world->GetEntityManager().GetEntityOctree().CollectSphere(sphere, &found, nullptr);
+  for (int32_t i = 0; i < found.GetCount(); ++i) {
+    TEObject* entity = found.GetItem(i);
+    if (!entity || !entity->IsKindOf(kFlammableObjectClassId)) continue;
+    TENotifyMessage message;
+    InitNotifyMessage(&message);
+    message.sender = source;
+    message.code = kMessageIgnite;
+    message.words[2] = 75;
+    message.words[3] = 3;
+    entity->Notify(&message);
+  }
 }
 
 void TCFireStormSR::CreateSkill(TERef& out) { TECreateObject<TCFireStormS>(out); }
@@ -350,12 +380,33 @@ void TCHealS::SetOwner(TCharacterE* character) {
   if (const auto* kind = resource.As<TCHealSR>()) healAmount = kind->hitPoints;
 }
 
+namespace {
+
+// A marker effect of `count` ticks a second apart, the first after a second,
+// on a character target; other targets get none.
+template <class Effect>
+void MarkTarget(const TMoveTarget& target, int32_t count) {
+  TEObject* entity = target.entity.Get();
+  if (!entity || !entity->IsKindOf(TCharacterE::kClassId)) return;
+  TERef made;
+  made.Adopt(new Effect);
+  TCEffectSetup setup;
+  setup.count = count;
+  setup.firstDelay = 1.0f;
+  setup.period = 1.0f;
+  made.As<TCEffect>()->Setup(setup);
+  static_cast<TCharacterE*>(entity)->effects.AddEffect(made.As<TCEffect>());
+}
+
+}  // namespace
+
 int32_t TCHealS::Use(const TSkillUseRequest& request, const char** message) {
   (void)message;
   SkillActionRecord filled;
   FillRangedRequest(request, &filled);
   const int32_t queued = QueueFilled(kHealSkillActionClassId, filled);
   ClearMoveTarget(&filled.target);
+  if (queued >= 0) MarkTarget<TCBeingHealedEffect>(request.target, 1);
   return queued;
 }
 
@@ -366,13 +417,140 @@ int32_t TCHealS::Apply(const TRangedTriggerData& data) {
   return 0;
 }
 
+namespace {
+
+// Registered with a manager and in the world: what a resurrection asks of
+// its target.
+bool IsResurrectable(const TEObject* entity) {
+  constexpr uint32_t kBoth = TKZEntity::kFlagOwned | TKZEntity::kFlagActive;
+  return entity && entity->IsKindOf(TKZEntity::kClassId) &&
+         (static_cast<const TKZEntity*>(entity)->flags & kBoth) == kBoth;
+}
+
+}  // namespace
+
 int32_t TCResurrectS::Use(const TSkillUseRequest& request, const char** message) {
   (void)message;
+  if (!IsResurrectable(request.target.entity.Get())) return -1;
   SkillActionRecord filled;
   FillRangedRequest(request, &filled);
   const int32_t queued = QueueFilled(kResurrectSkillActionClassId, filled);
   ClearMoveTarget(&filled.target);
+  if (queued >= 0) MarkTarget<TCBeingResurrectedEffect>(request.target, 6);
   return queued;
+}
+
+int32_t TCResurrectS::FindSpot(TCharacterE* target, TKZNode* out) const {
+  *out = TKZNode();
+  const auto* kind = resource.As<TCResurrectSR>();
+  if (!owner || !target || !kind) return -1;
+  const TKZNode own = target->GetNode();
+  if (kind->onTheSpot) {
+    *out = own;
+    return 0;
+  }
+  const TKZNode from = owner->GetNode();
+  // Node addresses count half-metre cells: twice the range in metres.
+  const int64_t cells = std::llabs(static_cast<int64_t>(own.x) - from.x) +
+                        std::llabs(static_cast<int64_t>(own.z) - from.z) +
+                        std::llabs(static_cast<int64_t>(own.layer) - from.layer);
+  if (static_cast<double>(cells) <= 2.0 * static_cast<double>(maximumRange) && target->CanStandAt(own)) {
+    *out = own;
+    return 0;
+  }
+  return target->FindResurrectionSpot(maximumRange, out, &from) >= 0 ? 0 : -1;
+}
+
+int32_t TCResurrectS::Apply(const TRangedTriggerData& data) {
+  TKZLocalEntity* target = data.destination.entity;
+  if (!owner || !target || !target->IsKindOf(TCharacterE::kClassId) || !IsResurrectable(target)) return -1;
+  auto* raised = static_cast<TCharacterE*>(target);
+  TKZNode spot;
+  if (FindSpot(raised, &spot) < 0) return -1;
+  if (raised->Resurrect(owner, spot, kResurrectFraction) < 0) return -1;
+  return raised->StartStandUp();
+}
+
+// ---- Shake ---------------------------------------------------------------------------------
+
+namespace {
+
+void RaiseOwnersScriptEvent(TCharacterE* owner, int32_t eventId) {
+  const TSkillOwnerServices& services = GetSkillOwnerServices();
+  if (owner && services.fireScriptEvent) services.fireScriptEvent(owner, eventId);
+}
+
+}  // namespace
+
+void TCShakeS::BlockAttaching() {
+  if (blockedAttach || !owner) return;
+  owner->attachParent.Lock();
+  blockedAttach = true;
+}
+
+void TCShakeS::OnActionStart() {
+  if (!owner) return;
+  const TCharacterR* kind = owner->GetCharacterResource();
+  if (!(kind && kind->GetName() == "Eradicator")) BlockAttaching();
+  RaiseOwnersScriptEvent(owner, kStartScriptEvent);
+  startEventSent = true;
+}
+
+int32_t TCShakeS::Apply(const TSkillTriggerRecord& record, const TKZMoveDestination& destination) {
+  (void)record;
+  (void)destination;
+  if (!owner) return -1;
+  constexpr int32_t kEveryAttachPoint = 254;
+  owner->attachParent.ForEachAttachPoint(kEveryAttachPoint, nullptr, 0, 0);
+  BlockAttaching();
+  return 0;
+}
+
+void TCShakeS::OnActionEnd() {
+  if (startEventSent) RaiseOwnersScriptEvent(owner, kEndScriptEvent);
+  const auto* kind = resource.As<TCShakeSR>();
+  if (blockedAttach && owner) owner->attachParent.AddDelayedUnlock(kind ? kind->attachImmunity : 0.0f, owner);
+  blockedAttach = false;
+  startEventSent = false;
+}
+
+int32_t BlastShockwave(TCharacterE* owner, const TCShockwaveSR& kind) {
+  if (!owner) return -1;
+  const TKZTransform& placed = owner->GetWorldTransform();
+  TEVector3 offset;
+  QuaternionRotateVector(placed.rotation, kind.offset, &offset);
+  const TEVector3 centre = {placed.position.x + offset.x, placed.position.y + offset.y,
+                            placed.position.z + offset.z};
+  TDamageEvent event;
+  InitDamageEvent(&event);
+  event.source = owner;
+  event.hitPoint = centre;
+  event.damage.Assign(kind.damage);
+  event.effects = const_cast<TCEffectRList*>(&kind.effects);
+  event.airborneKnockback = kind.knockbackAirborne ? 1 : 0;
+  if (!kind.hitFriendlies) event.attackingSide = owner->GetSide();
+  TCharacterE::DealAreaDamage(owner->GetEntityWorld(), TRESphere{centre, kind.damageRadius}, &event);
+  DestroyDamageEvent(&event);
+  return 0;
+}
+
+int32_t BuildTouchSwing(const TCTouchSR* resource, TCharacterE* character, const TEVector3& origin,
+                        const TEVector2& direction, TSwing* out) {
+  if (!resource || !character || !out) return -1;
+  const float scale = character->GetScale();
+  out->Setup(resource->rotation, resource->startAngle, resource->endAngle, resource->rangeMax * scale,
+             resource->rangeMin * scale, resource->heightMin * scale, resource->heightMax * scale);
+  const bool originSet = std::isfinite(origin.x) && std::isfinite(origin.y) && std::isfinite(origin.z);
+  out->origin = originSet ? origin : character->GetWorldTransform().position;
+  if (direction.x != 0.0f || direction.y != 0.0f) {
+    out->direction = direction;
+    return 0;
+  }
+  TEVector3 forward;
+  QuaternionRotateVector(character->GetWorldTransform().rotation, {0.0f, 0.0f, 1.0f}, &forward);
+  const float length = std::sqrt(forward.x * forward.x + forward.z * forward.z);
+  out->direction = length > 1e-6f ? TEVector2{forward.x / length, forward.z / length} : TEVector2{0.0f, 1.0f};
+  return 0;
 }
 
 // ---- The force field and the toggle spells at work -----------------------------------------

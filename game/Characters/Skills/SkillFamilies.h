@@ -20,8 +20,10 @@
 #include "game/Entity/Damage.h"
 #include "game/Entity/EffectResources.h"
 #include "game/Entity/EntityFilter.h"
+#include "game/Settings/Records/AttachPoints.h"
 #include "game/Skills/SkillResources.h"
 #include "kz/Core/KZResourceLink.h"
+#include "render/Geometry/REGeometry.h"
 #include "sound/Multimedia.h"
 
 // The area action's class.
@@ -87,6 +89,10 @@ class TCRangedAreaS : public TCCustomRangedS {
   int32_t Apply(const TRangedTriggerData& data) override;
   virtual bool HitsFriendlies() const { return false; }
   virtual bool AffectsObjects() const { return true; }
+  // The ignite notice (0x70019, values 75 and 3, from the source) to every
+  // flammable object inside the sphere; a physical tick of a skill that
+  // affects objects sends it.
+  static void NoticeFlammables(TCharacterE* source, const TRESphere& sphere);
 };
 
 // The fire storm hits friends too; it keeps no tick count of its own.
@@ -310,10 +316,24 @@ class TCShakeS : public TCGlobalS {
   TE_CLASS_INFO(TCShakeS, TCGlobalS, 0x46470e)
 
  public:
+  static constexpr int32_t kStartScriptEvent = 21;
+  static constexpr int32_t kEndScriptEvent = 22;
   bool NeedsTarget() override { return false; }
+  // Blocks attaching to the owner (not for the Eradicator, whose kind only
+  // raises the event) and raises the start event.
+  void OnActionStart() override;
+  // Throws off everything attached to the owner and blocks attaching. 0;
+  // -1 without an owner.
+  int32_t Apply(const TSkillTriggerRecord& record, const TKZMoveDestination& destination) override;
+  // The end event after a start event; a block this skill holds is lifted
+  // after "Attach Immunity Duration (s)".
+  void OnActionEnd() override;
 
   bool blockedAttach = false;
   bool startEventSent = false;
+
+ private:
+  void BlockAttaching();
 };
 
 class TCForceFieldSR : public TCGlobalSR {
@@ -374,6 +394,21 @@ class TCConsumeSR : public TCTouchSR {
 class TCConsumeS : public TCTouchS {
   TE_CLASS_INFO(TCConsumeS, TCTouchS, 0x46471c)
 };
+
+// The shockwave's blast: a damage event from the owner at its position plus
+// "OffsetXYZ" turned by its orientation, "DamageRadius (m)" round, with the
+// resource's damage, effects and airborne knock-back, sparing the owner's
+// side unless it hits friends, dealt in the owner's world. 0; -1 without an
+// owner.
+int32_t BlastShockwave(TCharacterE* owner, const TCShockwaveSR& kind);
+
+// The swing of a touch skill's use: the resource's rotation and angles, its
+// distances and heights times the character's scale, from the origin (the
+// character's position when an infinite coordinate leaves it unset) along
+// the horizontal direction (the character's facing when zero). 0; -1
+// without a resource, character or record.
+int32_t BuildTouchSwing(const TCTouchSR* resource, TCharacterE* character, const TEVector3& origin,
+                        const TEVector2& direction, TSwing* out);
 
 // ---- The player's toggle spells ------------------------------------------------------
 

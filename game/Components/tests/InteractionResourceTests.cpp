@@ -506,6 +506,7 @@ TEST(InteractionResource, TheBaitHangsOnTheOwnerByItsHookUp) {
   TERef made;
   ASSERT_EQ(r.CreateComponent(made), 0);
   auto* c = made.As<TCharacterInteractionCE>();
+  c->BindResource(&r);
   TLocalEntity owner;
   owner.worldTransform.position = {10.0f, 0.0f, 10.0f};
   owner.worldTransform.rotation = {0.0f, 0.70710677f, 0.0f, 0.70710677f};  // +z turns to +x
@@ -521,6 +522,7 @@ TEST(InteractionResource, TheBaitHangsOnTheOwnerByItsHookUp) {
   EXPECT_EQ(c->TestStartPosition({10.0f, 0.0f, 10.0f}, 0.1f), TCharacterInteractionCE::kBeginApproach)
       << "the owner's origin is not the bait";
   owner.RemoveComponent(c);
+  c->UnbindResource();
 }
 
 }  // namespace interactionresourcetest

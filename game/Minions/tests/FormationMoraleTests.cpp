@@ -324,21 +324,9 @@ TEST_F(MoraleFixture, MembersAskTheirIndexShieldAndSlot) {
   EXPECT_EQ(formation->GetMemberIndex(&stranger), -1);
   EXPECT_EQ(formation->GetMemberShieldMode(&stranger), 0);
   EXPECT_EQ(formation->GetMemberIndex(nullptr), -1);
-  // Slot 6 (-1.5, 0, -1) from a formation at (10, 0, 20) turned a quarter
-  // about y: +z becomes +x.
-  TKZTransform at = formation->worldTransform;
-  at.position = {10.0f, 0.0f, 20.0f};
-  at.rotation = {0.0f, 0.70710678f, 0.0f, 0.70710678f};
-  formation->worldTransform = at;
+  // Off a world no walk reaches a slot (FormationMarchTests place them).
   TFormationSlotPlacement slot;
-  formation->ComputeSlotPlacement(6, &slot, true);
-  EXPECT_NEAR(slot.position.x, 10.0f - 1.0f, 1e-5f);
-  EXPECT_NEAR(slot.position.z, 20.0f + 1.5f, 1e-5f);
-  EXPECT_EQ(slot.rotation.y, at.rotation.y);
-  formation->StoreLeadTransform();
-  formation->worldTransform.position = {0.0f, 0.0f, 0.0f};
-  formation->ComputeSlotPlacement(6, &slot, false);
-  EXPECT_NEAR(slot.position.x, 9.0f, 1e-5f) << "from the lead transform";
+  EXPECT_LT(formation->ComputeSlotPlacement(6, &slot, true), 0);
   EXPECT_EQ(formation->ComputeSlotPlacement(7, &slot, true), -1) << "no such slot";
   kind->attackRange = 3.5f;
   kind->chargeTumbleThreshold = 6.0f;

@@ -530,6 +530,24 @@ TEST_F(FormationFixture, AbsentEntityFieldsReadTheirDefaults) {
   EXPECT_EQ(read.minimumMembers, 0);
   EXPECT_EQ(read.stopAndFightProportion, 0.0f);
   EXPECT_EQ(read.waitForReformTime, 0.0f);
+  // The safe area's waypoint link is kept by its target's id (field 39),
+  // between the triggers and the radius in the editor's list.
+  TFormationE linked;
+  linked.safeAreaWaypoint.targetId = 4980;
+  TFormationE back;
+  ASSERT_TRUE(testsupport::ReadArchive(back, testsupport::WriteArchive(linked)));
+  EXPECT_EQ(back.safeAreaWaypoint.targetId, 4980);
+  TEPropertyInfoList names;
+  EnumerateObjectProperties(&linked, &names);
+  int32_t triggers = -1, centre = -1, radius = -1;
+  for (int32_t i = 0; i < names.count; ++i) {
+    if (std::string(names.items[i].name) == "Triggers") triggers = i;
+    if (std::string(names.items[i].name) == "Safe Area Center WP") centre = i;
+    if (std::string(names.items[i].name) == "Safe Area Radius") radius = i;
+  }
+  EXPECT_GE(triggers, 0);
+  EXPECT_EQ(centre, triggers + 1);
+  EXPECT_EQ(radius, centre + 1);
   // Defaults are left out of the written form; others are written.
   TFormationE fresh, edited;
   edited.minimumMembers = 1;

@@ -19,6 +19,7 @@ namespace {
 constexpr uint32_t kDealerStreamReading = 0x1;
 
 TDamageDealerOE::NodeDamageDealer g_nodeDamageDealer = nullptr;
+TDamageDealerOE::HazardAvoidance g_hazardAvoidance = nullptr;
 
 // Stored seconds: NaN and negatives count as 0.
 float NonNegative(float value) { return value >= 0.0f ? value : 0.0f; }
@@ -118,6 +119,9 @@ void TDamageDealerOR::CreatePreviewData(TERef& out) { TECreateObject<TDamageDeal
 
 void TDamageDealerOE::SetNodeDamageDealer(NodeDamageDealer dealer) { g_nodeDamageDealer = dealer; }
 VT_HOOK("TDamageDealerOE::SetNodeDamageDealer", g_nodeDamageDealer != nullptr)
+
+void TDamageDealerOE::SetHazardAvoidance(HazardAvoidance query) { g_hazardAvoidance = query; }
+VT_HOOK("TDamageDealerOE::SetHazardAvoidance", g_hazardAvoidance != nullptr)
 
 TDamageDealerOR* TDamageDealerOE::GetDealerResource() const {
   return resource && resource->IsKindOf(TDamageDealerOR::kClassId) ? static_cast<TDamageDealerOR*>(resource)
@@ -229,13 +233,21 @@ bool TDamageDealerOE::HurtsMover(TKZLocalEntity* mover) {
   return !tracker || !r->damageValues.IsFullyResistedBy(tracker->resists);
 }
 
+TDamageDealerOE::HazardMark TDamageDealerOE::GetHazardMark(TKZLocalEntity* mover) {
+  if (!enabled || !HurtsMover(mover)) return kMarkNone;
+  return g_hazardAvoidance && g_hazardAvoidance(mover) ? kMarkBlocked : kMarkSecondary;
+}
+
 void TDamageDealerOE::MarkFootprint(TKZFootPrintSessionControler* session, const TKZFootprintRequest& request) {
   TDamageOE::MarkFootprint(session, request);
-  if (!session || !enabled || !HurtsMover(request.entity)) return;
-  // Characters that avoid hazards would take them as blocked; that
-  // movement flag is not kept yet, so every one sees the second mark.
+  const HazardMark mark = session ? GetHazardMark(request.entity) : kMarkNone;
+  if (mark == kMarkNone) return;
   TKZMoveNodeList cells;
-  if (CollectFootprintCells(&cells) > 0) session->MarkFootprintNodesSecondary(cells, 0);
+  if (CollectFootprintCells(&cells) <= 0) return;
+  if (mark == kMarkBlocked)
+    session->MarkFootprintNodes(cells, 0);
+  else
+    session->MarkFootprintNodesSecondary(cells, 0);
 }
 
 int32_t TDamageDealerOE::DealPulse() {

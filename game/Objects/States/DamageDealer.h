@@ -53,6 +53,13 @@ class TDamageDealerOE : public TDamageOE {
   // Deals the event to the entities on the nodes (installed by the world).
   using NodeDamageDealer = int32_t (*)(const TKZNodeList& nodes, TKZWorld* world, TDamageEvent* event);
   static void SetNodeDamageDealer(NodeDamageDealer dealer);
+  // Whether a character takes hazards as blocked (its movement flag 0x100,
+  // "Avoid Hazards"; installed by the world).
+  using HazardAvoidance = bool (*)(TKZEntity* character);
+  static void SetHazardAvoidance(HazardAvoidance query);
+  // How the footprint is marked for a mover: none, blocked or the second
+  // (hazard) mark.
+  enum HazardMark : int32_t { kMarkNone = 0, kMarkBlocked = 1, kMarkSecondary = 2 };
 
   // 80 the data version first, then the damage object's fields, then the
   // overrides: 50-52 when the stored version is 0 (it becomes 1), else
@@ -69,9 +76,10 @@ class TDamageDealerOE : public TDamageOE {
   // (Re-)enable" a new cycle begins at the next update.
   void OnEnabled() override;
   // The damage object's marking; then, while enabled, the footprint's
-  // cells as hazards (the second mark) for a moving character that the
-  // damage would hurt.
+  // cells for a moving character that the damage would hurt: blocked when
+  // it avoids hazards, else the second mark.
   void MarkFootprint(TKZFootPrintSessionControler* session, const TKZFootprintRequest& request) override;
+  HazardMark GetHazardMark(TKZLocalEntity* mover);
   // Whether the damage values hurt the mover: a character whose resists
   // do not stop them all.
   bool HurtsMover(TKZLocalEntity* mover);

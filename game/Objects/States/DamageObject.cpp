@@ -6,6 +6,7 @@
 #include "base/Math/ERandom.h"
 #include "base/Object/EProperty.h"
 #include "base/Resource/ELibrary.h"
+#include "base/Resource/ELink.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/Entity/ItemValues.h"
 #include "game/Settings/System/ResourceManager.h"
@@ -16,6 +17,8 @@
 #include "kz/Grid/KZMoveSystem.h"
 #include "kz/World/KZScene.h"
 #include "kz/World/KZWorld.h"
+#include "render/Models/REColliderResource.h"
+#include "render/Models/REModelResource.h"
 
 namespace {
 
@@ -82,6 +85,7 @@ void TDamageOR::SerializeFields(TEStorageStream* stream) {
   stream->SerializeEmbedded(&destroyedMedia, this, 203);
   stream->SerializeByteDefault(footprintAfterDeath, 0, 204);
   stream->SerializeByteDefault(boltable, 0, 205);
+  stream->SerializeEmbedded(&attachPoints, this, 206);
   stream->SerializeByteDefault(kickIdleMinions, 0, 207);
   stream->SerializeByteDefault(boltableByMinions, 1, 208);
   stream->SerializeByteDefault(targetableByGuardingGreens, 0, 209);
@@ -118,11 +122,23 @@ void TDamageOR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* valu
               &suppressSuccessiveReduction);
 }
 
+int32_t TDamageOR::ValidateAttachPoints() {
+  return attachPoints.Validate(GetName().CStr(), GetModel());
+}
+
+void TDamageOR::Notify(TENotifyMessage* message) {
+  TStateOR::Notify(message);
+  // A link's change (0x10001) or its target's (0x20001).
+  if (message && (message->code == TEResourceLink::kChangedCode || message->code == 0x20001))
+    ValidateAttachPoints();
+}
+
 HRESULT TDamageOR::ResolveLinks() {
   const HRESULT result = TStateOR::ResolveLinks();
   if (result < 0) return result;
   if (TSystemResourcePack* pack = DamageSystemPack(this))
     task.priorityLink.Resolve(&pack->GetMinionSettings().targetPriorities);
+  if (ValidateAttachPoints() < 0) return E_FAIL;
   life.AttachToResource(this);
   return result;
 }
@@ -149,7 +165,21 @@ TDamageOE::TDamageOE() {
 }
 
 TDamageOE::~TDamageOE() {
+  attachTracker.Unbind();
   if (lifeTracker.scriptControl.GetScriptManager()) lifeTracker.scriptControl.Detach();
+}
+
+int32_t TDOEAttachTrackerParentE::ReserveAttachPoint(int32_t type, int32_t strategy, TLocalEntity* child, int32_t key,
+                                                     const uint8_t* bypass, const TAttachReserveOptions* options,
+                                                     const int32_t* requested) {
+  if (!object || !object->IsAlive()) return -1;
+  return TAttachTrackerParentE::ReserveAttachPoint(type, strategy, child, key, bypass, options, requested);
+}
+
+bool TDOEAttachTrackerParentE::Attach(int32_t index, TLocalEntity* child, int32_t key) {
+  const bool attached = TAttachTrackerParentE::Attach(index, child, key);
+  if (attached && object) object->ScheduleNow();
+  return attached;
 }
 
 TDamageOR* TDamageOE::GetDamageResource() const {
@@ -161,6 +191,7 @@ uint32_t TDamageOE::GetResourceClassId() { return TDamageOR::kClassId; }
 void TDamageOE::SerializeFields(TEStorageStream* stream) {
   TStateOE::SerializeFields(stream);
   stream->SerializeEmbedded(&lifeTracker, this, 61);
+  stream->SerializeEmbedded(&attachTracker, this, 62);
 }
 
 void TDamageOE::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
@@ -191,9 +222,35 @@ void TDamageOE::Activate(TKZWorld* world) {
   TDamageOR* r = GetDamageResource();
   impactBuffer.settings = r ? &r->vacuumGun.impactBuffer : nullptr;
   impactBuffer.points = r ? r->vacuumGun.impactBuffer.maxHitPoints : 0.0f;
+  PlaceAttachTracker(true);
+  TKZScriptControl::Attach(in ? in->GetScriptManager() : nullptr, &attachTracker.scriptControl, in);
+  attachTracker.delayedUnlocks.SetCount(0);
+}
+
+void TDamageOE::PlaceAttachTracker(bool bind) {
+  TDamageOR* r = GetDamageResource();
+  if (!r) return;
+  const TKZTransform& at = GetWorldTransform();
+  TEMatrix4x4 world4;
+  MatrixFromQuaternionTranslation(at.rotation, at.position, &world4);
+  TAttachPlacement placement;
+  placement.model = r->GetModel();
+  placement.world = &world4;
+  if (bind)
+    attachTracker.Bind(this, &r->attachPoints, &placement);
+  else
+    attachTracker.UpdateAttachedTransforms(&placement);
+}
+
+void TDamageOE::ReleaseAttachedChildren() {
+  attachTracker.ForEachAttachPoint(254, nullptr, static_cast<uint32_t>(kReleaseLockout),
+                                   static_cast<int32_t>(kReleaseLockout >> 32));
 }
 
 void TDamageOE::Deactivate() {
+  attachTracker.Unbind();
+  // The pull holds the object; leaving the world ends it.
+  suctionMover.Reset();
   if (lifeTracker.scriptControl.GetScriptManager()) lifeTracker.scriptControl.Detach();
   lifeTracker.ClearDeathState();
   TStateOE::Deactivate();
@@ -254,6 +311,7 @@ void TDamageOE::OnDestroyed(const TDamageRecord* /*record*/) {
     stateMultimedia.FireItems(&r->destroyedMedia);
   }
   SendImageCommand(kCommandDestroyed, nullptr, 0);
+  ReleaseAttachedChildren();
   SetState(1, true);
   // The footprint may end with the life.
   if (TCustomOR* custom = GetCustomResource(); custom && custom->GetFootprintSettings()) RefreshModel();
@@ -310,7 +368,45 @@ int32_t TDamageOE::QueryAttackTask(TLocalEntity* asking, TDamageTaskOffer* out) 
 int32_t TDamageOE::ListInteractionTypes(TLocalEntity* actor, TEIntList* kinds) {
   if (actor && !IsLockoutAllowedForWorld(actor, this)) return -1;
   if (kinds && IsAttackable()) kinds->Add(kAttackTaskKind);
+  if (kinds && attachTracker.HasFreeAttachPoint(actor, 0, nullptr)) kinds->Add(kAttachTaskKind);
   ListCharacterInteractions(actor, kinds);
+  return 0;
+}
+
+int32_t TDamageOE::QueryComponentInteraction(const TInteractionQuery* query, InteractionMatch* out) {
+  TLocalEntity* asking = query ? query->asking : nullptr;
+  if ((asking && !IsLockoutAllowedForWorld(asking, this)) || beingSucked) return -1;
+  if (TStateOE::QueryComponentInteraction(query, out) >= 0) return 0;
+  if (!IsAttackable()) return -1;
+  taskOffer = TDamageTaskOffer{};
+  const int32_t answer = QueryAttackTask(asking, &taskOffer);
+  if (out) out->record = &taskOffer;
+  return answer;
+}
+
+int32_t TDamageOE::GetCenterLocation(LocationRecord* out) {
+  if (!out) return -1;
+  out->entity = this;
+  out->nodeX = nodeX;
+  out->nodeZ = nodeZ;
+  out->nodeLayer = nodeLayer;
+  out->layerPosition = layerTransform.position;
+  const TKZTransform& at = GetWorldTransform();
+  out->worldPosition = at.position;
+  TEMatrix4x4 world4;
+  MatrixFromQuaternionTranslation(at.rotation, at.position, &world4);
+  const float scale = GetScale();
+  bool found = false;
+  for (int32_t m = 0; m < GetCollisionModelCount(); ++m) {
+    const TREModelResource* model = GetCollisionModel(m);
+    const TREColliderResource* collider = model ? model->GetColliderResource() : nullptr;
+    if (!collider) continue;
+    for (int32_t b = 0; b < collider->GetBoxCount(); ++b) {
+      const TEVector3 point = ColliderPointToWorld(world4, collider->GetBoxes()[b].centre, scale);
+      if (!found || point.y > out->worldPosition.y) out->worldPosition = point;
+      found = true;
+    }
+  }
   return 0;
 }
 
@@ -354,6 +450,16 @@ void TDamageOE::CheckVacuumGun(TKZEntity* projectile, TKZEntity* attacker) {
 
 void TDamageOE::StartSuction(TKZEntity* attacker) {
   if (beingSucked || !attacker || !attacker->IsCharacter()) return;
+  // Nothing attaches from now on; whatever holds on lets go.
+  attachTracker.Lock();
+  ReleaseAttachedChildren();
+  // The character's gun gives the path; without one the object stays where
+  // it is, its buffer empty, and the next suction hit tries again.
+  TSuctionData data;
+  if (GetSuctionData(attacker, &data) < 0 || suctionMover.Start(this, attacker, data) < 0 || suctionMover.Begin() < 0) {
+    suctionMover.Reset();
+    return;
+  }
   TDamageOR* r = GetDamageResource();
   sucker = attacker;
   lastSuctionStep = -1;
@@ -361,6 +467,7 @@ void TDamageOE::StartSuction(TKZEntity* attacker) {
     stateMultimedia.AddItems(&r->vacuumGun.suctionMedia, this, 0);
     suctionMediaPlaying = 1;
   }
+  SetNode({-1, -1, -1});
   beingSucked = 1;
   ScheduleNow();
 }
@@ -368,11 +475,19 @@ void TDamageOE::StartSuction(TKZEntity* attacker) {
 void TDamageOE::Update(int64_t time, int64_t elapsed) {
   TStateOE::Update(time, elapsed);
   lifeTracker.Regenerate(elapsed);
+  attachTracker.Update(time, elapsed);
+  PlaceAttachTracker(false);
   TDamageOR* r = GetDamageResource();
   if (beingSucked) {
-    // The pull's path is the character's (its suction mover); without one
-    // the object ends its pull at once: it disintegrates and leaves.
+    const int64_t stepped = lastSuctionStep < 0 ? 0 : time - lastSuctionStep;
     lastSuctionStep = time;
+    TKZTransform at;
+    if (suctionMover.Step(stepped, &at) >= 0) SetWorldTransform(at, true);
+    if (suctionMover.remaining > 0.0f) {
+      ScheduleNow();
+      return;
+    }
+    // Arrived: it disintegrates at the gun and leaves the world.
     if (r) {
       stateMultimedia.RemoveItems(&r->vacuumGun.suctionMedia, 0);
       stateMultimedia.AddItems(&r->vacuumGun.disintegrateMedia, this, 0);
@@ -382,6 +497,7 @@ void TDamageOE::Update(int64_t time, int64_t elapsed) {
     suctionMediaPlaying = 0;
     beingSucked = 0;
     sucker.ReleaseRef();
+    suctionMover.Reset();
     TERef self(this);
     if (manager) manager->GetRoot().RemoveEntity(this);
     return;

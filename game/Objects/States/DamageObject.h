@@ -51,7 +51,14 @@ class TDamageOR : public TStateOR {
   HRESULT CreateEntity(TERef& out) override;
   void CreatePreviewData(TERef& out) override;
   const TLifeTrackerR* GetLifeTrackerSettings() const override { return &life; }
+  TAttachTrackerR* GetAttachTrackerResource() override { return &attachPoints; }
+  // The state resource's; a changed link rebuilds the attach points for
+  // the current model.
+  void Notify(TENotifyMessage* message) override;
   TTaskResource* GetTaskResource() { return &task; }
+  // The attach points checked against the resource's model (rebuilt from
+  // it when they do not fit); 0 or the check's failure.
+  int32_t ValidateAttachPoints();
 
   TLifeTrackerR life;                        // 200 "Defenses (Life)"
   TTaskResource task;                        // 201 "Task"
@@ -59,6 +66,7 @@ class TDamageOR : public TStateOR {
   TMultimediaR destroyedMedia;               // 203 "Destroyed Media"
   uint8_t footprintAfterDeath = 0;           // 204
   uint8_t boltable = 0;                      // 205
+  TAttachTrackerR attachPoints;              // 206, no editor property
   uint8_t kickIdleMinions = 0;               // 207
   uint8_t boltableByMinions = 1;             // 208
   uint8_t targetableByGuardingGreens = 0;    // 209

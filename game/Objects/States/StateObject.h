@@ -163,6 +163,11 @@ class TStateOI : public TCustomOI {
   TREModelResource* GetDrawnModel(TCustomOR* custom) override;
   // The state model held in use while in a scene.
   void UseStateModel(TREModelResource* model);
+  // The current state's model is the image's collision and pick mesh, of
+  // level 0 only (picks and sphere queries of the scene test it).
+  int32_t GetCollisionMeshCount() override { return animationState.model ? 1 : 0; }
+  TREModelResource* GetCollisionMesh(int32_t level) override { return level == 0 ? animationState.model : nullptr; }
+  TREModelResource* GetPickMesh(int32_t level) override { return level == 0 ? animationState.model : nullptr; }
 
   TAnimationStateI animationState;
   TERef usedStateModel[2];

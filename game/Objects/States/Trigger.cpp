@@ -147,6 +147,17 @@ int32_t TTriggerOE::QueryTriggerTask(TLocalEntity* asking, TTriggerTaskOffer* ou
   return out->prioritySet ? 0 : -1;
 }
 
+int32_t TTriggerOE::QueryComponentInteraction(const TInteractionQuery* query, InteractionMatch* out) {
+  TLocalEntity* asking = query ? query->asking : nullptr;
+  if (asking && !IsLockoutAllowedForWorld(asking, this)) return -1;
+  if (TStateOE::QueryComponentInteraction(query, out) >= 0) return 0;
+  if (!enabled) return -1;
+  taskOffer = TTriggerTaskOffer{};
+  const int32_t answer = QueryTriggerTask(asking, &taskOffer);
+  if (out) out->record = &taskOffer;
+  return answer;
+}
+
 int32_t TTriggerOE::GetCenterLocation(LocationRecord* out) {
   if (!out) return -1;
   out->entity = this;

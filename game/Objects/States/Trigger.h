@@ -85,9 +85,14 @@ class TTriggerOE : public TStateOE {
   // kind 3 with the task's set, radius and sweep; -1 when refused,
   // disabled or when the task's priority set is not resolved.
   int32_t QueryTriggerTask(TLocalEntity* asking, TTriggerTaskOffer* out);
+  // The lock-out first; then the components' interaction; then the
+  // trigger task's offer (the record is `taskOffer`, filled even when the
+  // task's priority set is not resolved and the answer is -1).
+  int32_t QueryComponentInteraction(const TInteractionQuery* query, InteractionMatch* out) override;
   TTriggerOR* GetTriggerResource() const;
 
   TTriggerSC triggerControl;
+  TTriggerTaskOffer taskOffer;  // the record of the last interaction answer
 };
 
 class TTriggerOV : public TStateOV {

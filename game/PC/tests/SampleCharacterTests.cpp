@@ -53,8 +53,10 @@
 #include "testsupport/SampleArchers.h"
 #include "testsupport/SampleCharacters.h"
 #include "testsupport/SampleFlight.h"
+#include "testsupport/SampleFormation.h"
 #include "testsupport/SampleGates.h"
 #include "testsupport/SampleGroup.h"
+#include "testsupport/SampleInteractions.h"
 #include "testsupport/SamplePlayer.h"
 #include "testsupport/SamplePursuit.h"
 
@@ -244,7 +246,8 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
                                   sample::kBehaviorCharacterCount + sample::kConditionCharacterCount +
                                   sample::kEnemyCreatureCount + sample::kStrayCharacterCount +
                                   sample::kFlightCharacterCount + sample::kPursuitCharacterCount +
-                                  sample::kArcherCharacterCount - 1 + stray))
+                                  sample::kArcherCharacterCount + sample::kFormationSoldierCount +
+                                  sample::kRaiderCount - 1 + stray + sample::kWellCharacterCount))
         << tick;
     for (int32_t i = 0; i < sample::kPlacedCharacterCount + sample::kGroupMinionCount; ++i) {
       const Line& one = lines[i];

@@ -161,7 +161,11 @@ TEST_F(ThreadedSamplePathTest, PathsAreLinkedAtStartAndKeepTheirLinksWhenSaved) 
   for (int32_t i = 0; i < base->entities.GetCount(); ++i) {
     TEObject* item = base->entities.GetItem(i);
     if (auto* waypoint = dynamic_cast<TWaypointMarkerOE*>(item)) {
-      if (waypoint->id == sample::kRallyPointId) continue;
+      // The paths' own markers: not the rally point, nor other samples'
+      // waypoints (the formation's).
+      if (waypoint->id == sample::kRallyPointId || waypoint->id < sample::kFirstPatrolId ||
+          waypoint->id > sample::kMediaMarkerId)
+        continue;
       reloaded[waypoint->id] = StateOf(waypoint);
       if (waypoint->id == sample::kFirstPatrolId) delay = waypoint->nextDelay;
     } else if (auto* smooth = dynamic_cast<TSmoothWaypointMarkerOE*>(item)) {

@@ -92,8 +92,19 @@ struct StatePlateTick {
   int32_t barrelState = -2;
   float barrelLife = -1.0f;
   bool barrelAttackable = false;
+  int32_t barrelDamagedItems = 0;    // the damaged media's items playing
+  int32_t barrelDestroyedItems = 0;  // the destroyed media's
+  bool barrelOffersAttack = false;   // kind 4 in its interaction kinds
   float minionLife = -1.0f;
 };
+
+// How many items of the media the object's multimedia holds.
+int32_t PlayingItems(TDamageOE* object, const TMultimediaR& media) {
+  int32_t count = 0;
+  for (const auto& list : object->stateMultimedia.itemLists)
+    for (const auto& record : list) count += record.resource == &media;
+  return count;
+}
 
 struct StatePlateSeen {
   std::mutex lock;
@@ -112,6 +123,13 @@ void SeeStatePlate(void* context, TKZWorld* world, TKZSimulationData*) {
   one.barrelState = barrel->GetStateIndex();
   one.barrelLife = barrel->lifeTracker.life;
   one.barrelAttackable = barrel->IsAttackable();
+  if (TDamageOR* r = barrel->GetDamageResource()) {
+    one.barrelDamagedItems = PlayingItems(barrel, r->damagedMedia);
+    one.barrelDestroyedItems = PlayingItems(barrel, r->destroyedMedia);
+  }
+  TEIntList kinds;
+  barrel->ListInteractionTypes(nullptr, &kinds);
+  one.barrelOffersAttack = kinds.GetCount() > 0 && kinds.GetAt(0) == TDamageOE::kAttackTaskKind;
   // One of the sample's minions is kept standing on the plate.
   if (auto* minion = dynamic_cast<TCharacterE*>(entities.FindEntityById(sample::kKnightBrownMinionId))) {
     const float x = sample::kSpikePlatePosition[0] + 0.5f, z = sample::kSpikePlatePosition[1];
@@ -143,6 +161,8 @@ TEST_F(ThreadedSampleStateTest, TheSpikePlateAlternatesEveryTwoSecondsAndBreaksT
   EXPECT_EQ(first.plateState, 0) << "the cycle begins idle";
   EXPECT_EQ(first.barrelLife, sample::kBarrelLife);
   EXPECT_TRUE(first.barrelAttackable);
+  EXPECT_TRUE(first.barrelOffersAttack);
+  EXPECT_EQ(first.barrelDamagedItems + first.barrelDestroyedItems, 0);
   // The state changes every 2 s (to the tick), starting with the idle
   // phase's end.
   const int64_t phase = static_cast<int64_t>(sample::kSpikePlatePhase * 1000000.0f);
@@ -190,6 +210,15 @@ TEST_F(ThreadedSampleStateTest, TheSpikePlateAlternatesEveryTwoSecondsAndBreaksT
   EXPECT_EQ(last.barrelState, 1);
   EXPECT_EQ(last.barrelLife, 0.0f);
   EXPECT_FALSE(last.barrelAttackable);
+  EXPECT_FALSE(last.barrelOffersAttack);
+  // Its media: the damaged media from the first hurt, the destroyed media
+  // from the killing hit on, and never before it.
+  for (const StatePlateTick& tick : seen.ticks) {
+    if (tick.time >= hurts[0] + kOneTick && tick.barrelState == 0) {
+      EXPECT_EQ(tick.barrelDamagedItems, 1) << tick.time;
+    }
+    EXPECT_EQ(tick.barrelDestroyedItems, tick.barrelState == 1 ? 1 : 0) << tick.time;
+  }
 }
 
 }  // namespace

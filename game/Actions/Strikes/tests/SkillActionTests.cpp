@@ -211,6 +211,9 @@ TEST_F(SkillsInAWorld, TouchExecutesOncePerEntityUpToMaxTargets) {
   touch->endAngle = 1.5f;
   touch->heightMin = -1.0f;
   touch->heightMax = 2.0f;
+  // The swing takes its distances from the resource, as the use hands them on.
+  touch->rangeMin = 0.0f;
+  touch->rangeMax = 4.0f;
   std::vector<Bystander*> crowd;
   crowdKind.Adopt(new TCharacterR());
   for (float x : {99.0f, 100.0f, 101.0f}) {

@@ -479,11 +479,12 @@ TEST_F(GameClasses, FormationClassesAreRegisteredWithTheirBases) {
   // The sweep circle's id is the loading-sound settings': those stay the
   // registry's.
   EXPECT_FALSE(IsClassDerivedFrom(0x460136, 0x460066));
-  // The troop formation's resource, layouts and entity, with their bases.
+  // The troop formation's resource, layouts, entity and controller, with
+  // their bases.
   const uint32_t troop[][2] = {{0x46BC23, 0x461043}, {0x46BC24, 0x400009}, {0x46BC25, 0x46BC24},
                                {0x46BC26, 0x46BC25}, {0x46BC2C, 0x46BC24}, {0x46BC35, 0x46BC2C},
                                {0x46BC2E, 0x46BC24}, {0x46BC37, 0x46BC2E}, {0x46BC20, 0x461040},
-                               {0x46BC21, 0x461041}, {0x46BC22, 0x461042}};
+                               {0x46BC21, 0x461041}, {0x46BC22, 0x461042}, {0x46BC32, 0x400009}};
   for (const auto& row : troop) {
     uint32_t base = 0;
     ASSERT_EQ(GetBaseClassId(row[0], &base), S_OK) << std::hex << row[0];

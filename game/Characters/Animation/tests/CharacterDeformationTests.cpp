@@ -161,6 +161,32 @@ TEST_F(CharacterDeformations, CrossFadeLimitsTheTurnPerUpdate) {
   }
 }
 
+TEST_F(CharacterDeformations, TurnRatesLimitEachAxisOnItsOwn) {
+  struct Case {
+    float yawRate, pitchRate;
+    float yawAfterOne, pitchAfterOne;  // after 0.1 s towards yaw 1, pitch -1
+  } cases[] = {{2.0f, 4.0f, 0.2f, -0.4f}, {0.0f, -1.0f, 0.0f, -0.1f * kPi}, {-1.0f, 20.0f, 0.1f * kPi, -1.0f}};
+  for (const Case& c : cases) {
+    Rig rig;
+    TDeformationConfiguration* aim = rig.AddConfiguration<TAimAtConfiguration>(3.0f, {{kHead, 2.0f}});
+    aim->crossFade = 1.0f;
+    ASSERT_EQ(rig.Bind(), 0);
+    TERef held = Rig::MakeDeformation(aim, &rig.character);
+    TDeformation* d = held.As<TDeformation>();
+    d->yawRate = c.yawRate;
+    d->pitchRate = c.pitchRate;
+    d->targetMode = TDeformation::kTargetAngles;
+    d->targetPoint = {-1.0f, 1.0f, 0.0f};  // pitch -1, yaw 1
+    d->weight = 1.0f;
+    TCMixerUpdate update;
+    d->Update(update, 100000);
+    TEMatrix4x4 m = IdentityMatrix();
+    d->ApplyToBone(kHead, &m);
+    EXPECT_NEAR(d->currentYaw, c.yawAfterOne, 1e-5f) << c.yawRate;
+    EXPECT_NEAR(d->currentPitch, c.pitchAfterOne, 1e-5f) << c.pitchRate;
+  }
+}
+
 TEST_F(CharacterDeformations, BonesShareATurnByTheirLimits) {
   Rig rig;
   TDeformationConfiguration* look =

@@ -10,6 +10,8 @@
 #include "game/Characters/Skills/RangedSkills.h"
 #include "game/Characters/Animation/CharacterDeformation.h"
 #include "game/Characters/Combat/RunAndGun.h"
+#include "game/Characters/Core/CharacterMixer.h"
+#include "game/Characters/Resources/Deformations.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
 
 namespace {
@@ -42,10 +44,13 @@ class RunAndGun : public locomotiontest::LocomotionFixture {
     services.useSkill = &RecordUse;
     SetRunAndGunServices(services);
     gUses = &uses;
+    gUseCounts.clear();  // skills of earlier tests may share addresses with this one's
     aimConfig.Adopt(new TAimAtConfiguration);
     settingsHeld.Adopt(new TCRunAndGunSR);
     settings = settingsHeld.As<TCRunAndGunSR>();
     settings->deformation.configuration = aimConfig.Get();
+    // The gunners here stand still.
+    settings->allowedWhile[0] = 1;
   }
   void TearDown() override {
     for (TCharacterE* c : gunners) c->DestroyRunAndGunTracker();
@@ -65,6 +70,7 @@ class RunAndGun : public locomotiontest::LocomotionFixture {
     TERef gun;
     gun.Adopt(new TCRunAndGunS);
     gun.As<TCRunAndGunS>()->skillResource = settings;
+    gun.As<TCRunAndGunS>()->SetOwner(c);
     c->skillManager.list.Add(TERef(gun).Get());
     EXPECT_EQ(c->EnsureRunAndGunTracker(), 0);
     gunners.push_back(c);
@@ -97,6 +103,7 @@ class RunAndGun : public locomotiontest::LocomotionFixture {
 };
 
 TEST_F(RunAndGun, VolleysEverySecondUpdateWithARenewedAim) {
+  settings->SetPitchVelocity(45.0f);
   TCharacterE* gunner = Gunner(20, 20);
   TCharacterE* enemy = Place(28, 20);  // 4 m
   Partner(gunner, enemy);
@@ -110,6 +117,9 @@ TEST_F(RunAndGun, VolleysEverySecondUpdateWithARenewedAim) {
   EXPECT_EQ(tracker->enableCount, 1);
   EXPECT_EQ(tracker->state, TCRunAndGunTracker::kAiming) << "passing is never held";
   ASSERT_NE(tracker->aimDeformation.Get(), nullptr);
+  // The aim turns at the targeting's angular velocities (90 and 45 deg/s).
+  EXPECT_NEAR(tracker->aimDeformation.As<TDeformation>()->yawRate, 1.5707964f, 1e-6f);
+  EXPECT_NEAR(tracker->aimDeformation.As<TDeformation>()->pitchRate, 0.7853982f, 1e-6f);
   EXPECT_EQ(tracker->target.entity.Get(), enemy);
   EXPECT_EQ(tracker->hostilityLink.target.Get(), enemy);
   ASSERT_TRUE(tracker->GetAimPoint(&aim));
@@ -237,6 +247,174 @@ TEST_F(RunAndGun, VolleyBurstAndLaunchPoint) {
   uses.clear();
   for (int i = 0; i < 4; ++i) minion->UpdateRunAndGun(100000);
   EXPECT_TRUE(uses.empty());
+}
+
+// An action of the class the run-and-gun holds its fire for.
+template <uint32_t ClassId>
+class RunAndGunHeldAction : public TActionEntity {
+ public:
+  static constexpr uint32_t kClassId = ClassId;
+  uint32_t GetClassId() const override { return ClassId; }
+  bool IsKindOf(uint32_t id) const override { return id == ClassId || TActionEntity::IsKindOf(id); }
+  bool CanBeInterruptedBy(TActionEntity*, const int64_t*) override { return true; }
+  int32_t Start(const int64_t*) override { return 0; }
+  void Stop(const int64_t*) override {}
+  bool Update(const int64_t*, const int64_t*) override { return true; }
+  void BindToCharacter(TCharacterE*) override {}
+  void End() override {}
+};
+
+TEST_F(RunAndGun, CanFireRefusesForManaLocksDeathAttachmentAndHeldActions) {
+  TCharacterE* gunner = Gunner(20, 20);
+  TCRunAndGunS* gun = Gun(gunner);
+  TSkillUseRequest empty;
+  InitSkillUseRequest(&empty);
+  const char* message = nullptr;
+  EXPECT_EQ(gun->CanFire(empty, &message), 0);
+  EXPECT_EQ(message, nullptr);
+
+  // Mana equal to the cost fires; one point short does not.
+  settings->mana = 10;
+  gunner->mana = 10.0f;
+  EXPECT_EQ(gun->CanFire(empty, &message), 0);
+  gunner->mana = 9.0f;
+  EXPECT_EQ(gun->CanFire(empty, &message), -1);
+  ASSERT_NE(message, nullptr);
+  EXPECT_STREQ(message, "Out of mana!");
+  settings->mana = 0;
+
+  gun->blockLockCount = 1;
+  EXPECT_EQ(gun->CanFire(empty, nullptr), -1) << "block lock";
+  gun->blockLockCount = 0;
+  gunner->stateFlags |= TCharacterE::kStateAttached;
+  EXPECT_EQ(gun->CanFire(empty, nullptr), -1) << "attached";
+  gunner->stateFlags &= ~TCharacterE::kStateAttached;
+  gunner->dead = 1;
+  EXPECT_EQ(gun->CanFire(empty, nullptr), -1) << "dead";
+  gunner->dead = 0;
+  ASSERT_EQ(gun->CanFire(empty, nullptr), 0);
+
+  struct Held {
+    TERef action;
+    int32_t expected;
+    const char* what;
+  } held[] = {{TERef(), 0, "none"},
+              {TERef(), -1, "interrupt"},
+              {TERef(), -1, "jump"},
+              {TERef(), -1, "tunnel"},
+              {TERef(), 0, "another action"}};
+  held[1].action.Adopt(new RunAndGunHeldAction<0x46440e>);
+  held[2].action.Adopt(new RunAndGunHeldAction<0x464429>);
+  held[3].action.Adopt(new RunAndGunHeldAction<0x46bc55>);
+  held[4].action.Adopt(new RunAndGunHeldAction<0x464410>);
+  for (Held& h : held) {
+    gunner->actionControl.current = h.action.Get();
+    EXPECT_EQ(gun->CanFire(empty, nullptr), h.expected) << h.what;
+  }
+  gunner->actionControl.current = nullptr;
+
+  EXPECT_EQ(TCRunAndGunS().CanFire(empty, &message), -1) << "unbound";
+  ClearSkillUseRequest(&empty);
+}
+
+TEST_F(RunAndGun, UseRestrictionsFollowTheMovementState) {
+  TCharacterE* gunner = Gunner(20, 20);
+  TCRunAndGunS* gun = Gun(gunner);
+  TSkillUseRequest empty;
+  InitSkillUseRequest(&empty);
+  struct Case {
+    int32_t mode, animated;
+    int32_t deciding;  // the flag that decides
+  } cases[] = {
+      {kMotionNone, TCharacterMixer::kIdle, kAllowedWhileStationary},
+      {kMotionBlocked, TCharacterMixer::kIdle, kAllowedWhileStationary},
+      {kMotionTrack, TCharacterMixer::kIdle, kAllowedWhileMoving},
+      {kMotionHeading, TCharacterMixer::kIdle, kAllowedWhileMoving},
+      {kMotionNone, TCharacterMixer::kMoving, kAllowedWhileMoving},
+      {kMotionNone, TCharacterMixer::kTurning, kAllowedWhileTurning},
+      {kMotionHeading, TCharacterMixer::kMotionOverride, kAllowedWhileTurning},  // a turn animation
+      {kMotionSkid, TCharacterMixer::kIdle, kAllowedWhileSkidding},
+      {kMotionNone, TCharacterMixer::kSkidding, kAllowedWhileSkidding},
+  };
+  for (const Case& c : cases) {
+    gunner->motion.mode = c.mode;
+    gunner->mixer.motionState = c.animated;
+    EXPECT_EQ(MovementRestrictionOf(gunner), c.deciding) << "mode " << c.mode << ", mixer " << c.animated;
+    for (int32_t cleared = 0; cleared < 4; ++cleared) {
+      for (uint8_t& flag : settings->allowedWhile) flag = 1;
+      settings->allowedWhile[cleared] = 0;
+      EXPECT_EQ(gun->CanFire(empty, nullptr), cleared == c.deciding ? -1 : 0)
+          << "mode " << c.mode << ", mixer " << c.animated << ", flag " << cleared << " cleared";
+    }
+  }
+  gunner->motion.mode = kMotionNone;
+  gunner->mixer.motionState = TCharacterMixer::kIdle;
+  ClearSkillUseRequest(&empty);
+}
+
+TEST_F(RunAndGun, AMinionNotAllowedWhileStationaryFiresOnlyOnceItMoves) {
+  TCharacterE* gunner = Gunner(20, 20);
+  TCharacterE* enemy = Place(28, 20);
+  Partner(gunner, enemy);
+  settings->allowedWhile[0] = 0;  // the stored default
+  TCRunAndGunTracker* tracker = Tracker(gunner);
+  for (int i = 0; i < 4; ++i) gunner->UpdateRunAndGun(100000);
+  EXPECT_EQ(UsesOf(Bolt(gunner)), 0) << "standing still";
+  EXPECT_EQ(tracker->enableCount, 0);
+  gunner->motion.mode = kMotionTrack;
+  for (int i = 0; i < 4; ++i) gunner->UpdateRunAndGun(100000);
+  EXPECT_GT(UsesOf(Bolt(gunner)), 0) << "moving";
+  gunner->motion.mode = kMotionNone;
+}
+
+TEST(RunAndGunCone, TheCosineOfTheDeviationDecides) {
+  // Forward is +z from a pose at the origin.
+  TKZHookUpPose pose;
+  TCRunAndGunSR cone;
+  struct Case {
+    float angle;
+    TEVector3 aim;
+    bool inside;
+  } cases[] = {
+      {10.0f, {0.0f, 0.0f, 10.0f}, true},
+      {10.0f, {7.0f, 0.0f, 7.0f}, false},  // 45 degrees, far along the axis
+      {10.0f, {1.0f, 0.0f, 10.0f}, true},  // 5.7 degrees
+      {10.0f, {0.0f, 0.0f, -10.0f}, false},
+      {180.0f, {0.0f, 0.0f, -10.0f}, true},
+      {180.0f, {-3.0f, 4.0f, -0.5f}, true},
+      {0.0f, {0.0f, 0.0f, 2.0f}, true},
+      {0.0f, {0.2f, 0.0f, 20.0f}, false},
+      {0.0f, {0.0f, 0.0f, 0.0f}, true},  // on the hook-up itself: straight ahead
+  };
+  for (const Case& c : cases) {
+    cone.SetMaxDeviationAngle(c.angle);
+    EXPECT_EQ(IsWithinFiringCone(pose, c.aim, cone.restrictionCosine), c.inside)
+        << c.angle << " deg, aim " << c.aim.x << " " << c.aim.y << " " << c.aim.z;
+  }
+  // A turned pose: forward along +x.
+  QuaternionFromEuler(&pose.rotation, 0.0f, 1.5707964f, 0.0f);
+  pose.position = {5.0f, 0.0f, 5.0f};
+  cone.SetMaxDeviationAngle(10.0f);
+  EXPECT_TRUE(IsWithinFiringCone(pose, {15.0f, 0.0f, 5.0f}, cone.restrictionCosine));
+  EXPECT_FALSE(IsWithinFiringCone(pose, {5.0f, 0.0f, 15.0f}, cone.restrictionCosine));
+}
+
+TEST(RunAndGunAim, ClampAimAnglesKeepsEachAngleInItsOwnRange) {
+  TBoneConstraints limits;
+  limits.minYaw = -1.0f;
+  limits.maxYaw = 0.5f;
+  limits.minPitch = -0.2f;
+  limits.maxPitch = 0.3f;
+  struct Case {
+    float pitch, yaw, wantPitch, wantYaw;
+  } cases[] = {{0.1f, 0.1f, 0.1f, 0.1f}, {0.9f, 0.9f, 0.3f, 0.5f}, {-0.9f, -2.0f, -0.2f, -1.0f},
+               {0.4f, -0.6f, 0.3f, -0.6f}};
+  for (const Case& c : cases) {
+    float pitch = c.pitch, yaw = c.yaw;
+    ClampAimAngles(limits, &pitch, &yaw);
+    EXPECT_FLOAT_EQ(pitch, c.wantPitch) << c.pitch << " " << c.yaw;
+    EXPECT_FLOAT_EQ(yaw, c.wantYaw) << c.pitch << " " << c.yaw;
+  }
 }
 
 }  // namespace

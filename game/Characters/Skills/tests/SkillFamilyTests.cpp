@@ -4,7 +4,9 @@
 // rule, and the class table that registers them all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -15,7 +17,10 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
 #include "game/Characters/Skills/SkillFamilies.h"
+#include "game/Entity/AttachTracker.h"
+#include "game/Objects/Objects.h"
 #include "game/Settings/Maps/Sides.h"
+#include "kz/Entity/KZEOctree.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 #include "testsupport/DebugCapture.h"
@@ -707,6 +712,107 @@ TEST_F(SkillFamilies, ARebuiltHealTakesItsAmountAndHealsOnlyCharacters) {
   data.destination.entity = patient;
   EXPECT_EQ(live->Apply(data), 0);
   EXPECT_EQ(patient->lifeTracker.life, 62.0f);
+
+  // A use on a character marks it being healed for one tick a second on.
+  EXPECT_EQ(patient->effects.GetCount(), 1) << "the heal's own healed marker";
+  SetMoveTargetEntity(patient, &request.target);
+  EXPECT_GE(live->Use(request, nullptr), 0);
+  TCEffect* marker = nullptr;
+  for (int32_t i = 0; i < patient->effects.GetCount(); ++i)
+    if (TCEffect* e = patient->effects.effects[static_cast<size_t>(i)].As<TCEffect>();
+        e && e->GetClassId() == TCBeingHealedEffect::kClassId)
+      marker = e;
+  ASSERT_NE(marker, nullptr);
+  EXPECT_EQ(marker->remainingCount, 0) << "one tick";
+  EXPECT_EQ(marker->timeToNextTick, 1000000);
+  EXPECT_EQ(marker->period, 1000000);
+  ClearSkillUseRequest(&request);
+}
+
+// Deaths and rising for the resurrect tests.
+namespace skillfamilyresurrect {
+void Kill(TCharacterE* c) {
+  c->lifeTracker.maximumLife = 100.0f;
+  c->lifeTracker.life = 0.0f;
+  c->dead = 1;
+  c->stateFlags |= TCharacterE::kStateDead;
+}
+int32_t CountOf(TCharacterE* c, uint32_t classId) {
+  int32_t n = 0;
+  for (const TERef& held : c->effects.effects)
+    if (auto* e = held.As<TCEffect>(); e && e->GetClassId() == classId && !e->ended) ++n;
+  return n;
+}
+}  // namespace skillfamilyresurrect
+
+TEST_F(SkillFamilies, AResurrectUseMarksTheCorpseAndItsTriggerRaisesItAtItsSpot) {
+  using namespace skillfamilyresurrect;
+  TERef held;
+  held.Adopt(new TCResurrectSR);
+  auto* kind = held.As<TCResurrectSR>();
+  kind->rangeMax = 4.0f;
+  kind->mana = 5;
+  TCSkill* skill = Holder(kind);
+  ASSERT_NE(skill, nullptr);
+  ASSERT_EQ(skill->GetClassId(), TCResurrectS::kClassId);
+  auto* live = static_cast<TCResurrectS*>(skill);
+  ASSERT_EQ(live->maximumRange, 4.0f);
+  TCharacterE* corpse = Place(26, 20);  // 6 cells: within twice the range
+  Kill(corpse);
+  ASSERT_EQ(corpse->flags & 3u, 3u) << "registered and in the world";
+
+  TSkillUseRequest request;
+  InitSkillUseRequest(&request);
+  // Nothing registered and in the world: refused, nothing queued.
+  TERef stray;
+  stray.Adopt(new TCharacterE);
+  SetMoveTargetEntity(stray.As<TCharacterE>(), &request.target);
+  EXPECT_EQ(live->Use(request, nullptr), -1);
+  EXPECT_TRUE(queued.empty());
+  SetMoveTargetEntity(corpse, &request.target);
+  EXPECT_GE(live->Use(request, nullptr), 0);
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_EQ(queued[0].classId, kResurrectSkillActionClassId);
+  ASSERT_EQ(CountOf(corpse, TCBeingResurrectedEffect::kClassId), 1);
+  // Six ticks, and the death it is there for does not end it.
+  corpse->effects.AdvanceEffects(1000);
+  EXPECT_EQ(CountOf(corpse, TCBeingResurrectedEffect::kClassId), 1) << "outlasts the death";
+  EXPECT_TRUE(corpse->IsBeingResurrected());
+  ClearSkillUseRequest(&request);
+
+  // The spot: its own node near the owner; on the spot, its own node even far
+  // away; far away otherwise, a node near the owner within the range.
+  TKZNode spot;
+  ASSERT_EQ(live->FindSpot(corpse, &spot), 0);
+  EXPECT_EQ(spot, corpse->GetNode());
+  TCharacterE* far = Place(40, 20);  // 20 cells
+  Kill(far);
+  ASSERT_EQ(live->FindSpot(far, &spot), 0);
+  EXPECT_NE(spot, far->GetNode());
+  EXPECT_LE(std::abs(spot.x - 20) + std::abs(spot.z - 20), 8) << spot.x << "," << spot.z;
+  kind->onTheSpot = true;
+  ASSERT_EQ(live->FindSpot(far, &spot), 0);
+  EXPECT_EQ(spot, far->GetNode());
+  kind->onTheSpot = false;
+  EXPECT_EQ(live->FindSpot(nullptr, &spot), -1) << "no target";
+
+  // The trigger: the corpse rises with half its life. Without a stand-up
+  // action to queue the trigger answers -1 and charges nothing.
+  TSkillTriggerRecord record;
+  SetMoveTargetEntity(corpse, &record.target);
+  skill->OnTrigger(record);
+  EXPECT_FALSE(corpse->IsDead());
+  EXPECT_EQ(corpse->lifeTracker.life, 50.0f);
+  EXPECT_EQ(skill->owner->mana, 100.0f) << "no stand-up queued: nothing charged";
+  // A living target does not rise again.
+  TRangedTriggerData data;
+  data.record = &record;
+  InitMoveDestination(&data.destination);
+  data.destination.entity = corpse;
+  EXPECT_EQ(live->Apply(data), -1);
+  data.destination.entity = nullptr;
+  EXPECT_EQ(live->Apply(data), -1) << "no target";
+  ClearMoveTarget(&record.target);
 }
 
 TEST_F(SkillFamilies, RebuiltVacuumGunAndRunAndGunSkillsFindTheirResources) {
@@ -883,12 +989,14 @@ struct DealtArea {
   TEObject* effects = nullptr;
   TEObject* impact = nullptr;
   TEObject* source = nullptr;
+  uint8_t airborne = 0;
 };
 std::vector<DealtArea>* g_dealt = nullptr;
 
 int32_t RecordingDealer(TKZWorld*, const TRESphere* sphere, TDamageEvent* event) {
   g_dealt->push_back({*sphere, event->damage.Amount(kChannelPhysical), event->attackingSide.Get(),
-                      event->victimFilter, event->effects, event->impactMedia, event->source.Get()});
+                      event->victimFilter, event->effects, event->impactMedia, event->source.Get(),
+                      event->airborneKnockback});
   return 1;
 }
 
@@ -955,6 +1063,295 @@ TEST_F(SkillFamilies, AreaTicksSpareTheOwnersSideUnlessTheyHitEveryoneAndThePill
   InitDamageEvent(&event);
   EXPECT_EQ(TCharacterE::DealAreaDamage(nullptr, TRESphere{{0.0f, 0.0f, 0.0f}, 1.0f}, &event), 0) << "no dealer";
   DestroyDamageEvent(&event);
+}
+
+TEST_F(SkillFamilies, ATouchSwingCoversAQuarterCircleInFrontAtTheCharactersScale) {
+  TERef held;
+  held.Adopt(new TCTouchSR);
+  auto* touch = held.As<TCTouchSR>();
+  touch->rangeMin = 2.0f;
+  touch->rangeMax = 3.0f;
+  TCharacterE* c = Place(20, 20);
+  c->scaleOverride = 2.0f;
+  const float unset = std::numeric_limits<float>::infinity();
+  TSwing swing;
+  ASSERT_EQ(BuildTouchSwing(touch, c, {unset, unset, unset}, {0.0f, 0.0f}, &swing), 0);
+  EXPECT_EQ(swing.outerRadius, 6.0f);
+  EXPECT_EQ(swing.innerRadius, 4.0f);
+  EXPECT_EQ(swing.bottom, 1.0f);
+  EXPECT_EQ(swing.top, 2.0f);
+  const TEVector3 at = c->GetWorldTransform().position;
+  EXPECT_EQ(swing.origin.x, at.x);
+  EXPECT_EQ(swing.origin.z, at.z);
+  EXPECT_NEAR(swing.direction.x, 0.0f, 1e-6f);
+  EXPECT_NEAR(swing.direction.y, 1.0f, 1e-6f) << "the character's facing";
+  // Every segment lies in front, within 45 degrees of the facing, and the
+  // first and last reach out to both sides.
+  ASSERT_GT(swing.segmentCount, 2);
+  float leftmost = 0.0f, rightmost = 0.0f;
+  for (int32_t i = 0; i < swing.segmentCount; ++i) {
+    TREOrientedBox box;
+    swing.GetSegmentBox(i, &box);
+    const float angle = std::atan2(box.centre.x - at.x, box.centre.z - at.z);
+    EXPECT_LE(std::fabs(angle), 0.7854f + 0.12f) << "segment " << i;
+    leftmost = std::min(leftmost, angle);
+    rightmost = std::max(rightmost, angle);
+  }
+  EXPECT_LT(leftmost, -0.6f);
+  EXPECT_GT(rightmost, 0.6f);
+
+  // An origin with any infinite part is unset.
+  ASSERT_EQ(BuildTouchSwing(touch, c, {1.0f, 2.0f, unset}, {0.0f, 0.0f}, &swing), 0);
+  EXPECT_EQ(swing.origin.x, at.x);
+  EXPECT_EQ(swing.origin.z, at.z);
+  // A given origin and direction are taken as they are.
+  ASSERT_EQ(BuildTouchSwing(touch, c, {1.0f, 2.0f, 3.0f}, {1.0f, 0.0f}, &swing), 0);
+  EXPECT_EQ(swing.origin.x, 1.0f);
+  EXPECT_EQ(swing.origin.y, 2.0f);
+  EXPECT_EQ(swing.origin.z, 3.0f);
+  EXPECT_EQ(swing.direction.x, 1.0f);
+  EXPECT_EQ(swing.direction.y, 0.0f);
+  EXPECT_EQ(BuildTouchSwing(nullptr, c, {unset, unset, unset}, {0.0f, 0.0f}, &swing), -1);
+  EXPECT_EQ(BuildTouchSwing(touch, nullptr, {unset, unset, unset}, {0.0f, 0.0f}, &swing), -1);
+  c->scaleOverride = -1.0f;
+}
+
+std::vector<int32_t>* g_scriptEvents = nullptr;
+void RecordScriptEvent(TCharacterE*, int32_t eventId) { g_scriptEvents->push_back(eventId); }
+
+TEST_F(SkillFamilies, AShockwaveTriggerBlastsAroundItsOwnerChargesAndRaisesEvent40) {
+  std::vector<DealtArea> dealt;
+  g_dealt = &dealt;
+  std::vector<int32_t> events;
+  g_scriptEvents = &events;
+  TCharacterE::SetAreaDamageDealer(&RecordingDealer);
+  const TSkillOwnerServices installed = GetSkillOwnerServices();
+  TSkillOwnerServices recording = installed;
+  recording.fireScriptEvent = &RecordScriptEvent;
+  SetSkillOwnerServices(recording);
+  TERef side;
+  side.Adopt(new TSideE);
+  TERef group;
+  group.Adopt(new TGroupE);
+  group.As<TGroupE>()->Activate(nullptr);
+  group.As<TGroupE>()->SetSide(side.As<TSideE>());
+  for (const bool friends : {true, false}) {
+    TERef held;
+    held.Adopt(new TCShockwaveSR);
+    auto* shock = held.As<TCShockwaveSR>();
+    shock->mana = 30;
+    shock->damage.Set(kChannelPhysical, 9.0f);
+    shock->damageRadius = 5.0f;
+    shock->offset = {0.0f, 1.0f, 2.0f};
+    shock->hitFriendlies = friends;
+    shock->knockbackAirborne = !friends;
+    TCSkill* skill = Holder(shock, 40.0f);
+    ASSERT_NE(skill, nullptr);
+    TCharacterE* owner = skill->owner;
+    owner->group = group;
+    group.As<TGroupE>()->AddMember(owner);
+    // Turned a quarter to the right: the offset's 2 m ahead point along +x.
+    TKZTransform turned = owner->GetWorldTransform();
+    QuaternionFromEuler(&turned.rotation, 0.0f, 1.5707964f, 0.0f);
+    owner->SetWorldTransform(turned, true);
+    const TEVector3 at = owner->GetWorldTransform().position;
+    dealt.clear();
+    events.clear();
+    TSkillTriggerRecord record;
+    skill->OnTrigger(record);
+    ASSERT_EQ(dealt.size(), 1u);
+    EXPECT_NEAR(dealt[0].sphere.centre.x, at.x + 2.0f, 1e-4f);
+    EXPECT_NEAR(dealt[0].sphere.centre.y, at.y + 1.0f, 1e-4f);
+    EXPECT_NEAR(dealt[0].sphere.centre.z, at.z, 1e-4f);
+    EXPECT_EQ(dealt[0].sphere.radius, 5.0f);
+    EXPECT_EQ(dealt[0].physical, 9.0f);
+    EXPECT_EQ(dealt[0].source, owner);
+    EXPECT_EQ(dealt[0].effects, &shock->effects);
+    EXPECT_EQ(dealt[0].side, friends ? nullptr : side.Get()) << "friends " << friends;
+    EXPECT_EQ(dealt[0].airborne, friends ? 0 : 1);
+    EXPECT_EQ(owner->mana, 10.0f) << "charged once";
+    EXPECT_EQ(events, std::vector<int32_t>{40});
+    group.As<TGroupE>()->RemoveMember(owner);
+    owner->group = nullptr;
+  }
+  // Without the owner's blast nothing is dealt or charged.
+  TERef held;
+  held.Adopt(new TCShockwaveSR);
+  held.As<TCShockwaveSR>()->mana = 5;
+  TCSkill* skill = Holder(held.As<TCSkillResource>(), 40.0f);
+  recording.blastShockwave = nullptr;
+  recording.fireScriptEvent = nullptr;  // and no event to raise
+  SetSkillOwnerServices(recording);
+  dealt.clear();
+  TSkillTriggerRecord record;
+  skill->OnTrigger(record);
+  EXPECT_TRUE(dealt.empty());
+  EXPECT_EQ(skill->owner->mana, 40.0f);
+  EXPECT_EQ(BlastShockwave(nullptr, *held.As<TCShockwaveSR>()), -1);
+  group.As<TGroupE>()->SetSide(nullptr);
+  SetSkillOwnerServices(installed);
+  TCharacterE::SetAreaDamageDealer(nullptr);
+  g_dealt = nullptr;
+  g_scriptEvents = nullptr;
+}
+
+// A shaker whose attach tracker has two points, one taken by a rider.
+class SkillFamiliesShake : public SkillFamilies {
+ protected:
+  void SetUp() override {
+    SkillFamilies::SetUp();
+    shake.Adopt(new TCShakeSR);
+    for (int32_t i = 0; i < 2; ++i) {
+      auto* point = new TAttachPoint;
+      point->position = {static_cast<float>(i + 1), 2.0f, 0.0f};
+      tracker.points.Add(point);
+      point->Release();
+      auto* prop = new TATRAttachPointProp;
+      tracker.props.Add(prop);
+      prop->Release();
+    }
+    installed = GetSkillOwnerServices();
+    TSkillOwnerServices recording = installed;
+    recording.fireScriptEvent = &RecordScriptEvent;
+    SetSkillOwnerServices(recording);
+    g_scriptEvents = &events;
+  }
+  void TearDown() override {
+    for (TCharacterE* c : bound) c->attachParent.Unbind();
+    SetSkillOwnerServices(installed);
+    g_scriptEvents = nullptr;
+    SkillFamilies::TearDown();
+  }
+  TCShakeS* Shaker(const char* kindName) {
+    kind.SetName(kindName);
+    TCSkill* skill = Holder(shake.As<TCShakeSR>());
+    if (!skill || !skill->IsKindOf(TCShakeS::kClassId)) return nullptr;
+    EXPECT_EQ(skill->owner->attachParent.Bind(skill->owner, &tracker, &placement), 0);
+    bound.push_back(skill->owner);
+    return static_cast<TCShakeS*>(skill);
+  }
+
+  TAttachTrackerR tracker;
+  TAttachPlacement placement;
+  TERef shake;  // TCShakeSR
+  TSkillOwnerServices installed;
+  std::vector<int32_t> events;
+  std::vector<TCharacterE*> bound;
+};
+
+TEST_F(SkillFamiliesShake, AShakeThrowsOffItsRidersAndBlocksAttachingUntilTheImmunityRunsOut) {
+  shake.As<TCShakeSR>()->attachImmunity = 2.5f;
+  TCShakeS* skill = Shaker("Brute");
+  ASSERT_NE(skill, nullptr);
+  TCharacterE* owner = skill->owner;
+  TCharacterE* rider = Place(22, 20);
+  const int32_t key = rider->attachChild.RequestAttach(0, 0, owner, nullptr, nullptr, nullptr);
+  ASSERT_GE(key, 0);
+  ASSERT_TRUE(rider->attachChild.AttachRequest(key, false));
+  ASSERT_EQ(owner->attachParent.attachedCount, 1);
+
+  skill->OnActionStart();
+  EXPECT_EQ(owner->attachParent.lockCount, 1) << "blocked at the start";
+  EXPECT_EQ(events, std::vector<int32_t>{21});
+  TSkillTriggerRecord record;
+  skill->OnTrigger(record);
+  EXPECT_EQ(owner->attachParent.attachedCount, 0) << "thrown off";
+  EXPECT_EQ(rider->stateFlags & TCharacterE::kStateAttached, 0u);
+  EXPECT_EQ(owner->attachParent.lockCount, 1) << "blocked once";
+  skill->OnActionEnd();
+  EXPECT_EQ(events, (std::vector<int32_t>{21, 22}));
+  ASSERT_EQ(owner->attachParent.delayedUnlocks.GetCount(), 1);
+  EXPECT_EQ(owner->attachParent.delayedUnlocks.GetInfo(0)->unlockTime,
+            owner->attachParent.GetWorldTime() + 2500000);
+  EXPECT_FALSE(skill->blockedAttach);
+  EXPECT_FALSE(skill->startEventSent);
+  owner->attachParent.ProcessDelayedUnlocks(owner->attachParent.GetWorldTime() + 2500000);
+  EXPECT_EQ(owner->attachParent.lockCount, 0) << "the immunity ran out";
+
+  // An end without a start raises nothing and lifts nothing.
+  events.clear();
+  skill->OnActionEnd();
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(owner->attachParent.delayedUnlocks.GetCount(), 0);
+}
+
+TEST_F(SkillFamiliesShake, TheEradicatorsShakeStartsWithTheEventAloneAndBlocksAtTheTrigger) {
+  TCShakeS* skill = Shaker("Eradicator");
+  ASSERT_NE(skill, nullptr);
+  TCharacterE* owner = skill->owner;
+  skill->OnActionStart();
+  EXPECT_EQ(owner->attachParent.lockCount, 0);
+  EXPECT_EQ(events, std::vector<int32_t>{21});
+  TSkillTriggerRecord record;
+  skill->OnTrigger(record);
+  EXPECT_EQ(owner->attachParent.lockCount, 1) << "blocked by the throw-off";
+  skill->OnActionEnd();
+  EXPECT_EQ(owner->attachParent.delayedUnlocks.GetCount(), 1);
+}
+
+// A flammable object that records the ignite notices it gets.
+class NoticedFlammable : public TFlammableObjectE {
+  TE_CLASS_INFO(NoticedFlammable, TFlammableObjectE, 0x4646f7)
+
+ public:
+  void Notify(TENotifyMessage* message) override {
+    if (message && message->code == 0x70019)
+      notices.push_back({message->sender, message->words[2], message->words[3]});
+  }
+  struct Notice {
+    TEObject* sender;
+    intptr_t first, second;
+  };
+  std::vector<Notice> notices;
+};
+
+TEST_F(SkillFamilies, PhysicalAreaTicksNoticeTheFlammableObjectsInsideThemButThePillarNever) {
+  TERef near, far;
+  near.Adopt(new NoticedFlammable);
+  far.Adopt(new NoticedFlammable);
+  const TEVector3 centre = {12.0f, 0.0f, 11.0f};
+  auto place = [&](TERef& held, float dx) {
+    auto* object = held.As<NoticedFlammable>();
+    object->worldTransform.position = {centre.x + dx, centre.y, centre.z};
+    object->boundingSphere = {object->worldTransform.position, 0.1f};
+    world.GetEntityManager().GetEntityOctree().InsertEntity(object);
+  };
+  place(near, 2.5f);
+  place(far, 4.0f);
+  const struct {
+    TCRangedAreaSR* resource;
+    float physical, fire;
+    bool noticed;
+  } cases[] = {
+      {new TCRangedAreaSR, 12.0f, 0.0f, true},
+      {new TCRangedAreaSR, 0.0f, 30.0f, false},  // fire alone: no notice
+      {new TCFireStormSR, 1.0f, 0.0f, true},
+      {new TCFirePillarSR, 12.0f, 30.0f, false},
+  };
+  for (const auto& c : cases) {
+    TERef held;
+    held.Adopt(c.resource);
+    c.resource->damage.Set(kChannelPhysical, c.physical);
+    c.resource->damage.Set(kChannelFire, c.fire);
+    c.resource->damageRadius = 3.0f;
+    TCSkill* skill = Holder(c.resource);
+    ASSERT_NE(skill, nullptr);
+    near.As<NoticedFlammable>()->notices.clear();
+    TSkillTriggerRecord record;
+    SetMoveTargetPosition(centre, &record.target);
+    skill->OnTrigger(record);
+    ClearMoveTarget(&record.target);
+    const auto& notices = near.As<NoticedFlammable>()->notices;
+    ASSERT_EQ(notices.size(), c.noticed ? 1u : 0u) << c.resource->GetDisplayName() << " " << c.physical;
+    if (c.noticed) {
+      EXPECT_EQ(notices[0].sender, skill->owner);
+      EXPECT_EQ(notices[0].first, 75);
+      EXPECT_EQ(notices[0].second, 3);
+    }
+    EXPECT_TRUE(far.As<NoticedFlammable>()->notices.empty()) << "outside the radius";
+  }
+  world.GetEntityManager().GetEntityOctree().RemoveEntity(near.As<NoticedFlammable>());
+  world.GetEntityManager().GetEntityOctree().RemoveEntity(far.As<NoticedFlammable>());
 }
 
 }  // namespace skillfamilytest

@@ -8,7 +8,10 @@
 #include "base/Resource/EResourceManager.h"
 #include "game/Objects/States/DamageDealer.h"
 #include "game/Objects/tests/ObjectWorldFixture.h"
+#include "kz/Grid/KZFootprintSession.h"
 #include "kz/Grid/KZMoveLists.h"
+#include "kz/Grid/KZMoveSystem.h"
+#include "kz/World/KZWorld.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 #include "testsupport/MakeObject.h"
@@ -264,14 +267,64 @@ TEST(DamageDealerForms, MicrosecondsSaturateAndIgnoreNaN) {
 
 namespace damagedealermarks {
 
-// A character by its answer, with its own life tracker.
+// A character by its answer, with its own life tracker and its "Avoid
+// Hazards" flag, which the test's hook reads.
 class Walker : public TLocalEntity {
  public:
   bool IsCharacter() override { return character; }
   TLifeTrackerE* GetOwnLifeTracker() override { return &tracker; }
   bool character = true;
+  bool avoidsHazards = false;
   TLifeTrackerE tracker;
 };
+
+bool WalkerAvoidsHazards(TKZEntity* entity) {
+  auto* walker = dynamic_cast<Walker*>(entity);
+  return walker && walker->avoidsHazards;
+}
+
+TEST_F(DealerWorld, AFootprintPassMarksTheHazardBlockedForCharactersThatAvoidItElseWithTheSecondMark) {
+  dealer->footprint.mode = TOFootprintR::kModeCircle;
+  dealer->footprint.radius = 1.0f;
+  TDamageDealerOE* object = Add(a);
+  TKZMoveNodeList cells;
+  ASSERT_GT(object->CollectFootprintCells(&cells), 0);
+  TERef walkerRef = testsupport::Make<Walker>();
+  auto* walker = walkerRef.As<Walker>();
+  TDamageDealerOE::SetHazardAvoidance(&WalkerAvoidsHazards);
+  TKZFootPrintSessionControler session;
+  session.Init(&world, world.GetNodeManagerObject().GetMoveSystem());
+  session.costlyMarks = 1;
+  // The marks the footprint's cells carry after the object's part of a
+  // pass for the mover.
+  const auto marks = [&](TKZLocalEntity* mover) {
+    TKZFootprintRequest request;
+    request.entity = mover;
+    object->MarkFootprint(&session, request);
+    uint32_t seen = 0;
+    for (int32_t i = 0; i < cells.GetCount(); ++i) seen |= *cells.cells[i].cell;
+    const int32_t touched = session.touched.GetCount();
+    EXPECT_TRUE(touched == 0 || touched == cells.GetCount()) << "the footprint's cells, no ring: " << touched;
+    for (int32_t i = 0; i < session.touched.GetCount(); ++i) *session.touched.cells[i].cell &= ~kCellListed;
+    session.ClearFootprintNodeMarks();
+    return seen & (kCellFootprintBlocked | kCellCostly);
+  };
+  // The damage object's own marking blocks every mover while alive; a dead
+  // plate shows the dealer's part alone.
+  object->lifeTracker.life = 0.0f;
+  EXPECT_EQ(marks(walker), static_cast<uint32_t>(kCellCostly)) << "the second mark";
+  walker->avoidsHazards = true;
+  EXPECT_EQ(object->GetHazardMark(walker), TDamageDealerOE::kMarkBlocked);
+  EXPECT_EQ(marks(walker), static_cast<uint32_t>(kCellFootprintBlocked)) << "blocked for a character avoiding hazards";
+  walker->tracker.resists.values[kChannelPhysical] = 1.0f;
+  EXPECT_EQ(marks(walker), 0u) << "fully resistant";
+  walker->tracker.resists.values[kChannelPhysical] = 0.0f;
+  object->enabled = 0;
+  EXPECT_EQ(marks(walker), 0u) << "disabled";
+  object->enabled = 1;
+  TDamageDealerOE::SetHazardAvoidance(nullptr);
+  EXPECT_EQ(object->GetHazardMark(walker), TDamageDealerOE::kMarkSecondary) << "no hook: nobody avoids hazards";
+}
 
 TEST_F(DealerWorld, TheHazardMarkIsForCharactersTheDamageWouldHurt) {
   g_now = 0;

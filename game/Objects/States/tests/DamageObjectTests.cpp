@@ -10,11 +10,13 @@
 #include "base/Resource/EResourceManager.h"
 #include "game/Entity/ItemValues.h"
 #include "game/Objects/States/DamageObject.h"
+#include "game/Settings/Records/TargetPriorities.h"
 #include "game/Objects/tests/ObjectWorldFixture.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Grid/KZMoveLists.h"
 #include "kz/Grid/KZMoveSystem.h"
 #include "kz/World/KZWorldClock.h"
+#include "render/Models/REColliderResource.h"
 #include "render/Models/REModelResource.h"
 #include "sound/Multimedia.h"
 #include "testsupport/ArchiveFixture.h"
@@ -35,6 +37,16 @@ std::vector<Command>* g_commands = nullptr;
 int32_t RecordCommand(TKZEntity*, int32_t command, const void* data, int32_t size) {
   if (g_commands)
     g_commands->push_back({command, Bytes(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size)});
+  return 0;
+}
+
+// The gun of every character: no hook-up (the character's own position),
+// 100 m/s² up to 100 m/s from rest; a negative initial speed refuses.
+float g_initialSpeed = 0.0f;
+int32_t TestSuctionData(TKZEntity*, TSuctionData* out) {
+  out->acceleration = 100.0f;
+  out->initialSpeed = g_initialSpeed;
+  out->maxSpeed = 100.0f;
   return 0;
 }
 
@@ -64,8 +76,10 @@ class DamageWorld : public objecttest::ObjectWorldFixture {
     recording.postEntityCommand = &RecordCommand;
     SetWorldClockHooks(&recording);
     g_commands = &commands;
+    SetSuctionDataQuery(&TestSuctionData);
   }
   void TearDown() override {
+    SetSuctionDataQuery(nullptr);
     g_commands = nullptr;
     SetWorldClockHooks(&kept);
     ObjectWorldFixture::TearDown();
@@ -101,6 +115,7 @@ class DamageWorld : public objecttest::ObjectWorldFixture {
   TDamageOR* barrel = nullptr;
   TKZWorldClockHooks kept;
   std::vector<Command> commands;
+  TTargetPrioritySetList sets;  // outlives the barrel's task link
 };
 
 TEST_F(DamageWorld, AHitThatLeavesLifePlaysTheDamagedMediaAndShakesTheImage) {
@@ -233,6 +248,10 @@ TEST_F(DamageWorld, SuctionHitsDrainTheBufferAndTheEmptyBufferPullsTheObjectIn) 
   auto* shot = shotRef.As<SuctionShot>();
   ASSERT_EQ(shot->BindResource(&shotResource), 0);
   TERef wielderRef = testsupport::Make<Wielder>(), plainRef = testsupport::Make<TLocalEntity>();
+  TKZTransform origin;
+  origin.position = {0.0f, 0.0f, 0.0f};
+  origin.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+  wielderRef.As<Wielder>()->SetWorldTransform(origin, true);
   TProjectileHitRecord hit;
   hit.source = shot;
   hit.shooter = wielderRef.As<TKZEntity>();
@@ -256,13 +275,40 @@ TEST_F(DamageWorld, SuctionHitsDrainTheBufferAndTheEmptyBufferPullsTheObjectIn) 
   EXPECT_EQ(object->beingSucked, 1);
   EXPECT_EQ(object->sucker.Get(), wielderRef.Get());
   EXPECT_FALSE(object->IsAttackable()) << "being sucked in";
+  EXPECT_EQ(object->GetNode().layer, -1) << "off the node grid";
+  // From (4, 0, 4) to the wielder at the origin, 100 m/s² from rest: the
+  // first step covers nothing, then 1 m and 2 m, then the rest.
+  const float full = std::sqrt(32.0f);
+  const auto distance = [&] {
+    const TEVector3 p = object->GetWorldTransform().position;
+    return std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+  };
   world.SimulateTick(100000);
+  EXPECT_NEAR(distance(), full, 1e-4f);
+  world.SimulateTick(200000);
+  EXPECT_NEAR(distance(), full - 1.0f, 1e-4f);
+  EXPECT_NEAR(object->GetWorldTransform().position.x, object->GetWorldTransform().position.z, 1e-5f)
+      << "on the line to the wielder";
+  world.SimulateTick(300000);
+  EXPECT_NEAR(distance(), full - 3.0f, 1e-4f);
+  EXPECT_TRUE(object->IsActive());
+  world.SimulateTick(400000);
   EXPECT_FALSE(object->IsActive()) << "pulled in: it leaves the world";
+  EXPECT_NEAR(distance(), 0.0f, 1e-4f) << "at the gun";
+  EXPECT_FALSE(object->suctionMover.IsStarted());
   shot->UnbindResource();
   // "Max Hit Points" 0: the first suction hit pulls.
   barrel->vacuumGun.impactBuffer.maxHitPoints = 0.0f;
   TDamageOE* second = AddBound<TDamageOE>(otherRef, barrel, 8.0f, 8.0f);
   ASSERT_EQ(shot->BindResource(&shotResource), 0);
+  // A gun whose motion the pull refuses: the object stays, the next
+  // suction hit tries again.
+  g_initialSpeed = -1.0f;
+  second->Notify(&message);
+  EXPECT_EQ(second->beingSucked, 0);
+  EXPECT_EQ(second->impactBuffer.points, 0.0f);
+  EXPECT_EQ(second->GetWorldTransform().position.x, 8.0f);
+  g_initialSpeed = 0.0f;
   second->Notify(&message);
   EXPECT_EQ(second->beingSucked, 1);
   shot->UnbindResource();
@@ -279,6 +325,271 @@ TEST_F(DamageWorld, TheFootprintsCellsAreItsNodesOnTheMoveGrid) {
     const TKZNode node = TKZMoveSystem::NodeOfCell(cells.cells[i]);
     EXPECT_GE(object->footprint.ownNodes.Find(node), 0) << i;
   }
+}
+
+// A component whose interaction answer is fixed.
+class AnsweringComponent : public TLocalEntityComponentE {
+ public:
+  explicit AnsweringComponent(int32_t a) : answer(a) {}
+  int32_t QueryComponentInteraction(const TInteractionQuery*, InteractionMatch*) override { return answer; }
+  int32_t answer;
+};
+
+// A minion-like child with its own attach tracker.
+class Clinger : public TLocalEntity {
+ public:
+  Clinger() { tracker.entity = this; }
+  uint32_t GetPresenceFlags() override { return kPresencePlaced | kPresenceScheduled; }
+  TEObject* GetAttachTrackerChild() override { return &tracker; }
+  void Deactivate() override {
+    tracker.DetachAll();
+    TLocalEntity::Deactivate();
+  }
+  TAttachTrackerChildE tracker;
+};
+
+// Two attach points of type 0 on the barrel and two clingers in the world.
+class DamageAttachWorld : public DamageWorld {
+ protected:
+  void SetUp() override {
+    DamageWorld::SetUp();
+    for (int32_t i = 0; i < 2; ++i) {
+      auto* point = new TAttachPoint;
+      point->type = 0;
+      point->position = {static_cast<float>(i), 1.0f, 0.0f};
+      barrel->attachPoints.points.Add(point);
+      point->Release();
+      auto* prop = new TATRAttachPointProp;
+      barrel->attachPoints.props.Add(prop);
+      prop->Release();
+    }
+    for (TERef& ref : clingerRefs) {
+      ref.Adopt(new Clinger);
+      ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(ref.As<TKZEntity>()), 0);
+    }
+  }
+  void TearDown() override {
+    for (TERef& ref : clingerRefs)
+      if (ref.As<Clinger>()->IsActive()) world.GetEntityManager().GetRoot().RemoveEntity(ref.As<TKZEntity>());
+    DamageWorld::TearDown();
+    barrel->attachPoints.points.SetCapacity(0);
+    barrel->attachPoints.props.SetCapacity(0);
+  }
+  Clinger* C(int32_t i) { return clingerRefs[i].As<Clinger>(); }
+  // Reserves and attaches the clinger; its key or -1.
+  int32_t Cling(Clinger* clinger, TDamageOE* object) {
+    const int32_t key = clinger->tracker.RequestAttach(0, 0, object, nullptr, nullptr, nullptr);
+    if (key < 0 || !clinger->tracker.AttachRequest(key, false)) return -1;
+    return key;
+  }
+
+  TERef clingerRefs[2];
+};
+
+TEST_F(DamageAttachWorld, TheAttachTaskIsOfferedWhileAPointIsFreeAndAnAttachmentAsksForAnUpdate) {
+  TDamageOE* object = Add(a);
+  ASSERT_EQ(object->GetAttachTrackerParent(), &object->attachTracker);
+  ASSERT_EQ(object->attachTracker.GetPointCount(), 2) << "bound from the resource's points on activation";
+  TEIntList kinds;
+  ASSERT_EQ(object->ListInteractionTypes(C(0), &kinds), 0);
+  ASSERT_EQ(kinds.GetCount(), 2);
+  EXPECT_EQ(kinds.GetAt(0), TDamageOE::kAttackTaskKind);
+  EXPECT_EQ(kinds.GetAt(1), TDamageOE::kAttachTaskKind);
+  world.SimulateTick(100000);
+  ASSERT_FALSE(object->IsScheduled());
+  ASSERT_GE(Cling(C(0), object), 0);
+  EXPECT_TRUE(object->IsScheduled()) << "an attachment asks for the next update";
+  EXPECT_TRUE(ListContainsEntity(&object->members.members, C(0))) << "the child is a member";
+  world.SimulateTick(200000);
+  world.SimulateTick(300000);
+  EXPECT_EQ(C(0)->tracker.state, 2) << "updates keep the child attached";
+  EXPECT_EQ(object->attachTracker.attachedCount, 1);
+  ASSERT_FALSE(object->IsScheduled());
+  EXPECT_FALSE(object->attachTracker.Attach(C(0)->tracker.pointIndex, C(1), 0)) << "the point is taken";
+  EXPECT_FALSE(object->IsScheduled()) << "a refused attachment asks for nothing";
+  ASSERT_GE(Cling(C(1), object), 0);
+  TEIntList full;
+  object->ListInteractionTypes(C(0), &full);
+  ASSERT_EQ(full.GetCount(), 1) << "no free point: no attach task";
+  EXPECT_EQ(full.GetAt(0), TDamageOE::kAttackTaskKind);
+  // Leaving the world lets every child go.
+  world.GetEntityManager().GetRoot().RemoveEntity(object);
+  EXPECT_EQ(C(0)->tracker.state, 0);
+  EXPECT_EQ(object->attachTracker.attachedCount, 0);
+}
+
+TEST_F(DamageAttachWorld, TheKillingHitReleasesEveryChildForASecondAndTheWreckTakesNoneAgain) {
+  TDamageOE* object = Add(a);
+  world.SimulateTick(200000);
+  ASSERT_GE(Cling(C(0), object), 0);
+  ASSERT_GE(Cling(C(1), object), 0);
+  Hit(object, 150.0f);
+  EXPECT_EQ(object->attachTracker.attachedCount, 0);
+  EXPECT_EQ(object->attachTracker.takenCount, 0);
+  for (int32_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(C(i)->tracker.state, 0) << i;
+    EXPECT_EQ(C(i)->tracker.deadline, 200000 + TDamageOE::kReleaseLockout) << "a second from now: " << i;
+  }
+  EXPECT_FALSE(ListContainsEntity(&object->members.members, C(0)));
+  world.SimulateTick(1300000);
+  EXPECT_LT(C(0)->tracker.RequestAttach(0, 0, object, nullptr, nullptr, nullptr), 0) << "dead: no reservation";
+}
+
+TEST_F(DamageAttachWorld, TheSuctionStartLocksTheTrackerAndReleasesItsChildren) {
+  barrel->vacuumGun.enabled = 1;
+  TDamageOE* object = Add(a);
+  ASSERT_GE(Cling(C(0), object), 0);
+  TERef wielderRef = testsupport::Make<Wielder>();
+  TKZTransform at;
+  at.position = {0.0f, 0.0f, 0.0f};
+  at.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+  wielderRef.As<Wielder>()->SetWorldTransform(at, true);
+  object->StartSuction(wielderRef.As<TKZEntity>());
+  ASSERT_EQ(object->beingSucked, 1);
+  EXPECT_EQ(object->attachTracker.attachedCount, 0);
+  EXPECT_EQ(C(0)->tracker.state, 0);
+  EXPECT_EQ(object->attachTracker.lockCount, 1);
+  world.SimulateTick(1100000);
+  EXPECT_LT(C(1)->tracker.RequestAttach(0, 0, object, nullptr, nullptr, nullptr), 0) << "locked";
+}
+
+TEST_F(DamageWorld, TheCentreIsTheHighestColliderShapeAndTheInteractionQueryOffersTheAttack) {
+  TERef collider;
+  TECreateObject<TREColliderResource>(collider);
+  // The highest shape first, a lower one after it.
+  const TREOrientedBox shapes[2] = {{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {1, 1, 1}, {0.0f, 3.0f, -1.0f}},
+                                    {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {1, 1, 1}, {0.5f, 2.0f, 0.0f}}};
+  collider.As<TREColliderResource>()->SetBoxes(shapes, 2);
+  ASSERT_EQ(resources.RegisterResource(collider.As<TEResource>(), "BOXCOL", 5), S_OK);
+  auto* model = box.As<TREModelResource>();
+  TDamageOE* object = Add(a);
+  LocationRecord plain;
+  ASSERT_EQ(object->GetCenterLocation(&plain), 0);
+  EXPECT_EQ(plain.worldPosition.y, 0.0f) << "no collider: the object's own position";
+  EXPECT_EQ(plain.worldPosition.x, 4.0f);
+  model->collider.Attach(model, &resources, nullptr);
+  model->collider.SetTarget(collider.As<TREColliderResource>());
+  LocationRecord centre;
+  ASSERT_EQ(object->GetCenterLocation(&centre), 0);
+  EXPECT_EQ(centre.entity, object);
+  EXPECT_EQ(centre.worldPosition.x, 4.0f);
+  EXPECT_EQ(centre.worldPosition.y, 3.0f) << "the higher shape's centre";
+  EXPECT_EQ(centre.worldPosition.z, 3.0f);
+  // Shapes wholly below the object's origin: still the highest of them.
+  const TREOrientedBox sunk[2] = {{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {1, 1, 1}, {1.0f, -2.0f, 0.0f}},
+                                  {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {1, 1, 1}, {0.0f, -1.0f, 0.0f}}};
+  collider.As<TREColliderResource>()->SetBoxes(sunk, 2);
+  ASSERT_EQ(object->GetCenterLocation(&centre), 0);
+  EXPECT_EQ(centre.worldPosition.y, -1.0f);
+  EXPECT_EQ(centre.worldPosition.x, 4.0f);
+  EXPECT_EQ(object->GetCenterLocation(nullptr), -1);
+  model->collider.Detach();
+  resources.UnregisterResource(collider.As<TEResource>());
+
+  // The attack task through the entity's interaction query: without a
+  // resolved priority set the record carries kind 4 and the answer is -1.
+  TInteractionQuery query;
+  InteractionMatch match;
+  EXPECT_EQ(object->QueryComponentInteraction(&query, &match), -1);
+  ASSERT_EQ(match.record, &object->taskOffer);
+  EXPECT_EQ(object->taskOffer.kind, TDamageOE::kAttackTaskKind);
+  TERef set;
+  set.Adopt(new TTargetPrioritySet);
+  sets.AddItem(set.As<TTargetPrioritySet>());
+  barrel->task.priorityLink.id = set.As<TTargetPrioritySet>()->id;
+  barrel->task.priorityLink.Resolve(&sets);
+  barrel->task.spawnRadius = 2.5f;
+  match.Release();
+  EXPECT_EQ(object->QueryComponentInteraction(&query, &match), 0);
+  EXPECT_EQ(object->taskOffer.prioritySet, set.Get());
+  EXPECT_EQ(object->taskOffer.radius, 2.5f);
+  object->targetLockPrevention = 1;
+  match.Release();
+  EXPECT_EQ(object->QueryComponentInteraction(&query, &match), -1) << "not attackable";
+  EXPECT_EQ(match.record, nullptr);
+  // A component's interaction comes first and answers 0, whatever it gave.
+  TERef component = Adopted(new AnsweringComponent(5));
+  object->AddComponent(component.As<TKZEComponentE>());
+  EXPECT_EQ(object->QueryComponentInteraction(&query, &match), 0);
+  EXPECT_EQ(match.record, nullptr) << "the component's record, not the attack task's";
+  object->beingSucked = 1;
+  EXPECT_EQ(object->QueryComponentInteraction(&query, &match), -1) << "being sucked in: nothing asked";
+  object->beingSucked = 0;
+  object->RemoveComponent(component.As<TKZEComponentE>());
+  barrel->task.priorityLink.Resolve(nullptr);
+}
+
+// The pull's motion: refused motions, the speed's cap, the end at the point.
+TEST(SuckIntoCharacter, StartRefusesBadMotionsAndTheSpeedStopsAtTheMaximum) {
+  TERef objectRef = testsupport::Make<TLocalEntity>(), characterRef = testsupport::Make<Wielder>();
+  auto* object = objectRef.As<TLocalEntity>();
+  auto* character = characterRef.As<Wielder>();
+  TKZTransform at;
+  at.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+  at.position = {0.0f, 0.0f, 10.0f};
+  object->SetWorldTransform(at, true);
+  at.position = {0.0f, 0.0f, 0.0f};
+  character->SetWorldTransform(at, true);
+  const float nan = std::nanf("");
+  struct Case {
+    float acceleration, initialSpeed, maxSpeed;
+    int32_t answer;
+  };
+  const Case cases[] = {{1.0f, 0.0f, 1.0f, 0},   {1.0f, -0.1f, 1.0f, -1}, {0.0f, 0.0f, 1.0f, -1},
+                        {1.0f, 0.0f, 0.0f, -1},  {nan, 0.0f, 1.0f, -1},   {1.0f, nan, 1.0f, -1},
+                        {1.0f, 0.0f, nan, -1},   {-1.0f, 0.0f, 1.0f, -1}};
+  SuckIntoCharacterTracker tracker;
+  for (const Case& c : cases) {
+    TSuctionData data;
+    data.acceleration = c.acceleration;
+    data.initialSpeed = c.initialSpeed;
+    data.maxSpeed = c.maxSpeed;
+    EXPECT_EQ(tracker.Start(object, character, data), c.answer) << c.acceleration << " " << c.initialSpeed << " "
+                                                                  << c.maxSpeed;
+    EXPECT_EQ(tracker.IsStarted(), c.answer == 0) << "a refused start is reset";
+  }
+  TSuctionData data;
+  data.acceleration = 10.0f;
+  data.initialSpeed = 1.0f;
+  data.maxSpeed = 4.0f;
+  EXPECT_EQ(tracker.Start(nullptr, character, data), -1);
+  EXPECT_EQ(tracker.Start(object, nullptr, data), -1);
+  ASSERT_EQ(tracker.Start(object, character, data), 0);
+  ASSERT_EQ(tracker.Begin(), 0);
+  EXPECT_EQ(tracker.fullDistance, 10.0f);
+  TKZTransform out;
+  ASSERT_EQ(tracker.Step(500000, &out), 0);
+  EXPECT_FLOAT_EQ(tracker.speed, 4.0f) << "1 + 10 x 0.5 stops at 4";
+  EXPECT_FLOAT_EQ(tracker.remaining, 8.0f);
+  EXPECT_FLOAT_EQ(out.position.z, 8.0f);
+  ASSERT_EQ(tracker.Step(5000000, &out), 0);
+  EXPECT_EQ(tracker.remaining, 0.0f) << "never below 0";
+  EXPECT_EQ(out.position.z, 0.0f) << "at the point";
+  EXPECT_EQ(tracker.Step(100000, nullptr), 0) << "no transform asked for";
+  // A character off every finite place gives no point.
+  for (const TEVector3& off : {TEVector3{nan, 0.0f, 0.0f}, TEVector3{0.0f, nan, 0.0f}, TEVector3{0.0f, 0.0f, nan}}) {
+    at.position = off;
+    character->SetWorldTransform(at, true);
+    EXPECT_EQ(tracker.Step(100000, &out), -1);
+  }
+  tracker.Reset();
+  EXPECT_FALSE(tracker.IsStarted());
+  EXPECT_EQ(tracker.Begin(), -1) << "nothing started";
+}
+
+TEST(DamageForms, TheEntityWritesItsLifeUnder61AndItsAttachTrackerUnder62) {
+  RegisterObjectClasses();
+  TDamageOE object;
+  const Bytes written = testsupport::WriteArchive(object);
+  const auto entries = testsupport::ArchiveEntriesBetween(written, 61, 62);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].first, 61);
+  EXPECT_EQ(entries[0].second, testsupport::WriteArchive(object.lifeTracker));
+  EXPECT_EQ(entries[1].first, 62);
+  EXPECT_EQ(entries[1].second, testsupport::WriteArchive(object.attachTracker));
+  TDamageOE read;
+  ASSERT_TRUE(testsupport::ReadArchive(read, written));
+  EXPECT_EQ(testsupport::WriteArchive(read), written);
 }
 
 // The hit restarts channel 0 and, every other hit or so, channel 1; never
@@ -343,10 +654,11 @@ TEST(DamageForms, TheResourceWritesItsFieldsAfterTheStateObjectsWithTheirDefault
   // in their own forms.
   std::vector<int32_t> ids;
   for (const auto& entry : entries) ids.push_back(entry.first);
-  EXPECT_EQ(ids, (std::vector<int32_t>{200, 201, 202, 203, 210}));
-  ASSERT_EQ(entries.size(), 5u);
+  EXPECT_EQ(ids, (std::vector<int32_t>{200, 201, 202, 203, 206, 210}));
+  ASSERT_EQ(entries.size(), 6u);
   EXPECT_EQ(entries[0].second, testsupport::WriteArchive(fresh.life));
   EXPECT_EQ(entries[1].second, testsupport::WriteArchive(fresh.task));
+  EXPECT_EQ(entries[4].second, testsupport::WriteArchive(fresh.attachPoints)) << "206: the attach points";
   TDamageOR changed;
   changed.footprintAfterDeath = 1;
   changed.boltable = 1;
@@ -356,9 +668,12 @@ TEST(DamageForms, TheResourceWritesItsFieldsAfterTheStateObjectsWithTheirDefault
   changed.suppressSuccessiveReduction = 1;
   changed.vacuumGun.enabled = 1;
   changed.vacuumGun.impactBuffer.maxHitPoints = 0.0f;
+  changed.attachPoints.hateTimeMaximum = 7.0f;
   const Bytes bytes = testsupport::WriteArchive(changed);
-  const testsupport::ArchiveEntryList flags = {{204, {1}}, {205, {1}}, {207, {1}}, {208, {0}}, {209, {1}}};
-  EXPECT_EQ(testsupport::ArchiveEntriesBetween(bytes, 204, 209), flags);
+  const testsupport::ArchiveEntryList flags = {{204, {1}}, {205, {1}}};
+  EXPECT_EQ(testsupport::ArchiveEntriesBetween(bytes, 204, 205), flags);
+  const testsupport::ArchiveEntryList later = {{207, {1}}, {208, {0}}, {209, {1}}};
+  EXPECT_EQ(testsupport::ArchiveEntriesBetween(bytes, 207, 209), later);
   EXPECT_EQ(testsupport::ArchiveEntriesBetween(bytes, 211, 211), (testsupport::ArchiveEntryList{{211, {1}}}));
   const auto gun = testsupport::ArchiveEntriesBetween(bytes, 210, 210);
   ASSERT_EQ(gun.size(), 1u);
@@ -374,6 +689,8 @@ TEST(DamageForms, TheResourceWritesItsFieldsAfterTheStateObjectsWithTheirDefault
   EXPECT_EQ(read.boltableByMinions, 0);
   EXPECT_EQ(read.vacuumGun.enabled, 1);
   EXPECT_EQ(read.vacuumGun.impactBuffer.maxHitPoints, 0.0f);
+  EXPECT_EQ(read.attachPoints.hateTimeMaximum, 7.0f);
+  EXPECT_EQ(read.GetAttachTrackerResource(), &read.attachPoints);
   EXPECT_STREQ(read.GetTypeTag(), "Damage");
   TEPropertyRequest request{kPropertySet, "Max Hit Points (>= 0.0)"};
   TEPropertyValue value;

@@ -237,10 +237,20 @@ TEST_F(StateWorld, TheViewAndImageDrawTheStatesModel) {
   view.As<TStateOV>()->CopyFromEntity(0, object);
   view.As<TStateOV>()->ApplyToImage(1, stateImage);
   EXPECT_EQ(stateImage->GetDrawnModel(state), wreckModel.Get());
+  // The state's model is what picks and sphere queries test, level 0 only.
+  EXPECT_EQ(stateImage->GetCollisionMeshCount(), 1);
+  EXPECT_EQ(stateImage->GetCollisionMesh(0), wreckModel.Get());
+  EXPECT_EQ(stateImage->GetPickMesh(0), wreckModel.Get());
+  EXPECT_EQ(stateImage->GetCollisionMesh(1), nullptr);
+  EXPECT_EQ(stateImage->GetPickMesh(1), nullptr);
   object->SetState(0, false);
   view.As<TStateOV>()->CopyFromEntity(0, object);
   view.As<TStateOV>()->ApplyToImage(1, stateImage);
   EXPECT_EQ(stateImage->GetDrawnModel(state), boxModel.Get());
+  EXPECT_EQ(stateImage->GetCollisionMesh(0), boxModel.Get());
+  TStateOI bare;
+  EXPECT_EQ(bare.GetCollisionMeshCount(), 0) << "no state model: nothing to hit";
+  EXPECT_EQ(bare.GetPickMesh(0), nullptr);
 }
 
 TEST_F(StateWorld, SignificanceComesFromTheStateThenTheObjectThenTheResource) {

@@ -8,12 +8,34 @@
 #include "game/Objects/Objects.h"
 #include "game/Objects/States/Trigger.h"
 #include "game/Objects/tests/ObjectWorldFixture.h"
+#include "kz/Network/KZNetworkThread.h"
 #include "kz/Script/KZScript.h"
 #include "render/Models/REModelResource.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 #include "testsupport/DebugCapture.h"
 #include "testsupport/MakeObject.h"
+
+namespace triggertestcomponents {
+
+// An asking entity of lock-out group 3.
+class SidedAsker : public TLocalEntity {
+ public:
+  bool GetLockoutSideGroup(int32_t* out) override {
+    *out = 3;
+    return true;
+  }
+};
+
+// A component whose interaction answer is fixed.
+class TriggerAnsweringComponent : public TLocalEntityComponentE {
+ public:
+  explicit TriggerAnsweringComponent(int32_t a) : answer(a) {}
+  int32_t QueryComponentInteraction(const TInteractionQuery*, InteractionMatch*) override { return answer; }
+  int32_t answer;
+};
+
+}  // namespace triggertestcomponents
 
 namespace {
 
@@ -152,6 +174,28 @@ TEST_F(TriggerWorld, BeforeActivationAndAfterDeactivationFiringRunsNothing) {
   RemoveTrigger(object);
 }
 
+// In a multiplayer game an asker of another lock-out group gets nothing,
+// not even a component's interaction.
+TEST_F(TriggerWorld, TheLockOutRefusesTheInteractionQueryBeforeTheComponents) {
+  TTriggerOE* object = AddLinkedTrigger();
+  TERef component = Adopted(new triggertestcomponents::TriggerAnsweringComponent(0));
+  object->AddComponent(component.As<TKZEComponentE>());
+  triggertestcomponents::SidedAsker asker;
+  TInteractionQuery query;
+  query.asking = &asker;
+  InteractionMatch match;
+  EXPECT_EQ(object->QueryComponentInteraction(&query, &match), 0) << "single player: no lock-out";
+  trigger->global.multiplayer.lockoutGroup = 2;
+  SetNetworkGameFlags(false, true);
+  EXPECT_EQ(object->QueryComponentInteraction(&query, &match), -1);
+  trigger->global.multiplayer.lockoutGroup = 3;
+  EXPECT_EQ(object->QueryComponentInteraction(&query, &match), 0) << "its own group";
+  SetNetworkGameFlags(false, false);
+  trigger->global.multiplayer.lockoutGroup = 0;
+  object->RemoveComponent(component.As<TKZEComponentE>());
+  RemoveTrigger(object);
+}
+
 TEST_F(TriggerWorld, ADisabledTriggerOffersNoTaskButStillFires) {
   TTriggerOE* object = AddLinkedTrigger();
   TEIntList kinds;
@@ -164,6 +208,19 @@ TEST_F(TriggerWorld, ADisabledTriggerOffersNoTaskButStillFires) {
   EXPECT_EQ(offer.kind, 3);
   EXPECT_EQ(offer.radius, 2.0f);
   EXPECT_EQ(object->QueryTriggerTask(nullptr, nullptr), -1) << "no record to fill";
+  // The entity's interaction query answers the same offer as its record.
+  TInteractionQuery query;
+  InteractionMatch match;
+  EXPECT_EQ(object->QueryComponentInteraction(&query, &match), -1);
+  ASSERT_EQ(match.record, &object->taskOffer);
+  EXPECT_EQ(object->taskOffer.kind, 3);
+  match.Release();
+  // A component's interaction comes first and answers 0, whatever it gave.
+  TERef component = Adopted(new triggertestcomponents::TriggerAnsweringComponent(0));
+  object->AddComponent(component.As<TKZEComponentE>());
+  EXPECT_EQ(object->QueryComponentInteraction(&query, &match), 0);
+  EXPECT_EQ(match.record, nullptr);
+  object->RemoveComponent(component.As<TKZEComponentE>());
   int32_t value = 9;
   EXPECT_EQ(object->QueryTaskValue(nullptr, &value), 0);
   EXPECT_EQ(value, 0);
@@ -174,6 +231,8 @@ TEST_F(TriggerWorld, ADisabledTriggerOffersNoTaskButStillFires) {
   TTriggerTaskOffer none;
   EXPECT_EQ(object->QueryTriggerTask(nullptr, &none), -1);
   EXPECT_EQ(none.kind, 0);
+  EXPECT_EQ(object->QueryComponentInteraction(&query, &match), -1) << "disabled";
+  EXPECT_EQ(match.record, nullptr);
   EXPECT_EQ(object->RaiseEvent(nullptr), 0);
   EXPECT_EQ(runs, (std::vector<std::string>{"global", "linked"}));
   RemoveTrigger(object);

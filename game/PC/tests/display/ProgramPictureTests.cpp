@@ -79,6 +79,7 @@
 #include "testsupport/SampleArtist.h"
 #include "testsupport/SampleCharacters.h"
 #include "testsupport/SampleFlight.h"
+#include "testsupport/SampleFormation.h"
 #include "testsupport/SampleGates.h"
 #include "testsupport/SampleHazards.h"
 #include "ui/WidgetManager.h"
@@ -695,6 +696,27 @@ void PictureFromFixedCamera(SampleRun& run, TClient* client, const TEVector3& fr
   plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
   for (int32_t frame = 0; frame < frames; ++frame) run.Frame();
   plat::SetFixedClockStep(kFrameStepMicroseconds);
+}
+
+// The sample's troop formation through a fixed camera south of it, above
+// and behind its block: the twenty soldiers in four ranks of five, at
+// their slots from the formation's first tick, the waypoint's marker and
+// the raiders beyond. Nothing orders the formation here, so it stands.
+TEST_F(ProgramPictures, TheFormationsSoldiersStandInTheirRanks) {
+  TClient* client = PlayingClient();
+  ASSERT_NE(client, nullptr);
+  auto* scene = static_cast<TScene*>(client->GetScene());
+  const float x = sample::kFormationPosition[0], z = sample::kFormationPosition[1];
+  const float ground = sample::ReliefHeight(x, z);
+  PictureFromFixedCamera(*run_, client, {x, ground + 7.0f, z - 14.0f}, {x, ground + 0.8f, z + 2.0f}, 30);
+  int32_t drawn = 0;
+  for (int32_t i = 0; i < sample::kFormationSoldierCount; ++i) {
+    auto* image = dynamic_cast<TCharacterI*>(scene->GetImageManager().FindImageById(sample::kFirstFormationSoldierId + i));
+    if (image && image->InViewSet()) ++drawn;
+  }
+  EXPECT_EQ(drawn, sample::kFormationSoldierCount) << "every soldier in the camera's view";
+  run_->ExpectPicture("Formation", true, 0.02);
+  client->cameraManager->StopFixed();
 }
 
 // The crate that lay on the basin's floor floats at the water's surface,
