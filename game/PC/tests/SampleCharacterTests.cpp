@@ -51,6 +51,7 @@
 #include "render/Resources/REMeshResource.h"
 #include "render/Resources/RETextureResource.h"
 #include "testsupport/SampleArchers.h"
+#include "testsupport/SampleHealer.h"
 #include "testsupport/SampleCharacters.h"
 #include "testsupport/SampleFlight.h"
 #include "testsupport/SampleGates.h"
@@ -244,7 +245,7 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
                                   sample::kBehaviorCharacterCount + sample::kConditionCharacterCount +
                                   sample::kEnemyCreatureCount + sample::kStrayCharacterCount +
                                   sample::kFlightCharacterCount + sample::kPursuitCharacterCount +
-                                  sample::kArcherCharacterCount - 1 + stray))
+                                  sample::kArcherCharacterCount + sample::kHealerCharacterCount - 1 + stray))
         << tick;
     for (int32_t i = 0; i < sample::kPlacedCharacterCount + sample::kGroupMinionCount; ++i) {
       const Line& one = lines[i];

@@ -29,10 +29,11 @@ quit_tick=${4:-2000} flip_tick=${5:-100} build=${6:-test}
 # (tools/SampleGates.h), the drunkard and the bomb avoider
 # (tools/SampleFlight.h) and the pursuit's three with the sleeper
 # (testsupport/SamplePursuit.h), the archers with their captain and the
-# two practice minions (testsupport/SampleArchers.h); its groups (the
-# player's, the stray's and the formation's, testsupport/SampleFormation.h),
-# and the character the flip names.
-characters=$((13 + 7 + 1 + 2 + 2 + 4 + 5)) groups=3 flipped_character=1005
+# two practice minions (testsupport/SampleArchers.h), the healer and its
+# friend (testsupport/SampleHealer.h); its groups (the player's, the
+# stray's, the formation's, testsupport/SampleFormation.h, and the
+# healer's), and the character the flip names.
+characters=$((13 + 7 + 1 + 2 + 2 + 4 + 5 + 2)) groups=4 flipped_character=1005
 # Each character reports its state and its effects' digest, each group its
 # shared state. The stray minion goes into the tower early in the match:
 # from then on its two records are gone; the attacker's enemy, killed by
