@@ -341,7 +341,9 @@ int32_t TAttachB::Start(TCharacterE* owner) {
   attachRequestKey = key;
   if (key == -1) return -1;
   child->SetDetachCallback(key, &TAttachB::OnDetached, this);
-  attachPointPosition = attachbehavior::PositionOf(host);
+  // Where the reserved point is as the jump begins.
+  const TAttachPoint* point = child->GetAttachPoint(key);
+  attachPointPosition = point ? point->position : attachbehavior::PositionOf(host);
   const TAttachBR* own = GetAttachResource();
   TCMoveRequest request;
   InitMoveRequest(&request);

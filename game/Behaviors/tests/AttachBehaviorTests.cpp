@@ -14,6 +14,7 @@
 #include "game/Behaviors/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Combat/SlipperyDetachTracker.h"
 #include "game/Characters/Items/Mounting.h"
+#include "game/Characters/Movement/tests/StarterFakes.h"
 #include "game/Characters/Resources/CharacterSubResources.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Settings/Maps/Sides.h"
@@ -289,6 +290,37 @@ TEST_F(Attaching, ARefusedAttachLeavesEverythingAsItWas) {
   EXPECT_EQ(rider->attachChild.requests.GetCount(), 0);
   EXPECT_EQ(rider->stateFlags, flagsBefore);
   for (TCharacterE* other : others) other->attachChild.DetachAll();
+}
+
+// With a jump the start reads the point it reserved as the jump begins and
+// sends the rider at it; once it has landed on the point (the jump takes
+// it) the landing's end begins the ride.
+TEST_F(Attaching, TheStartJumpsAtTheReservedPointAndTheLandingBeginsTheRide) {
+  TERef jumpHeld;
+  jumpHeld.Adopt(new startertest::FakeResource<0x464428, 0x464429>);
+  auto* jump = jumpHeld.As<TCActionR>();
+  jump->actionId = 40;
+  riderKind.actionList.Add(jump);
+  ASSERT_EQ(riderKind.ResolveLinks(), 0);
+  behaviorworld::ListInDefaultSet(&riderKind, jump->actionId);
+  rider->interactionManager.partners.push_back({TERef(host), 0});
+  ASSERT_EQ(attach->Start(rider), 0);
+  EXPECT_EQ(attach->attachState, TAttachB::kJumpingOn);
+  const int32_t key = attach->attachRequestKey;
+  const TAttachPoint* point = rider->attachChild.GetAttachPoint(key);
+  ASSERT_NE(point, nullptr);
+  EXPECT_EQ(attach->attachPointPosition.y, point->position.y) << "the point's, not the host's place";
+  EXPECT_NE(attach->attachPointPosition.y, host->GetWorldTransform().position.y);
+  const int32_t jumpId = attach->actionId;
+  ASSERT_NE(jumpId, -1);
+  // Landed and holding the point.
+  ASSERT_TRUE(rider->attachChild.AttachRequest(key, true));
+  ASSERT_NE(rider->stateFlags & TCharacterE::kStateAttached, 0u);
+  attach->HandleEvent(TCBehaviorEvent{TCBehaviorEvent::kActionSucceeded, jumpId, nullptr});
+  EXPECT_EQ(attach->attachState, TAttachB::kAttached);
+  rider->actionControl.Reset();
+  attach->Stop();
+  EXPECT_EQ(rider->attachChild.requests.GetCount(), 0);
 }
 
 // The stop gives the request back once and clears its detach notice, so a
