@@ -403,7 +403,7 @@ bool TAttachB::IsTargetAlive() {
   auto* host = attachTarget.As<TKZEntity>();
   if (!host) return false;
   if (host->IsCharacter()) return static_cast<TCharacterE*>(host)->IsAlive();
-  if (host->IsKindOf(TDamageBE::kClassId)) return static_cast<TDamageBE*>(host)->health > 0.0f;
+  if (host->IsKindOf(TDamageBE::kClassId)) return static_cast<TDamageBE*>(host)->IsAlive();
   if (host->IsKindOf(TDamageOE::kClassId)) return !static_cast<TLocalEntity*>(host)->IsDead();
   return false;
 }

@@ -12,6 +12,7 @@
 #include "base/Object/EProperty.h"
 #include "game/Behaviors/AttachBehavior.h"
 #include "game/Behaviors/tests/BehaviorWorldFixture.h"
+#include "game/Blocks/Blocks.h"
 #include "game/Characters/Combat/SlipperyDetachTracker.h"
 #include "game/Characters/Items/Mounting.h"
 #include "game/Characters/Movement/tests/StarterFakes.h"
@@ -321,6 +322,48 @@ TEST_F(Attaching, TheStartJumpsAtTheReservedPointAndTheLandingBeginsTheRide) {
   rider->actionControl.Reset();
   attach->Stop();
   EXPECT_EQ(rider->attachChild.requests.GetCount(), 0);
+}
+
+// A damage block with attach points takes riders while it stands: it is a
+// candidate and struck, an attach wakes it and its update moves the rider
+// onto its point; once its life is gone it takes nobody, and leaving the
+// world lets its riders go.
+TEST_F(Attaching, ADamageBlockIsRiddenAndStruckWhileItStands) {
+  TERef blockHeld;
+  blockHeld.Adopt(new TDamageBE);
+  auto* block = blockHeld.As<TDamageBE>();
+  block->worldTransform.position = host->GetWorldTransform().position;
+  ASSERT_EQ(block->attachPoints.Bind(block, &trackerKind, &placement), 0);
+  EXPECT_EQ(GetParentTracker(block), &block->attachPoints);
+  EXPECT_EQ(block->GetLifeTracker(), &block->lifeTracker);
+  EXPECT_TRUE(attach->IsAttachCandidate(block));
+  const int32_t key = rider->attachChild.RequestAttach(0, 0, block, nullptr, nullptr, nullptr);
+  ASSERT_GE(key, 0);
+  block->ScheduleUpdate(TKZEntity::kNotScheduled);
+  ASSERT_TRUE(rider->attachChild.AttachRequest(key, false));
+  EXPECT_NE(rider->stateFlags & TCharacterE::kStateAttached, 0u);
+  EXPECT_TRUE(block->IsScheduled()) << "an attach wakes the block";
+  attach->attachTarget = block;
+  EXPECT_TRUE(attach->IsTargetAlive());
+  EXPECT_TRUE(attach->IsStrikeable());
+  // Its update brings the rider back onto its point.
+  MoveTo(rider, 10, 10);
+  block->Update(0, 33000);
+  const TAttachPoint* point = rider->attachChild.GetAttachPoint(key);
+  ASSERT_NE(point, nullptr);
+  EXPECT_EQ(rider->GetWorldTransform().position.x, point->position.x);
+  EXPECT_EQ(rider->GetWorldTransform().position.y, point->position.y);
+  // Destroyed: no target, no candidate, no point for anyone.
+  block->lifeTracker.life = 0.0f;
+  EXPECT_FALSE(attach->IsTargetAlive());
+  EXPECT_FALSE(attach->IsAttachCandidate(block));
+  TCharacterE* second = PlaceKind(&riderKind, 21, 21);
+  EXPECT_EQ(second->attachChild.RequestAttach(0, 0, block, nullptr, nullptr, nullptr), -1);
+  // Leaving the world lets the rider go.
+  block->Deactivate();
+  EXPECT_EQ(rider->stateFlags & TCharacterE::kStateAttached, 0u);
+  EXPECT_EQ(rider->attachChild.requests.GetCount(), 0);
+  attach->attachTarget = nullptr;
 }
 
 // The stop gives the request back once and clears its detach notice, so a
