@@ -84,6 +84,7 @@
 #include "ui/Widgets/CheckBox.h"
 #include "ui/Widgets/Edit.h"
 #include "testsupport/SampleProps.h"
+#include "testsupport/SampleHealer.h"
 #include "testsupport/SamplePursuit.h"
 #include "testsupport/SampleStates.h"
 #include "testsupport/SampleSurfaces.h"
@@ -969,6 +970,29 @@ TEST_F(ProgramPictures, ThePursuitOnThePlateauInAFixedCamerasView) {
     }
   }
   run_->ExpectPicture("Pursuit", true, 0.03);
+  client->cameraManager->StopFixed();
+}
+
+// The healer and its ailing friend through the client's fixed camera, 300
+// frames of 33 ms later: both stand where they were placed, the healer
+// facing its friend (its heal's gesture may be at any point).
+TEST_F(ProgramPictures, TheHealerAndItsFriendInAFixedCamerasView) {
+  TClient* client = PlayingClient();
+  ASSERT_NE(client, nullptr);
+  auto* scene = static_cast<TScene*>(client->GetScene());
+  // West of the two, above them, looking east across both.
+  const float x = sample::kHealerPosition[0],
+              z = 0.5f * (sample::kHealerPosition[1] + sample::kAilingFriendPosition[1]);
+  const float ground = sample::ReliefHeight(x, z);
+  StartFixedCamera(client, {x - 8.0f, ground + 3.0f, z}, {x, ground + 0.8f, z}, 1.2f);
+  plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
+  for (int32_t frame = 0; frame < 300; ++frame) run_->Frame();
+  plat::SetFixedClockStep(kFrameStepMicroseconds);
+  for (const int32_t id : {sample::kHealerId, sample::kAilingFriendId}) {
+    auto* image = dynamic_cast<TCharacterI*>(scene->GetImageManager().FindImageById(id));
+    EXPECT_TRUE(image && image->InViewSet()) << id << " in the camera's view";
+  }
+  run_->ExpectPicture("Healer", true, 0.03);
   client->cameraManager->StopFixed();
 }
 
