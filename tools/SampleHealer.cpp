@@ -86,12 +86,15 @@ int WritePack(int32_t ids[2]) {
   pack.SetPackName("SampleHealer");
   pack.SetNextResourceNumber(kMinNextResourceNumber);
   pack.SetFilePath((std::string("C:\\") + kHealerPackPath).c_str());
-  TERef made[2] = {NewHealer(), NewAilingFriend()};
-  const char* names[2] = {"HEALER", "AILING_FRIEND"};
-  for (int32_t i = 0; i < 2; ++i) {
-    if (!made[i]) return Fail(std::string("cannot make ") + names[i]);
-    ids[i] = AddToPackLibrary(pack, made[i], names[i]);
-    if (ids[i] < 0) return Fail(std::string("cannot add ") + names[i]);
+  struct Made {
+    TERef held;
+    const char* name;
+    int32_t* id;
+  } kinds[] = {{NewHealer(), "HEALER", &ids[0]}, {NewAilingFriend(), "AILING_FRIEND", &ids[1]}};
+  for (Made& kind : kinds) {
+    if (!kind.held) return Fail(std::string("cannot make ") + kind.name);
+    *kind.id = AddToPackLibrary(pack, kind.held, kind.name);
+    if (*kind.id < 0) return Fail(std::string("cannot add ") + kind.name);
   }
   if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kHealerPackPath);
   return 0;

@@ -340,6 +340,8 @@ TEST_F(Attaching, ADamageBlockIsRiddenAndStruckWhileItStands) {
   const int32_t key = rider->attachChild.RequestAttach(0, 0, block, nullptr, nullptr, nullptr);
   ASSERT_GE(key, 0);
   block->ScheduleUpdate(TKZEntity::kNotScheduled);
+  EXPECT_FALSE(block->attachPoints.Attach(99, rider, key)) << "no such point";
+  EXPECT_FALSE(block->IsScheduled()) << "a refused attach leaves the block asleep";
   ASSERT_TRUE(rider->attachChild.AttachRequest(key, false));
   EXPECT_NE(rider->stateFlags & TCharacterE::kStateAttached, 0u);
   EXPECT_TRUE(block->IsScheduled()) << "an attach wakes the block";

@@ -133,6 +133,10 @@ TEST_F(JumpingOntoAPoint, NoHeldPointOrADeadHostIsNoTargetAndAPointLetGoEndsTheJ
   request.attachTarget.attachPointIndex = key + 1;
   Make(request, &result);
   EXPECT_EQ(result, -1) << "a key without a request";
+  request = OntoPoint(1);
+  request.attachTarget.entity = nullptr;
+  Make(request, &result);
+  EXPECT_EQ(result, -1) << "no entity";
   TCharacterE* other = Place(30, 10);
   request = OntoPoint(1);
   request.attachTarget.entity = other;
