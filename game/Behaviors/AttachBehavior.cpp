@@ -341,7 +341,9 @@ int32_t TAttachB::Start(TCharacterE* owner) {
   attachRequestKey = key;
   if (key == -1) return -1;
   child->SetDetachCallback(key, &TAttachB::OnDetached, this);
-  attachPointPosition = attachbehavior::PositionOf(host);
+  // Where the reserved point is as the jump begins.
+  const TAttachPoint* point = child->GetAttachPoint(key);
+  attachPointPosition = point ? point->position : attachbehavior::PositionOf(host);
   const TAttachBR* own = GetAttachResource();
   TCMoveRequest request;
   InitMoveRequest(&request);
@@ -401,7 +403,7 @@ bool TAttachB::IsTargetAlive() {
   auto* host = attachTarget.As<TKZEntity>();
   if (!host) return false;
   if (host->IsCharacter()) return static_cast<TCharacterE*>(host)->IsAlive();
-  if (host->IsKindOf(TDamageBE::kClassId)) return static_cast<TDamageBE*>(host)->health > 0.0f;
+  if (host->IsKindOf(TDamageBE::kClassId)) return static_cast<TDamageBE*>(host)->IsAlive();
   if (host->IsKindOf(TDamageOE::kClassId)) return !static_cast<TLocalEntity*>(host)->IsDead();
   return false;
 }

@@ -6,7 +6,9 @@
 #pragma once
 #include <cstdint>
 
+#include "game/Entity/AttachTracker.h"
 #include "game/Entity/CustomTargetPriorities.h"
+#include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Machines/MinionGate.h"
 
@@ -25,19 +27,49 @@ class TStateBE : public TCustomBE {
   TE_CLASS_INFO(TStateBE, TCustomBE, 0x465012)
 };
 
+class TDamageBE;
+
+// The damage block's attach points: none is reserved while the block is
+// not alive; an attach wakes the block for the next tick, which moves the
+// attached children with it. Detaching is the base's.
+class TDBEAttachTrackerParentE : public TAttachTrackerParentE {
+ public:
+  int32_t ReserveAttachPoint(int32_t type, int32_t strategy, TLocalEntity* child, int32_t key, const uint8_t* bypass,
+                             const TAttachReserveOptions* options, const int32_t* requested) override;
+  bool Attach(int32_t index, TLocalEntity* child, int32_t key) override;
+
+  TDamageBE* block = nullptr;  // not counted: the block holds the tracker
+};
+
 // A block that takes damage; the target behaviours stop short of it by
-// their "Damage Block Range".
+// their "Damage Block Range". Its own life tracker holds its life (1 until
+// its resource's defences bind it); riders hang on its attach points.
 class TDamageBE : public TStateBE {
   TE_CLASS_INFO(TDamageBE, TStateBE, 0x465017)
 
  public:
-  TDamageBE() { customTargetPriorities.Init(); }
+  TDamageBE();
+  TDamageBE(const TDamageBE&) = delete;
+  TDamageBE& operator=(const TDamageBE&) = delete;
   // The level script's custom target priorities, which attackers' sets read.
   CustomTargetPriorities* GetCustomTargetPriorities() override { return &customTargetPriorities; }
   const TKZPriorityOverride* GetPriorityOverrides() override { return customTargetPriorities.slots; }
+  TLifeTrackerE* GetLifeTracker() override { return &lifeTracker; }
+  TLifeTrackerE* GetOwnLifeTracker() override { return &lifeTracker; }
+  TEObject* GetAttachTrackerParent() override { return &attachPoints; }
+  // The base's; the attach points' timers, and the attached children moved
+  // to their points at the block's transform.
+  void Update(int64_t time, int64_t elapsed) override;
+  // The attach points unbound (every child let go), then the base's.
+  void Deactivate() override;
+  // Life above 0.
+  bool IsAlive() const { return lifeTracker.life > 0.0f; }
+  // The placement the attach points follow: the block's world transform.
+  void PlaceAttachPoints();
 
-  float health = 1.0f;  // positive while it stands
   CustomTargetPriorities customTargetPriorities;
+  TLifeTrackerE lifeTracker;
+  TDBEAttachTrackerParentE attachPoints;
 };
 
 // A gate block through which minions go to the tower: its cell and level,

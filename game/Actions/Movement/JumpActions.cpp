@@ -12,6 +12,8 @@
 #include "game/Characters/Movement/CharacterStarters.h"
 #include "game/Characters/Movement/CharacterStartersMore.h"
 #include "game/Characters/Core/CharacterQueries.h"
+#include "game/Entity/AttachTracker.h"
+#include "game/Entity/LocalEntity.h"
 #include "game/Settings/System/CharacterSettings.h"
 #include "kz/World/KZWorld.h"
 #include "render/Models/REAnimation.h"
@@ -285,8 +287,11 @@ bool TCJumpAE::TargetPosition(TEVector3* out, TEQuaternion* rotation) {
       if (rotation) *rotation = {pose[3], pose[4], pose[5], pose[6]};
       return true;
     }
-    // An entity's attach point comes with the attach trackers' jump support.
-    return false;
+    const TAttachPoint* point = attachTarget.kind == 1 ? TargetAttachPoint() : nullptr;
+    if (!point) return false;
+    *out = point->position;
+    if (rotation) *rotation = point->rotation;
+    return true;
   }
   if (targetKind == kMoveTargetKindNode && targetNode.layer >= TKZNodeManager::kFirstWalkPlaneLayer) {
     TKZWorld* world = GetWorld();
@@ -295,6 +300,19 @@ bool TCJumpAE::TargetPosition(TEVector3* out, TEQuaternion* rotation) {
   }
   *out = targetPosition;
   return true;
+}
+
+TAttachPoint* TCJumpAE::TargetAttachPoint() {
+  auto* host = attachTarget.entity.As<TKZEntity>();
+  if (!character || !host) return nullptr;
+  if (host->IsKindOf(TCharacterE::kClassId) ? static_cast<TCharacterE*>(host)->IsDead()
+                                            : host->IsKindOf(TLocalEntity::kClassId) && static_cast<TLocalEntity*>(host)->IsDead())
+    return nullptr;
+  TAttachTrackerChildE* child = GetChildTracker(character);
+  TATCELockInfo* request = child ? child->FindRequest(attachTarget.attachPointIndex) : nullptr;
+  // The character's request must hold a point of this target.
+  if (!request || request->parent.Get() != host) return nullptr;
+  return child->GetAttachPoint(attachTarget.attachPointIndex);
 }
 
 int32_t TCJumpAE::Setup(const TCMoveRequest& request, TCharacterE* value, int64_t* outDuration) {
@@ -495,6 +513,15 @@ void TCJumpAE::EnterLanding() {
     MarkStopped();
     return;
   }
+  // Onto an entity's point with the attached flag: the character takes the
+  // point it holds as it lands.
+  if (TargetsAttachPoint() && attachTarget.attached && TargetAttachPoint()) {
+    TAttachTrackerChildE* child = GetChildTracker(character);
+    if (!child || !child->AttachRequest(attachTarget.attachPointIndex, true)) {
+      MarkStopped();
+      return;
+    }
+  }
   if (land && jump)
     StartOnActionTrack(character, AnimationOf(jump->landAnimation), 1.0f, 100000, 250000, jump->motionBoneLanding);
   else
@@ -607,6 +634,12 @@ bool TCJumpAE::Update(const int64_t* now, const int64_t* elapsed) {
   // its own phases, so it is not asked. Without multimedia lists there is no
   // time to drive.
   if (primaryMultimedia || secondaryMultimedia) UpdateTime(now, elapsed);
+  // An entity's point that is no longer there (released, its entity dead)
+  // ends the jump.
+  if (TargetsAttachPoint() && phase != kDone && progress != kEndMarker && !TargetAttachPoint()) {
+    MarkStopped();
+    return false;
+  }
   float e = static_cast<float>(*elapsed) * 0.000001f;
   // Each completed phase hands its leftover time to the next.
   // A gibbed dead body skips the crouch and the flight, any dead one the

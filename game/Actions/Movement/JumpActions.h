@@ -11,6 +11,7 @@
 #include "game/Actions/Core/ActionEntity.h"
 #include "game/Actions/Core/MoveRequests.h"
 
+class TAttachPoint;
 class TREAnimationResource;
 
 // An arc range: the jump height is a scale between these times half the
@@ -120,6 +121,11 @@ class TCJumpAE : public TCActionE {
   // The target position now (attach targets and moving walk planes read
   // live); false when there is none.
   bool TargetPosition(TEVector3* out, TEQuaternion* rotation);
+  // An entity's attach point (attach target kind 1): the point the
+  // character's request of the target's key holds on the target entity;
+  // null while the entity is dead, when the request or its point is gone.
+  TAttachPoint* TargetAttachPoint();
+  bool TargetsAttachPoint() const { return targetKind == kMoveTargetKindAttach && attachTarget.kind == 1; }
   void EnterAnticipation();
   void EnterFlight();
   void EnterLanding();

@@ -12,8 +12,10 @@
 #include "base/Object/EProperty.h"
 #include "game/Behaviors/AttachBehavior.h"
 #include "game/Behaviors/tests/BehaviorWorldFixture.h"
+#include "game/Blocks/Blocks.h"
 #include "game/Characters/Combat/SlipperyDetachTracker.h"
 #include "game/Characters/Items/Mounting.h"
+#include "game/Characters/Movement/tests/StarterFakes.h"
 #include "game/Characters/Resources/CharacterSubResources.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Settings/Maps/Sides.h"
@@ -289,6 +291,81 @@ TEST_F(Attaching, ARefusedAttachLeavesEverythingAsItWas) {
   EXPECT_EQ(rider->attachChild.requests.GetCount(), 0);
   EXPECT_EQ(rider->stateFlags, flagsBefore);
   for (TCharacterE* other : others) other->attachChild.DetachAll();
+}
+
+// With a jump the start reads the point it reserved as the jump begins and
+// sends the rider at it; once it has landed on the point (the jump takes
+// it) the landing's end begins the ride.
+TEST_F(Attaching, TheStartJumpsAtTheReservedPointAndTheLandingBeginsTheRide) {
+  TERef jumpHeld;
+  jumpHeld.Adopt(new startertest::FakeResource<0x464428, 0x464429>);
+  auto* jump = jumpHeld.As<TCActionR>();
+  jump->actionId = 40;
+  riderKind.actionList.Add(jump);
+  ASSERT_EQ(riderKind.ResolveLinks(), 0);
+  behaviorworld::ListInDefaultSet(&riderKind, jump->actionId);
+  rider->interactionManager.partners.push_back({TERef(host), 0});
+  ASSERT_EQ(attach->Start(rider), 0);
+  EXPECT_EQ(attach->attachState, TAttachB::kJumpingOn);
+  const int32_t key = attach->attachRequestKey;
+  const TAttachPoint* point = rider->attachChild.GetAttachPoint(key);
+  ASSERT_NE(point, nullptr);
+  EXPECT_EQ(attach->attachPointPosition.y, point->position.y) << "the point's, not the host's place";
+  EXPECT_NE(attach->attachPointPosition.y, host->GetWorldTransform().position.y);
+  const int32_t jumpId = attach->actionId;
+  ASSERT_NE(jumpId, -1);
+  // Landed and holding the point.
+  ASSERT_TRUE(rider->attachChild.AttachRequest(key, true));
+  ASSERT_NE(rider->stateFlags & TCharacterE::kStateAttached, 0u);
+  attach->HandleEvent(TCBehaviorEvent{TCBehaviorEvent::kActionSucceeded, jumpId, nullptr});
+  EXPECT_EQ(attach->attachState, TAttachB::kAttached);
+  rider->actionControl.Reset();
+  attach->Stop();
+  EXPECT_EQ(rider->attachChild.requests.GetCount(), 0);
+}
+
+// A damage block with attach points takes riders while it stands: it is a
+// candidate and struck, an attach wakes it and its update moves the rider
+// onto its point; once its life is gone it takes nobody, and leaving the
+// world lets its riders go.
+TEST_F(Attaching, ADamageBlockIsRiddenAndStruckWhileItStands) {
+  TERef blockHeld;
+  blockHeld.Adopt(new TDamageBE);
+  auto* block = blockHeld.As<TDamageBE>();
+  block->worldTransform.position = host->GetWorldTransform().position;
+  ASSERT_EQ(block->attachPoints.Bind(block, &trackerKind, &placement), 0);
+  EXPECT_EQ(GetParentTracker(block), &block->attachPoints);
+  EXPECT_EQ(block->GetLifeTracker(), &block->lifeTracker);
+  EXPECT_TRUE(attach->IsAttachCandidate(block));
+  const int32_t key = rider->attachChild.RequestAttach(0, 0, block, nullptr, nullptr, nullptr);
+  ASSERT_GE(key, 0);
+  block->ScheduleUpdate(TKZEntity::kNotScheduled);
+  EXPECT_FALSE(block->attachPoints.Attach(99, rider, key)) << "no such point";
+  EXPECT_FALSE(block->IsScheduled()) << "a refused attach leaves the block asleep";
+  ASSERT_TRUE(rider->attachChild.AttachRequest(key, false));
+  EXPECT_NE(rider->stateFlags & TCharacterE::kStateAttached, 0u);
+  EXPECT_TRUE(block->IsScheduled()) << "an attach wakes the block";
+  attach->attachTarget = block;
+  EXPECT_TRUE(attach->IsTargetAlive());
+  EXPECT_TRUE(attach->IsStrikeable());
+  // Its update brings the rider back onto its point.
+  MoveTo(rider, 10, 10);
+  block->Update(0, 33000);
+  const TAttachPoint* point = rider->attachChild.GetAttachPoint(key);
+  ASSERT_NE(point, nullptr);
+  EXPECT_EQ(rider->GetWorldTransform().position.x, point->position.x);
+  EXPECT_EQ(rider->GetWorldTransform().position.y, point->position.y);
+  // Destroyed: no target, no candidate, no point for anyone.
+  block->lifeTracker.life = 0.0f;
+  EXPECT_FALSE(attach->IsTargetAlive());
+  EXPECT_FALSE(attach->IsAttachCandidate(block));
+  TCharacterE* second = PlaceKind(&riderKind, 21, 21);
+  EXPECT_EQ(second->attachChild.RequestAttach(0, 0, block, nullptr, nullptr, nullptr), -1);
+  // Leaving the world lets the rider go.
+  block->Deactivate();
+  EXPECT_EQ(rider->stateFlags & TCharacterE::kStateAttached, 0u);
+  EXPECT_EQ(rider->attachChild.requests.GetCount(), 0);
+  attach->attachTarget = nullptr;
 }
 
 // The stop gives the request back once and clears its detach notice, so a

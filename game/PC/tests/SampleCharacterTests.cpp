@@ -51,6 +51,7 @@
 #include "render/Resources/REMeshResource.h"
 #include "render/Resources/RETextureResource.h"
 #include "testsupport/SampleArchers.h"
+#include "testsupport/SampleHealer.h"
 #include "testsupport/SampleCharacters.h"
 #include "testsupport/SampleFlight.h"
 #include "testsupport/SampleFormation.h"
@@ -247,7 +248,8 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
                                   sample::kEnemyCreatureCount + sample::kStrayCharacterCount +
                                   sample::kFlightCharacterCount + sample::kPursuitCharacterCount +
                                   sample::kArcherCharacterCount + sample::kFormationSoldierCount +
-                                  sample::kRaiderCount - 1 + stray + sample::kWellCharacterCount))
+                                  sample::kRaiderCount + sample::kHealerCharacterCount - 1 + stray +
+                                  sample::kWellCharacterCount))
         << tick;
     for (int32_t i = 0; i < sample::kPlacedCharacterCount + sample::kGroupMinionCount; ++i) {
       const Line& one = lines[i];

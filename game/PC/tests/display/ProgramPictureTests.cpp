@@ -86,6 +86,7 @@
 #include "ui/Widgets/CheckBox.h"
 #include "ui/Widgets/Edit.h"
 #include "testsupport/SampleProps.h"
+#include "testsupport/SampleHealer.h"
 #include "testsupport/SamplePursuit.h"
 #include "testsupport/SampleStates.h"
 #include "testsupport/SampleSurfaces.h"
@@ -1110,6 +1111,30 @@ TEST_F(ProgramPictures, AMinionStumblesBackFromTheWindmill) {
   }
   ASSERT_TRUE(stumbling) << "the sails drove the minion back";
   run_->ExpectPicture("WindmillStumble", true, 0.02);
+  client->cameraManager->StopFixed();
+}
+
+// The healer and its ailing friend through the client's fixed camera, 300
+// frames of 33 ms later: both stand where they were placed, the healer
+// facing its friend (its heal's gesture may be at any point). Last of the
+// pictures, so that its frames move no other picture's time.
+TEST_F(ProgramPictures, TheHealerAndItsFriendInAFixedCamerasView) {
+  TClient* client = PlayingClient();
+  ASSERT_NE(client, nullptr);
+  auto* scene = static_cast<TScene*>(client->GetScene());
+  // West of the two, above them, looking east across both.
+  const float x = sample::kHealerPosition[0],
+              z = 0.5f * (sample::kHealerPosition[1] + sample::kAilingFriendPosition[1]);
+  const float ground = sample::ReliefHeight(x, z);
+  StartFixedCamera(client, {x - 8.0f, ground + 3.0f, z}, {x, ground + 0.8f, z}, 1.2f);
+  plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
+  for (int32_t frame = 0; frame < 300; ++frame) run_->Frame();
+  plat::SetFixedClockStep(kFrameStepMicroseconds);
+  for (const int32_t id : {sample::kHealerId, sample::kAilingFriendId}) {
+    auto* image = dynamic_cast<TCharacterI*>(scene->GetImageManager().FindImageById(id));
+    EXPECT_TRUE(image && image->InViewSet()) << id << " in the camera's view";
+  }
+  run_->ExpectPicture("Healer", true, 0.03);
   client->cameraManager->StopFixed();
 }
 
