@@ -6,6 +6,7 @@
 // clang; the thunder of the sample's terrain set flashes while
 // a thunder time runs and sounds its sound-event list, never the same entry
 // twice running.
+// Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>

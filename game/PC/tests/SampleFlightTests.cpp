@@ -4,6 +4,7 @@
 // also turns to its food, picks it up and eats it (before or after); the
 // avoider flees the bomb lit at the start and ends farther from it than the
 // bomb's damage radius and its touch range, until the bomb has gone off.
+// Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -3,6 +3,7 @@
 // which counts it on its way and lets the count go when it has entered.
 // (The tower is asked to store it; it keeps no record until the world fills
 // the records of live minions.)
+// Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
 #include <mutex>

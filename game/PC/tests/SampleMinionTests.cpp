@@ -1,5 +1,6 @@
 // The sample map's minions in the running program: each is a minion entity
 // whose resource is a minion resource of its kind's type (brown or red).
+// Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
 #include <map>

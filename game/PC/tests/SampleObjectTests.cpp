@@ -3,6 +3,7 @@
 // life tracker component and shows it as its pie. The world's area damage
 // at it (as an explosion deals it) lowers the pie hit by hit to 0 at the
 // third. (Its spawners' dust and clangs: SampleEffectTests.cpp.)
+// Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
 #include <cmath>

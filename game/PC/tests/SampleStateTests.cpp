@@ -3,6 +3,7 @@
 // goes from the activation to the idle phase once its second is over; the
 // timer's script pulls the lever by alias, whose global script counts the
 // pull in a map global.
+// Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
 #include <mutex>
