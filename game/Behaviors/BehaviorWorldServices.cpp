@@ -18,6 +18,7 @@ VT_HOOK("SetBehaviorWorldServices", IsSetRecord(g_worldServices))
 const TBehaviorWorldServices& GetBehaviorWorldServices() { return g_worldServices; }
 
 void SetBehaviorFormationServices(const TBehaviorFormationServices& services) { g_formationServices = services; }
+VT_HOOK("SetBehaviorFormationServices", IsSetRecord(g_formationServices))
 
 const TBehaviorFormationServices& GetBehaviorFormationServices() { return g_formationServices; }
 

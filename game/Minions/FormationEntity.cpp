@@ -11,6 +11,7 @@
 #include "game/Characters/Minions/GroupFormation.h"
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
+#include "game/Behaviors/BehaviorWorldServices.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Minions/FormationResource.h"
 #include "base/Resource/ELibrary.h"
@@ -671,4 +672,23 @@ void TFormationE::SelectChargeMultimedia() {
   TFormationR* kind = GetFormationResource();
   if (!kind) return;
   currentChargeMultimedia = kind->multimedia.GetChargeMultimedia(group ? group->GetMemberCount() : 0);
+}
+
+namespace {
+
+TFormationE* FormationOfGroup(TGroupE* group) {
+  return group ? dynamic_cast<TFormationE*>(group->GetTroopFormation()) : nullptr;
+}
+
+}  // namespace
+
+void InstallFormationNotices() {
+  TBehaviorFormationServices notices;
+  notices.addMemberPanic = [](TGroupE* group, TCharacterE*) {
+    if (TFormationE* formation = FormationOfGroup(group)) formation->AddBreakPointsOnPanic();
+  };
+  notices.memberDied = [](TGroupE* group, TCharacterE*) {
+    if (TFormationE* formation = FormationOfGroup(group)) formation->AddBreakPointsOnDeath();
+  };
+  SetBehaviorFormationServices(notices);
 }

@@ -215,3 +215,7 @@ class TFormationE : public TObjectE, public TFormationDefinerOwner, public TTroo
   float stopAndFightProportion = 0.0f;
   float waitForReformTime = 0.0f;
 };
+
+// What the behaviours tell the formation of its group's members: a panic
+// and a death each add their break points (start-up installs it).
+void InstallFormationNotices();

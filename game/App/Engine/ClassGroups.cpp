@@ -35,6 +35,7 @@
 #include "game/Items/Projectiles.h"
 #include "game/Minions/Formation.h"
 #include "game/Minions/FormationDefiners.h"
+#include "game/Minions/FormationEntity.h"
 #include "game/Minions/MinionBehaviorClasses.h"
 #include "game/Objects/Objects.h"
 #include "game/Player/Player.h"
@@ -184,4 +185,5 @@ void RegisterMovePathClasses() {}
 void RegisterFormationClasses() {
   RegisterFormationResourceClasses();
   RegisterFormationClassTable();
+  InstallFormationNotices();
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/Behaviors/BehaviorWorldServices.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Minions/FormationEntity.h"
 #include "game/Minions/FormationResource.h"
@@ -400,6 +401,27 @@ TEST_F(MoraleFixture, ScriptCommandsOnTheGroupPlaceAndProportion) {
   EXPECT_EQ(formation->revision, revision + 1);
   EXPECT_FALSE(TeleportFormationCommand(formation, nullptr));
   EXPECT_FALSE(TeleportFormationCommand(nullptr, &target));
+}
+
+
+// The behaviours' notices reach the group's formation: a panic and a death
+// add their break points; a group without a formation ignores them.
+TEST_F(MoraleFixture, ThePanicAndDeathNoticesAddTheirBreakPoints) {
+  InstallFormationNotices();
+  const TBehaviorFormationServices& notices = GetBehaviorFormationServices();
+  ASSERT_NE(notices.addMemberPanic, nullptr);
+  ASSERT_NE(notices.memberDied, nullptr);
+  Members(3);
+  ASSERT_EQ(formation->BindGroup(group), 0);
+  notices.addMemberPanic(group, group->GetMember(0));
+  EXPECT_NEAR(formation->breakPoints, 0.5f, 1e-6f);
+  notices.memberDied(group, group->GetMember(1));
+  EXPECT_NEAR(formation->breakPoints, 1.5f, 1e-6f);
+  TERef loneRef;
+  loneRef.Adopt(new TGroupE);
+  notices.addMemberPanic(loneRef.As<TGroupE>(), nullptr);
+  notices.memberDied(nullptr, nullptr);
+  EXPECT_NEAR(formation->breakPoints, 1.5f, 1e-6f);
 }
 
 }  // namespace formation_morale_tests
