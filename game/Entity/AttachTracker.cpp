@@ -731,6 +731,9 @@ void TAttachTrackerParentE::ResetStates() {
   for (TAttachPointState& state : states) state = TAttachPointState{};
   attachedCount = lockCount = takenCount = 0;
   firstAttachTime = 0;
+  // The locks they would lift are gone; a requester (often the owner itself)
+  // is let go.
+  delayedUnlocks.SetCount(0);
 }
 
 int32_t TAttachTrackerParentE::Bind(TLocalEntity* newOwner, TAttachTrackerR* newResource,

@@ -329,6 +329,24 @@ TEST_F(AttachTrackerTest, LocksAndDelayedUnlocks) {
   EXPECT_EQ(P().delayedUnlocks.GetCount(), 0);
 }
 
+// A new binding starts without the old run's locks: the delayed unlocks
+// that would lift them go too, and let their requesters go (an owner that
+// requested its own would otherwise hold itself).
+TEST_F(AttachTrackerTest, ABindingAnewDropsThePendingDelayedUnlocks) {
+  AddPoint(0, {1, 0, 0});
+  Bind();
+  TickTo(1000);
+  P().Lock();
+  TERef requester = Adopted(new TEObject);
+  P().AddDelayedUnlock(1.0f, requester.Get());
+  ASSERT_EQ(P().delayedUnlocks.GetCount(), 1);
+  ASSERT_EQ(P().Bind(parent, &resource, &placement), 0);
+  EXPECT_EQ(P().delayedUnlocks.GetCount(), 0);
+  EXPECT_EQ(requester->GetRefCount(), 1) << "the requester is let go";
+  P().Update(5000000, 4000000);
+  EXPECT_EQ(P().lockCount, 0) << "nothing lifts a lock that is no longer there";
+}
+
 TEST_F(AttachTrackerTest, HateGrowsToTheMaximumAndRunsDown) {
   AddPoint(0, {1, 0, 0});
   resource.SetHateTimeMaximum(10.0f);

@@ -9,6 +9,8 @@
 // Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <mutex>
 #include <string>
@@ -138,7 +140,14 @@ TEST_F(ThreadedSampleFormationTest, TheFormationBindsItsSoldiersMarchesToTheWayp
   EXPECT_EQ(states[0], "Idle");
   EXPECT_EQ(states[1], "TurnAndMove");
   EXPECT_EQ(states[2], "Idle") << "stands at the waypoint";
-  EXPECT_EQ(states.back(), "TurnAndCharge");
+  // The charge at the raiders; once it meets them (its members now tell it
+  // of their deaths and panics), it may stand and fight.
+  std::string order;
+  for (const std::string& one : states) order += one + " ";
+  const auto charge = std::find(states.begin() + 3, states.end(), "TurnAndCharge");
+  ASSERT_NE(charge, states.end()) << order;
+  for (auto after = charge + 1; after != states.end(); ++after)
+    EXPECT_EQ(*after, "StandAndFight") << order;
   ASSERT_GE(phases.size(), 2u);
   EXPECT_EQ(phases[0], 1) << "straight ahead: no turn";
   EXPECT_EQ(phases[1], 2);
