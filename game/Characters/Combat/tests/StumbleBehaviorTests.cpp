@@ -203,6 +203,21 @@ TEST_F(StumbleBehaviors, TheStumbleHoldsItsActionAndEndsWithIt) {
   EXPECT_TRUE(stumble->flags & TCBehavior::kFlagFinished);
 }
 
+// The character's very first action too: whatever its id, a held action is
+// interrupted when the stumble stops.
+TEST_F(StumbleBehaviors, StoppingInterruptsTheFirstActionTheCharacterEverHeld) {
+  Bind({2});
+  TStumbleBackBE* stumble = MakeStumble();
+  stumble->sourcePoint = {0.0f, 0.0f, 3.0f};
+  ASSERT_EQ(stumble->Start(character), 0);
+  static int32_t interrupts = 0;
+  interrupts = 0;
+  TCharacterE::SetInterruptActionCreator([](TERef&) { ++interrupts; });
+  stumble->Stop();
+  TCharacterE::SetInterruptActionCreator(nullptr);
+  EXPECT_EQ(interrupts, 1);
+}
+
 TEST_F(StumbleBehaviors, AMissingDirectionRefusesWithTheDebugLine) {
   Bind({0});
   resource.SetName("OGRE");
