@@ -50,6 +50,26 @@
 #include "testsupport/SampleTerrain.h"
 
 namespace sample {
+
+// The kind's actions in its "_DEFAULT_" set, where the behaviours and the
+// walks look for them.
+bool AddDefaultSet(TCharacterR* kind, const std::vector<int32_t>& actionIds) {
+  TERef set;
+  set.Adopt(new TCActionSet);
+  auto* defaults = set.As<TCActionSet>();
+  defaults->name = TCActionManager::kDefaultSetName;
+  defaults->nameLocked = 1;
+  for (int32_t id : actionIds) {
+    TERef item;
+    item.Adopt(new TCActionSetItem);
+    item.As<TCActionSetItem>()->actionId = id;
+    defaults->items.Add(item.Get());
+  }
+  kind->actionManager.AssignSetId(defaults);
+  kind->actionManager.sets.Add(defaults);
+  return true;
+}
+
 namespace {
 
 int Fail(const std::string& message) {
@@ -512,7 +532,6 @@ bool AddStrike(TCharacterR* kind) {
 }
 
 bool AddAvatarMoves(TCharacterR* kind);
-bool AddDefaultSet(TCharacterR* kind, const std::vector<int32_t>& actionIds);
 
 TERef NewKind(const Kind& kind) {
   TERef held;
@@ -593,24 +612,6 @@ bool AddAvatarMoves(TCharacterR* kind) {
 // "_DEFAULT_" set.
 enum class BehaviorKind { kStroller, kGuard, kAttacker, kSapper, kCreeper };
 
-// The kind's actions in its "_DEFAULT_" set, where the behaviours and the
-// walks look for them.
-bool AddDefaultSet(TCharacterR* kind, const std::vector<int32_t>& actionIds) {
-  TERef set;
-  set.Adopt(new TCActionSet);
-  auto* defaults = set.As<TCActionSet>();
-  defaults->name = TCActionManager::kDefaultSetName;
-  defaults->nameLocked = 1;
-  for (int32_t id : actionIds) {
-    TERef item;
-    item.Adopt(new TCActionSetItem);
-    item.As<TCActionSetItem>()->actionId = id;
-    defaults->items.Add(item.Get());
-  }
-  kind->actionManager.AssignSetId(defaults);
-  kind->actionManager.sets.Add(defaults);
-  return true;
-}
 
 // The behaviour resource of the class with id 1 in "DEFAULT", alone.
 TCBehaviorResource* SetOnlyBehavior(TCharacterR* kind, uint32_t classId, const char* name) {

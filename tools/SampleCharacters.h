@@ -14,6 +14,8 @@
 #include "tools/SampleContent.h"
 #include "tools/SampleTextures.h"
 
+class TCharacterR;
+
 class TKZLayer;
 class TKZLocalEntity;
 class TKZMap;
@@ -56,5 +58,9 @@ int WriteSampleCharacters(const char* mapPath);
 // and gesture, the "DEFAULT" and "ATTACK" modes), with appearances of the
 // names (ids 1, 2, ... in order); empty on failure.
 TERef NewSampleKind(const char* name, uint32_t classId, float scale, const std::vector<const char*>& appearances);
+
+// The kind's actions in its "_DEFAULT_" set, where the behaviours and the
+// walks look for them.
+bool AddDefaultSet(TCharacterR* kind, const std::vector<int32_t>& actionIds);
 
 }  // namespace sample

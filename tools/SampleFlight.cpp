@@ -70,23 +70,6 @@ bool AddWalk(TCharacterR* kind) {
   return true;
 }
 
-bool AddDefaultSet(TCharacterR* kind, std::initializer_list<int32_t> actionIds) {
-  TERef set;
-  set.Adopt(new TCActionSet);
-  auto* defaults = set.As<TCActionSet>();
-  defaults->name = TCActionManager::kDefaultSetName;
-  defaults->nameLocked = 1;
-  for (int32_t id : actionIds) {
-    TERef item;
-    item.Adopt(new TCActionSetItem);
-    item.As<TCActionSetItem>()->actionId = id;
-    defaults->items.Add(item.Get());
-  }
-  kind->actionManager.AssignSetId(defaults);
-  kind->actionManager.sets.Add(defaults);
-  return true;
-}
-
 // The kind's behaviours replaced by these, all in "DEFAULT".
 bool SetBehaviors(TCharacterR* kind, std::initializer_list<TCBehaviorResource*> resources) {
   kind->behaviorResources.resources.SetCount(0);

@@ -44,34 +44,20 @@ TERef NewSoldier() {
   TERef held = NewSampleKind(kFormationSoldierKind, TCharacterR::kClassId, 1.0f, {});
   auto* kind = held.As<TCharacterR>();
   if (!kind) return TERef();
-  TERef set;
-  set.Adopt(new TCActionSet);
-  auto* defaults = set.As<TCActionSet>();
-  defaults->name = TCActionManager::kDefaultSetName;
-  defaults->nameLocked = 1;
   for (const auto& [id, mode, name] : {std::tuple<int32_t, int32_t, const char*>{kSoldierWalkActionId, 1, "Walk"},
-                                       {kSoldierRunActionId, 2, "Run"},
-                                       {kPoseAction, 0, nullptr}}) {
-    if (name) {
-      TERef made;
-      CreateObjectByClassId(TCMoveAR::kClassId, made);
-      auto* move = made.As<TCMoveAR>();
-      if (!move) return TERef();
-      move->actionId = id;
-      move->name = name;
-      move->mode = mode;
-      move->weaponMask = 0xffffffffu;
-      move->animation.SetTargetByName(CharacterReference("IDLE").c_str());
-      kind->actionList.Add(move);
-    }
-    TERef item;
-    item.Adopt(new TCActionSetItem);
-    item.As<TCActionSetItem>()->actionId = id;
-    defaults->items.Add(item.Get());
+                                       {kSoldierRunActionId, 2, "Run"}}) {
+    TERef made;
+    CreateObjectByClassId(TCMoveAR::kClassId, made);
+    auto* move = made.As<TCMoveAR>();
+    if (!move) return TERef();
+    move->actionId = id;
+    move->name = name;
+    move->mode = mode;
+    move->weaponMask = 0xffffffffu;
+    move->animation.SetTargetByName(CharacterReference("IDLE").c_str());
+    kind->actionList.Add(move);
   }
-  kind->actionManager.AssignSetId(defaults);
-  kind->actionManager.sets.Add(defaults);
-  return held;
+  return AddDefaultSet(kind, {kSoldierWalkActionId, kSoldierRunActionId, kPoseAction}) ? held : TERef();
 }
 
 TERef NewRaider() {

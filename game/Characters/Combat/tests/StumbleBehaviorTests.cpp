@@ -36,6 +36,28 @@ class DirectedStumble : public FakeResource<kStumbleAR, kStumbleAE> {
   int32_t direction = 0;
 };
 
+// Stumble actions of the directions (ids 1, 2, ...) in the kind's list and
+// its default set; false when the kind's links do not resolve.
+bool AddStumbles(TCharacterR& kind, const std::vector<int32_t>& directions) {
+  int32_t id = 1;
+  for (int32_t direction : directions) {
+    TERef held;
+    held.Adopt(new DirectedStumble());
+    held.As<DirectedStumble>()->direction = direction;
+    held.As<DirectedStumble>()->actionId = id++;
+    kind.actionList.Add(held.Get());
+  }
+  if (kind.ResolveLinks() != 0) return false;
+  for (int32_t i = 0; i < kind.actionList.GetCount(); ++i) {
+    TERef item;
+    item.Adopt(new TCActionSetItem());
+    item.As<TCActionSetItem>()->actionId = static_cast<TCActionR*>(kind.actionList.GetItem(i))->actionId;
+    kind.actionManager.defaultSet->items.Add(item.Get());
+  }
+  kind.actionManager.defaultSet->ResolveItems();
+  return true;
+}
+
 class StumbleBehaviors : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -60,22 +82,7 @@ class StumbleBehaviors : public ::testing::Test {
   }
   // Stumble actions of the directions, each in the kind's default set.
   void Bind(const std::vector<int32_t>& directions) {
-    int32_t id = 1;
-    for (int32_t direction : directions) {
-      TERef held;
-      held.Adopt(new DirectedStumble());
-      held.As<DirectedStumble>()->direction = direction;
-      held.As<DirectedStumble>()->actionId = id++;
-      resource.actionList.Add(held.Get());
-    }
-    ASSERT_EQ(resource.ResolveLinks(), 0);
-    for (int32_t i = 0; i < resource.actionList.GetCount(); ++i) {
-      TERef item;
-      item.Adopt(new TCActionSetItem());
-      item.As<TCActionSetItem>()->actionId = static_cast<TCActionR*>(resource.actionList.GetItem(i))->actionId;
-      resource.actionManager.defaultSet->items.Add(item.Get());
-    }
-    resource.actionManager.defaultSet->ResolveItems();
+    ASSERT_TRUE(AddStumbles(resource, directions));
     ASSERT_EQ(character->BindResource(&resource), 0);
     character->lifeTracker.Bind(&resource.lifeValues);
   }
@@ -339,22 +346,7 @@ TEST(StumbleBackResource, StoredFieldsDefaultsAndEditorRules) {
 // turned a quarter about the vertical turns a push to the character's right
 // into one along its facing.
 TEST_F(StumbleOnPlane, APushOnAWalkPlaneIsTakenInThePlanesFrame) {
-  int32_t id = 1;
-  for (int32_t direction = 0; direction < 4; ++direction) {
-    TERef held;
-    held.Adopt(new DirectedStumble());
-    held.As<DirectedStumble>()->direction = direction;
-    held.As<DirectedStumble>()->actionId = id++;
-    kind.actionList.Add(held.Get());
-  }
-  ASSERT_EQ(kind.ResolveLinks(), 0);
-  for (int32_t i = 0; i < kind.actionList.GetCount(); ++i) {
-    TERef item;
-    item.Adopt(new TCActionSetItem());
-    item.As<TCActionSetItem>()->actionId = static_cast<TCActionR*>(kind.actionList.GetItem(i))->actionId;
-    kind.actionManager.defaultSet->items.Add(item.Get());
-  }
-  kind.actionManager.defaultSet->ResolveItems();
+  ASSERT_TRUE(AddStumbles(kind, {0, 1, 2, 3}));
   TCharacterE* c = Place(10, 10);
   c->layerTransform.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
   const TEVector3 at = c->GetWorldTransform().position;
