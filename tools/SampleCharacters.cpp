@@ -51,23 +51,26 @@
 
 namespace sample {
 
-// The kind's actions in its "_DEFAULT_" set, where the behaviours and the
-// walks look for them.
-bool AddDefaultSet(TCharacterR* kind, const std::vector<int32_t>& actionIds) {
+TCActionSet* AddActionSet(TCharacterR* kind, const char* name, const std::vector<int32_t>& actionIds,
+                          bool nameLocked) {
   TERef set;
   set.Adopt(new TCActionSet);
-  auto* defaults = set.As<TCActionSet>();
-  defaults->name = TCActionManager::kDefaultSetName;
-  defaults->nameLocked = 1;
+  auto* added = set.As<TCActionSet>();
+  added->name = name;
+  added->nameLocked = nameLocked ? 1 : 0;
   for (int32_t id : actionIds) {
     TERef item;
     item.Adopt(new TCActionSetItem);
     item.As<TCActionSetItem>()->actionId = id;
-    defaults->items.Add(item.Get());
+    added->items.Add(item.Get());
   }
-  kind->actionManager.AssignSetId(defaults);
-  kind->actionManager.sets.Add(defaults);
-  return true;
+  kind->actionManager.AssignSetId(added);
+  kind->actionManager.sets.Add(added);
+  return added;
+}
+
+bool AddDefaultSet(TCharacterR* kind, const std::vector<int32_t>& actionIds) {
+  return AddActionSet(kind, TCActionManager::kDefaultSetName, actionIds, true) != nullptr;
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "tools/SampleContent.h"
 #include "tools/SampleTextures.h"
 
+class TCActionSet;
 class TCharacterR;
 
 class TKZLayer;
@@ -59,6 +60,10 @@ int WriteSampleCharacters(const char* mapPath);
 // names (ids 1, 2, ... in order); empty on failure.
 TERef NewSampleKind(const char* name, uint32_t classId, float scale, const std::vector<const char*>& appearances);
 
+// A set of the kind's actions under the name, with its id; held by the
+// kind's action manager.
+TCActionSet* AddActionSet(TCharacterR* kind, const char* name, const std::vector<int32_t>& actionIds,
+                          bool nameLocked);
 // The kind's actions in its "_DEFAULT_" set, where the behaviours and the
 // walks look for them.
 bool AddDefaultSet(TCharacterR* kind, const std::vector<int32_t>& actionIds);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "game/Actions/Postures/SubduedActions.h"
 #include "game/Behaviors/TeleportToTowerBehavior.h"
@@ -32,12 +33,9 @@ constexpr const char* kGateName = "MINION_GATE";
 // The four stumble actions in a set of their own and the stumble-back
 // behaviour drawing from it.
 bool AddStumbles(TCharacterR* kind) {
-  TERef set;
-  set.Adopt(new TCActionSet);
-  auto* stumbles = set.As<TCActionSet>();
-  stumbles->name = "STUMBLES";
+  std::vector<int32_t> ids;
   for (int32_t direction = 0; direction < 4; ++direction) {
-    TERef made, item;
+    TERef made;
     made.Adopt(new TCStumbleBackCR);
     auto* action = made.As<TCStumbleBackCR>();
     action->actionId = kFirstStumbleActionId + direction;
@@ -46,12 +44,9 @@ bool AddStumbles(TCharacterR* kind) {
     action->animation.GetAnimationResourceLink()->SetTargetByName(
         PackResourceName(kCharacterPackNumber, "GESTURE").c_str());
     kind->actionList.Add(action);
-    item.Adopt(new TCActionSetItem);
-    item.As<TCActionSetItem>()->actionId = action->actionId;
-    stumbles->items.Add(item.Get());
+    ids.push_back(action->actionId);
   }
-  kind->actionManager.AssignSetId(stumbles);
-  kind->actionManager.sets.Add(stumbles);
+  const TCActionSet* stumbles = AddActionSet(kind, "STUMBLES", ids, false);
   TERef made;
   made.Adopt(new TStumbleBackBR);
   auto* stumble = made.As<TStumbleBackBR>();

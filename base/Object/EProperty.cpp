@@ -43,6 +43,10 @@ int32_t TEPropertyInfoList::IndexOf(const char* name) const {
 // ---------------------------------------------------------------------------
 // TEPropertyAnswer
 
+bool TEPropertyAnswer::IsSetOf(const char* name) const {
+  return IsSet() && request_->name && name && std::strcmp(request_->name, name) == 0;
+}
+
 bool TEPropertyAnswer::Declare(const char* name, const char* description, uint32_t type) {
   if (IsEnumerate()) {
     if (value_->descriptors) value_->descriptors->Add(name, description, type);

@@ -122,6 +122,9 @@ class TEPropertyAnswer {
   bool IsEnumerate() const { return request_->operation == kPropertyEnumerate; }
   bool IsGet() const { return request_->operation == kPropertyGet; }
   bool IsSet() const { return request_->operation == kPropertySet; }
+  // A set of the property of this name (editor rules that clamp one field
+  // apply on their own property's set only).
+  bool IsSetOf(const char* name) const;
 
   // General form for properties with custom transfers: on enumerate appends
   // the descriptor and returns false; on get or set returns whether the

@@ -2,18 +2,8 @@
 
 #include "base/Math/EMatrix.h"
 
-int32_t TDBEAttachTrackerParentE::ReserveAttachPoint(int32_t type, int32_t strategy, TLocalEntity* child, int32_t key,
-                                                     const uint8_t* bypass, const TAttachReserveOptions* options,
-                                                     const int32_t* requested) {
-  if (!block || !block->IsAlive()) return -1;
-  return TAttachTrackerParentE::ReserveAttachPoint(type, strategy, child, key, bypass, options, requested);
-}
-
-bool TDBEAttachTrackerParentE::Attach(int32_t index, TLocalEntity* child, int32_t key) {
-  const bool attached = TAttachTrackerParentE::Attach(index, child, key);
-  if (attached && block) block->ScheduleNow();
-  return attached;
-}
+bool TDBEAttachTrackerParentE::IsHostAlive() { return block && block->IsAlive(); }
+TKZEntity* TDBEAttachTrackerParentE::GetHost() { return block; }
 
 TDamageBE::TDamageBE() {
   customTargetPriorities.Init();

@@ -29,16 +29,14 @@ class TStateBE : public TCustomBE {
 
 class TDamageBE;
 
-// The damage block's attach points: none is reserved while the block is
-// not alive; an attach wakes the block for the next tick, which moves the
-// attached children with it. Detaching is the base's.
-class TDBEAttachTrackerParentE : public TAttachTrackerParentE {
+// The damage block's attach points (the block alive: its life above 0).
+class TDBEAttachTrackerParentE : public TLiveHostAttachTrackerParentE {
  public:
-  int32_t ReserveAttachPoint(int32_t type, int32_t strategy, TLocalEntity* child, int32_t key, const uint8_t* bypass,
-                             const TAttachReserveOptions* options, const int32_t* requested) override;
-  bool Attach(int32_t index, TLocalEntity* child, int32_t key) override;
-
   TDamageBE* block = nullptr;  // not counted: the block holds the tracker
+
+ protected:
+  bool IsHostAlive() override;
+  TKZEntity* GetHost() override;
 };
 
 // A block that takes damage; the target behaviours stop short of it by

@@ -1411,3 +1411,18 @@ void RegisterAttachTrackerClasses() {
   RegisterObjectClass<TATCELockInfo>();
   RegisterObjectClass<TATCELockInfoList>();
 }
+
+int32_t TLiveHostAttachTrackerParentE::ReserveAttachPoint(int32_t type, int32_t strategy, TLocalEntity* child,
+                                                          int32_t key, const uint8_t* bypass,
+                                                          const TAttachReserveOptions* options,
+                                                          const int32_t* requested) {
+  if (!IsHostAlive()) return -1;
+  return TAttachTrackerParentE::ReserveAttachPoint(type, strategy, child, key, bypass, options, requested);
+}
+
+bool TLiveHostAttachTrackerParentE::Attach(int32_t index, TLocalEntity* child, int32_t key) {
+  const bool attached = TAttachTrackerParentE::Attach(index, child, key);
+  if (attached)
+    if (TKZEntity* host = GetHost()) host->ScheduleNow();
+  return attached;
+}

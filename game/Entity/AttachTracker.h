@@ -477,6 +477,21 @@ class TAttachTrackerParentE : public TEObject {
   void SetProtection(TLocalEntity* child, int32_t index, int32_t delta);
 };
 
+// The attach points of a host that may die: none is reserved while the host
+// is not alive; an attach wakes the host for its next tick, which carries
+// the attached children along. Detaching is the base's.
+class TLiveHostAttachTrackerParentE : public TAttachTrackerParentE {
+ public:
+  int32_t ReserveAttachPoint(int32_t type, int32_t strategy, TLocalEntity* child, int32_t key, const uint8_t* bypass,
+                             const TAttachReserveOptions* options, const int32_t* requested) override;
+  bool Attach(int32_t index, TLocalEntity* child, int32_t key) override;
+
+ protected:
+  // Whether the host stands alive; the entity woken by an attach.
+  virtual bool IsHostAlive() = 0;
+  virtual TKZEntity* GetHost() = 0;
+};
+
 // ---------------------------------------------------------------------------
 // The child side.
 

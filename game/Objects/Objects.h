@@ -65,17 +65,17 @@ struct TDamageTaskOffer {
 
 class TDamageOE;
 
-// A damage object's attach tracker: reservations only while the object is
-// alive, and an attachment asks for the object's next update (its children
-// follow the object's points there). Reports the base's class identity.
-class TDOEAttachTrackerParentE : public TAttachTrackerParentE {
+// A damage object's attach tracker (the object alive by its own answer).
+// Reports the base's class identity.
+class TDOEAttachTrackerParentE : public TLiveHostAttachTrackerParentE {
  public:
   explicit TDOEAttachTrackerParentE(TDamageOE* owningObject) : object(owningObject) {}
-  int32_t ReserveAttachPoint(int32_t type, int32_t strategy, TLocalEntity* child, int32_t key, const uint8_t* bypass,
-                             const TAttachReserveOptions* options, const int32_t* requested) override;
-  bool Attach(int32_t index, TLocalEntity* child, int32_t key) override;
 
   TDamageOE* object;  // not counted: the object holds the tracker
+
+ protected:
+  bool IsHostAlive() override;
+  TKZEntity* GetHost() override;
 };
 
 // The objects projectiles meet: damage objects (a live state object with a

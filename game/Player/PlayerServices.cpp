@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/Math/EMatrix.h"
 #include "game/Characters/Avatar/Avatar.h"
 #include "game/Player/Player.h"
 #include "game/Settings/Records/Statistics.h"
@@ -160,11 +161,10 @@ TKZLocalEntity* SteeredMachine(const TPlayerE& player) {
 // The rotation applied to (0, 0, -1), on the ground, normalised ((0, 0)
 // when it points straight up or down).
 TEVector2 MachineForward(const TEQuaternion& q) {
-  const float x = -2.0f * (q.x * q.z + q.w * q.y);
-  const float z = -(1.0f - 2.0f * (q.x * q.x + q.y * q.y));
-  const float length = std::sqrt(x * x + z * z);
+  const TEVector3 axis = QuaternionAxisZ(q);
+  const float length = std::sqrt(axis.x * axis.x + axis.z * axis.z);
   if (!(length > 1e-6f)) return {0.0f, 0.0f};
-  return {x / length, z / length};
+  return {-axis.x / length, -axis.z / length};
 }
 
 }  // namespace
@@ -178,8 +178,8 @@ bool GetLeaderPose(const TPlayerE& player, TEVector3* position, TEVector2* facin
     forward = MachineForward(at.rotation);
   } else if (leader) {
     at = leader->GetWorldTransform();
-    const TEQuaternion& q = at.rotation;
-    forward = {2.0f * (q.x * q.z + q.w * q.y), 1.0f - 2.0f * (q.x * q.x + q.y * q.y)};
+    const TEVector3 axis = QuaternionAxisZ(at.rotation);
+    forward = {axis.x, axis.z};
   }
   if (position) *position = at.position;
   if (facing) *facing = forward;

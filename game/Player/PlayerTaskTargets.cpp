@@ -64,11 +64,11 @@ int32_t GetColourPriority(TKZEntity* target, TMinionE* minion) {
   return set->colourPriorities[colour];
 }
 
-int32_t IsTaskTargetFor(const TMoveTarget& target, TMinionE* minion) {
-  auto* entity = target.entity.As<TKZEntity>();
-  if (!entity || !entity->IsActive() || !minion) return -1;
-  int32_t kind = 0;
-  const TTargetPrioritySet* set = DescriptionOf(entity, minion, &kind);
+namespace {
+
+// The priority the description gives the minion for the entity, or -1 (the
+// rules of IsTaskTargetFor past the description).
+int32_t PriorityUnder(const TTargetPrioritySet* set, TKZEntity* entity, TMinionE* minion) {
   const int32_t colour = minion->GetColourIndex();
   if (!set || colour < 0 || colour > 3) return -1;
   // The priority sets keep one priority per colour, mounted minions'
@@ -80,14 +80,23 @@ int32_t IsTaskTargetFor(const TMoveTarget& target, TMinionE* minion) {
   if (set->mountedMinionSelection == TTargetPrioritySet::kOnlyNotRiding && mounted) return -1;
   if (!set->multipleMinions) {
     if (TPlayerE* player = PlayerOf(minion)) {
+      TMoveTarget target;
+      target.entity = entity;
       TPlayerTask* task = player->taskManager.FindTaskByTarget(target);
       for (int32_t i = 0; task && i < task->GetMinionCount(); ++i)
         if (task->GetMinion(i) && task->GetMinion(i) != minion) return -1;
     }
   }
   if (entity->IsKindOf(TItemE::kClassId) && !minion->IsBetterItem(entity)) return -1;
-  (void)kind;
   return priority;
+}
+
+}  // namespace
+
+int32_t IsTaskTargetFor(const TMoveTarget& target, TMinionE* minion) {
+  auto* entity = target.entity.As<TKZEntity>();
+  if (!entity || !entity->IsActive() || !minion) return -1;
+  return PriorityUnder(DescriptionOf(entity, minion, nullptr), entity, minion);
 }
 
 void CollectTaskTargets(const TEVector3& centre, TMinionE* minion, float radius, std::vector<TKZEntity*>* out) {
@@ -127,12 +136,9 @@ int32_t PickTaskTargetInView(const ViewRequest& request, TMoveTarget* out) {
   for (int32_t i = 0; i < found.GetCount(); ++i) {
     TKZEntity* entity = found.GetEntity(i);
     if (!entity || !entity->IsActive() || !entity->IsKindOf(TKZLocalEntity::kClassId)) continue;
-    TMoveTarget target;
-    target.entity = entity;
-    if (IsTaskTargetFor(target, request.minion) < 0) continue;
     int32_t kind = 0;
     const TTargetPrioritySet* set = DescriptionOf(entity, request.minion, &kind);
-    if (!set || (request.attackOnly && !IsAttackKind(kind))) continue;
+    if (PriorityUnder(set, entity, request.minion) < 0 || (request.attackOnly && !IsAttackKind(kind))) continue;
     const TEVector3 p = PositionOf(entity);
     const float dx = p.x - frame.origin.x, dz = p.z - frame.origin.z;
     const float forward = dx * frame.forward.x + dz * frame.forward.y;

@@ -21,7 +21,8 @@ void MakeAction(TERef& out) {
 
 // A property answer that was set for the property named `name`.
 inline bool IsSettingNamed(const TEPropertyAnswer& answer, const TEPropertyRequest* request, const char* name) {
-  return answer.IsSet() && request->name && std::strcmp(request->name, name) == 0;
+  (void)request;
+  return answer.IsSetOf(name);
 }
 
 // The animation resource the link resolved to, or null.

@@ -1,7 +1,6 @@
 #include "game/Characters/Combat/StumbleBehaviors.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "base/Math/EMatrix.h"
 #include "base/Math/ERandom.h"
@@ -56,10 +55,6 @@ int32_t StartStumble(TCharacterE* character, const TEVector3& source, bool sidew
   return id;
 }
 
-bool IsSet(const TEPropertyAnswer& answer, const TEPropertyRequest* request, const char* name) {
-  return answer.IsSet() && request->name && std::strcmp(request->name, name) == 0;
-}
-
 }  // namespace stumblebehaviors
 
 int32_t StumbleDirectionCode(const TEVector3& push, const TEVector3& forward, const TEVector3& right,
@@ -83,9 +78,9 @@ void TStumbleBackBR::AccessProperty(TEPropertyRequest* request, TEPropertyValue*
   TCBehaviorResource::AccessProperty(request, value);
   TEPropertyAnswer answer(request, value);
   answer.Float("Min Distance", "Minimum distance the chracter will stumble", &minDistance);
-  if (stumblebehaviors::IsSet(answer, request, "Min Distance") && minDistance < 0.0f) minDistance = 0.0f;
+  if (answer.IsSetOf("Min Distance") && minDistance < 0.0f) minDistance = 0.0f;
   answer.Float("Max Distance", "Maximum distance the chracter will stumble", &maxDistance);
-  if (stumblebehaviors::IsSet(answer, request, "Max Distance") && maxDistance < minDistance) maxDistance = minDistance;
+  if (answer.IsSetOf("Max Distance") && maxDistance < minDistance) maxDistance = minDistance;
   answer.Bool("Use Sideways Actions",
               "Should the system try and use sideways directions when choosing a stumble action?",
               &useSidewaysActions);

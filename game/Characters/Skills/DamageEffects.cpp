@@ -123,20 +123,25 @@ bool TCBurningDE::Advance(int64_t elapsed, bool* recompute) {
 
 void TCBurningDE::Tick() {
   if (!activated || !owner) return;
-  TKZWorld* world = owner->GetEntityWorld();
+  IgniteFlammablesInSphere(owner->GetEntityWorld(), TRESphere{owner->GetWorldTransform().position, kIgniteRadius},
+                           owner, 55, 7, true);
+}
+
+void IgniteFlammablesInSphere(TKZWorld* world, const TRESphere& sphere, TEObject* sender, intptr_t heat,
+                              intptr_t kind, bool lastFirst) {
   if (!world) return;
   TKZLocalEntityList found;
-  world->GetEntityManager().GetEntityOctree().CollectSphere(
-      TRESphere{owner->GetWorldTransform().position, kIgniteRadius}, &found, nullptr);
-  for (int32_t i = found.GetCount() - 1; i >= 0; --i) {
-    TEObject* entity = found.GetItem(i);
+  world->GetEntityManager().GetEntityOctree().CollectSphere(sphere, &found, nullptr);
+  const int32_t count = found.GetCount();
+  for (int32_t n = 0; n < count; ++n) {
+    TEObject* entity = found.GetItem(lastFirst ? count - 1 - n : n);
     if (!entity || !entity->IsKindOf(kFlammableObjectClassId)) continue;
     TENotifyMessage message;
     InitNotifyMessage(&message);
-    message.sender = owner;
+    message.sender = sender;
     message.code = kMessageIgnite;
-    message.words[2] = 55;
-    message.words[3] = 7;
+    message.words[2] = heat;
+    message.words[3] = kind;
     entity->Notify(&message);
   }
 }

@@ -8,6 +8,7 @@
 
 #include "game/Characters/Skills/Effects.h"
 #include "kz/World/KZStatistics.h"
+#include "render/Geometry/REGeometry.h"
 
 class TCDamageEffect : public TCEffect {
   TE_CLASS_INFO(TCDamageEffect, TCEffect, 0x46b062)
@@ -149,3 +150,11 @@ class TCGibDE : public TCDamageEffect {
   float GetPoints() override { return Defense("GibPoints"); }
   float GetRegen() override { return Defense("GibRegen (pts/s)"); }
 };
+
+class TKZWorld;
+
+// Message 0x70019 (ignite, with the two values in words 2 and 3) from the
+// sender to every flammable object in the sphere, in the entity octree's
+// order or, with lastFirst, its reverse.
+void IgniteFlammablesInSphere(TKZWorld* world, const TRESphere& sphere, TEObject* sender, intptr_t heat,
+                              intptr_t kind, bool lastFirst);

@@ -8,6 +8,7 @@
 #include "base/Storage/EStorageStream.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterCombat.h"
+#include "game/Characters/Skills/DamageEffects.h"
 #include "game/Settings/Maps/Sides.h"
 #include "kz/Entity/KZEOctree.h"
 #include "kz/Entity/KZEntityList.h"
@@ -102,10 +103,6 @@ int32_t TCRangedAreaS::Use(const TSkillUseRequest& request, const char** message
 
 namespace {
 
-// A physical area tick tells the flammable objects inside it (game/Objects).
-constexpr uint32_t kFlammableObjectClassId = 0x464604;
-constexpr int32_t kMessageIgnite = 0x70019;
-
 // The fire pillar's filter: characters are left to the world's rule, every
 // other entity is spared.
 int32_t SpareAllButCharacters(TKZEntity* entity, void*) {
@@ -138,21 +135,8 @@ int32_t TCRangedAreaS::Apply(const TRangedTriggerData& data) {
 }
 
 void TCRangedAreaS::NoticeFlammables(TCharacterE* source, const TRESphere& sphere) {
-  TKZWorld* world = source ? source->GetEntityWorld() : nullptr;
-  if (!world) return;
-  TKZLocalEntityList found;
-  world->GetEntityManager().GetEntityOctree().CollectSphere(sphere, &found, nullptr);
-  for (int32_t i = 0; i < found.GetCount(); ++i) {
-    TEObject* entity = found.GetItem(i);
-    if (!entity || !entity->IsKindOf(kFlammableObjectClassId)) continue;
-    TENotifyMessage message;
-    InitNotifyMessage(&message);
-    message.sender = source;
-    message.code = kMessageIgnite;
-    message.words[2] = 75;
-    message.words[3] = 3;
-    entity->Notify(&message);
-  }
+  // A physical area tick tells the flammable objects inside it (game/Objects).
+  IgniteFlammablesInSphere(source ? source->GetEntityWorld() : nullptr, sphere, source, 75, 3, false);
 }
 
 void TCFireStormSR::CreateSkill(TERef& out) { TECreateObject<TCFireStormS>(out); }

@@ -169,18 +169,8 @@ TDamageOE::~TDamageOE() {
   if (lifeTracker.scriptControl.GetScriptManager()) lifeTracker.scriptControl.Detach();
 }
 
-int32_t TDOEAttachTrackerParentE::ReserveAttachPoint(int32_t type, int32_t strategy, TLocalEntity* child, int32_t key,
-                                                     const uint8_t* bypass, const TAttachReserveOptions* options,
-                                                     const int32_t* requested) {
-  if (!object || !object->IsAlive()) return -1;
-  return TAttachTrackerParentE::ReserveAttachPoint(type, strategy, child, key, bypass, options, requested);
-}
-
-bool TDOEAttachTrackerParentE::Attach(int32_t index, TLocalEntity* child, int32_t key) {
-  const bool attached = TAttachTrackerParentE::Attach(index, child, key);
-  if (attached && object) object->ScheduleNow();
-  return attached;
-}
+bool TDOEAttachTrackerParentE::IsHostAlive() { return object && object->IsAlive(); }
+TKZEntity* TDOEAttachTrackerParentE::GetHost() { return object; }
 
 TDamageOR* TDamageOE::GetDamageResource() const {
   return resource && resource->IsKindOf(TDamageOR::kClassId) ? static_cast<TDamageOR*>(resource) : nullptr;
@@ -224,7 +214,6 @@ void TDamageOE::Activate(TKZWorld* world) {
   impactBuffer.points = r ? r->vacuumGun.impactBuffer.maxHitPoints : 0.0f;
   PlaceAttachTracker(true);
   TKZScriptControl::Attach(in ? in->GetScriptManager() : nullptr, &attachTracker.scriptControl, in);
-  attachTracker.delayedUnlocks.SetCount(0);
 }
 
 void TDamageOE::PlaceAttachTracker(bool bind) {
