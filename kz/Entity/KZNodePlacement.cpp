@@ -41,6 +41,10 @@ bool NodeIndex(float coordinate, int32_t* index) {
   return true;
 }
 
+constexpr int32_t kStepAxisNearer = 0, kStepAxisX = 1, kStepAxisZ = 2;
+int32_t StepTowards(const TEVector2& d, TKZNodePlacement* record, bool checked, const TKZNodeOccupancyCheck* occupancy,
+                    int32_t axis, int32_t targetX, int32_t targetZ);
+
 int32_t Slide(const TEVector2& d, TKZNodePlacement* record, float distance, bool checked,
               const TKZNodeOccupancyCheck* occupancy) {
   if (distance == 0.0f) return 0;
@@ -50,9 +54,14 @@ int32_t Slide(const TEVector2& d, TKZNodePlacement* record, float distance, bool
   const float targetZ = startZ + d.y * distance;
   int32_t nodeX, nodeZ;
   if (!NodeIndex(targetX, &nodeX) || !NodeIndex(targetZ, &nodeZ)) return -1;
+  // A row (or column) the target shares is not left: from a node's lower
+  // border a move along x ties its candidates and the tie's step down in z
+  // would never come back up, sliding on to the map's edge.
   int64_t steps = 0;
-  while ((record->node.x != nodeX || record->node.z != nodeZ) && steps++ < kMostSteps)
-    if (StepPlacement(d, record, checked, occupancy) < 0) break;
+  while ((record->node.x != nodeX || record->node.z != nodeZ) && steps++ < kMostSteps) {
+    const int32_t axis = record->node.z == nodeZ ? kStepAxisX : record->node.x == nodeX ? kStepAxisZ : kStepAxisNearer;
+    if (StepTowards(d, record, checked, occupancy, axis, nodeX, nodeZ) < 0) break;
+  }
   if (record->node.x == nodeX && record->node.z == nodeZ) {
     record->position.x = targetX;
     record->position.z = targetZ;
@@ -99,17 +108,34 @@ void GetPlacementWorldPosition(const TKZNodePlacement& record, TEVector3* out) {
 
 int32_t StepPlacement(const TEVector2& d, TKZNodePlacement* record, bool checked,
                       const TKZNodeOccupancyCheck* occupancy) {
+  return StepTowards(d, record, checked, occupancy, kStepAxisNearer, 0, 0);
+}
+
+namespace {
+
+// One step: along the axis asked (toward the target's column or row), or
+// the candidate whose centre lies nearer the movement line (ties go to z).
+int32_t StepTowards(const TEVector2& d, TKZNodePlacement* record, bool checked, const TKZNodeOccupancyCheck* occupancy,
+                    int32_t axis, int32_t targetX, int32_t targetZ) {
   const TKZNodeManager* nodes = NodesOf(*record);
   if (!nodes) return -1;
   const TEVector3 p = record->position;
-  const int32_t signX = d.x > 0.0f ? 1 : -1;
-  const int32_t signZ = d.y > 0.0f ? 1 : -1;
-  // The candidate whose centre lies nearer the movement line; ties go to z.
-  const float xcX = NodeCentre(record->node.x + signX), xcZ = NodeCentre(record->node.z);
-  const float zcX = NodeCentre(record->node.x), zcZ = NodeCentre(record->node.z + signZ);
-  const float measureX = std::fabs(d.x * ((p.z + d.y) - xcZ) - d.y * ((p.x + d.x) - xcX));
-  const float measureZ = std::fabs(d.x * ((p.z + d.y) - zcZ) - d.y * ((p.x + d.x) - zcX));
-  const bool stepX = measureZ > measureX;
+  int32_t signX = d.x > 0.0f ? 1 : -1;
+  int32_t signZ = d.y > 0.0f ? 1 : -1;
+  bool stepX;
+  if (axis == kStepAxisX) {
+    stepX = true;
+    signX = targetX > record->node.x ? 1 : -1;
+  } else if (axis == kStepAxisZ) {
+    stepX = false;
+    signZ = targetZ > record->node.z ? 1 : -1;
+  } else {
+    const float xcX = NodeCentre(record->node.x + signX), xcZ = NodeCentre(record->node.z);
+    const float zcX = NodeCentre(record->node.x), zcZ = NodeCentre(record->node.z + signZ);
+    const float measureX = std::fabs(d.x * ((p.z + d.y) - xcZ) - d.y * ((p.x + d.x) - xcX));
+    const float measureZ = std::fabs(d.x * ((p.z + d.y) - zcZ) - d.y * ((p.x + d.x) - zcX));
+    stepX = measureZ > measureX;
+  }
   const int32_t step = stepX ? (signX > 0 ? kNodeStepXUp : kNodeStepXDown)
                              : (signZ > 0 ? kNodeStepZUp : kNodeStepZDown);
   TKZNode reached;
@@ -133,6 +159,8 @@ int32_t StepPlacement(const TEVector2& d, TKZNodePlacement* record, bool checked
   TakeNodeHeight(record);
   return 0;
 }
+
+}  // namespace
 
 int32_t MovePlacement(float directionX, float directionZ, TKZNodePlacement* record, float distance) {
   return Slide(TEVector2{directionX, directionZ}, record, distance, false, nullptr);

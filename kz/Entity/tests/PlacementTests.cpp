@@ -84,6 +84,29 @@ TEST_F(PlacementTest, AStepAlongXFromTheCentreLineGoesInXAndATieGoesDownInZ) {
   EXPECT_EQ(record.node, (TKZNode{20, 39, 127})) << "from the lower z border both measures tie";
 }
 
+// A slide keeps to the row (or column) its target shares: from the lower
+// border the tie's step down in z would leave the row for good and run on
+// to the map's edge.
+TEST_F(PlacementTest, ASlideFromANodesLowerBorderKeepsToItsTargetsRow) {
+  struct Case {
+    TEVector3 start;
+    TEVector2 direction;
+    TKZNode end;
+  };
+  const Case cases[] = {
+      {{10.25f, 0.0f, 20.0f}, {1.0f, 0.0f}, {23, 40, 127}},
+      {{10.25f, 0.0f, 20.0f}, {-1.0f, 0.0f}, {17, 40, 127}},
+      {{10.0f, 0.0f, 20.25f}, {0.0f, 1.0f}, {20, 43, 127}},
+  };
+  for (const Case& c : cases) {
+    FillNodePlacement(c.start, {20, 40, 127}, &record);
+    EXPECT_EQ(MovePlacement(c.direction.x, c.direction.y, &record, 1.5f), 0);
+    EXPECT_EQ(record.node, c.end);
+    EXPECT_FLOAT_EQ(record.position.x, c.start.x + c.direction.x * 1.5f);
+    EXPECT_FLOAT_EQ(record.position.z, c.start.z + c.direction.y * 1.5f);
+  }
+}
+
 TEST_F(PlacementTest, SlidesWalkNodeByNodeAndStopWhereTheyAreRefused) {
   FillNodePlacement({10.25f, 0.0f, 20.25f}, {20, 40, 127}, &record);
   // Inside the node: no step, but a move.
