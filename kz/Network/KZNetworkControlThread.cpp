@@ -221,6 +221,7 @@ void TKZNetworkControlThread::RunIteration() {
   if (now < lastTime_) elapsed += GetMaxMicroseconds();
   elapsed_ = static_cast<int64_t>(elapsed);
   lastTime_ = now;
+  passes_.fetch_add(1, std::memory_order_acq_rel);
   Sleep(kLoopSleepMs);
 }
 

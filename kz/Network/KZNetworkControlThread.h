@@ -128,6 +128,9 @@ class TKZNetworkControlThread : public TEThread {
   void SetTickInFlight(bool inFlight) { tickInFlight_ = inFlight; }
   // Any thread: the current state is "Idle" and no change is pending.
   bool IsIdle() const { return idle_.load(std::memory_order_acquire); }
+  // Passes of the loop completed so far: a frame-locked driver (the picture
+  // harness on the fixed clock) waits for passes that read its clock step.
+  uint64_t GetPassCount() const { return passes_.load(std::memory_order_acquire); }
   // Any thread: the kit's connection status as the loop last read it (0
   // while well or offline; 4004 once a peer link was lost).
   int32_t GetConnectionStatus() const { return connectionStatus_.load(std::memory_order_acquire); }
@@ -208,6 +211,7 @@ class TKZNetworkControlThread : public TEThread {
   std::atomic<bool> setupDone_{false};
   std::atomic<int32_t> localClientId_{-1};
   std::atomic<bool> idle_{false};
+  std::atomic<uint64_t> passes_{0};
   std::atomic<int32_t> connectionStatus_{0};
   std::atomic<int32_t> clearedAborts_{0};
 

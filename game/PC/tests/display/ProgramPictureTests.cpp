@@ -26,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/System/EBaseLibrary.h"
@@ -54,6 +55,7 @@
 #include "kz/Core/KZStateMachine.h"
 #include "kz/Entity/KZDebugRender.h"
 #include "kz/Entity/KZImage.h"
+#include "kz/Network/KZNetworkControlThread.h"
 #include "kz/Terrain/KZSkydome.h"
 #include "kz/World/KZScene.h"
 #include "kz/World/KZWorldTickHook.h"
@@ -122,8 +124,29 @@ class SampleRun {
       sky.farCloudsRotation = sky.nearCloudsRotation = 0.0f;
     }
     display_->RunFrame(false);
+    // Frame-locked ticks: the tick the frame started ends before the clock
+    // moves on, and the network thread's passes read the new clock (and
+    // release the tick it makes due) before the next frame takes it. Without
+    // this, how many ticks a frame shows, and how long each lasts, follows
+    // the threads' timing on the machine, and so the characters' places.
+    WaitUntil([&] {
+      TCore* core = display_->GetCore();
+      return !core || !core->IsTickInFlight() || core->GetTickDoneEvent().IsSignalled();
+    });
+    TKZNetworkControlThread& network = GetNetworkControlThread();
+    const uint64_t passes = network.GetPassCount();
     plat::FrameTick();
+    // A pass under way at the step may have read the old clock; the second
+    // reads the new one and the third releases on it.
+    WaitUntil([&] { return !network.IsRunning() || network.GetPassCount() >= passes + 3; });
     DispatchWindowMessages();
+  }
+  // Waits (ten seconds at most) for a condition another thread makes true.
+  template <class Condition>
+  static void WaitUntil(Condition condition) {
+    const auto start = std::chrono::steady_clock::now();
+    while (!condition() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
   // Frames until the condition holds (two minutes at most); whether it holds.
   template <class Condition>
