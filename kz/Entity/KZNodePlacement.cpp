@@ -41,9 +41,8 @@ bool NodeIndex(float coordinate, int32_t* index) {
   return true;
 }
 
-constexpr int32_t kStepAxisNearer = 0, kStepAxisX = 1, kStepAxisZ = 2;
 int32_t StepTowards(const TEVector2& d, TKZNodePlacement* record, bool checked, const TKZNodeOccupancyCheck* occupancy,
-                    int32_t axis, int32_t targetX, int32_t targetZ);
+                    bool alongX, int32_t targetX);
 
 int32_t Slide(const TEVector2& d, TKZNodePlacement* record, float distance, bool checked,
               const TKZNodeOccupancyCheck* occupancy) {
@@ -54,13 +53,14 @@ int32_t Slide(const TEVector2& d, TKZNodePlacement* record, float distance, bool
   const float targetZ = startZ + d.y * distance;
   int32_t nodeX, nodeZ;
   if (!NodeIndex(targetX, &nodeX) || !NodeIndex(targetZ, &nodeZ)) return -1;
-  // A row (or column) the target shares is not left: from a node's lower
-  // border a move along x ties its candidates and the tie's step down in z
-  // would never come back up, sliding on to the map's edge.
+  // The row the target shares is not left: from a node's lower border a
+  // move along x ties its candidates, and the tie's step down in z would
+  // never come back up, sliding on to the map's edge. (A column needs no
+  // such care: its ties go to z already.)
   int64_t steps = 0;
   while ((record->node.x != nodeX || record->node.z != nodeZ) && steps++ < kMostSteps) {
-    const int32_t axis = record->node.z == nodeZ ? kStepAxisX : record->node.x == nodeX ? kStepAxisZ : kStepAxisNearer;
-    if (StepTowards(d, record, checked, occupancy, axis, nodeX, nodeZ) < 0) break;
+    const bool alongX = record->node.z == nodeZ;
+    if (StepTowards(d, record, checked, occupancy, alongX, nodeX) < 0) break;
   }
   if (record->node.x == nodeX && record->node.z == nodeZ) {
     record->position.x = targetX;
@@ -108,27 +108,24 @@ void GetPlacementWorldPosition(const TKZNodePlacement& record, TEVector3* out) {
 
 int32_t StepPlacement(const TEVector2& d, TKZNodePlacement* record, bool checked,
                       const TKZNodeOccupancyCheck* occupancy) {
-  return StepTowards(d, record, checked, occupancy, kStepAxisNearer, 0, 0);
+  return StepTowards(d, record, checked, occupancy, false, 0);
 }
 
 namespace {
 
-// One step: along the axis asked (toward the target's column or row), or
-// the candidate whose centre lies nearer the movement line (ties go to z).
+// One step: along x toward the target's column when asked, else to the
+// candidate whose centre lies nearer the movement line (ties go to z).
 int32_t StepTowards(const TEVector2& d, TKZNodePlacement* record, bool checked, const TKZNodeOccupancyCheck* occupancy,
-                    int32_t axis, int32_t targetX, int32_t targetZ) {
+                    bool alongX, int32_t targetX) {
   const TKZNodeManager* nodes = NodesOf(*record);
   if (!nodes) return -1;
   const TEVector3 p = record->position;
   int32_t signX = d.x > 0.0f ? 1 : -1;
   int32_t signZ = d.y > 0.0f ? 1 : -1;
   bool stepX;
-  if (axis == kStepAxisX) {
+  if (alongX) {
     stepX = true;
     signX = targetX > record->node.x ? 1 : -1;
-  } else if (axis == kStepAxisZ) {
-    stepX = false;
-    signZ = targetZ > record->node.z ? 1 : -1;
   } else {
     const float xcX = NodeCentre(record->node.x + signX), xcZ = NodeCentre(record->node.z);
     const float zcX = NodeCentre(record->node.x), zcZ = NodeCentre(record->node.z + signZ);
