@@ -182,7 +182,9 @@ bool AddGalleryImages(TELibrary* library) {
       if (!add(std::string(frame.name) + "\\" + std::to_string(piece), made)) return false;
     }
   if (!add("FILL\\0", NewImage(16, 16, [](int32_t, int32_t) { return 0xC0283040u; }))) return false;
-  if (!add("BACKDROP\\0", NewImage(16, 16, [](int32_t x, int32_t y) {
+  // The gallery's backdrop tiles a large panel: a 64-pixel tile keeps its
+  // draws far below the interface's per-frame image calls.
+  if (!add("BACKDROP\\0", NewImage(64, 64, [](int32_t x, int32_t y) {
              return ((x / 8 + y / 8) & 1) ? 0xE0181C24u : 0xE0202630u;
            })))
     return false;
