@@ -19,6 +19,8 @@ namespace {
 constexpr float kLongestFadeSeconds = 3600.0f;
 // The gate object's script event for a minion gone in.
 constexpr int32_t kEnteredEvent = 55;
+// How near a room's point the walks end.
+constexpr float kPointRadius = 1.0f;
 
 TMinionE* AsMinion(TCharacterE* character) {
   return character && character->IsKindOf(TMinionE::kClassId) ? static_cast<TMinionE*>(character) : nullptr;
@@ -146,6 +148,7 @@ void TTeleportToTowerPB::EnterGate() {
   TMinionE* minion = AsMinion(character);
   TERef keepGate(Gate());
   TERef keepMinion(character);
+  TERef keepSelf(this);  // the minion's behaviours may go with it
   auto* gate = keepGate.As<TKZEntity>();
   // The entry takes the count; the state is set first, since the minion
   // leaves the world inside the entry.
@@ -249,9 +252,18 @@ int32_t TChangeOutfitPB::WalkTo(const TEVector3& local) {
   TMinionE* minion = AsMinion(character);
   if (!room || !minion) return -1;
   point = room->RoomPointToWorld(local);
-  TCLocation goal;
-  goal.position = point;
-  const int32_t id = minion->StartSmartMoveTo(goal, kMoveMode);
+  // A path move of move kind 2 (the run) to the nodes about the point.
+  TKZMoveSearchRecord search;
+  ConstructMoveSearch(&search);
+  ConfigureMoveTargetList(&search, minion);
+  search.moveKind = kMoveMode;
+  TKZMoveTargetQuery query;
+  query.point = point;
+  query.outerRadius = kPointRadius;
+  if (world->GetNodeManagerObject().CollectMoveTargets(query, &search.targets) < 0 || search.targets.GetCount() == 0)
+    return -1;
+  search.lookAt = point;
+  const int32_t id = minion->StartMoveAction(search);
   if (id < 0) return -1;
   actionId = id;
   return id;

@@ -103,6 +103,7 @@ void TPlungeInSmelterPB::Leave(int32_t newState) {
   state = newState;
   actionId = -1;
   TERef keep(character);
+  TERef keepSelf(this);  // the minion's behaviours may go with it
   if (character && character->manager) character->manager->GetRoot().RemoveEntity(character);
 }
 
