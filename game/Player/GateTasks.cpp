@@ -5,6 +5,7 @@
 #include "game/Behaviors/PlungeInSmelterBehavior.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Machines/WorkObjects.h"
+#include "game/Player/MoveCharacterTask.h"
 
 namespace {
 
@@ -66,4 +67,5 @@ void RegisterGateTaskClasses() {
   RegisterObjectClass<TChangeOutfitPT>();
   RegisterGateTaskBehaviorClasses();
   RegisterPlungeInSmelterClasses();
+  RegisterMoveCharacterTaskClasses();
 }

@@ -276,6 +276,7 @@ constexpr KindRow kKindTable[] = {
     {TPlayerTaskManager::kKindTeleportToTower, 0x46900d},
     {TPlayerTaskManager::kKindPush, 0x46900f},
     {TPlayerTaskManager::kKindTurnWheel, 0x469019},
+    {TPlayerTaskManager::kKindMoveCharacter, 0x46a002},
     {TPlayerTaskManager::kKindTransport, 0x46901d},
     {TPlayerTaskManager::kKindLost, 0x469022},
     {TPlayerTaskManager::kKindChangeOutfit, 0x469024},

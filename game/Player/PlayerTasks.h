@@ -124,6 +124,7 @@ class TPlayerTaskManager : public TEObject {
   static constexpr int32_t kKindTeleportToTower = 11;
   static constexpr int32_t kKindPush = 15;
   static constexpr int32_t kKindTurnWheel = 25;
+  static constexpr int32_t kKindMoveCharacter = 26;
   static constexpr int32_t kKindTransport = 29;
   static constexpr int32_t kKindLost = 33;
   static constexpr int32_t kKindChangeOutfit = 36;
