@@ -140,7 +140,9 @@ void TTeleportToTowerPB::DismountIntoGate() {
   // here, given back at the stop.
   auto* taken = character->dismountContext.As<TDismountBehaviorContext>();
   if (taken && taken->carriesGateCount && taken->to.entity.Get() == Gate()) holdsGateCount = 0;
+  // The rider's dismount takes it into the gate: its task work is over.
   flags |= kFlagFinished;
+  release = 1;
   state = kFinished;
 }
 
@@ -389,8 +391,8 @@ void TChangeOutfitPB::Update(int64_t now, int64_t elapsed) {
       return;
     case kFailed:
       // Whether or not the charge is still reserved: a change that ended
-      // early gives its charge back too.
-      GiveChargeBack();
+      // early gives its charge back too, once.
+      if (!(flags & kFlagFinished)) GiveChargeBack();
       flags |= kFlagFinished;
       release = 1;
       return;

@@ -347,6 +347,8 @@ TEST_F(GateTasks, AChangeThatEndsEarlyGivesItsChargeBack) {
   changer->Update(now, kStep);
   EXPECT_EQ(room->charges, 1);
   EXPECT_NE(changer->flags & TCBehavior::kFlagFinished, 0);
+  changer->Update(now, kStep);
+  EXPECT_EQ(room->charges, 1) << "given back once";
 }
 
 TEST_F(GateTasks, CancellingWhileFadedShowsTheMinionAgainAndReturnsTheCharge) {
