@@ -43,6 +43,18 @@ class ViewedMinion : public TMinionE {
   uint32_t GetPresenceFlags() override { return kPresenceView; }
 };
 
+// A mount gate that counts the script events raised on it.
+class CountingGate : public TMountGateOE {
+ public:
+  int32_t RaiseScriptEvent(int32_t event, TKZEntity* other) override {
+    events.push_back(event);
+    arguments.push_back(other);
+    return 0;
+  }
+  std::vector<int32_t> events;
+  std::vector<TKZEntity*> arguments;
+};
+
 struct Posted {
   int32_t command;
   TObserverFadeRecord record;
@@ -192,7 +204,7 @@ TEST_F(GateTasks, AGateBlocksArrivalCentreIsItsCellsCentreOnItsLevel) {
 TEST_F(GateTasks, AMinionStrictlyInsideTheCircleJumpsInAndGoesToTheTowerOnce) {
   TMinionE* minion = Minion(10, 10);
   const TEVector3 here = minion->GetWorldTransform().position;
-  auto* gate = Put<TMountGateOE>({here.x + 3.0f, here.y, here.z});
+  auto* gate = Put<CountingGate>({here.x + 3.0f, here.y, here.z});
   gate->enabled = 1;
   gate->radius = 3.0f;
   EXPECT_TRUE(gate->IsKindOf(TMinionGateOE::kClassId)) << "a mount gate is a minion gate";
@@ -211,6 +223,8 @@ TEST_F(GateTasks, AMinionStrictlyInsideTheCircleJumpsInAndGoesToTheTowerOnce) {
   EXPECT_EQ(walker->state, TTeleportToTowerPB::kEntered);
   EXPECT_FALSE(minion->IsActive()) << "sent to the tower";
   EXPECT_EQ(gate->userCount, 0) << "its count given back by the entry";
+  EXPECT_EQ(gate->events, std::vector<int32_t>{55}) << "the gate object's entry event, once";
+  EXPECT_EQ(gate->arguments, std::vector<TKZEntity*>{minion});
   walker->Update(now, kStep);
   walker->Update(now, kStep);
   EXPECT_EQ(walker->state, TTeleportToTowerPB::kFinished);
