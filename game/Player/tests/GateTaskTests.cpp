@@ -554,4 +554,18 @@ TEST_F(Smelter, ALandedMinionIsCountedAndLeavesTheWorldOnce) {
   EXPECT_EQ(forge->landings[0], 1) << "once";
 }
 
+TEST_F(Smelter, AForgeLeavingTheWorldEndsThePlungeAndTheMinionLeaves) {
+  TMinionE* minion = Minion(10, 10);
+  TForgeBE* forge = Forge(minion, 6.0f);
+  TPlungeInSmelterPB* plunger = Plunger(minion, 0);
+  TERef keep(plunger);
+  ASSERT_EQ(plunger->Start(minion), 0);
+  forge->flags &= ~TKZEntity::kFlagActive;
+  plunger->Update(now, kStep);
+  EXPECT_EQ(plunger->state, TPlungeInSmelterPB::kLanded);
+  EXPECT_FALSE(minion->IsActive());
+  EXPECT_TRUE(forge->landings.empty());
+  EXPECT_EQ(forge->firstJumpEvents, 0) << "no jump";
+}
+
 }  // namespace gatetasktests
