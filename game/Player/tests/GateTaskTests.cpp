@@ -214,6 +214,7 @@ TEST_F(GateTasks, AMinionStrictlyInsideTheCircleJumpsInAndGoesToTheTowerOnce) {
   TERef keep(walker);
   Think();
   ASSERT_EQ(walker->state, TTeleportToTowerPB::kWalking);
+  EXPECT_EQ(walker->release, 0) << "a minion stopped on its way stays on the task";
   Think();
   EXPECT_EQ(walker->state, TTeleportToTowerPB::kWalking) << "exactly at the radius has not arrived";
   minion->worldTransform.position.x += 0.01f;
@@ -363,6 +364,25 @@ TEST_F(GateTasks, AChangeThatEndsEarlyGivesItsChargeBack) {
   EXPECT_NE(changer->flags & TCBehavior::kFlagFinished, 0);
   changer->Update(now, kStep);
   EXPECT_EQ(room->charges, 1) << "given back once";
+}
+
+TEST_F(GateTasks, AKindWithoutAChangeActionFailsAtTheChangePointAndAFailedEntryIsRetried) {
+  TMinionChangingRoomOE* room = Room(1);
+  kind.actionList.SetCount(1);  // the walk only
+  TMinionE* minion = Minion(10, 10);
+  TChangeOutfitPB* changer = Sent<TChangeOutfitPB>(minion, TChangeOutfitPT::kKind);
+  TERef keep(changer);
+  Think();
+  Fail(&changer->actionId, changer);
+  ASSERT_EQ(changer->state, TChangeOutfitPB::kToEntryEndedEarly);
+  changer->Update(now, kStep);
+  EXPECT_EQ(changer->state, TChangeOutfitPB::kToEntry) << "walking to the entry again";
+  EXPECT_EQ(changer->retries, 1);
+  Succeed(&changer->actionId, changer);
+  Succeed(&changer->actionId, changer);
+  EXPECT_EQ(changer->state, TChangeOutfitPB::kFailed) << "no change action to start";
+  changer->Update(now, kStep);
+  EXPECT_EQ(room->charges, 1);
 }
 
 TEST_F(GateTasks, CancellingWhileFadedShowsTheMinionAgainAndReturnsTheCharge) {

@@ -116,6 +116,22 @@ TEST_F(MoveCharacterTasks, UnfocusedTheMinionTriggersTheTargetOnArrivalAndLeaves
   EXPECT_NE(minion->stateFlags & TMoveCharacterPB::kSavedStateFlag, 0u) << "restored at the stop";
 }
 
+TEST_F(MoveCharacterTasks, ATurnThatEndsEarlyWalksAgainAndTheRunningMinionTakesTheSteering) {
+  TMoveCharacterPB* mover = Send();
+  TERef keep(mover);
+  Task()->SetFocused();
+  Think();
+  ASSERT_EQ(minion->behaviorManager.running.Get(), mover);
+  bool handled = false;
+  Task()->Steer({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.0f, &handled);
+  EXPECT_TRUE(handled) << "a stop for no direction";
+  mover->state = TMoveCharacterPB::kTurning;
+  mover->actionId = 77;
+  mover->HandleEvent({TCBehaviorEvent::kActionFailed, 77, nullptr});
+  EXPECT_EQ(mover->state, TMoveCharacterPB::kWalking) << "the walk retried";
+  EXPECT_EQ(mover->retries, 1);
+}
+
 TEST_F(MoveCharacterTasks, FocusedOnATargetNoItemTheTurnFailsAndTheBehaviourEnds) {
   TMoveCharacterPB* mover = Send();
   TERef keep(mover);
