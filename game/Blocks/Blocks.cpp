@@ -1,6 +1,7 @@
 #include "game/Blocks/Blocks.h"
 
 #include "base/Math/EMatrix.h"
+#include "game/Blocks/Forge.h"
 
 bool TDBEAttachTrackerParentE::IsHostAlive() { return block && block->IsAlive(); }
 TKZEntity* TDBEAttachTrackerParentE::GetHost() { return block; }
@@ -40,4 +41,5 @@ void RegisterBlockClassTable() {
   RegisterObjectClass<TStateBE>();
   RegisterObjectClass<TDamageBE>();
   RegisterObjectClass<TMinionGateBE>();
+  RegisterForgeBlockClasses();
 }

@@ -45,3 +45,11 @@ class TMinionGateOE : public TCustomOE, public TMinionGateUsers {
     return 0;
   }
 };
+
+// The gate for mounted minions: a minion gate the tasks use the same way.
+class TMountGateOE : public TMinionGateOE {
+  TE_CLASS_INFO(TMountGateOE, TMinionGateOE, 0x46be18)
+
+ public:
+  int32_t mountValue = 20;  // set on construction after the gate's own part
+};

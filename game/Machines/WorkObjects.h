@@ -155,6 +155,16 @@ class TMinionChangingRoomOE : public TCustomOE {
   int32_t occupantCount = 0;
   float changeTime = 0.0f;  // seconds
   int32_t outfitType = 0;   // the outfit the room gives
+  // The room's points ("EntryPoint", "ChangePoint", "ExitPoint") are in
+  // its frame: scaled by its scale, then placed by its world transform.
+  TEVector3 RoomPointToWorld(const TEVector3& local);
+  float fadeOpacity = 0.0f;      // "FadeOpacity"
+  float fadeOutDuration = 0.0f;  // "FadeOutDuration", seconds
+  float fadeOutDelay = 0.0f;     // "FadeOutDelay", seconds
+  float fadeInDuration = 0.0f;   // "FadeInDuration", seconds
+  TEVector3 entryPoint = {0.0f, 0.0f, 0.0f};
+  TEVector3 changePoint = {0.0f, 0.0f, 0.0f};
+  TEVector3 exitPoint = {0.0f, 0.0f, 0.0f};
 };
 
 void RegisterWorkObjectClasses();

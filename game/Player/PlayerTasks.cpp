@@ -273,10 +273,13 @@ struct KindRow {
 };
 constexpr KindRow kKindTable[] = {
     {TPlayerTaskManager::kKindGuard, 0x469011},
+    {TPlayerTaskManager::kKindTeleportToTower, 0x46900d},
     {TPlayerTaskManager::kKindPush, 0x46900f},
     {TPlayerTaskManager::kKindTurnWheel, 0x469019},
+    {TPlayerTaskManager::kKindMoveCharacter, 0x46a002},
     {TPlayerTaskManager::kKindTransport, 0x46901d},
     {TPlayerTaskManager::kKindLost, 0x469022},
+    {TPlayerTaskManager::kKindChangeOutfit, 0x469024},
     {TPlayerTaskManager::kKindPossessionObelisk, 0x46bc47},
     {TPlayerTaskManager::kKindLockIdle, 0x46bc4d},
     {TPlayerTaskManager::kKindBully, 0x46bdfe},

@@ -6,6 +6,7 @@
 #include "game/Behaviors/LostBehavior.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Machines/WorkObjects.h"
+#include "game/Player/GateTasks.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerTaskKinds.h"
 #include "game/Player/PushTask.h"
@@ -230,6 +231,7 @@ void InstallPlayerTaskCalls() {
 }
 
 void RegisterPlayerTaskKindClasses() {
+  RegisterGateTaskClasses();
   RegisterObjectClass<TGuardPT>();
   RegisterObjectClass<TFlagBearerFailure>();
   RegisterObjectClass<TFlagBearerFailureList>();

@@ -180,7 +180,6 @@ VT_OBJECT_SHELL(TFlamePillarOLeadInR, TEObject, 0x463084)
 VT_OBJECT_SHELL(TFlamePillarOSustainR, TEObject, 0x463085)
 VT_OBJECT_SHELL(TFlamePillarODecayR, TEObject, 0x463086)
 VT_OBJECT_SHELL(TMountGateOR, TMinionGateOR, 0x46be17)
-VT_OBJECT_SHELL(TMountGateOE, TMinionGateOE, 0x46be18)
 VT_OBJECT_SHELL(TFlamePillarOR, TObjectR, 0x463087)
 VT_OBJECT_SHELL(TFlamePillarOE, TObjectE, 0x463088)
 VT_OBJECT_SHELL(TFlamePillarOV, TObjectV, 0x463089)
@@ -377,7 +376,7 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(183, TFlamePillarOSustainR, 1),
     VT_OBJECT_ROW(184, TFlamePillarODecayR, 1),
     VT_OBJECT_ROW(185, TMountGateOR, 1),
-    VT_OBJECT_ROW(186, TMountGateOE, 1),
+    VT_OBJECT_ROW(186, TMountGateOE, 0),
     VT_OBJECT_ROW(187, TFlamePillarOR, 1),
     VT_OBJECT_ROW(188, TFlamePillarOE, 1),
     VT_OBJECT_ROW(189, TFlamePillarOV, 1),

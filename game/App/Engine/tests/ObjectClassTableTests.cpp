@@ -65,7 +65,8 @@ TEST_F(ObjectClassTable, TheLandedRowsAreTheseAndTheOthersAreShells) {
       "TMarkerDataList", "TWaypointMarkerOR", "TWPMarkerOELink", "TRallyPointMarkerOE",
       "TRallyPointMarkerOR", "TSmoothWaypointMarkerOE", "TSmoothWaypointMarkerOR", "TSWPMarkerOELink",
       "TSmoothWaypointMarkerLinker", "TTerrainExportMarkerOE", "TTerrainExportMarkerOR", "TMediaMarkerOE",
-      "TMediaMarkerOR"};
+      "TMediaMarkerOR",
+      "TMountGateOE"};
   const TObjectClassRow* rows = GetObjectClassRows();
   std::set<std::string> notShells;
   for (int32_t i = 0; i < kObjectClassRowCount; ++i)

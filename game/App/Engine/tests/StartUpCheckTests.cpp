@@ -128,6 +128,13 @@ TEST_F(StartUpCheck, EveryBehaviourAPlayerTaskForcesIsCreatedOrWaits) {
     EXPECT_TRUE(Creates(task)) << "task class 0x" << std::hex << task;
 }
 
+// The gate, changing-room and move-character tasks with their behaviours,
+// the smelter plunge, the forge block and the mount gate.
+TEST_F(StartUpCheck, TheGateRoomAndSmelterClassesAreCreated) {
+  for (uint32_t id : {0x46900du, 0x46900eu, 0x469024u, 0x469025u, 0x46a002u, 0x46a001u, 0x469015u, 0x465034u, 0x46be18u})
+    EXPECT_TRUE(Creates(id)) << "class 0x" << std::hex << id;
+}
+
 TEST_F(StartUpCheck, NoClassIsRegisteredTwice) {
   for (int32_t i = 0; i < RefusedClassRegistrationCount(); ++i) {
     TEString name;
