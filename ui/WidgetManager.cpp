@@ -432,12 +432,14 @@ void TintManager::DrawModels(TintComponentList& list, int32_t depthOrder, TKZRen
     if (auto* model = dynamic_cast<Tint3DModelControl*>(list.At(i))) any = model->depthOrder == depthOrder;
   if (!device || !any) return;
   const float aspect = device->aspect < 0.0f ? 0.0f : device->aspect;
-  // The interface camera: orthographic, the canvas one unit high.
-  if (camera_.GetProjectionKind() != TRECamera::kOrthographic) camera_.SetOrthographic();
-  if (aspect != camera_.GetAspect()) {
-    camera_.SetAspect(aspect);
-    if (!camera_.IsProjectionLocked()) camera_.UpdateProjection();
+  // The models' camera: orthographic (the canvas one unit high) at the
+  // origin, looking along +z with +y up.
+  if (camera_.GetProjectionKind() != TRECamera::kOrthographic) {
+    camera_.SetPosition(TEVector3{0.0f, 0.0f, 0.0f});
+    camera_.SetDirection(TEVector3{0.0f, 0.0f, 1.0f}, TEVector3{0.0f, 1.0f, 0.0f});
+    camera_.SetOrthographic();
   }
+  camera_.SetAspect(aspect);
   TRECamera* saved = renderer ? renderer->camera : nullptr;
   if (renderer) {
     renderer->camera = &camera_;
@@ -476,6 +478,7 @@ void TintManager::SubmitModel(const TintModelDraw& draw, TKZRenderer* renderer) 
   const uint8_t atOnce = renderer->drawAtOnce;
   renderer->drawAtOnce = 1;
   TREModelRenderParams params;
+  params.shadowValue = 0;  // no shadow rows: each would draw the model again
   RenderModelPose(&pose, draw.model, &renderer->GetRenderList(), &params);
   renderer->drawAtOnce = atOnce;
   renderer->settings = settings;

@@ -78,7 +78,8 @@ TEST_F(InterfaceLayout, TheSampleLayoutStartsWithTheGallery) {
   EXPECT_LE(hero->GetLeft(), 1420);
   EXPECT_GE(hero->GetTop(), 580);
   EXPECT_LE(hero->GetTop(), 860);
-  EXPECT_EQ(hero->depthOrder, 0);
+  EXPECT_EQ(hero->depthOrder, 1) << "drawn over the play state's scene";
+  EXPECT_TRUE(hero->IgnoresFade()) << "drawn above the gallery's backdrop";
   EXPECT_NE(std::string(hero->modelLink.GetReference().CStr()).find("]BODY"), std::string::npos);
   EXPECT_NE(std::string(hero->animationLink.GetReference().CStr()).find("]IDLE"), std::string::npos);
   EXPECT_GT(hero->scale, 0.0f);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/Object/EProperty.h"
+#include "kz/World/KZRenderer.h"
 #include "render/Device/REDevice.h"
 #include "render/Models/REAnimation.h"
 #include "render/Models/REModelResource.h"
@@ -22,14 +23,21 @@
 namespace model_control_tests {
 
 // A manager that keeps the model draws handed to the renderer.
+// With `submit` set the draws also go to the renderer, and the renderer's
+// camera at the time is noted.
 class Recorder : public TintManager {
  public:
-  void SubmitModel(const TintModelDraw& draw, TKZRenderer*) override {
+  void SubmitModel(const TintModelDraw& draw, TKZRenderer* renderer) override {
     draws.push_back(draw);
     frames.emplace_back(draw.frames, draw.frames + draw.frameCount);
+    if (!submit) return;
+    camerasSeen.push_back(renderer ? renderer->camera : nullptr);
+    TintManager::SubmitModel(draw, renderer);
   }
   std::vector<TintModelDraw> draws;
   std::vector<std::vector<TEMatrix4x4>> frames;
+  std::vector<const TRECamera*> camerasSeen;
+  bool submit = false;
 };
 
 float GetFloat(TEObject* object, const char* name) {
@@ -320,6 +328,20 @@ TEST_F(ModelControls, TheAlignmentAnchorsTheModelOnTheCanvas) {
     EXPECT_NEAR(draws[0].world.m[3][1], 0.5f - c.y / height, 1e-5f) << c.alignHeight;
     EXPECT_EQ(draws[0].world.m[3][2], 5.0f);
   }
+  // The manager's camera shows that point of the canvas: its origin looks
+  // along +z, orthographic, with the device's aspect.
+  control->alignWidth = control->alignHeight = 4;
+  const TintModelDraw centred = Draw(false).at(0);
+  const TRECamera& camera = M()->GetCamera();
+  EXPECT_EQ(camera.GetProjectionKind(), TRECamera::kOrthographic);
+  EXPECT_FLOAT_EQ(camera.GetAspect(), a);
+  TEVector4 clip{};
+  TransformVector4(camera.GetViewProjectionMatrix(),
+                   TEVector4{centred.world.m[3][0], centred.world.m[3][1], centred.world.m[3][2], 1.0f}, &clip);
+  EXPECT_NEAR(clip.x / clip.w, 2.0f * 300.0f / width - 1.0f, 1e-4f);
+  EXPECT_NEAR(clip.y / clip.w, 1.0f - 2.0f * 300.0f / height, 1e-4f);
+  EXPECT_GT(clip.z / clip.w, 0.0f) << "in front of the camera";
+  EXPECT_LT(clip.z / clip.w, 1.0f);
   // The angles turn the model about X, then Y, then Z.
   control->alignWidth = control->alignHeight = 0;
   control->angleY = 1.5707964f;
@@ -406,6 +428,28 @@ TEST_F(ModelControls, AnUnresolvedLinkLeavesTheControlUndrawnWithOneWarning) {
   // Once the animation link names one that resolves, the control draws.
   noAnimation->animationLink.SetTargetByName("[UI]IDLE");
   EXPECT_EQ(Draw(false).size(), 1u);
+}
+
+// The draw goes to the renderer with the manager's camera, and the
+// renderer's camera, lights and drawing mode are as before afterwards.
+TEST_F(ModelControls, TheRendererIsLeftAsItWasAfterTheModels) {
+  MakeModel(Make<TintPanel>("Panel", 0, 0, 800, 800));
+  Bind();
+  TKZRenderer renderer;
+  TRECamera own;
+  renderer.camera = &own;
+  renderer.settings.colourA = 0x123456;
+  renderer.settings.directionA[0] = 0.25f;
+  renderer.settings.colourC = 0x654321;
+  M()->submit = true;
+  M()->Render(&renderer, false);
+  ASSERT_EQ(M()->camerasSeen.size(), 1u);
+  EXPECT_EQ(M()->camerasSeen[0], &M()->GetCamera());
+  EXPECT_EQ(renderer.camera, &own);
+  EXPECT_EQ(renderer.drawAtOnce, 0);
+  EXPECT_EQ(renderer.settings.colourA, 0x123456u);
+  EXPECT_EQ(renderer.settings.directionA[0], 0.25f);
+  EXPECT_EQ(renderer.settings.colourC, 0x654321u);
 }
 
 }  // namespace model_control_tests
