@@ -105,6 +105,14 @@ TREModelResource* Tint3DModelControl::ResolveModel() {
   auto* model = target && target->IsKindOf(TREModelResource::kClassId) ? static_cast<TREModelResource*>(target)
                                                                        : nullptr;
   if (model != model_) {
+    // A model that went (its pack unloaded) takes its pose with it: the
+    // mixer's frame views and the track's animation belong to it.
+    if (TRETrackAM* playing = GetTrack()) mixer_.StopTrack(playing, 0);
+    track_ = nullptr;
+    mixer_.RemoveAllTracks();
+    mixer_.referenceFrameSet = nullptr;
+    currentAnimation_ = nullptr;
+    frames_.SetCount(0);
     model_ = model;
     if (model_) RefreshPose();
   }

@@ -430,6 +430,35 @@ TEST_F(ModelControls, AnUnresolvedLinkLeavesTheControlUndrawnWithOneWarning) {
   EXPECT_EQ(Draw(false).size(), 1u);
 }
 
+// A model that goes (its pack unloads) is dropped with its pose and track
+// at the next frame; one registered again under the name is taken up.
+TEST_F(ModelControls, AModelThatGoesIsDroppedWithItsPose) {
+  auto* control = MakeModel(Make<TintPanel>("Panel", 0, 0, 800, 800));
+  Bind();
+  ASSERT_EQ(control->GetModel(), model.Get());
+  ASSERT_NE(control->GetTrack(), nullptr);
+  ASSERT_EQ(names.UnregisterResource(model.As<TEResource>()), 0);
+  model = nullptr;
+  Frame();
+  EXPECT_EQ(control->GetModel(), nullptr);
+  EXPECT_EQ(control->GetTrack(), nullptr);
+  EXPECT_EQ(control->GetCurrentAnimation(), nullptr);
+  EXPECT_EQ(control->GetFrameMatrices().GetCount(), 0);
+  EXPECT_EQ(Draw(false).size(), 0u);
+
+  model.Adopt(new TREModelResource);
+  TEMatrix4x4 local;
+  MatrixIdentity(&local);
+  model.As<TREModelResource>()->frameSet.AssignMatrixIndex(
+      model.As<TREModelResource>()->frameSet.AddFrame(local, "ROOT", -1));
+  ASSERT_EQ(names.RegisterResource(model.As<TEResource>(), "[UI]BODY", -1), 0);
+  Frame();
+  EXPECT_EQ(control->GetModel(), model.Get());
+  EXPECT_EQ(control->GetFrameMatrices().GetCount(), 1);
+  EXPECT_NE(control->GetTrack(), nullptr);
+  EXPECT_EQ(Draw(false).size(), 1u);
+}
+
 // The draw goes to the renderer with the manager's camera, and the
 // renderer's camera, lights and drawing mode are as before afterwards.
 TEST_F(ModelControls, TheRendererIsLeftAsItWasAfterTheModels) {
