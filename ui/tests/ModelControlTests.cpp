@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "base/Object/EProperty.h"
 #include "kz/World/KZRenderer.h"
 #include "render/Device/REDevice.h"
+#include "render/Device/REDeviceResource.h"
 #include "render/Models/REAnimation.h"
 #include "render/Models/REModelResource.h"
 #include "render/Resources/REResourceManager.h"
@@ -29,14 +31,18 @@ class Recorder : public TintManager {
  public:
   void SubmitModel(const TintModelDraw& draw, TKZRenderer* renderer) override {
     draws.push_back(draw);
+    depthTests.push_back(GetBatcher()->GetDevice()->depthEnable);
     frames.emplace_back(draw.frames, draw.frames + draw.frameCount);
     if (!submit) return;
     camerasSeen.push_back(renderer ? renderer->camera : nullptr);
+    stageThree.push_back(GetBatcher()->GetDevice()->stages[3].texture);
     TintManager::SubmitModel(draw, renderer);
   }
   std::vector<TintModelDraw> draws;
   std::vector<std::vector<TEMatrix4x4>> frames;
   std::vector<const TRECamera*> camerasSeen;
+  std::vector<const TRETexture*> stageThree;  // the device's stage 3 at each submission
+  std::vector<uint8_t> depthTests;  // the device's depth test at each draw
   bool submit = false;
 };
 
@@ -145,6 +151,7 @@ class ModelControls : public ::testing::Test {
   // The draws of one interface drawing.
   std::vector<TintModelDraw> Draw(bool withScene) {
     M()->draws.clear();
+    M()->depthTests.clear();
     M()->frames.clear();
     M()->Render(nullptr, withScene);
     return M()->draws;
@@ -197,7 +204,7 @@ TEST_F(ModelControls, StoredFieldsReadByTheirIds) {
                                 .Chunk(50, ArchiveChunk().String(20, "[UI]IDLE"))
                                 .Chunk(51, ArchiveChunk().String(20, "[UI]BODY"))
                                 .Int(52, 1)
-                                .Byte(53, 1)
+                                .Byte(53, 2)
                                 .Float(54, 2.5f)
                                 .Vec3(55, 0.5f, 1.0f, 1.5f)
                                 .Byte(56, 7);
@@ -207,7 +214,7 @@ TEST_F(ModelControls, StoredFieldsReadByTheirIds) {
   EXPECT_STREQ(control.animationLink.GetReference().CStr(), "[UI]IDLE");
   EXPECT_STREQ(control.modelLink.GetReference().CStr(), "[UI]BODY");
   EXPECT_EQ(control.depthOrder, 1);
-  EXPECT_EQ(control.scaleWithViewport, 1);
+  EXPECT_EQ(control.scaleWithViewport, 2) << "the stored byte as it is";
   EXPECT_EQ(control.scale, 2.5f);
   EXPECT_EQ(control.angleX, 0.5f);
   EXPECT_EQ(control.angleY, 1.0f);
@@ -252,17 +259,25 @@ TEST_F(ModelControls, TheDepthOrderChoosesTheFramesThatDrawTheModel) {
   ASSERT_EQ(M()->GetFixedModels().GetCount(), 1);
   EXPECT_EQ(M()->GetFixedModels().At(0), fixed);
 
+  device.SetDepthEnable(0);
   EXPECT_EQ(Draw(false).size(), 2u);
+  EXPECT_EQ(M()->depthTests, (std::vector<uint8_t>{1, 1})) << "order 0 tests depth";
   EXPECT_EQ(Draw(true).size(), 0u);
   front->depthOrder = 1;
   fixed->depthOrder = 1;
   EXPECT_EQ(Draw(false).size(), 0u);
+  M()->depthTests.clear();
+  device.SetDepthEnable(1);
   EXPECT_EQ(Draw(true).size(), 2u);
+  EXPECT_EQ(M()->depthTests, (std::vector<uint8_t>{0, 0})) << "order 1 does not";
   // Hidden with its panel: not drawn.
   fixedPanel->SetVisible(false);
   EXPECT_EQ(Draw(true).size(), 1u);
   // The depth test follows the order drawn.
   EXPECT_EQ(device.depthEnable, 1) << "restored after the drawing";
+  device.SetDepthEnable(0);
+  Draw(true);
+  EXPECT_EQ(device.depthEnable, 0) << "restored after the drawing";
 }
 
 // The scale keeps the model's size against a 1080-line screen unless it
@@ -396,6 +411,12 @@ TEST_F(ModelControls, TheAnimationPosesTheFramesItDrawsWith) {
   Draw(false);
   const TEMatrix4x4 after = M()->frames[0][1];
   EXPECT_GT(std::fabs(after.m[0][0] - before.m[0][0]) + std::fabs(after.m[0][1] - before.m[0][1]), 0.01f);
+  // Hidden, the control's animation does not advance.
+  panel->SetVisible(false);
+  const TEMatrix4x4 held = *animated->GetFrameMatrices().GetAt(1);
+  for (int32_t i = 0; i < 4; ++i) Frame(50000);
+  EXPECT_EQ(std::memcmp(&held, animated->GetFrameMatrices().GetAt(1), sizeof held), 0);
+  panel->SetVisible(true);
   // Playing none stops the track at once.
   animated->PlayAnimation(nullptr);
   EXPECT_EQ(animated->GetTrack(), nullptr);
@@ -457,6 +478,7 @@ TEST_F(ModelControls, AModelThatGoesIsDroppedWithItsPose) {
   EXPECT_EQ(control->GetFrameMatrices().GetCount(), 1);
   EXPECT_NE(control->GetTrack(), nullptr);
   EXPECT_EQ(Draw(false).size(), 1u);
+  EXPECT_EQ(M()->frames.at(0).size(), 1u) << "a one-frame model draws its animated frame";
 }
 
 // The draw goes to the renderer with the manager's camera, and the
@@ -470,10 +492,15 @@ TEST_F(ModelControls, TheRendererIsLeftAsItWasAfterTheModels) {
   renderer.settings.colourA = 0x123456;
   renderer.settings.directionA[0] = 0.25f;
   renderer.settings.colourC = 0x654321;
+  // Stage 3 carries the renderer's scene texture (only passed on here).
+  alignas(TRETexture) unsigned char texture[sizeof(TRETexture)];
+  renderer.sceneTexture = reinterpret_cast<TRETexture*>(texture);
   M()->submit = true;
   M()->Render(&renderer, false);
   ASSERT_EQ(M()->camerasSeen.size(), 1u);
   EXPECT_EQ(M()->camerasSeen[0], &M()->GetCamera());
+  EXPECT_EQ(M()->stageThree.at(0), renderer.sceneTexture);
+  renderer.sceneTexture = nullptr;
   EXPECT_EQ(renderer.camera, &own);
   EXPECT_EQ(renderer.drawAtOnce, 0);
   EXPECT_EQ(renderer.settings.colourA, 0x123456u);
