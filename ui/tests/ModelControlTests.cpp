@@ -411,12 +411,13 @@ TEST_F(ModelControls, TheAnimationPosesTheFramesItDrawsWith) {
   Draw(false);
   const TEMatrix4x4 after = M()->frames[0][1];
   EXPECT_GT(std::fabs(after.m[0][0] - before.m[0][0]) + std::fabs(after.m[0][1] - before.m[0][1]), 0.01f);
-  // Hidden, the control's animation does not advance.
-  panel->SetVisible(false);
+  // Hidden, the control's animation does not advance (its parent still
+  // runs its update).
+  animated->SetVisible(false);
   const TEMatrix4x4 held = *animated->GetFrameMatrices().GetAt(1);
   for (int32_t i = 0; i < 4; ++i) Frame(50000);
   EXPECT_EQ(std::memcmp(&held, animated->GetFrameMatrices().GetAt(1), sizeof held), 0);
-  panel->SetVisible(true);
+  animated->SetVisible(true);
   // Playing none stops the track at once.
   animated->PlayAnimation(nullptr);
   EXPECT_EQ(animated->GetTrack(), nullptr);
