@@ -14,6 +14,7 @@
 #include "render/Device/RERenderTarget.h"
 #include "render/Resources/REImage.h"
 #include "render/Surface/RECustomSurface.h"
+#include "testsupport/SampleCharacters.h"
 #include "testsupport/SampleEffects.h"
 #include "ui/InterfaceResource.h"
 #include "ui/WidgetManager.h"
@@ -24,6 +25,7 @@
 #include "ui/Widgets/FX.h"
 #include "ui/Widgets/Image.h"
 #include "ui/Widgets/Label.h"
+#include "ui/Widgets/ModelControl.h"
 #include "ui/Widgets/Panel.h"
 
 namespace sample {
@@ -42,6 +44,7 @@ constexpr TypeWord kTypeWords[] = {
     {"Component", TintComponent::kClassId}, {"Control", TintControl::kClassId}, {"Panel", TintPanel::kClassId},
     {"Label", TintLabel::kClassId},         {"Button", TintButton::kClassId},   {"CheckBox", TintCheckBox::kClassId},
     {"Image", TintImage::kClassId},         {"FX", TintFX::kClassId},           {"Edit", TintEdit::kClassId},
+    {"3DModel", Tint3DModelControl::kClassId},
 };
 
 constexpr const char* kLibraryName = "INTERFACE";
@@ -60,6 +63,40 @@ bool ParseInt(const std::string& text, int32_t* out) {
 // "[INTERFACE]NAME\0".
 std::string ImageRun(const std::string& name) { return std::string("[") + kLibraryName + "]" + name + "\\0"; }
 
+// A resource of the sample characters' pack by name.
+std::string CharacterResource(const std::string& name) {
+  return "[" + std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], kCharacterPackNumber)) + "]" + name;
+}
+
+// A property of a 3D model control; false for a key it does not take.
+bool ApplyModelProperty(Tint3DModelControl* model, const std::string& key, const std::string& text) {
+  if (key == "model" || key == "anim") {
+    (key == "model" ? static_cast<TEResourceLink&>(model->modelLink) : model->animationLink)
+        .SetTargetByName(CharacterResource(text).c_str());
+    return true;
+  }
+  if (key == "scale") {
+    errno = 0;
+    char* end = nullptr;
+    const float value = std::strtof(text.c_str(), &end);
+    if (text.empty() || errno != 0 || end != text.c_str() + text.size() || !(value >= 0.0f)) return false;
+    model->scale = value;
+    return true;
+  }
+  int32_t value = 0;
+  if (!ParseInt(text, &value)) return false;
+  constexpr float kRadiansPerDegree = 0.017453292f;
+  if (key == "anglex") model->angleX = static_cast<float>(value) * kRadiansPerDegree;
+  else if (key == "angley") model->angleY = static_cast<float>(value) * kRadiansPerDegree;
+  else if (key == "anglez") model->angleZ = static_cast<float>(value) * kRadiansPerDegree;
+  else if (key == "lighting" && value >= 0 && value < Tint3DModelControl::kLightingSetCount)
+    model->lightingSet = static_cast<uint8_t>(value);
+  else if (key == "depth" && (value == 0 || value == 1)) model->depthOrder = value;
+  else if (key == "viewportscale" && (value == 0 || value == 1)) model->scaleWithViewport = static_cast<uint8_t>(value);
+  else return false;
+  return true;
+}
+
 // A property of a control kind; false for a key the kind does not take.
 bool ApplyControlProperty(TintComponent* component, const std::string& key, const std::string& text) {
   auto* control = component->IsKindOf(TintControl::kClassId) ? static_cast<TintControl*>(component) : nullptr;
@@ -72,6 +109,8 @@ bool ApplyControlProperty(TintComponent* component, const std::string& key, cons
   auto* image = control->IsKindOf(TintImage::kClassId) ? static_cast<TintImage*>(control) : nullptr;
   auto* fx = control->IsKindOf(TintFX::kClassId) ? static_cast<TintFX*>(control) : nullptr;
   auto* panel = control->IsKindOf(TintPanel::kClassId) ? static_cast<TintPanel*>(control) : nullptr;
+  if (control->IsKindOf(Tint3DModelControl::kClassId) && key != "taborder")
+    return ApplyModelProperty(static_cast<Tint3DModelControl*>(control), key, text);
   TintILFontData* font = label ? &label->fontData : button ? &button->fontData : edit ? &edit->fontData : nullptr;
   int32_t value = 0;
   const bool number = ParseInt(text, &value);

@@ -10,12 +10,14 @@
 #include "render/Device/REImmediate.h"
 #include "render/Device/REShaderProgram.h"
 #include "render/Device/REDevice.h"
+#include "render/Models/REModelDraw.h"
 #include "render/Module/RenderModule.h"
 #include "render/Resources/REResourceManager.h"
 #include "ui/InterfaceResource.h"
 #include "ui/ResourceManager.h"
 #include "ui/Widgets/Control.h"
 #include "ui/Widgets/FX.h"
+#include "ui/Widgets/ModelControl.h"
 
 namespace {
 int32_t g_count = 0;
@@ -39,6 +41,8 @@ TintManager::~TintManager() {
   // manager.
   for (int32_t i = children_.GetCount() - 1; i >= 0; --i)
     if (TintComponent* child = children_.At(i)) child->DetachAll();
+  fadingModels_.SetCount(0);
+  fixedModels_.SetCount(0);
   children_.SetCount(0);
   effects_.SetCount(0);
   componentLinks_.Clear();
@@ -67,6 +71,8 @@ void TintManager::DetachAll() {
   TintComponent::DetachAll();
   backEffects_.Clear();
   frontEffects_.Clear();
+  fadingModels_.SetCount(0);
+  fixedModels_.SetCount(0);
   for (int32_t i = children_.GetCount() - 1; i >= 0; --i)
     if (TintComponent* child = children_.At(i); child && child->GetParent() == this) child->SetOwner(nullptr);
   children_.SetCount(0);
@@ -134,6 +140,18 @@ void TintManager::Bind(TEObjectList* roots, TEObject* source) {
     root->SetVisible(false);
     root->Invalidate(false, true);
     root->SetResourceManager(GetBatcher());
+  }
+  fadingModels_.SetCount(0);
+  fixedModels_.SetCount(0);
+  CollectByKind(Tint3DModelControl::kClassId, &fadingModels_);
+  for (int32_t i = fadingModels_.GetCount() - 1; i >= 0; --i) {
+    TintComponent* model = fadingModels_.At(i);
+    for (TintComponent* node = model; node && node != this; node = node->GetParent()) {
+      if (!node->IgnoresFade()) continue;
+      fixedModels_.Add(model);
+      fadingModels_.RemoveAt(i);
+      break;
+    }
   }
 }
 
@@ -407,6 +425,66 @@ void TintManager::DrawEffects(TFXManager& effects, TKZRenderer* renderer) {
   effects.Render(context);
 }
 
+void TintManager::DrawModels(TintComponentList& list, int32_t depthOrder, TKZRenderer* renderer) {
+  TREDevice* device = GetBatcher()->GetDevice();
+  bool any = false;
+  for (int32_t i = 0; i < list.GetCount() && !any; ++i)
+    if (auto* model = dynamic_cast<Tint3DModelControl*>(list.At(i))) any = model->depthOrder == depthOrder;
+  if (!device || !any) return;
+  const float aspect = device->aspect < 0.0f ? 0.0f : device->aspect;
+  // The models' camera: orthographic (the canvas one unit high) at the
+  // origin, looking along +z with +y up.
+  if (camera_.GetProjectionKind() != TRECamera::kOrthographic) {
+    camera_.SetPosition(TEVector3{0.0f, 0.0f, 0.0f});
+    camera_.SetDirection(TEVector3{0.0f, 0.0f, 1.0f}, TEVector3{0.0f, 1.0f, 0.0f});
+    camera_.SetOrthographic();
+  }
+  camera_.SetAspect(aspect);
+  TRECamera* saved = renderer ? renderer->camera : nullptr;
+  if (renderer) {
+    renderer->camera = &camera_;
+    renderer->SetFrameConstants(&camera_);
+  }
+  device->SetTexture(0, nullptr);
+  device->SetDepthEnable(depthOrder == 0 ? 1 : 0);
+  if (renderer) device->SetTexture(3, renderer->sceneTexture);
+  for (int32_t i = 0; i < list.GetCount(); ++i)
+    if (auto* model = dynamic_cast<Tint3DModelControl*>(list.At(i)); model && model->depthOrder == depthOrder)
+      model->DrawModel(renderer);
+  if (renderer) {
+    renderer->camera = saved;
+    if (saved) renderer->SetFrameConstants(saved);
+  }
+}
+
+void TintManager::SubmitModel(const TintModelDraw& draw, TKZRenderer* renderer) {
+  if (!renderer || !draw.model) return;
+  const TRERenderSettings settings = renderer->settings;
+  renderer->settings.wordA = 0;
+  renderer->settings.colourA = draw.ambient;
+  for (int32_t i = 0; i < 3; ++i) {
+    renderer->settings.directionA[i] = draw.directions[0][i];
+    renderer->settings.directionB[i] = draw.directions[1][i];
+  }
+  renderer->settings.colourB = draw.colours[0];
+  renderer->settings.colourC = draw.colours[1];
+  renderer->SetFrameConstants(&camera_);
+  TREModelPose pose;
+  pose.scale = draw.scale;
+  pose.root = &draw.world;
+  pose.matrices = draw.frames;
+  pose.matrixCount = draw.frameCount;
+  // Drawn at once: the interface draws after the frame's buckets.
+  const uint8_t atOnce = renderer->drawAtOnce;
+  renderer->drawAtOnce = 1;
+  TREModelRenderParams params;
+  params.shadowValue = 0;  // no shadow rows: each would draw the model again
+  RenderModelPose(&pose, draw.model, &renderer->GetRenderList(), &params);
+  renderer->drawAtOnce = atOnce;
+  renderer->settings = settings;
+  renderer->SetFrameConstants(&camera_);
+}
+
 void TintManager::Render(TKZRenderer* renderer, bool withScene) {
   if (!drawingEnabled_) return;
   TintResourceManager* batcher = GetBatcher();
@@ -416,15 +494,19 @@ void TintManager::Render(TKZRenderer* renderer, bool withScene) {
     const bool fadeActive = fadeOverInterface_ && fadeLevel_ > 0.0f;
     if (!fadeOverInterface_ && withScene) DrawFade();
     batcher->Flush(false);
+    if (withScene) DrawModels(fadingModels_, 1, renderer);
     if (withScene) DrawEffects(backEffects_, renderer);
     Pass(0, withScene, renderer);
     const int32_t firstPass = batcher->GetQueuedCount();
     batcher->Flush(false);
     Pass(1, withScene, renderer);
     if (withScene && fadeActive) DrawEffects(frontEffects_, renderer);
+    if (!withScene) DrawModels(fadingModels_, 0, renderer);
     if (fadeOverInterface_ && (firstPass > 0 || withScene)) DrawFade();
+    if (withScene) DrawModels(fixedModels_, 1, renderer);
     batcher->Flush(true);
     if (!withScene && !fadeActive) DrawEffects(frontEffects_, renderer);
+    if (!withScene) DrawModels(fixedModels_, 0, renderer);
     device->SetDepthEnable(depth);
   }
   Invalidate(true, true);

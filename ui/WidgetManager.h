@@ -20,6 +20,7 @@ class TEResourceList;
 class TKZRenderer;
 class TREDevice;
 class TREResourceManager;
+struct TintModelDraw;
 
 // What the display gives the manager: an object of its own (kept, not read),
 // the press hold time, highlight period, repeat delay and repeat interval
@@ -168,6 +169,13 @@ class TintManager : public TintComponent {
   // effects up anew.
   void ResumeEffects();
   TRECamera& GetCamera() { return camera_; }
+  // The 3D model controls collected at Bind: drawn before the fade, and
+  // after it (the control or an ancestor ignores the fade).
+  TintComponentList& GetFadingModels() { return fadingModels_; }
+  TintComponentList& GetFixedModels() { return fixedModels_; }
+  // One model control's draw, with the manager's camera applied and the
+  // draw's lights in the renderer's lighting record.
+  virtual void SubmitModel(const TintModelDraw& draw, TKZRenderer* renderer);
   // 1: the fade covers pass 0 only; 0: it lies under the whole interface.
   void SetFadeOverInterface(bool over) { fadeOverInterface_ = over ? 1 : 0; }
   bool FadeOverInterface() const { return fadeOverInterface_ != 0; }
@@ -200,6 +208,10 @@ class TintManager : public TintComponent {
   virtual void DrawFade();
   // The effects of one manager drawn with the interface's camera.
   virtual void DrawEffects(TFXManager& effects, TKZRenderer* renderer);
+  // The controls of the list with that Depth Order, drawn with the
+  // manager's camera (depth test on for order 0 only). Nothing when none of
+  // them has it.
+  virtual void DrawModels(TintComponentList& list, int32_t depthOrder, TKZRenderer* renderer);
 
  private:
   void Pass(uint8_t pass, bool withScene, TKZRenderer* renderer);
@@ -250,6 +262,8 @@ class TintManager : public TintComponent {
   uint8_t fadeOverInterface_ = 1;
   uint8_t loading_ = 0;
   TRECamera camera_;
+  TintComponentList fadingModels_;
+  TintComponentList fixedModels_;
   TFXManager backEffects_;
   TFXManager frontEffects_;
   int32_t backGroupKey_ = 0;

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "base/Object/EObject.h"
+#include "kz/Core/KZResourcePack.h"
+#include "testsupport/SampleCharacters.h"
 #include "tools/SampleInterface.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Button.h"
@@ -16,6 +18,7 @@
 #include "ui/Widgets/FX.h"
 #include "ui/Widgets/Image.h"
 #include "ui/Widgets/Label.h"
+#include "ui/Widgets/ModelControl.h"
 #include "ui/Widgets/Panel.h"
 
 namespace sample_interface_tests {
@@ -67,6 +70,53 @@ TEST_F(InterfaceLayout, TheSampleLayoutStartsWithTheGallery) {
   ASSERT_NE(fx, nullptr);
   EXPECT_EQ(fx->depthOrder, 1);
   EXPECT_FALSE(fx->fx.GetReference().IsEmpty());
+  // The model of a sample character stands inside the right column's
+  // lower region.
+  auto* hero = dynamic_cast<Tint3DModelControl*>(gallery->FindChild("Hero"));
+  ASSERT_NE(hero, nullptr);
+  EXPECT_GE(hero->GetLeft(), 1000);
+  EXPECT_LE(hero->GetLeft(), 1420);
+  EXPECT_GE(hero->GetTop(), 580);
+  EXPECT_LE(hero->GetTop(), 860);
+  EXPECT_EQ(hero->depthOrder, 1) << "drawn over the play state's scene";
+  EXPECT_TRUE(hero->IgnoresFade()) << "drawn above the gallery's backdrop";
+  EXPECT_NE(std::string(hero->modelLink.GetReference().CStr()).find("]BODY"), std::string::npos);
+  EXPECT_NE(std::string(hero->animationLink.GetReference().CStr()).find("]IDLE"), std::string::npos);
+  EXPECT_GT(hero->scale, 0.0f);
+}
+
+// A model control's properties: links into the characters' pack, angles in
+// degrees, a decimal scale, and the ranges of the others.
+TEST_F(InterfaceLayout, ModelPropertiesApplyToModelsOnly) {
+  TintComponentList roots;
+  std::string error;
+  ASSERT_TRUE(sample::CompileInterfaceLayout(
+      "3DModel M 5 6 0 0 model=BODY anim=IDLE anglex=90 angley=-30 anglez=180 scale=0.25 lighting=11 depth=1 "
+      "viewportscale=1 taborder=2\n",
+      &roots, &error))
+      << error;
+  auto* model = dynamic_cast<Tint3DModelControl*>(roots.At(0));
+  ASSERT_NE(model, nullptr);
+  const std::string pack =
+      "[" + std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], sample::kCharacterPackNumber)) + "]";
+  EXPECT_EQ(model->modelLink.GetReference().CStr(), pack + "BODY");
+  EXPECT_EQ(model->animationLink.GetReference().CStr(), pack + "IDLE");
+  EXPECT_NEAR(model->angleX, 1.5707964f, 1e-6f);
+  EXPECT_NEAR(model->angleY, -0.5235988f, 1e-6f);
+  EXPECT_NEAR(model->angleZ, 3.1415927f, 1e-6f);
+  EXPECT_EQ(model->scale, 0.25f);
+  EXPECT_EQ(model->lightingSet, 11);
+  EXPECT_EQ(model->depthOrder, 1);
+  EXPECT_EQ(model->scaleWithViewport, 1);
+  EXPECT_EQ(model->GetTabOrder(), 2);
+  for (const char* bad : {"scale=-1", "scale=x", "scale=", "lighting=12", "lighting=-1", "depth=2", "viewportscale=2",
+                          "anglex=1.5", "text=x", "fx=EFFECTS", "frame=FRAME"}) {
+    EXPECT_FALSE(sample::CompileInterfaceLayout(std::string("3DModel M 0 0 0 0 ") + bad + "\n", &roots, &error))
+        << bad;
+    EXPECT_EQ(error.rfind("line 1: bad property", 0), 0u) << error;
+  }
+  EXPECT_FALSE(sample::CompileInterfaceLayout("Label L 0 0 1 1 model=BODY\n", &roots, &error));
+  EXPECT_FALSE(sample::CompileInterfaceLayout("Image I 0 0 1 1 scale=1\n", &roots, &error));
 }
 
 // Control properties on a kind that does not take them are refused.

@@ -7,6 +7,7 @@
 #include "ui/Widgets/Image.h"
 #include "ui/Widgets/FramedControl.h"
 #include "ui/Widgets/Label.h"
+#include "ui/Widgets/ModelControl.h"
 #include "ui/Widgets/Panel.h"
 
 void RegisterControlClasses() {
@@ -20,4 +21,5 @@ void RegisterControlClasses() {
   RegisterObjectClass<TintEdit>();
   RegisterObjectClass<TintImage>();
   RegisterObjectClass<TintFX>();
+  RegisterModelControlClass();
 }

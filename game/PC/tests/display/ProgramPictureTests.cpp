@@ -87,6 +87,7 @@
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/CheckBox.h"
 #include "ui/Widgets/Edit.h"
+#include "ui/Widgets/ModelControl.h"
 #include "testsupport/SampleProps.h"
 #include "testsupport/SampleHealer.h"
 #include "testsupport/SamplePursuit.h"
@@ -1046,6 +1047,14 @@ TEST_F(ProgramPictures, TheInterfaceGalleryTakesTheFocusTypedTextAndClicks) {
   auto* check = dynamic_cast<TintCheckBox*>(gallery->FindDescendant("Check"));
   auto* edit = dynamic_cast<TintEdit*>(gallery->FindDescendant("Entry"));
   ASSERT_TRUE(check && edit);
+  // The sample character's model stands in the right column, resolved in
+  // the characters' pack and playing its idle, drawn after the first pass.
+  auto* hero = dynamic_cast<Tint3DModelControl*>(gallery->FindDescendant("Hero"));
+  ASSERT_NE(hero, nullptr);
+  EXPECT_NE(hero->GetModel(), nullptr);
+  EXPECT_NE(hero->GetCurrentAnimation(), nullptr);
+  EXPECT_FALSE(hero->HasWarned());
+  EXPECT_GE(widgets->GetFixedModels().IndexOf(hero), 0);
   PlayInput(*run_, "1 key Tab 1\n2 key Tab 0\n", 4);
   EXPECT_TRUE(check->IsFocused());
   // The water's ripples and the grass's sway follow the ticks run by the
