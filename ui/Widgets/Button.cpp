@@ -110,8 +110,10 @@ void TintAbstractButton::AccessProperty(TEPropertyRequest* request, TEPropertyVa
   answer.Int("TabOrder", "", &tabOrder_);
 }
 
-void TintAbstractButton::SetText(const char* value) {
-  text.SetKey(value ? value : "");
+void TintAbstractButton::SetTextKey(const char* key) {
+  if (text.IsResolved() && text.GetKey().IsEqual(key ? key : "")) return;
+  text.SetKey(key ? key : "");
+  text.Translate();
   measuredWidth = 0;
   Redraw();
 }

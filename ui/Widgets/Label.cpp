@@ -62,10 +62,16 @@ void TintLabel::AccessProperty(TEPropertyRequest* request, TEPropertyValue* valu
   }
 }
 
-void TintLabel::SetText(const char* value) {
-  text.SetKey(value ? value : "");
+void TintLabel::SetTextKey(const char* key) {
+  TELocalizedString candidate;
+  candidate.SetManager(text.GetManager());
+  candidate.SetKey(key ? key : "");
+  candidate.Translate();
+  if (text.Equals(candidate)) return;
+  text.SetKey(key ? key : "");
+  text.Translate();
   measuredWidth = 0;
-  Redraw();
+  Invalidate(false, false);
 }
 
 TREFont* TintLabel::GetFont() const {
