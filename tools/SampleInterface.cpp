@@ -94,13 +94,15 @@ bool ApplyControlProperty(TintComponent* component, const std::string& key, cons
     return true;
   }
   if (key == "items" && selector) {
-    // Comma-separated entries, underscores for spaces.
+    // Comma-separated entries, underscores for spaces. Each is stored as a
+    // text key (the archive keeps keys), which shows itself until a
+    // dictionary holds it.
     selector->ClearItems();
     std::string entry;
     for (size_t at = 0; at <= text.size(); ++at) {
       if (at == text.size() || text[at] == ',') {
         if (entry.empty()) return false;
-        selector->AddItemUtf8(entry.c_str());
+        selector->text.AddCopy(TELocalizedString::FromKey(entry.c_str()));
         entry.clear();
       } else {
         entry += text[at] == '_' ? ' ' : text[at];

@@ -79,10 +79,10 @@ TEST_F(InterfaceLayout, TheSampleLayoutStartsWithTheGallery) {
   EXPECT_EQ(gauge->GetHeight(), 60);
   EXPECT_EQ(gauge->GetMax(), 100);
   EXPECT_EQ(gauge->GetPosition(), 65);
-  EXPECT_EQ(gauge->GetLabelId(), 7);
+  EXPECT_EQ(gauge->GetLabelId(), 100);
   EXPECT_STREQ(gauge->ilLineFilled.GetReference().CStr(), "[INTERFACE]GAUGEFILL\\0");
-  ASSERT_NE(gallery->FindById(7), nullptr);
-  EXPECT_TRUE(gallery->FindById(7)->IsKindOf(TintLabel::kClassId));
+  ASSERT_NE(gallery->FindById(100), nullptr);
+  EXPECT_TRUE(gallery->FindById(100)->IsKindOf(TintLabel::kClassId));
   auto* options = dynamic_cast<TintPanel*>(gallery->FindChild("Options"));
   ASSERT_NE(options, nullptr);
   auto* selector = dynamic_cast<TintTabControl*>(options->FindChild("Choice"));
@@ -90,7 +90,7 @@ TEST_F(InterfaceLayout, TheSampleLayoutStartsWithTheGallery) {
   EXPECT_EQ(selector->GetScreenLeft() - gallery->GetScreenLeft(), 500);
   EXPECT_EQ(selector->GetWidth(), 460);
   ASSERT_EQ(selector->GetItemCount(), 3);
-  EXPECT_STREQ(selector->GetItem(2)->GetText().CStr(), "High");
+  EXPECT_STREQ(selector->GetItem(2)->GetKey().CStr(), "High") << "entries are keys, kept by the archive";
   EXPECT_EQ(selector->GetSelected(), 1);
   EXPECT_EQ(selector->GetTabOrder(), 1);
   EXPECT_EQ(selector->ilFontData.height, 40);
@@ -116,7 +116,7 @@ TEST_F(InterfaceLayout, GaugeAndSelectorTakeTheirProperties) {
   auto* selector = dynamic_cast<TintTabControl*>(roots.At(1));
   ASSERT_NE(selector, nullptr);
   ASSERT_EQ(selector->GetItemCount(), 2);
-  EXPECT_STREQ(selector->GetItem(0)->GetText().CStr(), "One two");
+  EXPECT_STREQ(selector->GetItem(0)->GetKey().CStr(), "One two");
   EXPECT_EQ(selector->GetSelected(), -1);
   EXPECT_EQ(selector->wrapAround, 0);
   EXPECT_EQ(selector->textAlignment, 2);

@@ -112,6 +112,8 @@ void TintAbstractButton::AccessProperty(TEPropertyRequest* request, TEPropertyVa
 
 void TintAbstractButton::SetTextKey(const char* key) {
   if (text.IsResolved() && text.GetKey().IsEqual(key ? key : "")) return;
+  // An empty key is no caption: what was shown goes with the old key.
+  if (!key || !*key) text.Clear();
   text.SetKey(key ? key : "");
   text.Translate();
   measuredWidth = 0;

@@ -58,6 +58,8 @@ class TintGuage : public TintControl {
   int32_t GetMax() const { return max_; }
   int32_t GetPosition() const { return position_; }
   int32_t GetLabelId() const { return labelId_; }
+  // The partner label's id, looked up when the gauge is attached.
+  void SetLabelId(int32_t id) { labelId_ = id; }
   TintLabel* GetLabel() const;
   TintFX* GetEndFX() const { return endFX_; }
   TintFX* GetSecondFX() const { return secondFX_; }

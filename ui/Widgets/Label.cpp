@@ -68,6 +68,8 @@ void TintLabel::SetTextKey(const char* key) {
   candidate.SetKey(key ? key : "");
   candidate.Translate();
   if (text.Equals(candidate)) return;
+  // An empty key is no text: what was shown goes with the old key.
+  if (!key || !*key) text.Clear();
   text.SetKey(key ? key : "");
   text.Translate();
   measuredWidth = 0;

@@ -726,6 +726,11 @@ TEST_F(Widgets, CaptionSettersCompareKeysOrTexts) {
   button->SetTextKey("UI@TEST@OTHER");
   EXPECT_EQ(button->measuredWidth, 0);
   EXPECT_TRUE(button->text.IsResolved());
+  // An empty key clears what either showed.
+  button->SetTextKey("");
+  label->SetTextKey("");
+  EXPECT_TRUE(button->text.IsEmpty());
+  EXPECT_TRUE(label->text.IsEmpty());
   // GetLength counts the present text, not the translation.
   TELocalizedString keyed;
   EXPECT_EQ(keyed.GetLength(), 0) << "no buffer";
