@@ -164,10 +164,11 @@ class Widgets : public ::testing::Test {
     return gauge;
   }
 
-  // A selector 300 wide at (0, 0): arrows 20 x 40, line pieces 10 x 40.
+  // A selector 300 wide at (0, 0): arrows 20 (decrease) and 30 (increase)
+  // wide, 40 high, line pieces 10 x 40.
   TintTabControl* MakeSelector(TintComponent* parent, int32_t entries) {
     AddImages("DEC", 2, 20, 40);
-    AddImages("INC", 2, 20, 40);
+    AddImages("INC", 2, 30, 40);
     AddImages("LINE", 3, 10, 40);
     auto* selector = Make<TintTabControl>("Choice", 0, 0, 300, 40, parent);
     selector->ilIconDec.SetTargetByName("[UI]DEC\\0");
@@ -301,6 +302,10 @@ TEST_F(Widgets, GaugeDrivesItsEffectsByName) {
   EXPECT_EQ(gauge->GetEndFX(), end);
   EXPECT_EQ(gauge->GetSecondFX(), second);
   EXPECT_EQ(gauge->GetBarFX(), bar);
+  // A visible gauge leaves its end effect as it is.
+  const int64_t first = now;
+  gauge->Update(&first, 33000);
+  EXPECT_TRUE(end->IsVisible());
   // x = 100 + 10 + trunc(0.5 x 180) - 7 = 193, relative to the holder at 30.
   gauge->SetPosition(50);
   EXPECT_EQ(end->GetLeft(), 163);
@@ -382,7 +387,30 @@ TEST_F(Widgets, GaugeIsRegisteredUnderTheFramedControlAndReadsItsFields) {
   EXPECT_FALSE(testsupport::ReadArchive(wrong, ArchiveChunk().Byte(62, 1).Bytes()));
 }
 
+TEST_F(Widgets, GaugeWithoutHighlightedImagesUsesTheEmptyLine) {
+  auto* gauge = MakeGauge();
+  gauge->ilLineHighlighted.SetTargetByName("[UI]MISSING\\0");
+  Bind();
+  ASSERT_TRUE(gauge->AreResourcesResolved());
+  ASSERT_EQ(gauge->GetImageCount(), 9);
+  gauge->SetPosition(50);
+  gauge->highlightTime = 100000;
+  const std::vector<Call> calls = Draw();
+  EXPECT_EQ(gauge->GetImage(7), gauge->GetImage(1)) << "the highlighted run is the empty line's";
+  EXPECT_TRUE(Named(calls, "[UI]GF\\1").empty());
+}
+
 // --- Option selector ------------------------------------------------------------------------
+
+TEST_F(Widgets, SelectorWithoutAFontStaysUnresolved) {
+  auto* panel = Make<TintPanel>("Panel", 0, 0, 800, 200);
+  auto* selector = MakeSelector(panel, 2);
+  selector->ilFont.SetTargetByName("[UI]DEC\\0");
+  Bind();
+  EXPECT_FALSE(selector->AreResourcesResolved());
+  EXPECT_EQ(selector->GetFont(), nullptr);
+  EXPECT_EQ(Glyphs(Draw()), 0);
+}
 
 TEST_F(Widgets, SelectorStepsWrapAndCallTheirListeners) {
   auto* panel = Make<TintPanel>("Panel", 0, 0, 800, 200);
@@ -478,9 +506,24 @@ TEST_F(Widgets, SelectorTakesKeysPadAndPointerAndRepeatsWhileHeld) {
   EXPECT_EQ(selector->GetSelected(), 2);
   press(5);
   EXPECT_EQ(selector->GetSelected(), 1);
-  press(295);
-  EXPECT_EQ(selector->GetSelected(), 2);
+  press(275);
+  EXPECT_EQ(selector->GetSelected(), 2) << "the increase arrow is its own width from the right";
   EXPECT_FALSE(selector->IsForwardPressed()) << "released with the button";
+  // Another button than the primary one steps nothing.
+  manager.PointerDown(2, 5, 20);
+  manager.PointerUp(2, 5, 20);
+  EXPECT_EQ(selector->GetSelected(), 2);
+  // Hovering gives the focus (TabOrder above 0); a second move over the
+  // same arrow asks no further redraw.
+  selector->SetFocused(false);
+  manager.PointerMove(5, 20);
+  EXPECT_TRUE(selector->IsFocused());
+  Draw();
+  ASSERT_TRUE(selector->IsValid());
+  manager.PointerMove(6, 20);
+  EXPECT_TRUE(selector->IsValid());
+  manager.PointerMove(150, 20);
+  EXPECT_FALSE(selector->IsValid()) << "leaving the arrow clears its hover";
   // Unfocused, the keys pass by.
   selector->SetFocused(false);
   EXPECT_FALSE(manager.KeyDown(0x27, 0));
@@ -503,7 +546,7 @@ TEST_F(Widgets, SelectorDrawsArrowsLineAndTheSelectedEntry) {
   ASSERT_EQ(Named(calls, "[UI]DEC\\0").size(), 1u);
   EXPECT_EQ(Named(calls, "[UI]DEC\\0")[0].x, 0);
   ASSERT_EQ(Named(calls, "[UI]INC\\0").size(), 1u);
-  EXPECT_EQ(Named(calls, "[UI]INC\\0")[0].x, 280);
+  EXPECT_EQ(Named(calls, "[UI]INC\\0")[0].x, 270);
   EXPECT_EQ(Named(calls, "[UI]LINE\\0")[0].x, 20);
   EXPECT_EQ(Glyphs(calls), 6) << "Entry1";
   // While focused the partner pulses with the selector's highlight.
@@ -541,6 +584,7 @@ TEST_F(Widgets, SelectorReadsItsArchivedFields) {
                                          .Byte(57, 2)
                                          .Int(58, 5)
                                          .Int(59, 6)
+                                         .Chunk(56, ArchiveChunk().Int(31, 44))
                                          .Chunk(60, link)
                                          .Byte(62, 0)
                                          .Int(63, 3)
@@ -554,6 +598,7 @@ TEST_F(Widgets, SelectorReadsItsArchivedFields) {
   EXPECT_EQ(read.textBorderHeight, 6);
   EXPECT_EQ(read.wrapAround, 0);
   EXPECT_EQ(read.GetLabelId(), 3);
+  EXPECT_EQ(read.ilFontData.height, 44);
   for (TintILLink* l : {&read.ilLineBack, &read.ilIconInc, &read.ilIconDec, &read.ilLineBackHighlighted})
     EXPECT_STREQ(l->GetReference().CStr(), "[UI]LINE\\0");
   // Hostile: a Selected below -1 means none; stepping an empty selector
@@ -589,6 +634,10 @@ TEST_F(Widgets, SettersMarkTheWidgetAndClimbOnlyPastSeeThroughOnes) {
   auto* middle = Make<TintPanel>("Middle", 0, 0, 400, 300, root);
   auto* button = Make<TintButton>("Button", 0, 0, 100, 40, middle);
   auto* edit = Make<TintEdit>("Edit", 0, 50, 100, 40, middle);
+  ASSERT_TRUE(SetObjectProperty(edit, "DirectoryChars", 1));
+  EXPECT_EQ(edit->directoryChars, 1);
+  ASSERT_TRUE(SetObjectProperty(edit, "DirectoryChars", 0));
+  EXPECT_EQ(edit->directoryChars, 0);
   for (TintFramedControl* framed : std::initializer_list<TintFramedControl*>{root, middle, button, edit})
     framed->ilTexture.SetTargetByName("[UI]FILL\\0");
   button->fontLink.SetTargetByName("[UI]FONT");
