@@ -228,6 +228,23 @@ TEST_F(Widgets, GaugeClampsPositionAndMaxAndWritesItsLabel) {
   EXPECT_TRUE(gauge->IsValid());
   gauge->SetPosition(20);
   EXPECT_FALSE(gauge->IsValid());
+  // Detaching lets the gauge and its label go (they hold each other) and
+  // keeps the id, so attaching again binds the label again.
+  gauge->DetachAll();
+  EXPECT_EQ(gauge->GetLabel(), nullptr);
+  EXPECT_EQ(label->partner.Get(), nullptr);
+  EXPECT_EQ(gauge->GetLabelId(), 44);
+  gauge->SetParent(&names, window, &manager);
+  EXPECT_EQ(gauge->GetLabel(), label);
+  // An id naming a component of another kind is no label.
+  auto* other = Make<TintControl>("Other", 0, 0, 10, 10, window);
+  other->SetId(45);
+  gauge->SetLabel(nullptr);
+  gauge->SetLabelId(45);
+  gauge->SetParent(&names, window, &manager);
+  EXPECT_EQ(gauge->GetLabel(), nullptr);
+  EXPECT_EQ(gauge->GetLabelId(), -1);
+  gauge->SetLabel(label);
   // Unbinding drops the label on both sides.
   gauge->SetLabel(nullptr);
   EXPECT_EQ(gauge->GetLabelId(), -1);
@@ -286,6 +303,17 @@ TEST_F(Widgets, GaugeDrawsCapsFillAndSoftEdge) {
   EXPECT_TRUE(Named(calls, "[UI]GH\\1").empty());
   // The window's soft edge 0: no slices.
   for (const Call& call : Named(calls, "[UI]GF\\1")) EXPECT_EQ(call.colour >> 24, 0xFFu);
+  // Values near the 32-bit limit place the fill as small ones do.
+  gauge->highlightTime = 0;
+  gauge->softEdge = 6;
+  gauge->SetMax(0x7FFFFFFF);
+  gauge->SetPosition(0x7FFFFFFF / 2);
+  calls = Draw();
+  slices.clear();
+  for (const Call& call : Named(calls, "[UI]GF\\1", 50))
+    if ((call.colour >> 24) != 0xFF) slices.push_back(call);
+  ASSERT_EQ(slices.size(), 6u);
+  EXPECT_EQ(slices.back().x, 198) << "just under half: 89 of 180 pixels";
   // GuageType 1 draws nothing.
   ASSERT_TRUE(SetObjectProperty(gauge, "GuageType", 1));
   EXPECT_TRUE(Draw().empty());
