@@ -1,18 +1,50 @@
 // Archived interface trees over hostile bytes: a component read plainly and
 // byte-swapped must hold only components, each knowing its parent, sorted by
 // Priority, and write back stably; attached under a widget manager the tree
-// then runs a frame, a pointer press, a key and both drawing passes.
+// then runs a frame, a pointer press, a key and both drawing passes. Gauges
+// and option selectors read from the bytes then take steps and values, and
+// must keep Position within 0 and Max and Selected within -1 and the
+// entries after a layout.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 
 #include "fuzz/FuzzArchive.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Component.h"
+#include "ui/Widgets/Gauge.h"
+#include "ui/Widgets/TabControl.h"
 
 namespace {
 
 TEObject* Make(uint8_t) { return new TintComponent; }
+
+void DriveGaugesAndSelectors(TintComponent* root, TintManager* widgets) {
+  TEObjectList gauges, selectors;
+  root->CollectByKind(TintGuage::kClassId, &gauges);
+  root->CollectByKind(TintTabControl::kClassId, &selectors);
+  for (int32_t i = 0; i < gauges.GetCount(); ++i) {
+    auto* gauge = static_cast<TintGuage*>(gauges.GetItem(i));
+    if (gauge->GetPosition() < 0 || gauge->GetPosition() > std::max(gauge->GetMax(), 0)) abort();
+    gauge->SetPosition(gauge->GetMax() / 2);
+    gauge->SetPosition(gauge->GetMax() + 1);
+    if (gauge->GetMax() >= 0 && gauge->GetPosition() != gauge->GetMax()) abort();
+    gauge->SetMax(gauge->GetMax() / 3);
+    gauge->highlightTime = 1;
+  }
+  for (int32_t i = 0; i < selectors.GetCount(); ++i) {
+    auto* selector = static_cast<TintTabControl*>(selectors.GetItem(i));
+    selector->StepForward();
+    selector->StepBack();
+    selector->StepBack();
+    selector->AddItemUtf8("\xC3\xA4\xF0\x9F\x98\x80");
+    selector->Relayout();
+    if (selector->GetSelected() < -1 || selector->GetSelected() >= selector->GetItemCount()) abort();
+  }
+  widgets->Update(33000, 33000);
+  widgets->Render(nullptr, true);
+}
 
 void Check(const TintComponent* component, int32_t depth) {
   if (depth > 1000) abort();
@@ -53,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     widgets->PointerMove(100, 100);
     widgets->Render(nullptr, true);
     widgets->Render(nullptr, false);
+    DriveGaugesAndSelectors(root, widgets);
     root->FindDescendant("Button");
     root->FindById(7);
     root->SetParent(nullptr, nullptr, nullptr);

@@ -23,10 +23,12 @@
 #include "ui/Widgets/Component.h"
 #include "ui/Widgets/Edit.h"
 #include "ui/Widgets/FX.h"
+#include "ui/Widgets/Gauge.h"
 #include "ui/Widgets/Image.h"
 #include "ui/Widgets/Label.h"
 #include "ui/Widgets/ModelControl.h"
 #include "ui/Widgets/Panel.h"
+#include "ui/Widgets/TabControl.h"
 
 namespace sample {
 namespace {
@@ -45,6 +47,7 @@ constexpr TypeWord kTypeWords[] = {
     {"Label", TintLabel::kClassId},         {"Button", TintButton::kClassId},   {"CheckBox", TintCheckBox::kClassId},
     {"Image", TintImage::kClassId},         {"FX", TintFX::kClassId},           {"Edit", TintEdit::kClassId},
     {"3DModel", Tint3DModelControl::kClassId},
+    {"Guage", TintGuage::kClassId},         {"TabControl", TintTabControl::kClassId},
 };
 
 constexpr const char* kLibraryName = "INTERFACE";
@@ -111,7 +114,13 @@ bool ApplyControlProperty(TintComponent* component, const std::string& key, cons
   auto* panel = control->IsKindOf(TintPanel::kClassId) ? static_cast<TintPanel*>(control) : nullptr;
   if (control->IsKindOf(Tint3DModelControl::kClassId) && key != "taborder")
     return ApplyModelProperty(static_cast<Tint3DModelControl*>(control), key, text);
-  TintILFontData* font = label ? &label->fontData : button ? &button->fontData : edit ? &edit->fontData : nullptr;
+  auto* gauge = control->IsKindOf(TintGuage::kClassId) ? static_cast<TintGuage*>(control) : nullptr;
+  auto* selector = control->IsKindOf(TintTabControl::kClassId) ? static_cast<TintTabControl*>(control) : nullptr;
+  TintILFontData* font = label    ? &label->fontData
+                         : button ? &button->fontData
+                         : edit   ? &edit->fontData
+                         : selector ? &selector->ilFontData
+                                    : nullptr;
   int32_t value = 0;
   const bool number = ParseInt(text, &value);
   if (key == "text" && (label || button || edit)) {
@@ -123,11 +132,35 @@ bool ApplyControlProperty(TintComponent* component, const std::string& key, cons
     else edit->text.SetKey(words.c_str());
     return true;
   }
+  if (key == "items" && selector) {
+    // Comma-separated entries, underscores for spaces. Each is stored as a
+    // text key (the archive keeps keys), which shows itself until a
+    // dictionary holds it.
+    selector->ClearItems();
+    std::string entry;
+    for (size_t at = 0; at <= text.size(); ++at) {
+      if (at == text.size() || text[at] == ',') {
+        if (entry.empty()) return false;
+        selector->text.AddCopy(TELocalizedString::FromKey(entry.c_str()));
+        entry.clear();
+      } else {
+        entry += text[at] == '_' ? ' ' : text[at];
+      }
+    }
+    return true;
+  }
   if (key == "frame" && framed) framed->ilFrame.SetTargetByName(ImageRun(text).c_str());
   else if (key == "texture" && framed) framed->ilTexture.SetTargetByName(ImageRun(text).c_str());
   else if (key == "texture" && image) image->texture.SetTargetByName(ImageRun(text).c_str());
   else if (key == "pressed" && button) button->ilFrameSelected.SetTargetByName(ImageRun(text).c_str());
   else if (key == "lit" && button) button->ilFrameHighlighted.SetTargetByName(ImageRun(text).c_str());
+  else if (key == "empty" && gauge) gauge->ilLineEmpty.SetTargetByName(ImageRun(text).c_str());
+  else if (key == "filled" && gauge) gauge->ilLineFilled.SetTargetByName(ImageRun(text).c_str());
+  else if (key == "lit" && gauge) gauge->ilLineHighlighted.SetTargetByName(ImageRun(text).c_str());
+  else if (key == "dec" && selector) selector->ilIconDec.SetTargetByName(ImageRun(text).c_str());
+  else if (key == "inc" && selector) selector->ilIconInc.SetTargetByName(ImageRun(text).c_str());
+  else if (key == "line" && selector) selector->ilLineBack.SetTargetByName(ImageRun(text).c_str());
+  else if (key == "lit" && selector) selector->ilLineBackHighlighted.SetTargetByName(ImageRun(text).c_str());
   else if (key == "fx" && fx)
     fx->fx.SetTargetByName(
         ("[" + std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], kEffectPackNumber)) + "]" + text)
@@ -138,14 +171,22 @@ bool ApplyControlProperty(TintComponent* component, const std::string& key, cons
   else if (key == "mouse" && panel) panel->needsMouse = static_cast<uint8_t>(value != 0);
   else if (key == "fit" && (framed || image)) (framed ? framed->textureData : image->textureData).textureType =
       static_cast<uint8_t>(value);
-  else if (key == "align" && (label || button || edit))
-    (label ? label->textAlignment : button ? button->textAlignment : edit->textAlignment) = static_cast<uint8_t>(value);
+  else if (key == "align" && (label || button || edit || selector))
+    (label    ? label->textAlignment
+     : button ? button->textAlignment
+     : edit   ? edit->textAlignment
+              : selector->textAlignment) = static_cast<uint8_t>(value);
   else if (key == "size" && font && value > 0) font->height = value;
   else if (key == "colour" && font) font->color = value;
   else if (key == "lightcolour" && font) font->colorHighlighted = value;
   else if (key == "modal" && control->IsKindOf(TintButton::kClassId)) static_cast<TintButton*>(control)->modalResult = value;
   else if (key == "password" && edit && (value == 0 || value == 1)) edit->passwordDisplay = static_cast<uint8_t>(value);
   else if (key == "depth" && fx) fx->depthOrder = value;
+  else if (key == "max" && gauge) gauge->SetMax(value);
+  else if (key == "position" && gauge) gauge->SetPosition(value);
+  else if (key == "label" && gauge && value >= 0) gauge->SetLabelId(value);
+  else if (key == "selected" && selector && value >= -1) selector->SetSelected(value);
+  else if (key == "wrap" && selector && (value == 0 || value == 1)) selector->wrapAround = static_cast<uint8_t>(value);
   else return false;
   return true;
 }
@@ -221,6 +262,36 @@ bool AddGalleryImages(TELibrary* library) {
       if (!add(std::string(frame.name) + "\\" + std::to_string(piece), made)) return false;
     }
   if (!add("FILL\\0", NewImage(16, 16, [](int32_t, int32_t) { return 0xC0283040u; }))) return false;
+  // The gauge's runs (caps 12 wide, middles 16, 60 high: the gauge's
+  // height) and the selector's arrows (40 x 100, normal and pressed) and
+  // lines (16 x 100), each piece with a 3-pixel rim top and bottom.
+  const struct {
+    const char* name;
+    int32_t count, capWidth, middleWidth, height;
+    uint32_t rim, inside;
+  } lines[] = {{"GAUGE", 3, 12, 16, 60, 0xFFC8C8D0u, 0xFF202630u},
+               {"GAUGEFILL", 3, 12, 16, 60, 0xFFC8C8D0u, 0xFF30B050u},
+               {"GAUGEHI", 3, 12, 16, 60, 0xFFFFFFFFu, 0xFF80F0A0u},
+               {"LINE", 3, 16, 16, 100, 0xFFC8C8D0u, 0xE0283040u},
+               {"LINEHI", 3, 16, 16, 100, 0xFF60C0FFu, 0xE0204060u}};
+  for (const auto& line : lines)
+    for (int32_t piece = 0; piece < line.count; ++piece) {
+      const int32_t width = piece == 1 ? line.middleWidth : line.capWidth;
+      TERef made = NewImage(width, line.height, [&](int32_t, int32_t y) {
+        return y < 3 || y >= line.height - 3 ? line.rim : line.inside;
+      });
+      if (!add(std::string(line.name) + "\\" + std::to_string(piece), made)) return false;
+    }
+  // Arrows: a triangle pointing out of the selector, lit when pressed.
+  for (const bool right : {false, true})
+    for (int32_t look = 0; look < 2; ++look) {
+      TERef made = NewImage(40, 100, [&](int32_t x, int32_t y) {
+        const int32_t along = right ? x : 39 - x, half = y < 50 ? 49 - y : y - 50;
+        const bool inside = along >= 8 && along <= 32 && half <= (32 - along) * 30 / 24;
+        return inside ? (look ? 0xFFFFD040u : 0xFFC8C8D0u) : 0x00000000u;
+      });
+      if (!add(std::string(right ? "ARROWR" : "ARROWL") + "\\" + std::to_string(look), made)) return false;
+    }
   // The gallery's backdrop tiles a large panel: a 64-pixel tile keeps its
   // draws far below the interface's per-frame image calls.
   if (!add("BACKDROP\\0", NewImage(64, 64, [](int32_t x, int32_t y) {

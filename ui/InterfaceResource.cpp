@@ -12,7 +12,7 @@ namespace {
 constexpr uint32_t kPropertyTypeTextureType = 0x710009;
 
 void InvalidateOwner(TintComponent* owner) {
-  if (owner) owner->Invalidate(false, !owner->SeeThroughOrTransparent());
+  if (owner) owner->Invalidate(false, !owner->IsSeeThrough());
 }
 }  // namespace
 
@@ -63,10 +63,8 @@ void TintILFontData::AccessProperty(TEPropertyRequest* request, TEPropertyValue*
   if (answer.Declare("Height", "", kPropertyTypeInt)) {
     if (answer.IsGet()) {
       answer.SetWord(PropertyWordFromInt(height));
-    } else if (const int32_t v = IntFromPropertyWord(answer.Word()); v != height) {
-      height = v;
-      // The owner measures and lays itself out again.
-      if (owner) owner->InvalidateLayout();
+    } else {
+      SetHeight(IntFromPropertyWord(answer.Word()));
     }
     answer.Answered();
   }
@@ -74,26 +72,53 @@ void TintILFontData::AccessProperty(TEPropertyRequest* request, TEPropertyValue*
     const char* name;
     int32_t* field;
     uint32_t type;
-  } rows[] = {{"Color", &color, kPropertyTypeColor},
-              {"ColorShadow", &colorShadow, kPropertyTypeColor},
-              {"ColorSelected", &colorSelected, kPropertyTypeColor},
-              {"ColorSelectedShadow", &colorSelectedShadow, kPropertyTypeColor},
-              {"ColorHighlighted", &colorHighlighted, kPropertyTypeColor},
-              {"ColorHighlightedShadow", &colorHighlightedShadow, kPropertyTypeColor},
-              {"ColorDisabled", &colorDisabled, kPropertyTypeColor},
-              {"ColorDisabledShadow", &colorDisabledShadow, kPropertyTypeColor},
-              {"ShadowOffsetX", &shadowOffsetX, kPropertyTypeInt},
-              {"ShadowOffsetY", &shadowOffsetY, kPropertyTypeInt}};
+    void (TintILFontData::*set)(int32_t);
+  } rows[] = {{"Color", &color, kPropertyTypeColor, &TintILFontData::SetColor},
+              {"ColorShadow", &colorShadow, kPropertyTypeColor, &TintILFontData::SetColorShadow},
+              {"ColorSelected", &colorSelected, kPropertyTypeColor, &TintILFontData::SetColorSelected},
+              {"ColorSelectedShadow", &colorSelectedShadow, kPropertyTypeColor,
+               &TintILFontData::SetColorSelectedShadow},
+              {"ColorHighlighted", &colorHighlighted, kPropertyTypeColor, &TintILFontData::SetColorHighlighted},
+              {"ColorHighlightedShadow", &colorHighlightedShadow, kPropertyTypeColor,
+               &TintILFontData::SetColorHighlightedShadow},
+              {"ColorDisabled", &colorDisabled, kPropertyTypeColor, &TintILFontData::SetColorDisabled},
+              {"ColorDisabledShadow", &colorDisabledShadow, kPropertyTypeColor,
+               &TintILFontData::SetColorDisabledShadow},
+              {"ShadowOffsetX", &shadowOffsetX, kPropertyTypeInt, &TintILFontData::SetShadowOffsetX},
+              {"ShadowOffsetY", &shadowOffsetY, kPropertyTypeInt, &TintILFontData::SetShadowOffsetY}};
   for (const auto& row : rows) {
     if (!answer.Declare(row.name, "", row.type)) continue;
     if (answer.IsGet()) {
       answer.SetWord(PropertyWordFromInt(*row.field));
     } else {
-      *row.field = IntFromPropertyWord(answer.Word());
-      InvalidateOwner(owner);
+      (this->*row.set)(IntFromPropertyWord(answer.Word()));
     }
     answer.Answered();
   }
+}
+
+#define VT_FONT_DATA_SETTER(Name, field) \
+  void TintILFontData::Name(int32_t value) { \
+    field = value;                         \
+    InvalidateOwner(owner);                \
+  }
+VT_FONT_DATA_SETTER(SetColor, color)
+VT_FONT_DATA_SETTER(SetColorShadow, colorShadow)
+VT_FONT_DATA_SETTER(SetColorSelected, colorSelected)
+VT_FONT_DATA_SETTER(SetColorSelectedShadow, colorSelectedShadow)
+VT_FONT_DATA_SETTER(SetColorHighlighted, colorHighlighted)
+VT_FONT_DATA_SETTER(SetColorHighlightedShadow, colorHighlightedShadow)
+VT_FONT_DATA_SETTER(SetColorDisabled, colorDisabled)
+VT_FONT_DATA_SETTER(SetColorDisabledShadow, colorDisabledShadow)
+VT_FONT_DATA_SETTER(SetShadowOffsetX, shadowOffsetX)
+VT_FONT_DATA_SETTER(SetShadowOffsetY, shadowOffsetY)
+#undef VT_FONT_DATA_SETTER
+
+void TintILFontData::SetHeight(int32_t value) {
+  if (value == height) return;
+  height = value;
+  // The owner measures and lays itself out again.
+  if (owner) owner->InvalidateLayout();
 }
 
 void TintILLink::NotifyChanged() {

@@ -70,6 +70,21 @@ class TintILFontData : public TEObject {
   // "Height", then the eight colours, then the two offsets.
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
 
+  // Each stores its value and, with an owner, redraws the owner (the parent
+  // too when the owner is see-through); no test for an unchanged value.
+  void SetColor(int32_t value);
+  void SetColorShadow(int32_t value);
+  void SetColorSelected(int32_t value);
+  void SetColorSelectedShadow(int32_t value);
+  void SetColorHighlighted(int32_t value);
+  void SetColorHighlightedShadow(int32_t value);
+  void SetColorDisabled(int32_t value);
+  void SetColorDisabledShadow(int32_t value);
+  void SetShadowOffsetX(int32_t value);
+  void SetShadowOffsetY(int32_t value);
+  // When changed, the owner lays itself out again (no redraw request).
+  void SetHeight(int32_t value);
+
   TintComponent* owner = nullptr;  // not counted
   int32_t color = 0xFFFFFF;
   int32_t colorShadow = 0;

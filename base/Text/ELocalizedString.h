@@ -131,8 +131,12 @@ class TELocalizedString : public TEObject {
   // The current text without translating; null when there is no buffer.
   const char16_t* GetWideText() const { return text_; }
   int32_t GetCapacity() const { return capacity_; }
-  // Current length in units (no translation).
-  int32_t Length() const { return WideLength(text_); }
+  // The UTF-16 units of the present text before its terminator, without
+  // translating first (an unresolved keyed string counts what it holds
+  // now); 0 without a text buffer.
+  int32_t GetLength() const { return WideLength(text_); }
+  // The same as GetLength.
+  int32_t Length() const { return GetLength(); }
   // Translates, then the text in UTF-8; empty when there is none.
   TEString GetText();
   // Translates, then writes the text in UTF-8 and a terminator into buffer;

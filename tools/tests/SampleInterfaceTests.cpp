@@ -16,10 +16,12 @@
 #include "ui/Widgets/Component.h"
 #include "ui/Widgets/Edit.h"
 #include "ui/Widgets/FX.h"
+#include "ui/Widgets/Gauge.h"
 #include "ui/Widgets/Image.h"
 #include "ui/Widgets/Label.h"
 #include "ui/Widgets/ModelControl.h"
 #include "ui/Widgets/Panel.h"
+#include "ui/Widgets/TabControl.h"
 
 namespace sample_interface_tests {
 
@@ -70,6 +72,33 @@ TEST_F(InterfaceLayout, TheSampleLayoutStartsWithTheGallery) {
   ASSERT_NE(fx, nullptr);
   EXPECT_EQ(fx->depthOrder, 1);
   EXPECT_FALSE(fx->fx.GetReference().IsEmpty());
+  // The bottom row: the gauge with its value label, the selector in a panel
+  // of its own that gives it the focus.
+  auto* gauge = dynamic_cast<TintGuage*>(gallery->FindChild("Gauge"));
+  ASSERT_NE(gauge, nullptr);
+  EXPECT_EQ(gauge->GetLeft(), 40);
+  EXPECT_EQ(gauge->GetTop(), 700);
+  EXPECT_EQ(gauge->GetWidth(), 440);
+  EXPECT_EQ(gauge->GetHeight(), 60);
+  EXPECT_EQ(gauge->GetMax(), 100);
+  EXPECT_EQ(gauge->GetPosition(), 65);
+  EXPECT_EQ(gauge->GetLabelId(), 100);
+  EXPECT_STREQ(gauge->ilLineFilled.GetReference().CStr(), "[INTERFACE]GAUGEFILL\\0");
+  ASSERT_NE(gallery->FindById(100), nullptr);
+  EXPECT_TRUE(gallery->FindById(100)->IsKindOf(TintLabel::kClassId));
+  auto* options = dynamic_cast<TintPanel*>(gallery->FindChild("Options"));
+  ASSERT_NE(options, nullptr);
+  auto* selector = dynamic_cast<TintTabControl*>(options->FindChild("Choice"));
+  ASSERT_NE(selector, nullptr);
+  EXPECT_EQ(selector->GetScreenLeft() - gallery->GetScreenLeft(), 500);
+  EXPECT_EQ(selector->GetWidth(), 460);
+  ASSERT_EQ(selector->GetItemCount(), 3);
+  EXPECT_STREQ(selector->GetItem(2)->GetKey().CStr(), "High") << "entries are keys, kept by the archive";
+  EXPECT_EQ(selector->GetSelected(), 1);
+  EXPECT_EQ(selector->GetTabOrder(), 1);
+  EXPECT_EQ(selector->ilFontData.height, 40);
+  EXPECT_STREQ(selector->ilIconDec.GetReference().CStr(), "[INTERFACE]ARROWL\\0");
+  EXPECT_STREQ(selector->ilLineBackHighlighted.GetReference().CStr(), "[INTERFACE]LINEHI\\0");
   // The model of a sample character stands inside the right column's
   // lower region.
   auto* hero = dynamic_cast<Tint3DModelControl*>(gallery->FindChild("Hero"));
@@ -117,6 +146,41 @@ TEST_F(InterfaceLayout, ModelPropertiesApplyToModelsOnly) {
   }
   EXPECT_FALSE(sample::CompileInterfaceLayout("Label L 0 0 1 1 model=BODY\n", &roots, &error));
   EXPECT_FALSE(sample::CompileInterfaceLayout("Image I 0 0 1 1 scale=1\n", &roots, &error));
+}
+
+// The gauge's and the selector's words: every property, and the values
+// they refuse.
+TEST_F(InterfaceLayout, GaugeAndSelectorTakeTheirProperties) {
+  TintComponentList roots;
+  std::string error;
+  ASSERT_TRUE(sample::CompileInterfaceLayout(
+      "Guage G 0 0 10 10 max=50 position=80 label=3 empty=E filled=F lit=H\n"
+      "TabControl T 0 0 10 10 items=One_two,Three selected=-1 wrap=0 dec=D inc=I line=L lit=LH align=2 size=20\n",
+      &roots, &error))
+      << error;
+  auto* gauge = dynamic_cast<TintGuage*>(roots.At(0));
+  ASSERT_NE(gauge, nullptr);
+  EXPECT_EQ(gauge->GetPosition(), 50) << "kept within Max";
+  EXPECT_EQ(gauge->GetLabelId(), 3);
+  EXPECT_STREQ(gauge->ilLineHighlighted.GetReference().CStr(), "[INTERFACE]H\\0");
+  auto* selector = dynamic_cast<TintTabControl*>(roots.At(1));
+  ASSERT_NE(selector, nullptr);
+  ASSERT_EQ(selector->GetItemCount(), 2);
+  EXPECT_STREQ(selector->GetItem(0)->GetKey().CStr(), "One two");
+  EXPECT_EQ(selector->GetSelected(), -1);
+  EXPECT_EQ(selector->wrapAround, 0);
+  EXPECT_EQ(selector->textAlignment, 2);
+  EXPECT_EQ(selector->ilFontData.height, 20);
+  EXPECT_STREQ(selector->ilLineBack.GetReference().CStr(), "[INTERFACE]L\\0");
+  const char* bad[] = {"TabControl T 0 0 1 1 items=a,,b\n", "TabControl T 0 0 1 1 items=\n",
+                       "TabControl T 0 0 1 1 selected=-2\n", "TabControl T 0 0 1 1 wrap=2\n",
+                       "Guage G 0 0 1 1 label=-1\n",        "Guage G 0 0 1 1 items=a\n",
+                       "Label L 0 0 1 1 max=3\n",           "Guage G 0 0 1 1 text=x\n"};
+  for (const char* text : bad) {
+    TintComponentList none;
+    EXPECT_FALSE(sample::CompileInterfaceLayout(text, &none, &error)) << text;
+    EXPECT_EQ(error.rfind("line 1: bad property", 0), 0u) << error;
+  }
 }
 
 // Control properties on a kind that does not take them are refused.

@@ -110,8 +110,12 @@ void TintAbstractButton::AccessProperty(TEPropertyRequest* request, TEPropertyVa
   answer.Int("TabOrder", "", &tabOrder_);
 }
 
-void TintAbstractButton::SetText(const char* value) {
-  text.SetKey(value ? value : "");
+void TintAbstractButton::SetTextKey(const char* key) {
+  if (text.IsResolved() && text.GetKey().IsEqual(key ? key : "")) return;
+  // An empty key is no caption: what was shown goes with the old key.
+  if (!key || !*key) text.Clear();
+  text.SetKey(key ? key : "");
+  text.Translate();
   measuredWidth = 0;
   Redraw();
 }

@@ -27,7 +27,9 @@ class TintAbstractButton : public TintFramedControl {
   void LoadImages() override;
   void SetParent(TEObject* resourceSource, TintComponent* parent, TintManager* manager) override;
   void SetFocused(bool focused) override;
-  void SetText(const char* value) override;
+  // Takes the key unless the caption is resolved with this very key; the
+  // caption is measured again and redrawn.
+  void SetTextKey(const char* key);
 
   // 0 normal, 1 highlighted, 2 pressed, 3 disabled.
   int32_t CurrentLook() const;

@@ -108,7 +108,7 @@ void TintComponent::AccessProperty(TEPropertyRequest* request, TEPropertyValue* 
   integer("Height", height_, [this](int32_t v) { SetHeight(v); });
   boolean("Transparent", "", transparent_ != 0, [this](bool v) {
     transparent_ = v ? 1 : 0;
-    Invalidate(false, !SeeThroughOrTransparent());
+    Invalidate(false, !IsSeeThrough());
   });
   boolean("Visible", "", visible_ != 0, [this](bool v) { SetVisible(v); });
   boolean("Enabled", "", enabled_ != 0, [this](bool v) { SetEnabled(v); });
@@ -131,7 +131,7 @@ void TintComponent::OnHide() {
 void TintComponent::Invalidate(bool valid, bool opaque) {
   valid_ = valid ? 1 : 0;
   if (!valid && !opaque && parent_ && parent_->parent_)
-    parent_->Invalidate(false, !parent_->SeeThroughOrTransparent());
+    parent_->Invalidate(false, !parent_->IsSeeThrough());
 }
 
 void TintComponent::SetVisible(bool visible) {
@@ -399,13 +399,13 @@ int32_t TintComponent::GetScreenTop() const {
 void TintComponent::SetLeft(int32_t value) {
   if (value == left_) return;
   left_ = value;
-  Invalidate(false, !SeeThroughOrTransparent());
+  Invalidate(false, !IsSeeThrough());
 }
 
 void TintComponent::SetTop(int32_t value) {
   if (value == top_) return;
   top_ = value;
-  Invalidate(false, !SeeThroughOrTransparent());
+  Invalidate(false, !IsSeeThrough());
 }
 
 void TintComponent::SetWidth(int32_t value) {
@@ -424,7 +424,7 @@ void TintComponent::SetEnabled(bool enabled) {
   if ((enabled_ != 0) == enabled) return;
   enabled_ = enabled ? 1 : 0;
   if (!enabled) ResetInput();
-  Invalidate(false, !SeeThroughOrTransparent());
+  Invalidate(false, !IsSeeThrough());
 }
 
 void TintComponent::SetPriority(int32_t value) {
@@ -446,13 +446,3 @@ bool TintComponent::IsEnabledInTree() const {
   return true;
 }
 
-// --- Text and items -----------------------------------------------------------
-
-void TintComponent::ClearItems() { items_.SetCount(0); }
-
-void TintComponent::AddItem(const char* text) { items_.Add(text ? text : "", 0); }
-
-const char* TintComponent::GetItem(int32_t index) const {
-  const TEString* item = index >= 0 && index < items_.GetCount() ? items_.GetItem(index) : nullptr;
-  return item ? item->CStr() : nullptr;
-}

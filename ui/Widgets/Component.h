@@ -218,19 +218,10 @@ class TintComponent : public TEObject {
   TECallbackList pressListeners;
   TintEventHandler handlers[kComponentHandlerCount] = {};
 
-  // The caption and item list of the text kinds (labels, list boxes,
-  // spinners), kept on the base for the window code's helpers.
-  virtual void SetText(const char* text) { text_.Assign(text); }
-  const TEString& GetText() const { return text_; }
-  virtual void ClearItems();
-  virtual void AddItem(const char* text);
-  int32_t GetItemCount() const { return items_.GetCount(); }
-  const char* GetItem(int32_t index) const;
-  // The selected item; -1 when none.
-  virtual int32_t GetCurrentIndex() const { return currentIndex_; }
-  void SetCurrentIndex(int32_t index) { currentIndex_ = index; }
-
-  bool SeeThroughOrTransparent() const { return seeThrough_ != 0 || transparent_ != 0; }
+  // Whether a change of this component shows through to its parent: a
+  // framed control without a filling, or "Transparent" set. Every setter's
+  // redraw request spares the parent exactly when this is false.
+  bool IsSeeThrough() const { return seeThrough_ != 0 || transparent_ != 0; }
   // The component measures and lays itself out again on its next frame.
   void InvalidateLayout() { layoutValid_ = 0; }
 
@@ -262,11 +253,6 @@ class TintComponent : public TEObject {
   int32_t top_ = 0;
   int32_t width_ = 0;
   int32_t height_ = 0;
-
- private:
-  TEString text_;
-  TEStringList items_;
-  int32_t currentIndex_ = -1;
 };
 
 // The components of a resource's archived list (property `id`): read into

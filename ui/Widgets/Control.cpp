@@ -225,7 +225,7 @@ void TintControl::LayoutWith(float aspect, int32_t splitMode) {
     top_ = top;
     width_ = width;
     height_ = height;
-    Invalidate(false, !SeeThroughOrTransparent());
+    Invalidate(false, !IsSeeThrough());
   }
 }
 

@@ -142,7 +142,7 @@ class TintControl : public TintComponent {
 
  protected:
   // Invalidate as a redraw request: opaque unless see-through or transparent.
-  void Redraw() { Invalidate(false, !SeeThroughOrTransparent()); }
+  void Redraw() { Invalidate(false, !IsSeeThrough()); }
 
   int32_t ownerId_ = -1;
   TEObjectList images_;

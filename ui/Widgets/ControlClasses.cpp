@@ -6,9 +6,11 @@
 #include "ui/Widgets/FX.h"
 #include "ui/Widgets/Image.h"
 #include "ui/Widgets/FramedControl.h"
+#include "ui/Widgets/Gauge.h"
 #include "ui/Widgets/Label.h"
 #include "ui/Widgets/ModelControl.h"
 #include "ui/Widgets/Panel.h"
+#include "ui/Widgets/TabControl.h"
 
 void RegisterControlClasses() {
   RegisterObjectClass<TintControl>();
@@ -22,4 +24,8 @@ void RegisterControlClasses() {
   RegisterObjectClass<TintImage>();
   RegisterObjectClass<TintFX>();
   RegisterModelControlClass();
+  // The class table files the gauge under the framed control; the gauge
+  // itself answers the control as its base.
+  RegisterObjectClass(TintGuage::kClassId, TintFramedControl::kClassId, &TECreateObject<TintGuage>);
+  RegisterObjectClass<TintTabControl>();
 }

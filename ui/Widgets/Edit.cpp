@@ -79,7 +79,16 @@ void TintEdit::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value
   answer.Member("CursorString", "", kPropertyTypeLocalizedText, &cursorString);
   answer.Int("TabOrder", "", &tabOrder_);
   redrawn("PasswordDisplay", kPropertyTypeBool, &passwordDisplay);
-  redrawn("DirectoryChars", kPropertyTypeBool, &directoryChars);
+  if (answer.Declare("DirectoryChars", "", kPropertyTypeBool)) {
+    if (answer.IsGet()) answer.SetWord(directoryChars);
+    else SetDirectoryChars(answer.Word() != 0);
+    answer.Answered();
+  }
+}
+
+void TintEdit::SetDirectoryChars(bool refuse) {
+  directoryChars = refuse ? 1 : 0;
+  Redraw();
 }
 
 TREFont* TintEdit::GetFont() const {

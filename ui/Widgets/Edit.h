@@ -47,6 +47,10 @@ class TintEdit : public TintFramedControl {
   bool IsCaretShown() const { return caretShown_ != 0; }
   int64_t GetBlinkTime() const { return blinkTime_; }
 
+  // While set, the nine characters a file name cannot hold are refused when
+  // typed. Redraws also when unchanged.
+  void SetDirectoryChars(bool refuse);
+
   TintILFontLink fontLink;
   TintILFontData fontData;
   TELocalizedString text;
@@ -63,7 +67,7 @@ class TintEdit : public TintFramedControl {
   void ForEachLink(void (*visit)(TintFramedControl* self, TEResourceLink* link)) override;
 
  private:
-  int32_t Length() const { return text.Length(); }
+  int32_t Length() const { return text.GetLength(); }
   int32_t InnerWidth() const { return width_ - 2 * textBorderWidth; }
   void KeepCaretInView();
   // The units of the character before or at a position (2 for a pair).

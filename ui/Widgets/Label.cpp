@@ -62,10 +62,18 @@ void TintLabel::AccessProperty(TEPropertyRequest* request, TEPropertyValue* valu
   }
 }
 
-void TintLabel::SetText(const char* value) {
-  text.SetKey(value ? value : "");
+void TintLabel::SetTextKey(const char* key) {
+  TELocalizedString candidate;
+  candidate.SetManager(text.GetManager());
+  candidate.SetKey(key ? key : "");
+  candidate.Translate();
+  if (text.Equals(candidate)) return;
+  // An empty key is no text: what was shown goes with the old key.
+  if (!key || !*key) text.Clear();
+  text.SetKey(key ? key : "");
+  text.Translate();
   measuredWidth = 0;
-  Redraw();
+  Invalidate(false, false);
 }
 
 TREFont* TintLabel::GetFont() const {

@@ -30,8 +30,9 @@ class TintLabel : public TintControl {
   void BindPartner(TintControl* control) override;
   void UnbindPartner(TintControl* control) override;
   void ReleasePartner() override;
-  // The text as UTF-8 (a key or plain text); measured again when drawn.
-  void SetText(const char* text) override;
+  // Takes the key unless it translates to the text shown now (the old key
+  // then stays); a change is measured again and always redraws the parent.
+  void SetTextKey(const char* key);
 
   // The text colour now: Color, the pulse towards ColorHighlighted while a
   // highlight runs, ColorDisabled when it or an ancestor is disabled.

@@ -57,6 +57,7 @@
 #include "game/App/Program/InterfaceSetup.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Button.h"
+#include "ui/Widgets/TabControl.h"
 
 namespace {
 
@@ -1160,6 +1161,18 @@ static void LogButtonClicks(TintComponent* panel) {
     });
 }
 
+// Likewise its option selectors say which entry they show after a step.
+static void LogSelectorSteps(TintComponent* panel) {
+  TEObjectList selectors;
+  panel->CollectByKind(TintTabControl::kClassId, &selectors);
+  for (int32_t i = 0; i < selectors.GetCount(); ++i)
+    static_cast<TintTabControl*>(selectors.GetItem(i))->changeListeners.Add(nullptr, [](void*, void* record) {
+      const auto* selector = *static_cast<TintTabControl**>(record);
+      DebugPrintf("Interface selector %s shows entry %d", kDebugInfo, selector->GetName().CStr(),
+                  selector->GetSelected());
+    });
+}
+
 bool TRenderDisplay::OfferKeyToWidgets(int32_t key, int32_t kind, int32_t modifiers) {
   if (!widgetManager_) return false;
   if (kind == kInputPressed) return widgetManager_->KeyDown(key, modifiers);
@@ -1465,6 +1478,7 @@ HRESULT TRenderDisplay::Update(int64_t now, int64_t elapsed) {
           panelShown_ = true;
           DebugPrintf("Showing the interface panel %s", kDebugInfo, shownPanel_.CStr());
           LogButtonClicks(panel);
+          LogSelectorSteps(panel);
         }
       }
       widgetManager_->Update(now, elapsed);

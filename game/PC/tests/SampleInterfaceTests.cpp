@@ -20,8 +20,10 @@
 #include "ui/Widgets/CheckBox.h"
 #include "ui/Widgets/Edit.h"
 #include "ui/Widgets/FX.h"
+#include "ui/Widgets/Gauge.h"
 #include "ui/Widgets/Label.h"
 #include "ui/Widgets/Panel.h"
+#include "ui/Widgets/TabControl.h"
 
 #ifdef VT_VTPACK_PROGRAM
 namespace sample_interface_program_tests {
@@ -46,6 +48,8 @@ class ThreadedSampleInterfaceTest : public programtest::SampleGameTest {
 // resolve their images and the default font, and the input a player gives
 // (Tab twice, "abc" typed, Enter, a click on the check box, pad button 256)
 // moves the focus, fills the edit, checks the box and clicks the button once.
+// The gauge shows the layout's value in its label; a click on the selector's
+// left arrow, the right key and the pad's stick step the selector.
 TEST_F(ThreadedSampleInterfaceTest, ShowPanelBringsUpTheSamplesGallery) {
   WriteSettings(true);
   WriteSample();
@@ -88,6 +92,22 @@ TEST_F(ThreadedSampleInterfaceTest, ShowPanelBringsUpTheSamplesGallery) {
       auto* fire = dynamic_cast<TintFX*>(gallery->FindChild("Fire"));
       ASSERT_NE(fire, nullptr);
       EXPECT_GE(fire->GetEffectId(), 0);
+      auto* gauge = dynamic_cast<TintGuage*>(gallery->FindChild("Gauge"));
+      auto* gaugeValue = dynamic_cast<TintLabel*>(gallery->FindChild("GaugeValue"));
+      ASSERT_TRUE(gauge && gaugeValue);
+      EXPECT_TRUE(gauge->AreResourcesResolved());
+      EXPECT_EQ(gauge->GetImageCount(), 9);
+      EXPECT_EQ(gauge->GetPosition(), 65);
+      EXPECT_EQ(gauge->GetLabel(), gaugeValue);
+      EXPECT_STREQ(gaugeValue->text.GetText().CStr(), "65");
+      auto* selector = dynamic_cast<TintTabControl*>(gallery->FindDescendant("Choice"));
+      ASSERT_NE(selector, nullptr);
+      EXPECT_TRUE(selector->AreResourcesResolved());
+      EXPECT_TRUE(selector->IsBackgroundResolved());
+      EXPECT_NE(selector->GetFont(), nullptr);
+      EXPECT_TRUE(selector->IsFocused());
+      EXPECT_EQ(selector->GetSelected(), 1);
+      EXPECT_GT(selector->GetTextWidth(1), 0);
       EXPECT_NE(widgets->GetBackEffects().FindEffect(widgets->GetBackGroupKey(), fire->GetEffectId()), nullptr);
 
       widgets->KeyDown(0x09, 0);
@@ -125,6 +145,15 @@ TEST_F(ThreadedSampleInterfaceTest, ShowPanelBringsUpTheSamplesGallery) {
       EXPECT_EQ(widgets->GetHovered(), check);
       PlayInput(display, "0 mouse left 1\n1 mouse left 0\n", 3);
       EXPECT_TRUE(check->IsChecked());
+      // A click on the selector's left arrow steps it back.
+      const int32_t ax = (selector->GetScreenLeft() + 10) * widgets->GetScreenWidth() / widgets->GetCanvasWidth();
+      const int32_t ay = (selector->GetScreenTop() + selector->GetHeight() / 2) * widgets->GetScreenHeight() /
+                         widgets->GetCanvasHeight();
+      plat::SetCursorPos(window.left + ax, window.top + ay);
+      Frame(display);
+      PlayInput(display, "0 mouse left 1\n1 mouse left 0\n", 3);
+      EXPECT_EQ(selector->GetSelected(), 0);
+      EXPECT_TRUE(log.Contains(kDebugInfo, "Interface selector Choice shows entry 0"));
       EXPECT_FALSE(log.Contains(kDebugInfo, "Interface button Button clicked"));
       // With the pad steering the game the pad reaches the widgets: its
       // button A (256) is the button's ModalResult 1 binding.
@@ -134,6 +163,12 @@ TEST_F(ThreadedSampleInterfaceTest, ShowPanelBringsUpTheSamplesGallery) {
       for (const std::string& message : log.Messages())
         clicks += message.find("Interface button Button clicked") != std::string::npos ? 1 : 0;
       EXPECT_EQ(clicks, 1);
+      // The right key and then the pad's stick step it forward.
+      PlayInput(display, "0 key right 1\n1 key right 0\n", 3);
+      EXPECT_EQ(selector->GetSelected(), 1);
+      PlayInput(display, "0 pad lx 32767\n2 pad lx 0\n", 4);
+      EXPECT_EQ(selector->GetSelected(), 2);
+      EXPECT_TRUE(log.Contains(kDebugInfo, "Interface selector Choice shows entry 2"));
       // Frames with the gallery up draw through the manager's passes.
       const int32_t updates = widgets->GetUpdateCount();
       Frame(display);

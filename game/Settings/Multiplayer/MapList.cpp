@@ -17,7 +17,10 @@
 #include "kz/Core/KZCore.h"
 #include "kz/World/KZWorld.h"
 #include "platform/Text.h"
+#include "ui/Widgets/Button.h"
 #include "ui/Widgets/Component.h"
+#include "ui/Widgets/Label.h"
+#include "ui/Widgets/TabControl.h"
 
 namespace {
 
@@ -286,7 +289,8 @@ void GatherScoreScreenStatsOf(MatchRecord* record, TKZWorld* world) {
 
 void SetPlayerLabel(TintComponent* widget, int32_t index) {
   if (!widget) return;
-  if (index < 0) index = widget->GetCurrentIndex();
+  if (index < 0)
+    index = widget->IsKindOf(TintTabControl::kClassId) ? static_cast<TintTabControl*>(widget)->GetSelected() : -1;
   const char* key = index == 0 ? "SYSTEM_RPK@MP_SCORE_SCREEN@PLAYER1"
                     : index == 1 ? "SYSTEM_RPK@MP_SCORE_SCREEN@PLAYER2"
                                  : "";
@@ -299,17 +303,19 @@ void SetPlayerLabel(TintComponent* widget, int32_t index) {
                                                       kLabelBufferSize - 1, nullptr, nullptr);
     buffer[written > 0 ? written : 0] = 0;
   }
-  widget->SetText(buffer);
+  if (widget->IsKindOf(TintLabel::kClassId)) static_cast<TintLabel*>(widget)->SetTextKey(buffer);
+  else if (widget->IsKindOf(TintAbstractButton::kClassId)) static_cast<TintAbstractButton*>(widget)->SetTextKey(buffer);
 }
 
 void FillWidgetList(TintComponent* widget, const char (*names)[32], int32_t count) {
-  if (!widget) return;
-  widget->ClearItems();
+  if (!widget || !widget->IsKindOf(TintTabControl::kClassId)) return;
+  auto* selector = static_cast<TintTabControl*>(widget);
+  selector->ClearItems();
   for (int32_t i = 0; names && i < count; ++i) {
     char name[33];
     std::memcpy(name, names[i], 32);
     name[32] = 0;
-    widget->AddItem(name);
+    selector->AddItemUtf8(name);
   }
 }
 

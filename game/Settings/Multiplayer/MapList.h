@@ -148,11 +148,13 @@ void GatherScoreScreenStatsOf(MatchRecord* record, TKZWorld* world);
 // ---------------------------------------------------------------------------
 // Score-screen helpers.
 
-// Index below 0 asks the widget for its own index; 0 and 1 show the
-// translated "PLAYER1" and "PLAYER2" labels, any other an empty one. A label
-// longer than 128 characters leaves the widget's text empty.
+// Index below 0 asks the widget (a selector) for its selected entry; 0 and 1
+// show the translated "PLAYER1" and "PLAYER2" labels, any other an empty
+// one, as the text of a label or a button. A label longer than 128
+// characters leaves the widget's text empty.
 void SetPlayerLabel(TintComponent* widget, int32_t index);
-// Empties the widget's items and adds each of the count 32-byte names.
+// Empties the selector's entries and adds each of the count 32-byte names
+// as plain text (other kinds of widget are left alone).
 void FillWidgetList(TintComponent* widget, const char (*names)[32], int32_t count);
 // "GOLD" for plunder, "SCORE" for modes 0, 1, 3 and 4, empty otherwise.
 TELocalizedString ScoreUnitLabel(int32_t gameMode);

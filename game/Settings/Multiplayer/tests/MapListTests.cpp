@@ -19,7 +19,10 @@
 #include "testsupport/DebugCapture.h"
 #include "testsupport/MapHeaderFile.h"
 #include "testsupport/TempGameFolder.h"
+#include "ui/Widgets/Button.h"
 #include "ui/Widgets/Component.h"
+#include "ui/Widgets/Label.h"
+#include "ui/Widgets/TabControl.h"
 
 using testsupport::MapHeaderFileBytes;
 using testsupport::TempGameFolder;
@@ -312,22 +315,36 @@ TEST(MatchRecordTest, ResetKeepsTheFirstGameOverCode) {
 }
 
 TEST(ScoreScreenHelpers, LabelsUnitsAndWindowNames) {
-  TintComponent widget;
-  widget.SetCurrentIndex(1);
-  SetPlayerLabel(&widget, -1);
-  EXPECT_STREQ(widget.GetText().CStr(), "SYSTEM_RPK@MP_SCORE_SCREEN@PLAYER2") << "an untranslated key shows itself";
-  SetPlayerLabel(&widget, 0);
-  EXPECT_STREQ(widget.GetText().CStr(), "SYSTEM_RPK@MP_SCORE_SCREEN@PLAYER1");
-  SetPlayerLabel(&widget, 2);
-  EXPECT_TRUE(widget.GetText().IsEmpty());
+  TintTabControl selector;
+  selector.AddRef();
+  selector.SetSelected(1);
+  TintLabel label;
+  label.AddRef();
+  const auto shown = [&] { return std::string(label.text.GetText().CStr()); };
+  SetPlayerLabel(&label, 1);
+  EXPECT_EQ(shown(), "SYSTEM_RPK@MP_SCORE_SCREEN@PLAYER2") << "an untranslated key shows itself";
+  SetPlayerLabel(&label, 0);
+  EXPECT_EQ(shown(), "SYSTEM_RPK@MP_SCORE_SCREEN@PLAYER1");
+  SetPlayerLabel(&label, 2);
+  EXPECT_TRUE(label.text.IsEmpty());
+  // A label has no index of its own: -1 shows the empty label.
+  SetPlayerLabel(&label, 0);
+  SetPlayerLabel(&label, -1);
+  EXPECT_TRUE(label.text.IsEmpty());
+  TintButton button;
+  button.AddRef();
+  SetPlayerLabel(&button, 1);
+  EXPECT_STREQ(button.text.GetText().CStr(), "SYSTEM_RPK@MP_SCORE_SCREEN@PLAYER2");
 
   char names[3][32] = {"Anna", "Bert", {}};
   std::memset(names[2], 'x', 32);  // a name filling its whole field
-  widget.AddItem("old");
-  FillWidgetList(&widget, names, 3);
-  ASSERT_EQ(widget.GetItemCount(), 3);
-  EXPECT_STREQ(widget.GetItem(0), "Anna");
-  EXPECT_EQ(std::string(widget.GetItem(2)), std::string(32, 'x'));
+  selector.AddItemUtf8("old");
+  FillWidgetList(&selector, names, 3);
+  ASSERT_EQ(selector.GetItemCount(), 3);
+  EXPECT_STREQ(selector.GetItem(0)->GetText().CStr(), "Anna");
+  EXPECT_TRUE(selector.GetItem(0)->GetKey().IsEmpty());
+  EXPECT_EQ(std::string(selector.GetItem(2)->GetText().CStr()), std::string(32, 'x'));
+  EXPECT_EQ(selector.GetSelected(), 1) << "filling keeps the selection";
 
   EXPECT_STREQ(ScoreUnitLabel(2).GetKey().CStr(), "SYSTEM_RPK@GENERIC_STRINGS@GOLD");
   for (int32_t mode : {0, 1, 3, 4}) EXPECT_STREQ(ScoreUnitLabel(mode).GetKey().CStr(), "SYSTEM_RPK@GENERIC_STRINGS@SCORE");
