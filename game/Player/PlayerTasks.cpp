@@ -273,10 +273,14 @@ struct KindRow {
 };
 constexpr KindRow kKindTable[] = {
     {TPlayerTaskManager::kKindGuard, 0x469011},
+    {TPlayerTaskManager::kKindTransform, 0x469013},
     {TPlayerTaskManager::kKindPush, 0x46900f},
+    {TPlayerTaskManager::kKindAbsorb, 0x46900c},
     {TPlayerTaskManager::kKindTurnWheel, 0x469019},
     {TPlayerTaskManager::kKindTransport, 0x46901d},
+    {TPlayerTaskManager::kKindSacrifice, 0x46a00b},
     {TPlayerTaskManager::kKindLost, 0x469022},
+    {TPlayerTaskManager::kKindControlMachine, 0x469026},
     {TPlayerTaskManager::kKindPossessionObelisk, 0x46bc47},
     {TPlayerTaskManager::kKindLockIdle, 0x46bc4d},
     {TPlayerTaskManager::kKindBully, 0x46bdfe},

@@ -121,10 +121,14 @@ class TPlayerTaskManager : public TEObject {
  public:
   // The task kinds the player sends minions with.
   static constexpr int32_t kKindGuard = 2;
+  static constexpr int32_t kKindTransform = 10;
   static constexpr int32_t kKindPush = 15;
+  static constexpr int32_t kKindAbsorb = 23;
   static constexpr int32_t kKindTurnWheel = 25;
   static constexpr int32_t kKindTransport = 29;
+  static constexpr int32_t kKindSacrifice = 31;
   static constexpr int32_t kKindLost = 33;
+  static constexpr int32_t kKindControlMachine = 34;
   static constexpr int32_t kKindPossessionObelisk = 38;
   static constexpr int32_t kKindLockIdle = 39;
   static constexpr int32_t kKindBully = 41;
