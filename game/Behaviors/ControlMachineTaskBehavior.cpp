@@ -191,26 +191,32 @@ int32_t TControlMachinePB::DropDown() {
   return actionId;
 }
 
+TControlMachinePB::CrewAction TControlMachinePB::CrewActionFor(int32_t pointKind, bool ship, bool ballista) {
+  if (ship && pointKind >= 1 && pointKind <= 4) {
+    if (pointKind == 1) return kCrewOarsmanSide1;
+    if (pointKind == 2) return kCrewOarsmanSide0;
+    return pointKind == 3 ? kCrewDrummer : kCrewLookout;
+  }
+  if ((pointKind >= 5 && pointKind <= 7) || (ballista && pointKind >= 1 && pointKind <= 4)) return kCrewBallista;
+  if (pointKind >= 1 && pointKind <= 9) return kCrewCatapult;
+  return kCrewNone;
+}
+
 int32_t TControlMachinePB::StartCrewAction() {
   TMachineOE* machine = GetMachine();
   TAttachTrackerChildE* child = GetChild();
   TATRAttachPointProp* prop = child && attachKey != -1 ? child->GetAttachPointProp(attachKey) : nullptr;
   if (!machine || !prop) return actionId = -1;
   const int32_t kind = prop->shipSubType;
-  const bool ship = machine->IsKindOf(TShipOE::kClassId);
-  const bool ballista = machine->IsKindOf(TBallistaOE::kClassId);
   int32_t id = -1;
-  if (ship && kind >= 1 && kind <= 4) {
-    if (kind == 1 || kind == 2)
-      id = character->StartShipOarsman(machine, kind == 1 ? 1 : 0);
-    else if (kind == 3)
-      id = character->StartShipDrummer(machine);
-    else
-      id = character->StartShipCrowsnest(machine);
-  } else if ((kind >= 5 && kind <= 7) || (ballista && kind >= 1 && kind <= 4)) {
-    id = character->StartMinionBallista(machine, kind);
-  } else if (kind == 8 || kind == 9 || (kind >= 1 && kind <= 7)) {
-    id = character->StartMinionCatapult(machine, kind);
+  switch (CrewActionFor(kind, machine->IsKindOf(TShipOE::kClassId), machine->IsKindOf(TBallistaOE::kClassId))) {
+    case kCrewOarsmanSide0: id = character->StartShipOarsman(machine, 0); break;
+    case kCrewOarsmanSide1: id = character->StartShipOarsman(machine, 1); break;
+    case kCrewDrummer: id = character->StartShipDrummer(machine); break;
+    case kCrewLookout: id = character->StartShipCrowsnest(machine); break;
+    case kCrewBallista: id = character->StartMinionBallista(machine, kind); break;
+    case kCrewCatapult: id = character->StartMinionCatapult(machine, kind); break;
+    default: break;
   }
   actionId = id < 0 ? -1 : id;
   return actionId;

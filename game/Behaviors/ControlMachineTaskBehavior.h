@@ -47,6 +47,18 @@ class TControlMachinePB : public TPlayerTaskB {
   int32_t HandleEvent(const TCBehaviorEvent& event) override;
   void Reset(TCharacterE* owner) override;
 
+  // The crew actions by the held point's kind and the machine.
+  enum CrewAction : int32_t {
+    kCrewNone = -1,
+    kCrewOarsmanSide0 = 0,
+    kCrewOarsmanSide1 = 1,
+    kCrewDrummer = 2,
+    kCrewLookout = 3,
+    kCrewBallista = 4,
+    kCrewCatapult = 5,
+  };
+  static CrewAction CrewActionFor(int32_t pointKind, bool ship, bool ballista);
+
   TMachineOE* GetMachine() const;
   // The crew action for the held point's kind (ship oarsman side 1 for
   // kind 1 and side 0 for kind 2, drummer 3, lookout 4; ballista loader 5
