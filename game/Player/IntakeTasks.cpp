@@ -249,8 +249,10 @@ int32_t TTransformPB::SpawnOne() {
   spawned->layerTransform.position = centre;
   TMinionE* minion = AsMinion(character);
   auto* player = minion ? minion->group.As<TPlayerE>() : nullptr;
-  if (player) player->AddMember(spawned);
+  // Into the world first: entering it binds a character to the group its
+  // id names, which would drop the player set before.
   if (world->GetEntityManager().GetRoot().AddEntity(spawned) < 0) return -1;
+  if (player) player->AddMember(spawned);
   TCMoveRequest jump;
   InitMoveRequest(&jump);
   jump.arcMode = 2;
@@ -294,11 +296,13 @@ void TTransformPB::Update(int64_t now, int64_t elapsed) {
       state = kDone;
       release = 1;
       TERef hold(character);
-      RemoveFromWorld(character);
+      // The new minions are placed while the one that went in still names
+      // the world and the nodes it could stand on; then it goes.
       if (own) {
         own->UseCharge();
         for (int32_t i = 0; i < own->multiplier; ++i) SpawnOne();
       }
+      RemoveFromWorld(character);
       break;
     }
     case kGaveUp:
