@@ -105,6 +105,11 @@ TConvertedMinionMaker GetConvertedMinionMaker() { return g_maker; }
 
 // ---- Transform ---------------------------------------------------------------
 
+bool TTransformPT::IsTargetValid() {
+  auto* converter = target.entity.As<TMinionConverterOE>();
+  return converter && converter->IsActive();
+}
+
 int32_t TTransformPT::AddMinion(TMinionE* minion) {
   if (!minion) return -1;
   TERef made;
@@ -429,6 +434,11 @@ TSacrificialAltarOE* TSacrificePT::GetAltar() const {
   TEObject* entity = target.entity.Get();
   return entity && entity->IsKindOf(TSacrificialAltarOE::kClassId) ? static_cast<TSacrificialAltarOE*>(entity)
                                                                      : nullptr;
+}
+
+bool TSacrificePT::IsTargetValid() {
+  TSacrificialAltarOE* own = GetAltar();
+  return own && own->IsActive();
 }
 
 int32_t TSacrificePT::AddMinion(TMinionE* minion) {

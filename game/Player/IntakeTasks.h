@@ -23,6 +23,8 @@ class TTransformPT : public TPlayerTask {
 
  public:
   static constexpr int32_t kKind = 10;
+  // The converter is still in the world: a removed one ends the task.
+  bool IsTargetValid() override;
   // -1 unless the target is a converter with a free charge (the charge
   // then reserved for the minion); minion and converter are left as they
   // were on every refusal.
@@ -145,6 +147,8 @@ class TSacrificePT : public TPlayerTask {
 
  public:
   static constexpr int32_t kKind = 31;
+  // The altar is still in the world: a removed one ends the task.
+  bool IsTargetValid() override;
   // -1 unless the altar accepts one more minion of the kind with the
   // minions already on the task.
   int32_t AddMinion(TMinionE* minion) override;

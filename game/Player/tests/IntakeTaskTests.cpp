@@ -266,6 +266,28 @@ TEST_F(IntakeTasks, TheLandingNodesComeFromTheSimulationsGeneratorInAFixedOrder)
   EXPECT_EQ(madeTypes.size(), 2u);
 }
 
+TEST_F(IntakeTasks, AConverterRemovedWhileWorkedEndsTheTaskAndItsChargeComesBackOnce) {
+  TMinionConverterOE* converter = Converter();
+  converter->charges = 1;
+  TMinionE* minion = Minion();
+  ASSERT_EQ(player->taskManager.AssignMinion(target, TTransformPT::kKind, minion, 1), 0);
+  Think();
+  TPlayerTask* task = player->taskManager.FindTaskByTarget(target);
+  ASSERT_NE(task, nullptr);
+  EXPECT_TRUE(task->IsTargetValid());
+  converter->flags &= ~TKZEntity::kFlagActive;
+  EXPECT_FALSE(task->IsTargetValid());
+  player->taskManager.UpdateTasks(kStep);
+  EXPECT_EQ(minion->task.Get(), nullptr);
+  EXPECT_EQ(minion->behaviorManager.forced.GetCount(), 0);
+  Think();
+  Think();
+  EXPECT_EQ(converter->usedCharges, 0);
+  EXPECT_EQ(converter->pendingCharges, 0);
+  player->taskManager.UpdateTasks(kStep);
+  EXPECT_EQ(player->taskManager.GetTaskCount(), 0);
+}
+
 TEST_F(IntakeTasks, AWalkThatKeepsEndingEarlyGivesUpAndReturnsTheCharge) {
   TMinionConverterOE* converter = Converter();
   converter->charges = 1;
@@ -361,6 +383,12 @@ TEST_F(Sacrifices, CancellingInTheAirDoesNotSaveTheMinionWhileWalkingItDoes) {
   EXPECT_EQ(altar->sacrificingPlays, 1);
   EXPECT_TRUE(minion->IsDead());
   EXPECT_EQ(minion->manager, nullptr);
+  // The death inside the update took it off the task once.
+  TPlayerTask* task = player->taskManager.FindTaskByTarget(target);
+  ASSERT_NE(task, nullptr);
+  player->taskManager.UpdateTasks(kStep);
+  EXPECT_EQ(minion->task.Get(), nullptr);
+  EXPECT_EQ(minion->taskHolds, 0);
 
   TMinionE* other = Minion(12, 12);
   ASSERT_EQ(player->taskManager.AssignMinion(target, TSacrificePT::kKind, other, 1), 0);
