@@ -8,6 +8,7 @@
 #include "game/Behaviors/ControlMachineTaskBehavior.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Movement/CharacterStartersMore.h"
+#include "game/Characters/Movement/MoveRequests.h"
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Machines/Machine.h"
@@ -20,6 +21,7 @@
 namespace controlmachinetasktests {
 
 using worktaskworld::kStep;
+constexpr int32_t kTerrainLayer = locomotiontest::kTerrain;
 
 // The oarsman action as the behaviour sees it: the side it was given.
 class HeldOarsman : public behaviorworld::HeldAction {
@@ -44,11 +46,32 @@ class OarsmanR : public TCActionR {
   void CreateActionEntity(TERef& out) override { TECreateObject<HeldOarsman>(out); }
 };
 
+// The jump as the behaviour asks it: its target.
+class HeldCrewJump : public behaviorworld::HeldAction {
+ public:
+  int32_t FillRequest(const TCActionRequest& request) override {
+    const auto* fill = RequestRecord<TCJumpFill>(request, kActionRequestJump);
+    if (!fill || !fill->request) return -1;
+    targetKind = fill->request->targetKind;
+    attachKind = fill->request->attachTarget.kind;
+    attachEntity = fill->request->attachTarget.entity.Get();
+    node = fill->request->targetNode;
+    return 0;
+  }
+  static int32_t targetKind, attachKind;
+  static TEObject* attachEntity;
+  static TKZNode node;
+};
+int32_t HeldCrewJump::targetKind = -1;
+int32_t HeldCrewJump::attachKind = -1;
+TEObject* HeldCrewJump::attachEntity = nullptr;
+TKZNode HeldCrewJump::node;
+
 class JumpR : public TCActionR {
   TE_CLASS_INFO(JumpR, TCActionR, 0x464428)
 
  public:
-  void CreateActionEntity(TERef& out) override { TECreateObject<behaviorworld::HeldAction>(out); }
+  void CreateActionEntity(TERef& out) override { TECreateObject<HeldCrewJump>(out); }
 };
 
 class ControlMachineTasks : public worktaskworld::WorkTaskWorld {
@@ -65,6 +88,9 @@ class ControlMachineTasks : public worktaskworld::WorkTaskWorld {
     kind.actionManager.defaultSet->ResolveItems();
     HeldOarsman::lastSide = -1;
     HeldOarsman::starts = 0;
+    HeldCrewJump::targetKind = -1;
+    HeldCrewJump::attachKind = -1;
+    HeldCrewJump::attachEntity = nullptr;
   }
   // A ship (or a catapult) with one crew point of the kind.
   void MakeMachine(bool ship, int32_t pointKind) {
@@ -143,15 +169,24 @@ class ControlMachineTasks : public worktaskworld::WorkTaskWorld {
     Succeed(crew);
     ASSERT_EQ(crew->state, TControlMachinePB::kJumpingOn);
     ASSERT_NE(crew->actionId, -1) << "the jump onto its point";
+    EXPECT_EQ(HeldCrewJump::targetKind, kMoveTargetKindAttach);
+    EXPECT_EQ(HeldCrewJump::attachKind, 1);
+    EXPECT_EQ(HeldCrewJump::attachEntity, machine);
+    HeldCrewJump::attachEntity = nullptr;
     Succeed(crew);
     EXPECT_EQ(crew->state, TControlMachinePB::kManning);
     EXPECT_EQ(HeldOarsman::starts, 1);
     EXPECT_EQ(HeldOarsman::lastSide, side);
-    // Called back: it jumps off, and once the jump has landed it leaves.
+    // Called back: it jumps off to an exit node the minion can stand on,
+    // and once the jump has landed it leaves.
+    const TKZNode exit = {minions.back()->GetNode().x + 4, minions.back()->GetNode().z, kTerrainLayer};
+    machine->exitNodes = {{-5, -5, kTerrainLayer}, exit};
     crew->taskId = 999;
     crew->Update(now, kStep);
     ASSERT_EQ(crew->state, TControlMachinePB::kLeaving);
     ASSERT_NE(crew->actionId, -1) << "the jump off";
+    EXPECT_EQ(HeldCrewJump::targetKind, kMoveTargetKindNode);
+    EXPECT_EQ(HeldCrewJump::node, exit);
     Succeed(crew);
     EXPECT_EQ(crew->state, TControlMachinePB::kLeft);
     EXPECT_EQ(crew->release, 1);
@@ -182,6 +217,8 @@ TEST_F(ControlMachineTasks, TheTaskTakesOnlyMinionsForAFreeCrewPlaceAndAsksTheMa
   ASSERT_EQ(crew->state, TControlMachinePB::kWalking);
   EXPECT_NE(crew->attachKey, -1);
   EXPECT_EQ(minions[1]->pushState[0], 1);
+  EXPECT_EQ(minions[1]->pushState[1], -1);
+  EXPECT_EQ(minions[1]->pushState[2], 0);
   EXPECT_EQ(minions[1]->stateFlags & TCharacterE::kStateInPlay, 0u);
   attached->stateFlags &= ~TControlMachinePT::kRefusedStateFlag;
   EXPECT_EQ(task->AddMinion(attached), -1) << "its only crew point is held";
@@ -260,6 +297,16 @@ TEST_F(ControlMachineTasks, ARidingMinionDismountsFirstAndItsFirstStartFailsWith
   EXPECT_EQ(minion->dismountContext.As<TDismountBehaviorContext>()->to.entity.Get(), machine);
   EXPECT_EQ(machine->crew.GetState(0)->state, TAttachTrackerParentE::kStateFree);
   EXPECT_EQ(minion->task.Get(), Task());
+}
+
+TEST_F(ControlMachineTasks, ABehaviourWhoseMachineIsGoneCannotStartAndIsReleased) {
+  MakeMachine(false, 8);
+  TControlMachinePB* crew = Crew();
+  ASSERT_NE(crew, nullptr);
+  ClearMoveTarget(&crew->target);
+  EXPECT_LT(crew->Start(minions.back()), 0);
+  EXPECT_EQ(crew->release, 1);
+  EXPECT_EQ(crew->attachKey, -1);
 }
 
 TEST_F(ControlMachineTasks, AWalkThatEndsEarlyOrAStopWhileBoardingEndsTheBehaviourOnce) {

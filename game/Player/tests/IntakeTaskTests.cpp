@@ -288,6 +288,24 @@ TEST_F(IntakeTasks, AConverterRemovedWhileWorkedEndsTheTaskAndItsChargeComesBack
   EXPECT_EQ(player->taskManager.GetTaskCount(), 0);
 }
 
+TEST_F(IntakeTasks, AResetBehaviourGivesItsChargeBackOnceAndNotAgainWhenItGoes) {
+  TMinionConverterOE* converter = Converter();
+  converter->charges = 2;
+  TMinionE* minion = Minion();
+  {
+    TERef held;
+    held.Adopt(new TTransformPB);
+    auto* behavior = held.As<TTransformPB>();
+    behavior->Reset(minion);
+    ASSERT_TRUE(behavior->Bind(target));
+    ASSERT_TRUE(converter->ReserveCharge());
+    EXPECT_EQ(converter->usedCharges, 2);
+    behavior->Reset(minion);
+    EXPECT_EQ(converter->usedCharges, 1);
+  }
+  EXPECT_EQ(converter->usedCharges, 1) << "the other reservation stands";
+}
+
 TEST_F(IntakeTasks, AWalkThatKeepsEndingEarlyGivesUpAndReturnsTheCharge) {
   TMinionConverterOE* converter = Converter();
   converter->charges = 1;
@@ -449,6 +467,8 @@ TEST_F(IntakeTasks, ASuccessfulAbsorbEndsWithoutReleasingTheMinion) {
   auto* behavior = Forced<TAbsorbPB>(minion);
   ASSERT_NE(behavior, nullptr);
   Think();
+  behavior->Update(now, kStep);
+  EXPECT_EQ(behavior->flags & TCBehavior::kFlagFinished, 0) << "walking on";
   behavior->HandleEvent({TCBehaviorEvent::kActionSucceeded, behavior->actionId, nullptr});
   behavior->HandleEvent({TCBehaviorEvent::kActionSucceeded, behavior->actionId, nullptr});
   EXPECT_EQ(behavior->state, TAbsorbPB::kDone);
