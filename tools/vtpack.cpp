@@ -60,6 +60,7 @@
 #include "tools/SampleFlag.h"
 #include "tools/SampleWork.h"
 #include "tools/SampleRooms.h"
+#include "tools/SampleIntake.h"
 #include "tools/SampleMaterials.h"
 #include "tools/SampleGroup.h"
 #include "game/Player/PlayerSpells.h"
@@ -1032,6 +1033,7 @@ int Sample(const Args& args) {
   if (int result = sample::WriteSampleProps("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleWork("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleRooms("C:\\Maps\\Sample.vmp")) return result;
+  if (int result = sample::WriteSampleIntake("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleEffects("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleMaterials("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleArtist("C:\\Maps\\Sample.vmp")) return result;

@@ -1,5 +1,16 @@
 #include "game/Machines/Machine.h"
 
+int32_t TMachineOE::BindCrewPoints(TAttachTrackerR* resource) {
+  TAttachPlacement placement;
+  return crew.Bind(this, resource, &placement);
+}
+
+int32_t TMachineOE::ListInteractions(TEIntList* list) {
+  if (!list) return -1;
+  if (IsActive()) list->Add(kInteractionControl);
+  return 0;
+}
+
 void RegisterMachineClasses() {
   RegisterObjectClass<TMachineOE>();
   RegisterObjectClass<TBaseCatapultOE>();

@@ -13,6 +13,11 @@ class TShipOE : public TMachineOE {
  public:
   TShipOE() = default;
 
+  // The ship decides whether a crew member may leave (while it sails its
+  // rowers may be kept).
+  bool MayReleaseCrew() override { return crewReleaseAllowed != 0; }
+  uint8_t crewReleaseAllowed = 1;
+
   // The ship's step; here it only keeps the time it was given.
   virtual void UpdateShip(float seconds) {
     ++updates;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "game/Machines/SacrificialAltar.h"
+
 int32_t LayWorkPoints(TLocalEntity* owner, TAttachTrackerParentE* tracker, TAttachTrackerR* resource,
                       int32_t count, int32_t colour, float radius) {
   if (!owner || !tracker || !resource || count <= 0) return -1;
@@ -85,11 +87,32 @@ int32_t TWheelAxleOE::ListInteractions(TEIntList* list) {
   return 0;
 }
 
+bool TMinionConverterOE::ReserveCharge() {
+  if (usedCharges >= charges) return false;
+  ++usedCharges;
+  ++pendingCharges;
+  QueueEntityView();
+  return true;
+}
+
+void TMinionConverterOE::GiveChargeBack() {
+  if (usedCharges > 0) --usedCharges;
+  if (pendingCharges > 0) --pendingCharges;
+  QueueEntityView();
+}
+
+void TMinionConverterOE::UseCharge() {
+  if (pendingCharges > 0) --pendingCharges;
+  ++transformingPlays;
+  if (pendingCharges == 0) activeMultimedia = 0;
+}
+
 void RegisterWorkObjectClasses() {
   RegisterObjectClass<TPushableOE>();
   RegisterObjectClass<TWheelAxleOE>();
   RegisterObjectClass<TMinionConverterOE>();
   RegisterObjectClass<TMinionChangingRoomOE>();
+  RegisterObjectClass<TSacrificialAltarOE>();
 }
 
 void TPossessionObeliskOE::SetMinionCount(int32_t count) {

@@ -130,8 +130,28 @@ class TMinionConverterOE : public TCustomOE {
     (void)minion;
     if (occupants > 0) --occupants;
   }
+  // A charge for a joining minion: false when every one of "Charges
+  // (>=0)" is used; else one more used and pending, and a view refresh.
+  bool ReserveCharge();
+  // A reserved charge back (a minion that gave up).
+  void GiveChargeBack();
+  // A minion went in: one pending charge less, "Transforming Multimedia"
+  // played, "Active Multimedia" stopped once none is pending.
+  void UseCharge();
 
   int32_t occupants = 0;
+  int32_t charges = 0;  // "Charges (>=0)"
+  int32_t usedCharges = 0;
+  int32_t pendingCharges = 0;
+  int32_t multiplier = 1;           // "Multiplier (>=1)"
+  float jumpInHeightMin = 0.0f;     // "Jump In Height Min (0.0-50.0)"
+  float jumpInHeightMax = 0.0f;     // "Jump In Height Max (0.0-50.0)"
+  float flyOutHeightMin = 0.0f;     // "Fly Out Height Min (0.0-50.0)"
+  float flyOutHeightMax = 0.0f;     // "Fly Out Height Max (0.0-50.0)"
+  float transformTime = 0.0f;       // "Transform Time (0.0-60.0 Sec)"
+  int32_t minionType = 0;           // "Minion Type": 1, 2, 4 or 8
+  int32_t transformingPlays = 0;    // "Transforming Multimedia" starts
+  uint8_t activeMultimedia = 1;     // "Active Multimedia" running
 };
 
 class TMinionChangingRoomOE : public TCustomOE {

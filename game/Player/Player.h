@@ -93,6 +93,14 @@ class TPlayerE : public TGroupE {
   // Queues the player's view for a refresh when it has a view and a world.
   void QueueViewUpdate();
 
+  // A minion made by a converter, counted by its kind bit (1, 2, 4, 8);
+  // other values are ignored.
+  void CountConversion(int32_t kind) {
+    const int32_t slot = kind == 1 ? 0 : kind == 2 ? 1 : kind == 4 ? 2 : kind == 8 ? 3 : -1;
+    if (slot >= 0) ++conversions[slot];
+  }
+  int32_t conversions[4] = {0, 0, 0, 0};
+
   // ---- Recent attackers ---------------------------------------------------
   // Remembers the attacker at the world time, unless the recording pause
   // runs.

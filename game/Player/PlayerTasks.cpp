@@ -273,12 +273,16 @@ struct KindRow {
 };
 constexpr KindRow kKindTable[] = {
     {TPlayerTaskManager::kKindGuard, 0x469011},
+    {TPlayerTaskManager::kKindTransform, 0x469013},
     {TPlayerTaskManager::kKindTeleportToTower, 0x46900d},
     {TPlayerTaskManager::kKindPush, 0x46900f},
+    {TPlayerTaskManager::kKindAbsorb, 0x46900c},
     {TPlayerTaskManager::kKindTurnWheel, 0x469019},
     {TPlayerTaskManager::kKindMoveCharacter, 0x46a002},
     {TPlayerTaskManager::kKindTransport, 0x46901d},
+    {TPlayerTaskManager::kKindSacrifice, 0x46a00b},
     {TPlayerTaskManager::kKindLost, 0x469022},
+    {TPlayerTaskManager::kKindControlMachine, 0x469026},
     {TPlayerTaskManager::kKindChangeOutfit, 0x469024},
     {TPlayerTaskManager::kKindPossessionObelisk, 0x46bc47},
     {TPlayerTaskManager::kKindLockIdle, 0x46bc4d},

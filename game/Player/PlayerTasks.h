@@ -121,12 +121,16 @@ class TPlayerTaskManager : public TEObject {
  public:
   // The task kinds the player sends minions with.
   static constexpr int32_t kKindGuard = 2;
+  static constexpr int32_t kKindTransform = 10;
   static constexpr int32_t kKindTeleportToTower = 11;
   static constexpr int32_t kKindPush = 15;
+  static constexpr int32_t kKindAbsorb = 23;
   static constexpr int32_t kKindTurnWheel = 25;
   static constexpr int32_t kKindMoveCharacter = 26;
   static constexpr int32_t kKindTransport = 29;
+  static constexpr int32_t kKindSacrifice = 31;
   static constexpr int32_t kKindLost = 33;
+  static constexpr int32_t kKindControlMachine = 34;
   static constexpr int32_t kKindChangeOutfit = 36;
   static constexpr int32_t kKindPossessionObelisk = 38;
   static constexpr int32_t kKindLockIdle = 39;

@@ -1,5 +1,7 @@
 #include "game/Player/PushTask.h"
 
+#include "game/Player/ControlMachineTask.h"
+#include "game/Player/IntakeTasks.h"
 #include "game/Player/TransportTask.h"
 #include "game/Player/TurnWheelTask.h"
 
@@ -87,4 +89,6 @@ void RegisterWorkTaskClasses() {
   RegisterPushBehaviorClasses();
   RegisterTransportTaskClasses();
   RegisterTurnWheelTaskClasses();
+  RegisterControlMachineTaskClasses();
+  RegisterIntakeTaskClasses();
 }

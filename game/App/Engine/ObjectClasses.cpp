@@ -16,6 +16,7 @@
 #include "game/Entity/MinimapMarker.h"
 #include "game/Machines/Machine.h"
 #include "game/Machines/MinionGate.h"
+#include "game/Machines/SacrificialAltar.h"
 #include "game/Machines/Ship.h"
 #include "game/Machines/WorkObjects.h"
 #include "game/Objects/CustomObject.h"
@@ -106,7 +107,6 @@ VT_OBJECT_SHELL(TRedWheelAxleOR, TWheelAxleOR, 0x464669)
 VT_OBJECT_SHELL(TTransportableORPD, TCustomORPD, 0x46305c)
 VT_OBJECT_SHELL(TTransportableSC, TKZScriptControl, 0x46305d)
 VT_OBJECT_SHELL(TTOSecondaryAniR, TEObject, 0x463068)
-VT_OBJECT_SHELL(TSacrificialAltarOE, TCustomOE, 0x464680)
 VT_OBJECT_SHELL(TSacrificialAltarOR, TCustomOR, 0x464677)
 VT_OBJECT_SHELL(TMinionGateOR, TCustomOR, 0x464681)
 VT_OBJECT_SHELL(TMinionChangingRoomOR, TCustomOR, 0x464692)
@@ -291,7 +291,7 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(98, TTransportableORPD, 1),
     VT_OBJECT_ROW(99, TTransportableSC, 1),
     VT_OBJECT_ROW(100, TTOSecondaryAniR, 1),
-    VT_OBJECT_ROW(101, TSacrificialAltarOE, 1),
+    VT_OBJECT_ROW(101, TSacrificialAltarOE, 0),
     VT_OBJECT_ROW(102, TSacrificialAltarOR, 1),
     VT_OBJECT_ROW(103, TMinionGateOE, 1),
     VT_OBJECT_ROW(104, TMinionGateOR, 1),

@@ -169,12 +169,12 @@ TEST_F(PlayerTasks, KindsWithoutALandedClassMakeNoTaskAndUseNoId) {
     EXPECT_EQ(Tasks().FindOrCreateTask(kind, At(1.0f, 1.0f)), nullptr) << kind;
     EXPECT_EQ(Tasks().lastTaskId, 0) << kind;
   }
-  for (int32_t kind : {2, 15, 25, 29, 33, 38, 39, 41}) {
+  for (int32_t kind : {2, 10, 15, 23, 25, 29, 31, 33, 34, 38, 39, 41}) {
     TPlayerTask* task = Tasks().FindOrCreateTask(kind, At(static_cast<float>(kind), 1.0f));
     ASSERT_NE(task, nullptr) << kind;
     EXPECT_EQ(task->GetKind(), kind);
   }
-  EXPECT_EQ(Tasks().lastTaskId, 8);
+  EXPECT_EQ(Tasks().lastTaskId, 12);
 }
 
 TEST_F(PlayerTasks, ATaskWhoseMinionsAllDieGoesInThatUpdateAndIdsNeverRepeat) {

@@ -58,7 +58,7 @@ TEST_F(ObjectClassTable, TheLandedRowsAreTheseAndTheOthersAreShells) {
       "TDamageDealerOE", "TDamageDealerOR", "TDamageDealerORPD", "TDamageOR", "TDamageORPD", "TDOVaccumGunSupportR",
       "TObjectR", "TCustomOE", "TCustomOR", "TMarkerObjectE", "TMarkerObjectR", "TMediaOE", "TWaypointMarkerOE",
       "TFlammableObjectE", "TPropOE", "TStateOE", "TStateOR", "TDamageOE", "TPushableOE", "TMinionConverterOE",
-      "TWheelAxleOE", "TTransportableOE", "TTransportableOR", "TMinionChangingRoomOE", "TMachineOE",
+      "TWheelAxleOE", "TTransportableOE", "TTransportableOR", "TMinionChangingRoomOE", "TSacrificialAltarOE", "TMachineOE",
       "TBaseCatapultOE", "TBallistaOE", "TCatapultOE", "TWebCocoonOR", "TWebCocoonOE", "TShipOE", "TMachineWallList",
       "TTransportableMagnetInterface", "TSOAttributesR", "TSOAttributesE", "TStateObjectSC", "TSuckablePropOE",
       "TMeshDecalOE", "TCCheapPerceptionInfoR", "TLODCrossFaderDistancesR", "TLODCrossFaderR", "TMarkerData",

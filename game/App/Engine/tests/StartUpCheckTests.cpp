@@ -124,7 +124,8 @@ TEST_F(StartUpCheck, EveryBehaviourAPlayerTaskForcesIsCreatedOrWaits) {
   const TTaskBehaviorWait* waits = GetTaskBehaviorWaits(&count);
   for (int32_t i = 0; i < count; ++i)
     EXPECT_FALSE(Creates(waits[i].classId)) << waits[i].name << " is registered: take it off the waiting rows";
-  for (uint32_t task : {0x469011u, 0x46bc47u, 0x46bc4du, 0x46bdfeu, 0x469022u, 0x46900fu, 0x469010u, 0x46901du, 0x46901eu, 0x469019u, 0x46901au})
+  for (uint32_t task : {0x469011u, 0x46bc47u, 0x46bc4du, 0x46bdfeu, 0x469022u, 0x46900fu, 0x469010u, 0x46901du, 0x46901eu, 0x469019u, 0x46901au,
+                        0x469026u, 0x469027u, 0x469013u, 0x469016u, 0x46900cu, 0x469014u, 0x46a00bu, 0x46a00au})
     EXPECT_TRUE(Creates(task)) << "task class 0x" << std::hex << task;
 }
 
