@@ -7,7 +7,10 @@
 #include "ui/Widgets/Image.h"
 #include "ui/Widgets/FramedControl.h"
 #include "ui/Widgets/Label.h"
+#include "ui/Widgets/ListBox.h"
+#include "ui/Widgets/Memo.h"
 #include "ui/Widgets/Panel.h"
+#include "ui/Widgets/ScrollBar.h"
 
 void RegisterControlClasses() {
   RegisterObjectClass<TintControl>();
@@ -20,4 +23,10 @@ void RegisterControlClasses() {
   RegisterObjectClass<TintEdit>();
   RegisterObjectClass<TintImage>();
   RegisterObjectClass<TintFX>();
+  RegisterObjectClass<TintScrollControl>();
+  RegisterObjectClass<TintVScrollBar>();
+  RegisterObjectClass<TintHScrollBar>();
+  RegisterObjectClass<TintListControl>();
+  RegisterObjectClass<TintListBox>();
+  RegisterObjectClass<TintMemo>();
 }
