@@ -232,7 +232,12 @@ void TintMemo::Render(int32_t left, int32_t top, int32_t right, int32_t, int32_t
   if (autoScroll) {
     int32_t first = 0, last = -1, b = 0;
     RollWindow(&first, &last, &b);
-    for (int32_t i = first, k = 0; i <= last; ++i, ++k) draw(i, b + k * rowHeight_ + itemSpacing / 2);
+    // Text is clipped across only: a line partly past the top or bottom
+    // edge is left out rather than drawn over the neighbours.
+    for (int32_t i = first, k = 0; i <= last; ++i, ++k) {
+      const int32_t y = b + k * rowHeight_ + itemSpacing / 2;
+      if (y >= 0 && y + fontData.height <= height_) draw(i, y);
+    }
     return;
   }
   const int32_t visible = VisibleRows();
