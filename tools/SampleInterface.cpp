@@ -90,11 +90,11 @@ bool ApplyScrollingProperty(TintControl* control, const std::string& key, const 
     return true;
   }
   if (list && key == "rows") {
-    // Entries separated by "|".
+    // Entries separated by "|", as text keys (what the archive keeps).
     size_t from = 0;
     for (size_t at = 0; at <= text.size(); ++at)
       if (at == text.size() || text[at] == '|') {
-        list->AddItemUtf8(Words(text.substr(from, at - from)).c_str());
+        list->AddItem(TELocalizedString::FromKey(Words(text.substr(from, at - from)).c_str()));
         from = at + 1;
       }
     return true;

@@ -108,9 +108,7 @@ TEST_F(InterfaceLayout, ScrollBarsListsAndMemosTakeTheirKeys) {
   ASSERT_TRUE(list && bar && memo && dynamic_cast<TintHScrollBar*>(root->FindChild("H")));
   // Four entries given, MaxEntries 3 set after them: all four kept.
   ASSERT_EQ(list->text.GetCount(), 4);
-  char first[16] = {};
-  ASSERT_TRUE(list->text.GetString(0)->ToUtf8(first, sizeof first));
-  EXPECT_STREQ(first, "a b");
+  EXPECT_STREQ(list->text.GetString(0)->GetKey().CStr(), "a b");
   EXPECT_EQ(list->scrollBarId, 7);
   EXPECT_EQ(list->itemSpacing, 4);
   EXPECT_EQ(list->maxEntries, 3);

@@ -279,20 +279,20 @@ TEST_F(Widgets, ABarWithoutArrowsIgnoresPressesButAnswersThePad) {
   EXPECT_EQ(bar->GetRepeatCountdown(), 0);
 }
 
-TEST_F(Widgets, ATrackWithoutLengthPagesByLargeChange) {
-  // Arrows of 20 on a 40-pixel bar: the track has no length.
-  auto* bar = MakeBar<TintHScrollBar>(100, 100, 40, 20);
-  bar->max = 100;
-  bar->tabSize = 0;  // used as 1 in the geometry
+TEST_F(Widgets, ATabSizeBelowOneIsOneInTheGeometry) {
+  auto* bar = MakeBar<TintVScrollBar>(100, 100, 20, 420);
+  bar->max = 99;
   Bind();
-  TintComponent* claim = nullptr;
-  bar->position = 50;
-  // The press lands between the arrows only through the handler itself.
-  const TintScrollControl::Track t = bar->GetTrack();
-  ASSERT_EQ(t.s, t.e);
-  bar->OnPointerDown(&claim, 1, 0, 120, 110);
-  EXPECT_GE(bar->position, 0);
-  EXPECT_LE(bar->position, 100);
+  bar->position = 40;
+  bar->tabSize = 1;
+  const TintScrollControl::Track one = bar->GetTrack();
+  for (int32_t size : {0, -5}) {
+    bar->tabSize = size;
+    const TintScrollControl::Track t = bar->GetTrack();
+    EXPECT_EQ(t.a, one.a) << size;
+    EXPECT_EQ(t.b, one.b) << size;
+    EXPECT_EQ(bar->tabSize, size);
+  }
 }
 
 TEST_F(Widgets, TheLabelShowsPositionAndMax) {
@@ -518,6 +518,17 @@ TEST_F(Memos, ContinuationLinesHang34PixelsInAtHeight30) {
     // The indent counts towards the width.
     EXPECT_LE(34 + Width(Line(i).substr(6)), 220) << i;
   }
+}
+
+TEST_F(Memos, AnIndentedLineCutsAWordThatFitsOnlyWithoutTheIndent) {
+  const std::u16string word = u"Supercalifragilistic";
+  const int32_t width = Width(word) + 10;
+  MakeMemo(width, 300, {"a Supercalifragilistic"});
+  memo->multiLineIndent = 1;
+  Bind();
+  ASSERT_GE(memo->GetRowCount(), 3);
+  EXPECT_EQ(Line(0), u"a");
+  for (int32_t i = 1; i < memo->GetRowCount(); ++i) EXPECT_LE(34 + Width(Line(i).substr(6)), width) << i;
 }
 
 TEST_F(Memos, OverflowingLinesAreWrappedAgainBesideTheBar) {
