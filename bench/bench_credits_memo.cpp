@@ -50,11 +50,14 @@ void CreditsMemo(benchmark::State& state, Run run) {
       } else {
         plat::MoveWindow(display.GetGameWindow(), 0, 0, 1280, 720, false);
         TintManager* widgets = display.GetWidgetManager();
-        TintComponent* gallery = widgets ? widgets->FindChild("TestPanel") : nullptr;
-        auto* memo = gallery ? dynamic_cast<TintMemo*>(gallery->FindChild("Credits")) : nullptr;
-        if (!memo || !benchsample::SampleFramesUntil(display, [&] {
-              return display.GetCurrentPlay() != nullptr && display.IsShownPanelUp() && memo->AreResourcesResolved();
-            })) {
+        TintMemo* memo = nullptr;
+        const auto found = [&] {
+          TintComponent* gallery = widgets ? widgets->FindChild("TestPanel") : nullptr;
+          memo = gallery ? dynamic_cast<TintMemo*>(gallery->FindChild("Credits")) : nullptr;
+          return memo && display.GetCurrentPlay() != nullptr && display.IsShownPanelUp() &&
+                 memo->AreResourcesResolved();
+        };
+        if (!benchsample::SampleFramesUntil(display, found)) {
           state.SkipWithError("the sample map does not play with the gallery's memo");
         } else {
           FillCredits(memo);
