@@ -14,7 +14,10 @@
 #include "render/Resources/REFont.h"
 #include "render/Resources/REImage.h"
 #include "render/Resources/REResourceManager.h"
+#include "ui/ResourceManager.h"
 #include "ui/WidgetManager.h"
+#include "base/Object/EProperty.h"
+#include "ui/Widgets/FX.h"
 #include "ui/Widgets/Label.h"
 #include "ui/Widgets/ListBox.h"
 #include "ui/Widgets/Memo.h"
@@ -22,6 +25,12 @@
 #include "ui/Widgets/ScrollBar.h"
 
 namespace scroll_list_memo_tests {
+
+struct Call {
+  bool glyph;
+  std::string image;
+  int32_t x, y;
+};
 
 // A manager on a 1920 x 1080 screen with the bar's images (arrows 20 x 20,
 // track and tab pieces 20 x 20 on the vertical bar's axis) and a font.
@@ -112,6 +121,21 @@ class Widgets : public ::testing::Test {
     now += elapsed;
     manager.Update(now, elapsed);
   }
+  // Draws the tree and answers the calls it queued.
+  std::vector<Call> Draw() {
+    TintRenderContext context;
+    manager.RenderTree(context);
+    std::vector<Call> calls;
+    const TEObjectList& queue = manager.GetBatcher()->GetQueue();
+    for (int32_t i = seen; i < queue.GetCount(); ++i) {
+      auto* call = static_cast<TintResourceManagerRenderCall*>(queue.GetItem(i));
+      Call out{call->IsGlyph(), "", call->x, call->y};
+      if (!call->IsGlyph()) out.image = static_cast<TintResourceManagerRenderCallImage*>(call)->image.CStr();
+      calls.push_back(out);
+    }
+    seen = queue.GetCount();
+    return calls;
+  }
   bool Pad(TintComponent* target, int32_t dy) {
     TintComponent* claim = nullptr;
     TintPadEvent event;
@@ -128,6 +152,7 @@ class Widgets : public ::testing::Test {
   std::vector<TERef> images;
   std::vector<TERef> roots;
   int64_t now = 0;
+  int32_t seen = 0;
 };
 
 struct Counter {
@@ -314,6 +339,82 @@ TEST_F(Widgets, TheLabelShowsPositionAndMax) {
   EXPECT_STREQ(text, "4");
 }
 
+TEST_F(Widgets, AStepBackReleasesTheForwardArrow) {
+  auto* bar = MakeBar<TintVScrollBar>(0, 0, 20, 300);
+  Bind();
+  bar->position = 5;
+  bar->ScrollForward(1);
+  ASSERT_TRUE(bar->IsForwardPressed());
+  bar->ScrollBack(1);
+  EXPECT_FALSE(bar->IsForwardPressed());
+  EXPECT_TRUE(bar->IsBackPressed());
+  // A new press: the delay again, not the interval.
+  EXPECT_EQ(bar->GetRepeatCountdown(), 1000000);
+  bar->ScrollForward(1);
+  EXPECT_FALSE(bar->IsBackPressed());
+  EXPECT_EQ(bar->GetRepeatCountdown(), 1000000);
+}
+
+// What the bars queue, by image name: both arrows' plain looks, the track,
+// and the tab or (focused) the lit tab, in modes 0 and 2.
+TEST_F(Widgets, BarsDrawTheirPiecesByModeAndHighlight) {
+  AddImages("LIT", 3, 20, 10);
+  auto* across = MakeBar<TintHScrollBar>(100, 100, 400, 20);
+  auto* bare = MakeBar<TintHScrollBar>(100, 200, 400, 20, false);
+  auto* down = MakeBar<TintVScrollBar>(600, 100, 20, 400);
+  for (TintScrollControl* bar : {static_cast<TintScrollControl*>(across), static_cast<TintScrollControl*>(bare),
+                                 static_cast<TintScrollControl*>(down)})
+    bar->ilTabHighlighted.SetTargetByName("[UI]LIT\\0");
+  Bind();
+  ASSERT_EQ(across->GetImageMode(), 0);
+  ASSERT_EQ(bare->GetImageMode(), 2);
+  ASSERT_EQ(down->GetImageMode(), 0);
+  const auto drawn = [&](const std::string& prefix) {
+    int32_t n = 0;
+    for (const Call& call : Draw()) n += call.image.rfind(prefix, 0) == 0 ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(drawn("[UI]INC\\0"), 2);
+  EXPECT_EQ(drawn("[UI]DEC\\0"), 2);
+  EXPECT_EQ(drawn("[UI]INC\\1") + drawn("[UI]DEC\\1"), 0);
+  EXPECT_GE(drawn("[UI]TRACK\\0"), 3);
+  EXPECT_EQ(drawn("[UI]LIT"), 0);
+  EXPECT_GT(drawn("[UI]TAB"), 0);
+  for (TintScrollControl* bar : {static_cast<TintScrollControl*>(across), static_cast<TintScrollControl*>(bare),
+                                 static_cast<TintScrollControl*>(down)})
+    bar->SetFocused(true);
+  EXPECT_EQ(drawn("[UI]TAB"), 0);
+  EXPECT_GT(drawn("[UI]LIT"), 0);
+}
+
+// The bar effects' strengths from the position 25 of 0-100, with and
+// without a centre effect.
+class BarEffects : public Widgets {
+ protected:
+  void Check(bool centre) {
+    auto* bar = MakeBar<TintHScrollBar>(100, 100, 400, 20);
+    bar->max = 100;
+    bar->position = 25;
+    auto* left = Make<TintFX>("BarBarFX", 0, 0, 10, 10, Root());
+    auto* right = Make<TintFX>("BarBarFXRight", 0, 0, 10, 10, Root());
+    TintFX* middle = centre ? Make<TintFX>("BarBarFXCenter", 0, 0, 10, 10, Root()) : nullptr;
+    Bind();
+    Frame();
+    ASSERT_EQ(bar->GetFX(5), left);
+    if (centre) {
+      EXPECT_FLOAT_EQ(left->GetStrength(), 0.5f);
+      EXPECT_FLOAT_EQ(middle->GetStrength(), 0.5f);
+      EXPECT_FLOAT_EQ(right->GetStrength(), 0.0f);
+    } else {
+      EXPECT_FLOAT_EQ(left->GetStrength(), 0.75f);
+      EXPECT_FLOAT_EQ(right->GetStrength(), 0.25f);
+    }
+  }
+};
+
+TEST_F(BarEffects, LeftAndRightShareTheRange) { Check(false); }
+TEST_F(BarEffects, ACentreEffectTakesTheMiddle) { Check(true); }
+
 // --- List box -------------------------------------------------------------------------------------
 
 class Lists : public Widgets {
@@ -460,6 +561,20 @@ TEST_F(Lists, DraggingTheBarScrollsTheList) {
   EXPECT_FALSE(counter.calls.empty());
 }
 
+TEST_F(Lists, ClearItemsEmptiesTheRowsAndItemSpacingRelaysOut) {
+  MakeList(10);
+  list->ClearItems();
+  EXPECT_EQ(list->GetRowCount(), 0);
+  EXPECT_FALSE(list->IsLayoutValid());
+  Frame();
+  ASSERT_TRUE(list->IsLayoutValid());
+  ASSERT_TRUE(SetObjectProperty(list, "ItemSpacing", PropertyWordFromInt(6)));
+  EXPECT_EQ(list->itemSpacing, 6);
+  EXPECT_FALSE(list->IsLayoutValid());
+  Frame();
+  EXPECT_EQ(list->GetRowHeight(), 36);
+}
+
 // --- Memo -----------------------------------------------------------------------------------------
 
 class Memos : public Widgets {
@@ -581,6 +696,49 @@ TEST_F(Memos, KeysScrollByLines) {
   manager.KeyDown(0x26, 0);
   manager.KeyDown(0x26, 0);
   EXPECT_EQ(memo->GetTopRow(), 0);
+}
+
+TEST_F(Memos, OnlyAShownRollingMemoRolls) {
+  MakeMemo(400, 300, {"aa"});
+  Bind();
+  int64_t at = 0;
+  memo->Update(&at, 1000000);
+  EXPECT_EQ(memo->GetScrollOffset(), 0.0f);  // not rolling
+  memo->autoScroll = 1;
+  memo->SetVisible(false);
+  memo->Update(&at, 1000000);
+  EXPECT_EQ(memo->GetScrollOffset(), 0.0f);  // hidden
+  memo->SetVisible(true);
+  memo->Update(&at, 1000000);
+  EXPECT_GT(memo->GetScrollOffset(), 0.0f);
+}
+
+// An unrolled memo draws its rows where a list box draws the same rows.
+TEST_F(Memos, StillRowsSitWhereTheListBoxPutsThem) {
+  MakeMemo(400, 300, {"aa", "aa"});
+  memo->itemSpacing = 6;
+  auto* list = Make<TintListBox>("List", 100, 100, 400, 300, Root());
+  list->fontLink.SetTargetByName("[UI]FONT");
+  list->itemSpacing = 6;
+  list->AddItemUtf8("aa");
+  list->AddItemUtf8("aa");
+  Bind();
+  Frame();
+  std::vector<Call> memoCalls, listCalls;
+  list->SetVisible(false);
+  for (const Call& call : Draw())
+    if (call.glyph) memoCalls.push_back(call);
+  list->SetVisible(true);
+  memo->SetVisible(false);
+  for (const Call& call : Draw())
+    if (call.glyph) listCalls.push_back(call);
+  ASSERT_EQ(memoCalls.size(), 4u);
+  ASSERT_EQ(listCalls.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(memoCalls[i].y, listCalls[i].y) << i;
+    EXPECT_EQ(memoCalls[i].x, listCalls[i].x) << i;
+  }
+  EXPECT_EQ(memoCalls[2].y - memoCalls[0].y, 36);
 }
 
 }  // namespace scroll_list_memo_tests
