@@ -40,7 +40,7 @@ void TintMemo::SerializeFields(TEStorageStream* stream) {
   TintListControl::SerializeFields(stream);
   stream->SerializeByte(multiLineIndent, 80);
   stream->SerializeByte(autoScroll, 81);
-  stream->SerializeFloat(scrollTime, 82);
+  stream->SerializeFloatDefault(scrollTime, 15.0f, 82);
 }
 
 void TintMemo::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/Path.h"
+#include "testsupport/ArchiveFixture.h"
+#include "testsupport/ArchiveIO.h"
 #include "render/Resources/REFont.h"
 #include "render/Resources/REImage.h"
 #include "render/Resources/REResourceManager.h"
@@ -415,6 +417,81 @@ class BarEffects : public Widgets {
 TEST_F(BarEffects, LeftAndRightShareTheRange) { Check(false); }
 TEST_F(BarEffects, ACentreEffectTakesTheMiddle) { Check(true); }
 
+TEST_F(Widgets, TheHorizontalBarsArrowsTakeOnlyTheFirstButtonWhileEnabled) {
+  auto* bar = MakeBar<TintHScrollBar>(100, 100, 400, 20);
+  Bind();
+  const struct {
+    int32_t button, x;
+    bool enabled;
+    int32_t position;
+  } cases[] = {
+      {1, 490, true, 6},   // the right arrow: forward
+      {1, 105, true, 4},   // the left arrow: back
+      {2, 490, true, 5},   // another button
+      {1, 490, false, 5},  // disabled
+      {1, 300, true, 15},  // the track past the tab: a page forward (LargeChange 10, clamped by the click)
+  };
+  for (const auto& c : cases) {
+    bar->max = 100;
+    bar->position = 5;
+    bar->SetEnabled(c.enabled);
+    manager.PointerDown(c.button, c.x, 110);
+    manager.PointerUp(c.button, c.x, 110);
+    EXPECT_EQ(bar->position, c.position) << c.button << " " << c.x << " " << c.enabled;
+  }
+}
+
+TEST_F(Widgets, AHeldArrowPausesOffItAndResumesOnReturn) {
+  auto* bar = MakeBar<TintVScrollBar>(100, 100, 20, 400);
+  bar->max = 1000;
+  Bind();
+  manager.PointerDown(1, 110, 490);
+  ASSERT_EQ(bar->position, 1);
+  manager.PointerMove(110, 300);  // onto the track
+  EXPECT_FALSE(bar->IsForwardPressed());
+  Frame(2000000);
+  EXPECT_EQ(bar->position, 1);
+  manager.PointerMove(110, 490);  // back onto the held arrow: the next update steps
+  EXPECT_TRUE(bar->IsForwardPressed());
+  Frame();
+  EXPECT_EQ(bar->position, 11);
+}
+
+TEST_F(Widgets, OnlyTheHorizontalBarTakesTheArrowKeys) {
+  auto* across = MakeBar<TintHScrollBar>(100, 100, 400, 20);
+  Bind();
+  across->position = 5;
+  across->SetFocused(true);
+  EXPECT_TRUE(manager.KeyDown(0x27, 0));
+  EXPECT_EQ(across->position, 6);
+  manager.KeyUp(0x27, 0);
+  EXPECT_EQ(across->GetRepeatCountdown(), 0);
+  EXPECT_TRUE(manager.KeyDown(0x25, 0));
+  EXPECT_EQ(across->position, 5);
+  manager.KeyUp(0x25, 0);
+  across->SetFocused(false);
+  EXPECT_FALSE(manager.KeyDown(0x27, 0));
+  EXPECT_EQ(across->position, 5);
+  TintVScrollBar down;
+  down.AddRef();
+  down.SetFocused(true);
+  TintComponent* claim = nullptr;
+  int32_t key = 0x28;
+  down.OnKeyDown(&claim, &key, 0);
+  EXPECT_EQ(claim, nullptr);
+  EXPECT_EQ(down.position, 0);
+}
+
+TEST_F(Widgets, ATabLongerThanTheTrackEndsAtTheTracksEnd) {
+  // Arrows of 20 on a 50-pixel bar leave a track of 10 for a tab of 20.
+  auto* bar = MakeBar<TintVScrollBar>(100, 100, 20, 50);
+  Bind();
+  const TintScrollControl::Track t = bar->GetTrack();
+  ASSERT_EQ(t.e - t.s, 10);
+  EXPECT_EQ(t.b, t.e);
+  EXPECT_EQ(t.a, t.e - t.g);
+}
+
 // --- List box -------------------------------------------------------------------------------------
 
 class Lists : public Widgets {
@@ -573,6 +650,33 @@ TEST_F(Lists, ClearItemsEmptiesTheRowsAndItemSpacingRelaysOut) {
   EXPECT_FALSE(list->IsLayoutValid());
   Frame();
   EXPECT_EQ(list->GetRowHeight(), 36);
+}
+
+TEST_F(Lists, TheSelectedRowPulsesAndRestartsOnFocus) {
+  MakeList(10);
+  list->fontData.color = static_cast<int32_t>(0xFF000000u);
+  list->fontData.colorSelected = static_cast<int32_t>(0xFFFFFFFFu);
+  list->Select(1);
+  list->SetFocused(true);
+  EXPECT_EQ(list->GetPulseTime(), 0);
+  EXPECT_EQ(list->SelectedColour(), 0xFFFFFFFFu);  // ColorSelected at the start
+  Frame(500000);
+  EXPECT_EQ(list->GetPulseTime(), 500000);
+  EXPECT_EQ(list->SelectedColour(), 0xFF000000u);  // Color at the half period
+  list->SetFocused(false);
+  list->SetFocused(true);
+  EXPECT_EQ(list->GetPulseTime(), 0);
+}
+
+TEST_F(Lists, DroppingTheBarForgetsItsId) {
+  MakeList(10);
+  ASSERT_EQ(list->scrollBarId, 9);
+  list->SetScrollBar(nullptr);
+  EXPECT_EQ(list->scrollBarId, -1);
+  EXPECT_EQ(bar->GetAttachedList(), nullptr);
+  list->SetScrollBar(bar);
+  EXPECT_EQ(list->scrollBarId, 9);
+  EXPECT_EQ(bar->GetAttachedList(), list);
 }
 
 // --- Memo -----------------------------------------------------------------------------------------
@@ -739,6 +843,112 @@ TEST_F(Memos, StillRowsSitWhereTheListBoxPutsThem) {
     EXPECT_EQ(memoCalls[i].x, listCalls[i].x) << i;
   }
   EXPECT_EQ(memoCalls[2].y - memoCalls[0].y, 36);
+}
+
+// --- Stored forms -------------------------------------------------------------------------------
+
+using testsupport::ArchiveChunk;
+
+TEST_F(Widgets, EachKindReadsItsArchivedFieldsByTheirIds) {
+  const auto link = [](const char* name) { return ArchiveChunk().String(20, name); };
+  TintVScrollBar bar;
+  bar.AddRef();
+  ASSERT_TRUE(testsupport::ReadArchive(bar, ArchiveChunk()
+                                                .Chunk(50, link("[UI]TAB\\0"))
+                                                .Chunk(53, link("[UI]TRACK\\0"))
+                                                .Chunk(55, link("[UI]INC\\0"))
+                                                .Chunk(56, link("[UI]DEC\\0"))
+                                                .Int(57, 3)
+                                                .Int(58, 1)
+                                                .Int(59, 40)
+                                                .Int(60, 5)
+                                                .Chunk(61, link("[UI]LIT\\0"))
+                                                .Int(62, 2)
+                                                .Int(63, 8)
+                                                .Int(64, 2)
+                                                .Int(70, 12)
+                                                .Bytes()));
+  EXPECT_STREQ(bar.ilTab.GetReference().CStr(), "[UI]TAB\\0");
+  EXPECT_STREQ(bar.ilTrack.GetReference().CStr(), "[UI]TRACK\\0");
+  EXPECT_STREQ(bar.ilIncrement.GetReference().CStr(), "[UI]INC\\0");
+  EXPECT_STREQ(bar.ilDecrement.GetReference().CStr(), "[UI]DEC\\0");
+  EXPECT_STREQ(bar.ilTabHighlighted.GetReference().CStr(), "[UI]LIT\\0");
+  EXPECT_EQ(bar.position, 3);
+  EXPECT_EQ(bar.min, 1);
+  EXPECT_EQ(bar.max, 40);
+  EXPECT_EQ(bar.tabSize, 5);
+  EXPECT_EQ(bar.smallChange, 2);
+  EXPECT_EQ(bar.largeChange, 8);
+  EXPECT_EQ(bar.labelDisplay, 2);
+  EXPECT_EQ(bar.labelId, 12);
+
+  TintListBox list;
+  list.AddRef();
+  ASSERT_TRUE(testsupport::ReadArchive(list, ArchiveChunk()
+                                                 .Int(61, 5)
+                                                 .Byte(63, 2)
+                                                 .Int(64, 9)
+                                                 .Int(65, 3)
+                                                 .Int(66, 4)
+                                                 .Chunk(67, link("[UI]PICK\\0"))
+                                                 .Int(69, 7)
+                                                 .Bytes()));
+  EXPECT_EQ(list.itemSpacing, 5);
+  EXPECT_EQ(list.textAlignment, 2);
+  EXPECT_EQ(list.scrollBarId, 9);
+  EXPECT_EQ(list.textBorderWidth, 3);
+  EXPECT_EQ(list.textBorderHeight, 4);
+  EXPECT_STREQ(list.ilSelected.GetReference().CStr(), "[UI]PICK\\0");
+  EXPECT_EQ(list.maxEntries, 7);
+
+  TintMemo memo;
+  memo.AddRef();
+  ASSERT_TRUE(testsupport::ReadArchive(memo, ArchiveChunk().Byte(80, 1).Byte(81, 1).Float(82, 7.5f).Bytes()));
+  EXPECT_EQ(memo.multiLineIndent, 1);
+  EXPECT_EQ(memo.autoScroll, 1);
+  EXPECT_EQ(memo.scrollTime, 7.5f);
+
+  // Absent ids keep the constructors' values.
+  TintHScrollBar freshBar;
+  freshBar.AddRef();
+  TintMemo freshMemo;
+  freshMemo.AddRef();
+  ASSERT_TRUE(testsupport::ReadArchive(freshBar, ArchiveChunk().Int(57, 2).Bytes()));
+  ASSERT_TRUE(testsupport::ReadArchive(freshMemo, ArchiveChunk().Byte(80, 1).Bytes()));
+  EXPECT_EQ(freshBar.max, 10);
+  EXPECT_EQ(freshBar.tabSize, 1);
+  EXPECT_EQ(freshBar.largeChange, 10);
+  EXPECT_EQ(freshBar.labelId, -1);
+  EXPECT_EQ(freshMemo.scrollTime, 15.0f);
+  EXPECT_EQ(freshMemo.itemSpacing, 2);
+  EXPECT_EQ(freshMemo.maxEntries, -1);
+  EXPECT_EQ(freshMemo.scrollBarId, -1);
+}
+
+TEST_F(Widgets, AWrittenMemoReadsBackItsEntriesAndFields) {
+  TintMemo memo;
+  memo.AddRef();
+  memo.AddItem(TELocalizedString::FromKey("First entry"));
+  memo.AddItem(TELocalizedString::FromKey("Second"));
+  memo.maxEntries = 4;
+  memo.scrollBarId = 3;
+  memo.autoScroll = 1;
+  memo.scrollTime = 9.0f;
+  const std::vector<uint8_t> bytes = testsupport::WriteArchive(memo);
+  TintMemo again;
+  again.AddRef();
+  ASSERT_TRUE(testsupport::ReadArchive(again, bytes));
+  ASSERT_EQ(again.text.GetCount(), 2);
+  EXPECT_STREQ(again.text.GetString(1)->GetKey().CStr(), "Second");
+  EXPECT_EQ(again.maxEntries, 4);
+  EXPECT_EQ(again.scrollBarId, 3);
+  EXPECT_EQ(again.autoScroll, 1);
+  EXPECT_EQ(again.scrollTime, 9.0f);
+  // Cut short, the reader refuses it.
+  const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
+  TintMemo broken;
+  broken.AddRef();
+  EXPECT_FALSE(testsupport::ReadArchive(broken, cut));
 }
 
 }  // namespace scroll_list_memo_tests
