@@ -26,8 +26,11 @@
 #include "ui/Widgets/Gauge.h"
 #include "ui/Widgets/Image.h"
 #include "ui/Widgets/Label.h"
+#include "ui/Widgets/ListBox.h"
+#include "ui/Widgets/Memo.h"
 #include "ui/Widgets/ModelControl.h"
 #include "ui/Widgets/Panel.h"
+#include "ui/Widgets/ScrollBar.h"
 #include "ui/Widgets/TabControl.h"
 
 namespace sample {
@@ -47,6 +50,8 @@ constexpr TypeWord kTypeWords[] = {
     {"Label", TintLabel::kClassId},         {"Button", TintButton::kClassId},   {"CheckBox", TintCheckBox::kClassId},
     {"Image", TintImage::kClassId},         {"FX", TintFX::kClassId},           {"Edit", TintEdit::kClassId},
     {"3DModel", Tint3DModelControl::kClassId},
+    {"VScrollBar", TintVScrollBar::kClassId}, {"HScrollBar", TintHScrollBar::kClassId},
+    {"ListBox", TintListBox::kClassId},     {"Memo", TintMemo::kClassId},
     {"Guage", TintGuage::kClassId},         {"TabControl", TintTabControl::kClassId},
 };
 
@@ -65,6 +70,66 @@ bool ParseInt(const std::string& text, int32_t* out) {
 // The first image of a run of the interface library: "NAME" names
 // "[INTERFACE]NAME\0".
 std::string ImageRun(const std::string& name) { return std::string("[") + kLibraryName + "]" + name + "\\0"; }
+
+// Underscores are spaces in layout words.
+std::string Words(const std::string& text) {
+  std::string words = text;
+  for (char& c : words)
+    if (c == '_') c = ' ';
+  return words;
+}
+
+// A property of the scroll bars, list boxes and memos; false for a key they
+// do not take.
+bool ApplyScrollingProperty(TintControl* control, const std::string& key, const std::string& text) {
+  auto* bar = control->IsKindOf(TintScrollControl::kClassId) ? static_cast<TintScrollControl*>(control) : nullptr;
+  auto* list = control->IsKindOf(TintListControl::kClassId) ? static_cast<TintListControl*>(control) : nullptr;
+  auto* memo = control->IsKindOf(TintMemo::kClassId) ? static_cast<TintMemo*>(control) : nullptr;
+  if (!bar && !list) return false;
+  if (bar && (key == "increase" || key == "decrease" || key == "track" || key == "tab" || key == "tablit")) {
+    TintILLink& link = key == "increase"   ? bar->ilIncrement
+                       : key == "decrease" ? bar->ilDecrement
+                       : key == "track"    ? bar->ilTrack
+                       : key == "tab"      ? bar->ilTab
+                                           : bar->ilTabHighlighted;
+    link.SetTargetByName(ImageRun(text).c_str());
+    return true;
+  }
+  if (list && key == "rows") {
+    // Entries separated by "|", as text keys (what the archive keeps).
+    size_t from = 0;
+    for (size_t at = 0; at <= text.size(); ++at)
+      if (at == text.size() || text[at] == '|') {
+        list->AddItem(TELocalizedString::FromKey(Words(text.substr(from, at - from)).c_str()));
+        from = at + 1;
+      }
+    return true;
+  }
+  if (list && key == "selection") {
+    list->ilSelected.SetTargetByName(ImageRun(text).c_str());
+    return true;
+  }
+  int32_t value = 0;
+  if (!ParseInt(text, &value)) return false;
+  const bool flag = value == 0 || value == 1;
+  if (bar && key == "position") bar->position = value;
+  else if (bar && key == "min") bar->min = value;
+  else if (bar && key == "max") bar->max = value;
+  else if (bar && key == "tabsize") bar->tabSize = value;
+  else if (bar && key == "small") bar->smallChange = value;
+  else if (bar && key == "large") bar->largeChange = value;
+  else if (bar && key == "label") bar->labelId = value;
+  else if (bar && key == "display" && value >= 0 && value <= 2) bar->labelDisplay = value;
+  else if (list && key == "bar") list->scrollBarId = value;
+  else if (list && key == "spacing" && value >= 0) list->itemSpacing = value;
+  else if (list && key == "maxentries") list->maxEntries = value;
+  else if (list && key == "border" && value >= 0) list->textBorderWidth = list->textBorderHeight = value;
+  else if (memo && key == "indent" && flag) memo->multiLineIndent = static_cast<uint8_t>(value);
+  else if (memo && key == "roll" && flag) memo->autoScroll = static_cast<uint8_t>(value);
+  else if (memo && key == "scrolltime" && value > 0) memo->scrollTime = static_cast<float>(value);
+  else return false;
+  return true;
+}
 
 // A resource of the sample characters' pack by name.
 std::string CharacterResource(const std::string& name) {
@@ -116,10 +181,13 @@ bool ApplyControlProperty(TintComponent* component, const std::string& key, cons
     return ApplyModelProperty(static_cast<Tint3DModelControl*>(control), key, text);
   auto* gauge = control->IsKindOf(TintGuage::kClassId) ? static_cast<TintGuage*>(control) : nullptr;
   auto* selector = control->IsKindOf(TintTabControl::kClassId) ? static_cast<TintTabControl*>(control) : nullptr;
-  TintILFontData* font = label    ? &label->fontData
-                         : button ? &button->fontData
-                         : edit   ? &edit->fontData
+  auto* list = control->IsKindOf(TintListControl::kClassId) ? static_cast<TintListControl*>(control) : nullptr;
+  if (ApplyScrollingProperty(control, key, text)) return true;
+  TintILFontData* font = label      ? &label->fontData
+                         : button   ? &button->fontData
+                         : edit     ? &edit->fontData
                          : selector ? &selector->ilFontData
+                         : list     ? &list->fontData
                                     : nullptr;
   int32_t value = 0;
   const bool number = ParseInt(text, &value);
@@ -171,11 +239,12 @@ bool ApplyControlProperty(TintComponent* component, const std::string& key, cons
   else if (key == "mouse" && panel) panel->needsMouse = static_cast<uint8_t>(value != 0);
   else if (key == "fit" && (framed || image)) (framed ? framed->textureData : image->textureData).textureType =
       static_cast<uint8_t>(value);
-  else if (key == "align" && (label || button || edit || selector))
-    (label    ? label->textAlignment
-     : button ? button->textAlignment
-     : edit   ? edit->textAlignment
-              : selector->textAlignment) = static_cast<uint8_t>(value);
+  else if (key == "align" && (label || button || edit || selector || list))
+    (label      ? label->textAlignment
+     : button   ? button->textAlignment
+     : edit     ? edit->textAlignment
+     : selector ? selector->textAlignment
+                : list->textAlignment) = static_cast<uint8_t>(value);
   else if (key == "size" && font && value > 0) font->height = value;
   else if (key == "colour" && font) font->color = value;
   else if (key == "lightcolour" && font) font->colorHighlighted = value;
@@ -291,6 +360,24 @@ bool AddGalleryImages(TELibrary* library) {
         return inside ? (look ? 0xFFFFD040u : 0xFFC8C8D0u) : 0x00000000u;
       });
       if (!add(std::string(right ? "ARROWR" : "ARROWL") + "\\" + std::to_string(look), made)) return false;
+    }
+  if (!add("PICKED\\0", NewImage(16, 16, [](int32_t, int32_t) { return 0xA03070E0u; }))) return false;
+  // The scroll bar's pieces, 24 pixels wide: arrows (plain, pressed) of 24,
+  // track and tab runs (top end, middle, bottom end) of 12.
+  const struct {
+    const char* name;
+    int32_t count, height;
+    uint32_t edge, inside;
+  } bar[] = {{"BARUP", 2, 24, 0xFFC8C8D0u, 0xFF405068u},  {"BARDOWN", 2, 24, 0xFFC8C8D0u, 0xFF405068u},
+             {"BARTRACK", 3, 12, 0xFF303848u, 0xC0181C24u}, {"BARTAB", 3, 12, 0xFFC8C8D0u, 0xFF8090A8u},
+             {"BARTABHI", 3, 12, 0xFF60C0FFu, 0xFFA0C8F0u}};
+  for (const auto& run : bar)
+    for (int32_t i = 0; i < run.count; ++i) {
+      const uint32_t inside = i == 1 && run.count == 2 ? run.edge : run.inside;
+      TERef made = NewImage(24, run.height, [&](int32_t x, int32_t) {
+        return x < 2 || x >= 22 ? run.edge : inside;
+      });
+      if (!add(std::string(run.name) + "\\" + std::to_string(i), made)) return false;
     }
   // The gallery's backdrop tiles a large panel: a 64-pixel tile keeps its
   // draws far below the interface's per-frame image calls.

@@ -19,8 +19,11 @@
 #include "ui/Widgets/Gauge.h"
 #include "ui/Widgets/Image.h"
 #include "ui/Widgets/Label.h"
+#include "ui/Widgets/ListBox.h"
+#include "ui/Widgets/Memo.h"
 #include "ui/Widgets/ModelControl.h"
 #include "ui/Widgets/Panel.h"
+#include "ui/Widgets/ScrollBar.h"
 #include "ui/Widgets/TabControl.h"
 
 namespace sample_interface_tests {
@@ -112,6 +115,23 @@ TEST_F(InterfaceLayout, TheSampleLayoutStartsWithTheGallery) {
   EXPECT_NE(std::string(hero->modelLink.GetReference().CStr()).find("]BODY"), std::string::npos);
   EXPECT_NE(std::string(hero->animationLink.GetReference().CStr()).find("]IDLE"), std::string::npos);
   EXPECT_GT(hero->scale, 0.0f);
+  // The right column: the list box driving its bar, and the rolling memo.
+  auto* list = dynamic_cast<TintListBox*>(gallery->FindChild("Choices"));
+  auto* bar = dynamic_cast<TintVScrollBar*>(gallery->FindChild("ChoicesBar"));
+  auto* memo = dynamic_cast<TintMemo*>(gallery->FindChild("Credits"));
+  ASSERT_TRUE(list && bar && memo);
+  EXPECT_EQ(list->GetLeft(), 1000);
+  EXPECT_EQ(list->GetTop(), 24);
+  EXPECT_EQ(list->GetLeft() + list->GetWidth(), 1420);
+  EXPECT_EQ(list->GetTop() + list->GetHeight(), 330);
+  EXPECT_EQ(list->scrollBarId, bar->GetId());
+  EXPECT_GT(list->GetRowCount(), 9);
+  EXPECT_STREQ(bar->ilTrack.GetReference().CStr(), "[INTERFACE]BARTRACK\\0");
+  EXPECT_EQ(memo->GetTop(), 350);
+  EXPECT_EQ(memo->GetTop() + memo->GetHeight(), 560);
+  EXPECT_EQ(memo->autoScroll, 1);
+  EXPECT_EQ(memo->multiLineIndent, 1);
+  EXPECT_GT(memo->text.GetCount(), 1);
 }
 
 // A model control's properties: links into the characters' pack, angles in
@@ -180,6 +200,59 @@ TEST_F(InterfaceLayout, GaugeAndSelectorTakeTheirProperties) {
     TintComponentList none;
     EXPECT_FALSE(sample::CompileInterfaceLayout(text, &none, &error)) << text;
     EXPECT_EQ(error.rfind("line 1: bad property", 0), 0u) << error;
+  }
+}
+
+// The scrolling kinds' words: rows split at "|", and every key on its kind.
+TEST_F(InterfaceLayout, ScrollBarsListsAndMemosTakeTheirKeys) {
+  const std::string text =
+      "Component Root 0 0 100 100\n"
+      "  ListBox L 0 0 50 50 rows=a_b|c|| bar=7 spacing=4 maxentries=3 border=2 size=20 align=1 selection=S\n"
+      "  VScrollBar V 0 0 10 50 id=7 min=1 max=20 position=3 tabsize=2 small=2 large=5 label=4 display=2 "
+      "increase=I decrease=D track=T tab=B tablit=H\n"
+      "  HScrollBar H 0 0 50 10\n"
+      "  Memo M 0 0 50 50 indent=1 roll=1 scrolltime=9 rows=x\n";
+  TintComponentList roots;
+  std::string error;
+  ASSERT_TRUE(sample::CompileInterfaceLayout(text, &roots, &error)) << error;
+  TintComponent* root = roots.At(0);
+  auto* list = dynamic_cast<TintListBox*>(root->FindChild("L"));
+  auto* bar = dynamic_cast<TintVScrollBar*>(root->FindChild("V"));
+  auto* memo = dynamic_cast<TintMemo*>(root->FindChild("M"));
+  ASSERT_TRUE(list && bar && memo && dynamic_cast<TintHScrollBar*>(root->FindChild("H")));
+  // Four entries given, MaxEntries 3 set after them: all four kept.
+  ASSERT_EQ(list->text.GetCount(), 4);
+  EXPECT_STREQ(list->text.GetString(0)->GetKey().CStr(), "a b");
+  EXPECT_EQ(list->scrollBarId, 7);
+  EXPECT_EQ(list->itemSpacing, 4);
+  EXPECT_EQ(list->maxEntries, 3);
+  EXPECT_EQ(list->textBorderWidth, 2);
+  EXPECT_EQ(list->textBorderHeight, 2);
+  EXPECT_EQ(list->fontData.height, 20);
+  EXPECT_EQ(list->textAlignment, 1);
+  EXPECT_STREQ(list->ilSelected.GetReference().CStr(), "[INTERFACE]S\\0");
+  EXPECT_EQ(bar->min, 1);
+  EXPECT_EQ(bar->max, 20);
+  EXPECT_EQ(bar->position, 3);
+  EXPECT_EQ(bar->tabSize, 2);
+  EXPECT_EQ(bar->smallChange, 2);
+  EXPECT_EQ(bar->largeChange, 5);
+  EXPECT_EQ(bar->labelId, 4);
+  EXPECT_EQ(bar->labelDisplay, 2);
+  EXPECT_STREQ(bar->ilIncrement.GetReference().CStr(), "[INTERFACE]I\\0");
+  EXPECT_STREQ(bar->ilDecrement.GetReference().CStr(), "[INTERFACE]D\\0");
+  EXPECT_STREQ(bar->ilTabHighlighted.GetReference().CStr(), "[INTERFACE]H\\0");
+  EXPECT_EQ(memo->scrollTime, 9.0f);
+  EXPECT_EQ(memo->autoScroll, 1);
+  EXPECT_EQ(memo->multiLineIndent, 1);
+  // Keys of one kind on another, and values out of their range.
+  const char* bad[] = {"Label A 0 0 1 1 rows=x\n",        "ListBox A 0 0 1 1 max=3\n",
+                       "VScrollBar A 0 0 1 1 bar=3\n",    "ListBox A 0 0 1 1 roll=1\n",
+                       "Memo A 0 0 1 1 indent=2\n",       "Memo A 0 0 1 1 scrolltime=0\n",
+                       "VScrollBar A 0 0 1 1 display=3\n", "ListBox A 0 0 1 1 spacing=-1\n"};
+  for (const char* line : bad) {
+    TintComponentList none;
+    EXPECT_FALSE(sample::CompileInterfaceLayout(line, &none, &error)) << line;
   }
 }
 

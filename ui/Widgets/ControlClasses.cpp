@@ -8,8 +8,11 @@
 #include "ui/Widgets/FramedControl.h"
 #include "ui/Widgets/Gauge.h"
 #include "ui/Widgets/Label.h"
+#include "ui/Widgets/ListBox.h"
+#include "ui/Widgets/Memo.h"
 #include "ui/Widgets/ModelControl.h"
 #include "ui/Widgets/Panel.h"
+#include "ui/Widgets/ScrollBar.h"
 #include "ui/Widgets/TabControl.h"
 
 void RegisterControlClasses() {
@@ -28,4 +31,10 @@ void RegisterControlClasses() {
   // itself answers the control as its base.
   RegisterObjectClass(TintGuage::kClassId, TintFramedControl::kClassId, &TECreateObject<TintGuage>);
   RegisterObjectClass<TintTabControl>();
+  RegisterObjectClass<TintScrollControl>();
+  RegisterObjectClass<TintVScrollBar>();
+  RegisterObjectClass<TintHScrollBar>();
+  RegisterObjectClass<TintListControl>();
+  RegisterObjectClass<TintListBox>();
+  RegisterObjectClass<TintMemo>();
 }
