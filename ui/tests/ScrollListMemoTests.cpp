@@ -36,7 +36,7 @@ struct Call {
 
 // A manager on a 1920 x 1080 screen with the bar's images (arrows 20 x 20,
 // track and tab pieces 20 x 20 on the vertical bar's axis) and a font.
-class Widgets : public ::testing::Test {
+class ScrollWidgets : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_GE(RegisterWidgetClasses(), 0);
@@ -166,7 +166,7 @@ struct Counter {
 
 // --- Scroll control -------------------------------------------------------------------------------
 
-TEST_F(Widgets, TheThreeScrollClassesComeFromTheRegistryWithTheirDefaults) {
+TEST_F(ScrollWidgets, TheThreeScrollClassesComeFromTheRegistryWithTheirDefaults) {
   const struct {
     uint32_t id;
     const char* word;
@@ -189,7 +189,7 @@ TEST_F(Widgets, TheThreeScrollClassesComeFromTheRegistryWithTheirDefaults) {
   }
 }
 
-TEST_F(Widgets, ClampPositionKeepsTheRangeInvariants) {
+TEST_F(ScrollWidgets, ClampPositionKeepsTheRangeInvariants) {
   const struct {
     int32_t position, min, max, tabSize;
     int32_t outPosition, outMax, outTabSize;
@@ -213,7 +213,7 @@ TEST_F(Widgets, ClampPositionKeepsTheRangeInvariants) {
   }
 }
 
-TEST_F(Widgets, ScrollForwardAtTheEndArmsTheRepeatButNeitherMovesNorNotifies) {
+TEST_F(ScrollWidgets, ScrollForwardAtTheEndArmsTheRepeatButNeitherMovesNorNotifies) {
   auto* bar = MakeBar<TintVScrollBar>(0, 0, 20, 300);
   Counter counter;
   bar->changeListeners.Add(&counter, Counter::Change);
@@ -231,7 +231,7 @@ TEST_F(Widgets, ScrollForwardAtTheEndArmsTheRepeatButNeitherMovesNorNotifies) {
   EXPECT_EQ(counter.calls.size(), 1u);
 }
 
-TEST_F(Widgets, AHeldArrowStepsSmallThenLargeAfterTheDelayThenEveryInterval) {
+TEST_F(ScrollWidgets, AHeldArrowStepsSmallThenLargeAfterTheDelayThenEveryInterval) {
   auto* bar = MakeBar<TintVScrollBar>(100, 100, 20, 400);
   bar->max = 1000;
   Bind();
@@ -255,7 +255,7 @@ TEST_F(Widgets, AHeldArrowStepsSmallThenLargeAfterTheDelayThenEveryInterval) {
   EXPECT_EQ(bar->GetRepeatCountdown(), 0);
 }
 
-TEST_F(Widgets, ATrackPressPagesByAtMostLargeChangeAndStopsAtTheClick) {
+TEST_F(ScrollWidgets, ATrackPressPagesByAtMostLargeChangeAndStopsAtTheClick) {
   auto* bar = MakeBar<TintVScrollBar>(100, 100, 20, 420);
   bar->max = 99;
   Bind();
@@ -272,7 +272,7 @@ TEST_F(Widgets, ATrackPressPagesByAtMostLargeChangeAndStopsAtTheClick) {
   EXPECT_FALSE(bar->IsPaging());
 }
 
-TEST_F(Widgets, DraggingTheTabKeepsTheGrabOffsetAndMovesTheList) {
+TEST_F(ScrollWidgets, DraggingTheTabKeepsTheGrabOffsetAndMovesTheList) {
   auto* bar = MakeBar<TintVScrollBar>(100, 100, 20, 420);
   bar->max = 99;
   bar->tabSize = 10;
@@ -290,7 +290,7 @@ TEST_F(Widgets, DraggingTheTabKeepsTheGrabOffsetAndMovesTheList) {
   EXPECT_FALSE(bar->IsDragging());
 }
 
-TEST_F(Widgets, ABarWithoutArrowsIgnoresPressesButAnswersThePad) {
+TEST_F(ScrollWidgets, ABarWithoutArrowsIgnoresPressesButAnswersThePad) {
   auto* bar = MakeBar<TintVScrollBar>(100, 100, 20, 400, false);
   Bind();
   ASSERT_EQ(bar->GetImageMode(), 2);
@@ -306,7 +306,7 @@ TEST_F(Widgets, ABarWithoutArrowsIgnoresPressesButAnswersThePad) {
   EXPECT_EQ(bar->GetRepeatCountdown(), 0);
 }
 
-TEST_F(Widgets, ATabSizeBelowOneIsOneInTheGeometry) {
+TEST_F(ScrollWidgets, ATabSizeBelowOneIsOneInTheGeometry) {
   auto* bar = MakeBar<TintVScrollBar>(100, 100, 20, 420);
   bar->max = 99;
   Bind();
@@ -322,7 +322,7 @@ TEST_F(Widgets, ATabSizeBelowOneIsOneInTheGeometry) {
   }
 }
 
-TEST_F(Widgets, TheLabelShowsPositionAndMax) {
+TEST_F(ScrollWidgets, TheLabelShowsPositionAndMax) {
   auto* label = Make<TintLabel>("Value", 0, 0, 100, 40, Root());
   label->SetId(7);
   auto* bar = MakeBar<TintHScrollBar>(100, 100, 400, 20);
@@ -341,7 +341,7 @@ TEST_F(Widgets, TheLabelShowsPositionAndMax) {
   EXPECT_STREQ(text, "4");
 }
 
-TEST_F(Widgets, AStepBackReleasesTheForwardArrow) {
+TEST_F(ScrollWidgets, AStepBackReleasesTheForwardArrow) {
   auto* bar = MakeBar<TintVScrollBar>(0, 0, 20, 300);
   Bind();
   bar->position = 5;
@@ -359,7 +359,7 @@ TEST_F(Widgets, AStepBackReleasesTheForwardArrow) {
 
 // What the bars queue, by image name: both arrows' plain looks, the track,
 // and the tab or (focused) the lit tab, in modes 0 and 2.
-TEST_F(Widgets, BarsDrawTheirPiecesByModeAndHighlight) {
+TEST_F(ScrollWidgets, BarsDrawTheirPiecesByModeAndHighlight) {
   AddImages("LIT", 3, 20, 10);
   auto* across = MakeBar<TintHScrollBar>(100, 100, 400, 20);
   auto* bare = MakeBar<TintHScrollBar>(100, 200, 400, 20, false);
@@ -391,7 +391,7 @@ TEST_F(Widgets, BarsDrawTheirPiecesByModeAndHighlight) {
 
 // The bar effects' strengths from the position 25 of 0-100, with and
 // without a centre effect.
-class BarEffects : public Widgets {
+class BarEffects : public ScrollWidgets {
  protected:
   void Check(bool centre) {
     auto* bar = MakeBar<TintHScrollBar>(100, 100, 400, 20);
@@ -417,7 +417,7 @@ class BarEffects : public Widgets {
 TEST_F(BarEffects, LeftAndRightShareTheRange) { Check(false); }
 TEST_F(BarEffects, ACentreEffectTakesTheMiddle) { Check(true); }
 
-TEST_F(Widgets, TheHorizontalBarsArrowsTakeOnlyTheFirstButtonWhileEnabled) {
+TEST_F(ScrollWidgets, TheHorizontalBarsArrowsTakeOnlyTheFirstButtonWhileEnabled) {
   auto* bar = MakeBar<TintHScrollBar>(100, 100, 400, 20);
   Bind();
   const struct {
@@ -441,7 +441,7 @@ TEST_F(Widgets, TheHorizontalBarsArrowsTakeOnlyTheFirstButtonWhileEnabled) {
   }
 }
 
-TEST_F(Widgets, AHeldArrowPausesOffItAndResumesOnReturn) {
+TEST_F(ScrollWidgets, AHeldArrowPausesOffItAndResumesOnReturn) {
   auto* bar = MakeBar<TintVScrollBar>(100, 100, 20, 400);
   bar->max = 1000;
   Bind();
@@ -457,7 +457,7 @@ TEST_F(Widgets, AHeldArrowPausesOffItAndResumesOnReturn) {
   EXPECT_EQ(bar->position, 11);
 }
 
-TEST_F(Widgets, OnlyTheHorizontalBarTakesTheArrowKeys) {
+TEST_F(ScrollWidgets, OnlyTheHorizontalBarTakesTheArrowKeys) {
   auto* across = MakeBar<TintHScrollBar>(100, 100, 400, 20);
   Bind();
   across->position = 5;
@@ -482,7 +482,7 @@ TEST_F(Widgets, OnlyTheHorizontalBarTakesTheArrowKeys) {
   EXPECT_EQ(down.position, 0);
 }
 
-TEST_F(Widgets, ATabLongerThanTheTrackEndsAtTheTracksEnd) {
+TEST_F(ScrollWidgets, ATabLongerThanTheTrackEndsAtTheTracksEnd) {
   // Arrows of 20 on a 50-pixel bar leave a track of 10 for a tab of 20.
   auto* bar = MakeBar<TintVScrollBar>(100, 100, 20, 50);
   Bind();
@@ -494,7 +494,7 @@ TEST_F(Widgets, ATabLongerThanTheTrackEndsAtTheTracksEnd) {
 
 // --- List box -------------------------------------------------------------------------------------
 
-class Lists : public Widgets {
+class Lists : public ScrollWidgets {
  protected:
   // A list box 400 x 4 rows (row height 32) with a bar of id 9.
   void MakeList(int32_t rows, bool withBar = true) {
@@ -681,7 +681,7 @@ TEST_F(Lists, DroppingTheBarForgetsItsId) {
 
 // --- Memo -----------------------------------------------------------------------------------------
 
-class Memos : public Widgets {
+class Memos : public ScrollWidgets {
  protected:
   TintMemo* MakeMemo(int32_t width, int32_t height, const std::vector<const char*>& entries, bool withBar = false) {
     memo = Make<TintMemo>("Memo", 100, 100, width, height, Root());
@@ -849,7 +849,7 @@ TEST_F(Memos, StillRowsSitWhereTheListBoxPutsThem) {
 
 using testsupport::ArchiveChunk;
 
-TEST_F(Widgets, EachKindReadsItsArchivedFieldsByTheirIds) {
+TEST_F(ScrollWidgets, EachKindReadsItsArchivedFieldsByTheirIds) {
   const auto link = [](const char* name) { return ArchiveChunk().String(20, name); };
   TintVScrollBar bar;
   bar.AddRef();
@@ -925,7 +925,7 @@ TEST_F(Widgets, EachKindReadsItsArchivedFieldsByTheirIds) {
   EXPECT_EQ(freshMemo.scrollBarId, -1);
 }
 
-TEST_F(Widgets, AWrittenMemoReadsBackItsEntriesAndFields) {
+TEST_F(ScrollWidgets, AWrittenMemoReadsBackItsEntriesAndFields) {
   TintMemo memo;
   memo.AddRef();
   memo.AddItem(TELocalizedString::FromKey("First entry"));

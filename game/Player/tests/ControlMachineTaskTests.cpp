@@ -265,6 +265,7 @@ TEST_F(ControlMachineTasks, AShipMayKeepItsCrewOtherMachinesLetThemGo) {
   MakeMachine(true, 1);
   TControlMachinePB* crew = Crew();
   ASSERT_NE(crew, nullptr);
+  TERef keep(crew);  // the stopped behaviour is looked at after its release
   Think();
   TMinionE* minion = minions.back();
   static_cast<TShipOE*>(machine)->crewReleaseAllowed = 0;

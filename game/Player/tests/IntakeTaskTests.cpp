@@ -381,6 +381,7 @@ TEST_F(Sacrifices, CancellingInTheAirDoesNotSaveTheMinionWhileWalkingItDoes) {
   ASSERT_EQ(player->taskManager.AssignMinion(target, TSacrificePT::kKind, minion, 1), 0);
   auto* behavior = Forced<TSacrificePB>(minion);
   ASSERT_NE(behavior, nullptr);
+  TERef keep(behavior);  // looked at after the sacrificed minion has gone
   EXPECT_EQ(behavior->GetAltar(), altar);
   Think();
   ASSERT_EQ(behavior->state, TSacrificePB::kWalking);
