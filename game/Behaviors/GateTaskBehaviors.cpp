@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/Behaviors/MinionGates.h"
+#include "game/Behaviors/TeleportToTowerBehavior.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterComponents.h"
 #include "game/Characters/Core/CharacterServices.h"
@@ -126,20 +127,7 @@ void TTeleportToTowerPB::RequestStop(TCBehavior* next) {
 }
 
 void TTeleportToTowerPB::DismountIntoGate() {
-  if (actionId != -1) character->QueueInterruptAction();
-  actionId = -1;
-  TERef made;
-  made.Adopt(new TDismountBehaviorContext);
-  auto* parameters = made.As<TDismountBehaviorContext>();
-  parameters->kind = 2;
-  parameters->to.entity = Gate();
-  parameters->carriesGateCount = holdsGateCount;
-  character->Dismount(0.0f, parameters);
-  parameters->carriesGateCount = 0;
-  // The count went with the rider's context; a refused dismount keeps it
-  // here, given back at the stop.
-  auto* taken = character->dismountContext.As<TDismountBehaviorContext>();
-  if (taken && taken->carriesGateCount && taken->to.entity.Get() == Gate()) holdsGateCount = 0;
+  ::DismountIntoGate(character, Gate(), &actionId, &holdsGateCount);
   // The rider's dismount takes it into the gate: its task work is over.
   flags |= kFlagFinished;
   release = 1;

@@ -143,21 +143,25 @@ int32_t TTeleportToTowerB::EnterTower() {
   return 0;
 }
 
-void TTeleportToTowerB::DismountIntoGate() {
-  if (actionId != -1) character->QueueInterruptAction();
-  actionId = -1;
+void DismountIntoGate(TCharacterE* character, TKZEntity* gate, int32_t* actionId, uint8_t* holdsGateCount) {
+  if (*actionId != -1) character->QueueInterruptAction();
+  *actionId = -1;
   TERef made;
   made.Adopt(new TDismountBehaviorContext);
   auto* parameters = made.As<TDismountBehaviorContext>();
   parameters->kind = 2;
-  parameters->to.entity = Gate();
-  parameters->carriesGateCount = holdsGateCount;
+  parameters->to.entity = gate;
+  parameters->carriesGateCount = *holdsGateCount;
   character->Dismount(0.0f, parameters);
   parameters->carriesGateCount = 0;
   // The count went with the rider's context; a refused dismount leaves it
-  // here, given back when the behaviour stops.
+  // with the caller.
   auto* taken = character->dismountContext.As<TDismountBehaviorContext>();
-  if (taken && taken->carriesGateCount && taken->to.entity.Get() == Gate()) holdsGateCount = 0;
+  if (taken && taken->carriesGateCount && taken->to.entity.Get() == gate) *holdsGateCount = 0;
+}
+
+void TTeleportToTowerB::DismountIntoGate() {
+  ::DismountIntoGate(character, Gate(), &actionId, &holdsGateCount);
   flags |= kFlagFinished;
   step = kDone;
 }

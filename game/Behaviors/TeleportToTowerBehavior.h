@@ -68,6 +68,11 @@ class TTeleportToTowerB : public TCBehavior {
   void DismountIntoGate();
 };
 
+// A mounted minion's dismount into its gate (the held action interrupted,
+// the gate's user count handed to the rider's context); the count stays
+// with the caller when the dismount is refused, to be given back at its stop.
+void DismountIntoGate(TCharacterE* character, TKZEntity* gate, int32_t* actionId, uint8_t* holdsGateCount);
+
 class TTeleportToTowerBR : public TCBehaviorResource {
   TE_CLASS_INFO(TTeleportToTowerBR, TCBehaviorResource, 0x4640ce)
 

@@ -1,25 +1,49 @@
 // The sample map's work objects in the running program: the pushable and
 // the wheel axle load as their classes, lay their pusher and turner points
 // as they enter the world, and the first player's task manager makes a push
-// task and a turn-wheel task on them that hold their targets.
+// task and a turn-wheel task on them that hold their targets; the converter,
+// the altar, the changing room and the mount gate load as their classes and
+// take their transform, sacrifice, change-outfit and teleport-to-tower tasks
+// (the gate is a minion gate for the task and the gate counts).
 // Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
 #include <mutex>
 
 #include "game/Entity/AttachTracker.h"
+#include "game/Machines/MinionGate.h"
+#include "game/Machines/SacrificialAltar.h"
 #include "game/Machines/WorkObjects.h"
 #include "game/PC/tests/ProgramFixture.h"
+#include "game/Player/GateTasks.h"
+#include "game/Player/IntakeTasks.h"
 #include "game/Player/Player.h"
 #include "game/Player/PushTask.h"
 #include "game/Player/TurnWheelTask.h"
 #include "game/World/World.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZWorldTickHook.h"
+#include "testsupport/SampleIntake.h"
+#include "testsupport/SampleRooms.h"
 #include "testsupport/SampleWork.h"
 
 #ifdef VT_VTPACK_PROGRAM
 namespace sampleworktests {
+
+// The objects that take minions in, each with its class and the task a
+// lock on it makes.
+struct IntakeObject {
+  int32_t id;
+  uint32_t classId;
+  int32_t taskKind;
+};
+const IntakeObject kIntakeObjects[] = {
+    {sample::kConverterId, TMinionConverterOE::kClassId, TTransformPT::kKind},
+    {sample::kAltarId, TSacrificialAltarOE::kClassId, TSacrificePT::kKind},
+    {sample::kChangingRoomId, TMinionChangingRoomOE::kClassId, TChangeOutfitPT::kKind},
+    {sample::kMountGateId, TMountGateOE::kClassId, TTeleportToTowerPT::kKind},
+};
+constexpr size_t kIntakeCount = sizeof kIntakeObjects / sizeof kIntakeObjects[0];
 
 struct WorkSeen {
   std::mutex lock;
@@ -27,6 +51,10 @@ struct WorkSeen {
   int32_t pusherPoints = 0, turnerPoints = 0;
   int32_t pushKind = -1, turnKind = -1;
   bool pushValid = false, pushFull = true, turnValid = false;
+  // Of each intake object: its class, the task's kind, the task holding it.
+  bool intakeClass[kIntakeCount] = {};
+  int32_t intakeKind[kIntakeCount] = {};
+  bool intakeValid[kIntakeCount] = {};
   int32_t ticks = 0;
   bool done = false;
 };
@@ -51,6 +79,23 @@ void SeeWork(void* context, TKZWorld* world, TKZSimulationData*) {
   TKZEntity* pushEntity = entities.FindEntityById(sample::kPushableId);
   TKZEntity* axleEntity = entities.FindEntityById(sample::kWheelAxleId);
   if (!player || !pushEntity || !axleEntity || !pushEntity->IsActive() || !axleEntity->IsActive()) return;
+  for (const IntakeObject& object : kIntakeObjects) {
+    TKZEntity* entity = entities.FindEntityById(object.id);
+    if (!entity || !entity->IsActive()) return;
+  }
+  for (size_t i = 0; i < kIntakeCount; ++i) {
+    TKZEntity* entity = entities.FindEntityById(kIntakeObjects[i].id);
+    seen->intakeKind[i] = -1;
+    seen->intakeClass[i] = entity->IsKindOf(kIntakeObjects[i].classId);
+    if (!seen->intakeClass[i]) continue;
+    TMoveTarget onObject;
+    SetMoveTargetEntity(entity, &onObject);
+    if (TPlayerTask* task = player->taskManager.FindOrCreateTask(kIntakeObjects[i].taskKind, onObject)) {
+      seen->intakeKind[i] = task->GetKind();
+      seen->intakeValid[i] = task->IsTargetValid();
+    }
+    ClearMoveTarget(&onObject);
+  }
   seen->pushable = pushEntity->IsKindOf(TPushableOE::kClassId);
   seen->axle = axleEntity->IsKindOf(TWheelAxleOE::kClassId);
   seen->done = true;
@@ -77,7 +122,7 @@ void SeeWork(void* context, TKZWorld* world, TKZSimulationData*) {
 
 class ThreadedSampleWorkTest : public programtest::SampleGameTest {};
 
-TEST_F(ThreadedSampleWorkTest, ThePushableAndTheAxleLayTheirPointsAndTakeTheirTasks) {
+TEST_F(ThreadedSampleWorkTest, TheWorkObjectsLoadAsTheirClassesAndTakeTheirTasks) {
   WorkSeen seen;
   PlayWithTickHook(&SeeWork, &seen, seen.lock, [&] { return seen.done; });
   std::lock_guard<std::mutex> guard(seen.lock);
@@ -90,6 +135,11 @@ TEST_F(ThreadedSampleWorkTest, ThePushableAndTheAxleLayTheirPointsAndTakeTheirTa
   EXPECT_FALSE(seen.pushFull);
   EXPECT_EQ(seen.turnKind, TTurnWheelPT::kKind);
   EXPECT_TRUE(seen.turnValid);
+  for (size_t i = 0; i < kIntakeCount; ++i) {
+    EXPECT_TRUE(seen.intakeClass[i]) << "object " << kIntakeObjects[i].id << " is in the played map as its class";
+    EXPECT_EQ(seen.intakeKind[i], kIntakeObjects[i].taskKind) << kIntakeObjects[i].id;
+    EXPECT_TRUE(seen.intakeValid[i]) << kIntakeObjects[i].id;
+  }
 }
 
 }  // namespace sampleworktests
