@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "base/Resource/ELink.h"
+#include "base/System/EThread.h"
 #include "effects/FXEvents.h"
 #include "effects/FXSoundPlay.h"
 #include "kz/Sound/KZSoundEngine.h"
@@ -371,6 +373,14 @@ void TintManager::SetRenderContext(TREDevice* device, TREResourceManager* owner)
   owner_ = owner;
   if (device)
     SetScreenSize(device->viewport.right - device->viewport.left, device->viewport.bottom - device->viewport.top);
+}
+
+TEResource* TintManager::LookUpResource(TEResourceLink& link) {
+  if (resourceLock_) resourceLock_->Enter();
+  TEResource* target = link.GetResource();
+  if (!target && link.IsAttached()) target = link.FindResource();
+  if (resourceLock_) resourceLock_->Leave();
+  return target;
 }
 
 HRESULT TintManager::CreateDeviceObjects() {

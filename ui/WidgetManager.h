@@ -15,7 +15,10 @@
 #include "ui/Widgets/Component.h"
 #include "ui/Widgets/LightingSet.h"
 
+class TECriticalSection;
 class TEObject;
+class TEResource;
+class TEResourceLink;
 class TEResourceList;
 class TKZRenderer;
 class TREDevice;
@@ -72,6 +75,11 @@ class TintManager : public TintComponent {
   void Activate() { attached_ = 1; }
   // The device and the render resource manager the interface draws with.
   void SetRenderContext(TREDevice* device, TREResourceManager* owner);
+  // The lock under which another thread registers and unloads resources
+  // (the engine core's): the widgets' lookups by name hold it.
+  void SetResourceLock(TECriticalSection* lock) { resourceLock_ = lock; }
+  // The link's target, looked up under the resource lock.
+  TEResource* LookUpResource(TEResourceLink& link);
   // Adds every component of the list under the manager (fresh ids, hidden,
   // drawing into the manager's batcher) and resolves links through `source`.
   void Bind(TEObjectList* roots, TEObject* source);
@@ -243,6 +251,7 @@ class TintManager : public TintComponent {
   TERef batcher_;
   TREDevice* device_ = nullptr;          // not counted
   TREResourceManager* owner_ = nullptr;  // not counted
+  TECriticalSection* resourceLock_ = nullptr;
   TEObject* source_ = nullptr;           // not counted
   TintComponent* hovered_ = nullptr;     // not counted
   TintComponent* focus_ = nullptr;       // not counted

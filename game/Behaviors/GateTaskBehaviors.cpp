@@ -8,6 +8,7 @@
 #include "game/Characters/Core/CharacterComponents.h"
 #include "game/Characters/Core/CharacterServices.h"
 #include "game/Characters/Minions/Minion.h"
+#include "game/Components/PackSeconds.h"
 #include "game/Characters/Movement/Locomotion.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Machines/MinionGate.h"
@@ -35,12 +36,6 @@ bool TaskChanged(TCharacterE* character, int32_t taskId) {
 }
 
 }  // namespace
-
-int64_t FadeMicrosecondsFromSeconds(float seconds) {
-  if (!(seconds > 0.0f)) return 0;
-  if (seconds >= kLongestFadeSeconds) return static_cast<int64_t>(kLongestFadeSeconds) * 1000000;
-  return static_cast<int64_t>(static_cast<double>(seconds) * 1000000.0);
-}
 
 float FadeDelaySeconds(float seconds) {
   if (!(seconds > 0.0f)) return 0.0f;
@@ -273,7 +268,7 @@ int32_t TChangeOutfitPB::WalkToChange() {
   if (!faded) {
     TObserverFadeRecord record;
     record.force = 0;
-    record.duration = FadeMicrosecondsFromSeconds(room->fadeOutDuration);
+    record.duration = PackSpanMicroseconds(room->fadeOutDuration);
     record.delay = FadeDelaySeconds(room->fadeOutDelay);
     const float opacity = std::isnan(room->fadeOpacity) ? 0.0f : std::fmin(std::fmax(room->fadeOpacity, 0.0f), 1.0f);
     record.friendly = record.neutral = record.hostile = opacity;
@@ -286,7 +281,7 @@ int32_t TChangeOutfitPB::WalkToChange() {
 void TChangeOutfitPB::FadeIn() {
   if (!faded) return;
   TMinionChangingRoomOE* room = Room();
-  FadeEntityImage(character, room ? FadeMicrosecondsFromSeconds(room->fadeInDuration) : 0, 1.0f);
+  FadeEntityImage(character, room ? PackSpanMicroseconds(room->fadeInDuration) : 0, 1.0f);
   faded = 0;
 }
 

@@ -16,8 +16,6 @@
 class TMinionChangingRoomOE;
 class TKZEntity;
 
-// Fade spans from packs: NaN, 0 and negative give 0; past an hour, an hour.
-int64_t FadeMicrosecondsFromSeconds(float seconds);
 // A fade delay in seconds kept within 0 .. an hour; NaN gives 0.
 float FadeDelaySeconds(float seconds);
 

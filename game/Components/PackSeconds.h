@@ -13,3 +13,13 @@ inline int64_t PackSecondsToMicroseconds(double seconds) {
   if (micro <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
   return static_cast<int64_t>(micro);
 }
+
+// The longest span a task or a fade waits: an hour.
+constexpr int64_t kLongestPackSpan = 3600LL * 1000000LL;
+
+// A span to wait: NaN and negative give 0, values past an hour give an hour.
+inline int64_t PackSpanMicroseconds(float seconds) {
+  if (!(seconds > 0.0f)) return 0;
+  const int64_t micro = PackSecondsToMicroseconds(seconds);
+  return micro < kLongestPackSpan ? micro : kLongestPackSpan;
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/Characters/Minions/Minion.h"
+#include "game/Components/PackSeconds.h"
 #include "game/Items/Flags.h"
 #include "game/Objects/MarkerObjects.h"
 #include "game/Player/Player.h"
@@ -56,11 +57,11 @@ bool TGuardPT::IsMarkerTarget() const {
 }
 
 int64_t TGuardPT::RemoveSpan() const {
-  return controlSettings ? TaskMicrosecondsFromSeconds(controlSettings->flagRemoveTime) : 0;
+  return controlSettings ? PackSpanMicroseconds(controlSettings->flagRemoveTime) : 0;
 }
 
 int64_t TGuardPT::FadeSpan() const {
-  return controlSettings ? TaskMicrosecondsFromSeconds(controlSettings->flagFadeTime) : 0;
+  return controlSettings ? PackSpanMicroseconds(controlSettings->flagFadeTime) : 0;
 }
 
 bool TGuardPT::IsDoneAt(int64_t now) {

@@ -10,6 +10,7 @@
 #include "game/Characters/Movement/Locomotion.h"
 #include "game/Characters/Movement/MoveRequests.h"
 #include "game/Characters/Resources/CharacterResource.h"
+#include "game/Components/PackSeconds.h"
 #include "game/Machines/SacrificialAltar.h"
 #include "game/Machines/WorkObjects.h"
 #include "game/Player/Player.h"
@@ -291,7 +292,7 @@ void TTransformPB::Update(int64_t now, int64_t elapsed) {
       break;
     case kJumpingIn:
       if (Pending(character, actionId)) break;
-      readyTime = now + TaskMicrosecondsFromSeconds(own ? own->transformTime : 0.0f);
+      readyTime = now + PackSpanMicroseconds(own ? own->transformTime : 0.0f);
       state = kInside;
       break;
     case kInside: {

@@ -13,12 +13,6 @@
 #include "game/Settings/System/ResourcePacks.h"
 #include "kz/World/KZWorld.h"
 
-int64_t TaskMicrosecondsFromSeconds(float seconds) {
-  if (!(seconds > 0.0f)) return 0;  // NaN and negative too
-  if (static_cast<double>(seconds) >= static_cast<double>(kLongestTaskSpan) / 1000000.0) return kLongestTaskSpan;
-  return static_cast<int64_t>(static_cast<double>(seconds) * 1000000.0);
-}
-
 TSystemResourcePack* TaskSystemPack(TKZWorld* world) {
   auto* resources = world ? dynamic_cast<TResourceManager*>(world->GetResourceManager()) : nullptr;
   return resources ? resources->GetSystemPack() : nullptr;

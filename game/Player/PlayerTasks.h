@@ -21,10 +21,6 @@ class TMinionE;
 class TKZMoveTargetList;
 class TKZWorld;
 
-// Seconds from packs as microseconds: NaN and negative give 0, values past
-// the longest span a task waits (an hour) give that span.
-int64_t TaskMicrosecondsFromSeconds(float seconds);
-constexpr int64_t kLongestTaskSpan = 3600LL * 1000000LL;
 
 // One piece of work given to some of the player's minions: a target, the
 // minion slots in joining order and the kind number. Not archived.

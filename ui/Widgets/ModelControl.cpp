@@ -99,9 +99,16 @@ void Tint3DModelControl::AccessProperty(TEPropertyRequest* request, TEPropertyVa
   }
 }
 
+// Packs register and unload on the core thread: a lookup holds the
+// manager's resource lock.
+TEResource* Tint3DModelControl::LookUp(TEResourceLink& link) {
+  if (manager_) return manager_->LookUpResource(link);
+  TEResource* target = link.GetResource();
+  return target || !link.IsAttached() ? target : link.FindResource();
+}
+
 TREModelResource* Tint3DModelControl::ResolveModel() {
-  TEResource* target = modelLink.GetResource();
-  if (!target && modelLink.IsAttached()) target = modelLink.FindResource();
+  TEResource* target = LookUp(modelLink);
   auto* model = target && target->IsKindOf(TREModelResource::kClassId) ? static_cast<TREModelResource*>(target)
                                                                        : nullptr;
   if (model != model_) {
@@ -149,8 +156,7 @@ void Tint3DModelControl::RefreshPose() {
 }
 
 void Tint3DModelControl::StartAnimation() {
-  TEResource* target = animationLink.GetResource();
-  if (!target && animationLink.IsAttached()) target = animationLink.FindResource();
+  TEResource* target = LookUp(animationLink);
   if (target && target->IsKindOf(TREAnimationResource::kClassId))
     PlayAnimation(static_cast<TREAnimationResource*>(target));
 }

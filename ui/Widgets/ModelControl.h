@@ -89,6 +89,7 @@ class Tint3DModelControl : public TintControl {
   uint8_t lightingSet = 0;
 
  private:
+  TEResource* LookUp(TEResourceLink& link);
   // The model link's target (looked up again while missing); the frames
   // sized to it and set to the rest pose on a change.
   TREModelResource* ResolveModel();

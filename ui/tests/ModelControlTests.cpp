@@ -3,11 +3,15 @@
 // scale, lights, pose, unresolved links).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "base/Object/EProperty.h"
+#include "base/System/EThread.h"
 #include "kz/World/KZRenderer.h"
 #include "render/Device/REDevice.h"
 #include "render/Device/REDeviceResource.h"
@@ -507,6 +511,32 @@ TEST_F(ModelControls, TheRendererIsLeftAsItWasAfterTheModels) {
   EXPECT_EQ(renderer.settings.colourA, 0x123456u);
   EXPECT_EQ(renderer.settings.directionA[0], 0.25f);
   EXPECT_EQ(renderer.settings.colourC, 0x654321u);
+}
+
+// Another thread registers and unloads packs under the resource lock: a
+// frame that looks the model up waits while that thread holds it.
+TEST_F(ModelControls, TheLookUpWaitsForTheResourceLock) {
+  auto* control = MakeModel(Make<TintPanel>("Panel", 0, 0, 800, 800));
+  Bind();
+  ASSERT_EQ(names.UnregisterResource(model.As<TEResource>()), 0);
+  model.Adopt(new TREModelResource);
+  Frame();
+  ASSERT_EQ(control->GetModel(), nullptr);
+  TECriticalSection lock;
+  M()->SetResourceLock(&lock);
+  lock.Enter();
+  std::atomic<bool> framed{false};
+  std::thread frame([&] {
+    Frame();
+    framed = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(framed.load()) << "the frame looked the model up while the lock was held";
+  ASSERT_EQ(names.RegisterResource(model.As<TEResource>(), "[UI]BODY", -1), 0);
+  lock.Leave();
+  frame.join();
+  EXPECT_EQ(control->GetModel(), model.Get()) << "the model registered under the lock";
+  M()->SetResourceLock(nullptr);
 }
 
 }  // namespace model_control_tests

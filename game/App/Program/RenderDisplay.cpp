@@ -411,6 +411,7 @@ HRESULT TRenderDisplay::Initialize(uint32_t deviceClassId, uint32_t inputClassId
   // 15-17. Interface managers, debug channels, expansion packs.
   if (!widgetManager_) widgetManager_ = new TintManager;
   widgetManager_->Activate();
+  if (core_) widgetManager_->SetResourceLock(&core_->GetCoreLock());
   if (!windowManager_) windowManager_ = new TWindowManager;
   RegisterDebugChannels();
   ScanExpansionPacks();
@@ -685,6 +686,7 @@ void TRenderDisplay::ReleaseCore() {
     coreListenerAdded_ = false;
   }
   if (packLoader_) packLoader_->SetCore(nullptr);
+  if (widgetManager_) widgetManager_->SetResourceLock(nullptr);
   TCore* core = core_;
   core_ = nullptr;
   // Its threads stop (and are waited for) while the whole core still stands:

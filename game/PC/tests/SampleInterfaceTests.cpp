@@ -52,7 +52,8 @@ class ThreadedSampleInterfaceTest : public programtest::SampleGameTest {
 // (Tab twice, "abc" typed, Enter, a click on the check box, pad button 256)
 // moves the focus, fills the edit, checks the box and clicks the button once.
 // The gauge shows the layout's value in its label; a click on the selector's
-// left arrow, the right key and the pad's stick step the selector.
+// left arrow, the right key and the pad's stick step the selector; the list
+// box, its bar and the memo of the right column answer the pad and pointer.
 TEST_F(ThreadedSampleInterfaceTest, ShowPanelBringsUpTheSamplesGallery) {
   WriteSettings(true);
   WriteSample();
@@ -172,6 +173,77 @@ TEST_F(ThreadedSampleInterfaceTest, ShowPanelBringsUpTheSamplesGallery) {
       PlayInput(display, "0 pad lx 32767\n2 pad lx 0\n", 4);
       EXPECT_EQ(selector->GetSelected(), 2);
       EXPECT_TRUE(log.Contains(kDebugInfo, "Interface selector Choice shows entry 2"));
+      // The right column: the list box drives its bar (the bar sits inside
+      // the list's right edge and shows the rows' window), four presses of
+      // the pad's down step the focused list to its fourth row, a drag of
+      // the bar's tab scrolls the list, and the memo wraps its credits and
+      // rolls them.
+      auto* list = dynamic_cast<TintListBox*>(gallery->FindChild("Choices"));
+      auto* bar = dynamic_cast<TintVScrollBar*>(gallery->FindChild("ChoicesBar"));
+      auto* memo = dynamic_cast<TintMemo*>(gallery->FindChild("Credits"));
+      ASSERT_TRUE(list && bar && memo);
+      ASSERT_TRUE(list->AreResourcesResolved());
+      ASSERT_TRUE(bar->AreResourcesResolved());
+      EXPECT_EQ(bar->GetImageMode(), 0);
+      EXPECT_EQ(list->GetScrollBar(), bar);
+      EXPECT_EQ(bar->GetAttachedList(), list);
+      const int32_t rows = list->GetRowCount(), visible = list->VisibleRows();
+      ASSERT_GT(visible, 0);
+      ASSERT_LT(visible, rows);
+      EXPECT_TRUE(bar->IsVisible());
+      EXPECT_EQ(bar->max, rows - 1);
+      EXPECT_EQ(bar->tabSize, visible);
+      EXPECT_EQ(bar->GetLeft() + bar->GetWidth(), list->GetLeft() + list->GetWidth());
+      EXPECT_EQ(bar->GetHeight(), list->GetHeight());
+      // The rows are the layout's texts.
+      ASSERT_NE(list->GetRows().GetString(0)->GetWideText(), nullptr);
+      EXPECT_EQ(std::u16string(list->GetRows().GetString(0)->GetWideText()), u"Archers");
+
+      // The pad steers the focused list: down four times.
+      list->SetFocused(true);
+      PlayInput(display,
+                "0 pad down 0\n1 pad down 1\n2 pad down 0\n3 pad down 1\n4 pad down 0\n"
+                "5 pad down 1\n6 pad down 0\n7 pad down 1\n8 pad down 0\n",
+                10);
+      EXPECT_EQ(list->GetSelected(), 3);
+      EXPECT_EQ(list->GetTopRow(), 0);
+      // The bar ignores the pad while it drives a list.
+      EXPECT_EQ(bar->position, 0);
+
+      // A drag of the tab from its middle to the bottom of the track, in
+      // window pixels: the list's window follows to its last page.
+      display.SetMouseControl(true);
+      const auto cursor = [&](int32_t cx, int32_t cy) {
+        plat::SetCursorPos(window.left + cx * widgets->GetScreenWidth() / widgets->GetCanvasWidth(),
+                           window.top + cy * widgets->GetScreenHeight() / widgets->GetCanvasHeight());
+        Frame(display);
+      };
+      const TintScrollControl::Track track = bar->GetTrack();
+      const int32_t bx = bar->GetScreenLeft() + bar->GetWidth() / 2;
+      cursor(bx, (track.a + track.b) / 2);
+      EXPECT_EQ(widgets->GetHovered(), bar);
+      PlayInput(display, "0 mouse left 1\n", 1);
+      EXPECT_TRUE(bar->IsDragging());
+      cursor(bx, track.e + 40);
+      PlayInput(display, "0 mouse left 0\n", 1);
+      EXPECT_FALSE(bar->IsDragging());
+      EXPECT_EQ(bar->position, rows - visible);
+      EXPECT_EQ(list->GetTopRow(), rows - visible);
+      EXPECT_EQ(list->GetSelected(), 3);
+
+      // The memo wrapped its credits (more lines than entries, continuation
+      // lines indented) and rolls while shown.
+      ASSERT_TRUE(memo->AreResourcesResolved());
+      EXPECT_GT(memo->GetRowCount(), memo->text.GetCount());
+      int32_t hung = 0;
+      for (int32_t i = 0; i < memo->GetRowCount(); ++i)
+        if (const char16_t* line = memo->GetRows().GetString(i)->GetWideText())
+          hung += std::u16string(line).rfind(u"<T=27>", 0) == 0 ? 1 : 0;
+      EXPECT_GT(hung, 0);
+      const float rolled = memo->GetScrollOffset();
+      for (int32_t i = 0; i < 5; ++i) Frame(display);
+      EXPECT_GT(memo->GetScrollOffset(), rolled);
+
       // Frames with the gallery up draw through the manager's passes.
       const int32_t updates = widgets->GetUpdateCount();
       Frame(display);
@@ -208,105 +280,6 @@ TEST_F(ThreadedSampleInterfaceTest, ShowPanelBringsUpTheSamplesGallery) {
       EXPECT_FALSE(wentWhileRunning);
       EXPECT_EQ(fire->GetEffectId(), -1);
       EXPECT_EQ(widgets->GetBackEffects().FindEffect(widgets->GetBackGroupKey(), running), nullptr);
-      display.TRenderDisplay::StopGame();
-      display.TRenderDisplay::Shutdown();
-    }
-    StopFrameHarness();
-  }
-}
-
-// The gallery's right column in the running program: the list box drives
-// its bar (the bar sits inside the list's right edge and shows the rows'
-// window), four presses of the pad's down step the focused list to its
-// fourth row, a drag of the bar's tab scrolls the list, and the memo wraps
-// its credits and rolls them.
-TEST_F(ThreadedSampleInterfaceTest, TheGallerysListStepsWithThePadScrollsWithItsBarAndTheMemoRolls) {
-  WriteSettings(true);
-  WriteSample();
-  {
-    TPCRenderDisplay display;
-    TFrameHarnessOptions options;
-    std::string error;
-    ASSERT_TRUE(ParseFrameHarnessOptions("--map Sample.vmp --show-panel TestPanel", &options, &error)) << error;
-    StartFrameHarness(options, &display);
-    StartSampleMap(display);
-    if (!HasFatalFailure()) {
-      EXPECT_TRUE(FramesUntil(display, [&] { return display.IsShownPanelUp(); }));
-      TintManager* widgets = display.GetWidgetManager();
-      ASSERT_NE(widgets, nullptr);
-      TintComponent* gallery = widgets->FindChild("TestPanel");
-      ASSERT_NE(gallery, nullptr);
-      auto* list = dynamic_cast<TintListBox*>(gallery->FindChild("Choices"));
-      auto* bar = dynamic_cast<TintVScrollBar*>(gallery->FindChild("ChoicesBar"));
-      auto* memo = dynamic_cast<TintMemo*>(gallery->FindChild("Credits"));
-      ASSERT_TRUE(list && bar && memo);
-      Frame(display);
-      Frame(display);
-      ASSERT_TRUE(list->AreResourcesResolved());
-      ASSERT_TRUE(bar->AreResourcesResolved());
-      EXPECT_EQ(bar->GetImageMode(), 0);
-      EXPECT_EQ(list->GetScrollBar(), bar);
-      EXPECT_EQ(bar->GetAttachedList(), list);
-      const int32_t rows = list->GetRowCount(), visible = list->VisibleRows();
-      ASSERT_GT(visible, 0);
-      ASSERT_LT(visible, rows);
-      EXPECT_TRUE(bar->IsVisible());
-      EXPECT_EQ(bar->max, rows - 1);
-      EXPECT_EQ(bar->tabSize, visible);
-      EXPECT_EQ(bar->GetLeft() + bar->GetWidth(), list->GetLeft() + list->GetWidth());
-      EXPECT_EQ(bar->GetHeight(), list->GetHeight());
-      // The rows are the layout's texts.
-      ASSERT_NE(list->GetRows().GetString(0)->GetWideText(), nullptr);
-      EXPECT_EQ(std::u16string(list->GetRows().GetString(0)->GetWideText()), u"Archers");
-
-      // The pad steers the focused list: down four times.
-      list->SetFocused(true);
-      display.SetMouseControl(false);
-      PlayInput(display,
-                "0 pad connect 1\n1 pad down 1\n2 pad down 0\n3 pad down 1\n4 pad down 0\n"
-                "5 pad down 1\n6 pad down 0\n7 pad down 1\n8 pad down 0\n",
-                10);
-      EXPECT_EQ(list->GetSelected(), 3);
-      EXPECT_EQ(list->GetTopRow(), 0);
-      // The bar ignores the pad while it drives a list.
-      EXPECT_EQ(bar->position, 0);
-
-      // A drag of the tab from its middle to the bottom of the track, in
-      // window pixels: the list's window follows to its last page.
-      display.SetMouseControl(true);
-      plat::Rect window;
-      ASSERT_TRUE(plat::GetWindowRect(display.GetGameWindow(), &window));
-      const auto cursor = [&](int32_t cx, int32_t cy) {
-        plat::SetCursorPos(window.left + cx * widgets->GetScreenWidth() / widgets->GetCanvasWidth(),
-                           window.top + cy * widgets->GetScreenHeight() / widgets->GetCanvasHeight());
-        Frame(display);
-      };
-      const TintScrollControl::Track track = bar->GetTrack();
-      const int32_t bx = bar->GetScreenLeft() + bar->GetWidth() / 2;
-      cursor(bx, (track.a + track.b) / 2);
-      EXPECT_EQ(widgets->GetHovered(), bar);
-      PlayInput(display, "0 mouse left 1\n", 1);
-      EXPECT_TRUE(bar->IsDragging());
-      cursor(bx, track.e + 40);
-      PlayInput(display, "0 mouse left 0\n", 1);
-      EXPECT_FALSE(bar->IsDragging());
-      EXPECT_EQ(bar->position, rows - visible);
-      EXPECT_EQ(list->GetTopRow(), rows - visible);
-      EXPECT_EQ(list->GetSelected(), 3);
-
-      // The memo wrapped its credits (more lines than entries, continuation
-      // lines indented) and rolls while shown.
-      ASSERT_TRUE(memo->AreResourcesResolved());
-      EXPECT_GT(memo->GetRowCount(), memo->text.GetCount());
-      int32_t hung = 0;
-      for (int32_t i = 0; i < memo->GetRowCount(); ++i)
-        if (const char16_t* line = memo->GetRows().GetString(i)->GetWideText())
-          hung += std::u16string(line).rfind(u"<T=27>", 0) == 0 ? 1 : 0;
-      EXPECT_GT(hung, 0);
-      const float rolled = memo->GetScrollOffset();
-      for (int32_t i = 0; i < 5; ++i) Frame(display);
-      EXPECT_GT(memo->GetScrollOffset(), rolled);
-
       display.TRenderDisplay::StopGame();
       display.TRenderDisplay::Shutdown();
     }

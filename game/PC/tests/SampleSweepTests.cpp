@@ -102,7 +102,9 @@ void SeeSweep(void* context, TKZWorld* world, TKZSimulationData* data) {
   seen->ticks.push_back(one);
 }
 
-class ThreadedSampleSweepTest : public programtest::SampleGameTest {
+// A run of the whole map for over a thousand frames: past a test's time
+// limit under the thread sanitizer, so the suite runs in the full build only.
+class SampleSweepRunTest : public programtest::SampleGameTest {
  protected:
   // The pad drives the first client: mouse control off.
   void WritePadSettings() {
@@ -121,7 +123,7 @@ class ThreadedSampleSweepTest : public programtest::SampleGameTest {
 // ahead of the avatar along the push; the sweep ends within the hold time of
 // the release; the held trigger sends the minions within reach one by one,
 // each left in the sent state.
-TEST_F(ThreadedSampleSweepTest, TheStickSweepsTheMinionsAndTheTriggerSendsThem) {
+TEST_F(SampleSweepRunTest, TheStickSweepsTheMinionsAndTheTriggerSendsThem) {
   SweepSeen seen;
   WritePadSettings();
   WriteSample();

@@ -17,6 +17,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Resources/CharacterActions.h"
+#include "game/Components/PackSeconds.h"
 #include "game/Machines/MinionGate.h"
 #include "game/Machines/WorkObjects.h"
 #include "game/Player/GateTasks.h"
@@ -419,7 +420,7 @@ TEST(GateTaskFades, SecondsFromPacksBecomeBoundedMicroseconds) {
       {1e30f, 3600000000LL, 3600.0f},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FadeMicrosecondsFromSeconds(c.seconds), c.span) << c.seconds;
+    EXPECT_EQ(PackSpanMicroseconds(c.seconds), c.span) << c.seconds;
     EXPECT_EQ(FadeDelaySeconds(c.seconds), c.delay) << c.seconds;
   }
 }

@@ -15,6 +15,7 @@
 #include "game/Characters/Avatar/Avatar.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Commands/ClientCommands.h"
+#include "game/Components/PackSeconds.h"
 #include "game/Items/Flags.h"
 #include "game/Machines/WorkObjects.h"
 #include "game/Objects/MarkerObjects.h"
@@ -485,12 +486,12 @@ TEST_F(GuardTasks, DoneOnlyAfterRemoveAndFadeTimesAndPackSecondsNeverOverflow) {
   };
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
-  for (const Case& c : {Case{nan, 0}, Case{-1.0f, 0}, Case{1e30f, kLongestTaskSpan}, Case{inf, kLongestTaskSpan},
+  for (const Case& c : {Case{nan, 0}, Case{-1.0f, 0}, Case{1e30f, kLongestPackSpan}, Case{inf, kLongestPackSpan},
                         Case{2.5f, 2500000}}) {
-    EXPECT_EQ(TaskMicrosecondsFromSeconds(c.seconds), c.micros) << c.seconds;
+    EXPECT_EQ(PackSpanMicroseconds(c.seconds), c.micros) << c.seconds;
     control.flagRemoveTime = c.seconds;
     control.flagFadeTime = c.seconds;
-    EXPECT_TRUE(guard->IsDoneAt(1000 + 2 * kLongestTaskSpan + 1)) << c.seconds;
+    EXPECT_TRUE(guard->IsDoneAt(1000 + 2 * kLongestPackSpan + 1)) << c.seconds;
     EXPECT_FALSE(guard->IsDoneAt(1000 - 1)) << c.seconds;
   }
 }
