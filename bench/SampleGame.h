@@ -6,12 +6,17 @@
 #include <filesystem>
 #include <string>
 
+#include <benchmark/benchmark.h>
+
 #include "game/App/Display/RenderDisplay.h"
+#include "game/PC/PCRenderDisplay.h"
 #include "game/PC/PCSettings.h"
 #include "game/PC/WinMain.h"
 #include "kz/Core/KZPropertyList.h"
 #include "platform/Clock.h"
+#include "platform/Graphics/GfxDevice.h"
 #include "platform/Path.h"
+#include "platform/Window.h"
 
 namespace benchsample {
 
@@ -85,6 +90,48 @@ bool SampleFramesUntil(TRenderDisplay& display, Condition condition) {
   while (!condition() && std::chrono::steady_clock::now() - start < std::chrono::minutes(2))
     SampleFrame(display);
   return condition();
+}
+
+// Closes the program the way a user's quit does and stops its game.
+inline void CloseSampleGame(TRenderDisplay& display) {
+  plat::SetCloseAfterFrames(1);
+  SampleFramesUntil(display, [&] { return display.IsExitRequested(); });
+  display.TRenderDisplay::StopGame();
+}
+
+// The sample game booted on the recording executor (no display needed) in a
+// 1280 x 720 window, the sample map started and the interface panel `panel`
+// shown; `body(display)` runs once `ready(display)` holds, else the
+// benchmark is skipped with `notReady`.
+template <class Ready, class Body>
+void WithSamplePanel(benchmark::State& state, const char* panel, Ready ready, const char* notReady, Body body) {
+  plat::gfx::AdapterConfig config = plat::gfx::GetAdapterConfig();
+  config.executor = plat::gfx::kExecutorRecording;
+  plat::gfx::SetAdapterConfig(config);
+  {
+    SampleGame game;
+    plat::ResetWindowing();
+    if (!game.Ready()) {
+      state.SkipWithError("cannot write the sample game");
+    } else {
+      TPCRenderDisplay display;
+      display.SetStartMapText("Sample.vmp");
+      display.SetShownPanel(panel);
+      if (display.Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr) != 0) {
+        state.SkipWithError("the display does not start");
+      } else {
+        plat::MoveWindow(display.GetGameWindow(), 0, 0, 1280, 720, false);
+        if (!SampleFramesUntil(display, [&] { return display.GetCurrentPlay() != nullptr && ready(display); }))
+          state.SkipWithError(notReady);
+        else
+          body(display);
+        CloseSampleGame(display);
+      }
+      display.TRenderDisplay::Shutdown();
+    }
+  }
+  plat::gfx::ResetAdapterConfig();
+  plat::ResetWindowing();
 }
 
 }  // namespace benchsample

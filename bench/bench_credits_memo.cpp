@@ -8,17 +8,11 @@
 #include <string>
 
 #include "bench/SampleGame.h"
-#include "game/App/Display/RenderDisplay.h"
 #include "game/PC/PCRenderDisplay.h"
-#include "game/PC/WinMain.h"
-#include "platform/Graphics/GfxDevice.h"
-#include "platform/Window.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Memo.h"
 
 namespace bench_credits_memo {
-
-namespace gfx = plat::gfx;
 
 enum class Run { kFrameWithMemo, kFrameWithoutMemo, kWrapOnly };
 
@@ -33,52 +27,25 @@ void FillCredits(TintMemo* memo) {
 }
 
 void CreditsMemo(benchmark::State& state, Run run) {
-  gfx::AdapterConfig config = gfx::GetAdapterConfig();
-  config.executor = gfx::kExecutorRecording;
-  gfx::SetAdapterConfig(config);
-  {
-    benchsample::SampleGame game;
-    plat::ResetWindowing();
-    if (!game.Ready()) {
-      state.SkipWithError("cannot write the sample game");
-    } else {
-      TPCRenderDisplay display;
-      display.SetStartMapText("Sample.vmp");
-      display.SetShownPanel("TestPanel");
-      if (display.Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr) != 0) {
-        state.SkipWithError("the display does not start");
-      } else {
-        plat::MoveWindow(display.GetGameWindow(), 0, 0, 1280, 720, false);
-        TintManager* widgets = display.GetWidgetManager();
-        TintMemo* memo = nullptr;
-        const auto found = [&] {
-          TintComponent* gallery = widgets ? widgets->FindChild("TestPanel") : nullptr;
-          memo = gallery ? dynamic_cast<TintMemo*>(gallery->FindChild("Credits")) : nullptr;
-          return memo && display.GetCurrentPlay() != nullptr && display.IsShownPanelUp() &&
-                 memo->AreResourcesResolved();
-        };
-        if (!benchsample::SampleFramesUntil(display, found)) {
-          state.SkipWithError("the sample map does not play with the gallery's memo");
-        } else {
-          FillCredits(memo);
-          memo->SetVisible(run != Run::kFrameWithoutMemo);
-          benchsample::SampleFrame(display);
-          state.counters["lines"] = memo->GetRowCount();
-          if (run == Run::kWrapOnly) {
-            for (auto _ : state) benchmark::DoNotOptimize(memo->WrapLines(false));
-          } else {
-            for (auto _ : state) benchsample::SampleFrame(display);
-          }
-        }
-        plat::SetCloseAfterFrames(1);
-        benchsample::SampleFramesUntil(display, [&] { return display.IsExitRequested(); });
-        display.TRenderDisplay::StopGame();
-      }
-      display.TRenderDisplay::Shutdown();
-    }
-  }
-  gfx::ResetAdapterConfig();
-  plat::ResetWindowing();
+  TintMemo* memo = nullptr;
+  const auto found = [&](TPCRenderDisplay& display) {
+    TintManager* widgets = display.GetWidgetManager();
+    TintComponent* gallery = widgets ? widgets->FindChild("TestPanel") : nullptr;
+    memo = gallery ? dynamic_cast<TintMemo*>(gallery->FindChild("Credits")) : nullptr;
+    return memo && display.IsShownPanelUp() && memo->AreResourcesResolved();
+  };
+  benchsample::WithSamplePanel(state, "TestPanel", found, "the sample map does not play with the gallery's memo",
+                               [&](TPCRenderDisplay& display) {
+                                 FillCredits(memo);
+                                 memo->SetVisible(run != Run::kFrameWithoutMemo);
+                                 benchsample::SampleFrame(display);
+                                 state.counters["lines"] = memo->GetRowCount();
+                                 if (run == Run::kWrapOnly) {
+                                   for (auto _ : state) benchmark::DoNotOptimize(memo->WrapLines(false));
+                                 } else {
+                                   for (auto _ : state) benchsample::SampleFrame(display);
+                                 }
+                               });
 }
 
 void BM_CreditsMemoFrame(benchmark::State& state) { CreditsMemo(state, Run::kFrameWithMemo); }

@@ -118,9 +118,7 @@ void WithSampleMap(benchmark::State& state, uint32_t executor, Frames frames) {
       else
         frames(display);
       state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-      plat::SetCloseAfterFrames(1);
-      SampleFramesUntil(display, [&] { return display.IsExitRequested(); });
-      display.TRenderDisplay::StopGame();
+      benchsample::CloseSampleGame(display);
     }
     display.TRenderDisplay::Shutdown();
   }
@@ -152,9 +150,7 @@ void BM_SampleMapLoadRecorded(benchmark::State& state) {
     const bool plays = started && SampleFramesUntil(*display, [&] { return display->GetCurrentPlay() != nullptr; });
     state.PauseTiming();
     if (started) {
-      plat::SetCloseAfterFrames(1);
-      SampleFramesUntil(*display, [&] { return display->IsExitRequested(); });
-      display->TRenderDisplay::StopGame();
+      benchsample::CloseSampleGame(*display);
     }
     display->TRenderDisplay::Shutdown();
     display.reset();

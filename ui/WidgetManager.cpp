@@ -378,7 +378,7 @@ void TintManager::SetRenderContext(TREDevice* device, TREResourceManager* owner)
 TEResource* TintManager::LookUpResource(TEResourceLink& link) {
   if (resourceLock_) resourceLock_->Enter();
   TEResource* target = link.GetResource();
-  if (!target && link.IsAttached()) target = link.FindResource();
+  if (!target) target = link.FindResource();
   if (resourceLock_) resourceLock_->Leave();
   return target;
 }

@@ -104,7 +104,7 @@ void Tint3DModelControl::AccessProperty(TEPropertyRequest* request, TEPropertyVa
 TEResource* Tint3DModelControl::LookUp(TEResourceLink& link) {
   if (manager_) return manager_->LookUpResource(link);
   TEResource* target = link.GetResource();
-  return target || !link.IsAttached() ? target : link.FindResource();
+  return target ? target : link.FindResource();
 }
 
 TREModelResource* Tint3DModelControl::ResolveModel() {

@@ -240,9 +240,15 @@ TEST_F(ThreadedSampleInterfaceTest, ShowPanelBringsUpTheSamplesGallery) {
         if (const char16_t* line = memo->GetRows().GetString(i)->GetWideText())
           hung += std::u16string(line).rfind(u"<T=27>", 0) == 0 ? 1 : 0;
       EXPECT_GT(hung, 0);
-      const float rolled = memo->GetScrollOffset();
-      for (int32_t i = 0; i < 5; ++i) Frame(display);
-      EXPECT_GT(memo->GetScrollOffset(), rolled);
+      // (A roll past the end starts again from the top: some step of the
+      // few frames goes forward.)
+      bool rolled = false;
+      for (int32_t i = 0; i < 5 && !rolled; ++i) {
+        const float before = memo->GetScrollOffset();
+        Frame(display);
+        rolled = memo->GetScrollOffset() > before;
+      }
+      EXPECT_TRUE(rolled);
 
       // Frames with the gallery up draw through the manager's passes.
       const int32_t updates = widgets->GetUpdateCount();
