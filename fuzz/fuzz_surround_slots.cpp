@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "game/Components/PackSeconds.h"
 #include "game/Player/PlayerTasks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   target.LaySlots(settings, spacing);
   if (target.surroundSlots.GetCount() > TSurroundTarget::kMaximumSlots) std::abort();
   if (target.queueSlots.GetCount() > TSurroundTarget::kMaximumSlots) std::abort();
-  const int64_t span = TaskMicrosecondsFromSeconds(seconds);
-  if (span < 0 || span > kLongestTaskSpan) std::abort();
+  const int64_t span = PackSpanMicroseconds(seconds);
+  if (span < 0 || span > kLongestPackSpan) std::abort();
   return 0;
 }
