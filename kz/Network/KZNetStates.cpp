@@ -277,7 +277,10 @@ void TKZNet360QuickHostGameState::Enter(uint32_t) {
   Store().SetData(settings, static_cast<int32_t>(sizeof settings), TKZPropertyStore::KeyOf("GameSettings"));
   const char* name = "Quick Game";
   NetTrace("Session::CreateSession(%s)", name);
-  if (online && plat::GetNetKit().CreateSession(System().GetInstance(), name)) Players().PublishLocalPlayers();
+  if (online && plat::GetNetKit().CreateSession(System().GetInstance(), name))
+    Players().PublishLocalPlayers();
+  else
+    NetTrace("Session::CreateSession(%s) failed%s", name, online ? "" : ": not online");
 }
 
 void TKZNet360QuickHostGameState::Update(uint32_t, uint32_t) {
