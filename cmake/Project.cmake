@@ -154,6 +154,13 @@ function(vt_add_source_tests name target prefix env)
       add_test(NAME ${name}/${stem} COMMAND ${target} --gtest_brief=1 --gtest_filter=${filter})
       math(EXPR cost "${bytes} / 1000")
       set_tests_properties(${name}/${stem} PROPERTIES TIMEOUT 900 ENVIRONMENT "${env}" COST ${cost})
+      # A run of the sample keeps several threads of the program busy: ctest
+      # counts it as three of its jobs, so that the runs do not crowd the
+      # cores (at one job a core, fifteen runs at once took ten times as
+      # long as one alone, near their time limit).
+      if(alone MATCHES "Long runs")
+        set_tests_properties(${name}/${stem} PROPERTIES PROCESSORS 3)
+      endif()
     else()
       list(APPEND group_stems ${stem})
       list(APPEND group_patterns ${patterns})
