@@ -375,11 +375,11 @@ void TintManager::SetRenderContext(TREDevice* device, TREResourceManager* owner)
     SetScreenSize(device->viewport.right - device->viewport.left, device->viewport.bottom - device->viewport.top);
 }
 
-TEResource* TintManager::LookUpResource(TEResourceLink& link) {
-  if (resourceLock_) resourceLock_->Enter();
+TEResource* TintManager::LookUpResource(TEResourceLink& link, TECriticalSection* lock) {
+  if (lock) lock->Enter();
   TEResource* target = link.GetResource();
   if (!target) target = link.FindResource();
-  if (resourceLock_) resourceLock_->Leave();
+  if (lock) lock->Leave();
   return target;
 }
 

@@ -78,8 +78,10 @@ class TintManager : public TintComponent {
   // The lock under which another thread registers and unloads resources
   // (the engine core's): the widgets' lookups by name hold it.
   void SetResourceLock(TECriticalSection* lock) { resourceLock_ = lock; }
-  // The link's target, looked up under the resource lock.
-  TEResource* LookUpResource(TEResourceLink& link);
+  TECriticalSection* GetResourceLock() const { return resourceLock_; }
+  // The link's target (by name while it has none cached), looked up under
+  // `lock` when there is one.
+  static TEResource* LookUpResource(TEResourceLink& link, TECriticalSection* lock);
   // Adds every component of the list under the manager (fresh ids, hidden,
   // drawing into the manager's batcher) and resolves links through `source`.
   void Bind(TEObjectList* roots, TEObject* source);

@@ -8,8 +8,8 @@
 #include "game/Characters/Core/CharacterComponents.h"
 #include "game/Characters/Core/CharacterServices.h"
 #include "game/Characters/Minions/Minion.h"
-#include "game/Components/PackSeconds.h"
 #include "game/Characters/Movement/Locomotion.h"
+#include "game/Components/PackSeconds.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Machines/MinionGate.h"
 #include "game/Machines/WorkObjects.h"
@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr float kLongestFadeSeconds = 3600.0f;
+constexpr float kLongestFadeSeconds = kLongestPackSpan / 1000000;
 // The gate object's script event for a minion gone in.
 constexpr int32_t kEnteredEvent = 55;
 // How near a room's point the walks end.

@@ -21,7 +21,6 @@ class TMinionE;
 class TKZMoveTargetList;
 class TKZWorld;
 
-
 // One piece of work given to some of the player's minions: a target, the
 // minion slots in joining order and the kind number. Not archived.
 class TPlayerTask : public TEObject {

@@ -102,9 +102,7 @@ void Tint3DModelControl::AccessProperty(TEPropertyRequest* request, TEPropertyVa
 // Packs register and unload on the core thread: a lookup holds the
 // manager's resource lock.
 TEResource* Tint3DModelControl::LookUp(TEResourceLink& link) {
-  if (manager_) return manager_->LookUpResource(link);
-  TEResource* target = link.GetResource();
-  return target ? target : link.FindResource();
+  return TintManager::LookUpResource(link, manager_ ? manager_->GetResourceLock() : nullptr);
 }
 
 TREModelResource* Tint3DModelControl::ResolveModel() {
