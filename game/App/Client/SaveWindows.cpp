@@ -6,7 +6,7 @@
 #include "base/System/EDebug.h"
 #include "base/Text/EDictionary.h"
 #include "game/App/Client/Client.h"
-#include "game/App/Windows/GameWindows.h"
+#include "game/Menus/GameWindows.h"
 #include "game/App/Client/SaveGameManager.h"
 #include "game/Settings/Campaign/Game.h"
 

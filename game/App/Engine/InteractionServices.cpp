@@ -13,6 +13,7 @@
 #include "game/Objects/States/StateObject.h"
 #include "game/Settings/Records/SettingsRecords.h"
 #include "kz/Core/KZCore.h"
+#include "kz/World/KZResourceManager.h"
 #include "render/Models/REModelResource.h"
 
 namespace {

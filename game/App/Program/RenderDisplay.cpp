@@ -29,7 +29,7 @@
 #include "game/App/Display/Splash.h"
 #include "game/App/States/SystemState.h"
 #include "game/App/Display/VideoPlayer.h"
-#include "game/App/Windows/WindowManager.h"
+#include "game/Menus/WindowManager.h"
 #include "game/Player/PlayerControl.h"
 #include "base/Text/EStrings.h"
 #include "kz/Core/KZOptionStore.h"

@@ -12,7 +12,7 @@
 
 #include "base/Object/EObject.h"
 #include "base/Text/EString.h"
-#include "game/App/Windows/GameWindows.h"
+#include "game/Menus/GameWindows.h"
 #include "game/App/States/SystemState.h"
 #include "game/Settings/Campaign/CampaignData.h"
 

@@ -12,7 +12,7 @@
 #include "game/App/Client/InputControl.h"
 #include "game/App/Display/RenderDisplay.h"
 #include "game/App/Display/Splash.h"
-#include "game/App/Windows/WindowManager.h"
+#include "game/Menus/WindowManager.h"
 #include "game/Settings/Campaign/Game.h"
 #include "input/InputManager.h"
 #include "kz/Core/KZClient.h"

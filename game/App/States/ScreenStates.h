@@ -7,7 +7,7 @@
 
 #include "game/App/States/GameStates.h"
 #include "game/App/States/SystemState.h"
-#include "game/App/Windows/WindowManager.h"
+#include "game/Menus/WindowManager.h"
 
 class TChooseProfileSS : public TSystemState {
  public:

@@ -24,7 +24,7 @@
 #include "game/App/Client/MouseInputControl.h"
 #include "game/App/States/PlayState.h"
 #include "game/App/Client/SaveGameManager.h"
-#include "game/App/Windows/WindowManager.h"
+#include "game/Menus/WindowManager.h"
 #include "game/Camera/Camera.h"
 #include "game/Camera/CameraManager.h"
 #include "game/Camera/CameraResources.h"

@@ -9,7 +9,7 @@
 
 #include "base/Object/EObject.h"
 #include "base/Text/EStrings.h"
-#include "game/App/Windows/WindowManager.h"
+#include "game/Menus/WindowManager.h"
 
 class TKZSaveGameIndex;
 

@@ -1,4 +1,4 @@
-#include "game/App/Windows/WindowManager.h"
+#include "game/Menus/WindowManager.h"
 
 #include <algorithm>
 

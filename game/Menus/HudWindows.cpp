@@ -1,4 +1,4 @@
-#include "game/App/Windows/HudWindows.h"
+#include "game/Menus/HudWindows.h"
 
 void THudWindows::Show(int32_t locationKind, float seconds, bool force) {
   const bool noHud = locationKind == 1 || locationKind == 3 || locationKind == 5 || locationKind == 6;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/Commands/ClientCommands.h"
-#include "game/App/Windows/QAWindow.h"
+#include "game/Menus/QAWindow.h"
 #include "game/Settings/Campaign/CampaignData.h"
 #include "game/Settings/Records/QACheats.h"
 

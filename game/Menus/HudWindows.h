@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "game/App/Windows/GameWindows.h"
+#include "game/Menus/GameWindows.h"
 
 class TPlayerI;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "base/Object/EObjectList.h"
-#include "game/App/Windows/WindowManager.h"
+#include "game/Menus/WindowManager.h"
 
 class TERef;
 class TResourceCheatScriptList;

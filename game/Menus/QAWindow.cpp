@@ -1,4 +1,4 @@
-#include "game/App/Windows/QAWindow.h"
+#include "game/Menus/QAWindow.h"
 
 #include "base/Storage/EObjectCopy.h"
 #include "game/Commands/ClientCommands.h"
