@@ -1,53 +1,119 @@
 #include "game/Menus/WindowManager.h"
 
-#include <algorithm>
+#include <vector>
 
+#include "game/Menus/WindowClasses.h"
+#include "game/Settings/System/InterfaceSettings.h"
+#include "game/Settings/System/ResourceManager.h"
+#include "game/Settings/System/ResourcePacks.h"
+#include "kz/World/KZWorld.h"
 #include "platform/CallLog.h"
+#include "ui/WidgetManager.h"
+
+namespace {
+constexpr uint32_t kBackgroundClassId = TMultiplayerMenuBackground::kClassId;
+
+// The windows as the list stands, each held while it is visited: a window's
+// operation may attach or detach windows.
+std::vector<TERef> Snapshot(const TEObjectList& list) {
+  std::vector<TERef> windows;
+  windows.reserve(static_cast<size_t>(list.GetCount()));
+  for (int32_t i = 0; i < list.GetCount(); ++i)
+    if (TEObject* item = list.GetItem(i)) windows.emplace_back(item);
+  return windows;
+}
+}  // namespace
+
+void CreateWindowManager(TERef& out) {
+  TERef made;
+  TECreateObject<TWindowManager>(made);
+  out = made;
+}
 
 TWindowManager::TWindowManager() { plat::CallLogAdd("CreateWindowManager"); }
 
 TWindowManager::~TWindowManager() {
-  std::vector<TGameWindow*> windows;
-  windows.swap(windows_);
-  for (TGameWindow* window : windows) window->AttachTo(nullptr);
+  for (int32_t i = GetCount() - 1; i >= 0; --i) {
+    auto* window = static_cast<TWindow*>(GetItem(i));
+    if (!window) {
+      RemoveAt(i);
+      continue;
+    }
+    TERef hold(window);
+    if (IsActive()) window->Deactivate();
+    if (IsBound()) window->UnbindComponents();
+    window->AttachToManager(nullptr);
+    RemoveAt(i);
+  }
 }
 
-HRESULT TWindowManager::CreateWindows(TintManager*, TEObject*) { return 0; }
+void TWindowManager::AddWindow(TWindow* window) {
+  if (!window) return;
+  Add(window);
+  if (IsBound()) {
+    window->BindComponents(interfaceManager_);
+    window->SetSplitScreenMode(splitScreenMode_);
+  }
+  if (IsActive()) window->Activate();
+}
 
-void TWindowManager::Update(int64_t now, int64_t elapsed) {
+void TWindowManager::RemoveWindow(TWindow* window) { Remove(window); }
+
+void TWindowManager::BindAll(TintManager* interfaceManager, TKZWorld* world) {
+  world_ = world;
+  if (IsBound()) return;
+  flags_ |= kFlagBound;
+  interfaceManager_ = interfaceManager;
+  for (const TERef& item : Snapshot(*this)) {
+    auto* window = static_cast<TWindow*>(item.Get());
+    window->BindComponents(interfaceManager);
+    window->SetSplitScreenMode(splitScreenMode_);
+  }
+  if (world) CopyLightingSets(world);
+}
+
+void TWindowManager::CopyLightingSets(TKZWorld* world) {
+  if (!interfaceManager_) return;
+  auto* resources = dynamic_cast<TResourceManager*>(world->GetResourceManager());
+  TSystemResourcePack* pack = resources ? resources->GetSystemPack() : nullptr;
+  if (!pack) return;
+  const TInterfaceRS& settings = pack->GetInterfaceSettings();
+  static_assert(TInterfaceRS::kLightingSetCount == TintManager::kLightingSetCount);
+  for (int32_t i = 0; i < TintManager::kLightingSetCount; ++i)
+    interfaceManager_->GetLightingSet(i).CopyValues(settings.lightingSets[i]);
+}
+
+void TWindowManager::ActivateAll() {
+  if (IsActive()) return;
+  flags_ |= kFlagActive;
+  for (const TERef& item : Snapshot(*this)) static_cast<TWindow*>(item.Get())->Activate();
+}
+
+void TWindowManager::SetSplitScreenMode(int32_t mode) {
+  if (mode == splitScreenMode_) return;
+  splitScreenMode_ = mode;
+  for (const TERef& item : Snapshot(*this)) static_cast<TWindow*>(item.Get())->SetSplitScreenMode(mode);
+}
+
+void TWindowManager::UpdateAll(int64_t now, int64_t elapsed) {
   ++updateCount_;
-  // A window's update may attach or detach windows: the list is walked as it
-  // stood, and a window that left meanwhile is skipped.
-  const std::vector<TGameWindow*> windows = windows_;
-  for (TGameWindow* window : windows)
-    if (std::find(windows_.begin(), windows_.end(), window) != windows_.end()) window->Update(now, elapsed);
+  // A window that left during the walk is skipped.
+  for (const TERef& item : Snapshot(*this))
+    if (IndexOf(item.Get()) >= 0) static_cast<TWindow*>(item.Get())->Update(now, elapsed);
 }
 
-void TWindowManager::SetSplitMode(int32_t mode) { splitMode_ = mode; }
-
-void TWindowManager::Attach(TGameWindow* window) {
-  if (window && std::find(windows_.begin(), windows_.end(), window) == windows_.end()) windows_.push_back(window);
+void TWindowManager::ShowBackgrounds() {
+  for (const TERef& item : Snapshot(*this))
+    if (item.Get()->IsKindOf(kBackgroundClassId)) static_cast<TWindow*>(item.Get())->Show();
 }
 
-void TWindowManager::Detach(TGameWindow* window) {
-  windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
+void TWindowManager::HideBackgrounds() {
+  for (const TERef& item : Snapshot(*this))
+    if (item.Get()->IsKindOf(kBackgroundClassId)) static_cast<TMultiplayerMenuBackground*>(item.Get())->ForceHide(1);
 }
 
 void TWindowManager::CloseAllWindows() {
-  for (TGameWindow* window : windows_) window->Hide();
-}
-
-TGameWindow::~TGameWindow() {
-  if (manager_) manager_->Detach(this);
-}
-
-void TGameWindow::AttachTo(TWindowManager* manager) {
-  if (manager_ == manager) return;
-  TWindowManager* old = manager_;
-  manager_ = nullptr;
-  if (old) old->Detach(this);
-  manager_ = manager;
-  if (manager) manager->Attach(this);
+  for (const TERef& item : Snapshot(*this)) static_cast<TWindow*>(item.Get())->Hide();
 }
 
 void TCommandWindow::Print(const char* text) {

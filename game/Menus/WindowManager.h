@@ -1,73 +1,115 @@
-// TWindowManager: the manager of the game's interface windows, and the least
-// of the windows the screen states drive: records that are shown and hidden,
-// keep their back pointer and, where the player answers, an answer word. The
-// widgets that draw them come with the menus.
+// TWindowManager: the display's one list of live windows, in attachment
+// order (counted references). It brings every window to the state all
+// windows share: bound to the interface manager, active once the display has
+// started, and the screen-split mode; it updates them every frame. Drawing,
+// order and focus belong to the interface manager's tree. Main thread only.
+//
+// TGameWindow: the least window records the game states drive, on the window
+// base: shown and hidden, with a back pointer to their state and, where the
+// player answers, an answer word.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "base/Object/EObjectList.h"
 #include "base/System/EThread.h"
 #include "base/System/ETypes.h"
 #include "base/Text/EString.h"
+#include "game/Menus/Window.h"
 
 class TEObject;
 class TintManager;
 class TKZClient;
-class TGameWindow;
+class TKZWorld;
 
-class TWindowManager {
+class TWindowManager : public TEObjectList {
+  TE_CLASS_INFO(TWindowManager, TEObjectList, 0x468003)
+
  public:
+  static constexpr uint32_t kFlagBound = 0x1;
+  static constexpr uint32_t kFlagActive = 0x4;
+
   TWindowManager();
-  virtual ~TWindowManager();
+  // Deactivates, unbinds, detaches and releases the windows, last first.
+  ~TWindowManager() override;
   TWindowManager(const TWindowManager&) = delete;
   TWindowManager& operator=(const TWindowManager&) = delete;
 
-  virtual HRESULT CreateWindows(TintManager* widgets, TEObject* resourceManager);
-  // Updates every attached window.
-  virtual void Update(int64_t now, int64_t elapsed);
-  virtual void SetSplitMode(int32_t mode);
-  int32_t GetSplitMode() const { return splitMode_; }
-  void MarkStarted() { started_ = true; }
-  bool IsStarted() const { return started_; }
-  int32_t GetUpdateCount() const { return updateCount_; }
+  void SerializeFields(TEStorageStream* /*stream*/) override {}
 
-  // Windows attach themselves; a window detaches when it goes.
-  void Attach(TGameWindow* window);
-  void Detach(TGameWindow* window);
+  // Called by TWindow::AttachToManager: listed (a reference taken), then, as
+  // the manager stands, bound and given the split mode, and activated.
+  void AddWindow(TWindow* window);
+  // Called by TWindow::Detach: the manager's reference is released.
+  void RemoveWindow(TWindow* window);
+  // Stores the world; the first call binds every window and gives it the
+  // split mode, and with a world copies the interface lighting sets.
+  void BindAll(TintManager* interfaceManager, TKZWorld* world);
+  // The first call activates every window.
+  void ActivateAll();
+  // A new mode is stored and passed to every window.
+  void SetSplitScreenMode(int32_t mode);
+  // Every window's update, in list order, shown or hidden.
+  void UpdateAll(int64_t now, int64_t elapsed);
+  // Shows every multiplayer menu background; HideBackgrounds hides each
+  // whatever its show count.
+  void ShowBackgrounds();
+  void HideBackgrounds();
+
+  int32_t GetSplitScreenMode() const { return splitScreenMode_; }
+  bool IsBound() const { return (flags_ & kFlagBound) != 0; }
+  bool IsActive() const { return (flags_ & kFlagActive) != 0; }
+  uint32_t GetFlags() const { return flags_; }
+  TintManager* GetInterfaceManager() const { return interfaceManager_; }
+  TKZWorld* GetWorld() const { return world_; }
+  int32_t GetUpdateCount() const { return updateCount_; }
+  int32_t GetWindowCount() const { return GetCount(); }
+  TWindow* GetWindow(int32_t index) const { return static_cast<TWindow*>(GetItem(index)); }
   // Hides every attached window.
   void CloseAllWindows();
-  int32_t GetWindowCount() const { return static_cast<int32_t>(windows_.size()); }
 
  private:
-  int32_t splitMode_ = 0;
-  bool started_ = false;
+  void CopyLightingSets(TKZWorld* world);
+
+  int32_t splitScreenMode_ = 0;
+  uint32_t flags_ = 0;
+  TintManager* interfaceManager_ = nullptr;  // not counted
+  TKZWorld* world_ = nullptr;                // not counted
   int32_t updateCount_ = 0;
-  std::vector<TGameWindow*> windows_;
 };
 
-// A window of a screen state: shown or hidden, with its state as back pointer.
-class TGameWindow {
- public:
-  TGameWindow() = default;
-  virtual ~TGameWindow();
-  TGameWindow(const TGameWindow&) = delete;
-  TGameWindow& operator=(const TGameWindow&) = delete;
+// Creates an empty manager into the pointer (releasing what it held).
+void CreateWindowManager(TERef& out);
 
-  void AttachTo(TWindowManager* manager);
-  // Every frame, through the window manager it is attached to.
-  virtual void Update(int64_t /*now*/, int64_t /*elapsed*/) {}
-  virtual void Show() { shown_ = true; }
-  virtual void Hide() { shown_ = false; }
-  bool IsShown() const { return shown_; }
+// A window of a screen state: shown or hidden, with its state as back
+// pointer. A window without a root panel (its interface not bound yet)
+// shows and hides at once where a bound one fades.
+class TGameWindow : public TWindow {
+ public:
+  using TWindow::TWindow;
+
+  // Detaches from the manager it is in, then attaches to this one (null:
+  // only detaches).
+  void AttachTo(TWindowManager* manager) {
+    if (GetManager() == manager) return;
+    if (GetManager()) Detach();
+    if (manager) AttachToManager(manager);
+  }
   // Fades: shown (or hidden) over the seconds; the last fade is kept.
   void FadeIn(float seconds) {
-    Show();
+    if (GetRootComponent() && !IsShown())
+      TWindow::FadeIn(seconds);
+    else
+      Show();
     fadeSeconds = seconds;
     ++fadeIns;
   }
   void FadeOut(float seconds) {
-    Hide();
+    if (GetRootComponent() && IsShown())
+      TWindow::FadeOut(seconds);
+    else
+      Hide();
     fadeSeconds = seconds;
     ++fadeOuts;
   }
@@ -79,20 +121,21 @@ class TGameWindow {
   int32_t fadeOuts = 0;
   // The window option its owner gave (0 none).
   int32_t windowOption = 0;
-  TWindowManager* GetManager() const { return manager_; }
   void SetBackPointer(void* state) { backPointer_ = state; }
   void* GetBackPointer() const { return backPointer_; }
 
  private:
-  TWindowManager* manager_ = nullptr;
   void* backPointer_ = nullptr;
-  bool shown_ = false;
 };
 
-class TLegalWindow : public TGameWindow {};
+class TLegalWindow : public TGameWindow {
+  TE_CLASS_INFO_WITH_BASE_ID(TLegalWindow, TGameWindow, 0x500023, TWindow::kClassId)
+};
 
 // The press-start window; its prompt component is deactivated on leaving.
 class TStartWindow : public TGameWindow {
+  TE_CLASS_INFO_WITH_BASE_ID(TStartWindow, TGameWindow, 0x500027, TWindow::kClassId)
+
  public:
   bool promptActive = true;
 };
@@ -100,6 +143,8 @@ class TStartWindow : public TGameWindow {
 // The profile list: names, the selection (-1 none) and whether the list
 // component shows.
 class TChooseProfileWindow : public TGameWindow {
+  TE_CLASS_INFO_WITH_BASE_ID(TChooseProfileWindow, TGameWindow, 0x50000e, TWindow::kClassId)
+
  public:
   void Refresh() { ++refreshCount; }
   void SetNames(const std::vector<std::string>& list) { names = list; }
@@ -114,16 +159,22 @@ class TChooseProfileWindow : public TGameWindow {
   int32_t refreshCount = 0;
 };
 
-class TChooseMapWindow : public TGameWindow {};
+class TChooseMapWindow : public TGameWindow {
+  TE_CLASS_INFO_WITH_BASE_ID(TChooseMapWindow, TGameWindow, 0x50000d, TWindow::kClassId)
+};
 
 // The developer start window with the campaign's map list.
 class TStartDebugWindow : public TGameWindow {
+  TE_CLASS_INFO_WITH_BASE_ID(TStartDebugWindow, TGameWindow, 0x50002c, TWindow::kClassId)
+
  public:
   std::vector<std::string> maps;
 };
 
 // The credits: the scroll runs while shown until it reaches its end.
 class TCreditsWindow : public TGameWindow {
+  TE_CLASS_INFO_WITH_BASE_ID(TCreditsWindow, TGameWindow, 0x500031, TWindow::kClassId)
+
  public:
   void Show() override {
     TGameWindow::Show();
@@ -135,8 +186,11 @@ class TCreditsWindow : public TGameWindow {
 };
 
 // The debug console: the texts written to it and the window manager it uses.
-class TCommandWindow {
+class TCommandWindow : public TWindow {
+  TE_CLASS_INFO(TCommandWindow, TWindow, 0x468009)
+
  public:
+  TCommandWindow() : TWindow("Command") {}
   void Print(const char* text);
   void SetWindowManager(TWindowManager* manager) { windowManager_ = manager; }
   TWindowManager* GetWindowManager() const { return windowManager_; }
@@ -189,4 +243,6 @@ class TMessageBox {
 };
 
 // The thread of the "DirtyDisc" screen state: its body waits to be stopped.
-class TDirtyDiscThread : public TEThread {};
+class TDirtyDiscThread : public TEThread {
+  TE_CLASS_INFO(TDirtyDiscThread, TEThread, 0x500030)
+};

@@ -289,8 +289,7 @@ TRenderDisplay::~TRenderDisplay() {
   clients_.clear();
   ReleaseCore();
   ReleaseObject(packLoader_);
-  delete windowManager_;
-  windowManager_ = nullptr;
+  ReleaseObject(windowManager_);
   delete widgetManager_;
   widgetManager_ = nullptr;
   ReleaseObject(inputManager_);
@@ -412,7 +411,12 @@ HRESULT TRenderDisplay::Initialize(uint32_t deviceClassId, uint32_t inputClassId
   if (!widgetManager_) widgetManager_ = new TintManager;
   widgetManager_->Activate();
   if (core_) widgetManager_->SetResourceLock(&core_->GetCoreLock());
-  if (!windowManager_) windowManager_ = new TWindowManager;
+  if (!windowManager_) {
+    TERef manager;
+    CreateWindowManager(manager);
+    windowManager_ = manager.As<TWindowManager>();
+    if (windowManager_) windowManager_->AddRef();
+  }
   RegisterDebugChannels();
   ScanExpansionPacks();
 
@@ -654,8 +658,7 @@ void TRenderDisplay::Shutdown() {
   clients_.clear();
   ReleaseCore();
 
-  delete windowManager_;
-  windowManager_ = nullptr;
+  ReleaseObject(windowManager_);
   delete widgetManager_;
   widgetManager_ = nullptr;
 
@@ -791,11 +794,13 @@ HRESULT TRenderDisplay::SetUpInterface() {
     }
     if (fonts == 1 || fonts == 2) core_->PostStatus(kCoreStatusInstallFileUnreadable);
   }
+  // Every window listed so far binds to the interface and activates; the
+  // console attaches last, bound and activated at once.
   commandWindow_->SetWindowManager(windowManager_);
-  if (windowManager_ && !windowManager_->IsStarted()) {
-    windowManager_->CreateWindows(widgetManager_, core_ ? reinterpret_cast<TEObject*>(core_->GetResourceManager())
-                                                         : nullptr);
-    windowManager_->MarkStarted();
+  if (windowManager_ && !windowManager_->IsActive()) {
+    windowManager_->BindAll(widgetManager_, core_ ? core_->GetWorld() : nullptr);
+    windowManager_->ActivateAll();
+    if (!commandWindow_->GetManager()) commandWindow_->AttachToManager(windowManager_);
   }
   return 0;
 }
@@ -1495,7 +1500,7 @@ HRESULT TRenderDisplay::Update(int64_t now, int64_t elapsed) {
         }
       }
     }
-    if (windowManager_) windowManager_->Update(now, elapsed);
+    if (windowManager_ && windowManager_->IsActive()) windowManager_->UpdateAll(now, elapsed);
   }
 
   StartLoadedSong();
@@ -1564,8 +1569,7 @@ void TRenderDisplay::ApplySplitLayout() {
   }
   splitValues_[0] = values[0];
   splitValues_[1] = values[1];
-  if (windowManager_ && windowManager_->GetSplitMode() != renderer_->requestedSplitLayout)
-    windowManager_->SetSplitMode(renderer_->requestedSplitLayout);
+  if (windowManager_) windowManager_->SetSplitScreenMode(renderer_->requestedSplitLayout);
 }
 
 HRESULT TRenderDisplay::Render(int64_t now, int64_t elapsed) {
