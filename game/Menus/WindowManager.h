@@ -208,40 +208,6 @@ class TCommandWindow : public TWindow {
   std::vector<std::string> lines_;
 };
 
-// A player's message box: a text with one or two buttons; the answer word is
-// 0 while unanswered, 1 yes (or the one button), 2 no, 3 a third button.
-class TMessageBox {
- public:
-  void Show(const char* text, int32_t buttons) {
-    this->text = text ? text : "";
-    this->buttons = buttons;
-    showing = true;
-    answer = 0;
-  }
-  void SetText(const char* value) { text = value ? value : ""; }
-  // The player's answer closes the box.
-  void Answer(int32_t word) {
-    answer = word;
-    showing = false;
-  }
-  void Close() {
-    showing = false;
-    answer = 0;
-  }
-  // Takes the answer back and shows the box again (a "no" that keeps it).
-  void Reset() {
-    answer = 0;
-    showing = false;
-  }
-  bool IsShowing() const { return showing; }
-  int32_t GetAnswer() const { return answer; }
-
-  std::string text;
-  int32_t buttons = 0;
-  bool showing = false;
-  int32_t answer = 0;
-};
-
 // The thread of the "DirtyDisc" screen state: its body waits to be stopped.
 class TDirtyDiscThread : public TEThread {
   TE_CLASS_INFO(TDirtyDiscThread, TEThread, 0x500030)

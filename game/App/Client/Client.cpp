@@ -27,6 +27,7 @@
 #include "kz/Terrain/KZTerrain.h"
 #include "kz/World/KZScene.h"
 #include "render/Scene/REScene.h"
+#include "ui/Widgets/Component.h"
 
 TClient::TClient() {
   TECreateObject<TCameraManager>(ownedCameras_);
@@ -307,6 +308,10 @@ void TClient::AttachWindows(TWindowManager* manager) {
   GetWindowList(windows);
   for (TGameWindow* window : windows) window->AttachTo(manager);
   transitionWindow.AttachTo(manager);
+  if (messageBox.GetManager() != manager) {
+    if (messageBox.GetManager()) messageBox.Detach();
+    if (manager) messageBox.AttachToManager(manager);
+  }
 }
 
 void TClient::ApplySceneFade(float progress) {
@@ -515,37 +520,39 @@ TSaveGameManager* TClient::GetSaveGames() const {
 }
 
 bool TClient::PollMessageBox() {
-  if (!pendingCallback_ || messageBox.GetAnswer() == 0) return false;
+  if (!messageBox.IsShown() || messageBox.GetAnswer() == TMessageBoxWindow::kNoAnswer) return false;
   const int32_t answer = messageBox.GetAnswer();
-  messageBox.Close();
-  const PendingCallback callback = pendingCallback_;
-  void* datum = pendingDatum_;
-  pendingCallback_ = nullptr;
-  pendingDatum_ = nullptr;
-  callback(datum, answer);
+  messageBox.Hide();
+  PendingCallback callback = nullptr;
+  void* datum = nullptr;
+  if (messageBox.TakeCallback(&callback, &datum)) callback(datum, answer);
   return true;
 }
 
-void TClient::ShowMessageBox(const char* text, int32_t buttons, PendingCallback callback, void* datum) {
-  if (pendingCallback_ && (messageBox.IsShowing() || messageBox.GetAnswer() != 0)) {
-    const PendingCallback previous = pendingCallback_;
-    void* previousDatum = pendingDatum_;
-    const int32_t answer = messageBox.GetAnswer() != 0 ? messageBox.GetAnswer() : 3;
-    pendingCallback_ = nullptr;
-    pendingDatum_ = nullptr;
-    previous(previousDatum, answer);
+void TClient::ShowMessageBox(const char* text, int32_t buttons, PendingCallback callback, void* datum,
+                             uint32_t options) {
+  if (messageBox.IsShown() && messageBox.HasCallback()) {
+    const int32_t answer = messageBox.GetAnswer();
+    const bool cancellable = messageBox.IsCancellable();
+    PendingCallback previous = nullptr;
+    void* previousDatum = nullptr;
+    messageBox.TakeCallback(&previous, &previousDatum);
+    if (answer != TMessageBoxWindow::kNoAnswer)
+      previous(previousDatum, answer);
+    else if (cancellable)
+      previous(previousDatum, TMessageBoxWindow::kAnswerCancel);
   }
-  SetPendingCallback(callback, datum);
-  messageBox.Show(text, buttons);
+  messageBoxOptions = options;
+  if (TintComponent* root = messageBox.GetRootComponent()) root->SetIgnoresFade((options & kBoxIgnoresFade) != 0);
+  messageBox.Open(buttons, TELocalizedString::FromKey(text ? text : ""), callback, datum,
+                  (options & kBoxCancellable) != 0, (options & kBoxCheer) != 0);
+  messageBox.Show();
 }
 
 int32_t TClient::RunPendingCallback() {
-  if (!pendingCallback_) return 0;
-  const PendingCallback callback = pendingCallback_;
-  void* datum = pendingDatum_;
-  pendingCallback_ = nullptr;
-  pendingDatum_ = nullptr;
-  return callback(datum, 1);
+  PendingCallback callback = nullptr;
+  void* datum = nullptr;
+  return messageBox.TakeCallback(&callback, &datum) ? callback(datum, 1) : 0;
 }
 
 int32_t TClient::CurrentSaveSlot() const {
@@ -616,7 +623,7 @@ void TClient::HideInterface() {
   TGameWindow* const hidden[] = {&questMessageWindow, &minionInfoWindow, &transitionWindow,
                                  &tutorialMessageWindow, &announceWindow};
   for (TGameWindow* window : hidden) window->Hide();
-  messageBox.Close();
+  messageBox.Hide();
 }
 
 void TClient::RestoreInterface() {

@@ -15,6 +15,7 @@
 #include "game/App/Client/ClientScene.h"
 #include "game/Menus/GameWindows.h"
 #include "game/Menus/HudWindows.h"
+#include "game/Menus/MessageBoxWindow.h"
 #include "game/Menus/QAWindow.h"
 #include "game/Menus/WindowManager.h"
 #include "game/Player/PlayerImage.h"
@@ -337,28 +338,33 @@ class TClient : public TKZClient {
   // The manager's current slot becomes its previous one; no slot is current.
   void ClearCurrentSaveSlot();
   // The player's message box, subtitle and invert-Y switches.
-  TMessageBox messageBox;
-  // What runs when the message box is answered (with the answer word): set
-  // by the window that showed the box; cleared before it runs.
-  using PendingCallback = int32_t (*)(void* datum, int32_t result);
-  void SetPendingCallback(PendingCallback callback, void* datum) {
-    pendingCallback_ = callback;
-    pendingDatum_ = datum;
-  }
-  bool HasPendingCallback() const { return pendingCallback_ != nullptr; }
+  TMessageBoxWindow messageBox;
+  // What runs when the message box is answered (with the answer word): the
+  // box's completion callback, set by whoever opened it.
+  using PendingCallback = TMessageBoxWindow::AnswerCallback;
+  void SetPendingCallback(PendingCallback callback, void* datum) { messageBox.SetCallback(callback, datum); }
+  bool HasPendingCallback() const { return messageBox.HasCallback(); }
   // Drops the pending callback when it was set with this datum.
   void ForgetPendingCallback(const void* datum) {
-    if (pendingDatum_ != datum) return;
-    pendingCallback_ = nullptr;
-    pendingDatum_ = nullptr;
+    if (messageBox.GetUserData() == datum) messageBox.SetCallback(nullptr, nullptr);
   }
-  // An answered message box ends its pending callback with the answer (the
-  // box closed and the callback cleared first); false when nothing ran.
+  // Every frame: a shown box with an answer is hidden, then its callback
+  // (taken out first) runs once with the answer; false when no answer was
+  // delivered.
   bool PollMessageBox();
-  // Shows the box with the text and buttons, the callback pending for its
-  // answer. A box still shown (or answered but not yet polled) first ends
-  // its own pending callback with its answer, 3 when it has none.
-  void ShowMessageBox(const char* text, int32_t buttons, PendingCallback callback, void* datum);
+  // The options of ShowMessageBox, any together.
+  static constexpr uint32_t kBoxIgnoresFade = 0x1;  // the box stays clear of the screen fade
+  static constexpr uint32_t kBoxCancellable = 0x2;  // answers 3 when replaced unanswered
+  static constexpr uint32_t kBoxCheer = 0x4;        // the cheering minion beside the text
+  static constexpr uint32_t kBoxKept = 0x8;         // kept for the opener, no effect on the box
+  // Opens the box with the text (a text key, or a text that shows itself)
+  // and the button set (0 none, 1 OK, 2 Yes and No, 3 Yes, No and Cancel),
+  // the callback pending for its answer, and shows it. A box still shown
+  // with a callback first ends it: with its answer, or unanswered with 3
+  // when it was cancellable (else the callback is dropped).
+  void ShowMessageBox(const char* text, int32_t buttons, PendingCallback callback = nullptr, void* datum = nullptr,
+                      uint32_t options = 0);
+  uint32_t messageBoxOptions = 0;  // the options of the box's last opening
   // Runs a pending callback with 1 (cleared first): its result, or 0 when
   // none is pending.
   int32_t RunPendingCallback();
@@ -402,8 +408,6 @@ class TClient : public TKZClient {
   static void ImageEventThunk(void* user, int32_t event, const TPlayerImageEvent& data);
 
   TERef ownedCameras_;  // the TCameraManager the client made
-  PendingCallback pendingCallback_ = nullptr;
-  void* pendingDatum_ = nullptr;
   // A TFrustumUpdateCommand unless it repeats the last one exactly.
   void SendFrustumUpdate(const TREFrustumRecord& frustum);
   bool updateSent_ = false;

@@ -211,7 +211,7 @@ void TSaveWindow::ShowFailure(const char* text) { Ask(kFailureMessage, text, 2);
 void TSaveWindow::Ask(int32_t questionState, const char* text, int32_t buttons) {
   state = questionState;
   if (closeRequested) return Close();
-  client_->ShowMessageBox(text, buttons, &AnswerArrived, this);
+  client_->ShowMessageBox(text, buttons, &AnswerArrived, this, TClient::kBoxCancellable);
 }
 
 int32_t TSaveWindow::AnswerArrived(void* self, int32_t answer) {
@@ -260,7 +260,7 @@ void TSaveWindow::Update(int64_t, int64_t) {
 void TSaveWindow::OnStorageLost() {
   if (state == kChoosing) Hide();
   if (state == kOverwriteQuestion) {
-    client_->messageBox.Close();
+    client_->messageBox.Hide();
     client_->ForgetPendingCallback(this);
   }
   Retry();

@@ -43,7 +43,7 @@ class TSplashLoader;
 class TSplashItem;
 class TVideoPlayer;
 class TThreadLoadSong;
-class TMessageBox;
+class TMessageBoxWindow;
 class TCommandWindow;
 class TEStringList;
 class TEDLHeap;
@@ -322,7 +322,7 @@ class TRenderDisplay {
   TEStringList& GetPackList() { return *packList_; }
   TCommandWindow& GetCommandWindow() { return *commandWindow_; }
   // The first local player's message box; null without a client.
-  TMessageBox* GetMessageBox() const;
+  TMessageBoxWindow* GetMessageBox() const;
   const TEString& GetStartMapText() const { return startMapText_; }
   // The online status record: 10 at rest (2 and 9 are the sign-in flow's).
   int32_t GetOnlineStatusState() const { return onlineStatusState_; }

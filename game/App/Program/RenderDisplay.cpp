@@ -1349,7 +1349,7 @@ void TRenderDisplay::StopVideoAndSplash() {
   if (widgetManager_) widgetManager_->StopAll();
 }
 
-TMessageBox* TRenderDisplay::GetMessageBox() const {
+TMessageBoxWindow* TRenderDisplay::GetMessageBox() const {
   if (clients_.empty() || !clients_[0]->IsKindOf(TClient::kClassId)) return nullptr;
   return &static_cast<TClient*>(clients_[0])->messageBox;
 }

@@ -264,19 +264,19 @@ void TTitleGS::OnUpdate(int64_t) {
       }
       break;
     case 12:
-      if (client_ && !client_->messageBox.IsShowing()) {
+      if (client_ && !client_->messageBox.IsWaiting()) {
         const int32_t answer = client_->messageBox.GetAnswer();
         if (answer == 1) {
           client_->messagePanelShown = false;
           if (game && game->GetOwner()) game->GetOwner()->ChangeState("Exit");
         } else if (answer == 2) {
-          client_->messageBox.Close();
+          client_->messageBox.Hide();
           ShowMainMenu(nullptr);
         }
       }
       break;
     case 13:
-      if (client_ && !client_->messageBox.IsShowing()) {
+      if (client_ && !client_->messageBox.IsWaiting()) {
         const int32_t answer = client_->messageBox.GetAnswer();
         if (answer == 1) {
           client_->ClearCurrentSaveSlot();
@@ -364,7 +364,7 @@ void TTitleGS::ConfirmExitToWindows() {
   if (phase_ != 2) return;
   if (display_) display_->HideMenuCursor();
   window_->Hide();
-  if (client_) client_->messageBox.Show("SYSTEM_RPK@MAINMENU@CONFIRM_EXIT_WINDOWS", 2);
+  if (client_) client_->ShowMessageBox("SYSTEM_RPK@MAINMENU@CONFIRM_EXIT_WINDOWS", 2);
   phase_ = 12;
 }
 
@@ -995,7 +995,7 @@ void TGameSS::CheckAutoSaveWindow() {
   autoSaveWindow_->CloseSaveWindow();
   if (refused) {
     phase_ = kConfirmLeave;
-    if (firstClient_) firstClient_->messageBox.Show("SYSTEM_RPK@SAVE_MESSAGE_BOX@REALLY_SURE", 2);
+    if (firstClient_) firstClient_->ShowMessageBox("SYSTEM_RPK@SAVE_MESSAGE_BOX@REALLY_SURE", 2);
     return;
   }
   phase_ = kIdle;
@@ -1003,7 +1003,7 @@ void TGameSS::CheckAutoSaveWindow() {
 }
 
 void TGameSS::CheckLeaveAnswer() {
-  if (!firstClient_ || firstClient_->messageBox.IsShowing()) return;
+  if (!firstClient_ || firstClient_->messageBox.IsWaiting()) return;
   const int32_t answer = firstClient_->messageBox.GetAnswer();
   if (answer == 1) {
     phase_ = kIdle;

@@ -575,7 +575,7 @@ void TLoadGS::AnnounceReady() {
       }
   }
   PostNetworkThreadCommand(kNetworkCommandMapStarts, nullptr, 0);
-  if (IsNetworked() && client_) client_->messageBox.Show("SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@PLEASE_WAIT", 0);
+  if (IsNetworked() && client_) client_->ShowMessageBox("SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@PLEASE_WAIT", 0);
 }
 
 void TLoadGS::ReleaseSong() {

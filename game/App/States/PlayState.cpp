@@ -155,7 +155,7 @@ void TMenuPS::OnUpdate(int64_t) {
     const std::string text =
         "SYSTEM_RPK@XBOX_GENERAL@CONTROLLER_DISCONNECT " + std::to_string(disconnectedPad_ + 1);
     if (window_) window_->Hide();
-    client_->messageBox.Show(text.c_str(), 1);
+    client_->ShowMessageBox(text.c_str(), 1);
     reportedPads_ |= 1 << disconnectedPad_;
   }
   disconnectedPad_ = -1;
@@ -356,7 +356,7 @@ void TPausePS::OnKeyEvent(const TInputEvent& event, TEObject*) {
 
 void TPausePS::AskReturnToTower() {
   pause_->Hide();
-  if (client_) client_->messageBox.Show("SYSTEM_RPK@PAUSEMENU@RETURN_TO_TOWER_WARNING", 2);
+  if (client_) client_->ShowMessageBox("SYSTEM_RPK@PAUSEMENU@RETURN_TO_TOWER_WARNING", 2);
 }
 
 void TPausePS::OnReturnToTowerAnswer(int32_t answer) {
@@ -512,13 +512,13 @@ void TReallyQuitPS::Enter(uint32_t previousId) {
     const int32_t mode = client_->gameMode;
     if (mode == 1 || mode == 5 || mode == 6) {
       if (ReadSaveBlocked() == 1)
-        client_->messageBox.Show("SYSTEM_RPK@MESSAGES@QUIT_WITHOUT_SAVE", 2);
+        client_->ShowMessageBox("SYSTEM_RPK@MESSAGES@QUIT_WITHOUT_SAVE", 2);
       else
-        client_->messageBox.Show("SYSTEM_RPK@MESSAGES@QUIT_WITH_SAVE", 3);
+        client_->ShowMessageBox("SYSTEM_RPK@MESSAGES@QUIT_WITH_SAVE", 3);
     } else if (IsNetworked()) {
-      client_->messageBox.Show("SYSTEM_RPK@MESSAGES@QUIT_WHILE_NETWORKED", 2);
+      client_->ShowMessageBox("SYSTEM_RPK@MESSAGES@QUIT_WHILE_NETWORKED", 2);
     } else {
-      client_->messageBox.Show("SYSTEM_RPK@MESSAGES@QUIT_WITHOUT_SAVE", 2);
+      client_->ShowMessageBox("SYSTEM_RPK@MESSAGES@QUIT_WITHOUT_SAVE", 2);
     }
   }
   phase_ = 1;
@@ -532,7 +532,7 @@ void TReallyQuitPS::Enter(uint32_t previousId) {
 
 void TReallyQuitPS::OnUpdate(int64_t elapsed) {
   TMenuPS::OnUpdate(elapsed);
-  if (phase_ != 1 || !client_ || client_->messageBox.IsShowing()) return;
+  if (phase_ != 1 || !client_ || client_->messageBox.IsWaiting()) return;
   phase_ = 2;
   const int32_t answer = client_->messageBox.GetAnswer();
   TPlayGS* play = GetPlay();
@@ -581,7 +581,7 @@ void TReallyQuitPS::OnUpdate(int64_t elapsed) {
 }
 
 void TReallyQuitPS::Close() {
-  if (client_) client_->messageBox.Close();
+  if (client_) client_->messageBox.Hide();
   if (TKZBaseState* back = owner_ ? owner_->FindState(returnId_) : nullptr)
     owner_->ChangeState(static_cast<TPlayState*>(back)->GetName());
 }
@@ -694,7 +694,7 @@ void TMultiplayerMatchScoreState::Enter(uint32_t previousId) {
     display_->PlayStreamedSong("Vovadeva_Arctic.mp3");
   }
   if (abort.Length() > 0 && client_) {
-    client_->messageBox.Show(abort.CStr(), 1);
+    client_->ShowMessageBox(abort.CStr(), 1);
     messageShown_ = 1;
   } else {
     results_->Show();
@@ -704,7 +704,7 @@ void TMultiplayerMatchScoreState::Enter(uint32_t previousId) {
 
 void TMultiplayerMatchScoreState::OnUpdate(int64_t) {
   results_->scoreActive = true;
-  if (messageShown_ && client_ && !client_->messageBox.IsShowing()) {
+  if (messageShown_ && client_ && !client_->messageBox.IsWaiting()) {
     messageShown_ = 0;
     results_->Show();
   }
@@ -748,13 +748,14 @@ void TMultiplayerMatchScoreState::ShowWaitNotice() {
   if (leaving_ || messageShown_ || waitingShown_) return;
   if (TKZCore::Now() - enteredAt_ < kWaitNoticeDelay) return;
   waitingShown_ = 1;
-  if (!AllDone() && client_) client_->messageBox.Show("SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@PLEASE_WAIT", 0);
+  if (!AllDone() && client_) client_->ShowMessageBox("SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@PLEASE_WAIT", 0);
 }
 
 void TMultiplayerMatchScoreState::FinishResults() {
   if (client_) {
     client_->messagePanelShown = false;
-    if (client_->messageBox.IsShowing() && client_->messageBox.buttons == 0) client_->messageBox.Close();
+    if (client_->messageBox.IsShown() && client_->messageBox.GetButtonSet() == TMessageBoxWindow::kNoButton)
+      client_->messageBox.Hide();
   }
   if (display_) display_->GetDisplayFade().Start(kPlayStateFadeSeconds, 0, 1.0f);
   leaving_ = 1;

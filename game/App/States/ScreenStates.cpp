@@ -13,6 +13,7 @@
 #include "game/App/Engine/Core.h"
 #include "game/App/Engine/CoreClasses.h"
 #include "game/App/Engine/GameServices.h"
+#include "game/App/Client/Client.h"
 #include "game/App/Display/RenderDisplay.h"
 #include "game/App/Display/Splash.h"
 #include "game/App/Display/VideoPlayer.h"
@@ -54,7 +55,13 @@ bool LoaderBusy(TRenderDisplay* display) {
   return loader && loader->GetStatus() == TKZResourcePackLoader::kStatusRunning;
 }
 
-TMessageBox* FirstMessageBox(TRenderDisplay* display) { return display ? display->GetMessageBox() : nullptr; }
+TMessageBoxWindow* FirstMessageBox(TRenderDisplay* display) { return display ? display->GetMessageBox() : nullptr; }
+
+// Asks through the first local client's message box (nothing without one).
+void AskFirstClient(TRenderDisplay* display, const char* text, int32_t buttons) {
+  TKZClient* client = display && display->GetClientCount() > 0 ? display->GetClient(0) : nullptr;
+  if (client && client->IsKindOf(TClient::kClassId)) static_cast<TClient*>(client)->ShowMessageBox(text, buttons);
+}
 
 bool IsPress(const TInputEvent& event) { return event.kind == kInputPressed; }
 
@@ -223,28 +230,29 @@ void TBootupSS::BeginResolutionCheck(bool force) {
   }
   // Nobody could answer the check on a headless display: it would only
   // hold the boot up until its time-out.
-  TMessageBox* box = FirstMessageBox(display_);
+  TMessageBoxWindow* box = FirstMessageBox(display_);
   if ((!needed && !force) || !box || display_->IsHeadless()) {
     ToIntro();
     return;
   }
-  box->Show(Translate("SYSTEM_RPK@MESSAGES@PC_RESOLUTIONCHECK").CStr(), 2);
+  AskFirstClient(display_, Translate("SYSTEM_RPK@MESSAGES@PC_RESOLUTIONCHECK").CStr(), 2);
   countdown_ = kCheckCountdown;
 }
 
 void TBootupSS::UpdateResolutionCheck(int64_t elapsed) {
-  TMessageBox* box = FirstMessageBox(display_);
+  TMessageBoxWindow* box = FirstMessageBox(display_);
   if (!box) {
     ToIntro();
     return;
   }
   countdown_ -= elapsed;
   const long seconds = std::lround(static_cast<double>(countdown_) * 0.000001);
-  box->SetText(FormatCountdownText(Translate("SYSTEM_RPK@MESSAGES@PC_RESOLUTIONCHECK").CStr(),
-                                   static_cast<int32_t>(seconds)).c_str());
-  if (box->IsShowing() && countdown_ > 0) return;
+  box->SetText(TELocalizedString::FromKey(
+      FormatCountdownText(Translate("SYSTEM_RPK@MESSAGES@PC_RESOLUTIONCHECK").CStr(), static_cast<int32_t>(seconds))
+          .c_str()));
+  if (box->IsWaiting() && countdown_ > 0) return;
   const int32_t answer = countdown_ <= 0 ? 2 : box->GetAnswer();
-  box->Close();
+  box->Hide();
   const TDisplayModeRecord none;
   if (answer == 1) {
     if (display_->IsFullScreenDisplay()) {
@@ -430,7 +438,7 @@ void TChooseProfileSS::SkipTitleVideo(const TInputEvent& event) {
 
 void TChooseProfileSS::OnUpdate(int64_t) {
   if (!display_) return;
-  TMessageBox* box = FirstMessageBox(display_);
+  TMessageBoxWindow* box = FirstMessageBox(display_);
   const int32_t answer = box ? box->GetAnswer() : 0;
   switch (phase_) {
     case kTitleVideo: {
@@ -450,17 +458,17 @@ void TChooseProfileSS::OnUpdate(int64_t) {
       break;
     case kAskingExit:
       if (answer == 1) {
-        box->Close();
+        box->Hide();
         ChangeState("Exit");
       } else if (answer == 2) {
-        box->Reset();
+        box->Hide();
         phase_ = kChoosing;
         window_->ShowList();
       }
       break;
     case kErrorShown:
       if (answer == 1) {
-        box->Close();
+        box->Hide();
         window_->ClearSelection();
         window_->ShowList();
         phase_ = kChoosing;
@@ -468,7 +476,7 @@ void TChooseProfileSS::OnUpdate(int64_t) {
       break;
     case kAskingDelete:
       if (answer == 1) {
-        box->Close();
+        box->Hide();
         if (display_->DeleteProfile(selected_) < 0) {
           ShowProfileError("SYSTEM_RPK@PROFILE_WINDOW@FILE_ERROR");
         } else {
@@ -477,7 +485,7 @@ void TChooseProfileSS::OnUpdate(int64_t) {
           FillProfileNames();
         }
       } else if (answer == 2) {
-        box->Reset();
+        box->Hide();
         window_->ClearSelection();
         window_->ShowList();
         phase_ = kChoosing;
@@ -514,16 +522,14 @@ void TChooseProfileSS::OnChooseProfile(int32_t index) {
     phase_ = kAskingDelete;
     selected_ = index;
     window_->HideList();
-    if (TMessageBox* box = FirstMessageBox(display_))
-      box->Show(Translate("SYSTEM_RPK@PROFILE_WINDOW@REALLY_DELETE").CStr(), 2);
+    AskFirstClient(display_, Translate("SYSTEM_RPK@PROFILE_WINDOW@REALLY_DELETE").CStr(), 2);
   }
 }
 
 void TChooseProfileSS::OnExitRequest() {
   if (phase_ == kChoosing) {
     window_->HideList();
-    if (TMessageBox* box = FirstMessageBox(display_))
-      box->Show(Translate("SYSTEM_RPK@MAINMENU@CONFIRM_EXIT_WINDOWS").CStr(), 2);
+    AskFirstClient(display_, Translate("SYSTEM_RPK@MAINMENU@CONFIRM_EXIT_WINDOWS").CStr(), 2);
     phase_ = kAskingExit;
   } else if (phase_ == kDeleteMode) {
     phase_ = kChoosing;
@@ -532,7 +538,7 @@ void TChooseProfileSS::OnExitRequest() {
 }
 
 void TChooseProfileSS::ShowProfileError(const char* key) {
-  if (TMessageBox* box = FirstMessageBox(display_)) box->Show(Translate(key).CStr(), 1);
+  AskFirstClient(display_, Translate(key).CStr(), 1);
   phase_ = kErrorShown;
   window_->HideList();
 }

@@ -274,7 +274,7 @@ TEST_F(ClientHud, TheMenuHidesTheInterfaceAndRestoresTheQuestStatesWindow) {
                                  &client.minionInfoWindow, &client.transitionWindow, &client.announceWindow};
   for (const auto& c : cases) {
     for (TGameWindow* window : hidden) window->Show();
-    client.messageBox.Show("question", 1);
+    client.ShowMessageBox("question", 1);
     client.questState = c.questState;
     client.announceFlag = 1;
     client.HideInterface();
@@ -282,7 +282,7 @@ TEST_F(ClientHud, TheMenuHidesTheInterfaceAndRestoresTheQuestStatesWindow) {
     EXPECT_FALSE(client.hud.shown);
     EXPECT_FALSE(client.hud.chatOutput.IsShown());
     for (const TGameWindow* window : hidden) EXPECT_FALSE(window->IsShown()) << c.questState;
-    EXPECT_FALSE(client.messageBox.IsShowing());
+    EXPECT_FALSE(client.messageBox.IsShown());
     client.RestoreInterface();
     EXPECT_FALSE(client.hudHidden);
     EXPECT_EQ(client.questMessageWindow.IsShown(), c.quest) << c.questState;

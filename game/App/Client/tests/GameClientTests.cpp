@@ -546,8 +546,9 @@ TEST_F(GameClient, TheClientsCameraHooksReportToIt) {
   other.UnbindLocalPlayer();
 }
 
-// The message box's pending callback: an answer ends it once with the answer
-// word (cleared before it runs); RunPendingCallback ends it with 1.
+// The message box's pending callback: the first frame after an answer hides
+// the box and ends the callback once with the answer word (cleared before it
+// runs); RunPendingCallback ends it with 1.
 TEST_F(GameClient, AnAnsweredMessageBoxEndsThePendingCallbackOnce) {
   struct Heard {
     std::vector<int32_t> results;
@@ -557,16 +558,17 @@ TEST_F(GameClient, AnAnsweredMessageBoxEndsThePendingCallbackOnce) {
     return result + 10;
   };
   client.SetScene(nullptr);
-  client.SetPendingCallback(callback, &heard);
-  client.messageBox.Show("question", 2);
+  client.ShowMessageBox("question", 2, callback, &heard);
   client.Update(TKZClientFrameRecord());
   EXPECT_TRUE(heard.results.empty()) << "not answered yet";
+  EXPECT_TRUE(client.messageBox.IsWaiting());
   client.messageBox.Answer(2);
+  EXPECT_TRUE(client.messageBox.IsShown()) << "the box waits for its owner";
   client.Update(TKZClientFrameRecord());
   client.Update(TKZClientFrameRecord());
   EXPECT_EQ(heard.results, std::vector<int32_t>{2});
   EXPECT_FALSE(client.HasPendingCallback());
-  EXPECT_EQ(client.messageBox.GetAnswer(), 0) << "the box is closed";
+  EXPECT_FALSE(client.messageBox.IsShown()) << "the client hid the box";
 
   EXPECT_EQ(client.RunPendingCallback(), 0) << "none pending";
   client.SetPendingCallback(callback, &heard);
@@ -607,8 +609,9 @@ TEST_F(GameClient, OnlyAMinionsImageFillsTheMinionInformationWindow) {
   scene.GetImageManager().RemoveImage(otherRef.As<TCharacterI>());
 }
 
-// A new message box first ends the callback of a box still shown with 3,
-// and that of a box answered but not yet polled with its answer; the new
+// A new message box first ends the callback of a box still shown: with 3
+// when it is unanswered and was opened cancellable, not at all when it was
+// not, and with its answer when it was answered but not yet polled; the new
 // callback gets only the new box's answer.
 TEST_F(GameClient, ANewMessageBoxFirstEndsThePreviousBoxsCallback) {
   struct Heard {
@@ -619,20 +622,22 @@ TEST_F(GameClient, ANewMessageBoxFirstEndsThePreviousBoxsCallback) {
     return 0;
   };
   client.SetScene(nullptr);
-  client.ShowMessageBox("one", 2, callback, &first);
+  client.ShowMessageBox("one", 2, callback, &first, TClient::kBoxCancellable);
   client.ShowMessageBox("two", 2, callback, &second);
-  EXPECT_EQ(first.results, std::vector<int32_t>{3}) << "shown and unanswered";
-  EXPECT_EQ(client.messageBox.text, "two");
+  EXPECT_EQ(first.results, std::vector<int32_t>{3}) << "shown, unanswered and cancellable";
+  EXPECT_STREQ(client.messageBox.GetText().GetKey().CStr(), "two");
+  client.ShowMessageBox("two again", 2, callback, &second);
+  EXPECT_TRUE(second.results.empty()) << "unanswered and not cancellable: dropped without a call";
   client.messageBox.Answer(1);
   client.ShowMessageBox("three", 1, callback, &first);
   EXPECT_EQ(second.results, std::vector<int32_t>{1}) << "answered before the poll";
-  EXPECT_TRUE(client.messageBox.IsShowing());
+  EXPECT_TRUE(client.messageBox.IsWaiting());
   client.messageBox.Answer(2);
   client.Update(TKZClientFrameRecord());
   EXPECT_EQ(first.results, (std::vector<int32_t>{3, 2}));
   EXPECT_EQ(second.results, std::vector<int32_t>{1});
-  client.ShowMessageBox("four", 1, callback, &second);
-  EXPECT_EQ(second.results, std::vector<int32_t>{1}) << "no box pending: nothing to end";
+  client.ShowMessageBox("four", 1, callback, &second, TClient::kBoxCancellable);
+  EXPECT_EQ(second.results, std::vector<int32_t>{1}) << "no box shown: nothing to end";
 }
 
 // The simulation's start refreshes the console actions' kind buttons from

@@ -64,13 +64,13 @@ class ThreadedSaveWindows : public CoreFixture {
     return PumpUntil([&] {
       window.Update(0, 0);
       return window.IsFinished() || window.state == TSaveWindow::kChoosing ||
-             (client()->messageBox.IsShowing() && client()->HasPendingCallback());
+             (client()->messageBox.IsShown() && client()->HasPendingCallback());
     });
   }
   bool HasFile(const std::string& name) { return access(folder_.Host("Game/Saves/" + name).c_str(), F_OK) == 0; }
   // The player answers the box; the window hears it on its next update.
   void Answer(TSaveWindow& window, int32_t word) {
-    ASSERT_TRUE(client()->messageBox.IsShowing());
+    ASSERT_TRUE(client()->messageBox.IsShown());
     client()->messageBox.Answer(word);
     window.Update(0, 0);
   }
@@ -141,7 +141,7 @@ TEST_F(ThreadedSaveWindows, ANewGameTakesSlotOneWhileNoSaveExistsElseTheListAndT
   EXPECT_EQ(window.selectedSlot, 1) << "the manager's current slot";
   window.ChooseSlot(4);
   EXPECT_EQ(window.state, TSaveWindow::kOverwriteQuestion);
-  EXPECT_EQ(client()->messageBox.text, "SYSTEM_RPK@SAVE_WINDOW@OVERWRITE");
+  EXPECT_STREQ(client()->messageBox.GetText().GetKey().CStr(), "SYSTEM_RPK@SAVE_WINDOW@OVERWRITE");
   // No: the list again, at the slot chosen.
   Answer(window, 2);
   EXPECT_EQ(window.state, TSaveWindow::kChoosing);
@@ -177,7 +177,7 @@ TEST_F(ThreadedSaveWindows, TheLoadListOffersUsedSlotsAndRefusesSavesOfALaterVer
   EXPECT_EQ(window.state, TSaveWindow::kChoosing);
   window.ChooseSlot(5);
   EXPECT_EQ(window.state, TSaveWindow::kWrongVersion);
-  EXPECT_EQ(client()->messageBox.text, "SYSTEM_RPK@SAVE_MESSAGE_BOX@INVALID_VERSION");
+  EXPECT_STREQ(client()->messageBox.GetText().GetKey().CStr(), "SYSTEM_RPK@SAVE_MESSAGE_BOX@INVALID_VERSION");
   Answer(window, 1);
   EXPECT_EQ(window.state, TSaveWindow::kChoosing);
   // A used slot is never an overwrite question here; without the load byte
@@ -205,7 +205,7 @@ TEST_F(ThreadedSaveWindows, ALoadMissingContentPacksNamesThemAndRetriesOrGivesUp
   window.Open(client());
   ASSERT_TRUE(Run(window));
   ASSERT_EQ(window.state, TSaveWindow::kFailureMessage);
-  EXPECT_EQ(client()->messageBox.text, "Needs Dungeons, Spires to load");
+  EXPECT_STREQ(client()->messageBox.GetText().GetKey().CStr(), "Needs Dungeons, Spires to load");
   TEDictionaryManager::GetInstance()->RemoveOverride("SYSTEM_RPK@SAVE_MESSAGE_BOX@LOAD_FAIL_DEPENDENCIES");
   Answer(window, 2);
   ASSERT_TRUE(window.IsFinished());

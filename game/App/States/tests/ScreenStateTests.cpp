@@ -285,7 +285,7 @@ TEST_F(ThreadedScreenStates, AHeadlessDisplaySkipsTheResolutionCheck) {
   ASSERT_EQ(display.Initialize(kPCDevice, kPCInput, "C:\\", nullptr), 0);
   EXPECT_EQ(RunUntil("Intro").back(), "Intro");
   ASSERT_NE(display.GetMessageBox(), nullptr);
-  EXPECT_FALSE(display.GetMessageBox()->IsShowing());
+  EXPECT_FALSE(display.GetMessageBox()->IsShown());
   EXPECT_TRUE(display.calls.empty());
 }
 
@@ -299,20 +299,20 @@ TEST_F(ThreadedScreenStates, FullScreenCheckCountsDownRevertsAndAsksAgain) {
   auto* boot = State<TBootupSS>("Bootup");
   FramesUntil([&] { return boot->GetPhase() == TBootupSS::kResolutionCheck; });
   ASSERT_EQ(boot->GetPhase(), TBootupSS::kResolutionCheck);
-  TMessageBox* box = display.GetMessageBox();
+  TMessageBoxWindow* box = display.GetMessageBox();
   ASSERT_NE(box, nullptr);
-  EXPECT_TRUE(box->IsShowing());
+  EXPECT_TRUE(box->IsShown());
   EXPECT_EQ(boot->GetCountdown(), TBootupSS::kCheckCountdown);
 
   // Whole seconds, half away from zero: 34.5 shows 35, 34.4999 shows 34.
   display_->UpdateScreenStates(500000);
-  EXPECT_EQ(box->text, "SYSTEM_RPK@MESSAGES@PC_RESOLUTIONCHECK 35");
+  EXPECT_STREQ(box->GetText().GetKey().CStr(), "SYSTEM_RPK@MESSAGES@PC_RESOLUTIONCHECK 35");
   display_->UpdateScreenStates(100);
-  EXPECT_EQ(box->text, "SYSTEM_RPK@MESSAGES@PC_RESOLUTIONCHECK 34");
+  EXPECT_STREQ(box->GetText().GetKey().CStr(), "SYSTEM_RPK@MESSAGES@PC_RESOLUTIONCHECK 34");
   // At 0 the last known good mode comes back and the check starts again.
   display_->UpdateScreenStates(34499900);
   EXPECT_EQ(display.calls, (std::vector<std::string>{"apply 800x600@75", "enter", "save -1"}));
-  EXPECT_TRUE(box->IsShowing());
+  EXPECT_TRUE(box->IsShown());
   EXPECT_EQ(boot->GetCountdown(), TBootupSS::kCheckCountdown);
   EXPECT_EQ(Current(), "Bootup");
   // Kept this time: the mode becomes the last known good one.
@@ -471,7 +471,7 @@ namespace {
 class ThreadedProfileChoice : public bootfixture::BootFixture {
  protected:
   TChooseProfileSS* Choice() { return State<TChooseProfileSS>("ChooseProfile"); }
-  TMessageBox& Box() { return *display_->GetMessageBox(); }
+  TMessageBoxWindow& Box() { return *display_->GetMessageBox(); }
 };
 
 TEST_F(ThreadedProfileChoice, ACreatedProfileIsChosenAndTheGameFollows) {
@@ -500,7 +500,7 @@ TEST_F(ThreadedProfileChoice, ACreatedProfileIsChosenAndTheGameFollows) {
   EXPECT_EQ(choice->GetWindow().names, std::vector<std::string>{"Hero"});
   choice->OnCreateProfile("Hero");
   EXPECT_EQ(choice->GetPhase(), TChooseProfileSS::kErrorShown);
-  EXPECT_EQ(Box().text, "SYSTEM_RPK@PROFILE_WINDOW@NAME_EXISTS");
+  EXPECT_STREQ(Box().GetText().GetKey().CStr(), "SYSTEM_RPK@PROFILE_WINDOW@NAME_EXISTS");
   Box().Answer(1);
   Frame();
   EXPECT_EQ(choice->GetPhase(), TChooseProfileSS::kChoosing);
@@ -520,7 +520,7 @@ TEST_F(ThreadedProfileChoice, ProfilesAreDeletedAndTheExitIsConfirmed) {
   choice->EnterDeleteMode();
   choice->OnChooseProfile(index);
   EXPECT_EQ(choice->GetPhase(), TChooseProfileSS::kAskingDelete);
-  EXPECT_EQ(Box().text, "SYSTEM_RPK@PROFILE_WINDOW@REALLY_DELETE");
+  EXPECT_STREQ(Box().GetText().GetKey().CStr(), "SYSTEM_RPK@PROFILE_WINDOW@REALLY_DELETE");
   Box().Answer(2);
   Frame();
   EXPECT_EQ(display.GetProfileStore()->GetProfileCount(), 1);
@@ -534,7 +534,7 @@ TEST_F(ThreadedProfileChoice, ProfilesAreDeletedAndTheExitIsConfirmed) {
 
   // Exit: "no" returns to the list, "yes" leaves for "Exit".
   choice->OnExitRequest();
-  EXPECT_EQ(Box().text, "SYSTEM_RPK@MAINMENU@CONFIRM_EXIT_WINDOWS");
+  EXPECT_STREQ(Box().GetText().GetKey().CStr(), "SYSTEM_RPK@MAINMENU@CONFIRM_EXIT_WINDOWS");
   Box().Answer(2);
   Frame();
   EXPECT_EQ(choice->GetPhase(), TChooseProfileSS::kChoosing);

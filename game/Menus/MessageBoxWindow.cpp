@@ -1,0 +1,144 @@
+#include "game/Menus/MessageBoxWindow.h"
+
+#include "ui/WidgetManager.h"
+#include "ui/Widgets/Button.h"
+#include "ui/Widgets/Component.h"
+#include "ui/Widgets/Label.h"
+#include "ui/Widgets/Memo.h"
+
+namespace {
+
+constexpr const char* kRootName = "MessageBoxPnl";
+constexpr const char* kOkPanelName = "OKPnl";
+constexpr const char* kYesNoPanelName = "YesNoPnl";
+constexpr const char* kYesNoCancelPanelName = "YesNoCancelPnl";
+
+void SetShown(TintComponent* component, bool shown) {
+  if (component) component->SetVisible(shown);
+}
+
+}  // namespace
+
+TMessageBoxWindow::~TMessageBoxWindow() {
+  // The subscriptions name this window: they go before it does.
+  if (IsBound()) UnbindComponents();
+}
+
+TintButton* TMessageBoxWindow::ButtonIn(TintComponent* panel, const char* name) {
+  TintComponent* found = panel ? panel->FindComponent(name) : nullptr;
+  return found && found->IsKindOf(TintButton::kClassId) ? static_cast<TintButton*>(found) : nullptr;
+}
+
+int32_t TMessageBoxWindow::BindComponents(TintManager* interfaceManager) {
+  TWindow::BindComponents(interfaceManager);
+  TintComponent* root = interfaceManager ? interfaceManager->FindChild(kRootName) : nullptr;
+  if (!root) return 0;
+  SetRootComponent(root);
+  messageLabel_ = FindComponentAs<TintLabel>("MessageLbl");
+  messageMemo_ = FindComponentAs<TintMemo>("MessageMemo");
+  cheer_ = root->FindChild("LBrownCheer");
+  okPanel_ = root->FindChild(kOkPanelName);
+  yesNoPanel_ = root->FindChild(kYesNoPanelName);
+  yesNoCancelPanel_ = root->FindChild(kYesNoCancelPanelName);
+  okButton_ = ButtonIn(okPanel_, "OKBtn");
+  const struct {
+    TintButton* button;
+    TECallbackFn answer;
+  } subscriptions[] = {
+      {okButton_, &OnYes},
+      {ButtonIn(yesNoPanel_, "YesBtn"), &OnYes},
+      {ButtonIn(yesNoPanel_, "NoBtn"), &OnNo},
+      {ButtonIn(yesNoCancelPanel_, "YesBtn"), &OnYes},
+      {ButtonIn(yesNoCancelPanel_, "NoBtn"), &OnNo},
+      {ButtonIn(yesNoCancelPanel_, "CancelBtn"), &OnCancel},
+  };
+  for (const auto& one : subscriptions)
+    if (one.button) one.button->clickListeners.Add(this, one.answer);
+  return 0;
+}
+
+void TMessageBoxWindow::UnbindComponents() {
+  TWindow::UnbindComponents();
+  TintComponent* root = GetRootComponent();
+  TintComponent* ok = root ? root->FindChild(kOkPanelName) : nullptr;
+  TintComponent* yesNo = root ? root->FindChild(kYesNoPanelName) : nullptr;
+  TintComponent* yesNoCancel = root ? root->FindChild(kYesNoCancelPanelName) : nullptr;
+  const struct {
+    TintButton* button;
+    TECallbackFn answer;
+  } subscriptions[] = {
+      {ButtonIn(ok, "OKBtn"), &OnYes},
+      {ButtonIn(yesNo, "YesBtn"), &OnYes},
+      {ButtonIn(yesNo, "NoBtn"), &OnNo},
+      {ButtonIn(yesNoCancel, "YesBtn"), &OnYes},
+      {ButtonIn(yesNoCancel, "NoBtn"), &OnNo},
+      {ButtonIn(yesNoCancel, "CancelBtn"), &OnCancel},
+  };
+  for (const auto& one : subscriptions)
+    if (one.button) one.button->clickListeners.Remove(this, one.answer);
+  ClearComponents();
+}
+
+void TMessageBoxWindow::ClearComponents() {
+  messageLabel_ = nullptr;
+  messageMemo_ = nullptr;
+  okPanel_ = yesNoPanel_ = yesNoCancelPanel_ = nullptr;
+  okButton_ = nullptr;
+  cheer_ = nullptr;
+}
+
+void TMessageBoxWindow::Open(int32_t buttonSet, const TELocalizedString& text, AnswerCallback callback,
+                             void* userData, bool cancellable, bool cheer) {
+  answer_ = kNoAnswer;
+  SetShown(okPanel_, false);
+  SetShown(yesNoPanel_, false);
+  SetShown(yesNoCancelPanel_, false);
+  buttonSet_ = buttonSet;
+  cancellable_ = cancellable;
+  switch (buttonSet) {
+    case kNoButton:
+    case kOkButton:
+      // Without a button the OK panel still frames the text; such a box is
+      // closed only by its owner.
+      SetShown(okPanel_, true);
+      if (okButton_) SetComponentEnabledVisible(okButton_, buttonSet == kOkButton);
+      break;
+    case kYesNo: SetShown(yesNoPanel_, true); break;
+    case kYesNoCancel: SetShown(yesNoCancelPanel_, true); break;
+    default: break;
+  }
+  SetText(text);
+  SetShown(cheer_, cheer);
+  callback_ = callback;
+  userData_ = userData;
+}
+
+void TMessageBoxWindow::SetText(const TELocalizedString& text) {
+  text_ = text;
+  if (messageLabel_) {
+    if (!text.GetKey().IsEmpty()) {
+      messageLabel_->SetTextKey(text.GetKey().CStr());
+    } else {
+      messageLabel_->text = text;
+      messageLabel_->Invalidate(false, false);
+    }
+  }
+  if (messageMemo_) {
+    messageMemo_->ClearItems();
+    messageMemo_->AddItem(text);
+  }
+}
+
+bool TMessageBoxWindow::TakeCallback(AnswerCallback* callback, void** userData) {
+  *callback = callback_;
+  *userData = userData_;
+  callback_ = nullptr;
+  userData_ = nullptr;
+  return *callback != nullptr;
+}
+
+void TMessageBoxWindow::OnYes(void* window, void*) { static_cast<TMessageBoxWindow*>(window)->Answer(kAnswerYes); }
+void TMessageBoxWindow::OnNo(void* window, void*) { static_cast<TMessageBoxWindow*>(window)->Answer(kAnswerNo); }
+void TMessageBoxWindow::OnCancel(void* window, void*) {
+  static_cast<TMessageBoxWindow*>(window)->Answer(kAnswerCancel);
+}
