@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/Object/EObject.h"
+#include "game/Menus/MessageBoxWindow.h"
 #include "kz/Core/KZResourcePack.h"
 #include "testsupport/SampleCharacters.h"
 #include "tools/SampleInterface.h"
@@ -334,6 +335,50 @@ TEST_F(InterfaceLayout, AMalformedLineIsRefusedWithItsNumber) {
   EXPECT_FALSE(sample::CompileInterfaceLayout(deep, &roots, &error));
   EXPECT_EQ(error, "line 17: nested deeper than 16");
   EXPECT_EQ(roots.GetCount(), 0);
+}
+
+// The repository's message box panel binds the client's message box: the
+// label, the picture and the three button panels are found, and the keys
+// the panel's buttons bind answer as the questions expect: Enter Yes (and
+// OK), Escape No, or Cancel where the panel has one.
+TEST_F(InterfaceLayout, TheSampleMessageBoxPanelBindsTheMessageBox) {
+  std::ifstream in(VT_SAMPLE_INTERFACE, std::ios::binary);
+  ASSERT_TRUE(in);
+  std::stringstream text;
+  text << in.rdbuf();
+  TintComponentList roots;
+  std::string error;
+  ASSERT_TRUE(sample::CompileInterfaceLayout(text.str(), &roots, &error)) << error;
+  TintManager manager;
+  manager.AddRef();
+  manager.SetScreenSize(1440, 1080);
+  manager.Activate();
+  TEObjectList list;
+  for (int32_t i = 0; i < roots.GetCount(); ++i) list.Add(roots.At(i));
+  manager.Bind(&list, nullptr);
+  {
+    TMessageBoxWindow box;
+    ASSERT_EQ(box.BindComponents(&manager), 0);
+    ASSERT_NE(box.GetRootComponent(), nullptr);
+    EXPECT_FALSE(box.GetRootComponent()->IsVisible()) << "hidden until a question opens it";
+    EXPECT_NE(box.GetMessageLabel(), nullptr);
+    EXPECT_NE(box.GetCheerPicture(), nullptr);
+    ASSERT_TRUE(box.GetOkPanel() && box.GetYesNoPanel() && box.GetYesNoCancelPanel() && box.GetOkButton());
+    const struct {
+      int32_t set, key, answer;
+    } cases[] = {{1, 0x0D, 1}, {2, 0x0D, 1}, {2, 0x1B, 2}, {3, 0x0D, 1}, {3, 0x1B, 3}, {0, 0x0D, 0}};
+    for (const auto& c : cases) {
+      box.Open(c.set, TELocalizedString::FromKey("SYSTEM_RPK@MESSAGES@QUIT_WITHOUT_SAVE"), nullptr, nullptr, false,
+               false);
+      box.Show();
+      manager.KeyDown(c.key, 0);
+      manager.KeyUp(c.key, 0);
+      EXPECT_EQ(box.GetAnswer(), c.answer) << c.set << " " << c.key;
+      box.Hide();
+    }
+    box.UnbindComponents();
+  }
+  for (int32_t i = 0; i < roots.GetCount(); ++i) roots.At(i)->DetachAll();
 }
 
 }  // namespace sample_interface_tests

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -110,11 +111,14 @@ class TestDisplay : public TRenderDisplay {
     return TRenderDisplay::Update(now, elapsed);
   }
   TEString GetLanguage() override { return TEString(language.c_str()); }
-  // Takes the widget manager in place of the one the chain made.
+  // Takes the widget manager in place of the one the chain made, which
+  // stays while the display does: the window manager bound its windows to
+  // it, and windows attached later bind to it too.
   void ReplaceWidgets(TintManager* widgets) {
-    delete widgetManager_;
+    replacedWidgets_.reset(widgetManager_);
     widgetManager_ = widgets;
   }
+  std::unique_ptr<TintManager> replacedWidgets_;
 
   struct Frame {
     int64_t now;
