@@ -9,12 +9,15 @@
 
 #include "base/Object/EObject.h"
 #include "base/Text/EStrings.h"
+#include "game/Menus/Window.h"
 #include "game/Menus/WindowManager.h"
 
 class TKZSaveGameIndex;
 
 // The main menu.
-class TTitleWindow : public TGameWindow {
+class TTitleWindow : public TWindow {
+  TE_CLASS_INFO(TTitleWindow, TWindow, 0x50000f)
+
  public:
   // The continue and load buttons are enabled and shown when a save summary
   // is given.
@@ -41,7 +44,12 @@ class TTitleWindow : public TGameWindow {
 class TClient;
 class TSaveGameManager;
 
-class TSaveWindow : public TGameWindow {
+class TSaveGameWindow : public TWindow {
+  TE_CLASS_INFO(TSaveGameWindow, TWindow, 0x500010)
+};
+
+// The save windows' common part answers the class of TSaveGameWindow.
+class TSaveWindow : public TSaveGameWindow {
  public:
   enum State : int32_t {
     kClosed = 0,
@@ -163,6 +171,8 @@ class TSaveWindow : public TGameWindow {
 };
 
 class TLoadGameSaveWindow : public TSaveWindow {
+  TE_CLASS_INFO_WITH_BASE_ID(TLoadGameSaveWindow, TSaveWindow, 0x50002a, TSaveGameWindow::kClassId)
+
  protected:
   int32_t PickSlot(bool* showList) override;
   void Execute() override;
@@ -175,14 +185,20 @@ class TLoadGameSaveWindow : public TSaveWindow {
  private:
   static void LoadDone(int32_t code, void* self);
 };
-class TNewGameSaveWindow : public TSaveWindow {};
+class TNewGameSaveWindow : public TSaveWindow {
+  TE_CLASS_INFO_WITH_BASE_ID(TNewGameSaveWindow, TSaveWindow, 0x500029, TSaveGameWindow::kClassId)
+};
 class TSelectSlotSaveWindow : public TSaveWindow {
+  TE_CLASS_INFO_WITH_BASE_ID(TSelectSlotSaveWindow, TSaveWindow, 0x50002b, TSaveGameWindow::kClassId)
+
  protected:
   int32_t PickSlot(bool* showList) override;
   bool CommitSaves() const override { return true; }
 };
 // Saves its copy of the game record into the last slot used.
 class TAutoSaveSaveGameWindow : public TSaveWindow {
+  TE_CLASS_INFO_WITH_BASE_ID(TAutoSaveSaveGameWindow, TSaveWindow, 0x50002f, TSaveGameWindow::kClassId)
+
  public:
   TERef game;
 
@@ -197,7 +213,9 @@ class TAutoSaveSaveGameWindow : public TSaveWindow {
 };
 
 // The loading screen: a picture, a first text and the tip that replaces it.
-class TLoadingWindow : public TGameWindow {
+class TLoadingWindow : public TWindow {
+  TE_CLASS_INFO(TLoadingWindow, TWindow, 0x500021)
+
  public:
   std::string picture;
   std::string firstText;
@@ -206,18 +224,26 @@ class TLoadingWindow : public TGameWindow {
   bool locationCaption = false;
 };
 
-class TPauseWindow : public TGameWindow {
+class TPauseWindow : public TWindow {
+  TE_CLASS_INFO(TPauseWindow, TWindow, 0x500004)
+
  public:
   bool networkForm = false;
 };
-class TDeathWindow : public TGameWindow {};
-class TGameInfoWindow : public TGameWindow {
+class TDeathWindow : public TWindow {
+  TE_CLASS_INFO(TDeathWindow, TWindow, 0x500008)
+};
+class TGameInfoWindow : public TWindow {
+  TE_CLASS_INFO(TGameInfoWindow, TWindow, 0x500003)
+
  public:
   int32_t fillCount = 0;
 };
 
 // The match results: scores, the opponent-gone mark, chat and two panels.
-class TMultiplayerMatchScoreWindow : public TGameWindow {
+class TMultiplayerMatchScoreWindow : public TWindow {
+  TE_CLASS_INFO(TMultiplayerMatchScoreWindow, TWindow, 0x500016)
+
  public:
   void ActivateComponent(int32_t panel) {
     if (panel >= 0 && panel < 2) ++panelActivations[panel];
@@ -230,7 +256,9 @@ class TMultiplayerMatchScoreWindow : public TGameWindow {
 };
 
 // The HUD's minion window: the selected minion kind and variant.
-class TMinionWindow : public TGameWindow {
+class TMinionWindow : public THUDWindow {
+  TE_CLASS_INFO(TMinionWindow, THUDWindow, 0x468004)
+
  public:
   void ShowSelection(int32_t selectedKind, int32_t selectedVariant) {
     kind = selectedKind;
@@ -244,7 +272,9 @@ class TMinionWindow : public TGameWindow {
 
 // The HUD's console actions window: the minion selection menu with the
 // chosen kind and variant highlighted.
-class TConsoleActionsWindow : public TGameWindow {
+class TConsoleActionsWindow : public THUDWindow {
+  TE_CLASS_INFO(TConsoleActionsWindow, THUDWindow, 0x468005)
+
  public:
   void OpenMenu() {
     menuOpen = true;
@@ -276,7 +306,9 @@ class TConsoleActionsWindow : public TGameWindow {
 
 // The save-game manager's "saving" notice: its text key and display time, and
 // the names of the content packs a refused load missed.
-class TSaveMessageWindow : public TGameWindow {
+class TSaveMessageWindow : public TWindow {
+  TE_CLASS_INFO(TSaveMessageWindow, TWindow, 0x46801e)
+
  public:
   void Setup(const char* key, float seconds) {
     textKey = key ? key : "";
@@ -294,7 +326,9 @@ class TSaveMessageWindow : public TGameWindow {
 
 // The end-game window: shown when the end-game fade is complete, unless one
 // of its two panels is up.
-class TEndGameWindow : public TGameWindow {
+class TEndGameWindow : public THUDWindow {
+  TE_CLASS_INFO(TEndGameWindow, THUDWindow, 0x468029)
+
  public:
   void Open() {
     Show();
@@ -307,11 +341,22 @@ class TEndGameWindow : public TGameWindow {
 };
 
 // The client's in-game windows (least forms: what the client asks of them).
-class TAnnounceWindow : public TGameWindow {
+// The travel windows: modal client windows.
+class TTeleportWindow : public TClientWindow {
+  TE_CLASS_INFO(TTeleportWindow, TClientWindow, 0x468019)
+
+ public:
+  using TClientWindow::TClientWindow;
+};
+class TAnnounceWindow : public THUDWindow {
+  TE_CLASS_INFO(TAnnounceWindow, THUDWindow, 0x468011)
+
  public:
   bool frameShown = false;
 };
-class TDungeonWindow : public TGameWindow {
+class TDungeonWindow : public TTeleportWindow {
+  TE_CLASS_INFO(TDungeonWindow, TTeleportWindow, 0x46800b)
+
  public:
   void Accept() override { ++accepts; }
   void Cancel() override { ++cancels; }
@@ -319,12 +364,16 @@ class TDungeonWindow : public TGameWindow {
   int32_t accepts = 0;
   int32_t cancels = 0;
 };
-class TWorldStoneWindow : public TGameWindow {
+class TWorldStoneWindow : public TTeleportWindow {
+  TE_CLASS_INFO(TWorldStoneWindow, TTeleportWindow, 0x468010)
+
  public:
   int32_t settings[2] = {0, 0};
 };
 // A window that opens for a tower object: the object and the mode.
-class TTowerObjectWindow : public TGameWindow {
+class TTowerObjectWindow : public TWindow {
+  TE_CLASS_INFO(TTowerObjectWindow, TWindow, 0x46801b)
+
  public:
   void OpenFor(TEObject* target, int32_t openMode) {
     object = target;
@@ -338,7 +387,22 @@ class TTowerObjectWindow : public TGameWindow {
   int32_t opens = 0;
   int32_t accepts = 0;
 };
-class TQuestMessageWindow : public TGameWindow {
+class TItemRackWindow : public TTowerObjectWindow {
+  TE_CLASS_INFO(TItemRackWindow, TTowerObjectWindow, 0x46800c)
+};
+class TSpawningPitWindow : public TTowerObjectWindow {
+  TE_CLASS_INFO(TSpawningPitWindow, TTowerObjectWindow, 0x46800f)
+};
+class TBuyableWindow : public TTowerObjectWindow {
+  TE_CLASS_INFO(TBuyableWindow, TTowerObjectWindow, 0x468021)
+};
+// The tutorial message of the HUD.
+class TTutMessageWindow : public THUDWindow {
+  TE_CLASS_INFO(TTutMessageWindow, THUDWindow, 0x46801a)
+};
+class TQuestMessageWindow : public TWindow {
+  TE_CLASS_INFO(TQuestMessageWindow, TWindow, 0x468020)
+
  public:
   std::string text;
 };
@@ -381,7 +445,9 @@ class TCompassMinimapDisplay {
 
 // The minion information window: the minion image it shows and the value
 // the image fills it with; it fades in from its current opacity.
-class TMinionInfoWindow : public TGameWindow {
+class TMinionInfoWindow : public TWindow {
+  TE_CLASS_INFO(TMinionInfoWindow, TWindow, 0x46802a)
+
  public:
   TERef minion;  // the TMinionI shown, or none
   float value = 0.0f;

@@ -9,17 +9,37 @@
 
 class TPlayerI;
 
-// The player information window and the other plain HUD windows.
-class THudWindow : public TGameWindow {
- public:
+// What the information, timer and score windows of the HUD show: the player
+// image they read, the game mode and how often they were refreshed.
+struct THudWindowImage {
   TPlayerI* image = nullptr;
   int32_t gameMode = 0;
   int32_t updates = 0;
 };
 
-class TGameChatInputWindow : public TGameWindow {
+// The player information window.
+class TVorthaneInfoWindow : public THUDWindow, public THudWindowImage {
+  TE_CLASS_INFO(TVorthaneInfoWindow, THUDWindow, 0x468007)
+};
+// The match timer.
+class TInGameTimerWindow : public TWindow, public THudWindowImage {
+  TE_CLASS_INFO(TInGameTimerWindow, TWindow, 0x46801c)
+};
+// The match score of the HUD.
+class TMultiplayerScoreWindow : public THUDWindow, public THudWindowImage {
+  TE_CLASS_INFO(TMultiplayerScoreWindow, THUDWindow, 0x46801d)
+};
+
+// The chat line the player types, and the chat lines shown. Both answer the
+// same class id; their names tell them apart.
+class TGameChatInputWindow : public TWindow {
+  TE_CLASS_INFO(TGameChatInputWindow, TWindow, 0x468026)
+
  public:
   std::string text;
+};
+class TGameChatOutputWindow : public TWindow {
+  TE_CLASS_INFO(TGameChatOutputWindow, TWindow, 0x468026)
 };
 
 class THudWindows {
@@ -42,12 +62,12 @@ class THudWindows {
 
   TMinionWindow minion;
   TConsoleActionsWindow consoleActions;
-  THudWindow info;
-  THudWindow timer;
-  THudWindow score;
+  TVorthaneInfoWindow info;
+  TInGameTimerWindow timer;
+  TMultiplayerScoreWindow score;
   TEndGameWindow endGame;
   TGameChatInputWindow chatInput;
-  TGameWindow chatOutput;
+  TGameChatOutputWindow chatOutput;
   bool shown = false;
   int32_t gameMode = 0;
   uint8_t hold = 0;

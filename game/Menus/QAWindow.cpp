@@ -15,7 +15,7 @@ void TQAWindow::Show() {
       scripts = settings->GetCheatScripts();
   }
   BuildQACheatMenu(&entries, scripts);
-  TGameWindow::Show();
+  TClientWindow::Show();
 }
 
 void TQAWindow::MakeCommand(int32_t index, TERef& out) const {

@@ -6,12 +6,14 @@
 #include <cstdint>
 
 #include "base/Object/EObjectList.h"
-#include "game/Menus/WindowManager.h"
+#include "game/Menus/Window.h"
 
 class TERef;
 class TResourceCheatScriptList;
 
-class TQAWindow : public TGameWindow {
+class TQAWindow : public TClientWindow {
+  TE_CLASS_INFO(TQAWindow, TClientWindow, 0x468023)
+
  public:
   // Rebuilds the entries, then shows the window.
   void Show() override;

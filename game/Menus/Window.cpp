@@ -165,7 +165,10 @@ void TWindow::Detach() {
 }
 
 void TWindow::FadeIn(float seconds) {
-  if (!root_ || IsShown()) return;
+  fadeSeconds = seconds;
+  ++fadeIns;
+  if (IsShown()) return;
+  if (!root_) return Show();
   flags_ |= kFlagShown;
   if (root_->IsKindOf(TintControl::kClassId)) {
     auto* control = static_cast<TintControl*>(root_);
@@ -177,7 +180,10 @@ void TWindow::FadeIn(float seconds) {
 }
 
 void TWindow::FadeOut(float seconds) {
-  if (!root_ || !IsShown()) return;
+  fadeSeconds = seconds;
+  ++fadeOuts;
+  if (!IsShown()) return;
+  if (!root_) return Hide();
   flags_ &= ~kFlagShown;
   if (root_->IsKindOf(TintControl::kClassId)) {
     auto* control = static_cast<TintControl*>(root_);
@@ -186,6 +192,12 @@ void TWindow::FadeOut(float seconds) {
   } else {
     root_->SetVisible(false);
   }
+}
+
+void TWindow::AttachTo(TWindowManager* manager) {
+  if (manager_ == manager) return;
+  if (manager_) Detach();
+  if (manager) AttachToManager(manager);
 }
 
 TintButton* TWindow::SubscribeButton(TintComponent* parent, const char* name, TECallbackFn callback) {

@@ -89,12 +89,16 @@ class TWindow : public TEObject {
   // --- Non-virtual operations ------------------------------------------------------------
   // Takes the window out of its manager (deactivated and unbound first).
   void Detach();
-  // Only with a root and hidden: shown, the root fading in from its opacity
-  // over what is left of the seconds.
+  // Only when hidden: shown, the root fading in from its opacity over what
+  // is left of the seconds. A window without a root (its interface not
+  // bound) shows at once. The last fade's seconds and the count are kept.
   void FadeIn(float seconds);
-  // Only with a root and shown: hidden, the root fading out; no close
-  // callback.
+  // Only when shown: hidden, the root fading out (no close callback); a
+  // window without a root hides at once.
   void FadeOut(float seconds);
+  // Detaches from the manager it is in, then attaches to this one (null:
+  // only detaches).
+  void AttachTo(TWindowManager* manager);
   // The button of that name (FindComponent); with a callback, subscribed to
   // its clicks and recorded. A component of another kind is no button: null.
   TintButton* SubscribeButton(TintComponent* parent, const char* name, TECallbackFn callback);
@@ -135,6 +139,18 @@ class TWindow : public TEObject {
   bool GetSecondPass() const { return secondPass_ != 0; }
   const std::vector<Subscription>& GetSubscriptions(Record record) const { return records_[record]; }
 
+  // --- What the game states keep of their windows ------------------------------------
+  // A prompt window's answers to A and B.
+  virtual void Accept() {}
+  virtual void Cancel() {}
+  float fadeSeconds = 0.0f;
+  int32_t fadeIns = 0;
+  int32_t fadeOuts = 0;
+  // The window option its owner gave (0 none).
+  int32_t windowOption = 0;
+  void SetBackPointer(void* state) { backPointer_ = state; }
+  void* GetBackPointer() const { return backPointer_; }
+
  protected:
   void SetFlag(uint32_t flag, bool on) { flags_ = on ? (flags_ | flag) : (flags_ & ~flag); }
   // Records a subscription the window made, so that unbinding withdraws it.
@@ -155,6 +171,7 @@ class TWindow : public TEObject {
   int32_t splitScreenMode_ = 0;
   std::vector<Subscription> records_[kRecordCount];
   uint8_t secondPass_ = 0;
+  void* backPointer_ = nullptr;  // the owning state, not counted
 };
 
 // Sets the component's enabled state, then its visibility, each only when it

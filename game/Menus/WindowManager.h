@@ -4,9 +4,8 @@
 // started, and the screen-split mode; it updates them every frame. Drawing,
 // order and focus belong to the interface manager's tree. Main thread only.
 //
-// TGameWindow: the least window records the game states drive, on the window
-// base: shown and hidden, with a back pointer to their state and, where the
-// player answers, an answer word.
+// Below it, the least of the windows the screen states drive: records that
+// are shown and hidden, with their state as back pointer.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -82,59 +81,16 @@ class TWindowManager : public TEObjectList {
 // Creates an empty manager into the pointer (releasing what it held).
 void CreateWindowManager(TERef& out);
 
-// A window of a screen state: shown or hidden, with its state as back
-// pointer. A window without a root panel (its interface not bound yet)
-// shows and hides at once where a bound one fades.
-class TGameWindow : public TWindow {
- public:
-  using TWindow::TWindow;
-
-  // Detaches from the manager it is in, then attaches to this one (null:
-  // only detaches).
-  void AttachTo(TWindowManager* manager) {
-    if (GetManager() == manager) return;
-    if (GetManager()) Detach();
-    if (manager) AttachToManager(manager);
-  }
-  // Fades: shown (or hidden) over the seconds; the last fade is kept.
-  void FadeIn(float seconds) {
-    if (GetRootComponent() && !IsShown())
-      TWindow::FadeIn(seconds);
-    else
-      Show();
-    fadeSeconds = seconds;
-    ++fadeIns;
-  }
-  void FadeOut(float seconds) {
-    if (GetRootComponent() && IsShown())
-      TWindow::FadeOut(seconds);
-    else
-      Hide();
-    fadeSeconds = seconds;
-    ++fadeOuts;
-  }
-  // A prompt window's answers to A and B.
-  virtual void Accept() {}
-  virtual void Cancel() {}
-  float fadeSeconds = 0.0f;
-  int32_t fadeIns = 0;
-  int32_t fadeOuts = 0;
-  // The window option its owner gave (0 none).
-  int32_t windowOption = 0;
-  void SetBackPointer(void* state) { backPointer_ = state; }
-  void* GetBackPointer() const { return backPointer_; }
-
- private:
-  void* backPointer_ = nullptr;
-};
+// The windows of the game states are windows of the base.
+using TGameWindow = TWindow;
 
 class TLegalWindow : public TGameWindow {
-  TE_CLASS_INFO_WITH_BASE_ID(TLegalWindow, TGameWindow, 0x500023, TWindow::kClassId)
+  TE_CLASS_INFO(TLegalWindow, TWindow, 0x500023)
 };
 
 // The press-start window; its prompt component is deactivated on leaving.
 class TStartWindow : public TGameWindow {
-  TE_CLASS_INFO_WITH_BASE_ID(TStartWindow, TGameWindow, 0x500027, TWindow::kClassId)
+  TE_CLASS_INFO(TStartWindow, TWindow, 0x500027)
 
  public:
   bool promptActive = true;
@@ -143,7 +99,7 @@ class TStartWindow : public TGameWindow {
 // The profile list: names, the selection (-1 none) and whether the list
 // component shows.
 class TChooseProfileWindow : public TGameWindow {
-  TE_CLASS_INFO_WITH_BASE_ID(TChooseProfileWindow, TGameWindow, 0x50000e, TWindow::kClassId)
+  TE_CLASS_INFO(TChooseProfileWindow, TWindow, 0x50000e)
 
  public:
   void Refresh() { ++refreshCount; }
@@ -160,12 +116,12 @@ class TChooseProfileWindow : public TGameWindow {
 };
 
 class TChooseMapWindow : public TGameWindow {
-  TE_CLASS_INFO_WITH_BASE_ID(TChooseMapWindow, TGameWindow, 0x50000d, TWindow::kClassId)
+  TE_CLASS_INFO(TChooseMapWindow, TWindow, 0x50000d)
 };
 
 // The developer start window with the campaign's map list.
 class TStartDebugWindow : public TGameWindow {
-  TE_CLASS_INFO_WITH_BASE_ID(TStartDebugWindow, TGameWindow, 0x50002c, TWindow::kClassId)
+  TE_CLASS_INFO(TStartDebugWindow, TWindow, 0x50002c)
 
  public:
   std::vector<std::string> maps;
@@ -173,7 +129,7 @@ class TStartDebugWindow : public TGameWindow {
 
 // The credits: the scroll runs while shown until it reaches its end.
 class TCreditsWindow : public TGameWindow {
-  TE_CLASS_INFO_WITH_BASE_ID(TCreditsWindow, TGameWindow, 0x500031, TWindow::kClassId)
+  TE_CLASS_INFO(TCreditsWindow, TWindow, 0x500031)
 
  public:
   void Show() override {

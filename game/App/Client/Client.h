@@ -182,13 +182,13 @@ class TClient : public TKZClient {
   TGameWindow* promptWindow = nullptr;
   TAnnounceWindow announceWindow;
   TDungeonWindow dungeonWindow;
-  TTowerObjectWindow itemRackWindow;
-  TTowerObjectWindow spawningPitWindow;
+  TItemRackWindow itemRackWindow;
+  TSpawningPitWindow spawningPitWindow;
   TTowerObjectWindow spellUpgradeWindow;
   TWorldStoneWindow worldStoneWindow;
-  TTowerObjectWindow buyableWindow;
+  TBuyableWindow buyableWindow;
   TQuestMessageWindow questMessageWindow;
-  TGameWindow tutorialMessageWindow;
+  TTutMessageWindow tutorialMessageWindow;
   TTransitionMessageWindow transitionWindow;
   TMinionInfoWindow minionInfoWindow;
   TQAWindow qaWindow;
