@@ -1,5 +1,6 @@
 #include "game/Menus/MessageBoxWindow.h"
 
+#include "game/Menus/WindowManager.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Button.h"
 #include "ui/Widgets/Component.h"
@@ -89,6 +90,12 @@ void TMessageBoxWindow::ClearComponents() {
 
 void TMessageBoxWindow::Open(int32_t buttonSet, const TELocalizedString& text, AnswerCallback callback,
                              void* userData, bool cancellable, bool cheer) {
+  // The interface pack's trees can arrive after the manager bound its
+  // windows: a box bound without its panel looks for it again (it made no
+  // subscription without it).
+  TWindowManager* manager = GetManager();
+  if (IsBound() && !GetRootComponent() && manager && manager->GetInterfaceManager())
+    BindComponents(manager->GetInterfaceManager());
   answer_ = kNoAnswer;
   SetShown(okPanel_, false);
   SetShown(yesNoPanel_, false);

@@ -46,7 +46,8 @@ class TMessageBoxWindow : public TWindow {
   // under their panels.
   void UnbindComponents() override;
 
-  // Before Show: no answer yet, the set's button panel (set 0: the OK panel
+  // Before Show: a box bound before its panel existed binds again; no
+  // answer yet, the set's button panel (set 0: the OK panel
   // with its button disabled and hidden; any other set but 1-3 no panel),
   // the text on the label and as the memo's only line, the picture shown
   // exactly with `cheer`, and the callback stored.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/Menus/MessageBoxWindow.h"
+#include "game/Menus/WindowManager.h"
 #include "testsupport/DebugCapture.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Button.h"
@@ -32,6 +33,7 @@ class MessageBoxWindow : public ::testing::Test {
   }
   void TearDown() override {
     window.reset();
+    windows.ReleaseRef();
     for (TERef& ref : roots) ref.As<TintComponent>()->DetachAll();
     roots.clear();
     ShutdownWidgetClasses();
@@ -95,6 +97,7 @@ class MessageBoxWindow : public ::testing::Test {
   }
 
   TintManager manager;
+  TERef windows;  // a TWindowManager, where a test attaches the box
   std::vector<TERef> roots;
   std::unique_ptr<TMessageBoxWindow> window;
 };
@@ -238,6 +241,32 @@ TEST_F(MessageBoxWindow, ComponentsOfTheWrongKindAreMissing) {
   Open(1, "Still opens");
   EXPECT_TRUE(ok->IsVisible());
   EXPECT_EQ(window->GetAnswer(), 0);
+}
+
+// A box the window manager bound before the interface had its panel (the
+// interface pack's trees come after the display starts) binds when it
+// opens, once: one subscription a button.
+TEST_F(MessageBoxWindow, ABoxBoundBeforeItsPanelCameBindsWhenItOpens) {
+  CreateWindowManager(windows);
+  auto* list = windows.As<TWindowManager>();
+  ASSERT_NE(list, nullptr);
+  list->BindAll(&manager, nullptr);
+  window = std::make_unique<TMessageBoxWindow>();
+  window->AttachToManager(list);
+  EXPECT_TRUE(window->IsBound());
+  EXPECT_EQ(window->GetRootComponent(), nullptr);
+  MakeFullPanel();
+  TEObjectList trees;
+  trees.Add(Root());
+  manager.Bind(&trees, nullptr);
+  Open(2);
+  EXPECT_EQ(window->GetRootComponent(), Root());
+  EXPECT_TRUE(window->GetYesNoPanel()->IsVisible());
+  Open(2);
+  EXPECT_EQ(Button("YesNoPnl", "NoBtn")->clickListeners.count, 1);
+  Click(Button("YesNoPnl", "NoBtn"));
+  EXPECT_EQ(window->GetAnswer(), 2);
+  window->Detach();
 }
 
 // The callback is taken out once: both it and its user data are cleared.

@@ -50,17 +50,18 @@ TEST_F(ThreadedSampleMessageBoxTest, TheQuitQuestionIsAnsweredNoWithThePadAndYes
   ASSERT_TRUE(play && client);
   TMessageBoxWindow& box = client->messageBox;
   ASSERT_TRUE(box.IsBound());
-  ASSERT_NE(box.GetRootComponent(), nullptr) << "the sample's MessageBoxPnl";
-  EXPECT_EQ(display.GetWidgetManager()->FindChild("MessageBoxPnl"), box.GetRootComponent());
+  TintComponent* panel = display.GetWidgetManager()->FindChild("MessageBoxPnl");
+  ASSERT_NE(panel, nullptr) << "the sample's interface pack";
   EXPECT_FALSE(box.IsShown());
-  EXPECT_FALSE(box.GetRootComponent()->IsVisible());
+  EXPECT_FALSE(panel->IsVisible());
   ASSERT_TRUE(FramesUntil(display, [&] { return play->IsCurrentPlayState("Default"); }));
   auto asked = [&] { return play->IsCurrentPlayState("ReallyQuit") && box.IsWaiting(); };
 
   // Asked, the box shows its Yes and No panel with the question.
   ASSERT_EQ(display.PostDisplayMessage(kQuitRequest, nullptr, 0), 0);
   ASSERT_TRUE(FramesUntil(display, asked));
-  EXPECT_TRUE(box.GetRootComponent()->IsVisible());
+  ASSERT_EQ(box.GetRootComponent(), panel);
+  EXPECT_TRUE(panel->IsVisible());
   EXPECT_EQ(box.GetButtonSet(), TMessageBoxWindow::kYesNo);
   EXPECT_TRUE(box.GetYesNoPanel()->IsVisible());
   EXPECT_FALSE(box.GetOkPanel()->IsVisible());
@@ -71,7 +72,7 @@ TEST_F(ThreadedSampleMessageBoxTest, TheQuitQuestionIsAnsweredNoWithThePadAndYes
   PlayInput(display, "0 pad connect 1\n2 pad b 1\n3 pad b 0\n", 6);
   EXPECT_EQ(box.GetAnswer(), TMessageBoxWindow::kAnswerNo);
   ASSERT_TRUE(FramesUntil(display, [&] { return play->IsCurrentPlayState("Default") && !box.IsShown(); }));
-  EXPECT_FALSE(box.GetRootComponent()->IsVisible());
+  EXPECT_FALSE(panel->IsVisible());
   EXPECT_EQ(display.GetCurrentPlay(), play) << "still playing";
 
   // Asked again; Enter is the Yes button's binding: the map is left through
