@@ -33,6 +33,7 @@
 #include "game/App/Client/Client.h"
 #include "game/App/States/GameStates.h"
 #include "game/App/States/LoadState.h"
+#include "game/App/States/PlayState.h"
 #include "game/Camera/CameraManager.h"
 #include "game/Camera/ManualCameras.h"
 #include "game/Components/PressurePlate.h"
@@ -1182,6 +1183,34 @@ TEST_F(ProgramPictures, TheHealerAndItsFriendInAFixedCamerasView) {
   }
   run_->ExpectPicture("Healer", true, 0.03);
   client->cameraManager->StopFixed();
+}
+
+// The quit question over the paused play state: a quit request (the
+// network layer's message 19 through the display's queue) opens the
+// really-quit state, whose question shows in the client's message box, the
+// sample's "MessageBoxPnl" with its Yes and No buttons; the pad's B (the No
+// button's binding) answers it and play goes on.
+TEST_F(ProgramPictures, TheQuitQuestionShowsTheMessageBoxOverThePlayState) {
+  TClient* client = PlayingClient();
+  ASSERT_NE(client, nullptr);
+  TPCRenderDisplay& display = Display();
+  TPlayGS* play = display.GetCurrentPlay();
+  ASSERT_NE(play, nullptr);
+  ASSERT_TRUE(run_->FramesUntil([&] { return play->IsCurrentPlayState("Default"); }));
+  TMessageBoxWindow& box = client->messageBox;
+  ASSERT_EQ(display.PostDisplayMessage(19, nullptr, 0), 0);
+  ASSERT_TRUE(run_->FramesUntil([&] { return play->IsCurrentPlayState("ReallyQuit") && box.IsWaiting(); }));
+  for (int32_t frame = 0; frame < 3; ++frame) run_->Frame();
+  ASSERT_NE(box.GetRootComponent(), nullptr);
+  EXPECT_TRUE(box.GetYesNoPanel() && box.GetYesNoPanel()->IsVisible());
+  // The water's ripples and the grass's sway follow the ticks run by the
+  // capture, which a loaded machine shifts: a wide share may differ.
+  run_->ExpectPicture("QuitQuestion", true, 0.15);
+  display.SetMouseControl(false);
+  PlayInput(*run_, "0 pad connect 1\n2 pad b 1\n3 pad b 0\n", 6);
+  display.SetMouseControl(true);
+  EXPECT_EQ(box.GetAnswer(), TMessageBoxWindow::kAnswerNo);
+  EXPECT_TRUE(run_->FramesUntil([&] { return play->IsCurrentPlayState("Default") && !box.IsShown(); }));
 }
 
 TEST_F(ProgramPictures, TheDesktopsQuitLeavesThePlayStateThroughItsExit) {
