@@ -20,6 +20,8 @@
 #include "kz/Core/KZCoreMessage.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "render/Scene/RECamera.h"
+#include "ui/WidgetManager.h"
+#include "ui/Widgets/Image.h"
 
 namespace {
 
@@ -609,6 +611,34 @@ TEST_F(GameClient, OnlyAMinionsImageFillsTheMinionInformationWindow) {
   EXPECT_EQ(client.minionInfoWindow.value, 0.25f);
   scene.GetImageManager().RemoveImage(minionRef.As<TMinionI>());
   scene.GetImageManager().RemoveImage(otherRef.As<TCharacterI>());
+}
+
+// Bound to its panel, the box's root takes the opening's ignore-fade option
+// (drawn in the interface's pass over the screen fade) or loses it.
+TEST_F(GameClient, TheBoxIgnoresTheFadeOnlyWhenOpenedSo) {
+  ASSERT_GE(RegisterWidgetClasses(), 0);
+  {
+    TintManager widgets;
+    widgets.AddRef();
+    TERef panel;
+    panel.Adopt(new TintImage);
+    panel.As<TintComponent>()->SetName("MessageBoxPnl");
+    TEObjectList trees;
+    trees.Add(panel.Get());
+    widgets.Bind(&trees, nullptr);
+    client.SetScene(nullptr);
+    ASSERT_EQ(client.messageBox.BindComponents(&widgets), 0);
+    ASSERT_EQ(client.messageBox.GetRootComponent(), panel.Get());
+    for (const bool ignores : {true, false, true}) {
+      client.ShowMessageBox("fade", 1, nullptr, nullptr, ignores ? TClient::kBoxIgnoresFade : 0);
+      EXPECT_EQ(panel.As<TintComponent>()->IgnoresFade(), ignores);
+      EXPECT_TRUE(panel.As<TintComponent>()->IsVisible());
+    }
+    client.messageBox.UnbindComponents();
+    client.messageBox.SetRootComponent(nullptr);
+    panel.As<TintComponent>()->DetachAll();
+  }
+  ShutdownWidgetClasses();
 }
 
 // A new message box first ends the callback of a box still shown: with 3

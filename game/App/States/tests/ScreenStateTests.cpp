@@ -501,6 +501,7 @@ TEST_F(ThreadedProfileChoice, ACreatedProfileIsChosenAndTheGameFollows) {
   choice->OnCreateProfile("Hero");
   EXPECT_EQ(choice->GetPhase(), TChooseProfileSS::kErrorShown);
   EXPECT_STREQ(Box().GetText().GetKey().CStr(), "SYSTEM_RPK@PROFILE_WINDOW@NAME_EXISTS");
+  EXPECT_EQ(Box().GetButtonSet(), 1);
   Box().Answer(1);
   Frame();
   EXPECT_EQ(choice->GetPhase(), TChooseProfileSS::kChoosing);
@@ -521,6 +522,7 @@ TEST_F(ThreadedProfileChoice, ProfilesAreDeletedAndTheExitIsConfirmed) {
   choice->OnChooseProfile(index);
   EXPECT_EQ(choice->GetPhase(), TChooseProfileSS::kAskingDelete);
   EXPECT_STREQ(Box().GetText().GetKey().CStr(), "SYSTEM_RPK@PROFILE_WINDOW@REALLY_DELETE");
+  EXPECT_EQ(Box().GetButtonSet(), 2);
   Box().Answer(2);
   Frame();
   EXPECT_EQ(display.GetProfileStore()->GetProfileCount(), 1);
@@ -535,6 +537,7 @@ TEST_F(ThreadedProfileChoice, ProfilesAreDeletedAndTheExitIsConfirmed) {
   // Exit: "no" returns to the list, "yes" leaves for "Exit".
   choice->OnExitRequest();
   EXPECT_STREQ(Box().GetText().GetKey().CStr(), "SYSTEM_RPK@MAINMENU@CONFIRM_EXIT_WINDOWS");
+  EXPECT_EQ(Box().GetButtonSet(), 2);
   Box().Answer(2);
   Frame();
   EXPECT_EQ(choice->GetPhase(), TChooseProfileSS::kChoosing);
