@@ -149,7 +149,7 @@ bool TLoadGS::DisplayFadeDone() const { return !display_ || !display_->GetDispla
 
 void TLoadGS::SetOwner(TKZStateMachine* machine) {
   TGameState::SetOwner(machine);
-  if (!window_) window_ = std::make_unique<TLoadingWindow>();
+  if (!window_) CreateWindowInto(window_);
   window_->AttachTo(display_ ? display_->GetWindowManager() : nullptr);
   cancelRequested_ = startRequested_ = songHeld_ = mapStage_ = songLoading_ = mountPack_ = 0;
   minScreenTime_ = 0;

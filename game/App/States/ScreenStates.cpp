@@ -71,8 +71,8 @@ bool HasGameSystemPack(TRenderDisplay* display) {
 // A state's window: made once, pointing back at the state, attached to the
 // display's window manager.
 template <class Window>
-void OwnWindow(std::unique_ptr<Window>& window, TSystemState* state) {
-  if (!window) window = std::make_unique<Window>();
+void OwnWindow(TWindowPtr<Window>& window, TSystemState* state) {
+  if (!window) CreateWindowInto(window);
   window->SetBackPointer(state);
   window->AttachTo(state->GetDisplay() ? state->GetDisplay()->GetWindowManager() : nullptr);
 }
