@@ -1416,11 +1416,11 @@ TEST_F(ThreadedSampleGameTest, AResizeInSplitScreenTellsTheWindowsAndResetsTheRe
     TKZRenderer* renderer = display.GetRenderer();
     ASSERT_NE(windows, nullptr);
     ASSERT_NE(renderer, nullptr);
-    ASSERT_EQ(windows->GetSplitMode(), 0);
+    ASSERT_EQ(windows->GetSplitScreenMode(), 0);
 
     display.BeginSplitScreen(0, 2);
     ASSERT_EQ(display.GetClientCount(), 2);
-    EXPECT_EQ(windows->GetSplitMode(), 0) << "no frame has laid the views out yet";
+    EXPECT_EQ(windows->GetSplitScreenMode(), 0) << "no frame has laid the views out yet";
     const int32_t rebuilds = display.GetSizeRebuildCount();
     plat::WindowHandle window = display.GetGameWindow();
     ASSERT_TRUE(plat::PostMessage(window, plat::kWmSize, 0, plat::MakeSizeParam(1024, 768)));
@@ -1428,7 +1428,7 @@ TEST_F(ThreadedSampleGameTest, AResizeInSplitScreenTellsTheWindowsAndResetsTheRe
     while (plat::PeekMessage(&message, false))
       if (plat::GetMessage(&message) > 0) plat::DispatchMessage(message);
     ASSERT_EQ(display.GetSizeRebuildCount(), rebuilds + 1);
-    EXPECT_EQ(windows->GetSplitMode(), 2);
+    EXPECT_EQ(windows->GetSplitScreenMode(), 2);
     EXPECT_EQ(renderer->requestedSplitLayout, 0);
 
     display.EndSplitScreen();
