@@ -12,6 +12,11 @@
 #include "game/Menus/QAWindow.h"
 #include "game/Menus/WindowClasses.h"
 #include "game/Menus/WindowManager.h"
+#include "game/Settings/System/InterfaceSettings.h"
+#include "game/Settings/System/ResourceManager.h"
+#include "game/Settings/System/ResourcePacks.h"
+#include "kz/World/KZMap.h"
+#include "kz/World/KZWorld.h"
 #include "ui/WidgetManager.h"
 
 namespace window_manager_tests {
@@ -173,6 +178,40 @@ TEST_F(Manager, BackgroundsShownTwiceHideInOneCall) {
   manager->HideBackgrounds();
   EXPECT_FALSE(background->IsShown());
   EXPECT_EQ(background->GetShowCount(), 0);
+}
+
+// The first bind with a world copies the twelve lighting sets of the
+// world's interface settings; a later one copies nothing.
+TEST_F(Manager, TheFirstBindWithAWorldCopiesTheInterfaceLightingSets) {
+  TResourceManager resources;
+  TERef pack;
+  ASSERT_GE(resources.CreateSystemPack(pack), 0);
+  TInterfaceRS& settings = resources.GetSystemPack()->GetInterfaceSettings();
+  for (int32_t i = 0; i < TInterfaceRS::kLightingSetCount; ++i) {
+    settings.lightingSets[i].ambient = 0x100000u + static_cast<uint32_t>(i);
+    settings.lightingSets[i].lights[1].colour = 0x200000u + static_cast<uint32_t>(i);
+    settings.lightingSets[i].lights[0].direction[2] = static_cast<float>(i);
+  }
+  TKZMap map;
+  map.Create(64, 64);
+  TKZWorld world;
+  world.AddRef();
+  TKZWorldAttachRecord record;
+  record.map = &map;
+  record.resources = &resources;
+  ASSERT_EQ(world.AttachMap(record), 0);
+
+  manager->BindAll(&interface, &world);
+  for (int32_t i = 0; i < TintManager::kLightingSetCount; ++i) {
+    const TintLightingSet& set = interface.GetLightingSet(i);
+    EXPECT_EQ(set.ambient, 0x100000u + static_cast<uint32_t>(i)) << i;
+    EXPECT_EQ(set.lights[1].colour, 0x200000u + static_cast<uint32_t>(i)) << i;
+    EXPECT_FLOAT_EQ(set.lights[0].direction[2], static_cast<float>(i)) << i;
+  }
+  settings.lightingSets[0].ambient = 0x777777u;
+  manager->BindAll(&interface, &world);
+  EXPECT_EQ(interface.GetLightingSet(0).ambient, 0x100000u) << "a second bind copies nothing";
+  resources.UnloadSystemPack();
 }
 
 // --- Class information and factories ------------------------------------------------
