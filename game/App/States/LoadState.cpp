@@ -206,7 +206,10 @@ void TLoadGS::Enter(uint32_t previousId) {
   if (!language_) language_ = new TKZLanguageLoadThread;
   languageStarted_ = false;
   cancelRequested_ = mapStage_ = mountPack_ = songLoading_ = 0;
-  if (display_ && display_->GetWindowManager()) display_->GetWindowManager()->CloseAllWindows();
+  if (display_ && display_->GetWindowManager()) {
+    display_->GetWindowManager()->CloseAllWindows();
+    display_->GetWindowManager()->HideBackgrounds();
+  }
 
   TGameFlowGlobals& globals = TGameFlowGlobals::Get();
   globals.splitScreen = request_.splitScreen;

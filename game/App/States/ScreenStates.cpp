@@ -576,7 +576,10 @@ void TStartSS::SetOwner(TKZStateMachine* machine) {
 void TStartSS::Enter(uint32_t previousId) {
   TSystemState::Enter(previousId);
   if (!display_) return;
-  if (TWindowManager* windows = display_->GetWindowManager()) windows->CloseAllWindows();
+  if (TWindowManager* windows = display_->GetWindowManager()) {
+    windows->CloseAllWindows();
+    windows->HideBackgrounds();
+  }
   QueueSetMutedCommand(false);
   if (TKZResourcePackLoader* loader = display_->GetResourcePackLoader()) {
     if (loader->GetStatus() != TKZResourcePackLoader::kStatusRunning) loader->Start(display_->GetPackList(), false);
