@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/System/EHooks.h"
 #include "game/Menus/WindowClient.h"
 #include "game/Menus/WindowManager.h"
 #include "ui/WidgetManager.h"
@@ -20,6 +21,7 @@ void RootPostRender(void* window, void* event) { static_cast<TWindow*>(window)->
 }  // namespace
 
 void SetWindowClientServices(const TWindowClientServices& services) { g_clientServices = services; }
+VT_HOOK("SetWindowClientServices", IsSetRecord(g_clientServices))
 const TWindowClientServices& GetWindowClientServices() { return g_clientServices; }
 
 // ---------------------------------------------------------------------------

@@ -376,6 +376,20 @@ void TintControl::SetAlpha(float alpha) {
   for (int32_t i = 0; i < children_.GetCount(); ++i) children_.At(i)->SetAlpha(alpha);
 }
 
+namespace {
+// A control's SetAlpha passes the alpha down its chain of control children
+// and stops at a component that is no control: below such a component the
+// walk calls SetAlpha again (`reached`: a control parent already passed it).
+void SetSubtreeAlpha(TintComponent* component, float alpha, bool reached) {
+  const bool control = component->IsKindOf(TintControl::kClassId);
+  if (control && !reached) component->SetAlpha(alpha);
+  for (int32_t i = 0; i < component->GetChildCount(); ++i)
+    if (TintComponent* child = component->GetChild(i)) SetSubtreeAlpha(child, alpha, control);
+}
+}  // namespace
+
+void TintControl::SetOpacity(float opacity) { SetSubtreeAlpha(this, opacity, false); }
+
 void TintControl::SetTopOffset(int32_t offset) {
   alTopOffset = offset;
   layoutValid_ = 0;

@@ -72,6 +72,9 @@ class TintControl : public TintComponent {
   virtual void ReleasePartner() {}
   virtual void SetFocused(bool focused);
   void SetAlpha(float alpha) override;
+  // The opacity of this control and of every control below it, also under
+  // components that are no controls (which keep no alpha).
+  void SetOpacity(float opacity);
   virtual TEObject* GetFocusSound() const { return nullptr; }
   virtual bool IsDoubleBuffered() const { return false; }
   void SetTopOffset(int32_t offset) override;

@@ -1,6 +1,7 @@
 #include "game/App/Client/Client.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "game/Camera/CameraManager.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Commands/ClientCommands.h"
+#include "game/Menus/WindowClient.h"
 #include "game/Player/PlayerImage.h"
 #include "kz/Core/KZCore.h"
 #include "kz/Core/KZCoreMessage.h"
@@ -43,10 +45,13 @@ TClient::TClient() {
   TGameWindow* windows[kWindowListSize];
   GetWindowList(windows);
   for (TGameWindow* window : windows) window->windowOption = kListWindowOption;
+  for (TClientWindow* window : ClientWindows()) window->SetOwnerClient(this);
 }
 
 TClient::~TClient() {
   AttachWindows(nullptr);
+  // A modal window hidden while the client goes asks nothing of it.
+  for (TClientWindow* window : ClientWindows()) window->SetOwnerClient(nullptr);
   UnbindPlayerImage();
   avatarImage.ReleaseRef();
   controlledImage.ReleaseRef();
@@ -301,6 +306,19 @@ TScene* TClient::GetGameScene() const {
 TKZScene* TClient::GetEngineScene() const {
   TEObject* object = GetScene();
   return object && object->IsKindOf(TKZScene::kClassId) ? static_cast<TKZScene*>(object) : nullptr;
+}
+
+std::array<TClientWindow*, 3> TClient::ClientWindows() { return {&dungeonWindow, &worldStoneWindow, &qaWindow}; }
+
+void InstallClientWindowServices() {
+  TWindowClientServices services;
+  // A modal window takes the player's input from the play state while it
+  // shows and gives it back when it hides.
+  services.suspendInput = [](TKZClient* client, TWindow*, bool suspended) {
+    if (auto* game = dynamic_cast<TClient*>(client))
+      game->AddPlayRequest(suspended ? TClient::kRequestTakeInput : TClient::kRequestGiveInput);
+  };
+  SetWindowClientServices(services);
 }
 
 void TClient::AttachWindows(TWindowManager* manager) {

@@ -7,6 +7,7 @@
 // and the frustum throttle are this station's state; only the commands they
 // end in reach the simulation.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -210,6 +211,8 @@ class TClient : public TKZClient {
   // display's window manager, which updates them every frame; null
   // detaches them. The client's destruction detaches them first.
   void AttachWindows(TWindowManager* manager);
+  // The modal windows of the list (their owner client is this one).
+  std::array<TClientWindow*, 3> ClientWindows();
 
   // --- Cameras ------------------------------------------------------------------------
   // The scene binds the cameras to the running world when it activates: the
@@ -414,3 +417,7 @@ class TClient : public TKZClient {
   TEVector3 updatePosition_ = {0.0f, 0.0f, 0.0f};
   TEVector3 updateDirection_ = {0.0f, 0.0f, 0.0f};
 };
+
+// Fills the window client services with what the game client answers
+// (start-up).
+void InstallClientWindowServices();

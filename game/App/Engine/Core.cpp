@@ -10,6 +10,9 @@
 #include "game/App/Engine/ClassGroups.h"
 #include "game/Commands/ClientCommands.h"
 #include "game/Grid/GoalNodes.h"
+#include "game/App/Client/Client.h"
+#include "game/App/Client/WindowClassTable.h"
+#include "game/Menus/WindowClasses.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerImage.h"
 #include "kz/World/KZScene.h"
@@ -246,6 +249,10 @@ int32_t RegisterGameClasses() {
   RegisterGroup("RegisterPhysicsObjectClasses", &RegisterPhysicsObjectClasses);
   RegisterGroup("RegisterComponentClasses", &RegisterGameComponentClasses);
   RegisterGroup("RegisterClientCommandClasses", &RegisterClientCommandClasses);
+  int32_t applicationWindows = 0;
+  const TWindowClassEntry* windows = GetApplicationWindowClasses(&applicationWindows);
+  RegisterWindowClasses(windows, applicationWindows);
+  InstallClientWindowServices();
   RegisterGroup("RegisterBehaviorClasses", &RegisterBehaviorClasses);
   RegisterGroup("RegisterMinionBehaviorClasses", &RegisterMinionBehaviorClasses);
   plat::CallLogAdd("RegisterMotionTrailShaders");

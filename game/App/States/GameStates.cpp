@@ -88,7 +88,7 @@ void TGameState::SetOwner(TKZStateMachine* machine) {
   display_ = game ? game->GetDisplay() : nullptr;
   client_ = game ? game->GetFirstClient() : nullptr;
   core_ = client_ ? client_->GetCore() : (game ? game->GetCore() : nullptr);
-  if (!autoSave_) autoSave_ = std::make_unique<TAutoSaveSaveGameWindow>();
+  if (!autoSave_) CreateWindowInto(autoSave_);
   autoSave_->SetBackPointer(this);
   autoSave_->AttachTo(display_ ? display_->GetWindowManager() : nullptr);
 }
@@ -128,15 +128,15 @@ void TTitleGS::SetOwner(TKZStateMachine* machine) {
   TGameState::SetOwner(machine);
   selectedSlot_ = -1;
   TWindowManager* manager = display_ ? display_->GetWindowManager() : nullptr;
-  if (!window_) window_ = std::make_unique<TTitleWindow>();
+  if (!window_) CreateWindowInto(window_);
   window_->SetBackPointer(this);
   window_->AttachTo(manager);
   phase_ = 0;
   difficulty_ = 0;
   optionsStep_ = 0;
-  if (!credits_) credits_ = std::make_unique<TCreditsWindow>();
-  if (!load_) load_ = std::make_unique<TLoadGameSaveWindow>();
-  if (!newGame_) newGame_ = std::make_unique<TNewGameSaveWindow>();
+  if (!credits_) CreateWindowInto(credits_);
+  if (!load_) CreateWindowInto(load_);
+  if (!newGame_) CreateWindowInto(newGame_);
   credits_->AttachTo(manager);
   load_->AttachTo(manager);
   newGame_->AttachTo(manager);
@@ -494,8 +494,8 @@ void TGameSS::SetOwner(TKZStateMachine* machine) {
   saveOnLeave_ = 0;
   quitToDesktop_ = 0;
   TWindowManager* manager = display_ ? display_->GetWindowManager() : nullptr;
-  if (!loadWindow_) loadWindow_ = std::make_unique<TLoadGameSaveWindow>();
-  if (!autoSaveWindow_) autoSaveWindow_ = std::make_unique<TAutoSaveSaveGameWindow>();
+  if (!loadWindow_) CreateWindowInto(loadWindow_);
+  if (!autoSaveWindow_) CreateWindowInto(autoSaveWindow_);
   loadWindow_->AttachTo(manager);
   autoSaveWindow_->AttachTo(manager);
 }

@@ -13,6 +13,7 @@
 #include "base/Object/EObject.h"
 #include "base/Text/EString.h"
 #include "game/Menus/GameWindows.h"
+#include "game/Menus/WindowClasses.h"
 #include "game/App/States/SystemState.h"
 #include "game/Settings/Campaign/CampaignData.h"
 
@@ -97,7 +98,7 @@ class TGameState : public TKZBaseState {
   TClient* client_ = nullptr;
   TRenderDisplay* display_ = nullptr;
   uint8_t listening_ = 0;
-  std::unique_ptr<TAutoSaveSaveGameWindow> autoSave_;
+  TWindowPtr<TAutoSaveSaveGameWindow> autoSave_;
 
  private:
   static void CoreMessageThunk(TKZCoreMessage* message, void* state);
@@ -181,15 +182,15 @@ class TTitleGS : public TGameState {
   void StartContinue();
   bool FadeDone() const;
 
-  std::unique_ptr<TTitleWindow> window_;
+  TWindowPtr<TTitleWindow> window_;
   int32_t optionsStep_ = 0;
   int32_t phase_ = 0;
-  std::unique_ptr<TCreditsWindow> credits_;
+  TWindowPtr<TCreditsWindow> credits_;
   float lastPlayed_ = -1.0f;
   int32_t selectedSlot_ = -1;
   int32_t difficulty_ = 0;
-  std::unique_ptr<TNewGameSaveWindow> newGame_;
-  std::unique_ptr<TLoadGameSaveWindow> load_;
+  TWindowPtr<TNewGameSaveWindow> newGame_;
+  TWindowPtr<TLoadGameSaveWindow> load_;
   uint8_t latches_[10] = {};
 };
 
@@ -326,8 +327,8 @@ class TGameSS : public TSystemState {
 
   TGameTransitionInfo transition_;
   int32_t saveId_ = -1;
-  std::unique_ptr<TLoadGameSaveWindow> loadWindow_;
-  std::unique_ptr<TAutoSaveSaveGameWindow> autoSaveWindow_;
+  TWindowPtr<TLoadGameSaveWindow> loadWindow_;
+  TWindowPtr<TAutoSaveSaveGameWindow> autoSaveWindow_;
   TLoadGS* loadState_ = nullptr;
   TPlayGS* playState_ = nullptr;
   TERef game_;

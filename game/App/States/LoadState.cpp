@@ -149,7 +149,7 @@ bool TLoadGS::DisplayFadeDone() const { return !display_ || !display_->GetDispla
 
 void TLoadGS::SetOwner(TKZStateMachine* machine) {
   TGameState::SetOwner(machine);
-  if (!window_) window_ = std::make_unique<TLoadingWindow>();
+  if (!window_) CreateWindowInto(window_);
   window_->AttachTo(display_ ? display_->GetWindowManager() : nullptr);
   cancelRequested_ = startRequested_ = songHeld_ = mapStage_ = songLoading_ = mountPack_ = 0;
   minScreenTime_ = 0;
@@ -206,7 +206,10 @@ void TLoadGS::Enter(uint32_t previousId) {
   if (!language_) language_ = new TKZLanguageLoadThread;
   languageStarted_ = false;
   cancelRequested_ = mapStage_ = mountPack_ = songLoading_ = 0;
-  if (display_ && display_->GetWindowManager()) display_->GetWindowManager()->CloseAllWindows();
+  if (display_ && display_->GetWindowManager()) {
+    display_->GetWindowManager()->CloseAllWindows();
+    display_->GetWindowManager()->HideBackgrounds();
+  }
 
   TGameFlowGlobals& globals = TGameFlowGlobals::Get();
   globals.splitScreen = request_.splitScreen;

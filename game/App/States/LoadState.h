@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/Menus/WindowClasses.h"
 #include "game/App/States/GameStates.h"
 
 class TKZLanguageLoadThread;
@@ -101,7 +102,7 @@ class TLoadGS : public TGameState {
   TEString songName_;
   TKZLanguageLoadThread* language_ = nullptr;  // counted
   TEStringList* packSelection_ = nullptr;      // owned
-  std::unique_ptr<TLoadingWindow> window_;
+  TWindowPtr<TLoadingWindow> window_;
   uint8_t cancelRequested_ = 0;
   uint8_t startRequested_ = 0;
   uint8_t songHeld_ = 0;

@@ -262,7 +262,7 @@ void TDefaultPS::OnPointerEvent(const TInputEvent& event, TEObject*) {
 // ---------------------------------------------------------------------------
 // "Game Info".
 
-TGameInfoPS::TGameInfoPS() : TMenuPS("Game Info"), info_(std::make_unique<TGameInfoWindow>()) { window_ = info_.get(); }
+TGameInfoPS::TGameInfoPS() : TMenuPS("Game Info"), info_(MakeWindow<TGameInfoWindow>()) { window_ = info_.get(); }
 
 void TGameInfoPS::Enter(uint32_t previousId) {
   QueueSetMutedCommand(true);
@@ -288,7 +288,7 @@ void TGameInfoPS::OnKeyEvent(const TInputEvent& event, TEObject*) {
 // ---------------------------------------------------------------------------
 // "Pause".
 
-TPausePS::TPausePS() : TMenuPS("Pause"), pause_(std::make_unique<TPauseWindow>()) { window_ = pause_.get(); }
+TPausePS::TPausePS() : TMenuPS("Pause"), pause_(MakeWindow<TPauseWindow>()) { window_ = pause_.get(); }
 
 void TPausePS::SetOwner(TKZStateMachine* machine) {
   TMenuPS::SetOwner(machine);
@@ -380,7 +380,7 @@ void TPausePS::OnReturnToTowerAnswer(int32_t answer) {
 // "Death".
 
 TDeathPS::TDeathPS()
-    : TMenuPS("Death"), death_(std::make_unique<TDeathWindow>()), load_(std::make_unique<TLoadGameSaveWindow>()) {
+    : TMenuPS("Death"), death_(MakeWindow<TDeathWindow>()), load_(MakeWindow<TLoadGameSaveWindow>()) {
   window_ = death_.get();
 }
 
@@ -485,7 +485,7 @@ bool TExitPS::HandleMessage(int32_t message, const void*, int32_t) {
 // ---------------------------------------------------------------------------
 // "ReallyQuit".
 
-TReallyQuitPS::TReallyQuitPS() : TMenuPS("ReallyQuit"), box_(std::make_unique<TGameWindow>()) { window_ = box_.get(); }
+TReallyQuitPS::TReallyQuitPS() : TMenuPS("ReallyQuit"), box_(MakeWindow<TGameWindow>()) { window_ = box_.get(); }
 
 void TReallyQuitPS::SetOwner(TKZStateMachine* machine) {
   TMenuPS::SetOwner(machine);
@@ -600,7 +600,7 @@ void TReallyQuitPS::Exit(uint32_t nextId) {
 
 void TCreditsPS::SetOwner(TKZStateMachine* machine) {
   TPlayState::SetOwner(machine);
-  if (!credits_) credits_ = std::make_unique<TCreditsWindow>();
+  if (!credits_) CreateWindowInto(credits_);
   credits_->AttachTo(display_ ? display_->GetWindowManager() : nullptr);
 }
 
@@ -655,7 +655,7 @@ void TMultiplayerCloseMapState::Exit(uint32_t) {
 void TMultiplayerMatchScoreState::SetOwner(TKZStateMachine* machine) {
   TPlayState::SetOwner(machine);
   peerGoneMarked_ = 0;
-  if (!results_) results_ = std::make_unique<TMultiplayerMatchScoreWindow>();
+  if (!results_) CreateWindowInto(results_);
   results_->SetBackPointer(this);
   results_->AttachTo(display_ ? display_->GetWindowManager() : nullptr);
 }
@@ -832,7 +832,7 @@ void TPlayGS::SetOwner(TKZStateMachine* machine) {
   phase_ = kBuilt;
   settle_ = 0;
   quitPending_ = 0;
-  if (!saveWindow_) saveWindow_ = std::make_unique<TAutoSaveSaveGameWindow>();
+  if (!saveWindow_) CreateWindowInto(saveWindow_);
   saveWindow_->AttachTo(display_ ? display_->GetWindowManager() : nullptr);
   saveWindowOpen_ = 0;
 }

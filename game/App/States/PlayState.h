@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "game/Menus/WindowClasses.h"
 #include "game/App/States/GameStates.h"
 
 class TPlayGS;
@@ -87,7 +88,7 @@ class TGameInfoPS : public TMenuPS {
   void OnKeyEvent(const TInputEvent& event, TEObject*) override;
 
  private:
-  std::unique_ptr<TGameInfoWindow> info_;
+  TWindowPtr<TGameInfoWindow> info_;
 };
 
 class TPausePS : public TMenuPS {
@@ -116,7 +117,7 @@ class TPausePS : public TMenuPS {
   TPauseWindow& GetPauseWindow() { return *pause_; }
 
  private:
-  std::unique_ptr<TPauseWindow> pause_;
+  TWindowPtr<TPauseWindow> pause_;
   uint8_t quitBlocked_ = 0;
   uint8_t closing_ = 0;
   uint8_t reopen_ = 0;
@@ -140,8 +141,8 @@ class TDeathPS : public TMenuPS {
   TLoadGameSaveWindow& GetLoadWindow() { return *load_; }
 
  private:
-  std::unique_ptr<TDeathWindow> death_;
-  std::unique_ptr<TLoadGameSaveWindow> load_;
+  TWindowPtr<TDeathWindow> death_;
+  TWindowPtr<TLoadGameSaveWindow> load_;
   int32_t phase_ = 0;
 };
 
@@ -171,7 +172,7 @@ class TReallyQuitPS : public TMenuPS {
  private:
   // The player's save-blocked byte: -1 when the record cannot be read.
   int32_t ReadSaveBlocked();
-  std::unique_ptr<TGameWindow> box_;
+  TWindowPtr<TGameWindow> box_;
   uint32_t returnId_ = 0;
   int32_t phase_ = 0;
 };
@@ -186,7 +187,7 @@ class TCreditsPS : public TPlayState {
   TCreditsWindow& GetWindow() { return *credits_; }
 
  private:
-  std::unique_ptr<TCreditsWindow> credits_;
+  TWindowPtr<TCreditsWindow> credits_;
   int32_t phase_ = 0;
 };
 
@@ -228,7 +229,7 @@ class TMultiplayerMatchScoreState : public TPlayState {
   // While the session's connection lasts: whether the kit reports it ended.
   void PollConnection();
 
-  std::unique_ptr<TMultiplayerMatchScoreWindow> results_;
+  TWindowPtr<TMultiplayerMatchScoreWindow> results_;
   uint8_t peerGoneMarked_ = 0;
   uint8_t worldClosed_ = 0;
   uint8_t connectionDone_ = 0;
@@ -311,7 +312,7 @@ class TPlayGS : public TGameState {
   int32_t phase_ = kBuilt;
   int64_t settle_ = 0;
   uint8_t quitPending_ = 0;
-  std::unique_ptr<TAutoSaveSaveGameWindow> saveWindow_;
+  TWindowPtr<TAutoSaveSaveGameWindow> saveWindow_;
   int32_t saveWindowOpen_ = 0;
   int32_t lastPlayUpdates_ = 0;
   int32_t connectionStatus_ = 0;  // the status last seen

@@ -78,8 +78,8 @@ bool HasGameSystemPack(TRenderDisplay* display) {
 // A state's window: made once, pointing back at the state, attached to the
 // display's window manager.
 template <class Window>
-void OwnWindow(std::unique_ptr<Window>& window, TSystemState* state) {
-  if (!window) window = std::make_unique<Window>();
+void OwnWindow(TWindowPtr<Window>& window, TSystemState* state) {
+  if (!window) CreateWindowInto(window);
   window->SetBackPointer(state);
   window->AttachTo(state->GetDisplay() ? state->GetDisplay()->GetWindowManager() : nullptr);
 }
@@ -582,7 +582,10 @@ void TStartSS::SetOwner(TKZStateMachine* machine) {
 void TStartSS::Enter(uint32_t previousId) {
   TSystemState::Enter(previousId);
   if (!display_) return;
-  if (TWindowManager* windows = display_->GetWindowManager()) windows->CloseAllWindows();
+  if (TWindowManager* windows = display_->GetWindowManager()) {
+    windows->CloseAllWindows();
+    windows->HideBackgrounds();
+  }
   QueueSetMutedCommand(false);
   if (TKZResourcePackLoader* loader = display_->GetResourcePackLoader()) {
     if (loader->GetStatus() != TKZResourcePackLoader::kStatusRunning) loader->Start(display_->GetPackList(), false);

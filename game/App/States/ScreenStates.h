@@ -8,6 +8,7 @@
 #include "game/App/States/GameStates.h"
 #include "game/App/States/SystemState.h"
 #include "game/Menus/WindowManager.h"
+#include "game/Menus/WindowClasses.h"
 
 class TChooseProfileSS : public TSystemState {
  public:
@@ -52,7 +53,7 @@ class TChooseProfileSS : public TSystemState {
 
   uint8_t firstTime_ = 1;
   int32_t phase_ = kChoosing;
-  std::unique_ptr<TChooseProfileWindow> window_;
+  TWindowPtr<TChooseProfileWindow> window_;
   int32_t selected_ = -1;
 };
 
@@ -80,7 +81,7 @@ class TStartSS : public TSystemState {
 
  private:
   void StartGame();
-  std::unique_ptr<TStartWindow> window_;
+  TWindowPtr<TStartWindow> window_;
   int32_t phase_ = kNew;
   int64_t countdown_ = 0;
   uint8_t firstTime_ = 1;
@@ -90,18 +91,18 @@ class TStartSS : public TSystemState {
 // controller made active on entry.
 class TDeveloperSS : public TSystemState {
  public:
-  TDeveloperSS(const char* name, TGameWindow* window) : TSystemState(name), window_(window) {}
+  TDeveloperSS(const char* name, TWindowPtr<TGameWindow> window) : TSystemState(name), window_(std::move(window)) {}
   void SetOwner(TKZStateMachine* machine) override;
   void Enter(uint32_t previousId) override;
   void Exit(uint32_t nextId) override;
 
  protected:
-  std::unique_ptr<TGameWindow> window_;
+  TWindowPtr<TGameWindow> window_;
 };
 
 class TStartDebugSS : public TDeveloperSS {
  public:
-  TStartDebugSS() : TDeveloperSS("StartDebug", new TStartDebugWindow) {}
+  TStartDebugSS() : TDeveloperSS("StartDebug", MakeWindow<TStartDebugWindow>()) {}
   void OnKeyEvent(const TInputEvent& event, TKeyboard*) override;
   virtual void StartGameWithMap(const char* mapName);
   TStartDebugWindow& GetWindow() { return static_cast<TStartDebugWindow&>(*window_); }
@@ -165,7 +166,7 @@ class TLegalSS : public TSystemState {
   TLegalWindow& GetWindow() { return *window_; }
 
  private:
-  std::unique_ptr<TLegalWindow> window_;
+  TWindowPtr<TLegalWindow> window_;
   int64_t countdown_ = 0;
 };
 
@@ -205,7 +206,7 @@ class TExitSS : public TSystemState {
 
 class TChooseMapSS : public TDeveloperSS {
  public:
-  TChooseMapSS() : TDeveloperSS("ChooseMap", new TChooseMapWindow) {}
+  TChooseMapSS() : TDeveloperSS("ChooseMap", MakeWindow<TChooseMapWindow>()) {}
   // Called by the map window.
   void StartGameOnMap(const char* mapName);
   TChooseMapWindow& GetWindow() { return static_cast<TChooseMapWindow&>(*window_); }
@@ -236,7 +237,7 @@ class TCreditsSS : public TSystemState {
   TCreditsWindow& GetWindow() { return *window_; }
 
  private:
-  std::unique_ptr<TCreditsWindow> window_;
+  TWindowPtr<TCreditsWindow> window_;
 };
 
 // The resolution check's text with the remaining seconds in place of its

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/App/Display/RenderDisplay.h"
+#include "game/Menus/WindowManager.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "testsupport/DebugCapture.h"
 #include "effects/FXManager.h"
@@ -252,8 +253,11 @@ TEST_F(ThreadedSampleInterfaceTest, ShowPanelBringsUpTheSamplesGallery) {
 
       // Frames with the gallery up draw through the manager's passes.
       const int32_t updates = widgets->GetUpdateCount();
+      const int32_t windowUpdates = display.GetWindowManager()->GetUpdateCount();
       Frame(display);
       EXPECT_GT(widgets->GetUpdateCount(), updates);
+      // The windows update in the same frames, after the interface.
+      EXPECT_EQ(display.GetWindowManager()->GetUpdateCount() - windowUpdates, widgets->GetUpdateCount() - updates);
       // Quitting with the gallery up: the packs go while frames still draw
       // the interface. The fire's effect ends before its pack deactivates
       // (its settings are freed when the pack unloads) and starts no more.

@@ -7,6 +7,7 @@
 #include "base/System/EDebug.h"
 #include "game/App/Client/Client.h"
 #include "game/App/Client/tests/InputControlFixture.h"
+#include "game/Menus/WindowClient.h"
 #include "kz/Core/KZCoreMessage.h"
 #include "kz/Network/KZNetworkControlThread.h"
 #include "kz/Network/KZNetworkThread.h"
@@ -301,3 +302,25 @@ TEST_F(ClientHud, TheMenuHidesTheInterfaceAndRestoresTheQuestStatesWindow) {
   EXPECT_TRUE(client.hud.shown);
   EXPECT_TRUE(client.hud.chatOutput.IsShown());
 }
+
+namespace client_window_services_tests {
+
+// The client's modal windows take the player's input from the play state
+// while they show (request 3) and give it back when they hide (request 4),
+// through the services the start-up installs.
+TEST_F(ClientHud, AModalWindowHoldsTheInputWhileItShows) {
+  const TWindowClientServices saved = GetWindowClientServices();
+  InstallClientWindowServices();
+  client.playEvents.clear();
+  client.qaWindow.Show();
+  client.qaWindow.Show();
+  EXPECT_EQ(client.playEvents, (std::vector<int32_t>{TClient::kRequestTakeInput}));
+  client.qaWindow.Hide();
+  client.announceWindow.Show();  // no modal window: nothing asked
+  client.announceWindow.Hide();
+  EXPECT_EQ(client.playEvents, (std::vector<int32_t>{TClient::kRequestTakeInput, TClient::kRequestGiveInput}));
+  EXPECT_EQ(client.worldStoneWindow.GetOwnerClient(), &client);
+  SetWindowClientServices(saved);
+}
+
+}  // namespace client_window_services_tests

@@ -22,6 +22,7 @@
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Components/ComponentClasses.h"
 #include "game/Items/ItemClasses.h"
+#include "game/Menus/WindowClasses.h"
 #include "game/Player/PlayerTaskKinds.h"
 #include "kz/Core/KZModule.h"
 
@@ -146,3 +147,35 @@ TEST_F(StartUpCheck, NoClassIsRegisteredTwice) {
 }
 
 }  // namespace
+
+namespace start_up_window_classes {
+
+// Every window class the program creates: in the table the start-up
+// registers, created by its id (of two sharing an id, the first), a window.
+TEST_F(StartUpCheck, EveryWindowClassTheProgramCreatesIsListedAndCreatedByItsId) {
+  int32_t count = 0;
+  const TWindowClassEntry* classes = GetWindowClasses(&count);
+  std::set<uint32_t> listed;
+  std::set<std::string> names;
+  for (int32_t i = 0; i < count; ++i) {
+    names.insert(classes[i].name);
+    if (!listed.insert(classes[i].classId).second) continue;
+    TERef made;
+    ASSERT_GE(CreateObjectByClassId(classes[i].classId, made), 0) << classes[i].name;
+    EXPECT_STREQ(made->GetClassName(), classes[i].name);
+    EXPECT_TRUE(made->IsKindOf(0x468001)) << classes[i].name;
+  }
+  // The windows the states, the client and the display make.
+  for (const char* name :
+       {"TTitleWindow", "TCreditsWindow", "TLoadGameSaveWindow", "TNewGameSaveWindow", "TSelectSlotSaveWindow",
+        "TAutoSaveSaveGameWindow", "TLoadingWindow", "TLegalWindow", "TStartWindow", "TChooseProfileWindow",
+        "TChooseMapWindow", "TStartDebugWindow", "TPauseWindow", "TDeathWindow", "TGameInfoWindow",
+        "TMultiplayerMatchScoreWindow", "TCommandWindow", "TDungeonWindow", "TWorldStoneWindow", "TItemRackWindow",
+        "TSpawningPitWindow", "TBuyableWindow", "TQAWindow", "TAnnounceWindow", "TTutMessageWindow",
+        "TQuestMessageWindow", "TMinionInfoWindow", "TMinionWindow", "TConsoleActionsWindow", "TVorthaneInfoWindow",
+        "TInGameTimerWindow", "TMultiplayerScoreWindow", "TEndGameWindow", "TGameChatInputWindow",
+        "TGameChatOutputWindow", "TSaveMessageWindow", "TMultiplayerMenuBackground"})
+    EXPECT_EQ(names.count(name), 1u) << name << " is not listed";
+}
+
+}  // namespace start_up_window_classes

@@ -42,6 +42,7 @@
 #include "platform/Clock.h"
 #include "platform/Graphics/GfxDevice.h"
 #include "platform/Input.h"
+#include "game/Menus/WindowManager.h"
 #include "platform/Window.h"
 #include "render/D3D9/DXDevice.h"
 #include "render/Device/REDevice.h"
@@ -396,6 +397,20 @@ TEST_F(ThreadedDisplay, StartGameAddsTheFirstClient) {
   ASSERT_NE(display.GetWindowManager(), nullptr);
   EXPECT_EQ(client->dungeonWindow.GetManager(), display.GetWindowManager());
   EXPECT_EQ(client->transitionWindow.GetManager(), display.GetWindowManager());
+  // The start bound and activated every window, then attached the console
+  // last, bound and active at once.
+  TWindowManager* windows = display.GetWindowManager();
+  EXPECT_TRUE(windows->IsBound());
+  EXPECT_TRUE(windows->IsActive());
+  EXPECT_EQ(windows->GetInterfaceManager(), display.GetWidgetManager());
+  EXPECT_EQ(windows->GetWorld(), display.GetCore()->GetWorld());
+  EXPECT_TRUE(client->dungeonWindow.IsBound());
+  EXPECT_TRUE(client->dungeonWindow.IsActive());
+  ASSERT_GT(windows->GetWindowCount(), 1);
+  EXPECT_EQ(windows->GetWindow(windows->GetWindowCount() - 1), &display.GetCommandWindow());
+  EXPECT_TRUE(display.GetCommandWindow().IsBound());
+  EXPECT_TRUE(display.GetCommandWindow().IsActive());
+  EXPECT_EQ(display.GetCommandWindow().GetClient(), display.GetClient(0));
   // Its scene was made through the core with the client's cameras, a 512 x
   // 512 map and the distances 100 and 80.
   auto* scene = dynamic_cast<TKZScene*>(client->GetScene());
