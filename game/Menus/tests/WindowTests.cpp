@@ -9,6 +9,7 @@
 
 #include "game/Menus/Window.h"
 #include "game/Menus/WindowClient.h"
+#include "ui/Effect.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Button.h"
 #include "ui/Widgets/Label.h"
@@ -186,6 +187,59 @@ TEST_F(Interface, TheRootTakesTheSecondPassFlagAndTheHooksLeaveWithTheWindow) {
   }
   EXPECT_EQ(panel->beforeDrawListeners.count, 0);
   EXPECT_EQ(panel->afterDrawListeners.count, 0);
+}
+
+// Fades run on the root from its opacity over what is left of the time; a
+// fade-out calls no close callback.
+TEST_F(Interface, FadesStartFromTheRootsOpacityAndCallNoCloseCallback) {
+  TERef panelRef;
+  panelRef.Adopt(new TintPanel);
+  auto* panel = static_cast<TintPanel*>(panelRef.Get());
+  panel->SetParent(nullptr, &manager, &manager);
+  panel->SetAlpha(0.25f);
+  TWindow window;
+  g_closeCalls = 0;
+  window.SetCloseCallback(&ShowAgain, nullptr);
+  window.SetRootComponent(panel);
+  window.FadeIn(2.0f);
+  EXPECT_TRUE(window.IsShown());
+  ASSERT_EQ(manager.GetEffects().GetCount(), 1);
+  const TintEffect* in = manager.GetEffects().At(0);
+  EXPECT_EQ(in->kind, TintEffect::kFadeIn);
+  EXPECT_FLOAT_EQ(in->start, 0.25f);
+  EXPECT_EQ(in->duration, 1500000);
+  window.FadeIn(2.0f);
+  EXPECT_EQ(manager.GetEffects().GetCount(), 1) << "a shown window does not fade in again";
+
+  window.FadeOut(2.0f);
+  EXPECT_FALSE(window.IsShown());
+  EXPECT_EQ(g_closeCalls, 0);
+  ASSERT_EQ(manager.GetEffects().GetCount(), 1);
+  const TintEffect* out = manager.GetEffects().At(0);
+  EXPECT_EQ(out->kind, TintEffect::kFadeOut);
+  EXPECT_EQ(out->duration, 500000);
+  manager.GetEffects().SetCount(0);
+  panel->DetachAll();
+
+  // A root that is no control shows and hides at once.
+  auto* plain = Add<TintComponent>(&manager, "PlainPnl");
+  TWindow bare;
+  bare.SetRootComponent(plain);
+  bare.FadeIn(1.0f);
+  EXPECT_TRUE(plain->IsVisible());
+  bare.FadeOut(1.0f);
+  EXPECT_FALSE(plain->IsVisible());
+  EXPECT_FALSE(bare.IsShown());
+  EXPECT_EQ(bare.fadeIns, 1);
+  EXPECT_EQ(bare.fadeOuts, 1);
+}
+
+TEST_F(Interface, TheBaseBindSetsTheBoundFlagAndSucceeds) {
+  TWindow window;
+  EXPECT_EQ(window.BindComponents(&manager), 0);
+  EXPECT_TRUE(window.IsBound());
+  window.Activate();
+  EXPECT_EQ(window.GetFlags(), TWindow::kFlagBound | TWindow::kFlagActive);
 }
 
 TEST_F(Interface, AHudWindowLoadsThePanelOfItsPlayer) {
