@@ -744,7 +744,10 @@ void TClient::AcceptPrompt() {
 }
 
 void TClient::CancelPrompt() {
-  if (promptWindow && promptWindow->IsShown()) promptWindow->Cancel();
+  if (!promptWindow || !promptWindow->IsShown()) return;
+  // A modal window learns of the cancel through its request flag too.
+  if (promptWindow->IsKindOf(TClientWindow::kClassId)) static_cast<TClientWindow*>(promptWindow)->RequestCancel();
+  promptWindow->Cancel();
 }
 
 void TClient::OpenWorldStone(int32_t locationIndex) {

@@ -91,6 +91,10 @@ TEST_F(Interface, ShowAndHideKeepTheFlagAndCallTheCloseCallbackAfterClearingIt) 
   EXPECT_EQ(g_closeCalls, 1);
   EXPECT_FALSE(g_shownInCallback) << "the flag is clear when the callback runs";
   EXPECT_FALSE(panel->IsVisible());
+  window.ShowRoot();
+  EXPECT_TRUE(panel->IsVisible());
+  EXPECT_FALSE(window.IsShown()) << "showing the root leaves the flags";
+  panel->SetVisible(false);
 
   int32_t again = 1;
   window.SetCloseCallback(&ShowAgain, &again);

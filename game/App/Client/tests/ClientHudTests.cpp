@@ -188,6 +188,7 @@ TEST_F(ClientHud, PromptsWorldStoneRackBuyableAndTransitionText) {
   client.CancelPrompt();
   EXPECT_EQ(client.dungeonWindow.accepts, 1);
   EXPECT_EQ(client.dungeonWindow.cancels, 1);
+  EXPECT_TRUE(client.dungeonWindow.IsCancelRequested()) << "the modal window's request flag is set too";
   client.dungeonWindow.Hide();
   client.AcceptPrompt();
   EXPECT_EQ(client.dungeonWindow.accepts, 1) << "a hidden prompt takes nothing";
