@@ -85,6 +85,5 @@ int32_t ListBoxVisibleLines(const TintListControl* list) { return list ? list->V
 void SetCountedMember(TERef& member, TEObject* value, TEObjectList* dependents) {
   member = value;
   if (value || !dependents) return;
-  dependents->SetCount(0);
-  dependents->SetCapacity(0);
+  dependents->SetCapacity(0);  // drops the entries with the array
 }

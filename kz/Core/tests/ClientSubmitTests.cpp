@@ -116,8 +116,11 @@ TEST_F(ClientSubmit, AnEntityEventBlockOverFourKilobytesIsRefusedWithAWarning) {
   EXPECT_EQ(E_FAIL, client.SubmitEntityEvent(3, 5, block.data(), static_cast<int32_t>(block.size())));
   EXPECT_EQ(E_FAIL, client.SubmitEntityEvent(3, 5, block.data(), -4));
   EXPECT_TRUE(collector.received.empty());
-  EXPECT_TRUE(log.Contains(kDebugWarning, "4097 bytes refused"));
+  EXPECT_TRUE(log.Contains(kDebugWarning, "4097 bytes refused: a block holds 0 to 4096 bytes"));
   EXPECT_TRUE(log.Contains(kDebugWarning, "-4 bytes refused"));
+
+  EXPECT_EQ(E_FAIL, client.SubmitEntityEvent(3, 5, nullptr, 1)) << "a size without its bytes";
+  EXPECT_TRUE(collector.received.empty());
 
   EXPECT_EQ(S_OK, client.SubmitEntityEvent(3, 5, block.data(), TKZClientEntityEventCommand::kMaxPayload));
   ASSERT_EQ(1u, collector.received.size());
