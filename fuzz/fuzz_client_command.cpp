@@ -18,9 +18,13 @@
 
 namespace {
 
+// The input's commands, then those the in-game windows send (item rack,
+// forge, buyable, dungeon enemy, map transition, graveyard, audience, spell
+// upgrade), whose values a peer chooses.
 constexpr uint32_t kClasses[] = {0x460801, 0x460802, 0x460803, 0x46080e, 0x460812, 0x46080c, 0x460813, 0x460816,
                                  0x460818, 0x460819, 0x46081c, 0x46081d, 0x460831, 0x460833, 0x460841, 0x46083f,
-                                 0x460840, 0x46be1c};
+                                 0x460840, 0x46be1c, 0x460809, 0x46080a, 0x460824, 0x460821, 0x460835, 0x460836,
+                                 0x460837, 0x460839};
 
 void RunThroughExecutor(const uint8_t* data, size_t size) {
   if (size < 1) return;

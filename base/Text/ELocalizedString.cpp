@@ -478,6 +478,7 @@ void TELocalizedString::SetKey(const char* key) {
   key_ = key;
   resolved_ = false;
   found_ = false;
+  formatted_ = false;
 }
 
 void TELocalizedString::Translate() {

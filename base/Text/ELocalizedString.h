@@ -113,7 +113,8 @@ class TELocalizedString : public TEObject {
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
 
   // --- Key and resolution -----------------------------------------------------
-  // Sets the key and clears resolved and found; the next Translate resolves it.
+  // Sets the key and clears resolved, found and formatted; the next
+  // Translate resolves it, and later language changes resolve it again.
   void SetKey(const char* key);
   const TEString& GetKey() const { return key_; }
   // Resolves the key when it has not been resolved for the manager's current

@@ -270,6 +270,11 @@ void TMapTransitionCommand::SerializeFields(TEStorageStream* stream) {
   stream->SerializeEmbedded(&transition, this, 20);
 }
 
+void TMapTransitionCommand::SetTransition(const TGameTransitionInfo& from) {
+  transition.SetLocation(from.location);
+  transition.flag = from.flag;
+}
+
 TGraveyardCommand::TGraveyardCommand() : TClientCommand(47, kClientCommandFlagsDefault) {}
 void TGraveyardCommand::SerializeFields(TEStorageStream* stream) {
   TClientCommand::SerializeFields(stream);

@@ -241,6 +241,9 @@ VT_COMMAND_CLASS(TMachineRotationCommand, TClientCommand, 0x460833)
 };
 
 VT_COMMAND_CLASS(TMapTransitionCommand, TClientCommand, 0x460835)
+  // Copies the record: the location's kind, domain, map, name and index,
+  // and its final word.
+  void SetTransition(const TGameTransitionInfo& from);
   TGameTransitionInfo transition;  // 20, embedded
 };
 

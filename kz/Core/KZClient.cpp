@@ -263,11 +263,25 @@ void TKZClient::TakeWorldRenderProfiles() {
 }
 
 HRESULT TKZClient::QueueClientCommand(TKZClientCommand* command) {
-  if (!command || !IsActive()) return E_FAIL;
+  if (!command) return E_FAIL;
+  if (!IsSubmitting()) {
+    DebugPrintf("Client command of type %d dropped: the client does not submit commands", kDebugWarning,
+                command->typeId);
+    return E_FAIL;
+  }
   IKZLocalPlayers* players = GetLocalPlayers();
   if (!players || !localPlayerHandle_) return E_FAIL;
   TKZNetHeapScope heap;
   return players->SubmitClientCommand(localPlayerHandle_, command);
+}
+
+HRESULT TKZClient::SubmitEntityEvent(int32_t entityId, int32_t eventCode, const void* data, int32_t size) {
+  TERef held;
+  TKZClientEntityEventCommand* event = TKZClientEntityEventCommand::Create(held);
+  if (!event || !event->SetPayload(data, size)) return E_FAIL;
+  event->entityId = entityId;
+  event->eventNumber = eventCode;
+  return QueueClientCommand(event);
 }
 
 // ---------------------------------------------------------------------------
@@ -280,6 +294,13 @@ TKZClientEntityEventCommand::TKZClientEntityEventCommand() {
 
 TKZClientEntityEventCommand::~TKZClientEntityEventCommand() { FreePayload(); }
 
+TKZClientEntityEventCommand* TKZClientEntityEventCommand::Create(TERef& out) {
+  auto* command = new TKZClientEntityEventCommand;
+  if (!command) return nullptr;
+  out.Adopt(command);
+  return command;
+}
+
 void TKZClientEntityEventCommand::FreePayload() {
   if (payload_) ThreadHeapFree(payload_);
   payload_ = nullptr;
@@ -288,7 +309,12 @@ void TKZClientEntityEventCommand::FreePayload() {
 
 bool TKZClientEntityEventCommand::SetPayload(const void* data, int32_t size) {
   FreePayload();
-  if (size < 0 || size > kMaxPayload || (size > 0 && !data)) return false;
+  if (size < 0 || size > kMaxPayload) {
+    DebugPrintf("Entity event data of %d bytes refused: a block holds 0 to %d bytes", kDebugWarning, size,
+                kMaxPayload);
+    return false;
+  }
+  if (size > 0 && !data) return false;
   if (size == 0) return true;
   payload_ = static_cast<uint8_t*>(ThreadHeapAlloc(static_cast<size_t>(size)));
   if (!payload_) return false;

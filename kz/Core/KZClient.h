@@ -203,8 +203,17 @@ class TKZClient : public TEObject {
   // Copies the render profiles of the world's map into the client's list and
   // makes "DEFAULT" the current one; nothing without a world.
   void TakeWorldRenderProfiles();
-  // Submits the command to the bound local player while active; else drops it.
+  // The submit flag: commands reach the command collector (the bound local
+  // player) only while it is set. It is the active flag.
+  bool IsSubmitting() const { return IsActive(); }
+  // Submits the command to the bound local player while the submit flag is
+  // set; else drops it (E_FAIL, logged at level 4). E_FAIL without a bound
+  // player.
   HRESULT QueueClientCommand(TKZClientCommand* command);
+  // An entity event for the entity with the block of `size` bytes (none for
+  // 0), submitted as QueueClientCommand does. A block outside 0..4096 bytes
+  // is refused (E_FAIL, logged) and nothing is submitted.
+  HRESULT SubmitEntityEvent(int32_t entityId, int32_t eventCode, const void* data = nullptr, int32_t size = 0);
   void ApplyRequestedControl() { SetActiveControl(requestedControl_.Get()); }
 
   TKZCore* GetCore() const { return core_; }
@@ -273,11 +282,16 @@ class TKZClientEntityEventCommand : public TKZClientCommand {
 
   TKZClientEntityEventCommand();
   ~TKZClientEntityEventCommand() override;
+  // The factory: `out` lets go of what it held and holds a new command (from
+  // the calling thread's heap) with entity -1, event -1 and no block as its
+  // only reference. Null, `out` untouched, when the heap has no room.
+  static TKZClientEntityEventCommand* Create(TERef& out);
   // entity id 10, event number 11, payload size 12, payload 13 (when the
   // size is above 0).
   void SerializeFields(TEStorageStream* stream) override;
   // Copies the bytes (thread heap); false, nothing kept, for a size outside
-  // 0..kMaxPayload.
+  // 0..kMaxPayload (logged as a warning: no sender may hand its peers an
+  // unbounded command).
   bool SetPayload(const void* data, int32_t size);
   const uint8_t* GetPayload() const { return payload_; }
   int32_t GetPayloadSize() const { return payloadSize_; }

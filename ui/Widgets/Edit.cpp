@@ -148,6 +148,17 @@ void TintEdit::KeepCaretInView() {
   }
 }
 
+void TintEdit::SetText(const char16_t* value) {
+  text.Clear();
+  text.SetWideText(value);
+  pendingHigh_ = 0;
+  scrollStart_ = 0;
+  caret_ = Length();
+  KeepCaretInView();
+  measuredWidth = 0;
+  Redraw();
+}
+
 void TintEdit::OnChar(TintComponent** claim, uint16_t* character) {
   TintFramedControl::OnChar(claim, character);
   if (!character || !IsTextTarget() || *character == 0) return;

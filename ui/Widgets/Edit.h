@@ -47,6 +47,11 @@ class TintEdit : public TintFramedControl {
   bool IsCaretShown() const { return caretShown_ != 0; }
   int64_t GetBlinkTime() const { return blinkTime_; }
 
+  // Replaces the text (plain, without a key): the scroll start goes back to
+  // 0 and the caret to the text's end, kept in view; then a redraw.
+  void SetText(const char16_t* value);
+  const TELocalizedString& GetText() const { return text; }
+
   // While set, the nine characters a file name cannot hold are refused when
   // typed. Redraws also when unchanged.
   void SetDirectoryChars(bool refuse);

@@ -1399,4 +1399,18 @@ TEST_F(EditControl, TheCaretBlinksAndTypingScrollsAWideText) {
   EXPECT_FALSE(edit->IsTextTarget());
 }
 
+TEST_F(EditControl, TextSetWholeEndsAPendingPairAndPutsTheCaretAfterItInView) {
+  Type(u"ab\xD83D");  // the first half of a pair waits
+  edit->measuredWidth = 77;
+  edit->SetWidth(60);
+  edit->SetText(u"wwwwwwwwww");
+  EXPECT_EQ(edit->measuredWidth, 0) << "measured again";
+  EXPECT_GT(edit->GetScrollStart(), 0);
+  EXPECT_EQ(edit->GetScrollStart() + edit->GetCaret(), 10);
+  Type(u"\xDE00");  // a lone second half is dropped: the waiting one went
+  EXPECT_EQ(Text(), u"wwwwwwwwww");
+  Type(u"x");
+  EXPECT_EQ(Text(), u"wwwwwwwwwwx");
+}
+
 }  // namespace control_tests

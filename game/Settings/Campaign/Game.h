@@ -68,7 +68,12 @@ class TGame : public TKZGame {
   TE_CLASS_INFO(TGame, TKZGame, 0x460037)
 
  public:
-  TGame() { Reset(); }
+  // A game carries this program's save version (the build stamp; a save
+  // without one reads as version 1).
+  TGame() {
+    version = kSaveBuildStamp;
+    Reset();
+  }
   // The engine game's fields, then 20 tower, 21 next location, 22 travelling
   // minions, 23 avatar data, 24 new game, 25 play time, 26 saved mode (read
   // 1), 27 minimap data, 28 progression events, 29 the saved text.

@@ -952,6 +952,7 @@ ArchiveChunk AvatarChunk(bool set) {
 ArchiveChunk GameChunk(bool set, int32_t mode) {
   ArchiveChunk c;
   if (set) c.String(10, "Save One").Int(11, 11).Int(12, 2).Int(14, 14).Int(15, -15);
+  else c.Int(12, 803763);  // a new game's save version
   c.Chunk(16, set ? IntListChunk({3, 4}) : IntListChunk({}));
   c.Chunk(20, TowerChunk(false, 2));
   c.Chunk(21, set ? LocationChunk(1, 2, 3, 0, "Start") : LocationChunk(0, 0, 0, -1, ""));
