@@ -32,18 +32,22 @@ namespace sample_interface_tests {
 struct InterfaceLayout : ::testing::Test {
   void SetUp() override { ASSERT_GE(RegisterWidgetClasses(), 0); }
   void TearDown() override { ShutdownWidgetClasses(); }
+  // The repository's layout source compiled as the pack tool compiles it.
+  static void CompileRepositoryLayout(TintComponentList* roots) {
+    std::ifstream in(VT_SAMPLE_INTERFACE, std::ios::binary);
+    ASSERT_TRUE(in);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    ASSERT_TRUE(sample::CompileInterfaceLayout(text.str(), roots, &error)) << error;
+  }
 };
 
 // The repository's layout: the gallery first, its controls of each kind
 // with the properties the layout gave them.
 TEST_F(InterfaceLayout, TheSampleLayoutStartsWithTheGallery) {
-  std::ifstream in(VT_SAMPLE_INTERFACE, std::ios::binary);
-  ASSERT_TRUE(in);
-  std::stringstream text;
-  text << in.rdbuf();
   TintComponentList roots;
-  std::string error;
-  ASSERT_TRUE(sample::CompileInterfaceLayout(text.str(), &roots, &error)) << error;
+  ASSERT_NO_FATAL_FAILURE(CompileRepositoryLayout(&roots));
   ASSERT_GE(roots.GetCount(), 1);
   TintComponent* gallery = roots.At(0);
   EXPECT_STREQ(gallery->GetName().CStr(), "TestPanel");
@@ -342,13 +346,8 @@ TEST_F(InterfaceLayout, AMalformedLineIsRefusedWithItsNumber) {
 // the panel's buttons bind answer as the questions expect: Enter Yes (and
 // OK), Escape No, or Cancel where the panel has one.
 TEST_F(InterfaceLayout, TheSampleMessageBoxPanelBindsTheMessageBox) {
-  std::ifstream in(VT_SAMPLE_INTERFACE, std::ios::binary);
-  ASSERT_TRUE(in);
-  std::stringstream text;
-  text << in.rdbuf();
   TintComponentList roots;
-  std::string error;
-  ASSERT_TRUE(sample::CompileInterfaceLayout(text.str(), &roots, &error)) << error;
+  ASSERT_NO_FATAL_FAILURE(CompileRepositoryLayout(&roots));
   TintManager manager;
   manager.AddRef();
   manager.SetScreenSize(1440, 1080);

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/System/EBaseLibrary.h"
 #include "effects/FXModule.h"
@@ -25,6 +26,7 @@
 #include "kz/World/KZWorldTickHook.h"
 #include "physics/PhysicsWorld.h"
 #include "platform/CallLog.h"
+#include "platform/InputScript.h"
 #include "platform/Path.h"
 #include "platform/Process.h"
 #include "platform/SingleInstance.h"
@@ -181,6 +183,18 @@ class SampleGameTest : public ProgramFolderTest {
     plat::FrameTick();
     DispatchWindowMessages();
     plat::SleepMs(0);
+  }
+  // The script's events fed over that many frames, as "--input-script"
+  // feeds them.
+  static void PlayInput(TRenderDisplay& display, const char* script, int32_t frames) {
+    std::vector<plat::InputScriptEntry> entries;
+    int32_t badLine = 0;
+    ASSERT_TRUE(plat::ParseInputScript(script, &entries, &badLine)) << badLine;
+    plat::InputScriptPlayer player(std::move(entries));
+    for (int32_t frame = 0; frame < frames; ++frame) {
+      player.Feed(frame);
+      Frame(display);
+    }
   }
   // The sample's frames draw into a small window: the stand-in device copies
   // every pixel of the back buffer at each present.

@@ -32,20 +32,7 @@
 #ifdef VT_VTPACK_PROGRAM
 namespace sample_interface_program_tests {
 
-class ThreadedSampleInterfaceTest : public programtest::SampleGameTest {
- protected:
-  // The script's events fed over that many frames.
-  static void PlayInput(TRenderDisplay& display, const char* script, int32_t frames) {
-    std::vector<plat::InputScriptEntry> entries;
-    int32_t badLine = 0;
-    ASSERT_TRUE(plat::ParseInputScript(script, &entries, &badLine)) << badLine;
-    plat::InputScriptPlayer player(std::move(entries));
-    for (int32_t frame = 0; frame < frames; ++frame) {
-      player.Feed(frame);
-      Frame(display);
-    }
-  }
-};
+class ThreadedSampleInterfaceTest : public programtest::SampleGameTest {};
 
 // The program on the sample with "--show-panel TestPanel": the gallery is
 // bound under the manager and shown (its siblings stay hidden), its controls

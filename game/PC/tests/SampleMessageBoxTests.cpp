@@ -23,21 +23,7 @@ namespace samplemessagebox {
 // The network layer's quit request, as the display's message queue takes it.
 constexpr int32_t kQuitRequest = 19;
 
-class ThreadedSampleMessageBoxTest : public programtest::SampleGameTest {
- protected:
-  // The script's events fed over that many frames, as "--input-script"
-  // feeds them.
-  static void PlayInput(TRenderDisplay& display, const char* script, int32_t frames) {
-    std::vector<plat::InputScriptEntry> entries;
-    int32_t badLine = 0;
-    ASSERT_TRUE(plat::ParseInputScript(script, &entries, &badLine)) << badLine;
-    plat::InputScriptPlayer player(std::move(entries));
-    for (int32_t frame = 0; frame < frames; ++frame) {
-      player.Feed(frame);
-      Frame(display);
-    }
-  }
-};
+class ThreadedSampleMessageBoxTest : public programtest::SampleGameTest {};
 
 TEST_F(ThreadedSampleMessageBoxTest, TheQuitQuestionIsAnsweredNoWithThePadAndYesWithEnter) {
   WriteSettings(true);

@@ -19,6 +19,7 @@
 #include "kz/Network/KZNetCommandClassTable.h"
 #include "kz/Network/KZNetStorageStream.h"
 #include "testsupport/ArchiveFixture.h"
+#include "testsupport/LocationChunk.h"
 
 namespace window_command_tests {
 
@@ -36,17 +37,7 @@ TERef Create(uint32_t classId) {
   return made;
 }
 
-// A location's stored form: 20 kind (always), 21 domain, 22 map, 24 index,
-// 25 name (zeros and empty names left out).
-ArchiveChunk LocationChunk(int32_t kind, int32_t domain, int32_t map, int32_t index, const char* name) {
-  ArchiveChunk c;
-  c.Int(20, kind);
-  if (domain) c.Int(21, domain);
-  if (map) c.Int(22, map);
-  if (index) c.Int(24, index);
-  if (*name) c.String(25, name);
-  return c;
-}
+using testsupport::LocationChunk;
 
 struct WindowCommandCase {
   const char* name;

@@ -23,6 +23,7 @@
 #include "game/Settings/Records/Statistics.h"
 #include "game/Settings/Campaign/Tower.h"
 #include "testsupport/ArchiveFixture.h"
+#include "testsupport/LocationChunk.h"
 #include "base/Object/EProperty.h"
 #include "testsupport/ArchiveIO.h"
 
@@ -790,18 +791,7 @@ ArchiveChunk IntListChunk(std::initializer_list<int32_t> values) {
   for (int32_t v : values) data.I32(v);
   return c.Int(22, static_cast<int32_t>(values.size())).Raw(23, data);
 }
-// A location: 20 kind (an enumeration of 4 bytes, always written), 21
-// domain, 22 map, 24 index, 25 name, none with a default (left out at 0);
-// new, the index is -1.
-ArchiveChunk LocationChunk(int32_t kind, int32_t domain, int32_t map, int32_t index, const char* name) {
-  ArchiveChunk c;
-  c.Int(20, kind);
-  if (domain) c.Int(21, domain);
-  if (map) c.Int(22, map);
-  if (index) c.Int(24, index);
-  if (*name) c.String(25, name);
-  return c;
-}
+using testsupport::LocationChunk;
 // A minion list: the items under 1, then the four colour counts (11-14).
 ArchiveChunk MinionListChunk(const ArchiveChunk& items, int32_t browns) {
   return ArchiveChunk().Chunk(1, items).Int(11, browns).Int(12, 0).Int(13, 0).Int(14, 0);
