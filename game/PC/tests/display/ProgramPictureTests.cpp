@@ -530,7 +530,8 @@ TEST_F(ProgramPictures, TheSampleMapsTerrainSkyAndWater) {
   // A few frames on, the flash it lit the sky with has faded.
   for (int32_t frame = 0; frame < 3; ++frame) run_->Frame();
   ASSERT_TRUE(inView());
-  run_->ExpectPicture("Sky", true, 0.01);
+  // The plants near the camera differ as in the terrain's picture: 2 % may.
+  run_->ExpectPicture("Sky", true, 0.02);
 
   // The water beyond the map's western edge under the low sun; ripples
   // spreading on it.
