@@ -25,11 +25,6 @@ TMessageBoxWindow::~TMessageBoxWindow() {
   if (IsBound()) UnbindComponents();
 }
 
-TintButton* TMessageBoxWindow::ButtonIn(TintComponent* panel, const char* name) {
-  TintComponent* found = panel ? panel->FindComponent(name) : nullptr;
-  return found && found->IsKindOf(TintButton::kClassId) ? static_cast<TintButton*>(found) : nullptr;
-}
-
 int32_t TMessageBoxWindow::BindComponents(TintManager* interfaceManager) {
   TWindow::BindComponents(interfaceManager);
   TintComponent* root = interfaceManager ? interfaceManager->FindChild(kRootName) : nullptr;
@@ -41,42 +36,22 @@ int32_t TMessageBoxWindow::BindComponents(TintManager* interfaceManager) {
   okPanel_ = root->FindChild(kOkPanelName);
   yesNoPanel_ = root->FindChild(kYesNoPanelName);
   yesNoCancelPanel_ = root->FindChild(kYesNoCancelPanelName);
-  okButton_ = ButtonIn(okPanel_, "OKBtn");
-  const struct {
-    TintButton* button;
-    TECallbackFn answer;
-  } subscriptions[] = {
-      {okButton_, &OnYes},
-      {ButtonIn(yesNoPanel_, "YesBtn"), &OnYes},
-      {ButtonIn(yesNoPanel_, "NoBtn"), &OnNo},
-      {ButtonIn(yesNoCancelPanel_, "YesBtn"), &OnYes},
-      {ButtonIn(yesNoCancelPanel_, "NoBtn"), &OnNo},
-      {ButtonIn(yesNoCancelPanel_, "CancelBtn"), &OnCancel},
-  };
-  for (const auto& one : subscriptions)
-    if (one.button) one.button->clickListeners.Add(this, one.answer);
+  // Subscribed through the base's records, which unbinding withdraws.
+  okButton_ = okPanel_ ? SubscribeButton(okPanel_, "OKBtn", &OnYes) : nullptr;
+  if (yesNoPanel_) {
+    SubscribeButton(yesNoPanel_, "YesBtn", &OnYes);
+    SubscribeButton(yesNoPanel_, "NoBtn", &OnNo);
+  }
+  if (yesNoCancelPanel_) {
+    SubscribeButton(yesNoCancelPanel_, "YesBtn", &OnYes);
+    SubscribeButton(yesNoCancelPanel_, "NoBtn", &OnNo);
+    SubscribeButton(yesNoCancelPanel_, "CancelBtn", &OnCancel);
+  }
   return 0;
 }
 
 void TMessageBoxWindow::UnbindComponents() {
   TWindow::UnbindComponents();
-  TintComponent* root = GetRootComponent();
-  TintComponent* ok = root ? root->FindChild(kOkPanelName) : nullptr;
-  TintComponent* yesNo = root ? root->FindChild(kYesNoPanelName) : nullptr;
-  TintComponent* yesNoCancel = root ? root->FindChild(kYesNoCancelPanelName) : nullptr;
-  const struct {
-    TintButton* button;
-    TECallbackFn answer;
-  } subscriptions[] = {
-      {ButtonIn(ok, "OKBtn"), &OnYes},
-      {ButtonIn(yesNo, "YesBtn"), &OnYes},
-      {ButtonIn(yesNo, "NoBtn"), &OnNo},
-      {ButtonIn(yesNoCancel, "YesBtn"), &OnYes},
-      {ButtonIn(yesNoCancel, "NoBtn"), &OnNo},
-      {ButtonIn(yesNoCancel, "CancelBtn"), &OnCancel},
-  };
-  for (const auto& one : subscriptions)
-    if (one.button) one.button->clickListeners.Remove(this, one.answer);
   ClearComponents();
 }
 

@@ -42,8 +42,8 @@ class TMessageBoxWindow : public TWindow {
   // both "NoBtn" 2, "CancelBtn" 3. A missing panel leaves its buttons
   // unbound.
   int32_t BindComponents(TintManager* interfaceManager) override;
-  // The base's release, then the buttons' subscriptions, looked up anew
-  // under their panels.
+  // The base's release of the buttons' subscriptions, then the found
+  // components forgotten.
   void UnbindComponents() override;
 
   // Before Show: a box bound before its panel existed binds again; no
@@ -90,9 +90,6 @@ class TMessageBoxWindow : public TWindow {
   static void OnYes(void* window, void* event);
   static void OnNo(void* window, void* event);
   static void OnCancel(void* window, void* event);
-  // The button of that name under the panel, or null (no panel, no such
-  // component, or one that is no button).
-  static TintButton* ButtonIn(TintComponent* panel, const char* name);
   void ClearComponents();
 
   TintLabel* messageLabel_ = nullptr;  // components: not counted, the root holds them
