@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -452,14 +454,43 @@ bool CompileInterfaceLayout(const std::string& text, TintComponentList* roots, s
   return true;
 }
 
+bool ReadSampleLayouts(const std::string& layoutPath, std::string* text, std::string* error) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> files{fs::path(layoutPath)};
+  std::vector<fs::path> others;
+  std::error_code code;
+  for (fs::directory_iterator it(fs::path(layoutPath).parent_path(), code), end; !code && it != end;
+       it.increment(code)) {
+    const fs::path& path = it->path();
+    if (path.extension() == ".layout" && path.filename() != files[0].filename() &&
+        it->is_regular_file(code))
+      others.push_back(path);
+  }
+  std::sort(others.begin(), others.end());
+  files.insert(files.end(), others.begin(), others.end());
+  std::string all;
+  for (const fs::path& path : files) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      *error = "cannot read " + path.string();
+      return false;
+    }
+    std::stringstream one;
+    one << in.rdbuf();
+    all += one.str();
+    if (!all.empty() && all.back() != '\n') all += '\n';
+  }
+  *text = std::move(all);
+  return true;
+}
+
 int WriteSampleInterface(const std::string& layoutPath) {
-  std::ifstream in(layoutPath, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "vtpack: interface: cannot read %s\n", layoutPath.c_str());
+  std::string text;
+  std::string readError;
+  if (!ReadSampleLayouts(layoutPath, &text, &readError)) {
+    std::fprintf(stderr, "vtpack: interface: %s\n", readError.c_str());
     return 1;
   }
-  std::stringstream text;
-  text << in.rdbuf();
   if (Failed(RegisterWidgetClasses())) {
     std::fprintf(stderr, "vtpack: interface: the widget classes do not start\n");
     return 1;
@@ -479,7 +510,7 @@ int WriteSampleInterface(const std::string& layoutPath) {
     if (!AddGalleryImages(library)) {
       std::fprintf(stderr, "vtpack: interface: cannot make the gallery's images\n");
       result = 1;
-    } else if (!CompileInterfaceLayout(text.str(), &resource->components, &error)) {
+    } else if (!CompileInterfaceLayout(text, &resource->components, &error)) {
       std::fprintf(stderr, "vtpack: interface: %s: %s\n", layoutPath.c_str(), error.c_str());
       result = 1;
     } else {

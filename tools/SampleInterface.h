@@ -12,7 +12,12 @@ namespace sample {
 // the widget classes registered.
 bool CompileInterfaceLayout(const std::string& text, TintComponentList* roots, std::string* error);
 
-// Reads the layout file and writes "Resources\Interface.clb": the library
+// The layout source: the named file, then every other "*.layout" file of
+// its folder in name order, each starting its own trees. False with the
+// unreadable file's path in *error.
+bool ReadSampleLayouts(const std::string& layoutPath, std::string* text, std::string* error);
+
+// Reads the layout sources (ReadSampleLayouts) and writes "Resources\Interface.clb": the library
 // "INTERFACE" with one interface resource "Menus" holding its trees. 0, or
 // 1 after a reported failure.
 int WriteSampleInterface(const std::string& layoutPath);

@@ -34,12 +34,10 @@ struct InterfaceLayout : ::testing::Test {
   void TearDown() override { ShutdownWidgetClasses(); }
   // The repository's layout source compiled as the pack tool compiles it.
   static void CompileRepositoryLayout(TintComponentList* roots) {
-    std::ifstream in(VT_SAMPLE_INTERFACE, std::ios::binary);
-    ASSERT_TRUE(in);
-    std::stringstream text;
-    text << in.rdbuf();
+    std::string text;
     std::string error;
-    ASSERT_TRUE(sample::CompileInterfaceLayout(text.str(), roots, &error)) << error;
+    ASSERT_TRUE(sample::ReadSampleLayouts(VT_SAMPLE_INTERFACE, &text, &error)) << error;
+    ASSERT_TRUE(sample::CompileInterfaceLayout(text, roots, &error)) << error;
   }
 };
 
