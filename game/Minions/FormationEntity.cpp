@@ -14,6 +14,9 @@
 #include "game/Behaviors/BehaviorWorldServices.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Minions/FormationResource.h"
+#include "game/Entity/AttachTracker.h"
+#include "game/Settings/Maps/Sides.h"
+#include "game/Settings/System/CombatSettings.h"
 #include "base/Resource/ELibrary.h"
 #include "game/Settings/System/InterfaceSettings.h"
 #include "game/Settings/System/ResourceManager.h"
@@ -269,6 +272,8 @@ int32_t TFormationE::BindGroup(TGroupE* newGroup) {
 void TFormationE::ReleaseGroup(TGroupE* released) {
   if (!released || released != group) return;
   if (group->GetTroopFormation() == this) group->SetTroopFormation(nullptr);
+  for (int32_t i = 0; i < released->GetMemberCount(); ++i)
+    if (TCharacterE* member = released->GetMember(i)) member->stateFlags &= ~TCharacterE::kStateFormationEngaged;
   for (int32_t i = engagedCount; i > 0; --i) RemoveEngagedMember();
   group = nullptr;
   groupAlias = "";
@@ -312,9 +317,20 @@ void TFormationE::Relayout() {
 void TFormationE::ApplyMemberModifiers() {
   TFormationR* kind = GetFormationResource();
   if (!group || !kind || !currentDefiner) return;
-  for (int32_t i = 0; i < group->GetMemberCount(); ++i)
-    if (TCharacterE* member = group->GetMember(i))
-      member->ApplyCombatStats(FormationRowModifier(*kind, currentDefiner->GetRowKind(i)));
+  TFormationState* state = GetCurrentFormationState();
+  const bool standing = state && state == states[6];
+  for (int32_t i = 0; i < group->GetMemberCount(); ++i) {
+    TCharacterE* member = group->GetMember(i);
+    if (!member) continue;
+    member->combatStats.CopyFrom(standing ? kind->defaultModifier
+                                          : FormationRowModifier(*kind, currentDefiner->GetRowKind(i)));
+    if (moraleState != kMoraleNormal) {
+      member->combatStats.damageMod.Subtract(kind->lowMoraleDamageReduction);
+      member->combatStats.resistMod.Subtract(kind->lowMoraleResistMod);
+      member->combatStats.chargeStrengthModifier *= kind->lowMoraleChargeMod;
+    }
+    member->UpdateLifeAndDefenses();
+  }
 }
 
 void TFormationE::UpdateMorale() {
@@ -384,6 +400,150 @@ void TFormationE::OnGroupLeaving(TGroupE* leaving) {
   if (leaving != group) return;
   ForgetRun();
   ReleaseGroup(leaving);
+}
+
+void TFormationE::OnMemberAdded(TCharacterE* member) {
+  if (!member || !group) return;
+  if (member->IsActive()) GiveFormationBehaviors(member);
+  Relayout();
+  QueueEntityView();
+  ScheduleNow();
+  if (tooFewMembers && group->GetMemberCount() >= minimumMembers) tooFewMembers = 0;
+}
+
+void TFormationE::OnMemberRemoving(TCharacterE* member) {
+  if (!member || !group) return;
+  if (member->stateFlags & TCharacterE::kStateFormationEngaged) {
+    RemoveEngagedMember();
+    member->stateFlags &= ~TCharacterE::kStateFormationEngaged;
+  }
+  if (currentDefiner) currentDefiner->CloseGap(member, group->GetMemberList());
+  const int32_t count = group->GetMemberCount();
+  if (count == 1) stateMachine.ChangeState(kFormationStateNames[0]);
+  if (IsActive() && count == minimumMembers) scriptControl.Raise(TFormationSC::kTooFewFormationMembers);
+}
+
+void TFormationE::Notify(TENotifyMessage* message) {
+  TObjectE::Notify(message);
+  ApplyRotationMessage(this, message);
+}
+
+namespace {
+
+// The layout's extents around the formation, or false without members.
+bool FormationSphere(TFormationE* formation, TRESphere* out) {
+  if (!formation->group || formation->group->GetMemberCount() <= 0 || !formation->currentDefiner) return false;
+  TFormationExtents extents;
+  formation->currentDefiner->GetExtents(&extents);
+  const TKZTransform& at = formation->worldTransform;
+  TEVector3 turned;
+  QuaternionRotateVector(at.rotation, {extents.x, extents.y, extents.z}, &turned);
+  *out = TRESphere{{at.position.x + turned.x, at.position.y + turned.y, at.position.z + turned.z}, extents.radius};
+  return true;
+}
+
+}  // namespace
+
+void TFormationE::UpdateBoundingSphere() {
+  TRESphere sphere{{0.0f, 0.0f, 0.0f}, 0.0f};
+  FormationSphere(this, &sphere);
+  SetBoundingSphere(sphere);
+}
+
+int32_t TFormationE::GetBoundingSphere(TRESphere* out) {
+  TRESphere sphere;
+  if (!FormationSphere(this, &sphere)) return -1;
+  if (out) *out = sphere;
+  return 0;
+}
+
+TCharacterE* TFormationE::FindNearestLivingMember(const TEVector3& point, float* distance) {
+  TCharacterE* best = nullptr;
+  float bestSquared = 0.0f;
+  for (int32_t i = 0; group && i < group->GetMemberCount(); ++i) {
+    TCharacterE* member = group->GetMember(i);
+    if (!member || !member->IsAlive()) continue;
+    const TEVector3& p = member->worldTransform.position;
+    const float dx = p.x - point.x, dy = p.y - point.y, dz = p.z - point.z;
+    const float squared = dx * dx + dy * dy + dz * dz;
+    if (!best || squared < bestSquared) {
+      best = member;
+      bestSquared = squared;
+    }
+  }
+  if (best && distance) *distance = std::sqrt(bestSquared);
+  return best;
+}
+
+int32_t TFormationE::GetNearestPoint(const TEVector3& probe, TEVector3* point, float* distance) {
+  float d = 0.0f;
+  TCharacterE* nearest = FindNearestLivingMember(probe, &d);
+  if (!nearest) return -1;
+  if (point) *point = nearest->worldTransform.position;
+  if (distance) *distance = d;
+  return 0;
+}
+
+TCharacterE* TFormationE::FindNearestAttachableMember(TCharacterE* minion) {
+  if (!minion || !group) return nullptr;
+  const TEVector3& from = minion->worldTransform.position;
+  TCharacterE* best = nullptr;
+  float bestSquared = 0.0f;
+  for (int32_t i = 0; i < group->GetMemberCount(); ++i) {
+    TCharacterE* member = group->GetMember(i);
+    if (!member || !member->IsAlive()) continue;
+    auto* parent = dynamic_cast<TAttachTrackerParentE*>(member->GetAttachTrackerParent());
+    if (!parent || !parent->HasFreeAttachPoint(minion, 0, nullptr)) continue;
+    const TEVector3& p = member->worldTransform.position;
+    const float dx = p.x - from.x, dy = p.y - from.y, dz = p.z - from.z;
+    const float squared = dx * dx + dy * dy + dz * dz;
+    if (!best || squared < bestSquared) {
+      best = member;
+      bestSquared = squared;
+    }
+  }
+  return best;
+}
+
+int32_t TFormationE::QueryComponentInteraction(const TInteractionQuery* query, InteractionMatch* out) {
+  TLocalEntity* asking = query ? query->asking : nullptr;
+  if (asking && !IsLockoutAllowedForWorld(asking, this)) return -1;
+  if (moraleState == kMoraleBroken || controller.commandKind == kFormationCommandHold) return -1;
+  if (!group || group->GetMemberCount() <= 0) return -1;
+  TFormationR* kind = GetFormationResource();
+  taskOffer = TFormationTaskOffer{};
+  taskOffer.kind = 37;
+  taskOffer.value = 5;
+  if (kind) {
+    taskOffer.prioritySet = kind->task.priorityLink.GetSet();
+    taskOffer.spawnRadius = kind->task.spawnRadius;
+    taskOffer.sweepEnabled = kind->task.sweepEnabled;
+  }
+  if (out) out->record = &taskOffer;
+  return 0;
+}
+
+int32_t TFormationE::GetStatusBarInfo(StatusBarRecord* record, TEObject* player) {
+  const int32_t answer = TObjectE::GetStatusBarInfo(record, player);
+  if (!record || !group) return answer;
+  auto* asker = player && player->IsKindOf(TCharacterE::kClassId) ? static_cast<TKZEntity*>(player)
+                                                                   : CharacterOfGroup(player);
+  auto* character = asker && asker->IsKindOf(TCharacterE::kClassId) ? static_cast<TCharacterE*>(asker) : nullptr;
+  TSideE* own = group->GetSide();
+  TSideE* theirs = character ? character->GetSide() : nullptr;
+  if (!own || !theirs) return answer;
+  const uint8_t relation = theirs == own ? TSideRelationList::kFriendly : theirs->relations.GetRelation(own->id);
+  TFormationR* kind = GetFormationResource();
+  TELibrary* library = kind ? kind->GetLibrary() : nullptr;
+  auto* game = dynamic_cast<TResourceManager*>(library ? library->GetManager() : nullptr);
+  TSystemResourcePack* pack = game ? game->GetSystemPack() : nullptr;
+  if (!pack) return answer;
+  const TTaskColorsRS& colours = pack->GetTaskColorSettings();
+  if (relation == TSideRelationList::kFriendly)
+    record->settingsWord[0] = record->settingsWord[1] = static_cast<int32_t>(colours.colours[TTaskColorsRS::kFriendly]);
+  else if (relation == TSideRelationList::kHostile)
+    record->settingsWord[0] = record->settingsWord[1] = static_cast<int32_t>(colours.colours[TTaskColorsRS::kAttack]);
+  return answer;
 }
 
 int32_t TFormationE::GetMemberIndex(TCharacterE* member) {

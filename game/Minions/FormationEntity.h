@@ -26,6 +26,18 @@
 
 class TFormationR;
 class TGroupE;
+class TTargetPrioritySet;
+
+// What the formation offers a player's attack-formation task, in field
+// order: the task kind 37, the task description's priority set, its spawn
+// radius, its sweep flag and 5.
+struct TFormationTaskOffer {
+  int32_t kind = 0;
+  TTargetPrioritySet* prioritySet = nullptr;
+  float spawnRadius = 0.0f;
+  uint8_t sweepEnabled = 0;
+  int32_t value = 0;
+};
 
 class TFormationE : public TObjectE, public TFormationDefinerOwner, public TTroopFormation {
   TE_CLASS_INFO(TFormationE, TObjectE, 0x46BC20)
@@ -94,6 +106,38 @@ class TFormationE : public TObjectE, public TFormationDefinerOwner, public TTroo
   int32_t GetEngagedCount() override { return engagedCount; }
   // The bound group is leaving the map: it is released once.
   void OnGroupLeaving(TGroupE* leaving) override;
+  // A member joined: an active one gets the formation behaviours, the
+  // layout is made again and too few members clears once the minimum is
+  // reached.
+  void OnMemberAdded(TCharacterE* member) override;
+  // A member is leaving (still listed): its engagement ends, the layout
+  // closes the gap, the last one left asks for Idle and, while active, the
+  // group falling to the minimum fires "On Too Few Formation Members".
+  void OnMemberRemoving(TCharacterE* member) override;
+
+  // --- Entity operations ---------------------------------------------------------
+  // The object's; 0x50005 and 0x50006 turn the rotation, 0x50007 resets it.
+  void Notify(TENotifyMessage* message) override;
+  // With members: the layout's extents centre through the transform and
+  // their radius; else the origin and 0.
+  void UpdateBoundingSphere() override;
+  // As UpdateBoundingSphere; -1 without a group or members.
+  int32_t GetBoundingSphere(TRESphere* out) override;
+  // The nearest living member's position and distance to the probe; -1
+  // when there is none.
+  int32_t GetNearestPoint(const TEVector3& probe, TEVector3* point, float* distance);
+  // The living member nearest by squared distance (the first of equal
+  // ones); its distance when asked.
+  TCharacterE* FindNearestLivingMember(const TEVector3& point, float* distance);
+  // The nearest living member with a free attach point for the minion.
+  TCharacterE* FindNearestAttachableMember(TCharacterE* minion);
+  // The attack-formation offer (TFormationTaskOffer); -1 for an asker the
+  // lock-out refuses, a broken formation, one holding after a break or one
+  // without members.
+  int32_t QueryComponentInteraction(const TInteractionQuery* query, InteractionMatch* out) override;
+  // The base's record; with a group its two colours become the task
+  // colours "Friendly" or "Attack" by the asker's side's relation.
+  int32_t GetStatusBarInfo(StatusBarRecord* record, TEObject* player) override;
   // The lead transform becomes the current one.
   void StoreLeadTransform() { leadTransform = worldTransform; }
 
@@ -161,7 +205,9 @@ class TFormationE : public TObjectE, public TFormationDefinerOwner, public TTroo
   void Relayout();
   // Break points over the maximum; 1.0 for a maximum of 0 or below.
   float GetFormationBreakFraction() const;
-  // Every member takes the combat modifier of its row kind.
+  // Every member takes the combat modifier of its row kind (standing and
+  // fighting, the default one); with morale not normal the resource's low
+  // morale reductions follow.
   void ApplyMemberModifiers();
   // Moves the morale state by the break points against the game's
   // thresholds (low at the low-morale proportion of the maximum, broken at
@@ -206,6 +252,7 @@ class TFormationE : public TObjectE, public TFormationDefinerOwner, public TTroo
   int64_t familyChangeTime = 0;
   TWPMarkerOELink safeAreaWaypoint;
   TMultimediaR* currentChargeMultimedia = nullptr;  // the resource's
+  TFormationTaskOffer taskOffer;  // the last offer made
   float distanceTravelled = 0.0f;
   TKZTransform leadTransform = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
   float safeAreaRadius = 0.0f;

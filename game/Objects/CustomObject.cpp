@@ -255,33 +255,8 @@ void TCustomOE::AccessProperty(TEPropertyRequest* request, TEPropertyValue* valu
 void TCustomOE::Notify(TENotifyMessage* message) {
   TObjectE::Notify(message);
   if (!message) return;
-  const TKZTransform& at = GetWorldTransform();
+  if (ApplyRotationMessage(this, message)) return;
   switch (message->code) {
-    case kMessageTurnY: {
-      TKZTransform turned = at;
-      QuaternionRotateY(&turned.rotation, FloatFromPropertyWord(static_cast<uintptr_t>(message->words[2])));
-      SetWorldTransform(turned, true);
-      break;
-    }
-    case kMessageTurnAxis: {
-      TEVector3 axis = {FloatFromPropertyWord(static_cast<uintptr_t>(message->words[5])),
-                        FloatFromPropertyWord(static_cast<uintptr_t>(message->words[6])),
-                        FloatFromPropertyWord(static_cast<uintptr_t>(message->words[7]))};
-      const float length = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
-      if (!(length >= 1e-6f)) break;
-      axis = {axis.x / length, axis.y / length, axis.z / length};
-      TKZTransform turned = at;
-      QuaternionRotateAxisNormalized(axis, &turned.rotation,
-                                     FloatFromPropertyWord(static_cast<uintptr_t>(message->words[2])));
-      SetWorldTransform(turned, true);
-      break;
-    }
-    case kMessageResetRotation: {
-      TKZTransform reset = at;
-      reset.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
-      SetWorldTransform(reset, true);
-      break;
-    }
     case kMessageRefreshFootprint:
       footprint.Update();
       break;

@@ -97,9 +97,6 @@ class TCustomOE : public TObjectE {
   static constexpr uint8_t kWaterReflect = 0x1;
   static constexpr uint8_t kDisableShadow = 0x2;
   static constexpr uint8_t kHighBiasShadow = 0x4;
-  static constexpr int32_t kMessageTurnY = 0x50005;
-  static constexpr int32_t kMessageTurnAxis = 0x50006;
-  static constexpr int32_t kMessageResetRotation = 0x50007;
   static constexpr int32_t kMessageRefreshFootprint = 0x50008;
   static constexpr int32_t kMessageCharacterHit = 0x70009;
   static constexpr int32_t kMessageDealerFired = 0x70099;

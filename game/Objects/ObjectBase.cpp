@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/Math/EMatrix.h"
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/Text/EStrings.h"
@@ -235,4 +236,30 @@ void RegisterObjectBaseClasses() {
   RegisterObjectClass<TORPreviewData>();
   RegisterObjectClass<TObjectV>();
   RegisterObjectClass<TObjectI>();
+}
+
+bool ApplyRotationMessage(TKZLocalEntity* entity, const TENotifyMessage* message) {
+  if (!entity || !message) return false;
+  const auto word = [message](int32_t i) { return FloatFromPropertyWord(static_cast<uintptr_t>(message->words[i])); };
+  TKZTransform turned = entity->GetWorldTransform();
+  switch (message->code) {
+    case TObjectE::kMessageTurnY:
+      QuaternionRotateY(&turned.rotation, word(2));
+      break;
+    case TObjectE::kMessageTurnAxis: {
+      TEVector3 axis = {word(5), word(6), word(7)};
+      const float length = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
+      if (!(length >= 1e-6f)) return true;
+      axis = {axis.x / length, axis.y / length, axis.z / length};
+      QuaternionRotateAxisNormalized(axis, &turned.rotation, word(2));
+      break;
+    }
+    case TObjectE::kMessageResetRotation:
+      turned.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+      break;
+    default:
+      return false;
+  }
+  entity->SetWorldTransform(turned, true);
+  return true;
 }

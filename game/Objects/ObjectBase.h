@@ -66,6 +66,10 @@ class TObjectE : public TLocalEntity {
  public:
   static constexpr int32_t kMessageKilled = 0x7000E;
   static constexpr int32_t kMessageSnapToGround = 0x50004;
+  // The rotation messages (ApplyRotationMessage).
+  static constexpr int32_t kMessageTurnY = 0x50005;
+  static constexpr int32_t kMessageTurnAxis = 0x50006;
+  static constexpr int32_t kMessageResetRotation = 0x50007;
   static constexpr int32_t kTerrainLayer = 127;
 
   // The local entity's fields, then 28 adjust to terrain (default 1), 29
@@ -103,6 +107,12 @@ class TObjectE : public TLocalEntity {
   TSpawnerIF* spawner = nullptr;  // not counted
   uint8_t spawned = 0;
 };
+
+// The placed objects' rotation messages: 0x50005 turns about the vertical
+// axis by word 2's angle (radians, a float's bits), 0x50006 about the axis of
+// words 5-7 by that angle (a zero axis turns nothing), 0x50007 resets the
+// rotation; the position stays. True when the code was one of them.
+bool ApplyRotationMessage(TKZLocalEntity* entity, const TENotifyMessage* message);
 
 class TObjectV : public TLocalView {
   TE_CLASS_INFO(TObjectV, TLocalView, 0x461042)

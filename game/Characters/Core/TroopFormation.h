@@ -98,6 +98,10 @@ class TTroopFormation {
   // The group the formation drives leaves the map (before it forgets the
   // formation).
   virtual void OnGroupLeaving(TGroupE* group) { (void)group; }
+  // A character joined the group (it is listed already).
+  virtual void OnMemberAdded(TCharacterE* member) { (void)member; }
+  // A character is about to leave the group (still listed).
+  virtual void OnMemberRemoving(TCharacterE* member) { (void)member; }
 
   TMoveTarget sharedSkillTarget;
   int64_t sharedSkillTargetExpiry = -1;  // -1: none
@@ -105,3 +109,9 @@ class TTroopFormation {
 
 // The formation of the character's group, or null.
 TTroopFormation* GetTroopFormationOf(TCharacterE* character);
+
+// A group's character (a player is a group): its leader, else its first
+// member; null for anything else.
+class TEObject;
+class TKZEntity;
+TKZEntity* CharacterOfGroup(TEObject* object);

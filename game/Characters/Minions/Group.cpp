@@ -204,11 +204,14 @@ void TGroupE::AddMember(TCharacterE* member) {
   member->groupId = id;
   if (member->id == leaderId) SetLeader(member);
   ForEachTrackedHostile(member, [this](TKZEntity* hostile) { AddThreat(hostile); });
+  if (troopFormation) troopFormation->OnMemberAdded(member);
 }
 
 void TGroupE::RemoveMember(TCharacterE* member) {
   if (!member || !ListContainsEntity(&members.members, member)) return;
   TERef keep(member);
+  if (troopFormation) troopFormation->OnMemberRemoving(member);
+  if (!ListContainsEntity(&members.members, member)) return;  // the formation's reply removed it
   auto* own = member->group.As<TGroupE>();
   member->groupId = own ? own->id : -1;
   member->group = nullptr;

@@ -26,15 +26,6 @@ constexpr uint32_t kAvoidB = 0x464076;
 constexpr uint32_t kSmartAvoidB = 0x464131;
 constexpr uint32_t kBeingResurrectedEffect = 0x46b032;
 
-// A group's character (a player is a group): its leader, else its first
-// member.
-TKZEntity* CharacterOfGroup(TEObject* object) {
-  auto* group = object && object->IsKindOf(TGroupE::kClassId) ? static_cast<TGroupE*>(object) : nullptr;
-  if (!group) return nullptr;
-  TKZEntity* character = group->leader.As<TKZEntity>();
-  if (!character && group->members.members.GetCount() > 0) character = group->members.members.GetEntity(0);
-  return character;
-}
 
 const TTaskColorsRS* TaskColoursOf(const TCharacterR* resource) {
   TELibrary* library = resource ? resource->GetLibrary() : nullptr;
@@ -44,6 +35,14 @@ const TTaskColorsRS* TaskColoursOf(const TCharacterR* resource) {
 }
 
 }  // namespace
+
+TKZEntity* CharacterOfGroup(TEObject* object) {
+  auto* group = object && object->IsKindOf(TGroupE::kClassId) ? static_cast<TGroupE*>(object) : nullptr;
+  if (!group) return nullptr;
+  TKZEntity* character = group->leader.As<TKZEntity>();
+  if (!character && group->members.members.GetCount() > 0) character = group->members.members.GetEntity(0);
+  return character;
+}
 
 bool TCharacterE::IsInteractable() {
   if (freezeCount > 0 || (flags & kFlagPaused) || !IsEntityActive()) return false;

@@ -425,3 +425,149 @@ TEST_F(MoraleFixture, ThePanicAndDeathNoticesAddTheirBreakPoints) {
 }
 
 }  // namespace formation_morale_tests
+
+#include <cmath>
+
+#include "game/Entity/LocalEntity.h"
+#include "game/Objects/ObjectBase.h"
+#include "render/Geometry/REGeometry.h"
+
+namespace formation_morale_tests {
+
+// Members joining and leaving a bound formation: the layout follows, the
+// engagement of a leaver ends, the last one asks for Idle and falling to the
+// minimum fires its event once.
+TEST_F(MoraleFixture, MembersJoiningAndLeavingReshapeTheFormation) {
+  formation->minimumMembers = 3;
+  Members(2);
+  ASSERT_EQ(formation->BindGroup(group), 0);
+  EXPECT_EQ(formation->tooFewMembers, 1);
+  formation->flags |= TKZEntity::kFlagActive;
+  Watch(TFormationSC::kTooFewFormationMembers, 1);
+  const int32_t revision = formation->revision;
+  Members(2);
+  EXPECT_EQ(formation->slotOffsets.size(), 4u) << "a joiner is laid out";
+  EXPECT_GT(formation->revision, revision);
+  EXPECT_EQ(formation->tooFewMembers, 0) << "the minimum was reached";
+  // An engaged member leaves: the count drops with its flag.
+  TCharacterE* engaged = group->GetMember(3);
+  ASSERT_TRUE(group->CountFormationEngagement(engaged));
+  engaged->stateFlags |= TCharacterE::kStateFormationEngaged;
+  testsupport::DebugCapture capture;
+  group->RemoveMember(engaged);
+  EXPECT_EQ(formation->engagedCount, 0);
+  EXPECT_EQ(engaged->stateFlags & TCharacterE::kStateFormationEngaged, 0u);
+  EXPECT_EQ(Warnings(capture), 0) << "four listed, the minimum three";
+  group->RemoveMember(group->GetMember(2));
+  EXPECT_EQ(Warnings(capture), 1) << "leaving a list of exactly the minimum fires";
+  group->RemoveMember(group->GetMember(1));
+  EXPECT_EQ(Warnings(capture), 1) << "below the minimum it does not fire again";
+  // The last one leaves while marching: Idle is asked for.
+  formation->stateMachine.ChangeState(kFormationStateNames[1]);
+  formation->stateMachine.Update();
+  ASSERT_EQ(formation->GetCurrentFormationState(), formation->states[1]);
+  TERef last(group->GetMember(0));
+  group->RemoveMember(last.As<TCharacterE>());
+  formation->stateMachine.Update();
+  EXPECT_EQ(formation->GetCurrentFormationState(), formation->states[0]);
+  // Letting the group go clears its members' flags.
+  group->AddMember(last.As<TCharacterE>());
+  last.As<TCharacterE>()->stateFlags |= TCharacterE::kStateFormationEngaged;
+  formation->ReleaseGroup(group);
+  EXPECT_EQ(last.As<TCharacterE>()->stateFlags & TCharacterE::kStateFormationEngaged, 0u);
+}
+
+// The sphere around the laid-out members, the nearest living member and the
+// attack-formation offer.
+TEST_F(MoraleFixture, SphereNearestMemberAndTheAttackOffer) {
+  TRESphere sphere;
+  EXPECT_EQ(formation->GetBoundingSphere(&sphere), -1) << "no group";
+  TEVector3 point;
+  float distance = 0.0f;
+  EXPECT_EQ(formation->GetNearestPoint({0, 0, 0}, &point, &distance), -1);
+  TInteractionQuery query;
+  InteractionMatch match;
+  EXPECT_EQ(formation->QueryComponentInteraction(&query, &match), -1);
+  Members(4);
+  ASSERT_EQ(formation->BindGroup(group), 0);
+  kind->spacing = 2.0f;
+  formation->worldTransform.position = {10.0f, 0.0f, 0.0f};
+  ASSERT_EQ(formation->GetBoundingSphere(&sphere), 0);
+  EXPECT_FLOAT_EQ(sphere.radius, 4.0f) << "four across at 2 m";
+  EXPECT_FLOAT_EQ(sphere.centre.x, 10.0f);
+  formation->UpdateBoundingSphere();
+  EXPECT_FLOAT_EQ(formation->boundingSphere.radius, 4.0f);
+  // Members at x = 0, 1, 1 (a tie: the first) and 5; the nearest dead.
+  const float xs[] = {0.0f, 1.0f, 1.0f, 5.0f};
+  for (int32_t i = 0; i < 4; ++i) {
+    group->GetMember(i)->worldTransform.position = {xs[i], 0.0f, 0.0f};
+    group->GetMember(i)->lifeTracker.life = 10.0f;
+  }
+  group->GetMember(0)->lifeTracker.life = 0.0f;
+  EXPECT_EQ(formation->FindNearestLivingMember({0.0f, 0.0f, 0.0f}, &distance), group->GetMember(1));
+  EXPECT_FLOAT_EQ(distance, 1.0f);
+  ASSERT_EQ(formation->GetNearestPoint({6.0f, 0.0f, 0.0f}, &point, &distance), 0);
+  EXPECT_FLOAT_EQ(point.x, 5.0f);
+  EXPECT_FLOAT_EQ(distance, 1.0f);
+  EXPECT_EQ(formation->FindNearestAttachableMember(nullptr), nullptr);
+  // The offer: kind 37, the task's radius and sweep flag, then 5.
+  kind->task.spawnRadius = 7.0f;
+  kind->task.sweepEnabled = 1;
+  ASSERT_EQ(formation->QueryComponentInteraction(&query, &match), 0);
+  auto* offer = static_cast<TFormationTaskOffer*>(match.record);
+  ASSERT_EQ(offer, &formation->taskOffer);
+  EXPECT_EQ(offer->kind, 37);
+  EXPECT_EQ(offer->spawnRadius, 7.0f);
+  EXPECT_EQ(offer->sweepEnabled, 1);
+  EXPECT_EQ(offer->value, 5);
+  formation->controller.commandKind = kFormationCommandHold;
+  EXPECT_EQ(formation->QueryComponentInteraction(&query, &match), -1) << "holding after a break";
+  formation->controller.commandKind = 0;
+  formation->moraleState = TTroopFormation::kMoraleBroken;
+  EXPECT_EQ(formation->QueryComponentInteraction(&query, &match), -1) << "broken";
+}
+
+// Low morale takes the resource's reductions on top of the row modifier;
+// standing and fighting every member has the default one.
+TEST_F(MoraleFixture, LowMoraleReducesAndStandingTakesTheDefaultModifier) {
+  kind->frontRowModifier.chargeStrengthModifier = 2.0f;
+  kind->frontRowModifier.damageMod.channels[kChannelFire] = 3.0f;
+  kind->defaultModifier.chargeStrengthModifier = 4.0f;
+  kind->lowMoraleChargeMod = 0.5f;
+  kind->lowMoraleDamageReduction.channels[kChannelFire] = 5.0f;
+  kind->lowMoraleResistMod.values[kChannelPhysical] = 0.25f;
+  Members(7);  // the first five are the front row
+  ASSERT_EQ(formation->BindGroup(group), 0);
+  TCharacterE* front = group->GetMember(0);
+  EXPECT_EQ(front->combatStats.chargeStrengthModifier, 2.0f);
+  formation->moraleState = TTroopFormation::kMoraleLow;
+  formation->ApplyMemberModifiers();
+  EXPECT_EQ(front->combatStats.chargeStrengthModifier, 1.0f);
+  EXPECT_EQ(front->combatStats.damageMod.channels[kChannelFire], 0.0f) << "clamped at 0";
+  EXPECT_EQ(front->combatStats.resistMod.values[kChannelPhysical], -0.25f);
+  formation->moraleState = TTroopFormation::kMoraleNormal;
+  formation->stateMachine.ChangeState(kFormationStateNames[6]);
+  formation->stateMachine.Update();
+  formation->ApplyMemberModifiers();
+  EXPECT_EQ(front->combatStats.chargeStrengthModifier, 4.0f);
+}
+
+// The rotation messages turn the formation and reset it, keeping its place.
+TEST_F(MoraleFixture, RotationMessagesTurnAndResetTheFormation) {
+  formation->worldTransform.position = {3.0f, 0.0f, 4.0f};
+  TENotifyMessage turn;
+  turn.code = TObjectE::kMessageTurnY;
+  turn.words[2] = static_cast<intptr_t>(PropertyWordFromFloat(static_cast<float>(M_PI / 2)));
+  formation->Notify(&turn);
+  const TEVector3 heading = formation->GetHeading();
+  EXPECT_NEAR(std::fabs(heading.x), 1.0f, 1e-5f);
+  EXPECT_NEAR(heading.z, 0.0f, 1e-5f);
+  EXPECT_EQ(formation->worldTransform.position.x, 3.0f);
+  TENotifyMessage reset;
+  reset.code = TObjectE::kMessageResetRotation;
+  formation->Notify(&reset);
+  EXPECT_EQ(formation->worldTransform.rotation.w, 1.0f);
+  EXPECT_EQ(formation->worldTransform.position.z, 4.0f);
+}
+
+}  // namespace formation_morale_tests
