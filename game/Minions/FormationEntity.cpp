@@ -174,7 +174,8 @@ void TFormationE::Deactivate() {
   safeAreaWaypoint.SetTarget(nullptr);
   controller.Reset();
   controller.ClearOrder();
-  currentChargeMultimedia = nullptr;
+  currentChargeMultimedia = currentMarchMultimedia = nullptr;
+  multimedia.Clear();
   group = nullptr;
   slotOffsets.clear();
   bindPending = 0;
@@ -200,6 +201,7 @@ void TFormationE::Update(int64_t time, int64_t elapsed) {
     SetShapeCode(controller.requestedShapeCode);
     StepStateMachine(elapsed);
   }
+  UpdateMultimedia(elapsed);
   const int64_t step = elapsed > 0 ? elapsed : 0;
   const float dt = static_cast<float>(step) * 0.000001f;
   TFormationR* kind = GetFormationResource();
@@ -831,7 +833,53 @@ void TFormationE::SetSquareWidth(int32_t width) {
 void TFormationE::SelectChargeMultimedia() {
   TFormationR* kind = GetFormationResource();
   if (!kind) return;
-  currentChargeMultimedia = kind->multimedia.GetChargeMultimedia(group ? group->GetMemberCount() : 0);
+  TMultimediaR* wanted = kind->multimedia.GetChargeMultimedia(group ? group->GetMemberCount() : 0);
+  if (wanted == currentChargeMultimedia) return;
+  if (currentChargeMultimedia) multimedia.RemoveItems(currentChargeMultimedia, 1);
+  currentChargeMultimedia = wanted;
+  multimedia.AddItems(wanted, this, 0);
+}
+
+void TFormationE::UpdateMultimedia(int64_t elapsed) {
+  multimedia.Advance(elapsed);
+  const TEVector3 point = GetCentre();
+  if (currentChargeMultimedia) {
+    if (engagedCount <= 0) {
+      multimedia.UpdateItems(currentChargeMultimedia);
+      multimedia.PostItemPosition(currentChargeMultimedia, &multimedia, point.x, point.y, point.z);
+    } else {
+      multimedia.RemoveItems(currentChargeMultimedia, 1);
+      currentChargeMultimedia = nullptr;
+    }
+  }
+  TFormationR* kind = GetFormationResource();
+  TFormationState* state = GetCurrentFormationState();
+  const int32_t count = group ? group->GetMemberCount() : 0;
+  TMultimediaR* wanted = kind && count > 0 && moraleState == kMoraleNormal && !familyChanged && state &&
+                                 state->IsMoving()
+                             ? kind->multimedia.GetMarchMultimedia(count)
+                             : nullptr;
+  if (wanted != currentMarchMultimedia) {
+    if (currentMarchMultimedia) multimedia.RemoveItems(currentMarchMultimedia, 0);
+    currentMarchMultimedia = wanted;
+    if (wanted) multimedia.AddItems(wanted, this, 0);
+    QueueEntityView();
+  }
+  if (!currentMarchMultimedia || !kind) return;
+  // The march's place in its animation loop: the distance into one loop of
+  // L·S metres as a share of the loop's L seconds.
+  const TFormationMMAnimConfig* anim = kind->multimedia.GetAnimConfig(shapeCode);
+  const double L = anim ? anim->baseAnimationLength : 1.0;
+  const double S = anim ? anim->baseAnimationSpeed : 1.0;
+  int64_t at = 0;
+  int64_t length = 0;
+  if (std::isfinite(L) && std::isfinite(S) && L > 0.0 && S > 0.0 && L * 1000000.0 < 9.0e18) {
+    length = static_cast<int64_t>(L * 1000000.0);
+    at = static_cast<int64_t>(std::fmod(static_cast<double>(distanceTravelled), L * S) / S * 1000000.0);
+    at = std::clamp<int64_t>(at, 0, length);
+  }
+  multimedia.SetItemsProgress(currentMarchMultimedia, at, length, 0);
+  multimedia.PostItemPosition(currentMarchMultimedia, &multimedia, point.x, point.y, point.z);
 }
 
 namespace {

@@ -23,6 +23,7 @@
 #include "game/Objects/ObjectBase.h"
 #include "kz/Core/KZStateMachine.h"
 #include "kz/Entity/KZNodePlacement.h"
+#include "sound/Multimedia.h"
 
 class TFormationR;
 class TGroupE;
@@ -182,8 +183,14 @@ class TFormationE : public TObjectE, public TFormationDefinerOwner, public TTroo
   // the square.
   void SetSquareWidth(int32_t width);
   // The charge multimedia of the head count's band becomes the current
-  // one (its playback is the multimedia part's).
+  // one: a different one stops the old and starts the new.
   void SelectChargeMultimedia();
+  // The multimedia's tick: the charge multimedia follows the formation's
+  // centre until a member is engaged (then it stops); the march multimedia
+  // of the head count's band plays while the formation marches with normal
+  // morale, positioned in its animation by the distance travelled.
+  void UpdateMultimedia(int64_t elapsed);
+  TEObject* GetMultimedia() override { return &multimedia; }
 
   TFormationR* GetFormationResource() const;
   // Stores the alias upper-cased; a different alias binds again on the
@@ -251,7 +258,9 @@ class TFormationE : public TObjectE, public TFormationDefinerOwner, public TTroo
   TFormationState* states[7] = {};
   int64_t familyChangeTime = 0;
   TWPMarkerOELink safeAreaWaypoint;
+  TMultimediaE multimedia;
   TMultimediaR* currentChargeMultimedia = nullptr;  // the resource's
+  TMultimediaR* currentMarchMultimedia = nullptr;   // the resource's
   TFormationTaskOffer taskOffer;  // the last offer made
   float distanceTravelled = 0.0f;
   TKZTransform leadTransform = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};

@@ -571,3 +571,38 @@ TEST_F(MoraleFixture, RotationMessagesTurnAndResetTheFormation) {
 }
 
 }  // namespace formation_morale_tests
+
+namespace formation_morale_tests {
+
+// The march multimedia of the head count's band plays while marching, placed
+// in its loop by the distance travelled; the charge multimedia stops once a
+// member is engaged.
+TEST_F(MoraleFixture, MarchAndChargeMultimediaFollowTheFormation) {
+  Members(9);
+  ASSERT_EQ(formation->BindGroup(group), 0);
+  kind->multimedia.shieldInFront.baseAnimationLength = 2.0f;
+  kind->multimedia.shieldInFront.baseAnimationSpeed = 1.0f;
+  formation->stateMachine.ChangeState(kFormationStateNames[1]);
+  formation->stateMachine.Update();
+  static_cast<TFormationTurnAndMoveState*>(formation->states[1])->phase = TFormationTurnAndMoveState::kPhaseMoving;
+  ASSERT_TRUE(formation->GetCurrentFormationState()->IsMoving());
+  formation->distanceTravelled = 2.5f;
+  formation->UpdateMultimedia(33000);
+  EXPECT_EQ(formation->currentMarchMultimedia, &kind->multimedia.march[1]) << "nine members: band 1";
+  EXPECT_EQ(formation->multimedia.lastProgressUs[0], 500000) << "half a metre into a 2 m loop";
+  EXPECT_EQ(formation->multimedia.lastProgressUs[1], 2000000);
+  EXPECT_EQ(formation->multimedia.positionCount, 1);
+  formation->moraleState = TTroopFormation::kMoraleLow;
+  formation->UpdateMultimedia(33000);
+  EXPECT_EQ(formation->currentMarchMultimedia, nullptr) << "low morale does not march in step";
+  formation->SelectChargeMultimedia();
+  EXPECT_EQ(formation->currentChargeMultimedia, &kind->multimedia.charge[1]);
+  formation->UpdateMultimedia(33000);
+  EXPECT_EQ(formation->currentChargeMultimedia, &kind->multimedia.charge[1]);
+  formation->engagedCount = 1;
+  formation->UpdateMultimedia(33000);
+  EXPECT_EQ(formation->currentChargeMultimedia, nullptr) << "an engaged member ends the charge's sound";
+  EXPECT_EQ(formation->GetMultimedia(), &formation->multimedia);
+}
+
+}  // namespace formation_morale_tests
