@@ -1,6 +1,10 @@
 #include "game/Minions/FormationScript.h"
 
+#include "base/Math/EMatrix.h"
 #include "base/Storage/EStorageStream.h"
+#include "game/Minions/FormationResource.h"
+#include "kz/Entity/KZOctreeGrid.h"
+#include "render/Geometry/REOrientedBox.h"
 
 namespace {
 
@@ -51,3 +55,36 @@ int32_t TFormationSC::Raise(int32_t event) {
 }
 
 void TFormationV::CreateImage(TERef& out) { TECreateObject<TFormationI>(out); }
+
+void TFormationI::GetMarkerBox(TREOrientedBox* out) const {
+  const auto* kind =
+      resource && resource->IsKindOf(TFormationR::kClassId) ? static_cast<const TFormationR*>(resource) : nullptr;
+  const float s = kind ? kind->spacing : 1.0f;
+  TEVector3 right, heading;
+  QuaternionRotateVector(transform.rotation, {1.0f, 0.0f, 0.0f}, &right);
+  QuaternionRotateVector(transform.rotation, {0.0f, 0.0f, 1.0f}, &heading);
+  const TEVector3& p = transform.position;
+  out->axes[0] = right;
+  out->axes[1] = {0.0f, 1.0f, 0.0f};
+  out->axes[2] = heading;
+  out->extents[0] = 2.5f * s;
+  out->extents[1] = 1.0f;
+  out->extents[2] = 2.0f * s;
+  out->centre = {p.x - heading.x * 2.0f * s, p.y - heading.y * 2.0f * s + 1.0f, p.z - heading.z * 2.0f * s};
+}
+
+void TFormationI::PickTest(const TKZPickProbe& probe, TKZPickResult* result) {
+  if (!result) return;
+  TREOrientedBox box;
+  GetMarkerBox(&box);
+  float t = 0.0f;
+  if (!OrientedBoxIntersectRay(box, probe.origin, probe.direction, &t)) return;
+  if (t < result->distance) {
+    result->object = this;
+    result->distance = t;
+  }
+  if (t < result->secondDistance) {
+    result->secondObject = this;
+    result->secondDistance = t;
+  }
+}

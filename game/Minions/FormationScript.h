@@ -52,6 +52,15 @@ class TFormationV : public TObjectV {
   void CreateImage(TERef& out) override;
 };
 
+// The formation's image: picked by a fixed marker box of 5 by 4 spacings
+// and 2 m just behind the formation's origin (not its real layout).
 class TFormationI : public TObjectI {
   TE_CLASS_INFO(TFormationI, TObjectI, 0x46BC21)
+
+ public:
+  // A hit on the marker box takes either entry of the record whose
+  // distance is farther, each on its own.
+  void PickTest(const TKZPickProbe& probe, TKZPickResult* result) override;
+  // The marker box from the image's place and the resource's spacing.
+  void GetMarkerBox(TREOrientedBox* out) const;
 };

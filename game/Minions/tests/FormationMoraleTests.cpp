@@ -606,3 +606,46 @@ TEST_F(MoraleFixture, MarchAndChargeMultimediaFollowTheFormation) {
 }
 
 }  // namespace formation_morale_tests
+
+#include "game/Minions/FormationScript.h"
+#include "kz/Entity/KZOctreeGrid.h"
+
+namespace formation_morale_tests {
+
+// The image is picked by its fixed marker box behind the origin: a ray 2
+// spacings ahead misses, one through the box's centre hits (both entries of
+// the record), one through a deep square's far members misses.
+TEST_F(MoraleFixture, TheImageIsPickedByItsMarkerBoxBehindTheOrigin) {
+  kind->spacing = 2.0f;
+  TERef imageRef;
+  imageRef.Adopt(new TFormationI);
+  auto* image = imageRef.As<TFormationI>();
+  image->resource = kind;
+  image->transform.position = {10.0f, 0.0f, 10.0f};
+  image->transform.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+  const auto pick = [image](float z, float y) {
+    TKZPickProbe probe;
+    probe.origin = {0.0f, y, z};
+    probe.direction = {1.0f, 0.0f, 0.0f};
+    TKZPickResult result;
+    image->PickTest(probe, &result);
+    return result;
+  };
+  EXPECT_EQ(pick(14.0f, 1.0f).object, nullptr) << "2 spacings ahead";
+  const TKZPickResult hit = pick(6.0f, 1.0f);
+  EXPECT_EQ(hit.object, image);
+  EXPECT_EQ(hit.secondObject, image);
+  EXPECT_FLOAT_EQ(hit.distance, 5.0f) << "the box reaches 2.5 spacings to the side";
+  EXPECT_EQ(pick(1.0f, 1.0f).object, nullptr) << "past 4 spacings behind";
+  TKZPickResult nearer;
+  nearer.distance = 3.0f;
+  TKZPickProbe probe;
+  probe.origin = {0.0f, 1.0f, 6.0f};
+  probe.direction = {1.0f, 0.0f, 0.0f};
+  image->PickTest(probe, &nearer);
+  EXPECT_EQ(nearer.object, nullptr) << "a nearer first entry stays";
+  EXPECT_EQ(nearer.secondObject, image) << "the second entry on its own";
+  image->resource = nullptr;
+}
+
+}  // namespace formation_morale_tests
