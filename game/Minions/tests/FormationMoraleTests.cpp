@@ -649,3 +649,58 @@ TEST_F(MoraleFixture, TheImageIsPickedByItsMarkerBoxBehindTheOrigin) {
 }
 
 }  // namespace formation_morale_tests
+
+#include "game/Characters/Resources/tests/SystemPackLibrary.h"
+#include "game/Settings/Maps/Sides.h"
+#include "game/Settings/System/CombatSettings.h"
+
+namespace formation_morale_tests {
+
+// The status bar takes the task colour of the asker's side's relation to the
+// group's: "Friendly" for its own side or a friend, "Attack" for a hostile
+// one; a neutral side leaves the colours.
+TEST_F(MoraleFixture, TheStatusBarColoursFollowTheAskersRelation) {
+  characterstest::SystemPackLibrary game;
+  ASSERT_TRUE(game.ready);
+  game.pack->GetTaskColorSettings().colours[TTaskColorsRS::kFriendly] = 0x00ff00;
+  game.pack->GetTaskColorSettings().colours[TTaskColorsRS::kAttack] = 0xff0000;
+  kind->SetLibrary(game.library);
+  Members(2);
+  ASSERT_EQ(formation->BindGroup(group), 0);
+  TERef sides[2];
+  for (int32_t i = 0; i < 2; ++i) {
+    sides[i].Adopt(new TSideE);
+    sides[i].As<TSideE>()->id = i + 1;
+  }
+  group->side = sides[0];
+  TERef askerGroup;
+  askerGroup.Adopt(new TGroupE);
+  TCharacterE asker;
+  asker.group = askerGroup;
+  struct Case {
+    const char* what;
+    int32_t side;      // 0 the group's own, 1 another
+    int32_t relation;  // the asker's side towards the group's; -1 none (hostile)
+    int32_t colour;
+  };
+  const Case cases[] = {{"own side", 0, -1, 0x00ff00},
+                        {"a friend", 1, TSideRelationList::kFriendly, 0x00ff00},
+                        {"hostile", 1, -1, 0xff0000},
+                        {"neutral", 1, TSideRelationList::kNeutral, 7}};
+  for (const Case& c : cases) {
+    askerGroup.As<TGroupE>()->side = sides[c.side];
+    sides[1].As<TSideE>()->relations.SetCount(0);
+    if (c.relation >= 0) sides[1].As<TSideE>()->relations.SetRelation(1, static_cast<uint8_t>(c.relation));
+    StatusBarRecord record;
+    record.settingsWord[0] = record.settingsWord[1] = 7;
+    formation->GetStatusBarInfo(&record, &asker);
+    EXPECT_EQ(record.settingsWord[0], c.colour) << c.what;
+    EXPECT_EQ(record.settingsWord[1], c.colour) << c.what;
+  }
+  asker.group = nullptr;
+  askerGroup.As<TGroupE>()->side = nullptr;
+  group->side = nullptr;
+  kind->SetLibrary(nullptr);
+}
+
+}  // namespace formation_morale_tests
