@@ -506,6 +506,10 @@ TEST_F(MoraleFixture, SphereNearestMemberAndTheAttackOffer) {
   group->GetMember(0)->lifeTracker.life = 0.0f;
   EXPECT_EQ(formation->FindNearestLivingMember({0.0f, 0.0f, 0.0f}, &distance), group->GetMember(1));
   EXPECT_FLOAT_EQ(distance, 1.0f);
+  EXPECT_EQ(formation->FindNearestLivingMember({-1.0f, 0.0f, 0.0f}, nullptr), group->GetMember(1));
+  group->GetMember(0)->lifeTracker.life = 10.0f;
+  EXPECT_EQ(formation->FindNearestLivingMember({-1.0f, 0.0f, 0.0f}, nullptr), group->GetMember(0));
+  group->GetMember(0)->lifeTracker.life = 0.0f;
   ASSERT_EQ(formation->GetNearestPoint({6.0f, 0.0f, 0.0f}, &point, &distance), 0);
   EXPECT_FLOAT_EQ(point.x, 5.0f);
   EXPECT_FLOAT_EQ(distance, 1.0f);
@@ -563,6 +567,7 @@ TEST_F(MoraleFixture, RotationMessagesTurnAndResetTheFormation) {
   EXPECT_NEAR(std::fabs(heading.x), 1.0f, 1e-5f);
   EXPECT_NEAR(heading.z, 0.0f, 1e-5f);
   EXPECT_EQ(formation->worldTransform.position.x, 3.0f);
+  EXPECT_EQ(formation->layerTransform.rotation.w, formation->worldTransform.rotation.w) << "the layer's follows";
   TENotifyMessage reset;
   reset.code = TObjectE::kMessageResetRotation;
   formation->Notify(&reset);
@@ -592,6 +597,10 @@ TEST_F(MoraleFixture, MarchAndChargeMultimediaFollowTheFormation) {
   EXPECT_EQ(formation->multimedia.lastProgressUs[0], 500000) << "half a metre into a 2 m loop";
   EXPECT_EQ(formation->multimedia.lastProgressUs[1], 2000000);
   EXPECT_EQ(formation->multimedia.positionCount, 1);
+  kind->multimedia.shieldInFront.baseAnimationLength = 0.0f;
+  formation->UpdateMultimedia(33000);
+  EXPECT_EQ(formation->multimedia.lastProgressUs[0], 0) << "no loop: the start";
+  EXPECT_EQ(formation->multimedia.lastProgressUs[1], 0);
   formation->moraleState = TTroopFormation::kMoraleLow;
   formation->UpdateMultimedia(33000);
   EXPECT_EQ(formation->currentMarchMultimedia, nullptr) << "low morale does not march in step";
@@ -637,6 +646,10 @@ TEST_F(MoraleFixture, TheImageIsPickedByItsMarkerBoxBehindTheOrigin) {
   EXPECT_EQ(hit.secondObject, image);
   EXPECT_FLOAT_EQ(hit.distance, 5.0f) << "the box reaches 2.5 spacings to the side";
   EXPECT_EQ(pick(1.0f, 1.0f).object, nullptr) << "past 4 spacings behind";
+  EXPECT_EQ(pick(2.5f, 1.0f).object, image) << "within 4 spacings behind";
+  EXPECT_EQ(pick(9.5f, 1.0f).object, image) << "just behind the origin";
+  EXPECT_EQ(pick(6.0f, 1.9f).object, image);
+  EXPECT_EQ(pick(6.0f, 2.5f).object, nullptr) << "the box is 2 m high from the ground";
   TKZPickResult nearer;
   nearer.distance = 3.0f;
   TKZPickProbe probe;
@@ -645,6 +658,11 @@ TEST_F(MoraleFixture, TheImageIsPickedByItsMarkerBoxBehindTheOrigin) {
   image->PickTest(probe, &nearer);
   EXPECT_EQ(nearer.object, nullptr) << "a nearer first entry stays";
   EXPECT_EQ(nearer.secondObject, image) << "the second entry on its own";
+  TKZPickResult level;
+  level.distance = level.secondDistance = 5.0f;
+  image->PickTest(probe, &level);
+  EXPECT_EQ(level.object, nullptr) << "an equal distance keeps the entry";
+  EXPECT_EQ(level.secondObject, nullptr);
   image->resource = nullptr;
 }
 
@@ -697,10 +715,93 @@ TEST_F(MoraleFixture, TheStatusBarColoursFollowTheAskersRelation) {
     EXPECT_EQ(record.settingsWord[0], c.colour) << c.what;
     EXPECT_EQ(record.settingsWord[1], c.colour) << c.what;
   }
+  // Asked with a group: its leader, else its first member, speaks for it.
+  askerGroup.As<TGroupE>()->side = sides[1];
+  sides[1].As<TSideE>()->relations.SetCount(0);
+  askerGroup.As<TGroupE>()->members.members.Add(&asker);
+  StatusBarRecord byGroup;
+  formation->GetStatusBarInfo(&byGroup, askerGroup.Get());
+  EXPECT_EQ(byGroup.settingsWord[0], 0xff0000) << "the first member, hostile";
+  TCharacterE leader;
+  TERef friendGroup;
+  friendGroup.Adopt(new TGroupE);
+  friendGroup.As<TGroupE>()->side = sides[0];
+  leader.group = friendGroup;
+  askerGroup.As<TGroupE>()->leader = &leader;
+  StatusBarRecord byLeader;
+  formation->GetStatusBarInfo(&byLeader, askerGroup.Get());
+  EXPECT_EQ(byLeader.settingsWord[0], 0x00ff00) << "the leader, of the group's own side";
+  askerGroup.As<TGroupE>()->leader = nullptr;
+  askerGroup.As<TGroupE>()->members.members.SetCount(0);
+  leader.group = nullptr;
+  friendGroup.As<TGroupE>()->side = nullptr;
   asker.group = nullptr;
   askerGroup.As<TGroupE>()->side = nullptr;
   group->side = nullptr;
   kind->SetLibrary(nullptr);
+}
+
+}  // namespace formation_morale_tests
+
+#include "game/Entity/AttachTracker.h"
+#include "kz/Network/KZNetworkThread.h"
+
+namespace formation_morale_tests {
+
+// An asker of another lock-out group than the formation's gets no offer in a
+// multiplayer game.
+class LockedOutAsker : public TLocalEntity {
+ public:
+  bool GetLockoutSideGroup(int32_t* out) override {
+    *out = 3;
+    return true;
+  }
+};
+
+TEST_F(MoraleFixture, TheAttackOfferHonoursTheLockOut) {
+  Members(2);
+  ASSERT_EQ(formation->BindGroup(group), 0);
+  LockedOutAsker asker;
+  TInteractionQuery query;
+  query.asking = &asker;
+  InteractionMatch match;
+  kind->global.multiplayer.lockoutGroup = 2;
+  EXPECT_EQ(formation->QueryComponentInteraction(&query, &match), 0) << "single player: no lock-out";
+  SetNetworkGameFlags(false, true);
+  EXPECT_EQ(formation->QueryComponentInteraction(&query, &match), -1);
+  kind->global.multiplayer.lockoutGroup = 3;
+  EXPECT_EQ(formation->QueryComponentInteraction(&query, &match), 0) << "its own group";
+  SetNetworkGameFlags(false, false);
+  kind->global.multiplayer.lockoutGroup = 0;
+}
+
+// The nearest living member with a free attach point for the minion: a
+// member without a tracker is passed over, of two as near the first wins.
+TEST_F(MoraleFixture, TheNearestAttachableMemberHasAFreePoint) {
+  TAttachTrackerR tracker;
+  auto* point = new TAttachPoint;
+  tracker.points.Add(point);
+  point->Release();
+  auto* prop = new TATRAttachPointProp;
+  tracker.props.Add(prop);
+  prop->Release();
+  Members(3);
+  ASSERT_EQ(formation->BindGroup(group), 0);
+  const float xs[] = {1.0f, 2.0f, -2.0f};
+  for (int32_t i = 0; i < 3; ++i) {
+    TCharacterE* member = group->GetMember(i);
+    member->lifeTracker.life = 10.0f;
+    member->worldTransform.position = {xs[i], 0.0f, 0.0f};
+    if (i > 0) {
+      TAttachPlacement placement;
+      ASSERT_EQ(member->attachParent.Bind(member, &tracker, &placement), 0);
+    }
+  }
+  TCharacterE minion;
+  EXPECT_EQ(formation->FindNearestAttachableMember(&minion), group->GetMember(1)) << "the first of two as near";
+  group->GetMember(1)->lifeTracker.life = 0.0f;
+  EXPECT_EQ(formation->FindNearestAttachableMember(&minion), group->GetMember(2)) << "a dead host is passed over";
+  for (int32_t i = 1; i < 3; ++i) group->GetMember(i)->attachParent.Unbind();
 }
 
 }  // namespace formation_morale_tests
