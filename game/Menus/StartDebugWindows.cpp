@@ -46,6 +46,11 @@ int32_t TStartDebugWindow::BindComponents(TintManager* interfaceManager) {
   return 0;
 }
 
+void TStartDebugWindow::Show() {
+  TWindow::Show();
+  if (debugMapButton_ && debugMapButton_->GetParent()) debugMapButton_->GetParent()->FocusChild(debugMapButton_);
+}
+
 void TStartDebugWindow::UnbindComponents() {
   TWindow::UnbindComponents();
   ClearComponents();

@@ -51,6 +51,9 @@ class TStartDebugWindow : public TWindow {
   // (empty) version with margins of 20; the eight buttons are subscribed.
   int32_t BindComponents(TintManager* interfaceManager) override;
   void UnbindComponents() override;
+  // The base show, the debug map's button selected in its panel (so that
+  // the keys and the pad start from it).
+  void Show() override;
   // The debug map's path and each domain's first map and name from the
   // campaign's settings (none: no domain maps); the domain buttons take the
   // names (only a name that differs is set).

@@ -337,7 +337,8 @@ void TIntroSS::Enter(uint32_t previousId) {
 
 void TIntroSS::Finish() {
   step_ = 4;
-  ChangeState("ChooseProfile");
+  const bool developer = display_ && display_->IsDeveloperStart() && display_->GetStartMapText().Length() == 0;
+  ChangeState(developer ? "StartDebug" : "ChooseProfile");
 }
 
 void TIntroSS::AdvanceIntro() {

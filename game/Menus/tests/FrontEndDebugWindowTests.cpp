@@ -225,9 +225,11 @@ class StartDebugWindow : public FrontEndWindows {
     FrontEndWindows::SetUp();
     auto* root = Make<TintPanel>("StartDebugScreen");
     Make<TintLabel>("VersionLbl", root);
+    auto* buttons = Make<TintPanel>("Buttons", root);
+    int32_t order = 0;
     for (const char* name : {"DebugMapBtn", "Domain1", "Domain2", "Domain3", "Domain4", "Domain5", "ChooseMapBtn",
                              "ExitBtn"})
-      Make<TintButton>(name, root);
+      Make<TintButton>(name, buttons)->SetTabOrder(++order);
     window = Bind<TStartDebugWindow>(&bound);
     window->SetOwner(&owner);
     // Domain 1 with two maps, domain 3 named without any.
@@ -268,9 +270,12 @@ TEST_F(StartDebugWindow, ButtonsStartTheDebugMapTheDomainsAndTheScreens) {
   EXPECT_EQ(Shown(window->GetDomainButton(0)->text), u"Marshes");
   EXPECT_EQ(Shown(window->GetDomainButton(2)->text), u"Peaks");
 
+  // Shown, the debug map's button has the focus.
+  window->Show();
   TintComponent* root = window->GetRootComponent();
+  EXPECT_TRUE(static_cast<TintButton*>(root->FindComponent("DebugMapBtn"))->IsFocused());
   for (const char* name : {"DebugMapBtn", "Domain1", "Domain3", "Domain2", "ChooseMapBtn", "ExitBtn"})
-    Click(static_cast<TintButton*>(root->FindChild(name)));
+    Click(static_cast<TintButton*>(root->FindComponent(name)));
   // The domains without a map start nothing.
   EXPECT_EQ(owner.calls, (std::vector<std::string>{"start C:\\Maps\\DebugMap.vmp", "start Maps\\First.vmp",
                                                    "screen ChooseMap", "screen Start"}));
