@@ -4,9 +4,16 @@
 
 #include "base/Text/EDictionary.h"
 #include "base/Text/ELocalizedString.h"
+#include "game/Menus/WindowManager.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Component.h"
 #include "ui/Widgets/Memo.h"
+
+void BindAgainIfPanelMissing(TWindow* window) {
+  TWindowManager* manager = window->GetManager();
+  if (window->IsBound() && !window->GetRootComponent() && manager && manager->GetInterfaceManager())
+    window->BindComponents(manager->GetInterfaceManager());
+}
 
 // ---------------------------------------------------------------------------
 // TCreditsWindow
@@ -45,6 +52,7 @@ void TCreditsWindow::UnbindComponents() {
 }
 
 void TCreditsWindow::Show() {
+  BindAgainIfPanelMissing(this);
   TWindow::Show();
   if (background_) background_->SetVisible(true);
   if (!memo_) return;
@@ -112,6 +120,11 @@ void TLegalWindow::UnbindComponents() {
   // The root is still held by the window, so the tree and its list are there.
   if (listened_ && listened_ == GetRootComponent()) listened_->pressListeners.Remove(this, &OnPress);
   listened_ = nullptr;
+}
+
+void TLegalWindow::Show() {
+  BindAgainIfPanelMissing(this);
+  TWindow::Show();
 }
 
 void TLegalWindow::OnPress(void* /*window*/, void* /*event*/) {}

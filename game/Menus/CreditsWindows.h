@@ -16,6 +16,11 @@
 #include "game/Menus/Window.h"
 
 class TEDictionaryManager;
+
+// The interface packs can arrive after the window manager bound its windows:
+// a window bound while its panel was missing binds again before it shows.
+void BindAgainIfPanelMissing(TWindow* window);
+
 class TintComponent;
 class TintManager;
 class TintMemo;
@@ -75,6 +80,7 @@ class TLegalWindow : public TWindow {
   // takes with a listener that does nothing.
   int32_t BindComponents(TintManager* interfaceManager) override;
   void UnbindComponents() override;
+  void Show() override;
 
  private:
   static void OnPress(void* window, void* event);

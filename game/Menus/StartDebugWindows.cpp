@@ -5,6 +5,7 @@
 
 #include "base/Storage/EFileName.h"
 #include "base/Text/EStrings.h"
+#include "game/Menus/CreditsWindows.h"
 #include "game/Menus/TextHelpers.h"
 #include "game/Settings/Records/SettingsRecords.h"
 #include "game/Settings/System/GameplaySettings.h"
@@ -47,6 +48,7 @@ int32_t TStartDebugWindow::BindComponents(TintManager* interfaceManager) {
 }
 
 void TStartDebugWindow::Show() {
+  BindAgainIfPanelMissing(this);
   TWindow::Show();
   if (debugMapButton_ && debugMapButton_->GetParent()) debugMapButton_->GetParent()->FocusChild(debugMapButton_);
 }
@@ -159,6 +161,7 @@ std::vector<std::string> TChooseMapWindow::ListMapFiles(const char* folder) {
 }
 
 void TChooseMapWindow::Show() {
+  BindAgainIfPanelMissing(this);
   TWindow::Show();
   TEString folder = owner_ ? owner_->GetGameFolder() : TEString();
   folder.AppendCString(kMapFolder);
