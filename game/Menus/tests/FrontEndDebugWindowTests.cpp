@@ -17,6 +17,7 @@
 #include "game/Menus/StartDebugWindows.h"
 #include "game/Settings/Records/SettingsRecords.h"
 #include "game/Settings/System/GameplaySettings.h"
+#include "testsupport/DebugCapture.h"
 #include "testsupport/TempGameFolder.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Button.h"
@@ -215,6 +216,17 @@ TEST_F(FrontEndWindows, TheLegalScreenTakesPointerPresses) {
   screen->pressListeners.CallAll(nullptr);
   window->UnbindComponents();
   EXPECT_EQ(screen->pressListeners.count, 0);
+  // A new screen while bound: the listener moves over to it.
+  window->BindComponents(&manager);
+  screen->SetName("Replaced");
+  auto* next = Make<TintPanel>("LegalScreen");
+  TEObjectList list;
+  for (TERef& ref : roots) list.Add(ref.Get());
+  manager.Bind(&list, nullptr);
+  window->BindComponents(&manager);
+  EXPECT_EQ(window->GetRootComponent(), next);
+  EXPECT_EQ(screen->pressListeners.count, 0);
+  EXPECT_EQ(next->pressListeners.count, 1);
 }
 
 // --- Start-debug window -------------------------------------------------------------
@@ -230,12 +242,18 @@ class StartDebugWindow : public FrontEndWindows {
     for (const char* name : {"DebugMapBtn", "Domain1", "Domain2", "Domain3", "Domain4", "Domain5", "ChooseMapBtn",
                              "ExitBtn"})
       Make<TintButton>(name, buttons)->SetTabOrder(++order);
-    window = Bind<TStartDebugWindow>(&bound);
+    {
+      testsupport::DebugCapture log;
+      window = Bind<TStartDebugWindow>(&bound);
+      for (const std::string& line : log.Messages())
+        EXPECT_EQ(line.find("Missing interface component"), std::string::npos) << line;
+    }
     window->SetOwner(&owner);
     // Domain 1 with two maps, domain 3 named without any.
     held = std::make_unique<TGameplayRS>();
     AddMap(settings().domains[0], "Maps\\First.vmp");
     AddMap(settings().domains[0], "Maps\\Second.vmp");
+    AddMap(settings().domains[4], "Maps\\Fifth.vmp");
     settings().domains[0].displayName = TELocalizedString::FromUtf8("Marshes");
     settings().domains[2].displayName = TELocalizedString::FromUtf8("Peaks");
   }
@@ -274,16 +292,27 @@ TEST_F(StartDebugWindow, ButtonsStartTheDebugMapTheDomainsAndTheScreens) {
   window->Show();
   TintComponent* root = window->GetRootComponent();
   EXPECT_TRUE(static_cast<TintButton*>(root->FindComponent("DebugMapBtn"))->IsFocused());
-  for (const char* name : {"DebugMapBtn", "Domain1", "Domain3", "Domain2", "ChooseMapBtn", "ExitBtn"})
+  for (const char* name : {"DebugMapBtn", "Domain1", "Domain3", "Domain2", "Domain5", "ChooseMapBtn", "ExitBtn"})
     Click(static_cast<TintButton*>(root->FindComponent(name)));
   // The domains without a map start nothing.
   EXPECT_EQ(owner.calls, (std::vector<std::string>{"start C:\\Maps\\DebugMap.vmp", "start Maps\\First.vmp",
-                                                   "screen ChooseMap", "screen Start"}));
+                                                   "start Maps\\Fifth.vmp", "screen ChooseMap", "screen Start"}));
 }
 
 // A name the button already shows is not set again: the button is neither
 // laid out nor redrawn anew.
 TEST_F(StartDebugWindow, AnUnchangedDomainNameIsNotSetAgain) {
+  // Before the domains are set up there is no debug map path to start; a
+  // window without an owner starts nothing either.
+  window->StartDebugMap();
+  EXPECT_TRUE(owner.calls.empty());
+  window->SetOwner(nullptr);
+  window->SetupDomains(&settings());
+  window->StartDebugMap();
+  window->StartDomain(0);
+  window->OpenChooser();
+  window->Leave();
+  window->SetOwner(&owner);
   window->SetupDomains(&settings());
   TintButton* button = window->GetDomainButton(0);
   button->TintComponent::Relayout();
@@ -377,6 +406,12 @@ TEST_F(ChooseMapWindow, FifteenMapsPageSevenSevenAndOne) {
   EXPECT_EQ(ShownRows().front(), "Map07.vmp");
   EXPECT_TRUE(UpShown());
   EXPECT_TRUE(DownShown());
+  // Back to the first page from another row: the first row is selected.
+  window->GetInnerPanel()->FocusChild(window->GetRowButton(3));
+  Click(window->GetScrollUpButton());
+  EXPECT_TRUE(Focused(0));
+  EXPECT_FALSE(Focused(3));
+  Click(window->GetScrollDownButton());
 
   Click(window->GetScrollDownButton());
   EXPECT_EQ(ShownRows(), (std::vector<std::string>{"Map14.vmp"}));
@@ -449,6 +484,24 @@ TEST_F(ChooseMapWindow, ListedNamesStayInsideTheMapFolder) {
   for (const char* name : {"..", ".", "", "a\\b.vmp", "a/b.vmp", "C:x.vmp"})
     EXPECT_FALSE(TChooseMapWindow::IsPlainMapName(name)) << name;
   EXPECT_TRUE(TChooseMapWindow::IsPlainMapName("a..b.vmp"));
+}
+
+// Rows straight under the page (no inner panel): listed and started, with
+// no selection to make.
+TEST_F(FrontEndWindows, AChooseMapPageWithoutItsInnerPanelStillLists) {
+  testsupport::TempGameFolder game;
+  game.MakeFile("maps/Only.vmp");
+  auto* page = Make<TintPanel>("ChooseMapPage");
+  for (int32_t i = 1; i <= 7; ++i) Make<TintButton>(("Result" + std::to_string(i) + "Button").c_str(), page);
+  RecordingOwner owner;
+  auto* window = Bind<TChooseMapWindow>();
+  window->SetOwner(&owner);
+  window->Show();
+  EXPECT_EQ(window->GetInnerPanel(), nullptr);
+  EXPECT_TRUE(window->GetRowButton(0)->IsVisible());
+  EXPECT_FALSE(window->GetRowButton(1)->IsVisible());
+  Click(window->GetRowButton(0));
+  EXPECT_EQ(owner.calls, (std::vector<std::string>{"start C:\\maps\\Only.vmp"}));
 }
 
 TEST_F(FrontEndWindows, AChooseMapWindowWithoutItsPageBindsNothing) {

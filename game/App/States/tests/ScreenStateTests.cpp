@@ -445,6 +445,21 @@ TEST_F(ThreadedScreenStates, AStartMapTextSkipsTheVideosAndFromSixCharactersTheP
   EXPECT_STREQ(State<TGameSS>("Game")->GetPendingMapName().CStr(), "C:\\Maps\\Tower.vmp");
 }
 
+// The developer's start follows the videos with the start-debug screen; a
+// start map text still goes to the profile choice, which starts it.
+TEST_F(ThreadedScreenStates, TheDeveloperStartOpensTheStartDebugScreenUnlessAStartMapIsNamed) {
+  Boot();
+  display_->SetDeveloperStart(true);
+  Enter("Intro");
+  States()->Update();
+  EXPECT_EQ(Current(), "StartDebug");
+  display_->SetStartMapText("Abcde");
+  Enter("Intro");
+  States()->Update();
+  EXPECT_EQ(Current(), "ChooseProfile");
+  display_->SetStartMapText("");
+}
+
 TEST_F(ThreadedScreenStates, ExitStopsEverythingUnloadsThePacksAndSetsTheExitBit) {
   Boot();
   Enter("Exit");
