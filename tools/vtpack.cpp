@@ -49,6 +49,7 @@
 #include "render/Surface/RECustomSurface.h"
 #include "sound/SoundResources.h"
 #include "tools/SampleInterface.h"
+#include "tools/SampleDebugStart.h"
 #include "ui/WidgetManager.h"
 #include "tools/ProgramList.h"
 #include "tools/SampleContent.h"
@@ -412,6 +413,8 @@ int WriteSystemPack(const Args& args) {
       if (sample::FillSamplePlayerSettings(*pack)) return 1;
       sample::FillSampleFlagSettings(*pack);
       if (sample::FillSampleInteractionSettings(*pack)) return 1;
+    } else if (option == "--domain" && value == "sample") {
+      if (sample::FillSampleDomain(gameplay)) return Fail("system: cannot add the sample domain");
     } else if (option == "--spells" && value == "sample") {
       if (sample::FillSampleSpellSettings(*pack)) return 1;
     } else if (option == "--tower-map") {
@@ -1001,6 +1004,7 @@ int Sample(const Args& args) {
        "--progression",    "sample",
        "--player",         "sample",
        "--spells",         "sample",
+       "--domain",         "sample",
        "--tower-map",      "Maps\\Sample.vmp",
        "--loading-screen", "Sample_Loading.dds"},
       // The other packs the boot loads beside the system pack.
@@ -1042,7 +1046,9 @@ int Sample(const Args& args) {
   if (int result = sample::WriteSampleSurfaces("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleStates("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleInteractions("C:\\Maps\\Sample.vmp")) return result;
-  return sample::WriteSampleScripts("C:\\Maps\\Sample.vmp", VT_SAMPLE_SCRIPTS);
+  if (int result = sample::WriteSampleScripts("C:\\Maps\\Sample.vmp", VT_SAMPLE_SCRIPTS)) return result;
+  // The developer's debug map: the finished sample map under its own name.
+  return sample::WriteSampleDebugMap("C:\\Maps\\Sample.vmp");
 }
 
 int Run(const Args& args) {

@@ -3,9 +3,11 @@
 #include <set>
 #include <vector>
 
+#include "game/Menus/CreditsWindows.h"
 #include "game/Menus/GameWindows.h"
 #include "game/Menus/HudWindows.h"
 #include "game/Menus/QAWindow.h"
+#include "game/Menus/StartDebugWindows.h"
 #include "game/Menus/WindowManager.h"
 
 namespace {

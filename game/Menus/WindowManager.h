@@ -84,10 +84,6 @@ void CreateWindowManager(TERef& out);
 // The windows of the game states are windows of the base.
 using TGameWindow = TWindow;
 
-class TLegalWindow : public TGameWindow {
-  TE_CLASS_INFO(TLegalWindow, TWindow, 0x500023)
-};
-
 // The press-start window; its prompt component is deactivated on leaving.
 class TStartWindow : public TGameWindow {
   TE_CLASS_INFO(TStartWindow, TWindow, 0x500027)
@@ -113,32 +109,6 @@ class TChooseProfileWindow : public TGameWindow {
   int32_t selected = -1;
   bool listShown = false;
   int32_t refreshCount = 0;
-};
-
-class TChooseMapWindow : public TGameWindow {
-  TE_CLASS_INFO(TChooseMapWindow, TWindow, 0x50000d)
-};
-
-// The developer start window with the campaign's map list.
-class TStartDebugWindow : public TGameWindow {
-  TE_CLASS_INFO(TStartDebugWindow, TWindow, 0x50002c)
-
- public:
-  std::vector<std::string> maps;
-};
-
-// The credits: the scroll runs while shown until it reaches its end.
-class TCreditsWindow : public TGameWindow {
-  TE_CLASS_INFO(TCreditsWindow, TWindow, 0x500031)
-
- public:
-  void Show() override {
-    TGameWindow::Show();
-    scrollRunning = true;
-    scrollFinished = false;
-  }
-  bool scrollRunning = false;
-  bool scrollFinished = false;
 };
 
 // The debug console: the texts written to it and the window manager it uses.

@@ -450,6 +450,13 @@ std::string StartMapOfCommandLine(const std::string& line) {
   return std::string();
 }
 
+// "--developer-start": the start-debug screen follows the company videos.
+bool DeveloperStartOfCommandLine(const std::string& line) {
+  for (const std::string& argument : plat::SplitCommandLine(line))
+    if (argument == "--developer-start") return true;
+  return false;
+}
+
 // The match driver's script (none without a path); false, said on stderr,
 // when the file cannot be read or a line is not understood.
 bool LoadMatchScript(const std::string& path, std::vector<TKZNetScriptEntry>* out) {
@@ -500,6 +507,7 @@ int32_t WinMain(void* /*instance*/, void* /*previousInstance*/, const char* comm
     plat::gfx::SetAdapterConfig(config);
   }
   display.SetStartMapText(StartMapOfCommandLine(commandLineCopy).c_str());
+  display.SetDeveloperStart(DeveloperStartOfCommandLine(commandLineCopy));
   TKZNetMatchOptions matchOptions;
   std::string optionError;
   if (!ParseNetMatchOptions(commandLineCopy, &matchOptions, &optionError)) {

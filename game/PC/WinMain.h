@@ -59,6 +59,8 @@ const char* GetCommandLineText();
 // The map "--map <name>" or "--map=<name>" names on a command line; empty
 // when none.
 std::string StartMapOfCommandLine(const std::string& line);
+// Whether the command line asks for the developer's start ("--developer-start").
+bool DeveloperStartOfCommandLine(const std::string& line);
 
 // The frame harness, for runs that are compared picture by picture:
 // "--screenshot-after-frames N NAME" (repeatable) saves the device's

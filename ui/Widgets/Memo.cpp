@@ -67,6 +67,7 @@ void TintMemo::OnShow() {
 void TintMemo::ResetInput() {
   TintListControl::ResetInput();
   scrollOffset_ = 0;
+  rolledThrough_ = 0;
 }
 
 int32_t TintMemo::IndentFor(int32_t height) {
@@ -202,7 +203,10 @@ void TintMemo::Update(const int64_t* now, int64_t elapsed) {
   if (!resourcesResolved_ || !IsVisible() || !autoScroll) return;
   if (scrollTime > 0)
     scrollOffset_ += static_cast<float>(static_cast<double>(elapsed) / (scrollTime * 1000000.0) * height_);
-  if (scrollSpan_ > 0 && scrollOffset_ > static_cast<float>(scrollSpan_)) scrollOffset_ -= static_cast<float>(scrollSpan_);
+  if (scrollSpan_ > 0 && scrollOffset_ > static_cast<float>(scrollSpan_)) {
+    scrollOffset_ -= static_cast<float>(scrollSpan_);
+    rolledThrough_ = 1;
+  }
   Redraw();
 }
 

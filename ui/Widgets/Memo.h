@@ -44,6 +44,11 @@ class TintMemo : public TintListControl {
   int32_t GetScrollSpan() const { return scrollSpan_; }
   // The first drawn line and its vertical offset while rolling.
   void RollWindow(int32_t* first, int32_t* last, int32_t* offset) const;
+  // Rolling: AutoScroll set and the memo shown. Rolled through: the whole
+  // text has left the top once since the last ResetInput (the roll then
+  // starts again from the foot).
+  bool IsRolling() const { return autoScroll != 0 && IsVisible(); }
+  bool HasRolledThrough() const { return rolledThrough_ != 0; }
 
   uint8_t multiLineIndent = 0;
   uint8_t autoScroll = 0;
@@ -54,4 +59,5 @@ class TintMemo : public TintListControl {
   int32_t scrollSpan_ = 0;
   float scrollOffset_ = 0;
   int32_t wrapWidth_ = 0;
+  uint8_t rolledThrough_ = 0;
 };

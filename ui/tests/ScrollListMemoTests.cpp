@@ -785,8 +785,18 @@ TEST_F(Memos, RollsAtHeightPerScrollTime) {
   int32_t first = 0, last = 0, offset = 0;
   memo->RollWindow(&first, &last, &offset);
   EXPECT_EQ(offset, 300);
-  for (int32_t i = 0; i < 32; ++i) Frame(1000000);
+  // The span (632 pixels) takes 31.6 seconds: rolled through only once the
+  // roll starts again, and a reset starts the count afresh.
+  EXPECT_TRUE(memo->IsRolling());
+  for (int32_t i = 0; i < 31; ++i) Frame(1000000);
+  EXPECT_FALSE(memo->HasRolledThrough());
+  Frame(1000000);
+  EXPECT_TRUE(memo->HasRolledThrough());
   EXPECT_LT(memo->GetScrollOffset(), static_cast<float>(memo->GetScrollSpan()));
+  memo->ResetInput();
+  EXPECT_FALSE(memo->HasRolledThrough());
+  memo->autoScroll = 0;
+  EXPECT_FALSE(memo->IsRolling());
 }
 
 TEST_F(Memos, KeysScrollByLines) {

@@ -251,6 +251,10 @@ class TRenderDisplay {
   // With a network command (the quick host or join), the start map is the
   // map of a match the game waits for instead of one it plays alone.
   void SetQuickMatchCommand(int32_t command) { quickMatchCommand_ = command; }
+  // The developer's start: after the company videos the start-debug screen
+  // comes in place of the profile choice (a start map still goes first).
+  void SetDeveloperStart(bool on) { developerStart_ = on; }
+  bool IsDeveloperStart() const { return developerStart_; }
   // Window close: the game screen state quits, any other state but "Exit"
   // gives way to "Exit".
   void RequestExit();
@@ -439,6 +443,7 @@ class TRenderDisplay {
   bool panelShown_ = false;
   bool startMapLoading_ = false;
   int32_t quickMatchCommand_ = 0;
+  bool developerStart_ = false;
   bool headless_ = false;
   int32_t bootFailureCode_ = kBootFailureNone;
   TEString bootFailureText_;

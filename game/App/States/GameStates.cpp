@@ -275,6 +275,10 @@ void TTitleGS::OnUpdate(int64_t) {
         }
       }
       break;
+    case 17:
+      // The extras' credits end with their roll.
+      if (credits_->IsRollDone()) ReturnFromCredits();
+      break;
     case 13:
       if (client_ && !client_->messageBox.IsWaiting()) {
         const int32_t answer = client_->messageBox.GetAnswer();

@@ -12,6 +12,7 @@
 
 #include "base/Object/EObject.h"
 #include "base/Text/EString.h"
+#include "game/Menus/CreditsWindows.h"
 #include "game/Menus/GameWindows.h"
 #include "game/Menus/WindowClasses.h"
 #include "game/App/States/SystemState.h"

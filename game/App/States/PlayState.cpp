@@ -616,7 +616,7 @@ void TCreditsPS::Enter(uint32_t) {
 
 void TCreditsPS::OnUpdate(int64_t) {
   if (phase_ == 0) {
-    if (credits_->scrollRunning && !credits_->scrollFinished) return;
+    if (!credits_->IsRollDone()) return;
     credits_->Hide();
     if (display_) display_->GetDisplayFade().Start(1.0f, 0, 1.0f);
     phase_ = 1;

@@ -18,6 +18,7 @@
 #include "game/App/Display/Splash.h"
 #include "game/App/Display/VideoPlayer.h"
 #include "game/Settings/System/ResourceManager.h"
+#include "game/Settings/System/ResourcePacks.h"
 #include "input/InputManager.h"
 #include "kz/Core/KZContentPack.h"
 #include "kz/Core/KZOptionStore.h"
@@ -336,7 +337,8 @@ void TIntroSS::Enter(uint32_t previousId) {
 
 void TIntroSS::Finish() {
   step_ = 4;
-  ChangeState("ChooseProfile");
+  const bool developer = display_ && display_->IsDeveloperStart() && display_->GetStartMapText().Length() == 0;
+  ChangeState(developer ? "StartDebug" : "ChooseProfile");
 }
 
 void TIntroSS::AdvanceIntro() {
@@ -704,6 +706,19 @@ void TDeveloperSS::Exit(uint32_t nextId) {
   window_->Hide();
 }
 
+void TDeveloperSS::ResetPlayerInputMode() {
+  if (display_) display_->SetActiveController(-1);
+}
+
+TEString TDeveloperSS::GetGameFolder() const { return display_ ? display_->GetBasePath() : TEString(); }
+
+void TStartDebugSS::Enter(uint32_t previousId) {
+  TDeveloperSS::Enter(previousId);
+  TResourceManager* manager = TResourceManager::From(core_ ? core_->GetResourceManager() : nullptr);
+  TSystemResourcePack* pack = manager ? manager->GetSystemPack() : nullptr;
+  GetWindow().SetupDomains(pack ? &pack->GetGameplaySettings() : nullptr);
+}
+
 void TStartDebugSS::OnKeyEvent(const TInputEvent& event, TKeyboard*) {
   if (event.kind == kInputReleased && event.code == kScreenStatesKeyEscape && busy_ == 0) ChangeState("Start");
 }
@@ -763,7 +778,7 @@ void TCreditsSS::Enter(uint32_t previousId) {
 }
 
 void TCreditsSS::OnUpdate(int64_t) {
-  if (!window_->scrollRunning || window_->scrollFinished) ChangeState("ChooseProfile");
+  if (window_->IsRollDone()) ChangeState("ChooseProfile");
 }
 
 void TCreditsSS::Exit(uint32_t nextId) {

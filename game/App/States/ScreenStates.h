@@ -7,6 +7,7 @@
 
 #include "game/App/States/GameStates.h"
 #include "game/App/States/SystemState.h"
+#include "game/Menus/StartDebugWindows.h"
 #include "game/Menus/WindowManager.h"
 #include "game/Menus/WindowClasses.h"
 
@@ -88,13 +89,17 @@ class TStartSS : public TSystemState {
 };
 
 // The developer screens: a window shown while current, and the first
-// controller made active on entry.
-class TDeveloperSS : public TSystemState {
+// controller made active on entry. They own their windows' choices.
+class TDeveloperSS : public TSystemState, public TDeveloperScreenOwner {
  public:
   TDeveloperSS(const char* name, TWindowPtr<TGameWindow> window) : TSystemState(name), window_(std::move(window)) {}
   void SetOwner(TKZStateMachine* machine) override;
   void Enter(uint32_t previousId) override;
   void Exit(uint32_t nextId) override;
+
+  void ChangeScreen(const char* stateName) override { ChangeState(stateName); }
+  void ResetPlayerInputMode() override;
+  TEString GetGameFolder() const override;
 
  protected:
   TWindowPtr<TGameWindow> window_;
@@ -102,9 +107,12 @@ class TDeveloperSS : public TSystemState {
 
 class TStartDebugSS : public TDeveloperSS {
  public:
-  TStartDebugSS() : TDeveloperSS("StartDebug", MakeWindow<TStartDebugWindow>()) {}
+  TStartDebugSS() : TDeveloperSS("StartDebug", MakeWindow<TStartDebugWindow>()) { GetWindow().SetOwner(this); }
+  // Also gives the window the campaign's domains.
+  void Enter(uint32_t previousId) override;
   void OnKeyEvent(const TInputEvent& event, TKeyboard*) override;
   virtual void StartGameWithMap(const char* mapName);
+  void StartMap(const char* mapPath) override { StartGameWithMap(mapPath); }
   TStartDebugWindow& GetWindow() { return static_cast<TStartDebugWindow&>(*window_); }
 
  private:
@@ -206,9 +214,10 @@ class TExitSS : public TSystemState {
 
 class TChooseMapSS : public TDeveloperSS {
  public:
-  TChooseMapSS() : TDeveloperSS("ChooseMap", MakeWindow<TChooseMapWindow>()) {}
+  TChooseMapSS() : TDeveloperSS("ChooseMap", MakeWindow<TChooseMapWindow>()) { GetWindow().SetOwner(this); }
   // Called by the map window.
   void StartGameOnMap(const char* mapName);
+  void StartMap(const char* mapPath) override { StartGameOnMap(mapPath); }
   TChooseMapWindow& GetWindow() { return static_cast<TChooseMapWindow&>(*window_); }
 };
 

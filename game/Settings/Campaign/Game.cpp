@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <strings.h>
 
 #include "base/Memory/EHeap.h"
 #include "base/Storage/EObjectCopy.h"
@@ -308,6 +309,8 @@ void TCampaignSettings::FillFromMapsFolder(const char* basePath) {
   int32_t found = 0;
   do {
     if (data.name[0] == '.') continue;
+    // The developer's debug map is no campaign map.
+    if (strcasecmp(data.name.c_str(), kDebugMapFileName) == 0) continue;
     const TEString path = TEString(folder).AppendCString(data.name.c_str());
     if (found == 0) {
       AddMap(path.CStr(), 1, 1, 0, false);

@@ -150,7 +150,8 @@ class TCampaignSettings {
   int32_t GetCount() const;
   // Fills the list from the game folder's "Maps\" when it is empty: the first
   // map (by name) is of type 1 and the starting location of type 2; further
-  // maps are of type 3.
+  // maps are of type 3. The developer's debug map is left out.
+  static constexpr const char* kDebugMapFileName = "DebugMap.vmp";
   void FillFromMapsFolder(const char* basePath);
 
   // The file of the first map of the type; false when none.

@@ -569,6 +569,13 @@ TEST_F(ThreadedGameFlow, TheTitleMenuCommandsActInTheirPhasesOnly) {
   EXPECT_EQ(title->GetPhase(), 2);
   EXPECT_FALSE(title->GetCreditsWindow().IsShown());
   EXPECT_STREQ(display_->GetCurrentSongName().CStr(), "Vorthane_Title.mp3");
+  // The credits also end with their memo's roll: this folder's interface
+  // has no credits panel, so nothing rolls and the next update ends them.
+  title->OnCredits();
+  EXPECT_EQ(title->GetPhase(), 17);
+  Frame();
+  EXPECT_EQ(title->GetPhase(), 2);
+  EXPECT_FALSE(title->GetCreditsWindow().IsShown());
 
   // Without a save to continue, continuing opens the load window. The
   // manager keeps the cleared slot as its previous one.

@@ -32,6 +32,9 @@
 #include "game/Player/PlayerControl.h"
 #include "sound/SoundModule.h"
 #include "testsupport/DebugCapture.h"
+#include "ui/WidgetManager.h"
+#include "ui/Widgets/Memo.h"
+#include "ui/Widgets/Panel.h"
 
 namespace {
 
@@ -442,6 +445,21 @@ TEST_F(ThreadedScreenStates, AStartMapTextSkipsTheVideosAndFromSixCharactersTheP
   EXPECT_STREQ(State<TGameSS>("Game")->GetPendingMapName().CStr(), "C:\\Maps\\Tower.vmp");
 }
 
+// The developer's start follows the videos with the start-debug screen; a
+// start map text still goes to the profile choice, which starts it.
+TEST_F(ThreadedScreenStates, TheDeveloperStartOpensTheStartDebugScreenUnlessAStartMapIsNamed) {
+  Boot();
+  display_->SetDeveloperStart(true);
+  Enter("Intro");
+  States()->Update();
+  EXPECT_EQ(Current(), "StartDebug");
+  display_->SetStartMapText("Abcde");
+  Enter("Intro");
+  States()->Update();
+  EXPECT_EQ(Current(), "ChooseProfile");
+  display_->SetStartMapText("");
+}
+
 TEST_F(ThreadedScreenStates, ExitStopsEverythingUnloadsThePacksAndSetsTheExitBit) {
   Boot();
   Enter("Exit");
@@ -552,11 +570,54 @@ TEST_F(ThreadedProfileChoice, CreditsStreamTheirSongAndFadeToWhite) {
   Enter("Credits");
   auto* credits = State<TCreditsSS>("Credits");
   EXPECT_EQ(soundtest::Settle().musicName, "Resources\\Songs\\EndCredits.mp3");
+  // The credits' panel with a rolling memo: the state waits for the roll.
+  TintManager panels;
+  panels.AddRef();
+  TERef root;
+  root.Adopt(new TintPanel);
+  root.As<TintComponent>()->SetName("CreditsWin");
+  auto* memo = new TintMemo;
+  memo->SetName("CreditsMemo");
+  memo->SetVisible(true);
+  memo->autoScroll = 1;
+  memo->SetOwner(root.As<TintComponent>());
+  memo->Release();
+  TEObjectList trees;
+  trees.Add(root.Get());
+  panels.Bind(&trees, nullptr);
+  ASSERT_EQ(credits->GetWindow().BindComponents(&panels), 0);
+  credits->GetWindow().Show();
   Frame();
   EXPECT_FALSE(States()->HasPendingChange()) << "the scroll runs";
-  credits->GetWindow().scrollFinished = true;
+  memo->autoScroll = 0;  // the roll stops
   EXPECT_EQ(RunUntil("ChooseProfile").back(), "ChooseProfile");
   EXPECT_EQ(display.GetDisplayFade().targetColour, 0xFFFFFFu);
+  credits->GetWindow().UnbindComponents();
+  root.As<TintComponent>()->DetachAll();
+}
+
+// The developer screens hand their windows' choices to the game: the debug
+// map under the game folder becomes the game state's pending map, and the
+// chooser's way back resets the player input and returns to the start-debug
+// screen.
+TEST_F(ThreadedProfileChoice, TheDeveloperScreensStartMapsAndGoBack) {
+  TRenderDisplay& display = Boot();
+  Enter("StartDebug");
+  auto* start = State<TStartDebugSS>("StartDebug");
+  const std::string debugMap = std::string(display.GetBasePath().CStr()) + "Maps\\DebugMap.vmp";
+  EXPECT_STREQ(start->GetWindow().GetDebugMapPath().CStr(), debugMap.c_str());
+  start->GetWindow().StartDebugMap();
+  ASSERT_NE(States()->GetPendingState(), nullptr);
+  EXPECT_EQ(States()->GetPendingState()->GetId(), KZStateNameHash("Game"));
+  EXPECT_STREQ(display.GetGameScreenState()->GetPendingMapName().CStr(), debugMap.c_str());
+  display.GetGameScreenState()->SetPendingMapName(nullptr);  // this fixture's game has no load state
+
+  Enter("ChooseMap");
+  EXPECT_EQ(display.GetActiveController(), 0);
+  State<TChooseMapSS>("ChooseMap")->GetWindow().Cancel();
+  EXPECT_EQ(display.GetActiveController(), -1);
+  EXPECT_EQ(RunUntil("StartDebug").back(), "StartDebug");
+  EXPECT_EQ(display.GetActiveController(), 0);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "game/App/States/GameStates.h"
 #include "game/App/States/LoadState.h"
 #include "game/App/States/PlayState.h"
+#include "game/App/States/ScreenStates.h"
 #include "game/Camera/CameraManager.h"
 #include "game/Camera/ManualCameras.h"
 #include "game/Components/PressurePlate.h"
@@ -108,7 +109,9 @@ std::string Reference(const char* name) { return std::string(VT_DISPLAY_TEST_DAT
 // it, for the suite's tests in turn.
 class SampleRun {
  public:
-  SampleRun();
+  // With `developerStart` the run opens the start-debug screen in place of
+  // starting the sample map.
+  explicit SampleRun(bool developerStart = false);
   ~SampleRun();
   SampleRun(const SampleRun&) = delete;
   SampleRun& operator=(const SampleRun&) = delete;
@@ -208,7 +211,7 @@ SampleRun::~SampleRun() {
   if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
 }
 
-SampleRun::SampleRun() {
+SampleRun::SampleRun(bool developerStart) {
   char pattern[] = "/tmp/vt-display-XXXXXX";
   if (!mkdtemp(pattern)) {
     failure_ = "mkdtemp";
@@ -258,7 +261,8 @@ SampleRun::SampleRun() {
   plat::StartFixedClock(kFrameStepMicroseconds);
   display_ = std::make_unique<TPCRenderDisplay>();
   display_->SetFrameYield([](void*) { plat::StepFixedClock(); }, nullptr);
-  display_->SetStartMapText("Sample.vmp");
+  display_->SetStartMapText(developerStart ? "" : "Sample.vmp");
+  display_->SetDeveloperStart(developerStart);
   if (display_->Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr) != 0)
     failure_ = "the display";
 }
@@ -1224,6 +1228,75 @@ TEST_F(ProgramPictures, TheDesktopsQuitLeavesThePlayStateThroughItsExit) {
   ASSERT_TRUE(run_->FramesUntil([&] { return display.IsExitRequested(); }));
   EXPECT_FALSE(game->IsCurrentGameState("Play"));
   EXPECT_TRUE(display.GetScreenStates()->IsCurrentState("Exit"));
+}
+
+// The developer's start on a run of its own (after the suite above has
+// closed its run): the start-debug screen, the map chooser it opens, and the
+// credits screen, each against its reference picture.
+class DeveloperPictures : public ::testing::Test {
+ protected:
+  static void TearDownTestSuite() { run_.reset(); }
+  void SetUp() override {
+    if (!std::getenv("VT_DISPLAY_TESTS") || !plat::DisplayPresent())
+      GTEST_SKIP() << "needs a display: the display test runs these under Xvfb";
+    if (!run_) run_ = std::make_unique<SampleRun>(true);
+    ASSERT_EQ(run_->Failure(), "") << "the sample run did not start";
+  }
+  TPCRenderDisplay& Display() { return run_->Display(); }
+  bool IsCurrent(const char* state) {
+    TKZStateMachine* states = Display().GetScreenStates();
+    return states && states->IsCurrentState(state);
+  }
+  // The state's window shown and the screen fade over.
+  bool Settled(const char* state, TWindow* window) {
+    return IsCurrent(state) && window->IsShown() && !Display().GetDisplayFade().active;
+  }
+  template <class T>
+  T* State(const char* name) {
+    return static_cast<T*>(Display().GetScreenStates()->FindState(KZStateNameHash(name)));
+  }
+
+  static std::unique_ptr<SampleRun> run_;
+};
+
+std::unique_ptr<SampleRun> DeveloperPictures::run_;
+
+TEST_F(DeveloperPictures, TheStartDebugScreenListsTheDebugMapAndTheSampleDomain) {
+  auto* start = State<TStartDebugSS>("StartDebug");
+  ASSERT_NE(start, nullptr);
+  ASSERT_TRUE(run_->FramesUntil([&] { return Settled("StartDebug", &start->GetWindow()); }));
+  for (int32_t frame = 0; frame < 3; ++frame) run_->Frame();
+  ASSERT_NE(start->GetWindow().GetRootComponent(), nullptr);
+  run_->ExpectPicture("StartDebug", true);
+}
+
+TEST_F(DeveloperPictures, TheMapChooserShowsTheMapsFolder) {
+  auto* chooser = State<TChooseMapSS>("ChooseMap");
+  ASSERT_NE(chooser, nullptr);
+  ASSERT_TRUE(run_->FramesUntil([&] { return IsCurrent("StartDebug"); }));
+  // Down past the debug map and the five domains to the chooser; Enter.
+  std::string keys;
+  for (int32_t i = 0; i < 6; ++i)
+    keys += std::to_string(2 * i + 1) + " key Down 1\n" + std::to_string(2 * i + 2) + " key Down 0\n";
+  keys += "14 key Enter 1\n15 key Enter 0\n";
+  PlayInput(*run_, keys.c_str(), 18);
+  ASSERT_TRUE(run_->FramesUntil([&] { return Settled("ChooseMap", &chooser->GetWindow()); }));
+  for (int32_t frame = 0; frame < 3; ++frame) run_->Frame();
+  EXPECT_EQ(chooser->GetWindow().GetMapFiles().size(), 2u);
+  run_->ExpectPicture("ChooseMap", true);
+}
+
+// The credits screen's memo rolls the credit lines over their backdrop; the
+// picture is taken two seconds in.
+TEST_F(DeveloperPictures, TheCreditsRollOverTheirBackdrop) {
+  auto* credits = State<TCreditsSS>("Credits");
+  ASSERT_NE(credits, nullptr);
+  Display().GetScreenStates()->ChangeState("Credits");
+  ASSERT_TRUE(run_->FramesUntil([&] { return IsCurrent("Credits") && credits->GetWindow().IsShown(); }));
+  for (int32_t frame = 0; frame < 20; ++frame) run_->Frame();
+  ASSERT_NE(credits->GetWindow().GetMemo(), nullptr);
+  EXPECT_FALSE(credits->GetWindow().IsRollDone());
+  run_->ExpectPicture("Credits", true);
 }
 
 }  // namespace
