@@ -4,6 +4,7 @@
 
 #include "game/Commands/ClientCommands.h"
 #include "game/Menus/TextHelpers.h"
+#include "game/Menus/WindowManager.h"
 #include "kz/Core/KZClient.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Button.h"
@@ -159,6 +160,12 @@ void TGameInfoWindow::ClearComponents() {
 }
 
 void TGameInfoWindow::Fill(TKZClient* client, IGameInfoOwner* owner, IGameInfoSource* source) {
+  // The interface pack's trees can arrive after the manager bound its
+  // windows: a window without its screen looks for it again (it made no
+  // subscription without it).
+  TWindowManager* manager = GetManager();
+  if (!GetRootComponent() && manager && manager->GetInterfaceManager())
+    BindComponents(manager->GetInterfaceManager());
   client_ = client;
   owner_ = owner;
   source_ = source;
