@@ -6,6 +6,8 @@
 // Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "base/System/EThread.h"
 #include "game/App/Client/Client.h"
 #include "game/App/Engine/Core.h"
@@ -37,6 +39,20 @@ int32_t FollowedQuest() {
   tower->EndRead();
   return quest;
 }
+
+// A quest list of one quest beside the game's own status: what the
+// command's road to the simulation needs (the sample opens no quest of its
+// own in the first minute).
+class OneQuestSource : public TGameInfoSource {
+ public:
+  void ReadQuests(TKZClient*, int32_t, std::vector<TGameInfoQuest>* out) override {
+    out->clear();
+    TGameInfoQuest quest;
+    quest.id = kQuestId;
+    out->push_back(quest);
+  }
+  static constexpr int32_t kQuestId = 77;
+};
 
 TEST_F(ThreadedSampleGameInfoTest, TheGameInfoKeyOpensTheReportScreenAndTrackingReachesThePlayer) {
   WriteSettings(true);
@@ -71,23 +87,32 @@ TEST_F(ThreadedSampleGameInfoTest, TheGameInfoKeyOpensTheReportScreenAndTracking
   EXPECT_TRUE(screen->FindDescendant("QuestPnl")->IsVisible());
   EXPECT_FALSE(screen->FindDescendant("StatsPnl")->IsVisible());
 
-  // The sample's quest, tracked; Tab closes the screen and the selection
-  // reaches the simulation.
-  const bool hasQuest = !window.GetQuests().empty();
-  int32_t tracked = -1;
-  if (hasQuest) {
-    auto* track = dynamic_cast<TintButton*>(screen->FindDescendant("TrackBtn"));
-    ASSERT_NE(track, nullptr);
-    window.SelectRow(0);
-    track->clickListeners.CallAll(&track);
-    tracked = window.GetTrackedQuest();
-    EXPECT_TRUE(window.IsTrackRequested());
-  }
+  // Tab closes the screen; nothing was tracked, so the followed quest stays.
+  const int32_t followed = FollowedQuest();
   PlayInput(display, "1 key Tab 1\n2 key Tab 0\n", 4);
   ASSERT_TRUE(FramesUntil(display, [&] { return play->IsCurrentPlayState("Default"); }));
   EXPECT_FALSE(window.IsShown());
   EXPECT_FALSE(screen->IsVisible());
-  if (hasQuest) EXPECT_TRUE(FramesUntil(display, [&] { return FollowedQuest() == tracked; }));
+  PlayInput(display, "", 10);
+  EXPECT_EQ(FollowedQuest(), followed);
+
+  // A listed quest tracked with "TrackBtn": closing the screen sends the
+  // selection, which the simulation makes the player's followed quest.
+  OneQuestSource source;
+  state->SetSource(&source);
+  PlayInput(display, "1 key Tab 1\n2 key Tab 0\n", 4);
+  ASSERT_TRUE(play->IsCurrentPlayState("Game Info"));
+  EXPECT_GT(window.GetStatus().hordeMax, 0);
+  ASSERT_EQ(window.GetQuests().size(), 1u);
+  auto* track = dynamic_cast<TintButton*>(screen->FindDescendant("TrackBtn"));
+  ASSERT_NE(track, nullptr);
+  track->clickListeners.CallAll(&track);
+  EXPECT_TRUE(window.IsTrackRequested());
+  EXPECT_EQ(FollowedQuest(), followed);
+  PlayInput(display, "1 key Tab 1\n2 key Tab 0\n", 4);
+  ASSERT_TRUE(FramesUntil(display, [&] { return play->IsCurrentPlayState("Default"); }));
+  EXPECT_TRUE(FramesUntil(display, [&] { return FollowedQuest() == OneQuestSource::kQuestId; }));
+  state->SetSource(nullptr);
   CloseAndShutDown(display);
 }
 
