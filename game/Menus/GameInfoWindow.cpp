@@ -346,6 +346,8 @@ void TGameInfoWindow::Update(int64_t now, int64_t) {
   int32_t width = viewWidth_, height = viewHeight_;
   if (owner_ && owner_->GetViewSize(&width, &height) && (width != viewWidth_ || height != viewHeight_))
     LayOutMinimap();
+  // The list scrolls under the tracked quest's mark.
+  PlaceActiveMarker();
   if (minimap_) minimap_->Draw(now);
 }
 
@@ -386,7 +388,5 @@ void TGameInfoWindow::OnBackButton(void* window, void*) {
   if (self->owner_) self->owner_->ResumeGame();
 }
 void TGameInfoWindow::OnListChanged(void* window, void*) {
-  auto* self = static_cast<TGameInfoWindow*>(window);
-  self->selected_ = self->questList_ ? self->questList_->GetSelected() : -1;
-  self->ShowSelectedQuest();
+  static_cast<TGameInfoWindow*>(window)->ShowSelectedQuest();
 }

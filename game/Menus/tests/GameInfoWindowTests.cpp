@@ -11,6 +11,7 @@
 
 #include "game/Commands/ClientCommands.h"
 #include "game/Menus/GameInfoWindow.h"
+#include "game/Menus/TextHelpers.h"
 #include "kz/Core/KZClient.h"
 #include "testsupport/DebugCapture.h"
 #include "ui/WidgetManager.h"
@@ -67,11 +68,13 @@ class Source : public IGameInfoSource {
     views.push_back(view);
     out->clear();
     if (view == kViewAll) *out = {Quest(11, 1, false, {"dig", "carry"}), Quest(12, 1, true), Quest(13, 1, false)};
+    for (int32_t i = 0; view == kViewAll && i < extra; ++i) out->push_back(Quest(100 + i, 1, false));
     if (view == kViewTownControl) *out = {Quest(13, 1, false)};
     if (view == kViewJournal) *out = {Quest(21, 2, false, {"done"})};
   }
   TGameInfoStatus status;
   std::vector<int32_t> views;
+  int32_t extra = 0;  // further quests of the all-quests view
 };
 
 class Owner : public IGameInfoOwner {
@@ -154,7 +157,7 @@ class GameInfoWindow : public ::testing::Test {
     Make<TintVScrollBar>("TaskBar", tasks);
     auto* map = Make<TintPanel>("MiniMapPnl", quests);
     auto* mini = Make<TintPanel>("MiniMap", map);
-    mini->SetLeft(400);
+    mini->SetLeft(500);
     mini->SetTop(200);
     mini->SetWidth(300);
     mini->SetHeight(240);
@@ -336,6 +339,26 @@ TEST_F(GameInfoWindow, ActiveMarkerFollowsTheTrackedRow) {
   Click({"QuestBottomPnl", "TrackBtn"});
   EXPECT_TRUE(marker->IsVisible());
   EXPECT_EQ(marker->GetTop(), list->GetTop() + 2 * list->GetRowHeight());
+  // A row below the last one in view has no marker; scrolled into view it
+  // has one at its place.
+  const int32_t visible = ListBoxVisibleLines(list);
+  ASSERT_GT(visible, 0);
+  source.extra = visible + 2;
+  Click({"QuestBottomPnl", "ViewBtn"});
+  Click({"QuestBottomPnl", "ViewBtn"});
+  Click({"QuestBottomPnl", "ViewBtn"});
+  ASSERT_EQ(list->text.GetCount(), 3 + visible + 2);
+  SelectInList(3 + visible - 3);  // the list's row `visible`: just below the rows in view
+  Click({"QuestBottomPnl", "TrackBtn"});
+  EXPECT_FALSE(marker->IsVisible());
+  list->SetTopRow(1);
+  window->Update(0, 0);
+  EXPECT_FALSE(marker->IsVisible()) << "the status page";
+  Click({"TopPnl", "NextBtn"});
+  window->Update(0, 0);
+  EXPECT_TRUE(marker->IsVisible());
+  EXPECT_EQ(marker->GetTop(), list->GetTop() + (visible - 1) * list->GetRowHeight());
+  source.extra = 0;
   // Without a tracked row in the list (the journal view), no marker.
   Click({"QuestBottomPnl", "ViewBtn"});
   Click({"QuestBottomPnl", "ViewBtn"});
@@ -392,7 +415,7 @@ TEST_F(GameInfoWindow, StatusPageShowsTheNumbers) {
   source.status.gold[2] = 6;
   source.status.spellLevels[0] = 3;
   source.status.spellLevels[1] = 6;
-  source.status.spellLevels[2] = 0;
+  source.status.spellLevels[2] = 2;
   source.status.tyrannyPercent = 37.9f;
   Open();
   const char* beforeNames[4] = {"BBrownLbl", "BRedLbl", "BGreenLbl", "BBlueLbl"};
@@ -410,23 +433,26 @@ TEST_F(GameInfoWindow, StatusPageShowsTheNumbers) {
   };
   EXPECT_EQ(gauge("SpellsPnl", "TargetSG"), 50);
   EXPECT_EQ(gauge("SpellsPnl", "MinionSG"), 100);
-  EXPECT_EQ(gauge("SpellsPnl", "HaloSG"), 0);
+  EXPECT_EQ(gauge("SpellsPnl", "HaloSG"), 33);
   EXPECT_EQ(gauge("TyrannyPnl", "TyrannySB"), 62);
 }
 
 // Shown, the minimap is laid out over "MiniMap" scaled from the interface's
-// 1920 x 1080 to the view's 960 x 540, with the fixed scale, opacity and zoom.
+// 1920 x 1080 to the view's 960 x 810, with the fixed scale, opacity and zoom.
 // A changed view lays it out again while the quests page shows.
 TEST_F(GameInfoWindow, MinimapLaidOutInTheView) {
   MakeScreen();
   Bind();
+  owner.viewHeight = 810;
   Open();
   const TGameInfoMinimapLayout& layout = window->GetMinimapLayout();
   TintComponent* mini = Deep({"QuestPnl", "MiniMapPnl", "MiniMap"});
-  EXPECT_EQ(layout.rect[0], mini->GetScreenLeft() / 2);
-  EXPECT_EQ(layout.rect[1], mini->GetScreenTop() / 2);
+  ASSERT_EQ(mini->GetScreenLeft(), 500);
+  ASSERT_EQ(mini->GetScreenTop(), 200);
+  EXPECT_EQ(layout.rect[0], 250);
+  EXPECT_EQ(layout.rect[1], 150);
   EXPECT_EQ(layout.rect[2], 150);
-  EXPECT_EQ(layout.rect[3], 120);
+  EXPECT_EQ(layout.rect[3], 180);
   EXPECT_EQ(layout.iconScale, 0.15f);
   EXPECT_EQ(layout.opacity, 1.0f);
   EXPECT_EQ(layout.zoom, 0.155f);
@@ -438,6 +464,7 @@ TEST_F(GameInfoWindow, MinimapLaidOutInTheView) {
   window->Update(0, 0);
   EXPECT_EQ(layout.layouts, layouts + 1);
   EXPECT_EQ(layout.rect[2], 300);
+  EXPECT_EQ(layout.rect[3], 180);
   window->Update(0, 0);
   EXPECT_EQ(layout.layouts, layouts + 1);
 }

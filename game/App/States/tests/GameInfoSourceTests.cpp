@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "game/App/Engine/Core.h"
 #include "game/App/States/GameInfoSource.h"
 #include "game/Settings/Campaign/Tower.h"
 #include "game/Settings/Records/CampaignRecords.h"
@@ -110,6 +111,20 @@ TEST_F(GameInfoSource, StatusFromTheTowerRecord) {
   EXPECT_FLOAT_EQ(status.tyrannyPercent, tower.CorruptionPercent(&gameplay));
   EXPECT_NE(status.tyrannyPercent, 0.0f);
   EXPECT_EQ(status.trackedQuest, 42);
+}
+
+// Without a game core (or a client) there is nothing to read: no status, no
+// quests, and no crash.
+TEST(GameInfoSourceWithoutGame, ReadsNothing) {
+  ASSERT_EQ(TCore::GetGameCore(), nullptr);
+  TGameInfoSource source;
+  TGameInfoStatus status;
+  status.hordeMax = 9;
+  EXPECT_FALSE(source.ReadStatus(nullptr, &status));
+  EXPECT_EQ(status.hordeMax, 9);
+  std::vector<TGameInfoQuest> quests(2);
+  source.ReadQuests(nullptr, IGameInfoSource::kViewAll, &quests);
+  EXPECT_TRUE(quests.empty());
 }
 
 }  // namespace gameinfosourcetests
