@@ -299,6 +299,37 @@ void InverseTransformPoint(const TEMatrix4x4& m, const TEVector3& p, TEVector3* 
           d.x * m.m[2][0] + d.y * m.m[2][1] + d.z * m.m[2][2]};
 }
 
+void TransformDirection(const TEVector3& d, TEVector3* out, const TEMatrix4x4& m) {
+  out->x = d.x * m.m[0][0] + d.y * m.m[1][0] + d.z * m.m[2][0];
+  out->y = d.x * m.m[0][1] + d.y * m.m[1][1] + d.z * m.m[2][1];
+  out->z = d.x * m.m[0][2] + d.y * m.m[1][2] + d.z * m.m[2][2];
+}
+
+namespace {
+float ProjectiveW(const TEVector3& p, const TEMatrix4x4& m) {
+  return p.x * m.m[0][3] + p.y * m.m[1][3] + p.z * m.m[2][3] + m.m[3][3];
+}
+}  // namespace
+
+HRESULT ProjectPoint(const TEVector3& p, const TEMatrix4x4& m, TEVector3* out) {
+  const float w = ProjectiveW(p, m);
+  if (w == 0.0f) return E_FAIL;
+  TEVector3 t;
+  TransformPoint(m, p, &t);
+  const float k = 1.0f / w;
+  *out = {t.x * k, t.y * k, t.z * k};
+  return S_OK;
+}
+
+HRESULT ProjectPoint2D(const TEVector3& p, const TEMatrix4x4& m, TEVector2* out) {
+  const float w = ProjectiveW(p, m);
+  if (w == 0.0f) return E_FAIL;
+  TEVector3 t;
+  TransformPoint(m, p, &t);
+  *out = {t.x / w, t.y / w};
+  return S_OK;
+}
+
 void MatrixFromTranslation(TEMatrix4x4* m, const TEVector3& p) {
   *m = g_identity;
   m->m[3][0] = p.x;

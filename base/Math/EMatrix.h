@@ -61,6 +61,14 @@ void TransformVector4(const TEMatrix4x4& m, const TEVector4& v, TEVector4* out);
 void TransformPoint3x4(const TEVector3& p, TEVector3* out, const TEMatrix3x4& m3x4);
 // Undoes a rigid m: out.i = (p - translation) . (row i of m's 3x3).
 void InverseTransformPoint(const TEMatrix4x4& m, const TEVector3& p, TEVector3* out);
+// d through m's upper-left 3x3 only: no translation, no division. Always the
+// program's own arithmetic. `out` must not be `d`.
+void TransformDirection(const TEVector3& d, TEVector3* out, const TEMatrix4x4& m);
+// (p, 1) * m divided by its w = p.x m03 + p.y m13 + p.z m23 + m33: the
+// transformed x, y, z times 1/w, or (x/w, y/w). E_FAIL with the output
+// untouched when w is exactly 0; any other w is divided by.
+HRESULT ProjectPoint(const TEVector3& p, const TEMatrix4x4& m, TEVector3* out);
+HRESULT ProjectPoint2D(const TEVector3& p, const TEMatrix4x4& m, TEVector2* out);
 
 void MatrixFromTranslation(TEMatrix4x4* m, const TEVector3& p);
 // Post-multiplying builders: m = m x X.

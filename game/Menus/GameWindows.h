@@ -9,6 +9,7 @@
 
 #include "base/Object/EObject.h"
 #include "base/Text/EStrings.h"
+#include "game/Menus/GameInfoWindow.h"
 #include "game/Menus/Window.h"
 #include "game/Menus/WindowManager.h"
 
@@ -232,12 +233,6 @@ class TPauseWindow : public TWindow {
 };
 class TDeathWindow : public TWindow {
   TE_CLASS_INFO(TDeathWindow, TWindow, 0x500008)
-};
-class TGameInfoWindow : public TWindow {
-  TE_CLASS_INFO(TGameInfoWindow, TWindow, 0x500003)
-
- public:
-  int32_t fillCount = 0;
 };
 
 // The match results: scores, the opponent-gone mark, chat and two panels.

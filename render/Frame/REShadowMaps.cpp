@@ -32,13 +32,7 @@ TEVector2 Unit2(const TEVector2& v) {
 }
 
 // The point's (x/w, y/w) through the matrix; false for w = 0.
-bool Project(const TEMatrix4x4& m, const TEVector3& p, TEVector2* out) {
-  TEVector4 r;
-  TransformVector4(m, {p.x, p.y, p.z, 1.0f}, &r);
-  if (r.w == 0.0f) return false;
-  *out = {r.x / r.w, r.y / r.w};
-  return true;
-}
+bool Project(const TEMatrix4x4& m, const TEVector3& p, TEVector2* out) { return ProjectPoint2D(p, m, out) == S_OK; }
 
 // What the two sides of a trapezoid are fitted from.
 struct TFitRecord {

@@ -267,7 +267,7 @@ TGameInfoPS::TGameInfoPS() : TMenuPS("Game Info"), info_(MakeWindow<TGameInfoWin
 void TGameInfoPS::Enter(uint32_t previousId) {
   QueueSetMutedCommand(true);
   PauseStreams(true);
-  ++info_->fillCount;
+  info_->Fill(client_, this, source_);
   TMenuPS::Enter(previousId);
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "game/Menus/WindowClasses.h"
+#include "game/App/States/GameInfoSource.h"
 #include "game/App/States/GameStates.h"
 
 class TPlayGS;
@@ -77,18 +78,27 @@ class TDefaultPS : public TPlayState {
   float pollTimer_ = 0.0f;
 };
 
-class TGameInfoPS : public TMenuPS {
+class TGameInfoPS : public TMenuPS, public IGameInfoOwner {
  public:
   TGameInfoPS();
+  // The window filled from the player's records, then shown.
   void Enter(uint32_t previousId) override;
   void Exit(uint32_t nextId) override;
   void Close() override { ChangeState("Default"); }
   void OnPadEvent(const TInputEvent& event, TEObject*) override;
   void OnSecondPadEvent(const TInputEvent& event, TEObject* device) override { OnPadEvent(event, device); }
   void OnKeyEvent(const TInputEvent& event, TEObject*) override;
+  // The window's "BackBtn".
+  void Resume() { Close(); }
+  void ResumeGame() override { Resume(); }
+  TGameInfoWindow& GetInfoWindow() { return *info_; }
+  // Where the window reads the player's data (null: the game's records).
+  void SetSource(IGameInfoSource* source) { source_ = source ? source : &gameSource_; }
 
  private:
   TWindowPtr<TGameInfoWindow> info_;
+  TGameInfoSource gameSource_;
+  IGameInfoSource* source_ = &gameSource_;
 };
 
 class TPausePS : public TMenuPS {

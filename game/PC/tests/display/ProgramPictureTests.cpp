@@ -1218,6 +1218,32 @@ TEST_F(ProgramPictures, TheQuitQuestionShowsTheMessageBoxOverThePlayState) {
   EXPECT_TRUE(run_->FramesUntil([&] { return play->IsCurrentPlayState("Default") && !box.IsShown(); }));
 }
 
+// The game-info key (Tab) in play opens the report screen over the paused
+// game: its status page, then "NextBtn" turns to the quests page with the
+// sample's quest and the minimap's place; Tab closes it again.
+TEST_F(ProgramPictures, TheGameInfoKeyShowsTheStatusAndQuestsPages) {
+  TPCRenderDisplay& display = Display();
+  TPlayGS* play = display.GetCurrentPlay();
+  ASSERT_NE(play, nullptr);
+  ASSERT_TRUE(run_->FramesUntil([&] { return play->IsCurrentPlayState("Default"); }));
+  PlayInput(*run_, "1 key Tab 1\n2 key Tab 0\n", 4);
+  ASSERT_TRUE(play->IsCurrentPlayState("Game Info"));
+  auto* state = dynamic_cast<TGameInfoPS*>(play->GetCurrentPlayState());
+  ASSERT_NE(state, nullptr);
+  TGameInfoWindow& window = state->GetInfoWindow();
+  ASSERT_NE(window.GetRootComponent(), nullptr);
+  for (int32_t frame = 0; frame < 3; ++frame) run_->Frame();
+  // The paused game's scene stands still behind the screen; the water's
+  // ripples may still differ a little.
+  run_->ExpectPicture("GameInfoStatus", true, 0.05);
+  window.TogglePage();
+  for (int32_t frame = 0; frame < 3; ++frame) run_->Frame();
+  EXPECT_EQ(window.GetPage(), TGameInfoWindow::kQuestsPage);
+  run_->ExpectPicture("GameInfoQuests", true, 0.05);
+  PlayInput(*run_, "1 key Tab 1\n2 key Tab 0\n", 4);
+  EXPECT_TRUE(run_->FramesUntil([&] { return play->IsCurrentPlayState("Default") && !window.IsShown(); }));
+}
+
 TEST_F(ProgramPictures, TheDesktopsQuitLeavesThePlayStateThroughItsExit) {
   TPCRenderDisplay& display = Display();
   ASSERT_TRUE(run_->FramesUntil([&] { return display.GetCurrentPlay() != nullptr; }));
