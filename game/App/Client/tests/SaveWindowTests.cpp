@@ -29,6 +29,7 @@ class ThreadedSaveWindows : public CoreFixture {
     SetNetworkTickFeedEnabled(false);
     RegisterSaveGameClasses();
     RegisterCampaignStateClasses();
+    InstallSaveSlotHost();
     folder_.MakeFolder("Game/Saves");
     MakeCore();
     client_.Adopt(new TClient);
