@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "game/Menus/SaveWindows.h"
+#include "game/Menus/WindowManager.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Component.h"
 #include "ui/Widgets/Label.h"
@@ -51,6 +53,17 @@ void TLoadingWindow::ClearComponents() {
   for (TintComponent*& model : models_) model = nullptr;
 }
 
+void TLoadingWindow::Show() {
+  if (!GetRootComponent()) {
+    BindAgainWithoutRoot(this);
+    if (GetRootComponent()) {
+      FillMemo(hasText_ ? &lastText_ : nullptr);
+      LayOut(lastModel_, locationCaption);
+    }
+  }
+  TWindow::Show();
+}
+
 void TLoadingWindow::Hide() {
   TWindow::Hide();
   if (tip_) tip_->ClearItems();
@@ -58,6 +71,7 @@ void TLoadingWindow::Hide() {
 
 void TLoadingWindow::SetTip(const TELocalizedString* text) {
   tipText = ShownText(text);
+  Remember(text);
   FillMemo(text);
 }
 
@@ -74,12 +88,23 @@ void TLoadingWindow::FillMemo(const TELocalizedString* text) {
   if (tip_->GetHeight() != height) tip_->SetHeight(height);
 }
 
+void TLoadingWindow::Remember(const TELocalizedString* text) {
+  hasText_ = text != nullptr;
+  if (text) lastText_ = *text;
+}
+
 void TLoadingWindow::SetContent(const TELocalizedString* text, int32_t model, bool title) {
   FillMemo(text);
+  Remember(text);
   firstText = ShownText(text);
   tipText.clear();
   textShown = text != nullptr && !firstText.empty();
   locationCaption = title;
+  lastModel_ = model;
+  LayOut(model, title);
+}
+
+void TLoadingWindow::LayOut(int32_t model, bool title) {
   if (title_ && title_->IsVisible() != title) title_->SetVisible(title);
   for (TintComponent* panel : models_)
     if (panel) panel->SetVisible(false);

@@ -27,6 +27,9 @@ class TLoadingWindow : public TWindow {
   // A missing panel leaves its components null and the binding succeeds.
   int32_t BindComponents(TintManager* interfaceManager) override;
   void UnbindComponents() override;
+  // A window bound before its panel came binds again and lays out what it
+  // was given last; then the base show.
+  void Show() override;
   // The base hide, then the memo emptied.
   void Hide() override;
   // The memo emptied and scrolled to its top; a text becomes its only line
@@ -53,7 +56,14 @@ class TLoadingWindow : public TWindow {
  private:
   void ClearComponents();
   void FillMemo(const TELocalizedString* text);
+  void Remember(const TELocalizedString* text);
+  // The title and the one model shown.
+  void LayOut(int32_t model, bool title);
 
+  // What SetContent and SetTip gave last.
+  TELocalizedString lastText_;
+  bool hasText_ = false;
+  int32_t lastModel_ = 0;
   TintLabel* title_ = nullptr;  // components: not counted, the root holds them
   TintMemo* tip_ = nullptr;
   TintComponent* models_[kModelCount] = {};

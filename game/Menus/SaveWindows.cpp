@@ -7,6 +7,7 @@
 #include "base/System/EHooks.h"
 #include "base/Text/EDictionary.h"
 #include "game/Menus/TextHelpers.h"
+#include "game/Menus/WindowManager.h"
 #include "kz/Core/KZSaveGameManager.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Button.h"
@@ -43,6 +44,12 @@ std::string TranslateSaveKey(const char* key) {
 void SetSaveSlotHostLookup(TSaveSlotHostLookup lookup) { g_hostLookup = lookup; }
 VT_HOOK("SetSaveSlotHostLookup", g_hostLookup != nullptr)
 TSaveSlotHost* FindSaveSlotHost(TKZClient* client) { return client && g_hostLookup ? g_hostLookup(client) : nullptr; }
+
+void BindAgainWithoutRoot(TWindow* window) {
+  TWindowManager* manager = window->GetManager();
+  if (window->IsBound() && !window->GetRootComponent() && manager && manager->GetInterfaceManager())
+    window->BindComponents(manager->GetInterfaceManager());
+}
 
 // The host may be gone already (the display releases its clients before its
 // states): only the process-wide byte is let go.
@@ -123,7 +130,8 @@ std::string TSaveWindow::SlotTime(const TKZSaveGameIndex* entry) {
   // is held to what the format can show.
   double seconds = entry->gameFloat;
   if (!(seconds > 0.0)) seconds = 0.0;
-  if (seconds > 359999.0 * 60.0) seconds = 359999.0 * 60.0;
+  constexpr double kLongest = 99999.0 * 3600.0;
+  if (seconds > kLongest) seconds = kLongest;
   const auto whole = static_cast<int64_t>(seconds);
   char text[32];
   std::snprintf(text, sizeof text, "%.2i:%.2i", static_cast<int32_t>(whole / 3600),
@@ -230,6 +238,7 @@ void TSaveWindow::Populate() {
 void TSaveWindow::ShowSlots(int32_t slot) {
   if (closeRequested) return Close();
   state = kChoosing;
+  BindAgainWithoutRoot(this);
   // The list takes the input until the window hides.
   host_->PostWindowEvent(kEventListShown);
   ++listShows;

@@ -13,6 +13,8 @@
 #include "game/Menus/DeathWindow.h"
 #include "game/Menus/LoadingWindow.h"
 #include "game/Menus/SaveWindows.h"
+#include "game/Menus/WindowClasses.h"
+#include "game/Menus/WindowManager.h"
 #include "kz/Core/KZSaveGameManager.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Button.h"
@@ -255,6 +257,23 @@ TEST_F(Panels, AUsedSlotAsksToOverwriteAndNoShowsTheListWithThatSlot) {
   EXPECT_EQ(host.questions.size(), 2u);
 }
 
+// The play time of a slot as hours and minutes cut toward zero; a damaged
+// index's negative, not-a-number or huge time shows as a time, never as
+// what an overflowing conversion makes of it.
+TEST_F(Panels, ThePlayTimeShowsHoursAndMinutesOfAnyStoredValue) {
+  const struct {
+    float seconds;
+    const char* shown;
+  } cases[] = {{0.0f, "00:00"},       {59.9f, "00:00"},          {3599.0f, "00:59"},        {3600.0f, "01:00"},
+               {-5.0f, "00:00"},      {__builtin_nanf(""), "00:00"}, {1e30f, "99999:00"}, {36000.0f * 10, "100:00"}};
+  for (const auto& c : cases) {
+    TKZSaveGameIndex entry;
+    entry.gameFloat = c.seconds;
+    EXPECT_EQ(TSaveWindow::SlotTime(&entry), c.shown) << c.seconds;
+  }
+  EXPECT_EQ(TSaveWindow::SlotTime(nullptr), "--:--");
+}
+
 // The load window disables the empty slots; a save of version 803764 shows
 // the wrong-version message and, answered, the list again; 803763 loads.
 TEST_F(Panels, TheLoadWindowDisablesEmptySlotsAndRefusesALaterVersion) {
@@ -448,6 +467,54 @@ TEST_F(Panels, TheLoadingWindowShowsOneModelAndFitsTheTip) {
   ASSERT_EQ(second->BindComponents(&other), 0);
   second->SetContent(&text, 3, true);
   EXPECT_EQ(second->GetModel(3), nullptr);
+}
+
+// Windows the window manager bound before the interface had their panels
+// (the interface pack's trees come after the display starts) bind when they
+// show: the loading window lays out what it was given before, the save
+// list fills its rows, each button subscribed once.
+TEST_F(Panels, WindowsBoundBeforeTheirPanelsCameBindWhenShown) {
+  TERef windowManager;
+  CreateWindowManager(windowManager);
+  auto* list = windowManager.As<TWindowManager>();
+  ASSERT_NE(list, nullptr);
+  list->BindAll(&manager, nullptr);
+  auto* loading = Window<TLoadingWindow>();
+  auto* save = Window<TSelectSlotSaveWindow>();
+  loading->AttachToManager(list);
+  save->AttachToManager(list);
+  ASSERT_TRUE(loading->IsBound());
+  EXPECT_EQ(loading->GetRootComponent(), nullptr);
+  EXPECT_EQ(save->GetRootComponent(), nullptr);
+  const TELocalizedString text = TELocalizedString::FromUtf8("Gold buys minions");
+  loading->SetContent(&text, 7, false);
+
+  auto* root = Make<TintPanel>("LoadingWin");
+  Make<TintLabel>("TitleLbl", root);
+  Make<TintMemo>("TipMemo", Make<TintPanel>("TipPnl", root));
+  auto* modelPanel = Make<TintPanel>("ModelPnl", Make<TintPanel>("MainPnl", root));
+  for (int32_t i = 1; i <= 8; ++i) Make<TintPanel>(("Model" + std::to_string(i)).c_str(), modelPanel);
+  MakeSavePanel();
+  BindTrees();
+
+  loading->Show();
+  ASSERT_EQ(loading->GetRootComponent(), root);
+  EXPECT_TRUE(root->IsVisible());
+  for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(loading->GetModel(i)->IsVisible(), i == 7) << i;
+  EXPECT_FALSE(loading->GetTitleLabel()->IsVisible());
+  ASSERT_EQ(loading->GetTipMemo()->text.GetCount(), 1);
+
+  host.Put(1, "Camp");
+  save->Open(&host);
+  ASSERT_EQ(save->state, TSaveWindow::kChoosing);
+  ASSERT_EQ(save->GetRootComponent(), SavePanel());
+  EXPECT_EQ(Caption(save->GetSlotButton(1)), "Camp");
+  EXPECT_EQ(save->GetSlotButton(1)->clickListeners.count, 1);
+  Click(save->GetBackButton());
+  EXPECT_EQ(save->answer, TSaveWindow::kResultBack);
+  save->CloseSaveWindow();
+  loading->Detach();
+  save->Detach();
 }
 
 }  // namespace savewindowpaneltests
