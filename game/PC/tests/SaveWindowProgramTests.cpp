@@ -1,7 +1,9 @@
 // The program on the sample: the loading window's panel while the map loads,
 // then the save windows' panel in play: a save made through the game's save
 // request is listed by a load window on the client, the empty slots
-// disabled, and Enter on the selected slot chooses it.
+// disabled, and Enter on the selected slot chooses it; the player's death
+// shows the death window with its load button by the number of saves;
+// its restart button starts the game again from the save.
 // Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
@@ -80,6 +82,27 @@ TEST_F(ThreadedSaveWindowProgram, TheLoadingPanelShowsThenAPlayedSaveIsListedAnd
     EXPECT_FALSE(load.GetRootComponent()->IsVisible());
     load.CloseSaveWindow();
     load.AttachTo(nullptr);
+
+    // The player's death: the death state's window on "DeathPnl", its load
+    // button disabled with the one save, its continue button hidden.
+    client->AddPlayRequest(TClient::kRequestDeath);
+    ASSERT_TRUE(FramesUntil(display, [&] { return play->IsCurrentPlayState("Death"); }));
+    auto* death = dynamic_cast<TDeathPS*>(play->GetCurrentPlayState());
+    ASSERT_NE(death, nullptr);
+    TDeathWindow& window = death->GetDeathWindow();
+    ASSERT_NE(window.GetRootComponent(), nullptr) << "the sample's DeathPnl is bound";
+    EXPECT_TRUE(window.IsShown());
+    EXPECT_TRUE(window.GetRootComponent()->IsVisible());
+    EXPECT_FALSE(window.GetLoadButton()->IsEnabled());
+    EXPECT_TRUE(window.GetRestartButton()->IsEnabled());
+    EXPECT_FALSE(window.GetContinueButton()->IsVisible());
+    // Its restart button (clicked as the toolkit clicks) restarts the game
+    // from the current save: the load state, then play again.
+    TintButton* restart = window.GetRestartButton();
+    restart->clickListeners.CallAll(&restart);
+    TGameSS* game = display.GetGameScreenState();
+    EXPECT_TRUE(FramesUntil(display, [&] { return game->IsCurrentGameState("Load"); }));
+    EXPECT_TRUE(FramesUntil(display, [&] { return game->IsCurrentGameState("Play") && display.GetCurrentPlay(); }));
 
     CloseAndShutDown(display);
   }

@@ -313,7 +313,8 @@ TEST_F(ProgramPictures, TheBootShowsTheLegalScreen) {
   run_->ExpectPicture("Legal", true);
 }
 
-// The loading screen: the map's picture, shown while the load state loads.
+// The loading screen: the map's picture, shown while the load state loads,
+// with the loading window's strip at its foot.
 bool ShowsLoadingScreen(TPCRenderDisplay& display) {
   TGameSS* game = display.GetGameScreenState();
   return game && game->IsCurrentGameState("Load") && !display.GetSplashItems().empty() &&
