@@ -71,6 +71,7 @@ class FakeHost : public TSaveSlotHost {
     if (pendingUser == userData) pending = nullptr;
   }
   void PostWindowEvent(int32_t event) override { events.push_back(event); }
+  void RefreshStorage() override { ++refreshes; }
 
   // A save in the slot: its name, play time (seconds) and build stamp.
   void Put(int32_t slot, const char* name, float seconds = 0.0f, int32_t stamp = 803763, int32_t day = 1) {
@@ -99,6 +100,7 @@ class FakeHost : public TSaveSlotHost {
   int32_t answer = 0;
   int32_t restores = 0;
   int32_t loads = 0;
+  int32_t refreshes = 0;
 };
 
 class Panels : public ::testing::Test {
@@ -467,6 +469,70 @@ TEST_F(Panels, TheLoadingWindowShowsOneModelAndFitsTheTip) {
   ASSERT_EQ(second->BindComponents(&other), 0);
   second->SetContent(&text, 3, true);
   EXPECT_EQ(second->GetModel(3), nullptr);
+}
+
+// A damaged index asks whether to use it: Yes checks the storage again (the
+// list once the index is ready), No ends with 4. The load window asks for
+// fresh storage information with its refresh byte, skipping the first
+// request once with the skip-once byte.
+TEST_F(Panels, ADamagedIndexIsAskedAboutAndTheLoadWindowRefreshesAsItsBytesSay) {
+  auto* window = BoundSaveWindow<TLoadGameSaveWindow>();
+  host.Put(0, "Zero");
+  host.indexState = 1;
+  window->modes[4] = 1;
+  window->modes[5] = 1;
+  window->Open(&host);
+  ASSERT_EQ(window->state, TSaveWindow::kDamagedQuestion);
+  EXPECT_EQ(host.questions.back(), "SYSTEM_RPK@SAVE_MESSAGE_BOX@DATA_CORRUPT");
+  EXPECT_EQ(host.refreshes, 0) << "skipped once";
+  EXPECT_EQ(window->modes[5], 0);
+  host.indexState = 2;
+  Answer(window, 1);
+  EXPECT_EQ(window->state, TSaveWindow::kChoosing);
+  EXPECT_EQ(host.refreshes, 1);
+  Click(window->GetBackButton());
+  window->CloseSaveWindow();
+
+  host.indexState = 1;
+  window->Open(&host);
+  EXPECT_EQ(host.refreshes, 2);
+  Answer(window, 2);
+  EXPECT_EQ(window->state, TSaveWindow::kEndState);
+  EXPECT_EQ(window->answer, TSaveWindow::kResultDamagedDeclined);
+  window->CloseSaveWindow();
+  window->modes[4] = 0;
+  window->Open(&host);
+  EXPECT_EQ(host.refreshes, 2) << "without the refresh byte";
+  Answer(window, 3);
+  EXPECT_EQ(window->answer, TSaveWindow::kResultDamagedDeclined);
+  window->CloseSaveWindow();
+}
+
+// The index lost while the overwrite question waits: the question goes (the
+// host's box closed for this window) and the storage check waits again;
+// lost while the list shows, the list hides.
+TEST_F(Panels, ALostIndexClosesTheQuestionOrTheListAndWaitsForTheStorage) {
+  auto* window = BoundSaveWindow<TNewGameSaveWindow>();
+  host.Put(2, "Two");
+  window->Open(&host);
+  Click(window->GetSlotButton(2));
+  ASSERT_EQ(window->state, TSaveWindow::kOverwriteQuestion);
+  ASSERT_NE(host.pending, nullptr);
+  host.indexState = 3;
+  window->Update(0, 0);
+  EXPECT_EQ(host.pending, nullptr);
+  EXPECT_EQ(window->state, TSaveWindow::kPreparing);
+  EXPECT_TRUE(window->storageWait);
+  host.indexState = 2;
+  window->Update(0, 0);
+  ASSERT_EQ(window->state, TSaveWindow::kChoosing);
+  EXPECT_TRUE(SavePanel()->IsVisible());
+  host.indexState = 0;
+  window->Update(0, 0);
+  EXPECT_FALSE(SavePanel()->IsVisible());
+  EXPECT_EQ(window->state, TSaveWindow::kEndState);
+  EXPECT_EQ(window->answer, TSaveWindow::kResultNoSlot);
+  window->CloseSaveWindow();
 }
 
 // Windows the window manager bound before the interface had their panels
