@@ -103,7 +103,7 @@ class FakeHost : public TSaveSlotHost {
   int32_t refreshes = 0;
 };
 
-class Panels : public ::testing::Test {
+class SaveWindowPanels : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_GE(RegisterWidgetClasses(), 0);
@@ -185,7 +185,7 @@ class Panels : public ::testing::Test {
 
 // The panel binds with its label and all twenty slot and time buttons; a
 // missing time button or a missing root fails the binding.
-TEST_F(Panels, TheSavePanelNeedsItsLabelAndAllSlotAndTimeButtons) {
+TEST_F(SaveWindowPanels, TheSavePanelNeedsItsLabelAndAllSlotAndTimeButtons) {
   MakeSavePanel(true);
   BindTrees();
   EXPECT_EQ(Window<TNewGameSaveWindow>()->BindComponents(&manager), -1);
@@ -195,7 +195,7 @@ TEST_F(Panels, TheSavePanelNeedsItsLabelAndAllSlotAndTimeButtons) {
 }
 
 // A new game with no saves takes slot 0 at once: no list, no question.
-TEST_F(Panels, ANewGameWithNoSavesUsesSlotZeroWithoutTheList) {
+TEST_F(SaveWindowPanels, ANewGameWithNoSavesUsesSlotZeroWithoutTheList) {
   auto* window = BoundSaveWindow<TNewGameSaveWindow>();
   host.current = 5;
   window->Open(&host);
@@ -214,7 +214,7 @@ TEST_F(Panels, ANewGameWithNoSavesUsesSlotZeroWithoutTheList) {
 // empty slots say so, the numbers and the header are set. A used slot asks
 // to overwrite (the list hidden first); No shows the list again with that
 // slot selected; Yes commits it.
-TEST_F(Panels, AUsedSlotAsksToOverwriteAndNoShowsTheListWithThatSlot) {
+TEST_F(SaveWindowPanels, AUsedSlotAsksToOverwriteAndNoShowsTheListWithThatSlot) {
   auto* window = BoundSaveWindow<TNewGameSaveWindow>();
   host.Put(3, "Tower", 3725.9f);
   host.Put(7, "Village", 360000.0f * 2);
@@ -262,7 +262,7 @@ TEST_F(Panels, AUsedSlotAsksToOverwriteAndNoShowsTheListWithThatSlot) {
 // The play time of a slot as hours and minutes cut toward zero; a damaged
 // index's negative, not-a-number or huge time shows as a time, never as
 // what an overflowing conversion makes of it.
-TEST_F(Panels, ThePlayTimeShowsHoursAndMinutesOfAnyStoredValue) {
+TEST_F(SaveWindowPanels, ThePlayTimeShowsHoursAndMinutesOfAnyStoredValue) {
   const struct {
     float seconds;
     const char* shown;
@@ -278,7 +278,7 @@ TEST_F(Panels, ThePlayTimeShowsHoursAndMinutesOfAnyStoredValue) {
 
 // The load window disables the empty slots; a save of version 803764 shows
 // the wrong-version message and, answered, the list again; 803763 loads.
-TEST_F(Panels, TheLoadWindowDisablesEmptySlotsAndRefusesALaterVersion) {
+TEST_F(SaveWindowPanels, TheLoadWindowDisablesEmptySlotsAndRefusesALaterVersion) {
   auto* window = BoundSaveWindow<TLoadGameSaveWindow>();
   host.Put(2, "Old", 10.0f, 803763, 1);
   host.Put(6, "New", 10.0f, 803764, 2);
@@ -311,7 +311,7 @@ TEST_F(Panels, TheLoadWindowDisablesEmptySlotsAndRefusesALaterVersion) {
 // Backing out ends with 5 and gives the manager back the slot current at
 // Open, also after a failed load made another slot current; the list hides
 // and gives the input back.
-TEST_F(Panels, BackingOutEndsWithFiveAndRestoresTheStartSlot) {
+TEST_F(SaveWindowPanels, BackingOutEndsWithFiveAndRestoresTheStartSlot) {
   auto* window = BoundSaveWindow<TLoadGameSaveWindow>();
   host.Put(1, "One");
   host.Put(8, "Eight");
@@ -341,7 +341,7 @@ TEST_F(Panels, BackingOutEndsWithFiveAndRestoresTheStartSlot) {
 
 // A load that misses content packs names them joined by ", " in the
 // message; giving up ends with 6.
-TEST_F(Panels, MissingDependenciesAreListedJoinedByCommas) {
+TEST_F(SaveWindowPanels, MissingDependenciesAreListedJoinedByCommas) {
   auto* window = BoundSaveWindow<TLoadGameSaveWindow>();
   host.Put(4, "Four");
   host.missing.Add("Frost", 0);
@@ -376,7 +376,7 @@ class Owner : public TDeathWindowOwner {
 TKZClient* const kClientTag = reinterpret_cast<TKZClient*>(0x10);
 FakeHost* g_host = nullptr;
 
-TEST_F(Panels, TheDeathWindowEnablesLoadWithTwoSavesAndNeverShowsContinue) {
+TEST_F(SaveWindowPanels, TheDeathWindowEnablesLoadWithTwoSavesAndNeverShowsContinue) {
   auto* root = Make<TintPanel>("DeathPnl");
   for (const char* name : {"ContinueBtn", "LoadBtn", "QuitBtn", "RestartBtn"}) Make<TintButton>(name, root);
   BindTrees();
@@ -422,7 +422,7 @@ TEST_F(Panels, TheDeathWindowEnablesLoadWithTwoSavesAndNeverShowsContinue) {
 // "Model1" for 0, 8 and -1), the title follows its flag, the tip memo takes
 // the text as its only line and fits its height to it; a null text empties
 // the memo and leaves its height.
-TEST_F(Panels, TheLoadingWindowShowsOneModelAndFitsTheTip) {
+TEST_F(SaveWindowPanels, TheLoadingWindowShowsOneModelAndFitsTheTip) {
   auto* root = Make<TintPanel>("LoadingWin");
   Make<TintLabel>("TitleLbl", root);
   auto* tipPanel = Make<TintPanel>("TipPnl", root);
@@ -475,7 +475,7 @@ TEST_F(Panels, TheLoadingWindowShowsOneModelAndFitsTheTip) {
 // list once the index is ready), No ends with 4. The load window asks for
 // fresh storage information with its refresh byte, skipping the first
 // request once with the skip-once byte.
-TEST_F(Panels, ADamagedIndexIsAskedAboutAndTheLoadWindowRefreshesAsItsBytesSay) {
+TEST_F(SaveWindowPanels, ADamagedIndexIsAskedAboutAndTheLoadWindowRefreshesAsItsBytesSay) {
   auto* window = BoundSaveWindow<TLoadGameSaveWindow>();
   host.Put(0, "Zero");
   host.indexState = 1;
@@ -511,7 +511,7 @@ TEST_F(Panels, ADamagedIndexIsAskedAboutAndTheLoadWindowRefreshesAsItsBytesSay) 
 // The index lost while the overwrite question waits: the question goes (the
 // host's box closed for this window) and the storage check waits again;
 // lost while the list shows, the list hides.
-TEST_F(Panels, ALostIndexClosesTheQuestionOrTheListAndWaitsForTheStorage) {
+TEST_F(SaveWindowPanels, ALostIndexClosesTheQuestionOrTheListAndWaitsForTheStorage) {
   auto* window = BoundSaveWindow<TNewGameSaveWindow>();
   host.Put(2, "Two");
   window->Open(&host);
@@ -539,7 +539,7 @@ TEST_F(Panels, ALostIndexClosesTheQuestionOrTheListAndWaitsForTheStorage) {
 // (the interface pack's trees come after the display starts) bind when they
 // show: the loading window lays out what it was given before, the save
 // list fills its rows, each button subscribed once.
-TEST_F(Panels, WindowsBoundBeforeTheirPanelsCameBindWhenShown) {
+TEST_F(SaveWindowPanels, WindowsBoundBeforeTheirPanelsCameBindWhenShown) {
   TERef windowManager;
   CreateWindowManager(windowManager);
   auto* list = windowManager.As<TWindowManager>();
