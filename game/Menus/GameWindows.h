@@ -9,7 +9,13 @@
 
 #include "base/Object/EObject.h"
 #include "base/Text/EStrings.h"
+<<<<<<< HEAD
 #include "game/Menus/GameInfoWindow.h"
+=======
+#include "game/Menus/DeathWindow.h"
+#include "game/Menus/LoadingWindow.h"
+#include "game/Menus/SaveWindows.h"
+>>>>>>> fe-saves
 #include "game/Menus/Window.h"
 #include "game/Menus/WindowManager.h"
 
@@ -33,206 +39,22 @@ class TTitleWindow : public TWindow {
   bool difficultyShown = false;
 };
 
-// A save window lets the player pick one of the ten save slots, then does
-// what needs the slot: a new game in it, loading it, saving into it, or
-// saving into the last slot used. Opened with a client, the window runs on
-// that client's save-game manager: the storage check (the manager's index
-// state), the slot choice (the list, or a slot its kind preselects), the
-// questions through the client's message box, and the operation itself.
-// Opened without one it is a record its owner ends with Finish. Either way
-// the owner polls for the end state (8), reads the result (`answer`) and
-// takes the window with CloseSaveWindow.
-class TClient;
-class TSaveGameManager;
-
-class TSaveGameWindow : public TWindow {
-  TE_CLASS_INFO(TSaveGameWindow, TWindow, 0x500010)
-};
-
-// The save windows' common part answers the class of TSaveGameWindow.
-class TSaveWindow : public TSaveGameWindow {
- public:
-  enum State : int32_t {
-    kClosed = 0,
-    kPreparing = 1,
-    kChoosing = 2,
-    kOverwriteQuestion = 3,
-    kCommitting = 4,
-    kExecuting = 5,
-    kDamagedQuestion = 6,
-    kFailureMessage = 7,
-    kEndState = 8,
-    kWrongVersion = 9,
-  };
-  enum Result : int32_t {
-    kResultDone = 0,
-    kResultOverwriteDeclined = 1,
-    kResultNoSlot = 3,
-    kResultDamagedDeclined = 4,
-    kResultBack = 5,
-    kResultFailureDeclined = 6,
-    kResultReopened = 7,
-  };
-  static constexpr int32_t kSlotCount = 10;
-  // Saves with a build stamp above this were written by a later version.
-  static constexpr int32_t kNewestReadableStamp = 803763;
-
-  ~TSaveWindow() override;
-  void Open() { Open(nullptr); }
-  void Open(TClient* client);
-  // Puts the window into its end state with the result.
-  void Finish(int32_t value) {
-    answer = value;
-    refused = value != kResultDone;
-    state = kEndState;
-  }
-  // The owner takes the finished window: closed, and a window that did not
-  // end with 0 gives the manager back the slot that was current at Open.
-  virtual void CloseSaveWindow();
-  // The owner ends the window early: every step that would wait for the
-  // player closes the window instead.
-  void RequestClose();
-  bool IsOpen() const { return state != kClosed; }
-  bool IsFinished() const { return state == kEndState; }
-  // Polls the storage check, lets the client deliver a message-box answer,
-  // and notices a finish request or a lost index.
-  void Update(int64_t now, int64_t elapsed) override;
-
-  // The player's choices while the slot list shows (state 2).
-  void ChooseSlot(int32_t slot);
-  void Back();
-
-  // Whether any save window is open in this process.
-  static bool IsAnyOpen();
-  // A shown window, hidden, gives the client's input back (play-state
-  // request 4); its slot list took it (request 3) when it showed.
-  void Hide() override;
-
-  int32_t state = kClosed;
-  int32_t answer = 0;
-  bool closeRequested = false;
-  bool refused = false;     // the window did not end with 0
-  bool freshGame = false;   // the player chose a fresh game over a save
-  int32_t currentSave = -1;
-  // Load window bytes: show-list, load, continue-newest, use-last,
-  // refresh-storage.
-  uint8_t modes[5] = {};
-  int32_t startSlot = -1;
-  int32_t chosen = -1;
-  bool storageWait = false;
-  // The list as shown: which slot buttons are enabled, and the selected one.
-  bool slotEnabled[kSlotCount] = {};
-  int32_t selectedSlot = -1;
-  int32_t listShows = 0;
-
- protected:
-  // The kind's answers (the new-game window's by default).
-  // The slot to use without the list, or -1 with *showList set to show it.
-  virtual int32_t PickSlot(bool* showList);
-  virtual void Execute() { Complete(false); }
-  virtual bool CommitSaves() const { return false; }
-  virtual bool OnlyUsedSlots() const { return false; }
-  virtual bool ChecksVersion() const { return false; }
-  virtual bool IsSlotUsed(int32_t slot) const;
-  virtual void OnFailureAnswer(int32_t) {}
-  virtual void OnLoadResult(int32_t) {}
-  virtual void OnFinished() {}
-
-  TSaveGameManager* Manager() const;
-  bool HasAnySave() const;
-  int32_t NewestSaveSlot() const;
-  void Complete(bool retry);
-  void ShowFailure(const char* text);
-  void AskDamagedData();
-  // Chosen -1, state 1 and the storage check again.
-  void Retry();
-  // The end state with the result, or the closed window on a finish request.
-  void End(int32_t result);
-
-  TClient* client_ = nullptr;
-
- private:
-  void StorageCheck();
-  void OnIndexState(int32_t indexState);
-  void Populate();
-  void ShowSlots(int32_t slot);
-  void Commit();
-  void OnOperationDone(int32_t result);
-  void OnStorageLost();
-  void AskOverwrite();
-  void ShowWrongVersion();
-  // The question: its state, text and buttons; the answer comes to
-  // OnAnswer. On a finish request the window closes instead.
-  void Ask(int32_t questionState, const char* text, int32_t buttons);
-  void OnAnswer(int32_t answer);
-  void Close();
-  static void OperationDone(int32_t code, void* self);
-  static int32_t AnswerArrived(void* self, int32_t answer);
-  bool SlotHasNewerSave(int32_t slot) const;
-};
-
-class TLoadGameSaveWindow : public TSaveWindow {
-  TE_CLASS_INFO_WITH_BASE_ID(TLoadGameSaveWindow, TSaveWindow, 0x50002a, TSaveGameWindow::kClassId)
-
- protected:
-  int32_t PickSlot(bool* showList) override;
-  void Execute() override;
-  bool OnlyUsedSlots() const override { return true; }
-  bool ChecksVersion() const override { return true; }
-  bool IsSlotUsed(int32_t) const override { return false; }
-  void OnFailureAnswer(int32_t answer) override;
-  void OnLoadResult(int32_t code) override;
-
- private:
-  static void LoadDone(int32_t code, void* self);
-};
-class TNewGameSaveWindow : public TSaveWindow {
-  TE_CLASS_INFO_WITH_BASE_ID(TNewGameSaveWindow, TSaveWindow, 0x500029, TSaveGameWindow::kClassId)
-};
-class TSelectSlotSaveWindow : public TSaveWindow {
-  TE_CLASS_INFO_WITH_BASE_ID(TSelectSlotSaveWindow, TSaveWindow, 0x50002b, TSaveGameWindow::kClassId)
-
- protected:
-  int32_t PickSlot(bool* showList) override;
-  bool CommitSaves() const override { return true; }
-};
-// Saves its copy of the game record into the last slot used.
-class TAutoSaveSaveGameWindow : public TSaveWindow {
-  TE_CLASS_INFO_WITH_BASE_ID(TAutoSaveSaveGameWindow, TSaveWindow, 0x50002f, TSaveGameWindow::kClassId)
-
- public:
-  TERef game;
-
- protected:
-  int32_t PickSlot(bool* showList) override;
-  void Execute() override;
-  void OnFailureAnswer(int32_t answer) override;
-  void OnFinished() override { game.ReleaseRef(); }
-
- private:
-  static void SaveDone(int32_t code, void* self);
-};
-
-// The loading screen: a picture, a first text and the tip that replaces it.
-class TLoadingWindow : public TWindow {
-  TE_CLASS_INFO(TLoadingWindow, TWindow, 0x500021)
-
- public:
-  std::string picture;
-  std::string firstText;
-  std::string tipText;
-  bool textShown = false;
-  bool locationCaption = false;
-};
-
 class TPauseWindow : public TWindow {
   TE_CLASS_INFO(TPauseWindow, TWindow, 0x500004)
 
  public:
   bool networkForm = false;
 };
+<<<<<<< HEAD
 class TDeathWindow : public TWindow {
   TE_CLASS_INFO(TDeathWindow, TWindow, 0x500008)
+=======
+class TGameInfoWindow : public TWindow {
+  TE_CLASS_INFO(TGameInfoWindow, TWindow, 0x500003)
+
+ public:
+  int32_t fillCount = 0;
+>>>>>>> fe-saves
 };
 
 // The match results: scores, the opponent-gone mark, chat and two panels.

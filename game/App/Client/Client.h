@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/Text/EString.h"
+#include "game/App/Client/ClientSaveSlots.h"
 #include "game/App/Client/ClientScene.h"
 #include "game/Menus/GameWindows.h"
 #include "game/Menus/HudWindows.h"
@@ -342,6 +343,8 @@ class TClient : public TKZClient {
   void ClearCurrentSaveSlot();
   // The player's message box, subtitle and invert-Y switches.
   TMessageBoxWindow messageBox;
+  // What the save windows ask of the client.
+  TClientSaveSlots saveSlots{this};
   // What runs when the message box is answered (with the answer word): the
   // box's completion callback, set by whoever opened it.
   using PendingCallback = TMessageBoxWindow::AnswerCallback;

@@ -253,6 +253,7 @@ int32_t RegisterGameClasses() {
   const TWindowClassEntry* windows = GetApplicationWindowClasses(&applicationWindows);
   RegisterWindowClasses(windows, applicationWindows);
   InstallClientWindowServices();
+  InstallSaveSlotHost();
   RegisterGroup("RegisterBehaviorClasses", &RegisterBehaviorClasses);
   RegisterGroup("RegisterMinionBehaviorClasses", &RegisterMinionBehaviorClasses);
   plat::CallLogAdd("RegisterMotionTrailShaders");

@@ -237,9 +237,8 @@ void TLoadGS::Enter(uint32_t previousId) {
   if (pack) PickLoadingHints(&pack->GetInterfaceSettings().loadingWindow, &hints[0], &hints[1]);
   const std::string first = hints[0] ? hints[0]->tip.GetText().CStr() : "";
   const std::string second = hints[1] ? hints[1]->tip.GetText().CStr() : "";
-  window_->locationCaption = caption;
-  window_->firstText = first;
-  window_->textShown = !first.empty();
+  // The first hint's text and model, the title with a location caption.
+  window_->SetContent(hints[0] ? &hints[0]->tip : nullptr, hints[0] ? hints[0]->modelType : 0, caption);
   tipText_.Clear();
   if (!first.empty() && !second.empty()) {
     tipText_ = second.c_str();
@@ -289,7 +288,8 @@ void TLoadGS::OnUpdate(int64_t elapsed) {
         minScreenTime_ -= elapsed;
         if (minScreenTime_ <= 0) {
           minScreenTime_ = 0;
-          window_->tipText = tipText_.CStr();
+          const TELocalizedString tip = TELocalizedString::FromUtf8(tipText_.CStr());
+          window_->SetTip(&tip);
         }
       }
       break;

@@ -387,11 +387,14 @@ TDeathPS::TDeathPS()
 void TDeathPS::SetOwner(TKZStateMachine* machine) {
   TMenuPS::SetOwner(machine);
   death_->SetBackPointer(this);
+  death_->SetOwner(this);
   load_->AttachTo(display_ ? display_->GetWindowManager() : nullptr);
   phase_ = 0;
 }
 
 void TDeathPS::Enter(uint32_t previousId) {
+  // The window's load button reads the client's saves when it shows.
+  death_->SetClient(client_);
   TMenuPS::Enter(previousId);
   leavingByQuit_ = 1;
 }
@@ -435,7 +438,9 @@ void TDeathPS::LoadGame() {
   death_->Hide();
   phase_ = 2;
   load_->currentSave = client_ ? client_->CurrentSaveSlot() : -1;
-  load_->modes[0] = 1;
+  // The list of the saves, asked afresh; the state loads the chosen one.
+  load_->modes[0] = load_->modes[1] = load_->modes[2] = load_->modes[3] = 0;
+  load_->modes[4] = 1;
   load_->Open(client_);
 }
 

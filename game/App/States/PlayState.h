@@ -137,14 +137,19 @@ class TPausePS : public TMenuPS {
   int32_t outsideValue_ = 0;
 };
 
-class TDeathPS : public TMenuPS {
+class TDeathPS : public TMenuPS, public TDeathWindowOwner {
  public:
   TDeathPS();
   void SetOwner(TKZStateMachine* machine) override;
   void Enter(uint32_t previousId) override;
   void OnUpdate(int64_t elapsed) override;
   void Retry();
-  void LoadGame();
+  // The death window's choices.
+  void Continue() override { Close(); }
+  void LoadGame() override;
+  void Restart() override { Retry(); }
+  void ReallyQuit() override { ChangeState("ReallyQuit"); }
+  TDeathWindow& GetDeathWindow() { return *death_; }
   void OnPadEvent(const TInputEvent& event, TEObject*) override;
   void OnSecondPadEvent(const TInputEvent& event, TEObject* device) override { OnPadEvent(event, device); }
   void OnKeyEvent(const TInputEvent& event, TEObject*) override;

@@ -29,6 +29,7 @@ class ThreadedSaveWindows : public CoreFixture {
     SetNetworkTickFeedEnabled(false);
     RegisterSaveGameClasses();
     RegisterCampaignStateClasses();
+    InstallSaveSlotHost();
     folder_.MakeFolder("Game/Saves");
     MakeCore();
     client_.Adopt(new TClient);
@@ -269,4 +270,27 @@ TEST_F(ThreadedSaveWindows, TheSlotListTakesTheInputUntilItHides) {
   ASSERT_TRUE(autosave.IsFinished());
   autosave.CloseSaveWindow();
   EXPECT_TRUE(client()->TakePlayEvents().empty()) << "no list, no input taken";
+}
+
+// A client without a save-game manager (not attached) has no index: no slot
+// can be used, and requests end at once with a failure.
+TEST(ClientSaveSlots, WithoutAManagerThereIsNoIndexAndRequestsFail) {
+  TERef client;
+  client.Adopt(new TClient);
+  TClientSaveSlots slots(static_cast<TClient*>(client.Get()));
+  EXPECT_EQ(slots.IndexState(), 0);
+  EXPECT_EQ(slots.CurrentSlot(), -1);
+  EXPECT_EQ(slots.SlotEntry(0), nullptr);
+  EXPECT_FALSE(slots.HasCurrentGame());
+  int32_t code = -1;
+  const auto heard = [](int32_t result, void* data) { *static_cast<int32_t*>(data) = result; };
+  slots.LoadCurrentSlot(heard, &code);
+  EXPECT_EQ(code, 1);
+  code = -1;
+  slots.SaveGame(nullptr, heard, &code);
+  EXPECT_EQ(code, 1);
+  TNewGameSaveWindow window;
+  window.Open(&slots);
+  EXPECT_EQ(window.answer, TSaveWindow::kResultNoSlot);
+  window.CloseSaveWindow();
 }

@@ -317,7 +317,8 @@ TEST_F(ProgramPictures, TheBootShowsTheLegalScreen) {
   run_->ExpectPicture("Legal", true);
 }
 
-// The loading screen: the map's picture, shown while the load state loads.
+// The loading screen: the map's picture, shown while the load state loads,
+// with the loading window's strip at its foot.
 bool ShowsLoadingScreen(TPCRenderDisplay& display) {
   TGameSS* game = display.GetGameScreenState();
   return game && game->IsCurrentGameState("Load") && !display.GetSplashItems().empty() &&
@@ -330,7 +331,13 @@ TEST_F(ProgramPictures, TheSampleMapLoadsBehindItsLoadingScreen) {
   ASSERT_TRUE(run_->FramesUntil([&] { return ShowsLoadingScreen(display); }));
   run_->Frame();
   ASSERT_TRUE(ShowsLoadingScreen(display)) << "the loading screen was left in the frame shown";
-  EXPECT_EQ(display.GetGameScreenState()->GetLoadState()->GetLoadingWindow().picture, "Sample_Loading.dds");
+  const TLoadingWindow& window = display.GetGameScreenState()->GetLoadState()->GetLoadingWindow();
+  EXPECT_EQ(window.picture, "Sample_Loading.dds");
+  // The loading window's panel over the picture, with one model shown.
+  ASSERT_NE(window.GetRootComponent(), nullptr);
+  int32_t models = 0;
+  for (int32_t i = 0; i < TLoadingWindow::kModelCount; ++i) models += window.GetModel(i)->IsVisible() ? 1 : 0;
+  EXPECT_EQ(models, 1);
   run_->ExpectPicture("Loading", true);
 }
 
@@ -1242,6 +1249,35 @@ TEST_F(ProgramPictures, TheGameInfoKeyShowsTheStatusAndQuestsPages) {
   run_->ExpectPicture("GameInfoQuests", true, 0.05);
   PlayInput(*run_, "1 key Tab 1\n2 key Tab 0\n", 4);
   EXPECT_TRUE(run_->FramesUntil([&] { return play->IsCurrentPlayState("Default") && !window.IsShown(); }));
+}
+
+// The save-slot list over the play state: a select-slot window on the
+// playing client binds the sample's "SavePnl" and lists the ten slots (the
+// empty ones as unavailable, the first selected); the pad's B (the back
+// button's binding) backs out with 5 and the client's slot is the one it
+// had.
+TEST_F(ProgramPictures, TheSaveSlotListShowsOverThePlayState) {
+  TClient* client = PlayingClient();
+  ASSERT_NE(client, nullptr);
+  TPCRenderDisplay& display = Display();
+  TSelectSlotSaveWindow window;
+  window.AttachTo(display.GetWindowManager());
+  const int32_t slot = client->CurrentSaveSlot();
+  window.Open(client);
+  ASSERT_TRUE(run_->FramesUntil([&] { return window.state == TSaveWindow::kChoosing; }));
+  for (int32_t frame = 0; frame < 3; ++frame) run_->Frame();
+  ASSERT_NE(window.GetRootComponent(), nullptr);
+  EXPECT_TRUE(window.GetRootComponent()->IsVisible());
+  EXPECT_TRUE(window.GetSlotButton(0)->IsFocused());
+  run_->ExpectPicture("SaveSlots", true, 0.15);
+  display.SetMouseControl(false);
+  PlayInput(*run_, "0 pad connect 1\n2 pad b 1\n3 pad b 0\n", 6);
+  display.SetMouseControl(true);
+  EXPECT_TRUE(window.IsFinished());
+  EXPECT_EQ(window.answer, TSaveWindow::kResultBack);
+  window.CloseSaveWindow();
+  EXPECT_EQ(client->CurrentSaveSlot(), slot);
+  window.AttachTo(nullptr);
 }
 
 TEST_F(ProgramPictures, TheDesktopsQuitLeavesThePlayStateThroughItsExit) {
