@@ -248,8 +248,12 @@ TEST_F(Interactions, TheScaleFollowsOnlyWithSyncScaleAndAnotherOwnerScale) {
 
 // The behaviour opens its session through the component and ends it there.
 TEST_F(Interactions, TheSessionStartsAndEndsThroughTheComponent) {
+  EXPECT_EQ(Bait().StartSession(nullptr), -1);
+  EXPECT_FALSE(Bait().currentBehavior);
   Begin();
-  EXPECT_EQ(Bait().sessions, 1);
+  EXPECT_EQ(Bait().sessions, 2) << "the start asked once";
+  EXPECT_EQ(Bait().currentBehavior.Get(), &behavior);
+  EXPECT_EQ(Bait().StartSession(&other), 0) << "held: nothing changes";
   EXPECT_EQ(Bait().currentBehavior.Get(), &behavior);
   EXPECT_EQ(behavior.engagedComponent.Get(), &Bait());
   behavior.Stop();
@@ -406,13 +410,18 @@ TEST_F(Interactions, AStopDuringAnAnimationEndsTheComponentsPhase) {
 
 TEST_F(Interactions, ABlendToAnOwnerScaleOfZeroKeepsTheOverrideOnAtZero) {
   holder->scale = 0.0f;
-  Bait().settings.scaling = {1, 1.0f, 0.0f};
+  Bait().settings.scaling = {1, 1.0f, 0.5f};
   creature->localTime = 0;
   Begin();
   creature->localTime = 1000000;
   behavior.Update(0, 0);
   EXPECT_EQ(creature->scaleOverride, 0.0f) << "zero is a scale, only below it switches off";
   EXPECT_EQ(creature->GetScale(), 0.0f);
+  Done(0);
+  EXPECT_EQ(creature->GetScale(), 0.0f) << "the loop too";
+  Done(1);
+  behavior.Update(0, 0);
+  EXPECT_EQ(creature->GetScale(), 0.0f) << "and the lead-out before its blend";
 }
 
 TEST_F(Interactions, ThePriorityFollowsTheNearestOffersKind) {
