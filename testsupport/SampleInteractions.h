@@ -1,7 +1,7 @@
 // The sample map's timed and enumerating objects (tools/SampleInteractions.cpp
 // writes them), as the program's tests name them: a crate whose timer runs
 // its "On Timeout" script 5 s after the crate enters the world, the script
-// setting a map global, and beside it a shrine whose enumerator collects
+// setting the crate's own user-data value, and beside it a shrine whose enumerator collects
 // what stands around it when asked.
 #pragma once
 #include <cstdint>
@@ -19,8 +19,9 @@ constexpr float kTimedCratePosition[2] = {60.0f, 110.0f};  // x, z; on the groun
 constexpr float kTimedCrateTimeOut = 5.0f;                  // s
 constexpr const char* kTimedCrateComponent = "CLOCK";
 constexpr int32_t kTimedCrateScriptId = 1;
-// The global its timeout script sets true.
-constexpr const char* kTimedCrateGlobal = "SampleCrateTimedOut";
+// The crate's user-data value, false in its resource, that its timeout
+// script sets true.
+constexpr const char* kTimedCrateUserData = "TIMED_OUT";
 
 // The shrine: a custom object with an entity enumerator.
 constexpr int32_t kShrineId = 4402;
@@ -39,6 +40,9 @@ constexpr const char* kWellComponent = "DRAW_WATER";
 constexpr int32_t kWellMinionId = 5052;
 constexpr float kWellMinionPosition[2] = {60.0f, 120.0f};
 constexpr const char* kWellMinionKind = "WELL_MINION";
+// Smaller than the well: its scale follows the well's through the
+// interaction ("Sync Scale") and comes back after it.
+constexpr float kWellMinionScale = 0.8f;
 constexpr int32_t kWellCharacterCount = 1;
 // The system pack's interaction type and the set the minion's behaviour uses.
 constexpr const char* kWellInteractionType = "Draw Water";

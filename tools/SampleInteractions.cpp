@@ -19,6 +19,7 @@
 #include "kz/World/KZLayer.h"
 #include "kz/World/KZMap.h"
 #include "kz/World/KZResourceScript.h"
+#include "kz/World/KZUserData.h"
 #include "tools/SampleCharacters.h"
 #include "tools/SampleCustomObjects.h"
 
@@ -31,10 +32,15 @@ int Fail(const std::string& message) {
 }
 
 // The crate: its timer's "On Timeout" runs the resource's script, which sets
-// a map global.
+// the crate's user-data value (false in the resource, so each crate starts
+// off false).
 TERef NewTimedCrate() {
   TERef held = NewCrateObject();
   auto* custom = held.As<TCustomOR>();
+  TERef flag;
+  if (Failed(CreateUserDataVariable(flag, TKZUserDataBool::kClassId))) return TERef();
+  flag.As<TKZUserDataBool>()->SetIdentifier(kTimedCrateUserData);
+  custom->helper.userData.Add(flag.Get());
   auto* timer = AddComponent<TTimerCR>(custom, kTimedCrateComponent);
   if (!timer) return TERef();
   timer->timeOut = kTimedCrateTimeOut;
@@ -44,7 +50,8 @@ TERef NewTimedCrate() {
   timeout->scriptId = kTimedCrateScriptId;
   timeout->name = "Sample crate timed out";
   const std::string text =
-      std::string("-- The sample crate's timer ran out.\nSetGlobalBool(\"") + kTimedCrateGlobal + "\", true)\nreturn true\n";
+      std::string("-- The sample crate's timer ran out.\nSetUserData(USERDATA_TYPE_BOOL, \"") + kTimedCrateAlias +
+      "\", \"" + kTimedCrateUserData + "\", true)\nreturn true\n";
   timeout->data.name = timeout->name;
   timeout->data.SetSource(text.c_str());
   timeout->data.SetChunk(text.c_str(), static_cast<int32_t>(text.size()));
@@ -89,7 +96,9 @@ TERef NewWell() {
   well->animations.loopTiming.timingMode = TCICLoopAnimationTimingR::kByCycles;
   well->animations.loopTiming.minCycles = kWellLoopCycles;
   well->animations.loopTiming.maxCycles = kWellLoopCycles;
+  // Users of any scale; theirs follows the well's ("Sync Scale").
   well->scaling.maxDifference = 10.0f;
+  well->scaling.syncScale = 1;
   return held;
 }
 
@@ -101,7 +110,7 @@ std::string CharacterPackReference(const char* name) {
 // character events) beside the idle, and whose interaction action plays the
 // gesture for each of the three phases.
 TERef NewWellMinion() {
-  TERef held = NewSampleKind(kWellMinionKind, TMinionR::kClassId, 1.0f, {"Level 1"});
+  TERef held = NewSampleKind(kWellMinionKind, TMinionR::kClassId, kWellMinionScale, {"Level 1"});
   auto* kind = held.As<TCharacterR>();
   if (!kind) return TERef();
   // It perceives objects, and knows what stands within 5 m of it (the well

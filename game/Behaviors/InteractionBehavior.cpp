@@ -69,7 +69,7 @@ void TInteractionBR::ReleaseLinks() {
 
 TInteractionB::~TInteractionB() {
   GiveBackCounts();
-  Disengage();
+  UnbindSession();
 }
 
 const TInteractionBR* TInteractionB::Own() const {
@@ -85,10 +85,10 @@ TKZLocalEntity* TInteractionB::ComponentOwner() const {
   return owner && owner->IsKindOf(TKZLocalEntity::kClassId) ? static_cast<TKZLocalEntity*>(owner) : nullptr;
 }
 
-bool TInteractionB::Engage(TCharacterInteractionCE* component) {
+bool TInteractionB::BindSession(TCharacterInteractionCE* component) {
   if (!component || !character) return false;
   if (component->currentBehavior && component->currentBehavior.Get() != this) return false;
-  component->currentBehavior = this;
+  if (engagedComponent.Get() == component) return true;
   engagedComponent = component;
   TKZEntity* owner = component->entity;
   if (owner && owner != character) {
@@ -105,7 +105,15 @@ bool TInteractionB::Engage(TCharacterInteractionCE* component) {
   return true;
 }
 
-void TInteractionB::Disengage() {
+void TInteractionB::LeaveSession() {
+  TCharacterInteractionCE* component = Component();
+  if (!component) return;
+  TERef keep(component);
+  if (component->currentBehavior.Get() == this) component->EndSession();
+  UnbindSession();
+}
+
+void TInteractionB::UnbindSession() {
   TERef held = std::move(engagedComponent);
   TCharacterInteractionCE* component = AsComponent(held.Get());
   if (!component) return;
@@ -217,9 +225,11 @@ void TInteractionB::UpdatePriority(int64_t now, int64_t elapsed) {
 bool TInteractionB::CanStart() {
   TCharacterInteractionCE* component = AsComponent(offer.Get());
   if (component) {
+    // A component that does not bind the behaviour's side itself (the
+    // least one) is bound here.
     if (component->currentBehavior && component->currentBehavior.Get() != this)
       offer.ReleaseRef();
-    else if (Engage(component))
+    else if (component->StartSession(this) >= 0 && component->currentBehavior.Get() == this && BindSession(component))
       return true;
   }
   Abort();
@@ -239,8 +249,7 @@ void TInteractionB::ResetFields() {
   interrupted = outcomeApplied = inAnimation = 0;
   animationVariant = 0;
   startScale = 1.0f;
-  scaleSync = TInteractionScaling{};
-  ownerScale = 1.0f;
+  scaleSync = TInteractionScalingInfo{};
   scalingUp = 0;
   scaleStart = scaleEnd = -1;
 }
@@ -254,10 +263,9 @@ int32_t TInteractionB::Start(TCharacterE* owner) {
     character->QueueInterruptAction();
   }
   startScale = character->GetScale();
-  scaleSync = component->settings.scaling;
-  ownerScale = component->GetOwnerScale();
-  if (ownerScale == startScale) scaleSync.enabled = 0;
-  if (!scaleSync.enabled) character->scaleOverride = -1.0f;
+  component->FillScalingInfo(&scaleSync);
+  if (scaleSync.targetScale == startScale) scaleSync.synchronise = 0;
+  if (!scaleSync.synchronise) character->scaleOverride = -1.0f;
   const int32_t begin = component->TestStartPosition(character->GetWorldTransform().position, kStartTolerance);
   if (begin < kApproach || begin > kLeadIn) return -1;
   SetState(begin);
@@ -272,14 +280,14 @@ void TInteractionB::Stop() {
   // never engaged (a stop of an idle one raises no events).
   if (Component() && !(world && (world->GetFlags() & TKZWorld::kFlagDeactivating))) Finish();
   GiveBackCounts();
-  Disengage();
+  LeaveSession();
   if (character) character->scaleOverride = -1.0f;
   TCBehavior::Stop();
   ResetFields();
 }
 
 void TInteractionB::OnDequeued(int32_t reason) {
-  if (reason != kDequeuedStarted) Disengage();
+  if (reason != kDequeuedStarted) LeaveSession();
 }
 
 void TInteractionB::RequestStop(TCBehavior* next) {
@@ -352,11 +360,11 @@ void TInteractionB::ExitState(int32_t oldState) {
     case kLeadOut:
       if (character && actionId != -1) character->QueueInterruptAction();
       actionId = -1;
-      if (character && scaleSync.enabled) {
+      if (character && scaleSync.synchronise) {
         if (oldState == kLeadOut)
           character->scaleOverride = -1.0f;
         else
-          character->scaleOverride = ownerScale >= 0.0f ? ownerScale : -1.0f;
+          character->scaleOverride = scaleSync.targetScale >= 0.0f ? scaleSync.targetScale : -1.0f;
       }
       GiveBackCounts();
       return;
@@ -465,16 +473,16 @@ void TInteractionB::EnterAnimation(int32_t phase) {
   inAnimation = 1;
   component->SetPhase(phase + 1);
   const int64_t now = GetCurrentTime();
-  if (scaleSync.enabled) {
+  if (scaleSync.synchronise) {
     if (phase == 0) {
       scaleStart = now;
-      scaleEnd = AddMicrosecondsSaturated(now, ClampedMicroseconds(static_cast<double>(length) * scaleSync.leadInFraction));
+      scaleEnd = AddMicrosecondsSaturated(now, ClampedMicroseconds(static_cast<double>(length) * scaleSync.leadInEnd));
       scalingUp = 1;
     } else if (phase == 1) {
-      character->scaleOverride = ownerScale >= 0.0f ? ownerScale : -1.0f;
+      character->scaleOverride = scaleSync.targetScale >= 0.0f ? scaleSync.targetScale : -1.0f;
     } else {
       scaleEnd = AddMicrosecondsSaturated(now, length);
-      scaleStart = AddMicrosecondsSaturated(now, ClampedMicroseconds(static_cast<double>(length) * scaleSync.leadOutFraction));
+      scaleStart = AddMicrosecondsSaturated(now, ClampedMicroseconds(static_cast<double>(length) * scaleSync.leadOutStart));
       scalingUp = 0;
     }
   }
@@ -485,19 +493,19 @@ void TInteractionB::EnterAnimation(int32_t phase) {
 }
 
 void TInteractionB::ScaleBlend(int64_t now) {
-  if (!scaleSync.enabled || !character || scaleStart < 0 || now < scaleStart) return;
+  if (!scaleSync.synchronise || !character || scaleStart < 0 || now < scaleStart) return;
   const double span = static_cast<double>(scaleEnd - scaleStart);
   double f = span > 0.0 ? static_cast<double>(now - scaleStart) / span : 1.0;
   if (f > 1.0) f = 1.0;
   float value = 0.0f;
   if (scalingUp) {
-    value = static_cast<float>(startScale * (1.0 - f) + ownerScale * f);
+    value = static_cast<float>(startScale * (1.0 - f) + scaleSync.targetScale * f);
   } else {
     if (f >= 1.0) {
       character->scaleOverride = -1.0f;
       return;
     }
-    value = static_cast<float>(ownerScale * (1.0 - f) + startScale * f);
+    value = static_cast<float>(scaleSync.targetScale * (1.0 - f) + startScale * f);
   }
   character->scaleOverride = value < 0.0f ? -1.0f : value;
 }

@@ -76,10 +76,15 @@ class TInteractionB : public TCBehavior {
   void OnDequeued(int32_t reason) override;
   int32_t HandleEvent(const TCBehaviorEvent& event) override;
 
-  // The component's lock: keeps the component (counted) and joins the
-  // member lists. False when another behaviour holds it.
-  bool Engage(TCharacterInteractionCE* component);
-  void Disengage();
+  // The session's binding on the behaviour's side: keeps the component
+  // (counted) and joins the member lists (the character the owner's, or the
+  // owner the character's when the owner keeps none). False when another
+  // behaviour holds the component.
+  bool BindSession(TCharacterInteractionCE* component);
+  // Leaves the member lists and lets the component go.
+  void UnbindSession();
+  // The component's call: the current phase's handling of an interruption.
+  void Interrupt() { HandleInterruption(); }
   // Whether the caller may go on; sets `interrupted`.
   bool HandleInterruption();
   // Applied once: events, outcome, the termination's damage, death and fall.
@@ -102,8 +107,8 @@ class TInteractionB : public TCBehavior {
   uint8_t inAnimation = 0;
   int32_t animationVariant = 0;
   float startScale = 1.0f;
-  TInteractionScaling scaleSync;
-  float ownerScale = 1.0f;
+  // The component's answer; off when the scales already agree.
+  TInteractionScalingInfo scaleSync;
   uint8_t scalingUp = 0;
   int64_t scaleStart = -1;
   int64_t scaleEnd = -1;
@@ -116,6 +121,8 @@ class TInteractionB : public TCBehavior {
   const TInteractionBR* Own() const;
   TCharacterInteractionCE* Component() const;
   TKZLocalEntity* ComponentOwner() const;
+  // The component's end of the session, then the behaviour's.
+  void LeaveSession();
   bool CharacterCanGoOn() const;
   bool MovementCanBreakOff() const;
   int32_t PlanApproach();

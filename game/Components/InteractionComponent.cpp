@@ -115,17 +115,6 @@ void TLiveCharacterInteractionCE::LeaveWorld() {
 
 void TLiveCharacterInteractionCE::ScheduledTick(int64_t time) {
   TCharacterInteractionCE::ScheduledTick(time);
-  const TCharacterInteractionCR* r = GetInteractionResource();
-  // A session the behaviour opened (it takes the component itself): the
-  // peers are blocked while it lasts.
-  if (currentBehavior && !partner) {
-    partner = currentBehavior;
-    reachedLeadIn = 0;
-    if (r && r->peers.blockPeers) AcquireClassCount(this);
-  } else if (!currentBehavior && partner) {
-    partner.ReleaseRef();
-    ReleaseClassCount(this);
-  }
   PruneLureBlocks(time);
   available = IsAvailable() ? 1 : 0;
   if (currentBehavior && entity) entity->ScheduleNow();
@@ -223,6 +212,7 @@ int32_t TLiveCharacterInteractionCE::StartSession(TEObject* behavior) {
   const TCharacterInteractionCR* r = GetInteractionResource();
   if (r && r->peers.blockPeers) AcquireClassCount(this);
   if (entity) entity->ScheduleNow();
+  if (g_sessions.bind) g_sessions.bind(behavior, this);
   return 0;
 }
 

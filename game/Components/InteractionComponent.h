@@ -24,7 +24,8 @@ constexpr int32_t kInteractionOwnerGone = 0x70014;
 
 // What the component asks of the behaviour and the character: an
 // interaction behaviour's character (null for anything else), the
-// behaviour's interruption, its unbinding (it forgets the component), what
+// behaviour's interruption, its session binding (it keeps the component and
+// joins the member lists) and unbinding (it forgets the component), what
 // a user needs to walk to the bait (its movement controller), the user's interaction action for a phase (0
 // lead-in, 1 loop, 2 lead-out) with its duration mode (0 loops, 1 open, 2
 // time, 3 time in whole loops) and amount (loops or microseconds): its id or
@@ -33,6 +34,7 @@ constexpr int32_t kInteractionOwnerGone = 0x70014;
 struct TInteractionSessionServices {
   TKZLocalEntity* (*partnerCharacter)(TEObject* behavior) = nullptr;
   void (*interrupt)(TEObject* behavior) = nullptr;
+  void (*bind)(TEObject* behavior, TCharacterInteractionCE* component) = nullptr;
   void (*unbind)(TEObject* behavior) = nullptr;
   void (*prepareUser)(TKZLocalEntity* user) = nullptr;
   int32_t (*startAnimation)(TLocalEntity* user, int32_t typeId, int32_t phase, int32_t durationMode, int64_t amount,
@@ -104,8 +106,8 @@ class TLiveCharacterInteractionCE : public TCharacterInteractionCE {
   int32_t ClassifyPoint(const TEVector3& position, const TEVector3& forward, float extra) const;
   // 7 floats: position and rotation; -1 without an output.
   int32_t GetBaitPose(float* out) const;
-  int32_t StartSession(TEObject* behavior);
-  void EndSession();
+  int32_t StartSession(TEObject* behavior) override;
+  void EndSession() override;
   // 0, or -1 for a phase the owner cannot take.
   int32_t SendPhase(int32_t newPhase);
   void ApplyInteractionDelays();

@@ -73,6 +73,20 @@ float TCharacterInteractionCE::GetOwnerScale() {
   return owner ? owner->GetScale() : 1.0f;
 }
 
+void TCharacterInteractionCE::FillScalingInfo(TInteractionScalingInfo* out) {
+  if (!out) return;
+  out->synchronise = settings.scaling.enabled;
+  out->targetScale = GetOwnerScale();
+  out->leadInEnd = settings.scaling.leadInFraction;
+  out->leadOutStart = settings.scaling.leadOutFraction;
+}
+
+int32_t TCharacterInteractionCE::StartSession(TEObject* behavior) {
+  if (!behavior) return -1;
+  if (!currentBehavior) currentBehavior = behavior;
+  return 0;
+}
+
 void InitDamageQuery(DamageQuery* query) {
   if (query) *query = DamageQuery{};
 }

@@ -325,6 +325,16 @@ struct TInteractionSettings {
   TInteractionTermination onSuccess;
   TInteractionTermination onInterrupted;
 };
+// The user's scale blend as the component answers it: whether the user's
+// scale follows the owner's, the owner's scale, and the fractions of the
+// lead-in at which the blend ends and of the lead-out at which it starts
+// back.
+struct TInteractionScalingInfo {
+  uint8_t synchronise = 0;
+  float targetScale = 1.0f;
+  float leadInEnd = 1.0f;
+  float leadOutStart = 0.0f;
+};
 // Where the bait is: position, orientation and scale.
 struct TInteractionBait {
   TEVector3 position = {0.0f, 0.0f, 0.0f};
@@ -360,6 +370,14 @@ class TCharacterInteractionCE : public TLocalEntityComponentE {
                                      int64_t loopLength);
   // The owner's scale (1 without an owner).
   virtual float GetOwnerScale();
+  // The settings' scale blend toward the owner's scale; nothing without an
+  // output.
+  virtual void FillScalingInfo(TInteractionScalingInfo* out);
+  // The session with an interaction behaviour: -1 without one; 0 and
+  // nothing changes while a behaviour holds the component; else it holds
+  // the behaviour (counted), 0. The end lets the behaviour go.
+  virtual int32_t StartSession(TEObject* behavior);
+  virtual void EndSession() { currentBehavior.ReleaseRef(); }
   // The phase the user reached (1 lead-in, 2 loop, 3 lead-out; 0 none).
   virtual void SetPhase(int32_t newPhase) { phase = newPhase; }
   // The interaction's end: interrupted or not.

@@ -293,6 +293,9 @@ void TKZLocalEntity::Activate(TKZWorld* world) {
   }
   UpdateBoundingSphere();
   if (world) world->AddPlacedEntity(this);
+  // The live copies of the resource's user data, which its scripts read and
+  // change while the entity is in the world.
+  if (world) world->GetUserDataManager().AddEntityVariables(this);
   if (world && resource && resource->IsKindOf(TKZLocalEntityResource::kClassId))
     static_cast<TKZLocalEntityResource*>(resource)->DispatchActivationScripts(world, this);
 }
@@ -301,6 +304,7 @@ void TKZLocalEntity::Deactivate() {
   if (nodeLayer >= TKZNodeManager::kFirstWalkPlaneLayer) LeaveWalkPlane(nodeLayer);
   TKZWorld* world = GetEntityWorld();
   if (world) world->RemovePlacedEntity(this);
+  if (world) world->GetUserDataManager().RemoveEntityVariables(this);
   if (world && resource && resource->IsKindOf(TKZLocalEntityResource::kClassId))
     static_cast<TKZLocalEntityResource*>(resource)->DispatchDeactivationScripts(world, this);
   TKZEntity::Deactivate();

@@ -1,6 +1,5 @@
 #include "game/App/Engine/InteractionServices.h"
 
-#include <cstdio>
 #include <memory>
 
 #include "game/Actions/Items/InteractionActions.h"
@@ -13,6 +12,7 @@
 #include "game/Objects/States/StateObject.h"
 #include "game/Settings/Records/SettingsRecords.h"
 #include "kz/Core/KZCore.h"
+#include "kz/Entity/KZEntityAlias.h"
 #include "kz/World/KZResourceManager.h"
 #include "render/Models/REModelResource.h"
 
@@ -57,11 +57,15 @@ TKZLocalEntity* PartnerCharacter(TEObject* behavior) {
 }
 
 void InterruptPartner(TEObject* behavior) {
-  if (TInteractionB* interaction = AsInteraction(behavior)) interaction->HandleInterruption();
+  if (TInteractionB* interaction = AsInteraction(behavior)) interaction->Interrupt();
+}
+
+void BindPartner(TEObject* behavior, TCharacterInteractionCE* component) {
+  if (TInteractionB* interaction = AsInteraction(behavior)) interaction->BindSession(component);
 }
 
 void UnbindPartner(TEObject* behavior) {
-  if (TInteractionB* interaction = AsInteraction(behavior)) interaction->Disengage();
+  if (TInteractionB* interaction = AsInteraction(behavior)) interaction->UnbindSession();
 }
 
 // A character walks to the bait through its movement controller, made
@@ -114,11 +118,7 @@ TLiveCharacterInteractionCE* RunningInteraction(TKZEntity* character) {
 std::string InteractionAliasOf(TKZEntity* character) {
   TLiveCharacterInteractionCE* component = RunningInteraction(character);
   TKZEntity* owner = component ? component->entity : nullptr;
-  if (!owner) return std::string();
-  if (owner->alias && owner->alias[0]) return owner->alias;
-  char text[16];
-  std::snprintf(text, sizeof text, "#%x", static_cast<uint32_t>(owner->id));
-  return text;
+  return owner ? std::string(AliasOrIdText(owner).CStr()) : std::string();
 }
 
 std::string InteractionComponentNameOf(TKZEntity* character) {
@@ -138,6 +138,7 @@ void InstallInteractionResourceSources() {
   TInteractionSessionServices sessions;
   sessions.partnerCharacter = &PartnerCharacter;
   sessions.interrupt = &InterruptPartner;
+  sessions.bind = &BindPartner;
   sessions.unbind = &UnbindPartner;
   sessions.prepareUser = &PrepareUser;
   sessions.startAnimation = &StartInteractionAnimation;

@@ -43,6 +43,23 @@ class BaitCE : public TCharacterInteractionCE {
     TCharacterInteractionCE::ReportOutcome(wasInterrupted);
     ++outcomes;
   }
+  // The settings' blend unless the test gives its own answer.
+  void FillScalingInfo(TInteractionScalingInfo* out) override {
+    TCharacterInteractionCE::FillScalingInfo(out);
+    if (answerScaling) *out = scalingAnswer;
+  }
+  int32_t StartSession(TEObject* b) override {
+    ++sessions;
+    return TCharacterInteractionCE::StartSession(b);
+  }
+  void EndSession() override {
+    ++ends;
+    TCharacterInteractionCE::EndSession();
+  }
+  bool answerScaling = false;
+  TInteractionScalingInfo scalingAnswer;
+  int32_t sessions = 0;
+  int32_t ends = 0;
   int32_t answer = kBeginLeadIn;
   bool refuse = false;
   float lastTolerance = 0.0f;
@@ -205,6 +222,46 @@ TEST_F(Interactions, TheScaleReachesTheOwnersAtTheLeadInFractionAndReturnsOverTh
   EXPECT_LT(creature->scaleOverride, 0.0f);
 }
 
+// The component's scaling answer decides: no blend without "Sync Scale" or
+// when the character already has the owner's scale.
+TEST_F(Interactions, TheScaleFollowsOnlyWithSyncScaleAndAnotherOwnerScale) {
+  struct Case {
+    uint8_t sync;
+    float target;
+    float loopScale;  // the character's scale in the loop
+  } const cases[] = {{1, 2.0f, 2.0f}, {0, 2.0f, 1.0f}, {1, 1.0f, 1.0f}, {1, 0.5f, 0.5f}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "sync " << int{k.sync} << " target " << k.target);
+    // The settings say otherwise: the answer is what counts.
+    Bait().settings.scaling = {static_cast<uint8_t>(1 - k.sync), 0.5f, 0.5f};
+    Bait().answerScaling = true;
+    Bait().scalingAnswer = {k.sync, k.target, 0.5f, 0.5f};
+    creature->scale = 1.0f;
+    Begin();
+    EXPECT_EQ(behavior.scaleSync.synchronise, k.sync && k.target != 1.0f ? 1 : 0);
+    Done(0);
+    EXPECT_FLOAT_EQ(creature->GetScale(), k.loopScale);
+    behavior.Stop();
+    EXPECT_FLOAT_EQ(creature->GetScale(), 1.0f) << "its own scale again";
+  }
+}
+
+// The behaviour opens its session through the component and ends it there.
+TEST_F(Interactions, TheSessionStartsAndEndsThroughTheComponent) {
+  EXPECT_EQ(Bait().StartSession(nullptr), -1);
+  EXPECT_FALSE(Bait().currentBehavior);
+  Begin();
+  EXPECT_EQ(Bait().sessions, 2) << "the start asked once";
+  EXPECT_EQ(Bait().currentBehavior.Get(), &behavior);
+  EXPECT_EQ(Bait().StartSession(&other), 0) << "held: nothing changes";
+  EXPECT_EQ(Bait().currentBehavior.Get(), &behavior);
+  EXPECT_EQ(behavior.engagedComponent.Get(), &Bait());
+  behavior.Stop();
+  EXPECT_EQ(Bait().ends, 1);
+  EXPECT_FALSE(Bait().currentBehavior);
+  EXPECT_FALSE(behavior.engagedComponent);
+}
+
 TEST_F(Interactions, AnEngagedComponentServesOneBehaviourAndARefusalChangesNothing) {
   Bait().settings.states[0].userBecomesInvulnerable = 1;
   Begin();
@@ -214,7 +271,7 @@ TEST_F(Interactions, AnEngagedComponentServesOneBehaviourAndARefusalChangesNothi
   EXPECT_EQ(other.delay, TInteractionB::kRefusedDelay);
   EXPECT_FALSE(other.offer) << "the offer is dropped";
   EXPECT_FALSE(other.engagedComponent);
-  EXPECT_FALSE(other.Engage(&Bait())) << "the lock holds against a direct engagement too";
+  EXPECT_FALSE(other.BindSession(&Bait())) << "the lock holds against a direct binding too";
   EXPECT_EQ(Bait().currentBehavior.Get(), &behavior);
   EXPECT_EQ(creature->lifeTracker.protectionCount, 1);
   EXPECT_EQ(creature->interactionCount, 1);
@@ -353,13 +410,18 @@ TEST_F(Interactions, AStopDuringAnAnimationEndsTheComponentsPhase) {
 
 TEST_F(Interactions, ABlendToAnOwnerScaleOfZeroKeepsTheOverrideOnAtZero) {
   holder->scale = 0.0f;
-  Bait().settings.scaling = {1, 1.0f, 0.0f};
+  Bait().settings.scaling = {1, 1.0f, 0.5f};
   creature->localTime = 0;
   Begin();
   creature->localTime = 1000000;
   behavior.Update(0, 0);
   EXPECT_EQ(creature->scaleOverride, 0.0f) << "zero is a scale, only below it switches off";
   EXPECT_EQ(creature->GetScale(), 0.0f);
+  Done(0);
+  EXPECT_EQ(creature->GetScale(), 0.0f) << "the loop too";
+  Done(1);
+  behavior.Update(0, 0);
+  EXPECT_EQ(creature->GetScale(), 0.0f) << "and the lead-out before its blend";
 }
 
 TEST_F(Interactions, ThePriorityFollowsTheNearestOffersKind) {

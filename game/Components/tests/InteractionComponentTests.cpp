@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "base/Object/EList.h"
@@ -39,7 +40,9 @@ class Owner : public TLocalEntity {
     if (message) sent.push_back({message->code, message->words[2], message->words[3], message->sender});
     TLocalEntity::Notify(message);
   }
+  float GetScale() override { return scale; }
   std::vector<Sent> sent;
+  float scale = 1.0f;
   int32_t stateIndex = -1;
   bool hasState = true;
 };
@@ -51,6 +54,7 @@ class Behavior : public TEObject {
 };
 
 int g_interrupts = 0, g_unbinds = 0;
+std::vector<std::pair<TEObject*, TCharacterInteractionCE*>> g_binds;
 struct Started {
   int32_t typeId, phase, mode;
   int64_t amount;
@@ -69,6 +73,7 @@ TKZLocalEntity* CharacterOf(TEObject* b) {
 }
 void Interrupt(TEObject*) { ++g_interrupts; }
 void Unbind(TEObject*) { ++g_unbinds; }
+void Bind(TEObject* b, TCharacterInteractionCE* c) { g_binds.push_back({b, c}); }
 bool StateOf(TKZEntity* owner, int32_t* index) {
   auto* o = dynamic_cast<Owner*>(owner);
   if (!o || !o->hasState) return false;
@@ -102,10 +107,12 @@ class InteractionWorld : public WorldFixture {
     services.partnerCharacter = &CharacterOf;
     services.interrupt = &Interrupt;
     services.unbind = &Unbind;
+    services.bind = &Bind;
     services.ownerStateIndex = &StateOf;
     services.startAnimation = &StartAnimation;
     SetInteractionSessionServices(services);
     g_interrupts = g_unbinds = 0;
+    g_binds.clear();
     g_started.clear();
     character = Adopted(new TLocalEntity);
     other = Adopted(new TLocalEntity);
@@ -389,6 +396,9 @@ TEST_F(InteractionWorld, PeersAreBlockedDuringASessionAndShareItsDelays) {
   ASSERT_EQ(made[0]->StartSession(behavior.Get()), 0);
   EXPECT_EQ(made[0]->StartSession(otherBehavior.Get()), 0);
   EXPECT_EQ(made[0]->currentBehavior.Get(), behavior.Get()) << "one partner at a time";
+  ASSERT_EQ(g_binds.size(), 1u) << "the behaviour's side is bound once";
+  EXPECT_EQ(g_binds[0].first, behavior.Get());
+  EXPECT_EQ(g_binds[0].second, made[0]);
   EXPECT_FALSE(made[0]->IsAvailable());
   EXPECT_FALSE(made[1]->IsAvailable()) << "its peer blocks it";
   const int64_t now = world.GetCurrentTime();
@@ -502,10 +512,7 @@ TEST_F(InteractionWorld, OnlyASessionThatReachedItsLeadInAppliesTheDelays) {
   const int64_t start = c->reenableTime;
   c->ReportOutcome(false);
   EXPECT_EQ(c->reenableTime, start) << "no session";
-  // A session the behaviour opens itself, seen on the next pass.
-  c->currentBehavior = behavior.Get();
-  Tick(33333);
-  EXPECT_EQ(c->partner.Get(), behavior.Get());
+  ASSERT_EQ(c->StartSession(behavior.Get()), 0);
   c->ReportOutcome(true);
   EXPECT_EQ(c->reenableTime, start) << "ended before its lead-in";
   EXPECT_TRUE(c->lureBlocks.empty());
@@ -513,9 +520,32 @@ TEST_F(InteractionWorld, OnlyASessionThatReachedItsLeadInAppliesTheDelays) {
   c->ReportOutcome(false);
   EXPECT_EQ(c->reenableTime, world.GetCurrentTime() + 2000000);
   EXPECT_EQ(c->lureBlocks.size(), 1u);
-  c->currentBehavior.ReleaseRef();
-  Tick(33333);
-  EXPECT_FALSE(c->partner) << "the behaviour let go: the session is over";
+  c->EndSession();
+  EXPECT_FALSE(c->partner);
+}
+
+// The behaviour's scale blend: "Sync Scale", the owner's scale and the two
+// percentages as fractions.
+TEST_F(InteractionWorld, TheScalingInfoCarriesSyncScaleTheOwnersScaleAndTheFractions) {
+  TCharacterInteractionCR* r = List();
+  r->scaling.leadInSyncEnd = 40.0f;
+  r->scaling.leadOutDesyncStart = 75.0f;
+  TCharacterInteractionCR* off = List();
+  off->scaling.syncScale = 0;
+  auto made = Place();
+  ASSERT_EQ(made.size(), 2u);
+  OwnerEntity()->scale = 1.5f;
+  TInteractionScalingInfo info;
+  made[0]->FillScalingInfo(&info);
+  EXPECT_EQ(info.synchronise, 1) << "on by default";
+  EXPECT_EQ(info.targetScale, 1.5f);
+  EXPECT_FLOAT_EQ(info.leadInEnd, 0.4f);
+  EXPECT_FLOAT_EQ(info.leadOutStart, 0.75f);
+  made[1]->FillScalingInfo(&info);
+  EXPECT_EQ(info.synchronise, 0);
+  EXPECT_FLOAT_EQ(info.leadInEnd, 1.0f) << "the defaults: the whole lead-in";
+  EXPECT_FLOAT_EQ(info.leadOutStart, 0.0f) << "and the whole lead-out";
+  made[1]->FillScalingInfo(nullptr);
 }
 
 }  // namespace interactioncomponenttest

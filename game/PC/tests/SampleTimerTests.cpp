@@ -1,7 +1,7 @@
 // The sample map's timed crate and shrine in the running program: the
 // crate's timer enters the world armed with its 5 s, runs out once, switches
 // itself off and hands its "On Timeout" script to the world's script
-// manager, which sets its global; the shrine's enumerator, refreshed with a
+// manager, which sets the crate's user-data value; the shrine's enumerator, refreshed with a
 // minion brought beside it, holds the minion.
 // Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "kz/Script/KZScriptManager.h"
 #include "game/Entity/SharedOperations.h"
 #include "kz/World/KZMap.h"
+#include "kz/World/KZUserData.h"
 #include "testsupport/SampleCharacters.h"
 #include "kz/World/KZWorld.h"
 #include "kz/World/KZWorldTickHook.h"
@@ -29,7 +30,8 @@ struct TimerSeen {
   int64_t firstSeen = -1, ranOut = -1;
   int32_t offTicks = 0, reEnabled = 0;
   int32_t runsBefore = -1, runsAfter = -1;
-  bool globalSet = false;
+  // The crate's user-data value while armed and once it ran out.
+  int32_t valueArmed = -1, valueAfter = -1;
   int32_t shrineRefresh = 1, shrineCount = -1;
   bool shrineHoldsMinion = false;
   int32_t ticks = 0;
@@ -69,16 +71,17 @@ void SeeTimer(void* context, TKZWorld* world, TKZSimulationData*) {
       for (int32_t i = 0; i < shrine->GetCount(); ++i)
         seen->shrineHoldsMinion |= minion && shrine->cache.GetItem(i) == minion;
     }
+  auto* value = static_cast<TKZUserDataBool*>(
+      world->GetUserDataManager().FindVariableOfKind(sample::kTimedCrateId, sample::kTimedCrateUserData, kUserDataKindBool));
   if (timer->IsEnabled()) {
     if (scripts) seen->runsBefore = scripts->GetRunCount();
+    seen->valueArmed = value ? value->value : -1;
     if (seen->ranOut >= 0) ++seen->reEnabled;
   } else {
     if (seen->ranOut < 0) {
       seen->ranOut = now;
       if (scripts) seen->runsAfter = scripts->GetRunCount();
-      if (TKZMap* map = world->GetMap())
-        seen->globalSet = map->GetGlobals().GetType(sample::kTimedCrateGlobal) >= 0 &&
-                          map->GetGlobals().GetBool(sample::kTimedCrateGlobal, false);
+      seen->valueAfter = value ? value->value : -1;
     }
     // A while off: it does not come back on its own.
     if (++seen->offTicks > 30) seen->done = true;
@@ -100,7 +103,8 @@ TEST_F(ThreadedSampleTimerTest, TheCrateTimesOutOnceAfterFiveSecondsAndItsScript
   EXPECT_GT(after, 4800000);
   EXPECT_LE(after, 5100000) << "5 s after it entered the world";
   EXPECT_GT(seen.runsAfter, seen.runsBefore) << "On Timeout hands its script to the script manager";
-  EXPECT_TRUE(seen.globalSet) << "the script ran";
+  EXPECT_EQ(seen.valueArmed, 0) << "the crate's user data, live since it entered the world, as its resource holds it";
+  EXPECT_EQ(seen.valueAfter, 1) << "the script set it";
   EXPECT_EQ(seen.reEnabled, 0) << "once";
   EXPECT_EQ(seen.shrineRefresh, 0);
   EXPECT_GE(seen.shrineCount, 1);

@@ -2,7 +2,8 @@
 // the well's character interaction, walks to its bait, plays lead-in, loop
 // and lead-out, each phase's character event counted by the minion's event
 // script, and the success at the end; the well then waits out its delay and
-// keeps the minion from being lured again at once.
+// keeps the minion from being lured again at once. The minion is smaller
+// than the well and takes the well's scale while it draws.
 // Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "game/Components/InteractionComponent.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "kz/Entity/KZEntityManager.h"
+#include "kz/Entity/KZLocalEntity.h"
 #include "kz/World/KZMap.h"
 #include "kz/World/KZWorld.h"
 #include "kz/World/KZWorldTickHook.h"
@@ -36,6 +38,10 @@ struct WellSeen {
   bool blockedAfter = false;
   // What the level scripts' interaction commands answer during the lead-in.
   std::string alias, componentName, typeName, idleAlias = "unset";
+  // The minion's scale before the session, over the lead-in, in the loop
+  // and after the session, and the well's.
+  float scaleBefore = -1.0f, scaleAfter = -1.0f, wellScale = -1.0f;
+  std::vector<float> leadInScales, loopScales;
   int32_t ticks = 0, doneTicks = 0;
   bool done = false;
 };
@@ -70,6 +76,8 @@ void SeeWell(void* context, TKZWorld* world, TKZSimulationData*) {
     seen->found = true;
     seen->scheduled = (well->flags & TKZEComponentE::kFlagScheduled) != 0;
     seen->startDistance = distance;
+    seen->scaleBefore = minion->GetScale();
+    if (auto* local = dynamic_cast<TKZLocalEntity*>(wellEntity)) seen->wellScale = local->GetScale();
   }
   seen->offered |= behavior && behavior->offer;
   TKZMap* map = world->GetMap();
@@ -85,12 +93,15 @@ void SeeWell(void* context, TKZWorld* world, TKZSimulationData*) {
       seen->typeName = InteractionTypeNameOf(minion);
     }
   }
+  if (state == TInteractionB::kLeadIn) seen->leadInScales.push_back(minion->GetScale());
+  if (state == TInteractionB::kLoop) seen->loopScales.push_back(minion->GetScale());
   if (seen->phases.empty() || seen->phases.back() != well->phase) seen->phases.push_back(well->phase);
   const bool finished = !seen->states.empty() && seen->states.back() >= TInteractionB::kLeadOut && state < 0;
   if (finished && ++seen->doneTicks == 5) {
     seen->idleAlias = InteractionAliasOf(minion);
     seen->finalEvents = events;
     seen->blockedAfter = well->IsLureBlocked(minion);
+    seen->scaleAfter = minion->GetScale();
     seen->done = true;
   }
   if (++seen->ticks > 1500) seen->done = true;
@@ -104,7 +115,7 @@ int32_t EventsAt(const WellSeen& seen, int32_t state) {
 
 class ThreadedSampleWellTest : public programtest::SampleGameTest {};
 
-TEST_F(ThreadedSampleWellTest, TheIdleMinionWalksToTheWellAndPlaysItsThreePhases) {
+TEST_F(ThreadedSampleWellTest, TheIdleMinionWalksToTheWellAndPlaysItsThreePhasesAtItsScale) {
   WellSeen seen;
   PlayWithTickHook(&SeeWell, &seen, seen.lock, [&] { return seen.done; });
   std::lock_guard<std::mutex> guard(seen.lock);
@@ -131,6 +142,24 @@ TEST_F(ThreadedSampleWellTest, TheIdleMinionWalksToTheWellAndPlaysItsThreePhases
   EXPECT_EQ(seen.typeName, sample::kWellInteractionType);
   EXPECT_EQ(seen.idleAlias, "") << "no running interaction: empty";
   EXPECT_TRUE(seen.blockedAfter) << "the minion waits until it is out of range before it is lured again";
+  // The well's "Sync Scale": the smaller minion grows to the well's scale
+  // over the lead-in, keeps it through the loop and is its own size after.
+  EXPECT_FLOAT_EQ(seen.scaleBefore, sample::kWellMinionScale);
+  ASSERT_GT(seen.wellScale, sample::kWellMinionScale) << "the well is the larger";
+  ASSERT_FALSE(seen.leadInScales.empty());
+  ASSERT_FALSE(seen.loopScales.empty());
+  bool between = false;
+  for (size_t i = 0; i < seen.leadInScales.size(); ++i) {
+    EXPECT_GE(seen.leadInScales[i], sample::kWellMinionScale);
+    EXPECT_LE(seen.leadInScales[i], seen.wellScale);
+    if (i > 0) {
+      EXPECT_GE(seen.leadInScales[i], seen.leadInScales[i - 1]) << "it grows over the lead-in";
+    }
+    between |= seen.leadInScales[i] > sample::kWellMinionScale && seen.leadInScales[i] < seen.wellScale;
+  }
+  EXPECT_TRUE(between) << "a blend, not a jump";
+  for (float scale : seen.loopScales) EXPECT_FLOAT_EQ(scale, seen.wellScale) << "the loop holds the well's scale";
+  EXPECT_FLOAT_EQ(seen.scaleAfter, sample::kWellMinionScale) << "its own scale after the session";
 }
 
 }  // namespace samplewelltest

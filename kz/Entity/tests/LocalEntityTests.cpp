@@ -13,6 +13,7 @@
 #include "kz/Entity/KZEntityResource.h"
 #include "kz/Entity/KZLocalEntity.h"
 #include "kz/Grid/KZWalkPlane.h"
+#include "kz/World/KZUserData.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 #include "render/Geometry/REGeometry.h"
 #include "render/Models/REModelResource.h"
@@ -326,6 +327,44 @@ TEST_F(LocalEntityWorldTest, RegisteredPlacedEntitiesAreInTheEntityOctree) {
   EXPECT_EQ(world.GetPlacedEntities().GetCount(), 0);
   Manager().GetEntityOctree().CollectSphere({{40, 0, 40}, 1.0f}, &found, nullptr);
   EXPECT_EQ(found.GetCount(), 0);
+}
+
+// The resource's user data lives under the entity's id while it is in the
+// world: a fresh copy on each entering, none after leaving.
+TEST_F(LocalEntityWorldTest, EnteringTheWorldMakesTheResourcesUserDataLiveForTheEntity) {
+  Start();
+  TKZLocalEntityResource resource;
+  TERef made;
+  ASSERT_EQ(CreateUserDataVariable(made, TKZUserDataBool::kClassId), S_OK);
+  auto* opened = made.As<TKZUserDataBool>();
+  opened->identifier = "OPENED";
+  resource.helper.userData.Add(opened);
+  resource.ResolveLinks();
+  TERef ref;
+  ProbeEntity* entity = ProbeEntity::Make(ref);
+  entity->id = 77;
+  ASSERT_EQ(entity->BindResource(&resource), 0);
+  TKZUserDataManager& data = world.GetUserDataManager();
+  EXPECT_EQ(data.FindVariableOfKind(77, "OPENED", kUserDataKindBool), nullptr) << "not yet in the world";
+  TKZPlacement placement;
+  placement.position = {40, 0, 40};
+  placement.node = {80, 80, 127};
+  ASSERT_EQ(Manager().PlaceAndAddEntity(&Manager().GetRoot(), entity, placement), 0);
+  auto* live = static_cast<TKZUserDataBool*>(data.FindVariableOfKind(77, "OPENED", kUserDataKindBool));
+  ASSERT_NE(live, nullptr);
+  EXPECT_NE(live, opened) << "a copy";
+  live->value = 1;
+  EXPECT_EQ(opened->value, 0) << "the resource keeps its value";
+  ASSERT_EQ(Manager().GetRoot().RemoveEntity(entity), 0);
+  EXPECT_EQ(data.FindVariableOfKind(77, "OPENED", kUserDataKindBool), nullptr) << "gone with the entity";
+  EXPECT_EQ(data.GetMap().GetCount(), 0);
+  ASSERT_EQ(Manager().PlaceAndAddEntity(&Manager().GetRoot(), entity, placement), 0);
+  live = static_cast<TKZUserDataBool*>(data.FindVariableOfKind(77, "OPENED", kUserDataKindBool));
+  ASSERT_NE(live, nullptr);
+  EXPECT_EQ(live->value, 0) << "entering again starts from the resource's value";
+  ASSERT_EQ(Manager().GetRoot().RemoveEntity(entity), 0);
+  entity->UnbindResource();
+  resource.ReleaseLinks();
 }
 
 TEST_F(LocalEntityWorldTest, TheWorldNotifiesTheEntitiesItsSphereTouches) {
