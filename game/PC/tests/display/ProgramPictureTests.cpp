@@ -1236,7 +1236,7 @@ void WatchTheRide(void* context, TKZWorld* world, TKZSimulationData*) {
 }
 
 // The rider on its host's head through the client's fixed camera, set
-// beside the host wherever its stroll has taken it; a few frames later
+// by the host wherever its stroll has taken it; a second and a half later
 // both are in the view. After the other pictures: its frames move no
 // other picture's time.
 TEST_F(ProgramPictures, TheRiderOnItsStrollingHostInAFixedCamerasView) {
@@ -1256,10 +1256,11 @@ TEST_F(ProgramPictures, TheRiderOnItsStrollingHostInAFixedCamerasView) {
   }
   SetWorldTickHook(nullptr, nullptr);
   ASSERT_TRUE(riding) << "the rider rides its host";
-  // West of the host, above it, looking east at its head.
-  StartFixedCamera(client, {host.x - 9.0f, host.y + 4.0f, host.z}, {host.x, host.y + 2.0f, host.z}, 1.2f);
+  // South of the host, above it, looking north at its head; the two fade
+  // into the view over a second and a half.
+  StartFixedCamera(client, {host.x, host.y + 3.5f, host.z - 9.0f}, {host.x, host.y + 2.0f, host.z}, 1.2f);
   plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
-  for (int32_t frame = 0; frame < 5; ++frame) run_->Frame();
+  for (int32_t frame = 0; frame < 45; ++frame) run_->Frame();
   plat::SetFixedClockStep(kFrameStepMicroseconds);
   for (const int32_t id : {sample::kRiderId, sample::kAttachHostId}) {
     auto* image = dynamic_cast<TCharacterI*>(scene->GetImageManager().FindImageById(id));
