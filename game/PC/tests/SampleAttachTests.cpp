@@ -86,6 +86,10 @@ TEST_F(SampleAttachRunTest, TheRiderJumpsOntoTheHostsPointAndRidesItAsTheHostWal
   // It starts on the ground behind the host, then jumps (state 1) and lands
   // on the point (state 2), holding it on the host's tracker.
   EXPECT_FALSE(seen.ticks.front().attached);
+  EXPECT_NEAR(seen.ticks.front().rider.x, sample::kRiderPosition[0], 0.5f);
+  EXPECT_NEAR(seen.ticks.front().rider.z, sample::kRiderPosition[1], 0.5f);
+  EXPECT_NEAR(seen.ticks.front().host.x, sample::kAttachHostPosition[0], 0.5f);
+  EXPECT_NEAR(seen.ticks.front().host.z, sample::kAttachHostPosition[1], 0.5f);
   size_t jumped = 0, landed = 0;
   for (size_t t = 0; t < seen.ticks.size() && !landed; ++t) {
     const Step& now = seen.ticks[t];

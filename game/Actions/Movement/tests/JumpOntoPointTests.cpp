@@ -201,6 +201,13 @@ TEST_F(JumpingOntoAPoint, TheAttachBehavioursStartIsAJumpThatLandsOnTheReservedP
   ASSERT_EQ(attach->Start(rider), 0);
   EXPECT_EQ(attach->attachState, TAttachB::kJumpingOn);
   ASSERT_NE(attach->actionId, -1);
+  {
+    int64_t elapsed = 0;
+    rider->actionControl.Update(&rider->localTime, &elapsed);
+  }
+  auto* flying = dynamic_cast<TCJumpAE*>(rider->actionControl.GetCurrentAction());
+  ASSERT_NE(flying, nullptr);
+  EXPECT_EQ(flying->animationKind, 1) << "the forward flight";
   for (int32_t i = 0; i < 40 && !host->attachParent.IsAttached(rider); ++i) {
     int64_t elapsed = 100000;
     rider->localTime += elapsed;
