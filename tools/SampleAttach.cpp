@@ -48,16 +48,19 @@ TCBehaviorResource* AddToDefaultMode(TCharacterR* kind, TCBehaviorResource* reso
 }
 
 // An animation action of every weapon and stance on the sample's gesture.
-void AddAnimation(TCharacterR* kind, int32_t id, const char* name) {
+bool AddAnimation(TCharacterR* kind, int32_t id, const char* name) {
+  // Made by the class table: the plain classes save no type or weapons.
   TERef made;
-  made.Adopt(new TCAnimationAR);
+  CreateObjectByClassId(TCAnimationAR::kClassId, made);
   auto* action = made.As<TCAnimationAR>();
+  if (!action) return false;
   action->actionId = id;
   action->name = name;
   action->weaponMask = 0xffffffffu;
   action->usageType = 0xffffffffu;
   action->animation.GetAnimationResourceLink()->SetTargetByName(CharacterReference("GESTURE").c_str());
   kind->actionList.Add(action);
+  return true;
 }
 
 // The rider: small, with a jump (no animations of its own: it flies in its
@@ -68,12 +71,14 @@ TERef NewRider() {
   auto* kind = held.As<TCharacterR>();
   if (!kind) return TERef();
   TERef jump;
-  jump.Adopt(new TCJumpAR);
+  CreateObjectByClassId(TCJumpAR::kClassId, jump);
+  if (!jump.As<TCJumpAR>()) return TERef();
   jump.As<TCJumpAR>()->actionId = kRiderJumpActionId;
   jump.As<TCJumpAR>()->name = "Jump";
   kind->actionList.Add(jump.Get());
-  AddAnimation(kind, kRiderRideActionId, "Ride");
-  if (!AddDefaultSet(kind, {kRiderJumpActionId, kRiderRideActionId})) return TERef();
+  if (!AddAnimation(kind, kRiderRideActionId, "Ride") ||
+      !AddDefaultSet(kind, {kRiderJumpActionId, kRiderRideActionId}))
+    return TERef();
   TERef behavior;
   behavior.Adopt(new TAttachBR);
   behavior.As<TAttachBR>()->attachFriendlies = 1;
@@ -88,8 +93,9 @@ TERef NewHost() {
   auto* kind = held.As<TCharacterR>();
   if (!kind) return TERef();
   TERef walk;
-  walk.Adopt(new TCMoveAR);
+  CreateObjectByClassId(TCMoveAR::kClassId, walk);
   auto* move = walk.As<TCMoveAR>();
+  if (!move) return TERef();
   move->actionId = kHostWalkActionId;
   move->name = "Walk";
   move->weaponMask = 0xffffffffu;

@@ -32,6 +32,7 @@ struct Step {
   int32_t state = -1;                     // the attach behaviour's state, -1 not running
   bool attached = false;                  // the rider's attached flag
   bool held = false;                      // the host's tracker holds the rider
+  int32_t pending = -1;                   // the attach behaviour's pending action
   float riderLife = 0.0f, hostLife = 0.0f;
 };
 
@@ -51,7 +52,10 @@ void SeeRide(void* context, TKZWorld* world, TKZSimulationData*) {
   one.host = host->GetWorldTransform().position;
   if (const TAttachPoint* point = host->attachParent.points.GetPoint(0)) one.point = point->position;
   one.running = rider->GetBehaviorClassId();
-  if (auto* attach = dynamic_cast<const TAttachB*>(rider->behaviorManager.GetRunning())) one.state = attach->attachState;
+  if (auto* attach = dynamic_cast<const TAttachB*>(rider->behaviorManager.GetRunning())) {
+    one.state = attach->attachState;
+    one.pending = attach->actionId;
+  }
   one.attached = (rider->stateFlags & TCharacterE::kStateAttached) != 0;
   one.held = host->attachParent.IsAttached(rider);
   one.riderLife = rider->lifeTracker.life;
@@ -106,6 +110,7 @@ TEST_F(SampleAttachRunTest, TheRiderJumpsOntoTheHostsPointAndRidesItAsTheHostWal
   // standing on the host's point wherever the host has gone; nobody hurt.
   const Step& first = seen.ticks[landed];
   float walked = 0.0f;
+  int32_t rideTicks = 0;
   for (size_t t = landed; t < seen.ticks.size(); ++t) {
     const Step& now = seen.ticks[t];
     ASSERT_EQ(now.running, attaching) << "at " << t;
@@ -118,7 +123,10 @@ TEST_F(SampleAttachRunTest, TheRiderJumpsOntoTheHostsPointAndRidesItAsTheHostWal
     EXPECT_EQ(now.hostLife, first.hostLife) << "a friend is never struck, at " << t;
     const float dx = now.host.x - first.host.x, dz = now.host.z - first.host.z;
     walked = std::max(walked, std::sqrt(dx * dx + dz * dz));
+    if (now.pending != -1) ++rideTicks;
   }
+  // Up there it plays its ride animation, again each time it ends.
+  EXPECT_GT(rideTicks, static_cast<int32_t>(seen.ticks.size() - landed) / 2);
   // The host strolls on with its rider: the rider is carried metres away.
   EXPECT_GT(walked, 3.0f);
   ExpectEveryModuleDown();
