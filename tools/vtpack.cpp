@@ -75,6 +75,7 @@
 #include "tools/SampleFlight.h"
 #include "tools/SampleArchers.h"
 #include "tools/SampleHealer.h"
+#include "tools/SampleAttach.h"
 #include "tools/SampleObjects.h"
 #include "tools/SampleProgression.h"
 #include "tools/SampleScripts.h"
@@ -1033,6 +1034,7 @@ int Sample(const Args& args) {
   if (int result = sample::WriteSampleFlight("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleArchers("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleHealer("C:\\Maps\\Sample.vmp")) return result;
+  if (int result = sample::WriteSampleAttach("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleObjects("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleProps("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleWork("C:\\Maps\\Sample.vmp")) return result;

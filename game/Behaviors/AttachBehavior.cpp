@@ -351,7 +351,11 @@ int32_t TAttachB::Start(TCharacterE* owner) {
   request.attachTarget.kind = 1;
   request.attachTarget.entity = host;
   request.attachTarget.attachPointIndex = key;
-  request.animationKind = 6;
+  // The jump resource's own arc over the distance and its forward flight
+  // animation: a request without an arc mode, or of an animation kind the
+  // jump has none for, is refused by every jump.
+  request.arcMode = 1;
+  request.animationKind = 1;
   request.anticipate = own ? own->showAnticipation : 0;
   request.land = own ? own->showLanding : 0;
   actionId = character->StartJumpAction(request, nullptr);

@@ -48,6 +48,7 @@
 #include "render/Resources/REMeshResource.h"
 #include "render/Resources/RETextureResource.h"
 #include "testsupport/SampleArchers.h"
+#include "testsupport/SampleAttach.h"
 #include "testsupport/SampleHealer.h"
 #include "testsupport/SampleCharacters.h"
 #include "testsupport/SampleFlight.h"
@@ -245,7 +246,7 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
                                   sample::kEnemyCreatureCount + sample::kStrayCharacterCount +
                                   sample::kFlightCharacterCount + sample::kPursuitCharacterCount +
                                   sample::kArcherCharacterCount + sample::kFormationSoldierCount +
-                                  sample::kRaiderCount + sample::kHealerCharacterCount - 1 + stray +
+                                  sample::kRaiderCount + sample::kHealerCharacterCount + sample::kAttachCharacterCount - 1 + stray +
                                   sample::kWellCharacterCount))
         << tick;
     for (int32_t i = 0; i < sample::kPlacedCharacterCount + sample::kGroupMinionCount; ++i) {

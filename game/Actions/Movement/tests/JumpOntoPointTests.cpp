@@ -8,6 +8,8 @@
 #include "base/Resource/EResourceManager.h"
 #include "game/Actions/Classes/ActionClasses.h"
 #include "game/Actions/Movement/JumpActions.h"
+#include "game/Behaviors/AttachBehavior.h"
+#include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
 #include "game/Entity/AttachTracker.h"
 
@@ -37,6 +39,8 @@ class JumpingOntoAPoint : public LocomotionFixture {
     ASSERT_GE(key, 0);
   }
   void TearDown() override {
+    attachHeld = nullptr;
+    rider->interactionManager.partners.clear();
     rider->attachChild.DetachAll();
     for (TERef& ref : held) ref.As<TCharacterE>()->actionControl.Reset();
     host->attachParent.Unbind();
@@ -89,6 +93,8 @@ class JumpingOntoAPoint : public LocomotionFixture {
   TAttachTrackerR trackerKind;
   TAttachPlacement placement;
   TERef jumpHeld;
+  TAttachBR attachKind;
+  TERef attachHeld;
   std::vector<TERef> actions;
   TCharacterE* rider = nullptr;
   TCharacterE* host = nullptr;
@@ -171,6 +177,50 @@ TEST_F(JumpingOntoAPoint, NoHeldPointOrADeadHostIsNoTargetAndAPointLetGoEndsTheJ
   EXPECT_FALSE(second->Update(&rider->localTime, &elapsed));
   EXPECT_EQ(rider->stateFlags & TCharacterE::kStateAttached, 0u);
   host->dead = 0;
+}
+
+// The attach behaviour's start asks for a jump the kind's own jump takes:
+// it flies to the point the start reserved and lands holding it.
+TEST_F(JumpingOntoAPoint, TheAttachBehavioursStartIsAJumpThatLandsOnTheReservedPoint) {
+  rider->attachChild.DetachAll();  // the fixture's own reservation goes
+  auto* jump = jumpHeld.As<TCJumpAR>();
+  jump->actionId = 40;
+  kind.actionList.Add(jump);
+  ASSERT_EQ(kind.ResolveLinks(), 0);
+  TERef item;
+  item.Adopt(new TCActionSetItem());
+  item.As<TCActionSetItem>()->actionId = jump->actionId;
+  kind.actionManager.defaultSet->items.Add(item.Get());
+  kind.actionManager.defaultSet->ResolveItems();
+  attachKind.maxLookAngle = 3.1415927f;  // the host may stand anywhere around
+  attachKind.CreateBehavior(attachHeld);
+  auto* attach = attachHeld.As<TAttachB>();
+  attach->resource = &attachKind;
+  attach->Reset(rider);
+  rider->interactionManager.partners.push_back({TERef(host), 0});
+  ASSERT_EQ(attach->Start(rider), 0);
+  EXPECT_EQ(attach->attachState, TAttachB::kJumpingOn);
+  ASSERT_NE(attach->actionId, -1);
+  {
+    int64_t elapsed = 0;
+    rider->actionControl.Update(&rider->localTime, &elapsed);
+  }
+  auto* flying = dynamic_cast<TCJumpAE*>(rider->actionControl.GetCurrentAction());
+  ASSERT_NE(flying, nullptr);
+  EXPECT_EQ(flying->animationKind, 1) << "the forward flight";
+  for (int32_t i = 0; i < 40 && !host->attachParent.IsAttached(rider); ++i) {
+    int64_t elapsed = 100000;
+    rider->localTime += elapsed;
+    rider->actionControl.Update(&rider->localTime, &elapsed);
+  }
+  EXPECT_TRUE(host->attachParent.IsAttached(rider));
+  const TEVector3 at = rider->GetLayerTransform().position;
+  const TEVector3 point = host->attachParent.points.GetPoint(0)->position;
+  EXPECT_EQ(at.x, point.x);
+  EXPECT_EQ(at.y, point.y);
+  EXPECT_EQ(at.z, point.z);
+  rider->actionControl.Reset();
+  attach->Stop();
 }
 
 }  // namespace jumpontopoint

@@ -78,6 +78,7 @@
 #include "render/Models/REModelComponent.h"
 #include "render/Models/REModelResource.h"
 #include "render/Scene/RECamera.h"
+#include "game/Behaviors/AttachBehavior.h"
 #include "testsupport/DebugCapture.h"
 #include "testsupport/ReferencePicture.h"
 #include "testsupport/SampleArtist.h"
@@ -92,6 +93,7 @@
 #include "ui/Widgets/ModelControl.h"
 #include "testsupport/SampleProps.h"
 #include "testsupport/SampleHealer.h"
+#include "testsupport/SampleAttach.h"
 #include "testsupport/SamplePursuit.h"
 #include "testsupport/SampleStates.h"
 #include "testsupport/SampleSurfaces.h"
@@ -1278,6 +1280,62 @@ TEST_F(ProgramPictures, TheSaveSlotListShowsOverThePlayState) {
   window.CloseSaveWindow();
   EXPECT_EQ(client->CurrentSaveSlot(), slot);
   window.AttachTo(nullptr);
+}
+
+// Where the strolling host stands and whether its rider rides it.
+struct RideWatch {
+  std::mutex lock;
+  bool riding = false;
+  TEVector3 host = {0.0f, 0.0f, 0.0f};
+};
+
+void WatchTheRide(void* context, TKZWorld* world, TKZSimulationData*) {
+  TKZEntityManager& entities = world->GetEntityManager();
+  auto* rider = dynamic_cast<TCharacterE*>(entities.FindEntityById(sample::kRiderId));
+  auto* host = dynamic_cast<TCharacterE*>(entities.FindEntityById(sample::kAttachHostId));
+  if (!rider || !host) return;
+  auto* seen = static_cast<RideWatch*>(context);
+  std::lock_guard<std::mutex> guard(seen->lock);
+  auto* attach = dynamic_cast<const TAttachB*>(rider->behaviorManager.GetRunning());
+  seen->riding = attach && attach->attachState == TAttachB::kAttached && host->attachParent.IsAttached(rider);
+  seen->host = host->GetWorldTransform().position;
+}
+
+// The rider on its host's head through the client's fixed camera, set
+// by the host wherever its stroll has taken it; a second and a half later
+// both are in the view. After the other pictures: its frames move no
+// other picture's time.
+TEST_F(ProgramPictures, TheRiderOnItsStrollingHostInAFixedCamerasView) {
+  TClient* client = PlayingClient();
+  ASSERT_NE(client, nullptr);
+  auto* scene = static_cast<TScene*>(client->GetScene());
+  RideWatch seen;
+  SetWorldTickHook(&WatchTheRide, &seen);
+  const bool riding = run_->FramesUntil([&] {
+    std::lock_guard<std::mutex> guard(seen.lock);
+    return seen.riding;
+  });
+  TEVector3 host;
+  {
+    std::lock_guard<std::mutex> guard(seen.lock);
+    host = seen.host;
+  }
+  SetWorldTickHook(nullptr, nullptr);
+  ASSERT_TRUE(riding) << "the rider rides its host";
+  // South of the host, above it, looking north at its head; the two fade
+  // into the view over a second and a half.
+  StartFixedCamera(client, {host.x, host.y + 3.5f, host.z - 9.0f}, {host.x, host.y + 2.0f, host.z}, 1.2f);
+  plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
+  for (int32_t frame = 0; frame < 45; ++frame) run_->Frame();
+  plat::SetFixedClockStep(kFrameStepMicroseconds);
+  for (const int32_t id : {sample::kRiderId, sample::kAttachHostId}) {
+    auto* image = dynamic_cast<TCharacterI*>(scene->GetImageManager().FindImageById(id));
+    EXPECT_TRUE(image && image->InViewSet()) << id << " in the camera's view";
+  }
+  // The grass's sway and the host's stroll follow the ticks run by the
+  // capture, which a loaded machine shifts: a wide share may differ.
+  run_->ExpectPicture("Rider", true, 0.15);
+  client->cameraManager->StopFixed();
 }
 
 TEST_F(ProgramPictures, TheDesktopsQuitLeavesThePlayStateThroughItsExit) {
