@@ -9,6 +9,7 @@
 
 #include "base/Object/EObject.h"
 #include "base/Text/EStrings.h"
+#include "game/Menus/MinimapDisplays.h"
 #include "game/Menus/Window.h"
 #include "game/Menus/WindowManager.h"
 
@@ -430,17 +431,6 @@ class TTutorialManager {
   int32_t binds = 0;
   int32_t advances = 0;
   int32_t resets = 0;
-};
-
-// The client's compass minimap (least form: what the client asks of it).
-class TCompassMinimapDisplay {
- public:
-  void Reset() { ++resets; }
-  void Clear() { ++clears; }
-  void RestoreDeviceObjects(void* /*device*/) { ++restores; }
-  int32_t resets = 0;
-  int32_t clears = 0;
-  int32_t restores = 0;
 };
 
 // The minion information window: the minion image it shows and the value
