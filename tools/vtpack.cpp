@@ -81,6 +81,8 @@
 #include "tools/SampleSwaying.h"
 #include "tools/SamplePaths.h"
 #include "tools/SampleTerrain.h"
+#include "game/Entity/MinimapMarker.h"
+#include "tools/SampleMinimap.h"
 
 namespace {
 
@@ -852,6 +854,8 @@ int WriteSystemTextures() {
       {"Resources\\ReflectionMaps.clb",
        "REFLECTIONMAPS",
        {{15, NewReflectionCube(32)}, {16, NewReflectionCube(32)}, {18, NewReflectionCube(32)}}},
+      // Last: the libraries before keep their texture ids.
+      {"Resources\\Minimap.clb", "MINIMAP", sample::MinimapTextures()},
   };
   int32_t firstId = kTextureIds;
   for (const auto& library : libraries) {
@@ -996,6 +1000,7 @@ int Sample(const Args& args) {
        "--library-file",   "Resources\\LightningSpell.clb",
        "--library-file",   "Resources\\SwordTrails.clb",
        "--library-file",   "Resources\\ReflectionMaps.clb",
+       "--library-file",   "Resources\\Minimap.clb",
        "--library-file",   "Resources\\Sounds.clb",
        "--gold",           "4321",
        "--progression",    "sample",
@@ -1042,6 +1047,7 @@ int Sample(const Args& args) {
   if (int result = sample::WriteSampleSurfaces("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleStates("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleInteractions("C:\\Maps\\Sample.vmp")) return result;
+  if (int result = sample::WriteSampleMinimap("C:\\Maps\\Sample.vmp")) return result;
   return sample::WriteSampleScripts("C:\\Maps\\Sample.vmp", VT_SAMPLE_SCRIPTS);
 }
 
@@ -1112,6 +1118,7 @@ int main(int argc, char** argv) {
   RegisterObjectClass<TExpansionSystemPack>();
   RegisterObjectClass<TResourceManager>();
   RegisterObjectClass<TMinimapMarkerListR>();
+  RegisterMinimapMarkerClasses();
   RegisterObjectClass<TTargetPrioritySetOverrideResponses>();
   RegisterObjectClass<TTargetPrioritySet>();
   RegisterObjectClass<TTargetPrioritySetList>();
