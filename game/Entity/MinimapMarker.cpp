@@ -26,7 +26,9 @@ TRETextureResource* TextureOf(TRETextureLink& link) {
 
 float MarkerDegreesToRadians(int32_t degrees) { return static_cast<float>(degrees) * 0.017453292f; }
 
-int32_t MarkerRadiansToDegrees(float radians) { return static_cast<int32_t>(radians * 57.29578f); }
+// The read multiplies in double precision: 359 degrees stored read back as
+// 358.
+int32_t MarkerRadiansToDegrees(float radians) { return static_cast<int32_t>(static_cast<double>(radians) * 57.29578); }
 
 // ---------------------------------------------------------------------------
 // Marker resource.
@@ -125,6 +127,11 @@ TMinimapMarkerR* TMinimapMarkerE::GetMarkerResource() const {
 void TMinimapMarkerE::CreateView(TERef& out) { TECreateObject<TMinimapMarkerV>(out); }
 
 void TMinimapMarkerE::Update(int64_t /*time*/, int64_t /*elapsed*/) {
+  if (Track()) QueueEntityView();
+  ScheduleUpdate(0);
+}
+
+bool TMinimapMarkerE::Track() {
   const float lastX = x, lastZ = z, lastRotation = rotation;
   TMinimapMarkerR* marker = GetMarkerResource();
   rotation = marker ? marker->rotation : 0.0f;
@@ -141,8 +148,7 @@ void TMinimapMarkerE::Update(int64_t /*time*/, int64_t /*elapsed*/) {
       rotation += heading;
     }
   }
-  if (x != lastX || z != lastZ || rotation != lastRotation) QueueEntityView();
-  ScheduleUpdate(0);
+  return x != lastX || z != lastZ || rotation != lastRotation;
 }
 
 void TMinimapMarkerE::Activate(TKZWorld* world) {

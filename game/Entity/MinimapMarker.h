@@ -68,9 +68,11 @@ class TMinimapMarkerE : public TKZEntity {
   HRESULT BindResource(TKZEntityResource* newResource) override;
   uint32_t GetPresenceFlags() override { return kPresenceView; }
   void CreateView(TERef& out) override;
-  // Follows the entity's position (and heading, when the resource rotates
-  // with the entity); a change queues the view. Runs every tick.
+  // Track; a change queues the view. Runs every tick.
   void Update(int64_t time, int64_t elapsed) override;
+  // Follows the entity's position (and heading, when the resource rotates
+  // with the entity): whether position or rotation changed.
+  bool Track();
   void Activate(TKZWorld* world) override;
   // Forgets the followed entity, then the base's.
   void Deactivate() override;
