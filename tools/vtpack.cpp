@@ -1118,7 +1118,7 @@ int main(int argc, char** argv) {
   RegisterObjectClass<TExpansionSystemPack>();
   RegisterObjectClass<TResourceManager>();
   RegisterObjectClass<TMinimapMarkerListR>();
-  RegisterMinimapMarkerClasses();
+  RegisterObjectClass<TMinimapMarkerR>();
   RegisterObjectClass<TTargetPrioritySetOverrideResponses>();
   RegisterObjectClass<TTargetPrioritySet>();
   RegisterObjectClass<TTargetPrioritySetList>();

@@ -287,12 +287,4 @@ TMinimapMarkerR* FindMinimapMarkerById(const TEResourceList* list, int32_t id) {
 
 void SetMinimapQuestListFinder(TMinimapQuestListFinder finder) { g_questListFinder = finder; }
 
-void RegisterMinimapMarkerClasses() {
-  RegisterObjectClass<TMinimapMarkerR>();
-  RegisterObjectClass<TMinimapMarkerE>();
-  RegisterObjectClass<TMinimapMarkerV>();
-  RegisterObjectClass<TMinimapMarkerLink>();
-  RegisterObjectClass<TMinimapMarkerER>();
-  RegisterObjectClass<TMarkerData>();
-  RegisterObjectClass<TMarkerDataList>();
-}
+void RegisterMinimapMarkerClasses() { RegisterObjectClass<TMinimapMarkerE>(); }

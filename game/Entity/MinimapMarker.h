@@ -215,5 +215,6 @@ void SetMinimapQuestListFinder(TMinimapQuestListFinder finder);
 float MarkerDegreesToRadians(int32_t degrees);
 int32_t MarkerRadiansToDegrees(float radians);
 
-// The marker classes: resource, entity, view, link, override, data.
+// The marker entity; its resource, view, link, override and data are
+// registered with the game's own classes.
 void RegisterMinimapMarkerClasses();
