@@ -119,6 +119,10 @@ HRESULT TMinimapMarkerE::BindResource(TKZEntityResource* newResource) {
   return result;
 }
 
+TMinimapMarkerE::~TMinimapMarkerE() {
+  if (auto* own = view.As<TKZView>(); own && own->entity == this) own->entity = nullptr;
+}
+
 TMinimapMarkerR* TMinimapMarkerE::GetMarkerResource() const {
   return resource && resource->IsKindOf(TMinimapMarkerR::kClassId) ? static_cast<TMinimapMarkerR*>(resource)
                                                                     : nullptr;

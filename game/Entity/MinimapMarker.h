@@ -63,6 +63,9 @@ class TMinimapMarkerE : public TKZEntity {
 
  public:
   TMinimapMarkerE() = default;
+  // Its owner releases it as soon as it leaves the manager, which may keep
+  // its view live until the world closes: the view forgets it.
+  ~TMinimapMarkerE() override;
 
   // Keeps the marker resource (not counted) and takes its visibility.
   HRESULT BindResource(TKZEntityResource* newResource) override;

@@ -52,6 +52,9 @@ class IMinimapSource {
   virtual TRETexture* GetMapTexture() const = 0;
   // Offset of the picture, map pixels.
   virtual TEVector2 GetMapOffset() const = 0;
+  // The fog texture when the source holds it; null: the owner looks up the
+  // device's render target "Minimap".
+  virtual TRETexture* GetFogTexture() const { return nullptr; }
 };
 
 // What one frame's drawing reads of the scene.

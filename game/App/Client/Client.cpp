@@ -335,7 +335,7 @@ void TClient::DrawCompass(int64_t now) {
   frame.device = device;
   frame.markers = &scene->GetMarkerSelection();
   frame.markerResources = GetMinimapMarkerResources();
-  frame.fogTarget = FindRenderTargetTexture(device, "Minimap");
+  frame.fogTarget = source && source->GetFogTexture() ? source->GetFogTexture() : FindRenderTargetTexture(device, "Minimap");
   frame.cinematic = scene->letterbox > 0.0f || scene->letterboxTarget > 0.0f;
   frame.cameraPosition = lastFrustum.position;
   frame.cameraForward = lastFrustum.forward;

@@ -237,3 +237,22 @@ TEST(MinimapMarkerArchives, MalformedAndTruncatedInputsAreRefusedOrReadSafely) {
 }
 
 }  // namespace minimap_marker_tests
+
+namespace minimap_marker_tests {
+
+// The owner releases its marker as it leaves the manager; a view the world
+// still lists must not keep pointing at it (closing the world detaches the
+// entity of every live view).
+TEST(MinimapMarkerView, AReleasedMarkerLeavesNoEntityInItsView) {
+  RegisterEntityTableClasses();
+  RegisterMinimapMarkerClasses();
+  TERef marker = Adopted(new TMinimapMarkerE);
+  marker.As<TMinimapMarkerE>()->MakeView();
+  TERef view = marker.As<TMinimapMarkerE>()->view;
+  ASSERT_NE(view.As<TMinimapMarkerV>(), nullptr);
+  view.As<TKZView>()->entity = marker.As<TKZEntity>();
+  marker.ReleaseRef();
+  EXPECT_EQ(view.As<TKZView>()->entity, nullptr);
+}
+
+}  // namespace minimap_marker_tests
