@@ -154,6 +154,9 @@ class TMinimapDisplay {
   float BlinkPhase() const { return blinkPhase_; }
   // Markers drawn in the last frame, in drawing order.
   const std::vector<TPlacedMarker>& PlacedMarkers() const { return placed_; }
+  TRETexture* GetArrowTexture() const { return arrowTexture_.As<TRETexture>(); }
+  TRETexture* GetMaskTexture() const { return maskTexture_.As<TRETexture>(); }
+  TRETexture* GetFrameTexture() const { return frameTexture_.As<TRETexture>(); }
   // Draw calls of the map in the last frame (0 or 1).
   int32_t MapDraws() const { return mapDraws_; }
 

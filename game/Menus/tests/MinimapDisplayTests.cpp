@@ -116,6 +116,43 @@ TEST_F(MinimapDisplayTest, TheRectGrowsItsFrameAndSetsTheAspect) {
   EXPECT_FLOAT_EQ(display.Aspect(), 2.0f);
   display.SetRect(5, 5, 5, 5);
   EXPECT_EQ(display.Aspect(), 1.0f) << "an empty rect divides by nothing";
+  display.SetCenter(300.0f, 200.0f);
+  display.Update(frame, 0);
+  EXPECT_EQ(display.GetCenter()->x, 300.0f) << "an empty rect has no view to keep inside the map";
+  EXPECT_EQ(display.GetCenter()->y, 200.0f);
+  // Straight back: half a turn, not minus half a turn.
+  display.SetRotationFromDirection({0.0f, 0.0f, -1.0f});
+  EXPECT_FLOAT_EQ(display.GetRotation(), 3.14159265f);
+  display.SetRotationFromDirection({-1.0f, 0.0f, 0.0f});
+  EXPECT_FLOAT_EQ(display.GetRotation(), -1.5707964f);
+}
+
+TEST_F(MinimapDisplayTest, TexturesAreLookedUpByNameInTheManagersTextureList) {
+  TRETextureResourceList textures;
+  TERef made[5];
+  const char* names[5] = {"[SYSTEM]TX\\5", "[MINIMAP]TX\\0", "[MINIMAP]TX\\1", "[MINIMAP]TX\\22", "[MINIMAP]TX\\21"};
+  for (int32_t i = 0; i < 5; ++i) {
+    made[i].Adopt(new IconResource(8 + i));
+    made[i].As<TEResource>()->SetName(names[i]);
+    textures.Add(made[i].Get());
+  }
+  TEResourceManager local;
+  local.GetSelectionSet().Add(&textures);
+  EXPECT_EQ(FindTextureResource(&local, "[SYSTEM]TX\\5"), made[0].Get()) << "the list's first entry";
+  EXPECT_EQ(FindTextureResource(&local, "[MINIMAP]TX\\9"), nullptr);
+  EXPECT_EQ(FindTextureResource(nullptr, "[SYSTEM]TX\\5"), nullptr);
+  TCompassMinimapDisplay compass;
+  compass.LoadTextures(&local);
+  ASSERT_NE(compass.GetFrameTexture(), nullptr);
+  EXPECT_EQ(compass.GetFrameTexture()->width, 9);
+  EXPECT_EQ(compass.GetMaskTexture()->width, 10);
+  EXPECT_EQ(compass.GetArrowTexture()->width, 11);
+  TFixedMinimapDisplay fixed;
+  fixed.LoadTextures(&local);
+  EXPECT_EQ(fixed.GetMaskTexture()->width, 8);
+  EXPECT_EQ(fixed.GetArrowTexture()->width, 11);
+  EXPECT_EQ(fixed.GetFrameTexture(), nullptr) << "the fixed display has no frame";
+  local.GetSelectionSet().Remove(&textures);
 }
 
 TEST_F(MinimapDisplayTest, AFixedDisplayKeepsItsViewInsideTheMap) {
@@ -259,6 +296,7 @@ TEST_F(MinimapDisplayTest, VisibilityFollowsTheFlagTheQuestAndTheFog) {
   TCompassMinimapDisplay compass;
   LayCompass(compass);
   TMinimapMarkerI* marker = AddMarker(Plain(), 258.0f, 258.0f);
+  AddMarker(nullptr, 257.0f, 257.0f);  // an image without its resource draws nothing
   TESettings quest;
   quest.id = 3;
   const auto shown = [&] {
@@ -294,6 +332,18 @@ TEST_F(MinimapDisplayTest, VisibilityFollowsTheFlagTheQuestAndTheFog) {
   Plain()->aboveFog = 1;
   EXPECT_TRUE(shown());
   Plain()->aboveFog = 0;
+  // The fixed display applies the same rule.
+  TFixedMinimapDisplay fixed;
+  fixed.SetRect(0, 0, 200, 200);
+  fixed.SetImage(&source);
+  fixed.SetCenter(256.0f, 256.0f);
+  marker->state.x = 258.0f;
+  marker->state.visible = 0;
+  fixed.Update(frame, 0);
+  EXPECT_TRUE(fixed.PlacedMarkers().empty());
+  marker->state.visible = 1;
+  fixed.Update(frame, 0);
+  EXPECT_EQ(fixed.PlacedMarkers().size(), 1u);
 }
 
 TEST_F(MinimapDisplayTest, PlaceMarkersAreDrawnAtTheirPlaceUnlessALiveMarkerCoversThem) {
