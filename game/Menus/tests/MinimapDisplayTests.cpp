@@ -420,3 +420,36 @@ TEST_F(MinimapDisplayTest, FadeAndPulseFollowTheClock) {
 }
 
 }  // namespace minimap_display_tests
+
+namespace minimap_display_tests {
+
+// The marker's view writes its image through the access start-up installs.
+TEST(MinimapMarkerImage, TheViewWritesTheImagesStateThroughTheInstalledAccess) {
+  InstallMinimapMarkerImages();
+  EXPECT_EQ(GetMinimapMarkerState(nullptr), nullptr);
+  TERef image;
+  image.Adopt(new TMinimapMarkerI);
+  TERef other;
+  other.Adopt(new TKZImage);
+  EXPECT_EQ(GetMinimapMarkerState(other.As<TKZImage>()), nullptr) << "another kind of image";
+  TESettings quest;
+  quest.id = 12;
+  TMinimapMarkerV view;
+  view.x = 40.0f;
+  view.z = 50.0f;
+  view.rotation = 0.5f;
+  view.visible = 0;
+  view.questTarget = &quest;
+  view.questId = 12;
+  view.ApplyToImage(0, image.As<TKZImage>());
+  const TMinimapMarkerState& state = image.As<TMinimapMarkerI>()->state;
+  EXPECT_EQ(state.x, 40.0f);
+  EXPECT_EQ(state.z, 50.0f);
+  EXPECT_EQ(state.rotation, 0.5f);
+  EXPECT_EQ(state.visible, 0);
+  EXPECT_EQ(state.quest.target, &quest);
+  EXPECT_EQ(state.quest.id, 12);
+  view.ApplyToImage(1, other.As<TKZImage>());  // nothing to write, no harm
+}
+
+}  // namespace minimap_display_tests
