@@ -83,6 +83,8 @@
 #include "tools/SampleSwaying.h"
 #include "tools/SamplePaths.h"
 #include "tools/SampleTerrain.h"
+#include "game/Entity/MinimapMarker.h"
+#include "tools/SampleMinimap.h"
 
 namespace {
 
@@ -856,6 +858,8 @@ int WriteSystemTextures() {
       {"Resources\\ReflectionMaps.clb",
        "REFLECTIONMAPS",
        {{15, NewReflectionCube(32)}, {16, NewReflectionCube(32)}, {18, NewReflectionCube(32)}}},
+      // Last: the libraries before keep their texture ids.
+      {"Resources\\Minimap.clb", "MINIMAP", sample::MinimapTextures()},
   };
   int32_t firstId = kTextureIds;
   for (const auto& library : libraries) {
@@ -1000,6 +1004,7 @@ int Sample(const Args& args) {
        "--library-file",   "Resources\\LightningSpell.clb",
        "--library-file",   "Resources\\SwordTrails.clb",
        "--library-file",   "Resources\\ReflectionMaps.clb",
+       "--library-file",   "Resources\\Minimap.clb",
        "--library-file",   "Resources\\Sounds.clb",
        "--gold",           "4321",
        "--progression",    "sample",
@@ -1048,6 +1053,7 @@ int Sample(const Args& args) {
   if (int result = sample::WriteSampleSurfaces("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleStates("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleInteractions("C:\\Maps\\Sample.vmp")) return result;
+  if (int result = sample::WriteSampleMinimap("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleScripts("C:\\Maps\\Sample.vmp", VT_SAMPLE_SCRIPTS)) return result;
   // The developer's debug map: the finished sample map under its own name.
   return sample::WriteSampleDebugMap("C:\\Maps\\Sample.vmp");
@@ -1120,6 +1126,7 @@ int main(int argc, char** argv) {
   RegisterObjectClass<TExpansionSystemPack>();
   RegisterObjectClass<TResourceManager>();
   RegisterObjectClass<TMinimapMarkerListR>();
+  RegisterObjectClass<TMinimapMarkerR>();
   RegisterObjectClass<TTargetPrioritySetOverrideResponses>();
   RegisterObjectClass<TTargetPrioritySet>();
   RegisterObjectClass<TTargetPrioritySetList>();

@@ -9,13 +9,11 @@
 
 #include "base/Object/EObject.h"
 #include "base/Text/EStrings.h"
-<<<<<<< HEAD
-#include "game/Menus/GameInfoWindow.h"
-=======
 #include "game/Menus/DeathWindow.h"
+#include "game/Menus/GameInfoWindow.h"
 #include "game/Menus/LoadingWindow.h"
+#include "game/Menus/MinimapDisplays.h"
 #include "game/Menus/SaveWindows.h"
->>>>>>> fe-saves
 #include "game/Menus/Window.h"
 #include "game/Menus/WindowManager.h"
 
@@ -44,17 +42,6 @@ class TPauseWindow : public TWindow {
 
  public:
   bool networkForm = false;
-};
-<<<<<<< HEAD
-class TDeathWindow : public TWindow {
-  TE_CLASS_INFO(TDeathWindow, TWindow, 0x500008)
-=======
-class TGameInfoWindow : public TWindow {
-  TE_CLASS_INFO(TGameInfoWindow, TWindow, 0x500003)
-
- public:
-  int32_t fillCount = 0;
->>>>>>> fe-saves
 };
 
 // The match results: scores, the opponent-gone mark, chat and two panels.
@@ -247,17 +234,6 @@ class TTutorialManager {
   int32_t binds = 0;
   int32_t advances = 0;
   int32_t resets = 0;
-};
-
-// The client's compass minimap (least form: what the client asks of it).
-class TCompassMinimapDisplay {
- public:
-  void Reset() { ++resets; }
-  void Clear() { ++clears; }
-  void RestoreDeviceObjects(void* /*device*/) { ++restores; }
-  int32_t resets = 0;
-  int32_t clears = 0;
-  int32_t restores = 0;
 };
 
 // The minion information window: the minion image it shows and the value

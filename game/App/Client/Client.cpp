@@ -28,6 +28,7 @@
 #include "kz/Sound/KZSoundEngine.h"
 #include "kz/Terrain/KZTerrain.h"
 #include "kz/World/KZScene.h"
+#include "render/Device/REDevice.h"
 #include "render/Scene/REScene.h"
 #include "ui/Widgets/Component.h"
 
@@ -282,12 +283,63 @@ void TClient::Activate(const int32_t* record) {
   tutorialManager.Bind(this);
   hud.timer.Hide();
   compassMinimap.Reset();
+  compassTexturesLoaded_ = false;
+  for (int32_t& side : compassViewport_) side = -1;
 }
 
 HRESULT TClient::RestoreDeviceObjects(void* device) {
   const HRESULT result = TKZClient::RestoreDeviceObjects(device);
   compassMinimap.RestoreDeviceObjects(device);
   return result;
+}
+
+HRESULT TClient::RenderExtra(const TKZClientRenderRecord& record) {
+  const HRESULT result = TKZClient::RenderExtra(record);
+  DrawCompass(record.currentTime);
+  return result;
+}
+
+void TClient::DrawCompass(int64_t now) {
+  TScene* scene = GetGameScene();
+  TREDevice* device = scene ? scene->GetDevice() : nullptr;
+  if (!device || !hud.shown || hudHidden) return;
+  const TREViewport& view = device->viewport;
+  if (view.left != compassViewport_[0] || view.top != compassViewport_[1] || view.right != compassViewport_[2] ||
+      view.bottom != compassViewport_[3]) {
+    compassViewport_[0] = view.left;
+    compassViewport_[1] = view.top;
+    compassViewport_[2] = view.right;
+    compassViewport_[3] = view.bottom;
+    const int32_t height = view.bottom - view.top;
+    const float aspect = height > 0 ? static_cast<float>(view.right - view.left) / static_cast<float>(height) : 1.0f;
+    compassMinimap.Layout(view.left, view.top, view.right, view.bottom, height, aspect);
+    compassMinimap.SetIconScale(0.4f);
+    compassMinimap.SetZoom(0.7f);
+  }
+  if (!compassTexturesLoaded_) {
+    compassMinimap.LoadTextures(GetResourceManager());
+    compassTexturesLoaded_ = true;
+  }
+  compassMinimap.SetOpacity(compassOpacity);
+  compassMinimap.StartFade(questState == 4 ? TMinimapDisplay::kFadingOut : TMinimapDisplay::kFadingIn, now);
+  TEVector3 centre = controlledPosition;
+  if (auto* avatar = avatarImage.As<TKZLocalImage>()) centre = avatar->transform.position;
+  compassMinimap.SetCenter(centre.x, centre.z);
+  compassMinimap.SetRotationFromDirection({-lastFrustum.forward.x, -lastFrustum.forward.y, -lastFrustum.forward.z});
+  const IMinimapSource* source = nullptr;
+  TMinimapSelectionI& minimaps = scene->GetMinimapSelection();
+  for (int32_t i = 0; i < minimaps.GetCount() && !source; ++i)
+    source = dynamic_cast<const IMinimapSource*>(minimaps.GetImage(i));
+  compassMinimap.SetImage(source);
+  TMinimapFrame frame;
+  frame.device = device;
+  frame.markers = &scene->GetMarkerSelection();
+  frame.markerResources = GetMinimapMarkerResources();
+  frame.fogTarget = source && source->GetFogTexture() ? source->GetFogTexture() : FindRenderTargetTexture(device, "Minimap");
+  frame.cinematic = scene->letterbox > 0.0f || scene->letterboxTarget > 0.0f;
+  frame.cameraPosition = lastFrustum.position;
+  frame.cameraForward = lastFrustum.forward;
+  compassMinimap.Update(frame, now);
 }
 
 void TClient::GetWindowList(TGameWindow* (&out)[kWindowListSize]) {

@@ -201,6 +201,14 @@ class TClient : public TKZClient {
   // client's.
   TCompassMinimapDisplay compassMinimap;
   HRESULT RestoreDeviceObjects(void* device) override;
+  // The scene's pass after the frame, then the compass over it.
+  HRESULT RenderExtra(const TKZClientRenderRecord& record) override;
+  // While the HUD shows: lays the compass out on a new viewport, loads its
+  // textures once a map is in, fades it out while the minion information
+  // shows, centres it on the avatar, turns it with the camera and draws it.
+  void DrawCompass(int64_t now);
+  // The HUD's opacity for the compass (1 unless the HUD sets another).
+  float compassOpacity = 1.0f;
   // The client's window list: dungeon, item rack, spawning pit, spell
   // upgrade, world stone, buyable, QA, announce, tutorial message, quest
   // message and minion info. Deactivate hides them all.
@@ -401,6 +409,8 @@ class TClient : public TKZClient {
   float messageLineSeconds = 0.0f;
 
  private:
+  bool compassTexturesLoaded_ = false;
+  int32_t compassViewport_[4] = {-1, -1, -1, -1};  // the viewport the compass was laid out on
   // The client's scene as the game's scene, or as the engine's; null when it
   // is none or not of that kind.
   TScene* GetGameScene() const;

@@ -24,6 +24,7 @@
 #include "game/Settings/Maps/ExplosionVolumes.h"
 #include "game/Settings/Campaign/PlayerTower.h"
 #include "kz/Core/KZMapFile.h"
+#include "game/Menus/MinimapDisplays.h"
 #include "kz/Core/KZModule.h"
 #include "kz/Grid/KZGoalGraph.h"
 #include "kz/World/KZResourceManager.h"
@@ -254,6 +255,7 @@ int32_t RegisterGameClasses() {
   RegisterWindowClasses(windows, applicationWindows);
   InstallClientWindowServices();
   InstallSaveSlotHost();
+  InstallMinimapMarkerImages();
   RegisterGroup("RegisterBehaviorClasses", &RegisterBehaviorClasses);
   RegisterGroup("RegisterMinionBehaviorClasses", &RegisterMinionBehaviorClasses);
   plat::CallLogAdd("RegisterMotionTrailShaders");

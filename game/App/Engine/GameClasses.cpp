@@ -35,6 +35,7 @@
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Entity/MinimapMarker.h"
+#include "game/Menus/MinimapDisplays.h"
 #include "game/Grid/MoveFinder.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerSpells.h"
@@ -90,9 +91,6 @@ VT_SHELL(TMinimapManagerV, TKZView, 0x46bbf2)
 VT_SHELL(TMinimapList, TEObjectList, 0x46bc04)
 VT_SHELL(TMinimapR, TEObject, 0x46bc05)
 VT_SHELL(TMinimap, TEObject, 0x46bc03)
-VT_SHELL(TMinimapMarkerER, TEObject, 0x46bc14)
-VT_SHELL(TMinimapMarkerI, TKZImage, 0x46bc11)
-VT_SHELL(TMinimapMarkerV, TKZView, 0x46bc12)
 VT_SHELL(TMultimediaListR, TEObjectList, 0x460771)
 
 #define VT_ROW(Class) {Class::kClassId, Class::kBaseClassId, &TECreateObject<Class>}

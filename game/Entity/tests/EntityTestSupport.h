@@ -38,5 +38,9 @@ inline void RegisterEntityTableClasses() {
   RegisterObjectClass<TAttachTrackerVolumesInfoR>();
   RegisterObjectClass<TMinimapMarkerR>();
   RegisterObjectClass<TMinimapMarkerLink>();
+  RegisterObjectClass<TMinimapMarkerV>();
+  RegisterObjectClass<TMinimapMarkerER>();
+  RegisterObjectClass<TMarkerData>();
+  RegisterObjectClass<TMarkerDataList>();
   RegisterObjectClass<TLifeTrackerRSC>();
 }

@@ -83,14 +83,14 @@ TEST(ClassIdentities, TheLandedLeastFormsAnswerTheirRows) {
 TEST(ClassIdentities, MarkerDataStoredForm) {
   using testsupport::ArchiveChunk;
   TMarkerData fresh;
-  EXPECT_EQ(fresh.index, -1);
+  EXPECT_EQ(fresh.markerId, -1);
   TEObject plain;
   EXPECT_EQ(testsupport::WriteArchive(fresh), testsupport::WriteArchive(plain)) << "defaults are not stored";
   TMarkerData read;
   ASSERT_TRUE(testsupport::ReadArchive(read, ArchiveChunk().Float(20, 1.5f).Float(21, -2.0f).Int(22, 7).Bytes()));
   EXPECT_EQ(read.x, 1.5f);
-  EXPECT_EQ(read.y, -2.0f);
-  EXPECT_EQ(read.index, 7);
+  EXPECT_EQ(read.z, -2.0f);
+  EXPECT_EQ(read.markerId, 7);
   EXPECT_EQ(testsupport::WriteArchive(read), ArchiveChunk().Float(20, 1.5f).Float(21, -2.0f).Int(22, 7).Bytes());
 }
 

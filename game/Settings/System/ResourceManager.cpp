@@ -1,12 +1,25 @@
 #include "game/Settings/System/ResourceManager.h"
 
+#include "base/Resource/ELibrary.h"
 #include "base/Resource/EResource.h"
 #include "base/System/EHooks.h"
+#include "game/Entity/MinimapMarker.h"
 #include "game/Settings/Records/CampaignRecords.h"
+#include "game/Settings/System/GameplaySettings.h"
 
 namespace {
 
 TCharacterServices g_characterServices;
+
+// A marker's quest list: the quests of the gameplay settings of the manager
+// that holds the marker's library.
+TESettingsList* MarkerQuestList(TEResource* marker) {
+  TELibrary* library = marker ? marker->GetLibrary() : nullptr;
+  TEResourceManager* manager = library ? library->GetManager() : nullptr;
+  if (!manager || !manager->IsKindOf(TKZResourceManager::kClassId)) return nullptr;
+  TGameplayRS* settings = GetGameplaySettings(static_cast<TKZResourceManager*>(manager));
+  return settings ? &settings->quests : nullptr;
+}
 
 }  // namespace
 
@@ -38,9 +51,13 @@ TResourceManager::TResourceManager()
     GetSelectionSet().Add(list);
     if (list != &GetInterfaceResources()) list->Release();  // the selection holds it
   }
+  // Entities find their minimap markers among this manager's.
+  SetMinimapMarkerResources(minimapMarkers_);
+  SetMinimapQuestListFinder(&MarkerQuestList);
 }
 
 TResourceManager::~TResourceManager() {
+  if (GetMinimapMarkerResources() == minimapMarkers_) SetMinimapMarkerResources(nullptr);
   systemPack_.ReleaseRef();
   // Packs go first: unloading sorts their resources out of the lists.
   for (int32_t i = GetLoadedPacks().GetCount() - 1; i >= 0; --i)

@@ -476,6 +476,26 @@ TEST_F(ProgramPictures, TheForwardKeyWalksTheAvatarAndTheCameraFollows) {
   run_->ExpectPicture("Walk", true, 0.01);  // the soil cover's plants, as for the play state
 }
 
+// The compass in play after the walk: laid out in the HUD's lower left
+// corner, a square of a quarter of the screen height, turned with the
+// camera, with the avatar's and the treasure's markers among the scene's
+// marker images; the picture shows the explored fog around the path.
+TEST_F(ProgramPictures, TheCompassShowsTheAvatarAndTheTreasureInPlay) {
+  TPCRenderDisplay& display = Display();
+  ASSERT_TRUE(
+      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
+  auto* client = dynamic_cast<TClient*>(display.GetClient(0));
+  ASSERT_NE(client, nullptr);
+  auto* scene = static_cast<TScene*>(client->GetScene());
+  ASSERT_NE(scene, nullptr);
+  for (int32_t frame = 0; frame < 10; ++frame) run_->Frame();
+  const TCompassMinimapDisplay& compass = client->compassMinimap;
+  EXPECT_EQ(compass.Bottom() - compass.Top(), compass.Right() - compass.Left()) << "a square";
+  EXPECT_GT(compass.Radius(), 0.0f);
+  EXPECT_EQ(scene->GetMarkerSelection().GetCount(), 2) << "the avatar's marker and the treasure's";
+  run_->ExpectPicture("Compass", true, 0.01);
+}
+
 // The scripted input's events fed as the program's --input-script feeds
 // them, one frame after another from the script's frame 0.
 void PlayInput(SampleRun& run, const char* script, int32_t frames) {
