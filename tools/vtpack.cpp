@@ -49,6 +49,7 @@
 #include "render/Surface/RECustomSurface.h"
 #include "sound/SoundResources.h"
 #include "tools/SampleInterface.h"
+#include "tools/SampleLanguage.h"
 #include "ui/WidgetManager.h"
 #include "tools/ProgramList.h"
 #include "tools/SampleContent.h"
@@ -981,6 +982,7 @@ int Sample(const Args& args) {
   if (int result = WriteSampleMedia(fontPath)) return result;
   if (int result = WriteSampleSounds()) return result;
   if (int result = sample::WriteSampleInterface(VT_SAMPLE_INTERFACE)) return result;
+  if (int result = sample::WriteSampleLanguage(VT_SAMPLE_LANGUAGE)) return result;
   if (int result = WriteSampleCollision()) return result;
   if (int result = WriteFileBytes(sample::kParticleTablePath, sample::ParticleFrameTable(), "particle frame table"))
     return result;
