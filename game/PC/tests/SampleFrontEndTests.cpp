@@ -20,6 +20,7 @@
 #include "ui/Widgets/Button.h"
 #include "ui/Widgets/Component.h"
 #include "ui/Widgets/Edit.h"
+#include "base/Text/ELocalizedString.h"
 
 #ifdef VT_VTPACK_PROGRAM
 namespace samplefrontend {
@@ -57,6 +58,22 @@ TEST_F(ThreadedSampleFrontEndTest, TheKeyboardCreatesAProfileAndStartsANewGame) 
   TintButton* create = window.GetButton("CreateProfileButton");
   ASSERT_NE(create, nullptr);
   EXPECT_TRUE(create->IsFocused());
+  display.SetMouseControl(false);
+  PlayInput(display, "0 key enter 1\n1 key enter 0\n", 4);
+  EXPECT_TRUE(window.IsCreateMode());
+  TintEdit* edit = window.GetNameEdit();
+  ASSERT_NE(edit, nullptr);
+  std::string script = "0 key up 1\n1 key up 0\n";
+  int32_t frame = 2;
+  for (int32_t i = 0; i < 14; ++i, frame += 2)
+    script += std::to_string(frame) + " key backspace 1\n" + std::to_string(frame + 1) + " key backspace 0\n";
+  script += std::to_string(frame) + " key leftshift 1\n" + std::to_string(frame + 1) + " key a 1\n" +
+            std::to_string(frame + 2) + " key a 0\n" + std::to_string(frame + 3) + " key leftshift 0\n" +
+            std::to_string(frame + 4) + " key n 1\n" + std::to_string(frame + 5) + " key n 0\n" +
+            std::to_string(frame + 6) + " key n 1\n" + std::to_string(frame + 7) + " key n 0\n";
+  PlayInput(display, script.c_str(), frame + 10);
+  EXPECT_TRUE(edit->IsFocused());
+  EXPECT_STREQ(TELocalizedString::FromWideText(edit->text.GetWideText()).GetText().CStr(), "Ann");
   StopFrameHarness();
   CloseAndShutDown(display);
 }
