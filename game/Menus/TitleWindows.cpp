@@ -364,6 +364,13 @@ void TChooseProfileWindow::ShowProfileList(int32_t index) {
   RefreshProfileList();
   if (index >= 0) SelectRow(index - offset_);
   SetComponentEnabledVisible(delete_, names_.GetCount() >= 1);
+  // Shown again, the panel focused its first control before the refresh hid
+  // it (a scroll button, a row): a focus on a hidden control takes no key or
+  // pad press, so the first row takes it.
+  auto* panel = dynamic_cast<TintPanel*>(listPanel_);
+  TintControl* focused = panel ? panel->GetFocusedChild() : nullptr;
+  if (selectedRow_ < 0 && rows_[0] && rows_[0]->IsVisible() && (!focused || !focused->IsVisible() || !focused->IsEnabled()))
+    SelectRow(0);
   if (title_) title_->SetTextKey("SYSTEM_RPK@PROFILE_WINDOW@TITLE");
   SetComponentEnabledVisible(create_, true);
   if (exit_) exit_->SetTextKey("SYSTEM_RPK@MAINMENU@EXIT_WINDOWS");

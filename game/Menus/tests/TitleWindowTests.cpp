@@ -227,6 +227,20 @@ TEST_F(TitleWindows, TheProfileListShowsFiveRowsFromItsOffset) {
   }
 }
 
+// The first list without a selection: the panel's show focused the scroll
+// button the refresh then hid; the first row takes the focus, so that a key
+// or pad press has a control to reach.
+TEST_F(TitleWindows, AListWithoutASelectionLeavesNoFocusOnAHiddenControl) {
+  BindProfile(6);
+  TintComponent* list = profile->GetListPanel();
+  list->SetVisible(false);
+  profile->ShowProfileList(-1);
+  TintControl* focused = static_cast<TintPanel*>(list)->GetFocusedChild();
+  ASSERT_NE(focused, nullptr);
+  EXPECT_TRUE(focused->IsVisible() && focused->IsEnabled()) << focused->GetName().CStr();
+  EXPECT_EQ(focused, profile->GetRow(0));
+}
+
 // The scroll buttons step the offset one row, never below 0; up to the top
 // selects the first row, down to the end the last row shown. A row press
 // selects the profile at offset + row.
@@ -251,6 +265,12 @@ TEST_F(TitleWindows, ScrollingStepsTheOffsetAndRowsSelectTheirProfile) {
   EXPECT_FALSE(Shown(profile->GetButton("ScrollUpButton")));
   profile->Press(profile->GetButton("ScrollUpButton"));
   EXPECT_EQ(profile->GetScrollOffset(), 0);
+  // Down to the last profile alone: its row, the first, is selected.
+  for (int32_t i = 0; i < 6; ++i) profile->Press(profile->GetButton("ScrollDownButton"));
+  EXPECT_EQ(profile->GetScrollOffset(), 6);
+  EXPECT_TRUE(Shown(profile->GetRow(0)));
+  EXPECT_FALSE(Shown(profile->GetRow(1)));
+  EXPECT_EQ(profile->GetSelectedRow(), 0);
 }
 
 // The edit stops at 15 characters and refuses a question mark (and the
@@ -440,10 +460,23 @@ TEST_F(TitleWindows, TheTitleShowSelectsContinueOrNewGame) {
   EXPECT_FALSE(title->GetAcceptLabel()->IsVisible());
   EXPECT_FALSE(Shown(title->GetButton("ContinueBtn")));
 
+  // The state's calls before it shows the menu: continue and load come back.
+  title->EnableContinueAndLoad();
+  EXPECT_TRUE(Shown(title->GetButton("ContinueBtn")));
+  EXPECT_TRUE(Shown(title->GetButton("LoadBtn")));
+  // While the state fades the menu takes no presses.
+  title->SetRootActive(false);
+  EXPECT_FALSE(manager.FindChild("ThroneTitleWin")->IsEnabled());
+  title->SetRootActive(true);
+  EXPECT_TRUE(manager.FindChild("ThroneTitleWin")->IsEnabled());
+
   TTitleWindow unbound;
+  TStartWindow unboundStart;
   TintManager empty;
   EXPECT_EQ(unbound.BindComponents(&empty), -1);
   EXPECT_EQ(unbound.GetRootComponent(), nullptr);
+  EXPECT_EQ(unboundStart.BindComponents(&empty), -1);
+  EXPECT_EQ(unboundStart.GetRootComponent(), nullptr);
 }
 
 // The press-start panel: a press proceeds only while the state waits and the
