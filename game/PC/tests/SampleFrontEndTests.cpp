@@ -176,10 +176,7 @@ TEST_F(ThreadedSampleFrontEndTest, TheMouseCreatesAProfileAndStartsANewGame) {
   Finish(display);
 }
 
-// Disabled: the pad's press does not reach the profile row yet (no control of
-// the list panel holds the focus once the list shows without a current
-// profile); to be followed up.
-TEST_F(ThreadedSampleFrontEndTest, DISABLED_ThePadPicksAProfileAndStartsANewGame) {
+TEST_F(ThreadedSampleFrontEndTest, ThePadPicksAProfileAndStartsANewGame) {
   WriteSettings(true);
   WriteSample();
   TPCRenderDisplay display;
@@ -193,10 +190,9 @@ TEST_F(ThreadedSampleFrontEndTest, DISABLED_ThePadPicksAProfileAndStartsANewGame
     TChooseProfileWindow& window = Choice(display)->GetWindow();
     ASSERT_TRUE(window.GetRow(0) && window.GetRow(0)->IsVisible());
     EXPECT_STREQ(window.GetRow(0)->text.GetText().CStr(), "Ann");
-    // No current profile: nothing selected, the focus on "CreateProfileButton";
-    // up to the row, then A.
+    // No current profile: the first row has the focus; A picks it.
     display.SetMouseControl(false);
-    PlayInput(display, ("0 pad connect 1\n" + Press("pad", "up", 2)).c_str(), 5);
+    PlayInput(display, "0 pad connect 1\n", 3);
     EXPECT_TRUE(window.GetRow(0)->IsFocused());
     PlayInput(display, Press("pad", "a", 0).c_str(), 3);
     EXPECT_NE(Choice(display)->GetPhase(), TChooseProfileSS::kChoosing) << "the row's press chose the profile";
