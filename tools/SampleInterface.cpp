@@ -195,8 +195,10 @@ bool ApplyControlProperty(TintComponent* component, const std::string& key, cons
   const bool number = ParseInt(text, &value);
   if (key == "text" && (label || button || edit)) {
     std::string words = text;
-    for (char& c : words)
-      if (c == '_') c = ' ';
+    // A text key ("AREA@SCENE@ID") keeps its underscores.
+    if (words.find('@') == std::string::npos)
+      for (char& c : words)
+        if (c == '_') c = ' ';
     if (label) label->text.SetKey(words.c_str());
     else if (button) button->text.SetKey(words.c_str());
     else edit->text.SetKey(words.c_str());

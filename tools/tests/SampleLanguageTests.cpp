@@ -9,7 +9,11 @@
 #include "base/Text/ELocalizedString.h"
 #include "game/Settings/System/ResourcePacks.h"
 #include "testsupport/TempGameFolder.h"
+#include "tools/SampleInterface.h"
 #include "tools/SampleLanguage.h"
+#include "ui/WidgetManager.h"
+#include "ui/Widgets/Button.h"
+#include "ui/Widgets/Label.h"
 
 namespace samplelanguagetests {
 
@@ -94,6 +98,23 @@ TEST_F(SampleLanguageFiles, TheDictionaryAnswersACaptionKeyWithItsText) {
   ASSERT_TRUE(memory->Lookup("A@B@C", out));
   EXPECT_STREQ(out.GetText().CStr(), "<b> & \"q\"");
   memory->Release();
+}
+
+// The layout's captions are the language file's keys: a text with "@" keeps
+// its underscores, any other text has them as spaces.
+TEST(SampleLanguage, LayoutCaptionKeysKeepTheirUnderscores) {
+  ASSERT_GE(RegisterWidgetClasses(), 0);
+  {
+    TintComponentList roots;
+    std::string error;
+    ASSERT_TRUE(sample::CompileInterfaceLayout(
+        "Label K 0 0 10 10 text=SYSTEM_RPK@MAINMENU@NEW_GAME\nButton P 0 0 10 10 text=Press_me\n", &roots, &error))
+        << error;
+    EXPECT_STREQ(static_cast<TintLabel*>(roots.At(0))->text.GetKey().CStr(), "SYSTEM_RPK@MAINMENU@NEW_GAME");
+    EXPECT_STREQ(static_cast<TintButton*>(roots.At(1))->text.GetKey().CStr(), "Press me");
+    for (int32_t i = 0; i < roots.GetCount(); ++i) roots.At(i)->DetachAll();
+  }
+  ShutdownWidgetClasses();
 }
 
 }  // namespace samplelanguagetests
