@@ -239,10 +239,13 @@ TEST_F(FrontEndPictures, TheTitleMenuAndItsDifficultyPanel) {
   ASSERT_NE(game, nullptr);
   auto* title = static_cast<TTitleGS*>(game->GetMachine().FindState(KZStateNameHash("Title")));
   ASSERT_NE(title, nullptr);
+  int32_t waiting = 0;
   const bool shown = run_->FramesUntil([&] {
-    return game->IsCurrentGameState("Title") && title->IsAtMainMenu() && title->GetWindow().IsShown() && Settled();
-  });
-  if (!shown && game->IsCurrentGameState("Load"))
+    if (game->IsCurrentGameState("Load") && game->GetPhase() == TGameSS::kLoadWindow) ++waiting;
+    return (game->IsCurrentGameState("Title") && title->IsAtMainMenu() && title->GetWindow().IsShown() && Settled()) ||
+           waiting > 90;
+  }) && waiting <= 90;
+  if (!shown && waiting > 90)
     GTEST_SKIP() << "the boot's title map waits on its load window for a save or a fresh game";
   ASSERT_TRUE(shown);
   run_->Frames(2);
