@@ -189,6 +189,15 @@ class FrontEndPictures : public ::testing::Test {
   }
   // The first-time fade is over.
   bool Settled() { return !Display().GetDisplayFade().active; }
+  // The boot has come to the profile choice (or past it): the screens the
+  // attract video's end brings may come now.
+  bool BootDone() {
+    return run_->FramesUntil([&] {
+      TKZStateMachine* states = Display().GetScreenStates();
+      return states->IsCurrentState("ChooseProfile") || states->IsCurrentState("Start") ||
+             states->IsCurrentState("Game");
+    });
+  }
   static std::unique_ptr<FrontEndRun> run_;
 };
 
@@ -217,6 +226,7 @@ TEST_F(FrontEndPictures, TheStartScreenTheAttractVideoBrings) {
   TPCRenderDisplay& display = Display();
   auto* start = static_cast<TStartSS*>(display.GetScreenStates()->FindState(KZStateNameHash("Start")));
   ASSERT_NE(start, nullptr);
+  ASSERT_TRUE(BootDone());
   display.GetScreenStates()->ChangeState("Start");
   ASSERT_TRUE(run_->FramesUntil([&] {
     return display.GetScreenStates()->IsCurrentState("Start") && start->GetPhase() == TStartSS::kWaiting && Settled();
@@ -234,15 +244,24 @@ TEST_F(FrontEndPictures, TheTitleMenuAndItsDifficultyPanel) {
   TPCRenderDisplay& display = Display();
   auto* start = static_cast<TStartSS*>(display.GetScreenStates()->FindState(KZStateNameHash("Start")));
   ASSERT_NE(start, nullptr);
-  if (display.GetScreenStates()->IsCurrentState("Start")) start->Proceed();
+  // The start screen's press leads to the game screen and its title.
+  if (!display.GetScreenStates()->IsCurrentState("Start")) {
+    ASSERT_TRUE(BootDone());
+    display.GetScreenStates()->ChangeState("Start");
+  }
+  ASSERT_TRUE(run_->FramesUntil([&] {
+    return display.GetScreenStates()->IsCurrentState("Start") && start->GetPhase() == TStartSS::kWaiting;
+  }));
+  start->Proceed();
   TGameSS* game = display.GetGameScreenState();
   ASSERT_NE(game, nullptr);
-  auto* title = static_cast<TTitleGS*>(game->GetMachine().FindState(KZStateNameHash("Title")));
-  ASSERT_NE(title, nullptr);
+  TTitleGS* title = nullptr;
   int32_t waiting = 0;
   const bool shown = run_->FramesUntil([&] {
     if (game->IsCurrentGameState("Load") && game->GetPhase() == TGameSS::kLoadWindow) ++waiting;
-    return (game->IsCurrentGameState("Title") && title->IsAtMainMenu() && title->GetWindow().IsShown() && Settled()) ||
+    title = static_cast<TTitleGS*>(game->GetMachine().FindState(KZStateNameHash("Title")));
+    return (title && game->IsCurrentGameState("Title") && title->IsAtMainMenu() && title->GetWindow().IsShown() &&
+            Settled()) ||
            waiting > 90;
   }) && waiting <= 90;
   if (!shown && waiting > 90)
