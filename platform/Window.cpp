@@ -148,8 +148,14 @@ Rect DesktopRect() {
 }
 
 // The character a key types without modifiers; 0 for none.
+// Whether a Shift key is down, as the translation has seen the key messages
+// (a held Shift types capitals).
+std::atomic<bool> g_shiftHeld{false};
+
+bool IsShiftKey(WParam key) { return key == kVkShift || key == kVkLShift || key == kVkLShift + 1; }
+
 uint32_t KeyCharacter(WParam key) {
-  if (key >= 'A' && key <= 'Z') return static_cast<uint32_t>(key - 'A' + 'a');
+  if (key >= 'A' && key <= 'Z') return static_cast<uint32_t>(g_shiftHeld ? key : key - 'A' + 'a');
   if (key >= '0' && key <= '9') return static_cast<uint32_t>(key);
   switch (key) {
     case 0x08: return 0x08;
@@ -476,6 +482,8 @@ int32_t GetMessage(Message* message) {
 }
 
 bool TranslateMessage(const Message& message) {
+  if ((message.message == kWmKeyDown || message.message == kWmKeyUp) && IsShiftKey(message.wParam))
+    g_shiftHeld = message.message == kWmKeyDown;
   if (message.message != kWmKeyDown) return false;
   uint32_t character = KeyCharacter(message.wParam);
   if (character == 0) return false;
@@ -908,6 +916,7 @@ void SetWindowBackend(WindowBackend* backend) {
 }
 
 void ResetWindowing() {
+  g_shiftHeld = false;
   WindowState& s = GetState();
   std::lock_guard<std::mutex> guard(s.lock);
   s.classes.clear();

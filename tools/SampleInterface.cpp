@@ -195,8 +195,10 @@ bool ApplyControlProperty(TintComponent* component, const std::string& key, cons
   const bool number = ParseInt(text, &value);
   if (key == "text" && (label || button || edit)) {
     std::string words = text;
-    for (char& c : words)
-      if (c == '_') c = ' ';
+    // A text key ("AREA@SCENE@ID") keeps its underscores.
+    if (words.find('@') == std::string::npos)
+      for (char& c : words)
+        if (c == '_') c = ' ';
     if (label) label->text.SetKey(words.c_str());
     else if (button) button->text.SetKey(words.c_str());
     else edit->text.SetKey(words.c_str());
@@ -385,6 +387,18 @@ bool AddGalleryImages(TELibrary* library) {
   // draws far below the interface's per-frame image calls.
   if (!add("BACKDROP\\0", NewImage(64, 64, [](int32_t x, int32_t y) {
              return ((x / 8 + y / 8) & 1) ? 0xE0181C24u : 0xE0202630u;
+           })))
+    return false;
+  // The start and title screens' backdrops (stretched): a dusk gradient with
+  // a horizon band, and a darker one with a frame of light.
+  if (!add("STARTBG\\0", NewImage(64, 48, [](int32_t, int32_t y) {
+             const uint32_t v = static_cast<uint32_t>(24 + y * 2);
+             return y == 32 ? 0xFFE0A040u : (0xFF000000u | (v << 16) | ((v / 2) << 8) | (40 + v));
+           })) ||
+      !add("TITLEBG\\0", NewImage(64, 48, [](int32_t x, int32_t y) {
+             const bool rim = x < 2 || y < 2 || x >= 62 || y >= 46;
+             const uint32_t v = static_cast<uint32_t>(16 + y);
+             return rim ? 0xFFA08040u : (0xFF000000u | ((v / 2) << 16) | (v << 8) | (v + 20));
            })))
     return false;
   return add("LOGO\\0", NewImage(32, 32, [](int32_t x, int32_t y) {

@@ -50,6 +50,7 @@
 #include "sound/SoundResources.h"
 #include "tools/SampleInterface.h"
 #include "tools/SampleDebugStart.h"
+#include "tools/SampleLanguage.h"
 #include "ui/WidgetManager.h"
 #include "tools/ProgramList.h"
 #include "tools/SampleContent.h"
@@ -989,6 +990,7 @@ int Sample(const Args& args) {
   if (int result = WriteSampleMedia(fontPath)) return result;
   if (int result = WriteSampleSounds()) return result;
   if (int result = sample::WriteSampleInterface(VT_SAMPLE_INTERFACE)) return result;
+  if (int result = sample::WriteSampleLanguage(VT_SAMPLE_LANGUAGE)) return result;
   if (int result = WriteSampleCollision()) return result;
   if (int result = WriteFileBytes(sample::kParticleTablePath, sample::ParticleFrameTable(), "particle frame table"))
     return result;

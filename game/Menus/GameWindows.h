@@ -15,27 +15,12 @@
 #include "game/Menus/MinimapDisplays.h"
 #include "game/Menus/SaveWindows.h"
 #include "game/Menus/Window.h"
+#include "game/Menus/TitleWindows.h"
 #include "game/Menus/WindowManager.h"
 
 class TKZSaveGameIndex;
 
-// The main menu.
-class TTitleWindow : public TWindow {
-  TE_CLASS_INFO(TTitleWindow, TWindow, 0x50000f)
-
- public:
-  // The continue and load buttons are enabled and shown when a save summary
-  // is given.
-  void Fill(const TKZSaveGameIndex* summary) {
-    hasSummary = summary != nullptr;
-    loadShown = hasSummary;
-  }
-  bool hasSummary = false;
-  bool continueShown = false;
-  bool loadShown = false;
-  bool rootActive = false;
-  bool difficultyShown = false;
-};
+// The title menu is in game/Menus/TitleWindows.h.
 
 class TPauseWindow : public TWindow {
   TE_CLASS_INFO(TPauseWindow, TWindow, 0x500004)

@@ -84,32 +84,8 @@ void CreateWindowManager(TERef& out);
 // The windows of the game states are windows of the base.
 using TGameWindow = TWindow;
 
-// The press-start window; its prompt component is deactivated on leaving.
-class TStartWindow : public TGameWindow {
-  TE_CLASS_INFO(TStartWindow, TWindow, 0x500027)
-
- public:
-  bool promptActive = true;
-};
-
-// The profile list: names, the selection (-1 none) and whether the list
-// component shows.
-class TChooseProfileWindow : public TGameWindow {
-  TE_CLASS_INFO(TChooseProfileWindow, TWindow, 0x50000e)
-
- public:
-  void Refresh() { ++refreshCount; }
-  void SetNames(const std::vector<std::string>& list) { names = list; }
-  void Select(int32_t index) { selected = index; }
-  void ClearSelection() { selected = -1; }
-  void ShowList() { listShown = true; }
-  void HideList() { listShown = false; }
-
-  std::vector<std::string> names;
-  int32_t selected = -1;
-  bool listShown = false;
-  int32_t refreshCount = 0;
-};
+// The start and profile windows are in game/Menus/TitleWindows.h, the legal
+// window in game/Menus/CreditsWindows.h.
 
 // The debug console: the texts written to it and the window manager it uses.
 class TCommandWindow : public TWindow {

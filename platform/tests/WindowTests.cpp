@@ -130,6 +130,19 @@ TEST_F(WindowTest, QueueNeverBlocksAndCloseDestroys) {
   for (const Seen& s : g_seen)
     if (s.message == kWmChar) chars.push_back(s.wParam);
   EXPECT_EQ(chars, (std::vector<WParam>{'q', '\r'}));
+  // While a Shift key is down letters are capitals (either Shift code).
+  for (WParam shift : {static_cast<WParam>(kVkShift), static_cast<WParam>(kVkLShift)}) {
+    g_seen.clear();
+    PostMessage(w, kWmKeyDown, shift, 0);
+    PostMessage(w, kWmKeyDown, 'A', 0);
+    PostMessage(w, kWmKeyUp, shift, 0);
+    PostMessage(w, kWmKeyDown, 'N', 0);
+    Pump();
+    chars.clear();
+    for (const Seen& s : g_seen)
+      if (s.message == kWmChar) chars.push_back(s.wParam);
+    EXPECT_EQ(chars, (std::vector<WParam>{'A', 'n'})) << shift;
+  }
 
   PostMessage(w, kWmClose, 0, 0);
   Pump();

@@ -15,6 +15,7 @@
 #include "game/App/Display/RenderDisplay.h"
 #include "game/App/Display/Splash.h"
 #include "game/Settings/Campaign/Game.h"
+#include "game/Settings/Multiplayer/Expansions.h"
 #include "game/Settings/Multiplayer/MapList.h"
 #include "input/InputManager.h"
 #include "kz/Core/KZClient.h"
@@ -130,6 +131,7 @@ void TTitleGS::SetOwner(TKZStateMachine* machine) {
   TWindowManager* manager = display_ ? display_->GetWindowManager() : nullptr;
   if (!window_) CreateWindowInto(window_);
   window_->SetBackPointer(this);
+  window_->SetOwnerState(this);
   window_->AttachTo(manager);
   phase_ = 0;
   difficulty_ = 0;
@@ -165,11 +167,12 @@ void TTitleGS::Enter(uint32_t previousId) {
 }
 
 void TTitleGS::ShowMainMenu(const TKZSaveGameIndex* summary) {
-  window_->Fill(summary);
+  (void)summary;
   TGameSS* game = GetGameScreen();
-  window_->continueShown = game && game->IsSaveLoaded();
+  window_->EnableContinueAndLoad();
+  window_->SetContinueShown(game && game->IsSaveLoaded());
   window_->Show();
-  window_->rootActive = true;
+  window_->SetRootActive(true);
   if (display_) display_->ShowMenuCursor();
   if (core_) {
     for (int32_t i = 0; i < 4; ++i) core_->SetPresenceContext("MAIN_STRING", 8);
@@ -256,7 +259,7 @@ void TTitleGS::OnUpdate(int64_t) {
         const int32_t answer = newGame_->answer;
         newGame_->CloseSaveWindow();
         if (answer == 0 || answer == 3) {
-          OnNewGame(difficulty_, false);
+          NewGame(difficulty_, false);
         } else {
           phase_ = 2;
           window_->Show();
@@ -284,7 +287,7 @@ void TTitleGS::OnUpdate(int64_t) {
         const int32_t answer = client_->messageBox.GetAnswer();
         if (answer == 1) {
           client_->ClearCurrentSaveSlot();
-          OnNewGame(difficulty_, false);
+          NewGame(difficulty_, false);
         } else if (answer == 2) {
           window_->Show();
           phase_ = 2;
@@ -296,7 +299,7 @@ void TTitleGS::OnUpdate(int64_t) {
   }
 }
 
-void TTitleGS::OnContinue() {
+void TTitleGS::Continue() {
   if (phase_ != 2 && phase_ != 18 && phase_ != 19) return;
   if (client_ && client_->SaveState() == 2 && client_->CurrentSaveSlot() >= 0) {
     StartContinue();
@@ -305,7 +308,7 @@ void TTitleGS::OnContinue() {
   // Without a save to continue the command acts as the load command (which
   // the menu accepts only at the main menu).
   if (phase_ != 2) phase_ = 2;
-  OnLoadGame();
+  LoadGame();
 }
 
 void TTitleGS::StartContinue() {
@@ -313,7 +316,7 @@ void TTitleGS::StartContinue() {
   StartFadeOut();
 }
 
-void TTitleGS::OnLoadGame() {
+void TTitleGS::LoadGame() {
   if (phase_ != 2) return;
   window_->Hide();
   phase_ = 10;
@@ -324,7 +327,7 @@ void TTitleGS::OnLoadGame() {
   load_->Open(client_);
 }
 
-void TTitleGS::OnNewGame(int32_t difficulty, bool ask) {
+void TTitleGS::NewGame(int32_t difficulty, bool ask) {
   if (phase_ != 2 && phase_ != 11 && phase_ != 13 && phase_ != 18 && phase_ != 19) return;
   difficulty_ = difficulty;
   if (ask) {
@@ -337,20 +340,20 @@ void TTitleGS::OnNewGame(int32_t difficulty, bool ask) {
   }
 }
 
-void TTitleGS::OnMultiplayer() {
+void TTitleGS::OpenMultiplayer() {
   if (phase_ != 2) return;
-  window_->rootActive = false;
+  window_->SetRootActive(false);
   phase_ = 8;
   StartFadeOut();
 }
 
-void TTitleGS::OnOptions() {
+void TTitleGS::OpenOptions() {
   if (phase_ != 2) return;
   window_->Hide();
   optionsStep_ = 6;
 }
 
-void TTitleGS::OnCredits() {
+void TTitleGS::OpenExtras() {
   if (phase_ != 2) return;
   phase_ = 17;
   window_->Hide();
@@ -358,13 +361,13 @@ void TTitleGS::OnCredits() {
   if (display_) display_->PlayStreamedSong("Credits.mp3");
 }
 
-void TTitleGS::OnExit() {
+void TTitleGS::Exit() {
   if (phase_ != 2) return;
   phase_ = 4;
   StartFadeOut();
 }
 
-void TTitleGS::ConfirmExitToWindows() {
+void TTitleGS::ConfirmExitWindows() {
   if (phase_ != 2) return;
   if (display_) display_->HideMenuCursor();
   window_->Hide();
@@ -374,11 +377,18 @@ void TTitleGS::ConfirmExitToWindows() {
 
 void TTitleGS::StartSplitScreen() {
   if (phase_ != 2) return;
-  window_->rootActive = false;
+  window_->SetRootActive(false);
   phase_ = 9;
   if (display_) display_->StopSong();
   StartFadeOut();
 }
+
+bool TTitleGS::IsMouseExclusive() {
+  TInputManager* input = display_ ? display_->GetInputManager() : nullptr;
+  return input && input->IsMouseExclusive();
+}
+
+bool TTitleGS::HasExpansionContent() { return IsMapPack1Present(); }
 
 void TTitleGS::ReturnFromCredits() {
   phase_ = 2;
@@ -444,7 +454,7 @@ void TTitleGS::PlayPreviewScript(bool pressed, int32_t code) {
     record->tower.startMapType = 1;
   }
   if (game) game->SetPreviewScript(path.CStr());
-  OnContinue();
+  Continue();
 }
 
 void TTitleGS::Exit(uint32_t nextId) {
@@ -456,7 +466,7 @@ void TTitleGS::Exit(uint32_t nextId) {
   load_->RequestClose();
   optionsStep_ = 0;
   window_->Hide();
-  window_->difficultyShown = false;
+  window_->HideDifficulty();
   credits_->Hide();
 }
 

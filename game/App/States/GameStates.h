@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "game/Menus/TitleWindows.h"
 #include <vector>
 
 #include "base/Object/EObject.h"
@@ -140,7 +142,7 @@ class TMenuGS : public TGameState {
   int32_t enterCount_ = 0;
 };
 
-class TTitleGS : public TGameState {
+class TTitleGS : public TGameState, public ITitleWindowOwner {
  public:
   TTitleGS() : TGameState("Title") {}
   void SetOwner(TKZStateMachine* machine) override;
@@ -154,15 +156,18 @@ class TTitleGS : public TGameState {
   void OnPadButtonEvent(const TInputEvent& event, TEObject*) override;
 
   // The title window's menu commands.
-  virtual void OnContinue();
-  virtual void OnLoadGame();
-  virtual void OnNewGame(int32_t difficulty, bool ask);
-  virtual void OnMultiplayer();
-  virtual void OnOptions();
-  virtual void OnCredits();
-  virtual void OnExit();
-  void ConfirmExitToWindows();
-  void StartSplitScreen();
+  void Continue() override;
+  void LoadGame() override;
+  void NewGame(int32_t difficulty, bool chooseSlot) override;
+  void OpenMultiplayer() override;
+  void OpenOptions() override;
+  // The extras: the credits.
+  void OpenExtras() override;
+  void Exit() override;
+  void ConfirmExitWindows() override;
+  void StartSplitScreen() override;
+  bool IsMouseExclusive() override;
+  bool HasExpansionContent() override;
   void ShowMainMenu(const TKZSaveGameIndex* summary);
   // Records the button under its latch; with both shoulders held, the first
   // held of A, B, X, Y, left, right, up, down names the preview script.

@@ -383,6 +383,7 @@ void TChooseProfileSS::SetOwner(TKZStateMachine* machine) {
   TSystemState::SetOwner(machine);
   firstTime_ = 1;
   OwnWindow(window_, this);
+  window_->SetOwnerState(this);
 }
 
 void TChooseProfileSS::Enter(uint32_t previousId) {
@@ -410,9 +411,7 @@ void TChooseProfileSS::Enter(uint32_t previousId) {
 }
 
 void TChooseProfileSS::ShowProfileWindow() {
-  window_->Refresh();
   window_->Show();
-  window_->ShowList();
   FillProfileNames();
   display_->ShowMenuCursor();
   phase_ = kChoosing;
@@ -430,8 +429,8 @@ void TChooseProfileSS::FillProfileNames() {
     for (int32_t i = 0; i < list.GetCount(); ++i) names.emplace_back(list.GetItem(i)->CStr());
     current = store->GetCurrentProfile();
   }
-  window_->SetNames(names);
-  window_->Select(current);
+  window_->SetProfileNames(names);
+  window_->ShowProfileList(current);
 }
 
 void TChooseProfileSS::SkipTitleVideo(const TInputEvent& event) {
@@ -465,15 +464,14 @@ void TChooseProfileSS::OnUpdate(int64_t) {
       } else if (answer == 2) {
         box->Hide();
         phase_ = kChoosing;
-        window_->ShowList();
+        window_->ShowProfileList(-1);
       }
       break;
     case kErrorShown:
       if (answer == 1) {
         box->Hide();
-        window_->ClearSelection();
-        window_->ShowList();
         phase_ = kChoosing;
+        window_->ShowProfileList(-1);
       }
       break;
     case kAskingDelete:
@@ -483,14 +481,12 @@ void TChooseProfileSS::OnUpdate(int64_t) {
           ShowProfileError("SYSTEM_RPK@PROFILE_WINDOW@FILE_ERROR");
         } else {
           phase_ = kChoosing;
-          window_->ShowList();
           FillProfileNames();
         }
       } else if (answer == 2) {
         box->Hide();
-        window_->ClearSelection();
-        window_->ShowList();
         phase_ = kChoosing;
+        window_->ShowProfileList(-1);
       }
       break;
     default:
@@ -498,7 +494,7 @@ void TChooseProfileSS::OnUpdate(int64_t) {
   }
 }
 
-void TChooseProfileSS::OnCreateProfile(const char* name) {
+void TChooseProfileSS::CreateProfile(const char* name) {
   if (phase_ != kChoosing && phase_ != kDeleteMode) return;
   TKZOptionsStorePC* store = display_ ? display_->GetProfileStore() : nullptr;
   if (!store) return;
@@ -514,7 +510,7 @@ void TChooseProfileSS::OnCreateProfile(const char* name) {
   ProceedWithProfile();
 }
 
-void TChooseProfileSS::OnChooseProfile(int32_t index) {
+void TChooseProfileSS::SelectProfile(int32_t index) {
   if (phase_ == kChoosing) {
     if (display_->SelectProfile(index) < 0)
       ShowProfileError("SYSTEM_RPK@PROFILE_WINDOW@FILE_ERROR");
@@ -523,26 +519,26 @@ void TChooseProfileSS::OnChooseProfile(int32_t index) {
   } else if (phase_ == kDeleteMode) {
     phase_ = kAskingDelete;
     selected_ = index;
-    window_->HideList();
+    window_->HidePanels();
     AskFirstClient(display_, Translate("SYSTEM_RPK@PROFILE_WINDOW@REALLY_DELETE").CStr(), 2);
   }
 }
 
-void TChooseProfileSS::OnExitRequest() {
+void TChooseProfileSS::Exit() {
   if (phase_ == kChoosing) {
-    window_->HideList();
+    window_->HidePanels();
     AskFirstClient(display_, Translate("SYSTEM_RPK@MAINMENU@CONFIRM_EXIT_WINDOWS").CStr(), 2);
     phase_ = kAskingExit;
   } else if (phase_ == kDeleteMode) {
     phase_ = kChoosing;
-    window_->ClearSelection();
+    window_->ShowProfileList(-1);
   }
 }
 
 void TChooseProfileSS::ShowProfileError(const char* key) {
   AskFirstClient(display_, Translate(key).CStr(), 1);
   phase_ = kErrorShown;
-  window_->HideList();
+  window_->HidePanels();
 }
 
 void TChooseProfileSS::ProceedWithProfile() {
@@ -579,6 +575,7 @@ void TStartSS::SetOwner(TKZStateMachine* machine) {
   TSystemState::SetOwner(machine);
   firstTime_ = 1;
   OwnWindow(window_, this);
+  window_->SetOwnerState(this);
 }
 
 void TStartSS::Enter(uint32_t previousId) {
@@ -649,7 +646,7 @@ void TStartSS::OnUpdate(int64_t elapsed) {
     case kWaitingToLeave:
       if (!display_->GetDisplayFade().active) {
         phase_ = kLeavingToExit;
-        window_->promptActive = false;
+        window_->DeactivatePrompt();
         ChangeState("Exit");
       }
       break;
@@ -675,6 +672,10 @@ void TStartSS::OnInputAction(const TInputEvent& event) {
 
 void TStartSS::OnKeyEvent(const TInputEvent& event, TKeyboard*) {
   if (IsPress(event) && phase_ == kTitleVideo) phase_ = kShow;
+}
+
+void TStartSS::Proceed() {
+  if (phase_ == kWaiting) StartGame();
 }
 
 void TStartSS::StartGameWithMap(const char* mapName) {

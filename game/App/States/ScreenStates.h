@@ -9,9 +9,10 @@
 #include "game/App/States/SystemState.h"
 #include "game/Menus/StartDebugWindows.h"
 #include "game/Menus/WindowManager.h"
+#include "game/Menus/TitleWindows.h"
 #include "game/Menus/WindowClasses.h"
 
-class TChooseProfileSS : public TSystemState {
+class TChooseProfileSS : public TSystemState, public IChooseProfileWindowOwner {
  public:
   enum Phase : int32_t {
     kChoosing = 1,
@@ -33,10 +34,12 @@ class TChooseProfileSS : public TSystemState {
   void OnPointerEvent(const TInputEvent& event, TEObject*) override { SkipTitleVideo(event); }
 
   // Called by the profile window.
-  void OnCreateProfile(const char* name);
-  void OnChooseProfile(int32_t index);
-  void OnExitRequest();
-  void EnterDeleteMode() { if (phase_ == kChoosing) phase_ = kDeleteMode; }
+  void CreateProfile(const char* name) override;
+  void SelectProfile(int32_t index) override;
+  // In choosing: asks to leave the game; in delete mode: back to choosing.
+  void Exit() override;
+  void EnterDeleteMode() override { if (phase_ == kChoosing) phase_ = kDeleteMode; }
+  int32_t GetProfileFlow() const override { return phase_; }
   // The completion of the save index read.
   void OnProfileReady();
 
@@ -58,7 +61,7 @@ class TChooseProfileSS : public TSystemState {
   int32_t selected_ = -1;
 };
 
-class TStartSS : public TSystemState {
+class TStartSS : public TSystemState, public IStartWindowOwner {
  public:
   static constexpr int64_t kIdleTimeout = 30000000;
   enum Phase : int32_t {
@@ -75,6 +78,9 @@ class TStartSS : public TSystemState {
   virtual void StartGameWithMap(const char* mapName);
   // Set by the start window when the player chooses to leave.
   void RequestLeave() { phase_ = kWaitingToLeave; }
+  // The start window's press: the game starts when the screen waits.
+  bool IsWaitingForPlayer() const override { return phase_ == kWaiting; }
+  void Proceed() override;
 
   int32_t GetPhase() const { return phase_; }
   int64_t GetIdleCountdown() const { return countdown_; }

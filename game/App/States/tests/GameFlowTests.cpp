@@ -490,7 +490,7 @@ class ThreadedGameFlow : public BootFixture {
     if (HasFatalFailure()) return;
     auto* title = static_cast<TTitleGS*>(Game()->GetCurrentGameState());
     ASSERT_TRUE(FramesUntil([&] { return !display_->GetDisplayFade().active; }));
-    title->OnNewGame(0, false);
+    title->NewGame(0, false);
     ASSERT_TRUE(UntilGameState("Play")) << GameState() << " step " << Game()->GetLoadState()->GetStep();
   }
   // From the title into play on the campaign's first map.
@@ -533,8 +533,8 @@ TEST_F(ThreadedGameFlow, ANewGameLoadsTheTitleMapThenTheFirstMapInTheLogsOrder) 
   title->Enter(kKZNoStateId);
 
   ASSERT_TRUE(FramesUntil([&] { return !display_->GetDisplayFade().active; }));
-  title->OnNewGame(0, false);
-  title->OnNewGame(1, false);  // a second press during the fade starts nothing
+  title->NewGame(0, false);
+  title->NewGame(1, false);  // a second press during the fade starts nothing
   EXPECT_EQ(title->GetChosenDifficulty(), 0);
   ASSERT_TRUE(UntilGameState("Play")) << GameState();
   const std::vector<int32_t> steps = {20, 19, 3, 22, 4, 5, 6, 23, 7, 9, 10, 11, 13, 12, 14};
@@ -560,10 +560,10 @@ TEST_F(ThreadedGameFlow, TheTitleMenuCommandsActInTheirPhasesOnly) {
   escape.kind = kInputReleased;
   title->OnKeyEvent(escape, nullptr);
   EXPECT_EQ(title->GetPhase(), 2);
-  title->OnCredits();
+  title->OpenExtras();
   EXPECT_EQ(title->GetPhase(), 17);
   EXPECT_TRUE(title->GetCreditsWindow().IsShown());
-  title->OnLoadGame();  // not in phase 17
+  title->LoadGame();  // not in phase 17
   EXPECT_EQ(title->GetPhase(), 17);
   title->OnKeyEvent(escape, nullptr);
   EXPECT_EQ(title->GetPhase(), 2);
@@ -584,7 +584,7 @@ TEST_F(ThreadedGameFlow, TheTitleMenuCommandsActInTheirPhasesOnly) {
   Client()->ClearCurrentSaveSlot();
   EXPECT_EQ(Client()->CurrentSaveSlot(), -1);
   EXPECT_EQ(Client()->GetSaveGames()->GetPreviousSlot(), current);
-  title->OnContinue();
+  title->Continue();
   EXPECT_EQ(title->GetPhase(), 10);
   EXPECT_TRUE(title->GetLoadWindow().IsOpen());
   title->GetLoadWindow().Finish(1);
@@ -619,7 +619,7 @@ TEST_F(ThreadedGameFlow, ContinueAtTheTitleTakesTheManagersCurrentSlot) {
   ASSERT_TRUE(FramesUntil([&] { return Client()->SaveState() == 2; })) << "the index read ends";
   Client()->GetSaveGames()->SelectSlot(nullptr, 4, false, nullptr);
   EXPECT_EQ(Client()->CurrentSaveSlot(), 4);
-  title->OnContinue();
+  title->Continue();
   EXPECT_EQ(title->GetPhase(), 7);
 }
 
@@ -646,7 +646,7 @@ TEST_F(ThreadedGameFlow, TheTitlesLoadWindowTakesTheLastSlotAndTheGameScreenLoad
   ASSERT_EQ(code, 0);
   ASSERT_TRUE(saves->HasSlotEntry(3));
 
-  title->OnLoadGame();
+  title->LoadGame();
   ASSERT_TRUE(FramesUntil([&] { return title->GetPhase() == 6 || title->GetPhase() == 2; }));
   ASSERT_EQ(title->GetPhase(), 6) << "the window took the last slot without the list";
   EXPECT_EQ(title->GetLoadWindow().listShows, 0);
@@ -952,7 +952,7 @@ TEST_F(ThreadedGameFlow, MessagesArrivingDuringALoadAreAllDeliveredAfterwardsInO
   ToTitle();
   auto* title = static_cast<TTitleGS*>(Game()->GetCurrentGameState());
   ASSERT_TRUE(FramesUntil([&] { return !display_->GetDisplayFade().active; }));
-  title->OnNewGame(0, false);
+  title->NewGame(0, false);
   ASSERT_TRUE(FramesUntil([&] { return GameState() == "Load"; }));
   // 25 chat lines reach the load state (a few a frame, as the display's ring
   // allows) and wait there.
@@ -1124,7 +1124,7 @@ TEST_F(ThreadedLoadingScreen, TheMapsLoadingScreenSongAndMountPackComeFromItsMap
   // and the mount pack of the record's mount kind.
   auto* title = static_cast<TTitleGS*>(Game()->GetCurrentGameState());
   ASSERT_TRUE(FramesUntil([&] { return !display_->GetDisplayFade().active; }));
-  title->OnNewGame(0, false);
+  title->NewGame(0, false);
   ASSERT_TRUE(UntilGameState("Play")) << GameState();
   EXPECT_EQ(Game()->GetGame()->nextLocation.domain, 1);
   EXPECT_EQ(Game()->GetGame()->nextLocation.map, 1);

@@ -502,9 +502,9 @@ TEST_F(ThreadedProfileChoice, ACreatedProfileIsChosenAndTheGameFollows) {
   Frame();
   EXPECT_EQ(choice->GetPhase(), TChooseProfileSS::kChoosing);
   EXPECT_TRUE(choice->GetWindow().IsShown());
-  EXPECT_TRUE(choice->GetWindow().names.empty());
+  EXPECT_TRUE(choice->GetWindow().GetProfileNames().empty());
 
-  choice->OnCreateProfile("Hero");
+  choice->CreateProfile("Hero");
   EXPECT_STREQ(display.GetProfileStore()->GetCurrentProfileName().CStr(), "Hero");
   EXPECT_TRUE(folder_.IsHostFolder("Save - Hero"));
   EXPECT_EQ(RunUntil("Game").back(), "Game");
@@ -515,8 +515,8 @@ TEST_F(ThreadedProfileChoice, ACreatedProfileIsChosenAndTheGameFollows) {
   Enter("ChooseProfile");
   Frame();
   ASSERT_EQ(choice->GetPhase(), TChooseProfileSS::kChoosing) << "no title video the second time";
-  EXPECT_EQ(choice->GetWindow().names, std::vector<std::string>{"Hero"});
-  choice->OnCreateProfile("Hero");
+  EXPECT_EQ(choice->GetWindow().GetProfileNames(), std::vector<std::string>{"Hero"});
+  choice->CreateProfile("Hero");
   EXPECT_EQ(choice->GetPhase(), TChooseProfileSS::kErrorShown);
   EXPECT_STREQ(Box().GetText().GetKey().CStr(), "SYSTEM_RPK@PROFILE_WINDOW@NAME_EXISTS");
   EXPECT_EQ(Box().GetButtonSet(), 1);
@@ -537,7 +537,7 @@ TEST_F(ThreadedProfileChoice, ProfilesAreDeletedAndTheExitIsConfirmed) {
 
   // Delete: asked first; "no" keeps it.
   choice->EnterDeleteMode();
-  choice->OnChooseProfile(index);
+  choice->SelectProfile(index);
   EXPECT_EQ(choice->GetPhase(), TChooseProfileSS::kAskingDelete);
   EXPECT_STREQ(Box().GetText().GetKey().CStr(), "SYSTEM_RPK@PROFILE_WINDOW@REALLY_DELETE");
   EXPECT_EQ(Box().GetButtonSet(), 2);
@@ -545,22 +545,30 @@ TEST_F(ThreadedProfileChoice, ProfilesAreDeletedAndTheExitIsConfirmed) {
   Frame();
   EXPECT_EQ(display.GetProfileStore()->GetProfileCount(), 1);
   choice->EnterDeleteMode();
-  choice->OnChooseProfile(index);
+  choice->SelectProfile(index);
   Box().Answer(1);
   Frame();
   EXPECT_EQ(choice->GetPhase(), TChooseProfileSS::kChoosing);
   EXPECT_EQ(display.GetProfileStore()->GetProfileCount(), 0);
-  EXPECT_TRUE(choice->GetWindow().names.empty());
+  EXPECT_TRUE(choice->GetWindow().GetProfileNames().empty());
+
+  // Exit in delete mode returns to the list without a question.
+  choice->EnterDeleteMode();
+  choice->GetWindow().ShowDeleteMode();
+  choice->Exit();
+  EXPECT_EQ(choice->GetPhase(), TChooseProfileSS::kChoosing);
+  EXPECT_TRUE(choice->GetWindow().IsListShown());
+  EXPECT_FALSE(Box().IsShown());
 
   // Exit: "no" returns to the list, "yes" leaves for "Exit".
-  choice->OnExitRequest();
+  choice->Exit();
   EXPECT_STREQ(Box().GetText().GetKey().CStr(), "SYSTEM_RPK@MAINMENU@CONFIRM_EXIT_WINDOWS");
   EXPECT_EQ(Box().GetButtonSet(), 2);
   Box().Answer(2);
   Frame();
   EXPECT_EQ(choice->GetPhase(), TChooseProfileSS::kChoosing);
-  EXPECT_TRUE(choice->GetWindow().listShown);
-  choice->OnExitRequest();
+  EXPECT_TRUE(choice->GetWindow().IsListShown());
+  choice->Exit();
   Box().Answer(1);
   EXPECT_EQ(RunUntil("Exit").back(), "Exit");
 }

@@ -1,0 +1,35 @@
+// The sample's texts: every "*.txt" of tools/SampleLanguage, one text a line
+// ("<area>@<scene id>@<text id>", a tab, the UTF-8 text; '#' starts a comment
+// line), become the language files the system pack loads, one spreadsheet
+// per area in its enciphered form.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace sample {
+
+struct LanguageText {
+  std::string scene, id, text;
+  std::string source;  // the file it came from
+};
+// The texts of each area (upper case), in the order read.
+using LanguageAreas = std::map<std::string, std::vector<LanguageText>>;
+
+// Adds the lines of one file; false, with the line's number in the error,
+// for a line without a tab, a key without three non-empty parts, a key the
+// same file gave before or a line that is not UTF-8. A key an earlier file
+// gave keeps that file's text (said in *warning, as is a differing text).
+bool ParseLanguageLines(const std::string& text, const std::string& source, LanguageAreas* areas, std::string* error,
+                        std::string* warning = nullptr);
+// The spreadsheet of one area: its name row, the header and one row a text.
+std::string LanguageSheet(const std::string& area, const std::vector<LanguageText>& texts);
+// The system pack's language file (game-folder relative, ".8ld") that holds
+// an area, or "" when the pack loads none for it.
+std::string LanguageFileOfArea(const std::string& area);
+// Reads every "*.txt" of the folder in name order and writes each area's
+// file under the game folder. 0 on success.
+int WriteSampleLanguage(const std::string& folder);
+
+}  // namespace sample
