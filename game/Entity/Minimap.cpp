@@ -10,6 +10,7 @@
 #include "base/Storage/EStorageStream.h"
 #include "base/Storage/EStream.h"
 #include "base/System/EDebug.h"
+#include "base/System/EHooks.h"
 #include "kz/Entity/KZImage.h"
 #include "render/Resources/RETextureResource.h"
 
@@ -476,6 +477,7 @@ void TMinimapManagerV::ApplyToImage(int32_t, TKZImage* image) {
 // --- Script operations -----------------------------------------------------------
 
 void SetMinimapHooks(const TMinimapHooks& hooks) { Hooks() = hooks; }
+VT_HOOK("SetMinimapHooks", IsSetRecord(Hooks()))
 const TMinimapHooks& GetMinimapHooks() { return Hooks(); }
 
 void ScriptChangeMinimap(TKZWorld* world, const char* name) {

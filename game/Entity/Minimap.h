@@ -188,6 +188,7 @@ class TMinimapManagerE : public TKZEntity {
   int32_t changeCounter = 0;
   int32_t selectedQuest = 0;
   uint8_t automatic = 0;
+  TKZEntity* ownerPlayer = nullptr;  // the player embedding it; not counted
   // The player's selected quest, asked at each update (set by the player).
   int32_t (*selectedQuestSource)(const TMinimapManagerE* manager) = nullptr;
 };

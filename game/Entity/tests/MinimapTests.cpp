@@ -327,7 +327,7 @@ TEST_F(Minimap, WritingDataReplacesTheSameKeysAndName) {
 }
 
 TEST_F(Minimap, TheViewTakesTheNewCellsOnce) {
-  AddDescription("Fields")->mapOffset[0] = 12;
+  AddDescription("Fields", true)->mapOffset[0] = 12;
   manager.BindToMap(2, nullptr, &map);
   manager.RevealAround(100.0f, 100.0f, 4.0f);
   const size_t count = manager.GetCurrent()->newCells.size();
