@@ -35,6 +35,7 @@
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Entity/Minimap.h"
+#include "game/Menus/MinimapFog.h"
 #include "game/Entity/MinimapMarker.h"
 #include "game/Grid/MoveFinder.h"
 #include "game/Player/Player.h"
@@ -85,7 +86,6 @@ VT_SHELL(TTransportableMagnetMarkerSC, TKZScriptControl, 0x46466e)
 VT_SHELL(TTutorialItemR, TKZResource, 0x46008d)
 VT_SHELL(TCutSceneMR, TMapResource, 0x460653)
 VT_SHELL(TCutSceneEventMRI, TMapResourceItem, 0x460654)
-VT_SHELL(TMinimapManagerI, TKZImage, 0x46bbf1)
 VT_SHELL(TMinimapMarkerER, TEObject, 0x46bc14)
 VT_SHELL(TMinimapMarkerI, TKZImage, 0x46bc11)
 VT_SHELL(TMinimapMarkerV, TKZView, 0x46bc12)
