@@ -1,6 +1,7 @@
 #include "game/Player/PlayerMinimap.h"
 
 #include "base/Storage/EStorageStream.h"
+#include "base/System/EHooks.h"
 #include "game/Characters/Avatar/Avatar.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Player/Player.h"
@@ -19,9 +20,26 @@ void SerializePlayerMinimap(TEStorageStream* stream, TPlayerE& player, int32_t m
   if (stream->HasMode(kStorageModeRead)) player.restoredMinimap = current;
 }
 
+namespace {
+PlayerMinimapDataSource g_dataSource = nullptr;
+}  // namespace
+
+void SetPlayerMinimapDataSource(PlayerMinimapDataSource source) { g_dataSource = source; }
+VT_HOOK("SetPlayerMinimapDataSource", g_dataSource != nullptr)
+
 void ActivatePlayerMinimap(TPlayerE& player, TKZWorld* world) {
   if (!world) return;
   TMinimapManagerE& manager = player.minimapManager;
+  if (manager.minimaps.GetCount() == 0 && g_dataSource) {
+    TEObjectList kept;
+    g_dataSource(world, &kept);
+    manager.RestoreMinimaps(kept);
+    for (int32_t i = 0; i < kept.GetCount(); ++i)
+      if (TEObject* item = kept.GetItem(i); item && item->IsKindOf(TMinimapData::kClassId)) {
+        const auto* data = static_cast<const TMinimapData*>(item);
+        if (data->current) player.restoredMinimap = data->name;
+      }
+  }
   TKZEntityManager& entities = world->GetEntityManager();
   if (!manager.manager && entities.RegisterEntity(&manager, nullptr) >= 0) entities.EnterWorldDeferred(&manager);
   TKZMap* map = world->GetMap();

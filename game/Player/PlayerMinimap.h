@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+class TEObjectList;
 class TEStorageStream;
 class TKZWorld;
 class TMinimapManagerE;
@@ -13,7 +14,13 @@ class TPlayerE;
 // The manager embedded under managerId, the current minimap's name under
 // currentId (a reader selects it again once the player is bound).
 void SerializePlayerMinimap(TEStorageStream* stream, TPlayerE& player, int32_t managerId, int32_t currentId);
+// A player activated with an empty list first takes the exploration the
+// game keeps for the world's map (the data source), then binds to the map.
 void ActivatePlayerMinimap(TPlayerE& player, TKZWorld* world);
+// Where a player's kept exploration comes from: fills `out` with the game's
+// TMinimapData of the world's map; filled at start-up.
+using PlayerMinimapDataSource = void (*)(TKZWorld* world, TEObjectList* out);
+void SetPlayerMinimapDataSource(PlayerMinimapDataSource source);
 void DeactivatePlayerMinimap(TPlayerE& player);
 // The owning player's selected quest (0 without a player).
 int32_t PlayerSelectedQuest(const TMinimapManagerE* manager);

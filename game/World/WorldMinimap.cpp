@@ -2,6 +2,9 @@
 
 #include "game/Entity/Minimap.h"
 #include "game/Player/Player.h"
+#include "game/Player/PlayerMinimap.h"
+#include "game/Settings/Campaign/Game.h"
+#include "kz/Core/KZCore.h"
 #include "game/World/World.h"
 #include "kz/Entity/KZEntityAlias.h"
 #include "kz/Entity/KZEntityManager.h"
@@ -36,4 +39,24 @@ void InstallWorldMinimapHooks() {
     return true;
   };
   SetMinimapHooks(hooks);
+  SetPlayerMinimapDataSource([](TKZWorld* world, TEObjectList* out) {
+    auto* own = dynamic_cast<TWorld*>(world);
+    TKZCore* core = world ? world->GetCore() : nullptr;
+    TEObject* saved = core ? core->GetSavedGame() : nullptr;
+    if (!own || !saved || !saved->IsKindOf(TGame::kClassId)) return;
+    TLocationData location;
+    own->GetCurrentLocation(&location);
+    static_cast<TGame*>(saved)->CollectMinimapData(location, out);
+  });
+}
+
+void CaptureWorldMinimaps(TKZWorld* world, TGame* game) {
+  auto* own = dynamic_cast<TWorld*>(world);
+  TPlayerE* player = own ? own->GetPlayer(0) : nullptr;
+  if (!player || !game) return;
+  TLocationData location;
+  own->GetCurrentLocation(&location);
+  TEObjectList written;
+  player->minimapManager.WriteData(&written, location.domain, location.map);
+  game->StoreMinimapData(written);
 }

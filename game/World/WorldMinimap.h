@@ -2,5 +2,12 @@
 // player of a table index, a player entity or a local entity by name.
 #pragma once
 
-// Fills the minimap hooks (start-up).
+class TGame;
+class TKZWorld;
+
+// Fills the minimap hooks (start-up): the script operations' players and
+// entities, and the players' kept exploration from the core's saved game.
 void InstallWorldMinimapHooks();
+// The first player's minimaps into the game's minimap data under the
+// world's current location (data of the same location and name replaced).
+void CaptureWorldMinimaps(TKZWorld* world, TGame* game);

@@ -16,6 +16,7 @@
 #include "game/App/Display/Splash.h"
 #include "game/Settings/Campaign/Game.h"
 #include "game/Settings/Multiplayer/MapList.h"
+#include "game/World/WorldMinimap.h"
 #include "input/InputManager.h"
 #include "kz/Core/KZClient.h"
 #include "kz/Core/KZContentPack.h"
@@ -1166,6 +1167,7 @@ void TGameSS::CaptureGameProgress(int32_t flags) {
     if (TKZWorld* world = core_->GetWorld()) {
       game->progressionEvents.SetCapacity(0);
       CopyObject(&game->progressionEvents, &world->GetProgressionEvents());
+      CaptureWorldMinimaps(world, game);
     }
   }
   core_->ResumeUpdates();
