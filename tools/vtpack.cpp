@@ -58,6 +58,7 @@
 #include "tools/SampleCollision.h"
 #include "tools/SampleEffects.h"
 #include "tools/SampleFlag.h"
+#include "tools/SampleMinimap.h"
 #include "tools/SampleWork.h"
 #include "tools/SampleRooms.h"
 #include "tools/SampleIntake.h"
@@ -411,6 +412,7 @@ int WriteSystemPack(const Args& args) {
     } else if (option == "--player" && value == "sample") {
       if (sample::FillSamplePlayerSettings(*pack)) return 1;
       sample::FillSampleFlagSettings(*pack);
+      sample::FillSampleMinimapSettings(*pack);
       if (sample::FillSampleInteractionSettings(*pack)) return 1;
     } else if (option == "--spells" && value == "sample") {
       if (sample::FillSampleSpellSettings(*pack)) return 1;
