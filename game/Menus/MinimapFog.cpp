@@ -57,7 +57,10 @@ TMinimapManagerI::TMinimapManagerI() {
 }
 
 TMinimapManagerI::~TMinimapManagerI() {
+  TEHeapScopeGuard heap(nullptr);
   if (vertices_) ThreadHeapFree(vertices_);
+  fogTarget_.ReleaseRef();
+  generatedTexture_.ReleaseRef();
 }
 
 void TMinimapManagerI::EnterScene(TKZScene* scene) {
@@ -72,6 +75,7 @@ void TMinimapManagerI::EnterScene(TKZScene* scene) {
     brushTexture_ = brushHeld_.As<TRETexture>();
   }
   ResetFogTarget();
+  TEHeapScopeGuard heap(nullptr);
   if (!vertices_) {
     vertices_ = static_cast<TREInputVertex*>(ThreadHeapAlloc(sizeof(TREInputVertex) * kBatchVertices));
     if (vertices_) std::memset(vertices_, 0, sizeof(TREInputVertex) * kBatchVertices);
@@ -79,6 +83,7 @@ void TMinimapManagerI::EnterScene(TKZScene* scene) {
 }
 
 void TMinimapManagerI::LeaveScene() {
+  TEHeapScopeGuard heap(nullptr);
   fogState_.textures[0] = nullptr;
   fogState_.vertexShaderId = fogState_.pixelShaderId = -1;
   brushResource_.ReleaseRef();
@@ -109,6 +114,7 @@ void TMinimapManagerI::TakeMinimapSnapshot(const TMinimapSnapshot& snapshot, TEO
 }
 
 HRESULT TMinimapManagerI::ResetFogTarget() {
+  TEHeapScopeGuard heap(nullptr);
   mapTexture_ = nullptr;
   InitRenderStateRecord(&fogState_);
   fogState_.vertexShaderId = FindVertexShaderName("Overlay");
@@ -125,6 +131,7 @@ HRESULT TMinimapManagerI::ResetFogTarget() {
 }
 
 void TMinimapManagerI::ReleaseDeviceTextures() {
+  TEHeapScopeGuard heap(nullptr);
   mapTexture_ = nullptr;
   generatedTexture_.ReleaseRef();
   fogTarget_.ReleaseRef();
@@ -135,6 +142,9 @@ TRETexture* TMinimapManagerI::GetGeneratedTexture() const { return generatedText
 
 HRESULT TMinimapManagerI::RenderTextures(TREDevice* device) {
   if (!device) return -1;
+  // The device's lists and their free numbers outlive every scene heap:
+  // device objects are made and given back from the process heap.
+  TEHeapScopeGuard heap(nullptr);
   if (automatic_) {
     if (!generatedTexture_) GenerateFromScene(device);
     mapTexture_ = generatedTexture_.As<TRETexture>();
@@ -181,12 +191,21 @@ void TMinimapManagerI::WriteCell(int32_t at, int32_t x, int32_t z) const {
 HRESULT TMinimapManagerI::DrawFog(TREDevice* device, bool full, bool clear) {
   auto* target = fogTarget_.As<TRERenderTarget>();
   if (!device || !target || !vertices_) return -1;
+  // The target bound before comes back afterwards (uncleared): the device
+  // must not keep holding the fog target.
+  TERef previous = device->renderTarget;
+  TREBindingRecord previousBinding = device->binding;
+  previousBinding.clearFlags = 0;
+  previousBinding.copySource = previousBinding.copyDepthSource = nullptr;
   TREBindingRecord binding;
   binding.clearFlags = clear ? 1u : 0u;
   binding.clearColor = 0;
   binding.resolve[0] = 1;
   const HRESULT begun = device->BeginRenderTarget(target, binding);
-  if (begun < 0) return begun;
+  if (begun < 0) {
+    if (device->renderTarget.Get() == target) device->BeginRenderTarget(previous.As<TRERenderTarget>(), previousBinding);
+    return begun;
+  }
   fogState_.textures[0] = brushTexture_;
   device->ApplyStateBlock(fogState_);
   device->SetTexture(0, brushTexture_);
@@ -210,6 +229,7 @@ HRESULT TMinimapManagerI::DrawFog(TREDevice* device, bool full, bool clear) {
   device->ResolveCurrentTargetIfAny();
   device->SetTexture(0, nullptr);
   fogState_.textures[0] = nullptr;
+  device->BeginRenderTarget(previous.As<TRERenderTarget>(), previousBinding);
   return 0;
 }
 

@@ -47,9 +47,15 @@ class FogDevice : public TREDevice {
     out.Adopt(new TRERenderTarget);
     return 0;
   }
-  HRESULT BeginRenderTarget(TRERenderTarget*, const TREBindingRecord& binding) override {
-    begins.push_back(binding.clearFlags);
-    return failBegin ? -1 : 0;
+  HRESULT BeginRenderTarget(TRERenderTarget* target, const TREBindingRecord& binding) override {
+    if (target != nullptr && target == mainTarget.Get()) {
+      ++mainBinds;
+      mainClears += binding.clearFlags != 0 ? 1 : 0;
+    } else if (target != nullptr) {
+      begins.push_back(binding.clearFlags);
+      if (failBegin) return -1;
+    }
+    return TREDevice::BeginRenderTarget(target, binding);
   }
   HRESULT DrawDynamic(int32_t type, const void* vertices, int32_t count, int32_t primitives, uint8_t) override {
     const auto* input = static_cast<const TREInputVertex*>(vertices);
@@ -70,6 +76,9 @@ class FogDevice : public TREDevice {
   std::vector<Draw> draws;
   int32_t texturesMade = 0;
   bool failBegin = false;
+  TERef mainTarget;  // the target the frame had bound
+  int32_t mainBinds = 0;
+  int32_t mainClears = 0;
 };
 
 class MinimapFog : public ::testing::Test {
@@ -131,6 +140,28 @@ TEST_F(MinimapFog, TheFirstFrameMakesTheTargetAndDrawsEveryCellRowByRow) {
   EXPECT_EQ(row[2 * 6 + 5].u, 0.0f);
   EXPECT_EQ(device.draws[127].data[0].y, 2.0f * 127 + 2.0f) << "the last row";
   EXPECT_NE(fog()->GetFogTarget(), nullptr);
+}
+
+// The device holds the fog target only while the fog is drawn: the target
+// bound before comes back, uncleared (a device left holding the fog target
+// releases it while it is itself taken apart).
+TEST_F(MinimapFog, TheTargetBoundBeforeComesBackAfterTheFog) {
+  device.mainTarget.Adopt(new TRERenderTarget);
+  TREBindingRecord frame;
+  frame.clearFlags = 3;
+  device.BeginRenderTarget(device.mainTarget.As<TRERenderTarget>(), frame);
+  Take(1);
+  fog()->RenderTextures(&device);
+  EXPECT_EQ(device.renderTarget.Get(), device.mainTarget.Get());
+  EXPECT_EQ(device.mainBinds, 2);
+  EXPECT_EQ(device.mainClears, 1) << "only the frame's own bind clears";
+  Take(2);
+  device.failBegin = true;
+  fog()->RenderTextures(&device);
+  EXPECT_EQ(device.renderTarget.Get(), device.mainTarget.Get());
+  fog()->LeaveScene();
+  device.renderTarget.ReleaseRef();
+  fog()->EnterScene(nullptr);
 }
 
 TEST_F(MinimapFog, NewCellsDrawInBatchesOf128AndAChangeRedrawsInFullWithoutClearing) {
