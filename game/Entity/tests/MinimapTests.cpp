@@ -124,6 +124,12 @@ TEST_F(Minimap, ARevealBelowFourMetresRunsTwoPlotSteps) {
   EXPECT_TRUE(minimap.mask.IsExplored(9, 12));
   EXPECT_TRUE(minimap.mask.IsExplored(11, 8));
   EXPECT_EQ(static_cast<int32_t>(minimap.newCells.size()), minimap.mask.CountExplored());
+  // The whole shape, laid out by hand from the two steps' sixteen segments.
+  const std::vector<std::pair<int, int>> shape = {{8, 9},   {8, 11},  {9, 8},   {9, 9},  {9, 10},  {9, 11},
+                                                  {9, 12},  {10, 9},  {10, 10}, {10, 11}, {11, 8}, {11, 9},
+                                                  {11, 10}, {11, 12}, {12, 9},  {12, 11}};
+  for (auto [x, z] : shape) EXPECT_TRUE(minimap.mask.IsExplored(x, z)) << x << "," << z;
+  EXPECT_EQ(minimap.mask.CountExplored(), static_cast<int32_t>(shape.size()));
 }
 
 TEST_F(Minimap, ARevealNearTheCornerMarksOnlyCellsInsideTheMask) {
@@ -168,6 +174,30 @@ TEST_F(Minimap, RevealAroundActsOnTheCurrentMinimapOnly) {
   manager.ClearSelection();
   manager.RevealAround(300.0f, 300.0f, 8.0f);  // nothing current: nothing marked
   EXPECT_FALSE(manager.minimaps.GetMinimap(1)->mask.IsExplored(75, 75));
+}
+
+TEST_F(Minimap, AStaleIndexBecomesTheFirstMinimap) {
+  AddDescription("Fields");
+  AddDescription("Caves");
+  manager.currentIndex = 2;  // one past the list, from an earlier map
+  manager.BindToMap(0, nullptr, &map);
+  EXPECT_EQ(manager.currentIndex, 0);
+  EXPECT_EQ(manager.GetCurrent(), manager.minimaps.GetMinimap(0));
+}
+
+TEST_F(Minimap, TheMapsActivationPointsItsMinimapsAtItAndLetsGo) {
+  AddDescription("Fields");
+  AddDescription("Caves");
+  TKZMap* owner = reinterpret_cast<TKZMap*>(&data);  // only compared
+  map.ActivateResources(owner, nullptr);
+  EXPECT_TRUE(map.IsActive());
+  for (int32_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(map.GetMinimap(i)->ownerMap, owner);
+    EXPECT_EQ(map.GetMinimap(i)->ownerList, &map);
+  }
+  map.DeactivateResources();
+  EXPECT_FALSE(map.IsActive());
+  for (int32_t i = 0; i < 2; ++i) EXPECT_EQ(map.GetMinimap(i)->ownerMap, nullptr);
 }
 
 TEST_F(Minimap, SelectionAndTheChangeCounter) {
@@ -281,7 +311,12 @@ TEST_F(Minimap, TheManagerKeepsItsMinimapsUnderOneHundred) {
   ASSERT_TRUE(manager.SelectMinimap("Fields"));
   manager.RevealAround(40.0f, 40.0f, 12.0f);
   const std::vector<uint8_t> written = testsupport::WriteArchive(manager);
-  ASSERT_EQ(testsupport::ArchiveEntriesBetween(written, 100, 100).size(), 1u);
+  const auto list = testsupport::ArchiveEntriesBetween(written, 100, 100);
+  ASSERT_EQ(list.size(), 1u);
+  // The embedded list keeps its minimaps as an object list under 1.
+  const auto items = testsupport::ArchiveEntries(list[0].second);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].first, 1);
 
   TMinimapManagerE loaded;
   ASSERT_TRUE(testsupport::ReadArchive(loaded, written));

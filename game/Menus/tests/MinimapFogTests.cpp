@@ -174,6 +174,7 @@ TEST_F(MinimapFog, NewCellsDrawInBatchesOf128AndAChangeRedrawsInFullWithoutClear
   fog()->RenderTextures(&device);
   ASSERT_EQ(device.draws.size(), first + 2);
   EXPECT_EQ(device.draws[first].vertices, 128 * 6);
+  EXPECT_EQ(device.draws[first].primitives, 256);
   EXPECT_EQ(device.draws[first + 1].vertices, 72 * 6);
   EXPECT_EQ(device.draws[first + 1].primitives, 144);
   EXPECT_EQ(device.draws[first + 1].data[0].x, 2.0f * 0 - 2.0f) << "cell 128 is (0, 1)";
@@ -268,6 +269,15 @@ TEST_F(MinimapFog, WaterAndAccessibilityPickThePictureColours) {
   EXPECT_EQ(picture->Texel(5, 3), 0xFF0000BBu);
   EXPECT_EQ(picture->bytes[0], 0xAA) << "red first";
   EXPECT_EQ(picture->Texel(40, 40), 0u) << "outside the terrain";
+
+  // Ground exactly at the water level is water.
+  terrain.waterLevel = terrain.GetSubCellHeight(0, 0);
+  terrain.SetNodeBlocked(4, 2, false);
+  ASSERT_EQ(fog()->GeneratePicture(&device, terrain, colours), 0);
+  EXPECT_EQ(picture->Texel(0, 0), 0xFF0000AAu);
+  terrain.waterLevel -= 0.01f;
+  ASSERT_EQ(fog()->GeneratePicture(&device, terrain, colours), 0);
+  EXPECT_NE(picture->Texel(0, 0), 0xFF0000AAu) << "above it, land";
 }
 
 TEST_F(MinimapFog, AMapWithItsOwnMinimapNeverGeneratesAPicture) {
