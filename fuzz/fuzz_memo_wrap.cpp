@@ -32,6 +32,8 @@ int32_t Width(const char16_t* text, int32_t height) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   using namespace fuzz_memo_wrap;
+  using fuzz_memo_wrap::g_font;
+  using fuzz_memo_wrap::g_library;
   RegisterWidgetClasses();
   FT_Init_FreeType(&g_library);
   plat::SetDriveMapping('W', "/usr/share/fonts/truetype/dejavu");
@@ -45,6 +47,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   using namespace fuzz_memo_wrap;
+  using fuzz_memo_wrap::g_font;
+  using fuzz_memo_wrap::g_library;
   if (size < 3 || size > (1u << 13) || !g_font) return 0;
   const int32_t width = (input[0] | input[1] << 8) % 2001;
   const bool indent = (input[2] & 1) != 0;

@@ -1,5 +1,7 @@
-// The sample's minimap markers (tools/SampleMinimap.cpp writes them), as the
-// program's tests name them.
+// The sample's minimap (tools/SampleMinimap.cpp writes it), as the program's
+// tests name it: the markers, and the view radii of the system pack's minimap
+// settings (the sample map has no minimap of its own, so the player explores
+// one automatic minimap whose picture comes from the terrain).
 #pragma once
 #include <cstdint>
 
@@ -25,5 +27,9 @@ constexpr float kTreasurePosition[2] = {14.0f, 6.0f};
 constexpr int32_t kTreasureIconTexture = 3;
 constexpr int32_t kAvatarIconTexture = 4;
 constexpr int32_t kPulseTexture = 5;
+
+// "Vorthane View Radius" and "Minion View Radius", metres.
+constexpr float kAvatarViewRadius = 24.0f;
+constexpr float kMinionViewRadius = 12.0f;
 
 }  // namespace sample

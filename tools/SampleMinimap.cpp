@@ -7,6 +7,8 @@
 
 #include "game/Entity/MinimapMarker.h"
 #include "game/Objects/CustomObject.h"
+#include "game/Settings/System/InterfaceSettings.h"
+#include "game/Settings/System/ResourcePacks.h"
 #include "kz/Core/KZResourcePack.h"
 #include "kz/World/KZLayer.h"
 #include "kz/World/KZMap.h"
@@ -162,6 +164,12 @@ int WriteSampleMinimap(const char* mapPath) {
   if (!SaveMapWithPack(map, mapPath, kMinimapPackNumber, "SampleMinimap", kMinimapPackFile))
     return Fail(std::string("cannot write the map ") + mapPath);
   return 0;
+}
+
+void FillSampleMinimapSettings(TSystemResourcePack& pack) {
+  TMinimapRS& minimap = pack.GetMinimapSettings();
+  minimap.vorthaneViewRadius = kAvatarViewRadius;
+  minimap.minionViewRadius = kMinionViewRadius;
 }
 
 }  // namespace sample

@@ -9,6 +9,8 @@
 #include "base/Object/EObject.h"
 #include "testsupport/SampleMinimap.h"
 
+class TSystemResourcePack;
+
 namespace sample {
 
 // The "[MINIMAP]" textures, by number.
@@ -18,5 +20,8 @@ std::vector<std::pair<int32_t, TERef>> MinimapTextures();
 // pack's record to the map file at `mapPath`. 0, or 1 after a message on
 // stderr.
 int WriteSampleMinimap(const char* mapPath);
+
+// The minimap settings' view radii.
+void FillSampleMinimapSettings(TSystemResourcePack& pack);
 
 }  // namespace sample

@@ -60,6 +60,7 @@
 #include "tools/SampleCollision.h"
 #include "tools/SampleEffects.h"
 #include "tools/SampleFlag.h"
+#include "tools/SampleMinimap.h"
 #include "tools/SampleWork.h"
 #include "tools/SampleRooms.h"
 #include "tools/SampleIntake.h"
@@ -416,6 +417,7 @@ int WriteSystemPack(const Args& args) {
     } else if (option == "--player" && value == "sample") {
       if (sample::FillSamplePlayerSettings(*pack)) return 1;
       sample::FillSampleFlagSettings(*pack);
+      sample::FillSampleMinimapSettings(*pack);
       if (sample::FillSampleInteractionSettings(*pack)) return 1;
     } else if (option == "--domain" && value == "sample") {
       if (sample::FillSampleDomain(gameplay)) return Fail("system: cannot add the sample domain");

@@ -11,6 +11,7 @@
 #include "game/Characters/Animation/LookAtTargets.h"
 #include "game/Characters/Items/Mounting.h"
 #include "game/Player/PlayerImage.h"
+#include "game/Player/PlayerMinimap.h"
 #include "game/Player/PlayerView.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Settings/Records/Statistics.h"
@@ -49,6 +50,8 @@ TEVector2 HorizontalForward(const TEQuaternion& q) {
 }  // namespace
 
 TPlayerE::TPlayerE() : avatarKindName(kDefaultAvatarName), avatarVariantName(kDefaultAvatarName) {
+  minimapManager.ownerPlayer = this;
+  minimapManager.selectedQuestSource = &PlayerSelectedQuest;
   tower.owner = this;
   sweepManager.owner = this;
   control.player = this;
@@ -84,6 +87,7 @@ void TPlayerE::SerializeFields(TEStorageStream* stream) {
   stream->SerializeEmbedded(&defaultEntryPoint, this, 66);
   stream->SerializeEmbedded(&multiplayerGate, this, 67);
   stream->SerializeEmbedded(&scriptControl, this, 68);
+  SerializePlayerMinimap(stream, *this, 69, 70);
 }
 
 void TPlayerE::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
@@ -133,6 +137,7 @@ void TPlayerE::Activate(TKZWorld* world) {
   markerCycle.Setup(GetStoredPlayerIndex(), 0);
   activatedGates.SetCount(0);
   recentAttackers.clear();
+  ActivatePlayerMinimap(*this, world);
 }
 
 void TPlayerE::Deactivate() {
@@ -149,6 +154,7 @@ void TPlayerE::Deactivate() {
   defaultEntryPoint.target.ReleaseRef();
   multiplayerGate.target.ReleaseRef();
   scriptControl.Detach();
+  DeactivatePlayerMinimap(*this);
   avatarChanged = 0;
   avatarKindName = TEString(kDefaultAvatarName);
   avatarVariantName = TEString(kDefaultAvatarName);
@@ -335,6 +341,7 @@ bool PlayerCameraDirection(TGroupE* group, TEVector3* out) {
 
 void InstallPlayerCharacterServices() {
   InstallPlayerTaskCalls();
+  InstallPlayerMinimapReveal();
   TLookAtServices lookAt;
   lookAt.cameraDirection = &PlayerCameraDirection;
   SetLookAtServices(lookAt);

@@ -16,6 +16,7 @@
 #include "base/Text/EString.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterLists.h"
+#include "game/Entity/Minimap.h"
 #include "game/Player/PlayerControl.h"
 #include "game/Player/PlayerDrawings.h"
 #include "game/Player/PlayerParts.h"
@@ -39,7 +40,8 @@ class TPlayerE : public TGroupE {
 
   // After the group's fields: 65 the player index (0-3, kept in the client
   // control object; a reader refuses any other), 66 the default entry
-  // point, 67 the multiplayer gate, 68 the script control (embedded).
+  // point, 67 the multiplayer gate, 68 the script control (embedded), 69 the
+  // minimap manager (embedded), 70 the name of its current minimap.
   void SerializeFields(TEStorageStream* stream) override;
   // "DefaultEntryPoint", "Multiplayer Vorthane Gate", "Player Scripts".
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
@@ -229,6 +231,10 @@ class TPlayerE : public TGroupE {
   TKZWorld* statusListWorld = nullptr;  // the world whose status lists hold ours
   void SetMinionListRefresh() override { minionStateChanged = 1; }
   TCheatManagerE cheatManager;
+  // The player's minimap: registered with the world's entities while the
+  // player is active, bound to the map's minimaps.
+  TMinimapManagerE minimapManager;
+  TEString restoredMinimap;  // read with the player, selected once bound
   // Allow sweep, target locking, spawn flag, callback.
   uint8_t permissions[4] = {1, 1, 1, 1};
   uint64_t worldReportedValue = 0;

@@ -1,5 +1,6 @@
 #include "game/Script/GameScriptCommands.h"
 
+#include "game/Script/MinimapCommands.h"
 #include "game/Script/QuestCommands.h"
 #include "game/World/World.h"
 #include "kz/Script/KZScriptCommands.h"
@@ -8,6 +9,7 @@ void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   // The index opens with the seven meta-variable commands.
   RegisterMetaVariableScriptCommands(state);
   RegisterQuestScriptCommands(state);
+  RegisterMinimapScriptCommands(state);
   int32_t count = 0;
   const char* const* names = GetUnavailableScriptCommands(&count);
   for (int32_t i = 0; i < count; ++i) RegisterUnavailableScriptCommand(state, names[i]);

@@ -1,4 +1,5 @@
 #include "game/World/World.h"
+#include "game/World/WorldMinimap.h"
 
 #include "game/Characters/Movement/FootprintSessionController.h"
 
@@ -660,6 +661,7 @@ void InstallGameMapServices() {
   TMap::SetPlayerFactory(&MakeMapPlayer);
   TMap::SetTowerSettingsHook(&ApplyMapTowerSettings);
   SetPlayerTowerLookup(&PlayerTowerAt);
+  InstallWorldMinimapHooks();
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "game/App/Client/Client.h"
 #include "game/App/Display/VideoPlayer.h"
 #include "game/Camera/CameraManager.h"
+#include "game/Menus/MinimapFog.h"
 #include "kz/Core/KZCore.h"
 #include "kz/Grid/KZNodeManager.h"
 #include "kz/Sound/KZSoundEngine.h"
@@ -218,7 +219,9 @@ HRESULT TScene::Deactivate() {
 }
 
 HRESULT TScene::RestoreDeviceObjects(TREDevice* device) {
-  const HRESULT result = TKZScene::RestoreDeviceObjects(device);
+  HRESULT result = TKZScene::RestoreDeviceObjects(device);
+  // The minimap fog and picture are made again by the next frame.
+  if (result >= 0) result = ResetMinimapImages(*minimapSelection_);
   // A scene without the trail texture just has no trails.
   if (result >= 0) trails_.RestoreTrailDeviceObjects(device, this);
   return result;
@@ -227,6 +230,7 @@ HRESULT TScene::RestoreDeviceObjects(TREDevice* device) {
 HRESULT TScene::ReleaseDeviceObjects() {
   const HRESULT result = TKZScene::ReleaseDeviceObjects();
   trails_.ReleaseTrailDeviceObjects();
+  ReleaseMinimapImages(*minimapSelection_);
   return result;
 }
 
@@ -288,6 +292,8 @@ int32_t TScene::DrawPathDebug(TREDebugRenderer* renderer) {
 }
 
 HRESULT TScene::Render(const TKZSceneRenderRecord& record) {
+  // The minimap's textures before the scene's own targets.
+  RenderMinimapImages(*minimapSelection_, GetDevice());
   const HRESULT result = TKZScene::Render(record);
   if (record.renderer && pathDebugMode) {
     TKZSceneDebugLines lines(record.renderer);

@@ -34,6 +34,8 @@
 #include "game/Entity/AttachTracker.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
+#include "game/Entity/Minimap.h"
+#include "game/Menus/MinimapFog.h"
 #include "game/Entity/MinimapMarker.h"
 #include "game/Menus/MinimapDisplays.h"
 #include "game/Grid/MoveFinder.h"
@@ -85,12 +87,6 @@ VT_SHELL(TTransportableMagnetMarkerSC, TKZScriptControl, 0x46466e)
 VT_SHELL(TTutorialItemR, TKZResource, 0x46008d)
 VT_SHELL(TCutSceneMR, TMapResource, 0x460653)
 VT_SHELL(TCutSceneEventMRI, TMapResourceItem, 0x460654)
-VT_SHELL(TMinimapManagerE, TKZEntity, 0x46bbf0)
-VT_SHELL(TMinimapManagerI, TKZImage, 0x46bbf1)
-VT_SHELL(TMinimapManagerV, TKZView, 0x46bbf2)
-VT_SHELL(TMinimapList, TEObjectList, 0x46bc04)
-VT_SHELL(TMinimapR, TEObject, 0x46bc05)
-VT_SHELL(TMinimap, TEObject, 0x46bc03)
 VT_SHELL(TMultimediaListR, TEObjectList, 0x460771)
 
 #define VT_ROW(Class) {Class::kClassId, Class::kBaseClassId, &TECreateObject<Class>}

@@ -27,9 +27,6 @@ const TStartUpWait kWaits[] = {
     {"SetMountScriptRunner",
      "scripting (subsystem 19): a mount's script control running \"Global Script OnMountedByRider\" and "
      "\"Global Script OnDismountedByRider\""},
-    {"SetPlayerMinimapReveal",
-     "menus and in-game windows (subsystem 24): the player's minimap manager uncovering the map around the "
-     "character the player controls"},
     {"SetRunAndGunServices", "skills (subsystem 16)"},
 };
 

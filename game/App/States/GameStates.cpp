@@ -17,6 +17,7 @@
 #include "game/Settings/Campaign/Game.h"
 #include "game/Settings/Multiplayer/Expansions.h"
 #include "game/Settings/Multiplayer/MapList.h"
+#include "game/World/WorldMinimap.h"
 #include "input/InputManager.h"
 #include "kz/Core/KZClient.h"
 #include "kz/Core/KZContentPack.h"
@@ -1180,6 +1181,7 @@ void TGameSS::CaptureGameProgress(int32_t flags) {
     if (TKZWorld* world = core_->GetWorld()) {
       game->progressionEvents.SetCapacity(0);
       CopyObject(&game->progressionEvents, &world->GetProgressionEvents());
+      CaptureWorldMinimaps(world, game);
     }
   }
   core_->ResumeUpdates();

@@ -51,12 +51,6 @@ void RegisterCampaignStateClasses() {
   RegisterObjectClass<TKZPropertyList>();
 }
 
-void TMinimapData::SerializeFields(TEStorageStream* stream) {
-  TEObject::SerializeFields(stream);
-  stream->SerializeInt(domain, 20);
-  stream->SerializeInt(map, 21);
-  stream->SerializeString(name, 22);
-}
 
 void TAvatarData::Reset() {
   shield = weapon = armour = helmet = -1;

@@ -9,6 +9,7 @@
 #include "base/Object/EObjectList.h"
 #include "base/Object/EList.h"
 #include "base/Text/EString.h"
+#include "game/Entity/Minimap.h"
 #include "game/Settings/Campaign/CampaignData.h"
 #include "game/Settings/Records/CampaignRecords.h"
 #include "game/Settings/Campaign/Tower.h"
@@ -47,22 +48,6 @@ class TAvatarData : public TEObject {
   TEIntList items;
 };
 
-// The minimap data of one map (least form: the menus fill the rest): its
-// domain (20), map (21) and name (22).
-class TMinimapData : public TEObject {
-  TE_CLASS_INFO(TMinimapData, TEObject, 0x46bc08)
-
- public:
-  void SerializeFields(TEStorageStream* stream) override;
-
-  int32_t domain = 0;
-  int32_t map = 0;
-  TEString name;
-};
-
-class TMinimapDataList : public TEObjectList {
-  TE_CLASS_INFO(TMinimapDataList, TEObjectList, 0x46bc09)
-};
 
 class TGame : public TKZGame {
   TE_CLASS_INFO(TGame, TKZGame, 0x460037)

@@ -74,13 +74,3 @@ void TMachineWallManager::SerializeFields(TEStorageStream* stream) {
   stream->SerializeEmbedded(&walls, this, 12);
 }
 
-void TMinimapRList::ActivateResources(TKZMap* map, TKZWorld* world) {
-  map_ = map;
-  world_ = world;
-  ++activations_;
-}
-
-void TMinimapRList::DeactivateResources() {
-  map_ = nullptr;
-  world_ = nullptr;
-}

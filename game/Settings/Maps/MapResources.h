@@ -9,6 +9,7 @@
 #include "base/Object/EObject.h"
 #include "base/Object/EObjectList.h"
 #include "base/Text/EString.h"
+#include "game/Entity/Minimap.h"
 #include "kz/Entity/KZEntity.h"
 
 class TKZMap;
@@ -114,19 +115,3 @@ class TMachineWallManager : public TEObject {
   TMachineWallList walls;
 };
 
-// The map's minimap resources. Activating them with the map and its world
-// is counted (the minimap windows read the resources while they are active).
-class TMinimapRList : public TEObjectList {
-  TE_CLASS_INFO(TMinimapRList, TEObjectList, 0x46bc06)
-
- public:
-  void ActivateResources(TKZMap* map, TKZWorld* world);
-  void DeactivateResources();
-  bool IsActive() const { return map_ != nullptr; }
-  int32_t GetActivationCount() const { return activations_; }
-
- private:
-  TKZMap* map_ = nullptr;      // not counted
-  TKZWorld* world_ = nullptr;  // not counted
-  int32_t activations_ = 0;
-};
