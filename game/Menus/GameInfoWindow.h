@@ -141,6 +141,7 @@ class TGameInfoWindow : public TWindow {
   void TrackSelected();
 
   void SetMinimap(IGameInfoMinimap* minimap) { minimap_ = minimap; }
+  IGameInfoMinimap* GetMinimap() const { return minimap_; }
   int32_t GetPage() const { return page_; }
   int32_t GetView() const { return view_; }
   int32_t GetTrackedQuest() const { return trackedQuest_; }

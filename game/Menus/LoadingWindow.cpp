@@ -35,7 +35,7 @@ int32_t TLoadingWindow::BindComponents(TintManager* interfaceManager) {
   TintComponent* main = FindComponent("MainPnl");
   TintComponent* modelPanel = main ? FindComponent("ModelPnl", main) : nullptr;
   for (int32_t i = 0; modelPanel && i < kModelCount; ++i) {
-    char name[16];
+    char name[24];
     std::snprintf(name, sizeof name, "Model%d", i + 1);
     models_[i] = FindComponent(name, modelPanel);
   }

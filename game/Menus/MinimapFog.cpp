@@ -140,6 +140,11 @@ void TMinimapManagerI::ReleaseDeviceTextures() {
 TRERenderTarget* TMinimapManagerI::GetFogTarget() const { return fogTarget_.As<TRERenderTarget>(); }
 TRETexture* TMinimapManagerI::GetGeneratedTexture() const { return generatedTexture_.As<TRETexture>(); }
 
+TRETexture* TMinimapManagerI::GetFogTexture() const {
+  TRERenderTarget* target = GetFogTarget();
+  return target ? target->GetColorTexture() : nullptr;
+}
+
 HRESULT TMinimapManagerI::RenderTextures(TREDevice* device) {
   if (!device) return -1;
   // The device's lists and their free numbers outlive every scene heap:

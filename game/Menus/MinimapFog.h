@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/Entity/Minimap.h"
+#include "game/Menus/MinimapDisplays.h"
 #include "kz/Entity/KZImage.h"
 #include "render/Device/REImmediate.h"
 #include "render/Device/REStateRecord.h"
@@ -28,7 +29,7 @@ struct TMinimapPictureColours {
   uint32_t inaccessibleWater = 0xFF8B4E10;
 };
 
-class TMinimapManagerI : public TKZImage, public IMinimapImage {
+class TMinimapManagerI : public TKZImage, public IMinimapImage, public IMinimapSource {
   TE_CLASS_INFO(TMinimapManagerI, TKZImage, 0x46BBF1)
 
  public:
@@ -63,13 +64,18 @@ class TMinimapManagerI : public TKZImage, public IMinimapImage {
   HRESULT GeneratePicture(TREDevice* device, const TKZTerrainData& terrain, const TMinimapPictureColours& colours);
 
   TRERenderTarget* GetFogTarget() const;
-  TRETexture* GetMapTexture() const { return mapTexture_; }
   TRETexture* GetGeneratedTexture() const;
   const TMinimapMask& GetMask() const { return mask_; }
-  int32_t GetSelectedQuest() const { return selectedQuest_; }
+  // What the minimap displays read (IMinimapSource).
+  TRETexture* GetMapTexture() const override { return mapTexture_; }
+  int32_t GetSelectedQuest() const override { return selectedQuest_; }
+  bool IsCellExplored(int32_t x, int32_t z) const override { return mask_.IsExplored(x, z); }
+  TEVector2 GetMapOffset() const override {
+    return {static_cast<float>(mapOffset_[0]), static_cast<float>(mapOffset_[1])};
+  }
+  TRETexture* GetFogTexture() const override;
   int32_t GetCurrentIndex() const { return currentIndex_; }
   bool IsAutomatic() const { return automatic_ != 0; }
-  const int32_t* GetMapOffset() const { return mapOffset_; }
   const int32_t* GetMapSize() const { return mapSize_; }
   // Where the scene's world is read from (tests give their own); null: the
   // scene's core.

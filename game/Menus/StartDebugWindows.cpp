@@ -38,7 +38,7 @@ int32_t TStartDebugWindow::BindComponents(TintManager* interfaceManager) {
   }
   debugMapButton_ = SubscribeButton(nullptr, "DebugMapBtn", &OnDebugMap);
   for (int32_t i = 0; i < kDomainCount; ++i) {
-    char name[16];
+    char name[24];
     std::snprintf(name, sizeof name, "Domain%d", i + 1);
     domainButtons_[i] = SubscribeButton(nullptr, name, &OnDomain);
   }

@@ -172,11 +172,16 @@ void TTitleWindow::Show() {
 }
 
 void TTitleWindow::EnableContinueAndLoad() {
+  // The owner sets the buttons before the first show may bind the panel.
+  titlewindows::BindIfRootMissing(this);
   SetComponentEnabledVisible(buttons_[kContinue].button, true);
   SetComponentEnabledVisible(buttons_[kLoad].button, true);
 }
 
-void TTitleWindow::SetContinueShown(bool shown) { SetComponentEnabledVisible(buttons_[kContinue].button, shown); }
+void TTitleWindow::SetContinueShown(bool shown) {
+  titlewindows::BindIfRootMissing(this);
+  SetComponentEnabledVisible(buttons_[kContinue].button, shown);
+}
 
 void TTitleWindow::HideDifficulty() { titlewindows::SetShown(difficulty_, false); }
 

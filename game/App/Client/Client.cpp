@@ -326,20 +326,46 @@ void TClient::DrawCompass(int64_t now) {
   if (auto* avatar = avatarImage.As<TKZLocalImage>()) centre = avatar->transform.position;
   compassMinimap.SetCenter(centre.x, centre.z);
   compassMinimap.SetRotationFromDirection({-lastFrustum.forward.x, -lastFrustum.forward.y, -lastFrustum.forward.z});
+  TMinimapFrame frame;
+  compassMinimap.SetImage(FillMinimapFrame(&frame));
+  compassMinimap.Update(frame, now);
+}
+
+const IMinimapSource* TClient::FillMinimapFrame(TMinimapFrame* frame) {
+  TScene* scene = GetGameScene();
+  TREDevice* device = scene ? scene->GetDevice() : nullptr;
+  if (!scene || !device) return nullptr;
   const IMinimapSource* source = nullptr;
   TMinimapSelectionI& minimaps = scene->GetMinimapSelection();
   for (int32_t i = 0; i < minimaps.GetCount() && !source; ++i)
     source = dynamic_cast<const IMinimapSource*>(minimaps.GetImage(i));
-  compassMinimap.SetImage(source);
+  frame->device = device;
+  frame->markers = &scene->GetMarkerSelection();
+  frame->markerResources = GetMinimapMarkerResources();
+  frame->fogTarget =
+      source && source->GetFogTexture() ? source->GetFogTexture() : FindRenderTargetTexture(device, "Minimap");
+  frame->cinematic = scene->letterbox > 0.0f || scene->letterboxTarget > 0.0f;
+  frame->cameraPosition = lastFrustum.position;
+  frame->cameraForward = lastFrustum.forward;
+  return source;
+}
+
+TClient::TInfoMinimap::~TInfoMinimap() {
+  auto* window = window_.As<TGameInfoWindow>();
+  if (window && window->GetMinimap() == this) window->SetMinimap(nullptr);
+}
+
+void TClient::TInfoMinimap::Attach(TGameInfoWindow* window) {
+  window_ = window;
+  if (window) window->SetMinimap(this);
+}
+
+void TClient::TInfoMinimap::LoadTextures() { display.LoadTextures(owner_->GetResourceManager()); }
+
+void TClient::TInfoMinimap::Draw(int64_t now) {
   TMinimapFrame frame;
-  frame.device = device;
-  frame.markers = &scene->GetMarkerSelection();
-  frame.markerResources = GetMinimapMarkerResources();
-  frame.fogTarget = source && source->GetFogTexture() ? source->GetFogTexture() : FindRenderTargetTexture(device, "Minimap");
-  frame.cinematic = scene->letterbox > 0.0f || scene->letterboxTarget > 0.0f;
-  frame.cameraPosition = lastFrustum.position;
-  frame.cameraForward = lastFrustum.forward;
-  compassMinimap.Update(frame, now);
+  display.SetImage(owner_->FillMinimapFrame(&frame));
+  if (frame.device) display.Update(frame, now);
 }
 
 void TClient::GetWindowList(TGameWindow* (&out)[kWindowListSize]) {

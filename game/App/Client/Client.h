@@ -200,6 +200,35 @@ class TClient : public TKZClient {
   // Reset at Activate, cleared at Deactivate; its device objects follow the
   // client's.
   TCompassMinimapDisplay compassMinimap;
+  // The game information window's map of the quest's place: a fixed display
+  // over the scene's minimap image and markers, drawn while its page shows.
+  class TInfoMinimap : public IGameInfoMinimap {
+   public:
+    explicit TInfoMinimap(TClient* owner) : owner_(owner) {}
+    // The window forgets this map when the client goes first.
+    ~TInfoMinimap() override;
+    TInfoMinimap(const TInfoMinimap&) = delete;
+    TInfoMinimap& operator=(const TInfoMinimap&) = delete;
+    // The window draws this map on its quests page from now on.
+    void Attach(TGameInfoWindow* window);
+    void LoadTextures() override;
+    void ReleaseTextures() override {}
+    void SetRect(int32_t left, int32_t top, int32_t width, int32_t height) override {
+      display.SetRect(left, top, left + width, top + height);
+    }
+    void SetIconScale(float scale) override { display.SetIconScale(scale); }
+    void SetOpacity(float opacity) override { display.SetOpacity(opacity); }
+    void SetCenter(float x, float z) override { display.SetCenter(x, z); }
+    void SetZoom(float zoom) override { display.SetZoom(zoom); }
+    void Draw(int64_t now) override;
+
+    TFixedMinimapDisplay display;
+
+   private:
+    TClient* owner_;
+    TERef window_;  // TGameInfoWindow
+  };
+  TInfoMinimap infoMinimap{this};
   HRESULT RestoreDeviceObjects(void* device) override;
   // The scene's pass after the frame, then the compass over it.
   HRESULT RenderExtra(const TKZClientRenderRecord& record) override;
@@ -207,6 +236,10 @@ class TClient : public TKZClient {
   // textures once a map is in, fades it out while the minion information
   // shows, centres it on the avatar, turns it with the camera and draws it.
   void DrawCompass(int64_t now);
+  // The frame a minimap display draws with on this client's scene: the
+  // device (null without one), the scene's first minimap image as the
+  // source, its fog, markers, letterbox and camera.
+  const IMinimapSource* FillMinimapFrame(TMinimapFrame* frame);
   // The HUD's opacity for the compass (1 unless the HUD sets another).
   float compassOpacity = 1.0f;
   // The client's window list: dungeon, item rack, spawning pit, spell

@@ -1030,13 +1030,18 @@ void TGameSS::CheckLeaveAnswer() {
 
 void TGameSS::OpenLoadWindow() {
   phase_ = kLoadWindow;
-  // The choice between a save and a fresh game is its owner's to set.
-  loadWindow_->Open();
+  // On the display's first client: the newest save is loaded without the
+  // list; with none the window ends without a slot, which starts a fresh
+  // game.
+  const uint8_t modes[6] = {0, 1, 1, 0, 0, 0};
+  std::memcpy(loadWindow_->modes, modes, sizeof(modes));
+  loadWindow_->Open(display_ && display_->GetClientCount() > 0 ? display_->GetClient(0) : nullptr);
 }
 
 void TGameSS::CheckLoadWindow() {
   if (!loadWindow_->IsFinished()) return;
-  const bool fresh = loadWindow_->freshGame;
+  const bool fresh = loadWindow_->freshGame ||
+                     (phase_ == kLoadWindow && loadWindow_->answer == TSaveWindow::kResultNoSlot);
   loadWindow_->CloseSaveWindow();
   if (fresh)
     ContinueAsNewGame();

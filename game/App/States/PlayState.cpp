@@ -267,12 +267,14 @@ TGameInfoPS::TGameInfoPS() : TMenuPS("Game Info"), info_(MakeWindow<TGameInfoWin
 void TGameInfoPS::Enter(uint32_t previousId) {
   QueueSetMutedCommand(true);
   PauseStreams(true);
+  if (client_) client_->infoMinimap.Attach(info_.get());
   info_->Fill(client_, this, source_);
   TMenuPS::Enter(previousId);
 }
 
 void TGameInfoPS::Exit(uint32_t nextId) {
   TMenuPS::Exit(nextId);
+  info_->SetMinimap(nullptr);
   PauseStreams(false);
   QueueSetMutedCommand(false);
 }

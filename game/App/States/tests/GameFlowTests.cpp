@@ -473,16 +473,16 @@ class ThreadedGameFlow : public BootFixture {
       return GameState() == name && !Game()->GetMachine().HasPendingChange();
     });
   }
-  // "Game" from the start: the title map loads once the player chose a
-  // fresh game in the load window, and the title menu opens over it.
+  // "Game" from the start: the load window opens on the first client, finds
+  // no save to continue and ends without a slot, so a fresh game loads the
+  // title map and the title menu opens over it.
   void ToTitle() {
     Enter("Game");
-    ASSERT_TRUE(FramesUntil([&] { return Game()->GetLoadWindow().IsOpen(); })) << GameState();
-    EXPECT_EQ(Game()->GetLoadState()->GetStep(), 0);
-    EXPECT_EQ(Game()->GetLoadState()->GetStepLog(), (std::vector<int32_t>{20, 19, 0}));
-    Game()->GetLoadWindow().freshGame = true;
-    Game()->GetLoadWindow().Finish(1);
     ASSERT_TRUE(UntilGameState("Title")) << GameState() << " step " << Game()->GetLoadState()->GetStep();
+    const std::vector<int32_t>& log = Game()->GetLoadState()->GetStepLog();
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(std::vector<int32_t>(log.begin(), log.begin() + 3), (std::vector<int32_t>{20, 19, 0}));
+    EXPECT_EQ(Game()->GetLoadWindow().answer, TSaveWindow::kResultNoSlot);
   }
   // From the title into the play game state on the campaign's first map.
   void StartPlay() {
@@ -571,7 +571,7 @@ TEST_F(ThreadedGameFlow, TheTitleMenuCommandsActInTheirPhasesOnly) {
   EXPECT_STREQ(display_->GetCurrentSongName().CStr(), "Vorthane_Title.mp3");
   // The credits also end with their memo's roll: this folder's interface
   // has no credits panel, so nothing rolls and the next update ends them.
-  title->OnCredits();
+  title->OpenExtras();
   EXPECT_EQ(title->GetPhase(), 17);
   Frame();
   EXPECT_EQ(title->GetPhase(), 2);
@@ -982,9 +982,7 @@ class ThreadedRefusedRegistration : public ThreadedGameFlow {
 
 TEST_F(ThreadedRefusedRegistration, AMapTheCoreCannotRegisterFailsTheLoadAndLeavesTheGame) {
   Enter("Game");
-  ASSERT_TRUE(FramesUntil([&] { return Game()->GetLoadWindow().IsOpen(); }));
-  Game()->GetLoadWindow().freshGame = true;
-  Game()->GetLoadWindow().Finish(1);
+  // Without saves the load window ends at once and a fresh game loads.
   ASSERT_EQ(RunUntil("ChooseProfile").back(), "ChooseProfile");
   const std::vector<int32_t>& log = Game()->GetLoadState()->GetStepLog();
   ASSERT_GE(log.size(), 3u);
@@ -1047,9 +1045,7 @@ TEST_F(ThreadedGameFlow, AFailedMapLoadLeavesTheGame) {
   folder_.MakeFile("Maps/Broken.vmp", std::string(200, 'x'));
   TCampaignSettings::Get().AddMap("C:\\Maps\\Broken.vmp", 1, 1, 0, false);
   Enter("Game");
-  ASSERT_TRUE(FramesUntil([&] { return Game()->GetLoadWindow().IsOpen(); }));
-  Game()->GetLoadWindow().freshGame = true;
-  Game()->GetLoadWindow().Finish(1);
+  // Without saves the load window ends at once and a fresh game loads.
   ASSERT_EQ(RunUntil("ChooseProfile").back(), "ChooseProfile");
   const std::vector<int32_t>& log = Game()->GetLoadState()->GetStepLog();
   ASSERT_GE(log.size(), 2u);

@@ -7,6 +7,8 @@
 // kept by the game. The run boots without a start map, as a player's does.
 #include <gtest/gtest.h>
 
+#include "game/PC/tests/display/SampleRun.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -47,132 +49,13 @@ namespace frontendpictures {
 
 constexpr int64_t kFrameStepMicroseconds = 33000;
 
-std::string Reference(const char* name) { return std::string(VT_DISPLAY_TEST_DATA) + "/" + name + ".bmp"; }
-
-// The sample game written by the pack tool and the display on it, booted
-// without a start map.
-class FrontEndRun {
+// The sample game and the display on it, booted without a start map, on
+// the fixed clock of "--fixed-frame-step 33".
+class FrontEndRun : public displaytest::SampleRun {
  public:
-  FrontEndRun();
-  ~FrontEndRun();
-  FrontEndRun(const FrontEndRun&) = delete;
-  FrontEndRun& operator=(const FrontEndRun&) = delete;
-  const std::string& Failure() const { return failure_; }
-  TPCRenderDisplay& Display() { return *display_; }
-
-  void Frame() {
-    display_->RunFrame(false);
-    TKZNetworkControlThread& network = GetNetworkControlThread();
-    const uint64_t passes = network.GetPassCount();
-    plat::FrameTick();
-    const auto start = std::chrono::steady_clock::now();
-    while (network.IsRunning() && network.GetPassCount() < passes + 3 &&
-           std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    DispatchWindowMessages();
-  }
-  template <class Condition>
-  bool FramesUntil(Condition condition) {
-    const auto start = std::chrono::steady_clock::now();
-    while (!condition() && std::chrono::steady_clock::now() - start < std::chrono::minutes(2)) Frame();
-    return condition();
-  }
-  void Frames(int32_t count) {
-    for (int32_t i = 0; i < count; ++i) Frame();
-  }
-  void ExpectPicture(const char* name) {
-    auto* device = dynamic_cast<TPCDXDevice*>(display_->GetDevice());
-    ASSERT_TRUE(device && device->SaveScreenshot(name) >= 0) << name;
-    const std::string file = game_ + "/" + name + " 0000.bmp";
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::remove(file.c_str());
-    plat::gfx::Image shot;
-    ASSERT_EQ(plat::gfx::DecodeImage(bytes.data(), bytes.size(), &shot), plat::gfx::kOk) << name;
-    ASSERT_FALSE(shot.levels.empty());
-    const plat::gfx::SurfaceView view = shot.levels[0].View(shot.format);
-    EXPECT_TRUE(testsupport::HasMoreThanOneColour(view)) << name;
-    testsupport::PictureTolerance tolerance;
-    tolerance.beyondShare = 0.001;
-    EXPECT_TRUE(testsupport::MatchesReference(view, Reference(name), tolerance)) << name;
-  }
-
- private:
-  std::string root_, game_, failure_;
-  std::unique_ptr<TPCRenderDisplay> display_;
+  FrontEndRun() : SampleRun(Start::kBoot, kFrameStepMicroseconds) {}
+  ~FrontEndRun() { ClearMapPackNotes(); }
 };
-
-FrontEndRun::~FrontEndRun() {
-  if (display_) {
-    if (!display_->IsExitRequested()) {
-      plat::SetCloseAfterFrames(1);
-      FramesUntil([&] { return display_->IsExitRequested(); });
-    }
-    display_->TRenderDisplay::StopGame();
-    display_->TRenderDisplay::Shutdown();
-    display_.reset();
-  }
-  ClearMapPackNotes();
-  plat::StopFixedClock();
-  plat::StopDesktop();
-  plat::gfx::ResetAdapterConfig();
-  plat::ReleaseSingleInstance(kSingleInstanceName);
-  plat::SetDocumentsFolderOverride(nullptr);
-  std::error_code ignored;
-  if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
-}
-
-FrontEndRun::FrontEndRun() {
-  char pattern[] = "/tmp/vt-frontend-XXXXXX";
-  if (!mkdtemp(pattern)) {
-    failure_ = "mkdtemp";
-    return;
-  }
-  root_ = pattern;
-  game_ = root_ + "/game";
-  const std::string documents = root_ + "/Documents";
-  std::filesystem::create_directories(documents + "/My Games/Vorthane II");
-  std::filesystem::create_directories(root_ + "/run");
-  plat::ProcessRun write;
-  write.program = VT_VTPACK_PROGRAM;
-  write.args = {"--game", game_, "sample"};
-  write.standardOutput = "/dev/null";
-  write.timeoutMs = 300000;
-  int32_t exitCode = -1;
-  if (plat::RunHostProcess(write, &exitCode) != plat::ProcessResult::kExited || exitCode != 0) {
-    failure_ = "the pack tool did not write the sample";
-    return;
-  }
-  setenv("XDG_RUNTIME_DIR", (root_ + "/run").c_str(), 1);
-  plat::SetDocumentsFolderOverride(documents.c_str());
-  std::string documentsPath;
-  TKZRegistry settings;
-  if (!plat::SetDriveMapping('C', game_.c_str()) || !plat::SetCurrentDirectory("C:\\") ||
-      !plat::GetDocumentsFolder(&documentsPath) ||
-      WriteDefaultSettingsFile("U:\\My Games\\Vorthane II\\Settings.dat", "ENGLISH") != 0 ||
-      LoadSettingsFile("U:\\My Games\\Vorthane II\\Settings.dat", &settings) != 0) {
-    failure_ = "the settings";
-    return;
-  }
-  settings.SetBool("DisplayWindowed", true);
-  if (SaveSettingsFile("U:\\My Games\\Vorthane II\\", &settings) != 0) {
-    failure_ = "the settings";
-    return;
-  }
-  plat::ResetWindowing();
-  if (!plat::StartDesktop()) {
-    failure_ = "the desktop";
-    return;
-  }
-  plat::gfx::AdapterConfig config = plat::gfx::GetAdapterConfig();
-  config.executor = plat::gfx::kExecutorGl;
-  plat::gfx::SetAdapterConfig(config);
-  plat::StartFixedClock(kFrameStepMicroseconds);
-  display_ = std::make_unique<TPCRenderDisplay>();
-  display_->SetFrameYield([](void*) { plat::StepFixedClock(); }, nullptr);
-  if (display_->Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr) != 0)
-    failure_ = "the display";
-}
 
 class FrontEndPictures : public ::testing::Test {
  protected:

@@ -15,6 +15,8 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include "game/PC/tests/display/SampleRun.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -105,169 +107,9 @@ namespace {
 constexpr int64_t kFrameStepMicroseconds = 100000;
 constexpr int64_t kEffectFrameStepMicroseconds = 33000;
 
-std::string Reference(const char* name) { return std::string(VT_DISPLAY_TEST_DATA) + "/" + name + ".bmp"; }
 
-// The sample game, its documents and runtime folders, and the display on
-// it, for the suite's tests in turn.
-class SampleRun {
- public:
-  // With `developerStart` the run opens the start-debug screen in place of
-  // starting the sample map.
-  explicit SampleRun(bool developerStart = false);
-  ~SampleRun();
-  SampleRun(const SampleRun&) = delete;
-  SampleRun& operator=(const SampleRun&) = delete;
-
-  const std::string& Failure() const { return failure_; }
-  TPCRenderDisplay& Display() { return *display_; }
-
-  // One frame of the program's loop. The clouds turn with every frame the
-  // scene runs, the load's among them, whose count follows the machine's
-  // speed: each frame starts them unturned, so that pictures do not.
-  void Frame() {
-    TKZClient* client = display_->GetClient(0);
-    if (auto* scene = dynamic_cast<TKZScene*>(client ? client->GetScene() : nullptr)) {
-      TKZSkydome& sky = scene->GetSkydome();
-      sky.farCloudsRotation = sky.nearCloudsRotation = 0.0f;
-    }
-    display_->RunFrame(false);
-    // Frame-locked ticks: the tick the frame started ends before the clock
-    // moves on, and the network thread's passes read the new clock (and
-    // release the tick it makes due) before the next frame takes it. Without
-    // this, how many ticks a frame shows, and how long each lasts, follows
-    // the threads' timing on the machine, and so the characters' places.
-    WaitUntil([&] {
-      TCore* core = display_->GetCore();
-      return !core || !core->IsTickInFlight() || core->GetTickDoneEvent().IsSignalled();
-    });
-    TKZNetworkControlThread& network = GetNetworkControlThread();
-    const uint64_t passes = network.GetPassCount();
-    plat::FrameTick();
-    // A pass under way at the step may have read the old clock; the second
-    // reads the new one and the third releases on it.
-    WaitUntil([&] { return !network.IsRunning() || network.GetPassCount() >= passes + 3; });
-    DispatchWindowMessages();
-  }
-  // Waits (ten seconds at most) for a condition another thread makes true.
-  template <class Condition>
-  static void WaitUntil(Condition condition) {
-    const auto start = std::chrono::steady_clock::now();
-    while (!condition() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-  }
-  // Frames until the condition holds (two minutes at most); whether it holds.
-  template <class Condition>
-  bool FramesUntil(Condition condition) {
-    const auto start = std::chrono::steady_clock::now();
-    while (!condition() && std::chrono::steady_clock::now() - start < std::chrono::minutes(2)) Frame();
-    return condition();
-  }
-  // The shown frame: the device's screenshot, read back.
-  bool Screenshot(const char* name, plat::gfx::Image* out) {
-    auto* device = dynamic_cast<TPCDXDevice*>(display_->GetDevice());
-    if (!device || device->SaveScreenshot(name) < 0) return false;
-    const std::string file = game_ + "/" + name + " 0000.bmp";
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::remove(file.c_str());
-    return plat::gfx::DecodeImage(bytes.data(), bytes.size(), out) == plat::gfx::kOk && !out->levels.empty();
-  }
-  // The screenshot against the reference picture of that name; the
-  // picture is also told to have more than one colour when asked.
-  void ExpectPicture(const char* name, bool severalColours, double beyondShare = 0.001) {
-    plat::gfx::Image shot;
-    ASSERT_TRUE(Screenshot(name, &shot));
-    const plat::gfx::SurfaceView view = shot.levels[0].View(shot.format);
-    if (severalColours) {
-      EXPECT_TRUE(testsupport::HasMoreThanOneColour(view)) << name;
-    }
-    // Pictures blitted at their size: a tighter share than a scene's edges
-    // need, so that a changed line of text shows.
-    testsupport::PictureTolerance tolerance;
-    tolerance.beyondShare = beyondShare;
-    EXPECT_TRUE(testsupport::MatchesReference(view, Reference(name), tolerance));
-  }
-
-  std::string root_, game_, failure_;
-  // The program's log from the start (before the display).
-  testsupport::DebugCapture log_;
-  std::unique_ptr<TPCRenderDisplay> display_;
-};
-
-SampleRun::~SampleRun() {
-  if (display_) {
-    if (!display_->IsExitRequested()) {
-      plat::SetCloseAfterFrames(1);
-      FramesUntil([&] { return display_->IsExitRequested(); });
-    }
-    display_->TRenderDisplay::StopGame();
-    display_->TRenderDisplay::Shutdown();
-    display_.reset();
-  }
-  plat::StopFixedClock();
-  plat::StopDesktop();
-  plat::gfx::ResetAdapterConfig();
-  plat::ReleaseSingleInstance(kSingleInstanceName);
-  plat::SetDocumentsFolderOverride(nullptr);
-  std::error_code ignored;
-  if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
-}
-
-SampleRun::SampleRun(bool developerStart) {
-  char pattern[] = "/tmp/vt-display-XXXXXX";
-  if (!mkdtemp(pattern)) {
-    failure_ = "mkdtemp";
-    return;
-  }
-  root_ = pattern;
-  game_ = root_ + "/game";
-  const std::string documents = root_ + "/Documents";
-  std::filesystem::create_directories(documents + "/My Games/Vorthane II");
-  std::filesystem::create_directories(root_ + "/run");
-  plat::ProcessRun write;
-  write.program = VT_VTPACK_PROGRAM;
-  write.args = {"--game", game_, "sample"};
-  write.standardOutput = "/dev/null";
-  write.timeoutMs = 300000;
-  int32_t exitCode = -1;
-  if (plat::RunHostProcess(write, &exitCode) != plat::ProcessResult::kExited || exitCode != 0) {
-    failure_ = "the pack tool did not write the sample";
-    return;
-  }
-  setenv("XDG_RUNTIME_DIR", (root_ + "/run").c_str(), 1);
-  plat::SetDocumentsFolderOverride(documents.c_str());
-  std::string documentsPath;
-  TKZRegistry settings;
-  if (!plat::SetDriveMapping('C', game_.c_str()) || !plat::SetCurrentDirectory("C:\\") ||
-      !plat::GetDocumentsFolder(&documentsPath) ||
-      WriteDefaultSettingsFile("U:\\My Games\\Vorthane II\\Settings.dat", "ENGLISH") != 0 ||
-      LoadSettingsFile("U:\\My Games\\Vorthane II\\Settings.dat", &settings) != 0) {
-    failure_ = "the settings";
-    return;
-  }
-  settings.SetBool("DisplayWindowed", true);
-  if (SaveSettingsFile("U:\\My Games\\Vorthane II\\", &settings) != 0) {
-    failure_ = "the settings";
-    return;
-  }
-  // As the program starts: the desktop, the GL executor, then the display
-  // on the fixed clock.
-  plat::ResetWindowing();
-  if (!plat::StartDesktop()) {
-    failure_ = "the desktop";
-    return;
-  }
-  plat::gfx::AdapterConfig config = plat::gfx::GetAdapterConfig();
-  config.executor = plat::gfx::kExecutorGl;
-  plat::gfx::SetAdapterConfig(config);
-  plat::StartFixedClock(kFrameStepMicroseconds);
-  display_ = std::make_unique<TPCRenderDisplay>();
-  display_->SetFrameYield([](void*) { plat::StepFixedClock(); }, nullptr);
-  display_->SetStartMapText(developerStart ? "" : "Sample.vmp");
-  display_->SetDeveloperStart(developerStart);
-  if (display_->Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr) != 0)
-    failure_ = "the display";
-}
+using displaytest::Reference;
+using displaytest::SampleRun;
 
 class ProgramPictures : public ::testing::Test {
  protected:
@@ -1379,7 +1221,7 @@ class DeveloperPictures : public ::testing::Test {
   void SetUp() override {
     if (!std::getenv("VT_DISPLAY_TESTS") || !plat::DisplayPresent())
       GTEST_SKIP() << "needs a display: the display test runs these under Xvfb";
-    if (!run_) run_ = std::make_unique<SampleRun>(true);
+    if (!run_) run_ = std::make_unique<SampleRun>(SampleRun::Start::kDeveloper);
     ASSERT_EQ(run_->Failure(), "") << "the sample run did not start";
   }
   TPCRenderDisplay& Display() { return run_->Display(); }

@@ -1,0 +1,264 @@
+// The sample game the pack tool writes, its documents and runtime folders,
+// and the PC display started on it as the program starts it (desktop, GL
+// executor, the display's initialisation), driven frame by frame on the
+// fixed clock; screenshots against the reference pictures of
+// game/PC/tests/display/data. One run at a time: the desktop, the fixed clock
+// and the adapter's settings are the process's.
+#pragma once
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+#include "base/System/EBaseLibrary.h"
+#include "game/App/Client/Client.h"
+#include "game/App/States/GameStates.h"
+#include "game/App/States/LoadState.h"
+#include "game/App/States/PlayState.h"
+#include "game/App/States/ScreenStates.h"
+#include "game/Camera/CameraManager.h"
+#include "game/Camera/ManualCameras.h"
+#include "game/Components/PressurePlate.h"
+#include "game/Entity/LocalEntity.h"
+#include "kz/Entity/KZEntityManager.h"
+#include "game/Characters/Combat/CharacterReactions.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/View/CharacterImage.h"
+#include "game/Objects/CustomObject.h"
+#include "game/Objects/States/DamageObject.h"
+#include "game/PC/tests/SampleBrazier.h"
+#include "game/PC/tests/SampleFire.h"
+#include "game/PC/PCRenderDisplay.h"
+#include "game/PC/PCSettings.h"
+#include "game/PC/WinMain.h"
+#include "game/Player/Player.h"
+#include "game/Player/PlayerSpell.h"
+#include "game/World/World.h"
+#include "kz/Core/KZPropertyList.h"
+#include "kz/Core/KZStateMachine.h"
+#include "kz/Entity/KZDebugRender.h"
+#include "kz/Entity/KZImage.h"
+#include "kz/Network/KZNetworkControlThread.h"
+#include "kz/Terrain/KZSkydome.h"
+#include "kz/World/KZScene.h"
+#include "kz/World/KZWorldTickHook.h"
+#include "platform/Clock.h"
+#include "platform/Desktop.h"
+#include "platform/Graphics/GfxDevice.h"
+#include "platform/Graphics/GfxImage.h"
+#include "platform/InputScript.h"
+#include "kz/World/KZWorld.h"
+#include "platform/Path.h"
+#include "platform/Process.h"
+#include "platform/SingleInstance.h"
+#include "platform/Window.h"
+#include "render/D3D9/PCDXDevice.h"
+#include "render/Materials/REArtistCustom.h"
+#include "render/Materials/RETreeMaterial.h"
+#include "render/Materials/REWindMaterials.h"
+#include "render/Models/REModelComponent.h"
+#include "render/Models/REModelResource.h"
+#include "render/Scene/RECamera.h"
+#include "game/Behaviors/AttachBehavior.h"
+#include "testsupport/DebugCapture.h"
+#include "testsupport/ReferencePicture.h"
+#include "testsupport/SampleArtist.h"
+#include "testsupport/SampleCharacters.h"
+#include "testsupport/SampleFlight.h"
+#include "testsupport/SampleFormation.h"
+#include "testsupport/SampleGates.h"
+#include "testsupport/SampleHazards.h"
+#include "ui/WidgetManager.h"
+#include "ui/Widgets/CheckBox.h"
+#include "ui/Widgets/Edit.h"
+#include "ui/Widgets/ModelControl.h"
+#include "testsupport/SampleProps.h"
+#include "testsupport/SampleHealer.h"
+#include "testsupport/SampleAttach.h"
+#include "testsupport/SamplePursuit.h"
+#include "testsupport/SampleStates.h"
+#include "testsupport/SampleSurfaces.h"
+#include "testsupport/SampleSwaying.h"
+#include "testsupport/SampleTerrain.h"
+
+namespace displaytest {
+
+inline std::string Reference(const char* name) { return std::string(VT_DISPLAY_TEST_DATA) + "/" + name + ".bmp"; }
+
+// The sample game, its documents and runtime folders, and the display on
+// it, for the suite's tests in turn.
+class SampleRun {
+ public:
+  // What the display starts: the sample map, the boot without a start map
+  // (as a player's), or the developer's start-debug screen.
+  enum class Start { kSampleMap, kBoot, kDeveloper };
+  explicit SampleRun(Start start = Start::kSampleMap, int64_t frameStep = 100000);
+  ~SampleRun();
+  SampleRun(const SampleRun&) = delete;
+  SampleRun& operator=(const SampleRun&) = delete;
+
+  const std::string& Failure() const { return failure_; }
+  TPCRenderDisplay& Display() { return *display_; }
+
+  // One frame of the program's loop. The clouds turn with every frame the
+  // scene runs, the load's among them, whose count follows the machine's
+  // speed: each frame starts them unturned, so that pictures do not.
+  void Frame() {
+    TKZClient* client = display_->GetClient(0);
+    if (auto* scene = dynamic_cast<TKZScene*>(client ? client->GetScene() : nullptr)) {
+      TKZSkydome& sky = scene->GetSkydome();
+      sky.farCloudsRotation = sky.nearCloudsRotation = 0.0f;
+    }
+    display_->RunFrame(false);
+    // Frame-locked ticks: the tick the frame started ends before the clock
+    // moves on, and the network thread's passes read the new clock (and
+    // release the tick it makes due) before the next frame takes it. Without
+    // this, how many ticks a frame shows, and how long each lasts, follows
+    // the threads' timing on the machine, and so the characters' places.
+    WaitUntil([&] {
+      TCore* core = display_->GetCore();
+      return !core || !core->IsTickInFlight() || core->GetTickDoneEvent().IsSignalled();
+    });
+    TKZNetworkControlThread& network = GetNetworkControlThread();
+    const uint64_t passes = network.GetPassCount();
+    plat::FrameTick();
+    // A pass under way at the step may have read the old clock; the second
+    // reads the new one and the third releases on it.
+    WaitUntil([&] { return !network.IsRunning() || network.GetPassCount() >= passes + 3; });
+    DispatchWindowMessages();
+  }
+  // Waits (ten seconds at most) for a condition another thread makes true.
+  template <class Condition>
+  static void WaitUntil(Condition condition) {
+    const auto start = std::chrono::steady_clock::now();
+    while (!condition() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  // Frames until the condition holds (two minutes at most); whether it holds.
+  template <class Condition>
+  bool FramesUntil(Condition condition) {
+    const auto start = std::chrono::steady_clock::now();
+    while (!condition() && std::chrono::steady_clock::now() - start < std::chrono::minutes(2)) Frame();
+    return condition();
+  }
+  // The shown frame: the device's screenshot, read back.
+  bool Screenshot(const char* name, plat::gfx::Image* out) {
+    auto* device = dynamic_cast<TPCDXDevice*>(display_->GetDevice());
+    if (!device || device->SaveScreenshot(name) < 0) return false;
+    const std::string file = game_ + "/" + name + " 0000.bmp";
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(file.c_str());
+    return plat::gfx::DecodeImage(bytes.data(), bytes.size(), out) == plat::gfx::kOk && !out->levels.empty();
+  }
+  // The screenshot against the reference picture of that name; the
+  // picture is also told to have more than one colour when asked.
+  void Frames(int32_t count) {
+    for (int32_t i = 0; i < count; ++i) Frame();
+  }
+  void ExpectPicture(const char* name, bool severalColours = true, double beyondShare = 0.001) {
+    plat::gfx::Image shot;
+    ASSERT_TRUE(Screenshot(name, &shot));
+    const plat::gfx::SurfaceView view = shot.levels[0].View(shot.format);
+    if (severalColours) {
+      EXPECT_TRUE(testsupport::HasMoreThanOneColour(view)) << name;
+    }
+    // Pictures blitted at their size: a tighter share than a scene's edges
+    // need, so that a changed line of text shows.
+    testsupport::PictureTolerance tolerance;
+    tolerance.beyondShare = beyondShare;
+    EXPECT_TRUE(testsupport::MatchesReference(view, Reference(name), tolerance));
+  }
+
+  std::string root_, game_, failure_;
+  // The program's log from the start (before the display).
+  testsupport::DebugCapture log_;
+  std::unique_ptr<TPCRenderDisplay> display_;
+};
+
+inline SampleRun::~SampleRun() {
+  if (display_) {
+    if (!display_->IsExitRequested()) {
+      plat::SetCloseAfterFrames(1);
+      FramesUntil([&] { return display_->IsExitRequested(); });
+    }
+    display_->TRenderDisplay::StopGame();
+    display_->TRenderDisplay::Shutdown();
+    display_.reset();
+  }
+  plat::StopFixedClock();
+  plat::StopDesktop();
+  plat::gfx::ResetAdapterConfig();
+  plat::ReleaseSingleInstance(kSingleInstanceName);
+  plat::SetDocumentsFolderOverride(nullptr);
+  std::error_code ignored;
+  if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
+}
+
+inline SampleRun::SampleRun(Start start, int64_t frameStep) {
+  char pattern[] = "/tmp/vt-display-XXXXXX";
+  if (!mkdtemp(pattern)) {
+    failure_ = "mkdtemp";
+    return;
+  }
+  root_ = pattern;
+  game_ = root_ + "/game";
+  const std::string documents = root_ + "/Documents";
+  std::filesystem::create_directories(documents + "/My Games/Vorthane II");
+  std::filesystem::create_directories(root_ + "/run");
+  plat::ProcessRun write;
+  write.program = VT_VTPACK_PROGRAM;
+  write.args = {"--game", game_, "sample"};
+  write.standardOutput = "/dev/null";
+  write.timeoutMs = 300000;
+  int32_t exitCode = -1;
+  if (plat::RunHostProcess(write, &exitCode) != plat::ProcessResult::kExited || exitCode != 0) {
+    failure_ = "the pack tool did not write the sample";
+    return;
+  }
+  setenv("XDG_RUNTIME_DIR", (root_ + "/run").c_str(), 1);
+  plat::SetDocumentsFolderOverride(documents.c_str());
+  std::string documentsPath;
+  TKZRegistry settings;
+  if (!plat::SetDriveMapping('C', game_.c_str()) || !plat::SetCurrentDirectory("C:\\") ||
+      !plat::GetDocumentsFolder(&documentsPath) ||
+      WriteDefaultSettingsFile("U:\\My Games\\Vorthane II\\Settings.dat", "ENGLISH") != 0 ||
+      LoadSettingsFile("U:\\My Games\\Vorthane II\\Settings.dat", &settings) != 0) {
+    failure_ = "the settings";
+    return;
+  }
+  settings.SetBool("DisplayWindowed", true);
+  if (SaveSettingsFile("U:\\My Games\\Vorthane II\\", &settings) != 0) {
+    failure_ = "the settings";
+    return;
+  }
+  // As the program starts: the desktop, the GL executor, then the display
+  // on the fixed clock.
+  plat::ResetWindowing();
+  if (!plat::StartDesktop()) {
+    failure_ = "the desktop";
+    return;
+  }
+  plat::gfx::AdapterConfig config = plat::gfx::GetAdapterConfig();
+  config.executor = plat::gfx::kExecutorGl;
+  plat::gfx::SetAdapterConfig(config);
+  plat::StartFixedClock(frameStep);
+  display_ = std::make_unique<TPCRenderDisplay>();
+  display_->SetFrameYield([](void*) { plat::StepFixedClock(); }, nullptr);
+  display_->SetStartMapText(start == Start::kSampleMap ? "Sample.vmp" : "");
+  display_->SetDeveloperStart(start == Start::kDeveloper);
+  if (display_->Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr) != 0)
+    failure_ = "the display";
+}
+
+}  // namespace displaytest
