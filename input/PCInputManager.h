@@ -35,7 +35,11 @@ class TPCInputManager : public TInputManager {
   bool IsRumbleEnabled() override { return xinput_.IsRumbleEnabled(); }
   void SetRumbleEnabled(bool on) override { xinput_.SetRumbleEnabled(on); }
   void SetMouseSensitivity(float value) override;
-  void SetMouseExclusive(bool on) override { dx_.SetMouseExclusive(on); }
+  // The composite reports the exclusive mouse its DirectInput part takes.
+  void SetMouseExclusive(bool on) override {
+    TInputManager::SetMouseExclusive(on);
+    dx_.SetMouseExclusive(on);
+  }
   void SetKeyboardExclusive(bool on) override { dx_.SetKeyboardExclusive(on); }
   bool IsActive() override { return TInputManager::IsActive(); }
   virtual void SetCustomPadConfig(const char* folder, bool player1, bool player2);

@@ -196,6 +196,19 @@ TEST_F(DirectInputTest, ExclusiveUseChangesTheCooperativeLevels) {
   EXPECT_EQ(plat::DiCooperativeLevelOf(plat::kGuidSysKeyboard), 0x0Au);
 }
 
+// The program's input manager says whether the mouse is the game's (the
+// title's "AcceptLbl" shows only while it is not).
+TEST_F(DirectInputTest, TheCompositeReportsItsExclusiveMouse) {
+  TPCInputManager composite;
+  ASSERT_EQ(composite.Initialize(nullptr, false, true), 0);
+  EXPECT_FALSE(composite.IsMouseExclusive());
+  composite.SetMouseExclusive(true);
+  EXPECT_TRUE(composite.IsMouseExclusive());
+  EXPECT_EQ(plat::DiCooperativeLevelOf(plat::kGuidSysMouse), 0x15u);
+  composite.SetMouseExclusive(false);
+  EXPECT_FALSE(composite.IsMouseExclusive());
+}
+
 TEST_F(DirectInputTest, StartFailuresLeaveDevicesOut) {
   {
     plat::InjectDiResult("DiCreate", plat::kDiErrGeneric);
