@@ -6,7 +6,7 @@
 
 #include "base/Math/ERandom.h"
 #include "game/Actions/Core/ActionRegistry.h"
-#include "game/Behaviors/BehaviorClasses.h"
+#include "game/Behaviors/Catalogue/BehaviorClasses.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Resources/CharacterBehaviors.h"
 #include "game/Characters/Resources/CharacterResource.h"

@@ -14,7 +14,7 @@
 #include "bench/BehaviorModeKind.h"
 #include "bench/FloorWorld.h"
 #include "game/Actions/Core/ActionRegistry.h"
-#include "game/Behaviors/BoltBehaviors.h"
+#include "game/Behaviors/Combat/BoltBehaviors.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Resources/CharacterResource.h"

@@ -12,7 +12,7 @@
 
 #include "bench/BehaviorModeKind.h"
 #include "bench/CharacterTicks.h"
-#include "game/Behaviors/FleeBehaviors.h"
+#include "game/Behaviors/Reactions/FleeBehaviors.h"
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Items/Explosives.h"

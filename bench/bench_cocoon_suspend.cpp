@@ -14,12 +14,12 @@
 
 #include "bench/BehaviorModeKind.h"
 #include "bench/CharacterTicks.h"
-#include "game/Behaviors/BehaviorPlayerServices.h"
-#include "game/Behaviors/InteractionBehavior.h"
-#include "game/Behaviors/SuckedIntoBehavior.h"
-#include "game/Behaviors/SuspendBehavior.h"
-#include "game/Behaviors/SyncAttackBehaviors.h"
-#include "game/Behaviors/WebCocoonedBehavior.h"
+#include "game/Behaviors/Core/BehaviorPlayerServices.h"
+#include "game/Behaviors/Tasks/InteractionBehavior.h"
+#include "game/Behaviors/Core/SuckedIntoBehavior.h"
+#include "game/Behaviors/Core/SuspendBehavior.h"
+#include "game/Behaviors/Combat/SyncAttackBehaviors.h"
+#include "game/Behaviors/Core/WebCocoonedBehavior.h"
 #include "game/Characters/Skills/DamageEffects.h"
 
 namespace {

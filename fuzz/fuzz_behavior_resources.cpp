@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "base/Math/ERandom.h"
-#include "game/Behaviors/BehaviorClasses.h"
+#include "game/Behaviors/Catalogue/BehaviorClasses.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterResource.h"

@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "base/Math/ERandom.h"
-#include "game/Behaviors/BehaviorClasses.h"
-#include "game/Behaviors/InteractionBehavior.h"
+#include "game/Behaviors/Catalogue/BehaviorClasses.h"
+#include "game/Behaviors/Tasks/InteractionBehavior.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterResource.h"

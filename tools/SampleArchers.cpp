@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "game/Behaviors/BoltBehaviors.h"
+#include "game/Behaviors/Combat/BoltBehaviors.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Minions/MinionResources.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "game/Actions/Movement/JumpActions.h"
-#include "game/Behaviors/AttachBehavior.h"
-#include "game/Behaviors/MoveBehavior.h"
+#include "game/Behaviors/Combat/AttachBehavior.h"
+#include "game/Behaviors/Core/MoveBehavior.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Resources/CharacterBehaviors.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "game/Actions/Items/EquipActions.h"
-#include "game/Behaviors/FleeBehaviors.h"
-#include "game/Behaviors/UseItemBehaviors.h"
+#include "game/Behaviors/Reactions/FleeBehaviors.h"
+#include "game/Behaviors/Reactions/UseItemBehaviors.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Entity/EffectResources.h"

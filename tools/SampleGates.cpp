@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "game/Actions/Postures/SubduedActions.h"
-#include "game/Behaviors/TeleportToTowerBehavior.h"
+#include "game/Behaviors/Tasks/TeleportToTowerBehavior.h"
 #include "game/Characters/Combat/StumbleBehaviors.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Minions/MinionResources.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "game/Behaviors/HomeBehaviors.h"
+#include "game/Behaviors/Combat/HomeBehaviors.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterBehaviors.h"
 #include "game/Characters/Resources/CharacterResource.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "game/Actions/Items/InteractionActions.h"
-#include "game/Behaviors/InteractionBehavior.h"
+#include "game/Behaviors/Tasks/InteractionBehavior.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Minions/MinionResources.h"

@@ -11,7 +11,7 @@
 #include "game/Characters/Minions/GroupFormation.h"
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
-#include "game/Behaviors/BehaviorWorldServices.h"
+#include "game/Behaviors/Core/BehaviorWorldServices.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Minions/FormationResource.h"
 #include "game/Entity/AttachTracker.h"

@@ -1,6 +1,6 @@
 #include "game/Player/ControlMachineTask.h"
 
-#include "game/Behaviors/ControlMachineTaskBehavior.h"
+#include "game/Behaviors/Tasks/ControlMachineTaskBehavior.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Machines/Machine.h"

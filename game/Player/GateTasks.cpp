@@ -1,8 +1,8 @@
 #include "game/Player/GateTasks.h"
 
-#include "game/Behaviors/GateTaskBehaviors.h"
-#include "game/Behaviors/MinionGates.h"
-#include "game/Behaviors/PlungeInSmelterBehavior.h"
+#include "game/Behaviors/Tasks/GateTaskBehaviors.h"
+#include "game/Behaviors/Core/MinionGates.h"
+#include "game/Behaviors/Tasks/PlungeInSmelterBehavior.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Machines/WorkObjects.h"
 #include "game/Player/MoveCharacterTask.h"

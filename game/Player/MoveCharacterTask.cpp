@@ -1,6 +1,6 @@
 #include "game/Player/MoveCharacterTask.h"
 
-#include "game/Behaviors/MoveCharacterTaskBehavior.h"
+#include "game/Behaviors/Tasks/MoveCharacterTaskBehavior.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Movement/CharacterStarters.h"
 #include "game/Characters/Resources/CharacterResource.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "base/Storage/EStorageStream.h"
-#include "game/Behaviors/BehaviorPlayerServices.h"
+#include "game/Behaviors/Core/BehaviorPlayerServices.h"
 #include "game/Player/PlayerServices.h"
 #include "game/Characters/Animation/LookAtTargets.h"
 #include "game/Characters/Items/Mounting.h"

@@ -9,7 +9,7 @@
 #include "base/Storage/EObjectCopy.h"
 #include "base/System/EHooks.h"
 #include "base/System/EDebug.h"
-#include "game/Behaviors/SteerShipBehavior.h"
+#include "game/Behaviors/Tasks/SteerShipBehavior.h"
 #include "game/Characters/Core/CharacterCombat.h"
 #include "game/Characters/Movement/CharacterStarters.h"
 #include "game/Characters/Resources/CharacterResource.h"

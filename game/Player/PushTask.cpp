@@ -5,7 +5,7 @@
 #include "game/Player/TransportTask.h"
 #include "game/Player/TurnWheelTask.h"
 
-#include "game/Behaviors/PushTaskBehavior.h"
+#include "game/Behaviors/Tasks/PushTaskBehavior.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Machines/WorkObjects.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "game/Behaviors/LostBehavior.h"
+#include "game/Behaviors/Reactions/LostBehavior.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Machines/WorkObjects.h"
 #include "game/Player/GateTasks.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "game/Behaviors/DefaultBehavior.h"
+#include "game/Behaviors/Core/DefaultBehavior.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Combat/CharacterBehaviorsMore.h"
 #include "game/Characters/Resources/AvatarResource.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "base/Math/ERandom.h"
-#include "game/Behaviors/TransportTaskBehavior.h"
+#include "game/Behaviors/Tasks/TransportTaskBehavior.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Objects/Transportables.h"

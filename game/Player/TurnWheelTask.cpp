@@ -1,6 +1,6 @@
 #include "game/Player/TurnWheelTask.h"
 
-#include "game/Behaviors/TurnWheelTaskBehavior.h"
+#include "game/Behaviors/Tasks/TurnWheelTaskBehavior.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Machines/WorkObjects.h"

@@ -6,7 +6,7 @@
 #include "base/Storage/EStorageStream.h"
 #include "base/Text/EStrings.h"
 #include "game/Actions/Movement/TurnActions.h"
-#include "game/Behaviors/BoneAttachedBehavior.h"
+#include "game/Behaviors/Core/BoneAttachedBehavior.h"
 #include "game/Characters/Behaviors/BehaviorServices.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterResource.h"

@@ -8,7 +8,7 @@
 #include "base/Storage/EStorageStream.h"
 #include "base/System/EHooks.h"
 #include "base/Text/EStrings.h"
-#include "game/Behaviors/ThrownBehavior.h"
+#include "game/Behaviors/Core/ThrownBehavior.h"
 #include "game/Actions/Core/ActionHelpers.h"
 #include "game/Characters/Behaviors/BehaviorServices.h"
 #include "game/Characters/Core/Character.h"

@@ -4,7 +4,7 @@
 #include "game/App/Engine/AbsorbTask.h"
 #include "game/App/Engine/ComponentServices.h"
 #include "game/App/Engine/ObjectClasses.h"
-#include "game/Behaviors/BehaviorClasses.h"
+#include "game/Behaviors/Catalogue/BehaviorClasses.h"
 #include "game/Blocks/Blocks.h"
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "game/Actions/Items/InteractionActions.h"
-#include "game/Behaviors/InteractionBehavior.h"
+#include "game/Behaviors/Tasks/InteractionBehavior.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/MovementController.h"
 #include "game/Characters/Movement/CharacterStarters.h"

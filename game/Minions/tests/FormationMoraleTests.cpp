@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/Behaviors/BehaviorWorldServices.h"
+#include "game/Behaviors/Core/BehaviorWorldServices.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Minions/FormationEntity.h"
 #include "game/Minions/FormationResource.h"

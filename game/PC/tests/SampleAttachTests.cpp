@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "game/Behaviors/AttachBehavior.h"
+#include "game/Behaviors/Combat/AttachBehavior.h"
 #include "game/Characters/Core/Character.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "kz/Core/KZSimulation.h"

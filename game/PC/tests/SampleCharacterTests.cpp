@@ -18,11 +18,11 @@
 #include <utility>
 #include <vector>
 
-#include "game/Behaviors/AnimBehavior.h"
-#include "game/Behaviors/AttackBehavior.h"
-#include "game/Behaviors/DeadBehavior.h"
-#include "game/Behaviors/KnockBackBehavior.h"
-#include "game/Behaviors/MoveBehavior.h"
+#include "game/Behaviors/Core/AnimBehavior.h"
+#include "game/Behaviors/Combat/AttackBehavior.h"
+#include "game/Behaviors/Core/DeadBehavior.h"
+#include "game/Behaviors/Core/KnockBackBehavior.h"
+#include "game/Behaviors/Core/MoveBehavior.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Items/Mounting.h"

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "game/Behaviors/HomeBehaviors.h"
+#include "game/Behaviors/Combat/HomeBehaviors.h"
 #include "game/Characters/Core/Character.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "game/Settings/Maps/Sides.h"

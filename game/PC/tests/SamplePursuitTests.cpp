@@ -12,9 +12,9 @@
 #include <mutex>
 #include <vector>
 
-#include "game/Behaviors/AttackBehavior.h"
-#include "game/Behaviors/ChaseBehaviors.h"
-#include "game/Behaviors/HomeBehaviors.h"
+#include "game/Behaviors/Combat/AttackBehavior.h"
+#include "game/Behaviors/Combat/ChaseBehaviors.h"
+#include "game/Behaviors/Combat/HomeBehaviors.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/PC/tests/ProgramFixture.h"

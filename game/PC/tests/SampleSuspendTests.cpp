@@ -11,8 +11,8 @@
 #include <mutex>
 #include <vector>
 
-#include "game/Behaviors/MoveBehavior.h"
-#include "game/Behaviors/SuspendBehavior.h"
+#include "game/Behaviors/Core/MoveBehavior.h"
+#include "game/Behaviors/Core/SuspendBehavior.h"
 #include "game/Characters/Core/Character.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "kz/Entity/KZEntityManager.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "game/App/Engine/InteractionServices.h"
-#include "game/Behaviors/InteractionBehavior.h"
+#include "game/Behaviors/Tasks/InteractionBehavior.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Components/InteractionComponent.h"
 #include "game/PC/tests/ProgramFixture.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "game/Behaviors/ControlMachineTaskBehavior.h"
+#include "game/Behaviors/Tasks/ControlMachineTaskBehavior.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Movement/CharacterStartersMore.h"
 #include "game/Characters/Movement/MoveRequests.h"

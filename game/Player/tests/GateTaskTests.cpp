@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/Math/ERandom.h"
-#include "game/Behaviors/GateTaskBehaviors.h"
-#include "game/Behaviors/PlungeInSmelterBehavior.h"
+#include "game/Behaviors/Tasks/GateTaskBehaviors.h"
+#include "game/Behaviors/Tasks/PlungeInSmelterBehavior.h"
 #include "game/Blocks/Blocks.h"
 #include "game/Blocks/Forge.h"
 #include "game/Characters/Core/Character.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "game/Behaviors/MoveCharacterTaskBehavior.h"
+#include "game/Behaviors/Tasks/MoveCharacterTaskBehavior.h"
 #include "game/Characters/Core/CharacterItems.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Items/Explosives.h"

@@ -1,7 +1,7 @@
 // What behaviours ask of players, as the player module fills it at start-up.
 #include <gtest/gtest.h>
 
-#include "game/Behaviors/BehaviorPlayerServices.h"
+#include "game/Behaviors/Core/BehaviorPlayerServices.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Player/Player.h"
 #include "game/Settings/Campaign/tests/CampaignFixture.h"

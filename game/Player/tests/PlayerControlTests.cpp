@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/System/EBaseLibrary.h"
-#include "game/Behaviors/SteerShipBehavior.h"
+#include "game/Behaviors/Tasks/SteerShipBehavior.h"
 #include "game/Characters/Movement/tests/StarterFakes.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Commands/ClientCommands.h"

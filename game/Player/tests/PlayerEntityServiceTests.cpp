@@ -8,7 +8,7 @@
 #include <limits>
 #include <thread>
 
-#include "game/Behaviors/tests/BehaviorWorldFixture.h"
+#include "game/Behaviors/Core/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Avatar/Avatar.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Player/Player.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/System/EBaseLibrary.h"
-#include "game/Behaviors/ScriptedMovementBehavior.h"
+#include "game/Behaviors/Core/ScriptedMovementBehavior.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/LocomotionMotion.h"
 #include "game/Characters/Movement/tests/StarterFakes.h"

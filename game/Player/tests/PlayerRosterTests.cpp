@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "game/Behaviors/tests/BehaviorWorldFixture.h"
+#include "game/Behaviors/Core/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Avatar/Avatar.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Commands/ClientCommands.h"

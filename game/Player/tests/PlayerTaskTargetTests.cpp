@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "game/Behaviors/tests/BehaviorWorldFixture.h"
+#include "game/Behaviors/Core/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Avatar/Avatar.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Player/Player.h"

@@ -10,7 +10,7 @@
 #include <limits>
 #include <vector>
 
-#include "game/Behaviors/tests/BehaviorWorldFixture.h"
+#include "game/Behaviors/Core/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Core/CharacterBehaviorControl.h"
 #include "game/Characters/Avatar/Avatar.h"
 #include "game/Characters/Minions/Minion.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/Object/EProperty.h"
-#include "game/Behaviors/PushTaskBehavior.h"
+#include "game/Behaviors/Tasks/PushTaskBehavior.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Entity/AttachTracker.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/System/EBaseLibrary.h"
-#include "game/Behaviors/DefaultBehavior.h"
+#include "game/Behaviors/Core/DefaultBehavior.h"
 #include "game/Characters/Combat/CharacterBehaviorsMore.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Commands/ClientCommands.h"

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "game/Behaviors/TransportTaskBehavior.h"
+#include "game/Behaviors/Tasks/TransportTaskBehavior.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Entity/AttachTracker.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "game/Behaviors/TurnWheelTaskBehavior.h"
+#include "game/Behaviors/Tasks/TurnWheelTaskBehavior.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Entity/AttachTracker.h"

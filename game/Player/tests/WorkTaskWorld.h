@@ -5,7 +5,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "game/Behaviors/tests/BehaviorWorldFixture.h"
+#include "game/Behaviors/Core/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Entity/AttachTracker.h"

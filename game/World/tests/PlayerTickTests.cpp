@@ -2,7 +2,7 @@
 // control's update; a passive world's players stop after the group's tick.
 #include <gtest/gtest.h>
 
-#include "game/Behaviors/BehaviorPlayerServices.h"
+#include "game/Behaviors/Core/BehaviorPlayerServices.h"
 #include "game/World/tests/GameWorldDoubles.h"
 
 using namespace gameworldtest;

@@ -9,7 +9,7 @@
 
 #include "game/Actions/Creatures/EruptActions.h"
 #include "game/Actions/Postures/tests/BodyFixture.h"
-#include "game/Behaviors/BoneAttachedBehavior.h"
+#include "game/Behaviors/Core/BoneAttachedBehavior.h"
 #include "game/Characters/Animation/tests/CharacterMixerFixture.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Entity/LifeTracker.h"

@@ -11,7 +11,7 @@
 #include "game/Actions/Creatures/MountActions.h"
 #include "game/Actions/Creatures/PhaseActions.h"
 #include "game/Actions/Postures/tests/BodyFixture.h"
-#include "game/Behaviors/ParkedMountBehavior.h"
+#include "game/Behaviors/Tasks/ParkedMountBehavior.h"
 #include "game/Characters/Resources/tests/PropertyHelpers.h"
 #include "render/Models/REMixer.h"
 #include "testsupport/ArchiveFixture.h"

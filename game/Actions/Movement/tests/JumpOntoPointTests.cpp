@@ -8,7 +8,7 @@
 #include "base/Resource/EResourceManager.h"
 #include "game/Actions/Classes/ActionClasses.h"
 #include "game/Actions/Movement/JumpActions.h"
-#include "game/Behaviors/AttachBehavior.h"
+#include "game/Behaviors/Combat/AttachBehavior.h"
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
 #include "game/Entity/AttachTracker.h"

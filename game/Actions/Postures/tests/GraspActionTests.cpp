@@ -10,7 +10,7 @@
 #include "game/Actions/Postures/GraspActions.h"
 #include "game/Actions/Core/tests/ActionWorldFixture.h"
 #include "game/Actions/Charges/tests/ChargeTestSupport.h"
-#include "game/Behaviors/BoneAttachedBehavior.h"
+#include "game/Behaviors/Core/BoneAttachedBehavior.h"
 #include "game/Characters/Animation/tests/CharacterMixerFixture.h"
 #include "kz/Grid/KZMoveTarget.h"
 #include "game/Entity/AttachTracker.h"

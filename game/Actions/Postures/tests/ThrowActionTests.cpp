@@ -11,7 +11,7 @@
 #include "base/Object/EProperty.h"
 #include "game/Actions/Postures/ThrowActions.h"
 #include "game/Actions/Postures/tests/BodyFixture.h"
-#include "game/Behaviors/ThrownBehavior.h"
+#include "game/Behaviors/Core/ThrownBehavior.h"
 #include "game/Entity/AttachTracker.h"
 #include "render/Models/REModelResource.h"
 #include "testsupport/ArchiveFixture.h"

@@ -9,7 +9,7 @@
 #include "game/App/Engine/Core.h"
 #include "game/App/Engine/InteractionServices.h"
 #include "game/App/Engine/tests/GameMapStart.h"
-#include "game/Behaviors/InteractionBehavior.h"
+#include "game/Behaviors/Tasks/InteractionBehavior.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Components/InteractionComponent.h"
 #include "game/Entity/LocalEntity.h"

@@ -18,7 +18,7 @@
 #include "game/App/Engine/Core.h"
 #include "game/App/Engine/GameClasses.h"
 #include "game/App/Engine/StartUpWaits.h"
-#include "game/Behaviors/BehaviorClasses.h"
+#include "game/Behaviors/Catalogue/BehaviorClasses.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Components/ComponentClasses.h"
 #include "game/Items/ItemClasses.h"

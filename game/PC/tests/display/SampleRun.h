@@ -69,7 +69,7 @@
 #include "render/Models/REModelComponent.h"
 #include "render/Models/REModelResource.h"
 #include "render/Scene/RECamera.h"
-#include "game/Behaviors/AttachBehavior.h"
+#include "game/Behaviors/Combat/AttachBehavior.h"
 #include "testsupport/DebugCapture.h"
 #include "testsupport/ReferencePicture.h"
 #include "testsupport/SampleArtist.h"
