@@ -9,12 +9,6 @@
 #include "ui/Widgets/Component.h"
 #include "ui/Widgets/Memo.h"
 
-void BindAgainIfPanelMissing(TWindow* window) {
-  TWindowManager* manager = window->GetManager();
-  if (window->IsBound() && !window->GetRootComponent() && manager && manager->GetInterfaceManager())
-    window->BindComponents(manager->GetInterfaceManager());
-}
-
 // ---------------------------------------------------------------------------
 // TCreditsWindow
 
@@ -52,7 +46,7 @@ void TCreditsWindow::UnbindComponents() {
 }
 
 void TCreditsWindow::Show() {
-  BindAgainIfPanelMissing(this);
+  BindAgainIfRootMissing();
   TWindow::Show();
   if (background_) background_->SetVisible(true);
   if (!memo_) return;
@@ -123,7 +117,7 @@ void TLegalWindow::UnbindComponents() {
 }
 
 void TLegalWindow::Show() {
-  BindAgainIfPanelMissing(this);
+  BindAgainIfRootMissing();
   TWindow::Show();
 }
 

@@ -17,10 +17,6 @@
 
 class TEDictionaryManager;
 
-// The interface packs can arrive after the window manager bound its windows:
-// a window bound while its panel was missing binds again before it shows.
-void BindAgainIfPanelMissing(TWindow* window);
-
 class TintComponent;
 class TintManager;
 class TintMemo;

@@ -32,7 +32,7 @@ void TDeathWindow::UnbindComponents() {
 void TDeathWindow::ClearComponents() { continue_ = load_ = quit_ = restart_ = nullptr; }
 
 void TDeathWindow::Show() {
-  BindAgainWithoutRoot(this);
+  BindAgainIfRootMissing();
   TWindow::Show();
   int32_t saves = 0;
   if (TSaveSlotHost* host = FindSaveSlotHost(client_))

@@ -55,7 +55,7 @@ void TLoadingWindow::ClearComponents() {
 
 void TLoadingWindow::Show() {
   if (!GetRootComponent()) {
-    BindAgainWithoutRoot(this);
+    BindAgainIfRootMissing();
     if (GetRootComponent()) {
       FillMemo(hasText_ ? &lastText_ : nullptr);
       LayOut(lastModel_, locationCaption);

@@ -45,12 +45,6 @@ void SetSaveSlotHostLookup(TSaveSlotHostLookup lookup) { g_hostLookup = lookup; 
 VT_HOOK("SetSaveSlotHostLookup", g_hostLookup != nullptr)
 TSaveSlotHost* FindSaveSlotHost(TKZClient* client) { return client && g_hostLookup ? g_hostLookup(client) : nullptr; }
 
-void BindAgainWithoutRoot(TWindow* window) {
-  TWindowManager* manager = window->GetManager();
-  if (window->IsBound() && !window->GetRootComponent() && manager && manager->GetInterfaceManager())
-    window->BindComponents(manager->GetInterfaceManager());
-}
-
 // The host may be gone already (the display releases its clients before its
 // states): only the process-wide byte is let go.
 TSaveWindow::~TSaveWindow() {
@@ -238,7 +232,7 @@ void TSaveWindow::Populate() {
 void TSaveWindow::ShowSlots(int32_t slot) {
   if (closeRequested) return Close();
   state = kChoosing;
-  BindAgainWithoutRoot(this);
+  BindAgainIfRootMissing();
   // The list takes the input until the window hides.
   host_->PostWindowEvent(kEventListShown);
   ++listShows;

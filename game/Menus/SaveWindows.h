@@ -72,10 +72,6 @@ using TSaveSlotHostLookup = TSaveSlotHost* (*)(TKZClient* client);
 void SetSaveSlotHostLookup(TSaveSlotHostLookup lookup);
 TSaveSlotHost* FindSaveSlotHost(TKZClient* client);
 
-// The interface pack's trees can arrive after the window manager bound its
-// windows: a window bound without its root looks for it again.
-void BindAgainWithoutRoot(TWindow* window);
-
 class TSaveGameWindow : public TWindow {
   TE_CLASS_INFO(TSaveGameWindow, TWindow, 0x500010)
 };

@@ -48,7 +48,7 @@ int32_t TStartDebugWindow::BindComponents(TintManager* interfaceManager) {
 }
 
 void TStartDebugWindow::Show() {
-  BindAgainIfPanelMissing(this);
+  BindAgainIfRootMissing();
   TWindow::Show();
   if (debugMapButton_ && debugMapButton_->GetParent()) debugMapButton_->GetParent()->FocusChild(debugMapButton_);
 }
@@ -161,7 +161,7 @@ std::vector<std::string> TChooseMapWindow::ListMapFiles(const char* folder) {
 }
 
 void TChooseMapWindow::Show() {
-  BindAgainIfPanelMissing(this);
+  BindAgainIfRootMissing();
   TWindow::Show();
   TEString folder = owner_ ? owner_->GetGameFolder() : TEString();
   folder.AppendCString(kMapFolder);

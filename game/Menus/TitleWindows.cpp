@@ -44,16 +44,7 @@ std::string EditUtf8(const TintEdit* edit) {
   return std::string(copy.GetText().CStr());
 }
 
-// The interface pack's trees can arrive after the manager bound its windows:
-// a window without its root looks for it again when it is shown.
-void BindIfRootMissing(TWindow* window) {
-  TWindowManager* manager = window->GetManager();
-  if (!window->GetRootComponent() && manager && manager->IsBound() && manager->GetInterfaceManager())
-    window->BindComponents(manager->GetInterfaceManager());
-}
-
 }  // namespace titlewindows
-
 
 // ---------------------------------------------------------------------------
 // Start.
@@ -93,7 +84,7 @@ void TStartWindow::UnbindComponents() {
 }
 
 void TStartWindow::Show() {
-  titlewindows::BindIfRootMissing(this);
+  BindAgainIfRootMissing();
   TWindow::Show();
   titlewindows::SetShown(secondStartButton_, false);
   titlewindows::SetShown(startButton_, true);
@@ -162,7 +153,7 @@ TintButton* TTitleWindow::GetButton(const char* name) const {
 void TTitleWindow::Select(int32_t which) { titlewindows::SelectIn(buttons_[which].button); }
 
 void TTitleWindow::Show() {
-  titlewindows::BindIfRootMissing(this);
+  BindAgainIfRootMissing();
   TWindow::Show();
   TintButton* continueButton = buttons_[kContinue].button;
   Select(continueButton && continueButton->IsEnabled() ? kContinue : kNewGame);
@@ -173,13 +164,13 @@ void TTitleWindow::Show() {
 
 void TTitleWindow::EnableContinueAndLoad() {
   // The owner sets the buttons before the first show may bind the panel.
-  titlewindows::BindIfRootMissing(this);
+  BindAgainIfRootMissing();
   SetComponentEnabledVisible(buttons_[kContinue].button, true);
   SetComponentEnabledVisible(buttons_[kLoad].button, true);
 }
 
 void TTitleWindow::SetContinueShown(bool shown) {
-  titlewindows::BindIfRootMissing(this);
+  BindAgainIfRootMissing();
   SetComponentEnabledVisible(buttons_[kContinue].button, shown);
 }
 
@@ -310,7 +301,7 @@ TintButton* TChooseProfileWindow::GetButton(const char* name) const {
 }
 
 void TChooseProfileWindow::Show() {
-  titlewindows::BindIfRootMissing(this);
+  BindAgainIfRootMissing();
   TWindow::Show();
 }
 

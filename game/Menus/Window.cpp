@@ -114,6 +114,11 @@ int32_t TWindow::BindComponents(TintManager* /*interfaceManager*/) {
   return 0;
 }
 
+void TWindow::BindAgainIfRootMissing() {
+  if (IsBound() && !root_ && manager_ && manager_->GetInterfaceManager())
+    BindComponents(manager_->GetInterfaceManager());
+}
+
 void TWindow::UnbindComponents() {
   flags_ &= ~kFlagBound;
   for (int32_t r = 0; r < kRecordCount; ++r) {

@@ -79,6 +79,10 @@ class TWindow : public TEObject {
   virtual int32_t BindComponents(TintManager* interfaceManager);
   // Clears the bound flag and withdraws every recorded subscription.
   virtual void UnbindComponents();
+  // The interface packs can arrive after the manager bound its windows: a
+  // window bound while its root was missing looks for it again (before it
+  // shows).
+  void BindAgainIfRootMissing();
   virtual void Activate() { flags_ |= kFlagActive; }
   virtual void Deactivate() { flags_ &= ~kFlagActive; }
   virtual void SetSecondPass(bool flag);
