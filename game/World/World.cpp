@@ -233,8 +233,13 @@ int32_t TWorld::SetOptions(TKZStartSimulationTCD* command) {
 }
 
 int32_t TWorld::StartPlayers() {
+  // Each tower reads the campaign's settings (cheat scripts, corruption
+  // ranges) through the world it plays in.
   for (int32_t i = 0; i < players.GetCount(); ++i)
-    if (TPlayerE* player = GetPlayer(i)) player->Start();
+    if (TPlayerE* player = GetPlayer(i)) {
+      player->GetTower().world = this;
+      player->Start();
+    }
   return 0;
 }
 

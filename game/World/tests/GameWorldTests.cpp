@@ -327,6 +327,8 @@ TEST_F(GameWorldTest, PlayersTakeViewRangesOptionsAndStartAndLeaveFromANumberOn)
   EXPECT_EQ(world.SetOptions(&options), 0);
   EXPECT_TRUE(world.GetFlags() & TKZWorld::kFlagOptions);
   EXPECT_EQ(world.StartPlayers(), 0);
+  EXPECT_EQ(zero->GetTower().world, static_cast<ICampaignWorld*>(&world));
+  EXPECT_EQ(one->GetTower().world, static_cast<ICampaignWorld*>(&world));
   EXPECT_EQ(zero->optionsTaken + one->optionsTaken, 2);
   EXPECT_EQ(zero->starts + one->starts, 2);
   TLocationData location;
