@@ -115,7 +115,9 @@ int32_t TWindow::BindComponents(TintManager* /*interfaceManager*/) {
 }
 
 void TWindow::BindAgainIfRootMissing() {
-  if (IsBound() && !root_ && manager_ && manager_->GetInterfaceManager())
+  // A window whose panel was missing never set its own bound flag: the
+  // manager's says the binding took place.
+  if (!root_ && manager_ && manager_->IsBound() && manager_->GetInterfaceManager())
     BindComponents(manager_->GetInterfaceManager());
 }
 
