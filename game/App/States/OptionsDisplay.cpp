@@ -83,10 +83,9 @@ bool TGameOptionsDisplay::ChangeLanguage(const char* language) {
     dictionaries->RefreshTexts();
   };
   reload(TEString(language));
-  // The menus' own question stands for the language's texts: without it the
-  // language is not installed, and the present one stays.
-  TELocalizedString probe;
-  if (!dictionaries->Lookup(TOptionsWindowSet::kRevertKey, probe)) {
+  // The menus' own question stands for the language's texts: without its
+  // translation the language is not installed, and the present one stays.
+  if (!dictionaries->FindItem(TOptionsWindowSet::kRevertKey).HasTranslation()) {
     DebugPrintf("No texts for the language %s; %s stays", kDebugWarning, language, previous.CStr());
     reload(previous);
     return false;
