@@ -11,6 +11,7 @@
 #include "game/App/Client/Client.h"
 #include "game/App/Display/RenderDisplay.h"
 #include "game/App/States/GameStates.h"
+#include "game/App/States/PlayState.h"
 #include "game/App/States/ScreenStates.h"
 #include "game/Menus/MessageBoxWindow.h"
 #include "game/Menus/OptionsWindows.h"
@@ -151,6 +152,57 @@ TEST_F(ThreadedSampleOptionsTest, TheMouseLowersTheMusicAcceptsItAndUndoesALater
     Click(display, options->GetButton(TOptionsWindow::kBack));
     EXPECT_EQ(set.GetMode(), TOptionsWindowSet::kClosed);
     EXPECT_TRUE(FramesUntil(display, [&] { return title->GetWindow().IsShown(); })) << "the title menu again";
+  }
+  Finish(display);
+}
+
+// In play: Escape pauses, the pause window's tower panel opens the options
+// (with the save-slot choice), the sound window's change is accepted, back
+// returns to the pause window and Escape resumes.
+TEST_F(ThreadedSampleOptionsTest, ThePauseMenuOpensTheOptionsAndResumes) {
+  WriteSettings(true);
+  WriteSample();
+  TPCRenderDisplay display;
+  TTitleGS* title = BootToTitle(display);
+  if (waitingOnLoadWindow_) {
+    Finish(display);
+    GTEST_SKIP() << "the boot's title map waits on the load window for a save or a fresh game";
+  }
+  if (title) {
+    Click(display, title->GetWindow().GetButton("NewGameBtn"));
+    ASSERT_TRUE(FramesUntil(display, [&] { return display.GetCurrentPlay() != nullptr; })) << "the play state";
+    TPlayGS* play = display.GetCurrentPlay();
+    ASSERT_TRUE(FramesUntil(display, [&] { return play->IsCurrentPlayState("Default"); }));
+    PlayInput(display, "0 key escape 1\n1 key escape 0\n", 4);
+    ASSERT_TRUE(play->IsCurrentPlayState("Pause"));
+    auto* pause = static_cast<TPausePS*>(play->GetCurrentPlayState());
+    TPauseWindow& window = pause->GetPauseWindow();
+    ASSERT_NE(window.GetRootComponent(), nullptr) << "the sample's pause panel";
+    EXPECT_TRUE(window.IsShown());
+    EXPECT_TRUE(window.GetTowerPanel()->IsVisible());
+    EXPECT_FALSE(window.GetPausePanel()->IsVisible());
+    EXPECT_STREQ(window.GetHeaderLabel()->text.GetKey().CStr(), "SYSTEM_RPK@PAUSEMENU@PAUSE_TITLE");
+    EXPECT_TRUE(display.IsPaused());
+
+    Click(display, window.GetButton(true, "OptionsBtn"));
+    TOptionsWindowSet& set = pause->GetOptions();
+    ASSERT_EQ(set.GetMode(), TOptionsWindowSet::kMenu);
+    EXPECT_FALSE(window.IsShown());
+    EXPECT_TRUE(set.GetOptionsWindow()->GetButton(TOptionsWindow::kSaveSlot)->IsVisible()) << "from pause";
+    Click(display, set.GetOptionsWindow()->GetButton(TOptionsWindow::kAudio));
+    TintHScrollBar* music = set.GetSoundWindow()->GetSlider(2);
+    Click(display, music, 0.1f);
+    const float lowered = Music(display);
+    EXPECT_LT(lowered, 1.0f);
+    Click(display, set.GetSoundWindow()->GetAcceptButton());
+    EXPECT_EQ(set.GetMode(), TOptionsWindowSet::kMenu);
+    PlayInput(display, "0 key escape 1\n1 key escape 0\n", 4);  // the menu's back button
+    EXPECT_EQ(set.GetMode(), TOptionsWindowSet::kClosed);
+    EXPECT_TRUE(window.IsShown());
+    EXPECT_FLOAT_EQ(Music(display), lowered);
+    Click(display, window.GetButton(true, "ResumeBtn"));
+    EXPECT_TRUE(FramesUntil(display, [&] { return play->IsCurrentPlayState("Default"); })) << "play again";
+    EXPECT_FALSE(display.IsPaused());
   }
   Finish(display);
 }
