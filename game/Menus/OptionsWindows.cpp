@@ -699,6 +699,9 @@ TChangeOptionWindow* TOptionsWindowSet::ChangeWindowOf(int32_t mode) const {
 void TOptionsWindowSet::Open(bool allowSaveSlot, DoneCallback done, void* userData) {
   TOptionsWindow* options = GetOptionsWindow();
   if (!options) return;
+  // The buttons below are set on the panel, which may have come after the
+  // manager bound the window.
+  options->BindAgainIfRootMissing();
   mode_ = kMenu;
   options->SetButtonCallback(TOptionsWindow::kAudio, &OnAudio, this);
   options->SetButtonCallback(TOptionsWindow::kLanguage, &OnLanguage, this);

@@ -98,6 +98,7 @@ TEST_F(ThreadedSampleOptionsTest, TheMouseLowersTheMusicAcceptsItAndUndoesALater
     Finish(display);
     GTEST_SKIP() << "the boot's title map waits on the load window for a save or a fresh game";
   }
+  EXPECT_NE(title, nullptr) << "the title menu";
   if (title) {
     TOptionsWindowSet& set = title->GetOptions();
     Click(display, title->GetWindow().GetButton("OptionsBtn"));
@@ -168,6 +169,7 @@ TEST_F(ThreadedSampleOptionsTest, ThePauseMenuOpensTheOptionsAndResumes) {
     Finish(display);
     GTEST_SKIP() << "the boot's title map waits on the load window for a save or a fresh game";
   }
+  EXPECT_NE(title, nullptr) << "the title menu";
   if (title) {
     Click(display, title->GetWindow().GetButton("NewGameBtn"));
     ASSERT_TRUE(FramesUntil(display, [&] { return display.GetCurrentPlay() != nullptr; })) << "the play state";
