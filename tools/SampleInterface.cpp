@@ -448,7 +448,11 @@ bool CompileInterfaceLayout(const std::string& text, TintComponentList* roots, s
         !made.Get()->IsKindOf(TintComponent::kClassId))
       return fail("cannot make a \"" + tokens[0] + "\" (are the widget classes registered?)");
     auto* component = made.As<TintComponent>();
-    component->SetName(tokens[1].c_str());
+    // A name's underscores are spaces ("Game_Paused" names "Game Paused").
+    std::string componentName = tokens[1];
+    for (char& c : componentName)
+      if (c == '_') c = ' ';
+    component->SetName(componentName.c_str());
     component->SetLeft(rect[0]);
     component->SetTop(rect[1]);
     component->SetWidth(rect[2]);

@@ -96,6 +96,8 @@ bool ParseLanguageLines(const std::string& text, const std::string& source, Lang
   return true;
 }
 
+std::string SecondLanguageText(const std::string& text) { return text.empty() ? text : "~ " + text + " ~"; }
+
 std::string LanguageSheet(const std::string& area, const std::vector<LanguageText>& texts) {
   std::string sheet =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -103,9 +105,10 @@ std::string LanguageSheet(const std::string& area, const std::vector<LanguageTex
       "<Worksheet ss:Name=\"Texts\"><Table>\n";
   sheet += "<Row>" + Cell(area) + "</Row>\n";
   sheet += "<Row>" + Cell("NOTE") + Cell("SCENE ID") + Cell("TEXT ID") + Cell("TEXT / SPEECH") + Cell("ENGLISH") +
-           "</Row>\n";
+           Cell(kSecondLanguage) + "</Row>\n";
   for (const LanguageText& text : texts)
-    sheet += "<Row>" + Cell("") + Cell(text.scene) + Cell(text.id) + Cell(text.text) + Cell(text.text) + "</Row>\n";
+    sheet += "<Row>" + Cell("") + Cell(text.scene) + Cell(text.id) + Cell(text.text) + Cell(text.text) +
+             Cell(SecondLanguageText(text.text)) + "</Row>\n";
   return sheet + "</Table></Worksheet></Workbook>\n";
 }
 

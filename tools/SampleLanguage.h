@@ -23,7 +23,13 @@ using LanguageAreas = std::map<std::string, std::vector<LanguageText>>;
 // gave keeps that file's text (said in *warning, as is a differing text).
 bool ParseLanguageLines(const std::string& text, const std::string& source, LanguageAreas* areas, std::string* error,
                         std::string* warning = nullptr);
-// The spreadsheet of one area: its name row, the header and one row a text.
+// The sample's second language: every text generated from the English one
+// (marked at both ends, so that a switch shows on every caption and the
+// printf formats stay whole).
+inline constexpr const char* kSecondLanguage = "FRENCH";
+std::string SecondLanguageText(const std::string& text);
+// The spreadsheet of one area: its name row, the header (English and the
+// second language) and one row a text.
 std::string LanguageSheet(const std::string& area, const std::vector<LanguageText>& texts);
 // The system pack's language file (game-folder relative, ".8ld") that holds
 // an area, or "" when the pack loads none for it.

@@ -13,6 +13,8 @@
 #include "game/Menus/GameInfoWindow.h"
 #include "game/Menus/LoadingWindow.h"
 #include "game/Menus/MinimapDisplays.h"
+#include "game/Menus/OptionsWindows.h"
+#include "game/Menus/PauseWindow.h"
 #include "game/Menus/SaveWindows.h"
 #include "game/Menus/Window.h"
 #include "game/Menus/TitleWindows.h"
@@ -22,12 +24,7 @@ class TKZSaveGameIndex;
 
 // The title menu is in game/Menus/TitleWindows.h.
 
-class TPauseWindow : public TWindow {
-  TE_CLASS_INFO(TPauseWindow, TWindow, 0x500004)
-
- public:
-  bool networkForm = false;
-};
+// The pause menu is in game/Menus/PauseWindow.h.
 
 // The match results: scores, the opponent-gone mark, chat and two panels.
 class TMultiplayerMatchScoreWindow : public TWindow {

@@ -301,7 +301,9 @@ TintButton* TChooseProfileWindow::GetButton(const char* name) const {
 }
 
 void TChooseProfileWindow::Show() {
-  BindAgainIfRootMissing();
+  // Its binding sets no bound flag: the window's own look for the page.
+  if (!GetRootComponent() && GetManager() && GetManager()->GetInterfaceManager())
+    BindComponents(GetManager()->GetInterfaceManager());
   TWindow::Show();
 }
 

@@ -139,6 +139,11 @@ class TWindow : public TEObject {
     closeCallback_ = callback;
     closeUserData_ = userData;
   }
+  void GetCloseCallback(CloseCallback* callback, void** userData) const {
+    *callback = closeCallback_;
+    *userData = closeUserData_;
+  }
+  void* GetCloseUserData() const { return closeUserData_; }
   int32_t GetSplitScreenMode() const { return splitScreenMode_; }
   bool GetSecondPass() const { return secondPass_ != 0; }
   const std::vector<Subscription>& GetSubscriptions(Record record) const { return records_[record]; }

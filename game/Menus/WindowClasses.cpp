@@ -55,6 +55,12 @@ const TWindowClassEntry kWindowClasses[] = {
     WINDOW_CLASS(TStartWindow),
     WINDOW_CLASS(TStartDebugWindow),
     WINDOW_CLASS(TCreditsWindow),
+    WINDOW_CLASS(TOptionsWindow),
+    WINDOW_CLASS(TLanguageWindow),
+    WINDOW_CLASS(TChangeOptionWindow),
+    WINDOW_CLASS(TDisplayWindow),
+    WINDOW_CLASS(TSoundWindow),
+    WINDOW_CLASS(TControlsWindow),
 };
 #undef WINDOW_CLASS
 

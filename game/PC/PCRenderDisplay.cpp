@@ -250,6 +250,18 @@ bool TPCRenderDisplay::SaveProfile(int32_t slot) {
   return TRenderDisplay::SaveProfile(slot);
 }
 
+bool TPCRenderDisplay::SaveSettingsAndProfile() {
+  const bool settingsSaved = SaveSettingsFile(saveFolder_.CStr(), settings_) >= 0;
+  if (!settingsSaved) DebugPrintf("Cannot write the settings file in %s", kDebugError, saveFolder_.CStr());
+  TKZOptionsStorePC* player = GetOptionStore(2);
+  TKZOptionsStorePC* profiles = GetProfileStore();
+  if (!player || !profiles || !player->IsUserReady(0)) return false;
+  player->CopyProfileList(*profiles);
+  if (profiles->GetCurrentProfile() >= 0) player->SelectProfile(profiles->GetCurrentProfile());
+  const bool profileSaved = TRenderDisplay::SaveSettingsAndProfile();
+  return settingsSaved && profileSaved;
+}
+
 TDisplayModeRecord TPCRenderDisplay::GetCurrentDisplayMode() {
   TDisplayModeRecord mode;
   mode.width = displayWidth_;

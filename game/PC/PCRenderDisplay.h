@@ -69,6 +69,8 @@ class TPCRenderDisplay : public TRenderDisplay {
   void OnMouseEvent(const TInputEvent& event) override;
   // Writes "Settings.dat" first.
   bool SaveProfile(int32_t slot) override;
+  // The settings file, then the profile; false when either write failed.
+  bool SaveSettingsAndProfile() override;
   bool SetUpOnline() override;
   void ShutDownOnline() override;
   bool RunOnlineAction(int32_t action, bool wait) override;

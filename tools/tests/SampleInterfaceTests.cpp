@@ -8,6 +8,8 @@
 
 #include "base/Object/EObject.h"
 #include "game/Menus/MessageBoxWindow.h"
+#include "game/Menus/OptionsWindows.h"
+#include "game/Menus/PauseWindow.h"
 #include "kz/Core/KZResourcePack.h"
 #include "testsupport/SampleCharacters.h"
 #include "tools/SampleInterface.h"
@@ -374,6 +376,50 @@ TEST_F(InterfaceLayout, TheSampleMessageBoxPanelBindsTheMessageBox) {
       box.Hide();
     }
     box.UnbindComponents();
+  }
+  for (int32_t i = 0; i < roots.GetCount(); ++i) roots.At(i)->DetachAll();
+}
+
+// The options and pause menus' panels of the sample bind their windows, with
+// every control the windows look for.
+TEST_F(InterfaceLayout, TheSampleOptionPanelsBindTheOptionWindows) {
+  TintComponentList roots;
+  ASSERT_NO_FATAL_FAILURE(CompileRepositoryLayout(&roots));
+  TintManager manager;
+  manager.AddRef();
+  manager.SetScreenSize(1440, 1080);
+  manager.Activate();
+  TEObjectList list;
+  for (int32_t i = 0; i < roots.GetCount(); ++i) list.Add(roots.At(i));
+  manager.Bind(&list, nullptr);
+  {
+    TOptionsWindow options;
+    TLanguageWindow language;
+    TSoundWindow sound;
+    TDisplayWindow display;
+    TControlsWindow controls;
+    TPauseWindow pause;
+    TWindow* windows[] = {&options, &language, &sound, &display, &controls, &pause};
+    for (TWindow* window : windows) EXPECT_EQ(window->BindComponents(&manager), 0) << window->GetClassName();
+    for (int32_t i = 0; i < TOptionsWindow::kButtonCount; ++i) EXPECT_NE(options.GetButton(i), nullptr) << i;
+    for (int32_t i = 0; i < TLanguageWindow::kLanguageCount; ++i) EXPECT_NE(language.GetButton(i), nullptr) << i;
+    for (int32_t i = 0; i < 3; ++i) EXPECT_NE(sound.GetSlider(i), nullptr) << i;
+    for (const char* name : {"MainPnl", "BrightnessSlider", "SubtitlesTab", "DisplayModeTab", "RefreshRateTab",
+                             "DetailTab", "VibrationTab", "MinimapTab", "AdvancedPnl", "AdvancedPnl2", "AdvancedBtn"})
+      EXPECT_NE(display.GetControl(name), nullptr) << name;
+    for (const char* name : {"VibrationTab", "MouseSBar", "ControlTab", "InvertYTab", "MinimapTab"})
+      EXPECT_NE(controls.GetControl(name), nullptr) << name;
+    for (TChangeOptionWindow* window : {static_cast<TChangeOptionWindow*>(&sound),
+                                        static_cast<TChangeOptionWindow*>(&display),
+                                        static_cast<TChangeOptionWindow*>(&controls)}) {
+      EXPECT_NE(window->GetBackButton(), nullptr) << window->GetClassName();
+      EXPECT_NE(window->GetAcceptButton(), nullptr) << window->GetClassName();
+    }
+    EXPECT_NE(pause.GetBanner(0), nullptr);
+    EXPECT_NE(pause.GetBanner(1), nullptr);
+    EXPECT_NE(pause.GetBackButton(), nullptr);
+    EXPECT_NE(pause.GetButton(false, "ReturnToTowerBtn"), nullptr);
+    for (TWindow* window : windows) window->UnbindComponents();
   }
   for (int32_t i = 0; i < roots.GetCount(); ++i) roots.At(i)->DetachAll();
 }

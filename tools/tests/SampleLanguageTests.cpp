@@ -98,6 +98,25 @@ TEST_F(SampleLanguageFiles, TheDictionaryAnswersACaptionKeyWithItsText) {
   ASSERT_TRUE(memory->Lookup("A@B@C", out));
   EXPECT_STREQ(out.GetText().CStr(), "<b> & \"q\"");
   memory->Release();
+
+  // The second language's column: its generated texts in that language, and
+  // no translation for a language the sheet lacks.
+  const struct {
+    const char* language;
+    const char* text;
+    bool translated;
+  } languages[] = {{"FRENCH", "~ <b> & \"q\" ~", true}, {"SPANISH", "<b> & \"q\"", false}};
+  for (const auto& language : languages) {
+    auto* other = new TEDictionaryManager;
+    other->SetLanguage(language.language);
+    other->LoadDictionaryFromMemory(sheet.c_str(), static_cast<int32_t>(sheet.size()), true, "x", false);
+    EXPECT_EQ(other->FindItem("A@B@C").HasTranslation(), language.translated) << language.language;
+    if (language.translated) {
+      ASSERT_TRUE(other->Lookup("A@B@C", out));
+      EXPECT_STREQ(out.GetText().CStr(), language.text);
+    }
+    other->Release();
+  }
 }
 
 // The layout's captions are the language file's keys: a text with "@" keeps

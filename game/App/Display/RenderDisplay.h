@@ -352,6 +352,11 @@ class TRenderDisplay {
   // previous values (when given) from the profile store's slot. False when
   // the slot never became loaded within the wait (nothing applied).
   bool ApplyProfileOptions(const char* name, TKZPropertyStore* previous, int32_t slot);
+  // ApplyProfileOptions of the first player's slot.
+  void ApplyOptions(const char* name, TKZPropertyStore* previous) { ApplyProfileOptions(name, previous, 0); }
+  // Writes the settings file and the first player's profile; false when a
+  // write failed (a player without a chosen profile has none to write).
+  virtual bool SaveSettingsAndProfile();
   HRESULT SelectProfile(int32_t slot);
   HRESULT DeleteProfile(int32_t slot);
   bool IsMinimapShown() const { return (minimap_ & 1) != 0; }

@@ -118,7 +118,13 @@ bool TRenderDisplay::ApplyProfileOptions(const char* name, TKZPropertyStore* pre
     if (name && std::strcmp(name, option) != 0) return false;
     return !previous || !OptionEquals(TKZPropertyStore::KeyOf(option), *previous, *values);
   };
-  auto number = [&](const char* option) { return values->GetFloat(TKZPropertyStore::KeyOf(option)); };
+  // Every float option applied here is a fraction 0-1: a damaged profile
+  // cannot drive a volume, the gamma or the mouse out of range.
+  auto number = [&](const char* option) {
+    const float value = values->GetFloat(TKZPropertyStore::KeyOf(option));
+    if (!(value >= 0.0f)) return 0.0f;
+    return value > 1.0f ? 1.0f : value;
+  };
   auto flag = [&](const char* option) { return values->GetBool(TKZPropertyStore::KeyOf(option)); };
   TClient* client = FirstGameClient(this);
 
@@ -180,4 +186,12 @@ bool TRenderDisplay::SaveProfile(int32_t slot) {
   if (!CopySlotValues(player, optionStores_[0], slot)) return false;
   player->SaveProfile(slot);
   return true;
+}
+
+bool TRenderDisplay::SaveSettingsAndProfile() {
+  TKZOptionsStorePC* player = optionStores_[2];
+  if (!player || !player->IsUserReady(0)) return false;
+  if (!CopySlotValues(player, optionStores_[0], 0)) return false;
+  if (player->GetCurrentProfile() < 0) return true;
+  return player->SaveProfile(0) >= 0;
 }

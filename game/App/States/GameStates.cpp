@@ -143,6 +143,8 @@ void TTitleGS::SetOwner(TKZStateMachine* machine) {
   credits_->AttachTo(manager);
   load_->AttachTo(manager);
   newGame_->AttachTo(manager);
+  optionsDisplay_.Bind(display_, client_);
+  options_.Init(&optionsDisplay_, manager);
 }
 
 void TTitleGS::Enter(uint32_t previousId) {
@@ -198,6 +200,7 @@ void TTitleGS::StartFadeOut() {
 
 void TTitleGS::OnUpdate(int64_t) {
   TGameSS* game = GetGameScreen();
+  if (options_.IsOpen()) options_.PollSaveSlots();
   switch (phase_) {
     case 1:
       if (client_ && client_->IsReady()) ShowMainMenu(nullptr);
@@ -352,6 +355,14 @@ void TTitleGS::OpenOptions() {
   if (phase_ != 2) return;
   window_->Hide();
   optionsStep_ = 6;
+  optionsDisplay_.Bind(display_, client_);
+  options_.Open(false, &OnOptionsDone, this);
+}
+
+void TTitleGS::OnOptionsDone(void* title) {
+  auto* self = static_cast<TTitleGS*>(title);
+  self->optionsStep_ = 0;
+  if (self->phase_ == 2) self->window_->Show();
 }
 
 void TTitleGS::OpenExtras() {
@@ -403,6 +414,10 @@ void TTitleGS::OnStatusEvent(int32_t kind, int32_t value) {
 }
 
 void TTitleGS::OnKeyEvent(const TInputEvent& event, TEObject*) {
+  if (event.kind == kInputPressed && event.code == kKeyEscape && options_.IsOpen()) {
+    options_.Back();
+    return;
+  }
   if (event.kind == kInputReleased && event.code == kKeyEscape && phase_ == 17) ReturnFromCredits();
 }
 
@@ -412,7 +427,8 @@ void TTitleGS::OnPadEvent(const TInputEvent& event, TEObject*) {
     ReturnFromCredits();
     return;
   }
-  if (event.code == 257) optionsStep_ = 0;  // the options controller's "back"
+  // The pad's back goes to an open options menu.
+  if (event.code == 257 && options_.IsOpen()) options_.Back();
 }
 
 void TTitleGS::OnPadButtonEvent(const TInputEvent& event, TEObject*) {
@@ -465,6 +481,7 @@ void TTitleGS::Exit(uint32_t nextId) {
   phase_ = 0;
   newGame_->RequestClose();
   load_->RequestClose();
+  options_.Close();
   optionsStep_ = 0;
   window_->Hide();
   window_->HideDifficulty();

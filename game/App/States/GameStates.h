@@ -17,6 +17,7 @@
 #include "game/Menus/CreditsWindows.h"
 #include "game/Menus/GameWindows.h"
 #include "game/Menus/WindowClasses.h"
+#include "game/App/States/OptionsDisplay.h"
 #include "game/App/States/SystemState.h"
 #include "game/Settings/Campaign/CampaignData.h"
 
@@ -181,8 +182,11 @@ class TTitleGS : public TGameState, public ITitleWindowOwner {
   TCreditsWindow& GetCreditsWindow() { return *credits_; }
   TLoadGameSaveWindow& GetLoadWindow() { return *load_; }
   TNewGameSaveWindow& GetNewGameWindow() { return *newGame_; }
+  TOptionsWindowSet& GetOptions() { return options_; }
 
  private:
+  // The options menu closed: the title menu again.
+  static void OnOptionsDone(void* title);
   void StartFadeOut();
   void ReturnFromCredits();
   void StartContinue();
@@ -198,6 +202,8 @@ class TTitleGS : public TGameState, public ITitleWindowOwner {
   TWindowPtr<TNewGameSaveWindow> newGame_;
   TWindowPtr<TLoadGameSaveWindow> load_;
   uint8_t latches_[10] = {};
+  TGameOptionsDisplay optionsDisplay_;
+  TOptionsWindowSet options_;
 };
 
 class TReturnToTitleState : public TGameState {

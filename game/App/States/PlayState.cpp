@@ -295,6 +295,9 @@ TPausePS::TPausePS() : TMenuPS("Pause"), pause_(MakeWindow<TPauseWindow>()) { wi
 void TPausePS::SetOwner(TKZStateMachine* machine) {
   TMenuPS::SetOwner(machine);
   pause_->SetBackPointer(this);
+  pause_->SetOwner(this);
+  optionsDisplay_.Bind(display_, client_);
+  options_.Init(&optionsDisplay_, display_ ? display_->GetWindowManager() : nullptr);
   optionsPage_ = 0;
   reopen_ = 0;
 }
@@ -305,6 +308,9 @@ void TPausePS::Enter(uint32_t previousId) {
   QueueSetMutedCommand(true);
   PauseStreams(true);
   pause_->networkForm = IsNetworked();
+  // A network match shows the options-only form (its play goes on).
+  pause_->ShowTowerPanel(true);
+  pause_->SetTexts(IsNetworked() || IsNetworkedOrSetUp(), IsNetworked());
   if (IsNetworked() && client_) {
     if (TInputControl* control = client_->GetInputControl()) control->ResetInput();
   }
@@ -314,9 +320,39 @@ void TPausePS::Enter(uint32_t previousId) {
   }
 }
 
-void TPausePS::OnUpdate(int64_t elapsed) { TMenuPS::OnUpdate(elapsed); }
+void TPausePS::OnUpdate(int64_t elapsed) {
+  TMenuPS::OnUpdate(elapsed);
+  if (options_.IsOpen()) options_.PollSaveSlots();
+}
+
+void TPausePS::Resume() {
+  if (options_.Back()) return;
+  Close();
+}
+
+void TPausePS::OpenOptions() {
+  optionsDisplay_.Bind(display_, client_);
+  options_.Open(!(IsNetworked() || IsNetworkedOrSetUp()), &OnOptionsDone, this);
+  pause_->Hide();
+}
+
+void TPausePS::OnOptionsDone(void* pause) {
+  auto* self = static_cast<TPausePS*>(pause);
+  if (!self->closing_) self->pause_->Show();
+}
+
+void TPausePS::Quit() {
+  goingToQuit_ = 1;
+  ChangeState("ReallyQuit");
+}
+
+bool TPausePS::IsMouseExclusive() {
+  TInputManager* input = display_ ? display_->GetInputManager() : nullptr;
+  return input && input->IsMouseExclusive();
+}
 
 void TPausePS::Exit(uint32_t nextId) {
+  options_.Close();
   TMenuPS::Exit(nextId);
   if (goingToQuit_) {
     // "ReallyQuit" keeps the sound paused.
@@ -344,7 +380,7 @@ void TPausePS::Close() { ChangeState("Default"); }
 
 void TPausePS::OnPadEvent(const TInputEvent& event, TEObject*) {
   if (event.kind != kInputPressed) return;
-  if (event.code == kPadB || event.code == kPadCentre1) Close();
+  if (event.code == kPadB || event.code == kPadCentre1) Resume();
   else if (event.code == kPadCentre2 && optionsPage_ != 6 && optionsPage_ != 7) Close();
 }
 
@@ -353,12 +389,19 @@ void TPausePS::OnSecondPadEvent(const TInputEvent& event, TEObject*) {
 }
 
 void TPausePS::OnKeyEvent(const TInputEvent& event, TEObject*) {
-  if (event.kind == kInputPressed && event.code == kPlayStateKeyEscape) Close();
+  if (event.kind == kInputPressed && event.code == kPlayStateKeyEscape) Resume();
 }
 
 void TPausePS::AskReturnToTower() {
   pause_->Hide();
-  if (client_) client_->ShowMessageBox("SYSTEM_RPK@PAUSEMENU@RETURN_TO_TOWER_WARNING", 2);
+  if (client_)
+    client_->ShowMessageBox("SYSTEM_RPK@PAUSEMENU@RETURN_TO_TOWER_WARNING", 2, &ReturnToTowerAnswer, this,
+                            TClient::kBoxCancellable);
+}
+
+int32_t TPausePS::ReturnToTowerAnswer(void* pause, int32_t answer) {
+  static_cast<TPausePS*>(pause)->OnReturnToTowerAnswer(answer);
+  return 0;
 }
 
 void TPausePS::OnReturnToTowerAnswer(int32_t answer) {

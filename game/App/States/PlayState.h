@@ -101,7 +101,7 @@ class TGameInfoPS : public TMenuPS, public IGameInfoOwner {
   IGameInfoSource* source_ = &gameSource_;
 };
 
-class TPausePS : public TMenuPS {
+class TPausePS : public TMenuPS, public TPauseWindowOwner {
  public:
   TPausePS();
   void SetOwner(TKZStateMachine* machine) override;
@@ -120,14 +120,23 @@ class TPausePS : public TMenuPS {
     openedFromOutside_ = true;
     outsideValue_ = value;
   }
-  // The display's resume request.
-  void Resume() { Close(); }
+  // The window's resume: an open options menu takes it as its back first.
+  void Resume() override;
+  void ConfirmReturnToTower() override { AskReturnToTower(); }
+  void OpenOptions() override;
+  void Quit() override;
+  bool IsMouseExclusive() override;
+  TOptionsWindowSet& GetOptions() { return options_; }
   bool IsOpenedFromOutside() const { return openedFromOutside_; }
   int32_t GetOutsideValue() const { return outsideValue_; }
   TPauseWindow& GetPauseWindow() { return *pause_; }
 
  private:
+  static void OnOptionsDone(void* pause);
+  static int32_t ReturnToTowerAnswer(void* pause, int32_t answer);
   TWindowPtr<TPauseWindow> pause_;
+  TGameOptionsDisplay optionsDisplay_;
+  TOptionsWindowSet options_;
   uint8_t quitBlocked_ = 0;
   uint8_t closing_ = 0;
   uint8_t reopen_ = 0;

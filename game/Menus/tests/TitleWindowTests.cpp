@@ -11,6 +11,7 @@
 
 #include "base/System/ETypes.h"
 #include "game/Menus/TitleWindows.h"
+#include "game/Menus/WindowManager.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Button.h"
 #include "ui/Widgets/Edit.h"
@@ -507,6 +508,28 @@ TEST_F(TitleWindows, ThePressStartPanelProceedsOnlyWhileTheStateWaits) {
   EXPECT_EQ(startOwner.proceeds, 1);
   start->UnbindComponents();
   EXPECT_EQ(panel->pressListeners.count, 0);
+}
+
+// The manager bound its windows before the interface pack brought the
+// profile page: the window's show finds the page then.
+TEST_F(TitleWindows, AProfileWindowBoundBeforeItsPageFindsItWhenShown) {
+  TERef managerRef;
+  CreateWindowManager(managerRef);
+  auto* windows = managerRef.As<TWindowManager>();
+  TERef window;
+  TECreateObject<TChooseProfileWindow>(window);
+  auto* choice = window.As<TChooseProfileWindow>();
+  choice->AttachTo(windows);
+  windows->BindAll(&manager, nullptr);
+  EXPECT_EQ(choice->GetRootComponent(), nullptr);
+  MakeProfilePage();
+  BindTrees();
+  choice->Show();
+  ASSERT_NE(choice->GetRootComponent(), nullptr);
+  EXPECT_NE(choice->GetRow(0), nullptr);
+  choice->Detach();
+  window.ReleaseRef();
+  managerRef.ReleaseRef();
 }
 
 }  // namespace titlewindowtests

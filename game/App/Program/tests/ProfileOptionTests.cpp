@@ -68,7 +68,7 @@ TEST_F(ThreadedProfileOptions, AllOptionsApplyAndPreviousValuesHoldBackTheUnchan
   Values().SetFloat(0.5f, Key("SFX Volume"));
   Values().SetBool(true, Key("Subtitles"));
   Values().SetBool(false, Key("Vibration"));
-  Values().SetFloat(2.0f, Key("MouseSensitivity"));
+  Values().SetFloat(0.75f, Key("MouseSensitivity"));
   Values().SetBool(true, Key("InvertY"));
   ASSERT_TRUE(display.ApplyProfileOptions(nullptr, nullptr, 0));
   EXPECT_FLOAT_EQ(soundtest::Settle().effects, 0.4f);
@@ -76,7 +76,7 @@ TEST_F(ThreadedProfileOptions, AllOptionsApplyAndPreviousValuesHoldBackTheUnchan
   EXPECT_TRUE(client->subtitles);
   EXPECT_TRUE(client->invertY);
   EXPECT_FALSE(display.GetInputManager()->IsRumbleEnabled());
-  EXPECT_FLOAT_EQ(static_cast<TPCInputManager*>(display.GetInputManager())->GetMouseSensitivity(), 2.0f);
+  EXPECT_FLOAT_EQ(static_cast<TPCInputManager*>(display.GetInputManager())->GetMouseSensitivity(), 0.75f);
   EXPECT_TRUE(display.IsMinimapShown());
 
   // With the previous values equal, nothing is applied again.
@@ -88,6 +88,19 @@ TEST_F(ThreadedProfileOptions, AllOptionsApplyAndPreviousValuesHoldBackTheUnchan
   ASSERT_TRUE(display.ApplyProfileOptions(nullptr, &previous, 0));
   EXPECT_FALSE(client->subtitles) << "unchanged: not applied";
   EXPECT_FALSE(client->invertY);
+}
+
+// A damaged profile's fractions reach the sound, the gamma and the mouse held
+// to 0-1.
+TEST_F(ThreadedProfileOptions, ValuesOutsideTheirRangeAreHeldBeforeTheyApply) {
+  TRenderDisplay& display = Started();
+  Values().SetFloat(2.0f, Key("MouseSensitivity"));
+  Values().SetFloat(-3.0f, Key("Brightness"));
+  Values().SetFloat(7.0f, Key("Music Volume"));
+  ASSERT_TRUE(display.ApplyProfileOptions(nullptr, nullptr, 0));
+  EXPECT_FLOAT_EQ(static_cast<TPCInputManager*>(display.GetInputManager())->GetMouseSensitivity(), 1.0f);
+  EXPECT_FLOAT_EQ(display.GetRenderer()->GetGamma()->level, 0.5f);
+  EXPECT_FLOAT_EQ(soundtest::Settle().music, 0.8f);  // as full volume gives
 }
 
 TEST_F(ThreadedProfileOptions, AnUnloadedSlotIsWaitedForOnlySoLong) {

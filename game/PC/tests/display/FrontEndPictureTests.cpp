@@ -21,6 +21,7 @@
 #include "game/App/Display/RenderDisplay.h"
 #include "game/App/States/GameStates.h"
 #include "game/App/States/ScreenStates.h"
+#include "game/Menus/OptionsWindows.h"
 #include "game/Menus/TitleWindows.h"
 #include "game/PC/PCRenderDisplay.h"
 #include "game/PC/PCSettings.h"
@@ -170,6 +171,43 @@ TEST_F(FrontEndPictures, TheTitleMenuAndItsDifficultyPanel) {
   run_->ExpectPicture("Difficulty");
   menu.PressDifficultyBack();
   ClearMapPackNotes();
+}
+
+// The options menu from the title and its sound, display and controls
+// windows (each shown from the menu as its button shows it).
+TEST_F(FrontEndPictures, TheOptionsMenuAndItsWindows) {
+  TPCRenderDisplay& display = Display();
+  TGameSS* game = display.GetGameScreenState();
+  ASSERT_NE(game, nullptr);
+  auto* title = static_cast<TTitleGS*>(game->GetMachine().FindState(KZStateNameHash("Title")));
+  if (!title || !game->IsCurrentGameState("Title") || !title->IsAtMainMenu())
+    GTEST_SKIP() << "the title menu comes with the title test's run";
+  title->GetWindow().HideDifficulty();
+  title->GetWindow().Show();
+  run_->Frames(2);
+  title->OpenOptions();
+  TOptionsWindowSet& set = title->GetOptions();
+  ASSERT_EQ(set.GetMode(), TOptionsWindowSet::kMenu);
+  run_->Frames(2);
+  run_->ExpectPicture("OptionsMenu");
+  const struct {
+    int32_t button;
+    const char* picture;
+  } windows[] = {{TOptionsWindow::kAudio, "SoundOptions"},
+                 {TOptionsWindow::kDisplay, "DisplayOptions"},
+                 {TOptionsWindow::kControls, "ControlsOptions"}};
+  for (const auto& window : windows) {
+    set.GetOptionsWindow()->Press(window.button);
+    run_->Frames(2);
+    run_->ExpectPicture(window.picture);
+    EXPECT_TRUE(set.Back());
+    run_->Frames(1);
+    EXPECT_EQ(set.GetMode(), TOptionsWindowSet::kMenu) << window.picture;
+  }
+  EXPECT_TRUE(set.Back());
+  EXPECT_EQ(set.GetMode(), TOptionsWindowSet::kClosed);
+  run_->Frames(1);
+  EXPECT_TRUE(title->GetWindow().IsShown());
 }
 
 }  // namespace frontendpictures
