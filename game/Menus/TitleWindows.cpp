@@ -301,9 +301,7 @@ TintButton* TChooseProfileWindow::GetButton(const char* name) const {
 }
 
 void TChooseProfileWindow::Show() {
-  // Its binding sets no bound flag: the window's own look for the page.
-  if (!GetRootComponent() && GetManager() && GetManager()->GetInterfaceManager())
-    BindComponents(GetManager()->GetInterfaceManager());
+  BindAgainIfRootMissing();
   TWindow::Show();
 }
 
