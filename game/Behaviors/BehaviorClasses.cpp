@@ -12,6 +12,7 @@
 #include "game/Behaviors/ChaseBehaviors.h"
 #include "game/Behaviors/DeadBehavior.h"
 #include "game/Behaviors/DefaultBehavior.h"
+#include "game/Behaviors/DriveBackBehavior.h"
 #include "game/Behaviors/FleeBehaviors.h"
 #include "game/Behaviors/FormationBehavior.h"
 #include "game/Behaviors/HomeBehaviors.h"
@@ -385,6 +386,10 @@ void MakeBehavior(uint32_t classId, TERef& out) {
     TECreateObject<TKnockBackB>(out);
     return;
   }
+  if (classId == TDriveBackB::kClassId) {
+    TECreateObject<TDriveBackB>(out);
+    return;
+  }
   CreateObjectByClassId(classId, out);
 }
 
@@ -409,6 +414,7 @@ void RegisterBehaviorClassTable(TMinionBehaviorCreatorLookup minionCreators) {
   services.setKnockBack = &BindKnockBackRecord;
   services.answersKnockedBack = &AnswerKnockedBack;
   services.setDeathSetup = &BindDeathSetup;
+  services.setDriveBack = &BindDriveBackInfo;
   SetBehaviorServices(services);
   SetDismountGateRelease(&ReleaseMinionGateUser);
   SetInteractionTypesLookup(&ListInteractionTypes);

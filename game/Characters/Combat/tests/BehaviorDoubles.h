@@ -1,4 +1,4 @@
-// Knock-back and death behaviours of the right classes that keep what they
+// Knock-back, drive-back and death behaviours of the right classes that keep what they
 // are handed, installed for the character tests in place of the
 // behaviours' own (which live above the characters).
 #pragma once
@@ -15,6 +15,13 @@ class KnockBackDouble : public TCBehavior {
   TCKnockBackRecord knockInfo;
   int32_t knockState = 0;
   bool answers = true;
+};
+
+class DriveBackDouble : public TCBehavior {
+  TE_CLASS_INFO(DriveBackDouble, TCBehavior, 0x46406d)
+
+ public:
+  TDriveBackInfo driveInfo;
 };
 
 class DeadDouble : public TCBehavior {
@@ -34,12 +41,16 @@ class BehaviorDoublesScope {
     services.makeBehavior = [](uint32_t classId, TERef& out) {
       if (classId == KnockBackDouble::kClassId) TECreateObject<KnockBackDouble>(out);
       if (classId == DeadDouble::kClassId) TECreateObject<DeadDouble>(out);
+      if (classId == DriveBackDouble::kClassId) TECreateObject<DriveBackDouble>(out);
     };
     services.setDeathSetup = [](TEObject* behavior, TEObject* setup) {
       static_cast<DeadDouble*>(behavior)->setup = setup;
     };
     services.setKnockBack = [](TEObject* behavior, const TCKnockBackRecord& record) {
       static_cast<KnockBackDouble*>(behavior)->knockInfo = record;
+    };
+    services.setDriveBack = [](TEObject* behavior, const TDriveBackInfo& info) {
+      static_cast<DriveBackDouble*>(behavior)->driveInfo = info;
     };
     services.answersKnockedBack = [](const TEObject* behavior) {
       return static_cast<const KnockBackDouble*>(behavior)->answers;

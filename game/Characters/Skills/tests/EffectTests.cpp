@@ -274,13 +274,6 @@ TEST(EffectConstruction, EveryMadeEffectStartsFromItsDefaults) {
          return b->holdTime == -1 && b->actionId == -1;
        }},
       {0x464144, &TECreateObject<TPossessB>, [](TEObject* o) { return static_cast<TPossessB*>(o)->actionId == -1; }},
-      {0x46406d, &TECreateObject<TDriveBackB>,
-       [](TEObject* o) {
-         auto* b = static_cast<TDriveBackB*>(o);
-         for (float amount : b->driveInfo.damage.channels)
-           if (amount != 0.0f) return false;
-         return b->driveState == 0 && b->actionId == -1 && !b->driveInfo.reference;
-       }},
   };
   for (const auto& row : behaviours) {
     SCOPED_TRACE(row.id);
