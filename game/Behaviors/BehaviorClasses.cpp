@@ -15,6 +15,7 @@
 #include "game/Behaviors/DriveBackBehavior.h"
 #include "game/Behaviors/FleeBehaviors.h"
 #include "game/Behaviors/FormationBehavior.h"
+#include "game/Behaviors/HoldBehaviors.h"
 #include "game/Behaviors/HomeBehaviors.h"
 #include "game/Behaviors/InteractionBehavior.h"
 #include "game/Behaviors/KnockBackBehavior.h"
@@ -77,7 +78,6 @@ VT_SHELL(TConsumeB, TSkillB, 0x464064)
 VT_SHELL_RESOURCE(TConsumeBR, TSkillBR, 0x464065, "Consume")
 VT_SHELL(TUnicornChargeB, TChargeB, 0x4640c2)
 VT_SHELL_RESOURCE(TUnicornChargeBR, TChargeBR, 0x4640c3, "Old Unicorn charge (Obsolete)")
-VT_SHELL(TResurrectedB, TCBehavior, 0x46407f)
 VT_SHELL(TGraspB, TCBehavior, 0x464099)
 VT_SHELL_RESOURCE(TGraspBR, TCBehaviorResource, 0x464098, "Grasp")
 VT_SHELL(TSleepB, TCBehavior, 0x46409b)
@@ -415,6 +415,7 @@ void RegisterBehaviorClassTable(TMinionBehaviorCreatorLookup minionCreators) {
   services.answersKnockedBack = &AnswerKnockedBack;
   services.setDeathSetup = &BindDeathSetup;
   services.setDriveBack = &BindDriveBackInfo;
+  services.setHoldTime = &BindHoldTime;
   SetBehaviorServices(services);
   SetDismountGateRelease(&ReleaseMinionGateUser);
   SetInteractionTypesLookup(&ListInteractionTypes);

@@ -5,6 +5,7 @@
 
 #include "game/Behaviors/DefaultBehavior.h"
 #include "game/Characters/Core/Character.h"
+#include "game/Behaviors/HoldBehaviors.h"
 #include "game/Characters/Combat/CharacterBehaviorsMore.h"
 #include "game/Characters/Resources/AvatarResource.h"
 #include "game/Player/Player.h"

@@ -39,6 +39,9 @@ struct TBehaviorServices {
   void (*setDeathSetup)(TEObject* behavior, TEObject* setup) = nullptr;
   // A drive-back behaviour made by its class takes the push whole.
   void (*setDriveBack)(TEObject* behavior, const TDriveBackInfo& info) = nullptr;
+  // A hold behaviour made by its class takes its time (microseconds,
+  // negative until stopped).
+  void (*setHoldTime)(TEObject* behavior, int64_t holdTime) = nullptr;
 };
 
 void SetBehaviorServices(const TBehaviorServices& services);
