@@ -6,6 +6,7 @@
 #include "game/Behaviors/AnnounceBehavior.h"
 #include "game/Behaviors/AttachBehavior.h"
 #include "game/Behaviors/AttackBehavior.h"
+#include "game/Behaviors/BigCreatureSkillBehaviors.h"
 #include "game/Behaviors/BoltBehaviors.h"
 #include "game/Behaviors/BoneAttachedBehavior.h"
 #include "game/Behaviors/ChargeBehavior.h"
@@ -70,12 +71,6 @@ namespace {
 VT_SHELL(TMinionBehavior, TCBehavior, 0x46402c)
 VT_SHELL_RESOURCE(TMinionBehaviorR, TCBehaviorResource, 0x46402d, "")
 
-VT_SHELL(TShakeB, TSkillB, 0x464060)
-VT_SHELL_RESOURCE(TShakeBR, TSkillBR, 0x464061, "Shake")
-VT_SHELL(TShockwaveB, TSkillB, 0x464062)
-VT_SHELL_RESOURCE(TShockwaveBR, TSkillBR, 0x464063, "Shockwave")
-VT_SHELL(TConsumeB, TSkillB, 0x464064)
-VT_SHELL_RESOURCE(TConsumeBR, TSkillBR, 0x464065, "Consume")
 VT_SHELL(TUnicornChargeB, TChargeB, 0x4640c2)
 VT_SHELL_RESOURCE(TUnicornChargeBR, TChargeBR, 0x4640c3, "Old Unicorn charge (Obsolete)")
 VT_SHELL(TGraspB, TCBehavior, 0x464099)
