@@ -381,6 +381,10 @@ void MakeBehavior(uint32_t classId, TERef& out) {
     TECreateObject<TKnockBackB>(out);
     return;
   }
+  if (classId == TConsumedB::kClassId) {
+    TECreateObject<TConsumedB>(out);
+    return;
+  }
   if (classId == TDriveBackB::kClassId) {
     TECreateObject<TDriveBackB>(out);
     return;

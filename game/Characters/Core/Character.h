@@ -584,6 +584,9 @@ class TCharacterE : public TPriorityCharacterE {
   void Kill();
   static void KillCharacter(TKZEntity* killer, TCharacterE* victim);
   void KillWithoutKiller();
+  // Killed through the life tracker when in the world, alive and not
+  // protected by its state flag 0x100000.
+  void KillUnlessProtected();
   bool IsUsableCorpse();
   void StartDeathFade(int64_t duration);
   float GetDeathFadeProgress() const;
