@@ -28,6 +28,7 @@
 #include "game/Behaviors/ParkedMountBehavior.h"
 #include "game/Behaviors/ScriptedMovementBehavior.h"
 #include "game/Behaviors/SkillBehavior.h"
+#include "game/Behaviors/SleepBehavior.h"
 #include "game/Behaviors/SteerShipBehavior.h"
 #include "game/Behaviors/SuckedIntoBehavior.h"
 #include "game/Behaviors/SuspendBehavior.h"
@@ -75,8 +76,6 @@ VT_SHELL(TUnicornChargeB, TChargeB, 0x4640c2)
 VT_SHELL_RESOURCE(TUnicornChargeBR, TChargeBR, 0x4640c3, "Old Unicorn charge (Obsolete)")
 VT_SHELL(TGraspB, TCBehavior, 0x464099)
 VT_SHELL_RESOURCE(TGraspBR, TCBehaviorResource, 0x464098, "Grasp")
-VT_SHELL(TSleepB, TCBehavior, 0x46409b)
-VT_SHELL_RESOURCE(TSleepBR, TCBehaviorResource, 0x46409a, "Sleep")
 VT_SHELL(TAttackMoveB, TCBehavior, 0x46409d)
 VT_SHELL_RESOURCE(TAttackMoveBR, TCBehaviorResource, 0x46409c, "Attack Move")
 VT_SHELL(TAMBStateAttributes, TEObject, 0x4640a2)
