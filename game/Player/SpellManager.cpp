@@ -5,6 +5,7 @@
 
 #include "game/Behaviors/Core/DefaultBehavior.h"
 #include "game/Characters/Core/Character.h"
+#include "game/Behaviors/Creatures/HoldBehaviors.h"
 #include "game/Characters/Combat/CharacterBehaviorsMore.h"
 #include "game/Characters/Resources/AvatarResource.h"
 #include "game/Player/Player.h"

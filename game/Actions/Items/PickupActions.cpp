@@ -180,6 +180,8 @@ bool TCHoldAE::Update(const int64_t* now, const int64_t* elapsed) {
 
 int32_t TCHoldAE::FillRequest(const TCActionRequest& request) {
   if (request.kind == kActionRequestHoldRelease) holdTime = 0;
+  if (const auto* time = RequestRecord<TCEndTimeRequest>(request, kActionRequestHoldTime))
+    holdTime = time->time < 0 ? -1 : time->time;
   return 0;
 }
 

@@ -8,7 +8,7 @@
 #include "game/Behaviors/Combat/AttackBehavior.h"
 #include "game/Behaviors/Combat/BoltBehaviors.h"
 #include "game/Behaviors/Core/BoneAttachedBehavior.h"
-#include "game/Behaviors/Combat/ChargeBehavior.h"
+#include "game/Behaviors/Charges/ChargeBehavior.h"
 #include "game/Behaviors/Combat/ChaseBehaviors.h"
 #include "game/Behaviors/Core/DeadBehavior.h"
 #include "game/Behaviors/Core/DefaultBehavior.h"
@@ -35,6 +35,10 @@
 #include "game/Behaviors/Reactions/UseItemBehaviors.h"
 #include "game/Behaviors/Core/ThrownBehavior.h"
 #include "game/Behaviors/Core/WebCocoonedBehavior.h"
+#include "game/Behaviors/Creatures/BigCreatureSkillBehaviors.h"
+#include "game/Behaviors/Reactions/DriveBackBehavior.h"
+#include "game/Behaviors/Creatures/HoldBehaviors.h"
+#include "game/Behaviors/Creatures/SleepBehavior.h"
 #include "game/Characters/Behaviors/BehaviorServices.h"
 #include "game/Characters/Combat/CharacterBehaviorsMore.h"
 #include "game/Characters/Combat/CharacterReactions.h"
@@ -68,19 +72,10 @@ namespace {
 VT_SHELL(TMinionBehavior, TCBehavior, 0x46402c)
 VT_SHELL_RESOURCE(TMinionBehaviorR, TCBehaviorResource, 0x46402d, "")
 
-VT_SHELL(TShakeB, TSkillB, 0x464060)
-VT_SHELL_RESOURCE(TShakeBR, TSkillBR, 0x464061, "Shake")
-VT_SHELL(TShockwaveB, TSkillB, 0x464062)
-VT_SHELL_RESOURCE(TShockwaveBR, TSkillBR, 0x464063, "Shockwave")
-VT_SHELL(TConsumeB, TSkillB, 0x464064)
-VT_SHELL_RESOURCE(TConsumeBR, TSkillBR, 0x464065, "Consume")
 VT_SHELL(TUnicornChargeB, TChargeB, 0x4640c2)
 VT_SHELL_RESOURCE(TUnicornChargeBR, TChargeBR, 0x4640c3, "Old Unicorn charge (Obsolete)")
-VT_SHELL(TResurrectedB, TCBehavior, 0x46407f)
 VT_SHELL(TGraspB, TCBehavior, 0x464099)
 VT_SHELL_RESOURCE(TGraspBR, TCBehaviorResource, 0x464098, "Grasp")
-VT_SHELL(TSleepB, TCBehavior, 0x46409b)
-VT_SHELL_RESOURCE(TSleepBR, TCBehaviorResource, 0x46409a, "Sleep")
 VT_SHELL(TAttackMoveB, TCBehavior, 0x46409d)
 VT_SHELL_RESOURCE(TAttackMoveBR, TCBehaviorResource, 0x46409c, "Attack Move")
 VT_SHELL(TAMBStateAttributes, TEObject, 0x4640a2)
@@ -385,6 +380,14 @@ void MakeBehavior(uint32_t classId, TERef& out) {
     TECreateObject<TKnockBackB>(out);
     return;
   }
+  if (classId == TConsumedB::kClassId) {
+    TECreateObject<TConsumedB>(out);
+    return;
+  }
+  if (classId == TDriveBackB::kClassId) {
+    TECreateObject<TDriveBackB>(out);
+    return;
+  }
   CreateObjectByClassId(classId, out);
 }
 
@@ -409,6 +412,8 @@ void RegisterBehaviorClassTable(TMinionBehaviorCreatorLookup minionCreators) {
   services.setKnockBack = &BindKnockBackRecord;
   services.answersKnockedBack = &AnswerKnockedBack;
   services.setDeathSetup = &BindDeathSetup;
+  services.setDriveBack = &BindDriveBackInfo;
+  services.setHoldTime = &BindHoldTime;
   SetBehaviorServices(services);
   SetDismountGateRelease(&ReleaseMinionGateUser);
   SetInteractionTypesLookup(&ListInteractionTypes);

@@ -1,10 +1,15 @@
 #include "game/Behaviors/Core/BoneAttachedBehavior.h"
 
 #include "game/Behaviors/Core/ThrownBehavior.h"
+#include "base/System/EDebug.h"
+#include "game/Behaviors/Core/KnockBackBehavior.h"
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Minions/Minion.h"
+#include "game/Characters/Resources/CharacterResource.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
+#include "kz/World/KZAnnouncement.h"
 
 static_assert(TBoneAttachedB::kStateHeld == TCharacterE::kStateNotTargetable);
 
@@ -13,43 +18,65 @@ TKZEntity* TBoneAttachedB::Holder() const {
   return request ? request->parent.As<TKZEntity>() : nullptr;
 }
 
-int32_t TBoneAttachedB::Start() {
-  if (!character) return -1;
-  character->QueueInterruptAction();
-  TAttachTrackerChildE& child = character->attachChild;
-  if (!child.FindRequest(attachKey)) {
-    attachKey = -1;
+void TBoneAttachedB::GiveBackTaskHold() {
+  if (!taskHoldAdded) return;
+  taskHoldAdded = 0;
+  if (character && character->IsKindOf(TMinionE::kClassId)) static_cast<TMinionE*>(character)->ReleaseTaskHold();
+}
+
+int32_t TBoneAttachedB::Start(TCharacterE* owner) {
+  TCharacterE* held = owner ? owner : character;
+  if (held && held->IsKindOf(TMinionE::kClassId) && !taskHoldAdded) {
+    static_cast<TMinionE*>(held)->AddTaskHold();
+    taskHoldAdded = 1;
+  }
+  detached = 0;
+  if (TCBehavior::Start(held) < 0 || !character) {
+    GiveBackTaskHold();
     return -1;
   }
-  // Attached elsewhere: that attachment goes first.
-  if (!child.AttachRequest(attachKey, true)) return -1;
+  character->QueueInterruptAction();
+  TAttachTrackerChildE& child = character->attachChild;
+  // Attached elsewhere: that attachment goes first. A refused attachment
+  // leaves the character as it was.
+  if (!child.FindRequest(attachKey) || !child.AttachRequest(attachKey, true)) {
+    attachKey = -1;
+    GiveBackTaskHold();
+    return -1;
+  }
   character->stateFlags |= kStateHeld;
   if (holdAnimation) character->StartActionFromResource(holdAnimation);
   return 0;
 }
 
 void TBoneAttachedB::Detach() {
-  if (IsFinished()) return;
+  if (detached) return;
+  detached = 1;
   if (character) {
     character->stateFlags &= ~kStateHeld;
     character->attachChild.Detach(attachKey);
   }
-  flags |= kFinished;
+  flags |= kFlagFinished;
 }
 
 void TBoneAttachedB::Stop() {
   Detach();
   if (character && attachKey != -1) character->attachChild.RemoveRequest(attachKey);
   attachKey = -1;
+  TCBehavior::Stop();
+  GiveBackTaskHold();
 }
 
 void TBoneAttachedB::RequestStop(TCBehavior* next) {
+  TCBehavior::RequestStop(next);
   stopRequested = 1;
   if (next && next->IsKindOf(TThrownB::kClassId)) Detach();
 }
 
-void TBoneAttachedB::Update() {
-  if (!character || IsFinished()) return;
+void TBoneAttachedB::Update(int64_t now, int64_t elapsed) {
+  (void)now;
+  (void)elapsed;
+  if (!character || detached) return;
   TKZEntity* holder = Holder();
   TLifeTrackerE* life = holder && holder->IsKindOf(TLocalEntity::kClassId)
                             ? static_cast<TLocalEntity*>(holder)->GetLifeTracker()
@@ -59,7 +86,7 @@ void TBoneAttachedB::Update() {
 }
 
 void TBoneAttachedB::OnDequeued(int32_t reason) {
-  if (reason == 0 || attachKey == -1 || !character) return;
+  if (reason == kDequeuedStarted || attachKey == -1 || !character) return;
   character->attachChild.Detach(attachKey);
   character->attachChild.RemoveRequest(attachKey);
   attachKey = -1;
@@ -74,3 +101,48 @@ bool TBoneAttachedB::CanBeAttached(TKZEntity* entity) {
   return !candidate->attachParent.HasAttachedOfType(0);
 }
 
+// ---------------------------------------------------------------------------
+// Consumed.
+
+int32_t TConsumedB::Start(TCharacterE* owner) {
+  const int32_t started = TBoneAttachedB::Start(owner);
+  if (started < 0 || !character) return started;
+  character->stateFlags &= ~kStateTargetable;
+  consumeEnd = AddMicrosecondsSaturated(character->GetEntityWorldTime(), MicrosecondsFromSeconds(consumeDuration));
+  StopCharacterSpeaking(character);
+  const TCharacterR* kind = character->GetCharacterResource();
+  // The name is an argument, never the format.
+  DebugChannelPrintf("Damage", "%s is being consumed! Yumm yumm!", 3,
+                     kind ? kind->GetName().GetCharacters() : "");
+  return started;
+}
+
+void TConsumedB::Update(int64_t now, int64_t elapsed) {
+  TBoneAttachedB::Update(now, elapsed);
+  if (character && !detached && character->GetEntityWorldTime() >= consumeEnd) Detach();
+}
+
+void TConsumedB::RequestStop(TCBehavior* next) {
+  if (character && attachKey != -1) character->attachChild.RemoveRequest(attachKey);
+  TBoneAttachedB::RequestStop(next);
+}
+
+void TConsumedB::Detach() {
+  if (detached) return;
+  TBoneAttachedB::Detach();
+  if (character) {
+    TERef keep(character);
+    character->KillUnlessProtected();
+  }
+}
+
+void TConsumedB::Stop() {
+  if (character) character->stateFlags |= kStateTargetable;
+  TBoneAttachedB::Stop();
+}
+
+bool TConsumedB::CanBeAttached(TKZEntity* entity) {
+  if (!TBoneAttachedB::CanBeAttached(entity)) return false;
+  const TCharacterR* kind = static_cast<TCharacterE*>(entity)->GetCharacterResource();
+  return kind && kind->liftable;
+}

@@ -5,6 +5,8 @@
 // character; its start attaches the character at the point, its stop (or
 // the holder's death, or the character's) lets go.
 //
+// The consumed behaviour is the victim's side of being eaten.
+//
 // Simulation thread only; no locks.
 #pragma once
 #include <cstdint>
@@ -18,7 +20,6 @@ class TBoneAttachedB : public TCBehavior {
   TE_CLASS_INFO(TBoneAttachedB, TCBehavior, 0x464083)
 
  public:
-  static constexpr uint8_t kFinished = 0x01;
   // While held the character is not targetable (its state flag 0x10000).
   static constexpr uint32_t kStateHeld = 0x10000;
 
@@ -37,34 +38,66 @@ class TBoneAttachedB : public TCBehavior {
   // Runs only when forced on the character.
   bool IsApplicable() override { return false; }
   bool IsInterruptibleByReaction() override { return false; }
+  bool AllowsStumbleInterrupt() override { return false; }
 
-  // The character's action interrupted; the reserved request looked up (none:
+  // A minion's task hold raised (given back when the start fails); the
+  // character's action interrupted; the reserved request looked up (none:
   // the key forgotten, -1); a current attachment elsewhere left; the
-  // character attached at the reserved point, held (0x10000) and its hanging
-  // animation queued. 0.
-  virtual int32_t Start();
-  // Lets go unless done; a held request released.
-  virtual void Stop();
+  // character attached at the reserved point, held (0x10000) and its
+  // hanging animation queued. 0.
+  int32_t Start(TCharacterE* owner) override;
+  // Lets go unless done; a held request released; a minion's task hold
+  // given back once.
+  void Stop() override;
   // A thrown character (next behaviour a TThrownB) lets go at once.
-  virtual void RequestStop(TCBehavior* next);
+  void RequestStop(TCBehavior* next) override;
   // Lets go when the holder is gone or has no life left, or the character
   // is dead.
-  virtual void Update();
+  void Update(int64_t now, int64_t elapsed) override;
   // Taken out of the queue for any reason but starting (reason not 0) while
   // a key is held: the reserved point is given back.
-  virtual void OnDequeued(int32_t reason);
+  void OnDequeued(int32_t reason) override;
   // Once: the hold flag cleared, the attach request released, finished.
   virtual void Detach();
   // A character with life above 0, targetable and carrying nobody.
   virtual bool CanBeAttached(TKZEntity* entity);
-  bool IsFinished() const { return (flags & kFinished) != 0; }
+  bool IsFinished() const { return (flags & kFlagFinished) != 0; }
 
   int32_t attachKey = -1;  // the child tracker's request key, -1 none
   int32_t holdMode = 0;    // what the holders set (20) for the held movement
   TCActionR* holdAnimation = nullptr;  // not counted; the character resource keeps it
   THoldAnimationParams holdAnimationParams;
   uint8_t stopRequested = 0;
+  uint8_t detached = 0;
+  uint8_t taskHoldAdded = 0;  // a minion's task hold to give back
 
- private:
+ protected:
   TKZEntity* Holder() const;
+  void GiveBackTaskHold();
+};
+
+// The victim's side of being eaten: held at the consumer's mouth for the
+// consume time, then killed unless protected (state flag 0x100000).
+class TConsumedB : public TBoneAttachedB {
+  TE_CLASS_INFO(TConsumedB, TBoneAttachedB, 0x464084)
+
+ public:
+  static constexpr uint32_t kStateTargetable = 0x200000;
+
+  // The hold; untargetable, silenced, the end of the consume armed, and a
+  // line on the "Damage" channel.
+  int32_t Start(TCharacterE* owner) override;
+  // The hold's update, then released at the consume end.
+  void Update(int64_t now, int64_t elapsed) override;
+  // The request released first, then the hold's.
+  void RequestStop(TCBehavior* next) override;
+  // Released once, then the victim killed unless protected.
+  void Detach() override;
+  // Targetable again, then the hold's stop.
+  void Stop() override;
+  // The hold's test and a liftable kind.
+  bool CanBeAttached(TKZEntity* entity) override;
+
+  float consumeDuration = 0.0f;  // seconds
+  int64_t consumeEnd = 0;        // world time, microseconds
 };

@@ -17,7 +17,7 @@ namespace {
 
 constexpr float kWalkRadius = 1.5f;
 
-TMinionE* AsMinion(TCharacterE* character) {
+TMinionE* AsMovedMinion(TCharacterE* character) {
   return character && character->IsKindOf(TMinionE::kClassId) ? static_cast<TMinionE*>(character) : nullptr;
 }
 
@@ -166,7 +166,7 @@ void TMoveCharacterPB::Update(int64_t now, int64_t elapsed) {
   (void)now;
   (void)elapsed;
   if (!character) return;
-  TMinionE* minion = AsMinion(character);
+  TMinionE* minion = AsMovedMinion(character);
   const int32_t current = minion ? minion->GetPlayerTaskId() : -1;
   if ((taskId == -1 || current != taskId) && !(flags & kFlagStopRequested)) NoteStopRequest();
   if (flags & kFlagFinished) return;

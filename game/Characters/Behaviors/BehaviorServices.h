@@ -10,6 +10,7 @@
 
 class TCharacterE;
 struct TCKnockBackRecord;
+struct TDriveBackInfo;
 
 struct TBehaviorServices {
   // Makes a new behaviour (or behaviour data object) of the class into
@@ -36,6 +37,11 @@ struct TBehaviorServices {
   bool (*answersKnockedBack)(const TEObject* behavior) = nullptr;
   // A death behaviour made by its class takes the character's death set-up.
   void (*setDeathSetup)(TEObject* behavior, TEObject* setup) = nullptr;
+  // A drive-back behaviour made by its class takes the push whole.
+  void (*setDriveBack)(TEObject* behavior, const TDriveBackInfo& info) = nullptr;
+  // A hold behaviour made by its class takes its time (microseconds,
+  // negative until stopped).
+  void (*setHoldTime)(TEObject* behavior, int64_t holdTime) = nullptr;
 };
 
 void SetBehaviorServices(const TBehaviorServices& services);

@@ -10,27 +10,16 @@ namespace {
 constexpr uint32_t kHoldAction = 0x46442c;
 constexpr uint32_t kSweepCommandAction = 0x4644ba;
 
-// Makes the behaviour, binds it and queues it with the entry.
-template <class B>
-B* QueueNew(TCharacterE* character, TERef& made,
-            const TCBehaviorQueueRequest& entry = TCBehaviorQueueRequest{}) {
-  TECreateObject<B>(made);
-  auto* behavior = made.As<B>();
-  if (!behavior) return nullptr;
-  behavior->character = character;
-  character->behaviorManager.QueueBehaviorWithPriority(behavior, entry);
-  return behavior;
-}
-
 }  // namespace
 
-void TCharacterE::StartHold() {
-  if (IsDead()) return;
+int32_t TCharacterE::StartHoldAction(int64_t holdTime) {
   TERef made;
-  if (THoldB* hold = QueueNew<THoldB>(this, made)) {
-    hold->holdTime = -1;
-    hold->actionId = -1;
-  }
+  CreateObjectByClassId(kHoldAction, made);
+  auto* action = made.As<TActionEntity>();
+  if (!action || !action->IsKindOf(kHoldAction)) return -1;
+  const TCEndTimeRequest time{holdTime};
+  if (action->FillRequest(MakeActionRequest(kActionRequestHoldTime, time)) < 0) return -1;
+  return actionControl.QueueAction(action, 2, 0);
 }
 
 void TCharacterE::StopHold() {
@@ -40,21 +29,6 @@ void TCharacterE::StopHold() {
     running->FillRequest(release);
   }
   actionControl.EndQueuedActionsOfClass(kHoldAction);
-}
-
-void TCharacterE::StartPossess() {
-  if (IsDead()) return;
-  TERef made;
-  QueueNew<TPossessB>(this, made);
-}
-
-void TCharacterE::EndPossess() {
-  TCBehavior* running = behaviorManager.GetRunning();
-  if (!running || !running->IsKindOf(TPossessB::kClassId)) return;
-  auto* possess = static_cast<TPossessB*>(running);
-  TERef keep(possess);
-  possess->possessState = 3;
-  possess->HandleEndEvent(0);
 }
 
 void TCharacterE::UpdateSweepCommand() {

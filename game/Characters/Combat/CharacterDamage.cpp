@@ -542,6 +542,10 @@ int32_t TCharacterE::PlayImpactMultimedia(TKZEntity* other) {
 
 void TCharacterE::KillWithoutKiller() { Kill(); }
 
+void TCharacterE::KillUnlessProtected() {
+  if (!(stateFlags & 0x100000)) Kill();
+}
+
 bool TCharacterE::IsUsableCorpse() {
   if (corpseHoldCount > 0 || !IsDead()) return false;
   return !(stateFlags & (kStateDeathFade | kStateGibbed));

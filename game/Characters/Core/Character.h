@@ -584,6 +584,9 @@ class TCharacterE : public TPriorityCharacterE {
   void Kill();
   static void KillCharacter(TKZEntity* killer, TCharacterE* victim);
   void KillWithoutKiller();
+  // Killed through the life tracker when in the world, alive and not
+  // protected by its state flag 0x100000.
+  void KillUnlessProtected();
   bool IsUsableCorpse();
   void StartDeathFade(int64_t duration);
   float GetDeathFadeProgress() const;
@@ -1662,9 +1665,14 @@ class TCharacterE : public TPriorityCharacterE {
   // a flagged link), retried once as kind 0. -1 without a node.
   int32_t StartLinkJump(const TCMovementLink& link, TCHopDescription* hop);
   // Behaviour starters.
-  void StartHold();
+  // The hold behaviour made by its class with the hold time (microseconds,
+  // -1 until stopped) and queued; nothing for a dead character.
+  void StartHold(int64_t holdTime = -1);
+  // A hold action of the time queued (2, 0): its id, or -1.
+  int32_t StartHoldAction(int64_t holdTime);
   void StopHold();
   void StartPossess();
+  // A running possess behaviour is asked to stop.
   void EndPossess();
   // Every skill whose script name (any case) and key match: its script
   // skill behaviour queued with {88, 500000} when it can run.

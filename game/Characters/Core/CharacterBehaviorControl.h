@@ -180,15 +180,9 @@ void RecordEntityFailure(TEObject* entity, TBEntityFailureList* list);
 // The index of the entity's entry, -1 when none.
 int32_t FindFailure(const TBEntityFailureList* list, const TEObject* entity);
 
-// Made by the character when a push drives it back; keeps the push whole.
-class TDriveBackB : public TCBehavior {
-  TE_CLASS_INFO(TDriveBackB, TCBehavior, 0x46406d)
-
- public:
-  TDriveBackInfo driveInfo;
-  int32_t driveState = 0;
-  int32_t actionId = -1;
-};
+// The drive-back behaviour the character makes by its class when a push
+// drives it back (TBehaviorServices hands it the push).
+constexpr uint32_t kDriveBackBehaviorClassId = 0x46406d;
 
 // Made by the character's enchantment code; holds the enchanting source.
 class TEnchantedB : public TCBehavior {

@@ -196,25 +196,6 @@ int32_t TCharacterE::StartStep(const TCStepDescription& description) {
   return StartMade(this, kStepAction, &request, 1, kCharacterStartersOrdinary);
 }
 
-bool TCharacterE::StartDriveBack(const TDriveBackInfo& request) {
-  if (behaviorManager.HasBehaviorOfClass(TDriveBackB::kClassId) ||
-      behaviorManager.FindLastBehavior(TDriveBackB::kClassId))
-    return false;
-  if (TCBehavior* running = behaviorManager.GetRunning()) {
-    TERef keep(running);
-    const int32_t answer = running->GetDriveBackResponse(request);
-    if (answer == TCBehavior::kDriveBackHandled) return true;
-    if (answer != TCBehavior::kDriveBackAllowed) return false;
-  }
-  TERef made;
-  TECreateObject<TDriveBackB>(made);
-  auto* behavior = made.As<TDriveBackB>();
-  if (!behavior) return false;
-  behavior->character = this;
-  behavior->driveInfo = request;
-  return behaviorManager.QueueBehavior(behavior) >= 0;
-}
-
 TCharacterE* TCharacterE::GetGroupLeader() {
   TGroupE* own = GetGroup();
   return own ? own->leader.As<TCharacterE>() : nullptr;

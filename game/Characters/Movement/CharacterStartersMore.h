@@ -36,6 +36,7 @@ enum TCReactionRequestKind : int32_t {
   kActionRequestMachine,       // TCMachineRequest
   kActionRequestMoveAction,    // TCMoveActionFill
   kActionRequestHoldRelease,   // no record: a hold action clears its two hold values
+  kActionRequestHoldTime,      // TCEndTimeRequest: a new hold action's time (microseconds, negative until stopped)
 };
 
 // A target with a value (targeted actions, turn wheels, transports,

@@ -10,6 +10,7 @@
 
 #include "base/System/EBaseLibrary.h"
 #include "game/Behaviors/Core/DefaultBehavior.h"
+#include "game/Behaviors/Creatures/HoldBehaviors.h"
 #include "game/Characters/Combat/CharacterBehaviorsMore.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Commands/ClientCommands.h"

@@ -179,7 +179,7 @@ TEST_F(Erupts, AHeldCharacterIsDevouredAtTheStopOrPastTheMoment) {
     Step(100000);
     TBoneAttachedB* hold = Queued(light);
     ASSERT_NE(hold, nullptr);
-    ASSERT_EQ(hold->Start(), 0);
+    ASSERT_EQ(hold->Start(hold->character), 0);
     EXPECT_NE(light->stateFlags & TCharacterE::kStateAttached, 0u);
     EXPECT_NE(light->stateFlags & TBoneAttachedB::kStateHeld, 0u);
     EXPECT_EQ(PointState(light), TAttachTrackerParentE::kStateAttached);
@@ -197,7 +197,7 @@ TEST_F(Erupts, AHeldCharacterIsDevouredAtTheStopOrPastTheMoment) {
       EXPECT_TRUE(action->devourMomentReached);
       Character()->actionControl.Reset();
     }
-    hold->Update();
+    hold->Update(0, 0);
     EXPECT_TRUE(hold->IsFinished()) << "a dead character lets go";
     EXPECT_EQ(light->stateFlags & TCharacterE::kStateAttached, 0u);
     EXPECT_EQ(PointsInUse(), 0);
@@ -258,18 +258,18 @@ TEST_F(Erupts, TheHoldReleasesWhenTheHolderDiesOrItIsFlushed) {
   hold->OnDequeued(1);
   EXPECT_EQ(PointsInUse(), 0) << "flushed: the point is given back";
   EXPECT_EQ(hold->attachKey, -1);
-  EXPECT_EQ(hold->Start(), -1) << "no request left";
+  EXPECT_EQ(hold->Start(hold->character), -1) << "no request left";
   light->behaviorManager.Clear();
   light->behaviorManager.character = light;  // Clear forgets its character
 
   Step(100000);  // still inside the window: grasped again
   hold = Queued(light);
   ASSERT_NE(hold, nullptr);
-  ASSERT_EQ(hold->Start(), 0);
-  hold->Update();
+  ASSERT_EQ(hold->Start(hold->character), 0);
+  hold->Update(0, 0);
   EXPECT_FALSE(hold->IsFinished());
   Character()->lifeTracker.life = 0.0f;
-  hold->Update();
+  hold->Update(0, 0);
   EXPECT_TRUE(hold->IsFinished()) << "the holder has no life left";
   EXPECT_EQ(light->stateFlags & (TCharacterE::kStateAttached | TBoneAttachedB::kStateHeld), 0u);
   Character()->lifeTracker.life = 100.0f;

@@ -232,9 +232,10 @@ TEST_F(GraspsInAWorld, TheHandClosesOnceAfterTheMomentWithinTheSeizeLimit) {
   RunOut(action);
   EXPECT_EQ(a->damaged + c->damaged, 1) << "closes once";
   EXPECT_EQ(ClosedCount(), closedBefore) << "the tracker's closed count is back";
-  // Playing the behaviour manager's part, the hold hangs the member on the
-  // grasper.
-  ASSERT_EQ(hold->Start(), 0);
+  // The member's behaviour manager has started the hold, which hangs the
+  // member on the grasper.
+  Tick();
+  EXPECT_EQ(b->behaviorManager.GetRunning(), hold);
   EXPECT_NE(b->stateFlags & TCharacterE::kStateAttached, 0u);
   EXPECT_EQ(Character()->attachParent.states[static_cast<size_t>(point)].state, TAttachTrackerParentE::kStateAttached);
 }

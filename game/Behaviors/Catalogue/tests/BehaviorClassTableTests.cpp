@@ -370,8 +370,11 @@ TEST_F(BehaviorClassTable, ServicesMakeRegisteredAndDirectlyMadeBehaviours) {
   MakeBehaviorById(TDefaultBehavior::kClassId, made);
   ASSERT_TRUE(made);
   EXPECT_EQ(made->GetClassId(), TDefaultBehavior::kClassId);
+  MakeBehaviorById(0x46406d, made);  // the drive-back, made by the characters through the services
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->GetClassId(), 0x46406du);
   TEObject* before = made.Get();
-  MakeBehaviorById(0x46406d, made);  // the drive-back: made by the characters themselves
+  MakeBehaviorById(0x46fffe, made);  // a class nobody knows
   EXPECT_EQ(made.Get(), before);
 }
 

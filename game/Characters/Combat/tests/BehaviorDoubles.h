@@ -1,4 +1,4 @@
-// Knock-back and death behaviours of the right classes that keep what they
+// Knock-back, drive-back, hold, possess and death behaviours of the right classes that keep what they
 // are handed, installed for the character tests in place of the
 // behaviours' own (which live above the characters).
 #pragma once
@@ -15,6 +15,31 @@ class KnockBackDouble : public TCBehavior {
   TCKnockBackRecord knockInfo;
   int32_t knockState = 0;
   bool answers = true;
+};
+
+class DriveBackDouble : public TCBehavior {
+  TE_CLASS_INFO(DriveBackDouble, TCBehavior, 0x46406d)
+
+ public:
+  TDriveBackInfo driveInfo;
+};
+
+class HoldDouble : public TCBehavior {
+  TE_CLASS_INFO(HoldDouble, TCBehavior, 0x4640c6)
+
+ public:
+  int64_t holdTime = 7;
+};
+
+class PossessDouble : public TCBehavior {
+  TE_CLASS_INFO(PossessDouble, TCBehavior, 0x464144)
+
+ public:
+  void RequestStop(TCBehavior* next) override {
+    TCBehavior::RequestStop(next);
+    ++stops;
+  }
+  int32_t stops = 0;
 };
 
 class DeadDouble : public TCBehavior {
@@ -34,12 +59,21 @@ class BehaviorDoublesScope {
     services.makeBehavior = [](uint32_t classId, TERef& out) {
       if (classId == KnockBackDouble::kClassId) TECreateObject<KnockBackDouble>(out);
       if (classId == DeadDouble::kClassId) TECreateObject<DeadDouble>(out);
+      if (classId == DriveBackDouble::kClassId) TECreateObject<DriveBackDouble>(out);
+      if (classId == HoldDouble::kClassId) TECreateObject<HoldDouble>(out);
+      if (classId == PossessDouble::kClassId) TECreateObject<PossessDouble>(out);
     };
     services.setDeathSetup = [](TEObject* behavior, TEObject* setup) {
       static_cast<DeadDouble*>(behavior)->setup = setup;
     };
     services.setKnockBack = [](TEObject* behavior, const TCKnockBackRecord& record) {
       static_cast<KnockBackDouble*>(behavior)->knockInfo = record;
+    };
+    services.setDriveBack = [](TEObject* behavior, const TDriveBackInfo& info) {
+      static_cast<DriveBackDouble*>(behavior)->driveInfo = info;
+    };
+    services.setHoldTime = [](TEObject* behavior, int64_t holdTime) {
+      static_cast<HoldDouble*>(behavior)->holdTime = holdTime;
     };
     services.answersKnockedBack = [](const TEObject* behavior) {
       return static_cast<const KnockBackDouble*>(behavior)->answers;

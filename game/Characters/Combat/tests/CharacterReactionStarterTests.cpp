@@ -10,6 +10,7 @@
 
 #include "base/Math/ERandom.h"
 #include "game/Characters/Combat/CharacterBehaviorsMore.h"
+#include "game/Characters/Combat/tests/BehaviorDoubles.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Movement/CharacterStartersMore.h"
 #include "game/Components/ForcedSlide.h"
@@ -385,25 +386,29 @@ TEST_F(ReactionStarters, SweepCommandIsMadeDirectlyAndUpdatedWithTheWorldTime) {
 }
 
 TEST_F(ReactionStarters, HoldAndPossessionBehaviours) {
+  using behaviordoubles::HoldDouble;
+  using behaviordoubles::PossessDouble;
+  behaviordoubles::BehaviorDoublesScope doubles;
   Bind();
   character->lifeTracker.Bind(&resource.lifeValues);
   character->lifeTracker.life = 10.0f;
   character->StartHold();
   character->StartPossess();
-  ASSERT_EQ(character->behaviorManager.GetQueueCount(), 2);
-  const auto* hold = character->behaviorManager.GetQueueEntry(0).behavior.As<THoldB>();
-  ASSERT_NE(hold, nullptr);
-  EXPECT_EQ(hold->holdTime, -1);
-  EXPECT_EQ(hold->actionId, -1);
+  character->StartHold(2000000);
+  ASSERT_EQ(character->behaviorManager.GetQueueCount(), 3);
+  const auto* hold = character->behaviorManager.GetQueueEntry(0).behavior.As<HoldDouble>();
+  ASSERT_NE(hold, nullptr) << "made by its class";
+  EXPECT_EQ(hold->holdTime, -1) << "handed its time";
   EXPECT_EQ(hold->character, character);
   EXPECT_EQ(character->behaviorManager.GetQueueEntry(0).timeToLive, 500000) << "the default entry";
+  ASSERT_NE(character->behaviorManager.GetQueueEntry(1).behavior.As<PossessDouble>(), nullptr);
+  EXPECT_EQ(character->behaviorManager.GetQueueEntry(2).behavior.As<HoldDouble>()->holdTime, 2000000);
 
   TERef possess;
-  possess.Adopt(new TPossessB());
+  possess.Adopt(new PossessDouble());
   character->behaviorManager.running = possess.Get();
   character->EndPossess();
-  EXPECT_EQ(possess.As<TPossessB>()->possessState, 3);
-  EXPECT_EQ(possess.As<TPossessB>()->ended, 1);
+  EXPECT_EQ(possess.As<PossessDouble>()->stops, 1) << "asked to stop";
 
   character->behaviorManager.Clear();
 

@@ -9,6 +9,7 @@
 
 #include "base/Math/ERandom.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Characters/Combat/tests/BehaviorDoubles.h"
 #include "game/Characters/Core/MovementController.h"
 #include "game/Characters/Movement/tests/StarterFakes.h"
 #include "game/Entity/AttachTracker.h"
@@ -282,6 +283,8 @@ class AnsweringBehavior : public TCBehavior {
 };
 
 TEST_F(CharacterStarters, DriveBackAsksTheRunningBehaviourAndQueuesOnce) {
+  using behaviordoubles::DriveBackDouble;
+  behaviordoubles::BehaviorDoublesScope doubles;
   TCBehaviorManager& manager = character->behaviorManager;
   TDriveBackInfo push;
   push.distance = 2.0f;
@@ -302,7 +305,7 @@ TEST_F(CharacterStarters, DriveBackAsksTheRunningBehaviourAndQueuesOnce) {
   }
   EXPECT_EQ(behavior->asked, 2.0f);
   const TCBehaviorQueueEntry& entry = manager.GetQueueEntry(0);
-  auto* queued = entry.behavior.As<TDriveBackB>();
+  auto* queued = entry.behavior.As<DriveBackDouble>();
   ASSERT_NE(queued, nullptr);
   EXPECT_EQ(queued->driveInfo.fallChance, 0.25f) << "the push is copied";
   EXPECT_EQ(queued->character, character);
@@ -314,11 +317,11 @@ TEST_F(CharacterStarters, DriveBackAsksTheRunningBehaviourAndQueuesOnce) {
   EXPECT_FALSE(character->StartDriveBack(push)) << "one is queued already";
   EXPECT_EQ(manager.GetQueueCount(), 1);
   manager.queue.clear();
-  manager.behaviors.Add(queued = new TDriveBackB());
+  manager.behaviors.Add(queued = new DriveBackDouble());
   queued->Release();
   EXPECT_FALSE(character->StartDriveBack(push)) << "one is listed";
   manager.behaviors.SetCount(0);
-  manager.running = queued = new TDriveBackB();
+  manager.running = queued = new DriveBackDouble();
   queued->Release();
   EXPECT_FALSE(character->StartDriveBack(push)) << "one runs";
   EXPECT_EQ(manager.GetQueueCount(), 0);
@@ -339,7 +342,7 @@ TEST_F(CharacterStarters, QueuedBehavioursKeepPriorityOrder) {
   for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(manager.GetQueueEntry(i).behavior.Get(), order[i]) << i;
   EXPECT_EQ(manager.GetQueueEntry(3).sequence, 1);
   EXPECT_TRUE(manager.HasBehaviorOfClass(TCBehavior::kClassId));
-  EXPECT_FALSE(manager.HasBehaviorOfClass(TDriveBackB::kClassId));
+  EXPECT_FALSE(manager.HasBehaviorOfClass(kDriveBackBehaviorClassId));
 }
 
 // A flag, an explosive and another item as the carried object.

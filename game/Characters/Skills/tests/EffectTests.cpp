@@ -261,36 +261,6 @@ TEST(EffectConstruction, EveryMadeEffectStartsFromItsDefaults) {
     EXPECT_EQ(effect->resource, nullptr);
     EXPECT_TRUE(row.own(effect));
   }
-  // The behaviours the character and the skills queue (registered by the
-  // behaviour catalogue), their own words.
-  const struct {
-    uint32_t id;
-    void (*create)(TERef&);
-    bool (*own)(TEObject*);
-  } behaviours[] = {
-      {0x4640c6, &TECreateObject<THoldB>,
-       [](TEObject* o) {
-         auto* b = static_cast<THoldB*>(o);
-         return b->holdTime == -1 && b->actionId == -1;
-       }},
-      {0x464144, &TECreateObject<TPossessB>, [](TEObject* o) { return static_cast<TPossessB*>(o)->actionId == -1; }},
-      {0x46406d, &TECreateObject<TDriveBackB>,
-       [](TEObject* o) {
-         auto* b = static_cast<TDriveBackB*>(o);
-         for (float amount : b->driveInfo.damage.channels)
-           if (amount != 0.0f) return false;
-         return b->driveState == 0 && b->actionId == -1 && !b->driveInfo.reference;
-       }},
-  };
-  for (const auto& row : behaviours) {
-    SCOPED_TRACE(row.id);
-    TERef made;
-    row.create(made);
-    ASSERT_EQ(made->GetClassId(), row.id);
-    EXPECT_EQ(made->GetRefCount(), 1);
-    EXPECT_EQ(made->GetBaseClassId(), TCBehavior::kClassId);
-    EXPECT_TRUE(row.own(made.Get()));
-  }
   // The mount contexts: nothing but the count.
   TCharacterE character;
   TERef context, minionContext;

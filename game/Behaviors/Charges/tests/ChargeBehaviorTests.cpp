@@ -10,10 +10,11 @@
 #include "base/Math/EMatrix.h"
 #include "base/Math/ERandom.h"
 #include "base/Object/EProperty.h"
-#include "game/Behaviors/Combat/ChargeBehavior.h"
+#include "game/Behaviors/Charges/ChargeBehavior.h"
 #include "game/Behaviors/Core/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Items/Mounting.h"
 #include "kz/World/tests/WorldTestDoubles.h"
+#include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 #include "testsupport/DebugCapture.h"
 

@@ -1,4 +1,4 @@
-#include "game/Behaviors/Combat/ChargeBehavior.h"
+#include "game/Behaviors/Charges/ChargeBehavior.h"
 
 #include <cmath>
 
