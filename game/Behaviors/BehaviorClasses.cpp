@@ -5,6 +5,7 @@
 #include "game/Behaviors/AnimBehavior.h"
 #include "game/Behaviors/AnnounceBehavior.h"
 #include "game/Behaviors/AttachBehavior.h"
+#include "game/Behaviors/AttackMoveBehavior.h"
 #include "game/Behaviors/AttackBehavior.h"
 #include "game/Behaviors/BoltBehaviors.h"
 #include "game/Behaviors/BoneAttachedBehavior.h"
@@ -16,6 +17,7 @@
 #include "game/Behaviors/FormationBehavior.h"
 #include "game/Behaviors/HomeBehaviors.h"
 #include "game/Behaviors/InteractionBehavior.h"
+#include "game/Behaviors/JumpBehavior.h"
 #include "game/Behaviors/KnockBackBehavior.h"
 #include "game/Behaviors/LostBehavior.h"
 #include "game/Behaviors/MinionGates.h"
@@ -81,11 +83,6 @@ VT_SHELL(TGraspB, TCBehavior, 0x464099)
 VT_SHELL_RESOURCE(TGraspBR, TCBehaviorResource, 0x464098, "Grasp")
 VT_SHELL(TSleepB, TCBehavior, 0x46409b)
 VT_SHELL_RESOURCE(TSleepBR, TCBehaviorResource, 0x46409a, "Sleep")
-VT_SHELL(TAttackMoveB, TCBehavior, 0x46409d)
-VT_SHELL_RESOURCE(TAttackMoveBR, TCBehaviorResource, 0x46409c, "Attack Move")
-VT_SHELL(TAMBStateAttributes, TEObject, 0x4640a2)
-VT_SHELL_RESOURCE(TJumpBR, TCBehaviorResource, 0x46409e, "Jump")
-VT_SHELL(TJumpB, TCBehavior, 0x46409f)
 VT_SHELL(TGreenMinionAttackB, TMinionBehavior, 0x4640c4)
 VT_SHELL_RESOURCE(TGreenMinionAttackBR, TMinionBehaviorR, 0x4640c5, "Green Minion Attack")
 VT_SHELL_RESOURCE(TEnchantedBR, TCBehaviorResource, 0x4640c7, "Enchanted")
