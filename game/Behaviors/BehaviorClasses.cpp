@@ -33,6 +33,7 @@
 #include "game/Behaviors/SyncAttackBehaviors.h"
 #include "game/Behaviors/TeleportToTowerBehavior.h"
 #include "game/Behaviors/TransportTaskBehavior.h"
+#include "game/Behaviors/UnicornChargeBehavior.h"
 #include "game/Behaviors/TargetBehavior.h"
 #include "game/Behaviors/UseItemBehaviors.h"
 #include "game/Behaviors/ThrownBehavior.h"
@@ -76,8 +77,6 @@ VT_SHELL(TShockwaveB, TSkillB, 0x464062)
 VT_SHELL_RESOURCE(TShockwaveBR, TSkillBR, 0x464063, "Shockwave")
 VT_SHELL(TConsumeB, TSkillB, 0x464064)
 VT_SHELL_RESOURCE(TConsumeBR, TSkillBR, 0x464065, "Consume")
-VT_SHELL(TUnicornChargeB, TChargeB, 0x4640c2)
-VT_SHELL_RESOURCE(TUnicornChargeBR, TChargeBR, 0x4640c3, "Old Unicorn charge (Obsolete)")
 VT_SHELL(TResurrectedB, TCBehavior, 0x46407f)
 VT_SHELL(TGraspB, TCBehavior, 0x464099)
 VT_SHELL_RESOURCE(TGraspBR, TCBehaviorResource, 0x464098, "Grasp")
