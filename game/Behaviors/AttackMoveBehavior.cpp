@@ -5,6 +5,7 @@
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/System/EDebug.h"
+#include "game/Behaviors/TargetBehavior.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Movement/MoveRequests.h"
 #include "kz/Entity/KZLocalEntity.h"
@@ -191,9 +192,7 @@ void TAttackMoveBR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* 
 
 void TAttackMoveBR::ResolveLinks(TEObject* table, TCharacterR* kind) {
   TCBehaviorResource::ResolveLinks(table, kind);
-  // The targeting's priorities resolve against the game's sets, which the
-  // character resource does not hand its behaviour resources: unresolved,
-  // the targeting weighs every hostile alike.
+  ResolveBehaviorPriorities(&targeting.targetPriorities, kind);
 }
 
 void TAttackMoveBR::ReleaseLinks() {

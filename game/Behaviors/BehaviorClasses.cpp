@@ -23,6 +23,7 @@
 #include "game/Behaviors/MinionGates.h"
 #include "game/Behaviors/MountBehaviors.h"
 #include "game/Behaviors/MoveBehavior.h"
+#include "game/Behaviors/NewChargeBehavior.h"
 #include "game/Behaviors/PushTaskBehavior.h"
 #include "game/Behaviors/ParkedMountBehavior.h"
 #include "game/Behaviors/ScriptedMovementBehavior.h"
@@ -122,8 +123,6 @@ VT_SHELL_RESOURCE(TRetrievePBR, TCBehaviorResource, 0x46bc9e, "Retrieve")
 VT_SHELL_RESOURCE(TGreenNonCharAttachBR, TAttachBR, 0x464149, "Green Attach (Non-Char)")
 VT_SHELL(TGreenNonCharAttachB, TAttachB, 0x464148)
 VT_SHELL_RESOURCE(TSubduedBR, TCBehaviorResource, 0x46414b, "Subdued")
-VT_SHELL(TNewChargeBE, TCBehavior, 0x46bcea)
-VT_SHELL_RESOURCE(TNewChargeBR, TCBehaviorResource, 0x46bceb, "Charge")
 VT_SHELL_RESOURCE(TSubduedFollowBR, TTargetBR, 0x464159, "Subdued Follow")
 VT_SHELL(TSubduedFollowB, TTargetB, 0x46415a)
 

@@ -3,6 +3,7 @@
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/Behaviors/AttackMoveBehavior.h"
+#include "game/Behaviors/TargetBehavior.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Movement/MoveRequests.h"
 
@@ -25,6 +26,11 @@ void TJumpBR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value)
               "Enable/disable the showing of the vertical anticipation animation (if any). This feature can be used "
               "to create fast 'hopping' entities for example.",
               &showVerticalAnticipation);
+}
+
+void TJumpBR::ResolveLinks(TEObject* table, TCharacterR* kind) {
+  TCBehaviorResource::ResolveLinks(table, kind);
+  ResolveBehaviorPriorities(&targeting.targetPriorities, kind);
 }
 
 void TJumpBR::ReleaseLinks() {

@@ -18,6 +18,7 @@ class TJumpBR : public TCBehaviorResource {
  public:
   void SerializeFields(TEStorageStream* stream) override;
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  void ResolveLinks(TEObject* table, TCharacterR* kind) override;
   void ReleaseLinks() override;
   const char* GetDisplayName() override { return "Jump"; }
   void CreateBehavior(TERef& out) override;
