@@ -287,7 +287,14 @@ void TAttackMoveB::Stop() {
       g_attackMoveHooks.readState(moveAction, 3, &land))
     character->FadeImageOpacity(static_cast<float>(kStopFade) / 1000000.0f, land.fadeAlpha / 100.0f, -1.0f, -1.0f);
   if (character && eventRaised) character->FireScriptEvent(kEventDeactivate, nullptr);
+  // A failed flight's hold-back outlives the stop (which idles the phase,
+  // and the manager then clears an unarmed delay).
   TCBehavior::Stop();
+  if (flightFailed) {
+    delay = kFailureDelay;
+    phase = kPhaseDelayed;
+  }
+  flightFailed = 0;
   state = kNone;
   actionId = -1;
   attacksLeft = 0;
@@ -458,7 +465,10 @@ void TAttackMoveB::FailFlight() {
   character->Describe(text);
   text.AppendCString(" failed to find a landing spot for jumping!");
   DebugWrite(4, text.CStr());
+  // Armed like an activate delay, so that the manager's stop keeps it.
   delay = kFailureDelay;
+  phase = kPhaseDelayed;
+  flightFailed = 1;
 }
 
 bool TAttackMoveB::EnterFlight(int64_t now) {

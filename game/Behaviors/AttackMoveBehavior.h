@@ -156,6 +156,7 @@ class TAttackMoveB : public TCBehavior {
   uint8_t holdsInvulnerability = 0;
   uint8_t restoreOpacity = 0;
   uint8_t burstNoted = 0;  // the bounded burst was logged
+  uint8_t flightFailed = 0;  // this run's flight failed: held back at Stop
 
  private:
   const TAttackMoveBR* Own() const;

@@ -245,6 +245,11 @@ TEST_F(AttackMoves, AnInfiniteDestinationUsesJumpTargetingAndAFailedFlightHoldsT
   EXPECT_TRUE(behavior.flags & TCBehavior::kFlagFinished);
   EXPECT_EQ(behavior.delay, TAttackMoveB::kFailureDelay);
   EXPECT_EQ(leaper->lifeTracker.protectionCount, 0);
+  // The manager's stop keeps the two seconds armed.
+  behavior.Stop();
+  behavior.ClearDelay();
+  EXPECT_EQ(behavior.delay, TAttackMoveB::kFailureDelay);
+  EXPECT_EQ(behavior.phase, TCBehavior::kPhaseDelayed);
 }
 
 TEST_F(AttackMoves, AStoredHoverSpeedTheEditorRefusesCountsAsOneMetreASecond) {
