@@ -259,6 +259,7 @@ void TAttackMoveB::OnDequeued(int32_t reason) {
 int32_t TAttackMoveB::Start(TCharacterE* owner) {
   const int32_t started = TCBehavior::Start(owner);
   if (started < 0) return started;
+  flightFailed = 0;
   if (!character || character->snapState != 0) return 0;
   moveAction = character->FindAttackMoveAction();
   SetState(kTakeOff, GetCurrentTime());
@@ -287,14 +288,13 @@ void TAttackMoveB::Stop() {
       g_attackMoveHooks.readState(moveAction, 3, &land))
     character->FadeImageOpacity(static_cast<float>(kStopFade) / 1000000.0f, land.fadeAlpha / 100.0f, -1.0f, -1.0f);
   if (character && eventRaised) character->FireScriptEvent(kEventDeactivate, nullptr);
-  // A failed flight's hold-back outlives the stop (which idles the phase,
-  // and the manager then clears an unarmed delay).
+  // A failed flight's hold-back outlives the stop (which idles the phase)
+  // and the manager's repeat delay that follows it.
   TCBehavior::Stop();
   if (flightFailed) {
     delay = kFailureDelay;
     phase = kPhaseDelayed;
   }
-  flightFailed = 0;
   state = kNone;
   actionId = -1;
   attacksLeft = 0;
@@ -308,6 +308,14 @@ void TAttackMoveB::Stop() {
   fadeDone = 1;
   eventRaised = 0;
   restoreOpacity = 0;
+}
+
+void TAttackMoveB::ArmRepeatDelay() {
+  TCBehavior::ArmRepeatDelay();
+  if (!flightFailed) return;
+  flightFailed = 0;
+  if (delay < kFailureDelay) delay = kFailureDelay;
+  phase = kPhaseDelayed;
 }
 
 void TAttackMoveB::RequestStop(TCBehavior* next) {

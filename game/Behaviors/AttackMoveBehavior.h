@@ -121,6 +121,8 @@ class TAttackMoveB : public TCBehavior {
   int32_t Start(TCharacterE* owner) override;
   void Stop() override;
   void RequestStop(TCBehavior* next) override;
+  // The resource's repeat delay, at least the failed flight's 2 s.
+  void ArmRepeatDelay() override;
   bool IsApplicable() override;
   void OnDequeued(int32_t reason) override;
   void Update(int64_t now, int64_t elapsed) override;

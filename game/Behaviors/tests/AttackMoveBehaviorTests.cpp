@@ -245,8 +245,9 @@ TEST_F(AttackMoves, AnInfiniteDestinationUsesJumpTargetingAndAFailedFlightHoldsT
   EXPECT_TRUE(behavior.flags & TCBehavior::kFlagFinished);
   EXPECT_EQ(behavior.delay, TAttackMoveB::kFailureDelay);
   EXPECT_EQ(leaper->lifeTracker.protectionCount, 0);
-  // The manager's stop keeps the two seconds armed.
+  // The manager's stop and repeat delay keep the two seconds armed.
   behavior.Stop();
+  behavior.ArmRepeatDelay();
   behavior.ClearDelay();
   EXPECT_EQ(behavior.delay, TAttackMoveB::kFailureDelay);
   EXPECT_EQ(behavior.phase, TCBehavior::kPhaseDelayed);

@@ -3,7 +3,7 @@
 // with a burst of area damage at once (the take-off lasts no time) that
 // reaches both enemies, and gives its invulnerability back whenever it is
 // not running. Its jump targeting finds no landing spot on this ground yet,
-// so its flight fails and it takes off again later.
+// so its flight fails and it takes off again two seconds later.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -82,9 +82,12 @@ TEST_F(SampleLeaperRunTest, TheLeaperTakesOffWithItsAreaDamageOnBothEnemies) {
     }
   }
   EXPECT_GE(runs, 1) << "the attack move never ran";
-  // The take-off bursts reach both, again and again.
-  EXPECT_GE(bursts[0], 3);
-  EXPECT_GE(bursts[1], 3);
+  // The take-off bursts reach both, one a run; each failed flight holds
+  // the next run back 2 s: four or five runs in ten seconds.
+  EXPECT_GE(runs, 3);
+  EXPECT_LE(runs, 6);
+  EXPECT_EQ(bursts[0], runs);
+  EXPECT_EQ(bursts[1], runs);
   EXPECT_LT(seen.ticks.back().lives[0], seen.ticks.front().lives[0]);
   ExpectEveryModuleDown();
 }
