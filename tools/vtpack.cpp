@@ -77,6 +77,7 @@
 #include "tools/SampleFlight.h"
 #include "tools/SampleArchers.h"
 #include "tools/SampleHealer.h"
+#include "tools/SampleLeaper.h"
 #include "tools/SampleAttach.h"
 #include "tools/SampleObjects.h"
 #include "tools/SampleProgression.h"
@@ -1043,6 +1044,7 @@ int Sample(const Args& args) {
   if (int result = sample::WriteSampleFlight("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleArchers("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleHealer("C:\\Maps\\Sample.vmp")) return result;
+  if (int result = sample::WriteSampleLeaper("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleAttach("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleObjects("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleProps("C:\\Maps\\Sample.vmp")) return result;

@@ -4,6 +4,7 @@
 
 #include "base/System/EDebug.h"
 #include "game/Actions/Core/ActionRegistry.h"
+#include "game/Actions/Creatures/AttackMoveHooks.h"
 #include "game/Actions/Strikes/StrikeActions.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
@@ -270,6 +271,7 @@ void RegisterActionClasses() {
   for (const auto& [classId, maker] : kDirectMakers) SetDirectActionMaker(classId, maker);
   RegisterStrikeClasses();
   InstallShipCrewStrike();
+  InstallAttackMoveHooks();
   SetSkillActionFactory(&MakeAndQueueSkillAction);
 }
 

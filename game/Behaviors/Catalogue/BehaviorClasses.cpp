@@ -39,6 +39,10 @@
 #include "game/Behaviors/Reactions/DriveBackBehavior.h"
 #include "game/Behaviors/Creatures/HoldBehaviors.h"
 #include "game/Behaviors/Creatures/SleepBehavior.h"
+#include "game/Behaviors/Charges/AttackMoveBehavior.h"
+#include "game/Behaviors/Charges/JumpBehavior.h"
+#include "game/Behaviors/Charges/NewChargeBehavior.h"
+#include "game/Behaviors/Charges/UnicornChargeBehavior.h"
 #include "game/Characters/Behaviors/BehaviorServices.h"
 #include "game/Characters/Combat/CharacterBehaviorsMore.h"
 #include "game/Characters/Combat/CharacterReactions.h"
@@ -72,15 +76,8 @@ namespace {
 VT_SHELL(TMinionBehavior, TCBehavior, 0x46402c)
 VT_SHELL_RESOURCE(TMinionBehaviorR, TCBehaviorResource, 0x46402d, "")
 
-VT_SHELL(TUnicornChargeB, TChargeB, 0x4640c2)
-VT_SHELL_RESOURCE(TUnicornChargeBR, TChargeBR, 0x4640c3, "Old Unicorn charge (Obsolete)")
 VT_SHELL(TGraspB, TCBehavior, 0x464099)
 VT_SHELL_RESOURCE(TGraspBR, TCBehaviorResource, 0x464098, "Grasp")
-VT_SHELL(TAttackMoveB, TCBehavior, 0x46409d)
-VT_SHELL_RESOURCE(TAttackMoveBR, TCBehaviorResource, 0x46409c, "Attack Move")
-VT_SHELL(TAMBStateAttributes, TEObject, 0x4640a2)
-VT_SHELL_RESOURCE(TJumpBR, TCBehaviorResource, 0x46409e, "Jump")
-VT_SHELL(TJumpB, TCBehavior, 0x46409f)
 VT_SHELL(TGreenMinionAttackB, TMinionBehavior, 0x4640c4)
 VT_SHELL_RESOURCE(TGreenMinionAttackBR, TMinionBehaviorR, 0x4640c5, "Green Minion Attack")
 VT_SHELL_RESOURCE(TEnchantedBR, TCBehaviorResource, 0x4640c7, "Enchanted")
@@ -121,8 +118,6 @@ VT_SHELL_RESOURCE(TRetrievePBR, TCBehaviorResource, 0x46bc9e, "Retrieve")
 VT_SHELL_RESOURCE(TGreenNonCharAttachBR, TAttachBR, 0x464149, "Green Attach (Non-Char)")
 VT_SHELL(TGreenNonCharAttachB, TAttachB, 0x464148)
 VT_SHELL_RESOURCE(TSubduedBR, TCBehaviorResource, 0x46414b, "Subdued")
-VT_SHELL(TNewChargeBE, TCBehavior, 0x46bcea)
-VT_SHELL_RESOURCE(TNewChargeBR, TCBehaviorResource, 0x46bceb, "Charge")
 VT_SHELL_RESOURCE(TSubduedFollowBR, TTargetBR, 0x464159, "Subdued Follow")
 VT_SHELL(TSubduedFollowB, TTargetB, 0x46415a)
 

@@ -50,6 +50,7 @@
 #include "testsupport/SampleArchers.h"
 #include "testsupport/SampleAttach.h"
 #include "testsupport/SampleHealer.h"
+#include "testsupport/SampleLeaper.h"
 #include "testsupport/SampleCharacters.h"
 #include "testsupport/SampleFlight.h"
 #include "testsupport/SampleFormation.h"
@@ -247,6 +248,7 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
                                   sample::kFlightCharacterCount + sample::kPursuitCharacterCount +
                                   sample::kArcherCharacterCount + sample::kFormationSoldierCount +
                                   sample::kRaiderCount + sample::kHealerCharacterCount + sample::kAttachCharacterCount - 1 + stray +
+                                  sample::kLeaperCharacterCount +
                                   sample::kWellCharacterCount))
         << tick;
     for (int32_t i = 0; i < sample::kPlacedCharacterCount + sample::kGroupMinionCount; ++i) {
