@@ -52,6 +52,7 @@
 #include "testsupport/SampleHealer.h"
 #include "testsupport/SampleCharacters.h"
 #include "testsupport/SampleFlight.h"
+#include "testsupport/SampleReactions.h"
 #include "testsupport/SampleFormation.h"
 #include "testsupport/SampleGates.h"
 #include "testsupport/SampleGroup.h"
@@ -247,7 +248,8 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
                                   sample::kFlightCharacterCount + sample::kPursuitCharacterCount +
                                   sample::kArcherCharacterCount + sample::kFormationSoldierCount +
                                   sample::kRaiderCount + sample::kHealerCharacterCount + sample::kAttachCharacterCount - 1 + stray +
-                                  sample::kWellCharacterCount))
+                                  sample::kWellCharacterCount +
+                                  sample::kReactionCharacterCount))
         << tick;
     for (int32_t i = 0; i < sample::kPlacedCharacterCount + sample::kGroupMinionCount; ++i) {
       const Line& one = lines[i];
