@@ -5,8 +5,9 @@
 // group's members do when the guards come near. Against a plain loop that
 // finds, for each member, the nearest other member by squared distance.
 // The worst case, all 50 starting in one tick: the budget is 2 % of the
-// 33,333 us tick (ASan/UBSan Debug -O1, shared machine: about 1,150 us,
-// 3.5 %; a start is mostly clustering's nearest-node search).
+// 33,333 us tick (ASan/UBSan Debug -O1, shared machine: about 940 us,
+// 2.8 %; a start is mostly the spacing's nearest-node search and its
+// terrain heights).
 #include <benchmark/benchmark.h>
 
 #include <vector>

@@ -294,6 +294,14 @@ bool TSmartAvoidB::FindClusterSpot() {
       if (ignored || IsAvoiding(member) || (IsHeldByCarrier(member) && !member->IsAlive())) continue;
       node = member->GetNode();
     }
+    // The horizontal part alone bounds the distance from below: a node
+    // already too far or no nearer skips its height lookup.
+    float nodeX = 0.0f, nodeZ = 0.0f;
+    if (node.layer >= 0 && node.layer < TKZNodeManager::kFirstWalkPlaneLayer &&
+        nodes.GetNodeXZ(node, &nodeX, &nodeZ) == 0) {
+      const float flat = (here.x - nodeX) * (here.x - nodeX) + (here.z - nodeZ) * (here.z - nodeZ);
+      if (flat > highest || !(flat < best)) continue;
+    }
     TEVector3 at;
     if (nodes.GetNodePosition(node, &at) < 0) continue;
     const float d = SquaredDistance(here, at);
