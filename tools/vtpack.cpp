@@ -75,6 +75,7 @@
 #include "tools/SampleHazards.h"
 #include "tools/SampleInteractions.h"
 #include "tools/SampleFlight.h"
+#include "tools/SampleReactions.h"
 #include "tools/SampleArchers.h"
 #include "tools/SampleHealer.h"
 #include "tools/SampleLeaper.h"
@@ -1060,6 +1061,7 @@ int Sample(const Args& args) {
   if (int result = sample::WriteSampleStates("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleInteractions("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleMinimap("C:\\Maps\\Sample.vmp")) return result;
+  if (int result = sample::WriteSampleReactions("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleScripts("C:\\Maps\\Sample.vmp", VT_SAMPLE_SCRIPTS)) return result;
   // The developer's debug map: the finished sample map under its own name.
   return sample::WriteSampleDebugMap("C:\\Maps\\Sample.vmp");

@@ -43,6 +43,7 @@
 #include "game/Behaviors/Charges/JumpBehavior.h"
 #include "game/Behaviors/Charges/NewChargeBehavior.h"
 #include "game/Behaviors/Charges/UnicornChargeBehavior.h"
+#include "game/Behaviors/Reactions/SmartAvoidBehavior.h"
 #include "game/Characters/Behaviors/BehaviorServices.h"
 #include "game/Characters/Combat/CharacterBehaviorsMore.h"
 #include "game/Characters/Combat/CharacterReactions.h"
@@ -103,8 +104,6 @@ VT_SHELL(TPeeOnTargetFilterR, TEObject, 0x46410d)
 VT_SHELL(TPeeOnTargetResponseB, TCBehavior, 0x46410f)
 VT_SHELL(TPeeOnTargetResponseR, TEObject, 0x46410e)
 VT_SHELL_RESOURCE(TFallBR, TCBehaviorResource, 0x46405d, "Plummet")
-VT_SHELL(TSmartAvoidB, TCBehavior, 0x464131)
-VT_SHELL_RESOURCE(TSmartAvoidBR, TCBehaviorResource, 0x464132, "Smart Avoid")
 VT_SHELL_RESOURCE(TEnemySpottedBR, TCBehaviorResource, 0x46bcb8, "Enemy Spotted")
 VT_SHELL(TEnemySpottedB, TCBehavior, 0x46bc51)
 VT_SHELL_RESOURCE(THideInGnomeHoleBR, TCBehaviorResource, 0x46bc66, "Hide In A Gnome Hole")

@@ -152,6 +152,11 @@ bool TCharacterE::IsHostileNearby() {
     TCharacterE* partner = CharacterHostilityAsCharacter(interactionPartners.GetEntity(i));
     if (partner && GetHostility(partner) == kHostile) found = 1;
   }
+  // The perception list the interaction manager keeps.
+  for (size_t i = 0; i < interactionManager.partners.size() && !found; ++i) {
+    TCharacterE* partner = CharacterHostilityAsCharacter(interactionManager.partners[i].entity.As<TKZEntity>());
+    if (partner && GetHostility(partner) == kHostile) found = 1;
+  }
   if (found == hostileNearby) {
     hostileNearbyRecheckTime = localTime + 1000000;
   } else {

@@ -1,0 +1,80 @@
+// The sample's timid villagers in the running program, as a map run traces
+// them: with a prowler of no side a few metres off, each runs its smart
+// avoid to a safe spot and ends farther from the prowler than it started.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/PC/WinMain.h"
+#include "game/PC/tests/ProgramFixture.h"
+#include "testsupport/SampleReactions.h"
+
+#ifdef VT_VTPACK_PROGRAM
+namespace samplereactiontest {
+
+class ThreadedSampleReactionTest : public programtest::SampleGameTest {
+ protected:
+  std::string RunTraced(int32_t frames) {
+    WriteSettings(true);
+    WriteSample();
+    const std::string line = "--map Sample.vmp --headless --fixed-frame-step 33 --behavior-trace behaviors.txt "
+                             "--close-after-frames " + std::to_string(frames);
+    EXPECT_EQ(WinMain(nullptr, nullptr, line.c_str(), 0), 0);
+    std::ifstream file(folder_.Host("behaviors.txt"));
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+  }
+};
+
+struct Step {
+  int32_t tick, running;
+  float x, z;  // metres
+};
+
+std::map<int32_t, std::vector<Step>> Parse(const std::string& trace) {
+  std::map<int32_t, std::vector<Step>> traced;
+  std::istringstream file(trace);
+  std::string text;
+  while (std::getline(file, text)) {
+    if (text.empty() || text[0] == '#' || text.rfind("group ", 0) == 0) continue;
+    std::istringstream fields(text);
+    int32_t tick = -1, id = -1, resources = 0, behaviors = 0, running = -1, sync = 0, action = -1;
+    long x = 0, z = 0;
+    std::string mode;
+    if (!(fields >> tick >> id >> resources >> behaviors >> mode >> running >> sync >> x >> z >> action)) continue;
+    if (id >= sample::kFirstTimidId && id <= sample::kProwlerId)
+      traced[id].push_back({tick, running, static_cast<float>(x) * 0.01f, static_cast<float>(z) * 0.01f});
+  }
+  return traced;
+}
+
+TEST_F(ThreadedSampleReactionTest, TheTimidVillagersSmartAvoidTheProwler) {
+  const auto traced = Parse(RunTraced(450));
+  ASSERT_FALSE(HasFailure());
+  ASSERT_EQ(traced.count(sample::kProwlerId), 1u);
+  for (int32_t i = 0; i < sample::kTimidCount; ++i) {
+    const int32_t id = sample::kFirstTimidId + i;
+    ASSERT_EQ(traced.count(id), 1u) << id;
+    const std::vector<Step>& steps = traced.at(id);
+    int32_t avoided = -1;
+    float farthest = 0.0f;
+    for (const Step& s : steps) {
+      if (s.running == sample::kSmartAvoidClass && avoided < 0) avoided = s.tick;
+      farthest = std::max(farthest, std::hypot(s.x - sample::kProwlerPosition[0], s.z - sample::kProwlerPosition[1]));
+    }
+    EXPECT_GE(avoided, 0) << id << ": the smart-avoid behaviour ran";
+    const float start = std::hypot(steps.front().x - sample::kProwlerPosition[0],
+                                   steps.front().z - sample::kProwlerPosition[1]);
+    EXPECT_GT(farthest, start + 1.0f) << id << ": it moved away from the prowler";
+  }
+  ExpectEveryModuleDown();
+}
+
+}  // namespace samplereactiontest
+#endif

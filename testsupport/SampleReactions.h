@@ -1,0 +1,32 @@
+// The sample map's timid villagers and their prowler (tools/SampleReactions.cpp
+// writes them), as the program's tests name them: on flat ground beyond the
+// stage's far side, out of the start camera's view, two villagers of one group stand a few metres
+// from a prowler of no side (so hostile to them); each runs its smart-avoid
+// behaviour to a safe spot of its own search (they stand closer to each
+// other than the search's minimum, so neither settles beside the other)
+// and turns back to face the way it faced.
+#pragma once
+#include <cstdint>
+
+namespace sample {
+
+constexpr const char* kReactionPackFile = "SampleReactions.rpk";
+constexpr const char* kReactionPackPath = "Resources\\SampleReactions.rpk";
+constexpr int32_t kReactionPackNumber = 139;
+
+constexpr int32_t kFirstTimidId = 5901;  // 5901 and 5902
+constexpr int32_t kTimidCount = 2;
+constexpr int32_t kProwlerId = 5903;
+constexpr int32_t kTimidGroupId = 5910;
+constexpr int32_t kReactionCharacterCount = kTimidCount + 1;
+
+constexpr float kTimidPositions[kTimidCount][2] = {{22.0f, 56.0f}, {23.0f, 57.5f}};
+constexpr float kProwlerPosition[2] = {24.0f, 54.0f};
+
+// The villagers' smart avoid: "Avoid Distance" 6 m, a search between 3 and
+// 10 m, clustering within 5 m.
+constexpr float kTimidAvoidDistance = 6.0f;
+constexpr float kTimidMinSearchRadius = 3.0f;
+constexpr int32_t kSmartAvoidClass = 0x464131;
+
+}  // namespace sample
