@@ -20,11 +20,14 @@
 #include "game/Behaviors/LostBehavior.h"
 #include "game/Behaviors/MinionGates.h"
 #include "game/Behaviors/MountBehaviors.h"
+#include "game/Behaviors/MouseTrapSlaveBehavior.h"
 #include "game/Behaviors/MoveBehavior.h"
 #include "game/Behaviors/PushTaskBehavior.h"
+#include "game/Behaviors/SandwormBehavior.h"
 #include "game/Behaviors/ParkedMountBehavior.h"
 #include "game/Behaviors/ScriptedMovementBehavior.h"
 #include "game/Behaviors/SkillBehavior.h"
+#include "game/Behaviors/StaggerAndTeleportBehaviors.h"
 #include "game/Behaviors/SteerShipBehavior.h"
 #include "game/Behaviors/SuckedIntoBehavior.h"
 #include "game/Behaviors/SuspendBehavior.h"
@@ -89,22 +92,16 @@ VT_SHELL(TJumpB, TCBehavior, 0x46409f)
 VT_SHELL(TGreenMinionAttackB, TMinionBehavior, 0x4640c4)
 VT_SHELL_RESOURCE(TGreenMinionAttackBR, TMinionBehaviorR, 0x4640c5, "Green Minion Attack")
 VT_SHELL_RESOURCE(TEnchantedBR, TCBehaviorResource, 0x4640c7, "Enchanted")
-VT_SHELL(TSandwormB, TCBehavior, 0x4640d1)
-VT_SHELL_RESOURCE(TSandwormBR, TCBehaviorResource, 0x4640d2, "Sandworm")
 VT_SHELL(TGreenMinionGuardB, TPlayerTaskB, 0x4640d3)
 VT_SHELL_RESOURCE(TGreenMinionGuardBR, TCBehaviorResource, 0x4640d4, "Green Minion Guard (DEPRECATED!)")
-VT_SHELL(TTeleportB, TCBehavior, 0x4640e1)
 VT_SHELL_RESOURCE(TBlueMinionResurrectBR, TCBehaviorResource, 0x4640db, "Blue Minion Resurrect")
 VT_SHELL(TMinionResurrectedB, TCBehavior, 0x4640dd)
 VT_SHELL_RESOURCE(TMinionResurrectedBR, TCBehaviorResource, 0x4640de, "Minion Resurrected")
-VT_SHELL(TConfusedB, TCBehavior, 0x46490b)
-VT_SHELL(TStopB, TCBehavior, 0x46490c)
 VT_SHELL_RESOURCE(THurtingToeBR, TCBehaviorResource, 0x4640ec, "")
 VT_SHELL(TGreenMinionCritterChaseB, TChaseB, 0x4640fc)
 VT_SHELL_RESOURCE(TGreenMinionCritterChaseBR, TChaseBR, 0x4640fd, "Green Minion Critter Chase")
 VT_SHELL(TGreenMinionCritterAttackB, TAttackB, 0x4640fa)
 VT_SHELL_RESOURCE(TGreenMinionCritterAttackBR, TAttackBR, 0x4640fb, "Green Minion Critter Attack")
-VT_SHELL(TMouseTrapSlaveB, TCBehavior, 0x464106)
 VT_SHELL(TPeeOnTargetB, TCBehavior, 0x46410b)
 VT_SHELL_RESOURCE(TPeeOnTargetBR, TCBehaviorResource, 0x46410c, "Pee On Target")
 VT_SHELL(TPeeOnTargetFilterR, TEObject, 0x46410d)

@@ -822,6 +822,10 @@ void InstallWorldServices() {
   playerCharacters.nearestDistance = &NearestPlayerCharacterDistance;
   playerCharacters.playerCount = &WorldPlayerCount;
   playerCharacters.playerCharacter = &WorldPlayerCharacter;
+  playerCharacters.player = [](TKZWorld* world, int32_t index) -> TKZEntity* {
+    auto* own = dynamic_cast<TWorld*>(world);
+    return own && index >= 0 && index < own->GetPlayerCount() ? own->GetPlayer(index) : nullptr;
+  };
   SetBehaviorPlayerCharacters(playerCharacters);
   // The flight, speech and death behaviours' players and speech.
   TBehaviorWorldServices behaviorWorld;

@@ -20,6 +20,7 @@
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Resources/Appearance.h"
 #include "game/Characters/Resources/tests/PropertyHelpers.h"
+#include "game/Characters/Skills/RangedSkills.h"
 #include "game/Characters/Core/CharacterCombat.h"
 #include "game/Settings/Maps/Sides.h"
 #include "render/Models/REAnimation.h"
