@@ -22,6 +22,7 @@
 #include "game/Behaviors/MountBehaviors.h"
 #include "game/Behaviors/MouseTrapSlaveBehavior.h"
 #include "game/Behaviors/MoveBehavior.h"
+#include "game/Behaviors/PeeOnTargetBehaviors.h"
 #include "game/Behaviors/PushTaskBehavior.h"
 #include "game/Behaviors/SandwormBehavior.h"
 #include "game/Behaviors/ParkedMountBehavior.h"
@@ -102,11 +103,6 @@ VT_SHELL(TGreenMinionCritterChaseB, TChaseB, 0x4640fc)
 VT_SHELL_RESOURCE(TGreenMinionCritterChaseBR, TChaseBR, 0x4640fd, "Green Minion Critter Chase")
 VT_SHELL(TGreenMinionCritterAttackB, TAttackB, 0x4640fa)
 VT_SHELL_RESOURCE(TGreenMinionCritterAttackBR, TAttackBR, 0x4640fb, "Green Minion Critter Attack")
-VT_SHELL(TPeeOnTargetB, TCBehavior, 0x46410b)
-VT_SHELL_RESOURCE(TPeeOnTargetBR, TCBehaviorResource, 0x46410c, "Pee On Target")
-VT_SHELL(TPeeOnTargetFilterR, TEObject, 0x46410d)
-VT_SHELL(TPeeOnTargetResponseB, TCBehavior, 0x46410f)
-VT_SHELL(TPeeOnTargetResponseR, TEObject, 0x46410e)
 VT_SHELL_RESOURCE(TFallBR, TCBehaviorResource, 0x46405d, "Plummet")
 VT_SHELL(TSmartAvoidB, TCBehavior, 0x464131)
 VT_SHELL_RESOURCE(TSmartAvoidBR, TCBehaviorResource, 0x464132, "Smart Avoid")
