@@ -14,7 +14,9 @@
 #include "game/Behaviors/SandwormBehavior.h"
 #include "game/Behaviors/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Resources/tests/PropertyHelpers.h"
 #include "kz/World/KZWorldClock.h"
+#include "testsupport/ArchiveIO.h"
 
 namespace {
 
@@ -313,6 +315,53 @@ TEST_F(Sandworms, AFailedActionEndsTheBehaviour) {
   behavior.HandleEvent(TCBehaviorEvent{TCBehaviorEvent::kActionFailed, 5, nullptr});
   EXPECT_TRUE(behavior.flags & TCBehavior::kFlagFinished);
   EXPECT_EQ(behavior.actionId, -1);
+}
+
+}  // namespace
+
+namespace {
+
+// The stored form: the base's fields, then 61 to 69 when not at their
+// defaults, the shake and the multimedia embedded.
+TEST(SandwormResource, StoredFormKeepsEveryFieldUnclampedAndSurvivesTruncation) {
+  TSandwormBR resource;
+  resource.sleepOnKill = 1;
+  resource.tremorTime = -2.0f;
+  resource.tremorRadius = std::numeric_limits<float>::quiet_NaN();
+  resource.idleTime = 0.25f;
+  resource.immuneTargets = 0;
+  resource.tremorShake.iterations = 3;
+  const std::vector<uint8_t> bytes = testsupport::WriteArchive(resource);
+  TSandwormBR back;
+  ASSERT_TRUE(testsupport::ReadArchive(back, bytes));
+  EXPECT_EQ(back.sleepOnKill, 1);
+  EXPECT_EQ(back.tremorTime, -2.0f);
+  EXPECT_TRUE(std::isnan(back.tremorRadius));
+  EXPECT_EQ(back.idleTime, 0.25f);
+  EXPECT_EQ(back.immuneTargets, 0);
+  EXPECT_EQ(back.tremorShake.iterations, 3);
+  EXPECT_EQ(back.sleepTime, 5.0f) << "absent: the default";
+  for (size_t keep = 0; keep < bytes.size(); ++keep) {
+    TSandwormBR truncated;
+    testsupport::ReadArchive(truncated, std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(keep)));
+  }
+  // Not offered in the editor: the immune-targets switch.
+  EXPECT_FALSE(props::Has(&resource, "Immune Targets"));
+  EXPECT_TRUE(props::Has(&resource, "Tremor Radius"));
+}
+
+// A negative tremor time erupts at the first tremor update; a NaN one the
+// same (no wait that never ends).
+TEST_F(Sandworms, AMeaninglessTremorTimeDoesNotHoldTheEruptionBack) {
+  Prey(24, 20);
+  own.tremorTime = std::numeric_limits<float>::quiet_NaN();
+  ASSERT_EQ(behavior.Start(worm), 0);
+  behavior.step = TSandwormB::kHunting;
+  behavior.Update(0, 33333);
+  ASSERT_EQ(behavior.step, TSandwormB::kTremor);
+  worm->localTime += 1;
+  behavior.Update(worm->localTime, 1);
+  EXPECT_EQ(behavior.step, TSandwormB::kErupting);
 }
 
 }  // namespace
