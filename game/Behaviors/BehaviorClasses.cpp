@@ -29,6 +29,7 @@
 #include "game/Behaviors/ScriptedMovementBehavior.h"
 #include "game/Behaviors/SkillBehavior.h"
 #include "game/Behaviors/StaggerAndTeleportBehaviors.h"
+#include "game/Behaviors/StealFromGroundBehavior.h"
 #include "game/Behaviors/SteerShipBehavior.h"
 #include "game/Behaviors/SuckedIntoBehavior.h"
 #include "game/Behaviors/SuspendBehavior.h"
@@ -110,8 +111,6 @@ VT_SHELL_RESOURCE(TEnemySpottedBR, TCBehaviorResource, 0x46bcb8, "Enemy Spotted"
 VT_SHELL(TEnemySpottedB, TCBehavior, 0x46bc51)
 VT_SHELL_RESOURCE(THideInGnomeHoleBR, TCBehaviorResource, 0x46bc66, "Hide In A Gnome Hole")
 VT_SHELL(THideInGnomeHoleB, TCBehavior, 0x46bc65)
-VT_SHELL(TStealFromGroundB, TCBehavior, 0x46bc6d)
-VT_SHELL_RESOURCE(TStealFromGroundBR, TCBehaviorResource, 0x46bc6e, "Steal From Ground")
 VT_SHELL(TSlideB, TCBehavior, 0x464330)
 VT_SHELL_RESOURCE(TSlideBR, TCBehaviorResource, 0x46432f, "Slide")
 VT_SHELL(TRetrievePB, TPlayerTaskB, 0x469007)
