@@ -14,6 +14,7 @@
 #include "game/Behaviors/DefaultBehavior.h"
 #include "game/Behaviors/FleeBehaviors.h"
 #include "game/Behaviors/FormationBehavior.h"
+#include "game/Behaviors/HideInGnomeHoleBehavior.h"
 #include "game/Behaviors/HomeBehaviors.h"
 #include "game/Behaviors/InteractionBehavior.h"
 #include "game/Behaviors/KnockBackBehavior.h"
@@ -109,8 +110,6 @@ VT_SHELL(TSmartAvoidB, TCBehavior, 0x464131)
 VT_SHELL_RESOURCE(TSmartAvoidBR, TCBehaviorResource, 0x464132, "Smart Avoid")
 VT_SHELL_RESOURCE(TEnemySpottedBR, TCBehaviorResource, 0x46bcb8, "Enemy Spotted")
 VT_SHELL(TEnemySpottedB, TCBehavior, 0x46bc51)
-VT_SHELL_RESOURCE(THideInGnomeHoleBR, TCBehaviorResource, 0x46bc66, "Hide In A Gnome Hole")
-VT_SHELL(THideInGnomeHoleB, TCBehavior, 0x46bc65)
 VT_SHELL(TSlideB, TCBehavior, 0x464330)
 VT_SHELL_RESOURCE(TSlideBR, TCBehaviorResource, 0x46432f, "Slide")
 VT_SHELL(TRetrievePB, TPlayerTaskB, 0x469007)

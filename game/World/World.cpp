@@ -841,6 +841,14 @@ void InstallWorldServices() {
     auto* own = dynamic_cast<TWorld*>(world);
     return own ? &own->speech : nullptr;
   };
+  behaviorWorld.gnomeHoleCount = [](TKZWorld* world) {
+    auto* own = dynamic_cast<TWorld*>(world);
+    return own ? own->gnomeHoles.GetCount() : 0;
+  };
+  behaviorWorld.gnomeHole = [](TKZWorld* world, int32_t index) -> TKZEntity* {
+    auto* own = dynamic_cast<TWorld*>(world);
+    return own && index >= 0 && index < own->gnomeHoles.GetCount() ? own->gnomeHoles.GetEntity(index) : nullptr;
+  };
   SetBehaviorWorldServices(behaviorWorld);
   TCharacterE::SetAreaDamageDealer(&DealCharacterAreaDamage);
   TCThrownAE::SetAreaDamageDealer(&DealThrownAreaDamage);
