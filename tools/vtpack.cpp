@@ -75,6 +75,7 @@
 #include "tools/SampleHazards.h"
 #include "tools/SampleInteractions.h"
 #include "tools/SampleFlight.h"
+#include "tools/SampleSandworm.h"
 #include "tools/SampleArchers.h"
 #include "tools/SampleHealer.h"
 #include "tools/SampleAttach.h"
@@ -1041,6 +1042,7 @@ int Sample(const Args& args) {
   if (int result = sample::WriteSampleFormation("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleHazards("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleFlight("C:\\Maps\\Sample.vmp")) return result;
+  if (int result = sample::WriteSampleSandworm("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleArchers("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleHealer("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleAttach("C:\\Maps\\Sample.vmp")) return result;

@@ -52,6 +52,7 @@
 #include "testsupport/SampleHealer.h"
 #include "testsupport/SampleCharacters.h"
 #include "testsupport/SampleFlight.h"
+#include "testsupport/SampleSandworm.h"
 #include "testsupport/SampleFormation.h"
 #include "testsupport/SampleGates.h"
 #include "testsupport/SampleGroup.h"
@@ -245,6 +246,7 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
                                   sample::kBehaviorCharacterCount + sample::kConditionCharacterCount +
                                   sample::kEnemyCreatureCount + sample::kStrayCharacterCount +
                                   sample::kFlightCharacterCount + sample::kPursuitCharacterCount +
+                                  sample::kSandwormCharacterCount +
                                   sample::kArcherCharacterCount + sample::kFormationSoldierCount +
                                   sample::kRaiderCount + sample::kHealerCharacterCount + sample::kAttachCharacterCount - 1 + stray +
                                   sample::kWellCharacterCount))
