@@ -76,6 +76,7 @@
 #include "tools/SampleInteractions.h"
 #include "tools/SampleFlight.h"
 #include "tools/SampleReactions.h"
+#include "tools/SampleSandworm.h"
 #include "tools/SampleArchers.h"
 #include "tools/SampleHealer.h"
 #include "tools/SampleLeaper.h"
@@ -1043,6 +1044,7 @@ int Sample(const Args& args) {
   if (int result = sample::WriteSampleFormation("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleHazards("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleFlight("C:\\Maps\\Sample.vmp")) return result;
+  if (int result = sample::WriteSampleSandworm("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleArchers("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleHealer("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleLeaper("C:\\Maps\\Sample.vmp")) return result;

@@ -1,5 +1,7 @@
 #include "game/Machines/Machine.h"
 
+#include "game/Machines/GnomeHole.h"
+
 int32_t TMachineOE::BindCrewPoints(TAttachTrackerR* resource) {
   TAttachPlacement placement;
   return crew.Bind(this, resource, &placement);
@@ -16,4 +18,5 @@ void RegisterMachineClasses() {
   RegisterObjectClass<TBaseCatapultOE>();
   RegisterObjectClass<TCatapultOE>();
   RegisterObjectClass<TBallistaOE>();
+  RegisterGnomeHoleClasses();
 }

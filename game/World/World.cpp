@@ -827,6 +827,10 @@ void InstallWorldServices() {
   playerCharacters.nearestDistance = &NearestPlayerCharacterDistance;
   playerCharacters.playerCount = &WorldPlayerCount;
   playerCharacters.playerCharacter = &WorldPlayerCharacter;
+  playerCharacters.player = [](TKZWorld* world, int32_t index) -> TKZEntity* {
+    auto* own = dynamic_cast<TWorld*>(world);
+    return own && index >= 0 && index < own->GetPlayerCount() ? own->GetPlayer(index) : nullptr;
+  };
   SetBehaviorPlayerCharacters(playerCharacters);
   // The flight, speech and death behaviours' players and speech.
   TBehaviorWorldServices behaviorWorld;
@@ -841,6 +845,14 @@ void InstallWorldServices() {
   behaviorWorld.worldSpeech = [](TKZWorld* world) -> TSpeechService* {
     auto* own = dynamic_cast<TWorld*>(world);
     return own ? &own->speech : nullptr;
+  };
+  behaviorWorld.gnomeHoleCount = [](TKZWorld* world) {
+    auto* own = dynamic_cast<TWorld*>(world);
+    return own ? own->gnomeHoles.GetCount() : 0;
+  };
+  behaviorWorld.gnomeHole = [](TKZWorld* world, int32_t index) -> TKZEntity* {
+    auto* own = dynamic_cast<TWorld*>(world);
+    return own && index >= 0 && index < own->gnomeHoles.GetCount() ? own->gnomeHoles.GetEntity(index) : nullptr;
   };
   SetBehaviorWorldServices(behaviorWorld);
   TCharacterE::SetAreaDamageDealer(&DealCharacterAreaDamage);

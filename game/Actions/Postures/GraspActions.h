@@ -36,6 +36,11 @@ class TCGraspAR : public TCActionR {
 
   // Low <= height <= High and Near - radius < distance < Far + radius.
   bool IsInGraspZone(const TEVector3& target, const TEVector3& character) const;
+  bool IsInHoldReach(const TEVector3& target, const TEVector3& from) const override {
+    return IsInGraspZone(target, from);
+  }
+  // "Far".
+  float GetHoldRange() const override { return farDistance; }
   // The four weights (near low, near high, far low, far high) for a target
   // at the horizontal distance and height above the character, `sinceStart`
   // microseconds into an action of `duration`.

@@ -44,6 +44,12 @@
 #include "game/Behaviors/Charges/NewChargeBehavior.h"
 #include "game/Behaviors/Charges/UnicornChargeBehavior.h"
 #include "game/Behaviors/Reactions/SmartAvoidBehavior.h"
+#include "game/Behaviors/Creatures/HideInGnomeHoleBehavior.h"
+#include "game/Behaviors/Creatures/MouseTrapSlaveBehavior.h"
+#include "game/Behaviors/Creatures/PeeOnTargetBehaviors.h"
+#include "game/Behaviors/Creatures/SandwormBehavior.h"
+#include "game/Behaviors/Creatures/StaggerAndTeleportBehaviors.h"
+#include "game/Behaviors/Creatures/StealFromGroundBehavior.h"
 #include "game/Characters/Behaviors/BehaviorServices.h"
 #include "game/Characters/Combat/CharacterBehaviorsMore.h"
 #include "game/Characters/Combat/CharacterReactions.h"
@@ -82,34 +88,19 @@ VT_SHELL_RESOURCE(TGraspBR, TCBehaviorResource, 0x464098, "Grasp")
 VT_SHELL(TGreenMinionAttackB, TMinionBehavior, 0x4640c4)
 VT_SHELL_RESOURCE(TGreenMinionAttackBR, TMinionBehaviorR, 0x4640c5, "Green Minion Attack")
 VT_SHELL_RESOURCE(TEnchantedBR, TCBehaviorResource, 0x4640c7, "Enchanted")
-VT_SHELL(TSandwormB, TCBehavior, 0x4640d1)
-VT_SHELL_RESOURCE(TSandwormBR, TCBehaviorResource, 0x4640d2, "Sandworm")
 VT_SHELL(TGreenMinionGuardB, TPlayerTaskB, 0x4640d3)
 VT_SHELL_RESOURCE(TGreenMinionGuardBR, TCBehaviorResource, 0x4640d4, "Green Minion Guard (DEPRECATED!)")
-VT_SHELL(TTeleportB, TCBehavior, 0x4640e1)
 VT_SHELL_RESOURCE(TBlueMinionResurrectBR, TCBehaviorResource, 0x4640db, "Blue Minion Resurrect")
 VT_SHELL(TMinionResurrectedB, TCBehavior, 0x4640dd)
 VT_SHELL_RESOURCE(TMinionResurrectedBR, TCBehaviorResource, 0x4640de, "Minion Resurrected")
-VT_SHELL(TConfusedB, TCBehavior, 0x46490b)
-VT_SHELL(TStopB, TCBehavior, 0x46490c)
 VT_SHELL_RESOURCE(THurtingToeBR, TCBehaviorResource, 0x4640ec, "")
 VT_SHELL(TGreenMinionCritterChaseB, TChaseB, 0x4640fc)
 VT_SHELL_RESOURCE(TGreenMinionCritterChaseBR, TChaseBR, 0x4640fd, "Green Minion Critter Chase")
 VT_SHELL(TGreenMinionCritterAttackB, TAttackB, 0x4640fa)
 VT_SHELL_RESOURCE(TGreenMinionCritterAttackBR, TAttackBR, 0x4640fb, "Green Minion Critter Attack")
-VT_SHELL(TMouseTrapSlaveB, TCBehavior, 0x464106)
-VT_SHELL(TPeeOnTargetB, TCBehavior, 0x46410b)
-VT_SHELL_RESOURCE(TPeeOnTargetBR, TCBehaviorResource, 0x46410c, "Pee On Target")
-VT_SHELL(TPeeOnTargetFilterR, TEObject, 0x46410d)
-VT_SHELL(TPeeOnTargetResponseB, TCBehavior, 0x46410f)
-VT_SHELL(TPeeOnTargetResponseR, TEObject, 0x46410e)
 VT_SHELL_RESOURCE(TFallBR, TCBehaviorResource, 0x46405d, "Plummet")
 VT_SHELL_RESOURCE(TEnemySpottedBR, TCBehaviorResource, 0x46bcb8, "Enemy Spotted")
 VT_SHELL(TEnemySpottedB, TCBehavior, 0x46bc51)
-VT_SHELL_RESOURCE(THideInGnomeHoleBR, TCBehaviorResource, 0x46bc66, "Hide In A Gnome Hole")
-VT_SHELL(THideInGnomeHoleB, TCBehavior, 0x46bc65)
-VT_SHELL(TStealFromGroundB, TCBehavior, 0x46bc6d)
-VT_SHELL_RESOURCE(TStealFromGroundBR, TCBehaviorResource, 0x46bc6e, "Steal From Ground")
 VT_SHELL(TSlideB, TCBehavior, 0x464330)
 VT_SHELL_RESOURCE(TSlideBR, TCBehaviorResource, 0x46432f, "Slide")
 VT_SHELL(TRetrievePB, TPlayerTaskB, 0x469007)

@@ -46,6 +46,8 @@ struct TBehaviorPlayerCharacters {
   // (null for none or an index out of range).
   int32_t (*playerCount)(TKZWorld* world) = nullptr;
   TCharacterE* (*playerCharacter)(TKZWorld* world, int32_t index) = nullptr;
+  // The world's player entity at the index; null out of range.
+  TKZEntity* (*player)(TKZWorld* world, int32_t index) = nullptr;
 };
 
 void SetBehaviorPlayerCharacters(const TBehaviorPlayerCharacters& services);

@@ -15,6 +15,7 @@
 class TCharacterE;
 class TGroupE;
 class TSpeechService;
+class TKZEntity;
 class TKZWorld;
 
 struct TBehaviorWorldServices {
@@ -30,6 +31,9 @@ struct TBehaviorWorldServices {
   // talks speak through.
   bool (*speechActive)(TKZWorld* world) = nullptr;
   TSpeechService* (*worldSpeech)(TKZWorld* world) = nullptr;
+  // The world's gnome holes in list order; null out of range.
+  int32_t (*gnomeHoleCount)(TKZWorld* world) = nullptr;
+  TKZEntity* (*gnomeHole)(TKZWorld* world, int32_t index) = nullptr;
 };
 
 void SetBehaviorWorldServices(const TBehaviorWorldServices& services);

@@ -1542,6 +1542,9 @@ class TCharacterE : public TPriorityCharacterE {
   int32_t velocitySampleIndex = 0;
   float stepDistance = 0.0f;
   int64_t lastSampleTime = 0;
+  // Set by a jump to a new place (a teleport): the next estimate starts
+  // afresh there instead of counting the jump as movement.
+  uint8_t motionReset = 0;
   // The entity this character was last attached to: its position and when.
   TEVector3 parentPosition = {__builtin_huge_valf(), __builtin_huge_valf(), __builtin_huge_valf()};
   int64_t parentSeenTime = 0;

@@ -297,6 +297,10 @@ void TCharacterE::ResetVelocityEstimate() {
 }
 
 void TCharacterE::UpdateVelocityEstimate(int64_t now) {
+  if (motionReset) {
+    motionReset = 0;
+    ResetVelocityEstimate();
+  }
   const TEVector3& position = worldTransform.position;
   TEVector3 sample = {0.0f, 0.0f, 0.0f};
   if (std::isinf(lastPosition.x)) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/Math/EMath.h"
 #include "base/Object/EObject.h"
 #include "base/Object/EObjectList.h"
 #include "base/Text/EString.h"
@@ -89,6 +90,15 @@ class TCActionR : public TActionResource {
   virtual void PreviewMultimedia(TEObject* preview) { (void)preview; }
   // Exact: the same class id; else is-kind-of the query's class.
   virtual bool MatchesQuery(const TCActionQuery& query) const;
+  // The reach of an action that takes hold of a target (the grasp): whether
+  // a target at `target` is within it from `from`, and the far end of its
+  // range in metres. None for the other actions.
+  virtual bool IsInHoldReach(const TEVector3& target, const TEVector3& from) const {
+    (void)target;
+    (void)from;
+    return false;
+  }
+  virtual float GetHoldRange() const { return 0.0f; }
 
   // The editor's previews on a preview character (a TCharacterE): unless
   // its action track plays the animation at the same speed already (the

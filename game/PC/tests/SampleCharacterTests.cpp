@@ -54,6 +54,7 @@
 #include "testsupport/SampleCharacters.h"
 #include "testsupport/SampleFlight.h"
 #include "testsupport/SampleReactions.h"
+#include "testsupport/SampleSandworm.h"
 #include "testsupport/SampleFormation.h"
 #include "testsupport/SampleGates.h"
 #include "testsupport/SampleGroup.h"
@@ -247,6 +248,7 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
                                   sample::kBehaviorCharacterCount + sample::kConditionCharacterCount +
                                   sample::kEnemyCreatureCount + sample::kStrayCharacterCount +
                                   sample::kFlightCharacterCount + sample::kPursuitCharacterCount +
+                                  sample::kSandwormCharacterCount +
                                   sample::kArcherCharacterCount + sample::kFormationSoldierCount +
                                   sample::kRaiderCount + sample::kHealerCharacterCount + sample::kAttachCharacterCount - 1 + stray +
                                   sample::kLeaperCharacterCount +

@@ -20,6 +20,7 @@
 #include "game/Items/Explosives.h"
 #include "game/Settings/Maps/Sides.h"
 #include "base/Object/EProperty.h"
+#include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 
 namespace homechase {

@@ -1,0 +1,161 @@
+#include "tools/SampleSandworm.h"
+
+#include <cstdio>
+#include <string>
+
+#include "game/Actions/Postures/GraspActions.h"
+#include "game/Behaviors/Creatures/SandwormBehavior.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Resources/CharacterResource.h"
+#include "kz/Core/KZResourcePack.h"
+#include "kz/Core/KZResourcePackItem.h"
+#include "kz/World/KZLayer.h"
+#include "kz/World/KZMap.h"
+#include "testsupport/SampleCharacters.h"
+#include "testsupport/SampleSandworm.h"
+#include "tools/SampleCharacters.h"
+#include "tools/SampleContent.h"
+#include "tools/SampleCustomObjects.h"
+
+namespace sample {
+namespace {
+
+// The creature actions' classes, made by class id (their resources live
+// with the action classes).
+constexpr uint32_t kHibernateClass = 0x464474;
+constexpr uint32_t kEruptClass = 0x46448b;
+constexpr uint32_t kDevourClass = 0x464472;
+constexpr int32_t kSandwormBehaviorId = 1;
+// The sandworm and its prey.
+constexpr int32_t kPlaced = 2;
+// Its behaviours' footprint addition for enemies: below 0, none.
+constexpr int32_t kPreyEnemyFootprintMod = -1;
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "vtpack: sample sandworm: %s\n", message.c_str());
+  return 1;
+}
+
+// Links into the characters' pack (its body and animations).
+std::string CharacterReference(const char* name) {
+  return "[" + std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], kCharacterPackNumber)) + "]" + name;
+}
+
+bool AddCustom(TCharacterR* kind, uint32_t classId, int32_t id, const char* name) {
+  TERef made;
+  CreateObjectByClassId(classId, made);
+  auto* action = made.As<TCCustomAR>();
+  if (!action) return false;
+  action->actionId = id;
+  action->name = name;
+  action->animation.GetAnimationResourceLink()->SetTargetByName(CharacterReference("GESTURE").c_str());
+  kind->actionList.Add(action);
+  return true;
+}
+
+TERef NewSandworm() {
+  TERef held = NewSampleKind("SANDWORM", TCharacterR::kClassId, 1.0f, {});
+  auto* kind = held.As<TCharacterR>();
+  if (!kind) return TERef();
+  kind->contactRadius = kSandwormContactRadius;
+  if (!AddCustom(kind, kHibernateClass, kSandwormHibernateActionId, "Hibernate") ||
+      !AddCustom(kind, kEruptClass, kSandwormEruptActionId, "Erupt") ||
+      !AddCustom(kind, kDevourClass, kSandwormDevourActionId, "Devour"))
+    return TERef();
+  TERef graspHeld;
+  graspHeld.Adopt(new TCGraspAR);
+  auto* grasp = graspHeld.As<TCGraspAR>();
+  grasp->actionId = kSandwormGraspActionId;
+  grasp->name = "Grasp";
+  grasp->farDistance = kSandwormGraspFar;
+  kind->actionList.Add(grasp);
+  // Its one behaviour, alone in "DEFAULT".
+  kind->behaviorResources.resources.SetCount(0);
+  kind->behaviorResources.modes.SetCount(0);
+  TERef wormHeld;
+  wormHeld.Adopt(new TSandwormBR);
+  auto* worm = wormHeld.As<TSandwormBR>();
+  worm->id = kSandwormBehaviorId;
+  worm->name = "Sandworm";
+  worm->tremorTime = kSandwormTremorSeconds;
+  worm->idleTime = kSandwormIdleSeconds;
+  worm->tremorRadius = kSandwormTremorRadius;
+  kind->behaviorResources.resources.Add(worm);
+  TERef mode;
+  mode.Adopt(new TCBehaviorMode);
+  mode.As<TCBehaviorMode>()->name = kDefaultModeName;
+  mode.As<TCBehaviorMode>()->isDefault = 1;
+  TERef item;
+  item.Adopt(new TCBehaviorModeItem);
+  item.As<TCBehaviorModeItem>()->behaviorId = worm->id;
+  mode.As<TCBehaviorMode>()->items.Add(item.Get());
+  kind->behaviorResources.modes.Add(mode.Get());
+  if (!AddDefaultSet(kind, {kSandwormHibernateActionId, kSandwormEruptActionId, kSandwormGraspActionId,
+                            kSandwormDevourActionId}))
+    return TERef();
+  return held;
+}
+
+// A villager that stands where it is placed (the kinds' default behaviour).
+// Its footprint stands in no enemy's way, so a burrower can come up on its
+// node.
+TERef NewPrey() {
+  TERef held = NewSampleKind("SANDWORM_PREY", TCharacterR::kClassId, 1.0f, {});
+  auto* kind = held.As<TCharacterR>();
+  if (!kind) return TERef();
+  for (int32_t i = 0; i < kind->behaviorResources.resources.GetCount(); ++i)
+    if (auto* behavior = dynamic_cast<TCBehaviorResource*>(kind->behaviorResources.resources.GetItem(i)))
+      behavior->footprintModEnemy = kPreyEnemyFootprintMod;
+  return held;
+}
+
+int WritePack(int32_t ids[kPlaced]) {
+  TKZResourcePack pack;
+  pack.AssignPackNumber(kSandwormPackNumber);
+  pack.SetPackName("SampleSandworm");
+  pack.SetNextResourceNumber(kMinNextResourceNumber);
+  pack.SetFilePath((std::string("C:\\") + kSandwormPackPath).c_str());
+  TERef made[kPlaced] = {NewSandworm(), NewPrey()};
+  const char* names[kPlaced] = {"SANDWORM", "SANDWORM_PREY"};
+  for (int32_t i = 0; i < kPlaced; ++i) {
+    if (!made[i]) return Fail(std::string("cannot make ") + names[i]);
+    ids[i] = AddToPackLibrary(pack, made[i], names[i]);
+    if (ids[i] < 0) return Fail(std::string("cannot add ") + names[i]);
+  }
+  if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kSandwormPackPath);
+  return 0;
+}
+
+int Place(const char* mapPath, const int32_t ids[kPlaced]) {
+  TERef held;
+  TKZLayer* base = ReadMapWithBase(mapPath, held);
+  if (!base) return Fail(std::string("cannot read the map and its base layer ") + mapPath);
+  auto* map = held.As<TKZMap>();
+  const struct {
+    int32_t id;
+    const float* at;
+    float facing;
+  } placed[kPlaced] = {{kSandwormId, kSandwormPosition, 0.0f}, {kSandwormPreyId, kSandwormPreyPosition, 3.1415927f}};
+  for (int32_t i = 0; i < kPlaced; ++i) {
+    TERef made;
+    auto* character = new TCharacterE;
+    made.Adopt(character);
+    character->id = placed[i].id;
+    character->resourceId = ids[i];
+    StandOnGround(*map, character, placed[i].at[0], placed[i].at[1], placed[i].facing);
+    base->entities.Add(character);
+  }
+  if (!SaveMapWithPack(map, mapPath, kSandwormPackNumber, "SampleSandworm", kSandwormPackFile))
+    return Fail(std::string("cannot write the map ") + mapPath);
+  return 0;
+}
+
+}  // namespace
+
+int WriteSampleSandworm(const char* mapPath) {
+  int32_t ids[kPlaced] = {-1, -1};
+  if (int result = WritePack(ids)) return result;
+  return Place(mapPath, ids);
+}
+
+}  // namespace sample
