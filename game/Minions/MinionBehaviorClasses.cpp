@@ -13,14 +13,17 @@ TECreatorFn FindMinionBehaviorCreator(uint32_t classId) {
 namespace {
 
 #define VT_ROW(Class) {Class::kClassId, Class::kBaseClassId, &TECreateObject<Class>}
+// A behaviour the player tasks force by its id: registered once its logic
+// lands, so that until then a task forces nothing rather than an idle shell.
+#define VT_WAITING_ROW(Class) {Class::kClassId, Class::kBaseClassId, nullptr}
 
 const TBehaviorClassRow kMinionBehaviorClassRows[] = {
     VT_ROW(TMinionBehaviorR),
     VT_ROW(TFollowMB),
     VT_ROW(TFollowMBR),
-    VT_ROW(TGuardMB),
+    VT_WAITING_ROW(TGuardMB),
     VT_ROW(TGuardMBR),
-    VT_ROW(TFlagMB),
+    VT_WAITING_ROW(TFlagMB),
     VT_ROW(TFlagMBR),
     VT_ROW(TBrownFlagMB),
     VT_ROW(TBrownFlagMBR),
@@ -40,11 +43,11 @@ const TBehaviorClassRow kMinionBehaviorClassRows[] = {
     VT_ROW(TBlueAttackMBR),
     VT_ROW(TGreenAttackMB),
     VT_ROW(TGreenAttackMBR),
-    VT_ROW(TStandOnPossessionObeliskMB),
-    VT_ROW(TDanceRoundPossessionObeliskMB),
+    VT_WAITING_ROW(TStandOnPossessionObeliskMB),
+    VT_WAITING_ROW(TDanceRoundPossessionObeliskMB),
     VT_ROW(TStandOnPossessionObeliskMBR),
     VT_ROW(TDanceRoundPossessionObeliskMBR),
-    VT_ROW(TLockIdleMB),  // 30
+    VT_WAITING_ROW(TLockIdleMB),  // 30
     VT_ROW(TSweepMBR),
     VT_ROW(TSearchMBR),
     VT_ROW(TSendMBR),
@@ -65,6 +68,7 @@ const TBehaviorClassRow kMinionBehaviorClassRows[] = {
     VT_ROW(TDefendMB),
 };
 #undef VT_ROW
+#undef VT_WAITING_ROW
 
 static_assert(std::size(kMinionBehaviorClassRows) == kMinionBehaviorClassRowCount);
 
@@ -74,5 +78,5 @@ const TBehaviorClassRow* GetMinionBehaviorClassRows() { return kMinionBehaviorCl
 
 void RegisterMinionBehaviorClassTable() {
   for (const TBehaviorClassRow& row : kMinionBehaviorClassRows)
-    (void)RegisterObjectClass(row.classId, row.baseClassId, row.creator);
+    if (row.creator) (void)RegisterObjectClass(row.classId, row.baseClassId, row.creator);
 }

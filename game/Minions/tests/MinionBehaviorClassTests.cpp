@@ -221,6 +221,7 @@ TEST(MinionBehaviorResource, AcceptedByMinionResourcesOnly) {
   TERef made;
   for (int32_t i = 0; i < kMinionBehaviorClassRowCount; ++i) {
     const TBehaviorClassRow& row = GetMinionBehaviorClassRows()[i];
+    if (!row.creator) continue;
     row.creator(made);
     ASSERT_TRUE(made.Get());
     if (!made->IsKindOf(TMinionBehaviorR::kClassId)) continue;
@@ -304,6 +305,24 @@ constexpr ClassRow kRows[] = {
 };
 static_assert(std::size(kRows) == kMinionBehaviorClassRowCount);
 
+// The rows without a creator until their logic lands, made here.
+TECreatorFn WaitingCreator(uint32_t id) {
+  switch (id) {
+    case TGuardMB::kClassId:
+      return &TECreateObject<TGuardMB>;
+    case TFlagMB::kClassId:
+      return &TECreateObject<TFlagMB>;
+    case TStandOnPossessionObeliskMB::kClassId:
+      return &TECreateObject<TStandOnPossessionObeliskMB>;
+    case TDanceRoundPossessionObeliskMB::kClassId:
+      return &TECreateObject<TDanceRoundPossessionObeliskMB>;
+    case TLockIdleMB::kClassId:
+      return &TECreateObject<TLockIdleMB>;
+    default:
+      return nullptr;
+  }
+}
+
 }  // namespace
 
 TEST(MinionBehaviorClasses, TableRowsIdentitiesAndCreations) {
@@ -313,8 +332,10 @@ TEST(MinionBehaviorClasses, TableRowsIdentitiesAndCreations) {
     SCOPED_TRACE(want.name);
     EXPECT_EQ(row.classId, want.id);
     EXPECT_EQ(row.baseClassId, want.base);
+    const TECreatorFn waiting = WaitingCreator(want.id);
+    EXPECT_EQ(row.creator == nullptr, waiting != nullptr) << "only the task-forced behaviours wait";
     TERef made;
-    row.creator(made);
+    (row.creator ? row.creator : waiting)(made);
     ASSERT_TRUE(made.Get());
     EXPECT_EQ(made->GetRefCount(), 1);
     EXPECT_STREQ(made->GetClassName(), want.name);
@@ -371,9 +392,9 @@ TEST(MinionBehaviorClasses, KindOfChainsAndRegistryBases) {
 
   // An id registered before the table keeps its first creator.
   uint32_t before = 0;
-  const bool fresh = Failed(GetBaseClassId(TLockIdleMB::kClassId, &before)) &&
-                     Succeeded(RegisterObjectClass(TLockIdleMB::kClassId, TMinionBehavior::kClassId,
-                                                   &TECreateObject<TFollowMB>));
+  const bool fresh = Failed(GetBaseClassId(TDrownMBR::kClassId, &before)) &&
+                     Succeeded(RegisterObjectClass(TDrownMBR::kClassId, TMinionBehaviorR::kClassId,
+                                                   &TECreateObject<TSweepMBR>));
   RegisterMinionBehaviorClassTable();
   RegisterMinionBehaviorClassTable();
   uint32_t base = 0;
@@ -386,10 +407,12 @@ TEST(MinionBehaviorClasses, KindOfChainsAndRegistryBases) {
   EXPECT_TRUE(IsClassDerivedFrom(TBlueFlagMB::kClassId, TBrownFlagMB::kClassId));
   EXPECT_TRUE(IsClassDerivedFrom(TBlueGuardMB::kClassId, TBrownGuardMB::kClassId));
   if (fresh) {
-    TERef lockIdle;
-    ASSERT_TRUE(Succeeded(CreateObjectByClassId(TLockIdleMB::kClassId, lockIdle)));
-    EXPECT_STREQ(lockIdle->GetClassName(), "TFollowMB");
+    TERef drown;
+    ASSERT_TRUE(Succeeded(CreateObjectByClassId(TDrownMBR::kClassId, drown)));
+    EXPECT_STREQ(drown->GetClassName(), "TSweepMBR");
   }
+  for (uint32_t id : {TGuardMB::kClassId, TFlagMB::kClassId, TLockIdleMB::kClassId})
+    EXPECT_TRUE(Failed(GetBaseClassId(id, &before))) << "waits for its logic: 0x" << std::hex << id;
 }
 
 TEST(MinionBehaviorClasses, PartsAndStartingState) {
