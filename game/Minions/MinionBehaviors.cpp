@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/Characters/Core/Character.h"
+#include "kz/World/KZAnnouncement.h"
 
 int32_t TMinionBehavior::Start(TCharacterE* owner) {
   const int32_t started = TCBehavior::Start(owner);
@@ -26,6 +27,26 @@ void TMeleeMBC::Reset() {
   approachActionSet = nullptr;
 }
 
+void TMeleeMBC::EndAttack() {
+  surroundRecord = nullptr;
+  slotIndex = -1;
+  ClearMoveTarget(&target);
+  state = kIdle;
+  engaged = 0;
+}
+
+bool TMeleeMBC::GiveUpAfterFailedMove(int64_t now) {
+  if (!(blockedGiveUpTime >= 0.0f)) return false;
+  if (giveUpDeadline < 0) {
+    giveUpDeadline = AddMicrosecondsSaturated(now, MicrosecondsFromSeconds(blockedGiveUpTime));
+    return false;
+  }
+  if (now < giveUpDeadline) return false;
+  EndAttack();
+  giveUpDeadline = -1;
+  return true;
+}
+
 TEncircleMBC::~TEncircleMBC() = default;
 
 void TEncircleMBC::Reset() {
@@ -40,6 +61,30 @@ void TEncircleMBC::Reset() {
 }
 
 TBoltMBC::~TBoltMBC() = default;
+
+bool TBoltMBC::FacesTarget(const TEVector3& position, const TEVector3& facing, const TEVector3& target) {
+  const float ahead = (target.x - position.x) * facing.x + (target.z - position.z) * facing.z;
+  return ahead >= kFacingAhead;
+}
+
+bool TBoltMBC::IsInReach(const TBoltMBCSettings& settings, const TEVector3& target, float* squaredDistance) {
+  const float dx = target.x - settings.origin.x;
+  const float dy = target.y - settings.origin.y;
+  const float dz = target.z - settings.origin.z;
+  const float squared = dx * dx + dy * dy + dz * dz;
+  if (squaredDistance) *squaredDistance = squared;
+  // An unread reach (its origin at infinity) or a NaN distance is in no band.
+  return std::isfinite(squared) && squared >= settings.minDistanceSquared && squared <= settings.maxDistanceSquared;
+}
+
+int32_t TBoltMBC::ScoreReach(const TBoltMBCSettings& settings, const TEVector3& target, float* score) {
+  float squared = 0.0f;
+  if (!IsInReach(settings, target, &squared)) return -1;
+  const float distance = squared > 0.0f ? std::sqrt(squared) : 0.0f;
+  if (score)
+    *score = settings.maxDistance > 0.0f ? (settings.maxDistance - distance) / settings.maxDistance : 1.0f;
+  return 0;
+}
 
 bool IsUnitDirection(float x, float z) { return std::fabs(x * x + z * z - 1.0f) < 0.000001f; }
 

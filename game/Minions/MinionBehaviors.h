@@ -47,6 +47,15 @@ class TMeleeMBC : public TEObject {
 
   // Everything but the blocked give-up time back to its start.
   void Reset();
+  // Releases the slot's record and forgets the target; state 0, not
+  // engaged.
+  void EndAttack();
+  // A slot move that ended without arriving, at `now`: the first arms the
+  // give-up deadline (now + the blocked give-up time; a negative or NaN
+  // time never arms it); one at or after the deadline ends the attack
+  // (state 0, so the owner does not count it a failure). True when it gave
+  // up.
+  bool GiveUpAfterFailedMove(int64_t now);
 
   int32_t state = kIdle;
   TMinionBehavior* owner = nullptr;  // not counted
@@ -119,6 +128,19 @@ class TBoltMBC : public TEObject {
  public:
   enum : int32_t { kIdle = 0, kTurning = 1, kCasting = 2, kFailed = 3, kDone = 4 };
   enum : int32_t { kResultIdle = 0, kResultRunning = 1, kResultFailed = 2, kResultFinished = 3 };
+
+  // The target lies at least this far ahead along the facing.
+  static constexpr float kFacingAhead = 0.8f;
+
+  // The horizontal offset to the target, not normalised, against the
+  // facing: at least 0.8 m ahead casts without a turn.
+  static bool FacesTarget(const TEVector3& position, const TEVector3& facing, const TEVector3& target);
+  // Inside the reach band: squared distance from the reach origin neither
+  // below the minimum squared nor above the maximum squared.
+  static bool IsInReach(const TBoltMBCSettings& settings, const TEVector3& target, float* squaredDistance);
+  // (maximum - distance) / maximum (1 when the maximum is not positive);
+  // -1 outside the reach band, the score untouched.
+  static int32_t ScoreReach(const TBoltMBCSettings& settings, const TEVector3& target, float* score);
 
   TBoltMBC() = default;
   TBoltMBC(const TBoltMBC&) = delete;

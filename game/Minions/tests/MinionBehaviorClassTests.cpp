@@ -510,3 +510,72 @@ TEST(MinionBehavior, StartRefusesADeadMinion) {
   lifeless.Stop();
   character.UnbindResource();
 }
+
+// The blocked give-up time from data: armed by the first failed slot move,
+// due at or after it; never for a negative or NaN time; a huge time
+// saturates instead of wrapping into the past.
+TEST(MinionMeleePart, GiveUpAfterTheBlockedTimeEndsWithoutFailing) {
+  struct {
+    float seconds;
+    int64_t firstFail;
+    int64_t laterFail;
+    bool givesUp;
+  } const rows[] = {
+      {2.5f, 1000000, 3500000, true},  {2.5f, 1000000, 3499999, false}, {-1.0f, 0, 1000000000, false},
+      {std::numeric_limits<float>::quiet_NaN(), 0, 1000000000, false},     {0.0f, 5, 5, true},
+      {1e30f, INT64_MAX - 10, INT64_MAX - 1, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.seconds);
+    TGuardMB owner;
+    TMeleeMBC& melee = owner.melee;
+    melee.blockedGiveUpTime = row.seconds;
+    melee.state = TMeleeMBC::kApproaching;
+    melee.engaged = 1;
+    melee.slotIndex = 3;
+    EXPECT_FALSE(melee.GiveUpAfterFailedMove(row.firstFail));
+    EXPECT_EQ(melee.state, TMeleeMBC::kApproaching);
+    EXPECT_EQ(melee.GiveUpAfterFailedMove(row.laterFail), row.givesUp);
+    EXPECT_EQ(melee.state, row.givesUp ? TMeleeMBC::kIdle : TMeleeMBC::kApproaching) << "0, not 5";
+    EXPECT_EQ(melee.engaged, row.givesUp ? 0 : 1);
+    EXPECT_EQ(melee.slotIndex, row.givesUp ? -1 : 3);
+  }
+}
+
+TEST(MinionBoltPart, FacingTestAndReachScore) {
+  const TEVector3 at = {10.0f, 0.0f, 10.0f};
+  const TEVector3 facingX = {1.0f, 0.0f, 0.0f};
+  struct {
+    TEVector3 target;
+    bool faces;
+  } const facing[] = {
+      {{10.8f, 5.0f, 10.0f}, true},   // 0.8 m ahead, the height not counted
+      {{10.79f, 0.0f, 10.0f}, false},  // less than 0.8 m ahead
+      {{10.0f, 0.0f, 14.0f}, false},   // beside it
+      {{30.0f, 0.0f, 40.0f}, true},    // far ahead and aside: not normalised
+      {{9.0f, 0.0f, 10.0f}, false},    // behind
+  };
+  for (const auto& row : facing)
+    EXPECT_EQ(TBoltMBC::FacesTarget(at, facingX, row.target), row.faces) << row.target.x << " " << row.target.z;
+
+  TBoltMBCSettings reach;
+  reach.origin = {0.0f, 0.0f, 0.0f};
+  reach.minDistance = 2.0f;
+  reach.minDistanceSquared = 4.0f;
+  reach.maxDistance = 20.0f;
+  reach.maxDistanceSquared = 400.0f;
+  float score = -5.0f;
+  EXPECT_EQ(TBoltMBC::ScoreReach(reach, {1.0f, 0.0f, 0.0f}, &score), -1) << "inside the minimum";
+  EXPECT_EQ(score, -5.0f);
+  EXPECT_EQ(TBoltMBC::ScoreReach(reach, {21.0f, 0.0f, 0.0f}, &score), -1) << "beyond the maximum";
+  EXPECT_EQ(TBoltMBC::ScoreReach(reach, {std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f}, &score), -1);
+  ASSERT_EQ(TBoltMBC::ScoreReach(reach, {0.0f, 0.0f, 5.0f}, &score), 0);
+  EXPECT_FLOAT_EQ(score, 0.75f);
+  ASSERT_EQ(TBoltMBC::ScoreReach(reach, {20.0f, 0.0f, 0.0f}, &score), 0) << "the maximum is in reach";
+  EXPECT_FLOAT_EQ(score, 0.0f);
+  reach.maxDistance = 0.0f;
+  ASSERT_EQ(TBoltMBC::ScoreReach(reach, {0.0f, 0.0f, 5.0f}, &score), 0);
+  EXPECT_EQ(score, 1.0f);
+  TBoltMBCSettings unset;
+  EXPECT_EQ(TBoltMBC::ScoreReach(unset, {0.0f, 0.0f, 0.0f}, &score), -1) << "no reach read yet";
+}
