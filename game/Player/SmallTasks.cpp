@@ -6,6 +6,7 @@
 #include "game/Behaviors/LostBehavior.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Machines/WorkObjects.h"
+#include "game/Player/AttackTask.h"
 #include "game/Player/GateTasks.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerTaskKinds.h"
@@ -239,5 +240,6 @@ void RegisterPlayerTaskKindClasses() {
   RegisterObjectClass<TLockIdlePT>();
   RegisterObjectClass<TBullyPT>();
   RegisterObjectClass<TLostPT>();
+  RegisterAttackTaskClasses();
   RegisterWorkTaskClasses();
 }

@@ -19,6 +19,7 @@
 #include "game/Items/Flags.h"
 #include "game/Machines/WorkObjects.h"
 #include "game/Objects/MarkerObjects.h"
+#include "game/Player/AttackTask.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerTaskKinds.h"
 #include "game/Settings/System/ControlSettings.h"
@@ -971,6 +972,35 @@ TEST_F(PlayerTasks, CreatingAKindAnswersZeroWithTheTaskOrMinusOneLeavingTheSlot)
   EXPECT_EQ(out->GetClassId(), TGuardPT::kClassId);
   EXPECT_EQ(TPlayerTaskManager::CreateTaskOfKind(6, out), -1);
   EXPECT_EQ(out->GetClassId(), TGuardPT::kClassId) << "left as it was";
+}
+
+// The attack task is made by its id; a joining minion takes the task's
+// target as its attack target, a leaving one loses it; a kicking task drops
+// a minion idle for more than half a second.
+TEST_F(PlayerTasks, AnAttackTaskHandsItsTargetToItsMinionsAndKicksIdleOnesWhenArmed) {
+  TERef made;
+  ASSERT_EQ(CreateObjectByClassId(TAttackPT::kClassId, made), 0);
+  auto* attack = made.As<TAttackPT>();
+  ASSERT_NE(attack, nullptr);
+  EXPECT_EQ(attack->GetKind(), 4);
+  ASSERT_EQ(attack->Init(5, At(4.0f, 6.0f)), 0);
+  EXPECT_EQ(attack->kickIdle, 0) << "a place kicks no one";
+  attack->Attach(&Tasks());
+  TMinionE* minion = Minion(0, 10, 10);
+  ASSERT_EQ(attack->AddMinion(minion), 0);
+  EXPECT_EQ(minion->task.Get(), attack);
+  EXPECT_EQ(minion->attackTarget.x, 4.0f);
+  EXPECT_EQ(minion->attackTarget.z, 6.0f);
+  EXPECT_TRUE(attack->KeepsMinion(minion, 600000)) << "not kicking";
+  attack->kickIdle = 1;
+  EXPECT_TRUE(attack->KeepsMinion(minion, TAttackPT::kKickIdleTime));
+  EXPECT_FALSE(attack->KeepsMinion(minion, TAttackPT::kKickIdleTime + 1));
+  attack->RemoveMinion(minion);
+  EXPECT_EQ(minion->task.Get(), nullptr);
+  EXPECT_EQ(minion->attackTarget.entity.Get(), nullptr);
+  EXPECT_EQ(minion->attackTarget.x, kMoveTargetUnset);
+  EXPECT_EQ(attack->GetMinionCount(), 0);
+  attack->Detach();
 }
 
 // Removing a minion a task does not hold changes nothing of the minion: its
