@@ -3,6 +3,11 @@
 #include <cmath>
 
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Core/CharacterBehaviorControl.h"
+#include "game/Characters/Core/MovementController.h"
+#include "game/Entity/LocalEntity.h"
+#include "kz/Grid/KZMoveTarget.h"
+#include "kz/Grid/KZNodeManager.h"
 #include "kz/World/KZAnnouncement.h"
 
 int32_t TMinionBehavior::Start(TCharacterE* owner) {
@@ -27,12 +32,109 @@ void TMeleeMBC::Reset() {
   approachActionSet = nullptr;
 }
 
+TCharacterE* TMeleeMBC::Minion() const { return owner ? owner->character : nullptr; }
+
+namespace {
+
+// The approach move stopped: a moving controller back to idle.
+void StopMoving(TCharacterE* minion) {
+  if (minion && !minion->IsMovementIdle()) minion->ResetMovementToIdle();
+}
+
+bool ResolvesAlive(const TMoveTarget& target, TCharacterE* minion, TEVector3* position) {
+  TKZMoveDestination resolved;
+  if (ResolveMoveTarget(&resolved, target, minion ? minion->GetEntityWorld() : nullptr) < 0) return false;
+  if (TEObject* entity = target.entity.Get();
+      entity && entity->IsKindOf(TLocalEntity::kClassId) && static_cast<TLocalEntity*>(entity)->IsDead())
+    return false;
+  if (position) *position = resolved.worldPosition;
+  return true;
+}
+
+}  // namespace
+
 void TMeleeMBC::EndAttack() {
+  const TMinionSurroundCalls& calls = GetMinionSurroundCalls();
+  if (slotIndex >= 0 && surroundRecord && calls.leaveMeleeSlot) calls.leaveMeleeSlot(surroundRecord.Get(), &slotIndex, false);
+  if (engaged) StopMoving(Minion());
   surroundRecord = nullptr;
   slotIndex = -1;
   ClearMoveTarget(&target);
   state = kIdle;
   engaged = 0;
+}
+
+int32_t TMeleeMBC::BeginAttack(const TMoveTarget& newTarget) {
+  EndAttack();
+  giveUpDeadline = -1;
+  AssignMoveTarget(&target, newTarget);
+  TCharacterE* minion = Minion();
+  const TMinionSurroundCalls& calls = GetMinionSurroundCalls();
+  TERef record;
+  if (!minion || !ResolvesAlive(target, minion, nullptr) || !calls.getRecord ||
+      calls.getRecord(minion, target, record) < 0 || !record) {
+    ClearMoveTarget(&target);
+    return -1;
+  }
+  surroundRecord = record.Get();
+  if (calls.setExclusive) calls.setExclusive(record.Get(), mode == kModeSelectedAction);
+  if (const int32_t claimed = ClaimSlot(); claimed < 0) {
+    ClearMoveTarget(&target);
+    surroundRecord = nullptr;
+    return claimed;
+  }
+  state = mode == kModeChase ? kChasing : kApproaching;
+  engaged = 1;
+  return 0;
+}
+
+int32_t TMeleeMBC::ClaimSlot() {
+  TCharacterE* minion = Minion();
+  const TMinionSurroundCalls& calls = GetMinionSurroundCalls();
+  TEObject* record = surroundRecord.Get();
+  if (!minion || !record || !calls.claimMeleeSlot || !calls.leaveMeleeSlot) return -1;
+  // A failed slot is skipped for a while, so the tries end; the bound holds
+  // even when the world's clock has not moved past its failure time.
+  for (int32_t tries = 0; slotIndex < 0 || tries == 0; ++tries) {
+    if (slotIndex < 0) {
+      if (tries > 256 || calls.claimMeleeSlot(record, minion, &slotIndex) < 0) {
+        slotIndex = -1;
+        StopMoving(minion);
+        if (state == kApproaching || state == kChasing) state = kIdle;
+        return -1;
+      }
+    }
+    if (PlanSlotMove() >= 0) {
+      TEVector3 at;
+      if (ResolvesAlive(target, minion, &at)) lastTargetPosition = at;
+      return 0;
+    }
+    calls.leaveMeleeSlot(record, &slotIndex, true);
+  }
+  return 0;
+}
+
+int32_t TMeleeMBC::PlanSlotMove() {
+  TCharacterE* minion = Minion();
+  TMovementController* controller = minion ? minion->GetMovementController() : nullptr;
+  const TMinionSurroundCalls& calls = GetMinionSurroundCalls();
+  TKZNode node{-1, -1, -1};
+  TEVector3 position;
+  if (!controller || !calls.getMeleeSlotDestination ||
+      calls.getMeleeSlotDestination(surroundRecord.Get(), slotIndex, minion, &node, &position) < 0) {
+    if (minion && !minion->IsMovementIdle()) {
+      minion->ResetMovementToIdle();
+      minion->QueueInterruptAction();
+    }
+    return -1;
+  }
+  InitMovementController(controller);
+  controller->direct.moveKind = approachMoveMode;
+  if (SetMovementDestination(node, controller, position) < 0) return -1;
+  // The direct walk, the node path and the goal graph, with the optional
+  // jumps, move actions and tunnels; a running controller starts over.
+  SetMovementFlags(controller, 14u, 112u);
+  return 0;
 }
 
 bool TMeleeMBC::GiveUpAfterFailedMove(int64_t now) {

@@ -47,9 +47,25 @@ class TMeleeMBC : public TEObject {
 
   // Everything but the blocked give-up time back to its start.
   void Reset();
-  // Releases the slot's record and forgets the target; state 0, not
-  // engaged.
+  // Releases the slot, stops the approach move, forgets the target and the
+  // record; state 0, not engaged.
   void EndAttack();
+  // Everything released and the give-up deadline disarmed, then the target
+  // taken, its record fetched (exclusive in mode 2) and a slot claimed and
+  // moved to: state 2 in chase mode, else 1, engaged; 0. -1 for a target
+  // that does not resolve or is dead, or the claim's error (target and
+  // record dropped).
+  int32_t BeginAttack(const TMoveTarget& newTarget);
+  // While no slot is held the nearest eligible one is taken and moved to;
+  // an unreachable one is marked failed and left and the next is tried.
+  // With none left the approach move stops (states 1 and 2 fall back to 0)
+  // and the error is answered.
+  int32_t ClaimSlot();
+  // The minion's controller pointed at the held slot and started (or
+  // restarted); -1 when its move targets cannot be found (a moving
+  // controller back to idle and the minion interrupted).
+  int32_t PlanSlotMove();
+  TCharacterE* Minion() const;
   // A slot move that ended without arriving, at `now`: the first arms the
   // give-up deadline (now + the blocked give-up time; a negative or NaN
   // time never arms it); one at or after the deadline ends the attack

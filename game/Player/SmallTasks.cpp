@@ -195,6 +195,7 @@ TPlayerTask* AsTask(TEObject* task) {
 }  // namespace
 
 void InstallPlayerTaskCalls() {
+  InstallPlayerSurroundCalls();
   TMinionTaskCalls calls = GetMinionTaskCalls();
   calls.kind = [](TEObject* task) {
     TPlayerTask* own = AsTask(task);

@@ -19,6 +19,7 @@
 #include "game/Items/Flags.h"
 #include "game/Machines/WorkObjects.h"
 #include "game/Objects/MarkerObjects.h"
+#include "game/Minions/MinionBehaviors.h"
 #include "game/Player/AttackTask.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerTaskKinds.h"
@@ -751,6 +752,67 @@ TEST_F(SurroundTaking, TheLastFreeSlotRaisesEvent47OnceAndAFreshLockOutBarsASlot
     if (!target->surroundSlots.GetSlot(i)->occupant)
       target->surroundSlots.GetSlot(i)->lockOutTime = std::max<int64_t>(1, target->Now());  // just now
   EXPECT_FALSE(target->CanTakeSlot(extra)) << "freed less than 0.5 s ago";
+}
+
+// A melee part claims a slot of the victim's record in the player's
+// surround manager and moves there; ending releases it. A record without
+// slots refuses the claim, and the part keeps nothing.
+TEST_F(SurroundTaking, AMeleePartClaimsASlotOfThePlayersRecordMovesThereAndReleasesItOnEnd) {
+  InstallPlayerSurroundCalls();
+  kinds[0].defaultWeaponRange = 6.0f;  // reaches the victim from its 5 m slots
+  TMinionE* brown = Minion(0, 12, 10);
+  ASSERT_NE(brown->GetMovementController(), nullptr);
+  TMinionBehavior owner;
+  owner.character = brown;
+  TMeleeMBC melee;
+  melee.owner = &owner;
+  TMoveTarget onVictim;
+  SetMoveTargetEntity(victim, &onVictim);
+  ASSERT_EQ(melee.BeginAttack(onVictim), 0);
+  EXPECT_EQ(melee.state, TMeleeMBC::kApproaching);
+  EXPECT_EQ(melee.engaged, 1);
+  TSurroundTarget* record = nullptr;
+  ASSERT_EQ(player->surroundManager.FindOrCreateTarget(onVictim, &record), 0);
+  EXPECT_EQ(melee.surroundRecord.Get(), record);
+  ASSERT_GE(melee.slotIndex, 0);
+  EXPECT_EQ(record->surroundSlots.GetSlot(melee.slotIndex)->occupant, brown);
+  EXPECT_EQ(record->mixed, 0);
+  EXPECT_FALSE(brown->IsMovementIdle()) << "on its way to the slot";
+  EXPECT_EQ(melee.lastTargetPosition.x, victim->GetWorldTransform().position.x);
+
+  const int32_t held = melee.slotIndex;
+  melee.mode = TMeleeMBC::kModeSelectedAction;
+  ASSERT_EQ(melee.BeginAttack(onVictim), 0);
+  EXPECT_EQ(record->mixed, 1) << "a selected-action attack makes the record exclusive";
+  melee.mode = TMeleeMBC::kModeChase;
+  ASSERT_EQ(melee.BeginAttack(onVictim), 0);
+  EXPECT_EQ(melee.state, TMeleeMBC::kChasing);
+  EXPECT_EQ(record->mixed, 0);
+  EXPECT_EQ(melee.slotIndex, held) << "the nearest slot again";
+
+  melee.EndAttack();
+  EXPECT_EQ(melee.slotIndex, -1);
+  EXPECT_EQ(record->surroundSlots.GetSlot(held)->occupant, nullptr);
+  EXPECT_EQ(melee.surroundRecord.Get(), nullptr);
+  EXPECT_TRUE(brown->IsMovementIdle());
+
+  EXPECT_EQ(melee.BeginAttack(At(3.0f, 3.0f)), -1) << "a place has no slots";
+  EXPECT_EQ(melee.engaged, 0);
+  EXPECT_EQ(melee.surroundRecord.Get(), nullptr);
+  EXPECT_EQ(melee.target.x, kMoveTargetUnset);
+
+  // A red without reach finds no slot it can stand in: each is tried and
+  // left, and the attack fails with nothing held (also while the world's
+  // clock stands at the failure time, so that no slot is barred).
+  TMinionE* red = Minion(1, 14, 10);
+  owner.character = red;
+  melee.mode = TMeleeMBC::kModePlain;
+  EXPECT_EQ(melee.BeginAttack(onVictim), -1);
+  EXPECT_EQ(melee.slotIndex, -1);
+  EXPECT_EQ(melee.state, TMeleeMBC::kIdle);
+  for (int32_t i = 0; i < record->surroundSlots.GetCount(); ++i)
+    EXPECT_EQ(record->surroundSlots.GetSlot(i)->occupant, nullptr) << i;
+  player->surroundManager.targets.ReleaseAll();
 }
 
 }  // namespace
