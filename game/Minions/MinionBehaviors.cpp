@@ -114,6 +114,71 @@ int32_t TMeleeMBC::ClaimSlot() {
   return 0;
 }
 
+int32_t TMeleeMBC::Strike() {
+  TCharacterE* minion = Minion();
+  float distance = 0.0f;
+  if (minion && minion->IsInStrikeRange(target, &distance, 0.1f)) {
+    const int32_t id = minion->AttackTarget(target, nullptr, nullptr, 0);
+    if (id >= 0) {
+      strikeActionId = id;
+      state = kStriking;
+      return 0;
+    }
+  }
+  EndAttack();
+  state = kFailed;
+  return -1;
+}
+
+void TMeleeMBC::Update() {
+  if (!engaged) return;
+  TCharacterE* minion = Minion();
+  if (!minion || minion->IsDead()) {
+    EndAttack();
+    state = kFailed;
+    return;
+  }
+  TEVector3 at;
+  if (!ResolvesAlive(target, minion, &at)) {
+    EndAttack();
+    state = kTargetLost;
+    return;
+  }
+  const TMinionSurroundCalls& calls = GetMinionSurroundCalls();
+  const int32_t reclaimState = mode == kModeChase ? kChasing : kApproaching;
+  if (slotIndex >= 0 && calls.meleeSlotOccupant && calls.meleeSlotOccupant(surroundRecord.Get(), slotIndex) != minion) {
+    // Put out by a lower colour: the slot is no longer ours to leave.
+    slotIndex = -1;
+    state = ClaimSlot() < 0 ? kFailed : reclaimState;
+    return;
+  }
+  if (state != kApproaching && state != kChasing) return;
+  TMovementController* controller = minion->GetMovementController();
+  const int32_t status = controller ? GetMovementStatus(controller) : 1;
+  if (status == 2) {
+    giveUpDeadline = -1;
+    Strike();
+    return;
+  }
+  if (status == 1) {
+    if (calls.leaveMeleeSlot) calls.leaveMeleeSlot(surroundRecord.Get(), &slotIndex, true);
+    if (GiveUpAfterFailedMove(minion->GetEntityWorldTime())) return;
+    if (ClaimSlot() < 0) state = kFailed;
+    return;
+  }
+  if (at.x != lastTargetPosition.x || at.y != lastTargetPosition.y || at.z != lastTargetPosition.z)
+    if (ClaimSlot() < 0) state = kFailed;
+}
+
+void TMeleeMBC::OnActionEvent(const TCBehaviorEvent& event) {
+  if (event.actionId != strikeActionId || strikeActionId < 0) return;
+  if (state == kStriking) {
+    if (event.kind == TCBehaviorEvent::kActionSucceeded) Strike();
+    return;
+  }
+  if (state == kLeaping) state = ClaimSlot() < 0 ? kFailed : kApproaching;
+}
+
 int32_t TMeleeMBC::PlanSlotMove() {
   TCharacterE* minion = Minion();
   TMovementController* controller = minion ? minion->GetMovementController() : nullptr;

@@ -65,6 +65,16 @@ class TMeleeMBC : public TEObject {
   // restarted); -1 when its move targets cannot be found (a moving
   // controller back to idle and the minion interrupted).
   int32_t PlanSlotMove();
+  // The strike from the slot: in strike range (0.1 m extra) the attack is
+  // queued (state 3); else the move stops, everything is released and the
+  // state is 5. 0, or -1 when it could not start.
+  int32_t Strike();
+  // Per tick while engaged: the minion's and the target's life, the held
+  // slot still its own, then the approach or the strike.
+  void Update();
+  // The owner's events for the strike action: a successful strike starts
+  // the next, an event of a leap strike claims a slot again.
+  void OnActionEvent(const TCBehaviorEvent& event);
   TCharacterE* Minion() const;
   // A slot move that ended without arriving, at `now`: the first arms the
   // give-up deadline (now + the blocked give-up time; a negative or NaN

@@ -402,5 +402,10 @@ void InstallPlayerSurroundCalls() {
     if (position) *position = slot->position;
     return 0;
   };
+  calls.meleeSlotOccupant = [](TEObject* record, int32_t index) -> TCharacterE* {
+    TSurroundTarget* own = AsRecord(record);
+    TSurroundSlot* slot = own ? own->surroundSlots.GetSlot(index) : nullptr;
+    return slot ? slot->occupant : nullptr;
+  };
   SetMinionSurroundCalls(calls);
 }

@@ -255,6 +255,8 @@ struct TMinionSurroundCalls {
   // targets cannot be found.
   int32_t (*getMeleeSlotDestination)(TEObject* record, int32_t index, TCharacterE* minion, TKZNode* node,
                                      TEVector3* position) = nullptr;
+  // Who holds the slot now (a lower colour may have put the minion out).
+  TCharacterE* (*meleeSlotOccupant)(TEObject* record, int32_t index) = nullptr;
 };
 void SetMinionSurroundCalls(const TMinionSurroundCalls& calls);
 const TMinionSurroundCalls& GetMinionSurroundCalls();

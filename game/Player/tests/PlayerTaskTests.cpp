@@ -781,6 +781,27 @@ TEST_F(SurroundTaking, AMeleePartClaimsASlotOfThePlayersRecordMovesThereAndRelea
   EXPECT_EQ(melee.lastTargetPosition.x, victim->GetWorldTransform().position.x);
 
   const int32_t held = melee.slotIndex;
+  // Put out of its slot (here by hand), the part takes another; events of
+  // other actions change nothing.
+  TMinionE* other = Minion(0, 30, 30);
+  record->surroundSlots.GetSlot(held)->SetOccupant(other);
+  melee.Update();
+  EXPECT_EQ(melee.state, TMeleeMBC::kApproaching);
+  ASSERT_GE(melee.slotIndex, 0);
+  EXPECT_NE(melee.slotIndex, held);
+  EXPECT_EQ(record->surroundSlots.GetSlot(melee.slotIndex)->occupant, brown);
+  EXPECT_EQ(record->surroundSlots.GetSlot(held)->occupant, other) << "not its slot to leave";
+  record->surroundSlots.GetSlot(held)->SetOccupant(nullptr);
+  melee.strikeActionId = 77;
+  melee.state = TMeleeMBC::kLeaping;
+  TCBehaviorEvent foreign;
+  foreign.kind = TCBehaviorEvent::kActionSucceeded;
+  foreign.actionId = 78;
+  melee.OnActionEvent(foreign);
+  EXPECT_EQ(melee.state, TMeleeMBC::kLeaping);
+  foreign.actionId = 77;
+  melee.OnActionEvent(foreign);
+  EXPECT_EQ(melee.state, TMeleeMBC::kApproaching) << "a leap strike's end claims a slot again";
   melee.mode = TMeleeMBC::kModeSelectedAction;
   ASSERT_EQ(melee.BeginAttack(onVictim), 0);
   EXPECT_EQ(record->mixed, 1) << "a selected-action attack makes the record exclusive";
