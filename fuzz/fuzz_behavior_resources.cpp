@@ -1,6 +1,8 @@
 // A character resource's behaviour resources and modes read from hostile
-// bytes, resolved, and a character's behaviour manager built from them and
-// stepped: modes switched by name, behaviours queued, forced and cleared.
+// bytes, resolved, each resource's behaviour made, and a character's
+// behaviour manager built from them and stepped: modes switched by name,
+// behaviours queued, forced and cleared. The minion behaviour resources are
+// among the classes read.
 #include <cstddef>
 #include <cstdint>
 
@@ -9,12 +11,14 @@
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterResource.h"
+#include "game/Minions/MinionBehaviorClasses.h"
 #include "kz/Entity/KZEntity.h"
 #include "testsupport/ArchiveIO.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered =
-      (RegisterEntityClasses(), RegisterCharacterClasses(), RegisterBehaviorClassTable(nullptr), true);
+      (RegisterEntityClasses(), RegisterCharacterClasses(), RegisterBehaviorClassTable(nullptr),
+       RegisterMinionBehaviorClassTable(), true);
   (void)registered;
   if (size > (1 << 16)) return 0;
   if (GetRandomSlotIndex() < 0) AllocRandomSlot();
@@ -22,6 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TCharacterR kind;
   testsupport::ReadArchive(kind.behaviorResources, data, size);
   kind.behaviorResources.ResolveLinks(nullptr, &kind);
+  for (int32_t i = 0; i < kind.behaviorResources.resources.GetCount(); ++i) {
+    TCBehaviorResource* resource = kind.behaviorResources.GetResource(i);
+    if (!resource) continue;
+    (void)resource->AcceptsCharacterResource(&kind);
+    TERef made;
+    if (resource->Instantiate(made) == 0 && !made.Get()) __builtin_trap();
+  }
   {
     TCharacterE character;
     if (character.BindResource(&kind) == 0) {

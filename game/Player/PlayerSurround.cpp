@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "base/System/EDebug.h"
+#include "game/Characters/Core/CharacterBehaviorControl.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Player/Player.h"
+#include "game/Player/PlayerTaskTargets.h"
 #include "game/Player/PlayerTasks.h"
 #include "game/Settings/System/MinionSettings.h"
 #include "game/Settings/System/ResourcePacks.h"
@@ -348,4 +350,62 @@ int32_t TPlayerSurroundManager::FindOrCreateTarget(const TMoveTarget& target, TS
   targets.AddTarget(created);
   if (out) *out = created;
   return 0;
+}
+
+namespace {
+
+TSurroundTarget* AsRecord(TEObject* record) {
+  return record && record->IsKindOf(TSurroundTarget::kClassId) ? static_cast<TSurroundTarget*>(record) : nullptr;
+}
+
+TMinionE* AsSurroundMinion(TCharacterE* character) {
+  return character && character->IsKindOf(TMinionE::kClassId) ? static_cast<TMinionE*>(character) : nullptr;
+}
+
+}  // namespace
+
+void InstallPlayerSurroundCalls() {
+  TMinionSurroundCalls calls;
+  calls.getRecord = [](TCharacterE* minion, const TMoveTarget& target, TERef& out) {
+    TPlayerE* player = task_targets::PlayerOf(AsSurroundMinion(minion));
+    TSurroundTarget* record = nullptr;
+    if (!player || player->surroundManager.FindOrCreateTarget(target, &record) < 0 || !record) return -1;
+    out = record;
+    return 0;
+  };
+  calls.setExclusive = [](TEObject* record, bool exclusive) {
+    TSurroundTarget* own = AsRecord(record);
+    if (!own || (own->mixed != 0) == exclusive) return;
+    own->mixed = exclusive ? 1 : 0;
+    own->RecomputeLowestKind();
+  };
+  calls.claimMeleeSlot = [](TEObject* record, TCharacterE* minion, int32_t* index) {
+    TSurroundTarget* own = AsRecord(record);
+    int32_t taken = -1;
+    if (!own || own->TakeNearestSlot(AsSurroundMinion(minion), &taken) < 0) return -1;
+    if (index) *index = taken;
+    return 0;
+  };
+  calls.leaveMeleeSlot = [](TEObject* record, int32_t* index, bool failed) {
+    TSurroundTarget* own = AsRecord(record);
+    if (!own || !index || *index < 0) return;
+    if (TSurroundSlot* slot = own->surroundSlots.GetSlot(*index); slot && failed) slot->lockOutTime = own->Now();
+    own->LeaveSlot(index);
+  };
+  calls.getMeleeSlotDestination = [](TEObject* record, int32_t index, TCharacterE* minion, TKZNode* node,
+                                     TEVector3* position) {
+    TSurroundTarget* own = AsRecord(record);
+    TKZMoveTargetList targets;
+    if (!own || own->GetSlotMoveTargets(index, AsSurroundMinion(minion), &targets) < 0) return -1;
+    TSurroundSlot* slot = own->surroundSlots.GetSlot(index);
+    if (node) *node = slot->node;
+    if (position) *position = slot->position;
+    return 0;
+  };
+  calls.meleeSlotOccupant = [](TEObject* record, int32_t index) -> TCharacterE* {
+    TSurroundTarget* own = AsRecord(record);
+    TSurroundSlot* slot = own ? own->surroundSlots.GetSlot(index) : nullptr;
+    return slot ? slot->occupant : nullptr;
+  };
+  SetMinionSurroundCalls(calls);
 }

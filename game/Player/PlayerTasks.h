@@ -356,3 +356,5 @@ class TPlayerSurroundManager : public TEObject {
 // The classes above; each registers the factory that makes it with its
 // defaults.
 void RegisterPlayerTaskClasses();
+// What minion behaviours ask of the player's surround records.
+void InstallPlayerSurroundCalls();

@@ -6,6 +6,7 @@
 #include "game/Behaviors/Reactions/LostBehavior.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Machines/WorkObjects.h"
+#include "game/Player/AttackTask.h"
 #include "game/Player/GateTasks.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerTaskKinds.h"
@@ -194,6 +195,7 @@ TPlayerTask* AsTask(TEObject* task) {
 }  // namespace
 
 void InstallPlayerTaskCalls() {
+  InstallPlayerSurroundCalls();
   TMinionTaskCalls calls = GetMinionTaskCalls();
   calls.kind = [](TEObject* task) {
     TPlayerTask* own = AsTask(task);
@@ -239,5 +241,6 @@ void RegisterPlayerTaskKindClasses() {
   RegisterObjectClass<TLockIdlePT>();
   RegisterObjectClass<TBullyPT>();
   RegisterObjectClass<TLostPT>();
+  RegisterAttackTaskClasses();
   RegisterWorkTaskClasses();
 }

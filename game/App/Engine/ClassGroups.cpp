@@ -179,7 +179,7 @@ void RegisterGameComponentClasses() {
   InstallSceneEffects();
 }
 void RegisterBehaviorClasses() { RegisterBehaviorClassTable(&FindMinionBehaviorCreator); }
-void RegisterMinionBehaviorClasses() {}
+void RegisterMinionBehaviorClasses() { RegisterMinionBehaviorClassTable(); }
 void RegisterCutSceneTrackItemClasses() {}
 void RegisterMovePathClasses() {}
 void RegisterFormationClasses() {

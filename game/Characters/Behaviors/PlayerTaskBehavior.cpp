@@ -1,15 +1,22 @@
 // The task behaviour base and the forced pattern the player tasks use.
 #include "game/Characters/Core/CharacterBehaviorControl.h"
+#include "base/System/EHooks.h"
 #include "game/Characters/Core/CharacterServices.h"
 #include "game/Characters/Minions/Minion.h"
 
 namespace {
+
+TMinionSurroundCalls g_surroundCalls;
 
 TMinionE* AsMinion(TCharacterE* character) {
   return character && character->IsKindOf(TMinionE::kClassId) ? static_cast<TMinionE*>(character) : nullptr;
 }
 
 }  // namespace
+
+void SetMinionSurroundCalls(const TMinionSurroundCalls& calls) { g_surroundCalls = calls; }
+const TMinionSurroundCalls& GetMinionSurroundCalls() { return g_surroundCalls; }
+VT_HOOK("SetMinionSurroundCalls", IsSetRecord(g_surroundCalls))
 
 int32_t TPlayerTaskB::Start(TCharacterE* owner) {
   const int32_t result = TCBehavior::Start(owner);

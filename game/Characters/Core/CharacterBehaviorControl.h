@@ -18,6 +18,7 @@ class TCharacterE;
 class TCActionSelection;
 class TCBehaviorMode;
 class TCBehaviorResource;
+struct TMoveTarget;
 
 // A push that may drive a character back: the pusher's position, the push,
 // its distance, the chances of tumbling and falling (0..1), the hit's damage
@@ -227,6 +228,32 @@ class TPlayerTaskB : public TCBehavior {
 // forced list emptied and holding only it, the candidates rebuilt and a
 // running behaviour asked to yield. The behaviour made, or null.
 TCBehavior* ForceNewBehavior(TCharacterE* character, uint32_t classId);
+
+// The surround records of a minion's player, for the minion behaviours that
+// fight in melee slots (game/Player fills them at start-up). A record is a
+// counted object of the player's surround manager; slot indices are into
+// its melee slot list. Unset, a minion finds no record and claims no slot.
+struct TKZNode;
+struct TMinionSurroundCalls {
+  // The target's record in the minion's player's manager, found or made,
+  // counted into out; -1 without a player or a record.
+  int32_t (*getRecord)(TCharacterE* minion, const TMoveTarget& target, TERef& out) = nullptr;
+  // The exclusive flag; a change recomputes the record's colour rank.
+  void (*setExclusive)(TEObject* record, bool exclusive) = nullptr;
+  // The nearest eligible slot taken: 0 with its index; negative (index as
+  // it was) when none is left.
+  int32_t (*claimMeleeSlot)(TEObject* record, TCharacterE* minion, int32_t* index) = nullptr;
+  // The slot left (its index -1); with failed, its failure time is now.
+  void (*leaveMeleeSlot)(TEObject* record, int32_t* index, bool failed) = nullptr;
+  // The slot's node and position for the minion's move; -1 when its move
+  // targets cannot be found.
+  int32_t (*getMeleeSlotDestination)(TEObject* record, int32_t index, TCharacterE* minion, TKZNode* node,
+                                     TEVector3* position) = nullptr;
+  // Who holds the slot now (a lower colour may have put the minion out).
+  TCharacterE* (*meleeSlotOccupant)(TEObject* record, int32_t index) = nullptr;
+};
+void SetMinionSurroundCalls(const TMinionSurroundCalls& calls);
+const TMinionSurroundCalls& GetMinionSurroundCalls();
 
 // The blue minions' resurrect behaviour as far as a character's state
 // animation reads it: its state and its mode value.

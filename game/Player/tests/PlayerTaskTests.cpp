@@ -19,6 +19,8 @@
 #include "game/Items/Flags.h"
 #include "game/Machines/WorkObjects.h"
 #include "game/Objects/MarkerObjects.h"
+#include "game/Minions/MinionBehaviors.h"
+#include "game/Player/AttackTask.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerTaskKinds.h"
 #include "game/Settings/System/ControlSettings.h"
@@ -752,6 +754,88 @@ TEST_F(SurroundTaking, TheLastFreeSlotRaisesEvent47OnceAndAFreshLockOutBarsASlot
   EXPECT_FALSE(target->CanTakeSlot(extra)) << "freed less than 0.5 s ago";
 }
 
+// A melee part claims a slot of the victim's record in the player's
+// surround manager and moves there; ending releases it. A record without
+// slots refuses the claim, and the part keeps nothing.
+TEST_F(SurroundTaking, AMeleePartClaimsASlotOfThePlayersRecordMovesThereAndReleasesItOnEnd) {
+  InstallPlayerSurroundCalls();
+  kinds[0].defaultWeaponRange = 6.0f;  // reaches the victim from its 5 m slots
+  TMinionE* brown = Minion(0, 12, 10);
+  ASSERT_NE(brown->GetMovementController(), nullptr);
+  TMinionBehavior owner;
+  owner.character = brown;
+  TMeleeMBC melee;
+  melee.owner = &owner;
+  TMoveTarget onVictim;
+  SetMoveTargetEntity(victim, &onVictim);
+  ASSERT_EQ(melee.BeginAttack(onVictim), 0);
+  EXPECT_EQ(melee.state, TMeleeMBC::kApproaching);
+  EXPECT_EQ(melee.engaged, 1);
+  TSurroundTarget* record = nullptr;
+  ASSERT_EQ(player->surroundManager.FindOrCreateTarget(onVictim, &record), 0);
+  EXPECT_EQ(melee.surroundRecord.Get(), record);
+  ASSERT_GE(melee.slotIndex, 0);
+  EXPECT_EQ(record->surroundSlots.GetSlot(melee.slotIndex)->occupant, brown);
+  EXPECT_EQ(record->mixed, 0);
+  EXPECT_FALSE(brown->IsMovementIdle()) << "on its way to the slot";
+  EXPECT_EQ(melee.lastTargetPosition.x, victim->GetWorldTransform().position.x);
+
+  const int32_t held = melee.slotIndex;
+  // Put out of its slot (here by hand), the part takes another; events of
+  // other actions change nothing.
+  TMinionE* other = Minion(0, 30, 30);
+  record->surroundSlots.GetSlot(held)->SetOccupant(other);
+  melee.Update();
+  EXPECT_EQ(melee.state, TMeleeMBC::kApproaching);
+  ASSERT_GE(melee.slotIndex, 0);
+  EXPECT_NE(melee.slotIndex, held);
+  EXPECT_EQ(record->surroundSlots.GetSlot(melee.slotIndex)->occupant, brown);
+  EXPECT_EQ(record->surroundSlots.GetSlot(held)->occupant, other) << "not its slot to leave";
+  record->surroundSlots.GetSlot(held)->SetOccupant(nullptr);
+  melee.strikeActionId = 77;
+  melee.state = TMeleeMBC::kLeaping;
+  TCBehaviorEvent foreign;
+  foreign.kind = TCBehaviorEvent::kActionSucceeded;
+  foreign.actionId = 78;
+  melee.OnActionEvent(foreign);
+  EXPECT_EQ(melee.state, TMeleeMBC::kLeaping);
+  foreign.actionId = 77;
+  melee.OnActionEvent(foreign);
+  EXPECT_EQ(melee.state, TMeleeMBC::kApproaching) << "a leap strike's end claims a slot again";
+  melee.mode = TMeleeMBC::kModeSelectedAction;
+  ASSERT_EQ(melee.BeginAttack(onVictim), 0);
+  EXPECT_EQ(record->mixed, 1) << "a selected-action attack makes the record exclusive";
+  melee.mode = TMeleeMBC::kModeChase;
+  ASSERT_EQ(melee.BeginAttack(onVictim), 0);
+  EXPECT_EQ(melee.state, TMeleeMBC::kChasing);
+  EXPECT_EQ(record->mixed, 0);
+  EXPECT_EQ(melee.slotIndex, held) << "the nearest slot again";
+
+  melee.EndAttack();
+  EXPECT_EQ(melee.slotIndex, -1);
+  EXPECT_EQ(record->surroundSlots.GetSlot(held)->occupant, nullptr);
+  EXPECT_EQ(melee.surroundRecord.Get(), nullptr);
+  EXPECT_TRUE(brown->IsMovementIdle());
+
+  EXPECT_EQ(melee.BeginAttack(At(3.0f, 3.0f)), -1) << "a place has no slots";
+  EXPECT_EQ(melee.engaged, 0);
+  EXPECT_EQ(melee.surroundRecord.Get(), nullptr);
+  EXPECT_EQ(melee.target.x, kMoveTargetUnset);
+
+  // A red without reach finds no slot it can stand in: each is tried and
+  // left, and the attack fails with nothing held (also while the world's
+  // clock stands at the failure time, so that no slot is barred).
+  TMinionE* red = Minion(1, 14, 10);
+  owner.character = red;
+  melee.mode = TMeleeMBC::kModePlain;
+  EXPECT_EQ(melee.BeginAttack(onVictim), -1);
+  EXPECT_EQ(melee.slotIndex, -1);
+  EXPECT_EQ(melee.state, TMeleeMBC::kIdle);
+  for (int32_t i = 0; i < record->surroundSlots.GetCount(); ++i)
+    EXPECT_EQ(record->surroundSlots.GetSlot(i)->occupant, nullptr) << i;
+  player->surroundManager.targets.ReleaseAll();
+}
+
 }  // namespace
 
 namespace {
@@ -971,6 +1055,35 @@ TEST_F(PlayerTasks, CreatingAKindAnswersZeroWithTheTaskOrMinusOneLeavingTheSlot)
   EXPECT_EQ(out->GetClassId(), TGuardPT::kClassId);
   EXPECT_EQ(TPlayerTaskManager::CreateTaskOfKind(6, out), -1);
   EXPECT_EQ(out->GetClassId(), TGuardPT::kClassId) << "left as it was";
+}
+
+// The attack task is made by its id; a joining minion takes the task's
+// target as its attack target, a leaving one loses it; a kicking task drops
+// a minion idle for more than half a second.
+TEST_F(PlayerTasks, AnAttackTaskHandsItsTargetToItsMinionsAndKicksIdleOnesWhenArmed) {
+  TERef made;
+  ASSERT_EQ(CreateObjectByClassId(TAttackPT::kClassId, made), 0);
+  auto* attack = made.As<TAttackPT>();
+  ASSERT_NE(attack, nullptr);
+  EXPECT_EQ(attack->GetKind(), 4);
+  ASSERT_EQ(attack->Init(5, At(4.0f, 6.0f)), 0);
+  EXPECT_EQ(attack->kickIdle, 0) << "a place kicks no one";
+  attack->Attach(&Tasks());
+  TMinionE* minion = Minion(0, 10, 10);
+  ASSERT_EQ(attack->AddMinion(minion), 0);
+  EXPECT_EQ(minion->task.Get(), attack);
+  EXPECT_EQ(minion->attackTarget.x, 4.0f);
+  EXPECT_EQ(minion->attackTarget.z, 6.0f);
+  EXPECT_TRUE(attack->KeepsMinion(minion, 600000)) << "not kicking";
+  attack->kickIdle = 1;
+  EXPECT_TRUE(attack->KeepsMinion(minion, TAttackPT::kKickIdleTime));
+  EXPECT_FALSE(attack->KeepsMinion(minion, TAttackPT::kKickIdleTime + 1));
+  attack->RemoveMinion(minion);
+  EXPECT_EQ(minion->task.Get(), nullptr);
+  EXPECT_EQ(minion->attackTarget.entity.Get(), nullptr);
+  EXPECT_EQ(minion->attackTarget.x, kMoveTargetUnset);
+  EXPECT_EQ(attack->GetMinionCount(), 0);
+  attack->Detach();
 }
 
 // Removing a minion a task does not hold changes nothing of the minion: its

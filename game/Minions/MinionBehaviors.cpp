@@ -1,0 +1,296 @@
+#include "game/Minions/MinionBehaviors.h"
+
+#include <cmath>
+
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Core/CharacterBehaviorControl.h"
+#include "game/Characters/Core/MovementController.h"
+#include "game/Entity/LocalEntity.h"
+#include "kz/Grid/KZMoveTarget.h"
+#include "kz/Grid/KZNodeManager.h"
+#include "kz/World/KZAnnouncement.h"
+
+int32_t TMinionBehavior::Start(TCharacterE* owner) {
+  const int32_t started = TCBehavior::Start(owner);
+  if (character && character->IsDead()) return -1;
+  return started;
+}
+
+TMeleeMBC::~TMeleeMBC() = default;
+
+void TMeleeMBC::Reset() {
+  state = kIdle;
+  engaged = 0;
+  ClearMoveTarget(&target);
+  slotIndex = -1;
+  lastTargetPosition = {kMoveTargetUnset, kMoveTargetUnset, kMoveTargetUnset};
+  surroundRecord = nullptr;
+  strikeActionId = -1;
+  giveUpDeadline = -1;
+  mode = kModePlain;
+  approachMoveMode = 2;
+  approachActionSet = nullptr;
+}
+
+TCharacterE* TMeleeMBC::Minion() const { return owner ? owner->character : nullptr; }
+
+namespace {
+
+// The approach move stopped: a moving controller back to idle.
+void StopMoving(TCharacterE* minion) {
+  if (minion && !minion->IsMovementIdle()) minion->ResetMovementToIdle();
+}
+
+bool ResolvesAlive(const TMoveTarget& target, TCharacterE* minion, TEVector3* position) {
+  TKZMoveDestination resolved;
+  if (ResolveMoveTarget(&resolved, target, minion ? minion->GetEntityWorld() : nullptr) < 0) return false;
+  if (TEObject* entity = target.entity.Get();
+      entity && entity->IsKindOf(TLocalEntity::kClassId) && static_cast<TLocalEntity*>(entity)->IsDead())
+    return false;
+  if (position) *position = resolved.worldPosition;
+  return true;
+}
+
+}  // namespace
+
+void TMeleeMBC::EndAttack() {
+  const TMinionSurroundCalls& calls = GetMinionSurroundCalls();
+  if (slotIndex >= 0 && surroundRecord && calls.leaveMeleeSlot) calls.leaveMeleeSlot(surroundRecord.Get(), &slotIndex, false);
+  if (engaged) StopMoving(Minion());
+  surroundRecord = nullptr;
+  slotIndex = -1;
+  ClearMoveTarget(&target);
+  state = kIdle;
+  engaged = 0;
+}
+
+int32_t TMeleeMBC::BeginAttack(const TMoveTarget& newTarget) {
+  EndAttack();
+  giveUpDeadline = -1;
+  AssignMoveTarget(&target, newTarget);
+  TCharacterE* minion = Minion();
+  const TMinionSurroundCalls& calls = GetMinionSurroundCalls();
+  TERef record;
+  if (!minion || !ResolvesAlive(target, minion, nullptr) || !calls.getRecord ||
+      calls.getRecord(minion, target, record) < 0 || !record) {
+    ClearMoveTarget(&target);
+    return -1;
+  }
+  surroundRecord = record.Get();
+  if (calls.setExclusive) calls.setExclusive(record.Get(), mode == kModeSelectedAction);
+  if (const int32_t claimed = ClaimSlot(); claimed < 0) {
+    ClearMoveTarget(&target);
+    surroundRecord = nullptr;
+    return claimed;
+  }
+  state = mode == kModeChase ? kChasing : kApproaching;
+  engaged = 1;
+  return 0;
+}
+
+int32_t TMeleeMBC::ClaimSlot() {
+  TCharacterE* minion = Minion();
+  const TMinionSurroundCalls& calls = GetMinionSurroundCalls();
+  TEObject* record = surroundRecord.Get();
+  if (!minion || !record || !calls.claimMeleeSlot || !calls.leaveMeleeSlot) return -1;
+  // A failed slot is skipped for a while, so the tries end; the bound holds
+  // even when the world's clock has not moved past its failure time.
+  for (int32_t tries = 0; slotIndex < 0 || tries == 0; ++tries) {
+    if (slotIndex < 0) {
+      if (tries > 256 || calls.claimMeleeSlot(record, minion, &slotIndex) < 0) {
+        slotIndex = -1;
+        StopMoving(minion);
+        if (state == kApproaching || state == kChasing) state = kIdle;
+        return -1;
+      }
+    }
+    if (PlanSlotMove() >= 0) {
+      TEVector3 at;
+      if (ResolvesAlive(target, minion, &at)) lastTargetPosition = at;
+      return 0;
+    }
+    calls.leaveMeleeSlot(record, &slotIndex, true);
+  }
+  return 0;
+}
+
+int32_t TMeleeMBC::Strike() {
+  TCharacterE* minion = Minion();
+  float distance = 0.0f;
+  if (minion && minion->IsInStrikeRange(target, &distance, 0.1f)) {
+    const int32_t id = minion->AttackTarget(target, nullptr, nullptr, 0);
+    if (id >= 0) {
+      strikeActionId = id;
+      state = kStriking;
+      return 0;
+    }
+  }
+  EndAttack();
+  state = kFailed;
+  return -1;
+}
+
+void TMeleeMBC::Update() {
+  if (!engaged) return;
+  TCharacterE* minion = Minion();
+  if (!minion || minion->IsDead()) {
+    EndAttack();
+    state = kFailed;
+    return;
+  }
+  TEVector3 at;
+  if (!ResolvesAlive(target, minion, &at)) {
+    EndAttack();
+    state = kTargetLost;
+    return;
+  }
+  const TMinionSurroundCalls& calls = GetMinionSurroundCalls();
+  const int32_t reclaimState = mode == kModeChase ? kChasing : kApproaching;
+  if (slotIndex >= 0 && calls.meleeSlotOccupant && calls.meleeSlotOccupant(surroundRecord.Get(), slotIndex) != minion) {
+    // Put out by a lower colour: the slot is no longer ours to leave.
+    slotIndex = -1;
+    state = ClaimSlot() < 0 ? kFailed : reclaimState;
+    return;
+  }
+  if (state != kApproaching && state != kChasing) return;
+  TMovementController* controller = minion->GetMovementController();
+  const int32_t status = controller ? GetMovementStatus(controller) : 1;
+  if (status == 2) {
+    giveUpDeadline = -1;
+    Strike();
+    return;
+  }
+  if (status == 1) {
+    if (calls.leaveMeleeSlot) calls.leaveMeleeSlot(surroundRecord.Get(), &slotIndex, true);
+    if (GiveUpAfterFailedMove(minion->GetEntityWorldTime())) return;
+    if (ClaimSlot() < 0) state = kFailed;
+    return;
+  }
+  if (at.x != lastTargetPosition.x || at.y != lastTargetPosition.y || at.z != lastTargetPosition.z)
+    if (ClaimSlot() < 0) state = kFailed;
+}
+
+void TMeleeMBC::OnActionEvent(const TCBehaviorEvent& event) {
+  if (event.actionId != strikeActionId || strikeActionId < 0) return;
+  if (state == kStriking) {
+    if (event.kind == TCBehaviorEvent::kActionSucceeded) Strike();
+    return;
+  }
+  if (state == kLeaping) state = ClaimSlot() < 0 ? kFailed : kApproaching;
+}
+
+int32_t TMeleeMBC::PlanSlotMove() {
+  TCharacterE* minion = Minion();
+  TMovementController* controller = minion ? minion->GetMovementController() : nullptr;
+  const TMinionSurroundCalls& calls = GetMinionSurroundCalls();
+  TKZNode node{-1, -1, -1};
+  TEVector3 position;
+  if (!controller || !calls.getMeleeSlotDestination ||
+      calls.getMeleeSlotDestination(surroundRecord.Get(), slotIndex, minion, &node, &position) < 0) {
+    if (minion && !minion->IsMovementIdle()) {
+      minion->ResetMovementToIdle();
+      minion->QueueInterruptAction();
+    }
+    return -1;
+  }
+  InitMovementController(controller);
+  controller->direct.moveKind = approachMoveMode;
+  if (SetMovementDestination(node, controller, position) < 0) return -1;
+  // The direct walk, the node path and the goal graph, with the optional
+  // jumps, move actions and tunnels; a running controller starts over.
+  SetMovementFlags(controller, 14u, 112u);
+  return 0;
+}
+
+bool TMeleeMBC::GiveUpAfterFailedMove(int64_t now) {
+  if (!(blockedGiveUpTime >= 0.0f)) return false;
+  if (giveUpDeadline < 0) {
+    giveUpDeadline = AddMicrosecondsSaturated(now, MicrosecondsFromSeconds(blockedGiveUpTime));
+    return false;
+  }
+  if (now < giveUpDeadline) return false;
+  EndAttack();
+  giveUpDeadline = -1;
+  return true;
+}
+
+TEncircleMBC::~TEncircleMBC() = default;
+
+void TEncircleMBC::Reset() {
+  state = kIdle;
+  ClearMoveTarget(&target);
+  slotIndex = -1;
+  lastTargetPosition = {kMoveTargetUnset, kMoveTargetUnset, kMoveTargetUnset};
+  idleActionSet = nullptr;
+  currentActionId = -1;
+  engaged = 0;
+  suspended = 0;
+}
+
+TBoltMBC::~TBoltMBC() = default;
+
+bool TBoltMBC::FacesTarget(const TEVector3& position, const TEVector3& facing, const TEVector3& target) {
+  const float ahead = (target.x - position.x) * facing.x + (target.z - position.z) * facing.z;
+  return ahead >= kFacingAhead;
+}
+
+bool TBoltMBC::IsInReach(const TBoltMBCSettings& settings, const TEVector3& target, float* squaredDistance) {
+  const float dx = target.x - settings.origin.x;
+  const float dy = target.y - settings.origin.y;
+  const float dz = target.z - settings.origin.z;
+  const float squared = dx * dx + dy * dy + dz * dz;
+  if (squaredDistance) *squaredDistance = squared;
+  // An unread reach (its origin at infinity) or a NaN distance is in no band.
+  return std::isfinite(squared) && squared >= settings.minDistanceSquared && squared <= settings.maxDistanceSquared;
+}
+
+int32_t TBoltMBC::ScoreReach(const TBoltMBCSettings& settings, const TEVector3& target, float* score) {
+  float squared = 0.0f;
+  if (!IsInReach(settings, target, &squared)) return -1;
+  const float distance = squared > 0.0f ? std::sqrt(squared) : 0.0f;
+  if (score)
+    *score = settings.maxDistance > 0.0f ? (settings.maxDistance - distance) / settings.maxDistance : 1.0f;
+  return 0;
+}
+
+bool IsUnitDirection(float x, float z) { return std::fabs(x * x + z * z - 1.0f) < 0.000001f; }
+
+// Members go in reverse order of construction: the held reference (declared
+// last) first, then the parts, then the behaviour.
+TDefendMB::TDefendMB() {
+  melee.owner = this;
+  bolt.owner = this;
+}
+TDefendMB::~TDefendMB() = default;
+
+TBullyMB::TBullyMB() {
+  melee.owner = this;
+  encircle.owner = this;
+}
+TBullyMB::~TBullyMB() = default;
+
+TGuardMB::TGuardMB() { melee.owner = this; }
+TGuardMB::~TGuardMB() = default;
+
+TFlagMB::TFlagMB() { melee.owner = this; }
+TFlagMB::~TFlagMB() = default;
+
+TRedFlagMB::TRedFlagMB() { bolt.owner = this; }
+TRedFlagMB::~TRedFlagMB() = default;
+
+TBrownAttackMB::TBrownAttackMB() {
+  melee.owner = this;
+  encircle.owner = this;
+  secondaryMelee.owner = this;
+}
+TBrownAttackMB::~TBrownAttackMB() = default;
+
+TBlueAttackMB::TBlueAttackMB() {
+  melee.owner = this;
+  encircle.owner = this;
+  secondaryMelee.owner = this;
+}
+TBlueAttackMB::~TBlueAttackMB() = default;
+
+TGreenAttackMB::TGreenAttackMB() { melee.owner = this; }
+TGreenAttackMB::~TGreenAttackMB() = default;
