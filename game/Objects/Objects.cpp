@@ -6,6 +6,7 @@
 #include "base/Resource/ELibrary.h"
 #include "base/Resource/EResourceManager.h"
 #include "base/Storage/EStorageStream.h"
+#include "game/Objects/Areas/AreaMarkers.h"
 #include "game/Objects/MeshDecals.h"
 #include "game/Objects/States/DamageDealer.h"
 #include "game/Objects/States/DamageObject.h"
@@ -46,6 +47,7 @@ void RegisterObjectSupportClasses() {
   RegisterStateObjectClasses();
   RegisterTriggerClasses();
   RegisterDamageObjectClasses();
+  RegisterAreaMarkerSupportClasses();
 }
 
 void RegisterObjectClasses() {
@@ -83,6 +85,7 @@ void RegisterObjectClasses() {
   RegisterWaypointMarkerClasses();
   RegisterTerrainExportMarkerClasses();
   RegisterMediaMarkerClasses();
+  RegisterAreaMarkerClasses();
   RegisterObjectSupportClasses();
 }
 

@@ -69,11 +69,18 @@ class TSOAttributesE : public TEObject {
 
 // The script controls of area and docking-area markers, triggers and
 // flammable objects (their triggers arrive with their owners).
+// The area marker's holds "OnEnter" (saved as 30) and "OnLeave" (31).
 class TAreaMarkerSC : public TKZScriptControl {
   TE_CLASS_INFO(TAreaMarkerSC, TKZScriptControl, 0x464630)
 
  public:
+  TAreaMarkerSC();
+  ~TAreaMarkerSC() override;
+  void SerializeFields(TEStorageStream* stream) override;
   void CreateInstance(TERef& out) override { CreateOwnedObject<TAreaMarkerSC>(out); }
+
+  TKZScriptTrigger onEnter;
+  TKZScriptTrigger onLeave;
 };
 
 class TDockingAreaMarkerSC : public TKZScriptControl {

@@ -19,6 +19,7 @@
 #include "game/Machines/SacrificialAltar.h"
 #include "game/Machines/Ship.h"
 #include "game/Machines/WorkObjects.h"
+#include "game/Objects/Areas/AreaMarkers.h"
 #include "game/Objects/CustomObject.h"
 #include "game/Objects/MarkerObjects.h"
 #include "game/Objects/MeshDecals.h"
@@ -54,8 +55,6 @@ namespace {
     TE_CLASS_INFO_WITH_BASE_ID(Class, Base, classId, baseClassId) \
   };
 
-VT_OBJECT_SHELL(TAreaMarkerOE, TMarkerObjectE, 0x464626)
-VT_OBJECT_SHELL(TAreaMarkerOR, TMarkerObjectR, 0x464629)
 VT_OBJECT_SHELL(TBarrierAreaMarkerOE, TAreaMarkerOE, 0x4646a4)
 VT_OBJECT_SHELL(TBarrierAreaMarkerOR, TAreaMarkerOR, 0x4646a5)
 VT_OBJECT_SHELL(TMountBarrierOE, TBarrierAreaMarkerOE, 0x4646a6)
@@ -66,8 +65,6 @@ VT_OBJECT_SHELL(TAmbientStartMarkerOE, TMarkerObjectE, 0x4646b0)
 VT_OBJECT_SHELL(TAmbientStartMarkerOR, TMarkerObjectR, 0x4646b3)
 VT_OBJECT_SHELL(TAmbientEndMarkerOE, TMarkerObjectE, 0x4646b7)
 VT_OBJECT_SHELL(TAmbientEndMarkerOR, TMarkerObjectR, 0x4646ba)
-VT_OBJECT_SHELL(TNonRenderingAreaMarkerOE, TMarkerObjectE, 0x4646bc)
-VT_OBJECT_SHELL(TNonRenderingAreaMarkerOR, TMarkerObjectR, 0x4646bf)
 VT_OBJECT_SHELL(TObstacleOE, TCustomOE, 0x464673)
 VT_OBJECT_SHELL(TObstacleOR, TCustomOR, 0x464676)
 VT_OBJECT_SHELL_BASE_ID(TCharacterSpawnerOE, TMarkerObjectE, 0x46463c, 0x46468c)
@@ -139,10 +136,8 @@ VT_OBJECT_SHELL(TWebCocoonORPD, TStateORPD, 0x463118)
 VT_OBJECT_SHELL(TWebCocoonOV, TStateOV, 0x46311b)
 VT_OBJECT_SHELL(TWebCocoonOI, TStateOI, 0x46311c)
 VT_OBJECT_SHELL(TPossessionObeliskOR, TPossessBarrierOR, 0x46c00d)
-VT_OBJECT_SHELL(TAreaMarkerOI, TMarkerObjectI, 0x464627)
 VT_OBJECT_SHELL(TBarrierAreaMarkerOI, TAreaMarkerOI, 0x4646ab)
 VT_OBJECT_SHELL(TPossessionObeliskOI, TBarrierAreaMarkerOI, 0x46bc46)
-VT_OBJECT_SHELL(TAreaMarkerOV, TMarkerObjectV, 0x464628)
 VT_OBJECT_SHELL(TBarrierAreaMarkerOV, TAreaMarkerOV, 0x4646aa)
 VT_OBJECT_SHELL(TPossessionObeliskOV, TBarrierAreaMarkerOV, 0x46bc45)
 VT_OBJECT_SHELL(TGnomeHoleOR, TCustomOR, 0x46bc60)
@@ -205,8 +200,8 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(12, TCustomOR, 0),
     VT_OBJECT_ROW(13, TMarkerObjectE, 0),
     VT_OBJECT_ROW(14, TMarkerObjectR, 0),
-    VT_OBJECT_ROW(15, TAreaMarkerOE, 1),
-    VT_OBJECT_ROW(16, TAreaMarkerOR, 1),
+    VT_OBJECT_ROW(15, TAreaMarkerOE, 0),
+    VT_OBJECT_ROW(16, TAreaMarkerOR, 0),
     VT_OBJECT_ROW(17, TBarrierAreaMarkerOE, 1),
     VT_OBJECT_ROW(18, TBarrierAreaMarkerOR, 1),
     VT_OBJECT_ROW(19, TMountBarrierOE, 1),
@@ -219,8 +214,8 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(26, TAmbientStartMarkerOR, 1),
     VT_OBJECT_ROW(27, TAmbientEndMarkerOE, 1),
     VT_OBJECT_ROW(28, TAmbientEndMarkerOR, 1),
-    VT_OBJECT_ROW(29, TNonRenderingAreaMarkerOE, 1),
-    VT_OBJECT_ROW(30, TNonRenderingAreaMarkerOR, 1),
+    VT_OBJECT_ROW(29, TNonRenderingAreaMarkerOE, 0),
+    VT_OBJECT_ROW(30, TNonRenderingAreaMarkerOR, 0),
     VT_OBJECT_ROW(31, TMediaOE, 0),
     VT_OBJECT_ROW(32, TMediaMarkerOE, 0),
     VT_OBJECT_ROW(33, TMediaMarkerOR, 0),

@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/Storage/EStorageStream.h"
+#include "game/Objects/Areas/AreaMarkers.h"
+#include "game/Objects/Objects.h"
+#include "game/Objects/tests/ObjectWorldFixture.h"
+#include "kz/Script/KZScript.h"
+#include "testsupport/ArchiveIO.h"
+
+namespace {
+
+// A detectable entity: a sphere of radius 1 whose pivot lies 1 m under its
+// centre, optionally of the player's character class.
+class Walker : public TLocalEntity {
+ public:
+  explicit Walker(bool avatar = false) : avatar_(avatar) { flags |= kFlagRegionTreeTested; }
+  bool IsKindOf(uint32_t id) const override { return (avatar_ && id == 0x46401A) || TLocalEntity::IsKindOf(id); }
+  void MoveTo(const TEVector3& at, float radius = 1.0f) {
+    worldTransform.position = {at.x, at.y - 1.0f, at.z};
+    SetBoundingSphere({at, radius});
+  }
+
+ private:
+  bool avatar_;
+};
+
+// Records the events that get past the marker's checks.
+template <class Base>
+class Recording : public Base {
+ public:
+  void OnEntityEnter(TKZEntity* entity) override {
+    log.push_back("E" + std::to_string(Index(entity)));
+    Base::OnEntityEnter(entity);
+  }
+  void OnEntityLeave(TKZEntity* entity) override {
+    log.push_back("L" + std::to_string(Index(entity)));
+    Base::OnEntityLeave(entity);
+  }
+  int32_t Index(TKZEntity* entity) const {
+    for (size_t i = 0; i < walkers->size(); ++i)
+      if ((*walkers)[i].Get() == entity) return static_cast<int32_t>(i);
+    return -1;
+  }
+  std::vector<std::string> log;
+  const std::vector<TERef>* walkers = nullptr;
+};
+using RecordingArea = Recording<TAreaMarkerOE>;
+
+constexpr float kNone = 1.0e6f;  // a position far from every area
+
+class AreaWorld : public objecttest::ObjectWorldFixture {
+ protected:
+  void SetUp() override {
+    ObjectWorldFixture::SetUp();
+    RegisterObjectClasses();
+    resource.enterScript.name = "global-enter";
+    ASSERT_TRUE(resource.enterScript.SetChunk("return true", 11));
+    resource.leaveScript.name = "global-leave";
+    ASSERT_TRUE(resource.leaveScript.SetChunk("return true", 11));
+    world.Scripts()->onRun = [this](const std::string& name) { runs.push_back(name); };
+  }
+  void TearDown() override {
+    world.Scripts()->onRun = nullptr;
+    for (TERef& ref : walkers) {
+      auto* w = ref.As<Walker>();
+      if (w->manager) world.GetEntityManager().GetRoot().RemoveEntity(w);
+    }
+    walkers.clear();
+    for (TERef& ref : markers) {
+      auto* m = ref.As<TAreaMarkerOE>();
+      if (m->IsActive()) world.GetEntityManager().GetRoot().RemoveEntity(m);
+      m->UnbindResource();
+    }
+    markers.clear();
+    ObjectWorldFixture::TearDown();
+  }
+  // A marker at (0, 0, 0) whose fields `setUp` sets before it enters the world.
+  template <class M = RecordingArea, class F>
+  M* Marker(F setUp, const TKZTransform* at = nullptr, TAreaMarkerOR* bound = nullptr) {
+    markers.emplace_back();
+    TERef& ref = markers.back();
+    ref = Adopted(new M);
+    auto* marker = static_cast<M*>(ref.Get());
+    marker->walkers = &walkers;
+    EXPECT_EQ(marker->BindResource(bound ? bound : &resource), 0);
+    marker->area.filter.SetAcceptAll();
+    setUp(*marker);
+    TKZTransform place;
+    place.position = {0.0f, 0.0f, 0.0f};
+    place.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+    marker->SetWorldTransform(at ? *at : place, true);
+    EXPECT_EQ(world.GetEntityManager().GetRoot().AddEntity(marker), 0);
+    return marker;
+  }
+  Walker* Add(const TEVector3& at, bool avatar = false) {
+    walkers.push_back(Adopted(new Walker(avatar)));
+    auto* w = walkers.back().As<Walker>();
+    w->MoveTo(at);
+    EXPECT_EQ(world.GetEntityManager().GetRoot().AddEntity(w), 0);
+    return w;
+  }
+  void Tick() { world.GetEntityManager().TickManager(++tick); }
+  // Each row: the walkers' x positions (on the x axis, height 0) for one tick.
+  template <class M>
+  std::vector<std::string> Walk(M* marker, const std::vector<std::vector<float>>& rows) {
+    for (const auto& row : rows) {
+      for (size_t i = 0; i < row.size(); ++i) walkers[i].As<Walker>()->MoveTo({row[i], 0.0f, 0.0f});
+      Tick();
+    }
+    return marker->log;
+  }
+
+  TAreaMarkerOR resource;
+  TNonRenderingAreaMarkerOR hiddenResource;
+  std::vector<TERef> markers;
+  std::vector<TERef> walkers;
+  std::vector<std::string> runs;
+  int64_t tick = 0;
+};
+
+using Log = std::vector<std::string>;
+
+TEST_F(AreaWorld, StandingStillRaisesNothingAndASpawnedEntityEntersOnTheNextTick) {
+  Add({0, 0, 0});
+  Tick();  // already inside when the area starts
+  auto* marker = Marker([](TAreaMarkerOE& m) { m.area.radius = 5.0f; });
+  Tick();
+  EXPECT_EQ(marker->log, Log{}) << "inside from the start, not moved";
+  Add({1, 0, 0});
+  Tick();
+  EXPECT_EQ(marker->log, Log{"E1"});
+  EXPECT_EQ(runs, (std::vector<std::string>{"global-enter"}));
+}
+
+TEST_F(AreaWorld, PulseLimitOneGivesOneEnterAndOneLeave) {
+  auto* marker = Marker([](TAreaMarkerOE& m) {
+    m.area.radius = 5.0f;
+    m.area.enterPulses = 1;
+  });
+  Add({kNone, 0, 0});
+  Tick();
+  EXPECT_EQ(Walk(marker, {{0}, {20}, {0}, {20}}), (Log{"E0", "L0"}));
+  EXPECT_EQ(marker->area.enterPulses, 0);
+}
+
+TEST_F(AreaWorld, SphereTouchCountsABoxNeedsStrictlyLess) {
+  // Radius 5 sphere, walker radius 1: touching at x = 6.
+  auto* sphere = Marker([](TAreaMarkerOE& m) { m.area.radius = 5.0f; });
+  Add({kNone, 0, 0});
+  Tick();
+  EXPECT_EQ(Walk(sphere, {{6.0f}}), Log{"E0"});
+  // A box 10 wide: its face at x = 5; a walker touching it at x = 6 is out.
+  auto* box = Marker([](TAreaMarkerOE& m) {
+    m.area.kind = TAreaWatch::kBoxTurnedByAngle;
+    m.area.anchor = TAreaWatch::kAnchorCentre;
+    m.area.sizeX = m.area.sizeY = m.area.sizeZ = 10.0f;
+  });
+  EXPECT_EQ(Walk(box, {{20.0f}, {6.0f}, {5.9f}}), Log{"E0"});
+  EXPECT_EQ(box->log.size(), 1u);
+}
+
+TEST_F(AreaWorld, UsePivotTestsTheEntitysFeet) {
+  auto* marker = Marker([](TAreaMarkerOE& m) {
+    m.area.radius = 5.0f;
+    m.area.usePivot = 1;
+  });
+  Add({kNone, 0, 0});
+  Tick();
+  // Centre at height 6.5 (pivot at 5.5): the sphere pokes in, the pivot is out.
+  walkers[0].As<Walker>()->MoveTo({0, 6.5f, 0});
+  Tick();
+  EXPECT_EQ(marker->log, Log{});
+  walkers[0].As<Walker>()->MoveTo({0, 5.5f, 0});
+  Tick();
+  EXPECT_EQ(marker->log, Log{"E0"});
+}
+
+TEST_F(AreaWorld, KindOneIgnoresTheMarkersRotationKindTwoFollowsIt) {
+  // Turned a quarter about y: a box long in x becomes long in z for kind 2.
+  TKZTransform turned;
+  turned.position = {0, 0, 0};
+  const float h = std::sqrt(0.5f);
+  turned.rotation = {0.0f, h, 0.0f, h};
+  auto setUp = [](int32_t kind) {
+    return [kind](TAreaMarkerOE& m) {
+      m.area.kind = kind;
+      m.area.anchor = TAreaWatch::kAnchorCentre;
+      m.area.sizeX = 20.0f;
+      m.area.sizeY = m.area.sizeZ = 2.0f;
+    };
+  };
+  auto* one = Marker(setUp(TAreaWatch::kBoxTurnedByAngle), &turned);
+  auto* two = Marker(setUp(TAreaWatch::kBoxTurnedWithMarker), &turned);
+  Add({kNone, 0, 0});
+  Tick();
+  EXPECT_EQ(Walk(one, {{8.0f}}), Log{"E0"}) << "still long in x";
+  EXPECT_EQ(two->log, Log{}) << "long in z now";
+  walkers[0].As<Walker>()->MoveTo({0, 0, 8.0f});
+  Tick();
+  EXPECT_EQ(two->log, Log{"E0"});
+}
+
+TEST_F(AreaWorld, AnchorOneWithSizeYFourReachesFourMetresUp) {
+  auto* marker = Marker([](TAreaMarkerOE& m) {
+    m.area.kind = TAreaWatch::kBoxTurnedByAngle;
+    m.area.anchor = TAreaWatch::kAnchorBottom;
+    m.area.sizeY = 4.0f;
+  });
+  EXPECT_FLOAT_EQ(marker->area.box.centre.y, 2.0f);
+  EXPECT_FLOAT_EQ(marker->area.box.extents[1], 2.0f);
+  EXPECT_FLOAT_EQ(marker->area.region.bounds.radius, std::sqrt(2.5f * 2.5f * 2 + 4.0f));
+}
+
+TEST_F(AreaWorld, TheDefaultFilterAcceptsOnlyThePlayersCharacterAnEmptyOneEveryone) {
+  auto* fresh = Marker([](TAreaMarkerOE& m) {
+    m.area.filter.kindBits = TEntityFilter::kVorthane;
+    m.area.filter.modeFlags = 0;
+    m.area.filter.acceptAll = 0;
+    m.area.radius = 5.0f;
+  });
+  auto* open = Marker([](TAreaMarkerOE& m) { m.area.radius = 5.0f; });
+  Add({0, 0, 0});
+  Add({0, 0, 0}, true);
+  Tick();
+  EXPECT_EQ(fresh->log, Log{"E1"});
+  EXPECT_EQ(open->log, (Log{"E0", "E1"}));
+  // What a new marker carries.
+  TAreaMarkerOE plain;
+  EXPECT_EQ(plain.area.filter.kindBits, TEntityFilter::kVorthane);
+  const uint32_t c = plain.area.colour;
+  EXPECT_TRUE((c & 0xFF) >= 221 && (c & 0xFF) <= 238 && ((c >> 8) & 0xFF) == 0 && (c >> 16) >= 238 && (c >> 16) <= 255);
+}
+
+TEST_F(AreaWorld, DeactivationRaisesNoLeavesAndADisabledMarkerRaisesNothing) {
+  auto* marker = Marker([](TAreaMarkerOE& m) { m.area.radius = 5.0f; });
+  Add({0, 0, 0});
+  Tick();
+  ASSERT_EQ(marker->log, Log{"E0"});
+  world.GetEntityManager().GetRoot().RemoveEntity(marker);
+  EXPECT_EQ(marker->area.region.owner, nullptr);
+  walkers[0].As<Walker>()->MoveTo({30, 0, 0});
+  Tick();
+  EXPECT_EQ(marker->log, Log{"E0"});
+  auto* off = Marker([](TAreaMarkerOE& m) {
+    m.area.radius = 5.0f;
+    m.enabled = 0;
+  });
+  walkers[0].As<Walker>()->MoveTo({0, 0, 0});
+  Tick();
+  EXPECT_EQ(off->log, Log{});
+}
+
+TEST_F(AreaWorld, TheLinkedOnEnterTriggerRunsAfterTheGlobalScript) {
+  TERef script;
+  TECreateObject<TKZScript>(script);
+  script.As<TKZScript>()->id = 5;
+  script.As<TKZScript>()->data.name = "linked";
+  ASSERT_TRUE(script.As<TKZScript>()->data.SetChunk("return true", 11));
+  map.GetScripts().Add(script.Get());
+  Marker([](TAreaMarkerOE& m) {
+    m.area.radius = 5.0f;
+    TERef link;
+    TECreateObject<TKZScriptTriggerLink>(link);
+    link.As<TKZScriptTriggerLink>()->scriptId = 5;
+    m.GetAreaControl()->onEnter.links.Add(link.Get());
+  });
+  Add({0, 0, 0});
+  Tick();
+  EXPECT_EQ(runs, (std::vector<std::string>{"global-enter", "linked"}));
+}
+
+TEST_F(AreaWorld, ANonRenderingMarkerHidesWhatLiesInsideAndShowsItWhenOff) {
+  Walker* inside = Add({0, 0, 0});
+  Walker* outside = Add({30, 0, 0});
+  Tick();
+  auto* marker = Marker<Recording<TNonRenderingAreaMarkerOE>>([](TAreaMarkerOE& m) { m.area.radius = 5.0f; }, nullptr, &hiddenResource);
+  SetNonRenderingMarkerEnabled(marker, true);
+  EXPECT_EQ(inside->display & TKZLocalEntity::kDisplayBit0, 0);
+  EXPECT_NE(outside->display & TKZLocalEntity::kDisplayBit0, 0);
+  // Walking in later hides, walking out shows; no events are raised.
+  outside->MoveTo({1, 0, 0});
+  Tick();
+  EXPECT_EQ(outside->display & TKZLocalEntity::kDisplayBit0, 0);
+  outside->MoveTo({30, 0, 0});
+  Tick();
+  EXPECT_NE(outside->display & TKZLocalEntity::kDisplayBit0, 0);
+  EXPECT_EQ(marker->log, Log{});
+  SetNonRenderingMarkerEnabled(marker, false);
+  EXPECT_NE(inside->display & TKZLocalEntity::kDisplayBit0, 0);
+  EXPECT_EQ(marker->inside.GetCount(), 0);
+}
+
+// --- Stored forms --------------------------------------------------------------------
+
+TEST(AreaMarkerArchive, WithoutTag86TheAnchorIs1AndTheNonRenderingMarkerNeverReadsIt) {
+  RegisterObjectClasses();
+  TAreaMarkerOE written;
+  written.area.radius = 3.0f;
+  written.area.kind = 2;
+  written.area.anchor = 2;
+  written.area.offset = {1, 2, 3};
+  TAreaMarkerOE read;
+  ASSERT_TRUE(testsupport::ReadArchive(read, testsupport::WriteArchive(written)));
+  EXPECT_FLOAT_EQ(read.area.radius, 3.0f);
+  EXPECT_EQ(read.area.kind, 2);
+  EXPECT_EQ(read.area.anchor, 2);
+  EXPECT_FLOAT_EQ(read.area.offset.z, 3.0f);
+  // The non-rendering marker saves no anchor: read as an area marker's
+  // archive it gives anchor 1, read back as itself anchor 0.
+  TNonRenderingAreaMarkerOE hidden;
+  hidden.area.anchor = 2;
+  const std::vector<uint8_t> bytes = testsupport::WriteArchive(hidden);
+  TAreaMarkerOE noTag;
+  noTag.area.anchor = 0;
+  ASSERT_TRUE(testsupport::ReadArchive(noTag, bytes));
+  EXPECT_EQ(noTag.area.anchor, TAreaWatch::kAnchorBottom);
+  TNonRenderingAreaMarkerOE hiddenBack;
+  ASSERT_TRUE(testsupport::ReadArchive(hiddenBack, bytes));
+  EXPECT_EQ(hiddenBack.area.anchor, 0);
+}
+
+}  // namespace
