@@ -7,6 +7,7 @@
 #include "base/Resource/EResourceManager.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/Objects/Areas/AreaMarkers.h"
+#include "game/Objects/Areas/TransitionMarkers.h"
 #include "game/Objects/MeshDecals.h"
 #include "game/Objects/States/DamageDealer.h"
 #include "game/Objects/States/DamageObject.h"
@@ -48,6 +49,7 @@ void RegisterObjectSupportClasses() {
   RegisterTriggerClasses();
   RegisterDamageObjectClasses();
   RegisterAreaMarkerSupportClasses();
+  RegisterTransitionMarkerSupportClasses();
 }
 
 void RegisterObjectClasses() {
@@ -86,6 +88,7 @@ void RegisterObjectClasses() {
   RegisterTerrainExportMarkerClasses();
   RegisterMediaMarkerClasses();
   RegisterAreaMarkerClasses();
+  RegisterTransitionMarkerClasses();
   RegisterObjectSupportClasses();
 }
 

@@ -83,11 +83,18 @@ class TAreaMarkerSC : public TKZScriptControl {
   TKZScriptTrigger onLeave;
 };
 
+// The docking area marker's: "OnMachineDocking" (30), "OnMachineStart" (31).
 class TDockingAreaMarkerSC : public TKZScriptControl {
   TE_CLASS_INFO(TDockingAreaMarkerSC, TKZScriptControl, 0x46469a)
 
  public:
+  TDockingAreaMarkerSC();
+  ~TDockingAreaMarkerSC() override;
+  void SerializeFields(TEStorageStream* stream) override;
   void CreateInstance(TERef& out) override { CreateOwnedObject<TDockingAreaMarkerSC>(out); }
+
+  TKZScriptTrigger onMachineDocking;
+  TKZScriptTrigger onMachineStart;
 };
 
 // The trigger's script control: one trigger, "OnTriggered" (stored as 40).

@@ -20,6 +20,7 @@
 #include "game/Machines/Ship.h"
 #include "game/Machines/WorkObjects.h"
 #include "game/Objects/Areas/AreaMarkers.h"
+#include "game/Objects/Areas/TransitionMarkers.h"
 #include "game/Objects/CustomObject.h"
 #include "game/Objects/MarkerObjects.h"
 #include "game/Objects/MeshDecals.h"
@@ -110,9 +111,6 @@ VT_OBJECT_SHELL(TMinionChangingRoomOR, TCustomOR, 0x464692)
 VT_OBJECT_SHELL(TEntryPointMarkerOR, TMarkerObjectR, 0x464643)
 VT_OBJECT_SHELL(TReverbInfluencerE, TMarkerObjectE, 0x46211b)
 VT_OBJECT_SHELL(TReverbInfluencerR, TMarkerObjectR, 0x46211e)
-VT_OBJECT_SHELL(TTransitionAreaMarkerOE, TAreaMarkerOE, 0x46468e)
-VT_OBJECT_SHELL(TTransitionAreaMarkerOR, TAreaMarkerOR, 0x464691)
-VT_OBJECT_SHELL(TDockingAreaMarkerOE, TAreaMarkerOE, 0x464696)
 VT_OBJECT_SHELL(TWalkableOE, TObjectE, 0x4600e4)
 VT_OBJECT_SHELL(TWalkableOR, TObjectR, 0x4600e7)
 VT_OBJECT_SHELL(TWalkableOI, TObjectI, 0x4600e9)
@@ -129,7 +127,6 @@ VT_OBJECT_SHELL(TSeigeTowerOE, TMachineOE, 0x463094)
 VT_OBJECT_SHELL(TSeigeTowerOR, TMachineOR, 0x463093)
 VT_OBJECT_SHELL(TSeigeTowerOI, TMachineOI, 0x463095)
 VT_OBJECT_SHELL(TSeigeTowerOV, TMachineOV, 0x463096)
-VT_OBJECT_SHELL(TDockingAreaMarkerOR, TAreaMarkerOR, 0x464699)
 VT_OBJECT_SHELL(TBoneLinkDamageOR, TDamageOR, 0x46bcef)
 VT_OBJECT_SHELL(TBoneLinkDamageOE, TDamageOE, 0x46bcf0)
 VT_OBJECT_SHELL(TWebCocoonORPD, TStateORPD, 0x463118)
@@ -295,9 +292,9 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(107, TEntryPointMarkerOR, 1),
     VT_OBJECT_ROW(108, TReverbInfluencerE, 1),
     VT_OBJECT_ROW(109, TReverbInfluencerR, 1),
-    VT_OBJECT_ROW(110, TTransitionAreaMarkerOE, 1),
-    VT_OBJECT_ROW(111, TTransitionAreaMarkerOR, 1),
-    VT_OBJECT_ROW(112, TDockingAreaMarkerOE, 1),
+    VT_OBJECT_ROW(110, TTransitionAreaMarkerOE, 0),
+    VT_OBJECT_ROW(111, TTransitionAreaMarkerOR, 0),
+    VT_OBJECT_ROW(112, TDockingAreaMarkerOE, 0),
     VT_OBJECT_ROW(113, TWalkableOE, 1),
     VT_OBJECT_ROW(114, TWalkableOR, 1),
     VT_OBJECT_ROW(115, TWalkableOI, 1),
@@ -318,7 +315,7 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(130, TSeigeTowerOR, 1),
     VT_OBJECT_ROW(131, TSeigeTowerOI, 1),
     VT_OBJECT_ROW(132, TSeigeTowerOV, 1),
-    VT_OBJECT_ROW(133, TDockingAreaMarkerOR, 1),
+    VT_OBJECT_ROW(133, TDockingAreaMarkerOR, 0),
     VT_OBJECT_ROW(134, TBoneLinkDamageOR, 1),
     VT_OBJECT_ROW(135, TBoneLinkDamageOE, 1),
     VT_OBJECT_ROW(136, TWebCocoonORPD, 1),

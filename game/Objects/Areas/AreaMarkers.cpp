@@ -8,6 +8,7 @@
 #include "base/Storage/EStorageStream.h"
 #include "game/Entity/LocalEntity.h"
 #include "kz/Entity/KZEntityManager.h"
+#include "kz/Network/KZNetworkThread.h"
 #include "kz/World/KZScene.h"
 #include "kz/World/KZWorld.h"
 
@@ -371,6 +372,7 @@ void TAreaMarkerOE::HandleEnter(TKZEntity* entity) {
   TKZWorld* in = GetEntityWorld();
   if ((in && in->IsPassive()) || !enabled || (flags & kFlagPaused)) return;
   if (!TAreaWatch::UsePulse(area.enterPulses)) return;
+  ReportEvent();
   OnEntityEnter(entity);
 }
 
@@ -378,7 +380,14 @@ void TAreaMarkerOE::HandleLeave(TKZEntity* entity) {
   TKZWorld* in = GetEntityWorld();
   if ((in && in->IsPassive()) || !enabled || (flags & kFlagPaused)) return;
   if (!TAreaWatch::UsePulse(area.leavePulses)) return;
+  ReportEvent();
   OnEntityLeave(entity);
+}
+
+void TAreaMarkerOE::ReportEvent() {
+  ++events;
+  if (const TKZNetValueRecorder recorder = GetNetValueRecorder(); recorder && GetNetworkedFlag())
+    recorder(id, GetClassId(), events);
 }
 
 void TAreaMarkerOE::RunEvent(TKZScriptData* script, TKZScriptTrigger* trigger, const char* label,
@@ -563,7 +572,6 @@ int32_t GetLivingMembersInAreaAmount(TKZEntity* marker, TKZEntity* group) {
 }
 
 void RegisterAreaMarkerSupportClasses() {
-  RegisterObjectClass<TAreaMarkerSC>();
   RegisterObjectClass<TNonRenderingAreaMarkerSC>();
   RegisterObjectClass<TAreaMarkerOV>();
   RegisterObjectClass<TAreaMarkerOI>();

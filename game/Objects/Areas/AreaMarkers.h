@@ -173,8 +173,12 @@ class TAreaMarkerOE : public TMarkerObjectE, public TAreaWatcher {
   TAreaMarkerSC* GetAreaControl() const { return control; }
 
   TAreaWatch area;
+  // Events raised since construction (not saved): the marker's state for
+  // the out-of-sync check, reported with each event.
+  int32_t events = 0;
 
  protected:
+  void ReportEvent();
   // Subclasses give their own control class.
   explicit TAreaMarkerOE(TAreaMarkerSC* ownControl);
   void RunEvent(TKZScriptData* script, TKZScriptTrigger* trigger, const char* label, TKZEntity* entity);

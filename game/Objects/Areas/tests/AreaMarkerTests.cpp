@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "base/Storage/EStorageStream.h"
 #include "game/Objects/Areas/AreaMarkers.h"
+#include "game/Objects/Areas/TransitionMarkers.h"
+#include "kz/World/KZWorldClock.h"
+#include <cstring>
+#include "game/Entity/LifeTracker.h"
 #include "game/Objects/Objects.h"
 #include "game/Objects/tests/ObjectWorldFixture.h"
 #include "kz/Script/KZScript.h"
@@ -17,7 +22,12 @@ namespace {
 // centre, optionally of the player's character class.
 class Walker : public TLocalEntity {
  public:
-  explicit Walker(bool avatar = false) : avatar_(avatar) { flags |= kFlagRegionTreeTested; }
+  explicit Walker(bool avatar = false) : avatar_(avatar) {
+    flags |= kFlagRegionTreeTested;
+    tracker.life = 10.0f;
+  }
+  TLifeTrackerE* GetLifeTracker() override { return &tracker; }
+  TLifeTrackerE tracker;
   bool IsKindOf(uint32_t id) const override { return (avatar_ && id == 0x46401A) || TLocalEntity::IsKindOf(id); }
   void MoveTo(const TEVector3& at, float radius = 1.0f) {
     worldTransform.position = {at.x, at.y - 1.0f, at.z};
@@ -101,6 +111,7 @@ class AreaWorld : public objecttest::ObjectWorldFixture {
     auto* w = walkers.back().As<Walker>();
     w->MoveTo(at);
     EXPECT_EQ(world.GetEntityManager().GetRoot().AddEntity(w), 0);
+    w->tracker.life = 10.0f;  // alive (entering the world set it from the resource)
     return w;
   }
   void Tick() { world.GetEntityManager().TickManager(++tick); }
@@ -321,6 +332,178 @@ TEST(AreaMarkerArchive, WithoutTag86TheAnchorIs1AndTheNonRenderingMarkerNeverRea
   TNonRenderingAreaMarkerOE hiddenBack;
   ASSERT_TRUE(testsupport::ReadArchive(hiddenBack, bytes));
   EXPECT_EQ(hiddenBack.area.anchor, 0);
+}
+
+
+// --- Transition markers ----------------------------------------------------------------
+
+// A scene dispatcher that shows through a view: it takes scene messages.
+class ShowingDispatcher : public TKZEntity {
+ public:
+  uint32_t GetPresenceFlags() override { return 2; }
+};
+
+struct Posted {
+  int32_t type;
+  std::vector<uint8_t> data;
+};
+std::vector<Posted>& PostedMessages() {
+  static std::vector<Posted> posted;
+  return posted;
+}
+int32_t RecordPost(TKZEntity*, int32_t type, const void* data, int32_t size) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  PostedMessages().push_back({type, std::vector<uint8_t>(bytes, bytes + size)});
+  return 0;
+}
+
+class TransitionWorld : public AreaWorld {
+ protected:
+  void SetUp() override {
+    AreaWorld::SetUp();
+    saved = GetWorldClockHooks();
+    TKZWorldClockHooks hooks = saved;
+    hooks.postEntityCommand = &RecordPost;
+    SetWorldClockHooks(&hooks);
+    PostedMessages().clear();
+    dispatcher.Adopt(new ShowingDispatcher);
+    world.SetSceneDispatcher(dispatcher.As<TKZEntity>());
+  }
+  void TearDown() override {
+    world.SetSceneDispatcher(nullptr);
+    SetWorldClockHooks(&saved);
+    AreaWorld::TearDown();
+  }
+  // A marker of radius 2, border 10, at the origin.
+  Recording<TTransitionAreaMarkerOE>* Transition(int32_t mapIndex = 3, bool enabled = true) {
+    return Marker<Recording<TTransitionAreaMarkerOE>>(
+        [&](TAreaMarkerOE& m) {
+          auto& t = static_cast<TTransitionAreaMarkerOE&>(m);
+          t.area.radius = 2.0f;
+          t.borderRadius = 10.0f;
+          t.mapIndex = mapIndex;
+          t.enabled = enabled ? 1 : 0;
+        },
+        nullptr, &transitionResource);
+  }
+  // The messages posted: 'B' begin (with its map index), amounts, 'E' end.
+  static std::vector<std::string> Messages() {
+    std::vector<std::string> out;
+    for (const Posted& p : PostedMessages()) {
+      if (p.type == TTransitionAreaMarkerOE::kMessageBegin && p.data.size() == 8) {
+        int32_t values[2];
+        std::memcpy(values, p.data.data(), 8);
+        out.push_back("B" + std::to_string(values[1]));
+      } else if (p.type == TTransitionAreaMarkerOE::kMessageAmount && p.data.size() == 4) {
+        float amount;
+        std::memcpy(&amount, p.data.data(), 4);
+        char text[16];
+        std::snprintf(text, sizeof text, "%.2f", static_cast<double>(amount));
+        out.push_back(text);
+      } else if (p.type == TTransitionAreaMarkerOE::kMessageEnd) {
+        out.push_back("E");
+      }
+    }
+    return out;
+  }
+  // The walker's pivot 1 m under its centre: walk at height 1 so that the
+  // distance to the marker is along x alone.
+  void Step(Walker* w, float x) {
+    w->MoveTo({x, 1.0f, 0.0f});
+    Tick();
+  }
+
+  TKZWorldClockHooks saved;
+  TERef dispatcher;
+  TTransitionAreaMarkerOR transitionResource;
+};
+
+TEST_F(TransitionWorld, WalkingInFromBeyondTheBorderRaisesTheBordersAndLeavingLowersThem) {
+  Transition();
+  Walker* avatar = Add({30, 1, 0}, true);
+  Tick();
+  // The border sphere (10) is touched by the walker's sphere (1) at 11.
+  for (float x : {12.0f, 10.0f, 7.0f, 1.0f, 0.5f}) Step(avatar, x);
+  Step(avatar, 20.0f);
+  Tick();
+  // Each amount is that of the tick's update, from the position then.
+  // The update of each tick runs before its region pass: the amounts follow
+  // the positions 7, 1, 0.5 and 20; leaving at 20 ends the transition.
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"B3", "0.53", "1.00", "1.00", "0.00", "E"}));
+}
+
+TEST_F(TransitionWorld, MinionsAndDisabledMarkersShowNothingAndNoIndexGivesNoCaption) {
+  auto* off = Transition(3, false);
+  Walker* minion = Add({30, 1, 0});
+  Walker* avatar = Add({30, 1, 0}, true);
+  Tick();
+  Step(minion, 5.0f);
+  Step(avatar, 5.0f);
+  EXPECT_EQ(Messages(), std::vector<std::string>{}) << "disabled: nothing, also after enabling";
+  off->enabled = 1;
+  Tick();
+  Step(avatar, 4.0f);
+  EXPECT_EQ(Messages(), std::vector<std::string>{});
+  Step(avatar, 30.0f);
+  Step(avatar, 5.0f);
+  ASSERT_FALSE(Messages().empty());
+  EXPECT_EQ(Messages().front(), "B3") << "left and entered again";
+  // Map index -1 still begins a transition: the scene shows no caption.
+  PostedMessages().clear();
+  Transition(-1);
+  Walker* second = Add({0, 1, 30}, true);
+  Tick();
+  second->MoveTo({0, 1, 3});
+  Tick();
+  const std::vector<std::string> later = Messages();
+  EXPECT_NE(std::find(later.begin(), later.end(), "B-1"), later.end());
+}
+
+TEST(TransitionBorder, TheAmountByBorderAndRadius) {
+  struct Case {
+    float radius, border, distance, amount;
+  } cases[] = {
+      {2, 10, 0, 1},   {2, 10, 2, 1},  {2, 10, 10, 0}, {2, 10, 20, 0},
+      {2, 10, 6, 1.0f - (36.0f - 4.0f) / (100.0f - 4.0f)},
+      {5, 3, 0, 0},    {5, 3, 4, 0},   // a border below the radius: 0 everywhere
+      {4, 4, 0, 1},    {4, 4, 4, 1},   {4, 4, 9, 1},  // equal: 1, not 0 / 0
+  };
+  for (const Case& c : cases) {
+    TTransitionAreaMarkerOE marker;
+    marker.area.radius = c.radius;
+    marker.borderRadius = c.border;
+    const float amount = marker.BorderAmount(c.distance * c.distance);
+    EXPECT_FALSE(std::isnan(amount)) << c.radius << " " << c.border;
+    EXPECT_FLOAT_EQ(amount, c.amount) << c.radius << " " << c.border << " " << c.distance;
+  }
+  // The editor raises a border below the radius to the radius.
+  TTransitionAreaMarkerOE marker;
+  marker.area.radius = 8.0f;
+  float small = 3.0f;
+  uintptr_t word = 0;
+  std::memcpy(&word, &small, sizeof small);
+  ASSERT_TRUE(SetObjectProperty(&marker, "Border radius", word));
+  EXPECT_FLOAT_EQ(marker.borderRadius, 8.0f);
+}
+
+TEST_F(AreaWorld, ADockingMarkerReactsToMachinesOnly) {
+  TDockingAreaMarkerOR dockResource;
+  markers.emplace_back();
+  markers.back() = Adopted(new Recording<TDockingAreaMarkerOE>);
+  auto* dock = markers.back().As<Recording<TDockingAreaMarkerOE>>();
+  dock->walkers = &walkers;
+  ASSERT_EQ(dock->BindResource(&dockResource), 0);
+  dock->area.radius = 5.0f;
+  ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(dock), 0);
+  EXPECT_EQ(dock->area.filter.kindBits, TEntityFilter::kMachine);
+  EXPECT_EQ(dock->GetAreaControl()->onEnter.name, std::string("OnEnter"));
+  EXPECT_STREQ(dock->docking.onMachineDocking.name, "OnMachineDocking");
+  Add({0, 0, 0}, true);
+  Tick();
+  EXPECT_EQ(dock->log, Log{});
+  world.GetEntityManager().GetRoot().RemoveEntity(dock);
+  dock->UnbindResource();
+  markers.pop_back();
 }
 
 }  // namespace
