@@ -2,13 +2,18 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "game/Objects/Areas/AmbientMarkers.h"
 #include "game/Objects/Areas/AreaMarkers.h"
 #include "game/Objects/Areas/TransitionMarkers.h"
+#include "base/Storage/EFileName.h"
+#include "base/Storage/EFileReplace.h"
 #include "kz/Core/KZResourcePack.h"
 #include "kz/World/KZLayer.h"
 #include "kz/World/KZMap.h"
 #include "tools/SampleCharacters.h"
+#include "tools/SampleContent.h"
 #include "tools/SampleCustomObjects.h"
 
 namespace sample {
@@ -20,7 +25,7 @@ int Fail(const std::string& message) {
 }
 
 struct ResourceIds {
-  int32_t area = -1, hidden = -1, transition = -1;
+  int32_t area = -1, hidden = -1, transition = -1, ambientStart = -1, ambientEnd = -1;
 };
 
 template <class R>
@@ -49,7 +54,9 @@ int WritePack(ResourceIds* ids) {
   ids->area = AddToPackLibrary(pack, area, "AREA_MARKER");
   ids->hidden = AddAreaResource<TNonRenderingAreaMarkerOR>(pack, "NON_RENDERING_AREA_MARKER");
   ids->transition = AddAreaResource<TTransitionAreaMarkerOR>(pack, "TRANSITION_AREA_MARKER");
-  if (ids->area < 0 || ids->hidden < 0 || ids->transition < 0) return Fail("cannot make the area resources");
+  ids->ambientStart = AddAreaResource<TAmbientStartMarkerOR>(pack, "AMBIENT_START_MARKER");
+  ids->ambientEnd = AddAreaResource<TAmbientEndMarkerOR>(pack, "AMBIENT_END_MARKER");
+  if (ids->area < 0 || ids->hidden < 0 || ids->transition < 0 || ids->ambientStart < 0 || ids->ambientEnd < 0) return Fail("cannot make the area resources");
   if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kAreaPackPath);
   return 0;
 }
@@ -72,9 +79,9 @@ int AddAreas(const char* mapPath, const ResourceIds& ids) {
   TKZLayer* base = ReadMapWithBase(mapPath, held);
   if (!base) return Fail(std::string("cannot read the map and its base layer ") + mapPath);
   auto* map = held.As<TKZMap>();
-  auto* start = Place<TAreaMarkerOE>(*map, base, kStartAreaId, ids.area, kStartAreaPosition);
-  start->area.radius = kStartAreaRadius;
-  start->area.filter.kindBits = TEntityFilter::kAnyCharacter;
+  auto* watched = Place<TAreaMarkerOE>(*map, base, kStartAreaId, ids.area, kStartAreaPosition);
+  watched->area.radius = kStartAreaRadius;
+  watched->area.filter.kindBits = TEntityFilter::kAnyCharacter;
   auto* hidden = Place<TNonRenderingAreaMarkerOE>(*map, base, kHiddenAreaId, ids.hidden, kHiddenAreaPosition);
   hidden->area.radius = kHiddenAreaRadius;
   hidden->area.filter.kindBits = TEntityFilter::kAnyCharacter;
@@ -82,6 +89,12 @@ int AddAreas(const char* mapPath, const ResourceIds& ids) {
   exit->area.radius = kTransitionRadius;
   exit->borderRadius = kTransitionBorderRadius;
   exit->mapIndex = kTransitionMapIndex;
+  auto* start = Place<TAmbientStartMarkerOE>(*map, base, kAmbientStartId, ids.ambientStart, kAmbientStartPosition);
+  start->area.radius = kAmbientStartRadius;
+  start->streamFile = kAmbientStreamText;
+  start->fadeInTime = static_cast<int64_t>(kAmbientFadeIn * 1000000.0f);
+  auto* end = Place<TAmbientEndMarkerOE>(*map, base, kAmbientEndId, ids.ambientEnd, kAmbientEndPosition);
+  end->area.radius = kAmbientEndRadius;
   if (!SaveMapWithPack(map, mapPath, kAreaPackNumber, "SampleAreas", kAreaPackFile))
     return Fail(std::string("cannot write the map ") + mapPath);
   return 0;
@@ -90,6 +103,13 @@ int AddAreas(const char* mapPath, const ResourceIds& ids) {
 }  // namespace
 
 int WriteSampleAreas(const char* mapPath) {
+  // The ambient stream: the title song's wave, as a file of the ambient
+  // songs folder.
+  MakeDirectoryPath("C:\\Resources\\Songs\\Ambient");
+  const std::vector<uint8_t> song = TitleSong();
+  const std::string stream = std::string("C:\\") + kAmbientStreamFile;
+  if (Failed(ReplaceFileContents(stream.c_str(), song.data(), static_cast<int32_t>(song.size()))))
+    return Fail("cannot write " + stream);
   ResourceIds ids;
   if (int result = WritePack(&ids)) return result;
   return AddAreas(mapPath, ids);

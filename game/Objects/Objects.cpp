@@ -6,6 +6,7 @@
 #include "base/Resource/ELibrary.h"
 #include "base/Resource/EResourceManager.h"
 #include "base/Storage/EStorageStream.h"
+#include "game/Objects/Areas/AmbientMarkers.h"
 #include "game/Objects/Areas/AreaMarkers.h"
 #include "game/Objects/Areas/TransitionMarkers.h"
 #include "game/Objects/MeshDecals.h"
@@ -50,6 +51,7 @@ void RegisterObjectSupportClasses() {
   RegisterDamageObjectClasses();
   RegisterAreaMarkerSupportClasses();
   RegisterTransitionMarkerSupportClasses();
+  RegisterAmbientMarkerSupportClasses();
 }
 
 void RegisterObjectClasses() {
@@ -89,6 +91,7 @@ void RegisterObjectClasses() {
   RegisterMediaMarkerClasses();
   RegisterAreaMarkerClasses();
   RegisterTransitionMarkerClasses();
+  RegisterAmbientMarkerClasses();
   RegisterObjectSupportClasses();
 }
 

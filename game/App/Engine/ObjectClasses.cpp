@@ -19,6 +19,7 @@
 #include "game/Machines/SacrificialAltar.h"
 #include "game/Machines/Ship.h"
 #include "game/Machines/WorkObjects.h"
+#include "game/Objects/Areas/AmbientMarkers.h"
 #include "game/Objects/Areas/AreaMarkers.h"
 #include "game/Objects/Areas/TransitionMarkers.h"
 #include "game/Objects/CustomObject.h"
@@ -62,10 +63,6 @@ VT_OBJECT_SHELL(TMountBarrierOE, TBarrierAreaMarkerOE, 0x4646a6)
 VT_OBJECT_SHELL(TMountBarrierOR, TBarrierAreaMarkerOR, 0x4646a7)
 VT_OBJECT_SHELL(TPossessBarrierOE, TBarrierAreaMarkerOE, 0x4646a8)
 VT_OBJECT_SHELL(TPossessBarrierOR, TBarrierAreaMarkerOR, 0x4646a9)
-VT_OBJECT_SHELL(TAmbientStartMarkerOE, TMarkerObjectE, 0x4646b0)
-VT_OBJECT_SHELL(TAmbientStartMarkerOR, TMarkerObjectR, 0x4646b3)
-VT_OBJECT_SHELL(TAmbientEndMarkerOE, TMarkerObjectE, 0x4646b7)
-VT_OBJECT_SHELL(TAmbientEndMarkerOR, TMarkerObjectR, 0x4646ba)
 VT_OBJECT_SHELL(TObstacleOE, TCustomOE, 0x464673)
 VT_OBJECT_SHELL(TObstacleOR, TCustomOR, 0x464676)
 VT_OBJECT_SHELL_BASE_ID(TCharacterSpawnerOE, TMarkerObjectE, 0x46463c, 0x46468c)
@@ -207,10 +204,10 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(22, TPossessBarrierOR, 1),
     VT_OBJECT_ROW(23, TTerrainExportMarkerOE, 0),
     VT_OBJECT_ROW(24, TTerrainExportMarkerOR, 0),
-    VT_OBJECT_ROW(25, TAmbientStartMarkerOE, 1),
-    VT_OBJECT_ROW(26, TAmbientStartMarkerOR, 1),
-    VT_OBJECT_ROW(27, TAmbientEndMarkerOE, 1),
-    VT_OBJECT_ROW(28, TAmbientEndMarkerOR, 1),
+    VT_OBJECT_ROW(25, TAmbientStartMarkerOE, 0),
+    VT_OBJECT_ROW(26, TAmbientStartMarkerOR, 0),
+    VT_OBJECT_ROW(27, TAmbientEndMarkerOE, 0),
+    VT_OBJECT_ROW(28, TAmbientEndMarkerOR, 0),
     VT_OBJECT_ROW(29, TNonRenderingAreaMarkerOE, 0),
     VT_OBJECT_ROW(30, TNonRenderingAreaMarkerOR, 0),
     VT_OBJECT_ROW(31, TMediaOE, 0),

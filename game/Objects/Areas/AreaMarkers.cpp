@@ -293,11 +293,11 @@ void TAreaMarkerOE::AccessProperty(TEPropertyRequest* request, TEPropertyValue* 
     }
     answer.Answered();
   }
-  const uint32_t typeEnum = IsKindOf(TNonRenderingAreaMarkerOE::kClassId) ? 0x46462d : TAreaMarkerOR::kTypeEnum;
   const bool typeSet = answer.IsSetOf("Type");
-  answer.Enum("Type", kTypeText, typeEnum, &area.kind);
+  answer.Enum("Type", kTypeText, GetTypeEnum(), &area.kind);
   if (typeSet) {
-    UpdateArea();
+    // The ambient markers rebuild the area only at the next change.
+    if (!IsAmbientForm()) UpdateArea();
     QueueEntityView();
   }
   NonNegativeFloat(answer, "Box Size X", kSizeText[0], &area.sizeX, rebuild);
@@ -305,8 +305,7 @@ void TAreaMarkerOE::AccessProperty(TEPropertyRequest* request, TEPropertyValue* 
   NonNegativeFloat(answer, "Box Size Z", kSizeText[2], &area.sizeZ, rebuild);
   NonNegativeFloat(answer, "Box Angle", kAngleText, &area.angle, rebuild);
   const bool anchorSet = answer.IsSetOf("Box Vertical Anchor");
-  answer.Enum("Box Vertical Anchor", "Where is the origin of the box applied?",
-              IsKindOf(TNonRenderingAreaMarkerOE::kClassId) ? 0x466050 : kAnchorEnum, &area.anchor);
+  answer.Enum("Box Vertical Anchor", "Where is the origin of the box applied?", GetAnchorEnum(), &area.anchor);
   const bool offsetSet = answer.IsSetOf("Center Offset");
   answer.Vector3("Center Offset", kOffsetText, &area.offset);
   if (anchorSet || offsetSet) UpdateArea();
@@ -314,6 +313,14 @@ void TAreaMarkerOE::AccessProperty(TEPropertyRequest* request, TEPropertyValue* 
 }
 
 void TAreaMarkerOE::CreateView(TERef& out) { TECreateObject<TAreaMarkerOV>(out); }
+
+uint32_t TAreaMarkerOE::GetTypeEnum() const {
+  return IsKindOf(TNonRenderingAreaMarkerOE::kClassId) ? 0x46462d : TAreaMarkerOR::kTypeEnum;
+}
+
+uint32_t TAreaMarkerOE::GetAnchorEnum() const {
+  return IsKindOf(TNonRenderingAreaMarkerOE::kClassId) ? 0x466050 : kAnchorEnum;
+}
 
 void TAreaMarkerOE::OnSpawned() {
   TMarkerObjectE::OnSpawned();
@@ -336,7 +343,7 @@ void TAreaMarkerOE::AttachControl(TKZScriptControl* which) {
 void TAreaMarkerOE::Activate(TKZWorld* world) {
   TMarkerObjectE::Activate(world);
   AttachControl(control);
-  area.Start(GetWorldTransform(), manager ? &manager->GetRegionManager() : nullptr);
+  area.Start(GetWorldTransform(), manager ? &manager->GetRegionManager() : nullptr, IsAmbientForm());
   if (view) QueueEntityView();
 }
 
@@ -352,7 +359,7 @@ void TAreaMarkerOE::OnTransformChanged() {
 }
 
 void TAreaMarkerOE::UpdateArea() {
-  area.Rebuild(GetWorldTransform());
+  area.Rebuild(GetWorldTransform(), IsAmbientForm());
   if (view) QueueEntityView();
 }
 

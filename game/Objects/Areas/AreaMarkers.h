@@ -170,6 +170,11 @@ class TAreaMarkerOE : public TMarkerObjectE, public TAreaWatcher {
   int32_t CountLivingGroupMembers(TKZEntity* group);
 
   TAreaMarkerOR* GetAreaResource() const;
+  // The ambient markers' shape rules (TAreaWatch::Rebuild), type and anchor
+  // editor codes.
+  virtual bool IsAmbientForm() const { return false; }
+  virtual uint32_t GetTypeEnum() const;
+  virtual uint32_t GetAnchorEnum() const;
   TAreaMarkerSC* GetAreaControl() const { return control; }
 
   TAreaWatch area;

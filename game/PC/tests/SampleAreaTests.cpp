@@ -1,11 +1,13 @@
 // The sample map's area markers in the running program: every character
 // standing in the start area when the map starts raises its "OnEnter" once
 // on the first tick (the resource's global script counts the entries in a
-// map global), and the non-rendering marker stays off, hiding nothing.
+// map global), the non-rendering marker stays off, hiding nothing, and the
+// ambient start marker at the start plays the ambient stream.
 // Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "game/Characters/Core/Character.h"
@@ -27,6 +29,8 @@ struct AreaTick {
   int32_t events = 0;            // the marker's raised enters and leaves
   int32_t counted = 0;           // the global script's count
   bool hiddenOn = true;
+  uint8_t ambientPosted = 0;
+  std::string ambientName;
 };
 
 struct AreasSeen {
@@ -50,6 +54,8 @@ void SeeAreas(void* context, TKZWorld* world, TKZSimulationData*) {
   one.events = area->events;
   if (TKZMap* map = world->GetMap()) one.counted = map->GetGlobals().GetInt(sample::kAreaEnterCounter, 0);
   one.hiddenOn = hidden->on != 0 || hidden->inside.GetCount() != 0;
+  one.ambientPosted = world->ambientPosted;
+  one.ambientName = world->ambientStream.name;
   auto* seen = static_cast<AreasSeen*>(context);
   std::lock_guard<std::mutex> guard(seen->lock);
   seen->ticks.push_back(one);
@@ -77,6 +83,9 @@ TEST_F(ThreadedSampleAreaTest, EachCharacterStandingInTheStartAreaEntersItOnce) 
   const AreaTick& last = seen.ticks.back();
   EXPECT_GE(last.counted, first.charactersInside) << "the global script ran for every enter";
   EXPECT_LE(last.counted, enters);
+  // The ambient start marker at the start played its stream, once.
+  EXPECT_EQ(last.ambientPosted, 1);
+  EXPECT_EQ(last.ambientName, std::string(sample::kAmbientStreamFile));
 }
 
 }  // namespace

@@ -68,7 +68,8 @@ TEST_F(ObjectClassTable, TheLandedRowsAreTheseAndTheOthersAreShells) {
       "TMediaMarkerOR",
       "TMountGateOE",
       "TAreaMarkerOE", "TAreaMarkerOR", "TNonRenderingAreaMarkerOE", "TNonRenderingAreaMarkerOR",
-      "TTransitionAreaMarkerOE", "TTransitionAreaMarkerOR", "TDockingAreaMarkerOE", "TDockingAreaMarkerOR"};
+      "TTransitionAreaMarkerOE", "TTransitionAreaMarkerOR", "TDockingAreaMarkerOE", "TDockingAreaMarkerOR",
+      "TAmbientStartMarkerOE", "TAmbientStartMarkerOR", "TAmbientEndMarkerOE", "TAmbientEndMarkerOR"};
   const TObjectClassRow* rows = GetObjectClassRows();
   std::set<std::string> notShells;
   for (int32_t i = 0; i < kObjectClassRowCount; ++i)

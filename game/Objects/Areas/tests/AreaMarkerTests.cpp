@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <type_traits>
+#include <utility>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "base/Storage/EStorageStream.h"
+#include "game/Objects/Areas/AmbientMarkers.h"
 #include "game/Objects/Areas/AreaMarkers.h"
+#include "kz/Sound/KZSoundRecords.h"
+#include "testsupport/DebugCapture.h"
 #include "game/Objects/Areas/TransitionMarkers.h"
 #include "kz/World/KZWorldClock.h"
 #include <cstring>
@@ -504,6 +509,131 @@ TEST_F(AreaWorld, ADockingMarkerReactsToMachinesOnly) {
   world.GetEntityManager().GetRoot().RemoveEntity(dock);
   dock->UnbindResource();
   markers.pop_back();
+}
+
+// --- Ambient markers ---------------------------------------------------------------------
+
+TEST(AmbientStreamPath, WhatTheMapsTextPlays) {
+  struct Case {
+    const char* file;
+    const char* played;  // null: refused
+  } cases[] = {
+      {"Sounds\\Forest\\wind.ogg", "Resources\\Songs\\Ambient\\wind.ogg"},
+      {"Sounds/Forest/wind.ogg", "Resources\\Songs\\Ambient\\Sounds\\Forest\\wind.ogg"},
+      {"", "Resources\\Songs\\Ambient\\"},
+      {"../x", nullptr},
+      {"../../Saves/x.ogg", nullptr},
+      {"a/../../x", nullptr},
+      {"/x.ogg", nullptr},
+      {"C:/x.ogg", nullptr},
+      {"a\\..", nullptr},
+      {"..\\x.ogg", "Resources\\Songs\\Ambient\\x.ogg"},  // only the part after the last backslash
+      {"a..b/c.ogg", "Resources\\Songs\\Ambient\\a..b\\c.ogg"},
+  };
+  for (const Case& c : cases) {
+    TEString path;
+    const bool made = TAmbientStartMarkerOE::BuildStreamPath(c.file, &path);
+    EXPECT_EQ(made, c.played != nullptr) << c.file;
+    if (made && c.played) {
+      EXPECT_STREQ(path.CStr(), c.played) << c.file;
+    }
+  }
+  // A name too long for the play record is refused, not cut.
+  const std::string fits(TSEStreamPlayInfo::kNameSize - 1 - 24, 'a');
+  TEString path;
+  EXPECT_TRUE(TAmbientStartMarkerOE::BuildStreamPath(fits.c_str(), &path));
+  EXPECT_FALSE(TAmbientStartMarkerOE::BuildStreamPath((fits + "b").c_str(), &path));
+}
+
+TEST(AmbientStreamPath, TheFadeTimeIsStoredInMicroseconds) {
+  TAmbientStartMarkerOE marker;
+  for (const auto& [seconds, stored] : {std::pair<float, int64_t>{2.5f, 2500000}, {-1.0f, 0}, {0.0f, 0}}) {
+    uintptr_t word = 0;
+    std::memcpy(&word, &seconds, sizeof seconds);
+    ASSERT_TRUE(SetObjectProperty(&marker, "Fade-in time", word));
+    EXPECT_EQ(marker.fadeInTime, stored) << seconds;
+  }
+  marker.loopStream = 0;
+  marker.streamFile = "wind.ogg";
+  TSEStreamPlayInfo record;
+  ASSERT_TRUE(marker.BuildPlayRecord(&record));
+  EXPECT_EQ(record.loopCount, 1) << "not looping: once";
+  marker.loopStream = 1;
+  ASSERT_TRUE(marker.BuildPlayRecord(&record));
+  EXPECT_EQ(record.loopCount, 0);
+}
+
+class AmbientWorld : public TransitionWorld {
+ protected:
+  template <class M>
+  Recording<M>* Ambient(TAreaMarkerOR* bound, float x, const char* file = "wind.ogg") {
+    auto* marker = Marker<Recording<M>>(
+        [&](TAreaMarkerOE& m) {
+          m.area.radius = 3.0f;
+          if constexpr (std::is_same_v<M, TAmbientStartMarkerOE>) static_cast<M&>(m).streamFile = file;
+        },
+        nullptr, bound);
+    TKZTransform at;
+    at.position = {x, 0, 0};
+    at.rotation = {0, 0, 0, 1};
+    marker->SetWorldTransform(at, true);
+    return marker;
+  }
+  static std::vector<std::string> Sounds() {
+    std::vector<std::string> out;
+    for (const Posted& p : PostedMessages()) {
+      if (p.type == kScenePlayStream) {
+        TSEStreamPlayInfo record;
+        if (UnpackStreamRecord(p.data.data(), static_cast<int32_t>(p.data.size()), &record))
+          out.push_back(std::string("play ") + record.name);
+      } else if (p.type == kSceneStopAmbient) {
+        out.push_back("stop");
+      }
+    }
+    return out;
+  }
+  TAmbientStartMarkerOR startResource;
+  TAmbientEndMarkerOR endResource;
+};
+
+TEST_F(AmbientWorld, ASecondStartMarkerWaitsForAnEndMarker) {
+  Ambient<TAmbientStartMarkerOE>(&startResource, 10.0f, "Sounds\\Forest\\wind.ogg");
+  Ambient<TAmbientStartMarkerOE>(&startResource, 20.0f, "rain.ogg");
+  Ambient<TAmbientEndMarkerOE>(&endResource, 30.0f);
+  Walker* avatar = Add({0, 1, 0}, true);
+  avatar->MoveTo({0, 1, 40});
+  Tick();
+  for (float x : {10.0f, 20.0f, 30.0f, 20.0f}) {
+    avatar->MoveTo({x, 1, 0});
+    Tick();
+  }
+  EXPECT_EQ(Sounds(), (std::vector<std::string>{"play Resources\\Songs\\Ambient\\wind.ogg", "stop",
+                                                "play Resources\\Songs\\Ambient\\rain.ogg"}));
+  EXPECT_EQ(world.ambientPosted, 1);
+  EXPECT_STREQ(world.ambientStream.name, "Resources\\Songs\\Ambient\\rain.ogg");
+  // A level script holding the music: nothing starts or stops.
+  world.scriptMusic = 1;
+  PostedMessages().clear();
+  for (float x : {30.0f, 10.0f}) {
+    avatar->MoveTo({x, 1, 0});
+    Tick();
+  }
+  EXPECT_EQ(Sounds(), std::vector<std::string>{});
+  EXPECT_EQ(world.ambientStream.name[0], 0) << "the end marker reset the record";
+  world.scriptMusic = 0;
+}
+
+TEST_F(AmbientWorld, AStreamPathLeavingTheFolderPlaysNothingButTheEventsRun) {
+  auto* marker = Ambient<TAmbientStartMarkerOE>(&startResource, 10.0f, "../x");
+  Walker* avatar = Add({0, 1, 40}, true);
+  Tick();
+  testsupport::DebugCapture capture;
+  avatar->MoveTo({10, 1, 0});
+  Tick();
+  EXPECT_EQ(Sounds(), std::vector<std::string>{});
+  EXPECT_EQ(world.ambientPosted, 0);
+  EXPECT_EQ(marker->log, Log{"E0"});
+  EXPECT_TRUE(capture.Contains(kDebugWarning, "refused")) << "logged at level 4";
 }
 
 }  // namespace
