@@ -1,7 +1,7 @@
-// The sample map's area markers in the running program: every character
-// standing in the start area when the map starts raises its "OnEnter" once
-// on the first tick (the resource's global script counts the entries in a
-// map global), the non-rendering marker stays off, hiding nothing, and the
+// The sample map's area markers in the running program: the characters
+// standing in the start area since the map started raise nothing; moved
+// out and back, the player's character raises its "OnEnter" (the
+// resource's global script counts the entries in a map global), the non-rendering marker stays off, hiding nothing, and the
 // ambient start marker at the start plays the ambient stream.
 // Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/Characters/Core/Character.h"
+#include "game/Entity/SharedOperations.h"
 #include "game/Objects/Areas/AreaMarkers.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "kz/Entity/KZEntityManager.h"
@@ -19,6 +20,7 @@
 #include "kz/World/KZWorld.h"
 #include "kz/World/KZWorldTickHook.h"
 #include "testsupport/SampleAreas.h"
+#include "testsupport/SampleCharacters.h"
 
 #ifdef VT_VTPACK_PROGRAM
 namespace {
@@ -35,16 +37,35 @@ struct AreaTick {
 
 struct AreasSeen {
   std::mutex lock;
+  TEVector3 start = {0.0f, 0.0f, 0.0f};
   std::vector<AreaTick> ticks;
 };
+
+// The player's character is moved out of the start areas at tick 10 and
+// back to its start at tick 20: the placed characters standing in them
+// since the map started raise nothing, the return raises the enters.
+constexpr int32_t kMoveOutTick = 10;
+constexpr int32_t kMoveBackTick = 20;
 
 void SeeAreas(void* context, TKZWorld* world, TKZSimulationData*) {
   TKZEntityManager& entities = world->GetEntityManager();
   auto* area = dynamic_cast<TAreaMarkerOE*>(entities.FindEntityById(sample::kStartAreaId));
   auto* hidden = dynamic_cast<TNonRenderingAreaMarkerOE*>(entities.FindEntityById(sample::kHiddenAreaId));
-  if (!area || !area->IsActive() || !hidden) return;
+  auto* avatar = dynamic_cast<TCharacterE*>(entities.FindEntityById(sample::kAvatarId));
+  if (!area || !area->IsActive() || !hidden || !avatar) return;
+  auto* seen = static_cast<AreasSeen*>(context);
   AreaTick one;
-  one.tick = world->GetTickCount();
+  {
+    std::lock_guard<std::mutex> guard(seen->lock);
+    one.tick = static_cast<int32_t>(seen->ticks.size());
+    if (one.tick == kMoveOutTick) seen->start = avatar->GetWorldTransform().position;
+  }
+  if (one.tick == kMoveOutTick) {
+    const TEVector3 at = avatar->GetWorldTransform().position;
+    SetEntityWorldPosition(avatar, {at.x, at.y, at.z + 20.0f});
+  } else if (one.tick == kMoveBackTick) {
+    SetEntityWorldPosition(avatar, seen->start);
+  }
   TEObjectList characters;
   entities.CollectEntitiesOfClass(TCharacterE::kClassId, &characters);
   for (int32_t i = 0; i < characters.GetCount(); ++i) {
@@ -56,33 +77,29 @@ void SeeAreas(void* context, TKZWorld* world, TKZSimulationData*) {
   one.hiddenOn = hidden->on != 0 || hidden->inside.GetCount() != 0;
   one.ambientPosted = world->ambientPosted;
   one.ambientName = world->ambientStream.name;
-  auto* seen = static_cast<AreasSeen*>(context);
   std::lock_guard<std::mutex> guard(seen->lock);
   seen->ticks.push_back(one);
 }
 
 class ThreadedSampleAreaTest : public programtest::SampleGameTest {};
 
-TEST_F(ThreadedSampleAreaTest, EachCharacterStandingInTheStartAreaEntersItOnce) {
+TEST_F(ThreadedSampleAreaTest, StandingStillRaisesNothingAndTheReturningCharacterEnters) {
   AreasSeen seen;
   PlayWithTickHook(&SeeAreas, &seen, seen.lock, [&] { return seen.ticks.size() >= 300; });
   std::lock_guard<std::mutex> guard(seen.lock);
-  ASSERT_GE(seen.ticks.size(), 2u);
-  size_t at = 0;
-  while (at < seen.ticks.size() && seen.ticks[at].events == 0) ++at;
-  ASSERT_LT(at, seen.ticks.size()) << "no character entered";
-  ASSERT_LE(at, 1u) << "the entries come with the first tick";
-  const AreaTick& first = seen.ticks[at];
+  ASSERT_GE(seen.ticks.size(), 300u);
+  const AreaTick& first = seen.ticks.front();
   EXPECT_GE(first.charactersInside, 5) << "the player's character and those about it";
-  EXPECT_EQ(first.events, first.charactersInside) << "one enter each, on the first tick";
-  int32_t enters = 0;
   for (const AreaTick& tick : seen.ticks) {
     EXPECT_FALSE(tick.hiddenOn) << tick.tick;
-    enters = tick.events;
+    if (tick.tick <= kMoveOutTick) {
+      EXPECT_EQ(tick.events, 0) << "standing still since the start: tick " << tick.tick;
+      EXPECT_EQ(tick.ambientPosted, 0) << tick.tick;
+    }
   }
   const AreaTick& last = seen.ticks.back();
-  EXPECT_GE(last.counted, first.charactersInside) << "the global script ran for every enter";
-  EXPECT_LE(last.counted, enters);
+  EXPECT_GE(last.counted, 1) << "the returning character's enter ran the global script";
+  EXPECT_LE(last.counted, last.events);
   // The ambient start marker at the start played its stream, once.
   EXPECT_EQ(last.ambientPosted, 1);
   EXPECT_EQ(last.ambientName, std::string(sample::kAmbientStreamFile));
