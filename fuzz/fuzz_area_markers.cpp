@@ -77,8 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     walkers.back().Adopt(new TLocalEntity);
     auto* walker = walkers.back().As<TLocalEntity>();
     walker->flags |= TKZEntity::kFlagRegionTreeTested;
-    walker->SetBoundingSphere({{10.0f, 1.0f, 20.0f}, 1.0f});
+    walker->worldTransform.position = {10.0f, 1.0f, 20.0f};
     manager.GetRoot().AddEntity(walker);
+    walker->SetBoundingSphere({{10.0f, 1.0f, 20.0f}, 1.0f});
   }
   for (int64_t tick = 1; tick <= 8; ++tick) {
     for (TERef& ref : walkers) {
