@@ -87,6 +87,7 @@
 #include "tools/SampleStates.h"
 #include "tools/SampleSwaying.h"
 #include "tools/SamplePaths.h"
+#include "tools/SampleAreas.h"
 #include "tools/SampleTerrain.h"
 #include "game/Entity/MinimapMarker.h"
 #include "tools/SampleMinimap.h"
@@ -1059,6 +1060,7 @@ int Sample(const Args& args) {
   if (int result = sample::WriteSampleArtist("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleSwaying("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSamplePaths("C:\\Maps\\Sample.vmp")) return result;
+  if (int result = sample::WriteSampleAreas("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleSurfaces("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleStates("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleInteractions("C:\\Maps\\Sample.vmp")) return result;

@@ -112,6 +112,7 @@ void AliasProperty(TEPropertyAnswer& answer, const char* name, const char* descr
 
 void SetEntityFilterServices(const TEntityFilterServices& services) { g_services = services; }
 VT_HOOK("SetEntityFilterServices", IsSetRecord(g_services))
+const TEntityFilterServices& GetEntityFilterServices() { return g_services; }
 
 bool CombineFilterVerdict(int32_t result, bool allOperator, int32_t* verdict) {
   if (result == TEntityFilter::kNothingTested) return true;

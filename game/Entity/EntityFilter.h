@@ -26,6 +26,7 @@ struct TEntityFilterServices {
   TKZEntity* (*getSide)(TKZEntity* character) = nullptr;     // through the top parent, else the group
 };
 void SetEntityFilterServices(const TEntityFilterServices& services);
+const TEntityFilterServices& GetEntityFilterServices();
 
 class TEntityFilter : public TEObject {
   TE_CLASS_INFO(TEntityFilter, TEObject, 0x463039)

@@ -6,6 +6,9 @@
 #include "base/Resource/ELibrary.h"
 #include "base/Resource/EResourceManager.h"
 #include "base/Storage/EStorageStream.h"
+#include "game/Objects/Areas/AmbientMarkers.h"
+#include "game/Objects/Areas/AreaMarkers.h"
+#include "game/Objects/Areas/TransitionMarkers.h"
 #include "game/Objects/MeshDecals.h"
 #include "game/Objects/States/DamageDealer.h"
 #include "game/Objects/States/DamageObject.h"
@@ -46,6 +49,9 @@ void RegisterObjectSupportClasses() {
   RegisterStateObjectClasses();
   RegisterTriggerClasses();
   RegisterDamageObjectClasses();
+  RegisterAreaMarkerSupportClasses();
+  RegisterTransitionMarkerSupportClasses();
+  RegisterAmbientMarkerSupportClasses();
 }
 
 void RegisterObjectClasses() {
@@ -83,6 +89,9 @@ void RegisterObjectClasses() {
   RegisterWaypointMarkerClasses();
   RegisterTerrainExportMarkerClasses();
   RegisterMediaMarkerClasses();
+  RegisterAreaMarkerClasses();
+  RegisterTransitionMarkerClasses();
+  RegisterAmbientMarkerClasses();
   RegisterObjectSupportClasses();
 }
 

@@ -69,18 +69,32 @@ class TSOAttributesE : public TEObject {
 
 // The script controls of area and docking-area markers, triggers and
 // flammable objects (their triggers arrive with their owners).
+// The area marker's holds "OnEnter" (saved as 30) and "OnLeave" (31).
 class TAreaMarkerSC : public TKZScriptControl {
   TE_CLASS_INFO(TAreaMarkerSC, TKZScriptControl, 0x464630)
 
  public:
+  TAreaMarkerSC();
+  ~TAreaMarkerSC() override;
+  void SerializeFields(TEStorageStream* stream) override;
   void CreateInstance(TERef& out) override { CreateOwnedObject<TAreaMarkerSC>(out); }
+
+  TKZScriptTrigger onEnter;
+  TKZScriptTrigger onLeave;
 };
 
+// The docking area marker's: "OnMachineDocking" (30), "OnMachineStart" (31).
 class TDockingAreaMarkerSC : public TKZScriptControl {
   TE_CLASS_INFO(TDockingAreaMarkerSC, TKZScriptControl, 0x46469a)
 
  public:
+  TDockingAreaMarkerSC();
+  ~TDockingAreaMarkerSC() override;
+  void SerializeFields(TEStorageStream* stream) override;
   void CreateInstance(TERef& out) override { CreateOwnedObject<TDockingAreaMarkerSC>(out); }
+
+  TKZScriptTrigger onMachineDocking;
+  TKZScriptTrigger onMachineStart;
 };
 
 // The trigger's script control: one trigger, "OnTriggered" (stored as 40).

@@ -316,6 +316,9 @@ class TKZWorld : public TEObject {
   TERef waypointLinker;       // TSmoothWaypointMarkerLinker while the world holds one
   TEVector3 focusOverride;    // +infinity x: none
   uint8_t ambientPosted = 0;
+  // Set while a level script has taken over the music: no ambient marker
+  // starts or stops a stream.
+  uint8_t scriptMusic = 0;
   TSEStreamPlayInfo ambientStream;
   uint8_t cutsceneStreamPosted = 0;
 

@@ -19,6 +19,9 @@
 #include "game/Machines/SacrificialAltar.h"
 #include "game/Machines/Ship.h"
 #include "game/Machines/WorkObjects.h"
+#include "game/Objects/Areas/AmbientMarkers.h"
+#include "game/Objects/Areas/AreaMarkers.h"
+#include "game/Objects/Areas/TransitionMarkers.h"
 #include "game/Objects/CustomObject.h"
 #include "game/Objects/MarkerObjects.h"
 #include "game/Objects/MeshDecals.h"
@@ -54,20 +57,12 @@ namespace {
     TE_CLASS_INFO_WITH_BASE_ID(Class, Base, classId, baseClassId) \
   };
 
-VT_OBJECT_SHELL(TAreaMarkerOE, TMarkerObjectE, 0x464626)
-VT_OBJECT_SHELL(TAreaMarkerOR, TMarkerObjectR, 0x464629)
 VT_OBJECT_SHELL(TBarrierAreaMarkerOE, TAreaMarkerOE, 0x4646a4)
 VT_OBJECT_SHELL(TBarrierAreaMarkerOR, TAreaMarkerOR, 0x4646a5)
 VT_OBJECT_SHELL(TMountBarrierOE, TBarrierAreaMarkerOE, 0x4646a6)
 VT_OBJECT_SHELL(TMountBarrierOR, TBarrierAreaMarkerOR, 0x4646a7)
 VT_OBJECT_SHELL(TPossessBarrierOE, TBarrierAreaMarkerOE, 0x4646a8)
 VT_OBJECT_SHELL(TPossessBarrierOR, TBarrierAreaMarkerOR, 0x4646a9)
-VT_OBJECT_SHELL(TAmbientStartMarkerOE, TMarkerObjectE, 0x4646b0)
-VT_OBJECT_SHELL(TAmbientStartMarkerOR, TMarkerObjectR, 0x4646b3)
-VT_OBJECT_SHELL(TAmbientEndMarkerOE, TMarkerObjectE, 0x4646b7)
-VT_OBJECT_SHELL(TAmbientEndMarkerOR, TMarkerObjectR, 0x4646ba)
-VT_OBJECT_SHELL(TNonRenderingAreaMarkerOE, TMarkerObjectE, 0x4646bc)
-VT_OBJECT_SHELL(TNonRenderingAreaMarkerOR, TMarkerObjectR, 0x4646bf)
 VT_OBJECT_SHELL(TObstacleOE, TCustomOE, 0x464673)
 VT_OBJECT_SHELL(TObstacleOR, TCustomOR, 0x464676)
 VT_OBJECT_SHELL_BASE_ID(TCharacterSpawnerOE, TMarkerObjectE, 0x46463c, 0x46468c)
@@ -113,9 +108,6 @@ VT_OBJECT_SHELL(TMinionChangingRoomOR, TCustomOR, 0x464692)
 VT_OBJECT_SHELL(TEntryPointMarkerOR, TMarkerObjectR, 0x464643)
 VT_OBJECT_SHELL(TReverbInfluencerE, TMarkerObjectE, 0x46211b)
 VT_OBJECT_SHELL(TReverbInfluencerR, TMarkerObjectR, 0x46211e)
-VT_OBJECT_SHELL(TTransitionAreaMarkerOE, TAreaMarkerOE, 0x46468e)
-VT_OBJECT_SHELL(TTransitionAreaMarkerOR, TAreaMarkerOR, 0x464691)
-VT_OBJECT_SHELL(TDockingAreaMarkerOE, TAreaMarkerOE, 0x464696)
 VT_OBJECT_SHELL(TWalkableOE, TObjectE, 0x4600e4)
 VT_OBJECT_SHELL(TWalkableOR, TObjectR, 0x4600e7)
 VT_OBJECT_SHELL(TWalkableOI, TObjectI, 0x4600e9)
@@ -132,17 +124,14 @@ VT_OBJECT_SHELL(TSeigeTowerOE, TMachineOE, 0x463094)
 VT_OBJECT_SHELL(TSeigeTowerOR, TMachineOR, 0x463093)
 VT_OBJECT_SHELL(TSeigeTowerOI, TMachineOI, 0x463095)
 VT_OBJECT_SHELL(TSeigeTowerOV, TMachineOV, 0x463096)
-VT_OBJECT_SHELL(TDockingAreaMarkerOR, TAreaMarkerOR, 0x464699)
 VT_OBJECT_SHELL(TBoneLinkDamageOR, TDamageOR, 0x46bcef)
 VT_OBJECT_SHELL(TBoneLinkDamageOE, TDamageOE, 0x46bcf0)
 VT_OBJECT_SHELL(TWebCocoonORPD, TStateORPD, 0x463118)
 VT_OBJECT_SHELL(TWebCocoonOV, TStateOV, 0x46311b)
 VT_OBJECT_SHELL(TWebCocoonOI, TStateOI, 0x46311c)
 VT_OBJECT_SHELL(TPossessionObeliskOR, TPossessBarrierOR, 0x46c00d)
-VT_OBJECT_SHELL(TAreaMarkerOI, TMarkerObjectI, 0x464627)
 VT_OBJECT_SHELL(TBarrierAreaMarkerOI, TAreaMarkerOI, 0x4646ab)
 VT_OBJECT_SHELL(TPossessionObeliskOI, TBarrierAreaMarkerOI, 0x46bc46)
-VT_OBJECT_SHELL(TAreaMarkerOV, TMarkerObjectV, 0x464628)
 VT_OBJECT_SHELL(TBarrierAreaMarkerOV, TAreaMarkerOV, 0x4646aa)
 VT_OBJECT_SHELL(TPossessionObeliskOV, TBarrierAreaMarkerOV, 0x46bc45)
 VT_OBJECT_SHELL(TGnomeHoleOR, TCustomOR, 0x46bc60)
@@ -205,8 +194,8 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(12, TCustomOR, 0),
     VT_OBJECT_ROW(13, TMarkerObjectE, 0),
     VT_OBJECT_ROW(14, TMarkerObjectR, 0),
-    VT_OBJECT_ROW(15, TAreaMarkerOE, 1),
-    VT_OBJECT_ROW(16, TAreaMarkerOR, 1),
+    VT_OBJECT_ROW(15, TAreaMarkerOE, 0),
+    VT_OBJECT_ROW(16, TAreaMarkerOR, 0),
     VT_OBJECT_ROW(17, TBarrierAreaMarkerOE, 1),
     VT_OBJECT_ROW(18, TBarrierAreaMarkerOR, 1),
     VT_OBJECT_ROW(19, TMountBarrierOE, 1),
@@ -215,12 +204,12 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(22, TPossessBarrierOR, 1),
     VT_OBJECT_ROW(23, TTerrainExportMarkerOE, 0),
     VT_OBJECT_ROW(24, TTerrainExportMarkerOR, 0),
-    VT_OBJECT_ROW(25, TAmbientStartMarkerOE, 1),
-    VT_OBJECT_ROW(26, TAmbientStartMarkerOR, 1),
-    VT_OBJECT_ROW(27, TAmbientEndMarkerOE, 1),
-    VT_OBJECT_ROW(28, TAmbientEndMarkerOR, 1),
-    VT_OBJECT_ROW(29, TNonRenderingAreaMarkerOE, 1),
-    VT_OBJECT_ROW(30, TNonRenderingAreaMarkerOR, 1),
+    VT_OBJECT_ROW(25, TAmbientStartMarkerOE, 0),
+    VT_OBJECT_ROW(26, TAmbientStartMarkerOR, 0),
+    VT_OBJECT_ROW(27, TAmbientEndMarkerOE, 0),
+    VT_OBJECT_ROW(28, TAmbientEndMarkerOR, 0),
+    VT_OBJECT_ROW(29, TNonRenderingAreaMarkerOE, 0),
+    VT_OBJECT_ROW(30, TNonRenderingAreaMarkerOR, 0),
     VT_OBJECT_ROW(31, TMediaOE, 0),
     VT_OBJECT_ROW(32, TMediaMarkerOE, 0),
     VT_OBJECT_ROW(33, TMediaMarkerOR, 0),
@@ -300,9 +289,9 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(107, TEntryPointMarkerOR, 1),
     VT_OBJECT_ROW(108, TReverbInfluencerE, 1),
     VT_OBJECT_ROW(109, TReverbInfluencerR, 1),
-    VT_OBJECT_ROW(110, TTransitionAreaMarkerOE, 1),
-    VT_OBJECT_ROW(111, TTransitionAreaMarkerOR, 1),
-    VT_OBJECT_ROW(112, TDockingAreaMarkerOE, 1),
+    VT_OBJECT_ROW(110, TTransitionAreaMarkerOE, 0),
+    VT_OBJECT_ROW(111, TTransitionAreaMarkerOR, 0),
+    VT_OBJECT_ROW(112, TDockingAreaMarkerOE, 0),
     VT_OBJECT_ROW(113, TWalkableOE, 1),
     VT_OBJECT_ROW(114, TWalkableOR, 1),
     VT_OBJECT_ROW(115, TWalkableOI, 1),
@@ -323,7 +312,7 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(130, TSeigeTowerOR, 1),
     VT_OBJECT_ROW(131, TSeigeTowerOI, 1),
     VT_OBJECT_ROW(132, TSeigeTowerOV, 1),
-    VT_OBJECT_ROW(133, TDockingAreaMarkerOR, 1),
+    VT_OBJECT_ROW(133, TDockingAreaMarkerOR, 0),
     VT_OBJECT_ROW(134, TBoneLinkDamageOR, 1),
     VT_OBJECT_ROW(135, TBoneLinkDamageOE, 1),
     VT_OBJECT_ROW(136, TWebCocoonORPD, 1),

@@ -66,7 +66,10 @@ TEST_F(ObjectClassTable, TheLandedRowsAreTheseAndTheOthersAreShells) {
       "TRallyPointMarkerOR", "TSmoothWaypointMarkerOE", "TSmoothWaypointMarkerOR", "TSWPMarkerOELink",
       "TSmoothWaypointMarkerLinker", "TTerrainExportMarkerOE", "TTerrainExportMarkerOR", "TMediaMarkerOE",
       "TMediaMarkerOR",
-      "TMountGateOE"};
+      "TMountGateOE",
+      "TAreaMarkerOE", "TAreaMarkerOR", "TNonRenderingAreaMarkerOE", "TNonRenderingAreaMarkerOR",
+      "TTransitionAreaMarkerOE", "TTransitionAreaMarkerOR", "TDockingAreaMarkerOE", "TDockingAreaMarkerOR",
+      "TAmbientStartMarkerOE", "TAmbientStartMarkerOR", "TAmbientEndMarkerOE", "TAmbientEndMarkerOR"};
   const TObjectClassRow* rows = GetObjectClassRows();
   std::set<std::string> notShells;
   for (int32_t i = 0; i < kObjectClassRowCount; ++i)

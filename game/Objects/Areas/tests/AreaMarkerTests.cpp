@@ -1,0 +1,639 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <type_traits>
+#include <utility>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/Storage/EStorageStream.h"
+#include "game/Objects/Areas/AmbientMarkers.h"
+#include "game/Objects/Areas/AreaMarkers.h"
+#include "kz/Sound/KZSoundRecords.h"
+#include "testsupport/DebugCapture.h"
+#include "game/Objects/Areas/TransitionMarkers.h"
+#include "kz/World/KZWorldClock.h"
+#include <cstring>
+#include "game/Entity/LifeTracker.h"
+#include "game/Objects/Objects.h"
+#include "game/Objects/tests/ObjectWorldFixture.h"
+#include "kz/Script/KZScript.h"
+#include "testsupport/ArchiveIO.h"
+
+namespace {
+
+// A detectable entity: a sphere of radius 1 whose pivot lies 1 m under its
+// centre, optionally of the player's character class.
+class Walker : public TLocalEntity {
+ public:
+  explicit Walker(bool avatar = false) : avatar_(avatar) {
+    flags |= kFlagRegionTreeTested;
+    tracker.life = 10.0f;
+  }
+  TLifeTrackerE* GetLifeTracker() override { return &tracker; }
+  TLifeTrackerE tracker;
+  bool IsKindOf(uint32_t id) const override { return (avatar_ && id == 0x46401A) || TLocalEntity::IsKindOf(id); }
+  void MoveTo(const TEVector3& at, float radius = 1.0f) {
+    worldTransform.position = {at.x, at.y - 1.0f, at.z};
+    SetBoundingSphere({at, radius});
+  }
+
+ private:
+  bool avatar_;
+};
+
+// Records the events that get past the marker's checks.
+template <class Base>
+class Recording : public Base {
+ public:
+  void OnEntityEnter(TKZEntity* entity) override {
+    log.push_back("E" + std::to_string(Index(entity)));
+    Base::OnEntityEnter(entity);
+  }
+  void OnEntityLeave(TKZEntity* entity) override {
+    log.push_back("L" + std::to_string(Index(entity)));
+    Base::OnEntityLeave(entity);
+  }
+  int32_t Index(TKZEntity* entity) const {
+    for (size_t i = 0; i < walkers->size(); ++i)
+      if ((*walkers)[i].Get() == entity) return static_cast<int32_t>(i);
+    return -1;
+  }
+  std::vector<std::string> log;
+  const std::vector<TERef>* walkers = nullptr;
+};
+using RecordingArea = Recording<TAreaMarkerOE>;
+
+constexpr float kNone = 1.0e6f;  // a position far from every area
+
+class AreaWorld : public objecttest::ObjectWorldFixture {
+ protected:
+  void SetUp() override {
+    ObjectWorldFixture::SetUp();
+    RegisterObjectClasses();
+    resource.enterScript.name = "global-enter";
+    ASSERT_TRUE(resource.enterScript.SetChunk("return true", 11));
+    resource.leaveScript.name = "global-leave";
+    ASSERT_TRUE(resource.leaveScript.SetChunk("return true", 11));
+    world.Scripts()->onRun = [this](const std::string& name) { runs.push_back(name); };
+  }
+  void TearDown() override {
+    world.Scripts()->onRun = nullptr;
+    for (TERef& ref : walkers) {
+      auto* w = ref.As<Walker>();
+      if (w->manager) world.GetEntityManager().GetRoot().RemoveEntity(w);
+    }
+    walkers.clear();
+    for (TERef& ref : markers) {
+      auto* m = ref.As<TAreaMarkerOE>();
+      if (m->IsActive()) world.GetEntityManager().GetRoot().RemoveEntity(m);
+      m->UnbindResource();
+    }
+    markers.clear();
+    ObjectWorldFixture::TearDown();
+  }
+  // A marker at (0, 0, 0) whose fields `setUp` sets before it enters the world.
+  template <class M = RecordingArea, class F>
+  M* Marker(F setUp, const TKZTransform* at = nullptr, TAreaMarkerOR* bound = nullptr) {
+    markers.emplace_back();
+    TERef& ref = markers.back();
+    ref = Adopted(new M);
+    auto* marker = static_cast<M*>(ref.Get());
+    marker->walkers = &walkers;
+    EXPECT_EQ(marker->BindResource(bound ? bound : &resource), 0);
+    marker->area.filter.SetAcceptAll();
+    setUp(*marker);
+    TKZTransform place;
+    place.position = {0.0f, 0.0f, 0.0f};
+    place.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+    marker->SetWorldTransform(at ? *at : place, true);
+    EXPECT_EQ(world.GetEntityManager().GetRoot().AddEntity(marker), 0);
+    return marker;
+  }
+  Walker* Add(const TEVector3& at, bool avatar = false) {
+    walkers.push_back(Adopted(new Walker(avatar)));
+    auto* w = walkers.back().As<Walker>();
+    w->MoveTo(at);
+    EXPECT_EQ(world.GetEntityManager().GetRoot().AddEntity(w), 0);
+    w->tracker.life = 10.0f;  // alive (entering the world set it from the resource)
+    return w;
+  }
+  void Tick() { world.GetEntityManager().TickManager(++tick); }
+  // Each row: the walkers' x positions (on the x axis, height 0) for one tick.
+  template <class M>
+  std::vector<std::string> Walk(M* marker, const std::vector<std::vector<float>>& rows) {
+    for (const auto& row : rows) {
+      for (size_t i = 0; i < row.size(); ++i) walkers[i].As<Walker>()->MoveTo({row[i], 0.0f, 0.0f});
+      Tick();
+    }
+    return marker->log;
+  }
+
+  TAreaMarkerOR resource;
+  TNonRenderingAreaMarkerOR hiddenResource;
+  std::vector<TERef> markers;
+  std::vector<TERef> walkers;
+  std::vector<std::string> runs;
+  int64_t tick = 0;
+};
+
+using Log = std::vector<std::string>;
+
+TEST_F(AreaWorld, StandingStillRaisesNothingAndASpawnedEntityEntersOnTheNextTick) {
+  Add({0, 0, 0});
+  Tick();  // already inside when the area starts
+  auto* marker = Marker([](TAreaMarkerOE& m) { m.area.radius = 5.0f; });
+  Tick();
+  EXPECT_EQ(marker->log, Log{}) << "inside from the start, not moved";
+  Add({1, 0, 0});
+  Tick();
+  EXPECT_EQ(marker->log, Log{"E1"});
+  EXPECT_EQ(runs, (std::vector<std::string>{"global-enter"}));
+}
+
+TEST_F(AreaWorld, PulseLimitOneGivesOneEnterAndOneLeave) {
+  auto* marker = Marker([](TAreaMarkerOE& m) {
+    m.area.radius = 5.0f;
+    m.area.enterPulses = 1;
+  });
+  Add({kNone, 0, 0});
+  Tick();
+  EXPECT_EQ(Walk(marker, {{0}, {20}, {0}, {20}}), (Log{"E0", "L0"}));
+  EXPECT_EQ(marker->area.enterPulses, 0);
+}
+
+TEST_F(AreaWorld, SphereTouchCountsABoxNeedsStrictlyLess) {
+  // Radius 5 sphere, walker radius 1: touching at x = 6.
+  auto* sphere = Marker([](TAreaMarkerOE& m) { m.area.radius = 5.0f; });
+  Add({kNone, 0, 0});
+  Tick();
+  EXPECT_EQ(Walk(sphere, {{6.0f}}), Log{"E0"});
+  // A box 10 wide: its face at x = 5; a walker touching it at x = 6 is out.
+  auto* box = Marker([](TAreaMarkerOE& m) {
+    m.area.kind = TAreaWatch::kBoxTurnedByAngle;
+    m.area.anchor = TAreaWatch::kAnchorCentre;
+    m.area.sizeX = m.area.sizeY = m.area.sizeZ = 10.0f;
+  });
+  EXPECT_EQ(Walk(box, {{20.0f}, {6.0f}, {5.9f}}), Log{"E0"});
+  EXPECT_EQ(box->log.size(), 1u);
+}
+
+TEST_F(AreaWorld, UsePivotTestsTheEntitysFeet) {
+  auto* marker = Marker([](TAreaMarkerOE& m) {
+    m.area.radius = 5.0f;
+    m.area.usePivot = 1;
+  });
+  Add({kNone, 0, 0});
+  Tick();
+  // Centre at height 6.5 (pivot at 5.5): the sphere pokes in, the pivot is out.
+  walkers[0].As<Walker>()->MoveTo({0, 6.5f, 0});
+  Tick();
+  EXPECT_EQ(marker->log, Log{});
+  walkers[0].As<Walker>()->MoveTo({0, 5.5f, 0});
+  Tick();
+  EXPECT_EQ(marker->log, Log{"E0"});
+}
+
+TEST_F(AreaWorld, KindOneIgnoresTheMarkersRotationKindTwoFollowsIt) {
+  // Turned a quarter about y: a box long in x becomes long in z for kind 2.
+  TKZTransform turned;
+  turned.position = {0, 0, 0};
+  const float h = std::sqrt(0.5f);
+  turned.rotation = {0.0f, h, 0.0f, h};
+  auto setUp = [](int32_t kind) {
+    return [kind](TAreaMarkerOE& m) {
+      m.area.kind = kind;
+      m.area.anchor = TAreaWatch::kAnchorCentre;
+      m.area.sizeX = 20.0f;
+      m.area.sizeY = m.area.sizeZ = 2.0f;
+    };
+  };
+  auto* one = Marker(setUp(TAreaWatch::kBoxTurnedByAngle), &turned);
+  auto* two = Marker(setUp(TAreaWatch::kBoxTurnedWithMarker), &turned);
+  Add({kNone, 0, 0});
+  Tick();
+  EXPECT_EQ(Walk(one, {{8.0f}}), Log{"E0"}) << "still long in x";
+  EXPECT_EQ(two->log, Log{}) << "long in z now";
+  walkers[0].As<Walker>()->MoveTo({0, 0, 8.0f});
+  Tick();
+  EXPECT_EQ(two->log, Log{"E0"});
+}
+
+TEST_F(AreaWorld, AnchorOneWithSizeYFourReachesFourMetresUp) {
+  auto* marker = Marker([](TAreaMarkerOE& m) {
+    m.area.kind = TAreaWatch::kBoxTurnedByAngle;
+    m.area.anchor = TAreaWatch::kAnchorBottom;
+    m.area.sizeY = 4.0f;
+  });
+  EXPECT_FLOAT_EQ(marker->area.box.centre.y, 2.0f);
+  EXPECT_FLOAT_EQ(marker->area.box.extents[1], 2.0f);
+  EXPECT_FLOAT_EQ(marker->area.region.bounds.radius, std::sqrt(2.5f * 2.5f * 2 + 4.0f));
+}
+
+TEST_F(AreaWorld, TheDefaultFilterAcceptsOnlyThePlayersCharacterAnEmptyOneEveryone) {
+  auto* fresh = Marker([](TAreaMarkerOE& m) {
+    m.area.filter.kindBits = TEntityFilter::kVorthane;
+    m.area.filter.modeFlags = 0;
+    m.area.filter.acceptAll = 0;
+    m.area.radius = 5.0f;
+  });
+  auto* open = Marker([](TAreaMarkerOE& m) { m.area.radius = 5.0f; });
+  Add({0, 0, 0});
+  Add({0, 0, 0}, true);
+  Tick();
+  EXPECT_EQ(fresh->log, Log{"E1"});
+  EXPECT_EQ(open->log, (Log{"E0", "E1"}));
+  // What a new marker carries.
+  TAreaMarkerOE plain;
+  EXPECT_EQ(plain.area.filter.kindBits, TEntityFilter::kVorthane);
+  const uint32_t c = plain.area.colour;
+  EXPECT_TRUE((c & 0xFF) >= 221 && (c & 0xFF) <= 238 && ((c >> 8) & 0xFF) == 0 && (c >> 16) >= 238 && (c >> 16) <= 255);
+}
+
+TEST_F(AreaWorld, DeactivationRaisesNoLeavesAndADisabledMarkerRaisesNothing) {
+  auto* marker = Marker([](TAreaMarkerOE& m) { m.area.radius = 5.0f; });
+  Add({0, 0, 0});
+  Tick();
+  ASSERT_EQ(marker->log, Log{"E0"});
+  world.GetEntityManager().GetRoot().RemoveEntity(marker);
+  EXPECT_EQ(marker->area.region.owner, nullptr);
+  walkers[0].As<Walker>()->MoveTo({30, 0, 0});
+  Tick();
+  EXPECT_EQ(marker->log, Log{"E0"});
+  auto* off = Marker([](TAreaMarkerOE& m) {
+    m.area.radius = 5.0f;
+    m.enabled = 0;
+  });
+  walkers[0].As<Walker>()->MoveTo({0, 0, 0});
+  Tick();
+  EXPECT_EQ(off->log, Log{});
+}
+
+TEST_F(AreaWorld, TheLinkedOnEnterTriggerRunsAfterTheGlobalScript) {
+  TERef script;
+  TECreateObject<TKZScript>(script);
+  script.As<TKZScript>()->id = 5;
+  script.As<TKZScript>()->data.name = "linked";
+  ASSERT_TRUE(script.As<TKZScript>()->data.SetChunk("return true", 11));
+  map.GetScripts().Add(script.Get());
+  Marker([](TAreaMarkerOE& m) {
+    m.area.radius = 5.0f;
+    TERef link;
+    TECreateObject<TKZScriptTriggerLink>(link);
+    link.As<TKZScriptTriggerLink>()->scriptId = 5;
+    m.GetAreaControl()->onEnter.links.Add(link.Get());
+  });
+  Add({0, 0, 0});
+  Tick();
+  EXPECT_EQ(runs, (std::vector<std::string>{"global-enter", "linked"}));
+}
+
+TEST_F(AreaWorld, ANonRenderingMarkerHidesWhatLiesInsideAndShowsItWhenOff) {
+  Walker* inside = Add({0, 0, 0});
+  Walker* outside = Add({30, 0, 0});
+  Tick();
+  auto* marker = Marker<Recording<TNonRenderingAreaMarkerOE>>([](TAreaMarkerOE& m) { m.area.radius = 5.0f; }, nullptr, &hiddenResource);
+  SetNonRenderingMarkerEnabled(marker, true);
+  EXPECT_EQ(inside->display & TKZLocalEntity::kDisplayBit0, 0);
+  EXPECT_NE(outside->display & TKZLocalEntity::kDisplayBit0, 0);
+  // Walking in later hides, walking out shows; no events are raised.
+  outside->MoveTo({1, 0, 0});
+  Tick();
+  EXPECT_EQ(outside->display & TKZLocalEntity::kDisplayBit0, 0);
+  outside->MoveTo({30, 0, 0});
+  Tick();
+  EXPECT_NE(outside->display & TKZLocalEntity::kDisplayBit0, 0);
+  EXPECT_EQ(marker->log, Log{});
+  SetNonRenderingMarkerEnabled(marker, false);
+  EXPECT_NE(inside->display & TKZLocalEntity::kDisplayBit0, 0);
+  EXPECT_EQ(marker->inside.GetCount(), 0);
+}
+
+// --- Stored forms --------------------------------------------------------------------
+
+TEST(AreaMarkerArchive, WithoutTag86TheAnchorIs1AndTheNonRenderingMarkerNeverReadsIt) {
+  RegisterObjectClasses();
+  TAreaMarkerOE written;
+  written.area.radius = 3.0f;
+  written.area.kind = 2;
+  written.area.anchor = 2;
+  written.area.offset = {1, 2, 3};
+  TAreaMarkerOE read;
+  ASSERT_TRUE(testsupport::ReadArchive(read, testsupport::WriteArchive(written)));
+  EXPECT_FLOAT_EQ(read.area.radius, 3.0f);
+  EXPECT_EQ(read.area.kind, 2);
+  EXPECT_EQ(read.area.anchor, 2);
+  EXPECT_FLOAT_EQ(read.area.offset.z, 3.0f);
+  // The non-rendering marker saves no anchor: read as an area marker's
+  // archive it gives anchor 1, read back as itself anchor 0.
+  TNonRenderingAreaMarkerOE hidden;
+  hidden.area.anchor = 2;
+  const std::vector<uint8_t> bytes = testsupport::WriteArchive(hidden);
+  TAreaMarkerOE noTag;
+  noTag.area.anchor = 0;
+  ASSERT_TRUE(testsupport::ReadArchive(noTag, bytes));
+  EXPECT_EQ(noTag.area.anchor, TAreaWatch::kAnchorBottom);
+  TNonRenderingAreaMarkerOE hiddenBack;
+  ASSERT_TRUE(testsupport::ReadArchive(hiddenBack, bytes));
+  EXPECT_EQ(hiddenBack.area.anchor, 0);
+}
+
+
+// --- Transition markers ----------------------------------------------------------------
+
+// A scene dispatcher that shows through a view: it takes scene messages.
+class ShowingDispatcher : public TKZEntity {
+ public:
+  uint32_t GetPresenceFlags() override { return 2; }
+};
+
+struct Posted {
+  int32_t type;
+  std::vector<uint8_t> data;
+};
+std::vector<Posted>& PostedMessages() {
+  static std::vector<Posted> posted;
+  return posted;
+}
+int32_t RecordPost(TKZEntity*, int32_t type, const void* data, int32_t size) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  PostedMessages().push_back({type, std::vector<uint8_t>(bytes, bytes + size)});
+  return 0;
+}
+
+class TransitionWorld : public AreaWorld {
+ protected:
+  void SetUp() override {
+    AreaWorld::SetUp();
+    saved = GetWorldClockHooks();
+    TKZWorldClockHooks hooks = saved;
+    hooks.postEntityCommand = &RecordPost;
+    SetWorldClockHooks(&hooks);
+    PostedMessages().clear();
+    dispatcher.Adopt(new ShowingDispatcher);
+    world.SetSceneDispatcher(dispatcher.As<TKZEntity>());
+  }
+  void TearDown() override {
+    world.SetSceneDispatcher(nullptr);
+    SetWorldClockHooks(&saved);
+    AreaWorld::TearDown();
+  }
+  // A marker of radius 2, border 10, at the origin.
+  Recording<TTransitionAreaMarkerOE>* Transition(int32_t mapIndex = 3, bool enabled = true) {
+    return Marker<Recording<TTransitionAreaMarkerOE>>(
+        [&](TAreaMarkerOE& m) {
+          auto& t = static_cast<TTransitionAreaMarkerOE&>(m);
+          t.area.radius = 2.0f;
+          t.borderRadius = 10.0f;
+          t.mapIndex = mapIndex;
+          t.enabled = enabled ? 1 : 0;
+        },
+        nullptr, &transitionResource);
+  }
+  // The messages posted: 'B' begin (with its map index), amounts, 'E' end.
+  static std::vector<std::string> Messages() {
+    std::vector<std::string> out;
+    for (const Posted& p : PostedMessages()) {
+      if (p.type == TTransitionAreaMarkerOE::kMessageBegin && p.data.size() == 8) {
+        int32_t values[2];
+        std::memcpy(values, p.data.data(), 8);
+        out.push_back("B" + std::to_string(values[1]));
+      } else if (p.type == TTransitionAreaMarkerOE::kMessageAmount && p.data.size() == 4) {
+        float amount;
+        std::memcpy(&amount, p.data.data(), 4);
+        char text[16];
+        std::snprintf(text, sizeof text, "%.2f", static_cast<double>(amount));
+        out.push_back(text);
+      } else if (p.type == TTransitionAreaMarkerOE::kMessageEnd) {
+        out.push_back("E");
+      }
+    }
+    return out;
+  }
+  // The walker's pivot 1 m under its centre: walk at height 1 so that the
+  // distance to the marker is along x alone.
+  void Step(Walker* w, float x) {
+    w->MoveTo({x, 1.0f, 0.0f});
+    Tick();
+  }
+
+  TKZWorldClockHooks saved;
+  TERef dispatcher;
+  TTransitionAreaMarkerOR transitionResource;
+};
+
+TEST_F(TransitionWorld, WalkingInFromBeyondTheBorderRaisesTheBordersAndLeavingLowersThem) {
+  Transition();
+  Walker* avatar = Add({30, 1, 0}, true);
+  Tick();
+  // The border sphere (10) is touched by the walker's sphere (1) at 11.
+  for (float x : {12.0f, 10.0f, 7.0f, 1.0f, 0.5f}) Step(avatar, x);
+  Step(avatar, 20.0f);
+  Tick();
+  // Each amount is that of the tick's update, from the position then.
+  // The update of each tick runs before its region pass: the amounts follow
+  // the positions 7, 1, 0.5 and 20; leaving at 20 ends the transition.
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"B3", "0.53", "1.00", "1.00", "0.00", "E"}));
+}
+
+TEST_F(TransitionWorld, MinionsAndDisabledMarkersShowNothingAndNoIndexGivesNoCaption) {
+  auto* off = Transition(3, false);
+  Walker* minion = Add({30, 1, 0});
+  Walker* avatar = Add({30, 1, 0}, true);
+  Tick();
+  Step(minion, 5.0f);
+  Step(avatar, 5.0f);
+  EXPECT_EQ(Messages(), std::vector<std::string>{}) << "disabled: nothing, also after enabling";
+  off->enabled = 1;
+  Tick();
+  Step(avatar, 4.0f);
+  EXPECT_EQ(Messages(), std::vector<std::string>{});
+  Step(avatar, 30.0f);
+  Step(avatar, 5.0f);
+  ASSERT_FALSE(Messages().empty());
+  EXPECT_EQ(Messages().front(), "B3") << "left and entered again";
+  // Map index -1 still begins a transition: the scene shows no caption.
+  PostedMessages().clear();
+  Transition(-1);
+  Walker* second = Add({0, 1, 30}, true);
+  Tick();
+  second->MoveTo({0, 1, 3});
+  Tick();
+  const std::vector<std::string> later = Messages();
+  EXPECT_NE(std::find(later.begin(), later.end(), "B-1"), later.end());
+}
+
+TEST(TransitionBorder, TheAmountByBorderAndRadius) {
+  struct Case {
+    float radius, border, distance, amount;
+  } cases[] = {
+      {2, 10, 0, 1},   {2, 10, 2, 1},  {2, 10, 10, 0}, {2, 10, 20, 0},
+      {2, 10, 6, 1.0f - (36.0f - 4.0f) / (100.0f - 4.0f)},
+      {5, 3, 0, 0},    {5, 3, 4, 0},   // a border below the radius: 0 everywhere
+      {4, 4, 0, 1},    {4, 4, 4, 1},   {4, 4, 9, 1},  // equal: 1, not 0 / 0
+  };
+  for (const Case& c : cases) {
+    TTransitionAreaMarkerOE marker;
+    marker.area.radius = c.radius;
+    marker.borderRadius = c.border;
+    const float amount = marker.BorderAmount(c.distance * c.distance);
+    EXPECT_FALSE(std::isnan(amount)) << c.radius << " " << c.border;
+    EXPECT_FLOAT_EQ(amount, c.amount) << c.radius << " " << c.border << " " << c.distance;
+  }
+  // The editor raises a border below the radius to the radius.
+  TTransitionAreaMarkerOE marker;
+  marker.area.radius = 8.0f;
+  float small = 3.0f;
+  uintptr_t word = 0;
+  std::memcpy(&word, &small, sizeof small);
+  ASSERT_TRUE(SetObjectProperty(&marker, "Border radius", word));
+  EXPECT_FLOAT_EQ(marker.borderRadius, 8.0f);
+}
+
+TEST_F(AreaWorld, ADockingMarkerReactsToMachinesOnly) {
+  TDockingAreaMarkerOR dockResource;
+  markers.emplace_back();
+  markers.back() = Adopted(new Recording<TDockingAreaMarkerOE>);
+  auto* dock = markers.back().As<Recording<TDockingAreaMarkerOE>>();
+  dock->walkers = &walkers;
+  ASSERT_EQ(dock->BindResource(&dockResource), 0);
+  dock->area.radius = 5.0f;
+  ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(dock), 0);
+  EXPECT_EQ(dock->area.filter.kindBits, TEntityFilter::kMachine);
+  EXPECT_EQ(dock->GetAreaControl()->onEnter.name, std::string("OnEnter"));
+  EXPECT_STREQ(dock->docking.onMachineDocking.name, "OnMachineDocking");
+  Add({0, 0, 0}, true);
+  Tick();
+  EXPECT_EQ(dock->log, Log{});
+  world.GetEntityManager().GetRoot().RemoveEntity(dock);
+  dock->UnbindResource();
+  markers.pop_back();
+}
+
+// --- Ambient markers ---------------------------------------------------------------------
+
+TEST(AmbientStreamPath, WhatTheMapsTextPlays) {
+  struct Case {
+    const char* file;
+    const char* played;  // null: refused
+  } cases[] = {
+      {"Sounds\\Forest\\wind.ogg", "Resources\\Songs\\Ambient\\wind.ogg"},
+      {"Sounds/Forest/wind.ogg", "Resources\\Songs\\Ambient\\Sounds\\Forest\\wind.ogg"},
+      {"", "Resources\\Songs\\Ambient\\"},
+      {"../x", nullptr},
+      {"../../Saves/x.ogg", nullptr},
+      {"a/../../x", nullptr},
+      {"/x.ogg", nullptr},
+      {"C:/x.ogg", nullptr},
+      {"a\\..", nullptr},
+      {"..\\x.ogg", "Resources\\Songs\\Ambient\\x.ogg"},  // only the part after the last backslash
+      {"a..b/c.ogg", "Resources\\Songs\\Ambient\\a..b\\c.ogg"},
+  };
+  for (const Case& c : cases) {
+    TEString path;
+    const bool made = TAmbientStartMarkerOE::BuildStreamPath(c.file, &path);
+    EXPECT_EQ(made, c.played != nullptr) << c.file;
+    if (made && c.played) {
+      EXPECT_STREQ(path.CStr(), c.played) << c.file;
+    }
+  }
+  // A name too long for the play record is refused, not cut.
+  const std::string fits(TSEStreamPlayInfo::kNameSize - 1 - 24, 'a');
+  TEString path;
+  EXPECT_TRUE(TAmbientStartMarkerOE::BuildStreamPath(fits.c_str(), &path));
+  EXPECT_FALSE(TAmbientStartMarkerOE::BuildStreamPath((fits + "b").c_str(), &path));
+}
+
+TEST(AmbientStreamPath, TheFadeTimeIsStoredInMicroseconds) {
+  TAmbientStartMarkerOE marker;
+  for (const auto& [seconds, stored] : {std::pair<float, int64_t>{2.5f, 2500000}, {-1.0f, 0}, {0.0f, 0}}) {
+    uintptr_t word = 0;
+    std::memcpy(&word, &seconds, sizeof seconds);
+    ASSERT_TRUE(SetObjectProperty(&marker, "Fade-in time", word));
+    EXPECT_EQ(marker.fadeInTime, stored) << seconds;
+  }
+  marker.loopStream = 0;
+  marker.streamFile = "wind.ogg";
+  TSEStreamPlayInfo record;
+  ASSERT_TRUE(marker.BuildPlayRecord(&record));
+  EXPECT_EQ(record.loopCount, 1) << "not looping: once";
+  marker.loopStream = 1;
+  ASSERT_TRUE(marker.BuildPlayRecord(&record));
+  EXPECT_EQ(record.loopCount, 0);
+}
+
+class AmbientWorld : public TransitionWorld {
+ protected:
+  template <class M>
+  Recording<M>* Ambient(TAreaMarkerOR* bound, float x, const char* file = "wind.ogg") {
+    auto* marker = Marker<Recording<M>>(
+        [&](TAreaMarkerOE& m) {
+          m.area.radius = 3.0f;
+          if constexpr (std::is_same_v<M, TAmbientStartMarkerOE>) static_cast<M&>(m).streamFile = file;
+        },
+        nullptr, bound);
+    TKZTransform at;
+    at.position = {x, 0, 0};
+    at.rotation = {0, 0, 0, 1};
+    marker->SetWorldTransform(at, true);
+    return marker;
+  }
+  static std::vector<std::string> Sounds() {
+    std::vector<std::string> out;
+    for (const Posted& p : PostedMessages()) {
+      if (p.type == kScenePlayStream) {
+        TSEStreamPlayInfo record;
+        if (UnpackStreamRecord(p.data.data(), static_cast<int32_t>(p.data.size()), &record))
+          out.push_back(std::string("play ") + record.name);
+      } else if (p.type == kSceneStopAmbient) {
+        out.push_back("stop");
+      }
+    }
+    return out;
+  }
+  TAmbientStartMarkerOR startResource;
+  TAmbientEndMarkerOR endResource;
+};
+
+TEST_F(AmbientWorld, ASecondStartMarkerWaitsForAnEndMarker) {
+  Ambient<TAmbientStartMarkerOE>(&startResource, 10.0f, "Sounds\\Forest\\wind.ogg");
+  Ambient<TAmbientStartMarkerOE>(&startResource, 20.0f, "rain.ogg");
+  Ambient<TAmbientEndMarkerOE>(&endResource, 30.0f);
+  Walker* avatar = Add({0, 1, 0}, true);
+  avatar->MoveTo({0, 1, 40});
+  Tick();
+  for (float x : {10.0f, 20.0f, 30.0f, 20.0f}) {
+    avatar->MoveTo({x, 1, 0});
+    Tick();
+  }
+  EXPECT_EQ(Sounds(), (std::vector<std::string>{"play Resources\\Songs\\Ambient\\wind.ogg", "stop",
+                                                "play Resources\\Songs\\Ambient\\rain.ogg"}));
+  EXPECT_EQ(world.ambientPosted, 1);
+  EXPECT_STREQ(world.ambientStream.name, "Resources\\Songs\\Ambient\\rain.ogg");
+  // A level script holding the music: nothing starts or stops.
+  world.scriptMusic = 1;
+  PostedMessages().clear();
+  for (float x : {30.0f, 10.0f}) {
+    avatar->MoveTo({x, 1, 0});
+    Tick();
+  }
+  EXPECT_EQ(Sounds(), std::vector<std::string>{});
+  EXPECT_EQ(world.ambientStream.name[0], 0) << "the end marker reset the record";
+  world.scriptMusic = 0;
+}
+
+TEST_F(AmbientWorld, AStreamPathLeavingTheFolderPlaysNothingButTheEventsRun) {
+  auto* marker = Ambient<TAmbientStartMarkerOE>(&startResource, 10.0f, "../x");
+  Walker* avatar = Add({0, 1, 40}, true);
+  Tick();
+  testsupport::DebugCapture capture;
+  avatar->MoveTo({10, 1, 0});
+  Tick();
+  EXPECT_EQ(Sounds(), std::vector<std::string>{});
+  EXPECT_EQ(world.ambientPosted, 0);
+  EXPECT_EQ(marker->log, Log{"E0"});
+  EXPECT_TRUE(capture.Contains(kDebugWarning, "refused")) << "logged at level 4";
+}
+
+}  // namespace

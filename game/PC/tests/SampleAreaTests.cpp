@@ -1,0 +1,109 @@
+// The sample map's area markers in the running program: the characters
+// standing in the start area since the map started raise nothing; moved
+// out and back, the player's character raises its "OnEnter" (the
+// resource's global script counts the entries in a map global), the non-rendering marker stays off, hiding nothing, and the
+// ambient start marker at the start plays the ambient stream.
+// Long runs of the sample: a test of its own.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "game/Characters/Core/Character.h"
+#include "game/Entity/SharedOperations.h"
+#include "game/Objects/Areas/AreaMarkers.h"
+#include "game/PC/tests/ProgramFixture.h"
+#include "kz/Entity/KZEntityManager.h"
+#include "kz/Core/KZPropertyList.h"
+#include "kz/World/KZMap.h"
+#include "kz/World/KZWorld.h"
+#include "kz/World/KZWorldTickHook.h"
+#include "testsupport/SampleAreas.h"
+#include "testsupport/SampleCharacters.h"
+
+#ifdef VT_VTPACK_PROGRAM
+namespace {
+
+struct AreaTick {
+  int32_t tick = 0;
+  int32_t charactersInside = 0;  // by the area's own test of their spheres
+  int32_t events = 0;            // the marker's raised enters and leaves
+  int32_t counted = 0;           // the global script's count
+  bool hiddenOn = true;
+  uint8_t ambientPosted = 0;
+  std::string ambientName;
+};
+
+struct AreasSeen {
+  std::mutex lock;
+  TEVector3 start = {0.0f, 0.0f, 0.0f};
+  std::vector<AreaTick> ticks;
+};
+
+// The player's character is moved out of the start areas at tick 10 and
+// back to its start at tick 20: the placed characters standing in them
+// since the map started raise nothing, the return raises the enters.
+constexpr int32_t kMoveOutTick = 10;
+constexpr int32_t kMoveBackTick = 20;
+
+void SeeAreas(void* context, TKZWorld* world, TKZSimulationData*) {
+  TKZEntityManager& entities = world->GetEntityManager();
+  auto* area = dynamic_cast<TAreaMarkerOE*>(entities.FindEntityById(sample::kStartAreaId));
+  auto* hidden = dynamic_cast<TNonRenderingAreaMarkerOE*>(entities.FindEntityById(sample::kHiddenAreaId));
+  auto* avatar = dynamic_cast<TCharacterE*>(entities.FindEntityById(sample::kAvatarId));
+  if (!area || !area->IsActive() || !hidden || !avatar) return;
+  auto* seen = static_cast<AreasSeen*>(context);
+  AreaTick one;
+  {
+    std::lock_guard<std::mutex> guard(seen->lock);
+    one.tick = static_cast<int32_t>(seen->ticks.size());
+    if (one.tick == kMoveOutTick) seen->start = avatar->GetWorldTransform().position;
+  }
+  if (one.tick == kMoveOutTick) {
+    const TEVector3 at = avatar->GetWorldTransform().position;
+    SetEntityWorldPosition(avatar, {at.x, at.y, at.z + 20.0f});
+  } else if (one.tick == kMoveBackTick) {
+    SetEntityWorldPosition(avatar, seen->start);
+  }
+  TEObjectList characters;
+  entities.CollectEntitiesOfClass(TCharacterE::kClassId, &characters);
+  for (int32_t i = 0; i < characters.GetCount(); ++i) {
+    auto* character = static_cast<TCharacterE*>(characters.GetItem(i));
+    if (character->IsActive() && area->area.Contains(MakeRegionSphere(character, true))) ++one.charactersInside;
+  }
+  one.events = area->events;
+  if (TKZMap* map = world->GetMap()) one.counted = map->GetGlobals().GetInt(sample::kAreaEnterCounter, 0);
+  one.hiddenOn = hidden->on != 0 || hidden->inside.GetCount() != 0;
+  one.ambientPosted = world->ambientPosted;
+  one.ambientName = world->ambientStream.name;
+  std::lock_guard<std::mutex> guard(seen->lock);
+  seen->ticks.push_back(one);
+}
+
+class ThreadedSampleAreaTest : public programtest::SampleGameTest {};
+
+TEST_F(ThreadedSampleAreaTest, StandingStillRaisesNothingAndTheReturningCharacterEnters) {
+  AreasSeen seen;
+  PlayWithTickHook(&SeeAreas, &seen, seen.lock, [&] { return seen.ticks.size() >= 300; });
+  std::lock_guard<std::mutex> guard(seen.lock);
+  ASSERT_GE(seen.ticks.size(), 300u);
+  const AreaTick& first = seen.ticks.front();
+  EXPECT_GE(first.charactersInside, 5) << "the player's character and those about it";
+  for (const AreaTick& tick : seen.ticks) {
+    EXPECT_FALSE(tick.hiddenOn) << tick.tick;
+    if (tick.tick <= kMoveOutTick) {
+      EXPECT_EQ(tick.events, 0) << "standing still since the start: tick " << tick.tick;
+      EXPECT_EQ(tick.ambientPosted, 0) << tick.tick;
+    }
+  }
+  const AreaTick& last = seen.ticks.back();
+  EXPECT_GE(last.counted, 1) << "the returning character's enter ran the global script";
+  EXPECT_LE(last.counted, last.events);
+  // The ambient start marker at the start played its stream, once.
+  EXPECT_EQ(last.ambientPosted, 1);
+  EXPECT_EQ(last.ambientName, std::string(sample::kAmbientStreamFile));
+}
+
+}  // namespace
+#endif
