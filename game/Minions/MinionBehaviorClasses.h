@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "base/Object/EObject.h"
-#include "game/Behaviors/BehaviorClasses.h"
+#include "game/Behaviors/Catalogue/BehaviorClasses.h"
 
 // The creator of such a class once the minion module has built it; null
 // while the behaviour table's shell stands for it.

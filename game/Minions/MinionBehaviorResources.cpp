@@ -2,7 +2,7 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
-#include "game/Behaviors/TargetBehavior.h"
+#include "game/Behaviors/Core/TargetBehavior.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Minions/MinionBehaviors.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/Object/EProperty.h"
-#include "game/Behaviors/tests/BehaviorResourceBytes.h"
+#include "game/Behaviors/Core/tests/BehaviorResourceBytes.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Minions/MinionResources.h"
 #include "game/Characters/Resources/CharacterResource.h"

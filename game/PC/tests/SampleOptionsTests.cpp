@@ -25,6 +25,7 @@
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Button.h"
 #include "ui/Widgets/Component.h"
+#include "ui/Widgets/Label.h"
 #include "ui/Widgets/ScrollBar.h"
 
 #ifdef VT_VTPACK_PROGRAM
