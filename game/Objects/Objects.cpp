@@ -46,6 +46,7 @@ void RegisterObjectSupportClasses() {
   RegisterStateObjectClasses();
   RegisterTriggerClasses();
   RegisterDamageObjectClasses();
+  RegisterFlammableSupportClasses();
 }
 
 void RegisterObjectClasses() {
@@ -74,7 +75,7 @@ void RegisterObjectClasses() {
   RegisterObjectClass<TDamageDealerORPD>();
   RegisterObjectClass<TPropOE>();
   RegisterObjectClass<TSuckablePropOE>();
-  RegisterObjectClass<TFlammableObjectE>();
+  RegisterFlammableClasses();
   RegisterObjectClass<TSOAttributesR>();
   RegisterObjectClass<TSOAttributesE>();
   RegisterObjectClass<TStateObjectSC>();
@@ -118,9 +119,4 @@ void TSuckablePropOE::StartSucking(TKZEntity* character) {
   if (sucked || !character || !character->IsCharacter()) return;
   sucker = character;
   sucked = 1;
-}
-
-bool TFlammableObjectE::TouchesCapsule(const TRECapsule& capsule) {
-  const TRESphere& sphere = GetEntityBoundingSphere();
-  return sphere.radius > 0.0f && CapsuleIntersectsSphere(capsule, sphere.centre, sphere.radius);
 }

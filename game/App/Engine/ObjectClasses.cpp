@@ -75,7 +75,6 @@ VT_OBJECT_SHELL(TCharacterSpawnerOR, TMarkerObjectR, 0x464639)
 VT_OBJECT_SHELL(TCharacterSpawnerOELink, TKZELink, 0x46468d)
 VT_OBJECT_SHELL_BASE_ID(TItemSpawnerOE, TMarkerObjectE, 0x464686, 0x46468c)
 VT_OBJECT_SHELL(TItemSpawnerOR, TMarkerObjectR, 0x464687)
-VT_OBJECT_SHELL(TFlammableObjectR, TCustomOR, 0x464607)
 VT_OBJECT_SHELL(TPropOR, TCustomOR, 0x464621)
 VT_OBJECT_SHELL(TTreeOE, TFlammableObjectE, 0x464608)
 VT_OBJECT_SHELL(TTreeOR, TFlammableObjectR, 0x46460b)
@@ -241,7 +240,7 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(48, TItemSpawnerOE, 1),
     VT_OBJECT_ROW(49, TItemSpawnerOR, 1),
     VT_OBJECT_ROW(50, TFlammableObjectE, 0),
-    VT_OBJECT_ROW(51, TFlammableObjectR, 1),
+    VT_OBJECT_ROW(51, TFlammableObjectR, 0),
     VT_OBJECT_ROW(52, TPropOE, 0),
     VT_OBJECT_ROW(53, TPropOR, 1),
     VT_OBJECT_ROW(54, TTreeOE, 1),
