@@ -47,6 +47,7 @@ void RegisterObjectSupportClasses() {
   RegisterTriggerClasses();
   RegisterDamageObjectClasses();
   RegisterFlammableSupportClasses();
+  RegisterPropSupportClasses();
 }
 
 void RegisterObjectClasses() {
@@ -73,8 +74,7 @@ void RegisterObjectClasses() {
   RegisterObjectClass<TDamageDealerOR>();
   RegisterObjectClass<TDamageDealerOE>();
   RegisterObjectClass<TDamageDealerORPD>();
-  RegisterObjectClass<TPropOE>();
-  RegisterObjectClass<TSuckablePropOE>();
+  RegisterPropClasses();
   RegisterFlammableClasses();
   RegisterObjectClass<TSOAttributesR>();
   RegisterObjectClass<TSOAttributesE>();
@@ -115,8 +115,3 @@ int32_t VisitCustomCollisionParts(TKZLocalEntity* entity, TKZCollisionPartCallba
   return 0;
 }
 
-void TSuckablePropOE::StartSucking(TKZEntity* character) {
-  if (sucked || !character || !character->IsCharacter()) return;
-  sucker = character;
-  sucked = 1;
-}

@@ -75,7 +75,6 @@ VT_OBJECT_SHELL(TCharacterSpawnerOR, TMarkerObjectR, 0x464639)
 VT_OBJECT_SHELL(TCharacterSpawnerOELink, TKZELink, 0x46468d)
 VT_OBJECT_SHELL_BASE_ID(TItemSpawnerOE, TMarkerObjectE, 0x464686, 0x46468c)
 VT_OBJECT_SHELL(TItemSpawnerOR, TMarkerObjectR, 0x464687)
-VT_OBJECT_SHELL(TPropOR, TCustomOR, 0x464621)
 VT_OBJECT_SHELL(TTreeOE, TFlammableObjectE, 0x464608)
 VT_OBJECT_SHELL(TTreeOR, TFlammableObjectR, 0x46460b)
 VT_OBJECT_SHELL(TVegetationOE, TFlammableObjectE, 0x464614)
@@ -165,15 +164,6 @@ VT_OBJECT_SHELL(TOozeTriggerOE, TStateOE, 0x46be09)
 VT_OBJECT_SHELL(TOozeTriggerOR, TStateOR, 0x46be08)
 VT_OBJECT_SHELL(TVisibilityTriggerOE, TMarkerObjectE, 0x46be0d)
 VT_OBJECT_SHELL(TVisibilityTriggerOR, TMarkerObjectR, 0x46be0c)
-VT_OBJECT_SHELL(TInteractionPropOR, TPropOR, 0x4646c1)
-VT_OBJECT_SHELL(TInteractionPropOE, TPropOE, 0x4646c2)
-VT_OBJECT_SHELL(TPropOV, TCustomOV, 0x464623)
-VT_OBJECT_SHELL(TInteractionPropOV, TPropOV, 0x4646c3)
-VT_OBJECT_SHELL(TPropOI, TCustomOI, 0x464622)
-VT_OBJECT_SHELL(TInteractionPropOI, TPropOI, 0x4646c4)
-VT_OBJECT_SHELL(TSuckablePropOR, TPropOR, 0x4646c5)
-VT_OBJECT_SHELL(TSuckablePropOV, TPropOV, 0x4646c7)
-VT_OBJECT_SHELL(TSuckablePropOI, TPropOI, 0x4646c8)
 VT_OBJECT_SHELL(TFlamePillarORPD, TORPreviewData, 0x463083)
 VT_OBJECT_SHELL(TFlamePillarOLeadInR, TEObject, 0x463084)
 VT_OBJECT_SHELL(TFlamePillarOSustainR, TEObject, 0x463085)
@@ -242,7 +232,7 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(50, TFlammableObjectE, 0),
     VT_OBJECT_ROW(51, TFlammableObjectR, 0),
     VT_OBJECT_ROW(52, TPropOE, 0),
-    VT_OBJECT_ROW(53, TPropOR, 1),
+    VT_OBJECT_ROW(53, TPropOR, 0),
     VT_OBJECT_ROW(54, TTreeOE, 1),
     VT_OBJECT_ROW(55, TTreeOR, 1),
     VT_OBJECT_ROW(56, TVegetationOE, 1),
@@ -362,14 +352,14 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(170, TOozeTriggerOR, 1),
     VT_OBJECT_ROW(171, TVisibilityTriggerOE, 1),
     VT_OBJECT_ROW(172, TVisibilityTriggerOR, 1),
-    VT_OBJECT_ROW(173, TInteractionPropOR, 1),
-    VT_OBJECT_ROW(174, TInteractionPropOE, 1),
-    VT_OBJECT_ROW(175, TInteractionPropOV, 1),
-    VT_OBJECT_ROW(176, TInteractionPropOI, 1),
-    VT_OBJECT_ROW(177, TSuckablePropOR, 1),
+    VT_OBJECT_ROW(173, TInteractionPropOR, 0),
+    VT_OBJECT_ROW(174, TInteractionPropOE, 0),
+    VT_OBJECT_ROW(175, TInteractionPropOV, 0),
+    VT_OBJECT_ROW(176, TInteractionPropOI, 0),
+    VT_OBJECT_ROW(177, TSuckablePropOR, 0),
     VT_OBJECT_ROW(178, TSuckablePropOE, 0),
-    VT_OBJECT_ROW(179, TSuckablePropOV, 1),
-    VT_OBJECT_ROW(180, TSuckablePropOI, 1),
+    VT_OBJECT_ROW(179, TSuckablePropOV, 0),
+    VT_OBJECT_ROW(180, TSuckablePropOI, 0),
     VT_OBJECT_ROW(181, TFlamePillarORPD, 1),
     VT_OBJECT_ROW(182, TFlamePillarOLeadInR, 1),
     VT_OBJECT_ROW(183, TFlamePillarOSustainR, 1),

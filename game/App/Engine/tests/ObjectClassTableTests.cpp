@@ -66,6 +66,8 @@ TEST_F(ObjectClassTable, TheLandedRowsAreTheseAndTheOthersAreShells) {
       "TRallyPointMarkerOR", "TSmoothWaypointMarkerOE", "TSmoothWaypointMarkerOR", "TSWPMarkerOELink",
       "TSmoothWaypointMarkerLinker", "TTerrainExportMarkerOE", "TTerrainExportMarkerOR", "TMediaMarkerOE",
       "TMediaMarkerOR",
+      "TFlammableObjectR", "TPropOR", "TInteractionPropOR", "TInteractionPropOE", "TInteractionPropOV",
+      "TInteractionPropOI", "TSuckablePropOR", "TSuckablePropOV", "TSuckablePropOI",
       "TMountGateOE"};
   const TObjectClassRow* rows = GetObjectClassRows();
   std::set<std::string> notShells;
