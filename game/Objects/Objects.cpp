@@ -7,6 +7,7 @@
 #include "base/Resource/EResourceManager.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/Objects/MeshDecals.h"
+#include "game/Objects/Props/Trees.h"
 #include "game/Objects/States/DamageDealer.h"
 #include "game/Objects/States/DamageObject.h"
 #include "game/Objects/States/Trigger.h"
@@ -48,6 +49,7 @@ void RegisterObjectSupportClasses() {
   RegisterDamageObjectClasses();
   RegisterFlammableSupportClasses();
   RegisterPropSupportClasses();
+  RegisterTreeSupportClasses();
 }
 
 void RegisterObjectClasses() {
@@ -75,6 +77,7 @@ void RegisterObjectClasses() {
   RegisterObjectClass<TDamageDealerOE>();
   RegisterObjectClass<TDamageDealerORPD>();
   RegisterPropClasses();
+  RegisterTreeClasses();
   RegisterFlammableClasses();
   RegisterObjectClass<TSOAttributesR>();
   RegisterObjectClass<TSOAttributesE>();

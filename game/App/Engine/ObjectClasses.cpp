@@ -25,6 +25,7 @@
 #include "game/Objects/ObjectBase.h"
 #include "game/Objects/Objects.h"
 #include "game/Objects/OwnedFactories.h"
+#include "game/Objects/Props/Trees.h"
 #include "game/Objects/States/DamageDealer.h"
 #include "game/Objects/States/Trigger.h"
 #include "game/Objects/Transportables.h"
@@ -75,14 +76,6 @@ VT_OBJECT_SHELL(TCharacterSpawnerOR, TMarkerObjectR, 0x464639)
 VT_OBJECT_SHELL(TCharacterSpawnerOELink, TKZELink, 0x46468d)
 VT_OBJECT_SHELL_BASE_ID(TItemSpawnerOE, TMarkerObjectE, 0x464686, 0x46468c)
 VT_OBJECT_SHELL(TItemSpawnerOR, TMarkerObjectR, 0x464687)
-VT_OBJECT_SHELL(TTreeOE, TFlammableObjectE, 0x464608)
-VT_OBJECT_SHELL(TTreeOR, TFlammableObjectR, 0x46460b)
-VT_OBJECT_SHELL(TVegetationOE, TFlammableObjectE, 0x464614)
-VT_OBJECT_SHELL(TVegetationOR, TFlammableObjectR, 0x464617)
-VT_OBJECT_SHELL(TRockOE, TCustomOE, 0x464618)
-VT_OBJECT_SHELL(TRockOR, TCustomOR, 0x46461b)
-VT_OBJECT_SHELL(TContainerObjectE, TCustomOE, 0x464610)
-VT_OBJECT_SHELL(TContainerObjectR, TCustomOR, 0x464613)
 VT_OBJECT_SHELL(TEnvironmentInfluencerE, TMarkerObjectE, 0x462100)
 VT_OBJECT_SHELL(TEnvironmentInfluencerR, TMarkerObjectR, 0x462103)
 VT_OBJECT_SHELL(TPointLightE, TMarkerObjectE, 0x462104)
@@ -95,8 +88,6 @@ VT_OBJECT_SHELL(TEntryPointMarkerOE, TMarkerObjectE, 0x464646)
 VT_OBJECT_SHELL(TPushableOR, TCustomOR, 0x46304a)
 VT_OBJECT_SHELL(TPushableORPD, TCustomORPD, 0x46304b)
 VT_OBJECT_SHELL(TMinionConverterOR, TCustomOR, 0x464647)
-VT_OBJECT_SHELL(TRallyFlagOE, TCustomOE, 0x464651)
-VT_OBJECT_SHELL(TRallyFlagOR, TCustomOR, 0x464654)
 VT_OBJECT_SHELL(TWheelAxleOR, TCustomOR, 0x464658)
 VT_OBJECT_SHELL(TBlackWheelAxleOE, TWheelAxleOE, 0x464662)
 VT_OBJECT_SHELL(TBlackWheelAxleOR, TWheelAxleOR, 0x464665)
@@ -233,14 +224,14 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(51, TFlammableObjectR, 0),
     VT_OBJECT_ROW(52, TPropOE, 0),
     VT_OBJECT_ROW(53, TPropOR, 0),
-    VT_OBJECT_ROW(54, TTreeOE, 1),
-    VT_OBJECT_ROW(55, TTreeOR, 1),
-    VT_OBJECT_ROW(56, TVegetationOE, 1),
-    VT_OBJECT_ROW(57, TVegetationOR, 1),
-    VT_OBJECT_ROW(58, TRockOE, 1),
-    VT_OBJECT_ROW(59, TRockOR, 1),
-    VT_OBJECT_ROW(60, TContainerObjectE, 1),
-    VT_OBJECT_ROW(61, TContainerObjectR, 1),
+    VT_OBJECT_ROW(54, TTreeOE, 0),
+    VT_OBJECT_ROW(55, TTreeOR, 0),
+    VT_OBJECT_ROW(56, TVegetationOE, 0),
+    VT_OBJECT_ROW(57, TVegetationOR, 0),
+    VT_OBJECT_ROW(58, TRockOE, 0),
+    VT_OBJECT_ROW(59, TRockOR, 0),
+    VT_OBJECT_ROW(60, TContainerObjectE, 0),
+    VT_OBJECT_ROW(61, TContainerObjectR, 0),
     VT_OBJECT_ROW(62, TEnvironmentInfluencerE, 1),
     VT_OBJECT_ROW(63, TEnvironmentInfluencerR, 1),
     VT_OBJECT_ROW(64, TPointLightE, 1),
@@ -267,8 +258,8 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(85, TPushableORPD, 1),
     VT_OBJECT_ROW(86, TMinionConverterOE, 0),
     VT_OBJECT_ROW(87, TMinionConverterOR, 1),
-    VT_OBJECT_ROW(88, TRallyFlagOE, 1),
-    VT_OBJECT_ROW(89, TRallyFlagOR, 1),
+    VT_OBJECT_ROW(88, TRallyFlagOE, 0),
+    VT_OBJECT_ROW(89, TRallyFlagOR, 0),
     VT_OBJECT_ROW(90, TWheelAxleOE, 0),
     VT_OBJECT_ROW(91, TWheelAxleOR, 1),
     VT_OBJECT_ROW(92, TBlackWheelAxleOE, 1),

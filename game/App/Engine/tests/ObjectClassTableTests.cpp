@@ -68,6 +68,8 @@ TEST_F(ObjectClassTable, TheLandedRowsAreTheseAndTheOthersAreShells) {
       "TMediaMarkerOR",
       "TFlammableObjectR", "TPropOR", "TInteractionPropOR", "TInteractionPropOE", "TInteractionPropOV",
       "TInteractionPropOI", "TSuckablePropOR", "TSuckablePropOV", "TSuckablePropOI",
+      "TTreeOE", "TTreeOR", "TVegetationOE", "TVegetationOR", "TRockOE", "TRockOR", "TContainerObjectE",
+      "TContainerObjectR", "TRallyFlagOE", "TRallyFlagOR",
       "TMountGateOE"};
   const TObjectClassRow* rows = GetObjectClassRows();
   std::set<std::string> notShells;
