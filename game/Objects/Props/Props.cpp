@@ -212,13 +212,13 @@ void TSuckablePropOE::Deactivate() {
 void RegisterPropSupportClasses() {
   RegisterObjectClass<TPropOV>();
   RegisterObjectClass<TPropOI>();
+}
+
+void RegisterPropClasses() {
   RegisterObjectClass<TInteractionPropOV>();
   RegisterObjectClass<TInteractionPropOI>();
   RegisterObjectClass<TSuckablePropOV>();
   RegisterObjectClass<TSuckablePropOI>();
-}
-
-void RegisterPropClasses() {
   RegisterObjectClass<TPropOR>();
   RegisterObjectClass<TPropOE>();
   RegisterObjectClass<TInteractionPropOR>();

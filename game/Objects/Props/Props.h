@@ -149,7 +149,7 @@ class TSuckablePropOI : public TPropOI {
   TE_CLASS_INFO(TSuckablePropOI, TPropOI, 0x4646c8)
 };
 
-// The views and images (outside the object-class table; the suckable
-// prop link lives with the shared records, game/Settings/Records).
+// The plain prop's view and image (outside the object-class table; the
+// suckable prop link lives with the shared records, game/Settings/Records).
 void RegisterPropSupportClasses();
 void RegisterPropClasses();
