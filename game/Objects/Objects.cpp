@@ -7,6 +7,7 @@
 #include "base/Resource/EResourceManager.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/Objects/MeshDecals.h"
+#include "game/Objects/Props/FlamePillar.h"
 #include "game/Objects/Props/Trees.h"
 #include "game/Objects/States/DamageDealer.h"
 #include "game/Objects/States/DamageObject.h"
@@ -50,6 +51,7 @@ void RegisterObjectSupportClasses() {
   RegisterFlammableSupportClasses();
   RegisterPropSupportClasses();
   RegisterTreeSupportClasses();
+  RegisterFlamePillarSupportClasses();
 }
 
 void RegisterObjectClasses() {
@@ -78,6 +80,7 @@ void RegisterObjectClasses() {
   RegisterObjectClass<TDamageDealerORPD>();
   RegisterPropClasses();
   RegisterTreeClasses();
+  RegisterFlamePillarClasses();
   RegisterFlammableClasses();
   RegisterObjectClass<TSOAttributesR>();
   RegisterObjectClass<TSOAttributesE>();

@@ -25,6 +25,7 @@
 #include "game/Objects/ObjectBase.h"
 #include "game/Objects/Objects.h"
 #include "game/Objects/OwnedFactories.h"
+#include "game/Objects/Props/FlamePillar.h"
 #include "game/Objects/Props/Trees.h"
 #include "game/Objects/States/DamageDealer.h"
 #include "game/Objects/States/Trigger.h"
@@ -155,15 +156,7 @@ VT_OBJECT_SHELL(TOozeTriggerOE, TStateOE, 0x46be09)
 VT_OBJECT_SHELL(TOozeTriggerOR, TStateOR, 0x46be08)
 VT_OBJECT_SHELL(TVisibilityTriggerOE, TMarkerObjectE, 0x46be0d)
 VT_OBJECT_SHELL(TVisibilityTriggerOR, TMarkerObjectR, 0x46be0c)
-VT_OBJECT_SHELL(TFlamePillarORPD, TORPreviewData, 0x463083)
-VT_OBJECT_SHELL(TFlamePillarOLeadInR, TEObject, 0x463084)
-VT_OBJECT_SHELL(TFlamePillarOSustainR, TEObject, 0x463085)
-VT_OBJECT_SHELL(TFlamePillarODecayR, TEObject, 0x463086)
 VT_OBJECT_SHELL(TMountGateOR, TMinionGateOR, 0x46be17)
-VT_OBJECT_SHELL(TFlamePillarOR, TObjectR, 0x463087)
-VT_OBJECT_SHELL(TFlamePillarOE, TObjectE, 0x463088)
-VT_OBJECT_SHELL(TFlamePillarOV, TObjectV, 0x463089)
-VT_OBJECT_SHELL(TFlamePillarOI, TObjectI, 0x463090)
 VT_OBJECT_SHELL(TMeshDecalOI, TObjectI, 0x46bc69)
 VT_OBJECT_SHELL(TMeshDecalOV, TObjectV, 0x46bc6a)
 
@@ -351,16 +344,16 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(178, TSuckablePropOE, 0),
     VT_OBJECT_ROW(179, TSuckablePropOV, 0),
     VT_OBJECT_ROW(180, TSuckablePropOI, 0),
-    VT_OBJECT_ROW(181, TFlamePillarORPD, 1),
-    VT_OBJECT_ROW(182, TFlamePillarOLeadInR, 1),
-    VT_OBJECT_ROW(183, TFlamePillarOSustainR, 1),
-    VT_OBJECT_ROW(184, TFlamePillarODecayR, 1),
+    VT_OBJECT_ROW(181, TFlamePillarORPD, 0),
+    VT_OBJECT_ROW(182, TFlamePillarOLeadInR, 0),
+    VT_OBJECT_ROW(183, TFlamePillarOSustainR, 0),
+    VT_OBJECT_ROW(184, TFlamePillarODecayR, 0),
     VT_OBJECT_ROW(185, TMountGateOR, 1),
     VT_OBJECT_ROW(186, TMountGateOE, 0),
-    VT_OBJECT_ROW(187, TFlamePillarOR, 1),
-    VT_OBJECT_ROW(188, TFlamePillarOE, 1),
-    VT_OBJECT_ROW(189, TFlamePillarOV, 1),
-    VT_OBJECT_ROW(190, TFlamePillarOI, 1),
+    VT_OBJECT_ROW(187, TFlamePillarOR, 0),
+    VT_OBJECT_ROW(188, TFlamePillarOE, 0),
+    VT_OBJECT_ROW(189, TFlamePillarOV, 0),
+    VT_OBJECT_ROW(190, TFlamePillarOI, 0),
     VT_OBJECT_ROW(191, TMeshDecalOE, 0),
     VT_OBJECT_ROW(192, TMeshDecalOI, 1),
     VT_OBJECT_ROW(193, TMeshDecalOV, 1),

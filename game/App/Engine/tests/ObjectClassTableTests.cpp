@@ -70,6 +70,8 @@ TEST_F(ObjectClassTable, TheLandedRowsAreTheseAndTheOthersAreShells) {
       "TInteractionPropOI", "TSuckablePropOR", "TSuckablePropOV", "TSuckablePropOI",
       "TTreeOE", "TTreeOR", "TVegetationOE", "TVegetationOR", "TRockOE", "TRockOR", "TContainerObjectE",
       "TContainerObjectR", "TRallyFlagOE", "TRallyFlagOR",
+      "TFlamePillarORPD", "TFlamePillarOLeadInR", "TFlamePillarOSustainR", "TFlamePillarODecayR", "TFlamePillarOR",
+      "TFlamePillarOE", "TFlamePillarOV", "TFlamePillarOI",
       "TMountGateOE"};
   const TObjectClassRow* rows = GetObjectClassRows();
   std::set<std::string> notShells;
