@@ -157,8 +157,6 @@ VT_OBJECT_SHELL(TOozeTriggerOR, TStateOR, 0x46be08)
 VT_OBJECT_SHELL(TVisibilityTriggerOE, TMarkerObjectE, 0x46be0d)
 VT_OBJECT_SHELL(TVisibilityTriggerOR, TMarkerObjectR, 0x46be0c)
 VT_OBJECT_SHELL(TMountGateOR, TMinionGateOR, 0x46be17)
-VT_OBJECT_SHELL(TMeshDecalOI, TObjectI, 0x46bc69)
-VT_OBJECT_SHELL(TMeshDecalOV, TObjectV, 0x46bc6a)
 
 #define VT_OBJECT_ROW(number, Class, shell) \
   { number, #Class, Class::kClassId, Class::kBaseClassId, &CreateOwnedObject<Class>, shell }
@@ -355,8 +353,8 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(189, TFlamePillarOV, 0),
     VT_OBJECT_ROW(190, TFlamePillarOI, 0),
     VT_OBJECT_ROW(191, TMeshDecalOE, 0),
-    VT_OBJECT_ROW(192, TMeshDecalOI, 1),
-    VT_OBJECT_ROW(193, TMeshDecalOV, 1),
+    VT_OBJECT_ROW(192, TMeshDecalOI, 0),
+    VT_OBJECT_ROW(193, TMeshDecalOV, 0),
     VT_OBJECT_ROW(194, TCCheapPerceptionInfoR, 0),
     VT_OBJECT_ROW(195, TDOVaccumGunSupportR, 0),
     VT_OBJECT_ROW(196, TLODCrossFaderDistancesR, 0),

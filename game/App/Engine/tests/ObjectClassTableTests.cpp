@@ -71,7 +71,7 @@ TEST_F(ObjectClassTable, TheLandedRowsAreTheseAndTheOthersAreShells) {
       "TTreeOE", "TTreeOR", "TVegetationOE", "TVegetationOR", "TRockOE", "TRockOR", "TContainerObjectE",
       "TContainerObjectR", "TRallyFlagOE", "TRallyFlagOR",
       "TFlamePillarORPD", "TFlamePillarOLeadInR", "TFlamePillarOSustainR", "TFlamePillarODecayR", "TFlamePillarOR",
-      "TFlamePillarOE", "TFlamePillarOV", "TFlamePillarOI",
+      "TFlamePillarOE", "TFlamePillarOV", "TFlamePillarOI", "TMeshDecalOI", "TMeshDecalOV",
       "TMountGateOE"};
   const TObjectClassRow* rows = GetObjectClassRows();
   std::set<std::string> notShells;
