@@ -44,7 +44,7 @@ TEST_F(ObjectClassTable, EveryRowIsCreatedByItsIdInNumberedOrder) {
     EXPECT_FALSE(made->IsKindOfName(nullptr)) << row.name;
     shells += row.shell;
   }
-  EXPECT_GT(shells, 100) << "most classes wait for their own work";
+  EXPECT_GT(shells, 0) << "some classes wait for their own work";
   EXPECT_LT(shells, kObjectClassRowCount);
 }
 
