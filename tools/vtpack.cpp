@@ -82,6 +82,7 @@
 #include "tools/SampleProgression.h"
 #include "tools/SampleScripts.h"
 #include "tools/SampleStates.h"
+#include "tools/SampleFire.h"
 #include "tools/SampleSwaying.h"
 #include "tools/SamplePaths.h"
 #include "tools/SampleTerrain.h"
@@ -1056,6 +1057,7 @@ int Sample(const Args& args) {
   if (int result = sample::WriteSamplePaths("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleSurfaces("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleStates("C:\\Maps\\Sample.vmp")) return result;
+  if (int result = sample::WriteSampleFire("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleInteractions("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleMinimap("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleScripts("C:\\Maps\\Sample.vmp", VT_SAMPLE_SCRIPTS)) return result;

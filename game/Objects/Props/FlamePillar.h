@@ -95,6 +95,8 @@ class TFlamePillarOE : public TObjectE {
   // The local entity's activation, then the lead-in.
   void Activate(TKZWorld* world) override;
   TEObject* GetMultimedia() override { return &multimedia; }
+  // The phase and the hits dealt for the out-of-sync check.
+  int32_t GetSyncStateValue() override { return phase | (hitsDealt << 4); }
 
   // Leaves the current phase (the sustain's final hit) and enters the new
   // one; phase 4 takes the pillar out of the world.

@@ -128,6 +128,9 @@ class TFlammableObjectE : public TCustomOE {
   TLifeTrackerE* GetOwnLifeTracker() override;
   // Only while intact.
   bool CanBeTargetedBy(const DamageQuery* query) override;
+  // The burn state, ignition stage and spread chance for the out-of-sync
+  // check.
+  int32_t GetSyncStateValue() override { return burnState | (ignitionStage << 4) | (spreadChance << 8); }
 
   virtual bool IsIntact() { return burnState == kIntact; }
   // Whether a fire source's capsule touches it: mode 0 the collider sphere
