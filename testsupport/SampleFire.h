@@ -17,8 +17,12 @@ constexpr int32_t kFirePackNumber = 167;
 // The haystack: a flammable object with its life tracker on (life 60, the
 // plate's physical pulses reach it), flammability 100, a fire radius of
 // 4 m, full spread rate, a 6 s burn and the dais as its burnt model.
+// It stands at the plate's edge on one node of its own, away from the
+// barrel and the minion the plate's tests keep there, so that its flames
+// hurt neither.
 constexpr int32_t kHaystackId = 6200;
-constexpr float kHaystackPosition[2] = {kSpikePlatePosition[0] + 0.5f, kSpikePlatePosition[1]};
+constexpr float kHaystackPosition[2] = {kSpikePlatePosition[0] - 0.75f, kSpikePlatePosition[1] + 0.25f};
+constexpr float kHaystackFootprintRadius = 0.3f;
 constexpr float kHaystackLife = 60.0f;
 constexpr float kHaystackFireRadius = 4.0f;
 constexpr float kHaystackBurnTime = 6.0f;

@@ -44,6 +44,7 @@ TERef NewHaystack() {
   held.Adopt(new TFlammableObjectR);
   auto* hay = held.As<TFlammableObjectR>();
   Flammable(hay, Crate());
+  hay->flammableFootprint.radius = kHaystackFootprintRadius;
   hay->lifeTrackerEnabled = 1;
   hay->lifeTrackerSettings.maximumLife = kHaystackLife;
   // The plate's spikes are physical: the haystack's tracker takes them.
