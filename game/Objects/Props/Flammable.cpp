@@ -411,7 +411,8 @@ void TFlammableObjectE::Update(int64_t time, int64_t elapsed) {
   TERef self(this);
   TCustomOE::Update(time, elapsed);
   TFlammableObjectR* r = GetFlammableResource();
-  if (!r) return;
+  // A despawned object has left the world in the base update.
+  if (!r || !IsActive()) return;
   if (r->lifeTrackerEnabled) lifeTracker.Regenerate(elapsed);
   const int64_t now = time;
   if (burnState == kIntact && ignitionStage == 1) {
@@ -446,6 +447,9 @@ void TFlammableObjectE::Update(int64_t time, int64_t elapsed) {
       counted = 0;
       burnState = kBurnt;
       RaiseFireEvent(fireScripts.onExtinguish);
+      // The fade-out starts a lifespan later and lasts the despawn duration;
+      // the local entity's update then takes the object out of the world.
+      if (r->lifespan > 0.0f) StartFadeOut(r->lifespan, r->despawnDuration);
       QueueViewInWorld();
     }
     ScheduleNow();
@@ -455,7 +459,8 @@ void TFlammableObjectE::Update(int64_t time, int64_t elapsed) {
     footprint.flags = static_cast<uint8_t>(footprint.flags & ~TOFootprint::kOwnCells);
     multimedia.RemoveItems(&r->burnMultimedia, 0);
     QueueViewInWorld();
-    Unschedule();
+    // A despawning object ticks on until its removal.
+    if (removalTime <= 0) Unschedule();
   }
   multimedia.UpdateItems(&r->burnMultimedia);
 }

@@ -233,6 +233,27 @@ TEST_F(FireWorld, BurnTimeZeroBurnsOutAfterOneDamageTick) {
   EXPECT_EQ(g_count, 0);
 }
 
+TEST_F(FireWorld, ALifespanDespawnsTheBurntObjectAfterItsFade) {
+  fire->burnTime = 0.0f;
+  fire->lifespan = 1.0f;
+  fire->despawnDuration = 0.5f;
+  TFlammableObjectE* hay = Add(a);
+  RunTo(kStep);
+  hay->Ignite();
+  RunTo(3 * kStep);
+  ASSERT_EQ(hay->burnState, TFlammableObjectE::kBurnt);
+  RunTo(15 * kStep);
+  EXPECT_TRUE(hay->IsActive()) << "fading";
+  RunTo(20 * kStep);
+  EXPECT_FALSE(hay->IsActive()) << "despawned";
+  fire->lifespan = -1.0f;
+  TFlammableObjectE* kept = Add(b, 9.0f, 9.0f);
+  kept->Ignite();
+  RunTo(60 * kStep);
+  EXPECT_EQ(kept->burnState, TFlammableObjectE::kBurnt);
+  EXPECT_TRUE(kept->IsActive()) << "-1: never despawned";
+}
+
 TEST_F(FireWorld, DeactivatedWhileBurningItComesBackBurntAndTheCountDrops) {
   TFlammableObjectE* hay = Add(a);
   RunTo(kStep);
