@@ -89,8 +89,6 @@ class TFlammableObjectE : public TCustomOE {
   static constexpr int32_t kIntact = 0;
   static constexpr int32_t kBurning = 1;
   static constexpr int32_t kBurnt = 2;
-  // The extra-occlusion flag of the object base's render flags.
-  static constexpr uint32_t kExtraOcclusion = 0x2;
 
   // The world's burning-object count (null: none kept); the game world
   // installs it.
