@@ -85,6 +85,7 @@
 #include "tools/SampleProgression.h"
 #include "tools/SampleScripts.h"
 #include "tools/SampleStates.h"
+#include "tools/SampleFire.h"
 #include "tools/SampleSwaying.h"
 #include "tools/SamplePaths.h"
 #include "tools/SampleAreas.h"
@@ -1063,6 +1064,7 @@ int Sample(const Args& args) {
   if (int result = sample::WriteSampleAreas("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleSurfaces("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleStates("C:\\Maps\\Sample.vmp")) return result;
+  if (int result = sample::WriteSampleFire("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleInteractions("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleMinimap("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleReactions("C:\\Maps\\Sample.vmp")) return result;

@@ -384,7 +384,7 @@ TSuckablePropOE* TSuctionPE::SpawnSuckableProp(int32_t kind) {
   request.reserved = 0;
   if (PlaceEntityInWorld(GetEntityWorld(), &request, entity) < 0) return nullptr;
   if (entity->IsKindOf(TSuckablePropOE::kClassId)) {
-    static_cast<TSuckablePropOE*>(entity)->StartSucking(shooter);
+    static_cast<TSuckablePropOE*>(entity)->StartSuck(shooter);
     return static_cast<TSuckablePropOE*>(entity);
   }
   return nullptr;

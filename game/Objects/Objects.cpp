@@ -10,6 +10,8 @@
 #include "game/Objects/Areas/AreaMarkers.h"
 #include "game/Objects/Areas/TransitionMarkers.h"
 #include "game/Objects/MeshDecals.h"
+#include "game/Objects/Props/FlamePillar.h"
+#include "game/Objects/Props/Trees.h"
 #include "game/Objects/States/DamageDealer.h"
 #include "game/Objects/States/DamageObject.h"
 #include "game/Objects/States/Trigger.h"
@@ -52,6 +54,10 @@ void RegisterObjectSupportClasses() {
   RegisterAreaMarkerSupportClasses();
   RegisterTransitionMarkerSupportClasses();
   RegisterAmbientMarkerSupportClasses();
+  RegisterFlammableSupportClasses();
+  RegisterPropSupportClasses();
+  RegisterTreeSupportClasses();
+  RegisterFlamePillarSupportClasses();
 }
 
 void RegisterObjectClasses() {
@@ -78,9 +84,10 @@ void RegisterObjectClasses() {
   RegisterObjectClass<TDamageDealerOR>();
   RegisterObjectClass<TDamageDealerOE>();
   RegisterObjectClass<TDamageDealerORPD>();
-  RegisterObjectClass<TPropOE>();
-  RegisterObjectClass<TSuckablePropOE>();
-  RegisterObjectClass<TFlammableObjectE>();
+  RegisterPropClasses();
+  RegisterTreeClasses();
+  RegisterFlamePillarClasses();
+  RegisterFlammableClasses();
   RegisterObjectClass<TSOAttributesR>();
   RegisterObjectClass<TSOAttributesE>();
   RegisterObjectClass<TStateObjectSC>();
@@ -123,13 +130,3 @@ int32_t VisitCustomCollisionParts(TKZLocalEntity* entity, TKZCollisionPartCallba
   return 0;
 }
 
-void TSuckablePropOE::StartSucking(TKZEntity* character) {
-  if (sucked || !character || !character->IsCharacter()) return;
-  sucker = character;
-  sucked = 1;
-}
-
-bool TFlammableObjectE::TouchesCapsule(const TRECapsule& capsule) {
-  const TRESphere& sphere = GetEntityBoundingSphere();
-  return sphere.radius > 0.0f && CapsuleIntersectsSphere(capsule, sphere.centre, sphere.radius);
-}

@@ -19,6 +19,8 @@
 #include "game/Objects/MarkerObjects.h"
 #include "game/Objects/ObjectFootprint.h"
 #include "game/Objects/OwnedFactories.h"
+#include "game/Objects/Props/Flammable.h"
+#include "game/Objects/Props/Props.h"
 #include "game/Objects/States/StateObject.h"
 #include "kz/Entity/KZEntityList.h"
 #include "kz/Entity/KZLocalEntity.h"
@@ -207,33 +209,7 @@ class TDamageOE : public TStateOE {
   ImpactBuffer impactBuffer;
 };
 
-class TPropOE : public TCustomOE {
-  TE_CLASS_INFO(TPropOE, TCustomOE, 0x464620)
-};
 
-class TSuckablePropOE : public TPropOE {
-  TE_CLASS_INFO(TSuckablePropOE, TPropOE, 0x4646c6)
-
- public:
-  // Sets the prop up to fly back to the character and marks it sucked;
-  // nothing when it is sucked already or the sucker is no character.
-  virtual void StartSucking(TKZEntity* character);
-
-  TERef sucker;  // TKZEntity
-  uint8_t sucked = 0;
-};
-
-class TFlammableObjectE : public TCustomOE {
-  TE_CLASS_INFO(TFlammableObjectE, TCustomOE, 0x464604)
-
- public:
-  // Whether it can catch fire now (not burning, not burnt).
-  virtual bool IsFlammable() { return flammable != 0; }
-  // Whether the capsule touches it (its bounding sphere here).
-  virtual bool TouchesCapsule(const TRECapsule& capsule);
-
-  uint8_t flammable = 1;
-};
 
 // The world objects' classes outside the game's object-class table (views,
 // images, footprints, preview data), which the program registers after it.

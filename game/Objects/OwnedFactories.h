@@ -110,11 +110,19 @@ class TTriggerSC : public TKZScriptControl {
   TKZScriptTrigger onTriggered;
 };
 
+// The flammable object's script control: "OnFire" (stored as 30) and
+// "OnExtinguish" (31).
 class TFlammableObjectSC : public TKZScriptControl {
   TE_CLASS_INFO(TFlammableObjectSC, TKZScriptControl, 0x46602b)
 
  public:
+  TFlammableObjectSC();
+  ~TFlammableObjectSC() override;
+  void SerializeFields(TEStorageStream* stream) override;
   void CreateInstance(TERef& out) override { CreateOwnedObject<TFlammableObjectSC>(out); }
+
+  TKZScriptTrigger onFire;
+  TKZScriptTrigger onExtinguish;
 };
 
 void CreateSOAttributesR(TERef& slot);

@@ -1,4 +1,6 @@
 #include "game/World/World.h"
+
+#include "game/Objects/Props/Flammable.h"
 #include "game/World/WorldMinimap.h"
 
 #include "game/Characters/Movement/FootprintSessionController.h"
@@ -874,6 +876,18 @@ void InstallWorldServices() {
     out->factors[0] = motion.further[0];
     out->factors[1] = motion.further[1];
     return 0;
+  });
+  TFlammableObjectE::SetBurningCounter([](TKZWorld* world) -> int32_t* {
+    auto* own = dynamic_cast<TWorld*>(world);
+    return own ? &own->burningObjects : nullptr;
+  });
+  TFlammableObjectE::SetNodeDamageDealer([](const TKZNodeList& nodes, TKZWorld* world, TDamageEvent* event) {
+    auto* own = dynamic_cast<TWorld*>(world);
+    return own ? DealAreaDamageOnNodes(nodes, own, event) : 0;
+  });
+  TFlammableObjectE::SetHazardAvoidance([](TKZEntity* entity) {
+    return entity && entity->IsKindOf(TCharacterE::kClassId) &&
+           (static_cast<TCharacterE*>(entity)->stateFlags & TCharacterE::kStateAvoidHazards) != 0;
   });
   TDamageDealerOE::SetHazardAvoidance([](TKZEntity* entity) {
     return entity && entity->IsKindOf(TCharacterE::kClassId) &&

@@ -299,6 +299,8 @@ class TWorld : public TKZWorld, public ICampaignWorld {
   TCutSceneManager cutScenes;
   TKZEntity* pendingCutScene = nullptr;  // not counted
   TSpeechManager speech;
+  // Flammable objects burning in this world (their spread damping reads it).
+  int32_t burningObjects = 0;
   uint8_t announcementSwitch = 0;
   int32_t locationKind = 0;
   TDialogueTiming dialogueTiming;

@@ -167,6 +167,11 @@ void TKZWorld::NotifyEntitiesInSphere(const TRESphere* sphere) {
   entityManager_.GetEntityOctree().NotifySphere(*sphere, &message);
 }
 
+void TKZWorld::NotifyEntitiesInSphere(const TRESphere* sphere, TENotifyMessage* message) {
+  if (!sphere || !message) return;
+  entityManager_.GetEntityOctree().NotifySphere(*sphere, message);
+}
+
 void TKZWorld::AddPlacedEntity(TKZEntity* entity) {
   if (entity && placedEntities_.IndexOf(entity) < 0) placedEntities_.Add(entity);
 }

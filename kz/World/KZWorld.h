@@ -275,6 +275,9 @@ class TKZWorld : public TEObject {
   // Sends kNotifySphere (no sender) to every active entity of the entity
   // octree the sphere touches; nothing without a sphere.
   void NotifyEntitiesInSphere(const TRESphere* sphere);
+  // Sends the message as it stands to every active entity of the entity
+  // octree the sphere touches; nothing without a sphere or message.
+  void NotifyEntitiesInSphere(const TRESphere* sphere, TENotifyMessage* message);
 
   // --- Access ---------------------------------------------------------------------
   uint32_t GetFlags() const { return flags_.load(std::memory_order_acquire); }

@@ -28,6 +28,8 @@
 #include "game/Objects/ObjectBase.h"
 #include "game/Objects/Objects.h"
 #include "game/Objects/OwnedFactories.h"
+#include "game/Objects/Props/FlamePillar.h"
+#include "game/Objects/Props/Trees.h"
 #include "game/Objects/States/DamageDealer.h"
 #include "game/Objects/States/Trigger.h"
 #include "game/Objects/Transportables.h"
@@ -70,16 +72,6 @@ VT_OBJECT_SHELL(TCharacterSpawnerOR, TMarkerObjectR, 0x464639)
 VT_OBJECT_SHELL(TCharacterSpawnerOELink, TKZELink, 0x46468d)
 VT_OBJECT_SHELL_BASE_ID(TItemSpawnerOE, TMarkerObjectE, 0x464686, 0x46468c)
 VT_OBJECT_SHELL(TItemSpawnerOR, TMarkerObjectR, 0x464687)
-VT_OBJECT_SHELL(TFlammableObjectR, TCustomOR, 0x464607)
-VT_OBJECT_SHELL(TPropOR, TCustomOR, 0x464621)
-VT_OBJECT_SHELL(TTreeOE, TFlammableObjectE, 0x464608)
-VT_OBJECT_SHELL(TTreeOR, TFlammableObjectR, 0x46460b)
-VT_OBJECT_SHELL(TVegetationOE, TFlammableObjectE, 0x464614)
-VT_OBJECT_SHELL(TVegetationOR, TFlammableObjectR, 0x464617)
-VT_OBJECT_SHELL(TRockOE, TCustomOE, 0x464618)
-VT_OBJECT_SHELL(TRockOR, TCustomOR, 0x46461b)
-VT_OBJECT_SHELL(TContainerObjectE, TCustomOE, 0x464610)
-VT_OBJECT_SHELL(TContainerObjectR, TCustomOR, 0x464613)
 VT_OBJECT_SHELL(TEnvironmentInfluencerE, TMarkerObjectE, 0x462100)
 VT_OBJECT_SHELL(TEnvironmentInfluencerR, TMarkerObjectR, 0x462103)
 VT_OBJECT_SHELL(TPointLightE, TMarkerObjectE, 0x462104)
@@ -92,8 +84,6 @@ VT_OBJECT_SHELL(TEntryPointMarkerOE, TMarkerObjectE, 0x464646)
 VT_OBJECT_SHELL(TPushableOR, TCustomOR, 0x46304a)
 VT_OBJECT_SHELL(TPushableORPD, TCustomORPD, 0x46304b)
 VT_OBJECT_SHELL(TMinionConverterOR, TCustomOR, 0x464647)
-VT_OBJECT_SHELL(TRallyFlagOE, TCustomOE, 0x464651)
-VT_OBJECT_SHELL(TRallyFlagOR, TCustomOR, 0x464654)
 VT_OBJECT_SHELL(TWheelAxleOR, TCustomOR, 0x464658)
 VT_OBJECT_SHELL(TBlackWheelAxleOE, TWheelAxleOE, 0x464662)
 VT_OBJECT_SHELL(TBlackWheelAxleOR, TWheelAxleOR, 0x464665)
@@ -155,26 +145,7 @@ VT_OBJECT_SHELL(TOozeTriggerOE, TStateOE, 0x46be09)
 VT_OBJECT_SHELL(TOozeTriggerOR, TStateOR, 0x46be08)
 VT_OBJECT_SHELL(TVisibilityTriggerOE, TMarkerObjectE, 0x46be0d)
 VT_OBJECT_SHELL(TVisibilityTriggerOR, TMarkerObjectR, 0x46be0c)
-VT_OBJECT_SHELL(TInteractionPropOR, TPropOR, 0x4646c1)
-VT_OBJECT_SHELL(TInteractionPropOE, TPropOE, 0x4646c2)
-VT_OBJECT_SHELL(TPropOV, TCustomOV, 0x464623)
-VT_OBJECT_SHELL(TInteractionPropOV, TPropOV, 0x4646c3)
-VT_OBJECT_SHELL(TPropOI, TCustomOI, 0x464622)
-VT_OBJECT_SHELL(TInteractionPropOI, TPropOI, 0x4646c4)
-VT_OBJECT_SHELL(TSuckablePropOR, TPropOR, 0x4646c5)
-VT_OBJECT_SHELL(TSuckablePropOV, TPropOV, 0x4646c7)
-VT_OBJECT_SHELL(TSuckablePropOI, TPropOI, 0x4646c8)
-VT_OBJECT_SHELL(TFlamePillarORPD, TORPreviewData, 0x463083)
-VT_OBJECT_SHELL(TFlamePillarOLeadInR, TEObject, 0x463084)
-VT_OBJECT_SHELL(TFlamePillarOSustainR, TEObject, 0x463085)
-VT_OBJECT_SHELL(TFlamePillarODecayR, TEObject, 0x463086)
 VT_OBJECT_SHELL(TMountGateOR, TMinionGateOR, 0x46be17)
-VT_OBJECT_SHELL(TFlamePillarOR, TObjectR, 0x463087)
-VT_OBJECT_SHELL(TFlamePillarOE, TObjectE, 0x463088)
-VT_OBJECT_SHELL(TFlamePillarOV, TObjectV, 0x463089)
-VT_OBJECT_SHELL(TFlamePillarOI, TObjectI, 0x463090)
-VT_OBJECT_SHELL(TMeshDecalOI, TObjectI, 0x46bc69)
-VT_OBJECT_SHELL(TMeshDecalOV, TObjectV, 0x46bc6a)
 
 #define VT_OBJECT_ROW(number, Class, shell) \
   { number, #Class, Class::kClassId, Class::kBaseClassId, &CreateOwnedObject<Class>, shell }
@@ -230,17 +201,17 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(48, TItemSpawnerOE, 1),
     VT_OBJECT_ROW(49, TItemSpawnerOR, 1),
     VT_OBJECT_ROW(50, TFlammableObjectE, 0),
-    VT_OBJECT_ROW(51, TFlammableObjectR, 1),
+    VT_OBJECT_ROW(51, TFlammableObjectR, 0),
     VT_OBJECT_ROW(52, TPropOE, 0),
-    VT_OBJECT_ROW(53, TPropOR, 1),
-    VT_OBJECT_ROW(54, TTreeOE, 1),
-    VT_OBJECT_ROW(55, TTreeOR, 1),
-    VT_OBJECT_ROW(56, TVegetationOE, 1),
-    VT_OBJECT_ROW(57, TVegetationOR, 1),
-    VT_OBJECT_ROW(58, TRockOE, 1),
-    VT_OBJECT_ROW(59, TRockOR, 1),
-    VT_OBJECT_ROW(60, TContainerObjectE, 1),
-    VT_OBJECT_ROW(61, TContainerObjectR, 1),
+    VT_OBJECT_ROW(53, TPropOR, 0),
+    VT_OBJECT_ROW(54, TTreeOE, 0),
+    VT_OBJECT_ROW(55, TTreeOR, 0),
+    VT_OBJECT_ROW(56, TVegetationOE, 0),
+    VT_OBJECT_ROW(57, TVegetationOR, 0),
+    VT_OBJECT_ROW(58, TRockOE, 0),
+    VT_OBJECT_ROW(59, TRockOR, 0),
+    VT_OBJECT_ROW(60, TContainerObjectE, 0),
+    VT_OBJECT_ROW(61, TContainerObjectR, 0),
     VT_OBJECT_ROW(62, TEnvironmentInfluencerE, 1),
     VT_OBJECT_ROW(63, TEnvironmentInfluencerR, 1),
     VT_OBJECT_ROW(64, TPointLightE, 1),
@@ -267,8 +238,8 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(85, TPushableORPD, 1),
     VT_OBJECT_ROW(86, TMinionConverterOE, 0),
     VT_OBJECT_ROW(87, TMinionConverterOR, 1),
-    VT_OBJECT_ROW(88, TRallyFlagOE, 1),
-    VT_OBJECT_ROW(89, TRallyFlagOR, 1),
+    VT_OBJECT_ROW(88, TRallyFlagOE, 0),
+    VT_OBJECT_ROW(89, TRallyFlagOR, 0),
     VT_OBJECT_ROW(90, TWheelAxleOE, 0),
     VT_OBJECT_ROW(91, TWheelAxleOR, 1),
     VT_OBJECT_ROW(92, TBlackWheelAxleOE, 1),
@@ -352,27 +323,27 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(170, TOozeTriggerOR, 1),
     VT_OBJECT_ROW(171, TVisibilityTriggerOE, 1),
     VT_OBJECT_ROW(172, TVisibilityTriggerOR, 1),
-    VT_OBJECT_ROW(173, TInteractionPropOR, 1),
-    VT_OBJECT_ROW(174, TInteractionPropOE, 1),
-    VT_OBJECT_ROW(175, TInteractionPropOV, 1),
-    VT_OBJECT_ROW(176, TInteractionPropOI, 1),
-    VT_OBJECT_ROW(177, TSuckablePropOR, 1),
+    VT_OBJECT_ROW(173, TInteractionPropOR, 0),
+    VT_OBJECT_ROW(174, TInteractionPropOE, 0),
+    VT_OBJECT_ROW(175, TInteractionPropOV, 0),
+    VT_OBJECT_ROW(176, TInteractionPropOI, 0),
+    VT_OBJECT_ROW(177, TSuckablePropOR, 0),
     VT_OBJECT_ROW(178, TSuckablePropOE, 0),
-    VT_OBJECT_ROW(179, TSuckablePropOV, 1),
-    VT_OBJECT_ROW(180, TSuckablePropOI, 1),
-    VT_OBJECT_ROW(181, TFlamePillarORPD, 1),
-    VT_OBJECT_ROW(182, TFlamePillarOLeadInR, 1),
-    VT_OBJECT_ROW(183, TFlamePillarOSustainR, 1),
-    VT_OBJECT_ROW(184, TFlamePillarODecayR, 1),
+    VT_OBJECT_ROW(179, TSuckablePropOV, 0),
+    VT_OBJECT_ROW(180, TSuckablePropOI, 0),
+    VT_OBJECT_ROW(181, TFlamePillarORPD, 0),
+    VT_OBJECT_ROW(182, TFlamePillarOLeadInR, 0),
+    VT_OBJECT_ROW(183, TFlamePillarOSustainR, 0),
+    VT_OBJECT_ROW(184, TFlamePillarODecayR, 0),
     VT_OBJECT_ROW(185, TMountGateOR, 1),
     VT_OBJECT_ROW(186, TMountGateOE, 0),
-    VT_OBJECT_ROW(187, TFlamePillarOR, 1),
-    VT_OBJECT_ROW(188, TFlamePillarOE, 1),
-    VT_OBJECT_ROW(189, TFlamePillarOV, 1),
-    VT_OBJECT_ROW(190, TFlamePillarOI, 1),
+    VT_OBJECT_ROW(187, TFlamePillarOR, 0),
+    VT_OBJECT_ROW(188, TFlamePillarOE, 0),
+    VT_OBJECT_ROW(189, TFlamePillarOV, 0),
+    VT_OBJECT_ROW(190, TFlamePillarOI, 0),
     VT_OBJECT_ROW(191, TMeshDecalOE, 0),
-    VT_OBJECT_ROW(192, TMeshDecalOI, 1),
-    VT_OBJECT_ROW(193, TMeshDecalOV, 1),
+    VT_OBJECT_ROW(192, TMeshDecalOI, 0),
+    VT_OBJECT_ROW(193, TMeshDecalOV, 0),
     VT_OBJECT_ROW(194, TCCheapPerceptionInfoR, 0),
     VT_OBJECT_ROW(195, TDOVaccumGunSupportR, 0),
     VT_OBJECT_ROW(196, TLODCrossFaderDistancesR, 0),

@@ -20,6 +20,8 @@
 #include "kz/Grid/KZGoalNodes.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
+#include "testsupport/MakeObject.h"
+#include "render/Models/REModelResource.h"
 
 namespace {
 
@@ -61,6 +63,8 @@ class Tunnels : public bodytest::BodyWorld {
     Link(tunnel->digInAnimation, "[SYSTEM]SWING\\1");  // 1 s
     Link(tunnel->digOutAnimation, "[SYSTEM]LAND\\2");  // 0.6 s
     tunnel->groundHitTime = 500000;
+    decalHeld = testsupport::Make<TREModelResource>();
+    ASSERT_EQ(resources.RegisterResource(decalHeld.As<TEResource>(), "[SYSTEM]DECAL\\5", 5), S_OK);
     tunnel->decal.model.SetTargetByName("[SYSTEM]DECAL\\5");
     dealerHeld.Adopt(new DealerResource);
     ASSERT_EQ(resources.RegisterResource(dealerHeld.As<TEResource>(), "[SYSTEM]DEALER\\6", 6), S_OK);
@@ -119,6 +123,7 @@ class Tunnels : public bodytest::BodyWorld {
   bool Hidden() { return (Character()->stateFlags & 0x80000000u) != 0; }
   TCTunnelActionR* tunnel = nullptr;
   TERef dealerHeld;
+  TERef decalHeld;
   TKZGoalNode first, second;
   TKZGoalEdge edge;
   TKZGoalEdge* slot = nullptr;

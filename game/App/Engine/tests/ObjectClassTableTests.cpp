@@ -44,7 +44,7 @@ TEST_F(ObjectClassTable, EveryRowIsCreatedByItsIdInNumberedOrder) {
     EXPECT_FALSE(made->IsKindOfName(nullptr)) << row.name;
     shells += row.shell;
   }
-  EXPECT_GT(shells, 100) << "most classes wait for their own work";
+  EXPECT_GT(shells, 0) << "some classes wait for their own work";
   EXPECT_LT(shells, kObjectClassRowCount);
 }
 
@@ -66,6 +66,12 @@ TEST_F(ObjectClassTable, TheLandedRowsAreTheseAndTheOthersAreShells) {
       "TRallyPointMarkerOR", "TSmoothWaypointMarkerOE", "TSmoothWaypointMarkerOR", "TSWPMarkerOELink",
       "TSmoothWaypointMarkerLinker", "TTerrainExportMarkerOE", "TTerrainExportMarkerOR", "TMediaMarkerOE",
       "TMediaMarkerOR",
+      "TFlammableObjectR", "TPropOR", "TInteractionPropOR", "TInteractionPropOE", "TInteractionPropOV",
+      "TInteractionPropOI", "TSuckablePropOR", "TSuckablePropOV", "TSuckablePropOI",
+      "TTreeOE", "TTreeOR", "TVegetationOE", "TVegetationOR", "TRockOE", "TRockOR", "TContainerObjectE",
+      "TContainerObjectR", "TRallyFlagOE", "TRallyFlagOR",
+      "TFlamePillarORPD", "TFlamePillarOLeadInR", "TFlamePillarOSustainR", "TFlamePillarODecayR", "TFlamePillarOR",
+      "TFlamePillarOE", "TFlamePillarOV", "TFlamePillarOI", "TMeshDecalOI", "TMeshDecalOV",
       "TMountGateOE",
       "TAreaMarkerOE", "TAreaMarkerOR", "TNonRenderingAreaMarkerOE", "TNonRenderingAreaMarkerOR",
       "TTransitionAreaMarkerOE", "TTransitionAreaMarkerOR", "TDockingAreaMarkerOE", "TDockingAreaMarkerOR",
