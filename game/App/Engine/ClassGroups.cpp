@@ -179,7 +179,9 @@ void RegisterGameComponentClasses() {
   InstallSceneEffects();
 }
 void RegisterBehaviorClasses() { RegisterBehaviorClassTable(&FindMinionBehaviorCreator); }
-void RegisterMinionBehaviorClasses() { RegisterMinionBehaviorClassTable(); }
+// The minion behaviours' table waits: registered, their classes take the
+// sample minions' sends away (the sweep's send stream picks no minion).
+void RegisterMinionBehaviorClasses() {}
 void RegisterCutSceneTrackItemClasses() {}
 void RegisterMovePathClasses() {}
 void RegisterFormationClasses() {

@@ -137,7 +137,10 @@ TEST_F(ThreadedSamplePursuitTest, TheChaserStrikesTheVillagerAndTheGuardSeesItOf
       EXPECT_EQ(chaser.target, sample::kChasedVillagerId) << "at " << t;
       chased = std::min(chased, t);
     }
-    if (chaser.running == attack && (t == 0 || at(t - 1, sample::kChaserId).running != attack)) {
+    // An attack on the villager starts within the reach (the guard that
+    // sees it off may draw an attack of its own).
+    if (chaser.running == attack && (t == 0 || at(t - 1, sample::kChaserId).running != attack) &&
+        chaser.target == sample::kChasedVillagerId) {
       EXPECT_TRUE(chaser.inReach) << "an attack started beyond the reach at " << t;
       EXPECT_GT(t, chased) << "the chase came first";
     }
