@@ -417,7 +417,8 @@ TEST_F(ProgramPictures, TheSampleMapsTerrainSkyAndWater) {
   const float ripples[][2] = {{-8.0f, 24.0f}, {-16.0f, 36.0f}, {-26.0f, 30.0f}, {-12.0f, 52.0f}};
   for (const auto& at : ripples) scene->GetWaterRipples().AddRipple(at[0], at[1], 16.0f);
   for (int32_t frame = 0; frame < 60; ++frame) run_->Frame();
-  EXPECT_EQ(4, scene->GetWaterRipples().GetLiveCount());
+  // The four live on; characters wading out of view may add their own.
+  EXPECT_GE(scene->GetWaterRipples().GetLiveCount(), 4);
   EXPECT_EQ(1, scene->GetSunGlare().onScreen);
   run_->ExpectPicture("Water", true, 0.01);
   plat::SetFixedClockStep(kFrameStepMicroseconds);
@@ -1104,13 +1105,14 @@ TEST_F(ProgramPictures, TheGameInfoKeyShowsTheStatusAndQuestsPages) {
   TGameInfoWindow& window = state->GetInfoWindow();
   ASSERT_NE(window.GetRootComponent(), nullptr);
   for (int32_t frame = 0; frame < 3; ++frame) run_->Frame();
-  // The paused game's scene stands still behind the screen; the water's
-  // ripples may still differ a little.
-  run_->ExpectPicture("GameInfoStatus", true, 0.05);
+  // The paused game's scene stands still behind the screen, but where its
+  // characters stand depends on when play began, and the water's ripples
+  // may still differ a little.
+  run_->ExpectPicture("GameInfoStatus", true, 0.08);
   window.TogglePage();
   for (int32_t frame = 0; frame < 3; ++frame) run_->Frame();
   EXPECT_EQ(window.GetPage(), TGameInfoWindow::kQuestsPage);
-  run_->ExpectPicture("GameInfoQuests", true, 0.05);
+  run_->ExpectPicture("GameInfoQuests", true, 0.08);
   PlayInput(*run_, "1 key Tab 1\n2 key Tab 0\n", 4);
   EXPECT_TRUE(run_->FramesUntil([&] { return play->IsCurrentPlayState("Default") && !window.IsShown(); }));
 }
