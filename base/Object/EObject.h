@@ -222,6 +222,12 @@ class TERef {
 // ---------------------------------------------------------------------------
 // Class registry: class id -> {base class id, creator}.
 
+// The object as T when it is of that kind, else null.
+template <class T, class U>
+T* KindCast(U* object) {
+  return object && object->IsKindOf(T::kClassId) ? static_cast<T*>(object) : nullptr;
+}
+
 // Creates a new object of its class into `out`, which ends with the only
 // reference. When the object cannot be allocated `out` is left untouched.
 using TECreatorFn = void (*)(TERef& out);

@@ -14,10 +14,6 @@ constexpr const char* kOkPanelName = "OKPnl";
 constexpr const char* kYesNoPanelName = "YesNoPnl";
 constexpr const char* kYesNoCancelPanelName = "YesNoCancelPnl";
 
-void SetShown(TintComponent* component, bool shown) {
-  if (component) component->SetVisible(shown);
-}
-
 }  // namespace
 
 TMessageBoxWindow::~TMessageBoxWindow() {

@@ -16,10 +16,6 @@
 
 namespace titlewindows {
 
-void SetShown(TintComponent* component, bool shown) {
-  if (component && component->IsVisible() != shown) component->SetVisible(shown);
-}
-
 // Focuses the control in the panel that holds it.
 void SelectIn(TintComponent* control) {
   if (!control) return;
@@ -65,7 +61,7 @@ int32_t TStartWindow::BindComponents(TintManager* interfaceManager) {
     versionLabel_->SetTop(20);
   }
   legal_ = FindComponentAs<TintLabel>("Legal");
-  titlewindows::SetShown(legal_, false);
+  SetShown(legal_, false);
   panel_ = FindComponent("PressStartPanel");
   if (panel_) {
     panel_->pressListeners.Add(this, &OnPanelPress);
@@ -86,8 +82,8 @@ void TStartWindow::UnbindComponents() {
 void TStartWindow::Show() {
   BindAgainIfRootMissing();
   TWindow::Show();
-  titlewindows::SetShown(secondStartButton_, false);
-  titlewindows::SetShown(startButton_, true);
+  SetShown(secondStartButton_, false);
+  SetShown(startButton_, true);
   promptActive_ = true;
 }
 
@@ -157,9 +153,9 @@ void TTitleWindow::Show() {
   TWindow::Show();
   TintButton* continueButton = buttons_[kContinue].button;
   Select(continueButton && continueButton->IsEnabled() ? kContinue : kNewGame);
-  titlewindows::SetShown(acceptLabel_, !(owner_ && owner_->IsMouseExclusive()));
+  SetShown(acceptLabel_, !(owner_ && owner_->IsMouseExclusive()));
   SetComponentEnabledVisible(buttons_[kLoad].button, true);
-  titlewindows::SetShown(buttons_[kExitWindows].button, false);
+  SetShown(buttons_[kExitWindows].button, false);
 }
 
 void TTitleWindow::EnableContinueAndLoad() {
@@ -174,7 +170,7 @@ void TTitleWindow::SetContinueShown(bool shown) {
   SetComponentEnabledVisible(buttons_[kContinue].button, shown);
 }
 
-void TTitleWindow::HideDifficulty() { titlewindows::SetShown(difficulty_, false); }
+void TTitleWindow::HideDifficulty() { SetShown(difficulty_, false); }
 
 bool TTitleWindow::IsDifficultyShown() const { return difficulty_ && difficulty_->IsVisible(); }
 
@@ -191,7 +187,7 @@ void TTitleWindow::PressNewGame() {
   }
   if (!owner_->IsAtMainMenu()) return;
   Hide();
-  titlewindows::SetShown(difficulty_, true);
+  SetShown(difficulty_, true);
   titlewindows::SelectIn(buttons_[kNormal].button);
 }
 

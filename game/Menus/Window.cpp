@@ -37,6 +37,10 @@ TWindow::~TWindow() {
   }
 }
 
+void TWindow::SetShown(TintComponent* component, bool shown) {
+  if (component && component->IsVisible() != shown) component->SetVisible(shown);
+}
+
 // The tooltip hook is not put on the root: the toolkit lets any tooltip
 // listener take over the component's own hint, and the hook is empty. The
 // toolkit has no notify list.

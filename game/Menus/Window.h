@@ -126,6 +126,9 @@ class TWindow : public TEObject {
     return static_cast<T*>(FindComponentOfKind(name, T::kClassId, parent));
   }
 
+  // Shows or hides a component, when there is one and it is not so already.
+  static void SetShown(TintComponent* component, bool shown);
+
   // --- State -----------------------------------------------------------------------------
   uint32_t GetFlags() const { return flags_; }
   bool IsBound() const { return (flags_ & kFlagBound) != 0; }

@@ -22,17 +22,13 @@
 
 namespace intaketasks {
 
-TMinionE* AsMinion(TCharacterE* character) {
-  return character && character->IsKindOf(TMinionE::kClassId) ? static_cast<TMinionE*>(character) : nullptr;
-}
-
 int32_t KindBitOf(TCharacterE* character) {
   const TCharacterR* own = character ? character->GetCharacterResource() : nullptr;
   return own ? own->minionColour : 0;
 }
 
 bool ChangedTask(TCharacterE* character, int32_t taskId) {
-  TMinionE* minion = AsMinion(character);
+  TMinionE* minion = KindCast<TMinionE>(character);
   return taskId == -1 || !minion || minion->GetPlayerTaskId() != taskId;
 }
 
@@ -253,7 +249,7 @@ int32_t TTransformPB::SpawnOne() {
   spawned->SetNode(character->GetNode());
   spawned->worldTransform.position = centre;
   spawned->layerTransform.position = centre;
-  TMinionE* minion = AsMinion(character);
+  TMinionE* minion = KindCast<TMinionE>(character);
   auto* player = minion ? minion->group.As<TPlayerE>() : nullptr;
   // Into the world first: entering it binds a character to the group its
   // id names, which would drop the player set before.
@@ -532,7 +528,7 @@ void TSacrificePB::Update(int64_t now, int64_t elapsed) {
     case kJumpingIn: {
       if (Pending(character, actionId)) break;
       state = kSacrificed;
-      TMinionE* minion = AsMinion(character);
+      TMinionE* minion = KindCast<TMinionE>(character);
       TPlayerE* player = minion ? minion->group.As<TPlayerE>() : nullptr;
       if (own) own->ReceiveSacrifice(KindBitOf(character), player ? player->GetAvatar() : nullptr, now);
       TERef hold(character);

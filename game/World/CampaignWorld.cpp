@@ -22,18 +22,12 @@ void TWorld::GetMinionNameCounts(TMinionNameCounts* out) {
   if (out) *out = TMinionNameCounts{};
 }
 
-namespace {
-TMinionE* AsMinion(TEObject* object) {
-  return object && object->IsKindOf(TMinionE::kClassId) ? static_cast<TMinionE*>(object) : nullptr;
-}
-}  // namespace
-
 void TWorld::SetMinionLevel(TEObject* minion, int32_t level) {
-  if (TMinionE* own = AsMinion(minion)) own->ChooseLevelAppearance(level);
+  if (TMinionE* own = KindCast<TMinionE>(minion)) own->ChooseLevelAppearance(level);
 }
 
 int32_t TWorld::GetMinionLevel(TEObject* minion) {
-  const TMinionE* own = AsMinion(minion);
+  const TMinionE* own = KindCast<TMinionE>(minion);
   return own ? own->GetMinionLevel() : 0;
 }
 

@@ -24,13 +24,9 @@ constexpr int32_t kEnteredEvent = 55;
 // How near a room's point the walks end.
 constexpr float kPointRadius = 1.0f;
 
-TMinionE* AsMinion(TCharacterE* character) {
-  return character && character->IsKindOf(TMinionE::kClassId) ? static_cast<TMinionE*>(character) : nullptr;
-}
-
 // A changed task id (or none) runs the finish operation.
 bool TaskChanged(TCharacterE* character, int32_t taskId) {
-  TMinionE* minion = AsMinion(character);
+  TMinionE* minion = KindCast<TMinionE>(character);
   const int32_t current = minion ? minion->GetPlayerTaskId() : -1;
   return taskId == -1 || current != taskId;
 }
@@ -130,7 +126,7 @@ void TTeleportToTowerPB::DismountIntoGate() {
 }
 
 void TTeleportToTowerPB::EnterGate() {
-  TMinionE* minion = AsMinion(character);
+  TMinionE* minion = KindCast<TMinionE>(character);
   TERef keepGate(Gate());
   TERef keepMinion(character);
   TERef keepSelf(this);  // the minion's behaviours may go with it
@@ -171,7 +167,7 @@ void TTeleportToTowerPB::Update(int64_t now, int64_t elapsed) {
         DismountIntoGate();
         return;
       }
-      TMinionE* minion = AsMinion(character);
+      TMinionE* minion = KindCast<TMinionE>(character);
       const int32_t jump = minion ? minion->JumpIntoGate(Gate()) : -1;
       actionId = jump < 0 ? -1 : jump;
       state = kJumping;
@@ -234,7 +230,7 @@ int32_t TChangeOutfitPB::WalkTo(const TEVector3& local) {
   InitMoveDestination(&resolved);
   if (!world || ResolveMoveTarget(&resolved, target, world) < 0) return -1;
   TMinionChangingRoomOE* room = Room();
-  TMinionE* minion = AsMinion(character);
+  TMinionE* minion = KindCast<TMinionE>(character);
   if (!room || !minion) return -1;
   point = room->RoomPointToWorld(local);
   // A path move of move kind 2 (the run) to the nodes about the point.
@@ -302,7 +298,7 @@ int32_t TChangeOutfitPB::WalkToExit() {
 }
 
 int32_t TChangeOutfitPB::StartChange() {
-  TMinionE* minion = AsMinion(character);
+  TMinionE* minion = KindCast<TMinionE>(character);
   if (!minion) return -1;
   TCLocation location;
   location.entity = target.entity.Get();

@@ -17,10 +17,6 @@ namespace {
 
 constexpr float kWalkRadius = 1.5f;
 
-TMinionE* AsMovedMinion(TCharacterE* character) {
-  return character && character->IsKindOf(TMinionE::kClassId) ? static_cast<TMinionE*>(character) : nullptr;
-}
-
 bool IsGoneOrDead(TKZEntity* entity) {
   if (!entity || !entity->IsActive()) return true;
   if (entity->IsKindOf(TCharacterE::kClassId)) return static_cast<TCharacterE*>(entity)->IsDead();
@@ -166,7 +162,7 @@ void TMoveCharacterPB::Update(int64_t now, int64_t elapsed) {
   (void)now;
   (void)elapsed;
   if (!character) return;
-  TMinionE* minion = AsMovedMinion(character);
+  TMinionE* minion = KindCast<TMinionE>(character);
   const int32_t current = minion ? minion->GetPlayerTaskId() : -1;
   if ((taskId == -1 || current != taskId) && !(flags & kFlagStopRequested)) NoteStopRequest();
   if (flags & kFlagFinished) return;

@@ -8,10 +8,6 @@ namespace {
 
 TMinionSurroundCalls g_surroundCalls;
 
-TMinionE* AsMinion(TCharacterE* character) {
-  return character && character->IsKindOf(TMinionE::kClassId) ? static_cast<TMinionE*>(character) : nullptr;
-}
-
 }  // namespace
 
 void SetMinionSurroundCalls(const TMinionSurroundCalls& calls) { g_surroundCalls = calls; }
@@ -20,7 +16,7 @@ VT_HOOK("SetMinionSurroundCalls", IsSetRecord(g_surroundCalls))
 
 int32_t TPlayerTaskB::Start(TCharacterE* owner) {
   const int32_t result = TCBehavior::Start(owner);
-  TMinionE* minion = AsMinion(owner);
+  TMinionE* minion = KindCast<TMinionE>(owner);
   taskId = minion ? minion->GetPlayerTaskId() : -1;
   release = 0;
   return result;
@@ -28,7 +24,7 @@ int32_t TPlayerTaskB::Start(TCharacterE* owner) {
 
 void TPlayerTaskB::Stop() {
   TCBehavior::Stop();
-  TMinionE* minion = AsMinion(character);
+  TMinionE* minion = KindCast<TMinionE>(character);
   if (minion && release == 1 && taskId != -1 && minion->GetPlayerTaskId() == taskId) {
     minion->ClearPlayerTask();
     minion->behaviorManager.SetDefaultMode();
@@ -39,13 +35,13 @@ void TPlayerTaskB::Stop() {
 
 void TPlayerTaskB::Update(int64_t now, int64_t elapsed) {
   TCBehavior::Update(now, elapsed);
-  TMinionE* minion = AsMinion(character);
+  TMinionE* minion = KindCast<TMinionE>(character);
   const int32_t current = minion ? minion->GetPlayerTaskId() : -1;
   if (taskId == -1 || current != taskId) flags |= kFlagFinished;
 }
 
 int32_t TPlayerTaskB::MoveToAvatar(int32_t moveMode) {
-  TMinionE* minion = AsMinion(character);
+  TMinionE* minion = KindCast<TMinionE>(character);
   TGroupE* player = minion ? minion->GetOwningPlayerGroup() : nullptr;
   TCharacterE* avatar = player ? player->GetPlayerAvatar() : nullptr;
   if (!avatar) return -1;

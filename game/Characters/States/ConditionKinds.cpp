@@ -19,10 +19,6 @@ constexpr uint32_t kComparisonType = 0x400a00d;
 constexpr uint32_t kAttachPointType = 0x46105c;
 constexpr uint32_t kHaloSpellBonusEffectClassId = 0x46b079;
 
-TMinionE* AsMinion(TCharacterE* character) {
-  return character && character->IsKindOf(TMinionE::kClassId) ? static_cast<TMinionE*>(character) : nullptr;
-}
-
 // Status types: the effect class each looks for, and whether that effect
 // must also have activated.
 struct StatusRow {
@@ -156,7 +152,7 @@ bool TCHideInHoleC::Holds(TCharacterE* character) {
 bool TCBlinkingC::Holds(TCharacterE* character) { return character && character->IsBlinking(); }
 
 bool TCMinionMissileC::Holds(TCharacterE* character) {
-  return AsMinion(character) && character->effects.FindExact(TCMinionMissileEffect::kClassId);
+  return KindCast<TMinionE>(character) && character->effects.FindExact(TCMinionMissileEffect::kClassId);
 }
 
 // ---------------------------------------------------------------------------
@@ -174,7 +170,7 @@ void TCMinionLevelC::AccessProperty(TEPropertyRequest* request, TEPropertyValue*
 }
 
 bool TCMinionLevelC::Test(TCharacterE* character) {
-  TMinionE* minion = AsMinion(character);
+  TMinionE* minion = KindCast<TMinionE>(character);
   return minion && minion->GetMinionLevel() == level;
 }
 
@@ -185,7 +181,7 @@ void TCChampionLevelC::AccessProperty(TEPropertyRequest* request, TEPropertyValu
 }
 
 bool TCChampionLevelC::Test(TCharacterE* character) {
-  TMinionE* minion = AsMinion(character);
+  TMinionE* minion = KindCast<TMinionE>(character);
   if (!minion) return false;
   return minion->GetChampionLevel() == level;
 }
