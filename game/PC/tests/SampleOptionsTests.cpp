@@ -103,6 +103,14 @@ class ThreadedSampleOptionsTest : public programtest::SampleGameTest {
     if (enter) PlayInput(display, "0 key enter 1\n1 key enter 0\n", 4);
     return true;
   }
+  // The same with the pad's d-pad, then A when asked.
+  static bool FocusByPad(TPCRenderDisplay& display, const TintControl* control, bool press) {
+    for (int32_t i = 0; i < 10 && control && !control->IsFocused(); ++i)
+      PlayInput(display, "0 pad down 1\n1 pad down 0\n", 3);
+    if (!control || !control->IsFocused()) return false;
+    if (press) PlayInput(display, "0 pad a 1\n1 pad a 0\n", 4);
+    return true;
+  }
   static float GammaLevel(TRenderDisplay& display) {
     return display.GetRenderer() ? display.GetRenderer()->GetGamma()->level : -1.0f;
   }
@@ -281,6 +289,68 @@ TEST_F(ThreadedSampleOptionsTest, ThePauseMenuOpensTheOptionsAndResumes) {
     Click(display, window.GetButton(true, "ResumeBtn"));
     EXPECT_TRUE(FramesUntil(display, [&] { return play->IsCurrentPlayState("Default"); })) << "play again";
     EXPECT_FALSE(display.IsPaused());
+  }
+  Finish(display);
+}
+
+// In play by pad alone: start pauses, the tower panel's options button, the
+// sound window, the music slider lowered with the d-pad (applied at once), X
+// accepts (the profile file read afresh holds it), B backs out to the pause
+// window and B again resumes.
+TEST_F(ThreadedSampleOptionsTest, ThePadPausesLowersTheMusicAcceptsAndResumes) {
+  WriteSettings(true);
+  WriteSample();
+  TPCRenderDisplay display;
+  TTitleGS* title = BootToTitle(display);
+  if (waitingOnLoadWindow_) {
+    Finish(display);
+    GTEST_SKIP() << "the boot's title map waits on the load window for a save or a fresh game";
+  }
+  EXPECT_NE(title, nullptr) << "the title menu";
+  if (title) {
+    Click(display, title->GetWindow().GetButton("NewGameBtn"));
+    ASSERT_TRUE(FramesUntil(display, [&] { return display.GetCurrentPlay() != nullptr; })) << "the play state";
+    TPlayGS* play = display.GetCurrentPlay();
+    ASSERT_TRUE(FramesUntil(display, [&] { return play->IsCurrentPlayState("Default"); }));
+    // The pad's control: the game reads no pad while the mouse has it.
+    display.SetMouseControl(false);
+    PlayInput(display, "0 pad connect 1\n2 pad start 1\n3 pad start 0\n", 6);
+    ASSERT_TRUE(play->IsCurrentPlayState("Pause"));
+    EXPECT_TRUE(display.IsPaused());
+    auto* pause = static_cast<TPausePS*>(play->GetCurrentPlayState());
+    TPauseWindow& window = pause->GetPauseWindow();
+    TOptionsWindowSet& set = pause->GetOptions();
+    ASSERT_TRUE(FocusByPad(display, window.GetButton(true, "OptionsBtn"), true));
+    ASSERT_EQ(set.GetMode(), TOptionsWindowSet::kMenu);
+    ASSERT_TRUE(FocusByPad(display, set.GetOptionsWindow()->GetButton(TOptionsWindow::kAudio), true));
+    ASSERT_EQ(set.GetMode(), TOptionsWindowSet::kSound);
+    TSoundWindow* sound = set.GetSoundWindow();
+    TintHScrollBar* music = sound->GetSlider(2);
+    ASSERT_TRUE(FocusByPad(display, music, false));
+    const int32_t before = music->position;
+    PlayInput(display, "0 pad left 1\n1 pad left 0\n", 3);
+    EXPECT_LT(music->position, before);
+    const float lowered = Music(display);
+    EXPECT_FLOAT_EQ(lowered, static_cast<float>(music->position) * 0.01f) << "applied at once";
+    PlayInput(display, "0 pad x 1\n1 pad x 0\n", 4);
+    EXPECT_FALSE(sound->DidLastSaveFail());
+    EXPECT_EQ(set.GetMode(), TOptionsWindowSet::kMenu) << "X accepts";
+    {
+      TKZOptionsStorePC reread;
+      reread.SetProfilesFolder(display.GetSaveFolderPath().CStr());
+      reread.DeclareOption(TKZPropertyStore::KeyOf("Music Volume"), TKZPropertyStore::kTypeFloat);
+      reread.Refresh();
+      ASSERT_GE(reread.GetProfileCount(), 1);
+      ASSERT_EQ(reread.SelectProfile(0), 0);
+      EXPECT_FLOAT_EQ(reread.GetUserStore(0)->GetFloat(TKZPropertyStore::KeyOf("Music Volume")), lowered);
+    }
+    PlayInput(display, "0 pad b 1\n1 pad b 0\n", 4);
+    EXPECT_EQ(set.GetMode(), TOptionsWindowSet::kClosed);
+    EXPECT_TRUE(window.IsShown());
+    PlayInput(display, "0 pad b 1\n1 pad b 0\n", 4);
+    EXPECT_TRUE(FramesUntil(display, [&] { return play->IsCurrentPlayState("Default"); })) << "play again";
+    EXPECT_FALSE(display.IsPaused());
+    EXPECT_FLOAT_EQ(Music(display), lowered);
   }
   Finish(display);
 }
