@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <strings.h>
+#include <utility>
 
 #include "base/Storage/EDataBuffer.h"
 #include "base/Storage/EFileName.h"
@@ -126,6 +128,10 @@ std::string LanguageFileOfArea(const std::string& area) {
   return std::string();
 }
 
+std::string CarriedLanguageFileOfSource(const std::string& source) {
+  return source == "fe-pause.txt" ? "Language\\Resources\\Interface.xml" : std::string();
+}
+
 int WriteSampleLanguage(const std::string& folder) {
   namespace fs = std::filesystem;
   std::vector<fs::path> files;
@@ -146,19 +152,38 @@ int WriteSampleLanguage(const std::string& folder) {
       return 1;
     }
   }
+  // Each file's sheets: the carried files plain, the system pack's enciphered.
+  std::map<std::string, std::vector<std::pair<std::string, std::vector<LanguageText>>>> sheetsOfFile;
   for (const auto& [area, texts] : areas) {
-    const std::string file = LanguageFileOfArea(area);
-    if (file.empty()) {
-      std::fprintf(stderr, "vtpack: language: the system pack loads no file for the area %s\n", area.c_str());
+    for (const LanguageText& text : texts) {
+      std::string file = CarriedLanguageFileOfSource(text.source);
+      if (file.empty()) file = LanguageFileOfArea(area);
+      if (file.empty()) {
+        std::fprintf(stderr, "vtpack: language: the system pack loads no file for the area %s\n", area.c_str());
+        return 1;
+      }
+      auto& sheets = sheetsOfFile[file];
+      if (sheets.empty() || sheets.back().first != area) sheets.emplace_back(area, std::vector<LanguageText>());
+      sheets.back().second.push_back(text);
+    }
+  }
+  for (const auto& [file, sheets] : sheetsOfFile) {
+    if (sheets.size() != 1) {
+      std::fprintf(stderr, "vtpack: language: %s would hold more than one area\n", file.c_str());
       return 1;
     }
+    const auto& [area, texts] = sheets.front();
     const std::string sheet = LanguageSheet(area, texts);
+    const bool carried = !CarriedLanguageFileOfSource(texts.front().source).empty();
     TEDataBuffer image;
     const std::string path = "C:\\" + file;
     TEString folderPath;
     if (Succeeded(ExtractFilePath(folderPath, path.c_str()))) MakeDirectoryPath(folderPath.CStr());
-    if (Failed(EncipherLanguageText(sheet.c_str(), static_cast<int32_t>(sheet.size()), 3, image)) ||
-        Failed(ReplaceFileContents(path.c_str(), image.GetData(), image.GetSize()))) {
+    const bool written =
+        carried ? Succeeded(ReplaceFileContents(path.c_str(), sheet.data(), static_cast<int32_t>(sheet.size())))
+                : Succeeded(EncipherLanguageText(sheet.c_str(), static_cast<int32_t>(sheet.size()), 3, image)) &&
+                      Succeeded(ReplaceFileContents(path.c_str(), image.GetData(), image.GetSize()));
+    if (!written) {
       std::fprintf(stderr, "vtpack: language: cannot write %s\n", path.c_str());
       return 1;
     }

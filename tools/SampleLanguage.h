@@ -34,8 +34,14 @@ std::string LanguageSheet(const std::string& area, const std::vector<LanguageTex
 // The system pack's language file (game-folder relative, ".8ld") that holds
 // an area, or "" when the pack loads none for it.
 std::string LanguageFileOfArea(const std::string& area);
+// The language file a pack carries (game-folder relative, a plain sheet)
+// that takes the texts of a source file, or "" when the source's texts go to
+// the system pack's files: the pause menu's texts are the interface pack's
+// own language file, mounted from inside that pack.
+std::string CarriedLanguageFileOfSource(const std::string& source);
 // Reads every "*.txt" of the folder in name order and writes each area's
-// file under the game folder. 0 on success.
+// file under the game folder (the carried files too, for the pack that
+// carries them to take in). 0 on success.
 int WriteSampleLanguage(const std::string& folder);
 
 }  // namespace sample

@@ -40,6 +40,7 @@
 #include "kz/Core/KZSaveGameManager.h"
 #include "kz/World/KZResourceManager.h"
 #include "kz/World/KZWorld.h"
+#include "platform/File.h"
 #include "platform/Path.h"
 #include "render/Materials/REArtistShaderSource.h"
 #include "render/Module/RenderModule.h"
@@ -1023,8 +1024,9 @@ int Sample(const Args& args) {
        "--tower-map",      "Maps\\Sample.vmp",
        "--loading-screen", "Sample_Loading.dds"},
       // The other packs the boot loads beside the system pack.
+      // It carries its own language file (the pause menu's texts).
       {"pack", "Resources\\Interface.rpk", "--number", "1", "--name", "Interface", "--resource",
-       "Interface=Menus", "--library-file", "Resources\\Interface.clb"},
+       "Interface=Menus", "--library-file", "Resources\\Interface.clb", "--locate"},
       {"pack", "Resources\\TutorialMessages.rpk", "--number", "2", "--name", "TutorialMessages", "--resource",
        "Tutorial=Hints"},
       {"pack", "Resources\\PC Pack.rpk", "--number", "3", "--name", "PC Pack", "--resource", "PC=Keys"},
@@ -1037,6 +1039,10 @@ int Sample(const Args& args) {
   };
   for (const Args& step : steps)
     if (int result = RunCommand(step)) return result;
+  // The interface pack holds its language file now: the loose copy goes, so
+  // the program mounts the one inside the pack.
+  if (!plat::DeleteFile(("C:\\" + sample::CarriedLanguageFileOfSource("fe-pause.txt")).c_str()))
+    return Fail("sample: cannot remove the loose copy of the interface pack's language file");
   if (int result = sample::WriteSampleTerrain("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleCharacters("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleGroup("C:\\Maps\\Sample.vmp")) return result;

@@ -285,29 +285,99 @@ TEString TEDictionaryManager::LoadInto(bool resident, Load&& load) {
   return name;
 }
 
+namespace {
+
+// Runs a dictionary's recorded source into it in the language.
+void ReadDictionarySource(TEDictionary* dictionary, const TEDictionary::Source& source, const TEString& language) {
+  switch (source.kind) {
+    case TEDictionary::Source::kFile:
+      LoadLanguageFile(dictionary, source.path.CStr(), source.automaticTextIds, language);
+      break;
+    case TEDictionary::Source::kEncipheredFile:
+      ReadEncipheredFile(dictionary, source.path.CStr(), source.automaticTextIds, language);
+      break;
+    case TEDictionary::Source::kText:
+      ParseLanguageText(source.path.CStr(), static_cast<int32_t>(source.bytes.size()), dictionary,
+                        source.bytes.data(), source.automaticTextIds, language);
+      break;
+    case TEDictionary::Source::kEncipheredText: {
+      // Deciphering works in place: on a copy, so the source stays whole.
+      std::string bytes = source.bytes;
+      DecipherLanguageText(reinterpret_cast<uint8_t*>(bytes.data()), dictionary, static_cast<int32_t>(bytes.size()),
+                           source.automaticTextIds, source.path.CStr(), language);
+      break;
+    }
+    case TEDictionary::Source::kNone:
+      break;
+  }
+}
+
+TEDictionary::Source MakeDictionarySource(TEDictionary::Source::Kind kind, const char* path, bool automaticTextIds,
+                                          const void* bytes = nullptr, int32_t length = 0) {
+  TEDictionary::Source source;
+  source.kind = kind;
+  source.automaticTextIds = automaticTextIds;
+  source.path = path ? path : "";
+  if (bytes && length > 0) source.bytes.assign(static_cast<const char*>(bytes), static_cast<size_t>(length));
+  return source;
+}
+
+}  // namespace
+
 TEString TEDictionaryManager::LoadDictionaryFile(const char* path, bool automaticTextIds) {
   return LoadInto(true, [&](TEDictionary* dictionary, const TEString& language) {
-    LoadLanguageFile(dictionary, path, automaticTextIds, language);
+    dictionary->SetSource(MakeDictionarySource(TEDictionary::Source::kFile, path, automaticTextIds));
+    ReadDictionarySource(dictionary, dictionary->GetSource(), language);
   });
 }
 
 TEString TEDictionaryManager::LoadConfigDictionary() {
   return LoadInto(true, [&](TEDictionary* dictionary, const TEString& language) {
-    ReadEncipheredFile(dictionary, kConfigLanguageFile, false, language);
+    dictionary->SetSource(MakeDictionarySource(TEDictionary::Source::kEncipheredFile, kConfigLanguageFile, false));
+    ReadDictionarySource(dictionary, dictionary->GetSource(), language);
   });
 }
 
 TEString TEDictionaryManager::LoadDictionaryFromMemory(const char* buffer, int32_t length, bool resident,
                                                        const char* name, bool automaticTextIds) {
   return LoadInto(resident, [&](TEDictionary* dictionary, const TEString& language) {
+    // The text ends at a zero byte, if one comes first.
+    int32_t used = 0;
+    while (buffer && used < length && buffer[used] != 0) ++used;
+    dictionary->SetSource(MakeDictionarySource(TEDictionary::Source::kText, name, automaticTextIds, buffer, used));
     ParseLanguageText(name, length, dictionary, buffer, automaticTextIds, language);
   });
 }
 
 TEString TEDictionaryManager::LoadEncipheredDictionaryFromMemory(uint8_t* buffer, int32_t length, const char* name) {
   return LoadInto(false, [&](TEDictionary* dictionary, const TEString& language) {
+    dictionary->SetSource(
+        MakeDictionarySource(TEDictionary::Source::kEncipheredText, name, false, buffer, buffer ? length : 0));
     DecipherLanguageText(buffer, dictionary, length, false, name, language);
   });
+}
+
+void TEDictionaryManager::Reload() {
+  TECriticalSectionGuard guard(lock_);
+  TEHeapScopeGuard heap(heap_);
+  const TEString language = GetLanguage();
+  for (int32_t i = 0; i < dictionaries_.GetCount(); ++i) {
+    TEDictionary* old = dictionaries_.GetDictionary(i);
+    if (!old || old == ownDictionary_ || old->GetSource().kind == TEDictionary::Source::kNone) continue;
+    auto* fresh = new TEDictionary;
+    if (!fresh) continue;
+    fresh->SetOwner(this);
+    fresh->SetResident(old->IsResident());
+    fresh->SetSource(old->GetSource());
+    ReadDictionarySource(fresh, fresh->GetSource(), language);
+    if (fresh->GetItemCount() > 0) {
+      // A dictionary read from a named text keeps the name its unload uses.
+      if (fresh->GetName().IsEmpty()) fresh->SetName(old->GetName().CStr());
+      dictionaries_.SetItem(i, fresh);
+    }
+    fresh->Release();
+  }
+  generation_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void TEDictionaryManager::AddDictionary(TEDictionary* dictionary) {

@@ -17,6 +17,8 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "base/Object/EHashMap.h"
 #include "base/Object/EObject.h"
@@ -88,8 +90,22 @@ class TEDictionary : public TEObject {
   int32_t GetNextTextId() const { return nextTextId_; }
   void SetNextTextId(int32_t id) { nextTextId_ = id; }
 
+  // Where the manager read the dictionary, so that a language change can
+  // read it again: a file, or a copy of the text it was given (the caller's
+  // block may be freed once it is loaded).
+  struct Source {
+    enum Kind : uint8_t { kNone, kFile, kEncipheredFile, kText, kEncipheredText };
+    Kind kind = kNone;
+    bool automaticTextIds = false;
+    TEString path;      // the file, or the name given with the text
+    std::string bytes;  // the text as given (enciphered still, for that kind)
+  };
+  const Source& GetSource() const { return source_; }
+  void SetSource(Source source) { source_ = std::move(source); }
+
  private:
   TEHashTable items_{true};
+  Source source_;
   bool native_ = true;
   bool resident_ = false;
   TEString name_;
@@ -198,6 +214,12 @@ class TEDictionaryManager : public TEObject {
   // The text shows for the key in every language until removed.
   void SetOverride(const char* key, const char16_t* text);
   void RemoveOverride(const char* key);
+
+  // --- Language change ---------------------------------------------------------------
+  // Reads every dictionary again from its source in the current language, in
+  // place (the lookup order stays); one whose source no longer reads, or
+  // gives no texts, keeps what it had. Raises the generation.
+  void Reload();
 
   // --- Errors ----------------------------------------------------------------------
   void BeginErrorCollection();

@@ -798,7 +798,11 @@ void TOptionsWindowSet::ShowChangeWindow(int32_t mode) {
   mode_ = mode;
   const int32_t slot = mode == kSound ? kSoundSlot : mode == kLanguage ? kLanguageSlot
                        : mode == kDisplay ? kDisplaySlot : kControlsSlot;
-  if (TWindow* window = At(slot)) window->Show();
+  if (TWindow* window = At(slot)) {
+    // The panels may have come after the set was made (the play state's).
+    window->BindAgainIfRootMissing();
+    window->Show();
+  }
   if (TOptionsWindow* options = GetOptionsWindow()) {
     // Leaving the menu for one of its windows does not close the menu.
     TWindow::CloseCallback callback = nullptr;

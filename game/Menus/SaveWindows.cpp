@@ -267,18 +267,27 @@ void TSaveWindow::Back() {
 
 void TSaveWindow::Commit() {
   state = kCommitting;
-  if (CommitSaves() && host_->HasCurrentGame()) {
+  if (!CommitSaves()) {
+    host_->SelectSlot(nullptr, chosen, false, nullptr);
+    return OnSlotCommitted(0);
+  }
+  if (host_->HasCurrentGame()) {
     // The current game is written under the chosen slot first.
-    host_->SelectSlot(&OperationDone, chosen, true, this);
+    host_->SelectSlot(&SaveGameDoneCallback, chosen, true, this);
     return;
   }
+  // Nothing to write: the save is done before this call returns.
   host_->SelectSlot(nullptr, chosen, false, nullptr);
-  OnOperationDone(0);
+  SaveGameDoneCallback(0, this);
 }
 
-void TSaveWindow::OperationDone(int32_t code, void* self) { static_cast<TSaveWindow*>(self)->OnOperationDone(code); }
+void TSaveWindow::SaveGameDoneCallback(int32_t result, void* window) {
+  static_cast<TSaveWindow*>(window)->OnSaveDone(result);
+}
 
-void TSaveWindow::OnOperationDone(int32_t result) {
+void TSaveWindow::OnSaveDone(int32_t result) { OnSlotCommitted(result); }
+
+void TSaveWindow::OnSlotCommitted(int32_t result) {
   if (closeRequested) return Close();
   if (result != 0) return Retry();
   state = kExecuting;
@@ -312,47 +321,66 @@ void TSaveWindow::End(int32_t result) {
 void TSaveWindow::AskOverwrite() {
   // The list goes before the question.
   if (GetRootComponent()) GetRootComponent()->SetVisible(false);
-  Ask(kOverwriteQuestion, kOverwriteKey, 2);
+  Ask(kOverwriteQuestion, kOverwriteKey, 2, &OverwriteAnswerCallback);
 }
-void TSaveWindow::AskDamagedData() { Ask(kDamagedQuestion, kDataCorruptKey, 2); }
-void TSaveWindow::ShowWrongVersion() { Ask(kWrongVersion, kInvalidVersionKey, 1); }
-void TSaveWindow::ShowFailure(const char* text) { Ask(kFailureMessage, text, 2); }
+void TSaveWindow::AskDamagedData() { Ask(kDamagedQuestion, kDataCorruptKey, 2, &CorruptDataAnswerCallback); }
+void TSaveWindow::ShowWrongVersion() { Ask(kWrongVersion, kInvalidVersionKey, 1, &InvalidVersionAnswerCallback); }
+void TSaveWindow::ShowFailure(const char* text) { Ask(kFailureMessage, text, 2, &FailureAnswerCallback); }
 
-void TSaveWindow::Ask(int32_t questionState, const char* text, int32_t buttons) {
+void TSaveWindow::Ask(int32_t questionState, const char* text, int32_t buttons,
+                      TMessageBoxWindow::AnswerCallback callback) {
   state = questionState;
   if (closeRequested) return Close();
   lastQuestion = text ? text : "";
-  host_->ShowMessageBox(text, buttons, &AnswerArrived, this);
+  host_->ShowMessageBox(text, buttons, callback, this);
 }
 
-int32_t TSaveWindow::AnswerArrived(void* self, int32_t answer) {
-  static_cast<TSaveWindow*>(self)->OnAnswer(answer);
+bool TSaveWindow::ClosedOnAnswer() {
+  if (!closeRequested) return false;
+  Close();
+  return true;
+}
+
+// Each answer is heard only while its question is the window's state.
+int32_t TSaveWindow::OverwriteAnswerCallback(void* window, int32_t answer) {
+  auto* self = static_cast<TSaveWindow*>(window);
+  if (!self->ClosedOnAnswer() && self->state == kOverwriteQuestion) self->OnOverwriteAnswer(answer);
   return 0;
 }
 
-void TSaveWindow::OnAnswer(int32_t word) {
-  if (closeRequested) return Close();
-  switch (state) {
-    case kOverwriteQuestion:
-      if (word == 1) Commit();
-      if (word == 2) ShowSlots(chosen);
-      if (word == 3) End(kResultOverwriteDeclined);
-      break;
-    case kDamagedQuestion:
-      // Accepting damaged data needs nothing of this platform's manager.
-      if (word == 1) Retry();
-      if (word == 2 || word == 3) End(kResultDamagedDeclined);
-      break;
-    case kWrongVersion:
-      ShowSlots(chosen);
-      break;
-    case kFailureMessage:
-      OnFailureAnswer(word);
-      break;
-    default:
-      break;
-  }
+int32_t TSaveWindow::CorruptDataAnswerCallback(void* window, int32_t answer) {
+  HandleCorruptDataAnswer(static_cast<TSaveWindow*>(window), answer);
+  return 0;
 }
+
+int32_t TSaveWindow::FailureAnswerCallback(void* window, int32_t answer) {
+  auto* self = static_cast<TSaveWindow*>(window);
+  if (!self->ClosedOnAnswer() && self->state == kFailureMessage) self->OnFailureAnswer(answer);
+  return 0;
+}
+
+// The notice's answer is not read: OK and a replaced box alike.
+int32_t TSaveWindow::InvalidVersionAnswerCallback(void* window, int32_t) {
+  auto* self = static_cast<TSaveWindow*>(window);
+  if (self->ClosedOnAnswer() || self->state != kWrongVersion) return 0;
+  ReturnToSlotList(self, self->chosen);
+  return 0;
+}
+
+void TSaveWindow::OnOverwriteAnswer(int32_t answer) {
+  if (answer == 1) Commit();
+  if (answer == 2) ShowSlots(chosen);
+  if (answer == 3) End(kResultOverwriteDeclined);
+}
+
+void TSaveWindow::HandleCorruptDataAnswer(TSaveWindow* window, int32_t answer) {
+  if (window->ClosedOnAnswer() || window->state != kDamagedQuestion) return;
+  // Accepting damaged data needs nothing of this platform's manager.
+  if (answer == 1) window->Retry();
+  if (answer == 2 || answer == 3) window->End(kResultDamagedDeclined);
+}
+
+void TSaveWindow::ReturnToSlotList(TSaveWindow* window, int32_t slot) { window->ShowSlots(slot); }
 
 void TSaveWindow::Update(int64_t, int64_t) {
   if (state == kClosed || !host_) return;
@@ -474,19 +502,19 @@ int32_t TLoadGameSaveWindow::PickSlot(bool* showList) {
 void TLoadGameSaveWindow::Execute() {
   if (readOnly) return;
   if (!modes[1]) return Complete(false);
-  Host()->LoadCurrentSlot(&LoadDone, this);
+  Host()->LoadCurrentSlot(&LoadGameDoneCallback, this);
 }
 
-void TLoadGameSaveWindow::LoadDone(int32_t code, void* self) {
-  static_cast<TLoadGameSaveWindow*>(self)->OnLoadResult(code);
+void TLoadGameSaveWindow::LoadGameDoneCallback(int32_t result, void* window) {
+  HandleLoadResult(static_cast<TLoadGameSaveWindow*>(window), result);
 }
 
-void TLoadGameSaveWindow::OnLoadResult(int32_t code) {
-  if (code == 0) return Complete(false);
-  if (code == kCodeDamagedData) return AskDamagedData();
-  if (code != kCodeMissingPacks) return ShowFailure(kLoadFailKey);
-  modes[0] = 1;
-  ShowFailure(JoinedNamesText(kLoadFailDependenciesKey, Host()->MissingPacks()).c_str());
+void TLoadGameSaveWindow::HandleLoadResult(TLoadGameSaveWindow* window, int32_t result) {
+  if (result == 0) return window->Complete(false);
+  if (result == kCodeDamagedData) return window->AskDamagedData();
+  if (result != kCodeMissingPacks) return window->ShowFailure(kLoadFailKey);
+  window->modes[0] = 1;
+  window->ShowFailure(JoinedNamesText(kLoadFailDependenciesKey, window->Host()->MissingPacks()).c_str());
 }
 
 void TLoadGameSaveWindow::OnFailureAnswer(int32_t word) {
@@ -505,16 +533,15 @@ int32_t TAutoSaveSaveGameWindow::PickSlot(bool* showList) {
   return *showList ? -1 : slot;
 }
 
-void TAutoSaveSaveGameWindow::Execute() { Host()->SaveGame(game.Get(), &SaveDone, this); }
+void TAutoSaveSaveGameWindow::Execute() { Host()->SaveGame(game.Get(), &SaveGameDoneCallback, this); }
 
-void TAutoSaveSaveGameWindow::SaveDone(int32_t code, void* self) {
-  auto* window = static_cast<TAutoSaveSaveGameWindow*>(self);
-  if (code == 0) {
+void TAutoSaveSaveGameWindow::OnSaveDone(int32_t result) {
+  if (result == 0) {
     DebugWrite(kDebugPlayerMessage, kSaveMessageKey);
-    return window->Complete(false);
+    return Complete(false);
   }
-  if (code == kCodeDamagedData) return window->AskDamagedData();
-  window->ShowFailure(kSaveFailKey);
+  if (result == kCodeDamagedData) return AskDamagedData();
+  ShowFailure(kSaveFailKey);
 }
 
 void TAutoSaveSaveGameWindow::OnFailureAnswer(int32_t word) {

@@ -111,6 +111,28 @@ class TSaveWindow : public TSaveGameWindow {
   static constexpr int32_t kCodeMissingPacks = 7;
 
   ~TSaveWindow() override;
+
+  // The window's answers, in this order ahead of its other operations: a
+  // save into the chosen slot finished (0 success), the failure message
+  // answered (1 OK or Yes, 2 No, 3 Cancel or a replaced box), the overwrite
+  // question answered.
+  virtual void OnSaveDone(int32_t result);
+  virtual void OnFailureAnswer(int32_t) {}
+  virtual void OnOverwriteAnswer(int32_t answer);
+
+  // The message box's answer callbacks, each with the window as user data,
+  // and the save-game manager's completion of a save (called at once with 0
+  // when there is no current game to write).
+  static int32_t OverwriteAnswerCallback(void* window, int32_t answer);
+  static int32_t CorruptDataAnswerCallback(void* window, int32_t answer);
+  static int32_t FailureAnswerCallback(void* window, int32_t answer);
+  static int32_t InvalidVersionAnswerCallback(void* window, int32_t answer);
+  static void SaveGameDoneCallback(int32_t result, void* window);
+  // Yes to damaged data checks the storage again; No or Cancel ends.
+  static void HandleCorruptDataAnswer(TSaveWindow* window, int32_t answer);
+  // The list again with the slot selected.
+  static void ReturnToSlotList(TSaveWindow* window, int32_t slot);
+
   void Open() { Open(static_cast<TSaveSlotHost*>(nullptr)); }
   // The client's host (FindSaveSlotHost).
   void Open(TKZClient* client) { Open(FindSaveSlotHost(client)); }
@@ -193,7 +215,6 @@ class TSaveWindow : public TSaveGameWindow {
   virtual bool IsSlotUsed(int32_t slot) const;
   virtual bool WantsStorageRefresh() { return true; }
   virtual const char* GetHeaderKey() const;
-  virtual void OnFailureAnswer(int32_t) {}
   virtual void OnFinished() {}
 
   TSaveSlotHost* Host() const { return host_; }
@@ -215,18 +236,18 @@ class TSaveWindow : public TSaveGameWindow {
   void FillRows();
   void SelectSlotButton(int32_t slot);
   void Commit();
-  void OnOperationDone(int32_t result);
+  // The chosen slot is current (and written, for a committing kind).
+  void OnSlotCommitted(int32_t result);
   void OnStorageLost();
   void AskOverwrite();
   void ShowWrongVersion();
-  // The question: its state, text and buttons; the answer comes to
-  // OnAnswer. On a finish request the window closes instead.
-  void Ask(int32_t questionState, const char* text, int32_t buttons);
-  void OnAnswer(int32_t answer);
+  // The question: its state, text, buttons and answer callback. On a finish
+  // request the window closes instead.
+  void Ask(int32_t questionState, const char* text, int32_t buttons, TMessageBoxWindow::AnswerCallback callback);
+  // An answer that comes after a finish request closes the window: true.
+  bool ClosedOnAnswer();
   void Close();
   void ClearComponents();
-  static void OperationDone(int32_t code, void* self);
-  static int32_t AnswerArrived(void* self, int32_t answer);
   static void OnButton(void* self, void* event);
   bool SlotHasNewerSave(int32_t slot) const;
 
@@ -253,11 +274,14 @@ class TLoadGameSaveWindow : public TSaveWindow {
   bool IsSlotUsed(int32_t) const override { return false; }
   bool WantsStorageRefresh() override;
   const char* GetHeaderKey() const override;
-  void OnFailureAnswer(int32_t answer) override;
 
- private:
-  void OnLoadResult(int32_t code);
-  static void LoadDone(int32_t code, void* self);
+ public:
+  void OnFailureAnswer(int32_t answer) override;
+  // The manager's completion of the load: the window's HandleLoadResult.
+  static void LoadGameDoneCallback(int32_t result, void* window);
+  // 0 ends the window; damaged data asks, missing packs are named, any
+  // other code offers to try again.
+  static void HandleLoadResult(TLoadGameSaveWindow* window, int32_t result);
 };
 class TNewGameSaveWindow : public TSaveWindow {
   TE_CLASS_INFO_WITH_BASE_ID(TNewGameSaveWindow, TSaveWindow, 0x500029, TSaveGameWindow::kClassId)
@@ -288,9 +312,10 @@ class TAutoSaveSaveGameWindow : public TSaveWindow {
   int32_t PickSlot(bool* showList) override;
   void Execute() override;
   bool WantsStorageRefresh() override { return false; }
-  void OnFailureAnswer(int32_t answer) override;
   void OnFinished() override { game.ReleaseRef(); }
 
- private:
-  static void SaveDone(int32_t code, void* self);
+ public:
+  // Its own save of the game record (Execute).
+  void OnSaveDone(int32_t result) override;
+  void OnFailureAnswer(int32_t answer) override;
 };

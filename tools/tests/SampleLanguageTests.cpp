@@ -3,10 +3,13 @@
 // the system pack loads it from.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "base/Text/EDictionary.h"
 #include "base/Text/ELocalizedString.h"
+#include "kz/Core/KZLanguageLoad.h"
+#include "kz/Core/KZResourcePack.h"
 #include "game/Settings/System/ResourcePacks.h"
 #include "testsupport/TempGameFolder.h"
 #include "tools/SampleInterface.h"
@@ -117,6 +120,45 @@ TEST_F(SampleLanguageFiles, TheDictionaryAnswersACaptionKeyWithItsText) {
     }
     other->Release();
   }
+}
+
+// The pause menu's texts go to the interface pack's own language file, not
+// to the system pack's: a pack that locates its files carries the sheet,
+// mounts it with the loose copy gone, and a language change reads the
+// carried texts again in the new language.
+TEST_F(SampleLanguageFiles, ThePauseTextsAreCarriedByTheInterfacePack) {
+  ASSERT_EQ(sample::WriteSampleLanguage(VT_SAMPLE_LANGUAGE), 0);
+  const std::string carried = sample::CarriedLanguageFileOfSource("fe-pause.txt");
+  ASSERT_EQ(carried, "Language\\Resources\\Interface.xml");
+  EXPECT_EQ(sample::CarriedLanguageFileOfSource("fe-options.txt"), "");
+  {
+    auto* system = new TEDictionaryManager;
+    system->LoadDictionaryFile(
+        (std::string("C:\\") + GetSystemPackText(TSystemResourcePack::kSystemQuests).loosePath).c_str(), false);
+    EXPECT_FALSE(system->FindItem("SYSTEM_RPK@PAUSEMENU@RESUME").HasNative()) << "not in the system pack's file";
+    EXPECT_TRUE(system->FindItem("SYSTEM_RPK@MESSAGES@REVERT_CHANGES").HasNative());
+    system->Release();
+  }
+
+  TKZResourcePack pack;
+  pack.SetFilePath("C:\\Resources\\Interface.rpk");
+  EXPECT_TRUE(pack.LocateFiles());
+  ASSERT_GT(pack.GetOwnLanguageFile().GetSize(), 0);
+  std::remove(Host("Language/Resources/Interface.xml").c_str());
+  TEDictionaryManager* dictionaries = GetCoreDictionaryManager();
+  const TEString language = dictionaries->GetLanguage();
+  dictionaries->SetLanguage("ENGLISH");
+  ASSERT_TRUE(pack.GetOwnLanguageFile().Mount(false));
+  pack.GetOwnLanguageFile().FreeData();
+  TELocalizedString out;
+  ASSERT_TRUE(dictionaries->Lookup("SYSTEM_RPK@PAUSEMENU@RESUME", out));
+  EXPECT_STREQ(out.GetText().CStr(), "Resume");
+  dictionaries->SetLanguage("FRENCH");
+  dictionaries->Reload();
+  ASSERT_TRUE(dictionaries->Lookup("SYSTEM_RPK@PAUSEMENU@RESUME", out));
+  EXPECT_STREQ(out.GetText().CStr(), "~ Resume ~");
+  pack.GetOwnLanguageFile().Unmount();
+  dictionaries->SetLanguage(language);
 }
 
 // The layout's captions are the language file's keys: a text with "@" keeps

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -322,6 +323,57 @@ TEST_F(LanguageFile, EncipheredTwinIsPreferredAndThePlainPathRecorded) {
   EXPECT_TRUE(Last()->IsResident());
   EXPECT_EQ(Look("core@menu@quit"), u"Quit") << "the manager's language is ENGLISH";
   EXPECT_TRUE(Errors().empty());
+}
+
+// A sheet of one area in two languages.
+std::string TwoLanguageSheet(const std::string& area) {
+  return Workbook({Row({Cell(area)}),
+                   Row({Cell("NOTE"), Cell("SCENE ID"), Cell("TEXT ID"), Cell("TEXT / SPEECH"), Cell("GERMAN"),
+                        Cell("FRENCH")}),
+                   Row({Cell(""), Cell("s"), Cell("t"), Cell("Native " + area), Cell("Deutsch " + area),
+                        Cell("Francais " + area)})});
+}
+
+// A language change reads every dictionary again from where it came: a
+// file, a text given in memory (its block gone since) and an enciphered
+// text, each in place; one whose file went keeps its texts.
+TEST_F(LanguageFile, ReloadReadsEveryDictionaryAgainInTheNewLanguage) {
+  MakeFile("Language/Disk.xml", TwoLanguageSheet("Disk"));
+  manager_->SetLanguage("GERMAN");
+  EXPECT_STREQ(manager_->LoadDictionaryFile("Language\\Disk.xml", false).CStr(), "Disk");
+  {
+    std::string block = TwoLanguageSheet("Mem");
+    EXPECT_STREQ(manager_->LoadDictionaryFromMemory(block.c_str(), static_cast<int32_t>(block.size()) + 1, true,
+                                                    "C:\\Language\\Mem.xml", false)
+                     .CStr(),
+                 "Mem");
+    block.assign(block.size(), 'x');
+  }
+  std::vector<uint8_t> image = Enciphered(TwoLanguageSheet("Sealed"), 5);
+  manager_->LoadEncipheredDictionaryFromMemory(image.data(), static_cast<int32_t>(image.size()), "sealed");
+  image.assign(image.size(), 0);
+  ASSERT_EQ(manager_->GetDictionaryCount(), 4);
+  EXPECT_EQ(Look("disk@s@t"), u"Deutsch Disk");
+
+  const int32_t generation = manager_->GetGeneration();
+  manager_->SetLanguage("FRENCH");
+  manager_->Reload();
+  EXPECT_GT(manager_->GetGeneration(), generation);
+  EXPECT_EQ(Look("disk@s@t"), u"Francais Disk");
+  EXPECT_EQ(Look("mem@s@t"), u"Francais Mem");
+  EXPECT_EQ(Look("sealed@s@t"), u"Francais Sealed");
+  ASSERT_EQ(manager_->GetDictionaryCount(), 4);
+  EXPECT_STREQ(manager_->GetDictionary(1)->GetName().CStr(), "Disk") << "the lookup order stays";
+  EXPECT_STREQ(manager_->GetDictionary(2)->GetName().CStr(), "Mem");
+  EXPECT_FALSE(manager_->GetDictionary(3)->IsResident());
+
+  std::remove(Host("Language/Disk.xml").c_str());
+  manager_->SetLanguage("GERMAN");
+  manager_->Reload();
+  EXPECT_EQ(Look("disk@s@t"), u"Francais Disk") << "a source that no longer reads keeps its texts";
+  EXPECT_EQ(Look("mem@s@t"), u"Deutsch Mem");
+  manager_->UnloadDictionary("Mem");
+  EXPECT_FALSE(manager_->FindItem("mem@s@t").HasNative()) << "a reloaded dictionary unloads by its name";
 }
 
 TEST_F(LanguageFile, EncipheringRoundTripsForEveryKeyStart) {

@@ -76,10 +76,9 @@ bool TGameOptionsDisplay::ChangeLanguage(const char* language) {
   if (!dictionaries || !language || !IsSafeLanguageWord(language)) return false;
   const TEString previous = dictionaries->GetLanguage();
   auto reload = [&](const TEString& word) {
+    // Every dictionary, loose or carried by a pack, is read in the language.
     dictionaries->SetLanguage(word);
-    TKZCore* core = client_ ? client_->GetCore() : nullptr;
-    TResourceManager* manager = TResourceManager::From(core ? core->GetResourceManager() : nullptr);
-    if (TSystemResourcePack* pack = manager ? manager->GetSystemPack() : nullptr) pack->ReloadTexts();
+    dictionaries->Reload();
     dictionaries->RefreshTexts();
   };
   reload(TEString(language));

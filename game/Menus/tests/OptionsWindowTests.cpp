@@ -496,6 +496,24 @@ TEST_F(OptionsWindows, TheLanguageButtonsSwitchTheLanguageAndReturnToTheMenu) {
   EXPECT_TRUE(set.GetOptionsWindow()->IsShown());
 }
 
+// A set made on a manager bound before the interface panels came (as in
+// play) finds each window's panel when the window shows.
+TEST_F(OptionsWindows, ASetMadeBeforeItsPanelsCameFindsThemWhenShown) {
+  CreateWindowManager(managerRef);
+  manager = managerRef.As<TWindowManager>();
+  manager->BindAll(&interface, nullptr);
+  set.Init(&display, manager);
+  MakePanels(true);
+  BindTrees();
+  set.Open(false, &OnDone, this);
+  Click(set.GetOptionsWindow()->GetButton(TOptionsWindow::kLanguage));
+  ASSERT_EQ(set.GetMode(), TOptionsWindowSet::kLanguage);
+  ASSERT_NE(set.GetLanguageWindow()->GetButton(1), nullptr) << "the language panel was found";
+  Click(set.GetLanguageWindow()->GetButton(1));
+  EXPECT_EQ(display.languages, (std::vector<std::string>{"FRENCH"}));
+  EXPECT_EQ(set.GetMode(), TOptionsWindowSet::kMenu);
+}
+
 // --- The pause window ------------------------------------------------------------------
 
 class PauseWindows : public OptionsWindows {

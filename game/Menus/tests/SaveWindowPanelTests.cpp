@@ -259,6 +259,79 @@ TEST_F(SaveWindowPanels, AUsedSlotAsksToOverwriteAndNoShowsTheListWithThatSlot) 
   EXPECT_EQ(host.questions.size(), 2u);
 }
 
+// A select-slot window that records what reaches its answer slots.
+class RecordingSlotWindow : public TSelectSlotSaveWindow {
+ public:
+  void OnSaveDone(int32_t result) override {
+    saves.push_back(result);
+    TSelectSlotSaveWindow::OnSaveDone(result);
+  }
+  void OnOverwriteAnswer(int32_t answer) override {
+    overwrites.push_back(answer);
+    TSelectSlotSaveWindow::OnOverwriteAnswer(answer);
+  }
+  std::vector<int32_t> saves;
+  std::vector<int32_t> overwrites;
+};
+
+// Each question is asked with its own answer callback, which reaches the
+// window's overridable answer; a commit with no current game to write is
+// done (0) before the choice returns; the version notice goes back to the
+// list whatever its answer.
+TEST_F(SaveWindowPanels, EachQuestionHasItsCallbackAndASaveWithoutAGameIsDoneAtOnce) {
+  auto* window = BoundSaveWindow<RecordingSlotWindow>();
+  host.Put(2, "Two");
+  window->Open(&host);
+  ASSERT_EQ(window->state, TSaveWindow::kChoosing);
+  window->ChooseSlot(5);
+  EXPECT_EQ(window->saves, std::vector<int32_t>{0});
+  EXPECT_EQ(window->state, TSaveWindow::kEndState);
+  EXPECT_EQ(window->answer, TSaveWindow::kResultDone);
+  window->CloseSaveWindow();
+
+  window->Open(&host);
+  window->ChooseSlot(2);
+  EXPECT_EQ(host.pending, &TSaveWindow::OverwriteAnswerCallback);
+  Answer(window, 3);
+  EXPECT_EQ(window->overwrites, std::vector<int32_t>{3});
+  EXPECT_EQ(window->answer, TSaveWindow::kResultOverwriteDeclined);
+  EXPECT_EQ(window->saves.size(), 1u) << "a declined overwrite saves nothing";
+  window->CloseSaveWindow();
+
+  struct Case {
+    int32_t loadCode;
+    int32_t stamp;
+    TMessageBoxWindow::AnswerCallback callback;
+  };
+  const Case cases[] = {
+      {1, 803763, &TSaveWindow::FailureAnswerCallback},
+      {TSaveWindow::kCodeDamagedData, 803763, &TSaveWindow::CorruptDataAnswerCallback},
+      {0, 803764, &TSaveWindow::InvalidVersionAnswerCallback},
+  };
+  auto* load = Window<TLoadGameSaveWindow>();
+  ASSERT_EQ(load->BindComponents(&manager), 0);
+  load->modes[1] = 1;
+  for (const Case& c : cases) {
+    host.Put(4, "Four", 0.0f, c.stamp);
+    host.loadCodes = {c.loadCode};
+    load->Open(&host);
+    load->ChooseSlot(4);
+    EXPECT_EQ(host.pending, c.callback) << c.loadCode;
+    load->RequestClose();
+    Answer(load, 1);
+    EXPECT_FALSE(load->IsOpen()) << "an answer after a finish request closes: " << c.loadCode;
+  }
+  for (const int32_t word : {1, 3}) {
+    load->Open(&host);
+    load->ChooseSlot(4);
+    Answer(load, word);
+    EXPECT_EQ(load->state, TSaveWindow::kChoosing) << word;
+    EXPECT_EQ(load->selectedSlot, 4);
+    Click(load->GetBackButton());
+    load->CloseSaveWindow();
+  }
+}
+
 // The play time of a slot as hours and minutes cut toward zero; a damaged
 // index's negative, not-a-number or huge time shows as a time, never as
 // what an overflowing conversion makes of it.

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
+#include "base/Text/ELocalizedString.h"
 #include "game/App/Client/Client.h"
 #include "game/App/Display/RenderDisplay.h"
 #include "game/App/States/GameStates.h"
@@ -20,11 +22,14 @@
 #include "kz/Core/KZOptionStore.h"
 #include "kz/Core/KZPropertyStore.h"
 #include "kz/Core/KZStateMachine.h"
+#include "kz/World/KZRenderer.h"
+#include "platform/File.h"
 #include "platform/InputScript.h"
 #include "platform/Window.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Button.h"
 #include "ui/Widgets/Component.h"
+#include "ui/Widgets/Control.h"
 #include "ui/Widgets/Label.h"
 #include "ui/Widgets/ScrollBar.h"
 
@@ -49,17 +54,23 @@ class ThreadedSampleOptionsTest : public programtest::SampleGameTest {
     Point(display, component, across);
     PlayInput(display, "0 mouse left 1\n1 mouse left 0\n", 3);
   }
+  static std::string Caption(const TintLabel* label) {
+    TELocalizedString text(label->text);
+    return text.GetText().CStr();
+  }
   static float Music(TRenderDisplay& display) {
     return display.GetProfileStore()->GetUserStore(0)->GetFloat(TKZPropertyStore::KeyOf("Music Volume"));
   }
   // Boots with a chosen profile up to the shown title menu.
-  TTitleGS* BootToTitle(TPCRenderDisplay& display) {
+  // Full screen keeps the window the display made (the display window shows
+  // its brightness row only there).
+  TTitleGS* BootToTitle(TPCRenderDisplay& display, bool shrink = true) {
     TFrameHarnessOptions options;
     std::string error;
     EXPECT_TRUE(ParseFrameHarnessOptions("--fixed-frame-step 33", &options, &error)) << error;
     StartFrameHarness(options, &display);
     EXPECT_EQ(display.Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr), 0);
-    ShrinkWindow(display);
+    if (shrink) ShrinkWindow(display);
     int32_t index = -1;
     if (!display.GetProfileStore() || display.GetProfileStore()->CreateProfile("Ann", &index) != 0) return nullptr;
     display.SetMouseControl(true);
@@ -82,6 +93,26 @@ class ThreadedSampleOptionsTest : public programtest::SampleGameTest {
     }) && waiting <= 90;
     if (waiting > 90) waitingOnLoadWindow_ = true;
     return shown ? title : nullptr;
+  }
+  // Down presses until the control has the focus (at most ten); then Enter
+  // when asked.
+  static bool FocusByKeys(TPCRenderDisplay& display, const TintControl* control, bool enter) {
+    for (int32_t i = 0; i < 10 && control && !control->IsFocused(); ++i)
+      PlayInput(display, "0 key down 1\n1 key down 0\n", 3);
+    if (!control || !control->IsFocused()) return false;
+    if (enter) PlayInput(display, "0 key enter 1\n1 key enter 0\n", 4);
+    return true;
+  }
+  // The same with the pad's d-pad, then A when asked.
+  static bool FocusByPad(TPCRenderDisplay& display, const TintControl* control, bool press) {
+    for (int32_t i = 0; i < 10 && control && !control->IsFocused(); ++i)
+      PlayInput(display, "0 pad down 1\n1 pad down 0\n", 3);
+    if (!control || !control->IsFocused()) return false;
+    if (press) PlayInput(display, "0 pad a 1\n1 pad a 0\n", 4);
+    return true;
+  }
+  static float GammaLevel(TRenderDisplay& display) {
+    return display.GetRenderer() ? display.GetRenderer()->GetGamma()->level : -1.0f;
   }
   void Finish(TPCRenderDisplay& display) {
     StopFrameHarness();
@@ -158,6 +189,46 @@ TEST_F(ThreadedSampleOptionsTest, TheMouseLowersTheMusicAcceptsItAndUndoesALater
   Finish(display);
 }
 
+// Full screen, by keyboard alone: the title's options, the display window
+// (its brightness row shown), the right arrow raises the brightness and the
+// frame's gamma at once; Escape asks to undo, Enter (Yes) restores both.
+TEST_F(ThreadedSampleOptionsTest, TheKeyboardBrightensTheFullScreenFrameAndYesUndoesIt) {
+  WriteSettings(false);
+  WriteSample();
+  TPCRenderDisplay display;
+  TTitleGS* title = BootToTitle(display, false);
+  if (waitingOnLoadWindow_) {
+    Finish(display);
+    GTEST_SKIP() << "the boot's title map waits on the load window for a save or a fresh game";
+  }
+  EXPECT_NE(title, nullptr) << "the title menu";
+  if (title) {
+    ASSERT_TRUE(display.IsFullScreenDisplay());
+    TOptionsWindowSet& set = title->GetOptions();
+    ASSERT_TRUE(FocusByKeys(display, title->GetWindow().GetButton("OptionsBtn"), true));
+    ASSERT_EQ(set.GetMode(), TOptionsWindowSet::kMenu);
+    ASSERT_TRUE(FocusByKeys(display, set.GetOptionsWindow()->GetButton(TOptionsWindow::kDisplay), true));
+    ASSERT_EQ(set.GetMode(), TOptionsWindowSet::kDisplay);
+    auto* slider = static_cast<TintHScrollBar*>(set.GetDisplayWindow()->GetControl("BrightnessSlider"));
+    ASSERT_NE(slider, nullptr);
+    EXPECT_TRUE(slider->IsVisibleInTree()) << "full screen shows the brightness row";
+    const int32_t before = slider->position;
+    const float gamma = GammaLevel(display);
+    ASSERT_TRUE(FocusByKeys(display, slider, false));
+    PlayInput(display, "0 key right 1\n1 key right 0\n", 3);
+    EXPECT_GT(slider->position, before);
+    EXPECT_GT(GammaLevel(display), gamma) << "a brighter frame at once";
+    PlayInput(display, "0 key escape 1\n1 key escape 0\n", 4);
+    ASSERT_EQ(set.GetMode(), TOptionsWindowSet::kQuestion);
+    PlayInput(display, "0 key enter 1\n1 key enter 0\n", 4);  // Yes
+    EXPECT_EQ(set.GetMode(), TOptionsWindowSet::kMenu);
+    EXPECT_FLOAT_EQ(GammaLevel(display), gamma) << "the first brightness again";
+    PlayInput(display, "0 key escape 1\n1 key escape 0\n", 4);
+    EXPECT_EQ(set.GetMode(), TOptionsWindowSet::kClosed);
+  }
+  Finish(display);
+}
+
 // In play: Escape pauses, the pause window's tower panel opens the options
 // (with the save-slot choice), the sound window's change is accepted, back
 // returns to the pause window and Escape resumes.
@@ -199,6 +270,18 @@ TEST_F(ThreadedSampleOptionsTest, ThePauseMenuOpensTheOptionsAndResumes) {
     EXPECT_LT(lowered, 1.0f);
     Click(display, set.GetSoundWindow()->GetAcceptButton());
     EXPECT_EQ(set.GetMode(), TOptionsWindowSet::kMenu);
+
+    // The pause texts are the interface pack's own language file (no loose
+    // copy): the language window reads them again in French, then English.
+    EXPECT_EQ(plat::GetFileAttributes("C:\\Language\\Resources\\Interface.xml"), plat::kInvalidFileAttributes);
+    EXPECT_EQ(Caption(window.GetHeaderLabel()), "Paused");
+    for (const auto& [button, header] : {std::pair<int32_t, const char*>{1, "~ Paused ~"}, {0, "Paused"}}) {
+      Click(display, set.GetOptionsWindow()->GetButton(TOptionsWindow::kLanguage));
+      ASSERT_EQ(set.GetMode(), TOptionsWindowSet::kLanguage);
+      Click(display, set.GetLanguageWindow()->GetButton(button));
+      EXPECT_EQ(set.GetMode(), TOptionsWindowSet::kMenu);
+      EXPECT_EQ(Caption(window.GetHeaderLabel()), header);
+    }
     PlayInput(display, "0 key escape 1\n1 key escape 0\n", 4);  // the menu's back button
     EXPECT_EQ(set.GetMode(), TOptionsWindowSet::kClosed);
     EXPECT_TRUE(window.IsShown());
@@ -206,6 +289,68 @@ TEST_F(ThreadedSampleOptionsTest, ThePauseMenuOpensTheOptionsAndResumes) {
     Click(display, window.GetButton(true, "ResumeBtn"));
     EXPECT_TRUE(FramesUntil(display, [&] { return play->IsCurrentPlayState("Default"); })) << "play again";
     EXPECT_FALSE(display.IsPaused());
+  }
+  Finish(display);
+}
+
+// In play by pad alone: start pauses, the tower panel's options button, the
+// sound window, the music slider lowered with the d-pad (applied at once), X
+// accepts (the profile file read afresh holds it), B backs out to the pause
+// window and B again resumes.
+TEST_F(ThreadedSampleOptionsTest, ThePadPausesLowersTheMusicAcceptsAndResumes) {
+  WriteSettings(true);
+  WriteSample();
+  TPCRenderDisplay display;
+  TTitleGS* title = BootToTitle(display);
+  if (waitingOnLoadWindow_) {
+    Finish(display);
+    GTEST_SKIP() << "the boot's title map waits on the load window for a save or a fresh game";
+  }
+  EXPECT_NE(title, nullptr) << "the title menu";
+  if (title) {
+    Click(display, title->GetWindow().GetButton("NewGameBtn"));
+    ASSERT_TRUE(FramesUntil(display, [&] { return display.GetCurrentPlay() != nullptr; })) << "the play state";
+    TPlayGS* play = display.GetCurrentPlay();
+    ASSERT_TRUE(FramesUntil(display, [&] { return play->IsCurrentPlayState("Default"); }));
+    // The pad's control: the game reads no pad while the mouse has it.
+    display.SetMouseControl(false);
+    PlayInput(display, "0 pad connect 1\n2 pad start 1\n3 pad start 0\n", 6);
+    ASSERT_TRUE(play->IsCurrentPlayState("Pause"));
+    EXPECT_TRUE(display.IsPaused());
+    auto* pause = static_cast<TPausePS*>(play->GetCurrentPlayState());
+    TPauseWindow& window = pause->GetPauseWindow();
+    TOptionsWindowSet& set = pause->GetOptions();
+    ASSERT_TRUE(FocusByPad(display, window.GetButton(true, "OptionsBtn"), true));
+    ASSERT_EQ(set.GetMode(), TOptionsWindowSet::kMenu);
+    ASSERT_TRUE(FocusByPad(display, set.GetOptionsWindow()->GetButton(TOptionsWindow::kAudio), true));
+    ASSERT_EQ(set.GetMode(), TOptionsWindowSet::kSound);
+    TSoundWindow* sound = set.GetSoundWindow();
+    TintHScrollBar* music = sound->GetSlider(2);
+    ASSERT_TRUE(FocusByPad(display, music, false));
+    const int32_t before = music->position;
+    PlayInput(display, "0 pad left 1\n1 pad left 0\n", 3);
+    EXPECT_LT(music->position, before);
+    const float lowered = Music(display);
+    EXPECT_FLOAT_EQ(lowered, static_cast<float>(music->position) * 0.01f) << "applied at once";
+    PlayInput(display, "0 pad x 1\n1 pad x 0\n", 4);
+    EXPECT_FALSE(sound->DidLastSaveFail());
+    EXPECT_EQ(set.GetMode(), TOptionsWindowSet::kMenu) << "X accepts";
+    {
+      TKZOptionsStorePC reread;
+      reread.SetProfilesFolder(display.GetSaveFolderPath().CStr());
+      reread.DeclareOption(TKZPropertyStore::KeyOf("Music Volume"), TKZPropertyStore::kTypeFloat);
+      reread.Refresh();
+      ASSERT_GE(reread.GetProfileCount(), 1);
+      ASSERT_EQ(reread.SelectProfile(0), 0);
+      EXPECT_FLOAT_EQ(reread.GetUserStore(0)->GetFloat(TKZPropertyStore::KeyOf("Music Volume")), lowered);
+    }
+    PlayInput(display, "0 pad b 1\n1 pad b 0\n", 4);
+    EXPECT_EQ(set.GetMode(), TOptionsWindowSet::kClosed);
+    EXPECT_TRUE(window.IsShown());
+    PlayInput(display, "0 pad b 1\n1 pad b 0\n", 4);
+    EXPECT_TRUE(FramesUntil(display, [&] { return play->IsCurrentPlayState("Default"); })) << "play again";
+    EXPECT_FALSE(display.IsPaused());
+    EXPECT_FLOAT_EQ(Music(display), lowered);
   }
   Finish(display);
 }

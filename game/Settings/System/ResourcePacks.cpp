@@ -191,13 +191,6 @@ HRESULT TSystemResourcePack::Unmount() {
   return result;
 }
 
-void TSystemResourcePack::ReloadTexts() {
-  for (Text text : {kSystemQuests, kTowerMessages, kCredits, kMinionNames}) {
-    if (looseNames_[text].IsEmpty()) continue;
-    LoadText(text, kTexts[text].loosePath, text == kCredits || text == kMinionNames, true);
-  }
-}
-
 void TSystemResourcePack::CountMinionNames() {
   static const char* const kPrefixes[kColourCount] = {"MINION_NAMES@BROWN@", "MINION_NAMES@RED@",
                                                       "MINION_NAMES@GREEN@", "MINION_NAMES@BLUE@"};

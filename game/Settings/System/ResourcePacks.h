@@ -101,9 +101,6 @@ class TSystemResourcePack : public TResourcePack {
 
   // Counts the consecutive minion-name keys per colour; the numbers run on
   // across the colours (brown from 0, red from the brown count, ...).
-  // Loads the loose language files again in the dictionaries' current
-  // language (a language change); the pack's mounted files stay.
-  void ReloadTexts();
   void CountMinionNames();
   void LoadTutorialTexts();
   void UnloadTutorialTexts();

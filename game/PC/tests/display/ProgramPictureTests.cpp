@@ -37,6 +37,7 @@
 #include "game/App/States/LoadState.h"
 #include "game/App/States/PlayState.h"
 #include "game/App/States/ScreenStates.h"
+#include "game/Menus/PauseWindow.h"
 #include "game/Camera/CameraManager.h"
 #include "game/Camera/ManualCameras.h"
 #include "game/Components/PressurePlate.h"
@@ -1203,6 +1204,31 @@ TEST_F(ProgramPictures, TheRiderOnItsStrollingHostInAFixedCamerasView) {
   ASSERT_TRUE(run_->Screenshot("Rider", &shot));
   EXPECT_TRUE(testsupport::HasMoreThanOneColour(shot.levels[0].View(shot.format)));
   client->cameraManager->StopFixed();
+}
+
+// Escape in play pauses the game under the pause window: the sample's
+// "PauseBasePnl" with its tower panel (resume, options, quit) and the
+// "Paused" header the interface pack's own language file gives; Escape
+// resumes.
+TEST_F(ProgramPictures, ThePauseWindowShowsOverThePausedGame) {
+  TPCRenderDisplay& display = Display();
+  ASSERT_TRUE(run_->FramesUntil([&] { return display.GetCurrentPlay() != nullptr; }));
+  TPlayGS* play = display.GetCurrentPlay();
+  ASSERT_TRUE(run_->FramesUntil([&] { return play->IsCurrentPlayState("Default"); }));
+  PlayInput(*run_, "1 key Escape 1\n2 key Escape 0\n", 4);
+  ASSERT_TRUE(play->IsCurrentPlayState("Pause"));
+  auto* pause = static_cast<TPausePS*>(play->GetCurrentPlayState());
+  TPauseWindow& window = pause->GetPauseWindow();
+  ASSERT_NE(window.GetRootComponent(), nullptr);
+  EXPECT_TRUE(window.GetTowerPanel()->IsVisible());
+  EXPECT_TRUE(display.IsPaused());
+  for (int32_t frame = 0; frame < 3; ++frame) run_->Frame();
+  // The paused scene stands still, but where its characters stand depends
+  // on when play began: a wide share may differ.
+  run_->ExpectPicture("Pause", true, 0.15);
+  PlayInput(*run_, "1 key Escape 1\n2 key Escape 0\n", 4);
+  EXPECT_TRUE(run_->FramesUntil([&] { return play->IsCurrentPlayState("Default") && !window.IsShown(); }));
+  EXPECT_FALSE(display.IsPaused());
 }
 
 TEST_F(ProgramPictures, TheDesktopsQuitLeavesThePlayStateThroughItsExit) {
