@@ -616,7 +616,7 @@ TEST_F(AmbientWorld, ASecondStartMarkerWaitsForAnEndMarker) {
   EXPECT_EQ(world.ambientPosted, 1);
   EXPECT_STREQ(world.ambientStream.name, "Resources\\Songs\\Ambient\\rain.ogg");
   // A level script holding the music: nothing starts or stops.
-  world.scriptMusic = 1;
+  world.cutsceneStreamPosted = 1;
   PostedMessages().clear();
   for (float x : {30.0f, 10.0f}) {
     avatar->MoveTo({x, 1, 0});
@@ -624,7 +624,7 @@ TEST_F(AmbientWorld, ASecondStartMarkerWaitsForAnEndMarker) {
   }
   EXPECT_EQ(Sounds(), std::vector<std::string>{});
   EXPECT_EQ(world.ambientStream.name[0], 0) << "the end marker reset the record";
-  world.scriptMusic = 0;
+  world.cutsceneStreamPosted = 0;
 }
 
 TEST_F(AmbientWorld, AStreamPathLeavingTheFolderPlaysNothingButTheEventsRun) {
