@@ -21,6 +21,8 @@
 #include "kz/World/KZResourceScript.h"
 #include "render/Geometry/REOrientedBox.h"
 
+struct TREFrustumRecord;
+
 // An instance control of two triggers, saved as 30 and 31.
 class TPairedTriggerSC : public TKZScriptControl {
  public:
