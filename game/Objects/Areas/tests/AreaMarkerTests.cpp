@@ -686,6 +686,7 @@ class BarrierWorld : public AreaWorld {
   static BarrierWorld* current;
   TBarrierAreaMarkerOR barrierResource;
   TMountBarrierOR mountResource;
+  TPossessBarrierOR possessResource;
   TEntityFilterServices savedFilters;
   TObjectServices savedObjects;
 };
@@ -758,6 +759,28 @@ TEST_F(BarrierWorld, AMountedMinionDismountsBeforeTheEnterEvents) {
   EXPECT_FALSE(rider->riding);
 }
 
+
+TEST_F(BarrierWorld, ThePossessedMinionsPossessionEndsBeforeTheEnterEvents) {
+  // Every minion here leads its own group: each is possessed.
+  TEntityFilterServices filters = savedFilters;
+  filters.getGroup = [](TKZEntity* e) { return e; };
+  filters.getGroupLeader = [](TKZEntity* group) { return group; };
+  SetEntityFilterServices(filters);
+  TObjectServices objects;
+  objects.endPossession = [](TKZEntity*) { Note("end possession"); };
+  SetObjectServices(objects);
+  possessResource.enterScript.name = "global-enter";
+  ASSERT_TRUE(possessResource.enterScript.SetChunk("return true", 11));
+  auto* barrier = Barrier<Recording<TPossessBarrierOE>>(5.0f, &possessResource, true);
+  walkers.push_back(Adopted(new Rider));
+  auto* minion = walkers.back().As<Rider>();
+  minion->MoveTo({kNone, 0, 0});
+  ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(minion), 0);
+  Add({kNone, 0, 0});  // not a minion: not possessed
+  Tick();
+  EXPECT_EQ(Walk(barrier, {{0, 0}}), Log{"E0"});
+  EXPECT_EQ(runs, (std::vector<std::string>{"end possession", "global-enter"}));
+}
 
 // --- Two-zone, ooze and visibility triggers ---------------------------------------------------
 
