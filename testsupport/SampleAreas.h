@@ -3,7 +3,8 @@
 // of 6 m holds the player's character and the characters placed about it,
 // and whose filter accepts every character; a non-rendering marker in the
 // map's quiet south-west, off until a level script switches it on; a
-// transition marker at the east edge; and an ambient start and end marker.
+// transition marker at the east edge; an ambient start and end marker; a
+// barrier, a two-zone, an ooze and a visibility trigger.
 #pragma once
 #include <cstdint>
 
@@ -43,5 +44,20 @@ constexpr float kAmbientFadeIn = 1.5f;  // seconds
 constexpr int32_t kAmbientEndId = 6104;
 constexpr float kAmbientEndPosition[2] = {40.0f, 2.5f};
 constexpr float kAmbientEndRadius = 4.0f;
+
+// A barrier and an ooze trigger out of the characters' ways east of the
+// start, a two-zone trigger across the way north of the start (its plane
+// faces +z) and a visibility trigger at the start.
+constexpr int32_t kBarrierId = 6210;
+constexpr float kBarrierPosition[2] = {60.0f, 20.0f};
+constexpr float kBarrierRadius = 2.0f;
+constexpr float kBarrierWarningRadius = 20.0f;
+constexpr int32_t kTwoZoneId = 6211;
+constexpr float kTwoZonePosition[2] = {7.0f, 14.0f};
+constexpr int32_t kOozeId = 6212;
+constexpr float kOozePosition[2] = {60.0f, 50.0f};
+constexpr float kOozeRadius = 3.0f;
+constexpr int32_t kVisibilityId = 6213;
+constexpr float kVisibilityPosition[2] = {7.0f, 3.0f};
 
 }  // namespace sample

@@ -6,6 +6,8 @@
 
 #include "game/Objects/Areas/AmbientMarkers.h"
 #include "game/Objects/Areas/AreaMarkers.h"
+#include "game/Objects/Areas/BarrierMarkers.h"
+#include "game/Objects/Areas/Triggers.h"
 #include "game/Objects/Areas/TransitionMarkers.h"
 #include "base/Storage/EFileName.h"
 #include "base/Storage/EFileReplace.h"
@@ -19,6 +21,8 @@
 namespace sample {
 namespace {
 
+constexpr int32_t kNoFootprintMode = 3;  // neither collider nor circle
+
 int Fail(const std::string& message) {
   std::fprintf(stderr, "vtpack: sample areas: %s\n", message.c_str());
   return 1;
@@ -26,7 +30,23 @@ int Fail(const std::string& message) {
 
 struct ResourceIds {
   int32_t area = -1, hidden = -1, transition = -1, ambientStart = -1, ambientEnd = -1;
+  int32_t barrier = -1, twoZone = -1, ooze = -1, visibility = -1;
 };
+
+// A resource drawn with the characters' crate box (the barrier's post, the
+// ooze's puddle), whose footprint takes no ground: the sample's paths stay
+// as they were.
+template <class R>
+int32_t AddModelResource(TKZResourcePack& pack, const char* name, R** made) {
+  TERef held;
+  held.Adopt(new R);
+  auto* r = held.As<R>();
+  r->dataVersion = TCustomOR::kDataVersion;
+  r->modelLink.SetTargetByName(PackResourceName(kCharacterPackNumber, "CRATE_MODEL").c_str());
+  r->footprint.mode = kNoFootprintMode;
+  *made = r;
+  return AddToPackLibrary(pack, held, name);
+}
 
 template <class R>
 int32_t AddAreaResource(TKZResourcePack& pack, const char* name) {
@@ -56,7 +76,20 @@ int WritePack(ResourceIds* ids) {
   ids->transition = AddAreaResource<TTransitionAreaMarkerOR>(pack, "TRANSITION_AREA_MARKER");
   ids->ambientStart = AddAreaResource<TAmbientStartMarkerOR>(pack, "AMBIENT_START_MARKER");
   ids->ambientEnd = AddAreaResource<TAmbientEndMarkerOR>(pack, "AMBIENT_END_MARKER");
-  if (ids->area < 0 || ids->hidden < 0 || ids->transition < 0 || ids->ambientStart < 0 || ids->ambientEnd < 0) return Fail("cannot make the area resources");
+  TBarrierAreaMarkerOR* barrier = nullptr;
+  ids->barrier = AddModelResource(pack, "BARRIER_AREA_MARKER", &barrier);
+  if (barrier) barrier->warningRadius = kBarrierWarningRadius;
+  ids->twoZone = AddAreaResource<TTwoZoneTriggerOR>(pack, "TWO_ZONE_TRIGGER");
+  TOozeTriggerOR* ooze = nullptr;
+  ids->ooze = AddModelResource(pack, "OOZE_TRIGGER", &ooze);
+  if (ooze) {
+    ooze->radius = kOozeRadius;
+    ooze->filter.SetAcceptAll();
+  }
+  ids->visibility = AddAreaResource<TVisibilityTriggerOR>(pack, "VISIBILITY_TRIGGER");
+  if (ids->area < 0 || ids->hidden < 0 || ids->transition < 0 || ids->ambientStart < 0 || ids->ambientEnd < 0 ||
+      ids->barrier < 0 || ids->twoZone < 0 || ids->ooze < 0 || ids->visibility < 0)
+    return Fail("cannot make the area resources");
   if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kAreaPackPath);
   return 0;
 }
@@ -95,6 +128,12 @@ int AddAreas(const char* mapPath, const ResourceIds& ids) {
   start->fadeInTime = static_cast<int64_t>(kAmbientFadeIn * 1000000.0f);
   auto* end = Place<TAmbientEndMarkerOE>(*map, base, kAmbientEndId, ids.ambientEnd, kAmbientEndPosition);
   end->area.radius = kAmbientEndRadius;
+  auto* barrier = Place<TBarrierAreaMarkerOE>(*map, base, kBarrierId, ids.barrier, kBarrierPosition);
+  barrier->area.radius = kBarrierRadius;
+  barrier->warningRadius = kBarrierWarningRadius;
+  Place<TTwoZoneTriggerOE>(*map, base, kTwoZoneId, ids.twoZone, kTwoZonePosition);
+  Place<TOozeTriggerOE>(*map, base, kOozeId, ids.ooze, kOozePosition);
+  Place<TVisibilityTriggerOE>(*map, base, kVisibilityId, ids.visibility, kVisibilityPosition);
   if (!SaveMapWithPack(map, mapPath, kAreaPackNumber, "SampleAreas", kAreaPackFile))
     return Fail(std::string("cannot write the map ") + mapPath);
   return 0;

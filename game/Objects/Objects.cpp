@@ -8,7 +8,9 @@
 #include "base/Storage/EStorageStream.h"
 #include "game/Objects/Areas/AmbientMarkers.h"
 #include "game/Objects/Areas/AreaMarkers.h"
+#include "game/Objects/Areas/BarrierMarkers.h"
 #include "game/Objects/Areas/TransitionMarkers.h"
+#include "game/Objects/Areas/Triggers.h"
 #include "game/Objects/MeshDecals.h"
 #include "game/Objects/Props/FlamePillar.h"
 #include "game/Objects/Props/Trees.h"
@@ -53,6 +55,8 @@ void RegisterObjectSupportClasses() {
   RegisterDamageObjectClasses();
   RegisterAreaMarkerSupportClasses();
   RegisterTransitionMarkerSupportClasses();
+  RegisterBarrierMarkerSupportClasses();
+  RegisterTriggerMarkerSupportClasses();
   RegisterAmbientMarkerSupportClasses();
   RegisterFlammableSupportClasses();
   RegisterPropSupportClasses();
@@ -98,6 +102,8 @@ void RegisterObjectClasses() {
   RegisterMediaMarkerClasses();
   RegisterAreaMarkerClasses();
   RegisterTransitionMarkerClasses();
+  RegisterBarrierMarkerClasses();
+  RegisterTriggerMarkerClasses();
   RegisterAmbientMarkerClasses();
   RegisterObjectSupportClasses();
 }

@@ -8,6 +8,8 @@
 #include "base/Storage/EStorageStream.h"
 #include "game/Behaviors/Core/BehaviorPlayerServices.h"
 #include "game/Player/PlayerServices.h"
+#include "game/Objects/ObjectServices.h"
+#include "game/Player/PlayerTaskTargets.h"
 #include "game/Characters/Animation/LookAtTargets.h"
 #include "game/Characters/Items/Mounting.h"
 #include "game/Player/PlayerImage.h"
@@ -367,6 +369,16 @@ void InstallPlayerCharacterServices() {
       static_cast<TPlayerE*>(player)->GetTower().StoreDeadMinion(minion, kind, killer);
   };
   SetBehaviorPlayerServices(behaviors);
+  // A possess barrier ends the possession of the minion its player holds.
+  TObjectServices objects = GetObjectServices();
+  objects.endPossession = [](TKZEntity* minion) {
+    if (!minion || !minion->IsKindOf(TMinionE::kClassId)) return;
+    auto* possessed = static_cast<TMinionE*>(minion);
+    TPlayerE* player = task_targets::PlayerOf(possessed);
+    if (player && player->control.possessedCharacter.Get() == possessed) player->control.SetPossessed(nullptr, nullptr);
+    possessed->EndPossess();
+  };
+  SetObjectServices(objects);
 }
 
 // ---------------------------------------------------------------------------

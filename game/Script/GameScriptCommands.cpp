@@ -1,5 +1,6 @@
 #include "game/Script/GameScriptCommands.h"
 
+#include "game/Script/AreaCommands.h"
 #include "game/Script/MinimapCommands.h"
 #include "game/Script/QuestCommands.h"
 #include "game/World/World.h"
@@ -10,6 +11,7 @@ void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   RegisterMetaVariableScriptCommands(state);
   RegisterQuestScriptCommands(state);
   RegisterMinimapScriptCommands(state);
+  RegisterAreaScriptCommands(state);
   int32_t count = 0;
   const char* const* names = GetUnavailableScriptCommands(&count);
   for (int32_t i = 0; i < count; ++i) RegisterUnavailableScriptCommand(state, names[i]);

@@ -1,6 +1,7 @@
 #include "game/World/World.h"
 
 #include "game/Objects/Props/Flammable.h"
+#include "game/Objects/ObjectServices.h"
 #include "game/World/WorldMinimap.h"
 
 #include "game/Characters/Movement/FootprintSessionController.h"
@@ -857,6 +858,17 @@ void InstallWorldServices() {
     return own && index >= 0 && index < own->gnomeHoles.GetCount() ? own->gnomeHoles.GetEntity(index) : nullptr;
   };
   SetBehaviorWorldServices(behaviorWorld);
+  // Visibility triggers test each player's frustum from its last frustum
+  // command, alike on every station.
+  TObjectServices objects = GetObjectServices();
+  objects.playerCount = &WorldPlayerCount;
+  objects.player = playerCharacters.player;
+  objects.playerFrustum = [](TKZWorld* world, int32_t index) -> const TREFrustumRecord* {
+    auto* own = dynamic_cast<TWorld*>(world);
+    TPlayerE* player = own && index >= 0 && index < own->GetPlayerCount() ? own->GetPlayer(index) : nullptr;
+    return player && player->control.HasFrustum() ? &player->control.GetFrustum() : nullptr;
+  };
+  SetObjectServices(objects);
   TCharacterE::SetAreaDamageDealer(&DealCharacterAreaDamage);
   TCThrownAE::SetAreaDamageDealer(&DealThrownAreaDamage);
   TCWhirlwindMoveAE::SetAreaDamageDealer(&DealCharacterAreaDamage);

@@ -319,10 +319,10 @@ class TKZWorld : public TEObject {
   TERef waypointLinker;       // TSmoothWaypointMarkerLinker while the world holds one
   TEVector3 focusOverride;    // +infinity x: none
   uint8_t ambientPosted = 0;
-  // Set while a level script has taken over the music: no ambient marker
-  // starts or stops a stream.
-  uint8_t scriptMusic = 0;
   TSEStreamPlayInfo ambientStream;
+  // The script music: set while a level script's cut-scene stream plays
+  // (no ambient marker starts or stops a stream meanwhile); the script's
+  // stop command clears it and the ambient flag.
   uint8_t cutsceneStreamPosted = 0;
 
   TKZProgressionEventManager& GetProgressionEventManager() { return progressionEvents_; }

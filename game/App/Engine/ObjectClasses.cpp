@@ -21,7 +21,9 @@
 #include "game/Machines/WorkObjects.h"
 #include "game/Objects/Areas/AmbientMarkers.h"
 #include "game/Objects/Areas/AreaMarkers.h"
+#include "game/Objects/Areas/BarrierMarkers.h"
 #include "game/Objects/Areas/TransitionMarkers.h"
+#include "game/Objects/Areas/Triggers.h"
 #include "game/Objects/CustomObject.h"
 #include "game/Objects/MarkerObjects.h"
 #include "game/Objects/MeshDecals.h"
@@ -59,12 +61,6 @@ namespace {
     TE_CLASS_INFO_WITH_BASE_ID(Class, Base, classId, baseClassId) \
   };
 
-VT_OBJECT_SHELL(TBarrierAreaMarkerOE, TAreaMarkerOE, 0x4646a4)
-VT_OBJECT_SHELL(TBarrierAreaMarkerOR, TAreaMarkerOR, 0x4646a5)
-VT_OBJECT_SHELL(TMountBarrierOE, TBarrierAreaMarkerOE, 0x4646a6)
-VT_OBJECT_SHELL(TMountBarrierOR, TBarrierAreaMarkerOR, 0x4646a7)
-VT_OBJECT_SHELL(TPossessBarrierOE, TBarrierAreaMarkerOE, 0x4646a8)
-VT_OBJECT_SHELL(TPossessBarrierOR, TBarrierAreaMarkerOR, 0x4646a9)
 VT_OBJECT_SHELL(TObstacleOE, TCustomOE, 0x464673)
 VT_OBJECT_SHELL(TObstacleOR, TCustomOR, 0x464676)
 VT_OBJECT_SHELL_BASE_ID(TCharacterSpawnerOE, TMarkerObjectE, 0x46463c, 0x46468c)
@@ -120,9 +116,7 @@ VT_OBJECT_SHELL(TWebCocoonORPD, TStateORPD, 0x463118)
 VT_OBJECT_SHELL(TWebCocoonOV, TStateOV, 0x46311b)
 VT_OBJECT_SHELL(TWebCocoonOI, TStateOI, 0x46311c)
 VT_OBJECT_SHELL(TPossessionObeliskOR, TPossessBarrierOR, 0x46c00d)
-VT_OBJECT_SHELL(TBarrierAreaMarkerOI, TAreaMarkerOI, 0x4646ab)
 VT_OBJECT_SHELL(TPossessionObeliskOI, TBarrierAreaMarkerOI, 0x46bc46)
-VT_OBJECT_SHELL(TBarrierAreaMarkerOV, TAreaMarkerOV, 0x4646aa)
 VT_OBJECT_SHELL(TPossessionObeliskOV, TBarrierAreaMarkerOV, 0x46bc45)
 VT_OBJECT_SHELL(TGnomeHoleOR, TCustomOR, 0x46bc60)
 VT_OBJECT_SHELL(TGnomeHoleOI, TCustomOI, 0x46bc62)
@@ -136,15 +130,6 @@ VT_OBJECT_SHELL(TMachineWall, TLineSegment, 0x46bc9c)
 VT_OBJECT_SHELL(TTransportableOEEventReceiver, TEObject, 0x463110)
 VT_OBJECT_SHELL(TTransportableOEEventReceiverList, TEObjectList, 0x463111)
 VT_OBJECT_SHELL(TMPControlZoneE, TMarkerObjectE, 0x46bcf5)
-VT_OBJECT_SHELL(TTwoZoneTriggerOE, TMarkerObjectE, 0x46bdf9)
-VT_OBJECT_SHELL(TTwoZoneTriggerOR, TMarkerObjectR, 0x46bdfa)
-VT_OBJECT_SHELL(TTwoZoneTriggerRSC, TKZResourceScriptControl, 0x46bdfc)
-VT_OBJECT_SHELL(TTwoZoneTriggerSC, TKZScriptControl, 0x46bdfb)
-VT_OBJECT_SHELL(TTwoZoneTriggerRegion, TKZERegion, 0x46bdfd)
-VT_OBJECT_SHELL(TOozeTriggerOE, TStateOE, 0x46be09)
-VT_OBJECT_SHELL(TOozeTriggerOR, TStateOR, 0x46be08)
-VT_OBJECT_SHELL(TVisibilityTriggerOE, TMarkerObjectE, 0x46be0d)
-VT_OBJECT_SHELL(TVisibilityTriggerOR, TMarkerObjectR, 0x46be0c)
 VT_OBJECT_SHELL(TMountGateOR, TMinionGateOR, 0x46be17)
 
 #define VT_OBJECT_ROW(number, Class, shell) \
@@ -167,12 +152,12 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(14, TMarkerObjectR, 0),
     VT_OBJECT_ROW(15, TAreaMarkerOE, 0),
     VT_OBJECT_ROW(16, TAreaMarkerOR, 0),
-    VT_OBJECT_ROW(17, TBarrierAreaMarkerOE, 1),
-    VT_OBJECT_ROW(18, TBarrierAreaMarkerOR, 1),
-    VT_OBJECT_ROW(19, TMountBarrierOE, 1),
-    VT_OBJECT_ROW(20, TMountBarrierOR, 1),
-    VT_OBJECT_ROW(21, TPossessBarrierOE, 1),
-    VT_OBJECT_ROW(22, TPossessBarrierOR, 1),
+    VT_OBJECT_ROW(17, TBarrierAreaMarkerOE, 0),
+    VT_OBJECT_ROW(18, TBarrierAreaMarkerOR, 0),
+    VT_OBJECT_ROW(19, TMountBarrierOE, 0),
+    VT_OBJECT_ROW(20, TMountBarrierOR, 0),
+    VT_OBJECT_ROW(21, TPossessBarrierOE, 0),
+    VT_OBJECT_ROW(22, TPossessBarrierOR, 0),
     VT_OBJECT_ROW(23, TTerrainExportMarkerOE, 0),
     VT_OBJECT_ROW(24, TTerrainExportMarkerOR, 0),
     VT_OBJECT_ROW(25, TAmbientStartMarkerOE, 0),
@@ -314,15 +299,15 @@ const TObjectClassRow kRows[kObjectClassRowCount] = {
     VT_OBJECT_ROW(161, TSOAttributesR, 0),
     VT_OBJECT_ROW(162, TSOAttributesE, 0),
     VT_OBJECT_ROW(163, TStateObjectSC, 0),
-    VT_OBJECT_ROW(164, TTwoZoneTriggerOE, 1),
-    VT_OBJECT_ROW(165, TTwoZoneTriggerOR, 1),
-    VT_OBJECT_ROW(166, TTwoZoneTriggerRSC, 1),
-    VT_OBJECT_ROW(167, TTwoZoneTriggerSC, 1),
-    VT_OBJECT_ROW(168, TTwoZoneTriggerRegion, 1),
-    VT_OBJECT_ROW(169, TOozeTriggerOE, 1),
-    VT_OBJECT_ROW(170, TOozeTriggerOR, 1),
-    VT_OBJECT_ROW(171, TVisibilityTriggerOE, 1),
-    VT_OBJECT_ROW(172, TVisibilityTriggerOR, 1),
+    VT_OBJECT_ROW(164, TTwoZoneTriggerOE, 0),
+    VT_OBJECT_ROW(165, TTwoZoneTriggerOR, 0),
+    VT_OBJECT_ROW(166, TTwoZoneTriggerRSC, 0),
+    VT_OBJECT_ROW(167, TTwoZoneTriggerSC, 0),
+    VT_OBJECT_ROW(168, TTwoZoneTriggerRegion, 0),
+    VT_OBJECT_ROW(169, TOozeTriggerOE, 0),
+    VT_OBJECT_ROW(170, TOozeTriggerOR, 0),
+    VT_OBJECT_ROW(171, TVisibilityTriggerOE, 0),
+    VT_OBJECT_ROW(172, TVisibilityTriggerOR, 0),
     VT_OBJECT_ROW(173, TInteractionPropOR, 0),
     VT_OBJECT_ROW(174, TInteractionPropOE, 0),
     VT_OBJECT_ROW(175, TInteractionPropOV, 0),

@@ -1,6 +1,7 @@
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 
 #include "base/System/EHooks.h"
+#include "game/Objects/ObjectServices.h"
 #include "game/Characters/Resources/Appearance.h"
 #include "game/Characters/Avatar/AvatarImage.h"
 #include "game/Characters/Resources/AvatarResource.h"
@@ -603,6 +604,15 @@ VT_HOOK("SetActionClassRegistrar", g_actionClassRegistrar != nullptr)
 
 void RegisterCharacterClasses() {
   SetEntityFilterServices(kFilterServices);
+  TObjectServices objectServices = GetObjectServices();
+  objectServices.dismount = [](TKZEntity* rider) {
+    if (rider && rider->IsKindOf(TCharacterE::kClassId)) static_cast<TCharacterE*>(rider)->Dismount(0.0f, nullptr);
+  };
+  objectServices.avoidsHazards = [](TKZEntity* character) {
+    return character && character->IsKindOf(TCharacterE::kClassId) &&
+           (static_cast<TCharacterE*>(character)->stateFlags & TCharacterE::kStateAvoidHazards) != 0;
+  };
+  SetObjectServices(objectServices);
   TTargetPriorityServices priorityServices;
   priorityServices.lockedByOwnGroup = &LockedByOwnGroup;
   SetTargetPriorityServices(priorityServices);

@@ -157,7 +157,7 @@ void TAmbientStartMarkerOE::OnEntityEnter(TKZEntity* entity) {
   if (!in || !IsActive()) return;
   TSEStreamPlayInfo record;
   if (!BuildPlayRecord(&record)) return;
-  if (in->scriptMusic || in->ambientPosted) return;
+  if (in->cutsceneStreamPosted || in->ambientPosted) return;
   in->ambientPosted = 1;
   in->ambientStream.CopyFrom(record);
   in->PostPlayStream(record);
@@ -185,7 +185,7 @@ void TAmbientEndMarkerOE::OnEntityEnter(TKZEntity* entity) {
   TAreaMarkerOE::OnEntityEnter(entity);
   TKZWorld* in = GetEntityWorld();
   if (!in) return;
-  if (in->ambientPosted && !in->scriptMusic) {
+  if (in->ambientPosted && !in->cutsceneStreamPosted) {
     in->ambientPosted = 0;
     const int64_t fade = fadeOutTime;
     in->PostSceneMessage(kSceneStopAmbient, &fade, 8);

@@ -13,6 +13,8 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Entity/SharedOperations.h"
 #include "game/Objects/Areas/AreaMarkers.h"
+#include "game/Objects/Areas/BarrierMarkers.h"
+#include "game/Objects/Areas/Triggers.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Core/KZPropertyList.h"
@@ -33,6 +35,11 @@ struct AreaTick {
   bool hiddenOn = true;
   uint8_t ambientPosted = 0;
   std::string ambientName;
+  int32_t barrierState = -1;
+  int32_t crossings = 0;      // the two-zone trigger's events
+  int32_t oozeEvents = 0;
+  int32_t oozeCharacters = 0;
+  int32_t viewFlags = -1;     // the visibility trigger's flags, one a player
 };
 
 struct AreasSeen {
@@ -46,6 +53,14 @@ struct AreasSeen {
 // since the map started raise nothing, the return raises the enters.
 constexpr int32_t kMoveOutTick = 10;
 constexpr int32_t kMoveBackTick = 20;
+// Then it walks the triggers: behind the two-zone trigger's plane and in
+// front of it, back to its start, into the barrier's warning sphere, back,
+// into the ooze and back.
+constexpr int32_t kBehindPlaneTick = 30;
+constexpr int32_t kBeforePlaneTick = 40;
+constexpr int32_t kIntoWarningTick = 60;
+constexpr int32_t kIntoOozeTick = 80;
+constexpr int32_t kStartAgainTicks[] = {50, 70, 90};
 
 void SeeAreas(void* context, TKZWorld* world, TKZSimulationData*) {
   TKZEntityManager& entities = world->GetEntityManager();
@@ -66,6 +81,27 @@ void SeeAreas(void* context, TKZWorld* world, TKZSimulationData*) {
   } else if (one.tick == kMoveBackTick) {
     SetEntityWorldPosition(avatar, seen->start);
   }
+  const TEVector3 at = avatar->GetWorldTransform().position;
+  if (one.tick == kBehindPlaneTick || one.tick == kBeforePlaneTick) {
+    const float z = sample::kTwoZonePosition[1] + (one.tick == kBehindPlaneTick ? -2.0f : 2.0f);
+    SetEntityWorldPosition(avatar, {sample::kTwoZonePosition[0], at.y, z});
+  } else if (one.tick == kIntoWarningTick) {
+    SetEntityWorldPosition(avatar, {sample::kBarrierPosition[0], at.y, sample::kBarrierPosition[1] - 12.0f});
+  } else if (one.tick == kIntoOozeTick) {
+    SetEntityWorldPosition(avatar, {sample::kOozePosition[0], at.y, sample::kOozePosition[1]});
+  }
+  for (int32_t again : kStartAgainTicks)
+    if (one.tick == again) SetEntityWorldPosition(avatar, seen->start);
+  if (auto* barrier = dynamic_cast<TBarrierAreaMarkerOE*>(entities.FindEntityById(sample::kBarrierId)))
+    one.barrierState = barrier->GetStateIndex();
+  if (auto* gate = dynamic_cast<TTwoZoneTriggerOE*>(entities.FindEntityById(sample::kTwoZoneId)))
+    one.crossings = gate->events;
+  if (auto* ooze = dynamic_cast<TOozeTriggerOE*>(entities.FindEntityById(sample::kOozeId))) {
+    one.oozeEvents = ooze->events;
+    one.oozeCharacters = ooze->characters;
+  }
+  if (auto* view = dynamic_cast<TVisibilityTriggerOE*>(entities.FindEntityById(sample::kVisibilityId)))
+    one.viewFlags = static_cast<int32_t>(view->visible.size());
   TEObjectList characters;
   entities.CollectEntitiesOfClass(TCharacterE::kClassId, &characters);
   for (int32_t i = 0; i < characters.GetCount(); ++i) {
@@ -103,6 +139,32 @@ TEST_F(ThreadedSampleAreaTest, StandingStillRaisesNothingAndTheReturningCharacte
   // The ambient start marker at the start played its stream, once.
   EXPECT_EQ(last.ambientPosted, 1);
   EXPECT_EQ(last.ambientName, std::string(sample::kAmbientStreamFile));
+}
+
+TEST_F(ThreadedSampleAreaTest, ThePlayersCharacterMeetsTheBarrierAndTheTriggers) {
+  AreasSeen seen;
+  PlayWithTickHook(&SeeAreas, &seen, seen.lock, [&] { return seen.ticks.size() >= 120; });
+  std::lock_guard<std::mutex> guard(seen.lock);
+  ASSERT_GE(seen.ticks.size(), 120u);
+  auto at = [&](int32_t tick) -> const AreaTick& { return seen.ticks[static_cast<size_t>(tick)]; };
+  // The barrier: enabled and unwarned until the character stands in its
+  // warning sphere, then warned until it leaves.
+  EXPECT_EQ(at(kIntoWarningTick - 1).barrierState, 1);
+  EXPECT_EQ(at(kIntoWarningTick + 5).barrierState, 2);
+  EXPECT_EQ(at(kIntoOozeTick - 1).barrierState, 1);
+  // The two-zone trigger: the step from behind its plane to before it is
+  // one crossing.
+  EXPECT_EQ(at(kBeforePlaneTick - 1).crossings, at(kBehindPlaneTick - 1).crossings);
+  EXPECT_EQ(at(kBeforePlaneTick + 5).crossings, at(kBehindPlaneTick - 1).crossings + 1);
+  // The ooze: "On First Enters" with the character inside, "On Last Leaves"
+  // once it left.
+  EXPECT_EQ(at(kIntoOozeTick - 1).oozeEvents, 0);
+  EXPECT_EQ(at(kIntoOozeTick + 5).oozeEvents, 1);
+  EXPECT_EQ(at(kIntoOozeTick + 5).oozeCharacters, 1);
+  EXPECT_EQ(seen.ticks.back().oozeEvents, 2);
+  EXPECT_EQ(seen.ticks.back().oozeCharacters, 0);
+  // The visibility trigger keeps a flag for the one player.
+  EXPECT_EQ(seen.ticks.back().viewFlags, 1);
 }
 
 }  // namespace

@@ -75,7 +75,10 @@ TEST_F(ObjectClassTable, TheLandedRowsAreTheseAndTheOthersAreShells) {
       "TMountGateOE",
       "TAreaMarkerOE", "TAreaMarkerOR", "TNonRenderingAreaMarkerOE", "TNonRenderingAreaMarkerOR",
       "TTransitionAreaMarkerOE", "TTransitionAreaMarkerOR", "TDockingAreaMarkerOE", "TDockingAreaMarkerOR",
-      "TAmbientStartMarkerOE", "TAmbientStartMarkerOR", "TAmbientEndMarkerOE", "TAmbientEndMarkerOR"};
+      "TAmbientStartMarkerOE", "TAmbientStartMarkerOR", "TAmbientEndMarkerOE", "TAmbientEndMarkerOR",
+      "TBarrierAreaMarkerOE", "TBarrierAreaMarkerOR", "TMountBarrierOE", "TMountBarrierOR", "TPossessBarrierOE",
+      "TPossessBarrierOR", "TTwoZoneTriggerOE", "TTwoZoneTriggerOR", "TTwoZoneTriggerRSC", "TTwoZoneTriggerSC",
+      "TTwoZoneTriggerRegion", "TOozeTriggerOE", "TOozeTriggerOR", "TVisibilityTriggerOE", "TVisibilityTriggerOR"};
   const TObjectClassRow* rows = GetObjectClassRows();
   std::set<std::string> notShells;
   for (int32_t i = 0; i < kObjectClassRowCount; ++i)

@@ -10,6 +10,10 @@
 #include "base/Storage/EStorageStream.h"
 #include "game/Objects/Areas/AmbientMarkers.h"
 #include "game/Objects/Areas/AreaMarkers.h"
+#include "game/Objects/Areas/BarrierMarkers.h"
+#include "game/Objects/ObjectServices.h"
+#include "game/Objects/Areas/Triggers.h"
+#include "render/Device/REFrustumRecord.h"
 #include "kz/Sound/KZSoundRecords.h"
 #include "testsupport/DebugCapture.h"
 #include "game/Objects/Areas/TransitionMarkers.h"
@@ -612,7 +616,7 @@ TEST_F(AmbientWorld, ASecondStartMarkerWaitsForAnEndMarker) {
   EXPECT_EQ(world.ambientPosted, 1);
   EXPECT_STREQ(world.ambientStream.name, "Resources\\Songs\\Ambient\\rain.ogg");
   // A level script holding the music: nothing starts or stops.
-  world.scriptMusic = 1;
+  world.cutsceneStreamPosted = 1;
   PostedMessages().clear();
   for (float x : {30.0f, 10.0f}) {
     avatar->MoveTo({x, 1, 0});
@@ -620,7 +624,7 @@ TEST_F(AmbientWorld, ASecondStartMarkerWaitsForAnEndMarker) {
   }
   EXPECT_EQ(Sounds(), std::vector<std::string>{});
   EXPECT_EQ(world.ambientStream.name[0], 0) << "the end marker reset the record";
-  world.scriptMusic = 0;
+  world.cutsceneStreamPosted = 0;
 }
 
 TEST_F(AmbientWorld, AStreamPathLeavingTheFolderPlaysNothingButTheEventsRun) {
@@ -634,6 +638,363 @@ TEST_F(AmbientWorld, AStreamPathLeavingTheFolderPlaysNothingButTheEventsRun) {
   EXPECT_EQ(world.ambientPosted, 0);
   EXPECT_EQ(marker->log, Log{"E0"});
   EXPECT_TRUE(capture.Contains(kDebugWarning, "refused")) << "logged at level 4";
+}
+
+
+// --- Barriers ------------------------------------------------------------------------------
+
+// A minion that may ride a mount.
+class Rider : public Walker {
+ public:
+  bool IsKindOf(uint32_t id) const override { return id == 0x464026 || Walker::IsKindOf(id); }
+  bool riding = true;
+};
+
+class BarrierWorld : public AreaWorld {
+ protected:
+  void SetUp() override {
+    AreaWorld::SetUp();
+    savedFilters = GetEntityFilterServices();
+    savedObjects = GetObjectServices();
+    current = this;
+  }
+  void TearDown() override {
+    SetEntityFilterServices(savedFilters);
+    SetObjectServices(savedObjects);
+    current = nullptr;
+    AreaWorld::TearDown();
+  }
+  // `own`: the filter as constructed (the fixture's accepts everyone).
+  template <class M = Recording<TBarrierAreaMarkerOE>>
+  M* Barrier(float radius, TBarrierAreaMarkerOR* bound = nullptr, bool own = false) {
+    return Marker<M>(
+        [radius, own](TAreaMarkerOE& m) {
+          m.area.radius = radius;
+          if (own) m.area.filter.modeFlags = 0;
+        },
+        nullptr, bound ? bound : &barrierResource);
+  }
+  // The barrier's state after the walkers take the x positions of one tick.
+  template <class M>
+  int32_t StateAfter(M* barrier, const std::vector<float>& xs) {
+    Walk(barrier, {xs});
+    return barrier->GetStateIndex();
+  }
+
+  static void Note(const char* what) { current->runs.push_back(what); }
+
+  static BarrierWorld* current;
+  TBarrierAreaMarkerOR barrierResource;
+  TMountBarrierOR mountResource;
+  TPossessBarrierOR possessResource;
+  TEntityFilterServices savedFilters;
+  TObjectServices savedObjects;
+};
+BarrierWorld* BarrierWorld::current = nullptr;
+
+TEST_F(BarrierWorld, TheWarningSphereDrivesTheStatesAndADisabledBarrierKeepsCounting) {
+  auto* barrier = Barrier(2.0f);  // warning radius 20
+  Add({kNone, 0, 0});
+  Add({kNone, 0, 0});
+  Tick();
+  EXPECT_EQ(barrier->GetStateIndex(), 1) << "enabled, nobody near";
+  EXPECT_EQ(StateAfter(barrier, {15, kNone}), 2);
+  EXPECT_EQ(StateAfter(barrier, {15, 10}), 2);
+  EXPECT_EQ(StateAfter(barrier, {kNone, 10}), 2) << "one still inside";
+  EXPECT_EQ(StateAfter(barrier, {kNone, kNone}), 1);
+  EXPECT_EQ(barrier->warningCount, 0);
+  barrier->SetEnabled(false);
+  EXPECT_EQ(barrier->GetStateIndex(), 0);
+  EXPECT_EQ(StateAfter(barrier, {15, kNone}), 0) << "disabled: no warning";
+  EXPECT_EQ(barrier->warningCount, 1) << "but counted";
+  barrier->SetEnabled(true);
+  EXPECT_EQ(barrier->GetStateIndex(), 2);
+  EXPECT_EQ(StateAfter(barrier, {kNone, kNone}), 1);
+}
+
+TEST_F(BarrierWorld, TheBarrierFootprintIsTheAreasShape) {
+  auto* sphere = Barrier(3.0f);
+  EXPECT_EQ(sphere->barrierFootprint.shapeRadius, 3.0f);
+  EXPECT_EQ(sphere->barrierFootprint.boxHalfExtents.x, 0.0f);
+  auto* box = Marker<Recording<TBarrierAreaMarkerOE>>(
+      [](TAreaMarkerOE& m) {
+        m.area.kind = TAreaWatch::kBoxTurnedWithMarker;
+        m.area.sizeX = 4.0f;
+        m.area.sizeY = 2.0f;
+        m.area.sizeZ = 6.0f;
+      },
+      nullptr, &barrierResource);
+  EXPECT_EQ(box->barrierFootprint.shapeRadius, 0.0f);
+  EXPECT_EQ(box->barrierFootprint.boxHalfExtents.x, 2.0f);
+  EXPECT_EQ(box->barrierFootprint.boxHalfExtents.y, 1.0f);
+  EXPECT_EQ(box->barrierFootprint.boxHalfExtents.z, 3.0f);
+  EXPECT_TRUE(box->barrierFootprint.IsRegistered());
+  box->SetWorldTransform(box->GetWorldTransform(), true);
+  world.GetEntityManager().GetRoot().RemoveEntity(box);
+  EXPECT_FALSE(box->barrierFootprint.IsRegistered());
+  EXPECT_EQ(box->warningRegion.owner, nullptr) << "the warning region left with the area";
+}
+
+TEST_F(BarrierWorld, AMountedMinionDismountsBeforeTheEnterEvents) {
+  TEntityFilterServices filters = savedFilters;
+  filters.isRidingMount = [](TKZEntity* e) { return static_cast<Rider*>(e)->riding; };
+  SetEntityFilterServices(filters);
+  TObjectServices objects;
+  objects.dismount = [](TKZEntity* e) {
+    Note("dismount");
+    static_cast<Rider*>(e)->riding = false;
+  };
+  SetObjectServices(objects);
+  mountResource.enterScript.name = "global-enter";
+  ASSERT_TRUE(mountResource.enterScript.SetChunk("return true", 11));
+  auto* barrier = Barrier<Recording<TMountBarrierOE>>(5.0f, &mountResource, true);
+  walkers.push_back(Adopted(new Rider));
+  auto* rider = walkers.back().As<Rider>();
+  rider->MoveTo({kNone, 0, 0});
+  ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(rider), 0);
+  Add({kNone, 0, 0});  // not a minion: the mount barrier ignores it
+  Tick();
+  EXPECT_EQ(Walk(barrier, {{0, 0}}), Log{"E0"});
+  EXPECT_EQ(runs, (std::vector<std::string>{"dismount", "global-enter"}));
+  EXPECT_FALSE(rider->riding);
+}
+
+
+TEST_F(BarrierWorld, ThePossessedMinionsPossessionEndsBeforeTheEnterEvents) {
+  // Every minion here leads its own group: each is possessed.
+  TEntityFilterServices filters = savedFilters;
+  filters.getGroup = [](TKZEntity* e) { return e; };
+  filters.getGroupLeader = [](TKZEntity* group) { return group; };
+  SetEntityFilterServices(filters);
+  TObjectServices objects;
+  objects.endPossession = [](TKZEntity*) { Note("end possession"); };
+  SetObjectServices(objects);
+  possessResource.enterScript.name = "global-enter";
+  ASSERT_TRUE(possessResource.enterScript.SetChunk("return true", 11));
+  auto* barrier = Barrier<Recording<TPossessBarrierOE>>(5.0f, &possessResource, true);
+  walkers.push_back(Adopted(new Rider));
+  auto* minion = walkers.back().As<Rider>();
+  minion->MoveTo({kNone, 0, 0});
+  ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(minion), 0);
+  Add({kNone, 0, 0});  // not a minion: not possessed
+  Tick();
+  EXPECT_EQ(Walk(barrier, {{0, 0}}), Log{"E0"});
+  EXPECT_EQ(runs, (std::vector<std::string>{"end possession", "global-enter"}));
+}
+
+// --- Two-zone, ooze and visibility triggers ---------------------------------------------------
+
+// A walker the world counts as a character.
+class CharacterWalker : public Walker {
+ public:
+  bool IsCharacter() override { return true; }
+};
+
+class WatchTriggerWorld : public AreaWorld {
+ protected:
+  // Inside the map (the region tree tests no entity lying wholly at
+  // negative coordinates).
+  static constexpr TEVector3 kAt = {100.0f, 0.0f, 100.0f};
+  void SetUp() override {
+    AreaWorld::SetUp();
+    savedObjects = GetObjectServices();
+  }
+  void TearDown() override {
+    for (TERef& ref : triggers) {
+      auto* t = static_cast<TLocalEntity*>(ref.Get());
+      if (t->IsActive()) world.GetEntityManager().GetRoot().RemoveEntity(t);
+      t->UnbindResource();
+    }
+    triggers.clear();
+    SetObjectServices(savedObjects);
+    AreaWorld::TearDown();
+  }
+  template <class T>
+  T* Place(TKZEntityResource* bound) {
+    triggers.push_back(Adopted(new T));
+    auto* t = static_cast<T*>(triggers.back().Get());
+    t->log = &events;
+    t->walkers = &walkers;
+    EXPECT_EQ(t->BindResource(bound), 0);
+    TKZTransform place;
+    place.position = kAt;
+    place.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+    t->SetWorldTransform(place, true);
+    EXPECT_EQ(world.GetEntityManager().GetRoot().AddEntity(t), 0);
+    return t;
+  }
+  // Each row: the walkers' z positions about the trigger (feet at height 0)
+  // for two ticks.
+  std::vector<std::string> Cross(const std::vector<std::vector<float>>& rows) {
+    for (const auto& row : rows) {
+      for (size_t i = 0; i < row.size(); ++i) walkers[i].As<Walker>()->MoveTo({kAt.x, 1.0f, kAt.z + row[i]});
+      Tick();
+      Tick();
+    }
+    return events;
+  }
+
+  TTwoZoneTriggerOR twoZoneResource;
+  TOozeTriggerOR oozeResource;
+  TVisibilityTriggerOR visibilityResource;
+  std::vector<TERef> triggers;
+  std::vector<std::string> events;
+  TObjectServices savedObjects;
+};
+
+// Logs each event with the index of its walker (or player).
+template <class Base>
+class Logged : public Base {
+ public:
+  int32_t Index(TKZEntity* entity) const {
+    for (size_t i = 0; i < walkers->size(); ++i)
+      if ((*walkers)[i].Get() == entity) return static_cast<int32_t>(i);
+    return -1;
+  }
+  std::vector<std::string>* log = nullptr;
+  const std::vector<TERef>* walkers = nullptr;
+};
+
+class LoggedTwoZone : public Logged<TTwoZoneTriggerOE> {
+ public:
+  void FireEvent(int32_t which, TKZEntity* other) override {
+    log->push_back((which == 0 ? "R" : "B") + std::to_string(Index(other)));
+    TTwoZoneTriggerOE::FireEvent(which, other);
+  }
+};
+
+class LoggedOoze : public Logged<TOozeTriggerOE> {
+ public:
+  bool RequiresModel() override { return false; }
+  void FireEvent(int32_t which) override {
+    log->push_back(which == 0 ? "first" : "last");
+    TOozeTriggerOE::FireEvent(which);
+  }
+  void TellComponents(bool inside) override {
+    log->push_back(inside ? "0x7009D=1" : "0x7009D=0");
+    TOozeTriggerOE::TellComponents(inside);
+  }
+};
+
+class LoggedVisibility : public Logged<TVisibilityTriggerOE> {
+ public:
+  void FireEvent(int32_t which, TKZEntity* player) override {
+    log->push_back((which == 0 ? "in" : "out") + std::to_string(Index(player)));
+    TVisibilityTriggerOE::FireEvent(which, player);
+  }
+};
+
+TEST_F(WatchTriggerWorld, CrossingThePlaneFiresOncePerCrossingInEntryOrder) {
+  Place<LoggedTwoZone>(&twoZoneResource);
+  Add({kNone, 0, 0});
+  Add({kNone, 0, 0});
+  Tick();
+  // Behind (z < 0) to in front: "Red To Blue"; back: "Blue To Red"; out on
+  // the side it came in: nothing.
+  EXPECT_EQ(Cross({{-10, kNone}, {-3, kNone}, {3, kNone}, {10, kNone}}), Log{"R0"});
+  EXPECT_EQ(Cross({{3, kNone}, {-3, kNone}, {-10, kNone}}), (Log{"R0", "B0"}));
+  EXPECT_EQ(Cross({{-3, kNone}, {-10, kNone}}), (Log{"R0", "B0"}));
+  // Walker 1 enters first, walker 0 next; both cross in one tick.
+  events.clear();
+  EXPECT_EQ(Cross({{-10, -3}, {-3, -3}, {3, 3}}), (Log{"R1", "R0"}));
+}
+
+TEST_F(WatchTriggerWorld, AWidthOrHeightBelowOneBecomesOne) {
+  auto* t = Place<LoggedTwoZone>(&twoZoneResource);
+  for (const char* name : {"Width", "Height"}) {
+    const float v = 0.2f;
+    TEPropertyRequest request;
+    request.operation = kPropertySet;
+    request.name = name;
+    TEPropertyValue value;
+    __builtin_memcpy(&value.value, &v, sizeof v);
+    t->AccessProperty(&request, &value);
+    EXPECT_EQ(value.status, 0) << name;
+  }
+  EXPECT_EQ(t->width, 1.0f);
+  EXPECT_EQ(t->height, 1.0f);
+}
+
+TEST_F(WatchTriggerWorld, OozeEventsFollowTheFilterAndItsMessageTheCharacters) {
+  oozeResource.radius = 3.0f;
+  // The filter passes everything but characters.
+  oozeResource.filter.kindBits = TEntityFilter::kAnyCharacter;
+  oozeResource.filter.modeFlags = TEntityFilter::kModeInvert;
+  oozeResource.filter.ResetCache();
+  Place<LoggedOoze>(&oozeResource);
+  Add({kNone, 0, 0});
+  Add({kNone, 0, 0});
+  walkers.push_back(Adopted(new CharacterWalker));
+  auto* character = walkers.back().As<Walker>();
+  character->MoveTo({0, 0, kNone});
+  ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(character), 0);
+  Tick();
+  auto at = [this](int32_t i, float x) {
+    walkers[static_cast<size_t>(i)].As<Walker>()->MoveTo({kAt.x + x, 1.0f, kAt.z});
+    Tick();
+  };
+  at(0, 0);
+  at(1, 1);  // the second accepted entity fires nothing
+  EXPECT_EQ(events, Log{"first"});
+  at(0, 50);
+  EXPECT_EQ(events, Log{"first"});
+  at(1, 50);
+  EXPECT_EQ(events, (Log{"first", "last"}));
+  events.clear();
+  at(2, 0);  // a rejected character switches the message only
+  at(2, 50);
+  EXPECT_EQ(events, (Log{"0x7009D=1", "0x7009D=0"}));
+}
+
+// Two players of a split-screen game, each with its own frustum looking down
+// +x from its own point.
+struct SplitScreen {
+  static TREFrustumRecord& Frustum(int32_t i) {
+    static TREFrustumRecord frusta[2];
+    return frusta[i];
+  }
+  static void Look(int32_t i, float fromX, float nearDistance) {
+    TREFrustumRecord& f = Frustum(i);
+    f.position = {100.0f + fromX, 0.0f, 100.0f};
+    f.forward = {1.0f, 0.0f, 0.0f};
+    f.up = {0.0f, 1.0f, 0.0f};
+    f.right = {0.0f, 0.0f, 1.0f};
+    f.fieldOfView = 1.0f;
+    f.aspect = 1.0f;
+    f.nearDistance = nearDistance;
+    f.farDistance = 100.0f;
+    f.valid = true;
+  }
+  static TKZEntity*& Player(int32_t i) {
+    static TKZEntity* players[2];
+    return players[i];
+  }
+};
+
+TEST_F(WatchTriggerWorld, EachPlayersViewFiresItsOwnEvents) {
+  TObjectServices services;
+  services.playerCount = [](TKZWorld*) { return 2; };
+  services.player = [](TKZWorld*, int32_t i) { return SplitScreen::Player(i); };
+  services.playerFrustum = [](TKZWorld*, int32_t i) -> const TREFrustumRecord* { return &SplitScreen::Frustum(i); };
+  SetObjectServices(services);
+  Add({kNone, 0, 0});
+  Add({kNone, 0, 0});
+  SplitScreen::Player(0) = walkers[0].Get() ? static_cast<TKZEntity*>(walkers[0].Get()) : nullptr;
+  SplitScreen::Player(1) = static_cast<TKZEntity*>(walkers[1].Get());
+  SplitScreen::Look(0, -10.0f, 1.0f);   // sees the trigger at the origin
+  SplitScreen::Look(1, 10.0f, 1.0f);    // looks away from it
+  Place<LoggedVisibility>(&visibilityResource);
+  Tick();
+  Tick();
+  EXPECT_EQ(events, Log{"in0"}) << "in view from the start: fires on the first update";
+  SplitScreen::Look(1, -20.0f, 1.0f);
+  Tick();
+  EXPECT_EQ(events, (Log{"in0", "in1"}));
+  SplitScreen::Look(0, -10.0f, 20.0f);  // the near plane moved past it
+  Tick();
+  EXPECT_EQ(events, (Log{"in0", "in1", "out0"}));
+  Tick();
+  EXPECT_EQ(events.size(), 3u);
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+// What the characters' and players' folders do for placed objects that
+// act on characters (the barriers): installed at start-up; unset entries
+// do nothing and answer "no".
+#pragma once
+#include <cstdint>
+
+class TKZEntity;
+class TKZWorld;
+struct TREFrustumRecord;
+
+struct TObjectServices {
+  // The rider gets off its mount at once.
+  void (*dismount)(TKZEntity* rider) = nullptr;
+  // The possession of the minion (the leader of its group) ends.
+  void (*endPossession)(TKZEntity* minion) = nullptr;
+  // The character's movement avoids hazards (its state flag 0x100).
+  bool (*avoidsHazards)(TKZEntity* character) = nullptr;
+  // The world's players in list order: the count, each one's entity, and
+  // its view frustum as the simulation holds it from that player's last
+  // frustum command (null without one).
+  int32_t (*playerCount)(TKZWorld* world) = nullptr;
+  TKZEntity* (*player)(TKZWorld* world, int32_t index) = nullptr;
+  const TREFrustumRecord* (*playerFrustum)(TKZWorld* world, int32_t index) = nullptr;
+};
+// Replaces the whole record: an installer copies the record, sets its own
+// entries and sets it back.
+void SetObjectServices(const TObjectServices& services);
+const TObjectServices& GetObjectServices();
