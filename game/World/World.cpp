@@ -889,6 +889,10 @@ void InstallWorldServices() {
     return entity && entity->IsKindOf(TCharacterE::kClassId) &&
            (static_cast<TCharacterE*>(entity)->stateFlags & TCharacterE::kStateAvoidHazards) != 0;
   });
+  TFlammableObjectE::SetRedMinionQuery([](TKZEntity* entity) {
+    return entity && entity->IsKindOf(TMinionE::kClassId) &&
+           static_cast<TMinionE*>(entity)->GetMinionKind() == TMinionE::kRed;
+  });
   TDamageDealerOE::SetHazardAvoidance([](TKZEntity* entity) {
     return entity && entity->IsKindOf(TCharacterE::kClassId) &&
            (static_cast<TCharacterE*>(entity)->stateFlags & TCharacterE::kStateAvoidHazards) != 0;

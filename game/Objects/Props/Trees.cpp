@@ -187,6 +187,7 @@ void TTreeOI::LeaveScene() {
 
 void TTreeOI::Render(void* argument) {
   auto* tree = resource && resource->IsKindOf(TTreeOR::kClassId) ? static_cast<TTreeOR*>(resource) : nullptr;
+  if (const TLocalImageScene* scene = GetLocalScene()) normalMapping = scene->UsesNormalMapping() ? 1 : 0;
   if (!tree || burnState != TFlammableObjectE::kIntact || !inScene || !inScene->GetCamera()) {
     TFlammableObjectI::Render(argument);
     return;

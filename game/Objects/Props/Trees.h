@@ -84,7 +84,7 @@ class TTreeOI : public TFlammableObjectI {
   void LeaveScene() override;
 
   // Whether the scene's detail level has "Normal Mapping" (the custom level
-  // always has it); set by the display.
+  // always has it), as the scene said at the last draw.
   uint8_t normalMapping = 1;
   TERef lodUses[2][2];  // LOD 2-4 and the shadow object while in a scene
 };
