@@ -30,8 +30,8 @@ constexpr float kHaystackIgnitionTime = 1.0f;  // seconds from catching fire to 
 // The pine: a tree 3 m from the haystack, flammability 100, burnt model too;
 // its four levels of detail are cones of 12, 8, 6 and 4 faces.
 constexpr int32_t kPineId = 6201;
-constexpr float kPineConeRadius = 0.8f;
-constexpr float kPineConeHeight = 3.0f;
+constexpr float kPineConeRadius = 0.3f;
+constexpr float kPineConeHeight = 2.0f;
 constexpr float kPinePosition[2] = {kHaystackPosition[0] + 3.0f, kHaystackPosition[1]};
 // Vegetation, a plain prop, a chest and a rock, out of the fire's reach.
 constexpr int32_t kShrubId = 6202;

@@ -27,12 +27,13 @@ std::string Dais() { return PackResourceName(kMaterialPackNumber, "DAIS_MODEL");
 std::string Blocker() { return PackResourceName(kMaterialPackNumber, "BLOCKER_MODEL"); }
 std::string Own(const std::string& name) { return PackResourceName(kFirePackNumber, name.c_str()); }
 
-// The pine's four levels of detail: green cones, coarser with each level.
+// The pine's four levels of detail: cones in the shadow blocker's material
+// and of its size, coarser with each level.
 constexpr int32_t kPineConeSides[4] = {12, 8, 6, 4};
 std::string PineCone(int32_t level) { return "PINE_LOD" + std::to_string(level + 1); }
 
 int AddPineCones(TKZResourcePack& pack) {
-  const std::string material = PackResourceName(kCharacterPackNumber, "MARKER_MATERIAL");
+  const std::string material = PackResourceName(kMaterialPackNumber, "BLOCKER_MATERIAL");
   for (int32_t level = 0; level < 4; ++level) {
     const std::string name = PineCone(level);
     TERef mesh = NewRootConeMesh(kPineConeRadius, kPineConeHeight, kPineConeSides[level]);
