@@ -133,8 +133,15 @@ class TFlamePillarOI : public TObjectI {
 };
 
 // The link the flame-pillar skill names its pillar by.
+// A skill's link to its flame pillar resource.
 class TFlamePillarOLinkR : public TKZResourceLink {
   TE_CLASS_INFO(TFlamePillarOLinkR, TKZResourceLink, 0x463091)
+
+ public:
+  uint32_t GetTargetClassId() override { return TFlamePillarOR::kClassId; }
+  bool AcceptsResource(TEResource* resource) override {
+    return resource && resource->IsKindOf(TFlamePillarOR::kClassId);
+  }
 };
 
 void RegisterFlamePillarSupportClasses();

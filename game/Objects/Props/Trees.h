@@ -78,7 +78,11 @@ class TTreeOI : public TFlammableObjectI {
   // Without normal mapping the distance grows by 25 m and nothing
   // cross-fades.
   static TTreeLodPlan PlanLods(const TTreeOR& tree, float distance, bool normalMapping);
-  // Burning or burnt: as a flammable image; else the plan's LOD models.
+  // The draws' colour from the tint: white for 0xFFFFFF, else the three
+  // lowest bytes, lowest first, over 255.
+  static void TintColour(int32_t tint, float out[3]);
+  // Burning or burnt: as a flammable image; else the plan's LOD models in
+  // the tint colour, then the shadow object in the shadow pass.
   void Render(void* argument) override;
   void EnterScene(TKZScene* scene) override;
   void LeaveScene() override;

@@ -125,4 +125,13 @@ TEST(PillarSettings, DurationsStayNonNegativeAndTheSustainBoundsOrdered) {
   EXPECT_FLOAT_EQ(r.sustain.minimum, 0.0f);
 }
 
+TEST(PillarSettings, TheSkillsLinkAcceptsOnlyFlamePillars) {
+  TERef pillar = testsupport::Make<TFlamePillarOR>(), other = testsupport::Make<TObjectR>();
+  TFlamePillarOLinkR link;
+  EXPECT_EQ(link.GetTargetClassId(), TFlamePillarOR::kClassId);
+  EXPECT_TRUE(link.AcceptsResource(pillar.As<TEResource>()));
+  EXPECT_FALSE(link.AcceptsResource(other.As<TEResource>()));
+  EXPECT_FALSE(link.AcceptsResource(nullptr));
+}
+
 }  // namespace
