@@ -27,8 +27,11 @@ constexpr float kHaystackLife = 60.0f;
 constexpr float kHaystackFireRadius = 4.0f;
 constexpr float kHaystackBurnTime = 6.0f;
 constexpr float kHaystackIgnitionTime = 1.0f;  // seconds from catching fire to passing it on
-// The pine: a tree 3 m from the haystack, flammability 100, burnt model too.
+// The pine: a tree 3 m from the haystack, flammability 100, burnt model too;
+// its four levels of detail are cones of 12, 8, 6 and 4 faces.
 constexpr int32_t kPineId = 6201;
+constexpr float kPineConeRadius = 0.3f;
+constexpr float kPineConeHeight = 2.0f;
 constexpr float kPinePosition[2] = {kHaystackPosition[0] + 3.0f, kHaystackPosition[1]};
 // Vegetation, a plain prop, a chest and a rock, out of the fire's reach.
 constexpr int32_t kShrubId = 6202;
@@ -39,5 +42,12 @@ constexpr float kShrubPosition[2] = {kSpikePlatePosition[0] - 6.0f, kSpikePlateP
 constexpr float kFirePropPosition[2] = {kSpikePlatePosition[0] - 4.0f, kSpikePlatePosition[1] + 4.0f};
 constexpr float kChestPosition[2] = {kSpikePlatePosition[0] - 2.0f, kSpikePlatePosition[1] + 4.5f};
 constexpr float kRockPosition[2] = {kSpikePlatePosition[0] + 10.0f, kSpikePlatePosition[1] + 4.0f};
+
+// The flame pillar resource the red champion's skill will spawn.
+constexpr const char* kFlamePillarName = "FIRE_PILLAR";
+constexpr float kFlamePillarLeadIn = 0.5f;
+constexpr float kFlamePillarSustainMinimum = 1.0f;
+constexpr float kFlamePillarSustainMaximum = 3.0f;
+constexpr float kFlamePillarDecay = 1.0f;
 
 }  // namespace sample

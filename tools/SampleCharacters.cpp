@@ -1112,6 +1112,61 @@ TERef NewRootBoxMesh(const TEVector3& low, const TEVector3& high, bool colourAnd
   return NewBoxMesh({"", 0, low, high, false}, colourAndTangent);
 }
 
+namespace {
+// Every cone triangle has its own three corners: the indices count up.
+struct ConeIndices {
+  uint16_t values[kMaxConeSides * 6];
+  ConeIndices() {
+    for (uint16_t i = 0; i < kMaxConeSides * 6; ++i) values[i] = i;
+  }
+};
+ConeIndices g_coneIndices;
+}  // namespace
+
+TERef NewRootConeMesh(float radius, float height, int32_t sides) {
+  if (sides < 3 || sides > kMaxConeSides || !(radius > 0.0f) || !(height > 0.0f)) return TERef();
+  // The box's frames and bounds, then the cone's own corners.
+  TERef held = NewRootBoxMesh({-radius, 0.0f, -radius}, {radius, height, radius});
+  auto* mesh = held.As<TREMeshResource>();
+  if (!mesh) return TERef();
+  TREVertexFormat format;
+  format.AddElement(kElementPosition);
+  format.AddElement(kElementNormal);
+  format.AddElement(kElementTexCoord);
+  mesh->vertices.SetFormat(format);
+  const int32_t stride = format.GetVertexSize();
+  const int32_t normalAt = format.OffsetOf(kElementNormal), uvAt = format.OffsetOf(kElementTexCoord);
+  uint8_t* vertex = mesh->vertices.AddVertices(sides * 6);
+  if (!vertex || stride <= 0 || normalAt < 0 || uvAt < 0) return TERef();
+  const auto put = [&](const TEVector3& at, const TEVector3& normal, float u, float v) {
+    const float uv[2] = {u, v};
+    std::memcpy(vertex, &at, sizeof at);
+    std::memcpy(vertex + normalAt, &normal, sizeof normal);
+    std::memcpy(vertex + uvAt, uv, sizeof uv);
+    vertex += stride;
+  };
+  constexpr float kTurn = 6.2831855f;
+  const TEVector3 apex = {0.0f, height, 0.0f}, centre = {0.0f, 0.0f, 0.0f}, down = {0.0f, -1.0f, 0.0f};
+  const float slope = radius / height;
+  for (int32_t i = 0; i < sides; ++i) {
+    const float a0 = kTurn * static_cast<float>(i) / static_cast<float>(sides);
+    const float a1 = kTurn * static_cast<float>(i + 1) / static_cast<float>(sides);
+    const float mid = 0.5f * (a0 + a1);
+    const TEVector3 p0 = {radius * std::sin(a0), 0.0f, radius * std::cos(a0)};
+    const TEVector3 p1 = {radius * std::sin(a1), 0.0f, radius * std::cos(a1)};
+    const float length = std::sqrt(1.0f + slope * slope);
+    const TEVector3 side = {std::sin(mid) / length, slope / length, std::cos(mid) / length};
+    put(p0, side, 0.0f, 1.0f);
+    put(p1, side, 1.0f, 1.0f);
+    put(apex, side, 0.5f, 0.0f);
+    put(centre, down, 0.5f, 0.5f);
+    put(p1, down, 1.0f, 1.0f);
+    put(p0, down, 0.0f, 1.0f);
+  }
+  mesh->triangles.SetExternalData(g_coneIndices.values, sides * 6, TREIndexList::kFormat16);
+  return held;
+}
+
 TERef NewRootBoxModel(const TERef& mesh, const std::string& meshLink, const std::string& materialLink) {
   const auto* box = mesh.As<TREMeshResource>();
   if (!box) return TERef();

@@ -45,6 +45,11 @@ bool SaveMapWithPack(TKZMap* map, const char* mapPath, int32_t packNumber, const
 // not made.
 TERef NewRootBoxMesh(const TEVector3& low, const TEVector3& high, bool colourAndTangent = false);
 TERef NewRootBoxModel(const TERef& mesh, const std::string& meshLink, const std::string& materialLink);
+// A cone standing on the root's origin: `sides` flat-shaded faces (3 to
+// kMaxConeSides) up to the apex and its base disc, no faces culled; empty
+// when not made. Its model is made as the box's.
+constexpr int32_t kMaxConeSides = 16;
+TERef NewRootConeMesh(float radius, float height, int32_t sides);
 
 // Registers the classes the pack and the characters are made of (the
 // character, action and model classes); the engine core is started.

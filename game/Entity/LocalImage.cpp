@@ -225,7 +225,7 @@ int32_t TLocalImage::ForEachOcclusionPart(TKZCollisionPartCallback callback, int
                &walk);
     if (walk.result < 0) return walk.result;
   }
-  if (mode != 0 && mode != 1) return 0;
+  if ((mode != 0 && mode != 1) || !extraOcclusionVolumes) return 0;
   for (int32_t i = 0; i < fading.volumes.GetCount(); ++i) {
     const TOcclusionFadingVolumeR* volume = fading.volumes.GetVolume(i);
     if (!volume || volume->type != TOcclusionFadingVolumeR::kSphere) continue;

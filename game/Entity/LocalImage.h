@@ -94,6 +94,9 @@ class TLocalImageScene {
   // The scene's detail setting as images read it when they enter: 0 low,
   // 1 medium, higher the full detail.
   virtual int32_t GetDetailSetting() const { return 2; }
+  // Whether the detail level in force has "Normal Mapping" (the custom
+  // level always has).
+  virtual bool UsesNormalMapping() const { return true; }
 };
 
 class TLocalImage : public TKZLocalImage {
@@ -155,7 +158,8 @@ class TLocalImage : public TKZLocalImage {
   // The occlusion parts: with a resource whose "Use Hit Volumes" is set the
   // collision parts of its models, then the resource's sphere volumes times
   // the image scale, in world space (mode 1) or model space (mode 0); other
-  // modes skip the volumes. The callback's false ends the walk; 0.
+  // modes skip the volumes, as does an image whose extra volumes are off.
+  // The callback's false ends the walk; 0.
   int32_t ForEachOcclusionPart(bool (*callback)(const TKZCollisionPart& part, void* user), int32_t mode, void* user);
   // The fade-out applied to the record's alpha, the occlusion fading switch
   // into its flags, then the pose drawn; clears the rendered flag.
@@ -196,6 +200,7 @@ class TLocalImage : public TKZLocalImage {
   int32_t iconWords[5] = {};
   TEVector3 iconOffset = {0.0f, 0.0f, 0.0f};
   uint8_t rendered = 0;  // drawn with the layer tint this frame
+  uint8_t extraOcclusionVolumes = 1;  // the resource's extra sphere volumes block the view
   int32_t renderPass = 0;
   int64_t lastFrameElapsed = 0;  // microseconds of the last frame update
 };

@@ -1,5 +1,6 @@
 #include "game/World/World.h"
 
+#include "game/Objects/Props/FlamePillar.h"
 #include "game/Objects/Props/Flammable.h"
 #include "game/Objects/ObjectServices.h"
 #include "game/World/WorldMinimap.h"
@@ -900,6 +901,13 @@ void InstallWorldServices() {
   TFlammableObjectE::SetHazardAvoidance([](TKZEntity* entity) {
     return entity && entity->IsKindOf(TCharacterE::kClassId) &&
            (static_cast<TCharacterE*>(entity)->stateFlags & TCharacterE::kStateAvoidHazards) != 0;
+  });
+  TFlamePillarOE::SetBurningQuery([](TKZEntity* entity) {
+    return entity && entity->IsKindOf(TCharacterE::kClassId) && static_cast<TCharacterE*>(entity)->IsBurning();
+  });
+  TFlammableObjectE::SetRedMinionQuery([](TKZEntity* entity) {
+    return entity && entity->IsKindOf(TMinionE::kClassId) &&
+           static_cast<TMinionE*>(entity)->GetMinionKind() == TMinionE::kRed;
   });
   TDamageDealerOE::SetHazardAvoidance([](TKZEntity* entity) {
     return entity && entity->IsKindOf(TCharacterE::kClassId) &&

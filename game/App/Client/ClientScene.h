@@ -138,6 +138,9 @@ struct TSceneDetailValues {
   // The detail level's "Max Particle Detail % (0-1)": the effects manager's
   // detail scale with one view.
   float particleDetail = 1.0f;
+  // The detail level's "Normal Mapping" (trees cross-fade their levels of
+  // detail only with it).
+  bool normalMapping = true;
 };
 
 // A task icon as the scene files it for drawing.
@@ -222,6 +225,7 @@ class TScene : public TKZScene, public TLocalImageScene {
     return distanceClass >= 0 && distanceClass < 4 ? distances[distanceClass] : 0.0f;
   }
   int32_t GetDetailSetting() const override { return settingsKind; }
+  bool UsesNormalMapping() const override { return detail.normalMapping; }
 
   // --- Dialogue -----------------------------------------------------------------------
   // -1 while skipping, for a key without a speech or a stream name of 150

@@ -882,6 +882,7 @@ HRESULT TRenderDisplay::AddLocalClient(TKZClient** out, int32_t splitPosition, i
     detail.sunGlare = graphicsDetail_.sunGlare;
     detail.terrainDetailRange = graphicsDetail_.terrainDetailRange;
     detail.particleDetail = graphicsDetail_.particleDetail;
+    detail.normalMapping = graphicsDetail_.normalMapping;
     scene->ApplyMapSceneSettings(nullptr, detailLevel_, detail);
     scene->videoFolder = basePath_;
   }

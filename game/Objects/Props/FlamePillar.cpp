@@ -6,6 +6,7 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
+#include "base/System/EHooks.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Objects/Props/Flammable.h"
@@ -15,6 +16,7 @@
 namespace {
 
 constexpr uint32_t kPillarMultimediaType = 0x460753;
+TFlamePillarOE::BurningQuery g_pillarBurningQuery = nullptr;
 
 // A float the editor sets through the rule.
 template <class Rule>
@@ -41,6 +43,9 @@ void PhaseDuration(TEPropertyAnswer& answer, float* duration) {
 }
 
 }  // namespace
+
+void TFlamePillarOE::SetBurningQuery(BurningQuery query) { g_pillarBurningQuery = query; }
+VT_HOOK("TFlamePillarOE::SetBurningQuery", g_pillarBurningQuery != nullptr)
 
 // --- Phase settings ----------------------------------------------------------------------
 
@@ -262,7 +267,7 @@ void TFlamePillarOE::Update(int64_t time, int64_t elapsed) {
       DealTicks(left);
       TLifeTrackerE* tracker =
           victim->IsKindOf(TLocalEntity::kClassId) ? static_cast<TLocalEntity*>(victim)->GetLifeTracker() : nullptr;
-      if (!tracker || tracker->life <= 0.0f) stopEarly = 1;
+      if (!tracker || tracker->life <= 0.0f || (g_pillarBurningQuery && g_pillarBurningQuery(victim))) stopEarly = 1;
     }
     timeLeft -= left;
     if (timeLeft <= 0) {

@@ -87,6 +87,11 @@ class TFlamePillarOE : public TObjectE {
   static constexpr int64_t kDamageTick = 250000;
   static constexpr int32_t kDamageKind = 5;
 
+  // Whether the target is a character already burning (its burning effect
+  // active): the pillar then stops early too. The game world installs it.
+  using BurningQuery = bool (*)(TKZEntity* target);
+  static void SetBurningQuery(BurningQuery query);
+
   void CreateView(TERef& out) override;
   uint32_t GetResourceClassId() override { return TFlamePillarOR::kClassId; }
   // Phases pass by time alone; a phase that ends hands the rest of the
@@ -133,8 +138,15 @@ class TFlamePillarOI : public TObjectI {
 };
 
 // The link the flame-pillar skill names its pillar by.
+// A skill's link to its flame pillar resource.
 class TFlamePillarOLinkR : public TKZResourceLink {
   TE_CLASS_INFO(TFlamePillarOLinkR, TKZResourceLink, 0x463091)
+
+ public:
+  uint32_t GetTargetClassId() override { return TFlamePillarOR::kClassId; }
+  bool AcceptsResource(TEResource* resource) override {
+    return resource && resource->IsKindOf(TFlamePillarOR::kClassId);
+  }
 };
 
 void RegisterFlamePillarSupportClasses();

@@ -18,6 +18,7 @@
 #include "kz/Grid/KZMoveSystem.h"
 #include "kz/World/KZWorld.h"
 #include "render/Geometry/REGeometry.h"
+#include "render/Frame/RERenderer.h"
 #include "render/Models/REModelResource.h"
 
 namespace {
@@ -32,6 +33,7 @@ constexpr int32_t kFirstBurningDamped = 226;
 TFlammableObjectE::BurningCounter g_burningCounter = nullptr;
 TFlammableObjectE::NodeDamageDealer g_nodeDamageDealer = nullptr;
 TFlammableObjectE::HazardAvoidance g_hazardAvoidance = nullptr;
+TFlammableObjectE::RedMinionQuery g_redMinionQuery = nullptr;
 
 TREModelResource* ModelOf(TEResourceLink& link) {
   TEResource* target = link.GetResource();
@@ -228,6 +230,8 @@ void TFlammableObjectE::SetNodeDamageDealer(NodeDamageDealer dealer) { g_nodeDam
 VT_HOOK("TFlammableObjectE::SetNodeDamageDealer", g_nodeDamageDealer != nullptr)
 void TFlammableObjectE::SetHazardAvoidance(HazardAvoidance query) { g_hazardAvoidance = query; }
 VT_HOOK("TFlammableObjectE::SetHazardAvoidance", g_hazardAvoidance != nullptr)
+void TFlammableObjectE::SetRedMinionQuery(RedMinionQuery query) { g_redMinionQuery = query; }
+VT_HOOK("TFlammableObjectE::SetRedMinionQuery", g_redMinionQuery != nullptr)
 
 float TFlammableObjectE::BurningFactor(int32_t burning) {
   if (burning <= kFirstBurningDamped) return 1.0f;
@@ -463,6 +467,16 @@ void TFlammableObjectE::Update(int64_t time, int64_t elapsed) {
     if (removalTime <= 0) Unschedule();
   }
   multimedia.UpdateItems(&r->burnMultimedia);
+  if (burnState != kIntact && r->disableOcclusionWhenBurning && (occlusionFlags & kExtraOcclusion)) {
+    occlusionFlags = static_cast<uint8_t>(occlusionFlags & ~kExtraOcclusion);
+    QueueViewInWorld();
+  }
+}
+
+void TFlammableObjectE::ClearRecordMasks(void* unused, TKZEntityMaskRecord* record) {
+  const TFlammableObjectR* r = GetFlammableResource();
+  if (r && r->redNodesDisabled) return;
+  TCustomOE::ClearRecordMasks(unused, record);
 }
 
 void TFlammableObjectE::Activate(TKZWorld* world) {
@@ -497,7 +511,7 @@ void TFlammableObjectE::MarkFootprint(TKZFootPrintSessionControler* session, con
   TKZMoveSystem* moves = world->GetNodeManagerObject().GetMoveSystem();
   if (!moves) return;
   TKZNodeList nodes;
-  if (footprint.CollectNodes(&nodes, std::max(0, r->flammableFootprint.damageOutline)) <= 0) return;
+  if (footprint.CollectNodes(&nodes, std::max(0, r->flammableFootprint.damageOutline)) < 0) return;
   TKZMoveNodeList cells;
   for (int32_t i = 0; i < nodes.GetCount(); ++i) {
     TKZCellRef cell;
@@ -510,7 +524,8 @@ void TFlammableObjectE::MarkFootprint(TKZFootPrintSessionControler* session, con
     fire.Set(kChannelFire, 1.0f);
     TLifeTrackerE* tracker = mover->IsKindOf(TLocalEntity::kClassId) ? static_cast<TLocalEntity*>(mover)->GetOwnLifeTracker()
                                                                       : nullptr;
-    secondary = !(g_hazardAvoidance && g_hazardAvoidance(mover)) || (tracker && fire.IsFullyResistedBy(tracker->resists));
+    secondary = !(g_hazardAvoidance && g_hazardAvoidance(mover)) ||
+                (tracker && fire.IsFullyResistedBy(tracker->resists)) || (g_redMinionQuery && g_redMinionQuery(mover));
   }
   if (secondary)
     session->MarkFootprintNodesSecondary(cells, 0);
@@ -531,6 +546,7 @@ void TFlammableObjectV::CopyFromEntity(int32_t refresh, TKZEntity* entity) {
   worldFlag8 = world && (world->GetFlags() & 0x8) ? 1 : 0;
   tintColour = object->tintColour;
   imageFlag = object->imageFlag;
+  occlusionFlags = object->occlusionFlags;
 }
 
 void TFlammableObjectV::ApplyToImage(int32_t update, TKZImage* image) {
@@ -540,6 +556,7 @@ void TFlammableObjectV::ApplyToImage(int32_t update, TKZImage* image) {
   flames->worldFlag8 = worldFlag8;
   flames->tintColour = tintColour;
   flames->imageFlag = imageFlag;
+  flames->extraOcclusionVolumes = (occlusionFlags & TFlammableObjectE::kExtraOcclusion) ? 1 : 0;
   flames->SetBurnState(burnState);
 }
 
@@ -575,12 +592,92 @@ float TFlammableObjectI::TransformFade() const {
 }
 
 TREModelResource* TFlammableObjectI::GetDrawnModel(TCustomOR* custom) {
+  if (burnState != TFlammableObjectE::kIntact && lastDrawn) return lastDrawn;
   auto* r = custom && custom->IsKindOf(TFlammableObjectR::kClassId) ? static_cast<TFlammableObjectR*>(custom) : nullptr;
   if (r && r->transformMesh && r->GetBurntModel()) {
     if (burnState == TFlammableObjectE::kBurnt) return r->GetBurntModel();
     if (burnState == TFlammableObjectE::kBurning && TransformFade() <= 0.0f) return r->GetBurntModel();
   }
   return TCustomOI::GetDrawnModel(custom);
+}
+
+TBurnDrawPlan TFlammableObjectI::PlanBurnDraws(const TFlammableObjectR& r, int32_t state, float progress,
+                                               uint32_t clock) {
+  TBurnDrawPlan plan;
+  const bool changes = r.transformMesh && r.GetBurntModel();
+  auto add = [&plan](int32_t model, float colour, float alpha, float transition) {
+    plan.draws[plan.count++] = TBurnDraw{model, colour, alpha, transition};
+  };
+  if (state == TFlammableObjectE::kBurning) {
+    const float p = std::clamp(std::isnan(progress) ? 0.0f : progress, 0.0f, 1.0f);
+    if (!changes) {
+      add(TBurnDrawPlan::kIntactModel, 1.0f - p, 1.0f, 1.0f);
+      return plan;
+    }
+    float c = 1.0f;
+    if (p >= r.transformFadeStop)
+      c = 0.0f;
+    else if (p >= r.transformFadeBegin)
+      c = 1.0f - (p - r.transformFadeBegin) / (r.transformFadeStop - r.transformFadeBegin);
+    add(TBurnDrawPlan::kIntactModel, 1.0f - p, 1.0f, c);
+    add(TBurnDrawPlan::kBurntModel, 1.0f, 1.0f, c - 1.0f);
+    return plan;
+  }
+  if (state != TFlammableObjectE::kBurnt) return plan;
+  if (!r.transformMesh) {
+    add(TBurnDrawPlan::kIntactModel, 0.0f, 1.0f, 1.0f);
+  } else if (changes) {
+    add(TBurnDrawPlan::kBurntModel, 1.0f, 1.0f, 1.0f);
+  } else if (!(r.transformFadeStop > 0.0f)) {
+    add(TBurnDrawPlan::kIntactModel, 0.0f, 1.0f, 1.0f);
+  } else {
+    // Without a burnt model the blackened object fades away by the clock.
+    const float t = static_cast<float>(static_cast<double>(clock) / 1000000.0);
+    if (t < r.transformFadeStop) add(TBurnDrawPlan::kIntactModel, 0.0f, 1.0f - t / r.transformFadeStop, 1.0f);
+  }
+  return plan;
+}
+
+void TFlammableObjectI::Render(void* argument) {
+  auto* r = resource && resource->IsKindOf(TFlammableObjectR::kClassId) ? static_cast<TFlammableObjectR*>(resource)
+                                                                        : nullptr;
+  if (!r || burnState == TFlammableObjectE::kIntact) {
+    lastDrawn = nullptr;
+    TCustomOI::Render(argument);
+    return;
+  }
+  TObjectI::Render(argument);
+  const TBurnDrawPlan plan =
+      PlanBurnDraws(*r, burnState, BurnProgress(), static_cast<uint32_t>(static_cast<uint64_t>(GetSceneTime())));
+  TEMatrix4x4 world;
+  GetMatrix(&world);
+  const TREModelPose pose = PlacedModelPose(world, scale);
+  auto* renderer = static_cast<TRERenderer*>(argument);
+  const float fade = distanceAlpha < 0.0f ? 1.0f : distanceAlpha;
+  for (int32_t i = 0; i < plan.count; ++i) {
+    const TBurnDraw& draw = plan.draws[i];
+    TREModelResource* model = draw.model == TBurnDrawPlan::kBurntModel ? r->GetBurntModel() : r->GetModel();
+    if (!model) continue;
+    lastDrawn = model;
+    TImageRenderRecord record;
+    record.flags = kDrawCamera | (disableShadow ? 0u : kDrawShadow) | (waterReflect ? kDrawWaterReflect : 0u);
+    record.colour[0] = record.colour[1] = record.colour[2] = draw.colour;
+    record.alpha = draw.alpha * fade;
+    record.weight = draw.transition;
+    record.model = model;
+    record.pose = &pose;
+    record.list = renderer ? &renderer->GetRenderList() : nullptr;
+    RenderModel(&record);
+  }
+}
+
+void TFlammableObjectI::RenderFrame(void* argument) {
+  if (burnState == TFlammableObjectE::kBurning) {
+    const int64_t frame = GetSceneTime();
+    if (lastFrameTime >= 0 && frame > lastFrameTime) remainingBurn -= frame - lastFrameTime;
+    lastFrameTime = frame;
+  }
+  TCustomOI::RenderFrame(argument);
 }
 
 void RegisterFlammableSupportClasses() {

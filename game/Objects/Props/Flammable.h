@@ -89,6 +89,7 @@ class TFlammableObjectE : public TCustomOE {
   static constexpr int32_t kIntact = 0;
   static constexpr int32_t kBurning = 1;
   static constexpr int32_t kBurnt = 2;
+  static constexpr uint8_t kExtraOcclusion = 0x2;
 
   // The world's burning-object count (null: none kept); the game world
   // installs it.
@@ -100,6 +101,9 @@ class TFlammableObjectE : public TCustomOE {
   // Whether the moving character avoids hazards ("Avoid Hazards" in force).
   using HazardAvoidance = bool (*)(TKZEntity* mover);
   static void SetHazardAvoidance(HazardAvoidance query);
+  // Whether the mover is a red minion (fire never bars its way).
+  using RedMinionQuery = bool (*)(TKZEntity* mover);
+  static void SetRedMinionQuery(RedMinionQuery query);
   // The spread damping from the count: 1 up to 226, then (256 - n) within
   // 0 .. 30 times 1/30.
   static float BurningFactor(int32_t burning);
@@ -118,6 +122,9 @@ class TFlammableObjectE : public TCustomOE {
   // An object found burning comes back burnt.
   void Activate(TKZWorld* world) override;
   void Deactivate() override;
+  // Its footprint's mask bits leave the node-mask record only with "Red
+  // Nodes Disabled" clear.
+  void ClearRecordMasks(void* unused, TKZEntityMaskRecord* record) override;
   TEObject* GetScriptControl() override { return &fireScripts; }
   // While burning the flames' nodes block movers (or mark them for movers
   // that do not avoid hazards or that fire cannot hurt).
@@ -156,6 +163,9 @@ class TFlammableObjectE : public TCustomOE {
   int32_t tintColour = 0xFFFFFF;
   uint8_t imageFlag = 1;
   uint8_t spreadChance = 0;
+  // 0x2: the resource's extra occlusion volumes block the view (cleared
+  // once it burns, when the resource says so).
+  uint8_t occlusionFlags = kExtraOcclusion;
   TLifeTrackerE lifeTracker;
   TFlammableObjectSC fireScripts;
 
@@ -176,12 +186,37 @@ class TFlammableObjectV : public TCustomOV {
   uint8_t worldFlag8 = 0;
   int32_t tintColour = 0xFFFFFF;
   uint8_t imageFlag = 1;
+  uint8_t occlusionFlags = TFlammableObjectE::kExtraOcclusion;
+};
+
+// One tinted draw of a burning or burnt object: which model, its grey
+// colour multiplier, alpha and transition.
+struct TBurnDraw {
+  int32_t model = 0;  // kIntactModel or kBurntModel
+  float colour = 1.0f;
+  float alpha = 1.0f;
+  float transition = 1.0f;
+};
+struct TBurnDrawPlan {
+  static constexpr int32_t kIntactModel = 0;
+  static constexpr int32_t kBurntModel = 1;
+  int32_t count = 0;
+  TBurnDraw draws[2];
 };
 
 class TFlammableObjectI : public TCustomOI {
   TE_CLASS_INFO(TFlammableObjectI, TCustomOI, 0x464605)
 
  public:
+  // The draws of a burning or burnt object at burn progress p; `clock` is
+  // the render clock's microseconds (the fade of a burnt object that has no
+  // burnt model to change into).
+  static TBurnDrawPlan PlanBurnDraws(const TFlammableObjectR& resource, int32_t state, float progress,
+                                     uint32_t clock);
+  // Intact: as a custom object; else the burn plan's tinted draws.
+  void Render(void* argument) override;
+  // While burning the remaining time runs down with the scene's frames.
+  void RenderFrame(void* argument) override;
   // Burning loads the remaining time from the resource's burn time.
   void SetBurnState(int32_t state);
   // The burn's progress 0 .. 1 (1 once the time ran out, 0 for burn time 0).
@@ -197,6 +232,7 @@ class TFlammableObjectI : public TCustomOI {
   int32_t tintColour = 0xFFFFFF;
   uint8_t imageFlag = 1;
   uint8_t worldFlag8 = 0;
+  TREModelResource* lastDrawn = nullptr;  // not counted
 };
 
 // Seconds from map data as microseconds: NaN as 0, saturated at the 64-bit

@@ -171,6 +171,15 @@ TTreeLodPlan TTreeOI::PlanLods(const TTreeOR& tree, float distance, bool normalM
   return plan;
 }
 
+void TTreeOI::TintColour(int32_t tint, float out[3]) {
+  if (tint == 0xFFFFFF) {
+    out[0] = out[1] = out[2] = 1.0f;
+    return;
+  }
+  const auto bits = static_cast<uint32_t>(tint);
+  for (int32_t i = 0; i < 3; ++i) out[i] = static_cast<float>((bits >> (8 * i)) & 0xffu) / 255.0f;
+}
+
 void TTreeOI::EnterScene(TKZScene* scene) {
   TFlammableObjectI::EnterScene(scene);
   auto* tree = resource && resource->IsKindOf(TTreeOR::kClassId) ? static_cast<TTreeOR*>(resource) : nullptr;
@@ -187,6 +196,7 @@ void TTreeOI::LeaveScene() {
 
 void TTreeOI::Render(void* argument) {
   auto* tree = resource && resource->IsKindOf(TTreeOR::kClassId) ? static_cast<TTreeOR*>(resource) : nullptr;
+  if (const TLocalImageScene* scene = GetLocalScene()) normalMapping = scene->UsesNormalMapping() ? 1 : 0;
   if (!tree || burnState != TFlammableObjectE::kIntact || !inScene || !inScene->GetCamera()) {
     TFlammableObjectI::Render(argument);
     return;
@@ -199,15 +209,29 @@ void TTreeOI::Render(void* argument) {
   const TREModelPose pose = PlacedModelPose(world, scale);
   auto* renderer = static_cast<TRERenderer*>(argument);
   const float fade = distanceAlpha < 0.0f ? 1.0f : distanceAlpha;
+  float colour[3];
+  TintColour(tintColour, colour);
+  bool drawn = false;
   for (int32_t i = 0; i < plan.count; ++i) {
     TREModelResource* model = tree->GetLodModel(plan.lod[i] == 0 ? 0 : plan.lod[i] + 1);
     const float weight = fade * plan.transition[i];
     if (!model || (plan.count == 1 && !(weight > 0.0f))) continue;
     TImageRenderRecord record;
     record.flags = kDrawCamera | (disableShadow ? 0u : kDrawShadow);
+    std::memcpy(record.colour, colour, sizeof colour);
     record.alpha = 1.0f;
     record.weight = weight;
     record.model = model;
+    record.pose = &pose;
+    record.list = renderer ? &renderer->GetRenderList() : nullptr;
+    RenderModel(&record);
+    drawn = true;
+  }
+  // After a drawn level the shadow object, in the shadow pass only.
+  if (drawn && tree->shadowModel && !disableShadow) {
+    TImageRenderRecord record;
+    record.flags = kDrawShadow;
+    record.model = tree->shadowModel;
     record.pose = &pose;
     record.list = renderer ? &renderer->GetRenderList() : nullptr;
     RenderModel(&record);

@@ -78,13 +78,17 @@ class TTreeOI : public TFlammableObjectI {
   // Without normal mapping the distance grows by 25 m and nothing
   // cross-fades.
   static TTreeLodPlan PlanLods(const TTreeOR& tree, float distance, bool normalMapping);
-  // Burning or burnt: as a flammable image; else the plan's LOD models.
+  // The draws' colour from the tint: white for 0xFFFFFF, else the three
+  // lowest bytes, lowest first, over 255.
+  static void TintColour(int32_t tint, float out[3]);
+  // Burning or burnt: as a flammable image; else the plan's LOD models in
+  // the tint colour, then the shadow object in the shadow pass.
   void Render(void* argument) override;
   void EnterScene(TKZScene* scene) override;
   void LeaveScene() override;
 
   // Whether the scene's detail level has "Normal Mapping" (the custom level
-  // always has it); set by the display.
+  // always has it), as the scene said at the last draw.
   uint8_t normalMapping = 1;
   TERef lodUses[2][2];  // LOD 2-4 and the shadow object while in a scene
 };

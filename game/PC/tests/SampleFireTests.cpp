@@ -1,14 +1,20 @@
 // The sample map's fire in the running program: the spike plate's pulses
 // use up the haystack's life, so it catches fire; its flames reach the pine
-// 3 m away once its ignition time has passed, and both burn out.
+// 3 m away once its ignition time has passed, and both burn out. The pine
+// stands in its four generated cones and the flame pillar the red
+// champion's skill will spawn is among the map's resources.
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <string>
 #include <vector>
 
+#include "game/Objects/Props/FlamePillar.h"
 #include "game/Objects/Props/Trees.h"
+#include "kz/Core/KZResourcePack.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "kz/Entity/KZEntityManager.h"
+#include "kz/World/KZResourceManager.h"
 #include "kz/World/KZWorld.h"
 #include "kz/World/KZWorldTickHook.h"
 #include "testsupport/SampleFire.h"
@@ -22,6 +28,8 @@ struct FireTick {
   int32_t pine = -1;
   float hayLife = -1.0f;
   bool othersActive = false;
+  int32_t pineCones = 0;  // distinct models of the pine's four levels
+  bool pillar = false;
 };
 
 struct FireSeen {
@@ -40,6 +48,22 @@ void SeeFire(void* context, TKZWorld* world, TKZSimulationData*) {
   one.pine = pine->burnState;
   one.hayLife = hay->lifeTracker.life;
   one.othersActive = true;
+  if (auto* tree = dynamic_cast<TTreeOR*>(pine->resource)) {
+    const TREModelResource* seen[4] = {};
+    for (int32_t level = 0; level < 4; ++level) {
+      const TREModelResource* model = tree->GetLodModel(level == 0 ? 0 : level + 1);
+      bool fresh = model != nullptr;
+      for (int32_t k = 0; k < level; ++k) fresh = fresh && seen[k] != model;
+      seen[level] = model;
+      one.pineCones += fresh ? 1 : 0;
+    }
+  }
+  if (TKZResourceManager* resources = world->GetResourceManager()) {
+    const std::string name = "[" + std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], sample::kFirePackNumber)) +
+                             "]" + sample::kFlamePillarName;
+    TEResource* pillar = resources->FindResource(name.c_str());
+    one.pillar = pillar && pillar->IsKindOf(TFlamePillarOR::kClassId);
+  }
   for (int32_t id : {sample::kShrubId, sample::kFirePropId, sample::kChestId, sample::kRockId}) {
     TKZEntity* other = entities.FindEntityById(id);
     one.othersActive = one.othersActive && other && other->IsActive();
@@ -66,6 +90,8 @@ TEST_F(ThreadedSampleFireTest, TheHaystackBurnsOnTheSpikePlateAndSetsThePineAlig
   EXPECT_EQ(first.pine, TFlammableObjectE::kIntact);
   EXPECT_FLOAT_EQ(first.hayLife, sample::kHaystackLife);
   EXPECT_TRUE(first.othersActive) << "vegetation, prop, chest and rock in the world";
+  EXPECT_EQ(first.pineCones, 4) << "the pine's four levels of detail";
+  EXPECT_TRUE(first.pillar) << "the flame pillar among the map's resources";
   int64_t hayLit = -1, pineLit = -1, hayOut = -1;
   for (const FireTick& tick : seen.ticks) {
     if (hayLit < 0 && tick.hay == TFlammableObjectE::kBurning) {

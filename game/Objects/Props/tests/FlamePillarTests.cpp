@@ -112,6 +112,23 @@ TEST_F(PillarWorld, ADyingTargetBurnsUntilTheMinimumThenThePillarDecays) {
   world.GetEntityManager().GetRoot().RemoveEntity(flame);
 }
 
+TEST_F(PillarWorld, ATargetAlreadyBurningEndsTheSustainAtTheMinimum) {
+  pillar->leadIn.duration = 0.0f;
+  pillar->sustain.minimum = 1.0f;
+  pillar->sustain.maximum = 5.0f;
+  TFlamePillarOE::SetBurningQuery([](TKZEntity* target) { return dynamic_cast<Burnee*>(target) != nullptr; });
+  victim.As<Burnee>()->tracker.life = victim.As<Burnee>()->tracker.maximumLife = 1.0e6f;
+  TFlamePillarOE* flame = Spawn(a, true);
+  for (int i = 0; i < 5; ++i) Tick();
+  EXPECT_EQ(flame->phase, TFlamePillarOE::kSustain);
+  EXPECT_EQ(flame->stopEarly, 1) << "alive but burning";
+  for (int i = 0; i < 7; ++i) Tick();
+  EXPECT_EQ(flame->phase, TFlamePillarOE::kDecay) << "at the minimum, long before the maximum";
+  EXPECT_GT(victim.As<Burnee>()->tracker.life, 0.0f);
+  TFlamePillarOE::SetBurningQuery(nullptr);
+  world.GetEntityManager().GetRoot().RemoveEntity(flame);
+}
+
 TEST(PillarSettings, DurationsStayNonNegativeAndTheSustainBoundsOrdered) {
   TFlamePillarOR r;
   SetPillarFloat(r.leadIn, "Duration (>= 0.0) (s)", -2.0f);
@@ -123,6 +140,15 @@ TEST(PillarSettings, DurationsStayNonNegativeAndTheSustainBoundsOrdered) {
   SetPillarFloat(r.sustain, "Max. Duration (>= 0.0) (s)", -1.0f);
   EXPECT_FLOAT_EQ(r.sustain.maximum, 0.0f);
   EXPECT_FLOAT_EQ(r.sustain.minimum, 0.0f);
+}
+
+TEST(PillarSettings, TheSkillsLinkAcceptsOnlyFlamePillars) {
+  TERef pillar = testsupport::Make<TFlamePillarOR>(), other = testsupport::Make<TObjectR>();
+  TFlamePillarOLinkR link;
+  EXPECT_EQ(link.GetTargetClassId(), TFlamePillarOR::kClassId);
+  EXPECT_TRUE(link.AcceptsResource(pillar.As<TEResource>()));
+  EXPECT_FALSE(link.AcceptsResource(other.As<TEResource>()));
+  EXPECT_FALSE(link.AcceptsResource(nullptr));
 }
 
 }  // namespace

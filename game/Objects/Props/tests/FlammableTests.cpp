@@ -9,6 +9,9 @@
 #include "game/Objects/Objects.h"
 #include "game/Objects/Props/Flammable.h"
 #include "game/Objects/tests/ObjectWorldFixture.h"
+#include "kz/Grid/KZFootprintSession.h"
+#include "kz/Grid/KZMoveLists.h"
+#include "kz/Grid/KZMoveSystem.h"
 #include "kz/World/KZWorld.h"
 #include "render/Models/REModelResource.h"
 #include "testsupport/MakeObject.h"
@@ -298,6 +301,154 @@ TEST_F(FireWorld, OnlyTheIntactObjectIsATarget) {
   hay->burnState = TFlammableObjectE::kBurning;
   EXPECT_FALSE(hay->CanBeTargetedBy(&query));
   EXPECT_FALSE(hay->IsFlammable());
+}
+
+TEST_F(FireWorld, BurningClearsTheExtraOcclusionFlagWhenTheResourceSaysSo) {
+  for (const uint8_t disable : {uint8_t{1}, uint8_t{0}}) {
+    fire->disableOcclusionWhenBurning = disable;
+    TERef ref;
+    TFlammableObjectE* hay = Add(ref, 4.0f + 3.0f * disable, 4.0f);
+    RunTo(now + kStep);
+    EXPECT_EQ(hay->occlusionFlags, TFlammableObjectE::kExtraOcclusion) << "intact";
+    hay->Ignite();
+    RunTo(now + 2 * kStep);
+    ASSERT_EQ(hay->burnState, TFlammableObjectE::kBurning);
+    EXPECT_EQ(hay->occlusionFlags, disable ? 0 : TFlammableObjectE::kExtraOcclusion) << int(disable);
+    TFlammableObjectV view;
+    view.CopyFromEntity(1, hay);
+    TFlammableObjectI image;
+    view.ApplyToImage(1, &image);
+    EXPECT_EQ(image.extraOcclusionVolumes, disable ? 0 : 1);
+  }
+}
+
+TEST_F(FireWorld, RedNodesStayOpenUnlessTheResourceEnablesThem) {
+  TFlammableObjectE* hay = Add(a);
+  const uint32_t covered[2] = {0x0F, 0x1};
+  for (const uint8_t disabled : {uint8_t{1}, uint8_t{0}}) {
+    fire->redNodesDisabled = disabled;
+    TKZEntityMaskRecord record;
+    record.descriptor = covered;
+    record.maskA = 0xFF;
+    record.maskB = 0x3;
+    hay->ClearRecordMasks(nullptr, &record);
+    EXPECT_EQ(record.maskA, disabled ? 0xFFu : 0xF0u);
+    EXPECT_EQ(record.maskB, disabled ? 0x3u : 0x2u);
+  }
+}
+
+// A character by its answer, with its own life tracker, its "Avoid Hazards"
+// flag and its minion colour, which the test's hooks read.
+class FireWalker : public TLocalEntity {
+ public:
+  bool IsCharacter() override { return true; }
+  TLifeTrackerE* GetOwnLifeTracker() override { return &tracker; }
+  bool avoidsHazards = true;
+  bool red = false;
+  TLifeTrackerE tracker;
+};
+bool FireWalkerAvoids(TKZEntity* entity) {
+  auto* walker = dynamic_cast<FireWalker*>(entity);
+  return walker && walker->avoidsHazards;
+}
+bool FireWalkerIsRed(TKZEntity* entity) {
+  auto* walker = dynamic_cast<FireWalker*>(entity);
+  return walker && walker->red;
+}
+
+TEST_F(FireWorld, BurningNodesBlockHazardAvoidersButNotRedMinionsOrTheFireproof) {
+  fire->flammableFootprint.mode = TOFootprintR::kModeCircle;
+  fire->flammableFootprint.radius = 1.0f;
+  TFlammableObjectE* hay = Add(a);
+  RunTo(kStep);
+  hay->Ignite();
+  RunTo(2 * kStep);
+  ASSERT_EQ(hay->burnState, TFlammableObjectE::kBurning);
+  TKZNodeList nodes;
+  ASSERT_EQ(hay->footprint.CollectNodes(&nodes, 0), 0);
+  TKZMoveSystem* moves = world.GetNodeManagerObject().GetMoveSystem();
+  TKZMoveNodeList cells;
+  for (int32_t i = 0; i < nodes.GetCount(); ++i) {
+    TKZCellRef cell;
+    if (moves->GetCell(nodes[i], &cell)) cells.Add(cell);
+  }
+  ASSERT_GT(cells.GetCount(), 0);
+  TERef walkerRef = testsupport::Make<FireWalker>();
+  auto* walker = walkerRef.As<FireWalker>();
+  TFlammableObjectE::SetHazardAvoidance(&FireWalkerAvoids);
+  TFlammableObjectE::SetRedMinionQuery(&FireWalkerIsRed);
+  TKZFootPrintSessionControler session;
+  session.Init(&world, moves);
+  session.costlyMarks = 1;
+  const auto marks = [&]() {
+    TKZFootprintRequest request;
+    request.entity = walker;
+    hay->MarkFootprint(&session, request);
+    uint32_t seen = 0;
+    for (int32_t i = 0; i < cells.GetCount(); ++i) seen |= *cells.cells[i].cell;
+    for (int32_t i = 0; i < session.touched.GetCount(); ++i) *session.touched.cells[i].cell &= ~kCellListed;
+    session.ClearFootprintNodeMarks();
+    return seen & (kCellFootprintBlocked | kCellCostly);
+  };
+  EXPECT_EQ(marks(), static_cast<uint32_t>(kCellFootprintBlocked)) << "avoids hazards";
+  walker->red = true;
+  EXPECT_EQ(marks(), static_cast<uint32_t>(kCellCostly)) << "a red minion walks through fire";
+  walker->red = false;
+  walker->tracker.resists.values[kChannelFire] = 1.0f;
+  EXPECT_EQ(marks(), static_cast<uint32_t>(kCellCostly)) << "fireproof";
+  walker->tracker.resists.values[kChannelFire] = 0.0f;
+  walker->avoidsHazards = false;
+  EXPECT_EQ(marks(), static_cast<uint32_t>(kCellCostly)) << "ignores hazards";
+  TFlammableObjectE::SetHazardAvoidance(nullptr);
+  TFlammableObjectE::SetRedMinionQuery(nullptr);
+}
+
+TEST(FlammableImage, BurnDrawsTintFadeAndChangeTheModel) {
+  TERef fireRef = testsupport::Make<TFlammableObjectR>();
+  TFlammableObjectR& fire = *fireRef.As<TFlammableObjectR>();
+  fire.burnTime = 10.0f;
+  TERef burntRef = testsupport::Make<TREModelResource>();
+  TREModelResource& burnt = *burntRef.As<TREModelResource>();
+  constexpr int32_t I = TBurnDrawPlan::kIntactModel, B = TBurnDrawPlan::kBurntModel;
+  struct Case {
+    const char* name;
+    int32_t state;
+    uint8_t transformMesh;
+    bool hasBurnt;
+    float stop;
+    float progress;
+    uint32_t clock;
+    int32_t count;
+    TBurnDraw first, second;
+  };
+  const Case cases[] = {
+      {"burning before the fade", 1, 1, true, 0.8f, 0.1f, 0, 2, {I, 0.9f, 1, 1}, {B, 1, 1, 0}},
+      {"burning mid fade", 1, 1, true, 0.8f, 0.5f, 0, 2, {I, 0.5f, 1, 0.5f}, {B, 1, 1, -0.5f}},
+      {"burning after the fade", 1, 1, true, 0.8f, 0.9f, 0, 2, {I, 0.1f, 1, 0}, {B, 1, 1, -1}},
+      {"burning, no transform", 1, 0, true, 0.8f, 0.25f, 0, 1, {I, 0.75f, 1, 1}, {}},
+      {"burning, no burnt model", 1, 1, false, 0.8f, 0.25f, 0, 1, {I, 0.75f, 1, 1}, {}},
+      {"burnt, no transform: black", 2, 0, true, 0.8f, 1, 0, 1, {I, 0, 1, 1}, {}},
+      {"burnt with its model", 2, 1, true, 0.8f, 1, 0, 1, {B, 1, 1, 1}, {}},
+      {"burnt, no model, stop 0: black", 2, 1, false, 0.0f, 1, 5000000, 1, {I, 0, 1, 1}, {}},
+      {"burnt, no model, fading by the clock", 2, 1, false, 0.8f, 1, 200000, 1, {I, 0, 0.75f, 1}, {}},
+      {"burnt, no model, faded out", 2, 1, false, 0.8f, 1, 800000, 0, {}, {}},
+  };
+  for (const Case& c : cases) {
+    fire.transformMesh = c.transformMesh;
+    fire.transformFadeStop = c.stop;
+    fire.burntModel = c.hasBurnt ? &burnt : nullptr;
+    const TBurnDrawPlan plan = TFlammableObjectI::PlanBurnDraws(fire, c.state, c.progress, c.clock);
+    ASSERT_EQ(plan.count, c.count) << c.name;
+    const TBurnDraw* expected[2] = {&c.first, &c.second};
+    for (int32_t i = 0; i < plan.count; ++i) {
+      EXPECT_EQ(plan.draws[i].model, expected[i]->model) << c.name << " " << i;
+      EXPECT_NEAR(plan.draws[i].colour, expected[i]->colour, 1e-5f) << c.name << " " << i;
+      EXPECT_NEAR(plan.draws[i].alpha, expected[i]->alpha, 1e-5f) << c.name << " " << i;
+      EXPECT_NEAR(plan.draws[i].transition, expected[i]->transition, 1e-5f) << c.name << " " << i;
+    }
+  }
+  fire.burntModel = nullptr;
+  EXPECT_EQ(TFlammableObjectI::PlanBurnDraws(fire, 0, 0.0f, 0).count, 0) << "intact draws as a custom object";
 }
 
 }  // namespace

@@ -57,6 +57,23 @@ TEST(TreeLods, TheDistanceChoosesTheModelsAndTheirTransitions) {
   EXPECT_EQ(TTreeOI::PlanLods(tree, 150.0f, true).lod[0], 3) << "the fourth distance changes nothing";
 }
 
+TEST(TreeLods, TheTintColoursTheDrawsLowestByteFirst) {
+  const struct {
+    int32_t tint;
+    float rgb[3];
+  } cases[] = {
+      {0xFFFFFF, {1.0f, 1.0f, 1.0f}},
+      {0x0000FF, {1.0f, 0.0f, 0.0f}},
+      {0x336699, {0x99 / 255.0f, 0x66 / 255.0f, 0x33 / 255.0f}},
+      {static_cast<int32_t>(0xFF000000u), {0.0f, 0.0f, 0.0f}},  // the top byte is no channel
+  };
+  for (const auto& c : cases) {
+    float rgb[3] = {-1.0f, -1.0f, -1.0f};
+    TTreeOI::TintColour(c.tint, rgb);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(rgb[i], c.rgb[i]) << std::hex << c.tint << " channel " << i;
+  }
+}
+
 TEST(TreeLods, SettersClampTheRangeAndTheDistances) {
   TTreeOR tree;
   SetTreeFloat(tree, "Fade Range", 100.0f);

@@ -11,7 +11,8 @@
 // state cannot go back to an earlier one. The sample's fire, started in the
 // play state, is pictured after 60 frames of 33 milliseconds; the artist
 // prop through the client's fixed camera near it and beyond its fade; the
-// wind grass with the villager walking through it and the trees.
+// wind grass with the villager walking through it and the trees; the
+// haystack and the pine once the spike plate's fire has burnt them.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -47,6 +48,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/View/CharacterImage.h"
 #include "game/Objects/CustomObject.h"
+#include "game/Objects/Props/Trees.h"
 #include "game/Objects/States/DamageObject.h"
 #include "game/PC/tests/SampleBrazier.h"
 #include "game/PC/tests/SampleFire.h"
@@ -98,6 +100,7 @@
 #include "testsupport/SampleHealer.h"
 #include "testsupport/SampleAttach.h"
 #include "testsupport/SamplePursuit.h"
+#include "testsupport/SampleFire.h"
 #include "testsupport/SampleStates.h"
 #include "testsupport/SampleSurfaces.h"
 #include "testsupport/SampleSwaying.h"
@@ -775,6 +778,34 @@ TEST_F(ProgramPictures, TheSpikePlateLeavesTheBarrelsWreckOnIt) {
   // The water's ripples and the grass's sway follow the ticks run by the
   // capture, which a loaded machine shifts: a wide share may differ.
   run_->ExpectPicture("Wreck", true, 0.2);
+  client->cameraManager->StopFixed();
+}
+
+// The spike plate uses up the haystack's life: it burns, sets the pine 3 m
+// away alight, and both end burnt. Once both images show the burnt state,
+// and a second on under the fixed clock, the dais (their burnt model) stands
+// where each stood, seen from a fixed camera south of them and above.
+TEST_F(ProgramPictures, TheHaystackAndThePineStandBurntAfterTheFire) {
+  TClient* client = PlayingClient();
+  ASSERT_NE(client, nullptr);
+  auto* scene = static_cast<TScene*>(client->GetScene());
+  const auto burnt = [&](int32_t id) {
+    auto* image = dynamic_cast<TFlammableObjectI*>(scene->GetImageManager().FindImageById(id));
+    return image && image->burnState == TFlammableObjectE::kBurnt;
+  };
+  ASSERT_TRUE(run_->FramesUntil([&] { return burnt(sample::kHaystackId) && burnt(sample::kPineId); }))
+      << "the haystack's and the pine's images show them burnt";
+  const float x = 0.5f * (sample::kHaystackPosition[0] + sample::kPinePosition[0]), z = sample::kHaystackPosition[1];
+  const float ground = sample::ReliefHeight(x, z);
+  StartFixedCamera(client, {x, ground + 4.0f, z - 6.0f}, {x, ground + 0.3f, z}, 1.0f);
+  for (int32_t frame = 0; frame < 10; ++frame) run_->Frame();
+  auto* pine = dynamic_cast<TTreeOI*>(scene->GetImageManager().FindImageById(sample::kPineId));
+  ASSERT_NE(pine, nullptr);
+  EXPECT_EQ(pine->normalMapping, Display().GetGraphicsDetail().normalMapping ? 1 : 0)
+      << "the tree draws by the detail level's normal mapping";
+  // The barrel's wreck, the minion on the plate and the water follow the
+  // ticks the capture ran: a wide share may differ.
+  run_->ExpectPicture("BurntFire", true, 0.2);
   client->cameraManager->StopFixed();
 }
 
