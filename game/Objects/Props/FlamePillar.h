@@ -133,12 +133,18 @@ class TFlamePillarOV : public TObjectV {
   void CreateImage(TERef& out) override;
 };
 
+// Everything the pillar shows comes from its phases' multimedia: the image
+// carries the player their items start in.
 class TFlamePillarOI : public TObjectI {
   TE_CLASS_INFO(TFlamePillarOI, TObjectI, 0x463090)
+
+ public:
+  TMultimediaI* GetMultimediaPlayer() override { return &multimedia; }
+
+  TMultimediaI multimedia;
 };
 
 // The link the flame-pillar skill names its pillar by.
-// A skill's link to its flame pillar resource.
 class TFlamePillarOLinkR : public TKZResourceLink {
   TE_CLASS_INFO(TFlamePillarOLinkR, TKZResourceLink, 0x463091)
 

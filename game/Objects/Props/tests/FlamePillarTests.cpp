@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "base/Object/EProperty.h"
 #include "base/Resource/EResourceManager.h"
 #include "game/Objects/Objects.h"
@@ -140,6 +143,17 @@ TEST(PillarSettings, DurationsStayNonNegativeAndTheSustainBoundsOrdered) {
   SetPillarFloat(r.sustain, "Max. Duration (>= 0.0) (s)", -1.0f);
   EXPECT_FLOAT_EQ(r.sustain.maximum, 0.0f);
   EXPECT_FLOAT_EQ(r.sustain.minimum, 0.0f);
+}
+
+TEST(PillarSettings, TheImagesMultimediaCommandsReachItsPlayer) {
+  TERef held = testsupport::Make<TFlamePillarOI>();
+  auto* image = held.As<TFlamePillarOI>();
+  const int32_t record[4] = {};
+  image->HandleCommand(TLocalImage::kCommandStart, record, sizeof record);
+  EXPECT_TRUE(image->IsAnimating()) << "a started item runs";
+  image->HandleCommand(TLocalImage::kCommandStop, record, sizeof record);
+  EXPECT_FALSE(image->IsAnimating());
+  EXPECT_EQ(image->multimedia.calls, (std::vector<std::string>{"Start", "Stop"}));
 }
 
 TEST(PillarSettings, TheSkillsLinkAcceptsOnlyFlamePillars) {
