@@ -1,6 +1,7 @@
 // Area markers from hostile archives: byte 0 gives the marker count (1 to
-// 6); then for each marker a kind byte (bit 0: non-rendering, else area
-// marker) and a length byte, and that many bytes of the marker's stored form
+// 6); then for each marker a kind byte (modulo 7: area marker,
+// non-rendering marker, barrier, mount and possess barrier, two-zone and
+// visibility trigger) and a length byte, and that many bytes of the marker's stored form
 // (radius, pulse limit, kind, box sizes and angle, anchor, offset, pivot:
 // kinds and anchors out of range, negative and huge sizes). The markers join
 // a running world with four detectable walkers that the remaining bytes
@@ -16,6 +17,8 @@
 #include "fuzz/FuzzWorld.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Objects/Areas/AreaMarkers.h"
+#include "game/Objects/Areas/BarrierMarkers.h"
+#include "game/Objects/Areas/Triggers.h"
 #include "game/Objects/Objects.h"
 #include "kz/Entity/KZEntityManager.h"
 
@@ -33,11 +36,37 @@ struct AreaWorld : fuzzworld::RunningWorld {
         }) {}
   TAreaMarkerOR areaResource;
   TNonRenderingAreaMarkerOR hiddenResource;
+  TBarrierAreaMarkerOR barrierResource;
+  TMountBarrierOR mountResource;
+  TPossessBarrierOR possessResource;
+  TTwoZoneTriggerOR twoZoneResource;
+  TVisibilityTriggerOR visibilityResource;
 };
 
+constexpr int32_t kKinds = 7;
+
 TEObject* MakeMarker(uint8_t kind) {
-  if (kind & 1) return new TNonRenderingAreaMarkerOE;
-  return new TAreaMarkerOE;
+  switch (kind % kKinds) {
+    case 1: return new TNonRenderingAreaMarkerOE;
+    case 2: return new TBarrierAreaMarkerOE;
+    case 3: return new TMountBarrierOE;
+    case 4: return new TPossessBarrierOE;
+    case 5: return new TTwoZoneTriggerOE;
+    case 6: return new TVisibilityTriggerOE;
+    default: return new TAreaMarkerOE;
+  }
+}
+
+TKZEntityResource* ResourceOf(AreaWorld* running, uint8_t kind) {
+  switch (kind % kKinds) {
+    case 1: return &running->hiddenResource;
+    case 2: return &running->barrierResource;
+    case 3: return &running->mountResource;
+    case 4: return &running->possessResource;
+    case 5: return &running->twoZoneResource;
+    case 6: return &running->visibilityResource;
+    default: return &running->areaResource;
+  }
 }
 
 }  // namespace
@@ -57,13 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (length > size - at) length = size - at;
     TERef marker = fuzzarchive::ReadStable(&MakeMarker, kind, data + at, length, false);
     at += length;
-    auto* entity = marker.As<TAreaMarkerOE>();
+    auto* entity = marker.As<TLocalEntity>();
     if (!entity) abort();
     entity->id = i + 1;
-    TKZEntityResource* resource = (kind & 1) ? static_cast<TKZEntityResource*>(&running->hiddenResource)
-                                             : &running->areaResource;
-    if (entity->BindResource(resource) < 0) abort();
-    entity->area.filter.SetAcceptAll();
+    if (entity->BindResource(ResourceOf(running, kind)) < 0) abort();
+    if (auto* area = marker.As<TAreaMarkerOE>()) area->area.filter.SetAcceptAll();
     TKZTransform place;
     place.position = {10.0f + 6.0f * i, 0.0f, 20.0f};
     place.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
@@ -96,10 +123,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (TERef& ref : walkers) manager.GetRoot().RemoveEntity(ref.As<TLocalEntity>());
   for (TERef& marker : markers) {
-    auto* entity = marker.As<TAreaMarkerOE>();
+    auto* entity = marker.As<TLocalEntity>();
     if (entity->IsActive()) manager.GetRoot().RemoveEntity(entity);
-    if (entity->area.region.owner) abort();
-    if (std::isnan(entity->area.region.bounds.radius)) abort();
+    if (auto* area = marker.As<TAreaMarkerOE>()) {
+      if (area->area.region.owner) abort();
+      if (std::isnan(area->area.region.bounds.radius)) abort();
+    }
+    if (auto* barrier = marker.As<TBarrierAreaMarkerOE>(); barrier && barrier->warningRegion.owner) abort();
+    if (auto* gate = marker.As<TTwoZoneTriggerOE>(); gate && gate->region.owner) abort();
     entity->UnbindResource();
   }
   return 0;

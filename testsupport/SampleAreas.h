@@ -45,19 +45,20 @@ constexpr int32_t kAmbientEndId = 6104;
 constexpr float kAmbientEndPosition[2] = {40.0f, 2.5f};
 constexpr float kAmbientEndRadius = 4.0f;
 
-// A barrier and an ooze trigger out of the characters' ways east of the
-// start, a two-zone trigger across the way north of the start (its plane
-// faces +z) and a visibility trigger at the start.
+// A barrier, a two-zone trigger (its plane faces +z) and an ooze trigger out
+// of the characters' ways east of the start, and a visibility trigger in the
+// quiet north-east corner: in a match none of them fires unless a player's
+// character goes there (each event is a record of the out-of-sync check).
 constexpr int32_t kBarrierId = 6210;
 constexpr float kBarrierPosition[2] = {60.0f, 20.0f};
 constexpr float kBarrierRadius = 2.0f;
 constexpr float kBarrierWarningRadius = 20.0f;
 constexpr int32_t kTwoZoneId = 6211;
-constexpr float kTwoZonePosition[2] = {7.0f, 14.0f};
+constexpr float kTwoZonePosition[2] = {60.0f, 35.0f};
 constexpr int32_t kOozeId = 6212;
 constexpr float kOozePosition[2] = {60.0f, 50.0f};
 constexpr float kOozeRadius = 3.0f;
 constexpr int32_t kVisibilityId = 6213;
-constexpr float kVisibilityPosition[2] = {7.0f, 3.0f};
+constexpr float kVisibilityPosition[2] = {120.0f, 120.0f};
 
 }  // namespace sample

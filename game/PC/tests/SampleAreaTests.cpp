@@ -40,6 +40,7 @@ struct AreaTick {
   int32_t oozeEvents = 0;
   int32_t oozeCharacters = 0;
   int32_t viewFlags = -1;     // the visibility trigger's flags, one a player
+  int32_t viewEvents = 0;
 };
 
 struct AreasSeen {
@@ -61,6 +62,8 @@ constexpr int32_t kBeforePlaneTick = 40;
 constexpr int32_t kIntoWarningTick = 60;
 constexpr int32_t kIntoOozeTick = 80;
 constexpr int32_t kStartAgainTicks[] = {50, 70, 90};
+// Last it goes to the visibility trigger's corner, the camera after it.
+constexpr int32_t kToCornerTick = 100;
 
 void SeeAreas(void* context, TKZWorld* world, TKZSimulationData*) {
   TKZEntityManager& entities = world->GetEntityManager();
@@ -90,6 +93,8 @@ void SeeAreas(void* context, TKZWorld* world, TKZSimulationData*) {
   } else if (one.tick == kIntoOozeTick) {
     SetEntityWorldPosition(avatar, {sample::kOozePosition[0], at.y, sample::kOozePosition[1]});
   }
+  if (one.tick == kToCornerTick)
+    SetEntityWorldPosition(avatar, {sample::kVisibilityPosition[0] - 6.0f, at.y, sample::kVisibilityPosition[1] - 6.0f});
   for (int32_t again : kStartAgainTicks)
     if (one.tick == again) SetEntityWorldPosition(avatar, seen->start);
   if (auto* barrier = dynamic_cast<TBarrierAreaMarkerOE*>(entities.FindEntityById(sample::kBarrierId)))
@@ -100,8 +105,10 @@ void SeeAreas(void* context, TKZWorld* world, TKZSimulationData*) {
     one.oozeEvents = ooze->events;
     one.oozeCharacters = ooze->characters;
   }
-  if (auto* view = dynamic_cast<TVisibilityTriggerOE*>(entities.FindEntityById(sample::kVisibilityId)))
+  if (auto* view = dynamic_cast<TVisibilityTriggerOE*>(entities.FindEntityById(sample::kVisibilityId))) {
     one.viewFlags = static_cast<int32_t>(view->visible.size());
+    one.viewEvents = view->events;
+  }
   TEObjectList characters;
   entities.CollectEntitiesOfClass(TCharacterE::kClassId, &characters);
   for (int32_t i = 0; i < characters.GetCount(); ++i) {
@@ -163,8 +170,11 @@ TEST_F(ThreadedSampleAreaTest, ThePlayersCharacterMeetsTheBarrierAndTheTriggers)
   EXPECT_EQ(at(kIntoOozeTick + 5).oozeCharacters, 1);
   EXPECT_EQ(seen.ticks.back().oozeEvents, 2);
   EXPECT_EQ(seen.ticks.back().oozeCharacters, 0);
-  // The visibility trigger keeps a flag for the one player.
+  // The visibility trigger keeps a flag for the one player and fires.
   EXPECT_EQ(seen.ticks.back().viewFlags, 1);
+  // The player's view (its frustum as the simulation holds it) took the
+  // trigger in at least once as the character went about.
+  EXPECT_GE(seen.ticks.back().viewEvents, 1);
 }
 
 }  // namespace

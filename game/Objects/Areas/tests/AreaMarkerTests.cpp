@@ -14,6 +14,8 @@
 #include "game/Objects/ObjectServices.h"
 #include "game/Objects/Areas/Triggers.h"
 #include "render/Device/REFrustumRecord.h"
+#include "kz/Grid/KZFootprintSession.h"
+#include "kz/Grid/KZMoveSystem.h"
 #include "kz/Sound/KZSoundRecords.h"
 #include "testsupport/DebugCapture.h"
 #include "game/Objects/Areas/TransitionMarkers.h"
@@ -647,7 +649,9 @@ TEST_F(AmbientWorld, AStreamPathLeavingTheFolderPlaysNothingButTheEventsRun) {
 class Rider : public Walker {
  public:
   bool IsKindOf(uint32_t id) const override { return id == 0x464026 || Walker::IsKindOf(id); }
+  bool IsCharacter() override { return true; }
   bool riding = true;
+  bool avoids = false;
 };
 
 class BarrierWorld : public AreaWorld {
@@ -780,6 +784,49 @@ TEST_F(BarrierWorld, ThePossessedMinionsPossessionEndsBeforeTheEnterEvents) {
   Tick();
   EXPECT_EQ(Walk(barrier, {{0, 0}}), Log{"E0"});
   EXPECT_EQ(runs, (std::vector<std::string>{"end possession", "global-enter"}));
+}
+
+TEST_F(BarrierWorld, AMountBarrierMarksItsAreaForMountedMinionsInTheirPathSearch) {
+  TEntityFilterServices filters = savedFilters;
+  filters.isRidingMount = [](TKZEntity* e) { return static_cast<Rider*>(e)->riding; };
+  SetEntityFilterServices(filters);
+  TObjectServices objects;
+  objects.avoidsHazards = [](TKZEntity* e) { return static_cast<Rider*>(e)->avoids; };
+  SetObjectServices(objects);
+  TKZTransform place;
+  place.position = {40.0f, 0.0f, 40.0f};
+  place.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+  auto* barrier = Marker<Recording<TMountBarrierOE>>([](TAreaMarkerOE& m) { m.area.radius = 3.0f; }, &place,
+                                                    &mountResource);
+  TKZNodeList nodes;
+  ASSERT_EQ(barrier->barrierFootprint.CollectNodes(&nodes, 0), 0) << "the area's cells";
+  TERef held = Adopted(new Rider);
+  auto* rider = held.As<Rider>();
+  TKZFootPrintSessionControler session;
+  session.Init(&world, world.GetNodeManagerObject().GetMoveSystem());
+  session.costlyMarks = 1;
+  const auto marks = [&] {
+    TKZFootprintRequest request;
+    request.entity = rider;
+    barrier->MarkFootprint(&session, request);
+    uint32_t seen = 0;
+    for (int32_t i = 0; i < session.touched.GetCount(); ++i) seen |= *session.touched.cells[i].cell;
+    for (int32_t i = 0; i < session.touched.GetCount(); ++i) *session.touched.cells[i].cell &= ~kCellListed;
+    session.ClearFootprintNodeMarks();
+    return seen & (kCellFootprintBlocked | kCellCostly | kCellMarkB);
+  };
+  const struct {
+    bool riding, avoids;
+    uint32_t expected;
+  } cases[] = {{false, false, 0u}, {true, true, kCellFootprintBlocked}};
+  for (const auto& c : cases) {
+    rider->riding = c.riding;
+    rider->avoids = c.avoids;
+    EXPECT_EQ(marks(), c.expected) << c.riding << c.avoids;
+  }
+  rider->riding = true;
+  rider->avoids = false;
+  EXPECT_EQ(marks(), static_cast<uint32_t>(kCellCostly)) << "the second mark";
 }
 
 // --- Two-zone, ooze and visibility triggers ---------------------------------------------------
