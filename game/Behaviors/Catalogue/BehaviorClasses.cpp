@@ -62,6 +62,7 @@
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Resources/CharacterBehaviors.h"
 #include "game/Characters/Resources/CharacterSkills.h"
+#include "game/Characters/Skills/SkillFamilies.h"
 
 namespace {
 
@@ -399,6 +400,7 @@ void RegisterBehaviorClassTable(TMinionBehaviorCreatorLookup minionCreators) {
   services.setDriveBack = &BindDriveBackInfo;
   services.setHoldTime = &BindHoldTime;
   SetBehaviorServices(services);
+  SetConsumedHoldMaker(&MakeConsumedHold);
   SetDismountGateRelease(&ReleaseMinionGateUser);
   SetInteractionTypesLookup(&ListInteractionTypes);
 }

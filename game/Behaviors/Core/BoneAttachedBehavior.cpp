@@ -146,3 +146,16 @@ bool TConsumedB::CanBeAttached(TKZEntity* entity) {
   const TCharacterR* kind = static_cast<TCharacterE*>(entity)->GetCharacterResource();
   return kind && kind->liftable;
 }
+
+bool MakeConsumedHold(TCharacterE* victim, int32_t key, int32_t holdMode, float consumeSeconds, TERef& out) {
+  TERef made;
+  TECreateObject<TConsumedB>(made);
+  auto* consumed = made.As<TConsumedB>();
+  if (!victim || !consumed || !consumed->CanBeAttached(victim)) return false;
+  consumed->Reset(victim);
+  consumed->consumeDuration = consumeSeconds;
+  consumed->attachKey = key;
+  consumed->holdMode = holdMode;
+  out = made;
+  return true;
+}

@@ -101,3 +101,8 @@ class TConsumedB : public TBoneAttachedB {
   float consumeDuration = 0.0f;  // seconds
   int64_t consumeEnd = 0;        // world time, microseconds
 };
+
+// The consume skill's consumed behaviour (installed at start-up): made,
+// accepted by CanBeAttached and bound to the victim with the key, hold mode
+// and consume time.
+bool MakeConsumedHold(TCharacterE* victim, int32_t key, int32_t holdMode, float consumeSeconds, TERef& out);

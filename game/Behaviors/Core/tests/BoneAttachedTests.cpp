@@ -129,4 +129,23 @@ TEST_F(BoneAttached, AConsumedVictimDiesAtItsReleaseUnlessProtected) {
   EXPECT_TRUE(eaten.CanBeAttached(heavy));
 }
 
+// The consume skill's maker: a liftable victim gets a consumed hold bound
+// to it with the key, hold mode and time; a heavy one none.
+TEST_F(BoneAttached, TheConsumeSkillsHoldIsMadeOnlyForALiftableVictim) {
+  TCharacterE* victim = Place(14, 10);
+  TERef made;
+  ASSERT_TRUE(MakeConsumedHold(victim, 7, 20, 2.5f, made));
+  auto* hold = made.As<TConsumedB>();
+  ASSERT_NE(hold, nullptr);
+  EXPECT_EQ(hold->character, victim);
+  EXPECT_EQ(hold->attachKey, 7);
+  EXPECT_EQ(hold->holdMode, 20);
+  EXPECT_EQ(hold->consumeDuration, 2.5f);
+  kind.liftable = 0;
+  TERef none;
+  EXPECT_FALSE(MakeConsumedHold(victim, 8, 20, 2.5f, none));
+  EXPECT_EQ(none.Get(), nullptr);
+  kind.liftable = 1;
+}
+
 }  // namespace boneattachedtest
