@@ -49,6 +49,7 @@
 #include "render/Resources/RETextureResource.h"
 #include "testsupport/SampleArchers.h"
 #include "testsupport/SampleAttach.h"
+#include "testsupport/SampleBigCreature.h"
 #include "testsupport/SampleHealer.h"
 #include "testsupport/SampleLeaper.h"
 #include "testsupport/SampleCharacters.h"
@@ -251,7 +252,7 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
                                   sample::kSandwormCharacterCount +
                                   sample::kArcherCharacterCount + sample::kFormationSoldierCount +
                                   sample::kRaiderCount + sample::kHealerCharacterCount + sample::kAttachCharacterCount - 1 + stray +
-                                  sample::kLeaperCharacterCount +
+                                  sample::kLeaperCharacterCount + sample::kBigCreatureCharacterCount +
                                   sample::kWellCharacterCount +
                                   sample::kReactionCharacterCount))
         << tick;
