@@ -1,10 +1,16 @@
 // The bone-attached and consumed behaviours on characters in the world: a
 // refused attachment changes nothing, a flushed one gives its point back,
-// a minion's task hold comes back once, and the consumed victim dies at its
-// release unless protected, once.
+// a minion's task hold comes back once, the consumed victim dies at its
+// release unless protected, once, and a shaken-off impaled victim is
+// dropped and knocked back.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "base/Math/ERandom.h"
 #include "game/Behaviors/Core/BoneAttachedBehavior.h"
+#include "game/Entity/AttachTracker.h"
+#include "game/Behaviors/Core/KnockBackBehavior.h"
 #include "game/Behaviors/Core/ThrownBehavior.h"
 #include "game/Behaviors/Core/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Minions/Minion.h"
@@ -146,6 +152,46 @@ TEST_F(BoneAttached, TheConsumeSkillsHoldIsMadeOnlyForALiftableVictim) {
   EXPECT_FALSE(MakeConsumedHold(victim, 8, 20, 2.5f, none));
   EXPECT_EQ(none.Get(), nullptr);
   kind.liftable = 1;
+}
+
+// Shaken off its holder (notice 1), an impaled victim is dropped once and
+// knocked back away from the holder's front, within 45 degrees of straight
+// back, the same for the same seed; another notice does nothing.
+TEST_F(BoneAttached, AShakenOffImpaledVictimIsDroppedAndKnockedAwayFromTheHoldersFront) {
+  TCharacterE* holder = Place(20, 20);  // facing +z
+  TAttachTrackerParentE tracker;
+  tracker.owner = holder;
+  float first = 0.0f;
+  for (int32_t run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    TCharacterE* victim = Place(20, 22 + run);
+    TImpaleAttachedB impaled;
+    impaled.character = victim;
+    impaled.dropped = 0;
+    impaled.damageFraction = 0.5f;
+    impaled.knockBackDistance = 6.0f;
+    const TAttachDetachInfo other{0, 0, 0};
+    TImpaleAttachedB::OnDetached(&tracker, &victim->attachChild, 0, &other, &impaled);
+    EXPECT_EQ(impaled.dropped, 0);
+    EXPECT_EQ(victim->behaviorManager.queue.size(), 0u);
+    SeedRandom(run < 2 ? 41u : 7u);
+    const TAttachDetachInfo shaken{0, 0, 1};
+    TImpaleAttachedB::OnDetached(&tracker, &victim->attachChild, 0, &shaken, &impaled);
+    EXPECT_EQ(impaled.dropped, 1);
+    ASSERT_EQ(victim->behaviorManager.queue.size(), 1u);
+    const auto* knock = victim->behaviorManager.queue[0].behavior.As<TKnockBackB>();
+    ASSERT_NE(knock, nullptr);
+    const TEVector3 d = knock->knockInfo.direction;
+    EXPECT_NEAR(d.x * d.x + d.z * d.z, 1.0f, 1e-4f);
+    EXPECT_GE(-d.z, std::cos(3.14159265f / 4.0f) - 1e-4f) << "within 45 degrees of straight back";
+    EXPECT_EQ(knock->knockInfo.kind, 1);
+    EXPECT_EQ(knock->knockInfo.distance, 6.0f);
+    EXPECT_EQ(knock->knockInfo.damageFactor, 0.5f);
+    if (run == 0) first = d.x;
+    if (run == 1) {
+      EXPECT_EQ(d.x, first) << "the simulation's generator";
+    }
+  }
 }
 
 }  // namespace boneattachedtest
