@@ -45,11 +45,12 @@ characters=$((13 + 7 + 1 + 2 + 2 + 4 + 5 + 20 + 3 + 1 + 2 + 2 + 3 + 3 + 2 + 3)) 
 # Each character reports its state and its effects' digest, each group its
 # shared state. The stray minion goes into the tower early in the match:
 # from then on its two records are gone; the attacker's enemy, killed by
-# its blows, and the creeper, killed by its own blast, are removed by their
-# dead behaviours, and their two go too.
+# its blows, the creeper, killed by its own blast, and the villager the big
+# creature devours are removed by their dead behaviours, and their two go
+# too.
 records=$((2 * characters + groups + 1))
 [ "$build" = release ] || records=$((records + 1))
-gone=3 after_all=$((records - 2 * 3))
+gone=4 after_all=$((records - 2 * 4))
 # Each run's time limit: a tick of the sample costs up to ~50 ms of real
 # time in a sanitizer build, whatever the session clock's scale, and
 # several times that on a machine whose cores the other tests share.
