@@ -44,6 +44,8 @@ class BoneAttached : public BehaviorWorldFixture {
   }
 
   TCharacterR kind;
+  TAttachTrackerR trackerKind;
+  TAttachPlacement placement;
 };
 
 // No reserved request for the key: the start fails and leaves the flags,
@@ -192,6 +194,46 @@ TEST_F(BoneAttached, AShakenOffImpaledVictimIsDroppedAndKnockedAwayFromTheHolder
       EXPECT_EQ(d.x, first) << "the simulation's generator";
     }
   }
+}
+
+// Run by the manager's start, the impaled hold attaches the victim at the
+// reserved point, lifts it off the ground and listens for its release; its
+// stop puts it back on the ground, dropped and let go.
+TEST_F(BoneAttached, TheImpaledHoldsStartAttachesTheVictimAndItsStopLetsGo) {
+  TCharacterE* holder = Place(20, 20);
+  auto* point = new TAttachPoint;
+  point->position = {0.0f, 2.0f, 1.0f};
+  trackerKind.points.Add(point);
+  point->Release();
+  auto* prop = new TATRAttachPointProp;
+  trackerKind.props.Add(prop);
+  prop->Release();
+  ASSERT_EQ(holder->attachParent.Bind(holder, &trackerKind, &placement), 0);
+  holder->stateFlags &= ~TCharacterE::kStateNoAttachPoint;
+  TCharacterE* victim = Place(20, 22);
+  victim->stateFlags |= TImpaleAttachedB::kStateOnGround;
+  victim->stateFlags &= ~TCharacterE::kStateNoAttachPoint;  // it takes attachments
+  const int32_t key = victim->attachChild.RequestAttach(0, 0, holder, nullptr, nullptr, nullptr);
+  ASSERT_GE(key, 0);
+  TERef made;
+  made.Adopt(new TImpaleAttachedB);
+  auto* impaled = made.As<TImpaleAttachedB>();
+  ASSERT_TRUE(impaled->CanBeAttached(victim));
+  impaled->Reset(victim);
+  impaled->attachKey = key;
+  TCBehavior* asManaged = impaled;
+  ASSERT_EQ(asManaged->Start(victim), 0);
+  EXPECT_EQ(victim->attachChild.state, 2) << "attached at the point";
+  EXPECT_EQ(victim->stateFlags & TImpaleAttachedB::kStateOnGround, 0u);
+  EXPECT_TRUE(victim->attachChild.HasRequestWithCallback(&TImpaleAttachedB::OnDetached));
+  EXPECT_EQ(impaled->dropped, 0);
+  EXPECT_FALSE(impaled->CanBeAttached(victim)) << "held already";
+  asManaged->Stop();
+  EXPECT_NE(victim->stateFlags & TImpaleAttachedB::kStateOnGround, 0u);
+  EXPECT_EQ(impaled->dropped, 1);
+  EXPECT_NE(victim->attachChild.state, 2);
+  EXPECT_EQ(holder->attachParent.attachedCount, 0);
+  holder->attachParent.Unbind();
 }
 
 }  // namespace boneattachedtest
