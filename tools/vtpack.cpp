@@ -80,6 +80,7 @@
 #include "tools/SampleSandworm.h"
 #include "tools/SampleArchers.h"
 #include "tools/SampleHealer.h"
+#include "tools/SampleBigCreature.h"
 #include "tools/SampleLeaper.h"
 #include "tools/SampleAttach.h"
 #include "tools/SampleObjects.h"
@@ -1056,6 +1057,7 @@ int Sample(const Args& args) {
   if (int result = sample::WriteSampleArchers("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleHealer("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleLeaper("C:\\Maps\\Sample.vmp")) return result;
+  if (int result = sample::WriteSampleBigCreature("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleAttach("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleObjects("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleProps("C:\\Maps\\Sample.vmp")) return result;

@@ -10,7 +10,7 @@
 #include "game/Actions/Charges/ChargeActions.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterMultimedia.h"
-#include "game/Characters/Combat/ImpaleBehavior.h"
+#include "game/Behaviors/Core/BoneAttachedBehavior.h"
 #include "game/Entity/AttachTracker.h"
 #include "kz/World/KZWorld.h"
 #include "render/Models/REAnimation.h"
@@ -26,6 +26,8 @@ constexpr float kFullTurn = 6.2831855f;
 constexpr float kHalfTurn = 3.14159265f;
 constexpr int32_t kImpaleBoneSlot = 19;
 constexpr int32_t kRootBoneSlot = 20;
+// The held movement mode the impaled victim is given.
+constexpr int32_t kImpaleHoldMode = 20;
 constexpr int32_t kImpaleAttachType = 5;
 
 // Seconds in microseconds, kept within about 30 years either way (not a
@@ -799,12 +801,13 @@ void TCImpaleChargeMoveAE::TryImpale(TCharacterE* victim) {
   TECreateObject<TImpaleAttachedB>(made);
   auto* behavior = made.As<TImpaleAttachedB>();
   if (!behavior) return;
-  behavior->character = victim;
-  behavior->attachPoint = point;
+  behavior->Reset(victim);
+  behavior->attachKey = point;
+  behavior->holdMode = kImpaleHoldMode;
   behavior->boneSlot = kRootBoneSlot;
   behavior->damageFraction = own->shakeOffDamage;
   behavior->knockBackDistance = own->shakeOffTumbleDistance;
-  if (behavior->CanAttach()) {
+  if (behavior->CanBeAttached(victim)) {
     victim->behaviorManager.QueueBehaviorWithPriority(behavior, TCBehaviorQueueRequest{-1, 100000});
     SetState(kVariantA);
     if (own->impaleAnimation.GetAnimation())

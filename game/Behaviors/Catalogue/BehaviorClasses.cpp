@@ -37,6 +37,7 @@
 #include "game/Behaviors/Core/WebCocoonedBehavior.h"
 #include "game/Behaviors/Creatures/BigCreatureSkillBehaviors.h"
 #include "game/Behaviors/Reactions/DriveBackBehavior.h"
+#include "game/Behaviors/Creatures/GraspBehavior.h"
 #include "game/Behaviors/Creatures/HoldBehaviors.h"
 #include "game/Behaviors/Creatures/SleepBehavior.h"
 #include "game/Behaviors/Charges/AttackMoveBehavior.h"
@@ -61,6 +62,7 @@
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Resources/CharacterBehaviors.h"
 #include "game/Characters/Resources/CharacterSkills.h"
+#include "game/Characters/Skills/SkillFamilies.h"
 
 namespace {
 
@@ -83,8 +85,6 @@ namespace {
 VT_SHELL(TMinionBehavior, TCBehavior, 0x46402c)
 VT_SHELL_RESOURCE(TMinionBehaviorR, TCBehaviorResource, 0x46402d, "")
 
-VT_SHELL(TGraspB, TCBehavior, 0x464099)
-VT_SHELL_RESOURCE(TGraspBR, TCBehaviorResource, 0x464098, "Grasp")
 VT_SHELL(TGreenMinionAttackB, TMinionBehavior, 0x4640c4)
 VT_SHELL_RESOURCE(TGreenMinionAttackBR, TMinionBehaviorR, 0x4640c5, "Green Minion Attack")
 VT_SHELL_RESOURCE(TEnchantedBR, TCBehaviorResource, 0x4640c7, "Enchanted")
@@ -400,6 +400,7 @@ void RegisterBehaviorClassTable(TMinionBehaviorCreatorLookup minionCreators) {
   services.setDriveBack = &BindDriveBackInfo;
   services.setHoldTime = &BindHoldTime;
   SetBehaviorServices(services);
+  SetConsumedHoldMaker(&MakeConsumedHold);
   SetDismountGateRelease(&ReleaseMinionGateUser);
   SetInteractionTypesLookup(&ListInteractionTypes);
 }

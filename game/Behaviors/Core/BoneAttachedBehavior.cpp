@@ -1,15 +1,22 @@
 #include "game/Behaviors/Core/BoneAttachedBehavior.h"
 
+#include <cmath>
+
+#include "base/Math/EMatrix.h"
+#include "base/Math/ERandom.h"
+
 #include "game/Behaviors/Core/ThrownBehavior.h"
 #include "base/System/EDebug.h"
 #include "game/Behaviors/Core/KnockBackBehavior.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Minions/Minion.h"
+#include "game/Characters/Movement/CharacterStartersMore.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Entity/LifeTracker.h"
 #include "game/Entity/LocalEntity.h"
 #include "kz/World/KZAnnouncement.h"
+#include "kz/World/KZWorld.h"
 
 static_assert(TBoneAttachedB::kStateHeld == TCharacterE::kStateNotTargetable);
 
@@ -145,4 +152,80 @@ bool TConsumedB::CanBeAttached(TKZEntity* entity) {
   if (!TBoneAttachedB::CanBeAttached(entity)) return false;
   const TCharacterR* kind = static_cast<TCharacterE*>(entity)->GetCharacterResource();
   return kind && kind->liftable;
+}
+
+// ---------------------------------------------------------------------------
+// Impaled.
+
+int32_t TImpaleAttachedB::Start(TCharacterE* owner) {
+  const int32_t started = TBoneAttachedB::Start(owner);
+  if (started < 0 || !character) return started;
+  character->stateFlags &= ~kStateOnGround;
+  character->attachChild.SetDetachCallback(attachKey, &TImpaleAttachedB::OnDetached, this);
+  character->LeaveNode();
+  dropped = 0;
+  return started;
+}
+
+void TImpaleAttachedB::Stop() {
+  if (character) {
+    character->stateFlags |= kStateOnGround;
+    if (attachKey != -1) character->attachChild.ClearDetachCallback(attachKey);
+  }
+  DropImpaled();
+  TBoneAttachedB::Stop();
+}
+
+bool TImpaleAttachedB::CanBeAttached(TKZEntity* entity) {
+  if (!TBoneAttachedB::CanBeAttached(entity)) return false;
+  auto* victim = static_cast<TCharacterE*>(entity);
+  const TCharacterR* kind = victim->GetCharacterResource();
+  return kind && kind->liftable && !(victim->stateFlags & TCharacterE::kStateNoAttachPoint) &&
+         victim->attachChild.state != 2;
+}
+
+void TImpaleAttachedB::DropImpaled() {
+  if (dropped || !character) return;
+  dropped = 1;
+  TKZWorld* world = character->GetEntityWorld();
+  if (!world) return;
+  TKZNodeSphereQuery query;
+  query.point = character->GetWorldTransform().position;
+  query.radius = kDropRadius;
+  query.character = character;
+  TKZNode node;
+  if (world->GetNodeManagerObject().SearchNearestNode(query, &node) < 0) return;
+  character->MoveToNodeDeferred(node);
+  character->SnapToNode(false);
+}
+
+void TImpaleAttachedB::OnDetached(TAttachTrackerParentE* parent, TAttachTrackerChildE*, int32_t,
+                                  const TAttachDetachInfo* info, void* data) {
+  if (!info || info->reason != 1 || !data) return;
+  auto* self = static_cast<TImpaleAttachedB*>(data);
+  self->DropImpaled();
+  if (!self->character) return;
+  TLocalEntity* holder = parent ? parent->owner : nullptr;
+  const TEVector3 facing = holder ? QuaternionAxisZ(holder->GetWorldTransform().rotation) : TEVector3{0.0f, 0.0f, 1.0f};
+  constexpr float kPi = 3.14159265f;
+  const float angle = std::atan2(facing.x, facing.z) + kPi + RandomRangeFloat(-kPi * 0.25f, kPi * 0.25f);
+  TCKnockBackImpulse impulse;
+  impulse.entity = holder;
+  impulse.direction = {std::sin(angle), 0.0f, std::cos(angle)};
+  impulse.valueA = self->damageFraction;
+  impulse.valueB = self->knockBackDistance;
+  self->character->KnockBackInDirection(impulse);
+}
+
+bool MakeConsumedHold(TCharacterE* victim, int32_t key, int32_t holdMode, float consumeSeconds, TERef& out) {
+  TERef made;
+  TECreateObject<TConsumedB>(made);
+  auto* consumed = made.As<TConsumedB>();
+  if (!victim || !consumed || !consumed->CanBeAttached(victim)) return false;
+  consumed->Reset(victim);
+  consumed->consumeDuration = consumeSeconds;
+  consumed->attachKey = key;
+  consumed->holdMode = holdMode;
+  out = made;
+  return true;
 }

@@ -13,8 +13,11 @@
 
 #include "game/Characters/Core/CharacterBehaviorControl.h"
 
+class TAttachTrackerChildE;
+class TAttachTrackerParentE;
 class TCActionR;
 class TKZEntity;
+struct TAttachDetachInfo;
 
 class TBoneAttachedB : public TCBehavior {
   TE_CLASS_INFO(TBoneAttachedB, TCBehavior, 0x464083)
@@ -101,3 +104,39 @@ class TConsumedB : public TBoneAttachedB {
   float consumeDuration = 0.0f;  // seconds
   int64_t consumeEnd = 0;        // world time, microseconds
 };
+
+// The victim's side of being impaled on a charger's horn: held off the
+// ground until released; shaken off, it is put down on the nearest walkable
+// node and knocked back away from the charger's front.
+class TImpaleAttachedB : public TBoneAttachedB {
+  TE_CLASS_INFO(TImpaleAttachedB, TBoneAttachedB, 0x464095)
+
+ public:
+  static constexpr uint32_t kStateOnGround = 0x200000;
+  static constexpr float kDropRadius = 10.0f;
+
+  // The hold, then off the ground: the ground flag cleared, the detach
+  // callback registered, off its node.
+  int32_t Start(TCharacterE* owner) override;
+  // On the ground again: the flag set, the callback removed, dropped, then
+  // the hold's stop.
+  void Stop() override;
+  // The hold's test and a liftable kind that is not held yet.
+  bool CanBeAttached(TKZEntity* entity) override;
+  // Once: the nearest walkable node within 10 m, moved onto and snapped.
+  void DropImpaled();
+  // Shaken off (notice 1): dropped, then knocked back at the holder's facing
+  // turned by pi plus a draw within a quarter of pi either way.
+  static void OnDetached(TAttachTrackerParentE* parent, TAttachTrackerChildE* child, int32_t key,
+                         const TAttachDetachInfo* info, void* data);
+
+  int32_t boneSlot = 20;
+  float damageFraction = 1.0f;      // the knock-back's damage factor
+  float knockBackDistance = 20.0f;  // the knock-back's distance
+  uint8_t dropped = 1;
+};
+
+// The consume skill's consumed behaviour (installed at start-up): made,
+// accepted by CanBeAttached and bound to the victim with the key, hold mode
+// and consume time.
+bool MakeConsumedHold(TCharacterE* victim, int32_t key, int32_t holdMode, float consumeSeconds, TERef& out);

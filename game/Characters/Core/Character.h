@@ -962,7 +962,8 @@ class TCharacterE : public TPriorityCharacterE {
   // A running send of the same resource that accepts the request answers
   // its number; else a new one, (1, 8) while an old-style turn runs.
   int32_t StartSend(const TCSendRequest& request);
-  int32_t StartDevour();
+  // The devour action, from the selection first (none: the character's own).
+  int32_t StartDevour(const TCActionSelection* selection = nullptr);
   int32_t StartStep(const TCStepDescription& description);  // (1, 9)
   // Queues a drive-back with the default entry unless one is present or the
   // running behaviour refuses (or handles the push itself: true).

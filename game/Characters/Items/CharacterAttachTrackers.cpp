@@ -182,6 +182,10 @@ void TCharacterE::UnbindAttachTrackers() {
   // Children and parents hold each other counted while attached: both sides
   // let go here, or the pair would outlive the map.
   attachParent.Unbind();
+  // Leaving the world, its own requests' detach callbacks (its behaviours'
+  // follow-ups: a drop, a knock-back) must not run into the old world.
+  for (int32_t i = 0; i < attachChild.requests.GetCount(); ++i)
+    attachChild.ClearDetachCallback(attachChild.requests.GetInfo(i)->key);
   attachChild.DetachAll();
   attachChild.Reset();
   attachChild.entity = this;

@@ -183,12 +183,12 @@ int32_t TCharacterE::StartSend(const TCSendRequest& send) {
   return StartFromResource(this, resource, &request, 1, turning ? kBehindTurn : kCharacterStartersOrdinary);
 }
 
-int32_t TCharacterE::StartDevour() {
+int32_t TCharacterE::StartDevour(const TCActionSelection* selection) {
   TCActionQuery query;
   InitActionQuery(&query);
   query.classId = kDevourResource;
   query.weaponKind = GetWeaponKind();
-  return StartFromResource(this, FindActionResource(nullptr, query), nullptr, 1, kCharacterStartersOrdinary);
+  return StartFromResource(this, FindActionResource(selection, query), nullptr, 1, kCharacterStartersOrdinary);
 }
 
 int32_t TCharacterE::StartStep(const TCStepDescription& description) {

@@ -292,6 +292,35 @@ void TCConsumeSR::SerializeFields(TEStorageStream* stream) {
 void TCConsumeSR::CreateSkill(TERef& out) { TECreateObject<TCConsumeS>(out); }
 void TCConsumeSR::SetDuration(float seconds) { duration = seconds > 0.0f ? seconds : 0.0f; }
 
+namespace {
+TConsumedHoldMaker g_consumedHoldMaker = nullptr;
+}  // namespace
+
+void SetConsumedHoldMaker(TConsumedHoldMaker maker) { g_consumedHoldMaker = maker; }
+
+int32_t TCConsumeS::Apply(const TSkillTriggerRecord& record, const TKZMoveDestination& destination) {
+  (void)destination;
+  auto* entity = record.target.entity.As<TKZEntity>();
+  if (!owner || !entity || !entity->IsCharacter() || entity == owner || !g_consumedHoldMaker) return -1;
+  auto* victim = static_cast<TCharacterE*>(entity);
+  const TCSkillResource* kind = GetResource();
+  if (!owner->CanTarget(victim, kind ? kind->attackImmuneTargets : true)) return -1;
+  const int32_t key = victim->attachChild.RequestAttach(kMouthPointType, 0, owner, nullptr, nullptr, nullptr);
+  if (key < 0) return -1;
+  const auto* consume = resource.As<TCConsumeSR>();
+  TERef made;
+  auto* behavior = g_consumedHoldMaker(victim, key, kHeldMovementMode, consume ? consume->duration : 3.0f, made)
+                       ? made.As<TCBehavior>()
+                       : nullptr;
+  if (!behavior) {
+    // Refused: the reserved point goes back and the victim stays as it was.
+    victim->attachChild.Detach(key);
+    return -1;
+  }
+  victim->behaviorManager.ForceBehavior(behavior);
+  return 0;
+}
+
 // ---- Toggle spells ---------------------------------------------------------------------
 
 void SetToggleSkillMultiplayerTest(bool (*test)()) { g_multiplayerTest = test ? test : &IsNetworkGame; }

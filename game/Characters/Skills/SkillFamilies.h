@@ -391,8 +391,25 @@ class TCConsumeSR : public TCTouchSR {
   TCEffectRList effects;
   float duration = 3.0f;
 };
+// Makes the consumed behaviour for a victim reserved at a consumer's mouth
+// (the behaviours above install it at start-up): into `out`, bound to the
+// victim with the request key, the held movement mode and the consume time
+// (seconds); false, `out` empty, when the behaviour refuses the victim.
+using TConsumedHoldMaker = bool (*)(TCharacterE* victim, int32_t key, int32_t holdMode, float consumeSeconds,
+                                    TERef& out);
+void SetConsumedHoldMaker(TConsumedHoldMaker maker);
+
 class TCConsumeS : public TCTouchS {
   TE_CLASS_INFO(TCConsumeS, TCTouchS, 0x46471c)
+
+ public:
+  static constexpr int32_t kMouthPointType = 3;
+  static constexpr int32_t kHeldMovementMode = 20;
+  // The touched victim, when the owner may target it, is held at a mouth
+  // point of the owner for "Duration (s)" (a consumed behaviour forced on
+  // it); a victim the behaviour refuses gets its reserved point back. 0
+  // when the victim is held; -1 otherwise.
+  int32_t Apply(const TSkillTriggerRecord& record, const TKZMoveDestination& destination) override;
 };
 
 // The shockwave's blast: a damage event from the owner at its position plus

@@ -49,6 +49,7 @@
 #include "render/Resources/RETextureResource.h"
 #include "testsupport/SampleArchers.h"
 #include "testsupport/SampleAttach.h"
+#include "testsupport/SampleBigCreature.h"
 #include "testsupport/SampleHealer.h"
 #include "testsupport/SampleLeaper.h"
 #include "testsupport/SampleCharacters.h"
@@ -251,7 +252,7 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
                                   sample::kSandwormCharacterCount +
                                   sample::kArcherCharacterCount + sample::kFormationSoldierCount +
                                   sample::kRaiderCount + sample::kHealerCharacterCount + sample::kAttachCharacterCount - 1 + stray +
-                                  sample::kLeaperCharacterCount +
+                                  sample::kLeaperCharacterCount + sample::kBigCreatureCharacterCount +
                                   sample::kWellCharacterCount +
                                   sample::kReactionCharacterCount))
         << tick;
@@ -281,8 +282,10 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
                ":1";
   members += " " + std::to_string(sample::kAvatarId) + ":-1:-1:-1";
   EXPECT_TRUE(strayGone && strayReturned) << "the stray ran the return to the tower and went in";
-  EXPECT_EQ(removed, (std::set<int32_t>{sample::kAttackedEnemyId, sample::kCreeperId}))
-      << "the attacker's blows kill its enemy, the creeper's blast kills it; their bodies are removed";
+  EXPECT_EQ(removed,
+            (std::set<int32_t>{sample::kAttackedEnemyId, sample::kCreeperId, sample::kBigCreatureVictimIds[0]}))
+      << "the attacker's blows kill its enemy, the creeper's blast kills it, the big creature devours the "
+         "villager it holds; their bodies are removed";
   ASSERT_EQ(playerGroup.size(), steps.size()) << "a group line each step";
   for (const auto& [tick, line] : playerGroup) EXPECT_EQ(line, members) << "at " << tick;
   ExpectEveryModuleDown();

@@ -1,10 +1,16 @@
 // The bone-attached and consumed behaviours on characters in the world: a
 // refused attachment changes nothing, a flushed one gives its point back,
-// a minion's task hold comes back once, and the consumed victim dies at its
-// release unless protected, once.
+// a minion's task hold comes back once, the consumed victim dies at its
+// release unless protected, once, and a shaken-off impaled victim is
+// dropped and knocked back.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "base/Math/ERandom.h"
 #include "game/Behaviors/Core/BoneAttachedBehavior.h"
+#include "game/Entity/AttachTracker.h"
+#include "game/Behaviors/Core/KnockBackBehavior.h"
 #include "game/Behaviors/Core/ThrownBehavior.h"
 #include "game/Behaviors/Core/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Minions/Minion.h"
@@ -38,6 +44,8 @@ class BoneAttached : public BehaviorWorldFixture {
   }
 
   TCharacterR kind;
+  TAttachTrackerR trackerKind;
+  TAttachPlacement placement;
 };
 
 // No reserved request for the key: the start fails and leaves the flags,
@@ -127,6 +135,105 @@ TEST_F(BoneAttached, AConsumedVictimDiesAtItsReleaseUnlessProtected) {
   EXPECT_FALSE(eaten.CanBeAttached(heavy));
   kind.liftable = 1;
   EXPECT_TRUE(eaten.CanBeAttached(heavy));
+}
+
+// The consume skill's maker: a liftable victim gets a consumed hold bound
+// to it with the key, hold mode and time; a heavy one none.
+TEST_F(BoneAttached, TheConsumeSkillsHoldIsMadeOnlyForALiftableVictim) {
+  TCharacterE* victim = Place(14, 10);
+  TERef made;
+  ASSERT_TRUE(MakeConsumedHold(victim, 7, 20, 2.5f, made));
+  auto* hold = made.As<TConsumedB>();
+  ASSERT_NE(hold, nullptr);
+  EXPECT_EQ(hold->character, victim);
+  EXPECT_EQ(hold->attachKey, 7);
+  EXPECT_EQ(hold->holdMode, 20);
+  EXPECT_EQ(hold->consumeDuration, 2.5f);
+  kind.liftable = 0;
+  TERef none;
+  EXPECT_FALSE(MakeConsumedHold(victim, 8, 20, 2.5f, none));
+  EXPECT_EQ(none.Get(), nullptr);
+  kind.liftable = 1;
+}
+
+// Shaken off its holder (notice 1), an impaled victim is dropped once and
+// knocked back away from the holder's front, within 45 degrees of straight
+// back, the same for the same seed; another notice does nothing.
+TEST_F(BoneAttached, AShakenOffImpaledVictimIsDroppedAndKnockedAwayFromTheHoldersFront) {
+  TCharacterE* holder = Place(20, 20);  // facing +z
+  TAttachTrackerParentE tracker;
+  tracker.owner = holder;
+  float first = 0.0f;
+  for (int32_t run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    TCharacterE* victim = Place(20, 22 + run);
+    TImpaleAttachedB impaled;
+    impaled.character = victim;
+    impaled.dropped = 0;
+    impaled.damageFraction = 0.5f;
+    impaled.knockBackDistance = 6.0f;
+    const TAttachDetachInfo other{0, 0, 0};
+    TImpaleAttachedB::OnDetached(&tracker, &victim->attachChild, 0, &other, &impaled);
+    EXPECT_EQ(impaled.dropped, 0);
+    EXPECT_EQ(victim->behaviorManager.queue.size(), 0u);
+    SeedRandom(run < 2 ? 41u : 7u);
+    const TAttachDetachInfo shaken{0, 0, 1};
+    TImpaleAttachedB::OnDetached(&tracker, &victim->attachChild, 0, &shaken, &impaled);
+    EXPECT_EQ(impaled.dropped, 1);
+    ASSERT_EQ(victim->behaviorManager.queue.size(), 1u);
+    const auto* knock = victim->behaviorManager.queue[0].behavior.As<TKnockBackB>();
+    ASSERT_NE(knock, nullptr);
+    const TEVector3 d = knock->knockInfo.direction;
+    EXPECT_NEAR(d.x * d.x + d.z * d.z, 1.0f, 1e-4f);
+    EXPECT_GE(-d.z, std::cos(3.14159265f / 4.0f) - 1e-4f) << "within 45 degrees of straight back";
+    EXPECT_EQ(knock->knockInfo.kind, 1);
+    EXPECT_EQ(knock->knockInfo.distance, 6.0f);
+    EXPECT_EQ(knock->knockInfo.damageFactor, 0.5f);
+    if (run == 0) first = d.x;
+    if (run == 1) {
+      EXPECT_EQ(d.x, first) << "the simulation's generator";
+    }
+  }
+}
+
+// Run by the manager's start, the impaled hold attaches the victim at the
+// reserved point, lifts it off the ground and listens for its release; its
+// stop puts it back on the ground, dropped and let go.
+TEST_F(BoneAttached, TheImpaledHoldsStartAttachesTheVictimAndItsStopLetsGo) {
+  TCharacterE* holder = Place(20, 20);
+  auto* point = new TAttachPoint;
+  point->position = {0.0f, 2.0f, 1.0f};
+  trackerKind.points.Add(point);
+  point->Release();
+  auto* prop = new TATRAttachPointProp;
+  trackerKind.props.Add(prop);
+  prop->Release();
+  ASSERT_EQ(holder->attachParent.Bind(holder, &trackerKind, &placement), 0);
+  holder->stateFlags &= ~TCharacterE::kStateNoAttachPoint;
+  TCharacterE* victim = Place(20, 22);
+  victim->stateFlags |= TImpaleAttachedB::kStateOnGround;
+  victim->stateFlags &= ~TCharacterE::kStateNoAttachPoint;  // it takes attachments
+  const int32_t key = victim->attachChild.RequestAttach(0, 0, holder, nullptr, nullptr, nullptr);
+  ASSERT_GE(key, 0);
+  TERef made;
+  made.Adopt(new TImpaleAttachedB);
+  auto* impaled = made.As<TImpaleAttachedB>();
+  ASSERT_TRUE(impaled->CanBeAttached(victim));
+  impaled->Reset(victim);
+  impaled->attachKey = key;
+  TCBehavior* asManaged = impaled;
+  ASSERT_EQ(asManaged->Start(victim), 0);
+  EXPECT_EQ(victim->attachChild.state, 2) << "attached at the point";
+  EXPECT_EQ(victim->stateFlags & TImpaleAttachedB::kStateOnGround, 0u);
+  EXPECT_TRUE(victim->attachChild.HasRequestWithCallback(&TImpaleAttachedB::OnDetached));
+  EXPECT_EQ(impaled->dropped, 0);
+  EXPECT_FALSE(impaled->CanBeAttached(victim)) << "held already";
+  asManaged->Stop();
+  EXPECT_NE(victim->stateFlags & TImpaleAttachedB::kStateOnGround, 0u);
+  EXPECT_EQ(impaled->dropped, 1);
+  EXPECT_NE(victim->attachChild.state, 2);
+  EXPECT_EQ(holder->attachParent.attachedCount, 0);
+  holder->attachParent.Unbind();
 }
 
 }  // namespace boneattachedtest

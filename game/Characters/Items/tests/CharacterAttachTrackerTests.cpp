@@ -385,6 +385,31 @@ TEST_F(AttachLifecycle, DeactivatingEitherSideLetsGo) {
   }
 }
 
+// A rider leaving the world (a map restart) drops its requests without
+// running their detach callbacks; one still in the world hears that its
+// carrier left.
+TEST_F(AttachLifecycle, ALeavingRiderDropsItsDetachCallbacksUnrun) {
+  static int32_t heard = 0;
+  const TAttachDetachCallback hear = [](TAttachTrackerParentE*, TAttachTrackerChildE*, int32_t,
+                                        const TAttachDetachInfo*, void*) { ++heard; };
+  for (const bool riderLeaves : {true, false}) {
+    SCOPED_TRACE(riderLeaves ? "the rider leaves" : "the carrier leaves");
+    heard = 0;
+    carrier->Activate(&world);
+    rider->Activate(&world);
+    const int32_t key = rider->attachChild.RequestAttach(0, 0, carrier, nullptr, nullptr, nullptr);
+    ASSERT_GE(key, 0);
+    ASSERT_TRUE(rider->attachChild.AttachRequest(key, false));
+    rider->attachChild.SetDetachCallback(key, hear, nullptr);
+    (riderLeaves ? rider : carrier)->Deactivate();
+    EXPECT_EQ(heard, riderLeaves ? 0 : 1);
+    EXPECT_EQ(rider->attachChild.requests.GetCount(), 0);
+    EXPECT_EQ(carrier->attachParent.attachedCount, 0);
+    rider->Deactivate();
+    carrier->Deactivate();
+  }
+}
+
 // Hanging on something itself, the carrier takes no attachments (0x1000
 // with 0x4000) and its parent's position is remembered; let go, it takes
 // them again and the position stays remembered.

@@ -1,0 +1,117 @@
+// The consume skill's trigger: a targetable victim is held at the owner's
+// mouth point by the installed consumed behaviour, forced on it; a
+// victim the behaviour refuses (or one the owner may not target) keeps its
+// queue and forced list, and the owner's point is free again.
+#include <gtest/gtest.h>
+
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Movement/tests/LocomotionFixture.h"
+#include "game/Characters/Skills/SkillFamilies.h"
+#include "game/Entity/AttachTracker.h"
+
+namespace consumetest {
+
+class ConsumedStandIn : public TCBehavior {
+  TE_CLASS_INFO(ConsumedStandIn, TCBehavior, 0x46fe21)
+};
+
+struct Prepared {
+  TCharacterE* victim = nullptr;
+  int32_t key = -1;
+  int32_t holdMode = 0;
+  float seconds = 0.0f;
+  int32_t calls = 0;
+};
+Prepared g_prepared;
+bool g_accept = true;
+
+class ConsumeSkill : public locomotiontest::LocomotionFixture {
+ protected:
+  void SetUp() override {
+    LocomotionFixture::SetUp();
+    SetConsumedHoldMaker([](TCharacterE* victim, int32_t key, int32_t holdMode, float seconds, TERef& out) {
+      g_prepared = {victim, key, holdMode, seconds, g_prepared.calls + 1};
+      if (g_accept) TECreateObject<ConsumedStandIn>(out);
+      return g_accept;
+    });
+    g_prepared = Prepared{};
+    g_accept = true;
+    auto* point = new TAttachPoint;
+    point->type = TCConsumeS::kMouthPointType;
+    point->position = {0.0f, 3.0f, 1.0f};
+    tracker.points.Add(point);
+    point->Release();
+    auto* prop = new TATRAttachPointProp;
+    prop->type = TCConsumeS::kMouthPointType;
+    tracker.props.Add(prop);
+    prop->Release();
+    consume.Adopt(new TCConsumeSR);
+    consume.As<TCConsumeSR>()->duration = 4.5f;
+    kind.skillList.Add(consume.Get());
+    owner = Place(20, 20);
+    ASSERT_EQ(owner->attachParent.Bind(owner, &tracker, &placement), 0);
+    owner->stateFlags &= ~TCharacterE::kStateNoAttachPoint;
+    skill = static_cast<TCConsumeS*>(owner->skillManager.list.GetSkill(0));
+    ASSERT_NE(skill, nullptr);
+    ASSERT_TRUE(skill->IsKindOf(TCConsumeS::kClassId));
+    victim = Place(21, 20);
+  }
+  void TearDown() override {
+    for (TCharacterE* c : {owner, victim}) {
+      c->behaviorManager.forced.SetCount(0);
+      c->attachChild.DetachAll();
+    }
+    owner->attachParent.Unbind();
+    kind.skillList.SetCount(0);
+    SetConsumedHoldMaker(nullptr);
+    ReleaseCharacters();
+    LocomotionFixture::TearDown();
+  }
+  int32_t Trigger() {
+    TSkillTriggerRecord record;
+    SetMoveTargetEntity(victim, &record.target);
+    const int32_t answer = skill->Apply(record, TKZMoveDestination{});
+    ClearMoveTarget(&record.target);
+    return answer;
+  }
+
+  TAttachTrackerR tracker;
+  TAttachPlacement placement;
+  TERef consume;
+  TCharacterE* owner = nullptr;
+  TCharacterE* victim = nullptr;
+  TCConsumeS* skill = nullptr;
+};
+
+TEST_F(ConsumeSkill, ATargetableVictimIsReservedAtTheMouthAndForcedIntoTheConsumedHold) {
+  ASSERT_EQ(Trigger(), 0);
+  EXPECT_EQ(g_prepared.calls, 1);
+  EXPECT_EQ(g_prepared.victim, victim);
+  EXPECT_GE(g_prepared.key, 0);
+  EXPECT_EQ(g_prepared.holdMode, 20);
+  EXPECT_EQ(g_prepared.seconds, 4.5f);
+  ASSERT_EQ(victim->behaviorManager.forced.GetCount(), 1);
+  EXPECT_EQ(victim->behaviorManager.forced.GetItem(0)->GetClassId(), ConsumedStandIn::kClassId);
+  EXPECT_FALSE(owner->attachParent.HasFreeAttachPoint(victim, TCConsumeS::kMouthPointType, nullptr))
+      << "the mouth is reserved";
+}
+
+// A refused hold gives the point back and leaves the victim as it was; an
+// untargetable victim reserves nothing at all.
+TEST_F(ConsumeSkill, ARefusedOrUntargetableVictimKeepsItsBehavioursAndTheMouthStaysFree) {
+  g_accept = false;
+  EXPECT_EQ(Trigger(), -1);
+  EXPECT_EQ(g_prepared.calls, 1);
+  EXPECT_EQ(victim->behaviorManager.forced.GetCount(), 0);
+  EXPECT_EQ(victim->behaviorManager.queue.size(), 0u);
+  EXPECT_EQ(victim->attachChild.requests.GetCount(), 0);
+  EXPECT_TRUE(owner->attachParent.HasFreeAttachPoint(victim, TCConsumeS::kMouthPointType, nullptr));
+
+  g_accept = true;
+  victim->stateFlags |= TCharacterE::kStateNotTargetable;
+  EXPECT_EQ(Trigger(), -1);
+  EXPECT_EQ(g_prepared.calls, 1) << "no hold made";
+  EXPECT_TRUE(owner->attachParent.HasFreeAttachPoint(victim, TCConsumeS::kMouthPointType, nullptr));
+}
+
+}  // namespace consumetest
