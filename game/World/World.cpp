@@ -856,6 +856,13 @@ void InstallWorldServices() {
     auto* own = dynamic_cast<TWorld*>(world);
     return own && index >= 0 && index < own->gnomeHoles.GetCount() ? own->gnomeHoles.GetEntity(index) : nullptr;
   };
+  behaviorWorld.globalSubduedCarrying = [](TKZWorld* world) {
+    auto* own = dynamic_cast<TWorld*>(world);
+    return own && own->globalSubduedCarrying != 0;
+  };
+  behaviorWorld.setGlobalSubduedCarrying = [](TKZWorld* world, bool allowed) {
+    if (auto* own = dynamic_cast<TWorld*>(world)) own->globalSubduedCarrying = allowed ? 1 : 0;
+  };
   SetBehaviorWorldServices(behaviorWorld);
   TCharacterE::SetAreaDamageDealer(&DealCharacterAreaDamage);
   TCThrownAE::SetAreaDamageDealer(&DealThrownAreaDamage);

@@ -32,14 +32,23 @@ constexpr uint32_t kInteractionBehaviorClassId = 0x464164;
 using TInteractionTypesLookup = void (*)(TCBehavior* behavior, TEIntList* types);
 void SetInteractionTypesLookup(TInteractionTypesLookup lookup);
 
-// A subdued character's behaviour: while its subdue word is set the
-// character takes no interactions.
-class TSubduedB : public TCBehavior {
-  TE_CLASS_INFO(TSubduedB, TCBehavior, 0x46414a)
-
+// What the character's layers read of the subdued behaviour (built with
+// the behaviours, class kSubduedBehaviorClassId): while its subdue word is
+// set the character is held by it and takes no interactions.
+constexpr uint32_t kSubduedBehaviorClassId = 0x46414a;
+class TSubduedHoldB : public TCBehavior {
  public:
   int32_t subdueWord = 0;
 };
+// Whether the character's running behaviour is a subdued one holding it.
+bool IsHeldBySubduedBehavior(const TCBehavior* running);
+
+// Where the character's contact update hands its mode while the character
+// has an enemy-spotted behaviour and no contact lock: installed by the
+// behaviours. Without it (or without the behaviour) the mode is committed
+// at once (TCharacterE::SetStance).
+using TContactModeHandler = void (*)(TCharacterE* character, int32_t mode);
+void SetContactModeHandler(TContactModeHandler handler);
 
 // Stepping on something that hurt: the source it hurt on.
 class THurtingToeB : public TCBehavior {

@@ -2,6 +2,7 @@
 // stance its interaction partners give it.
 #include "base/Math/EMath.h"
 #include "base/Math/ERandom.h"
+#include "base/System/EHooks.h"
 #include "base/Object/EList.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterActionControl.h"
@@ -47,9 +48,12 @@ TKZEntity* CharacterOfGroup(TEObject* object) {
 bool TCharacterE::IsInteractable() {
   if (freezeCount > 0 || (flags & kFlagPaused) || !IsEntityActive()) return false;
   TCBehavior* running = behaviorManager.GetRunning();
-  if (running && running->IsKindOf(TSubduedB::kClassId) && static_cast<TSubduedB*>(running)->subdueWord != 0)
-    return false;
-  return true;
+  return !IsHeldBySubduedBehavior(running);
+}
+
+bool IsHeldBySubduedBehavior(const TCBehavior* running) {
+  return running && running->IsKindOf(kSubduedBehaviorClassId) &&
+         static_cast<const TSubduedHoldB*>(running)->subdueWord != 0;
 }
 
 int32_t TCharacterE::ListInteractionsFor(TLocalEntity* actor, TEIntList* list) {
@@ -89,6 +93,10 @@ int32_t TCharacterE::ListInteractionsFor(TLocalEntity* actor, TEIntList* list) {
   return 0;
 }
 
+namespace {
+TContactModeHandler gContactModeHandler = nullptr;
+}  // namespace
+
 void TCharacterE::UpdateEnemySpotted() {
   int32_t result = 0;
   for (const TCInteractionManager::Partner& partner : interactionManager.partners) {
@@ -102,8 +110,16 @@ void TCharacterE::UpdateEnemySpotted() {
     }
     if (relation == 1 && (other->stateFlags & kStatePlayerCharacter) && other->groupId != groupId) result = 1;
   }
+  constexpr uint32_t kHasEnemySpotted = 0x4000000, kContactLock = 0x08000000;
+  if (gContactModeHandler && (stateFlags & kHasEnemySpotted) && !(stateFlags & kContactLock)) {
+    gContactModeHandler(this, result);
+    return;
+  }
   SetStance(result);
 }
+
+void SetContactModeHandler(TContactModeHandler handler) { gContactModeHandler = handler; }
+VT_HOOK("SetContactModeHandler", gContactModeHandler != nullptr)
 
 // --- Behaviour queries ---------------------------------------------------------------
 
