@@ -12,6 +12,7 @@
 #include "base/Object/EObject.h"
 #include "render/Geometry/REGeometry.h"
 #include "game/Characters/Core/CharacterBehaviorControl.h"
+#include "game/Entity/Hostility.h"
 #include "kz/Grid/KZDeferredJob.h"
 
 class TCharacterE;
@@ -78,16 +79,27 @@ class TMinionMagnetB : public TCBehavior {
   bool IsApplicable() override { return priority == kFoundPriority; }
   int32_t GetIdlePriority() override { return priority; }
   int32_t GetRunningPriority() override { return priority; }
-  // Refused (-1) unless a guarding minion is found.
+  ~TMinionMagnetB() override;
+  // Refused (-1) unless a guarding minion is found; then the walk to it.
   int32_t Start(TCharacterE* owner) override;
+  // The minion gone or dead: a stop. Moved 1 m or more: walked to again.
+  // Idle without arriving (unreachable): put on the failure list (2.5 s)
+  // and searched again at the next check; idle after arriving: walked to
+  // again.
+  void Update(int64_t now, int64_t elapsed) override;
+  void Stop() override;
   // Ends at once.
   void RequestStop(TCBehavior* next) override;
   // The nearest guarding minion the character is drawn to, through the
-  // interaction services; none without them.
+  // interaction services (kept as the target); none without them.
   TKZEntity* FindMagnetTarget();
+  void WalkToTarget();
 
   int32_t priority = kIdlePriority;
   int64_t checkTimer = 0;
+  TERef target;  // the minion walked to
+  TEVector3 targetPosition = {0.0f, 0.0f, 0.0f};
+  THostilityLink hostilityLink;
 };
 
 // Hooks of later subsystems the manager asks through; each is installed by

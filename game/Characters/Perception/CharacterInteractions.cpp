@@ -8,6 +8,7 @@
 #include "game/Characters/Core/CharacterActionControl.h"
 #include "game/Characters/Core/CharacterCombat.h"
 #include "game/Characters/Core/InteractionManager.h"
+#include "game/Characters/Core/MovementController.h"
 #include "game/Characters/Combat/CharacterHooks.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Settings/System/CombatSettings.h"
@@ -273,16 +274,75 @@ void TMinionMagnetB::UpdatePriority(int64_t now, int64_t elapsed) {
   priority = FindMagnetTarget() ? kFoundPriority : kIdlePriority;
 }
 
+TMinionMagnetB::~TMinionMagnetB() { DestroyHostilityLink(&hostilityLink); }
+
 TKZEntity* TMinionMagnetB::FindMagnetTarget() {
   const auto search = GetInteractionServices().guardingMinion;
-  return search && character ? search(character) : nullptr;
+  TKZEntity* found = search && character ? search(character) : nullptr;
+  target = found;
+  return found;
 }
 
 int32_t TMinionMagnetB::Start(TCharacterE* owner) {
   TCBehavior::Start(owner);
-  // The walk to the minion arrives with the guard spots; until then no
-  // search finds one.
-  return FindMagnetTarget() ? 0 : -1;
+  if (!FindMagnetTarget() || !character) return -1;
+  SetHostilityLinkOwner(&hostilityLink, character);
+  TMovementController* controller = character->GetMovementController();
+  if (!controller) return -1;
+  InitMovementController(controller);
+  if (GetMovementStatus(controller) == 0) {
+    ResetMovementToIdle(controller);
+    character->QueueInterruptAction();
+  }
+  WalkToTarget();
+  return 0;
+}
+
+void TMinionMagnetB::WalkToTarget() {
+  auto* entity = target.As<TLocalEntity>();
+  TMovementController* controller = character ? character->GetMovementController() : nullptr;
+  if (!entity || !controller) return;
+  SetHostilityLinkTarget(entity, &hostilityLink);
+  targetPosition = entity->GetWorldTransform().position;
+  for (TRetryControllerConfig* retries : {&controller->pathRetries, &controller->goalRetries}) {
+    retries->retries = 0;
+    retries->delay = 0.0f;
+  }
+  SetMovementDestinationEntity(controller, entity);
+  if (GetMovementStatus(controller) != 0)
+    SetMovementFlags(controller, 6u, 0x70u);
+  else
+    TryNextMovementMethod(controller);
+}
+
+void TMinionMagnetB::Update(int64_t now, int64_t elapsed) {
+  (void)now;
+  (void)elapsed;
+  auto* entity = target.As<TLocalEntity>();
+  if (!entity || entity->IsDead() || !character) {
+    RequestStop(nullptr);
+    return;
+  }
+  const TEVector3 at = entity->GetWorldTransform().position;
+  const float dx = at.x - targetPosition.x, dy = at.y - targetPosition.y, dz = at.z - targetPosition.z;
+  if (!(dx * dx + dy * dy + dz * dz < 1.0f)) {
+    WalkToTarget();
+    return;
+  }
+  TMovementController* controller = character->GetMovementController();
+  const int32_t status = controller ? GetMovementStatus(controller) : 1;
+  if (status == 1) {
+    RecordEntityFailure(entity, &character->behaviorManager.failures);
+    checkTimer = -1;
+  } else if (status == 2) {
+    WalkToTarget();
+  }
+}
+
+void TMinionMagnetB::Stop() {
+  TCBehavior::Stop();
+  ClearHostilityLink(&hostilityLink);
+  target.ReleaseRef();
 }
 
 void TMinionMagnetB::RequestStop(TCBehavior* next) {
