@@ -352,3 +352,58 @@ TEST(SubduedResource, StoredFormAndEditorClamps) {
 }
 
 }  // namespace subduedtest
+
+namespace subduedtest {
+
+// The enslaved follow's choice: of the players' avatars the nearest friendly
+// one (the later on a tie), none within the stop range.
+class Enslaved : public TCharacterE {
+ public:
+  uint8_t GetHostility(TKZEntity* other) override { return other == hostile ? 2 : 1; }
+  TKZEntity* hostile = nullptr;
+};
+
+std::vector<TCharacterE*> g_avatars;
+
+class SubduedFollow : public BehaviorWorldFixture {
+ protected:
+  void SetUp() override {
+    BehaviorWorldFixture::SetUp();
+    saved = GetBehaviorWorldServices();
+    TBehaviorWorldServices services = saved;
+    services.playerCount = [](TKZWorld*) { return static_cast<int32_t>(g_avatars.size()); };
+    services.playerAvatar = [](TKZWorld*, int32_t i) { return g_avatars[static_cast<size_t>(i)]; };
+    SetBehaviorWorldServices(services);
+    slave = PlaceKind<Enslaved>(&kind, 20, 20);
+    follow.Reset(slave);
+  }
+  void TearDown() override {
+    g_avatars.clear();
+    SetBehaviorWorldServices(saved);
+    BehaviorWorldFixture::TearDown();
+  }
+  TBehaviorWorldServices saved;
+  TCharacterR kind;
+  Enslaved* slave = nullptr;
+  TSubduedFollowB follow;
+};
+
+TEST_F(SubduedFollow, TakesTheNearestFriendlyAvatarTheLaterOfATie) {
+  TCharacterE* hostile = PlaceKind<TAvatarE>(&kind, 22, 20);
+  TCharacterE* first = PlaceKind<TAvatarE>(&kind, 40, 20);
+  TCharacterE* tied = PlaceKind<TAvatarE>(&kind, 0, 20);
+  TCharacterE* plain = PlaceKind(&kind, 21, 20);
+  slave->hostile = hostile;
+  g_avatars = {hostile, plain, first, tied};
+  TMoveTarget out;
+  follow.FindTarget(&out);
+  EXPECT_FALSE(out.entity) << "a position target";
+  EXPECT_EQ(out.x, tied->GetWorldTransform().position.x) << "the later of two at one distance";
+  EXPECT_EQ(out.node.x, tied->GetNode().x);
+  g_avatars = {hostile, plain};
+  follow.FindTarget(&out);
+  EXPECT_FALSE(IsMoveTargetSet(out)) << "no friendly avatar: cleared";
+  EXPECT_TRUE(follow.UsesWideMoveFlags());
+}
+
+}  // namespace subduedtest
