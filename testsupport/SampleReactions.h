@@ -18,7 +18,19 @@ constexpr int32_t kFirstTimidId = 5901;  // 5901 and 5902
 constexpr int32_t kTimidCount = 2;
 constexpr int32_t kProwlerId = 5903;
 constexpr int32_t kTimidGroupId = 5910;
-constexpr int32_t kReactionCharacterCount = kTimidCount + 1;
+// A captive villager on a subdue stone east of them: the stone's one
+// subdue hit brings it to its knees for the spell's 2 s, it kneels as a
+// victim for the window (the world allows no carrying off: its
+// become-enslaved script runs at once), stands up and plays its
+// become-enslaved phase. It sees the prowler as an enemy on the way.
+constexpr int32_t kCaptiveId = 5904;
+constexpr int32_t kSubdueStoneId = 5905;
+constexpr float kCaptivePosition[2] = {27.0f, 57.0f};
+constexpr float kSubdueStoneRadius = 1.0f;
+constexpr float kSubdueStoneDamage = 150.0f;  // above the default 100 "SubduePoints"
+constexpr int32_t kSubduedClass = 0x46414a;
+constexpr int32_t kEnemySpottedClass = 0x46bc51;
+constexpr int32_t kReactionCharacterCount = kTimidCount + 2;
 
 constexpr float kTimidPositions[kTimidCount][2] = {{22.0f, 56.0f}, {23.0f, 57.5f}};
 constexpr float kProwlerPosition[2] = {24.0f, 54.0f};

@@ -3,7 +3,13 @@
 #include <cstdio>
 #include <string>
 
+#include "game/Actions/Postures/PostureActions.h"
+#include "game/Actions/Postures/SubduedActions.h"
 #include "game/Behaviors/Core/DefaultBehavior.h"
+#include "game/Behaviors/Reactions/EnemySpottedBehavior.h"
+#include "game/Behaviors/Reactions/SubduedBehavior.h"
+#include "game/Components/DamageDealers.h"
+#include "game/Objects/CustomObject.h"
 #include "game/Behaviors/Reactions/SmartAvoidBehavior.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterActions.h"
@@ -16,12 +22,17 @@
 #include "testsupport/SampleReactions.h"
 #include "tools/SampleCharacters.h"
 #include "tools/SampleContent.h"
+#include "tools/SampleCustomObjects.h"
 
 namespace sample {
 namespace {
 
 constexpr int32_t kAvoidBehaviorId = 1;
 constexpr int32_t kStandBehaviorId = 2;
+constexpr int32_t kSubduedBehaviorId = 3;
+constexpr int32_t kEnemySpottedBehaviorId = 4;
+constexpr int32_t kSubduedActionId = 5;
+constexpr int32_t kStandUpActionId = 6;
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "vtpack: sample reactions: %s\n", message.c_str());
@@ -64,6 +75,61 @@ bool SetBehaviors(TCharacterR* kind, std::initializer_list<TCBehaviorResource*> 
   return true;
 }
 
+// The captive's poses: every subdued stage and the stand-up play the
+// sample's gesture.
+bool AddCaptivePoses(TCharacterR* kind) {
+  TERef made;
+  made.Adopt(new TCSubduedAR);
+  auto* subdued = made.As<TCSubduedAR>();
+  subdued->actionId = kSubduedActionId;
+  subdued->name = "Subdued";
+  for (TKZAnimationLink& stage : subdued->animations)
+    stage.GetAnimationResourceLink()->SetTargetByName(CharacterReference("GESTURE").c_str());
+  kind->actionList.Add(subdued);
+  TERef standHeld;
+  CreateObjectByClassId(TCStandUpAR::kClassId, standHeld);
+  auto* stand = standHeld.As<TCPostureAR>();
+  if (!stand) return false;
+  stand->actionId = kStandUpActionId;
+  stand->name = "Stand Up";
+  for (TKZAnimationLink* link : {&stand->forwardAnimation, &stand->backwardAnimation, &stand->kneltAnimation})
+    link->GetAnimationResourceLink()->SetTargetByName(CharacterReference("GESTURE").c_str());
+  kind->actionList.Add(stand);
+  return true;
+}
+
+TERef NewCaptive() {
+  TERef held = NewSampleKind("CAPTIVE", TCharacterR::kClassId, 1.0f, {});
+  auto* kind = held.As<TCharacterR>();
+  if (!kind || !AddWalk(kind) || !AddCaptivePoses(kind)) return TERef();
+  TERef standHeld, subduedHeld, spottedHeld;
+  standHeld.Adopt(new TDefaultBehaviorR);
+  standHeld.As<TDefaultBehaviorR>()->id = kStandBehaviorId;
+  standHeld.As<TDefaultBehaviorR>()->name = "Default";
+  subduedHeld.Adopt(new TSubduedBR);
+  subduedHeld.As<TSubduedBR>()->id = kSubduedBehaviorId;
+  subduedHeld.As<TSubduedBR>()->name = "Subdued";
+  spottedHeld.Adopt(new TEnemySpottedBR);
+  spottedHeld.As<TEnemySpottedBR>()->id = kEnemySpottedBehaviorId;
+  spottedHeld.As<TEnemySpottedBR>()->name = "Enemy Spotted";
+  if (!SetBehaviors(kind, {subduedHeld.As<TSubduedBR>(), standHeld.As<TDefaultBehaviorR>()})) return TERef();
+  // Always a candidate: outside the modes.
+  kind->behaviorResources.resources.Add(spottedHeld.Get());
+  if (!AddDefaultSet(kind, {kWalkActionId, kSubduedActionId, kStandUpActionId})) return TERef();
+  return held;
+}
+
+// A stone that subdues whoever stands on it, once each.
+TERef NewSubdueStone() {
+  TERef held = NewCrateObject();
+  auto* stone = AddComponent<TDamageDealerCR>(held.As<TCustomOR>(), "Subdue Stone");
+  if (!stone) return TERef();
+  stone->damage.mode = TDDCRDamage::kPerImpact;
+  stone->damage.damage.SetSubdue(kSubdueStoneDamage);
+  stone->volume.radius = kSubdueStoneRadius;
+  return held;
+}
+
 TERef NewKind(const char* name, bool timid) {
   TERef held = NewSampleKind(name, TCharacterR::kClassId, 1.0f, {});
   auto* kind = held.As<TCharacterR>();
@@ -88,7 +154,7 @@ TERef NewKind(const char* name, bool timid) {
   return held;
 }
 
-int WritePack(int32_t* timidKind, int32_t* prowlerKind) {
+int WritePack(int32_t* timidKind, int32_t* prowlerKind, int32_t* captiveKind, int32_t* stoneKind) {
   TKZResourcePack pack;
   pack.AssignPackNumber(kReactionPackNumber);
   pack.SetPackName("SampleReactions");
@@ -99,11 +165,16 @@ int WritePack(int32_t* timidKind, int32_t* prowlerKind) {
   *timidKind = AddToPackLibrary(pack, timid, "TIMID_VILLAGER");
   *prowlerKind = AddToPackLibrary(pack, prowler, "PROWLER");
   if (*timidKind < 0 || *prowlerKind < 0) return Fail("cannot add the kinds");
+  TERef captive = NewCaptive(), stone = NewSubdueStone();
+  if (!captive || !stone) return Fail("cannot make the captive and its stone");
+  *captiveKind = AddToPackLibrary(pack, captive, "CAPTIVE");
+  *stoneKind = AddToPackLibrary(pack, stone, "SUBDUE_STONE");
+  if (*captiveKind < 0 || *stoneKind < 0) return Fail("cannot add the captive and its stone");
   if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kReactionPackPath);
   return 0;
 }
 
-int Place(const char* mapPath, int32_t timidKind, int32_t prowlerKind) {
+int Place(const char* mapPath, int32_t timidKind, int32_t prowlerKind, int32_t captiveKind, int32_t stoneKind) {
   TERef held;
   TKZLayer* base = ReadMapWithBase(mapPath, held);
   if (!base) return Fail(std::string("cannot read the map and its base layer ") + mapPath);
@@ -133,6 +204,21 @@ int Place(const char* mapPath, int32_t timidKind, int32_t prowlerKind) {
     StandOnGround(*map, c, at[0], at[1], prowler ? 3.1415927f : 0.0f);
     base->entities.Add(c);
   }
+  TERef captiveHeld;
+  captiveHeld.Adopt(new TCharacterE);
+  auto* captive = captiveHeld.As<TCharacterE>();
+  captive->id = kCaptiveId;
+  captive->resourceId = captiveKind;
+  StandOnGround(*map, captive, kCaptivePosition[0], kCaptivePosition[1], 0.0f);
+  base->entities.Add(captive);
+  TERef stoneHeld;
+  stoneHeld.Adopt(new TCustomOE);
+  auto* stone = stoneHeld.As<TCustomOE>();
+  stone->id = kSubdueStoneId;
+  stone->resourceId = stoneKind;
+  StandOnGround(*map, stone, kCaptivePosition[0], kCaptivePosition[1], 0.0f);
+  stone->enabled = 1;
+  base->entities.Add(stone);
   if (!SaveMapWithPack(map, mapPath, kReactionPackNumber, "SampleReactions", kReactionPackFile))
     return Fail(std::string("cannot write the map ") + mapPath);
   return 0;
@@ -143,9 +229,10 @@ int Place(const char* mapPath, int32_t timidKind, int32_t prowlerKind) {
 int WriteSampleReactions(const char* mapPath) {
   uint32_t base = 0;
   if (Failed(GetBaseClassId(TGroupE::kClassId, &base))) RegisterObjectClass<TGroupE>();
-  int32_t timidKind = -1, prowlerKind = -1;
-  if (int result = WritePack(&timidKind, &prowlerKind)) return result;
-  return Place(mapPath, timidKind, prowlerKind);
+  if (Failed(GetBaseClassId(TDamageDealerCR::kClassId, &base))) RegisterDamageDealerClasses();
+  int32_t timidKind = -1, prowlerKind = -1, captiveKind = -1, stoneKind = -1;
+  if (int result = WritePack(&timidKind, &prowlerKind, &captiveKind, &stoneKind)) return result;
+  return Place(mapPath, timidKind, prowlerKind, captiveKind, stoneKind);
 }
 
 }  // namespace sample

@@ -33,8 +33,12 @@ class TDamageOR;
 class TKZMoveNodeList;
 class TTargetPrioritySet;
 
+// Makes transportables (TTransportableOE, game/Objects/Transportables.h).
 class TTransportableOR : public TCustomOR {
   TE_CLASS_INFO(TTransportableOR, TCustomOR, 0x46305b)
+
+ public:
+  HRESULT CreateEntity(TERef& out) override;
 };
 
 // The web cocoon's animation states as far as they are built: the duration

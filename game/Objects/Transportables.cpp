@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 TTransportableOE::~TTransportableOE() { tracker.Unbind(); }
 
@@ -79,6 +80,46 @@ void TTransportableOE::NoteLetGo(TKZEntity* minion) {
   for (int32_t i = 0; i < letGo.GetCount(); ++i)
     if (letGo.GetItem(i) == minion) return;
   letGo.Add(minion);
+}
+
+void TTransportableOE::RegisterEventReceiver(TTransportableOEEventReceiver* receiver) {
+  if (!receiver) return;
+  for (int32_t i = 0; i < receivers.GetCount(); ++i)
+    if (receivers.GetItem(i) == receiver) return;
+  receivers.Add(receiver);
+}
+
+void TTransportableOE::UnregisterEventReceiver(TTransportableOEEventReceiver* receiver) {
+  for (int32_t i = 0; i < receivers.GetCount(); ++i)
+    if (receivers.GetItem(i) == receiver) {
+      receivers.RemoveAt(i);
+      return;
+    }
+}
+
+void TTransportableOE::Deliver() {
+  stage = kStageDelivered;
+  // A receiver may unregister itself while told: walk a counted copy.
+  std::vector<TERef> told;
+  for (int32_t i = 0; i < receivers.GetCount(); ++i) told.emplace_back(receivers.GetItem(i));
+  for (TERef& receiver : told)
+    if (auto* r = receiver.As<TTransportableOEEventReceiver>()) r->OnDelivered();
+}
+
+bool TTransportableOE::IsAttachPointTaken(int32_t index) const {
+  const TAttachPointState* state = tracker.GetState(index);
+  return state && state->state == TAttachTrackerParentE::kStateAttached;
+}
+
+void TTransportableOE::ResetMove() {
+  velocity = {0.0f, 0.0f, 0.0f};
+  steerStrength = 0.0f;
+  stage = carrierCount > 0 ? kStageWaiting : kStageIdle;
+}
+
+HRESULT TTransportableOR::CreateEntity(TERef& out) {
+  TECreateObject<TTransportableOE>(out);
+  return out ? S_OK : E_FAIL;
 }
 
 void RegisterTransportableClasses() { RegisterObjectClass<TTransportableOE>(); }

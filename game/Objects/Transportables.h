@@ -11,6 +11,14 @@
 #include "game/Entity/AttachTracker.h"
 #include "game/Objects/Objects.h"
 
+// Told what happens to a transportable it is registered with.
+class TTransportableOEEventReceiver : public TEObject {
+  TE_CLASS_INFO(TTransportableOEEventReceiver, TEObject, 0x463110)
+
+ public:
+  virtual void OnDelivered() {}
+};
+
 class TTransportableOE : public TCustomOE {
   TE_CLASS_INFO(TTransportableOE, TCustomOE, 0x463058)
 
@@ -31,6 +39,9 @@ class TTransportableOE : public TCustomOE {
   ~TTransportableOE() override;
 
   TEObject* GetAttachTrackerParent() override { return &tracker; }
+  // A victim's transportable is an unseen handle on its load: it may come
+  // without a model.
+  bool RequiresModel() override { return false; }
   // What it offers its player's minions while enabled: the transport
   // task's kind.
   static constexpr int32_t kInteractionTransport = 29;
@@ -64,7 +75,31 @@ class TTransportableOE : public TCustomOE {
   void NoteLetGo(TKZEntity* minion);
   bool IsMoving() const { return velocity.x != 0.0f || velocity.y != 0.0f || velocity.z != 0.0f; }
 
+  // The carried load (a subdued character); none when empty.
+  void SetLoad(TKZEntity* entity) { load = entity; }
+  TKZEntity* GetLoad() const { return load.As<TKZEntity>(); }
+  // Receivers are held counted and told in registration order; one
+  // registered twice is held once.
+  void RegisterEventReceiver(TTransportableOEEventReceiver* receiver);
+  void UnregisterEventReceiver(TTransportableOEEventReceiver* receiver);
+  int32_t GetEventReceiverCount() const { return receivers.GetCount(); }
+  // The delivered stage, then every receiver told.
+  void Deliver();
+  // Whether a carrier holds on at the attach point (the first carrier
+  // takes point 4).
+  bool IsAttachPointTaken(int32_t index) const;
+  static constexpr int32_t kFirstCarrierPoint = 4;
+  // In the world (entity flag 0x2) and not leaving it.
+  bool IsInWorld() const { return (flags & kFlagActive) && !(flags & kFlagLeaving); }
+  // The carry ended under its carriers (its load died): the motion stops
+  // and the stage follows the carriers still holding on (waiting with
+  // some, idle without).
+  void ResetMove();
+
   int32_t stage = kStageIdle;
+  int32_t carrierCount = 0;
+  TERef load;
+  TEObjectList receivers;
   float gripHeight = 1.0f;  // metres above the object's origin; negative: none
   TAttachTrackerParentE tracker;
   // The group (a player, or another group) whose carriers hold it; none

@@ -153,7 +153,7 @@ bool TSpellTargetScan::IsValidSpellTarget(TKZEntity* entity, const TTargetSpellS
   if (entity->IsKindOf(TCharacterE::kClassId)) {
     auto* character = static_cast<TCharacterE*>(entity);
     TCBehavior* running = character->behaviorManager.GetRunning();
-    if (running && running->IsKindOf(TSubduedB::kClassId) && static_cast<TSubduedB*>(running)->subdueWord != 0)
+    if (IsHeldBySubduedBehavior(running))
       return false;
     TGroupE* group = character->GetGroup();
     if (group && group->GetClassId() == kPlayerClassId)

@@ -858,6 +858,13 @@ void InstallWorldServices() {
     auto* own = dynamic_cast<TWorld*>(world);
     return own && index >= 0 && index < own->gnomeHoles.GetCount() ? own->gnomeHoles.GetEntity(index) : nullptr;
   };
+  behaviorWorld.globalSubduedCarrying = [](TKZWorld* world) {
+    auto* own = dynamic_cast<TWorld*>(world);
+    return own && own->globalSubduedCarrying != 0;
+  };
+  behaviorWorld.setGlobalSubduedCarrying = [](TKZWorld* world, bool allowed) {
+    if (auto* own = dynamic_cast<TWorld*>(world)) own->globalSubduedCarrying = allowed ? 1 : 0;
+  };
   SetBehaviorWorldServices(behaviorWorld);
   // Visibility triggers test each player's frustum from its last frustum
   // command, alike on every station.

@@ -290,6 +290,9 @@ class TWorld : public TKZWorld, public ICampaignWorld {
   TLocationData location;
   uint8_t transitionStarted = 0;
   uint8_t transitionDeferred = 0;
+  // Whether subdued victims may be carried off anywhere (the scripts switch
+  // it); off in a new world.
+  uint8_t globalSubduedCarrying = 0;
   TERef storedTransition;  // TGameTransitionInfo
   uint8_t playerInvulnerable = 0;
   uint8_t minionInvulnerable = 0;

@@ -45,6 +45,9 @@
 #include "game/Behaviors/Charges/NewChargeBehavior.h"
 #include "game/Behaviors/Charges/UnicornChargeBehavior.h"
 #include "game/Behaviors/Reactions/SmartAvoidBehavior.h"
+#include "game/Behaviors/Reactions/SubduedBehavior.h"
+#include "game/Behaviors/Reactions/EnemySpottedBehavior.h"
+#include "game/Behaviors/Reactions/FallBehaviors.h"
 #include "game/Behaviors/Creatures/HideInGnomeHoleBehavior.h"
 #include "game/Behaviors/Creatures/MouseTrapSlaveBehavior.h"
 #include "game/Behaviors/Creatures/PeeOnTargetBehaviors.h"
@@ -98,18 +101,12 @@ VT_SHELL(TGreenMinionCritterChaseB, TChaseB, 0x4640fc)
 VT_SHELL_RESOURCE(TGreenMinionCritterChaseBR, TChaseBR, 0x4640fd, "Green Minion Critter Chase")
 VT_SHELL(TGreenMinionCritterAttackB, TAttackB, 0x4640fa)
 VT_SHELL_RESOURCE(TGreenMinionCritterAttackBR, TAttackBR, 0x4640fb, "Green Minion Critter Attack")
-VT_SHELL_RESOURCE(TFallBR, TCBehaviorResource, 0x46405d, "Plummet")
-VT_SHELL_RESOURCE(TEnemySpottedBR, TCBehaviorResource, 0x46bcb8, "Enemy Spotted")
-VT_SHELL(TEnemySpottedB, TCBehavior, 0x46bc51)
 VT_SHELL(TSlideB, TCBehavior, 0x464330)
 VT_SHELL_RESOURCE(TSlideBR, TCBehaviorResource, 0x46432f, "Slide")
 VT_SHELL(TRetrievePB, TPlayerTaskB, 0x469007)
 VT_SHELL_RESOURCE(TRetrievePBR, TCBehaviorResource, 0x46bc9e, "Retrieve")
 VT_SHELL_RESOURCE(TGreenNonCharAttachBR, TAttachBR, 0x464149, "Green Attach (Non-Char)")
 VT_SHELL(TGreenNonCharAttachB, TAttachB, 0x464148)
-VT_SHELL_RESOURCE(TSubduedBR, TCBehaviorResource, 0x46414b, "Subdued")
-VT_SHELL_RESOURCE(TSubduedFollowBR, TTargetBR, 0x464159, "Subdued Follow")
-VT_SHELL(TSubduedFollowB, TTargetB, 0x46415a)
 
 #define VT_ROW(Class) {Class::kClassId, Class::kBaseClassId, &TECreateObject<Class>}
 
@@ -403,6 +400,7 @@ void RegisterBehaviorClassTable(TMinionBehaviorCreatorLookup minionCreators) {
   SetConsumedHoldMaker(&MakeConsumedHold);
   SetDismountGateRelease(&ReleaseMinionGateUser);
   SetInteractionTypesLookup(&ListInteractionTypes);
+  InstallEnemySpottedContactHandler();
 }
 
 #undef VT_SHELL

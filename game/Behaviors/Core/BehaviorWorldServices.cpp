@@ -50,6 +50,10 @@ bool IsCharacterSpeaking(TCharacterE* character) {
   return character && g_worldServices.isSpeaking && g_worldServices.isSpeaking(character);
 }
 
+bool IsGlobalSubduedCarryingAllowed(TKZWorld* world) {
+  return world && g_worldServices.globalSubduedCarrying && g_worldServices.globalSubduedCarrying(world);
+}
+
 void StopSpeechOf(TCharacterE* character) {
   if (character && g_worldServices.stopSpeechOf) g_worldServices.stopSpeechOf(character);
 }

@@ -34,6 +34,10 @@ struct TBehaviorWorldServices {
   // The world's gnome holes in list order; null out of range.
   int32_t (*gnomeHoleCount)(TKZWorld* world) = nullptr;
   TKZEntity* (*gnomeHole)(TKZWorld* world, int32_t index) = nullptr;
+  // The world's global subdued-carrying flag (off in a new world), and
+  // switching it.
+  bool (*globalSubduedCarrying)(TKZWorld* world) = nullptr;
+  void (*setGlobalSubduedCarrying)(TKZWorld* world, bool allowed) = nullptr;
 };
 
 void SetBehaviorWorldServices(const TBehaviorWorldServices& services);
@@ -59,4 +63,6 @@ TCharacterE* NearestPlayerAvatar(TKZWorld* world, const TEVector3& point, float*
 // The avatar of the world's first player; null without one.
 TCharacterE* FirstPlayerAvatar(TKZWorld* world);
 bool IsCharacterSpeaking(TCharacterE* character);
+// Off without a world or without the world's answer.
+bool IsGlobalSubduedCarryingAllowed(TKZWorld* world);
 void StopSpeechOf(TCharacterE* character);

@@ -46,7 +46,7 @@ bool IsAvoiding(TCharacterE* member) {
 bool IsHeldByCarrier(TCharacterE* character) {
   if (!character) return false;
   const TCBehavior* running = character->behaviorManager.GetRunning();
-  return running && running->IsKindOf(TSubduedB::kClassId) && static_cast<const TSubduedB*>(running)->subdueWord != 0;
+  return IsHeldBySubduedBehavior(running);
 }
 
 // ---- The resource ---------------------------------------------------------------------

@@ -435,6 +435,8 @@ TCBehavior* TCBehaviorManager::Pick(int64_t now, int64_t elapsed) {
       size_t at = 0;
       for (int32_t seen = -1; at < list.size(); ++at)
         if (list[at]->GetPriority() == highest && ++seen == k) break;
+      // A start test may change the others' priorities: count them again.
+      if (at >= list.size()) break;
       TCBehavior* chosen = list[at];
       if (chosen->CanStart()) {
         result = chosen;

@@ -10,6 +10,7 @@
 
 #include "base/Math/ERandom.h"
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Movement/CharacterStarters.h"
 #include "game/Characters/Resources/CharacterSkills.h"
 #include "game/Characters/Skills/Effects.h"
 #include "game/Entity/ItemValues.h"
@@ -125,11 +126,77 @@ float TCharacterE::BeginFalling(const TEVector3& velocity) {
     fall = made.As<TFallB>();
     behaviorManager.AddBehavior(fall);
     fall->Reset(this);
+    // Always a candidate, as a kind's own "Plummet" is: without this a kind
+    // that lists none would never be picked to fall.
+    behaviorManager.alwaysCandidates.Add(fall);
     behaviorManager.RebuildCandidates();
   }
   fall->velocity = velocity;
   stateFlags |= kStateFalling;
   return velocity.z;
+}
+
+bool TFallB::IsApplicable() {
+  return character && (character->stateFlags & TCharacterE::kStateFalling) && !character->IsInertCorpse() &&
+         character->IsMounted() != 2;
+}
+
+int32_t TFallB::Start(TCharacterE* owner) {
+  if (TCBehavior::Start(owner) < 0 || !character) return -1;
+  if (!(character->stateFlags & TCharacterE::kStateFalling)) return -1;
+  bool offersSlide = character->IsKindOf(TAvatarE::kClassId);
+  const TCBehaviorPickSelection& picks = character->behaviorManager.selection;
+  for (int32_t i = 0; i < picks.GetCount() && !offersSlide; ++i) {
+    const TCBehavior* candidate = picks.GetEntry(i).behavior;
+    offersSlide = candidate && candidate->IsKindOf(kSlideBehaviorClassId);
+  }
+  TCLaunchRecord request;
+  request.velocity = velocity;
+  request.ignoredLayer = -1;
+  request.failOnForcedSlide = offersSlide ? 1 : 0;
+  actionId = character->StartPlummet(GetActionSelection(), request);
+  if (actionId >= 0) {
+    fallState = kFalling;
+    return 0;
+  }
+  actionId = -1;
+  character->Die(nullptr, kDeathKindFall, false, false, nullptr);
+  flags |= kFlagFinished;
+  fallState = kDied;
+  return -1;
+}
+
+void TFallB::Update(int64_t now, int64_t elapsed) {
+  (void)now;
+  (void)elapsed;
+  if ((flags & kFlagStopRequested) && fallState != kFalling) flags |= kFlagFinished;
+}
+
+int32_t TFallB::HandleEvent(const TCBehaviorEvent& event) {
+  if (event.kind == TCBehaviorEvent::kStopRequest) {
+    RequestStop(nullptr);
+    return event.kind;
+  }
+  if (actionId < 0 || event.actionId != actionId) return event.kind;
+  if (event.kind == TCBehaviorEvent::kActionFailed) {
+    actionId = -1;
+    if (character) character->Die(nullptr, kDeathKindFall, false, false, nullptr);
+    flags |= kFlagFinished;
+    fallState = kDied;
+  } else if (event.kind == TCBehaviorEvent::kActionSucceeded) {
+    actionId = -1;
+    flags |= kFlagFinished;
+    fallState = kLanded;
+  }
+  return event.kind;
+}
+
+void TFallB::Stop() {
+  TCBehavior::Stop();
+  velocity = {0.0f, 0.0f, 0.0f};
+  actionId = -1;
+  fallState = kNotFalling;
+  if (character) character->stateFlags &= ~TCharacterE::kStateFalling;
 }
 
 float TCharacterE::PlummetTowards(const TEVector3& target, float angle, float speed) {

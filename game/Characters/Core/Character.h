@@ -1155,6 +1155,9 @@ class TCharacterE : public TPriorityCharacterE {
   int64_t busyCountdown = 0;
   // The character state value: 0 normal; 0 and 5 allow riders to attach.
   int32_t characterState = 0;
+  // Marked as enslaved by the player (the level scripts set it): no longer
+  // taken by the subdued behaviour.
+  uint8_t playerEnslaved = 0;
   bool IsInAttachableState() const { return characterState == 0 || characterState == 5; }
   int32_t resurrectClaimCount = 0;  // resurrection behaviours that chose this body
   int32_t resurrectorCount = 0;     // resurrection behaviours resurrecting it now

@@ -265,13 +265,34 @@ class TBlueMinionResurrectB : public TPlayerTaskB {
   int32_t modeValue = 0;
 };
 
-// The fall: made once per character and kept in its behaviour list; the
-// manager picks it as a candidate.
+// The fall ("Plummet"): made once per character and kept in its behaviour
+// list; the manager picks it as a candidate while the falling flag is set.
+// It plays the plummet action (fall, ground hit, stand up); a fall that
+// cannot start or fails kills the character (death kind 16). Defined in
+// Combat/CharacterReactions.cpp.
 class TFallB : public TCBehavior {
   TE_CLASS_INFO(TFallB, TCBehavior, 0x46405c)
 
  public:
-  TEVector3 velocity = {0.0f, 0.0f, 0.0f};
+  static constexpr int32_t kPriority = 96;
+  static constexpr int32_t kDeathKindFall = 16;
+  static constexpr uint32_t kSlideBehaviorClassId = 0x464330;
+  enum : int32_t { kNotFalling = 0, kFalling = 1, kLanded = 2, kDied = 3 };
+
+  // Falling, no inert corpse, not mounted.
+  bool IsApplicable() override;
+  int32_t Start(TCharacterE* owner) override;
+  // A stop waits for a falling character to land.
+  void Update(int64_t now, int64_t elapsed) override;
+  int32_t HandleEvent(const TCBehaviorEvent& event) override;
+  // The fall vector cleared and the falling flag removed.
+  void Stop() override;
+  int32_t GetIdlePriority() override { return kPriority; }
+  int32_t GetRunningPriority() override { return kPriority; }
+
+  TEVector3 velocity = {0.0f, 0.0f, 0.0f};  // the fall vector
+  int32_t fallState = kNotFalling;
+  int32_t actionId = -1;
 };
 
 // The dismount behaviours the character queues by class id (the behaviour

@@ -12,6 +12,7 @@
 #include "base/Object/EObject.h"
 #include "render/Geometry/REGeometry.h"
 #include "game/Characters/Core/CharacterBehaviorControl.h"
+#include "game/Entity/Hostility.h"
 #include "kz/Grid/KZDeferredJob.h"
 
 class TCharacterE;
@@ -32,14 +33,23 @@ constexpr uint32_t kInteractionBehaviorClassId = 0x464164;
 using TInteractionTypesLookup = void (*)(TCBehavior* behavior, TEIntList* types);
 void SetInteractionTypesLookup(TInteractionTypesLookup lookup);
 
-// A subdued character's behaviour: while its subdue word is set the
-// character takes no interactions.
-class TSubduedB : public TCBehavior {
-  TE_CLASS_INFO(TSubduedB, TCBehavior, 0x46414a)
-
+// What the character's layers read of the subdued behaviour (built with
+// the behaviours, class kSubduedBehaviorClassId): while its subdue word is
+// set the character is held by it and takes no interactions.
+constexpr uint32_t kSubduedBehaviorClassId = 0x46414a;
+class TSubduedHoldB : public TCBehavior {
  public:
   int32_t subdueWord = 0;
 };
+// Whether the character's running behaviour is a subdued one holding it.
+bool IsHeldBySubduedBehavior(const TCBehavior* running);
+
+// Where the character's contact update hands its mode while the character
+// has an enemy-spotted behaviour and no contact lock: installed by the
+// behaviours. Without it (or without the behaviour) the mode is committed
+// at once (TCharacterE::SetStance).
+using TContactModeHandler = void (*)(TCharacterE* character, int32_t mode);
+void SetContactModeHandler(TContactModeHandler handler);
 
 // Stepping on something that hurt: the source it hurt on.
 class THurtingToeB : public TCBehavior {
@@ -69,16 +79,27 @@ class TMinionMagnetB : public TCBehavior {
   bool IsApplicable() override { return priority == kFoundPriority; }
   int32_t GetIdlePriority() override { return priority; }
   int32_t GetRunningPriority() override { return priority; }
-  // Refused (-1) unless a guarding minion is found.
+  ~TMinionMagnetB() override;
+  // Refused (-1) unless a guarding minion is found; then the walk to it.
   int32_t Start(TCharacterE* owner) override;
+  // The minion gone or dead: a stop. Moved 1 m or more: walked to again.
+  // Idle without arriving (unreachable): put on the failure list (2.5 s)
+  // and searched again at the next check; idle after arriving: walked to
+  // again.
+  void Update(int64_t now, int64_t elapsed) override;
+  void Stop() override;
   // Ends at once.
   void RequestStop(TCBehavior* next) override;
   // The nearest guarding minion the character is drawn to, through the
-  // interaction services; none without them.
+  // interaction services (kept as the target); none without them.
   TKZEntity* FindMagnetTarget();
+  void WalkToTarget();
 
   int32_t priority = kIdlePriority;
   int64_t checkTimer = 0;
+  TERef target;  // the minion walked to
+  TEVector3 targetPosition = {0.0f, 0.0f, 0.0f};
+  THostilityLink hostilityLink;
 };
 
 // Hooks of later subsystems the manager asks through; each is installed by

@@ -2,11 +2,13 @@
 // stance its interaction partners give it.
 #include "base/Math/EMath.h"
 #include "base/Math/ERandom.h"
+#include "base/System/EHooks.h"
 #include "base/Object/EList.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterActionControl.h"
 #include "game/Characters/Core/CharacterCombat.h"
 #include "game/Characters/Core/InteractionManager.h"
+#include "game/Characters/Core/MovementController.h"
 #include "game/Characters/Combat/CharacterHooks.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Settings/System/CombatSettings.h"
@@ -47,9 +49,12 @@ TKZEntity* CharacterOfGroup(TEObject* object) {
 bool TCharacterE::IsInteractable() {
   if (freezeCount > 0 || (flags & kFlagPaused) || !IsEntityActive()) return false;
   TCBehavior* running = behaviorManager.GetRunning();
-  if (running && running->IsKindOf(TSubduedB::kClassId) && static_cast<TSubduedB*>(running)->subdueWord != 0)
-    return false;
-  return true;
+  return !IsHeldBySubduedBehavior(running);
+}
+
+bool IsHeldBySubduedBehavior(const TCBehavior* running) {
+  return running && running->IsKindOf(kSubduedBehaviorClassId) &&
+         static_cast<const TSubduedHoldB*>(running)->subdueWord != 0;
 }
 
 int32_t TCharacterE::ListInteractionsFor(TLocalEntity* actor, TEIntList* list) {
@@ -89,6 +94,10 @@ int32_t TCharacterE::ListInteractionsFor(TLocalEntity* actor, TEIntList* list) {
   return 0;
 }
 
+namespace {
+TContactModeHandler gContactModeHandler = nullptr;
+}  // namespace
+
 void TCharacterE::UpdateEnemySpotted() {
   int32_t result = 0;
   for (const TCInteractionManager::Partner& partner : interactionManager.partners) {
@@ -102,8 +111,16 @@ void TCharacterE::UpdateEnemySpotted() {
     }
     if (relation == 1 && (other->stateFlags & kStatePlayerCharacter) && other->groupId != groupId) result = 1;
   }
+  constexpr uint32_t kHasEnemySpotted = 0x4000000, kContactLock = 0x08000000;
+  if (gContactModeHandler && (stateFlags & kHasEnemySpotted) && !(stateFlags & kContactLock)) {
+    gContactModeHandler(this, result);
+    return;
+  }
   SetStance(result);
 }
+
+void SetContactModeHandler(TContactModeHandler handler) { gContactModeHandler = handler; }
+VT_HOOK("SetContactModeHandler", gContactModeHandler != nullptr)
 
 // --- Behaviour queries ---------------------------------------------------------------
 
@@ -257,16 +274,75 @@ void TMinionMagnetB::UpdatePriority(int64_t now, int64_t elapsed) {
   priority = FindMagnetTarget() ? kFoundPriority : kIdlePriority;
 }
 
+TMinionMagnetB::~TMinionMagnetB() { DestroyHostilityLink(&hostilityLink); }
+
 TKZEntity* TMinionMagnetB::FindMagnetTarget() {
   const auto search = GetInteractionServices().guardingMinion;
-  return search && character ? search(character) : nullptr;
+  TKZEntity* found = search && character ? search(character) : nullptr;
+  target = found;
+  return found;
 }
 
 int32_t TMinionMagnetB::Start(TCharacterE* owner) {
   TCBehavior::Start(owner);
-  // The walk to the minion arrives with the guard spots; until then no
-  // search finds one.
-  return FindMagnetTarget() ? 0 : -1;
+  if (!FindMagnetTarget() || !character) return -1;
+  SetHostilityLinkOwner(&hostilityLink, character);
+  TMovementController* controller = character->GetMovementController();
+  if (!controller) return -1;
+  InitMovementController(controller);
+  if (GetMovementStatus(controller) == 0) {
+    ResetMovementToIdle(controller);
+    character->QueueInterruptAction();
+  }
+  WalkToTarget();
+  return 0;
+}
+
+void TMinionMagnetB::WalkToTarget() {
+  auto* entity = target.As<TLocalEntity>();
+  TMovementController* controller = character ? character->GetMovementController() : nullptr;
+  if (!entity || !controller) return;
+  SetHostilityLinkTarget(entity, &hostilityLink);
+  targetPosition = entity->GetWorldTransform().position;
+  for (TRetryControllerConfig* retries : {&controller->pathRetries, &controller->goalRetries}) {
+    retries->retries = 0;
+    retries->delay = 0.0f;
+  }
+  SetMovementDestinationEntity(controller, entity);
+  if (GetMovementStatus(controller) != 0)
+    SetMovementFlags(controller, 6u, 0x70u);
+  else
+    TryNextMovementMethod(controller);
+}
+
+void TMinionMagnetB::Update(int64_t now, int64_t elapsed) {
+  (void)now;
+  (void)elapsed;
+  auto* entity = target.As<TLocalEntity>();
+  if (!entity || entity->IsDead() || !character) {
+    RequestStop(nullptr);
+    return;
+  }
+  const TEVector3 at = entity->GetWorldTransform().position;
+  const float dx = at.x - targetPosition.x, dy = at.y - targetPosition.y, dz = at.z - targetPosition.z;
+  if (!(dx * dx + dy * dy + dz * dz < 1.0f)) {
+    WalkToTarget();
+    return;
+  }
+  TMovementController* controller = character->GetMovementController();
+  const int32_t status = controller ? GetMovementStatus(controller) : 1;
+  if (status == 1) {
+    RecordEntityFailure(entity, &character->behaviorManager.failures);
+    checkTimer = -1;
+  } else if (status == 2) {
+    WalkToTarget();
+  }
+}
+
+void TMinionMagnetB::Stop() {
+  TCBehavior::Stop();
+  ClearHostilityLink(&hostilityLink);
+  target.ReleaseRef();
 }
 
 void TMinionMagnetB::RequestStop(TCBehavior* next) {

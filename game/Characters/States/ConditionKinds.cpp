@@ -275,7 +275,7 @@ bool TCOnWallC::Holds(TCharacterE* character) { return character->onWall != 0; }
 bool TCSubduedC::Holds(TCharacterE* character) {
   if (character->effects.IsActiveExact(TCSubdueDE::kClassId)) return true;
   const TCBehavior* running = character->behaviorManager.GetRunning();
-  return running && running->GetClassId() == TSubduedB::kClassId;
+  return running && running->GetClassId() == kSubduedBehaviorClassId;
 }
 
 void TCAttachedToMeC::SerializeFields(TEStorageStream* stream) {

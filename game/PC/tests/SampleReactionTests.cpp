@@ -48,7 +48,7 @@ std::map<int32_t, std::vector<Step>> Parse(const std::string& trace) {
     long x = 0, z = 0;
     std::string mode;
     if (!(fields >> tick >> id >> resources >> behaviors >> mode >> running >> sync >> x >> z >> action)) continue;
-    if (id >= sample::kFirstTimidId && id <= sample::kProwlerId)
+    if (id >= sample::kFirstTimidId && id <= sample::kCaptiveId)
       traced[id].push_back({tick, running, static_cast<float>(x) * 0.01f, static_cast<float>(z) * 0.01f});
   }
   return traced;
@@ -73,6 +73,23 @@ TEST_F(ThreadedSampleReactionTest, TheTimidVillagersSmartAvoidTheProwler) {
                                    steps.front().z - sample::kProwlerPosition[1]);
     EXPECT_GT(farthest, start + 1.0f) << id << ": it moved away from the prowler";
   }
+  ExpectEveryModuleDown();
+}
+
+TEST_F(ThreadedSampleReactionTest, TheCaptiveIsSubduedOnItsStoneAndSeesTheProwlerAfterwards) {
+  const auto traced = Parse(RunTraced(450));
+  ASSERT_FALSE(HasFailure());
+  ASSERT_EQ(traced.count(sample::kCaptiveId), 1u);
+  int32_t subdued = -1, recovered = -1, spotted = -1;
+  for (const Step& s : traced.at(sample::kCaptiveId)) {
+    if (s.running == sample::kSubduedClass && subdued < 0) subdued = s.tick;
+    if (subdued >= 0 && recovered < 0 && s.running != sample::kSubduedClass) recovered = s.tick;
+    if (s.running == sample::kEnemySpottedClass && spotted < 0) spotted = s.tick;
+  }
+  ASSERT_GE(subdued, 0) << "the stone's hit subdued it";
+  // Two seconds' spell, the 4 s window and the stand-up before it ends.
+  EXPECT_GT(recovered, subdued + 6000 / 33) << "subdued through the spell and the window";
+  EXPECT_GE(spotted, 0) << "the prowler was spotted";
   ExpectEveryModuleDown();
 }
 

@@ -12,6 +12,7 @@
 #include "game/Player/Player.h"
 #include "game/Player/PlayerSpells.h"
 #include "game/Player/SpellTargetScan.h"
+#include "game/Behaviors/Reactions/SubduedBehavior.h"
 #include "kz/Entity/KZEOctree.h"
 #include "kz/World/KZWorld.h"
 

@@ -22,6 +22,11 @@ class OfferInteractionStandIn : public TCBehavior {
   TE_CLASS_INFO(OfferInteractionStandIn, TCBehavior, kInteractionBehaviorClassId)
 };
 
+// Stands in for the subdued behaviour, which the behaviours build.
+class SubduedStandIn : public TSubduedHoldB {
+  TE_CLASS_INFO_WITH_BASE_ID(SubduedStandIn, TCBehavior, kSubduedBehaviorClassId, TCBehavior::kClassId)
+};
+
 class FadeSpy : public TCharacterE {
  public:
   uint32_t GetPresenceFlags() override { return presence; }
@@ -51,11 +56,11 @@ TEST(CharacterBehaviorQueries, StackedQueuedAndRunning) {
   EXPECT_FALSE(character.HasBehavior(TCBehavior::kClassId)) << "the stacked list is searched by exact class";
   EXPECT_FALSE(character.IsCurrentBehavior(kInteractionBehaviorClassId));
   TERef running;
-  running.Adopt(new TSubduedB);
+  running.Adopt(new SubduedStandIn);
   character.behaviorManager.running = running;
   EXPECT_TRUE(character.HasBehavior(TCBehavior::kClassId)) << "the running one by kind";
-  EXPECT_TRUE(character.IsCurrentBehavior(TSubduedB::kClassId));
-  EXPECT_EQ(character.GetBehaviorClassId(), static_cast<int32_t>(TSubduedB::kClassId));
+  EXPECT_TRUE(character.IsCurrentBehavior(kSubduedBehaviorClassId));
+  EXPECT_EQ(character.GetBehaviorClassId(), static_cast<int32_t>(kSubduedBehaviorClassId));
   character.behaviorManager.Clear();
   character.behaviorManager.character = &character;  // Clear forgets its character
 }
