@@ -2,6 +2,7 @@
 
 #include "game/Script/AreaCommands.h"
 #include "game/Script/CameraCommands.h"
+#include "game/Script/FormationCommands.h"
 #include "game/Script/MinimapCommands.h"
 #include "game/Script/QuestCommands.h"
 #include "game/World/World.h"
@@ -14,6 +15,7 @@ void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   RegisterMinimapScriptCommands(state);
   RegisterAreaScriptCommands(state);
   RegisterCameraScriptCommands(state);
+  RegisterFormationScriptCommands(state);
   int32_t count = 0;
   const char* const* names = GetUnavailableScriptCommands(&count);
   for (int32_t i = 0; i < count; ++i) RegisterUnavailableScriptCommand(state, names[i]);
