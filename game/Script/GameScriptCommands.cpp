@@ -4,6 +4,7 @@
 #include "game/Script/CameraCommands.h"
 #include "game/Script/FormationCommands.h"
 #include "game/Script/MinimapCommands.h"
+#include "game/Script/MountCommands.h"
 #include "game/Script/QuestCommands.h"
 #include "game/World/World.h"
 #include "kz/Script/KZScriptCommands.h"
@@ -16,6 +17,7 @@ void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   RegisterAreaScriptCommands(state);
   RegisterCameraScriptCommands(state);
   RegisterFormationScriptCommands(state);
+  RegisterMountScriptCommands(state);
   int32_t count = 0;
   const char* const* names = GetUnavailableScriptCommands(&count);
   for (int32_t i = 0; i < count; ++i) RegisterUnavailableScriptCommand(state, names[i]);
