@@ -5,6 +5,7 @@
 #include "game/Script/FormationCommands.h"
 #include "game/Script/MinimapCommands.h"
 #include "game/Script/MountCommands.h"
+#include "game/Script/MoveCommands.h"
 #include "game/Script/QuestCommands.h"
 #include "game/World/World.h"
 #include "kz/Script/KZScriptCommands.h"
@@ -18,6 +19,7 @@ void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   RegisterCameraScriptCommands(state);
   RegisterFormationScriptCommands(state);
   RegisterMountScriptCommands(state);
+  RegisterMoveScriptCommands(state);
   int32_t count = 0;
   const char* const* names = GetUnavailableScriptCommands(&count);
   for (int32_t i = 0; i < count; ++i) RegisterUnavailableScriptCommand(state, names[i]);
