@@ -7,9 +7,11 @@
 
 #include "base/System/EDebug.h"
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Minions/Minion.h"
 #include "game/Objects/Markers/WaypointMarkers.h"
 #include "game/World/World.h"
 #include "kz/Entity/KZEntityResource.h"
+#include "kz/Grid/KZMoveTarget.h"
 #include "kz/Script/KZScriptCommands.h"
 #include "kz/Script/KZScriptManager.h"
 
@@ -153,6 +155,54 @@ int MoveCharacterToNearestRallyPoint(lua_State* state) {
   return 0;
 }
 
+TCharacterE* MoveCmdCharacter(lua_State* state, uint8_t flags) {
+  return static_cast<TCharacterE*>(
+      ScriptFindEntityOfClass(ScriptArgText(state, 1), MoveCmdManager(state), TCharacterE::kClassId, flags));
+}
+
+// Minions choose their own targets: a forced one may confuse them.
+void MoveCmdWarnMinion(lua_State* state, TCharacterE* character, const char* command) {
+  if (!character->IsKindOf(TMinionE::kClassId)) return;
+  const char* alias = ScriptArgText(state, 1);
+  DebugPrintf("%s used on minion %s, watch out because this could mess them up!", kDebugWarning, command,
+              alias ? alias : "");
+}
+
+// The move target naming the entity copied into `out`.
+void MoveCmdAssignEntity(TKZEntity* entity, TMoveTarget* out) {
+  TMoveTarget named;
+  SetMoveTargetEntity(entity, &named);
+  AssignMoveTarget(out, named);
+}
+
+int SetForcedTarget(lua_State* state) {
+  TCharacterE* character = MoveCmdCharacter(state, kMoveLookupThawing);
+  if (!character) return 0;
+  TKZEntity* target = ScriptFindEntityOfClass(ScriptArgText(state, 2), MoveCmdManager(state),
+                                              TLocalEntity::kClassId, kMoveLookupPlain);
+  if (!target) return 0;
+  MoveCmdWarnMinion(state, character, "SetForcedTarget");
+  MoveCmdAssignEntity(target, &character->forcedTarget);
+  return 0;
+}
+
+int ClearForcedTarget(lua_State* state) {
+  TCharacterE* character = MoveCmdCharacter(state, kMoveLookupThawing);
+  if (!character) return 0;
+  MoveCmdWarnMinion(state, character, "ClearForcedTarget");
+  ClearMoveTarget(&character->forcedTarget);
+  return 0;
+}
+
+int SetCharacterHome(lua_State* state) {
+  TCharacterE* character = MoveCmdCharacter(state, kMoveLookupPlain);
+  if (!character) return 0;
+  TKZEntity* home = ScriptFindEntityOfClass(ScriptArgText(state, 2), MoveCmdManager(state), TLocalEntity::kClassId,
+                                            kMoveLookupPlain);
+  if (home) MoveCmdAssignEntity(home, &character->homeLocation);
+  return 0;
+}
+
 }  // namespace
 
 void BuildScriptMoveRequest(TKZEntity* target, int32_t movementType, int32_t behaviourMode, double arrival,
@@ -201,4 +251,7 @@ void RegisterMoveScriptCommands(lua_State* state) {
   SetScriptFunction(state, "PatrolCharacterToTarget", &PatrolToTarget);
   SetScriptFunction(state, "PatrolGroupToTarget", &PatrolToTarget);
   SetScriptFunction(state, "MoveCharacterToNearestRallyPoint", &MoveCharacterToNearestRallyPoint);
+  SetScriptFunction(state, "SetForcedTarget", &SetForcedTarget);
+  SetScriptFunction(state, "ClearForcedTarget", &ClearForcedTarget);
+  SetScriptFunction(state, "SetCharacterHome", &SetCharacterHome);
 }

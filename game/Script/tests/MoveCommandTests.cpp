@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Minions/Minion.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Objects/Markers/WaypointMarkers.h"
 #include "game/Script/GameScriptCommands.h"
@@ -18,6 +19,7 @@
 #include "kz/Script/KZScriptManager.h"
 #include "kz/World/KZMap.h"
 #include "kz/World/tests/WorldTestDoubles.h"
+#include "testsupport/DebugCapture.h"
 
 namespace move_command_tests {
 
@@ -177,6 +179,28 @@ TEST_F(MoveCommandTest, PatrolStartsNearestOnAClosedLoopAndLeavesNoMarks) {
   Run("PatrolCharacterToTarget('A', 'W1', 1, 0, 1, true, false)");
   EXPECT_EQ(w[0], TargetOf(a));
   for (TWaypointMarkerOE* m : w) m->flags &= ~TKZEntity::kFlagOwned;
+}
+
+TEST_F(MoveCommandTest, ForcedTargetsWarnOnMinionsAndStillSet) {
+  TERef minionRef;
+  minionRef.Adopt(new TMinionE);
+  auto* minion = minionRef.As<TMinionE>();
+  SetAliasText(minion->alias, "IMP");
+  ASSERT_TRUE(RegisterEntityAlias(minion, &world.GetEntityManager().GetAliasTable()));
+  aliased.push_back(minion);
+  testsupport::DebugCapture capture;
+  Run("SetForcedTarget('A', 'FLAG') SetForcedTarget('IMP', 'FLAG') SetCharacterHome('B', 'FLAG')");
+  EXPECT_EQ(flag, a->forcedTarget.entity.Get());
+  EXPECT_EQ(flag, minion->forcedTarget.entity.Get());
+  EXPECT_EQ(flag, b->homeLocation.entity.Get());
+  int32_t warnings = 0;
+  for (const std::string& m : capture.Messages())
+    if (m.find("SetForcedTarget used on minion IMP, watch out") != std::string::npos) ++warnings;
+  EXPECT_EQ(1, warnings);
+  Run("ClearForcedTarget('A') ClearForcedTarget('IMP')");
+  EXPECT_EQ(nullptr, a->forcedTarget.entity.Get());
+  EXPECT_EQ(nullptr, minion->forcedTarget.entity.Get());
+  ClearMoveTarget(&b->homeLocation);
 }
 
 }  // namespace move_command_tests
