@@ -8,6 +8,7 @@
 #include "base/System/EDebug.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Minions/Minion.h"
+#include "game/Characters/Movement/CharacterStarters.h"
 #include "game/Objects/Markers/WaypointMarkers.h"
 #include "game/World/World.h"
 #include "kz/Entity/KZEntityResource.h"
@@ -203,7 +204,44 @@ int SetCharacterHome(lua_State* state) {
   return 0;
 }
 
+float MoveCmdFloat(lua_State* state, int index) {
+  const double value = ScriptArgNumber(state, index);
+  if (std::isnan(value)) return 0.0f;
+  return value > 3.0e38 ? 3.0e38f : (value < -3.0e38 ? -3.0e38f : static_cast<float>(value));
+}
+
+int MakeCharacterPlummetTowards(lua_State* state) {
+  TCharacterE* character = MoveCmdCharacter(state, kMoveLookupThawing);
+  if (!character) return 0;
+  auto* target = static_cast<TKZLocalEntity*>(ScriptFindEntityOfClass(
+      ScriptArgText(state, 2), MoveCmdManager(state), TLocalEntity::kClassId, kMoveLookupPlain));
+  if (!target) return 0;
+  TCFallRequest request;
+  request.push = PlummetVelocity(character->worldTransform.position, target->worldTransform.position,
+                                 MoveCmdFloat(state, 3), MoveCmdFloat(state, 4));
+  character->StartFall(request);
+  return 0;
+}
+
 }  // namespace
+
+TEVector3 PlummetVelocity(const TEVector3& from, const TEVector3& to, float speed, float angle) {
+  constexpr float kQuarterTurn = 1.5707964f;
+  if (std::isnan(speed) || std::isnan(angle)) return {0.0f, 0.0f, 0.0f};
+  const float up = std::fabs(speed);
+  if (angle < -kQuarterTurn) return {0.0f, -up, 0.0f};
+  if (angle > kQuarterTurn) return {0.0f, up, 0.0f};
+  float dx = to.x - from.x, dz = to.z - from.z;
+  const float length = std::sqrt(dx * dx + dz * dz);
+  const float horizontal = std::cos(angle) * speed;
+  if (length > 0.0f && std::isfinite(length)) {
+    dx = dx / length * horizontal;
+    dz = dz / length * horizontal;
+  } else {
+    dx = dz = 0.0f;
+  }
+  return {dx, std::sin(angle) * up, dz};
+}
 
 void BuildScriptMoveRequest(TKZEntity* target, int32_t movementType, int32_t behaviourMode, double arrival,
                             bool face, bool patrol, bool exact, TCScriptedMoveRequest* out) {
@@ -251,6 +289,7 @@ void RegisterMoveScriptCommands(lua_State* state) {
   SetScriptFunction(state, "PatrolCharacterToTarget", &PatrolToTarget);
   SetScriptFunction(state, "PatrolGroupToTarget", &PatrolToTarget);
   SetScriptFunction(state, "MoveCharacterToNearestRallyPoint", &MoveCharacterToNearestRallyPoint);
+  SetScriptFunction(state, "MakeCharacterPlummetTowards", &MakeCharacterPlummetTowards);
   SetScriptFunction(state, "SetForcedTarget", &SetForcedTarget);
   SetScriptFunction(state, "ClearForcedTarget", &ClearForcedTarget);
   SetScriptFunction(state, "SetCharacterHome", &SetCharacterHome);

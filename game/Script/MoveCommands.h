@@ -25,4 +25,11 @@ void BuildScriptMoveRequest(TKZEntity* target, int32_t movementType, int32_t beh
 // cleared again.
 TWaypointMarkerOE* ChoosePatrolStart(TWaypointMarkerOE* first, const TCharacterE* character, const void* mark);
 
+// MakeCharacterPlummetTowards's launch velocity for angle `angle` (radians)
+// and speed `speed`: straight down or up beyond a quarter turn, else the
+// horizontal direction from `from` to `to` at cos(angle) * speed with
+// sin(angle) * |speed| upward. NaN inputs give a zero velocity.
+struct TEVector3;
+TEVector3 PlummetVelocity(const TEVector3& from, const TEVector3& to, float speed, float angle);
+
 void RegisterMoveScriptCommands(lua_State* state);

@@ -3,6 +3,7 @@
 // point search with its radius, and the patrol's start on a closed loop.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -43,6 +44,27 @@ TEST(BuildScriptMoveRequest, MapsTypesModesAndArrival) {
     EXPECT_EQ(0, r.flags[1]);
     EXPECT_EQ(1, r.flags[2]);
   }
+}
+
+TEST(PlummetVelocity, AngleZeroIsHorizontalAndBeyondAQuarterTurnVertical) {
+  const TEVector3 from = {1.0f, 5.0f, 1.0f}, to = {4.0f, 0.0f, 5.0f};
+  const struct {
+    float speed, angle;
+    TEVector3 v;
+  } cases[] = {{10.0f, 0.0f, {6.0f, 0.0f, 8.0f}},
+               {-10.0f, 2.0f, {0.0f, 10.0f, 0.0f}},
+               {10.0f, -2.0f, {0.0f, -10.0f, 0.0f}},
+               {10.0f, 0.5235988f, {5.196152f, 5.0f, 6.928203f}},
+               {10.0f, std::numeric_limits<float>::quiet_NaN(), {0.0f, 0.0f, 0.0f}}};
+  for (const auto& c : cases) {
+    const TEVector3 v = PlummetVelocity(from, to, c.speed, c.angle);
+    EXPECT_NEAR(c.v.x, v.x, 1e-4f) << c.angle;
+    EXPECT_NEAR(c.v.y, v.y, 1e-4f) << c.angle;
+    EXPECT_NEAR(c.v.z, v.z, 1e-4f) << c.angle;
+  }
+  const TEVector3 same = PlummetVelocity(from, {1.0f, 9.0f, 1.0f}, 3.0f, 0.0f);
+  EXPECT_EQ(0.0f, same.x);
+  EXPECT_EQ(0.0f, same.z);
 }
 
 class MoveCommandTest : public ::testing::Test {
