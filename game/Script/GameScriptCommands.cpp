@@ -1,7 +1,11 @@
 #include "game/Script/GameScriptCommands.h"
 
 #include "game/Script/AreaCommands.h"
+#include "game/Script/CameraCommands.h"
+#include "game/Script/FormationCommands.h"
 #include "game/Script/MinimapCommands.h"
+#include "game/Script/MountCommands.h"
+#include "game/Script/MoveCommands.h"
 #include "game/Script/QuestCommands.h"
 #include "game/World/World.h"
 #include "kz/Script/KZScriptCommands.h"
@@ -12,6 +16,10 @@ void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   RegisterQuestScriptCommands(state);
   RegisterMinimapScriptCommands(state);
   RegisterAreaScriptCommands(state);
+  RegisterCameraScriptCommands(state);
+  RegisterFormationScriptCommands(state);
+  RegisterMountScriptCommands(state);
+  RegisterMoveScriptCommands(state);
   int32_t count = 0;
   const char* const* names = GetUnavailableScriptCommands(&count);
   for (int32_t i = 0; i < count; ++i) RegisterUnavailableScriptCommand(state, names[i]);
@@ -20,8 +28,18 @@ void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
 void InstallGameScriptCommands() { SetScriptCommandRegistrar(&RegisterGameScriptCommands); }
 
 const char* const* GetUnavailableScriptCommands(int32_t* count) {
-  // None yet: the game's commands arrive with their subsystems' issues.
-  static const char* const kNames[] = {nullptr};
-  if (count) *count = 0;
+  // Commands that wait for the view's camera profiles, rails and tutorial
+  // items, the cut-scene events, and the machines' control and sailing.
+  static const char* const kNames[] = {
+      "SelectControlMode", "SelectCameraProfile", "ResetCameraProfile", "SetBottomGauge", "MoveCamera",
+      "PlaySequence", "SetCameraRail", "ResetCameraRail", "StartCutScene", "FinishCutSceneEvent",
+      "GotoCutSceneEvent", "DisplayTutorialMsg", "CloseTutorialMsg",
+      // Machine control, models and sailing.
+      "SetMountGateColor", "SetMachineAIControlled", "SetMachineAIAutomated", "SetMachineAITarget",
+      "ClearMachineAITarget", "SetCatapultSettings", "MoveMachineToTarget", "MakeShipGotoTarget",
+      "MakeShipPatrolToTarget", "MakeShipRamTarget", "AddWeightToSideOfShip", "ChangeMachineModel",
+      "SetCanShipUndock", "SetShipDead", "ForceShipToDock", "TriggerShipCrowsnestAnnounce",
+      "SetMachineWallsEnabled", "CancelPlayerMachineControl"};
+  if (count) *count = static_cast<int32_t>(sizeof(kNames) / sizeof(kNames[0]));
   return kNames;
 }

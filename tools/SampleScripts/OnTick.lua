@@ -23,4 +23,9 @@ end
 if ticks == 2 then
   Trigger("SAMPLE_LEVER")
 end
+-- The second tick also reads the sample troop formation's morale (its
+-- march keeps the morale it has).
+if ticks == 2 then
+  SetGlobalBool("SampleTroopHighMorale", FormationHasHighMorale("#1069") and GetFormationBreakFraction("#1069") == 0)
+end
 return true

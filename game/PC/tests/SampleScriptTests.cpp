@@ -1,7 +1,8 @@
 // The sample map's level scripts in the running program: the resource-pack,
 // activation and post-load scripts run without a script error, and the
 // sample timer's "OnTick" script counts its ticks in a map global and
-// enables the late timer at the third.
+// enables the late timer at the third; its second tick reads the sample
+// troop formation's morale.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -27,6 +28,7 @@ struct ScriptsSeen {
   int32_t ticksWhenLateEnabled = -1;
   bool activateRan = false, postLoadRan = false, packLoadRan = false;
   int32_t steps = 0;
+  bool troopHighMorale = false;  // as the script read it
 };
 
 void SeeScripts(void* context, TKZWorld* world, TKZSimulationData*) {
@@ -46,6 +48,7 @@ void SeeScripts(void* context, TKZWorld* world, TKZSimulationData*) {
   seen->postLoadRan = boolOf(samplescripts::kPostLoadRan);
   seen->packLoadRan = boolOf(samplescripts::kResourcePackLoadRan);
   if (late && late->enabled && seen->ticksWhenLateEnabled < 0) seen->ticksWhenLateEnabled = seen->ticks;
+  seen->troopHighMorale = boolOf("SampleTroopHighMorale");
 }
 
 class ThreadedSampleScriptTest : public programtest::SampleGameTest {};
@@ -75,6 +78,7 @@ TEST_F(ThreadedSampleScriptTest, TheSpecialScriptsRunAndTheTimerCountsAndEnables
   EXPECT_GE(seen.ticks, 3);
   EXPECT_EQ(3, seen.ticksWhenLateEnabled) << "enabled at the third tick";
   EXPECT_GE(seen.lateTicks, 1);
+  EXPECT_TRUE(seen.troopHighMorale) << "the script found the troop formation with its morale high";
   for (const std::string& line : capture.Messages())
     EXPECT_EQ(std::string::npos, line.find("Script Syntax Error")) << line;
 }

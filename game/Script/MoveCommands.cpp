@@ -1,0 +1,296 @@
+#include "game/Script/MoveCommands.h"
+
+#include <lua5.1/lua.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "base/System/EDebug.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Minions/Minion.h"
+#include "game/Characters/Movement/CharacterStarters.h"
+#include "game/Objects/Markers/WaypointMarkers.h"
+#include "game/World/World.h"
+#include "kz/Entity/KZEntityResource.h"
+#include "kz/Grid/KZMoveTarget.h"
+#include "kz/Script/KZScriptCommands.h"
+#include "kz/Script/KZScriptManager.h"
+
+namespace {
+
+constexpr uint8_t kMoveLookupPlain = kLookupReport | kLookupAcceptFrozen;
+constexpr uint8_t kMoveLookupThawing = kLookupReport | kLookupLiveInstance;
+// Rally points this far (squared metres) or farther are ignored without a
+// search radius.
+constexpr float kRallyDefaultLimitSquared = 10000.0f;
+
+TKZScriptManager* MoveCmdManager(lua_State* state) { return TKZScriptManager::FromState(state); }
+
+float MoveCmdDistanceSquared(const TKZLocalEntity* a, const TKZLocalEntity* b) {
+  const TEVector3& p = a->worldTransform.position;
+  const TEVector3& q = b->worldTransform.position;
+  const float dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
+  return dx * dx + dy * dy + dz * dz;
+}
+
+// The mover: a character alone, else a group's members; null otherwise
+// (after the message).
+TKZEntity* MoveCmdMover(lua_State* state) {
+  const char* alias = ScriptArgText(state, 1);
+  TKZEntity* mover = ScriptFindEntity(alias, MoveCmdManager(state), kMoveLookupThawing);
+  if (!mover) return nullptr;
+  if (mover->IsCharacter() || mover->IsKindOf(TGroupE::kClassId)) return mover;
+  DebugPrintf("Move script command failed, %s is not a group or character\n", kDebugError, alias ? alias : "");
+  return nullptr;
+}
+
+struct MoveCmdOrder {
+  TKZEntity* target = nullptr;
+  int32_t movementType = 0;
+  int32_t behaviourMode = 0;
+  double arrival = 0.0;
+  bool face = false;
+  bool patrol = false;
+  bool startAtNearest = false;
+  bool exact = false;
+};
+
+void MoveCmdGiveOne(TKZScriptManager* manager, TCharacterE* character, const MoveCmdOrder& order) {
+  auto* live = static_cast<TCharacterE*>(ScriptCheckNotFrozen(manager, kLookupLiveInstance, character));
+  if (!live) return;
+  TKZEntity* target = order.target;
+  if (order.patrol && order.startAtNearest && target->IsKindOf(TWaypointMarkerOE::kClassId))
+    target = ChoosePatrolStart(static_cast<TWaypointMarkerOE*>(target), live, manager);
+  TCScriptedMoveRequest request;
+  BuildScriptMoveRequest(target, order.movementType, order.behaviourMode, order.arrival, order.face, order.patrol,
+                         order.exact, &request);
+  live->SetScriptedMove(request);
+}
+
+void MoveCmdGive(TKZScriptManager* manager, TKZEntity* mover, const MoveCmdOrder& order) {
+  if (mover->IsCharacter()) {
+    MoveCmdGiveOne(manager, static_cast<TCharacterE*>(mover), order);
+    return;
+  }
+  auto* group = static_cast<TGroupE*>(mover);
+  for (int32_t i = 0; i < group->GetMemberCount(); ++i)
+    if (TCharacterE* member = group->GetMember(i)) MoveCmdGiveOne(manager, member, order);
+}
+
+int MoveToTarget(lua_State* state) {
+  TKZEntity* mover = MoveCmdMover(state);
+  if (!mover) return 0;
+  MoveCmdOrder order;
+  order.target = ScriptFindEntityOfClass(ScriptArgText(state, 2), MoveCmdManager(state), TLocalEntity::kClassId,
+                                         kMoveLookupPlain);
+  if (!order.target) return 0;
+  order.movementType = ScriptArgInt(state, 3);
+  order.behaviourMode = ScriptArgInt(state, 4);
+  order.arrival = ScriptArgNumber(state, 5);
+  order.face = ScriptArgBool(state, 6);
+  order.exact = ScriptArgStrictBool(state, 7);
+  MoveCmdGive(MoveCmdManager(state), mover, order);
+  return 0;
+}
+
+int PatrolToTarget(lua_State* state) {
+  TKZEntity* mover = MoveCmdMover(state);
+  if (!mover) return 0;
+  MoveCmdOrder order;
+  order.target = ScriptFindEntityOfClass(ScriptArgText(state, 2), MoveCmdManager(state), TLocalEntity::kClassId,
+                                         kMoveLookupPlain);
+  if (!order.target) return 0;
+  order.movementType = ScriptArgInt(state, 3);
+  order.behaviourMode = ScriptArgInt(state, 4);
+  order.arrival = ScriptArgNumber(state, 5);
+  order.face = ScriptArgBool(state, 6);
+  order.patrol = true;
+  order.startAtNearest = ScriptArgBool(state, 7);
+  order.exact = ScriptArgStrictBool(state, 8);
+  MoveCmdGive(MoveCmdManager(state), mover, order);
+  return 0;
+}
+
+int MoveCharacterToNearestRallyPoint(lua_State* state) {
+  TKZScriptManager* manager = MoveCmdManager(state);
+  TKZEntity* mover = MoveCmdMover(state);
+  if (!mover) return 0;
+  float limit = kRallyDefaultLimitSquared;
+  if (lua_type(state, 8) == LUA_TNUMBER) {
+    double radius = lua_tonumber(state, 8);
+    if (std::isnan(radius)) radius = 0.0;
+    if (radius < 0.0) {
+      manager->PrintScriptStackTrace();
+      radius = 0.0;
+    }
+    limit = radius >= 1.0e19 ? 3.0e38f : static_cast<float>(radius * radius);
+  }
+  const char* name = ScriptArgText(state, 2);
+  MoveCmdOrder order;
+  if (mover->IsCharacter()) {
+    TKZWorld* world = ScriptWorld(manager);
+    if (!name || !world || !world->IsKindOf(TWorld::kClassId)) return 0;
+    const TRallyPointSelectionE& points = static_cast<TWorld*>(world)->rallyPoints;
+    const auto* from = static_cast<const TKZLocalEntity*>(mover);
+    float best = limit;
+    for (int32_t i = 0; i < points.GetCount(); ++i) {
+      auto* point = static_cast<TRallyPointMarkerOE*>(points.GetEntity(i));
+      if (!point || !point->enabled || !point->resource || std::strcmp(point->resource->GetName().CStr(), name) != 0)
+        continue;
+      const float d = MoveCmdDistanceSquared(point, from);
+      if (d < best) {
+        best = d;
+        order.target = point;
+      }
+    }
+  } else {
+    order.target = ScriptFindEntityOfClass(name, manager, TLocalEntity::kClassId, kMoveLookupPlain);
+  }
+  if (!order.target) return 0;
+  order.movementType = ScriptArgInt(state, 3);
+  order.behaviourMode = ScriptArgInt(state, 4);
+  order.arrival = ScriptArgNumber(state, 5);
+  order.face = ScriptArgBool(state, 6);
+  order.exact = ScriptArgStrictBool(state, 7);
+  MoveCmdGive(manager, mover, order);
+  return 0;
+}
+
+TCharacterE* MoveCmdCharacter(lua_State* state, uint8_t flags) {
+  return static_cast<TCharacterE*>(
+      ScriptFindEntityOfClass(ScriptArgText(state, 1), MoveCmdManager(state), TCharacterE::kClassId, flags));
+}
+
+// Minions choose their own targets: a forced one may confuse them.
+void MoveCmdWarnMinion(lua_State* state, TCharacterE* character, const char* command) {
+  if (!character->IsKindOf(TMinionE::kClassId)) return;
+  const char* alias = ScriptArgText(state, 1);
+  DebugPrintf("%s used on minion %s, watch out because this could mess them up!", kDebugWarning, command,
+              alias ? alias : "");
+}
+
+// The move target naming the entity copied into `out`.
+void MoveCmdAssignEntity(TKZEntity* entity, TMoveTarget* out) {
+  TMoveTarget named;
+  SetMoveTargetEntity(entity, &named);
+  AssignMoveTarget(out, named);
+}
+
+int SetForcedTarget(lua_State* state) {
+  TCharacterE* character = MoveCmdCharacter(state, kMoveLookupThawing);
+  if (!character) return 0;
+  TKZEntity* target = ScriptFindEntityOfClass(ScriptArgText(state, 2), MoveCmdManager(state),
+                                              TLocalEntity::kClassId, kMoveLookupPlain);
+  if (!target) return 0;
+  MoveCmdWarnMinion(state, character, "SetForcedTarget");
+  MoveCmdAssignEntity(target, &character->forcedTarget);
+  return 0;
+}
+
+int ClearForcedTarget(lua_State* state) {
+  TCharacterE* character = MoveCmdCharacter(state, kMoveLookupThawing);
+  if (!character) return 0;
+  MoveCmdWarnMinion(state, character, "ClearForcedTarget");
+  ClearMoveTarget(&character->forcedTarget);
+  return 0;
+}
+
+int SetCharacterHome(lua_State* state) {
+  TCharacterE* character = MoveCmdCharacter(state, kMoveLookupPlain);
+  if (!character) return 0;
+  TKZEntity* home = ScriptFindEntityOfClass(ScriptArgText(state, 2), MoveCmdManager(state), TLocalEntity::kClassId,
+                                            kMoveLookupPlain);
+  if (home) MoveCmdAssignEntity(home, &character->homeLocation);
+  return 0;
+}
+
+float MoveCmdFloat(lua_State* state, int index) {
+  const double value = ScriptArgNumber(state, index);
+  if (std::isnan(value)) return 0.0f;
+  return value > 3.0e38 ? 3.0e38f : (value < -3.0e38 ? -3.0e38f : static_cast<float>(value));
+}
+
+int MakeCharacterPlummetTowards(lua_State* state) {
+  TCharacterE* character = MoveCmdCharacter(state, kMoveLookupThawing);
+  if (!character) return 0;
+  auto* target = static_cast<TKZLocalEntity*>(ScriptFindEntityOfClass(
+      ScriptArgText(state, 2), MoveCmdManager(state), TLocalEntity::kClassId, kMoveLookupPlain));
+  if (!target) return 0;
+  TCFallRequest request;
+  request.push = PlummetVelocity(character->worldTransform.position, target->worldTransform.position,
+                                 MoveCmdFloat(state, 3), MoveCmdFloat(state, 4));
+  character->StartFall(request);
+  return 0;
+}
+
+}  // namespace
+
+TEVector3 PlummetVelocity(const TEVector3& from, const TEVector3& to, float speed, float angle) {
+  constexpr float kQuarterTurn = 1.5707964f;
+  if (std::isnan(speed) || std::isnan(angle)) return {0.0f, 0.0f, 0.0f};
+  const float up = std::fabs(speed);
+  if (angle < -kQuarterTurn) return {0.0f, -up, 0.0f};
+  if (angle > kQuarterTurn) return {0.0f, up, 0.0f};
+  float dx = to.x - from.x, dz = to.z - from.z;
+  const float length = std::sqrt(dx * dx + dz * dz);
+  const float horizontal = std::cos(angle) * speed;
+  if (length > 0.0f && std::isfinite(length)) {
+    dx = dx / length * horizontal;
+    dz = dz / length * horizontal;
+  } else {
+    dx = dz = 0.0f;
+  }
+  return {dx, std::sin(angle) * up, dz};
+}
+
+void BuildScriptMoveRequest(TKZEntity* target, int32_t movementType, int32_t behaviourMode, double arrival,
+                            bool face, bool patrol, bool exact, TCScriptedMoveRequest* out) {
+  static const int32_t kTypes[] = {2, 1, 3, 4, 5, 7};
+  out->target = target;
+  out->movementKind = movementType >= 1 && movementType <= 5 ? kTypes[movementType] : 2;
+  out->firstParameter = arrival > 0.5 ? (arrival > 3.0e38 ? 3.0e38f : static_cast<float>(arrival)) : 0.5f;
+  out->secondParameter = 500000;
+  out->thirdParameter = 5;
+  out->flags[0] = face ? 1 : 0;
+  out->flags[1] = patrol ? 1 : 0;
+  out->flags[2] = exact ? 1 : 0;
+  out->fourthParameter = behaviourMode == 1 || behaviourMode == 2 ? behaviourMode : 0;
+}
+
+TWaypointMarkerOE* ChoosePatrolStart(TWaypointMarkerOE* first, const TCharacterE* character, const void* mark) {
+  const auto* identity = static_cast<const TEObject*>(mark);
+  TWaypointMarkerOE* nearest = nullptr;
+  TWaypointMarkerOE* second = nullptr;
+  float nearestDistance = 0.0f, secondDistance = 0.0f;
+  for (TWaypointMarkerOE* marker = first; marker;) {
+    marker->visitMark = identity;
+    const float d = MoveCmdDistanceSquared(marker, character);
+    if (!nearest || d < nearestDistance) {
+      second = nearest;
+      secondDistance = nearestDistance;
+      nearest = marker;
+      nearestDistance = d;
+    } else if (!second || d < secondDistance) {
+      second = marker;
+      secondDistance = d;
+    }
+    TWaypointMarkerOE* next = marker->GetOpenNextWaypoint();
+    if (!next || next == first || next->visitMark == identity || !(next->flags & TKZEntity::kFlagActive)) break;
+    marker = next;
+  }
+  ClearVisitMarks(first, identity);
+  if (nearest && second && nearest->GetOpenNextWaypoint() == second) return second;
+  return nearest ? nearest : first;
+}
+
+void RegisterMoveScriptCommands(lua_State* state) {
+  SetScriptFunction(state, "MoveCharacterToTarget", &MoveToTarget);
+  SetScriptFunction(state, "MoveGroupToTarget", &MoveToTarget);
+  SetScriptFunction(state, "PatrolCharacterToTarget", &PatrolToTarget);
+  SetScriptFunction(state, "PatrolGroupToTarget", &PatrolToTarget);
+  SetScriptFunction(state, "MoveCharacterToNearestRallyPoint", &MoveCharacterToNearestRallyPoint);
+  SetScriptFunction(state, "MakeCharacterPlummetTowards", &MakeCharacterPlummetTowards);
+  SetScriptFunction(state, "SetForcedTarget", &SetForcedTarget);
+  SetScriptFunction(state, "ClearForcedTarget", &ClearForcedTarget);
+  SetScriptFunction(state, "SetCharacterHome", &SetCharacterHome);
+}

@@ -1,0 +1,157 @@
+// The camera, control and message commands as a level script calls them:
+// the image commands they post to the player, with their bytes, and the
+// cut-scene stop on the world's manager.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/Entity/LocalEntity.h"
+#include "game/Player/Player.h"
+#include "game/Script/CameraCommands.h"
+#include "game/Script/GameScriptCommands.h"
+#include "game/World/World.h"
+#include "kz/Entity/KZEntityAlias.h"
+#include "kz/Script/KZScriptManager.h"
+#include "kz/World/KZMap.h"
+#include "kz/World/KZWorldClock.h"
+#include "kz/World/tests/WorldTestDoubles.h"
+
+namespace camera_command_tests {
+
+struct Posted {
+  int32_t entity;
+  int32_t command;
+  std::vector<uint8_t> data;
+};
+std::vector<Posted> g_posted;
+
+int32_t RecordPost(TKZEntity* entity, int32_t command, const void* data, int32_t size) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  g_posted.push_back({entity->id, command, std::vector<uint8_t>(bytes, bytes + size)});
+  return 0;
+}
+
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
+  std::vector<uint8_t> out(words.size() * 4);
+  size_t i = 0;
+  for (uint32_t w : words) std::memcpy(out.data() + 4 * i++, &w, 4);
+  return out;
+}
+
+uint32_t FloatBits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+
+class CameraCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    worldtest::RegisterWorldTestClasses();
+    RegisterLocalEntityClasses();
+    InstallGameScriptCommands();
+    ASSERT_EQ(0, map.Create(16, 16));
+    TKZWorldAttachRecord record;
+    record.map = &map;
+    ASSERT_EQ(0, world.AttachMap(record));
+    map.SetMapWorld(&world);
+    manager = world.GetScriptManager();
+    manager->Open();
+    TKZWorldClockHooks hooks;
+    hooks.postEntityCommand = &RecordPost;
+    SetWorldClockHooks(&hooks);
+    g_posted.clear();
+    playerRef.Adopt(new TPlayerE);
+    player = playerRef.As<TPlayerE>();
+    player->id = 7;
+    SetAliasText(player->alias, "PLAYER1");
+    ASSERT_TRUE(RegisterEntityAlias(player, &world.GetEntityManager().GetAliasTable()));
+    targetRef.Adopt(new TLocalEntity);
+    target = targetRef.As<TLocalEntity>();
+    target->id = 42;
+    SetAliasText(target->alias, "TOWER");
+    ASSERT_TRUE(RegisterEntityAlias(target, &world.GetEntityManager().GetAliasTable()));
+  }
+  void TearDown() override {
+    UnregisterEntityAlias(target, &world.GetEntityManager().GetAliasTable());
+    UnregisterEntityAlias(player, &world.GetEntityManager().GetAliasTable());
+    TKZWorldClockHooks none;
+    SetWorldClockHooks(&none);
+    manager->Close();
+    map.SetMapWorld(nullptr);
+  }
+  void Run(const std::string& text) {
+    EXPECT_EQ(0, manager->ExecuteScriptText(nullptr, text.c_str(), nullptr, nullptr)) << text;
+  }
+
+  TWorld world;
+  TKZMap map;
+  TKZScriptManager* manager = nullptr;
+  TERef playerRef, targetRef;
+  TPlayerE* player = nullptr;
+  TLocalEntity* target = nullptr;
+};
+
+// Each command's number and data block, and nothing for a missing player.
+TEST_F(CameraCommandTest, CommandsPostTheirImageCommandsToThePlayer) {
+  std::vector<uint8_t> magnet = Words({42, FloatBits(3.0f), FloatBits(1.0f), FloatBits(2.0f), 1});
+  const struct {
+    const char* script;
+    int32_t command;
+    std::vector<uint8_t> data;
+  } cases[] = {
+      {"SetCameraMagnet('PLAYER1', 'TOWER', 1, 2, 3, true)", kImageCameraMagnet, magnet},
+      {"ResetCameraMagnet('PLAYER1')", kImageResetCameraMagnet, {}},
+      {"SetControlsEnabled('PLAYER1', true)", kImageControlsEnabled, {1}},
+      {"SetControlsEnabled('PLAYER1', 1)", kImageControlsEnabled, {0}},
+      {"StopSequence('PLAYER1')", kImageStopSequence, {}},
+      {"ShowPlayerMessage('PLAYER1', 'Go')", kImageShowMessage, {'G', 'o', 0}},
+      {"ShowPlayerMessage('PLAYER1')", kImageShowMessage, {0}},
+  };
+  for (const auto& c : cases) {
+    g_posted.clear();
+    Run(c.script);
+    ASSERT_EQ(1u, g_posted.size()) << c.script;
+    EXPECT_EQ(7, g_posted[0].entity) << c.script;
+    EXPECT_EQ(c.command, g_posted[0].command) << c.script;
+    EXPECT_EQ(c.data, g_posted[0].data) << c.script;
+  }
+  g_posted.clear();
+  for (const char* script : {"SetCameraMagnet('PLAYER1', 'NOBODY', 1, 2, 3)", "ResetCameraMagnet('PLAYER2')",
+                             "ShowPlayerMessage('PLAYER2', 'x')", "StopSequence({})", "LockGameplay('PLAYER1')",
+                             "UnlockGameplay(3)"})
+    Run(script);
+  EXPECT_TRUE(g_posted.empty());
+}
+
+TEST_F(CameraCommandTest, StopCutSceneStopsTheWorldsCutScene) {
+  world.cutScenes.state = TCutSceneManager::kPlaying;
+  Run("StopCutScene()");
+  EXPECT_EQ(TCutSceneManager::kIdle, world.cutScenes.state);
+  EXPECT_EQ(1, world.cutScenes.stops);
+}
+
+// Commands whose subsystems have not arrived answer with the not-available
+// line instead of a Lua error, so level scripts calling them keep running.
+TEST_F(CameraCommandTest, CommandsNotBuiltYetAreRegisteredAsNotAvailable) {
+  int32_t count = 0;
+  const char* const* names = GetUnavailableScriptCommands(&count);
+  ASSERT_GT(count, 0);
+  for (int32_t i = 0; i < count; ++i) {
+    uint8_t flag = 0;
+    const std::string script = std::string("return ") + names[i] + " ~= nil";
+    EXPECT_EQ(0, manager->ExecuteScriptText(nullptr, script.c_str(), &flag, nullptr));
+    EXPECT_NE(0, flag) << names[i];
+  }
+  for (const char* name : {"GotoCutSceneEvent", "SetMountGateColor", "SetMachineAIControlled",
+                           "CancelPlayerMachineControl"}) {
+    bool found = false;
+    for (int32_t i = 0; i < count; ++i) found = found || std::string(names[i]) == name;
+    EXPECT_TRUE(found) << name;
+  }
+  Run("GotoCutSceneEvent('a') SetMachineWallsEnabled('w', true)");
+}
+
+}  // namespace camera_command_tests

@@ -1,0 +1,151 @@
+// The mount and group commands as a level script calls them: dismount
+// delays from script seconds, who rides whom, and group moves.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Items/Mounting.h"
+#include "game/Entity/LocalEntity.h"
+#include "game/Player/Player.h"
+#include "game/Script/GameScriptCommands.h"
+#include "game/Script/MountCommands.h"
+#include "game/World/World.h"
+#include "kz/Entity/KZEntityAlias.h"
+#include "kz/Script/KZScriptManager.h"
+#include "kz/World/KZMap.h"
+#include "kz/World/tests/WorldTestDoubles.h"
+
+namespace mount_command_tests {
+
+TEST(ScriptDismountDelay, SecondsSaturateAndNaNGivesZero) {
+  const struct {
+    double seconds;
+    int64_t delay;
+  } cases[] = {{-5.0, -1},
+               {0.0, 0},
+               {2.5, 2500000},
+               {std::numeric_limits<double>::quiet_NaN(), 0},
+               {1e300, INT64_MAX},
+               {std::numeric_limits<double>::infinity(), INT64_MAX},
+               {-std::numeric_limits<double>::infinity(), -1}};
+  for (const auto& c : cases) EXPECT_EQ(c.delay, ScriptDismountDelay(c.seconds)) << c.seconds;
+}
+
+class MountCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    worldtest::RegisterWorldTestClasses();
+    RegisterLocalEntityClasses();
+    InstallGameScriptCommands();
+    ASSERT_EQ(0, map.Create(16, 16));
+    TKZWorldAttachRecord record;
+    record.map = &map;
+    ASSERT_EQ(0, world.AttachMap(record));
+    map.SetMapWorld(&world);
+    manager = world.GetScriptManager();
+    manager->Open();
+    riderRef.Adopt(new TCharacterE);
+    rider = riderRef.As<TCharacterE>();
+    rider->id = 0x2a;
+    walkerRef.Adopt(new TCharacterE);
+    walker = walkerRef.As<TCharacterE>();
+    walker->id = 0x2b;
+    mountRef.Adopt(new TMountableCharacterE);
+    mount = mountRef.As<TMountableCharacterE>();
+    mount->id = 0x2c;
+    groupRef.Adopt(new TGroupE);
+    group = groupRef.As<TGroupE>();
+    group->id = 9;
+    Alias(rider, "RIDER");
+    Alias(walker, "WALKER");
+    Alias(mount, "HORSE");
+    Alias(group, "BAND");
+    rider->riddenCharacter = mount;
+    mount->rider = rider;
+  }
+  void TearDown() override {
+    rider->riddenCharacter.ReleaseRef();
+    mount->rider.ReleaseRef();
+    for (TKZEntity* e : aliased) UnregisterEntityAlias(e, &world.GetEntityManager().GetAliasTable());
+    manager->Close();
+    map.SetMapWorld(nullptr);
+  }
+  void Alias(TKZEntity* entity, const char* alias) {
+    SetAliasText(entity->alias, alias);
+    ASSERT_TRUE(RegisterEntityAlias(entity, &world.GetEntityManager().GetAliasTable()));
+    aliased.push_back(entity);
+  }
+  void Run(const std::string& text) {
+    EXPECT_EQ(0, manager->ExecuteScriptText(nullptr, text.c_str(), nullptr, nullptr)) << text;
+  }
+  bool Returns(const std::string& text) {
+    uint8_t flag = 0;
+    EXPECT_EQ(0, manager->ExecuteScriptText(nullptr, text.c_str(), &flag, nullptr)) << text;
+    return flag != 0;
+  }
+
+  TWorld world;
+  TKZMap map;
+  TKZScriptManager* manager = nullptr;
+  TERef riderRef, walkerRef, mountRef, groupRef;
+  TCharacterE* rider = nullptr;
+  TCharacterE* walker = nullptr;
+  TMountableCharacterE* mount = nullptr;
+  TGroupE* group = nullptr;
+  std::vector<TKZEntity*> aliased;
+};
+
+TEST_F(MountCommandTest, DismountMarksTheRiderAndGivesTheMountItsWait) {
+  const struct {
+    const char* script;
+    int64_t delay;
+  } cases[] = {{"Dismount('RIDER', -5)", -1}, {"Dismount('RIDER', 0)", 0}, {"Dismount('RIDER', 1.5)", 1500000},
+               {"Dismount('RIDER', 0/0)", 0}};
+  for (const auto& c : cases) {
+    mount->dismountDelay = 77;
+    rider->dismountPending = 0;
+    Run(c.script);
+    EXPECT_EQ(c.delay, mount->dismountDelay) << c.script;
+    EXPECT_EQ(1, rider->dismountPending) << c.script;
+  }
+  rider->dismountPending = 0;
+  Run("Dismount('WALKER', 3)");
+  EXPECT_EQ(0, walker->dismountPending);
+}
+
+TEST_F(MountCommandTest, DismountAllSkipsMembersRidingNothing) {
+  group->AddMember(walker);
+  group->AddMember(rider);
+  Run("DismountAll('BAND', 2)");
+  EXPECT_EQ(1, rider->dismountPending);
+  EXPECT_EQ(0, walker->dismountPending);
+  EXPECT_EQ(2000000, mount->dismountDelay);
+  group->RemoveMember(walker);
+  group->RemoveMember(rider);
+}
+
+TEST_F(MountCommandTest, QueriesNameRiderAndMount) {
+  EXPECT_TRUE(Returns("return IsRidingMount('RIDER') and not IsRidingMount('WALKER') and not IsRidingMount('X')"));
+  EXPECT_TRUE(Returns("return IsCarryingMount('HORSE') and not IsCarryingMount('RIDER')"));
+  EXPECT_TRUE(Returns("return GetMountCarrierAlias('RIDER') == 'HORSE' and GetMountCarrierAlias('WALKER') == nil"));
+  UnregisterEntityAlias(rider, &world.GetEntityManager().GetAliasTable());
+  aliased.erase(aliased.begin());
+  SetAliasText(rider->alias, "");
+  EXPECT_TRUE(Returns("return GetMountRiderAlias('HORSE') == '#2a'"));
+}
+
+TEST_F(MountCommandTest, SetGroupMovesIntoAGroupButNotIntoAPlayer) {
+  TERef playerRef;
+  playerRef.Adopt(new TPlayerE);
+  Alias(playerRef.As<TPlayerE>(), "PLAYER1");
+  Run("SetGroup('WALKER', 'PLAYER1')");
+  EXPECT_EQ(nullptr, walker->GetGroup());
+  Run("SetGroup('WALKER', 'BAND')");
+  EXPECT_EQ(group, walker->GetGroup());
+  walker->MoveToGroup(nullptr);
+}
+
+}  // namespace mount_command_tests
