@@ -41,14 +41,6 @@ class TSubduedB : public TCBehavior {
   int32_t subdueWord = 0;
 };
 
-// Stepping on something that hurt: the source it hurt on.
-class THurtingToeB : public TCBehavior {
-  TE_CLASS_INFO(THurtingToeB, TCBehavior, 0x4640eb)
-
- public:
-  TERef source;
-};
-
 // Plain characters' pull towards the minions a hostile player set to guard
 // a spot. Every 0.15 s (the first check at a random moment within that
 // period, so that many characters do not search in the same tick) it looks
