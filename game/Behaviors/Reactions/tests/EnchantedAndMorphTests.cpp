@@ -21,6 +21,9 @@
 #include "game/Characters/States/TakeoverEffects.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Script/KZScriptControl.h"
+#include "testsupport/ArchiveFixture.h"
+#include "testsupport/ArchiveIO.h"
+#include "testsupport/ByteFixture.h"
 
 namespace {
 
@@ -283,6 +286,29 @@ TEST_F(Morphs, TheLevelScriptsRequestRefusesTheAvatarAndNegativeIds) {
   EXPECT_EQ(character->behaviorManager.GetQueueEntry(0).timeToLive, 500000);
   character->behaviorManager.Clear();
   character->behaviorManager.character = character;
+}
+
+// "Morph Info": 20 the time when not 0, 21 the multimedia as it writes
+// itself; a truncated form reads without harm.
+TEST(MorphInfo, StoredFormBytes) {
+  TMorphInfo info;
+  info.morphTime = 1.5f;
+  const std::vector<uint8_t> media = testsupport::WriteArchive(info.multimedia);
+  testsupport::ArchiveChunk expected;
+  expected.Float(20, 1.5f).Raw(21, testsupport::ByteFixture().Bytes(media.data(), media.size()));
+  EXPECT_EQ(testsupport::WriteArchive(info), expected.Bytes());
+  TMorphInfo back;
+  ASSERT_TRUE(testsupport::ReadArchive(back, expected.Bytes()));
+  EXPECT_EQ(back.morphTime, 1.5f);
+  info.morphTime = 0.0f;
+  testsupport::ArchiveChunk plain;
+  plain.Raw(21, testsupport::ByteFixture().Bytes(media.data(), media.size()));
+  EXPECT_EQ(testsupport::WriteArchive(info), plain.Bytes()) << "the default time is not written";
+  const std::vector<uint8_t> bytes = expected.Bytes();
+  for (size_t keep = 0; keep < bytes.size(); ++keep) {
+    TMorphInfo truncated;
+    testsupport::ReadArchive(truncated, std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(keep)));
+  }
 }
 
 TEST_F(Reactions, ASpawningBehaviourWithoutASpawnAnimationStopsAtOnce) {
