@@ -78,8 +78,11 @@ TERef NewLeaper() {
 }
 
 TERef NewPrey() {
-  TERef held = NewSampleKind("LEAPER_PREY", TCharacterR::kClassId, 1.0f, {});
-  if (auto* kind = held.As<TCharacterR>()) kind->lifeValues.maximumLife = kLeaperEnemyLife;
+  TERef held = NewSampleKind("LEAPER_PREY", TCharacterR::kClassId, 1.0f, {"PREY", "BEAST"});
+  if (auto* kind = held.As<TCharacterR>()) {
+    kind->lifeValues.maximumLife = kLeaperEnemyLife;
+    kind->morphInfo.morphTime = kMorphTime;
+  }
   return held;
 }
 
@@ -103,7 +106,8 @@ int WritePack(int32_t ids[2]) {
   return 0;
 }
 
-void AddSideAndGroup(TKZLayer* base, int32_t sideId, const char* sideName, int32_t groupId, const char* groupName) {
+void AddSideAndGroup(TKZLayer* base, int32_t sideId, const char* sideName, int32_t groupId, const char* groupName,
+                     int32_t leaderId = -1) {
   TERef sideHeld, groupHeld;
   sideHeld.Adopt(new TSideE);
   auto* side = sideHeld.As<TSideE>();
@@ -118,6 +122,7 @@ void AddSideAndGroup(TKZLayer* base, int32_t sideId, const char* sideName, int32
   group->name = groupName;
   group->SetAlias(groupName);
   group->sideId = sideId;
+  group->leaderId = leaderId;
   base->entities.Add(group);
 }
 
@@ -127,13 +132,16 @@ int Place(const char* mapPath, const int32_t ids[2]) {
   if (!base) return Fail(std::string("cannot read the map and its base layer ") + mapPath);
   auto* map = held.As<TKZMap>();
   AddSideAndGroup(base, kLeaperSideId, kLeaperSideName, kLeaperGroupId, kLeaperGroupName);
-  AddSideAndGroup(base, kLeaperEnemySideId, kLeaperEnemySideName, kLeaperEnemyGroupId, kLeaperEnemyGroupName);
+  AddSideAndGroup(base, kLeaperEnemySideId, kLeaperEnemySideName, kLeaperEnemyGroupId, kLeaperEnemyGroupName,
+                  kMorphlingId);
   const struct {
     int32_t id, kind, group;
     const float* at;
-  } placed[kLeaperCharacterCount] = {{kLeaperId, ids[0], kLeaperGroupId, kLeaperPosition},
-                                     {kLeaperEnemyIds[0], ids[1], kLeaperEnemyGroupId, kLeaperEnemyPositions[0]},
-                                     {kLeaperEnemyIds[1], ids[1], kLeaperEnemyGroupId, kLeaperEnemyPositions[1]}};
+    const char* alias;
+  } placed[kLeaperCharacterCount] = {
+      {kLeaperId, ids[0], kLeaperGroupId, kLeaperPosition, nullptr},
+      {kLeaperEnemyIds[0], ids[1], kLeaperEnemyGroupId, kLeaperEnemyPositions[0], nullptr},
+      {kLeaperEnemyIds[1], ids[1], kLeaperEnemyGroupId, kLeaperEnemyPositions[1], kMorphlingName}};
   for (const auto& one : placed) {
     TERef made;
     made.Adopt(new TCharacterE);
@@ -141,6 +149,8 @@ int Place(const char* mapPath, const int32_t ids[2]) {
     character->id = one.id;
     character->resourceId = one.kind;
     character->groupId = one.group;
+    if (one.alias) character->SetAlias(one.alias);
+    if (one.kind == ids[1]) character->appearanceId = 1;
     StandOnGround(*map, character, one.at[0], one.at[1], 0.0f);
     base->entities.Add(character);
   }

@@ -149,6 +149,27 @@ void TKZScriptControl::CopyTriggerLinks(const TKZScriptControl* other) {
   }
 }
 
+void CopyScriptVariables(TKZScriptVariableTable& destination, const TKZScriptVariableTable& source) {
+  if (&destination == &source) return;
+  for (const TKZScriptVariable& variable : source) {
+    TKZScriptVariable* found = nullptr;
+    for (TKZScriptVariable& mine : destination)
+      if (mine.name == variable.name) {
+        found = &mine;
+        break;
+      }
+    if (found)
+      *found = variable;
+    else
+      destination.push_back(variable);
+  }
+}
+
+void CopyScriptVariables(TKZScriptControl* destination, const TKZScriptControl* source) {
+  if (!destination || !source || destination == source) return;
+  CopyScriptVariables(destination->variables, source->variables);
+}
+
 void TKZScriptControl::MergeTriggerLinksByName(const TKZScriptControl* other) {
   if (!other || other == this) return;
   for (int32_t i = 0; i < triggers_.GetCount(); ++i) {

@@ -11,6 +11,8 @@
 // that manager.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "base/Object/EObject.h"
 #include "base/Object/EObjectList.h"
@@ -90,6 +92,18 @@ class TKZScriptTriggerList : public TEObjectList {
   TKZScriptTrigger* GetTrigger(int32_t index) const { return static_cast<TKZScriptTrigger*>(GetItem(index)); }
 };
 
+// One named value level scripts keep on an entity's script control: a
+// number, or a text when `isText` is set.
+struct TKZScriptVariable {
+  std::string name;
+  double number = 0.0;
+  std::string text;
+  bool isText = false;
+};
+
+// A table of script variables in the order they were first set.
+using TKZScriptVariableTable = std::vector<TKZScriptVariable>;
+
 class TKZScriptControl : public TEObject {
   TE_CLASS_INFO(TKZScriptControl, TEObject, 0x4000098)
 
@@ -132,6 +146,10 @@ class TKZScriptControl : public TEObject {
   // or the manager's script state is not open.
   int32_t RunScript(TKZEntity* entity, TKZScriptData* script, const char* label, TKZEntity* other);
 
+  // The variables level scripts keep on the owner; they live as long as the
+  // control (never stored with the map).
+  TKZScriptVariableTable variables;
+
  protected:
   // Appends an embedded trigger; its owner becomes this control.
   void AddTrigger(TKZScriptTrigger* trigger);
@@ -146,6 +164,14 @@ class TKZScriptControl : public TEObject {
 class TKZScriptControlList : public TEObjectList {
   TE_CLASS_INFO(TKZScriptControlList, TEObjectList, 0x4000099)
 };
+
+// Copies the source table into the destination element by element: a
+// variable of the same name takes the source's value, the others are
+// appended in the source's order; the destination's own variables stay.
+void CopyScriptVariables(TKZScriptVariableTable& destination, const TKZScriptVariableTable& source);
+// The same for two controls' tables; nothing when either is null or both
+// are one.
+void CopyScriptVariables(TKZScriptControl* destination, const TKZScriptControl* source);
 
 // Registers the trigger, link and control classes with their lists.
 void RegisterScriptControlClasses();

@@ -38,6 +38,8 @@
 #include "game/Behaviors/Creatures/BigCreatureSkillBehaviors.h"
 #include "game/Behaviors/Reactions/DriveBackBehavior.h"
 #include "game/Behaviors/Creatures/GraspBehavior.h"
+#include "game/Behaviors/Reactions/EnchantedBehaviors.h"
+#include "game/Behaviors/Reactions/MorphBehaviors.h"
 #include "game/Behaviors/Creatures/HoldBehaviors.h"
 #include "game/Behaviors/Creatures/SleepBehavior.h"
 #include "game/Behaviors/Charges/AttackMoveBehavior.h"
@@ -90,13 +92,11 @@ VT_SHELL_RESOURCE(TMinionBehaviorR, TCBehaviorResource, 0x46402d, "")
 
 VT_SHELL(TGreenMinionAttackB, TMinionBehavior, 0x4640c4)
 VT_SHELL_RESOURCE(TGreenMinionAttackBR, TMinionBehaviorR, 0x4640c5, "Green Minion Attack")
-VT_SHELL_RESOURCE(TEnchantedBR, TCBehaviorResource, 0x4640c7, "Enchanted")
 VT_SHELL(TGreenMinionGuardB, TPlayerTaskB, 0x4640d3)
 VT_SHELL_RESOURCE(TGreenMinionGuardBR, TCBehaviorResource, 0x4640d4, "Green Minion Guard (DEPRECATED!)")
 VT_SHELL_RESOURCE(TBlueMinionResurrectBR, TCBehaviorResource, 0x4640db, "Blue Minion Resurrect")
 VT_SHELL(TMinionResurrectedB, TCBehavior, 0x4640dd)
 VT_SHELL_RESOURCE(TMinionResurrectedBR, TCBehaviorResource, 0x4640de, "Minion Resurrected")
-VT_SHELL_RESOURCE(THurtingToeBR, TCBehaviorResource, 0x4640ec, "")
 VT_SHELL(TGreenMinionCritterChaseB, TChaseB, 0x4640fc)
 VT_SHELL_RESOURCE(TGreenMinionCritterChaseBR, TChaseBR, 0x4640fd, "Green Minion Critter Chase")
 VT_SHELL(TGreenMinionCritterAttackB, TAttackB, 0x4640fa)
@@ -370,6 +370,15 @@ void MakeBehavior(uint32_t classId, TERef& out) {
     TECreateObject<TDriveBackB>(out);
     return;
   }
+  // Queued by level scripts and spawners.
+  if (classId == TMorphB::kClassId) {
+    TECreateObject<TMorphB>(out);
+    return;
+  }
+  if (classId == TSpawningB::kClassId) {
+    TECreateObject<TSpawningB>(out);
+    return;
+  }
   CreateObjectByClassId(classId, out);
 }
 
@@ -396,6 +405,7 @@ void RegisterBehaviorClassTable(TMinionBehaviorCreatorLookup minionCreators) {
   services.setDeathSetup = &BindDeathSetup;
   services.setDriveBack = &BindDriveBackInfo;
   services.setHoldTime = &BindHoldTime;
+  services.setBehaviorSource = &BindBehaviorSource;
   SetBehaviorServices(services);
   SetConsumedHoldMaker(&MakeConsumedHold);
   SetDismountGateRelease(&ReleaseMinionGateUser);

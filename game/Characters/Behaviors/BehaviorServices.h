@@ -42,6 +42,9 @@ struct TBehaviorServices {
   // A hold behaviour made by its class takes its time (microseconds,
   // negative until stopped).
   void (*setHoldTime)(TEObject* behavior, int64_t holdTime) = nullptr;
+  // An enchanted or hurting-toe behaviour made by its class keeps the
+  // entity it was enchanted or hurt by (counted).
+  void (*setBehaviorSource)(TEObject* behavior, TEObject* source) = nullptr;
 };
 
 void SetBehaviorServices(const TBehaviorServices& services);

@@ -185,13 +185,11 @@ int32_t FindFailure(const TBEntityFailureList* list, const TEObject* entity);
 // drives it back (TBehaviorServices hands it the push).
 constexpr uint32_t kDriveBackBehaviorClassId = 0x46406d;
 
-// Made by the character's enchantment code; holds the enchanting source.
-class TEnchantedB : public TCBehavior {
-  TE_CLASS_INFO(TEnchantedB, TCBehavior, 0x4640c8)
-
- public:
-  TERef source;
-};
+// The enchanted and hurting-toe behaviours (built with the behaviours), which
+// the character makes by class and hands the source it was enchanted or hurt
+// by (TBehaviorServices::setBehaviorSource).
+constexpr uint32_t kEnchantedBehaviorClassId = 0x4640c8;
+constexpr uint32_t kHurtingToeBehaviorClassId = 0x4640eb;
 
 // The base of the behaviours through which minions do their player's tasks:
 // bound to the task the minion had when it started, it finishes once the

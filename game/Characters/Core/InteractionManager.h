@@ -51,14 +51,6 @@ bool IsHeldBySubduedBehavior(const TCBehavior* running);
 using TContactModeHandler = void (*)(TCharacterE* character, int32_t mode);
 void SetContactModeHandler(TContactModeHandler handler);
 
-// Stepping on something that hurt: the source it hurt on.
-class THurtingToeB : public TCBehavior {
-  TE_CLASS_INFO(THurtingToeB, TCBehavior, 0x4640eb)
-
- public:
-  TERef source;
-};
-
 // Plain characters' pull towards the minions a hostile player set to guard
 // a spot. Every 0.15 s (the first check at a random moment within that
 // period, so that many characters do not search in the same tick) it looks

@@ -246,7 +246,6 @@ int32_t TCharacterE::PlayPoseAnimation(TCCustomAR* pose) {
   return mixer.BlendTrackAnimation(0, params, nullptr);
 }
 
-void TCharacterE::MakeEnchantedBehavior(TERef& slot) { TECreateObject<TEnchantedB>(slot); }
 
 bool TCharacterE::HasGraspAttachment() {
   TEObject* tracker = GetAttachTrackerParent();

@@ -355,26 +355,6 @@ void TCharacterE::MarkAsClone() {
   behaviorManager.RebuildCandidates();
 }
 
-TCBehavior* TCharacterE::StartEnchanted(TKZEntity* source) {
-  if (IsDead() || HasBehavior(TEnchantedB::kClassId)) return nullptr;
-  TERef made;
-  made.Adopt(new TEnchantedB);
-  auto* enchanted = made.As<TEnchantedB>();
-  enchanted->source = source;
-  TCBehaviorQueueRequest entry;
-  entry.priority = -1;
-  entry.timeToLive = -1;
-  if (behaviorManager.QueueBehaviorWithPriority(enchanted, entry) < 0) return nullptr;
-  return enchanted;
-}
-
-bool TCharacterE::StartHurtingToe(TKZEntity* source) {
-  if (HasBehavior(THurtingToeB::kClassId)) return false;
-  TERef made;
-  made.Adopt(new THurtingToeB);
-  made.As<THurtingToeB>()->source = source;
-  return behaviorManager.QueueBehavior(made.As<TCBehavior>()) >= 0;
-}
 
 // --- Small services ------------------------------------------------------------------
 

@@ -284,3 +284,22 @@ TEST_F(ScriptTest, LinksAreMergedOnceCopiedByIndexAndMergedByName) {
   EXPECT_EQ(0, copied.a.links.GetCount()) << "copying empties even from triggers without links";
   EXPECT_EQ(0, copied.b.links.GetCount());
 }
+
+TEST(ScriptVariables, CopiesTakeTheSourcesValuesByNameAndKeepTheDestinationsOwn) {
+  TKZScriptControl from;
+  TKZScriptControl to;
+  from.variables = {{"Anger", 3.0, "", false}, {"Mood", 0.0, "grim", true}};
+  to.variables = {{"Mood", 1.0, "", false}, {"Kept", 7.0, "", false}};
+  CopyScriptVariables(&to, &from);
+  ASSERT_EQ(to.variables.size(), 3u);
+  EXPECT_EQ(to.variables[0].name, "Mood");
+  EXPECT_TRUE(to.variables[0].isText);
+  EXPECT_EQ(to.variables[0].text, "grim");
+  EXPECT_EQ(to.variables[1].name, "Kept");
+  EXPECT_EQ(to.variables[1].number, 7.0);
+  EXPECT_EQ(to.variables[2].name, "Anger");
+  EXPECT_EQ(to.variables[2].number, 3.0);
+  CopyScriptVariables(&to, &to);
+  CopyScriptVariables(nullptr, &from);
+  EXPECT_EQ(to.variables.size(), 3u);
+}

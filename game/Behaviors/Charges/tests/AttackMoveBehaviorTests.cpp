@@ -399,6 +399,67 @@ TEST(AttackMoveResources, StoredFormsKeepTheirIdsAndDefaults) {
   }
 }
 
+// The whole stored form from the field tables: every value off its default,
+// so that a wrong id, order, width or default shows; the embedded targeting
+// and damage as they write themselves.
+TEST(AttackMoveResources, StoredFormBytesFollowTheFieldTables) {
+  const auto fix = [](const std::vector<uint8_t>& bytes) {
+    return testsupport::ByteFixture().Bytes(bytes.data(), bytes.size());
+  };
+  TAttackMoveBR r;
+  r.targeting.maxJumpDistance = 6.0f;
+  r.takeOff.attackType = TAMBStateAttributes::kAttackAreaSphere;
+  r.takeOff.damage.SetPhysical(2.0f);
+  r.takeOff.attackStart = 20.0f;
+  r.takeOff.attackEnd = 80.0f;
+  r.takeOff.attacksAmount = 3;
+  r.takeOff.sphereOffset = {0.5f, 1.0f, -0.5f};
+  r.takeOff.sphereRadius = 4.0f;
+  r.takeOff.invulnerable = 0;
+  r.moveMode = TAttackMoveBR::kMoveWarp;
+  r.showHorizontalAnticipation = 0;
+  r.showVerticalAnticipation = 0;
+  r.warpDuration = 0.5f;
+  r.hoverVelocity = 2.5f;
+  r.hoverHeight = 3.0f;
+  testsupport::ArchiveChunk takeOff;
+  takeOff.Int(20, TAMBStateAttributes::kAttackAreaSphere)
+      .Raw(21, fix(testsupport::WriteArchive(r.takeOff.damage)))
+      .Float(23, 20.0f)
+      .Float(24, 80.0f)
+      .Int(25, 3)
+      .Vec3(26, 0.5f, 1.0f, -0.5f)
+      .Float(27, 4.0f)
+      .Byte(31, 0);
+  // A state of defaults writes only its damage values.
+  testsupport::ArchiveChunk plain;
+  plain.Raw(21, fix(testsupport::WriteArchive(r.flight.damage)));
+  testsupport::ArchiveChunk expected = behaviorworld::BehaviorResourceBaseChunk(r);
+  expected.Raw(70, fix(testsupport::WriteArchive(r.targeting)))
+      .Chunk(71, takeOff)
+      .Chunk(72, plain)
+      .Chunk(73, plain)
+      .Int(74, TAttackMoveBR::kMoveWarp)
+      .Byte(75, 0)
+      .Byte(76, 0)
+      .Float(77, 0.5f)
+      .Float(78, 2.5f)
+      .Float(79, 3.0f);
+  EXPECT_EQ(testsupport::WriteArchive(r), expected.Bytes());
+  TAttackMoveBR back;
+  ASSERT_TRUE(testsupport::ReadArchive(back, expected.Bytes()));
+  EXPECT_EQ(back.takeOff.attacksAmount, 3);
+  EXPECT_EQ(back.takeOff.sphereOffset.z, -0.5f);
+  EXPECT_EQ(back.hoverHeight, 3.0f);
+
+  TJumpBR jump;
+  jump.showHorizontalAnticipation = 0;
+  jump.showVerticalAnticipation = 0;
+  testsupport::ArchiveChunk jumpExpected = behaviorworld::BehaviorResourceBaseChunk(jump);
+  jumpExpected.Raw(70, fix(testsupport::WriteArchive(jump.targeting))).Byte(71, 0).Byte(72, 0);
+  EXPECT_EQ(testsupport::WriteArchive(jump), jumpExpected.Bytes());
+}
+
 // ---------------------------------------------------------------------------
 // The jump.
 

@@ -50,6 +50,21 @@ class DeadDouble : public TCBehavior {
   TERef setup;
 };
 
+// The enchanted and hurting-toe behaviours keep the source handed to them.
+class EnchantedDouble : public TCBehavior {
+  TE_CLASS_INFO(EnchantedDouble, TCBehavior, 0x4640c8)
+
+ public:
+  TERef source;
+};
+
+class HurtingToeDouble : public TCBehavior {
+  TE_CLASS_INFO(HurtingToeDouble, TCBehavior, 0x4640eb)
+
+ public:
+  TERef source;
+};
+
 // Installs the double's maker and record services, keeping the others;
 // the destructor puts the earlier services back.
 class BehaviorDoublesScope {
@@ -62,6 +77,12 @@ class BehaviorDoublesScope {
       if (classId == DriveBackDouble::kClassId) TECreateObject<DriveBackDouble>(out);
       if (classId == HoldDouble::kClassId) TECreateObject<HoldDouble>(out);
       if (classId == PossessDouble::kClassId) TECreateObject<PossessDouble>(out);
+      if (classId == EnchantedDouble::kClassId) TECreateObject<EnchantedDouble>(out);
+      if (classId == HurtingToeDouble::kClassId) TECreateObject<HurtingToeDouble>(out);
+    };
+    services.setBehaviorSource = [](TEObject* behavior, TEObject* source) {
+      if (behavior->IsKindOf(EnchantedDouble::kClassId)) static_cast<EnchantedDouble*>(behavior)->source = source;
+      if (behavior->IsKindOf(HurtingToeDouble::kClassId)) static_cast<HurtingToeDouble*>(behavior)->source = source;
     };
     services.setDeathSetup = [](TEObject* behavior, TEObject* setup) {
       static_cast<DeadDouble*>(behavior)->setup = setup;

@@ -444,12 +444,13 @@ TEST_F(CharacterStarters, AnAttachedCharacterTakesEitherAttachedUsage) {
 }
 
 TEST_F(CharacterStarters, EnchantedBehaviourReplacesTheSlot) {
+  behaviordoubles::BehaviorDoublesScope doubles;
   TERef slot;
   slot.Adopt(new TCBehavior());
   TEObject* old = slot.Get();
   old->AddRef();
   TCharacterE::MakeEnchantedBehavior(slot);
-  ASSERT_NE(slot.As<TEnchantedB>(), nullptr);
+  ASSERT_NE(slot.As<behaviordoubles::EnchantedDouble>(), nullptr);
   EXPECT_EQ(slot->GetRefCount(), 1);
   EXPECT_EQ(old->GetRefCount(), 1) << "the slot's reference released";
   old->Release();

@@ -8,6 +8,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Combat/CharacterHooks.h"
+#include "game/Characters/Combat/tests/BehaviorDoubles.h"
 #include "game/Characters/Core/InteractionManager.h"
 #include "game/Entity/AttachTracker.h"
 #include "game/Characters/Resources/tests/SystemPackLibrary.h"
@@ -123,12 +124,13 @@ TEST(CharacterBehaviorQueries, BodyPauseResurrectionAndAvoidance) {
 }
 
 TEST(CharacterBehaviorQueries, StartersCloneAndClear) {
+  behaviordoubles::BehaviorDoublesScope doubles;
   Living living;
   TCharacterE& character = living.character;
   TCharacterE source;
   TCBehavior* enchanted = character.StartEnchanted(&source);
   ASSERT_NE(enchanted, nullptr);
-  EXPECT_EQ(static_cast<TEnchantedB*>(enchanted)->source.Get(), &source);
+  EXPECT_EQ(static_cast<behaviordoubles::EnchantedDouble*>(enchanted)->source.Get(), &source);
   ASSERT_EQ(character.behaviorManager.GetQueueCount(), 1);
   EXPECT_EQ(character.behaviorManager.GetQueueEntry(0).timeToLive, -1) << "no time limit";
   EXPECT_EQ(character.StartEnchanted(&source), nullptr) << "already enchanted";

@@ -7,6 +7,7 @@
 #include "base/Math/ERandom.h"
 #include "base/Resource/EResourceManager.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Characters/Combat/tests/BehaviorDoubles.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
@@ -158,6 +159,7 @@ TEST_F(StateEffects, AnEndingCorruptionLeavesOnlyItsOwnModeAndDoesNotStack) {
 }
 
 TEST_F(StateEffects, EnchantmentIsRefusedOnTheAvatarAndCountsOnOthers) {
+  behaviordoubles::BehaviorDoublesScope doubles;
   TAvatarE* avatar = Spawn<TAvatarE>(5);
   TCharacterE* other = Spawn(7);
   for (TCharacterE* c : {static_cast<TCharacterE*>(avatar), other}) {
@@ -172,10 +174,10 @@ TEST_F(StateEffects, EnchantmentIsRefusedOnTheAvatarAndCountsOnOthers) {
   EXPECT_EQ(avatar->enchantmentCount, 0);
   ASSERT_EQ(Count(other, TCEnchantedEffect::kClassId), 1);
   EXPECT_EQ(other->enchantmentCount, 1);
-  EXPECT_TRUE(other->behaviorManager.IsKindActive(TEnchantedB::kClassId));
+  EXPECT_TRUE(other->behaviorManager.IsKindActive(kEnchantedBehaviorClassId));
   other->effects.EndEffectsOfClass(TCEnchantedEffect::kClassId);
   EXPECT_EQ(other->enchantmentCount, 0);
-  EXPECT_FALSE(other->behaviorManager.IsKindActive(TEnchantedB::kClassId));
+  EXPECT_FALSE(other->behaviorManager.IsKindActive(kEnchantedBehaviorClassId));
 }
 
 TEST_F(StateEffects, ARepeatedWarningRunsForTheLaterDurationFromTheSecondHit) {
