@@ -179,9 +179,7 @@ void RegisterGameComponentClasses() {
   InstallSceneEffects();
 }
 void RegisterBehaviorClasses() { RegisterBehaviorClassTable(&FindMinionBehaviorCreator); }
-// The minion behaviours' table waits: registered, their classes take the
-// sample minions' sends away (the sweep's send stream picks no minion).
-void RegisterMinionBehaviorClasses() {}
+void RegisterMinionBehaviorClasses() { RegisterMinionBehaviorClassTable(); }
 void RegisterCutSceneTrackItemClasses() {}
 void RegisterMovePathClasses() {}
 void RegisterFormationClasses() {
