@@ -179,6 +179,9 @@ void RegisterGameComponentClasses() {
   InstallSceneEffects();
 }
 void RegisterBehaviorClasses() { RegisterBehaviorClassTable(&FindMinionBehaviorCreator); }
+// The send maker waits: in the sample a sent minion's line-up move does not
+// start yet, so the send would give up at once; until then a send is the
+// order alone.
 void RegisterMinionBehaviorClasses() { RegisterMinionBehaviorClassTable(); }
 void RegisterCutSceneTrackItemClasses() {}
 void RegisterMovePathClasses() {}
