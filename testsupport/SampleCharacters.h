@@ -50,6 +50,8 @@ constexpr int32_t kGestureActionId = 2;
 // mode "ATTACK".
 constexpr int32_t kDefaultBehaviorId = 1;
 constexpr int32_t kAttackBehaviorId = 2;
+// The group minions' send behaviour resource.
+constexpr int32_t kSendBehaviorId = 3;
 constexpr const char* kDefaultModeName = "DEFAULT";
 constexpr const char* kAttackModeName = "ATTACK";
 

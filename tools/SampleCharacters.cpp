@@ -1202,6 +1202,28 @@ void RegisterCharacterContentClasses() {
   RegisterObjectClasses();
 }
 
+bool AddBareHandedStrike(TCharacterR* kind) { return AddStrike(kind); }
+
+bool AddMinionMoves(TCharacterR* kind) {
+  for (const auto& [id, mode, name] : {std::tuple<int32_t, int32_t, const char*>{kMinionWalkActionId, 1, "Walk"},
+                                       {kMinionRunActionId, 2, "Run"},
+                                       {kMinionSendRunActionId, 3, "Send Run"}}) {
+    TERef made;
+    CreateObjectByClassId(TCMoveAR::kClassId, made);
+    auto* move = made.As<TCMoveAR>();
+    if (!move) return false;
+    move->actionId = id;
+    move->name = name;
+    move->mode = mode;
+    move->weaponMask = 0xffffffffu;
+    move->animation.SetTargetByName(Reference("IDLE").c_str());
+    kind->actionList.Add(move);
+  }
+  // The moves and the strike in its default set beside its pose and gesture.
+  return AddDefaultSet(kind, {kPoseActionId, kGestureActionId, kStrikeActionId, kMinionWalkActionId,
+                              kMinionRunActionId, kMinionSendRunActionId});
+}
+
 TERef NewSampleKind(const char* name, uint32_t classId, float scale, const std::vector<const char*>& appearances) {
   return NewKind(Kind{name, classId, scale, appearances});
 }

@@ -43,6 +43,16 @@ bool SaveMapWithPack(TKZMap* map, const char* mapPath, int32_t packNumber, const
 // a face with its normal and texture corners, no faces culled), and a model
 // of that one mesh in a material, both named as links name them; empty when
 // not made.
+// The kind's bare-handed strike (the gesture's animation) with its damage
+// and weapon reach; false when it cannot be made.
+bool AddBareHandedStrike(TCharacterR* kind);
+// The group minions' walk, run and send run (move modes 1, 2 and 3), any
+// weapon, on the idle's animation, in its default set with its pose,
+// gesture and strike.
+constexpr int32_t kMinionWalkActionId = 6001;
+constexpr int32_t kMinionRunActionId = 6002;
+constexpr int32_t kMinionSendRunActionId = 6003;
+bool AddMinionMoves(TCharacterR* kind);
 TERef NewRootBoxMesh(const TEVector3& low, const TEVector3& high, bool colourAndTangent = false);
 TERef NewRootBoxModel(const TERef& mesh, const std::string& meshLink, const std::string& materialLink);
 // A cone standing on the root's origin: `sides` flat-shaded faces (3 to

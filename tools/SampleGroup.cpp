@@ -9,6 +9,8 @@
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Minions/MinionResources.h"
 #include "game/Characters/Resources/Appearance.h"
+#include "game/Characters/Resources/CharacterBehaviors.h"
+#include "game/Minions/MinionBehaviorResources.h"
 #include "game/Player/Player.h"
 #include "kz/Core/KZResourcePack.h"
 #include "kz/World/KZLayer.h"
@@ -38,6 +40,37 @@ int32_t KindIndexOfType(int32_t type) {
   return -1;
 }
 
+// The group kind's minion behaviours: its colour's attack in "ATTACK" (in
+// place of the plain one) and the send, which the minion's send runs; the
+// kind strikes bare-handed and walks, runs and runs out when sent.
+bool AddMinionBehaviors(TMinionR* resource, int32_t type) {
+  TEObjectList& resources = resource->behaviorResources.resources;
+  for (int32_t i = 0; i < resources.GetCount(); ++i) {
+    auto* plain = dynamic_cast<TCBehaviorResource*>(resources.GetItem(i));
+    if (!plain || plain->id != kAttackBehaviorId) continue;
+    TERef made;
+    if (type == TMinionE::kRed)
+      made.Adopt(new TRedAttackMBR);
+    else if (type == TMinionE::kBlue)
+      made.Adopt(new TBlueAttackMBR);
+    else
+      made.Adopt(new TBrownAttackMBR);
+    auto* attack = made.As<TCBehaviorResource>();
+    if (!attack) return false;
+    attack->id = kAttackBehaviorId;
+    attack->name = "Attack";
+    resources.SetItem(i, attack);
+  }
+  TERef send;
+  send.Adopt(new TSendMBR);
+  auto* sendResource = send.As<TCBehaviorResource>();
+  if (!sendResource) return false;
+  sendResource->id = kSendBehaviorId;
+  sendResource->name = "Send";
+  resources.Add(sendResource);
+  return AddBareHandedStrike(resource) && AddMinionMoves(resource);
+}
+
 int WritePack(std::vector<int32_t>* kindIds) {
   TKZResourcePack pack;
   pack.AssignPackNumber(kMinionPackNumber);
@@ -52,7 +85,8 @@ int WritePack(std::vector<int32_t>* kindIds) {
     TERef held = NewSampleKind(kind.name, TMinionR::kClassId, 0.6f, {"Level 1"});
     auto* resource = held.As<TMinionR>();
     TCAppearance* look = resource ? resource->appearances.list.GetAppearance(0) : nullptr;
-    if (!look || !AddGuardMode(resource)) return Fail(std::string("cannot make the kind ") + kind.name);
+    if (!look || !AddGuardMode(resource) || !AddMinionBehaviors(resource, kind.type))
+      return Fail(std::string("cannot make the kind ") + kind.name);
     resource->minionColour = kind.type;
     look->minionLevel = static_cast<uint8_t>(kGroupMinionLevel);
     resource->SetName(("[" + libraryName + "]" + kind.name).c_str());

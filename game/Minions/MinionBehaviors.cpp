@@ -5,6 +5,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterBehaviorControl.h"
 #include "game/Characters/Core/MovementController.h"
+#include "game/Characters/Minions/Minion.h"
 #include "game/Entity/LocalEntity.h"
 #include "kz/Grid/KZMoveTarget.h"
 #include "kz/Grid/KZNodeManager.h"
@@ -227,6 +228,93 @@ void TEncircleMBC::Reset() {
   suspended = 0;
 }
 
+int32_t TEncircleMBC::Begin(const TMoveTarget& newTarget) {
+  Stop();
+  TCharacterE* minion = owner ? owner->character : nullptr;
+  const TMinionSurroundCalls& calls = GetMinionSurroundCalls();
+  AssignMoveTarget(&target, newTarget);
+  TERef record;
+  if (!minion || !calls.getRecord || !calls.claimRingSlot || !calls.getRingSlotDestination ||
+      !ResolvesAlive(target, minion, &lastTargetPosition) || calls.getRecord(minion, target, record) < 0 || !record ||
+      calls.claimRingSlot(record.Get(), minion, &slotIndex) < 0) {
+    slotIndex = -1;
+    ClearMoveTarget(&target);
+    state = kIdle;
+    return -1;
+  }
+  surroundRecord = record.Get();
+  engaged = 1;
+  state = kIdle;
+  if (MoveToRingSlot() < 0) {
+    Stop();
+    return -1;
+  }
+  return 0;
+}
+
+int32_t TEncircleMBC::MoveToRingSlot() {
+  TCharacterE* minion = owner ? owner->character : nullptr;
+  TMovementController* controller = minion ? minion->GetMovementController() : nullptr;
+  const TMinionSurroundCalls& calls = GetMinionSurroundCalls();
+  TKZNode node{-1, -1, -1};
+  TEVector3 position;
+  if (!controller || !calls.getRingSlotDestination ||
+      calls.getRingSlotDestination(surroundRecord.Get(), slotIndex, minion, &node, &position) < 0)
+    return -1;
+  InitMovementController(controller);
+  // At a walk: the ring is a wait, not a charge.
+  controller->direct.moveKind = 1;
+  if (SetMovementDestination(node, controller, position) < 0) return -1;
+  SetMovementFlags(controller, 14u, 112u);
+  state = kMoving;
+  return 0;
+}
+
+void TEncircleMBC::Update() {
+  if (!engaged || suspended) return;
+  TCharacterE* minion = owner ? owner->character : nullptr;
+  TEVector3 at;
+  if (!minion || minion->IsDead()) {
+    Stop();
+    return;
+  }
+  if (!ResolvesAlive(target, minion, &at)) {
+    Stop();
+    state = kTargetLost;
+    return;
+  }
+  TMovementController* controller = minion->GetMovementController();
+  const int32_t status = controller ? GetMovementStatus(controller) : 1;
+  if (state == kMoving) {
+    if (status == 2) state = kStanding;
+    if (status == 1) {
+      // An unreachable ring slot is given up; the owner tries another.
+      Stop();
+    }
+    return;
+  }
+  // Standing: the target walked off by more than half a metre, follow it.
+  const float dx = at.x - lastTargetPosition.x, dz = at.z - lastTargetPosition.z;
+  if (state == kStanding && dx * dx + dz * dz > 0.25f) {
+    lastTargetPosition = at;
+    if (MoveToRingSlot() < 0) Stop();
+  }
+}
+
+void TEncircleMBC::Stop() {
+  const TMinionSurroundCalls& calls = GetMinionSurroundCalls();
+  if (slotIndex >= 0 && surroundRecord && calls.leaveRingSlot) calls.leaveRingSlot(surroundRecord.Get(), &slotIndex);
+  TCharacterE* minion = owner ? owner->character : nullptr;
+  if (engaged) StopMoving(minion);
+  const bool wasEngaged = engaged != 0;
+  slotIndex = -1;
+  surroundRecord = nullptr;
+  ClearMoveTarget(&target);
+  engaged = 0;
+  suspended = 0;
+  state = wasEngaged ? kStopped : kIdle;
+}
+
 TBoltMBC::~TBoltMBC() = default;
 
 bool TBoltMBC::FacesTarget(const TEVector3& position, const TEVector3& facing, const TEVector3& target) {
@@ -278,19 +366,6 @@ TFlagMB::~TFlagMB() = default;
 TRedFlagMB::TRedFlagMB() { bolt.owner = this; }
 TRedFlagMB::~TRedFlagMB() = default;
 
-TBrownAttackMB::TBrownAttackMB() {
-  melee.owner = this;
-  encircle.owner = this;
-  secondaryMelee.owner = this;
-}
-TBrownAttackMB::~TBrownAttackMB() = default;
-
-TBlueAttackMB::TBlueAttackMB() {
-  melee.owner = this;
-  encircle.owner = this;
-  secondaryMelee.owner = this;
-}
-TBlueAttackMB::~TBlueAttackMB() = default;
 
 TGreenAttackMB::TGreenAttackMB() { melee.owner = this; }
 TGreenAttackMB::~TGreenAttackMB() = default;

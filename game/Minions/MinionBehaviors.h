@@ -114,6 +114,17 @@ class TEncircleMBC : public TEObject {
 
   // The surround record keeps its value: owners reset a stopped part only.
   void Reset();
+  // A ring slot around the target claimed and run to: 0, engaged; -1 while
+  // the surround records offer no ring slots (the part stays idle).
+  int32_t Begin(const TMoveTarget& newTarget);
+  // Per tick while engaged and not suspended.
+  void Update();
+  // Keeps the engagement but stops acting; Resume acts again.
+  void Suspend() { suspended = 1; }
+  void Resume() { suspended = 0; }
+  // The ring slot released, the record dropped, the target cleared; not
+  // engaged, not suspended, state 3 when it was engaged.
+  void Stop();
 
   int32_t state = kIdle;
   TMinionBehavior* owner = nullptr;  // not counted
@@ -125,6 +136,9 @@ class TEncircleMBC : public TEObject {
   TEVector3 lastTargetPosition = {kMoveTargetUnset, kMoveTargetUnset, kMoveTargetUnset};
   TEObject* idleActionSet = nullptr;  // not counted; null takes the resource's
   int32_t currentActionId = -1;
+
+ private:
+  int32_t MoveToRingSlot();
 };
 
 // The reach of the minion's bolt skill and what it may target.
@@ -230,9 +244,80 @@ class TDrownMB : public TMinionBehavior {
   TE_CLASS_INFO(TDrownMB, TMinionBehavior, 0x46a006)
 };
 
+struct TMinionSendData;
+class TCMinionMissileEffect;
+
+// What a minion does once sent: lines up beside the send origin, runs out
+// along the send direction looking for a target, runs to it and hands
+// itself to the player's task for it (or, as a missile, blasts it). Made by
+// the minion's send, never picked from modes. Steps 1 line up, 2 run out,
+// 3 approach, 4 close in, 5 finish, 6 done; 0 before start and after stop.
 class TSendMB : public TMinionBehavior {
   TE_CLASS_INFO(TSendMB, TMinionBehavior, 0x469012)
+
+ public:
+  enum : int32_t { kNone = 0, kLineUp = 1, kRunOut = 2, kApproach = 3, kCloseIn = 4, kFinish = 5, kDone = 6 };
+  static constexpr int32_t kPriority = 81;
+  static constexpr uint32_t kSendResourceClassId = 0x469028;  // TSendMBR
+  // A line-up that ends this far or farther from the origin gives up.
+  static constexpr float kLineUpDrift = 2.0f;
+  static constexpr float kWorldExtent = 512.0f;
+  static constexpr int64_t kFinishTime = 500000;
+
+  // The send's data taken: origin, direction and the aimed target.
+  void SetUp(const TMinionSendData& data);
+  int32_t Start(TCharacterE* owner) override;
+  void Stop() override;
+  void Update(int64_t now, int64_t elapsed) override;
+  // Stops at once: stop requested and finished together.
+  void RequestStop(TCBehavior* next) override;
+  // Leaving the queue unstarted keeps the sent state; any other way drops it.
+  void OnDequeued(int32_t reason) override;
+  int32_t GetIdlePriority() override { return kPriority; }
+  int32_t GetRunningPriority() override { return kPriority; }
+  // True while running; else the resource's condition test.
+  bool CanStart() override;
+  // The call-back: a moving minion stopped and interrupted, interrupted
+  // once more, step 6 so the next update finishes.
+  void Abort();
+
+  TEVector3 sendOrigin = {0.0f, 0.0f, 0.0f};
+  TEVector3 sendDirection = {0.0f, 0.0f, 1.0f};
+  TMoveTarget explicitTarget;
+  TMoveTarget currentTarget;
+  int32_t step = kNone;
+  float headingX = kMoveTargetUnset;
+  float headingZ = kMoveTargetUnset;
+  TEVector3 targetPoint = {kMoveTargetUnset, kMoveTargetUnset, kMoveTargetUnset};
+  float targetRadius = kMoveTargetUnset;
+  uint8_t approachStarted = 0;
+  int32_t finishActionId = -1;
+  int64_t finishTime = 0;
+  uint8_t boostCounted = 0;
+  TEVector3 runDestination = {kMoveTargetUnset, kMoveTargetUnset, kMoveTargetUnset};
+  TCMinionMissileEffect* missile = nullptr;  // not counted; the minion's effect list keeps it
+  TEVector3 lineUpEnd = {kMoveTargetUnset, kMoveTargetUnset, kMoveTargetUnset};
+  uint8_t hasExplicitTarget = 0;
+
+ private:
+  TCBehaviorResource* FindSendResource() const;
+  void EnterStep(int32_t next);
+  void CountBoost();
+  void EndBoost();
+  bool IsUsable(const TMoveTarget& target);
+  // 0 handed over (step 6); -1 refused.
+  int32_t Interact();
+  int32_t IssueApproach();
+  void Finish();
+  void StopAndInterrupt();
+  // Starts a direct move to the destination at the speed with the flags.
+  int32_t MoveTo(const TEVector3& destination, float speed, uint32_t fixed, uint32_t optional);
+  float SendSpeed() const;
+  int32_t MoveMode() const;
 };
+
+// The send maker and abort, installed by the program's start-up.
+void InstallMinionSendCalls();
 
 class TLockIdleMB : public TMinionBehavior {
   TE_CLASS_INFO(TLockIdleMB, TMinionBehavior, 0x46bc4c)
@@ -310,52 +395,150 @@ class TGreenFlagMB : public TFlagMB {
   TE_CLASS_INFO(TGreenFlagMB, TFlagMB, 0x46a02f)
 };
 
+// The attack behaviours run while the minion's player task is an attack
+// task (plain or formation); the victim is the target the task wrote into
+// the minion's attack target.
 class TAttackMB : public TMinionBehavior {
   TE_CLASS_INFO(TAttackMB, TMinionBehavior, 0x46a020)
-};
-
-class TBrownAttackMB : public TAttackMB {
-  TE_CLASS_INFO(TBrownAttackMB, TAttackMB, 0x46a01c)
 
  public:
-  TBrownAttackMB();
-  ~TBrownAttackMB() override;
+  static constexpr uint32_t kAttackTaskClassId = 0x469002;           // TAttackPT
+  static constexpr uint32_t kAttackFormationTaskClassId = 0x46bc39;  // TAttackFormationPT
+  static constexpr int32_t kPriority = 64;
 
-  TMoveTarget victim;
+  // The base start, then the task bound: -1 without an attack task or for a
+  // dead minion.
+  int32_t Start(TCharacterE* owner) override;
+  void Update(int64_t now, int64_t elapsed) override;
+  // Stops at once: stop requested and finished together.
+  void RequestStop(TCBehavior* next) override;
+  int32_t GetIdlePriority() override { return kPriority; }
+  int32_t GetRunningPriority() override { return kPriority; }
+  // The minion's task when it is an attack task; else none and a stop
+  // request, so a behaviour whose task went away ends on its next update.
+  void BindAttackTask();
+
+  TEObject* attackTask = nullptr;  // not counted
+};
+
+// What the brown, blue and red attacks share: melee on the victim through a
+// slot, or waiting on the ring around it and fighting a second enemy nearby
+// meanwhile. No class of its own: the colours' bases are the attack's.
+class TMeleeAttackMB : public TAttackMB {
+ public:
+  enum : int32_t { kEncircling = 0, kMelee = 1, kVictimLost = 2 };
+
+  TMeleeAttackMB();
+  ~TMeleeAttackMB() override;
+
+  // The base start, the victim's record, the parts reset (chase mode when
+  // chasing), then melee (state 1) or the ring (0); -1 when neither begins.
+  int32_t Start(TCharacterE* owner) override;
+  // The record dropped, the parts ended, then the base stop.
+  void Stop() override;
+  // The task bound, the parts updated, then the state's step.
+  void Update(int64_t now, int64_t elapsed) override;
+  int32_t HandleEvent(const TCBehaviorEvent& event) override;
+  // The nearest eligible enemy of the perception list (stored order, the
+  // earlier kept on a tie) into out; false for none.
+  bool PickSecondaryEnemy(TMoveTarget* out);
+
+  int32_t attackState = kEncircling;
   TMeleeMBC melee;
   TEncircleMBC encircle;
   TMoveTarget secondaryEnemy;
   TMeleeMBC secondaryMelee;
-  TERef held;  // released first on destruction
+  TERef held;  // the victim's surround record; released first on destruction
+
+ protected:
+  // The victim the parts fight.
+  virtual const TMoveTarget& Victim() = 0;
+  // Whether a perceived character (not the victim, not failed) may be
+  // fought while encircling.
+  virtual bool IsSecondaryEligible(TCharacterE* candidate, const TEVector3& victimPosition) = 0;
+  // Neither melee nor the ring could begin at start.
+  virtual void OnNoBegin() = 0;
+  // After the parts' update, before the state's step; false stops the tick.
+  virtual bool CheckVictim() { return true; }
+  virtual void AfterEncircling() {}
+  bool chaseMode = false;
+
+ private:
+  void EncirclingStep();
 };
 
-class TBlueAttackMB : public TAttackMB {
-  TE_CLASS_INFO(TBlueAttackMB, TAttackMB, 0x46a02b)
+// Chases its victim (a copy of the attack target taken at start); ends
+// within a tick once the victim no longer resolves. A secondary enemy lies
+// within the victim's record radius + 5 m of it.
+class TBrownAttackMB : public TMeleeAttackMB {
+  TE_CLASS_INFO(TBrownAttackMB, TMeleeAttackMB, 0x46a01c)
+
+ public:
+  static constexpr float kSecondaryReach = 5.0f;
+
+  TBrownAttackMB();
+  ~TBrownAttackMB() override;
+  int32_t Start(TCharacterE* owner) override;
+
+  TMoveTarget victim;
+
+ protected:
+  const TMoveTarget& Victim() override { return victim; }
+  bool IsSecondaryEligible(TCharacterE* candidate, const TEVector3& victimPosition) override;
+  void OnNoBegin() override;
+  bool CheckVictim() override;
+};
+
+// The task's target read afresh, plain-mode melee; a minion of its own
+// colour that can begin neither leaves the task; only enemies that can
+// strike it are fought as secondaries; a stopped ring ends it (state 2).
+class TBlueAttackMB : public TMeleeAttackMB {
+  TE_CLASS_INFO(TBlueAttackMB, TMeleeAttackMB, 0x46a02b)
 
  public:
   TBlueAttackMB();
   ~TBlueAttackMB() override;
 
-  int32_t attackState = 3;
-  TMeleeMBC melee;
-  TEncircleMBC encircle;
-  TMoveTarget secondaryEnemy;
-  TMeleeMBC secondaryMelee;
-  TERef held;  // released first on destruction
+  void Stop() override;
+  virtual bool IsOwnMinionColour(int32_t colour) { return colour == 8; }
+
+ protected:
+  const TMoveTarget& Victim() override;
+  bool IsSecondaryEligible(TCharacterE* candidate, const TEVector3& victimPosition) override;
+  void OnNoBegin() override;
+  void AfterEncircling() override;
 };
 
 class TRedAttackMB : public TBlueAttackMB {
   TE_CLASS_INFO(TRedAttackMB, TBlueAttackMB, 0x46a01e)
+
+ public:
+  bool IsOwnMinionColour(int32_t colour) override { return colour == 2; }
 };
 
+// Melee through a slot only, giving up 2.5 s after its slot moves fail.
 class TGreenAttackMB : public TAttackMB {
   TE_CLASS_INFO(TGreenAttackMB, TAttackMB, 0x46a02d)
 
  public:
+  static constexpr float kGiveUpTime = 2.5f;
+
   TGreenAttackMB();
   ~TGreenAttackMB() override;
 
+  int32_t Start(TCharacterE* owner) override;
+  void Stop() override;
+  void Update(int64_t now, int64_t elapsed) override;
+  int32_t HandleEvent(const TCBehaviorEvent& event) override;
+  int32_t GetRunningPriority() override { return melee.engaged ? 81 : 16; }
+
+  int32_t attackState = 1;
   TMeleeMBC melee;
+  TERef held;
+  uint8_t meleeEnded = 0;
+  int32_t taskIdAtStart = -1;
+  uint8_t started = 0;
+  uint8_t attacking = 0;
 };
 
 #undef VT_MINION_PRIORITY_FIELD

@@ -1,4 +1,5 @@
 #include "game/Player/Player.h"
+#include "game/Player/PlayerTaskTargets.h"
 #include "game/Player/PlayerTaskKinds.h"
 #include "game/Player/PlayerRoster.h"
 
@@ -343,6 +344,7 @@ bool PlayerCameraDirection(TGroupE* group, TEVector3* out) {
 
 void InstallPlayerCharacterServices() {
   InstallPlayerTaskCalls();
+  task_targets::InstallPlayerSendTargetCalls();
   InstallPlayerMinimapReveal();
   TLookAtServices lookAt;
   lookAt.cameraDirection = &PlayerCameraDirection;

@@ -407,5 +407,35 @@ void InstallPlayerSurroundCalls() {
     TSurroundSlot* slot = own ? own->surroundSlots.GetSlot(index) : nullptr;
     return slot ? slot->occupant : nullptr;
   };
+  calls.recordRadius = [](TEObject* record) {
+    TSurroundTarget* own = AsRecord(record);
+    return own ? own->radius : -1.0f;
+  };
+  calls.claimRingSlot = [](TEObject* record, TCharacterE* minion, int32_t* index) {
+    TSurroundTarget* own = AsRecord(record);
+    int32_t taken = -1;
+    if (!own || own->TakeQueueSlot(AsSurroundMinion(minion), &taken) < 0) return -1;
+    if (index) *index = taken;
+    return 0;
+  };
+  calls.leaveRingSlot = [](TEObject* record, int32_t* index) {
+    TSurroundTarget* own = AsRecord(record);
+    if (!own || !index || *index < 0) return;
+    if (TQueueSlot* slot = own->queueSlots.GetSlot(*index)) {
+      slot->occupant = nullptr;
+      slot->lastUsedTime = own->Now();
+    }
+    *index = -1;
+  };
+  calls.getRingSlotDestination = [](TEObject* record, int32_t index, TCharacterE* minion, TKZNode* node,
+                                    TEVector3* position) {
+    TSurroundTarget* own = AsRecord(record);
+    TKZMoveTargetList targets;
+    if (!own || own->GetQueueSlotMoveTargets(index, AsSurroundMinion(minion), &targets) < 0) return -1;
+    TQueueSlot* slot = own->queueSlots.GetSlot(index);
+    if (node) *node = slot->node;
+    if (position) *position = slot->position;
+    return 0;
+  };
   SetMinionSurroundCalls(calls);
 }

@@ -63,4 +63,11 @@ TMinionE* PickSweptMinionFor(TPlayerE& player, TKZEntity* target);
 // assigned.
 int32_t RunAutomaticTasks(TPlayerE& player);
 
+// The calls a sent minion makes on its player: the target along the send
+// (the best one in view ahead, only attack kinds for a missile), whether a
+// target is one for the minion, the hand-over to the task of the target's
+// interaction, the control settings and the missile's blast. Installed at
+// start-up.
+void InstallPlayerSendTargetCalls();
+
 }  // namespace task_targets

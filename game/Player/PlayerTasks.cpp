@@ -258,7 +258,7 @@ TPlayerTask* TPlayerTaskManager::FindTaskByTarget(const TMoveTarget& target) {
 namespace {
 
 // The kinds whose class has landed, with their class ids; every other kind
-// (those of the trigger, attack, item and the other tasks until they come,
+// (those of the trigger, item and the other tasks until they come,
 // 6-9, 12-14, 16-18, 21, 22, 24, 27, 32, 40 and any outside
 // 2..41) makes no task.
 struct KindRow {
@@ -267,6 +267,7 @@ struct KindRow {
 };
 constexpr KindRow kKindTable[] = {
     {TPlayerTaskManager::kKindGuard, 0x469011},
+    {TPlayerTaskManager::kKindAttack, 0x469002},
     {TPlayerTaskManager::kKindTransform, 0x469013},
     {TPlayerTaskManager::kKindTeleportToTower, 0x46900d},
     {TPlayerTaskManager::kKindPush, 0x46900f},

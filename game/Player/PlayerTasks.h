@@ -116,6 +116,7 @@ class TPlayerTaskManager : public TEObject {
  public:
   // The task kinds the player sends minions with.
   static constexpr int32_t kKindGuard = 2;
+  static constexpr int32_t kKindAttack = 4;
   static constexpr int32_t kKindTransform = 10;
   static constexpr int32_t kKindTeleportToTower = 11;
   static constexpr int32_t kKindPush = 15;

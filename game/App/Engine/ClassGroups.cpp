@@ -179,9 +179,10 @@ void RegisterGameComponentClasses() {
   InstallSceneEffects();
 }
 void RegisterBehaviorClasses() { RegisterBehaviorClassTable(&FindMinionBehaviorCreator); }
-// The minion behaviours' table waits: registered, their classes take the
-// sample minions' sends away (the sweep's send stream picks no minion).
-void RegisterMinionBehaviorClasses() {}
+// The send maker waits: in the sample a sent minion's line-up move does not
+// start yet, so the send would give up at once; until then a send is the
+// order alone.
+void RegisterMinionBehaviorClasses() { RegisterMinionBehaviorClassTable(); }
 void RegisterCutSceneTrackItemClasses() {}
 void RegisterMovePathClasses() {}
 void RegisterFormationClasses() {

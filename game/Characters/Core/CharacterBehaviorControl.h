@@ -249,6 +249,15 @@ struct TMinionSurroundCalls {
                                      TEVector3* position) = nullptr;
   // Who holds the slot now (a lower colour may have put the minion out).
   TCharacterE* (*meleeSlotOccupant)(TEObject* record, int32_t index) = nullptr;
+  // The record's surround radius (negative while it is not set up).
+  float (*recordRadius)(TEObject* record) = nullptr;
+  // The ring slots around the fight, for minions that find no melee slot:
+  // the nearest available one taken (negative when none), left (its index
+  // -1; it is not reused for a while), and its node and position.
+  int32_t (*claimRingSlot)(TEObject* record, TCharacterE* minion, int32_t* index) = nullptr;
+  void (*leaveRingSlot)(TEObject* record, int32_t* index) = nullptr;
+  int32_t (*getRingSlotDestination)(TEObject* record, int32_t index, TCharacterE* minion, TKZNode* node,
+                                    TEVector3* position) = nullptr;
 };
 void SetMinionSurroundCalls(const TMinionSurroundCalls& calls);
 const TMinionSurroundCalls& GetMinionSurroundCalls();

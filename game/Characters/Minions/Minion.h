@@ -75,6 +75,29 @@ struct TMinionSendCalls {
 void SetMinionSendCalls(const TMinionSendCalls& calls);
 const TMinionSendCalls& GetMinionSendCalls();
 
+class TControlRS;
+// What the send behaviour asks of the sending player, which the player
+// side installs. Unset, a send finds nothing along its path, no target is
+// usable and none takes the minion.
+struct TMinionSendTargetCalls {
+  // The best target along the send path from the origin in the direction
+  // (x, z), for the minion (as a missile or not); -1 when none.
+  int32_t (*findTarget)(TMinionE* minion, const TEVector3& origin, float directionX, float directionZ, bool missile,
+                        TMoveTarget* out) = nullptr;
+  // The target offers the minion's player an interaction the minion can do.
+  bool (*isUsable)(TMinionE* minion, const TMoveTarget& target) = nullptr;
+  // The minion onto the player's task for the interaction on the target,
+  // with the interaction's flag byte; -1 when refused.
+  int32_t (*assign)(TMinionE* minion, const TMoveTarget& target, int32_t interaction, uint8_t flag) = nullptr;
+  // The player's control settings; null for none (the defaults hold).
+  const TControlRS* (*controlSettings)(TMinionE* minion) = nullptr;
+  // The missile's blast at the minion: area damage of the radius, with the
+  // minion as source and its side as killer.
+  void (*blast)(TMinionE* minion, float radius, const TDamageValues& damage) = nullptr;
+};
+void SetMinionSendTargetCalls(const TMinionSendTargetCalls& calls);
+const TMinionSendTargetCalls& GetMinionSendTargetCalls();
+
 // The interaction an entity that is no character (an object, a block, an
 // item) offers a player, in the character's answer record; the world
 // objects and blocks install it. Unset, such entities offer nothing.

@@ -41,9 +41,16 @@ bool SameLocation(const TCLocation& a, const TCLocation& b) {
 
 void SetMinionSendCalls(const TMinionSendCalls& calls) { g_sendCalls = calls; }
 const TMinionSendCalls& GetMinionSendCalls() { return g_sendCalls; }
+
+namespace {
+TMinionSendTargetCalls g_sendTargetCalls;
+}  // namespace
+void SetMinionSendTargetCalls(const TMinionSendTargetCalls& calls) { g_sendTargetCalls = calls; }
+const TMinionSendTargetCalls& GetMinionSendTargetCalls() { return g_sendTargetCalls; }
 void SetMinionObjectInteractionQuery(TMinionObjectInteractionQuery query) { g_objectInteractionQuery = query; }
 void SetMinionGroundWalk(TMinionGroundWalk walk) { g_groundWalk = walk; }
 VT_HOOK("SetMinionSendCalls", IsSetRecord(g_sendCalls))
+VT_HOOK("SetMinionSendTargetCalls", IsSetRecord(g_sendTargetCalls))
 VT_HOOK("SetMinionObjectInteractionQuery", g_objectInteractionQuery != nullptr)
 VT_HOOK("SetMinionGroundWalk", g_groundWalk != nullptr)
 

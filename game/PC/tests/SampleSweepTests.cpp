@@ -33,6 +33,7 @@ struct SweepTick {
   int32_t swept = 0;
   int32_t sweeping = 0;  // group minions in state 4
   int32_t sent = 0;      // group minions in state 3
+  int32_t onTask = 0;    // group minions a player task holds
   int32_t sendsMade = 0;
   int32_t lockedId = -1;
   float strength = 0.0f;
@@ -66,6 +67,7 @@ void SeeSweep(void* context, TKZWorld* world, TKZSimulationData* data) {
     if (!minion) continue;
     one.sweeping += minion->commandState == TMinionE::kCommandSweep ? 1 : 0;
     one.sent += minion->commandState == TMinionE::kCommandSent ? 1 : 0;
+    one.onTask += minion->task.Get() ? 1 : 0;
   }
   const TPlayerControl& control = player->control;
   one.sendsMade = control.sendsMade;
@@ -188,7 +190,10 @@ TEST_F(SampleSweepRunTest, TheStickSweepsTheMinionsAndTheTriggerSendsThem) {
   const int32_t sends = seen.ticks[stopped].sendsMade - seen.ticks[sending - 1].sendsMade;
   EXPECT_GE(sends, 3) << trace.str();
   EXPECT_LE(sends, 5) << trace.str();
-  EXPECT_EQ(seen.ticks[stopped].sent, sends) << "each sent minion in the sent state";
+  // A sent minion that reached the creature was handed to the attack task.
+  EXPECT_EQ(seen.ticks[stopped].sent + seen.ticks[stopped].onTask - seen.ticks[sending - 1].onTask, sends)
+      << "each sent minion still sent or on the task at its target\n"
+      << trace.str();
   ASSERT_LT(sending + 1, seen.ticks.size());
   EXPECT_EQ(seen.ticks[sending + 1].sent, 1) << "the first pulse at once\n" << trace.str();
   EXPECT_EQ(seen.ticks[sending + 1].lockedId, sample::kEnemyCreatureId) << "sent while locked on the creature";

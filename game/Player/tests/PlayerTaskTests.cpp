@@ -19,6 +19,7 @@
 #include "game/Items/Flags.h"
 #include "game/Machines/WorkObjects.h"
 #include "game/Objects/MarkerObjects.h"
+#include "game/Minions/MinionBehaviorResources.h"
 #include "game/Minions/MinionBehaviors.h"
 #include "game/Player/AttackTask.h"
 #include "game/Player/Player.h"
@@ -1066,6 +1067,9 @@ TEST_F(PlayerTasks, AnAttackTaskHandsItsTargetToItsMinionsAndKicksIdleOnesWhenAr
   auto* attack = made.As<TAttackPT>();
   ASSERT_NE(attack, nullptr);
   EXPECT_EQ(attack->GetKind(), 4);
+  TERef byKind;
+  ASSERT_EQ(TPlayerTaskManager::CreateTaskOfKind(4, byKind), 0) << "the attack kind makes the attack task";
+  EXPECT_STREQ(byKind->GetClassName(), "TAttackPT");
   ASSERT_EQ(attack->Init(5, At(4.0f, 6.0f)), 0);
   EXPECT_EQ(attack->kickIdle, 0) << "a place kicks no one";
   attack->Attach(&Tasks());
@@ -1123,6 +1127,224 @@ TEST_F(SurroundTaking, OfTwoQueueSlotsAsNearTheFirstIsTaken) {
   // mirrored about the z axis, as near as each other.
   TMinionE* waiting = Minion(0, 20, 60);
   EXPECT_EQ(target->FindNearestQueueSlot(waiting), 0);
+}
+
+// ---- Attack behaviours --------------------------------------------------------------
+
+// A brown minion on an attack task at the victim: its attack claims a melee
+// slot; the victim leaving the world ends it within the tick.
+TEST_F(SurroundTaking, ABrownAttackHoldsAMeleeSlotAndEndsWithinATickOnceItsVictimIsGone) {
+  InstallPlayerSurroundCalls();
+  kinds[0].defaultWeaponRange = 6.0f;  // reaches the victim from its 5 m slots
+  TMinionE* brown = Minion(0, 12, 10);
+  TMoveTarget onVictim;
+  SetMoveTargetEntity(victim, &onVictim);
+  TAttackPT* attack = static_cast<TAttackPT*>(Tasks().FindOrCreateTask(TAttackPT::kKind, onVictim));
+  ASSERT_NE(attack, nullptr) << "the attack kind makes its task";
+  ASSERT_EQ(attack->AddMinion(brown), 0);
+  ASSERT_EQ(brown->attackTarget.entity.Get(), victim);
+
+  TBrownAttackMB behavior;
+  behavior.Reset(brown);
+  ASSERT_EQ(behavior.Start(brown), 0);
+  EXPECT_EQ(behavior.attackTask, attack);
+  EXPECT_EQ(behavior.attackState, TBrownAttackMB::kMelee);
+  EXPECT_EQ(behavior.melee.mode, TMeleeMBC::kModeChase);
+  ASSERT_GE(behavior.melee.slotIndex, 0);
+  TSurroundTarget* record = nullptr;
+  ASSERT_EQ(player->surroundManager.FindOrCreateTarget(onVictim, &record), 0);
+  EXPECT_EQ(record->surroundSlots.GetSlot(behavior.melee.slotIndex)->occupant, brown);
+  EXPECT_EQ(behavior.GetIdlePriority(), 64);
+
+  behavior.Update(0, 0);
+  EXPECT_FALSE(behavior.flags & TCBehavior::kFlagFinished);
+  victim->flags &= ~TKZEntity::kFlagActive;
+  behavior.Update(0, 0);
+  EXPECT_TRUE(behavior.flags & TCBehavior::kFlagFinished);
+  EXPECT_EQ(behavior.attackState, TBrownAttackMB::kVictimLost);
+  EXPECT_EQ(brown->attackTarget.entity.Get(), nullptr) << "the forced target cleared";
+  victim->flags |= TKZEntity::kFlagActive;
+  behavior.Stop();
+  EXPECT_EQ(behavior.held.Get(), nullptr);
+  EXPECT_EQ(behavior.melee.slotIndex, -1);
+  attack->RemoveMinion(brown);
+}
+
+// Without an attack task no attack starts; a task taken away ends a
+// running one on its next update.
+TEST_F(SurroundTaking, AnAttackNeedsItsAttackTaskAndEndsWhenItGoes) {
+  InstallPlayerSurroundCalls();
+  kinds[1].defaultWeaponRange = 6.0f;
+  TMinionE* red = Minion(1, 12, 10);
+  TRedAttackMB behavior;
+  behavior.Reset(red);
+  EXPECT_EQ(behavior.Start(red), -1);
+  behavior.Stop();
+  TMoveTarget onVictim;
+  SetMoveTargetEntity(victim, &onVictim);
+  auto* attack = static_cast<TAttackPT*>(Tasks().FindOrCreateTask(TAttackPT::kKind, onVictim));
+  ASSERT_NE(attack, nullptr);
+  ASSERT_EQ(attack->AddMinion(red), 0);
+  TRedAttackMB again;
+  again.Reset(red);
+  ASSERT_EQ(again.Start(red), 0);
+  EXPECT_EQ(again.melee.mode, TMeleeMBC::kModePlain);
+  EXPECT_EQ(again.attackState, TBrownAttackMB::kMelee);
+  attack->RemoveMinion(red);
+  again.Update(0, 0);
+  EXPECT_TRUE(again.flags & TCBehavior::kFlagFinished);
+  EXPECT_TRUE(again.flags & TCBehavior::kFlagStopRequested);
+  again.Stop();
+}
+
+// While encircling, a brown minion fights a second enemy at most the
+// record's radius + 5 m from the victim; of two as near, the one perceived
+// first.
+TEST_F(SurroundTaking, ABrownSecondaryEnemyLiesWithinTheRecordRadiusAndFiveMetresOfTheVictim) {
+  InstallPlayerSurroundCalls();
+  TMinionE* brown = Minion(0, 12, 10);
+  TMoveTarget onVictim;
+  SetMoveTargetEntity(victim, &onVictim);
+  auto* attack = static_cast<TAttackPT*>(Tasks().FindOrCreateTask(TAttackPT::kKind, onVictim));
+  ASSERT_NE(attack, nullptr);
+  ASSERT_EQ(attack->AddMinion(brown), 0);
+  TBrownAttackMB behavior;
+  behavior.Reset(brown);
+  ASSERT_EQ(behavior.Start(brown), 0);
+  TSurroundTarget* record = nullptr;
+  ASSERT_EQ(player->surroundManager.FindOrCreateTarget(onVictim, &record), 0);
+  const float reach = record->radius + TBrownAttackMB::kSecondaryReach;
+  const TEVector3 at = victim->GetWorldTransform().position;
+  struct Case {
+    float offset;
+    bool eligible;
+  };
+  for (const Case& c : {Case{0.0f, true}, Case{0.01f, false}}) {
+    SCOPED_TRACE(c.offset);
+    TCharacterE* enemy = PlaceKind(&victimKind, 20, 20);
+    enemy->worldTransform.position = {at.x, at.y, at.z + reach + c.offset};
+    enemy->layerTransform.position = enemy->worldTransform.position;
+    brown->interactionManager.partners.clear();
+    brown->interactionManager.partners.push_back({TERef(victim), 0});
+    brown->interactionManager.partners.push_back({TERef(enemy), 0});
+    TMoveTarget picked;
+    EXPECT_EQ(behavior.PickSecondaryEnemy(&picked), c.eligible);
+    if (c.eligible) {
+      EXPECT_EQ(picked.entity.Get(), enemy);
+    }
+  }
+  brown->interactionManager.partners.clear();
+  behavior.Stop();
+  attack->RemoveMinion(brown);
+}
+
+// ---- Send behaviour ----------------------------------------------------------------
+
+class SendRuns : public PlayerTasks {
+ protected:
+  void SetUp() override {
+    PlayerTasks::SetUp();
+    InstallMinionSendCalls();
+    sendResource.Adopt(new TSendMBR);
+    kinds[0].behaviorResources.resources.Add(sendResource.Get());
+    minion = Minion(0, 12, 10);
+  }
+  void TearDown() override {
+    kinds[0].behaviorResources.resources.SetCount(0);
+    PlayerTasks::TearDown();
+  }
+  // A send from the origin along +x, with no aimed target, started.
+  TSendMB* Started(const TEVector3& origin) {
+    TMinionSendData data;
+    data.origin = origin;
+    data.direction = {1.0f, 0.0f, 0.0f};
+    TERef made;
+    EXPECT_EQ(GetMinionSendCalls().make(minion, data, made), 0);
+    send = made.Get();
+    auto* behavior = send.As<TSendMB>();
+    behavior->Reset(minion);
+    EXPECT_EQ(behavior->Start(minion), 0);
+    return behavior;
+  }
+  TEVector3 At() const { return minion->GetWorldTransform().position; }
+  TERef sendResource;
+  TERef send;
+  TMinionE* minion = nullptr;
+};
+
+// A line-up ending 2 m or more from the origin gives up; nearer, the
+// minion runs out (no target aimed at).
+TEST_F(SendRuns, ALineUpEndingTwoMetresFromTheOriginGivesUpNearerItRunsOut) {
+  struct Case {
+    float drift;
+    int32_t step;
+    bool finished;
+  };
+  for (const Case& c : {Case{2.0f, TSendMB::kDone, true}, Case{1.99f, TSendMB::kRunOut, false}}) {
+    SCOPED_TRACE(c.drift);
+    const TEVector3 at = At();
+    TSendMB* behavior = Started({at.x, at.y, at.z - c.drift});
+    EXPECT_EQ(behavior->step, TSendMB::kLineUp);
+    EXPECT_FALSE(minion->IsMovementIdle()) << "lining up beside the origin";
+    EXPECT_EQ(minion->beingSent, 1);
+    minion->ResetMovementToIdle();
+    behavior->Update(0, 0);
+    EXPECT_EQ(behavior->step, c.step);
+    EXPECT_EQ((behavior->flags & TCBehavior::kFlagFinished) != 0, c.finished);
+    if (c.step == TSendMB::kRunOut) {
+      EXPECT_GE(behavior->runDestination.x, 0.0f);
+      EXPECT_LE(behavior->runDestination.x, TSendMB::kWorldExtent);
+      EXPECT_EQ(minion->sendBoostCount, 0) << "an unmounted minion is never boosted";
+    }
+    behavior->Stop();
+    EXPECT_EQ(minion->beingSent, 0);
+    EXPECT_EQ(minion->taskHolds, 0) << "the start's hold released";
+    minion->ResetMovementToIdle();
+  }
+}
+
+// The finish waits more than half a second of the minion's clock; a
+// call-back finishes the send at the next update.
+TEST_F(SendRuns, TheFinishTakesMoreThanHalfASecondAndACallBackEndsTheSendNextUpdate) {
+  const TEVector3 at = At();
+  TSendMB* behavior = Started({at.x, at.y, at.z - 1.0f});
+  behavior->step = TSendMB::kFinish;
+  behavior->finishTime = minion->localTime;
+  minion->localTime += TSendMB::kFinishTime;
+  behavior->Update(0, 0);
+  EXPECT_EQ(behavior->step, TSendMB::kFinish);
+  minion->localTime += 1;
+  behavior->Update(0, 0);
+  EXPECT_EQ(behavior->step, TSendMB::kDone);
+  behavior->Stop();
+
+  TSendMB* again = Started({at.x, at.y, at.z - 1.0f});
+  minion->commandState = TMinionE::kCommandSent;
+  GetMinionSendCalls().abort(again);
+  EXPECT_EQ(again->step, TSendMB::kDone);
+  again->Update(0, 0);
+  EXPECT_TRUE(again->flags & TCBehavior::kFlagFinished);
+  EXPECT_EQ(minion->commandState, TMinionE::kCommandNone);
+  again->Stop();
+  minion->ResetMovementToIdle();
+}
+
+// A dead minion, one on a task, or one without a send resource is never
+// sent.
+TEST_F(SendRuns, NoSendStartsForADeadMinionOrWithoutASendResource) {
+  TMinionSendData data;
+  TERef made;
+  ASSERT_EQ(GetMinionSendCalls().make(minion, data, made), 0);
+  auto* behavior = made.As<TSendMB>();
+  behavior->Reset(minion);
+  minion->dead = 1;
+  EXPECT_EQ(behavior->Start(minion), -1);
+  behavior->Stop();
+  minion->dead = 0;
+  kinds[0].behaviorResources.resources.SetCount(0);
+  EXPECT_EQ(behavior->Start(minion), -1);
+  behavior->Stop();
+  EXPECT_EQ(minion->taskHolds, 0);
 }
 
 }  // namespace

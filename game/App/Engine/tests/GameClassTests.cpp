@@ -495,6 +495,26 @@ TEST_F(GameClasses, FormationClassesAreRegisteredWithTheirBases) {
   EXPECT_STREQ(box->GetClassName(), "TBoxFormationDefiner");
 }
 
+// Start-up registers the minion behaviours and their resources under their
+// bases, so a pack's minion behaviour resource is read as its class; the
+// follow behaviour stays out, so the roster still finds following minions
+// by their command state.
+TEST_F(GameClasses, MinionBehaviorClassesAreRegisteredWithTheirBases) {
+  TERef green;
+  ASSERT_EQ(CreateObjectByClassId(0x46a02e, green), S_OK);
+  EXPECT_STREQ(green->GetClassName(), "TGreenAttackMBR");
+  uint32_t base = 0;
+  ASSERT_EQ(GetBaseClassId(0x46a02e, &base), S_OK);
+  EXPECT_EQ(base, 0x46a021u);
+  EXPECT_TRUE(IsClassDerivedFrom(0x46a01e, 0x46a02b)) << "the red attack under the blue";
+  EXPECT_TRUE(IsClassDerivedFrom(0x46a035, 0x46a014)) << "the blue flag under the brown";
+  EXPECT_TRUE(IsClassDerivedFrom(0x46a037, 0x46a018)) << "the blue guard under the brown";
+  TERef send;
+  ASSERT_EQ(CreateObjectByClassId(0x469028, send), S_OK);
+  EXPECT_STREQ(send->GetClassName(), "TSendMBR");
+  EXPECT_LT(GetBaseClassId(0x464904, &base), 0) << "the follow behaviour waits for its logic";
+}
+
 TEST_F(GameClasses, ClientCommandClassesAreRegisteredWithTheirBases) {
   EXPECT_TRUE(AreClientCommandClassesRegistered());
   EXPECT_TRUE(IsClassDerivedFrom(TFrustumFOVUpdateCommand::kClassId, TFrustumUpdateCommand::kClassId));
