@@ -12,6 +12,7 @@
 
 #include "base/Object/EObject.h"
 #include "base/Object/EObjectList.h"
+#include "base/Text/EString.h"
 
 class TKZEntity;
 class TKZScene;
@@ -19,18 +20,101 @@ class TKZScene;
 // Editor type of a multimedia list property.
 constexpr uint32_t kPropertyTypeMultimedia = 0x460753;
 
-// The multimedia resources: a list of items (sounds, effects, shakes and the
-// like) that an entity plays on its events. So far their class identities;
-// the items' settings come with the multimedia playback.
+class TMultimediaR;
+
+// Receives the item kinds an editor menu offers: the kind word and the
+// class that makes it.
+class TMultimediaKindMenu {
+ public:
+  virtual void AddKind(const char* kindWord, uint32_t classId) = 0;
+
+ protected:
+  ~TMultimediaKindMenu() = default;
+};
+
+// Editor type of the timing-mode enumeration.
+constexpr uint32_t kPropertyTypeTimingMode = 0x46075d;
+// Family of item kinds reserved for characters (no class is registered in it).
+constexpr uint32_t kCharacterMultimediaItemFamily = 0x460764;
+
+// One item of a multimedia list: when it plays (timed, by the owner's
+// progress or on a trigger), its chance to be skipped and the value its
+// conditions compare. The kinds add what they play. Items are shared and
+// read-only while a game runs.
 class TMultimediaItemR : public TEObject {
   TE_CLASS_INFO(TMultimediaItemR, TEObject, 0x460754)
+
+ public:
+  static constexpr int32_t kTimingTimed = 0;
+  static constexpr int32_t kTimingProgress = 1;
+  static constexpr int32_t kTimingTriggered = 2;
+
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  // Stores the list that holds the item; kinds resolve their links here.
+  virtual void SetOwner(TEObject* context, TMultimediaR* list);
+  virtual void ReleaseLinks() {}
+  virtual TMultimediaR* GetOwnerList() const { return ownerList; }
+  virtual void SetStartTime(float v) { startTime = v; }
+  virtual void SetStopTime(float v) { stopTime = v; }
+  virtual float GetStartTime() const { return startTime; }
+  virtual float GetStopTime() const { return stopTime; }
+  virtual void SetStartVariation(float v) { startVariation = v; }
+  virtual void SetStopVariation(float v) { stopVariation = v; }
+  virtual float GetStartVariation() const { return startVariation; }
+  virtual float GetStopVariation() const { return stopVariation; }
+  // The kind word, " : " and the item's name.
+  TEString GetDisplayName() const;
+  virtual const char* GetItemName() const { return "Failure"; }
+  // The word of the editor's kind menu; empty: not offered.
+  virtual const char* GetKindName() const { return ""; }
+
+  int32_t triggerId = -1;
+  float conditionValue = 0.0f;
+  TEString text;
+  int32_t timingMode = kTimingProgress;
+  float startTime = 0.0f;
+  float stopTime = 0.0f;
+  float repeatDelay = 0.0f;
+  float startVariation = 0.0f;
+  float stopVariation = 0.0f;
+  float repeatVariation = 0.0f;
+  float skipChance = 0.0f;
+  TMultimediaR* ownerList = nullptr;  // not owned, not archived
 };
+
 class TMultimediaItemResourceList : public TEObjectList {
   TE_CLASS_INFO(TMultimediaItemResourceList, TEObjectList, 0x460755)
 };
+
+// A multimedia list as its owner resource embeds it. Flags bit 0 offers the
+// items' timing settings in the editor.
 class TMultimediaR : public TMultimediaItemResourceList {
   TE_CLASS_INFO(TMultimediaR, TMultimediaItemResourceList, 0x460750)
+
+ public:
+  static constexpr uint32_t kFlagTimingSettings = 0x1;
+
+  // Stores the owner and the context and hands the context on to every item.
+  virtual void ResolveLinks(TEObject* owner, TEObject* context);
+  virtual void ReleaseLinks();
+  // Creates an item of the class and makes it an item of this list's owner.
+  virtual HRESULT CreateItem(uint32_t classId, TERef& out);
+  // The item kinds an editor may add, in registry order.
+  virtual void ListItemKinds(TMultimediaKindMenu* menu) const;
+  TMultimediaItemR* ItemAt(int32_t index) const;
+
+  TEObject* resolutionContext = nullptr;  // not owned
+  TEObject* ownerResource = nullptr;      // not owned
+  uint32_t flags = 7;
+
+ protected:
+  // Lists the kinds derived from the class id; `characterFamily` picks those
+  // inside the characters' family instead of those outside it.
+  static void ListKindsOf(TMultimediaKindMenu* menu, bool characterFamily);
 };
+
 class TMultimediaSFXSetItem : public TMultimediaItemR {
   TE_CLASS_INFO(TMultimediaSFXSetItem, TMultimediaItemR, 0x460758)
 };
@@ -51,6 +135,10 @@ class TMultimediaShakeItem : public TMultimediaItemR {
 };
 class TMultimediaEnvironmentItem : public TMultimediaItemR {
   TE_CLASS_INFO(TMultimediaEnvironmentItem, TMultimediaItemR, 0x460773)
+
+ public:
+  // Environment fades run in seconds from the start.
+  TMultimediaEnvironmentItem() { timingMode = kTimingTimed; }
 };
 class TMultimediaBeamItem : public TMultimediaItemR {
   TE_CLASS_INFO(TMultimediaBeamItem, TMultimediaItemR, 0x460774)
@@ -66,6 +154,10 @@ class TMultimediaDeformationItem : public TMultimediaItemR {
 };
 class TCMultimediaR : public TMultimediaR {
   TE_CLASS_INFO(TCMultimediaR, TMultimediaR, 0x460763)
+
+ public:
+  // As the list's kinds, then those reserved for characters.
+  void ListItemKinds(TMultimediaKindMenu* menu) const override;
 };
 class TMultimediaSFXFootstepItem : public TMultimediaSFXSetItem {
   TE_CLASS_INFO(TMultimediaSFXFootstepItem, TMultimediaSFXSetItem, 0x460772)
