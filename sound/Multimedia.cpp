@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/Math/ERandom.h"
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
 #include "kz/Entity/KZEntity.h"
@@ -141,9 +142,25 @@ int32_t TMultimediaE::FireItems(const TMultimediaR* resource) { return FireMatch
 
 int32_t TMultimediaE::FireMatchingItems(const TMultimediaR* resource, int32_t, int32_t) {
   if (!resource) return 0;
-  const int32_t count = resource->GetCount();
+  int32_t count = 0;
+  for (int32_t i = 0; i < resource->GetCount(); ++i) {
+    const TMultimediaItemR* item = resource->ItemAt(i);
+    if (item && item->skipChance > 0.0f && !SkipChanceAllowsStart(item->skipChance, DrawPresentationUnit())) continue;
+    ++count;
+  }
   firedCount += count;
   return count;
+}
+
+int32_t TMultimediaE::imageMessagesThisTick = 0;
+uint32_t TMultimediaE::presentationRandomState = 4660;
+
+float TMultimediaE::DrawPresentationUnit() { return RandomUnitFromState(&presentationRandomState); }
+
+bool TMultimediaE::SkipChanceAllowsStart(float skipChance, float r) {
+  if (skipChance <= 0.0f) return true;
+  const int32_t n = static_cast<int32_t>(static_cast<double>(r) * 100.0 + 0.49999);
+  return n >= static_cast<int32_t>(skipChance * 100.0f);
 }
 
 void TMultimediaE::UpdateItems(const TMultimediaR* resource) {

@@ -197,6 +197,24 @@ class TMultimediaE : public TEObject {
   // Every item's repeat timers back to -1, active bits cleared.
   void ResetItems();
 
+  // --- Per-tick budget and presentation draws ---------------------------------
+  // Image messages that all item kinds may send in one simulation tick; a
+  // start is refused once the count is above it. The world clears the count
+  // at the start of every tick. Simulation thread only.
+  static constexpr int32_t kImageMessageBudget = 512;
+  static int32_t imageMessagesThisTick;
+  static void BeginTickBudget() { imageMessagesThisTick = 0; }
+  static bool IsOverBudget() { return imageMessagesThisTick > kImageMessageBudget; }
+  static void CountImageMessage() { ++imageMessagesThisTick; }
+  // Multimedia is presentation: what a station sees decides which records
+  // run, so its draws come from a generator of its own and never from the
+  // simulation's.
+  static uint32_t presentationRandomState;
+  static float DrawPresentationUnit();
+  // The skip-chance rule for a draw r in [0, 1): n = truncate(r x 100 +
+  // 0.49999) must reach truncate(chance x 100); a chance of 0 always starts.
+  static bool SkipChanceAllowsStart(float skipChance, float r);
+
   std::vector<Item> items;
   uint8_t active = 0;
 
@@ -210,10 +228,12 @@ class TMultimediaE : public TEObject {
   // The resource's items leave both lists (no item is persistent yet, so
   // force changes nothing); -1 without a resource.
   int32_t RemoveItems(const TMultimediaR* resource, int32_t force);
-  // Fires each of the resource's items once; the count fired.
+  // Fires each of the resource's items once, unless its skip chance says
+  // skip; the count fired.
   int32_t FireItems(const TMultimediaR* resource);
   // Fires the items whose trigger value is the value or 0 (items carry no
-  // trigger value yet: 0, so every item); the count fired.
+  // trigger value yet: 0, so every item) by their skip chance; the count
+  // fired.
   int32_t FireMatchingItems(const TMultimediaR* resource, int32_t value, int32_t zero);
   // Runs the continuous items of the resource.
   void UpdateItems(const TMultimediaR* resource);

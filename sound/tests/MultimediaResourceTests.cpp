@@ -7,6 +7,7 @@
 
 #include "base/Object/EProperty.h"
 #include "sound/Multimedia.h"
+#include "base/Math/ERandom.h"
 #include "sound/SoundResources.h"
 #include "testsupport/ArchiveIO.h"
 #include "testsupport/ByteFixture.h"
@@ -222,6 +223,50 @@ TEST_F(MultimediaResources, ListsArchiveTheirItemsByClass) {
   EXPECT_EQ(read.ItemAt(1)->triggerId, 42);
   EXPECT_EQ(read.ItemAt(1)->timingMode, 2);
   EXPECT_EQ(WriteArchive(read), bytes);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MultimediaDraws, SkipChanceRule) {
+  struct Case {
+    float chance;
+    float r;
+    bool starts;
+  };
+  const Case cases[] = {
+      {0.0f, 0.0f, true},         {0.0f, 0.999f, true},        {1.0f, 0.9950001f, true},
+      {1.0f, 0.99f, false},       {1.0f, 0.0f, false},         {0.5f, 0.4951f, true},
+      {0.5f, 0.49f, false},       {0.5f, 0.75f, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TMultimediaE::SkipChanceAllowsStart(c.chance, c.r), c.starts) << c.chance << " " << c.r;
+}
+
+// Firing draws from multimedia's own generator, never the simulation's:
+// what a station sees must not move the simulation's sequence.
+TEST(MultimediaDraws, FiringSkipsBySkipChanceWithItsOwnGenerator) {
+  TMultimediaR list;
+  for (float chance : {0.0f, 1.0f, 0.5f}) {
+    TERef item;
+    item.Adopt(new TMultimediaItemR);
+    static_cast<TMultimediaItemR*>(item.Get())->skipChance = chance;
+    list.Add(item.Get());
+  }
+  const bool ownSlot = GetRandomSlotIndex() < 0;
+  ASSERT_TRUE(AllocRandomSlot());
+  SeedRandom(77);
+  TMultimediaE::presentationRandomState = 1;
+  TMultimediaE media;
+  int32_t fired = 0;
+  for (int32_t i = 0; i < 400; ++i) fired += media.FireItems(&list);
+  EXPECT_EQ(GetRandomState(), 77u) << "the simulation's generator was drawn";
+  if (ownSlot) FreeRandomSlot();
+  EXPECT_NE(TMultimediaE::presentationRandomState, 1u);
+  // The first item always; the second about once in 200; the third about half.
+  EXPECT_GT(fired, 400 + 150);
+  EXPECT_LT(fired, 400 + 260);
 }
 
 }  // namespace
