@@ -6,6 +6,7 @@
 
 #include "base/Math/ERandom.h"
 #include "base/Object/EProperty.h"
+#include "base/Resource/EResource.h"
 #include "base/Storage/EStorageStream.h"
 #include "kz/Entity/KZEntity.h"
 
@@ -319,4 +320,66 @@ void TMultimediaR::ListItemKinds(TMultimediaKindMenu* menu) const { ListKindsOf(
 void TCMultimediaR::ListItemKinds(TMultimediaKindMenu* menu) const {
   ListKindsOf(menu, false);
   ListKindsOf(menu, true);
+}
+
+// --- Sound items ---------------------------------------------------------------
+
+void TMultimediaSFXSetItem::SerializeFields(TEStorageStream* stream) {
+  TMultimediaItemR::SerializeFields(stream);
+  stream->SerializeEmbedded(&sound, this, 40);
+  stream->SerializeByteDefault(loopSample, 0, 41);
+  stream->SerializeByteDefault(enabled, 1, 42);
+}
+
+void TMultimediaSFXSetItem::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TMultimediaItemR::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  answer.Object("Sound", "", &sound);
+  answer.Bool("Loop Sample", "", &loopSample);
+  answer.Bool("Enabled", "", &enabled);
+}
+
+const char* TMultimediaSFXSetItem::GetItemName() const {
+  const TEResource* target = sound.settings.GetCachedTarget();
+  return target ? target->GetName().CStr() : "Untitled";
+}
+
+TKZSFXLink* TMultimediaSFXSetItem::GetPlayLink(int32_t) { return &sound; }
+
+bool TMultimediaSFXSetItem::RepeatIsDue(int64_t lastPlayUs, float repeatSeconds, int64_t nowUs) {
+  return static_cast<double>(lastPlayUs) * 0.000001 + static_cast<double>(repeatSeconds) <
+         static_cast<double>(nowUs) * 0.000001;
+}
+
+namespace {
+
+int32_t FootstepConditionFieldId(int32_t index) { return index < 10 ? 60 + index : 61 + index; }
+
+const char* const kFootstepConditionNames[TMultimediaSFXFootstepItem::kConditionLinks] = {
+    "SFX Condition 00", "SFX Condition 01", "SFX Condition 02", "SFX Condition 03", "SFX Condition 04",
+    "SFX Condition 05", "SFX Condition 06", "SFX Condition 07", "SFX Condition 08", "SFX Condition 09",
+    "SFX Condition 10", "SFX Condition 11", "SFX Condition 12", "SFX Condition 13", "SFX Condition 14",
+    "SFX Condition 15", "SFX Condition 16", "SFX Condition 17", "SFX Condition 18"};
+
+}  // namespace
+
+void TMultimediaSFXFootstepItem::SerializeFields(TEStorageStream* stream) {
+  TMultimediaSFXSetItem::SerializeFields(stream);
+  for (int32_t i = 0; i < kConditionLinks; ++i) stream->SerializeEmbedded(&conditions[i], this, FootstepConditionFieldId(i));
+}
+
+void TMultimediaSFXFootstepItem::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TMultimediaSFXSetItem::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  for (int32_t i = 0; i < kConditionLinks; ++i)
+    answer.Object(kFootstepConditionNames[i], "This SFX is used when the condition is met.", &conditions[i]);
+}
+
+TKZSFXLink* TMultimediaSFXFootstepItem::GetPlayLink(int32_t index) {
+  return index >= 0 && index < kConditionLinks ? &conditions[index] : nullptr;
+}
+
+int32_t SurfaceTypeOfMaterial(int32_t materialKind) {
+  static constexpr int32_t kSurfaces[7] = {3, 8, 15, 6, 16, 17, 18};
+  return materialKind >= 1 && materialKind <= 7 ? kSurfaces[materialKind - 1] : 0;
 }

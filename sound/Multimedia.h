@@ -13,6 +13,7 @@
 #include "base/Object/EObject.h"
 #include "base/Object/EObjectList.h"
 #include "base/Text/EString.h"
+#include "kz/Effects/KZEffectLinks.h"
 
 class TKZEntity;
 class TKZScene;
@@ -115,9 +116,30 @@ class TMultimediaR : public TMultimediaItemResourceList {
   static void ListKindsOf(TMultimediaKindMenu* menu, bool characterFamily);
 };
 
+// Plays the events of one sound: once, repeated at the repeat delay, or as a
+// loop that follows the owner.
 class TMultimediaSFXSetItem : public TMultimediaItemR {
   TE_CLASS_INFO(TMultimediaSFXSetItem, TMultimediaItemR, 0x460758)
+
+ public:
+  // 40 sound link (embedded), 41 loop sample, 42 enabled (default 1).
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  const char* GetItemName() const override;
+  const char* GetKindName() const override { return "SFX Set"; }
+  // The link an image plays for the surface index a start carried.
+  virtual TKZSFXLink* GetPlayLink(int32_t surfaceIndex);
+
+  // Whether a repeating sound played at lastPlayUs is due again at nowUs
+  // after repeatSeconds. Full 64-bit times: a comparison of their low 32
+  // bits would stall the repeats for a while every 71.6 minutes.
+  static bool RepeatIsDue(int64_t lastPlayUs, float repeatSeconds, int64_t nowUs);
+
+  uint8_t enabled = 1;
+  TKZSFXLink sound;
+  uint8_t loopSample = 0;
 };
+
 class TMultimediaFaceExpressionItem : public TMultimediaItemR {
   TE_CLASS_INFO(TMultimediaFaceExpressionItem, TMultimediaItemR, 0x46075b)
 };
@@ -159,9 +181,30 @@ class TCMultimediaR : public TMultimediaR {
   // As the list's kinds, then those reserved for characters.
   void ListItemKinds(TMultimediaKindMenu* menu) const override;
 };
+// Plays one of 19 sounds by the surface the owning character stands on.
 class TMultimediaSFXFootstepItem : public TMultimediaSFXSetItem {
   TE_CLASS_INFO(TMultimediaSFXFootstepItem, TMultimediaSFXSetItem, 0x460772)
+
+ public:
+  static constexpr int32_t kConditionLinks = 19;
+  static constexpr int32_t kSurfaceWater = 5;
+  // The sound item's fields, then the condition links 00-09 under 60-69 and
+  // 10-18 under 71-79.
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  const char* GetKindName() const override { return "Footstep SFX"; }
+  // The condition link of the surface; null outside 0 to 18.
+  TKZSFXLink* GetPlayLink(int32_t surfaceIndex) override;
+
+  TKZSFXLink conditions[kConditionLinks];
+  // The surface found at the last start, for owners that report none. The
+  // index a start found travels with its record, so characters of one kind
+  // on different ground keep their own sounds.
+  int32_t surfaceIndex = 0;
 };
+
+// The surface type of an entity material kind (1-7), 0 for any other.
+int32_t SurfaceTypeOfMaterial(int32_t materialKind);
 
 // The live multimedia object of an entity: its items (sounds and effects
 // that play on events), each with a repeat timer and an active bit. What the

@@ -270,3 +270,76 @@ TEST(MultimediaDraws, FiringSkipsBySkipChanceWithItsOwnGenerator) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int32_t> ArchivedFieldIds(const std::vector<uint8_t>& bytes) {
+  // The header: the field count, then (id, offset) byte pairs.
+  std::vector<int32_t> ids;
+  for (int32_t i = 0; i < bytes[0]; ++i) ids.push_back(bytes[1 + 2 * i]);
+  return ids;
+}
+
+TEST(MultimediaSoundItems, FieldsPropertiesAndNames) {
+  TMultimediaSFXSetItem set;
+  EXPECT_EQ(set.enabled, 1);
+  EXPECT_STREQ(set.GetDisplayName().CStr(), "SFX Set : Untitled");
+  set.loopSample = 1;
+  set.enabled = 0;
+  set.timingMode = 0;
+  const std::vector<uint8_t> bytes = WriteArchive(set);
+  EXPECT_EQ(ArchivedFieldIds(bytes), (std::vector<int32_t>{25, 40, 41, 42}));
+  TMultimediaSFXSetItem read;
+  ASSERT_TRUE(ReadArchive(read, bytes));
+  EXPECT_EQ(read.loopSample, 1);
+  EXPECT_EQ(read.enabled, 0);
+  EXPECT_EQ(WriteArchive(read), bytes);
+  for (size_t cut = 0; cut < bytes.size(); ++cut) {
+    TMultimediaSFXSetItem partial;
+    ReadArchive(partial, bytes.data(), cut);
+  }
+
+  TMultimediaSFXFootstepItem footstep;
+  EXPECT_STREQ(footstep.GetDisplayName().CStr(), "Footstep SFX : Untitled");
+  std::vector<int32_t> ids = ArchivedFieldIds(WriteArchive(footstep));
+  // The links are always written; the enabled byte at its default is not.
+  std::vector<int32_t> expected = {40};
+  for (int32_t id = 60; id <= 79; ++id)
+    if (id != 70) expected.push_back(id);
+  std::vector<int32_t> linkIds;
+  for (int32_t id : ids)
+    if (id >= 40) linkIds.push_back(id);
+  EXPECT_EQ(linkIds, expected);
+  const std::vector<std::string> names = PropertyNames(footstep);
+  ASSERT_GE(names.size(), 22u);
+  EXPECT_EQ(names[names.size() - 22], "Sound");
+  EXPECT_EQ(names[names.size() - 19], "SFX Condition 00");
+  EXPECT_EQ(names.back(), "SFX Condition 18");
+  EXPECT_EQ(footstep.GetPlayLink(TMultimediaSFXFootstepItem::kSurfaceWater), &footstep.conditions[5]);
+  EXPECT_EQ(footstep.GetPlayLink(19), nullptr);
+  EXPECT_EQ(footstep.GetPlayLink(-1), nullptr);
+  EXPECT_EQ(set.GetPlayLink(5), &set.sound);
+}
+
+TEST(MultimediaSoundItems, SurfaceTypesOfMaterials) {
+  const int32_t expected[] = {0, 3, 8, 15, 6, 16, 17, 18, 0};
+  for (int32_t kind = 0; kind <= 8; ++kind) EXPECT_EQ(SurfaceTypeOfMaterial(kind), expected[kind]) << kind;
+  EXPECT_EQ(SurfaceTypeOfMaterial(-1), 0);
+}
+
+// Repeats compare the whole microsecond counts: past 2^32 microseconds (71.6
+// minutes) a repeat keeps its time.
+TEST(MultimediaSoundItems, RepeatsStayOnTimeAfterSeventyTwoMinutes) {
+  const int64_t wrap = int64_t{1} << 32;
+  struct Case {
+    int64_t last;
+    int64_t now;
+    bool due;
+  };
+  const int64_t minutes72 = int64_t{72} * 60 * 1000000;
+  for (const Case& c : {Case{0, 900000, false}, Case{0, 1100000, true}, Case{wrap - 500000, wrap + 600000, true},
+                        Case{minutes72, minutes72 + 1100000, true}, Case{minutes72, minutes72 + 900000, false}})
+    EXPECT_EQ(TMultimediaSFXSetItem::RepeatIsDue(c.last, 1.0f, c.now), c.due) << c.last << " " << c.now;
+}
+
+}  // namespace
