@@ -12,6 +12,8 @@
 
 #include "base/Object/EObject.h"
 #include "base/Object/EObjectList.h"
+#include "base/Text/EString.h"
+#include "kz/Effects/KZEffectLinks.h"
 
 class TKZEntity;
 class TKZScene;
@@ -19,21 +21,125 @@ class TKZScene;
 // Editor type of a multimedia list property.
 constexpr uint32_t kPropertyTypeMultimedia = 0x460753;
 
-// The multimedia resources: a list of items (sounds, effects, shakes and the
-// like) that an entity plays on its events. So far their class identities;
-// the items' settings come with the multimedia playback.
+class TMultimediaR;
+
+// Receives the item kinds an editor menu offers: the kind word and the
+// class that makes it.
+class TMultimediaKindMenu {
+ public:
+  virtual void AddKind(const char* kindWord, uint32_t classId) = 0;
+
+ protected:
+  ~TMultimediaKindMenu() = default;
+};
+
+// Editor type of the timing-mode enumeration.
+constexpr uint32_t kPropertyTypeTimingMode = 0x46075d;
+// Family of item kinds reserved for characters (no class is registered in it).
+constexpr uint32_t kCharacterMultimediaItemFamily = 0x460764;
+
+// One item of a multimedia list: when it plays (timed, by the owner's
+// progress or on a trigger), its chance to be skipped and the value its
+// conditions compare. The kinds add what they play. Items are shared and
+// read-only while a game runs.
 class TMultimediaItemR : public TEObject {
   TE_CLASS_INFO(TMultimediaItemR, TEObject, 0x460754)
+
+ public:
+  static constexpr int32_t kTimingTimed = 0;
+  static constexpr int32_t kTimingProgress = 1;
+  static constexpr int32_t kTimingTriggered = 2;
+
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  // Stores the list that holds the item; kinds resolve their links here.
+  virtual void SetOwner(TEObject* context, TMultimediaR* list);
+  virtual void ReleaseLinks() {}
+  virtual TMultimediaR* GetOwnerList() const { return ownerList; }
+  virtual void SetStartTime(float v) { startTime = v; }
+  virtual void SetStopTime(float v) { stopTime = v; }
+  virtual float GetStartTime() const { return startTime; }
+  virtual float GetStopTime() const { return stopTime; }
+  virtual void SetStartVariation(float v) { startVariation = v; }
+  virtual void SetStopVariation(float v) { stopVariation = v; }
+  virtual float GetStartVariation() const { return startVariation; }
+  virtual float GetStopVariation() const { return stopVariation; }
+  // The kind word, " : " and the item's name.
+  TEString GetDisplayName() const;
+  virtual const char* GetItemName() const { return "Failure"; }
+  // The word of the editor's kind menu; empty: not offered.
+  virtual const char* GetKindName() const { return ""; }
+
+  int32_t triggerId = -1;
+  float conditionValue = 0.0f;
+  TEString text;
+  int32_t timingMode = kTimingProgress;
+  float startTime = 0.0f;
+  float stopTime = 0.0f;
+  float repeatDelay = 0.0f;
+  float startVariation = 0.0f;
+  float stopVariation = 0.0f;
+  float repeatVariation = 0.0f;
+  float skipChance = 0.0f;
+  TMultimediaR* ownerList = nullptr;  // not owned, not archived
 };
+
 class TMultimediaItemResourceList : public TEObjectList {
   TE_CLASS_INFO(TMultimediaItemResourceList, TEObjectList, 0x460755)
 };
+
+// A multimedia list as its owner resource embeds it. Flags bit 0 offers the
+// items' timing settings in the editor.
 class TMultimediaR : public TMultimediaItemResourceList {
   TE_CLASS_INFO(TMultimediaR, TMultimediaItemResourceList, 0x460750)
+
+ public:
+  static constexpr uint32_t kFlagTimingSettings = 0x1;
+
+  // Stores the owner and the context and hands the context on to every item.
+  virtual void ResolveLinks(TEObject* owner, TEObject* context);
+  virtual void ReleaseLinks();
+  // Creates an item of the class and makes it an item of this list's owner.
+  virtual HRESULT CreateItem(uint32_t classId, TERef& out);
+  // The item kinds an editor may add, in registry order.
+  virtual void ListItemKinds(TMultimediaKindMenu* menu) const;
+  TMultimediaItemR* ItemAt(int32_t index) const;
+
+  TEObject* resolutionContext = nullptr;  // not owned
+  TEObject* ownerResource = nullptr;      // not owned
+  uint32_t flags = 7;
+
+ protected:
+  // Lists the kinds derived from the class id; `characterFamily` picks those
+  // inside the characters' family instead of those outside it.
+  static void ListKindsOf(TMultimediaKindMenu* menu, bool characterFamily);
 };
+
+// Plays the events of one sound: once, repeated at the repeat delay, or as a
+// loop that follows the owner.
 class TMultimediaSFXSetItem : public TMultimediaItemR {
   TE_CLASS_INFO(TMultimediaSFXSetItem, TMultimediaItemR, 0x460758)
+
+ public:
+  // 40 sound link (embedded), 41 loop sample, 42 enabled (default 1).
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  const char* GetItemName() const override;
+  const char* GetKindName() const override { return "SFX Set"; }
+  // The link an image plays for the surface index a start carried.
+  virtual TKZSFXLink* GetPlayLink(int32_t surfaceIndex);
+
+  // Whether a repeating sound played at lastPlayUs is due again at nowUs
+  // after repeatSeconds. Full 64-bit times: a comparison of their low 32
+  // bits would stall the repeats for a while every 71.6 minutes.
+  static bool RepeatIsDue(int64_t lastPlayUs, float repeatSeconds, int64_t nowUs);
+
+  uint8_t enabled = 1;
+  TKZSFXLink sound;
+  uint8_t loopSample = 0;
 };
+
 class TMultimediaFaceExpressionItem : public TMultimediaItemR {
   TE_CLASS_INFO(TMultimediaFaceExpressionItem, TMultimediaItemR, 0x46075b)
 };
@@ -51,6 +157,10 @@ class TMultimediaShakeItem : public TMultimediaItemR {
 };
 class TMultimediaEnvironmentItem : public TMultimediaItemR {
   TE_CLASS_INFO(TMultimediaEnvironmentItem, TMultimediaItemR, 0x460773)
+
+ public:
+  // Environment fades run in seconds from the start.
+  TMultimediaEnvironmentItem() { timingMode = kTimingTimed; }
 };
 class TMultimediaBeamItem : public TMultimediaItemR {
   TE_CLASS_INFO(TMultimediaBeamItem, TMultimediaItemR, 0x460774)
@@ -66,10 +176,35 @@ class TMultimediaDeformationItem : public TMultimediaItemR {
 };
 class TCMultimediaR : public TMultimediaR {
   TE_CLASS_INFO(TCMultimediaR, TMultimediaR, 0x460763)
+
+ public:
+  // As the list's kinds, then those reserved for characters.
+  void ListItemKinds(TMultimediaKindMenu* menu) const override;
 };
+// Plays one of 19 sounds by the surface the owning character stands on.
 class TMultimediaSFXFootstepItem : public TMultimediaSFXSetItem {
   TE_CLASS_INFO(TMultimediaSFXFootstepItem, TMultimediaSFXSetItem, 0x460772)
+
+ public:
+  static constexpr int32_t kConditionLinks = 19;
+  static constexpr int32_t kSurfaceWater = 5;
+  // The sound item's fields, then the condition links 00-09 under 60-69 and
+  // 10-18 under 71-79.
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  const char* GetKindName() const override { return "Footstep SFX"; }
+  // The condition link of the surface; null outside 0 to 18.
+  TKZSFXLink* GetPlayLink(int32_t surfaceIndex) override;
+
+  TKZSFXLink conditions[kConditionLinks];
+  // The surface found at the last start, for owners that report none. The
+  // index a start found travels with its record, so characters of one kind
+  // on different ground keep their own sounds.
+  int32_t surfaceIndex = 0;
 };
+
+// The surface type of an entity material kind (1-7), 0 for any other.
+int32_t SurfaceTypeOfMaterial(int32_t materialKind);
 
 // The live multimedia object of an entity: its items (sounds and effects
 // that play on events), each with a repeat timer and an active bit. What the
@@ -105,6 +240,24 @@ class TMultimediaE : public TEObject {
   // Every item's repeat timers back to -1, active bits cleared.
   void ResetItems();
 
+  // --- Per-tick budget and presentation draws ---------------------------------
+  // Image messages that all item kinds may send in one simulation tick; a
+  // start is refused once the count is above it. The world clears the count
+  // at the start of every tick. Simulation thread only.
+  static constexpr int32_t kImageMessageBudget = 512;
+  static int32_t imageMessagesThisTick;
+  static void BeginTickBudget() { imageMessagesThisTick = 0; }
+  static bool IsOverBudget() { return imageMessagesThisTick > kImageMessageBudget; }
+  static void CountImageMessage() { ++imageMessagesThisTick; }
+  // Multimedia is presentation: what a station sees decides which records
+  // run, so its draws come from a generator of its own and never from the
+  // simulation's.
+  static uint32_t presentationRandomState;
+  static float DrawPresentationUnit();
+  // The skip-chance rule for a draw r in [0, 1): n = truncate(r x 100 +
+  // 0.49999) must reach truncate(chance x 100); a chance of 0 always starts.
+  static bool SkipChanceAllowsStart(float skipChance, float r);
+
   std::vector<Item> items;
   uint8_t active = 0;
 
@@ -118,10 +271,12 @@ class TMultimediaE : public TEObject {
   // The resource's items leave both lists (no item is persistent yet, so
   // force changes nothing); -1 without a resource.
   int32_t RemoveItems(const TMultimediaR* resource, int32_t force);
-  // Fires each of the resource's items once; the count fired.
+  // Fires each of the resource's items once, unless its skip chance says
+  // skip; the count fired.
   int32_t FireItems(const TMultimediaR* resource);
   // Fires the items whose trigger value is the value or 0 (items carry no
-  // trigger value yet: 0, so every item); the count fired.
+  // trigger value yet: 0, so every item) by their skip chance; the count
+  // fired.
   int32_t FireMatchingItems(const TMultimediaR* resource, int32_t value, int32_t zero);
   // Runs the continuous items of the resource.
   void UpdateItems(const TMultimediaR* resource);

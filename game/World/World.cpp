@@ -41,6 +41,7 @@
 #include "kz/Core/KZSimulation.h"
 #include "kz/Entity/KZEntityAlias.h"
 #include "kz/Network/KZNetworkThread.h"
+#include "sound/Multimedia.h"
 
 namespace {
 
@@ -127,6 +128,7 @@ HRESULT TWorld::CreateScriptManager(TERef& out) {
 }
 
 void TWorld::BeginTick() {
+  TMultimediaE::BeginTickBudget();
   for (int32_t i = 0; i < players.GetCount(); ++i)
     if (TPlayerE* player = GetPlayer(i)) ApplyPlayerViewRanges(player);
 }

@@ -16,6 +16,7 @@
 #include "kz/Network/KZNetworkThread.h"
 #include "physics/XWorld.h"
 #include "platform/Physics/PhysicsRecording.h"
+#include "sound/Multimedia.h"
 
 using namespace gameworldtest;
 
@@ -519,4 +520,13 @@ TEST_F(GameWorldTest, TheCampaignReadsAndSetsAMinionsLevel) {
   EXPECT_EQ(campaign.GetMinionLevel(minion), 3) << "no such level";
   TERef other = Make<TCharacterE>();
   EXPECT_EQ(campaign.GetMinionLevel(other.Get()), 0) << "no minion";
+}
+
+// Every tick starts with the whole multimedia message budget.
+TEST_F(GameWorldTest, EachTickStartsWithTheMultimediaBudgetCleared) {
+  TMultimediaE::imageMessagesThisTick = TMultimediaE::kImageMessageBudget + 1;
+  ASSERT_TRUE(TMultimediaE::IsOverBudget());
+  world.BeginTick();
+  EXPECT_EQ(TMultimediaE::imageMessagesThisTick, 0);
+  EXPECT_FALSE(TMultimediaE::IsOverBudget());
 }
