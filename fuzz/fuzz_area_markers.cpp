@@ -41,9 +41,16 @@ struct AreaWorld : fuzzworld::RunningWorld {
   TPossessBarrierOR possessResource;
   TTwoZoneTriggerOR twoZoneResource;
   TVisibilityTriggerOR visibilityResource;
+  TOozeTriggerOR oozeResource;
 };
 
-constexpr int32_t kKinds = 7;
+constexpr int32_t kKinds = 8;
+
+// The ooze without a model: the fuzz world has no model resources.
+class ModellessOoze : public TOozeTriggerOE {
+ public:
+  bool RequiresModel() override { return false; }
+};
 
 TEObject* MakeMarker(uint8_t kind) {
   switch (kind % kKinds) {
@@ -53,6 +60,7 @@ TEObject* MakeMarker(uint8_t kind) {
     case 4: return new TPossessBarrierOE;
     case 5: return new TTwoZoneTriggerOE;
     case 6: return new TVisibilityTriggerOE;
+    case 7: return new ModellessOoze;
     default: return new TAreaMarkerOE;
   }
 }
@@ -65,6 +73,7 @@ TKZEntityResource* ResourceOf(AreaWorld* running, uint8_t kind) {
     case 4: return &running->possessResource;
     case 5: return &running->twoZoneResource;
     case 6: return &running->visibilityResource;
+    case 7: return &running->oozeResource;
     default: return &running->areaResource;
   }
 }
@@ -131,6 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (auto* barrier = marker.As<TBarrierAreaMarkerOE>(); barrier && barrier->warningRegion.owner) abort();
     if (auto* gate = marker.As<TTwoZoneTriggerOE>(); gate && gate->region.owner) abort();
+    if (auto* ooze = marker.As<TOozeTriggerOE>(); ooze && ooze->region.owner) abort();
     entity->UnbindResource();
   }
   return 0;
