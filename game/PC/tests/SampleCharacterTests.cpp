@@ -199,7 +199,8 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
   std::map<int32_t, std::string> playerGroup;  // tick: the player group's line after the tick
   std::string text;
   while (std::getline(file, text)) {
-    if (text.empty() || text[0] == '#') continue;
+    // The players' image commands are not the managers' state.
+    if (text.empty() || text[0] == '#' || text.rfind("player ", 0) == 0) continue;
     std::istringstream fields(text);
     if (text.rfind("group ", 0) == 0) {
       std::string word;
@@ -281,8 +282,9 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
                ":1";
   members += " " + std::to_string(sample::kAvatarId) + ":-1:-1:-1";
   EXPECT_TRUE(strayGone && strayReturned) << "the stray ran the return to the tower and went in";
-  EXPECT_EQ(removed, (std::set<int32_t>{sample::kAttackedEnemyId, sample::kCreeperId}))
-      << "the attacker's blows kill its enemy, the creeper's blast kills it; their bodies are removed";
+  EXPECT_EQ(removed, (std::set<int32_t>{sample::kAttackedEnemyId, sample::kCreeperId, sample::kSandwormPreyId}))
+      << "the attacker's blows kill its enemy, the creeper's blast kills it, the sandworm devours its prey; their "
+         "bodies are removed";
   ASSERT_EQ(playerGroup.size(), steps.size()) << "a group line each step";
   for (const auto& [tick, line] : playerGroup) EXPECT_EQ(line, members) << "at " << tick;
   ExpectEveryModuleDown();
@@ -310,7 +312,7 @@ TEST_F(ThreadedSampleCharacterTest, TheStrollerGuardAndAttackerRunTheirBehaviour
   std::map<int32_t, std::vector<Step>> traced;  // entity: its steps in order
   std::string text;
   while (std::getline(file, text)) {
-    if (text.empty() || text[0] == '#' || text.rfind("group ", 0) == 0) continue;
+    if (text.empty() || text[0] == '#' || text.rfind("group ", 0) == 0 || text.rfind("player ", 0) == 0) continue;
     std::istringstream fields(text);
     int32_t tick = -1, id = -1, resources = 0, behaviors = 0, running = -1, sync = 0, action = -1;
     long x = 0, z = 0;
