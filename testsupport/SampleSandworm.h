@@ -1,8 +1,9 @@
-// The sample map's sandworm (tools/SampleSandworm.cpp writes it), as the
-// program's tests name it: on the stage east of the start, a burrowing
-// predator that hibernates at its home spot, hunts the characters it
-// perceives, shakes the near players' views with its tremor and erupts
-// under its prey, a villager standing still a few metres away.
+// The sample map's sandworm and thief (tools/SampleSandworm.cpp writes
+// them), as the program's tests name them: on the stage east of the start, a
+// burrowing predator that hibernates at its home spot, hunts the characters
+// it perceives, shakes the near players' views with its tremor and erupts
+// under its prey, a villager standing still a few metres away; farther east
+// a thief that walks to an item lying on the ground and picks it up.
 #pragma once
 #include <cstdint>
 
@@ -14,7 +15,7 @@ constexpr int32_t kSandwormPackNumber = 47;
 
 constexpr int32_t kSandwormId = 5800;
 constexpr int32_t kSandwormPreyId = 5801;
-constexpr int32_t kSandwormCharacterCount = 2;
+constexpr int32_t kSandwormCharacterCount = 3;  // with the thief
 constexpr float kSandwormPosition[2] = {30.0f, 12.0f};
 constexpr float kSandwormPreyPosition[2] = {30.0f, 15.0f};
 
@@ -35,5 +36,14 @@ constexpr int32_t kSandwormEruptActionId = 61;
 constexpr int32_t kSandwormGraspActionId = 62;
 constexpr int32_t kSandwormDevourActionId = 63;
 constexpr int32_t kSandwormClass = 0x4640d1;
+
+// The thief perceives within 8 m; its loot lies 4 m east of it.
+constexpr int32_t kThiefId = 5802;
+constexpr int32_t kThiefLootId = 5803;
+constexpr float kThiefPosition[2] = {70.0f, 12.0f};
+constexpr float kThiefLootPosition[2] = {74.0f, 12.0f};
+constexpr float kThiefContactRadius = 8.0f;
+constexpr int32_t kThiefPickupActionId = 64;
+constexpr int32_t kStealClass = 0x46bc6d;
 
 }  // namespace sample

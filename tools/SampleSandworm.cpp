@@ -5,8 +5,12 @@
 
 #include "game/Actions/Postures/GraspActions.h"
 #include "game/Behaviors/Creatures/SandwormBehavior.h"
+#include "game/Behaviors/Creatures/StealFromGroundBehavior.h"
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Resources/CharacterResource.h"
+#include "game/Entity/AttachTracker.h"
+#include "game/Items/Item.h"
 #include "kz/Core/KZResourcePack.h"
 #include "kz/Core/KZResourcePackItem.h"
 #include "kz/World/KZLayer.h"
@@ -26,8 +30,21 @@ constexpr uint32_t kHibernateClass = 0x464474;
 constexpr uint32_t kEruptClass = 0x46448b;
 constexpr uint32_t kDevourClass = 0x464472;
 constexpr int32_t kSandwormBehaviorId = 1;
-// The sandworm and its prey.
-constexpr int32_t kPlaced = 2;
+// Underground it sees nothing: it feels every character within its contact
+// radius (the omniscient sphere of that radius).
+constexpr int32_t kSenseWholeContactSphere = 2;
+constexpr int32_t kStealBehaviorId = 1;
+// The kinds look along -z: a quarter turn the other way from -x faces +x,
+// where the thief's loot lies.
+constexpr float kFacingEast = 1.5707964f;
+// The sandworm, its prey, the thief and its loot.
+constexpr int32_t kPlaced = 4;
+// Its grasp closes around the head bone (the skeleton's matrix 4) and
+// hangs what it seizes there, on an attach point of the grasp type that the
+// devour swallows from.
+constexpr const char* kGraspBoneName = "Head";
+constexpr int32_t kHeadNode = 4;
+constexpr int32_t kGraspPointType = 5;
 // Its behaviours' footprint addition for enemies: below 0, none.
 constexpr int32_t kPreyEnemyFootprintMod = -1;
 
@@ -58,6 +75,7 @@ TERef NewSandworm() {
   auto* kind = held.As<TCharacterR>();
   if (!kind) return TERef();
   kind->contactRadius = kSandwormContactRadius;
+  kind->perception.omniscientVolumeMode = kSenseWholeContactSphere;
   if (!AddCustom(kind, kHibernateClass, kSandwormHibernateActionId, "Hibernate") ||
       !AddCustom(kind, kEruptClass, kSandwormEruptActionId, "Erupt") ||
       !AddCustom(kind, kDevourClass, kSandwormDevourActionId, "Devour"))
@@ -68,7 +86,19 @@ TERef NewSandworm() {
   grasp->actionId = kSandwormGraspActionId;
   grasp->name = "Grasp";
   grasp->farDistance = kSandwormGraspFar;
+  grasp->graspRadius = kSandwormGraspFar;
+  grasp->graspBone.SetBoneName(kGraspBoneName);
+  for (int32_t which = 0; which < TCGraspAR::kReachCount; ++which)
+    grasp->Reach(which)->SetTargetByName(CharacterReference("GESTURE").c_str());
   kind->actionList.Add(grasp);
+  auto* point = new TAttachPoint;
+  point->nodeIndex = kHeadNode;
+  kind->attachTracker.points.Add(point);
+  point->Release();
+  auto* prop = new TATRAttachPointProp;
+  prop->type = kGraspPointType;
+  kind->attachTracker.props.Add(prop);
+  prop->Release();
   // Its one behaviour, alone in "DEFAULT".
   kind->behaviorResources.resources.SetCount(0);
   kind->behaviorResources.modes.SetCount(0);
@@ -109,14 +139,69 @@ TERef NewPrey() {
   return held;
 }
 
+// A thief that sees things beside characters, walks to the nearest item
+// lying on the ground and picks it up.
+TERef NewThief() {
+  TERef held = NewSampleKind("THIEF", TCharacterR::kClassId, 1.0f, {});
+  auto* kind = held.As<TCharacterR>();
+  if (!kind) return TERef();
+  kind->contactRadius = kThiefContactRadius;
+  kind->perception.detectCharactersOnly = 0;
+  // It notices everything within its contact radius, whichever way it looks.
+  kind->perception.omniscientVolumeMode = kSenseWholeContactSphere;
+  TERef walkHeld;
+  walkHeld.Adopt(new TCMoveAR);
+  auto* walk = walkHeld.As<TCMoveAR>();
+  walk->actionId = kWalkActionId;
+  walk->name = "Walk";
+  walk->mode = 1;
+  walk->weaponMask = 0xffffffffu;
+  walk->animation.SetTargetByName(CharacterReference("IDLE").c_str());
+  kind->actionList.Add(walk);
+  TERef pickupHeld;
+  pickupHeld.Adopt(new TCPickupAR);
+  auto* pickup = pickupHeld.As<TCPickupAR>();
+  pickup->actionId = kThiefPickupActionId;
+  pickup->name = "Pickup";
+  pickup->animation.GetAnimationResourceLink()->SetTargetByName(CharacterReference("GESTURE").c_str());
+  kind->actionList.Add(pickup);
+  kind->behaviorResources.resources.SetCount(0);
+  kind->behaviorResources.modes.SetCount(0);
+  TERef stealHeld;
+  stealHeld.Adopt(new TStealFromGroundBR);
+  auto* steal = stealHeld.As<TStealFromGroundBR>();
+  steal->id = kStealBehaviorId;
+  steal->name = "Steal From Ground";
+  kind->behaviorResources.resources.Add(steal);
+  TERef mode;
+  mode.Adopt(new TCBehaviorMode);
+  mode.As<TCBehaviorMode>()->name = kDefaultModeName;
+  mode.As<TCBehaviorMode>()->isDefault = 1;
+  TERef item;
+  item.Adopt(new TCBehaviorModeItem);
+  item.As<TCBehaviorModeItem>()->behaviorId = steal->id;
+  mode.As<TCBehaviorMode>()->items.Add(item.Get());
+  kind->behaviorResources.modes.Add(mode.Get());
+  if (!AddDefaultSet(kind, {kWalkActionId, kThiefPickupActionId})) return TERef();
+  return held;
+}
+
+// What lies on the ground for the thief: a plain item (the crate model).
+TERef NewLoot() {
+  TERef held;
+  held.Adopt(new TItemR);
+  held.As<TItemR>()->modelLink.SetTargetByName(CharacterReference("CRATE_MODEL").c_str());
+  return held;
+}
+
 int WritePack(int32_t ids[kPlaced]) {
   TKZResourcePack pack;
   pack.AssignPackNumber(kSandwormPackNumber);
   pack.SetPackName("SampleSandworm");
   pack.SetNextResourceNumber(kMinNextResourceNumber);
   pack.SetFilePath((std::string("C:\\") + kSandwormPackPath).c_str());
-  TERef made[kPlaced] = {NewSandworm(), NewPrey()};
-  const char* names[kPlaced] = {"SANDWORM", "SANDWORM_PREY"};
+  TERef made[kPlaced] = {NewSandworm(), NewPrey(), NewThief(), NewLoot()};
+  const char* names[kPlaced] = {"SANDWORM", "SANDWORM_PREY", "THIEF", "THIEF_LOOT"};
   for (int32_t i = 0; i < kPlaced; ++i) {
     if (!made[i]) return Fail(std::string("cannot make ") + names[i]);
     ids[i] = AddToPackLibrary(pack, made[i], names[i]);
@@ -133,17 +218,20 @@ int Place(const char* mapPath, const int32_t ids[kPlaced]) {
   auto* map = held.As<TKZMap>();
   const struct {
     int32_t id;
+    TKZLocalEntity* entity;
     const float* at;
     float facing;
-  } placed[kPlaced] = {{kSandwormId, kSandwormPosition, 0.0f}, {kSandwormPreyId, kSandwormPreyPosition, 3.1415927f}};
+  } placed[kPlaced] = {{kSandwormId, new TCharacterE, kSandwormPosition, 0.0f},
+                       {kSandwormPreyId, new TCharacterE, kSandwormPreyPosition, 3.1415927f},
+                       {kThiefId, new TCharacterE, kThiefPosition, kFacingEast},
+                       {kThiefLootId, new TItemE, kThiefLootPosition, 0.0f}};
   for (int32_t i = 0; i < kPlaced; ++i) {
     TERef made;
-    auto* character = new TCharacterE;
-    made.Adopt(character);
-    character->id = placed[i].id;
-    character->resourceId = ids[i];
-    StandOnGround(*map, character, placed[i].at[0], placed[i].at[1], placed[i].facing);
-    base->entities.Add(character);
+    made.Adopt(placed[i].entity);
+    placed[i].entity->id = placed[i].id;
+    placed[i].entity->resourceId = ids[i];
+    StandOnGround(*map, placed[i].entity, placed[i].at[0], placed[i].at[1], placed[i].facing);
+    base->entities.Add(placed[i].entity);
   }
   if (!SaveMapWithPack(map, mapPath, kSandwormPackNumber, "SampleSandworm", kSandwormPackFile))
     return Fail(std::string("cannot write the map ") + mapPath);
@@ -153,7 +241,7 @@ int Place(const char* mapPath, const int32_t ids[kPlaced]) {
 }  // namespace
 
 int WriteSampleSandworm(const char* mapPath) {
-  int32_t ids[kPlaced] = {-1, -1};
+  int32_t ids[kPlaced] = {-1, -1, -1, -1};
   if (int result = WritePack(ids)) return result;
   return Place(mapPath, ids);
 }

@@ -460,6 +460,17 @@ int32_t TItemE::QueryComponentInteraction(const TInteractionQuery* query, Intera
   return TLocalEntity::QueryComponentInteraction(query, out);
 }
 
+int32_t TItemE::CollectApproachNodes(const TApproachRequest& request, TKZMoveTargetList* out) {
+  TKZWorld* world = GetEntityWorld();
+  if (!world || !out || state != kItemPlaced || nodeLayer == -1) return -1;
+  TKZNodeList nodes;
+  nodes.Add(GetNode());
+  const int32_t first = out->GetCount();
+  AddNodesAsTargets(out, &world->GetNodeManagerObject(), nodes);
+  for (int32_t i = first; i < out->GetCount(); ++i) out->points[i].weight = request.weight;
+  return out->GetCount() > first ? 0 : -1;
+}
+
 int32_t TItemE::ListInteractions(TEIntList* list) {
   if (!list || !IsLockoutAllowedForWorld(nullptr, this)) return -1;
   list->Add(kInteractionPickUp);

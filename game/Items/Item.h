@@ -196,6 +196,9 @@ class TItemE : public TLocalEntity {
   void UpdateBoundingSphere() override;
   // The carrier's scale while carried, else 1.0.
   float GetScale() override;
+  // Lying on a node of its world: that node, the place a character picks it
+  // up from (weighted as asked), 0; else -1 and nothing appended.
+  int32_t CollectApproachNodes(const TApproachRequest& request, TKZMoveTargetList* out) override;
   // Refused (-1) by the lock-out test or when not active; visible and
   // Placed: the item's own record (kind 19 or 5) as the match's record, 0;
   // otherwise the base's (the components).

@@ -6,16 +6,27 @@
 #include <vector>
 
 #include "base/Storage/EFileReplace.h"
+#include "game/Behaviors/Core/BehaviorPlayerServices.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Resources/CharacterResource.h"
+#include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZWorld.h"
 
 namespace {
 
 constexpr const char* kHeader = "# tick entity resources behaviors mode running sync x z action\n";
+
+bool IsWorldPlayer(TKZWorld* world, TKZEntity* entity) {
+  const TBehaviorPlayerCharacters& players = GetBehaviorPlayerCharacters();
+  if (!world || !players.playerCount || !players.player) return false;
+  const int32_t count = players.playerCount(world);
+  for (int32_t i = 0; i < count; ++i)
+    if (players.player(world, i) == entity) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -30,11 +41,16 @@ void TBehaviorTrace::Start() {
   next_ = GetWorldTickHook(&nextContext_);
   started_ = true;
   SetWorldTickHook(&OnStep, this);
+  nextObserver_ = GetEntityCommandObserver(&nextObserverContext_);
+  SetEntityCommandObserver(&OnPost, this);
 }
 
 void TBehaviorTrace::Stop() {
   if (!started_) return;
   started_ = false;
+  SetEntityCommandObserver(nextObserver_, nextObserverContext_);
+  nextObserver_ = nullptr;
+  nextObserverContext_ = nullptr;
   SetWorldTickHook(next_, nextContext_);
   next_ = nullptr;
   nextContext_ = nullptr;
@@ -50,6 +66,18 @@ bool TBehaviorTrace::Write(const std::string& path) {
   TEFileReplacement file(path.c_str());
   return Succeeded(file.Create()) && Succeeded(file.Write(text.data(), static_cast<int32_t>(text.size()))) &&
          Succeeded(file.Commit());
+}
+
+void TBehaviorTrace::OnPost(void* context, TKZEntity* entity, int32_t command, int32_t size) {
+  auto* self = static_cast<TBehaviorTrace*>(context);
+  TKZWorld* world = entity ? entity->GetEntityWorld() : nullptr;
+  if (IsWorldPlayer(world, entity)) {
+    char line[96];
+    std::snprintf(line, sizeof line, "player %d %d %d %d\n", world->GetTickCount(), entity->id, command, size);
+    std::lock_guard<std::mutex> guard(self->lock_);
+    self->text_ += line;
+  }
+  if (self->nextObserver_) self->nextObserver_(self->nextObserverContext_, entity, command, size);
 }
 
 void TBehaviorTrace::OnStep(void* context, TKZWorld* world, TKZSimulationData* data) {

@@ -17,8 +17,14 @@
 //
 // LEADER the leader's id (-1 none), then the members in joining order, a
 // minion with its colour type, level percent and command state, any other
-// member with -1 for each. Lines starting with '#' are comments. Stations
-// of one match write the same lines for the steps both ran.
+// member with -1 for each. And, as the simulation posts them, one line per
+// image command posted to a player entity of the world (its view: camera
+// shakes and the like):
+//
+//   player TICK PLAYER COMMAND SIZE
+//
+// Lines starting with '#' are comments. Stations of one match write the
+// same lines for the steps both ran.
 #pragma once
 #include <cstdint>
 #include <mutex>
@@ -45,10 +51,13 @@ class TBehaviorTrace {
 
  private:
   static void OnStep(void* self, TKZWorld* world, TKZSimulationData* data);
+  static void OnPost(void* self, TKZEntity* entity, int32_t command, int32_t size);
 
   std::mutex lock_;
   std::string text_;
   bool started_ = false;
   TKZWorldTickHook next_ = nullptr;
   void* nextContext_ = nullptr;
+  TKZEntityCommandObserver nextObserver_ = nullptr;
+  void* nextObserverContext_ = nullptr;
 };

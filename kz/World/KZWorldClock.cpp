@@ -2,6 +2,7 @@
 
 #include "kz/World/KZResourceScript.h"
 #include "kz/World/KZStatistics.h"
+#include "kz/World/KZWorldTickHook.h"
 
 #include <atomic>
 #include <thread>
@@ -10,6 +11,8 @@ namespace {
 
 TKZWorldClockHooks g_hooks;
 std::atomic<std::thread::id> g_simulationThread{std::thread::id()};
+std::atomic<TKZEntityCommandObserver> g_commandObserver{nullptr};
+std::atomic<void*> g_commandObserverContext{nullptr};
 
 }  // namespace
 
@@ -27,7 +30,20 @@ TKZEntity* FindLayerEntityById(const TKZWorld* world, int32_t id) {
 
 bool HasWorldTimeHook() { return g_hooks.currentTime != nullptr; }
 
+void SetEntityCommandObserver(TKZEntityCommandObserver observer, void* context) {
+  g_commandObserver.store(nullptr, std::memory_order_release);
+  g_commandObserverContext.store(context, std::memory_order_release);
+  g_commandObserver.store(observer, std::memory_order_release);
+}
+
+TKZEntityCommandObserver GetEntityCommandObserver(void** context) {
+  if (context) *context = g_commandObserverContext.load(std::memory_order_acquire);
+  return g_commandObserver.load(std::memory_order_acquire);
+}
+
 int32_t PostEntityCommand(TKZEntity* entity, int32_t command, const void* data, int32_t size) {
+  if (const TKZEntityCommandObserver observer = g_commandObserver.load(std::memory_order_acquire))
+    observer(g_commandObserverContext.load(std::memory_order_acquire), entity, command, size);
   const int32_t result = g_hooks.postEntityCommand ? g_hooks.postEntityCommand(entity, command, data, size) : -1;
   if (result >= 0) GetStatisticCounters().entityCommandsPosted.fetch_add(1, std::memory_order_relaxed);
   return result;

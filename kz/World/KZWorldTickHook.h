@@ -1,7 +1,10 @@
 // A hook into every world step, for test builds: their test entity reports
 // its state to the out-of-sync check from there (testsupport/NetTestEntity).
+// And an observer of the image commands posted, for traces.
 #pragma once
+#include <cstdint>
 
+class TKZEntity;
 class TKZWorld;
 class TKZSimulationData;
 
@@ -12,3 +15,10 @@ void SetWorldTickHook(TKZWorldTickHook hook, void* context);
 // The hook in place (null for none) and its context, so a second user can
 // chain to it.
 TKZWorldTickHook GetWorldTickHook(void** context);
+
+// Called on the posting thread (the simulation's) with each image command
+// PostEntityCommand is asked to post, before it is posted; output only.
+// None by default; may be set and cleared while the simulation runs.
+using TKZEntityCommandObserver = void (*)(void* context, TKZEntity* entity, int32_t command, int32_t size);
+void SetEntityCommandObserver(TKZEntityCommandObserver observer, void* context);
+TKZEntityCommandObserver GetEntityCommandObserver(void** context);

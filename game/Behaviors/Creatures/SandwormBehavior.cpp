@@ -307,6 +307,10 @@ void TSandwormB::Tremor() {
   character->stateFlags |= TCharacterE::kStateInPlay;
 }
 
+namespace {
+constexpr int32_t kSandwormNoSeizeLimit = -1;
+}  // namespace
+
 void TSandwormB::Grasp() {
   if (actionId != -1) return;
   TCharacterE* target = FindGraspTarget();
@@ -317,7 +321,8 @@ void TSandwormB::Grasp() {
   TMoveTarget at;
   SetMoveTargetEntity(target, &at);
   const TSandwormBR* own = Own();
-  actionId = character->StartGrasp(at, own ? own->immuneTargets : 1, GraspAction(), 0);
+  // No seize limit: the grasp may lift everyone it closes on.
+  actionId = character->StartGrasp(at, own ? own->immuneTargets : 1, GraspAction(), kSandwormNoSeizeLimit);
   ClearMoveTarget(&at);
   if (actionId < 0) {
     actionId = -1;

@@ -313,6 +313,30 @@ TEST_F(ItemWorldTest, GroundLossRemovesAPlacedItemOnTheNextUpdate) {
   EXPECT_FALSE(item->IsActive());
 }
 
+// A character walks to an item lying on the ground by the item's own node;
+// one carried or off the nodes offers no place.
+TEST_F(ItemWorldTest, AnItemLyingOnANodeIsApproachedAtThatNode) {
+  TERef ref;
+  TItemE* item = Spawn(ref, resource);
+  ASSERT_TRUE(item);
+  TApproachRequest request;
+  request.weight = 0.5f;
+  TKZMoveTargetList targets;
+  EXPECT_EQ(item->CollectApproachNodes(request, &targets), -1) << "on no node";
+  EXPECT_EQ(targets.GetCount(), 0);
+  item->nodeX = 3;
+  item->nodeZ = 4;
+  item->nodeLayer = TItemE::kTerrainLayer;
+  ASSERT_EQ(item->CollectApproachNodes(request, &targets), 0);
+  ASSERT_EQ(targets.GetCount(), 1);
+  EXPECT_EQ(targets.points[0].node.x, 3);
+  EXPECT_EQ(targets.points[0].node.z, 4);
+  EXPECT_EQ(targets.points[0].weight, 0.5f);
+  item->state = kItemCarried;
+  EXPECT_EQ(item->CollectApproachNodes(request, &targets), -1) << "carried";
+  EXPECT_EQ(targets.GetCount(), 1);
+}
+
 TEST(ItemLifeSpan, HugeAndNonFiniteSecondsSaturate) {
   TREModelResource model;
   TItemR res;

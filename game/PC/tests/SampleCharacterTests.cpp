@@ -200,7 +200,8 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
   std::map<int32_t, std::string> playerGroup;  // tick: the player group's line after the tick
   std::string text;
   while (std::getline(file, text)) {
-    if (text.empty() || text[0] == '#') continue;
+    // The players' image commands are not the managers' state.
+    if (text.empty() || text[0] == '#' || text.rfind("player ", 0) == 0) continue;
     std::istringstream fields(text);
     if (text.rfind("group ", 0) == 0) {
       std::string word;
@@ -282,10 +283,10 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
                ":1";
   members += " " + std::to_string(sample::kAvatarId) + ":-1:-1:-1";
   EXPECT_TRUE(strayGone && strayReturned) << "the stray ran the return to the tower and went in";
-  EXPECT_EQ(removed,
-            (std::set<int32_t>{sample::kAttackedEnemyId, sample::kCreeperId, sample::kBigCreatureVictimIds[0]}))
-      << "the attacker's blows kill its enemy, the creeper's blast kills it, the big creature devours the "
-         "villager it holds; their bodies are removed";
+  EXPECT_EQ(removed, (std::set<int32_t>{sample::kAttackedEnemyId, sample::kCreeperId, sample::kSandwormPreyId,
+                                        sample::kBigCreatureVictimIds[0]}))
+      << "the attacker's blows kill its enemy, the creeper's blast kills it, the sandworm devours its prey, the big "
+         "creature devours the villager it holds; their bodies are removed";
   ASSERT_EQ(playerGroup.size(), steps.size()) << "a group line each step";
   for (const auto& [tick, line] : playerGroup) EXPECT_EQ(line, members) << "at " << tick;
   ExpectEveryModuleDown();
@@ -313,7 +314,7 @@ TEST_F(ThreadedSampleCharacterTest, TheStrollerGuardAndAttackerRunTheirBehaviour
   std::map<int32_t, std::vector<Step>> traced;  // entity: its steps in order
   std::string text;
   while (std::getline(file, text)) {
-    if (text.empty() || text[0] == '#' || text.rfind("group ", 0) == 0) continue;
+    if (text.empty() || text[0] == '#' || text.rfind("group ", 0) == 0 || text.rfind("player ", 0) == 0) continue;
     std::istringstream fields(text);
     int32_t tick = -1, id = -1, resources = 0, behaviors = 0, running = -1, sync = 0, action = -1;
     long x = 0, z = 0;

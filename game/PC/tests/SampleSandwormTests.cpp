@@ -1,5 +1,7 @@
 // The sample's sandworm in the running program, as a map run traces it: it
-// hibernates at its home spot and comes up there to hunt. Long runs of the sample: a test of its own.
+// hibernates at its home spot, comes up there to hunt, erupts under its prey
+// after its tremor, grasps and devours it, rests and goes back to sleep at
+// home. Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/Behaviors/Creatures/SandwormBehavior.h"
 #include "game/PC/WinMain.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "testsupport/SampleSandworm.h"
@@ -37,8 +40,8 @@ struct Step {
   float x, z;  // metres
 };
 
-// The traced steps of the sandworm.
-std::vector<Step> Parse(const std::string& trace) {
+// The traced steps of one character.
+std::vector<Step> Parse(const std::string& trace, int32_t who) {
   std::vector<Step> traced;
   std::istringstream file(trace);
   std::string text;
@@ -49,7 +52,7 @@ std::vector<Step> Parse(const std::string& trace) {
     long x = 0, z = 0;
     std::string mode;
     if (!(fields >> tick >> id >> resources >> behaviors >> mode >> running >> sync >> x >> z >> action)) continue;
-    if (id == sample::kSandwormId)
+    if (id == who)
       traced.push_back({tick, running, action, static_cast<float>(x) * 0.01f, static_cast<float>(z) * 0.01f});
   }
   return traced;
@@ -57,8 +60,35 @@ std::vector<Step> Parse(const std::string& trace) {
 
 float Distance(const Step& s, const float* at) { return std::hypot(s.x - at[0], s.z - at[1]); }
 
-TEST_F(ThreadedSampleSandwormTest, TheSandwormHibernatesAtItsHomeThenComesUpToHunt) {
-  const std::vector<Step> worm = Parse(RunTraced(300));
+struct Posted {
+  int32_t tick, player, command, size;
+};
+
+// The image commands the trace saw posted to the players.
+std::vector<Posted> ParsePosts(const std::string& trace) {
+  std::vector<Posted> posted;
+  std::istringstream file(trace);
+  std::string text;
+  while (std::getline(file, text)) {
+    if (text.rfind("player ", 0) != 0) continue;
+    std::istringstream fields(text.substr(7));
+    Posted p{};
+    if (fields >> p.tick >> p.player >> p.command >> p.size) posted.push_back(p);
+  }
+  return posted;
+}
+
+// The first step at or after `from` running the action (-1 none).
+int32_t FirstWith(const std::vector<Step>& steps, int32_t action, int32_t from) {
+  for (const Step& s : steps)
+    if (s.tick >= from && s.action == action) return s.tick;
+  return -1;
+}
+
+TEST_F(ThreadedSampleSandwormTest, TheSandwormHuntsEruptsUnderItsPreyDevoursItAndSleepsAgainAtHome) {
+  const std::string trace = RunTraced(600);
+  const std::vector<Step> worm = Parse(trace, sample::kSandwormId);
+  const std::vector<Step> prey = Parse(trace, sample::kSandwormPreyId);
   ASSERT_FALSE(HasFailure());
   ASSERT_FALSE(worm.empty());
   std::string seen;
@@ -68,24 +98,99 @@ TEST_F(ThreadedSampleSandwormTest, TheSandwormHibernatesAtItsHomeThenComesUpToHu
               std::to_string(worm[i].action) + "@" + std::to_string(worm[i].x) + "," + std::to_string(worm[i].z);
   SCOPED_TRACE("the sandworm's steps:" + seen);
   // Its one behaviour runs from its first step; the hibernation comes first.
-  int32_t hibernated = -1, woke = -1;
-  for (const Step& s : worm) {
-    if (s.running == -1 && hibernated < 0) continue;
-    EXPECT_EQ(s.running, sample::kSandwormClass) << s.tick;
-    if (s.action == sample::kSandwormHibernateActionId && woke < 0) hibernated = s.tick;
-    if (hibernated >= 0 && s.action != sample::kSandwormHibernateActionId && woke < 0) woke = s.tick;
-  }
+  for (const Step& s : worm)
+    if (s.tick > 0) {
+      EXPECT_EQ(s.running, sample::kSandwormClass) << s.tick;
+    }
+  const int32_t hibernated = FirstWith(worm, sample::kSandwormHibernateActionId, 0);
   ASSERT_GE(hibernated, 0) << "it hibernated";
+  const int32_t woke = FirstWith(worm, -1, hibernated);
   ASSERT_GT(woke, hibernated) << "and came up to hunt";
-  // Up at its home spot, the hunt runs no action until prey stands where it
-  // can come up.
+  const int32_t erupted = FirstWith(worm, sample::kSandwormEruptActionId, woke);
+  ASSERT_GT(erupted, woke) << "it felt its prey and erupted";
+  // Up at home it waits for its tremor time, strictly, before the eruption.
+  const float tickSeconds = 0.033f;
+  EXPECT_GT(static_cast<float>(erupted - woke) * tickSeconds, sample::kSandwormTremorSeconds);
   for (const Step& s : worm) {
-    if (s.tick < woke) continue;
+    if (s.tick < woke || s.tick >= erupted) continue;
     EXPECT_LT(Distance(s, sample::kSandwormPosition), 0.25f) << s.tick;
-    if (s.action != sample::kSandwormEruptActionId) {
-      EXPECT_EQ(s.action, -1) << s.tick;
+    EXPECT_EQ(s.action, -1) << s.tick;
+  }
+  // The tremor shook the player's view (the avatar stands within "Tremor
+  // Radius") once, with its record, and ended the shake once before the
+  // eruption.
+  int32_t shakes = 0, ends = 0;
+  for (const Posted& p : ParsePosts(trace)) {
+    if (p.tick >= erupted + 1) break;
+    if (p.command == kTremorShakeCommand) {
+      ++shakes;
+      EXPECT_EQ(p.size, kTremorRecordSize);
+      EXPECT_GE(p.tick, woke);
+    }
+    if (p.command == kTremorEndCommand) {
+      ++ends;
+      EXPECT_EQ(shakes, 1) << "the end follows the shake";
+      EXPECT_EQ(p.size, 0);
     }
   }
+  EXPECT_EQ(shakes, 1);
+  EXPECT_EQ(ends, 1);
+  // It comes up under the prey, grasps and devours it.
+  for (const Step& s : worm)
+    if (s.tick == erupted) {
+      EXPECT_LT(Distance(s, sample::kSandwormPreyPosition), 0.75f);
+    }
+  const int32_t grasped = FirstWith(worm, sample::kSandwormGraspActionId, erupted);
+  ASSERT_GT(grasped, erupted) << "it grasped";
+  const int32_t devoured = FirstWith(worm, sample::kSandwormDevourActionId, grasped);
+  ASSERT_GT(devoured, grasped) << "and devoured what it held";
+  const int32_t rested = FirstWith(worm, -1, devoured);
+  ASSERT_GT(rested, devoured);
+  // Its rest lasts at least the idle time, then it sleeps again at home.
+  const int32_t slept = FirstWith(worm, sample::kSandwormHibernateActionId, rested);
+  ASSERT_GT(slept, rested) << "it hibernated again";
+  EXPECT_GE(static_cast<float>(slept - rested) * tickSeconds, sample::kSandwormIdleSeconds);
+  EXPECT_LT(Distance(worm.back(), sample::kSandwormPosition), 0.25f) << "back home";
+  // The prey stood still until it was taken, and is gone from the world
+  // once devoured.
+  ASSERT_FALSE(prey.empty());
+  for (const Step& s : prey)
+    if (s.tick < erupted) {
+      EXPECT_LT(Distance(s, sample::kSandwormPreyPosition), 0.25f) << s.tick;
+    }
+  EXPECT_LT(prey.back().tick, worm.back().tick) << "the prey was still traced at the end";
+  ExpectEveryModuleDown();
+}
+
+// The thief walks to the item lying on the ground and picks it up; with its
+// loot in hand its one behaviour no longer applies.
+TEST_F(ThreadedSampleSandwormTest, TheThiefWalksToTheItemOnTheGroundAndPicksItUp) {
+  const std::vector<Step> thief = Parse(RunTraced(300), sample::kThiefId);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_FALSE(thief.empty());
+  std::string seen;
+  for (size_t i = 0; i < thief.size(); ++i)
+    if (i == 0 || thief[i].action != thief[i - 1].action || thief[i].running != thief[i - 1].running)
+      seen += " " + std::to_string(thief[i].tick) + ":" + std::to_string(thief[i].running) + "/" +
+              std::to_string(thief[i].action) + "@" + std::to_string(thief[i].x) + "," + std::to_string(thief[i].z);
+  SCOPED_TRACE("the thief's steps:" + seen);
+  int32_t stealing = -1, picked = -1, done = -1;
+  for (const Step& s : thief) {
+    if (stealing < 0 && s.running == sample::kStealClass) stealing = s.tick;
+    if (stealing >= 0 && picked < 0 && s.action == sample::kThiefPickupActionId) {
+      picked = s.tick;
+      EXPECT_EQ(s.running, sample::kStealClass);
+      EXPECT_LT(Distance(s, sample::kThiefLootPosition), 1.5f) << "it picks the item up where it lies";
+    }
+    if (picked >= 0 && done < 0 && s.action != sample::kThiefPickupActionId) done = s.tick;
+  }
+  ASSERT_GE(stealing, 0) << "the steal started";
+  ASSERT_GT(picked, stealing) << "and reached the item";
+  ASSERT_GT(done, picked) << "the pickup ended";
+  for (const Step& s : thief)
+    if (s.tick > done) {
+      EXPECT_NE(s.running, sample::kStealClass) << "nothing left to steal at " << s.tick;
+    }
   ExpectEveryModuleDown();
 }
 

@@ -4,6 +4,8 @@
 // the game object.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "base/Memory/EHeap.h"
 #include "base/System/EBaseLibrary.h"
 
@@ -13,6 +15,8 @@
 #include "kz/Core/KZSimulation.h"
 #include "kz/World/KZResourceScript.h"
 #include "kz/World/KZStatistics.h"
+#include "kz/World/KZWorldClock.h"
+#include "kz/World/KZWorldTickHook.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 
 using namespace worldtest;
@@ -201,3 +205,38 @@ TEST(FloatMixer, AThreadHeapWithoutRoomAddsNothing) {
   SetThreadHeap(previous);
   ShutdownBaseLibrary();
 }
+
+namespace {
+
+struct ObservedCommand {
+  int32_t command, size;
+};
+
+// The observer sees every command asked to be posted, refused ones too, with
+// its context; cleared, it sees no more.
+TEST(EntityCommandObserver, SeesEachCommandAskedForUntilCleared) {
+  std::vector<ObservedCommand> seen;
+  const TKZEntityCommandObserver observer = [](void* context, TKZEntity*, int32_t command, int32_t size) {
+    static_cast<std::vector<ObservedCommand>*>(context)->push_back({command, size});
+  };
+  const TKZWorldClockHooks saved = GetWorldClockHooks();
+  TKZWorldClockHooks hooks = saved;
+  hooks.postEntityCommand = [](TKZEntity*, int32_t command, const void*, int32_t) { return command == 1 ? 0 : -1; };
+  SetWorldClockHooks(&hooks);
+  SetEntityCommandObserver(observer, &seen);
+  void* context = nullptr;
+  EXPECT_EQ(GetEntityCommandObserver(&context), observer);
+  EXPECT_EQ(context, &seen);
+  const uint8_t record[4] = {};
+  EXPECT_EQ(PostEntityCommand(nullptr, 1, record, 4), 0);
+  EXPECT_EQ(PostEntityCommand(nullptr, 2, nullptr, 0), -1);
+  SetEntityCommandObserver(nullptr, nullptr);
+  PostEntityCommand(nullptr, 3, nullptr, 0);
+  SetWorldClockHooks(&saved);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].command, 1);
+  EXPECT_EQ(seen[0].size, 4);
+  EXPECT_EQ(seen[1].command, 2);
+}
+
+}  // namespace

@@ -43,6 +43,18 @@ class PlayerStandIn : public TKZEntity {
 std::vector<PlayerStandIn*> g_players;
 std::vector<TCharacterE*> g_avatars;
 
+// The grasp action the stand-in makes: the seize limit it was handed.
+class SandwormHeldGrasp : public behaviorworld::HeldAction {
+ public:
+  int32_t FillRequest(const TCActionRequest& request) override {
+    const auto* start = RequestRecord<TCGraspStart>(request, kActionRequestGrasp);
+    if (!start) return -1;
+    lastSeizeLimit = start->value;
+    return 0;
+  }
+  static inline int32_t lastSeizeLimit = 0;
+};
+
 // Stands in for the grasp action resource (its class id) with a set reach.
 class GraspStandIn : public TCActionR {
   TE_CLASS_INFO(GraspStandIn, TCActionR, 0x464097)
@@ -53,6 +65,7 @@ class GraspStandIn : public TCActionR {
     return dx * dx + dz * dz <= range * range;
   }
   float GetHoldRange() const override { return range; }
+  void CreateActionEntity(TERef& out) override { out.Adopt(new SandwormHeldGrasp); }
   float range = 2.0f;
 };
 
@@ -305,6 +318,22 @@ TEST_F(Sandworms, TheRestLastsAtLeastTheIdleTimeThenHibernatesWithoutATarget) {
   behavior.Update(worm->localTime, 1);
   EXPECT_EQ(behavior.step, TSandwormB::kHibernating);
   EXPECT_FALSE(worm->stateFlags & TCharacterE::kStateInPlay);
+}
+
+// The grasp after the eruption may lift everyone it closes on: the action
+// gets no seize limit (-1), not a limit of none.
+TEST_F(Sandworms, TheGraspAtThePreyMayLiftWhatItSeizes) {
+  GiveGrasp();
+  TCharacterE* prey = Prey(20, 21);
+  SandwormHeldGrasp::lastSeizeLimit = 0;
+  ASSERT_EQ(behavior.Start(worm), 0);
+  behavior.step = TSandwormB::kGrasping;
+  behavior.actionId = -1;
+  behavior.Update(worm->localTime, 33333);
+  ASSERT_EQ(behavior.step, TSandwormB::kGrasping) << "the prey half a metre away is in reach";
+  ASSERT_NE(behavior.actionId, -1);
+  EXPECT_EQ(SandwormHeldGrasp::lastSeizeLimit, -1);
+  (void)prey;
 }
 
 TEST_F(Sandworms, AFailedActionEndsTheBehaviour) {
