@@ -67,6 +67,7 @@ class LobbyBackEndMemory : public LobbyBackEnd {
 
   void Invite(const std::string& from, const std::string& to, uint32_t matchId) { invitations_[to].push_back({matchId, from}); }
   bool HasAccount(const std::string& name) const { return accounts_.count(name) != 0; }
+  bool HasMatch(uint32_t id) const { return matches_.count(id) != 0; }
 
   // Test controls: whether Connect and every call succeed; the next calls'
   // results (taken first to last) in place of the real ones.
