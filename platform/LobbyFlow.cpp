@@ -197,11 +197,28 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
     if (!notes_.empty()) notes_.erase(notes_.begin());
   }
 
+  // A back-end call. The worker lets go of the scheduler lock meanwhile, so
+  // the menus never wait on the back end; the back end's own lock keeps its
+  // calls one at a time (the binding's from the main thread among them).
+  template <class Call>
+  auto BackEndCall(Call call) {
+    if (!worker_.joinable() || std::this_thread::get_id() != worker_.get_id()) {
+      std::lock_guard<std::mutex> calls(backEndMutex_);
+      return call(backEnd_);
+    }
+    mutex_.unlock();
+    struct Relock {
+      std::recursive_mutex& m;
+      ~Relock() { m.lock(); }
+    } relock{mutex_};
+    std::lock_guard<std::mutex> calls(backEndMutex_);
+    return call(backEnd_);
+  }
+
   // Shared with the binding (called inside a locked block).
   std::string player;
   std::vector<std::string> hostUrls;
   uint32_t ownMatch = 0;
-  LobbyBackEnd& BackEnd() { return backEnd_; }
 
  private:
   void WorkerLoop() {
@@ -223,7 +240,8 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
       }
     }
     if (!player.empty()) {
-      const size_t count = backEnd_.Invitations(player).size();
+      const std::string who = player;
+      const size_t count = BackEndCall([&](LobbyBackEnd& b) { return b.Invitations(who).size(); });
       if (count > invitationsSeen_) notes_.push_back(kLobbyNoteInvitation);
       invitationsSeen_ = count;
     }
@@ -233,7 +251,8 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
     page_.Enter(next);
     LobbyLogPage("Page", next);
     if (next == kLobbyPageInvitations) {
-      const auto invitations = backEnd_.Invitations(player);
+      const std::string who = player;
+      const auto invitations = BackEndCall([&](LobbyBackEnd& b) { return b.Invitations(who); });
       for (size_t i = 0; i < invitations.size(); ++i)
         page_.AddRow(invitations[i].first, 0, {"Invitation", std::to_string(invitations[i].first), invitations[i].second});
     }
@@ -260,8 +279,10 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
       case kLobbyPageLogin: {
         if (action == kLobbyBack) return kLobbyPagePlayOnline;
         const std::string name = page_.Field(kLobbyFieldUsername);
-        if (!backEnd_.Connect()) return kLobbyPageConnectionError;
-        const LobbyResult result = backEnd_.Login(name, page_.Field(kLobbyFieldPassword));
+        const std::string password = page_.Field(kLobbyFieldPassword);
+        const LobbyResult result = BackEndCall([&](LobbyBackEnd& b) {
+          return b.Connect() ? b.Login(name, password) : LobbyResult::kUnreachable;
+        });
         if (result == LobbyResult::kOk) return SignedIn(name);
         if (result == LobbyResult::kNoAccount) return kLobbyPageLoggingIn;  // went nowhere; idle there
         return AfterFailure(result);
@@ -276,11 +297,14 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
         const std::string name = page_.Field(kLobbyFieldUsername);
         const std::string password = page_.Field(kLobbyFieldPassword);
         if (name.empty() || password != page_.Field(kLobbyFieldVerifyPassword)) return kLobbyPageAccountFailure;
-        if (!backEnd_.Connect()) return kLobbyPageConnectionError;
-        LobbyResult result = backEnd_.CreateAccount(name, password, page_.Field(kLobbyFieldEmail),
-                                                    page_.Field(kLobbyFieldQuestion), page_.Field(kLobbyFieldAnswer));
+        const std::string email = page_.Field(kLobbyFieldEmail);
+        const std::string question = page_.Field(kLobbyFieldQuestion);
+        const std::string answer = page_.Field(kLobbyFieldAnswer);
+        LobbyResult result = BackEndCall([&](LobbyBackEnd& b) {
+          return b.Connect() ? b.CreateAccount(name, password, email, question, answer) : LobbyResult::kUnreachable;
+        });
         if (result == LobbyResult::kRefused) return kLobbyPageAccountFailure;
-        if (result == LobbyResult::kOk) result = backEnd_.Login(name, password);
+        if (result == LobbyResult::kOk) result = BackEndCall([&](LobbyBackEnd& b) { return b.Login(name, password); });
         if (result == LobbyResult::kOk) return SignedIn(name);
         return AfterFailure(result);
       }
@@ -301,7 +325,8 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
         for (const auto& decl : setup_.fields) fields[decl.id] = page_.Field(decl.id);
         uint32_t id = 0;
         const std::vector<std::string> urls = {"udp://" + setup_.server + ":" + std::to_string(setup_.port)};
-        const LobbyResult result = backEnd_.CreateMatch(player, fields, urls, &id);
+        const std::string host = player;
+        const LobbyResult result = BackEndCall([&](LobbyBackEnd& b) { return b.CreateMatch(host, fields, urls, &id); });
         if (result != LobbyResult::kOk) return AfterFailure(result);
         ownMatch = id;
         hostUrls = urls;
@@ -313,7 +338,10 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
         if (action == kLobbyCancel) return kLobbyPageBrowseMatches;
         if (action == kLobbyJoin) return page_.selectedRow ? Join(page_.selectedRow) : 0;
         if (action == kLobbyBrowse) filter_ = page_.fields;
-        found_ = backEnd_.FindMatches(filter_);
+        {
+          const std::map<uint32_t, std::string> filter = filter_;
+          found_ = BackEndCall([&](LobbyBackEnd& b) { return b.FindMatches(filter); });
+        }
         if (page_.id == kLobbyPageBrowseResult) {
           MoveTo(kLobbyPageBrowseResult);  // the refreshed table
           return 0;
@@ -323,7 +351,10 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
         return action == kLobbySuccess ? kLobbyPagePlaying : kLobbyPageMultiplayer;
       case kLobbyPageWaitingForPlayers:
         if (action == kLobbyStartGame) return kLobbyPagePlaying;
-        if (ownMatch) backEnd_.DeleteMatch(ownMatch);
+        if (ownMatch) {
+          const uint32_t match = ownMatch;
+          BackEndCall([&](LobbyBackEnd& b) { return b.DeleteMatch(match); });
+        }
         ownMatch = 0;
         return kLobbyPageDeletingGame;
       case kLobbyPageDeletingGame:
@@ -339,11 +370,15 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
 
   uint32_t SignedIn(const std::string& name) {
     player = name;
-    invitationsSeen_ = backEnd_.Invitations(player).size();
+    invitationsSeen_ = BackEndCall([&](LobbyBackEnd& b) { return b.Invitations(name).size(); });
     return kLobbyPageMultiplayer;
   }
   uint32_t SignedOut() {
-    backEnd_.Logout(player);
+    const std::string who = player;
+    BackEndCall([&](LobbyBackEnd& b) {
+      b.Logout(who);
+      return 0;
+    });
     player.clear();
     hostUrls.clear();
     ownMatch = 0;
@@ -351,7 +386,8 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
   }
   uint32_t Join(uint32_t matchId) {
     LobbyMatch joined;
-    const LobbyResult result = backEnd_.JoinMatch(matchId, player, &joined);
+    const std::string who = player;
+    const LobbyResult result = BackEndCall([&](LobbyBackEnd& b) { return b.JoinMatch(matchId, who, &joined); });
     if (result != LobbyResult::kOk) return AfterFailure(result);
     hostUrls = joined.hostUrls;
     if (hostUrls.size() > kLobbyMaxRows) hostUrls.resize(kLobbyMaxRows);
@@ -370,6 +406,7 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
   std::map<uint32_t, std::string> filter_;
   std::vector<LobbyMatch> found_;
   std::recursive_mutex mutex_;
+  std::mutex backEndMutex_;
   std::condition_variable_any wake_;
   bool stopping_ = false;
   std::thread worker_;
@@ -378,16 +415,20 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
 std::string LobbyBindingImpl::PlayerName() const { return kit_.player; }
 std::vector<std::string> LobbyBindingImpl::GetHostURLs() const { return kit_.hostUrls; }
 bool LobbyBindingImpl::ReportStats(const std::vector<int32_t>& values) {
-  return !kit_.player.empty() && kit_.BackEnd().Report(kit_.player, values, 0) == LobbyResult::kOk;
+  const std::string who = kit_.player;
+  return !who.empty() && kit_.BackEndCall([&](LobbyBackEnd& b) { return b.Report(who, values, 0); }) == LobbyResult::kOk;
 }
 bool LobbyBindingImpl::ReportPlayTime(uint32_t seconds) {
-  return !kit_.player.empty() && kit_.BackEnd().Report(kit_.player, {}, seconds) == LobbyResult::kOk;
+  const std::string who = kit_.player;
+  return !who.empty() && kit_.BackEndCall([&](LobbyBackEnd& b) { return b.Report(who, {}, seconds); }) == LobbyResult::kOk;
 }
 bool LobbyBindingImpl::OpenParticipation() {
-  return kit_.ownMatch != 0 && kit_.BackEnd().SetParticipation(kit_.ownMatch, true) == LobbyResult::kOk;
+  const uint32_t match = kit_.ownMatch;
+  return match != 0 && kit_.BackEndCall([&](LobbyBackEnd& b) { return b.SetParticipation(match, true); }) == LobbyResult::kOk;
 }
 bool LobbyBindingImpl::CloseParticipation() {
-  return kit_.ownMatch != 0 && kit_.BackEnd().SetParticipation(kit_.ownMatch, false) == LobbyResult::kOk;
+  const uint32_t match = kit_.ownMatch;
+  return match != 0 && kit_.BackEndCall([&](LobbyBackEnd& b) { return b.SetParticipation(match, false); }) == LobbyResult::kOk;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "game/PC/PCRenderDisplay.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "render/Resources/RETextureResource.h"
 #include "base/System/EDebug.h"
@@ -13,6 +15,9 @@
 #include "kz/Core/KZOptionStore.h"
 #include "kz/Core/KZPropertyList.h"
 #include "platform/File.h"
+#include "platform/LobbyBackEnd.h"
+#include "platform/LobbyFlow.h"
+#include "platform/LobbyService.h"
 #include "platform/Path.h"
 #include "kz/World/KZRenderer.h"
 #include "render/D3D9/PCDXDevice.h"
@@ -361,16 +366,38 @@ void TPCRenderDisplay::SaveLastKnownGoodDisplay(const TPCDisplayMode& mode) {
 // ---------------------------------------------------------------------------
 // Online.
 
+TPCOnlineConnection::TPCOnlineConnection() = default;
+// The kit goes first: its worker uses the back end.
+TPCOnlineConnection::~TPCOnlineConnection() { kit.reset(); }
+
 bool TPCRenderDisplay::SetUpOnline() {
+  const TEString server = GetOnlineServer(settings_);
+  const int32_t port = GetOnlinePort(settings_);
+  return SetUpOnlineWith(std::make_unique<plat::LobbyBackEndRemote>(server.CStr(), static_cast<uint16_t>(port)), false);
+}
+
+bool TPCRenderDisplay::SetUpOnlineWith(std::unique_ptr<plat::LobbyBackEnd> backEnd, bool singleThreaded) {
   TRenderDisplay::SetUpOnline();
   ShutDownOnline();
   // The keys are settings (with the built-in values as defaults), not code.
-  auto* connection = new TPCOnlineConnection;
-  connection->host = kOnlineHost;
-  connection->port = kOnlinePort;
+  auto connection = std::make_unique<TPCOnlineConnection>();
+  connection->host = GetOnlineServer(settings_);
+  connection->port = GetOnlinePort(settings_);
   connection->accessKey = GetOnlineAccessKey(settings_);
   connection->secretKey = GetOnlineSecretKey(settings_);
-  onlineConnection_ = connection;
+  plat::LobbySetup setup;
+  setup.server = connection->host.CStr();
+  setup.port = static_cast<uint16_t>(connection->port);
+  setup.access = connection->accessKey.CStr();
+  setup.access2 = connection->secretKey.CStr();
+  setup.firstPage = plat::kLobbyPagePlayOnline;
+  setup.fields = plat::LobbyGameFields();
+  setup.singleThreaded = singleThreaded;
+  connection->backEnd = std::move(backEnd);
+  if (!connection->backEnd) return false;
+  connection->kit = plat::CreateLobbyKit(setup, *connection->backEnd);
+  if (!connection->kit) return false;
+  onlineConnection_ = connection.release();
   return true;
 }
 
@@ -379,9 +406,31 @@ void TPCRenderDisplay::ShutDownOnline() {
   onlineConnection_ = nullptr;
 }
 
-bool TPCRenderDisplay::RunOnlineAction(int32_t, bool) {
-  // Without the networking kit's page flow there is never a current page.
-  return false;
+plat::LobbyKit* TPCRenderDisplay::GetLobbyKit() {
+  auto* connection = static_cast<TPCOnlineConnection*>(onlineConnection_);
+  return connection ? connection->kit.get() : nullptr;
+}
+
+bool TPCRenderDisplay::RunOnlineAction(int32_t action, bool wait) {
+  plat::LobbyKit* kit = GetLobbyKit();
+  if (!kit || action < 0) return false;
+  {
+    plat::LobbyLock hold(*kit);
+    plat::LobbyPage* page = kit->Flow().CurrentPage();
+    if (!page || !kit->Flow().FireAction(static_cast<uint32_t>(action))) return false;
+  }
+  if (!wait) return true;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(onlineWaitLimitMs_);
+  for (;;) {
+    {
+      plat::LobbyLock hold(*kit);
+      // Single-threaded, the flow moves only when stepped.
+      if (kit->SingleThreaded()) kit->Flow().Step();
+      if (!kit->Flow().IsBusy()) return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 // ---------------------------------------------------------------------------

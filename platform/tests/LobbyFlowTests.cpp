@@ -245,3 +245,43 @@ TEST(LobbyFlowTest, WorkerThreadCompletesActionsUnderTheLock) {
 }
 
 }  // namespace
+
+namespace {
+
+// A back end whose logins take their time.
+struct SlowLobbyBackEnd : plat::LobbyBackEndMemory {
+  plat::LobbyResult Login(const std::string& name, const std::string& password) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return LobbyBackEndMemory::Login(name, password);
+  }
+};
+
+TEST(LobbyFlowTest, SlowBackEndNeverHoldsTheLock) {
+  SlowLobbyBackEnd backEnd;
+  auto kit = plat::CreateLobbyKit(LobbyTestSetup(false), backEnd);
+  {
+    plat::LobbyLock hold(*kit);
+    kit->Flow().CurrentPage()->SelectMenuItem(plat::kLobbyItemLogin);
+    kit->Flow().FireAction(plat::kLobbySelect);
+  }
+  for (int i = 0; i < 500; ++i) {
+    plat::LobbyLock hold(*kit);
+    if (kit->Flow().CurrentPage()->Id() == plat::kLobbyPageLogin) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  {
+    plat::LobbyLock hold(*kit);
+    ASSERT_EQ(kit->Flow().CurrentPage()->Id(), plat::kLobbyPageLogin);
+    ASSERT_TRUE(kit->Flow().FireAction(plat::kLobbyLogin));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the worker is in the login now
+  const auto before = std::chrono::steady_clock::now();
+  {
+    plat::LobbyLock hold(*kit);
+    EXPECT_TRUE(kit->Flow().IsBusy());
+    EXPECT_EQ(kit->Binding().PlayerName(), "");
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(150));
+}
+
+}  // namespace

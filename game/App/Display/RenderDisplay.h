@@ -17,6 +17,10 @@
 #include "game/App/Display/ScreenFade.h"
 #include "kz/Sound/KZListenerSet.h"
 
+namespace plat {
+class LobbyKit;
+}
+
 struct TPlatformWindow;  // the platform window (platform/Window.h)
 struct TInputEvent;      // input/InputManager.h
 struct TEDebugMessage;   // base/EDebug.h
@@ -171,6 +175,8 @@ class TRenderDisplay {
   virtual bool SetUpOnline() { return false; }
   virtual void ShutDownOnline() {}
   virtual bool RunOnlineAction(int32_t action, bool wait);
+  // The lobby kit of the online connection; null while offline.
+  virtual plat::LobbyKit* GetLobbyKit() { return nullptr; }
   virtual void SetActiveController(int32_t index);
   virtual TEString GetLanguage() { return TEString(); }
   virtual bool IsMouseControl() { return false; }
