@@ -14,6 +14,8 @@
 #include "kz/Core/KZClient.h"
 #include "kz/Core/KZOptionStore.h"
 #include "kz/Core/KZPropertyList.h"
+#include "kz/Core/KZPropertyStore.h"
+#include "kz/Network/KZNetworkThread.h"
 #include "platform/File.h"
 #include "platform/LobbyBackEnd.h"
 #include "platform/LobbyFlow.h"
@@ -62,6 +64,7 @@ TPCRenderDisplay* GetPCDisplay() { return g_display; }
 
 TPCRenderDisplay::TPCRenderDisplay() {
   g_display = this;
+  signIn_.SetHost(this);
   // The window system of this build draws to no screen: nobody reads or
   // answers what the program shows, so it must never wait for a player.
   SetHeadless(true);
@@ -71,6 +74,7 @@ TPCRenderDisplay::TPCRenderDisplay() {
 }
 
 TPCRenderDisplay::~TPCRenderDisplay() {
+  signIn_.SetHost(nullptr);
   SetAccessibilityShortcuts(true);
   for (TKZOptionsStorePC*& store : optionStores_) {
     delete store;
@@ -230,6 +234,7 @@ HRESULT TPCRenderDisplay::RunFrame(bool) {
 HRESULT TPCRenderDisplay::Update(int64_t now, int64_t elapsed) {
   HRESULT result = TRenderDisplay::Update(now, elapsed);
   if (result < 0) return result;
+  signIn_.Step();
   if (menuCursorForced_ || (widgetManager_ && widgetManager_->WantsCursor()))
     ShowCursor();
   else
@@ -404,6 +409,30 @@ bool TPCRenderDisplay::SetUpOnlineWith(std::unique_ptr<plat::LobbyBackEnd> backE
 void TPCRenderDisplay::ShutDownOnline() {
   delete static_cast<TPCOnlineConnection*>(onlineConnection_);
   onlineConnection_ = nullptr;
+}
+
+void TPCRenderDisplay::PostNetworkReset() { PostNetworkThreadCommand(209, nullptr, 0); }
+
+std::string TPCRenderDisplay::ReadLoginName() {
+  TKZOptionsStorePC* store = GetOptionStore(2);
+  TKZPropertyStore* values = store ? store->GetUserStore(0) : nullptr;
+  if (!values) return {};
+  TEString name;
+  values->GetString(TKZPropertyStore::KeyOf("VexilLogin"), name);
+  return name.CStr() ? name.CStr() : "";
+}
+
+void TPCRenderDisplay::WriteLoginName(const std::string& name, bool save) {
+  for (int32_t index = 0; index < 3; ++index) {
+    TKZOptionsStorePC* store = GetOptionStore(index);
+    if (TKZPropertyStore* values = store ? store->GetUserStore(0) : nullptr) values->SetStringByName("VexilLogin", name.c_str());
+  }
+  if (save) SaveSettingsAndProfile();
+}
+
+std::string TPCRenderDisplay::AccountValue(const char* key, const char* defaultValue) {
+  TEString value = settings_ ? settings_->GetString(key, defaultValue) : TEString(defaultValue);
+  return value.CStr() ? value.CStr() : "";
 }
 
 plat::LobbyKit* TPCRenderDisplay::GetLobbyKit() {

@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "base/Text/EString.h"
 #include "game/App/Display/RenderDisplay.h"
@@ -54,7 +55,7 @@ inline constexpr int32_t kOnlinePort = 30930;
 inline constexpr int32_t kWindowedWidth = 800;
 inline constexpr int32_t kWindowedHeight = 600;
 
-class TPCRenderDisplay : public TRenderDisplay {
+class TPCRenderDisplay : public TRenderDisplay, public TOnlineSignInHost {
  public:
   TPCRenderDisplay();
   ~TPCRenderDisplay() override;
@@ -118,6 +119,17 @@ class TPCRenderDisplay : public TRenderDisplay {
   // by the settings (an in-memory stand-in); false when it cannot be reached.
   bool SetUpOnlineWith(std::unique_ptr<plat::LobbyBackEnd> backEnd, bool singleThreaded);
   void SetOnlineWaitLimitMs(int32_t ms) { onlineWaitLimitMs_ = ms; }
+  // The sign-in flow's view of the display: the connection, the network
+  // reset, "VexilLogin" in the three option stores, the account values of
+  // the settings ("OnlinePassword", "OnlineSecretQuestion",
+  // "OnlineSecretAnswer", "OnlineEmail").
+  plat::LobbyKit* SignInKit() override { return GetLobbyKit(); }
+  bool ConnectOnline() override { return SetUpOnline(); }
+  void DisconnectOnline() override { ShutDownOnline(); }
+  void PostNetworkReset() override;
+  std::string ReadLoginName() override;
+  void WriteLoginName(const std::string& name, bool save) override;
+  std::string AccountValue(const char* key, const char* defaultValue) override;
   void CancelOnlinePage() {}
   void CheckInvitation() {}
   const TPCOnlineConnection* GetOnlineConnection() const {

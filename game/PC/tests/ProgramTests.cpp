@@ -1,5 +1,7 @@
 // Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
+#include "kz/Core/KZPropertyStore.h"
+#include "kz/Core/KZOptionStore.h"
 #include <memory>
 #include <atomic>
 #include "platform/LobbyService.h"
@@ -797,6 +799,22 @@ TEST_F(PCDisplayTest, PageActionsFireOnTheCurrentPageAndWaitsEnd) {
   const auto before = std::chrono::steady_clock::now();
   EXPECT_FALSE(display_->RunOnlineAction(plat::kLobbyLogin, true));
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(450));
+  display_->ShutDownOnline();
+}
+
+TEST_F(PCDisplayTest, SignInKeepsTheLoginNameInTheOptionStores) {
+  ASSERT_TRUE(display_->SetUpOnlineWith(std::make_unique<plat::LobbyBackEndMemory>(), true));
+  TOnlineSignIn& flow = display_->GetOnlineSignIn();
+  flow.Restart(false);
+  for (int i = 0; i < 20 && flow.GetState() == TOnlineSignIn::kSigningIn; ++i) flow.Step();
+  ASSERT_EQ(flow.GetState(), TOnlineSignIn::kSignedIn);
+  EXPECT_FALSE(flow.GetUserName().empty());
+  EXPECT_EQ(display_->ReadLoginName(), flow.GetUserName());
+  for (int32_t index = 0; index < 3; ++index) {
+    TEString name;
+    display_->GetOptionStore(index)->GetUserStore(0)->GetString(TKZPropertyStore::KeyOf("VexilLogin"), name);
+    EXPECT_STREQ(name.CStr(), flow.GetUserName().c_str()) << index;
+  }
   display_->ShutDownOnline();
 }
 
