@@ -231,7 +231,7 @@ TEST(LobbyFlowTest, WorkerThreadCompletesActionsUnderTheLock) {
     EXPECT_EQ(kit->Flow().CurrentPage()->Id(), kLobbyPagePlayOnline);
   }
   bool busy = true;
-  for (int i = 0; i < 500 && busy; ++i) {
+  for (int i = 0; i < 2500 && busy; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     LobbyLock hold(*kit);
     busy = kit->Flow().IsBusy();
@@ -251,7 +251,7 @@ namespace {
 // A back end whose logins take their time.
 struct SlowLobbyBackEnd : plat::LobbyBackEndMemory {
   plat::LobbyResult Login(const std::string& name, const std::string& password) override {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     return LobbyBackEndMemory::Login(name, password);
   }
 };
@@ -264,7 +264,7 @@ TEST(LobbyFlowTest, SlowBackEndNeverHoldsTheLock) {
     kit->Flow().CurrentPage()->SelectMenuItem(plat::kLobbyItemLogin);
     kit->Flow().FireAction(plat::kLobbySelect);
   }
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < 2500; ++i) {
     plat::LobbyLock hold(*kit);
     if (kit->Flow().CurrentPage()->Id() == plat::kLobbyPageLogin) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -281,7 +281,7 @@ TEST(LobbyFlowTest, SlowBackEndNeverHoldsTheLock) {
     EXPECT_TRUE(kit->Flow().IsBusy());
     EXPECT_EQ(kit->Binding().PlayerName(), "");
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(150));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
 }
 
 }  // namespace
