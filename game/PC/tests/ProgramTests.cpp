@@ -1,5 +1,6 @@
 // Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include "kz/Core/KZPropertyStore.h"
 #include "kz/Core/KZOptionStore.h"
 #include <memory>
@@ -803,6 +804,19 @@ TEST_F(PCDisplayTest, PageActionsFireOnTheCurrentPageAndWaitsEnd) {
 }
 
 TEST_F(PCDisplayTest, SignInKeepsTheLoginNameInTheOptionStores) {
+  // Saving the name writes the settings file into the working folder: a
+  // folder of the test's own.
+  const std::filesystem::path before = std::filesystem::current_path();
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("vt_signin_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::filesystem::current_path(folder);
+  struct Back {
+    std::filesystem::path to, made;
+    ~Back() {
+      std::filesystem::current_path(to);
+      std::filesystem::remove_all(made);
+    }
+  } back{before, folder};
   ASSERT_TRUE(display_->SetUpOnlineWith(std::make_unique<plat::LobbyBackEndMemory>(), true));
   TOnlineSignIn& flow = display_->GetOnlineSignIn();
   flow.Restart(false);
