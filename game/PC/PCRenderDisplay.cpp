@@ -1,6 +1,8 @@
 #include "game/PC/PCRenderDisplay.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "render/Resources/RETextureResource.h"
 #include "base/System/EDebug.h"
@@ -12,7 +14,12 @@
 #include "kz/Core/KZClient.h"
 #include "kz/Core/KZOptionStore.h"
 #include "kz/Core/KZPropertyList.h"
+#include "kz/Core/KZPropertyStore.h"
+#include "kz/Network/KZNetworkThread.h"
 #include "platform/File.h"
+#include "platform/LobbyBackEnd.h"
+#include "platform/LobbyFlow.h"
+#include "platform/LobbyService.h"
 #include "platform/Path.h"
 #include "kz/World/KZRenderer.h"
 #include "render/D3D9/PCDXDevice.h"
@@ -57,6 +64,7 @@ TPCRenderDisplay* GetPCDisplay() { return g_display; }
 
 TPCRenderDisplay::TPCRenderDisplay() {
   g_display = this;
+  signIn_.SetHost(this);
   // The window system of this build draws to no screen: nobody reads or
   // answers what the program shows, so it must never wait for a player.
   SetHeadless(true);
@@ -66,6 +74,7 @@ TPCRenderDisplay::TPCRenderDisplay() {
 }
 
 TPCRenderDisplay::~TPCRenderDisplay() {
+  signIn_.SetHost(nullptr);
   SetAccessibilityShortcuts(true);
   for (TKZOptionsStorePC*& store : optionStores_) {
     delete store;
@@ -225,6 +234,7 @@ HRESULT TPCRenderDisplay::RunFrame(bool) {
 HRESULT TPCRenderDisplay::Update(int64_t now, int64_t elapsed) {
   HRESULT result = TRenderDisplay::Update(now, elapsed);
   if (result < 0) return result;
+  signIn_.Step();
   if (menuCursorForced_ || (widgetManager_ && widgetManager_->WantsCursor()))
     ShowCursor();
   else
@@ -361,16 +371,38 @@ void TPCRenderDisplay::SaveLastKnownGoodDisplay(const TPCDisplayMode& mode) {
 // ---------------------------------------------------------------------------
 // Online.
 
+TPCOnlineConnection::TPCOnlineConnection() = default;
+// The kit goes first: its worker uses the back end.
+TPCOnlineConnection::~TPCOnlineConnection() { kit.reset(); }
+
 bool TPCRenderDisplay::SetUpOnline() {
+  const TEString server = GetOnlineServer(settings_);
+  const int32_t port = GetOnlinePort(settings_);
+  return SetUpOnlineWith(std::make_unique<plat::LobbyBackEndRemote>(server.CStr(), static_cast<uint16_t>(port)), false);
+}
+
+bool TPCRenderDisplay::SetUpOnlineWith(std::unique_ptr<plat::LobbyBackEnd> backEnd, bool singleThreaded) {
   TRenderDisplay::SetUpOnline();
   ShutDownOnline();
   // The keys are settings (with the built-in values as defaults), not code.
-  auto* connection = new TPCOnlineConnection;
-  connection->host = kOnlineHost;
-  connection->port = kOnlinePort;
+  auto connection = std::make_unique<TPCOnlineConnection>();
+  connection->host = GetOnlineServer(settings_);
+  connection->port = GetOnlinePort(settings_);
   connection->accessKey = GetOnlineAccessKey(settings_);
   connection->secretKey = GetOnlineSecretKey(settings_);
-  onlineConnection_ = connection;
+  plat::LobbySetup setup;
+  setup.server = connection->host.CStr();
+  setup.port = static_cast<uint16_t>(connection->port);
+  setup.access = connection->accessKey.CStr();
+  setup.access2 = connection->secretKey.CStr();
+  setup.firstPage = plat::kLobbyPagePlayOnline;
+  setup.fields = plat::LobbyGameFields();
+  setup.singleThreaded = singleThreaded;
+  connection->backEnd = std::move(backEnd);
+  if (!connection->backEnd) return false;
+  connection->kit = plat::CreateLobbyKit(setup, *connection->backEnd);
+  if (!connection->kit) return false;
+  onlineConnection_ = connection.release();
   return true;
 }
 
@@ -379,9 +411,55 @@ void TPCRenderDisplay::ShutDownOnline() {
   onlineConnection_ = nullptr;
 }
 
-bool TPCRenderDisplay::RunOnlineAction(int32_t, bool) {
-  // Without the networking kit's page flow there is never a current page.
-  return false;
+void TPCRenderDisplay::PostNetworkReset() { PostNetworkThreadCommand(209, nullptr, 0); }
+
+std::string TPCRenderDisplay::ReadLoginName() {
+  TKZOptionsStorePC* store = GetOptionStore(2);
+  TKZPropertyStore* values = store ? store->GetUserStore(0) : nullptr;
+  if (!values) return {};
+  TEString name;
+  values->GetString(TKZPropertyStore::KeyOf("VexilLogin"), name);
+  return name.CStr() ? name.CStr() : "";
+}
+
+void TPCRenderDisplay::WriteLoginName(const std::string& name, bool save) {
+  for (int32_t index = 0; index < 3; ++index) {
+    TKZOptionsStorePC* store = GetOptionStore(index);
+    if (TKZPropertyStore* values = store ? store->GetUserStore(0) : nullptr) values->SetStringByName("VexilLogin", name.c_str());
+  }
+  if (save) SaveSettingsAndProfile();
+}
+
+std::string TPCRenderDisplay::AccountValue(const char* key, const char* defaultValue) {
+  TEString value = settings_ ? settings_->GetString(key, defaultValue) : TEString(defaultValue);
+  return value.CStr() ? value.CStr() : "";
+}
+
+plat::LobbyKit* TPCRenderDisplay::GetLobbyKit() {
+  auto* connection = static_cast<TPCOnlineConnection*>(onlineConnection_);
+  return connection ? connection->kit.get() : nullptr;
+}
+
+bool TPCRenderDisplay::RunOnlineAction(int32_t action, bool wait) {
+  plat::LobbyKit* kit = GetLobbyKit();
+  if (!kit || action < 0) return false;
+  {
+    plat::LobbyLock hold(*kit);
+    plat::LobbyPage* page = kit->Flow().CurrentPage();
+    if (!page || !kit->Flow().FireAction(static_cast<uint32_t>(action))) return false;
+  }
+  if (!wait) return true;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(onlineWaitLimitMs_);
+  for (;;) {
+    {
+      plat::LobbyLock hold(*kit);
+      // Single-threaded, the flow moves only when stepped.
+      if (kit->SingleThreaded()) kit->Flow().Step();
+      if (!kit->Flow().IsBusy()) return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 // ---------------------------------------------------------------------------

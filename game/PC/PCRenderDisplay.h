@@ -9,11 +9,18 @@
 // for the window procedure and the keyboard hook. Main thread only.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "base/Text/EString.h"
 #include "game/App/Display/RenderDisplay.h"
 #include "game/PC/PCSettings.h"
 #include "platform/Window.h"
+
+namespace plat {
+class LobbyBackEnd;
+class LobbyKit;
+}  // namespace plat
 #include "ui/WidgetManager.h"
 
 // Where a window was, kept across full-screen switches.
@@ -27,25 +34,28 @@ struct TPCWindowPlacement {
   plat::WindowPlacement placement;
 };
 
-// The online back-end's connection information (the networking kit itself is
-// not part of this build).
+// The online back-end connection: where it goes, its access values, and the
+// lobby kit over the lobby service.
 struct TPCOnlineConnection {
+  TPCOnlineConnection();
+  ~TPCOnlineConnection();
   TEString host;
   int32_t port = 0;
   TEString accessKey;
   TEString secretKey;
+  std::unique_ptr<plat::LobbyBackEnd> backEnd;
+  std::unique_ptr<plat::LobbyKit> kit;
 };
 
 inline constexpr const char* kGameWindowClass = "Kestrun Studios Game";
 inline constexpr const char* kGameWindowTitle = "Vorthane 2";
 inline constexpr int32_t kGameIconResource = 101;
 inline constexpr const char* kSaveFolderSuffix = "\\My Games\\Vorthane II\\";
-inline constexpr const char* kOnlineHost = "online.vorthane2.invalid";
 inline constexpr int32_t kOnlinePort = 30930;
 inline constexpr int32_t kWindowedWidth = 800;
 inline constexpr int32_t kWindowedHeight = 600;
 
-class TPCRenderDisplay : public TRenderDisplay {
+class TPCRenderDisplay : public TRenderDisplay, public TOnlineSignInHost {
  public:
   TPCRenderDisplay();
   ~TPCRenderDisplay() override;
@@ -73,7 +83,11 @@ class TPCRenderDisplay : public TRenderDisplay {
   bool SaveSettingsAndProfile() override;
   bool SetUpOnline() override;
   void ShutDownOnline() override;
+  // Fires the action on the kit's current page; with wait, polls every 10 ms
+  // until the flow is idle, giving up (false, as a lost connection) after the
+  // wait limit (10 s) so the main thread never hangs on the back end.
   bool RunOnlineAction(int32_t action, bool wait) override;
+  plat::LobbyKit* GetLobbyKit() override;
   TEString GetLanguage() override;
   bool IsMouseControl() override { return mouseControl_; }
   void SetMouseControl(bool on) override;
@@ -101,6 +115,21 @@ class TPCRenderDisplay : public TRenderDisplay {
   void SaveLastKnownGoodDisplay(const TPCDisplayMode& mode);
 
   // --- Online --------------------------------------------------------------------------
+  // Connects through the given back end in place of the lobby service named
+  // by the settings (an in-memory stand-in); false when it cannot be reached.
+  bool SetUpOnlineWith(std::unique_ptr<plat::LobbyBackEnd> backEnd, bool singleThreaded);
+  void SetOnlineWaitLimitMs(int32_t ms) { onlineWaitLimitMs_ = ms; }
+  // The sign-in flow's view of the display: the connection, the network
+  // reset, "VexilLogin" in the three option stores, the account values of
+  // the settings ("OnlinePassword", "OnlineSecretQuestion",
+  // "OnlineSecretAnswer", "OnlineEmail").
+  plat::LobbyKit* SignInKit() override { return GetLobbyKit(); }
+  bool ConnectOnline() override { return SetUpOnline(); }
+  void DisconnectOnline() override { ShutDownOnline(); }
+  void PostNetworkReset() override;
+  std::string ReadLoginName() override;
+  void WriteLoginName(const std::string& name, bool save) override;
+  std::string AccountValue(const char* key, const char* defaultValue) override;
   void CancelOnlinePage() {}
   void CheckInvitation() {}
   const TPCOnlineConnection* GetOnlineConnection() const {
@@ -176,6 +205,7 @@ class TPCRenderDisplay : public TRenderDisplay {
   int32_t sizeRebuildCount_ = 0;
   uint32_t lastCharacter_ = 0;
   int32_t characterCount_ = 0;
+  int32_t onlineWaitLimitMs_ = 10000;
 };
 
 // The process-wide display pointer; null when none exists.

@@ -353,6 +353,13 @@ TEString GetOnlineSecretKey(TKZPropertyList* settings) {
   return ReadString(settings, "OnlineSecretKey", "q3mwzrbkaev");
 }
 
+TEString GetOnlineServer(TKZPropertyList* settings) { return ReadString(settings, "OnlineServer", "127.0.0.1"); }
+
+int32_t GetOnlinePort(TKZPropertyList* settings) {
+  const int32_t port = ReadInt(settings, "OnlinePort", 30930);
+  return port >= 1 && port <= 65535 ? port : 30930;
+}
+
 // --- Graphics detail ----------------------------------------------------------------
 
 TPCGraphicsDetail BuildGraphicsDetail(TKZPropertyList* settings, const TPCGraphicsDetail presets[4],

@@ -164,6 +164,10 @@ bool GetCustomGamePadSetting(TKZPropertyList* settings, int32_t player);  // "Cu
 // Keys of the online back-end, kept as settings with their built-in values.
 TEString GetOnlineAccessKey(TKZPropertyList* settings);  // "OnlineAccessKey"
 TEString GetOnlineSecretKey(TKZPropertyList* settings);  // "OnlineSecretKey"
+// The lobby service: "OnlineServer" (default 127.0.0.1) and "OnlinePort"
+// (default 30930; a value outside 1-65535 reads as the default).
+TEString GetOnlineServer(TKZPropertyList* settings);
+int32_t GetOnlinePort(TKZPropertyList* settings);
 
 // --- Graphics detail ----------------------------------------------------------------
 

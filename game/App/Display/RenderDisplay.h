@@ -14,8 +14,13 @@
 #include "base/System/EThread.h"
 #include "base/System/ETypes.h"
 #include "render/Frame/RERenderSettings.h"
+#include "game/App/Display/OnlineSignIn.h"
 #include "game/App/Display/ScreenFade.h"
 #include "kz/Sound/KZListenerSet.h"
+
+namespace plat {
+class LobbyKit;
+}
 
 struct TPlatformWindow;  // the platform window (platform/Window.h)
 struct TInputEvent;      // input/InputManager.h
@@ -171,6 +176,11 @@ class TRenderDisplay {
   virtual bool SetUpOnline() { return false; }
   virtual void ShutDownOnline() {}
   virtual bool RunOnlineAction(int32_t action, bool wait);
+  // The lobby kit of the online connection; null while offline.
+  virtual plat::LobbyKit* GetLobbyKit() { return nullptr; }
+  // The online sign-in flow, stepped every frame by the PC display; a
+  // message 2 while it waits for the network reset goes on with its check.
+  TOnlineSignIn& GetOnlineSignIn() { return signIn_; }
   virtual void SetActiveController(int32_t index);
   virtual TEString GetLanguage() { return TEString(); }
   virtual bool IsMouseControl() { return false; }
@@ -473,6 +483,7 @@ class TRenderDisplay {
   float lastMouseX_ = -1.0f;
   float lastMouseY_ = -1.0f;
   void* onlineConnection_ = nullptr;
+  TOnlineSignIn signIn_;
   uint8_t minimap_ = 0;
   TCore* core_ = nullptr;  // counted
   TKZResourcePackLoader* packLoader_ = nullptr;  // counted

@@ -1,5 +1,13 @@
 // Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include "kz/Core/KZPropertyStore.h"
+#include "kz/Core/KZOptionStore.h"
+#include <memory>
+#include <atomic>
+#include "platform/LobbyService.h"
+#include "platform/LobbyFlow.h"
+#include "platform/LobbyBackEnd.h"
 
 #include <algorithm>
 #include <chrono>
@@ -719,18 +727,109 @@ TEST_F(PCDisplayTest, SplitScreenGivesTheMouseControlBack) {
 
 TEST_F(PCDisplayTest, OnlineKeysComeFromTheSettings) {
   EXPECT_EQ(display_->GetOnlineConnection(), nullptr);
-  ASSERT_TRUE(display_->SetUpOnline());
+  EXPECT_EQ(display_->GetLobbyKit(), nullptr);
+  ASSERT_TRUE(display_->SetUpOnlineWith(std::make_unique<plat::LobbyBackEndMemory>(), true));
   const TPCOnlineConnection* connection = display_->GetOnlineConnection();
   ASSERT_NE(connection, nullptr);
+  EXPECT_STREQ(connection->host.CStr(), "127.0.0.1");
   EXPECT_EQ(connection->port, 30930);
   EXPECT_STREQ(connection->accessKey.CStr(), "mRk358w");
   EXPECT_STREQ(connection->secretKey.CStr(), "q3mwzrbkaev");
-  // A machine's own keys replace the built-in ones.
+  // A machine's own keys replace the built-in ones; a port out of range reads
+  // as the default.
   Settings()->SetString("OnlineAccessKey", "other1");
-  ASSERT_TRUE(display_->SetUpOnline());
+  Settings()->SetInt("OnlinePort", 70000);
+  ASSERT_TRUE(display_->SetUpOnlineWith(std::make_unique<plat::LobbyBackEndMemory>(), true));
   EXPECT_STREQ(display_->GetOnlineConnection()->accessKey.CStr(), "other1");
+  EXPECT_EQ(display_->GetOnlineConnection()->port, 30930);
   display_->ShutDownOnline();
   EXPECT_EQ(display_->GetOnlineConnection(), nullptr);
+  // Without a back end to reach there is no connection.
+  auto gone = std::make_unique<plat::LobbyBackEndMemory>();
+  gone->reachable = false;
+  EXPECT_FALSE(display_->SetUpOnlineWith(std::move(gone), true));
+  EXPECT_EQ(display_->GetLobbyKit(), nullptr);
+}
+
+TEST_F(PCDisplayTest, OnlineConnectsToTheLobbyServiceOfTheSettings) {
+  plat::LobbyService service(0);
+  ASSERT_TRUE(service.Listening());
+  std::atomic<bool> stop{false};
+  std::thread serving([&] {
+    while (!stop) service.Serve(5);
+  });
+  Settings()->SetInt("OnlinePort", service.Port());
+  EXPECT_TRUE(display_->SetUpOnline());
+  plat::LobbyKit* kit = display_->GetLobbyKit();
+  ASSERT_NE(kit, nullptr);
+  {
+    plat::LobbyLock hold(*kit);
+    EXPECT_EQ(kit->Flow().CurrentPage()->Id(), plat::kLobbyPagePlayOnline);
+    kit->Flow().CurrentPage()->SelectMenuItem(plat::kLobbyItemCreateAccount);
+  }
+  EXPECT_TRUE(display_->RunOnlineAction(plat::kLobbySelect, true));
+  {
+    plat::LobbyLock hold(*kit);
+    EXPECT_EQ(kit->Flow().CurrentPage()->Id(), plat::kLobbyPageCreateAccount);
+  }
+  display_->ShutDownOnline();
+  stop = true;
+  serving.join();
+}
+
+// A back end that never answers in time.
+struct StuckLobbyBackEnd : plat::LobbyBackEndMemory {
+  plat::LobbyResult Login(const std::string&, const std::string&) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    return plat::LobbyResult::kError;
+  }
+};
+
+TEST_F(PCDisplayTest, PageActionsFireOnTheCurrentPageAndWaitsEnd) {
+  EXPECT_FALSE(display_->RunOnlineAction(plat::kLobbySelect, false));  // offline
+  ASSERT_TRUE(display_->SetUpOnlineWith(std::make_unique<StuckLobbyBackEnd>(), false));
+  plat::LobbyKit* kit = display_->GetLobbyKit();
+  EXPECT_FALSE(display_->RunOnlineAction(plat::kLobbyLogin, true));  // not on Play Online
+  {
+    plat::LobbyLock hold(*kit);
+    kit->Flow().CurrentPage()->SelectMenuItem(plat::kLobbyItemLogin);
+  }
+  EXPECT_TRUE(display_->RunOnlineAction(plat::kLobbySelect, true));
+  // The back end hangs: the wait gives up at its limit, not when it answers.
+  display_->SetOnlineWaitLimitMs(100);
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_FALSE(display_->RunOnlineAction(plat::kLobbyLogin, true));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(450));
+  display_->ShutDownOnline();
+}
+
+TEST_F(PCDisplayTest, SignInKeepsTheLoginNameInTheOptionStores) {
+  // Saving the name writes the settings file into the working folder: a
+  // folder of the test's own.
+  const std::filesystem::path before = std::filesystem::current_path();
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("vt_signin_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::filesystem::current_path(folder);
+  struct Back {
+    std::filesystem::path to, made;
+    ~Back() {
+      std::filesystem::current_path(to);
+      std::filesystem::remove_all(made);
+    }
+  } back{before, folder};
+  ASSERT_TRUE(display_->SetUpOnlineWith(std::make_unique<plat::LobbyBackEndMemory>(), true));
+  TOnlineSignIn& flow = display_->GetOnlineSignIn();
+  flow.Restart(false);
+  for (int i = 0; i < 20 && flow.GetState() == TOnlineSignIn::kSigningIn; ++i) flow.Step();
+  ASSERT_EQ(flow.GetState(), TOnlineSignIn::kSignedIn);
+  EXPECT_FALSE(flow.GetUserName().empty());
+  EXPECT_EQ(display_->ReadLoginName(), flow.GetUserName());
+  for (int32_t index = 0; index < 3; ++index) {
+    TEString name;
+    display_->GetOptionStore(index)->GetUserStore(0)->GetString(TKZPropertyStore::KeyOf("VexilLogin"), name);
+    EXPECT_STREQ(name.CStr(), flow.GetUserName().c_str()) << index;
+  }
+  display_->ShutDownOnline();
 }
 
 TEST_F(PCDisplayTest, GraphicsDetailAndDisplayKeys) {
