@@ -441,6 +441,19 @@ TEST_F(LanguageFile, ConfigDictionaryComesFromTheAppsFolder) {
   manager_->SetLanguage("GERMAN");
   EXPECT_STREQ(manager_->LoadConfigDictionary().CStr(), "Core");
   EXPECT_EQ(Look("core@menu@start"), u"Spiel starten");
+
+  // Its rows need their own text ids: none are numbered for a row without.
+  manager_->UnloadDictionary("Core");
+  const std::string sheet =
+      Workbook({Row({Cell("Core")}),
+                Row({Cell("X"), Cell("SCENE ID"), Cell("TEXT / SPEECH"), Cell("GERMAN"), Cell("TEXT ID")}),
+                Row({Cell(""), Cell("menu"), Cell("unnamed"), Cell("namenlos")}),
+                Row({Cell(""), Cell("menu"), Cell("Quit"), Cell("Beenden"), Cell("quit")})});
+  ASSERT_EQ(WriteEncipheredFile(kConfigLanguageFile, sheet.c_str(), 9), S_OK);
+  EXPECT_STREQ(manager_->LoadConfigDictionary().CStr(), "Core");
+  EXPECT_EQ(Look("core@menu@quit"), u"Beenden");
+  ASSERT_NE(Last(), nullptr);
+  EXPECT_EQ(Last()->GetItemCount(), 1);
 }
 
 // ---------------------------------------------------------------------------

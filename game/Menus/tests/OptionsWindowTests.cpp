@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <type_traits>
@@ -15,6 +16,7 @@
 #include "base/Text/ELocalizedString.h"
 #include "game/Menus/OptionsWindows.h"
 #include "game/Menus/PauseWindow.h"
+#include "game/Menus/SaveWindows.h"
 #include "game/Menus/WindowManager.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Button.h"
@@ -56,6 +58,7 @@ struct FakeDisplay : TOptionsDisplay {
   void SetMouseControl(bool on) override { mouseControl = on; }
   bool IsSecondPlayerActive() override { return false; }
   bool IsMouseExclusive() override { return false; }
+  void SetMenuBackdrop(bool on) override { backdrops.push_back(on); }
   void ShowMessageBox(const char* key, int32_t buttons, TMessageBoxWindow::AnswerCallback callback,
                       void* userData) override {
     questions.emplace_back(key);
@@ -89,6 +92,7 @@ struct FakeDisplay : TOptionsDisplay {
   void* pendingData = nullptr;
   std::vector<std::string> languages;
   bool languageInstalled = true;
+  std::vector<bool> backdrops;
 };
 
 struct PauseOwner : TPauseWindowOwner {
@@ -260,6 +264,12 @@ TEST_F(OptionsWindows, BackInTheMenuCallsTheDoneCallbackOnce) {
   set.Open(false, &OnDone, this);
   EXPECT_EQ(set.GetMode(), TOptionsWindowSet::kMenu);
   EXPECT_TRUE(set.GetOptionsWindow()->IsShown());
+  // A click record naming no button of the menu presses none.
+  TintComponent* stranger[1] = {set.GetOptionsWindow()->GetRootComponent()->FindDescendant("AcceptLbl")};
+  ASSERT_NE(stranger[0], nullptr);
+  set.GetOptionsWindow()->GetButton(TOptionsWindow::kBack)->clickListeners.CallAll(stranger);
+  EXPECT_EQ(set.GetMode(), TOptionsWindowSet::kMenu);
+  EXPECT_TRUE(set.GetOptionsWindow()->IsShown());
   EXPECT_TRUE(set.Back());
   EXPECT_EQ(dones, 1);
   EXPECT_EQ(set.GetMode(), TOptionsWindowSet::kClosed);
@@ -300,6 +310,9 @@ TEST_F(OptionsWindows, BackInAChangedSoundWindowAsksAndNoKeepsTheChanges) {
   EXPECT_EQ(set.GetMode(), TOptionsWindowSet::kMenu);
   EXPECT_TRUE(set.GetOptionsWindow()->IsShown());
   EXPECT_EQ(dones, 0);
+  EXPECT_FALSE(sound->IsChanged());
+  Click(set.GetOptionsWindow()->GetButton(TOptionsWindow::kAudio));
+  EXPECT_EQ(sound->GetSlider(2)->position, 50) << "reopened, the sliders show the restored values";
 }
 
 TEST_F(OptionsWindows, AcceptCommitsSavesAndAFailedSaveIsReported) {
@@ -419,6 +432,15 @@ TEST_F(OptionsWindows, TheModeListHoldsEachResolutionOnceWithItsRefreshRates) {
   EXPECT_EQ(display.modeChanges[0].refresh, 75);
   EXPECT_EQ(display.modeChanges[0].width, 1024);
   EXPECT_FALSE(display.modeChanges[0].windowed);
+
+  // A windowed display, or a full screen mode the list leaves out, shows
+  // the windowed entry.
+  for (const TOptionsDisplayMode& now : {TOptionsDisplayMode{true, 1024, 768, 60, 0, ""},
+                                         TOptionsDisplayMode{false, 1280, 1024, 60, 0, ""}}) {
+    display.mode = now;
+    window->Show();
+    EXPECT_EQ(DisplayTab("DisplayModeTab")->GetSelected(), 0) << now.windowed;
+  }
 }
 
 TEST_F(OptionsWindows, BrightnessAppliesAtOnceAndBackYesRestoresIt) {
@@ -429,6 +451,7 @@ TEST_F(OptionsWindows, BrightnessAppliesAtOnceAndBackYesRestoresIt) {
   auto* slider = static_cast<TintHScrollBar*>(window->GetControl("BrightnessSlider"));
   EXPECT_EQ(slider->position, 50);
   EXPECT_TRUE(slider->IsVisible());
+  EXPECT_EQ(display.backdrops, std::vector<bool>{false}) << "the menu backdrop goes while the window shows";
   Move(slider, 55);
   EXPECT_FLOAT_EQ(display.live.GetFloat(Key("Brightness")), 0.55f);
   EXPECT_EQ(display.applied.back(), "Brightness");
@@ -436,15 +459,18 @@ TEST_F(OptionsWindows, BrightnessAppliesAtOnceAndBackYesRestoresIt) {
   display.Answer(TMessageBoxWindow::kAnswerYes);
   EXPECT_FLOAT_EQ(display.live.GetFloat(Key("Brightness")), 0.5f);
   EXPECT_EQ(set.GetMode(), TOptionsWindowSet::kMenu);
+  EXPECT_EQ(display.backdrops, (std::vector<bool>{false, true}));
 
   // In a window the slider hides and the subtitles row moves up 60.
   display.mode.windowed = true;
   window->Show();
   EXPECT_FALSE(slider->IsVisible());
   EXPECT_EQ(window->GetControl("SubtitlesTab")->GetTop(), 130);
+  EXPECT_EQ(window->GetControl("SubtitlesLbl")->GetTop(), 135);
   display.mode.windowed = false;
   window->Show();
   EXPECT_EQ(window->GetControl("SubtitlesTab")->GetTop(), 190);
+  EXPECT_EQ(window->GetControl("SubtitlesLbl")->GetTop(), 195);
 }
 
 TEST_F(OptionsWindows, TheControlsWindowStoresItsOptionsButNotTheControlChoice) {
@@ -481,6 +507,42 @@ TEST_F(OptionsWindows, TheControlsWindowStoresItsOptionsButNotTheControlChoice) 
   window->PressAccept();
   EXPECT_FALSE(display.mouseControl);
   EXPECT_EQ(window->GetControl("VibrationTab")->GetTop(), 310);
+}
+
+// Each window binds its panel with 0 and fails without it.
+TEST_F(OptionsWindows, EachWindowBindsItsPanelWithZeroAndFailsWithoutIt) {
+  MakePanels(true);
+  BindTrees();
+  TintManager empty;
+  empty.AddRef();
+  TOptionsWindow options;
+  TSoundWindow sound;
+  TLanguageWindow language;
+  TDisplayWindow displayWindow;
+  TControlsWindow controls;
+  TWindow* const windows[] = {&options, &sound, &language, &displayWindow, &controls};
+  for (size_t i = 0; i < std::size(windows); ++i) {
+    EXPECT_EQ(windows[i]->BindComponents(&empty), E_FAIL) << i;
+    EXPECT_EQ(windows[i]->BindComponents(&interface), 0) << i;
+  }
+}
+
+// The save-slot button opens the slot window with no options, the device
+// button with the first two; each flag reaches its own option.
+TEST_F(OptionsWindows, TheSaveButtonsOpenTheSlotWindowWithTheirOptions) {
+  MakeSet();
+  set.Open(true, &OnDone, this);
+  Click(set.GetOptionsWindow()->GetButton(TOptionsWindow::kSaveSlot));
+  EXPECT_EQ(set.GetMode(), TOptionsWindowSet::kSaveSlots);
+  TSelectSlotSaveWindow* slots = set.GetSaveSlotWindow();
+  EXPECT_EQ(std::vector<int>(slots->options, slots->options + 3), (std::vector<int>{0, 0, 0}));
+  const struct {
+    bool one, two, three;
+  } cases[] = {{true, true, false}, {false, true, false}, {true, false, true}};
+  for (const auto& c : cases) {
+    set.OpenSaveSlots(c.one, c.two, c.three);
+    EXPECT_EQ(std::vector<int>(slots->options, slots->options + 3), (std::vector<int>{c.one, c.two, c.three}));
+  }
 }
 
 TEST_F(OptionsWindows, TheLanguageButtonsSwitchTheLanguageAndReturnToTheMenu) {

@@ -332,6 +332,25 @@ TEST_F(SaveWindowPanels, EachQuestionHasItsCallbackAndASaveWithoutAGameIsDoneAtO
   }
 }
 
+// An answer heard while its question is not the window's state (a box
+// replaced or answered late) changes nothing, and every answer returns 0.
+TEST_F(SaveWindowPanels, AnAnswerOutsideItsQuestionChangesNothing) {
+  auto* window = BoundSaveWindow<RecordingSlotWindow>();
+  host.Put(2, "Two");
+  window->Open(&host);
+  ASSERT_EQ(window->state, TSaveWindow::kChoosing);
+  for (TMessageBoxWindow::AnswerCallback callback :
+       {&TSaveWindow::OverwriteAnswerCallback, &TSaveWindow::CorruptDataAnswerCallback,
+        &TSaveWindow::FailureAnswerCallback, &TSaveWindow::InvalidVersionAnswerCallback})
+    for (const int32_t word : {1, 2, 3}) {
+      EXPECT_EQ(callback(window, word), 0) << word;
+      EXPECT_EQ(window->state, TSaveWindow::kChoosing) << word;
+    }
+  EXPECT_TRUE(window->overwrites.empty());
+  EXPECT_TRUE(window->saves.empty());
+  EXPECT_EQ(window->listShows, 1);
+}
+
 // The play time of a slot as hours and minutes cut toward zero; a damaged
 // index's negative, not-a-number or huge time shows as a time, never as
 // what an overflowing conversion makes of it.

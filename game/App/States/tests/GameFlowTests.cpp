@@ -1186,4 +1186,21 @@ TEST(LoadingScreenMap, EachLocationKindFindsItsMapSettings) {
   EXPECT_EQ(TLoadGS::FindLoadingMap(settings, nullptr), towerStart);
 }
 
+class ThreadedOptionsDisplay : public BootFixture {};
+
+// The options menu's accept hint follows the input's mouse exclusivity; an
+// unbound display has no mouse to hold.
+TEST_F(ThreadedOptionsDisplay, TheMouseIsExclusiveOnlyWhileTheInputHoldsIt) {
+  TGameOptionsDisplay options;
+  EXPECT_FALSE(options.IsMouseExclusive());
+  TRenderDisplay& display = Boot();
+  options.Bind(&display, static_cast<TClient*>(display.GetClient(0)));
+  TInputManager* input = display.GetInputManager();
+  ASSERT_NE(input, nullptr);
+  for (const bool on : {false, true, false}) {
+    input->SetMouseExclusive(on);
+    EXPECT_EQ(options.IsMouseExclusive(), on) << on;
+  }
+}
+
 }  // namespace
