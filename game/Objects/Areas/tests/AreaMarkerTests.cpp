@@ -199,6 +199,63 @@ TEST_F(AreaWorld, UsePivotTestsTheEntitysFeet) {
   walkers[0].As<Walker>()->MoveTo({0, 5.5f, 0});
   Tick();
   EXPECT_EQ(marker->log, Log{"E0"});
+  // A box 10 wide: the pivot inside counts, the sphere poking in does not.
+  walkers[0].As<Walker>()->MoveTo({kNone, 0, 0});
+  Tick();
+  auto* box = Marker([](TAreaMarkerOE& m) {
+    m.area.kind = TAreaWatch::kBoxTurnedByAngle;
+    m.area.anchor = TAreaWatch::kAnchorCentre;
+    m.area.sizeX = m.area.sizeY = m.area.sizeZ = 10.0f;
+    m.area.usePivot = 1;
+  });
+  EXPECT_EQ(Walk(box, {{20.0f}, {5.5f}, {3.0f}}), Log{"E0"});
+}
+
+TEST_F(AreaWorld, SettingTheCentreOffsetAloneMovesTheArea) {
+  auto* marker = Marker([](TAreaMarkerOE& m) {
+    m.area.kind = TAreaWatch::kBoxTurnedByAngle;
+    m.area.anchor = TAreaWatch::kAnchorCentre;
+  });
+  const TEVector3 offset = {0.0f, 0.0f, 7.0f};
+  TEPropertyRequest request;
+  request.operation = kPropertySet;
+  request.name = "Center Offset";
+  TEPropertyValue value;
+  value.value = reinterpret_cast<uintptr_t>(&offset);
+  marker->AccessProperty(&request, &value);
+  EXPECT_EQ(value.status, 0);
+  EXPECT_FLOAT_EQ(marker->area.box.centre.z, 7.0f);
+}
+
+TEST_F(AreaWorld, TheLivingGroupCountTakesOnlyLivingCharactersOfTheGroup) {
+  struct Member : Walker {
+    bool character = true;
+    bool IsCharacter() override { return character; }
+  };
+  static TKZEntity* group = nullptr;
+  TERef groupRef = Adopted(new TLocalEntity);
+  group = static_cast<TKZEntity*>(groupRef.Get());
+  const TEntityFilterServices saved = GetEntityFilterServices();
+  TEntityFilterServices services = saved;
+  services.getGroup = [](TKZEntity*) { return group; };
+  SetEntityFilterServices(services);
+  // Inside the map: the octree holds nothing at negative coordinates.
+  TKZTransform at;
+  at.position = {100.0f, 0.0f, 100.0f};
+  at.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+  auto* marker = Marker([](TAreaMarkerOE& m) { m.area.radius = 5.0f; }, &at);
+  for (bool character : {true, false, true}) {
+    walkers.push_back(Adopted(new Member));
+    auto* w = walkers.back().As<Member>();
+    w->character = character;
+    w->MoveTo({101.0f, 1.0f, 100.0f});
+    ASSERT_EQ(world.GetEntityManager().GetRoot().AddEntity(w), 0);
+    w->tracker.life = 10.0f;
+  }
+  walkers.back().As<Walker>()->tracker.life = 0.0f;
+  Tick();
+  EXPECT_EQ(marker->CountLivingGroupMembers(group), 1);
+  SetEntityFilterServices(saved);
 }
 
 TEST_F(AreaWorld, KindOneIgnoresTheMarkersRotationKindTwoFollowsIt) {
@@ -343,6 +400,9 @@ TEST(AreaMarkerArchive, WithoutTag86TheAnchorIs1AndTheNonRenderingMarkerNeverRea
   TNonRenderingAreaMarkerOE hiddenBack;
   ASSERT_TRUE(testsupport::ReadArchive(hiddenBack, bytes));
   EXPECT_EQ(hiddenBack.area.anchor, 0);
+  hidden.area.usePivot = 1;
+  ASSERT_TRUE(testsupport::ReadArchive(hiddenBack, testsupport::WriteArchive(hidden)));
+  EXPECT_EQ(hiddenBack.area.usePivot, 1);
 }
 
 
@@ -629,6 +689,26 @@ TEST_F(AmbientWorld, ASecondStartMarkerWaitsForAnEndMarker) {
   world.cutsceneStreamPosted = 0;
 }
 
+TEST_F(AmbientWorld, ADisabledMarkerRaisesNothing) {
+  auto* marker = Ambient<TAmbientStartMarkerOE>(&startResource, 10.0f);
+  marker->enabled = 0;
+  Walker* avatar = Add({0, 1, 40}, true);
+  Tick();
+  avatar->MoveTo({10, 1, 0});
+  Tick();
+  EXPECT_EQ(marker->log, Log{});
+  EXPECT_EQ(Sounds(), std::vector<std::string>{});
+}
+
+TEST(AmbientMarkerArchive, TheRadiusKeepsTheAreaMarkersTag) {
+  RegisterObjectClasses();
+  TAmbientStartMarkerOE written;
+  written.area.radius = 3.0f;
+  TAreaMarkerOE read;
+  ASSERT_TRUE(testsupport::ReadArchive(read, testsupport::WriteArchive(written)));
+  EXPECT_FLOAT_EQ(read.area.radius, 3.0f);
+}
+
 TEST_F(AmbientWorld, AStreamPathLeavingTheFolderPlaysNothingButTheEventsRun) {
   auto* marker = Ambient<TAmbientStartMarkerOE>(&startResource, 10.0f, "../x");
   Walker* avatar = Add({0, 1, 40}, true);
@@ -733,6 +813,11 @@ TEST_F(BarrierWorld, TheBarrierFootprintIsTheAreasShape) {
   EXPECT_EQ(box->barrierFootprint.boxHalfExtents.y, 1.0f);
   EXPECT_EQ(box->barrierFootprint.boxHalfExtents.z, 3.0f);
   EXPECT_TRUE(box->barrierFootprint.IsRegistered());
+  // The sphere turned into a box drops its radius.
+  sphere->area.kind = TAreaWatch::kBoxTurnedWithMarker;
+  sphere->UpdateArea();
+  sphere->RefreshModel();
+  EXPECT_EQ(sphere->barrierFootprint.shapeRadius, 0.0f);
   box->SetWorldTransform(box->GetWorldTransform(), true);
   world.GetEntityManager().GetRoot().RemoveEntity(box);
   EXPECT_FALSE(box->barrierFootprint.IsRegistered());
@@ -856,13 +941,15 @@ class WatchTriggerWorld : public AreaWorld {
     SetObjectServices(savedObjects);
     AreaWorld::TearDown();
   }
-  template <class T>
-  T* Place(TKZEntityResource* bound) {
+  // `setUp` runs on the trigger before it enters the world.
+  template <class T, class F = void (*)(T&)>
+  T* Place(TKZEntityResource* bound, F setUp = [](T&) {}) {
     triggers.push_back(Adopted(new T));
     auto* t = static_cast<T*>(triggers.back().Get());
     t->log = &events;
     t->walkers = &walkers;
     EXPECT_EQ(t->BindResource(bound), 0);
+    setUp(*t);
     TKZTransform place;
     place.position = kAt;
     place.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
@@ -1030,16 +1117,29 @@ TEST_F(WatchTriggerWorld, EachPlayersViewFiresItsOwnEvents) {
   SplitScreen::Player(1) = static_cast<TKZEntity*>(walkers[1].Get());
   SplitScreen::Look(0, -10.0f, 1.0f);   // sees the trigger at the origin
   SplitScreen::Look(1, 10.0f, 1.0f);    // looks away from it
-  Place<LoggedVisibility>(&visibilityResource);
+  TERef script;
+  TECreateObject<TKZScript>(script);
+  script.As<TKZScript>()->id = 5;
+  script.As<TKZScript>()->data.name = "came-into-view";
+  ASSERT_TRUE(script.As<TKZScript>()->data.SetChunk("return true", 11));
+  map.GetScripts().Add(script.Get());
+  Place<LoggedVisibility>(&visibilityResource, [](LoggedVisibility& t) {
+    TERef link;
+    TECreateObject<TKZScriptTriggerLink>(link);
+    link.As<TKZScriptTriggerLink>()->scriptId = 5;
+    t.control.first.links.Add(link.Get());
+  });
   Tick();
   Tick();
   EXPECT_EQ(events, Log{"in0"}) << "in view from the start: fires on the first update";
+  EXPECT_EQ(runs, std::vector<std::string>{"came-into-view"});
   SplitScreen::Look(1, -20.0f, 1.0f);
   Tick();
   EXPECT_EQ(events, (Log{"in0", "in1"}));
   SplitScreen::Look(0, -10.0f, 20.0f);  // the near plane moved past it
   Tick();
   EXPECT_EQ(events, (Log{"in0", "in1", "out0"}));
+  EXPECT_EQ(runs, (std::vector<std::string>{"came-into-view", "came-into-view"})) << "the second player's, not on leaving";
   Tick();
   EXPECT_EQ(events.size(), 3u);
 }
