@@ -689,15 +689,19 @@ TEST_F(AmbientWorld, ASecondStartMarkerWaitsForAnEndMarker) {
   world.cutsceneStreamPosted = 0;
 }
 
-TEST_F(AmbientWorld, ADisabledMarkerRaisesNothing) {
+TEST_F(AmbientWorld, ADisabledMarkerRaisesNeitherEnterNorLeave) {
   auto* marker = Ambient<TAmbientStartMarkerOE>(&startResource, 10.0f);
-  marker->enabled = 0;
   Walker* avatar = Add({0, 1, 40}, true);
   Tick();
-  avatar->MoveTo({10, 1, 0});
-  Tick();
-  EXPECT_EQ(marker->log, Log{});
-  EXPECT_EQ(Sounds(), std::vector<std::string>{});
+  for (const bool on : {true, false}) {
+    marker->enabled = on ? 1 : 0;
+    avatar->MoveTo({10, 1, 0});
+    Tick();
+    if (on) marker->enabled = 0;  // leaves while disabled
+    avatar->MoveTo({0, 1, 40});
+    Tick();
+  }
+  EXPECT_EQ(marker->log, Log{"E0"});
 }
 
 TEST(AmbientMarkerArchive, TheRadiusKeepsTheAreaMarkersTag) {
