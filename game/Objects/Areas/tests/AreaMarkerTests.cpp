@@ -25,6 +25,7 @@
 #include "game/Objects/Objects.h"
 #include "game/Objects/tests/ObjectWorldFixture.h"
 #include "kz/Script/KZScript.h"
+#include "kz/World/KZResourceScript.h"
 #include "testsupport/ArchiveIO.h"
 
 namespace {
@@ -1082,6 +1083,27 @@ TEST_F(WatchTriggerWorld, OozeEventsFollowTheFilterAndItsMessageTheCharacters) {
   at(2, 0);  // a rejected character switches the message only
   at(2, 50);
   EXPECT_EQ(events, (Log{"0x7009D=1", "0x7009D=0"}));
+}
+
+TEST(TriggerArchive, TheResourceControlSavesItsTriggersAs30And31) {
+  RegisterObjectClasses();
+  RegisterResourceScriptClasses();
+  TOozeTriggerRSC written;
+  for (int32_t i = 0; i < 2; ++i) {
+    TERef link;
+    TECreateObject<TKZResourceScriptLink>(link);
+    link.As<TKZResourceScriptLink>()->scriptId = 7 + i;
+    written.GetTrigger(i)->links.Add(link.Get());
+  }
+  // The life tracker's resource control keeps its first two triggers at 30 and 31.
+  TLifeTrackerRSC read;
+  ASSERT_TRUE(testsupport::ReadArchive(read, testsupport::WriteArchive(written)));
+  int32_t i = 7;
+  for (TKZResourceScriptTrigger* trigger : {read.onKill, read.onDamage}) {
+    ASSERT_NE(trigger, nullptr);
+    ASSERT_EQ(trigger->links.GetCount(), 1);
+    EXPECT_EQ(static_cast<TKZResourceScriptLink*>(trigger->links.GetItem(0))->scriptId, i++);
+  }
 }
 
 // Two players of a split-screen game, each with its own frustum looking down
