@@ -177,6 +177,19 @@ class SampleGameTest : public ProgramFolderTest {
     std::string why;
     ASSERT_TRUE(SampleGameFolder::Get().CopyTo(folder_.Root(), &why)) << why;
   }
+  // The program run headless on the sample map for the frames with
+  // "--behavior-trace behaviors.txt"; the trace's text.
+  std::string RunTraced(int32_t frames) {
+    WriteSettings(true);
+    WriteSample();
+    const std::string line = "--map Sample.vmp --headless --fixed-frame-step 33 --behavior-trace behaviors.txt "
+                             "--close-after-frames " + std::to_string(frames);
+    EXPECT_EQ(WinMain(nullptr, nullptr, line.c_str(), 0), 0);
+    std::ifstream file(folder_.Host("behaviors.txt"));
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+  }
   // One frame of the program's loop: the frame, then the window messages.
   static void Frame(TRenderDisplay& display) {
     display.RunFrame(false);

@@ -66,22 +66,7 @@
 #ifdef VT_VTPACK_PROGRAM
 namespace {
 
-class ThreadedSampleCharacterTest : public programtest::SampleGameTest {
- protected:
-  // The program run headless on the sample map for the frames with
-  // "--behavior-trace behaviors.txt"; the trace's text.
-  std::string RunTraced(int32_t frames) {
-    WriteSettings(true);
-    WriteSample();
-    const std::string line = "--map Sample.vmp --headless --fixed-frame-step 33 --behavior-trace behaviors.txt "
-                             "--close-after-frames " + std::to_string(frames);
-    EXPECT_EQ(WinMain(nullptr, nullptr, line.c_str(), 0), 0);
-    std::ifstream file(folder_.Host("behaviors.txt"));
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-  }
-};
+class ThreadedSampleCharacterTest : public programtest::SampleGameTest {};
 
 // What one character showed at the start of a tick (its state after the
 // tick before).
@@ -263,8 +248,10 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
                                                           : sample::kFirstGroupMinionId + i - sample::kPlacedCharacterCount)
           << tick;
       if (tick == steps.begin()->first) continue;
-      EXPECT_EQ(one.resources, 2) << one.id << " at " << tick;
-      EXPECT_EQ(one.behaviors, one.resources) << one.id << " at " << tick;
+      // A group minion also carries its send, whose behaviour its send makes.
+      const bool groupMinion = i >= sample::kPlacedCharacterCount;
+      EXPECT_EQ(one.resources, groupMinion ? 3 : 2) << one.id << " at " << tick;
+      EXPECT_EQ(one.behaviors, 2) << one.id << " at " << tick;
       EXPECT_EQ(one.mode, sample::kDefaultModeName) << one.id << " at " << tick;
       EXPECT_NE(one.running, -1) << one.id << " at " << tick;
       EXPECT_EQ(one.sync, one.running) << one.id << " at " << tick;

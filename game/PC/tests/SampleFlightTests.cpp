@@ -22,22 +22,7 @@
 #ifdef VT_VTPACK_PROGRAM
 namespace sampleflighttest {
 
-class ThreadedSampleFlightTest : public programtest::SampleGameTest {
- protected:
-  // The program run headless on the sample map for the frames with
-  // "--behavior-trace behaviors.txt"; the trace's text.
-  std::string RunTraced(int32_t frames) {
-    WriteSettings(true);
-    WriteSample();
-    const std::string line = "--map Sample.vmp --headless --fixed-frame-step 33 --behavior-trace behaviors.txt "
-                             "--close-after-frames " + std::to_string(frames);
-    EXPECT_EQ(WinMain(nullptr, nullptr, line.c_str(), 0), 0);
-    std::ifstream file(folder_.Host("behaviors.txt"));
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-  }
-};
+class ThreadedSampleFlightTest : public programtest::SampleGameTest {};
 
 struct Step {
   int32_t tick, running, action;

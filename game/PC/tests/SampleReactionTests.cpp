@@ -17,20 +17,7 @@
 #ifdef VT_VTPACK_PROGRAM
 namespace samplereactiontest {
 
-class ThreadedSampleReactionTest : public programtest::SampleGameTest {
- protected:
-  std::string RunTraced(int32_t frames) {
-    WriteSettings(true);
-    WriteSample();
-    const std::string line = "--map Sample.vmp --headless --fixed-frame-step 33 --behavior-trace behaviors.txt "
-                             "--close-after-frames " + std::to_string(frames);
-    EXPECT_EQ(WinMain(nullptr, nullptr, line.c_str(), 0), 0);
-    std::ifstream file(folder_.Host("behaviors.txt"));
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-  }
-};
+class ThreadedSampleReactionTest : public programtest::SampleGameTest {};
 
 struct Step {
   int32_t tick, running;
@@ -80,15 +67,22 @@ TEST_F(ThreadedSampleReactionTest, TheCaptiveIsSubduedOnItsStoneAndSeesTheProwle
   const auto traced = Parse(RunTraced(450));
   ASSERT_FALSE(HasFailure());
   ASSERT_EQ(traced.count(sample::kCaptiveId), 1u);
-  int32_t subdued = -1, recovered = -1, spotted = -1;
+  int32_t subdued = -1, recovered = -1, spotted = -1, next = -1;
   for (const Step& s : traced.at(sample::kCaptiveId)) {
     if (s.running == sample::kSubduedClass && subdued < 0) subdued = s.tick;
-    if (subdued >= 0 && recovered < 0 && s.running != sample::kSubduedClass) recovered = s.tick;
+    if (subdued >= 0 && recovered < 0 && s.running != sample::kSubduedClass) {
+      recovered = s.tick;
+      next = s.running;
+    }
     if (s.running == sample::kEnemySpottedClass && spotted < 0) spotted = s.tick;
   }
   ASSERT_GE(subdued, 0) << "the stone's hit subdued it";
-  // Two seconds' spell, the 4 s window and the stand-up before it ends.
-  EXPECT_GT(recovered, subdued + 6000 / 33) << "subdued through the spell and the window";
+  // Two seconds' spell; then the 4 s window and the stand-up, unless the
+  // prowler coming into sight cuts the window short.
+  EXPECT_GT(recovered, subdued + 2000 / 33) << "subdued through the spell";
+  if (next != sample::kEnemySpottedClass) {
+    EXPECT_GT(recovered, subdued + 6000 / 33) << "subdued through the spell and the window";
+  }
   EXPECT_GE(spotted, 0) << "the prowler was spotted";
   ExpectEveryModuleDown();
 }
