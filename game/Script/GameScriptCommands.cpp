@@ -2,6 +2,7 @@
 
 #include "game/Script/AreaCommands.h"
 #include "game/Script/CameraCommands.h"
+#include "game/Script/CharacterStateCommands.h"
 #include "game/Script/FormationCommands.h"
 #include "game/Script/MinimapCommands.h"
 #include "game/Script/MountCommands.h"
@@ -13,6 +14,7 @@
 void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   // The index opens with the seven meta-variable commands.
   RegisterMetaVariableScriptCommands(state);
+  RegisterCharacterStateScriptCommands(state);
   RegisterQuestScriptCommands(state);
   RegisterMinimapScriptCommands(state);
   RegisterAreaScriptCommands(state);

@@ -4,7 +4,7 @@
 // (the take-off lasts no time) that reaches both enemies, flies by jump to
 // a spot 2 to 4 m away, lands with a second burst, and gives its
 // invulnerability back whenever it is not running. A morph asked for the
-// named enemy (as a level script would) replaces it after the kind's morph
+// named enemy (by the level script's "Morph") replaces it after the kind's morph
 // time by a beast that keeps its name, group and leadership; an
 // enchantment laid on the other enemy runs its enchanted behaviour with the
 // enchanted counter raised, and lowers it again when it ends.
@@ -13,16 +13,17 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "game/Behaviors/Charges/AttackMoveBehavior.h"
 #include "game/Behaviors/Reactions/EnchantedBehaviors.h"
-#include "game/Behaviors/Reactions/MorphBehaviors.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/States/TakeoverEffects.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/Entity/KZEntityManager.h"
+#include "kz/Script/KZScriptManager.h"
 #include "kz/World/KZWorld.h"
 #include "kz/World/KZWorldTickHook.h"
 #include "platform/Window.h"
@@ -77,9 +78,14 @@ void SeeLeaper(void* context, TKZWorld* world, TKZSimulationData*) {
   std::lock_guard<std::mutex> guard(seen->lock);
   if (seen->ticks.size() >= static_cast<size_t>(kTicks)) return;
   if (seen->ticks.size() == kAskTick) {
-    // As a level script's morph and an enchanter's spell would.
-    seen->morphAsked = RequestCharacterMorph(named, named->GetCharacterResource()->GetId(),
-                                             sample::kMorphBeastAppearance, nullptr);
+    // The level script's morph, as a map's script calls it, and an
+    // enchanter's spell.
+    const std::string morph = std::string("Morph('") + sample::kMorphlingName + "', " +
+                              std::to_string(named->GetCharacterResource()->GetId()) + ", " +
+                              std::to_string(sample::kMorphBeastAppearance) + ")";
+    TKZScriptManager* scripts = world->GetScriptManager();
+    if (scripts && scripts->ExecuteScriptText(nullptr, morph.c_str(), nullptr, nullptr) == 0)
+      seen->morphAsked = named->behaviorManager.GetQueueCount();
     TERef made(new TCEnchantedEffect);
     made->Release();
     made.As<TCEnchantedEffect>()->Setup(TCEffectSetup{});
@@ -153,7 +159,7 @@ TEST_F(SampleLeaperRunTest, TheLeaperFliesAndLandsWithAreaDamageAndTheVillagerMo
 
   // The morph: asked at tick 30, the named enemy is replaced once, by a
   // beast of its name, in its group and leading it.
-  EXPECT_EQ(seen.morphAsked, 0);
+  EXPECT_EQ(seen.morphAsked, 1) << "the script's morph is queued";
   const Step& first = seen.ticks.front();
   EXPECT_EQ(first.namedId, sample::kMorphlingId);
   EXPECT_EQ(first.namedAppearance, 1);

@@ -1,0 +1,129 @@
+// "Morph" as a level script calls it: the morph queued on the character
+// with the kind, look and group the script names, and nothing queued for
+// the avatar, negative ids, or a kind or look that is not there.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/Behaviors/Reactions/MorphBehaviors.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Resources/CharacterResource.h"
+#include "game/Characters/Resources/tests/SystemPackLibrary.h"
+#include "game/Entity/LocalEntity.h"
+#include "game/Script/GameScriptCommands.h"
+#include "game/World/World.h"
+#include "kz/Entity/KZEntityAlias.h"
+#include "kz/Script/KZScriptManager.h"
+#include "kz/World/KZMap.h"
+#include "kz/World/tests/WorldTestDoubles.h"
+
+namespace character_state_command_tests {
+
+class MorphCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    worldtest::RegisterWorldTestClasses();
+    RegisterLocalEntityClasses();
+    InstallGameScriptCommands();
+    ASSERT_EQ(0, map.Create(16, 16));
+    TKZWorldAttachRecord record;
+    record.map = &map;
+    ASSERT_EQ(0, world.AttachMap(record));
+    map.SetMapWorld(&world);
+    manager = world.GetScriptManager();
+    manager->Open();
+    ASSERT_TRUE(library.ready);
+    kind.SetId(5790);
+    beast.SetId(5791);
+    ASSERT_EQ(library.library->AddResource(&kind, "OLD"), S_OK);
+    ASSERT_EQ(library.library->AddResource(&beast, "NEW"), S_OK);
+    TERef look;
+    TCharacterR::CreateAppearance(look);
+    look.As<TCAppearance>()->id = 3;
+    beast.appearances.list.Add(look.Get());
+    characterRef.Adopt(new TCharacterE);
+    character = characterRef.As<TCharacterE>();
+    character->id = 0x31;
+    avatarRef.Adopt(new TAvatarE);
+    avatar = avatarRef.As<TAvatarE>();
+    avatar->id = 0x32;
+    groupRef.Adopt(new TGroupE);
+    group = groupRef.As<TGroupE>();
+    group->id = 0x33;
+    for (TCharacterE* one : {character, static_cast<TCharacterE*>(avatar)}) {
+      ASSERT_EQ(one->BindResource(&kind), 0);
+      one->behaviorManager.character = one;
+    }
+    Alias(character, "SHIFTER");
+    Alias(avatar, "HERO");
+    Alias(group, "PACK");
+  }
+  void TearDown() override {
+    for (TCharacterE* one : {character, static_cast<TCharacterE*>(avatar)}) one->behaviorManager.Clear();
+    for (TKZEntity* e : aliased) UnregisterEntityAlias(e, &world.GetEntityManager().GetAliasTable());
+    manager->Close();
+    map.SetMapWorld(nullptr);
+    characterRef.ReleaseRef();
+    avatarRef.ReleaseRef();
+    library.library->RemoveResource(&beast);
+    library.library->RemoveResource(&kind);
+  }
+  void Alias(TKZEntity* entity, const char* alias) {
+    SetAliasText(entity->alias, alias);
+    ASSERT_TRUE(RegisterEntityAlias(entity, &world.GetEntityManager().GetAliasTable()));
+    aliased.push_back(entity);
+  }
+  void Run(const std::string& text) {
+    EXPECT_EQ(0, manager->ExecuteScriptText(nullptr, text.c_str(), nullptr, nullptr)) << text;
+  }
+  const TMorphB* Queued(TCharacterE* who) {
+    if (who->behaviorManager.GetQueueCount() != 1) return nullptr;
+    return who->behaviorManager.GetQueueEntry(0).behavior.As<TMorphB>();
+  }
+
+  characterstest::SystemPackLibrary library;
+  TCharacterR kind, beast;
+  TWorld world;
+  TKZMap map;
+  TKZScriptManager* manager = nullptr;
+  TERef characterRef, avatarRef, groupRef;
+  TCharacterE* character = nullptr;
+  TAvatarE* avatar = nullptr;
+  TGroupE* group = nullptr;
+  std::vector<TKZEntity*> aliased;
+};
+
+TEST_F(MorphCommandTest, QueuesTheMorphWithTheNamedKindLookAndGroup) {
+  Run("Morph('SHIFTER', 5791, 3, 'PACK')");
+  const TMorphB* morph = Queued(character);
+  ASSERT_NE(morph, nullptr);
+  EXPECT_EQ(morph->target, &beast);
+  ASSERT_NE(morph->targetAppearance, nullptr);
+  EXPECT_EQ(morph->targetAppearance->id, 3);
+  EXPECT_EQ(morph->joinGroup, group);
+  EXPECT_EQ(character->behaviorManager.GetQueueEntry(0).timeToLive, 500000) << "the default request";
+  character->behaviorManager.Clear();
+  character->behaviorManager.character = character;
+  // A group that is not there is reported; the morph goes on without one.
+  Run("Morph('SHIFTER', 5791, 3, 'NOBODY')");
+  morph = Queued(character);
+  ASSERT_NE(morph, nullptr);
+  EXPECT_EQ(morph->joinGroup, nullptr);
+}
+
+TEST_F(MorphCommandTest, QueuesNothingForTheAvatarNegativeIdsOrWhatIsNotThere) {
+  const struct {
+    const char* script;
+    TCharacterE* who;
+  } cases[] = {{"Morph('HERO', 5791, 3)", avatar},       {"Morph('SHIFTER', -1, 3)", character},
+               {"Morph('SHIFTER', 5791, -3)", character}, {"Morph('SHIFTER', 5791, 4)", character},
+               {"Morph('SHIFTER', 12345, 3)", character}, {"Morph('SHIFTER', 5790, 3)", character},
+               {"Morph('NOBODY', 5791, 3)", character},   {"Morph('PACK', 5791, 3)", character}};
+  for (const auto& c : cases) {
+    Run(c.script);
+    EXPECT_EQ(c.who->behaviorManager.GetQueueCount(), 0) << c.script;
+  }
+}
+
+}  // namespace character_state_command_tests
