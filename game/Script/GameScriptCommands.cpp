@@ -2,7 +2,7 @@
 
 #include "game/Script/AreaCommands.h"
 #include "game/Script/CameraCommands.h"
-#include "game/Script/CharacterStateCommands.h"
+#include "game/Script/CharacterCommands.h"
 #include "game/Script/FormationCommands.h"
 #include "game/Script/MinimapCommands.h"
 #include "game/Script/MountCommands.h"
@@ -14,7 +14,7 @@
 void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   // The index opens with the seven meta-variable commands.
   RegisterMetaVariableScriptCommands(state);
-  RegisterCharacterStateScriptCommands(state);
+  RegisterCharacterScriptCommands(state);
   RegisterQuestScriptCommands(state);
   RegisterMinimapScriptCommands(state);
   RegisterAreaScriptCommands(state);

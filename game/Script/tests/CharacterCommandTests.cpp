@@ -1,16 +1,20 @@
-// "Morph" as a level script calls it: the morph queued on the character
-// with the kind, look and group the script names, and nothing queued for
-// the avatar, negative ids, or a kind or look that is not there.
+// "Morph" and "AttackMoveTo" as a level script calls them: the morph queued
+// on the character with the kind, look and group the script names, and
+// nothing queued for the avatar, negative ids, or a kind or look that is not
+// there; the attack move picked from the character's kind, queued, and
+// aimed at the way-point named.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "game/Behaviors/Charges/AttackMoveBehavior.h"
 #include "game/Behaviors/Reactions/MorphBehaviors.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Resources/tests/SystemPackLibrary.h"
 #include "game/Entity/LocalEntity.h"
+#include "game/Objects/Markers/WaypointMarkers.h"
 #include "game/Script/GameScriptCommands.h"
 #include "game/World/World.h"
 #include "kz/Entity/KZEntityAlias.h"
@@ -18,9 +22,9 @@
 #include "kz/World/KZMap.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 
-namespace character_state_command_tests {
+namespace character_command_tests {
 
-class MorphCommandTest : public ::testing::Test {
+class CharacterCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
     worldtest::RegisterWorldTestClasses();
@@ -54,10 +58,23 @@ class MorphCommandTest : public ::testing::Test {
     for (TCharacterE* one : {character, static_cast<TCharacterE*>(avatar)}) {
       ASSERT_EQ(one->BindResource(&kind), 0);
       one->behaviorManager.character = one;
+      one->lifeTracker.life = 10.0f;
     }
     Alias(character, "SHIFTER");
     Alias(avatar, "HERO");
     Alias(group, "PACK");
+    waypointRef.Adopt(new TWaypointMarkerOE);
+    waypoint = waypointRef.As<TWaypointMarkerOE>();
+    waypoint->id = 0x34;
+    Alias(waypoint, "POST");
+    // The kind's attack moves: a plain one, and one scripts find as "LEAP".
+    for (const char* name : {"", "LEAP", ""}) {
+      TERef move;
+      move.Adopt(new TAttackMoveBR);
+      move.As<TAttackMoveBR>()->scripting.scriptName.AssignUpper(name);
+      moves.push_back(move.As<TAttackMoveBR>());
+      kind.behaviorResources.resources.Add(move.Get());
+    }
   }
   void TearDown() override {
     for (TCharacterE* one : {character, static_cast<TCharacterE*>(avatar)}) one->behaviorManager.Clear();
@@ -87,14 +104,16 @@ class MorphCommandTest : public ::testing::Test {
   TWorld world;
   TKZMap map;
   TKZScriptManager* manager = nullptr;
-  TERef characterRef, avatarRef, groupRef;
+  TERef characterRef, avatarRef, groupRef, waypointRef;
+  TWaypointMarkerOE* waypoint = nullptr;
+  std::vector<TAttackMoveBR*> moves;
   TCharacterE* character = nullptr;
   TAvatarE* avatar = nullptr;
   TGroupE* group = nullptr;
   std::vector<TKZEntity*> aliased;
 };
 
-TEST_F(MorphCommandTest, QueuesTheMorphWithTheNamedKindLookAndGroup) {
+TEST_F(CharacterCommandTest, QueuesTheMorphWithTheNamedKindLookAndGroup) {
   Run("Morph('SHIFTER', 5791, 3, 'PACK')");
   const TMorphB* morph = Queued(character);
   ASSERT_NE(morph, nullptr);
@@ -112,7 +131,7 @@ TEST_F(MorphCommandTest, QueuesTheMorphWithTheNamedKindLookAndGroup) {
   EXPECT_EQ(morph->joinGroup, nullptr);
 }
 
-TEST_F(MorphCommandTest, QueuesNothingForTheAvatarNegativeIdsOrWhatIsNotThere) {
+TEST_F(CharacterCommandTest, QueuesNothingForTheAvatarNegativeIdsOrWhatIsNotThere) {
   const struct {
     const char* script;
     TCharacterE* who;
@@ -126,4 +145,36 @@ TEST_F(MorphCommandTest, QueuesNothingForTheAvatarNegativeIdsOrWhatIsNotThere) {
   }
 }
 
-}  // namespace character_state_command_tests
+TEST_F(CharacterCommandTest, AttackMoveToQueuesTheKindsAttackMoveTowardsTheWaypoint) {
+  const struct {
+    const char* script;
+    size_t resource;
+    bool destination;
+    float radius;
+  } cases[] = {{"AttackMoveTo('SHIFTER', 'POST', 2.5)", 2, true, 2.5f},
+               {"AttackMoveTo('SHIFTER', 'POST')", 2, true, 1.0f},
+               {"AttackMoveTo('SHIFTER', 'POST', -2)", 2, true, 0.0f},
+               {"AttackMoveTo('SHIFTER', 'NOWHERE', 3)", 2, false, 1.0f},
+               {"AttackMoveTo('SHIFTER')", 2, false, 1.0f},
+               {"AttackMoveTo('SHIFTER', nil, nil, 'leap')", 1, false, 1.0f}};
+  for (const auto& c : cases) {
+    Run(c.script);
+    ASSERT_EQ(character->behaviorManager.GetQueueCount(), 1) << c.script;
+    const TCBehaviorQueueEntry& entry = character->behaviorManager.GetQueueEntry(0);
+    const auto* move = entry.behavior.As<TAttackMoveB>();
+    ASSERT_NE(move, nullptr) << c.script;
+    EXPECT_EQ(move->resource, moves[c.resource]) << c.script;
+    EXPECT_EQ(entry.priority, 88) << c.script;
+    EXPECT_EQ(entry.timeToLive, 500000) << c.script;
+    EXPECT_EQ(move->destinationEntity.Get(), c.destination ? waypoint : nullptr) << c.script;
+    EXPECT_FLOAT_EQ(move->destinationRadius, c.radius) << c.script;
+    character->behaviorManager.Clear();
+    character->behaviorManager.character = character;
+  }
+  // No attack move of that name, or no character: nothing queued.
+  Run("AttackMoveTo('SHIFTER', 'POST', 1, 'DIVE')");
+  Run("AttackMoveTo('NOBODY', 'POST', 1)");
+  EXPECT_EQ(character->behaviorManager.GetQueueCount(), 0);
+}
+
+}  // namespace character_command_tests
