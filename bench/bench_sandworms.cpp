@@ -5,17 +5,12 @@
 // 33,333 us tick.
 #include <benchmark/benchmark.h>
 
-#include <vector>
-
-#include "bench/BehaviorModeKind.h"
 #include "bench/CharacterTicks.h"
-#include "bench/FloorWorld.h"
+#include "bench/SpecialKindFloor.h"
 #include "game/Actions/Postures/GraspActions.h"
-#include "game/Behaviors/Core/DefaultBehavior.h"
 #include "game/Behaviors/Creatures/SandwormBehavior.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterActions.h"
-#include "game/Characters/Resources/CharacterResource.h"
 
 namespace {
 
@@ -24,53 +19,33 @@ constexpr int32_t kSandwormBenchWorms = 4;
 constexpr int32_t kSandwormBenchPerceived = 8;
 constexpr int32_t kSandwormFloorSide = 128;
 
-struct SandwormKinds {
-  SandwormKinds() {
-    InstallBenchBehaviorClasses(13);
-    TERef worm, plain;
-    worm.Adopt(new TSandwormBR);
-    plain.Adopt(new TDefaultBehaviorR);
-    BenchDefaultMode wormMode(&wormKind);
-    wormMode.Add(worm.As<TCBehaviorResource>());
-    wormMode.Finish();
-    BenchDefaultMode plainMode(&plainKind);
-    plainMode.Add(plain.As<TCBehaviorResource>());
-    plainMode.Finish();
+TERef MakeSandwormResource() {
+  TERef worm;
+  worm.Adopt(new TSandwormBR);
+  return worm;
+}
+
+// The worms' kind also grasps.
+struct SandwormKinds : BenchSpecialKinds {
+  SandwormKinds() : BenchSpecialKinds(13, &MakeSandwormResource) {
     TERef grasp;
     grasp.Adopt(new TCGraspAR);
     grasp.As<TCGraspAR>()->actionId = 1;
-    wormKind.actionList.Add(grasp.Get());
+    specialKind.actionList.Add(grasp.Get());
   }
-  ~SandwormKinds() {
-    wormKind.ReleaseLinks();
-    plainKind.ReleaseLinks();
-  }
-  TCharacterR wormKind, plainKind;
 };
 
 template <class Character>
 struct SandwormWorld {
   SandwormWorld() {
-    for (int32_t i = 0; i < kSandwormBenchCharacters; ++i) {
-      auto* c = new Character;
-      held.emplace_back(c);
-      c->Release();
-      // The worms spread over the floor.
-      TCharacterR* kind = i % (kSandwormBenchCharacters / kSandwormBenchWorms) == 0 ? &kinds.wormKind : &kinds.plainKind;
-      c->BindResource(kind);
-      c->lifeTracker.Bind(&kind->lifeValues);
-      c->lifeTracker.life = 1.0f;
-      if (!floor.Place(c, i)) return;
-      c->ResetBehaviors();
-      c->behaviorManager.SetDefaultMode();
-    }
-    PerceiveEachOther(held, kSandwormBenchPerceived, 7);
+    if (!characters.placed) return;
+    PerceiveEachOther(characters.held, kSandwormBenchPerceived, 7);
     // The worms' behaviours started and up, hunting (as after their
     // hibernation).
     int32_t hunting = 0;
-    for (TERef& ref : held) {
+    for (TERef& ref : characters.held) {
       auto* c = ref.As<TCharacterE>();
-      if (c->GetCharacterResource() != &kinds.wormKind) continue;
+      if (!kinds.IsSpecial(c)) continue;
       c->behaviorManager.Update(0, 33333);
       auto* worm = dynamic_cast<TSandwormB*>(c->behaviorManager.GetRunning());
       if (!worm) return;
@@ -78,44 +53,28 @@ struct SandwormWorld {
       worm->actionId = -1;
       ++hunting;
     }
-    floor.ready = hunting == kSandwormBenchWorms;
-  }
-  ~SandwormWorld() {
-    for (TERef& ref : held) {
-      ref.As<TCharacterE>()->interactionManager.partners.clear();
-      ref.As<TCharacterE>()->behaviorManager.Clear();
-    }
+    ready = hunting == kSandwormBenchWorms;
   }
 
   SandwormKinds kinds;
-  BenchFloorWorld floor{kSandwormFloorSide};
-  std::vector<TERef> held;
+  BenchSpecialFloor<Character> characters{kinds, kSandwormBenchCharacters, kSandwormBenchWorms, kSandwormFloorSide};
+  bool ready = false;
 };
 
-template <class Character, class Step>
-void RunSandwormTicks(benchmark::State& state, Step step) {
-  SandwormWorld<Character> scene;
-  if (!scene.floor.ready) {
-    state.SkipWithError("the characters did not enter the world or the worms did not start");
-    return;
-  }
-  int64_t now = 0;
-  for (auto _ : state) {
-    now += 33333;
-    for (TERef& ref : scene.held) step(ref.As<TCharacterE>(), now, &scene.kinds);
-  }
-}
+constexpr const char* kSandwormNotReady = "the characters did not enter the world or the worms did not start";
 
 void BM_SandwormStep(benchmark::State& state) {
-  RunSandwormTicks<TCharacterE>(state, [](TCharacterE* c, int64_t now, SandwormKinds* kinds) {
-    if (c->GetCharacterResource() == &kinds->wormKind) c->behaviorManager.Update(now, 33333);
-  });
+  RunSpecialKindTicks<SandwormWorld<TCharacterE>>(
+      state, kSandwormNotReady, [](TCharacterE* c, int64_t now, const BenchSpecialKinds& kinds) {
+        if (kinds.IsSpecial(c)) c->behaviorManager.Update(now, 33333);
+      });
 }
 BENCHMARK(BM_SandwormStep)->Unit(benchmark::kMicrosecond);
 
 template <class Character>
 void BM_SandwormTick(benchmark::State& state) {
-  RunSandwormTicks<Character>(state, [](TCharacterE* c, int64_t now, SandwormKinds*) { c->Update(now, 33333); });
+  RunSpecialKindTicks<SandwormWorld<Character>>(
+      state, kSandwormNotReady, [](TCharacterE* c, int64_t now, const BenchSpecialKinds&) { c->Update(now, 33333); });
 }
 BENCHMARK(BM_SandwormTick<TCharacterE>)->Name("BM_SandwormTickWithBehaviors")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SandwormTick<NoBehaviorStepCharacter>)
