@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "game/Actions/Postures/GraspActions.h"
 #include "game/Behaviors/Creatures/GraspBehavior.h"
@@ -18,6 +19,7 @@
 #include "tools/SampleCharacters.h"
 #include "tools/SampleContent.h"
 #include "tools/SampleCustomObjects.h"
+#include "tools/SampleKinds.h"
 
 namespace sample {
 namespace samplebigcreature {
@@ -28,40 +30,7 @@ constexpr uint32_t kWakeUpClass = 0x464470;
 constexpr uint32_t kDevourClass = 0x464472;
 // The grasp's mouth: a point of the grasp type on the creature's head.
 constexpr int32_t kMouthNode = 4;
-
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "vtpack: sample big creature: %s\n", message.c_str());
-  return 1;
-}
-
-std::string CharacterReference(const char* name) {
-  return "[" + std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], kCharacterPackNumber)) + "]" + name;
-}
-
-bool AddCustom(TCharacterR* kind, uint32_t classId, int32_t id, const char* name) {
-  TERef made;
-  CreateObjectByClassId(classId, made);
-  auto* action = made.As<TCCustomAR>();
-  if (!action) return false;
-  action->actionId = id;
-  action->name = name;
-  action->animation.GetAnimationResourceLink()->SetTargetByName(CharacterReference("GESTURE").c_str());
-  kind->actionList.Add(action);
-  return true;
-}
-
-bool AddToMode(TCharacterR* kind, TCBehaviorResource* resource, int32_t id, const char* name) {
-  TEObject* mode = kind->behaviorResources.modes.GetItem(0);
-  if (!mode || !mode->IsKindOf(TCBehaviorMode::kClassId)) return false;
-  resource->id = id;
-  resource->name = name;
-  kind->behaviorResources.resources.Add(resource);
-  TERef item;
-  item.Adopt(new TCBehaviorModeItem);
-  item.As<TCBehaviorModeItem>()->behaviorId = id;
-  static_cast<TCBehaviorMode*>(mode)->items.Add(item.Get());
-  return true;
-}
+constexpr const char* kWho = "big creature";
 
 // The creature: the sample's kind with a grasp on the gesture (its hand on
 // the right arm), the devour, hibernate and wake-up actions, a grasp point at
@@ -74,9 +43,9 @@ TERef NewCreature() {
   // It knows everyone within its contact sphere, whichever way it faces.
   kind->perception.omniscientVolumeMode = 2;
   kind->liftable = 0;
-  if (!AddCustom(kind, kDevourClass, kBigCreatureDevourActionId, "Devour") ||
-      !AddCustom(kind, kHibernateClass, kBigCreatureHibernateActionId, "Hibernate") ||
-      !AddCustom(kind, kWakeUpClass, kBigCreatureWakeUpActionId, "Wake Up"))
+  if (!AddGestureCustomAction(kind, kDevourClass, kBigCreatureDevourActionId, "Devour") ||
+      !AddGestureCustomAction(kind, kHibernateClass, kBigCreatureHibernateActionId, "Hibernate") ||
+      !AddGestureCustomAction(kind, kWakeUpClass, kBigCreatureWakeUpActionId, "Wake Up"))
     return TERef();
   TERef graspHeld;
   graspHeld.Adopt(new TCGraspAR);
@@ -92,7 +61,7 @@ TERef NewCreature() {
   // held before it closes.
   grasp->triggerMoment = 0.3f;
   for (int32_t which = 0; which < TCGraspAR::kReachCount; ++which)
-    grasp->Reach(which)->SetTargetByName(CharacterReference("GESTURE").c_str());
+    grasp->Reach(which)->SetTargetByName(SampleCharacterLink("GESTURE").c_str());
   kind->actionList.Add(grasp);
   if (!AddDefaultSet(kind, {kBigCreatureGraspActionId, kBigCreatureDevourActionId, kBigCreatureHibernateActionId,
                             kBigCreatureWakeUpActionId}))
@@ -110,8 +79,8 @@ TERef NewCreature() {
   graspBehavior.Adopt(new TGraspBR);
   graspBehavior.As<TGraspBR>()->postSuccessSleep = kBigCreatureRestSeconds;
   sleepBehavior.Adopt(new TSleepBR);
-  if (!AddToMode(kind, graspBehavior.As<TGraspBR>(), kBigCreatureGraspBehaviorId, "Grasp") ||
-      !AddToMode(kind, sleepBehavior.As<TSleepBR>(), kBigCreatureSleepBehaviorId, "Sleep"))
+  if (!AddToDefaultBehaviorMode(kind, graspBehavior.As<TGraspBR>(), kBigCreatureGraspBehaviorId, "Grasp") ||
+      !AddToDefaultBehaviorMode(kind, sleepBehavior.As<TSleepBR>(), kBigCreatureSleepBehaviorId, "Sleep"))
     return TERef();
   return held;
 }
@@ -119,79 +88,32 @@ TERef NewCreature() {
 TERef NewVillager() { return NewSampleKind("BIG_CREATURE_VILLAGER", TCharacterR::kClassId, 1.0f, {}); }
 
 int WritePack(int32_t ids[2]) {
-  TKZResourcePack pack;
-  pack.AssignPackNumber(kBigCreaturePackNumber);
-  pack.SetPackName("SampleBigCreature");
-  pack.SetNextResourceNumber(kMinNextResourceNumber);
-  pack.SetFilePath((std::string("C:\\") + kBigCreaturePackPath).c_str());
-  struct Made {
-    TERef held;
-    const char* name;
-    int32_t* id;
-  } kinds[] = {{NewCreature(), "BIG_CREATURE", &ids[0]}, {NewVillager(), "BIG_CREATURE_VILLAGER", &ids[1]}};
-  for (Made& kind : kinds) {
-    if (!kind.held) return Fail(std::string("cannot make ") + kind.name);
-    *kind.id = AddToPackLibrary(pack, kind.held, kind.name);
-    if (*kind.id < 0) return Fail(std::string("cannot add ") + kind.name);
-  }
-  if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kBigCreaturePackPath);
-  return 0;
-}
-
-void AddSideAndGroup(TKZLayer* base, int32_t sideId, const char* sideName, int32_t groupId, const char* groupName) {
-  TERef sideHeld, groupHeld;
-  sideHeld.Adopt(new TSideE);
-  auto* side = sideHeld.As<TSideE>();
-  side->id = sideId;
-  side->resourceId = -1;
-  side->name = sideName;
-  base->entities.Add(side);
-  groupHeld.Adopt(new TGroupE);
-  auto* group = groupHeld.As<TGroupE>();
-  group->id = groupId;
-  group->resourceId = -1;
-  group->name = groupName;
-  group->SetAlias(groupName);
-  group->sideId = sideId;
-  base->entities.Add(group);
+  std::vector<SampleKindEntry> kinds = {{NewCreature(), "BIG_CREATURE", &ids[0]},
+                                        {NewVillager(), "BIG_CREATURE_VILLAGER", &ids[1]}};
+  return WriteSampleKindPack(kWho, kBigCreaturePackNumber, "SampleBigCreature", kBigCreaturePackPath, kinds);
 }
 
 int Place(const char* mapPath, const int32_t ids[2]) {
   TERef held;
   TKZLayer* base = ReadMapWithBase(mapPath, held);
-  if (!base) return Fail(std::string("cannot read the map and its base layer ") + mapPath);
+  if (!base) return SampleKindsFail(kWho, std::string("cannot read the map and its base layer ") + mapPath);
   auto* map = held.As<TKZMap>();
-  AddSideAndGroup(base, kBigCreatureSideId, kBigCreatureSideName, kBigCreatureGroupId, kBigCreatureGroupName);
-  AddSideAndGroup(base, kBigCreatureVictimSideId, kBigCreatureVictimSideName, kBigCreatureVictimGroupId,
-                  kBigCreatureVictimGroupName);
-  const struct {
-    int32_t id, kind, group;
-    const float* at;
-  } placed[kBigCreatureCharacterCount] = {
-      {kBigCreatureId, ids[0], kBigCreatureGroupId, kBigCreaturePosition},
-      {kBigCreatureVictimIds[0], ids[1], kBigCreatureVictimGroupId, kBigCreatureVictimPositions[0]},
-      {kBigCreatureVictimIds[1], ids[1], kBigCreatureVictimGroupId, kBigCreatureVictimPositions[1]}};
-  for (const auto& one : placed) {
-    TERef made;
-    made.Adopt(new TCharacterE);
-    auto* character = made.As<TCharacterE>();
-    character->id = one.id;
-    character->resourceId = one.kind;
-    character->groupId = one.group;
-    StandOnGround(*map, character, one.at[0], one.at[1], 0.0f);
-    base->entities.Add(character);
-  }
+  AddSampleSideAndGroup(base, kBigCreatureSideId, kBigCreatureSideName, kBigCreatureGroupId, kBigCreatureGroupName);
+  AddSampleSideAndGroup(base, kBigCreatureVictimSideId, kBigCreatureVictimSideName, kBigCreatureVictimGroupId,
+                        kBigCreatureVictimGroupName);
+  PlaceSampleCharacters(*map, base,
+                        {{kBigCreatureId, ids[0], kBigCreatureGroupId, kBigCreaturePosition},
+                         {kBigCreatureVictimIds[0], ids[1], kBigCreatureVictimGroupId, kBigCreatureVictimPositions[0]},
+                         {kBigCreatureVictimIds[1], ids[1], kBigCreatureVictimGroupId, kBigCreatureVictimPositions[1]}});
   if (!SaveMapWithPack(map, mapPath, kBigCreaturePackNumber, "SampleBigCreature", kBigCreaturePackFile))
-    return Fail(std::string("cannot write the map ") + mapPath);
+    return SampleKindsFail(kWho, std::string("cannot write the map ") + mapPath);
   return 0;
 }
 
 }  // namespace samplebigcreature
 
 int WriteSampleBigCreature(const char* mapPath) {
-  uint32_t base = 0;
-  if (Failed(GetBaseClassId(TSideE::kClassId, &base))) RegisterSideClasses();
-  if (Failed(GetBaseClassId(TGroupE::kClassId, &base))) RegisterObjectClass<TGroupE>();
+  RegisterSampleSideAndGroupClasses();
   int32_t ids[2] = {-1, -1};
   if (int result = samplebigcreature::WritePack(ids)) return result;
   return samplebigcreature::Place(mapPath, ids);

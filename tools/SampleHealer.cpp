@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "game/Behaviors/Combat/HomeBehaviors.h"
 #include "game/Characters/Core/Character.h"
@@ -16,18 +17,12 @@
 #include "testsupport/SampleHealer.h"
 #include "tools/SampleCharacters.h"
 #include "tools/SampleContent.h"
+#include "tools/SampleKinds.h"
 
 namespace sample {
 namespace {
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "vtpack: sample healer: %s\n", message.c_str());
-  return 1;
-}
-
-std::string CharacterReference(const char* name) {
-  return "[" + std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], kCharacterPackNumber)) + "]" + name;
-}
+constexpr const char* kHealerWho = "healer";
 
 // The heal skill: the gesture as its animation with the trigger halfway, no
 // mana, cast from and at the chest.
@@ -38,7 +33,7 @@ TERef NewHealSkill() {
   heal->skillId = kHealSkillId;
   heal->name = "Heal";
   heal->mana = 0;
-  heal->animation.GetAnimationResourceLink()->SetTargetByName(CharacterReference("GESTURE").c_str());
+  heal->animation.GetAnimationResourceLink()->SetTargetByName(SampleCharacterLink("GESTURE").c_str());
   heal->triggerMoment = kHealTriggerMoment;
   heal->interruptMoment = kHealTriggerMoment;
   heal->triggerSource = {0.0f, 0.8f, 0.4f};
@@ -57,16 +52,10 @@ TERef NewHealer() {
   auto* kind = held.As<TCharacterR>();
   TEObject* mode = kind ? kind->behaviorResources.modes.GetItem(0) : nullptr;
   if (!mode || !mode->IsKindOf(TCBehaviorMode::kClassId)) return TERef();
-  TERef skill = NewHealSkill(), behavior, item;
+  TERef skill = NewHealSkill(), behavior;
   kind->skillList.Add(skill.Get());
   behavior.Adopt(new THealBR);
-  auto* heal = behavior.As<THealBR>();
-  heal->id = kHealBehaviorId;
-  heal->name = "Heal";
-  kind->behaviorResources.resources.Add(heal);
-  item.Adopt(new TCBehaviorModeItem);
-  item.As<TCBehaviorModeItem>()->behaviorId = kHealBehaviorId;
-  static_cast<TCBehaviorMode*>(mode)->items.Add(item.Get());
+  AddToDefaultBehaviorMode(kind, behavior.As<THealBR>(), kHealBehaviorId, "Heal");
   return held;
 }
 
@@ -81,23 +70,9 @@ TERef NewAilingFriend() {
 }
 
 int WritePack(int32_t ids[2]) {
-  TKZResourcePack pack;
-  pack.AssignPackNumber(kHealerPackNumber);
-  pack.SetPackName("SampleHealer");
-  pack.SetNextResourceNumber(kMinNextResourceNumber);
-  pack.SetFilePath((std::string("C:\\") + kHealerPackPath).c_str());
-  struct Made {
-    TERef held;
-    const char* name;
-    int32_t* id;
-  } kinds[] = {{NewHealer(), "HEALER", &ids[0]}, {NewAilingFriend(), "AILING_FRIEND", &ids[1]}};
-  for (Made& kind : kinds) {
-    if (!kind.held) return Fail(std::string("cannot make ") + kind.name);
-    *kind.id = AddToPackLibrary(pack, kind.held, kind.name);
-    if (*kind.id < 0) return Fail(std::string("cannot add ") + kind.name);
-  }
-  if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kHealerPackPath);
-  return 0;
+  std::vector<SampleKindEntry> kinds = {{NewHealer(), "HEALER", &ids[0]},
+                                        {NewAilingFriend(), "AILING_FRIEND", &ids[1]}};
+  return WriteSampleKindPack(kHealerWho, kHealerPackNumber, "SampleHealer", kHealerPackPath, kinds);
 }
 
 // The side, its group and the two members; members join the group by its
@@ -105,40 +80,14 @@ int WritePack(int32_t ids[2]) {
 int Place(const char* mapPath, const int32_t ids[2]) {
   TERef held;
   TKZLayer* base = ReadMapWithBase(mapPath, held);
-  if (!base) return Fail(std::string("cannot read the map and its base layer ") + mapPath);
+  if (!base) return SampleKindsFail(kHealerWho, std::string("cannot read the map and its base layer ") + mapPath);
   auto* map = held.As<TKZMap>();
-  TERef sideHeld, groupHeld;
-  sideHeld.Adopt(new TSideE);
-  auto* side = sideHeld.As<TSideE>();
-  side->id = kHealerSideId;
-  side->resourceId = -1;  // neither is bound to a resource
-  side->name = kHealerSideName;
-  base->entities.Add(side);
-  groupHeld.Adopt(new TGroupE);
-  auto* group = groupHeld.As<TGroupE>();
-  group->id = kHealerGroupId;
-  group->resourceId = -1;
-  group->name = kHealerGroupName;
-  group->SetAlias(kHealerGroupName);
-  group->sideId = kHealerSideId;
-  base->entities.Add(group);
-  const struct {
-    int32_t id, kind;
-    const float* at;
-  } placed[kHealerCharacterCount] = {{kHealerId, ids[0], kHealerPosition},
-                                     {kAilingFriendId, ids[1], kAilingFriendPosition}};
-  for (const auto& one : placed) {
-    TERef made;
-    made.Adopt(new TCharacterE);
-    auto* character = made.As<TCharacterE>();
-    character->id = one.id;
-    character->resourceId = one.kind;
-    character->groupId = kHealerGroupId;
-    StandOnGround(*map, character, one.at[0], one.at[1], 0.0f);
-    base->entities.Add(character);
-  }
+  AddSampleSideAndGroup(base, kHealerSideId, kHealerSideName, kHealerGroupId, kHealerGroupName);
+  PlaceSampleCharacters(*map, base,
+                        {{kHealerId, ids[0], kHealerGroupId, kHealerPosition},
+                         {kAilingFriendId, ids[1], kHealerGroupId, kAilingFriendPosition}});
   if (!SaveMapWithPack(map, mapPath, kHealerPackNumber, "SampleHealer", kHealerPackFile))
-    return Fail(std::string("cannot write the map ") + mapPath);
+    return SampleKindsFail(kHealerWho, std::string("cannot write the map ") + mapPath);
   return 0;
 }
 
@@ -148,9 +97,7 @@ int WriteSampleHealer(const char* mapPath) {
   // The map stores only objects of known classes: the side's and the
   // group's come with the game's class tables, which the pack tool leaves
   // alone.
-  uint32_t base = 0;
-  if (Failed(GetBaseClassId(TSideE::kClassId, &base))) RegisterSideClasses();
-  if (Failed(GetBaseClassId(TGroupE::kClassId, &base))) RegisterObjectClass<TGroupE>();
+  RegisterSampleSideAndGroupClasses();
   int32_t ids[2] = {-1, -1};
   if (int result = WritePack(ids)) return result;
   return Place(mapPath, ids);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "game/Actions/Creatures/AttackMoveActions.h"
 #include "game/Actions/Movement/JumpActions.h"
@@ -16,14 +17,12 @@
 #include "testsupport/SampleCharacters.h"
 #include "tools/SampleCharacters.h"
 #include "tools/SampleContent.h"
+#include "tools/SampleKinds.h"
 
 namespace sample {
 namespace sampleleaper {
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "vtpack: sample leaper: %s\n", message.c_str());
-  return 1;
-}
+constexpr const char* kWho = "leaper";
 
 // The attack move: a jump in a random direction, a burst at the take-off and at the
 // landing, invulnerable throughout.
@@ -31,8 +30,6 @@ TERef NewAttackMove() {
   TERef held;
   held.Adopt(new TAttackMoveBR);
   auto* move = held.As<TAttackMoveBR>();
-  move->id = kLeaperBehaviorId;
-  move->name = "Leap";
   move->moveMode = TAttackMoveBR::kMoveJump;
   move->targeting.avoidWeight = 0.0f;
   move->targeting.randomWeight = 1.0f;
@@ -67,13 +64,8 @@ TERef NewLeaper() {
   kind->actionList.Add(jump.Get());
   kind->actionList.Add(attackMove.Get());
   if (!AddDefaultSet(kind, {kLeaperJumpActionId, kLeaperAttackMoveActionId})) return TERef();
-  TEObject* mode = kind->behaviorResources.modes.GetItem(0);
-  if (!mode || !mode->IsKindOf(TCBehaviorMode::kClassId)) return TERef();
-  TERef behavior = NewAttackMove(), item;
-  kind->behaviorResources.resources.Add(behavior.Get());
-  item.Adopt(new TCBehaviorModeItem);
-  item.As<TCBehaviorModeItem>()->behaviorId = kLeaperBehaviorId;
-  static_cast<TCBehaviorMode*>(mode)->items.Add(item.Get());
+  TERef behavior = NewAttackMove();
+  if (!AddToDefaultBehaviorMode(kind, behavior.As<TAttackMoveBR>(), kLeaperBehaviorId, "Leap")) return TERef();
   return held;
 }
 
@@ -87,84 +79,32 @@ TERef NewPrey() {
 }
 
 int WritePack(int32_t ids[2]) {
-  TKZResourcePack pack;
-  pack.AssignPackNumber(kLeaperPackNumber);
-  pack.SetPackName("SampleLeaper");
-  pack.SetNextResourceNumber(kMinNextResourceNumber);
-  pack.SetFilePath((std::string("C:\\") + kLeaperPackPath).c_str());
-  struct Made {
-    TERef held;
-    const char* name;
-    int32_t* id;
-  } kinds[] = {{NewLeaper(), "LEAPER", &ids[0]}, {NewPrey(), "LEAPER_PREY", &ids[1]}};
-  for (Made& kind : kinds) {
-    if (!kind.held) return Fail(std::string("cannot make ") + kind.name);
-    *kind.id = AddToPackLibrary(pack, kind.held, kind.name);
-    if (*kind.id < 0) return Fail(std::string("cannot add ") + kind.name);
-  }
-  if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kLeaperPackPath);
-  return 0;
-}
-
-void AddSideAndGroup(TKZLayer* base, int32_t sideId, const char* sideName, int32_t groupId, const char* groupName,
-                     int32_t leaderId = -1) {
-  TERef sideHeld, groupHeld;
-  sideHeld.Adopt(new TSideE);
-  auto* side = sideHeld.As<TSideE>();
-  side->id = sideId;
-  side->resourceId = -1;
-  side->name = sideName;
-  base->entities.Add(side);
-  groupHeld.Adopt(new TGroupE);
-  auto* group = groupHeld.As<TGroupE>();
-  group->id = groupId;
-  group->resourceId = -1;
-  group->name = groupName;
-  group->SetAlias(groupName);
-  group->sideId = sideId;
-  group->leaderId = leaderId;
-  base->entities.Add(group);
+  std::vector<SampleKindEntry> kinds = {{NewLeaper(), "LEAPER", &ids[0]}, {NewPrey(), "LEAPER_PREY", &ids[1]}};
+  return WriteSampleKindPack(kWho, kLeaperPackNumber, "SampleLeaper", kLeaperPackPath, kinds);
 }
 
 int Place(const char* mapPath, const int32_t ids[2]) {
   TERef held;
   TKZLayer* base = ReadMapWithBase(mapPath, held);
-  if (!base) return Fail(std::string("cannot read the map and its base layer ") + mapPath);
+  if (!base) return SampleKindsFail(kWho, std::string("cannot read the map and its base layer ") + mapPath);
   auto* map = held.As<TKZMap>();
-  AddSideAndGroup(base, kLeaperSideId, kLeaperSideName, kLeaperGroupId, kLeaperGroupName);
-  AddSideAndGroup(base, kLeaperEnemySideId, kLeaperEnemySideName, kLeaperEnemyGroupId, kLeaperEnemyGroupName,
-                  kMorphlingId);
-  const struct {
-    int32_t id, kind, group;
-    const float* at;
-    const char* alias;
-  } placed[kLeaperCharacterCount] = {
-      {kLeaperId, ids[0], kLeaperGroupId, kLeaperPosition, nullptr},
-      {kLeaperEnemyIds[0], ids[1], kLeaperEnemyGroupId, kLeaperEnemyPositions[0], nullptr},
-      {kLeaperEnemyIds[1], ids[1], kLeaperEnemyGroupId, kLeaperEnemyPositions[1], kMorphlingName}};
-  for (const auto& one : placed) {
-    TERef made;
-    made.Adopt(new TCharacterE);
-    auto* character = made.As<TCharacterE>();
-    character->id = one.id;
-    character->resourceId = one.kind;
-    character->groupId = one.group;
-    if (one.alias) character->SetAlias(one.alias);
-    if (one.kind == ids[1]) character->appearanceId = 1;
-    StandOnGround(*map, character, one.at[0], one.at[1], 0.0f);
-    base->entities.Add(character);
-  }
+  AddSampleSideAndGroup(base, kLeaperSideId, kLeaperSideName, kLeaperGroupId, kLeaperGroupName);
+  AddSampleSideAndGroup(base, kLeaperEnemySideId, kLeaperEnemySideName, kLeaperEnemyGroupId, kLeaperEnemyGroupName,
+                        kMorphlingId);
+  PlaceSampleCharacters(
+      *map, base,
+      {{kLeaperId, ids[0], kLeaperGroupId, kLeaperPosition},
+       {kLeaperEnemyIds[0], ids[1], kLeaperEnemyGroupId, kLeaperEnemyPositions[0], nullptr, 1},
+       {kLeaperEnemyIds[1], ids[1], kLeaperEnemyGroupId, kLeaperEnemyPositions[1], kMorphlingName, 1}});
   if (!SaveMapWithPack(map, mapPath, kLeaperPackNumber, "SampleLeaper", kLeaperPackFile))
-    return Fail(std::string("cannot write the map ") + mapPath);
+    return SampleKindsFail(kWho, std::string("cannot write the map ") + mapPath);
   return 0;
 }
 
 }  // namespace sampleleaper
 
 int WriteSampleLeaper(const char* mapPath) {
-  uint32_t base = 0;
-  if (Failed(GetBaseClassId(TSideE::kClassId, &base))) RegisterSideClasses();
-  if (Failed(GetBaseClassId(TGroupE::kClassId, &base))) RegisterObjectClass<TGroupE>();
+  RegisterSampleSideAndGroupClasses();
   int32_t ids[2] = {-1, -1};
   if (int result = sampleleaper::WritePack(ids)) return result;
   return sampleleaper::Place(mapPath, ids);

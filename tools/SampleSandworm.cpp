@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "game/Actions/Postures/GraspActions.h"
 #include "game/Behaviors/Creatures/SandwormBehavior.h"
@@ -20,6 +21,7 @@
 #include "tools/SampleCharacters.h"
 #include "tools/SampleContent.h"
 #include "tools/SampleCustomObjects.h"
+#include "tools/SampleKinds.h"
 
 namespace sample {
 namespace {
@@ -47,28 +49,7 @@ constexpr int32_t kHeadNode = 4;
 constexpr int32_t kGraspPointType = 5;
 // Its behaviours' footprint addition for enemies: below 0, none.
 constexpr int32_t kPreyEnemyFootprintMod = -1;
-
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "vtpack: sample sandworm: %s\n", message.c_str());
-  return 1;
-}
-
-// Links into the characters' pack (its body and animations).
-std::string CharacterReference(const char* name) {
-  return "[" + std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], kCharacterPackNumber)) + "]" + name;
-}
-
-bool AddCustom(TCharacterR* kind, uint32_t classId, int32_t id, const char* name) {
-  TERef made;
-  CreateObjectByClassId(classId, made);
-  auto* action = made.As<TCCustomAR>();
-  if (!action) return false;
-  action->actionId = id;
-  action->name = name;
-  action->animation.GetAnimationResourceLink()->SetTargetByName(CharacterReference("GESTURE").c_str());
-  kind->actionList.Add(action);
-  return true;
-}
+constexpr const char* kSandwormWho = "sandworm";
 
 TERef NewSandworm() {
   TERef held = NewSampleKind("SANDWORM", TCharacterR::kClassId, 1.0f, {});
@@ -76,9 +57,9 @@ TERef NewSandworm() {
   if (!kind) return TERef();
   kind->contactRadius = kSandwormContactRadius;
   kind->perception.omniscientVolumeMode = kSenseWholeContactSphere;
-  if (!AddCustom(kind, kHibernateClass, kSandwormHibernateActionId, "Hibernate") ||
-      !AddCustom(kind, kEruptClass, kSandwormEruptActionId, "Erupt") ||
-      !AddCustom(kind, kDevourClass, kSandwormDevourActionId, "Devour"))
+  if (!AddGestureCustomAction(kind, kHibernateClass, kSandwormHibernateActionId, "Hibernate") ||
+      !AddGestureCustomAction(kind, kEruptClass, kSandwormEruptActionId, "Erupt") ||
+      !AddGestureCustomAction(kind, kDevourClass, kSandwormDevourActionId, "Devour"))
     return TERef();
   TERef graspHeld;
   graspHeld.Adopt(new TCGraspAR);
@@ -89,7 +70,7 @@ TERef NewSandworm() {
   grasp->graspRadius = kSandwormGraspFar;
   grasp->graspBone.SetBoneName(kGraspBoneName);
   for (int32_t which = 0; which < TCGraspAR::kReachCount; ++which)
-    grasp->Reach(which)->SetTargetByName(CharacterReference("GESTURE").c_str());
+    grasp->Reach(which)->SetTargetByName(SampleCharacterLink("GESTURE").c_str());
   kind->actionList.Add(grasp);
   auto* point = new TAttachPoint;
   point->nodeIndex = kHeadNode;
@@ -100,8 +81,6 @@ TERef NewSandworm() {
   kind->attachTracker.props.Add(prop);
   prop->Release();
   // Its one behaviour, alone in "DEFAULT".
-  kind->behaviorResources.resources.SetCount(0);
-  kind->behaviorResources.modes.SetCount(0);
   TERef wormHeld;
   wormHeld.Adopt(new TSandwormBR);
   auto* worm = wormHeld.As<TSandwormBR>();
@@ -110,16 +89,7 @@ TERef NewSandworm() {
   worm->tremorTime = kSandwormTremorSeconds;
   worm->idleTime = kSandwormIdleSeconds;
   worm->tremorRadius = kSandwormTremorRadius;
-  kind->behaviorResources.resources.Add(worm);
-  TERef mode;
-  mode.Adopt(new TCBehaviorMode);
-  mode.As<TCBehaviorMode>()->name = kDefaultModeName;
-  mode.As<TCBehaviorMode>()->isDefault = 1;
-  TERef item;
-  item.Adopt(new TCBehaviorModeItem);
-  item.As<TCBehaviorModeItem>()->behaviorId = worm->id;
-  mode.As<TCBehaviorMode>()->items.Add(item.Get());
-  kind->behaviorResources.modes.Add(mode.Get());
+  SetSoleDefaultBehavior(kind, worm);
   if (!AddDefaultSet(kind, {kSandwormHibernateActionId, kSandwormEruptActionId, kSandwormGraspActionId,
                             kSandwormDevourActionId}))
     return TERef();
@@ -156,32 +126,21 @@ TERef NewThief() {
   walk->name = "Walk";
   walk->mode = 1;
   walk->weaponMask = 0xffffffffu;
-  walk->animation.SetTargetByName(CharacterReference("IDLE").c_str());
+  walk->animation.SetTargetByName(SampleCharacterLink("IDLE").c_str());
   kind->actionList.Add(walk);
   TERef pickupHeld;
   pickupHeld.Adopt(new TCPickupAR);
   auto* pickup = pickupHeld.As<TCPickupAR>();
   pickup->actionId = kThiefPickupActionId;
   pickup->name = "Pickup";
-  pickup->animation.GetAnimationResourceLink()->SetTargetByName(CharacterReference("GESTURE").c_str());
+  pickup->animation.GetAnimationResourceLink()->SetTargetByName(SampleCharacterLink("GESTURE").c_str());
   kind->actionList.Add(pickup);
-  kind->behaviorResources.resources.SetCount(0);
-  kind->behaviorResources.modes.SetCount(0);
   TERef stealHeld;
   stealHeld.Adopt(new TStealFromGroundBR);
   auto* steal = stealHeld.As<TStealFromGroundBR>();
   steal->id = kStealBehaviorId;
   steal->name = "Steal From Ground";
-  kind->behaviorResources.resources.Add(steal);
-  TERef mode;
-  mode.Adopt(new TCBehaviorMode);
-  mode.As<TCBehaviorMode>()->name = kDefaultModeName;
-  mode.As<TCBehaviorMode>()->isDefault = 1;
-  TERef item;
-  item.Adopt(new TCBehaviorModeItem);
-  item.As<TCBehaviorModeItem>()->behaviorId = steal->id;
-  mode.As<TCBehaviorMode>()->items.Add(item.Get());
-  kind->behaviorResources.modes.Add(mode.Get());
+  SetSoleDefaultBehavior(kind, steal);
   if (!AddDefaultSet(kind, {kWalkActionId, kThiefPickupActionId})) return TERef();
   return held;
 }
@@ -190,31 +149,22 @@ TERef NewThief() {
 TERef NewLoot() {
   TERef held;
   held.Adopt(new TItemR);
-  held.As<TItemR>()->modelLink.SetTargetByName(CharacterReference("CRATE_MODEL").c_str());
+  held.As<TItemR>()->modelLink.SetTargetByName(SampleCharacterLink("CRATE_MODEL").c_str());
   return held;
 }
 
 int WritePack(int32_t ids[kPlaced]) {
-  TKZResourcePack pack;
-  pack.AssignPackNumber(kSandwormPackNumber);
-  pack.SetPackName("SampleSandworm");
-  pack.SetNextResourceNumber(kMinNextResourceNumber);
-  pack.SetFilePath((std::string("C:\\") + kSandwormPackPath).c_str());
-  TERef made[kPlaced] = {NewSandworm(), NewPrey(), NewThief(), NewLoot()};
-  const char* names[kPlaced] = {"SANDWORM", "SANDWORM_PREY", "THIEF", "THIEF_LOOT"};
-  for (int32_t i = 0; i < kPlaced; ++i) {
-    if (!made[i]) return Fail(std::string("cannot make ") + names[i]);
-    ids[i] = AddToPackLibrary(pack, made[i], names[i]);
-    if (ids[i] < 0) return Fail(std::string("cannot add ") + names[i]);
-  }
-  if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kSandwormPackPath);
-  return 0;
+  std::vector<SampleKindEntry> made = {{NewSandworm(), "SANDWORM", &ids[0]},
+                                       {NewPrey(), "SANDWORM_PREY", &ids[1]},
+                                       {NewThief(), "THIEF", &ids[2]},
+                                       {NewLoot(), "THIEF_LOOT", &ids[3]}};
+  return WriteSampleKindPack(kSandwormWho, kSandwormPackNumber, "SampleSandworm", kSandwormPackPath, made);
 }
 
 int Place(const char* mapPath, const int32_t ids[kPlaced]) {
   TERef held;
   TKZLayer* base = ReadMapWithBase(mapPath, held);
-  if (!base) return Fail(std::string("cannot read the map and its base layer ") + mapPath);
+  if (!base) return SampleKindsFail(kSandwormWho, std::string("cannot read the map and its base layer ") + mapPath);
   auto* map = held.As<TKZMap>();
   const struct {
     int32_t id;
@@ -234,7 +184,7 @@ int Place(const char* mapPath, const int32_t ids[kPlaced]) {
     base->entities.Add(placed[i].entity);
   }
   if (!SaveMapWithPack(map, mapPath, kSandwormPackNumber, "SampleSandworm", kSandwormPackFile))
-    return Fail(std::string("cannot write the map ") + mapPath);
+    return SampleKindsFail(kSandwormWho, std::string("cannot write the map ") + mapPath);
   return 0;
 }
 
