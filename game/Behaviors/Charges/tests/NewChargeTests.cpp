@@ -69,6 +69,9 @@ TEST_F(NewCharges, TheRangeAndTheConeEdgesAreNotInsideAndPriorityZeroNeverWins) 
   EXPECT_EQ(Chosen(), nullptr) << "exactly at Max Range";
   TCharacterE* inRange = PlaceKind(&otherKind, 20, 69);
   EXPECT_EQ(Chosen(), inRange);
+  charge.resource = nullptr;
+  EXPECT_FALSE(charge.FindNewChargeTarget()) << "no search without its resource";
+  charge.resource = &own;
   (void)atRange;
 
   // The nearer of two wins; a set giving 0 leaves nobody.
@@ -104,6 +107,11 @@ TEST_F(NewCharges, AVictimInFrontIsChargedOnTheFirstUpdateAndNoneFoundArmsTheDel
   ASSERT_TRUE(charge.CanStart());
   ASSERT_EQ(charge.Start(self), 0);
   EXPECT_EQ(charge.chargeState, TNewChargeBE::kTurning);
+  // Running, it may go on without a search: its victim out of reach keeps it.
+  victim->lifeTracker.life = 0.0f;
+  EXPECT_TRUE(charge.CanStart());
+  EXPECT_EQ(charge.target.entity.Get(), victim);
+  victim->lifeTracker.life = 10.0f;
   charge.Update(0, 33333);
   EXPECT_EQ(charge.chargeState, TNewChargeBE::kCharging);
   EXPECT_GE(charge.actionId, 0);

@@ -49,6 +49,8 @@ TEST_F(Unicorns, OnlyHostilesWithinTheStartDistanceMakeACrowd) {
     EXPECT_FALSE(charge.IsApplicable()) << "one hostile over a maximum of 0";
     EXPECT_TRUE(capture.Contains(4, "1 enemies around - that's too many to start the charge behavior"));
   }
+  own.maxEnemiesNearby = 1;
+  EXPECT_TRUE(charge.IsApplicable()) << "as many as the maximum are not too many";
   // However many stand beyond the distance, none counts.
   std::initializer_list<TCharacterE*> far = {PlaceKind(&otherKind, 40, 30), PlaceKind(&otherKind, 40, 31),
                                              PlaceKind(&otherKind, 40, 32)};
@@ -94,6 +96,37 @@ TEST_F(Unicorns, TerminateAfterChargeEndsAtTheTurnsEndWithoutCharging) {
   EXPECT_TRUE(charge.flags & TCBehavior::kFlagFinished);
   EXPECT_EQ(charge.phase, TCBehavior::kPhaseFailed);
   EXPECT_EQ(charge.actionId, 0);
+}
+
+// A charge's end while charging asks for the turn (none here: the search
+// again); in any other state but the turn the end changes nothing.
+TEST_F(Unicorns, TheChargesEndTurnsAndOtherStatesIgnoreIt) {
+  const struct {
+    int32_t state;
+    int32_t stateAfter;
+    int32_t actionAfter;
+  } cases[] = {{TChargeB::kCharging, TChargeB::kSearching, -1}, {TChargeB::kSearching, TChargeB::kSearching, 12},
+               {TChargeB::kTerminated, TChargeB::kTerminated, 12}};
+  for (const auto& c : cases) {
+    charge.chargeState = c.state;
+    charge.actionId = 12;
+    charge.HandleEvent({TCBehaviorEvent::kActionSucceeded, 12, nullptr});
+    EXPECT_EQ(charge.chargeState, c.stateAfter) << c.state;
+    EXPECT_EQ(charge.actionId, c.actionAfter) << c.state;
+  }
+}
+
+// Bound to a resource of another class, or to none, the maximum is the
+// default 5.
+TEST_F(Unicorns, WithoutItsOwnResourceTheMaximumIsFive) {
+  TChargeBR plain;
+  charge.resource = &plain;
+  EXPECT_EQ(charge.MaxEnemiesNearby(), 5);
+  charge.resource = nullptr;
+  EXPECT_EQ(charge.MaxEnemiesNearby(), 5);
+  charge.resource = &own;
+  own.maxEnemiesNearby = 2;
+  EXPECT_EQ(charge.MaxEnemiesNearby(), 2);
 }
 
 TEST(UnicornChargeResource, TheMaximumIsStoredUnclampedAsSixty) {

@@ -204,6 +204,11 @@ TEST_F(Morphs, TheTargetMustBeACharacterResourceWithTheAppearance) {
   EXPECT_EQ(morph.target, nullptr);
   EXPECT_TRUE(morph.SetMorphTarget(5791, 3, nullptr));
   EXPECT_EQ(morph.target, &target);
+  EXPECT_TRUE(morph.CanStart());
+  TCAppearance* look = morph.targetAppearance;
+  morph.targetAppearance = nullptr;
+  EXPECT_FALSE(morph.CanStart()) << "a kind without its look";
+  morph.targetAppearance = look;
   EXPECT_TRUE(morph.CanRunOn(character));
   character->dead = 1;
   EXPECT_TRUE(morph.CanRunOn(character)) << "a dead character still morphs";
@@ -274,6 +279,13 @@ TEST_F(Morphs, AFailedSpawnPutsTheOldCharacterBackAsItWas) {
   EXPECT_EQ(character->GetGroup(), group.As<TGroupE>());
   EXPECT_EQ(group.As<TGroupE>()->GetLeader(), character);
   EXPECT_EQ(Replacement(), nullptr);
+  // With the look the kind lists, the replacement is made and says so.
+  morph.targetAppearance = target.FindAppearance(3);
+  EXPECT_TRUE(morph.ReplaceCharacter());
+  TCharacterE* fresh = Replacement();
+  ASSERT_NE(fresh, nullptr);
+  group.As<TGroupE>()->RemoveMember(fresh);
+  world.GetEntityManager().GetRoot().RemoveEntity(fresh);
 }
 
 TEST_F(Morphs, TheLevelScriptsRequestRefusesTheAvatarAndNegativeIds) {
