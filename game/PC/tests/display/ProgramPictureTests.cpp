@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -63,6 +64,7 @@
 #include "kz/Entity/KZDebugRender.h"
 #include "kz/Entity/KZImage.h"
 #include "kz/Network/KZNetworkControlThread.h"
+#include "kz/Script/KZScriptManager.h"
 #include "kz/Terrain/KZSkydome.h"
 #include "kz/World/KZScene.h"
 #include "kz/World/KZWorldTickHook.h"
@@ -83,6 +85,7 @@
 #include "render/Models/REModelComponent.h"
 #include "render/Models/REModelResource.h"
 #include "render/Scene/RECamera.h"
+#include "game/Behaviors/Charges/AttackMoveBehavior.h"
 #include "game/Behaviors/Combat/AttachBehavior.h"
 #include "testsupport/DebugCapture.h"
 #include "testsupport/ReferencePicture.h"
@@ -98,6 +101,7 @@
 #include "ui/Widgets/ModelControl.h"
 #include "testsupport/SampleProps.h"
 #include "testsupport/SampleHealer.h"
+#include "testsupport/SampleLeaper.h"
 #include "testsupport/SampleAttach.h"
 #include "testsupport/SamplePursuit.h"
 #include "testsupport/SampleFire.h"
@@ -1244,6 +1248,99 @@ TEST_F(ProgramPictures, TheRiderOnItsStrollingHostInAFixedCamerasView) {
   plat::gfx::Image shot;
   ASSERT_TRUE(run_->Screenshot("Rider", &shot));
   EXPECT_TRUE(testsupport::HasMoreThanOneColour(shot.levels[0].View(shot.format)));
+  client->cameraManager->StopFixed();
+}
+
+// The leaper's attack move as the simulation runs it: where it stands, in
+// flight (its state) or not, and the level script's "AttackMoveTo" asked
+// for it in the simulation's tick. Its jump lands it with its node move
+// pending (the character keeps no deferred node setting yet), which keeps
+// its attack move from applying again after the map's first leap: it is
+// settled on its node first, as a walk would settle it.
+struct LeapWatch {
+  std::mutex lock;
+  bool ask = false;
+  int32_t asked = 0;
+  bool flying = false;
+  int32_t flights = 0;
+  TEVector3 at = {0.0f, 0.0f, 0.0f};
+};
+
+void WatchTheLeap(void* context, TKZWorld* world, TKZSimulationData*) {
+  auto* leaper = dynamic_cast<TCharacterE*>(world->GetEntityManager().FindEntityById(sample::kLeaperId));
+  if (!leaper) return;
+  auto* seen = static_cast<LeapWatch*>(context);
+  std::lock_guard<std::mutex> guard(seen->lock);
+  if (seen->ask) {
+    seen->ask = false;
+    if (leaper->snapState == 1) leaper->SnapToNode(false);
+    char script[64];
+    std::snprintf(script, sizeof(script), "AttackMoveTo('#%x')", static_cast<unsigned>(sample::kLeaperId));
+    if (TKZScriptManager* scripts = world->GetScriptManager();
+        scripts && scripts->ExecuteScriptText(nullptr, script, nullptr, nullptr) == 0)
+      ++seen->asked;
+  }
+  auto* move = dynamic_cast<const TAttackMoveB*>(leaper->behaviorManager.GetRunning());
+  const bool flying = move && move->state == TAttackMoveB::kFlight;
+  if (flying && !seen->flying) ++seen->flights;
+  seen->flying = flying;
+  if (!flying) seen->at = leaper->GetWorldTransform().position;
+}
+
+// The leaper in the air beside its enemies, through the client's fixed
+// camera set low south of where it stands: the level script's "AttackMoveTo"
+// sends it off, and the frame is taken once its image is drawn off the
+// ground while the attack move's flight runs (a flight missed: asked again).
+TEST_F(ProgramPictures, TheLeaperInTheAirBesideItsEnemiesInAFixedCamerasView) {
+  TClient* client = PlayingClient();
+  ASSERT_NE(client, nullptr);
+  auto* scene = static_cast<TScene*>(client->GetScene());
+  LeapWatch seen;
+  SetWorldTickHook(&WatchTheLeap, &seen);
+  const auto leaperImage = [&] {
+    return dynamic_cast<TCharacterI*>(scene->GetImageManager().FindImageById(sample::kLeaperId));
+  };
+  const auto airborne = [&] {
+    TCharacterI* image = leaperImage();
+    std::lock_guard<std::mutex> guard(seen.lock);
+    if (!image || !seen.flying) return false;
+    const TEVector3& at = image->transform.position;
+    return at.y > sample::ReliefHeight(at.x, at.z) + 0.4f;
+  };
+  plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
+  bool pictured = false;
+  for (int32_t attempt = 0; attempt < 5 && !pictured; ++attempt) {
+    run_->Frames(5);
+    int32_t flightsBefore = 0;
+    TEVector3 from;
+    {
+      std::lock_guard<std::mutex> guard(seen.lock);
+      flightsBefore = seen.flights;
+      from = seen.at;
+      seen.ask = true;
+    }
+    const float ground = sample::ReliefHeight(from.x, from.z);
+    StartFixedCamera(client, {from.x, ground + 0.6f, from.z - 6.0f}, {from.x, ground + 1.2f, from.z}, 1.2f);
+    const auto ended = [&] {
+      std::lock_guard<std::mutex> guard(seen.lock);
+      return seen.flights > flightsBefore && !seen.flying;
+    };
+    if (!run_->FramesUntil([&] { return airborne() || ended(); }) || !airborne()) continue;
+    TCharacterI* image = leaperImage();
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(image->InViewSet()) << "the leaper in the camera's view";
+    // How far into its flight the frame comes follows how ticks and frames
+    // interleave: a share of the picture may differ.
+    run_->ExpectPicture("LeaperFlight", true, 0.1);
+    pictured = true;
+  }
+  plat::SetFixedClockStep(kFrameStepMicroseconds);
+  SetWorldTickHook(nullptr, nullptr);
+  {
+    std::lock_guard<std::mutex> guard(seen.lock);
+    EXPECT_GE(seen.asked, 1) << "the script's attack move was asked";
+  }
+  EXPECT_TRUE(pictured) << "the leaper was never seen in the air";
   client->cameraManager->StopFixed();
 }
 
