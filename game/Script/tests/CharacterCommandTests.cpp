@@ -5,7 +5,6 @@
 // aimed at the way-point named.
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
 
 #include "game/Behaviors/Charges/AttackMoveBehavior.h"
@@ -13,30 +12,15 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Resources/tests/SystemPackLibrary.h"
-#include "game/Entity/LocalEntity.h"
 #include "game/Objects/Markers/WaypointMarkers.h"
-#include "game/Script/GameScriptCommands.h"
-#include "game/World/World.h"
-#include "kz/Entity/KZEntityAlias.h"
-#include "kz/Script/KZScriptManager.h"
-#include "kz/World/KZMap.h"
-#include "kz/World/tests/WorldTestDoubles.h"
+#include "game/Script/tests/ScriptCommandFixture.h"
 
 namespace character_command_tests {
 
-class CharacterCommandTest : public ::testing::Test {
+class CharacterCommandTest : public scripttest::ScriptCommandFixture {
  protected:
   void SetUp() override {
-    worldtest::RegisterWorldTestClasses();
-    RegisterLocalEntityClasses();
-    InstallGameScriptCommands();
-    ASSERT_EQ(0, map.Create(16, 16));
-    TKZWorldAttachRecord record;
-    record.map = &map;
-    ASSERT_EQ(0, world.AttachMap(record));
-    map.SetMapWorld(&world);
-    manager = world.GetScriptManager();
-    manager->Open();
+    ScriptCommandFixture::SetUp();
     ASSERT_TRUE(library.ready);
     kind.SetId(5790);
     beast.SetId(5791);
@@ -78,21 +62,11 @@ class CharacterCommandTest : public ::testing::Test {
   }
   void TearDown() override {
     for (TCharacterE* one : {character, static_cast<TCharacterE*>(avatar)}) one->behaviorManager.Clear();
-    for (TKZEntity* e : aliased) UnregisterEntityAlias(e, &world.GetEntityManager().GetAliasTable());
-    manager->Close();
-    map.SetMapWorld(nullptr);
+    ScriptCommandFixture::TearDown();
     characterRef.ReleaseRef();
     avatarRef.ReleaseRef();
     library.library->RemoveResource(&beast);
     library.library->RemoveResource(&kind);
-  }
-  void Alias(TKZEntity* entity, const char* alias) {
-    SetAliasText(entity->alias, alias);
-    ASSERT_TRUE(RegisterEntityAlias(entity, &world.GetEntityManager().GetAliasTable()));
-    aliased.push_back(entity);
-  }
-  void Run(const std::string& text) {
-    EXPECT_EQ(0, manager->ExecuteScriptText(nullptr, text.c_str(), nullptr, nullptr)) << text;
   }
   const TMorphB* Queued(TCharacterE* who) {
     if (who->behaviorManager.GetQueueCount() != 1) return nullptr;
@@ -101,16 +75,12 @@ class CharacterCommandTest : public ::testing::Test {
 
   characterstest::SystemPackLibrary library;
   TCharacterR kind, beast;
-  TWorld world;
-  TKZMap map;
-  TKZScriptManager* manager = nullptr;
   TERef characterRef, avatarRef, groupRef, waypointRef;
   TWaypointMarkerOE* waypoint = nullptr;
   std::vector<TAttackMoveBR*> moves;
   TCharacterE* character = nullptr;
   TAvatarE* avatar = nullptr;
   TGroupE* group = nullptr;
-  std::vector<TKZEntity*> aliased;
 };
 
 TEST_F(CharacterCommandTest, QueuesTheMorphWithTheNamedKindLookAndGroup) {

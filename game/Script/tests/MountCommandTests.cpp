@@ -12,6 +12,7 @@
 #include "game/Player/Player.h"
 #include "game/Script/GameScriptCommands.h"
 #include "game/Script/MountCommands.h"
+#include "game/Script/tests/ScriptCommandFixture.h"
 #include "game/World/World.h"
 #include "kz/Entity/KZEntityAlias.h"
 #include "kz/Script/KZScriptManager.h"
@@ -34,19 +35,10 @@ TEST(ScriptDismountDelay, SecondsSaturateAndNaNGivesZero) {
   for (const auto& c : cases) EXPECT_EQ(c.delay, ScriptDismountDelay(c.seconds)) << c.seconds;
 }
 
-class MountCommandTest : public ::testing::Test {
+class MountCommandTest : public scripttest::ScriptCommandFixture {
  protected:
   void SetUp() override {
-    worldtest::RegisterWorldTestClasses();
-    RegisterLocalEntityClasses();
-    InstallGameScriptCommands();
-    ASSERT_EQ(0, map.Create(16, 16));
-    TKZWorldAttachRecord record;
-    record.map = &map;
-    ASSERT_EQ(0, world.AttachMap(record));
-    map.SetMapWorld(&world);
-    manager = world.GetScriptManager();
-    manager->Open();
+    ScriptCommandFixture::SetUp();
     riderRef.Adopt(new TCharacterE);
     rider = riderRef.As<TCharacterE>();
     rider->id = 0x2a;
@@ -69,33 +61,13 @@ class MountCommandTest : public ::testing::Test {
   void TearDown() override {
     rider->riddenCharacter.ReleaseRef();
     mount->rider.ReleaseRef();
-    for (TKZEntity* e : aliased) UnregisterEntityAlias(e, &world.GetEntityManager().GetAliasTable());
-    manager->Close();
-    map.SetMapWorld(nullptr);
+    ScriptCommandFixture::TearDown();
   }
-  void Alias(TKZEntity* entity, const char* alias) {
-    SetAliasText(entity->alias, alias);
-    ASSERT_TRUE(RegisterEntityAlias(entity, &world.GetEntityManager().GetAliasTable()));
-    aliased.push_back(entity);
-  }
-  void Run(const std::string& text) {
-    EXPECT_EQ(0, manager->ExecuteScriptText(nullptr, text.c_str(), nullptr, nullptr)) << text;
-  }
-  bool Returns(const std::string& text) {
-    uint8_t flag = 0;
-    EXPECT_EQ(0, manager->ExecuteScriptText(nullptr, text.c_str(), &flag, nullptr)) << text;
-    return flag != 0;
-  }
-
-  TWorld world;
-  TKZMap map;
-  TKZScriptManager* manager = nullptr;
   TERef riderRef, walkerRef, mountRef, groupRef;
   TCharacterE* rider = nullptr;
   TCharacterE* walker = nullptr;
   TMountableCharacterE* mount = nullptr;
   TGroupE* group = nullptr;
-  std::vector<TKZEntity*> aliased;
 };
 
 TEST_F(MountCommandTest, DismountMarksTheRiderAndGivesTheMountItsWait) {
