@@ -108,7 +108,8 @@ TEST_F(CharacterCommandTest, QueuesNothingForTheAvatarNegativeIdsOrWhatIsNotTher
   } cases[] = {{"Morph('HERO', 5791, 3)", avatar},       {"Morph('SHIFTER', -1, 3)", character},
                {"Morph('SHIFTER', 5791, -3)", character}, {"Morph('SHIFTER', 5791, 4)", character},
                {"Morph('SHIFTER', 12345, 3)", character}, {"Morph('SHIFTER', 5790, 3)", character},
-               {"Morph('NOBODY', 5791, 3)", character},   {"Morph('PACK', 5791, 3)", character}};
+               {"Morph('NOBODY', 5791, 3)", character},   {"Morph('PACK', 5791, 3)", character},
+               {"Morph('SHIFTER', 'beast', {})", character}, {"Morph()", character}};
   for (const auto& c : cases) {
     Run(c.script);
     EXPECT_EQ(c.who->behaviorManager.GetQueueCount(), 0) << c.script;
@@ -144,6 +145,7 @@ TEST_F(CharacterCommandTest, AttackMoveToQueuesTheKindsAttackMoveTowardsTheWaypo
   // No attack move of that name, or no character: nothing queued.
   Run("AttackMoveTo('SHIFTER', 'POST', 1, 'DIVE')");
   Run("AttackMoveTo('NOBODY', 'POST', 1)");
+  Run("AttackMoveTo()");
   EXPECT_EQ(character->behaviorManager.GetQueueCount(), 0);
 }
 
