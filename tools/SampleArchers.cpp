@@ -20,20 +20,15 @@
 #include "testsupport/SampleCharacters.h"
 #include "tools/SampleCharacters.h"
 #include "tools/SampleContent.h"
+#include "tools/SampleKinds.h"
 
 namespace sample {
 namespace {
 
 constexpr int32_t kShootBehaviorId = 1;
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "vtpack: sample archers: %s\n", message.c_str());
-  return 1;
-}
+int Fail(const std::string& message) { return SampleKindsFail("archers", message); }
 
-std::string CharacterReference(const char* name) {
-  return "[" + std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], kCharacterPackNumber)) + "]" + name;
-}
 std::string ArcherReference(const char* name) {
   return "[" + std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], kArcherPackNumber)) + "]" + name;
 }
@@ -43,7 +38,7 @@ TERef NewArrow() {
   TERef held;
   held.Adopt(new TArrowPR);
   auto* arrow = held.As<TArrowPR>();
-  arrow->modelLink.SetTargetByName(CharacterReference("CRATE_MODEL").c_str());
+  arrow->modelLink.SetTargetByName(SampleCharacterLink("CRATE_MODEL").c_str());
   arrow->scale = 0.15f;
   arrow->launchSpeed = kArrowSpeed;
   arrow->gravity = 1;
@@ -63,7 +58,7 @@ void SetRangedSkill(TCBoltSR* skill, int32_t id, int32_t mana, float refire, int
   skill->skillId = id;
   skill->name = id == kBoltSkillId ? "Bolt" : "MultiBolt";
   skill->mana = mana;
-  skill->animation.GetAnimationResourceLink()->SetTargetByName(CharacterReference("GESTURE").c_str());
+  skill->animation.GetAnimationResourceLink()->SetTargetByName(SampleCharacterLink("GESTURE").c_str());
   skill->triggerMoment = kSkillTriggerMoment;
   skill->interruptMoment = kSkillTriggerMoment;
   skill->triggerSource = {0.0f, 0.8f, 0.4f};

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "game/Actions/Items/EquipActions.h"
 #include "game/Behaviors/Reactions/FleeBehaviors.h"
@@ -21,6 +22,7 @@
 #include "testsupport/SampleHazards.h"
 #include "tools/SampleCharacters.h"
 #include "tools/SampleContent.h"
+#include "tools/SampleKinds.h"
 #include "tools/SampleCustomObjects.h"
 
 namespace sample {
@@ -35,15 +37,7 @@ constexpr int32_t kAvoidBehaviorId = 1;
 // The drunkard, its beer, the avoider, its bomb and the drunkard's food.
 constexpr int32_t kPlaced = 5;
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "vtpack: sample flight: %s\n", message.c_str());
-  return 1;
-}
-
-// Links into the characters' pack (its body, animations and crate model).
-std::string CharacterReference(const char* name) {
-  return "[" + std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], kCharacterPackNumber)) + "]" + name;
-}
+int Fail(const std::string& message) { return SampleKindsFail("flight", message); }
 
 template <class T>
 T* AddAction(TCharacterR* kind, int32_t id, const char* name) {
@@ -52,7 +46,7 @@ T* AddAction(TCharacterR* kind, int32_t id, const char* name) {
   auto* action = made.As<T>();
   action->actionId = id;
   action->name = name;
-  action->animation.GetAnimationResourceLink()->SetTargetByName(CharacterReference("GESTURE").c_str());
+  action->animation.GetAnimationResourceLink()->SetTargetByName(SampleCharacterLink("GESTURE").c_str());
   kind->actionList.Add(action);
   return action;
 }
@@ -65,7 +59,7 @@ bool AddWalk(TCharacterR* kind) {
   walk->name = "Walk";
   walk->mode = 1;
   walk->weaponMask = 0xffffffffu;
-  walk->animation.SetTargetByName(CharacterReference("IDLE").c_str());
+  walk->animation.SetTargetByName(SampleCharacterLink("IDLE").c_str());
   kind->actionList.Add(walk);
   return true;
 }
@@ -141,7 +135,7 @@ TERef NewBeer() {
   TERef held;
   held.Adopt(new TBeerIR);
   auto* beer = held.As<TBeerIR>();
-  beer->modelLink.SetTargetByName(CharacterReference("CRATE_MODEL").c_str());
+  beer->modelLink.SetTargetByName(SampleCharacterLink("CRATE_MODEL").c_str());
   TERef drunk;
   drunk.Adopt(new TCDrunkEffectR);
   drunk.As<TCDrunkEffectR>()->duration = kDrunkSeconds;
@@ -152,7 +146,7 @@ TERef NewBeer() {
 TERef NewFood() {
   TERef held;
   held.Adopt(new TFoodIR);
-  held.As<TFoodIR>()->modelLink.SetTargetByName(CharacterReference("CRATE_MODEL").c_str());
+  held.As<TFoodIR>()->modelLink.SetTargetByName(SampleCharacterLink("CRATE_MODEL").c_str());
   return held;
 }
 
@@ -160,7 +154,7 @@ TERef NewBomb() {
   TERef held;
   held.Adopt(new TExplosiveIR);
   auto* bomb = held.As<TExplosiveIR>();
-  bomb->modelLink.SetTargetByName(CharacterReference("CRATE_MODEL").c_str());
+  bomb->modelLink.SetTargetByName(SampleCharacterLink("CRATE_MODEL").c_str());
   bomb->triggerType = kTriggerActivation;
   bomb->fuseTime = kBombFuseSeconds;
   bomb->damageRadius = kBombDamageRadius;
@@ -172,20 +166,10 @@ TERef NewBomb() {
 }
 
 int WritePack(int32_t ids[kPlaced]) {
-  TKZResourcePack pack;
-  pack.AssignPackNumber(kFlightPackNumber);
-  pack.SetPackName("SampleFlight");
-  pack.SetNextResourceNumber(kMinNextResourceNumber);
-  pack.SetFilePath((std::string("C:\\") + kFlightPackPath).c_str());
-  TERef made[kPlaced] = {NewDrunkard(), NewBeer(), NewAvoider(), NewBomb(), NewFood()};
-  const char* names[kPlaced] = {"DRUNKARD", "BEER", "BOMB_AVOIDER", "BOMB", "FOOD"};
-  for (int32_t i = 0; i < kPlaced; ++i) {
-    if (!made[i]) return Fail(std::string("cannot make ") + names[i]);
-    ids[i] = AddToPackLibrary(pack, made[i], names[i]);
-    if (ids[i] < 0) return Fail(std::string("cannot add ") + names[i]);
-  }
-  if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kFlightPackPath);
-  return 0;
+  std::vector<SampleKindEntry> made = {{NewDrunkard(), "DRUNKARD", &ids[0]}, {NewBeer(), "BEER", &ids[1]},
+                                       {NewAvoider(), "BOMB_AVOIDER", &ids[2]}, {NewBomb(), "BOMB", &ids[3]},
+                                       {NewFood(), "FOOD", &ids[4]}};
+  return WriteSampleKindPack("flight", kFlightPackNumber, "SampleFlight", kFlightPackPath, made);
 }
 
 int Place(const char* mapPath, const int32_t ids[kPlaced]) {

@@ -18,6 +18,7 @@
 #include "testsupport/SampleCharacters.h"
 #include "tools/SampleCharacters.h"
 #include "tools/SampleContent.h"
+#include "tools/SampleKinds.h"
 #include "tools/SampleCustomObjects.h"
 
 namespace sample {
@@ -25,18 +26,11 @@ namespace {
 
 constexpr int32_t kPoseAction = 1;  // the sample kinds' idle pose
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "vtpack: sample formation: %s\n", message.c_str());
-  return 1;
-}
+int Fail(const std::string& message) { return SampleKindsFail("formation", message); }
 
 struct PackIds {
   int32_t formation = -1, soldier = -1, raider = -1, waypoint = -1;
 };
-
-std::string CharacterReference(const char* name) {
-  return "[" + std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], kCharacterPackNumber)) + "]" + name;
-}
 
 // A soldier: the sample's body and pose, a walk and a run on the idle
 // animation (move kinds 1 and 2), all three in its "_DEFAULT_" set.
@@ -54,7 +48,7 @@ TERef NewSoldier() {
     move->name = name;
     move->mode = mode;
     move->weaponMask = 0xffffffffu;
-    move->animation.SetTargetByName(CharacterReference("IDLE").c_str());
+    move->animation.SetTargetByName(SampleCharacterLink("IDLE").c_str());
     kind->actionList.Add(move);
   }
   return AddDefaultSet(kind, {kSoldierWalkActionId, kSoldierRunActionId, kPoseAction}) ? held : TERef();

@@ -22,6 +22,7 @@
 #include "testsupport/SampleReactions.h"
 #include "tools/SampleCharacters.h"
 #include "tools/SampleContent.h"
+#include "tools/SampleKinds.h"
 #include "tools/SampleCustomObjects.h"
 
 namespace sample {
@@ -34,14 +35,7 @@ constexpr int32_t kEnemySpottedBehaviorId = 4;
 constexpr int32_t kSubduedActionId = 5;
 constexpr int32_t kStandUpActionId = 6;
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "vtpack: sample reactions: %s\n", message.c_str());
-  return 1;
-}
-
-std::string CharacterReference(const char* name) {
-  return "[" + std::to_string(PackLibraryNameNumber(kBuiltInLibraryNumbers[0], kCharacterPackNumber)) + "]" + name;
-}
+int Fail(const std::string& message) { return SampleKindsFail("reactions", message); }
 
 bool AddWalk(TCharacterR* kind) {
   TERef made;
@@ -51,7 +45,7 @@ bool AddWalk(TCharacterR* kind) {
   walk->name = "Walk";
   walk->mode = 1;
   walk->weaponMask = 0xffffffffu;
-  walk->animation.SetTargetByName(CharacterReference("IDLE").c_str());
+  walk->animation.SetTargetByName(SampleCharacterLink("IDLE").c_str());
   kind->actionList.Add(walk);
   return true;
 }
@@ -84,7 +78,7 @@ bool AddCaptivePoses(TCharacterR* kind) {
   subdued->actionId = kSubduedActionId;
   subdued->name = "Subdued";
   for (TKZAnimationLink& stage : subdued->animations)
-    stage.GetAnimationResourceLink()->SetTargetByName(CharacterReference("GESTURE").c_str());
+    stage.GetAnimationResourceLink()->SetTargetByName(SampleCharacterLink("GESTURE").c_str());
   kind->actionList.Add(subdued);
   TERef standHeld;
   CreateObjectByClassId(TCStandUpAR::kClassId, standHeld);
@@ -93,7 +87,7 @@ bool AddCaptivePoses(TCharacterR* kind) {
   stand->actionId = kStandUpActionId;
   stand->name = "Stand Up";
   for (TKZAnimationLink* link : {&stand->forwardAnimation, &stand->backwardAnimation, &stand->kneltAnimation})
-    link->GetAnimationResourceLink()->SetTargetByName(CharacterReference("GESTURE").c_str());
+    link->GetAnimationResourceLink()->SetTargetByName(SampleCharacterLink("GESTURE").c_str());
   kind->actionList.Add(stand);
   return true;
 }
