@@ -11,6 +11,7 @@
 #include "game/Player/Player.h"
 #include "game/Script/CameraCommands.h"
 #include "game/Script/GameScriptCommands.h"
+#include "game/Script/tests/ScriptCommandFixture.h"
 #include "game/World/World.h"
 #include "kz/Entity/KZEntityAlias.h"
 #include "kz/Script/KZScriptManager.h"
@@ -46,19 +47,10 @@ uint32_t FloatBits(float f) {
   return u;
 }
 
-class CameraCommandTest : public ::testing::Test {
+class CameraCommandTest : public scripttest::ScriptCommandFixture {
  protected:
   void SetUp() override {
-    worldtest::RegisterWorldTestClasses();
-    RegisterLocalEntityClasses();
-    InstallGameScriptCommands();
-    ASSERT_EQ(0, map.Create(16, 16));
-    TKZWorldAttachRecord record;
-    record.map = &map;
-    ASSERT_EQ(0, world.AttachMap(record));
-    map.SetMapWorld(&world);
-    manager = world.GetScriptManager();
-    manager->Open();
+    ScriptCommandFixture::SetUp();
     TKZWorldClockHooks hooks;
     hooks.postEntityCommand = &RecordPost;
     SetWorldClockHooks(&hooks);
@@ -66,29 +58,18 @@ class CameraCommandTest : public ::testing::Test {
     playerRef.Adopt(new TPlayerE);
     player = playerRef.As<TPlayerE>();
     player->id = 7;
-    SetAliasText(player->alias, "PLAYER1");
-    ASSERT_TRUE(RegisterEntityAlias(player, &world.GetEntityManager().GetAliasTable()));
+    Alias(player, "PLAYER1");
     targetRef.Adopt(new TLocalEntity);
     target = targetRef.As<TLocalEntity>();
     target->id = 42;
-    SetAliasText(target->alias, "TOWER");
-    ASSERT_TRUE(RegisterEntityAlias(target, &world.GetEntityManager().GetAliasTable()));
+    Alias(target, "TOWER");
   }
   void TearDown() override {
-    UnregisterEntityAlias(target, &world.GetEntityManager().GetAliasTable());
-    UnregisterEntityAlias(player, &world.GetEntityManager().GetAliasTable());
     TKZWorldClockHooks none;
     SetWorldClockHooks(&none);
-    manager->Close();
-    map.SetMapWorld(nullptr);
-  }
-  void Run(const std::string& text) {
-    EXPECT_EQ(0, manager->ExecuteScriptText(nullptr, text.c_str(), nullptr, nullptr)) << text;
+    ScriptCommandFixture::TearDown();
   }
 
-  TWorld world;
-  TKZMap map;
-  TKZScriptManager* manager = nullptr;
   TERef playerRef, targetRef;
   TPlayerE* player = nullptr;
   TLocalEntity* target = nullptr;

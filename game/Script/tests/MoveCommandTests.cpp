@@ -14,6 +14,7 @@
 #include "game/Objects/Markers/WaypointMarkers.h"
 #include "game/Script/GameScriptCommands.h"
 #include "game/Script/MoveCommands.h"
+#include "game/Script/tests/ScriptCommandFixture.h"
 #include "game/World/World.h"
 #include "kz/Entity/KZEntityAlias.h"
 #include "kz/Entity/KZEntityResource.h"
@@ -67,19 +68,10 @@ TEST(PlummetVelocity, AngleZeroIsHorizontalAndBeyondAQuarterTurnVertical) {
   EXPECT_EQ(0.0f, same.z);
 }
 
-class MoveCommandTest : public ::testing::Test {
+class MoveCommandTest : public scripttest::ScriptCommandFixture {
  protected:
   void SetUp() override {
-    worldtest::RegisterWorldTestClasses();
-    RegisterLocalEntityClasses();
-    InstallGameScriptCommands();
-    ASSERT_EQ(0, map.Create(16, 16));
-    TKZWorldAttachRecord record;
-    record.map = &map;
-    ASSERT_EQ(0, world.AttachMap(record));
-    map.SetMapWorld(&world);
-    manager = world.GetScriptManager();
-    manager->Open();
+    ScriptCommandFixture::SetUp();
     a = Make<TCharacterE>("A", 0, 0);
     b = Make<TCharacterE>("B", 1, 0);
     group = Make<TGroupE>("BAND", 0, 0);
@@ -93,12 +85,10 @@ class MoveCommandTest : public ::testing::Test {
       if (c->scriptedMove) c->FreeScriptedMove();
     group->RemoveMember(a);
     group->RemoveMember(b);
-    for (TKZEntity* e : aliased) UnregisterEntityAlias(e, &world.GetEntityManager().GetAliasTable());
     for (TERef& r : held)
       if (auto* w = r.As<TWaypointMarkerOE>(); w && w->IsKindOf(TWaypointMarkerOE::kClassId))
         for (auto& link : w->nextWaypoints) link.target.ReleaseRef();
-    manager->Close();
-    map.SetMapWorld(nullptr);
+    ScriptCommandFixture::TearDown();
   }
   template <class T>
   T* Make(const char* alias, float x, float z) {
@@ -107,23 +97,12 @@ class MoveCommandTest : public ::testing::Test {
     T* e = held.back().template As<T>();
     e->id = static_cast<int32_t>(held.size());
     if constexpr (std::is_base_of_v<TKZLocalEntity, T>) e->worldTransform.position = {x, 0.0f, z};
-    if (alias) {
-      SetAliasText(e->alias, alias);
-      EXPECT_TRUE(RegisterEntityAlias(e, &world.GetEntityManager().GetAliasTable()));
-      aliased.push_back(e);
-    }
+    if (alias) Alias(e, alias);
     return e;
-  }
-  void Run(const std::string& text) {
-    EXPECT_EQ(0, manager->ExecuteScriptText(nullptr, text.c_str(), nullptr, nullptr)) << text;
   }
   static TKZEntity* TargetOf(TCharacterE* c) { return c->scriptedMove ? c->scriptedMove->target.As<TKZEntity>() : nullptr; }
 
-  TWorld world;
-  TKZMap map;
-  TKZScriptManager* manager = nullptr;
   std::vector<TERef> held;
-  std::vector<TKZEntity*> aliased;
   TCharacterE* a = nullptr;
   TCharacterE* b = nullptr;
   TGroupE* group = nullptr;
