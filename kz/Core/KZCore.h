@@ -270,6 +270,9 @@ class TKZCore : public TEObject {
   bool IsMultiCore() const { return multiCore_.load(std::memory_order_acquire) != 0; }
   const TEString& GetBasePath() const { return basePath_; }
   int64_t GetSimulatedTime() const { return simulatedTime_; }
+  // Main thread only: moves the clock the scenes run on, so that a run can
+  // start its play at a time that does not follow how long the load took.
+  void SetSimulatedTime(int64_t time) { simulatedTime_ = time; }
   int32_t GetCoreFlags() const { return rings_.GetCoreFlags(); }
   int32_t GetMainThreadActivity() const { return rings_.GetMainThreadActivity(); }
   TEString& GetLoadingMapName() { return rings_.GetLoadingMapName(); }

@@ -323,7 +323,7 @@ TEST_F(ProgramPictures, TheForwardKeyWalksTheAvatarAndTheCameraFollows) {
   const TEVector3 end = avatarPosition();
   EXPECT_GT(end.x - start.x, 2.5f) << "the walk along +x";
   EXPECT_NEAR(end.z, start.z, 0.5f);
-  run_->ExpectPicture("Walk", true, 0.03);  // the soil cover's plants, as for the play state
+  run_->ExpectPicture("Walk", true, 0.01);
 }
 
 // The compass in play after the walk: laid out in the HUD's lower left
@@ -343,9 +343,7 @@ TEST_F(ProgramPictures, TheCompassShowsTheAvatarAndTheTreasureInPlay) {
   EXPECT_EQ(compass.Bottom() - compass.Top(), compass.Right() - compass.Left()) << "a square";
   EXPECT_GT(compass.Radius(), 0.0f);
   EXPECT_EQ(scene->GetMarkerSelection().GetCount(), 2) << "the avatar's marker and the treasure's";
-  // The water in view ripples with the characters wading out of view; how far
-  // they have come at this frame varies with the simulation thread's pace.
-  run_->ExpectPicture("Compass", true, 0.03);
+  run_->ExpectPicture("Compass", true, 0.01);
 }
 
 // The scripted input's events fed as the program's --input-script feeds
@@ -391,9 +389,7 @@ TEST_F(ProgramPictures, TheSampleMapsTerrainSkyAndWater) {
   EXPECT_GT(scene->GetTerrainScene()->GetActivePatchCount(), 0);
   EXPECT_TRUE(scene->GetTerrainScene()->GetLowTerrain().IsPresent());
   EXPECT_GT(scene->GetSoilCover().blockDraws, 0);
-  // The plants near the camera differ between runs by a few in a hundred
-  // of the picture's pixels (their blocks' vertices do not): 2 % may.
-  run_->ExpectPicture("Terrain", true, 0.02);
+  run_->ExpectPicture("Terrain", true, 0.01);
 
   // The thunder: a lightning of the set's ranges west of the start.
   PlayInput(*run_, TurnScript(*scene->GetCamera(), 2.69f, -40).c_str(), 20);
@@ -415,10 +411,7 @@ TEST_F(ProgramPictures, TheSampleMapsTerrainSkyAndWater) {
   // A few frames on, the flash it lit the sky with has faded.
   for (int32_t frame = 0; frame < 3; ++frame) run_->Frame();
   ASSERT_TRUE(inView());
-  // The plants near the camera differ as in the terrain's picture: 2 % may.
-  // The water in view ripples with the characters wading out of view; how far
-  // they have come at this frame varies with the simulation thread's pace.
-  run_->ExpectPicture("Sky", true, 0.08);
+  run_->ExpectPicture("Sky", true, 0.01);
 
   // The water beyond the map's western edge under the low sun; ripples
   // spreading on it.
@@ -432,9 +425,7 @@ TEST_F(ProgramPictures, TheSampleMapsTerrainSkyAndWater) {
   // The four live on; characters wading out of view may add their own.
   EXPECT_GE(scene->GetWaterRipples().GetLiveCount(), 4);
   EXPECT_EQ(1, scene->GetSunGlare().onScreen);
-  // The water in view ripples with the characters wading out of view; how far
-  // they have come at this frame varies with the simulation thread's pace.
-  run_->ExpectPicture("Water", true, 0.05);
+  run_->ExpectPicture("Water", true, 0.01);
   plat::SetFixedClockStep(kFrameStepMicroseconds);
   for (const std::string& message : run_->log_.Messages())
     EXPECT_EQ(message.find("missing!"), std::string::npos) << message;
@@ -517,9 +508,7 @@ TEST_F(ProgramPictures, TheArtistPropDrawsInItsMaterialNearAndFallsBackBeyondIts
 // client's fixed camera, 300 frames of 33 ms later: the villager strolling
 // about its home, the guard at its idles and the attacker, whose blows
 // have killed the enemy before it (its body gone), beyond the stage's far
-// side. Where the stroller stands
-// follows the ticks the load's frames ran, as many as the machine's speed
-// gives: a share of the picture may differ.
+// side.
 TEST_F(ProgramPictures, TheStrollerGuardAndAttackerInAFixedCamerasView) {
   TClient* client = PlayingClient();
   ASSERT_NE(client, nullptr);
@@ -541,9 +530,7 @@ TEST_F(ProgramPictures, TheStrollerGuardAndAttackerInAFixedCamerasView) {
   EXPECT_EQ(drawn, 3) << "the three in the camera's view";
   EXPECT_EQ(casting, 3) << "the three cast the sun's shadows";
   EXPECT_EQ(scene->GetImageManager().FindImageById(sample::kAttackedEnemyId), nullptr) << "the enemy's body is gone";
-  // The water in view ripples with the characters wading out of view; how far
-  // they have come at this frame varies with the simulation thread's pace.
-  run_->ExpectPicture("Behaviors", true, 0.08);
+  run_->ExpectPicture("Behaviors", true, 0.01);
   client->cameraManager->StopFixed();
 }
 
@@ -551,8 +538,7 @@ TEST_F(ProgramPictures, TheStrollerGuardAndAttackerInAFixedCamerasView) {
 // the avatar its mana first (a map started on its own leaves the tower's at
 // 0, as the campaign would fill it). The frame, through a fixed camera
 // beside the avatar, is taken once the whip has lashed, the avatar in its
-// cast gesture; which frame that is follows how ticks and frames
-// interleave, so a share of the picture may differ.
+// cast gesture.
 struct WhipSeen {
   std::mutex lock;
   bool prepared = false;
@@ -603,9 +589,7 @@ TEST_F(ProgramPictures, ATappedCastKeyWhipsInPlay) {
   plat::SetFixedClockStep(kFrameStepMicroseconds);
   ASSERT_TRUE(cast) << "the tap casts a whip";
   ASSERT_TRUE(lashed) << "the whip lashes at its key frame";
-  // The water in view ripples with the characters wading out of view; how far
-  // they have come at this frame varies with the simulation thread's pace.
-  run_->ExpectPicture("Whip", true, 0.15);
+  run_->ExpectPicture("Whip", true, 0.01);
   client->cameraManager->StopFixed();
 }
 
@@ -636,28 +620,24 @@ TEST_F(ProgramPictures, TheFormationsSoldiersStandInTheirRanks) {
     if (image && image->InViewSet()) ++drawn;
   }
   EXPECT_EQ(drawn, sample::kFormationSoldierCount) << "every soldier in the camera's view";
-  run_->ExpectPicture("Formation", true, 0.02);
+  run_->ExpectPicture("Formation", true, 0.01);
   client->cameraManager->StopFixed();
 }
 
 // The crate that lay on the basin's floor floats at the water's surface,
-// bobbing, with the dock on the shore behind it. Its bob follows the ticks
-// the machine's speed ran: a share of the picture may differ.
+// bobbing, with the dock on the shore behind it.
 TEST_F(ProgramPictures, TheBasinsCrateFloatsBesideTheDock) {
   TClient* client = PlayingClient();
   ASSERT_NE(client, nullptr);
   const float* crate = sample::kFloatingCratePosition;
   PictureFromFixedCamera(*run_, client, {crate[0] - 4.0f, 18.5f, crate[2] + 8.0f},
                          {sample::kDockPosition[0], 15.5f, sample::kDockPosition[2] + 6.0f}, 150);
-  // The water's ripples and the grass's sway follow the ticks run by the
-  // capture, which a loaded machine shifts: a wide share may differ.
-  run_->ExpectPicture("Afloat", true, 0.5);
+  run_->ExpectPicture("Afloat", true, 0.01);
   client->cameraManager->StopFixed();
 }
 
 // Two of the sample's minions brought onto the pressure plate every tick
-// press it down; the frame shows them on it. The minions' poses follow the
-// ticks the machine's speed ran: a share of the picture may differ.
+// press it down; the frame shows them on it.
 struct PlateDown {
   std::mutex lock;
   bool down = false;
@@ -701,9 +681,7 @@ TEST_F(ProgramPictures, TwoMinionsPressThePlateDown) {
                          {plate[0], plate[1] + 0.5f, plate[2]}, 10);
   SetWorldTickHook(nullptr, nullptr);
   ASSERT_TRUE(down) << "the plate went down";
-  // The water's ripples and the grass's sway follow the ticks run by the
-  // capture, which a loaded machine shifts: a wide share may differ.
-  run_->ExpectPicture("PlateDown", true, 0.2);
+  run_->ExpectPicture("PlateDown", true, 0.01);
   client->cameraManager->StopFixed();
 }
 
@@ -754,12 +732,7 @@ TEST_F(ProgramPictures, TheWindGrassBendsAboutTheStrollingVillagerBesideTheTrees
   auto* stroller = dynamic_cast<TCharacterI*>(scene->GetImageManager().FindImageById(sample::kStrollerId));
   ASSERT_NE(stroller, nullptr);
   EXPECT_TRUE(stroller->InViewSet());
-  // Where the villager and the chase passing by stand follows the ticks
-  // the machine's load ran (a loaded run differed in 4.2 % of the pixels):
-  // 6 % may.
-  // The water's ripples and the grass's sway follow the ticks run by the
-  // capture, which a loaded machine shifts: a wide share may differ.
-  run_->ExpectPicture("WindGrass", true, 0.15);
+  run_->ExpectPicture("WindGrass", true, 0.01);
   client->cameraManager->StopFixed();
   for (const std::string& message : run_->log_.Messages()) {
     EXPECT_EQ(message.find("Shader compile error"), std::string::npos) << message;
@@ -789,9 +762,7 @@ TEST_F(ProgramPictures, TheSpikePlateLeavesTheBarrelsWreckOnIt) {
   auto* barrel = dynamic_cast<TDamageOI*>(scene->GetImageManager().FindImageById(sample::kBarrelId));
   ASSERT_NE(barrel, nullptr);
   EXPECT_EQ(barrel->alive, 0) << "the view hands the image the death";
-  // The water's ripples and the grass's sway follow the ticks run by the
-  // capture, which a loaded machine shifts: a wide share may differ.
-  run_->ExpectPicture("Wreck", true, 0.2);
+  run_->ExpectPicture("Wreck", true, 0.01);
   client->cameraManager->StopFixed();
 }
 
@@ -817,9 +788,7 @@ TEST_F(ProgramPictures, TheHaystackAndThePineStandBurntAfterTheFire) {
   ASSERT_NE(pine, nullptr);
   EXPECT_EQ(pine->normalMapping, Display().GetGraphicsDetail().normalMapping ? 1 : 0)
       << "the tree draws by the detail level's normal mapping";
-  // The barrel's wreck, the minion on the plate and the water follow the
-  // ticks the capture ran: a wide share may differ.
-  run_->ExpectPicture("BurntFire", true, 0.2);
+  run_->ExpectPicture("BurntFire", true, 0.01);
   client->cameraManager->StopFixed();
 }
 
@@ -898,8 +867,7 @@ TEST_F(ProgramPictures, TheFurredCreatureVisionPoolReliefWallAndWaterfall) {
 
 // The sample's drunkard and bomb avoider through the client's fixed camera,
 // 400 frames of 33 ms later: the drunkard where its pee walk took it after
-// its beer, the avoider off beyond the burning bomb's blast. Where they
-// stand follows the ticks the load's frames ran: a share may differ.
+// its beer, the avoider off beyond the burning bomb's blast.
 TEST_F(ProgramPictures, TheDrunkardAndTheBombAvoiderInAFixedCamerasView) {
   TClient* client = PlayingClient();
   ASSERT_NE(client, nullptr);
@@ -917,14 +885,13 @@ TEST_F(ProgramPictures, TheDrunkardAndTheBombAvoiderInAFixedCamerasView) {
     if (image && image->InViewSet()) ++drawn;
   }
   EXPECT_EQ(drawn, 2) << "both in the camera's view";
-  run_->ExpectPicture("DrunkardAndAvoider", true, 0.02);
+  run_->ExpectPicture("DrunkardAndAvoider", true, 0.01);
   client->cameraManager->StopFixed();
 }
 
 // The pursuit on the plateau through the client's fixed camera, 300 frames
 // of 33 ms later: the guard back at its home, the chaser by the strolling
-// villager it strikes. Where the villager strolls follows the ticks the
-// load's frames ran: a share of the picture may differ.
+// villager it strikes.
 TEST_F(ProgramPictures, ThePursuitOnThePlateauInAFixedCamerasView) {
   TClient* client = PlayingClient();
   ASSERT_NE(client, nullptr);
@@ -948,7 +915,7 @@ TEST_F(ProgramPictures, ThePursuitOnThePlateauInAFixedCamerasView) {
       EXPECT_TRUE(image && image->InViewSet()) << "the guard at its home in the camera's view";
     }
   }
-  run_->ExpectPicture("Pursuit", true, 0.03);
+  run_->ExpectPicture("Pursuit", true, 0.01);
   client->cameraManager->StopFixed();
 }
 
@@ -981,9 +948,7 @@ TEST_F(ProgramPictures, TheInterfaceGalleryTakesTheFocusTypedTextAndClicks) {
   EXPECT_GE(widgets->GetFixedModels().IndexOf(hero), 0);
   PlayInput(*run_, "1 key Tab 1\n2 key Tab 0\n", 4);
   EXPECT_TRUE(check->IsFocused());
-  // The water's ripples and the grass's sway follow the ticks run by the
-  // capture, which a loaded machine shifts: a wide share may differ.
-  run_->ExpectPicture("GalleryFocus", true, 0.15);
+  run_->ExpectPicture("GalleryFocus", true, 0.01);
 
   PlayInput(*run_,
             "0 key Tab 1\n1 key Tab 0\n2 key A 1\n3 key A 0\n4 key B 1\n5 key B 0\n6 key C 1\n7 key C 0\n"
@@ -1014,9 +979,7 @@ TEST_F(ProgramPictures, TheInterfaceGalleryTakesTheFocusTypedTextAndClicks) {
   for (const std::string& message : run_->log_.Messages())
     clicks += message.find("Interface button Button clicked") != std::string::npos ? 1 : 0;
   EXPECT_EQ(clicks, 1);
-  // The water's ripples and the grass's sway follow the ticks run by the
-  // capture, which a loaded machine shifts: a wide share may differ.
-  run_->ExpectPicture("GalleryFilled", true, 0.15);
+  run_->ExpectPicture("GalleryFilled", true, 0.01);
   gallery->SetVisible(false);
   run_->Frame();
 }
@@ -1027,8 +990,7 @@ TEST_F(ProgramPictures, TheInterfaceGalleryTakesTheFocusTypedTextAndClicks) {
 // The strays' leader (a kind that stumbles) held beside the windmill until
 // its sails drive it back; the
 // frame, through a fixed camera south of the windmill, shows it in its
-// stumble. Which frame of the stumble that is follows how ticks and frames
-// interleave: a share of the picture may differ.
+// stumble.
 struct WindmillStumble {
   std::mutex lock;
   bool stumbling = false;
@@ -1078,9 +1040,7 @@ TEST_F(ProgramPictures, AMinionStumblesBackFromTheWindmill) {
     GTEST_SKIP() << "the sample's minions have no stumble-back behaviour to start yet";
   }
   ASSERT_TRUE(stumbling) << "the sails drove the minion back";
-  // The water's ripples and the grass's sway follow the ticks run by the
-  // capture, which a loaded machine shifts: a wide share may differ.
-  run_->ExpectPicture("WindmillStumble", true, 0.15);
+  run_->ExpectPicture("WindmillStumble", true, 0.01);
   client->cameraManager->StopFixed();
 }
 
@@ -1104,7 +1064,7 @@ TEST_F(ProgramPictures, TheHealerAndItsFriendInAFixedCamerasView) {
     auto* image = dynamic_cast<TCharacterI*>(scene->GetImageManager().FindImageById(id));
     EXPECT_TRUE(image && image->InViewSet()) << id << " in the camera's view";
   }
-  run_->ExpectPicture("Healer", true, 0.03);
+  run_->ExpectPicture("Healer", true, 0.01);
   client->cameraManager->StopFixed();
 }
 
@@ -1126,9 +1086,7 @@ TEST_F(ProgramPictures, TheQuitQuestionShowsTheMessageBoxOverThePlayState) {
   for (int32_t frame = 0; frame < 3; ++frame) run_->Frame();
   ASSERT_NE(box.GetRootComponent(), nullptr);
   EXPECT_TRUE(box.GetYesNoPanel() && box.GetYesNoPanel()->IsVisible());
-  // The water's ripples and the grass's sway follow the ticks run by the
-  // capture, which a loaded machine shifts: a wide share may differ.
-  run_->ExpectPicture("QuitQuestion", true, 0.15);
+  run_->ExpectPicture("QuitQuestion", true, 0.01);
   display.SetMouseControl(false);
   PlayInput(*run_, "0 pad connect 1\n2 pad b 1\n3 pad b 0\n", 6);
   display.SetMouseControl(true);
@@ -1154,11 +1112,11 @@ TEST_F(ProgramPictures, TheGameInfoKeyShowsTheStatusAndQuestsPages) {
   // The paused game's scene stands still behind the screen, but where its
   // characters stand depends on when play began, and the water's ripples
   // may still differ a little.
-  run_->ExpectPicture("GameInfoStatus", true, 0.08);
+  run_->ExpectPicture("GameInfoStatus", true, 0.01);
   window.TogglePage();
   for (int32_t frame = 0; frame < 3; ++frame) run_->Frame();
   EXPECT_EQ(window.GetPage(), TGameInfoWindow::kQuestsPage);
-  run_->ExpectPicture("GameInfoQuests", true, 0.08);
+  run_->ExpectPicture("GameInfoQuests", true, 0.01);
   PlayInput(*run_, "1 key Tab 1\n2 key Tab 0\n", 4);
   EXPECT_TRUE(run_->FramesUntil([&] { return play->IsCurrentPlayState("Default") && !window.IsShown(); }));
 }
@@ -1181,7 +1139,7 @@ TEST_F(ProgramPictures, TheSaveSlotListShowsOverThePlayState) {
   ASSERT_NE(window.GetRootComponent(), nullptr);
   EXPECT_TRUE(window.GetRootComponent()->IsVisible());
   EXPECT_TRUE(window.GetSlotButton(0)->IsFocused());
-  run_->ExpectPicture("SaveSlots", true, 0.15);
+  run_->ExpectPicture("SaveSlots", true, 0.01);
   display.SetMouseControl(false);
   PlayInput(*run_, "0 pad connect 1\n2 pad b 1\n3 pad b 0\n", 6);
   display.SetMouseControl(true);
@@ -1329,9 +1287,7 @@ TEST_F(ProgramPictures, TheLeaperInTheAirBesideItsEnemiesInAFixedCamerasView) {
     TCharacterI* image = leaperImage();
     ASSERT_NE(image, nullptr);
     EXPECT_TRUE(image->InViewSet()) << "the leaper in the camera's view";
-    // How far into its flight the frame comes follows how ticks and frames
-    // interleave: a share of the picture may differ.
-    run_->ExpectPicture("LeaperFlight", true, 0.1);
+    run_->ExpectPicture("LeaperFlight", true, 0.01);
     pictured = true;
   }
   plat::SetFixedClockStep(kFrameStepMicroseconds);
@@ -1361,9 +1317,7 @@ TEST_F(ProgramPictures, ThePauseWindowShowsOverThePausedGame) {
   EXPECT_TRUE(window.GetTowerPanel()->IsVisible());
   EXPECT_TRUE(display.IsPaused());
   for (int32_t frame = 0; frame < 3; ++frame) run_->Frame();
-  // The paused scene stands still, but where its characters stand depends
-  // on when play began: a wide share may differ.
-  run_->ExpectPicture("Pause", true, 0.15);
+  run_->ExpectPicture("Pause", true, 0.01);
   PlayInput(*run_, "1 key Escape 1\n2 key Escape 0\n", 4);
   EXPECT_TRUE(run_->FramesUntil([&] { return play->IsCurrentPlayState("Default") && !window.IsShown(); }));
   EXPECT_FALSE(display.IsPaused());

@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "base/Math/ERandom.h"
 #include "base/System/EBaseLibrary.h"
 #include "game/App/Client/Client.h"
 #include "game/App/States/GameStates.h"
@@ -136,6 +137,22 @@ class SampleRun {
     // reads the new one and the third releases on it.
     WaitUntil([&] { return !network.IsRunning() || network.GetPassCount() >= passes + 3; });
     DispatchWindowMessages();
+    // The scenes' clock counts every frame since the core began, the load's
+    // among them, whose count follows the machine's speed: once play comes,
+    // it restarts at a fixed time, so that the water's waves, ripples and
+    // other clocked shading in a picture follow only the frames of play.
+    // The grass's sway and this thread's generator likewise start afresh.
+    if (!playClockSet_ && display_->GetCurrentPlay()) {
+      if (TCore* core = display_->GetCore()) {
+        EXPECT_LT(core->GetSimulatedTime(), kPlayClock) << "the load's frames ran past the play clock";
+        core->SetSimulatedTime(kPlayClock);
+      }
+      TKZClient* playing = display_->GetClient(0);
+      if (auto* scene = dynamic_cast<TKZScene*>(playing ? playing->GetScene() : nullptr))
+        scene->GetSoilCover().windTime = 0.0f;
+      SeedRandom(kPlaySeed);
+      playClockSet_ = true;
+    }
   }
   // Waits (ten seconds at most) for a condition another thread makes true.
   template <class Condition>
@@ -180,6 +197,10 @@ class SampleRun {
     EXPECT_TRUE(testsupport::MatchesReference(view, Reference(name), tolerance));
   }
 
+  // An hour: beyond any load's frames, so that the clock only moves on.
+  static constexpr int64_t kPlayClock = int64_t{3600} * 1000000;
+  static constexpr uint32_t kPlaySeed = 4660;
+  bool playClockSet_ = false;
   std::string root_, game_, failure_;
   // The program's log from the start (before the display).
   testsupport::DebugCapture log_;
