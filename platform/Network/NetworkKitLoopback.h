@@ -27,7 +27,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/NetworkKit.h"
+#include "platform/Network/NetworkKit.h"
 
 namespace plat {
 

@@ -1,11 +1,11 @@
-#include "platform/NetworkKitObjects.h"
+#include "platform/Network/NetworkKitObjects.h"
 
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "platform/NetworkKit.h"
+#include "platform/Network/NetworkKit.h"
 
 namespace plat {
 

@@ -1,4 +1,4 @@
-#include "platform/NetworkKit.h"
+#include "platform/Network/NetworkKit.h"
 
 #include <atomic>
 #include <cstdlib>

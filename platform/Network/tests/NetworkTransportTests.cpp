@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/NetworkTransport.h"
+#include "platform/Network/NetworkTransport.h"
 
 namespace {
 

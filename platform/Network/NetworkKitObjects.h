@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/NetworkKit.h"
+#include "platform/Network/NetworkKit.h"
 
 namespace plat {
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/NetworkKitLoopback.h"
+#include "platform/Network/NetworkKitLoopback.h"
 
 namespace plat {
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <mutex>
 
-#include "platform/NetworkTransport.h"
+#include "platform/Network/NetworkTransport.h"
 
 namespace plat {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/NetworkTransport.h"
+#include "platform/Network/NetworkTransport.h"
 
 namespace plat {
 

@@ -1,6 +1,6 @@
-#include "platform/NetworkKitMemory.h"
+#include "platform/Network/NetworkKitMemory.h"
 
-#include "platform/NetworkTransport.h"
+#include "platform/Network/NetworkTransport.h"
 
 namespace plat {
 

@@ -1,4 +1,4 @@
-#include "platform/NetworkKitLoopback.h"
+#include "platform/Network/NetworkKitLoopback.h"
 
 #include <algorithm>
 #include <bit>
@@ -13,8 +13,8 @@
 #include <utility>
 
 #include "platform/CallLog.h"
-#include "platform/NetworkKitObjects.h"
-#include "platform/NetworkTransport.h"
+#include "platform/Network/NetworkKitObjects.h"
+#include "platform/Network/NetworkTransport.h"
 
 namespace plat {
 
