@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Objects/Areas/AreaMarkers.h"
 #include "game/Objects/Objects.h"
 #include "kz/Entity/KZEntityManager.h"

@@ -5,8 +5,8 @@
 // verdict cache.
 #include <benchmark/benchmark.h>
 
-#include "game/Entity/AttachTracker.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/AttachTracker.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "render/Geometry/REGeometry.h"
 
 namespace {

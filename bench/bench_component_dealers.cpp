@@ -9,8 +9,8 @@
 
 #include "bench/FloorWorld.h"
 #include "game/Components/DamageDealers.h"
-#include "game/Entity/AreaQueries.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Values/AreaQueries.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/World/AreaDamage.h"
 #include "render/Geometry/REGeometry.h"
 

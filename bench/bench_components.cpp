@@ -5,8 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include "game/Components/Triggerable.h"
-#include "game/Entity/LifeTracker.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LifeTracker.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "kz/Entity/KZEntityManager.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Objects/Objects.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZMap.h"

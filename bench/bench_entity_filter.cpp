@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/Object/EObject.h"
-#include "game/Entity/EntityFilter.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Values/EntityFilter.h"
+#include "game/Entity/Core/LocalEntity.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <vector>
 
-#include "game/Entity/LocalEntity.h"
-#include "game/Entity/Perception.h"
+#include "game/Entity/Core/LocalEntity.h"
+#include "game/Entity/Core/Perception.h"
 #include "kz/Entity/KZEntityManager.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "base/Object/ESettings.h"
 #include "game/Components/InteractionComponent.h"
 #include "game/Components/InteractionResource.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "kz/Entity/KZEntityManager.h"
 
 namespace {

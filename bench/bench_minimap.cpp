@@ -12,7 +12,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "game/Entity/Minimap.h"
+#include "game/Entity/Scene/Minimap.h"
 #include "game/Menus/MinimapFog.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/Entity/KZEntity.h"

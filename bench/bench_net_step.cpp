@@ -13,9 +13,9 @@
 
 #include "kz/Network/DDL/KZNetZDDLDeclarations.h"
 #include "kz/Network/KZNetCommandSync.h"
-#include "platform/NetworkKit.h"
-#include "platform/NetworkKitMemory.h"
-#include "platform/NetworkKitObjects.h"
+#include "platform/Network/NetworkKit.h"
+#include "platform/Network/NetworkKitMemory.h"
+#include "platform/Network/NetworkKitObjects.h"
 
 namespace {
 

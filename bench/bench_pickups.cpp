@@ -12,7 +12,7 @@
 #include "base/Resource/ELibrary.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
-#include "game/Entity/WornItems.h"
+#include "game/Entity/Values/WornItems.h"
 #include "game/Items/ItemClasses.h"
 #include "game/Settings/System/ResourceManager.h"
 #include "game/Settings/System/ResourcePacks.h"

@@ -10,7 +10,7 @@
 
 #include "game/Items/ProjectileResources.h"
 #include "game/Items/Projectiles.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZMap.h"
 #include "kz/World/KZWorld.h"

@@ -11,7 +11,7 @@
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Components/PressurePlate.h"
 #include "game/Components/WaterFloater.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 
 namespace benchprops {
 

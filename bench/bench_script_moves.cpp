@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/Characters/Core/Character.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Script/GameScriptCommands.h"
 #include "game/World/World.h"
 #include "kz/Entity/KZEntityAlias.h"

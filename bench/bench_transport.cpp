@@ -15,7 +15,7 @@
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Movement/CharacterStartersMore.h"
 #include "game/Characters/Items/Mounting.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Objects/Transportables.h"
 #include "game/Settings/Records/AttachPoints.h"
 #include "kz/Entity/KZEntityManager.h"

@@ -15,7 +15,7 @@
 
 #include "fuzz/FuzzArchive.h"
 #include "fuzz/FuzzWorld.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Objects/Areas/AreaMarkers.h"
 #include "game/Objects/Areas/BarrierMarkers.h"
 #include "game/Objects/Areas/Triggers.h"

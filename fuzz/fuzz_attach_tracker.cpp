@@ -6,8 +6,8 @@
 
 #include "base/Storage/EObjectCopy.h"
 #include "base/Storage/EStream.h"
-#include "game/Entity/AttachTracker.h"
-#include "game/Entity/tests/EntityTestSupport.h"
+#include "game/Entity/Core/AttachTracker.h"
+#include "game/Entity/Core/tests/EntityTestSupport.h"
 #include "kz/World/KZResourceScript.h"
 #include "render/Models/REModelResource.h"
 #include "testsupport/ModelNodes.h"

@@ -14,9 +14,9 @@
 #include "game/Components/DualAreaDealers.h"
 #include "game/Components/Stumble.h"
 #include "game/Components/Triggerable.h"
-#include "game/Entity/LifeTracker.h"
-#include "game/Entity/LocalEntity.h"
-#include "game/Entity/tests/EntityTestSupport.h"
+#include "game/Entity/Core/LifeTracker.h"
+#include "game/Entity/Core/LocalEntity.h"
+#include "game/Entity/Core/tests/EntityTestSupport.h"
 
 namespace {
 

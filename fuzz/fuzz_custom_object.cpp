@@ -11,7 +11,7 @@
 
 #include "fuzz/FuzzArchive.h"
 #include "fuzz/FuzzWorld.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Objects/Objects.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Grid/KZMoveLists.h"

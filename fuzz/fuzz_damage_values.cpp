@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "fuzz/FuzzArchive.h"
-#include "game/Entity/Damage.h"
+#include "game/Entity/Values/Damage.h"
 
 namespace {
 

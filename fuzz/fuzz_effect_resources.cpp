@@ -13,7 +13,7 @@
 #include "game/Characters/Resources/AvatarResource.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Skills/DamageEffects.h"
-#include "game/Entity/EffectResources.h"
+#include "game/Entity/Values/EffectResources.h"
 #include "kz/Entity/KZEntity.h"
 
 namespace {

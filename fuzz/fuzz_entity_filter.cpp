@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fuzz/FuzzArchive.h"
-#include "game/Entity/EntityFilter.h"
+#include "game/Entity/Values/EntityFilter.h"
 #include "kz/Entity/KZEntity.h"
 
 namespace {

@@ -14,8 +14,8 @@
 
 #include "fuzz/FuzzArchive.h"
 #include "fuzz/FuzzWorld.h"
-#include "game/Entity/Damage.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Values/Damage.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Objects/Objects.h"
 #include "game/Objects/Props/FlamePillar.h"
 #include "game/Objects/Props/Trees.h"

@@ -12,7 +12,7 @@
 #include "kz/Network/KZNetBitBuffer.h"
 #include "kz/Network/KZNetCommandClassTable.h"
 #include "kz/Network/KZNetStorageStream.h"
-#include "platform/NetworkKit.h"
+#include "platform/Network/NetworkKit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;

@@ -11,8 +11,8 @@
 #include "game/App/Client/ClientScene.h"
 #include "game/App/Engine/CoreClasses.h"
 #include "game/Camera/CameraManager.h"
-#include "game/Entity/LocalEntity.h"
-#include "game/Entity/OcclusionFading.h"
+#include "game/Entity/Core/LocalEntity.h"
+#include "game/Entity/Values/OcclusionFading.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "base/Storage/EObjectCopy.h"
 #include "base/Storage/EStream.h"
-#include "game/Entity/LifeTracker.h"
+#include "game/Entity/Core/LifeTracker.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = (RegisterLifeTrackerClasses(), RegisterResourceScriptClasses(), true);

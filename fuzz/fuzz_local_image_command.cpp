@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "game/Entity/LocalImage.h"
+#include "game/Entity/Core/LocalImage.h"
 #include "kz/World/KZScene.h"
 #include "sound/Multimedia.h"
 

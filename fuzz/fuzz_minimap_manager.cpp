@@ -9,7 +9,7 @@
 #include <strings.h>
 
 #include "fuzz/FuzzArchive.h"
-#include "game/Entity/Minimap.h"
+#include "game/Entity/Scene/Minimap.h"
 
 namespace {
 

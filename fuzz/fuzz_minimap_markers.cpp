@@ -7,8 +7,8 @@
 
 #include "base/Storage/EObjectCopy.h"
 #include "base/Storage/EStream.h"
-#include "game/Entity/MinimapMarker.h"
-#include "game/Entity/tests/EntityTestSupport.h"
+#include "game/Entity/Core/MinimapMarker.h"
+#include "game/Entity/Core/tests/EntityTestSupport.h"
 
 namespace {
 

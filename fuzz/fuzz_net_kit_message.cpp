@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/NetworkKitLoopback.h"
+#include "platform/Network/NetworkKitLoopback.h"
 
 namespace {
 

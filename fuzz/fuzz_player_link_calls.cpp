@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "kz/Network/KZNetPlayerLink.h"
-#include "platform/NetworkKit.h"
-#include "platform/NetworkKitObjects.h"
+#include "platform/Network/NetworkKit.h"
+#include "platform/Network/NetworkKitObjects.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

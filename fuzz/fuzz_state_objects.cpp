@@ -15,7 +15,7 @@
 
 #include "fuzz/FuzzArchive.h"
 #include "fuzz/FuzzWorld.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Objects/Objects.h"
 #include "game/Objects/States/DamageDealer.h"
 #include "game/Objects/States/Trigger.h"

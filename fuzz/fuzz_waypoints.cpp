@@ -14,7 +14,7 @@
 
 #include "fuzz/FuzzArchive.h"
 #include "fuzz/FuzzWorld.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Objects/Markers/WaypointMarkers.h"
 #include "game/Objects/Movers/SmoothWaypointTraveler.h"
 #include "game/Objects/Objects.h"

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/LobbyFlow.h"
 #include "platform/LobbyWire.h"
 
 namespace plat {

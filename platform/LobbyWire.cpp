@@ -1,5 +1,7 @@
 #include "platform/LobbyWire.h"
 
+#include "platform/LobbyFlow.h"
+
 namespace plat {
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "game/Characters/Skills/Effects.h"
-#include "game/Entity/EffectResources.h"
+#include "game/Entity/Values/EffectResources.h"
 
 namespace testsupport {
 

@@ -11,7 +11,7 @@
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Resources/CharacterBehaviors.h"
 #include "game/Characters/Resources/CharacterResource.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Settings/Maps/Sides.h"
 #include "kz/Core/KZResourcePack.h"
 #include "kz/World/KZLayer.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/Object/EObject.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Objects/CustomObject.h"
 #include "kz/Core/KZResourcePack.h"
 #include "testsupport/SampleCharacters.h"

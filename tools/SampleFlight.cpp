@@ -9,7 +9,7 @@
 #include "game/Behaviors/Reactions/UseItemBehaviors.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterResource.h"
-#include "game/Entity/EffectResources.h"
+#include "game/Entity/Values/EffectResources.h"
 #include "game/Items/Explosives.h"
 #include "game/Items/ItemClasses.h"
 #include "game/Items/Usables.h"

@@ -5,7 +5,7 @@
 
 #include "game/Components/DamageDealers.h"
 #include "game/Components/DualAreaDealers.h"
-#include "game/Entity/EffectResources.h"
+#include "game/Entity/Values/EffectResources.h"
 #include "game/Components/Stumble.h"
 #include "game/Objects/Objects.h"
 #include "kz/Core/KZResourcePack.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "game/Entity/MinimapMarker.h"
+#include "game/Entity/Core/MinimapMarker.h"
 #include "game/Objects/CustomObject.h"
 #include "game/Settings/System/InterfaceSettings.h"
 #include "game/Settings/System/ResourcePacks.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "game/Components/Triggerable.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Objects/Objects.h"
 #include "kz/Core/KZResourcePack.h"
 #include "kz/Grid/KZNodeManager.h"

@@ -10,7 +10,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Resources/CharacterResource.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Items/Item.h"
 #include "kz/Core/KZResourcePack.h"
 #include "kz/Core/KZResourcePackItem.h"

@@ -27,7 +27,7 @@
 #include "base/Storage/EStream.h"
 #include "base/System/EBaseLibrary.h"
 #include "game/Camera/CameraResources.h"
-#include "game/Entity/EffectResources.h"
+#include "game/Entity/Values/EffectResources.h"
 #include "game/Settings/Maps/MapResources.h"
 #include "effects/FXModule.h"
 #include "effects/FXResource.h"
@@ -92,7 +92,7 @@
 #include "tools/SamplePaths.h"
 #include "tools/SampleAreas.h"
 #include "tools/SampleTerrain.h"
-#include "game/Entity/MinimapMarker.h"
+#include "game/Entity/Core/MinimapMarker.h"
 #include "tools/SampleMinimap.h"
 
 namespace {

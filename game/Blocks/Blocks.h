@@ -6,10 +6,10 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Entity/AttachTracker.h"
-#include "game/Entity/CustomTargetPriorities.h"
-#include "game/Entity/LifeTracker.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/AttachTracker.h"
+#include "game/Entity/Values/CustomTargetPriorities.h"
+#include "game/Entity/Core/LifeTracker.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Machines/MinionGate.h"
 
 // A block of the level: placed, rotated and registered with the grid.

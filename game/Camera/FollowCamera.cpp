@@ -4,7 +4,7 @@
 
 #include "game/Camera/CameraManager.h"
 #include "game/Camera/CameraMath.h"
-#include "game/Entity/LocalImage.h"
+#include "game/Entity/Core/LocalImage.h"
 #include "game/Settings/Records/CameraProfiles.h"
 #include "game/Settings/System/ControlSettings.h"
 #include "kz/Grid/KZNodeManager.h"

@@ -7,7 +7,7 @@
 #include "base/Math/EMatrix.h"
 #include "base/Object/EList.h"
 #include "game/Camera/CameraMath.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "kz/Entity/KZLocalEntity.h"
 #include "render/Models/REAttachPoint.h"
 

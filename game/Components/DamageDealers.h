@@ -11,11 +11,11 @@
 #include <cstdint>
 
 #include "base/Math/EMatrix.h"
-#include "game/Entity/Damage.h"
-#include "game/Entity/EffectResources.h"
-#include "game/Entity/EntityFilter.h"
-#include "game/Entity/LocalEntity.h"
-#include "game/Entity/LocalEntityList.h"
+#include "game/Entity/Values/Damage.h"
+#include "game/Entity/Values/EffectResources.h"
+#include "game/Entity/Values/EntityFilter.h"
+#include "game/Entity/Core/LocalEntity.h"
+#include "game/Entity/Core/LocalEntityList.h"
 
 class TCEffectRList;
 

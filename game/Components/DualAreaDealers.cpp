@@ -6,7 +6,7 @@
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/Components/MultimediaComponents.h"
-#include "game/Entity/LifeTracker.h"
+#include "game/Entity/Core/LifeTracker.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Entity/KZEntityResource.h"
 #include "kz/Grid/KZFootprintSession.h"

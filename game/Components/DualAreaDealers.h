@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "game/Components/DamageDealers.h"
-#include "game/Entity/CustomObjectDealer.h"
+#include "game/Entity/Values/CustomObjectDealer.h"
 #include "kz/Grid/KZMoveLists.h"
 #include "sound/Multimedia.h"
 

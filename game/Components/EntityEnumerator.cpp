@@ -6,8 +6,8 @@
 #include "game/Components/ClampedProperty.h"
 #include "game/Components/DamageDealers.h"
 #include "game/Components/PackSeconds.h"
-#include "game/Entity/AreaQueries.h"
-#include "game/Entity/LifeTracker.h"
+#include "game/Entity/Values/AreaQueries.h"
+#include "game/Entity/Core/LifeTracker.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Entity/KZEntityScheduler.h"
 

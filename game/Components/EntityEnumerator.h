@@ -9,9 +9,9 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Entity/EntityFilter.h"
-#include "game/Entity/LocalEntity.h"
-#include "game/Entity/LocalEntityList.h"
+#include "game/Entity/Values/EntityFilter.h"
+#include "game/Entity/Core/LocalEntity.h"
+#include "game/Entity/Core/LocalEntityList.h"
 
 class TEntityEnumeratorCR;
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "game/Components/InteractionResource.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 
 class TKZLocalEntity;
 

@@ -14,9 +14,9 @@
 
 #include "base/Math/EMatrix.h"
 #include "base/Object/ESettings.h"
-#include "game/Entity/Damage.h"
-#include "game/Entity/EntityFilter.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Values/Damage.h"
+#include "game/Entity/Values/EntityFilter.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "kz/World/KZHookUp.h"
 
 class TREModelResource;

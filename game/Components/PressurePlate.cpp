@@ -4,7 +4,7 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
-#include "game/Entity/LifeTracker.h"
+#include "game/Entity/Core/LifeTracker.h"
 #include "kz/Entity/KZEOctree.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Entity/KZEntityResource.h"

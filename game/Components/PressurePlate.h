@@ -10,8 +10,8 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Entity/EntityFilter.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Values/EntityFilter.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "kz/Entity/KZEntityList.h"
 #include "kz/Entity/KZRegion.h"
 #include "kz/World/KZResourceScript.h"

@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 
 class TKZWorld;
 

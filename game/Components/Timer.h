@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "kz/World/KZResourceScript.h"
 
 // The timer's one trigger, "On Timeout", saved embedded under 30.

@@ -6,8 +6,8 @@
 #include "base/Resource/ELibrary.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/System/EHooks.h"
-#include "game/Entity/LifeTracker.h"
-#include "game/Entity/LocalImage.h"
+#include "game/Entity/Core/LifeTracker.h"
+#include "game/Entity/Core/LocalImage.h"
 #include "kz/Sound/KZSoundRecords.h"
 #include "kz/World/KZWorld.h"
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "game/Components/SelfRightingValue.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 
 class TKZWorld;
 

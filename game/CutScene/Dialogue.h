@@ -16,7 +16,7 @@
 #include "base/Text/EString.h"
 #include "game/Characters/Core/CharacterLists.h"
 #include "game/Characters/Catalogue/CharacterRecords.h"
-#include "game/Entity/FaceFXLink.h"
+#include "game/Entity/Values/FaceFXLink.h"
 #include "game/Settings/Maps/MapResources.h"
 #include "kz/Core/KZResourceLink.h"
 #include "kz/Entity/KZEntity.h"

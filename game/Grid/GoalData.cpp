@@ -4,8 +4,8 @@
 
 #include "base/Storage/EObjectCopy.h"
 #include "base/System/EHooks.h"
-#include "game/Entity/EntityFilter.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Values/EntityFilter.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Grid/GoalNodes.h"
 #include "game/Grid/WalkPlaneFilters.h"
 #include "kz/Entity/KZEntityManager.h"

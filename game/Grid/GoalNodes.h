@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Entity/EntityFilter.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Values/EntityFilter.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "kz/Grid/KZGoalMeta.h"
 #include "render/Geometry/REOrientedBox.h"
 

@@ -4,7 +4,7 @@
 #include <new>
 #include <vector>
 
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Grid/Footprint.h"
 #include "game/Grid/GoalNodes.h"
 #include "kz/Entity/KZEntity.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "game/Entity/LocalEntity.h"
-#include "game/Entity/MagnetInterface.h"
+#include "game/Entity/Core/LocalEntity.h"
+#include "game/Entity/Values/MagnetInterface.h"
 #include "game/Grid/Footprint.h"
 #include "kz/Entity/KZEntityList.h"
 #include "kz/World/KZWorld.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "kz/Grid/KZWalkPlane.h"
 #include "kz/Grid/KZWalkPlaneManager.h"
 #include "kz/World/KZWorld.h"

@@ -3,7 +3,7 @@
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/Characters/Core/Character.h"
-#include "game/Entity/WornItems.h"
+#include "game/Entity/Values/WornItems.h"
 #include "render/Models/REModelResource.h"
 
 namespace {

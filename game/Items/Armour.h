@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "base/Text/ELocalizedString.h"
-#include "game/Entity/Damage.h"
-#include "game/Entity/EffectResources.h"
+#include "game/Entity/Values/Damage.h"
+#include "game/Entity/Values/EffectResources.h"
 #include "game/Items/Item.h"
 #include "game/Items/ItemView.h"
 

@@ -3,7 +3,7 @@
 #include "game/Characters/Avatar/Avatar.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterServices.h"
-#include "game/Entity/WornItems.h"
+#include "game/Entity/Values/WornItems.h"
 #include "game/Items/Armour.h"
 #include "game/Items/Flags.h"
 #include "game/Items/ItemClasses.h"

@@ -11,7 +11,7 @@
 #include "base/Resource/ELibrary.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/System/EHooks.h"
-#include "game/Entity/AmbientEffectRequest.h"
+#include "game/Entity/Scene/AmbientEffectRequest.h"
 #include "game/Items/ItemReceivers.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Grid/KZFootprintSession.h"

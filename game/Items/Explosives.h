@@ -10,9 +10,9 @@
 #include <cstdint>
 
 #include "game/Characters/Resources/CharacterSubResources.h"
-#include "game/Entity/Damage.h"
-#include "game/Entity/EntityFilter.h"
-#include "game/Entity/LifeTracker.h"
+#include "game/Entity/Values/Damage.h"
+#include "game/Entity/Values/EntityFilter.h"
+#include "game/Entity/Core/LifeTracker.h"
 #include "game/Items/ExplosiveFootprint.h"
 #include "game/Items/Item.h"
 #include "game/Items/ItemView.h"

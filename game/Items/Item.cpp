@@ -1,6 +1,6 @@
 #include "game/Items/Item.h"
 #include "base/System/EHooks.h"
-#include "game/Entity/WornItems.h"
+#include "game/Entity/Values/WornItems.h"
 
 #include <cmath>
 #include <limits>
@@ -9,8 +9,8 @@
 #include "base/Object/EProperty.h"
 #include "base/Resource/ELibrary.h"
 #include "base/Storage/EStorageStream.h"
-#include "game/Entity/AttachTracker.h"
-#include "game/Entity/LocalImage.h"
+#include "game/Entity/Core/AttachTracker.h"
+#include "game/Entity/Core/LocalImage.h"
 #include "game/Items/ItemView.h"
 #include "game/Settings/System/ResourceManager.h"
 #include "game/Settings/System/ResourcePacks.h"

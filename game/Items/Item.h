@@ -9,8 +9,8 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Entity/ItemLink.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Values/ItemLink.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Settings/Records/TargetPriorities.h"
 #include "render/Models/REModelLinks.h"
 #include "sound/Multimedia.h"

@@ -1,7 +1,7 @@
 // What the item actions ask of the items: slots, power levels, champion
 // marks, fresh items from a resource, tints, consuming the held beer or
 // food, and the receipts of a player for a given item.
-#include "game/Entity/ItemActionServices.h"
+#include "game/Entity/Values/ItemActionServices.h"
 
 #include "game/Characters/Core/Character.h"
 #include "game/Items/ItemClasses.h"

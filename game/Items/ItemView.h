@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Entity/LocalImage.h"
+#include "game/Entity/Core/LocalImage.h"
 #include "base/Math/EMatrix.h"
 
 class TItemE;

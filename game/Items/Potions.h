@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/Entity/EffectResources.h"
+#include "game/Entity/Values/EffectResources.h"
 #include "game/Items/Item.h"
 #include "game/Items/ItemView.h"
 

@@ -10,7 +10,7 @@
 #include "game/Characters/Combat/CharacterReactions.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Core/CharacterServices.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Items/ProjectileResources.h"
 #include "game/Objects/Objects.h"
 #include "game/Settings/Campaign/PlayerTower.h"

@@ -8,7 +8,7 @@
 #include "game/Characters/Core/CharacterCombat.h"
 #include "game/Characters/Skills/Effects.h"
 #include "game/Characters/States/TakeoverEffects.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Items/Projectiles.h"
 #include "kz/Entity/KZEntityList.h"
 

@@ -7,7 +7,7 @@
 #include "base/Resource/ELibrary.h"
 #include "base/Storage/EStorageKeep.h"
 #include "base/Storage/EStorageStream.h"
-#include "game/Entity/ItemValues.h"
+#include "game/Entity/Values/ItemValues.h"
 #include "game/Items/Item.h"
 #include "game/Items/ProjectileKinds.h"
 #include "render/Models/REModelResource.h"

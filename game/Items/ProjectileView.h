@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "base/Math/EMatrix.h"
-#include "game/Entity/LocalImage.h"
+#include "game/Entity/Core/LocalImage.h"
 #include "render/Geometry/REGeometry.h"
 
 class TProjectileR;

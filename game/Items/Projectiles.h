@@ -12,9 +12,9 @@
 
 #include "base/Math/EMatrix.h"
 
-#include "game/Entity/Damage.h"
-#include "game/Entity/LaunchSolver.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Values/Damage.h"
+#include "game/Entity/Values/LaunchSolver.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "render/Geometry/REGeometry.h"
 #include "sound/Multimedia.h"
 

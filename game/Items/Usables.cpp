@@ -5,7 +5,7 @@
 #include "base/Resource/ELibrary.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/Characters/Core/Character.h"
-#include "game/Entity/WornItems.h"
+#include "game/Entity/Values/WornItems.h"
 #include "game/Items/ItemReceivers.h"
 #include "game/Items/Weapons.h"
 #include "kz/World/KZWorldClock.h"

@@ -7,8 +7,8 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Entity/EffectResources.h"
-#include "game/Entity/ItemLink.h"
+#include "game/Entity/Values/EffectResources.h"
+#include "game/Entity/Values/ItemLink.h"
 #include "game/Items/Item.h"
 #include "game/Items/ItemView.h"
 

@@ -6,8 +6,8 @@
 #include "base/Storage/EStorageStream.h"
 #include "base/System/EDebug.h"
 #include "game/Characters/Core/Character.h"
-#include "game/Entity/LocalImage.h"
-#include "game/Entity/WornItems.h"
+#include "game/Entity/Core/LocalImage.h"
+#include "game/Entity/Values/WornItems.h"
 #include "game/Items/Armour.h"
 #include "render/Models/REModelResource.h"
 

@@ -10,7 +10,7 @@
 
 #include "base/Text/ELocalizedString.h"
 #include "game/Characters/Resources/CharacterSubResources.h"
-#include "game/Entity/EffectResources.h"
+#include "game/Entity/Values/EffectResources.h"
 #include "game/Items/Item.h"
 #include "game/Items/ItemView.h"
 

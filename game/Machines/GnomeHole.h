@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "kz/Grid/KZNodeManager.h"
 
 class TKZNodeList;

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/Entity/AttachTracker.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/AttachTracker.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "kz/Grid/KZNodeManager.h"
 
 // A machine as its crews see it: crew attach points, where crews board it

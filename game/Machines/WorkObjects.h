@@ -9,7 +9,7 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Objects/MarkerObjects.h"
 #include "game/Objects/Objects.h"
 

@@ -16,7 +16,7 @@
 
 #include "base/Math/EMath.h"
 #include "base/Object/EObject.h"
-#include "game/Entity/MinimapMarker.h"
+#include "game/Entity/Core/MinimapMarker.h"
 #include "kz/Entity/KZImage.h"
 #include "render/Device/REHelpers.h"
 #include "render/Device/REImmediate.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/Entity/Minimap.h"
+#include "game/Entity/Scene/Minimap.h"
 #include "game/Menus/MinimapDisplays.h"
 #include "kz/Entity/KZImage.h"
 #include "render/Device/REImmediate.h"

@@ -12,7 +12,7 @@
 
 #include "base/Math/EMatrix.h"
 #include "base/Object/EObject.h"
-#include "game/Entity/DebugLineList.h"
+#include "game/Entity/Values/DebugLineList.h"
 
 class TGroupE;
 struct TKZEntityMemberList;

@@ -14,7 +14,7 @@
 #include "game/Behaviors/Core/BehaviorWorldServices.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Minions/FormationResource.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Settings/Maps/Sides.h"
 #include "game/Settings/System/CombatSettings.h"
 #include "base/Resource/ELibrary.h"

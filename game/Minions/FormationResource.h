@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "game/Characters/Core/CharacterLife.h"
-#include "game/Entity/Damage.h"
+#include "game/Entity/Values/Damage.h"
 #include "game/Objects/ObjectBase.h"
 #include "game/Settings/Records/TargetPriorities.h"
 #include "sound/Multimedia.h"

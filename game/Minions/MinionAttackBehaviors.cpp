@@ -5,7 +5,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterBehaviorControl.h"
 #include "game/Characters/Minions/Minion.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Minions/MinionBehaviorResources.h"
 #include "game/Minions/MinionBehaviors.h"
 #include "kz/Grid/KZMoveTarget.h"

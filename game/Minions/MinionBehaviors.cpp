@@ -6,7 +6,7 @@
 #include "game/Characters/Core/CharacterBehaviorControl.h"
 #include "game/Characters/Core/MovementController.h"
 #include "game/Characters/Minions/Minion.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "kz/Grid/KZMoveTarget.h"
 #include "kz/Grid/KZNodeManager.h"
 #include "kz/World/KZAnnouncement.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/Objects/ObjectBase.h"
-#include "game/Entity/CustomObjectDealer.h"
+#include "game/Entity/Values/CustomObjectDealer.h"
 #include "game/Objects/ObjectFootprint.h"
 #include "game/Settings/Records/QACheats.h"
 #include "game/Settings/System/LODCrossFader.h"

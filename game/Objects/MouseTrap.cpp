@@ -6,7 +6,7 @@
 #include "base/Math/ERandom.h"
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
-#include "game/Entity/DebugLineList.h"
+#include "game/Entity/Values/DebugLineList.h"
 #include "render/Models/REMixer.h"
 #include "render/Models/REModelResource.h"
 

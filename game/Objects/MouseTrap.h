@@ -9,7 +9,7 @@
 
 #include "base/Object/EObject.h"
 #include "base/Text/EString.h"
-#include "game/Entity/EntityFilter.h"
+#include "game/Entity/Values/EntityFilter.h"
 #include "render/Models/REModelLinks.h"
 
 class TELibrary;

@@ -7,8 +7,8 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Entity/LocalEntity.h"
-#include "game/Entity/LocalImage.h"
+#include "game/Entity/Core/LocalEntity.h"
+#include "game/Entity/Core/LocalImage.h"
 #include "game/Settings/Records/SharedRecords.h"
 
 class TKZWorld;

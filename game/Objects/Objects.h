@@ -8,11 +8,11 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Entity/AttachTracker.h"
-#include "game/Entity/CustomTargetPriorities.h"
-#include "game/Entity/LifeTracker.h"
-#include "game/Entity/SuctionBuffer.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/AttachTracker.h"
+#include "game/Entity/Values/CustomTargetPriorities.h"
+#include "game/Entity/Core/LifeTracker.h"
+#include "game/Entity/Values/SuctionBuffer.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Objects/MouseTrap.h"
 #include "game/Objects/ObjectBase.h"
 #include "game/Objects/CustomObject.h"

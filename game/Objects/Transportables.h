@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Objects/Objects.h"
 
 // Told what happens to a transportable it is registered with.

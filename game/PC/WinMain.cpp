@@ -28,7 +28,7 @@
 #include "platform/Desktop.h"
 #include "platform/Graphics/GfxDevice.h"
 #include "platform/InputScript.h"
-#include "platform/NetworkKitLoopback.h"
+#include "platform/Network/NetworkKitLoopback.h"
 #include "platform/Path.h"
 #include "platform/SingleInstance.h"
 #include "platform/Thread.h"

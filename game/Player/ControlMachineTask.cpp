@@ -2,7 +2,7 @@
 
 #include "game/Behaviors/Tasks/ControlMachineTaskBehavior.h"
 #include "game/Characters/Minions/Minion.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Machines/Machine.h"
 #include "game/Player/PushTask.h"
 

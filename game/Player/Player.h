@@ -16,7 +16,7 @@
 #include "base/Text/EString.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterLists.h"
-#include "game/Entity/Minimap.h"
+#include "game/Entity/Scene/Minimap.h"
 #include "game/Player/PlayerControl.h"
 #include "game/Player/PlayerDrawings.h"
 #include "game/Player/PlayerParts.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/Math/EMath.h"
-#include "game/Entity/LocalEntityList.h"
+#include "game/Entity/Core/LocalEntityList.h"
 #include "render/Device/REFrustumRecord.h"
 
 class TKZEntity;

@@ -11,7 +11,7 @@
 #include "base/Math/EMath.h"
 #include "base/Object/EList.h"
 #include "base/Object/EObjectList.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "kz/Grid/KZMoveTarget.h"
 #include "kz/Grid/KZNodeManager.h"
 

@@ -7,7 +7,7 @@
 
 #include "game/Behaviors/Tasks/PushTaskBehavior.h"
 #include "game/Characters/Minions/Minion.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Machines/WorkObjects.h"
 
 void RemoveWorkMinion(TPlayerTask* task, TMinionE* minion) {

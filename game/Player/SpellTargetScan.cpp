@@ -8,7 +8,7 @@
 #include "base/Object/EObjectList.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/InteractionManager.h"
-#include "game/Entity/LifeTracker.h"
+#include "game/Entity/Core/LifeTracker.h"
 #include "game/Player/PlayerSpells.h"
 
 namespace {

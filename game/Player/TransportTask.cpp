@@ -5,7 +5,7 @@
 #include "base/Math/ERandom.h"
 #include "game/Behaviors/Tasks/TransportTaskBehavior.h"
 #include "game/Characters/Minions/Minion.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Objects/Transportables.h"
 #include "game/Player/PushTask.h"
 #include "game/Settings/Maps/Sides.h"

@@ -2,7 +2,7 @@
 
 #include "game/Behaviors/Tasks/TurnWheelTaskBehavior.h"
 #include "game/Characters/Minions/Minion.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Machines/WorkObjects.h"
 #include "game/Player/PushTask.h"
 

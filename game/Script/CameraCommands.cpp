@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/System/EDebug.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Player/Player.h"
 #include "game/World/World.h"
 #include "kz/Script/KZScriptCommands.h"

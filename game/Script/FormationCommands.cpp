@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Minions/FormationController.h"
 #include "game/Minions/FormationEntity.h"
 #include "game/Minions/FormationResource.h"

@@ -2,7 +2,7 @@
 
 #include <lua5.1/lua.h>
 
-#include "game/Entity/Minimap.h"
+#include "game/Entity/Scene/Minimap.h"
 #include "kz/Script/KZScriptCommands.h"
 #include "kz/Script/KZScriptManager.h"
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "base/Math/EMath.h"
-#include "game/Entity/Damage.h"
-#include "game/Entity/EffectResources.h"
+#include "game/Entity/Values/Damage.h"
+#include "game/Entity/Values/EffectResources.h"
 #include "game/Skills/Skill.h"
 #include "game/Skills/SkillActionRequest.h"
 #include "render/Models/REModelLinks.h"

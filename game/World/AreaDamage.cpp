@@ -7,7 +7,7 @@
 #include "base/Math/ERandom.h"
 #include "base/System/EDebug.h"
 #include "base/Text/EString.h"
-#include "game/Entity/EntityFilter.h"
+#include "game/Entity/Values/EntityFilter.h"
 #include "game/Settings/Maps/Sides.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Player/Player.h"

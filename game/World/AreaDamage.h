@@ -13,7 +13,7 @@
 #include "base/Math/EMath.h"
 #include "base/Object/EObject.h"
 #include "base/Object/EObjectList.h"
-#include "game/Entity/Damage.h"
+#include "game/Entity/Values/Damage.h"
 #include "render/Geometry/REGeometry.h"
 
 class TEntityFilter;

@@ -1,6 +1,6 @@
 #include "game/World/Selections.h"
 
-#include "game/Entity/Perception.h"
+#include "game/Entity/Core/Perception.h"
 
 void RegisterSelectionClasses() {
   RegisterObjectClass<TSideSelectionE>();

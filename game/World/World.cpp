@@ -24,7 +24,7 @@
 #include "game/Actions/Postures/ThrowActions.h"
 #include "game/Actions/Charges/WhirlwindActions.h"
 #include "game/World/AreaDamage.h"
-#include "game/Entity/AreaQueries.h"
+#include "game/Entity/Values/AreaQueries.h"
 #include "game/Settings/Multiplayer/MapList.h"
 #include "game/Settings/Maps/Sides.h"
 #include "game/Characters/Combat/CharacterReactions.h"

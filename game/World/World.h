@@ -23,7 +23,7 @@
 #include "game/Settings/Campaign/CampaignData.h"
 #include "game/Settings/Campaign/CampaignWorld.h"
 #include "game/CutScene/CutScene.h"
-#include "game/Entity/Perception.h"
+#include "game/Entity/Core/Perception.h"
 #include "game/World/Selections.h"
 #include "kz/Core/KZPropertyList.h"
 #include "kz/Script/KZScriptManager.h"

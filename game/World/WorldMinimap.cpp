@@ -1,6 +1,6 @@
 #include "game/World/WorldMinimap.h"
 
-#include "game/Entity/Minimap.h"
+#include "game/Entity/Scene/Minimap.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerMinimap.h"
 #include "game/Settings/Campaign/Game.h"

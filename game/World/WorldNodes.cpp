@@ -4,7 +4,7 @@
 #include "game/Components/ForcedSlide.h"
 #include "game/Grid/Footprint.h"
 #include "kz/Grid/KZFootprintSession.h"
-#include "game/Entity/Damage.h"
+#include "game/Entity/Values/Damage.h"
 #include "game/World/AreaDamage.h"
 #include "game/World/World.h"
 #include "kz/Entity/KZEntityList.h"

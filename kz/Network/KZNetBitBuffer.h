@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "base/Object/EObject.h"
-#include "platform/NetworkKit.h"
+#include "platform/Network/NetworkKit.h"
 
 class TKZNetBitBuffer : public TEObject {
   TE_CLASS_INFO(TKZNetBitBuffer, TEObject, 0x400A050)

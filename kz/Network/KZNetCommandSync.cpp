@@ -5,7 +5,7 @@
 #include "kz/Network/KZNetBitBuffer.h"
 #include "kz/Network/KZNetMessage.h"
 #include "kz/Network/KZNetTools.h"
-#include "platform/NetworkKit.h"
+#include "platform/Network/NetworkKit.h"
 
 // ---------------------------------------------------------------------------
 // The message queue.

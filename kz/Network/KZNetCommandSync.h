@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "kz/Network/KZNetPlayer.h"
-#include "platform/NetworkKitObjects.h"
+#include "platform/Network/NetworkKitObjects.h"
 
 class TKZNetCommandSync;
 

@@ -19,7 +19,7 @@
 #include "base/Text/EString.h"
 #include "kz/Core/KZClient.h"
 #include "kz/Core/KZSimulation.h"
-#include "platform/NetworkKit.h"
+#include "platform/Network/NetworkKit.h"
 
 class TKZNetCommandMessage;
 class TKZNetPlayer;

@@ -19,8 +19,8 @@
 
 #include "base/Text/EString.h"
 #include "kz/Network/KZNetPlayer.h"
-#include "platform/NetworkKit.h"
-#include "platform/NetworkKitObjects.h"
+#include "platform/Network/NetworkKit.h"
+#include "platform/Network/NetworkKitObjects.h"
 
 class TKZNetSystem;
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "kz/Core/KZStateMachine.h"
-#include "platform/NetworkKit.h"
+#include "platform/Network/NetworkKit.h"
 
 class TKZNetworkControlThread;
 class TKZNetSystem;

@@ -11,7 +11,7 @@
 #include "kz/Network/KZNetTickQueue.h"
 #include "kz/Network/KZNetTools.h"
 #include "kz/Network/KZNetworkControlThread.h"
-#include "platform/NetworkKitObjects.h"
+#include "platform/Network/NetworkKitObjects.h"
 
 namespace {
 

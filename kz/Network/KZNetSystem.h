@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/NetworkKit.h"
+#include "platform/Network/NetworkKit.h"
 
 class TKZNetworkControlThread;
 class TKZNetPlayerTable;

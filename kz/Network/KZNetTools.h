@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/NetworkKit.h"
+#include "platform/Network/NetworkKit.h"
 
 // Formats a trace line into a 1,024-byte buffer (longer texts are cut) and
 // writes it to the "Network" debug channel.

@@ -11,7 +11,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterMultimedia.h"
 #include "game/Behaviors/Core/BoneAttachedBehavior.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "kz/World/KZWorld.h"
 #include "render/Models/REAnimation.h"
 #include "render/Models/REMixer.h"

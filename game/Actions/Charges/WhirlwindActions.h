@@ -10,7 +10,7 @@
 #include "game/Actions/Core/ActionEntity.h"
 #include "game/Actions/Core/CreatureActionRequests.h"
 #include "game/Characters/Resources/CharacterSubResources.h"
-#include "game/Entity/Damage.h"
+#include "game/Entity/Values/Damage.h"
 #include "render/Geometry/REGeometry.h"
 
 class TEStrings;

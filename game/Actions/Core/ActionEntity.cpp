@@ -5,7 +5,7 @@
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/Characters/Core/Character.h"
-#include "game/Entity/Perception.h"
+#include "game/Entity/Core/Perception.h"
 #include "kz/Grid/KZNodeManager.h"
 #include "kz/World/KZAnnouncement.h"
 #include "kz/World/KZHookUp.h"

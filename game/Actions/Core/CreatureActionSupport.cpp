@@ -9,7 +9,7 @@
 #include "game/Actions/Core/ActionEntity.h"
 #include "game/Actions/Core/ActionHelpers.h"
 #include "game/Characters/Core/Character.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "kz/World/KZWorld.h"
 #include "render/Models/REMixer.h"
 

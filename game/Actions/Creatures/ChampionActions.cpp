@@ -7,7 +7,7 @@
 #include "base/System/EHooks.h"
 #include "game/Actions/Core/ActionHelpers.h"
 #include "game/Characters/Core/Character.h"
-#include "game/Entity/Damage.h"
+#include "game/Entity/Values/Damage.h"
 #include "game/Settings/Maps/Sides.h"
 #include "render/Geometry/REGeometry.h"
 

@@ -12,7 +12,7 @@
 #include "game/Actions/Core/CreatureActionSupport.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Movement/CharacterStarters.h"
-#include "game/Entity/LifeTracker.h"
+#include "game/Entity/Core/LifeTracker.h"
 #include "kz/World/KZWorld.h"
 
 namespace {

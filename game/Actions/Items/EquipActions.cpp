@@ -9,7 +9,7 @@
 #include "game/Characters/Movement/CharacterStartersMore.h"
 #include "game/Characters/Items/Mounting.h"
 #include "game/Characters/Minions/Minion.h"
-#include "game/Entity/ItemActionServices.h"
+#include "game/Entity/Values/ItemActionServices.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Entity/KZEntityResource.h"
 

@@ -12,7 +12,7 @@
 #include "game/Characters/Movement/CharacterStartersMore.h"
 #include "game/Characters/Items/Mounting.h"
 #include "game/Characters/Minions/Minion.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Machines/WorkObjects.h"
 #include "game/Settings/System/ResourceManager.h"
 #include "kz/Entity/KZResourceChangeRequest.h"

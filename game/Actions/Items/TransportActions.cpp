@@ -12,7 +12,7 @@
 #include "base/Text/EStrings.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Movement/CharacterStartersMore.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Objects/Transportables.h"
 #include "game/Settings/Records/AttachPoints.h"
 #include "render/Models/REAnimation.h"

@@ -12,7 +12,7 @@
 #include "game/Actions/Core/ActionEntity.h"
 #include "game/Actions/Strikes/AnimationActions.h"
 #include "game/Characters/Resources/CharacterSubResources.h"
-#include "game/Entity/Damage.h"
+#include "game/Entity/Values/Damage.h"
 
 class TCDevourAR : public TCCustomAR {
   TE_CLASS_INFO(TCDevourAR, TCCustomAR, 0x464472)

@@ -12,7 +12,7 @@
 #include "game/Characters/Animation/CharacterDeformation.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Movement/CharacterStarters.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "render/Models/REAnimation.h"
 #include "render/Models/REMixer.h"
 

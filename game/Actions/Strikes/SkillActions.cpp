@@ -10,7 +10,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/LocomotionMotion.h"
 #include "game/Characters/Skills/SkillFamilies.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Settings/Records/AttachPoints.h"
 #include "game/Skills/SkillResources.h"
 #include "kz/Entity/KZEntityManager.h"

@@ -5,7 +5,7 @@
 #include "base/Math/EMatrix.h"
 #include "game/Actions/Core/ActionHelpers.h"
 #include "game/Characters/Core/Character.h"
-#include "game/Entity/WornItems.h"
+#include "game/Entity/Values/WornItems.h"
 #include "game/Characters/Core/LocomotionMotion.h"
 #include "base/Math/ERandom.h"
 #include "kz/Entity/KZEntityManager.h"

@@ -12,8 +12,8 @@
 
 #include "game/Actions/Strikes/SkillActions.h"
 #include "base/Math/EMatrix.h"
-#include "game/Entity/LocalEntity.h"
-#include "game/Entity/LocalImage.h"
+#include "game/Entity/Core/LocalEntity.h"
+#include "game/Entity/Core/LocalImage.h"
 #include "sound/Multimedia.h"
 
 class TREModelResource;

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "base/System/EDebug.h"
-#include "game/Entity/AmbientEffectRequest.h"
-#include "game/Entity/LocalImage.h"
+#include "game/Entity/Scene/AmbientEffectRequest.h"
+#include "game/Entity/Core/LocalImage.h"
 #include "kz/Core/KZCore.h"
 #include "kz/Entity/KZEntity.h"
 

@@ -11,7 +11,7 @@
 
 #include "game/Actions/Core/ActionEntity.h"
 #include "game/Characters/Core/Character.h"
-#include "game/Entity/Damage.h"
+#include "game/Entity/Values/Damage.h"
 
 class TCharacterR;
 class TSwing;

@@ -19,7 +19,7 @@
 #include "game/App/Client/MotionTrails.h"
 #include "game/App/Display/ScreenFade.h"
 #include "game/Camera/ScriptedCameras.h"
-#include "game/Entity/LocalImage.h"
+#include "game/Entity/Core/LocalImage.h"
 #include "kz/Effects/KZEffectLinks.h"
 #include "kz/World/KZScene.h"
 

@@ -14,7 +14,7 @@
 
 #include "base/Object/EObject.h"
 #include "base/System/ETypes.h"
-#include "game/Entity/AmbientEffectRequest.h"
+#include "game/Entity/Scene/AmbientEffectRequest.h"
 
 // What the frame hands the manager once a frame and during loading.
 struct TAmbientFrame {

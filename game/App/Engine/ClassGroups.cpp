@@ -26,7 +26,7 @@
 #include "game/App/Engine/InteractionServices.h"
 #include "game/Components/WaterFloater.h"
 #include "game/Components/Triggerable.h"
-#include "game/Entity/OcclusionFading.h"
+#include "game/Entity/Values/OcclusionFading.h"
 #include "game/Items/Item.h"
 #include "game/Items/ItemClasses.h"
 #include "game/Machines/WorkObjects.h"

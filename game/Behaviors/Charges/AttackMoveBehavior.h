@@ -13,7 +13,7 @@
 #include "game/Characters/Core/CharacterBehaviorControl.h"
 #include "game/Characters/Movement/JumpTargeting.h"
 #include "game/Characters/Resources/CharacterBehaviors.h"
-#include "game/Entity/Damage.h"
+#include "game/Entity/Values/Damage.h"
 
 class TCActionR;
 class TMultimediaR;

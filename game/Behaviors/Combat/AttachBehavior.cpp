@@ -15,7 +15,7 @@
 #include "game/Characters/Movement/MoveRequests.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Resources/CharacterSubResources.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Objects/Objects.h"
 #include "game/Settings/Maps/Sides.h"
 #include "kz/Entity/KZEntity.h"

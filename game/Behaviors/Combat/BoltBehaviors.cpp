@@ -9,7 +9,7 @@
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Skills/BehaviorSkills.h"
 #include "game/Characters/States/TakeoverEffects.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Objects/Objects.h"
 #include "kz/Entity/KZEntity.h"
 

@@ -12,9 +12,9 @@
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Movement/CharacterStartersMore.h"
 #include "game/Characters/Resources/CharacterResource.h"
-#include "game/Entity/AttachTracker.h"
-#include "game/Entity/LifeTracker.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/AttachTracker.h"
+#include "game/Entity/Core/LifeTracker.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "kz/World/KZAnnouncement.h"
 #include "kz/World/KZWorld.h"
 

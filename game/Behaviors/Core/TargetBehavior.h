@@ -9,7 +9,7 @@
 #include "game/Characters/Combat/RunAndGun.h"
 #include "game/Characters/Core/CharacterBehaviorControl.h"
 #include "game/Characters/Resources/CharacterBehaviors.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Settings/Records/TargetPriorities.h"
 #include "kz/Grid/KZMoveTarget.h"
 

@@ -5,7 +5,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Skills/SkillFamilies.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Skills/Skill.h"
 #include "game/Skills/SkillResources.h"
 #include "kz/World/KZAnnouncement.h"

@@ -10,7 +10,7 @@
 #include "game/Characters/Core/CharacterServices.h"
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Resources/CharacterResource.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Settings/Maps/Sides.h"
 #include "kz/World/KZAnnouncement.h"
 

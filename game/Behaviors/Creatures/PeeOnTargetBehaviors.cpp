@@ -6,7 +6,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterCombat.h"
 #include "game/Characters/Movement/Locomotion.h"
-#include "game/Entity/LifeTracker.h"
+#include "game/Entity/Core/LifeTracker.h"
 #include "kz/Entity/KZEOctree.h"
 #include "kz/Entity/KZEntityList.h"
 #include "kz/Grid/KZMoveSearchRecord.h"

@@ -11,7 +11,7 @@
 
 #include "game/Characters/Core/CharacterBehaviorControl.h"
 #include "game/Characters/Resources/CharacterBehaviors.h"
-#include "game/Entity/Damage.h"
+#include "game/Entity/Values/Damage.h"
 #include "kz/Grid/KZMoveTarget.h"
 
 class TKZEntity;

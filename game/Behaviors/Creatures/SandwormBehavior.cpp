@@ -13,7 +13,7 @@
 #include "game/Characters/Movement/CharacterStarters.h"
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Resources/CharacterResource.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Grid/Footprint.h"
 #include "kz/Grid/KZFootprintSession.h"
 #include "kz/Grid/KZNodeManager.h"

@@ -11,7 +11,7 @@
 
 #include "game/Characters/Core/CharacterBehaviorControl.h"
 #include "game/Characters/Resources/CharacterBehaviors.h"
-#include "game/Entity/Hostility.h"
+#include "game/Entity/Core/Hostility.h"
 #include "game/Settings/Records/CameraProfiles.h"
 #include "kz/Grid/KZMoveTarget.h"
 #include "sound/Multimedia.h"

@@ -10,7 +10,7 @@
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Movement/Locomotion.h"
 #include "game/Components/PackSeconds.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Machines/MinionGate.h"
 #include "game/Machines/WorkObjects.h"
 #include "kz/Grid/KZMoveSearchRecord.h"

@@ -11,7 +11,7 @@
 
 #include "game/Characters/Core/CharacterBehaviorControl.h"
 #include "game/Characters/Resources/CharacterBehaviors.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Settings/Records/SettingsRecords.h"
 
 // 70 "Interaction Type Set", 71 "Trigger Script Events".

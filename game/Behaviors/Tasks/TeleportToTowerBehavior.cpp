@@ -6,7 +6,7 @@
 #include "game/Characters/Core/InteractionManager.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Movement/Locomotion.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "kz/Grid/KZMoveSearchRecord.h"
 #include "kz/World/KZWorld.h"
 

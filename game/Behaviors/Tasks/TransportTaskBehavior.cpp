@@ -12,7 +12,7 @@
 #include "game/Characters/Movement/MoveRequests.h"
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Resources/CharacterResource.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Objects/Transportables.h"
 #include "kz/Grid/KZMoveSearchRecord.h"
 #include "kz/World/KZWorld.h"

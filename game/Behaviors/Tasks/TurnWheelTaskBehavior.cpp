@@ -9,7 +9,7 @@
 #include "game/Characters/Movement/Locomotion.h"
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Resources/CharacterResource.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Machines/WorkObjects.h"
 #include "kz/Grid/KZMoveSearchRecord.h"
 #include "kz/World/KZWorld.h"

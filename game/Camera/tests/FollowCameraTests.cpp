@@ -7,7 +7,7 @@
 
 #include "game/Camera/CameraMath.h"
 #include "game/Camera/tests/CameraFixture.h"
-#include "game/Entity/LocalImage.h"
+#include "game/Entity/Core/LocalImage.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "base/Object/EList.h"
 #include "game/Camera/PathMotion.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "kz/Entity/KZLocalEntity.h"
 #include "render/Models/REAttachPoint.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/Characters/Animation/CharacterDeformation.h"
-#include "game/Entity/Perception.h"
+#include "game/Entity/Core/Perception.h"
 
 class TGroupE;
 class TLookAtConfiguration;

@@ -6,8 +6,8 @@
 #include "game/Characters/Avatar/Avatar.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterItems.h"
-#include "game/Entity/SharedOperations.h"
-#include "game/Entity/WornItems.h"
+#include "game/Entity/Values/SharedOperations.h"
+#include "game/Entity/Values/WornItems.h"
 #include "game/Settings/Campaign/Game.h"
 #include "kz/Entity/KZEntityManager.h"
 

@@ -6,7 +6,7 @@
 #include "game/Characters/Behaviors/BehaviorServices.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Movement/CharacterStartersMore.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "kz/World/KZAnnouncement.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "base/Text/EString.h"
 #include "game/Characters/Resources/CharacterBehaviors.h"
 #include "game/Characters/Core/CharacterComponents.h"
-#include "game/Entity/LifeTracker.h"
+#include "game/Entity/Core/LifeTracker.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZEntityComponent.h"
 

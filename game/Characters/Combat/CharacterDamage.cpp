@@ -17,7 +17,7 @@
 #include "game/Characters/Core/CharacterEventKind.h"
 #include "game/Characters/Core/CharacterComponents.h"
 #include "game/Characters/Skills/DamageEffects.h"
-#include "game/Entity/EffectResources.h"
+#include "game/Entity/Values/EffectResources.h"
 #include "game/Settings/System/CombatSettings.h"
 #include "game/Settings/Maps/Sides.h"
 #include "kz/World/KZAnnouncement.h"

@@ -10,7 +10,7 @@
 #include "game/Characters/Resources/Appearance.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Skills/Effects.h"
-#include "game/Entity/WornItems.h"
+#include "game/Entity/Values/WornItems.h"
 #include "kz/Network/KZNetworkThread.h"
 
 // ---------------------------------------------------------------------------

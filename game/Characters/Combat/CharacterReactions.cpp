@@ -13,7 +13,7 @@
 #include "game/Characters/Movement/CharacterStarters.h"
 #include "game/Characters/Resources/CharacterSkills.h"
 #include "game/Characters/Skills/Effects.h"
-#include "game/Entity/ItemValues.h"
+#include "game/Entity/Values/ItemValues.h"
 #include "game/Settings/System/CombatSettings.h"
 #include "kz/Entity/KZEOctree.h"
 #include "kz/Entity/KZEntityManager.h"

@@ -5,7 +5,7 @@
 
 #include "base/Storage/EStorageStream.h"
 #include "game/Characters/Core/Character.h"
-#include "game/Entity/LifeTracker.h"
+#include "game/Entity/Core/LifeTracker.h"
 #include "kz/Entity/KZEOctree.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZWorld.h"

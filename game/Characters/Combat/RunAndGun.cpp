@@ -11,7 +11,7 @@
 #include "game/Characters/Core/CharacterMixer.h"
 #include "game/Characters/Core/InteractionManager.h"
 #include "game/Characters/Core/LocomotionMotion.h"
-#include "game/Entity/LifeTracker.h"
+#include "game/Entity/Core/LifeTracker.h"
 
 namespace {
 

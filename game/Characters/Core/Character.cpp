@@ -11,7 +11,7 @@
 #include "base/System/EDebug.h"
 
 #include "game/Characters/Core/LocomotionMotion.h"
-#include "game/Entity/EntityFilter.h"
+#include "game/Entity/Values/EntityFilter.h"
 #include "game/Settings/System/ResourceManager.h"
 #include "game/Settings/Maps/Sides.h"
 #include "game/Settings/Records/TargetPriorities.h"

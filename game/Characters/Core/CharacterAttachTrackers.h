@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 
 class TCharacterE;
 class TLocalEntity;

@@ -12,7 +12,7 @@
 #include "base/Object/EObject.h"
 #include "base/Object/EObjectList.h"
 #include "base/Text/EString.h"
-#include "game/Entity/Damage.h"
+#include "game/Entity/Values/Damage.h"
 
 class TCharacterE;
 class TCActionSelection;

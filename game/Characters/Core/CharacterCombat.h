@@ -14,7 +14,7 @@
 #include "base/Object/EObject.h"
 #include "base/Text/EString.h"
 #include "game/Characters/Core/CharacterBehaviorControl.h"
-#include "game/Entity/Damage.h"
+#include "game/Entity/Values/Damage.h"
 #include "game/Skills/Skill.h"
 #include "kz/Grid/KZMoveTarget.h"
 

@@ -10,7 +10,7 @@
 
 #include "game/Characters/Core/CharacterServices.h"
 #include "base/Object/EList.h"
-#include "game/Entity/Hostility.h"
+#include "game/Entity/Core/Hostility.h"
 #include "kz/Entity/KZEntityComponent.h"
 #include "kz/Script/KZScriptControl.h"
 

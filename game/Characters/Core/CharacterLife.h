@@ -9,7 +9,7 @@
 
 #include "base/Object/EObject.h"
 #include "game/Characters/Resources/CharacterSubResources.h"
-#include "game/Entity/Damage.h"
+#include "game/Entity/Values/Damage.h"
 
 class TCombatStatsModifier : public TEObject {
   TE_CLASS_INFO(TCombatStatsModifier, TEObject, 0x46bc2b)

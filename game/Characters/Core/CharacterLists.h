@@ -7,7 +7,7 @@
 
 #include "base/Object/EList.h"
 #include "base/Object/EObjectList.h"
-#include "game/Entity/LocalEntityList.h"
+#include "game/Entity/Core/LocalEntityList.h"
 
 class TCharacterListE : public TLocalEntityList {
   TE_CLASS_INFO(TCharacterListE, TLocalEntityList, 0x464015)

@@ -6,8 +6,8 @@
 
 #include "base/Math/EMatrix.h"
 #include "base/Object/EObject.h"
-#include "game/Entity/Damage.h"
-#include "game/Entity/DebugLineList.h"
+#include "game/Entity/Values/Damage.h"
+#include "game/Entity/Values/DebugLineList.h"
 #include "kz/Grid/KZNodeManager.h"
 
 // Where something is: an entity (counted), a node address and a world

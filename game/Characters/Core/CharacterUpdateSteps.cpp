@@ -12,7 +12,7 @@
 #include "game/Characters/Core/DeathBehaviorStep.h"
 #include "game/Characters/Core/CharacterItems.h"
 #include "game/Characters/Core/LocomotionMotion.h"
-#include "game/Entity/WornItems.h"
+#include "game/Entity/Values/WornItems.h"
 #include "kz/Grid/KZMoveSystem.h"
 #include "kz/Grid/KZNodeManager.h"
 #include "kz/World/KZWorld.h"

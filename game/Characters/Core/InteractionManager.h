@@ -12,7 +12,7 @@
 #include "base/Object/EObject.h"
 #include "render/Geometry/REGeometry.h"
 #include "game/Characters/Core/CharacterBehaviorControl.h"
-#include "game/Entity/Hostility.h"
+#include "game/Entity/Core/Hostility.h"
 #include "kz/Grid/KZDeferredJob.h"
 
 class TCharacterE;

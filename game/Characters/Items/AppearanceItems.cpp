@@ -1,11 +1,11 @@
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Characters/Items/AppearanceItems.h"
 
 #include "game/Characters/Resources/Appearance.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterItems.h"
 #include "game/Characters/Items/Mounting.h"
-#include "game/Entity/WornItems.h"
+#include "game/Entity/Values/WornItems.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Entity/KZEntityResource.h"
 #include "kz/World/KZWorld.h"

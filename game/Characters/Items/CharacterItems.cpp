@@ -1,6 +1,6 @@
 // The character's items component and what the character does with its
 // items: drops, throws and the pick-ups around the player's character.
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Characters/Core/CharacterItems.h"
 
 #include <cstring>
@@ -8,8 +8,8 @@
 
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Items/Mounting.h"
-#include "game/Entity/SharedOperations.h"
-#include "game/Entity/WornItems.h"
+#include "game/Entity/Values/SharedOperations.h"
+#include "game/Entity/Values/WornItems.h"
 #include "game/Settings/System/ResourceManager.h"
 #include "game/Settings/System/ResourcePacks.h"
 #include "kz/Entity/KZEOctree.h"

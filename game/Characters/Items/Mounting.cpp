@@ -10,7 +10,7 @@
 #include "base/Storage/EStorageStream.h"
 #include "base/System/EHooks.h"
 #include "game/Characters/Core/CharacterCombat.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Settings/System/MinionSettings.h"
 #include "game/Settings/System/ResourceManager.h"
 #include "game/Settings/System/ResourcePacks.h"

@@ -9,7 +9,7 @@
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Minions/MinionInternal.h"
 #include "game/Characters/Minions/MinionResources.h"
-#include "game/Entity/ItemActionServices.h"
+#include "game/Entity/Values/ItemActionServices.h"
 #include "game/Settings/System/MinionSettings.h"
 #include "game/Settings/System/ResourceManager.h"
 #include "game/Settings/System/ResourcePacks.h"

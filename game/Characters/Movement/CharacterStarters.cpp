@@ -9,7 +9,7 @@
 #include "base/Math/ERandom.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/MovementController.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "kz/World/KZAnnouncement.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Movement/Locomotion.h"
 #include "game/Characters/Movement/LocomotionPlanning.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Grid/Footprint.h"
 #include "kz/Entity/KZEOctree.h"
 #include "kz/Entity/KZEntityList.h"

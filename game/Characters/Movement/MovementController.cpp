@@ -1,5 +1,5 @@
 // The movement controller and its four states.
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Characters/Core/MovementController.h"
 
 #include <algorithm>
@@ -14,7 +14,7 @@
 #include "game/Characters/Core/LocomotionMotion.h"
 #include "game/Characters/Items/Mounting.h"
 #include "game/Characters/Resources/PropertyRules.h"
-#include "game/Entity/DebugLineList.h"
+#include "game/Entity/Values/DebugLineList.h"
 #include "game/Grid/GoalData.h"
 #include "game/Grid/GoalSearch.h"
 #include "kz/Grid/KZGoalGraph.h"

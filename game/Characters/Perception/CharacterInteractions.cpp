@@ -10,7 +10,7 @@
 #include "game/Characters/Core/InteractionManager.h"
 #include "game/Characters/Core/MovementController.h"
 #include "game/Characters/Combat/CharacterHooks.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Settings/System/CombatSettings.h"
 #include "game/Settings/System/ResourceManager.h"
 #include "game/Settings/System/ResourcePacks.h"

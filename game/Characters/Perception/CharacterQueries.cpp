@@ -8,7 +8,7 @@
 
 #include "base/Resource/ELibrary.h"
 #include "game/Characters/Core/Character.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Settings/System/CharacterSettings.h"
 #include "game/Settings/System/ResourceManager.h"
 #include "game/Settings/System/ResourcePacks.h"

@@ -10,7 +10,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Resources/CharacterSubResources.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Objects/Objects.h"
 #include "game/Settings/System/MinionSettings.h"
 #include "game/Settings/System/ResourceManager.h"

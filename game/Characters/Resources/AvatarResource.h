@@ -14,7 +14,7 @@
 #include "base/Object/EObjectList.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Resources/Deformations.h"
-#include "game/Entity/EffectResources.h"
+#include "game/Entity/Values/EffectResources.h"
 #include "render/Models/REModelLinks.h"
 #include "sound/Multimedia.h"
 

@@ -5,7 +5,7 @@
 
 #include "base/Object/EObject.h"
 #include "base/Object/EObjectList.h"
-#include "game/Entity/SuctionBuffer.h"
+#include "game/Entity/Values/SuctionBuffer.h"
 #include "game/Skills/Skill.h"
 
 

@@ -8,7 +8,7 @@
 
 #include "base/Math/EMath.h"
 #include "base/Object/EObject.h"
-#include "game/Entity/Damage.h"
+#include "game/Entity/Values/Damage.h"
 #include "game/Settings/Records/AttachPoints.h"
 #include "game/Settings/Records/SharedRecords.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "base/Object/EObject.h"
-#include "game/Entity/FaceFXLink.h"
+#include "game/Entity/Values/FaceFXLink.h"
 
 class TEResourceManager;
 class TELibrary;

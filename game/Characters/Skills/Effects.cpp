@@ -11,8 +11,8 @@
 #include "base/System/EHooks.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Skills/DamageEffects.h"
-#include "game/Entity/AmbientEffectRequest.h"
-#include "game/Entity/EffectResources.h"
+#include "game/Entity/Scene/AmbientEffectRequest.h"
+#include "game/Entity/Values/EffectResources.h"
 #include "kz/Core/KZCore.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "base/Math/EMath.h"
-#include "game/Entity/Damage.h"
+#include "game/Entity/Values/Damage.h"
 #include "game/Skills/Skill.h"
 #include "game/Skills/SkillActionRequest.h"
 #include "kz/Core/KZResourceLink.h"

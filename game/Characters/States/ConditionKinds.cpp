@@ -7,7 +7,7 @@
 #include "game/Characters/Skills/DamageEffects.h"
 #include "game/Characters/States/MarkerEffects.h"
 #include "game/Characters/States/TakeoverEffects.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "kz/World/KZWorld.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "base/Math/ERandom.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Skills/EnemyBurnedDelayEffect.h"
-#include "game/Entity/AttachTracker.h"
-#include "game/Entity/EffectResources.h"
+#include "game/Entity/Core/AttachTracker.h"
+#include "game/Entity/Values/EffectResources.h"
 
 namespace {
 

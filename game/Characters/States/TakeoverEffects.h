@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "game/Characters/Skills/Effects.h"
-#include "game/Entity/LocalEntityList.h"
+#include "game/Entity/Core/LocalEntityList.h"
 
 class TCharacterE;
 

@@ -8,7 +8,7 @@
 
 #include "game/Characters/Core/Character.h"
 #include "base/Object/EList.h"
-#include "game/Entity/LocalImage.h"
+#include "game/Entity/Core/LocalImage.h"
 #include "game/Settings/System/LODCrossFader.h"
 #include "physics/ClientPhysicsScene.h"
 #include "render/Models/REPose.h"

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZWorld.h"
 

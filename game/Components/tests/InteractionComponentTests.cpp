@@ -11,8 +11,8 @@
 #include "base/Object/EList.h"
 #include "game/Components/InteractionComponent.h"
 #include "game/Components/tests/ComponentWorld.h"
-#include "game/Entity/LocalEntity.h"
-#include "game/Entity/tests/EntityTestSupport.h"
+#include "game/Entity/Core/LocalEntity.h"
+#include "game/Entity/Core/tests/EntityTestSupport.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 

@@ -8,8 +8,8 @@
 
 #include "base/Object/EProperty.h"
 #include "game/Components/InteractionResource.h"
-#include "game/Entity/LocalEntity.h"
-#include "game/Entity/tests/EntityTestSupport.h"
+#include "game/Entity/Core/LocalEntity.h"
+#include "game/Entity/Core/tests/EntityTestSupport.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 

@@ -7,8 +7,8 @@
 
 #include "base/Object/EProperty.h"
 #include "game/Components/ShipDock.h"
-#include "game/Entity/LocalEntity.h"
-#include "game/Entity/tests/EntityTestSupport.h"
+#include "game/Entity/Core/LocalEntity.h"
+#include "game/Entity/Core/tests/EntityTestSupport.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "game/Components/tests/ComponentWorld.h"
 #include "kz/World/tests/WorldTestDoubles.h"

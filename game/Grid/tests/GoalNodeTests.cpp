@@ -11,7 +11,7 @@
 #include "base/Storage/EDataBuffer.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/Storage/EStream.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Grid/GoalNodes.h"
 #include "kz/Grid/KZGoalGraph.h"
 #include "kz/Grid/KZGoalNodes.h"

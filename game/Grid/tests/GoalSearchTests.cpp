@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/System/ETypes.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Grid/GoalNodes.h"
 #include "game/Grid/GoalSearch.h"
 #include "kz/Grid/KZGoalNodes.h"

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "game/Entity/LocalEntity.h"
-#include "game/Entity/MagnetInterface.h"
+#include "game/Entity/Core/LocalEntity.h"
+#include "game/Entity/Values/MagnetInterface.h"
 #include "game/Grid/TransportableRecords.h"
 #include "kz/Entity/KZEntityList.h"
 #include "kz/Entity/KZEOctree.h"

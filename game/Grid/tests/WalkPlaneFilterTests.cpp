@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Grid/GoalData.h"
 #include "game/Grid/WalkPlaneFilters.h"
 #include "kz/Grid/KZGoalNodes.h"

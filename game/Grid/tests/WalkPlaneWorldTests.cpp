@@ -8,7 +8,7 @@
 #include "base/Math/ERandom.h"
 #include "game/Grid/GoalNodes.h"
 #include "game/Grid/GoalSearch.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/Grid/KZGoalGraph.h"
 #include "kz/Grid/KZGoalMeta.h"

@@ -7,8 +7,8 @@
 
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
-#include "game/Entity/SharedOperations.h"
-#include "game/Entity/WornItems.h"
+#include "game/Entity/Values/SharedOperations.h"
+#include "game/Entity/Values/WornItems.h"
 #include "game/Items/ItemClasses.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Entity/KZView.h"

@@ -10,9 +10,9 @@
 
 #include "game/Characters/Core/Character.h"
 #include "base/Object/EProperty.h"
-#include "game/Entity/AmbientEffectRequest.h"
-#include "game/Entity/LocalImage.h"
-#include "game/Entity/WornItems.h"
+#include "game/Entity/Scene/AmbientEffectRequest.h"
+#include "game/Entity/Core/LocalImage.h"
+#include "game/Entity/Values/WornItems.h"
 #include "game/Items/ItemClasses.h"
 #include "game/Items/ItemReceivers.h"
 #include "game/Settings/Campaign/PlayerTower.h"

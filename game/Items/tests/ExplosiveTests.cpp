@@ -11,7 +11,7 @@
 #include "base/Math/ERandom.h"
 #include "base/Resource/EResourceManager.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
-#include "game/Entity/AmbientEffectRequest.h"
+#include "game/Entity/Scene/AmbientEffectRequest.h"
 #include "game/Items/ItemClasses.h"
 #include "kz/World/KZWorldClock.h"
 #include "render/Models/REColliderResource.h"

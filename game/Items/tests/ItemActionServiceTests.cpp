@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Resource/EResourceManager.h"
-#include "game/Entity/ItemActionServices.h"
+#include "game/Entity/Values/ItemActionServices.h"
 #include "game/Items/ItemClasses.h"
 #include "render/Models/REModelResource.h"
 #include "testsupport/MakeObject.h"

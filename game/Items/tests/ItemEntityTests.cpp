@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Items/ItemClasses.h"
 #include "game/Items/ItemRecords.h"
 #include "base/Resource/EResourceManager.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Items/ItemClasses.h"
 #include "kz/Entity/KZEOctree.h"
 #include "kz/Entity/KZEntityManager.h"

@@ -11,7 +11,7 @@
 #include "game/Characters/Combat/CharacterReactions.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Skills/Effects.h"
-#include "game/Entity/LifeTracker.h"
+#include "game/Entity/Core/LifeTracker.h"
 #include "game/Items/ItemClasses.h"
 #include "game/Items/ProjectileKinds.h"
 #include "game/Items/ProjectileResources.h"

@@ -9,7 +9,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Skills/RangedSkills.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Items/ProjectileKinds.h"
 #include "game/Items/ProjectileResources.h"
 #include "game/Items/Projectiles.h"

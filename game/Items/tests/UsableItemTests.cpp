@@ -10,7 +10,7 @@
 #include "base/Resource/EResourceManager.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Skills/Effects.h"
-#include "game/Entity/WornItems.h"
+#include "game/Entity/Values/WornItems.h"
 #include "game/Items/ItemClasses.h"
 #include "game/Items/ItemReceivers.h"
 #include "render/Models/REModelResource.h"

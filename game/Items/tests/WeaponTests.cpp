@@ -8,7 +8,7 @@
 #include "base/Object/EProperty.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Skills/Effects.h"
-#include "game/Entity/WornItems.h"
+#include "game/Entity/Values/WornItems.h"
 #include "game/Items/ItemClasses.h"
 #include "kz/World/KZScene.h"
 #include "render/Models/REModelResource.h"

@@ -9,7 +9,7 @@
 
 #include "base/Math/EMatrix.h"
 #include "game/Characters/Core/Character.h"
-#include "game/Entity/LifeTracker.h"
+#include "game/Entity/Core/LifeTracker.h"
 #include "game/Minions/FormationController.h"
 #include "game/Minions/FormationEntity.h"
 #include "game/Minions/FormationResource.h"

@@ -428,7 +428,7 @@ TEST_F(MoraleFixture, ThePanicAndDeathNoticesAddTheirBreakPoints) {
 
 #include <cmath>
 
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Objects/ObjectBase.h"
 #include "render/Geometry/REGeometry.h"
 
@@ -743,7 +743,7 @@ TEST_F(MoraleFixture, TheStatusBarColoursFollowTheAskersRelation) {
 
 }  // namespace formation_morale_tests
 
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "kz/Network/KZNetworkThread.h"
 
 namespace formation_morale_tests {

@@ -6,7 +6,7 @@
 #include "base/Math/ERandom.h"
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "kz/World/KZScene.h"

@@ -11,7 +11,7 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Entity/EntityFilter.h"
+#include "game/Entity/Values/EntityFilter.h"
 #include "game/Objects/MarkerObjects.h"
 #include "game/Objects/OwnedFactories.h"
 #include "kz/Entity/KZEntityList.h"

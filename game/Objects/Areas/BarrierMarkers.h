@@ -11,7 +11,7 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Entity/AnimationState.h"
+#include "game/Entity/Values/AnimationState.h"
 #include "game/Objects/Areas/AreaMarkers.h"
 
 class TBarrierAreaMarkerOE;

@@ -4,7 +4,7 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Objects/ObjectServices.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Network/KZNetworkThread.h"

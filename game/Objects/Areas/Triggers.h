@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/Entity/EntityFilter.h"
+#include "game/Entity/Values/EntityFilter.h"
 #include "game/Objects/MarkerObjects.h"
 #include "game/Objects/States/StateObject.h"
 #include "kz/Entity/KZRegion.h"

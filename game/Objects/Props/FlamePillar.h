@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Entity/Damage.h"
+#include "game/Entity/Values/Damage.h"
 #include "game/Objects/ObjectBase.h"
 #include "kz/Core/KZResourceLink.h"
 #include "sound/Multimedia.h"

@@ -11,7 +11,7 @@
 #include "base/Storage/EStorageStream.h"
 #include "base/System/EHooks.h"
 #include <cstring>
-#include "game/Entity/Damage.h"
+#include "game/Entity/Values/Damage.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Grid/KZFootprintSession.h"
 #include "kz/Grid/KZMoveLists.h"

@@ -10,8 +10,8 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Entity/EffectResources.h"
-#include "game/Entity/LifeTracker.h"
+#include "game/Entity/Values/EffectResources.h"
+#include "game/Entity/Core/LifeTracker.h"
 #include "game/Objects/CustomObject.h"
 #include "game/Objects/OwnedFactories.h"
 

@@ -2,9 +2,9 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
-#include "game/Entity/LocalEntity.h"
-#include "game/Entity/Damage.h"
-#include "game/Entity/ItemValues.h"
+#include "game/Entity/Core/LocalEntity.h"
+#include "game/Entity/Values/Damage.h"
+#include "game/Entity/Values/ItemValues.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZWorld.h"
 

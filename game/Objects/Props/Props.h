@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Entity/SuctionBuffer.h"
+#include "game/Entity/Values/SuctionBuffer.h"
 #include "game/Objects/CustomObject.h"
 #include "kz/Entity/KZEntityList.h"
 

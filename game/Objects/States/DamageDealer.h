@@ -9,7 +9,7 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Entity/Damage.h"
+#include "game/Entity/Values/Damage.h"
 #include "game/Objects/Objects.h"
 #include "game/Objects/States/DamageObject.h"
 #include "game/Settings/Records/SettingsRecords.h"

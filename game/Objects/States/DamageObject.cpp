@@ -8,7 +8,7 @@
 #include "base/Resource/ELibrary.h"
 #include "base/Resource/ELink.h"
 #include "base/Storage/EStorageStream.h"
-#include "game/Entity/ItemValues.h"
+#include "game/Entity/Values/ItemValues.h"
 #include "game/Settings/System/ResourceManager.h"
 #include "game/Settings/System/ResourcePacks.h"
 #include "kz/Entity/KZEntityManager.h"

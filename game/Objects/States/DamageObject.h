@@ -11,8 +11,8 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Entity/LifeTracker.h"
-#include "game/Entity/SuctionBuffer.h"
+#include "game/Entity/Core/LifeTracker.h"
+#include "game/Entity/Values/SuctionBuffer.h"
 #include "game/Objects/Objects.h"
 #include "game/Settings/Records/TargetPriorities.h"
 #include "sound/Multimedia.h"

@@ -4,7 +4,7 @@
 #include "base/Resource/ELibrary.h"
 #include "base/Resource/EResourceManager.h"
 #include "base/Storage/EStorageStream.h"
-#include "game/Entity/LifeTracker.h"
+#include "game/Entity/Core/LifeTracker.h"
 #include "kz/Script/KZScriptManager.h"
 #include "kz/World/KZWorld.h"
 #include "render/Models/REModelResource.h"

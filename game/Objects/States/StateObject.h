@@ -10,7 +10,7 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Entity/AnimationState.h"
+#include "game/Entity/Values/AnimationState.h"
 #include "game/Objects/CustomObject.h"
 #include "game/Objects/MouseTrap.h"
 #include "game/Objects/OwnedFactories.h"

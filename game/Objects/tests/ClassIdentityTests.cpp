@@ -6,9 +6,9 @@
 #include <set>
 #include <string>
 
-#include "game/Entity/ArmouryRegion.h"
-#include "game/Entity/LocalEntityList.h"
-#include "game/Entity/MinimapMarker.h"
+#include "game/Entity/Values/ArmouryRegion.h"
+#include "game/Entity/Core/LocalEntityList.h"
+#include "game/Entity/Core/MinimapMarker.h"
 #include "game/Objects/ClassIdentities.h"
 #include "game/Objects/Objects.h"
 #include "render/Materials/REMaterialFamilies.h"

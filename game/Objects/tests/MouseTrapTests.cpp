@@ -14,7 +14,7 @@
 #include "base/Math/ERandom.h"
 #include "base/Object/EProperty.h"
 #include "base/Resource/EResourceManager.h"
-#include "game/Entity/DebugLineList.h"
+#include "game/Entity/Values/DebugLineList.h"
 #include "game/Objects/MouseTrap.h"
 #include "game/Objects/Objects.h"
 #include "render/Device/REDebugRenderer.h"

@@ -9,7 +9,7 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Text/EStrings.h"
-#include "game/Entity/tests/EntityTestSupport.h"
+#include "game/Entity/Core/tests/EntityTestSupport.h"
 #include "game/Objects/ObjectBase.h"
 #include "kz/Grid/KZWalkPlane.h"
 #include "kz/World/tests/WorldTestDoubles.h"

@@ -4,7 +4,7 @@
 #pragma once
 #include <vector>
 
-#include "game/Entity/tests/EntityTestSupport.h"
+#include "game/Entity/Core/tests/EntityTestSupport.h"
 #include "game/Objects/CustomObject.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "game/Characters/Core/Character.h"
-#include "game/Entity/LifeTracker.h"
+#include "game/Entity/Core/LifeTracker.h"
 #include "game/Items/Projectiles.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "kz/Core/KZSimulation.h"

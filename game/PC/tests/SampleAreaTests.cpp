@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "game/Characters/Core/Character.h"
-#include "game/Entity/SharedOperations.h"
+#include "game/Entity/Values/SharedOperations.h"
 #include "game/Objects/Areas/AreaMarkers.h"
 #include "game/Objects/Areas/BarrierMarkers.h"
 #include "game/Objects/Areas/Triggers.h"

@@ -15,7 +15,7 @@
 #include "game/App/Display/RenderDisplay.h"
 #include "game/App/States/GameStates.h"
 #include "game/Characters/Core/Character.h"
-#include "game/Entity/Minimap.h"
+#include "game/Entity/Scene/Minimap.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "game/Player/Player.h"
 #include "game/Settings/Campaign/Game.h"

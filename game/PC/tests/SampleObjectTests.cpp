@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "game/Components/Triggerable.h"
-#include "game/Entity/Damage.h"
-#include "game/Entity/LifeTracker.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Values/Damage.h"
+#include "game/Entity/Core/LifeTracker.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Objects/Objects.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "game/World/AreaDamage.h"

@@ -118,6 +118,22 @@ class ThreadedSampleOptionsTest : public programtest::SampleGameTest {
     StopFrameHarness();
     CloseAndShutDown(display);
   }
+  // Whether the boot waited on the load window instead of the title (the
+  // display then finished, for the test to skip).
+  bool SkipsOnTheLoadWindow(TPCRenderDisplay& display) {
+    if (waitingOnLoadWindow_) Finish(display);
+    return waitingOnLoadWindow_;
+  }
+  static constexpr const char* kLoadWindowWait =
+      "the boot's title map waits on the load window for a save or a fresh game";
+  // From the shown title menu, a new game's play in its default state; null
+  // when it did not come.
+  TPlayGS* NewGameInPlay(TPCRenderDisplay& display, TTitleGS* title) {
+    Click(display, title->GetWindow().GetButton("NewGameBtn"));
+    if (!FramesUntil(display, [&] { return display.GetCurrentPlay() != nullptr; })) return nullptr;
+    TPlayGS* play = display.GetCurrentPlay();
+    return FramesUntil(display, [&] { return play->IsCurrentPlayState("Default"); }) ? play : nullptr;
+  }
   bool waitingOnLoadWindow_ = false;
 };
 
@@ -126,10 +142,7 @@ TEST_F(ThreadedSampleOptionsTest, TheMouseLowersTheMusicAcceptsItAndUndoesALater
   WriteSample();
   TPCRenderDisplay display;
   TTitleGS* title = BootToTitle(display);
-  if (waitingOnLoadWindow_) {
-    Finish(display);
-    GTEST_SKIP() << "the boot's title map waits on the load window for a save or a fresh game";
-  }
+  if (SkipsOnTheLoadWindow(display)) GTEST_SKIP() << kLoadWindowWait;
   EXPECT_NE(title, nullptr) << "the title menu";
   if (title) {
     TOptionsWindowSet& set = title->GetOptions();
@@ -197,10 +210,7 @@ TEST_F(ThreadedSampleOptionsTest, TheKeyboardBrightensTheFullScreenFrameAndYesUn
   WriteSample();
   TPCRenderDisplay display;
   TTitleGS* title = BootToTitle(display, false);
-  if (waitingOnLoadWindow_) {
-    Finish(display);
-    GTEST_SKIP() << "the boot's title map waits on the load window for a save or a fresh game";
-  }
+  if (SkipsOnTheLoadWindow(display)) GTEST_SKIP() << kLoadWindowWait;
   EXPECT_NE(title, nullptr) << "the title menu";
   if (title) {
     ASSERT_TRUE(display.IsFullScreenDisplay());
@@ -237,16 +247,11 @@ TEST_F(ThreadedSampleOptionsTest, ThePauseMenuOpensTheOptionsAndResumes) {
   WriteSample();
   TPCRenderDisplay display;
   TTitleGS* title = BootToTitle(display);
-  if (waitingOnLoadWindow_) {
-    Finish(display);
-    GTEST_SKIP() << "the boot's title map waits on the load window for a save or a fresh game";
-  }
+  if (SkipsOnTheLoadWindow(display)) GTEST_SKIP() << kLoadWindowWait;
   EXPECT_NE(title, nullptr) << "the title menu";
   if (title) {
-    Click(display, title->GetWindow().GetButton("NewGameBtn"));
-    ASSERT_TRUE(FramesUntil(display, [&] { return display.GetCurrentPlay() != nullptr; })) << "the play state";
-    TPlayGS* play = display.GetCurrentPlay();
-    ASSERT_TRUE(FramesUntil(display, [&] { return play->IsCurrentPlayState("Default"); }));
+    TPlayGS* play = NewGameInPlay(display, title);
+    ASSERT_NE(play, nullptr) << "the play state's default state";
     PlayInput(display, "0 key escape 1\n1 key escape 0\n", 4);
     ASSERT_TRUE(play->IsCurrentPlayState("Pause"));
     auto* pause = static_cast<TPausePS*>(play->GetCurrentPlayState());
@@ -302,16 +307,11 @@ TEST_F(ThreadedSampleOptionsTest, ThePadPausesLowersTheMusicAcceptsAndResumes) {
   WriteSample();
   TPCRenderDisplay display;
   TTitleGS* title = BootToTitle(display);
-  if (waitingOnLoadWindow_) {
-    Finish(display);
-    GTEST_SKIP() << "the boot's title map waits on the load window for a save or a fresh game";
-  }
+  if (SkipsOnTheLoadWindow(display)) GTEST_SKIP() << kLoadWindowWait;
   EXPECT_NE(title, nullptr) << "the title menu";
   if (title) {
-    Click(display, title->GetWindow().GetButton("NewGameBtn"));
-    ASSERT_TRUE(FramesUntil(display, [&] { return display.GetCurrentPlay() != nullptr; })) << "the play state";
-    TPlayGS* play = display.GetCurrentPlay();
-    ASSERT_TRUE(FramesUntil(display, [&] { return play->IsCurrentPlayState("Default"); }));
+    TPlayGS* play = NewGameInPlay(display, title);
+    ASSERT_NE(play, nullptr) << "the play state's default state";
     // The pad's control: the game reads no pad while the mouse has it.
     display.SetMouseControl(false);
     PlayInput(display, "0 pad connect 1\n2 pad start 1\n3 pad start 0\n", 6);

@@ -17,7 +17,7 @@
 #include "game/Components/ShipPusher.h"
 #include "game/Components/WalkPlanes.h"
 #include "game/Components/WaterFloater.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Objects/CustomObject.h"
 #include "game/World/World.h"
 #include "game/PC/tests/ProgramFixture.h"

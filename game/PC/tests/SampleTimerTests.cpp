@@ -13,7 +13,7 @@
 #include "game/PC/tests/ProgramFixture.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Script/KZScriptManager.h"
-#include "game/Entity/SharedOperations.h"
+#include "game/Entity/Values/SharedOperations.h"
 #include "kz/World/KZMap.h"
 #include "kz/World/KZUserData.h"
 #include "testsupport/SampleCharacters.h"

@@ -10,7 +10,7 @@
 
 #include <mutex>
 
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Machines/MinionGate.h"
 #include "game/Machines/SacrificialAltar.h"
 #include "game/Machines/WorkObjects.h"

@@ -10,7 +10,7 @@
 #include "game/Characters/Movement/CharacterStartersMore.h"
 #include "game/Characters/Movement/MoveRequests.h"
 #include "game/Characters/Resources/CharacterActions.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Machines/Machine.h"
 #include "game/Machines/Ship.h"
 #include "game/Player/ControlMachineTask.h"

@@ -12,7 +12,7 @@
 #include "game/Behaviors/Tasks/PushTaskBehavior.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Resources/CharacterActions.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Machines/WorkObjects.h"
 #include "game/Player/Player.h"
 #include "game/Player/tests/WorkTaskWorld.h"

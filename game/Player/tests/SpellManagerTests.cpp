@@ -17,7 +17,7 @@
 #include "game/Characters/Animation/CharacterDeformation.h"
 #include "game/Characters/Resources/AvatarResource.h"
 #include "game/Characters/Resources/Deformations.h"
-#include "game/Entity/Perception.h"
+#include "game/Entity/Core/Perception.h"
 #include "game/Objects/Objects.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerSpell.h"

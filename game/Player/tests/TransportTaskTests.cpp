@@ -9,7 +9,7 @@
 #include "game/Behaviors/Tasks/TransportTaskBehavior.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Resources/CharacterActions.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Objects/Transportables.h"
 #include "game/Player/Player.h"
 #include "game/Player/tests/WorkTaskWorld.h"

@@ -8,7 +8,7 @@
 #include "game/Behaviors/Core/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Resources/CharacterActions.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Player/Player.h"
 #include "kz/Grid/KZMoveSearchRecord.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Player/Player.h"
 #include "game/Script/CameraCommands.h"
 #include "game/Script/GameScriptCommands.h"

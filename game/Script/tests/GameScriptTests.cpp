@@ -5,7 +5,7 @@
 #include <string>
 
 #include "game/Script/GameScriptCommands.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/World/World.h"
 #include "kz/Entity/KZEntityAlias.h"
 #include "kz/World/KZMap.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "game/Entity/Minimap.h"
+#include "game/Entity/Scene/Minimap.h"
 #include "game/Script/GameScriptCommands.h"
 #include "game/Settings/Campaign/tests/CampaignFixture.h"
 #include "game/Settings/Maps/Map.h"

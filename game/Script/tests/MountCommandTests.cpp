@@ -8,7 +8,7 @@
 
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Items/Mounting.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Player/Player.h"
 #include "game/Script/GameScriptCommands.h"
 #include "game/Script/MountCommands.h"

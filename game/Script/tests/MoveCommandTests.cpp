@@ -10,7 +10,7 @@
 
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Minions/Minion.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Objects/Markers/WaypointMarkers.h"
 #include "game/Script/GameScriptCommands.h"
 #include "game/Script/MoveCommands.h"

@@ -9,7 +9,7 @@
 #include "base/Object/EObjectList.h"
 #include "base/Object/EList.h"
 #include "base/Text/EString.h"
-#include "game/Entity/Minimap.h"
+#include "game/Entity/Scene/Minimap.h"
 #include "game/Settings/Campaign/CampaignData.h"
 #include "game/Settings/Records/CampaignRecords.h"
 #include "game/Settings/Campaign/Tower.h"

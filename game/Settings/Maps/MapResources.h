@@ -9,7 +9,7 @@
 #include "base/Object/EObject.h"
 #include "base/Object/EObjectList.h"
 #include "base/Text/EString.h"
-#include "game/Entity/Minimap.h"
+#include "game/Entity/Scene/Minimap.h"
 #include "kz/Entity/KZEntity.h"
 
 class TKZMap;

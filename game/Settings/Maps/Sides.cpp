@@ -2,7 +2,7 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "kz/Entity/KZEntityManager.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Entity/CustomTargetPriorities.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Values/CustomTargetPriorities.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "kz/Entity/KZEntityResource.h"
 
 class TPriorityCharacterR : public TLocalEntityResource {

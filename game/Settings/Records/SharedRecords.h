@@ -8,7 +8,7 @@
 
 #include "base/Math/EMath.h"
 #include "base/Object/EObject.h"
-#include "game/Entity/MagnetInterface.h"
+#include "game/Entity/Values/MagnetInterface.h"
 #include "kz/Core/KZResourceLink.h"
 
 // The sphere that marks a placed object in the editor and gives area objects

@@ -1,6 +1,6 @@
 #include "game/Settings/Records/TargetPriorities.h"
 
-#include "game/Entity/CustomTargetPriorities.h"
+#include "game/Entity/Values/CustomTargetPriorities.h"
 
 #include <cmath>
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/System/EHooks.h"
-#include "game/Entity/CustomTargetPriorities.h"
+#include "game/Entity/Values/CustomTargetPriorities.h"
 #include "game/Settings/Records/PriorityCharacter.h"
 #include "kz/Entity/KZEntity.h"
 

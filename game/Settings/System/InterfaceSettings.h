@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Entity/OcclusionFading.h"
+#include "game/Entity/Values/OcclusionFading.h"
 #include "game/Settings/System/ResourceSettings.h"
 #include "game/Settings/Records/SettingsRecords.h"
 #include "ui/Widgets/LightingSet.h"

@@ -8,8 +8,8 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Entity/Damage.h"
-#include "game/Entity/EffectResources.h"
+#include "game/Entity/Values/Damage.h"
+#include "game/Entity/Values/EffectResources.h"
 #include "game/Settings/System/PhysicsSettings.h"
 #include "game/Settings/System/ResourceSettings.h"
 #include "game/Settings/Records/TargetPriorities.h"

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "game/Entity/ItemLink.h"
+#include "game/Entity/Values/ItemLink.h"
 #include "game/Settings/System/ResourceSettings.h"
 #include "render/Resources/REImage.h"
 

@@ -3,7 +3,7 @@
 #include "base/Resource/ELibrary.h"
 #include "base/Resource/EResource.h"
 #include "base/System/EHooks.h"
-#include "game/Entity/MinimapMarker.h"
+#include "game/Entity/Core/MinimapMarker.h"
 #include "game/Settings/Records/CampaignRecords.h"
 #include "game/Settings/System/GameplaySettings.h"
 

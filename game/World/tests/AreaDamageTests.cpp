@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "game/Actions/Postures/ThrowActions.h"
-#include "game/Entity/LifeTracker.h"
+#include "game/Entity/Core/LifeTracker.h"
 #include "game/World/AreaDamage.h"
 #include "game/World/tests/GameWorldDoubles.h"
 

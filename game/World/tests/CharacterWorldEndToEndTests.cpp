@@ -17,7 +17,7 @@
 #include "kz/Core/KZSimulation.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Entity/KZViewManager.h"
-#include "game/Entity/WornItems.h"
+#include "game/Entity/Values/WornItems.h"
 #include "kz/Grid/KZMotionCurve.h"
 #include "kz/Grid/KZMoveSystem.h"
 #include "kz/Grid/tests/MoveGrid.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/NetworkKitObjects.h"
+#include "platform/Network/NetworkKitObjects.h"
 
 class KZNetZDDLDeclarations : public plat::NetDeclarations {
  public:

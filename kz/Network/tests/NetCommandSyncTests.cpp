@@ -8,8 +8,8 @@
 #include "kz/Network/DDL/KZNetZDDLDeclarations.h"
 #include "kz/Network/KZNetCommandSync.h"
 #include "kz/Network/KZNetMessage.h"
-#include "platform/NetworkKit.h"
-#include "platform/NetworkKitObjects.h"
+#include "platform/Network/NetworkKit.h"
+#include "platform/Network/NetworkKitObjects.h"
 
 namespace {
 

@@ -20,11 +20,11 @@
 #include "kz/Network/KZNetCommandSync.h"
 #include "kz/Network/KZNetMessage.h"
 #include "platform/CallLog.h"
-#include "platform/NetworkKit.h"
-#include "platform/NetworkKitLoopback.h"
-#include "platform/NetworkKitMemory.h"
-#include "platform/NetworkKitObjects.h"
-#include "platform/NetworkTransport.h"
+#include "platform/Network/NetworkKit.h"
+#include "platform/Network/NetworkKitLoopback.h"
+#include "platform/Network/NetworkKitMemory.h"
+#include "platform/Network/NetworkKitObjects.h"
+#include "platform/Network/NetworkTransport.h"
 
 namespace {
 

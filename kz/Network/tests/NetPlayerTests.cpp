@@ -8,7 +8,7 @@
 #include "kz/Network/KZNetBitBuffer.h"
 #include "kz/Network/KZNetMessage.h"
 #include "kz/Network/tests/NetTestThread.h"
-#include "platform/NetworkKitMemory.h"
+#include "platform/Network/NetworkKitMemory.h"
 #include "testsupport/DebugCapture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "kz/Network/KZNetStates.h"
 #include "kz/Network/tests/NetTestThread.h"
-#include "platform/NetworkKitMemory.h"
+#include "platform/Network/NetworkKitMemory.h"
 #include "testsupport/DebugCapture.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "kz/Network/KZNetPlayerLink.h"
 #include "kz/Network/tests/NetTestThread.h"
-#include "platform/NetworkKitLoopback.h"
-#include "platform/NetworkTransport.h"
+#include "platform/Network/NetworkKitLoopback.h"
+#include "platform/Network/NetworkTransport.h"
 #include "testsupport/DebugCapture.h"
 
 namespace nettest {

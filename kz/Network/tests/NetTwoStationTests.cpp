@@ -13,7 +13,7 @@
 #include "kz/Network/KZNetMessage.h"
 #include "kz/Network/tests/NetTestThread.h"
 #include "platform/CallLog.h"
-#include "platform/NetworkKitMemory.h"
+#include "platform/Network/NetworkKitMemory.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "game/Actions/Charges/tests/ChargeTestSupport.h"
 #include "game/Characters/Movement/CharacterStarters.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "render/Models/REMixer.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"

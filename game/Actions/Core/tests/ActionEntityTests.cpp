@@ -13,7 +13,7 @@
 #include "game/Actions/Classes/ActionClasses.h"
 #include "game/Actions/Core/ActionRegistry.h"
 #include "game/Characters/Core/Character.h"
-#include "game/Entity/Perception.h"
+#include "game/Entity/Core/Perception.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Grid/KZNodeManager.h"
 #include "kz/World/KZWorld.h"

@@ -9,7 +9,7 @@
 #include "game/Actions/Creatures/ChampionActions.h"
 #include "game/Actions/Creatures/SyncAttackActions.h"
 #include "game/Actions/Postures/tests/BodyFixture.h"
-#include "game/Entity/Damage.h"
+#include "game/Entity/Values/Damage.h"
 #include "game/Settings/Maps/Sides.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"

@@ -2,9 +2,9 @@
 // actions tell apart, with the answers the item family would give
 // installed for the lifetime of a FakeItemServices.
 #pragma once
-#include "game/Entity/ItemActionServices.h"
-#include "game/Entity/LocalEntity.h"
-#include "game/Entity/WornItems.h"
+#include "game/Entity/Values/ItemActionServices.h"
+#include "game/Entity/Core/LocalEntity.h"
+#include "game/Entity/Values/WornItems.h"
 #include "kz/Entity/KZEntityResource.h"
 
 namespace itemfakes {

@@ -12,9 +12,9 @@
 #include "game/Actions/Items/tests/ItemFakes.h"
 #include "game/Characters/Core/CharacterItems.h"
 #include "game/Characters/Movement/CharacterStartersMore.h"
-#include "game/Entity/ItemActionServices.h"
-#include "game/Entity/LocalEntity.h"
-#include "game/Entity/WornItems.h"
+#include "game/Entity/Values/ItemActionServices.h"
+#include "game/Entity/Core/LocalEntity.h"
+#include "game/Entity/Values/WornItems.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 

@@ -11,7 +11,7 @@
 #include "game/Actions/Core/tests/ActionWorldFixture.h"
 #include "game/Characters/Items/Mounting.h"
 #include "game/Characters/Minions/Minion.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Objects/Transportables.h"
 #include "kz/Grid/KZMoveSystem.h"
 #include "kz/Grid/tests/MoveGrid.h"

@@ -11,7 +11,7 @@
 #include "game/Behaviors/Combat/AttachBehavior.h"
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 
 namespace jumpontopoint {
 

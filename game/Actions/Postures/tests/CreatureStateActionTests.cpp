@@ -10,7 +10,7 @@
 #include "base/Object/EProperty.h"
 #include "game/Actions/Postures/CreatureStateActions.h"
 #include "game/Actions/Core/tests/ActionWorldFixture.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "testsupport/ArchiveIO.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "game/Behaviors/Core/BoneAttachedBehavior.h"
 #include "game/Characters/Animation/tests/CharacterMixerFixture.h"
 #include "kz/Grid/KZMoveTarget.h"
-#include "game/Entity/AttachTracker.h"
-#include "game/Entity/LifeTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
+#include "game/Entity/Core/LifeTracker.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 

@@ -12,7 +12,7 @@
 #include "game/Actions/Postures/ThrowActions.h"
 #include "game/Actions/Postures/tests/BodyFixture.h"
 #include "game/Behaviors/Core/ThrownBehavior.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "render/Models/REModelResource.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"

@@ -7,8 +7,8 @@
 #include "game/Actions/Strikes/OneShotActions.h"
 #include "game/Actions/Core/tests/ActionWorldFixture.h"
 #include "game/Actions/Items/tests/ItemFakes.h"
-#include "game/Entity/AttachTracker.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/AttachTracker.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 

@@ -10,7 +10,7 @@
 
 #include "game/Actions/Strikes/StrikeActions.h"
 #include "game/Actions/Postures/tests/BodyFixture.h"
-#include "game/Entity/LifeTracker.h"
+#include "game/Entity/Core/LifeTracker.h"
 #include "kz/Grid/KZMoveTarget.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "game/App/Engine/tests/GameMapStart.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
-#include "game/Entity/LifeTracker.h"
+#include "game/Entity/Core/LifeTracker.h"
 #include "game/Items/ItemClasses.h"
 #include "game/Settings/Maps/Map.h"
 #include "game/World/World.h"

@@ -12,7 +12,7 @@
 #include "game/Behaviors/Tasks/InteractionBehavior.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Components/InteractionComponent.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "kz/Entity/KZEntityAlias.h"
 #include "kz/Entity/KZEntityManager.h"
 

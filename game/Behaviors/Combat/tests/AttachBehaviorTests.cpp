@@ -17,7 +17,7 @@
 #include "game/Characters/Items/Mounting.h"
 #include "game/Characters/Movement/tests/StarterFakes.h"
 #include "game/Characters/Resources/CharacterSubResources.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Settings/Maps/Sides.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 #include "testsupport/ArchiveFixture.h"

@@ -9,7 +9,7 @@
 
 #include "base/Math/ERandom.h"
 #include "game/Behaviors/Core/BoneAttachedBehavior.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Behaviors/Core/KnockBackBehavior.h"
 #include "game/Behaviors/Core/ThrownBehavior.h"
 #include "game/Behaviors/Core/tests/BehaviorWorldFixture.h"

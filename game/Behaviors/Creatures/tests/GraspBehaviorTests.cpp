@@ -10,7 +10,7 @@
 #include "game/Behaviors/Creatures/GraspBehavior.h"
 #include "game/Characters/Movement/tests/StarterFakes.h"
 #include "game/Characters/Resources/tests/PropertyHelpers.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Settings/Maps/Sides.h"
 #include "testsupport/ArchiveIO.h"
 

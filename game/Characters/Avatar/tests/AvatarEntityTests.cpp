@@ -21,7 +21,7 @@
 #include "game/Characters/Animation/LookAtTargets.h"
 #include "game/Characters/Resources/tests/ChunkFields.h"
 #include "game/Characters/Skills/Effects.h"
-#include "game/Entity/AmbientEffectRequest.h"
+#include "game/Entity/Scene/AmbientEffectRequest.h"
 #include "game/Settings/Campaign/Game.h"
 #include "game/Settings/Multiplayer/MapList.h"
 #include "kz/Entity/KZEntity.h"

@@ -6,7 +6,7 @@
 #include "game/Characters/Resources/AvatarResource.h"
 #include "game/Characters/Core/CharacterFootprint.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
-#include "game/Entity/MinimapMarker.h"
+#include "game/Entity/Core/MinimapMarker.h"
 #include "game/Settings/Maps/Sides.h"
 #include "kz/Grid/KZNodeManager.h"
 #include "kz/Network/KZNetworkThread.h"

@@ -12,7 +12,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Skills/Effects.h"
-#include "game/Entity/WornItems.h"
+#include "game/Entity/Values/WornItems.h"
 #include "game/Characters/Resources/tests/ChunkFields.h"
 #include "game/Characters/Resources/tests/PropertyHelpers.h"
 #include "kz/Network/KZNetworkThread.h"

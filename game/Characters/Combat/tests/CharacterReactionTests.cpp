@@ -14,7 +14,7 @@
 #include "game/Characters/Combat/CharacterReactions.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
 #include "game/Characters/Skills/Effects.h"
-#include "game/Entity/ItemValues.h"
+#include "game/Entity/Values/ItemValues.h"
 #include "game/Settings/Maps/Sides.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #pragma once
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Movement/CharacterStarters.h"
-#include "game/Entity/Damage.h"
-#include "game/Entity/LifeTracker.h"
+#include "game/Entity/Values/Damage.h"
+#include "game/Entity/Core/LifeTracker.h"
 
 namespace combattest {
 

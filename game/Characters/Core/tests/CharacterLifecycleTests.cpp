@@ -9,7 +9,7 @@
 #include "base/Object/EProperty.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
-#include "game/Entity/Damage.h"
+#include "game/Entity/Values/Damage.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZWorld.h"

@@ -12,7 +12,7 @@
 #include "base/Storage/EStream.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
-#include "game/Entity/EntityFilter.h"
+#include "game/Entity/Values/EntityFilter.h"
 #include "game/Settings/Maps/Sides.h"
 #include "testsupport/DebugCapture.h"
 

@@ -10,7 +10,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Animation/tests/CharacterMixerFixture.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/World/KZWorld.h"
 

@@ -7,7 +7,7 @@
 
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Minions/GroupFormation.h"
-#include "game/Entity/Hostility.h"
+#include "game/Entity/Core/Hostility.h"
 #include "game/Settings/Maps/Sides.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "testsupport/ArchiveFixture.h"

@@ -14,7 +14,7 @@
 #include "game/Characters/Resources/Appearance.h"
 #include "game/Characters/Resources/tests/SystemPackLibrary.h"
 #include "game/Characters/Skills/Effects.h"
-#include "game/Entity/ItemActionServices.h"
+#include "game/Entity/Values/ItemActionServices.h"
 #include "game/Settings/System/ResourceManager.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/tests/WorldTestDoubles.h"

@@ -12,7 +12,7 @@
 #include "game/Characters/Combat/tests/BehaviorDoubles.h"
 #include "game/Characters/Core/MovementController.h"
 #include "game/Characters/Movement/tests/StarterFakes.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "kz/Entity/KZEntity.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "game/Characters/Items/Mounting.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Core/MovementController.h"
-#include "game/Entity/DebugLineList.h"
+#include "game/Entity/Values/DebugLineList.h"
 #include "game/Grid/GoalData.h"
 #include "game/Grid/GoalSearch.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"

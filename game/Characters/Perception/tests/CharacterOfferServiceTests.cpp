@@ -10,7 +10,7 @@
 #include "game/Characters/Combat/CharacterHooks.h"
 #include "game/Characters/Combat/tests/BehaviorDoubles.h"
 #include "game/Characters/Core/InteractionManager.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Characters/Resources/tests/SystemPackLibrary.h"
 #include "game/Settings/System/CombatSettings.h"
 #include "game/Settings/Maps/Sides.h"

@@ -10,7 +10,7 @@
 
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/Entity/KZOctreeGrid.h"
 #include "kz/Grid/KZWalkPlane.h"

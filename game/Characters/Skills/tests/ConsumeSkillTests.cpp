@@ -7,7 +7,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
 #include "game/Characters/Skills/SkillFamilies.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 
 namespace consumetest {
 

@@ -17,7 +17,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
 #include "game/Characters/Skills/SkillFamilies.h"
-#include "game/Entity/AttachTracker.h"
+#include "game/Entity/Core/AttachTracker.h"
 #include "game/Objects/Objects.h"
 #include "game/Settings/Maps/Sides.h"
 #include "kz/Entity/KZEOctree.h"

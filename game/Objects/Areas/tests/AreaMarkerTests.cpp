@@ -21,7 +21,7 @@
 #include "game/Objects/Areas/TransitionMarkers.h"
 #include "kz/World/KZWorldClock.h"
 #include <cstring>
-#include "game/Entity/LifeTracker.h"
+#include "game/Entity/Core/LifeTracker.h"
 #include "game/Objects/Objects.h"
 #include "game/Objects/tests/ObjectWorldFixture.h"
 #include "kz/Script/KZScript.h"

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "base/Resource/EResourceManager.h"
-#include "game/Entity/Damage.h"
-#include "game/Entity/ItemValues.h"
+#include "game/Entity/Values/Damage.h"
+#include "game/Entity/Values/ItemValues.h"
 #include "game/Objects/Objects.h"
 #include "game/Objects/Props/Props.h"
 #include "game/Objects/tests/ObjectWorldFixture.h"

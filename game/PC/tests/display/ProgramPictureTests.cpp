@@ -43,7 +43,7 @@
 #include "game/Camera/CameraManager.h"
 #include "game/Camera/ManualCameras.h"
 #include "game/Components/PressurePlate.h"
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "game/Characters/Combat/CharacterReactions.h"
 #include "game/Characters/Core/Character.h"

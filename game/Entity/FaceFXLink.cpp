@@ -1,9 +1,0 @@
-#include "game/Entity/FaceFXLink.h"
-
-#include "base/Storage/EStorageStream.h"
-
-void TFaceFXLink::SerializeFields(TEStorageStream* stream) {
-  TELink::SerializeFields(stream);
-  stream->SerializeEmbedded(&resource, this, 30);
-  stream->SerializeString(animation, 31);
-}

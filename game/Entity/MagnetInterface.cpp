@@ -1,6 +1,0 @@
-#include "game/Entity/MagnetInterface.h"
-
-TMagnetRecord* TTransportableMagnetInterface::ClearMagnetRecord(TMagnetRecord* record) {
-  if (record) *record = TMagnetRecord{};
-  return record;
-}

@@ -1,0 +1,6 @@
+#include "game/Entity/Values/MagnetInterface.h"
+
+TMagnetRecord* TTransportableMagnetInterface::ClearMagnetRecord(TMagnetRecord* record) {
+  if (record) *record = TMagnetRecord{};
+  return record;
+}
