@@ -4,6 +4,8 @@
 #include <string>
 
 #include "game/Actions/Postures/GraspActions.h"
+#include "game/Actions/Strikes/StrikeActions.h"
+#include "game/Behaviors/Creatures/PeeOnTargetBehaviors.h"
 #include "game/Behaviors/Creatures/SandwormBehavior.h"
 #include "game/Behaviors/Creatures/StealFromGroundBehavior.h"
 #include "game/Characters/Core/Character.h"
@@ -37,8 +39,9 @@ constexpr int32_t kStealBehaviorId = 1;
 // The kinds look along -z: a quarter turn the other way from -x faces +x,
 // where the thief's loot lies.
 constexpr float kFacingEast = 1.5707964f;
-// The sandworm, its prey, the thief and its loot.
-constexpr int32_t kPlaced = 4;
+constexpr int32_t kPeeBehaviorId = 1;
+// The sandworm, its prey, the thief, its loot, the walker and its victim.
+constexpr int32_t kPlaced = 6;
 // Its grasp closes around the head bone (the skeleton's matrix 4) and
 // hangs what it seizes there, on an attach point of the grasp type that the
 // devour swallows from.
@@ -68,6 +71,22 @@ bool AddCustom(TCharacterR* kind, uint32_t classId, int32_t id, const char* name
   action->animation.GetAnimationResourceLink()->SetTargetByName(CharacterReference("GESTURE").c_str());
   kind->actionList.Add(action);
   return true;
+}
+
+// Its one behaviour resource, alone in the kind's "DEFAULT" mode.
+void SetOnlyBehavior(TCharacterR* kind, TCBehaviorResource* behavior) {
+  kind->behaviorResources.resources.SetCount(0);
+  kind->behaviorResources.modes.SetCount(0);
+  kind->behaviorResources.resources.Add(behavior);
+  TERef mode;
+  mode.Adopt(new TCBehaviorMode);
+  mode.As<TCBehaviorMode>()->name = kDefaultModeName;
+  mode.As<TCBehaviorMode>()->isDefault = 1;
+  TERef item;
+  item.Adopt(new TCBehaviorModeItem);
+  item.As<TCBehaviorModeItem>()->behaviorId = behavior->id;
+  mode.As<TCBehaviorMode>()->items.Add(item.Get());
+  kind->behaviorResources.modes.Add(mode.Get());
 }
 
 TERef NewSandworm() {
@@ -100,8 +119,6 @@ TERef NewSandworm() {
   kind->attachTracker.props.Add(prop);
   prop->Release();
   // Its one behaviour, alone in "DEFAULT".
-  kind->behaviorResources.resources.SetCount(0);
-  kind->behaviorResources.modes.SetCount(0);
   TERef wormHeld;
   wormHeld.Adopt(new TSandwormBR);
   auto* worm = wormHeld.As<TSandwormBR>();
@@ -110,16 +127,7 @@ TERef NewSandworm() {
   worm->tremorTime = kSandwormTremorSeconds;
   worm->idleTime = kSandwormIdleSeconds;
   worm->tremorRadius = kSandwormTremorRadius;
-  kind->behaviorResources.resources.Add(worm);
-  TERef mode;
-  mode.Adopt(new TCBehaviorMode);
-  mode.As<TCBehaviorMode>()->name = kDefaultModeName;
-  mode.As<TCBehaviorMode>()->isDefault = 1;
-  TERef item;
-  item.Adopt(new TCBehaviorModeItem);
-  item.As<TCBehaviorModeItem>()->behaviorId = worm->id;
-  mode.As<TCBehaviorMode>()->items.Add(item.Get());
-  kind->behaviorResources.modes.Add(mode.Get());
+  SetOnlyBehavior(kind, worm);
   if (!AddDefaultSet(kind, {kSandwormHibernateActionId, kSandwormEruptActionId, kSandwormGraspActionId,
                             kSandwormDevourActionId}))
     return TERef();
@@ -165,23 +173,12 @@ TERef NewThief() {
   pickup->name = "Pickup";
   pickup->animation.GetAnimationResourceLink()->SetTargetByName(CharacterReference("GESTURE").c_str());
   kind->actionList.Add(pickup);
-  kind->behaviorResources.resources.SetCount(0);
-  kind->behaviorResources.modes.SetCount(0);
   TERef stealHeld;
   stealHeld.Adopt(new TStealFromGroundBR);
   auto* steal = stealHeld.As<TStealFromGroundBR>();
   steal->id = kStealBehaviorId;
   steal->name = "Steal From Ground";
-  kind->behaviorResources.resources.Add(steal);
-  TERef mode;
-  mode.Adopt(new TCBehaviorMode);
-  mode.As<TCBehaviorMode>()->name = kDefaultModeName;
-  mode.As<TCBehaviorMode>()->isDefault = 1;
-  TERef item;
-  item.Adopt(new TCBehaviorModeItem);
-  item.As<TCBehaviorModeItem>()->behaviorId = steal->id;
-  mode.As<TCBehaviorMode>()->items.Add(item.Get());
-  kind->behaviorResources.modes.Add(mode.Get());
+  SetOnlyBehavior(kind, steal);
   if (!AddDefaultSet(kind, {kWalkActionId, kThiefPickupActionId})) return TERef();
   return held;
 }
@@ -194,14 +191,81 @@ TERef NewLoot() {
   return held;
 }
 
+// A walker that pees on the living characters near it, whatever their side;
+// its victims strike back.
+TERef NewPeeWalker() {
+  TERef held = NewSampleKind("PEE_WALKER", TCharacterR::kClassId, 1.0f, {});
+  auto* kind = held.As<TCharacterR>();
+  if (!kind) return TERef();
+  // Its way to a target is a run (move mode 2).
+  TERef runHeld;
+  runHeld.Adopt(new TCMoveAR);
+  auto* run = runHeld.As<TCMoveAR>();
+  run->actionId = kPeeWalkerRunActionId;
+  run->name = "Run";
+  run->mode = 2;
+  run->weaponMask = 0xffffffffu;
+  run->animation.SetTargetByName(CharacterReference("IDLE").c_str());
+  kind->actionList.Add(run);
+  TERef peeHeld;
+  CreateObjectByClassId(TCAnimationAR::kClassId, peeHeld);
+  auto* pee = peeHeld.As<TCAnimationAR>();
+  if (!pee) return TERef();
+  pee->actionId = kPeeOnTargetActionId;
+  pee->name = "Pee";
+  pee->animation.GetAnimationResourceLink()->SetTargetByName(CharacterReference("GESTURE").c_str());
+  // Played with any weapon, for any use; the gesture lasts a second.
+  pee->weaponMask = 0xffffffffu;
+  pee->usageType = 0xffffffffu;
+  pee->animation.SetSpeed(1.0f / kPeeSeconds);
+  kind->actionList.Add(pee);
+  TERef behaviorHeld;
+  behaviorHeld.Adopt(new TPeeOnTargetBR);
+  auto* behavior = behaviorHeld.As<TPeeOnTargetBR>();
+  behavior->id = kPeeBehaviorId;
+  behavior->name = "Pee On Target";
+  behavior->actions.actionLink.actionId = kPeeOnTargetActionId;
+  behavior->repeatDelay = kPeeRepeatDelay;
+  behavior->searchRadius = kPeeSearchRadius;
+  TPeeOnTargetFilterR& filter = behavior->filter;
+  filter.sideFriendly = filter.sideNeutral = filter.sideHostile = 1;
+  filter.typeCharacter = 1;
+  filter.stateAlive = 1;
+  behavior->response.responseDelay = kPeeResponseDelay;
+  behavior->response.strikeChance = 100.0f;
+  SetOnlyBehavior(kind, behavior);
+  if (!AddDefaultSet(kind, {kPeeWalkerRunActionId, kPeeOnTargetActionId})) return TERef();
+  return held;
+}
+
+// A villager that stands where it is placed and, peed on, strikes back
+// bare-handed (the gesture's swing; no damage of its own).
+TERef NewPeeVictim() {
+  TERef held = NewSampleKind("PEE_VICTIM", TCharacterR::kClassId, 1.0f, {});
+  auto* kind = held.As<TCharacterR>();
+  if (!kind) return TERef();
+  TERef strikeHeld;
+  CreateObjectByClassId(TCStrikeAR::kClassId, strikeHeld);
+  auto* strike = strikeHeld.As<TCStrikeActionR>();
+  if (!strike) return TERef();
+  strike->actionId = kPeeVictimStrikeActionId;
+  strike->name = "Strike";
+  strike->animation.GetAnimationResourceLink()->SetTargetByName(CharacterReference("GESTURE").c_str());
+  strike->optimizedEnabled = false;
+  strike->optimizedComputed = true;
+  strike->weapons = 1u;  // bare-handed (weapon kind 0)
+  kind->actionList.Add(strike);
+  return held;
+}
+
 int WritePack(int32_t ids[kPlaced]) {
   TKZResourcePack pack;
   pack.AssignPackNumber(kSandwormPackNumber);
   pack.SetPackName("SampleSandworm");
   pack.SetNextResourceNumber(kMinNextResourceNumber);
   pack.SetFilePath((std::string("C:\\") + kSandwormPackPath).c_str());
-  TERef made[kPlaced] = {NewSandworm(), NewPrey(), NewThief(), NewLoot()};
-  const char* names[kPlaced] = {"SANDWORM", "SANDWORM_PREY", "THIEF", "THIEF_LOOT"};
+  TERef made[kPlaced] = {NewSandworm(), NewPrey(), NewThief(), NewLoot(), NewPeeWalker(), NewPeeVictim()};
+  const char* names[kPlaced] = {"SANDWORM", "SANDWORM_PREY", "THIEF", "THIEF_LOOT", "PEE_WALKER", "PEE_VICTIM"};
   for (int32_t i = 0; i < kPlaced; ++i) {
     if (!made[i]) return Fail(std::string("cannot make ") + names[i]);
     ids[i] = AddToPackLibrary(pack, made[i], names[i]);
@@ -224,7 +288,9 @@ int Place(const char* mapPath, const int32_t ids[kPlaced]) {
   } placed[kPlaced] = {{kSandwormId, new TCharacterE, kSandwormPosition, 0.0f},
                        {kSandwormPreyId, new TCharacterE, kSandwormPreyPosition, 3.1415927f},
                        {kThiefId, new TCharacterE, kThiefPosition, kFacingEast},
-                       {kThiefLootId, new TItemE, kThiefLootPosition, 0.0f}};
+                       {kThiefLootId, new TItemE, kThiefLootPosition, 0.0f},
+                       {kPeeWalkerId, new TCharacterE, kPeeWalkerPosition, kFacingEast},
+                       {kPeeVictimId, new TCharacterE, kPeeVictimPosition, -kFacingEast}};
   for (int32_t i = 0; i < kPlaced; ++i) {
     TERef made;
     made.Adopt(placed[i].entity);
@@ -241,7 +307,7 @@ int Place(const char* mapPath, const int32_t ids[kPlaced]) {
 }  // namespace
 
 int WriteSampleSandworm(const char* mapPath) {
-  int32_t ids[kPlaced] = {-1, -1, -1, -1};
+  int32_t ids[kPlaced] = {-1, -1, -1, -1, -1, -1};
   if (int result = WritePack(ids)) return result;
   return Place(mapPath, ids);
 }
