@@ -27,9 +27,11 @@ constexpr float kSandwormContactRadius = 8.0f;
 constexpr float kSandwormTremorRadius = 30.0f;
 constexpr float kSandwormTremorSeconds = 1.5f;
 constexpr float kSandwormIdleSeconds = 4.0f;
-// Its grasp reaches 2 m ("Far"). The prey's footprint stands in no enemy's
+// It stands half as tall again as the villagers. Its grasp reaches 2 m
+// ("Far"). The prey's footprint stands in no enemy's
 // way: the sandworm comes up on the prey's own node.
 constexpr float kSandwormGraspFar = 2.0f;
+constexpr float kSandwormScale = 1.5f;
 
 // Its actions as the trace shows them, and its behaviour's class.
 constexpr int32_t kSandwormHibernateActionId = 60;

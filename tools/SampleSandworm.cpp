@@ -90,7 +90,7 @@ void SetOnlyBehavior(TCharacterR* kind, TCBehaviorResource* behavior) {
 }
 
 TERef NewSandworm() {
-  TERef held = NewSampleKind("SANDWORM", TCharacterR::kClassId, 1.0f, {});
+  TERef held = NewSampleKind("SANDWORM", TCharacterR::kClassId, kSandwormScale, {});
   auto* kind = held.As<TCharacterR>();
   if (!kind) return TERef();
   kind->contactRadius = kSandwormContactRadius;
