@@ -9,6 +9,7 @@
 
 #include "game/Behaviors/Creatures/PeeOnTargetBehaviors.h"
 #include "game/Behaviors/Core/tests/BehaviorWorldFixture.h"
+#include "game/Characters/Animation/tests/CharacterMixerFixture.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/tests/PropertyHelpers.h"
 
@@ -157,6 +158,33 @@ TEST_F(Peeing, ATargetWithinReachEndsTheWalk) {
   behavior.Update(dog->localTime, 33333);
   EXPECT_EQ(behavior.step, TPeeOnTargetB::kDone);
   EXPECT_TRUE(behavior.flags & TCBehavior::kFlagFinished);
+}
+
+// The pee as the character's very first action (its sequence number 0)
+// is a pee under way.
+TEST_F(Peeing, AFirstActionNumberedZeroIsThePee) {
+  RegisterObjectClass(0x46444c, TActionEntity::kClassId, &TECreateObject<behaviorworld::HeldAnimation>);
+  TEResourceManager manager;
+  TERef wave = mixertest::MakeTimedAnimation(400000);
+  ASSERT_EQ(manager.RegisterResource(wave.As<TREAnimationResource>(), "[SYSTEM]PEE\\2", 2), S_OK);
+  TERef peeRef;
+  peeRef.Adopt(new TCAnimationAR);
+  auto* pee = peeRef.As<TCAnimationAR>();
+  pee->weaponMask = pee->usageType = 0xffffffffu;
+  pee->animation.GetAnimationResourceLink()->SetTargetByName("[SYSTEM]PEE\\2");
+  pee->animation.AttachAnimation(pee, &manager);
+  own.actions.actionLink.action = pee;
+  PlaceKind(&kind, 21, 20);
+  ASSERT_EQ(behavior.Start(dog), 0);
+  ASSERT_EQ(dog->actionControl.nextSequence, 0) << "nothing queued yet";
+  behavior.Update(dog->localTime, 33333);
+  EXPECT_EQ(behavior.actionId, 0);
+  EXPECT_EQ(behavior.step, TPeeOnTargetB::kPeeing);
+  EXPECT_FALSE(behavior.flags & TCBehavior::kFlagFinished);
+  behavior.Stop();
+  dog->actionControl.Reset();
+  own.actions.actionLink.action = nullptr;
+  pee->animation.DetachAnimation();
 }
 
 TEST_F(Peeing, AStopIgnoresTheTargetAndResetsTheBehaviour) {
