@@ -230,7 +230,7 @@ TEST_F(MoveCommandTest, ForcedTargetsWarnOnMinionsAndStillSet) {
 // Either name: a character gets a teleport to the destination's node and
 // placement queued at 88, never dropped, and stays until it runs; another
 // entity takes them at once; a block stays; a dead character gets nothing;
-// a missing destination is reported.
+// a missing destination is reported; missing or odd arguments do nothing.
 TEST_F(MoveCommandTest, TeleportQueuesACharactersTeleportAndPlacesOtherEntitiesAtOnce) {
   flag->nodeX = 20;
   flag->nodeZ = 1;
@@ -246,7 +246,8 @@ TEST_F(MoveCommandTest, TeleportQueuesACharactersTeleportAndPlacesOtherEntitiesA
   testsupport::DebugCapture capture;
   Run("TeleportCharacterToEntity('A', 'FLAG') TeleportEntityToEntity('CRATE', 'FLAG') "
       "TeleportEntityToEntity('WALL', 'FLAG') TeleportCharacterToEntity('B', 'FLAG') "
-      "TeleportEntityToEntity('A', 'NOWHERE')");
+      "TeleportEntityToEntity('A', 'NOWHERE') TeleportCharacterToEntity() TeleportEntityToEntity('A') "
+      "TeleportEntityToEntity(7, {})");
   ASSERT_EQ(1, a->behaviorManager.GetQueueCount());
   const TCBehaviorQueueEntry& entry = a->behaviorManager.GetQueueEntry(0);
   EXPECT_EQ(88, entry.priority);
@@ -267,7 +268,7 @@ TEST_F(MoveCommandTest, TeleportQueuesACharactersTeleportAndPlacesOtherEntitiesA
   int32_t reported = 0;
   for (const std::string& m : capture.Messages())
     if (m == "1:Could not Teleport, Destination Entity could not be found") ++reported;
-  EXPECT_EQ(1, reported);
+  EXPECT_EQ(2, reported) << "'NOWHERE' and the missing second argument";
   a->behaviorManager.FlushQueue();
 }
 
