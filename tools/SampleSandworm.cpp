@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "game/Actions/Postures/GraspActions.h"
+#include "game/Actions/Strikes/StrikeActions.h"
+#include "game/Behaviors/Creatures/PeeOnTargetBehaviors.h"
 #include "game/Behaviors/Creatures/SandwormBehavior.h"
 #include "game/Behaviors/Creatures/StealFromGroundBehavior.h"
 #include "game/Characters/Core/Character.h"
@@ -39,8 +41,9 @@ constexpr int32_t kStealBehaviorId = 1;
 // The kinds look along -z: a quarter turn the other way from -x faces +x,
 // where the thief's loot lies.
 constexpr float kFacingEast = 1.5707964f;
-// The sandworm, its prey, the thief and its loot.
-constexpr int32_t kPlaced = 4;
+constexpr int32_t kPeeBehaviorId = 1;
+// The sandworm, its prey, the thief, its loot, the walker and its victim.
+constexpr int32_t kPlaced = 6;
 // Its grasp closes around the head bone (the skeleton's matrix 4) and
 // hangs what it seizes there, on an attach point of the grasp type that the
 // devour swallows from.
@@ -52,7 +55,7 @@ constexpr int32_t kPreyEnemyFootprintMod = -1;
 constexpr const char* kSandwormWho = "sandworm";
 
 TERef NewSandworm() {
-  TERef held = NewSampleKind("SANDWORM", TCharacterR::kClassId, 1.0f, {});
+  TERef held = NewSampleKind("SANDWORM", TCharacterR::kClassId, kSandwormScale, {});
   auto* kind = held.As<TCharacterR>();
   if (!kind) return TERef();
   kind->contactRadius = kSandwormContactRadius;
@@ -153,11 +156,80 @@ TERef NewLoot() {
   return held;
 }
 
+// A walker that pees on the living characters near it, whatever their side;
+// its victims strike back.
+TERef NewPeeWalker() {
+  TERef held = NewSampleKind("PEE_WALKER", TCharacterR::kClassId, 1.0f, {});
+  auto* kind = held.As<TCharacterR>();
+  if (!kind) return TERef();
+  // Its way to a target is a run (move mode 2).
+  TERef runHeld;
+  runHeld.Adopt(new TCMoveAR);
+  auto* run = runHeld.As<TCMoveAR>();
+  run->actionId = kPeeWalkerRunActionId;
+  run->name = "Run";
+  run->mode = 2;
+  run->weaponMask = 0xffffffffu;
+  run->animation.SetTargetByName(SampleCharacterLink("IDLE").c_str());
+  kind->actionList.Add(run);
+  TERef peeHeld;
+  CreateObjectByClassId(TCAnimationAR::kClassId, peeHeld);
+  auto* pee = peeHeld.As<TCAnimationAR>();
+  if (!pee) return TERef();
+  pee->actionId = kPeeOnTargetActionId;
+  pee->name = "Pee";
+  pee->animation.GetAnimationResourceLink()->SetTargetByName(SampleCharacterLink("GESTURE").c_str());
+  // Played with any weapon, for any use; the gesture lasts a second.
+  pee->weaponMask = 0xffffffffu;
+  pee->usageType = 0xffffffffu;
+  pee->animation.SetSpeed(1.0f / kPeeSeconds);
+  kind->actionList.Add(pee);
+  TERef behaviorHeld;
+  behaviorHeld.Adopt(new TPeeOnTargetBR);
+  auto* behavior = behaviorHeld.As<TPeeOnTargetBR>();
+  behavior->id = kPeeBehaviorId;
+  behavior->name = "Pee On Target";
+  behavior->actions.actionLink.actionId = kPeeOnTargetActionId;
+  behavior->repeatDelay = kPeeRepeatDelay;
+  behavior->searchRadius = kPeeSearchRadius;
+  TPeeOnTargetFilterR& filter = behavior->filter;
+  filter.sideFriendly = filter.sideNeutral = filter.sideHostile = 1;
+  filter.typeCharacter = 1;
+  filter.stateAlive = 1;
+  behavior->response.responseDelay = kPeeResponseDelay;
+  behavior->response.strikeChance = 100.0f;
+  SetSoleDefaultBehavior(kind, behavior);
+  if (!AddDefaultSet(kind, {kPeeWalkerRunActionId, kPeeOnTargetActionId})) return TERef();
+  return held;
+}
+
+// A villager that stands where it is placed and, peed on, strikes back
+// bare-handed (the gesture's swing; no damage of its own).
+TERef NewPeeVictim() {
+  TERef held = NewSampleKind("PEE_VICTIM", TCharacterR::kClassId, 1.0f, {});
+  auto* kind = held.As<TCharacterR>();
+  if (!kind) return TERef();
+  TERef strikeHeld;
+  CreateObjectByClassId(TCStrikeAR::kClassId, strikeHeld);
+  auto* strike = strikeHeld.As<TCStrikeActionR>();
+  if (!strike) return TERef();
+  strike->actionId = kPeeVictimStrikeActionId;
+  strike->name = "Strike";
+  strike->animation.GetAnimationResourceLink()->SetTargetByName(SampleCharacterLink("GESTURE").c_str());
+  strike->optimizedEnabled = false;
+  strike->optimizedComputed = true;
+  strike->weapons = 1u;  // bare-handed (weapon kind 0)
+  kind->actionList.Add(strike);
+  return held;
+}
+
 int WritePack(int32_t ids[kPlaced]) {
   std::vector<SampleKindEntry> made = {{NewSandworm(), "SANDWORM", &ids[0]},
                                        {NewPrey(), "SANDWORM_PREY", &ids[1]},
                                        {NewThief(), "THIEF", &ids[2]},
-                                       {NewLoot(), "THIEF_LOOT", &ids[3]}};
+                                       {NewLoot(), "THIEF_LOOT", &ids[3]},
+                                       {NewPeeWalker(), "PEE_WALKER", &ids[4]},
+                                       {NewPeeVictim(), "PEE_VICTIM", &ids[5]}};
   return WriteSampleKindPack(kSandwormWho, kSandwormPackNumber, "SampleSandworm", kSandwormPackPath, made);
 }
 
@@ -174,7 +246,9 @@ int Place(const char* mapPath, const int32_t ids[kPlaced]) {
   } placed[kPlaced] = {{kSandwormId, new TCharacterE, kSandwormPosition, 0.0f},
                        {kSandwormPreyId, new TCharacterE, kSandwormPreyPosition, 3.1415927f},
                        {kThiefId, new TCharacterE, kThiefPosition, kFacingEast},
-                       {kThiefLootId, new TItemE, kThiefLootPosition, 0.0f}};
+                       {kThiefLootId, new TItemE, kThiefLootPosition, 0.0f},
+                       {kPeeWalkerId, new TCharacterE, kPeeWalkerPosition, kFacingEast},
+                       {kPeeVictimId, new TCharacterE, kPeeVictimPosition, -kFacingEast}};
   for (int32_t i = 0; i < kPlaced; ++i) {
     TERef made;
     made.Adopt(placed[i].entity);
@@ -191,7 +265,7 @@ int Place(const char* mapPath, const int32_t ids[kPlaced]) {
 }  // namespace
 
 int WriteSampleSandworm(const char* mapPath) {
-  int32_t ids[kPlaced] = {-1, -1, -1, -1};
+  int32_t ids[kPlaced] = {-1, -1, -1, -1, -1, -1};
   if (int result = WritePack(ids)) return result;
   return Place(mapPath, ids);
 }

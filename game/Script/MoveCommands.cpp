@@ -6,15 +6,20 @@
 #include <cstring>
 
 #include "base/System/EDebug.h"
+#include "game/Behaviors/Creatures/StaggerAndTeleportBehaviors.h"
+#include "game/Blocks/Blocks.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Movement/CharacterStarters.h"
+#include "game/Machines/WorkObjects.h"
 #include "game/Objects/Markers/WaypointMarkers.h"
 #include "game/World/World.h"
+#include "kz/Core/KZCore.h"
 #include "kz/Entity/KZEntityResource.h"
 #include "kz/Grid/KZMoveTarget.h"
 #include "kz/Script/KZScriptCommands.h"
 #include "kz/Script/KZScriptManager.h"
+#include "kz/World/KZWorld.h"
 
 namespace {
 
@@ -223,6 +228,45 @@ int MakeCharacterPlummetTowards(lua_State* state) {
   return 0;
 }
 
+// TeleportCharacterToEntity and TeleportEntityToEntity: a character gets a
+// teleport behaviour to the destination's node and placement (placed at
+// once too when the core runs in a mode other than the game's); any other
+// entity takes the node and the placement directly. Blocks and pushables
+// stay where they are.
+int TeleportToEntity(lua_State* state) {
+  TKZScriptManager* manager = MoveCmdManager(state);
+  TKZEntity* entity =
+      ScriptFindEntityOfClass(ScriptArgText(state, 1), manager, TKZLocalEntity::kClassId, kMoveLookupThawing);
+  if (!entity) return 0;
+  if (entity->IsKindOf(TBlockE::kClassId) || entity->IsKindOf(TPushableOE::kClassId)) {
+    if (manager) manager->PrintScriptStackTrace();
+    return 0;
+  }
+  TKZEntity* found = ScriptFindEntityOfClass(ScriptArgText(state, 2), manager, TKZLocalEntity::kClassId, kLookupReport);
+  if (!found) {
+    if (manager) manager->PrintScriptStackTrace();
+    DebugWrite(kDebugError, "Could not Teleport, Destination Entity could not be found");
+    return 0;
+  }
+  auto* destination = static_cast<TKZLocalEntity*>(found);
+  const TKZTransform placement = destination->GetWorldTransform();
+  const TKZNode node = destination->GetNode();
+  auto* moved = static_cast<TKZLocalEntity*>(entity);
+  if (!entity->IsCharacter()) {
+    moved->SetNode(node);
+    moved->SetWorldTransform(placement, true);
+    return 0;
+  }
+  if (RequestCharacterTeleport(static_cast<TCharacterE*>(entity), destination) < 0) return 0;
+  TKZWorld* world = ScriptWorld(manager);
+  TKZCore* core = world ? world->GetCore() : nullptr;
+  if (core && core->GetCoreMode() != 0) {
+    moved->SetNode(node);
+    moved->SetWorldTransform(placement, true);
+  }
+  return 0;
+}
+
 }  // namespace
 
 TEVector3 PlummetVelocity(const TEVector3& from, const TEVector3& to, float speed, float angle) {
@@ -293,4 +337,6 @@ void RegisterMoveScriptCommands(lua_State* state) {
   SetScriptFunction(state, "SetForcedTarget", &SetForcedTarget);
   SetScriptFunction(state, "ClearForcedTarget", &ClearForcedTarget);
   SetScriptFunction(state, "SetCharacterHome", &SetCharacterHome);
+  SetScriptFunction(state, "TeleportCharacterToEntity", &TeleportToEntity);
+  SetScriptFunction(state, "TeleportEntityToEntity", &TeleportToEntity);
 }

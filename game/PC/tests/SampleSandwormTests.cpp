@@ -179,5 +179,75 @@ TEST_F(ThreadedSampleSandwormTest, TheThiefWalksToTheItemOnTheGroundAndPicksItUp
   ExpectEveryModuleDown();
 }
 
+// The walker finds the villager near it, runs up to it and pees on it;
+// half a second into the pee the villager's response starts and strikes
+// back at the walker, again after each strike, until the pee ends and lets
+// the walker go. The walker pees once: its repeat delay outlasts the run.
+TEST_F(ThreadedSampleSandwormTest, TheWalkerPeesOnTheVillagerWhoStrikesBackUntilThePeeEnds) {
+  const std::string trace = RunTraced(450);
+  const std::vector<Step> walker = Parse(trace, sample::kPeeWalkerId);
+  const std::vector<Step> victim = Parse(trace, sample::kPeeVictimId);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_FALSE(walker.empty());
+  ASSERT_FALSE(victim.empty());
+  const auto changes = [](const std::vector<Step>& steps) {
+    std::string seen;
+    for (size_t i = 0; i < steps.size(); ++i)
+      if (i == 0 || steps[i].action != steps[i - 1].action || steps[i].running != steps[i - 1].running)
+        seen += " " + std::to_string(steps[i].tick) + ":" + std::to_string(steps[i].running) + "/" +
+                std::to_string(steps[i].action) + "@" + std::to_string(steps[i].x) + "," + std::to_string(steps[i].z);
+    return seen;
+  };
+  SCOPED_TRACE("the walker's steps:" + changes(walker) + "\nthe victim's steps:" + changes(victim));
+  // Under its behaviour it runs up to the villager and pees there (an
+  // animation: no action in the trace) for the pee's length, once.
+  const int32_t ran = FirstWith(walker, sample::kPeeWalkerRunActionId, 0);
+  ASSERT_GE(ran, 0) << "it ran";
+  int32_t peed = -1, dried = -1;
+  for (const Step& s : walker) {
+    if (s.tick < ran) continue;
+    if (peed < 0 && s.action != sample::kPeeWalkerRunActionId) {
+      peed = s.tick;
+      EXPECT_EQ(s.running, sample::kPeeOnTargetClass);
+      EXPECT_LT(Distance(s, sample::kPeeVictimPosition), 2.0f) << "it pees beside the villager";
+      EXPECT_GT(Distance(s, sample::kPeeWalkerPosition), 1.0f) << "after its run";
+    }
+    if (peed >= 0 && dried < 0 && s.running != sample::kPeeOnTargetClass) dried = s.tick;
+    if (dried >= 0) {
+      EXPECT_NE(s.running, sample::kPeeOnTargetClass) << "it peed once; again at " << s.tick;
+    }
+  }
+  ASSERT_GT(peed, ran) << "it reached the villager";
+  ASSERT_GT(dried, peed) << "the pee ended";
+  const float tickSeconds = 0.033f;
+  EXPECT_NEAR(static_cast<float>(dried - peed) * tickSeconds, sample::kPeeSeconds, 0.25f);
+  // The villager stood still until peed on; its response started after the
+  // response delay and struck back, again after each strike, while the pee
+  // lasted; the strike under way when the pee ended was its last.
+  int32_t responded = -1, strikes = 0, lastStrike = -1, lastResponse = -1;
+  for (size_t i = 0; i < victim.size(); ++i) {
+    const Step& s = victim[i];
+    if (s.tick < peed) {
+      EXPECT_NE(s.running, sample::kPeeResponseClass) << s.tick;
+      EXPECT_LT(Distance(s, sample::kPeeVictimPosition), 0.25f) << s.tick;
+    }
+    if (s.running != sample::kPeeResponseClass) continue;
+    if (responded < 0) responded = s.tick;
+    lastResponse = s.tick;
+    if (s.action == sample::kPeeVictimStrikeActionId && (i == 0 || victim[i - 1].action != s.action)) {
+      ++strikes;
+      lastStrike = s.tick;
+    }
+  }
+  ASSERT_GE(responded, 0) << "the villager responded";
+  EXPECT_GE(static_cast<float>(responded - peed + 1) * tickSeconds, sample::kPeeResponseDelay);
+  EXPECT_GE(strikes, 2) << "it struck again after its first strike";
+  EXPECT_LT(lastStrike, dried) << "no strike once the pee ended";
+  EXPECT_GT(lastResponse, dried - 1) << "the response lasted while the pee did";
+  EXPECT_LE(static_cast<float>(lastResponse - dried) * tickSeconds, sample::kPeeVictimStrikeSeconds + 0.1f)
+      << "and ended with the strike under way";
+  ExpectEveryModuleDown();
+}
+
 }  // namespace samplesandwormtest
 #endif

@@ -8,6 +8,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "game/Behaviors/Creatures/StaggerAndTeleportBehaviors.h"
+#include "game/Blocks/Blocks.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Entity/Core/LocalEntity.h"
@@ -202,6 +204,51 @@ TEST_F(MoveCommandTest, ForcedTargetsWarnOnMinionsAndStillSet) {
   EXPECT_EQ(nullptr, a->forcedTarget.entity.Get());
   EXPECT_EQ(nullptr, minion->forcedTarget.entity.Get());
   ClearMoveTarget(&b->homeLocation);
+}
+
+// Either name: a character gets a teleport to the destination's node and
+// placement queued at 88, never dropped, and stays until it runs; another
+// entity takes them at once; a block stays; a dead character gets nothing;
+// a missing destination is reported; missing or odd arguments do nothing.
+TEST_F(MoveCommandTest, TeleportQueuesACharactersTeleportAndPlacesOtherEntitiesAtOnce) {
+  flag->nodeX = 20;
+  flag->nodeZ = 1;
+  flag->nodeLayer = 0;
+  flag->worldTransform.rotation = {0.0f, 0.7071068f, 0.0f, 0.7071068f};
+  TLocalEntity* crate = Make<TLocalEntity>("CRATE", 3, 0);
+  TBlockE* wall = Make<TBlockE>("WALL", 5, 0);
+  for (TCharacterE* c : {a, b}) {
+    c->behaviorManager.character = c;
+    c->lifeTracker.life = 10.0f;
+  }
+  b->dead = 1;
+  testsupport::DebugCapture capture;
+  Run("TeleportCharacterToEntity('A', 'FLAG') TeleportEntityToEntity('CRATE', 'FLAG') "
+      "TeleportEntityToEntity('WALL', 'FLAG') TeleportCharacterToEntity('B', 'FLAG') "
+      "TeleportEntityToEntity('A', 'NOWHERE') TeleportCharacterToEntity() TeleportEntityToEntity('A') "
+      "TeleportEntityToEntity(7, {})");
+  ASSERT_EQ(1, a->behaviorManager.GetQueueCount());
+  const TCBehaviorQueueEntry& entry = a->behaviorManager.GetQueueEntry(0);
+  EXPECT_EQ(88, entry.priority);
+  EXPECT_EQ(-1, entry.timeToLive);
+  const auto* teleport = entry.behavior.As<TTeleportB>();
+  ASSERT_NE(nullptr, teleport);
+  EXPECT_EQ(20, teleport->node.x);
+  EXPECT_EQ(1, teleport->node.z);
+  EXPECT_FLOAT_EQ(10.0f, teleport->transform.position.x);
+  EXPECT_FLOAT_EQ(0.7071068f, teleport->transform.rotation.y);
+  EXPECT_FLOAT_EQ(0.0f, a->worldTransform.position.x) << "the behaviour moves it, not the command";
+  EXPECT_FLOAT_EQ(10.0f, crate->worldTransform.position.x);
+  EXPECT_FLOAT_EQ(0.7071068f, crate->worldTransform.rotation.y);
+  EXPECT_EQ(20, crate->GetNode().x);
+  EXPECT_FLOAT_EQ(5.0f, wall->worldTransform.position.x);
+  EXPECT_EQ(0, b->behaviorManager.GetQueueCount());
+  EXPECT_FLOAT_EQ(1.0f, b->worldTransform.position.x);
+  int32_t reported = 0;
+  for (const std::string& m : capture.Messages())
+    if (m == "1:Could not Teleport, Destination Entity could not be found") ++reported;
+  EXPECT_EQ(2, reported) << "'NOWHERE' and the missing second argument";
+  a->behaviorManager.FlushQueue();
 }
 
 }  // namespace move_command_tests

@@ -11,6 +11,7 @@
 
 #include "game/Behaviors/Core/BehaviorWorldServices.h"
 #include "game/Behaviors/Creatures/HideInGnomeHoleBehavior.h"
+#include "game/Behaviors/Core/tests/BehaviorResourceBytes.h"
 #include "game/Behaviors/Core/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/MovementController.h"
@@ -202,6 +203,17 @@ TEST_F(Hiding, TimeToHideIsWrittenSaturatedAndTheTimerRunsOut) {
     ASSERT_TRUE(props::SetFloat(&resource, "Time To Hide", row.seconds));
     EXPECT_EQ(resource.timeToHide, row.stored) << row.seconds;
   }
+  // The stored form: the base's fields, then 31 the time in microseconds
+  // (always), 32 the range unless 30, 33 the carry actions.
+  THideInGnomeHoleBR stored;
+  stored.timeToHide = -1000000;
+  stored.searchRange = 12.5f;
+  testsupport::ArchiveChunk expected = behaviorworld::BehaviorResourceBaseChunk(stored);
+  const std::vector<uint8_t> carry = testsupport::WriteArchive(stored.carryActions);
+  expected.Eight(31, static_cast<uint64_t>(int64_t{-1000000}))
+      .Float(32, 12.5f)
+      .Raw(33, testsupport::ByteFixture().Bytes(carry.data(), carry.size()));
+  EXPECT_EQ(testsupport::WriteArchive(stored), expected.Bytes());
   own.timeToHide = 1000000;
   DigInto(HoleAt(2.0f));
   EXPECT_STREQ(behavior.GetDebugStateName().CStr(), "Hiding (1.00s)");

@@ -9,6 +9,7 @@
 
 #include "game/Behaviors/Creatures/PeeOnTargetBehaviors.h"
 #include "game/Behaviors/Core/tests/BehaviorWorldFixture.h"
+#include "game/Characters/Animation/tests/CharacterMixerFixture.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/tests/PropertyHelpers.h"
 
@@ -147,6 +148,45 @@ TEST_F(Peeing, ATargetDyingOnTheWayIsFilteredAgain) {
   EXPECT_NE(behavior.step, TPeeOnTargetB::kWalking) << "now refused by the filter";
 }
 
+// Next to its target the walk is over: the character pees at once (here
+// without a pee action, which finishes the behaviour).
+TEST_F(Peeing, ATargetWithinReachEndsTheWalk) {
+  TCharacterE* a = PlaceKind(&kind, 21, 20);
+  ASSERT_EQ(behavior.Start(dog), 0);
+  ASSERT_EQ(behavior.target.entity.Get(), a);
+  ASSERT_EQ(behavior.step, TPeeOnTargetB::kWalking);
+  behavior.Update(dog->localTime, 33333);
+  EXPECT_EQ(behavior.step, TPeeOnTargetB::kDone);
+  EXPECT_TRUE(behavior.flags & TCBehavior::kFlagFinished);
+}
+
+// The pee as the character's very first action (its sequence number 0)
+// is a pee under way.
+TEST_F(Peeing, AFirstActionNumberedZeroIsThePee) {
+  RegisterObjectClass(0x46444c, TActionEntity::kClassId, &TECreateObject<behaviorworld::HeldAnimation>);
+  TEResourceManager manager;
+  TERef wave = mixertest::MakeTimedAnimation(400000);
+  ASSERT_EQ(manager.RegisterResource(wave.As<TREAnimationResource>(), "[SYSTEM]PEE\\2", 2), S_OK);
+  TERef peeRef;
+  peeRef.Adopt(new TCAnimationAR);
+  auto* pee = peeRef.As<TCAnimationAR>();
+  pee->weaponMask = pee->usageType = 0xffffffffu;
+  pee->animation.GetAnimationResourceLink()->SetTargetByName("[SYSTEM]PEE\\2");
+  pee->animation.AttachAnimation(pee, &manager);
+  own.actions.actionLink.action = pee;
+  PlaceKind(&kind, 21, 20);
+  ASSERT_EQ(behavior.Start(dog), 0);
+  ASSERT_EQ(dog->actionControl.nextSequence, 0) << "nothing queued yet";
+  behavior.Update(dog->localTime, 33333);
+  EXPECT_EQ(behavior.actionId, 0);
+  EXPECT_EQ(behavior.step, TPeeOnTargetB::kPeeing);
+  EXPECT_FALSE(behavior.flags & TCBehavior::kFlagFinished);
+  behavior.Stop();
+  dog->actionControl.Reset();
+  own.actions.actionLink.action = nullptr;
+  pee->animation.DetachAnimation();
+}
+
 TEST_F(Peeing, AStopIgnoresTheTargetAndResetsTheBehaviour) {
   TCharacterE* a = PlaceKind(&kind, 22, 20);
   ASSERT_EQ(behavior.Start(dog), 0);
@@ -200,6 +240,41 @@ TEST_F(Peeing, TheResponseIsForcedWithModeFiveAndQueuedOtherwise) {
   response.ReleasePeer();
   EXPECT_FALSE(response.IsApplicable());
   response.Stop();
+}
+
+// The response's events: only a stop request or the end of its own action
+// counts; a strike roll without anyone to strike finishes it.
+TEST_F(Peeing, TheResponseAnswersOnlyItsOwnActionAndAStopRequest) {
+  TCharacterE* victim = PlaceKind(&kind, 22, 20);
+  TPeeOnTargetResponseR settings;
+  settings.strikeChance = 100.0f;
+  const auto event = [](int32_t kind, int32_t id) { return TCBehaviorEvent{kind, id, nullptr}; };
+
+  TPeeOnTargetResponseB nobody;
+  nobody.Bind(nullptr, &settings);
+  nobody.Reset(victim);
+  ASSERT_EQ(nobody.Start(victim), 0);
+  EXPECT_EQ(nobody.step, TPeeOnTargetResponseB::kFinished) << "no one to strike";
+  nobody.Stop();
+
+  TPeeOnTargetResponseB unstarted;
+  unstarted.Bind(dog, &settings);
+  unstarted.actionId = 5;
+  unstarted.HandleEvent(event(TCBehaviorEvent::kActionSucceeded, 5));
+  EXPECT_TRUE(unstarted.flags & TCBehavior::kFlagFinished) << "its action ended before it started";
+
+  TPeeOnTargetResponseB striking;
+  striking.Bind(dog, &settings);
+  striking.Reset(victim);
+  ASSERT_EQ(striking.Start(victim), 0);
+  ASSERT_EQ(striking.step, TPeeOnTargetResponseB::kStriking);
+  striking.HandleEvent(event(TCBehaviorEvent::kActionSucceeded, 77));
+  striking.HandleEvent(event(TCBehaviorEvent::kActionFailed, 77));
+  EXPECT_FALSE(striking.flags & TCBehavior::kFlagFinished) << "another action's end";
+  striking.HandleEvent(event(TCBehaviorEvent::kStopRequest, -1));
+  EXPECT_TRUE(striking.flags & TCBehavior::kFlagFinished);
+  EXPECT_EQ(striking.step, TPeeOnTargetResponseB::kFinished);
+  striking.Stop();
 }
 
 }  // namespace

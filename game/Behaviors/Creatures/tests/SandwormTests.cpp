@@ -4,6 +4,7 @@
 // waits of the tremor and the rest.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -12,6 +13,7 @@
 
 #include "game/Behaviors/Core/BehaviorPlayerServices.h"
 #include "game/Behaviors/Creatures/SandwormBehavior.h"
+#include "game/Behaviors/Core/tests/BehaviorResourceBytes.h"
 #include "game/Behaviors/Core/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/tests/PropertyHelpers.h"
@@ -216,14 +218,20 @@ TEST_F(Sandworms, HibernatingTheSandwormIsNoTarget) {
 
 // Prey on the terrain starts the tremor; the eruption waits strictly more
 // than the tremor time, and puts the sandworm back in play.
+// The tremor's timed multimedia follows the tremor's updates only.
 TEST_F(Sandworms, TheEruptionComesStrictlyAfterTheTremorTime) {
   PlayerStandIn* near = PlayerAt(2.0f);
   TCharacterE* prey = Prey(24, 20);
   ASSERT_EQ(behavior.Start(worm), 0);
   behavior.step = TSandwormB::kHunting;
   worm->localTime = 1000000;
+  worm->multimedia.recordCalls = true;
+  const auto timedCalls = [&] { return std::count(worm->multimedia.calls.begin(), worm->multimedia.calls.end(), "Timed"); };
   behavior.Update(worm->localTime, 33333);
+  EXPECT_EQ(timedCalls(), 0) << "no tremor in that update yet";
   ASSERT_EQ(behavior.step, TSandwormB::kTremor);
+  behavior.Update(worm->localTime, 33333);
+  EXPECT_EQ(timedCalls(), 1);
   EXPECT_EQ(behavior.prey.entity.Get(), prey);
   EXPECT_EQ(CountPosted(kTremorShakeCommand, near), 1);
   worm->localTime = 1000000 + 2000000;  // exactly the tremor time
@@ -234,6 +242,10 @@ TEST_F(Sandworms, TheEruptionComesStrictlyAfterTheTremorTime) {
   EXPECT_EQ(behavior.step, TSandwormB::kErupting);
   EXPECT_TRUE(worm->stateFlags & TCharacterE::kStateInPlay);
   EXPECT_EQ(CountPosted(kTremorEndCommand, near), 1);
+  const auto afterTremor = timedCalls();
+  behavior.Update(worm->localTime, 33333);
+  EXPECT_EQ(timedCalls(), afterTremor) << "the tremor is over";
+  worm->multimedia.recordCalls = false;
 }
 
 TEST_F(Sandworms, LosingThePreyMidTremorGoesBackToTheHunt) {
@@ -370,6 +382,19 @@ TEST(SandwormResource, StoredFormKeepsEveryFieldUnclampedAndSurvivesTruncation) 
   EXPECT_EQ(back.immuneTargets, 0);
   EXPECT_EQ(back.tremorShake.iterations, 3);
   EXPECT_EQ(back.sleepTime, 5.0f) << "absent: the default";
+  // The bytes: the base's fields, then 61-69 in order, defaults left out.
+  const auto fix = [](const std::vector<uint8_t>& part) {
+    return testsupport::ByteFixture().Bytes(part.data(), part.size());
+  };
+  testsupport::ArchiveChunk expected = behaviorworld::BehaviorResourceBaseChunk(resource);
+  expected.Byte(61, 1)
+      .Float(64, -2.0f)
+      .Raw(65, fix(testsupport::WriteArchive(resource.tremorShake)))
+      .Float(66, 0.25f)
+      .Float(67, std::numeric_limits<float>::quiet_NaN())
+      .Raw(68, fix(testsupport::WriteArchive(resource.tremorMultimedia)))
+      .Byte(69, 0);
+  EXPECT_EQ(bytes, expected.Bytes());
   for (size_t keep = 0; keep < bytes.size(); ++keep) {
     TSandwormBR truncated;
     testsupport::ReadArchive(truncated, std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(keep)));

@@ -4,6 +4,10 @@
 // scripts' queue request, and a slave that only an outside stop ends.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "base/Math/ERandom.h"
 #include "game/Behaviors/Creatures/MouseTrapSlaveBehavior.h"
 #include "game/Behaviors/Creatures/StaggerAndTeleportBehaviors.h"
 #include "game/Behaviors/Core/tests/BehaviorWorldFixture.h"
@@ -52,7 +56,15 @@ TEST_F(SmallBehaviors, AStopBehaviourInterruptsFirstAndEndsAfterItsFirstUpdate) 
 TEST_F(SmallBehaviors, AConfusedCharacterThatCannotWalkTriesAgainWhenItsActionEnds) {
   TConfusedB confused;
   confused.Reset(character);
+  // The start staggers at once: its direction and length come from the
+  // simulation's generator then.
+  SeedRandom(1234u);
+  RandomUnit();
+  RandomRangeFloat(confused.minDistance, confused.maxDistance);
+  const uint32_t afterOneStagger = GetRandomState();
+  SeedRandom(1234u);
   ASSERT_EQ(confused.Start(character), 0);
+  EXPECT_EQ(GetRandomState(), afterOneStagger);
   const int32_t first = confused.actionId;
   confused.actionId = 7;
   confused.HandleEvent(Event(TCBehaviorEvent::kActionSucceeded, 8));
@@ -98,7 +110,16 @@ TEST_F(SmallBehaviors, ATeleportTakesTheHeldWeaponsAlongAndRestartsTheSpeed) {
 
   teleport.Update(0, 33333);
   EXPECT_TRUE(teleport.flags & TCBehavior::kFlagFinished);
+  // Its end event, once however often it is stopped.
+  kind.globalOnEventScript.name = "global";
+  ASSERT_TRUE(kind.globalOnEventScript.SetChunk("return true", 11));
+  std::vector<int32_t> raised;
+  world.Scripts()->onRun = [&](const std::string&) { raised.push_back(world.Scripts()->GetEvent()); };
+  character->flags |= TKZEntity::kFlagActive;
   teleport.Stop();
+  teleport.Stop();
+  world.Scripts()->onRun = nullptr;
+  EXPECT_EQ(raised, (std::vector<int32_t>{TTeleportB::kTeleportEndedEvent}));
 }
 
 TEST_F(SmallBehaviors, TheScriptsTeleportIsQueuedAt88AndNeverDropped) {
@@ -118,6 +139,7 @@ TEST_F(SmallBehaviors, TheScriptsTeleportIsQueuedAt88AndNeverDropped) {
 TEST_F(SmallBehaviors, AStartedSlaveWaitsUntilStoppedFromOutside) {
   TMouseTrapSlaveB slave;
   EXPECT_EQ(slave.GetIdlePriority(), 16);
+  EXPECT_EQ(slave.ended, 0);
   slave.Reset(character);
   ASSERT_EQ(slave.Start(character), 0);
   EXPECT_EQ(slave.state, TMouseTrapSlaveB::kRunning);
@@ -144,6 +166,7 @@ TEST_F(SmallBehaviors, AStartedSlaveWaitsUntilStoppedFromOutside) {
 
   slave.Stop();
   EXPECT_EQ(slave.state, TMouseTrapSlaveB::kReset);
+  EXPECT_EQ(slave.ended, 0);
   EXPECT_EQ(slave.priority, 16);
   EXPECT_FALSE(slave.held[0]);
 }

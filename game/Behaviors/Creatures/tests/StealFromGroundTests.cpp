@@ -107,4 +107,15 @@ TEST_F(Thieves, TheStealEndsWhenSomeoneElseTakesTheItem) {
   EXPECT_TRUE(behavior.flags & TCBehavior::kFlagFinished);
 }
 
+// A thief without a movement controller is going nowhere: the steal ends,
+// the item still lying there.
+TEST_F(Thieves, WithoutAMovementControllerTheStealEnds) {
+  ItemAt(3.0f);
+  ASSERT_TRUE(behavior.CanStart());
+  behavior.character = thief;
+  thief->movementController.reset();
+  behavior.Update(0, 33333);
+  EXPECT_TRUE(behavior.flags & TCBehavior::kFlagFinished);
+}
+
 }  // namespace

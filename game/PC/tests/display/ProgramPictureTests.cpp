@@ -100,6 +100,7 @@
 #include "ui/Widgets/Edit.h"
 #include "ui/Widgets/ModelControl.h"
 #include "testsupport/SampleProps.h"
+#include "testsupport/SampleSandworm.h"
 #include "testsupport/SampleHealer.h"
 #include "testsupport/SampleLeaper.h"
 #include "testsupport/SampleAttach.h"
@@ -215,6 +216,63 @@ TEST_F(ProgramPictures, ThePlayStateShowsTheSampleMap) {
     // Every variant a draw asks for is in the sample's shader library.
     EXPECT_EQ(message.find("Pixel shader config not found"), std::string::npos) << message;
   }
+}
+
+void StartFixedCamera(TClient* client, const TEVector3& from, const TEVector3& at, float fieldOfView);
+
+// What the sandworm does in the simulation's ticks: its current action and
+// where it stands.
+struct EruptionWatch {
+  std::mutex lock;
+  int32_t tick = -1;
+  int32_t action = -1;
+  int32_t eruptedTick = -1;
+  TEVector3 worm = {0.0f, 0.0f, 0.0f};
+};
+
+void WatchTheSandworm(void* context, TKZWorld* world, TKZSimulationData*) {
+  auto* worm = dynamic_cast<TCharacterE*>(world->GetEntityManager().FindEntityById(sample::kSandwormId));
+  if (!worm) return;
+  auto* seen = static_cast<EruptionWatch*>(context);
+  std::lock_guard<std::mutex> guard(seen->lock);
+  const TActionEntity* action = worm->actionControl.GetCurrentAction();
+  seen->action = action && action->resource ? action->resource->actionId : -1;
+  seen->tick = world->GetTickCount();
+  if (seen->action == sample::kSandwormEruptActionId && seen->eruptedTick < 0) seen->eruptedTick = seen->tick;
+  seen->worm = worm->GetWorldTransform().position;
+}
+
+// The sandworm erupting under its prey through the client's fixed camera
+// south-west of the two: set as play begins, before the eruption (the
+// characters fade into the view over a second and a half), pictured a third
+// of a second into it, the worm risen around the villager.
+TEST_F(ProgramPictures, TheSandwormEruptsUnderItsPreyInAFixedCamerasView) {
+  TClient* client = PlayingClient();
+  ASSERT_NE(client, nullptr);
+  EruptionWatch seen;
+  SetWorldTickHook(&WatchTheSandworm, &seen);
+  const float x = sample::kSandwormPreyPosition[0], z = sample::kSandwormPreyPosition[1];
+  const float ground = sample::ReliefHeight(x, z);
+  StartFixedCamera(client, {x - 4.0f, ground + 2.5f, z - 4.0f}, {x, ground + 1.2f, z}, 1.2f);
+  plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
+  const bool erupted = run_->FramesUntil([&] {
+    std::lock_guard<std::mutex> guard(seen.lock);
+    return seen.eruptedTick >= 0 && seen.tick >= seen.eruptedTick + 10;
+  });
+  TEVector3 worm;
+  int32_t action = -1;
+  {
+    std::lock_guard<std::mutex> guard(seen.lock);
+    worm = seen.worm;
+    action = seen.action;
+  }
+  SetWorldTickHook(nullptr, nullptr);
+  ASSERT_TRUE(erupted) << "the sandworm erupted";
+  EXPECT_EQ(action, sample::kSandwormEruptActionId) << "still erupting";
+  EXPECT_LT(std::hypot(worm.x - x, worm.z - z), 0.75f) << "at its prey";
+  run_->ExpectPicture("Eruption", true, 0.01);
+  plat::SetFixedClockStep(kFrameStepMicroseconds);
+  client->cameraManager->StopFixed();
 }
 
 // The sample's fire ten metres ahead of the start camera, on the ground,
