@@ -77,39 +77,34 @@ void MoveCmdGive(TKZScriptManager* manager, TKZEntity* mover, const MoveCmdOrder
     if (TCharacterE* member = group->GetMember(i)) MoveCmdGiveOne(manager, member, order);
 }
 
-int MoveToTarget(lua_State* state) {
+// The order's values from arguments 3 to 6 (type, mode, arrival, face)
+// and the exact flag at `exactIndex`: the move and rally commands read it
+// at 7, the patrols at 8 after their start-at-nearest.
+void MoveCmdReadOrder(lua_State* state, int exactIndex, MoveCmdOrder* order) {
+  order->movementType = ScriptArgInt(state, 3);
+  order->behaviourMode = ScriptArgInt(state, 4);
+  order->arrival = ScriptArgNumber(state, 5);
+  order->face = ScriptArgBool(state, 6);
+  order->exact = ScriptArgStrictBool(state, exactIndex);
+}
+
+// The move and patrol commands: the mover, then the target by alias.
+int MoveCmdToTarget(lua_State* state, bool patrol) {
   TKZEntity* mover = MoveCmdMover(state);
   if (!mover) return 0;
   MoveCmdOrder order;
   order.target = ScriptFindEntityOfClass(ScriptArgText(state, 2), MoveCmdManager(state), TLocalEntity::kClassId,
                                          kMoveLookupPlain);
   if (!order.target) return 0;
-  order.movementType = ScriptArgInt(state, 3);
-  order.behaviourMode = ScriptArgInt(state, 4);
-  order.arrival = ScriptArgNumber(state, 5);
-  order.face = ScriptArgBool(state, 6);
-  order.exact = ScriptArgStrictBool(state, 7);
+  MoveCmdReadOrder(state, patrol ? 8 : 7, &order);
+  order.patrol = patrol;
+  order.startAtNearest = patrol && ScriptArgBool(state, 7);
   MoveCmdGive(MoveCmdManager(state), mover, order);
   return 0;
 }
 
-int PatrolToTarget(lua_State* state) {
-  TKZEntity* mover = MoveCmdMover(state);
-  if (!mover) return 0;
-  MoveCmdOrder order;
-  order.target = ScriptFindEntityOfClass(ScriptArgText(state, 2), MoveCmdManager(state), TLocalEntity::kClassId,
-                                         kMoveLookupPlain);
-  if (!order.target) return 0;
-  order.movementType = ScriptArgInt(state, 3);
-  order.behaviourMode = ScriptArgInt(state, 4);
-  order.arrival = ScriptArgNumber(state, 5);
-  order.face = ScriptArgBool(state, 6);
-  order.patrol = true;
-  order.startAtNearest = ScriptArgBool(state, 7);
-  order.exact = ScriptArgStrictBool(state, 8);
-  MoveCmdGive(MoveCmdManager(state), mover, order);
-  return 0;
-}
+int MoveToTarget(lua_State* state) { return MoveCmdToTarget(state, false); }
+int PatrolToTarget(lua_State* state) { return MoveCmdToTarget(state, true); }
 
 int MoveCharacterToNearestRallyPoint(lua_State* state) {
   TKZScriptManager* manager = MoveCmdManager(state);
@@ -147,11 +142,7 @@ int MoveCharacterToNearestRallyPoint(lua_State* state) {
     order.target = ScriptFindEntityOfClass(name, manager, TLocalEntity::kClassId, kMoveLookupPlain);
   }
   if (!order.target) return 0;
-  order.movementType = ScriptArgInt(state, 3);
-  order.behaviourMode = ScriptArgInt(state, 4);
-  order.arrival = ScriptArgNumber(state, 5);
-  order.face = ScriptArgBool(state, 6);
-  order.exact = ScriptArgStrictBool(state, 7);
+  MoveCmdReadOrder(state, 7, &order);
   MoveCmdGive(manager, mover, order);
   return 0;
 }

@@ -7,16 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "game/Entity/LocalEntity.h"
 #include "game/Player/Player.h"
 #include "game/Script/CameraCommands.h"
-#include "game/Script/GameScriptCommands.h"
-#include "game/World/World.h"
-#include "kz/Entity/KZEntityAlias.h"
-#include "kz/Script/KZScriptManager.h"
-#include "kz/World/KZMap.h"
+#include "game/Script/tests/ScriptCommandFixture.h"
 #include "kz/World/KZWorldClock.h"
-#include "kz/World/tests/WorldTestDoubles.h"
 
 namespace camera_command_tests {
 
@@ -46,50 +40,25 @@ uint32_t FloatBits(float f) {
   return u;
 }
 
-class CameraCommandTest : public ::testing::Test {
+class CameraCommandTest : public script_command_fixture::ScriptCommandTest {
  protected:
   void SetUp() override {
-    worldtest::RegisterWorldTestClasses();
-    RegisterLocalEntityClasses();
-    InstallGameScriptCommands();
-    ASSERT_EQ(0, map.Create(16, 16));
-    TKZWorldAttachRecord record;
-    record.map = &map;
-    ASSERT_EQ(0, world.AttachMap(record));
-    map.SetMapWorld(&world);
-    manager = world.GetScriptManager();
-    manager->Open();
+    ScriptCommandTest::SetUp();
     TKZWorldClockHooks hooks;
     hooks.postEntityCommand = &RecordPost;
     SetWorldClockHooks(&hooks);
     g_posted.clear();
-    playerRef.Adopt(new TPlayerE);
-    player = playerRef.As<TPlayerE>();
+    player = Make<TPlayerE>("PLAYER1");
     player->id = 7;
-    SetAliasText(player->alias, "PLAYER1");
-    ASSERT_TRUE(RegisterEntityAlias(player, &world.GetEntityManager().GetAliasTable()));
-    targetRef.Adopt(new TLocalEntity);
-    target = targetRef.As<TLocalEntity>();
+    target = Make<TLocalEntity>("TOWER");
     target->id = 42;
-    SetAliasText(target->alias, "TOWER");
-    ASSERT_TRUE(RegisterEntityAlias(target, &world.GetEntityManager().GetAliasTable()));
   }
   void TearDown() override {
-    UnregisterEntityAlias(target, &world.GetEntityManager().GetAliasTable());
-    UnregisterEntityAlias(player, &world.GetEntityManager().GetAliasTable());
     TKZWorldClockHooks none;
     SetWorldClockHooks(&none);
-    manager->Close();
-    map.SetMapWorld(nullptr);
-  }
-  void Run(const std::string& text) {
-    EXPECT_EQ(0, manager->ExecuteScriptText(nullptr, text.c_str(), nullptr, nullptr)) << text;
+    ScriptCommandTest::TearDown();
   }
 
-  TWorld world;
-  TKZMap map;
-  TKZScriptManager* manager = nullptr;
-  TERef playerRef, targetRef;
   TPlayerE* player = nullptr;
   TLocalEntity* target = nullptr;
 };

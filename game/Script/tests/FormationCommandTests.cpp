@@ -5,64 +5,28 @@
 
 #include <string>
 
-#include "game/Entity/LocalEntity.h"
 #include "game/Minions/FormationController.h"
 #include "game/Minions/FormationEntity.h"
 #include "game/Minions/FormationResource.h"
-#include "game/Script/GameScriptCommands.h"
-#include "game/World/World.h"
-#include "kz/Entity/KZEntityAlias.h"
-#include "kz/Script/KZScriptManager.h"
-#include "kz/World/KZMap.h"
-#include "kz/World/tests/WorldTestDoubles.h"
+#include "game/Script/tests/ScriptCommandFixture.h"
 
 namespace formation_command_tests {
 
-class FormationCommandTest : public ::testing::Test {
+class FormationCommandTest : public script_command_fixture::ScriptCommandTest {
  protected:
   void SetUp() override {
-    worldtest::RegisterWorldTestClasses();
-    RegisterLocalEntityClasses();
-    InstallGameScriptCommands();
-    ASSERT_EQ(0, map.Create(16, 16));
-    TKZWorldAttachRecord record;
-    record.map = &map;
-    ASSERT_EQ(0, world.AttachMap(record));
-    map.SetMapWorld(&world);
-    manager = world.GetScriptManager();
-    manager->Open();
-    formationRef.Adopt(new TFormationE);
-    formation = formationRef.As<TFormationE>();
+    ScriptCommandTest::SetUp();
+    formation = Make<TFormationE>("TROOP");
     formation->id = 3;
     formation->maxBreakPoints = 10.0f;
-    SetAliasText(formation->alias, "TROOP");
-    ASSERT_TRUE(RegisterEntityAlias(formation, &world.GetEntityManager().GetAliasTable()));
-    targetRef.Adopt(new TLocalEntity);
-    target = targetRef.As<TLocalEntity>();
+    target = Make<TLocalEntity>("HILL");
     target->id = 4;
-    SetAliasText(target->alias, "HILL");
-    ASSERT_TRUE(RegisterEntityAlias(target, &world.GetEntityManager().GetAliasTable()));
   }
   void TearDown() override {
     formation->controller.ClearOrder();
-    UnregisterEntityAlias(target, &world.GetEntityManager().GetAliasTable());
-    UnregisterEntityAlias(formation, &world.GetEntityManager().GetAliasTable());
-    manager->Close();
-    map.SetMapWorld(nullptr);
-  }
-  void Run(const std::string& text) {
-    EXPECT_EQ(0, manager->ExecuteScriptText(nullptr, text.c_str(), nullptr, nullptr)) << text;
-  }
-  bool Returns(const std::string& text) {
-    uint8_t flag = 0;
-    EXPECT_EQ(0, manager->ExecuteScriptText(nullptr, text.c_str(), &flag, nullptr)) << text;
-    return flag != 0;
+    ScriptCommandTest::TearDown();
   }
 
-  TWorld world;
-  TKZMap map;
-  TKZScriptManager* manager = nullptr;
-  TERef formationRef, targetRef;
   TFormationE* formation = nullptr;
   TLocalEntity* target = nullptr;
 };

@@ -8,15 +8,9 @@
 
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Items/Mounting.h"
-#include "game/Entity/LocalEntity.h"
 #include "game/Player/Player.h"
-#include "game/Script/GameScriptCommands.h"
 #include "game/Script/MountCommands.h"
-#include "game/World/World.h"
-#include "kz/Entity/KZEntityAlias.h"
-#include "kz/Script/KZScriptManager.h"
-#include "kz/World/KZMap.h"
-#include "kz/World/tests/WorldTestDoubles.h"
+#include "game/Script/tests/ScriptCommandFixture.h"
 
 namespace mount_command_tests {
 
@@ -34,68 +28,31 @@ TEST(ScriptDismountDelay, SecondsSaturateAndNaNGivesZero) {
   for (const auto& c : cases) EXPECT_EQ(c.delay, ScriptDismountDelay(c.seconds)) << c.seconds;
 }
 
-class MountCommandTest : public ::testing::Test {
+class MountCommandTest : public script_command_fixture::ScriptCommandTest {
  protected:
   void SetUp() override {
-    worldtest::RegisterWorldTestClasses();
-    RegisterLocalEntityClasses();
-    InstallGameScriptCommands();
-    ASSERT_EQ(0, map.Create(16, 16));
-    TKZWorldAttachRecord record;
-    record.map = &map;
-    ASSERT_EQ(0, world.AttachMap(record));
-    map.SetMapWorld(&world);
-    manager = world.GetScriptManager();
-    manager->Open();
-    riderRef.Adopt(new TCharacterE);
-    rider = riderRef.As<TCharacterE>();
+    ScriptCommandTest::SetUp();
+    rider = Make<TCharacterE>("RIDER");
     rider->id = 0x2a;
-    walkerRef.Adopt(new TCharacterE);
-    walker = walkerRef.As<TCharacterE>();
+    walker = Make<TCharacterE>("WALKER");
     walker->id = 0x2b;
-    mountRef.Adopt(new TMountableCharacterE);
-    mount = mountRef.As<TMountableCharacterE>();
+    mount = Make<TMountableCharacterE>("HORSE");
     mount->id = 0x2c;
-    groupRef.Adopt(new TGroupE);
-    group = groupRef.As<TGroupE>();
+    group = Make<TGroupE>("BAND");
     group->id = 9;
-    Alias(rider, "RIDER");
-    Alias(walker, "WALKER");
-    Alias(mount, "HORSE");
-    Alias(group, "BAND");
     rider->riddenCharacter = mount;
     mount->rider = rider;
   }
   void TearDown() override {
     rider->riddenCharacter.ReleaseRef();
     mount->rider.ReleaseRef();
-    for (TKZEntity* e : aliased) UnregisterEntityAlias(e, &world.GetEntityManager().GetAliasTable());
-    manager->Close();
-    map.SetMapWorld(nullptr);
-  }
-  void Alias(TKZEntity* entity, const char* alias) {
-    SetAliasText(entity->alias, alias);
-    ASSERT_TRUE(RegisterEntityAlias(entity, &world.GetEntityManager().GetAliasTable()));
-    aliased.push_back(entity);
-  }
-  void Run(const std::string& text) {
-    EXPECT_EQ(0, manager->ExecuteScriptText(nullptr, text.c_str(), nullptr, nullptr)) << text;
-  }
-  bool Returns(const std::string& text) {
-    uint8_t flag = 0;
-    EXPECT_EQ(0, manager->ExecuteScriptText(nullptr, text.c_str(), &flag, nullptr)) << text;
-    return flag != 0;
+    ScriptCommandTest::TearDown();
   }
 
-  TWorld world;
-  TKZMap map;
-  TKZScriptManager* manager = nullptr;
-  TERef riderRef, walkerRef, mountRef, groupRef;
   TCharacterE* rider = nullptr;
   TCharacterE* walker = nullptr;
   TMountableCharacterE* mount = nullptr;
   TGroupE* group = nullptr;
-  std::vector<TKZEntity*> aliased;
 };
 
 TEST_F(MountCommandTest, DismountMarksTheRiderAndGivesTheMountItsWait) {
@@ -131,16 +88,12 @@ TEST_F(MountCommandTest, QueriesNameRiderAndMount) {
   EXPECT_TRUE(Returns("return IsRidingMount('RIDER') and not IsRidingMount('WALKER') and not IsRidingMount('X')"));
   EXPECT_TRUE(Returns("return IsCarryingMount('HORSE') and not IsCarryingMount('RIDER')"));
   EXPECT_TRUE(Returns("return GetMountCarrierAlias('RIDER') == 'HORSE' and GetMountCarrierAlias('WALKER') == nil"));
-  UnregisterEntityAlias(rider, &world.GetEntityManager().GetAliasTable());
-  aliased.erase(aliased.begin());
-  SetAliasText(rider->alias, "");
+  Unalias(rider);
   EXPECT_TRUE(Returns("return GetMountRiderAlias('HORSE') == '#2a'"));
 }
 
 TEST_F(MountCommandTest, SetGroupMovesIntoAGroupButNotIntoAPlayer) {
-  TERef playerRef;
-  playerRef.Adopt(new TPlayerE);
-  Alias(playerRef.As<TPlayerE>(), "PLAYER1");
+  Make<TPlayerE>("PLAYER1");
   Run("SetGroup('WALKER', 'PLAYER1')");
   EXPECT_EQ(nullptr, walker->GetGroup());
   Run("SetGroup('WALKER', 'BAND')");

@@ -10,16 +10,10 @@
 
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Minions/Minion.h"
-#include "game/Entity/LocalEntity.h"
 #include "game/Objects/Markers/WaypointMarkers.h"
-#include "game/Script/GameScriptCommands.h"
 #include "game/Script/MoveCommands.h"
-#include "game/World/World.h"
-#include "kz/Entity/KZEntityAlias.h"
+#include "game/Script/tests/ScriptCommandFixture.h"
 #include "kz/Entity/KZEntityResource.h"
-#include "kz/Script/KZScriptManager.h"
-#include "kz/World/KZMap.h"
-#include "kz/World/tests/WorldTestDoubles.h"
 #include "testsupport/DebugCapture.h"
 
 namespace move_command_tests {
@@ -67,19 +61,10 @@ TEST(PlummetVelocity, AngleZeroIsHorizontalAndBeyondAQuarterTurnVertical) {
   EXPECT_EQ(0.0f, same.z);
 }
 
-class MoveCommandTest : public ::testing::Test {
+class MoveCommandTest : public script_command_fixture::ScriptCommandTest {
  protected:
   void SetUp() override {
-    worldtest::RegisterWorldTestClasses();
-    RegisterLocalEntityClasses();
-    InstallGameScriptCommands();
-    ASSERT_EQ(0, map.Create(16, 16));
-    TKZWorldAttachRecord record;
-    record.map = &map;
-    ASSERT_EQ(0, world.AttachMap(record));
-    map.SetMapWorld(&world);
-    manager = world.GetScriptManager();
-    manager->Open();
+    ScriptCommandTest::SetUp();
     a = Make<TCharacterE>("A", 0, 0);
     b = Make<TCharacterE>("B", 1, 0);
     group = Make<TGroupE>("BAND", 0, 0);
@@ -93,37 +78,13 @@ class MoveCommandTest : public ::testing::Test {
       if (c->scriptedMove) c->FreeScriptedMove();
     group->RemoveMember(a);
     group->RemoveMember(b);
-    for (TKZEntity* e : aliased) UnregisterEntityAlias(e, &world.GetEntityManager().GetAliasTable());
     for (TERef& r : held)
       if (auto* w = r.As<TWaypointMarkerOE>(); w && w->IsKindOf(TWaypointMarkerOE::kClassId))
         for (auto& link : w->nextWaypoints) link.target.ReleaseRef();
-    manager->Close();
-    map.SetMapWorld(nullptr);
-  }
-  template <class T>
-  T* Make(const char* alias, float x, float z) {
-    held.emplace_back();
-    held.back().Adopt(new T);
-    T* e = held.back().template As<T>();
-    e->id = static_cast<int32_t>(held.size());
-    if constexpr (std::is_base_of_v<TKZLocalEntity, T>) e->worldTransform.position = {x, 0.0f, z};
-    if (alias) {
-      SetAliasText(e->alias, alias);
-      EXPECT_TRUE(RegisterEntityAlias(e, &world.GetEntityManager().GetAliasTable()));
-      aliased.push_back(e);
-    }
-    return e;
-  }
-  void Run(const std::string& text) {
-    EXPECT_EQ(0, manager->ExecuteScriptText(nullptr, text.c_str(), nullptr, nullptr)) << text;
+    ScriptCommandTest::TearDown();
   }
   static TKZEntity* TargetOf(TCharacterE* c) { return c->scriptedMove ? c->scriptedMove->target.As<TKZEntity>() : nullptr; }
 
-  TWorld world;
-  TKZMap map;
-  TKZScriptManager* manager = nullptr;
-  std::vector<TERef> held;
-  std::vector<TKZEntity*> aliased;
   TCharacterE* a = nullptr;
   TCharacterE* b = nullptr;
   TGroupE* group = nullptr;
@@ -204,12 +165,7 @@ TEST_F(MoveCommandTest, PatrolStartsNearestOnAClosedLoopAndLeavesNoMarks) {
 }
 
 TEST_F(MoveCommandTest, ForcedTargetsWarnOnMinionsAndStillSet) {
-  TERef minionRef;
-  minionRef.Adopt(new TMinionE);
-  auto* minion = minionRef.As<TMinionE>();
-  SetAliasText(minion->alias, "IMP");
-  ASSERT_TRUE(RegisterEntityAlias(minion, &world.GetEntityManager().GetAliasTable()));
-  aliased.push_back(minion);
+  auto* minion = Make<TMinionE>("IMP");
   testsupport::DebugCapture capture;
   Run("SetForcedTarget('A', 'FLAG') SetForcedTarget('IMP', 'FLAG') SetCharacterHome('B', 'FLAG')");
   EXPECT_EQ(flag, a->forcedTarget.entity.Get());

@@ -1,0 +1,83 @@
+// The shared fixture of the script command tests: a world with its map and
+// an open script manager holding the game's commands, entities made and
+// registered under their aliases, and scripts run through the manager the
+// way a level script runs.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "game/Entity/LocalEntity.h"
+#include "game/Script/GameScriptCommands.h"
+#include "game/World/World.h"
+#include "kz/Entity/KZEntityAlias.h"
+#include "kz/Script/KZScriptManager.h"
+#include "kz/World/KZMap.h"
+#include "kz/World/tests/WorldTestDoubles.h"
+
+namespace script_command_fixture {
+
+class ScriptCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    worldtest::RegisterWorldTestClasses();
+    RegisterLocalEntityClasses();
+    InstallGameScriptCommands();
+    ASSERT_EQ(0, map.Create(16, 16));
+    TKZWorldAttachRecord record;
+    record.map = &map;
+    ASSERT_EQ(0, world.AttachMap(record));
+    map.SetMapWorld(&world);
+    manager = world.GetScriptManager();
+    manager->Open();
+  }
+  void TearDown() override {
+    for (TKZEntity* e : aliased) UnregisterEntityAlias(e, &world.GetEntityManager().GetAliasTable());
+    aliased.clear();
+    manager->Close();
+    map.SetMapWorld(nullptr);
+  }
+
+  // Registers the entity under the alias; the fixture unregisters it.
+  void Alias(TKZEntity* entity, const char* alias) {
+    SetAliasText(entity->alias, alias);
+    ASSERT_TRUE(RegisterEntityAlias(entity, &world.GetEntityManager().GetAliasTable()));
+    aliased.push_back(entity);
+  }
+  void Unalias(TKZEntity* entity) {
+    UnregisterEntityAlias(entity, &world.GetEntityManager().GetAliasTable());
+    std::erase(aliased, entity);
+    SetAliasText(entity->alias, "");
+  }
+  // A new entity held by the fixture, its id its place in the list, placed
+  // at (x, 0, z) when it is a local entity and aliased when `alias` is set.
+  template <class T>
+  T* Make(const char* alias, float x = 0.0f, float z = 0.0f) {
+    held.emplace_back();
+    held.back().Adopt(new T);
+    T* e = held.back().template As<T>();
+    e->id = static_cast<int32_t>(held.size());
+    if constexpr (std::is_base_of_v<TKZLocalEntity, T>) e->worldTransform.position = {x, 0.0f, z};
+    if (alias) Alias(e, alias);
+    return e;
+  }
+
+  void Run(const std::string& text) {
+    EXPECT_EQ(0, manager->ExecuteScriptText(nullptr, text.c_str(), nullptr, nullptr)) << text;
+  }
+  bool Returns(const std::string& text) {
+    uint8_t flag = 0;
+    EXPECT_EQ(0, manager->ExecuteScriptText(nullptr, text.c_str(), &flag, nullptr)) << text;
+    return flag != 0;
+  }
+
+  TWorld world;
+  TKZMap map;
+  TKZScriptManager* manager = nullptr;
+  std::vector<TERef> held;
+  std::vector<TKZEntity*> aliased;
+};
+
+}  // namespace script_command_fixture
