@@ -9,10 +9,13 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Movement/CharacterStarters.h"
+#include "game/Entity/Perception.h"
 #include "game/Objects/Markers/WaypointMarkers.h"
 #include "game/World/World.h"
 #include "kz/Entity/KZEntityResource.h"
+#include "kz/Grid/KZMoveSearchRecord.h"
 #include "kz/Grid/KZMoveTarget.h"
+#include "kz/Grid/KZNodeManager.h"
 #include "kz/Script/KZScriptCommands.h"
 #include "kz/Script/KZScriptManager.h"
 
@@ -214,6 +217,81 @@ int MakeCharacterPlummetTowards(lua_State* state) {
   return 0;
 }
 
+// The character becomes a puppet (its behaviours off, the candidates
+// rebuilt, a running behaviour asked to stop) and walks over the nodes
+// around the target with the move kind.
+int PuppetMoveCharacter(lua_State* state) {
+  TCharacterE* character = MoveCmdCharacter(state, kMoveLookupThawing);
+  if (!character) return 0;
+  auto* target = static_cast<TKZLocalEntity*>(ScriptFindEntityOfClass(
+      ScriptArgText(state, 2), MoveCmdManager(state), TLocalEntity::kClassId, kMoveLookupPlain));
+  if (!target) return 0;
+  TCBehaviorManager& behaviors = character->behaviorManager;
+  if (!(character->stateFlags & TCBehaviorManager::kStateBehaviorsOff)) {
+    character->stateFlags |= TCBehaviorManager::kStateBehaviorsOff;
+    behaviors.RebuildCandidates();
+    if (behaviors.GetRunning()) behaviors.stopRequested = 1;
+  }
+  TKZWorld* world = ScriptWorld(MoveCmdManager(state));
+  if (!world) return 0;
+  TKZMoveSearchRecord search;
+  ConstructMoveSearch(&search);
+  const TKZNode node = target->GetNode();
+  TKZMoveTargetQuery query;
+  query.point = target->worldTransform.position;
+  query.outerRadius = MoveCmdFloat(state, 4);
+  query.primary = &node;
+  world->GetNodeManagerObject().CollectMoveTargets(query, &search.targets);
+  search.moveKind = ScriptArgInt(state, 3);
+  character->StartMoveAction(search);
+  return 0;
+}
+
+int SetPuppetFootprintEnabled(lua_State* state) {
+  TCharacterE* character = MoveCmdCharacter(state, kMoveLookupPlain);
+  if (!character) return 0;
+  if (!(character->stateFlags & TCBehaviorManager::kStateBehaviorsOff)) {
+    const char* alias = ScriptArgText(state, 1);
+    DebugPrintf("SetPuppetFootprintEnabled can't affect %s, character is not a puppet!\n", kDebugWarning,
+                alias ? alias : "");
+    return 0;
+  }
+  if (ScriptArgStrictBool(state, 2))
+    character->stateFlags |= TCharacterE::kStateActive;
+  else
+    character->stateFlags &= ~TCharacterE::kStateActive;
+  character->UpdateFootprints();
+  return 0;
+}
+
+// A look-at of the entity (kind 0 withdraws it), or with no alias a free
+// one at the point; the weight is the perception's reach.
+int LookAt(lua_State* state) {
+  const char* alias = ScriptArgText(state, 1);
+  const int32_t kind = ScriptArgInt(state, 2);
+  const float seconds = MoveCmdFloat(state, 3);
+  const float weight = MoveCmdFloat(state, 4);
+  const TEVector3 point = {MoveCmdFloat(state, 5), MoveCmdFloat(state, 6), MoveCmdFloat(state, 7)};
+  TKZScriptManager* manager = MoveCmdManager(state);
+  if (alias && alias[0]) {
+    auto* entity = static_cast<TLocalEntity*>(
+        ScriptFindEntityOfClass(alias, manager, TLocalEntity::kClassId, kMoveLookupPlain));
+    if (entity) entity->SetCustomPerception(kind, seconds, weight, point);
+    return 0;
+  }
+  TKZWorld* world = ScriptWorld(manager);
+  if (TPerceptionManager* perceptions = TPerceptionManager::ForWorld(world))
+    perceptions->AddLookAtPerception(kind, seconds, weight, point);
+  return 0;
+}
+
+int RemoveLookAt(lua_State* state) {
+  auto* entity = static_cast<TLocalEntity*>(ScriptFindEntityOfClass(
+      ScriptArgText(state, 1), MoveCmdManager(state), TLocalEntity::kClassId, kMoveLookupPlain));
+  if (entity) entity->SetCustomPerception(0, 0.0f, 0.0f, {0.0f, 0.0f, 0.0f});
+  return 0;
+}
+
 }  // namespace
 
 TEVector3 PlummetVelocity(const TEVector3& from, const TEVector3& to, float speed, float angle) {
@@ -284,4 +362,8 @@ void RegisterMoveScriptCommands(lua_State* state) {
   SetScriptFunction(state, "SetForcedTarget", &SetForcedTarget);
   SetScriptFunction(state, "ClearForcedTarget", &ClearForcedTarget);
   SetScriptFunction(state, "SetCharacterHome", &SetCharacterHome);
+  SetScriptFunction(state, "PuppetMoveCharacter", &PuppetMoveCharacter);
+  SetScriptFunction(state, "SetPuppetFootprintEnabled", &SetPuppetFootprintEnabled);
+  SetScriptFunction(state, "LookAt", &LookAt);
+  SetScriptFunction(state, "RemoveLookAt", &RemoveLookAt);
 }

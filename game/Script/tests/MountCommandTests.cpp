@@ -10,7 +10,9 @@
 #include "game/Characters/Items/Mounting.h"
 #include "game/Player/Player.h"
 #include "game/Script/MountCommands.h"
+#include "game/Characters/Resources/CharacterResource.h"
 #include "game/Script/tests/ScriptCommandFixture.h"
+#include "testsupport/DebugCapture.h"
 
 namespace mount_command_tests {
 
@@ -99,6 +101,42 @@ TEST_F(MountCommandTest, SetGroupMovesIntoAGroupButNotIntoAPlayer) {
   Run("SetGroup('WALKER', 'BAND')");
   EXPECT_EQ(group, walker->GetGroup());
   walker->MoveToGroup(nullptr);
+}
+
+// Each failure writes its own line and places nothing: no resource of the
+// name, one that is no character resource, and a world that cannot take
+// the character (not yet active).
+TEST_F(MountCommandTest, SpawnCharFailuresNameTheirCause) {
+  TERef troll, rock;
+  troll.Adopt(new TCharacterR);
+  rock.Adopt(new TLocalEntityResource);
+  ASSERT_EQ(S_OK, resources.RegisterResource(troll.As<TCharacterR>(), "TROLL", 901));
+  ASSERT_EQ(S_OK, resources.RegisterResource(rock.As<TLocalEntityResource>(), "ROCK", 902));
+  Make<TLocalEntity>("GATE", 3, 4);
+  const struct {
+    const char* script;
+    const char* message;
+  } cases[] = {
+      {"SpawnChar('OGRE', 'BAND', 'GATE')", "SpawnChar can't find a character resource called OGRE!"},
+      {"SpawnChar('ROCK', 'BAND', 'GATE')", "SpawnChar can't use resource called ROCK, is not a character resource!"},
+      {"SpawnChar('TROLL', 'BAND', 'GATE')", "SpawnChar couldn't spawn character at GATE :("},
+      {"SpawnChar('TROLL', 'NOBAND', 'GATE')", nullptr},
+      {"SpawnChar('TROLL', 'BAND', 'NOWHERE')", nullptr},
+  };
+  for (const auto& c : cases) {
+    testsupport::DebugCapture capture;
+    Run(c.script);
+    int32_t own = 0;
+    bool found = false;
+    for (const std::string& m : capture.Messages()) {
+      own += m.find("SpawnChar can") != std::string::npos || m.find("SpawnChar couldn't") != std::string::npos;
+      found = found || (c.message && m.find(c.message) != std::string::npos);
+    }
+    EXPECT_EQ(c.message ? 1 : 0, own) << c.script;
+    EXPECT_EQ(c.message != nullptr, found) << c.script;
+  }
+  EXPECT_EQ(0, world.GetEntityManager().GetRoot().GetEntityCount());
+  for (TERef* r : {&troll, &rock}) resources.UnregisterResource(r->As<TEResource>());
 }
 
 }  // namespace mount_command_tests

@@ -15,6 +15,7 @@
 #include "kz/Entity/KZEntityAlias.h"
 #include "kz/Script/KZScriptManager.h"
 #include "kz/World/KZMap.h"
+#include "kz/World/KZResourceManager.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 
 namespace script_command_fixture {
@@ -28,6 +29,7 @@ class ScriptCommandTest : public ::testing::Test {
     ASSERT_EQ(0, map.Create(16, 16));
     TKZWorldAttachRecord record;
     record.map = &map;
+    record.resources = &resources;
     ASSERT_EQ(0, world.AttachMap(record));
     map.SetMapWorld(&world);
     manager = world.GetScriptManager();
@@ -73,6 +75,7 @@ class ScriptCommandTest : public ::testing::Test {
     return flag != 0;
   }
 
+  TKZResourceManager resources;  // the world's name table; outlives the world
   TWorld world;
   TKZMap map;
   TKZScriptManager* manager = nullptr;
