@@ -8,6 +8,7 @@
 #include "base/System/EDebug.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Player/Player.h"
+#include "game/Player/PlayerServices.h"
 #include "game/World/World.h"
 #include "kz/Script/KZScriptCommands.h"
 #include "kz/Script/KZScriptManager.h"
@@ -45,6 +46,17 @@ int SetControlsEnabled(lua_State* state) {
   if (!player) return 0;
   const uint8_t enabled = ScriptArgStrictBool(state, 2) ? 1 : 0;
   player->SendImageCommand(kImageControlsEnabled, &enabled, 1);
+  return 0;
+}
+
+// The gauge from the script's number, clamped to 0..1 before it narrows
+// (NaN gives 0), and the mode as given.
+int SetBottomGaugeCommand(lua_State* state) {
+  TPlayerE* player = CameraCmdPlayer(state, 1);
+  if (!player) return 0;
+  const double value = ScriptArgNumber(state, 2);
+  const double gauge = value >= 1.0 ? 1.0 : (value > 0.0 ? value : 0.0);
+  player_services::SetBottomGauge(*player, static_cast<float>(gauge), ScriptArgInt(state, 3));
   return 0;
 }
 
@@ -97,6 +109,7 @@ void RegisterCameraScriptCommands(lua_State* state) {
   SetScriptFunction(state, "UnlockGameplay", &LeaveGameplayAsItIs);
   SetScriptFunction(state, "SetControlsEnabled", &SetControlsEnabled);
   SetScriptFunction(state, "StopSequence", &StopSequence);
+  SetScriptFunction(state, "SetBottomGauge", &SetBottomGaugeCommand);
   SetScriptFunction(state, "StopCutScene", &StopCutScene);
   SetScriptFunction(state, "ShowPlayerMessage", &ShowPlayerMessage);
 }

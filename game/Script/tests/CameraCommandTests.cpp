@@ -95,6 +95,24 @@ TEST_F(CameraCommandTest, CommandsPostTheirImageCommandsToThePlayer) {
   EXPECT_TRUE(g_posted.empty());
 }
 
+// The gauge is clamped to 0..1 (NaN gives 0) and keeps its mode; a missing
+// player changes nothing.
+TEST_F(CameraCommandTest, BottomGaugeIsClampedAndKeepsItsMode) {
+  const struct {
+    const char* script;
+    float gauge;
+    int32_t mode;
+  } cases[] = {{"SetBottomGauge('PLAYER1', 0.25, 3)", 0.25f, 3}, {"SetBottomGauge('PLAYER1', 1.5, 2)", 1.0f, 2},
+               {"SetBottomGauge('PLAYER1', -2, 1)", 0.0f, 1},   {"SetBottomGauge('PLAYER1', 1e300)", 1.0f, 0},
+               {"SetBottomGauge('PLAYER1', 0/0, 4)", 0.0f, 4},  {"SetBottomGauge('PLAYER2', 0.5, 9)", 0.0f, 4}};
+  for (const auto& c : cases) {
+    Run(c.script);
+    EXPECT_EQ(c.gauge, player->bottomGauge) << c.script;
+    EXPECT_EQ(c.mode, player->bottomGaugeValue) << c.script;
+  }
+  EXPECT_TRUE(g_posted.empty()) << "the gauge is the player's own state";
+}
+
 TEST_F(CameraCommandTest, StopCutSceneStopsTheWorldsCutScene) {
   world.cutScenes.state = TCutSceneManager::kPlaying;
   Run("StopCutScene()");
