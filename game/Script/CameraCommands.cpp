@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/System/EDebug.h"
+#include "game/Camera/CameraResources.h"
 #include "game/Entity/LocalEntity.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerServices.h"
@@ -60,6 +61,25 @@ int SetBottomGaugeCommand(lua_State* state) {
   return 0;
 }
 
+// The sequence's "OnStart" runs first, with the player as its entity, even
+// when the player has no image; then the image command {sequence id, 0,
+// 1 unless the flag is true, 0}.
+int PlaySequence(lua_State* state) {
+  TPlayerE* player = CameraCmdPlayer(state, 2);
+  if (!player) return 0;
+  auto* sequence = static_cast<TCameraSequenceMR*>(ScriptFindEntityOfClass(
+      ScriptArgText(state, 1), CameraCmdManager(state), TCameraSequenceMR::kClassId, kLookupReport));
+  if (!sequence) return 0;
+  TKZScriptTriggerArgs args;
+  args.entity = player;
+  sequence->scriptControl.onStart.Execute(&args, nullptr);
+  uint8_t record[8] = {};
+  std::memcpy(record, &sequence->id, 4);
+  record[5] = ScriptArgStrictBool(state, 3) ? 0 : 1;
+  player->SendImageCommand(kImagePlaySequence, record, sizeof record);
+  return 0;
+}
+
 int StopSequence(lua_State* state) {
   if (TPlayerE* player = CameraCmdPlayer(state, 1)) player->SendImageCommand(kImageStopSequence, nullptr, 0);
   return 0;
@@ -109,6 +129,7 @@ void RegisterCameraScriptCommands(lua_State* state) {
   SetScriptFunction(state, "UnlockGameplay", &LeaveGameplayAsItIs);
   SetScriptFunction(state, "SetControlsEnabled", &SetControlsEnabled);
   SetScriptFunction(state, "StopSequence", &StopSequence);
+  SetScriptFunction(state, "PlaySequence", &PlaySequence);
   SetScriptFunction(state, "SetBottomGauge", &SetBottomGaugeCommand);
   SetScriptFunction(state, "StopCutScene", &StopCutScene);
   SetScriptFunction(state, "ShowPlayerMessage", &ShowPlayerMessage);

@@ -32,7 +32,7 @@ const char* const* GetUnavailableScriptCommands(int32_t* count) {
   // items, the cut-scene events, and the machines' control and sailing.
   static const char* const kNames[] = {
       "SelectControlMode", "SelectCameraProfile", "ResetCameraProfile", "MoveCamera",
-      "PlaySequence", "SetCameraRail", "ResetCameraRail", "StartCutScene", "FinishCutSceneEvent",
+      "SetCameraRail", "ResetCameraRail", "StartCutScene", "FinishCutSceneEvent",
       "GotoCutSceneEvent", "DisplayTutorialMsg", "CloseTutorialMsg",
       // Machine control, models and sailing.
       "SetMountGateColor", "SetMachineAIControlled", "SetMachineAIAutomated", "SetMachineAITarget",

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/Camera/CameraResources.h"
 #include "game/Player/Player.h"
 #include "game/Script/CameraCommands.h"
 #include "game/Script/tests/ScriptCommandFixture.h"
@@ -52,6 +53,7 @@ class CameraCommandTest : public script_command_fixture::ScriptCommandTest {
     player->id = 7;
     target = Make<TLocalEntity>("TOWER");
     target->id = 42;
+    Make<TCameraSequenceMR>("INTRO")->id = 104;
   }
   void TearDown() override {
     TKZWorldClockHooks none;
@@ -78,6 +80,9 @@ TEST_F(CameraCommandTest, CommandsPostTheirImageCommandsToThePlayer) {
       {"StopSequence('PLAYER1')", kImageStopSequence, {}},
       {"ShowPlayerMessage('PLAYER1', 'Go')", kImageShowMessage, {'G', 'o', 0}},
       {"ShowPlayerMessage('PLAYER1')", kImageShowMessage, {0}},
+      {"PlaySequence('INTRO', 'PLAYER1')", kImagePlaySequence, {104, 0, 0, 0, 0, 1, 0, 0}},
+      {"PlaySequence('INTRO', 'PLAYER1', true)", kImagePlaySequence, {104, 0, 0, 0, 0, 0, 0, 0}},
+      {"PlaySequence('INTRO', 'PLAYER1', 1)", kImagePlaySequence, {104, 0, 0, 0, 0, 1, 0, 0}},
   };
   for (const auto& c : cases) {
     g_posted.clear();
@@ -90,6 +95,7 @@ TEST_F(CameraCommandTest, CommandsPostTheirImageCommandsToThePlayer) {
   g_posted.clear();
   for (const char* script : {"SetCameraMagnet('PLAYER1', 'NOBODY', 1, 2, 3)", "ResetCameraMagnet('PLAYER2')",
                              "ShowPlayerMessage('PLAYER2', 'x')", "StopSequence({})", "LockGameplay('PLAYER1')",
+                             "PlaySequence('TOWER', 'PLAYER1')", "PlaySequence('INTRO', 'PLAYER2')",
                              "UnlockGameplay(3)"})
     Run(script);
   EXPECT_TRUE(g_posted.empty());
