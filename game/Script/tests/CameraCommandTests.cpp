@@ -11,6 +11,8 @@
 #include "game/Player/Player.h"
 #include "game/Script/CameraCommands.h"
 #include "game/Script/tests/ScriptCommandFixture.h"
+#include "kz/Script/KZScript.h"
+#include "kz/Script/KZScriptControl.h"
 #include "kz/World/KZWorldClock.h"
 
 namespace camera_command_tests {
@@ -117,6 +119,39 @@ TEST_F(CameraCommandTest, BottomGaugeIsClampedAndKeepsItsMode) {
     EXPECT_EQ(c.mode, player->bottomGaugeValue) << c.script;
   }
   EXPECT_TRUE(g_posted.empty()) << "the gauge is the player's own state";
+}
+
+// The sequence's OnStart runs, with the player as its entity, before the
+// play command is posted (the trigger's manager records each run).
+TEST_F(CameraCommandTest, PlaySequenceRunsOnStartBeforeItPosts) {
+  class Recorder : public TKZScriptManager {
+   public:
+    int32_t ExecuteScript(TKZEntity* entity, TKZScriptData*, uint8_t* result, TKZEntity*,
+                          const TKZScriptOrigin*) override {
+      postedBefore.push_back(g_posted.size());
+      subjects.push_back(entity);
+      if (result) *result = 1;
+      return 0;
+    }
+    std::vector<size_t> postedBefore;
+    std::vector<TKZEntity*> subjects;
+  } recorder;
+  auto* sequence = Make<TCameraSequenceMR>("OPENING");
+  TERef script, link;
+  script.Adopt(new TKZScript);
+  script.As<TKZScript>()->id = 77;
+  link.Adopt(new TKZScriptTriggerLink);
+  link.As<TKZScriptTriggerLink>()->scriptId = 77;
+  link.As<TKZScriptTriggerLink>()->script = script.Get();
+  sequence->scriptControl.onStart.links.Add(link.Get());
+  TKZScriptControl::Attach(&recorder, &sequence->scriptControl, nullptr);
+  Run("PlaySequence('OPENING', 'PLAYER1')");
+  sequence->scriptControl.Detach();
+  ASSERT_EQ(1u, recorder.postedBefore.size());
+  EXPECT_EQ(0u, recorder.postedBefore[0]);
+  EXPECT_EQ(player, recorder.subjects[0]);
+  ASSERT_EQ(1u, g_posted.size());
+  EXPECT_EQ(kImagePlaySequence, g_posted[0].command);
 }
 
 TEST_F(CameraCommandTest, StopCutSceneStopsTheWorldsCutScene) {
