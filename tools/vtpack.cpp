@@ -72,6 +72,7 @@
 #include "tools/SampleSpells.h"
 #include "tools/SampleGates.h"
 #include "tools/SampleFormation.h"
+#include "tools/SampleScriptMoves.h"
 #include "tools/SampleProps.h"
 #include "tools/SampleHazards.h"
 #include "tools/SampleInteractions.h"
@@ -1069,6 +1070,7 @@ int Sample(const Args& args) {
   if (int result = sample::WriteSampleArtist("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleSwaying("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSamplePaths("C:\\Maps\\Sample.vmp")) return result;
+  if (int result = sample::WriteSampleScriptMoves("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleAreas("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleSurfaces("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleStates("C:\\Maps\\Sample.vmp")) return result;

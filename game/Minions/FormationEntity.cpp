@@ -35,9 +35,12 @@ constexpr uint32_t kFormationTriggersType = 0x400A006;
 constexpr uint32_t kFormationWaypointLinkType = 0x40000A8;
 
 // The game's formation settings from the resource's system pack; the
-// settings' defaults without one.
+// settings' defaults without one. The defaults are made on the simulation
+// thread the first time morale is updated and their texts come from that
+// thread's heap, which is gone by the time statics are destroyed at exit:
+// they are kept for the life of the process instead.
 const TFormationRS& FormationSettingsOf(TFormationR* kind) {
-  static const TFormationRS defaults;
+  static const TFormationRS& defaults = *new TFormationRS;
   TELibrary* library = kind ? kind->GetLibrary() : nullptr;
   auto* game = dynamic_cast<TResourceManager*>(library ? library->GetManager() : nullptr);
   TSystemResourcePack* pack = game ? game->GetSystemPack() : nullptr;

@@ -6,8 +6,10 @@
 #include <string>
 
 #include "base/System/EDebug.h"
+#include "game/Camera/CameraResources.h"
 #include "game/Entity/Core/LocalEntity.h"
 #include "game/Player/Player.h"
+#include "game/Player/PlayerServices.h"
 #include "game/World/World.h"
 #include "kz/Script/KZScriptCommands.h"
 #include "kz/Script/KZScriptManager.h"
@@ -45,6 +47,36 @@ int SetControlsEnabled(lua_State* state) {
   if (!player) return 0;
   const uint8_t enabled = ScriptArgStrictBool(state, 2) ? 1 : 0;
   player->SendImageCommand(kImageControlsEnabled, &enabled, 1);
+  return 0;
+}
+
+// The gauge from the script's number, clamped to 0..1 before it narrows
+// (NaN gives 0), and the mode as given.
+int SetBottomGaugeCommand(lua_State* state) {
+  TPlayerE* player = CameraCmdPlayer(state, 1);
+  if (!player) return 0;
+  const double value = ScriptArgNumber(state, 2);
+  const double gauge = value >= 1.0 ? 1.0 : (value > 0.0 ? value : 0.0);
+  player_services::SetBottomGauge(*player, static_cast<float>(gauge), ScriptArgInt(state, 3));
+  return 0;
+}
+
+// The sequence's "OnStart" runs first, with the player as its entity, even
+// when the player has no image; then the image command {sequence id, 0,
+// 1 unless the flag is true, 0}.
+int PlaySequence(lua_State* state) {
+  TPlayerE* player = CameraCmdPlayer(state, 2);
+  if (!player) return 0;
+  auto* sequence = static_cast<TCameraSequenceMR*>(ScriptFindEntityOfClass(
+      ScriptArgText(state, 1), CameraCmdManager(state), TCameraSequenceMR::kClassId, kLookupReport));
+  if (!sequence) return 0;
+  TKZScriptTriggerArgs args;
+  args.entity = player;
+  sequence->scriptControl.onStart.Execute(&args, nullptr);
+  uint8_t record[8] = {};
+  std::memcpy(record, &sequence->id, 4);
+  record[5] = ScriptArgStrictBool(state, 3) ? 0 : 1;
+  player->SendImageCommand(kImagePlaySequence, record, sizeof record);
   return 0;
 }
 
@@ -97,6 +129,8 @@ void RegisterCameraScriptCommands(lua_State* state) {
   SetScriptFunction(state, "UnlockGameplay", &LeaveGameplayAsItIs);
   SetScriptFunction(state, "SetControlsEnabled", &SetControlsEnabled);
   SetScriptFunction(state, "StopSequence", &StopSequence);
+  SetScriptFunction(state, "PlaySequence", &PlaySequence);
+  SetScriptFunction(state, "SetBottomGauge", &SetBottomGaugeCommand);
   SetScriptFunction(state, "StopCutScene", &StopCutScene);
   SetScriptFunction(state, "ShowPlayerMessage", &ShowPlayerMessage);
 }

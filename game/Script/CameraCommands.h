@@ -10,6 +10,7 @@ struct lua_State;
 
 // Image command numbers the commands post.
 constexpr int32_t kImageStopSequence = 0x200B;
+constexpr int32_t kImagePlaySequence = 0x2021;
 constexpr int32_t kImageShowMessage = 0x2037;
 constexpr int32_t kImageControlsEnabled = 0x2045;
 constexpr int32_t kImageCameraMagnet = 0x2074;

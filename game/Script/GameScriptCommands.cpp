@@ -33,8 +33,8 @@ const char* const* GetUnavailableScriptCommands(int32_t* count) {
   // Commands that wait for the view's camera profiles, rails and tutorial
   // items, the cut-scene events, and the machines' control and sailing.
   static const char* const kNames[] = {
-      "SelectControlMode", "SelectCameraProfile", "ResetCameraProfile", "SetBottomGauge", "MoveCamera",
-      "PlaySequence", "SetCameraRail", "ResetCameraRail", "StartCutScene", "FinishCutSceneEvent",
+      "SelectControlMode", "SelectCameraProfile", "ResetCameraProfile", "MoveCamera",
+      "SetCameraRail", "ResetCameraRail", "StartCutScene", "FinishCutSceneEvent",
       "GotoCutSceneEvent", "DisplayTutorialMsg", "CloseTutorialMsg",
       // Machine control, models and sailing.
       "SetMountGateColor", "SetMachineAIControlled", "SetMachineAIAutomated", "SetMachineAITarget",

@@ -4,12 +4,17 @@
 
 #include <cmath>
 
+#include "base/System/EDebug.h"
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Core/CharacterServices.h"
 #include "game/Characters/Items/Mounting.h"
+#include "game/Characters/Resources/CharacterResource.h"
 #include "game/Player/Player.h"
 #include "kz/Entity/KZEntityAlias.h"
 #include "kz/Script/KZScriptCommands.h"
 #include "kz/Script/KZScriptManager.h"
+#include "kz/World/KZResourceManager.h"
+#include "kz/World/KZWorld.h"
 
 namespace {
 
@@ -87,6 +92,55 @@ int SetGroup(lua_State* state) {
   return 0;
 }
 
+// A character of the named resource joins the group at the place; it wears
+// the resource's first appearance.
+int SpawnChar(lua_State* state) {
+  auto* group = static_cast<TGroupE*>(MountCmdFind(state, 2, TGroupE::kClassId));
+  auto* place = static_cast<TKZLocalEntity*>(MountCmdFind(state, 3, TLocalEntity::kClassId));
+  if (!group || !place) return 0;
+  const char* name = ScriptArgText(state, 1);
+  TKZWorld* world = ScriptWorld(MountCmdManager(state));
+  TKZResourceManager* resources = world ? world->GetResourceManager() : nullptr;
+  TEObject* found = resources && name ? resources->GetNameMap().Find(name) : nullptr;
+  if (!found) {
+    DebugPrintf("SpawnChar can't find a character resource called %s!\n", kDebugWarning, name ? name : "");
+    return 0;
+  }
+  if (!found->IsKindOf(TCharacterR::kClassId)) {
+    DebugPrintf("SpawnChar can't use resource called %s, is not a character resource!\n", kDebugWarning, name);
+    return 0;
+  }
+  auto* resource = static_cast<TCharacterR*>(found);
+  TERef made;
+  auto* character = resource->SpawnEntity(made) >= 0 ? made.As<TCharacterE>() : nullptr;
+  const char* where = ScriptArgText(state, 3);
+  if (!character) {
+    DebugPrintf("SpawnChar couldn't spawn character at %s :(\n", kDebugWarning, where ? where : "");
+    return 0;
+  }
+  character->groupId = group->id;
+  if (resource->appearances.list.GetCount() > 0) {
+    TEObject* first = resource->appearances.list.GetItem(0);
+    const int32_t id = first && first->IsKindOf(TCAppearance::kClassId) ? static_cast<TCAppearance*>(first)->id : -1;
+    if (id != character->appearanceId) {
+      if (TCAppearance* appearance = resource->FindAppearance(id)) {
+        character->appearance = appearance;
+        character->appearanceId = id;
+        character->ApplyAppearance();
+      } else {
+        character->appearanceId = -1;
+      }
+    }
+  }
+  TCSpawnRequest request;
+  InitSpawnRequest(&request);
+  request.position = place->worldTransform.position;
+  request.node = place->GetNode();
+  if (PlaceEntityInWorld(world, &request, character) < 0)
+    DebugPrintf("SpawnChar couldn't spawn character at %s :(\n", kDebugWarning, where ? where : "");
+  return 0;
+}
+
 }  // namespace
 
 int64_t ScriptDismountDelay(double seconds) {
@@ -99,6 +153,7 @@ int64_t ScriptDismountDelay(double seconds) {
 
 void RegisterMountScriptCommands(lua_State* state) {
   SetScriptFunction(state, "Dismount", &Dismount);
+  SetScriptFunction(state, "SpawnChar", &SpawnChar);
   SetScriptFunction(state, "DismountAll", &DismountAll);
   SetScriptFunction(state, "IsRidingMount", &IsRidingMount);
   SetScriptFunction(state, "IsCarryingMount", &IsCarryingMount);

@@ -12,11 +12,14 @@
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Movement/CharacterStarters.h"
 #include "game/Machines/WorkObjects.h"
+#include "game/Entity/Core/Perception.h"
 #include "game/Objects/Markers/WaypointMarkers.h"
 #include "game/World/World.h"
 #include "kz/Core/KZCore.h"
 #include "kz/Entity/KZEntityResource.h"
+#include "kz/Grid/KZMoveSearchRecord.h"
 #include "kz/Grid/KZMoveTarget.h"
+#include "kz/Grid/KZNodeManager.h"
 #include "kz/Script/KZScriptCommands.h"
 #include "kz/Script/KZScriptManager.h"
 #include "kz/World/KZWorld.h"
@@ -82,39 +85,34 @@ void MoveCmdGive(TKZScriptManager* manager, TKZEntity* mover, const MoveCmdOrder
     if (TCharacterE* member = group->GetMember(i)) MoveCmdGiveOne(manager, member, order);
 }
 
-int MoveToTarget(lua_State* state) {
+// The order's values from arguments 3 to 6 (type, mode, arrival, face)
+// and the exact flag at `exactIndex`: the move and rally commands read it
+// at 7, the patrols at 8 after their start-at-nearest.
+void MoveCmdReadOrder(lua_State* state, int exactIndex, MoveCmdOrder* order) {
+  order->movementType = ScriptArgInt(state, 3);
+  order->behaviourMode = ScriptArgInt(state, 4);
+  order->arrival = ScriptArgNumber(state, 5);
+  order->face = ScriptArgBool(state, 6);
+  order->exact = ScriptArgStrictBool(state, exactIndex);
+}
+
+// The move and patrol commands: the mover, then the target by alias.
+int MoveCmdToTarget(lua_State* state, bool patrol) {
   TKZEntity* mover = MoveCmdMover(state);
   if (!mover) return 0;
   MoveCmdOrder order;
   order.target = ScriptFindEntityOfClass(ScriptArgText(state, 2), MoveCmdManager(state), TLocalEntity::kClassId,
                                          kMoveLookupPlain);
   if (!order.target) return 0;
-  order.movementType = ScriptArgInt(state, 3);
-  order.behaviourMode = ScriptArgInt(state, 4);
-  order.arrival = ScriptArgNumber(state, 5);
-  order.face = ScriptArgBool(state, 6);
-  order.exact = ScriptArgStrictBool(state, 7);
+  MoveCmdReadOrder(state, patrol ? 8 : 7, &order);
+  order.patrol = patrol;
+  order.startAtNearest = patrol && ScriptArgBool(state, 7);
   MoveCmdGive(MoveCmdManager(state), mover, order);
   return 0;
 }
 
-int PatrolToTarget(lua_State* state) {
-  TKZEntity* mover = MoveCmdMover(state);
-  if (!mover) return 0;
-  MoveCmdOrder order;
-  order.target = ScriptFindEntityOfClass(ScriptArgText(state, 2), MoveCmdManager(state), TLocalEntity::kClassId,
-                                         kMoveLookupPlain);
-  if (!order.target) return 0;
-  order.movementType = ScriptArgInt(state, 3);
-  order.behaviourMode = ScriptArgInt(state, 4);
-  order.arrival = ScriptArgNumber(state, 5);
-  order.face = ScriptArgBool(state, 6);
-  order.patrol = true;
-  order.startAtNearest = ScriptArgBool(state, 7);
-  order.exact = ScriptArgStrictBool(state, 8);
-  MoveCmdGive(MoveCmdManager(state), mover, order);
-  return 0;
-}
+int MoveToTarget(lua_State* state) { return MoveCmdToTarget(state, false); }
+int PatrolToTarget(lua_State* state) { return MoveCmdToTarget(state, true); }
 
 int MoveCharacterToNearestRallyPoint(lua_State* state) {
   TKZScriptManager* manager = MoveCmdManager(state);
@@ -152,11 +150,7 @@ int MoveCharacterToNearestRallyPoint(lua_State* state) {
     order.target = ScriptFindEntityOfClass(name, manager, TLocalEntity::kClassId, kMoveLookupPlain);
   }
   if (!order.target) return 0;
-  order.movementType = ScriptArgInt(state, 3);
-  order.behaviourMode = ScriptArgInt(state, 4);
-  order.arrival = ScriptArgNumber(state, 5);
-  order.face = ScriptArgBool(state, 6);
-  order.exact = ScriptArgStrictBool(state, 7);
+  MoveCmdReadOrder(state, 7, &order);
   MoveCmdGive(manager, mover, order);
   return 0;
 }
@@ -267,6 +261,81 @@ int TeleportToEntity(lua_State* state) {
   return 0;
 }
 
+// The character becomes a puppet (its behaviours off, the candidates
+// rebuilt, a running behaviour asked to stop) and walks over the nodes
+// around the target with the move kind.
+int PuppetMoveCharacter(lua_State* state) {
+  TCharacterE* character = MoveCmdCharacter(state, kMoveLookupThawing);
+  if (!character) return 0;
+  auto* target = static_cast<TKZLocalEntity*>(ScriptFindEntityOfClass(
+      ScriptArgText(state, 2), MoveCmdManager(state), TLocalEntity::kClassId, kMoveLookupPlain));
+  if (!target) return 0;
+  TCBehaviorManager& behaviors = character->behaviorManager;
+  if (!(character->stateFlags & TCBehaviorManager::kStateBehaviorsOff)) {
+    character->stateFlags |= TCBehaviorManager::kStateBehaviorsOff;
+    behaviors.RebuildCandidates();
+    if (behaviors.GetRunning()) behaviors.stopRequested = 1;
+  }
+  TKZWorld* world = ScriptWorld(MoveCmdManager(state));
+  if (!world) return 0;
+  TKZMoveSearchRecord search;
+  ConstructMoveSearch(&search);
+  const TKZNode node = target->GetNode();
+  TKZMoveTargetQuery query;
+  query.point = target->worldTransform.position;
+  query.outerRadius = MoveCmdFloat(state, 4);
+  query.primary = &node;
+  world->GetNodeManagerObject().CollectMoveTargets(query, &search.targets);
+  search.moveKind = ScriptArgInt(state, 3);
+  character->StartMoveAction(search);
+  return 0;
+}
+
+int SetPuppetFootprintEnabled(lua_State* state) {
+  TCharacterE* character = MoveCmdCharacter(state, kMoveLookupPlain);
+  if (!character) return 0;
+  if (!(character->stateFlags & TCBehaviorManager::kStateBehaviorsOff)) {
+    const char* alias = ScriptArgText(state, 1);
+    DebugPrintf("SetPuppetFootprintEnabled can't affect %s, character is not a puppet!\n", kDebugWarning,
+                alias ? alias : "");
+    return 0;
+  }
+  if (ScriptArgStrictBool(state, 2))
+    character->stateFlags |= TCharacterE::kStateActive;
+  else
+    character->stateFlags &= ~TCharacterE::kStateActive;
+  character->UpdateFootprints();
+  return 0;
+}
+
+// A look-at of the entity (kind 0 withdraws it), or with no alias a free
+// one at the point; the weight is the perception's reach.
+int LookAt(lua_State* state) {
+  const char* alias = ScriptArgText(state, 1);
+  const int32_t kind = ScriptArgInt(state, 2);
+  const float seconds = MoveCmdFloat(state, 3);
+  const float weight = MoveCmdFloat(state, 4);
+  const TEVector3 point = {MoveCmdFloat(state, 5), MoveCmdFloat(state, 6), MoveCmdFloat(state, 7)};
+  TKZScriptManager* manager = MoveCmdManager(state);
+  if (alias && alias[0]) {
+    auto* entity = static_cast<TLocalEntity*>(
+        ScriptFindEntityOfClass(alias, manager, TLocalEntity::kClassId, kMoveLookupPlain));
+    if (entity) entity->SetCustomPerception(kind, seconds, weight, point);
+    return 0;
+  }
+  TKZWorld* world = ScriptWorld(manager);
+  if (TPerceptionManager* perceptions = TPerceptionManager::ForWorld(world))
+    perceptions->AddLookAtPerception(kind, seconds, weight, point);
+  return 0;
+}
+
+int RemoveLookAt(lua_State* state) {
+  auto* entity = static_cast<TLocalEntity*>(ScriptFindEntityOfClass(
+      ScriptArgText(state, 1), MoveCmdManager(state), TLocalEntity::kClassId, kMoveLookupPlain));
+  if (entity) entity->SetCustomPerception(0, 0.0f, 0.0f, {0.0f, 0.0f, 0.0f});
+  return 0;
+}
+
 }  // namespace
 
 TEVector3 PlummetVelocity(const TEVector3& from, const TEVector3& to, float speed, float angle) {
@@ -339,4 +408,8 @@ void RegisterMoveScriptCommands(lua_State* state) {
   SetScriptFunction(state, "SetCharacterHome", &SetCharacterHome);
   SetScriptFunction(state, "TeleportCharacterToEntity", &TeleportToEntity);
   SetScriptFunction(state, "TeleportEntityToEntity", &TeleportToEntity);
+  SetScriptFunction(state, "PuppetMoveCharacter", &PuppetMoveCharacter);
+  SetScriptFunction(state, "SetPuppetFootprintEnabled", &SetPuppetFootprintEnabled);
+  SetScriptFunction(state, "LookAt", &LookAt);
+  SetScriptFunction(state, "RemoveLookAt", &RemoveLookAt);
 }

@@ -2,7 +2,8 @@
 // group, to an entity: plain moves, patrols along way-point chains and the
 // nearest rally point of a kind. Each character receives a scripted move
 // request that its scripted-movement behaviour carries out; the request is
-// set only while the script runs.
+// set only while the script runs. Also the puppet moves and the look-at
+// perceptions scripts set.
 #pragma once
 #include <cstdint>
 

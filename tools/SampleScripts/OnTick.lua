@@ -28,4 +28,15 @@ end
 if ticks == 2 then
   SetGlobalBool("SampleTroopHighMorale", FormationHasHighMorale("#1069") and GetFormationBreakFraction("#1069") == 0)
 end
+-- The fourth tick moves the scripted walkers: the patrol walks the path
+-- loop from its nearest waypoint (the first marker, #1195), each rally
+-- mover walks to the nearest rally point of the path pack's kind (named as
+-- the game names it, with its library's number), and the troop formation
+-- takes a break point (which falls off again over time).
+if ticks == 4 then
+  PatrolGroupToTarget("SCRIPT_PATROL", "#1195", 1, 0, 2.0, false, true)
+  MoveCharacterToNearestRallyPoint("#1914", "[4495]PATH_RALLY_POINT", 1, 0, 2.0, false)
+  MoveCharacterToNearestRallyPoint("#1915", "[4495]PATH_RALLY_POINT", 1, 0, 2.0, false)
+  AddFormationBreakPoints("#1069", 1)
+end
 return true

@@ -430,8 +430,7 @@ void TLocalEntity::WithdrawReinitialisedPerceptions(bool all) {
 
 void TLocalEntity::SetCustomPerception(int32_t kind, float durationSeconds, float radius, const TEVector3& offset) {
   TPerceptionManager* manager = GetPerceptionManager();
-  const int64_t duration =
-      durationSeconds < 0.0f ? -1 : static_cast<int64_t>(static_cast<double>(durationSeconds) * 1000000.0);
+  const int64_t duration = CustomPerceptionDuration(durationSeconds);
   if (auto* held = static_cast<TCustomPerception*>(customPerception.Get())) {
     if (kind == 0) {
       if (manager)

@@ -122,8 +122,18 @@ void TCustomPerception::UpdatePosition() {
 }
 
 bool TCustomPerception::IsExpired(int64_t now) {
-  if (TPerception::IsExpired(now)) return true;
+  if (freeStanding)
+    UpdatePosition();
+  else if (TPerception::IsExpired(now))
+    return true;
   return duration >= 0 && now > postTime + duration;
+}
+
+int64_t CustomPerceptionDuration(float seconds) {
+  if (std::isnan(seconds)) return 0;
+  if (seconds < 0.0f) return -1;
+  const double micro = static_cast<double>(seconds) * 1000000.0;
+  return micro >= 9.2e18 ? std::numeric_limits<int64_t>::max() : static_cast<int64_t>(micro);
 }
 
 void TCustomPerception::GetIntensity(float* out) {
@@ -191,6 +201,19 @@ TPerception* TPerceptionManager::PostStatePerception(TEObject* state, TKZEntity*
 
 TPerception* TPerceptionManager::PostSpellPerception(TEObject* spell, TKZEntity* caster, int32_t level) {
   return PostLeveled<TSpellPerception>(this, spell, caster, level, 30.0f);
+}
+
+TCustomPerception* TPerceptionManager::AddLookAtPerception(int32_t kind, float durationSeconds, float radius,
+                                                           const TEVector3& point) {
+  TERef made;
+  made.Adopt(new TCustomPerception());
+  auto* custom = static_cast<TCustomPerception*>(made.Get());
+  custom->kind = kind;
+  custom->duration = CustomPerceptionDuration(durationSeconds);
+  custom->offset = point;
+  custom->freeStanding = 1;
+  Post(custom, nullptr, radius);
+  return custom;
 }
 
 void TPerceptionManager::Deliver(TPerception* perception) {

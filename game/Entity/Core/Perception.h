@@ -107,9 +107,16 @@ class TCustomPerception : public TPerception {
   void GetIntensity(float* out) override;
 
   int32_t kind = 0;
-  TEVector3 offset = {0.0f, 0.0f, 0.0f};
-  int64_t duration = -1;  // microseconds; -1 unlimited
+  TEVector3 offset = {0.0f, 0.0f, 0.0f};  // from the entity; the world point of a free one
+  int64_t duration = -1;                  // microseconds; -1 unlimited
+  // A perception of a point with no entity (a level script's look-at): it
+  // stays without a source until its duration has passed.
+  uint8_t freeStanding = 0;
 };
+
+// A custom perception's duration from seconds: -1 (unlimited) when
+// negative, 0 for NaN, saturated at the largest count.
+int64_t CustomPerceptionDuration(float seconds);
 
 // Anything that notices perceptions: offered each perception that reaches
 // it and told when one goes away.
@@ -163,6 +170,9 @@ class TPerceptionManager : public TEObject {
   TPerception* PostActionPerception(TEObject* action, TKZEntity* character, int32_t level);
   TPerception* PostStatePerception(TEObject* state, TKZEntity* entity, int32_t stateIndex, int32_t level);
   TPerception* PostSpellPerception(TEObject* spell, TKZEntity* caster, int32_t level);
+  // A free custom perception of that kind at the point (no entity), posted
+  // with the radius; the list holds it until its duration has passed.
+  TCustomPerception* AddLookAtPerception(int32_t kind, float durationSeconds, float radius, const TEVector3& point);
   // Out of the list, every perceptor told, its source released.
   void Withdraw(TPerception* perception);
   // Tells every perceptor that the perception was withdrawn.

@@ -7,17 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "game/Entity/Core/LocalEntity.h"
+#include "game/Camera/CameraResources.h"
 #include "game/Player/Player.h"
 #include "game/Script/CameraCommands.h"
-#include "game/Script/GameScriptCommands.h"
 #include "game/Script/tests/ScriptCommandFixture.h"
-#include "game/World/World.h"
-#include "kz/Entity/KZEntityAlias.h"
-#include "kz/Script/KZScriptManager.h"
-#include "kz/World/KZMap.h"
+#include "kz/Script/KZScript.h"
+#include "kz/Script/KZScriptControl.h"
 #include "kz/World/KZWorldClock.h"
-#include "kz/World/tests/WorldTestDoubles.h"
 
 namespace camera_command_tests {
 
@@ -47,30 +43,26 @@ uint32_t FloatBits(float f) {
   return u;
 }
 
-class CameraCommandTest : public scripttest::ScriptCommandFixture {
+class CameraCommandTest : public script_command_fixture::ScriptCommandTest {
  protected:
   void SetUp() override {
-    ScriptCommandFixture::SetUp();
+    ScriptCommandTest::SetUp();
     TKZWorldClockHooks hooks;
     hooks.postEntityCommand = &RecordPost;
     SetWorldClockHooks(&hooks);
     g_posted.clear();
-    playerRef.Adopt(new TPlayerE);
-    player = playerRef.As<TPlayerE>();
+    player = Make<TPlayerE>("PLAYER1");
     player->id = 7;
-    Alias(player, "PLAYER1");
-    targetRef.Adopt(new TLocalEntity);
-    target = targetRef.As<TLocalEntity>();
+    target = Make<TLocalEntity>("TOWER");
     target->id = 42;
-    Alias(target, "TOWER");
+    Make<TCameraSequenceMR>("INTRO")->id = 104;
   }
   void TearDown() override {
     TKZWorldClockHooks none;
     SetWorldClockHooks(&none);
-    ScriptCommandFixture::TearDown();
+    ScriptCommandTest::TearDown();
   }
 
-  TERef playerRef, targetRef;
   TPlayerE* player = nullptr;
   TLocalEntity* target = nullptr;
 };
@@ -90,6 +82,9 @@ TEST_F(CameraCommandTest, CommandsPostTheirImageCommandsToThePlayer) {
       {"StopSequence('PLAYER1')", kImageStopSequence, {}},
       {"ShowPlayerMessage('PLAYER1', 'Go')", kImageShowMessage, {'G', 'o', 0}},
       {"ShowPlayerMessage('PLAYER1')", kImageShowMessage, {0}},
+      {"PlaySequence('INTRO', 'PLAYER1')", kImagePlaySequence, {104, 0, 0, 0, 0, 1, 0, 0}},
+      {"PlaySequence('INTRO', 'PLAYER1', true)", kImagePlaySequence, {104, 0, 0, 0, 0, 0, 0, 0}},
+      {"PlaySequence('INTRO', 'PLAYER1', 1)", kImagePlaySequence, {104, 0, 0, 0, 0, 1, 0, 0}},
   };
   for (const auto& c : cases) {
     g_posted.clear();
@@ -102,9 +97,61 @@ TEST_F(CameraCommandTest, CommandsPostTheirImageCommandsToThePlayer) {
   g_posted.clear();
   for (const char* script : {"SetCameraMagnet('PLAYER1', 'NOBODY', 1, 2, 3)", "ResetCameraMagnet('PLAYER2')",
                              "ShowPlayerMessage('PLAYER2', 'x')", "StopSequence({})", "LockGameplay('PLAYER1')",
+                             "PlaySequence('TOWER', 'PLAYER1')", "PlaySequence('INTRO', 'PLAYER2')",
                              "UnlockGameplay(3)"})
     Run(script);
   EXPECT_TRUE(g_posted.empty());
+}
+
+// The gauge is clamped to 0..1 (NaN gives 0) and keeps its mode; a missing
+// player changes nothing.
+TEST_F(CameraCommandTest, BottomGaugeIsClampedAndKeepsItsMode) {
+  const struct {
+    const char* script;
+    float gauge;
+    int32_t mode;
+  } cases[] = {{"SetBottomGauge('PLAYER1', 0.25, 3)", 0.25f, 3}, {"SetBottomGauge('PLAYER1', 1.5, 2)", 1.0f, 2},
+               {"SetBottomGauge('PLAYER1', -2, 1)", 0.0f, 1},   {"SetBottomGauge('PLAYER1', 1e300)", 1.0f, 0},
+               {"SetBottomGauge('PLAYER1', 0/0, 4)", 0.0f, 4},  {"SetBottomGauge('PLAYER2', 0.5, 9)", 0.0f, 4}};
+  for (const auto& c : cases) {
+    Run(c.script);
+    EXPECT_EQ(c.gauge, player->bottomGauge) << c.script;
+    EXPECT_EQ(c.mode, player->bottomGaugeValue) << c.script;
+  }
+  EXPECT_TRUE(g_posted.empty()) << "the gauge is the player's own state";
+}
+
+// The sequence's OnStart runs, with the player as its entity, before the
+// play command is posted (the trigger's manager records each run).
+TEST_F(CameraCommandTest, PlaySequenceRunsOnStartBeforeItPosts) {
+  class Recorder : public TKZScriptManager {
+   public:
+    int32_t ExecuteScript(TKZEntity* entity, TKZScriptData*, uint8_t* result, TKZEntity*,
+                          const TKZScriptOrigin*) override {
+      postedBefore.push_back(g_posted.size());
+      subjects.push_back(entity);
+      if (result) *result = 1;
+      return 0;
+    }
+    std::vector<size_t> postedBefore;
+    std::vector<TKZEntity*> subjects;
+  } recorder;
+  auto* sequence = Make<TCameraSequenceMR>("OPENING");
+  TERef script, link;
+  script.Adopt(new TKZScript);
+  script.As<TKZScript>()->id = 77;
+  link.Adopt(new TKZScriptTriggerLink);
+  link.As<TKZScriptTriggerLink>()->scriptId = 77;
+  link.As<TKZScriptTriggerLink>()->script = script.Get();
+  sequence->scriptControl.onStart.links.Add(link.Get());
+  TKZScriptControl::Attach(&recorder, &sequence->scriptControl, nullptr);
+  Run("PlaySequence('OPENING', 'PLAYER1')");
+  sequence->scriptControl.Detach();
+  ASSERT_EQ(1u, recorder.postedBefore.size());
+  EXPECT_EQ(0u, recorder.postedBefore[0]);
+  EXPECT_EQ(player, recorder.subjects[0]);
+  ASSERT_EQ(1u, g_posted.size());
+  EXPECT_EQ(kImagePlaySequence, g_posted[0].command);
 }
 
 TEST_F(CameraCommandTest, StopCutSceneStopsTheWorldsCutScene) {

@@ -17,10 +17,10 @@
 
 namespace character_command_tests {
 
-class CharacterCommandTest : public scripttest::ScriptCommandFixture {
+class CharacterCommandTest : public script_command_fixture::ScriptCommandTest {
  protected:
   void SetUp() override {
-    ScriptCommandFixture::SetUp();
+    ScriptCommandTest::SetUp();
     ASSERT_TRUE(library.ready);
     kind.SetId(5790);
     beast.SetId(5791);
@@ -62,7 +62,7 @@ class CharacterCommandTest : public scripttest::ScriptCommandFixture {
   }
   void TearDown() override {
     for (TCharacterE* one : {character, static_cast<TCharacterE*>(avatar)}) one->behaviorManager.Clear();
-    ScriptCommandFixture::TearDown();
+    ScriptCommandTest::TearDown();
     characterRef.ReleaseRef();
     avatarRef.ReleaseRef();
     library.library->RemoveResource(&beast);

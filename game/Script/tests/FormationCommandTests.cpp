@@ -5,40 +5,28 @@
 
 #include <string>
 
-#include "game/Entity/Core/LocalEntity.h"
 #include "game/Minions/FormationController.h"
 #include "game/Minions/FormationEntity.h"
 #include "game/Minions/FormationResource.h"
-#include "game/Script/GameScriptCommands.h"
 #include "game/Script/tests/ScriptCommandFixture.h"
-#include "game/World/World.h"
-#include "kz/Entity/KZEntityAlias.h"
-#include "kz/Script/KZScriptManager.h"
-#include "kz/World/KZMap.h"
-#include "kz/World/tests/WorldTestDoubles.h"
 
 namespace formation_command_tests {
 
-class FormationCommandTest : public scripttest::ScriptCommandFixture {
+class FormationCommandTest : public script_command_fixture::ScriptCommandTest {
  protected:
   void SetUp() override {
-    ScriptCommandFixture::SetUp();
-    formationRef.Adopt(new TFormationE);
-    formation = formationRef.As<TFormationE>();
+    ScriptCommandTest::SetUp();
+    formation = Make<TFormationE>("TROOP");
     formation->id = 3;
     formation->maxBreakPoints = 10.0f;
-    Alias(formation, "TROOP");
-    targetRef.Adopt(new TLocalEntity);
-    target = targetRef.As<TLocalEntity>();
+    target = Make<TLocalEntity>("HILL");
     target->id = 4;
-    Alias(target, "HILL");
   }
   void TearDown() override {
     formation->controller.ClearOrder();
-    ScriptCommandFixture::TearDown();
+    ScriptCommandTest::TearDown();
   }
 
-  TERef formationRef, targetRef;
   TFormationE* formation = nullptr;
   TLocalEntity* target = nullptr;
 };

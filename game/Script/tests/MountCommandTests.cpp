@@ -8,16 +8,11 @@
 
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Items/Mounting.h"
-#include "game/Entity/Core/LocalEntity.h"
 #include "game/Player/Player.h"
-#include "game/Script/GameScriptCommands.h"
 #include "game/Script/MountCommands.h"
+#include "game/Characters/Resources/CharacterResource.h"
 #include "game/Script/tests/ScriptCommandFixture.h"
-#include "game/World/World.h"
-#include "kz/Entity/KZEntityAlias.h"
-#include "kz/Script/KZScriptManager.h"
-#include "kz/World/KZMap.h"
-#include "kz/World/tests/WorldTestDoubles.h"
+#include "testsupport/DebugCapture.h"
 
 namespace mount_command_tests {
 
@@ -35,35 +30,27 @@ TEST(ScriptDismountDelay, SecondsSaturateAndNaNGivesZero) {
   for (const auto& c : cases) EXPECT_EQ(c.delay, ScriptDismountDelay(c.seconds)) << c.seconds;
 }
 
-class MountCommandTest : public scripttest::ScriptCommandFixture {
+class MountCommandTest : public script_command_fixture::ScriptCommandTest {
  protected:
   void SetUp() override {
-    ScriptCommandFixture::SetUp();
-    riderRef.Adopt(new TCharacterE);
-    rider = riderRef.As<TCharacterE>();
+    ScriptCommandTest::SetUp();
+    rider = Make<TCharacterE>("RIDER");
     rider->id = 0x2a;
-    walkerRef.Adopt(new TCharacterE);
-    walker = walkerRef.As<TCharacterE>();
+    walker = Make<TCharacterE>("WALKER");
     walker->id = 0x2b;
-    mountRef.Adopt(new TMountableCharacterE);
-    mount = mountRef.As<TMountableCharacterE>();
+    mount = Make<TMountableCharacterE>("HORSE");
     mount->id = 0x2c;
-    groupRef.Adopt(new TGroupE);
-    group = groupRef.As<TGroupE>();
+    group = Make<TGroupE>("BAND");
     group->id = 9;
-    Alias(rider, "RIDER");
-    Alias(walker, "WALKER");
-    Alias(mount, "HORSE");
-    Alias(group, "BAND");
     rider->riddenCharacter = mount;
     mount->rider = rider;
   }
   void TearDown() override {
     rider->riddenCharacter.ReleaseRef();
     mount->rider.ReleaseRef();
-    ScriptCommandFixture::TearDown();
+    ScriptCommandTest::TearDown();
   }
-  TERef riderRef, walkerRef, mountRef, groupRef;
+
   TCharacterE* rider = nullptr;
   TCharacterE* walker = nullptr;
   TMountableCharacterE* mount = nullptr;
@@ -103,21 +90,53 @@ TEST_F(MountCommandTest, QueriesNameRiderAndMount) {
   EXPECT_TRUE(Returns("return IsRidingMount('RIDER') and not IsRidingMount('WALKER') and not IsRidingMount('X')"));
   EXPECT_TRUE(Returns("return IsCarryingMount('HORSE') and not IsCarryingMount('RIDER')"));
   EXPECT_TRUE(Returns("return GetMountCarrierAlias('RIDER') == 'HORSE' and GetMountCarrierAlias('WALKER') == nil"));
-  UnregisterEntityAlias(rider, &world.GetEntityManager().GetAliasTable());
-  aliased.erase(aliased.begin());
-  SetAliasText(rider->alias, "");
+  Unalias(rider);
   EXPECT_TRUE(Returns("return GetMountRiderAlias('HORSE') == '#2a'"));
 }
 
 TEST_F(MountCommandTest, SetGroupMovesIntoAGroupButNotIntoAPlayer) {
-  TERef playerRef;
-  playerRef.Adopt(new TPlayerE);
-  Alias(playerRef.As<TPlayerE>(), "PLAYER1");
+  Make<TPlayerE>("PLAYER1");
   Run("SetGroup('WALKER', 'PLAYER1')");
   EXPECT_EQ(nullptr, walker->GetGroup());
   Run("SetGroup('WALKER', 'BAND')");
   EXPECT_EQ(group, walker->GetGroup());
   walker->MoveToGroup(nullptr);
+}
+
+// Each failure writes its own line and places nothing: no resource of the
+// name, one that is no character resource, and a world that cannot take
+// the character (not yet active).
+TEST_F(MountCommandTest, SpawnCharFailuresNameTheirCause) {
+  TERef troll, rock;
+  troll.Adopt(new TCharacterR);
+  rock.Adopt(new TLocalEntityResource);
+  ASSERT_EQ(S_OK, resources.RegisterResource(troll.As<TCharacterR>(), "TROLL", 901));
+  ASSERT_EQ(S_OK, resources.RegisterResource(rock.As<TLocalEntityResource>(), "ROCK", 902));
+  Make<TLocalEntity>("GATE", 3, 4);
+  const struct {
+    const char* script;
+    const char* message;
+  } cases[] = {
+      {"SpawnChar('OGRE', 'BAND', 'GATE')", "SpawnChar can't find a character resource called OGRE!"},
+      {"SpawnChar('ROCK', 'BAND', 'GATE')", "SpawnChar can't use resource called ROCK, is not a character resource!"},
+      {"SpawnChar('TROLL', 'BAND', 'GATE')", "SpawnChar couldn't spawn character at GATE :("},
+      {"SpawnChar('TROLL', 'NOBAND', 'GATE')", nullptr},
+      {"SpawnChar('TROLL', 'BAND', 'NOWHERE')", nullptr},
+  };
+  for (const auto& c : cases) {
+    testsupport::DebugCapture capture;
+    Run(c.script);
+    int32_t own = 0;
+    bool found = false;
+    for (const std::string& m : capture.Messages()) {
+      own += m.find("SpawnChar can") != std::string::npos || m.find("SpawnChar couldn't") != std::string::npos;
+      found = found || (c.message && m.find(c.message) != std::string::npos);
+    }
+    EXPECT_EQ(c.message ? 1 : 0, own) << c.script;
+    EXPECT_EQ(c.message != nullptr, found) << c.script;
+  }
+  EXPECT_EQ(0, world.GetEntityManager().GetRoot().GetEntityCount());
+  for (TERef* r : {&troll, &rock}) resources.UnregisterResource(r->As<TEResource>());
 }
 
 }  // namespace mount_command_tests

@@ -12,17 +12,11 @@
 #include "game/Blocks/Blocks.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Minions/Minion.h"
-#include "game/Entity/Core/LocalEntity.h"
+#include "game/Entity/Core/Perception.h"
 #include "game/Objects/Markers/WaypointMarkers.h"
-#include "game/Script/GameScriptCommands.h"
 #include "game/Script/MoveCommands.h"
 #include "game/Script/tests/ScriptCommandFixture.h"
-#include "game/World/World.h"
-#include "kz/Entity/KZEntityAlias.h"
 #include "kz/Entity/KZEntityResource.h"
-#include "kz/Script/KZScriptManager.h"
-#include "kz/World/KZMap.h"
-#include "kz/World/tests/WorldTestDoubles.h"
 #include "testsupport/DebugCapture.h"
 
 namespace move_command_tests {
@@ -70,10 +64,10 @@ TEST(PlummetVelocity, AngleZeroIsHorizontalAndBeyondAQuarterTurnVertical) {
   EXPECT_EQ(0.0f, same.z);
 }
 
-class MoveCommandTest : public scripttest::ScriptCommandFixture {
+class MoveCommandTest : public script_command_fixture::ScriptCommandTest {
  protected:
   void SetUp() override {
-    ScriptCommandFixture::SetUp();
+    ScriptCommandTest::SetUp();
     a = Make<TCharacterE>("A", 0, 0);
     b = Make<TCharacterE>("B", 1, 0);
     group = Make<TGroupE>("BAND", 0, 0);
@@ -90,21 +84,10 @@ class MoveCommandTest : public scripttest::ScriptCommandFixture {
     for (TERef& r : held)
       if (auto* w = r.As<TWaypointMarkerOE>(); w && w->IsKindOf(TWaypointMarkerOE::kClassId))
         for (auto& link : w->nextWaypoints) link.target.ReleaseRef();
-    ScriptCommandFixture::TearDown();
-  }
-  template <class T>
-  T* Make(const char* alias, float x, float z) {
-    held.emplace_back();
-    held.back().Adopt(new T);
-    T* e = held.back().template As<T>();
-    e->id = static_cast<int32_t>(held.size());
-    if constexpr (std::is_base_of_v<TKZLocalEntity, T>) e->worldTransform.position = {x, 0.0f, z};
-    if (alias) Alias(e, alias);
-    return e;
+    ScriptCommandTest::TearDown();
   }
   static TKZEntity* TargetOf(TCharacterE* c) { return c->scriptedMove ? c->scriptedMove->target.As<TKZEntity>() : nullptr; }
 
-  std::vector<TERef> held;
   TCharacterE* a = nullptr;
   TCharacterE* b = nullptr;
   TGroupE* group = nullptr;
@@ -185,12 +168,7 @@ TEST_F(MoveCommandTest, PatrolStartsNearestOnAClosedLoopAndLeavesNoMarks) {
 }
 
 TEST_F(MoveCommandTest, ForcedTargetsWarnOnMinionsAndStillSet) {
-  TERef minionRef;
-  minionRef.Adopt(new TMinionE);
-  auto* minion = minionRef.As<TMinionE>();
-  SetAliasText(minion->alias, "IMP");
-  ASSERT_TRUE(RegisterEntityAlias(minion, &world.GetEntityManager().GetAliasTable()));
-  aliased.push_back(minion);
+  auto* minion = Make<TMinionE>("IMP");
   testsupport::DebugCapture capture;
   Run("SetForcedTarget('A', 'FLAG') SetForcedTarget('IMP', 'FLAG') SetCharacterHome('B', 'FLAG')");
   EXPECT_EQ(flag, a->forcedTarget.entity.Get());
@@ -204,6 +182,72 @@ TEST_F(MoveCommandTest, ForcedTargetsWarnOnMinionsAndStillSet) {
   EXPECT_EQ(nullptr, a->forcedTarget.entity.Get());
   EXPECT_EQ(nullptr, minion->forcedTarget.entity.Get());
   ClearMoveTarget(&b->homeLocation);
+}
+
+// The entity's own look-at takes kind, duration, weight (its reach) and
+// point, kind 0 or RemoveLookAt withdraw it; without an alias the look-at
+// is a free perception at the point, kind 0 included, that lasts its
+// duration. Durations saturate and NaN gives 0.
+// A placed entity that posts to the test world's perceptions (the world's
+// entity manager opens only with the simulation).
+struct LookAtTarget : TLocalEntity {
+  TPerceptionManager* GetPerceptionManager() override { return perceptions; }
+  TPerceptionManager* perceptions = nullptr;
+};
+
+TEST_F(MoveCommandTest, LookAtOfAnEntityOrAFreePoint) {
+  auto* tower = Make<LookAtTarget>("TOWER");
+  tower->perceptions = &world.perceptionManager;
+  TPerceptionList& listed = world.perceptionManager.perceptions;
+  Run("LookAt('TOWER', 2, 1.5, 8, 1, 2, 3)");
+  auto* own = tower->customPerception.As<TCustomPerception>();
+  ASSERT_NE(nullptr, own);
+  EXPECT_EQ(2, own->kind);
+  EXPECT_EQ(1500000, own->duration);
+  EXPECT_FLOAT_EQ(8.0f, own->radius);
+  EXPECT_FLOAT_EQ(2.0f, own->offset.y);
+  EXPECT_EQ(1, listed.GetCount());
+  Run("RemoveLookAt('TOWER')");
+  EXPECT_EQ(nullptr, tower->customPerception.Get());
+  EXPECT_EQ(0, listed.GetCount());
+  Run("LookAt('TOWER', 3, -1, 5) LookAt('TOWER', 0)");
+  EXPECT_EQ(0, listed.GetCount());
+
+  Run("LookAt('', 0, 2, 5, 4, 0, 6) LookAt(nil, 1, 0/0) LookAt('', 1, 1e30)");
+  ASSERT_EQ(3, listed.GetCount());
+  const int64_t durations[] = {2000000, 0, std::numeric_limits<int64_t>::max()};
+  for (int32_t i = 0; i < 3; ++i) {
+    const auto* free = static_cast<const TCustomPerception*>(listed.GetItem(i));
+    EXPECT_EQ(nullptr, free->source.Get());
+    EXPECT_EQ(durations[i], free->duration) << i;
+  }
+  EXPECT_EQ(0, static_cast<const TCustomPerception*>(listed.GetItem(0))->kind);
+  EXPECT_FLOAT_EQ(6.0f, static_cast<const TCustomPerception*>(listed.GetItem(0))->position.z);
+  world.perceptionManager.Update(1);  // only the one of no duration has run out
+  EXPECT_EQ(2, listed.GetCount());
+  world.perceptionManager.Clear();
+}
+
+// Footprints follow the flag only for a puppet; a puppet move turns the
+// character's behaviours off.
+TEST_F(MoveCommandTest, PuppetMoveMakesAPuppetWhoseFootprintsScriptsSwitch) {
+  {
+    testsupport::DebugCapture capture;
+    a->stateFlags |= TCharacterE::kStateActive;
+    Run("SetPuppetFootprintEnabled('A', false)");
+    EXPECT_TRUE(a->stateFlags & TCharacterE::kStateActive);
+    bool warned = false;
+    for (const std::string& m : capture.Messages())
+      warned = warned || m.find("SetPuppetFootprintEnabled can't affect A, character is not a puppet!") != std::string::npos;
+    EXPECT_TRUE(warned);
+  }
+  Run("PuppetMoveCharacter('A', 'FLAG', 1, 3)");
+  EXPECT_TRUE(a->stateFlags & TCBehaviorManager::kStateBehaviorsOff);
+  EXPECT_FALSE(b->stateFlags & TCBehaviorManager::kStateBehaviorsOff);
+  Run("SetPuppetFootprintEnabled('A', 1)");
+  EXPECT_FALSE(a->stateFlags & TCharacterE::kStateActive);
+  Run("SetPuppetFootprintEnabled('A', true)");
+  EXPECT_TRUE(a->stateFlags & TCharacterE::kStateActive);
 }
 
 // Either name: a character gets a teleport to the destination's node and

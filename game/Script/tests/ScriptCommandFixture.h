@@ -1,24 +1,26 @@
-// A world on a 16 x 16 map with its script manager open and the game's
-// commands installed, as the command tests run them: entities named through
-// Alias leave the alias table at TearDown; Run executes a script text and
-// Returns answers its result flag.
+// The shared fixture of the script command tests: a world with its map and
+// an open script manager holding the game's commands, entities made and
+// registered under their aliases, and scripts run through the manager the
+// way a level script runs.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
-#include "game/Entity/LocalEntity.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Script/GameScriptCommands.h"
 #include "game/World/World.h"
 #include "kz/Entity/KZEntityAlias.h"
 #include "kz/Script/KZScriptManager.h"
 #include "kz/World/KZMap.h"
+#include "kz/World/KZResourceManager.h"
 #include "kz/World/tests/WorldTestDoubles.h"
 
-namespace scripttest {
+namespace script_command_fixture {
 
-class ScriptCommandFixture : public ::testing::Test {
+class ScriptCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
     worldtest::RegisterWorldTestClasses();
@@ -27,6 +29,7 @@ class ScriptCommandFixture : public ::testing::Test {
     ASSERT_EQ(0, map.Create(16, 16));
     TKZWorldAttachRecord record;
     record.map = &map;
+    record.resources = &resources;
     ASSERT_EQ(0, world.AttachMap(record));
     map.SetMapWorld(&world);
     manager = world.GetScriptManager();
@@ -38,11 +41,31 @@ class ScriptCommandFixture : public ::testing::Test {
     manager->Close();
     map.SetMapWorld(nullptr);
   }
+
+  // Registers the entity under the alias; the fixture unregisters it.
   void Alias(TKZEntity* entity, const char* alias) {
     SetAliasText(entity->alias, alias);
     ASSERT_TRUE(RegisterEntityAlias(entity, &world.GetEntityManager().GetAliasTable()));
     aliased.push_back(entity);
   }
+  void Unalias(TKZEntity* entity) {
+    UnregisterEntityAlias(entity, &world.GetEntityManager().GetAliasTable());
+    std::erase(aliased, entity);
+    SetAliasText(entity->alias, "");
+  }
+  // A new entity held by the fixture, its id its place in the list, placed
+  // at (x, 0, z) when it is a local entity and aliased when `alias` is set.
+  template <class T>
+  T* Make(const char* alias, float x = 0.0f, float z = 0.0f) {
+    held.emplace_back();
+    held.back().Adopt(new T);
+    T* e = held.back().template As<T>();
+    e->id = static_cast<int32_t>(held.size());
+    if constexpr (std::is_base_of_v<TKZLocalEntity, T>) e->worldTransform.position = {x, 0.0f, z};
+    if (alias) Alias(e, alias);
+    return e;
+  }
+
   void Run(const std::string& text) {
     EXPECT_EQ(0, manager->ExecuteScriptText(nullptr, text.c_str(), nullptr, nullptr)) << text;
   }
@@ -52,10 +75,12 @@ class ScriptCommandFixture : public ::testing::Test {
     return flag != 0;
   }
 
+  TKZResourceManager resources;  // the world's name table; outlives the world
   TWorld world;
   TKZMap map;
   TKZScriptManager* manager = nullptr;
+  std::vector<TERef> held;
   std::vector<TKZEntity*> aliased;
 };
 
-}  // namespace scripttest
+}  // namespace script_command_fixture

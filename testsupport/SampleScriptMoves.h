@@ -1,0 +1,42 @@
+// The sample map's scripted movers (tools/SampleScriptMoves.cpp writes
+// them): two hostile groups of walkers that the sample level script moves,
+// one patrolling the sample's waypoint loop and one sent to the sample's
+// rally point, as the program's tests name them.
+#pragma once
+#include <cstdint>
+
+namespace sample {
+
+constexpr const char* kScriptMovePackFile = "SampleScriptMoves.rpk";
+constexpr const char* kScriptMovePackPath = "Resources\\SampleScriptMoves.rpk";
+constexpr int32_t kScriptMovePackNumber = 173;
+constexpr const char* kScriptWalkerKind = "SCRIPT_WALKER";
+// The walkers' walk and run (move kinds 1 and 2) and their one behaviour,
+// the scripted move, in their default mode beside the idle one.
+constexpr int32_t kScriptWalkerWalkActionId = 6430;
+constexpr int32_t kScriptWalkerRunActionId = 6431;
+constexpr int32_t kScriptMoveBehaviorId = 6432;
+
+// The walkers' side, hostile to every other side (no relations).
+constexpr int32_t kScriptMoveSideId = 6400;
+// The patrol: two walkers west of the loop.
+constexpr int32_t kScriptPatrolGroupId = 6401;
+constexpr const char* kScriptPatrolGroupName = "SCRIPT_PATROL";
+constexpr int32_t kFirstScriptPatrollerId = 6410;
+constexpr float kScriptPatrollerPositions[2][2] = {{16.0f, 18.0f}, {16.0f, 20.0f}};
+// The rally movers: two walkers north of the loop.
+constexpr int32_t kScriptRallyGroupId = 6402;
+constexpr const char* kScriptRallyGroupName = "SCRIPT_RALLY";
+constexpr int32_t kFirstScriptRallierId = 6420;
+constexpr float kScriptRallierPositions[2][2] = {{22.0f, 32.0f}, {24.0f, 32.0f}};
+constexpr int32_t kScriptWalkerCount = 2;  // in each group
+
+// The sample "OnTick" gives the orders on its fourth tick: the patrol walks
+// the loop from its nearest waypoint, the rally movers walk to within the
+// arrival distance of the rally point, and the troop formation takes one
+// break point.
+constexpr int32_t kScriptMoveTick = 4;
+constexpr float kScriptMoveArrival = 2.0f;
+constexpr float kScriptMoveBreakPoints = 1.0f;
+
+}  // namespace sample
