@@ -87,6 +87,7 @@
 #include "testsupport/DebugCapture.h"
 #include "testsupport/ReferencePicture.h"
 #include "testsupport/SampleArtist.h"
+#include "testsupport/SampleBigCreature.h"
 #include "testsupport/SampleCharacters.h"
 #include "testsupport/SampleFlight.h"
 #include "testsupport/SampleFormation.h"
@@ -1244,6 +1245,77 @@ TEST_F(ProgramPictures, TheRiderOnItsStrollingHostInAFixedCamerasView) {
   plat::gfx::Image shot;
   ASSERT_TRUE(run_->Screenshot("Rider", &shot));
   EXPECT_TRUE(testsupport::HasMoreThanOneColour(shot.levels[0].View(shot.format)));
+  client->cameraManager->StopFixed();
+}
+
+struct GraspWatch {
+  std::mutex lock;
+  bool gone = false;     // the villager is dead or out of the map
+  bool holding = false;  // the creature holds it in its hand
+  int32_t tick = -1;
+  TEVector3 creature = {0.0f, 0.0f, 0.0f};
+};
+
+void WatchTheGrasp(void* context, TKZWorld* world, TKZSimulationData*) {
+  TKZEntityManager& entities = world->GetEntityManager();
+  auto* creature = dynamic_cast<TCharacterE*>(entities.FindEntityById(sample::kBigCreatureId));
+  auto* villager = dynamic_cast<TCharacterE*>(entities.FindEntityById(sample::kBigCreatureVictimIds[0]));
+  auto* seen = static_cast<GraspWatch*>(context);
+  std::lock_guard<std::mutex> guard(seen->lock);
+  seen->gone = !creature || !villager || villager->IsDead();
+  seen->holding = !seen->gone && creature->attachParent.IsAttached(villager);
+  seen->tick = world->GetTickCount();
+  if (creature) seen->creature = creature->GetWorldTransform().position;
+}
+
+// The big creature with the villager before it in its hand, through the
+// client's fixed camera south-east of the two. The grasp comes a second
+// into the map and the hold lasts about a second before the devour, so the
+// camera is set first and the picture taken once the hand holds it; a run
+// of the whole suite reaches here after the villager is devoured.
+TEST_F(ProgramPictures, TheBigCreatureHoldsAVillagerInItsHand) {
+  TClient* client = PlayingClient();
+  ASSERT_NE(client, nullptr);
+  auto* scene = static_cast<TScene*>(client->GetScene());
+  GraspWatch seen;
+  SetWorldTickHook(&WatchTheGrasp, &seen);
+  run_->Frame();
+  bool gone = false;
+  int32_t start = 0;
+  TEVector3 at;
+  {
+    std::lock_guard<std::mutex> guard(seen.lock);
+    gone = seen.gone;
+    start = seen.tick;
+    at = seen.creature;
+  }
+  if (gone) {
+    SetWorldTickHook(nullptr, nullptr);
+    GTEST_SKIP() << "the villager was devoured (the suites run in order)";
+  }
+  // South-east of the creature, above it, looking at its hand before it;
+  // the two are drawn a second later, inside the hold.
+  StartFixedCamera(client, {at.x + 2.5f, at.y + 2.5f, at.z + 4.5f}, {at.x, at.y + 1.5f, at.z + 1.0f}, 1.2f);
+  plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
+  const bool holding = run_->FramesUntil([&] {
+    std::lock_guard<std::mutex> guard(seen.lock);
+    return (seen.holding && seen.tick - start >= 30) || seen.gone;
+  });
+  plat::SetFixedClockStep(kFrameStepMicroseconds);
+  {
+    std::lock_guard<std::mutex> guard(seen.lock);
+    EXPECT_TRUE(holding && seen.holding) << "the creature holds the villager, at " << seen.tick;
+  }
+  for (const int32_t id : {sample::kBigCreatureId, sample::kBigCreatureVictimIds[0]}) {
+    auto* image = dynamic_cast<TCharacterI*>(scene->GetImageManager().FindImageById(id));
+    EXPECT_TRUE(image && image->InViewSet()) << id << " in the camera's view";
+  }
+  // Where the hand is when the frame is drawn follows the ticks the capture
+  // runs, which a loaded machine shifts: no reference, the frame is drawn.
+  plat::gfx::Image shot;
+  ASSERT_TRUE(run_->Screenshot("BigCreature", &shot));
+  EXPECT_TRUE(testsupport::HasMoreThanOneColour(shot.levels[0].View(shot.format)));
+  SetWorldTickHook(nullptr, nullptr);
   client->cameraManager->StopFixed();
 }
 
