@@ -4,6 +4,9 @@
 // The creature dozes off 2 to 3 s after its sleep starts, and grasps a
 // villager within its reach whenever its grasp has rested, waking up for
 // it; a villager held in the grasp is devoured. The villagers stand still.
+// West of it a brute of the same side uses its skills on three villagers
+// around it: its shockwave drives them back (each falls and stands up
+// again), and it consumes one within its bite, who dies in its mouth.
 #pragma once
 #include <cstdint>
 
@@ -23,8 +26,14 @@ constexpr const char* kBigCreatureGroupName = "BIG_CREATURES";
 constexpr const char* kBigCreatureVictimGroupName = "BIG_CREATURE_VILLAGERS";
 constexpr const char* kBigCreatureSideName = "BIG_CREATURE_SIDE";
 constexpr const char* kBigCreatureVictimSideName = "BIG_CREATURE_VILLAGER_SIDE";
+// The brute and its three villagers: one before it, the others to its
+// sides, all within its shockwave.
+constexpr int32_t kBruteId = 5603;
+constexpr int32_t kBruteVictimIds[3] = {5604, 5605, 5606};
+constexpr float kBrutePosition[2] = {84.0f, 16.0f};
+constexpr float kBruteVictimPositions[3][2] = {{84.0f, 17.5f}, {81.5f, 16.0f}, {86.5f, 16.0f}};
 // The characters and groups the map gains.
-constexpr int32_t kBigCreatureCharacterCount = 3;
+constexpr int32_t kBigCreatureCharacterCount = 7;
 constexpr int32_t kBigCreatureGroupCount = 2;
 
 // It knows everyone within its 8 m contact sphere.
@@ -48,6 +57,26 @@ constexpr float kBigCreatureGraspRadius = 1.5f;
 constexpr float kBigCreatureGraspLow = -2.0f;
 constexpr float kBigCreatureContactRadius = 8.0f;
 constexpr float kBigCreatureRestSeconds = 5.0f;
+// The brute's skills and their behaviours: the shockwave ("Min Targets" 2)
+// reaches 4 m round it and drives back whom it hits, falling for sure; the
+// consume holds its victim 2 s at its mouth; the shake throws off riders.
+constexpr int32_t kBruteShockwaveSkillId = 5661;
+constexpr int32_t kBruteConsumeSkillId = 5662;
+constexpr int32_t kBruteShakeSkillId = 5663;
+constexpr int32_t kBruteShockwaveBehaviorId = 5671;
+constexpr int32_t kBruteConsumeBehaviorId = 5672;
+constexpr int32_t kBruteShakeBehaviorId = 5673;
+constexpr float kBruteShockwaveRadius = 4.0f;
+constexpr float kBruteConsumeSeconds = 2.0f;
+constexpr float kBruteStrikeRange = 2.0f;
+// The villagers' fall and stand-up (the drive-back's), the gesture each.
+constexpr int32_t kBigCreatureVillagerFallActionId = 5681;
+constexpr int32_t kBigCreatureVillagerStandUpActionId = 5682;
+constexpr int32_t kShockwaveBehaviorClass = 0x464062;
+constexpr int32_t kConsumeBehaviorClass = 0x464064;
+constexpr int32_t kDriveBackBehaviorClass = 0x46406d;
+constexpr int32_t kConsumedBehaviorClass = 0x464084;
+constexpr int32_t kDeadBehaviorClass = 0x46407d;
 constexpr int32_t kBigCreatureGraspClass = 0x464099;
 constexpr int32_t kBigCreatureSleepClass = 0x46409b;
 

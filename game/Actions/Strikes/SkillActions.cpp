@@ -57,8 +57,18 @@ int64_t ScaledLength(int64_t length, float speed) {
 }
 
 int32_t MakeAndQueueSkillAction(uint32_t actionClassId, const SkillActionRecord& request, TCharacterE* character) {
+  if (!character) return -1;
+  // The global, shockwave and touch actions are not in the class table:
+  // their skills make them directly.
   TERef made;
-  if (!character || CreateObjectByClassId(actionClassId, made) < 0) return -1;
+  if (actionClassId == TCGlobalSkillAE::kClassId)
+    TECreateObject<TCGlobalSkillAE>(made);
+  else if (actionClassId == TCShockwaveSAE::kClassId)
+    TECreateObject<TCShockwaveSAE>(made);
+  else if (actionClassId == TCTouchSkillAE::kClassId)
+    TECreateObject<TCTouchSkillAE>(made);
+  else if (CreateObjectByClassId(actionClassId, made) < 0)
+    return -1;
   auto* action = made.As<TCSkillAE>();
   if (!action || action->Setup(request) < 0) return -1;
   // Priority 1, superseding and yielding (9), as every skill queues its use.

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cmath>
+#include <vector>
 
 #include "base/Math/EMatrix.h"
 #include "base/Storage/EStorageStream.h"
@@ -317,7 +318,10 @@ int32_t TCConsumeS::Apply(const TSkillTriggerRecord& record, const TKZMoveDestin
     victim->attachChild.Detach(key);
     return -1;
   }
+  // Forced, it is the victim's only candidate; queued, it starts, as it is
+  // never applicable by itself.
   victim->behaviorManager.ForceBehavior(behavior);
+  victim->behaviorManager.QueueBehavior(behavior);
   return 0;
 }
 
@@ -544,7 +548,38 @@ int32_t BlastShockwave(TCharacterE* owner, const TCShockwaveSR& kind) {
   if (!kind.hitFriendlies) event.attackingSide = owner->GetSide();
   TCharacterE::DealAreaDamage(owner->GetEntityWorld(), TRESphere{centre, kind.damageRadius}, &event);
   DestroyDamageEvent(&event);
+  DriveBackFromShockwave(owner, kind, centre);
   return 0;
+}
+
+void DriveBackFromShockwave(TCharacterE* owner, const TCShockwaveSR& kind, const TEVector3& centre) {
+  if (!owner) return;
+  TERef keep(owner);
+  TSideE* ownSide = kind.hitFriendlies ? nullptr : owner->GetSide();
+  const float reach = kind.damageRadius * kind.damageRadius;
+  // The perceived list may change while the hit ones react: the victims are
+  // taken first, in perception order.
+  std::vector<TERef> victims;
+  for (const auto& partner : owner->interactionManager.partners) {
+    auto* entity = partner.entity.As<TKZEntity>();
+    if (!entity || entity == owner || !entity->IsCharacter()) continue;
+    auto* victim = static_cast<TCharacterE*>(entity);
+    if (victim->IsDead() || (ownSide && victim->GetSide() == ownSide)) continue;
+    const TEVector3 at = victim->GetWorldTransform().position;
+    const float dx = at.x - centre.x, dy = at.y - centre.y, dz = at.z - centre.z;
+    if (dx * dx + dy * dy + dz * dz > reach) continue;
+    victims.emplace_back(victim);
+  }
+  TDriveBackInfo push;
+  push.source = centre;
+  push.distance = kind.damageRadius;
+  push.tumbleChance = kind.damage.tumbleChance;
+  push.damage.Assign(kind.damage);
+  push.reference = TERef(owner);
+  for (TERef& held : victims) {
+    auto* victim = held.As<TCharacterE>();
+    if (!victim->IsDead()) victim->StartDriveBack(push);
+  }
 }
 
 int32_t BuildTouchSwing(const TCTouchSR* resource, TCharacterE* character, const TEVector3& origin,

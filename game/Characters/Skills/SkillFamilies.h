@@ -418,6 +418,11 @@ class TCConsumeS : public TCTouchS {
 // side unless it hits friends, dealt in the owner's world. 0; -1 without an
 // owner.
 int32_t BlastShockwave(TCharacterE* owner, const TCShockwaveSR& kind);
+// The blast's push: every living character the owner perceives within
+// "DamageRadius (m)" of the centre (the owner's side spared unless it hits
+// friends) is driven back from the centre over the radius, tumbling by the
+// damage's "TumbleChance (0-1)".
+void DriveBackFromShockwave(TCharacterE* owner, const TCShockwaveSR& kind, const TEVector3& centre);
 
 // The swing of a touch skill's use: the resource's rotation and angles, its
 // distances and heights times the character's scale, from the origin (the

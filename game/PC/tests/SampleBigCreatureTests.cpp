@@ -23,7 +23,7 @@ struct Step {
   int32_t tick, running, action;
 };
 
-std::vector<Step> ParseCreature(const std::string& trace) {
+std::vector<Step> ParseCharacter(const std::string& trace, int32_t wanted) {
   std::vector<Step> traced;
   std::istringstream file(trace);
   std::string text;
@@ -34,22 +34,28 @@ std::vector<Step> ParseCreature(const std::string& trace) {
     long x = 0, z = 0;
     std::string mode;
     if (!(fields >> tick >> id >> resources >> behaviors >> mode >> running >> sync >> x >> z >> action)) continue;
-    if (id == sample::kBigCreatureId) traced.push_back({tick, running, action});
+    if (id == wanted) traced.push_back({tick, running, action});
   }
   return traced;
 }
 
+// The ticks where the running behaviour or the action changes, as
+// " tick:running/action".
+std::string Changes(const std::vector<Step>& steps) {
+  std::string seen;
+  for (size_t i = 0; i < steps.size(); ++i)
+    if (i == 0 || steps[i].action != steps[i - 1].action || steps[i].running != steps[i - 1].running)
+      seen += " " + std::to_string(steps[i].tick) + ":" + std::to_string(steps[i].running) + "/" +
+              std::to_string(steps[i].action);
+  return seen;
+}
+
 // 20 s of the simulation at 33 ms a tick.
 TEST_F(ThreadedSampleBigCreatureTest, TheCreatureGraspsDevoursSleepsAndWakesForTheNextGrasp) {
-  const std::vector<Step> creature = ParseCreature(RunTraced(600));
+  const std::vector<Step> creature = ParseCharacter(RunTraced(600), sample::kBigCreatureId);
   ASSERT_FALSE(HasFailure());
   ASSERT_FALSE(creature.empty()) << "the creature is in the map";
-  std::string seen;
-  for (size_t i = 0; i < creature.size(); ++i)
-    if (i == 0 || creature[i].action != creature[i - 1].action || creature[i].running != creature[i - 1].running)
-      seen += " " + std::to_string(creature[i].tick) + ":" + std::to_string(creature[i].running) + "/" +
-              std::to_string(creature[i].action);
-  SCOPED_TRACE("the creature's steps:" + seen);
+  SCOPED_TRACE("the creature's steps:" + Changes(creature));
   int32_t grasped = -1, devoured = -1, slept = -1, asleep = -1, woke = -1, graspedAgain = -1;
   for (const Step& s : creature) {
     if (grasped < 0 && s.running == sample::kBigCreatureGraspClass && s.action == sample::kBigCreatureGraspActionId)
@@ -69,6 +75,65 @@ TEST_F(ThreadedSampleBigCreatureTest, TheCreatureGraspsDevoursSleepsAndWakesForT
   EXPECT_LE(asleep - slept, 3000 / 33 + 1);
   ASSERT_GT(woke, asleep) << "it woke up";
   EXPECT_GT(graspedAgain, woke) << "for the grasp";
+  ExpectEveryModuleDown();
+}
+
+// The brute's shockwave drives back the villagers around it: a driven-back
+// one falls and stands up again, and runs its other behaviours after; the
+// brute consumes a villager within its bite, who is held at its mouth and dies
+// there (its body goes with its dead behaviour). 20 s at 33 ms a tick.
+TEST_F(ThreadedSampleBigCreatureTest, TheBrutesShockwaveDrivesBackAndItConsumesAVillager) {
+  const std::string trace = RunTraced(600);
+  ASSERT_FALSE(HasFailure());
+  const std::vector<Step> brute = ParseCharacter(trace, sample::kBruteId);
+  ASSERT_FALSE(brute.empty()) << "the brute is in the map";
+  std::string seen = "the brute:" + Changes(brute);
+  std::vector<std::vector<Step>> villagers;
+  for (const int32_t id : sample::kBruteVictimIds) {
+    villagers.push_back(ParseCharacter(trace, id));
+    seen += "; " + std::to_string(id) + ":" + Changes(villagers.back());
+  }
+  SCOPED_TRACE(seen);
+  int32_t blast = -1, consumed = -1;
+  for (const Step& s : brute) {
+    if (blast < 0 && s.running == sample::kShockwaveBehaviorClass) blast = s.tick;
+    if (consumed < 0 && s.running == sample::kConsumeBehaviorClass) consumed = s.tick;
+  }
+  ASSERT_GE(blast, 0) << "the brute released its shockwave";
+  EXPECT_GE(consumed, 0) << "and used its consume";
+  // A villager driven back after the blast stands up in its drive-back and
+  // leaves it.
+  int32_t stoodUp = 0;
+  for (const std::vector<Step>& villager : villagers) {
+    int32_t driven = -1, standing = -1, after = -1;
+    for (const Step& s : villager) {
+      if (driven < 0 && s.running == sample::kDriveBackBehaviorClass && s.tick >= blast) driven = s.tick;
+      if (driven >= 0 && standing < 0 && s.running == sample::kDriveBackBehaviorClass &&
+          s.action == sample::kBigCreatureVillagerStandUpActionId)
+        standing = s.tick;
+      if (standing >= 0 && after < 0 && s.running != sample::kDriveBackBehaviorClass) after = s.tick;
+    }
+    if (driven >= 0 && standing > driven && after > standing) ++stoodUp;
+  }
+  EXPECT_GE(stoodUp, 1) << "a villager was driven back, fell, stood up and went on";
+  // One villager within its bite is held at its mouth for the consume time
+  // and dies there; its body goes.
+  int32_t eaten = 0;
+  const int32_t lastTick = brute.back().tick;
+  for (const std::vector<Step>& villager : villagers) {
+    int32_t held = -1, died = -1;
+    for (const Step& s : villager) {
+      if (held < 0 && s.running == sample::kConsumedBehaviorClass) held = s.tick;
+      if (held >= 0 && died < 0 && s.running == sample::kDeadBehaviorClass) died = s.tick;
+    }
+    if (held < 0) continue;
+    ++eaten;
+    ASSERT_GT(died, held) << "the consumed villager dies";
+    EXPECT_GE(died - held, 2000 / 33 - 2) << "after the consume time";
+    EXPECT_LE(died - held, 2000 / 33 + 4);
+    EXPECT_LT(villager.back().tick, lastTick) << "its body is removed";
+  }
+  EXPECT_EQ(eaten, 1) << "one villager is consumed";
   ExpectEveryModuleDown();
 }
 

@@ -271,9 +271,9 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
   members += " " + std::to_string(sample::kAvatarId) + ":-1:-1:-1";
   EXPECT_TRUE(strayGone && strayReturned) << "the stray ran the return to the tower and went in";
   EXPECT_EQ(removed, (std::set<int32_t>{sample::kAttackedEnemyId, sample::kCreeperId, sample::kSandwormPreyId,
-                                        sample::kBigCreatureVictimIds[0]}))
+                                        sample::kBigCreatureVictimIds[0], sample::kBruteVictimIds[1]}))
       << "the attacker's blows kill its enemy, the creeper's blast kills it, the sandworm devours its prey, the big "
-         "creature devours the villager it holds; their bodies are removed";
+         "creature devours the villager it holds, the brute consumes the one it bites; their bodies are removed";
   ASSERT_EQ(playerGroup.size(), steps.size()) << "a group line each step";
   for (const auto& [tick, line] : playerGroup) EXPECT_EQ(line, members) << "at " << tick;
   ExpectEveryModuleDown();

@@ -37,23 +37,23 @@ quit_tick=${4:-2000} flip_tick=${5:-100} build=${6:-test}
 # the captive (testsupport/SampleReactions.h), the leaper and its two prey
 # (testsupport/SampleLeaper.h), the sandworm, its villager, the thief, the
 # walker and its victim (testsupport/SampleSandworm.h), the big creature and
-# its two villagers (testsupport/SampleBigCreature.h), the scripted patrol's
-# two walkers and the two rally movers (testsupport/SampleScriptMoves.h); its
-# groups (the player's, the stray's, the formation's, the raiders', the
-# healer's, the rider's, the timid villagers', the leaper's and its prey's,
-# the big creature's and its villagers', the scripted patrol's and the rally
-# movers'), and the character the flip names.
-characters=$((13 + 7 + 1 + 2 + 2 + 4 + 5 + 20 + 3 + 1 + 2 + 2 + 4 + 3 + 5 + 3 + 4)) groups=13 flipped_character=1005
+# its two villagers, the brute and its three (testsupport/SampleBigCreature.h),
+# the scripted patrol's two walkers and the two rally movers
+# (testsupport/SampleScriptMoves.h); its groups (the player's, the stray's,
+# the formation's, the raiders', the healer's, the rider's, the timid
+# villagers', the leaper's and its prey's, the big creature's and its
+# villagers', the scripted patrol's and the rally movers'), and the character
+# the flip names.
+characters=$((13 + 7 + 1 + 2 + 2 + 4 + 5 + 20 + 3 + 1 + 2 + 2 + 4 + 3 + 5 + 7 + 4)) groups=13 flipped_character=1005
 # Each character reports its state and its effects' digest, each group its
 # shared state. The stray minion goes into the tower early in the match:
 # from then on its two records are gone; the attacker's enemy, killed by
-# its blows, the creeper, killed by its own blast, the sandworm's villager
-# and the villager the big creature devours are removed by their dead
-# behaviours, and their two go
-# too.
+# its blows, the creeper, killed by its own blast, the sandworm's villager,
+# the villager the big creature devours and the one the brute consumes are
+# removed by their dead behaviours, and their two go too.
 records=$((2 * characters + groups + 1))
 [ "$build" = release ] || records=$((records + 1))
-gone=5 after_all=$((records - 2 * 5))
+gone=6 after_all=$((records - 2 * 6))
 # Each run's time limit: a tick of the sample costs up to ~50 ms of real
 # time in a sanitizer build, whatever the session clock's scale, and
 # several times that on a machine whose cores the other tests share.

@@ -728,4 +728,20 @@ TEST_F(SkillsInAWorld, TheFactoryMakesSetsUpAndQueuesTheAction) {
   for (int i = 0; i < 60 && Character()->actionControl.IsActionPending(id); ++i) Tick();
 }
 
+// The global, shockwave and touch actions are outside the class table (their
+// skills make them directly): the factory still makes and queues them.
+TEST_F(SkillsInAWorld, TheFactoryMakesTheDirectlyMadeActions) {
+  AddSkill<TCShockwaveSR>("Shockwave");
+  for (const uint32_t classId : {kGlobalSkillActionClassId, kShockwaveSkillActionClassId, kTouchSkillActionClassId}) {
+    SkillActionRecord record = Record(0.5f);
+    const int32_t id = MakeAndQueueSkillAction(classId, record, Character());
+    ASSERT_GE(id, 0) << std::hex << classId;
+    const int32_t count = Character()->actionControl.GetQueueCount();
+    ASSERT_GT(count, 0);
+    TActionEntity* queued = Character()->actionControl.GetQueuedAction(count - 1);
+    EXPECT_EQ(queued->GetClassId(), classId);
+    for (int i = 0; i < 60 && Character()->actionControl.IsActionPending(id); ++i) Tick();
+  }
+}
+
 }  // namespace

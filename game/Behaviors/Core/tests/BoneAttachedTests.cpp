@@ -65,6 +65,8 @@ TEST_F(BoneAttached, ARefusedAttachmentChangesNothing) {
   EXPECT_EQ(minion->taskHolds, 0) << "nothing given back twice";
   EXPECT_FALSE(b.IsApplicable());
   EXPECT_EQ(b.GetIdlePriority(), 96);
+  TBoneAttachedB unbound;
+  EXPECT_EQ(unbound.Start(nullptr), -1) << "no character: not started";
 }
 
 // Queued, then flushed: the key is given back and the hold flag cleared; a
@@ -135,6 +137,8 @@ TEST_F(BoneAttached, AConsumedVictimDiesAtItsReleaseUnlessProtected) {
   EXPECT_FALSE(eaten.CanBeAttached(heavy));
   kind.liftable = 1;
   EXPECT_TRUE(eaten.CanBeAttached(heavy));
+  heavy->lifeTracker.life = 0.0f;
+  EXPECT_FALSE(eaten.CanBeAttached(heavy)) << "liftable but lifeless";
 }
 
 // The consume skill's maker: a liftable victim gets a consumed hold bound
@@ -218,6 +222,9 @@ TEST_F(BoneAttached, TheImpaledHoldsStartAttachesTheVictimAndItsStopLetsGo) {
   TERef made;
   made.Adopt(new TImpaleAttachedB);
   auto* impaled = made.As<TImpaleAttachedB>();
+  kind.liftable = 0;
+  EXPECT_FALSE(impaled->CanBeAttached(victim)) << "not liftable";
+  kind.liftable = 1;
   ASSERT_TRUE(impaled->CanBeAttached(victim));
   impaled->Reset(victim);
   impaled->attachKey = key;

@@ -105,9 +105,15 @@ TEST_F(BigCreatures, AShockwaveNeedsItsTargetsAndRaisesItsEvents) {
   EXPECT_EQ(b.CountTargets(), 1);
   EXPECT_FALSE(b.CanStart()) << "one target";
   EXPECT_EQ(b.delay, 100000);
+  // Made by its class without a resource: "Min Targets" as its default, 2.
+  TShockwaveB bare;
+  bare.Reset(c);
+  bare.skill = skill;
+  EXPECT_FALSE(bare.CanStart()) << "one target, no resource";
   Perceive(c, near2);
   EXPECT_EQ(b.CountTargets(), 2);
   EXPECT_TRUE(b.CanStart());
+  EXPECT_TRUE(bare.CanStart()) << "two targets, no resource";
   near2->dead = 1;
   near2->stateFlags |= TCharacterE::kStateDead;
   EXPECT_FALSE(b.CanStart()) << "a dead one does not count";

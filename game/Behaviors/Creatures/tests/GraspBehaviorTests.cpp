@@ -199,6 +199,11 @@ TEST_F(Grasping, TheNearestHostileBetweenTheThrowRangesIsThrownAt) {
   grasp->graspTarget = victim;
   ASSERT_TRUE(grasp->FindThrowTarget());
   EXPECT_EQ(grasp->throwTarget.Get(), nearest);
+  // The throw is the creature's first action: its id 0 is a started one.
+  own.throwEnabled = 1;
+  ASSERT_TRUE(grasp->Throw());
+  EXPECT_EQ(grasp->actionId, 0);
+  EXPECT_EQ(grasp->graspStage, TGraspB::kStageThrowing);
   own.throwMinRange = 7.5f;
   ASSERT_TRUE(grasp->FindThrowTarget());
   EXPECT_EQ(grasp->throwTarget.Get(), further);

@@ -144,6 +144,12 @@ TEST_F(HoldRun, APossessionRunsThePossessActionUntilStopped) {
   auto* b = possess.As<TPossessB>();
   ASSERT_EQ(b->Start(c), 0);
   EXPECT_EQ(c->actionControl.GetQueueCount(), 1);
+  // One whose action never started leaves the character's possess actions.
+  TPossessB idle;
+  idle.character = c;
+  idle.RequestStop(nullptr);
+  EXPECT_EQ(running.As<TActionEntity>()->runningFlags & kActionStopRequested, 0);
+  EXPECT_EQ(c->actionControl.GetQueueCount(), 1);
   c->behaviorManager.running = possess.Get();
   c->EndPossess();
   EXPECT_NE(b->flags & TCBehavior::kFlagFinished, 0u);

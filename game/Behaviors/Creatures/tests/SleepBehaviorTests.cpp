@@ -90,6 +90,8 @@ TEST_F(Sleeping, FallsAsleepAfterTheDrawnDelayAndWakesOnStop) {
     EXPECT_LT(b.sleepAt, now + 3000000);
     if (run == 0) first = b.sleepAt;
     EXPECT_EQ(b.sleepAt, first) << "the simulation's generator";
+    b.HandleEvent(TCBehaviorEvent{TCBehaviorEvent::kActionFailed, 0, nullptr});
+    EXPECT_EQ(b.flags & TCBehavior::kFlagFinished, 0u) << "another action's end (id 0) is not its own";
   }
   TSleepB b;
   b.resource = &res;

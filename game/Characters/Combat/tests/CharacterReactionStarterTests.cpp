@@ -419,6 +419,17 @@ TEST_F(ReactionStarters, HoldAndPossessionBehaviours) {
   EXPECT_EQ(character->behaviorManager.GetQueueCount(), 0) << "only for a living character";
 }
 
+// Without the behaviour classes (none made by the class id) nothing is
+// queued.
+TEST_F(ReactionStarters, HoldAndPossessionWithoutTheirClassesQueueNothing) {
+  Bind();
+  character->lifeTracker.Bind(&resource.lifeValues);
+  character->lifeTracker.life = 10.0f;
+  character->StartHold();
+  character->StartPossess();
+  EXPECT_EQ(character->behaviorManager.GetQueueCount(), 0);
+}
+
 TEST_F(ReactionStarters, StopHoldReleasesTheRunningHoldAndDropsQueuedOnes) {
   TERef running, queued;
   running.Adopt(new FakeAction<0x46442c>());

@@ -11,8 +11,12 @@
 
 namespace consumetest {
 
+// Never applicable by itself, as the held behaviours are.
 class ConsumedStandIn : public TCBehavior {
   TE_CLASS_INFO(ConsumedStandIn, TCBehavior, 0x46fe21)
+
+ public:
+  bool IsApplicable() override { return false; }
 };
 
 struct Prepared {
@@ -58,6 +62,7 @@ class ConsumeSkill : public locomotiontest::LocomotionFixture {
   }
   void TearDown() override {
     for (TCharacterE* c : {owner, victim}) {
+      c->behaviorManager.Clear();
       c->behaviorManager.forced.SetCount(0);
       c->attachChild.DetachAll();
     }
@@ -94,6 +99,12 @@ TEST_F(ConsumeSkill, ATargetableVictimIsReservedAtTheMouthAndForcedIntoTheConsum
   EXPECT_EQ(victim->behaviorManager.forced.GetItem(0)->GetClassId(), ConsumedStandIn::kClassId);
   EXPECT_FALSE(owner->attachParent.HasFreeAttachPoint(victim, TCConsumeS::kMouthPointType, nullptr))
       << "the mouth is reserved";
+  // It runs at the victim's next steps, though never applicable itself.
+  for (int64_t now = 33333; now <= 4 * 33333 && victim->behaviorManager.GetRunning() !=
+                                                      victim->behaviorManager.forced.GetItem(0);
+       now += 33333)
+    victim->behaviorManager.Update(now, 33333);
+  EXPECT_EQ(victim->behaviorManager.GetRunning(), victim->behaviorManager.forced.GetItem(0)) << "the hold runs";
 }
 
 // A refused hold gives the point back and leaves the victim as it was; an

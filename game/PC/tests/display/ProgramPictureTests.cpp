@@ -90,6 +90,7 @@
 #include "testsupport/DebugCapture.h"
 #include "testsupport/ReferencePicture.h"
 #include "testsupport/SampleArtist.h"
+#include "testsupport/SampleBigCreature.h"
 #include "testsupport/SampleCharacters.h"
 #include "testsupport/SampleFlight.h"
 #include "testsupport/SampleFormation.h"
@@ -219,6 +220,71 @@ TEST_F(ProgramPictures, ThePlayStateShowsTheSampleMap) {
 }
 
 void StartFixedCamera(TClient* client, const TEVector3& from, const TEVector3& at, float fieldOfView);
+
+struct GraspWatch {
+  std::mutex lock;
+  bool gone = false;     // the villager is dead or out of the map
+  bool holding = false;  // the creature holds it in its hand
+  int32_t tick = -1;
+  TEVector3 creature = {0.0f, 0.0f, 0.0f};
+};
+
+void WatchTheGrasp(void* context, TKZWorld* world, TKZSimulationData*) {
+  TKZEntityManager& entities = world->GetEntityManager();
+  auto* creature = dynamic_cast<TCharacterE*>(entities.FindEntityById(sample::kBigCreatureId));
+  auto* villager = dynamic_cast<TCharacterE*>(entities.FindEntityById(sample::kBigCreatureVictimIds[0]));
+  auto* seen = static_cast<GraspWatch*>(context);
+  std::lock_guard<std::mutex> guard(seen->lock);
+  seen->gone = !creature || !villager || villager->IsDead();
+  seen->holding = !seen->gone && creature->attachParent.IsAttached(villager);
+  seen->tick = world->GetTickCount();
+  if (creature) seen->creature = creature->GetWorldTransform().position;
+}
+
+// The big creature with the villager before it in its hand, through the
+// client's fixed camera south-east of the two. The grasp comes a second
+// into the map and the hold lasts about a second before the devour, so the
+// camera is set first and the picture taken once the hand holds it; a run
+// comes early in the suite, while the villager lives.
+TEST_F(ProgramPictures, TheBigCreatureHoldsAVillagerInItsHand) {
+  TClient* client = PlayingClient();
+  ASSERT_NE(client, nullptr);
+  auto* scene = static_cast<TScene*>(client->GetScene());
+  GraspWatch seen;
+  SetWorldTickHook(&WatchTheGrasp, &seen);
+  run_->Frame();
+  bool gone = false;
+  int32_t start = 0;
+  TEVector3 at;
+  {
+    std::lock_guard<std::mutex> guard(seen.lock);
+    gone = seen.gone;
+    start = seen.tick;
+    at = seen.creature;
+  }
+  if (gone) SetWorldTickHook(nullptr, nullptr);
+  ASSERT_FALSE(gone) << "the villager was devoured before the picture";
+  // South-east of the creature, above it, looking at its hand before it;
+  // the two are drawn a second later, inside the hold.
+  StartFixedCamera(client, {at.x + 2.5f, at.y + 2.5f, at.z + 4.5f}, {at.x, at.y + 1.5f, at.z + 1.0f}, 1.2f);
+  plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
+  const bool holding = run_->FramesUntil([&] {
+    std::lock_guard<std::mutex> guard(seen.lock);
+    return (seen.holding && seen.tick - start >= 30) || seen.gone;
+  });
+  plat::SetFixedClockStep(kFrameStepMicroseconds);
+  {
+    std::lock_guard<std::mutex> guard(seen.lock);
+    EXPECT_TRUE(holding && seen.holding) << "the creature holds the villager, at " << seen.tick;
+  }
+  for (const int32_t id : {sample::kBigCreatureId, sample::kBigCreatureVictimIds[0]}) {
+    auto* image = dynamic_cast<TCharacterI*>(scene->GetImageManager().FindImageById(id));
+    EXPECT_TRUE(image && image->InViewSet()) << id << " in the camera's view";
+  }
+  SetWorldTickHook(nullptr, nullptr);
+  run_->ExpectPicture("BigCreature", true, 0.01);
+  client->cameraManager->StopFixed();
+}
 
 // What the sandworm does in the simulation's ticks: its current action and
 // where it stands.
