@@ -10,6 +10,7 @@
 #include "game/Objects/tests/ObjectWorldFixture.h"
 #include "kz/World/KZWorld.h"
 #include "render/Models/REModelResource.h"
+#include "testsupport/ArchiveIO.h"
 #include "testsupport/MakeObject.h"
 
 namespace {
@@ -88,6 +89,15 @@ TEST(TreeLods, SettersClampTheRangeAndTheDistances) {
   EXPECT_FLOAT_EQ(tree.maxTilt, 7.0f) << "not clamped";
   EXPECT_EQ(tree.GetLodModel(5), nullptr);
   EXPECT_EQ(tree.GetLodModel(2), tree.lodModels[0]);
+}
+
+TEST(TreeArchive, EachFadeDistanceComesBack) {
+  TTreeOR written, read;
+  written.fadeDistances[0] = 30.0f;
+  written.fadeDistances[1] = 60.0f;
+  written.fadeDistances[2] = 120.0f;
+  ASSERT_TRUE(testsupport::ReadArchive(read, testsupport::WriteArchive(written)));
+  for (int32_t i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(read.fadeDistances[i], written.fadeDistances[i]) << i;
 }
 
 class TreeWorld : public objecttest::ObjectWorldFixture {
