@@ -8,7 +8,9 @@
 #include "game/Objects/Objects.h"
 #include "game/Objects/Props/Trees.h"
 #include "game/Objects/tests/ObjectWorldFixture.h"
+#include "kz/World/KZScene.h"
 #include "kz/World/KZWorld.h"
+#include "render/Scene/RECamera.h"
 #include "render/Models/REModelResource.h"
 #include "testsupport/ArchiveIO.h"
 #include "testsupport/MakeObject.h"
@@ -142,6 +144,23 @@ TEST_F(TreeWorld, PlacementTurnsTheTreeAndTiltsItOnlyUpToTheMaximum) {
       EXPECT_GE(upY, std::cos(tilt) - 1e-4f);
     }
   }
+}
+
+TEST_F(TreeWorld, ABurntTreeDrawsItsBurntModelNotItsLevels) {
+  TERef burnt = testsupport::Make<TREModelResource>(), sceneRef;
+  sceneRef.Adopt(new TKZScene);
+  auto* scene = sceneRef.As<TKZScene>();
+  scene->camera.Adopt(new TRECamera);
+  tree->transformMesh = 1;
+  tree->burntModel = burnt.As<TREModelResource>();
+  TTreeOI image;
+  image.resource = tree;
+  image.inScene = scene;
+  image.burnState = TFlammableObjectE::kBurnt;
+  image.Render(nullptr);
+  EXPECT_EQ(image.lastDrawn, burnt.Get()) << "drawn as a burnt flammable object";
+  image.inScene = nullptr;
+  tree->burntModel = nullptr;
 }
 
 }  // namespace
