@@ -14,6 +14,7 @@
 #include "kz/Grid/KZMoveSystem.h"
 #include "kz/World/KZWorld.h"
 #include "render/Models/REModelResource.h"
+#include "testsupport/ArchiveIO.h"
 #include "testsupport/MakeObject.h"
 
 namespace {
@@ -401,6 +402,41 @@ TEST_F(FireWorld, BurningNodesBlockHazardAvoidersButNotRedMinionsOrTheFireproof)
   EXPECT_EQ(marks(), static_cast<uint32_t>(kCellCostly)) << "ignores hazards";
   TFlammableObjectE::SetHazardAvoidance(nullptr);
   TFlammableObjectE::SetRedMinionQuery(nullptr);
+}
+
+TEST_F(FireWorld, TheFireColliderIsTheResourcesSphereOrTheOwnBoundingSphere) {
+  TFlammableObjectE* hay = Add(a);  // at (4, 0, 4)
+  fire->colliderRadius = 1.0f;
+  fire->colliderOffset = {0.0f, 3.0f, 0.0f};
+  const struct {
+    int32_t mode;
+    float boundingRadius;
+    TEVector3 at;
+    bool touches;
+  } kCases[] = {
+      {0, 2.0f, {4.0f, 3.5f, 4.0f}, true},    // within the offset sphere
+      {0, 2.0f, {4.0f, 0.0f, 4.0f}, false},   // the offset lifts the sphere away
+      {1, 2.0f, {20.0f, 0.0f, 21.0f}, true},  // within the bounding sphere
+      {1, 2.0f, {4.0f, 3.5f, 4.0f}, false},   // the resource's sphere is not asked
+      {1, 0.0f, {20.0f, 0.0f, 20.0f}, false}, // no bounding sphere
+      {2, 2.0f, {20.0f, 0.0f, 20.0f}, false},
+  };
+  for (const auto& c : kCases) {
+    fire->colliderMode = c.mode;
+    hay->boundingSphere = {{20.0f, 0.0f, 20.0f}, c.boundingRadius};
+    const TRECapsule capsule = {c.at, {0.0f, 0.0f, 0.0f}, 0.1f};
+    EXPECT_EQ(hay->TestFireCollider(capsule), c.touches) << c.mode << " at " << c.at.x << "," << c.at.y;
+  }
+}
+
+TEST(FlammableArchive, TheColliderRadiusAndOffsetComeBack) {
+  TFlammableObjectR written, read;
+  written.colliderRadius = 2.5f;
+  written.colliderOffset = {1.0f, 2.0f, 3.0f};
+  ASSERT_TRUE(testsupport::ReadArchive(read, testsupport::WriteArchive(written)));
+  EXPECT_FLOAT_EQ(read.colliderRadius, 2.5f);
+  EXPECT_FLOAT_EQ(read.colliderOffset.y, 2.0f);
+  EXPECT_FLOAT_EQ(read.colliderOffset.z, 3.0f);
 }
 
 TEST(FlammableImage, BurnDrawsTintFadeAndChangeTheModel) {

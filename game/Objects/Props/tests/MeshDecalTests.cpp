@@ -104,6 +104,19 @@ TEST_F(DecalWorld, SettingsWithoutAMeshCreateNoDecal) {
   EXPECT_EQ(decal.Setup(empty), -1);
   EXPECT_EQ(empty.Spawn(&world, TKZTransform{}, TKZNode{}), -1);
   EXPECT_EQ(info.Spawn(&world, TKZTransform{}, TKZNode{}), 0);
+  // A named mesh that is not loaded: nothing is laid.
+  TMeshDecalOInfo unloaded;
+  unloaded.model.SetTargetByName("NOWHERE");
+  EXPECT_EQ(unloaded.Spawn(&world, TKZTransform{}, TKZNode{}), -1);
+}
+
+TEST(DecalView, ItCopiesOnlyFromADecal) {
+  TERef other = testsupport::Make<TObjectE>();
+  TMeshDecalOV view;
+  view.alpha = 0.25f;
+  view.CopyFromEntity(0, other.As<TObjectE>());
+  EXPECT_FLOAT_EQ(view.alpha, 0.25f);
+  EXPECT_FALSE(view.mesh);
 }
 
 }  // namespace

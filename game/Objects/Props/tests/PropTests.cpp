@@ -10,6 +10,7 @@
 #include "game/Objects/tests/ObjectWorldFixture.h"
 #include "kz/World/KZWorld.h"
 #include "render/Models/REModelResource.h"
+#include "testsupport/ArchiveIO.h"
 #include "testsupport/MakeObject.h"
 
 namespace {
@@ -62,7 +63,9 @@ class SuckWorld : public objecttest::ObjectWorldFixture {
     shotRef = testsupport::Make<PropSuctionShot>();
     ASSERT_EQ(shotRef.As<PropSuctionShot>()->BindResource(&shotResource), 0);
     wielder = testsupport::Make<PropWielder>();
+    // Another kind of shot, carrying suction damage all the same.
     other = testsupport::Make<TLocalEntity>();
+    ASSERT_EQ(other.As<TLocalEntity>()->BindResource(&shotResource), 0);
     TKZTransform origin;
     origin.position = {0.0f, 0.0f, 0.0f};
     origin.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
@@ -70,6 +73,7 @@ class SuckWorld : public objecttest::ObjectWorldFixture {
   }
   void TearDown() override {
     shotRef.As<PropSuctionShot>()->UnbindResource();
+    other.As<TLocalEntity>()->UnbindResource();
     SetSuctionDataQuery(nullptr);
     ObjectWorldFixture::TearDown();
     prop->ReleaseLinks();
@@ -139,6 +143,30 @@ TEST_F(SuckWorld, AnImpactWhileNotInTheWorldChangesNothing) {
 }
 
 // An interaction prop with a member keeps ticking; without one it stops.
+// Reads one embedded chunk of an archive by its tag.
+class PropChunkProbe : public TEObject {
+ public:
+  class Seen : public TEObject {
+   public:
+    void Serialize(TEStorageStream*) override { seen = true; }
+    bool seen = false;
+  };
+  explicit PropChunkProbe(int32_t id) : tag(id) {}
+  void SerializeFields(TEStorageStream* stream) override { stream->SerializeEmbedded(&chunk, this, tag); }
+  Seen chunk;
+  int32_t tag;
+};
+
+TEST(SuckableArchive, TheMultimediaAndTheBufferKeepTags150To152) {
+  TSuckablePropOR written;
+  const std::vector<uint8_t> bytes = testsupport::WriteArchive(written);
+  for (int32_t tag : {150, 151, 152}) {
+    PropChunkProbe probe(tag);
+    ASSERT_TRUE(testsupport::ReadArchive(probe, bytes));
+    EXPECT_TRUE(probe.chunk.seen) << tag;
+  }
+}
+
 TEST_F(SuckWorld, AnInteractionPropWithMembersUpdatesEveryTick) {
   TERef resourceRef;
   resourceRef.Adopt(new TInteractionPropOR);

@@ -8,8 +8,11 @@
 #include "game/Objects/Objects.h"
 #include "game/Objects/Props/Trees.h"
 #include "game/Objects/tests/ObjectWorldFixture.h"
+#include "kz/World/KZScene.h"
 #include "kz/World/KZWorld.h"
+#include "render/Scene/RECamera.h"
 #include "render/Models/REModelResource.h"
+#include "testsupport/ArchiveIO.h"
 #include "testsupport/MakeObject.h"
 
 namespace {
@@ -90,6 +93,15 @@ TEST(TreeLods, SettersClampTheRangeAndTheDistances) {
   EXPECT_EQ(tree.GetLodModel(2), tree.lodModels[0]);
 }
 
+TEST(TreeArchive, EachFadeDistanceComesBack) {
+  TTreeOR written, read;
+  written.fadeDistances[0] = 30.0f;
+  written.fadeDistances[1] = 60.0f;
+  written.fadeDistances[2] = 120.0f;
+  ASSERT_TRUE(testsupport::ReadArchive(read, testsupport::WriteArchive(written)));
+  for (int32_t i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(read.fadeDistances[i], written.fadeDistances[i]) << i;
+}
+
 class TreeWorld : public objecttest::ObjectWorldFixture {
  protected:
   void SetUp() override {
@@ -132,6 +144,23 @@ TEST_F(TreeWorld, PlacementTurnsTheTreeAndTiltsItOnlyUpToTheMaximum) {
       EXPECT_GE(upY, std::cos(tilt) - 1e-4f);
     }
   }
+}
+
+TEST_F(TreeWorld, ABurntTreeDrawsItsBurntModelNotItsLevels) {
+  TERef burnt = testsupport::Make<TREModelResource>(), sceneRef;
+  sceneRef.Adopt(new TKZScene);
+  auto* scene = sceneRef.As<TKZScene>();
+  scene->camera.Adopt(new TRECamera);
+  tree->transformMesh = 1;
+  tree->burntModel = burnt.As<TREModelResource>();
+  TTreeOI image;
+  image.resource = tree;
+  image.inScene = scene;
+  image.burnState = TFlammableObjectE::kBurnt;
+  image.Render(nullptr);
+  EXPECT_EQ(image.lastDrawn, burnt.Get()) << "drawn as a burnt flammable object";
+  image.inScene = nullptr;
+  tree->burntModel = nullptr;
 }
 
 }  // namespace
