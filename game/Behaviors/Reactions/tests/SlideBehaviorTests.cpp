@@ -67,6 +67,7 @@ class SlideRun : public BehaviorWorldFixture {
     owner.As<TKZLocalEntity>()->manager = nullptr;
     SetDirectActionMaker(kForcedSlideAE, nullptr);
     SetDirectActionMaker(kDirectableSlideAE, nullptr);
+    startertest::RecordingAction::FillAnswer() = 0;
     BehaviorWorldFixture::TearDown();
     kind.ReleaseLinks();
   }

@@ -121,6 +121,12 @@ TEST_F(SmartAvoid, ClusteringRadiusZeroOrBelowTheMinimumDisables) {
   own.clusteringSearchRadius = 5.0f;
   own.SetMinSearchRadius(0.0f);
   EXPECT_TRUE(Avoid()->FindClusterSpot());
+  // Radius 0 disables even a spot right where the runner stands.
+  Avoid()->Stop();
+  runner->timedList.clear();
+  Member(30, 30);
+  own.clusteringSearchRadius = 0.0f;
+  EXPECT_FALSE(Avoid()->FindClusterSpot());
 }
 
 TEST_F(SmartAvoid, AvoidTypeDecidesWhoIsAThreat) {
@@ -218,6 +224,8 @@ TEST(SmartAvoidResource, EditorClamps) {
       {"Avoid Distance (>= 0.0) (m)", -1.0f, 0.0f, &TSmartAvoidBR::avoidDistance},
       {"Max. Move Duration (>= 0.0) (s)", -0.5f, 0.0f, &TSmartAvoidBR::maxMoveDuration},
       {"Group Clustering Spacing Radius (>= 0.0) (m)", 0.75f, 0.75f, &TSmartAvoidBR::clusteringSpacingRadius},
+      {"Group Clustering Search Radius (0.0 = disabled) (> 0.0) (m)", -2.0f, 0.0f,
+       &TSmartAvoidBR::clusteringSearchRadius},
       {"Turn Speed Multiplier (> 0.0)", 0.0f, 0.001f, &TSmartAvoidBR::turnSpeedMultiplier},
       {"Turn Speed Multiplier (> 0.0)", 2.0f, 2.0f, &TSmartAvoidBR::turnSpeedMultiplier},
       {"Min. Search Radius (>= 0.0f) (m)", -3.0f, 0.0f, &TSmartAvoidBR::minSearchRadius},
