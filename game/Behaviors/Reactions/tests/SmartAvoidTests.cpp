@@ -163,6 +163,21 @@ TEST_F(SmartAvoid, APerceivedHostileCountsForTheCachedCheck) {
   EXPECT_TRUE(Avoid()->CanStart());
 }
 
+TEST_F(SmartAvoid, AnOwnSearchSpotAwayFromTheHostileIsWalkedTo) {
+  Enemy* enemy = PlaceKind<Enemy>(&kind, 34, 30);
+  runner->hostility = 2;
+  runner->interactionManager.partners.push_back({TERef(enemy), 0});
+  own.avoidType = 0;
+  own.clusteringSearchRadius = 0.0f;
+  runner->GetMovementController();
+  ASSERT_EQ(Avoid()->Start(runner), 0);
+  EXPECT_EQ(Avoid()->avoidState, TSmartAvoidB::kMoving) << "its own spot found";
+  EXPECT_EQ(Avoid()->failed, 0);
+  const auto* spot = runner->safePosInfo.As<TCSmartAvoidSafePosInfo>();
+  ASSERT_NE(spot, nullptr);
+  EXPECT_EQ(spot->valid, 1) << "published as the runner's own search";
+}
+
 TEST_F(SmartAvoid, NoSpotEndsAsFailed) {
   own.avoidType = 2;  // finds nothing by itself
   own.clusteringSearchRadius = 0.0f;
