@@ -16,6 +16,7 @@
 #include "game/Settings/System/ResourceManager.h"
 #include "game/Settings/System/ResourcePacks.h"
 #include "kz/Entity/KZEOctree.h"
+#include "kz/Network/KZNetworkThread.h"
 #include "kz/World/KZAnnouncement.h"
 #include "kz/World/KZWorld.h"
 #include "render/Geometry/REGeometry.h"
@@ -304,14 +305,16 @@ int32_t TCInteractionManager::BuildVolume() {
   volume.cosHalfAngle = std::cos(half);
   volume.sinHalfAngle = std::sin(half);
 
-  // Always the full eye: the cheap one applies while no player sees the
-  // character, and what the players see follows the view frustums the
-  // stations send at their own frame pace, so perception (and what the
-  // character spots, and when) would follow it too, even on one station.
+  // Every station perceives alike in a network game: the cheap eye point
+  // depends on what this station's players see, so it is kept for single
+  // station games.
+  const int32_t kind =
+      perception.cheapPerception.UsesCheapMode(owner->visibilityState, IsNetworkGame())
+          ? TCPerceptionR::kEyeCheap
+          : TCPerceptionR::kEyeFull;
   TEVector3 eye;
   TEVector3 direction;
-  if (perception.GetEyeAndLookDirection(TCPerceptionR::kEyeFull, &owner->mixer, scale, &eye, &direction) < 0)
-    return -1;
+  if (perception.GetEyeAndLookDirection(kind, &owner->mixer, scale, &eye, &direction) < 0) return -1;
   const TEVector3 ahead = {eye.x + direction.x, eye.y + direction.y, eye.z + direction.z};
   TEVector3 worldAhead;
   TransformPoint(world, eye, &volume.eyePoint);

@@ -298,27 +298,6 @@ TEST_F(InteractionManagerTest, TheViewConeWidensByTheAngleASphereSubtends) {
   EXPECT_GT(widened, 0) << "some are seen only through the widening";
 }
 
-// What the station's players see never moves the eye: an unseen character
-// with a cheap eye of its own still looks from its full eye.
-TEST_F(InteractionManagerTest, TheEyeIsTheSameWhetherOrNotAPlayerSeesTheCharacter) {
-  TCCheapPerceptionInfoR& cheap = kind.perception.cheapPerception;
-  cheap.activationRule = 1;
-  cheap.lookDirectionMode = 0;
-  cheap.manualEyePoint = {0.0f, 3.0f, 0.0f};
-  cheap.manualLookDirection = {1.0f, 0.0f, 0.0f};
-  TCInteractionManager& manager = owner->interactionManager;
-  owner->visibilityState = 1;
-  ASSERT_EQ(manager.BuildVolume(), 0);
-  const TEVector3 seenEye = manager.volume.eyePoint, seenLook = manager.volume.lookDirection;
-  for (const int32_t state : {2, 0}) {
-    owner->visibilityState = state;
-    ASSERT_EQ(manager.BuildVolume(), 0);
-    EXPECT_EQ(manager.volume.eyePoint.y, seenEye.y) << state;
-    EXPECT_EQ(manager.volume.lookDirection.x, seenLook.x) << state;
-    EXPECT_EQ(manager.volume.lookDirection.z, seenLook.z) << state;
-  }
-}
-
 TEST_F(InteractionManagerTest, ReducedOmniscientSphereForMarkedMinions) {
   kind.perception.fieldOfView = 0.0f;
   kind.perception.omniscientRadius = 2.0f;
