@@ -30,7 +30,20 @@ constexpr float kSubdueStoneRadius = 1.0f;
 constexpr float kSubdueStoneDamage = 150.0f;  // above the default 100 "SubduePoints"
 constexpr int32_t kSubduedClass = 0x46414a;
 constexpr int32_t kEnemySpottedClass = 0x46bc51;
-constexpr int32_t kReactionCharacterCount = kTimidCount + 2;
+// A villager on the edge of the plateau east of the formation's field (24 m
+// above the plain): the sample timer's second tick pushes it off the ledge
+// toward the captive ("MakeCharacterPlummetTowards", 6 m/s out and 3 m/s
+// up, clearing the slope); it falls, lands on the plain south-west of the
+// plateau and stands up.
+constexpr int32_t kFallerId = 5906;
+constexpr const char* kFallerAlias = "FALLER";
+constexpr const char* kCaptiveAlias = "CAPTIVE";
+constexpr float kFallerPosition[2] = {66.75f, 90.0f};
+// Landing from the plateau is faster than the default 20 m/s survives.
+constexpr float kFallerSurvivableSpeed = 30.0f;
+constexpr int32_t kFallClass = 0x46405c;
+constexpr int32_t kDefaultClass = 0x464038;  // standing
+constexpr int32_t kReactionCharacterCount = kTimidCount + 3;
 
 constexpr float kTimidPositions[kTimidCount][2] = {{22.0f, 56.0f}, {23.0f, 57.5f}};
 constexpr float kProwlerPosition[2] = {24.0f, 54.0f};

@@ -4,9 +4,12 @@
 #include <string>
 
 #include "game/Actions/Postures/PostureActions.h"
+#include "game/Actions/Movement/SlideActions.h"
 #include "game/Actions/Postures/SubduedActions.h"
+#include "game/Actions/Postures/ThrowActions.h"
 #include "game/Behaviors/Core/DefaultBehavior.h"
 #include "game/Behaviors/Reactions/EnemySpottedBehavior.h"
+#include "game/Behaviors/Reactions/SlideBehavior.h"
 #include "game/Behaviors/Reactions/SubduedBehavior.h"
 #include "game/Components/DamageDealers.h"
 #include "game/Objects/CustomObject.h"
@@ -34,6 +37,9 @@ constexpr int32_t kSubduedBehaviorId = 3;
 constexpr int32_t kEnemySpottedBehaviorId = 4;
 constexpr int32_t kSubduedActionId = 5;
 constexpr int32_t kStandUpActionId = 6;
+constexpr int32_t kSlideBehaviorId = 7;
+constexpr int32_t kPlummetActionId = 8;
+constexpr int32_t kSlideActionId = 9;
 
 int Fail(const std::string& message) { return SampleKindsFail("reactions", message); }
 
@@ -148,7 +154,40 @@ TERef NewKind(const char* name, bool timid) {
   return held;
 }
 
-int WritePack(int32_t* timidKind, int32_t* prowlerKind, int32_t* captiveKind, int32_t* stoneKind) {
+// The faller: it stands until pushed; its plummet survives the plateau's
+// height, and it slides down a forced slide it lands on.
+TERef NewFaller() {
+  TERef held = NewSampleKind("FALLER", TCharacterR::kClassId, 1.0f, {});
+  auto* kind = held.As<TCharacterR>();
+  if (!kind || !AddWalk(kind)) return TERef();
+  TERef plummetHeld, slideHeld;
+  plummetHeld.Adopt(new TCPlummetAR);
+  auto* plummet = plummetHeld.As<TCPlummetAR>();
+  plummet->actionId = kPlummetActionId;
+  plummet->name = "Plummet";
+  plummet->maxSurvivableSpeed = kFallerSurvivableSpeed;
+  plummet->animation.GetAnimationResourceLink()->SetTargetByName(CharacterReference("GESTURE").c_str());
+  kind->actionList.Add(plummet);
+  slideHeld.Adopt(new TCSlideAR);
+  auto* slideAction = slideHeld.As<TCSlideAR>();
+  slideAction->actionId = kSlideActionId;
+  slideAction->name = "Slide";
+  slideAction->animation.GetAnimationResourceLink()->SetTargetByName(CharacterReference("IDLE").c_str());
+  kind->actionList.Add(slideAction);
+  TERef standHeld, slideBehaviorHeld;
+  standHeld.Adopt(new TDefaultBehaviorR);
+  standHeld.As<TDefaultBehaviorR>()->id = kStandBehaviorId;
+  standHeld.As<TDefaultBehaviorR>()->name = "Default";
+  slideBehaviorHeld.Adopt(new TSlideBR);
+  slideBehaviorHeld.As<TSlideBR>()->id = kSlideBehaviorId;
+  slideBehaviorHeld.As<TSlideBR>()->name = "Slide";
+  if (!SetBehaviors(kind, {slideBehaviorHeld.As<TSlideBR>(), standHeld.As<TDefaultBehaviorR>()})) return TERef();
+  if (!AddDefaultSet(kind, {kWalkActionId, kPlummetActionId, kSlideActionId})) return TERef();
+  return held;
+}
+
+int WritePack(int32_t* timidKind, int32_t* prowlerKind, int32_t* captiveKind, int32_t* stoneKind,
+              int32_t* fallerKind) {
   TKZResourcePack pack;
   pack.AssignPackNumber(kReactionPackNumber);
   pack.SetPackName("SampleReactions");
@@ -164,11 +203,16 @@ int WritePack(int32_t* timidKind, int32_t* prowlerKind, int32_t* captiveKind, in
   *captiveKind = AddToPackLibrary(pack, captive, "CAPTIVE");
   *stoneKind = AddToPackLibrary(pack, stone, "SUBDUE_STONE");
   if (*captiveKind < 0 || *stoneKind < 0) return Fail("cannot add the captive and its stone");
+  TERef faller = NewFaller();
+  if (!faller) return Fail("cannot make the faller");
+  *fallerKind = AddToPackLibrary(pack, faller, "FALLER");
+  if (*fallerKind < 0) return Fail("cannot add the faller");
   if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kReactionPackPath);
   return 0;
 }
 
-int Place(const char* mapPath, int32_t timidKind, int32_t prowlerKind, int32_t captiveKind, int32_t stoneKind) {
+int Place(const char* mapPath, int32_t timidKind, int32_t prowlerKind, int32_t captiveKind, int32_t stoneKind,
+          int32_t fallerKind) {
   TERef held;
   TKZLayer* base = ReadMapWithBase(mapPath, held);
   if (!base) return Fail(std::string("cannot read the map and its base layer ") + mapPath);
@@ -203,6 +247,7 @@ int Place(const char* mapPath, int32_t timidKind, int32_t prowlerKind, int32_t c
   auto* captive = captiveHeld.As<TCharacterE>();
   captive->id = kCaptiveId;
   captive->resourceId = captiveKind;
+  captive->SetAlias(kCaptiveAlias);
   StandOnGround(*map, captive, kCaptivePosition[0], kCaptivePosition[1], 0.0f);
   base->entities.Add(captive);
   TERef stoneHeld;
@@ -213,6 +258,15 @@ int Place(const char* mapPath, int32_t timidKind, int32_t prowlerKind, int32_t c
   StandOnGround(*map, stone, kCaptivePosition[0], kCaptivePosition[1], 0.0f);
   stone->enabled = 1;
   base->entities.Add(stone);
+  TERef fallerHeld;
+  fallerHeld.Adopt(new TCharacterE);
+  auto* faller = fallerHeld.As<TCharacterE>();
+  faller->id = kFallerId;
+  faller->resourceId = fallerKind;
+  faller->SetAlias(kFallerAlias);
+  // Facing west, over the edge.
+  StandOnGround(*map, faller, kFallerPosition[0], kFallerPosition[1], -1.5707964f);
+  base->entities.Add(faller);
   if (!SaveMapWithPack(map, mapPath, kReactionPackNumber, "SampleReactions", kReactionPackFile))
     return Fail(std::string("cannot write the map ") + mapPath);
   return 0;
@@ -224,9 +278,9 @@ int WriteSampleReactions(const char* mapPath) {
   uint32_t base = 0;
   if (Failed(GetBaseClassId(TGroupE::kClassId, &base))) RegisterObjectClass<TGroupE>();
   if (Failed(GetBaseClassId(TDamageDealerCR::kClassId, &base))) RegisterDamageDealerClasses();
-  int32_t timidKind = -1, prowlerKind = -1, captiveKind = -1, stoneKind = -1;
-  if (int result = WritePack(&timidKind, &prowlerKind, &captiveKind, &stoneKind)) return result;
-  return Place(mapPath, timidKind, prowlerKind, captiveKind, stoneKind);
+  int32_t timidKind = -1, prowlerKind = -1, captiveKind = -1, stoneKind = -1, fallerKind = -1;
+  if (int result = WritePack(&timidKind, &prowlerKind, &captiveKind, &stoneKind, &fallerKind)) return result;
+  return Place(mapPath, timidKind, prowlerKind, captiveKind, stoneKind, fallerKind);
 }
 
 }  // namespace sample

@@ -9,6 +9,7 @@
 #include "base/Storage/EObjectCopy.h"
 #include "base/System/EHooks.h"
 #include "base/System/EDebug.h"
+#include "game/Behaviors/Reactions/SlideBehavior.h"
 #include "game/Behaviors/Tasks/SteerShipBehavior.h"
 #include "game/Characters/Core/CharacterCombat.h"
 #include "game/Characters/Movement/CharacterStarters.h"
@@ -36,6 +37,17 @@ std::atomic<bool> g_consoleScriptsAllowed{false};
 bool IsFinite(const TEVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 bool IsMinionKind(int32_t kind) { return kind == 1 || kind == 2 || kind == 4 || kind == 8 || kind == 0xFFFF; }
+
+// The slide the character runs (or is held by); a move steers it instead of
+// moving the character, which would end the slide.
+TSlideB* PlayerControlSlideOf(TCharacterE* character) {
+  if (!character) return nullptr;
+  TCBehaviorManager& manager = character->behaviorManager;
+  TEObject* held = manager.forced.GetCount() > 0 ? manager.forced.GetItem(0) : manager.GetRunning();
+  return held && held->IsKindOf(TSlideB::kClassId) ? static_cast<TSlideB*>(held) : nullptr;
+}
+
+float PlayerControlFinite(float value) { return std::isfinite(value) ? value : 0.0f; }
 
 }  // namespace
 
@@ -203,7 +215,11 @@ bool TPlayerControl::ExecuteCommand(TKZClientCommand* command) {
         case 1:
           if (command->IsKindOf(TMoveCommand::kClassId)) {
             const auto* move = static_cast<TMoveCommand*>(command);
-            if (MoveDrivesActingCharacter()) ExecuteMove(move->direction.x, move->direction.y, move->strength);
+            if (TSlideB* slide = PlayerControlSlideOf(GetActingCharacter()))
+              slide->Steer(PlayerControlFinite(move->direction.x), PlayerControlFinite(move->direction.y),
+                           PlayerControlFinite(move->strength));
+            else if (MoveDrivesActingCharacter())
+              ExecuteMove(move->direction.x, move->direction.y, move->strength);
           }
           Record(command);
           return true;

@@ -215,10 +215,10 @@ int MakeCharacterPlummetTowards(lua_State* state) {
   auto* target = static_cast<TKZLocalEntity*>(ScriptFindEntityOfClass(
       ScriptArgText(state, 2), MoveCmdManager(state), TLocalEntity::kClassId, kMoveLookupPlain));
   if (!target) return 0;
-  TCFallRequest request;
-  request.push = PlummetVelocity(character->worldTransform.position, target->worldTransform.position,
-                                 MoveCmdFloat(state, 3), MoveCmdFloat(state, 4));
-  character->StartFall(request);
+  // The character's fall behaviour with the launch velocity (it plummets),
+  // not the posture fall a push plays.
+  character->BeginFalling(PlummetVelocity(character->worldTransform.position, target->worldTransform.position,
+                                          MoveCmdFloat(state, 3), MoveCmdFloat(state, 4)));
   return 0;
 }
 

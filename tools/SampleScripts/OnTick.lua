@@ -28,6 +28,11 @@ end
 if ticks == 2 then
   SetGlobalBool("SampleTroopHighMorale", FormationHasHighMorale("#1069") and GetFormationBreakFraction("#1069") == 0)
 end
+-- The second tick pushes the plateau's faller off the ledge toward the
+-- captive (6 m/s out and 3 m/s up: it clears the slope below the edge).
+if ticks == 2 then
+  MakeCharacterPlummetTowards("FALLER", "CAPTIVE", 6.708, 0.4636)
+end
 -- The fourth tick moves the scripted walkers: the patrol walks the path
 -- loop from its nearest waypoint (the first marker, #1195), each rally
 -- mover walks to the nearest rally point of the path pack's kind (named as

@@ -5,7 +5,9 @@
 #include "base/System/EDebug.h"
 #include "game/Actions/Core/ActionRegistry.h"
 #include "game/Actions/Creatures/AttackMoveHooks.h"
+#include "game/Actions/Movement/SlideActions.h"
 #include "game/Actions/Strikes/StrikeActions.h"
+#include "game/Behaviors/Reactions/SlideBehavior.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 
@@ -256,6 +258,16 @@ const std::pair<uint32_t, TECreatorFn> kDirectMakers[] = {
     {TCSpecialTurnAE::kClassId, &ActionClassesMakeAction<TCSpecialTurnAE>},
 };
 
+// The slide behaviour's view of the slide actions.
+void ActionClassesSteerSlide(TEObject* action, float x, float z, float strength) {
+  if (action && action->IsKindOf(TCSlideDirectableAE::kClassId))
+    static_cast<TCSlideDirectableAE*>(action)->SetSteerInput(x, z, strength);
+}
+TEVector3 ActionClassesSlideVelocity(TEObject* action) {
+  if (!action || !action->IsKindOf(TCSlideAE::kClassId)) return {0.0f, 0.0f, 0.0f};
+  return static_cast<TCSlideAE*>(action)->GetSlideVelocity();
+}
+
 }  // namespace
 
 int32_t ActionClassCount() { return static_cast<int32_t>(sizeof kActionClasses / sizeof kActionClasses[0]); }
@@ -273,6 +285,10 @@ void RegisterActionClasses() {
   InstallShipCrewStrike();
   InstallAttackMoveHooks();
   SetSkillActionFactory(&MakeAndQueueSkillAction);
+  TSlideActionCalls slides;
+  slides.steer = &ActionClassesSteerSlide;
+  slides.velocity = &ActionClassesSlideVelocity;
+  SetSlideActionCalls(slides);
 }
 
 void InstallActionClasses() { SetActionClassRegistrar(&RegisterActionClasses); }

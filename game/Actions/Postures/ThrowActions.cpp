@@ -12,12 +12,15 @@
 #include "game/Actions/Core/ActionHelpers.h"
 #include "game/Characters/Behaviors/BehaviorServices.h"
 #include "game/Characters/Core/Character.h"
+#include "game/Components/ForcedSlide.h"
 #include "game/Entity/Core/AttachTracker.h"
 #include "game/Entity/Core/LocalEntity.h"
 #include "game/Grid/WalkPlaneFilters.h"
 #include "kz/Entity/KZEOctree.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Grid/KZMoveSystem.h"
+#include "kz/Grid/KZNodeManager.h"
+#include "kz/Grid/KZWalkPlaneManager.h"
 #include "kz/World/KZWorld.h"
 #include "render/Models/REAnimation.h"
 #include "render/Models/REMixer.h"
@@ -344,13 +347,27 @@ void TCPlummetAE::FallStep(int64_t elapsed) {
 void TCPlummetAE::Land(const TKZNode* node, const TEVector3& position) {
   TCPlummetAR* plummet = Plummet();
   if (node) OccupyNode(false, node);
-  character->SetLayerPosition(position);
+  // The position is the world's; on a walk plane the layer position is in
+  // the plane's frame.
+  TEVector3 placed = position;
+  if (node && node->layer >= TKZNodeManager::kFirstWalkPlaneLayer)
+    GetWorld()->GetNodeManagerObject().PlaneWorldToLocal(node->layer, &placed, position);
+  character->SetLayerPosition(placed);
   if (node && plummet && velocity.y >= -plummet->maxSurvivableSpeed) {
     runningFlags |= kActionSucceeded;
     const TKZMoveSystem* cells = GetWorld()->GetNodeManagerObject().GetMoveSystem();
     if (cells && (cells->GetCellBits(*node) & 0x800080u)) {
       phase = kDone;
       return;
+    }
+    // Landed on an active forced slide when asked to: no stun, the slide
+    // takes over.
+    if (failOnForcedSlide && node->layer >= TKZNodeManager::kFirstWalkPlaneLayer) {
+      const TForcedSlideDWPCE* slide = FindForcedSlide(GetWorld()->GetDynamicWalkPlanes().FindPlane(node->layer));
+      if (slide && slide->IsActive()) {
+        phase = kDone;
+        return;
+      }
     }
     phase = kStunned;
     phaseTimer = SpanMicroseconds(plummet->stunTime);

@@ -50,6 +50,7 @@
 #include "game/Behaviors/Reactions/SubduedBehavior.h"
 #include "game/Behaviors/Reactions/EnemySpottedBehavior.h"
 #include "game/Behaviors/Reactions/FallBehaviors.h"
+#include "game/Behaviors/Reactions/SlideBehavior.h"
 #include "game/Behaviors/Creatures/HideInGnomeHoleBehavior.h"
 #include "game/Behaviors/Creatures/MouseTrapSlaveBehavior.h"
 #include "game/Behaviors/Creatures/PeeOnTargetBehaviors.h"
@@ -101,8 +102,6 @@ VT_SHELL(TGreenMinionCritterChaseB, TChaseB, 0x4640fc)
 VT_SHELL_RESOURCE(TGreenMinionCritterChaseBR, TChaseBR, 0x4640fd, "Green Minion Critter Chase")
 VT_SHELL(TGreenMinionCritterAttackB, TAttackB, 0x4640fa)
 VT_SHELL_RESOURCE(TGreenMinionCritterAttackBR, TAttackBR, 0x4640fb, "Green Minion Critter Attack")
-VT_SHELL(TSlideB, TCBehavior, 0x464330)
-VT_SHELL_RESOURCE(TSlideBR, TCBehaviorResource, 0x46432f, "Slide")
 VT_SHELL(TRetrievePB, TPlayerTaskB, 0x469007)
 VT_SHELL_RESOURCE(TRetrievePBR, TCBehaviorResource, 0x46bc9e, "Retrieve")
 VT_SHELL_RESOURCE(TGreenNonCharAttachBR, TAttachBR, 0x464149, "Green Attach (Non-Char)")

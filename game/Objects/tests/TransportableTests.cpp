@@ -8,6 +8,28 @@
 
 namespace {
 
+// Every receiver is told once, in registration order; registering one again
+// changes nothing.
+TEST(Transportable, ReceiversAreRegisteredOnceEachAndAllTold) {
+  struct Counting : TTransportableOEEventReceiver {
+    void OnDelivered() override { ++told; }
+    int32_t told = 0;
+  };
+  TTransportableOE object;
+  TERef first, second;
+  first.Adopt(new Counting);
+  second.Adopt(new Counting);
+  object.RegisterEventReceiver(first.As<Counting>());
+  object.RegisterEventReceiver(second.As<Counting>());
+  object.RegisterEventReceiver(first.As<Counting>());
+  EXPECT_EQ(object.GetEventReceiverCount(), 2);
+  object.Deliver();
+  EXPECT_EQ(first.As<Counting>()->told, 1);
+  EXPECT_EQ(second.As<Counting>()->told, 1);
+  object.UnregisterEventReceiver(first.As<Counting>());
+  object.UnregisterEventReceiver(second.As<Counting>());
+}
+
 TEST(Transportable, CarriedStagesAndGripPoint) {
   TTransportableOE object;
   const bool notCarried[] = {true, true, false, false, false, true, true, true};

@@ -35,7 +35,7 @@ std::map<int32_t, std::vector<Step>> Parse(const std::string& trace) {
     long x = 0, z = 0;
     std::string mode;
     if (!(fields >> tick >> id >> resources >> behaviors >> mode >> running >> sync >> x >> z >> action)) continue;
-    if (id >= sample::kFirstTimidId && id <= sample::kCaptiveId)
+    if (id >= sample::kFirstTimidId && id <= sample::kFallerId)
       traced[id].push_back({tick, running, static_cast<float>(x) * 0.01f, static_cast<float>(z) * 0.01f});
   }
   return traced;
@@ -84,6 +84,30 @@ TEST_F(ThreadedSampleReactionTest, TheCaptiveIsSubduedOnItsStoneAndSeesTheProwle
     EXPECT_GT(recovered, subdued + 6000 / 33) << "subdued through the spell and the window";
   }
   EXPECT_GE(spotted, 0) << "the prowler was spotted";
+  ExpectEveryModuleDown();
+}
+
+// Pushed off the plateau's ledge by the sample timer, the faller runs its
+// fall and lands on the plain south-west of the plateau, alive.
+TEST_F(ThreadedSampleReactionTest, TheFallerIsPushedOffTheLedgeAndLandsOnThePlain) {
+  const auto traced = Parse(RunTraced(600));
+  ASSERT_FALSE(HasFailure());
+  ASSERT_EQ(traced.count(sample::kFallerId), 1u);
+  const std::vector<Step>& steps = traced.at(sample::kFallerId);
+  int32_t fell = -1, landed = -1;
+  for (const Step& s : steps) {
+    if (s.running == sample::kFallClass && fell < 0) fell = s.tick;
+    if (fell >= 0 && landed < 0 && s.running != sample::kFallClass) landed = s.tick;
+  }
+  ASSERT_GE(fell, 0) << "pushed off the ledge, it fell";
+  EXPECT_GT(fell, 1000 / 33) << "not before the timer's second tick";
+  ASSERT_GT(landed, fell) << "the fall ended";
+  // Some 2.7 s in the air from 24 m up.
+  EXPECT_GT(landed - fell, 2000 / 33);
+  const Step& end = steps.back();
+  EXPECT_LT(end.x, 60.5f) << "off the plateau (its slope begins at x 60)";
+  EXPECT_LT(end.z, sample::kFallerPosition[1]) << "toward the captive";
+  EXPECT_EQ(end.running, sample::kDefaultClass) << "alive, standing";
   ExpectEveryModuleDown();
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/System/EBaseLibrary.h"
+#include "game/Behaviors/Reactions/SlideBehavior.h"
 #include "game/Behaviors/Tasks/SteerShipBehavior.h"
 #include "game/Characters/Movement/tests/StarterFakes.h"
 #include "game/Characters/Core/Character.h"
@@ -126,6 +127,54 @@ TEST_F(PlayerControlTest, AHeldMoveLetsTheMoveItStartedRun) {
   Tick();
   EXPECT_EQ(control().lastActionId, second) << "held by a forced behaviour";
   avatar->behaviorManager.forced.SetCount(0);
+}
+
+// A sliding avatar is steered by the move, not moved (a move would end the
+// slide); once the slide is over the move drives it again.
+struct SlideSteerRecord {
+  static inline TEObject* action = nullptr;
+  static inline float x = 0.0f, z = 0.0f, strength = 0.0f;
+  static void Steer(TEObject* steered, float sx, float sz, float s) {
+    action = steered;
+    x = sx;
+    z = sz;
+    strength = s;
+  }
+};
+
+TEST_F(PlayerControlTest, AMoveSteersASlidingAvatarInsteadOfMovingIt) {
+  constexpr uint32_t kDirectionMove = 0x46440c;
+  SetDirectActionMaker(kDirectionMove, &TECreateObject<startertest::FakeAction<kDirectionMove>>);
+  const TSlideActionCalls saved = GetSlideActionCalls();
+  TSlideActionCalls calls;
+  calls.steer = &SlideSteerRecord::Steer;
+  SetSlideActionCalls(calls);
+  TECreateObject<TCharacterE>(avatarHeld);
+  auto* avatar = avatarHeld.As<TCharacterE>();
+  avatar->lifeTracker.life = 10.0f;
+  control().SetAvatar(avatar);
+  TERef sliding, slideAction;
+  TECreateObject<TSlideB>(sliding);
+  sliding.As<TSlideB>()->character = avatar;
+  sliding.As<TSlideB>()->slideState = TSlideB::kSliding;
+  avatar->behaviorManager.running = sliding.Get();
+  TECreateObject<startertest::RecordingAction>(slideAction);
+  avatar->actionControl.current = slideAction.Get();
+  TERef move;
+  auto* command = NewClientCommand<TMoveCommand>(move);
+  command->direction = {1.0f, 0.0f};
+  command->strength = 0.5f;
+  Tick(move.Get());
+  EXPECT_EQ(SlideSteerRecord::action, slideAction.Get());
+  EXPECT_EQ(SlideSteerRecord::x, 1.0f);
+  EXPECT_EQ(SlideSteerRecord::strength, 0.5f);
+  EXPECT_EQ(control().lastActionId, -1) << "no move started";
+  avatar->actionControl.current = nullptr;
+  avatar->behaviorManager.running = nullptr;
+  Tick(move.Get());
+  EXPECT_GE(control().lastActionId, 0) << "the slide over, the move drives it";
+  avatar->actionControl.Reset();
+  SetSlideActionCalls(saved);
 }
 
 TEST_F(PlayerControlTest, WhileTheAvatarIsDeadOnlyCommandsThatRunWhileDeadAreExecuted) {

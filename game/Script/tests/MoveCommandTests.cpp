@@ -11,6 +11,7 @@
 #include "game/Behaviors/Creatures/StaggerAndTeleportBehaviors.h"
 #include "game/Blocks/Blocks.h"
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Core/CharacterBehaviorControl.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Entity/Core/Perception.h"
 #include "game/Objects/Markers/WaypointMarkers.h"
@@ -116,6 +117,19 @@ TEST_F(MoveCommandTest, EitherNameMovesACharacterOrEveryMember) {
   b->FreeScriptedMove();
   Run("MoveCharacterToTarget('FLAG', 'FLAG') MoveCharacterToTarget('A', 'NOWHERE')");
   EXPECT_EQ(nullptr, TargetOf(a));
+}
+
+TEST_F(MoveCommandTest, PlummetTowardsMakesTheCharacterFallWithTheLaunchVelocity) {
+  Run("MakeCharacterPlummetTowards('A', 'FLAG', 4, 0)");
+  EXPECT_TRUE(a->stateFlags & TCharacterE::kStateFalling);
+  auto* fall = static_cast<TFallB*>(a->behaviorManager.FindLastBehavior(TFallB::kClassId));
+  ASSERT_NE(fall, nullptr) << "the fall behaviour, not a posture action";
+  EXPECT_FLOAT_EQ(fall->velocity.x, 4.0f);
+  EXPECT_FLOAT_EQ(fall->velocity.y, 0.0f);
+  Run("MakeCharacterPlummetTowards('B', 'NOWHERE', 4, 0)");
+  EXPECT_FALSE(b->stateFlags & TCharacterE::kStateFalling);
+  a->behaviorManager.Clear();
+  a->behaviorManager.character = a;
 }
 
 TEST_F(MoveCommandTest, RallyPointsByNameWithinTheRadius) {

@@ -10,6 +10,7 @@
 #include "game/Actions/Classes/ActionClasses.h"
 #include "game/Actions/Core/ActionRegistry.h"
 #include "game/Actions/Movement/SlideActions.h"
+#include "game/Behaviors/Reactions/SlideBehavior.h"
 #include "game/Characters/Movement/CharacterStarters.h"
 #include "game/Characters/Movement/tests/LocomotionFixture.h"
 #include "game/Characters/Resources/tests/PropertyHelpers.h"
@@ -166,6 +167,39 @@ TEST_F(Slides, SteeringInputAndScale) {
     EXPECT_NEAR(steered.x, k.sideways / length, 1e-5f) << k.what;
     EXPECT_NEAR(steered.z, 1.0f / length, 1e-5f) << k.what;
   }
+}
+
+// The player's steering reaches the directable slide through the slide
+// behaviour only while it slides, and its end velocity is read for the
+// landing.
+TEST_F(Slides, TheSlideBehaviourSteersOnlyADirectableSlideWhileSliding) {
+  slide->mode = 1;
+  slide->strength = 3.0f;
+  TCharacterE* c = Place(20, 20);
+  auto* action = static_cast<TCSlideDirectableAE*>(Make(c, true));
+  Tick(c);
+  ASSERT_EQ(c->actionControl.GetCurrentAction(), action);
+  TSlideB behavior;
+  behavior.character = c;
+  behavior.slideState = TSlideB::kLeaving;
+  behavior.Steer(1.0f, 0.0f, 0.5f);
+  EXPECT_EQ(action->steerX, 0.0f) << "leaving the slide: no steering";
+  behavior.slideState = TSlideB::kSliding;
+  behavior.Steer(1.0f, 0.0f, 0.5f);
+  EXPECT_EQ(action->steerX, 0.5f);
+  EXPECT_EQ(action->steerZ, 0.0f);
+  const TEVector3 velocity = GetSlideActionCalls().velocity(action);
+  const TEVector3 expected = action->GetSlideVelocity();
+  EXPECT_EQ(velocity.x, expected.x);
+  EXPECT_EQ(velocity.z, expected.z);
+  EXPECT_EQ(GetSlideActionCalls().velocity(nullptr).z, 0.0f);
+  c->actionControl.Reset();
+  TCharacterE* other = Place(24, 20);
+  auto* forced = Make(other, false);
+  Tick(other);
+  ASSERT_EQ(other->actionControl.GetCurrentAction(), forced);
+  behavior.character = other;
+  behavior.Steer(1.0f, 0.0f, 0.5f);  // a forced slide takes no steering
 }
 
 TEST_F(Slides, TheDirectableSteeringTurnsTowardDownhillAtPiPerSecond) {

@@ -12,7 +12,13 @@
 #include "game/Actions/Postures/ThrowActions.h"
 #include "game/Actions/Postures/tests/BodyFixture.h"
 #include "game/Behaviors/Core/ThrownBehavior.h"
+#include "game/Components/ForcedSlide.h"
 #include "game/Entity/Core/AttachTracker.h"
+#include "kz/Entity/KZLocalEntity.h"
+#include "kz/Grid/KZWalkPlane.h"
+#include "kz/Grid/KZWalkPlaneComponent.h"
+#include "kz/Grid/KZWalkPlaneManager.h"
+#include "kz/Grid/KZWalkPlaneResource.h"
 #include "render/Models/REModelResource.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
@@ -272,6 +278,54 @@ TEST_F(Bodies, LandingAtTheSurvivableSpeedStunsThenStandsUp) {
   for (int32_t i = 0; i < 40 && c->actionControl.GetCurrentAction(); ++i) Step();
   EXPECT_EQ(c->actionControl.GetCurrentAction(), nullptr);
   EXPECT_FALSE(c->IsDead());
+}
+
+// A body landing on a node of a walk plane stands where it came down, in the
+// plane's frame; on an active forced slide, when its launch asks, it lies
+// no stun and the slide takes over.
+TEST_F(Bodies, ALandingOnAWalkPlaneKeepsTheWorldPositionAndAForcedSlideSkipsTheStun) {
+  RegisterWalkPlaneComponentClasses();
+  RegisterForcedSlideClasses();
+  TKZDynamicWalkPlaneCR planeResource;
+  auto* field = new TKZDynamicWalkPlaneField;
+  field->column = field->row = 32;
+  for (int32_t cell = 0; cell < 64; ++cell) field->cells[8 * cell + 4] = 0x03;
+  ComputeBoundingSphere(field);
+  planeResource.walkPlane.fields.Add(field);
+  field->Release();
+  planeResource.walkPlane.ComputeResourceSphere();
+  TERef owner;
+  owner.Adopt(new TKZLocalEntity);
+  auto* entity = owner.As<TKZLocalEntity>();
+  entity->manager = &world.GetEntityManager();
+  entity->worldTransform = {{12.0f, 2.0f, 9.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
+  TERef component;
+  component.Adopt(new TForcedSlideDWPCE);
+  auto* slide = component.As<TForcedSlideDWPCE>();
+  slide->BindResource(&planeResource);
+  slide->mode = 1;
+  slide->strength = 3.0f;
+  entity->AddComponent(slide);
+  entity->AddToGrid(&world.GetNodeManagerObject());
+  world.GetDynamicWalkPlanes().ApplyPendingPlacements();
+  const TKZNode onPlane{259, 259, slide->GetPlane().layerId};
+  TEVector3 at;
+  ASSERT_GE(world.GetNodeManagerObject().GetNodePosition(onPlane, &at), 0);
+  thrown->maxSurvivableSpeed = 20.0f;
+  for (const uint8_t failOnSlide : {uint8_t{0}, uint8_t{1}}) {
+    TCThrownAE* body = Launch(5.0f, {0.0f, -1.0f, 0.0f});
+    body->failOnForcedSlide = failOnSlide;
+    body->Land(&onPlane, at);
+    const TEVector3 placed = Character()->GetWorldTransform().position;
+    EXPECT_NEAR(placed.x, at.x, 1e-4f) << int(failOnSlide);
+    EXPECT_NEAR(placed.y, at.y, 1e-4f) << int(failOnSlide);
+    EXPECT_NEAR(placed.z, at.z, 1e-4f) << int(failOnSlide);
+    EXPECT_EQ(body->phase, failOnSlide ? TCPlummetAE::kDone : TCPlummetAE::kStunned) << int(failOnSlide);
+    EXPECT_TRUE(body->runningFlags & kActionSucceeded);
+    Character()->actionControl.Reset();
+  }
+  entity->RemoveFromGrid();
+  entity->manager = nullptr;
 }
 
 // A pack's stun time far too long lies for as long as time lasts; one that

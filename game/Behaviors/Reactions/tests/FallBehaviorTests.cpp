@@ -77,6 +77,18 @@ TEST_F(FallRun, AFallingCharacterPlummetsAndAStopWaitsForTheLanding) {
   EXPECT_FALSE(character->IsDead());
 }
 
+TEST_F(FallRun, AFallDoesNotStartWithoutTheFallingFlag) {
+  Place(true);
+  TERef made;
+  made.Adopt(new TFallB);
+  auto* fall = made.As<TFallB>();
+  fall->Reset(character);
+  EXPECT_FALSE(fall->IsApplicable());
+  EXPECT_EQ(fall->Start(character), -1);
+  EXPECT_EQ(fall->actionId, -1);
+  EXPECT_FALSE(character->IsDead());
+}
+
 TEST_F(FallRun, AFallThatCannotStartOrFailsKillsWithTheFallsDeathKind) {
   Place(false);
   character->BeginFalling({0.0f, -2.0f, 0.0f});

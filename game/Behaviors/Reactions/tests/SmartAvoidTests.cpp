@@ -121,6 +121,12 @@ TEST_F(SmartAvoid, ClusteringRadiusZeroOrBelowTheMinimumDisables) {
   own.clusteringSearchRadius = 5.0f;
   own.SetMinSearchRadius(0.0f);
   EXPECT_TRUE(Avoid()->FindClusterSpot());
+  // Radius 0 disables even a spot right where the runner stands.
+  Avoid()->Stop();
+  runner->timedList.clear();
+  Member(30, 30);
+  own.clusteringSearchRadius = 0.0f;
+  EXPECT_FALSE(Avoid()->FindClusterSpot());
 }
 
 TEST_F(SmartAvoid, AvoidTypeDecidesWhoIsAThreat) {
@@ -155,6 +161,21 @@ TEST_F(SmartAvoid, APerceivedHostileCountsForTheCachedCheck) {
   own.avoidType = 0;
   EXPECT_TRUE(Avoid()->IsApplicable());
   EXPECT_TRUE(Avoid()->CanStart());
+}
+
+TEST_F(SmartAvoid, AnOwnSearchSpotAwayFromTheHostileIsWalkedTo) {
+  Enemy* enemy = PlaceKind<Enemy>(&kind, 34, 30);
+  runner->hostility = 2;
+  runner->interactionManager.partners.push_back({TERef(enemy), 0});
+  own.avoidType = 0;
+  own.clusteringSearchRadius = 0.0f;
+  runner->GetMovementController();
+  ASSERT_EQ(Avoid()->Start(runner), 0);
+  EXPECT_EQ(Avoid()->avoidState, TSmartAvoidB::kMoving) << "its own spot found";
+  EXPECT_EQ(Avoid()->failed, 0);
+  const auto* spot = runner->safePosInfo.As<TCSmartAvoidSafePosInfo>();
+  ASSERT_NE(spot, nullptr);
+  EXPECT_EQ(spot->valid, 1) << "published as the runner's own search";
 }
 
 TEST_F(SmartAvoid, NoSpotEndsAsFailed) {
@@ -218,6 +239,8 @@ TEST(SmartAvoidResource, EditorClamps) {
       {"Avoid Distance (>= 0.0) (m)", -1.0f, 0.0f, &TSmartAvoidBR::avoidDistance},
       {"Max. Move Duration (>= 0.0) (s)", -0.5f, 0.0f, &TSmartAvoidBR::maxMoveDuration},
       {"Group Clustering Spacing Radius (>= 0.0) (m)", 0.75f, 0.75f, &TSmartAvoidBR::clusteringSpacingRadius},
+      {"Group Clustering Search Radius (0.0 = disabled) (> 0.0) (m)", -2.0f, 0.0f,
+       &TSmartAvoidBR::clusteringSearchRadius},
       {"Turn Speed Multiplier (> 0.0)", 0.0f, 0.001f, &TSmartAvoidBR::turnSpeedMultiplier},
       {"Turn Speed Multiplier (> 0.0)", 2.0f, 2.0f, &TSmartAvoidBR::turnSpeedMultiplier},
       {"Min. Search Radius (>= 0.0f) (m)", -3.0f, 0.0f, &TSmartAvoidBR::minSearchRadius},

@@ -157,6 +157,27 @@ TEST_F(Subdued, WithoutGlobalCarryingTheEnslavedScriptRunsAtOnceAndTheVictimStan
   EXPECT_EQ(behavior.subduedState, TSubduedB::kBecomingEnslaved) << "mode 0";
 }
 
+// The window kneels in the subdued action's phase 3; a stop in it stands
+// the victim up at once; a stand-up whose action number is 0 is not
+// started again; without a character nothing starts.
+TEST_F(Subdued, TheWindowKneelsInPhaseThreeAndAStopInItStandsUpAtOnce) {
+  KneelTransportable();
+  const int32_t queued = victim->actionControl.GetQueueCount();
+  ASSERT_GT(queued, 0);
+  auto* kneel = static_cast<startertest::RecordingAction*>(victim->actionControl.GetQueuedAction(queued - 1));
+  EXPECT_EQ(kneel->Last<TCSubduedPhase>().phase, 3);
+  behavior.NoteStopRequest();  // the stop flag as the manager notes it
+  behavior.Update(0, 33333);
+  EXPECT_EQ(behavior.subduedState, TSubduedB::kStandingUpFromKneeling) << "the window does not wait for its end";
+  behavior.actionId = 0;
+  const int32_t before = victim->actionControl.GetQueueCount();
+  behavior.Update(0, 33333);
+  EXPECT_EQ(victim->actionControl.GetQueueCount(), before) << "action 0 is a running stand-up";
+  TSubduedB loose;
+  loose.resource = &own;
+  EXPECT_EQ(loose.Start(nullptr), -1);
+}
+
 TEST_F(Subdued, TheFootprintIsOffExactlyWhileTheTransportableExists) {
   KneelTransportable();
   TERef object = behavior.transportable;
