@@ -20,6 +20,7 @@
 #include "game/Items/Flags.h"
 #include "game/Machines/WorkObjects.h"
 #include "game/Objects/MarkerObjects.h"
+#include "game/Objects/Objects.h"
 #include "game/Minions/MinionBehaviorResources.h"
 #include "game/Minions/MinionBehaviors.h"
 #include "game/Player/AttackTask.h"
@@ -1071,6 +1072,17 @@ TEST_F(PlayerTasks, AnAttackTaskHandsItsTargetToItsMinionsAndKicksIdleOnesWhenAr
   TERef byKind;
   ASSERT_EQ(TPlayerTaskManager::CreateTaskOfKind(4, byKind), 0) << "the attack kind makes the attack task";
   EXPECT_STREQ(byKind->GetClassName(), "TAttackPT");
+  {
+    // A damage object of no resource does not arm the kick.
+    TERef object;
+    object.Adopt(new TDamageOE);
+    TERef other;
+    ASSERT_EQ(CreateObjectByClassId(TAttackPT::kClassId, other), 0);
+    TMoveTarget atObject;
+    atObject.entity = object.Get();
+    other.As<TAttackPT>()->Init(6, atObject);
+    EXPECT_EQ(other.As<TAttackPT>()->kickIdle, 0);
+  }
   ASSERT_EQ(attack->Init(5, At(4.0f, 6.0f)), 0);
   EXPECT_EQ(attack->kickIdle, 0) << "a place kicks no one";
   attack->Attach(&Tasks());
