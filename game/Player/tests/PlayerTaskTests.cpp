@@ -1171,6 +1171,16 @@ TEST_F(SurroundTaking, ABrownAttackHoldsAMeleeSlotAndEndsWithinATickOnceItsVicti
 
   behavior.Update(0, 0);
   EXPECT_FALSE(behavior.flags & TCBehavior::kFlagFinished);
+  behavior.melee.EndAttack();
+  behavior.Update(0, 0);
+  EXPECT_EQ(behavior.attackState, TBrownAttackMB::kEncircling) << "an ended melee goes back to the ring";
+  ASSERT_TRUE(behavior.encircle.engaged);
+  ASSERT_EQ(behavior.encircle.state, TEncircleMBC::kMoving);
+  ASSERT_FALSE(brown->IsMovementIdle()) << "moving to its ring slot";
+  behavior.encircle.Update();
+  EXPECT_TRUE(behavior.encircle.engaged) << "a ring move under way goes on";
+  behavior.Update(0, 0);
+  EXPECT_EQ(behavior.attackState, TBrownAttackMB::kMelee) << "from the ring the melee begins again";
   victim->flags &= ~TKZEntity::kFlagActive;
   behavior.Update(0, 0);
   EXPECT_TRUE(behavior.flags & TCBehavior::kFlagFinished);
