@@ -1438,6 +1438,12 @@ TEST_F(SendRuns, AnIdleRingStaysIdleAndAGreenAttackStopsOnlyWhenAsked) {
   EXPECT_FALSE(green->flags & TCBehavior::kFlagFinished);
   green->HandleEvent(TCBehaviorEvent{TCBehaviorEvent::kStopRequest, -1, nullptr});
   EXPECT_TRUE(green->flags & TCBehavior::kFlagFinished);
+  // A melee part that started no strike takes no action's end for its own
+  // (the character's first action is number 0).
+  green->melee.Reset();
+  green->melee.state = TMeleeMBC::kLeaping;
+  green->melee.OnActionEvent(TCBehaviorEvent{TCBehaviorEvent::kActionSucceeded, 0, nullptr});
+  EXPECT_EQ(green->melee.state, TMeleeMBC::kLeaping);
 }
 
 }  // namespace
