@@ -12,6 +12,7 @@
 
 #include "game/Behaviors/Core/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Core/CharacterBehaviorControl.h"
+#include "game/Characters/Core/MovementController.h"
 #include "game/Characters/Avatar/Avatar.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Commands/ClientCommands.h"
@@ -19,6 +20,7 @@
 #include "game/Items/Flags.h"
 #include "game/Machines/WorkObjects.h"
 #include "game/Objects/MarkerObjects.h"
+#include "game/Objects/Objects.h"
 #include "game/Minions/MinionBehaviorResources.h"
 #include "game/Minions/MinionBehaviors.h"
 #include "game/Player/AttackTask.h"
@@ -1070,6 +1072,17 @@ TEST_F(PlayerTasks, AnAttackTaskHandsItsTargetToItsMinionsAndKicksIdleOnesWhenAr
   TERef byKind;
   ASSERT_EQ(TPlayerTaskManager::CreateTaskOfKind(4, byKind), 0) << "the attack kind makes the attack task";
   EXPECT_STREQ(byKind->GetClassName(), "TAttackPT");
+  {
+    // A damage object of no resource does not arm the kick.
+    TERef object;
+    object.Adopt(new TDamageOE);
+    TERef other;
+    ASSERT_EQ(CreateObjectByClassId(TAttackPT::kClassId, other), 0);
+    TMoveTarget atObject;
+    atObject.entity = object.Get();
+    other.As<TAttackPT>()->Init(6, atObject);
+    EXPECT_EQ(other.As<TAttackPT>()->kickIdle, 0);
+  }
   ASSERT_EQ(attack->Init(5, At(4.0f, 6.0f)), 0);
   EXPECT_EQ(attack->kickIdle, 0) << "a place kicks no one";
   attack->Attach(&Tasks());
@@ -1158,6 +1171,16 @@ TEST_F(SurroundTaking, ABrownAttackHoldsAMeleeSlotAndEndsWithinATickOnceItsVicti
 
   behavior.Update(0, 0);
   EXPECT_FALSE(behavior.flags & TCBehavior::kFlagFinished);
+  behavior.melee.EndAttack();
+  behavior.Update(0, 0);
+  EXPECT_EQ(behavior.attackState, TBrownAttackMB::kEncircling) << "an ended melee goes back to the ring";
+  ASSERT_TRUE(behavior.encircle.engaged);
+  ASSERT_EQ(behavior.encircle.state, TEncircleMBC::kMoving);
+  ASSERT_FALSE(brown->IsMovementIdle()) << "moving to its ring slot";
+  behavior.encircle.Update();
+  EXPECT_TRUE(behavior.encircle.engaged) << "a ring move under way goes on";
+  behavior.Update(0, 0);
+  EXPECT_EQ(behavior.attackState, TBrownAttackMB::kMelee) << "from the ring the melee begins again";
   victim->flags &= ~TKZEntity::kFlagActive;
   behavior.Update(0, 0);
   EXPECT_TRUE(behavior.flags & TCBehavior::kFlagFinished);
@@ -1345,6 +1368,82 @@ TEST_F(SendRuns, NoSendStartsForADeadMinionOrWithoutASendResource) {
   EXPECT_EQ(behavior->Start(minion), -1);
   behavior->Stop();
   EXPECT_EQ(minion->taskHolds, 0);
+}
+
+// An aimed target the player does not take is still the send's: the
+// approach does not drop it to run out looking for another.
+TEST_F(SendRuns, AnAimedTargetIsKeptByTheApproach) {
+  const TEVector3 at = At();
+  TMinionSendData data;
+  data.origin = {at.x, at.y, at.z - 1.0f};
+  data.direction = {1.0f, 0.0f, 0.0f};
+  data.target.position = {at.x + 6.0f, at.y, at.z};
+  TERef made;
+  ASSERT_EQ(GetMinionSendCalls().make(minion, data, made), 0);
+  auto* behavior = made.As<TSendMB>();
+  behavior->Reset(minion);
+  ASSERT_EQ(behavior->Start(minion), 0);
+  EXPECT_EQ(behavior->hasExplicitTarget, 1);
+  minion->ResetMovementToIdle();
+  behavior->Update(0, 0);
+  ASSERT_EQ(behavior->step, TSendMB::kApproach);
+  minion->ResetMovementToIdle();
+  behavior->Update(0, 0);
+  EXPECT_NE(behavior->step, TSendMB::kRunOut);
+  behavior->Stop();
+  minion->ResetMovementToIdle();
+}
+
+// Without the player's send calls the send runs at its default speed; a
+// dequeue that is not a start clears only a sent minion's command state.
+TEST_F(SendRuns, ASendWithoutThePlayersCallsAndADequeueLeaveOtherStatesAlone) {
+  const TMinionSendTargetCalls kept = GetMinionSendTargetCalls();
+  SetMinionSendTargetCalls(TMinionSendTargetCalls{});
+  const TEVector3 at = At();
+  TSendMB* behavior = Started({at.x, at.y, at.z - 1.0f});
+  ASSERT_NE(minion->GetMovementController(), nullptr);
+  EXPECT_EQ(minion->GetMovementController()->direct.speed, 25.0f) << "the line-up at the default send speed";
+  SetMinionSendTargetCalls(kept);
+  struct Case {
+    int32_t state;
+    int32_t reason;
+    int32_t after;
+  };
+  for (const Case& c : {Case{TMinionE::kCommandRefollow, 1, TMinionE::kCommandRefollow},
+                        Case{TMinionE::kCommandSent, TCBehavior::kDequeuedStarted, TMinionE::kCommandSent},
+                        Case{TMinionE::kCommandSent, 1, TMinionE::kCommandNone}}) {
+    minion->commandState = c.state;
+    behavior->OnDequeued(c.reason);
+    EXPECT_EQ(minion->commandState, c.after) << c.state << " " << c.reason;
+  }
+  minion->commandState = TMinionE::kCommandNone;
+  behavior->Stop();
+  minion->ResetMovementToIdle();
+}
+
+// A ring part that was never begun does nothing on update; a green attack
+// ends on a stop request only.
+TEST_F(SendRuns, AnIdleRingStaysIdleAndAGreenAttackStopsOnlyWhenAsked) {
+  TERef blueHeld;
+  blueHeld.Adopt(new TBlueAttackMB);
+  auto* blue = blueHeld.As<TBlueAttackMB>();
+  blue->Reset(minion);
+  blue->encircle.Update();
+  EXPECT_EQ(blue->encircle.state, TEncircleMBC::kIdle);
+  TERef greenHeld;
+  greenHeld.Adopt(new TGreenAttackMB);
+  auto* green = greenHeld.As<TGreenAttackMB>();
+  green->Reset(minion);
+  green->HandleEvent(TCBehaviorEvent{TCBehaviorEvent::kHit, -1, nullptr});
+  EXPECT_FALSE(green->flags & TCBehavior::kFlagFinished);
+  green->HandleEvent(TCBehaviorEvent{TCBehaviorEvent::kStopRequest, -1, nullptr});
+  EXPECT_TRUE(green->flags & TCBehavior::kFlagFinished);
+  // A melee part that started no strike takes no action's end for its own
+  // (the character's first action is number 0).
+  green->melee.Reset();
+  green->melee.state = TMeleeMBC::kLeaping;
+  green->melee.OnActionEvent(TCBehaviorEvent{TCBehaviorEvent::kActionSucceeded, 0, nullptr});
+  EXPECT_EQ(green->melee.state, TMeleeMBC::kLeaping);
 }
 
 }  // namespace
