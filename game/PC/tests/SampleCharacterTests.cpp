@@ -56,6 +56,7 @@
 #include "testsupport/SampleFlight.h"
 #include "testsupport/SampleReactions.h"
 #include "testsupport/SampleSandworm.h"
+#include "testsupport/SampleScriptMoves.h"
 #include "testsupport/SampleFormation.h"
 #include "testsupport/SampleGates.h"
 #include "testsupport/SampleGroup.h"
@@ -240,7 +241,7 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
                                   sample::kRaiderCount + sample::kHealerCharacterCount + sample::kAttachCharacterCount - 1 + stray +
                                   sample::kLeaperCharacterCount + sample::kBigCreatureCharacterCount +
                                   sample::kWellCharacterCount +
-                                  sample::kReactionCharacterCount))
+                                  sample::kReactionCharacterCount + 2 * sample::kScriptWalkerCount))
         << tick;
     for (int32_t i = 0; i < sample::kPlacedCharacterCount + sample::kGroupMinionCount; ++i) {
       const Line& one = lines[i];
