@@ -84,7 +84,7 @@ void InstallMultimediaSoundPlayer() {
   TMultimediaSoundPlayer player;
   player.play = [](TKZSFXLink* link, TKZScene* scene, const TEVector3& at, bool loop, int32_t ownerId) -> int32_t {
     if (!link) return 0;
-    return PlaySoundEvent(SoundEventsOf(link->settings.GetCachedTarget()), scene, at, loop, ownerId, -1);
+    return PlaySoundEvent(SoundEventsOf(link->settings.GetTarget()), scene, at, loop, ownerId, -1);
   };
   player.stop = &StopPlayingSound;
   player.move = [](TKZScene* scene, int32_t handle, const TEVector3& at) {

@@ -10,6 +10,7 @@
 #include "base/Math/ERandom.h"
 #include "base/Object/EProperty.h"
 #include "base/Resource/EResource.h"
+#include "base/Resource/EResourceManager.h"
 #include "base/Storage/EStorageStream.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/Entity/KZImage.h"
@@ -735,6 +736,20 @@ const char* TMultimediaSFXSetItem::GetItemName() const {
 
 TKZSFXLink* TMultimediaSFXSetItem::GetPlayLink(int32_t) { return &sound; }
 
+void TMultimediaSFXSetItem::SetOwner(TEObject* context, TMultimediaR* list) {
+  TMultimediaItemR::SetOwner(context, list);
+  auto* manager = dynamic_cast<TEResourceManager*>(context);
+  if (!manager) return;
+  TEObject* owner = list && list->ownerResource ? list->ownerResource : this;
+  for (int32_t i = 0; i < GetLinkCount(); ++i)
+    if (TKZSFXLink* link = GetLinkAt(i)) link->settings.AttachById(owner, manager);
+}
+
+void TMultimediaSFXSetItem::ReleaseLinks() {
+  for (int32_t i = 0; i < GetLinkCount(); ++i)
+    if (TKZSFXLink* link = GetLinkAt(i)) link->settings.Detach();
+}
+
 bool TMultimediaSFXSetItem::RepeatIsDue(int64_t lastPlayUs, float repeatSeconds, int64_t nowUs) {
   return static_cast<double>(lastPlayUs) * 0.000001 + static_cast<double>(repeatSeconds) <
          static_cast<double>(nowUs) * 0.000001;
@@ -815,7 +830,7 @@ TEVector3 MultimediaSoundLastPosition(const TMultimediaImageRecord& record) {
 int32_t PlayMultimediaSound(TMultimediaSFXSetItem* item, TMultimediaI* image, TMultimediaImageRecord* record) {
   const TEVector3 at = image->imagePosition;
   TKZSFXLink* link = item->GetPlayLink(record->imageArgument);
-  if (!link || !link->settings.GetCachedTarget()) return -1;
+  if (!link || !link->settings.GetTarget()) return -1;
   if (record->handle != 0 && item->loopSample) return 0;
   const TMultimediaSoundPlayer& player = GetMultimediaSoundPlayer();
   const int32_t ownerId = image->image ? image->image->entityId : -1;

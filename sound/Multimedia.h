@@ -147,6 +147,13 @@ class TMultimediaSFXSetItem : public TMultimediaItemR {
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
   const char* GetItemName() const override;
   const char* GetKindName() const override { return "SFX Set"; }
+  // Stores the list and attaches the sound link (by its resource id) for
+  // the list's owner resource when the context is a resource manager.
+  void SetOwner(TEObject* context, TMultimediaR* list) override;
+  void ReleaseLinks() override;
+  // The links the item attaches and releases.
+  virtual int32_t GetLinkCount() const { return 1; }
+  virtual TKZSFXLink* GetLinkAt(int32_t index) { return index == 0 ? &sound : nullptr; }
   // The link an image plays for the surface index a start carried.
   virtual TKZSFXLink* GetPlayLink(int32_t surfaceIndex);
   // Sends the start to the owner's image (refused above the tick's budget,
@@ -226,6 +233,11 @@ class TMultimediaSFXFootstepItem : public TMultimediaSFXSetItem {
   void SerializeFields(TEStorageStream* stream) override;
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
   const char* GetKindName() const override { return "Footstep SFX"; }
+  // The sound link, then the 19 condition links.
+  int32_t GetLinkCount() const override { return 1 + kConditionLinks; }
+  TKZSFXLink* GetLinkAt(int32_t index) override {
+    return index == 0 ? &sound : (index > 0 && index <= kConditionLinks ? &conditions[index - 1] : nullptr);
+  }
   // The condition link of the surface; null outside 0 to 18.
   TKZSFXLink* GetPlayLink(int32_t surfaceIndex) override;
   // The surface the owner stands on, when it is a character that finds one
