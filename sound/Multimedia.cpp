@@ -437,6 +437,7 @@ void TCMultimediaE::StopAll() {
 void TCMultimediaE::AddTime(int64_t delta) {
   TMultimediaE::AddTime(delta);
   clock += delta;
+  RefreshConditions();
 }
 
 void TCMultimediaE::DriveByProgress(const TMultimediaR* list, int64_t position, int64_t duration, int32_t condition) {
@@ -451,10 +452,142 @@ void TCMultimediaE::DriveByProgress(const TMultimediaR* list, int64_t position, 
   }
 }
 
-void TCMultimediaE::AdvanceTriggered(const TMultimediaR* list, int64_t now) {
-  (void)list;
-  conditionsTestedAt = now;
+bool (*TCMultimediaE::stateConditionOf)(TKZEntity*, int32_t, bool*) = nullptr;
+bool (*TCMultimediaE::valueConditionOf)(TKZEntity*, int32_t, float, bool*) = nullptr;
+
+int32_t TCMultimediaE::ConditionSetOf(int32_t id) {
+  switch (id) {
+    case 44: case 48: case 49: case 67: case 81: case 84: case 85: case 87: case 88: case 89: case 90: case 91:
+      return 1;
+    case 82: case 83: case 86: case 92: case 93: case 94:
+      return 2;
+    default:
+      break;
+  }
+  if ((id >= 0 && id <= 43) || (id >= 45 && id <= 47) || (id >= 50 && id <= 66) || (id >= 68 && id <= 80)) return 2;
+  return 0;
+}
+
+bool TCMultimediaE::TestStateCondition(int32_t id) {
+  bool value = false;
+  if (owner && stateConditionOf && stateConditionOf(owner, id, &value)) return value;
+  return id == 3;  // always true
+}
+
+bool TCMultimediaE::TestValueCondition(int32_t id, const TMultimediaLiveRecord& record) {
+  bool result = false;
+  const float value = record.item ? record.item->conditionValue : 0.0f;
+  return owner && valueConditionOf && valueConditionOf(owner, id, value, &result) && result;
+}
+
+void TCMultimediaE::AddConditionRecord(const TMultimediaLiveRecord& record) {
+  for (ConditionGroup& group : groups)
+    if (group.conditionId == record.triggerId) {
+      group.records.push_back(record);
+      return;
+    }
+  ConditionGroup group;
+  group.conditionId = record.triggerId;
+  group.lastValue = TestStateCondition(record.triggerId) ? 1 : 0;
+  group.records.push_back(record);
+  groups.push_back(std::move(group));
+}
+
+void TCMultimediaE::ClearConditionGroups() { groups.clear(); }
+
+void TCMultimediaE::StopConditionRecords(const TMultimediaR* list, int32_t force) {
+  bool erased = false;
+  for (ConditionGroup& group : groups) StopIn(group.records, list, force, &erased);
+}
+
+void TCMultimediaE::Deactivate() {
+  if (active)
+    for (ConditionGroup& group : groups) {
+      for (TMultimediaLiveRecord& record : group.records)
+        record.flags &= static_cast<uint8_t>(~TMultimediaLiveRecord::kHandled);
+      group.changed = 1;
+      group.startedCount = 0;
+    }
+  TMultimediaE::Deactivate();
+}
+
+void TCMultimediaE::Activate() {
+  if (!active)
+    for (ConditionGroup& group : groups) group.changed = 1;
+  active = 1;
+}
+
+void TCMultimediaE::RefreshConditions() {
+  for (ConditionGroup& group : groups) {
+    const uint8_t value = TestStateCondition(group.conditionId) ? 1 : 0;
+    if (value != group.lastValue) {
+      group.changed = 1;
+      group.lastValue = value;
+    }
+  }
+}
+
+void TCMultimediaE::DriveConditional(TMultimediaLiveRecord& record, bool value, ConditionGroup* group) {
+  TMultimediaItemR* item = record.item;
+  if (!item) return;
+  const bool running = (record.flags & TMultimediaLiveRecord::kHandled) != 0;
+  const float r = item->GetStartTime();
+  const float p = item->GetStopTime();
+  if (value && r < p && running) {
+    const uint32_t since = static_cast<uint32_t>(conditionTime) - static_cast<uint32_t>(record.startTime);
+    if (p <= static_cast<float>(static_cast<double>(since) * 0.000001)) value = false;
+  }
+  if (value) {
+    if (running) {
+      if (item->Update(this, &record) < 0 && item->Stop(this, &record) >= 0)
+        record.flags &= static_cast<uint8_t>(~TMultimediaLiveRecord::kHandled);
+      return;
+    }
+    if (group) group->changed = 1;
+    if (record.startTime < 0) record.startTime = conditionTime + static_cast<int64_t>(record.startPoint * 1000000.0f);
+    if (conditionTime >= record.startTime && item->Start(this, &record, 0) != -1) {
+      if (group) ++group->startedCount;
+      record.flags |= TMultimediaLiveRecord::kHandled;
+    }
+    return;
+  }
+  if (running) {
+    if (item->Stop(this, &record) >= 0) {
+      record.flags &= static_cast<uint8_t>(~TMultimediaLiveRecord::kHandled);
+      if (group) --group->startedCount;
+    }
+  } else {
+    record.startTime = -1;
+  }
+}
+
+void TCMultimediaE::AdvanceTriggered(const TMultimediaR*, int64_t delta) {
+  conditionTime += delta;
+  conditionsTestedAt = conditionTime;
   Note("Conditional");
+  if (!owner || !active) return;
+  for (ConditionGroup& group : groups) {
+    if (!group.changed && group.startedCount <= 0) continue;
+    group.changed = 0;
+    const bool value = TestStateCondition(group.conditionId);
+    for (TMultimediaLiveRecord& record : group.records) DriveConditional(record, value, &group);
+  }
+  for (TMultimediaLiveRecord& record : triggeredRecords)
+    DriveConditional(record, TestValueCondition(record.triggerId, record), nullptr);
+}
+
+void TCMultimediaE::FireOnEvent(TMultimediaLiveRecord& record, const TMultimediaR* source, int32_t eventId) {
+  TMultimediaItemR* item = record.item;
+  if (!item || (source && source != record.list)) return;
+  if (item->timingMode != TMultimediaItemR::kTimingTriggered || item->triggerId < 0 || item->triggerId != eventId)
+    return;
+  if (record.flags & TMultimediaLiveRecord::kHandled) {
+    item->Stop(this, &record);
+    record.flags &= static_cast<uint8_t>(~TMultimediaLiveRecord::kHandled);
+  }
+  if (!SkipSaysStart(item)) return;
+  item->Start(this, &record, 1);
+  record.flags |= TMultimediaLiveRecord::kHandled;
 }
 
 const TCMultimediaE::Playing* TCMultimediaE::FindPlaying(const TMultimediaR* items) const {
@@ -464,6 +597,14 @@ const TCMultimediaE::Playing* TCMultimediaE::FindPlaying(const TMultimediaR* ite
 }
 
 int32_t TCMultimediaE::TriggerEvent(const TMultimediaR* items, int32_t eventId, const float* at) {
+  if (OwnerHasImage()) {
+    if (eventId == 40 && at && items)
+      PostItemPositionFiltered(MultimediaListKey(items), this, at[0], at[1], at[2], 40,
+                               TMultimediaPositionRecord::kAnyCondition);
+    for (TMultimediaLiveRecord& record : triggeredRecords) FireOnEvent(record, items, eventId);
+    for (ConditionGroup& group : groups)
+      for (TMultimediaLiveRecord& record : group.records) FireOnEvent(record, items, eventId);
+  }
   if (!items) return -1;
   Event event;
   event.id = eventId;

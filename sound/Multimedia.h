@@ -497,7 +497,36 @@ class TCMultimediaE : public TMultimediaE {
     int32_t progressCount = 0;  // how often a progress was handed
   };
 
-  TCMultimediaE() = default;
+  TCMultimediaE() { keyCounter = lastKey = 0x10000000; }
+
+  // The records of one state condition, started while it holds.
+  struct ConditionGroup {
+    uint8_t changed = 1;
+    uint8_t lastValue = 0;
+    int16_t startedCount = 0;
+    int32_t conditionId = 0;
+    std::vector<TMultimediaLiveRecord> records;
+  };
+  // Which set a trigger id lies in: 2 a state condition, 1 a value
+  // condition, 0 neither (dropped).
+  static int32_t ConditionSetOf(int32_t id);
+  // The owner's answer to a state or value condition; filled at start-up
+  // by the owner kinds. False when it cannot answer.
+  static bool (*stateConditionOf)(TKZEntity* owner, int32_t id, bool* value);
+  static bool (*valueConditionOf)(TKZEntity* owner, int32_t id, float value, bool* result);
+
+  int32_t ClassifyTriggered(const TMultimediaLiveRecord& record) override { return ConditionSetOf(record.triggerId); }
+  void AddConditionRecord(const TMultimediaLiveRecord& record) override;
+  void ClearConditionGroups() override;
+  void StopConditionRecords(const TMultimediaR* list, int32_t force) override;
+  void Deactivate() override;
+  void Activate() override;
+  bool TestCondition(int32_t condition, const TMultimediaLiveRecord& record) override {
+    return TestValueCondition(condition, record) || TestStateCondition(condition);
+  }
+  virtual void RefreshConditions();
+  virtual bool TestValueCondition(int32_t id, const TMultimediaLiveRecord& record);
+  virtual bool TestStateCondition(int32_t id);
 
   void Start(const TMultimediaR* list, TKZEntity* owner, int32_t persistent) override;
   void Stop(const TMultimediaR* list, int32_t force) override;
@@ -536,10 +565,16 @@ class TCMultimediaE : public TMultimediaE {
     uint8_t placed = 0;
     float at[3] = {0.0f, 0.0f, 0.0f};
   };
+  // Fires the records on the event (of the list; every list for null):
+  // triggered records first, then the groups' records; a running one
+  // restarts. With a point, event 40 posts it for the list's items on 40.
+  // -1 for no list.
   int32_t TriggerEvent(const TMultimediaR* items, int32_t eventId, const float* at);
   static constexpr size_t kKeptEvents = 32;
   std::vector<Event> events;
 
+  int64_t conditionTime = 0;
+  std::vector<ConditionGroup> groups;
   std::vector<Playing> playing;
   TKZEntity* owners[2] = {nullptr, nullptr};  // not counted
   uint8_t flagByte = 0;
@@ -554,6 +589,8 @@ class TCMultimediaE : public TMultimediaE {
   void Note(const char* call) {
     if (recordCalls) calls.push_back(call);
   }
+  void DriveConditional(TMultimediaLiveRecord& record, bool value, ConditionGroup* group);
+  void FireOnEvent(TMultimediaLiveRecord& record, const TMultimediaR* source, int32_t eventId);
 };
 
 // What sound items play through on the image side; the effects layer fills

@@ -360,3 +360,104 @@ TEST(MultimediaPlayer, IsRegisteredAndSetOwnerStoresImageSceneAndGroup) {
   EXPECT_EQ(player.scene, scene);
   EXPECT_EQ(player.effectGroupKey, 3);
 }
+
+namespace {
+
+// A character multimedia on an owner with an image, one condition answered
+// by a switch.
+struct CharacterMedia {
+  CharacterMedia() {
+    owner.view.Adopt(new TEObject);  // any object stands in for the view
+    media.owner = &owner;
+    media.active = 1;
+    TCMultimediaE::stateConditionOf = [](TKZEntity*, int32_t id, bool* value) {
+      if (id != 1) return false;
+      *value = burning;
+      return true;
+    };
+  }
+  ~CharacterMedia() {
+    TCMultimediaE::stateConditionOf = nullptr;
+    owner.view.ReleaseRef();
+  }
+  static bool burning;
+  TKZEntity owner;
+  TCMultimediaE media;
+};
+bool CharacterMedia::burning = false;
+
+}  // namespace
+
+TEST(CharacterMultimediaConditions, TriggerIdsSortIntoGroupsValueRecordsOrNothing) {
+  NotedList list(5, TMultimediaItemR::kTimingTriggered);
+  const int32_t ids[5] = {42, 48, 95, -3, 42};
+  for (int32_t i = 0; i < 5; ++i) list[i]->triggerId = ids[i];
+  list[3]->triggerId = -3;
+  list[3]->timingMode = TMultimediaItemR::kTimingTriggered;
+  CharacterMedia c;
+  c.media.Start(&list.list, &c.owner, 0);
+  ASSERT_EQ(c.media.groups.size(), 1u);
+  EXPECT_EQ(c.media.groups[0].conditionId, 42);
+  EXPECT_EQ(c.media.groups[0].records.size(), 2u);
+  EXPECT_EQ(c.media.triggeredRecords.size(), 1u) << "48 is a value condition";
+  EXPECT_TRUE(c.media.mainRecords.empty()) << "95 and -3 make no record";
+  EXPECT_EQ(c.media.lastKey, 0x10000005u) << "keys count on from 0x10000000";
+  c.media.StopAll();
+  EXPECT_TRUE(c.media.groups.empty());
+}
+
+TEST(CharacterMultimediaConditions, AnEventRunsOnlyItsRecordsAndASecondOneRestartsThem) {
+  NotedList list(2, TMultimediaItemR::kTimingTriggered);
+  list[0]->triggerId = 42;
+  list[1]->triggerId = 40;
+  CharacterMedia c;
+  c.media.Start(&list.list, &c.owner, 0);
+  for (int32_t i = 0; i < 5; ++i) c.media.AdvanceTriggered(&list.list, 100000);
+  EXPECT_EQ(list[0]->log, "") << "42 is never true as a state";
+  NotedList other(1, TMultimediaItemR::kTimingTriggered);
+  c.media.TriggerEvent(&other.list, 42, nullptr);
+  EXPECT_EQ(list[0]->log, "") << "another list's event";
+  c.media.TriggerEvent(&list.list, 42, nullptr);
+  c.media.TriggerEvent(&list.list, 42, nullptr);
+  EXPECT_EQ(list[0]->log, "start1 stop start1 ");
+  EXPECT_EQ(list[1]->log, "");
+  c.media.TriggerEvent(nullptr, 40, nullptr);
+  EXPECT_EQ(list[1]->log, "start1 ") << "a null source fires every list";
+  c.owner.view.ReleaseRef();
+  c.media.TriggerEvent(&list.list, 40, nullptr);
+  EXPECT_EQ(list[1]->log, "start1 ") << "no image: no event";
+}
+
+TEST(CharacterMultimediaConditions, StateRecordsStartLateInConditionTimeAndRunTheirDuration) {
+  NotedList list(2, TMultimediaItemR::kTimingTriggered);
+  list[0]->triggerId = 1;  // burning
+  list[0]->startTime = 0.5f;
+  list[0]->stopTime = 0.0f;
+  list[1]->triggerId = 3;  // always true
+  list[1]->stopTime = 2.0f;
+  CharacterMedia c;
+  CharacterMedia::burning = true;
+  c.media.Start(&list.list, &c.owner, 0);
+  c.media.AdvanceTriggered(nullptr, 0);
+  EXPECT_EQ(list[0]->log, "") << "half a second of condition time later";
+  EXPECT_EQ(list[1]->log, "start0 ");
+  for (int32_t i = 0; i < 5; ++i) c.media.AdvanceTriggered(nullptr, 100000);
+  EXPECT_EQ(list[0]->log, "start0 ");
+  for (int32_t i = 0; i < 20; ++i) c.media.AdvanceTriggered(nullptr, 100000);
+  EXPECT_EQ(list[1]->log.substr(list[1]->log.size() - 5), "stop ") << "stopped after its 2 s";
+  const std::string stopped = list[1]->log;
+  for (int32_t i = 0; i < 5; ++i) c.media.AdvanceTriggered(nullptr, 100000);
+  EXPECT_EQ(list[1]->log, stopped) << "runs again only after false, then true";
+
+  // Burning that ends before the delayed start cancels it.
+  NotedList late(1, TMultimediaItemR::kTimingTriggered);
+  late[0]->triggerId = 1;
+  late[0]->startTime = 0.5f;
+  c.media.Start(&late.list, &c.owner, 0);
+  c.media.AdvanceTriggered(nullptr, 100000);
+  CharacterMedia::burning = false;
+  c.media.AddTime(100000);
+  for (int32_t i = 0; i < 10; ++i) c.media.AdvanceTriggered(nullptr, 100000);
+  EXPECT_EQ(late[0]->log, "");
+  EXPECT_EQ(list[0]->log.substr(list[0]->log.size() - 12), "update stop ") << "the burning record stops with the burning";
+}
