@@ -563,7 +563,6 @@ void TCMultimediaE::DriveConditional(TMultimediaLiveRecord& record, bool value, 
 
 void TCMultimediaE::AdvanceTriggered(const TMultimediaR*, int64_t delta) {
   conditionTime += delta;
-  conditionsTestedAt = conditionTime;
   Note("Conditional");
   if (!owner || !active) return;
   for (ConditionGroup& group : groups) {

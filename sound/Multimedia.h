@@ -533,8 +533,8 @@ class TCMultimediaE : public TMultimediaE {
   void StopAll() override;
   void AddTime(int64_t delta) override;
   void DriveByProgress(const TMultimediaR* list, int64_t position, int64_t duration, int32_t condition) override;
-  // The list's items that wait for a condition, tested at now.
-  void AdvanceTriggered(const TMultimediaR* list, int64_t now) override;
+  // Advances the condition time and drives the groups and value records.
+  void AdvanceTriggered(const TMultimediaR* list, int64_t delta) override;
   // Whether the list was started and not stopped (an empty one too).
   bool IsPlaying(const TMultimediaR* list) const { return FindPlaying(list) != nullptr; }
   const Playing* FindPlaying(const TMultimediaR* items) const;

@@ -81,7 +81,8 @@ void TCharacterE::UpdateMultimedia(int64_t now, int64_t elapsed) {
   multimedia.AddTime(elapsed);
   if (TCharacterR* own = GetCharacterResource()) {
     multimedia.DriveByTime(&own->multimedia);
-    multimedia.AdvanceTriggered(&own->multimedia, now);
+    multimedia.conditionsTestedAt = now;
+    multimedia.AdvanceTriggered(&own->multimedia, elapsed);
   }
 }
 
