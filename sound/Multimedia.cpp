@@ -979,7 +979,7 @@ int32_t PlayMultimediaSound(TMultimediaSFXSetItem* item, TMultimediaI* image, TM
   record->kindFloats[1] = at.y;
   record->kindFloats[2] = at.z;
   record->kindTime = record->currentTime;
-  record->kindFloats[3] = item->repeatDelay + TMultimediaE::DrawPresentationUnit() * item->repeatVariation;
+  record->kindFloats[3] = item->repeatDelay + RandomUnitFromState(&image->randomState) * item->repeatVariation;
   return 0;
 }
 

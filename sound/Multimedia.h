@@ -646,9 +646,11 @@ class TMultimediaI : public TEObject {
   std::vector<PositionEntry> positions;
   std::map<const TMultimediaItemR*, TMultimediaTargetRecord> itemData;
   int32_t effectGroupKey = -1;
-  // Where the owner image stands (it updates this before each Update) and
-  // its entity id.
+  // Where the owner image stands (it updates this before each Update).
   TEVector3 imagePosition = {0.0f, 0.0f, 0.0f};
+  // The image side's own draws (repeat delays): the simulation's
+  // presentation generator belongs to the other thread.
+  uint32_t randomState = 4661;
 };
 
 // The multimedia objects an area skill action holds while it runs.

@@ -187,7 +187,9 @@ TEST_F(MultimediaSoundItems, RepeatsFollowTheDrawnDelayPastSeventyTwoMinutes) {
   media.Start(&list, &owner, 0);
   media.Fire(&list);
   const int64_t late = int64_t{72} * 60 * 1000000;
+  const uint32_t simulationDraws = TMultimediaE::presentationRandomState;
   image.Update(late);
+  EXPECT_EQ(TMultimediaE::presentationRandomState, simulationDraws) << "the image draws from its own generator";
   image.Update(late + 400000);
   EXPECT_EQ(queue.samples.size(), 1u);
   image.Update(late + 600000);
