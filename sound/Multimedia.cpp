@@ -248,8 +248,9 @@ void TMultimediaE::Fire(const TMultimediaR* list) {
 
 void TMultimediaE::FireByConditionValue(const TMultimediaR* list, float a, float b) {
   ++fireRequests;
+  // Whether this station shows the owner decides what plays, so it must not
+  // decide when the owner updates: no scheduling here.
   if (!OwnerHasImage()) return;
-  owner->ScheduleNow();
   for (size_t i = 0; i < mainRecords.size(); ++i) {
     TMultimediaLiveRecord& record = mainRecords[i];
     if (record.list != list || !record.item) continue;

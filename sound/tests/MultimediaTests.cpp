@@ -461,3 +461,25 @@ TEST(CharacterMultimediaConditions, StateRecordsStartLateInConditionTimeAndRunTh
   EXPECT_EQ(late[0]->log, "");
   EXPECT_EQ(list[0]->log.substr(list[0]->log.size() - 12), "update stop ") << "the burning record stops with the burning";
 }
+
+// Scheduling is simulation: it never depends on whether this station shows
+// the owner.
+TEST(MultimediaLive, FiringSchedulesTheOwnerWithOrWithoutAnImage) {
+  struct CountingOwner : TKZEntity {
+    void ScheduleNow() override { ++scheduled; }
+    int32_t scheduled = 0;
+  };
+  NotedList a(1, TMultimediaItemR::kTimingTriggered);
+  CountingOwner owner;
+  TMultimediaE media;
+  media.Start(&a.list, &owner, 0);
+  const int32_t afterStart = owner.scheduled;
+  media.FireByConditionValue(&a.list, 0.0f, 0.0f);
+  media.Fire(&a.list);
+  EXPECT_EQ(owner.scheduled, afterStart + 1) << "Fire schedules, FireByConditionValue never";
+  owner.view.Adopt(new TEObject);  // any object stands in for the view
+  media.FireByConditionValue(&a.list, 0.0f, 0.0f);
+  EXPECT_EQ(owner.scheduled, afterStart + 1);
+  owner.view.ReleaseRef();
+  EXPECT_EQ(a[0]->log, "start1 start1 ");
+}
