@@ -24,7 +24,7 @@ struct ItemSet {
     items.resize(kItemsItems);
     for (TERef& item : items) {
       resource.SpawnEntity(item);
-      item.As<TItemE>()->multimediaObject.AddItems(&resource.multimedia, nullptr, 0);
+      item.As<TItemE>()->multimediaObject.Start(&resource.multimedia, nullptr, 0);
       item.As<TItemE>()->PlaceInWorld();
     }
   }

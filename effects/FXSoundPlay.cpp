@@ -7,6 +7,7 @@
 #include "kz/Sound/KZListenerSet.h"
 #include "kz/Sound/KZSoundEngine.h"
 #include "kz/World/KZScene.h"
+#include "sound/Multimedia.h"
 
 namespace {
 
@@ -77,4 +78,21 @@ int32_t PlaySFXLink(const TKZSFXLink* link, bool loop) {
   info.positional = 0;
   ISESoundEngine* engine = GetSoundEngine();
   return engine ? engine->QueuePlaySample(info) : 0;
+}
+
+void InstallMultimediaSoundPlayer() {
+  TMultimediaSoundPlayer player;
+  player.play = [](TKZSFXLink* link, TKZScene* scene, const TEVector3& at, bool loop, int32_t ownerId) -> int32_t {
+    if (!link) return 0;
+    return PlaySoundEvent(SoundEventsOf(link->settings.GetTarget()), scene, at, loop, ownerId, -1);
+  };
+  player.stop = &StopPlayingSound;
+  player.move = [](TKZScene* scene, int32_t handle, const TEVector3& at) {
+    if (scene && scene->listenerSet) {
+      scene->listenerSet->UpdateSoundPosition(handle, at);
+      return;
+    }
+    if (ISESoundEngine* engine = GetSoundEngine()) engine->SetSoundPosition(handle, at);
+  };
+  SetMultimediaSoundPlayer(player);
 }

@@ -40,3 +40,7 @@ int32_t FillSettingsSoundEvent(TEObject* settings, TSESamplePlayInfo* out);
 // the last pick again), looped (the caller keeps the id to stop it) or once.
 // The play id; 0 without a link, settings or an entry that can play.
 int32_t PlaySFXLink(const TKZSFXLink* link, bool loop);
+
+// Fills the multimedia sound items' player (SetMultimediaSoundPlayer): a
+// sound link's events at a point, looped or once; stopping; moving a loop.
+void InstallMultimediaSoundPlayer();

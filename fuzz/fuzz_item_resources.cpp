@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (resource->SpawnEntity(entity) != 0) abort();
   auto* item = entity.As<TItemE>();
   // Outside a world: the life span counted down, blinking, pick-up and drop.
-  item->multimediaObject.AddItems(&resource->multimedia, nullptr, 0);
+  item->multimediaObject.Start(&resource->multimedia, nullptr, 0);
   item->PlaceInWorld();
   for (int64_t t = 1; t <= 4; ++t) item->Update(t * 400000, 400000);
   item->TakeFromWorld();

@@ -2,156 +2,94 @@
 
 #include <cstddef>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "base/Math/ERandom.h"
 #include "base/Object/EProperty.h"
 #include "base/Resource/EResource.h"
+#include "base/Resource/EResourceManager.h"
 #include "base/Storage/EStorageStream.h"
 #include "kz/Entity/KZEntity.h"
+#include "kz/Entity/KZImage.h"
+#include "kz/World/KZWorld.h"
 
 void RegisterMultimediaClasses() {
   RegisterObjectClass<TMultimediaI>();
   RegisterObjectClass<TMediaOEList>();
 }
 
-void TMultimediaI::EnterScene(void* newImage, TKZScene* newScene, int32_t index) {
-  image = newImage;
-  scene = newScene;
-  sceneIndex = index;
-  calls.emplace_back("EnterScene");
+// --- Live items -----------------------------------------------------------------
+
+namespace {
+
+// The items that exist now: the image side checks those its ring names.
+std::mutex& LiveMultimediaItemsLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::set<const TMultimediaItemR*>& LiveMultimediaItems() {
+  static std::set<const TMultimediaItemR*> items;
+  return items;
+}
+void EnterLiveMultimediaItem(const TMultimediaItemR* item) {
+  std::lock_guard<std::mutex> guard(LiveMultimediaItemsLock());
+  LiveMultimediaItems().insert(item);
 }
 
-void TMultimediaI::Start(const void*) {
-  ++running;
-  calls.emplace_back("Start");
+TMultimediaSoundPlayer& MultimediaSoundPlayerSlot() {
+  static TMultimediaSoundPlayer player;
+  return player;
 }
 
-void TMultimediaI::Stop(const void*) {
-  if (running > 0) --running;
-  calls.emplace_back("Stop");
+}  // namespace
+
+bool IsLiveMultimediaItem(const TMultimediaItemR* item) {
+  if (!item) return false;
+  std::lock_guard<std::mutex> guard(LiveMultimediaItemsLock());
+  return LiveMultimediaItems().count(item) != 0;
 }
 
-void TMultimediaI::StopAll() {
-  running = 0;
-  image = nullptr;
-  scene = nullptr;
-  sceneIndex = -1;
-  calls.emplace_back("StopAll");
+TMultimediaItemR::TMultimediaItemR() { EnterLiveMultimediaItem(this); }
+TMultimediaItemR::TMultimediaItemR(const TMultimediaItemR& other)
+    : TEObject(other),
+      triggerId(other.triggerId),
+      conditionValue(other.conditionValue),
+      text(other.text),
+      timingMode(other.timingMode),
+      startTime(other.startTime),
+      stopTime(other.stopTime),
+      repeatDelay(other.repeatDelay),
+      startVariation(other.startVariation),
+      stopVariation(other.stopVariation),
+      repeatVariation(other.repeatVariation),
+      skipChance(other.skipChance),
+      ownerList(other.ownerList) {
+  EnterLiveMultimediaItem(this);
+}
+TMultimediaItemR::~TMultimediaItemR() {
+  std::lock_guard<std::mutex> guard(LiveMultimediaItemsLock());
+  LiveMultimediaItems().erase(this);
 }
 
-void TMultimediaI::Advance(const int32_t*) { calls.emplace_back("Advance"); }
+int32_t TMultimediaItemR::Start(TMultimediaE*, TMultimediaLiveRecord*, int32_t) { return 0; }
+int32_t TMultimediaItemR::Update(TMultimediaE*, TMultimediaLiveRecord*) { return 0; }
+int32_t TMultimediaItemR::Stop(TMultimediaE*, TMultimediaLiveRecord*) { return 0; }
+int32_t TMultimediaItemR::ImageStart(TMultimediaI*, TMultimediaImageRecord*) { return -1; }
+int32_t TMultimediaItemR::ImageUpdate(TMultimediaI*, TMultimediaImageRecord*) { return 0; }
+int32_t TMultimediaItemR::ImageStop(TMultimediaI*, TMultimediaImageRecord*) { return 0; }
 
-void TMultimediaI::SetItem(int32_t key, int32_t slot, const void* record) {
-  if (slot < 0 || slot >= kItemSlots || !record) return;
-  ItemEntry& entry = items[key];
-  std::memcpy(entry.records[slot], record, kItemRecordSize);
-  entry.active[slot] = 1;
+uint32_t MultimediaListKey(const TMultimediaR* list) {
+  const auto address = reinterpret_cast<uintptr_t>(list);
+  return static_cast<uint32_t>(address) ^ static_cast<uint32_t>(static_cast<uint64_t>(address) >> 32);
 }
 
-void TMultimediaI::ClearItem(int32_t key, int32_t slot) {
-  auto it = items.find(key);
-  if (it == items.end() || slot < 0 || slot >= kItemSlots) return;
-  it->second.active[slot] = 0;
-}
+void SetMultimediaSoundPlayer(const TMultimediaSoundPlayer& player) { MultimediaSoundPlayerSlot() = player; }
+const TMultimediaSoundPlayer& GetMultimediaSoundPlayer() { return MultimediaSoundPlayerSlot(); }
 
-void TMultimediaI::SetArray(int32_t key, const ArrayRecord* records, int32_t count) {
-  std::vector<ArrayRecord>& array = arrays[key];
-  array.assign(records, records + (count > 0 ? count : 0));
-}
-
-void TMultimediaE::ResetItems() {
-  for (Item& item : items) {
-    item.repeatTimer = -1;
-    item.repeatSeconds = -1.0f;
-    item.active = 0;
-  }
-}
-
-int32_t TCMultimediaE::StartItems(const TMultimediaR* items, TEObject* source, int32_t) {
-  if (!items) return -1;
-  ++startCount;
-  if (IsPlaying(items)) return 0;
-  Playing entry;
-  entry.items = items;
-  entry.source = source;
-  playing.push_back(entry);
-  return 0;
-}
-
-int32_t TCMultimediaE::StopItems(const TMultimediaR* items, int32_t) {
-  for (size_t i = 0; i < playing.size(); ++i) {
-    if (playing[i].items != items) continue;
-    playing.erase(playing.begin() + static_cast<std::ptrdiff_t>(i));
-    ++stopCount;
-    return 0;
-  }
-  return -1;
-}
-
-int32_t TCMultimediaE::SetProgress(const TMultimediaR* items, int64_t numerator, int64_t denominator,
-                                   int32_t condition) {
-  for (Playing& entry : playing) {
-    if (entry.items != items) continue;
-    entry.numerator = numerator;
-    entry.denominator = denominator;
-    entry.condition = condition;
-    ++entry.progressCount;
-    return 0;
-  }
-  return -1;
-}
-
-const TCMultimediaE::Playing* TCMultimediaE::FindPlaying(const TMultimediaR* items) const {
-  for (const Playing& entry : playing)
-    if (entry.items == items) return &entry;
-  return nullptr;
-}
-
-// --- The item lists of an entity's multimedia resources -------------------------
-
-int32_t TMultimediaE::AddItems(const TMultimediaR* resource, TKZEntity* owner, int32_t) {
-  if (!resource) return -1;
-  RemoveItems(resource, 1);
-  const int32_t count = resource->GetCount();
-  for (int32_t i = 0; i < count; ++i) {
-    ItemRecord record;
-    record.resource = resource;
-    record.index = i;
-    record.key = ++lastKey;
-    record.addedAt = itemClock;
-    itemLists[0].push_back(record);
-  }
-  runningItems = static_cast<int32_t>(itemLists[0].size());
-  if (owner) {
-    itemOwner = owner;
-    owner->ScheduleNow();
-  }
-  return 0;
-}
-
-int32_t TMultimediaE::RemoveItems(const TMultimediaR* resource, int32_t) {
-  if (!resource) return -1;
-  for (std::vector<ItemRecord>& list : itemLists)
-    for (size_t i = list.size(); i-- > 0;)
-      if (list[i].resource == resource) list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-  runningItems = static_cast<int32_t>(itemLists[0].size());
-  return 0;
-}
-
-int32_t TMultimediaE::FireItems(const TMultimediaR* resource) { return FireMatchingItems(resource, 0, 0); }
-
-int32_t TMultimediaE::FireMatchingItems(const TMultimediaR* resource, int32_t, int32_t) {
-  if (!resource) return 0;
-  int32_t count = 0;
-  for (int32_t i = 0; i < resource->GetCount(); ++i) {
-    const TMultimediaItemR* item = resource->ItemAt(i);
-    if (item && item->skipChance > 0.0f && !SkipChanceAllowsStart(item->skipChance, DrawPresentationUnit())) continue;
-    ++count;
-  }
-  firedCount += count;
-  return count;
-}
+// --- TMultimediaE ------------------------------------------------------------------
 
 int32_t TMultimediaE::imageMessagesThisTick = 0;
 uint32_t TMultimediaE::presentationRandomState = 4660;
@@ -164,46 +102,639 @@ bool TMultimediaE::SkipChanceAllowsStart(float skipChance, float r) {
   return n >= static_cast<int32_t>(skipChance * 100.0f);
 }
 
-void TMultimediaE::UpdateItems(const TMultimediaR* resource) {
-  for (ItemRecord& record : itemLists[0])
-    if (record.resource == resource) ++record.updates;
+bool TMultimediaE::SkipSaysStart(const TMultimediaItemR* item) {
+  return !item || item->skipChance <= 0.0f || SkipChanceAllowsStart(item->skipChance, DrawPresentationUnit());
 }
 
-void TMultimediaE::UpdateProgressItems(const TMultimediaR* resource, int64_t elapsedMs, int64_t totalMs, int32_t) {
-  ++progressCount;
-  lastProgress[0] = elapsedMs;
-  lastProgress[1] = totalMs;
-  UpdateItems(resource);
+int32_t TMultimediaE::ClassifyTriggered(const TMultimediaLiveRecord&) { return 0; }
+void TMultimediaE::AddConditionRecord(const TMultimediaLiveRecord&) {}
+void TMultimediaE::StopConditionRecords(const TMultimediaR*, int32_t) {}
+int32_t TMultimediaE::GetBoneIndex(const char*) { return -1; }
+bool TMultimediaE::TestCondition(int32_t, const TMultimediaLiveRecord&) { return false; }
+void TMultimediaE::AdvanceTriggered(const TMultimediaR*, int64_t) {}
+
+bool TMultimediaE::OwnerHasImage() const { return owner && owner->view.Get() != nullptr; }
+
+bool TMultimediaE::OwnerTakesMessages() const {
+  return owner && (owner->view.Get() || (owner->GetPresenceFlags() & 3) == TKZEntity::kPresenceView);
 }
 
-void TMultimediaE::SetItemsProgress(const TMultimediaR* resource, int64_t elapsedUs, int64_t totalUs, int32_t) {
-  if (!resource) return;
-  ++progressCount;
-  lastProgressUs[0] = elapsedUs;
-  lastProgressUs[1] = totalUs;
+int32_t TMultimediaE::SendToImage(int32_t code, const void* payload, int32_t size) const {
+  return owner ? owner->SendImageCommand(code, payload, size) : -1;
 }
 
-void TMultimediaE::PostItemPosition(const TMultimediaR* resource, TEObject*, float x, float y, float z) {
-  if (!resource) return;
-  lastPosition[0] = x;
-  lastPosition[1] = y;
-  lastPosition[2] = z;
-  ++positionCount;
+TMultimediaStartPayload TMultimediaE::PayloadOf(const TMultimediaLiveRecord& record, int32_t imageArgument) {
+  TMultimediaStartPayload payload;
+  payload.list = record.list;
+  payload.item = record.item;
+  payload.key = record.key;
+  payload.imageArgument = imageArgument;
+  payload.startWorldTime = record.startWorldTime;
+  return payload;
 }
 
-void TMultimediaE::Clear() {
-  const bool had = HasItems();
-  itemLists[0].clear();
-  itemLists[1].clear();
-  runningItems = 0;
-  if (had && itemOwner) itemOwner->SendImageCommand(kImageCommandStopAll, nullptr, 0);
+uint32_t TMultimediaE::NextKey() {
+  keyCounter = (keyCounter & ~kKeyCounterMask) | ((keyCounter + 1) & kKeyCounterMask);
+  lastKey = (static_cast<uint32_t>(keyPrefix & 3) << 30) | (keyCounter & kKeyCounterMask);
+  return lastKey;
 }
 
-int32_t TMultimediaE::CountItemsOf(const TMultimediaR* resource) const {
+TMultimediaLiveRecord TMultimediaE::MakeRecord(const TMultimediaR* list, TMultimediaItemR* item, int32_t persistent) {
+  TMultimediaLiveRecord record;
+  record.triggerId = item->triggerId;
+  record.key = NextKey();
+  record.list = list;
+  record.item = item;
+  record.flags = (persistent & 1) ? TMultimediaLiveRecord::kPersistent : 0;
+  const float r = DrawPresentationUnit();
+  const float r2 = DrawPresentationUnit();
+  record.startPoint = item->GetStartTime() + r * item->GetStartVariation();
+  record.stopPoint = item->GetStopTime() + r2 * item->GetStopVariation();
+  return record;
+}
+
+void TMultimediaE::ResetRecord(TMultimediaLiveRecord& record) {
+  if (record.item && record.item->timingMode == TMultimediaItemR::kTimingProgress)
+    record.lastProgress = -1.0f;
+  else
+    record.startTime = -1;
+  record.flags &= static_cast<uint8_t>(~TMultimediaLiveRecord::kHandled);
+  record.lastElapsed = 0.0f;
+}
+
+void TMultimediaE::Start(const TMultimediaR* list, TKZEntity* newOwner, int32_t persistent) {
+  owner = newOwner;
+  if (owner) owner->ScheduleNow();
+  if (!list) return;
+  for (TMultimediaLiveRecord& record : mainRecords) {
+    if (record.list != list) continue;
+    if (persistent == 0) {
+      record.flags &= static_cast<uint8_t>(~TMultimediaLiveRecord::kHandled);
+      record.lastElapsed = 0.0f;
+      if (record.item && record.item->timingMode == TMultimediaItemR::kTimingProgress)
+        record.lastProgress = -1.0f;
+      else
+        record.startTime = -1;
+    }
+    return;
+  }
+  const int32_t count = list->GetCount();
+  mainRecords.reserve(mainRecords.size() + static_cast<size_t>(count > 0 ? count : 0));
+  for (int32_t i = 0; i < count; ++i) {
+    TMultimediaItemR* item = list->ItemAt(i);
+    if (!item) continue;
+    TMultimediaLiveRecord record = MakeRecord(list, item, persistent);
+    if (item->timingMode == TMultimediaItemR::kTimingTriggered && item->triggerId != -1) {
+      const int32_t kind = ClassifyTriggered(record);
+      if (kind == 1)
+        triggeredRecords.push_back(record);
+      else if (kind == 2)
+        AddConditionRecord(record);
+      continue;
+    }
+    mainRecords.push_back(record);
+  }
+}
+
+void TMultimediaE::StopIn(std::vector<TMultimediaLiveRecord>& records, const TMultimediaR* list, int32_t force,
+                          bool* erased) {
+  for (size_t i = records.size(); i-- > 0;) {
+    TMultimediaLiveRecord& record = records[i];
+    if (record.list != list) continue;
+    if ((record.flags & TMultimediaLiveRecord::kPersistent) && force != 1) continue;
+    if (!(record.flags & TMultimediaLiveRecord::kEnded) && record.item) record.item->Stop(this, &record);
+    records.erase(records.begin() + static_cast<std::ptrdiff_t>(i));
+    *erased = true;
+  }
+}
+
+void TMultimediaE::Stop(const TMultimediaR* list, int32_t force) {
+  bool erased = false;
+  StopIn(mainRecords, list, force, &erased);
+  if (erased) return;
+  StopIn(triggeredRecords, list, force, &erased);
+  StopConditionRecords(list, force);
+}
+
+void TMultimediaE::StopAll() {
+  mainRecords.clear();
+  triggeredRecords.clear();
+  ClearConditionGroups();
+  if (OwnerHasImage()) SendToImage(kImageStopAll, nullptr, 0);
+}
+
+void TMultimediaE::Deactivate() {
+  if (active && owner && (owner->flags & 0x2)) {
+    SendToImage(kImageStopAll, nullptr, 0);
+    for (TMultimediaLiveRecord& record : mainRecords) ResetRecord(record);
+    for (TMultimediaLiveRecord& record : triggeredRecords) ResetRecord(record);
+  }
+  active = 0;
+}
+
+void TMultimediaE::Fire(const TMultimediaR* list) {
+  ++fireRequests;
+  if (owner) owner->ScheduleNow();
+  for (std::vector<TMultimediaLiveRecord>* records : {&mainRecords, &triggeredRecords}) {
+    for (size_t i = 0; i < records->size(); ++i) {
+      TMultimediaLiveRecord& record = (*records)[i];
+      if (record.list != list || !record.item) continue;
+      if (!SkipSaysStart(record.item)) continue;
+      ++firedCount;
+      record.item->Start(this, &(*records)[i], 1);
+    }
+  }
+}
+
+void TMultimediaE::FireByConditionValue(const TMultimediaR* list, float a, float b) {
+  ++fireRequests;
+  // Whether this station shows the owner decides what plays, so it must not
+  // decide when the owner updates: no scheduling here.
+  if (!OwnerHasImage()) return;
+  for (size_t i = 0; i < mainRecords.size(); ++i) {
+    TMultimediaLiveRecord& record = mainRecords[i];
+    if (record.list != list || !record.item) continue;
+    if (record.item->conditionValue == b || record.item->conditionValue == a) record.item->Start(this, &record, 1);
+  }
+}
+
+void TMultimediaE::AddTime(int64_t delta) {
+  if (!owner) return;
+  totalTime += delta;
+  if (!OwnerHasImage())
+    Deactivate();
+  else if (!active)
+    Activate();
+}
+
+void TMultimediaE::DriveByTime(const TMultimediaR* list) {
+  if (!list) return;
+  const bool driven = owner && active;
+  for (size_t i = 0; i < mainRecords.size(); ++i) {
+    TMultimediaLiveRecord& record = mainRecords[i];
+    if (record.list != list || !record.item) continue;
+    ++record.drives;
+    if (!driven) continue;
+    if (record.item->timingMode != TMultimediaItemR::kTimingTimed || (record.flags & TMultimediaLiveRecord::kEnded))
+      continue;
+    if (record.startTime < 0) {
+      record.startTime = totalTime;
+      record.lastElapsed = -1.0f;
+    }
+    const uint32_t since = static_cast<uint32_t>(totalTime) - static_cast<uint32_t>(record.startTime);
+    const float t = static_cast<float>(static_cast<double>(since) * 0.000001);
+    const float s = record.startPoint;
+    const float e = record.stopPoint;
+    const float l = record.lastElapsed;
+    if (t > s && (t < e || s > e) && s <= l) {
+      record.item->Update(this, &record);
+      record.flags |= TMultimediaLiveRecord::kHandled;
+      record.lastElapsed = t;
+    } else if (t >= s && s > l) {
+      if (!SkipSaysStart(record.item)) continue;
+      record.lateOffset = static_cast<int64_t>((t - s) * 1000000.0f);
+      const int32_t forced = (record.flags & TMultimediaLiveRecord::kStartFailed) ? 1 : 0;
+      if (record.item->Start(this, &record, forced) < 0) {
+        record.flags |= TMultimediaLiveRecord::kStartFailed;
+        continue;
+      }
+      if (owner) owner->QueueEntityView();
+      record.flags |= TMultimediaLiveRecord::kHandled;
+      record.lastElapsed = t;
+    } else if (t >= e && l < e && s <= e) {
+      // A stop point before the start point never stops by time.
+      record.flags |= TMultimediaLiveRecord::kEnded;
+      record.item->Stop(this, &record);
+      record.flags |= TMultimediaLiveRecord::kHandled;
+      record.lastElapsed = t;
+    }
+  }
+}
+
+void TMultimediaE::DriveByProgress(const TMultimediaR* list, int64_t position, int64_t duration, int32_t condition) {
+  if (!list) return;
+  lastProgressUs[0] = position;
+  lastProgressUs[1] = duration;
+  const bool driven = owner && active && duration != 0;
+  const float p = duration > 0 ? static_cast<float>(static_cast<double>(position) / static_cast<double>(duration)) : -1.0f;
+  for (size_t i = 0; i < mainRecords.size(); ++i) {
+    TMultimediaLiveRecord& record = mainRecords[i];
+    if (record.list != list || !record.item) continue;
+    ++record.drives;
+    if (!driven) continue;
+    if (record.item->timingMode != TMultimediaItemR::kTimingProgress || record.triggerId != -1 ||
+        (record.flags & TMultimediaLiveRecord::kEnded))
+      continue;
+    const float l = record.lastProgress;
+    const float s = record.startPoint;
+    const float e = record.stopPoint;
+    if (p > 1.0f && l > 1.0f) continue;
+    if (p < l && l < 1.0f) {
+      record.lastProgress = -1.0f;
+      record.item->Stop(this, &record);
+      continue;
+    }
+    if (condition > 0 && !TestCondition(condition, record)) {
+      if (l != -1.0f) record.item->Stop(this, &record);
+      continue;
+    }
+    if (p > s && p < e && s < l) {
+      if (record.item->Update(this, &record) != -1) record.flags |= TMultimediaLiveRecord::kHandled;
+    } else if (p >= s && s > l) {
+      record.startWorldTime =
+          owner->GetEntityWorldTime() - static_cast<int64_t>((p - s) * static_cast<float>(duration));
+      if (!SkipSaysStart(record.item)) {
+        record.flags |= TMultimediaLiveRecord::kHandled;
+        record.lastProgress = p;
+        continue;
+      }
+      const TKZWorld* world = owner->GetEntityWorld();
+      const int64_t tick = world ? world->GetTickDuration() : 0;
+      record.lateOffset = p != l ? -static_cast<int64_t>(static_cast<float>(tick) * (s - p) / (p - l)) : 0;
+      const int32_t forced = (record.flags & TMultimediaLiveRecord::kStartFailed) ? 1 : 0;
+      if (record.item->Start(this, &record, forced) == -1)
+        record.flags |= TMultimediaLiveRecord::kStartFailed;
+      else
+        record.flags |= TMultimediaLiveRecord::kHandled;
+    } else if (p >= e && e >= l && s <= e) {
+      if (record.item->Stop(this, &record) != -1) record.flags |= TMultimediaLiveRecord::kHandled;
+    }
+    record.lastProgress = p;
+  }
+}
+
+void TMultimediaE::PostItemPosition(uint32_t key, TMultimediaE* multimedia, float x, float y, float z) {
+  PostItemPositionFiltered(key, multimedia, x, y, z, TMultimediaPositionRecord::kAnyTrigger,
+                           TMultimediaPositionRecord::kAnyCondition);
+}
+
+void TMultimediaE::PostItemPositionFiltered(uint32_t key, TMultimediaE* multimedia, float x, float y, float z,
+                                            int32_t triggerFilter, int32_t conditionFilter) {
+  if (!multimedia) return;
+  multimedia->lastPosition[0] = x;
+  multimedia->lastPosition[1] = y;
+  multimedia->lastPosition[2] = z;
+  ++multimedia->positionCount;
+  if (!multimedia->OwnerTakesMessages()) return;
+  TMultimediaPositionRecord record;
+  record.key = key;
+  record.x = x;
+  record.y = y;
+  record.z = z;
+  record.slot = 1;
+  record.triggerFilter = triggerFilter;
+  record.conditionFilter = conditionFilter;
+  multimedia->SendToImage(kImagePosition, &record, static_cast<int32_t>(sizeof(record)));
+}
+
+int32_t TMultimediaE::CountItemsOf(const TMultimediaR* list) const {
   int32_t count = 0;
-  for (const ItemRecord& record : itemLists[0])
-    if (record.resource == resource) ++count;
+  for (const TMultimediaLiveRecord& record : mainRecords)
+    if (record.list == list) ++count;
   return count;
+}
+
+bool TMultimediaE::IsPlaying(const TMultimediaR* list) const {
+  for (const std::vector<TMultimediaLiveRecord>* records : {&mainRecords, &triggeredRecords})
+    for (const TMultimediaLiveRecord& record : *records)
+      if (record.list == list) return true;
+  return false;
+}
+
+// --- TCMultimediaE -----------------------------------------------------------------
+
+void TCMultimediaE::Start(const TMultimediaR* list, TKZEntity* newOwner, int32_t persistent) {
+  TMultimediaE::Start(list, newOwner, persistent);
+  if (!list) return;
+  ++startCount;
+  if (FindPlaying(list)) return;
+  Playing entry;
+  entry.items = list;
+  entry.source = newOwner;
+  playing.push_back(entry);
+}
+
+void TCMultimediaE::StartMultimedia(TMultimediaR* list, TEObject* source, int32_t argument) {
+  Note("Start");
+  TKZEntity* entity = dynamic_cast<TKZEntity*>(source);
+  Start(list, entity ? entity : owner, argument);
+}
+
+void TCMultimediaE::Stop(const TMultimediaR* list, int32_t force) {
+  TMultimediaE::Stop(list, force);
+  for (size_t i = 0; i < playing.size(); ++i) {
+    if (playing[i].items != list) continue;
+    playing.erase(playing.begin() + static_cast<std::ptrdiff_t>(i));
+    ++stopCount;
+    return;
+  }
+}
+
+void TCMultimediaE::StopAll() {
+  TMultimediaE::StopAll();
+  playing.clear();
+}
+
+void TCMultimediaE::AddTime(int64_t delta) {
+  TMultimediaE::AddTime(delta);
+  clock += delta;
+  RefreshConditions();
+}
+
+void TCMultimediaE::DriveByProgress(const TMultimediaR* list, int64_t position, int64_t duration, int32_t condition) {
+  TMultimediaE::DriveByProgress(list, position, duration, condition);
+  for (Playing& entry : playing) {
+    if (entry.items != list) continue;
+    entry.numerator = position;
+    entry.denominator = duration;
+    entry.condition = condition;
+    ++entry.progressCount;
+    return;
+  }
+}
+
+bool (*TCMultimediaE::stateConditionOf)(TKZEntity*, int32_t, bool*) = nullptr;
+bool (*TCMultimediaE::valueConditionOf)(TKZEntity*, int32_t, float, bool*) = nullptr;
+
+int32_t TCMultimediaE::ConditionSetOf(int32_t id) {
+  switch (id) {
+    case 44: case 48: case 49: case 67: case 81: case 84: case 85: case 87: case 88: case 89: case 90: case 91:
+      return 1;
+    case 82: case 83: case 86: case 92: case 93: case 94:
+      return 2;
+    default:
+      break;
+  }
+  if ((id >= 0 && id <= 43) || (id >= 45 && id <= 47) || (id >= 50 && id <= 66) || (id >= 68 && id <= 80)) return 2;
+  return 0;
+}
+
+bool TCMultimediaE::TestStateCondition(int32_t id) {
+  bool value = false;
+  if (owner && stateConditionOf && stateConditionOf(owner, id, &value)) return value;
+  return id == 3;  // always true
+}
+
+bool TCMultimediaE::TestValueCondition(int32_t id, const TMultimediaLiveRecord& record) {
+  bool result = false;
+  const float value = record.item ? record.item->conditionValue : 0.0f;
+  return owner && valueConditionOf && valueConditionOf(owner, id, value, &result) && result;
+}
+
+void TCMultimediaE::AddConditionRecord(const TMultimediaLiveRecord& record) {
+  for (ConditionGroup& group : groups)
+    if (group.conditionId == record.triggerId) {
+      group.records.push_back(record);
+      return;
+    }
+  ConditionGroup group;
+  group.conditionId = record.triggerId;
+  group.lastValue = TestStateCondition(record.triggerId) ? 1 : 0;
+  group.records.push_back(record);
+  groups.push_back(std::move(group));
+}
+
+void TCMultimediaE::ClearConditionGroups() { groups.clear(); }
+
+void TCMultimediaE::StopConditionRecords(const TMultimediaR* list, int32_t force) {
+  bool erased = false;
+  for (ConditionGroup& group : groups) StopIn(group.records, list, force, &erased);
+}
+
+void TCMultimediaE::Deactivate() {
+  if (active)
+    for (ConditionGroup& group : groups) {
+      for (TMultimediaLiveRecord& record : group.records)
+        record.flags &= static_cast<uint8_t>(~TMultimediaLiveRecord::kHandled);
+      group.changed = 1;
+      group.startedCount = 0;
+    }
+  TMultimediaE::Deactivate();
+}
+
+void TCMultimediaE::Activate() {
+  if (!active)
+    for (ConditionGroup& group : groups) group.changed = 1;
+  active = 1;
+}
+
+void TCMultimediaE::RefreshConditions() {
+  for (ConditionGroup& group : groups) {
+    const uint8_t value = TestStateCondition(group.conditionId) ? 1 : 0;
+    if (value != group.lastValue) {
+      group.changed = 1;
+      group.lastValue = value;
+    }
+  }
+}
+
+void TCMultimediaE::DriveConditional(TMultimediaLiveRecord& record, bool value, ConditionGroup* group) {
+  TMultimediaItemR* item = record.item;
+  if (!item) return;
+  const bool running = (record.flags & TMultimediaLiveRecord::kHandled) != 0;
+  const float r = item->GetStartTime();
+  const float p = item->GetStopTime();
+  if (value && r < p && running) {
+    const uint32_t since = static_cast<uint32_t>(conditionTime) - static_cast<uint32_t>(record.startTime);
+    if (p <= static_cast<float>(static_cast<double>(since) * 0.000001)) value = false;
+  }
+  if (value) {
+    if (running) {
+      if (item->Update(this, &record) < 0 && item->Stop(this, &record) >= 0)
+        record.flags &= static_cast<uint8_t>(~TMultimediaLiveRecord::kHandled);
+      return;
+    }
+    if (group) group->changed = 1;
+    if (record.startTime < 0) record.startTime = conditionTime + static_cast<int64_t>(record.startPoint * 1000000.0f);
+    if (conditionTime >= record.startTime && item->Start(this, &record, 0) != -1) {
+      if (group) ++group->startedCount;
+      record.flags |= TMultimediaLiveRecord::kHandled;
+    }
+    return;
+  }
+  if (running) {
+    if (item->Stop(this, &record) >= 0) {
+      record.flags &= static_cast<uint8_t>(~TMultimediaLiveRecord::kHandled);
+      if (group) --group->startedCount;
+    }
+  } else {
+    record.startTime = -1;
+  }
+}
+
+void TCMultimediaE::AdvanceTriggered(const TMultimediaR*, int64_t delta) {
+  conditionTime += delta;
+  Note("Conditional");
+  if (!owner || !active) return;
+  for (ConditionGroup& group : groups) {
+    if (!group.changed && group.startedCount <= 0) continue;
+    group.changed = 0;
+    const bool value = TestStateCondition(group.conditionId);
+    for (TMultimediaLiveRecord& record : group.records) DriveConditional(record, value, &group);
+  }
+  for (TMultimediaLiveRecord& record : triggeredRecords)
+    DriveConditional(record, TestValueCondition(record.triggerId, record), nullptr);
+}
+
+void TCMultimediaE::FireOnEvent(TMultimediaLiveRecord& record, const TMultimediaR* source, int32_t eventId) {
+  TMultimediaItemR* item = record.item;
+  if (!item || (source && source != record.list)) return;
+  if (item->timingMode != TMultimediaItemR::kTimingTriggered || item->triggerId < 0 || item->triggerId != eventId)
+    return;
+  if (record.flags & TMultimediaLiveRecord::kHandled) {
+    item->Stop(this, &record);
+    record.flags &= static_cast<uint8_t>(~TMultimediaLiveRecord::kHandled);
+  }
+  if (!SkipSaysStart(item)) return;
+  item->Start(this, &record, 1);
+  record.flags |= TMultimediaLiveRecord::kHandled;
+}
+
+const TCMultimediaE::Playing* TCMultimediaE::FindPlaying(const TMultimediaR* items) const {
+  for (const Playing& entry : playing)
+    if (entry.items == items) return &entry;
+  return nullptr;
+}
+
+int32_t TCMultimediaE::TriggerEvent(const TMultimediaR* items, int32_t eventId, const float* at) {
+  if (OwnerHasImage()) {
+    if (eventId == 40 && at && items)
+      PostItemPositionFiltered(MultimediaListKey(items), this, at[0], at[1], at[2], 40,
+                               TMultimediaPositionRecord::kAnyCondition);
+    for (TMultimediaLiveRecord& record : triggeredRecords) FireOnEvent(record, items, eventId);
+    for (ConditionGroup& group : groups)
+      for (TMultimediaLiveRecord& record : group.records) FireOnEvent(record, items, eventId);
+  }
+  if (!items) return -1;
+  Event event;
+  event.id = eventId;
+  event.items = items;
+  if (at) {
+    event.placed = 1;
+    for (int32_t i = 0; i < 3; ++i) event.at[i] = at[i];
+  }
+  // The last events only: nothing drains the record until the playback
+  // arrives.
+  if (events.size() >= kKeptEvents) events.erase(events.begin());
+  events.push_back(event);
+  return 0;
+}
+
+// --- TMultimediaI ------------------------------------------------------------------
+
+void TMultimediaI::SetOwner(TKZImage* ownerImage, TKZScene* ownerScene, int32_t groupKey) {
+  image = ownerImage;
+  scene = ownerScene;
+  effectGroupKey = groupKey;
+}
+
+void TMultimediaI::AddRecord(const TMultimediaStartPayload& payload) {
+  // Items cross from the simulation by pointer: only one that exists now
+  // is taken.
+  if (!IsLiveMultimediaItem(payload.item)) return;
+  TMultimediaImageRecord record;
+  record.key = payload.key;
+  record.imageArgument = payload.imageArgument;
+  record.list = payload.list;
+  record.item = payload.item;
+  records.push_back(record);
+}
+
+void TMultimediaI::StopRecord(const TMultimediaStartPayload& payload) {
+  for (TMultimediaImageRecord& record : records) {
+    if (record.key != payload.key) continue;
+    if (record.state == TMultimediaImageRecord::kNew)
+      record.state = TMultimediaImageRecord::kFinished;
+    else if (record.state != TMultimediaImageRecord::kFinished)
+      record.state = TMultimediaImageRecord::kStopRequested;
+  }
+}
+
+void TMultimediaI::StopAll() {
+  for (size_t i = records.size(); i-- > 0;) {
+    TMultimediaImageRecord& record = records[i];
+    if (record.item && (record.state == TMultimediaImageRecord::kStopRequested ||
+                        record.state == TMultimediaImageRecord::kRunning))
+      record.item->ImageStop(this, &record);
+  }
+  records.clear();
+}
+
+void TMultimediaI::Update(int64_t now) {
+  if (now == -1) return;
+  for (size_t i = records.size(); i-- > 0;) {
+    if (i >= records.size()) continue;
+    TMultimediaImageRecord& record = records[i];
+    if (!record.item) break;
+    switch (record.state) {
+      case TMultimediaImageRecord::kNew: {
+        record.currentTime = now;
+        const int32_t result = record.item->ImageStart(this, &records[i]);
+        if (result == 0) {
+          records[i].startTime = now;
+          records[i].state = TMultimediaImageRecord::kRunning;
+        } else if (result == -1) {
+          records[i].state = TMultimediaImageRecord::kFinished;
+        }
+        break;
+      }
+      case TMultimediaImageRecord::kStopRequested:
+        record.item->ImageUpdate(this, &record);
+        record.item->ImageStop(this, &record);
+        record.state = TMultimediaImageRecord::kFinished;
+        break;
+      case TMultimediaImageRecord::kRunning:
+        record.currentTime = now;
+        record.item->ImageUpdate(this, &record);
+        break;
+      default:
+        itemData.erase(record.item);
+        records.erase(records.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
+    }
+  }
+}
+
+void TMultimediaI::StorePosition(const TMultimediaPositionRecord& record) {
+  if (record.slot < 0 || record.slot >= kPositionSlots) return;
+  PositionEntry* entry = nullptr;
+  for (PositionEntry& candidate : positions)
+    if (candidate.key == record.key) entry = &candidate;
+  if (!entry) {
+    PositionEntry made;
+    made.key = record.key;
+    for (TMultimediaPositionRecord& slot : made.records) {
+      slot = TMultimediaPositionRecord();
+      slot.slot = 0;
+    }
+    positions.push_back(made);
+    entry = &positions.back();
+  }
+  entry->records[record.slot] = record;
+  entry->records[record.slot].valid = 1;
+}
+
+void TMultimediaI::ClearPosition(const TMultimediaPositionRecord& record) {
+  if (record.slot < 0 || record.slot >= kPositionSlots) return;
+  for (PositionEntry& entry : positions)
+    if (entry.key == record.key) entry.records[record.slot].valid = 0;
+}
+
+void TMultimediaI::StoreTargets(TMultimediaTargetRecord record) {
+  record.capacity = record.count;
+  const TMultimediaItemR* item = record.item;
+  itemData[item] = std::move(record);
+}
+
+const TMultimediaI::PositionEntry* TMultimediaI::FindPositions(uint32_t key) const {
+  for (const PositionEntry& entry : positions)
+    if (entry.key == key) return &entry;
+  return nullptr;
+}
+
+const TMultimediaTargetRecord* TMultimediaI::FindTargets(const TMultimediaItemR* item) const {
+  auto it = itemData.find(item);
+  return it == itemData.end() ? nullptr : &it->second;
 }
 
 // --- Multimedia resources ---------------------------------------------------
@@ -346,6 +877,20 @@ const char* TMultimediaSFXSetItem::GetItemName() const {
 
 TKZSFXLink* TMultimediaSFXSetItem::GetPlayLink(int32_t) { return &sound; }
 
+void TMultimediaSFXSetItem::SetOwner(TEObject* context, TMultimediaR* list) {
+  TMultimediaItemR::SetOwner(context, list);
+  auto* manager = dynamic_cast<TEResourceManager*>(context);
+  if (!manager) return;
+  TEObject* owner = list && list->ownerResource ? list->ownerResource : this;
+  for (int32_t i = 0; i < GetLinkCount(); ++i)
+    if (TKZSFXLink* link = GetLinkAt(i)) link->settings.AttachById(owner, manager);
+}
+
+void TMultimediaSFXSetItem::ReleaseLinks() {
+  for (int32_t i = 0; i < GetLinkCount(); ++i)
+    if (TKZSFXLink* link = GetLinkAt(i)) link->settings.Detach();
+}
+
 bool TMultimediaSFXSetItem::RepeatIsDue(int64_t lastPlayUs, float repeatSeconds, int64_t nowUs) {
   return static_cast<double>(lastPlayUs) * 0.000001 + static_cast<double>(repeatSeconds) <
          static_cast<double>(nowUs) * 0.000001;
@@ -382,4 +927,93 @@ TKZSFXLink* TMultimediaSFXFootstepItem::GetPlayLink(int32_t index) {
 int32_t SurfaceTypeOfMaterial(int32_t materialKind) {
   static constexpr int32_t kSurfaces[7] = {3, 8, 15, 6, 16, 17, 18};
   return materialKind >= 1 && materialKind <= 7 ? kSurfaces[materialKind - 1] : 0;
+}
+
+// --- Sound items playing ------------------------------------------------------------
+
+bool (*TMultimediaSFXFootstepItem::surfaceTypeOf)(TKZEntity* owner, int32_t* type) = nullptr;
+
+int32_t TMultimediaSFXSetItem::StartArgument(TMultimediaE*) { return 0; }
+
+int32_t TMultimediaSFXFootstepItem::StartArgument(TMultimediaE* multimedia) {
+  int32_t type = 0;
+  TKZEntity* owner = multimedia ? multimedia->GetOwner() : nullptr;
+  if (owner && surfaceTypeOf && surfaceTypeOf(owner, &type)) surfaceIndex = type;
+  return surfaceIndex;
+}
+
+int32_t TMultimediaSFXSetItem::Start(TMultimediaE* multimedia, TMultimediaLiveRecord* record, int32_t) {
+  if (!enabled) return 0;
+  if (TMultimediaE::IsOverBudget()) return -1;
+  TMultimediaE::CountImageMessage();
+  if (!multimedia || !record) return 0;
+  const TMultimediaStartPayload payload = TMultimediaE::PayloadOf(*record, StartArgument(multimedia));
+  multimedia->SendToImage(TMultimediaE::kImageStart, &payload, static_cast<int32_t>(sizeof(payload)));
+  return 0;
+}
+
+int32_t TMultimediaSFXSetItem::Stop(TMultimediaE* multimedia, TMultimediaLiveRecord* record) {
+  if (!enabled) return 0;
+  TMultimediaE::CountImageMessage();
+  if (!multimedia || !record || !multimedia->OwnerTakesMessages()) return 0;
+  const TMultimediaStartPayload payload = TMultimediaE::PayloadOf(*record, 0);
+  multimedia->SendToImage(TMultimediaE::kImageStop, &payload, static_cast<int32_t>(sizeof(payload)));
+  return 0;
+}
+
+namespace {
+
+// The image record's kind fields as a sound item uses them.
+TEVector3 MultimediaSoundLastPosition(const TMultimediaImageRecord& record) {
+  return {record.kindFloats[0], record.kindFloats[1], record.kindFloats[2]};
+}
+
+int32_t PlayMultimediaSound(TMultimediaSFXSetItem* item, TMultimediaI* image, TMultimediaImageRecord* record) {
+  const TEVector3 at = image->imagePosition;
+  TKZSFXLink* link = item->GetPlayLink(record->imageArgument);
+  if (!link || !link->settings.GetTarget()) return -1;
+  if (record->handle != 0 && item->loopSample) return 0;
+  const TMultimediaSoundPlayer& player = GetMultimediaSoundPlayer();
+  const int32_t ownerId = image->image ? image->image->entityId : -1;
+  record->handle = player.play ? player.play(link, image->scene, at, item->loopSample != 0, ownerId) : 0;
+  record->kindFloats[0] = at.x;
+  record->kindFloats[1] = at.y;
+  record->kindFloats[2] = at.z;
+  record->kindTime = record->currentTime;
+  record->kindFloats[3] = item->repeatDelay + RandomUnitFromState(&image->randomState) * item->repeatVariation;
+  return 0;
+}
+
+}  // namespace
+
+int32_t TMultimediaSFXSetItem::ImageStart(TMultimediaI* image, TMultimediaImageRecord* record) {
+  if (!image || !record) return -1;
+  return PlayMultimediaSound(this, image, record);
+}
+
+int32_t TMultimediaSFXSetItem::ImageUpdate(TMultimediaI* image, TMultimediaImageRecord* record) {
+  if (!image || !record) return 0;
+  if (loopSample) {
+    if (record->handle == 0) return 0;
+    const TEVector3 last = MultimediaSoundLastPosition(*record);
+    const TEVector3 at = image->imagePosition;
+    const float dx = at.x - last.x, dy = at.y - last.y, dz = at.z - last.z;
+    if (dx * dx + dy * dy + dz * dz <= 0.04f) return 0;
+    const TMultimediaSoundPlayer& player = GetMultimediaSoundPlayer();
+    if (player.move) player.move(image->scene, record->handle, at);
+    record->kindFloats[0] = at.x;
+    record->kindFloats[1] = at.y;
+    record->kindFloats[2] = at.z;
+    return 0;
+  }
+  if (repeatDelay > 0.0f && RepeatIsDue(record->kindTime, record->kindFloats[3], record->currentTime))
+    PlayMultimediaSound(this, image, record);
+  return 0;
+}
+
+int32_t TMultimediaSFXSetItem::ImageStop(TMultimediaI* image, TMultimediaImageRecord* record) {
+  if (!image || !record || !loopSample || record->handle == 0 || !image->scene) return 0;
+  const TMultimediaSoundPlayer& player = GetMultimediaSoundPlayer();
+  if (player.stop) player.stop(image->scene, record->handle);
+  return 0;
 }

@@ -170,14 +170,14 @@ void TDualAreaDamageDealerCE::StartArmed() {
   if (!r || !owner) return;
   owner->SetCustomObjectDealer(this);
   if (r->footprint != 0) UpdateFootprint();
-  if (TMultimediaE* played = GetOwnerMultimedia(owner)) played->AddItems(&r->multimedia, owner, 0);
+  if (TMultimediaE* played = GetOwnerMultimedia(owner)) played->Start(&r->multimedia, owner, 0);
 }
 
 void TDualAreaDamageDealerCE::StopArmed() {
   TDualAreaDamageDealerCR* r = GetDualResource();
   TLocalEntity* owner = dualarea::LocalOwner(entity);
   if (!owner) return;
-  if (TMultimediaE* played = r ? GetOwnerMultimedia(owner) : nullptr) played->RemoveItems(&r->multimedia, 0);
+  if (TMultimediaE* played = r ? GetOwnerMultimedia(owner) : nullptr) played->Stop(&r->multimedia, 0);
   owner->SetCustomObjectDealer(nullptr);
 }
 
@@ -194,7 +194,7 @@ void TDualAreaDamageDealerCE::ScheduledTick(int64_t time) {
     DamagePass();
     if (!armed || !activated) return;
   }
-  if (TMultimediaE* played = GetOwnerMultimedia(entity)) played->UpdateItems(&r->multimedia);
+  if (TMultimediaE* played = GetOwnerMultimedia(entity)) played->DriveByTime(&r->multimedia);
 }
 
 void TDualAreaDamageDealerCE::UpdateFootprint() {

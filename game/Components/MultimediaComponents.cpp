@@ -97,10 +97,10 @@ void TMultimediaComponentE::Execute() {
     return;
   }
   if (!r || playing) return;
-  multimedia->AddItems(&r->multimedia, entity, 0);
+  multimedia->Start(&r->multimedia, entity, 0);
   if (r->mode == TMultimediaComponentR::kModeOnce) {
-    multimedia->FireItems(&r->multimedia);
-    multimedia->RemoveItems(&r->multimedia, 0);
+    multimedia->Fire(&r->multimedia);
+    multimedia->Stop(&r->multimedia, 0);
   } else if (r->mode == TMultimediaComponentR::kModeTimed) {
     playing = 1;
     elapsed = 0.0f;
@@ -120,17 +120,17 @@ void TMultimediaComponentE::ScheduledTick(int64_t time) {
       Stop();
       return;
     }
-    multimedia->SetItemsProgress(&r->multimedia, static_cast<int64_t>(elapsed * 1000000.0),
+    multimedia->DriveByProgress(&r->multimedia, static_cast<int64_t>(elapsed * 1000000.0),
                                  static_cast<int64_t>(r->timeToLive * 1000000.0), 0);
   }
-  multimedia->UpdateItems(&r->multimedia);
+  multimedia->DriveByTime(&r->multimedia);
 }
 
 void TMultimediaComponentE::Stop() {
   if (!playing) return;
   TMultimediaComponentR* r = GetMultimediaResource();
   if (TMultimediaE* multimedia = GetOwnerMultimedia(entity); multimedia && r)
-    multimedia->RemoveItems(&r->multimedia, 0);
+    multimedia->Stop(&r->multimedia, 0);
   playing = 0;
   Unschedule(this);
 }
@@ -204,7 +204,7 @@ void TSplashMultimediaCE::LeaveWorld() {
   if (!playing) return;
   TSplashMultimediaCR* r = GetSplashResource();
   if (TMultimediaE* multimedia = GetOwnerMultimedia(entity); multimedia && r)
-    multimedia->RemoveItems(&r->multimedia, 0);
+    multimedia->Stop(&r->multimedia, 0);
   playing = 0;
 }
 
@@ -246,14 +246,14 @@ void TSplashMultimediaCE::ScheduledTick(int64_t) {
   const bool wanted = ShouldPlay(base);
   if (wanted != (playing != 0)) {
     if (wanted)
-      multimedia->AddItems(&r->multimedia, entity, 0);
+      multimedia->Start(&r->multimedia, entity, 0);
     else
-      multimedia->RemoveItems(&r->multimedia, 0);
+      multimedia->Stop(&r->multimedia, 0);
     playing = wanted ? 1 : 0;
   }
   if (!playing) return;
   multimedia->PostItemPosition(&r->multimedia, multimedia, base.x, waterHeight, base.z);
-  multimedia->UpdateItems(&r->multimedia);
+  multimedia->DriveByTime(&r->multimedia);
 }
 
 // --- Object mover -------------------------------------------------------------
@@ -305,18 +305,18 @@ void TObjectMoverMultimediaCE::SetMode(int32_t newMode) {
   if (newMode == mode || !r || !multimedia) return;
   if (mode == kIdle) Schedule(this);
   if (mode == kMoving) {
-    multimedia->RemoveItems(&r->onStart, 0);
-    multimedia->RemoveItems(&r->running, 0);
+    multimedia->Stop(&r->onStart, 0);
+    multimedia->Stop(&r->running, 0);
   }
-  if (mode == kStopped) multimedia->RemoveItems(&r->onStop, 0);
+  if (mode == kStopped) multimedia->Stop(&r->onStop, 0);
   mode = newMode;
   if (mode == kIdle) {
     Unschedule(this);
   } else if (mode == kMoving) {
-    multimedia->AddItems(&r->onStart, entity, 0);
-    multimedia->AddItems(&r->running, entity, 0);
+    multimedia->Start(&r->onStart, entity, 0);
+    multimedia->Start(&r->running, entity, 0);
   } else if (mode == kStopped) {
-    multimedia->AddItems(&r->onStop, entity, 0);
+    multimedia->Start(&r->onStop, entity, 0);
   }
 }
 
@@ -325,10 +325,10 @@ void TObjectMoverMultimediaCE::ScheduledTick(int64_t) {
   TMultimediaE* multimedia = GetOwnerMultimedia(entity);
   if (!r || !multimedia) return;
   if (mode == kMoving) {
-    multimedia->UpdateItems(&r->onStart);
-    multimedia->UpdateItems(&r->running);
+    multimedia->DriveByTime(&r->onStart);
+    multimedia->DriveByTime(&r->running);
   } else if (mode == kStopped) {
-    multimedia->UpdateItems(&r->onStop);
+    multimedia->DriveByTime(&r->onStop);
   }
 }
 

@@ -226,8 +226,8 @@ void TExplosiveIE::Activate(TKZWorld* world) {
   footprint.flags |= TExplosiveIFootprint::kKeepCells;
   UpdateFootprintShape();
   if (res) {
-    multimediaObject.AddItems(&res->fuseMultimedia, this, 0);
-    multimediaObject.AddItems(&res->detonationMultimedia, this, 0);
+    multimediaObject.Start(&res->fuseMultimedia, this, 0);
+    multimediaObject.Start(&res->detonationMultimedia, this, 0);
   }
   TKZScriptControl::Attach(world ? world->GetScriptManager() : nullptr, &lifeTracker.scriptControl, world);
   lifeTracker.lastAttackerName = TEString();
@@ -237,12 +237,12 @@ void TExplosiveIE::Activate(TKZWorld* world) {
 
 void TExplosiveIE::Deactivate() {
   TLocalEntity::Deactivate();
-  multimediaObject.Clear();
+  multimediaObject.StopAll();
   LeaveSpawner();
   SetState(kItemReleased);
   if (TExplosiveIR* res = GetExplosiveResource()) {
-    multimediaObject.RemoveItems(&res->fuseMultimedia, 0);
-    multimediaObject.RemoveItems(&res->detonationMultimedia, 0);
+    multimediaObject.Stop(&res->fuseMultimedia, 0);
+    multimediaObject.Stop(&res->detonationMultimedia, 0);
   }
   lifeTracker.scriptControl.Detach();
   footprint.Disable();
@@ -276,10 +276,10 @@ void TExplosiveIE::Update(int64_t time, int64_t elapsed) {
     TKZWorld* world = GetEntityWorld();
     const bool editing = world && (world->GetFlags() & TKZWorld::kFlagPassive);
     if (remaining > 0.0f || editing) {
-      multimediaObject.UpdateProgressItems(&res->fuseMultimedia,
+      multimediaObject.DriveByProgress(&res->fuseMultimedia,
                                            SaturatingInt64((static_cast<double>(res->fuseTime) - remaining) * 1000.0),
                                            SaturatingInt64(static_cast<double>(res->fuseTime) * 1000.0), 0);
-      multimediaObject.UpdateItems(&res->fuseMultimedia);
+      multimediaObject.DriveByTime(&res->fuseMultimedia);
     } else {
       TERef keep(this);  // the detonation takes the bomb out of the world
       Detonate(this);
@@ -473,8 +473,8 @@ void Detonate(TExplosiveIE* bomb) {
 
   bomb->SendImageCommand(TExplosiveIE::kImageCommandDetonated, nullptr, 0);
   if (res) {
-    bomb->multimediaObject.FireItems(&res->detonationMultimedia);
-    bomb->multimediaObject.RemoveItems(&res->fuseMultimedia, 0);
+    bomb->multimediaObject.Fire(&res->detonationMultimedia);
+    bomb->multimediaObject.Stop(&res->fuseMultimedia, 0);
   }
   bomb->lifeTracker.life = 0.0f;
   if (!res) return;

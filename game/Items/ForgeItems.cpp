@@ -90,14 +90,14 @@ void ActivateForgeWeapon(TStrikeIE* entity, TMultimediaE* forgeMultimedia, TKZWo
   TWeaponIR* res = entity->GetWeaponResource();
   if (!res) return;
   TMultimediaE& media = entity->multimediaObject;
-  media.AddItems(&res->impact, entity, 0);
-  if (TMultimediaR* imbued = res->GetImbuedMultimedia()) forgeMultimedia->AddItems(imbued, entity, 0);
+  media.Start(&res->impact, entity, 0);
+  if (TMultimediaR* imbued = res->GetImbuedMultimedia()) forgeMultimedia->Start(imbued, entity, 0);
   // The per-attack impacts, in the order of the settings.
   static const int32_t kTypes[TForgeWeaponMembers::kStrikeCount] = {4, 12, 14, 16, 17, 5};
   for (int32_t type : kTypes)
-    if (TStrikeSettings* settings = res->GetStrikeSettings(type)) media.AddItems(&settings->impactOverride, entity, 0);
+    if (TStrikeSettings* settings = res->GetStrikeSettings(type)) media.Start(&settings->impactOverride, entity, 0);
   for (int32_t type : {4, 16})
-    if (TStrikeAreaSettings* area = res->GetStrikeAreaSettings(type)) media.AddItems(&area->impact, entity, 0);
+    if (TStrikeAreaSettings* area = res->GetStrikeAreaSettings(type)) media.Start(&area->impact, entity, 0);
 }
 
 // --- Forge helmets --------------------------------------------------------------------------

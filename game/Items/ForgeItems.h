@@ -70,7 +70,7 @@ class TForgeItemMME : public TMultimediaE {
 
  public:
   static constexpr int32_t kFirstKey = 0x20000000;
-  TForgeItemMME() { lastKey = kFirstKey; }
+  TForgeItemMME() { keyCounter = lastKey = kFirstKey; }
 };
 
 // The three forge weapons: resource and entity.
@@ -83,7 +83,7 @@ class TForgeItemMME : public TMultimediaE {
     void Activate(TKZWorld* world) override { ActivateForgeWeapon(this, &forgeMultimedia, world); }          \
     void Deactivate() override {                                                                              \
       EntityBase::Deactivate();                                                                               \
-      forgeMultimedia.Clear();                                                                                \
+      forgeMultimedia.StopAll();                                                                                \
     }                                                                                                         \
     TMultimediaE* GetForgeMultimedia() override { return &forgeMultimedia; }                                  \
     TEObject* GetMultimedia() override { return (answersMultimedia) ? &forgeMultimedia : nullptr; }           \

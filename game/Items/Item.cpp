@@ -236,7 +236,7 @@ void TItemE::Update(int64_t time, int64_t elapsed) {
   }
   // The media records lie in their own block: asked for now, they arrive
   // while the base update runs.
-  __builtin_prefetch(multimediaObject.itemLists[0].data());
+  __builtin_prefetch(multimediaObject.mainRecords.data());
   TLocalEntity::Update(time, elapsed);
   TItemR* res = GetItemResource();
   // A counting life or running media keep the item scheduled (asked once).
@@ -268,10 +268,10 @@ void TItemE::Update(int64_t time, int64_t elapsed) {
     keepScheduled = true;
   }
   if (res && multimediaObject.HasItems()) {
-    multimediaObject.Advance(elapsed);
+    multimediaObject.AddTime(elapsed);
     // The media, unless a borrowed appearance pauses them; the glitter while
     // lying in the world; the spawn media of a spawner's item: one pass.
-    multimediaObject.UpdateItemsOf(CarrierShowsBorrowedAppearance(carrier) ? nullptr : &res->multimedia,
+    multimediaObject.DriveByTimeOf(CarrierShowsBorrowedAppearance(carrier) ? nullptr : &res->multimedia,
                                    carrier ? nullptr : &res->glitterMedia, cameFromSpawner ? &res->spawnMedia : nullptr);
     keepScheduled = true;
   }
@@ -300,10 +300,10 @@ void TItemE::Update(int64_t time, int64_t elapsed) {
 void TItemE::Activate(TKZWorld* world) {
   TLocalEntity::Activate(world);
   if (TItemR* res = GetItemResource()) {
-    multimediaObject.AddItems(&res->multimedia, this, 0);
-    multimediaObject.AddItems(&res->dropMedia, this, 0);
-    multimediaObject.AddItems(&res->glitterMedia, this, 0);
-    multimediaObject.AddItems(&res->spawnMedia, this, 0);
+    multimediaObject.Start(&res->multimedia, this, 0);
+    multimediaObject.Start(&res->dropMedia, this, 0);
+    multimediaObject.Start(&res->glitterMedia, this, 0);
+    multimediaObject.Start(&res->spawnMedia, this, 0);
     remainingLife = MicrosecondsFromSeconds(res->lifeSpan);
   }
   ScheduleNow();
@@ -311,7 +311,7 @@ void TItemE::Activate(TKZWorld* world) {
 
 void TItemE::Deactivate() {
   TLocalEntity::Deactivate();
-  multimediaObject.Clear();
+  multimediaObject.StopAll();
   LeaveSpawner();
   SetState(kItemReleased);
 }
@@ -329,10 +329,10 @@ void TItemE::SetSpawner(TKZEntity* spawnerEntity) {
 
 void TItemE::TakeFromWorld() {
   if (TItemR* res = GetItemResource()) {
-    multimediaObject.AddItems(&res->pickupMedia, this, 0);
-    multimediaObject.FireItems(&res->pickupMedia);
-    multimediaObject.RemoveItems(&res->pickupMedia, 0);
-    multimediaObject.RemoveItems(&res->glitterMedia, 0);
+    multimediaObject.Start(&res->pickupMedia, this, 0);
+    multimediaObject.Fire(&res->pickupMedia);
+    multimediaObject.Stop(&res->pickupMedia, 0);
+    multimediaObject.Stop(&res->glitterMedia, 0);
   }
   if (cameFromSpawner && spawner && g_spawnerServices.runItemPickup) g_spawnerServices.runItemPickup(spawner, this);
   visibility |= kVisibilityA;
@@ -359,7 +359,7 @@ void TItemE::SetCarrier(TKZEntity* character) {
     }
   }
   if (!IsActive()) return;
-  if (TItemR* res = GetItemResource()) multimediaObject.RemoveItems(&res->glitterMedia, 0);
+  if (TItemR* res = GetItemResource()) multimediaObject.Stop(&res->glitterMedia, 0);
   if (carrier)
     WithdrawEntityPerception();
   else

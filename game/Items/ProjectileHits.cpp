@@ -328,7 +328,7 @@ int32_t TProjectileE::ResolveHits(ProjectileFlightState* state, const TEVector3&
     answer = 1;
   }
   if (answer == 1 && !AllowsMultipleCollisions()) SpawnTransformItem(hitPoint);
-  if (answer == 2 && res) multimedia.FireMatchingItems(&res->deflection.media, ImpactMaterial(), -1);
+  if (answer == 2 && res) multimedia.FireByConditionValue(&res->deflection.media, ImpactMaterial(), -1);
   return answer;
 }
 

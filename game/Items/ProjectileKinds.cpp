@@ -69,8 +69,8 @@ void TMassivePE::Activate(TKZWorld* world) {
   TMassivePR* res = GetMassiveResource();
   damageLossCounter = res ? res->damageLossAmount : 10.0f;
   if (res) {
-    multimedia.AddItems(&res->damageLossMedia, this, 0);
-    multimedia.AddItems(&res->stoppedMedia, this, 0);
+    multimedia.Start(&res->damageLossMedia, this, 0);
+    multimedia.Start(&res->stoppedMedia, this, 0);
     TEMatrix4x4 world4;
     MatrixFromQuaternionTranslation(worldTransform.rotation, worldTransform.position, &world4);
     TAttachPlacement placement;
@@ -122,9 +122,9 @@ void TMassivePE::OnVictimKilled(TKZEntity* victim) {
 void TMassivePE::Deactivate() {
   tracker.Unbind();
   if (TMassivePR* res = GetMassiveResource()) {
-    multimedia.RemoveItems(&res->damageLossMedia, 0);
-    multimedia.RemoveItems(&res->stoppedMedia, 0);
-    if (rollingMediaOn) multimedia.RemoveItems(&res->rollingMedia, 0);
+    multimedia.Stop(&res->damageLossMedia, 0);
+    multimedia.Stop(&res->stoppedMedia, 0);
+    if (rollingMediaOn) multimedia.Stop(&res->rollingMedia, 0);
   }
   rollingMediaOn = 0;
   passed.SetCount(0);
@@ -161,7 +161,7 @@ void TMassivePE::OnLanded() {
   phase = kPhaseRolling;
   rolling = 1;
   if (rollingMediaOn) return;
-  if (TMassivePR* res = GetMassiveResource()) multimedia.AddItems(&res->rollingMedia, this, 0);
+  if (TMassivePR* res = GetMassiveResource()) multimedia.Start(&res->rollingMedia, this, 0);
   rollingMediaOn = 1;
 }
 
@@ -189,7 +189,7 @@ void TMassivePE::ChangeDamage(float delta, ProjectileFlightState* state) {
   for (int32_t i = 0; i < 100 && damageLossCounter < 0.0f; ++i) {
     TEVector3 direction = {2.0f * RandomUnit() - 1.0f, 2.0f * RandomUnit() - 1.0f, 2.0f * RandomUnit() - 1.0f};
     NormalizeVector3(&direction);
-    if (res) multimedia.FireItems(&res->damageLossMedia);
+    if (res) multimedia.Fire(&res->damageLossMedia);
     TENotifyMessage message;
     InitNotifyMessage(&message);
     message.code = kMessageDamageLoss;
@@ -265,7 +265,7 @@ void TMassivePE::Stopped(int64_t now, const TEVector3& hitPoint, bool* remove) {
     *remove = true;
     return;
   }
-  multimedia.FireItems(&res->stoppedMedia);
+  multimedia.Fire(&res->stoppedMedia);
   SpawnTransformItem(hitPoint);
   if (res->impactFadeDuration > 0.0f)
     StartFade(res->fadeOutDelay, res->impactFadeDuration);
@@ -288,8 +288,8 @@ void TMassivePE::AdvanceAndResolve(int64_t now, int64_t elapsed, TEVector3* hitP
   if (!AllowsMultipleCollisions()) {
     phase = kPhaseStopped;
     impactTime = now;
-    multimedia.FireMatchingItems(&res->impactMedia, ImpactMaterial(), 0);
-    multimedia.FireItems(&res->stoppedMedia);
+    multimedia.FireByConditionValue(&res->impactMedia, ImpactMaterial(), 0);
+    multimedia.Fire(&res->stoppedMedia);
     if (res->impactFadeDuration > 0.0f)
       StartFade(res->fadeOutDelay, res->impactFadeDuration);
     else
@@ -299,7 +299,7 @@ void TMassivePE::AdvanceAndResolve(int64_t now, int64_t elapsed, TEVector3* hitP
   if (stop) phase = kPhaseStopped;
   if (result == 3 || result == 4) {
     if (phase == kPhaseFlying) {
-      multimedia.FireMatchingItems(&res->impactMedia, ImpactMaterial(), 0);
+      multimedia.FireByConditionValue(&res->impactMedia, ImpactMaterial(), 0);
       DealMajorImpact();
     }
     if (phase == kPhaseFlying || phase == kPhaseBouncing) {
@@ -320,9 +320,9 @@ void TMassivePE::PlayImpactEffects(int64_t elapsed, const TEVector3& hitPoint) {
   TMassivePR* res = GetMassiveResource();
   if (!res) return;
   if (phase == kPhaseRolling) {
-    multimedia.UpdateItems(&res->rollingMedia);
+    multimedia.DriveByTime(&res->rollingMedia);
   } else {
-    multimedia.RemoveItems(&res->rollingMedia, 0);
+    multimedia.Stop(&res->rollingMedia, 0);
     rollingMediaOn = 0;
   }
 }

@@ -232,12 +232,12 @@ void TProjectileE::Activate(TKZWorld* world) {
   impactNode = TKZNode{-1, -1, -1};
   lastHit.ReleaseRef();
   if (res) {
-    multimedia.AddItems(&res->impactMedia, this, 0);
+    multimedia.Start(&res->impactMedia, this, 0);
     if (!trailAttached) {
-      multimedia.AddItems(&res->trailMedia, this, 0);
+      multimedia.Start(&res->trailMedia, this, 0);
       trailAttached = 1;
     }
-    multimedia.AddItems(&res->deflection.media, this, 0);
+    multimedia.Start(&res->deflection.media, this, 0);
   }
   fade = 1.0f;
   fading = 0;
@@ -249,9 +249,9 @@ void TProjectileE::Activate(TKZWorld* world) {
 
 void TProjectileE::Deactivate() {
   if (TProjectileR* res = GetProjectileResource()) {
-    multimedia.RemoveItems(&res->impactMedia, 0);
-    if (trailAttached) multimedia.RemoveItems(&res->trailMedia, 0);
-    multimedia.RemoveItems(&res->deflection.media, 0);
+    multimedia.Stop(&res->impactMedia, 0);
+    if (trailAttached) multimedia.Stop(&res->trailMedia, 0);
+    multimedia.Stop(&res->deflection.media, 0);
   }
   trailAttached = 0;
   launched = 0;
@@ -299,7 +299,7 @@ void TProjectileE::Update(int64_t now, int64_t elapsed) {
     ClampToRange(&limit, &clamped);
     const bool moved = clamped.x != position.x || clamped.y != position.y || clamped.z != position.z;
     if (moved || Vector3IsNotFinite(position)) {
-      multimedia.FireItems(&res->dissolveMedia);
+      multimedia.Fire(&res->dissolveMedia);
       remove = true;
     }
   }
@@ -324,7 +324,7 @@ void TProjectileE::SweepForHits(int64_t now, int64_t elapsed, TEVector3* hitPoin
     *remove = true;
     return;
   }
-  multimedia.FireMatchingItems(&res->impactMedia, ImpactMaterial(), 0);
+  multimedia.FireByConditionValue(&res->impactMedia, ImpactMaterial(), 0);
   if (res->impactFadeDuration > 0.0f)
     StartFade(res->fadeOutDelay, res->impactFadeDuration);
   else
@@ -333,14 +333,14 @@ void TProjectileE::SweepForHits(int64_t now, int64_t elapsed, TEVector3* hitPoin
 
 void TProjectileE::PlayImpactEffects(int64_t elapsed, const TEVector3& hitPoint) {
   (void)hitPoint;
-  multimedia.Advance(elapsed);
+  multimedia.AddTime(elapsed);
   if (!trailAttached) return;
   TProjectileR* res = GetProjectileResource();
   if (!res) return;
   if (phase == kPhaseFlying) {
-    multimedia.UpdateItems(&res->trailMedia);
+    multimedia.DriveByTime(&res->trailMedia);
   } else {
-    multimedia.RemoveItems(&res->trailMedia, 0);
+    multimedia.Stop(&res->trailMedia, 0);
     trailAttached = 0;
   }
 }

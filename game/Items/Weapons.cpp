@@ -175,12 +175,12 @@ void TWeaponIE::CreateView(TERef& out) { CreateItemObject<TWeaponIV>(out); }
 
 void TWeaponIE::Activate(TKZWorld* world) {
   TItemE::Activate(world);
-  if (TWeaponIR* res = GetWeaponResource()) multimediaObject.AddItems(&res->impact, this, 0);
+  if (TWeaponIR* res = GetWeaponResource()) multimediaObject.Start(&res->impact, this, 0);
 }
 
 void TWeaponIE::Deactivate() {
   TItemE::Deactivate();
-  if (TWeaponIR* res = GetWeaponResource()) multimediaObject.RemoveItems(&res->impact, 0);
+  if (TWeaponIR* res = GetWeaponResource()) multimediaObject.Stop(&res->impact, 0);
 }
 
 TDamageValues* TWeaponIE::GetDamageValues() {
@@ -202,7 +202,7 @@ int32_t TWeaponIE::OnStrikeHit(TKZEntity* victim, int32_t attackType, float dama
   (void)victim;
   (void)attackType;
   (void)damage;
-  if (TWeaponIR* res = GetWeaponResource()) multimediaObject.FireItems(&res->impact);
+  if (TWeaponIR* res = GetWeaponResource()) multimediaObject.Fire(&res->impact);
   return 0;
 }
 
@@ -230,7 +230,7 @@ int32_t TStrikeIE::OnStrikeHit(TKZEntity* victim, int32_t attackType, float dama
   int32_t material = 0;
   if (victim && victim->resource && victim->resource->IsKindOf(TLocalEntityResource::kClassId))
     material = static_cast<TLocalEntityResource*>(victim->resource)->impactMaterial;
-  multimediaObject.FireMatchingItems(impact, material, 0);
+  multimediaObject.FireByConditionValue(impact, material, 0);
   if (!(damage > 0.0f) || !victim || !victim->IsKindOf(TCharacterE::kClassId)) return 0;
   auto* character = static_cast<TCharacterE*>(victim);
   character->effects.AddEffectsFromResources(&res->effectsBase, carrier);
@@ -241,7 +241,7 @@ int32_t TStrikeIE::OnStrikeHit(TKZEntity* victim, int32_t attackType, float dama
 int32_t TStrikeIE::OnAreaStrike(int32_t attackType) {
   TStrikeAreaSettings* area = GetStrikeAreaSettings(attackType);
   if (!area) return 0;
-  multimediaObject.FireItems(&area->impact);
+  multimediaObject.Fire(&area->impact);
   return 0;
 }
 

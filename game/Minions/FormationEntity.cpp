@@ -178,7 +178,7 @@ void TFormationE::Deactivate() {
   controller.Reset();
   controller.ClearOrder();
   currentChargeMultimedia = currentMarchMultimedia = nullptr;
-  multimedia.Clear();
+  multimedia.StopAll();
   group = nullptr;
   slotOffsets.clear();
   bindPending = 0;
@@ -838,20 +838,20 @@ void TFormationE::SelectChargeMultimedia() {
   if (!kind) return;
   TMultimediaR* wanted = kind->multimedia.GetChargeMultimedia(group ? group->GetMemberCount() : 0);
   if (wanted == currentChargeMultimedia) return;
-  if (currentChargeMultimedia) multimedia.RemoveItems(currentChargeMultimedia, 1);
+  if (currentChargeMultimedia) multimedia.Stop(currentChargeMultimedia, 1);
   currentChargeMultimedia = wanted;
-  multimedia.AddItems(wanted, this, 0);
+  multimedia.Start(wanted, this, 0);
 }
 
 void TFormationE::UpdateMultimedia(int64_t elapsed) {
-  multimedia.Advance(elapsed);
+  multimedia.AddTime(elapsed);
   const TEVector3 point = GetCentre();
   if (currentChargeMultimedia) {
     if (engagedCount <= 0) {
-      multimedia.UpdateItems(currentChargeMultimedia);
+      multimedia.DriveByTime(currentChargeMultimedia);
       multimedia.PostItemPosition(currentChargeMultimedia, &multimedia, point.x, point.y, point.z);
     } else {
-      multimedia.RemoveItems(currentChargeMultimedia, 1);
+      multimedia.Stop(currentChargeMultimedia, 1);
       currentChargeMultimedia = nullptr;
     }
   }
@@ -863,9 +863,9 @@ void TFormationE::UpdateMultimedia(int64_t elapsed) {
                              ? kind->multimedia.GetMarchMultimedia(count)
                              : nullptr;
   if (wanted != currentMarchMultimedia) {
-    if (currentMarchMultimedia) multimedia.RemoveItems(currentMarchMultimedia, 0);
+    if (currentMarchMultimedia) multimedia.Stop(currentMarchMultimedia, 0);
     currentMarchMultimedia = wanted;
-    if (wanted) multimedia.AddItems(wanted, this, 0);
+    if (wanted) multimedia.Start(wanted, this, 0);
     QueueEntityView();
   }
   if (!currentMarchMultimedia || !kind) return;
@@ -881,7 +881,7 @@ void TFormationE::UpdateMultimedia(int64_t elapsed) {
     at = static_cast<int64_t>(std::fmod(static_cast<double>(distanceTravelled), L * S) / S * 1000000.0);
     at = std::clamp<int64_t>(at, 0, length);
   }
-  multimedia.SetItemsProgress(currentMarchMultimedia, at, length, 0);
+  multimedia.DriveByProgress(currentMarchMultimedia, at, length, 0);
   multimedia.PostItemPosition(currentMarchMultimedia, &multimedia, point.x, point.y, point.z);
 }
 

@@ -291,8 +291,8 @@ void TCustomOE::Update(int64_t time, int64_t elapsed) {
   TObjectE::Update(time, elapsed);
   if (!enabled) return;
   TCustomOR* custom = GetCustomResource();
-  multimedia.Advance(elapsed);
-  if (custom) multimedia.UpdateItemsOf(&custom->multimedia, spawned ? &custom->spawnMultimedia : nullptr, nullptr);
+  multimedia.AddTime(elapsed);
+  if (custom) multimedia.DriveByTimeOf(&custom->multimedia, spawned ? &custom->spawnMultimedia : nullptr, nullptr);
   if (multimedia.HasItems() || animationStates > 0) ScheduleNow();
 }
 
@@ -329,7 +329,7 @@ void TCustomOE::Deactivate() {
   footprint.owner = nullptr;
   TObjectE::Deactivate();
   multimediaRunning = 0;
-  multimedia.Clear();
+  multimedia.StopAll();
   if (scriptControl.GetScriptManager()) scriptControl.Detach();
 }
 
@@ -479,7 +479,7 @@ void TCustomOE::OnEnabled() {
   TObjectE::OnEnabled();
   if (multimediaRunning) return;
   multimediaRunning = 1;
-  if (TCustomOR* custom = GetCustomResource()) multimedia.AddItems(&custom->multimedia, this, 0);
+  if (TCustomOR* custom = GetCustomResource()) multimedia.Start(&custom->multimedia, this, 0);
   QueueViewInWorld();
   if (IsActive()) ScheduleNow();
 }
@@ -488,7 +488,7 @@ void TCustomOE::OnDisabled() {
   TObjectE::OnDisabled();
   if (!multimediaRunning) return;
   QueueViewInWorld();
-  if (TCustomOR* custom = GetCustomResource()) multimedia.RemoveItems(&custom->multimedia, 0);
+  if (TCustomOR* custom = GetCustomResource()) multimedia.Stop(&custom->multimedia, 0);
   multimediaRunning = 0;
 }
 

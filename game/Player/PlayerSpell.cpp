@@ -39,7 +39,7 @@ int32_t TPlayerSpell::SpendMana(float cost) { return manager ? manager->SpendMan
 
 int32_t TPlayerSpell::Start() {
   TCharacterE* avatar = GetAvatar();
-  if (avatar && settings) avatar->multimedia.StartItems(&settings->defaultMultimedia, avatar, 0);
+  if (avatar && settings) avatar->multimedia.Start(&settings->defaultMultimedia, avatar, 0);
   if (avatar && globalSettings && globalSettings->castAt.GetConfiguration() && !castAtDeformation.Get()) {
     TECreateObject<TPointAtDeformation>(castAtDeformation);
     if (auto* deformation = castAtDeformation.As<TPointAtDeformation>()) {
@@ -54,7 +54,7 @@ int32_t TPlayerSpell::Start() {
 
 void TPlayerSpell::Stop() {
   TCharacterE* avatar = GetAvatar();
-  if (avatar && settings) avatar->multimedia.StopItems(&settings->defaultMultimedia, 0);
+  if (avatar && settings) avatar->multimedia.Stop(&settings->defaultMultimedia, 0);
   if (auto* deformation = castAtDeformation.As<TDeformation>()) {
     if (avatar) avatar->GetMixer()->RemoveDeformation(deformation);
     deformation->Deactivate();
@@ -158,7 +158,7 @@ void TPlayerStagedSpell::GetPerceptionKind(int32_t* out) const {
 
 bool TPlayerStagedSpell::Update(int64_t, int64_t tick) {
   TCharacterE* avatar = GetAvatar();
-  if (avatar && settings) avatar->multimedia.UpdateTimedItems(&settings->defaultMultimedia);
+  if (avatar && settings) avatar->multimedia.DriveByTime(&settings->defaultMultimedia);
   UpdateCastAtDeformation();
   if (stageLength > 0 && tick > 0) elapsed = elapsed > INT64_MAX - tick ? INT64_MAX : elapsed + tick;
   const bool over = stageLength > 0 && elapsed >= stageLength;
@@ -184,7 +184,7 @@ bool TPlayerStagedSpell::Update(int64_t, int64_t tick) {
       break;
   }
   if (stageLength > 0 && avatar && settings)
-    avatar->multimedia.SetProgress(&settings->defaultMultimedia, elapsed, stageLength, kSpellProgressCondition);
+    avatar->multimedia.DriveByProgress(&settings->defaultMultimedia, elapsed, stageLength, kSpellProgressCondition);
   return true;
 }
 
@@ -370,7 +370,7 @@ int32_t TWhipSpell::Start() {
 
 bool TWhipSpell::Update(int64_t, int64_t tick) {
   TCharacterE* avatar = GetAvatar();
-  if (avatar && settings) avatar->multimedia.UpdateTimedItems(&settings->defaultMultimedia);
+  if (avatar && settings) avatar->multimedia.DriveByTime(&settings->defaultMultimedia);
   UpdateCastAtDeformation();
   const int64_t length = CastLength();
   const int64_t keyTime = FractionOf(length, globalSettings ? globalSettings->destructionKeyFrame : 0.0f);
@@ -386,7 +386,7 @@ bool TWhipSpell::Update(int64_t, int64_t tick) {
   }
   if (elapsed > length) return false;
   if (avatar && settings)
-    avatar->multimedia.SetProgress(&settings->defaultMultimedia, elapsed, length, kSpellProgressCondition);
+    avatar->multimedia.DriveByProgress(&settings->defaultMultimedia, elapsed, length, kSpellProgressCondition);
   return true;
 }
 

@@ -243,7 +243,7 @@ bool TPlayerSpellManager::IsSpellAnimationPlaying() const {
 void TPlayerSpellManager::EndPriming() {
   FadeSpellTrack();
   TCharacterE* avatar = GetAvatar();
-  if (avatar && library) avatar->multimedia.StopItems(&library->magicMultimedia, 0);
+  if (avatar && library) avatar->multimedia.Stop(&library->magicMultimedia, 0);
 }
 
 // ---- Starting and stopping ---------------------------------------------------------------------
@@ -258,7 +258,7 @@ int32_t TPlayerSpellManager::StartSpell(TSpellGlobalSettings* global, TPreviewab
   if (!created) return -1;
   spell = created;
   TCharacterE* avatar = GetAvatar();
-  if (avatar && library) avatar->multimedia.StopItems(&library->magicMultimedia, 0);
+  if (avatar && library) avatar->multimedia.Stop(&library->magicMultimedia, 0);
   created->settings = settings;
   created->globalSettings = global;
   created->manager = this;
@@ -422,9 +422,9 @@ void TPlayerSpellManager::PrimeMagic() {
   if (!avatar || !library || IsPossessing() || AvatarIsKid()) return;
   if (!IsSpellAnimationPlaying()) {
     PlaySpellAnimation(&library->magicSustainAnimation, true, true, -1);
-    avatar->multimedia.StartItems(&library->magicMultimedia, avatar, 0);
+    avatar->multimedia.Start(&library->magicMultimedia, avatar, 0);
   }
-  avatar->multimedia.UpdateTimedItems(&library->magicMultimedia);
+  avatar->multimedia.DriveByTime(&library->magicMultimedia);
 }
 
 void TPlayerSpellManager::Update(int64_t now, int64_t elapsed) {

@@ -259,8 +259,9 @@ TEST(MultimediaDraws, FiringSkipsBySkipChanceWithItsOwnGenerator) {
   SeedRandom(77);
   TMultimediaE::presentationRandomState = 1;
   TMultimediaE media;
-  int32_t fired = 0;
-  for (int32_t i = 0; i < 400; ++i) fired += media.FireItems(&list);
+  media.Start(&list, nullptr, 0);
+  for (int32_t i = 0; i < 400; ++i) media.Fire(&list);
+  const int32_t fired = media.firedCount;
   EXPECT_EQ(GetRandomState(), 77u) << "the simulation's generator was drawn";
   if (ownSlot) FreeRandomSlot();
   EXPECT_NE(TMultimediaE::presentationRandomState, 1u);

@@ -199,7 +199,7 @@ void TCChargeAE::UpdatePhaseMultimedia(TMultimediaR* list, int32_t track) {
   TRETrackAM* playing = character->GetMixer()->GetTrack(track);
   if (playing && playing->GetAnimation())
     character->multimedia.UpdateAnimationTriggers(list, playing->GetLocalTime(), playing->GetDuration(), 0);
-  character->multimedia.UpdateTimedItems(list);
+  character->multimedia.DriveByTime(list);
 }
 
 int32_t TCChargeAE::Start(const int64_t* now) {

@@ -429,7 +429,7 @@ void TCChargeMoveAE::UpdateTime(const int64_t*, const int64_t*) {
   if (locomotion && locomotion->GetAnimation())
     character->multimedia.UpdateAnimationTriggers(primaryMultimedia, locomotion->GetLocalTime(),
                                                   locomotion->GetDuration(), 0);
-  character->multimedia.UpdateTimedItems(primaryMultimedia);
+  character->multimedia.DriveByTime(primaryMultimedia);
 }
 
 bool TCChargeMoveAE::CanBeInterruptedBy(TActionEntity*, const int64_t*) {

@@ -309,12 +309,12 @@ bool TCWhirlwindMoveAE::Update(const int64_t* now, const int64_t* elapsed) {
   }
   const int64_t time = GetCharacterTime();
   if (phaseMultimedia) {
-    character->multimedia.UpdateTimedItems(phaseMultimedia);
+    character->multimedia.DriveByTime(phaseMultimedia);
     const int64_t length = phaseAnimation ? creature::LinkLength(*phaseAnimation) : 0;
     character->multimedia.UpdateAnimationTriggers(phaseMultimedia, time - phaseMultimediaStart,
                                                   length < 0 ? 0 : length, 0);
   }
-  character->multimedia.UpdateTimedItems(&whirlwind->multimedia);
+  character->multimedia.DriveByTime(&whirlwind->multimedia);
   character->multimedia.UpdateAnimationTriggers(&whirlwind->multimedia, *now - actionStart, kListLength, 0);
   if (phase == kDone) runningFlags |= kActionSucceeded;
   return phase != kDone && !(runningFlags & kActionStopRequested);
@@ -324,7 +324,7 @@ void TCWhirlwindMoveAE::UpdateTime(const int64_t* now, const int64_t*) {
   if (!phaseMultimedia || !character) return;
   if (TRETrackAM* track = GetPlayingActionTrack())
     character->multimedia.UpdateAnimationTriggers(phaseMultimedia, *now - actionStart, track->GetDuration(), 0);
-  character->multimedia.UpdateTimedItems(phaseMultimedia);
+  character->multimedia.DriveByTime(phaseMultimedia);
 }
 
 void TCWhirlwindMoveAE::Reset() {

@@ -103,7 +103,7 @@ namespace {
       if (limit != -1)
         character->multimedia.UpdateAnimationTriggers(list, *now - action->startTime + action->timeOffset, limit, 0);
     }
-    character->multimedia.UpdateTimedItems(list);
+    character->multimedia.DriveByTime(list);
   }
 }
 

@@ -23,7 +23,7 @@ TCAttackMoveAR* AttackMoveOf(TActionResource* resource) {
 void FireOnce(TCharacterE* character, TMultimediaR* list) {
   if (!character || !list) return;
   character->multimedia.StartMultimedia(list, character, 0);
-  character->multimedia.FireItems(list);
+  character->multimedia.Fire(list);
   character->multimedia.StopMultimedia(list, 0);
 }
 

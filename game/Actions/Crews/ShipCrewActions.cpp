@@ -241,7 +241,7 @@ bool TCShipDrummerAE::Update(const int64_t* now, const int64_t* elapsed) {
     if (!list || !character) return;
     if (TRETrackAM* track = GetPlayingActionTrack())
       character->multimedia.UpdateAnimationTriggers(list, *now - startTime, track->GetDuration(), 0);
-    character->multimedia.UpdateTimedItems(list);
+    character->multimedia.DriveByTime(list);
   };
   switch (drumState) {
     case kIdle:

@@ -366,7 +366,7 @@ bool TCGiveAE::Update(const int64_t* now, const int64_t* elapsed) {
       if (auto* track = liftTrack.As<TRETrackAM>()) mixer.FadeOutTrack(track, kLiftFadeOut);
       PlayAnimationWithMotion(&give->handoverAnimation, 0.0f, 0.0f, false);
       character->multimedia.StartMultimedia(&give->handoverMultimedia, character, 0);
-      character->multimedia.FireItems(&give->handoverMultimedia);
+      character->multimedia.Fire(&give->handoverMultimedia);
       character->multimedia.StopMultimedia(&give->handoverMultimedia, 0);
     }
   } else if (phase == kHandingOver) {

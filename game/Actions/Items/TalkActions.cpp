@@ -259,7 +259,7 @@ void TCPossessAE::UpdateTime(const int64_t* now, const int64_t* elapsed) {
   const int64_t length = creature::LinkLength(*link);
   if (length <= 0) return;
   const double fraction = static_cast<double>(track->GetLocalTime()) / static_cast<double>(track->GetDuration());
-  character->multimedia.UpdateTimedItems(media);
+  character->multimedia.DriveByTime(media);
   character->multimedia.UpdateAnimationTriggers(media, static_cast<int64_t>(fraction * length), length, 0);
 }
 

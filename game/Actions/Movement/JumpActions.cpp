@@ -552,7 +552,7 @@ void TCJumpAE::DriveFlightMultimedia() {
   for (TMultimediaR* list : lists) {
     if (!list) continue;
     multimedia.UpdateAnimationTriggers(list, track->GetLocalTime(), track->GetDuration(), 0);
-    multimedia.UpdateTimedItems(list);
+    multimedia.DriveByTime(list);
   }
 }
 

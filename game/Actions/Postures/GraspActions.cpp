@@ -252,7 +252,7 @@ void TCGraspAE::UpdateTime(const int64_t* now, const int64_t* elapsed) {
   auto* nearLow = tracks[TCGraspAR::kNearLow].As<TRETrackAM>();
   if (!character || !primaryMultimedia || !nearLow) return;
   character->multimedia.UpdateAnimationTriggers(primaryMultimedia, *now - startTime, nearLow->GetDuration(), 0);
-  character->multimedia.UpdateTimedItems(primaryMultimedia);
+  character->multimedia.DriveByTime(primaryMultimedia);
 }
 
 void TCGraspAE::UpdateAttachWindow(float fraction) {

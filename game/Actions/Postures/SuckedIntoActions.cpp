@@ -203,7 +203,7 @@ void TCSuckedIntoAE::Disintegrate() {
   TCSuckedIntoAR* sucked = GetSuckedInto();
   if (sucked && sucked->disintegrateMedia.GetCount() > 0) {
     character->multimedia.StartMultimedia(&sucked->disintegrateMedia, character, 0);
-    character->multimedia.FireItems(&sucked->disintegrateMedia);
+    character->multimedia.Fire(&sucked->disintegrateMedia);
     character->multimedia.StopMultimedia(&sucked->disintegrateMedia, 0);
   }
   TKZEntity* source = LocalEntityIn(parameters.source);

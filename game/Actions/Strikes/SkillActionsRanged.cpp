@@ -122,12 +122,12 @@ void TMediaOE::Deactivate() {
 void TMediaOE::Update(int64_t time, int64_t elapsed) {
   (void)time;
   if (!list) return;
-  multimedia.AdvanceClock(elapsed);
+  multimedia.AddTime(elapsed);
   if (!started) {
-    multimedia.FireItems(list);
+    multimedia.Fire(list);
     started = true;
   }
-  multimedia.UpdateTimedItems(list);
+  multimedia.DriveByTime(list);
 }
 
 // ---- Ranged -----------------------------------------------------------------------------
@@ -137,7 +137,7 @@ TCRangedSkillAE::~TCRangedSkillAE() { ClearMoveTarget(&aimTarget); }
 int64_t TCRangedSkillAE::BeginWindUp(TMultimediaR* startMedia) {
   if (startMedia) {
     character->multimedia.StartMultimedia(startMedia, character, 0);
-    character->multimedia.FireItems(startMedia);
+    character->multimedia.Fire(startMedia);
   }
   duration = LessFade(duration, fadeOut, 66667);
   return duration;
@@ -148,7 +148,7 @@ void TCRangedSkillAE::EnterMiddlePhase(const TERef& middleAnimation, TMultimedia
   if (startMedia) character->multimedia.StopMultimedia(startMedia, 0);
   if (middleMedia) {
     character->multimedia.StartMultimedia(middleMedia, character, 0);
-    character->multimedia.FireItems(middleMedia);
+    character->multimedia.Fire(middleMedia);
   }
   if (auto* middle = middleAnimation.As<TREAnimationResource>()) {
     animation = middle;
@@ -166,7 +166,7 @@ bool TCRangedSkillAE::EnterEndPhase(const TERef& endAnimation, TMultimediaR* mid
   if (middleMedia) character->multimedia.StopMultimedia(middleMedia, 0);
   if (endMedia) {
     character->multimedia.StartMultimedia(endMedia, character, 0);
-    character->multimedia.FireItems(endMedia);
+    character->multimedia.Fire(endMedia);
   }
   return true;
 }
@@ -425,7 +425,7 @@ bool TCMultiBoltSAE::Update(const int64_t* now, const int64_t* elapsed) {
   }
   UpdateTime(now, elapsed);
   if (phase == kPhaseStart) {
-    if (startMedia) character->multimedia.UpdateTimedItems(startMedia);
+    if (startMedia) character->multimedia.DriveByTime(startMedia);
     if (*now - startTime >= windUp) {
       EnterMiddlePhase(middleAnimation, startMedia, middleMedia);
       phase = kPhaseMiddle;
@@ -433,7 +433,7 @@ bool TCMultiBoltSAE::Update(const int64_t* now, const int64_t* elapsed) {
   }
   if (phase == kPhaseMiddle) {
     shotDistanceStep = static_cast<float>(*elapsed) * 0.0000002f * maxRange;
-    if (middleMedia) character->multimedia.UpdateTimedItems(middleMedia);
+    if (middleMedia) character->multimedia.DriveByTime(middleMedia);
     shotCountdown -= *elapsed;
     while (shotCountdown <= 0 && shotsLeft > 0) {
       if (manaPerShot > character->mana) {

@@ -57,4 +57,5 @@ void InstallSceneEffects() {
   SetSceneEffectsPlayer(&PlaySceneEffect);
   SetSoundEventPlayer(&PlaySettingsSoundEvent);
   SetSoundEventFill(&FillSettingsSoundEvent);
+  InstallMultimediaSoundPlayer();
 }

@@ -360,7 +360,7 @@ void TAttackMoveB::PlayMedia(TMultimediaR* media) {
   const TEVector3 at = character->GetWorldTransform().position;
   multimedia->StartMultimedia(media, character, 0);
   multimedia->PostItemPosition(media, multimedia, at.x, at.y, at.z);
-  multimedia->FireItems(media);
+  multimedia->Fire(media);
 }
 
 bool TAttackMoveB::ReadState(int32_t phase) {

@@ -128,7 +128,7 @@ void TSandwormB::Update(int64_t now, int64_t elapsed) {
   if (!character) return;
   const TSandwormBR* own = Own();
   if (tremorActive && own)
-    character->multimedia.UpdateTimedItems(const_cast<TMultimediaR*>(&own->tremorMultimedia));
+    character->multimedia.DriveByTime(const_cast<TMultimediaR*>(&own->tremorMultimedia));
   if (flags & kFlagStopRequested) flags |= kFlagFinished;
   switch (step) {
     case kHunting:

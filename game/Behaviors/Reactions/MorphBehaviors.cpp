@@ -67,7 +67,7 @@ int32_t TMorphB::Start(TCharacterE* owner) {
 void TMorphB::Stop() {
   if (playing && character) {
     if (TCharacterR* own = character->GetCharacterResource())
-      character->multimedia.StopItems(&own->morphInfo.multimedia, 0);
+      character->multimedia.Stop(&own->morphInfo.multimedia, 0);
   }
   playing = nullptr;
   interruptId = -1;
@@ -95,7 +95,7 @@ void TMorphB::Update(int64_t now, int64_t elapsed) {
   if (!character) return;
   if (morphPhase == kMorphing) {
     TCharacterR* own = character->GetCharacterResource();
-    if (own) character->multimedia.UpdateTimedItems(&own->morphInfo.multimedia);
+    if (own) character->multimedia.DriveByTime(&own->morphInfo.multimedia);
     if (morphStart == 0) {
       morphStart = now;
     } else {

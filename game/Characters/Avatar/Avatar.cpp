@@ -252,7 +252,7 @@ void TAvatarE::RefreshLook() {
     result = ComputeLookFrom(this, resource, GetCorruption(), color | 0xFF000000u);
   }
   if (result < 0) return;
-  if (auto* items = corruptionMultimedia.As<TMultimediaR>()) multimedia.StartItems(items, this, 0);
+  if (auto* items = corruptionMultimedia.As<TMultimediaR>()) multimedia.Start(items, this, 0);
 }
 
 void TAvatarE::ApplyAppearanceSettings() {
@@ -262,9 +262,9 @@ void TAvatarE::ApplyAppearanceSettings() {
 
 void TAvatarE::SetCorruptionMultimedia(TEObject* item) {
   if (corruptionMultimedia.Get() == item) return;
-  if (auto* current = corruptionMultimedia.As<TMultimediaR>()) multimedia.StopItems(current, 0);
+  if (auto* current = corruptionMultimedia.As<TMultimediaR>()) multimedia.Stop(current, 0);
   corruptionMultimedia = item;
-  if (auto* next = corruptionMultimedia.As<TMultimediaR>()) multimedia.StartItems(next, this, 0);
+  if (auto* next = corruptionMultimedia.As<TMultimediaR>()) multimedia.Start(next, this, 0);
 }
 
 // ---------------------------------------------------------------------------

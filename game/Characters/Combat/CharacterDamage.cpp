@@ -283,7 +283,7 @@ void TCharacterE::OnDamaged(const TCHitRecord& record) {
         origin = &record.projectile->position;
         effects.AddEffectsFromResources(record.projectile->effects, record.projectile->owner);
         if (record.projectile->impactMultimedia) {
-          multimedia.StartItems(record.projectile->impactMultimedia, this, 0);
+          multimedia.Start(record.projectile->impactMultimedia, this, 0);
           multimedia.TriggerEvent(record.projectile->impactMultimedia, kMultimediaImpact, nullptr);
         }
       }

@@ -26,6 +26,5 @@ class TCMultimediaSlots : public TCMultimediaE {
 
 // Puts the item (null clears) into the slot with the condition; a started
 // slot stops its old item and starts the new one at once, a slot not started
-// only records it. The answer is that of the last start or stop (0 when
-// none ran, -1 for a slot outside 0..3).
+// only records it. 0, or -1 for a slot outside 0..3.
 int32_t SetMultimediaSlot(TCMultimediaSlots* slots, int32_t index, const TMultimediaR* item, int32_t condition);

@@ -133,19 +133,19 @@ void TCharacterE::UpdateHostilityToPlayer() {
 
 void TCharacterE::StartDeathEffect() {
   const TCharacterR* own = GetCharacterResource();
-  if (deathEffectState == 0 && own) multimedia.StartItems(&own->normalDeathEffect, this, 0);
+  if (deathEffectState == 0 && own) multimedia.Start(&own->normalDeathEffect, this, 0);
   deathEffectState = 1;
 }
 
 void TCharacterE::AdvanceDeathEffect() {
   const TCharacterR* own = GetCharacterResource();
-  if (deathEffectState == 0 && own) multimedia.StartItems(&own->normalDeathEffect, this, 0);
+  if (deathEffectState == 0 && own) multimedia.Start(&own->normalDeathEffect, this, 0);
   deathEffectState = 2;
 }
 
 void TCharacterE::StopDeathEffect() {
   if (deathEffectState == 0) return;
-  if (const TCharacterR* own = GetCharacterResource()) multimedia.StopItems(&own->normalDeathEffect, 0);
+  if (const TCharacterR* own = GetCharacterResource()) multimedia.Stop(&own->normalDeathEffect, 0);
   deathEffectState = 0;
 }
 
@@ -153,15 +153,15 @@ void TCharacterE::UpdateDeathEffectProgress() {
   const TCharacterR* own = GetCharacterResource();
   if (!own) return;
   if (deathEffectState == 1 || deathEffectState == 2)
-    multimedia.SetProgress(&own->normalDeathEffect, kDeathEffectProgress[deathEffectState], 100, 0);
+    multimedia.DriveByProgress(&own->normalDeathEffect, kDeathEffectProgress[deathEffectState], 100, 0);
 }
 
 void TCharacterE::UpdateResurrectEffectProgress() {
   if (!resurrectEffectOn) return;
   const TCharacterR* own = GetCharacterResource();
   if (!own) return;
-  multimedia.UpdateTimedItems(const_cast<TMultimediaR*>(&own->beingResurrectedEffect));
-  multimedia.SetProgress(&own->beingResurrectedEffect, 1, 100, 0);
+  multimedia.DriveByTime(const_cast<TMultimediaR*>(&own->beingResurrectedEffect));
+  multimedia.DriveByProgress(&own->beingResurrectedEffect, 1, 100, 0);
 }
 
 int32_t TCharacterE::PrepareDeathSetup(int32_t deathKind, bool gibbed, bool extraFlag, TKZEntity* killer) {
@@ -294,7 +294,7 @@ void TCharacterE::RefreshPoseAfterStart() {
 
 void TCharacterE::ReapplyPoseMultimedia() {
   if (!currentPose) return;
-  multimedia.UpdateTimedItems(&currentPose->multimedia);
+  multimedia.DriveByTime(&currentPose->multimedia);
   if (const TRETrackAM* base = PlayingBaseTrack(mixer))
     multimedia.UpdateAnimationTriggers(&currentPose->multimedia, base->GetLocalTime(), base->GetDuration(), 0);
 }

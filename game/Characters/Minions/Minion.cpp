@@ -162,8 +162,8 @@ void TMinionE::SetCommandState(int32_t state) {
   if (!IsActive()) state = kCommandNone;
   if (state == commandState) return;
   const TMinionR* own = MinionResourceOf(GetCharacterResource());
-  if (own && commandState == kCommandFollow) multimedia.StopItems(&own->callBackMultimedia, 0);
-  if (own && commandState == kCommandSent) multimedia.StopItems(&own->sendMultimedia, 0);
+  if (own && commandState == kCommandFollow) multimedia.Stop(&own->callBackMultimedia, 0);
+  if (own && commandState == kCommandSent) multimedia.Stop(&own->sendMultimedia, 0);
   commandState = state;
   if (state == kCommandFollow) {
     if (TGroupE* player = GetOwningPlayerGroup()) player->SortFollowers();
@@ -175,8 +175,8 @@ void TMinionE::SetCommandState(int32_t state) {
 void TMinionE::UpdateCommandMultimedia() {
   const TMinionR* own = MinionResourceOf(GetCharacterResource());
   if (!own) return;
-  if (commandState == kCommandFollow) multimedia.UpdateItems(&own->callBackMultimedia);
-  if (commandState == kCommandSent) multimedia.UpdateItems(&own->sendMultimedia);
+  if (commandState == kCommandFollow) multimedia.DriveByTime(&own->callBackMultimedia);
+  if (commandState == kCommandSent) multimedia.DriveByTime(&own->sendMultimedia);
 }
 
 // ---- Tasks ----------------------------------------------------------------------------
@@ -274,7 +274,7 @@ int32_t TMinionE::OnMounted(TEObject* context) {
   SetRemountDelaySeconds(kMinionRemountDelaySeconds);
   const TCharacterR* own = GetCharacterResource();
   if (own && own->IsKindOf(TMountedMinionR::kClassId))
-    multimedia.FireItems(&static_cast<const TMountedMinionR*>(own)->extra.becomeMountedMultimedia);
+    multimedia.Fire(&static_cast<const TMountedMinionR*>(own)->extra.becomeMountedMultimedia);
   return 0;
 }
 
@@ -319,10 +319,10 @@ void TMinionE::UpdateBlink(int64_t elapsed) {
   }
   if (!own) return;
   if (blinkTime > 0.0f) {
-    multimedia.UpdateItems(&own->blinkMultimedia);
-    multimedia.UpdateItems(&own->blinkStartMultimedia);
+    multimedia.DriveByTime(&own->blinkMultimedia);
+    multimedia.DriveByTime(&own->blinkStartMultimedia);
   } else {
-    multimedia.UpdateItems(&own->blinkStopMultimedia);
+    multimedia.DriveByTime(&own->blinkStopMultimedia);
   }
 }
 
@@ -330,9 +330,9 @@ void TMinionE::StartBlink() {
   ++blinkStarts;
   const TMinionR* own = MinionResourceOf(GetCharacterResource());
   if (!own) return;
-  multimedia.StartItems(&own->blinkMultimedia, this, 0);
-  multimedia.StartItems(&own->blinkStartMultimedia, this, 0);
-  multimedia.StopItems(&own->blinkStopMultimedia, 0);
+  multimedia.Start(&own->blinkMultimedia, this, 0);
+  multimedia.Start(&own->blinkStartMultimedia, this, 0);
+  multimedia.Stop(&own->blinkStopMultimedia, 0);
   TObserverFadeRecord fade;
   fade.duration = MinionWaitFromSeconds(own->blinkFadeSpeed);
   fade.friendly = fade.neutral = fade.hostile = own->blinkAlpha;
@@ -342,9 +342,9 @@ void TMinionE::StartBlink() {
 void TMinionE::StopBlink() {
   const TMinionR* own = MinionResourceOf(GetCharacterResource());
   if (!own) return;
-  multimedia.StopItems(&own->blinkMultimedia, 0);
-  multimedia.StopItems(&own->blinkStartMultimedia, 0);
-  multimedia.StartItems(&own->blinkStopMultimedia, this, 0);
+  multimedia.Stop(&own->blinkMultimedia, 0);
+  multimedia.Stop(&own->blinkStartMultimedia, 0);
+  multimedia.Start(&own->blinkStopMultimedia, this, 0);
   TObserverFadeRecord fade;
   fade.duration = MinionWaitFromSeconds(own->blinkFadeSpeed);
   fade.friendly = fade.neutral = fade.hostile = 1.0f;
@@ -511,11 +511,11 @@ void ForEachMinionItemList(const TCharacterR* resource, Fn&& fn) {
 
 void TMinionE::StartMultimedia() {
   TCharacterE::StartMultimedia();
-  ForEachMinionItemList(GetCharacterResource(), [this](const TMultimediaR& items) { multimedia.StartItems(&items, this, 0); });
+  ForEachMinionItemList(GetCharacterResource(), [this](const TMultimediaR& items) { multimedia.Start(&items, this, 0); });
 }
 
 void TMinionE::StopMultimedia() {
-  ForEachMinionItemList(GetCharacterResource(), [this](const TMultimediaR& items) { multimedia.StopItems(&items, 0); });
+  ForEachMinionItemList(GetCharacterResource(), [this](const TMultimediaR& items) { multimedia.Stop(&items, 0); });
   TCharacterE::StopMultimedia();
 }
 
@@ -526,7 +526,7 @@ void TMinionE::OnDismounted() {
     if (g_minionTaskCalls.removeMinion) g_minionTaskCalls.removeMinion(holding, this);
     if (g_minionTaskCalls.addMinion) g_minionTaskCalls.addMinion(holding, this);
   }
-  if (const TMinionR* own = MinionResourceOf(GetCharacterResource())) multimedia.FireItems(&own->becomeDismountedMultimedia);
+  if (const TMinionR* own = MinionResourceOf(GetCharacterResource())) multimedia.Fire(&own->becomeDismountedMultimedia);
 }
 
 void TMinionE::OnActionEnded(const TCActionEvent& event) {

@@ -71,8 +71,8 @@ void TMinionE::StartSpeedBoost() {
   if (boosted) return;
   boostStartTime = localTime;
   if (const TMinionR* own = MinionResourceOf(GetCharacterResource())) {
-    multimedia.FireItems(&own->speedBoost.startMultimedia);
-    multimedia.StartItems(&own->speedBoost.continuationMultimedia, this, 0);
+    multimedia.Fire(&own->speedBoost.startMultimedia);
+    multimedia.Start(&own->speedBoost.continuationMultimedia, this, 0);
   }
   if (!boostSpecialActive) {
     const TMMRBoostSpecialDamageDealer* dealer = BoostDamageDealerOf(GetCharacterResource());
@@ -92,8 +92,8 @@ void TMinionE::BeginBoostDecay() {
 void TMinionE::StopSpeedBoost() {
   if (!boosted) return;
   if (const TMinionR* own = MinionResourceOf(GetCharacterResource())) {
-    multimedia.StopItems(&own->speedBoost.continuationMultimedia, 0);
-    multimedia.FireItems(&own->speedBoost.endMultimedia);
+    multimedia.Stop(&own->speedBoost.continuationMultimedia, 0);
+    multimedia.Fire(&own->speedBoost.endMultimedia);
   }
   if (boostSpecialActive) {
     const TMMRBoostSpecialDamageDealer* dealer = BoostDamageDealerOf(GetCharacterResource());
@@ -112,10 +112,10 @@ void TMinionE::UpdateSpeedBoost(int64_t now) {
   }
   const TMinionR* own = MinionResourceOf(GetCharacterResource());
   if (!own) return;
-  multimedia.UpdateItems(&own->speedBoost.continuationMultimedia);
+  multimedia.DriveByTime(&own->speedBoost.continuationMultimedia);
   int64_t phase = (now - boostStartTime) % kBoostCycle;
   if (phase < 0) phase += kBoostCycle;
-  multimedia.SetProgress(&own->speedBoost.continuationMultimedia, phase, kBoostCycle, 0);
+  multimedia.DriveByProgress(&own->speedBoost.continuationMultimedia, phase, kBoostCycle, 0);
 }
 
 int32_t TMinionE::OnBeforeDismount() {

@@ -72,7 +72,7 @@ int32_t TMinionE::Send(const TMinionSendData& data) {
   ClearPlayerTask();
   behaviorManager.QueueBehavior(made.As<TCBehavior>());
   SetCommandState(kCommandSent);
-  if (const TMinionR* own = MinionResourceOf(GetCharacterResource())) multimedia.StartItems(&own->sendMultimedia, this, 0);
+  if (const TMinionR* own = MinionResourceOf(GetCharacterResource())) multimedia.Start(&own->sendMultimedia, this, 0);
   return 0;
 }
 
@@ -102,7 +102,7 @@ void TMinionE::CallBack() {
   if (beingSent && IsCurrentBehavior(kSendBehaviorClassId)) {
     if (g_sendCalls.abort) g_sendCalls.abort(behaviorManager.GetRunning());
     if (const TMinionR* own = MinionResourceOf(GetCharacterResource()))
-      multimedia.StartItems(&own->callBackMultimedia, this, 0);
+      multimedia.Start(&own->callBackMultimedia, this, 0);
   }
   commandState = kCommandNone;
 }

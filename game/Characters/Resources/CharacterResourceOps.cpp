@@ -171,6 +171,8 @@ HRESULT TCharacterR::ResolveLinks() {
   const int32_t tracker = ResolveAttachTracker(manager);
   if (tracker < 0) return tracker;
   faceExpressions.ResolveLinks(manager, library);
+  for (TMultimediaR* list : {&multimedia, &impactMultimedia, &normalDeathEffect, &beingResurrectedEffect})
+    list->ResolveLinks(this, manager);
 
   hasTunnelAction = FindTunnelAction() != nullptr;
   lacksTurnAction = actionList.FindClassId(TCTurnAR::kClassId) < 0;
@@ -188,6 +190,8 @@ HRESULT TCharacterR::ResolveLinks() {
 
 HRESULT TCharacterR::ReleaseLinks() {
   const HRESULT result = TPriorityCharacterR::ReleaseLinks();
+  for (TMultimediaR* list : {&multimedia, &impactMultimedia, &normalDeathEffect, &beingResurrectedEffect})
+    list->ReleaseLinks();
   actionManager.ReleaseLinks();
   actionManager.actionList = nullptr;
   lookupTable.Clear();

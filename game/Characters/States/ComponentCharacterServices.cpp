@@ -5,6 +5,7 @@
 #include "game/Characters/Core/CharacterMixer.h"
 #include "game/Characters/States/TakeoverEffects.h"
 #include "game/Settings/Maps/Sides.h"
+#include "sound/Multimedia.h"
 
 namespace {
 
@@ -30,6 +31,19 @@ int32_t BoneMatrix(TKZEntity* entity, TEObject* fallbackMixer, int32_t slot, TEM
 }  // namespace
 
 void InstallComponentCharacterServices() {
+  // Character multimedia asks the character for its state conditions; the
+  // ones not answered yet are false.
+  TCMultimediaE::stateConditionOf = [](TKZEntity* entity, int32_t id, bool* value) {
+    TCharacterE* character = AsCharacter(entity);
+    if (!character || id != 0) return false;
+    *value = character->IsAlive();
+    return true;
+  };
+  // Footstep items pick their sound by the ground a character stands on.
+  TMultimediaSFXFootstepItem::surfaceTypeOf = [](TKZEntity* entity, int32_t* type) {
+    TCharacterE* character = AsCharacter(entity);
+    return character && character->GetFootstepType(type);
+  };
   TComponentCharacterServices services;
   services.boneMatrix = &BoneMatrix;
   services.ownClock = [](TKZEntity* entity) -> int64_t {

@@ -25,7 +25,7 @@ constexpr int32_t kFirstWalkPlaneLayer = 128;
 void TCMultimediaSlots::StopFilledSlots() {
   for (int32_t i = 0; i < kSlotCount; ++i) {
     if (!slotItems[i]) continue;
-    StopItems(slotItems[i], 0);
+    Stop(slotItems[i], 0);
     slotStarted[i] = 0;
   }
 }
@@ -33,17 +33,17 @@ void TCMultimediaSlots::StopFilledSlots() {
 void TCMultimediaSlots::StartFilledSlots() {
   for (int32_t i = 0; i < kSlotCount; ++i) {
     if (!slotItems[i]) continue;
-    StartItems(slotItems[i], owners[0], 0);
+    Start(slotItems[i], owners[0], 0);
     slotStarted[i] = 1;
   }
 }
 
 int32_t SetMultimediaSlot(TCMultimediaSlots* slots, int32_t index, const TMultimediaR* item, int32_t condition) {
   if (!slots || index < 0 || index >= TCMultimediaSlots::kSlotCount) return -1;
-  int32_t result = 0;
+  const int32_t result = 0;
   if (item != slots->slotItems[index] && slots->slotStarted[index]) {
-    if (slots->slotItems[index]) result = slots->StopItems(slots->slotItems[index], 0);
-    if (item) result = slots->StartItems(item, slots->owners[0], 0);
+    if (slots->slotItems[index]) slots->Stop(slots->slotItems[index], 0);
+    if (item) slots->Start(item, slots->owners[0], 0);
   }
   slots->slotConditions[index] = condition;
   slots->slotItems[index] = item;
@@ -52,20 +52,20 @@ int32_t SetMultimediaSlot(TCMultimediaSlots* slots, int32_t index, const TMultim
 
 void TCharacterE::StartMultimedia() {
   const TCharacterR* own = GetCharacterResource();
-  if (own) multimedia.StartItems(&own->multimedia, this, 0);
+  if (own) multimedia.Start(&own->multimedia, this, 0);
   multimediaSlots.owners[0] = this;
   multimediaSlots.owners[1] = this;
-  if (own) multimedia.StartItems(&own->impactMultimedia, this, 0);
+  if (own) multimedia.Start(&own->impactMultimedia, this, 0);
 }
 
 void TCharacterE::StopMultimedia() {
   const TCharacterR* own = GetCharacterResource();
   if (deathEffectState != 0) {
-    if (own) multimedia.StopItems(&own->normalDeathEffect, 0);
+    if (own) multimedia.Stop(&own->normalDeathEffect, 0);
     deathEffectState = 0;
   }
   if (resurrectEffectOn) {
-    if (own) multimedia.StopItems(&own->beingResurrectedEffect, 0);
+    if (own) multimedia.Stop(&own->beingResurrectedEffect, 0);
     resurrectEffectOn = 0;
   }
   multimedia.StopAll();
@@ -74,14 +74,15 @@ void TCharacterE::StopMultimedia() {
     multimediaSlots.slotConditions[i] = 0;
   }
   multimediaSlots.StopAll();
-  if (own) multimedia.StopItems(&own->impactMultimedia, 0);
+  if (own) multimedia.Stop(&own->impactMultimedia, 0);
 }
 
 void TCharacterE::UpdateMultimedia(int64_t now, int64_t elapsed) {
-  multimedia.AdvanceClock(elapsed);
+  multimedia.AddTime(elapsed);
   if (TCharacterR* own = GetCharacterResource()) {
-    multimedia.UpdateTimedItems(&own->multimedia);
-    multimedia.UpdateConditionalItems(&own->multimedia, now);
+    multimedia.DriveByTime(&own->multimedia);
+    multimedia.conditionsTestedAt = now;
+    multimedia.AdvanceTriggered(&own->multimedia, elapsed);
   }
 }
 
@@ -99,10 +100,10 @@ void TCharacterE::UpdateMultimediaSlots(int64_t elapsed) {
     slots.StartFilledSlots();
     slots.slotWeight = weight;
   }
-  slots.AdvanceClock(elapsed);
+  slots.AddTime(elapsed);
   for (int32_t i = 0; i < TCMultimediaSlots::kSlotCount; ++i)
     if (slots.slotItems[i])
-      slots.SetProgress(slots.slotItems[i], track->GetLocalTime(), track->GetDuration(), slots.slotConditions[i]);
+      slots.DriveByProgress(slots.slotItems[i], track->GetLocalTime(), track->GetDuration(), slots.slotConditions[i]);
 }
 
 bool TCharacterE::GetFootstepType(int32_t* type) {

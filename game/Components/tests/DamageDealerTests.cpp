@@ -1094,7 +1094,7 @@ TEST_F(DualAreaTest, ArmedItPlaysItsMultimediaAndIsItsOwnersDealer) {
   dealer->countdown = 10000000;  // no pass: the multimedia runs on every update
   TickAt(dealer->lastTime + 100000);
   TickAt(dealer->lastTime + 100000);
-  EXPECT_EQ(owner->multimedia.itemLists[0][0].updates, 2);
+  EXPECT_EQ(owner->multimedia.mainRecords[0].drives, 2);
   dealer->LeaveWorld();
   EXPECT_EQ(owner->multimedia.CountItemsOf(&r->multimedia), 0) << "stopped when disarmed";
   EXPECT_EQ(owner->dealer, nullptr);

@@ -573,13 +573,11 @@ void TLocalEntity::AccessProperty(TEPropertyRequest* request, TEPropertyValue* v
 }
 
 void TLocalEntity::DetachView() {
-  view.ReleaseRef();
+  // The image goes with the view: its records stop, and the timed records
+  // start again from the beginning once the entity is shown again.
   if (TEObject* media = GetMultimedia())
-    if (media->IsKindOf(TMultimediaE::kClassId)) {
-      auto* multimedia = static_cast<TMultimediaE*>(media);
-      multimedia->active = 0;
-      multimedia->ResetItems();
-    }
+    if (media->IsKindOf(TMultimediaE::kClassId)) static_cast<TMultimediaE*>(media)->Deactivate();
+  view.ReleaseRef();
 }
 
 HRESULT TLocalEntity::ChangeResource(const TKZResourceChangeRequest* request, TKZWorld* world,

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "base/Math/EMatrix.h"
@@ -38,13 +39,21 @@ void TLocalImage::EnterScene(TKZScene* scene) {
     sceneIndex = local->NextImageIndex();
     local->GetFrameTimes(frameTimes);
   }
-  player->EnterScene(this, scene, sceneIndex);
+  player->SetOwner(this, scene, sceneIndex);
+}
+
+void TLocalImage::UpdateMultimedia() {
+  TMultimediaI* player = GetMultimediaPlayer();
+  if (!player) return;
+  player->imagePosition = GetTransformRecord()->position;
+  player->Update(GetSceneTime());
 }
 
 void TLocalImage::LeaveScene() {
   if (TMultimediaI* player = GetMultimediaPlayer()) {
-    if (frameState & kFrameTimesTaken) player->Advance(frameTimes);
+    if (frameState & kFrameTimesTaken) UpdateMultimedia();
     player->StopAll();
+    player->SetOwner(nullptr, nullptr, -1);
   }
   TKZLocalImage::LeaveScene();
 }
@@ -55,7 +64,7 @@ void TLocalImage::UpdateFrame(const TKZImageFrameRecord& frame) {
   frameTimes[1] = frame.frameTime[1];
   frameState |= kFrameTimesTaken;
   lastFrameElapsed = frame.elapsed;
-  if (TMultimediaI* player = GetMultimediaPlayer()) player->Advance(frameTimes);
+  UpdateMultimedia();
   if (iconStrength > 0.0f)
     iconStrength = std::max(0.0f, iconStrength - static_cast<float>(static_cast<double>(frame.elapsed) * 0.000001));
 }
@@ -64,28 +73,32 @@ void TLocalImage::HandleCommand(int32_t command, const void* data, int32_t lengt
   TMultimediaI* player = GetMultimediaPlayer();
   switch (command) {
     case kCommandStart:
-      if (!player || !data) return;
-      player->Start(data);
+    case kCommandStop: {
+      if (!player || !data || length < static_cast<int32_t>(sizeof(TMultimediaStartPayload))) return;
+      TMultimediaStartPayload payload;
+      std::memcpy(&payload, data, sizeof(payload));
+      if (command == kCommandStop) {
+        player->StopRecord(payload);
+        return;
+      }
+      player->AddRecord(payload);
       SetWantsFrameUpdate(true);
-      if (frameState & kFrameTimesTaken) player->Advance(frameTimes);
+      if (sceneBits & 0xF0) UpdateMultimedia();
       return;
-    case kCommandStop:
-      if (player && data) player->Stop(data);
-      return;
+    }
     case kCommandSetItem:
     case kCommandClearItem: {
-      if (!player || !data || length < TMultimediaI::kItemRecordSize) return;
-      // The item record: key at word 0, slot at word 1.
-      const int32_t key = Word(data, 0);
-      const int32_t slot = Word(data, 1);
-      if (slot < 0 || slot >= TMultimediaI::kItemSlots) {
-        DebugPrintf("Image command %d: item slot %d outside 0-4 ignored", 2, command, slot);
+      if (!player || !data || length < TMultimediaI::kPositionRecordSize) return;
+      TMultimediaPositionRecord record;
+      std::memcpy(&record, data, sizeof(record));
+      if (record.slot < 0 || record.slot >= TMultimediaI::kPositionSlots) {
+        DebugPrintf("Image command %d: position slot %d outside 0-4 ignored", 2, command, record.slot);
         return;
       }
       if (command == kCommandSetItem)
-        player->SetItem(key, slot, data);
+        player->StorePosition(record);
       else
-        player->ClearItem(key, slot);
+        player->ClearPosition(record);
       return;
     }
     case kCommandStopAll:
@@ -124,16 +137,22 @@ void TLocalImage::HandleCommand(int32_t command, const void* data, int32_t lengt
       if (data && length >= 4) iconReference = Word(data, 0);
       return;
     case kCommandSetArray: {
-      if (!player || !data || length < 12) return;
-      const int32_t key = Word(data, 0);
-      const int32_t count = Word(data, 2);
-      if (count < 0 || static_cast<int64_t>(length) < 12 + 16 * static_cast<int64_t>(count)) {
-        DebugPrintf("Image command 8307: %d records do not fit a block of %d bytes", 2, count, length);
+      if (!player || !data || length < TMultimediaTargetRecord::kHeaderSize) return;
+      TMultimediaTargetRecord record;
+      std::memcpy(&record.item, data, sizeof(record.item));
+      int32_t count = 0;
+      std::memcpy(&count, static_cast<const uint8_t*>(data) + 12, sizeof(count));
+      if (count < 0 || static_cast<int64_t>(length) < TMultimediaTargetRecord::kHeaderSize +
+                                                          TMultimediaTargetRecord::kEntrySize * static_cast<int64_t>(count)) {
+        DebugPrintf("Image command 8307: %d targets do not fit a block of %d bytes", 2, count, length);
         return;
       }
-      std::vector<TMultimediaI::ArrayRecord> records(static_cast<size_t>(count));
-      if (count > 0) std::memcpy(records.data(), static_cast<const uint8_t*>(data) + 12, 16 * static_cast<size_t>(count));
-      player->SetArray(key, records.data(), count);
+      record.count = count;
+      record.entries.resize(static_cast<size_t>(count));
+      if (count > 0)
+        std::memcpy(record.entries.data(), static_cast<const uint8_t*>(data) + TMultimediaTargetRecord::kHeaderSize,
+                    static_cast<size_t>(TMultimediaTargetRecord::kEntrySize) * static_cast<size_t>(count));
+      player->StoreTargets(std::move(record));
       return;
     }
     default:

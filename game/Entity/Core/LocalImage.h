@@ -149,6 +149,8 @@ class TLocalImage : public TKZLocalImage {
   virtual float GetDetailLevel(void*) { return 1.0f; }
   virtual int32_t AuxiliaryImageHook(void*) { return -1; }
   virtual TMultimediaI* GetMultimediaPlayer() { return nullptr; }
+  // The image's multimedia runs at the scene time from the image position.
+  void UpdateMultimedia();
   virtual bool AuxiliaryImageFlag() { return false; }
   // The image's position-and-rotation record.
   virtual Transform* GetTransformRecord() { return &transform; }

@@ -331,8 +331,8 @@ TEST_F(ForgeWorldTest, ActivationAddsTheImpactsAndImbuesTheForgeMultimedia) {
     EXPECT_EQ(entity->multimediaObject.CountItemsOf(&settings.impactOverride), 1);
   EXPECT_EQ(entity->multimediaObject.CountItemsOf(&sword.forge.areas[1].impact), 1);
   EXPECT_EQ(entity->forgeMultimedia.CountItemsOf(&sword.forge.imbued), 2);
-  ASSERT_FALSE(entity->forgeMultimedia.itemLists[0].empty());
-  EXPECT_GT(entity->forgeMultimedia.itemLists[0][0].key, TForgeItemMME::kFirstKey);
+  ASSERT_FALSE(entity->forgeMultimedia.mainRecords.empty());
+  EXPECT_GT(entity->forgeMultimedia.mainRecords[0].key, static_cast<uint32_t>(TForgeItemMME::kFirstKey));
   EXPECT_EQ(entity->GetForgeMultimedia(), &entity->forgeMultimedia);
   EXPECT_EQ(entity->GetMultimedia(), &entity->forgeMultimedia);
 

@@ -203,13 +203,13 @@ TEST_F(ItemWorldTest, BorrowedAppearanceKeepsTheCarriedItemsMultimediaPaused) {
   TickTo(10000);
   TickTo(20000);
   int32_t updates = 0;
-  for (const auto& record : item->multimediaObject.itemLists[0])
-    if (record.resource == &resource.multimedia) updates += record.updates;
+  for (const auto& record : item->multimediaObject.mainRecords)
+    if (record.list == &resource.multimedia) updates += record.drives;
   EXPECT_EQ(updates, 0);
   g_borrowing = nullptr;
   TickTo(30000);
-  for (const auto& record : item->multimediaObject.itemLists[0])
-    if (record.resource == &resource.multimedia) updates += record.updates;
+  for (const auto& record : item->multimediaObject.mainRecords)
+    if (record.list == &resource.multimedia) updates += record.drives;
   EXPECT_GT(updates, 0);
   item->SetCarrier(nullptr);
 }
@@ -224,8 +224,8 @@ TEST_F(ItemWorldTest, EachUpdateRunsTheMediaTheGlitterWhileLyingAndTheSpawnMedia
   spawned->cameFromSpawner = 1;
   auto runs = [](TItemE* item, const TMultimediaR* media) {
     int32_t total = 0;
-    for (const auto& record : item->multimediaObject.itemLists[0])
-      if (record.resource == media) total += record.updates;
+    for (const auto& record : item->multimediaObject.mainRecords)
+      if (record.list == media) total += record.drives;
     return total;
   };
   TickTo(10000);

@@ -280,7 +280,7 @@ TEST_F(ProjectileFlightTest, DissolvesBeyondItsHorizontalRangeLimit) {
   EXPECT_FALSE(projectile->IsActive());
   EXPECT_GT(t, 1900000);
   EXPECT_LE(t, 2200001);
-  EXPECT_EQ(projectile->multimedia.firedCount, 1);
+  EXPECT_EQ(projectile->multimedia.fireRequests, 1);
 }
 
 TEST_F(ProjectileFlightTest, ImpactFadeHoldsThenFallsThenRemoves) {
@@ -513,7 +513,7 @@ TEST(MassiveProjectile, EachDamageLossAmountLostPlaysTheMediaAndTellsItself) {
   ProjectileFlightState state;
   stone.ChangeDamage(-25.0f, &state);
   EXPECT_EQ(stone.losses, 2);
-  EXPECT_EQ(stone.multimedia.firedCount, 2);
+  EXPECT_EQ(stone.multimedia.fireRequests, 2);
   EXPECT_FLOAT_EQ(stone.damageLossCounter, 5.0f);
   stone.resource = nullptr;
 }

@@ -161,7 +161,7 @@ TEST_F(WeaponHitTest, PlainStrikeHitsPlayTheImpactAndAddEffectsOnlyForDamage) {
     auto* target = fresh.As<TCharacterE>();
     TKZEntity* hit = c.victimIsCharacter ? static_cast<TKZEntity*>(target) : other.As<TKZEntity>();
     EXPECT_EQ(weapon->OnStrikeHit(hit, 4, c.damage), 0);
-    EXPECT_EQ(weapon->multimediaObject.firedCount, 1);
+    EXPECT_EQ(weapon->multimediaObject.fireRequests, 1);
     EXPECT_EQ(target->effects.GetCount(), c.effectsAdded);
     for (const TERef& effect : target->effects.effects)
       EXPECT_EQ(effect.As<TCAbstractEffect>()->source, carrierRef.Get());
@@ -176,10 +176,10 @@ TEST_F(WeaponHitTest, ABowHitPlaysItsImpactWhateverTheTypeAndVictim) {
   ASSERT_NE(weapon, nullptr);
   EXPECT_EQ(weapon->OnStrikeHit(victim, 4, 10.0f), 0);
   EXPECT_EQ(weapon->OnStrikeHit(nullptr, 99, 0.0f), 0);
-  EXPECT_EQ(weapon->multimediaObject.firedCount, 6);
+  EXPECT_EQ(weapon->multimediaObject.fireRequests, 2);
   EXPECT_EQ(victim->effects.GetCount(), 0);
   EXPECT_EQ(weapon->OnAreaStrike(4), 0);
-  EXPECT_EQ(weapon->multimediaObject.firedCount, 6);
+  EXPECT_EQ(weapon->multimediaObject.fireRequests, 2);
 }
 
 TEST_F(WeaponHitTest, AForgeAxePowerStrikeFiresTheOverrideAndAddsBothEffectLists) {
@@ -194,16 +194,16 @@ TEST_F(WeaponHitTest, AForgeAxePowerStrikeFiresTheOverrideAndAddsBothEffectLists
   auto* weapon = static_cast<TStrikeIE*>(Bind(ref, axe));
   ASSERT_NE(weapon, nullptr);
   EXPECT_EQ(weapon->OnStrikeHit(victim, 4, 5.0f), 0);
-  EXPECT_EQ(weapon->multimediaObject.firedCount, 2);  // the override's two items, not the impact
+  EXPECT_EQ(weapon->multimediaObject.fireRequests, 1);
   EXPECT_EQ(victim->effects.GetCount(), 4);
   // An attack type with settings whose override is empty plays the impact.
   EXPECT_EQ(weapon->OnStrikeHit(victim, 12, 0.0f), 0);
-  EXPECT_EQ(weapon->multimediaObject.firedCount, 3);
+  EXPECT_EQ(weapon->multimediaObject.fireRequests, 2);
   // Area strikes fire the area impact once; none for types without area settings.
   EXPECT_EQ(weapon->OnAreaStrike(4), 0);
-  EXPECT_EQ(weapon->multimediaObject.firedCount, 7);
+  EXPECT_EQ(weapon->multimediaObject.fireRequests, 3);
   EXPECT_EQ(weapon->OnAreaStrike(12), 0);
-  EXPECT_EQ(weapon->multimediaObject.firedCount, 7);
+  EXPECT_EQ(weapon->multimediaObject.fireRequests, 3);
 }
 
 // The striker's weapon reached through the worn-item interface, as the

@@ -200,7 +200,7 @@ void TFlamePillarOE::ChangePhase(int32_t next) {
       [[fallthrough]];
     case kLeadIn:
     case kDecay:
-      if (const TMultimediaR* media = PhaseMedia(phase)) multimedia.RemoveItems(media, 0);
+      if (const TMultimediaR* media = PhaseMedia(phase)) multimedia.Stop(media, 0);
       break;
     default:
       break;
@@ -232,13 +232,13 @@ void TFlamePillarOE::ChangePhase(int32_t next) {
     default:
       return;
   }
-  if (const TMultimediaR* media = PhaseMedia(next)) multimedia.AddItems(media, this, 0);
+  if (const TMultimediaR* media = PhaseMedia(next)) multimedia.Start(media, this, 0);
 }
 
 void TFlamePillarOE::Update(int64_t time, int64_t elapsed) {
   TERef self(this);
   TObjectE::Update(time, elapsed);
-  multimedia.Advance(elapsed);
+  multimedia.AddTime(elapsed);
   int64_t left = elapsed > 0 ? elapsed : 0;
   TFlamePillarOR* r = GetPillarResource();
   // Each pass either stays in its phase or hands the overshoot on; at most
@@ -252,8 +252,8 @@ void TFlamePillarOE::Update(int64_t time, int64_t elapsed) {
       if (timeLeft > 0) {
         if (media) {
           multimedia.PostItemPosition(media, &multimedia, at.x, at.y, at.z);
-          multimedia.UpdateItems(media);
-          multimedia.SetItemsProgress(media, phaseLength - timeLeft, phaseLength, 0);
+          multimedia.DriveByTime(media);
+          multimedia.DriveByProgress(media, phaseLength - timeLeft, phaseLength, 0);
         }
         break;
       }
@@ -283,7 +283,7 @@ void TFlamePillarOE::Update(int64_t time, int64_t elapsed) {
     }
     if (media) {
       multimedia.PostItemPosition(media, &multimedia, at.x, at.y, at.z);
-      multimedia.UpdateItems(media);
+      multimedia.DriveByTime(media);
     }
     break;
   }

@@ -424,7 +424,7 @@ void TFlammableObjectE::Update(int64_t time, int64_t elapsed) {
     counted = 1;
     burnState = kBurning;
     RaiseFireEvent(fireScripts.onFire);
-    multimedia.AddItems(&r->burnMultimedia, this, 0);
+    multimedia.Start(&r->burnMultimedia, this, 0);
     burnStart = now;
     footprint.flags |= TOFootprint::kOwnCells | TOFootprint::kPending;
     footprint.Update();
@@ -461,12 +461,12 @@ void TFlammableObjectE::Update(int64_t time, int64_t elapsed) {
     counted = 0;
     footprint.ownNodes.ReplaceRange(0, footprint.ownNodes.GetCount(), TKZNodeList());
     footprint.flags = static_cast<uint8_t>(footprint.flags & ~TOFootprint::kOwnCells);
-    multimedia.RemoveItems(&r->burnMultimedia, 0);
+    multimedia.Stop(&r->burnMultimedia, 0);
     QueueViewInWorld();
     // A despawning object ticks on until its removal.
     if (removalTime <= 0) Unschedule();
   }
-  multimedia.UpdateItems(&r->burnMultimedia);
+  multimedia.DriveByTime(&r->burnMultimedia);
   if (burnState != kIntact && r->disableOcclusionWhenBurning && (occlusionFlags & kExtraOcclusion)) {
     occlusionFlags = static_cast<uint8_t>(occlusionFlags & ~kExtraOcclusion);
     QueueViewInWorld();

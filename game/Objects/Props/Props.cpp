@@ -128,7 +128,7 @@ void TSuckablePropOE::StartSuck(TKZEntity* character) {
   }
   lastStepTime = -1;
   if (TSuckablePropOR* r = GetSuckableResource(); r && !suctionMediaPlaying) {
-    multimedia.AddItems(&r->suctionMultimedia, this, 0);
+    multimedia.Start(&r->suctionMultimedia, this, 0);
     suctionMediaPlaying = 1;
   }
   SetNode({-1, -1, -1});
@@ -150,10 +150,10 @@ int32_t TSuckablePropOE::GetSuckTarget(TKZEntity** character, TEVector3* point) 
 void TSuckablePropOE::Disintegrate() {
   TERef self(this);
   if (TSuckablePropOR* r = GetSuckableResource()) {
-    if (suctionMediaPlaying) multimedia.RemoveItems(&r->suctionMultimedia, 0);
-    multimedia.AddItems(&r->disintegrateMultimedia, this, 0);
-    multimedia.FireItems(&r->disintegrateMultimedia);
-    multimedia.RemoveItems(&r->disintegrateMultimedia, 0);
+    if (suctionMediaPlaying) multimedia.Stop(&r->suctionMultimedia, 0);
+    multimedia.Start(&r->disintegrateMultimedia, this, 0);
+    multimedia.Fire(&r->disintegrateMultimedia);
+    multimedia.Stop(&r->disintegrateMultimedia, 0);
   }
   suctionMediaPlaying = 0;
   beingSucked = 0;
@@ -189,7 +189,7 @@ void TSuckablePropOE::Update(int64_t time, int64_t elapsed) {
     if (impactBuffer.points < buffer->maxHitPoints) ScheduleNow();
   }
   if (suctionMediaPlaying)
-    if (TSuckablePropOR* r = GetSuckableResource()) multimedia.UpdateItems(&r->suctionMultimedia);
+    if (TSuckablePropOR* r = GetSuckableResource()) multimedia.DriveByTime(&r->suctionMultimedia);
 }
 
 void TSuckablePropOE::Activate(TKZWorld* world) {
@@ -201,7 +201,7 @@ void TSuckablePropOE::Activate(TKZWorld* world) {
 
 void TSuckablePropOE::Deactivate() {
   if (suctionMediaPlaying)
-    if (TSuckablePropOR* r = GetSuckableResource()) multimedia.RemoveItems(&r->suctionMultimedia, 0);
+    if (TSuckablePropOR* r = GetSuckableResource()) multimedia.Stop(&r->suctionMultimedia, 0);
   suctionMediaPlaying = 0;
   // The flight holds the prop itself; leaving the world ends it.
   suckTracker.Reset();

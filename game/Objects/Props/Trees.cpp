@@ -266,12 +266,12 @@ void TVegetationOV::CreateImage(TERef& out) { TECreateObject<TVegetationOI>(out)
 void TVegetationOE::Activate(TKZWorld* world) {
   TFlammableObjectE::Activate(world);
   if (resource && resource->IsKindOf(TVegetationOR::kClassId))
-    multimedia.AddItems(&static_cast<TVegetationOR*>(resource)->touchMultimedia, this, 0);
+    multimedia.Start(&static_cast<TVegetationOR*>(resource)->touchMultimedia, this, 0);
 }
 
 void TVegetationOE::Deactivate() {
   if (resource && resource->IsKindOf(TVegetationOR::kClassId))
-    multimedia.RemoveItems(&static_cast<TVegetationOR*>(resource)->touchMultimedia, 0);
+    multimedia.Stop(&static_cast<TVegetationOR*>(resource)->touchMultimedia, 0);
   TFlammableObjectE::Deactivate();
 }
 

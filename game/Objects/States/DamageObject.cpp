@@ -281,8 +281,8 @@ void TDamageOE::Notify(TENotifyMessage* message) {
 
 void TDamageOE::OnDamaged(const TDamageRecord* record) {
   if (TDamageOR* r = GetDamageResource()) {
-    stateMultimedia.AddItems(&r->damagedMedia, this, 0);
-    stateMultimedia.FireItems(&r->damagedMedia);
+    stateMultimedia.Start(&r->damagedMedia, this, 0);
+    stateMultimedia.Fire(&r->damagedMedia);
   }
   // The record keeps a projectile's flight direction; other hits have none.
   const TEVector3 direction = record && record->projectile ? record->projectile->direction : TEVector3{0.0f, 0.0f, 0.0f};
@@ -296,8 +296,8 @@ void TDamageOE::OnDamaged(const TDamageRecord* record) {
 
 void TDamageOE::OnDestroyed(const TDamageRecord* /*record*/) {
   if (TDamageOR* r = GetDamageResource()) {
-    stateMultimedia.AddItems(&r->destroyedMedia, this, 0);
-    stateMultimedia.FireItems(&r->destroyedMedia);
+    stateMultimedia.Start(&r->destroyedMedia, this, 0);
+    stateMultimedia.Fire(&r->destroyedMedia);
   }
   SendImageCommand(kCommandDestroyed, nullptr, 0);
   ReleaseAttachedChildren();
@@ -453,7 +453,7 @@ void TDamageOE::StartSuction(TKZEntity* attacker) {
   sucker = attacker;
   lastSuctionStep = -1;
   if (r) {
-    stateMultimedia.AddItems(&r->vacuumGun.suctionMedia, this, 0);
+    stateMultimedia.Start(&r->vacuumGun.suctionMedia, this, 0);
     suctionMediaPlaying = 1;
   }
   SetNode({-1, -1, -1});
@@ -478,10 +478,10 @@ void TDamageOE::Update(int64_t time, int64_t elapsed) {
     }
     // Arrived: it disintegrates at the gun and leaves the world.
     if (r) {
-      stateMultimedia.RemoveItems(&r->vacuumGun.suctionMedia, 0);
-      stateMultimedia.AddItems(&r->vacuumGun.disintegrateMedia, this, 0);
-      stateMultimedia.FireItems(&r->vacuumGun.disintegrateMedia);
-      stateMultimedia.RemoveItems(&r->vacuumGun.disintegrateMedia, 0);
+      stateMultimedia.Stop(&r->vacuumGun.suctionMedia, 0);
+      stateMultimedia.Start(&r->vacuumGun.disintegrateMedia, this, 0);
+      stateMultimedia.Fire(&r->vacuumGun.disintegrateMedia);
+      stateMultimedia.Stop(&r->vacuumGun.disintegrateMedia, 0);
     }
     suctionMediaPlaying = 0;
     beingSucked = 0;
@@ -500,7 +500,7 @@ void TDamageOE::Update(int64_t time, int64_t elapsed) {
                                                                             : buffer->maxHitPoints;
     if (impactBuffer.points < buffer->maxHitPoints) ScheduleNow();
   }
-  if (suctionMediaPlaying && r) stateMultimedia.UpdateItems(&r->vacuumGun.suctionMedia);
+  if (suctionMediaPlaying && r) stateMultimedia.DriveByTime(&r->vacuumGun.suctionMedia);
 }
 
 // --- View and image ----------------------------------------------------------------------

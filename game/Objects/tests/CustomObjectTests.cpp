@@ -285,9 +285,9 @@ TEST_F(CustomObjectWorldTest, EnablingTwiceStartsTheMultimediaOnce) {
   ASSERT_TRUE(SetObjectProperty(object, "Enabled", 0));
   EXPECT_EQ(object->multimediaRunning, 0);
   EXPECT_EQ(object->multimedia.CountItemsOf(&r.resource.multimedia), 0);
-  const int32_t before = object->multimedia.itemLists[0].empty() ? 0 : 1;
+  const int32_t before = object->multimedia.mainRecords.empty() ? 0 : 1;
   object->Update(0, 1000);
-  EXPECT_EQ(object->multimedia.itemClock, 0) << "a disabled object does not advance its multimedia";
+  EXPECT_EQ(object->multimedia.totalTime, 0) << "a disabled object does not advance its multimedia";
   EXPECT_EQ(before, 0);
   object->Deactivate();
 }

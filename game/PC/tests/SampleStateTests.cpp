@@ -102,8 +102,8 @@ struct StatePlateTick {
 // How many items of the media the object's multimedia holds.
 int32_t PlayingItems(TDamageOE* object, const TMultimediaR& media) {
   int32_t count = 0;
-  for (const auto& list : object->stateMultimedia.itemLists)
-    for (const auto& record : list) count += record.resource == &media;
+  for (const auto* records : {&object->stateMultimedia.mainRecords, &object->stateMultimedia.triggeredRecords})
+    for (const auto& record : *records) count += record.list == &media;
   return count;
 }
 

@@ -450,7 +450,7 @@ TEST_F(Jumping, ATumblingBodySpinsByTheWorldClockAndItsListsFollowTheTrack) {
   EXPECT_EQ(action->tumbleStart, 1000000);
   TCMultimediaE& media = c->multimedia;
   for (TMultimediaR* list : {&jump->anticipateMultimedia, &jump->forwardMultimedia, &jump->tumbleMultimedia})
-    ASSERT_GE(media.StartItems(list, c, 0), 0);
+    media.Start(list, c, 0);
 
   // The world's own tick may run the character too: counts are taken around
   // the action's update alone.

@@ -415,10 +415,10 @@ TEST_F(Damage, ImpactMultimediaFiresTheOthersMaterialWhileItPlays) {
     return ids;
   };
   kind.impactMaterial = 3;
-  c->multimedia.StopItems(&kind.impactMultimedia, 0);
+  c->multimedia.Stop(&kind.impactMultimedia, 0);
   EXPECT_EQ(c->PlayImpactMultimedia(other), -1) << "the impact list does not play";
   EXPECT_TRUE(impacts().empty());
-  c->multimedia.StartItems(&kind.impactMultimedia, c, 0);
+  c->multimedia.Start(&kind.impactMultimedia, c, 0);
   EXPECT_EQ(c->PlayImpactMultimedia(other), 0);
   EXPECT_EQ(c->PlayImpactMultimedia(nullptr), 0);
   EXPECT_EQ(impacts(), (std::vector<int32_t>{3, 0}));

@@ -803,7 +803,7 @@ TEST_F(CharacterUpdate, DeathAndResurrectionEffectsKeepTheirProgress) {
   EXPECT_EQ(character->deathEffectState, 2);
 
   const TMultimediaR* rising = &kind.beingResurrectedEffect;
-  ASSERT_EQ(character->multimedia.StartItems(rising, character, 0), 0);
+  character->multimedia.Start(rising, character, 0);
   character->resurrectEffectOn = 1;
   character->UpdateResurrectEffectProgress();
   EXPECT_EQ(character->multimedia.FindPlaying(rising)->numerator, 1);

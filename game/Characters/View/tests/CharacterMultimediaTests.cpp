@@ -81,7 +81,7 @@ TEST_F(CharacterMultimedia, ActivationStartsAndStopLeavesTheSlotStateAsItWas) {
   EXPECT_EQ(character->multimediaSlots.owners[1], character);
   EXPECT_EQ(character->multimediaSlots.flagByte & 0x3, 0x1);
 
-  character->multimedia.StartItems(&kind.normalDeathEffect, character, 0);
+  character->multimedia.Start(&kind.normalDeathEffect, character, 0);
   character->deathEffectState = 2;
   character->resurrectEffectOn = 1;
   TMultimediaR step;

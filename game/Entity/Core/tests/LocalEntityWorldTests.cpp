@@ -579,20 +579,25 @@ TEST(LocalEntityResourceTest, MarkInitialisedBindsTheTrackerToTheResourceLife) {
   entity.RemoveComponent(ce);
 }
 
-TEST(LocalEntityResourceTest, DetachViewResetsTheMultimediaItems) {
+TEST(LocalEntityResourceTest, DetachViewDeactivatesTheMultimedia) {
   class MediaEntity : public TLocalEntity {
    public:
     TEObject* GetMultimedia() override { return &media; }
     TMultimediaE media;
   };
   MediaEntity entity;
+  TMultimediaR list;
+  TERef item;
+  item.Adopt(new TMultimediaItemR);
+  static_cast<TMultimediaItemR*>(item.Get())->timingMode = TMultimediaItemR::kTimingTimed;
+  list.Add(item.Get());
+  entity.media.Start(&list, &entity, 0);
+  entity.media.mainRecords[0].startTime = 500;
   entity.media.active = 1;
-  entity.media.items.push_back({500, 2.0f, 1});
+  entity.flags |= TKZEntity::kFlagActive;
   entity.DetachView();
   EXPECT_EQ(entity.media.active, 0);
-  EXPECT_EQ(entity.media.items[0].repeatTimer, -1);
-  EXPECT_EQ(entity.media.items[0].repeatSeconds, -1.0f);
-  EXPECT_EQ(entity.media.items[0].active, 0);
+  EXPECT_EQ(entity.media.mainRecords[0].startTime, -1) << "timed records start again when shown again";
 }
 
 TEST(LocalEntityResourceTest, PropertiesSetThroughTheirOperations) {

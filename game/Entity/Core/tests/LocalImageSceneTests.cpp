@@ -89,7 +89,7 @@ TEST_F(LocalImageSceneTest, EnteringTheSceneTakesTheNextIndexAndTheFrameTimes) {
   EXPECT_EQ(first.sceneIndex, 0);
   EXPECT_EQ(second.sceneIndex, 1);
   EXPECT_EQ(silent.sceneIndex, -1) << "only images with a player count";
-  EXPECT_EQ(second.player.sceneIndex, 1);
+  EXPECT_EQ(second.player.effectGroupKey, 1);
   EXPECT_EQ(second.frameTimes[1], 22);
   EXPECT_TRUE(second.sceneBits & TKZImage::kSceneInScene);
 }

@@ -32,16 +32,45 @@ void Send(TLocalImage& image, int32_t command, const std::vector<uint8_t>& block
   image.HandleCommand(command, block.data(), static_cast<int32_t>(block.size()));
 }
 
+// A start or stop payload of a live item.
+std::vector<uint8_t> Payload(TMultimediaItemR* item, uint32_t key) {
+  TMultimediaStartPayload payload;
+  payload.item = item;
+  payload.key = key;
+  std::vector<uint8_t> out(sizeof(payload));
+  std::memcpy(out.data(), &payload, sizeof(payload));
+  return out;
+}
+
+std::vector<uint8_t> Position(uint32_t key, int32_t slot) {
+  TMultimediaPositionRecord record;
+  record.key = key;
+  record.slot = slot;
+  std::vector<uint8_t> out(sizeof(record));
+  std::memcpy(out.data(), &record, sizeof(record));
+  return out;
+}
+
+// A target record: item pointer, capacity, count, then 16-byte entries.
+std::vector<uint8_t> Targets(const void* item, int32_t count, size_t entries) {
+  std::vector<uint8_t> out(16 + 16 * entries);
+  std::memcpy(out.data(), &item, sizeof(item));
+  std::memcpy(out.data() + 8, &count, 4);
+  std::memcpy(out.data() + 12, &count, 4);
+  return out;
+}
+
 TEST(LocalImageTest, WithoutPlayerOnlyTheImagesOwnCommandsRun) {
   LocalImagePlayerImage image;
   image.withPlayer = false;
-  const auto item = Words({3, 1}, 32);
-  const auto array = Words({7, 0, 1}, 16);
-  for (int32_t command : {8209, 8210, 8217, 8218, 8220, 8307}) Send(image, command, item);
-  Send(image, 8307, array);
-  EXPECT_TRUE(image.player.calls.empty());
-  EXPECT_TRUE(image.player.items.empty());
-  EXPECT_TRUE(image.player.arrays.empty());
+  TMultimediaItemR item;
+  for (int32_t command : {8209, 8210}) Send(image, command, Payload(&item, 1));
+  for (int32_t command : {8217, 8218}) Send(image, command, Position(3, 1));
+  image.HandleCommand(8220, nullptr, 0);
+  Send(image, 8307, Targets(&item, 1, 1));
+  EXPECT_TRUE(image.player.records.empty());
+  EXPECT_TRUE(image.player.positions.empty());
+  EXPECT_TRUE(image.player.itemData.empty());
   int64_t span[2] = {1000, 2000};
   image.HandleCommand(8252, span, sizeof(span));
   EXPECT_EQ(image.fadeEndTime, image.fadeStartTime + 2000);
@@ -51,31 +80,45 @@ TEST(LocalImageTest, WithoutPlayerOnlyTheImagesOwnCommandsRun) {
 
 TEST(LocalImageTest, PlayerCommandsAndMalformedBlocks) {
   LocalImagePlayerImage image;
-  Send(image, 8209, Words({0}));
-  EXPECT_EQ(image.player.calls, std::vector<std::string>{"Start"});
+  TMultimediaItemR item;
+  Send(image, 8209, Payload(&item, 5));
+  ASSERT_EQ(image.player.records.size(), 1u);
+  EXPECT_EQ(image.player.records[0].key, 5u);
   EXPECT_TRUE(image.IsAnimating());
-  Send(image, 8217, Words({3, 4}, 32));
-  ASSERT_EQ(image.player.items.count(3), 1u);
-  EXPECT_EQ(image.player.items[3].active[4], 1);
-  Send(image, 8218, Words({3, 4}, 32));
-  EXPECT_EQ(image.player.items[3].active[4], 0);
-  Send(image, 8218, Words({9, 0}, 32));  // unknown key: ignored
-  EXPECT_EQ(image.player.items.count(9), 0u);
-  Send(image, 8217, Words({5, 5}, 32));   // slot outside 0-4
-  Send(image, 8217, Words({5, -1}, 32));
-  Send(image, 8217, Words({5, 0}));       // shorter than an item record
-  EXPECT_EQ(image.player.items.count(5), 0u);
-  Send(image, 8307, Words({7, 0, 2}, 32));
-  ASSERT_EQ(image.player.arrays.count(7), 1u);
-  EXPECT_EQ(image.player.arrays[7].size(), 2u);
-  Send(image, 8307, Words({8, 0, 3}, 32));  // three records in room for two
-  Send(image, 8307, Words({8, 0, -1}));
-  Send(image, 8307, Words({8, 0}));
-  EXPECT_EQ(image.player.arrays.count(8), 0u);
+  Send(image, 8210, Payload(&item, 5));
+  EXPECT_EQ(image.player.records[0].state, TMultimediaImageRecord::kFinished);
+  image.HandleCommand(8220, nullptr, 0);
+  EXPECT_TRUE(image.player.records.empty());
+  std::vector<uint8_t> shortPayload = Payload(&item, 6);
+  shortPayload.pop_back();
+  Send(image, 8209, shortPayload);
   image.HandleCommand(8209, nullptr, 0);
+  EXPECT_TRUE(image.player.records.empty());
+
+  // Positions: key at offset 4, slot at offset 28.
+  Send(image, 8217, Position(3, 4));
+  const TMultimediaI::PositionEntry* entry = image.player.FindPositions(3);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->records[4].valid, 1);
+  Send(image, 8218, Position(3, 4));
+  EXPECT_EQ(entry->records[4].valid, 0);
+  Send(image, 8218, Position(9, 0));  // unknown key: ignored
+  Send(image, 8217, Position(5, 5));  // slot outside 0-4
+  Send(image, 8217, Position(5, -1));
+  Send(image, 8217, Words({0, 5, 0, 0, 0, 0, 0, 1}));  // shorter than a position record
+  EXPECT_EQ(image.player.positions.size(), 1u);
+
+  // Targets: 16 bytes of header, then count entries of 16 bytes.
+  Send(image, 8307, Targets(&item, 2, 2));
+  ASSERT_NE(image.player.FindTargets(&item), nullptr);
+  EXPECT_EQ(image.player.FindTargets(&item)->count, 2);
+  int other = 0;
+  Send(image, 8307, Targets(&other, 3, 2));  // three entries in room for two
+  Send(image, 8307, Targets(&other, -1, 1));
+  Send(image, 8307, Words({8, 0, 0}));
+  EXPECT_EQ(image.player.itemData.size(), 1u);
   image.HandleCommand(8252, nullptr, 0);
   Send(image, 4711, Words({1}));
-  EXPECT_EQ(image.player.calls, std::vector<std::string>{"Start"});
 }
 
 TEST(LocalImageTest, FadeSpansAtTheEndsOfTheRangeSaturate) {

@@ -148,12 +148,17 @@ TEST(PillarSettings, DurationsStayNonNegativeAndTheSustainBoundsOrdered) {
 TEST(PillarSettings, TheImagesMultimediaCommandsReachItsPlayer) {
   TERef held = testsupport::Make<TFlamePillarOI>();
   auto* image = held.As<TFlamePillarOI>();
-  const int32_t record[4] = {};
-  image->HandleCommand(TLocalImage::kCommandStart, record, sizeof record);
+  TMultimediaItemR item;
+  TMultimediaStartPayload record;
+  record.item = &item;
+  record.key = 3;
+  image->HandleCommand(TLocalImage::kCommandStart, &record, sizeof record);
   EXPECT_TRUE(image->IsAnimating()) << "a started item runs";
-  image->HandleCommand(TLocalImage::kCommandStop, record, sizeof record);
+  image->HandleCommand(TLocalImage::kCommandStop, &record, sizeof record);
+  ASSERT_EQ(image->multimedia.records.size(), 1u);
+  EXPECT_EQ(image->multimedia.records[0].state, TMultimediaImageRecord::kFinished);
+  image->multimedia.Update(10);
   EXPECT_FALSE(image->IsAnimating());
-  EXPECT_EQ(image->multimedia.calls, (std::vector<std::string>{"Start", "Stop"}));
 }
 
 TEST(PillarSettings, TheSkillsLinkAcceptsOnlyFlamePillars) {

@@ -100,8 +100,8 @@ class DamageWorld : public objecttest::ObjectWorldFixture {
   // How many items of the media the object's multimedia holds.
   static int32_t Playing(TDamageOE* object, const TMultimediaR& media) {
     int32_t count = 0;
-    for (const auto& list : object->stateMultimedia.itemLists)
-      for (const auto& record : list) count += record.resource == &media;
+    for (const auto* records : {&object->stateMultimedia.mainRecords, &object->stateMultimedia.triggeredRecords})
+      for (const auto& record : *records) count += record.list == &media;
     return count;
   }
   int32_t Posted(int32_t code) const {
