@@ -59,6 +59,10 @@ class TOnlineSignIn {
   // One frame of the flow.
   void Step();
   void Fail(const char* textKey);
+  // Network command 209 through the host (the hub's own reset).
+  void PostNetworkReset() {
+    if (host_) host_->PostNetworkReset();
+  }
   // Message 2 (network reset done): true when the flow took it.
   bool OnNetworkReset();
 

@@ -511,7 +511,8 @@ void TGameSS::ReturnToFrontEnd() {
 
 TGameSS::TGameSS() : TSystemState("Game"), machine_(std::make_unique<TGameStateMachine>(this)) {}
 
-TGameSS::~TGameSS() = default;
+// The game states go first: their exits still use the shared menu windows.
+TGameSS::~TGameSS() { machine_.reset(); }
 
 TGame* TGameSS::GetGame() const { return game_.As<TGame>(); }
 

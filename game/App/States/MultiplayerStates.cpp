@@ -12,7 +12,6 @@
 #include "game/Settings/Multiplayer/MapList.h"
 #include "input/InputManager.h"
 #include "kz/Core/KZStateMachine.h"
-#include "kz/Network/KZNetworkThread.h"
 #include "platform/LobbyFlow.h"
 #include "ui/Widgets/Label.h"
 
@@ -21,7 +20,6 @@ namespace {
 constexpr float kMenuFadeSeconds = 0.5f;
 constexpr int32_t kMenuAccept = 256;
 constexpr int32_t kMenuBack = 257;
-constexpr int32_t kNetworkReset = 209;
 
 // The kit's current page id, 0 without one; the caller holds the lock.
 uint32_t CurrentKitPage(plat::LobbyKit& kit) {
@@ -257,12 +255,11 @@ void TMultiplayerMenuState::Enter(uint32_t previousId) {
   }
   FadeTo(0.0f);
   waiting_ = 1;
-  {
-    TMatchRecord::Guard guard;
-    TMatchRecord::Get().Reset();
+  TMatchRecord::Get().Reset();
+  if (display_) {
+    display_->GetOnlineSignIn().PostNetworkReset();
+    display_->RequestSong(kMenuSongFile);
   }
-  PostNetworkThreadCommand(kNetworkReset, nullptr, 0);
-  if (display_) display_->RequestSong(kMenuSongFile);
   // A flow still running is left alone: it settles and the hub goes on.
   if (display_) display_->GetOnlineSignIn().Restart(true);
 }
