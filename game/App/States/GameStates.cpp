@@ -566,6 +566,7 @@ TKZBaseState* MakeMenuState(const char* name) {
   if (key == "Login") return new TLoginState;
   if (key == "CreateMatchChooseMap") return new TCreateMatchChooseMapState;
   if (key == "SplitscreenChooseMap") return new TSplitscreenChooseMapState;
+  if (key == "CreateSplitscreenMatch") return new TCreateSplitscreenMatchState;
   return new TMenuGS(name);
 }
 

@@ -55,6 +55,7 @@ struct TMultiplayerMenuSettings {
   uint8_t ranked = 0;
   int32_t chosenMap = -1;  // index in the multiplayer map list
   uint8_t splitScreenStarted = 0;
+  int32_t secondDevice = -1;  // the second player's pad, -1 none
 };
 
 // The shared windows of the multiplayer menus, one each per game screen.

@@ -501,3 +501,127 @@ bool TSplitscreenChooseMapState::HandleMessage(int32_t message, const void*, int
   if (message == 11) ReturnToTitleScreen(GetGameScreen());
   return message == 11;
 }
+
+// ---------------------------------------------------------------------------
+// The split-screen match.
+
+namespace {
+
+const MapListEntry* ChosenMapEntry(const TMultiplayerMenuSettings* settings) {
+  const MultiplayerMapList* list = GetMultiplayerMapList();
+  if (!settings || !list || settings->chosenMap < 0 ||
+      settings->chosenMap >= static_cast<int32_t>(list->entries.size()))
+    return nullptr;
+  return list->entries[static_cast<size_t>(settings->chosenMap)].get();
+}
+
+}  // namespace
+
+int32_t TCreateSplitscreenMatchState::MatchKind(int32_t mapMode, int32_t minutes) {
+  if (mapMode == kGameModeSurvival || mapMode == kGameModeSurvival2) return 2;
+  return minutes > 0 ? 1 : 0;
+}
+
+void TCreateSplitscreenMatchState::SetOwner(TKZStateMachine* machine) {
+  TMenuGameState::SetOwner(machine);
+  window_ = SharedWindow<TNewMatchSearchWindow>(kMenuWindowStatus);
+}
+
+void TCreateSplitscreenMatchState::Enter(uint32_t previousId) {
+  TMenuGameState::Enter(previousId);
+  TMultiplayerMenuSettings* settings = Settings();
+  const MapListEntry* entry = ChosenMapEntry(settings);
+  const bool versus = entry && (entry->gameMode == kGameModePlunder || entry->gameMode == kGameModeDeathMatch);
+  if (window_) {
+    window_->SetOwner(this);
+    window_->Show();
+    window_->ShowStatus(entry ? entry->displayKey.CStr() : nullptr, false);
+    window_->SetLegendMode(versus ? 4 : 8);
+  }
+  if (settings && (previousId == KZStateNameHash("Title") || previousId == KZStateNameHash("CheckSplitscreenContentPacks")))
+    settings->splitScreenStarted = 0;
+  cancelling_ = starting_ = waiting_ = 0;
+  device_ = settings ? settings->secondDevice : -1;
+  if (display_) {
+    TScreenFade& fade = display_->GetDisplayFade();
+    fade.level = 0.0f;
+    fade.colour = 0xFFFFFF;
+  }
+  if (window_) window_->SetLegendMode(4);
+}
+
+void TCreateSplitscreenMatchState::PromptSecondPlayer() {
+  if (window_) {
+    window_->ShowStatus("SYSTEM_RPK@SPLITSCREEN@PRESS_A_ALT", false);
+    window_->SetLegendMode(5);
+  }
+  waiting_ = 1;
+  device_ = -1;
+}
+
+void TCreateSplitscreenMatchState::OnSecondPadEvent(const TInputEvent& event, TEObject*) {
+  if (!waiting_ || event.kind != kInputPressed || event.code != 256) return;
+  waiting_ = 0;
+  if (window_) {
+    const MapListEntry* entry = ChosenMapEntry(Settings());
+    window_->ShowStatus(entry ? entry->displayKey.CStr() : nullptr, false);
+    window_->SetLegendMode(4);
+  }
+  device_ = 1;
+  if (TMultiplayerMenuSettings* settings = Settings()) settings->secondDevice = device_;
+}
+
+void TCreateSplitscreenMatchState::OnAccept() {
+  if (committed_ || cancelling_) return;
+  committed_ = 1;
+  FadeTo(1.0f);
+  starting_ = 1;
+}
+
+void TCreateSplitscreenMatchState::CancelSplitscreen() {
+  if (cancelling_ || starting_) return;
+  if (device_ >= 0 && display_) display_->EndSplitScreen();
+  cancelling_ = 1;
+}
+
+void TCreateSplitscreenMatchState::OnUpdate(int64_t) {
+  if (cancelling_) {
+    cancelling_ = 0;
+    ChangeState("SplitscreenChooseMap");
+  } else if (starting_) {
+    if (FadeRuns()) return;
+    starting_ = 0;
+    StartMatch();
+  }
+}
+
+void TCreateSplitscreenMatchState::StartMatch() {
+  TGameSS* game = GetGameScreen();
+  TMultiplayerMenuSettings* settings = Settings();
+  const MapListEntry* entry = ChosenMapEntry(settings);
+  if (!game || !entry) {
+    ShowMessageAndGoBack(game, "SYSTEM_RPK@MP_ERROR_MESSAGES@CREATE_FAILED", "SplitscreenChooseMap");
+    return;
+  }
+  const int32_t minutes = entry->timeLimit > 0 ? entry->timeLimit : 0;
+  const int32_t kind = MatchKind(entry->gameMode, minutes);
+  {
+    TMatchRecord::Guard guard;
+    TMatchRecord::Get().scoreLimit = entry->scoreLimit;
+  }
+  settings->secondDevice = 0;
+  if (game->StartSplitScreenMap(entry->mapFile.CStr(), false, kind, static_cast<float>(minutes) * 60.0f))
+    settings->splitScreenStarted = 1;
+}
+
+void TCreateSplitscreenMatchState::Exit(uint32_t nextId) {
+  TMenuGameState::Exit(nextId);
+  if (!window_) return;
+  if (window_->GetOwner() == this) window_->SetOwner(nullptr);
+  window_->Hide();
+}
+
+bool TCreateSplitscreenMatchState::HandleMessage(int32_t message, const void*, int32_t) {
+  if (message == 11) ReturnToTitleScreen(GetGameScreen());
+  return message == 11;
+}

@@ -234,3 +234,37 @@ class TSplitscreenChooseMapState : public TChooseMapMenuState {
  private:
   uint8_t accepted_ = 0;
 };
+
+// "CreateSplitscreenMatch": the chosen map's match for two players on this
+// machine; the second player's pad may be asked for (the prompt does not
+// hold the start). Accept fades out and starts the map as a split-screen
+// match; Back leaves split screen and returns to the map choice.
+class TCreateSplitscreenMatchState : public TMenuGameState {
+ public:
+  TCreateSplitscreenMatchState() : TMenuGameState("CreateSplitscreenMatch") {}
+  void SetOwner(TKZStateMachine* machine) override;
+  void Enter(uint32_t previousId) override;
+  void OnUpdate(int64_t elapsed) override;
+  void Exit(uint32_t nextId) override;
+  void OnAccept() override;
+  void OnBack() override { CancelSplitscreen(); }
+  // The second pad's accept answers the prompt.
+  void OnSecondPadEvent(const TInputEvent& event, TEObject* device) override;
+  bool HandleMessage(int32_t message, const void* data, int32_t length) override;
+  void PromptSecondPlayer();
+  void CancelSplitscreen();
+  bool IsWaitingForController() const { return waiting_ != 0; }
+  bool IsStarting() const { return starting_ != 0; }
+
+  // The match kind of a map mode and its minutes: 2 for the co-operative
+  // modes 1 and 4, else 1 with a time limit, else 0.
+  static int32_t MatchKind(int32_t mapMode, int32_t minutes);
+
+ private:
+  void StartMatch();
+  TNewMatchSearchWindow* window_ = nullptr;
+  uint8_t waiting_ = 0;
+  int32_t device_ = -1;
+  uint8_t starting_ = 0;
+  uint8_t cancelling_ = 0;
+};

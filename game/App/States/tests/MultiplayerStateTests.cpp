@@ -269,4 +269,64 @@ TEST_F(MultiplayerStates, SplitScreenMapChoiceActsOnce) {
   EXPECT_FLOAT_EQ(display_->GetDisplayFade().targetLevel, 1.0f);
 }
 
+// The split-screen start: the map's mode and minutes give the match kind
+// and its seconds (co-operative 2; versus with minutes 1; else 0); Accept
+// and Back act once; entering from the title clears the started flag.
+TEST_F(MultiplayerStates, TheSplitScreenMatchStartsItsKind) {
+  game_->SetSetupTimeout(20);  // no network thread answers here
+  CreateMultiplayerMapList(nullptr);
+  struct Row {
+    const char* file;
+    int32_t mode, minutes, kind;
+    float seconds;
+  };
+  const Row rows[] = {{"coop.vmp", 1, 0, 2, 0.0f}, {"versus.vmp", 2, 5, 1, 300.0f}, {"raid.vmp", 3, 0, 0, 0.0f},
+                      {"last.vmp", 4, 5, 2, 300.0f}};
+  for (const Row& row : rows) {
+    auto entry = std::make_unique<MapListEntry>();
+    entry->mapFile = row.file;
+    entry->displayKey = row.file;
+    entry->gameMode = row.mode;
+    entry->timeLimit = row.minutes;
+    GetMultiplayerMapList()->entries.push_back(std::move(entry));
+  }
+  auto* start = State<TCreateSplitscreenMatchState>("CreateSplitscreenMatch");
+  ASSERT_NE(start, nullptr);
+  for (int32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(rows[i].file);
+    game_->GetMenuSettings().chosenMap = i;
+    Machine().ClearStates();
+    Enter("CreateSplitscreenMatch");
+    start->OnAccept();
+    start->OnBack();  // starting: no cancel
+    EXPECT_TRUE(start->IsStarting());
+    Frame();
+    const TLoadRequest& request = game_->GetLoadRequest();
+    EXPECT_EQ(request.matchMode, rows[i].kind);
+    EXPECT_FLOAT_EQ(request.timeLimit, rows[i].seconds);
+    EXPECT_EQ(request.splitScreen, 1);
+  }
+  // The started flag: cleared when entered from the title, kept from the
+  // map choice.
+  game_->GetMenuSettings().splitScreenStarted = 1;
+  start->Enter(KZStateNameHash("SplitscreenChooseMap"));
+  EXPECT_EQ(game_->GetMenuSettings().splitScreenStarted, 1);
+  start->Enter(KZStateNameHash("Title"));
+  EXPECT_EQ(game_->GetMenuSettings().splitScreenStarted, 0);
+  // A second pad's accept answers the prompt; Back returns to the choice.
+  start->PromptSecondPlayer();
+  EXPECT_TRUE(start->IsWaitingForController());
+  TInputEvent press;
+  press.code = 256;
+  press.kind = kInputPressed;
+  start->OnSecondPadEvent(press, nullptr);
+  EXPECT_FALSE(start->IsWaitingForController());
+  EXPECT_EQ(game_->GetMenuSettings().secondDevice, 1);
+  Machine().ClearStates();
+  Enter("CreateSplitscreenMatch");
+  start->OnBack();
+  Frame();
+  EXPECT_EQ(Pending(), "SplitscreenChooseMap");
+}
+
 }  // namespace multiplayerstatetests
