@@ -28,6 +28,7 @@
 #include "base/System/EBaseLibrary.h"
 #include "game/Camera/CameraResources.h"
 #include "game/Entity/EffectResources.h"
+#include "game/Settings/Maps/MapHeader.h"
 #include "game/Settings/Maps/MapResources.h"
 #include "effects/FXModule.h"
 #include "effects/FXResource.h"
@@ -111,8 +112,28 @@ class TMap : public TKZMap {
     stream->SerializeEmbedded(&cameraResources, this, 103);
   }
 
+  // A multiplayer map's header is the game's, with its match values beside
+  // the engine's; other maps keep the engine's header.
+  void CreateHeader(TERef& out) override {
+    if (mpName.empty()) TKZMap::CreateHeader(out);
+    else TECreateObject<TMapHeader>(out);
+  }
+  void FillHeader(TKZMapHeader* header) override {
+    TKZMap::FillHeader(header);
+    if (!header || !header->IsKindOf(TMapHeader::kClassId)) return;
+    auto* game = static_cast<TMapHeader*>(header);
+    game->displayName = mpName.c_str();
+    game->secondText = mpText.c_str();
+    game->timeLimit = mpMinutes > 4 ? mpMinutes / 5 * 5 : -1;
+    game->minPlayers = 2;
+    game->maxPlayers = 2;
+    game->gameMode = mpMode;
+  }
+
   TCameraSettingList cameraSettings;
   TCameraMRList cameraResources;
+  std::string mpName, mpText;
+  int32_t mpMode = 0, mpMinutes = 0;
 };
 
 // The sample's placed cameras: four camera settings (ids 100-103) along the
@@ -542,15 +563,11 @@ int WriteMap(const Args& args) {
   if (!nextWalkPlaneId.empty())
     map->nextWalkPlaneId = static_cast<int32_t>(std::strtoll(nextWalkPlaneId.c_str(), nullptr, 10));
   // A multiplayer map: its header's name, description, mode and minutes
-  // (for two players).
-  if (!mpName.empty()) {
-    map->displayName = mpName.c_str();
-    map->secondText = mpText.c_str();
-    map->gameKind = mpMode;
-    map->timeLimit = mpMinutes;
-    map->minPlayers = 2;
-    map->maxPlayers = 2;
-  }
+  // (for two players); other maps' headers leave them empty.
+  map->mpName = mpName;
+  map->mpText = mpText;
+  map->mpMode = mpMode;
+  map->mpMinutes = mpMinutes;
   map->SetFileName(path.c_str());
   MakeFolderOf(path);
   if (SaveMapFile(map, path.c_str()) != 0) return Fail("map: cannot write " + path);

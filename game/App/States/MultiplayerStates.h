@@ -255,6 +255,7 @@ class TCreateSplitscreenMatchState : public TMenuGameState {
   void CancelSplitscreen();
   bool IsWaitingForController() const { return waiting_ != 0; }
   bool IsStarting() const { return starting_ != 0; }
+  TNewMatchSearchWindow* GetWindow() const { return window_; }
 
   // The match kind of a map mode and its minutes: 2 for the co-operative
   // modes 1 and 4, else 1 with a time limit, else 0.

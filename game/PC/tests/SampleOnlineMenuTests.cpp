@@ -31,6 +31,7 @@
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Button.h"
 #include "ui/Widgets/Component.h"
+#include "ui/Widgets/ListBox.h"
 
 #ifdef VT_VTPACK_PROGRAM
 namespace sampleonlinemenu {
@@ -150,6 +151,45 @@ TEST_F(ThreadedSampleOnlineMenuTest, TheTitleSignsInAndReachesTheMatchMenu) {
   CloseAndShutDown(display);
   stop = true;
   serving.join();
+}
+
+// The title's split-screen button: the sample's two multiplayer maps in the
+// map choice, the co-operative one described; Accept twice starts it as a
+// split-screen match of kind 2, which loads and plays.
+TEST_F(ThreadedSampleOnlineMenuTest, SplitScreenStartsTheCooperativeSampleMap) {
+  WriteSettings(true);
+  WriteSample();
+  TPCRenderDisplay display;
+  TTitleGS* title = BootToTitle(display);
+  EXPECT_NE(title, nullptr) << "the title menu";
+  TGameSS* game = display.GetGameScreenState();
+  if (title && game) {
+    Click(display, title->GetWindow().GetButton("SplitScreenBtn"));
+    EXPECT_TRUE(FramesUntil(display, [&] { return game->IsCurrentGameState("SplitscreenChooseMap"); }));
+    auto* choose =
+        dynamic_cast<TSplitscreenChooseMapState*>(game->GetMachine().FindState(KZStateNameHash("SplitscreenChooseMap")));
+    ASSERT_NE(choose, nullptr);
+    TChooseMapMenuWindow* window = choose->GetWindow();
+    ASSERT_NE(window->GetList(), nullptr) << "the sample's map list";
+    EXPECT_EQ(window->GetList()->GetRowCount(), 2);
+    EXPECT_EQ(window->GetSelectedIndex(), 0);
+    EXPECT_STREQ(window->GetDescription().GetKey().CStr(), "SYSTEM_RPK@MP_MAPS@COOP_TEXT");
+    Click(display, window->GetAcceptButton());
+    EXPECT_TRUE(FramesUntil(display, [&] { return game->IsCurrentGameState("CreateSplitscreenMatch"); }));
+    auto* start = dynamic_cast<TCreateSplitscreenMatchState*>(
+        game->GetMachine().FindState(KZStateNameHash("CreateSplitscreenMatch")));
+    ASSERT_NE(start, nullptr);
+    ASSERT_NE(start->GetWindow(), nullptr);
+    Click(display, start->GetWindow()->GetAcceptButton());
+    EXPECT_TRUE(FramesUntil(display, [&] { return game->IsCurrentGameState("Load"); })) << "the match loads";
+    EXPECT_EQ(game->GetLoadRequest().splitScreen, 1);
+    EXPECT_EQ(game->GetLoadRequest().matchMode, 2);
+    EXPECT_NE(game->GetLoadRequest().mapPath.FindNoCase("Coop.vmp"), -1) << game->GetLoadRequest().mapPath.CStr();
+    EXPECT_EQ(game->GetMenuSettings().splitScreenStarted, 1);
+    EXPECT_TRUE(FramesUntil(display, [&] { return game->IsCurrentGameState("Play"); })) << "the match plays";
+  }
+  StopFrameHarness();
+  CloseAndShutDown(display);
 }
 
 }  // namespace sampleonlinemenu
