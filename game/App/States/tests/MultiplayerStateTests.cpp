@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/System/EBaseLibrary.h"
 #include "game/App/Display/OnlineSignIn.h"
@@ -267,6 +268,32 @@ TEST_F(MultiplayerStates, SplitScreenMapChoiceActsOnce) {
   choose->OnAccept();
   EXPECT_EQ(Pending(), "");
   EXPECT_FLOAT_EQ(display_->GetDisplayFade().targetLevel, 1.0f);
+}
+
+// A page state with own page 0 sees every frame's page; one with its own
+// page only the others.
+TEST_F(MultiplayerStates, OwnPageZeroSeesEveryFrame) {
+  ReachMatchMenu();
+  struct Watcher : TVexilPageState {
+    Watcher(uint32_t own) : TVexilPageState("Watcher", own) {}
+    bool OnPageChanged(uint32_t page) override {
+      pages.push_back(page);
+      return true;
+    }
+    std::vector<uint32_t> pages;
+  };
+  for (const uint32_t own : {0u, static_cast<uint32_t>(plat::kLobbyPageMultiplayer)}) {
+    Watcher watcher(own);
+    watcher.SetOwner(&Machine());
+    watcher.Enter(0);
+    for (int i = 0; i < 3; ++i) watcher.Update(0, 0);
+    if (own == 0) {
+      EXPECT_EQ(watcher.pages, (std::vector<uint32_t>(3, static_cast<uint32_t>(plat::kLobbyPageMultiplayer))));
+    } else {
+      EXPECT_TRUE(watcher.pages.empty());
+    }
+    watcher.Exit(0);
+  }
 }
 
 // The split-screen start: the map's mode and minutes give the match kind
