@@ -53,7 +53,8 @@ int32_t TMultiplayerUberMenuWindow::BindComponents(TintManager* interfaceManager
   statusPanel_ = TWindow::FindComponent("StatusInnerPanel", root);
   legend_ = TWindow::FindComponent("MultiLegend", root);
   if (statusPanel_) {
-    statusTitle_ = static_cast<TintLabel*>(FindComponentOfKind("TitleLbl", TintLabel::kClassId, statusPanel_));
+    statusTitle_ =
+        static_cast<TintLabel*>(FindComponentOfKind("TitleLbl", TintLabel::kClassId, statusPanel_));
     statusMessage_ =
         static_cast<TintLabel*>(FindComponentOfKind("StatusMessageLbl", TintLabel::kClassId, statusPanel_));
     statusBack_ = SubscribeButton(statusPanel_, "BackBtn", &OnFrameButton);
@@ -137,9 +138,10 @@ void TMultiplayerUberMenuWindow::ShowInnerPanel() {
 }
 
 void TMultiplayerUberMenuWindow::SetLegendMode(int32_t mode) {
-  for (TintComponent* c : {static_cast<TintComponent*>(accept_), static_cast<TintComponent*>(back_),
-                           static_cast<TintComponent*>(selectLabel_), static_cast<TintComponent*>(changeLabel_),
-                           static_cast<TintComponent*>(repeatSearch_), static_cast<TintComponent*>(gamerCard_)})
+  for (TintComponent* c :
+       {static_cast<TintComponent*>(accept_), static_cast<TintComponent*>(back_),
+        static_cast<TintComponent*>(selectLabel_), static_cast<TintComponent*>(changeLabel_),
+        static_cast<TintComponent*>(repeatSearch_), static_cast<TintComponent*>(gamerCard_)})
     SetComponentEnabledVisible(c, false);
   if (mode == 0) {
     SetComponentEnabledVisible(legend_, false);
@@ -149,13 +151,19 @@ void TMultiplayerUberMenuWindow::SetLegendMode(int32_t mode) {
   if (repeatSearch_) repeatSearch_->SetTextKey("SYSTEM_RPK@MULTIPLAYER_PC@SEARCH_AGAIN");
   bool accept = false, back = false, search = false;
   switch (mode) {
-    case 1: case 4: case 8: case 10: case 13:
+    case 1:
+    case 4:
+    case 8:
+    case 10:
+    case 13:
       accept = back = true;
       break;
     case 2:
       accept = true;
       break;
-    case 3: case 5: case 12:
+    case 3:
+    case 5:
+    case 12:
       back = true;
       break;
     case 6:
@@ -164,7 +172,8 @@ void TMultiplayerUberMenuWindow::SetLegendMode(int32_t mode) {
     case 7:
       back = search = true;
       break;
-    case 9: case 11:
+    case 9:
+    case 11:
       back = search = true;
       if (repeatSearch_) repeatSearch_->SetTextKey("SYSTEM_RPK@PS3MULTIPLAYER@INVITE_FRIEND");
       break;
@@ -212,10 +221,14 @@ void TMatchMenuWindow::UnbindComponents() {
 
 void TMatchMenuWindow::Press(TintComponent* button) {
   if (!button || !matchOwner_ || !IsShown()) return;
-  if (button == buttons_[0]) matchOwner_->OpenCustomMatch();
-  else if (button == buttons_[1]) matchOwner_->OpenQuickMatch();
-  else if (button == buttons_[2]) matchOwner_->OpenCreateMatch();
-  else if (button == buttons_[3]) matchOwner_->OpenInvites();
+  if (button == buttons_[0])
+    matchOwner_->OpenCustomMatch();
+  else if (button == buttons_[1])
+    matchOwner_->OpenQuickMatch();
+  else if (button == buttons_[2])
+    matchOwner_->OpenCreateMatch();
+  else if (button == buttons_[3])
+    matchOwner_->OpenInvites();
 }
 
 void TMatchMenuWindow::OnMenuButton(void* self, void* event) {
@@ -245,8 +258,10 @@ void TRankedMenuWindow::UnbindComponents() {
 
 void TRankedMenuWindow::Press(TintComponent* button) {
   if (!button || !rankedOwner_ || !IsShown()) return;
-  if (button == ranked_) rankedOwner_->ChooseRanked(true);
-  else if (button == nonRanked_) rankedOwner_->ChooseRanked(false);
+  if (button == ranked_)
+    rankedOwner_->ChooseRanked(true);
+  else if (button == nonRanked_)
+    rankedOwner_->ChooseRanked(false);
 }
 
 void TRankedMenuWindow::OnChoice(void* self, void* event) {

@@ -168,7 +168,7 @@ class TMatchMenuWindow : public TMultiplayerUberMenuWindow {
   void Press(TintComponent* button);
 
   IMatchMenuOwner* matchOwner_ = nullptr;  // not counted
-  TintButton* buttons_[4] = {};  // custom, quick, create, invites
+  TintButton* buttons_[4] = {};            // custom, quick, create, invites
   TintLabel* innerTitle_ = nullptr;
 };
 

@@ -27,7 +27,9 @@ uint32_t CurrentKitPage(plat::LobbyKit& kit) {
   return page ? page->Id() : 0;
 }
 
-TWindowManager* MenuWindowManager(TRenderDisplay* display) { return display ? display->GetWindowManager() : nullptr; }
+TWindowManager* MenuWindowManager(TRenderDisplay* display) {
+  return display ? display->GetWindowManager() : nullptr;
+}
 
 void ShowMenuBackgrounds(TRenderDisplay* display) {
   if (TWindowManager* manager = MenuWindowManager(display)) manager->ShowBackgrounds();
@@ -76,13 +78,17 @@ void TMenuGameState::Enter(uint32_t previousId) {
 
 void TMenuGameState::OnInputAction(const TInputEvent& event) {
   if (event.kind != kInputPressed) return;
-  if (event.code == kMenuAccept) OnAccept();
-  else if (event.code == kMenuBack) OnBack();
+  if (event.code == kMenuAccept)
+    OnAccept();
+  else if (event.code == kMenuBack)
+    OnBack();
 }
 
 bool TMenuGameState::HandleMessage(int32_t message, const void*, int32_t) {
   switch (message) {
-    case 2: case 3: case 22:
+    case 2:
+    case 3:
+    case 22:
       ConnectionLost();
       return true;
     case 11:
@@ -93,7 +99,9 @@ bool TMenuGameState::HandleMessage(int32_t message, const void*, int32_t) {
   }
 }
 
-void TMenuGameState::ConnectionLost() { ShowMessageAndGoBack(GetGameScreen(), kMenuConnectionLostText, "ReturnToTitle"); }
+void TMenuGameState::ConnectionLost() {
+  ShowMessageAndGoBack(GetGameScreen(), kMenuConnectionLostText, "ReturnToTitle");
+}
 
 plat::LobbyKit* TMenuGameState::Kit() const { return display_ ? display_->GetLobbyKit() : nullptr; }
 
@@ -204,7 +212,7 @@ void TLoginState::OnUpdate(int64_t) {
         if (showError_) {
           step_ = 0;
           const char* text = flow && !flow->GetFailureText().empty() ? flow->GetFailureText().c_str()
-                                                                      : kMenuConnectionLostText;
+                                                                     : kMenuConnectionLostText;
           ShowMessageAndGoBack(GetGameScreen(), text, back_.c_str());
         } else {
           step_ = 5;
@@ -428,7 +436,8 @@ void TChooseMapMenuState::Enter(uint32_t previousId) {
   window_->SetLegendMode(1);
   std::vector<TMapChoiceRow> rows;
   if (const MultiplayerMapList* list = GetMultiplayerMapList())
-    for (const auto& entry : list->entries) rows.push_back({entry->displayKey.CStr(), entry->secondText.CStr()});
+    for (const auto& entry : list->entries)
+      rows.push_back({entry->displayKey.CStr(), entry->secondText.CStr()});
   window_->FillMapList(rows.data(), static_cast<int32_t>(rows.size()));
   committed_ = 0;
 }
@@ -456,7 +465,8 @@ void TCreateMatchChooseMapState::OnUpdate(int64_t) {
 void TCreateMatchChooseMapState::OnAccept() {
   if (committed_) return;
   committed_ = 1;
-  if (TMultiplayerMenuSettings* settings = Settings()) settings->chosenMap = window_ ? window_->GetSelectedIndex() : -1;
+  if (TMultiplayerMenuSettings* settings = Settings())
+    settings->chosenMap = window_ ? window_->GetSelectedIndex() : -1;
   ChangeState("CreateMatch");
 }
 
@@ -479,7 +489,8 @@ void TSplitscreenChooseMapState::Enter(uint32_t previousId) {
 void TSplitscreenChooseMapState::OnAccept() {
   if (accepted_) return;
   accepted_ = 1;
-  if (TMultiplayerMenuSettings* settings = Settings()) settings->chosenMap = window_ ? window_->GetSelectedIndex() : -1;
+  if (TMultiplayerMenuSettings* settings = Settings())
+    settings->chosenMap = window_ ? window_->GetSelectedIndex() : -1;
   ChangeState("CreateSplitscreenMatch");
 }
 
@@ -531,14 +542,16 @@ void TCreateSplitscreenMatchState::Enter(uint32_t previousId) {
   TMenuGameState::Enter(previousId);
   TMultiplayerMenuSettings* settings = Settings();
   const MapListEntry* entry = ChosenMapEntry(settings);
-  const bool versus = entry && (entry->gameMode == kGameModePlunder || entry->gameMode == kGameModeDeathMatch);
+  const bool versus =
+      entry && (entry->gameMode == kGameModePlunder || entry->gameMode == kGameModeDeathMatch);
   if (window_) {
     window_->SetOwner(this);
     window_->Show();
     window_->ShowStatus(entry ? entry->displayKey.CStr() : nullptr, false);
     window_->SetLegendMode(versus ? 4 : 8);
   }
-  if (settings && (previousId == KZStateNameHash("Title") || previousId == KZStateNameHash("CheckSplitscreenContentPacks")))
+  if (settings && (previousId == KZStateNameHash("Title") ||
+                   previousId == KZStateNameHash("CheckSplitscreenContentPacks")))
     settings->splitScreenStarted = 0;
   cancelling_ = starting_ = waiting_ = 0;
   device_ = settings ? settings->secondDevice : -1;

@@ -17,7 +17,8 @@ class LobbyKit;
 }
 
 // The text every lost connection shows.
-inline constexpr const char* kMenuConnectionLostText = "SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@CONNECTION_LOST_PC";
+inline constexpr const char* kMenuConnectionLostText =
+    "SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@CONNECTION_LOST_PC";
 inline constexpr const char* kMenuPleaseWaitText = "SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@PLEASE_WAIT";
 inline constexpr const char* kMenuSongFile = "Vovadeva_Arctic.mp3";
 

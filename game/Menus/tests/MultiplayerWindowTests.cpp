@@ -113,10 +113,11 @@ TEST_F(MultiplayerWindows, LegendModesShowTheirButtons) {
     int32_t mode;
     bool legend, accept, back, search;
   };
-  const Row rows[] = {{1, true, true, true, false},  {13, true, true, true, false}, {2, true, true, false, false},
-                      {3, true, false, true, false}, {12, true, false, true, false}, {6, true, true, true, true},
-                      {7, true, false, true, true},  {9, true, false, true, true},   {14, true, false, false, false},
-                      {0, false, false, false, false}};
+  const Row rows[] = {{1, true, true, true, false},    {13, true, true, true, false},
+                      {2, true, true, false, false},   {3, true, false, true, false},
+                      {12, true, false, true, false},  {6, true, true, true, true},
+                      {7, true, false, true, true},    {9, true, false, true, true},
+                      {14, true, false, false, false}, {0, false, false, false, false}};
   for (const Row& row : rows) {
     window.SetLegendMode(6);
     window.SetLegendMode(row.mode);
@@ -126,9 +127,11 @@ TEST_F(MultiplayerWindows, LegendModesShowTheirButtons) {
     EXPECT_EQ(Shown(window.GetRepeatSearchButton()), row.search) << row.mode;
   }
   window.SetLegendMode(9);
-  EXPECT_STREQ(window.GetRepeatSearchButton()->text.GetKey().CStr(), "SYSTEM_RPK@PS3MULTIPLAYER@INVITE_FRIEND");
+  EXPECT_STREQ(window.GetRepeatSearchButton()->text.GetKey().CStr(),
+               "SYSTEM_RPK@PS3MULTIPLAYER@INVITE_FRIEND");
   window.SetLegendMode(6);
-  EXPECT_STREQ(window.GetRepeatSearchButton()->text.GetKey().CStr(), "SYSTEM_RPK@MULTIPLAYER_PC@SEARCH_AGAIN");
+  EXPECT_STREQ(window.GetRepeatSearchButton()->text.GetKey().CStr(),
+               "SYSTEM_RPK@MULTIPLAYER_PC@SEARCH_AGAIN");
   EXPECT_STREQ(window.GetTitleLabel()->text.GetKey().CStr(), "SYSTEM_RPK@MAINMENU@MULTIPLAYER");
 }
 
@@ -145,7 +148,8 @@ TEST_F(MultiplayerWindows, StatusReplacesTheInnerPanel) {
   EXPECT_TRUE(Shown(window.GetStatusPanel()));
   EXPECT_FALSE(Shown(window.GetInnerPanel()));
   EXPECT_TRUE(Shown(window.GetStatusMessage()));
-  EXPECT_STREQ(window.GetStatusMessage()->text.GetKey().CStr(), "SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@PLEASE_WAIT");
+  EXPECT_STREQ(window.GetStatusMessage()->text.GetKey().CStr(),
+               "SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@PLEASE_WAIT");
   EXPECT_TRUE(Shown(window.GetBackButton()));
   EXPECT_FALSE(Shown(window.GetAcceptButton()));
   EXPECT_FALSE(Shown(window.GetStatusBackButton()));
@@ -246,7 +250,8 @@ TEST_F(MultiplayerWindows, MapListFillsAndDescribes) {
   EXPECT_EQ(window.GetMemo()->text.GetCount(), 0);
   // Unbinding withdraws the list's listeners.
   window.UnbindComponents();
-  auto* list = static_cast<TintListBox*>(manager.FindChild("MultiplayerOuterPanel")->FindDescendant("StatusLbl"));
+  auto* list =
+      static_cast<TintListBox*>(manager.FindChild("MultiplayerOuterPanel")->FindDescendant("StatusLbl"));
   EXPECT_EQ(list->changeListeners.count, 0);
   EXPECT_EQ(list->activateListeners.count, 0);
 }

@@ -21,8 +21,8 @@
 #include "game/PC/WinMain.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "kz/Core/KZOptionStore.h"
-#include "kz/Core/KZPropertyStore.h"
 #include "kz/Core/KZPropertyList.h"
+#include "kz/Core/KZPropertyStore.h"
 #include "kz/Core/KZStateMachine.h"
 #include "platform/CallLog.h"
 #include "platform/InputScript.h"
@@ -68,10 +68,11 @@ class ThreadedSampleOnlineMenuTest : public programtest::SampleGameTest {
     EXPECT_EQ(display.Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr), 0);
     ShrinkWindow(display);
     int32_t index = -1;
-    if (!display.GetProfileStore() || display.GetProfileStore()->CreateProfile("Ann", &index) != 0) return nullptr;
+    if (!display.GetProfileStore() || display.GetProfileStore()->CreateProfile("Ann", &index) != 0)
+      return nullptr;
     display.SetMouseControl(true);
-    auto* choice =
-        static_cast<TChooseProfileSS*>(display.GetScreenStates()->FindState(KZStateNameHash("ChooseProfile")));
+    auto* choice = static_cast<TChooseProfileSS*>(
+        display.GetScreenStates()->FindState(KZStateNameHash("ChooseProfile")));
     EXPECT_TRUE(FramesUntil(display, [&] {
       return display.GetScreenStates()->IsCurrentState("ChooseProfile") && choice &&
              choice->GetPhase() == TChooseProfileSS::kChoosing && choice->GetWindow().IsListShown();
@@ -85,7 +86,8 @@ class ThreadedSampleOnlineMenuTest : public programtest::SampleGameTest {
     if (!game) return nullptr;
     auto* title = static_cast<TTitleGS*>(game->GetMachine().FindState(KZStateNameHash("Title")));
     const bool shown = FramesUntil(display, [&] {
-      return game->IsCurrentGameState("Title") && title && title->IsAtMainMenu() && title->GetWindow().IsShown();
+      return game->IsCurrentGameState("Title") && title && title->IsAtMainMenu() &&
+             title->GetWindow().IsShown();
     });
     return shown ? title : nullptr;
   }
@@ -142,7 +144,8 @@ TEST_F(ThreadedSampleOnlineMenuTest, TheTitleSignsInAndReachesTheMatchMenu) {
     display.ShutDownOnline();
     plat::CallLogClear();
     Click(display, again->GetWindow().GetButton("MultiplayerBtn"));
-    EXPECT_TRUE(FramesUntil(display, [&] { return game->IsCurrentGameState("MatchMenu"); })) << "signed in again";
+    EXPECT_TRUE(FramesUntil(display, [&] { return game->IsCurrentGameState("MatchMenu"); }))
+        << "signed in again";
     EXPECT_EQ(display.GetOnlineSignIn().GetUserName(), name);
     EXPECT_GE(plat::CallLogFind("LobbyFlow.Fire 2003"), 0) << "the login with the stored name";
     EXPECT_LT(plat::CallLogFind("LobbyFlow.Fire 2008"), 0) << "no new account";
@@ -166,8 +169,8 @@ TEST_F(ThreadedSampleOnlineMenuTest, SplitScreenStartsTheCooperativeSampleMap) {
   if (title && game) {
     Click(display, title->GetWindow().GetButton("SplitScreenBtn"));
     EXPECT_TRUE(FramesUntil(display, [&] { return game->IsCurrentGameState("SplitscreenChooseMap"); }));
-    auto* choose =
-        dynamic_cast<TSplitscreenChooseMapState*>(game->GetMachine().FindState(KZStateNameHash("SplitscreenChooseMap")));
+    auto* choose = dynamic_cast<TSplitscreenChooseMapState*>(
+        game->GetMachine().FindState(KZStateNameHash("SplitscreenChooseMap")));
     ASSERT_NE(choose, nullptr);
     TChooseMapMenuWindow* window = choose->GetWindow();
     ASSERT_NE(window->GetList(), nullptr) << "the sample's map list";
@@ -184,7 +187,8 @@ TEST_F(ThreadedSampleOnlineMenuTest, SplitScreenStartsTheCooperativeSampleMap) {
     EXPECT_TRUE(FramesUntil(display, [&] { return game->IsCurrentGameState("Load"); })) << "the match loads";
     EXPECT_EQ(game->GetLoadRequest().splitScreen, 1);
     EXPECT_EQ(game->GetLoadRequest().matchMode, 2);
-    EXPECT_NE(game->GetLoadRequest().mapPath.FindNoCase("Coop.vmp"), -1) << game->GetLoadRequest().mapPath.CStr();
+    EXPECT_NE(game->GetLoadRequest().mapPath.FindNoCase("Coop.vmp"), -1)
+        << game->GetLoadRequest().mapPath.CStr();
     EXPECT_EQ(game->GetMenuSettings().splitScreenStarted, 1);
     EXPECT_TRUE(FramesUntil(display, [&] { return game->IsCurrentGameState("Play"); })) << "the match plays";
   }

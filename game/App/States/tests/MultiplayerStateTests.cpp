@@ -213,7 +213,8 @@ TEST_F(MultiplayerStates, MatchMenuButtonsActOnceAndAnUnexpectedPageIsALostConne
   for (int i = 0; i < 5; ++i) display_->kit->Flow().Step();
   Machine().Step(0, 0);
   ASSERT_EQ(Pending(), "ShowMessageAndGoBackState");
-  EXPECT_EQ(State<TShowMessageAndGoBackState>("ShowMessageAndGoBackState")->GetText(), kMenuConnectionLostText);
+  EXPECT_EQ(State<TShowMessageAndGoBackState>("ShowMessageAndGoBackState")->GetText(),
+            kMenuConnectionLostText);
 }
 
 // Every lost-connection message in the match menu shows the text; 11 goes
@@ -224,8 +225,11 @@ TEST_F(MultiplayerStates, ConnectionMessagesEndTheOnlineSession) {
     int32_t message;
     const char* pending;
   };
-  const Row rows[] = {{3, "ShowMessageAndGoBackState"}, {22, "ShowMessageAndGoBackState"}, {11, "ReturnToTitle"},
-                      {2, ""}, {5, ""}};
+  const Row rows[] = {{3, "ShowMessageAndGoBackState"},
+                      {22, "ShowMessageAndGoBackState"},
+                      {11, "ReturnToTitle"},
+                      {2, ""},
+                      {5, ""}};
   for (const Row& row : rows) {
     Machine().ClearStates();
     Enter("MatchMenu");
@@ -288,7 +292,8 @@ TEST_F(MultiplayerStates, OwnPageZeroSeesEveryFrame) {
     watcher.Enter(0);
     for (int i = 0; i < 3; ++i) watcher.Update(0, 0);
     if (own == 0) {
-      EXPECT_EQ(watcher.pages, (std::vector<uint32_t>(3, static_cast<uint32_t>(plat::kLobbyPageMultiplayer))));
+      EXPECT_EQ(watcher.pages,
+                (std::vector<uint32_t>(3, static_cast<uint32_t>(plat::kLobbyPageMultiplayer))));
     } else {
       EXPECT_TRUE(watcher.pages.empty());
     }
@@ -307,7 +312,9 @@ TEST_F(MultiplayerStates, TheSplitScreenMatchStartsItsKind) {
     int32_t mode, minutes, kind;
     float seconds;
   };
-  const Row rows[] = {{"coop.vmp", 1, 0, 2, 0.0f}, {"versus.vmp", 2, 5, 1, 300.0f}, {"raid.vmp", 3, 0, 0, 0.0f},
+  const Row rows[] = {{"coop.vmp", 1, 0, 2, 0.0f},
+                      {"versus.vmp", 2, 5, 1, 300.0f},
+                      {"raid.vmp", 3, 0, 0, 0.0f},
                       {"last.vmp", 4, 5, 2, 300.0f}};
   for (const Row& row : rows) {
     auto entry = std::make_unique<MapListEntry>();
