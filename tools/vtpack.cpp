@@ -28,6 +28,7 @@
 #include "base/System/EBaseLibrary.h"
 #include "game/Camera/CameraResources.h"
 #include "game/Entity/Values/EffectResources.h"
+#include "game/Settings/Maps/MapHeader.h"
 #include "game/Settings/Maps/MapResources.h"
 #include "effects/FXModule.h"
 #include "effects/FXResource.h"
@@ -112,8 +113,28 @@ class TMap : public TKZMap {
     stream->SerializeEmbedded(&cameraResources, this, 103);
   }
 
+  // A multiplayer map's header is the game's, with its match values beside
+  // the engine's; other maps keep the engine's header.
+  void CreateHeader(TERef& out) override {
+    if (mpName.empty()) TKZMap::CreateHeader(out);
+    else TECreateObject<TMapHeader>(out);
+  }
+  void FillHeader(TKZMapHeader* header) override {
+    TKZMap::FillHeader(header);
+    if (!header || !header->IsKindOf(TMapHeader::kClassId)) return;
+    auto* game = static_cast<TMapHeader*>(header);
+    game->displayName = mpName.c_str();
+    game->secondText = mpText.c_str();
+    game->timeLimit = mpMinutes > 4 ? mpMinutes / 5 * 5 : -1;
+    game->minPlayers = 2;
+    game->maxPlayers = 2;
+    game->gameMode = mpMode;
+  }
+
   TCameraSettingList cameraSettings;
   TCameraMRList cameraResources;
+  std::string mpName, mpText;
+  int32_t mpMode = 0, mpMinutes = 0;
 };
 
 // The sample's placed cameras: four camera settings (ids 100-103) along the
@@ -198,6 +219,8 @@ constexpr const char* kHelp =
     "                           places the sample's camera settings, sequence and rail\n"
     "      --relief             the sample's relief (hill, cliff slope, basin) in place of level ground\n"
     "      --next-walk-plane-id N   the map's next walk-plane id (a test of the loader)\n"
+    "      --mp-name KEY --mp-text KEY --mp-mode N --mp-minutes N   a multiplayer map's\n"
+    "                           header: name and description keys, game mode, minutes\n"
     "  save FILE [--name TEXT] [--value N]                  writes a save game (.vsg)\n"
     "  maplist FILE [MAP]...    writes a multiplayer map list: one map file name a line\n"
     "  shaders FILE [--name NAME] --sources HOSTDIR...   builds the programs of each\n"
@@ -210,8 +233,9 @@ constexpr const char* kHelp =
     "  sample [--font HOSTFILE]  writes a sample game folder: the system pack\n"
     "                           Resources\\System.spk with its libraries (the\n"
     "                           shaders, the system textures, Sample.clb), the other\n"
-    "                           boot packs, Maps\\Sample.vmp, Saves\\Sample.vsg, an\n"
-    "                           empty Maps\\mpmaps\\mpmaps.txt, the legal and loading\n"
+    "                           boot packs, Maps\\Sample.vmp, Saves\\Sample.vsg, the\n"
+    "                           multiplayer maps Coop.vmp and Versus.vmp in\n"
+    "                           Maps\\mpmaps\\mpmaps.txt, the legal and loading\n"
     "                           pictures, the title song and the font (default\n"
     "                           DejaVu Sans) in Language\\ENGLISH\\\n"
     "  run DESCRIPTION          runs the commands of a text file, one per line\n"
@@ -499,7 +523,8 @@ int WriteMap(const Args& args) {
   if (args.size() < 2) return Fail("map: no file given");
   const std::string path = EnginePath(args[1]);
   int32_t width = 64, depth = 64;
-  std::string nextWalkPlaneId;
+  std::string nextWalkPlaneId, mpName, mpText;
+  int32_t mpMode = 0, mpMinutes = 0;
   bool cameras = false, relief = false;
   Options options(args, 2);
   for (std::string option, value; options.Next(&option);) {
@@ -514,6 +539,14 @@ int WriteMap(const Args& args) {
       depth = std::atoi(value.c_str());
     } else if (option == "--next-walk-plane-id") {
       nextWalkPlaneId = value;
+    } else if (option == "--mp-name") {
+      mpName = value;
+    } else if (option == "--mp-text") {
+      mpText = value;
+    } else if (option == "--mp-mode") {
+      mpMode = std::atoi(value.c_str());
+    } else if (option == "--mp-minutes") {
+      mpMinutes = std::atoi(value.c_str());
     } else {
       return Fail("map: unknown option " + option);
     }
@@ -530,6 +563,12 @@ int WriteMap(const Args& args) {
   else if (cameras) PlaceSampleCameras(map, width, depth);
   if (!nextWalkPlaneId.empty())
     map->nextWalkPlaneId = static_cast<int32_t>(std::strtoll(nextWalkPlaneId.c_str(), nullptr, 10));
+  // A multiplayer map: its header's name, description, mode and minutes
+  // (for two players); other maps' headers leave them empty.
+  map->mpName = mpName;
+  map->mpText = mpText;
+  map->mpMode = mpMode;
+  map->mpMinutes = mpMinutes;
   map->SetFileName(path.c_str());
   MakeFolderOf(path);
   if (SaveMapFile(map, path.c_str()) != 0) return Fail("map: cannot write " + path);
@@ -1036,8 +1075,13 @@ int Sample(const Args& args) {
        "--resource", "Voices=None"},
       {"map", "Maps\\Sample.vmp", "--width", "128", "--depth", "128", "--cameras", "--relief"},
       {"save", "Saves\\Sample.vsg", "--name", "Sample game"},
-      // No multiplayer maps; without a list the boot reports an unreadable installation.
-      {"maplist", "Maps\\mpmaps\\mpmaps.txt"},
+      // The multiplayer maps: one co-operative, one versus (five minutes).
+      {"map", "Maps\\Coop.vmp", "--width", "64", "--depth", "64", "--mp-name", "SYSTEM_RPK@MP_MAPS@COOP_NAME",
+       "--mp-text", "SYSTEM_RPK@MP_MAPS@COOP_TEXT", "--mp-mode", "1"},
+      {"map", "Maps\\Versus.vmp", "--width", "64", "--depth", "64", "--mp-name", "SYSTEM_RPK@MP_MAPS@VERSUS_NAME",
+       "--mp-text", "SYSTEM_RPK@MP_MAPS@VERSUS_TEXT", "--mp-mode", "2", "--mp-minutes", "5"},
+      // Without a list the boot reports an unreadable installation.
+      {"maplist", "Maps\\mpmaps\\mpmaps.txt", "Coop.vmp", "Versus.vmp"},
   };
   for (const Args& step : steps)
     if (int result = RunCommand(step)) return result;

@@ -6,6 +6,7 @@
 #include "game/Menus/CreditsWindows.h"
 #include "game/Menus/GameWindows.h"
 #include "game/Menus/HudWindows.h"
+#include "game/Menus/MultiplayerWindows.h"
 #include "game/Menus/QAWindow.h"
 #include "game/Menus/StartDebugWindows.h"
 #include "game/Menus/WindowManager.h"
@@ -61,6 +62,13 @@ const TWindowClassEntry kWindowClasses[] = {
     WINDOW_CLASS(TDisplayWindow),
     WINDOW_CLASS(TSoundWindow),
     WINDOW_CLASS(TControlsWindow),
+    // The multiplayer menus.
+    WINDOW_CLASS(TMultiplayerUberMenuWindow),
+    WINDOW_CLASS(TMatchMenuWindow),
+    WINDOW_CLASS(TNewMatchSearchWindow),
+    WINDOW_CLASS(TRankedMenuWindow),
+    WINDOW_CLASS(TMultiplayerMenuWindow),
+    WINDOW_CLASS(TChooseMapMenuWindow),
 };
 #undef WINDOW_CLASS
 

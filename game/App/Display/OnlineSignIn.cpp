@@ -35,7 +35,7 @@ std::string TOnlineSignIn::TraceField(uint32_t field, const std::string& value) 
 }
 
 void TOnlineSignIn::Restart(bool resetFirst) {
-  if (state_ != kSignedIn && state_ != kFailed) return;
+  if (!IsAtRest()) return;
   retried_ = false;
   if (resetFirst && host_) {
     state_ = kWaitingForReset;

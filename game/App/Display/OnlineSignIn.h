@@ -5,7 +5,9 @@
 // kit reaches "Multiplayer" (4005) or gives up with a text key.
 //
 // States: 0 waiting for the network reset, 1 signing in, 2 signed in, 9 failed
-// (the start). Main thread only; kit access is under the kit's lock.
+// (the start), 10 at rest (set by the program's exit while the flow had not
+// settled). The flow is the display's online status record: the loading
+// screen of the title map waits while it is neither 2, 9 nor 10. Main thread only; kit access is under the kit's lock.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -38,11 +40,18 @@ class TOnlineSignIn {
   static constexpr int32_t kSigningIn = 1;
   static constexpr int32_t kSignedIn = 2;
   static constexpr int32_t kFailed = 9;
+  static constexpr int32_t kAtRest = 10;
 
   explicit TOnlineSignIn(TOnlineSignInHost* host = nullptr) : host_(host) {}
   void SetHost(TOnlineSignInHost* host) { host_ = host; }
 
-  // Restarts a settled flow (2 or 9; otherwise nothing): with reset first,
+  // Puts an unsettled flow at rest (state 10); a settled one is kept.
+  void SetAtRest() {
+    if (state_ != kSignedIn && state_ != kFailed) state_ = kAtRest;
+  }
+  // At rest: 2, 9 or 10, the states a restart starts from.
+  bool IsAtRest() const { return state_ == kSignedIn || state_ == kFailed || state_ == kAtRest; }
+  // Restarts a settled flow (2, 9 or 10; otherwise nothing): with reset first,
   // state 0 and a network reset; else CheckSignIn at once.
   void Restart(bool resetFirst);
   // Connects and decides between signed in and signing in.
@@ -50,6 +59,10 @@ class TOnlineSignIn {
   // One frame of the flow.
   void Step();
   void Fail(const char* textKey);
+  // Network command 209 through the host (the hub's own reset).
+  void PostNetworkReset() {
+    if (host_) host_->PostNetworkReset();
+  }
   // Message 2 (network reset done): true when the flow took it.
   bool OnNetworkReset();
 

@@ -338,14 +338,9 @@ class TRenderDisplay {
   // The first local player's message box; null without a client.
   TMessageBoxWindow* GetMessageBox() const;
   const TEString& GetStartMapText() const { return startMapText_; }
-  // The online status record: 10 at rest (2 and 9 are the sign-in flow's).
-  int32_t GetOnlineStatusState() const { return onlineStatusState_; }
-  void SetOnlineStatusState(int32_t state) { onlineStatusState_ = state; }
-  // A message 2 that arrives while the online status record is idle starts
-  // the record's online status flow instead of reaching the screen states.
-  // False when there is no flow to start (no online back end): the message
-  // then goes to the screen states, where the "Exit" state waits for it.
-  virtual bool StartOnlineStatusFlow() { return false; }
+  // The online status record is the sign-in flow: its state (2, 9 and 10
+  // at rest).
+  int32_t GetOnlineStatusState() const { return signIn_.GetState(); }
   // Finds the system pack the pack loader loaded and activates it once;
   // false while there is none.
   bool ActivateLoadedSystemPack();
@@ -514,9 +509,7 @@ class TRenderDisplay {
   bool songLoadGivenUp_ = false;  // the last song's load outlived the wait
   FrameYieldFn frameYield_ = nullptr;
   void* frameYieldContext_ = nullptr;
-  bool onlineStatusIdle_ = true;
   float splitValues_[2] = {1.0f, 0.0f};
   TEStringList* packList_ = nullptr;  // owned
-  int32_t onlineStatusState_ = 10;
   int32_t profileWaitMs_ = 2000;
 };

@@ -1526,8 +1526,9 @@ void TRenderDisplay::UpdateScreenStates(int64_t elapsed) {
     displayLock_.Leave();
     if (code == 2 && signIn_.OnNetworkReset()) {
       // The sign-in flow's reset is done: it goes on with its check.
-    } else if (!(code == 2 && onlineStatusIdle_ && StartOnlineStatusFlow()))
+    } else {
       screenStates_->HandleMessage(code, copy.empty() ? nullptr : copy.data(), length);
+    }
     displayLock_.Enter();
   }
   displayLock_.Leave();

@@ -1,4 +1,5 @@
 #include "game/App/States/GameStates.h"
+#include "game/App/States/MultiplayerStates.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -232,8 +233,6 @@ void TTitleGS::OnUpdate(int64_t) {
     case 8:
       if (FadeDone() && game) {
         phase_ = 0;
-        if (auto* menu = static_cast<TMenuGS*>(game->GetMachine().FindState(KZStateNameHash("MultiplayerMenu"))))
-          menu->SetEntryFlag(true);
         game->GoToMultiplayer(nullptr);
       }
       break;
@@ -490,12 +489,21 @@ void TTitleGS::Exit(uint32_t nextId) {
 
 void TReturnToTitleState::Enter(uint32_t previousId) {
   TGameState::Enter(previousId);
-  if (display_) display_->GetDisplayFade().Start(kFadeSeconds, 0, 1.0f);
-  TGameSS* game = GetGameScreen();
-  if (game) game->StopPlay();
-  if (display_ && display_->GetWindowManager()) display_->GetWindowManager()->CloseAllWindows();
+  if (display_) {
+    TScreenFade& fade = display_->GetDisplayFade();
+    fade.Start(kFadeSeconds, fade.colour, 1.0f);
+  }
+  if (TGameSS* game = GetGameScreen()) game->ReturnToFrontEnd();
+}
+
+void TGameSS::ReturnToFrontEnd() {
+  StopPlay();
+  if (TWindowManager* windows = display_ ? display_->GetWindowManager() : nullptr) {
+    windows->HideBackgrounds();
+    windows->CloseAllWindows();
+  }
   if (display_) display_->StopSong();
-  if (game) game->StartNewGame(true);
+  StartNewGame(true);
 }
 
 // ---------------------------------------------------------------------------
@@ -503,7 +511,8 @@ void TReturnToTitleState::Enter(uint32_t previousId) {
 
 TGameSS::TGameSS() : TSystemState("Game"), machine_(std::make_unique<TGameStateMachine>(this)) {}
 
-TGameSS::~TGameSS() = default;
+// The game states go first: their exits still use the shared menu windows.
+TGameSS::~TGameSS() { machine_.reset(); }
 
 TGame* TGameSS::GetGame() const { return game_.As<TGame>(); }
 
@@ -544,14 +553,34 @@ void TGameSS::OnGameStarted(TEObject*) {
 
 void TGameSS::OnGameStopped() { firstClient_ = nullptr; }
 
+namespace {
+
+// The state registered under a multiplayer menu name.
+TKZBaseState* MakeMenuState(const char* name) {
+  const std::string key = name;
+  if (key == "ShowMessageAndGoBackState") return new TShowMessageAndGoBackState;
+  if (key == "MultiplayerMenu") return new TMultiplayerMenuState;
+  if (key == "RankedMenu") return new TRankedMenuState;
+  if (key == "MatchMenu") return new TMatchMenuState;
+  if (key == "ReturnToTitle") return new TReturnToTitleState;
+  if (key == "Login") return new TLoginState;
+  if (key == "CreateMatchChooseMap") return new TCreateMatchChooseMapState;
+  if (key == "SplitscreenChooseMap") return new TSplitscreenChooseMapState;
+  if (key == "CreateSplitscreenMatch") return new TCreateSplitscreenMatchState;
+  return new TMenuGS(name);
+}
+
+}  // namespace
+
 void TGameSS::BuildGameStates() {
   if (machine_->IsStarted()) return;
+  // The multiplayer menus in their registration order; the names without a
+  // state of their own yet are placeholders.
   static const char* const kMenuStates[] = {
       "ShowMessageAndGoBackState", "MultiplayerMenu", "RankedMenu", "MatchMenu", "CreateMatch",
       "CreateMatchBusy", "MatchLobby", "QuickMatchBusy", "CustomMatch", "CustomMatchBusy", "StartGameBusy",
-      "CreateSplitscreenMatch", "InviteFriend", "Invites"};
-  static const char* const kLaterMenuStates[] = {"Login", "JoinFromInvite", "CreateMatchChooseMap",
-                                                 "SplitscreenChooseMap"};
+      "CreateSplitscreenMatch", "InviteFriend", "Invites", "ReturnToTitle", "Login", "JoinFromInvite",
+      "CreateMatchChooseMap", "SplitscreenChooseMap"};
   auto add = [this](TKZBaseState* state) {
     if (machine_->AddState(state) < 0) delete state;
   };
@@ -560,9 +589,7 @@ void TGameSS::BuildGameStates() {
   add(loadState_);
   playState_ = new TPlayGS;
   add(playState_);
-  for (const char* name : kMenuStates) add(new TMenuGS(name));
-  add(new TReturnToTitleState);
-  for (const char* name : kLaterMenuStates) add(new TMenuGS(name));
+  for (const char* name : kMenuStates) add(MakeMenuState(name));
   machine_->CreateMessageRing(kGameRingEntries, kGameRingBytes, kGameRingLimit);
   machine_->Start();
   machine_->SetChangePolicy(kStateChangeFirstWins);
@@ -757,7 +784,7 @@ bool TGameSS::IsPackLoaderBusy() const {
 }
 
 void TGameSS::ShowMessageAndGoBack(const char* key, const char* stateName) {
-  auto* state = static_cast<TMenuGS*>(machine_->FindState(KZStateNameHash("ShowMessageAndGoBackState")));
+  auto* state = dynamic_cast<TShowMessageAndGoBackState*>(machine_->FindState(KZStateNameHash("ShowMessageAndGoBackState")));
   if (!state) return;
   state->SetMessage(key, KZStateNameHash(stateName ? stateName : ""));
   machine_->ChangeState("ShowMessageAndGoBackState");
@@ -1155,7 +1182,7 @@ void TGameSS::GoToMultiplayer(const char* stateName) {
   StopPlay();
   const char* name = stateName;
   if (!name) {
-    if (auto* login = static_cast<TMenuGS*>(machine_->FindState(KZStateNameHash("Login"))))
+    if (auto* login = dynamic_cast<TLoginState*>(machine_->FindState(KZStateNameHash("Login"))))
       login->SetLoginTargets("MultiplayerMenu", "ReturnToTitle", true);
     name = "Login";
   }

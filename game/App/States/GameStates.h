@@ -50,6 +50,23 @@ struct TLoadRequest {
   int32_t multiplayerValue = 0;
 };
 
+// The match choices the multiplayer menus make (kept while the program runs).
+struct TMultiplayerMenuSettings {
+  uint8_t ranked = 0;
+  int32_t chosenMap = -1;  // index in the multiplayer map list
+  uint8_t splitScreenStarted = 0;
+  int32_t secondDevice = -1;  // the second player's pad, -1 none
+};
+
+// The shared windows of the multiplayer menus, one each per game screen.
+enum : int32_t {
+  kMenuWindowStatus = 0,
+  kMenuWindowHub = 1,
+  kMenuWindowMatch = 2,
+  kMenuWindowMapChoice = 3,
+  kMenuWindowSlots = 4,
+};
+
 // The game-state and play-state machines: change policy 2, a ring of 20
 // messages over 13,840 bytes, each under 2,768 bytes.
 constexpr int32_t kGameRingEntries = 20;
@@ -294,6 +311,13 @@ class TGameSS : public TSystemState {
   void SetPlaylist(const std::vector<TEString>& paths);
   // The map a state chose before "Game" was entered.
   void SetPendingMapName(const char* name) { pendingMap_ = name ? name : ""; }
+  TMultiplayerMenuSettings& GetMenuSettings() { return menuSettings_; }
+  // A shared multiplayer window (slot of the enum above); empty until a
+  // state creates it.
+  TERef& GetSharedMenuWindow(int32_t slot) { return menuWindows_[slot & 3]; }
+  // Back to the front end: the views stopped, the windows closed and the
+  // title map loaded again.
+  void ReturnToFrontEnd();
 
   TGameStateMachine& GetMachine() { return *machine_; }
   TGameState* GetCurrentGameState() const;
@@ -362,6 +386,8 @@ class TGameSS : public TSystemState {
   TEString previewScript_;
   int64_t previewCountdown_ = 0;
   int64_t lastCaptureTime_ = 0;
+  TMultiplayerMenuSettings menuSettings_;
+  TERef menuWindows_[kMenuWindowSlots];
 };
 
 // Gives the save window a copy of the game record (none without one) and

@@ -251,7 +251,6 @@ void TLoadGS::Enter(uint32_t previousId) {
     display_->GetSplashLoader().StartLoading();
   }
   SetStep(20);
-  if (display_ && request_.titleMap == 1 && display_->GetOnlineStatusState() == 10) display_->SetOnlineStatusState(10);
 }
 
 void TLoadGS::OnUpdate(int64_t elapsed) {

@@ -835,8 +835,7 @@ void TExitSS::Enter(uint32_t previousId) {
   if (!display_) return;
   display_->StopVideoAndSplash();
   phase_ = kStoppingVideos;
-  const int32_t online = display_->GetOnlineStatusState();
-  if (online != 2 && online != 9) display_->SetOnlineStatusState(10);
+  display_->GetOnlineSignIn().SetAtRest();
   signOut_.display = display_;
   signOut_.done = 0;
   if (!GetNetworkedFlag()) {

@@ -1,0 +1,640 @@
+#include "game/App/States/MultiplayerStates.h"
+
+#include <vector>
+
+#include "base/System/EDebug.h"
+#include "game/App/Display/OnlineSignIn.h"
+#include "game/App/Display/RenderDisplay.h"
+#include "game/App/Display/ScreenFade.h"
+#include "game/Menus/MessageBoxWindow.h"
+#include "game/Menus/WindowManager.h"
+#include "game/Settings/Campaign/Game.h"
+#include "game/Settings/Multiplayer/MapList.h"
+#include "input/InputManager.h"
+#include "kz/Core/KZStateMachine.h"
+#include "platform/LobbyFlow.h"
+#include "ui/Widgets/Label.h"
+
+namespace {
+
+constexpr float kMenuFadeSeconds = 0.5f;
+constexpr int32_t kMenuAccept = 256;
+constexpr int32_t kMenuBack = 257;
+
+// The kit's current page id, 0 without one; the caller holds the lock.
+uint32_t CurrentKitPage(plat::LobbyKit& kit) {
+  plat::LobbyPage* page = kit.Flow().CurrentPage();
+  return page ? page->Id() : 0;
+}
+
+TWindowManager* MenuWindowManager(TRenderDisplay* display) {
+  return display ? display->GetWindowManager() : nullptr;
+}
+
+void ShowMenuBackgrounds(TRenderDisplay* display) {
+  if (TWindowManager* manager = MenuWindowManager(display)) manager->ShowBackgrounds();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Routines of the game screen.
+
+void ShowMessageAndGoBack(TGameSS* game, const char* textKey, const char* backState) {
+  if (game) game->ShowMessageAndGoBack(textKey, backState);
+}
+
+void ReturnToFrontEnd(TGameSS* game) {
+  if (game) game->ReturnToFrontEnd();
+}
+
+void ReturnToTitleScreen(TGameSS* game) {
+  if (!game) return;
+  if (TWindowManager* manager = MenuWindowManager(game->GetDisplay())) manager->HideBackgrounds();
+  // The menus closed the title map's world: "ReturnToTitle" loads it again.
+  game->GetMachine().ChangeState("ReturnToTitle");
+}
+
+// ---------------------------------------------------------------------------
+// The bases.
+
+template <class T>
+T* TMenuGameState::SharedWindow(int32_t slot) {
+  TGameSS* game = GetGameScreen();
+  if (!game) return nullptr;
+  TERef& shared = game->GetSharedMenuWindow(slot);
+  if (!shared.Get()) {
+    auto* window = new T;
+    shared.Adopt(window);
+    window->AttachTo(MenuWindowManager(display_));
+  }
+  return shared.Get()->IsKindOf(T::kClassId) ? static_cast<T*>(shared.Get()) : nullptr;
+}
+
+void TMenuGameState::Enter(uint32_t previousId) {
+  TGameState::Enter(previousId);
+  committed_ = 0;
+}
+
+void TMenuGameState::OnInputAction(const TInputEvent& event) {
+  if (event.kind != kInputPressed) return;
+  if (event.code == kMenuAccept)
+    OnAccept();
+  else if (event.code == kMenuBack)
+    OnBack();
+}
+
+bool TMenuGameState::HandleMessage(int32_t message, const void*, int32_t) {
+  switch (message) {
+    case 2:
+    case 3:
+    case 22:
+      ConnectionLost();
+      return true;
+    case 11:
+      ReturnToTitleScreen(GetGameScreen());
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TMenuGameState::ConnectionLost() {
+  ShowMessageAndGoBack(GetGameScreen(), kMenuConnectionLostText, "ReturnToTitle");
+}
+
+plat::LobbyKit* TMenuGameState::Kit() const { return display_ ? display_->GetLobbyKit() : nullptr; }
+
+bool TMenuGameState::FadeRuns() const { return display_ && display_->GetDisplayFade().active; }
+
+void TMenuGameState::FadeTo(float level) {
+  if (!display_) return;
+  TScreenFade& fade = display_->GetDisplayFade();
+  fade.Start(kMenuFadeSeconds, fade.colour, level);
+}
+
+TMultiplayerMenuSettings* TMenuGameState::Settings() const {
+  TGameSS* game = GetGameScreen();
+  return game ? &game->GetMenuSettings() : nullptr;
+}
+
+void TVexilPageState::SetOwner(TKZStateMachine* machine) {
+  TMenuGameState::SetOwner(machine);
+  committed_ = 0;
+}
+
+void TVexilPageState::Enter(uint32_t previousId) {
+  TMenuGameState::Enter(previousId);
+  currentPage_ = 0;
+  if (plat::LobbyKit* kit = Kit()) {
+    plat::LobbyLock hold(*kit);
+    currentPage_ = CurrentKitPage(*kit);
+  }
+}
+
+void TVexilPageState::OnUpdate(int64_t) {
+  plat::LobbyKit* kit = Kit();
+  if (!kit) return;
+  uint32_t page = 0;
+  {
+    plat::LobbyLock hold(*kit);
+    if (kit->Flow().Step()) currentPage_ = CurrentKitPage(*kit);
+    page = currentPage_;
+  }
+  // Outside the lock: the answer may fire actions or change state.
+  if (page != ownPage_ || ownPage_ == 0) OnPageChanged(page);
+}
+
+void TNewMatchSearchWindowState::SetOwner(TKZStateMachine* machine) {
+  TMenuGameState::SetOwner(machine);
+  window_ = SharedWindow<TNewMatchSearchWindow>(kMenuWindowStatus);
+}
+
+void TNewMatchSearchWindowState::ShowStatus(const char* textKey, bool withBack) {
+  if (!window_) return;
+  window_->SetOwner(this);
+  window_->Show();
+  window_->ShowStatus(textKey, withBack);
+}
+
+void TNewMatchSearchWindowState::Exit(uint32_t nextId) {
+  TMenuGameState::Exit(nextId);
+  if (!window_) return;
+  if (window_->GetOwner() == this) window_->SetOwner(nullptr);
+  window_->Hide();
+}
+
+// ---------------------------------------------------------------------------
+// Show a message and go back; the login.
+
+void TShowMessageAndGoBackState::Enter(uint32_t previousId) {
+  TMenuGameState::Enter(previousId);
+  if (backId_ == 0) backId_ = previousId;
+  if (display_) {
+    TScreenFade& fade = display_->GetDisplayFade();
+    if (fade.level > 0.0001f) fade.Start(kMenuFadeSeconds, fade.colour, 0.0f);
+  }
+  ShowStatus(text_.c_str(), true);
+}
+
+void TShowMessageAndGoBackState::OnBack() {
+  if (committed_ || !owner_) return;
+  auto* back = static_cast<TGameState*>(owner_->FindState(backId_));
+  if (!back) return;
+  committed_ = 1;
+  backId_ = 0;
+  ChangeState(back->GetName());
+}
+
+bool TShowMessageAndGoBackState::HandleMessage(int32_t message, const void*, int32_t) {
+  if (message != 11) return false;
+  ReturnToTitleScreen(GetGameScreen());
+  return true;
+}
+
+void TLoginState::Enter(uint32_t previousId) {
+  TMenuGameState::Enter(previousId);
+  ShowMenuBackgrounds(display_);
+  ShowStatus(kMenuPleaseWaitText, false);
+  FadeTo(0.0f);
+  if (display_) display_->GetOnlineSignIn().Restart(true);
+  step_ = 1;
+}
+
+void TLoginState::OnUpdate(int64_t) {
+  switch (step_) {
+    case 1: {
+      const TOnlineSignIn* flow = display_ ? &display_->GetOnlineSignIn() : nullptr;
+      const int32_t state = flow ? flow->GetState() : TOnlineSignIn::kFailed;
+      if (state == TOnlineSignIn::kSignedIn) {
+        step_ = 3;
+      } else if (state == TOnlineSignIn::kFailed) {
+        if (showError_) {
+          step_ = 0;
+          const char* text = flow && !flow->GetFailureText().empty() ? flow->GetFailureText().c_str()
+                                                                     : kMenuConnectionLostText;
+          ShowMessageAndGoBack(GetGameScreen(), text, back_.c_str());
+        } else {
+          step_ = 5;
+        }
+      }
+      break;
+    }
+    case 3:
+      ChangeState(next_.c_str());
+      break;
+    case 5:
+      ChangeState(back_.c_str());
+      break;
+    default:
+      break;
+  }
+}
+
+void TLoginState::Exit(uint32_t nextId) {
+  if (display_)
+    if (TMessageBoxWindow* box = display_->GetMessageBox()) box->Hide();
+  TNewMatchSearchWindowState::Exit(nextId);
+}
+
+bool TLoginState::HandleMessage(int32_t message, const void* data, int32_t length) {
+  if (message < 16 || message > 18) DeferMessage(message, data, length);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The hub and the match menus.
+
+void TMultiplayerMenuState::SetOwner(TKZStateMachine* machine) {
+  TMenuGameState::SetOwner(machine);
+  window_ = SharedWindow<TMultiplayerMenuWindow>(kMenuWindowHub);
+  if (window_) window_->SetOwner(this);
+  waiting_ = 0;
+}
+
+void TMultiplayerMenuState::Enter(uint32_t previousId) {
+  TMenuGameState::Enter(previousId);
+  ShowMenuBackgrounds(display_);
+  if (window_) {
+    window_->SetOwner(this);
+    window_->Show();
+    window_->ShowStatus(kMenuPleaseWaitText, false);
+    window_->SetLegendMode(0);
+  }
+  FadeTo(0.0f);
+  waiting_ = 1;
+  TMatchRecord::Get().Reset();
+  if (display_) {
+    display_->GetOnlineSignIn().PostNetworkReset();
+    display_->RequestSong(kMenuSongFile);
+  }
+  // A flow still running is left alone: it settles and the hub goes on.
+  if (display_) display_->GetOnlineSignIn().Restart(true);
+}
+
+void TMultiplayerMenuState::OnUpdate(int64_t) {
+  const int32_t state = display_ ? display_->GetOnlineSignIn().GetState() : TOnlineSignIn::kFailed;
+  waiting_ = (state == TOnlineSignIn::kSignedIn || state == TOnlineSignIn::kFailed) ? 0 : 1;
+  if (waiting_ || committed_) return;
+  plat::LobbyKit* kit = Kit();
+  bool busy = false;
+  uint32_t page = 0;
+  if (kit) {
+    plat::LobbyLock hold(*kit);
+    busy = kit->Flow().IsBusy();
+    page = CurrentKitPage(*kit);
+  }
+  if (kit && busy) return;
+  committed_ = 1;
+  if (kit && page == plat::kLobbyPageMultiplayer) {
+    if (TMultiplayerMenuSettings* settings = Settings()) settings->ranked = 0;
+    ChangeState("MatchMenu");
+  } else {
+    ChangeState("ReturnToTitle");
+  }
+}
+
+void TMultiplayerMenuState::Exit(uint32_t nextId) {
+  TMenuGameState::Exit(nextId);
+  if (window_) window_->Hide();
+}
+
+bool TMultiplayerMenuState::HandleMessage(int32_t message, const void* data, int32_t length) {
+  // The hub's own reset answers with message 2: not a lost connection here.
+  if (message == 2) return false;
+  return TMenuGameState::HandleMessage(message, data, length);
+}
+
+void TMatchMenuState::SetOwner(TKZStateMachine* machine) {
+  TVexilPageState::SetOwner(machine);
+  window_ = SharedWindow<TMatchMenuWindow>(kMenuWindowMatch);
+}
+
+void TMatchMenuState::Enter(uint32_t previousId) {
+  previous_ = previousId;
+  TVexilPageState::Enter(previousId);
+  if (window_) {
+    window_->SetMatchOwner(this);
+    window_->Show();
+    window_->SetLegendMode(1);
+    const TMultiplayerMenuSettings* settings = Settings();
+    if (TintLabel* title = window_->GetInnerTitle())
+      title->SetTextKey(settings && settings->ranked ? "SYSTEM_RPK@LIVE_MATCH_TYPE@RANKED_TITLE"
+                                                     : "SYSTEM_RPK@LIVE_MATCH_TYPE@NON_RANKED_TITLE");
+  }
+  committed_ = 0;
+}
+
+void TMatchMenuState::OnUpdate(int64_t elapsed) {
+  TVexilPageState::OnUpdate(elapsed);
+  if (committed_) {
+    if (!FadeRuns()) {
+      committed_ = 0;
+      ReturnToFrontEnd(GetGameScreen());
+    }
+    return;
+  }
+  plat::LobbyKit* kit = Kit();
+  bool lost = !kit;
+  if (kit) {
+    plat::LobbyLock hold(*kit);
+    lost = !kit->Flow().IsBusy() && CurrentKitPage(*kit) != plat::kLobbyPageMultiplayer;
+  }
+  if (lost) ConnectionLost();
+}
+
+bool TMatchMenuState::OnPageChanged(uint32_t page) {
+  if (!committed_ && page != plat::kLobbyPageMultiplayer) ConnectionLost();
+  return true;
+}
+
+void TMatchMenuState::OnBack() {
+  if (committed_) return;
+  committed_ = 1;
+  FadeTo(1.0f);
+}
+
+void TMatchMenuState::OpenThroughItem(uint32_t item, const char* next) {
+  if (committed_) return;
+  committed_ = 1;
+  if (plat::LobbyKit* kit = Kit()) {
+    plat::LobbyLock hold(*kit);
+    if (plat::LobbyPage* page = kit->Flow().CurrentPage()) page->SelectMenuItem(item);
+  }
+  if (display_) display_->RunOnlineAction(2000, true);
+  ChangeState(next);
+}
+
+void TMatchMenuState::OpenCustomMatch() { OpenThroughItem(5004, "CustomMatch"); }
+void TMatchMenuState::OpenQuickMatch() { OpenThroughItem(5004, "QuickMatchBusy"); }
+void TMatchMenuState::OpenCreateMatch() { OpenThroughItem(5005, "CreateMatchChooseMap"); }
+
+void TMatchMenuState::OpenInvites() {
+  if (committed_) return;
+  committed_ = 1;
+  ChangeState("Invites");
+}
+
+void TMatchMenuState::Exit(uint32_t nextId) {
+  currentPage_ = 0;
+  TVexilPageState::Exit(nextId);
+  if (!window_) return;
+  window_->Hide();
+  window_->SetMatchOwner(nullptr);
+}
+
+bool TMatchMenuState::HandleMessage(int32_t message, const void* data, int32_t length) {
+  if (message == 2) return false;
+  return TMenuGameState::HandleMessage(message, data, length);
+}
+
+void TRankedMenuState::SetOwner(TKZStateMachine* machine) {
+  TGameState::SetOwner(machine);
+  if (!window_) CreateWindowInto(window_);
+  window_->SetRankedOwner(this);
+  window_->AttachTo(MenuWindowManager(display_));
+}
+
+void TRankedMenuState::Enter(uint32_t previousId) {
+  previous_ = previousId;
+  TGameState::Enter(previousId);
+  window_->Show();
+  window_->SetLegendMode(1);
+  if (display_) {
+    TScreenFade& fade = display_->GetDisplayFade();
+    fade.Start(kMenuFadeSeconds, fade.colour, 0.0f);
+  }
+}
+
+void TRankedMenuState::Exit(uint32_t nextId) {
+  TGameState::Exit(nextId);
+  window_->Hide();
+}
+
+void TRankedMenuState::OnInputAction(const TInputEvent& event) {
+  if (event.kind == kInputPressed && event.code == kMenuBack) ChangeState("MultiplayerMenu");
+}
+
+void TRankedMenuState::ChooseRanked(bool ranked) {
+  if (TGameSS* game = GetGameScreen()) game->GetMenuSettings().ranked = ranked ? 1 : 0;
+  ChangeState("MatchMenu");
+}
+
+// ---------------------------------------------------------------------------
+// Map choice.
+
+void TChooseMapMenuState::SetOwner(TKZStateMachine* machine) {
+  TMenuGameState::SetOwner(machine);
+  window_ = SharedWindow<TChooseMapMenuWindow>(kMenuWindowMapChoice);
+}
+
+void TChooseMapMenuState::Enter(uint32_t previousId) {
+  TMenuGameState::Enter(previousId);
+  if (!window_) return;
+  window_->SetOwner(this);
+  window_->Show();
+  window_->SetLegendMode(1);
+  std::vector<TMapChoiceRow> rows;
+  if (const MultiplayerMapList* list = GetMultiplayerMapList())
+    for (const auto& entry : list->entries)
+      rows.push_back({entry->displayKey.CStr(), entry->secondText.CStr()});
+  window_->FillMapList(rows.data(), static_cast<int32_t>(rows.size()));
+  committed_ = 0;
+}
+
+void TChooseMapMenuState::Exit(uint32_t nextId) {
+  TMenuGameState::Exit(nextId);
+  if (!window_) return;
+  if (window_->GetOwner() == this) window_->SetOwner(nullptr);
+  window_->Hide();
+}
+
+void TCreateMatchChooseMapState::OnUpdate(int64_t) {
+  plat::LobbyKit* kit = Kit();
+  bool lost = !kit;
+  if (kit) {
+    plat::LobbyLock hold(*kit);
+    lost = !kit->Flow().IsBusy() && CurrentKitPage(*kit) != plat::kLobbyPageCreateMatch;
+  }
+  if (lost && !committed_) {
+    committed_ = 1;
+    ConnectionLost();
+  }
+}
+
+void TCreateMatchChooseMapState::OnAccept() {
+  if (committed_) return;
+  committed_ = 1;
+  if (TMultiplayerMenuSettings* settings = Settings())
+    settings->chosenMap = window_ ? window_->GetSelectedIndex() : -1;
+  ChangeState("CreateMatch");
+}
+
+void TCreateMatchChooseMapState::OnBack() {
+  if (committed_) return;
+  committed_ = 1;
+  if (display_) display_->RunOnlineAction(2002, true);
+  ChangeState("MatchMenu");
+}
+
+void TSplitscreenChooseMapState::Enter(uint32_t previousId) {
+  TChooseMapMenuState::Enter(previousId);
+  ShowMenuBackgrounds(display_);
+  FadeTo(0.0f);
+  committed_ = 0;
+  accepted_ = 0;
+  if (display_) display_->RequestSong(kMenuSongFile);
+}
+
+void TSplitscreenChooseMapState::OnAccept() {
+  if (accepted_) return;
+  accepted_ = 1;
+  if (TMultiplayerMenuSettings* settings = Settings())
+    settings->chosenMap = window_ ? window_->GetSelectedIndex() : -1;
+  ChangeState("CreateSplitscreenMatch");
+}
+
+void TSplitscreenChooseMapState::OnBack() {
+  if (accepted_) return;
+  accepted_ = 1;
+  FadeTo(1.0f);
+  committed_ = 1;
+}
+
+void TSplitscreenChooseMapState::OnUpdate(int64_t) {
+  if (committed_ && !FadeRuns()) {
+    committed_ = 0;
+    ReturnToFrontEnd(GetGameScreen());
+  }
+}
+
+bool TSplitscreenChooseMapState::HandleMessage(int32_t message, const void*, int32_t) {
+  if (message == 11) ReturnToTitleScreen(GetGameScreen());
+  return message == 11;
+}
+
+// ---------------------------------------------------------------------------
+// The split-screen match.
+
+namespace {
+
+const MapListEntry* ChosenMapEntry(const TMultiplayerMenuSettings* settings) {
+  const MultiplayerMapList* list = GetMultiplayerMapList();
+  if (!settings || !list || settings->chosenMap < 0 ||
+      settings->chosenMap >= static_cast<int32_t>(list->entries.size()))
+    return nullptr;
+  return list->entries[static_cast<size_t>(settings->chosenMap)].get();
+}
+
+}  // namespace
+
+int32_t TCreateSplitscreenMatchState::MatchKind(int32_t mapMode, int32_t minutes) {
+  if (mapMode == kGameModeSurvival || mapMode == kGameModeSurvival2) return 2;
+  return minutes > 0 ? 1 : 0;
+}
+
+void TCreateSplitscreenMatchState::SetOwner(TKZStateMachine* machine) {
+  TMenuGameState::SetOwner(machine);
+  window_ = SharedWindow<TNewMatchSearchWindow>(kMenuWindowStatus);
+}
+
+void TCreateSplitscreenMatchState::Enter(uint32_t previousId) {
+  TMenuGameState::Enter(previousId);
+  TMultiplayerMenuSettings* settings = Settings();
+  const MapListEntry* entry = ChosenMapEntry(settings);
+  const bool versus =
+      entry && (entry->gameMode == kGameModePlunder || entry->gameMode == kGameModeDeathMatch);
+  if (window_) {
+    window_->SetOwner(this);
+    window_->Show();
+    window_->ShowStatus(entry ? entry->displayKey.CStr() : nullptr, false);
+    window_->SetLegendMode(versus ? 4 : 8);
+  }
+  if (settings && (previousId == KZStateNameHash("Title") ||
+                   previousId == KZStateNameHash("CheckSplitscreenContentPacks")))
+    settings->splitScreenStarted = 0;
+  cancelling_ = starting_ = waiting_ = 0;
+  device_ = settings ? settings->secondDevice : -1;
+  if (display_) {
+    TScreenFade& fade = display_->GetDisplayFade();
+    fade.level = 0.0f;
+    fade.colour = 0xFFFFFF;
+  }
+  if (window_) window_->SetLegendMode(4);
+}
+
+void TCreateSplitscreenMatchState::PromptSecondPlayer() {
+  if (window_) {
+    window_->ShowStatus("SYSTEM_RPK@SPLITSCREEN@PRESS_A_ALT", false);
+    window_->SetLegendMode(5);
+  }
+  waiting_ = 1;
+  device_ = -1;
+}
+
+void TCreateSplitscreenMatchState::OnSecondPadEvent(const TInputEvent& event, TEObject*) {
+  if (!waiting_ || event.kind != kInputPressed || event.code != 256) return;
+  waiting_ = 0;
+  if (window_) {
+    const MapListEntry* entry = ChosenMapEntry(Settings());
+    window_->ShowStatus(entry ? entry->displayKey.CStr() : nullptr, false);
+    window_->SetLegendMode(4);
+  }
+  device_ = 1;
+  if (TMultiplayerMenuSettings* settings = Settings()) settings->secondDevice = device_;
+}
+
+void TCreateSplitscreenMatchState::OnAccept() {
+  if (committed_ || cancelling_) return;
+  committed_ = 1;
+  FadeTo(1.0f);
+  starting_ = 1;
+}
+
+void TCreateSplitscreenMatchState::CancelSplitscreen() {
+  if (cancelling_ || starting_) return;
+  if (device_ >= 0 && display_) display_->EndSplitScreen();
+  cancelling_ = 1;
+}
+
+void TCreateSplitscreenMatchState::OnUpdate(int64_t) {
+  if (cancelling_) {
+    cancelling_ = 0;
+    ChangeState("SplitscreenChooseMap");
+  } else if (starting_) {
+    if (FadeRuns()) return;
+    starting_ = 0;
+    StartMatch();
+  }
+}
+
+void TCreateSplitscreenMatchState::StartMatch() {
+  TGameSS* game = GetGameScreen();
+  TMultiplayerMenuSettings* settings = Settings();
+  const MapListEntry* entry = ChosenMapEntry(settings);
+  if (!game || !entry) {
+    ShowMessageAndGoBack(game, "SYSTEM_RPK@MP_ERROR_MESSAGES@CREATE_FAILED", "SplitscreenChooseMap");
+    return;
+  }
+  const int32_t minutes = entry->timeLimit > 0 ? entry->timeLimit : 0;
+  const int32_t kind = MatchKind(entry->gameMode, minutes);
+  {
+    TMatchRecord::Guard guard;
+    TMatchRecord::Get().scoreLimit = entry->scoreLimit;
+  }
+  settings->secondDevice = 0;
+  if (game->StartSplitScreenMap(entry->mapFile.CStr(), false, kind, static_cast<float>(minutes) * 60.0f))
+    settings->splitScreenStarted = 1;
+}
+
+void TCreateSplitscreenMatchState::Exit(uint32_t nextId) {
+  TMenuGameState::Exit(nextId);
+  if (!window_) return;
+  if (window_->GetOwner() == this) window_->SetOwner(nullptr);
+  window_->Hide();
+}
+
+bool TCreateSplitscreenMatchState::HandleMessage(int32_t message, const void*, int32_t) {
+  if (message == 11) ReturnToTitleScreen(GetGameScreen());
+  return message == 11;
+}

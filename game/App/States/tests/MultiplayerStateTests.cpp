@@ -1,0 +1,366 @@
+// The multiplayer menu states inside the game screen's machine, over a
+// display whose online connection is the in-memory lobby back end in the
+// kit's single-threaded mode: the login and the hub reaching the match
+// menu, the match menu's buttons, the lost connection, the message state's
+// way back and the map choice's once-only Accept and Back.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/System/EBaseLibrary.h"
+#include "game/App/Display/OnlineSignIn.h"
+#include "game/App/Display/RenderDisplay.h"
+#include "game/App/Display/ScreenFade.h"
+#include "game/App/States/GameStates.h"
+#include "game/App/States/MultiplayerStates.h"
+#include "game/App/States/SystemState.h"
+#include "game/Settings/Campaign/CampaignData.h"
+#include "game/Settings/Multiplayer/MapList.h"
+#include "input/InputManager.h"
+#include "platform/CallLog.h"
+#include "platform/LobbyBackEnd.h"
+#include "platform/LobbyFlow.h"
+
+namespace multiplayerstatetests {
+
+// A display whose online connection is the in-memory back end; it is its
+// own sign-in host.
+class MenuDisplay : public TRenderDisplay, public TOnlineSignInHost {
+ public:
+  MenuDisplay() { GetOnlineSignIn().SetHost(this); }
+  ~MenuDisplay() override { GetOnlineSignIn().SetHost(nullptr); }
+
+  plat::LobbyKit* GetLobbyKit() override { return kit.get(); }
+  bool RunOnlineAction(int32_t action, bool wait) override {
+    if (!kit) return false;
+    if (!kit->Flow().FireAction(static_cast<uint32_t>(action))) return false;
+    for (int i = 0; wait && i < 50 && kit->Flow().IsBusy(); ++i) kit->Flow().Step();
+    return true;
+  }
+  plat::LobbyKit* SignInKit() override { return kit.get(); }
+  bool ConnectOnline() override {
+    if (!reachable) return false;
+    plat::LobbySetup setup;
+    setup.singleThreaded = true;
+    setup.fields = plat::LobbyGameFields();
+    kit = plat::CreateLobbyKit(setup, backEnd);
+    return kit != nullptr;
+  }
+  void DisconnectOnline() override { kit.reset(); }
+  void PostNetworkReset() override { ++resets; }
+  std::string ReadLoginName() override { return stores[2]; }
+  void WriteLoginName(const std::string& name, bool) override {
+    for (auto& store : stores) store = name;
+  }
+  std::string AccountValue(const char*, const char* defaultValue) override { return defaultValue; }
+
+  plat::LobbyBackEndMemory backEnd;
+  std::unique_ptr<plat::LobbyKit> kit;
+  bool reachable = true;
+  int resets = 0;
+  std::string stores[3];
+};
+
+class MultiplayerStates : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartupBaseLibrary();
+    TCampaignSettings::Get().Clear();
+    TCampaignSettings::Get().AddMap("C:\\Maps\\Title.vmp", 1, 1, 0, false);
+    display_ = std::make_unique<MenuDisplay>();
+    screens_ = std::make_unique<TSystemStateMachine>(display_.get());
+    game_ = new TGameSS;
+    ASSERT_GE(screens_->AddState(game_), 0);
+    screens_->Start();
+    game_->BuildGameStates();
+  }
+  void TearDown() override {
+    screens_.reset();
+    display_.reset();
+    DestroyMultiplayerMapList();
+    TCampaignSettings::Get().Clear();
+    ShutdownBaseLibrary();
+  }
+  TGameStateMachine& Machine() { return game_->GetMachine(); }
+  std::string Current() {
+    auto* state = static_cast<TGameState*>(Machine().GetCurrentState());
+    return state ? state->GetName() : "";
+  }
+  std::string Pending() {
+    auto* state = static_cast<TGameState*>(Machine().GetPendingState());
+    return state ? state->GetName() : "";
+  }
+  template <class T>
+  T* State(const char* name) {
+    return dynamic_cast<T*>(Machine().FindState(KZStateNameHash(name)));
+  }
+  void Enter(const char* name) {
+    Machine().ChangeState(name);
+    Machine().Update();
+    ASSERT_EQ(Current(), name);
+  }
+  // One frame: the display's sign-in flow, the reset it waits for, then the
+  // machine (its change, then the current state's update).
+  void Frame() {
+    TOnlineSignIn& flow = display_->GetOnlineSignIn();
+    if (flow.GetState() == TOnlineSignIn::kWaitingForReset) flow.OnNetworkReset();
+    flow.Step();
+    display_->GetDisplayFade().active = false;
+    Machine().Step(0, 0);
+  }
+  void FrameUntil(const char* name, int frames = 40) {
+    for (int i = 0; i < frames && Current() != name; ++i) Frame();
+  }
+  // Signed in on the kit's "Multiplayer" page, the match menu current.
+  void ReachMatchMenu() {
+    State<TLoginState>("Login")->SetLoginTargets("MultiplayerMenu", "ReturnToTitle", true);
+    Enter("Login");
+    FrameUntil("MatchMenu");
+    ASSERT_EQ(Current(), "MatchMenu");
+  }
+
+  std::unique_ptr<MenuDisplay> display_;
+  std::unique_ptr<TSystemStateMachine> screens_;
+  TGameSS* game_ = nullptr;  // the screen machine owns it
+};
+
+// The title's way in: "Login" signs in (a first start creates the account
+// and stores the name), the hub resets and signs in again, then the match
+// menu with the non-ranked title; the second login uses the stored name.
+TEST_F(MultiplayerStates, LoginAndTheHubReachTheMatchMenu) {
+  game_->GetMenuSettings().ranked = 1;
+  ReachMatchMenu();
+  const std::string name = display_->stores[2];
+  EXPECT_FALSE(name.empty());
+  EXPECT_TRUE(display_->backEnd.HasAccount(name));
+  // Login's reset and the hub's two (its own and the sign-in's).
+  EXPECT_EQ(display_->resets, 3);
+  EXPECT_EQ(game_->GetMenuSettings().ranked, 0) << "the hub clears the ranked flag";
+  auto* match = State<TMatchMenuState>("MatchMenu");
+  ASSERT_NE(match, nullptr);
+  EXPECT_EQ(match->GetCurrentPage(), plat::kLobbyPageMultiplayer);
+
+  // Back in the hub, signed in already: it restarts the sign-in anyway.
+  plat::CallLogClear();
+  Enter("MultiplayerMenu");
+  EXPECT_EQ(display_->GetOnlineSignIn().GetState(), TOnlineSignIn::kWaitingForReset);
+  EXPECT_TRUE(State<TMultiplayerMenuState>("MultiplayerMenu")->IsWaiting());
+  FrameUntil("MatchMenu");
+  EXPECT_EQ(Current(), "MatchMenu");
+}
+
+// A failed sign-in shows its text and goes back to "ReturnToTitle".
+TEST_F(MultiplayerStates, AFailedLoginShowsItsTextAndFallsBack) {
+  display_->reachable = false;
+  State<TLoginState>("Login")->SetLoginTargets("MultiplayerMenu", "ReturnToTitle", true);
+  Enter("Login");
+  FrameUntil("ShowMessageAndGoBackState");
+  ASSERT_EQ(Current(), "ShowMessageAndGoBackState");
+  auto* message = State<TShowMessageAndGoBackState>("ShowMessageAndGoBackState");
+  EXPECT_EQ(message->GetText(), "SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@NEED_ONLINE_PROFILE_PC");
+  EXPECT_EQ(message->GetBackId(), KZStateNameHash("ReturnToTitle"));
+  // Accept and Back in one frame: one change.
+  message->OnAccept();
+  message->OnBack();
+  EXPECT_EQ(Pending(), "ReturnToTitle");
+
+  // Without errors asked for, the login falls back silently.
+  Machine().ClearStates();
+  auto* login = State<TLoginState>("Login");
+  login->SetLoginTargets("MultiplayerMenu", "RankedMenu", false);
+  Enter("Login");
+  FrameUntil("RankedMenu", 10);
+  EXPECT_EQ(Current(), "RankedMenu");
+}
+
+// The message state without a stored back state returns whence it came;
+// menu commands 256 and 257 reach it.
+TEST_F(MultiplayerStates, TheMessageStateReturnsWhenceItCame) {
+  Enter("RankedMenu");
+  auto* message = State<TShowMessageAndGoBackState>("ShowMessageAndGoBackState");
+  message->SetMessage("SOME@KEY", 0);
+  Enter("ShowMessageAndGoBackState");
+  TInputEvent back;
+  back.code = 257;
+  back.kind = kInputPressed;
+  message->OnInputAction(back);
+  EXPECT_EQ(Pending(), "RankedMenu");
+}
+
+// The match menu's buttons act once per frame and fire the kit's item; a
+// page other than 4005 is a lost connection.
+TEST_F(MultiplayerStates, MatchMenuButtonsActOnceAndAnUnexpectedPageIsALostConnection) {
+  ReachMatchMenu();
+  auto* match = State<TMatchMenuState>("MatchMenu");
+  match->OpenCreateMatch();
+  match->OpenQuickMatch();
+  EXPECT_EQ(Pending(), "CreateMatchChooseMap");
+  EXPECT_EQ(display_->kit->Flow().CurrentPage()->Id(), plat::kLobbyPageCreateMatch);
+  Machine().Update();
+  ASSERT_EQ(Current(), "CreateMatchChooseMap");
+  // Back returns the kit to its menu and the state to the match menu.
+  auto* choose = State<TCreateMatchChooseMapState>("CreateMatchChooseMap");
+  choose->OnBack();
+  choose->OnBack();
+  EXPECT_EQ(Pending(), "MatchMenu");
+  Machine().Update();
+  EXPECT_EQ(display_->kit->Flow().CurrentPage()->Id(), plat::kLobbyPageMultiplayer);
+
+  // The kit leaves 4005 while the menu is up: the connection is lost.
+  ASSERT_TRUE(display_->kit->Flow().FireAction(2002));
+  for (int i = 0; i < 5; ++i) display_->kit->Flow().Step();
+  Machine().Step(0, 0);
+  ASSERT_EQ(Pending(), "ShowMessageAndGoBackState");
+  EXPECT_EQ(State<TShowMessageAndGoBackState>("ShowMessageAndGoBackState")->GetText(),
+            kMenuConnectionLostText);
+}
+
+// Every lost-connection message in the match menu shows the text; 11 goes
+// back to the title; the hub's own reset (2) is not a loss there.
+TEST_F(MultiplayerStates, ConnectionMessagesEndTheOnlineSession) {
+  ReachMatchMenu();
+  struct Row {
+    int32_t message;
+    const char* pending;
+  };
+  const Row rows[] = {{3, "ShowMessageAndGoBackState"},
+                      {22, "ShowMessageAndGoBackState"},
+                      {11, "ReturnToTitle"},
+                      {2, ""},
+                      {5, ""}};
+  for (const Row& row : rows) {
+    Machine().ClearStates();
+    Enter("MatchMenu");
+    Machine().HandleMessage(row.message, nullptr, 0);
+    EXPECT_EQ(Pending(), row.pending) << row.message;
+  }
+}
+
+// The hub without a connection goes back to the title.
+TEST_F(MultiplayerStates, TheHubWithoutAConnectionReturnsToTheTitle) {
+  display_->reachable = false;
+  Enter("MultiplayerMenu");
+  FrameUntil("ReturnToTitle", 10);
+  EXPECT_EQ(display_->GetOnlineSignIn().GetState(), TOnlineSignIn::kFailed);
+  EXPECT_EQ(Current(), "ReturnToTitle");
+}
+
+// The split-screen map choice: Accept and Back act once between them; the
+// chosen index is the list's; an empty list leaves no selection.
+TEST_F(MultiplayerStates, SplitScreenMapChoiceActsOnce) {
+  CreateMultiplayerMapList(nullptr);
+  for (const char* name : {"coop.vmp", "versus.vmp"}) {
+    auto entry = std::make_unique<MapListEntry>();
+    entry->mapFile = name;
+    entry->displayKey = name;
+    GetMultiplayerMapList()->entries.push_back(std::move(entry));
+  }
+  Enter("SplitscreenChooseMap");
+  auto* choose = State<TSplitscreenChooseMapState>("SplitscreenChooseMap");
+  choose->OnAccept();
+  choose->OnBack();
+  EXPECT_EQ(Pending(), "CreateSplitscreenMatch");
+  EXPECT_TRUE(choose->IsAccepted());
+  EXPECT_LT(display_->GetDisplayFade().targetLevel, 0.5f) << "Back after Accept starts no fade out";
+
+  Machine().ClearStates();
+  Enter("SplitscreenChooseMap");
+  EXPECT_FALSE(choose->IsAccepted());
+  choose->OnBack();
+  choose->OnAccept();
+  EXPECT_EQ(Pending(), "");
+  EXPECT_FLOAT_EQ(display_->GetDisplayFade().targetLevel, 1.0f);
+}
+
+// A page state with own page 0 sees every frame's page; one with its own
+// page only the others.
+TEST_F(MultiplayerStates, OwnPageZeroSeesEveryFrame) {
+  ReachMatchMenu();
+  struct Watcher : TVexilPageState {
+    Watcher(uint32_t own) : TVexilPageState("Watcher", own) {}
+    bool OnPageChanged(uint32_t page) override {
+      pages.push_back(page);
+      return true;
+    }
+    std::vector<uint32_t> pages;
+  };
+  for (const uint32_t own : {0u, static_cast<uint32_t>(plat::kLobbyPageMultiplayer)}) {
+    Watcher watcher(own);
+    watcher.SetOwner(&Machine());
+    watcher.Enter(0);
+    for (int i = 0; i < 3; ++i) watcher.Update(0, 0);
+    if (own == 0) {
+      EXPECT_EQ(watcher.pages,
+                (std::vector<uint32_t>(3, static_cast<uint32_t>(plat::kLobbyPageMultiplayer))));
+    } else {
+      EXPECT_TRUE(watcher.pages.empty());
+    }
+    watcher.Exit(0);
+  }
+}
+
+// The split-screen start: the map's mode and minutes give the match kind
+// and its seconds (co-operative 2; versus with minutes 1; else 0); Accept
+// and Back act once; entering from the title clears the started flag.
+TEST_F(MultiplayerStates, TheSplitScreenMatchStartsItsKind) {
+  game_->SetSetupTimeout(20);  // no network thread answers here
+  CreateMultiplayerMapList(nullptr);
+  struct Row {
+    const char* file;
+    int32_t mode, minutes, kind;
+    float seconds;
+  };
+  const Row rows[] = {{"coop.vmp", 1, 0, 2, 0.0f},
+                      {"versus.vmp", 2, 5, 1, 300.0f},
+                      {"raid.vmp", 3, 0, 0, 0.0f},
+                      {"last.vmp", 4, 5, 2, 300.0f}};
+  for (const Row& row : rows) {
+    auto entry = std::make_unique<MapListEntry>();
+    entry->mapFile = row.file;
+    entry->displayKey = row.file;
+    entry->gameMode = row.mode;
+    entry->timeLimit = row.minutes;
+    GetMultiplayerMapList()->entries.push_back(std::move(entry));
+  }
+  auto* start = State<TCreateSplitscreenMatchState>("CreateSplitscreenMatch");
+  ASSERT_NE(start, nullptr);
+  for (int32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(rows[i].file);
+    game_->GetMenuSettings().chosenMap = i;
+    Machine().ClearStates();
+    Enter("CreateSplitscreenMatch");
+    start->OnAccept();
+    start->OnBack();  // starting: no cancel
+    EXPECT_TRUE(start->IsStarting());
+    Frame();
+    const TLoadRequest& request = game_->GetLoadRequest();
+    EXPECT_EQ(request.matchMode, rows[i].kind);
+    EXPECT_FLOAT_EQ(request.timeLimit, rows[i].seconds);
+    EXPECT_EQ(request.splitScreen, 1);
+  }
+  // The started flag: cleared when entered from the title, kept from the
+  // map choice.
+  game_->GetMenuSettings().splitScreenStarted = 1;
+  start->Enter(KZStateNameHash("SplitscreenChooseMap"));
+  EXPECT_EQ(game_->GetMenuSettings().splitScreenStarted, 1);
+  start->Enter(KZStateNameHash("Title"));
+  EXPECT_EQ(game_->GetMenuSettings().splitScreenStarted, 0);
+  // A second pad's accept answers the prompt; Back returns to the choice.
+  start->PromptSecondPlayer();
+  EXPECT_TRUE(start->IsWaitingForController());
+  TInputEvent press;
+  press.code = 256;
+  press.kind = kInputPressed;
+  start->OnSecondPadEvent(press, nullptr);
+  EXPECT_FALSE(start->IsWaitingForController());
+  EXPECT_EQ(game_->GetMenuSettings().secondDevice, 1);
+  Machine().ClearStates();
+  Enter("CreateSplitscreenMatch");
+  start->OnBack();
+  Frame();
+  EXPECT_EQ(Pending(), "SplitscreenChooseMap");
+}
+
+}  // namespace multiplayerstatetests

@@ -1,0 +1,247 @@
+// The multiplayer menu windows: one frame on screen shared by every online
+// and split-screen menu ("MultiplayerOuterPanel": a title, the inner panel
+// each screen binds, a status panel that replaces the inner panel while the
+// game waits or reports, and the legend bar with Accept, Back and Search
+// Again). Each screen's window derives from the frame and binds only its
+// inner panel's controls; the frame forwards its buttons to the state that
+// owns the window now. The family shares the frame's components, so a window
+// ignores every press while it is not shown. Main thread only.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/Text/ELocalizedString.h"
+#include "game/Menus/Window.h"
+
+class TintButton;
+class TintComponent;
+class TintLabel;
+class TintListBox;
+class TintManager;
+class TintMemo;
+
+// What the frame asks of the state that owns it.
+class IMultiplayerWindowOwner {
+ public:
+  virtual ~IMultiplayerWindowOwner() = default;
+  virtual void OnAccept() = 0;
+  virtual void OnBack() = 0;
+};
+
+class TMultiplayerUberMenuWindow : public TWindow {
+  TE_CLASS_INFO(TMultiplayerUberMenuWindow, TWindow, 0x500022)
+
+ public:
+  TMultiplayerUberMenuWindow() = default;
+  ~TMultiplayerUberMenuWindow() override;
+
+  // Root "MultiplayerOuterPanel" (E_FAIL without it); the title, status and
+  // legend components under it; the first bind of the family hides the
+  // frame.
+  int32_t BindComponents(TintManager* interfaceManager) override;
+  void UnbindComponents() override;
+  // A null parent means the inner panel (else the root).
+  TintComponent* FindComponent(const char* name, TintComponent* parent = nullptr) override;
+  // The base show, then the inner panel's view.
+  void Show() override;
+  // The base hide, then the inner panel hidden.
+  void Hide() override;
+
+  virtual void OnAcceptPressed() {}
+  virtual void OnBackPressed() {}
+  virtual void OnRepeatSearchPressed() {}
+  virtual void OnGamerCardPressed() {}
+
+  // The status panel in place of the inner panel: the key's translation in
+  // the message label (hidden without a key), the legend's Back only with
+  // the back flag (legend mode 3, else 0).
+  void ShowStatus(const char* textKey, bool withBack);
+  void ShowInnerPanel();
+  // Mode 0 hides the legend; others show it with the mode's buttons.
+  void SetLegendMode(int32_t mode);
+
+  void SetOwner(IMultiplayerWindowOwner* owner) { owner_ = owner; }
+  IMultiplayerWindowOwner* GetOwner() const { return owner_; }
+  TintComponent* GetInnerPanel() const { return inner_; }
+  TintComponent* GetStatusPanel() const { return statusPanel_; }
+  TintLabel* GetStatusMessage() const { return statusMessage_; }
+  TintComponent* GetLegend() const { return legend_; }
+  TintButton* GetAcceptButton() const { return accept_; }
+  TintButton* GetBackButton() const { return back_; }
+  TintButton* GetRepeatSearchButton() const { return repeatSearch_; }
+  TintButton* GetStatusBackButton() const { return statusBack_; }
+  TintLabel* GetTitleLabel() const { return title_; }
+
+  // The family's first bind hides the other top-level panels once per
+  // interface; tests that build a new interface start again.
+  static void ResetFirstBind();
+
+ protected:
+  // Binds the inner panel of that name under the root (a subclass's bind).
+  TintComponent* BindInnerPanel(const char* name);
+  static void OnFrameButton(void* window, void* event);
+
+  IMultiplayerWindowOwner* owner_ = nullptr;  // not counted
+
+ private:
+  void ClearFrame();
+
+  TintComponent* inner_ = nullptr;  // components: not counted, the root holds them
+  TintLabel* title_ = nullptr;
+  TintComponent* statusPanel_ = nullptr;
+  TintLabel* statusTitle_ = nullptr;
+  TintLabel* statusMessage_ = nullptr;
+  TintButton* statusBack_ = nullptr;
+  TintComponent* legend_ = nullptr;
+  TintButton* back_ = nullptr;
+  TintButton* accept_ = nullptr;
+  TintButton* repeatSearch_ = nullptr;
+  TintButton* gamerCard_ = nullptr;
+  TintLabel* selectLabel_ = nullptr;
+  TintLabel* changeLabel_ = nullptr;
+};
+
+// A frame whose legend Accept and Back go to the owner state.
+class TOwnedMultiplayerWindow : public TMultiplayerUberMenuWindow {
+ public:
+  void OnAcceptPressed() override {
+    if (owner_) owner_->OnAccept();
+  }
+  void OnBackPressed() override {
+    if (owner_) owner_->OnBack();
+  }
+};
+
+// The status window of the waiting states ("CustomMatchInnerPanel").
+class TNewMatchSearchWindow : public TOwnedMultiplayerWindow {
+  TE_CLASS_INFO(TNewMatchSearchWindow, TMultiplayerUberMenuWindow, 0x50001D)
+
+ public:
+  int32_t BindComponents(TintManager* interfaceManager) override;
+};
+
+// The hub's window ("VersusCoopMenu"), shown in status mode only: Accept
+// has no effect in it.
+class TMultiplayerMenuWindow : public TMultiplayerUberMenuWindow {
+  TE_CLASS_INFO(TMultiplayerMenuWindow, TMultiplayerUberMenuWindow, 0x500024)
+
+ public:
+  int32_t BindComponents(TintManager* interfaceManager) override;
+  void OnBackPressed() override {
+    if (owner_) owner_->OnBack();
+  }
+};
+
+// What the match menu's buttons ask of its state.
+class IMatchMenuOwner : public IMultiplayerWindowOwner {
+ public:
+  virtual void OpenInvites() = 0;
+  virtual void OpenCustomMatch() = 0;
+  virtual void OpenCreateMatch() = 0;
+  virtual void OpenQuickMatch() = 0;
+};
+
+// The match menu ("LiveMatchMenuInnerPanel"): custom, quick and create
+// match and the invitations (hidden at bind). Accept acts on the inner
+// panel's focused button.
+class TMatchMenuWindow : public TMultiplayerUberMenuWindow {
+  TE_CLASS_INFO(TMatchMenuWindow, TMultiplayerUberMenuWindow, 0x50001A)
+
+ public:
+  // 0 even when the frame is missing (nothing bound then).
+  int32_t BindComponents(TintManager* interfaceManager) override;
+  void UnbindComponents() override;
+  void OnAcceptPressed() override;
+  void OnBackPressed() override {
+    if (matchOwner_) matchOwner_->OnBack();
+  }
+  void SetMatchOwner(IMatchMenuOwner* owner) {
+    matchOwner_ = owner;
+    SetOwner(owner);
+  }
+  TintButton* GetButton(int32_t index) const { return buttons_[index & 3]; }
+  TintLabel* GetInnerTitle() const { return innerTitle_; }
+
+ private:
+  static void OnMenuButton(void* window, void* event);
+  void Press(TintComponent* button);
+
+  IMatchMenuOwner* matchOwner_ = nullptr;  // not counted
+  TintButton* buttons_[4] = {};            // custom, quick, create, invites
+  TintLabel* innerTitle_ = nullptr;
+};
+
+// What the ranked choice asks of its state.
+class IRankedMenuOwner {
+ public:
+  virtual ~IRankedMenuOwner() = default;
+  virtual void ChooseRanked(bool ranked) = 0;
+  virtual void LeaveRankedMenu() = 0;
+};
+
+// The ranked choice ("VersusMenuInnerPanel"): ranked and non-ranked play;
+// split screen and leaderboards are hidden at bind.
+class TRankedMenuWindow : public TMultiplayerUberMenuWindow {
+  TE_CLASS_INFO(TRankedMenuWindow, TMultiplayerUberMenuWindow, 0x500020)
+
+ public:
+  int32_t BindComponents(TintManager* interfaceManager) override;
+  void UnbindComponents() override;
+  void OnAcceptPressed() override;
+  void OnBackPressed() override {
+    if (rankedOwner_) rankedOwner_->LeaveRankedMenu();
+  }
+  void SetRankedOwner(IRankedMenuOwner* owner) { rankedOwner_ = owner; }
+  TintButton* GetRankedButton() const { return ranked_; }
+  TintButton* GetNonRankedButton() const { return nonRanked_; }
+
+ private:
+  static void OnChoice(void* window, void* event);
+  void Press(TintComponent* button);
+
+  IRankedMenuOwner* rankedOwner_ = nullptr;  // not counted
+  TintButton* ranked_ = nullptr;
+  TintButton* nonRanked_ = nullptr;
+  TintButton* splitScreen_ = nullptr;
+  TintButton* leaderboards_ = nullptr;
+};
+
+// One row of the map choice: the name and description keys of a map.
+struct TMapChoiceRow {
+  const char* nameKey = "";
+  const char* descriptionKey = "";
+};
+
+// The map choice ("MapSelection"): the list "StatusLbl" of the multiplayer
+// maps and the description memo "PrivateInstructionsMemo".
+class TChooseMapMenuWindow : public TOwnedMultiplayerWindow {
+  TE_CLASS_INFO(TChooseMapMenuWindow, TMultiplayerUberMenuWindow, 0x50003A)
+
+ public:
+  ~TChooseMapMenuWindow() override;
+  int32_t BindComponents(TintManager* interfaceManager) override;
+  void UnbindComponents() override;
+  // Refills the memo with the description every frame while there is one.
+  void Update(int64_t now, int64_t elapsed) override;
+
+  // The list emptied and filled with the rows' names; with rows, row 0 is
+  // selected and described.
+  void FillMapList(const TMapChoiceRow* rows, int32_t count);
+  void ShowMapDescription();
+  // -1 without a selection.
+  int32_t GetSelectedIndex() const;
+  TintListBox* GetList() const { return list_; }
+  TintMemo* GetMemo() const { return memo_; }
+  const TELocalizedString& GetDescription() const { return description_; }
+
+ private:
+  static void OnListChanged(void* window, void* event);
+  static void OnListActivated(void* window, void* event);
+  void Unsubscribe();
+
+  TintListBox* list_ = nullptr;  // components: not counted
+  TintMemo* memo_ = nullptr;
+  TELocalizedString description_;
+  std::vector<std::string> descriptionKeys_;
+};

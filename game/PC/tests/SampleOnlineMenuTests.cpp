@@ -1,0 +1,200 @@
+// The sample's online menus in the running program, headless at a fixed
+// frame step of 33 ms, with the lobby service on localhost (the service
+// tools/vtlobby runs) named by the settings: the title's "MultiplayerBtn"
+// signs in (a first start creates the account) and reaches the hub and the
+// match menu; back at the title, a fresh connection signs in with the
+// stored name.
+// Long runs of the sample: a test of its own.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "game/App/Display/OnlineSignIn.h"
+#include "game/App/Display/RenderDisplay.h"
+#include "game/App/States/GameStates.h"
+#include "game/App/States/MultiplayerStates.h"
+#include "game/App/States/ScreenStates.h"
+#include "game/Menus/MultiplayerWindows.h"
+#include "game/PC/PCSettings.h"
+#include "game/PC/WinMain.h"
+#include "game/PC/tests/ProgramFixture.h"
+#include "kz/Core/KZOptionStore.h"
+#include "kz/Core/KZPropertyList.h"
+#include "kz/Core/KZPropertyStore.h"
+#include "kz/Core/KZStateMachine.h"
+#include "platform/CallLog.h"
+#include "platform/InputScript.h"
+#include "platform/LobbyService.h"
+#include "platform/Window.h"
+#include "ui/WidgetManager.h"
+#include "ui/Widgets/Button.h"
+#include "ui/Widgets/Component.h"
+#include "ui/Widgets/ListBox.h"
+
+#ifdef VT_VTPACK_PROGRAM
+namespace sampleonlinemenu {
+
+class ThreadedSampleOnlineMenuTest : public programtest::SampleGameTest {
+ protected:
+  static void Click(TPCRenderDisplay& display, const TintComponent* component) {
+    ASSERT_NE(component, nullptr);
+    TintManager* widgets = display.GetWidgetManager();
+    const int32_t cx = component->GetScreenLeft() + component->GetWidth() / 2;
+    const int32_t cy = component->GetScreenTop() + component->GetHeight() / 2;
+    plat::Rect window;
+    ASSERT_TRUE(plat::GetWindowRect(display.GetGameWindow(), &window));
+    plat::SetCursorPos(window.left + cx * widgets->GetScreenWidth() / widgets->GetCanvasWidth(),
+                       window.top + cy * widgets->GetScreenHeight() / widgets->GetCanvasHeight());
+    Frame(display);
+    PlayInput(display, "0 mouse left 1\n1 mouse left 0\n", 3);
+  }
+  // The settings name the service's port.
+  void WriteOnlineSettings(uint16_t port) {
+    WriteSettings(true);
+    TKZRegistry settings;
+    ASSERT_EQ(LoadSettingsFile("U:\\My Games\\Vorthane II\\Settings.dat", &settings), 0);
+    settings.SetInt("OnlinePort", port);
+    ASSERT_EQ(SaveSettingsFile("U:\\My Games\\Vorthane II\\", &settings), 0);
+  }
+  // Boots with a chosen profile up to the shown title menu; null when the
+  // title did not show.
+  TTitleGS* BootToTitle(TPCRenderDisplay& display) {
+    TFrameHarnessOptions options;
+    std::string error;
+    EXPECT_TRUE(ParseFrameHarnessOptions("--fixed-frame-step 33", &options, &error)) << error;
+    StartFrameHarness(options, &display);
+    EXPECT_EQ(display.Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr), 0);
+    ShrinkWindow(display);
+    int32_t index = -1;
+    if (!display.GetProfileStore() || display.GetProfileStore()->CreateProfile("Ann", &index) != 0)
+      return nullptr;
+    display.SetMouseControl(true);
+    auto* choice = static_cast<TChooseProfileSS*>(
+        display.GetScreenStates()->FindState(KZStateNameHash("ChooseProfile")));
+    EXPECT_TRUE(FramesUntil(display, [&] {
+      return display.GetScreenStates()->IsCurrentState("ChooseProfile") && choice &&
+             choice->GetPhase() == TChooseProfileSS::kChoosing && choice->GetWindow().IsListShown();
+    }));
+    if (!choice || !choice->GetWindow().GetRow(0)) return nullptr;
+    Click(display, choice->GetWindow().GetRow(0));
+    return WaitForTitle(display);
+  }
+  TTitleGS* WaitForTitle(TPCRenderDisplay& display) {
+    TGameSS* game = display.GetGameScreenState();
+    if (!game) return nullptr;
+    auto* title = static_cast<TTitleGS*>(game->GetMachine().FindState(KZStateNameHash("Title")));
+    const bool shown = FramesUntil(display, [&] {
+      return game->IsCurrentGameState("Title") && title && title->IsAtMainMenu() &&
+             title->GetWindow().IsShown();
+    });
+    return shown ? title : nullptr;
+  }
+  static std::string StoredName(TRenderDisplay& display, int32_t store) {
+    TEString name;
+    display.GetOptionStore(store)->GetUserStore(0)->GetString(TKZPropertyStore::KeyOf("VexilLogin"), name);
+    return name.CStr();
+  }
+};
+
+TEST_F(ThreadedSampleOnlineMenuTest, TheTitleSignsInAndReachesTheMatchMenu) {
+  plat::LobbyService service(0);
+  ASSERT_TRUE(service.Listening());
+  std::atomic<bool> stop{false};
+  std::thread serving([&] {
+    while (!stop) service.Serve(5);
+  });
+  WriteOnlineSettings(service.Port());
+  WriteSample();
+  TPCRenderDisplay display;
+  TTitleGS* title = BootToTitle(display);
+  EXPECT_NE(title, nullptr) << "the title menu";
+  TGameSS* game = display.GetGameScreenState();
+  if (title && game) {
+    // The title's multiplayer button: the login's please-wait status, the
+    // hub, then the match menu on the kit's "Multiplayer" page.
+    Click(display, title->GetWindow().GetButton("MultiplayerBtn"));
+    auto* login = dynamic_cast<TLoginState*>(game->GetMachine().FindState(KZStateNameHash("Login")));
+    ASSERT_NE(login, nullptr);
+    EXPECT_TRUE(FramesUntil(display, [&] { return game->IsCurrentGameState("Login"); })) << "the login";
+    EXPECT_EQ(login->GetNext(), "MultiplayerMenu");
+    ASSERT_NE(login->GetWindow(), nullptr);
+    EXPECT_TRUE(login->GetWindow()->IsShown());
+    ASSERT_NE(login->GetWindow()->GetRootComponent(), nullptr) << "the sample's multiplayer frame";
+    EXPECT_TRUE(login->GetWindow()->GetStatusPanel()->IsVisible());
+    EXPECT_TRUE(FramesUntil(display, [&] { return game->IsCurrentGameState("MatchMenu"); }))
+        << "the match menu; sign-in state " << display.GetOnlineSignIn().GetState() << " "
+        << display.GetOnlineSignIn().GetFailureText();
+    auto* match = dynamic_cast<TMatchMenuState*>(game->GetMachine().FindState(KZStateNameHash("MatchMenu")));
+    ASSERT_NE(match, nullptr);
+    EXPECT_TRUE(match->GetWindow()->IsShown());
+    EXPECT_TRUE(match->GetWindow()->GetInnerPanel()->IsVisible());
+    EXPECT_TRUE(match->GetWindow()->GetButton(0)->IsVisible()) << "CustomMatchBtn";
+    const std::string name = display.GetOnlineSignIn().GetUserName();
+    EXPECT_FALSE(name.empty());
+    EXPECT_TRUE(service.BackEnd().HasAccount(name));
+    for (int32_t store = 0; store < 3; ++store) EXPECT_EQ(StoredName(display, store), name) << store;
+
+    // Back fades out and reloads the front end; a fresh connection signs in
+    // with the stored name (no second account).
+    Click(display, match->GetWindow()->GetBackButton());
+    TTitleGS* again = WaitForTitle(display);
+    ASSERT_NE(again, nullptr) << "the title again";
+    display.ShutDownOnline();
+    plat::CallLogClear();
+    Click(display, again->GetWindow().GetButton("MultiplayerBtn"));
+    EXPECT_TRUE(FramesUntil(display, [&] { return game->IsCurrentGameState("MatchMenu"); }))
+        << "signed in again";
+    EXPECT_EQ(display.GetOnlineSignIn().GetUserName(), name);
+    EXPECT_GE(plat::CallLogFind("LobbyFlow.Fire 2003"), 0) << "the login with the stored name";
+    EXPECT_LT(plat::CallLogFind("LobbyFlow.Fire 2008"), 0) << "no new account";
+  }
+  StopFrameHarness();
+  CloseAndShutDown(display);
+  stop = true;
+  serving.join();
+}
+
+// The title's split-screen button: the sample's two multiplayer maps in the
+// map choice, the co-operative one described; Accept twice starts it as a
+// split-screen match of kind 2, which loads and plays.
+TEST_F(ThreadedSampleOnlineMenuTest, SplitScreenStartsTheCooperativeSampleMap) {
+  WriteSettings(true);
+  WriteSample();
+  TPCRenderDisplay display;
+  TTitleGS* title = BootToTitle(display);
+  EXPECT_NE(title, nullptr) << "the title menu";
+  TGameSS* game = display.GetGameScreenState();
+  if (title && game) {
+    Click(display, title->GetWindow().GetButton("SplitScreenBtn"));
+    EXPECT_TRUE(FramesUntil(display, [&] { return game->IsCurrentGameState("SplitscreenChooseMap"); }));
+    auto* choose = dynamic_cast<TSplitscreenChooseMapState*>(
+        game->GetMachine().FindState(KZStateNameHash("SplitscreenChooseMap")));
+    ASSERT_NE(choose, nullptr);
+    TChooseMapMenuWindow* window = choose->GetWindow();
+    ASSERT_NE(window->GetList(), nullptr) << "the sample's map list";
+    EXPECT_EQ(window->GetList()->GetRowCount(), 2);
+    EXPECT_EQ(window->GetSelectedIndex(), 0);
+    EXPECT_STREQ(window->GetDescription().GetKey().CStr(), "SYSTEM_RPK@MP_MAPS@COOP_TEXT");
+    Click(display, window->GetAcceptButton());
+    EXPECT_TRUE(FramesUntil(display, [&] { return game->IsCurrentGameState("CreateSplitscreenMatch"); }));
+    auto* start = dynamic_cast<TCreateSplitscreenMatchState*>(
+        game->GetMachine().FindState(KZStateNameHash("CreateSplitscreenMatch")));
+    ASSERT_NE(start, nullptr);
+    ASSERT_NE(start->GetWindow(), nullptr);
+    Click(display, start->GetWindow()->GetAcceptButton());
+    EXPECT_TRUE(FramesUntil(display, [&] { return game->IsCurrentGameState("Load"); })) << "the match loads";
+    EXPECT_EQ(game->GetLoadRequest().splitScreen, 1);
+    EXPECT_EQ(game->GetLoadRequest().matchMode, 2);
+    EXPECT_NE(game->GetLoadRequest().mapPath.FindNoCase("Coop.vmp"), -1)
+        << game->GetLoadRequest().mapPath.CStr();
+    EXPECT_EQ(game->GetMenuSettings().splitScreenStarted, 1);
+    EXPECT_TRUE(FramesUntil(display, [&] { return game->IsCurrentGameState("Play"); })) << "the match plays";
+  }
+  StopFrameHarness();
+  CloseAndShutDown(display);
+}
+
+}  // namespace sampleonlinemenu
+#endif
