@@ -166,13 +166,13 @@ TERef NewFaller() {
   plummet->actionId = kPlummetActionId;
   plummet->name = "Plummet";
   plummet->maxSurvivableSpeed = kFallerSurvivableSpeed;
-  plummet->animation.GetAnimationResourceLink()->SetTargetByName(CharacterReference("GESTURE").c_str());
+  plummet->animation.GetAnimationResourceLink()->SetTargetByName(SampleCharacterLink("GESTURE").c_str());
   kind->actionList.Add(plummet);
   slideHeld.Adopt(new TCSlideAR);
   auto* slideAction = slideHeld.As<TCSlideAR>();
   slideAction->actionId = kSlideActionId;
   slideAction->name = "Slide";
-  slideAction->animation.GetAnimationResourceLink()->SetTargetByName(CharacterReference("IDLE").c_str());
+  slideAction->animation.GetAnimationResourceLink()->SetTargetByName(SampleCharacterLink("IDLE").c_str());
   kind->actionList.Add(slideAction);
   TERef standHeld, slideBehaviorHeld;
   standHeld.Adopt(new TDefaultBehaviorR);
