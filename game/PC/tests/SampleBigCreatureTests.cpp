@@ -1,8 +1,8 @@
 // The sample's big creature in the running program, as a map run traces it:
 // it grasps a villager within its reach (devouring the one it holds), falls
 // asleep 2 to 3 s after its sleep starts while its grasp rests, and wakes up
-// for the grasp once the rest is over. Long runs of the sample: a test of its
-// own.
+// for the grasp once the rest is over.
+// Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
 #include <fstream>

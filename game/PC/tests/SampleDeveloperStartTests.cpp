@@ -64,14 +64,16 @@ TEST_F(ThreadedSampleDeveloperStartTest, TheKeysPickTheDebugMapInTheChooserAndIt
   ASSERT_EQ(maps.GetRootComponent(), page);
   EXPECT_TRUE(page->IsVisible());
   EXPECT_FALSE(screen->IsVisible());
-  ASSERT_EQ(maps.GetMapFiles(), (std::vector<std::string>{"DebugMap.vmp", "Sample.vmp"}));
+  // The debug and sample maps and the two multiplayer maps, by name.
+  ASSERT_EQ(maps.GetMapFiles(), (std::vector<std::string>{"Coop.vmp", "DebugMap.vmp", "Sample.vmp", "Versus.vmp"}));
   EXPECT_TRUE(maps.GetRowButton(0)->IsFocused());
-  EXPECT_FALSE(maps.GetRowButton(2)->IsVisible());
+  const auto* fifth = maps.GetRowButton(4);
+  EXPECT_TRUE(!fifth || !fifth->IsVisible());
   EXPECT_FALSE(maps.GetScrollUpButton()->IsVisible());
   EXPECT_FALSE(maps.GetScrollDownButton()->IsVisible());
 
-  // Enter on the first row: the debug map loads and plays.
-  PlayInput(display, "1 key Enter 1\n2 key Enter 0\n", 4);
+  // Down to the second row and Enter: the debug map loads and plays.
+  PlayInput(display, "1 key Down 1\n2 key Down 0\n4 key Enter 1\n5 key Enter 0\n", 7);
   ASSERT_TRUE(FramesUntil(display, [&] { return display.GetCurrentPlay() != nullptr; }));
   EXPECT_FALSE(page->IsVisible());
   TGameSS* game = display.GetGameScreenState();

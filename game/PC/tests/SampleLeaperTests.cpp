@@ -8,6 +8,7 @@
 // time by a beast that keeps its name, group and leadership; an
 // enchantment laid on the other enemy runs its enchanted behaviour with the
 // enchanted counter raised, and lowers it again when it ends.
+// Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
 #include <cmath>

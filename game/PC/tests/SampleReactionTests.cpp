@@ -1,6 +1,7 @@
 // The sample's timid villagers in the running program, as a map run traces
 // them: with a prowler of no side a few metres off, each runs its smart
 // avoid to a safe spot and ends farther from the prowler than it started.
+// Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
 #include <cmath>

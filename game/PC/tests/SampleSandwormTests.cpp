@@ -1,7 +1,8 @@
 // The sample's sandworm in the running program, as a map run traces it: it
 // hibernates at its home spot, comes up there to hunt, erupts under its prey
 // after its tremor, grasps and devours it, rests and goes back to sleep at
-// home. Long runs of the sample: a test of its own.
+// home.
+// Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
 #include <cmath>

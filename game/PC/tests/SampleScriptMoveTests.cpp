@@ -3,6 +3,7 @@
 // open waypoint in the loop's order, the rally movers walk to the path rally
 // point and stand within the order's arrival distance, and the troop
 // formation holds the break point the script gave it.
+// Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -2,6 +2,7 @@
 // each sent minion runs its send behaviour, is handed to the player's
 // attack task at the creature and fights it from a slot around it with its
 // colour's attack behaviour. A long run of the sample: a test of its own.
+// Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
 #include <fstream>
