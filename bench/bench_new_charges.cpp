@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/CharacterTicks.h"
-#include "bench/SpecialKindFloor.h"
+#include "bench/BehaviorTickWorld.h"
 #include "game/Behaviors/Charges/NewChargeBehavior.h"
 #include "game/Characters/Core/Character.h"
 
@@ -35,8 +35,8 @@ struct NewChargeWorld {
     ready = characters.placed && chargers == kNewChargeBenchChargers && madeChargers == chargers;
   }
 
-  BenchSpecialKinds kinds{17, &MakeNewChargeResource};
-  BenchSpecialFloor<Character> characters{kinds, kNewChargeBenchCharacters, kNewChargeBenchChargers,
+  BenchBehaviorKinds kinds{17, &MakeNewChargeResource};
+  BenchBehaviorFloor<Character> characters{kinds, kNewChargeBenchCharacters, kNewChargeBenchChargers,
                                           kNewChargeFloorSide};
   bool ready = false;
 };
@@ -44,8 +44,8 @@ struct NewChargeWorld {
 constexpr const char* kNewChargeNotReady = "the characters did not enter the world or the chargers lack their behaviour";
 
 void BM_NewChargeStep(benchmark::State& state) {
-  RunSpecialKindTicks<NewChargeWorld<TCharacterE>>(
-      state, kNewChargeNotReady, [](TCharacterE* c, int64_t now, const BenchSpecialKinds& kinds) {
+  RunBehaviorKindTicks<NewChargeWorld<TCharacterE>>(
+      state, kNewChargeNotReady, [](TCharacterE* c, int64_t now, const BenchBehaviorKinds& kinds) {
         if (kinds.IsSpecial(c)) c->behaviorManager.Update(now, 33333);
       });
 }
@@ -53,8 +53,8 @@ BENCHMARK(BM_NewChargeStep)->Unit(benchmark::kMicrosecond);
 
 template <class Character>
 void BM_NewChargeTick(benchmark::State& state) {
-  RunSpecialKindTicks<NewChargeWorld<Character>>(
-      state, kNewChargeNotReady, [](TCharacterE* c, int64_t now, const BenchSpecialKinds&) { c->Update(now, 33333); });
+  RunBehaviorKindTicks<NewChargeWorld<Character>>(
+      state, kNewChargeNotReady, [](TCharacterE* c, int64_t now, const BenchBehaviorKinds&) { c->Update(now, 33333); });
 }
 BENCHMARK(BM_NewChargeTick<TCharacterE>)->Name("BM_NewChargeTickWithBehaviors")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NewChargeTick<NoBehaviorStepCharacter>)

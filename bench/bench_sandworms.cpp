@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/CharacterTicks.h"
-#include "bench/SpecialKindFloor.h"
+#include "bench/BehaviorTickWorld.h"
 #include "game/Actions/Postures/GraspActions.h"
 #include "game/Behaviors/Creatures/SandwormBehavior.h"
 #include "game/Characters/Core/Character.h"
@@ -26,8 +26,8 @@ TERef MakeSandwormResource() {
 }
 
 // The worms' kind also grasps.
-struct SandwormKinds : BenchSpecialKinds {
-  SandwormKinds() : BenchSpecialKinds(13, &MakeSandwormResource) {
+struct SandwormKinds : BenchBehaviorKinds {
+  SandwormKinds() : BenchBehaviorKinds(13, &MakeSandwormResource) {
     TERef grasp;
     grasp.Adopt(new TCGraspAR);
     grasp.As<TCGraspAR>()->actionId = 1;
@@ -57,15 +57,15 @@ struct SandwormWorld {
   }
 
   SandwormKinds kinds;
-  BenchSpecialFloor<Character> characters{kinds, kSandwormBenchCharacters, kSandwormBenchWorms, kSandwormFloorSide};
+  BenchBehaviorFloor<Character> characters{kinds, kSandwormBenchCharacters, kSandwormBenchWorms, kSandwormFloorSide};
   bool ready = false;
 };
 
 constexpr const char* kSandwormNotReady = "the characters did not enter the world or the worms did not start";
 
 void BM_SandwormStep(benchmark::State& state) {
-  RunSpecialKindTicks<SandwormWorld<TCharacterE>>(
-      state, kSandwormNotReady, [](TCharacterE* c, int64_t now, const BenchSpecialKinds& kinds) {
+  RunBehaviorKindTicks<SandwormWorld<TCharacterE>>(
+      state, kSandwormNotReady, [](TCharacterE* c, int64_t now, const BenchBehaviorKinds& kinds) {
         if (kinds.IsSpecial(c)) c->behaviorManager.Update(now, 33333);
       });
 }
@@ -73,8 +73,8 @@ BENCHMARK(BM_SandwormStep)->Unit(benchmark::kMicrosecond);
 
 template <class Character>
 void BM_SandwormTick(benchmark::State& state) {
-  RunSpecialKindTicks<SandwormWorld<Character>>(
-      state, kSandwormNotReady, [](TCharacterE* c, int64_t now, const BenchSpecialKinds&) { c->Update(now, 33333); });
+  RunBehaviorKindTicks<SandwormWorld<Character>>(
+      state, kSandwormNotReady, [](TCharacterE* c, int64_t now, const BenchBehaviorKinds&) { c->Update(now, 33333); });
 }
 BENCHMARK(BM_SandwormTick<TCharacterE>)->Name("BM_SandwormTickWithBehaviors")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SandwormTick<NoBehaviorStepCharacter>)

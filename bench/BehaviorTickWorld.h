@@ -2,7 +2,7 @@
 // (count / specials)-th of a special kind whose "DEFAULT" mode holds the
 // behaviour under test, the others of a plain kind with the default
 // behaviour; each bound, alive, standing and reset into its default mode.
-// RunSpecialKindTicks steps a scene tick after tick.
+// RunBehaviorKindTicks steps a scene tick after tick.
 #pragma once
 #include <benchmark/benchmark.h>
 
@@ -17,8 +17,8 @@
 #include "game/Characters/Resources/CharacterResource.h"
 
 // The two kinds, the classes installed and the generator seeded first.
-struct BenchSpecialKinds {
-  BenchSpecialKinds(uint32_t seed, TERef (*makeSpecial)()) {
+struct BenchBehaviorKinds {
+  BenchBehaviorKinds(uint32_t seed, TERef (*makeSpecial)()) {
     InstallBenchBehaviorClasses(seed);
     TERef special = makeSpecial(), plain;
     plain.Adopt(new TDefaultBehaviorR);
@@ -29,12 +29,12 @@ struct BenchSpecialKinds {
     plainMode.Add(plain.As<TCBehaviorResource>());
     plainMode.Finish();
   }
-  ~BenchSpecialKinds() {
+  ~BenchBehaviorKinds() {
     specialKind.ReleaseLinks();
     plainKind.ReleaseLinks();
   }
-  BenchSpecialKinds(const BenchSpecialKinds&) = delete;
-  BenchSpecialKinds& operator=(const BenchSpecialKinds&) = delete;
+  BenchBehaviorKinds(const BenchBehaviorKinds&) = delete;
+  BenchBehaviorKinds& operator=(const BenchBehaviorKinds&) = delete;
   bool IsSpecial(TCharacterE* c) const { return c->GetCharacterResource() == &specialKind; }
 
   TCharacterR specialKind, plainKind;
@@ -42,8 +42,8 @@ struct BenchSpecialKinds {
 
 // The characters; `placed` once every one stands on the floor.
 template <class Character>
-struct BenchSpecialFloor {
-  BenchSpecialFloor(BenchSpecialKinds& kinds, int32_t count, int32_t specials, int32_t side) : floor(side) {
+struct BenchBehaviorFloor {
+  BenchBehaviorFloor(BenchBehaviorKinds& kinds, int32_t count, int32_t specials, int32_t side) : floor(side) {
     for (int32_t i = 0; i < count; ++i) {
       auto* c = new Character;
       held.emplace_back(c);
@@ -60,14 +60,14 @@ struct BenchSpecialFloor {
     }
     placed = true;
   }
-  ~BenchSpecialFloor() {
+  ~BenchBehaviorFloor() {
     for (TERef& ref : held) {
       ref.As<TCharacterE>()->interactionManager.partners.clear();
       ref.As<TCharacterE>()->behaviorManager.Clear();
     }
   }
-  BenchSpecialFloor(const BenchSpecialFloor&) = delete;
-  BenchSpecialFloor& operator=(const BenchSpecialFloor&) = delete;
+  BenchBehaviorFloor(const BenchBehaviorFloor&) = delete;
+  BenchBehaviorFloor& operator=(const BenchBehaviorFloor&) = delete;
 
   BenchFloorWorld floor;
   std::vector<TERef> held;
@@ -78,7 +78,7 @@ struct BenchSpecialFloor {
 // `step(character, now, kinds)` for each of its characters; `notReady` the
 // error when the scene did not come up.
 template <class Scene, class Step>
-void RunSpecialKindTicks(benchmark::State& state, const char* notReady, Step step) {
+void RunBehaviorKindTicks(benchmark::State& state, const char* notReady, Step step) {
   Scene scene;
   if (!scene.ready) {
     state.SkipWithError(notReady);
