@@ -1,9 +1,9 @@
 // Pictures of the display tests against references kept in the repository
-// (24-bit BMP files). A picture matches when every channel of every pixel
+// (PNG files, testsupport/PngPicture.h). A picture matches when every channel of every pixel
 // lies within the tolerance of the reference's, but for a small share of
 // pixels (edges another GL rasterises differently). A picture that does not
-// match is written beside the reference as "NAME.actual.bmp", with
-// "NAME.difference.bmp" (each pixel's largest channel difference, grey, red
+// match is written beside the reference as "NAME.actual.png", with
+// "NAME.difference.png" (each pixel's largest channel difference, grey, red
 // where beyond the tolerance). With VT_UPDATE_REFERENCES=1 in the
 // environment the reference is written anew from the picture (whole: a side
 // file renamed over it) and the comparison passes.
@@ -19,7 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Graphics/GfxImage.h"
+#include "platform/Graphics/GfxTypes.h"
+#include "testsupport/PngPicture.h"
 
 namespace testsupport {
 
@@ -46,16 +47,28 @@ inline uint32_t PixelAt(const plat::gfx::SurfaceView& view, int32_t x, int32_t y
   return value & 0xFFFFFF;
 }
 
+// The pixels of a 32-bit view, alpha dropped.
+inline PngPixels PixelsOf(const plat::gfx::SurfaceView& view) {
+  PngPixels out{view.width, view.height, {}};
+  out.pixels.reserve(static_cast<size_t>(view.width) * view.height);
+  for (int32_t y = 0; y < view.height; ++y)
+    for (int32_t x = 0; x < view.width; ++x) out.pixels.push_back(PixelAt(view, x, y));
+  return out;
+}
+
 // `picture` is a view of X8R8G8B8 or A8R8G8B8 pixels; `reference` the path
-// of its BMP ("<name>.bmp").
+// of its PNG ("<name>.png").
 inline ::testing::AssertionResult MatchesReference(const plat::gfx::SurfaceView& picture,
                                                    const std::string& reference,
                                                    const PictureTolerance& tolerance = {}) {
-  std::vector<uint8_t> shot;
-  if (!plat::gfx::EncodeBmp(picture, &shot))
-    return ::testing::AssertionFailure() << "the picture does not encode";
+  const PngPixels pixels = PixelsOf(picture);
+  // Encoded only to be written: the comparison reads the pixels.
+  const auto writePicture = [&](const std::string& path) {
+    std::vector<uint8_t> file;
+    return EncodePng(pixels, &file) && WriteWholeFile(path, file);
+  };
   if (const char* update = std::getenv("VT_UPDATE_REFERENCES"); update && std::strcmp(update, "1") == 0) {
-    if (!WriteWholeFile(reference, shot))
+    if (!writePicture(reference))
       return ::testing::AssertionFailure() << "cannot write " << reference;
     std::printf("reference written: %s\n", reference.c_str());
     return ::testing::AssertionSuccess();
@@ -63,27 +76,26 @@ inline ::testing::AssertionResult MatchesReference(const plat::gfx::SurfaceView&
   const std::string stem = reference.substr(0, reference.rfind('.'));
   std::ifstream in(reference, std::ios::binary);
   const std::vector<uint8_t> kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  plat::gfx::Image expected;
-  if (kept.empty() || plat::gfx::DecodeImage(kept.data(), kept.size(), &expected) != plat::gfx::kOk ||
-      expected.levels.empty()) {
-    WriteWholeFile(stem + ".actual.bmp", shot);
+  PngPixels want;
+  const std::string unreadable = kept.empty() ? "no file" : DecodePng(kept.data(), kept.size(), &want);
+  if (!unreadable.empty()) {
+    writePicture(stem + ".actual.png");
     return ::testing::AssertionFailure()
-           << "no readable reference " << reference << " (the picture is in " << stem
-           << ".actual.bmp; VT_UPDATE_REFERENCES=1 makes it the reference)";
+           << "no readable reference " << reference << " (" << unreadable << "; the picture is in " << stem
+           << ".actual.png; VT_UPDATE_REFERENCES=1 makes it the reference)";
   }
-  plat::gfx::ImageLevel& level = expected.levels[0];
-  if (level.width != picture.width || level.height != picture.height) {
-    WriteWholeFile(stem + ".actual.bmp", shot);
+  if (want.width != picture.width || want.height != picture.height) {
+    writePicture(stem + ".actual.png");
     return ::testing::AssertionFailure() << "the picture is " << picture.width << "x" << picture.height
-                                         << ", the reference " << level.width << "x" << level.height;
+                                         << ", the reference " << want.width << "x" << want.height;
   }
-  const plat::gfx::SurfaceView want = level.View(expected.format);
-  std::vector<uint32_t> difference(static_cast<size_t>(picture.width) * picture.height);
+  PngPixels difference{picture.width, picture.height, std::vector<uint32_t>(want.pixels.size())};
   int64_t beyond = 0;
   int worst = 0;
   for (int32_t y = 0; y < picture.height; ++y) {
     for (int32_t x = 0; x < picture.width; ++x) {
-      const uint32_t a = PixelAt(picture, x, y), b = PixelAt(want, x, y);
+      const size_t at = static_cast<size_t>(y) * picture.width + x;
+      const uint32_t a = pixels.pixels[at], b = want.pixels[at];
       int d = 0;
       for (int shift = 0; shift < 24; shift += 8)
         d = std::max(d, std::abs(static_cast<int>(a >> shift & 255) - static_cast<int>(b >> shift & 255)));
@@ -91,21 +103,17 @@ inline ::testing::AssertionResult MatchesReference(const plat::gfx::SurfaceView&
       const bool out = d > tolerance.channel;
       beyond += out;
       const uint32_t grey = static_cast<uint32_t>(std::min(255, d * 4));
-      difference[static_cast<size_t>(y) * picture.width + x] =
-          out ? 0xFF0000u : (grey << 16 | grey << 8 | grey);
+      difference.pixels[at] = out ? 0xFF0000u : (grey << 16 | grey << 8 | grey);
     }
   }
   const int64_t allowed = static_cast<int64_t>(tolerance.beyondShare * picture.width * picture.height);
   if (beyond <= allowed) return ::testing::AssertionSuccess();
-  WriteWholeFile(stem + ".actual.bmp", shot);
+  writePicture(stem + ".actual.png");
   std::vector<uint8_t> diff;
-  plat::gfx::EncodeBmp({picture.width, picture.height, plat::gfx::kFormatX8R8G8B8, picture.width * 4,
-                        reinterpret_cast<uint8_t*>(difference.data())},
-                       &diff);
-  WriteWholeFile(stem + ".difference.bmp", diff);
+  if (EncodePng(difference, &diff)) WriteWholeFile(stem + ".difference.png", diff);
   return ::testing::AssertionFailure() << beyond << " pixels differ by more than " << tolerance.channel
                                        << " (at most " << allowed << " may), the largest difference " << worst
-                                       << "; see " << stem << ".actual.bmp and " << stem << ".difference.bmp";
+                                       << "; see " << stem << ".actual.png and " << stem << ".difference.png";
 }
 
 // Whether a picture holds more than one colour.

@@ -94,7 +94,7 @@
 
 namespace displaytest {
 
-inline std::string Reference(const char* name) { return std::string(VT_DISPLAY_TEST_DATA) + "/" + name + ".bmp"; }
+inline std::string Reference(const char* name) { return std::string(VT_DISPLAY_TEST_DATA) + "/" + name + ".png"; }
 
 // The sample game, its documents and runtime folders, and the display on
 // it, for the suite's tests in turn.

@@ -1890,7 +1890,7 @@ TEST_F(GlExecutorSceneTest, TheScissorTestKeepsDrawsAndClearsInItsRectangle) {
 }
 
 // The scene against the picture kept in the repository
-// (platform/Graphics/tests/display/data/GlScene.bmp), within the reference
+// (platform/Graphics/tests/display/data/GlScene.png), within the reference
 // tolerance (testsupport/ReferencePicture.h); VT_UPDATE_REFERENCES=1 writes
 // it anew (see the README).
 TEST_F(GlExecutorSceneTest, TheSceneMatchesItsReferencePicture) {
@@ -1898,7 +1898,7 @@ TEST_F(GlExecutorSceneTest, TheSceneMatchesItsReferencePicture) {
   ASSERT_EQ(frame.size(), 160u * 120u);
   EXPECT_TRUE(testsupport::MatchesReference(
       {160, 120, kFormatX8R8G8B8, 160 * 4, reinterpret_cast<uint8_t*>(frame.data())},
-      std::string(VT_GFX_TEST_DATA) + "/GlScene.bmp"));
+      std::string(VT_GFX_TEST_DATA) + "/GlScene.png"));
 }
 
 }  // namespace
