@@ -12,7 +12,9 @@
 // play state, is pictured after 60 frames of 33 milliseconds; the artist
 // prop through the client's fixed camera near it and beyond its fade; the
 // wind grass with the villager walking through it and the trees; the
-// haystack and the pine once the spike plate's fire has burnt them.
+// haystack and the pine once the spike plate's fire has burnt them. The big
+// creature's grasp and the sandworm's eruption, which come early in play,
+// are pictured each on a run of its own.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
