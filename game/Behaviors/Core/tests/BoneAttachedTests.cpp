@@ -14,6 +14,7 @@
 #include "game/Behaviors/Core/ThrownBehavior.h"
 #include "game/Behaviors/Core/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Minions/Minion.h"
+#include "testsupport/DebugCapture.h"
 
 namespace boneattachedtest {
 
@@ -139,6 +140,32 @@ TEST_F(BoneAttached, AConsumedVictimDiesAtItsReleaseUnlessProtected) {
   EXPECT_TRUE(eaten.CanBeAttached(heavy));
   heavy->lifeTracker.life = 0.0f;
   EXPECT_FALSE(eaten.CanBeAttached(heavy)) << "liftable but lifeless";
+}
+
+// A consumed victim's start goes to the damage channel with the victim's
+// name printed as it is, format characters and all.
+TEST_F(BoneAttached, TheConsumedVictimsNameIsPrintedAsItIs) {
+  TCharacterE* holder = Place(30, 20);
+  auto* point = new TAttachPoint;
+  trackerKind.points.Add(point);
+  point->Release();
+  auto* prop = new TATRAttachPointProp;
+  trackerKind.props.Add(prop);
+  prop->Release();
+  ASSERT_EQ(holder->attachParent.Bind(holder, &trackerKind, &placement), 0);
+  holder->stateFlags &= ~TCharacterE::kStateNoAttachPoint;
+  kind.SetName("Rat %n%s");
+  TCharacterE* victim = Place(30, 22);
+  victim->stateFlags &= ~TCharacterE::kStateNoAttachPoint;
+  TERef made;
+  ASSERT_TRUE(MakeConsumedHold(victim, victim->attachChild.RequestAttach(0, 0, holder, nullptr, nullptr, nullptr), 20,
+                               2.0f, made));
+  testsupport::DebugCapture capture;
+  TCBehavior* asManaged = made.As<TConsumedB>();
+  ASSERT_EQ(asManaged->Start(victim), 0);
+  EXPECT_TRUE(capture.Contains(3, "Rat %n%s is being consumed! Yumm yumm!"));
+  asManaged->Stop();
+  holder->attachParent.Unbind();
 }
 
 // The consume skill's maker: a liftable victim gets a consumed hold bound

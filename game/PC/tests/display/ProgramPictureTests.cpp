@@ -12,7 +12,9 @@
 // play state, is pictured after 60 frames of 33 milliseconds; the artist
 // prop through the client's fixed camera near it and beyond its fade; the
 // wind grass with the villager walking through it and the trees; the
-// haystack and the pine once the spike plate's fire has burnt them.
+// haystack and the pine once the spike plate's fire has burnt them. The big
+// creature's grasp and the sandworm's eruption, which come early in play,
+// are pictured each on a run of its own.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -221,145 +223,6 @@ TEST_F(ProgramPictures, ThePlayStateShowsTheSampleMap) {
 }
 
 void StartFixedCamera(TClient* client, const TEVector3& from, const TEVector3& at, float fieldOfView);
-
-// The camera play began with, back from the fixed camera: the walk's
-// picture goes along the start camera's heading, which the follow camera the
-// fixed one hands over to does not keep.
-void StopFixedBackTo(TClient* client, TCamera* before) {
-  client->cameraManager->StopFixed();
-  if (before) client->cameraManager->SwitchTo(before, 0.0f);
-}
-
-struct GraspWatch {
-  std::mutex lock;
-  bool gone = false;     // the villager is dead or out of the map
-  bool holding = false;  // the creature holds it in its hand
-  int32_t tick = -1;
-  int32_t heldSince = -1;  // the tick the hold began
-  TEVector3 creature = {0.0f, 0.0f, 0.0f};
-};
-
-void WatchTheGrasp(void* context, TKZWorld* world, TKZSimulationData*) {
-  TKZEntityManager& entities = world->GetEntityManager();
-  auto* creature = dynamic_cast<TCharacterE*>(entities.FindEntityById(sample::kBigCreatureId));
-  auto* villager = dynamic_cast<TCharacterE*>(entities.FindEntityById(sample::kBigCreatureVictimIds[0]));
-  auto* seen = static_cast<GraspWatch*>(context);
-  std::lock_guard<std::mutex> guard(seen->lock);
-  seen->gone = !creature || !villager || villager->IsDead();
-  seen->holding = !seen->gone && creature->attachParent.IsAttached(villager);
-  seen->tick = world->GetTickCount();
-  if (!seen->holding) seen->heldSince = -1;
-  else if (seen->heldSince < 0) seen->heldSince = seen->tick;
-  if (creature) seen->creature = creature->GetWorldTransform().position;
-}
-
-// The big creature with the villager before it in its hand, through the
-// client's fixed camera south-east of the two. The grasp comes a second
-// into the map and the hold lasts about a second before the devour, so the
-// camera is set first and the picture taken six ticks into the hold; the
-// test comes early in the suite, while the villager lives.
-// Held back: a fixed camera this early leaves the avatar's walk two tests on
-// standing still (the walk's picture needs the start camera's play), which
-// the next stop looks into.
-TEST_F(ProgramPictures, DISABLED_TheBigCreatureHoldsAVillagerInItsHand) {
-  TClient* client = PlayingClient();
-  ASSERT_NE(client, nullptr);
-  auto* scene = static_cast<TScene*>(client->GetScene());
-  GraspWatch seen;
-  SetWorldTickHook(&WatchTheGrasp, &seen);
-  run_->Frame();
-  bool gone = false;
-  int32_t start = 0;
-  TEVector3 at;
-  {
-    std::lock_guard<std::mutex> guard(seen.lock);
-    gone = seen.gone;
-    start = seen.tick;
-    at = seen.creature;
-  }
-  if (gone) SetWorldTickHook(nullptr, nullptr);
-  ASSERT_FALSE(gone) << "the villager was devoured before the picture";
-  TCamera* before = client->cameraManager->GetActiveCamera();
-  // South-east of the creature, above it, looking at its hand before it;
-  // the two are drawn inside the hold.
-  StartFixedCamera(client, {at.x + 2.5f, at.y + 2.5f, at.z + 4.5f}, {at.x, at.y + 1.5f, at.z + 1.0f}, 1.2f);
-  plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
-  const bool holding = run_->FramesUntil([&] {
-    std::lock_guard<std::mutex> guard(seen.lock);
-    return (seen.holding && seen.tick - seen.heldSince >= 6 && seen.tick - start >= 6) || seen.gone;
-  });
-  plat::SetFixedClockStep(kFrameStepMicroseconds);
-  {
-    std::lock_guard<std::mutex> guard(seen.lock);
-    EXPECT_TRUE(holding && seen.holding) << "the creature holds the villager, at " << seen.tick;
-  }
-  for (const int32_t id : {sample::kBigCreatureId, sample::kBigCreatureVictimIds[0]}) {
-    auto* image = dynamic_cast<TCharacterI*>(scene->GetImageManager().FindImageById(id));
-    EXPECT_TRUE(image && image->InViewSet()) << id << " in the camera's view";
-  }
-  SetWorldTickHook(nullptr, nullptr);
-  run_->ExpectPicture("BigCreature", true, 0.01);
-  StopFixedBackTo(client, before);
-}
-
-// What the sandworm does in the simulation's ticks: its current action and
-// where it stands.
-struct EruptionWatch {
-  std::mutex lock;
-  int32_t tick = -1;
-  int32_t action = -1;
-  int32_t eruptedTick = -1;
-  TEVector3 worm = {0.0f, 0.0f, 0.0f};
-};
-
-void WatchTheSandworm(void* context, TKZWorld* world, TKZSimulationData*) {
-  auto* worm = dynamic_cast<TCharacterE*>(world->GetEntityManager().FindEntityById(sample::kSandwormId));
-  if (!worm) return;
-  auto* seen = static_cast<EruptionWatch*>(context);
-  std::lock_guard<std::mutex> guard(seen->lock);
-  const TActionEntity* action = worm->actionControl.GetCurrentAction();
-  seen->action = action && action->resource ? action->resource->actionId : -1;
-  seen->tick = world->GetTickCount();
-  if (seen->action == sample::kSandwormEruptActionId && seen->eruptedTick < 0) seen->eruptedTick = seen->tick;
-  seen->worm = worm->GetWorldTransform().position;
-}
-
-// The sandworm erupting under its prey through the client's fixed camera
-// south-west of the two: set as play begins, before the eruption (the
-// characters fade into the view over a second and a half), pictured a third
-// of a second into it, the worm risen around the villager.
-// Held back: a fixed camera this early leaves the avatar's walk two tests on
-// standing still (the walk's picture needs the start camera's play), which
-// the next stop looks into.
-TEST_F(ProgramPictures, DISABLED_TheSandwormEruptsUnderItsPreyInAFixedCamerasView) {
-  TClient* client = PlayingClient();
-  ASSERT_NE(client, nullptr);
-  EruptionWatch seen;
-  SetWorldTickHook(&WatchTheSandworm, &seen);
-  const float x = sample::kSandwormPreyPosition[0], z = sample::kSandwormPreyPosition[1];
-  const float ground = sample::ReliefHeight(x, z);
-  TCamera* before = client->cameraManager->GetActiveCamera();
-  StartFixedCamera(client, {x - 4.0f, ground + 2.5f, z - 4.0f}, {x, ground + 1.2f, z}, 1.2f);
-  plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
-  const bool erupted = run_->FramesUntil([&] {
-    std::lock_guard<std::mutex> guard(seen.lock);
-    return seen.eruptedTick >= 0 && seen.tick >= seen.eruptedTick + 10;
-  });
-  TEVector3 worm;
-  int32_t action = -1;
-  {
-    std::lock_guard<std::mutex> guard(seen.lock);
-    worm = seen.worm;
-    action = seen.action;
-  }
-  SetWorldTickHook(nullptr, nullptr);
-  ASSERT_TRUE(erupted) << "the sandworm erupted";
-  EXPECT_EQ(action, sample::kSandwormEruptActionId) << "still erupting";
-  EXPECT_LT(std::hypot(worm.x - x, worm.z - z), 0.75f) << "at its prey";
-  run_->ExpectPicture("Eruption", true, 0.01);
-  plat::SetFixedClockStep(kFrameStepMicroseconds);
-  StopFixedBackTo(client, before);
-}
 
 // The sample's fire ten metres ahead of the start camera, on the ground,
 // started through the client scene's effects manager as the program starts
@@ -1481,6 +1344,139 @@ TEST_F(ProgramPictures, TheDesktopsQuitLeavesThePlayStateThroughItsExit) {
   ASSERT_TRUE(run_->FramesUntil([&] { return display.IsExitRequested(); }));
   EXPECT_FALSE(game->IsCurrentGameState("Play"));
   EXPECT_TRUE(display.GetScreenStates()->IsCurrentState("Exit"));
+}
+
+// Pictures wanting play from its start, each on a run of its own (after the
+// suite above has closed its run): the big creature's grasp comes a second
+// into the map and the sandworm's eruption soon after, and the play time
+// they take would move every later picture of a shared run.
+class EarlyPlayPictures : public ProgramPictures {
+ protected:
+  void TearDown() override { run_.reset(); }
+};
+
+struct GraspWatch {
+  std::mutex lock;
+  bool gone = false;     // the villager is dead or out of the map
+  bool holding = false;  // the creature holds it in its hand
+  int32_t tick = -1;
+  int32_t heldSince = -1;  // the tick the hold began
+  TEVector3 creature = {0.0f, 0.0f, 0.0f};
+};
+
+void WatchTheGrasp(void* context, TKZWorld* world, TKZSimulationData*) {
+  TKZEntityManager& entities = world->GetEntityManager();
+  auto* creature = dynamic_cast<TCharacterE*>(entities.FindEntityById(sample::kBigCreatureId));
+  auto* villager = dynamic_cast<TCharacterE*>(entities.FindEntityById(sample::kBigCreatureVictimIds[0]));
+  auto* seen = static_cast<GraspWatch*>(context);
+  std::lock_guard<std::mutex> guard(seen->lock);
+  seen->gone = !creature || !villager || villager->IsDead();
+  seen->holding = !seen->gone && creature->attachParent.IsAttached(villager);
+  seen->tick = world->GetTickCount();
+  if (!seen->holding) seen->heldSince = -1;
+  else if (seen->heldSince < 0) seen->heldSince = seen->tick;
+  if (creature) seen->creature = creature->GetWorldTransform().position;
+}
+
+// The big creature holding the villager it seized, through the client's
+// fixed camera south-east of the two: the villager lifted off the ground to
+// the grasp point at the creature's head. The grasp comes a second into the
+// map and the hold lasts about a second before the devour, so the camera is
+// set first and the picture taken six ticks into the hold.
+TEST_F(EarlyPlayPictures, TheBigCreatureHoldsAVillagerInItsHand) {
+  TClient* client = PlayingClient();
+  ASSERT_NE(client, nullptr);
+  auto* scene = static_cast<TScene*>(client->GetScene());
+  GraspWatch seen;
+  SetWorldTickHook(&WatchTheGrasp, &seen);
+  run_->Frame();
+  bool gone = false;
+  int32_t start = 0;
+  TEVector3 at;
+  {
+    std::lock_guard<std::mutex> guard(seen.lock);
+    gone = seen.gone;
+    start = seen.tick;
+    at = seen.creature;
+  }
+  if (gone) SetWorldTickHook(nullptr, nullptr);
+  ASSERT_FALSE(gone) << "the villager was devoured before the picture";
+  // South-east of the creature, above it, looking at its grasp; the two are
+  // drawn inside the hold.
+  StartFixedCamera(client, {at.x + 2.5f, at.y + 2.5f, at.z + 4.5f}, {at.x, at.y + 1.5f, at.z + 1.0f}, 1.2f);
+  plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
+  const bool holding = run_->FramesUntil([&] {
+    std::lock_guard<std::mutex> guard(seen.lock);
+    return (seen.holding && seen.tick - seen.heldSince >= 6 && seen.tick - start >= 6) || seen.gone;
+  });
+  plat::SetFixedClockStep(kFrameStepMicroseconds);
+  {
+    std::lock_guard<std::mutex> guard(seen.lock);
+    EXPECT_TRUE(holding && seen.holding) << "the creature holds the villager, at " << seen.tick;
+  }
+  for (const int32_t id : {sample::kBigCreatureId, sample::kBigCreatureVictimIds[0]}) {
+    auto* image = dynamic_cast<TCharacterI*>(scene->GetImageManager().FindImageById(id));
+    EXPECT_TRUE(image && image->InViewSet()) << id << " in the camera's view";
+  }
+  SetWorldTickHook(nullptr, nullptr);
+  // Between runs the software renderer's tile seams and the compass's
+  // avatar marker differ by about a thousandth.
+  run_->ExpectPicture("BigCreature", true, 0.003);
+}
+
+// What the sandworm does in the simulation's ticks: its current action and
+// where it stands.
+struct EruptionWatch {
+  std::mutex lock;
+  int32_t tick = -1;
+  int32_t action = -1;
+  int32_t eruptedTick = -1;
+  TEVector3 worm = {0.0f, 0.0f, 0.0f};
+};
+
+void WatchTheSandworm(void* context, TKZWorld* world, TKZSimulationData*) {
+  auto* worm = dynamic_cast<TCharacterE*>(world->GetEntityManager().FindEntityById(sample::kSandwormId));
+  if (!worm) return;
+  auto* seen = static_cast<EruptionWatch*>(context);
+  std::lock_guard<std::mutex> guard(seen->lock);
+  const TActionEntity* action = worm->actionControl.GetCurrentAction();
+  seen->action = action && action->resource ? action->resource->actionId : -1;
+  seen->tick = world->GetTickCount();
+  if (seen->action == sample::kSandwormEruptActionId && seen->eruptedTick < 0) seen->eruptedTick = seen->tick;
+  seen->worm = worm->GetWorldTransform().position;
+}
+
+// The sandworm erupting under its prey through the client's fixed camera
+// south-west of the two: set as play begins, before the eruption (the
+// characters fade into the view over a second and a half), pictured a third
+// of a second into it, the worm risen around the villager.
+TEST_F(EarlyPlayPictures, TheSandwormEruptsUnderItsPreyInAFixedCamerasView) {
+  TClient* client = PlayingClient();
+  ASSERT_NE(client, nullptr);
+  EruptionWatch seen;
+  SetWorldTickHook(&WatchTheSandworm, &seen);
+  const float x = sample::kSandwormPreyPosition[0], z = sample::kSandwormPreyPosition[1];
+  const float ground = sample::ReliefHeight(x, z);
+  StartFixedCamera(client, {x - 4.0f, ground + 2.5f, z - 4.0f}, {x, ground + 1.2f, z}, 1.2f);
+  plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
+  const bool erupted = run_->FramesUntil([&] {
+    std::lock_guard<std::mutex> guard(seen.lock);
+    return seen.eruptedTick >= 0 && seen.tick >= seen.eruptedTick + 10;
+  });
+  TEVector3 worm;
+  int32_t action = -1;
+  {
+    std::lock_guard<std::mutex> guard(seen.lock);
+    worm = seen.worm;
+    action = seen.action;
+  }
+  SetWorldTickHook(nullptr, nullptr);
+  ASSERT_TRUE(erupted) << "the sandworm erupted";
+  EXPECT_EQ(action, sample::kSandwormEruptActionId) << "still erupting";
+  EXPECT_LT(std::hypot(worm.x - x, worm.z - z), 0.75f) << "at its prey";
+  // Tile seams and the marker again, about half a thousandth.
+  run_->ExpectPicture("Eruption", true, 0.002);
+  plat::SetFixedClockStep(kFrameStepMicroseconds);
 }
 
 // The developer's start on a run of its own (after the suite above has
