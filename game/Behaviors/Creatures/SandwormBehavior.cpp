@@ -8,6 +8,7 @@
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
 #include "game/Behaviors/Core/BehaviorPlayerServices.h"
+#include "game/Behaviors/Creatures/GraspBehavior.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterServices.h"
 #include "game/Characters/Movement/CharacterStarters.h"
@@ -115,6 +116,12 @@ void TSandwormB::Hibernate() {
 void TSandwormB::Stop() {
   // A stop mid-tremor (a kill, a map restart) ends the shake it began.
   StopTremor();
+  // A stop while it seizes or devours lets the prey go, as the grasp does.
+  if (character && step == kGrasping) {
+    TEObject* tracker = character->GetAttachTrackerParent();
+    if (tracker && tracker->IsKindOf(TAttachTrackerParentE::kClassId))
+      static_cast<TAttachTrackerParentE*>(tracker)->DetachAllOfType(TGraspB::kGraspAttachPointType, nullptr);
+  }
   ClearHostilityLink(&hostility);
   ClearMoveTarget(&prey);
   TCBehavior::Stop();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/Behaviors/Core/BehaviorPlayerServices.h"
+#include "game/Behaviors/Creatures/GraspBehavior.h"
 #include "game/Behaviors/Creatures/SandwormBehavior.h"
 #include "game/Behaviors/Core/tests/BehaviorResourceBytes.h"
 #include "game/Behaviors/Core/tests/BehaviorWorldFixture.h"
@@ -346,6 +347,50 @@ TEST_F(Sandworms, TheGraspAtThePreyMayLiftWhatItSeizes) {
   ASSERT_NE(behavior.actionId, -1);
   EXPECT_EQ(SandwormHeldGrasp::lastSeizeLimit, -1);
   (void)prey;
+}
+
+// Killed while it holds its prey (the tremor long over), the sandworm lets
+// the victim go and ends no shake again, however often it is stopped.
+TEST_F(Sandworms, KilledWhileHoldingItsPreyItLetsGoAndEndsTheShakeOnlyOnce) {
+  GiveGrasp();
+  PlayerStandIn* near = PlayerAt(2.0f);
+  TCharacterE* prey = Prey(20, 21);
+  // A grasp point on the sandworm, the prey held in it.
+  TAttachTrackerR trackerKind;
+  TAttachPlacement placement;
+  auto* point = new TAttachPoint;
+  point->type = TGraspB::kGraspAttachPointType;
+  trackerKind.points.Add(point);
+  point->Release();
+  auto* prop = new TATRAttachPointProp;
+  prop->type = TGraspB::kGraspAttachPointType;
+  trackerKind.props.Add(prop);
+  prop->Release();
+  ASSERT_EQ(worm->attachParent.Bind(worm, &trackerKind, &placement), 0);
+  worm->stateFlags &= ~TCharacterE::kStateNoAttachPoint;
+  prey->stateFlags &= ~TCharacterE::kStateNoAttachPoint;
+
+  ASSERT_EQ(behavior.Start(worm), 0);
+  behavior.step = TSandwormB::kHunting;
+  worm->localTime = 1000000;
+  behavior.Update(worm->localTime, 33333);
+  ASSERT_EQ(behavior.step, TSandwormB::kTremor);
+  worm->localTime += 2000001;
+  behavior.Update(worm->localTime, 33333);
+  ASSERT_EQ(behavior.step, TSandwormB::kErupting);
+  EXPECT_EQ(CountPosted(kTremorEndCommand, near), 1);
+  behavior.step = TSandwormB::kGrasping;
+  const int32_t key = prey->attachChild.RequestAttach(TGraspB::kGraspAttachPointType, 0, worm, nullptr, nullptr, nullptr);
+  ASSERT_GE(key, 0);
+  ASSERT_TRUE(prey->attachChild.AttachRequest(key, false));
+  ASSERT_TRUE(worm->HasGraspAttachment());
+
+  behavior.Stop();
+  behavior.Stop();
+  EXPECT_FALSE(worm->HasGraspAttachment()) << "the prey is let go";
+  EXPECT_NE(prey->attachChild.state, 2) << "its attach child is no longer attached";
+  EXPECT_EQ(CountPosted(kTremorEndCommand, near), 1);
+  worm->attachParent.Unbind();
 }
 
 TEST_F(Sandworms, AFailedActionEndsTheBehaviour) {
