@@ -353,8 +353,11 @@ void RunFrameLoop(TRenderDisplay* display, TKZNetMatchDriver* driver) {
     if (driver) {
       driver->Poll();
       if (driver->ShouldQuit()) display->RequestExitFlag();
+      // A match's ticks follow the session's clock, not the frames.
+      plat::FrameTick();
+    } else if (!display->HoldTheFrameToItsTick()) {
+      DebugWrite(kDebugWarning, "The frame's tick did not end within ten seconds: the frame goes on");
     }
-    plat::FrameTick();
     DispatchWindowMessages();
     plat::SleepMs(0);
   }
