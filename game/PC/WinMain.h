@@ -41,7 +41,8 @@ void ProgramMessage(const char* text);
 // HoldTheFrameToItsTick; a warning when it could not be).
 void RunFrameLoop(TRenderDisplay* display);
 // The same with the match driver polled after every frame; the display exits
-// when the driver says so. The frames are not held to the match's ticks.
+// when the driver says so. The frames are not held to the match's ticks, and
+// the input script is fed by the match's closed ticks.
 void RunFrameLoop(TRenderDisplay* display, TKZNetMatchDriver* driver);
 // Translates and dispatches every pending window message; never waits.
 void DispatchWindowMessages();
