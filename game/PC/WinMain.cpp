@@ -346,15 +346,20 @@ void RunFrameLoop(TRenderDisplay* display) { RunFrameLoop(display, nullptr); }
 
 void RunFrameLoop(TRenderDisplay* display, TKZNetMatchDriver* driver) {
   while (!display->IsExitRequested()) {
-    if (g_inputScript) g_inputScript->Feed(plat::FrameCount());
+    // In a driven match the script's numbers are the match's closed ticks:
+    // how many frames a tick takes there follows the machine's load.
+    if (g_inputScript) g_inputScript->Feed(driver ? driver->GetNewestClosedTick() : plat::FrameCount());
     if (g_physicsDebug) ShowPhysicsDebug(display);
     display->RunFrame(false);
     TakeScreenshotsWhenDue(display);
     if (driver) {
       driver->Poll();
       if (driver->ShouldQuit()) display->RequestExitFlag();
+      // A match's ticks follow the session's clock, not the frames.
+      plat::FrameTick();
+    } else if (!display->HoldTheFrameToItsTick()) {
+      DebugWrite(kDebugWarning, "The frame's tick did not end within ten seconds: the frame goes on");
     }
-    plat::FrameTick();
     DispatchWindowMessages();
     plat::SleepMs(0);
   }

@@ -36,10 +36,13 @@ int32_t WinMain(void* instance, void* previousInstance, const char* commandLine,
 void ProgramMessage(const char* text);
 
 // Frames alternated with the dispatch of every pending window message until
-// the display's exit bit is set; never waits on the message queue.
+// the display's exit bit is set; never waits on the message queue. On the
+// fixed clock each frame is held to its tick (TRenderDisplay::
+// HoldTheFrameToItsTick; a warning when it could not be).
 void RunFrameLoop(TRenderDisplay* display);
 // The same with the match driver polled after every frame; the display exits
-// when the driver says so.
+// when the driver says so. The frames are not held to the match's ticks, and
+// the input script is fed by the match's closed ticks.
 void RunFrameLoop(TRenderDisplay* display, TKZNetMatchDriver* driver);
 // Translates and dispatches every pending window message; never waits.
 void DispatchWindowMessages();
@@ -68,7 +71,8 @@ bool DeveloperStartOfCommandLine(const std::string& line);
 // frames were presented, and the run goes on; "--fixed-frame-step MS" steps
 // every clock the program reads by MS milliseconds per frame (the menus and
 // loading screens, which wait for 1/30 s between updates, step it again while
-// they wait); "--input-script FILE" feeds the file's keyboard, mouse and pad
+// they wait; outside a match each frame is held to its tick);
+// "--input-script FILE" feeds the file's keyboard, mouse and pad
 // events (platform/InputScript.h) as the frames go by; "--behavior-trace
 // FILE" writes the characters' behaviour trace (game/PC/BehaviorTrace.h) once
 // the frames end.

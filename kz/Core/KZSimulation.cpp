@@ -935,12 +935,23 @@ void TKZCore::Update(const TKZFrameRecord& frame) {
     TECriticalSectionGuard guard(tickLock_);
     feed = tickFeedActive_ && !tickHold_;
   }
+  // A frame shows the ticks that ended before it. The views go over before
+  // the frame starts its tick: a main thread held up after the start (a
+  // loaded machine preempting it) could otherwise see that tick end and show
+  // part of it a frame early. In the blocking mode the hand-off still follows
+  // the wait, so that a tick ending during the wait is shown by this frame.
+  bool viewsHandedOff = false;
+  const auto handOffAndBeginTick = [&] {
+    UpdateViews();
+    viewsHandedOff = true;
+    if (BeginTick()) BeginMainMeasure();
+  };
   if (coreMode_ == 0) {
     // Blocking: the frame waits for its tick.
     if (feed && IsMultiCore()) {
       if (WaitForTickEvent(tickDataReady_, "tick data")) {
         ClearFrameSyncFlag();
-        if (BeginTick()) BeginMainMeasure();
+        handOffAndBeginTick();
       } else {
         ClearFrameSyncFlag();
       }
@@ -952,13 +963,13 @@ void TKZCore::Update(const TKZFrameRecord& frame) {
   } else {
     ClearFrameSyncFlag();
     if (feed && IsMultiCore()) {
-      if (tickDataReady_.IsSignalled() && BeginTick()) BeginMainMeasure();
+      if (tickDataReady_.IsSignalled()) handOffAndBeginTick();
     } else if (feed && IsTickInFlight()) {
       BeginMainMeasure();
     }
   }
 
-  UpdateViews();
+  if (!viewsHandedOff) UpdateViews();
 
   TKZClientFrameRecord record;
   record.simulatedTime = simulatedTime_;

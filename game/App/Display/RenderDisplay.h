@@ -167,6 +167,14 @@ class TRenderDisplay {
   virtual HRESULT StartGame();
   virtual void StopGame();
   virtual HRESULT RunFrame(bool skipRender);
+  // Steps the frame count (plat::FrameTick), after RunFrame. On the fixed
+  // clock the frame is held to its tick: the tick the frame started ends
+  // before the clock moves on, and the network thread's passes read the new
+  // clock (and release the tick it makes due) before the next frame takes
+  // it. Otherwise how many ticks a frame shows, and which tick a frame's
+  // input or view reaches, follow the threads' timing on the machine. False
+  // when a wait gave up after ten seconds: the frame then went on unheld.
+  bool HoldTheFrameToItsTick();
   virtual void OnKeyEvent(const TInputEvent& event);
   virtual void OnMouseEvent(const TInputEvent& event);
   virtual TamBXManagerBase* GetAmbientEffectsManager() { return ambientManager_; }

@@ -8,9 +8,11 @@
 #include "game/App/States/PlayState.h"
 
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <thread>
 
 #include "base/Resource/EResource.h"
 #include "base/Storage/EStream.h"
@@ -43,8 +45,10 @@
 #include "kz/Core/KZPropertyList.h"
 #include "kz/Core/KZResourcePackLoader.h"
 #include "kz/Core/KZStateMachine.h"
+#include "kz/Network/KZNetworkControlThread.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "physics/PhysicsWorld.h"
+#include "platform/Clock.h"
 #include "platform/File.h"
 #include "platform/Path.h"
 #include "platform/Thread.h"
@@ -1436,6 +1440,39 @@ HRESULT TRenderDisplay::RunFrame(bool skipRender) {
   if (!clients_.empty() && clients_[0]->IsActive()) listenerSet_.Flush();
   else listenerSet_.Discard();
   return 0;
+}
+
+namespace {
+
+// Waits (ten seconds at most) for a condition another thread makes true;
+// whether it came.
+template <class Condition>
+bool WaitAWhileFor(Condition condition) {
+  const auto start = std::chrono::steady_clock::now();
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() - start >= std::chrono::seconds(10)) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TRenderDisplay::HoldTheFrameToItsTick() {
+  if (!plat::FixedClockRunning()) {
+    plat::FrameTick();
+    return true;
+  }
+  const bool tickEnded = WaitAWhileFor([&] {
+    return !core_ || !core_->IsTickInFlight() || core_->GetTickDoneEvent().IsSignalled();
+  });
+  TKZNetworkControlThread& network = GetNetworkControlThread();
+  const uint64_t passes = network.GetPassCount();
+  plat::FrameTick();
+  // A pass under way at the step may have read the old clock; the second
+  // reads the new one and the third releases on it.
+  const bool passed = WaitAWhileFor([&] { return !network.IsRunning() || network.GetPassCount() >= passes + 3; });
+  return tickEnded && passed;
 }
 
 HRESULT TRenderDisplay::Update(int64_t now, int64_t elapsed) {

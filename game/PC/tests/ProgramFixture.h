@@ -26,6 +26,7 @@
 #include "kz/World/KZWorldTickHook.h"
 #include "physics/PhysicsWorld.h"
 #include "platform/CallLog.h"
+#include "platform/Clock.h"
 #include "platform/InputScript.h"
 #include "platform/Path.h"
 #include "platform/Process.h"
@@ -190,10 +191,11 @@ class SampleGameTest : public ProgramFolderTest {
     text << file.rdbuf();
     return text.str();
   }
-  // One frame of the program's loop: the frame, then the window messages.
+  // One frame of the program's loop outside a match: the frame, held to its
+  // tick on the fixed clock, then the window messages.
   static void Frame(TRenderDisplay& display) {
     display.RunFrame(false);
-    plat::FrameTick();
+    EXPECT_TRUE(display.HoldTheFrameToItsTick()) << "the frame's tick did not end within ten seconds";
     DispatchWindowMessages();
     plat::SleepMs(0);
   }
@@ -234,9 +236,11 @@ class SampleGameTest : public ProgramFolderTest {
     display.TRenderDisplay::Shutdown();
   }
   // The sample map played, with the hook on the simulation's ticks, until
-  // the condition holds (asked under the lock the hook writes under).
+  // the condition holds (asked under the lock the hook writes under). With a
+  // frame step (microseconds) the play runs on the fixed clock from its
+  // start on, as "--fixed-frame-step" runs it, each frame held to its tick.
   template <class Done>
-  void PlayWithTickHook(TKZWorldTickHook hook, void* context, std::mutex& lock, Done done) {
+  void PlayWithTickHook(TKZWorldTickHook hook, void* context, std::mutex& lock, Done done, int64_t frameStep = 0) {
     WriteSettings(true);
     WriteSample();
     SetWorldTickHook(hook, context);
@@ -244,6 +248,12 @@ class SampleGameTest : public ProgramFolderTest {
       TPCRenderDisplay display;
       StartSampleMap(display);
       if (!HasFatalFailure()) {
+        if (frameStep > 0) {
+          plat::StartFixedClock(frameStep);
+          // The menus after the play wait for their step on it, as the
+          // program's fixed-step runs do.
+          display.SetFrameYield([](void*) { plat::StepFixedClock(); }, nullptr);
+        }
         EXPECT_TRUE(FramesUntil(display, [&] {
           std::lock_guard<std::mutex> guard(lock);
           return done();
@@ -251,6 +261,7 @@ class SampleGameTest : public ProgramFolderTest {
         CloseAndShutDown(display);
       }
     }
+    plat::StopFixedClock();
     SetWorldTickHook(nullptr, nullptr);
   }
   // Frames until the condition holds or a minute has passed; whether it holds.

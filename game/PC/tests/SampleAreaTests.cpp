@@ -150,7 +150,10 @@ TEST_F(ThreadedSampleAreaTest, StandingStillRaisesNothingAndTheReturningCharacte
 
 TEST_F(ThreadedSampleAreaTest, ThePlayersCharacterMeetsTheBarrierAndTheTriggers) {
   AreasSeen seen;
-  PlayWithTickHook(&SeeAreas, &seen, seen.lock, [&] { return seen.ticks.size() >= 120; });
+  // On the fixed clock of 33 ms a frame, each frame held to its tick: which
+  // tick a move lands on and how long the ticks after it last do not follow
+  // the machine's load.
+  PlayWithTickHook(&SeeAreas, &seen, seen.lock, [&] { return seen.ticks.size() >= 120; }, 33000);
   std::lock_guard<std::mutex> guard(seen.lock);
   ASSERT_GE(seen.ticks.size(), 120u);
   auto at = [&](int32_t tick) -> const AreaTick& { return seen.ticks[static_cast<size_t>(tick)]; };

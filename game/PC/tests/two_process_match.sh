@@ -86,7 +86,8 @@ printf '%s\n' "$middle 1006 2" "$((middle + 1)) 1001 2" >>"$game/script.txt"
 # Both stations submit the script: each event reaches the characters twice.
 scripted=$((2 * $(grep -c ' 100[0-9] 2$' "$game/script.txt")))
 # Mid-match the host's keyboard walks the first player's avatar forward for a second
-# and locks on the enemy creature: its moves reach both simulations alike.
+# and locks on the enemy creature: its moves reach both simulations alike. In
+# a driven match the script's numbers are the match's closed ticks.
 printf '500 key W 1\n530 key W 0\n540 key LeftShift 1\n570 key LeftShift 0\n' >"$game/keys.txt"
 
 # A UDP port nothing on this machine uses, so parallel runs do not collide.

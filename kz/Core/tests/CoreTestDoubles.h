@@ -20,6 +20,7 @@
 #include "base/Math/ERandom.h"
 #include "kz/Core/KZClient.h"
 #include "kz/Core/KZCore.h"
+#include "kz/Entity/KZViewManager.h"
 #include "kz/World/KZWorld.h"
 #include "kz/Network/KZNetworkControlThread.h"
 #include "kz/Network/KZNetworkThread.h"
@@ -72,6 +73,7 @@ struct DoubleState {
   std::atomic<int32_t> playersReady{0};
   std::atomic<uint32_t> startState{0};  // generator state seen by StartSimulation
   std::atomic<uint32_t> stepState{0};   // and by the last step
+  std::atomic<bool> stepPostsEntityCommand{false};  // each step posts one to its images
   void Reset() {
     activateResult = 0;
     deactivateResult = 0;
@@ -80,6 +82,7 @@ struct DoubleState {
     playersReady = 0;
     startState = 0;
     stepState = 0;
+    stepPostsEntityCommand = false;
   }
 };
 inline DoubleState g_doubles;
@@ -92,6 +95,8 @@ class TestWorld : public TKZWorld {
     t_now += g_doubles.stepCost.load();
     g_doubles.stepState = GetRandomState();
     g_doubles.steps.fetch_add(1);
+    if (g_doubles.stepPostsEntityCommand.load())
+      if (TKZSimulationViewManager* views = GetSimulationViews()) views->GetShared()->PostEntityCommand(1, 7, nullptr, 0);
     TKZWorld::SimulateTick(newTime);
   }
   int32_t SetOptions(TKZStartSimulationTCD* command) override {

@@ -15,6 +15,7 @@
 #include "kz/Core/KZResourcePackItem.h"
 #include "kz/Core/KZSimulation.h"
 #include "kz/Core/tests/CoreTestDoubles.h"
+#include "kz/World/KZScene.h"
 #include "testsupport/MakeObject.h"
 
 using namespace coretest;
@@ -594,6 +595,72 @@ TEST_F(ThreadedTicks, NonBlockingCoreModeStartsReadyTicksAndNeverWaits) {
       EXPECT_FALSE(IsFrameSyncFlagSet());
     }
     EXPECT_FALSE(log.Contains(1, "Update: no"));
+    core_.reset();
+  }
+}
+
+// The fake clock; once armed, the main thread's next read (the start of its
+// tick's measurement, right after the tick's start) waits until the tick has
+// ended: a main thread preempted between starting its tick and going on.
+std::atomic<TKZCore*> g_heldCore{nullptr};
+std::thread::id g_heldThread;
+int64_t HoldingClock() {
+  TKZCore* core = g_heldCore.load();
+  if (core && std::this_thread::get_id() == g_heldThread && g_heldCore.exchange(nullptr)) {
+    EXPECT_TRUE(core->GetTickDoneEvent().Wait(20000));
+  }
+  return FakeClock();
+}
+
+// A frame shows only the ticks that ended before it: a tick it starts that
+// ends while the frame is held up is not handed over by that frame (its
+// entity command waits in the read ring), only by the next. Both places a
+// tick starts: after the blocking wait, and in the non-blocking mode.
+TEST_F(ThreadedTicks, AFrameShowsOnlyTheTicksThatEndedBeforeIt) {
+  for (const int32_t coreMode : {0, 1}) {
+    SCOPED_TRACE(coreMode);
+    // A core whose map runs with a player view (views are handed over only
+    // then).
+    TKZCore::SetClock(&FakeClock);
+    TestCore& core = MakeCore(0xF, 1, coreMode);
+    ASSERT_TRUE(core.IsMultiCore());
+    core.SetTickWaitTimeout(200);
+    ASSERT_TRUE(NewRegisteredMap());
+    TERef scene;
+    ASSERT_EQ(0, core.CreateAndInitScene(scene, nullptr));
+    scene.As<TKZScene>()->Activate(false);
+    ASSERT_TRUE(core.Run(kCoreCommandActivateMap, Make<TKZActivateMapTCD>().Get()));
+    Drain();
+    g_doubles.Reset();
+    // A first tick makes the views live.
+    ASSERT_EQ(0, Submit(core, Data()));
+    Drain();
+    ASSERT_TRUE(core.GetTickDoneEvent().Wait(20000));
+    core.SetTickHold(true);
+    Drain();  // ends the tick's measurement
+    ASSERT_TRUE(core.GetSharedViewManager()->AreViewsLive());
+    core.SetTickHold(false);
+
+    g_doubles.stepPostsEntityCommand = true;
+    ASSERT_EQ(0, Submit(core, Data()));
+    TKZCore::SetClock(&HoldingClock);
+    g_heldThread = std::this_thread::get_id();
+    g_heldCore = &core;
+    Drain();  // starts the tick, then is held until it has ended
+    EXPECT_EQ(nullptr, g_heldCore.load());
+    TKZCore::SetClock(&FakeClock);
+    EXPECT_EQ(2, g_doubles.steps.load());
+    TKZSharedViewManager& shared = *core.GetSharedViewManager();
+    auto readCommands = [&] {
+      TECriticalSectionGuard guard(shared.GetRingLock());
+      return shared.GetReadRing().GetCount();
+    };
+    EXPECT_EQ(1, readCommands());  // the frame that started the tick did not show it
+    core.SetTickHold(true);
+    Drain();
+    EXPECT_EQ(0, readCommands());  // the next frame does
+    ASSERT_EQ(0, scene.As<TKZScene>()->Deactivate());
+    scene.ReleaseRef();
     core_.reset();
   }
 }

@@ -10,6 +10,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testsupport/SoundProbe.h"
@@ -31,9 +32,11 @@
 #include "game/Camera/CameraManager.h"
 #include "input/PCInputManager.h"
 #include "kz/Core/KZClient.h"
+#include "kz/Core/KZCommandRing.h"
 #include "kz/Core/KZModule.h"
 #include "kz/Core/KZPropertyList.h"
 #include "kz/Core/KZStateMachine.h"
+#include "kz/Network/KZNetworkControlThread.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "kz/World/KZRenderer.h"
 #include "kz/World/KZScene.h"
@@ -120,6 +123,11 @@ class TestDisplay : public TRenderDisplay {
     widgetManager_ = widgets;
   }
   std::unique_ptr<TintManager> replacedWidgets_;
+  // Pops every message waiting in the display ring.
+  void DropDisplayMessages() {
+    TECriticalSectionGuard guard(displayLock_);
+    while (displayMessages_ && !displayMessages_->IsEmpty()) displayMessages_->Pop();
+  }
 
   struct Frame {
     int64_t now;
@@ -658,6 +666,19 @@ TEST_F(ThreadedDisplay, DisplayMessagesQueueUntilTheRingIsFull) {
   TestDisplay& display = Make();
   EXPECT_EQ(display.PostDisplayMessage(1, nullptr, 0), E_FAIL);  // no ring before the chain
   ASSERT_EQ(Init(), 0);
+  // The network thread posts its notices into the same ring (its reset as it
+  // enters "Idle"): once its commands have run and two passes have gone by
+  // since, they come off, and the ring is the test's.
+  TKZNetworkControlThread& network = GetNetworkControlThread();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (network.IsRunning() && !(IsNetworkIdle() && network.GetQueuedCommandCount() == 0) &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const uint64_t passes = network.GetPassCount();
+  while (network.IsRunning() && network.GetPassCount() < passes + 2 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(IsNetworkIdle());
+  display.DropDisplayMessages();
   char big[2768] = {};
   EXPECT_EQ(display.PostDisplayMessage(5, big, sizeof(big)), E_FAIL);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(display.PostDisplayMessage(5, big, 100), 0) << i;

@@ -121,21 +121,10 @@ class SampleRun {
       sky.farCloudsRotation = sky.nearCloudsRotation = 0.0f;
     }
     display_->RunFrame(false);
-    // Frame-locked ticks: the tick the frame started ends before the clock
-    // moves on, and the network thread's passes read the new clock (and
-    // release the tick it makes due) before the next frame takes it. Without
-    // this, how many ticks a frame shows, and how long each lasts, follows
-    // the threads' timing on the machine, and so the characters' places.
-    WaitUntil([&] {
-      TCore* core = display_->GetCore();
-      return !core || !core->IsTickInFlight() || core->GetTickDoneEvent().IsSignalled();
-    });
-    TKZNetworkControlThread& network = GetNetworkControlThread();
-    const uint64_t passes = network.GetPassCount();
-    plat::FrameTick();
-    // A pass under way at the step may have read the old clock; the second
-    // reads the new one and the third releases on it.
-    WaitUntil([&] { return !network.IsRunning() || network.GetPassCount() >= passes + 3; });
+    // Frame-locked ticks: without them how many ticks a frame shows, and how
+    // long each lasts, follows the threads' timing on the machine, and so
+    // the characters' places.
+    EXPECT_TRUE(display_->HoldTheFrameToItsTick()) << "the frame's tick did not end within ten seconds";
     DispatchWindowMessages();
     // The scenes' clock counts every frame since the core began, the load's
     // among them, whose count follows the machine's speed: once play comes,
@@ -153,13 +142,6 @@ class SampleRun {
       SeedRandom(kPlaySeed);
       playClockSet_ = true;
     }
-  }
-  // Waits (ten seconds at most) for a condition another thread makes true.
-  template <class Condition>
-  static void WaitUntil(Condition condition) {
-    const auto start = std::chrono::steady_clock::now();
-    while (!condition() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
   // Frames until the condition holds (two minutes at most); whether it holds.
   template <class Condition>
