@@ -22,6 +22,8 @@
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Terrain/KZTerrain.h"
 #include "kz/World/KZWorld.h"
+#include "game/Characters/Skills/BonusEffects.h"
+#include "game/Characters/Skills/ShieldEffects.h"
 
 namespace {
 
@@ -127,8 +129,8 @@ int32_t TProjectileE::TestEntity(TKZEntity* entity, const TRECapsule& capsule, T
   if (TCharacterE* character = AsCharacter(entity)) {
     auto* shield =
         static_cast<TCAbstractShieldEffect*>(character->effects.FindKindOf(TCAbstractShieldEffect::kClassId));
-    if (shield && shield->active && shield->hasSphere &&
-        CapsuleIntersectsSphere(capsule, shield->centre, shield->radius))
+    TRESphere block;
+    if (shield && shield->GetProjectileBlockSphere(&block) && CapsuleIntersectsSphere(capsule, block.centre, block.radius))
       return 2;
   }
   return EntityTouches(local, capsule) ? 1 : 0;

@@ -20,6 +20,8 @@
 #include "game/Settings/Campaign/PlayerTower.h"
 #include "game/Settings/Campaign/tests/CampaignFixture.h"
 #include "testsupport/MakeObject.h"
+#include "game/Characters/Skills/BonusEffects.h"
+#include "game/Characters/Skills/ShieldEffects.h"
 
 namespace {
 
@@ -413,11 +415,11 @@ TEST_F(ProjectileHitTest, ARaisedShieldTouchesButIsNoHit) {
   knight->boundingSphere = {{0.0f, 0.0f, 10.0f}, 0.5f};  // the body is out of reach
   TERef shieldRef = testsupport::Make<TCAbstractShieldEffect>();
   auto* shield = shieldRef.As<TCAbstractShieldEffect>();
-  shield->centre = {0.0f, 0.0f, 1.0f};
   shield->radius = 1.0f;
-  shield->hasSphere = 1;
+  shield->blocksProjectiles = 1;
   knight->effects.AddEffect(shield);
   ASSERT_EQ(knight->effects.GetCount(), 1);
+  shield->centre = {0.0f, 0.0f, 1.0f};
   const TRECapsule capsule = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.5f}, 0.2f};
   EXPECT_EQ(arrow->TestEntity(knight, capsule, nullptr), 2);
   shield->active = 0;

@@ -10,6 +10,8 @@
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Combat/tests/CombatTestActions.h"
 #include "game/Characters/Skills/Effects.h"
+#include "game/Characters/Skills/BonusEffects.h"
+#include "game/Characters/Skills/ShieldEffects.h"
 
 namespace {
 
