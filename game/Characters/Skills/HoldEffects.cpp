@@ -132,7 +132,7 @@ void TCAbstractHolderEffect::OnStarted() {
     std::sort(around.begin(), around.end(), [](TCharacterE* a, TCharacterE* b) { return a->id < b->id; });
     around.erase(std::unique(around.begin(), around.end()), around.end());
     for (TCharacterE* character : around) {
-      if (owner->GetHostility(character) != 2) continue;
+      if (owner->GetHostility(character) != TCharacterE::kHostile) continue;
       if (character->effects.FindExact(GetHeldEffectClassId())) continue;
       HoldCharacter(character);
     }
