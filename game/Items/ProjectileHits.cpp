@@ -237,6 +237,8 @@ void TProjectileE::HitEntity(TKZEntity* victim, uint8_t flags[2]) {
   hit.direction = flight.direction;
   NormalizeVector3(&hit.direction);
   FillDamageValues(victim, &hit.values);
+  // In a match the shooter's balance factor against the victim's kind.
+  if (const float balance = MatchDamageFactor(hit.shooter, victim); balance != 1.0f) hit.values.Scale(balance);
   hit.effects = res ? &res->effects : nullptr;
   hit.carryVictim = AllowsMultipleCollisions() && CanCarryVictim() ? 1 : 0;
   hit.immunityFlag = res ? res->blockedByRangedImmune : 0;

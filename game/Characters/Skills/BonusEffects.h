@@ -96,8 +96,8 @@ class TCMultiplayerBalanceBuffEffect : public TCEffect {
 };
 // The attacker's running balance effect, or null.
 const TCMultiplayerBalanceBuffEffect* BalanceEffectOf(TKZEntity* attacker);
-// The attacker's balance factor against the target in a multiplayer
-// match; 1 outside one.
+// The attacker's balance factor against the target: 1 without a balance
+// effect, which only the avatar and minions of a match carry.
 float MatchDamageFactor(TKZEntity* attacker, TKZEntity* target);
 
 // An aura's numbers; the record's damage is the mana cost per tick.
