@@ -35,6 +35,11 @@ void TCAbstractImmobilizedEffect::OnStarted() {
 void TCAbstractImmobilizedEffect::Finish(bool* recompute) {
   TCEffect::Finish(recompute);
   if (!owner) return;
+  // A second blow's hold that still runs keeps the character held.
+  for (const TERef& ref : owner->effects.effects) {
+    auto* other = ref.As<TCAbstractImmobilizedEffect>();
+    if (other && other != this && !other->ended) return;
+  }
   TCBehaviorManager& behaviors = owner->behaviorManager;
   if (TCBehavior* running = behaviors.GetRunning(); running && running->GetClassId() == kHoldBehaviorClassId) {
     TERef keep(running);

@@ -19,7 +19,8 @@ class TCAbstractImmobilizedEffect : public TCEffect {
  public:
   bool Start() override;
   void OnStarted() override;
-  // The shared finish, then a running hold of the owner lets go.
+  // The shared finish, then a running hold of the owner lets go, unless
+  // another immobilising effect still runs on it.
   void Finish(bool* recompute) override;
   virtual bool AffectsVorthane() { return false; }
 };

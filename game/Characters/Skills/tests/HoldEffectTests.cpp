@@ -66,6 +66,15 @@ TEST_F(HoldEffects, ImmobilisingHoldsForItsDurationAndSparesTheVorthaneUnlessAll
   EXPECT_EQ(Newest<TCImmobilizedEffect>(villager), nullptr);
   EXPECT_FALSE(IsHeld(villager)) << "released when it ends";
 
+  // Two blows a second apart: the first one's end leaves the second's hold.
+  villager->effects.AddEffectFromResource(&blow, nullptr);
+  Advance(villager, kHoldSecond);
+  villager->effects.AddEffectFromResource(&blow, nullptr);
+  Advance(villager, kHoldSecond);
+  EXPECT_TRUE(IsHeld(villager)) << "the second blow still holds";
+  Advance(villager, kHoldSecond);
+  EXPECT_FALSE(IsHeld(villager));
+
   TCharacterE* vorthane = Make(12, 10);
   vorthane->stateFlags |= TCharacterE::kStateControlled;
   vorthane->effects.AddEffectFromResource(&blow, nullptr);
