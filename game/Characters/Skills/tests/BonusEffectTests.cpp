@@ -12,6 +12,8 @@
 #include "game/Characters/Resources/AvatarResource.h"
 #include "game/Characters/Skills/BonusEffects.h"
 #include "game/Characters/Skills/tests/EffectFixture.h"
+#include "game/Characters/States/ComponentCharacterServices.h"
+#include "sound/Multimedia.h"
 
 namespace {
 
@@ -141,6 +143,35 @@ TEST_F(BonusEffects, ASecondMinionSpellBonusReplacesTheFirst) {
   EXPECT_EQ(running->timeToNextTick, kBonusSecond);
   Advance(minion, 4 * kBonusSecond);
   EXPECT_EQ(Newest<TCMinionSpellBonusEffect>(minion), nullptr) << "the newcomer's count";
+}
+
+// "Minion Spell Active" (81) as the program installs it: value 0 holds with
+// any running minion-spell bonus, a whole 1 to 32 when a bonus's mask has
+// bit value - 1, anything else never; an ended bonus waiting for the sweep
+// no longer counts.
+TEST_F(BonusEffects, MinionSpellActiveMultimediaFollowsTheBonusBit) {
+  InstallComponentCharacterServices();
+  ASSERT_NE(TCMultimediaE::valueConditionOf, nullptr);
+  TCharacterE* minion = Make(10, 10);
+  const auto active = [minion](float value) {
+    bool result = true;
+    EXPECT_TRUE(TCMultimediaE::valueConditionOf(minion, 81, value, &result)) << value;
+    return result;
+  };
+  EXPECT_FALSE(active(0.0f)) << "no bonus";
+  TCMinionSpellBonusEffectR spell;
+  spell.conditionalValue = 5;
+  minion->effects.AddEffectFromResource(&spell, nullptr);
+  EXPECT_TRUE(active(0.0f));
+  EXPECT_TRUE(active(5.0f));
+  for (float other : {4.0f, 6.0f, 5.5f, -5.0f, 33.0f, 37.0f, std::numeric_limits<float>::quiet_NaN()})
+    EXPECT_FALSE(active(other)) << other;
+  bool ignored = false;
+  EXPECT_FALSE(TCMultimediaE::valueConditionOf(minion, 80, 5.0f, &ignored)) << "no answer for other conditions";
+  minion->effects.EndEffectsOfClass(TCMinionSpellBonusEffect::kClassId);
+  ASSERT_EQ(minion->effects.GetCount(), 1) << "ended, not yet swept";
+  EXPECT_FALSE(active(0.0f));
+  EXPECT_FALSE(active(5.0f));
 }
 
 // The control-zone buff and the balance effect never run out.
