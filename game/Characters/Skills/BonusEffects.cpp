@@ -6,15 +6,15 @@
 #include <cmath>
 
 #include "game/Characters/Core/Character.h"
-#include "game/Characters/Minions/Minion.h"
-#include "game/Characters/Minions/MinionInternal.h"
+#include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Resources/AvatarResource.h"
 #include "game/Entity/Values/EffectResources.h"
 #include "kz/Entity/KZEntityList.h"
 
 namespace {
 
-constexpr uint32_t kAvatarClassId = 0x46401a;  // TAvatarE
+constexpr uint32_t kBalanceAvatarClass = 0x46401a;  // TAvatarE
+constexpr uint32_t kBalanceMinionClass = 0x464026;  // TMinionE
 
 const TCAbstractBonusEffectR* BonusResourceOf(const TCEffectR* resource) {
   return resource && resource->IsKindOf(TCAbstractBonusEffectR::kClassId)
@@ -119,10 +119,10 @@ float TCMultiplayerBalanceBuffEffect::GetDamageFactor(TKZEntity* target, const T
   const TCEffectR* resource = balance ? balance->resource : nullptr;
   if (!target || !resource || !resource->IsKindOf(TCMultiplayerBalanceBuffEffectR::kClassId)) return 1.0f;
   const auto* factors = static_cast<const TCMultiplayerBalanceBuffEffectR*>(resource);
-  if (target->IsKindOf(kAvatarClassId)) return factors->avatarBonus;
-  if (!target->IsKindOf(TMinionE::kClassId)) return 1.0f;
-  const TMinionR* kind = MinionResourceOf(static_cast<TCharacterE*>(target)->GetCharacterResource());
-  switch (kind ? kind->GetMinionType() : 0) {
+  if (target->IsKindOf(kBalanceAvatarClass)) return factors->avatarBonus;
+  if (!target->IsKindOf(kBalanceMinionClass)) return 1.0f;
+  const TCharacterR* kind = static_cast<TCharacterE*>(target)->GetCharacterResource();
+  switch (kind ? kind->minionColour : 0) {
     case 1:
       return factors->brownBonus;
     case 2:

@@ -5,13 +5,14 @@
 
 #include <algorithm>
 
-#include "game/Characters/Combat/CharacterBehaviorsMore.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Entity/Values/EffectResources.h"
 #include "kz/Entity/KZEOctree.h"
 #include "kz/World/KZWorld.h"
 
 namespace {
+
+constexpr uint32_t kHoldBehaviourClass = 0x4640c6;  // THoldB
 
 TCharacterE* CharacterOf(TKZEntity* entity) {
   return entity && entity->IsCharacter() ? static_cast<TCharacterE*>(entity) : nullptr;
@@ -41,7 +42,7 @@ void TCAbstractImmobilizedEffect::Finish(bool* recompute) {
     if (other && other != this && !other->ended) return;
   }
   TCBehaviorManager& behaviors = owner->behaviorManager;
-  if (TCBehavior* running = behaviors.GetRunning(); running && running->GetClassId() == kHoldBehaviorClassId) {
+  if (TCBehavior* running = behaviors.GetRunning(); running && running->GetClassId() == kHoldBehaviourClass) {
     TERef keep(running);
     running->RequestStop(nullptr);
   }
@@ -49,7 +50,7 @@ void TCAbstractImmobilizedEffect::Finish(bool* recompute) {
   for (int32_t i = behaviors.GetQueueCount() - 1; i >= 0; --i) {
     if (i >= behaviors.GetQueueCount()) continue;
     auto* queued = behaviors.GetQueueEntry(i).behavior.As<TCBehavior>();
-    if (queued && queued->GetClassId() == kHoldBehaviorClassId) behaviors.CancelBehavior(queued);
+    if (queued && queued->GetClassId() == kHoldBehaviourClass) behaviors.CancelBehavior(queued);
   }
 }
 
