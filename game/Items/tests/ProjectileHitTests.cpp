@@ -20,6 +20,8 @@
 #include "game/Settings/Campaign/PlayerTower.h"
 #include "game/Settings/Campaign/tests/CampaignFixture.h"
 #include "testsupport/MakeObject.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Characters/Resources/AvatarResource.h"
 #include "game/Characters/Skills/BonusEffects.h"
 #include "game/Characters/Skills/ShieldEffects.h"
 
@@ -171,6 +173,39 @@ TEST_F(ProjectileHitTest, TheHitTellsTheVictimAndReadsBackTheResult) {
   arrow->currentDamage.channels[kChannelPhysical] = 1000.0f;
   arrow->HitEntity(victim, flags);
   EXPECT_EQ(flags[1], 1) << "killed";
+}
+
+// A green minion that records the damage each hit hands it.
+class HitGreenMinion : public TestMinion {
+ public:
+  void Notify(TENotifyMessage* message) override {
+    if (message && message->code == TProjectileE::kMessageHit && message->words[0])
+      physical.push_back(reinterpret_cast<const TProjectileHitRecord*>(message->words[0])->values.channels[kChannelPhysical]);
+  }
+  std::vector<float> physical;
+};
+
+// A shooter carrying a match's balance effect hits a green minion with the
+// green factor; without the effect the arrow's own damage.
+TEST_F(ProjectileHitTest, TheShootersBalanceFactorScalesTheHit) {
+  RegisterCharacterClasses();
+  TCharacterR green;
+  green.minionColour = 4;
+  HitGreenMinion* minion = Character<HitGreenMinion>(theirGroup);
+  minion->resource = &green;
+  TCharacterE* shooter = Character(myGroup);
+  arrow->owner = shooter;
+  arrow->currentDamage.channels[kChannelPhysical] = 4.0f;
+  uint8_t flags[2] = {0, 0};
+  arrow->HitEntity(minion, flags);
+  TCMultiplayerBalanceBuffEffectR factors;
+  factors.greenBonus = 1.5f;
+  shooter->effects.AddEffectFromResource(&factors, nullptr);
+  ASSERT_EQ(shooter->effects.GetCount(), 1);
+  arrow->HitEntity(minion, flags);
+  EXPECT_EQ(minion->physical, (std::vector<float>{4.0f, 6.0f}));
+  shooter->effects.RemoveAllEffects();
+  arrow->owner = nullptr;
 }
 
 TEST_F(ProjectileHitTest, TwoDeflectionsOffABlockThenTheFlightEnds) {
