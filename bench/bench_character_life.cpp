@@ -15,6 +15,8 @@
 #include "game/World/World.h"
 #include "kz/Entity/KZEOctree.h"
 #include "testsupport/ActiveMap.h"
+#include "game/Characters/Skills/BonusEffects.h"
+#include "game/Characters/Skills/ShieldEffects.h"
 
 namespace {
 

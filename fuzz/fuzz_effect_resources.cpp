@@ -21,7 +21,9 @@ namespace {
 const uint32_t kClasses[] = {TCEffectR::kClassId,      TCDamageEffectR::kClassId, TCBurningDER::kClassId,
                              TCPoisonedDER::kClassId,  TCKnockbackDER::kClassId,  TCStunnedDER::kClassId,
                              TCWebbedDER::kClassId,    TCGibDER::kClassId,        TCHealingEffectR::kClassId,
-                             TCMultiplayerBalanceBuffEffectR::kClassId};
+                             TCMultiplayerBalanceBuffEffectR::kClassId, TCLifeStolenEffectR::kClassId,
+                             TCManaStolenEffectR::kClassId, TCImmobilizedEffectR::kClassId, TCNPCBonusEffectR::kClassId,
+                             TCMinionSpellBonusEffectR::kClassId, TCMPControlZoneBuffEffectR::kClassId};
 
 TEObject* MakeList(uint8_t) { return new TCEffectRList; }
 

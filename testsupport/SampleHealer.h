@@ -5,7 +5,9 @@
 // a few metres ahead of it, a friend whose life ebbs away. Both belong to
 // one group of a side of their own, so they are friends. The healer's heal
 // behaviour casts its heal skill at the friend once the friend has lost a
-// quarter of a heal, and the heal puts the life back.
+// quarter of a heal, and the heal puts the life back. South of the healer
+// lie two potions for the player's character to take: a healing one and a
+// vigour one.
 #pragma once
 #include <cstdint>
 
@@ -41,5 +43,18 @@ constexpr int32_t kHealHitPoints = 20;
 constexpr float kHealRangeMax = 10.0f;
 constexpr float kHealTriggerMoment = 0.5f;
 constexpr int32_t kHealBehaviorId = 3;
+
+// The potions, lying south (-z) of the healer, farther from each other and
+// from the two than a pick-up's reach (7 m). The healing potion heals 25 at once
+// and once a second for 3 s (four heals); the vigour potion gives a
+// "Bonus (NPC)" raising the maximum life by half for 5 s.
+constexpr int32_t kHealingPotionId = 4803;
+constexpr int32_t kVigourPotionId = 4804;
+constexpr float kHealingPotionPosition[2] = {112.0f, 101.0f};
+constexpr float kVigourPotionPosition[2] = {124.0f, 101.0f};
+constexpr int32_t kHealingPotionSeconds = 3;
+constexpr float kHealingPotionPerTick = 25.0f;
+constexpr int32_t kVigourPotionSeconds = 5;
+constexpr float kVigourPotionLifeBonus = 0.5f;
 
 }  // namespace sample

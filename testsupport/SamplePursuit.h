@@ -5,7 +5,8 @@
 // On the north-east plateau, out of every stage camera's view behind its
 // cliff edge and far beyond any other character's reach: a guard at home, a
 // chaser a few metres north of it and, farther north, a strolling villager
-// (the sample's stroller kind) that the chaser runs after and strikes. The
+// (the sample's stroller kind) that the chaser runs after and strikes; its
+// blow holds the villager for a while. The
 // guard goes for intruders near its home: it runs after the chaser while the
 // chaser is within its reach of home, then walks back home. The guard is
 // immune to physical damage and the chaser leaves immune characters alone:
@@ -45,6 +46,9 @@ constexpr float kGuardMaxRange = 14.0f;
 // range (0.5 m) at scale 1.
 constexpr float kChaserStrikeReach = 1.5f;
 constexpr float kChaserStrikeDamage = 1.0f;
+// A blow that lands carries an "Immobilized" effect: the villager is held
+// for 2 s.
+constexpr int32_t kChaserHoldSeconds = 2;
 // Behaviour ids within the two kinds ("DEFAULT" holds them all).
 constexpr int32_t kPursuitDefaultBehaviorId = 1;
 constexpr int32_t kPursuitGuardBehaviorId = 2;

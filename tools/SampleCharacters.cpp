@@ -884,6 +884,11 @@ TERef NewPursuer(const char* name, bool chaser) {
   strike->optimizedEnabled = false;
   strike->optimizedComputed = true;
   kind->baseDamage.channels[kChannelPhysical] = kChaserStrikeDamage;
+  // A blow that lands holds its victim.
+  TERef hold;
+  hold.Adopt(new TCImmobilizedEffectR);
+  hold.As<TCImmobilizedEffectR>()->duration = kChaserHoldSeconds;
+  strike->damageEffects.Add(hold.Get());
   return AddDefaultSet(kind, {kPursuitRunActionId, kChaserStrikeActionId}) ? held : TERef();
 }
 

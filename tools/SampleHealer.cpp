@@ -9,6 +9,9 @@
 #include "game/Characters/Resources/CharacterBehaviors.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Skills/SkillFamilies.h"
+#include "game/Entity/Values/EffectResources.h"
+#include "game/Items/ItemClasses.h"
+#include "game/Items/Potions.h"
 #include "game/Settings/Maps/Sides.h"
 #include "kz/Core/KZResourcePack.h"
 #include "kz/World/KZLayer.h"
@@ -69,15 +72,45 @@ TERef NewAilingFriend() {
   return held;
 }
 
-int WritePack(int32_t ids[2]) {
+// A potion of the crate's look whose one effect is the resource.
+TERef NewPotion(TCEffectR* effect) {
+  TERef held;
+  held.Adopt(new TPotionIR);
+  auto* potion = held.As<TPotionIR>();
+  potion->modelLink.SetTargetByName(SampleCharacterLink("CRATE_MODEL").c_str());
+  potion->effects.Add(effect);
+  return held;
+}
+
+TERef NewHealingPotion() {
+  TERef heal;
+  heal.Adopt(new TCHealingEffectR);
+  heal.As<TCHealingEffectR>()->duration = kHealingPotionSeconds;
+  heal.As<TCHealingEffectR>()->healPerTick = kHealingPotionPerTick;
+  return NewPotion(heal.As<TCEffectR>());
+}
+
+TERef NewVigourPotion() {
+  TERef bonus;
+  bonus.Adopt(new TCNPCBonusEffectR);
+  bonus.As<TCNPCBonusEffectR>()->duration = kVigourPotionSeconds;
+  bonus.As<TCNPCBonusEffectR>()->hitpointsBonus = kVigourPotionLifeBonus;
+  return NewPotion(bonus.As<TCEffectR>());
+}
+
+constexpr int32_t kKinds = 4;
+
+int WritePack(int32_t ids[kKinds]) {
   std::vector<SampleKindEntry> kinds = {{NewHealer(), "HEALER", &ids[0]},
-                                        {NewAilingFriend(), "AILING_FRIEND", &ids[1]}};
+                                        {NewAilingFriend(), "AILING_FRIEND", &ids[1]},
+                                        {NewHealingPotion(), "HEALING_POTION", &ids[2]},
+                                        {NewVigourPotion(), "VIGOUR_POTION", &ids[3]}};
   return WriteSampleKindPack(kHealerWho, kHealerPackNumber, "SampleHealer", kHealerPackPath, kinds);
 }
 
 // The side, its group and the two members; members join the group by its
 // id, the group its side by the side's id.
-int Place(const char* mapPath, const int32_t ids[2]) {
+int Place(const char* mapPath, const int32_t ids[kKinds]) {
   TERef held;
   TKZLayer* base = ReadMapWithBase(mapPath, held);
   if (!base) return SampleKindsFail(kHealerWho, std::string("cannot read the map and its base layer ") + mapPath);
@@ -86,6 +119,20 @@ int Place(const char* mapPath, const int32_t ids[2]) {
   PlaceSampleCharacters(*map, base,
                         {{kHealerId, ids[0], kHealerGroupId, kHealerPosition},
                          {kAilingFriendId, ids[1], kHealerGroupId, kAilingFriendPosition}});
+  const struct {
+    int32_t id;
+    int32_t kind;
+    const float* at;
+  } potions[] = {{kHealingPotionId, ids[2], kHealingPotionPosition}, {kVigourPotionId, ids[3], kVigourPotionPosition}};
+  for (const auto& potion : potions) {
+    TERef made;
+    made.Adopt(new TPotionIE);
+    auto* entity = made.As<TPotionIE>();
+    entity->id = potion.id;
+    entity->resourceId = potion.kind;
+    StandOnGround(*map, entity, potion.at[0], potion.at[1], 0.0f);
+    base->entities.Add(entity);
+  }
   if (!SaveMapWithPack(map, mapPath, kHealerPackNumber, "SampleHealer", kHealerPackFile))
     return SampleKindsFail(kHealerWho, std::string("cannot write the map ") + mapPath);
   return 0;
@@ -98,7 +145,13 @@ int WriteSampleHealer(const char* mapPath) {
   // group's come with the game's class tables, which the pack tool leaves
   // alone.
   RegisterSampleSideAndGroupClasses();
-  int32_t ids[2] = {-1, -1};
+  // The potions and their effects are stored by class.
+  uint32_t base = 0;
+  if (Failed(GetBaseClassId(TPotionIR::kClassId, &base))) RegisterItemClassTable();
+  if (Failed(GetBaseClassId(TCHealingEffectR::kClassId, &base))) RegisterObjectClass<TCHealingEffectR>();
+  if (Failed(GetBaseClassId(TCNPCBonusEffectR::kClassId, &base))) RegisterObjectClass<TCNPCBonusEffectR>();
+  if (Failed(GetBaseClassId(TCEffectRList::kClassId, &base))) RegisterObjectClass<TCEffectRList>();
+  int32_t ids[kKinds] = {-1, -1, -1, -1};
   if (int result = WritePack(ids)) return result;
   return Place(mapPath, ids);
 }

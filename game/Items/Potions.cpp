@@ -159,11 +159,12 @@ int32_t ReceivePotion(TItemE* potion, TKZEntity* character) {
   if (!potion || !player || !potion->IsKindOf(TPotionIE::kClassId)) return -1;
   auto* entity = static_cast<TPotionIE*>(potion);
   if (entity->received) return -1;
-  entity->received = 1;
   const TItemPlayerServices& services = GetItemPlayerServices();
   TKZEntity* controlled = services.controlledCharacterOf ? services.controlledCharacterOf(player) : nullptr;
   TPotionIR* res = PotionResource(potion);
+  // A potion nobody can take stays where it lies, to be taken later.
   if (!controlled || !res) return -1;
+  entity->received = 1;
   TKZEntity* avatar = services.avatarOf ? services.avatarOf(player) : nullptr;
 
   float health = 0.0f;

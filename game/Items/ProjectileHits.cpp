@@ -22,6 +22,8 @@
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Terrain/KZTerrain.h"
 #include "kz/World/KZWorld.h"
+#include "game/Characters/Skills/BonusEffects.h"
+#include "game/Characters/Skills/ShieldEffects.h"
 
 namespace {
 
@@ -127,8 +129,8 @@ int32_t TProjectileE::TestEntity(TKZEntity* entity, const TRECapsule& capsule, T
   if (TCharacterE* character = AsCharacter(entity)) {
     auto* shield =
         static_cast<TCAbstractShieldEffect*>(character->effects.FindKindOf(TCAbstractShieldEffect::kClassId));
-    if (shield && shield->active && shield->hasSphere &&
-        CapsuleIntersectsSphere(capsule, shield->centre, shield->radius))
+    TRESphere block;
+    if (shield && shield->GetProjectileBlockSphere(&block) && CapsuleIntersectsSphere(capsule, block.centre, block.radius))
       return 2;
   }
   return EntityTouches(local, capsule) ? 1 : 0;
@@ -235,6 +237,8 @@ void TProjectileE::HitEntity(TKZEntity* victim, uint8_t flags[2]) {
   hit.direction = flight.direction;
   NormalizeVector3(&hit.direction);
   FillDamageValues(victim, &hit.values);
+  // In a match the shooter's balance factor against the victim's kind.
+  if (const float balance = MatchDamageFactor(hit.shooter, victim); balance != 1.0f) hit.values.Scale(balance);
   hit.effects = res ? &res->effects : nullptr;
   hit.carryVictim = AllowsMultipleCollisions() && CanCarryVictim() ? 1 : 0;
   hit.immunityFlag = res ? res->blockedByRangedImmune : 0;

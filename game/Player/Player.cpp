@@ -20,6 +20,7 @@
 #include "game/Settings/Records/Statistics.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "game/Characters/Avatar/Avatar.h"
+#include "game/Items/ItemReceivers.h"
 #include "kz/Entity/KZView.h"
 #include "kz/Entity/KZViewManager.h"
 #include "kz/Script/KZScriptManager.h"
@@ -371,6 +372,24 @@ void InstallPlayerCharacterServices() {
       static_cast<TPlayerE*>(player)->GetTower().StoreDeadMinion(minion, kind, killer);
   };
   SetBehaviorPlayerServices(behaviors);
+  // The items' part of the player: whose character it is, its avatar and
+  // the character it acts through (potions, pick-ups).
+  TItemPlayerServices items = GetItemPlayerServices();
+  items.playerOf = [](TKZEntity* character) -> TKZEntity* {
+    if (!character || !character->IsCharacter()) return nullptr;
+    TGroupE* group = static_cast<TCharacterE*>(character)->GetGroup();
+    if (!group && character->IsKindOf(TMinionE::kClassId))
+      group = static_cast<TMinionE*>(character)->GetOwningPlayerGroup();
+    return group && group->IsKindOf(TPlayerE::kClassId) ? group : nullptr;
+  };
+  items.avatarOf = [](TKZEntity* player) -> TKZEntity* {
+    return player && player->IsKindOf(TPlayerE::kClassId) ? static_cast<TPlayerE*>(player)->GetAvatar() : nullptr;
+  };
+  items.controlledCharacterOf = [](TKZEntity* player) -> TKZEntity* {
+    return player && player->IsKindOf(TPlayerE::kClassId) ? static_cast<TPlayerE*>(player)->control.GetActingCharacter()
+                                                          : nullptr;
+  };
+  SetItemPlayerServices(items);
   // A possess barrier ends the possession of the minion its player holds.
   TObjectServices objects = GetObjectServices();
   objects.endPossession = [](TKZEntity* minion) {

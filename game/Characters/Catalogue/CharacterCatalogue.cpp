@@ -66,6 +66,8 @@
 #include "kz/World/KZAnnouncement.h"
 #include "kz/World/KZResource.h"
 #include "kz/World/KZResourceScript.h"
+#include "game/Characters/Skills/BonusEffects.h"
+#include "game/Characters/Skills/ShieldEffects.h"
 
 namespace {
 
@@ -505,7 +507,6 @@ void RegisterCharacterNeighbourClasses(void (*actionRegistrar)()) {
   else
     RegisterCharacterActionClasses();
   // Skills and effects.
-  RegisterObjectClass<TCAbstractBonusEffect>();
   RegisterObjectClass<TCHitHardEffect>();
   RegisterObjectClass<TCHealedEffect>();
   RegisterObjectClass<TCEnemyBurnedEffect>();

@@ -11,6 +11,7 @@
 #include "game/Characters/Core/CharacterCombat.h"
 #include "game/Characters/Core/CharacterComponents.h"
 #include "game/Characters/Skills/Effects.h"
+#include "game/Characters/Skills/HoldEffects.h"
 #include "game/Characters/View/CharacterImage.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Items/Mounting.h"
@@ -28,19 +29,6 @@ class TMountableCharacterV : public TCharacterV {
 
 class TMountableCharacterESC : public TCharacterESC {
   TE_CLASS_INFO(TMountableCharacterESC, TCharacterESC, 0x464503)
-};
-
-class TCAbstractControlledEffect : public TCEffect {
-  TE_CLASS_INFO(TCAbstractControlledEffect, TCEffect, 0x46b01a)
-};
-
-// Slows its character down while it runs.
-class TCSlowEffect : public TCAbstractControlledEffect {
-  TE_CLASS_INFO(TCSlowEffect, TCAbstractControlledEffect, 0x46b017)
-
- public:
-  float speedRequest = 0.0f;
-  int32_t speedMixer = 0;
 };
 
 // One row of the catalogue. `number` is the registration position (1 to

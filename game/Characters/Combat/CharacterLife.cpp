@@ -12,6 +12,8 @@
 #include "game/Characters/Skills/Effects.h"
 #include "game/Entity/Values/WornItems.h"
 #include "kz/Network/KZNetworkThread.h"
+#include "game/Characters/Skills/BonusEffects.h"
+#include "game/Characters/Skills/ShieldEffects.h"
 
 // ---------------------------------------------------------------------------
 // Combat-stat modifier.

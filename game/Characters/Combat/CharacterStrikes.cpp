@@ -5,6 +5,7 @@
 // behaviours test.
 #include <cmath>
 
+#include "game/Characters/Skills/BonusEffects.h"
 #include "game/Characters/Resources/Appearance.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Skills/RangedSkills.h"
@@ -150,6 +151,9 @@ int32_t TCharacterE::Strike(const TStrikeRequest& request, const float* eventTim
   InitStrikeRequest(&local);
   CopyStrikeInfo(&local, request);
   ComputeStrikeDamage(&local.damage);
+  // In a match the striker's balance factor against the target's kind.
+  if (const float balance = MatchDamageFactor(this, local.target.entity.As<TKZEntity>()); balance != 1.0f)
+    local.damage.Scale(balance);
   const TCStrikeStart start{&local, eventTime, this};
   const int32_t filled = action->FillRequest(MakeActionRequest(kActionRequestStrike, start));
   DestroyStrikeInfo(&local);

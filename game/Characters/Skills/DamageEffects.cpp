@@ -13,6 +13,11 @@
 #include "game/Characters/Movement/CharacterStartersMore.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Skills/DamageEffects.h"
+
+#include "game/Characters/Skills/BonusEffects.h"
+#include "game/Characters/Skills/HealingEffects.h"
+#include "game/Characters/Skills/HoldEffects.h"
+#include "game/Characters/Skills/ShieldEffects.h"
 #include "game/Entity/Values/EffectResources.h"
 #include "game/Entity/Core/LifeTracker.h"
 #include "kz/Entity/KZEOctree.h"
@@ -285,10 +290,7 @@ void RegisterEffectClasses() {
   RegisterObjectClass<TOEffect>();
   RegisterObjectClass<TCEvilPresenceSourceEffect>();
   RegisterObjectClass<TCMinionMissileEffect>();
-  RegisterObjectClass<TCAbstractShieldEffect>();
-  RegisterObjectClass<TCForceFieldEffect>();
   RegisterObjectClass<TCSelfDestructEffect>();
-  RegisterObjectClass<TCMultiplayerBalanceBuffEffect>();
   RegisterObjectClass<TCDamageEffect>();
   RegisterObjectClass<TCBurningDE>();
   RegisterObjectClass<TCPoisonedDE>();
@@ -299,6 +301,44 @@ void RegisterEffectClasses() {
   RegisterObjectClass<TCGibDE>();
   RegisterObjectClass<TCBeingHealedEffect>();
   RegisterObjectClass<TCBeingResurrectedEffect>();
+  // Healing and draining.
+  RegisterObjectClass<TCHealingEffect>();
+  RegisterObjectClass<TCHealthPitAbsorb>();
+  RegisterObjectClass<TCManaPitAbsorb>();
+  RegisterObjectClass<TCLifeStolenEffect>();
+  RegisterObjectClass<TCManaStolenEffect>();
+  RegisterObjectClass<TCGateRegenEffect>();
+  // Holding (the slow effect itself is a row of the character classes).
+  RegisterObjectClass<TCAbstractImmobilizedEffect>();
+  RegisterObjectClass<TCImmobilizedEffect>();
+  RegisterObjectClass<TCAbstractControlledEffect>();
+  RegisterObjectClass<TCAbstractHolderEffect>();
+  RegisterObjectClass<TCSlowHolderEffect>();
+  // Shields.
+  RegisterObjectClass<TCAbstractShieldEffect>();
+  RegisterObjectClass<TCShieldEffect>();
+  RegisterObjectClass<TCForceShieldEffect>();
+  RegisterObjectClass<TCInfernalShieldEffect>();
+  RegisterObjectClass<TCHeavenlyShieldEffect>();
+  RegisterObjectClass<TCForceFieldEffect>();
+  // Bonuses, auras and balance.
+  RegisterObjectClass<TCAbstractBonusEffect>();
+  RegisterObjectClass<TCBonusEffect>();
+  RegisterObjectClass<TCDefenseBonusEffect>();
+  RegisterObjectClass<TCBerzerkBonusEffect>();
+  RegisterObjectClass<TCTerrorBonusEffect>();
+  RegisterObjectClass<TCHonorBonusEffect>();
+  RegisterObjectClass<TCHaloSpellBonusEffect>();
+  RegisterObjectClass<TCScriptBonusEffect>();
+  RegisterObjectClass<TCMinionSpellBonusEffect>();
+  RegisterObjectClass<TCMPControlZoneBuffEffect>();
+  RegisterObjectClass<TCMPControlZoneBuffEffectR>();
+  RegisterObjectClass<TCMultiplayerBalanceBuffEffect>();
+  RegisterObjectClass<TCAbstractGroupEffect>();
+  RegisterObjectClass<TCDefenseGroupEffect>();
+  RegisterObjectClass<TCBerzerkGroupEffect>();
+  RegisterObjectClass<TCTerrorGroupEffect>();
+  RegisterObjectClass<TCHonorGroupEffect>();
 }
 
 bool TCharacterE::IsBurning() const { return effects.IsActiveExact(TCBurningDE::kClassId); }

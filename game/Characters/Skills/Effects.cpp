@@ -10,7 +10,9 @@
 #include "base/System/EDebug.h"
 #include "base/System/EHooks.h"
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Skills/BonusEffects.h"
 #include "game/Characters/Skills/DamageEffects.h"
+#include "game/Characters/Skills/ShieldEffects.h"
 #include "game/Entity/Scene/AmbientEffectRequest.h"
 #include "game/Entity/Values/EffectResources.h"
 #include "kz/Core/KZCore.h"
@@ -98,20 +100,6 @@ void TCEffect::Finish(bool* recompute) {
     return;
   }
   SendAmbientEffect(owner, request);
-}
-
-void TCMultiplayerBalanceBuffEffect::ResetTimer() {
-  TCEffect::ResetTimer();
-  remainingCount = -2;
-}
-
-void TCAbstractBonusEffect::OnStarted() {
-  if (owner) owner->UpdateLifeAndDefenses();
-}
-
-void TCAbstractBonusEffect::Finish(bool* recompute) {
-  TCEffect::Finish(recompute);
-  if (recompute) *recompute = true;
 }
 
 TCharacterE* TCEffect::GetSourceCharacter(const TCEffect* effect) {
@@ -300,7 +288,7 @@ TCEffect* TCEffectList::FindKindOf(uint32_t classId) const {
 float TCEffectList::GetDamageBonusFactor() const {
   float factor = 1.0f;
   for (const TERef& effect : effects)
-    if (auto* bonus = effect.As<TCAbstractBonusEffect>()) factor += bonus->damageBonus;
+    if (auto* bonus = effect.As<TCAbstractBonusEffect>(); bonus && !bonus->ended) factor += bonus->damageBonus;
   return factor;
 }
 
@@ -329,7 +317,5 @@ uint32_t TCEffectList::GetSyncDigest() const {
 bool TCharacterE::GetShieldSphere(TRESphere* out) {
   if (out) *out = {{0.0f, 0.0f, 0.0f}, 0.0f};
   auto* shield = static_cast<TCAbstractShieldEffect*>(effects.FindKindOf(TCAbstractShieldEffect::kClassId));
-  if (!shield || !shield->active || !shield->hasSphere) return false;
-  if (out) *out = {shield->centre, shield->radius};
-  return true;
+  return shield && shield->GetProjectileBlockSphere(out);
 }

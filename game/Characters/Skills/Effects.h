@@ -121,49 +121,6 @@ class TCMinionMissileEffect : public TCEffect {
   TDamageValues damage;
 };
 
-// The multiplayer balance effect: endless; its resource holds the factors.
-class TCMultiplayerBalanceBuffEffect : public TCEffect {
-  TE_CLASS_INFO(TCMultiplayerBalanceBuffEffect, TCEffect, 0x46be03)
-
- public:
-  void ResetTimer() override;
-};
-
-// Bonus effects: their bonus raises the character's strike damage; while
-// they have not ended they add to its life and defences what their resource
-// gives ("HitpointsBonus (0-1)", "RegenRateMod", "Resist Mod").
-class TCAbstractBonusEffect : public TCEffect {
-  TE_CLASS_INFO(TCAbstractBonusEffect, TCEffect, 0x46b021)
-
- public:
-  // The owner's life and defences are recomputed when a bonus joins and
-  // when it ends.
-  void OnStarted() override;
-  void Finish(bool* recompute) override;
-
-  float damageBonus = 0.0f;
-  float hitpointsBonus = 0.0f;
-  float regenRateMod = 0.0f;
-  TDamageResists resistMod;
-};
-// A shield around its carrier: the sphere as of its last pulse counts for
-// the carrier's bounds while the shield is active and has pulsed.
-class TCAbstractShieldEffect : public TCEffect {
-  TE_CLASS_INFO(TCAbstractShieldEffect, TCEffect, 0x46b01c)
-
- public:
-  TEVector3 centre = {0.0f, 0.0f, 0.0f};
-  float radius = 0.0f;
-  uint8_t hasSphere = 0;
-  uint8_t active = 1;  // raised
-};
-// The force-field skill's shield; the tag names the skill use that owns it.
-class TCForceFieldEffect : public TCAbstractShieldEffect {
-  TE_CLASS_INFO(TCForceFieldEffect, TCAbstractShieldEffect, 0x46b048)
-
- public:
-  int32_t ownerTag = 0;
-};
 #define VT_CHARACTER_EFFECT(Class, id)     \
   class Class : public TCEffect {          \
     TE_CLASS_INFO(Class, TCEffect, id)     \

@@ -9,7 +9,10 @@
 #include "base/Storage/EStorageStream.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterCombat.h"
+#include "game/Characters/Skills/BonusEffects.h"
 #include "game/Characters/Skills/DamageEffects.h"
+#include "game/Characters/Skills/HoldEffects.h"
+#include "game/Characters/Skills/ShieldEffects.h"
 #include "game/Settings/Maps/Sides.h"
 #include "kz/Entity/KZEOctree.h"
 #include "kz/Entity/KZEntityList.h"
@@ -622,14 +625,18 @@ int32_t TCForceFieldS::Apply(const TSkillTriggerRecord& record, const TKZMoveDes
   TERef made;
   TECreateObject<TCForceFieldEffect>(made);
   auto* field = made.As<TCForceFieldEffect>();
-  TCEffectSetup setup;
+  TCShieldSetup setup;
   setup.name = kind->name;
   setup.count = kind->GetPeriodCount();
   setup.firstDelay = kind->tickStartDelay;
   setup.period = kind->tickDuration;
-  field->Setup(setup);
-  field->radius = kind->radius;
-  field->ownerTag = kind->scriptIndex;
+  setup.damageValues = kind->damage;
+  setup.radius = kind->radius;
+  setup.blocksProjectiles = kind->antiProjectileCollider ? 1 : 0;
+  setup.knocksBackAirborne = kind->knockBackAirborne ? 1 : 0;
+  setup.filter = &kind->damageFilter;
+  setup.ownerTag = kind->scriptIndex;
+  field->SetupShield(setup);
   owner->effects.AddEffect(field);
   return 0;
 }
@@ -666,13 +673,21 @@ int32_t TOAbstractShieldS::ApplyEffect(const TSkillTriggerRecord& record, TEObje
   (void)record;
   const auto* kind = resource.As<TOAbstractShieldSR>();
   if (!owner || !kind || !effect || !effect->IsKindOf(TCEffect::kClassId)) return -1;
-  TCEffectSetup setup;
+  TCShieldSetup setup;
   FillSetup(&setup);
   setup.firstDelay = kind->tickStartDelay;
   setup.period = kind->tickDuration;
+  setup.damageValues = kind->damage;
+  setup.radius = kind->radius;
+  setup.manaCost = kind->GetTriggerManaCost();
+  setup.manaPerMaxHealth = kind->manaPerMaxHealth;
+  setup.blocksProjectiles = kind->antiProjectileCollider ? 1 : 0;
+  setup.knocksBackAirborne = kind->knockBackAirborne ? 1 : 0;
   auto* made = static_cast<TCEffect*>(effect);
-  made->Setup(setup);
-  if (made->IsKindOf(TCAbstractShieldEffect::kClassId)) static_cast<TCAbstractShieldEffect*>(made)->radius = kind->radius;
+  if (made->IsKindOf(TCAbstractShieldEffect::kClassId))
+    static_cast<TCAbstractShieldEffect*>(made)->SetupShield(setup);
+  else
+    made->Setup(setup);
   owner->effects.AddEffect(made);
   return 0;
 }
@@ -686,16 +701,45 @@ int32_t TOAbstractMinionS::ApplyEffect(const TSkillTriggerRecord& record, TEObje
   (void)record;
   const auto* kind = resource.As<TOAbstractMinionSR>();
   if (!owner || !kind || !effect || !effect->IsKindOf(TCEffect::kClassId)) return -1;
-  TCEffectSetup setup;
-  FillSetup(&setup);
   auto* made = static_cast<TCEffect*>(effect);
-  made->Setup(setup);
-  if (made->IsKindOf(TCAbstractBonusEffect::kClassId)) {
-    auto* bonus = static_cast<TCAbstractBonusEffect*>(made);
-    bonus->damageBonus = kind->damageBonus;
-    bonus->hitpointsBonus = kind->healthBonus;
-    bonus->resistMod = kind->resistMod;
+  if (made->IsKindOf(TCAbstractGroupEffect::kClassId)) {
+    // The aura pays the spell's mana each tick.
+    TCGroupEffectSetup setup;
+    FillSetup(&setup);
+    setup.damage = static_cast<float>(kind->GetTriggerManaCost());
+    setup.damageBonus = kind->damageBonus;
+    setup.resists.Assign(kind->resistMod);
+    setup.hitpointsBonus = kind->healthBonus;
+    static_cast<TCAbstractGroupEffect*>(made)->SetupGroup(setup);
+  } else if (made->IsKindOf(TCAbstractBonusEffect::kClassId)) {
+    TCBonusSetup setup;
+    FillSetup(&setup);
+    setup.damage = kind->damageBonus;
+    setup.resists.Assign(kind->resistMod);
+    setup.hitpointsBonus = kind->healthBonus;
+    static_cast<TCAbstractBonusEffect*>(made)->SetupBonus(setup);
+  } else {
+    TCEffectSetup setup;
+    FillSetup(&setup);
+    made->Setup(setup);
   }
+  owner->effects.AddEffect(made);
+  return 0;
+}
+
+int32_t TOAbstractHoldS::ApplyEffect(const TSkillTriggerRecord& record, TEObject* effect) {
+  const auto* kind = resource.As<TOAbstractHoldSR>();
+  if (!owner || !kind || !effect || !effect->IsKindOf(TCEffect::kClassId)) return -1;
+  auto* made = static_cast<TCEffect*>(effect);
+  if (!made->IsKindOf(TCAbstractHolderEffect::kClassId)) return TVorthaneToggleS::ApplyEffect(record, effect);
+  TCHolderSetup setup;
+  FillSetup(&setup);
+  setup.damage = static_cast<float>(kind->GetTriggerManaCost());
+  setup.costPerHealth = kind->manaPerMaxHealth;
+  setup.target = record.target.entity.Get();
+  setup.radius = kind->radius;
+  if (const auto* slow = resource.As<TOSlowSR>()) setup.slowValue = slow->slowScalar;
+  static_cast<TCAbstractHolderEffect*>(made)->SetupHolder(setup);
   owner->effects.AddEffect(made);
   return 0;
 }

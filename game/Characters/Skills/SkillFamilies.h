@@ -589,6 +589,9 @@ class TOAbstractHoldS : public TVorthaneToggleS {
   // The cost check; then the target must be a character of another side
   // that is not immune to the hold's effect (no message).
   int32_t CanUse(const TSkillUseRequest& request, const char** message) override;
+  // A holder is set up with the spell's cost, its cost per health, the
+  // trigger's target, the radius and (the slow spell) its value.
+  int32_t ApplyEffect(const TSkillTriggerRecord& record, TEObject* effect) override;
 };
 
 class TOSlowSR : public TOAbstractHoldSR {

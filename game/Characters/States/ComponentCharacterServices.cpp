@@ -1,5 +1,8 @@
 #include "game/Characters/States/ComponentCharacterServices.h"
 
+#include <cmath>
+
+#include "game/Characters/Skills/BonusEffects.h"
 #include "game/Components/DamageDealers.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterMixer.h"
@@ -8,6 +11,8 @@
 #include "sound/Multimedia.h"
 
 namespace {
+
+constexpr int32_t kMinionSpellActiveCondition = 81;
 
 TCharacterE* AsCharacter(TKZEntity* entity) {
   return entity && entity->IsKindOf(TCharacterE::kClassId) ? static_cast<TCharacterE*>(entity) : nullptr;
@@ -37,6 +42,16 @@ void InstallComponentCharacterServices() {
     TCharacterE* character = AsCharacter(entity);
     if (!character || id != 0) return false;
     *value = character->IsAlive();
+    return true;
+  };
+  // Value conditions: "Minion Spell Active" (81) by the character's
+  // minion-spell bonuses; value 0 asks for any, a whole 1 to 32 for the
+  // bonus of that conditional value, anything else holds nowhere.
+  TCMultimediaE::valueConditionOf = [](TKZEntity* entity, int32_t id, float value, bool* result) {
+    TCharacterE* character = AsCharacter(entity);
+    if (!character || id != kMinionSpellActiveCondition) return false;
+    const bool whole = value >= 0.0f && value <= 32.0f && std::floor(value) == value;
+    *result = whole && IsMinionSpellActive(character, static_cast<int32_t>(value));
     return true;
   };
   // Footstep items pick their sound by the ground a character stands on.

@@ -220,6 +220,8 @@ class TLifeTrackerE : public TEObject {
   int64_t regenerationPause = 0;                  // microseconds
   TEString lastAttackerName;
   float shield = 0.0f;
+  // Mana a carrier's heavenly shield lets soak up damage (0: none).
+  float manaBuffer = 0.0f;
   TTrackerLink link;
   uint8_t linked = 0;
   uint8_t skipNextHit = 0;

@@ -231,6 +231,7 @@ void InitDamageEvent(TDamageEvent* event) {
   if (!event) return;
   event->includeSource = 0;
   event->damage.Clear();
+  event->noDamage = 0;
   event->attackingSide = nullptr;
   event->sparedGroupId = -1;
   event->victimFilter = nullptr;

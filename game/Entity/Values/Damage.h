@@ -199,6 +199,9 @@ struct TDamageEvent {
   TEVector3 hitPoint = {0.0f, 0.0f, 0.0f};
   TEVector3 hitDirection = {0.0f, 0.0f, 0.0f};
   TDamageValues damage;
+  // The blow carries no damage of its own (a shield's pulse of nothing but
+  // its push); the receiving side decides what that means.
+  uint8_t noDamage = 0;
   TERef attackingSide;          // TSideE, or none
   int32_t sparedGroupId = -1;   // without an attacking side: that group is spared
   VictimFilter victimFilter = nullptr;

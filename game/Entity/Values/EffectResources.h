@@ -44,14 +44,42 @@ class TCEffectR : public TEObject {
 
 // The effect resource kinds the character classes register; their settings
 // and the effects they make come with the effects.
+// A heal at once and one a second: "Heal/Tick" 30 (no archive default).
 class TCHealingEffectR : public TCEffectR {
   TE_CLASS_INFO(TCHealingEffectR, TCEffectR, 0x46b015)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  uint32_t GetEffectClassId() const override { return 0x46b014; }
+  const char* GetDisplayName() const override { return "Healing"; }
+
+  float healPerTick = 25.0f;  // "Heal/Tick"
 };
+// What a killer draws from its fresh victim: "Hitpoints" 30 (no archive
+// default).
 class TCLifeStolenEffectR : public TCEffectR {
   TE_CLASS_INFO(TCLifeStolenEffectR, TCEffectR, 0x46b05b)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  uint32_t GetEffectClassId() const override { return 0x46b05a; }
+  const char* GetDisplayName() const override { return "LifeStealing"; }
+
+  float hitpoints = 1.0f;  // "Hitpoints"
 };
+// "Mana" 30 (no archive default).
 class TCManaStolenEffectR : public TCEffectR {
   TE_CLASS_INFO(TCManaStolenEffectR, TCEffectR, 0x46b078)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  uint32_t GetEffectClassId() const override { return 0x46b077; }
+  const char* GetDisplayName() const override { return "ManaStealing"; }
+
+  float mana = 1.0f;  // "Mana"
 };
 class TCDrunkEffectR : public TCEffectR {
   TE_CLASS_INFO(TCDrunkEffectR, TCEffectR, 0x46b007)
@@ -103,23 +131,83 @@ class TCSelfDestructEffectR : public TCEffectR {
   float radius = 5.0f;   // "Radius"
   uint8_t canCollapse = 0;  // "CanCollapse"
 };
+// Holds its character in place; "AffectVorthane" 30 (a byte, archive
+// default 0) lets it hold the player's character too.
 class TCImmobilizedEffectR : public TCEffectR {
   TE_CLASS_INFO(TCImmobilizedEffectR, TCEffectR, 0x46b013)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  uint32_t GetEffectClassId() const override { return 0x46b012; }
+  const char* GetDisplayName() const override { return "Immobilized"; }
+
+  uint8_t affectVorthane = 0;  // "AffectVorthane"
 };
+// What a bonus adds: "DamageBonus (0-1)" 30, "Resist Mod" 33,
+// "HitpointsBonus (0-1)" 32, "RegenRateMod" 34 (floats without archive
+// defaults).
 class TCAbstractBonusEffectR : public TCEffectR {
   TE_CLASS_INFO(TCAbstractBonusEffectR, TCEffectR, 0x46b039)
+
+ public:
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  float damageBonus = 0.0f;     // "DamageBonus (0-1)"
+  TDamageResists resistMod;     // "Resist Mod"
+  float hitpointsBonus = 0.0f;  // "HitpointsBonus (0-1)"
+  float regenRateMod = 0.0f;    // "RegenRateMod"
 };
+// Characters that are not minions.
 class TCNPCBonusEffectR : public TCAbstractBonusEffectR {
   TE_CLASS_INFO(TCNPCBonusEffectR, TCAbstractBonusEffectR, 0x46b03b)
+
+ public:
+  uint32_t GetEffectClassId() const override { return 0x46b03a; }
+  bool AcceptsTarget(TKZEntity* character) override;
+  const char* GetDisplayName() const override { return "Bonus (NPC)"; }
 };
+// Minions only.
 class TCMinionBonusEffectR : public TCAbstractBonusEffectR {
   TE_CLASS_INFO(TCMinionBonusEffectR, TCAbstractBonusEffectR, 0x46b03c)
+
+ public:
+  uint32_t GetEffectClassId() const override { return 0x46b03a; }
+  bool AcceptsTarget(TKZEntity* character) override;
+  const char* GetDisplayName() const override { return "Bonus (Minion)"; }
 };
 class TCHaloSpellBonusEffectR : public TCAbstractBonusEffectR {
   TE_CLASS_INFO(TCHaloSpellBonusEffectR, TCAbstractBonusEffectR, 0x46b07a)
+
+ public:
+  uint32_t GetEffectClassId() const override { return 0x46b079; }
+  const char* GetDisplayName() const override { return "Bonus (Halo Spell)"; }
 };
+// "Conditional Value" 50 (archive default 0), 0 to 32: the bit the
+// "Minion Spell Active" multimedia condition asks for, plus one.
 class TCMinionSpellBonusEffectR : public TCAbstractBonusEffectR {
   TE_CLASS_INFO(TCMinionSpellBonusEffectR, TCAbstractBonusEffectR, 0x46b07f)
+
+ public:
+  static constexpr int32_t kMaxConditionalValue = 32;
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  uint32_t GetEffectClassId() const override { return 0x46b07e; }
+  const char* GetDisplayName() const override { return "Bonus (Minion Spell)"; }
+  // The mask bit of the value (0 for none); a value read out of range
+  // counts as its nearest bound.
+  uint32_t GetConditionalMask() const;
+
+  int32_t conditionalValue = 0;  // "Conditional Value"
+};
+// The endless buff of the side holding a multiplayer control zone.
+class TCMPControlZoneBuffEffectR : public TCAbstractBonusEffectR {
+  TE_CLASS_INFO(TCMPControlZoneBuffEffectR, TCAbstractBonusEffectR, 0x46bdf7)
+
+ public:
+  uint32_t GetEffectClassId() const override { return 0x46bdf6; }
+  const char* GetDisplayName() const override { return "Multiplayer Control Zone Effect"; }
 };
 class TCEnchantedEffectR : public TCEffectR {
   TE_CLASS_INFO(TCEnchantedEffectR, TCEffectR, 0x46b042)
@@ -128,11 +216,21 @@ class TCEnchantedEffectR : public TCEffectR {
   uint32_t GetEffectClassId() const override { return 0x46b041; }
   const char* GetDisplayName() const override { return "Enchanted"; }
 };
+// Markers of a transfer: their "Heal/Tick" is kept but not used.
 class TCHealthPitAbsorbR : public TCHealingEffectR {
   TE_CLASS_INFO(TCHealthPitAbsorbR, TCHealingEffectR, 0x46b043)
+
+ public:
+  TCHealthPitAbsorbR() { healPerTick = 0.0f; }
+  uint32_t GetEffectClassId() const override { return 0x46b044; }
+  const char* GetDisplayName() const override { return "Health Pit Absorb"; }
 };
 class TCManaPitAbsorbR : public TCEffectR {
   TE_CLASS_INFO(TCManaPitAbsorbR, TCEffectR, 0x46b046)
+
+ public:
+  uint32_t GetEffectClassId() const override { return 0x46b045; }
+  const char* GetDisplayName() const override { return "Mana Pit Absorb"; }
 };
 // Effect damage that fills the counter of the character's damage effect.
 class TCDamageEffectR : public TCEffectR {

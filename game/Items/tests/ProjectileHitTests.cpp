@@ -20,6 +20,10 @@
 #include "game/Settings/Campaign/PlayerTower.h"
 #include "game/Settings/Campaign/tests/CampaignFixture.h"
 #include "testsupport/MakeObject.h"
+#include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Characters/Resources/AvatarResource.h"
+#include "game/Characters/Skills/BonusEffects.h"
+#include "game/Characters/Skills/ShieldEffects.h"
 
 namespace {
 
@@ -169,6 +173,39 @@ TEST_F(ProjectileHitTest, TheHitTellsTheVictimAndReadsBackTheResult) {
   arrow->currentDamage.channels[kChannelPhysical] = 1000.0f;
   arrow->HitEntity(victim, flags);
   EXPECT_EQ(flags[1], 1) << "killed";
+}
+
+// A green minion that records the damage each hit hands it.
+class HitGreenMinion : public TestMinion {
+ public:
+  void Notify(TENotifyMessage* message) override {
+    if (message && message->code == TProjectileE::kMessageHit && message->words[0])
+      physical.push_back(reinterpret_cast<const TProjectileHitRecord*>(message->words[0])->values.channels[kChannelPhysical]);
+  }
+  std::vector<float> physical;
+};
+
+// A shooter carrying a match's balance effect hits a green minion with the
+// green factor; without the effect the arrow's own damage.
+TEST_F(ProjectileHitTest, TheShootersBalanceFactorScalesTheHit) {
+  RegisterCharacterClasses();
+  TCharacterR green;
+  green.minionColour = 4;
+  HitGreenMinion* minion = Character<HitGreenMinion>(theirGroup);
+  minion->resource = &green;
+  TCharacterE* shooter = Character(myGroup);
+  arrow->owner = shooter;
+  arrow->currentDamage.channels[kChannelPhysical] = 4.0f;
+  uint8_t flags[2] = {0, 0};
+  arrow->HitEntity(minion, flags);
+  TCMultiplayerBalanceBuffEffectR factors;
+  factors.greenBonus = 1.5f;
+  shooter->effects.AddEffectFromResource(&factors, nullptr);
+  ASSERT_EQ(shooter->effects.GetCount(), 1);
+  arrow->HitEntity(minion, flags);
+  EXPECT_EQ(minion->physical, (std::vector<float>{4.0f, 6.0f}));
+  shooter->effects.RemoveAllEffects();
+  arrow->owner = nullptr;
 }
 
 TEST_F(ProjectileHitTest, TwoDeflectionsOffABlockThenTheFlightEnds) {
@@ -413,11 +450,11 @@ TEST_F(ProjectileHitTest, ARaisedShieldTouchesButIsNoHit) {
   knight->boundingSphere = {{0.0f, 0.0f, 10.0f}, 0.5f};  // the body is out of reach
   TERef shieldRef = testsupport::Make<TCAbstractShieldEffect>();
   auto* shield = shieldRef.As<TCAbstractShieldEffect>();
-  shield->centre = {0.0f, 0.0f, 1.0f};
   shield->radius = 1.0f;
-  shield->hasSphere = 1;
+  shield->blocksProjectiles = 1;
   knight->effects.AddEffect(shield);
   ASSERT_EQ(knight->effects.GetCount(), 1);
+  shield->centre = {0.0f, 0.0f, 1.0f};
   const TRECapsule capsule = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.5f}, 0.2f};
   EXPECT_EQ(arrow->TestEntity(knight, capsule, nullptr), 2);
   shield->active = 0;

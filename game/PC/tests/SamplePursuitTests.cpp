@@ -16,7 +16,9 @@
 #include "game/Behaviors/Combat/ChaseBehaviors.h"
 #include "game/Behaviors/Combat/HomeBehaviors.h"
 #include "game/Characters/Core/Character.h"
+#include "game/Behaviors/Creatures/HoldBehaviors.h"
 #include "game/Characters/Resources/CharacterActions.h"
+#include "game/Characters/Skills/HoldEffects.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZWorld.h"
@@ -36,6 +38,7 @@ struct Step {
   bool atPosition = false;  // the target behaviour walks to a place
   bool inReach = false;   // the villager within the character's strike reach
   float life = 0.0f;
+  bool immobilized = false;  // an immobilising effect runs on it
 };
 
 struct PursuitSeen {
@@ -70,6 +73,7 @@ void SeePursuit(void* context, TKZWorld* world, TKZSimulationData*) {
     one.inReach = character != villager && character->IsInStrikeRange(reach, nullptr, 0.0f);
     ClearMoveTarget(&reach);
     one.life = character->lifeTracker.life;
+    if (TCEffect* hold = character->effects.FindExact(TCImmobilizedEffect::kClassId)) one.immobilized = !hold->ended;
   }
   auto* seen = static_cast<PursuitSeen*>(context);
   std::lock_guard<std::mutex> guard(seen->lock);
@@ -159,6 +163,31 @@ TEST_F(ThreadedSamplePursuitTest, TheChaserStrikesTheVillagerAndTheGuardSeesItOf
   EXPECT_TRUE(reachedWhileStriking) << "struck at " << struck << ", hurt at " << hurt;
   EXPECT_NEAR(at(0, sample::kChasedVillagerId).life - at(hurt, sample::kChasedVillagerId).life,
               sample::kChaserStrikeDamage, 0.5f);
+  // The blow holds the villager: from the tick it hurts, a hold runs and the
+  // villager (its stroll's step over once the hold has begun) stands still
+  // until the effect ends 2 s (60 ticks) later, unless a second blow lands
+  // before.
+  EXPECT_TRUE(at(hurt, sample::kChasedVillagerId).immobilized) << "the blow carries its hold";
+  size_t released = hurt;
+  while (released < seen.ticks.size() && at(released, sample::kChasedVillagerId).immobilized) ++released;
+  bool struckAgain = false, held = false;
+  constexpr size_t kHoldBegun = 10;
+  const TEVector3 heldAt = at(std::min(hurt + kHoldBegun, released - 1), sample::kChasedVillagerId).at;
+  for (size_t t = hurt + 1; t < released; ++t) {
+    const Step& villagerNow = at(t, sample::kChasedVillagerId);
+    struckAgain = struckAgain || villagerNow.life < at(t - 1, sample::kChasedVillagerId).life;
+    held = held || villagerNow.running == static_cast<int32_t>(THoldB::kClassId);
+    if (t > hurt + kHoldBegun) {
+      EXPECT_LT(Distance(villagerNow.at, heldAt), 0.05f) << "held still at " << t;
+    }
+  }
+  EXPECT_TRUE(held) << "a hold ran while the effect did";
+  if (!struckAgain && released < seen.ticks.size()) {
+    EXPECT_NEAR(static_cast<double>(released - hurt), sample::kChaserHoldSeconds * 1000.0 / 33.0, 3.0);
+    EXPECT_NE(at(std::min(released + 3, seen.ticks.size() - 1), sample::kChasedVillagerId).running,
+              static_cast<int32_t>(THoldB::kClassId))
+        << "let go when it ends";
+  }
   // The guard: out beyond its home radius after the chaser, then back.
   const TEVector3 home = at(0, sample::kPursuitGuardId).at;
   const int32_t guarding = static_cast<int32_t>(TGuardB::kClassId);

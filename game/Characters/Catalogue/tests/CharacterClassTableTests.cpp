@@ -11,6 +11,8 @@
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Skills/DamageEffects.h"
 #include "kz/Entity/KZEntity.h"
+#include "game/Characters/Skills/BonusEffects.h"
+#include "game/Characters/Skills/ShieldEffects.h"
 
 namespace {
 

@@ -18,6 +18,8 @@
 #include "kz/Network/KZNetworkThread.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
+#include "game/Characters/Skills/BonusEffects.h"
+#include "game/Characters/Skills/ShieldEffects.h"
 
 using chunkfields::Bytes;
 using testsupport::ArchiveChunk;
@@ -198,11 +200,13 @@ TEST_F(Life, BonusEffectsCountUntilTheyEnd) {
   character.effects.AddEffect(other.As<TCEffect>());
   TERef keep(character.effects.effects[0].Get());
   character.effects.EndEffectsOfClass(TCAbstractBonusEffect::kClassId);
-  EXPECT_EQ(character.effects.GetCount(), 3) << "ended effects stay until the next advance";
+  // Beside the two bonuses: the heal markers of their filled shares and the
+  // other effect.
+  EXPECT_EQ(character.effects.GetCount(), 5) << "ended effects stay until the next advance";
   EXPECT_EQ(keep.As<TCEffect>()->ended, 1);
   EXPECT_FLOAT_EQ(character.lifeTracker.maximumLife, 100.0f) << "ending recomputes";
   character.effects.AdvanceEffects(0);
-  EXPECT_EQ(character.effects.GetCount(), 1) << "the other effect stays";
+  EXPECT_EQ(character.effects.GetCount(), 3) << "the other effects stay";
 }
 
 TEST_F(Life, NetworkExtrasCountOnlyInANetworkGame) {

@@ -10,6 +10,10 @@
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Characters/Combat/tests/CombatTestActions.h"
 #include "game/Characters/Skills/Effects.h"
+#include "game/Characters/Avatar/Avatar.h"
+#include "game/Characters/Resources/AvatarResource.h"
+#include "game/Characters/Skills/BonusEffects.h"
+#include "game/Characters/Skills/ShieldEffects.h"
 
 namespace {
 
@@ -187,6 +191,33 @@ TEST_F(Strikes, StrikeDamageSumsClampsAndScales) {
   EXPECT_EQ(fill->request.damage.channels[kChannelPhysical], 300000.0f);
   EXPECT_EQ(fill->request.secondDamage.channels[kChannelMagic], 6.0f) << "copied along";
   EXPECT_EQ(fill->request.kind, 3);
+}
+
+// A striker carrying a match's balance effect strikes an avatar with the
+// avatar factor; anybody else takes the plain damage.
+TEST_F(Strikes, TheBalanceFactorScalesAStrikeAtItsTarget) {
+  kind.baseDamage.channels[kChannelPhysical] = 10.0f;
+  TCMultiplayerBalanceBuffEffectR factors;
+  factors.avatarBonus = 1.5f;
+  C()->effects.AddEffectFromResource(&factors, nullptr);
+  ASSERT_EQ(C()->effects.GetCount(), 1);
+  TERef avatar;
+  avatar.Adopt(new TAvatarE);
+  TERef villager;
+  villager.Adopt(new TCharacterE);
+  for (const auto& [target, expected] : {std::pair{avatar.Get(), 15.0f}, std::pair{villager.Get(), 10.0f}}) {
+    TStrikeRequest request;
+    InitStrikeRequest(&request);
+    request.target.entity = target;
+    request.direction = {0.0f, 0.0f, 1.0f};
+    C()->Strike(request, nullptr);
+    DestroyStrikeInfo(&request);
+    auto* fill = static_cast<combattest::StrikeAction*>(C()->actionControl.GetQueuedAction(0));
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->request.damage.channels[kChannelPhysical], expected);
+    C()->actionControl.Reset();
+  }
+  C()->effects.RemoveAllEffects();
 }
 
 TEST_F(Strikes, DamageValuesAddAndScaleClampEachChannel) {

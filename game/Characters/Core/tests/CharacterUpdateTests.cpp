@@ -34,6 +34,8 @@
 #include "base/Resource/EResourceManager.h"
 #include "game/Characters/View/CharacterImage.h"
 #include "render/Models/REModelResource.h"
+#include "game/Characters/Skills/BonusEffects.h"
+#include "game/Characters/Skills/ShieldEffects.h"
 
 namespace {
 
@@ -885,7 +887,7 @@ TEST_F(CharacterUpdate, TheBoundsGoStaleWithTheScaleOrTheShieldSphere) {
   TERef shield;
   shield.Adopt(new TCAbstractShieldEffect);
   auto* effect = shield.As<TCAbstractShieldEffect>();
-  effect->hasSphere = 1;
+  effect->blocksProjectiles = 1;
   effect->radius = 3.0f;
   effect->active = 1;
   character->effects.effects.push_back(shield);

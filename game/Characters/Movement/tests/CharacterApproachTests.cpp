@@ -18,6 +18,8 @@
 #include "game/Settings/Maps/Sides.h"
 #include "kz/Grid/KZMoveSearchRecord.h"
 #include "render/Geometry/REGeometry.h"
+#include "game/Characters/Skills/BonusEffects.h"
+#include "game/Characters/Skills/ShieldEffects.h"
 
 using namespace locomotiontest;
 
@@ -288,11 +290,11 @@ TEST_F(Approach, BoundingSphereEnclosesColliderModelAndShield) {
   TERef shieldHeld;
   shieldHeld.Adopt(new TCAbstractShieldEffect);
   auto* shield = shieldHeld.As<TCAbstractShieldEffect>();
-  shield->centre = {p.x, p.y + 1.0f, p.z};
   shield->radius = 3.0f;
-  shield->hasSphere = 1;
+  shield->blocksProjectiles = 1;
   c->effects.AddEffect(shield);
   ASSERT_EQ(c->effects.GetCount(), 1);
+  shield->centre = {p.x, p.y + 1.0f, p.z};
   c->UpdateBoundingSphere();
   EXPECT_FLOAT_EQ(c->GetEntityBoundingSphere().radius, 3.0f);
   EXPECT_EQ(c->shieldBoundingSphereHit, 1);

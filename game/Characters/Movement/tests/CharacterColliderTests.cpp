@@ -12,6 +12,8 @@
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Skills/Effects.h"
 #include "kz/Entity/KZOctreeGrid.h"
+#include "game/Characters/Skills/BonusEffects.h"
+#include "game/Characters/Skills/ShieldEffects.h"
 
 namespace {
 
@@ -375,12 +377,12 @@ TEST_F(Collider, TheShieldSphereComesFromTheLastShieldThatHasOne) {
   TERef held;
   held.Adopt(new TCAbstractShieldEffect);
   auto* shield = held.As<TCAbstractShieldEffect>();
-  shield->centre = {10.0f, 1.0f, 5.0f};
   shield->radius = 2.5f;
   Character()->effects.AddEffect(shield);
   ASSERT_EQ(Character()->effects.GetCount(), 1);
-  EXPECT_FALSE(Character()->GetShieldSphere(&sphere)) << "not pulsed yet";
-  shield->hasSphere = 1;
+  shield->centre = {10.0f, 1.0f, 5.0f};
+  EXPECT_FALSE(Character()->GetShieldSphere(&sphere)) << "raised, but it stops no projectiles";
+  shield->blocksProjectiles = 1;
   ASSERT_TRUE(Character()->GetShieldSphere(&sphere));
   EXPECT_EQ(sphere.radius, 2.5f);
   EXPECT_EQ(sphere.centre.x, 10.0f);

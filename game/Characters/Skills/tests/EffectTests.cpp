@@ -24,6 +24,8 @@
 #include "render/Models/REModelResource.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
+#include "game/Characters/Skills/BonusEffects.h"
+#include "game/Characters/Skills/ShieldEffects.h"
 
 namespace {
 
@@ -219,7 +221,7 @@ TEST(EffectConstruction, EveryMadeEffectStartsFromItsDefaults) {
       {0x46b048, 0x46b01c,
        [](TEObject* o) {
          auto* e = static_cast<TCForceFieldEffect*>(o);
-         return e->ownerTag == 0 && e->hasSphere == 0 && e->radius == 0.0f && e->active == 1;
+         return e->ownerTag == 0 && e->blocksProjectiles == 0 && e->radius == 0.0f && e->active == 0 && e->blocksAttaching == 1 && e->manaCost == 0;
        }},
       {0x46b010, 0x46b000,
        [](TEObject* o) {
@@ -240,7 +242,7 @@ TEST(EffectConstruction, EveryMadeEffectStartsFromItsDefaults) {
       {0x46b017, 0x46b01a,
        [](TEObject* o) {
          auto* e = static_cast<TCSlowEffect*>(o);
-         return e->speedRequest == 0.0f && e->speedMixer == 0;
+         return e->speedRequest.value == 0.0f && e->speedRequest.mixer == nullptr;
        }},
   };
   for (const auto& row : rows) {

@@ -24,6 +24,8 @@
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 #include "testsupport/DebugCapture.h"
+#include "game/Characters/Skills/BonusEffects.h"
+#include "game/Characters/Skills/ShieldEffects.h"
 
 namespace skillfamilytest {
 
@@ -863,12 +865,13 @@ TEST_F(SkillFamilies, AShieldNeedsItsManaToBeCastButChargesTheMultiplayerCostAtT
   EXPECT_EQ(skill->owner->mana, 5.0f) << "alone: \"Mana\"";
   // Without an effect class made, nothing joins; a made effect does.
   auto* toggle = static_cast<TVorthaneToggleS*>(skill);
+  const int32_t raised = skill->owner->effects.GetCount();  // the triggers' shields
   EXPECT_EQ(toggle->ApplyEffect(record, nullptr), -1);
-  EXPECT_EQ(skill->owner->effects.GetCount(), 0);
+  EXPECT_EQ(skill->owner->effects.GetCount(), raised);
   TERef effect;
   TECreateObject<TCHealedEffect>(effect);
   EXPECT_EQ(toggle->ApplyEffect(record, effect.Get()), 0);
-  EXPECT_EQ(skill->owner->effects.GetCount(), 1);
+  EXPECT_EQ(skill->owner->effects.GetCount(), raised + 1);
   EXPECT_STREQ(effect.As<TCEffect>()->name.CStr(), "Ward") << "named after the resource";
 }
 
