@@ -41,6 +41,9 @@ struct GuardTick {
   int32_t guards = 0;    // ... running a guard behaviour
   int32_t bearers = 0;   // ... running a flag-bearer behaviour
   int32_t bearerState = -1;  // the bearer's flag behaviour's state, -1 without
+  // The farthest guarding minion from its guard point (shown, not checked:
+  // the sample's walks to the points fail, as the followers' do).
+  float guardDrift = -1.0f;
   bool flag = false;     // the task's flag, in the world
   bool flagOfSample = false;  // made from the sample's flag resource, with its model
   float flagOffset = -1.0f;   // horizontal distance of the flag from the spot
@@ -88,9 +91,15 @@ void SeeGuard(void* context, TKZWorld* world, TKZSimulationData*) {
     for (int32_t i = 0; resolved && i < task->GetMinionCount(); ++i) {
       TKZNode node;
       TEVector3 at;
-      if (task->GetMinionPlacement(task->GetMinion(i), &node, &at) < 0) continue;
+      TMinionE* minion = task->GetMinion(i);
+      if (task->GetMinionPlacement(minion, &node, &at) < 0) continue;
       ++one.placed;
       one.spread = std::fmax(one.spread, std::hypot(at.x - spot.x, at.z - spot.z));
+      TCBehavior* running = minion ? minion->behaviorManager.GetRunning() : nullptr;
+      if (running && running->IsKindOf(TGuardMB::kClassId)) {
+        const TEVector3 own = minion->GetWorldTransform().position;
+        one.guardDrift = std::fmax(one.guardDrift, std::hypot(own.x - at.x, own.z - at.z));
+      }
     }
     if (task->IsKindOf(TGuardPT::kClassId)) {
       auto* guard = static_cast<TGuardPT*>(task);
@@ -147,7 +156,8 @@ std::string Describe(const std::vector<GuardTick>& ticks, size_t at) {
     text << "tick " << i << " t=" << t.now << " tasks=" << t.tasks << " minions=" << t.minions
          << " settle=" << t.settleTimer << " countdown=" << t.countdownMode << "/" << t.countdownTime
          << " opacity=" << t.opacity << " busy=" << t.busy << " guards=" << t.guards << " bearers=" << t.bearers
-         << " bearer state=" << t.bearerState << "\n";
+         << " bearer state=" << t.bearerState
+         << " guard drift=" << t.guardDrift << "\n";
   }
   return text.str();
 }
