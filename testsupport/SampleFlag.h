@@ -17,8 +17,11 @@ constexpr const char* kFlagResourceName = "GUARD_FLAG";
 constexpr float kFlagRemoveSeconds = 2.0f;
 constexpr float kFlagFadeSeconds = 1.0f;
 // The mode the guard task switches its minions to: the group's kinds have
-// it, holding no behaviour until the guard behaviour is built, so that a
-// guarding minion runs none of its own.
+// it, holding their colour's guard and flag-bearer behaviours; the kinds'
+// flag pickup action (pickup variant 1) is the bearer's.
 constexpr const char* kGuardModeName = "GUARD";
+constexpr int32_t kGuardBehaviorId = 4;
+constexpr int32_t kFlagBehaviorId = 5;
+constexpr int32_t kFlagPickupActionId = 6004;
 
 }  // namespace sample

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/Math/EMatrix.h"
@@ -9,6 +10,7 @@
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Minions/MinionResources.h"
 #include "game/Characters/Resources/Appearance.h"
+#include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Resources/CharacterBehaviors.h"
 #include "game/Minions/MinionBehaviorResources.h"
 #include "game/Player/Player.h"
@@ -17,6 +19,7 @@
 #include "kz/World/KZMap.h"
 #include "testsupport/SampleCharacters.h"
 #include "tools/SampleCharacters.h"
+#include "tools/SampleCustomObjects.h"
 #include "tools/SampleFlag.h"
 
 namespace sample {
@@ -61,6 +64,46 @@ bool AddMinionBehaviors(TMinionR* resource, int32_t type) {
     attack->name = "Attack";
     resources.SetItem(i, attack);
   }
+  // The colour's guard and flag bearer in the guard mode, and the bearer's
+  // flag pickup.
+  TERef guard, bearer;
+  if (type == TMinionE::kRed) {
+    guard.Adopt(new TRedGuardMBR);
+    bearer.Adopt(new TRedFlagMBR);
+  } else if (type == TMinionE::kBlue) {
+    guard.Adopt(new TBlueGuardMBR);
+    bearer.Adopt(new TBlueFlagMBR);
+  } else {
+    guard.Adopt(new TBrownGuardMBR);
+    bearer.Adopt(new TBrownFlagMBR);
+  }
+  TCBehaviorMode* guardMode = nullptr;
+  for (int32_t i = 0; i < resource->behaviorResources.modes.GetCount() && !guardMode; ++i)
+    if (auto* mode = dynamic_cast<TCBehaviorMode*>(resource->behaviorResources.modes.GetItem(i));
+        mode && mode->name == kGuardModeName)
+      guardMode = mode;
+  if (!guardMode) return false;
+  for (const auto& [held, id, name] : {std::tuple<TERef*, int32_t, const char*>{&guard, kGuardBehaviorId, "Guard"},
+                                       {&bearer, kFlagBehaviorId, "Flag"}}) {
+    auto* made = held->As<TCBehaviorResource>();
+    TERef item;
+    CreateObjectByClassId(TCBehaviorModeItem::kClassId, item);
+    if (!made || !item.As<TCBehaviorModeItem>()) return false;
+    made->id = id;
+    made->name = name;
+    resources.Add(made);
+    item.As<TCBehaviorModeItem>()->behaviorId = id;
+    guardMode->items.Add(item.Get());
+  }
+  TERef pickupMade;
+  CreateObjectByClassId(TCPickupAR::kClassId, pickupMade);
+  auto* pickup = pickupMade.As<TCPickupAR>();
+  if (!pickup) return false;
+  pickup->actionId = kFlagPickupActionId;
+  pickup->name = "Flag Pickup";
+  pickup->pickupType = 1;  // a flag
+  pickup->animation.GetAnimationResourceLink()->SetTargetByName(PackResourceName(kCharacterPackNumber, "IDLE").c_str());
+  resource->actionList.Add(pickup);
   TERef send;
   send.Adopt(new TSendMBR);
   auto* sendResource = send.As<TCBehaviorResource>();

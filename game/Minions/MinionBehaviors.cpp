@@ -356,13 +356,6 @@ TBullyMB::TBullyMB() {
   encircle.owner = this;
 }
 TBullyMB::~TBullyMB() = default;
-
-TGuardMB::TGuardMB() { melee.owner = this; }
-TGuardMB::~TGuardMB() = default;
-
-TFlagMB::TFlagMB() { melee.owner = this; }
-TFlagMB::~TFlagMB() = default;
-
 TRedFlagMB::TRedFlagMB() { bolt.owner = this; }
 TRedFlagMB::~TRedFlagMB() = default;
 

@@ -13,6 +13,8 @@
 
 class TMinionBehavior;
 class TTargetPrioritySet;
+class TCActionR;
+class TKZLocalEntity;
 
 // Runs the base start; -1 on a dead minion whatever the base answered.
 class TMinionBehavior : public TCBehavior {
@@ -331,25 +333,117 @@ class TDanceRoundPossessionObeliskMB : public TMinionBehavior {
   TE_CLASS_INFO(TDanceRoundPossessionObeliskMB, TMinionBehavior, 0x46bc4b)
 };
 
+// The guard reach of a minion: its weapon range + its scale x the
+// resource's "Strike Range(m)" + the control settings' "Flag Guard Range"
+// (3 m without settings). The guards' area and the engaging flag bearers'
+// attack radius.
+float GuardReachRadius(TCharacterE* minion);
+
+// Takes a guard task's minion to its guard point, turns it outward, keeps
+// it there and, for the colours that engage, fights enemies within the
+// guard area before walking back. Subclasses choose the idle activity.
 class TGuardMB : public TMinionBehavior {
   TE_CLASS_INFO(TGuardMB, TMinionBehavior, 0x46a00c)
   VT_MINION_PRIORITY_FIELD
 
  public:
+  enum : int32_t { kNone = 0, kIdle = 1, kEngaging = 2, kReturning = 3, kTurning = 4, kWaiting = 5 };
+  // Drift of the guard point that orders the return again.
+  static constexpr float kReorderDrift = 0.05f;
+  static constexpr int64_t kFailedReturnWait = 3000000;
+  static constexpr float kFacingTolerance = 0.9f;
+
   TGuardMB();
   ~TGuardMB() override;
 
+  int32_t Start(TCharacterE* owner) override;
+  void Stop() override;
+  void Update(int64_t now, int64_t elapsed) override;
+  int32_t HandleEvent(const TCBehaviorEvent& event) override;
+  // Finished at once, except in the idle state, where the idle update ends
+  // it once the idle activity has.
+  void RequestStop(TCBehavior* next) override;
+  void UpdatePriority(int64_t now, int64_t elapsed) override;
+  int32_t GetRunningPriority() override { return idlePriority; }
+  float GetGuardRadius() override;
+
+  // The attackable enemy nearest to the guard centre within the guard
+  // radius; 0, or -1 for none.
+  virtual int32_t FindGuardTarget(TMoveTarget* out);
+  // Ends the idle activity; the base only notes it ended.
+  virtual void LeaveGuardIdle() { idleLeft = 1; }
+  virtual int32_t BeginGuardIdle() { return 0; }
+  virtual void UpdateGuardIdle(int64_t now, int64_t elapsed) {
+    (void)now;
+    (void)elapsed;
+  }
+  virtual void EndGuardIdle() {}
+  virtual void ResetGuardState();
+  virtual bool ShouldFaceOutward() { return true; }
+  virtual bool ShouldReturnToGuardPoint() { return true; }
+  // 0 walks to the point first, 1 starts idle; others fail the start.
+  virtual int32_t GetInitialGuardState() { return 0; }
+  virtual bool IsReadyForGuardTask() { return true; }
+
+  // The task wants a return: force return, a moved marker, or settled.
+  bool NeedsRelocation();
+  void EnterState(int32_t next);
+  // The return toward the guard point: state 5 when it cannot be ordered.
+  void OrderReturn();
+
   TMeleeMBC melee;
+  int32_t state = kNone;
+  int32_t turnActionId = -1;
+  TKZNode guardNode{-1, -1, -1};
+  TEVector3 guardPosition = {kMoveTargetUnset, kMoveTargetUnset, kMoveTargetUnset};
+  TEVector3 markerPosition = {kMoveTargetUnset, kMoveTargetUnset, kMoveTargetUnset};
+  int64_t returnOrderTime = 0;
+  TEVector3 orderedPosition = {kMoveTargetUnset, kMoveTargetUnset, kMoveTargetUnset};
+  int32_t waitLeft = 0;
+  uint8_t idleLeft = 0;
+  TMoveTarget target;
+  uint8_t mayEngage = 0;
+  uint8_t forceReturn = 0;
+
+ protected:
+  // The task holding the minion when it is a guard task; null otherwise.
+  TEObject* GuardTask() const;
+  bool GuardCentre(TEVector3* out) const;
+  // The guard point asked from the task again; false when it has none.
+  bool RefreshGuardPoint();
+  void LeaveState();
 };
 
+// Looks around while idle: an idle animation, then a random wait of up to
+// 3 s, from the simulation's generator.
 class TBrownGuardMB : public TGuardMB {
   TE_CLASS_INFO(TBrownGuardMB, TGuardMB, 0x46a018)
+
+ public:
+  enum : int32_t { kIdleNone = 0, kIdleAnimating = 1, kIdleWaiting = 2 };
+  static constexpr int32_t kIdleWaitSpan = 3000000;
+
+  int32_t Start(TCharacterE* owner) override;
+  void Stop() override;
+  int32_t HandleEvent(const TCBehaviorEvent& event) override;
+  int32_t BeginGuardIdle() override;
+  void UpdateGuardIdle(int64_t now, int64_t elapsed) override;
+  virtual int32_t PlayGuardIdleAnimation();
+
+  int32_t idleState = kIdleNone;
+  int64_t idleWait = 0;
+  int32_t idleActionId = -1;
+
+ private:
+  void BeginIdleWait();
 };
 
 class TBlueGuardMB : public TBrownGuardMB {
   TE_CLASS_INFO(TBlueGuardMB, TBrownGuardMB, 0x46a037)
 };
 
+// Stands at its point without engaging; its watch waits for the bolt
+// target filter.
 class TRedGuardMB : public TGuardMB {
   TE_CLASS_INFO(TRedGuardMB, TGuardMB, 0x46a01a)
 };
@@ -362,25 +456,131 @@ class TGreenGuardMB : public TMinionBehavior {
   TE_CLASS_INFO(TGreenGuardMB, TMinionBehavior, 0x46a033)
 };
 
+// The guard task's flag bearer: walks to the flag, picks it up, carries it
+// to the guard centre and stands there, engages enemies that come close
+// (colour permitting) and returns; steered by the player, the task's
+// marker follows it. Assigned by the guard task, chosen through modes.
 class TFlagMB : public TMinionBehavior {
   TE_CLASS_INFO(TFlagMB, TMinionBehavior, 0x46a012)
   VT_MINION_PRIORITY_FIELD
 
  public:
+  enum : int32_t {
+    kNone = 0,
+    kToFlag = 1,
+    kPickingUp = 2,
+    kCarrying = 3,
+    kSteered = 4,
+    kAtFlag = 5,
+    kEngaging = 6,
+    kReturning = 7,
+    kReleased = 8,
+    kFinished = 9,
+  };
+  // A flag this near is set down this far ahead before the pickup.
+  static constexpr float kSetDownReach = 0.5f;
+  // Steering magnitudes up to this stand the bearer at the flag.
+  static constexpr float kSteerThreshold = 0.3f;
+  // The speed factor moves toward its target by at most this per second.
+  static constexpr float kSpeedFactorRate = 0.3f;
+  static constexpr int32_t kPickupVariant = 1;
+
   TFlagMB();
   ~TFlagMB() override;
 
+  int32_t Start(TCharacterE* owner) override;
+  void Stop() override;
+  void Update(int64_t now, int64_t elapsed) override;
+  int32_t HandleEvent(const TCBehaviorEvent& event) override;
+  void RequestStop(TCBehavior* next) override;
+  void UpdatePriority(int64_t now, int64_t elapsed) override;
+  int32_t GetRunningPriority() override { return idlePriority; }
+  bool IsApplicable() override { return assigned != 0; }
+
+  virtual int32_t PlayFlagAnimation();
+  virtual bool IsFlagTargetValid(const TEVector3& point, TCharacterE* candidate);
+  virtual bool MayEngageFromFlag() { return true; }
+  // 0: the base never engages.
+  virtual float GetFlagAttackRadius() { return 0.0f; }
+  virtual int32_t FindFlagTarget(TMoveTarget* out);
+  virtual void BeginFlagIdle() { actionId = -1; }
+  virtual void UpdateFlagIdle(int64_t now, int64_t elapsed) {
+    (void)now;
+    (void)elapsed;
+  }
+  virtual void EndFlagIdle() {}
+  virtual float GetFlagCarrySpeedFactor() { return 1.0f; }
+  // The guard task's call for a minion whose behaviour is a flag behaviour.
+  virtual void AssignGuardTask(TEObject* task, TEObject* flag);
+  virtual void ReleaseGuardTask();
+  // The player's steering (magnitude above 0.3 steers); only while
+  // carrying.
+  void SteerBearer(const TEVector3& direction, float magnitude);
+  // The speed factor `current` moved toward `wanted` by at most 0.3 per
+  // second of `elapsed`.
+  static float StepSpeedFactor(float current, float wanted, int64_t elapsed);
+
+  void EnterState(int32_t next);
+  void LeaveState();
+
   TMeleeMBC melee;
+  uint8_t assigned = 0;
+  uint8_t nextIsFlag = 0;
+  int32_t state = kNone;
+  int32_t actionId = -1;
+  uint8_t linkAction = 0;
+  TEVector3 steerDirection = {0.0f, 0.0f, 0.0f};
+  uint8_t carrying = 0;
+  TEObject* guardTask = nullptr;   // not counted; the task calls ReleaseGuardTask before it goes
+  TEObject* flagObject = nullptr;  // not counted; the task keeps it
+  TCActionR* pickupAction = nullptr;  // not counted; the minion's resource keeps it
+  TMoveTarget target;
+
+ protected:
+  bool GuardCentre(TEVector3* out) const;
+  TKZLocalEntity* Flag() const;
+  void MoveToFlag();
+  void Carry();
+  void Engage();
+  void Return();
+  // The task's target point from the bearer (while carrying) or the flag.
+  void PointTaskAtBearer();
 };
 
+// Looks around beside the flag: an idle animation, and from time to time a
+// turn toward the nearest hostile it perceives.
 class TBrownFlagMB : public TFlagMB {
   TE_CLASS_INFO(TBrownFlagMB, TFlagMB, 0x46a014)
+
+ public:
+  enum : int32_t { kLookNone = 0, kLookAnimating = 1, kLookTurned = 2 };
+  static constexpr int64_t kFirstLookSpan = 2000000;
+  static constexpr int64_t kLookWait = 5000000;
+  static constexpr int64_t kRetryWait = 5000000;
+
+  float GetFlagAttackRadius() override { return character ? GuardReachRadius(character) : 0.0f; }
+  void BeginFlagIdle() override;
+  void UpdateFlagIdle(int64_t now, int64_t elapsed) override;
+  void EndFlagIdle() override;
+  int32_t HandleEvent(const TCBehaviorEvent& event) override;
+
+  int32_t lookActionId = -1;
+  int32_t lookState = kLookNone;
+  int64_t lookStartTime = 0;
+  int64_t lookWait = 0;
+  int64_t retryLeft = 0;
+
+ private:
+  void Animate();
+  void LookAtHostile();
 };
 
 class TBlueFlagMB : public TBrownFlagMB {
   TE_CLASS_INFO(TBlueFlagMB, TBrownFlagMB, 0x46a035)
 };
 
+// Bears the flag without engaging; its bolts wait for the bolt target
+// filter.
 class TRedFlagMB : public TFlagMB {
   TE_CLASS_INFO(TRedFlagMB, TFlagMB, 0x46a016)
 

@@ -9,6 +9,7 @@
 #include "game/Characters/Minions/Minion.h"
 #include "game/Components/PackSeconds.h"
 #include "game/Items/Flags.h"
+#include "game/Minions/MinionBehaviors.h"
 #include "game/Objects/MarkerObjects.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerTaskKinds.h"
@@ -220,8 +221,13 @@ void TGuardPT::SetTarget(const TKZNode& node, const TEVector3& position) {
 // ---- The bearer ---------------------------------------------------------------------
 
 void TGuardPT::ReleaseBearer() {
+  // Let go of the behaviours first: a stopping bearer asks for this again.
+  TEObjectList letGo;
+  for (int32_t i = 0; i < bearerBehaviors.GetCount(); ++i) letGo.Add(bearerBehaviors.GetItem(i));
   bearerBehaviors.SetCount(0);
   bearer = nullptr;
+  for (int32_t i = 0; i < letGo.GetCount(); ++i)
+    if (auto* behavior = dynamic_cast<TFlagMB*>(letGo.GetItem(i))) behavior->ReleaseGuardTask();
 }
 
 void TGuardPT::DropFlag() {
@@ -243,6 +249,14 @@ void TGuardPT::SetFlagBearer(TMinionE* minion) {
   for (int32_t i = 0; i < minion->behaviorManager.behaviors.GetCount(); ++i)
     if (TEObject* behavior = minion->behaviorManager.behaviors.GetItem(i); IsOfClass(behavior, kFlagBehaviorClassId))
       bearerBehaviors.Add(behavior);
+  for (int32_t i = 0; i < bearerBehaviors.GetCount(); ++i)
+    if (auto* behavior = dynamic_cast<TFlagMB*>(bearerBehaviors.GetItem(i))) behavior->AssignGuardTask(this, flag.Get());
+}
+
+void TGuardPT::SteerBearerByInput(const TEVector3& direction, float magnitude) {
+  auto* minion = bearer.As<TMinionE>();
+  TCBehavior* running = minion ? minion->behaviorManager.GetRunning() : nullptr;
+  if (auto* behavior = dynamic_cast<TFlagMB*>(running)) behavior->SteerBearer(direction, magnitude);
 }
 
 TMinionE* TGuardPT::ChooseFlagBearer(const TEVector3& point) {
@@ -331,7 +345,9 @@ void TGuardPT::RebuildFormation() {
   std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key > b.key; });
   for (size_t place = 0; place < keyed.size(); ++place) keyed[place].minion->guardSlot = static_cast<uint8_t>(place);
   TFCFDefinitionInfo wanted;
-  static const TControlsGuardFormationRS kDefaults;
+  // Made once for the process: the simulation thread's heap is gone before
+  // the statics are destroyed at exit.
+  static const TControlsGuardFormationRS& kDefaults = *new TControlsGuardFormationRS;
   const TControlsGuardFormationRS& settings = controlSettings ? controlSettings->guardFormation : kDefaults;
   wanted.firstCount = mounted;
   wanted.secondCount = unmounted;
@@ -391,6 +407,7 @@ void TGuardPT::Steer(const TEVector3& direction, const TEVector3& stick, float s
     bearerSteer = steerDirection;
     bearerStrength = 0.0f;
   }
+  SteerBearerByInput(bearerSteer, bearerStrength);
   if (handled) *handled = true;
 }
 
@@ -429,6 +446,8 @@ void TGuardPT::Update(int64_t* elapsed, TPlayerTaskManager* owner) {
       TMinionE* minion = GetMinion(i);
       TCBehavior* running = minion ? minion->behaviorManager.GetRunning() : nullptr;
       if (running && !IsOfClass(running, kGuardBehaviorClassId) && !IsOfClass(running, kFlagBehaviorClassId))
+        settled = false;
+      if (auto* guarding = dynamic_cast<TGuardMB*>(running); guarding && !guarding->IsReadyForGuardTask())
         settled = false;
     }
     if (!settled) {
@@ -596,4 +615,47 @@ int32_t ReissueFlagTask(TPlayerE* player, TPlayerTask* task) {
   }
   player->control.sweepSuppressed = 0;
   return 0;
+}
+
+// ---- The guard behaviours' task calls -----------------------------------------------
+
+namespace {
+
+TGuardPT* AsGuardTask(TEObject* task) {
+  return task && task->IsKindOf(TGuardPT::kClassId) ? static_cast<TGuardPT*>(task) : nullptr;
+}
+
+}  // namespace
+
+void InstallGuardTaskCalls() {
+  TMinionGuardTaskCalls calls;
+  calls.isGuard = [](TEObject* task) { return AsGuardTask(task) != nullptr; };
+  calls.guardPoint = [](TEObject* task, TCharacterE* minion, TKZNode* node, TEVector3* position) {
+    TGuardPT* guard = AsGuardTask(task);
+    auto* own = minion && minion->IsKindOf(TMinionE::kClassId) ? static_cast<TMinionE*>(minion) : nullptr;
+    return guard && own ? guard->GetMinionPlacement(own, node, position) : -1;
+  };
+  calls.centre = [](TEObject* task, TEVector3* position) {
+    TGuardPT* guard = AsGuardTask(task);
+    return guard ? guard->GetTargetRawPosition(position) : -1;
+  };
+  calls.state = [](TEObject* task) {
+    TGuardPT* guard = AsGuardTask(task);
+    return guard && guard->countdownMode ? 1 : 0;
+  };
+  calls.flag = [](TEObject* task) -> TEObject* {
+    TGuardPT* guard = AsGuardTask(task);
+    return guard ? guard->flag.Get() : nullptr;
+  };
+  calls.bearer = [](TEObject* task) -> TEObject* {
+    TGuardPT* guard = AsGuardTask(task);
+    return guard ? guard->bearer.Get() : nullptr;
+  };
+  calls.releaseBearer = [](TEObject* task) {
+    if (TGuardPT* guard = AsGuardTask(task)) guard->ReleaseBearer();
+  };
+  calls.setTarget = [](TEObject* task, const TKZNode& node, const TEVector3& position) {
+    if (TGuardPT* guard = AsGuardTask(task)) guard->SetTarget(node, position);
+  };
+  SetMinionGuardTaskCalls(calls);
 }

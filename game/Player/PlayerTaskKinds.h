@@ -81,7 +81,10 @@ class TGuardPT : public TPlayerTask {
   void CreateFlag();
   void RemoveFlag();
   void SetFlagBearer(TMinionE* minion);
+  // Every remembered flag behaviour lets go, then the bearer is dropped.
   void ReleaseBearer();
+  // The steering handed to the bearer's running flag behaviour.
+  void SteerBearerByInput(const TEVector3& direction, float magnitude);
   void DropFlag();
   TMinionE* ChooseFlagBearer(const TEVector3& point);
   void UpdateFlagBearer();
@@ -192,6 +195,8 @@ const TTaskBehaviorWait* GetTaskBehaviorWaits(int32_t* count);
 // The task classes; installs what minions ask of their task.
 void RegisterPlayerTaskKindClasses();
 void InstallPlayerTaskCalls();
+// The guard and flag behaviours' calls on their guard task.
+void InstallGuardTaskCalls();
 
 // The flag resource the guard task plants: unless the player's resource list
 // holds a flag resource, the first of the game's item resources that is one

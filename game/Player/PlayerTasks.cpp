@@ -193,7 +193,9 @@ void TPlayerTask::UpdateChampionLevels() {
   }
   TPlayerE* player = GetPlayer();
   TSystemResourcePack* pack = TaskSystemPack(player ? player->GetEntityWorld() : nullptr);
-  static const TChampionRS kDefaults;
+  // Made once for the process: the simulation thread's heap is gone before
+  // the statics are destroyed at exit.
+  static const TChampionRS& kDefaults = *new TChampionRS;
   const TChampionRS& champion = pack ? pack->GetMinionSettings().champion : kDefaults;
   for (int32_t kind = 0; kind < 4; ++kind) {
     uint8_t level = 3;

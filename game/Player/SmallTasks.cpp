@@ -170,8 +170,6 @@ namespace {
 
 constexpr const char* kMinionBehaviors = "minion behaviours (subsystem 12)";
 const TTaskBehaviorWait kTaskBehaviorWaits[] = {
-    {TGuardPT::kGuardBehaviorClassId, "TGuardMB", kMinionBehaviors},
-    {TGuardPT::kFlagBehaviorClassId, "TFlagMB", kMinionBehaviors},
     {TPossessionObeliskPT::kStandBehaviorClassId, "TStandOnPossessionObeliskMB", kMinionBehaviors},
     {TPossessionObeliskPT::kDanceBehaviorClassId, "TDanceRoundPossessionObeliskMB", kMinionBehaviors},
     {TLockIdlePT::kLockIdleBehaviorClassId, "TLockIdleMB", kMinionBehaviors},
@@ -196,6 +194,7 @@ TPlayerTask* AsTask(TEObject* task) {
 
 void InstallPlayerTaskCalls() {
   InstallPlayerSurroundCalls();
+  InstallGuardTaskCalls();
   TMinionTaskCalls calls = GetMinionTaskCalls();
   calls.kind = [](TEObject* task) {
     TPlayerTask* own = AsTask(task);

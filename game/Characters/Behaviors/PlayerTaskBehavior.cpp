@@ -7,12 +7,17 @@
 namespace {
 
 TMinionSurroundCalls g_surroundCalls;
+TMinionGuardTaskCalls g_guardTaskCalls;
 
 }  // namespace
 
 void SetMinionSurroundCalls(const TMinionSurroundCalls& calls) { g_surroundCalls = calls; }
 const TMinionSurroundCalls& GetMinionSurroundCalls() { return g_surroundCalls; }
 VT_HOOK("SetMinionSurroundCalls", IsSetRecord(g_surroundCalls))
+
+void SetMinionGuardTaskCalls(const TMinionGuardTaskCalls& calls) { g_guardTaskCalls = calls; }
+const TMinionGuardTaskCalls& GetMinionGuardTaskCalls() { return g_guardTaskCalls; }
+VT_HOOK("SetMinionGuardTaskCalls", IsSetRecord(g_guardTaskCalls))
 
 int32_t TPlayerTaskB::Start(TCharacterE* owner) {
   const int32_t result = TCBehavior::Start(owner);

@@ -262,6 +262,31 @@ struct TMinionSurroundCalls {
 void SetMinionSurroundCalls(const TMinionSurroundCalls& calls);
 const TMinionSurroundCalls& GetMinionSurroundCalls();
 
+// What the guard and flag-bearer behaviours ask of the guard task that holds
+// their minion (game/Player installs them). Unset, no guard task answers: a
+// guard has no point and a bearer no flag.
+struct TMinionGuardTaskCalls {
+  // The task is a guard task.
+  bool (*isGuard)(TEObject* task) = nullptr;
+  // The minion's guard point (node and world position) in the task's
+  // formation; -1 when it has none.
+  int32_t (*guardPoint)(TEObject* task, TCharacterE* minion, TKZNode* node, TEVector3* position) = nullptr;
+  // The task's target as a world position (the guard centre); -1 when it
+  // does not resolve.
+  int32_t (*centre)(TEObject* task, TEVector3* position) = nullptr;
+  // The task's state value: 1 while settled (counting down), else 0.
+  int32_t (*state)(TEObject* task) = nullptr;
+  // The task's flag, and its bearer (null for none).
+  TEObject* (*flag)(TEObject* task) = nullptr;
+  TEObject* (*bearer)(TEObject* task) = nullptr;
+  // The task drops its bearer.
+  void (*releaseBearer)(TEObject* task) = nullptr;
+  // The task's target moves to the node and position (its guards follow).
+  void (*setTarget)(TEObject* task, const TKZNode& node, const TEVector3& position) = nullptr;
+};
+void SetMinionGuardTaskCalls(const TMinionGuardTaskCalls& calls);
+const TMinionGuardTaskCalls& GetMinionGuardTaskCalls();
+
 // The blue minions' resurrect behaviour as far as a character's state
 // animation reads it: its state and its mode value.
 class TBlueMinionResurrectB : public TPlayerTaskB {

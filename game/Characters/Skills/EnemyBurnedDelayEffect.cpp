@@ -15,7 +15,9 @@ int32_t DelayCount(TCharacterE* leader) {
   TCharacterR* resource = leader->GetCharacterResource();
   auto* manager = resource ? dynamic_cast<TResourceManager*>(resource->GetResourceManager()) : nullptr;
   TSystemResourcePack* pack = manager ? manager->GetSystemPack() : nullptr;
-  static const TBehaviorRS kDefaults;
+  // Made once for the process: the simulation thread's heap is gone before
+  // the statics are destroyed at exit.
+  static const TBehaviorRS& kDefaults = *new TBehaviorRS;
   const float seconds = (pack ? pack->GetBehaviorSettings() : kDefaults).enemyBurnedStatusDelay;
   // Truncated; a value beyond the integers saturates (NaN counts 0).
   if (!(seconds == seconds)) return 0;

@@ -310,10 +310,6 @@ TECreatorFn WaitingCreator(uint32_t id) {
   switch (id) {
     case TFollowMB::kClassId:
       return &TECreateObject<TFollowMB>;
-    case TGuardMB::kClassId:
-      return &TECreateObject<TGuardMB>;
-    case TFlagMB::kClassId:
-      return &TECreateObject<TFlagMB>;
     case TStandOnPossessionObeliskMB::kClassId:
       return &TECreateObject<TStandOnPossessionObeliskMB>;
     case TDanceRoundPossessionObeliskMB::kClassId:
@@ -413,7 +409,7 @@ TEST(MinionBehaviorClasses, KindOfChainsAndRegistryBases) {
     ASSERT_TRUE(Succeeded(CreateObjectByClassId(TDrownMBR::kClassId, drown)));
     EXPECT_STREQ(drown->GetClassName(), "TSweepMBR");
   }
-  for (uint32_t id : {TGuardMB::kClassId, TFlagMB::kClassId, TLockIdleMB::kClassId})
+  for (uint32_t id : {TLockIdleMB::kClassId})
     EXPECT_TRUE(Failed(GetBaseClassId(id, &before))) << "waits for its logic: 0x" << std::hex << id;
 }
 

@@ -15,6 +15,7 @@
 
 #include "game/Characters/Minions/Minion.h"
 #include "game/Items/Flags.h"
+#include "game/Minions/MinionBehaviors.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerTaskKinds.h"
@@ -37,6 +38,12 @@ struct GuardTick {
   float spread = 0.0f;   // the largest distance of a place from the spot
   int32_t tasked = 0;    // the player's minions on any task
   int32_t busy = 0;      // the player's minions running a behaviour
+  int32_t guards = 0;    // ... running a guard behaviour
+  int32_t bearers = 0;   // ... running a flag-bearer behaviour
+  int32_t bearerState = -1;  // the bearer's flag behaviour's state, -1 without
+  // The farthest guarding minion from its guard point (shown, not checked:
+  // the sample's walks to the points fail, as the followers' do).
+  float guardDrift = -1.0f;
   bool flag = false;     // the task's flag, in the world
   bool flagOfSample = false;  // made from the sample's flag resource, with its model
   float flagOffset = -1.0f;   // horizontal distance of the flag from the spot
@@ -63,16 +70,6 @@ void SeeGuard(void* context, TKZWorld* world, TKZSimulationData*) {
   TPlayerE* player = game ? game->GetPlayer(0) : nullptr;
   if (!player) return;
   auto* seen = static_cast<GuardSeen*>(context);
-  // The guard behaviour the task's mode holds takes over from a guarding
-  // minion's own behaviour: until it is built, the hook asks that one to
-  // stop (the sample's guard mode holds none to take its place).
-  for (int32_t i = 0; i < player->GetMemberCount(); ++i) {
-    TCharacterE* member = player->GetMember(i);
-    if (!member || !member->IsKindOf(TMinionE::kClassId)) continue;
-    auto* minion = static_cast<TMinionE*>(member);
-    if (!minion->guarding || !minion->behaviorManager.GetRunning()) continue;
-    minion->behaviorManager.CancelBehavior(minion->behaviorManager.GetRunning());
-  }
   GuardTick one;
   one.now = player->GetEntityWorldTime();
   TPlayerTaskManager& tasks = player->taskManager;
@@ -80,7 +77,10 @@ void SeeGuard(void* context, TKZWorld* world, TKZSimulationData*) {
   for (int32_t i = 0; i < player->GetMemberCount(); ++i)
     if (TCharacterE* member = player->GetMember(i); member && member->IsKindOf(TMinionE::kClassId)) {
       one.tasked += static_cast<TMinionE*>(member)->task ? 1 : 0;
-      one.busy += member->behaviorManager.GetRunning() ? 1 : 0;
+      TCBehavior* running = member->behaviorManager.GetRunning();
+      one.busy += running ? 1 : 0;
+      one.guards += running && running->IsKindOf(TGuardMB::kClassId) ? 1 : 0;
+      one.bearers += running && running->IsKindOf(TFlagMB::kClassId) ? 1 : 0;
     }
   TPlayerTask* task = tasks.GetTask(0);
   if (task) {
@@ -91,9 +91,15 @@ void SeeGuard(void* context, TKZWorld* world, TKZSimulationData*) {
     for (int32_t i = 0; resolved && i < task->GetMinionCount(); ++i) {
       TKZNode node;
       TEVector3 at;
-      if (task->GetMinionPlacement(task->GetMinion(i), &node, &at) < 0) continue;
+      TMinionE* minion = task->GetMinion(i);
+      if (task->GetMinionPlacement(minion, &node, &at) < 0) continue;
       ++one.placed;
       one.spread = std::fmax(one.spread, std::hypot(at.x - spot.x, at.z - spot.z));
+      TCBehavior* running = minion ? minion->behaviorManager.GetRunning() : nullptr;
+      if (running && running->IsKindOf(TGuardMB::kClassId)) {
+        const TEVector3 own = minion->GetWorldTransform().position;
+        one.guardDrift = std::fmax(one.guardDrift, std::hypot(own.x - at.x, own.z - at.z));
+      }
     }
     if (task->IsKindOf(TGuardPT::kClassId)) {
       auto* guard = static_cast<TGuardPT*>(task);
@@ -111,6 +117,9 @@ void SeeGuard(void* context, TKZWorld* world, TKZSimulationData*) {
         one.wobble = flag->wobble;
       }
       auto* bearer = guard->bearer.As<TMinionE>();
+      for (int32_t i = 0; bearer && i < bearer->behaviorManager.behaviors.GetCount(); ++i)
+        if (auto* flagBehavior = dynamic_cast<TFlagMB*>(bearer->behaviorManager.behaviors.GetItem(i)))
+          one.bearerState = flagBehavior->state;
       TKZNode node;
       TEVector3 at;
       one.bearerAtCentre = bearer && bearer->task.Get() == guard && bearer->guardSlot == 0 && resolved &&
@@ -146,7 +155,9 @@ std::string Describe(const std::vector<GuardTick>& ticks, size_t at) {
     const GuardTick& t = ticks[i];
     text << "tick " << i << " t=" << t.now << " tasks=" << t.tasks << " minions=" << t.minions
          << " settle=" << t.settleTimer << " countdown=" << t.countdownMode << "/" << t.countdownTime
-         << " opacity=" << t.opacity << " busy=" << t.busy << "\n";
+         << " opacity=" << t.opacity << " busy=" << t.busy << " guards=" << t.guards << " bearers=" << t.bearers
+         << " bearer state=" << t.bearerState
+         << " guard drift=" << t.guardDrift << "\n";
   }
   return text.str();
 }
@@ -159,8 +170,9 @@ constexpr int64_t kSecond = 1000000;
 // after the load, then about 17 s of play. The press plants one guard task
 // of kind 2 with the player's flag (the sample's flag resource) on its spot;
 // it holds every following minion in a ring of slots, the bearer in the
-// centre. Settled (none of them runs a behaviour of its own) for 2 s, it
-// counts down 10 s and lets them go; the flag stands "Flag Remove Time",
+// centre; the colours' guard behaviours take them to their slots and one
+// bears the flag. Settled (each guards or bears it) for 2 s, it counts
+// down 10 s and lets them go; the flag stands "Flag Remove Time",
 // fades over "Flag Fade Time", and the task and its flag leave together.
 TEST_F(ThreadedSampleGuardTest, TheFlagKeyPutsTheFollowingMinionsOnAGuardTask) {
   GuardSeen seen;
@@ -205,7 +217,6 @@ TEST_F(ThreadedSampleGuardTest, TheFlagKeyPutsTheFollowingMinionsOnAGuardTask) {
   EXPECT_GE(settled, 2 * kSecond) << Describe(ticks, counting);
   EXPECT_LE(settled, 2 * kSecond + 2 * 34000) << Describe(ticks, counting);
   EXPECT_EQ(ticks[counting].minions, sample::kGroupMinionCount) << "all held while counting down";
-  EXPECT_EQ(ticks[counting].busy, 0) << "guarding, none runs a behaviour of its own";
 
   EXPECT_EQ(ticks[counting].wobble, 1) << "the flag wobbles while the countdown runs with minions";
 
@@ -219,7 +230,19 @@ TEST_F(ThreadedSampleGuardTest, TheFlagKeyPutsTheFollowingMinionsOnAGuardTask) {
   EXPECT_EQ(ticks[released].tasks, 1) << "the task lingers with its flag";
   EXPECT_EQ(ticks[released].wobble, 0);
   for (size_t i = settling; i < released; ++i)
-    ASSERT_EQ(ticks[i].busy, 0) << "the guard mode picks none of their own, tick " << i;
+    ASSERT_EQ(ticks[i].busy, ticks[i].guards + ticks[i].bearers)
+        << "every busy minion guards or bears the flag, tick " << i << "\n" << Describe(ticks, i);
+  // Six guard through the countdown; the seventh is the flag's bearer. Its
+  // walk to the flag fails in the sample (the node path finds no way), so
+  // it finishes and the task picks it again: it bears the flag or, between
+  // two picks, runs nothing.
+  size_t bearing = 0;
+  for (size_t i = counting; i < released; ++i) {
+    ASSERT_EQ(ticks[i].guards, sample::kGroupMinionCount - 1) << "tick " << i << "\n" << Describe(ticks, i);
+    ASSERT_LE(ticks[i].bearers, 1) << "tick " << i;
+    bearing += ticks[i].bearers;
+  }
+  EXPECT_GT(bearing, (released - counting) / 2) << "the bearer bears most of the countdown";
 
   // The flag stands, fades, and leaves with the task.
   const int64_t removeSpan = static_cast<int64_t>(sample::kFlagRemoveSeconds * kSecond);
