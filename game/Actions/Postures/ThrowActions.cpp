@@ -287,7 +287,8 @@ void TCPlummetAE::FallStep(int64_t elapsed) {
       query.radius = kGroundSearchRadius;
       query.lowestY = position.y;
       query.highestY = position.y + radius;
-      query.character = character;
+      // No character: the search asks the landing test below, which knows
+      // the ignored layer, and not the character's own standing test.
       TERef filterHeld;
       filterHeld.Adopt(new TWalkPlaneNodeFilter);
       filterHeld.As<TWalkPlaneNodeFilter>()->Setup(nullptr, TWalkPlaneNodeFilter::kNoWalls, world, 0.7f);
