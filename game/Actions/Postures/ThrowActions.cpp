@@ -182,7 +182,11 @@ int32_t TCPlummetAE::Start(const int64_t* now) {
     }
   }
   OccupyNode(false, nullptr);
+  // Off any walk plane the layer frame is the world's: a body taking off
+  // from a plane falls from where it stood in the world.
+  const TKZTransform inWorld = character->GetWorldTransform();
   character->SetNode(TKZNode{-1, -1, -1});
+  character->SetLayerTransform(inWorld);
   phase = kFalling;
   savedStateBit = (character->stateFlags & kStateSavedBit) ? 1 : 0;
   character->stateFlags &= ~kStateSavedBit;

@@ -347,6 +347,32 @@ TEST_F(Bodies, ALandingOnAWalkPlaneKeepsTheWorldPositionAndAForcedSlideSkipsTheS
   }
 }
 
+// Standing on a walk plane, the character's layer position is in the
+// plane's frame; leaving the plane for the air, the fall goes on from its
+// place in the world, not from the plane-frame numbers taken as the world's.
+TEST_F(Bodies, AFallTakingOffFromAWalkPlaneStartsWhereItStoodInTheWorld) {
+  TForcedSlideDWPCE* slide = AddSlidePlane();
+  const TKZNode onPlane{259, 259, slide->GetPlane().layerId};
+  TEVector3 at;
+  ASSERT_GE(world.GetNodeManagerObject().GetNodePosition(onPlane, &at), 0);
+  TCharacterE* c = Stand(30, 30);
+  c->SetNode(onPlane);
+  c->SetWorldTransform({at, {0.0f, 0.0f, 0.0f, 1.0f}}, true);
+  ASSERT_GT(std::fabs(c->GetLayerTransform().position.x - at.x), 10.0f) << "the plane's frame is not the world's";
+  TCLaunchRecord launch;
+  launch.velocity = {1.0f, 0.0f, 0.0f};
+  launch.ignoredLayer = onPlane.layer;
+  TCThrownAE* body = Start(launch);
+  ASSERT_EQ(c->GetNode().layer, -1);
+  Step();
+  ASSERT_EQ(body->phase, TCPlummetAE::kFalling);
+  const TEVector3 now = c->GetWorldTransform().position;
+  EXPECT_NEAR(now.x, at.x + 1.0f / 30.0f, 1e-3f);
+  EXPECT_NEAR(now.z, at.z, 1e-3f);
+  EXPECT_LT(now.y, at.y);
+  EXPECT_GT(now.y, at.y - 0.1f);
+}
+
 // A fall off a slide ignores the slide's layer: it falls through the plane
 // to the ground below.
 TEST_F(Bodies, AFallPassesThroughTheIgnoredLayerToTheGroundBelow) {
