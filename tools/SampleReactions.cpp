@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "game/Actions/Postures/PostureActions.h"
 #include "game/Actions/Movement/SlideActions.h"
@@ -12,6 +13,8 @@
 #include "game/Behaviors/Reactions/SlideBehavior.h"
 #include "game/Behaviors/Reactions/SubduedBehavior.h"
 #include "game/Components/DamageDealers.h"
+#include "game/Components/WalkPlanes.h"
+#include "kz/Grid/KZWalkPlaneResource.h"
 #include "game/Objects/CustomObject.h"
 #include "game/Behaviors/Reactions/SmartAvoidBehavior.h"
 #include "game/Characters/Core/Character.h"
@@ -19,6 +22,7 @@
 #include "game/Characters/Resources/CharacterResource.h"
 #include "kz/Core/KZResourcePack.h"
 #include "kz/Core/KZResourcePackItem.h"
+#include "kz/Grid/KZNodeManager.h"
 #include "kz/World/KZLayer.h"
 #include "kz/World/KZMap.h"
 #include "testsupport/SampleCharacters.h"
@@ -186,8 +190,33 @@ TERef NewFaller() {
   return held;
 }
 
+// The chute: a forced slide of 2 x 5 fields (local x -6 .. 2, z -10 .. 10;
+// the owner stands 2 m east of its middle), 0.6 m above its owner at the
+// southern end and 2.2 m at the northern, sliding south.
+TERef NewChute() {
+  TERef held = NewCrateObject();
+  auto* chute = AddComponent<TForcedSlideDWPCR>(held.As<TCustomOR>(), "CHUTE");
+  if (!chute) return TERef();
+  std::vector<TKZWalkPlaneVertex> vertices;
+  for (int32_t row = 30; row <= 34; ++row)
+    for (int32_t column = 31; column <= 32; ++column)
+      for (int32_t cell = 0; cell < 64; ++cell) {
+        TKZWalkPlaneVertex v{};
+        const float z = static_cast<float>((row - 32) * 4 - 2) + 0.25f + 0.5f * static_cast<float>(cell >> 3);
+        v.position = {static_cast<float>((column - 32) * 4 - 2) + 0.25f + 0.5f * static_cast<float>(cell & 7),
+                      0.6f + 0.08f * (z + 10.0f), z};
+        v.green = 255;
+        vertices.push_back(v);
+      }
+  if (chute->walkPlane.RebuildFieldsFromVertices(vertices.data(), static_cast<int32_t>(vertices.size()), nullptr) != 0)
+    return TERef();
+  chute->slideSpeed = kChuteSpeed;
+  chute->direction = kChuteDirection;
+  return held;
+}
+
 int WritePack(int32_t* timidKind, int32_t* prowlerKind, int32_t* captiveKind, int32_t* stoneKind,
-              int32_t* fallerKind) {
+              int32_t* fallerKind, int32_t* chuteKind) {
   TKZResourcePack pack;
   pack.AssignPackNumber(kReactionPackNumber);
   pack.SetPackName("SampleReactions");
@@ -207,12 +236,16 @@ int WritePack(int32_t* timidKind, int32_t* prowlerKind, int32_t* captiveKind, in
   if (!faller) return Fail("cannot make the faller");
   *fallerKind = AddToPackLibrary(pack, faller, "FALLER");
   if (*fallerKind < 0) return Fail("cannot add the faller");
+  TERef chute = NewChute();
+  if (!chute) return Fail("cannot make the chute");
+  *chuteKind = AddToPackLibrary(pack, chute, "CHUTE");
+  if (*chuteKind < 0) return Fail("cannot add the chute");
   if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kReactionPackPath);
   return 0;
 }
 
 int Place(const char* mapPath, int32_t timidKind, int32_t prowlerKind, int32_t captiveKind, int32_t stoneKind,
-          int32_t fallerKind) {
+          int32_t fallerKind, int32_t chuteKind) {
   TERef held;
   TKZLayer* base = ReadMapWithBase(mapPath, held);
   if (!base) return Fail(std::string("cannot read the map and its base layer ") + mapPath);
@@ -267,6 +300,28 @@ int Place(const char* mapPath, int32_t timidKind, int32_t prowlerKind, int32_t c
   // Facing west, over the edge.
   StandOnGround(*map, faller, kFallerPosition[0], kFallerPosition[1], -1.5707964f);
   base->entities.Add(faller);
+  TERef sliderHeld;
+  sliderHeld.Adopt(new TCharacterE);
+  auto* slider = sliderHeld.As<TCharacterE>();
+  slider->id = kSliderId;
+  slider->resourceId = fallerKind;
+  slider->SetAlias(kSliderAlias);
+  // Facing south, over the edge.
+  StandOnGround(*map, slider, kSliderPosition[0], kSliderPosition[1], 0.0f);
+  base->entities.Add(slider);
+  TERef chuteHeld;
+  chuteHeld.Adopt(new TCustomOE);
+  auto* chute = chuteHeld.As<TCustomOE>();
+  chute->id = kChuteId;
+  chute->resourceId = chuteKind;
+  chute->SetAlias(kChuteAlias);
+  chute->layerTransform.position = {kChutePosition[0], kChutePosition[1], kChutePosition[2]};
+  chute->worldTransform = chute->layerTransform;
+  chute->nodeX = static_cast<int32_t>(kChutePosition[0] * 2.0f);
+  chute->nodeZ = static_cast<int32_t>(kChutePosition[2] * 2.0f);
+  chute->nodeLayer = TKZNodeManager::kTerrainLayer;
+  chute->enabled = 1;
+  base->entities.Add(chute);
   if (!SaveMapWithPack(map, mapPath, kReactionPackNumber, "SampleReactions", kReactionPackFile))
     return Fail(std::string("cannot write the map ") + mapPath);
   return 0;
@@ -278,9 +333,11 @@ int WriteSampleReactions(const char* mapPath) {
   uint32_t base = 0;
   if (Failed(GetBaseClassId(TGroupE::kClassId, &base))) RegisterObjectClass<TGroupE>();
   if (Failed(GetBaseClassId(TDamageDealerCR::kClassId, &base))) RegisterDamageDealerClasses();
-  int32_t timidKind = -1, prowlerKind = -1, captiveKind = -1, stoneKind = -1, fallerKind = -1;
-  if (int result = WritePack(&timidKind, &prowlerKind, &captiveKind, &stoneKind, &fallerKind)) return result;
-  return Place(mapPath, timidKind, prowlerKind, captiveKind, stoneKind, fallerKind);
+  if (Failed(GetBaseClassId(TForcedSlideDWPCR::kClassId, &base))) RegisterWalkPlaneClasses();
+  int32_t timidKind = -1, prowlerKind = -1, captiveKind = -1, stoneKind = -1, fallerKind = -1, chuteKind = -1;
+  if (int result = WritePack(&timidKind, &prowlerKind, &captiveKind, &stoneKind, &fallerKind, &chuteKind))
+    return result;
+  return Place(mapPath, timidKind, prowlerKind, captiveKind, stoneKind, fallerKind, chuteKind);
 }
 
 }  // namespace sample
