@@ -60,7 +60,21 @@ constexpr float kChuteNorthEnd = 72.0f;
 constexpr float kChuteSpeed = 3.0f;
 constexpr int32_t kChuteDirection = 3;  // along the plane's -z: south
 constexpr int32_t kSlideClass = 0x464330;
-constexpr int32_t kReactionCharacterCount = kTimidCount + 4;
+// A charger and its mark on the plain east of the raiders' field, north of
+// the hill: the charger faces east toward its mark 8 m off, charges it
+// (once) and its stumbler, bursting around it at an interval, makes the mark
+// stumble back when the charge comes within the burst's radius.
+constexpr int32_t kChargerId = 5920;
+constexpr int32_t kMarkId = 5921;
+constexpr float kChargerPosition[2] = {80.0f, 56.0f};
+constexpr float kMarkPosition[2] = {88.0f, 56.0f};
+constexpr float kChargeRange = 12.0f;
+constexpr float kChargeStartDistance = 3.0f;
+constexpr float kBurstRadius = 3.0f;
+constexpr float kBurstInterval = 0.2f;
+constexpr int32_t kChargeClass = 0x464069;
+constexpr int32_t kStumbleBackClass = 0x46bcda;
+constexpr int32_t kReactionCharacterCount = kTimidCount + 6;
 
 constexpr float kTimidPositions[kTimidCount][2] = {{22.0f, 56.0f}, {23.0f, 57.5f}};
 constexpr float kProwlerPosition[2] = {24.0f, 54.0f};

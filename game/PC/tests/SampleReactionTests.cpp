@@ -36,7 +36,7 @@ std::map<int32_t, std::vector<Step>> Parse(const std::string& trace) {
     long x = 0, z = 0;
     std::string mode;
     if (!(fields >> tick >> id >> resources >> behaviors >> mode >> running >> sync >> x >> z >> action)) continue;
-    if (id >= sample::kFirstTimidId && id <= sample::kSliderId)
+    if (id >= sample::kFirstTimidId && id <= sample::kMarkId)
       traced[id].push_back({tick, running, static_cast<float>(x) * 0.01f, static_cast<float>(z) * 0.01f});
   }
   return traced;
@@ -144,6 +144,25 @@ TEST_F(ThreadedSampleReactionTest, TheSliderLandsOnTheChuteAndSlidesDownIt) {
   EXPECT_GT(end.x, 95.0f);
   EXPECT_LT(end.x, 105.0f);
   EXPECT_EQ(end.running, sample::kDefaultClass) << "alive, standing";
+  ExpectEveryModuleDown();
+}
+
+// The charger sees its mark, charges it, and the burst of its stumbler
+// while it runs makes the mark stumble back.
+TEST_F(ThreadedSampleReactionTest, TheChargersMarkStumblesFromTheChargesBurst) {
+  const auto traced = Parse(RunTraced(450));
+  ASSERT_FALSE(HasFailure());
+  ASSERT_EQ(traced.count(sample::kChargerId), 1u);
+  ASSERT_EQ(traced.count(sample::kMarkId), 1u);
+  int32_t charged = -1, stumbled = -1;
+  for (const Step& s : traced.at(sample::kChargerId))
+    if (s.running == sample::kChargeClass && charged < 0) charged = s.tick;
+  for (const Step& s : traced.at(sample::kMarkId))
+    if (s.running == sample::kStumbleBackClass && stumbled < 0) stumbled = s.tick;
+  ASSERT_GE(charged, 0) << "the charger charged";
+  ASSERT_GT(stumbled, charged) << "its mark stumbled back as the charge came";
+  const Step& end = traced.at(sample::kMarkId).back();
+  EXPECT_GT(end.x, sample::kMarkPosition[0] - 0.5f) << "stumbled away from the charger, not toward it";
   ExpectEveryModuleDown();
 }
 
