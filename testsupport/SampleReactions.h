@@ -52,23 +52,26 @@ constexpr int32_t kSliderId = 5907;
 constexpr int32_t kChuteId = 5908;
 constexpr const char* kSliderAlias = "SLIDER";
 constexpr const char* kChuteAlias = "CHUTE";
-constexpr float kSliderPosition[2] = {100.0f, 79.0f};
-// The chute's owner on the plain; the chute spans x 96 .. 104, z 52 .. 72.
-constexpr float kChutePosition[3] = {102.0f, 20.0f, 62.0f};
+constexpr float kSliderPosition[2] = {68.0f, 79.0f};
+// The chute's owner on the plain; the chute spans x 64 .. 72, z 52 .. 72.
+constexpr float kChutePosition[3] = {70.0f, 20.0f, 62.0f};
+constexpr float kChuteWestEnd = 64.0f;
+constexpr float kChuteEastEnd = 72.0f;
 constexpr float kChuteSouthEnd = 52.0f;
 constexpr float kChuteNorthEnd = 72.0f;
 constexpr float kChuteSpeed = 3.0f;
 constexpr int32_t kChuteDirection = 3;  // along the plane's -z: south
 constexpr int32_t kSlideClass = 0x464330;
-// A charger and its mark on the plain east of the raiders' field, north of
-// the hill: the charger faces east toward its mark 8 m off, charges it
+// A charger and its mark on the plain east of the chute, north of the hill
+// and more than 25 m from the rider and its host: the charger faces east
+// toward its mark 8 m off (the chute's slider beyond its range), charges it
 // (once) and its stumbler, bursting around it at an interval, makes the mark
 // stumble back when the charge comes within the burst's radius.
 constexpr int32_t kChargerId = 5920;
 constexpr int32_t kMarkId = 5921;
-constexpr float kChargerPosition[2] = {80.0f, 56.0f};
-constexpr float kMarkPosition[2] = {88.0f, 56.0f};
-constexpr float kChargeRange = 12.0f;
+constexpr float kChargerPosition[2] = {78.0f, 56.0f};
+constexpr float kMarkPosition[2] = {86.0f, 56.0f};
+constexpr float kChargeRange = 8.5f;
 constexpr float kChargeStartDistance = 3.0f;
 constexpr float kBurstRadius = 3.0f;
 constexpr float kBurstInterval = 0.2f;

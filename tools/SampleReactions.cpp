@@ -249,6 +249,8 @@ TERef NewCharger() {
   charge->maxRange = kChargeRange;
   charge->chargeStartDistance = kChargeStartDistance;
   charge->terminateAfterCharge = 1;
+  // Its charges give no player sweep tasks to the world.
+  charge->spawnSweepTasks = 0;
   if (!SetBehaviors(kind, {charge, standHeld.As<TDefaultBehaviorR>()})) return TERef();
   if (!AddDefaultSet(kind, {kWalkActionId, kChargeActionId})) return TERef();
   auto* burst = AddComponent<TStumbleComponentR>(kind, "BURST");

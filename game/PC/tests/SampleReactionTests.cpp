@@ -141,8 +141,8 @@ TEST_F(ThreadedSampleReactionTest, TheSliderLandsOnTheChuteAndSlidesDownIt) {
   ASSERT_GT(slideEnded, slid) << "the slide ended";
   const Step& end = steps.back();
   EXPECT_LT(end.z, sample::kChuteSouthEnd + 1.0f) << "off at the chute's southern end";
-  EXPECT_GT(end.x, 95.0f);
-  EXPECT_LT(end.x, 105.0f);
+  EXPECT_GT(end.x, sample::kChuteWestEnd - 1.0f);
+  EXPECT_LT(end.x, sample::kChuteEastEnd + 1.0f);
   EXPECT_EQ(end.running, sample::kDefaultClass) << "alive, standing";
   ExpectEveryModuleDown();
 }
