@@ -43,7 +43,41 @@ constexpr float kFallerPosition[2] = {66.75f, 90.0f};
 constexpr float kFallerSurvivableSpeed = 30.0f;
 constexpr int32_t kFallClass = 0x46405c;
 constexpr int32_t kDefaultClass = 0x464038;  // standing
-constexpr int32_t kReactionCharacterCount = kTimidCount + 3;
+// A second villager of the faller's kind on the plateau's southern edge,
+// above a chute at the cliff's foot: a forced slide 8 m wide and 20 m long
+// running south, sloping down 1.6 m. The timer's second tick pushes the
+// slider off the edge toward the chute; it lands on it, slides down it to
+// its southern end and drops off onto the plain.
+constexpr int32_t kSliderId = 5907;
+constexpr int32_t kChuteId = 5908;
+constexpr const char* kSliderAlias = "SLIDER";
+constexpr const char* kChuteAlias = "CHUTE";
+constexpr float kSliderPosition[2] = {68.0f, 79.0f};
+// The chute's owner on the plain; the chute spans x 64 .. 72, z 52 .. 72.
+constexpr float kChutePosition[3] = {70.0f, 20.0f, 62.0f};
+constexpr float kChuteWestEnd = 64.0f;
+constexpr float kChuteEastEnd = 72.0f;
+constexpr float kChuteSouthEnd = 52.0f;
+constexpr float kChuteNorthEnd = 72.0f;
+constexpr float kChuteSpeed = 3.0f;
+constexpr int32_t kChuteDirection = 3;  // along the plane's -z: south
+constexpr int32_t kSlideClass = 0x464330;
+// A charger and its mark on the plain east of the chute, north of the hill
+// and more than 25 m from the rider and its host: the charger faces east
+// toward its mark 8 m off (the chute's slider beyond its range), charges it
+// (once) and its stumbler, bursting around it at an interval, makes the mark
+// stumble back when the charge comes within the burst's radius.
+constexpr int32_t kChargerId = 5920;
+constexpr int32_t kMarkId = 5921;
+constexpr float kChargerPosition[2] = {78.0f, 56.0f};
+constexpr float kMarkPosition[2] = {86.0f, 56.0f};
+constexpr float kChargeRange = 8.5f;
+constexpr float kChargeStartDistance = 3.0f;
+constexpr float kBurstRadius = 3.0f;
+constexpr float kBurstInterval = 0.2f;
+constexpr int32_t kChargeClass = 0x464069;
+constexpr int32_t kStumbleBackClass = 0x46bcda;
+constexpr int32_t kReactionCharacterCount = kTimidCount + 6;
 
 constexpr float kTimidPositions[kTimidCount][2] = {{22.0f, 56.0f}, {23.0f, 57.5f}};
 constexpr float kProwlerPosition[2] = {24.0f, 54.0f};

@@ -2,16 +2,23 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "game/Actions/Postures/PostureActions.h"
 #include "game/Actions/Movement/SlideActions.h"
 #include "game/Actions/Postures/SubduedActions.h"
 #include "game/Actions/Postures/ThrowActions.h"
+#include "game/Actions/Charges/ChargeMoves.h"
+#include "game/Behaviors/Charges/ChargeBehavior.h"
 #include "game/Behaviors/Core/DefaultBehavior.h"
+#include "game/Characters/Combat/StumbleBehaviors.h"
+#include "game/Components/Stumble.h"
 #include "game/Behaviors/Reactions/EnemySpottedBehavior.h"
 #include "game/Behaviors/Reactions/SlideBehavior.h"
 #include "game/Behaviors/Reactions/SubduedBehavior.h"
 #include "game/Components/DamageDealers.h"
+#include "game/Components/WalkPlanes.h"
+#include "kz/Grid/KZWalkPlaneResource.h"
 #include "game/Objects/CustomObject.h"
 #include "game/Behaviors/Reactions/SmartAvoidBehavior.h"
 #include "game/Characters/Core/Character.h"
@@ -19,6 +26,7 @@
 #include "game/Characters/Resources/CharacterResource.h"
 #include "kz/Core/KZResourcePack.h"
 #include "kz/Core/KZResourcePackItem.h"
+#include "kz/Grid/KZNodeManager.h"
 #include "kz/World/KZLayer.h"
 #include "kz/World/KZMap.h"
 #include "testsupport/SampleCharacters.h"
@@ -40,6 +48,10 @@ constexpr int32_t kStandUpActionId = 6;
 constexpr int32_t kSlideBehaviorId = 7;
 constexpr int32_t kPlummetActionId = 8;
 constexpr int32_t kSlideActionId = 9;
+constexpr int32_t kChargeBehaviorId = 10;
+constexpr int32_t kChargeActionId = 11;
+constexpr int32_t kStumbleBehaviorId = 12;
+constexpr int32_t kFirstStumbleActionId = 20;  // 20 .. 23, one a direction
 
 int Fail(const std::string& message) { return SampleKindsFail("reactions", message); }
 
@@ -186,8 +198,110 @@ TERef NewFaller() {
   return held;
 }
 
+// The chute: a forced slide of 2 x 5 fields (local x -6 .. 2, z -10 .. 10;
+// the owner stands 2 m east of its middle), 0.6 m above its owner at the
+// southern end and 2.2 m at the northern, sliding south.
+TERef NewChute() {
+  TERef held = NewCrateObject();
+  auto* chute = AddComponent<TForcedSlideDWPCR>(held.As<TCustomOR>(), "CHUTE");
+  if (!chute) return TERef();
+  std::vector<TKZWalkPlaneVertex> vertices;
+  for (int32_t row = 30; row <= 34; ++row)
+    for (int32_t column = 31; column <= 32; ++column)
+      for (int32_t cell = 0; cell < 64; ++cell) {
+        TKZWalkPlaneVertex v{};
+        const float z = static_cast<float>((row - 32) * 4 - 2) + 0.25f + 0.5f * static_cast<float>(cell >> 3);
+        v.position = {static_cast<float>((column - 32) * 4 - 2) + 0.25f + 0.5f * static_cast<float>(cell & 7),
+                      0.6f + 0.08f * (z + 10.0f), z};
+        v.green = 255;
+        vertices.push_back(v);
+      }
+  if (chute->walkPlane.RebuildFieldsFromVertices(vertices.data(), static_cast<int32_t>(vertices.size()), nullptr) != 0)
+    return TERef();
+  chute->slideSpeed = kChuteSpeed;
+  chute->direction = kChuteDirection;
+  return held;
+}
+
+// The charger: a charge at a hostile character within its range, once, and
+// a stumbler bursting around it at the interval.
+TERef NewCharger() {
+  TERef held = NewSampleKind("CHARGER", TCharacterR::kClassId, 1.0f, {});
+  auto* kind = held.As<TCharacterR>();
+  if (!kind || !AddWalk(kind)) return TERef();
+  TERef moveHeld;
+  moveHeld.Adopt(new TCChargeMoveAR);
+  auto* move = moveHeld.As<TCChargeMoveAR>();
+  move->actionId = kChargeActionId;
+  move->name = "Charge";
+  move->weaponMask = 0xffffffffu;
+  move->chargeAcceleration = 4.0f;
+  move->animation.SetTargetByName(SampleCharacterLink("IDLE").c_str());
+  kind->actionList.Add(move);
+  TERef standHeld, chargeHeld;
+  standHeld.Adopt(new TDefaultBehaviorR);
+  standHeld.As<TDefaultBehaviorR>()->id = kStandBehaviorId;
+  standHeld.As<TDefaultBehaviorR>()->name = "Default";
+  chargeHeld.Adopt(new TChargeBR);
+  auto* charge = chargeHeld.As<TChargeBR>();
+  charge->id = kChargeBehaviorId;
+  charge->name = "Charge";
+  charge->maxRange = kChargeRange;
+  charge->chargeStartDistance = kChargeStartDistance;
+  charge->terminateAfterCharge = 1;
+  // Its charges give no player sweep tasks to the world.
+  charge->spawnSweepTasks = 0;
+  if (!SetBehaviors(kind, {charge, standHeld.As<TDefaultBehaviorR>()})) return TERef();
+  if (!AddDefaultSet(kind, {kWalkActionId, kChargeActionId})) return TERef();
+  auto* burst = AddComponent<TStumbleComponentR>(kind, "BURST");
+  if (!burst) return TERef();
+  burst->mode = TStumbleComponentR::kContinuous;
+  burst->volume.radius = kBurstRadius;
+  burst->interval = kBurstInterval;
+  // The mark sees the charger coming: its enemy contact does not spare it.
+  burst->affectEnemyContactMode = 1;
+  return held;
+}
+
+// The mark: it stands, and stumbles back from a hard push in one of four
+// stumble actions.
+TERef NewMark() {
+  TERef held = NewSampleKind("MARK", TCharacterR::kClassId, 1.0f, {});
+  auto* kind = held.As<TCharacterR>();
+  if (!kind || !AddWalk(kind)) return TERef();
+  std::vector<int32_t> ids;
+  for (int32_t direction = 0; direction < 4; ++direction) {
+    TERef made;
+    made.Adopt(new TCStumbleBackCR);
+    auto* action = made.As<TCStumbleBackCR>();
+    action->actionId = kFirstStumbleActionId + direction;
+    action->name = ("Stumble " + std::to_string(direction)).c_str();
+    action->direction = direction;
+    action->animation.GetAnimationResourceLink()->SetTargetByName(SampleCharacterLink("GESTURE").c_str());
+    kind->actionList.Add(action);
+    ids.push_back(action->actionId);
+  }
+  const TCActionSet* stumbles = AddActionSet(kind, "STUMBLES", ids, false);
+  if (!stumbles) return TERef();
+  TERef standHeld, stumbleHeld;
+  standHeld.Adopt(new TDefaultBehaviorR);
+  standHeld.As<TDefaultBehaviorR>()->id = kStandBehaviorId;
+  standHeld.As<TDefaultBehaviorR>()->name = "Default";
+  if (!SetBehaviors(kind, {standHeld.As<TDefaultBehaviorR>()})) return TERef();
+  stumbleHeld.Adopt(new TStumbleBackBR);
+  auto* stumble = stumbleHeld.As<TStumbleBackBR>();
+  stumble->id = kStumbleBehaviorId;
+  stumble->name = "Stumble Back";
+  stumble->useSidewaysActions = 1;
+  stumble->actions.setLink.setId = stumbles->setId;
+  // Runs only when pushed: outside the modes.
+  kind->behaviorResources.resources.Add(stumble);
+  if (!AddDefaultSet(kind, {kWalkActionId})) return TERef();
+  return held;
+}
+
 int WritePack(int32_t* timidKind, int32_t* prowlerKind, int32_t* captiveKind, int32_t* stoneKind,
-              int32_t* fallerKind) {
+              int32_t* fallerKind, int32_t* chuteKind, int32_t* chargerKind, int32_t* markKind) {
   TKZResourcePack pack;
   pack.AssignPackNumber(kReactionPackNumber);
   pack.SetPackName("SampleReactions");
@@ -207,12 +321,21 @@ int WritePack(int32_t* timidKind, int32_t* prowlerKind, int32_t* captiveKind, in
   if (!faller) return Fail("cannot make the faller");
   *fallerKind = AddToPackLibrary(pack, faller, "FALLER");
   if (*fallerKind < 0) return Fail("cannot add the faller");
+  TERef chute = NewChute();
+  if (!chute) return Fail("cannot make the chute");
+  *chuteKind = AddToPackLibrary(pack, chute, "CHUTE");
+  if (*chuteKind < 0) return Fail("cannot add the chute");
+  TERef charger = NewCharger(), mark = NewMark();
+  if (!charger || !mark) return Fail("cannot make the charger and its mark");
+  *chargerKind = AddToPackLibrary(pack, charger, "CHARGER");
+  *markKind = AddToPackLibrary(pack, mark, "MARK");
+  if (*chargerKind < 0 || *markKind < 0) return Fail("cannot add the charger and its mark");
   if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kReactionPackPath);
   return 0;
 }
 
 int Place(const char* mapPath, int32_t timidKind, int32_t prowlerKind, int32_t captiveKind, int32_t stoneKind,
-          int32_t fallerKind) {
+          int32_t fallerKind, int32_t chuteKind, int32_t chargerKind, int32_t markKind) {
   TERef held;
   TKZLayer* base = ReadMapWithBase(mapPath, held);
   if (!base) return Fail(std::string("cannot read the map and its base layer ") + mapPath);
@@ -267,6 +390,40 @@ int Place(const char* mapPath, int32_t timidKind, int32_t prowlerKind, int32_t c
   // Facing west, over the edge.
   StandOnGround(*map, faller, kFallerPosition[0], kFallerPosition[1], -1.5707964f);
   base->entities.Add(faller);
+  TERef sliderHeld;
+  sliderHeld.Adopt(new TCharacterE);
+  auto* slider = sliderHeld.As<TCharacterE>();
+  slider->id = kSliderId;
+  slider->resourceId = fallerKind;
+  slider->SetAlias(kSliderAlias);
+  // Facing south, over the edge.
+  StandOnGround(*map, slider, kSliderPosition[0], kSliderPosition[1], 0.0f);
+  base->entities.Add(slider);
+  TERef chuteHeld;
+  chuteHeld.Adopt(new TCustomOE);
+  auto* chute = chuteHeld.As<TCustomOE>();
+  chute->id = kChuteId;
+  chute->resourceId = chuteKind;
+  chute->SetAlias(kChuteAlias);
+  chute->layerTransform.position = {kChutePosition[0], kChutePosition[1], kChutePosition[2]};
+  chute->worldTransform = chute->layerTransform;
+  chute->nodeX = static_cast<int32_t>(kChutePosition[0] * 2.0f);
+  chute->nodeZ = static_cast<int32_t>(kChutePosition[2] * 2.0f);
+  chute->nodeLayer = TKZNodeManager::kTerrainLayer;
+  chute->enabled = 1;
+  base->entities.Add(chute);
+  for (const bool isCharger : {true, false}) {
+    TERef made;
+    made.Adopt(new TCharacterE);
+    auto* c = made.As<TCharacterE>();
+    c->id = isCharger ? kChargerId : kMarkId;
+    c->resourceId = isCharger ? chargerKind : markKind;
+    const float* at = isCharger ? kChargerPosition : kMarkPosition;
+    // The charger looks east toward its mark, the mark west toward it (the
+    // kinds look along -z at facing 0).
+    StandOnGround(*map, c, at[0], at[1], isCharger ? -1.5707964f : 1.5707964f);
+    base->entities.Add(c);
+  }
   if (!SaveMapWithPack(map, mapPath, kReactionPackNumber, "SampleReactions", kReactionPackFile))
     return Fail(std::string("cannot write the map ") + mapPath);
   return 0;
@@ -278,9 +435,14 @@ int WriteSampleReactions(const char* mapPath) {
   uint32_t base = 0;
   if (Failed(GetBaseClassId(TGroupE::kClassId, &base))) RegisterObjectClass<TGroupE>();
   if (Failed(GetBaseClassId(TDamageDealerCR::kClassId, &base))) RegisterDamageDealerClasses();
-  int32_t timidKind = -1, prowlerKind = -1, captiveKind = -1, stoneKind = -1, fallerKind = -1;
-  if (int result = WritePack(&timidKind, &prowlerKind, &captiveKind, &stoneKind, &fallerKind)) return result;
-  return Place(mapPath, timidKind, prowlerKind, captiveKind, stoneKind, fallerKind);
+  if (Failed(GetBaseClassId(TForcedSlideDWPCR::kClassId, &base))) RegisterWalkPlaneClasses();
+  if (Failed(GetBaseClassId(TStumbleComponentR::kClassId, &base))) RegisterStumbleClasses();
+  int32_t timidKind = -1, prowlerKind = -1, captiveKind = -1, stoneKind = -1, fallerKind = -1, chuteKind = -1;
+  int32_t chargerKind = -1, markKind = -1;
+  if (int result = WritePack(&timidKind, &prowlerKind, &captiveKind, &stoneKind, &fallerKind, &chuteKind,
+                             &chargerKind, &markKind))
+    return result;
+  return Place(mapPath, timidKind, prowlerKind, captiveKind, stoneKind, fallerKind, chuteKind, chargerKind, markKind);
 }
 
 }  // namespace sample

@@ -11,6 +11,9 @@ void TForcedSlideDWPCE::BindResource(TKZEComponentR* componentResource) {
   const auto* r = static_cast<TForcedSlideDWPCR*>(componentResource);
   strength = r->slideSpeed;
   mode = r->direction;
+  // A forced slide runs across the plane: its track reaches past the plane's
+  // sphere from wherever the character stands on it.
+  distance = r->walkPlane.radius;
 }
 
 TEVector3 TForcedSlideDWPCE::GetModeAxis(int32_t forMode) {

@@ -34,7 +34,7 @@ class TForcedSlideDWPCE : public TKZDynamicWalkPlaneCE {
 
   float strength = 0.0f;   // m/s
   int32_t mode = kModeInactive;
-  float distance = 0.0f;   // a forced slide's track is twice as long
+  float distance = 0.0f;   // the plane's sphere radius; a forced slide's track is twice as long
   // The slope field so far: one downhill direction for the whole plane
   // (plane frame), used while hasSlope is set.
   TEVector3 slope = {0.0f, 0.0f, 1.0f};

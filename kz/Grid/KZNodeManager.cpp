@@ -84,7 +84,7 @@ void TKZNodeManager::ClearStores() {
 void TKZNodeManager::SetNodeSize(int32_t width, int32_t depth) {
   nodeWidth_ = width;
   nodeDepth_ = depth;
-  moveSystem_->Init(width, depth);
+  moveSystem_->Init(std::max(width, kWalkPlaneNodeSpan), std::max(depth, kWalkPlaneNodeSpan));
 }
 
 int32_t TKZNodeManager::Init(int32_t fieldsX, int32_t fieldsZ) {

@@ -217,7 +217,10 @@ class TKZNodeManager : public TEObject {
   void SetTerrain(TKZTerrain* terrain) { terrain_ = terrain; }
   TKZTerrain* GetTerrain() const { return terrain_; }
 
-  // The map's size in nodes; sizes the move system's grid to it.
+  // Walk planes' nodes lie in a node space of their own, 64 x 64 fields.
+  static constexpr int32_t kWalkPlaneNodeSpan = 512;
+  // The map's size in nodes; sizes the move system's grid to it, and at
+  // least to the walk planes' node space, whose cells share the grid.
   void SetNodeSize(int32_t width, int32_t depth);
   int32_t GetNodeWidth() const { return nodeWidth_; }
   int32_t GetNodeDepth() const { return nodeDepth_; }

@@ -33,6 +33,11 @@ end
 if ticks == 2 then
   MakeCharacterPlummetTowards("FALLER", "CAPTIVE", 6.708, 0.4636)
 end
+-- The same tick pushes the slider off the plateau's southern edge, down
+-- onto the chute below the cliff.
+if ticks == 2 then
+  MakeCharacterPlummetTowards("SLIDER", "CHUTE", 6.708, 0.4636)
+end
 -- The fourth tick moves the scripted walkers: the patrol walks the path
 -- loop from its nearest waypoint (the first marker, #1195), each rally
 -- mover walks to the nearest rally point of the path pack's kind (named as

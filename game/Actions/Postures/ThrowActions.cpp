@@ -182,7 +182,11 @@ int32_t TCPlummetAE::Start(const int64_t* now) {
     }
   }
   OccupyNode(false, nullptr);
+  // Off any walk plane the layer frame is the world's: a body taking off
+  // from a plane falls from where it stood in the world.
+  const TKZTransform inWorld = character->GetWorldTransform();
   character->SetNode(TKZNode{-1, -1, -1});
+  character->SetLayerTransform(inWorld);
   phase = kFalling;
   savedStateBit = (character->stateFlags & kStateSavedBit) ? 1 : 0;
   character->stateFlags &= ~kStateSavedBit;
@@ -287,7 +291,8 @@ void TCPlummetAE::FallStep(int64_t elapsed) {
       query.radius = kGroundSearchRadius;
       query.lowestY = position.y;
       query.highestY = position.y + radius;
-      query.character = character;
+      // No character: the search asks the landing test below, which knows
+      // the ignored layer, and not the character's own standing test.
       TERef filterHeld;
       filterHeld.Adopt(new TWalkPlaneNodeFilter);
       filterHeld.As<TWalkPlaneNodeFilter>()->Setup(nullptr, TWalkPlaneNodeFilter::kNoWalls, world, 0.7f);

@@ -220,6 +220,13 @@ void TCBehaviorManager::ClearForced() {
   RebuildCandidates();
 }
 
+void TCBehaviorManager::RemoveForced(TCBehavior* behavior) {
+  if (!behavior || forced.IndexOf(behavior) < 0) return;
+  TERef keep(behavior);
+  forced.Remove(behavior);
+  RebuildCandidates();
+}
+
 void TCBehaviorManager::ClearForcedAndQueue() {
   ClearForced();
   FlushQueue();

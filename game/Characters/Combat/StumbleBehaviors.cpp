@@ -99,6 +99,8 @@ void TStumbleBehaviorBase::Stop() {
   sourcePoint = {infinity, infinity, infinity};
   if (actionId >= 0 && character) character->QueueInterruptAction();
   actionId = -1;
+  // A forced stumble is over: the mode's behaviours pick again.
+  if (character) character->behaviorManager.RemoveForced(this);
   TCBehavior::Stop();
 }
 

@@ -415,6 +415,9 @@ class TCBehaviorManager : public TEObject {
   void ForceBehavior(TCBehavior* behavior);
   void ForceBehaviors(const TEObjectList& list);
   void ClearForced();
+  // A forced behaviour that ended leaves the forced list; the candidates
+  // are rebuilt when it was there.
+  void RemoveForced(TCBehavior* behavior);
   void ClearForcedAndQueue();
   // Every queued behaviour gets OnDequeued (1), in order; the queue empties.
   void FlushQueue();

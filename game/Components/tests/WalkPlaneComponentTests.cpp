@@ -58,6 +58,31 @@ TEST(ForcedSlideResource, StoredFieldsClampAndTheLiveSlide) {
   }
 }
 
+// A forced slide's track runs as far as its plane reaches: its distance is
+// the plane's sphere radius, so a slide on a plane of two fields side by
+// side runs on over both.
+TEST(ForcedSlideResource, TheLiveSlidesDistanceIsItsPlanesSphereRadius) {
+  TForcedSlideDWPCR r;
+  for (int32_t column : {32, 33}) {
+    TERef fieldHeld;
+    fieldHeld.Adopt(new TKZDynamicWalkPlaneField);
+    auto* field = fieldHeld.As<TKZDynamicWalkPlaneField>();
+    field->column = column;
+    field->row = 32;
+    for (int32_t cell = 0; cell < 64; ++cell) field->cells[8 * cell + 4] = 0x03;
+    ComputeBoundingSphere(field);
+    r.walkPlane.fields.Add(field);
+  }
+  r.walkPlane.ComputeResourceSphere();
+  ASSERT_GT(r.walkPlane.radius, 4.0f);
+  TERef made;
+  ASSERT_EQ(r.CreateComponent(made), 0);
+  auto* slide = made.As<TForcedSlideDWPCE>();
+  slide->BindResource(&r);
+  EXPECT_FLOAT_EQ(slide->distance, r.walkPlane.radius);
+  slide->UnbindResource();
+}
+
 TEST(AdvancedWalkPlaneResource, StoredFields) {
   TDynamicWalkplaneCR r;
   ASSERT_TRUE(ReadArchive(r, ArchiveChunk().Int(45, 1).Chunk(46, ArchiveChunk().String(20, "DECK")).Bytes()));

@@ -36,7 +36,7 @@ std::map<int32_t, std::vector<Step>> Parse(const std::string& trace) {
     long x = 0, z = 0;
     std::string mode;
     if (!(fields >> tick >> id >> resources >> behaviors >> mode >> running >> sync >> x >> z >> action)) continue;
-    if (id >= sample::kFirstTimidId && id <= sample::kFallerId)
+    if (id >= sample::kFirstTimidId && id <= sample::kMarkId)
       traced[id].push_back({tick, running, static_cast<float>(x) * 0.01f, static_cast<float>(z) * 0.01f});
   }
   return traced;
@@ -109,6 +109,60 @@ TEST_F(ThreadedSampleReactionTest, TheFallerIsPushedOffTheLedgeAndLandsOnThePlai
   EXPECT_LT(end.x, 60.5f) << "off the plateau (its slope begins at x 60)";
   EXPECT_LT(end.z, sample::kFallerPosition[1]) << "toward the captive";
   EXPECT_EQ(end.running, sample::kDefaultClass) << "alive, standing";
+  ExpectEveryModuleDown();
+}
+
+// Pushed off the plateau's southern edge, the slider falls onto the chute
+// below the cliff, slides down it southward and drops off its end onto the
+// plain, standing.
+TEST_F(ThreadedSampleReactionTest, TheSliderLandsOnTheChuteAndSlidesDownIt) {
+  const auto traced = Parse(RunTraced(600));
+  ASSERT_FALSE(HasFailure());
+  ASSERT_EQ(traced.count(sample::kSliderId), 1u);
+  const std::vector<Step>& steps = traced.at(sample::kSliderId);
+  int32_t fell = -1, slid = -1, slideEnded = -1;
+  float slideStartZ = 0.0f, slideEndZ = 0.0f;
+  for (const Step& s : steps) {
+    if (s.running == sample::kFallClass && fell < 0) fell = s.tick;
+    if (s.running == sample::kSlideClass) {
+      if (slid < 0) {
+        slid = s.tick;
+        slideStartZ = s.z;
+      }
+      slideEndZ = s.z;
+    }
+    if (slid >= 0 && slideEnded < 0 && s.running != sample::kSlideClass) slideEnded = s.tick;
+  }
+  ASSERT_GE(fell, 0) << "pushed off the edge, it fell";
+  ASSERT_GT(slid, fell) << "it landed on the chute and slid";
+  EXPECT_GT(slideStartZ, sample::kChuteSouthEnd + 4.0f) << "landed well up the chute";
+  EXPECT_LT(slideStartZ, sample::kChuteNorthEnd);
+  EXPECT_LT(slideEndZ, slideStartZ - 4.0f) << "down the chute, southward";
+  ASSERT_GT(slideEnded, slid) << "the slide ended";
+  const Step& end = steps.back();
+  EXPECT_LT(end.z, sample::kChuteSouthEnd + 1.0f) << "off at the chute's southern end";
+  EXPECT_GT(end.x, sample::kChuteWestEnd - 1.0f);
+  EXPECT_LT(end.x, sample::kChuteEastEnd + 1.0f);
+  EXPECT_EQ(end.running, sample::kDefaultClass) << "alive, standing";
+  ExpectEveryModuleDown();
+}
+
+// The charger sees its mark, charges it, and the burst of its stumbler
+// while it runs makes the mark stumble back.
+TEST_F(ThreadedSampleReactionTest, TheChargersMarkStumblesFromTheChargesBurst) {
+  const auto traced = Parse(RunTraced(450));
+  ASSERT_FALSE(HasFailure());
+  ASSERT_EQ(traced.count(sample::kChargerId), 1u);
+  ASSERT_EQ(traced.count(sample::kMarkId), 1u);
+  int32_t charged = -1, stumbled = -1;
+  for (const Step& s : traced.at(sample::kChargerId))
+    if (s.running == sample::kChargeClass && charged < 0) charged = s.tick;
+  for (const Step& s : traced.at(sample::kMarkId))
+    if (s.running == sample::kStumbleBackClass && stumbled < 0) stumbled = s.tick;
+  ASSERT_GE(charged, 0) << "the charger charged";
+  ASSERT_GT(stumbled, charged) << "its mark stumbled back as the charge came";
+  const Step& end = traced.at(sample::kMarkId).back();
+  EXPECT_GT(end.x, sample::kMarkPosition[0] - 0.5f) << "stumbled away from the charger, not toward it";
   ExpectEveryModuleDown();
 }
 

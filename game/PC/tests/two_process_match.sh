@@ -34,7 +34,8 @@ quit_tick=${4:-2000} flip_tick=${5:-100} build=${6:-test}
 # minion (testsupport/SampleInteractions.h), the healer and its friend
 # (testsupport/SampleHealer.h), the rider and its host
 # (testsupport/SampleAttach.h), the two timid villagers, their prowler, the
-# captive and the faller (testsupport/SampleReactions.h), the leaper and its two prey
+# captive, the faller, the slider, the charger and its mark
+# (testsupport/SampleReactions.h), the leaper and its two prey
 # (testsupport/SampleLeaper.h), the sandworm, its villager, the thief, the
 # walker and its victim (testsupport/SampleSandworm.h), the big creature and
 # its two villagers, the brute and its three (testsupport/SampleBigCreature.h),
@@ -44,7 +45,7 @@ quit_tick=${4:-2000} flip_tick=${5:-100} build=${6:-test}
 # villagers', the leaper's and its prey's, the big creature's and its
 # villagers', the scripted patrol's and the rally movers'), and the character
 # the flip names.
-characters=$((13 + 7 + 1 + 2 + 2 + 4 + 5 + 20 + 3 + 1 + 2 + 2 + 5 + 3 + 5 + 7 + 4)) groups=13 flipped_character=1005
+characters=$((13 + 7 + 1 + 2 + 2 + 4 + 5 + 20 + 3 + 1 + 2 + 2 + 8 + 3 + 5 + 7 + 4)) groups=13 flipped_character=1005
 # Each character reports its state and its effects' digest, each group its
 # shared state. The stray minion goes into the tower early in the match:
 # from then on its two records are gone; the attacker's enemy, killed by

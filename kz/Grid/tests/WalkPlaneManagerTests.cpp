@@ -141,6 +141,22 @@ TEST_F(WalkPlanes, ActivePlanesEnterTheGridAndTheNearerOfTwoFieldHitsWins) {
   EXPECT_EQ(nullptr, Nodes().GetFieldOfNode({266, 260, 200}));
 }
 
+// A plane's nodes lie in its own 512 x 512 node space, whatever the map's
+// size: on a 64 m map its cells are still in the move grid, walkable.
+TEST_F(WalkPlanes, APlaneOnAMapSmallerThanItsNodeSpaceHasCellsInTheMoveGrid) {
+  Nodes().SetNodeSize(128, 128);
+  Nodes().Init(16, 16);
+  TERef ref;
+  TKZDynamicWalkPlane* plane = NewPlane(ref, 200);
+  for (int32_t z = 256; z < 264; ++z)
+    for (int32_t x = 256; x < 264; ++x) plane->SetNodeHeight(x, z, 0.0f);
+  ASSERT_EQ(0, Planes().AddPlane(plane));
+  TKZCellRef cell;
+  ASSERT_TRUE(Nodes().GetMoveSystem()->GetCell({260, 260, 200}, &cell));
+  EXPECT_TRUE(MoveCellStandable(*cell.cell));
+  Planes().RemovePlane(plane);
+}
+
 TEST_F(WalkPlanes, APlaneFromAResourceIsFoundThroughItsWorldSphere) {
   TERef resourceRef;
   resourceRef.Adopt(new TKZDynamicWalkPlaneResource);

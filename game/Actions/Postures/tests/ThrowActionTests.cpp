@@ -130,6 +130,14 @@ class Bodies : public BodyWorld {
     Link(thrown->standUpAnimation, "[SYSTEM]RISE\\4");
     thrown->stunTime = 0.5f;
   }
+  void TearDown() override {
+    if (auto* entity = planeOwner.As<TKZLocalEntity>()) {
+      if (characterHeld) Character()->actionControl.Reset();
+      entity->RemoveFromGrid();
+      entity->manager = nullptr;
+    }
+    BodyWorld::TearDown();
+  }
   // A body of the character, bound and started at the height above node
   // (30, 30), falling with the velocity.
   template <class T = TCThrownAE>
@@ -138,12 +146,18 @@ class Bodies : public BodyWorld {
     TEVector3 p = c->GetLayerTransform().position;
     p.y += height;
     c->SetLayerPosition(p);
+    TCLaunchRecord launch;
+    launch.velocity = velocity;
+    return Start<T>(launch);
+  }
+  // The character's body bound and started with the launch, where it is.
+  template <class T = TCThrownAE>
+  T* Start(const TCLaunchRecord& launch) {
+    TCharacterE* c = Character();
     TERef made;
     made.Adopt(new T);
     auto* body = made.As<T>();
     body->resource = thrown;
-    TCLaunchRecord launch;
-    launch.velocity = velocity;
     EXPECT_EQ(body->FillRequest(MakeActionRequest(kActionRequestLaunch, launch)), 0);
     EXPECT_GE(c->actionControl.QueueAction(body, 2, 0), 0);
     actions.push_back(made);
@@ -151,7 +165,37 @@ class Bodies : public BodyWorld {
     EXPECT_EQ(c->actionControl.GetCurrentAction(), body);
     return body;
   }
+  // A forced-slide walk plane of one field 2 m above the ground, its local
+  // -2 .. 2 m at world x 10 .. 14, z 7 .. 11 (terrain nodes 20 .. 27 and
+  // 14 .. 21).
+  TForcedSlideDWPCE* AddSlidePlane() {
+    RegisterWalkPlaneComponentClasses();
+    RegisterForcedSlideClasses();
+    auto* field = new TKZDynamicWalkPlaneField;
+    field->column = field->row = 32;
+    for (int32_t cell = 0; cell < 64; ++cell) field->cells[8 * cell + 4] = 0x03;
+    ComputeBoundingSphere(field);
+    planeResource.walkPlane.fields.Add(field);
+    field->Release();
+    planeResource.walkPlane.ComputeResourceSphere();
+    planeOwner.Adopt(new TKZLocalEntity);
+    auto* entity = planeOwner.As<TKZLocalEntity>();
+    entity->manager = &world.GetEntityManager();
+    entity->worldTransform = {{12.0f, 2.0f, 9.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
+    TERef component;
+    component.Adopt(new TForcedSlideDWPCE);
+    auto* slide = component.As<TForcedSlideDWPCE>();
+    slide->BindResource(&planeResource);
+    slide->mode = 1;
+    slide->strength = 3.0f;
+    entity->AddComponent(slide);
+    entity->AddToGrid(&world.GetNodeManagerObject());
+    world.GetDynamicWalkPlanes().ApplyPendingPlacements();
+    return slide;
+  }
   TCThrownAR* thrown = nullptr;
+  TKZDynamicWalkPlaneCR planeResource;
+  TERef planeOwner;
 };
 
 TEST_F(Bodies, GravityUpToTheTerminalVelocity) {
@@ -284,30 +328,7 @@ TEST_F(Bodies, LandingAtTheSurvivableSpeedStunsThenStandsUp) {
 // plane's frame; on an active forced slide, when its launch asks, it lies
 // no stun and the slide takes over.
 TEST_F(Bodies, ALandingOnAWalkPlaneKeepsTheWorldPositionAndAForcedSlideSkipsTheStun) {
-  RegisterWalkPlaneComponentClasses();
-  RegisterForcedSlideClasses();
-  TKZDynamicWalkPlaneCR planeResource;
-  auto* field = new TKZDynamicWalkPlaneField;
-  field->column = field->row = 32;
-  for (int32_t cell = 0; cell < 64; ++cell) field->cells[8 * cell + 4] = 0x03;
-  ComputeBoundingSphere(field);
-  planeResource.walkPlane.fields.Add(field);
-  field->Release();
-  planeResource.walkPlane.ComputeResourceSphere();
-  TERef owner;
-  owner.Adopt(new TKZLocalEntity);
-  auto* entity = owner.As<TKZLocalEntity>();
-  entity->manager = &world.GetEntityManager();
-  entity->worldTransform = {{12.0f, 2.0f, 9.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
-  TERef component;
-  component.Adopt(new TForcedSlideDWPCE);
-  auto* slide = component.As<TForcedSlideDWPCE>();
-  slide->BindResource(&planeResource);
-  slide->mode = 1;
-  slide->strength = 3.0f;
-  entity->AddComponent(slide);
-  entity->AddToGrid(&world.GetNodeManagerObject());
-  world.GetDynamicWalkPlanes().ApplyPendingPlacements();
+  TForcedSlideDWPCE* slide = AddSlidePlane();
   const TKZNode onPlane{259, 259, slide->GetPlane().layerId};
   TEVector3 at;
   ASSERT_GE(world.GetNodeManagerObject().GetNodePosition(onPlane, &at), 0);
@@ -324,8 +345,53 @@ TEST_F(Bodies, ALandingOnAWalkPlaneKeepsTheWorldPositionAndAForcedSlideSkipsTheS
     EXPECT_TRUE(body->runningFlags & kActionSucceeded);
     Character()->actionControl.Reset();
   }
-  entity->RemoveFromGrid();
-  entity->manager = nullptr;
+}
+
+// Standing on a walk plane, the character's layer position is in the
+// plane's frame; leaving the plane for the air, the fall goes on from its
+// place in the world, not from the plane-frame numbers taken as the world's.
+TEST_F(Bodies, AFallTakingOffFromAWalkPlaneStartsWhereItStoodInTheWorld) {
+  TForcedSlideDWPCE* slide = AddSlidePlane();
+  const TKZNode onPlane{259, 259, slide->GetPlane().layerId};
+  TEVector3 at;
+  ASSERT_GE(world.GetNodeManagerObject().GetNodePosition(onPlane, &at), 0);
+  TCharacterE* c = Stand(30, 30);
+  c->SetNode(onPlane);
+  c->SetWorldTransform({at, {0.0f, 0.0f, 0.0f, 1.0f}}, true);
+  ASSERT_GT(std::fabs(c->GetLayerTransform().position.x - at.x), 10.0f) << "the plane's frame is not the world's";
+  TCLaunchRecord launch;
+  launch.velocity = {1.0f, 0.0f, 0.0f};
+  launch.ignoredLayer = onPlane.layer;
+  TCThrownAE* body = Start(launch);
+  ASSERT_EQ(c->GetNode().layer, -1);
+  Step();
+  ASSERT_EQ(body->phase, TCPlummetAE::kFalling);
+  const TEVector3 now = c->GetWorldTransform().position;
+  EXPECT_NEAR(now.x, at.x + 1.0f / 30.0f, 1e-3f);
+  EXPECT_NEAR(now.z, at.z, 1e-3f);
+  EXPECT_LT(now.y, at.y);
+  EXPECT_GT(now.y, at.y - 0.1f);
+}
+
+// A fall off a slide ignores the slide's layer: it falls through the plane
+// to the ground below.
+TEST_F(Bodies, AFallPassesThroughTheIgnoredLayerToTheGroundBelow) {
+  TForcedSlideDWPCE* slide = AddSlidePlane();
+  thrown->maxSurvivableSpeed = 20.0f;
+  for (const bool ignored : {false, true}) {
+    TCharacterE* c = Stand(23, 17);  // under the plane
+    TEVector3 p = c->GetLayerTransform().position;
+    p.y += 4.0f;
+    c->SetLayerPosition(p);
+    TCLaunchRecord launch;
+    launch.ignoredLayer = ignored ? slide->GetPlane().layerId : -1;
+    TCThrownAE* body = Start(launch);
+    for (int32_t i = 0; i < 60 && body->phase == TCPlummetAE::kFalling; ++i) Step();
+    ASSERT_NE(body->phase, TCPlummetAE::kFalling) << ignored;
+    EXPECT_EQ(c->GetNode().layer, ignored ? bodytest::kTerrain : slide->GetPlane().layerId) << ignored;
+    EXPECT_FALSE(c->IsDead()) << ignored;
+    c->actionControl.Reset();
+  }
 }
 
 // A pack's stun time far too long lies for as long as time lasts; one that

@@ -240,6 +240,28 @@ TEST_F(StumbleBehaviors, AMissingDirectionRefusesWithTheDebugLine) {
   EXPECT_EQ(held.As<THitHardBE>()->Start(character), -1);
 }
 
+// Pushed hard, the character is forced to stumble; once the stumble ends
+// it leaves the forced list, so the mode's behaviours pick again and the
+// stumble, its source point forgotten, is no candidate to fail over and over.
+TEST_F(StumbleBehaviors, AForcedStumbleLeavesTheForcedListAsItEnds) {
+  Bind({2});
+  TStumbleBackBE* stumble = MakeStumble();
+  TCBehaviorMode mode;
+  TCBehaviorManager& manager = character->behaviorManager;
+  manager.mode = &mode;
+  ASSERT_EQ(character->StumbleBack({0.0f, 0.0f, 3.0f}, 1.0f), 0);
+  ASSERT_EQ(manager.forced.GetCount(), 1);
+  int64_t now = 0;
+  for (int32_t i = 0; i < 3 && manager.GetRunning() != stumble; ++i) manager.Update(now += 33333, 33333);
+  ASSERT_EQ(manager.GetRunning(), stumble);
+  stumble->HandleEvent(TCBehaviorEvent{TCBehaviorEvent::kActionSucceeded, stumble->actionId, nullptr});
+  manager.Update(now += 33333, 33333);
+  EXPECT_NE(manager.GetRunning(), stumble);
+  EXPECT_EQ(manager.forced.GetCount(), 0);
+  EXPECT_TRUE(manager.selection.entries.empty()) << "the mode's candidates again: none";
+  manager.mode = nullptr;
+}
+
 TEST_F(StumbleBehaviors, AFollowingStumbleEndsOneAtOnceOnlyWhenItsResourceAllows) {
   Bind({0, 2});
   TStumbleBackBE* first = MakeStumble();

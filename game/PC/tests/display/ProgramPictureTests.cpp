@@ -104,6 +104,7 @@
 #include "ui/Widgets/Edit.h"
 #include "ui/Widgets/ModelControl.h"
 #include "testsupport/SampleProps.h"
+#include "testsupport/SampleReactions.h"
 #include "testsupport/SampleSandworm.h"
 #include "testsupport/SampleHealer.h"
 #include "testsupport/SampleLeaper.h"
@@ -1547,6 +1548,74 @@ TEST_F(DeveloperPictures, TheCreditsRollOverTheirBackdrop) {
   ASSERT_NE(credits->GetWindow().GetMemo(), nullptr);
   EXPECT_FALSE(credits->GetWindow().IsRollDone());
   run_->ExpectPicture("Credits", true);
+}
+
+// The faller on a run of its own (so that no picture of the shared run
+// above moves with the ticks it waits): pushed off the plateau's ledge by
+// the sample timer, it has landed on the plain below and stands there,
+// through the client's fixed camera south of it looking north at the cliff.
+class FallerPictures : public ::testing::Test {
+ protected:
+  static void TearDownTestSuite() { run_.reset(); }
+  void SetUp() override {
+    if (!std::getenv("VT_DISPLAY_TESTS") || !plat::DisplayPresent())
+      GTEST_SKIP() << "needs a display: the display test runs these under Xvfb";
+    if (!run_) run_ = std::make_unique<SampleRun>();
+    ASSERT_EQ(run_->Failure(), "") << "the sample run did not start";
+  }
+  static std::unique_ptr<SampleRun> run_;
+};
+
+std::unique_ptr<SampleRun> FallerPictures::run_;
+
+struct FallWatch {
+  std::mutex lock;
+  bool fell = false;     // its fall behaviour ran
+  bool landed = false;   // and it stands again, alive
+  TEVector3 at = {0.0f, 0.0f, 0.0f};
+};
+
+void WatchTheFall(void* context, TKZWorld* world, TKZSimulationData*) {
+  auto* faller = dynamic_cast<TCharacterE*>(world->GetEntityManager().FindEntityById(sample::kFallerId));
+  if (!faller) return;
+  auto* seen = static_cast<FallWatch*>(context);
+  std::lock_guard<std::mutex> guard(seen->lock);
+  const TCBehavior* running = faller->behaviorManager.GetRunning();
+  const uint32_t kind = running ? running->GetClassId() : 0;
+  if (kind == static_cast<uint32_t>(sample::kFallClass)) seen->fell = true;
+  if (seen->fell && kind == static_cast<uint32_t>(sample::kDefaultClass) && !faller->IsDead()) seen->landed = true;
+  seen->at = faller->GetWorldTransform().position;
+}
+
+TEST_F(FallerPictures, TheFallerStandsOnThePlainBelowTheLedge) {
+  TPCRenderDisplay& display = run_->Display();
+  ASSERT_TRUE(
+      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
+  auto* client = dynamic_cast<TClient*>(display.GetClient(0));
+  ASSERT_TRUE(client && client->cameraManager);
+  auto* scene = static_cast<TScene*>(client->GetScene());
+  FallWatch seen;
+  SetWorldTickHook(&WatchTheFall, &seen);
+  const bool landed = run_->FramesUntil([&] {
+    std::lock_guard<std::mutex> guard(seen.lock);
+    return seen.landed;
+  });
+  TEVector3 at;
+  {
+    std::lock_guard<std::mutex> guard(seen.lock);
+    at = seen.at;
+  }
+  SetWorldTickHook(nullptr, nullptr);
+  ASSERT_TRUE(landed) << "the faller fell and stood up";
+  EXPECT_LT(at.x, 60.5f) << "on the plain, off the plateau";
+  StartFixedCamera(client, {at.x, at.y + 3.0f, at.z - 8.0f}, {at.x, at.y + 1.5f, at.z}, 1.2f);
+  plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
+  for (int32_t frame = 0; frame < 45; ++frame) run_->Frame();
+  plat::SetFixedClockStep(kFrameStepMicroseconds);
+  auto* image = dynamic_cast<TCharacterI*>(scene->GetImageManager().FindImageById(sample::kFallerId));
+  EXPECT_TRUE(image && image->InViewSet()) << "the faller in the camera's view";
+  run_->ExpectPicture("Faller", true, 0.01);
+  client->cameraManager->StopFixed();
 }
 
 }  // namespace
