@@ -865,6 +865,16 @@ void TRenderDisplay::ReleaseSplashShaders() {
 // ---------------------------------------------------------------------------
 // Clients.
 
+namespace {
+
+// A view's aspect in a split layout: the device's, halved side by side (1),
+// doubled stacked (2); the four quarters (3) keep it.
+float SplitViewAspect(float deviceAspect, int32_t layout) {
+  return deviceAspect * (layout == 1 ? 0.5f : layout == 2 ? 2.0f : 1.0f);
+}
+
+}  // namespace
+
 HRESULT TRenderDisplay::AddLocalClient(TKZClient** out, int32_t splitPosition, int32_t firstClient) {
   *out = nullptr;
   if (!core_) return E_FAIL;
@@ -891,11 +901,8 @@ HRESULT TRenderDisplay::AddLocalClient(TKZClient** out, int32_t splitPosition, i
     game->pauseCallback = &OnClientPauseRequest;
     game->pauseOwner = this;
     game->AttachWindows(windowManager_);
-    // The camera's aspect: the device's, halved or doubled by the split.
-    if (game->cameraManager && device_) {
-      const int32_t split = renderer_ ? renderer_->requestedSplitLayout : 0;
-      game->cameraManager->SetAspectRatio(device_->aspect * (split == 1 ? 0.5f : split == 2 ? 2.0f : 1.0f));
-    }
+    if (game->cameraManager && device_)
+      game->cameraManager->SetAspectRatio(SplitViewAspect(device_->aspect, renderer_ ? renderer_->requestedSplitLayout : 0));
   }
   if (device_ && !device_->TestDeviceLost()) client->RestoreDeviceObjects(device_);
   client->AddRef();  // the caller's reference
@@ -1574,6 +1581,14 @@ void TRenderDisplay::ApplySplitLayout() {
   splitValues_[0] = values[0];
   splitValues_[1] = values[1];
   if (windowManager_) windowManager_->SetSplitScreenMode(renderer_->requestedSplitLayout);
+  // Each view's camera takes the view's shape: a client added before the
+  // split (the first) or while it was being asked for (the second) had the
+  // whole screen's.
+  if (device_) {
+    const float aspect = SplitViewAspect(device_->aspect, renderer_->requestedSplitLayout);
+    for (TKZClient* client : clients_)
+      if (TClient* game = GameClientOf(client); game && game->cameraManager) game->cameraManager->SetAspectRatio(aspect);
+  }
 }
 
 HRESULT TRenderDisplay::Render(int64_t now, int64_t elapsed) {
