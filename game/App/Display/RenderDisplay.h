@@ -90,6 +90,7 @@ void FillRenderSettings(const TGraphicsDetailValues& detail, TRERenderSettings* 
 
 // Device mask bits of an input registration.
 constexpr uint8_t kInputMaskController0 = 0x01;
+constexpr uint8_t kInputMaskAnyPad = 0x0F;
 constexpr uint8_t kInputMaskKeyboard = 0x10;
 constexpr uint8_t kInputMaskMouse = 0x20;
 constexpr int32_t kDisplayInputPriority = 251;
@@ -189,6 +190,12 @@ class TRenderDisplay {
   virtual void SendKeyBindings();
   virtual void BeginSplitScreen(int32_t ignored, int32_t mode);
   virtual void EndSplitScreen();
+  // While asked, the second pad's presses go to the current screen state
+  // (before a split screen, which listens to it on its own): the split-screen
+  // start asks for the second player's pad.
+  void AskForSecondPad(bool asking);
+  bool IsAskingForSecondPad() const { return secondPadAsk_ != -1; }
+  void OnAskedSecondPadEvent(const TInputEvent& event);
   virtual bool QueryStartFlag() { return false; }
   virtual bool QueryReady() { return true; }
   virtual void StopVideoAndSplash();
@@ -463,6 +470,7 @@ class TRenderDisplay {
   float splashFadeRemaining_ = -1.0f;
   uint8_t vsync_ = 0;
   std::vector<int32_t> inputRegistrations_;
+  int32_t secondPadAsk_ = -1;  // the listener while the second pad is asked for
   TKZRenderer* renderer_ = nullptr;  // owned (embedded in the full display)
   TGraphicsDetailValues graphicsDetail_;
   int32_t detailLevel_ = 2;

@@ -132,6 +132,11 @@ void ControllerEventThunk(void* display, TInputEvent* event) {
 void SecondPlayerEventThunk(void* display, TInputEvent* event) {
   static_cast<TRenderDisplay*>(display)->OnSecondPlayerEvent(*event);
 }
+// The asked-for second pad's presses: straight to the state that asks, not
+// to the widgets (its accept answers the question, not the focused button).
+void SecondPadAskThunk(void* display, TInputEvent* event) {
+  static_cast<TRenderDisplay*>(display)->OnAskedSecondPadEvent(*event);
+}
 
 bool FromDevices(const TInputEvent& event, uint8_t mask) {
   return event.device && event.device->IsInDeviceMask(mask);
@@ -292,6 +297,7 @@ TRenderDisplay::~TRenderDisplay() {
   ReleaseObject(windowManager_);
   delete widgetManager_;
   widgetManager_ = nullptr;
+  AskForSecondPad(false);
   ReleaseObject(inputManager_);
   ReleaseObject(swapChain_);
   ReleaseObject(device_);
@@ -546,6 +552,7 @@ HRESULT TRenderDisplay::RebuildSwapChain(TPlatformWindow* window) {
 HRESULT TRenderDisplay::SetUpInput() {
   if (!inputManager_) return E_FAIL;
   inputManager_->ClearListeners();
+  secondPadAsk_ = -1;
   LoadGamePadConfig();
   HRESULT result = inputManager_->Initialize(window_, true, true);
   if (result < 0) return result;
@@ -1001,6 +1008,25 @@ void TRenderDisplay::EndSplitScreen() {
       SetSceneEffectsDetail(scene, 1.0f, 1);
     }
   }
+}
+
+void TRenderDisplay::AskForSecondPad(bool asking) {
+  if (asking == IsAskingForSecondPad() || !inputManager_) return;
+  if (asking) {
+    // Every pad's presses: which pad is the second player's depends on
+    // whether the first plays with the mouse (then it is the first pad).
+    secondPadAsk_ = inputManager_->AddListener(this, &SecondPadAskThunk, kCodeAnyControl, kInputMaskAnyPad,
+                                               kListenPresses);
+  } else {
+    inputManager_->RemoveListener(secondPadAsk_);
+    secondPadAsk_ = -1;
+  }
+}
+
+void TRenderDisplay::OnAskedSecondPadEvent(const TInputEvent& event) {
+  TGamepad* pad = inputManager_ ? inputManager_->GetGamepad(1) : nullptr;
+  if (pad == nullptr || event.device != pad) return;
+  if (TSystemState* state = GetCurrentSystemState()) state->OnSecondPadEvent(event, GetControllerDevice(1));
 }
 
 TEObject* TRenderDisplay::GetControllerDevice(int32_t index) const {
