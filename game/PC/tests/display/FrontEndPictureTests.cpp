@@ -238,10 +238,10 @@ TEST_F(FrontEndPictures, TheOptionsMenuAndItsWindows) {
 // The online menus and the split-screen match, in a program run of their
 // own (the pictures before keep theirs) with the lobby service on localhost:
 // the title's multiplayer button signs in (a first start: the account made)
-// and shows the match menu; back at the title, its split-screen button shows
-// the map choice; the second player's pad answers the start's prompt and the
-// co-operative map plays in two stacked views, each the map seen by its own
-// player. (The please-wait status of the sign-in never holds for a frame.)
+// behind the please-wait status and shows the match menu; back at the
+// title, its split-screen button shows the map choice; the second player's
+// pad answers the start's prompt and the co-operative map plays in two
+// stacked views, each the map seen by its own player.
 TEST_F(FrontEndPictures, TheOnlineMenusAndTheSplitScreenMatch) {
   run_.reset();
   plat::LobbyService service(0);
@@ -273,6 +273,13 @@ TEST_F(FrontEndPictures, TheOnlineMenusAndTheSplitScreenMatch) {
   run_->Frames(2);
 
   title->OpenMultiplayer();
+  auto* login = dynamic_cast<TLoginState*>(game->GetMachine().FindState(KZStateNameHash("Login")));
+  ASSERT_NE(login, nullptr);
+  // The login's first frame: the please-wait status as its fade-in begins
+  // (how many frames the sign-in takes follows the service's timing).
+  ASSERT_TRUE(run_->FramesUntil([&] { return game->IsCurrentGameState("Login"); }));
+  ASSERT_TRUE(login->GetWindow()->GetStatusPanel()->IsVisible());
+  run_->ExpectPicture("PleaseWait");
   auto* match = dynamic_cast<TMatchMenuState*>(game->GetMachine().FindState(KZStateNameHash("MatchMenu")));
   ASSERT_NE(match, nullptr);
   ASSERT_TRUE(run_->FramesUntil([&] { return game->IsCurrentGameState("MatchMenu") && Settled(); }))
