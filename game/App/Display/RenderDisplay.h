@@ -250,6 +250,9 @@ class TRenderDisplay {
   void HandRendererToClients();
   // The controller device of that index (-1: the active controller), or null.
   TEObject* GetControllerDevice(int32_t index) const;
+  // Whether that player's pad is there (-1: the display's own): a pad
+  // pulled out is no device.
+  bool IsInputDeviceActive(int32_t index) const { return GetControllerDevice(index) != nullptr; }
   TEObject* GetMouse() const;
 
   // Maps by name: bare names are looked up in the game folder's "Maps\".

@@ -562,7 +562,7 @@ void TCreateSplitscreenMatchState::Enter(uint32_t previousId) {
   }
   if (window_) window_->SetLegendMode(4);
   // No second pad known, or the known one is not there: ask for it.
-  if (device_ < 0 || !display_ || !display_->GetControllerDevice(device_)) PromptSecondPlayer();
+  if (device_ < 0 || !display_ || !display_->IsInputDeviceActive(device_)) PromptSecondPlayer();
 }
 
 void TCreateSplitscreenMatchState::PromptSecondPlayer() {
@@ -611,6 +611,10 @@ void TCreateSplitscreenMatchState::OnUpdate(int64_t) {
     if (FadeRuns()) return;
     starting_ = 0;
     StartMatch();
+  } else if (device_ >= 0 && display_ && !display_->IsInputDeviceActive(device_)) {
+    // The known pad went away: ask again.
+    PromptSecondPlayer();
+    if (TMultiplayerMenuSettings* settings = Settings()) settings->secondDevice = -1;
   }
 }
 

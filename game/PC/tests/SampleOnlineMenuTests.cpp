@@ -161,7 +161,8 @@ TEST_F(ThreadedSampleOnlineMenuTest, TheTitleSignsInAndReachesTheMatchMenu) {
 // map choice, the co-operative one described. The start asks for the second
 // player's pad, which answers with its A (the display hands it the pad while
 // it asks); Back with the pad known ends no split screen (the first player
-// keeps the mouse) and, again, the known pad is not asked for. Accept starts
+// keeps the mouse) and, again, the known pad is not asked for until it is
+// pulled out. Accept starts
 // a split-screen match of kind 2 that loads and plays in two views.
 TEST_F(ThreadedSampleOnlineMenuTest, SplitScreenStartsTheCooperativeSampleMap) {
   WriteSettings(true);
@@ -207,6 +208,13 @@ TEST_F(ThreadedSampleOnlineMenuTest, SplitScreenStartsTheCooperativeSampleMap) {
     EXPECT_TRUE(FramesUntil(display, [&] { return game->IsCurrentGameState("CreateSplitscreenMatch"); }));
     EXPECT_FALSE(start->IsWaitingForController()) << "the known pad";
     EXPECT_FALSE(display.IsAskingForSecondPad());
+    // Pulled out, it is asked for again; plugged in, its A answers.
+    PlayInput(display, "0 pad connect 0\n", 2);
+    EXPECT_TRUE(start->IsWaitingForController()) << "the pad went away";
+    EXPECT_EQ(game->GetMenuSettings().secondDevice, -1);
+    PlayInput(display, "0 pad connect 1\n2 pad a 1\n4 pad a 0\n", 6);
+    EXPECT_FALSE(start->IsWaitingForController());
+    EXPECT_EQ(game->GetMenuSettings().secondDevice, 1);
 
     Click(display, start->GetWindow()->GetAcceptButton());
     EXPECT_TRUE(FramesUntil(display, [&] { return game->IsCurrentGameState("Load"); })) << "the match loads";
