@@ -19,8 +19,11 @@ std::atomic<FakeClock*> gFakeClock{nullptr};
 // The fixed clock's step in counter ticks (0: not running) and its count.
 std::atomic<int64_t> gFixedStep{0};
 std::atomic<int64_t> gFixedCount{0};
+// Added to the monotonic clock: a fixed clock stopped ahead of it leaves the
+// counter going on from where the fixed clock stood, never back.
+std::atomic<int64_t> gRealOffset{0};
 
-bool RealCounter(int64_t* count) {
+bool MonotonicCounter(int64_t* count) {
   timespec now;
   if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) {
     *count = 0;
@@ -28,6 +31,12 @@ bool RealCounter(int64_t* count) {
   }
   *count = static_cast<int64_t>(now.tv_sec) * kCounterFrequency + now.tv_nsec / kNanosecondsPerTick;
   return true;
+}
+
+bool RealCounter(int64_t* count) {
+  const bool ok = MonotonicCounter(count);
+  *count += gRealOffset.load(std::memory_order_acquire);
+  return ok;
 }
 
 }  // namespace
@@ -67,7 +76,15 @@ void StartFixedClock(int64_t stepMicroseconds) {
   gFixedStep.store(stepMicroseconds * (kCounterFrequency / 1000000), std::memory_order_release);
 }
 
-void StopFixedClock() { gFixedStep.store(0, std::memory_order_release); }
+void StopFixedClock() {
+  if (gFixedStep.load(std::memory_order_acquire) == 0) return;
+  int64_t monotonic = 0;
+  MonotonicCounter(&monotonic);
+  const int64_t fixed = gFixedCount.load(std::memory_order_acquire);
+  if (fixed > monotonic + gRealOffset.load(std::memory_order_acquire))
+    gRealOffset.store(fixed - monotonic, std::memory_order_release);
+  gFixedStep.store(0, std::memory_order_release);
+}
 
 void SetFixedClockStep(int64_t stepMicroseconds) {
   if (stepMicroseconds < 1) stepMicroseconds = 1;

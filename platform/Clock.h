@@ -29,7 +29,8 @@ void InstallFakeClock(FakeClock* clock);  // null restores the real counter
 // moves on by the step (microseconds, 1 or more) at each StepFixedClock, so
 // that what a frame shows does not depend on the machine's speed. It starts
 // where the real counter stood. A fake clock installed for a test comes
-// first.
+// first. Stopped ahead of the real counter (the steps outran the machine),
+// the counter goes on from where the fixed clock stood: it never goes back.
 void StartFixedClock(int64_t stepMicroseconds);
 void StopFixedClock();
 // A running fixed clock moves on by the new step from its next step on,

@@ -457,7 +457,12 @@ bool TPCRenderDisplay::RunOnlineAction(int32_t action, bool wait) {
       if (kit->SingleThreaded()) kit->Flow().Step();
       if (!kit->Flow().IsBusy()) return true;
     }
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      // A back end that does not answer in time is a lost connection: the
+      // menus hear it as the network layer's message 3.
+      PostDisplayMessage(kOnlineWaitLostMessage, nullptr, 0);
+      return false;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }

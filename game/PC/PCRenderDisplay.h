@@ -118,6 +118,9 @@ class TPCRenderDisplay : public TRenderDisplay, public TOnlineSignInHost {
   // Connects through the given back end in place of the lobby service named
   // by the settings (an in-memory stand-in); false when it cannot be reached.
   bool SetUpOnlineWith(std::unique_ptr<plat::LobbyBackEnd> backEnd, bool singleThreaded);
+  // A page action's wait that reaches the limit posts this display message
+  // (a lost connection) and answers false.
+  static constexpr int32_t kOnlineWaitLostMessage = 3;
   void SetOnlineWaitLimitMs(int32_t ms) { onlineWaitLimitMs_ = ms; }
   // The sign-in flow's view of the display: the connection, the network
   // reset, "VexilLogin" in the three option stores, the account values of

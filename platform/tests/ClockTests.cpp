@@ -73,17 +73,48 @@ TEST_F(ClockTest, CounterTicksIn100NanosecondSteps) {
   int64_t frequency = 0;
   ASSERT_TRUE(plat::QueryPerformanceFrequency(&frequency));
   EXPECT_EQ(frequency, 10000000);
+  // Against the monotonic clock over a sleep, bracketed on both ends (the
+  // counter may stand ahead of it after a stopped fixed clock).
   const int64_t before = MonotonicNs();
   int64_t count = 0;
   ASSERT_TRUE(plat::QueryPerformanceCounter(&count));
+  const int64_t afterFirst = MonotonicNs();
+  plat::SleepMs(3);
+  const int64_t beforeLater = MonotonicNs();
+  int64_t later = 0;
+  ASSERT_TRUE(plat::QueryPerformanceCounter(&later));
   const int64_t after = MonotonicNs();
-  EXPECT_GE(count, before / 100);
-  EXPECT_LE(count, after / 100);
+  EXPECT_GE(later - count, 30000);
+  EXPECT_GE(later - count, (beforeLater - afterFirst) / 100 - 1);
+  EXPECT_LE(later - count, (after - before) / 100 + 1);
+}
 
+// The picture harness steps its clock faster than the machine draws: stopped
+// ahead, a counter that fell back to the real one had frame loops waiting
+// out the whole lead.
+TEST_F(ClockTest, StoppedAheadTheCounterGoesOnFromTheFixedClock) {
+  plat::StartFixedClock(1000000);  // a second a step
+  for (int i = 0; i < 30; ++i) plat::StepFixedClock();
+  int64_t ahead = 0;
+  ASSERT_TRUE(plat::QueryPerformanceCounter(&ahead));
+  plat::StopFixedClock();
+  int64_t count = 0;
+  ASSERT_TRUE(plat::QueryPerformanceCounter(&count));
+  EXPECT_GE(count, ahead);
+  EXPECT_LT(count - ahead, 10000000);  // on from there, not 30 s on
   plat::SleepMs(3);
   int64_t later = 0;
   ASSERT_TRUE(plat::QueryPerformanceCounter(&later));
-  EXPECT_GE(later - count, 30000);
+  EXPECT_GE(later - count, 30000);  // and it runs again
+  // Started again, the fixed clock starts where the counter stands.
+  plat::StartFixedClock(33000);
+  ASSERT_TRUE(plat::QueryPerformanceCounter(&count));
+  EXPECT_GE(count, later);
+  plat::StopFixedClock();  // not ahead: no jump
+  int64_t stopped = 0;
+  ASSERT_TRUE(plat::QueryPerformanceCounter(&stopped));
+  EXPECT_GE(stopped, count);
+  EXPECT_LT(stopped - count, 10000000);
 }
 
 TEST_F(ClockTest, FakeClockAnswersWhileInstalled) {

@@ -389,6 +389,11 @@ HRESULT TRERenderer::RunMainPass() {
 
   TRERenderTarget* back = d->GetBackBufferTarget();
   step(d->CopyCurrentTargetToTexture(back ? back->GetColorTexture() : nullptr, appliedSplitLayout, viewIndex));
+  // The post-process and the edges read the finished view. A split view's
+  // copy still holds the scene from before the lighting (the back buffer
+  // holds every view, in its place): it takes the finished view too.
+  if (sceneTexture != nullptr && (back == nullptr || sceneTexture != back->GetColorTexture()))
+    step(d->CopyCurrentTargetToTexture(sceneTexture, 0, 0));
   step(FinishFrame());
   step(d->ResolveCurrentTargetIfAny());
   return result;

@@ -90,6 +90,7 @@ void FillRenderSettings(const TGraphicsDetailValues& detail, TRERenderSettings* 
 
 // Device mask bits of an input registration.
 constexpr uint8_t kInputMaskController0 = 0x01;
+constexpr uint8_t kInputMaskAnyPad = 0x0F;
 constexpr uint8_t kInputMaskKeyboard = 0x10;
 constexpr uint8_t kInputMaskMouse = 0x20;
 constexpr int32_t kDisplayInputPriority = 251;
@@ -197,6 +198,12 @@ class TRenderDisplay {
   virtual void SendKeyBindings();
   virtual void BeginSplitScreen(int32_t ignored, int32_t mode);
   virtual void EndSplitScreen();
+  // While asked, the second pad's presses go to the current screen state
+  // (before a split screen, which listens to it on its own): the split-screen
+  // start asks for the second player's pad.
+  void AskForSecondPad(bool asking);
+  bool IsAskingForSecondPad() const { return secondPadAsk_ != -1; }
+  void OnAskedSecondPadEvent(const TInputEvent& event);
   virtual bool QueryStartFlag() { return false; }
   virtual bool QueryReady() { return true; }
   virtual void StopVideoAndSplash();
@@ -251,6 +258,9 @@ class TRenderDisplay {
   void HandRendererToClients();
   // The controller device of that index (-1: the active controller), or null.
   TEObject* GetControllerDevice(int32_t index) const;
+  // Whether that player's pad is there (-1: the display's own): a pad
+  // pulled out is no device.
+  bool IsInputDeviceActive(int32_t index) const { return GetControllerDevice(index) != nullptr; }
   TEObject* GetMouse() const;
 
   // Maps by name: bare names are looked up in the game folder's "Maps\".
@@ -471,6 +481,7 @@ class TRenderDisplay {
   float splashFadeRemaining_ = -1.0f;
   uint8_t vsync_ = 0;
   std::vector<int32_t> inputRegistrations_;
+  int32_t secondPadAsk_ = -1;  // the listener while the second pad is asked for
   TKZRenderer* renderer_ = nullptr;  // owned (embedded in the full display)
   TGraphicsDetailValues graphicsDetail_;
   int32_t detailLevel_ = 2;

@@ -136,6 +136,11 @@ void ControllerEventThunk(void* display, TInputEvent* event) {
 void SecondPlayerEventThunk(void* display, TInputEvent* event) {
   static_cast<TRenderDisplay*>(display)->OnSecondPlayerEvent(*event);
 }
+// The asked-for second pad's presses: straight to the state that asks, not
+// to the widgets (its accept answers the question, not the focused button).
+void SecondPadAskThunk(void* display, TInputEvent* event) {
+  static_cast<TRenderDisplay*>(display)->OnAskedSecondPadEvent(*event);
+}
 
 bool FromDevices(const TInputEvent& event, uint8_t mask) {
   return event.device && event.device->IsInDeviceMask(mask);
@@ -296,6 +301,7 @@ TRenderDisplay::~TRenderDisplay() {
   ReleaseObject(windowManager_);
   delete widgetManager_;
   widgetManager_ = nullptr;
+  AskForSecondPad(false);
   ReleaseObject(inputManager_);
   ReleaseObject(swapChain_);
   ReleaseObject(device_);
@@ -550,6 +556,7 @@ HRESULT TRenderDisplay::RebuildSwapChain(TPlatformWindow* window) {
 HRESULT TRenderDisplay::SetUpInput() {
   if (!inputManager_) return E_FAIL;
   inputManager_->ClearListeners();
+  secondPadAsk_ = -1;
   LoadGamePadConfig();
   HRESULT result = inputManager_->Initialize(window_, true, true);
   if (result < 0) return result;
@@ -869,6 +876,16 @@ void TRenderDisplay::ReleaseSplashShaders() {
 // ---------------------------------------------------------------------------
 // Clients.
 
+namespace {
+
+// A view's aspect in a split layout: the device's, halved side by side (1),
+// doubled stacked (2); the four quarters (3) keep it.
+float SplitViewAspect(float deviceAspect, int32_t layout) {
+  return deviceAspect * (layout == 1 ? 0.5f : layout == 2 ? 2.0f : 1.0f);
+}
+
+}  // namespace
+
 HRESULT TRenderDisplay::AddLocalClient(TKZClient** out, int32_t splitPosition, int32_t firstClient) {
   *out = nullptr;
   if (!core_) return E_FAIL;
@@ -895,11 +912,8 @@ HRESULT TRenderDisplay::AddLocalClient(TKZClient** out, int32_t splitPosition, i
     game->pauseCallback = &OnClientPauseRequest;
     game->pauseOwner = this;
     game->AttachWindows(windowManager_);
-    // The camera's aspect: the device's, halved or doubled by the split.
-    if (game->cameraManager && device_) {
-      const int32_t split = renderer_ ? renderer_->requestedSplitLayout : 0;
-      game->cameraManager->SetAspectRatio(device_->aspect * (split == 1 ? 0.5f : split == 2 ? 2.0f : 1.0f));
-    }
+    if (game->cameraManager && device_)
+      game->cameraManager->SetAspectRatio(SplitViewAspect(device_->aspect, renderer_ ? renderer_->requestedSplitLayout : 0));
   }
   if (device_ && !device_->TestDeviceLost()) client->RestoreDeviceObjects(device_);
   client->AddRef();  // the caller's reference
@@ -998,6 +1012,25 @@ void TRenderDisplay::EndSplitScreen() {
       SetSceneEffectsDetail(scene, 1.0f, 1);
     }
   }
+}
+
+void TRenderDisplay::AskForSecondPad(bool asking) {
+  if (asking == IsAskingForSecondPad() || !inputManager_) return;
+  if (asking) {
+    // Every pad's presses: which pad is the second player's depends on
+    // whether the first plays with the mouse (then it is the first pad).
+    secondPadAsk_ = inputManager_->AddListener(this, &SecondPadAskThunk, kCodeAnyControl, kInputMaskAnyPad,
+                                               kListenPresses);
+  } else {
+    inputManager_->RemoveListener(secondPadAsk_);
+    secondPadAsk_ = -1;
+  }
+}
+
+void TRenderDisplay::OnAskedSecondPadEvent(const TInputEvent& event) {
+  TGamepad* pad = inputManager_ ? inputManager_->GetGamepad(1) : nullptr;
+  if (pad == nullptr || event.device != pad) return;
+  if (TSystemState* state = GetCurrentSystemState()) state->OnSecondPadEvent(event, GetControllerDevice(1));
 }
 
 TEObject* TRenderDisplay::GetControllerDevice(int32_t index) const {
@@ -1611,6 +1644,14 @@ void TRenderDisplay::ApplySplitLayout() {
   splitValues_[0] = values[0];
   splitValues_[1] = values[1];
   if (windowManager_) windowManager_->SetSplitScreenMode(renderer_->requestedSplitLayout);
+  // Each view's camera takes the view's shape: a client added before the
+  // split (the first) or while it was being asked for (the second) had the
+  // whole screen's.
+  if (device_) {
+    const float aspect = SplitViewAspect(device_->aspect, renderer_->requestedSplitLayout);
+    for (TKZClient* client : clients_)
+      if (TClient* game = GameClientOf(client); game && game->cameraManager) game->cameraManager->SetAspectRatio(aspect);
+  }
 }
 
 HRESULT TRenderDisplay::Render(int64_t now, int64_t elapsed) {

@@ -561,6 +561,8 @@ void TCreateSplitscreenMatchState::Enter(uint32_t previousId) {
     fade.colour = 0xFFFFFF;
   }
   if (window_) window_->SetLegendMode(4);
+  // No second pad known, or the known one is not there: ask for it.
+  if (device_ < 0 || !display_ || !display_->IsInputDeviceActive(device_)) PromptSecondPlayer();
 }
 
 void TCreateSplitscreenMatchState::PromptSecondPlayer() {
@@ -570,11 +572,13 @@ void TCreateSplitscreenMatchState::PromptSecondPlayer() {
   }
   waiting_ = 1;
   device_ = -1;
+  if (display_) display_->AskForSecondPad(true);
 }
 
 void TCreateSplitscreenMatchState::OnSecondPadEvent(const TInputEvent& event, TEObject*) {
-  if (!waiting_ || event.kind != kInputPressed || event.code != 256) return;
+  if (!waiting_ || event.kind != kInputPressed || event.code != kMenuAccept) return;
   waiting_ = 0;
+  if (display_) display_->AskForSecondPad(false);
   if (window_) {
     const MapListEntry* entry = ChosenMapEntry(Settings());
     window_->ShowStatus(entry ? entry->displayKey.CStr() : nullptr, false);
@@ -593,7 +597,9 @@ void TCreateSplitscreenMatchState::OnAccept() {
 
 void TCreateSplitscreenMatchState::CancelSplitscreen() {
   if (cancelling_ || starting_) return;
-  if (device_ >= 0 && display_) display_->EndSplitScreen();
+  // The views split only as the match starts: a known pad alone is no split
+  // screen to end.
+  if (device_ >= 0 && display_ && display_->GetSplitScreenMode() != 0) display_->EndSplitScreen();
   cancelling_ = 1;
 }
 
@@ -605,6 +611,10 @@ void TCreateSplitscreenMatchState::OnUpdate(int64_t) {
     if (FadeRuns()) return;
     starting_ = 0;
     StartMatch();
+  } else if (device_ >= 0 && display_ && !display_->IsInputDeviceActive(device_)) {
+    // The known pad went away: ask again.
+    PromptSecondPlayer();
+    if (TMultiplayerMenuSettings* settings = Settings()) settings->secondDevice = -1;
   }
 }
 
@@ -623,12 +633,18 @@ void TCreateSplitscreenMatchState::StartMatch() {
     TMatchRecord::Get().scoreLimit = entry->scoreLimit;
   }
   settings->secondDevice = 0;
+  // Two views, stacked: the second player's client and pad.
+  if (display_) display_->BeginSplitScreen(0, 2);
   if (game->StartSplitScreenMap(entry->mapFile.CStr(), false, kind, static_cast<float>(minutes) * 60.0f))
     settings->splitScreenStarted = 1;
+  else if (display_)
+    display_->EndSplitScreen();
 }
 
 void TCreateSplitscreenMatchState::Exit(uint32_t nextId) {
   TMenuGameState::Exit(nextId);
+  waiting_ = 0;
+  if (display_) display_->AskForSecondPad(false);
   if (!window_) return;
   if (window_->GetOwner() == this) window_->SetOwner(nullptr);
   window_->Hide();

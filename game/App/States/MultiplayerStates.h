@@ -237,9 +237,10 @@ class TSplitscreenChooseMapState : public TChooseMapMenuState {
 };
 
 // "CreateSplitscreenMatch": the chosen map's match for two players on this
-// machine; the second player's pad may be asked for (the prompt does not
-// hold the start). Accept fades out and starts the map as a split-screen
-// match; Back leaves split screen and returns to the map choice.
+// machine; the second player's pad is asked for when none is known or the
+// known one is not there or goes away (the prompt does not hold the start). Accept fades
+// out and starts the map as a split-screen match in two stacked views; Back
+// returns to the map choice (leaving a split screen only where one is on).
 class TCreateSplitscreenMatchState : public TMenuGameState {
  public:
   TCreateSplitscreenMatchState() : TMenuGameState("CreateSplitscreenMatch") {}

@@ -47,6 +47,7 @@
 #include "game/PC/PCSettings.h"
 #include "game/PC/WinMain.h"
 #include "input/PCInputManager.h"
+#include "kz/Core/KZCommandRing.h"
 #include "kz/Core/KZCore.h"
 #include "kz/Core/KZCoreMessage.h"
 #include "kz/Core/KZModule.h"
@@ -334,6 +335,9 @@ class TestDisplay : public TPCRenderDisplay {
     inputManager_ = new TPCInputManager;
   }
   TPCInputManager* Input() const { return static_cast<TPCInputManager*>(inputManager_); }
+  // The display's message ring in place of the one its chain makes (null
+  // takes it back).
+  void SetMessageRing(TKZCommandRing* ring) { displayMessages_ = ring; }
   // Takes the device's reference and the widget manager.
   void GiveDevice(TREDevice* device, TintManager* widgets) {
     device_ = device;
@@ -795,11 +799,20 @@ TEST_F(PCDisplayTest, PageActionsFireOnTheCurrentPageAndWaitsEnd) {
     kit->Flow().CurrentPage()->SelectMenuItem(plat::kLobbyItemLogin);
   }
   EXPECT_TRUE(display_->RunOnlineAction(plat::kLobbySelect, true));
-  // The back end hangs: the wait gives up at its limit, not when it answers.
+  // The back end hangs: the wait gives up at its limit, not when it answers,
+  // and the menus hear of a lost connection (message 3).
+  TKZCommandRing ring;
+  ASSERT_EQ(ring.SetUp(4, 1024, 256), 0);
+  display_->SetMessageRing(&ring);
   display_->SetOnlineWaitLimitMs(100);
   const auto before = std::chrono::steady_clock::now();
   EXPECT_FALSE(display_->RunOnlineAction(plat::kLobbyLogin, true));
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(450));
+  int32_t code = 0, length = 0;
+  const uint8_t* payload = nullptr;
+  ASSERT_TRUE(ring.Front(&code, &payload, &length));
+  EXPECT_EQ(code, 3);
+  display_->SetMessageRing(nullptr);
   display_->ShutDownOnline();
 }
 

@@ -24,6 +24,7 @@
 #include "kz/Core/KZPropertyList.h"
 #include "kz/Core/KZPropertyStore.h"
 #include "kz/Core/KZStateMachine.h"
+#include "kz/World/KZRenderer.h"
 #include "platform/CallLog.h"
 #include "platform/InputScript.h"
 #include "platform/LobbyService.h"
@@ -157,8 +158,12 @@ TEST_F(ThreadedSampleOnlineMenuTest, TheTitleSignsInAndReachesTheMatchMenu) {
 }
 
 // The title's split-screen button: the sample's two multiplayer maps in the
-// map choice, the co-operative one described; Accept twice starts it as a
-// split-screen match of kind 2, which loads and plays.
+// map choice, the co-operative one described. The start asks for the second
+// player's pad, which answers with its A (the display hands it the pad while
+// it asks); Back with the pad known ends no split screen (the first player
+// keeps the mouse) and, again, the known pad is not asked for until it is
+// pulled out. Accept starts
+// a split-screen match of kind 2 that loads and plays in two views.
 TEST_F(ThreadedSampleOnlineMenuTest, SplitScreenStartsTheCooperativeSampleMap) {
   WriteSettings(true);
   WriteSample();
@@ -183,6 +188,34 @@ TEST_F(ThreadedSampleOnlineMenuTest, SplitScreenStartsTheCooperativeSampleMap) {
         game->GetMachine().FindState(KZStateNameHash("CreateSplitscreenMatch")));
     ASSERT_NE(start, nullptr);
     ASSERT_NE(start->GetWindow(), nullptr);
+    EXPECT_TRUE(start->IsWaitingForController()) << "no second pad known yet";
+    EXPECT_TRUE(display.IsAskingForSecondPad());
+    EXPECT_FALSE(start->GetWindow()->GetAcceptButton()->IsVisible()) << "the prompt's legend";
+    // The first player plays with the mouse: the first pad is the second
+    // player's. Plugged in, it is read from the next frame on.
+    PlayInput(display, "0 pad connect 1\n2 pad a 1\n4 pad a 0\n", 6);
+    EXPECT_FALSE(start->IsWaitingForController()) << "the second pad's A";
+    EXPECT_FALSE(display.IsAskingForSecondPad());
+    EXPECT_EQ(game->GetMenuSettings().secondDevice, 1);
+    EXPECT_TRUE(start->GetWindow()->GetAcceptButton()->IsVisible());
+    EXPECT_TRUE(game->IsCurrentGameState("CreateSplitscreenMatch")) << "the first player still decides";
+
+    Click(display, start->GetWindow()->GetBackButton());
+    EXPECT_TRUE(FramesUntil(display, [&] { return game->IsCurrentGameState("SplitscreenChooseMap"); }));
+    EXPECT_EQ(display.GetClientCount(), 1);
+    EXPECT_TRUE(display.IsMouseControl()) << "no split screen was ended";
+    Click(display, window->GetAcceptButton());
+    EXPECT_TRUE(FramesUntil(display, [&] { return game->IsCurrentGameState("CreateSplitscreenMatch"); }));
+    EXPECT_FALSE(start->IsWaitingForController()) << "the known pad";
+    EXPECT_FALSE(display.IsAskingForSecondPad());
+    // Pulled out, it is asked for again; plugged in, its A answers.
+    PlayInput(display, "0 pad connect 0\n", 2);
+    EXPECT_TRUE(start->IsWaitingForController()) << "the pad went away";
+    EXPECT_EQ(game->GetMenuSettings().secondDevice, -1);
+    PlayInput(display, "0 pad connect 1\n2 pad a 1\n4 pad a 0\n", 6);
+    EXPECT_FALSE(start->IsWaitingForController());
+    EXPECT_EQ(game->GetMenuSettings().secondDevice, 1);
+
     Click(display, start->GetWindow()->GetAcceptButton());
     EXPECT_TRUE(FramesUntil(display, [&] { return game->IsCurrentGameState("Load"); })) << "the match loads";
     EXPECT_EQ(game->GetLoadRequest().splitScreen, 1);
@@ -191,6 +224,9 @@ TEST_F(ThreadedSampleOnlineMenuTest, SplitScreenStartsTheCooperativeSampleMap) {
         << game->GetLoadRequest().mapPath.CStr();
     EXPECT_EQ(game->GetMenuSettings().splitScreenStarted, 1);
     EXPECT_TRUE(FramesUntil(display, [&] { return game->IsCurrentGameState("Play"); })) << "the match plays";
+    EXPECT_EQ(display.GetClientCount(), 2) << "two views";
+    EXPECT_EQ(display.GetSplitScreenMode(), 2) << "stacked";
+    EXPECT_TRUE(FramesUntil(display, [&] { return display.GetRenderer()->appliedSplitLayout == 2; }));
   }
   StopFrameHarness();
   CloseAndShutDown(display);

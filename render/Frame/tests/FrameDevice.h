@@ -49,8 +49,9 @@ class TFrameDevice : public TRecordingDevice {
     Mark(std::string("BeginRenderTarget ") + Name(target));
     return failCall == "BeginRenderTarget" ? -7 : 0;
   }
-  HRESULT CopyCurrentTargetToTexture(TRETexture*, int32_t layout, int32_t view) override {
+  HRESULT CopyCurrentTargetToTexture(TRETexture* texture, int32_t layout, int32_t view) override {
     Mark("CopyCurrentTargetToTexture " + std::to_string(layout) + " " + std::to_string(view));
+    if (record) copies.push_back({texture, layout, static_cast<int>(calls.size())});
     return 0;
   }
   HRESULT ResolveCurrentTarget() override {
@@ -81,6 +82,7 @@ class TFrameDevice : public TRecordingDevice {
     if (id < 0) return TRecordingDevice::SelectPixelShader(id, variant);
     const char* name = GetPixelShaderName(id);
     Mark(std::string("SelectPixelShader ") + (name ? name : "?"));
+    if (record && name) shaderReads.push_back({name, stages[0].texture, static_cast<int>(calls.size())});
     return 0;
   }
 
@@ -122,10 +124,27 @@ class TFrameDevice : public TRecordingDevice {
     rects.clear();
     blurWeights.clear();
     lineColours.clear();
+    copies.clear();
+    shaderReads.clear();
   }
+
+  // Each copy's texture and layout, and each program's stage 0 texture as it
+  // was selected, with the call list's length then.
+  struct Copy {
+    TRETexture* texture;
+    int32_t layout;
+    int call;
+  };
+  struct ShaderRead {
+    std::string shader;
+    TRETexture* texture;
+    int call;
+  };
 
   std::string failCall;
   TERef back;
+  std::vector<Copy> copies;
+  std::vector<ShaderRead> shaderReads;
   std::vector<TRERenderTargetRequest> requests;
   std::vector<TREBindingRecord> bindings;
   std::vector<Rect> rects;

@@ -331,6 +331,41 @@ TEST_F(FrameFixture, ASplitLayoutChangeRecreatesTheTargetsBeforeTheFrame) {
   EXPECT_EQ(renderer.appliedSplitLayout, 3);
 }
 
+// The colour-curve post-process draws each view again from a copy: the one
+// taken last, after the lighting and the fog, whole (the grid spans the
+// copy); in split layouts, each view's own.
+TEST_F(FrameFixture, ThePostProcessReadsTheFinishedViewInEveryLayout) {
+  Start();
+  renderer.SetPostEffectTargetSize(640, 480);
+  const uint32_t curve[256] = {};
+  renderer.SetColorCurves(curve, curve, curve, 1.0f);
+  for (int32_t layout : {0, 1, 2, 3}) {
+    SCOPED_TRACE("layout " + std::to_string(layout));
+    renderer.SetSplitLayout(layout);
+    for (int32_t view : {0, 1}) {
+      if (layout == 0 && view == 1) continue;
+      SCOPED_TRACE("view " + std::to_string(view));
+      renderer.viewIndex = view;
+      ASSERT_EQ(Frame(), 0);  // the first frame of a view only keeps its history
+      device.Clear();
+      ASSERT_EQ(Frame(), 0);
+      const int fog = device.Find("SelectPixelShader Fog");
+      const TFrameDevice::ShaderRead* post = nullptr;
+      for (const auto& read : device.shaderReads)
+        if (read.shader == "PostProcessSimple") post = &read;
+      ASSERT_NE(post, nullptr);
+      ASSERT_GE(fog, 0);
+      const TFrameDevice::Copy* last = nullptr;  // what the texture holds then
+      for (const auto& copy : device.copies)
+        if (copy.call < post->call && copy.texture == post->texture) last = &copy;
+      ASSERT_NE(last, nullptr);
+      EXPECT_GT(last->call, fog) << "a copy from before the lighting";
+      EXPECT_EQ(last->layout, 0);
+    }
+  }
+  renderer.viewIndex = 0;
+}
+
 TEST_F(FrameFixture, BloomBlursByItsCountAndRestoresTheStates) {
   Start();
   TRERenderTarget* back = device.GetBackBufferTarget();

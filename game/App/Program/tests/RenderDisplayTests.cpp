@@ -826,6 +826,35 @@ TEST_F(ThreadedDisplay, SplitScreenSessionsLeaveTheCoreOneClient) {
   display.Shutdown();
 }
 
+// Both cameras of a split screen, the first made before it and the second
+// while it began, take the view's shape at the next frame; the whole screen's
+// again once it ends.
+TEST_F(ThreadedDisplay, EachViewsCameraTakesTheSplitViewsShape) {
+  TestDisplay& display = Make();
+  ASSERT_EQ(Init(), 0);
+  ASSERT_EQ(display.StartGame(), 0);
+  ASSERT_NE(display.GetDevice(), nullptr);
+  const float screen = display.GetDevice()->aspect;
+  auto aspectOf = [&display](int32_t i) {
+    auto* game = static_cast<TClient*>(display.GetClient(i));
+    return game->cameraManager->GetOutputCamera()->GetAspect();
+  };
+  display.Render(0, 0);
+  EXPECT_FLOAT_EQ(aspectOf(0), screen);
+  for (const auto& [mode, factor] : {std::pair{1, 0.5f}, std::pair{2, 2.0f}}) {
+    SCOPED_TRACE(mode);
+    display.BeginSplitScreen(0, mode);
+    ASSERT_EQ(display.GetClientCount(), 2);
+    display.Render(0, 0);
+    EXPECT_FLOAT_EQ(aspectOf(0), screen * factor);
+    EXPECT_FLOAT_EQ(aspectOf(1), screen * factor);
+    display.EndSplitScreen();
+    display.Render(0, 0);
+    EXPECT_FLOAT_EQ(aspectOf(0), screen);
+  }
+  display.Shutdown();
+}
+
 // Counts the interface layers drawn.
 class LayerWidgets : public TintManager {
  public:

@@ -5,10 +5,13 @@
 // difficulty panel of the expansion's content, whose "AcceptLbl" differs
 // with the pointer: one picture with a free pointer, one with the mouse
 // kept by the game. The run boots without a start map, as a player's does.
+// The online menus and the split-screen match come last, in a run of their
+// own with a lobby service on localhost.
 #include <gtest/gtest.h>
 
 #include "game/PC/tests/display/SampleRun.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -20,7 +23,9 @@
 
 #include "game/App/Display/RenderDisplay.h"
 #include "game/App/States/GameStates.h"
+#include "game/App/States/MultiplayerStates.h"
 #include "game/App/States/ScreenStates.h"
+#include "game/Menus/MultiplayerWindows.h"
 #include "game/Menus/OptionsWindows.h"
 #include "game/Menus/TitleWindows.h"
 #include "game/PC/PCRenderDisplay.h"
@@ -31,10 +36,15 @@
 #include "kz/Core/KZOptionStore.h"
 #include "kz/Core/KZStateMachine.h"
 #include "kz/Network/KZNetworkControlThread.h"
+#include "kz/Terrain/KZSkydome.h"
+#include "kz/World/KZRenderer.h"
+#include "kz/World/KZScene.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
 #include "platform/Graphics/GfxDevice.h"
 #include "platform/Graphics/GfxImage.h"
+#include "platform/InputScript.h"
+#include "platform/LobbyService.h"
 #include "platform/Path.h"
 #include "platform/Process.h"
 #include "platform/SingleInstance.h"
@@ -54,9 +64,12 @@ constexpr int64_t kFrameStepMicroseconds = 33000;
 // the fixed clock of "--fixed-frame-step 33".
 class FrontEndRun : public displaytest::SampleRun {
  public:
-  FrontEndRun() : SampleRun(Start::kBoot, kFrameStepMicroseconds) {}
+  explicit FrontEndRun(int32_t onlinePort = 0) : SampleRun(Start::kBoot, kFrameStepMicroseconds, onlinePort) {}
   ~FrontEndRun() { ClearMapPackNotes(); }
 };
+
+// The online pictures' run: it makes its own.
+constexpr const char* kOwnRunTest = "TheOnlineMenusAndTheSplitScreenMatch";
 
 class FrontEndPictures : public ::testing::Test {
  protected:
@@ -64,6 +77,7 @@ class FrontEndPictures : public ::testing::Test {
   void SetUp() override {
     if (!std::getenv("VT_DISPLAY_TESTS") || !plat::DisplayPresent())
       GTEST_SKIP() << "needs a display: the display test runs these under Xvfb";
+    if (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) == kOwnRunTest) return;
     if (!run_) run_ = std::make_unique<FrontEndRun>();
     ASSERT_EQ(run_->Failure(), "") << "the sample run did not start";
   }
@@ -81,6 +95,37 @@ class FrontEndPictures : public ::testing::Test {
       return states->IsCurrentState("ChooseProfile") || states->IsCurrentState("Start") ||
              states->IsCurrentState("Game");
     });
+  }
+  // From the boot through the start screen's press to the shown title menu
+  // once the fade is over; null when it did not show (*loadWaits: the boot's
+  // title map waited on its load window instead).
+  TTitleGS* ShowTitle(bool* loadWaits) {
+    *loadWaits = false;
+    TPCRenderDisplay& display = Display();
+    auto* start = static_cast<TStartSS*>(display.GetScreenStates()->FindState(KZStateNameHash("Start")));
+    if (!start) return nullptr;
+    if (!display.GetScreenStates()->IsCurrentState("Start")) {
+      if (!BootDone()) return nullptr;
+      display.GetScreenStates()->ChangeState("Start");
+    }
+    if (!run_->FramesUntil([&] {
+          return display.GetScreenStates()->IsCurrentState("Start") && start->GetPhase() == TStartSS::kWaiting;
+        }))
+      return nullptr;
+    start->Proceed();
+    TGameSS* game = display.GetGameScreenState();
+    if (!game) return nullptr;
+    TTitleGS* title = nullptr;
+    int32_t waiting = 0;
+    const bool shown = run_->FramesUntil([&] {
+      if (game->IsCurrentGameState("Load") && game->GetPhase() == TGameSS::kLoadWindow) ++waiting;
+      title = static_cast<TTitleGS*>(game->GetMachine().FindState(KZStateNameHash("Title")));
+      return (title && game->IsCurrentGameState("Title") && title->IsAtMainMenu() && title->GetWindow().IsShown() &&
+              Settled()) ||
+             waiting > 90;
+    }) && waiting <= 90;
+    *loadWaits = waiting > 90;
+    return shown ? title : nullptr;
   }
   static std::unique_ptr<FrontEndRun> run_;
 };
@@ -126,31 +171,11 @@ TEST_F(FrontEndPictures, TheStartScreenTheAttractVideoBrings) {
 // expansion loader sets it for a map pack of universal id 1).
 TEST_F(FrontEndPictures, TheTitleMenuAndItsDifficultyPanel) {
   TPCRenderDisplay& display = Display();
-  auto* start = static_cast<TStartSS*>(display.GetScreenStates()->FindState(KZStateNameHash("Start")));
-  ASSERT_NE(start, nullptr);
   // The start screen's press leads to the game screen and its title.
-  if (!display.GetScreenStates()->IsCurrentState("Start")) {
-    ASSERT_TRUE(BootDone());
-    display.GetScreenStates()->ChangeState("Start");
-  }
-  ASSERT_TRUE(run_->FramesUntil([&] {
-    return display.GetScreenStates()->IsCurrentState("Start") && start->GetPhase() == TStartSS::kWaiting;
-  }));
-  start->Proceed();
-  TGameSS* game = display.GetGameScreenState();
-  ASSERT_NE(game, nullptr);
-  TTitleGS* title = nullptr;
-  int32_t waiting = 0;
-  const bool shown = run_->FramesUntil([&] {
-    if (game->IsCurrentGameState("Load") && game->GetPhase() == TGameSS::kLoadWindow) ++waiting;
-    title = static_cast<TTitleGS*>(game->GetMachine().FindState(KZStateNameHash("Title")));
-    return (title && game->IsCurrentGameState("Title") && title->IsAtMainMenu() && title->GetWindow().IsShown() &&
-            Settled()) ||
-           waiting > 90;
-  }) && waiting <= 90;
-  if (!shown && waiting > 90)
-    GTEST_SKIP() << "the boot's title map waits on its load window for a save or a fresh game";
-  ASSERT_TRUE(shown);
+  bool loadWaits = false;
+  TTitleGS* title = ShowTitle(&loadWaits);
+  if (!title && loadWaits) GTEST_SKIP() << "the boot's title map waits on its load window for a save or a fresh game";
+  ASSERT_NE(title, nullptr);
   run_->Frames(2);
   TTitleWindow& menu = title->GetWindow();
   EXPECT_TRUE(menu.GetAcceptLabel()->IsVisible());
@@ -208,6 +233,116 @@ TEST_F(FrontEndPictures, TheOptionsMenuAndItsWindows) {
   EXPECT_EQ(set.GetMode(), TOptionsWindowSet::kClosed);
   run_->Frames(1);
   EXPECT_TRUE(title->GetWindow().IsShown());
+}
+
+// The online menus and the split-screen match, in a program run of their
+// own (the pictures before keep theirs) with the lobby service on localhost:
+// the title's multiplayer button signs in (a first start: the account made)
+// behind the please-wait status and shows the match menu; back at the
+// title, its split-screen button shows the map choice; the second player's
+// pad answers the start's prompt and the co-operative map plays in two
+// stacked views, each the map seen by its own player.
+TEST_F(FrontEndPictures, TheOnlineMenusAndTheSplitScreenMatch) {
+  run_.reset();
+  plat::LobbyService service(0);
+  ASSERT_TRUE(service.Listening());
+  std::atomic<bool> stop{false};
+  std::thread serving([&] {
+    while (!stop) service.Serve(5);
+  });
+  // The run goes before the service, whatever ends the test.
+  struct Ending {
+    std::atomic<bool>& stop;
+    std::thread& serving;
+    ~Ending() {
+      run_.reset();
+      plat::ResetInput();  // the second pad goes with the run
+      stop = true;
+      serving.join();
+    }
+  } ending{stop, serving};
+  run_ = std::make_unique<FrontEndRun>(service.Port());
+  ASSERT_EQ(run_->Failure(), "") << "the sample run did not start";
+  TPCRenderDisplay& display = Display();
+  bool loadWaits = false;
+  TTitleGS* title = ShowTitle(&loadWaits);
+  if (!title && loadWaits) GTEST_SKIP() << "the boot's title map waits on its load window for a save or a fresh game";
+  ASSERT_NE(title, nullptr);
+  TGameSS* game = display.GetGameScreenState();
+  ASSERT_NE(game, nullptr);
+  run_->Frames(2);
+
+  title->OpenMultiplayer();
+  auto* login = dynamic_cast<TLoginState*>(game->GetMachine().FindState(KZStateNameHash("Login")));
+  ASSERT_NE(login, nullptr);
+  // The login's first frame: the please-wait status as its fade-in begins
+  // (how many frames the sign-in takes follows the service's timing).
+  ASSERT_TRUE(run_->FramesUntil([&] { return game->IsCurrentGameState("Login"); }));
+  ASSERT_TRUE(login->GetWindow()->GetStatusPanel()->IsVisible());
+  run_->ExpectPicture("PleaseWait");
+  auto* match = dynamic_cast<TMatchMenuState*>(game->GetMachine().FindState(KZStateNameHash("MatchMenu")));
+  ASSERT_NE(match, nullptr);
+  ASSERT_TRUE(run_->FramesUntil([&] { return game->IsCurrentGameState("MatchMenu") && Settled(); }))
+      << "the match menu; sign-in state " << display.GetOnlineSignIn().GetState() << " "
+      << display.GetOnlineSignIn().GetFailureText();
+  EXPECT_TRUE(service.BackEnd().HasAccount(display.GetOnlineSignIn().GetUserName()));
+  run_->Frames(2);
+  run_->ExpectPicture("MatchMenu");
+
+  match->GetWindow()->OnBackPressed();
+  title = nullptr;
+  ASSERT_TRUE(run_->FramesUntil([&] {
+    title = static_cast<TTitleGS*>(game->GetMachine().FindState(KZStateNameHash("Title")));
+    return game->IsCurrentGameState("Title") && title && title->IsAtMainMenu() && title->GetWindow().IsShown() &&
+           Settled();
+  })) << "the title again";
+  title->StartSplitScreen();
+  auto* choose =
+      dynamic_cast<TSplitscreenChooseMapState*>(game->GetMachine().FindState(KZStateNameHash("SplitscreenChooseMap")));
+  ASSERT_NE(choose, nullptr);
+  ASSERT_TRUE(run_->FramesUntil([&] { return game->IsCurrentGameState("SplitscreenChooseMap") && Settled(); }));
+  EXPECT_EQ(choose->GetWindow()->GetSelectedIndex(), 0) << "the co-operative map";
+  run_->Frames(2);
+  run_->ExpectPicture("SplitScreenMapChoice");
+
+  choose->GetWindow()->OnAcceptPressed();
+  auto* start =
+      dynamic_cast<TCreateSplitscreenMatchState*>(game->GetMachine().FindState(KZStateNameHash("CreateSplitscreenMatch")));
+  ASSERT_NE(start, nullptr);
+  ASSERT_TRUE(run_->FramesUntil([&] { return game->IsCurrentGameState("CreateSplitscreenMatch"); }));
+  EXPECT_TRUE(start->IsWaitingForController());
+  // The second player's pad: the first one when the first player plays with
+  // the mouse. Plugged in, it is read from the next frame on.
+  const std::string pad = display.IsMouseControl() ? "pad" : "pad1";
+  const int64_t now = plat::FrameCount();
+  std::vector<plat::InputScriptEntry> entries;
+  int32_t badLine = 0;
+  ASSERT_TRUE(plat::ParseInputScript(std::to_string(now) + " " + pad + " connect 1\n" + std::to_string(now + 2) + " " +
+                                         pad + " a 1\n" + std::to_string(now + 4) + " " + pad + " a 0\n",
+                                     &entries, &badLine));
+  plat::InputScriptPlayer script(std::move(entries));
+  for (int32_t frame = 0; frame < 8; ++frame) {
+    script.Feed(plat::FrameCount());
+    run_->Frame();
+  }
+  ASSERT_FALSE(start->IsWaitingForController()) << "the second pad answered";
+
+  start->GetWindow()->OnAcceptPressed();
+  ASSERT_TRUE(run_->FramesUntil([&] {
+    return display.GetCurrentPlay() && display.GetClientCount() == 2 && display.GetDisplayFade().level <= 0.0f;
+  })) << "the match plays";
+  // The second view's clouds turn with every frame, the load's among them
+  // (the run starts the first's unturned each frame): so do they here.
+  auto frame = [&] {
+    if (auto* scene = dynamic_cast<TKZScene*>(display.GetClient(1)->GetScene())) {
+      TKZSkydome& sky = scene->GetSkydome();
+      sky.farCloudsRotation = sky.nearCloudsRotation = 0.0f;
+    }
+    run_->Frame();
+  };
+  for (int32_t i = 0; i < 5; ++i) frame();
+  EXPECT_EQ(display.GetRenderer()->appliedSplitLayout, 2) << "two views, stacked";
+  run_->ExpectPicture("SplitScreenMatch", true, 0.01);
 }
 
 }  // namespace frontendpictures

@@ -103,7 +103,8 @@ class SampleRun {
   // What the display starts: the sample map, the boot without a start map
   // (as a player's), or the developer's start-debug screen.
   enum class Start { kSampleMap, kBoot, kDeveloper };
-  explicit SampleRun(Start start = Start::kSampleMap, int64_t frameStep = 100000);
+  // A lobby service's port, when given, goes to the settings ("OnlinePort").
+  explicit SampleRun(Start start = Start::kSampleMap, int64_t frameStep = 100000, int32_t onlinePort = 0);
   ~SampleRun();
   SampleRun(const SampleRun&) = delete;
   SampleRun& operator=(const SampleRun&) = delete;
@@ -208,7 +209,7 @@ inline SampleRun::~SampleRun() {
   if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
 }
 
-inline SampleRun::SampleRun(Start start, int64_t frameStep) {
+inline SampleRun::SampleRun(Start start, int64_t frameStep, int32_t onlinePort) {
   char pattern[] = "/tmp/vt-display-XXXXXX";
   if (!mkdtemp(pattern)) {
     failure_ = "mkdtemp";
@@ -241,6 +242,7 @@ inline SampleRun::SampleRun(Start start, int64_t frameStep) {
     return;
   }
   settings.SetBool("DisplayWindowed", true);
+  if (onlinePort != 0) settings.SetInt("OnlinePort", onlinePort);
   if (SaveSettingsFile("U:\\My Games\\Vorthane II\\", &settings) != 0) {
     failure_ = "the settings";
     return;
