@@ -249,10 +249,11 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
                                                           : sample::kFirstGroupMinionId + i - sample::kPlacedCharacterCount)
           << tick;
       if (tick == steps.begin()->first) continue;
-      // A group minion also carries its send, whose behaviour its send makes.
+      // A group minion also carries its send, whose behaviour its send
+      // makes, and its guard mode's guard and flag bearer.
       const bool groupMinion = i >= sample::kPlacedCharacterCount;
-      EXPECT_EQ(one.resources, groupMinion ? 3 : 2) << one.id << " at " << tick;
-      EXPECT_EQ(one.behaviors, 2) << one.id << " at " << tick;
+      EXPECT_EQ(one.resources, groupMinion ? 5 : 2) << one.id << " at " << tick;
+      EXPECT_EQ(one.behaviors, groupMinion ? 4 : 2) << one.id << " at " << tick;
       EXPECT_EQ(one.mode, sample::kDefaultModeName) << one.id << " at " << tick;
       EXPECT_NE(one.running, -1) << one.id << " at " << tick;
       EXPECT_EQ(one.sync, one.running) << one.id << " at " << tick;
