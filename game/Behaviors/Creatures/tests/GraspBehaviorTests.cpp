@@ -8,6 +8,7 @@
 
 #include "game/Behaviors/Core/tests/BehaviorWorldFixture.h"
 #include "game/Behaviors/Creatures/GraspBehavior.h"
+#include "game/Behaviors/Creatures/tests/GraspPoint.h"
 #include "game/Characters/Movement/tests/StarterFakes.h"
 #include "game/Characters/Resources/tests/PropertyHelpers.h"
 #include "game/Entity/Core/AttachTracker.h"
@@ -113,21 +114,7 @@ class Grasping : public BehaviorWorldFixture {
   }
   // The victim held at a grasp point of the creature's tracker.
   void Hold(TCharacterE* victim) {
-    auto* point = new TAttachPoint;
-    point->position = {0.0f, 3.0f, 0.0f};
-    point->type = TGraspB::kGraspAttachPointType;
-    trackerKind.points.Add(point);
-    point->Release();
-    auto* prop = new TATRAttachPointProp;
-    prop->type = TGraspB::kGraspAttachPointType;
-    trackerKind.props.Add(prop);
-    prop->Release();
-    ASSERT_EQ(creature->attachParent.Bind(creature, &trackerKind, &placement), 0);
-    creature->stateFlags &= ~TCharacterE::kStateNoAttachPoint;
-    const int32_t key =
-        victim->attachChild.RequestAttach(TGraspB::kGraspAttachPointType, 0, creature, nullptr, nullptr, nullptr);
-    ASSERT_GE(key, 0);
-    ASSERT_TRUE(victim->attachChild.AttachRequest(key, false));
+    grasptest::HoldAtGraspPoint(creature, victim, &trackerKind, &placement);
     ASSERT_TRUE(creature->HasGraspAttachment());
   }
 

@@ -13,6 +13,7 @@
 
 #include "game/Behaviors/Core/BehaviorPlayerServices.h"
 #include "game/Behaviors/Creatures/GraspBehavior.h"
+#include "game/Behaviors/Creatures/tests/GraspPoint.h"
 #include "game/Behaviors/Creatures/SandwormBehavior.h"
 #include "game/Behaviors/Core/tests/BehaviorResourceBytes.h"
 #include "game/Behaviors/Core/tests/BehaviorWorldFixture.h"
@@ -355,21 +356,8 @@ TEST_F(Sandworms, KilledWhileHoldingItsPreyItLetsGoAndEndsTheShakeOnlyOnce) {
   GiveGrasp();
   PlayerStandIn* near = PlayerAt(2.0f);
   TCharacterE* prey = Prey(20, 21);
-  // A grasp point on the sandworm, the prey held in it.
   TAttachTrackerR trackerKind;
   TAttachPlacement placement;
-  auto* point = new TAttachPoint;
-  point->type = TGraspB::kGraspAttachPointType;
-  trackerKind.points.Add(point);
-  point->Release();
-  auto* prop = new TATRAttachPointProp;
-  prop->type = TGraspB::kGraspAttachPointType;
-  trackerKind.props.Add(prop);
-  prop->Release();
-  ASSERT_EQ(worm->attachParent.Bind(worm, &trackerKind, &placement), 0);
-  worm->stateFlags &= ~TCharacterE::kStateNoAttachPoint;
-  prey->stateFlags &= ~TCharacterE::kStateNoAttachPoint;
-
   ASSERT_EQ(behavior.Start(worm), 0);
   behavior.step = TSandwormB::kHunting;
   worm->localTime = 1000000;
@@ -380,9 +368,8 @@ TEST_F(Sandworms, KilledWhileHoldingItsPreyItLetsGoAndEndsTheShakeOnlyOnce) {
   ASSERT_EQ(behavior.step, TSandwormB::kErupting);
   EXPECT_EQ(CountPosted(kTremorEndCommand, near), 1);
   behavior.step = TSandwormB::kGrasping;
-  const int32_t key = prey->attachChild.RequestAttach(TGraspB::kGraspAttachPointType, 0, worm, nullptr, nullptr, nullptr);
-  ASSERT_GE(key, 0);
-  ASSERT_TRUE(prey->attachChild.AttachRequest(key, false));
+  prey->stateFlags &= ~TCharacterE::kStateNoAttachPoint;
+  grasptest::HoldAtGraspPoint(worm, prey, &trackerKind, &placement);
   ASSERT_TRUE(worm->HasGraspAttachment());
 
   behavior.Stop();
