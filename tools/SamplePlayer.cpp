@@ -23,9 +23,9 @@ int Fail(const std::string& message) {
 
 constexpr const char* kEnemyKindName = "ENEMY_CREATURE";
 // Ahead of the avatar (x 7, z 2.5) as the start camera looks (+x), beyond
-// the crate that ends the avatar's lane, beside the player's minions,
-// facing the camera.
-constexpr float kEnemyX = 14.6f, kEnemyZ = 3.7f;
+// the crate that ends the avatar's lane and the player's minions (far
+// enough that a sweep of them does not run into it), facing the camera.
+constexpr float kEnemyX = 18.5f, kEnemyZ = 2.5f;
 
 int WriteEnemyPack(int32_t* kindId) {
   TKZResourcePack pack;
