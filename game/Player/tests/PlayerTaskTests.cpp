@@ -845,6 +845,14 @@ TEST_F(SurroundTaking, AMeleePartClaimsASlotOfThePlayersRecordMovesThereAndRelea
   EXPECT_EQ(melee.state, TMeleeMBC::kIdle);
   for (int32_t i = 0; i < record->surroundSlots.GetCount(); ++i)
     EXPECT_EQ(record->surroundSlots.GetSlot(i)->occupant, nullptr) << i;
+  // Later on the clock, each slot whose move could not be planned is
+  // barred from the time it failed.
+  world.SimulateTick(world.GetCurrentTime() + 1000000);
+  const int64_t failedAt = world.GetCurrentTime();
+  ASSERT_GT(failedAt, 0);
+  EXPECT_EQ(melee.BeginAttack(onVictim), -1);
+  for (int32_t i = 0; i < record->surroundSlots.GetCount(); ++i)
+    EXPECT_EQ(record->surroundSlots.GetSlot(i)->lockOutTime, failedAt) << i;
   player->surroundManager.targets.ReleaseAll();
 }
 
