@@ -999,8 +999,8 @@ TEQuaternion Facing(float angle) { return AxisAngle({0.0f, 1.0f, 0.0f}, angle); 
 
 // The crates and markers in view of the first camera, on the ground among
 // the characters: {entity id, position, enabled, height offset}. The fourth
-// stands beside the sixth, north of the lane, so that the player's minions
-// east of the fifth walk straight to the avatar when sent.
+// ends the avatar's lane from its north edge, so that the player's minions
+// south of the lane walk straight to the avatar when sent.
 struct PlacedObject {
   int32_t id;
   TEVector3 position;
@@ -1009,7 +1009,7 @@ struct PlacedObject {
 };
 const PlacedObject kPlacedCrates[kCrateCount] = {
     {kFirstCrateId, {3.0f, 0.0f, 3.2f}, 1, 0.0f},      {kRaisedCrateId, {4.0f, 0.0f, 6.0f}, 1, 0.5f},
-    {kDisabledCrateId, {8.0f, 0.0f, 7.0f}, 0, 0.0f},  {kFirstCrateId + 3, {9.5f, 0.0f, 7.5f}, 1, 0.0f},
+    {kDisabledCrateId, {8.0f, 0.0f, 7.0f}, 0, 0.0f},  {kFirstCrateId + 3, {12.5f, 0.0f, 3.0f}, 1, 0.0f},
     {kFirstCrateId + 4, {13.0f, 0.0f, 4.5f}, 1, 0.0f}, {kFirstCrateId + 5, {10.5f, 0.0f, 8.0f}, 1, 0.0f},
 };
 const PlacedObject kPlacedMarkers[kMarkerCount] = {

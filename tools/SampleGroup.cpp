@@ -142,10 +142,11 @@ int AddGroup(const char* mapPath, const std::vector<int32_t>& kindIds) {
     minion->resourceId = kindIds[static_cast<size_t>(kind)];
     minion->appearanceId = 1;
     minion->groupId = kPlayerGroupId;
-    // Three files south of the lane's crate, on the node grid (its first row
-    // lies at z 0.5), with a straight walk to the avatar's side.
-    const float x = 13.4f + static_cast<float>(i % 3) * 0.8f;
-    StandOnGround(*map, minion, x, 0.6f + static_cast<float>(i / 3) * 0.8f, -1.5707964f);
+    // Two rows south of the avatar's lane and its crate, on the node grid
+    // (its first row lies at z 0.5), with a straight walk to the avatar's
+    // side; out of the lane, so that the avatar's walk ends at the crate.
+    const float x = 12.6f + static_cast<float>(i % 4) * 0.8f;
+    StandOnGround(*map, minion, x, 0.6f + static_cast<float>(i / 4) * 0.7f, -1.5707964f);
     base->entities.Add(minion);
   }
   if (!SaveMapWithPack(map, mapPath, kMinionPackNumber, "SampleMinions", kMinionPackFile))
