@@ -16,7 +16,11 @@ constexpr int32_t kMinionPackNumber = 13;
 // which joins it by its group id.
 constexpr int32_t kPlayerGroupId = 1201;
 constexpr const char* kPlayerGroupName = "PLAYER1";
-// Its minions, with entity ids from here, in joining order: four brown,
+// The group's side.
+constexpr int32_t kPlayerSideId = 1209;
+constexpr const char* kPlayerSideName = "PLAYER1_SIDE";
+// Its minions, with entity ids from here (on the move grid, south-east of
+// the lane's crate), in joining order: four brown,
 // two red and one blue, each at level 1.
 constexpr int32_t kFirstGroupMinionId = 1202;
 constexpr int32_t kGroupMinionCount = 7;

@@ -152,7 +152,7 @@ struct Placed {
 // In view of the play state's first camera (from x -4, z 0.85 at 3.6 metres
 // looking along +x and down to the ground at x 9): a loose group a few
 // metres ahead, facing the camera (-x is a turn of -pi/2 from +z). The two
-// enemies leave the avatar a lane ahead along +x, as far as the crates.
+// enemies leave the avatar a lane ahead along +x, as far as the crate.
 constexpr float kTowardCamera = -1.5707964f;
 const Placed kPlacedCharacters[kPlacedCharacterCount] = {
     {0, TAvatarE::kClassId, {7.0f, 0.0f, 2.5f}, kTowardCamera, -1},
@@ -1003,7 +1003,9 @@ int WritePack(std::vector<int32_t>* kindIds, std::vector<int32_t>* objectIds, st
 TEQuaternion Facing(float angle) { return AxisAngle({0.0f, 1.0f, 0.0f}, angle); }
 
 // The crates and markers in view of the first camera, on the ground among
-// the characters: {entity id, position, enabled, height offset}.
+// the characters: {entity id, position, enabled, height offset}. The fourth
+// ends the avatar's lane from its north edge, so that the player's minions
+// south of the lane walk straight to the avatar when sent.
 struct PlacedObject {
   int32_t id;
   TEVector3 position;
@@ -1012,7 +1014,7 @@ struct PlacedObject {
 };
 const PlacedObject kPlacedCrates[kCrateCount] = {
     {kFirstCrateId, {3.0f, 0.0f, 3.2f}, 1, 0.0f},      {kRaisedCrateId, {4.0f, 0.0f, 6.0f}, 1, 0.5f},
-    {kDisabledCrateId, {8.0f, 0.0f, 7.0f}, 0, 0.0f},  {kFirstCrateId + 3, {12.5f, 0.0f, 2.0f}, 1, 0.0f},
+    {kDisabledCrateId, {8.0f, 0.0f, 7.0f}, 0, 0.0f},  {kFirstCrateId + 3, {12.5f, 0.0f, 3.0f}, 1, 0.0f},
     {kFirstCrateId + 4, {13.0f, 0.0f, 4.5f}, 1, 0.0f}, {kFirstCrateId + 5, {10.5f, 0.0f, 8.0f}, 1, 0.0f},
 };
 const PlacedObject kPlacedMarkers[kMarkerCount] = {

@@ -14,6 +14,7 @@
 #include "game/Characters/Resources/CharacterBehaviors.h"
 #include "game/Minions/MinionBehaviorResources.h"
 #include "game/Player/Player.h"
+#include "game/Settings/Maps/Sides.h"
 #include "kz/Core/KZResourcePack.h"
 #include "kz/World/KZLayer.h"
 #include "kz/World/KZMap.h"
@@ -21,6 +22,7 @@
 #include "tools/SampleCharacters.h"
 #include "tools/SampleCustomObjects.h"
 #include "tools/SampleFlag.h"
+#include "tools/SampleKinds.h"
 
 namespace sample {
 namespace {
@@ -160,9 +162,19 @@ int AddGroup(const char* mapPath, const std::vector<int32_t>& kindIds) {
   group->name = kPlayerGroupName;
   group->SetAlias(kPlayerGroupName);
   group->leaderId = kAvatarId;
+  // The group's side: the damage its minions deal comes from it, and the
+  // hostility tests ask it.
+  TERef sideHeld;
+  sideHeld.Adopt(new TSideE);
+  auto* side = sideHeld.As<TSideE>();
+  side->id = kPlayerSideId;
+  side->resourceId = -1;
+  side->name = kPlayerSideName;
+  base->entities.Add(side);
+  group->sideId = kPlayerSideId;
   base->entities.Add(group);
-  // Behind the avatar, in two files, facing the camera as the others do; the
-  // nearest within the 8 m a send picks from.
+  // Ahead of the avatar, facing the camera as the others do; the nearest
+  // within the 8 m a send picks from.
   for (int32_t i = 0; i < kGroupMinionCount; ++i) {
     TERef minionHeld;
     minionHeld.Adopt(new TMinionE);
@@ -173,9 +185,11 @@ int AddGroup(const char* mapPath, const std::vector<int32_t>& kindIds) {
     minion->resourceId = kindIds[static_cast<size_t>(kind)];
     minion->appearanceId = 1;
     minion->groupId = kPlayerGroupId;
-    // The last one a metre further back, clear of the spike plate at (14, 7).
-    const float x = (i + 1 < kGroupMinionCount ? 14.0f : 15.0f) + static_cast<float>(i % 2) * 0.8f;
-    StandOnGround(*map, minion, x, -1.0f + static_cast<float>(i) * 1.2f, -1.5707964f);
+    // Two rows south of the avatar's lane and its crate, on the node grid
+    // (its first row lies at z 0.5), with a straight walk to the avatar's
+    // side; out of the lane, so that the avatar's walk ends at the crate.
+    const float x = 12.6f + static_cast<float>(i % 4) * 0.8f;
+    StandOnGround(*map, minion, x, 0.6f + static_cast<float>(i / 4) * 0.7f, -1.5707964f);
     base->entities.Add(minion);
   }
   if (!SaveMapWithPack(map, mapPath, kMinionPackNumber, "SampleMinions", kMinionPackFile))
@@ -188,7 +202,7 @@ int AddGroup(const char* mapPath, const std::vector<int32_t>& kindIds) {
 int WriteSampleGroup(const char* mapPath) {
   // The map stores only objects of known classes; the player's classes come
   // with the game's tables, which the pack tool leaves alone.
-  RegisterObjectClass<TGroupE>();
+  RegisterSampleSideAndGroupClasses();
   RegisterPlayerClasses();
   std::vector<int32_t> kindIds;
   if (int result = WritePack(&kindIds)) return result;

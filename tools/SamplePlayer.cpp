@@ -23,8 +23,9 @@ int Fail(const std::string& message) {
 
 constexpr const char* kEnemyKindName = "ENEMY_CREATURE";
 // Ahead of the avatar (x 7, z 2.5) as the start camera looks (+x), beyond
-// the crates that end the avatar's lane, facing the camera.
-constexpr float kEnemyX = 14.2f, kEnemyZ = 3.0f;
+// the crate that ends the avatar's lane and the player's minions (far
+// enough that a sweep of them does not run into it), facing the camera.
+constexpr float kEnemyX = 18.5f, kEnemyZ = 2.5f;
 
 int WriteEnemyPack(int32_t* kindId) {
   TKZResourcePack pack;
@@ -59,8 +60,11 @@ int FillSamplePlayerSettings(TSystemResourcePack& pack) {
   set->name = "ENEMY_CREATURE";
   set->canBeLocked = 1;
   set->autoFocus = 1;
-  // The player's pick takes only targets of a priority of at least 1.
+  // The player's pick takes only targets of a priority of at least 1; every
+  // colour may be sent at it, as many minions as the player sends.
   set->vorthanePriority = 10;
+  for (int32_t& colour : set->colourPriorities) colour = 10;
+  set->multipleMinions = 1;
   return 0;
 }
 

@@ -283,6 +283,19 @@ int32_t TGreenAttackMB::Start(TCharacterE* owner) {
   return result;
 }
 
+int32_t TGreenAttackMB::GetIdlePriority() {
+  TMinionE* minion = AttackingMinion(character);
+  const TMinionTaskCalls& tasks = GetMinionTaskCalls();
+  const TMinionSurroundCalls& calls = GetMinionSurroundCalls();
+  if (!minion || !minion->task.Get() || !tasks.taskTarget || !calls.getRecord || !calls.hasFreeMeleeSlotFor)
+    return 16;
+  TMoveTarget target;
+  TERef record;
+  if (tasks.taskTarget(minion->task.Get(), &target) < 0 || calls.getRecord(minion, target, record) < 0 || !record)
+    return 16;
+  return calls.hasFreeMeleeSlotFor(record.Get(), minion) && IsApplicable() ? 81 : 16;
+}
+
 void TGreenAttackMB::Update(int64_t now, int64_t elapsed) {
   TAttackMB::Update(now, elapsed);
   melee.Update();

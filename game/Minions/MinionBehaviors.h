@@ -730,6 +730,9 @@ class TGreenAttackMB : public TAttackMB {
   void Stop() override;
   void Update(int64_t now, int64_t elapsed) override;
   int32_t HandleEvent(const TCBehaviorEvent& event) override;
+  // 81 while the minion's task's target has a melee slot it could take
+  // (asking makes the target's record) and the behaviour applies; else 16.
+  int32_t GetIdlePriority() override;
   int32_t GetRunningPriority() override { return melee.engaged ? 81 : 16; }
 
   int32_t attackState = 1;

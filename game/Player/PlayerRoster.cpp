@@ -306,6 +306,11 @@ bool ShouldLeaveSweep(const TPlayerE& player, const TMinionE* minion) {
 }
 
 void UpdateSweepMembership(TPlayerE& player, int64_t elapsed) {
+  // A minion whose sweep state ended outside the roster (a task's first
+  // hold takes it) leaves the sweep here.
+  for (int32_t i = player.sweepManager.GetSweptCount() - 1; i >= 0; --i)
+    if (TMinionE* swept = player.sweepManager.GetSwept(i); swept && swept->commandState != TMinionE::kCommandSweep)
+      player.sweepManager.RemoveMinion(swept);
   if (player.sweepActive) {
     for (int32_t i = 0; i < player.GetMemberCount(); ++i) {
       TMinionE* minion = MinionAt(player, i);

@@ -1,7 +1,10 @@
 // Surround targets: the ring of surround slots around a target, who may
 // take them (lower kinds put higher ones out unless mixed), and the wider
 // ring of queue slots where minions wait.
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "base/System/EDebug.h"
 #include "game/Characters/Core/CharacterBehaviorControl.h"
@@ -12,6 +15,7 @@
 #include "game/Settings/System/MinionSettings.h"
 #include "game/Settings/System/ResourcePacks.h"
 #include "kz/Grid/KZMoveLists.h"
+#include "kz/Grid/KZNodeManager.h"
 #include "kz/World/KZWorld.h"
 
 TSystemResourcePack* TaskSystemPack(TKZWorld* world);
@@ -70,23 +74,77 @@ void TSurroundSlot::UpdatePlacement() {
   cachedTarget = at;
 }
 
+namespace {
+
+struct TNodeAt {
+  TKZNode node;
+  TEVector3 position;
+};
+
+void CollectNode(const TKZNode& node, const TEVector3& position, void* user) {
+  static_cast<std::vector<TNodeAt>*>(user)->push_back({node, position});
+}
+
+// The nodes within the radius of the point, in the node stores' order.
+std::vector<TNodeAt> NodesAround(TKZWorld* world, const TEVector3& point, float radius) {
+  std::vector<TNodeAt> found;
+  if (world) world->GetNodeManagerObject().VisitNodesInRadius(point, radius, &CollectNode, &found, nullptr);
+  return found;
+}
+
+float HorizontalSquared(const TEVector3& a, const TEVector3& b) {
+  const float dx = a.x - b.x, dz = a.z - b.z;
+  return dx * dx + dz * dz;
+}
+
+// How far the point lies from the target's nearest point; false when the
+// target does not resolve.
+bool DistanceToTarget(const TEVector3& point, const TMoveTarget& target, float* out) {
+  TEVector3 closest;
+  return GetMoveTargetClosestPoint(point, target, &closest, out) >= 0;
+}
+
+}  // namespace
+
+// The offsets give the slot its side of the target only: the place is the
+// cell on that side, nearest the target's side point from which the
+// occupant reaches the target with half its reach to spare.
 void TSurroundSlot::ChoosePlace() {
   node = TKZNode{};
   TEVector3 desired;
   if (!occupant || !GetDesiredPoint(&desired)) return;
   TKZMoveDestination resolved;
-  ResolveSurroundTarget(owner->target, &resolved);
-  // The desired point on the target's node frame; how much nearer than its
-  // reach the occupant stands there.
-  TEVector3 closest;
+  if (ResolveSurroundTarget(owner->target, &resolved) < 0) return;
+  const TEVector3 centre = resolved.worldPosition;
+  const float length = std::sqrt(offsetX * offsetX + offsetZ * offsetZ);
+  if (!(length > 0.0f)) return;
+  const float reach = occupant->GetStrikeReach();
+  TEVector3 side = desired;
+  for (float along = length; along >= 0.0f; along -= 0.25f) {
+    const TEVector3 point = {centre.x + offsetX / length * along, centre.y, centre.z + offsetZ / length * along};
+    float distance = 0.0f;
+    if (!DistanceToTarget(point, owner->target, &distance)) return;
+    side = point;
+    if (distance <= reach * 0.5f) break;
+  }
+  const std::vector<TNodeAt> cells = NodesAround(occupant->GetEntityWorld(), side, 1.0f);
+  const TNodeAt* chosen = nullptr;
+  for (const TNodeAt& cell : cells) {
+    const TEVector3 cellCentre = {static_cast<float>(cell.node.x) * 0.5f + 0.25f, 0.0f,
+                                  static_cast<float>(cell.node.z) * 0.5f + 0.25f};
+    if (!chosen || HorizontalSquared(cellCentre, side) <
+                       HorizontalSquared({static_cast<float>(chosen->node.x) * 0.5f + 0.25f, 0.0f,
+                                          static_cast<float>(chosen->node.z) * 0.5f + 0.25f},
+                                         side))
+      chosen = &cell;
+  }
   float distance = 0.0f;
-  if (GetMoveTargetClosestPoint(desired, owner->target, &closest, &distance) < 0) return;
-  const float reach = occupant->GetWeaponRange();
+  if (!chosen || !DistanceToTarget(chosen->position, owner->target, &distance)) return;
   const float room = reach - distance;
   if (!(room >= kMinimumSlack)) return;
   slack = room;
-  node = TKZNode{resolved.nodeX, resolved.nodeZ, resolved.nodeLayer};
-  position = desired;
+  node = chosen->node;
+  position = chosen->position;
 }
 
 bool TSurroundSlot::IsAt(const TEVector3& point) const {
@@ -274,11 +332,29 @@ int32_t TSurroundTarget::GetSlotMoveTargets(int32_t index, TMinionE* minion, TKZ
   if (!slot || !minion || !out) return -1;
   slot->UpdatePlacement();
   if (slot->node.x == -1 && slot->node.z == -1 && slot->node.layer == -1) return -1;
-  out->points.Empty();
-  TKZMoveTargetPoint point;
-  SetMoveTargetPointLocation(slot->position, slot->node, &point);
-  out->Add(point);
-  return 0;
+  TEVector3 desired;
+  if (!slot->GetDesiredPoint(&desired)) return -1;
+  // The cells around the place, nearest the desired point first; the first
+  // the minion may stand on and strike the target from is taken.
+  std::vector<TNodeAt> cells = NodesAround(minion->GetEntityWorld(), slot->position, slot->slack + 1.0f);
+  std::vector<std::pair<float, size_t>> order;
+  order.reserve(cells.size());
+  for (size_t i = 0; i < cells.size(); ++i) order.emplace_back(SquaredDistance(cells[i].position, desired), i);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const std::pair<float, size_t>& a, const std::pair<float, size_t>& b) { return a.first < b.first; });
+  const float reach = minion->GetStrikeReach();
+  for (const auto& [score, i] : order) {
+    float distance = 0.0f;
+    if (!DistanceToTarget(cells[i].position, target, &distance) || !(distance < reach)) continue;
+    if (!minion->CanStandAt(cells[i].node)) continue;
+    out->points.Empty();
+    TKZMoveTargetPoint point;
+    SetMoveTargetPointLocation(cells[i].position, cells[i].node, &point);
+    point.weight = -score;
+    out->Add(point);
+    return 0;
+  }
+  return -1;
 }
 
 int32_t TSurroundTarget::FindNearestQueueSlot(TMinionE* minion) {
@@ -396,16 +472,21 @@ void InstallPlayerSurroundCalls() {
                                      TEVector3* position) {
     TSurroundTarget* own = AsRecord(record);
     TKZMoveTargetList targets;
-    if (!own || own->GetSlotMoveTargets(index, AsSurroundMinion(minion), &targets) < 0) return -1;
-    TSurroundSlot* slot = own->surroundSlots.GetSlot(index);
-    if (node) *node = slot->node;
-    if (position) *position = slot->position;
+    if (!own || own->GetSlotMoveTargets(index, AsSurroundMinion(minion), &targets) < 0 || targets.GetCount() < 1)
+      return -1;
+    const TKZMoveTargetPoint& chosen = targets.points[0];
+    if (node) *node = chosen.node;
+    if (position) *position = {chosen.x, chosen.y, chosen.z};
     return 0;
   };
   calls.meleeSlotOccupant = [](TEObject* record, int32_t index) -> TCharacterE* {
     TSurroundTarget* own = AsRecord(record);
     TSurroundSlot* slot = own ? own->surroundSlots.GetSlot(index) : nullptr;
     return slot ? slot->occupant : nullptr;
+  };
+  calls.hasFreeMeleeSlotFor = [](TEObject* record, TCharacterE* minion) {
+    TSurroundTarget* own = AsRecord(record);
+    return own && own->CanTakeSlot(AsSurroundMinion(minion));
   };
   calls.recordRadius = [](TEObject* record) {
     TSurroundTarget* own = AsRecord(record);

@@ -228,6 +228,12 @@ void InstallPlayerTaskCalls() {
     TPlayerTask* own = AsTask(task);
     return own ? own->id : -1;
   };
+  calls.taskTarget = [](TEObject* task, TMoveTarget* out) {
+    TPlayerTask* own = AsTask(task);
+    if (!own || !out) return -1;
+    AssignMoveTarget(out, own->target);
+    return 0;
+  };
   SetMinionTaskCalls(calls);
 }
 

@@ -37,6 +37,7 @@
 #include "game/Minions/FormationDefiners.h"
 #include "game/Minions/FormationEntity.h"
 #include "game/Minions/MinionBehaviorClasses.h"
+#include "game/Minions/MinionBehaviors.h"
 #include "game/Objects/Objects.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerSpells.h"
@@ -179,10 +180,12 @@ void RegisterGameComponentClasses() {
   InstallSceneEffects();
 }
 void RegisterBehaviorClasses() { RegisterBehaviorClassTable(&FindMinionBehaviorCreator); }
-// The send maker waits: in the sample a sent minion's line-up move does not
-// start yet, so the send would give up at once; until then a send is the
-// order alone.
-void RegisterMinionBehaviorClasses() { RegisterMinionBehaviorClassTable(); }
+// The classes, and the maker through which a minion's send runs its send
+// behaviour.
+void RegisterMinionBehaviorClasses() {
+  RegisterMinionBehaviorClassTable();
+  InstallMinionSendCalls();
+}
 void RegisterCutSceneTrackItemClasses() {}
 void RegisterMovePathClasses() {}
 void RegisterFormationClasses() {

@@ -20,9 +20,6 @@ const TStartUpWait kWaits[] = {
      "(a drowning or blue-resurrecting minion's)"},
     {"SetMinionObjectInteractionQuery",
      "world objects and blocks (subsystems 18, 26 and 27): the interaction an object offers a minion's player"},
-    {"SetMinionSendCalls",
-     "minion behaviours (subsystem 12): the send behaviour a minion's send queues; the drown behaviour a minion "
-     "finds in its set comes with them"},
     {"SetMountScriptRunner",
      "scripting (subsystem 19): a mount's script control running \"Global Script OnMountedByRider\" and "
      "\"Global Script OnDismountedByRider\""},

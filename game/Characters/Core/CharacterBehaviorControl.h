@@ -249,6 +249,8 @@ struct TMinionSurroundCalls {
                                      TEVector3* position) = nullptr;
   // Who holds the slot now (a lower colour may have put the minion out).
   TCharacterE* (*meleeSlotOccupant)(TEObject* record, int32_t index) = nullptr;
+  // Whether the minion could take one of the record's melee slots now.
+  bool (*hasFreeMeleeSlotFor)(TEObject* record, TCharacterE* minion) = nullptr;
   // The record's surround radius (negative while it is not set up).
   float (*recordRadius)(TEObject* record) = nullptr;
   // The ring slots around the fight, for minions that find no melee slot:

@@ -53,6 +53,8 @@ struct TMinionTaskCalls {
   bool (*guardLetsGo)(TEObject* task) = nullptr;
   // The task's id (unique for its player's life); -1 for none.
   int32_t (*taskId)(TEObject* task) = nullptr;
+  // The task's target into out; -1 for none.
+  int32_t (*taskTarget)(TEObject* task, TMoveTarget* out) = nullptr;
 };
 void SetMinionTaskCalls(const TMinionTaskCalls& calls);
 const TMinionTaskCalls& GetMinionTaskCalls();

@@ -716,8 +716,10 @@ int32_t SetMovementDestinationAtPoint(TMovementController* c, const TEVector3& p
   const int32_t result = SnapPointToNode(position, &world->GetNodeManagerObject(), nullptr, &snapped);
   if (result < 0) return result;
   BeginDestination(c, position);
+  // The target keeps a place: a walk's last track point is the target's
+  // (the point clamped into its node's square; a walk plane's in world).
   TKZMoveTargetPoint point;
-  point.node = snapped.node;
+  SetMoveTargetPointLocation(snapped.node.layer >= 128 ? position : snapped.point, snapped.node, &point);
   c->search.targets.Add(point);
   c->search.search.heuristic = snapped.node;
   return 0;

@@ -94,13 +94,11 @@ bool IsAttack(uint32_t classId) {
          classId == TBlueAttackMB::kClassId;
 }
 
-// Waits for the sent minion's line-up move (the send maker is not installed
-// at start-up until it starts in the sample).
 // Headless at a fixed step, late enough that a slow load has ended: the left
 // trigger locks on the enemy creature and the right trigger is held for two
 // seconds. The sent minions go from the send behaviour to their colour's
 // attack, claim melee slots around the creature and strike it dead.
-TEST_F(SampleSendAttackRunTest, DISABLED_SentMinionsRunTheirSendThenAttackTheLockedCreatureFromItsSlots) {
+TEST_F(SampleSendAttackRunTest, SentMinionsRunTheirSendThenAttackTheLockedCreatureFromItsSlots) {
   SendSeen seen;
   WritePadSettings();
   WriteSample();

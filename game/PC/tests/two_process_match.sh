@@ -146,13 +146,18 @@ play equal
 if [ $failed = 0 ]; then
   awk -v quit="$quit_tick" 'BEGIN { t = 0 } $1 == t { t++ } END { exit t <= quit }' "$game/equal-host.log" ||
     fail "a tick up to $quit_tick is missing from the host's log"
-  # The full count first; two fewer as each of the four leaves (the
-  # stray into the tower, the three bodies removed), never back.
+  # The full count first; two fewer as each of the six leaves (the stray
+  # into the tower, the five bodies removed), never back. An area's or a
+  # trigger's event adds its one record on the tick it fires, so a tick may
+  # hold one record above that even count (a count one above the lowest
+  # even count so far, never more); the last tick holds the final count.
   awk -v n="$records" -v d="$after_all" '
-    (!seen && $3 != n) || (seen && $3 > last) || ((n - $3) % 2 != 0) || $3 < d { bad = 1 }
-    { last = $3; seen = 1 } $3 == d { gone = 1 }
-    END { exit bad || !gone }' "$game/equal-host.log" ||
-    fail "a tick did not checksum $records entity records at first, then two fewer as each of the $gone left, down to $after_all (counts seen: $(awk '{ print $3 }' "$game/equal-host.log" | sort -un | tr '\n' ' '))"
+    { even = $3 - (n - $3) % 2 }
+    (!seen && $3 != n) || (seen && even > low) || even < d { bad = 1 }
+    !seen || even < low { low = even }
+    { seen = 1; last = $3 }
+    END { exit bad || last != d }' "$game/equal-host.log" ||
+    fail "a tick did not checksum $records entity records at first, then two fewer as each of the $gone left (one more on a tick an event fires), down to $after_all (counts seen: $(awk '{ print $3 }' "$game/equal-host.log" | uniq | tr '\n' ' '))"
   # Each closes the ticks in order; as the host quits, the joiner may have
   # closed a few ticks more or fewer (the inputs' delay): it closes all but
   # the last few, and the common ticks must be equal.

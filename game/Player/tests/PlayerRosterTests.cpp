@@ -322,6 +322,23 @@ TEST_F(Roster, ADeadSweptMinionLeavesOnceInTheUpdate) {
   EXPECT_EQ(a->inSweep, 0);
 }
 
+// A task's first hold ends a minion's sweep state behind the roster's back;
+// the next membership update takes it out of the sweep, the others stay.
+TEST_F(Roster, ASweptMinionATaskTakesLeavesTheSweepInTheNextMembershipUpdate) {
+  TMinionE* a = Minion(0, 20, 30);
+  TMinionE* b = Minion(0, 21, 30);
+  roster::SetPlayerState(*player, a, TMinionE::kCommandSweep);
+  roster::SetPlayerState(*player, b, TMinionE::kCommandSweep);
+  ASSERT_EQ(Sweep().GetSweptCount(), 2);
+  a->AddTaskHold();
+  ASSERT_EQ(a->commandState, TMinionE::kCommandNone);
+  roster::UpdateSweepMembership(*player, 33333);
+  ASSERT_EQ(Sweep().GetSweptCount(), 1);
+  EXPECT_EQ(Sweep().GetSwept(0), b);
+  EXPECT_EQ(a->inSweep, 0);
+  a->ReleaseTaskHold();
+}
+
 // ---- The control's streams and sweep -----------------------------------------
 
 TEST_F(Roster, StreamsRampFromOneToFivePulsesASecondAndAtMostFiveInATick) {

@@ -762,7 +762,6 @@ TEST_F(SurroundTaking, TheLastFreeSlotRaisesEvent47OnceAndAFreshLockOutBarsASlot
 // slots refuses the claim, and the part keeps nothing.
 TEST_F(SurroundTaking, AMeleePartClaimsASlotOfThePlayersRecordMovesThereAndReleasesItOnEnd) {
   InstallPlayerSurroundCalls();
-  kinds[0].defaultWeaponRange = 6.0f;  // reaches the victim from its 5 m slots
   TMinionE* brown = Minion(0, 12, 10);
   ASSERT_NE(brown->GetMovementController(), nullptr);
   TMinionBehavior owner;
@@ -782,6 +781,14 @@ TEST_F(SurroundTaking, AMeleePartClaimsASlotOfThePlayersRecordMovesThereAndRelea
   EXPECT_EQ(record->mixed, 0);
   EXPECT_FALSE(brown->IsMovementIdle()) << "on its way to the slot";
   EXPECT_EQ(melee.lastTargetPosition.x, victim->GetWorldTransform().position.x);
+  // The slot's place lies on its side of the victim within an ordinary
+  // minion's reach, not at the 5 m side point.
+  const TSurroundSlot* slot = record->surroundSlots.GetSlot(melee.slotIndex);
+  TEVector3 closest;
+  float distance = 0.0f;
+  ASSERT_GE(GetMoveTargetClosestPoint(slot->position, onVictim, &closest, &distance), 0);
+  EXPECT_LT(distance, brown->GetStrikeReach());
+  EXPECT_GT((slot->position.x - closest.x) * slot->offsetX + (slot->position.z - closest.z) * slot->offsetZ, 0.0f);
 
   const int32_t held = melee.slotIndex;
   // Put out of its slot (here by hand), the part takes another; events of
@@ -828,6 +835,8 @@ TEST_F(SurroundTaking, AMeleePartClaimsASlotOfThePlayersRecordMovesThereAndRelea
   // A red without reach finds no slot it can stand in: each is tried and
   // left, and the attack fails with nothing held (also while the world's
   // clock stands at the failure time, so that no slot is barred).
+  kinds[1].defaultWeaponRange = 0.0f;
+  kinds[1].strikeRange = 0.0f;
   TMinionE* red = Minion(1, 14, 10);
   owner.character = red;
   melee.mode = TMeleeMBC::kModePlain;
@@ -836,6 +845,14 @@ TEST_F(SurroundTaking, AMeleePartClaimsASlotOfThePlayersRecordMovesThereAndRelea
   EXPECT_EQ(melee.state, TMeleeMBC::kIdle);
   for (int32_t i = 0; i < record->surroundSlots.GetCount(); ++i)
     EXPECT_EQ(record->surroundSlots.GetSlot(i)->occupant, nullptr) << i;
+  // Later on the clock, each slot whose move could not be planned is
+  // barred from the time it failed.
+  world.SimulateTick(world.GetCurrentTime() + 1000000);
+  const int64_t failedAt = world.GetCurrentTime();
+  ASSERT_GT(failedAt, 0);
+  EXPECT_EQ(melee.BeginAttack(onVictim), -1);
+  for (int32_t i = 0; i < record->surroundSlots.GetCount(); ++i)
+    EXPECT_EQ(record->surroundSlots.GetSlot(i)->lockOutTime, failedAt) << i;
   player->surroundManager.targets.ReleaseAll();
 }
 
@@ -1218,6 +1235,40 @@ TEST_F(SurroundTaking, AnAttackNeedsItsAttackTaskAndEndsWhenItGoes) {
   EXPECT_TRUE(again.flags & TCBehavior::kFlagFinished);
   EXPECT_TRUE(again.flags & TCBehavior::kFlagStopRequested);
   again.Stop();
+}
+
+// The green slot attack bids over the green's own attack while the task's
+// target has a melee slot the green could take: not without a task, not
+// while other greens hold every slot, nor while a brown holds one.
+TEST_F(SurroundTaking, AGreenSlotAttackBidsWhileASlotIsFreeForIt) {
+  InstallPlayerSurroundCalls();
+  TMinionE* green = Minion(2, 12, 10);
+  TGreenAttackMB behavior;
+  behavior.Reset(green);
+  EXPECT_EQ(behavior.GetIdlePriority(), 16) << "no task";
+  TMoveTarget onVictim;
+  SetMoveTargetEntity(victim, &onVictim);
+  auto* attack = static_cast<TAttackPT*>(Tasks().FindOrCreateTask(TAttackPT::kKind, onVictim));
+  ASSERT_NE(attack, nullptr);
+  ASSERT_EQ(attack->AddMinion(green), 0);
+  EXPECT_EQ(behavior.GetIdlePriority(), 81);
+  TSurroundTarget* record = nullptr;
+  ASSERT_EQ(player->surroundManager.FindOrCreateTarget(onVictim, &record), 0);
+  std::vector<int32_t> held;
+  for (int32_t i = 0; i < record->surroundSlots.GetCount(); ++i) {
+    int32_t index = -1;
+    ASSERT_EQ(record->TakeNearestSlot(Minion(2, 30 + i, 30), &index), 0) << i;
+    held.push_back(index);
+  }
+  EXPECT_EQ(behavior.GetIdlePriority(), 16) << "every slot held by its own colour";
+  record->LeaveSlot(&held.back());
+  EXPECT_EQ(behavior.GetIdlePriority(), 81) << "one slot free again";
+  int32_t brownSlot = -1;
+  ASSERT_EQ(record->TakeNearestSlot(Minion(0, 40, 30), &brownSlot), 0);
+  EXPECT_EQ(behavior.GetIdlePriority(), 16) << "a brown puts the greens out and bars them";
+  record->LeaveSlot(&brownSlot);
+  EXPECT_EQ(behavior.GetRunningPriority(), 16) << "not engaged";
+  attack->RemoveMinion(green);
 }
 
 // While encircling, a brown minion fights a second enemy at most the

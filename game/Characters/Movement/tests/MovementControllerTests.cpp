@@ -191,6 +191,22 @@ TEST(RetrySettings, AStoredDelayOutsideTheRangeSaturates) {
   }
 }
 
+// A destination given by a point keeps it as its target's place, clamped
+// into the node it snaps to: a walk's last track point is that place.
+TEST_F(Controller, ADestinationAtAPointKeepsThePointInItsNodeAsTheTargetsPlace) {
+  TCharacterE* c = Place(10, 10);
+  FakeStarters fake;
+  TMovementController* mc = Make(c, &fake);
+  const TEVector3 point = At(20, 10);
+  ASSERT_EQ(SetMovementDestinationAtPoint(mc, point), 0);
+  ASSERT_EQ(mc->search.targets.GetCount(), 1);
+  const TKZMoveTargetPoint& target = mc->search.targets.points[0];
+  EXPECT_EQ(target.node, (TKZNode{20, 10, kTerrain}));
+  EXPECT_NEAR(target.x, point.x, 1e-4f);
+  EXPECT_NEAR(target.z, point.z, 1e-4f);
+  EXPECT_TRUE(std::isfinite(target.y));
+}
+
 TEST_F(Controller, DirectOnlyWithoutMoveActionsGoesIdleAtOnce) {
   TCharacterE* c = Place(10, 10);
   FakeStarters fake;
