@@ -41,6 +41,7 @@ struct GuardTick {
   int32_t guards = 0;    // ... running a guard behaviour
   int32_t bearers = 0;   // ... running a flag-bearer behaviour
   int32_t bearerState = -1;  // the bearer's flag behaviour's state, -1 without
+  const void* bearer = nullptr;  // the task's bearer, compared between ticks only
   // The farthest guarding minion from its guard point (shown, not checked:
   // the sample's walks to the points fail, as the followers' do).
   float guardDrift = -1.0f;
@@ -117,6 +118,7 @@ void SeeGuard(void* context, TKZWorld* world, TKZSimulationData*) {
         one.wobble = flag->wobble;
       }
       auto* bearer = guard->bearer.As<TMinionE>();
+      one.bearer = bearer;
       for (int32_t i = 0; bearer && i < bearer->behaviorManager.behaviors.GetCount(); ++i)
         if (auto* flagBehavior = dynamic_cast<TFlagMB*>(bearer->behaviorManager.behaviors.GetItem(i)))
           one.bearerState = flagBehavior->state;
@@ -234,12 +236,20 @@ TEST_F(ThreadedSampleGuardTest, TheFlagKeyPutsTheFollowingMinionsOnAGuardTask) {
         << "every busy minion guards or bears the flag, tick " << i << "\n" << Describe(ticks, i);
   // Six guard through the countdown; the seventh is the flag's bearer. Its
   // walk to the flag fails in the sample (the node path finds no way), so
-  // it finishes and the task picks it again: it bears the flag or, between
-  // two picks, runs nothing.
+  // it finishes and the task picks the nearest again: it bears the flag or,
+  // between two picks, runs nothing. When the pick is another minion, each
+  // of the two changes its behaviour on its own next update: for a tick or
+  // two around the change the one let go may still bear the flag or run
+  // nothing, and the new one still guard.
   size_t bearing = 0;
   for (size_t i = counting; i < released; ++i) {
-    ASSERT_EQ(ticks[i].guards, sample::kGroupMinionCount - 1) << "tick " << i << "\n" << Describe(ticks, i);
-    ASSERT_LE(ticks[i].bearers, 1) << "tick " << i;
+    const auto changed = [&](size_t at) { return at > 0 && ticks[at].bearer != ticks[at - 1].bearer; };
+    const bool handingOver = changed(i) || changed(i - 1);
+    ASSERT_LE(ticks[i].bearers, handingOver ? 2 : 1) << "tick " << i << "\n" << Describe(ticks, i);
+    ASSERT_GE(ticks[i].guards, sample::kGroupMinionCount - (handingOver ? 2 : 1))
+        << "tick " << i << "\n" << Describe(ticks, i);
+    ASSERT_LE(ticks[i].guards, sample::kGroupMinionCount - (handingOver ? 0 : 1))
+        << "tick " << i << "\n" << Describe(ticks, i);
     bearing += ticks[i].bearers;
   }
   EXPECT_GT(bearing, (released - counting) / 2) << "the bearer bears most of the countdown";
