@@ -86,16 +86,6 @@ int WritePack(PackIds* ids) {
   return 0;
 }
 
-void AddSide(TKZLayer* base, int32_t id, const char* name) {
-  TERef held;
-  held.Adopt(new TSideE);
-  auto* side = held.As<TSideE>();
-  side->id = id;
-  side->resourceId = -1;
-  side->name = name;
-  base->entities.Add(side);
-}
-
 TGroupE* AddGroup(TKZLayer* base, int32_t id, const char* name, int32_t sideId) {
   TERef held;
   held.Adopt(new TGroupE);
@@ -125,8 +115,8 @@ int AddFormation(const char* mapPath, const PackIds& ids) {
   TKZLayer* base = ReadMapWithBase(mapPath, held);
   if (!base) return Fail(std::string("cannot read the map and its base layer ") + mapPath);
   auto* map = held.As<TKZMap>();
-  AddSide(base, kFormationSideId, "FORMATION_SIDE");
-  AddSide(base, kRaiderSideId, "RAIDER_SIDE");
+  AddSampleSide(base, kFormationSideId, "FORMATION_SIDE");
+  AddSampleSide(base, kRaiderSideId, "RAIDER_SIDE");
   AddGroup(base, kFormationGroupId, kFormationGroupName, kFormationSideId);
   AddGroup(base, kRaiderGroupId, kRaiderGroupName, kRaiderSideId);
   // The soldiers in a block of five files behind the formation.

@@ -14,7 +14,6 @@
 #include "game/Characters/Resources/CharacterBehaviors.h"
 #include "game/Minions/MinionBehaviorResources.h"
 #include "game/Player/Player.h"
-#include "game/Settings/Maps/Sides.h"
 #include "kz/Core/KZResourcePack.h"
 #include "kz/World/KZLayer.h"
 #include "kz/World/KZMap.h"
@@ -164,13 +163,7 @@ int AddGroup(const char* mapPath, const std::vector<int32_t>& kindIds) {
   group->leaderId = kAvatarId;
   // The group's side: the damage its minions deal comes from it, and the
   // hostility tests ask it.
-  TERef sideHeld;
-  sideHeld.Adopt(new TSideE);
-  auto* side = sideHeld.As<TSideE>();
-  side->id = kPlayerSideId;
-  side->resourceId = -1;
-  side->name = kPlayerSideName;
-  base->entities.Add(side);
+  AddSampleSide(base, kPlayerSideId, kPlayerSideName);
   group->sideId = kPlayerSideId;
   base->entities.Add(group);
   // Ahead of the avatar, facing the camera as the others do; the nearest

@@ -82,15 +82,20 @@ int WriteSampleKindPack(const char* who, int32_t packNumber, const char* packNam
   return 0;
 }
 
+void AddSampleSide(TKZLayer* base, int32_t id, const char* name) {
+  TERef held;
+  held.Adopt(new TSideE);
+  auto* side = held.As<TSideE>();
+  side->id = id;
+  side->resourceId = -1;
+  side->name = name;
+  base->entities.Add(side);
+}
+
 void AddSampleSideAndGroup(TKZLayer* base, int32_t sideId, const char* sideName, int32_t groupId,
                            const char* groupName, int32_t leaderId) {
-  TERef sideHeld, groupHeld;
-  sideHeld.Adopt(new TSideE);
-  auto* side = sideHeld.As<TSideE>();
-  side->id = sideId;
-  side->resourceId = -1;
-  side->name = sideName;
-  base->entities.Add(side);
+  AddSampleSide(base, sideId, sideName);
+  TERef groupHeld;
   groupHeld.Adopt(new TGroupE);
   auto* group = groupHeld.As<TGroupE>();
   group->id = groupId;

@@ -65,6 +65,9 @@ struct SamplePlacedCharacter {
 // The characters stood on the map's ground in the base layer.
 void PlaceSampleCharacters(TKZMap& map, TKZLayer* base, const std::vector<SamplePlacedCharacter>& placed);
 
+// A side of the base layer, bound to no resource.
+void AddSampleSide(TKZLayer* base, int32_t id, const char* name);
+
 // The side's and the group's classes, which the map stores, unless the
 // game's class tables have registered them.
 void RegisterSampleSideAndGroupClasses();
