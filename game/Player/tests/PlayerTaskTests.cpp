@@ -26,6 +26,10 @@
 #include "game/Player/AttackTask.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerTaskKinds.h"
+#include "game/Player/PlayerSpells.h"
+#include "game/Characters/Skills/Effects.h"
+#include "game/Settings/Records/TargetPriorities.h"
+#include "kz/Entity/KZLocalEntity.h"
 #include "game/Settings/System/ControlSettings.h"
 #include "render/Models/REModelResource.h"
 
@@ -1470,6 +1474,133 @@ TEST_F(SendRuns, ASendWithoutThePlayersCallsAndADequeueLeaveOtherStatesAlone) {
   minion->commandState = TMinionE::kCommandNone;
   behavior->Stop();
   minion->ResetMovementToIdle();
+}
+
+// What a missile's blast dealt, and the minion's last multimedia event when
+// it was dealt.
+struct BlastSeen {
+  int32_t calls = 0;
+  int32_t eventBefore = -1;
+  TRESphere sphere = {{0.0f, 0.0f, 0.0f}, 0.0f};
+  TEObject* source = nullptr;
+  float fire = 0.0f;
+};
+BlastSeen g_blast;
+TMinionE* g_blastMinion = nullptr;
+int32_t SeeBlast(TKZWorld*, const TRESphere* sphere, TDamageEvent* event) {
+  ++g_blast.calls;
+  const auto& events = g_blastMinion->multimedia.events;
+  g_blast.eventBefore = events.empty() ? -1 : events.back().id;
+  g_blast.sphere = *sphere;
+  g_blast.source = event->source.Get();
+  g_blast.fire = event->damage.channels[kChannelFire];
+  return 0;
+}
+// The aimed object answers an attack with the set.
+TTargetPrioritySet g_aimedSet;
+TKZEntity* g_aimed = nullptr;
+int32_t AnswerAimed(TKZEntity* target, TGroupE*, TCharacterE::TaskDetail* out) {
+  if (target != g_aimed) return -1;
+  out->interaction = 4;
+  out->prioritySet = &g_aimedSet;
+  out->spawnRadius = 2.0f;
+  return 0;
+}
+
+// A minion sent as a missile at an object it can attack is handed to the
+// attack task there, shows its impact by the player's spell bracket (the
+// avatar's tyranny class: 83 above the neutral band, 94 below, 93 within)
+// and then blasts with its missile's radius and damage; a plain send at it
+// neither shows the impact nor blasts.
+TEST_F(SendRuns, AMissileShowsItsImpactByTheSpellBracketThenBlasts) {
+  TERef aimedHeld;
+  aimedHeld.Adopt(new TKZLocalEntity);
+  auto* aimed = aimedHeld.As<TKZLocalEntity>();
+  aimed->flags |= TKZEntity::kFlagActive;
+  const TEVector3 at = At();
+  aimed->worldTransform.position = {at.x + 1.0f, at.y, at.z};
+  aimed->layerTransform.position = aimed->worldTransform.position;
+  g_aimed = aimed;
+  g_aimedSet.colourPriorities[0] = 2;
+  g_aimedSet.multipleMinions = 1;
+  SetMinionObjectInteractionQuery(&AnswerAimed);
+  g_blastMinion = minion;
+  TCharacterE::SetAreaDamageDealer(&SeeBlast);
+  auto* avatar = PlaceKind<TAvatarE>(&kinds[3], 30, 30);
+  player->control.player = player;
+  player->control.SetAvatar(avatar);
+  TPlayerSpellSettingsLibrary library;
+  struct Case {
+    bool missile;
+    bool library;
+    float corruption;
+    int32_t event;
+  };
+  // The plain send first: a missile's effect, once ended, stays listed until
+  // the effect list's next update.
+  for (const Case& c : {Case{false, true, 0.5f, -1}, Case{true, false, 0.0f, 93}, Case{true, true, 0.5f, 83},
+                        Case{true, true, -0.5f, 94}, Case{true, true, 0.0f, 93}}) {
+    SCOPED_TRACE(::testing::Message() << c.missile << " " << c.library << " " << c.corruption);
+    player->control.spellManager.Bind(&player->control, c.library ? &library : nullptr);
+    avatar->SetCorruptionOverride(c.corruption);
+    minion->multimedia.events.clear();
+    g_blast = BlastSeen{};
+    if (c.missile) {
+      TERef made(new TCMinionMissileEffect);
+      made->Release();
+      TDamageValues damage;
+      damage.channels[kChannelFire] = 7.0f;
+      made.As<TCMinionMissileEffect>()->SetUpMissile({1.0f, 4.0f, &damage});
+      TCEffectSetup setup;
+      setup.count = -1;
+      made.As<TCEffect>()->Setup(setup);
+      minion->effects.AddEffect(made.As<TCEffect>());
+    }
+    TMinionSendData data;
+    data.origin = {at.x, at.y, at.z - 1.0f};
+    data.direction = {1.0f, 0.0f, 0.0f};
+    data.target.entity = aimed;
+    TERef made;
+    ASSERT_EQ(GetMinionSendCalls().make(minion, data, made), 0);
+    auto* behavior = made.As<TSendMB>();
+    behavior->Reset(minion);
+    ASSERT_EQ(behavior->Start(minion), 0);
+    EXPECT_EQ(behavior->missile != nullptr, c.missile);
+    minion->ResetMovementToIdle();
+    behavior->Update(0, 0);
+    ASSERT_EQ(behavior->step, TSendMB::kApproach);
+    behavior->Update(0, 0);
+    EXPECT_EQ(behavior->step, TSendMB::kDone) << "handed over at the object";
+    ASSERT_NE(minion->task.Get(), nullptr);
+    EXPECT_TRUE(minion->task->IsKindOf(TAttackPT::kClassId));
+    bool shown = false;
+    for (const auto& event : minion->multimedia.events) shown = shown || event.id == 83 || event.id == 93 || event.id == 94;
+    if (c.missile) {
+      EXPECT_EQ(g_blast.calls, 1);
+      EXPECT_EQ(g_blast.eventBefore, c.event) << "the impact shows before the blast";
+      EXPECT_EQ(g_blast.sphere.radius, 4.0f);
+      EXPECT_EQ(g_blast.sphere.centre.x, minion->GetWorldTransform().position.x);
+      EXPECT_EQ(g_blast.source, minion);
+      EXPECT_EQ(g_blast.fire, 7.0f);
+    } else {
+      EXPECT_FALSE(shown);
+      EXPECT_EQ(g_blast.calls, 0);
+    }
+    TCEffect* effect = static_cast<TCEffect*>(minion->effects.FindExact(TCMinionMissileEffect::kClassId));
+    behavior->Stop();
+    if (c.missile) {
+      ASSERT_NE(effect, nullptr);
+      EXPECT_TRUE(effect->ended) << "the stop ends the missile";
+    }
+    minion->SetPlayerTask(nullptr);
+    minion->ResetMovementToIdle();
+  }
+  TCharacterE::SetAreaDamageDealer(nullptr);
+  SetMinionObjectInteractionQuery(nullptr);
+  player->control.spellManager.Bind(nullptr, nullptr);
+  player->control.SetAvatar(nullptr);
+  g_aimed = nullptr;
+  g_blastMinion = nullptr;
 }
 
 // A ring part that was never begun does nothing on update; a green attack
