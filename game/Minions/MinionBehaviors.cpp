@@ -6,10 +6,12 @@
 #include "game/Characters/Core/CharacterBehaviorControl.h"
 #include "game/Characters/Core/MovementController.h"
 #include "game/Characters/Minions/Minion.h"
+#include "game/Characters/Minions/MinionResources.h"
 #include "game/Entity/Core/LocalEntity.h"
 #include "kz/Grid/KZMoveTarget.h"
 #include "kz/Grid/KZNodeManager.h"
 #include "kz/World/KZAnnouncement.h"
+#include "render/Models/REModelResource.h"
 
 int32_t TMinionBehavior::Start(TCharacterE* owner) {
   const int32_t started = TCBehavior::Start(owner);
@@ -40,6 +42,14 @@ namespace {
 // The approach move stopped: a moving controller back to idle.
 void StopMoving(TCharacterE* minion) {
   if (minion && !minion->IsMovementIdle()) minion->ResetMovementToIdle();
+}
+
+// Following a move track or turning toward a final facing.
+bool IsMovingCharacter(TEObject* entity) {
+  if (!entity || !entity->IsKindOf(TCharacterE::kClassId)) return false;
+  auto* character = static_cast<TCharacterE*>(entity);
+  const TEVector3& facing = character->motion.finalFacing;
+  return character->moveTrack.Count() > 0 || facing.x != 0.0f || facing.y != 0.0f || facing.z != 0.0f;
 }
 
 bool ResolvesAlive(const TMoveTarget& target, TCharacterE* minion, TEVector3* position) {
@@ -167,8 +177,55 @@ void TMeleeMBC::Update() {
     if (ClaimSlot() < 0) state = kFailed;
     return;
   }
+  // Still on the way. In chase mode a target that moves is chased, and a
+  // chased one within leaping reach is struck on the way.
+  if (mode == kModeChase) {
+    if (state == kApproaching && IsMovingCharacter(target.entity.Get())) state = kChasing;
+    if (state == kChasing && LeapStrike() >= 0) return;
+  }
   if (at.x != lastTargetPosition.x || at.y != lastTargetPosition.y || at.z != lastTargetPosition.z)
     if (ClaimSlot() < 0) state = kFailed;
+}
+
+int32_t TMeleeMBC::LeapStrike() {
+  TCharacterE* minion = Minion();
+  TEVector3 at;
+  if (!minion || !ResolvesAlive(target, minion, &at)) return -1;
+  const TCharacterR* own = minion->GetCharacterResource();
+  const auto* kind = own && own->IsKindOf(TMinionR::kClassId) ? static_cast<const TMinionR*>(own) : nullptr;
+  const float duration = kind ? kind->leapStrikeDuration : kDefaultLeapDuration;
+  const float range = kind ? kind->leapStrikeRange : kDefaultLeapRange;
+  TEObject* entity = target.entity.Get();
+  auto* victim = entity && entity->IsKindOf(TCharacterE::kClassId) ? static_cast<TCharacterE*>(entity) : nullptr;
+  float halfExtent = 0.0f;
+  if (victim) {
+    // Where a moving victim will be when the leap lands.
+    if (IsMovingCharacter(victim)) {
+      float fx = victim->motion.worldFacing.x, fz = victim->motion.worldFacing.z;
+      const float length = std::sqrt(fx * fx + fz * fz);
+      if (length > 0.0f) {
+        fx /= length;
+        fz /= length;
+        const float ahead = victim->motion.currentSpeed * duration;
+        at.x += fx * ahead;
+        at.z += fz * ahead;
+      }
+    }
+    if (TREModelResource* model = victim->GetModelResource()) {
+      TEVector3 centre;
+      if (model->GetBoundingSphere(&centre, &halfExtent) < 0 || !std::isfinite(halfExtent)) halfExtent = 0.0f;
+    }
+  }
+  const TEVector3 own3 = minion->GetWorldTransform().position;
+  const float dx = at.x - own3.x, dy = at.y - own3.y, dz = at.z - own3.z;
+  const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+  if (!(distance <= range + halfExtent)) return -1;
+  if (!minion->IsMovementIdle()) minion->ResetMovementToIdle();
+  const int32_t id = minion->AttackTarget(target, nullptr, nullptr, kLeapStrikeFlags);
+  if (id < 0) return -1;
+  strikeActionId = id;
+  state = kLeaping;
+  return 0;
 }
 
 void TMeleeMBC::OnActionEvent(const TCBehaviorEvent& event) {

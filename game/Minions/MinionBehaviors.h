@@ -41,6 +41,11 @@ class TMeleeMBC : public TEObject {
   enum : int32_t { kModePlain = 0, kModeChase = 1, kModeSelectedAction = 2 };
   // A slot that could not be reached is skipped for this long.
   static constexpr int64_t kSlotFailureWait = 500000;
+  // The leap strike's flags, and the minion resource's leap values when the
+  // minion has no minion resource.
+  static constexpr uint32_t kLeapStrikeFlags = 0x100000;
+  static constexpr float kDefaultLeapDuration = 0.4f;
+  static constexpr float kDefaultLeapRange = 3.5f;
 
   TMeleeMBC() = default;
   TMeleeMBC(const TMeleeMBC&) = delete;
@@ -74,6 +79,12 @@ class TMeleeMBC : public TEObject {
   // Per tick while engaged: the minion's and the target's life, the held
   // slot still its own, then the approach or the strike.
   void Update();
+  // The strike on the way: the target where it will be after the minion
+  // resource's "Leap Strike Duration" (a moving character along its facing
+  // at its speed), within "Leap Strike Range" + half its model's extent,
+  // is struck with the leap flags (a moving controller stopped first);
+  // state 4. -1 when out of reach or the strike does not start.
+  int32_t LeapStrike();
   // The owner's events for the strike action: a successful strike starts
   // the next, an event of a leap strike claims a slot again.
   void OnActionEvent(const TCBehaviorEvent& event);

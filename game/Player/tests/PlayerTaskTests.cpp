@@ -27,6 +27,8 @@
 #include "game/Player/Player.h"
 #include "game/Player/PlayerTaskKinds.h"
 #include "game/Player/PlayerSpells.h"
+#include "game/Actions/Core/ActionRegistry.h"
+#include "game/Actions/Strikes/StrikeActions.h"
 #include "game/Characters/Skills/Effects.h"
 #include "game/Settings/Records/TargetPriorities.h"
 #include "kz/Entity/KZLocalEntity.h"
@@ -857,6 +859,75 @@ TEST_F(SurroundTaking, AMeleePartClaimsASlotOfThePlayersRecordMovesThereAndRelea
   EXPECT_EQ(melee.BeginAttack(onVictim), -1);
   for (int32_t i = 0; i < record->surroundSlots.GetCount(); ++i)
     EXPECT_EQ(record->surroundSlots.GetSlot(i)->lockOutTime, failedAt) << i;
+  player->surroundManager.targets.ReleaseAll();
+}
+
+// In chase mode a melee part on its way strikes a fleeing victim with the
+// leap flags once the victim's place 0.4 s ahead lies within 3.5 m; a
+// victim that stands, or runs too slowly, is not leapt at. After the leap
+// the part claims a slot again and, the victim still moving, chases.
+TEST_F(SurroundTaking, AChasingMeleePartLeapStrikesAFleeingVictimWithinReach) {
+  InstallPlayerSurroundCalls();
+  RegisterActionClasses();
+  TERef strikeHeld;
+  strikeHeld.Adopt(new TCStrikeActionR);
+  strikeHeld.As<TCStrikeActionR>()->weapons = 0xffffffffu;
+  kinds[0].actionList.Add(strikeHeld.Get());
+  TMinionE* brown = Minion(0, 12, 10);
+  TMinionBehavior owner;
+  owner.character = brown;
+  TMoveTarget onVictim;
+  SetMoveTargetEntity(victim, &onVictim);
+  const TEVector3 from = victim->GetWorldTransform().position;
+  const TEVector3 to = brown->GetWorldTransform().position;
+  const float dx = to.x - from.x, dz = to.z - from.z;
+  const float apart = std::sqrt(dx * dx + dz * dz);
+  ASSERT_GT(apart, TMeleeMBC::kDefaultLeapRange);
+  struct Case {
+    bool moving;
+    float speed;  // toward the minion
+    bool leaps;
+  };
+  // 0.4 s at the speed brings the victim this much nearer.
+  const float enough = (apart - TMeleeMBC::kDefaultLeapRange) / TMeleeMBC::kDefaultLeapDuration;
+  for (const Case& c : {Case{true, enough * 1.05f, true}, Case{true, enough * 0.95f, false},
+                        Case{false, enough * 2.0f, false}}) {
+    SCOPED_TRACE(::testing::Message() << c.moving << " " << c.speed);
+    TMeleeMBC melee;
+    melee.owner = &owner;
+    melee.mode = TMeleeMBC::kModeChase;
+    victim->moveTrack.SetCount(c.moving ? 1 : 0);
+    victim->motion.worldFacing = {dx / apart, 0.0f, dz / apart};
+    victim->motion.currentSpeed = c.speed;
+    ASSERT_EQ(melee.BeginAttack(onVictim), 0);
+    ASSERT_EQ(melee.state, TMeleeMBC::kChasing);
+    ASSERT_FALSE(brown->IsMovementIdle());
+    melee.Update();
+    if (!c.leaps) {
+      EXPECT_EQ(melee.state, TMeleeMBC::kChasing);
+      EXPECT_FALSE(brown->IsMovementIdle()) << "still on its way";
+      melee.EndAttack();
+      continue;
+    }
+    ASSERT_EQ(melee.state, TMeleeMBC::kLeaping);
+    EXPECT_TRUE(brown->IsMovementIdle()) << "the approach stopped for the leap";
+    ASSERT_GE(melee.strikeActionId, 0);
+    TCStrikeAE* strike = nullptr;
+    for (int32_t i = 0; i < brown->actionControl.GetQueueCount() && !strike; ++i)
+      strike = dynamic_cast<TCStrikeAE*>(brown->actionControl.GetQueuedAction(i));
+    ASSERT_NE(strike, nullptr) << "the strike queued";
+    EXPECT_EQ(strike->callerValue, TMeleeMBC::kLeapStrikeFlags);
+    TCBehaviorEvent ended{TCBehaviorEvent::kActionSucceeded, melee.strikeActionId, nullptr};
+    melee.OnActionEvent(ended);
+    EXPECT_EQ(melee.state, TMeleeMBC::kApproaching) << "a slot claimed again";
+    victim->motion.currentSpeed = 0.0f;
+    melee.Update();
+    EXPECT_EQ(melee.state, TMeleeMBC::kChasing) << "the victim still on its track is chased";
+    brown->actionControl.Reset();
+    melee.EndAttack();
+  }
+  victim->moveTrack.SetCount(0);
+  kinds[0].actionList.Remove(strikeHeld.Get());
   player->surroundManager.targets.ReleaseAll();
 }
 
