@@ -1,9 +1,11 @@
 #include "game/Minions/MinionBehaviors.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterBehaviorControl.h"
+#include "game/Characters/Core/CharacterCombat.h"
 #include "game/Characters/Core/MovementController.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Minions/MinionResources.h"
@@ -287,52 +289,103 @@ void TEncircleMBC::Reset() {
 
 int32_t TEncircleMBC::Begin(const TMoveTarget& newTarget) {
   Stop();
-  TCharacterE* minion = owner ? owner->character : nullptr;
+  TCharacterE* minion = Minion();
   const TMinionSurroundCalls& calls = GetMinionSurroundCalls();
   AssignMoveTarget(&target, newTarget);
   TERef record;
-  if (!minion || !calls.getRecord || !calls.claimRingSlot || !calls.getRingSlotDestination ||
-      !ResolvesAlive(target, minion, &lastTargetPosition) || calls.getRecord(minion, target, record) < 0 || !record ||
-      calls.claimRingSlot(record.Get(), minion, &slotIndex) < 0) {
-    slotIndex = -1;
+  if (!minion || !calls.getRecord || !ResolvesAlive(target, minion, nullptr) ||
+      calls.getRecord(minion, target, record) < 0 || !record) {
     ClearMoveTarget(&target);
-    state = kIdle;
     return -1;
   }
   surroundRecord = record.Get();
   engaged = 1;
-  state = kIdle;
-  if (MoveToRingSlot() < 0) {
+  if (const int32_t moved = MoveToRingSlot(); moved < 0) {
+    // A refused claim leaves nothing held; a failed move has stopped.
     Stop();
-    return -1;
+    return moved;
   }
   return 0;
 }
 
+TCharacterE* TEncircleMBC::Minion() const { return owner ? owner->character : nullptr; }
+
+void TEncircleMBC::Fail() {
+  Stop();
+  state = kStopped;
+}
+
 int32_t TEncircleMBC::MoveToRingSlot() {
-  TCharacterE* minion = owner ? owner->character : nullptr;
+  TCharacterE* minion = Minion();
   TMovementController* controller = minion ? minion->GetMovementController() : nullptr;
   const TMinionSurroundCalls& calls = GetMinionSurroundCalls();
+  if (!minion || !surroundRecord) return -1;
+  if (slotIndex < 0) {
+    if (!calls.claimRingSlot) return -1;
+    if (const int32_t claimed = calls.claimRingSlot(surroundRecord.Get(), minion, &slotIndex); claimed < 0) {
+      slotIndex = -1;
+      return claimed;
+    }
+  }
   TKZNode node{-1, -1, -1};
-  TEVector3 position;
+  TEVector3 position = {kMoveTargetUnset, kMoveTargetUnset, kMoveTargetUnset};
   if (!controller || !calls.getRingSlotDestination ||
-      calls.getRingSlotDestination(surroundRecord.Get(), slotIndex, minion, &node, &position) < 0)
+      calls.getRingSlotDestination(surroundRecord.Get(), slotIndex, minion, &node, &position) < 0 ||
+      !std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z)) {
+    Fail();
     return -1;
+  }
   InitMovementController(controller);
-  // At a walk: the ring is a wait, not a charge.
+  // At half the run speed: the ring is a wait, not a charge.
+  const TCharacterR* own = minion->GetCharacterResource();
+  const float speed = (own ? own->runSpeed : 0.0f) * 0.5f;
   controller->direct.moveKind = 1;
-  if (SetMovementDestination(node, controller, position) < 0) return -1;
+  if (SetMovementDestination(node, controller, position) < 0) {
+    Fail();
+    return -1;
+  }
+  if (speed > 0.0f && std::isfinite(speed)) controller->direct.speed = controller->search.speed = speed;
+  // A short search: the ring slot lies near the fight.
+  controller->search.search.maximumCost = kSearchCostLimit;
+  controller->search.search.otherGoalLimit = kSearchOtherNodeLimit;
   SetMovementFlags(controller, 14u, 112u);
   state = kMoving;
+  TEVector3 at;
+  if (ResolvesAlive(target, minion, &at)) lastTargetPosition = at;
   return 0;
+}
+
+void TEncircleMBC::ContinueIdle() {
+  state = kStanding;
+  TCharacterE* minion = Minion();
+  TEVector3 at;
+  if (!minion || !ResolvesAlive(target, minion, &at)) return;
+  const TEVector3 own = minion->GetWorldTransform().position;
+  const float dx = at.x - own.x, dz = at.z - own.z;
+  const float length = std::sqrt(dx * dx + dz * dz);
+  if (length > 0.01f) {
+    float fx = minion->motion.worldFacing.x, fz = minion->motion.worldFacing.z;
+    const float facing = std::sqrt(fx * fx + fz * fz);
+    const float cosine = facing > 0.0f ? (dx * fx + dz * fz) / (length * facing) : -1.0f;
+    if (std::acos(std::clamp(cosine, -1.0f, 1.0f)) > kFacingTolerance) {
+      TCStrikeTurnRequest turn;
+      InitStrikeTurnRequest(&turn);
+      turn.direction = {dx / length, 0.0f, dz / length};
+      currentActionId = minion->QueueTurnAction(turn);
+      return;
+    }
+  }
+  const TCActionSelection* actions =
+      idleActionSet ? static_cast<const TCActionSelection*>(idleActionSet) : owner->GetActionSelection();
+  currentActionId = minion->PlayAnimationAction(kIdleAnimationKind, actions);
 }
 
 void TEncircleMBC::Update() {
   if (!engaged || suspended) return;
-  TCharacterE* minion = owner ? owner->character : nullptr;
+  TCharacterE* minion = Minion();
   TEVector3 at;
   if (!minion || minion->IsDead()) {
-    Stop();
+    Fail();
     return;
   }
   if (!ResolvesAlive(target, minion, &at)) {
@@ -340,37 +393,58 @@ void TEncircleMBC::Update() {
     state = kTargetLost;
     return;
   }
+  const TMinionSurroundCalls& calls = GetMinionSurroundCalls();
   TMovementController* controller = minion->GetMovementController();
   const int32_t status = controller ? GetMovementStatus(controller) : 1;
   if (state == kMoving) {
-    if (status == 2) state = kStanding;
-    if (status == 1) {
-      // An unreachable ring slot is given up; the owner tries another.
-      Stop();
+    if (status == 2) {
+      ContinueIdle();
+      return;
     }
+    if (status == 1) {
+      // An unreachable ring slot is left (skipped for a while) for another.
+      if (calls.leaveRingSlot) calls.leaveRingSlot(surroundRecord.Get(), &slotIndex);
+      slotIndex = -1;
+      if (MoveToRingSlot() < 0) Fail();
+      return;
+    }
+    if (at.x != lastTargetPosition.x || at.y != lastTargetPosition.y || at.z != lastTargetPosition.z)
+      if (MoveToRingSlot() < 0) Fail();
     return;
   }
-  // Standing: the target walked off by more than half a metre, follow it.
-  const float dx = at.x - lastTargetPosition.x, dz = at.z - lastTargetPosition.z;
-  if (state == kStanding && dx * dx + dz * dz > 0.25f) {
-    lastTargetPosition = at;
-    if (MoveToRingSlot() < 0) Stop();
+  if (state != kStanding) return;
+  // Standing: the slot refreshed from the target; the minion stays while it
+  // is still within half a metre of it.
+  TKZNode node{-1, -1, -1};
+  TEVector3 slot = {kMoveTargetUnset, kMoveTargetUnset, kMoveTargetUnset};
+  const TEVector3 own = minion->GetWorldTransform().position;
+  if (calls.getRingSlotDestination &&
+      calls.getRingSlotDestination(surroundRecord.Get(), slotIndex, minion, &node, &slot) >= 0) {
+    const float dx = slot.x - own.x, dz = slot.z - own.z;
+    if (dx * dx + dz * dz <= kSlotTolerance * kSlotTolerance) return;
   }
+  if (MoveToRingSlot() < 0) Fail();
 }
 
-void TEncircleMBC::Stop() {
+void TEncircleMBC::Resume() {
+  suspended = 0;
+  if (!engaged) return;
+  if (MoveToRingSlot() < 0) End(true);
+}
+
+void TEncircleMBC::End(bool stopMoving) {
   const TMinionSurroundCalls& calls = GetMinionSurroundCalls();
   if (slotIndex >= 0 && surroundRecord && calls.leaveRingSlot) calls.leaveRingSlot(surroundRecord.Get(), &slotIndex);
-  TCharacterE* minion = owner ? owner->character : nullptr;
-  if (engaged) StopMoving(minion);
-  const bool wasEngaged = engaged != 0;
+  if (stopMoving) StopMoving(Minion());
   slotIndex = -1;
   surroundRecord = nullptr;
   ClearMoveTarget(&target);
   engaged = 0;
   suspended = 0;
-  state = wasEngaged ? kStopped : kIdle;
+  state = kIdle;
 }
+
+void TEncircleMBC::Stop() { End(engaged != 0); }
 
 TBoltMBC::~TBoltMBC() = default;
 

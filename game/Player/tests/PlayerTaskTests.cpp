@@ -931,6 +931,103 @@ TEST_F(SurroundTaking, AChasingMeleePartLeapStrikesAFleeingVictimWithinReach) {
   player->surroundManager.targets.ReleaseAll();
 }
 
+// A ring part runs to a ring slot of the victim's record at half the run
+// speed with a short search; arrived, it turns to the victim when facing
+// more than 0.2 rad off it and else idles; standing, it stays within half a
+// metre of its slot and moves again beyond. An unreachable slot is left,
+// barred for a while, for another; suspended it does nothing, resumed it
+// moves again, and a resume without a slot to take ends it.
+TEST_F(SurroundTaking, ARingPartRunsToItsSlotFacesTheVictimAndKeepsToTheSlot) {
+  InstallPlayerSurroundCalls();
+  RegisterActionClasses();
+  TMinionE* brown = Minion(0, 12, 10);
+  TMinionBehavior owner;
+  owner.character = brown;
+  TEncircleMBC ring;
+  ring.owner = &owner;
+  TMoveTarget onVictim;
+  SetMoveTargetEntity(victim, &onVictim);
+  ASSERT_EQ(ring.Begin(onVictim), 0);
+  EXPECT_EQ(ring.state, TEncircleMBC::kMoving);
+  EXPECT_EQ(ring.engaged, 1);
+  ASSERT_GE(ring.slotIndex, 0);
+  TSurroundTarget* record = nullptr;
+  ASSERT_EQ(player->surroundManager.FindOrCreateTarget(onVictim, &record), 0);
+  EXPECT_EQ(record->queueSlots.GetSlot(ring.slotIndex)->occupant, brown);
+  TMovementController* controller = brown->GetMovementController();
+  ASSERT_FALSE(brown->IsMovementIdle());
+  EXPECT_EQ(controller->direct.speed, kinds[0].runSpeed * 0.5f);
+  EXPECT_EQ(controller->search.search.maximumCost, TEncircleMBC::kSearchCostLimit);
+  EXPECT_EQ(controller->search.search.otherGoalLimit, TEncircleMBC::kSearchOtherNodeLimit);
+
+  // Arrived at the slot, facing the victim by the angle off it.
+  TQueueSlot* slot = record->queueSlots.GetSlot(ring.slotIndex);
+  const TEVector3 at = victim->GetWorldTransform().position;
+  brown->worldTransform.position = brown->layerTransform.position = slot->position;
+  const float toward = std::atan2(at.z - slot->position.z, at.x - slot->position.x);
+  struct Facing {
+    float off;
+    bool turns;
+  };
+  for (const Facing& f : {Facing{0.1f, false}, Facing{0.3f, true}}) {
+    SCOPED_TRACE(f.off);
+    ring.state = TEncircleMBC::kMoving;
+    brown->actionControl.Reset();
+    brown->motion.worldFacing = {std::cos(toward + f.off), 0.0f, std::sin(toward + f.off)};
+    ResetMovementToIdle(controller);
+    controller->arrived = 1;
+    ring.Update();
+    EXPECT_EQ(ring.state, TEncircleMBC::kStanding);
+    EXPECT_EQ(brown->actionControl.GetQueueCount() > 0, f.turns);
+  }
+  brown->actionControl.Reset();
+  ring.Update();
+  EXPECT_EQ(ring.state, TEncircleMBC::kStanding) << "in its slot";
+  EXPECT_TRUE(brown->IsMovementIdle());
+  brown->worldTransform.position.x = brown->layerTransform.position.x = slot->position.x + 0.49f;
+  ring.Update();
+  EXPECT_EQ(ring.state, TEncircleMBC::kStanding) << "within half a metre";
+  brown->worldTransform.position.x = brown->layerTransform.position.x = slot->position.x + 0.51f;
+  ring.Update();
+  EXPECT_EQ(ring.state, TEncircleMBC::kMoving) << "beyond half a metre it moves again";
+  EXPECT_FALSE(brown->IsMovementIdle());
+
+  // The move ends without arriving: the slot is left, barred, for another.
+  world.SimulateTick(world.GetCurrentTime() + 1000000);
+  ASSERT_GT(record->Now(), 0);
+  const int32_t first = ring.slotIndex;
+  ResetMovementToIdle(controller);
+  ring.Suspend();
+  ring.Update();
+  EXPECT_EQ(ring.slotIndex, first) << "suspended it does nothing";
+  ring.Resume();
+  EXPECT_EQ(ring.state, TEncircleMBC::kMoving);
+  EXPECT_FALSE(brown->IsMovementIdle()) << "resumed it moves again";
+  ResetMovementToIdle(controller);
+  ring.Update();
+  ASSERT_GE(ring.slotIndex, 0);
+  EXPECT_NE(ring.slotIndex, first);
+  EXPECT_EQ(record->queueSlots.GetSlot(first)->occupant, nullptr);
+  EXPECT_FALSE(record->queueSlots.GetSlot(first)->IsAvailable(record->Now()));
+  EXPECT_EQ(ring.state, TEncircleMBC::kMoving);
+
+  // Suspended while its slot is taken from it and none is left: the resume
+  // ends it with nothing held.
+  ring.Suspend();
+  const TMinionSurroundCalls& calls = GetMinionSurroundCalls();
+  calls.leaveRingSlot(record, &ring.slotIndex);
+  for (int32_t i = 0; i < record->queueSlots.GetCount(); ++i)
+    record->queueSlots.GetSlot(i)->blockedTime = std::max<int64_t>(1, record->Now());
+  ring.Resume();
+  EXPECT_EQ(ring.state, TEncircleMBC::kIdle);
+  EXPECT_EQ(ring.engaged, 0);
+  EXPECT_EQ(ring.surroundRecord.Get(), nullptr);
+  EXPECT_EQ(ring.target.entity.Get(), nullptr);
+  EXPECT_TRUE(brown->IsMovementIdle());
+  brown->actionControl.Reset();
+  player->surroundManager.targets.ReleaseAll();
+}
+
 }  // namespace
 
 namespace {
