@@ -39,6 +39,11 @@ void TMeleeMBC::Reset() {
 
 TCharacterE* TMeleeMBC::Minion() const { return owner ? owner->character : nullptr; }
 
+void TMeleeMBC::Fail() {
+  EndAttack();
+  state = kFailed;
+}
+
 namespace {
 
 // The approach move stopped: a moving controller back to idle.
@@ -162,7 +167,8 @@ void TMeleeMBC::Update() {
   if (slotIndex >= 0 && calls.meleeSlotOccupant && calls.meleeSlotOccupant(surroundRecord.Get(), slotIndex) != minion) {
     // Put out by a lower colour: the slot is no longer ours to leave.
     slotIndex = -1;
-    state = ClaimSlot() < 0 ? kFailed : reclaimState;
+    if (ClaimSlot() < 0) Fail();
+    else state = reclaimState;
     return;
   }
   if (state != kApproaching && state != kChasing) return;
@@ -176,7 +182,7 @@ void TMeleeMBC::Update() {
   if (status == 1) {
     if (calls.leaveMeleeSlot) calls.leaveMeleeSlot(surroundRecord.Get(), &slotIndex, true);
     if (GiveUpAfterFailedMove(minion->GetEntityWorldTime())) return;
-    if (ClaimSlot() < 0) state = kFailed;
+    if (ClaimSlot() < 0) Fail();
     return;
   }
   // Still on the way. In chase mode a target that moves is chased, and a
@@ -186,7 +192,7 @@ void TMeleeMBC::Update() {
     if (state == kChasing && LeapStrike() >= 0) return;
   }
   if (at.x != lastTargetPosition.x || at.y != lastTargetPosition.y || at.z != lastTargetPosition.z)
-    if (ClaimSlot() < 0) state = kFailed;
+    if (ClaimSlot() < 0) Fail();
 }
 
 int32_t TMeleeMBC::LeapStrike() {
@@ -236,7 +242,9 @@ void TMeleeMBC::OnActionEvent(const TCBehaviorEvent& event) {
     if (event.kind == TCBehaviorEvent::kActionSucceeded) Strike();
     return;
   }
-  if (state == kLeaping) state = ClaimSlot() < 0 ? kFailed : kApproaching;
+  if (state != kLeaping) return;
+  if (ClaimSlot() < 0) Fail();
+  else state = kApproaching;
 }
 
 int32_t TMeleeMBC::PlanSlotMove() {
@@ -340,7 +348,9 @@ int32_t TEncircleMBC::MoveToRingSlot() {
   const TCharacterR* own = minion->GetCharacterResource();
   const float speed = (own ? own->runSpeed : 0.0f) * 0.5f;
   controller->direct.moveKind = 1;
-  if (SetMovementDestination(node, controller, position) < 0) {
+  // To the node under the slot's place (the slot's own node may be the
+  // target's).
+  if (SetMovementDestinationAtPoint(controller, position) < 0) {
     Fail();
     return -1;
   }

@@ -110,6 +110,10 @@ class TMeleeMBC : public TEObject {
   float blockedGiveUpTime = -1.0f;
   int64_t giveUpDeadline = -1;
   int32_t mode = kModePlain;
+
+ private:
+  // No slot to be had: the attack ended, state 5 (the owner's failure).
+  void Fail();
 };
 
 // Runs to a ring slot around the target and waits there.

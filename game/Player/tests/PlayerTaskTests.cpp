@@ -931,6 +931,45 @@ TEST_F(SurroundTaking, AChasingMeleePartLeapStrikesAFleeingVictimWithinReach) {
   player->surroundManager.targets.ReleaseAll();
 }
 
+// A melee part put out of its slot with no other slot to take ends its
+// attack as failed (state 5, nothing held), and the brown attack goes to
+// the ring.
+TEST_F(SurroundTaking, AMeleePartPutOutWithNoSlotLeftFailsAndTheAttackGoesToTheRing) {
+  InstallPlayerSurroundCalls();
+  victimKind.task.surroundQueueRadius = 4.0f;
+  TMinionE* brown = Minion(0, 12, 10);
+  TMoveTarget onVictim;
+  SetMoveTargetEntity(victim, &onVictim);
+  auto* attack = static_cast<TAttackPT*>(Tasks().FindOrCreateTask(TAttackPT::kKind, onVictim));
+  ASSERT_NE(attack, nullptr);
+  ASSERT_EQ(attack->AddMinion(brown), 0);
+  TBrownAttackMB behavior;
+  behavior.Reset(brown);
+  ASSERT_EQ(behavior.Start(brown), 0);
+  ASSERT_EQ(behavior.attackState, TBrownAttackMB::kMelee);
+  TSurroundTarget* record = nullptr;
+  ASSERT_EQ(player->surroundManager.FindOrCreateTarget(onVictim, &record), 0);
+  const int32_t held = behavior.melee.slotIndex;
+  ASSERT_GE(held, 0);
+  world.SimulateTick(world.GetCurrentTime() + 1000000);
+  for (int32_t i = 0; i < record->surroundSlots.GetCount(); ++i)
+    if (i != held) record->surroundSlots.GetSlot(i)->lockOutTime = record->Now();
+  TMinionE* other = Minion(0, 30, 30);
+  record->surroundSlots.GetSlot(held)->SetOccupant(other);
+  behavior.melee.Update();
+  EXPECT_EQ(behavior.melee.state, TMeleeMBC::kFailed);
+  EXPECT_EQ(behavior.melee.engaged, 0);
+  EXPECT_EQ(behavior.melee.slotIndex, -1);
+  EXPECT_EQ(behavior.melee.surroundRecord.Get(), nullptr);
+  behavior.Update(0, 0);
+  EXPECT_EQ(behavior.attackState, TBrownAttackMB::kEncircling);
+  EXPECT_TRUE(behavior.encircle.engaged) << "on the ring";
+  record->surroundSlots.GetSlot(held)->SetOccupant(nullptr);
+  behavior.Stop();
+  attack->RemoveMinion(brown);
+  player->surroundManager.targets.ReleaseAll();
+}
+
 // A ring part runs to a ring slot of the victim's record at half the run
 // speed with a short search; arrived, it turns to the victim when facing
 // more than 0.2 rad off it and else idles; standing, it stays within half a
