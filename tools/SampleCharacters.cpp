@@ -1226,9 +1226,16 @@ bool AddMinionMoves(TCharacterR* kind) {
     move->animation.SetTargetByName(Reference("IDLE").c_str());
     kind->actionList.Add(move);
   }
-  // The moves and the strike in its default set beside its pose and gesture.
+  // A send that found nothing ends in a shrug: the gesture, any weapon, any
+  // stance.
+  TCCustomAR* finish = AddAction(kind, TCAnimationAR::kClassId, kMinionSendFinishActionId, "Send Finish", "GESTURE");
+  if (!finish) return false;
+  static_cast<TCAnimationAR*>(finish)->weaponMask = 0xffffffffu;
+  static_cast<TCAnimationAR*>(finish)->usageType = 0xffffffffu;
+  // The moves, the strike and the finish in its default set beside its pose
+  // and gesture.
   return AddDefaultSet(kind, {kPoseActionId, kGestureActionId, kStrikeActionId, kMinionWalkActionId,
-                              kMinionRunActionId, kMinionSendRunActionId});
+                              kMinionRunActionId, kMinionSendRunActionId, kMinionSendFinishActionId});
 }
 
 TERef NewSampleKind(const char* name, uint32_t classId, float scale, const std::vector<const char*>& appearances) {

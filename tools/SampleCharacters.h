@@ -47,11 +47,12 @@ bool SaveMapWithPack(TKZMap* map, const char* mapPath, int32_t packNumber, const
 // and weapon reach; false when it cannot be made.
 bool AddBareHandedStrike(TCharacterR* kind);
 // The group minions' walk, run and send run (move modes 1, 2 and 3), any
-// weapon, on the idle's animation, in its default set with its pose,
-// gesture and strike.
+// weapon, on the idle's animation, and the gesture a send finishes with, in
+// its default set with its pose, gesture and strike.
 constexpr int32_t kMinionWalkActionId = 6001;
 constexpr int32_t kMinionRunActionId = 6002;
 constexpr int32_t kMinionSendRunActionId = 6003;
+constexpr int32_t kMinionSendFinishActionId = 6004;
 bool AddMinionMoves(TCharacterR* kind);
 TERef NewRootBoxMesh(const TEVector3& low, const TEVector3& high, bool colourAndTangent = false);
 TERef NewRootBoxModel(const TERef& mesh, const std::string& meshLink, const std::string& materialLink);

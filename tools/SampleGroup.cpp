@@ -45,8 +45,9 @@ int32_t KindIndexOfType(int32_t type) {
 }
 
 // The group kind's minion behaviours: its colour's attack in "ATTACK" (in
-// place of the plain one) and the send, which the minion's send runs; the
-// kind strikes bare-handed and walks, runs and runs out when sent.
+// place of the plain one) and the send, which the minion's send runs and
+// which finishes with the kind's send finish; the kind strikes bare-handed
+// and walks, runs and runs out when sent.
 bool AddMinionBehaviors(TMinionR* resource, int32_t type) {
   TEObjectList& resources = resource->behaviorResources.resources;
   for (int32_t i = 0; i < resources.GetCount(); ++i) {
@@ -111,6 +112,8 @@ bool AddMinionBehaviors(TMinionR* resource, int32_t type) {
   if (!sendResource) return false;
   sendResource->id = kSendBehaviorId;
   sendResource->name = "Send";
+  // The send that found nothing plays its finish.
+  sendResource->actions.actionLink.actionId = kMinionSendFinishActionId;
   resources.Add(sendResource);
   return AddBareHandedStrike(resource) && AddMinionMoves(resource);
 }

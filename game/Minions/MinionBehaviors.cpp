@@ -1,15 +1,19 @@
 #include "game/Minions/MinionBehaviors.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterBehaviorControl.h"
+#include "game/Characters/Core/CharacterCombat.h"
 #include "game/Characters/Core/MovementController.h"
 #include "game/Characters/Minions/Minion.h"
+#include "game/Characters/Minions/MinionResources.h"
 #include "game/Entity/Core/LocalEntity.h"
 #include "kz/Grid/KZMoveTarget.h"
 #include "kz/Grid/KZNodeManager.h"
 #include "kz/World/KZAnnouncement.h"
+#include "render/Models/REModelResource.h"
 
 int32_t TMinionBehavior::Start(TCharacterE* owner) {
   const int32_t started = TCBehavior::Start(owner);
@@ -35,11 +39,24 @@ void TMeleeMBC::Reset() {
 
 TCharacterE* TMeleeMBC::Minion() const { return owner ? owner->character : nullptr; }
 
+void TMeleeMBC::Fail() {
+  EndAttack();
+  state = kFailed;
+}
+
 namespace {
 
 // The approach move stopped: a moving controller back to idle.
 void StopMoving(TCharacterE* minion) {
   if (minion && !minion->IsMovementIdle()) minion->ResetMovementToIdle();
+}
+
+// Following a move track or turning toward a final facing.
+bool IsMovingCharacter(TEObject* entity) {
+  if (!entity || !entity->IsKindOf(TCharacterE::kClassId)) return false;
+  auto* character = static_cast<TCharacterE*>(entity);
+  const TEVector3& facing = character->motion.finalFacing;
+  return character->moveTrack.Count() > 0 || facing.x != 0.0f || facing.y != 0.0f || facing.z != 0.0f;
 }
 
 bool ResolvesAlive(const TMoveTarget& target, TCharacterE* minion, TEVector3* position) {
@@ -150,7 +167,8 @@ void TMeleeMBC::Update() {
   if (slotIndex >= 0 && calls.meleeSlotOccupant && calls.meleeSlotOccupant(surroundRecord.Get(), slotIndex) != minion) {
     // Put out by a lower colour: the slot is no longer ours to leave.
     slotIndex = -1;
-    state = ClaimSlot() < 0 ? kFailed : reclaimState;
+    if (ClaimSlot() < 0) Fail();
+    else state = reclaimState;
     return;
   }
   if (state != kApproaching && state != kChasing) return;
@@ -164,11 +182,58 @@ void TMeleeMBC::Update() {
   if (status == 1) {
     if (calls.leaveMeleeSlot) calls.leaveMeleeSlot(surroundRecord.Get(), &slotIndex, true);
     if (GiveUpAfterFailedMove(minion->GetEntityWorldTime())) return;
-    if (ClaimSlot() < 0) state = kFailed;
+    if (ClaimSlot() < 0) Fail();
     return;
   }
+  // Still on the way. In chase mode a target that moves is chased, and a
+  // chased one within leaping reach is struck on the way.
+  if (mode == kModeChase) {
+    if (state == kApproaching && IsMovingCharacter(target.entity.Get())) state = kChasing;
+    if (state == kChasing && LeapStrike() >= 0) return;
+  }
   if (at.x != lastTargetPosition.x || at.y != lastTargetPosition.y || at.z != lastTargetPosition.z)
-    if (ClaimSlot() < 0) state = kFailed;
+    if (ClaimSlot() < 0) Fail();
+}
+
+int32_t TMeleeMBC::LeapStrike() {
+  TCharacterE* minion = Minion();
+  TEVector3 at;
+  if (!minion || !ResolvesAlive(target, minion, &at)) return -1;
+  const TCharacterR* own = minion->GetCharacterResource();
+  const auto* kind = own && own->IsKindOf(TMinionR::kClassId) ? static_cast<const TMinionR*>(own) : nullptr;
+  const float duration = kind ? kind->leapStrikeDuration : kDefaultLeapDuration;
+  const float range = kind ? kind->leapStrikeRange : kDefaultLeapRange;
+  TEObject* entity = target.entity.Get();
+  auto* victim = entity && entity->IsKindOf(TCharacterE::kClassId) ? static_cast<TCharacterE*>(entity) : nullptr;
+  float halfExtent = 0.0f;
+  if (victim) {
+    // Where a moving victim will be when the leap lands.
+    if (IsMovingCharacter(victim)) {
+      float fx = victim->motion.worldFacing.x, fz = victim->motion.worldFacing.z;
+      const float length = std::sqrt(fx * fx + fz * fz);
+      if (length > 0.0f) {
+        fx /= length;
+        fz /= length;
+        const float ahead = victim->motion.currentSpeed * duration;
+        at.x += fx * ahead;
+        at.z += fz * ahead;
+      }
+    }
+    if (TREModelResource* model = victim->GetModelResource()) {
+      TEVector3 centre;
+      if (model->GetBoundingSphere(&centre, &halfExtent) < 0 || !std::isfinite(halfExtent)) halfExtent = 0.0f;
+    }
+  }
+  const TEVector3 own3 = minion->GetWorldTransform().position;
+  const float dx = at.x - own3.x, dy = at.y - own3.y, dz = at.z - own3.z;
+  const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+  if (!(distance <= range + halfExtent)) return -1;
+  if (!minion->IsMovementIdle()) minion->ResetMovementToIdle();
+  const int32_t id = minion->AttackTarget(target, nullptr, nullptr, kLeapStrikeFlags);
+  if (id < 0) return -1;
+  strikeActionId = id;
+  state = kLeaping;
+  return 0;
 }
 
 void TMeleeMBC::OnActionEvent(const TCBehaviorEvent& event) {
@@ -177,7 +242,9 @@ void TMeleeMBC::OnActionEvent(const TCBehaviorEvent& event) {
     if (event.kind == TCBehaviorEvent::kActionSucceeded) Strike();
     return;
   }
-  if (state == kLeaping) state = ClaimSlot() < 0 ? kFailed : kApproaching;
+  if (state != kLeaping) return;
+  if (ClaimSlot() < 0) Fail();
+  else state = kApproaching;
 }
 
 int32_t TMeleeMBC::PlanSlotMove() {
@@ -230,52 +297,105 @@ void TEncircleMBC::Reset() {
 
 int32_t TEncircleMBC::Begin(const TMoveTarget& newTarget) {
   Stop();
-  TCharacterE* minion = owner ? owner->character : nullptr;
+  TCharacterE* minion = Minion();
   const TMinionSurroundCalls& calls = GetMinionSurroundCalls();
   AssignMoveTarget(&target, newTarget);
   TERef record;
-  if (!minion || !calls.getRecord || !calls.claimRingSlot || !calls.getRingSlotDestination ||
-      !ResolvesAlive(target, minion, &lastTargetPosition) || calls.getRecord(minion, target, record) < 0 || !record ||
-      calls.claimRingSlot(record.Get(), minion, &slotIndex) < 0) {
-    slotIndex = -1;
+  if (!minion || !calls.getRecord || !ResolvesAlive(target, minion, nullptr) ||
+      calls.getRecord(minion, target, record) < 0 || !record) {
     ClearMoveTarget(&target);
-    state = kIdle;
     return -1;
   }
   surroundRecord = record.Get();
   engaged = 1;
-  state = kIdle;
-  if (MoveToRingSlot() < 0) {
+  if (const int32_t moved = MoveToRingSlot(); moved < 0) {
+    // A refused claim leaves nothing held; a failed move has stopped.
     Stop();
-    return -1;
+    return moved;
   }
   return 0;
 }
 
+TCharacterE* TEncircleMBC::Minion() const { return owner ? owner->character : nullptr; }
+
+void TEncircleMBC::Fail() {
+  Stop();
+  state = kStopped;
+}
+
 int32_t TEncircleMBC::MoveToRingSlot() {
-  TCharacterE* minion = owner ? owner->character : nullptr;
+  TCharacterE* minion = Minion();
   TMovementController* controller = minion ? minion->GetMovementController() : nullptr;
   const TMinionSurroundCalls& calls = GetMinionSurroundCalls();
+  if (!minion || !surroundRecord) return -1;
+  if (slotIndex < 0) {
+    if (!calls.claimRingSlot) return -1;
+    if (const int32_t claimed = calls.claimRingSlot(surroundRecord.Get(), minion, &slotIndex); claimed < 0) {
+      slotIndex = -1;
+      return claimed;
+    }
+  }
   TKZNode node{-1, -1, -1};
-  TEVector3 position;
+  TEVector3 position = {kMoveTargetUnset, kMoveTargetUnset, kMoveTargetUnset};
   if (!controller || !calls.getRingSlotDestination ||
-      calls.getRingSlotDestination(surroundRecord.Get(), slotIndex, minion, &node, &position) < 0)
+      calls.getRingSlotDestination(surroundRecord.Get(), slotIndex, minion, &node, &position) < 0 ||
+      !std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z)) {
+    Fail();
     return -1;
+  }
   InitMovementController(controller);
-  // At a walk: the ring is a wait, not a charge.
+  // At half the run speed: the ring is a wait, not a charge.
+  const TCharacterR* own = minion->GetCharacterResource();
+  const float speed = (own ? own->runSpeed : 0.0f) * 0.5f;
   controller->direct.moveKind = 1;
-  if (SetMovementDestination(node, controller, position) < 0) return -1;
+  // To the node under the slot's place (the slot's own node may be the
+  // target's).
+  if (SetMovementDestinationAtPoint(controller, position) < 0) {
+    Fail();
+    return -1;
+  }
+  if (speed > 0.0f && std::isfinite(speed)) controller->direct.speed = controller->search.speed = speed;
+  // A short search: the ring slot lies near the fight.
+  controller->search.search.maximumCost = kSearchCostLimit;
+  controller->search.search.otherGoalLimit = kSearchOtherNodeLimit;
   SetMovementFlags(controller, 14u, 112u);
   state = kMoving;
+  TEVector3 at;
+  if (ResolvesAlive(target, minion, &at)) lastTargetPosition = at;
   return 0;
+}
+
+void TEncircleMBC::ContinueIdle() {
+  state = kStanding;
+  TCharacterE* minion = Minion();
+  TEVector3 at;
+  if (!minion || !ResolvesAlive(target, minion, &at)) return;
+  const TEVector3 own = minion->GetWorldTransform().position;
+  const float dx = at.x - own.x, dz = at.z - own.z;
+  const float length = std::sqrt(dx * dx + dz * dz);
+  if (length > 0.01f) {
+    float fx = minion->motion.worldFacing.x, fz = minion->motion.worldFacing.z;
+    const float facing = std::sqrt(fx * fx + fz * fz);
+    const float cosine = facing > 0.0f ? (dx * fx + dz * fz) / (length * facing) : -1.0f;
+    if (std::acos(std::clamp(cosine, -1.0f, 1.0f)) > kFacingTolerance) {
+      TCStrikeTurnRequest turn;
+      InitStrikeTurnRequest(&turn);
+      turn.direction = {dx / length, 0.0f, dz / length};
+      currentActionId = minion->QueueTurnAction(turn);
+      return;
+    }
+  }
+  const TCActionSelection* actions =
+      idleActionSet ? static_cast<const TCActionSelection*>(idleActionSet) : owner->GetActionSelection();
+  currentActionId = minion->PlayAnimationAction(kIdleAnimationKind, actions);
 }
 
 void TEncircleMBC::Update() {
   if (!engaged || suspended) return;
-  TCharacterE* minion = owner ? owner->character : nullptr;
+  TCharacterE* minion = Minion();
   TEVector3 at;
   if (!minion || minion->IsDead()) {
-    Stop();
+    Fail();
     return;
   }
   if (!ResolvesAlive(target, minion, &at)) {
@@ -283,37 +403,58 @@ void TEncircleMBC::Update() {
     state = kTargetLost;
     return;
   }
+  const TMinionSurroundCalls& calls = GetMinionSurroundCalls();
   TMovementController* controller = minion->GetMovementController();
   const int32_t status = controller ? GetMovementStatus(controller) : 1;
   if (state == kMoving) {
-    if (status == 2) state = kStanding;
-    if (status == 1) {
-      // An unreachable ring slot is given up; the owner tries another.
-      Stop();
+    if (status == 2) {
+      ContinueIdle();
+      return;
     }
+    if (status == 1) {
+      // An unreachable ring slot is left (skipped for a while) for another.
+      if (calls.leaveRingSlot) calls.leaveRingSlot(surroundRecord.Get(), &slotIndex);
+      slotIndex = -1;
+      if (MoveToRingSlot() < 0) Fail();
+      return;
+    }
+    if (at.x != lastTargetPosition.x || at.y != lastTargetPosition.y || at.z != lastTargetPosition.z)
+      if (MoveToRingSlot() < 0) Fail();
     return;
   }
-  // Standing: the target walked off by more than half a metre, follow it.
-  const float dx = at.x - lastTargetPosition.x, dz = at.z - lastTargetPosition.z;
-  if (state == kStanding && dx * dx + dz * dz > 0.25f) {
-    lastTargetPosition = at;
-    if (MoveToRingSlot() < 0) Stop();
+  if (state != kStanding) return;
+  // Standing: the slot refreshed from the target; the minion stays while it
+  // is still within half a metre of it.
+  TKZNode node{-1, -1, -1};
+  TEVector3 slot = {kMoveTargetUnset, kMoveTargetUnset, kMoveTargetUnset};
+  const TEVector3 own = minion->GetWorldTransform().position;
+  if (calls.getRingSlotDestination &&
+      calls.getRingSlotDestination(surroundRecord.Get(), slotIndex, minion, &node, &slot) >= 0) {
+    const float dx = slot.x - own.x, dz = slot.z - own.z;
+    if (dx * dx + dz * dz <= kSlotTolerance * kSlotTolerance) return;
   }
+  if (MoveToRingSlot() < 0) Fail();
 }
 
-void TEncircleMBC::Stop() {
+void TEncircleMBC::Resume() {
+  suspended = 0;
+  if (!engaged) return;
+  if (MoveToRingSlot() < 0) End(true);
+}
+
+void TEncircleMBC::End(bool stopMoving) {
   const TMinionSurroundCalls& calls = GetMinionSurroundCalls();
   if (slotIndex >= 0 && surroundRecord && calls.leaveRingSlot) calls.leaveRingSlot(surroundRecord.Get(), &slotIndex);
-  TCharacterE* minion = owner ? owner->character : nullptr;
-  if (engaged) StopMoving(minion);
-  const bool wasEngaged = engaged != 0;
+  if (stopMoving) StopMoving(Minion());
   slotIndex = -1;
   surroundRecord = nullptr;
   ClearMoveTarget(&target);
   engaged = 0;
   suspended = 0;
-  state = wasEngaged ? kStopped : kIdle;
+  state = kIdle;
 }
+
+void TEncircleMBC::Stop() { End(engaged != 0); }
 
 TBoltMBC::~TBoltMBC() = default;
 

@@ -41,6 +41,11 @@ class TMeleeMBC : public TEObject {
   enum : int32_t { kModePlain = 0, kModeChase = 1, kModeSelectedAction = 2 };
   // A slot that could not be reached is skipped for this long.
   static constexpr int64_t kSlotFailureWait = 500000;
+  // The leap strike's flags, and the minion resource's leap values when the
+  // minion has no minion resource.
+  static constexpr uint32_t kLeapStrikeFlags = 0x100000;
+  static constexpr float kDefaultLeapDuration = 0.4f;
+  static constexpr float kDefaultLeapRange = 3.5f;
 
   TMeleeMBC() = default;
   TMeleeMBC(const TMeleeMBC&) = delete;
@@ -74,6 +79,12 @@ class TMeleeMBC : public TEObject {
   // Per tick while engaged: the minion's and the target's life, the held
   // slot still its own, then the approach or the strike.
   void Update();
+  // The strike on the way: the target where it will be after the minion
+  // resource's "Leap Strike Duration" (a moving character along its facing
+  // at its speed), within "Leap Strike Range" + half its model's extent,
+  // is struck with the leap flags (a moving controller stopped first);
+  // state 4. -1 when out of reach or the strike does not start.
+  int32_t LeapStrike();
   // The owner's events for the strike action: a successful strike starts
   // the next, an event of a leap strike claims a slot again.
   void OnActionEvent(const TCBehaviorEvent& event);
@@ -99,6 +110,10 @@ class TMeleeMBC : public TEObject {
   float blockedGiveUpTime = -1.0f;
   int64_t giveUpDeadline = -1;
   int32_t mode = kModePlain;
+
+ private:
+  // No slot to be had: the attack ended, state 5 (the owner's failure).
+  void Fail();
 };
 
 // Runs to a ring slot around the target and waits there.
@@ -108,6 +123,14 @@ class TEncircleMBC : public TEObject {
  public:
   enum : int32_t { kIdle = 0, kMoving = 1, kStanding = 2, kStopped = 3, kTargetLost = 4 };
   static constexpr int64_t kSlotFailureWait = 6000000;
+  // The ring move's search limits: cost and reached other nodes.
+  static constexpr int32_t kSearchCostLimit = 64;
+  static constexpr int32_t kSearchOtherNodeLimit = 512;
+  // Standing: turned to the target beyond this (radians), moved again
+  // beyond this far (metres) from the slot.
+  static constexpr float kFacingTolerance = 0.2f;
+  static constexpr float kSlotTolerance = 0.5f;
+  static constexpr int32_t kIdleAnimationKind = 3;
 
   TEncircleMBC() = default;
   TEncircleMBC(const TEncircleMBC&) = delete;
@@ -116,17 +139,28 @@ class TEncircleMBC : public TEObject {
 
   // The surround record keeps its value: owners reset a stopped part only.
   void Reset();
-  // A ring slot around the target claimed and run to: 0, engaged; -1 while
-  // the surround records offer no ring slots (the part stays idle).
+  // A ring slot around the target claimed and run to: 0, engaged, state 1;
+  // the claim's error while the record offers no ring slot, -1 for a target
+  // that does not resolve or a slot that cannot be moved to (nothing held).
   int32_t Begin(const TMoveTarget& newTarget);
-  // Per tick while engaged and not suspended.
+  // Per tick while engaged and not suspended: arrived, it faces the target
+  // or idles (state 2); an unreachable slot is left for another; a moved
+  // target, or a slot 0.5 m or more away when standing, moves it again. A
+  // move that fails stops it (state 3); a lost target ends it (state 4).
   void Update();
-  // Keeps the engagement but stops acting; Resume acts again.
+  // Keeps the engagement but stops acting; Resume acts again: an engaged
+  // part moves to its ring slot again, or ends (state 0) when it cannot.
   void Suspend() { suspended = 1; }
-  void Resume() { suspended = 0; }
-  // The ring slot released, the record dropped, the target cleared; not
-  // engaged, not suspended, state 3 when it was engaged.
+  void Resume();
+  // Turned toward the target when facing more than 0.2 rad off it, else
+  // its idle animation (its action set, else the owner's); state 2.
+  void ContinueIdle();
+  // The ring slot released, the record dropped, the target cleared, the
+  // movement interrupted with the flag; not engaged, not suspended, state 0.
+  void End(bool stopMoving);
+  // End, interrupting the movement of an engaged part.
   void Stop();
+  TCharacterE* Minion() const;
 
   int32_t state = kIdle;
   TMinionBehavior* owner = nullptr;  // not counted
@@ -139,8 +173,14 @@ class TEncircleMBC : public TEObject {
   TEObject* idleActionSet = nullptr;  // not counted; null takes the resource's
   int32_t currentActionId = -1;
 
- private:
+  // A ring slot claimed unless one is held (a refused claim answers its
+  // error, nothing else changed) and moved to with the limits at half the
+  // run speed: state 1, the target's place remembered. A slot without a
+  // place stops the part (state 3) and answers -1.
   int32_t MoveToRingSlot();
+
+ private:
+  void Fail();
 };
 
 // The reach of the minion's bolt skill and what it may target.

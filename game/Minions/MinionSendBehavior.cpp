@@ -70,6 +70,13 @@ const TControlRS* SendSettings(TMinionE* minion) {
 
 float PositiveOr(float value, float fallback) { return value > 0.0f && std::isfinite(value) ? value : fallback; }
 
+// The multimedia event of a missile's impact: 83, 94 and 93 for the spell
+// brackets 0, 1 and 2 (any other bracket counts as 0).
+int32_t MissileImpactEvent(int32_t bracket) {
+  constexpr int32_t kEvents[3] = {83, 94, 93};
+  return kEvents[bracket >= 0 && bracket < 3 ? bracket : 0];
+}
+
 int64_t WorldNow(TCharacterE* character) {
   TKZWorld* world = character ? character->GetEntityWorld() : nullptr;
   return world ? world->GetCurrentTime() : 0;
@@ -367,7 +374,12 @@ int32_t TSendMB::Interact() {
     (void)minion->RememberTarget(LocationOf(currentTarget));
     return -1;
   }
-  if (missile && calls.blast) calls.blast(minion, missile->blastRadius, missile->damage);
+  if (missile) {
+    // The impact shows first, by the player's spell bracket; then the blast.
+    const int32_t bracket = calls.spellBracket ? calls.spellBracket(minion) : 0;
+    minion->TriggerMultimediaEvent(MissileImpactEvent(bracket), nullptr);
+    if (calls.blast) calls.blast(minion, missile->blastRadius, missile->damage);
+  }
   (void)minion->RememberTarget(LocationOf(currentTarget));
   if (minion->beingSent) {
     minion->beingSent = 0;

@@ -1,6 +1,7 @@
 // What a sent minion asks of its player: the target along the send, whether
 // a target is still one for it, the hand-over to the player's task, the
-// control settings and the missile's blast.
+// control settings, the missile's blast and the spell bracket its impact
+// shows.
 #include <cmath>
 
 #include "game/Characters/Minions/Minion.h"
@@ -50,6 +51,12 @@ void InstallPlayerSendTargetCalls() {
     if (!side && player) side = player->GetSide();
     event.attackingSide = side;
     (void)TCharacterE::DealAreaDamage(world, sphere, &event);
+  };
+  // The bracket is the one the player's spell settings are chosen by: the
+  // avatar's tyranny class.
+  calls.spellBracket = [](TMinionE* minion) {
+    TPlayerE* player = PlayerOf(minion);
+    return player ? player->control.spellManager.GetTyrannyClass() : 0;
   };
   SetMinionSendTargetCalls(calls);
 }

@@ -96,6 +96,9 @@ struct TMinionSendTargetCalls {
   // The missile's blast at the minion: area damage of the radius, with the
   // minion as source and its side as killer.
   void (*blast)(TMinionE* minion, float radius, const TDamageValues& damage) = nullptr;
+  // The player's spell level bracket (0, 1 or 2), which picks the missile's
+  // impact event; unset or without a player, 0.
+  int32_t (*spellBracket)(TMinionE* minion) = nullptr;
 };
 void SetMinionSendTargetCalls(const TMinionSendTargetCalls& calls);
 const TMinionSendTargetCalls& GetMinionSendTargetCalls();

@@ -143,5 +143,95 @@ TEST_F(SampleSendAttackRunTest, SentMinionsRunTheirSendThenAttackTheLockedCreatu
   ExpectEveryModuleDown();
 }
 
+// The group's blue minion in one tick: its send's step and finish.
+struct BlueTick {
+  uint32_t running = 0;
+  int32_t step = -1;
+  int32_t finishActionId = -1;
+  int64_t finishTime = 0;
+  int64_t localTime = 0;
+  int32_t selected = 0;
+  int32_t targetId = -1;
+};
+
+struct BlueSeen {
+  std::mutex lock;
+  std::vector<BlueTick> ticks;
+};
+
+constexpr int32_t kBlueId = sample::kFirstGroupMinionId + sample::kGroupMinionCount - 1;
+static_assert(sample::kGroupMinionTypes[sample::kGroupMinionCount - 1] == TMinionE::kBlue, "the group's last is blue");
+
+void SeeBlue(void* context, TKZWorld* world, TKZSimulationData*) {
+  auto* blue = dynamic_cast<TMinionE*>(world->GetEntityManager().FindEntityById(kBlueId));
+  auto* game = dynamic_cast<TWorld*>(world);
+  TPlayerE* player = game ? game->GetPlayer(0) : nullptr;
+  if (!blue || !player) return;
+  BlueTick one;
+  one.localTime = blue->localTime;
+  one.selected = player->selectedColour;
+  if (TCBehavior* running = blue->behaviorManager.GetRunning()) {
+    one.running = running->GetClassId();
+    if (running->IsKindOf(TSendMB::kClassId)) {
+      auto* send = static_cast<TSendMB*>(running);
+      one.step = send->step;
+      one.finishActionId = send->finishActionId;
+      one.finishTime = send->finishTime;
+      if (auto* found = send->currentTarget.entity.As<TKZEntity>()) one.targetId = found->id;
+    }
+  }
+  auto* seen = static_cast<BlueSeen*>(context);
+  std::lock_guard<std::mutex> guard(seen->lock);
+  seen->ticks.push_back(one);
+}
+
+// The blue chosen from the pad's minion menu (right shoulder held, X) and
+// sent with a tap of the right trigger, no target locked: its send ends
+// without a hand-over, starts its kind's send finish and is done in the
+// first update more than half a second of its own clock after the finish
+// began.
+TEST_F(SampleSendAttackRunTest, TheBlueSentAtNothingItCanDoFinishesAfterHalfASecond) {
+  BlueSeen seen;
+  WritePadSettings();
+  WriteSample();
+  std::ofstream(folder_.Host("pad.txt")) << "0 pad connect 1\n"
+                                            "900 pad rb 1\n"
+                                            "905 pad x 1\n"
+                                            "910 pad x 0\n"
+                                            "915 pad rb 0\n"
+                                            "930 pad rt 255\n"
+                                            "933 pad rt 0\n";
+  SetWorldTickHook(&SeeBlue, &seen);
+  EXPECT_EQ(WinMain(nullptr, nullptr,
+                    "--map Sample.vmp --headless --fixed-frame-step 33 --input-script pad.txt "
+                    "--close-after-frames 1100",
+                    0),
+            0);
+  SetWorldTickHook(nullptr, nullptr);
+  std::lock_guard<std::mutex> guard(seen.lock);
+  ASSERT_FALSE(seen.ticks.empty()) << "the sample's blue";
+  std::ostringstream trace;
+  for (size_t i = 0; i < seen.ticks.size(); ++i) {
+    const BlueTick& t = seen.ticks[i];
+    if (t.running == TSendMB::kClassId || (i > 0 && t.selected != seen.ticks[i - 1].selected))
+      trace << i << ": selected " << t.selected << " step " << t.step << " finish " << t.finishActionId << " at "
+            << t.finishTime << " clock " << t.localTime << " target " << t.targetId << "\n";
+  }
+  size_t finishing = seen.ticks.size();
+  for (size_t i = 0; i < seen.ticks.size() && finishing == seen.ticks.size(); ++i)
+    if (seen.ticks[i].step == TSendMB::kFinish) finishing = i;
+  ASSERT_LT(finishing, seen.ticks.size()) << "the sent blue comes to its finish\n" << trace.str();
+  EXPECT_GE(seen.ticks[finishing].finishActionId, 0) << "its send finish started\n" << trace.str();
+  size_t done = finishing;
+  while (done < seen.ticks.size() && seen.ticks[done].step == TSendMB::kFinish) ++done;
+  ASSERT_LT(done, seen.ticks.size()) << trace.str();
+  EXPECT_EQ(seen.ticks[done].step, TSendMB::kDone) << trace.str();
+  const int64_t began = seen.ticks[finishing].finishTime;
+  EXPECT_GT(seen.ticks[done].localTime - began, TSendMB::kFinishTime) << trace.str();
+  EXPECT_LE(seen.ticks[done - 1].localTime - began, TSendMB::kFinishTime) << "the first update past it\n"
+                                                                            << trace.str();
+  ExpectEveryModuleDown();
+}
+
 }  // namespace sample_send_attack_tests
 #endif

@@ -26,6 +26,12 @@
 #include "game/Player/AttackTask.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerTaskKinds.h"
+#include "game/Player/PlayerSpells.h"
+#include "game/Actions/Core/ActionRegistry.h"
+#include "game/Actions/Strikes/StrikeActions.h"
+#include "game/Characters/Skills/Effects.h"
+#include "game/Settings/Records/TargetPriorities.h"
+#include "kz/Entity/KZLocalEntity.h"
 #include "game/Settings/System/ControlSettings.h"
 #include "render/Models/REModelResource.h"
 
@@ -856,6 +862,211 @@ TEST_F(SurroundTaking, AMeleePartClaimsASlotOfThePlayersRecordMovesThereAndRelea
   player->surroundManager.targets.ReleaseAll();
 }
 
+// In chase mode a melee part on its way strikes a fleeing victim with the
+// leap flags once the victim's place 0.4 s ahead lies within 3.5 m; a
+// victim that stands, or runs too slowly, is not leapt at. After the leap
+// the part claims a slot again and, the victim still moving, chases.
+TEST_F(SurroundTaking, AChasingMeleePartLeapStrikesAFleeingVictimWithinReach) {
+  InstallPlayerSurroundCalls();
+  RegisterActionClasses();
+  TERef strikeHeld;
+  strikeHeld.Adopt(new TCStrikeActionR);
+  strikeHeld.As<TCStrikeActionR>()->weapons = 0xffffffffu;
+  kinds[0].actionList.Add(strikeHeld.Get());
+  TMinionE* brown = Minion(0, 12, 10);
+  TMinionBehavior owner;
+  owner.character = brown;
+  TMoveTarget onVictim;
+  SetMoveTargetEntity(victim, &onVictim);
+  const TEVector3 from = victim->GetWorldTransform().position;
+  const TEVector3 to = brown->GetWorldTransform().position;
+  const float dx = to.x - from.x, dz = to.z - from.z;
+  const float apart = std::sqrt(dx * dx + dz * dz);
+  ASSERT_GT(apart, TMeleeMBC::kDefaultLeapRange);
+  struct Case {
+    bool moving;
+    float speed;  // toward the minion
+    bool leaps;
+  };
+  // 0.4 s at the speed brings the victim this much nearer.
+  const float enough = (apart - TMeleeMBC::kDefaultLeapRange) / TMeleeMBC::kDefaultLeapDuration;
+  for (const Case& c : {Case{true, enough * 1.05f, true}, Case{true, enough * 0.95f, false},
+                        Case{false, enough * 2.0f, false}}) {
+    SCOPED_TRACE(::testing::Message() << c.moving << " " << c.speed);
+    TMeleeMBC melee;
+    melee.owner = &owner;
+    melee.mode = TMeleeMBC::kModeChase;
+    victim->moveTrack.SetCount(c.moving ? 1 : 0);
+    victim->motion.worldFacing = {dx / apart, 0.0f, dz / apart};
+    victim->motion.currentSpeed = c.speed;
+    ASSERT_EQ(melee.BeginAttack(onVictim), 0);
+    ASSERT_EQ(melee.state, TMeleeMBC::kChasing);
+    ASSERT_FALSE(brown->IsMovementIdle());
+    melee.Update();
+    if (!c.leaps) {
+      EXPECT_EQ(melee.state, TMeleeMBC::kChasing);
+      EXPECT_FALSE(brown->IsMovementIdle()) << "still on its way";
+      melee.EndAttack();
+      continue;
+    }
+    ASSERT_EQ(melee.state, TMeleeMBC::kLeaping);
+    EXPECT_TRUE(brown->IsMovementIdle()) << "the approach stopped for the leap";
+    ASSERT_GE(melee.strikeActionId, 0);
+    TCStrikeAE* strike = nullptr;
+    for (int32_t i = 0; i < brown->actionControl.GetQueueCount() && !strike; ++i)
+      strike = dynamic_cast<TCStrikeAE*>(brown->actionControl.GetQueuedAction(i));
+    ASSERT_NE(strike, nullptr) << "the strike queued";
+    EXPECT_EQ(strike->callerValue, TMeleeMBC::kLeapStrikeFlags);
+    TCBehaviorEvent ended{TCBehaviorEvent::kActionSucceeded, melee.strikeActionId, nullptr};
+    melee.OnActionEvent(ended);
+    EXPECT_EQ(melee.state, TMeleeMBC::kApproaching) << "a slot claimed again";
+    victim->motion.currentSpeed = 0.0f;
+    melee.Update();
+    EXPECT_EQ(melee.state, TMeleeMBC::kChasing) << "the victim still on its track is chased";
+    brown->actionControl.Reset();
+    melee.EndAttack();
+  }
+  victim->moveTrack.SetCount(0);
+  kinds[0].actionList.Remove(strikeHeld.Get());
+  player->surroundManager.targets.ReleaseAll();
+}
+
+// A melee part put out of its slot with no other slot to take ends its
+// attack as failed (state 5, nothing held), and the brown attack goes to
+// the ring.
+TEST_F(SurroundTaking, AMeleePartPutOutWithNoSlotLeftFailsAndTheAttackGoesToTheRing) {
+  InstallPlayerSurroundCalls();
+  victimKind.task.surroundQueueRadius = 4.0f;
+  TMinionE* brown = Minion(0, 12, 10);
+  TMoveTarget onVictim;
+  SetMoveTargetEntity(victim, &onVictim);
+  auto* attack = static_cast<TAttackPT*>(Tasks().FindOrCreateTask(TAttackPT::kKind, onVictim));
+  ASSERT_NE(attack, nullptr);
+  ASSERT_EQ(attack->AddMinion(brown), 0);
+  TBrownAttackMB behavior;
+  behavior.Reset(brown);
+  ASSERT_EQ(behavior.Start(brown), 0);
+  ASSERT_EQ(behavior.attackState, TBrownAttackMB::kMelee);
+  TSurroundTarget* record = nullptr;
+  ASSERT_EQ(player->surroundManager.FindOrCreateTarget(onVictim, &record), 0);
+  const int32_t held = behavior.melee.slotIndex;
+  ASSERT_GE(held, 0);
+  world.SimulateTick(world.GetCurrentTime() + 1000000);
+  for (int32_t i = 0; i < record->surroundSlots.GetCount(); ++i)
+    if (i != held) record->surroundSlots.GetSlot(i)->lockOutTime = record->Now();
+  TMinionE* other = Minion(0, 30, 30);
+  record->surroundSlots.GetSlot(held)->SetOccupant(other);
+  behavior.melee.Update();
+  EXPECT_EQ(behavior.melee.state, TMeleeMBC::kFailed);
+  EXPECT_EQ(behavior.melee.engaged, 0);
+  EXPECT_EQ(behavior.melee.slotIndex, -1);
+  EXPECT_EQ(behavior.melee.surroundRecord.Get(), nullptr);
+  behavior.Update(0, 0);
+  EXPECT_EQ(behavior.attackState, TBrownAttackMB::kEncircling);
+  EXPECT_TRUE(behavior.encircle.engaged) << "on the ring";
+  record->surroundSlots.GetSlot(held)->SetOccupant(nullptr);
+  behavior.Stop();
+  attack->RemoveMinion(brown);
+  player->surroundManager.targets.ReleaseAll();
+}
+
+// A ring part runs to a ring slot of the victim's record at half the run
+// speed with a short search; arrived, it turns to the victim when facing
+// more than 0.2 rad off it and else idles; standing, it stays within half a
+// metre of its slot and moves again beyond. An unreachable slot is left,
+// barred for a while, for another; suspended it does nothing, resumed it
+// moves again, and a resume without a slot to take ends it.
+TEST_F(SurroundTaking, ARingPartRunsToItsSlotFacesTheVictimAndKeepsToTheSlot) {
+  InstallPlayerSurroundCalls();
+  RegisterActionClasses();
+  TMinionE* brown = Minion(0, 12, 10);
+  TMinionBehavior owner;
+  owner.character = brown;
+  TEncircleMBC ring;
+  ring.owner = &owner;
+  TMoveTarget onVictim;
+  SetMoveTargetEntity(victim, &onVictim);
+  ASSERT_EQ(ring.Begin(onVictim), 0);
+  EXPECT_EQ(ring.state, TEncircleMBC::kMoving);
+  EXPECT_EQ(ring.engaged, 1);
+  ASSERT_GE(ring.slotIndex, 0);
+  TSurroundTarget* record = nullptr;
+  ASSERT_EQ(player->surroundManager.FindOrCreateTarget(onVictim, &record), 0);
+  EXPECT_EQ(record->queueSlots.GetSlot(ring.slotIndex)->occupant, brown);
+  TMovementController* controller = brown->GetMovementController();
+  ASSERT_FALSE(brown->IsMovementIdle());
+  EXPECT_EQ(controller->direct.speed, kinds[0].runSpeed * 0.5f);
+  EXPECT_EQ(controller->search.search.maximumCost, TEncircleMBC::kSearchCostLimit);
+  EXPECT_EQ(controller->search.search.otherGoalLimit, TEncircleMBC::kSearchOtherNodeLimit);
+
+  // Arrived at the slot, facing the victim by the angle off it.
+  TQueueSlot* slot = record->queueSlots.GetSlot(ring.slotIndex);
+  const TEVector3 at = victim->GetWorldTransform().position;
+  brown->worldTransform.position = brown->layerTransform.position = slot->position;
+  const float toward = std::atan2(at.z - slot->position.z, at.x - slot->position.x);
+  struct Facing {
+    float off;
+    bool turns;
+  };
+  for (const Facing& f : {Facing{0.1f, false}, Facing{0.3f, true}}) {
+    SCOPED_TRACE(f.off);
+    ring.state = TEncircleMBC::kMoving;
+    brown->actionControl.Reset();
+    brown->motion.worldFacing = {std::cos(toward + f.off), 0.0f, std::sin(toward + f.off)};
+    ResetMovementToIdle(controller);
+    controller->arrived = 1;
+    ring.Update();
+    EXPECT_EQ(ring.state, TEncircleMBC::kStanding);
+    EXPECT_EQ(brown->actionControl.GetQueueCount() > 0, f.turns);
+  }
+  brown->actionControl.Reset();
+  ring.Update();
+  EXPECT_EQ(ring.state, TEncircleMBC::kStanding) << "in its slot";
+  EXPECT_TRUE(brown->IsMovementIdle());
+  brown->worldTransform.position.x = brown->layerTransform.position.x = slot->position.x + 0.49f;
+  ring.Update();
+  EXPECT_EQ(ring.state, TEncircleMBC::kStanding) << "within half a metre";
+  brown->worldTransform.position.x = brown->layerTransform.position.x = slot->position.x + 0.51f;
+  ring.Update();
+  EXPECT_EQ(ring.state, TEncircleMBC::kMoving) << "beyond half a metre it moves again";
+  EXPECT_FALSE(brown->IsMovementIdle());
+
+  // The move ends without arriving: the slot is left, barred, for another.
+  world.SimulateTick(world.GetCurrentTime() + 1000000);
+  ASSERT_GT(record->Now(), 0);
+  const int32_t first = ring.slotIndex;
+  ResetMovementToIdle(controller);
+  ring.Suspend();
+  ring.Update();
+  EXPECT_EQ(ring.slotIndex, first) << "suspended it does nothing";
+  ring.Resume();
+  EXPECT_EQ(ring.state, TEncircleMBC::kMoving);
+  EXPECT_FALSE(brown->IsMovementIdle()) << "resumed it moves again";
+  ResetMovementToIdle(controller);
+  ring.Update();
+  ASSERT_GE(ring.slotIndex, 0);
+  EXPECT_NE(ring.slotIndex, first);
+  EXPECT_EQ(record->queueSlots.GetSlot(first)->occupant, nullptr);
+  EXPECT_FALSE(record->queueSlots.GetSlot(first)->IsAvailable(record->Now()));
+  EXPECT_EQ(ring.state, TEncircleMBC::kMoving);
+
+  // Suspended while its slot is taken from it and none is left: the resume
+  // ends it with nothing held.
+  ring.Suspend();
+  const TMinionSurroundCalls& calls = GetMinionSurroundCalls();
+  calls.leaveRingSlot(record, &ring.slotIndex);
+  for (int32_t i = 0; i < record->queueSlots.GetCount(); ++i)
+    record->queueSlots.GetSlot(i)->blockedTime = std::max<int64_t>(1, record->Now());
+  ring.Resume();
+  EXPECT_EQ(ring.state, TEncircleMBC::kIdle);
+  EXPECT_EQ(ring.engaged, 0);
+  EXPECT_EQ(ring.surroundRecord.Get(), nullptr);
+  EXPECT_EQ(ring.target.entity.Get(), nullptr);
+  EXPECT_TRUE(brown->IsMovementIdle());
+  brown->actionControl.Reset();
+  player->surroundManager.targets.ReleaseAll();
+}
+
 }  // namespace
 
 namespace {
@@ -1470,6 +1681,133 @@ TEST_F(SendRuns, ASendWithoutThePlayersCallsAndADequeueLeaveOtherStatesAlone) {
   minion->commandState = TMinionE::kCommandNone;
   behavior->Stop();
   minion->ResetMovementToIdle();
+}
+
+// What a missile's blast dealt, and the minion's last multimedia event when
+// it was dealt.
+struct BlastSeen {
+  int32_t calls = 0;
+  int32_t eventBefore = -1;
+  TRESphere sphere = {{0.0f, 0.0f, 0.0f}, 0.0f};
+  TEObject* source = nullptr;
+  float fire = 0.0f;
+};
+BlastSeen g_blast;
+TMinionE* g_blastMinion = nullptr;
+int32_t SeeBlast(TKZWorld*, const TRESphere* sphere, TDamageEvent* event) {
+  ++g_blast.calls;
+  const auto& events = g_blastMinion->multimedia.events;
+  g_blast.eventBefore = events.empty() ? -1 : events.back().id;
+  g_blast.sphere = *sphere;
+  g_blast.source = event->source.Get();
+  g_blast.fire = event->damage.channels[kChannelFire];
+  return 0;
+}
+// The aimed object answers an attack with the set.
+TTargetPrioritySet g_aimedSet;
+TKZEntity* g_aimed = nullptr;
+int32_t AnswerAimed(TKZEntity* target, TGroupE*, TCharacterE::TaskDetail* out) {
+  if (target != g_aimed) return -1;
+  out->interaction = 4;
+  out->prioritySet = &g_aimedSet;
+  out->spawnRadius = 2.0f;
+  return 0;
+}
+
+// A minion sent as a missile at an object it can attack is handed to the
+// attack task there, shows its impact by the player's spell bracket (the
+// avatar's tyranny class: 83 above the neutral band, 94 below, 93 within)
+// and then blasts with its missile's radius and damage; a plain send at it
+// neither shows the impact nor blasts.
+TEST_F(SendRuns, AMissileShowsItsImpactByTheSpellBracketThenBlasts) {
+  TERef aimedHeld;
+  aimedHeld.Adopt(new TKZLocalEntity);
+  auto* aimed = aimedHeld.As<TKZLocalEntity>();
+  aimed->flags |= TKZEntity::kFlagActive;
+  const TEVector3 at = At();
+  aimed->worldTransform.position = {at.x + 1.0f, at.y, at.z};
+  aimed->layerTransform.position = aimed->worldTransform.position;
+  g_aimed = aimed;
+  g_aimedSet.colourPriorities[0] = 2;
+  g_aimedSet.multipleMinions = 1;
+  SetMinionObjectInteractionQuery(&AnswerAimed);
+  g_blastMinion = minion;
+  TCharacterE::SetAreaDamageDealer(&SeeBlast);
+  auto* avatar = PlaceKind<TAvatarE>(&kinds[3], 30, 30);
+  player->control.player = player;
+  player->control.SetAvatar(avatar);
+  TPlayerSpellSettingsLibrary library;
+  struct Case {
+    bool missile;
+    bool library;
+    float corruption;
+    int32_t event;
+  };
+  // The plain send first: a missile's effect, once ended, stays listed until
+  // the effect list's next update.
+  for (const Case& c : {Case{false, true, 0.5f, -1}, Case{true, false, 0.0f, 93}, Case{true, true, 0.5f, 83},
+                        Case{true, true, -0.5f, 94}, Case{true, true, 0.0f, 93}}) {
+    SCOPED_TRACE(::testing::Message() << c.missile << " " << c.library << " " << c.corruption);
+    player->control.spellManager.Bind(&player->control, c.library ? &library : nullptr);
+    avatar->SetCorruptionOverride(c.corruption);
+    minion->multimedia.events.clear();
+    g_blast = BlastSeen{};
+    if (c.missile) {
+      TERef made(new TCMinionMissileEffect);
+      made->Release();
+      TDamageValues damage;
+      damage.channels[kChannelFire] = 7.0f;
+      made.As<TCMinionMissileEffect>()->SetUpMissile({1.0f, 4.0f, &damage});
+      TCEffectSetup setup;
+      setup.count = -1;
+      made.As<TCEffect>()->Setup(setup);
+      minion->effects.AddEffect(made.As<TCEffect>());
+    }
+    TMinionSendData data;
+    data.origin = {at.x, at.y, at.z - 1.0f};
+    data.direction = {1.0f, 0.0f, 0.0f};
+    data.target.entity = aimed;
+    TERef made;
+    ASSERT_EQ(GetMinionSendCalls().make(minion, data, made), 0);
+    auto* behavior = made.As<TSendMB>();
+    behavior->Reset(minion);
+    ASSERT_EQ(behavior->Start(minion), 0);
+    EXPECT_EQ(behavior->missile != nullptr, c.missile);
+    minion->ResetMovementToIdle();
+    behavior->Update(0, 0);
+    ASSERT_EQ(behavior->step, TSendMB::kApproach);
+    behavior->Update(0, 0);
+    EXPECT_EQ(behavior->step, TSendMB::kDone) << "handed over at the object";
+    ASSERT_NE(minion->task.Get(), nullptr);
+    EXPECT_TRUE(minion->task->IsKindOf(TAttackPT::kClassId));
+    bool shown = false;
+    for (const auto& event : minion->multimedia.events) shown = shown || event.id == 83 || event.id == 93 || event.id == 94;
+    if (c.missile) {
+      EXPECT_EQ(g_blast.calls, 1);
+      EXPECT_EQ(g_blast.eventBefore, c.event) << "the impact shows before the blast";
+      EXPECT_EQ(g_blast.sphere.radius, 4.0f);
+      EXPECT_EQ(g_blast.sphere.centre.x, minion->GetWorldTransform().position.x);
+      EXPECT_EQ(g_blast.source, minion);
+      EXPECT_EQ(g_blast.fire, 7.0f);
+    } else {
+      EXPECT_FALSE(shown);
+      EXPECT_EQ(g_blast.calls, 0);
+    }
+    TCEffect* effect = static_cast<TCEffect*>(minion->effects.FindExact(TCMinionMissileEffect::kClassId));
+    behavior->Stop();
+    if (c.missile) {
+      ASSERT_NE(effect, nullptr);
+      EXPECT_TRUE(effect->ended) << "the stop ends the missile";
+    }
+    minion->SetPlayerTask(nullptr);
+    minion->ResetMovementToIdle();
+  }
+  TCharacterE::SetAreaDamageDealer(nullptr);
+  SetMinionObjectInteractionQuery(nullptr);
+  player->control.spellManager.Bind(nullptr, nullptr);
+  player->control.SetAvatar(nullptr);
+  g_aimed = nullptr;
+  g_blastMinion = nullptr;
 }
 
 // A ring part that was never begun does nothing on update; a green attack
