@@ -30,12 +30,10 @@ void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
 void InstallGameScriptCommands() { SetScriptCommandRegistrar(&RegisterGameScriptCommands); }
 
 const char* const* GetUnavailableScriptCommands(int32_t* count) {
-  // Commands that wait for the view's camera profiles, rails and tutorial
-  // items, the cut-scene events, and the machines' control and sailing.
+  // Commands that wait for the cut-scene events, and the machines' control
+  // and sailing.
   static const char* const kNames[] = {
-      "SelectControlMode", "SelectCameraProfile", "ResetCameraProfile", "MoveCamera",
-      "SetCameraRail", "ResetCameraRail", "StartCutScene", "FinishCutSceneEvent",
-      "GotoCutSceneEvent", "DisplayTutorialMsg", "CloseTutorialMsg",
+      "FinishCutSceneEvent", "GotoCutSceneEvent",
       // Machine control, models and sailing.
       "SetMountGateColor", "SetMachineAIControlled", "SetMachineAIAutomated", "SetMachineAITarget",
       "ClearMachineAITarget", "SetCatapultSettings", "MoveMachineToTarget", "MakeShipGotoTarget",
