@@ -18,6 +18,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include "game/Camera/CameraResources.h"
 #include "game/PC/tests/display/SampleRun.h"
 
 #include <algorithm>
@@ -120,6 +121,11 @@ namespace {
 
 constexpr int64_t kFrameStepMicroseconds = 100000;
 constexpr int64_t kEffectFrameStepMicroseconds = 33000;
+// Frames of the start script's camera flight that are pictured, counted
+// from the first frame of play that shows it: halfway along its second
+// move and near its end, as the play state's fade clears.
+constexpr int32_t kSequenceFirstPicture = 16;
+constexpr int32_t kSequenceSecondPicture = 31;
 
 
 using displaytest::Reference;
@@ -1478,6 +1484,49 @@ TEST_F(EarlyPlayPictures, TheSandwormEruptsUnderItsPreyInAFixedCamerasView) {
   // Tile seams and the marker again, about half a thousandth.
   run_->ExpectPicture("Eruption", true, 0.002);
   plat::SetFixedClockStep(kFrameStepMicroseconds);
+}
+
+// The start script's camera flight, on a run of its own with frames of 33
+// milliseconds: the player's camera flies the sample's placed sequence (104)
+// east along the south edge, with the controls taken, and gives both back at
+// its end. The run's clock moves on by an hour as play starts, past the
+// first move: the second, from the middle of the edge to its east end, is
+// the one seen.
+class SequencePictures : public EarlyPlayPictures {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("VT_DISPLAY_TESTS") || !plat::DisplayPresent())
+      GTEST_SKIP() << "needs a display: the display test runs these under Xvfb";
+    if (!run_) run_ = std::make_unique<SampleRun>(SampleRun::Start::kSampleMap, kEffectFrameStepMicroseconds);
+    ASSERT_EQ(run_->Failure(), "") << "the sample run did not start";
+  }
+};
+
+TEST_F(SequencePictures, TheStartScriptFliesTheSampleCameraSequenceAndGivesControlBack) {
+  TPCRenderDisplay& display = Display();
+  TClient* client = nullptr;
+  ASSERT_TRUE(run_->FramesUntil([&] {
+    client = dynamic_cast<TClient*>(display.GetClient(0));
+    return display.GetCurrentPlay() && client && client->cameraManager && client->cameraManager->IsSequenceRunning();
+  })) << "the start script's sequence did not reach the client's cameras";
+  TCameraManager& cameras = *client->cameraManager;
+  const TCameraSequenceMR* sequence = cameras.GetSequenceCamera()->player.GetSequence();
+  ASSERT_NE(sequence, nullptr);
+  EXPECT_EQ(sequence->id, 104);
+  EXPECT_EQ(cameras.GetActiveCamera(), static_cast<TCamera*>(cameras.GetSequenceCamera()));
+  EXPECT_NE(client->GetActiveControl(), client->GetRequestedControl()) << "the flight holds the controls";
+  int32_t frames = 0;
+  while (cameras.IsSequenceRunning() && frames < 200) {
+    run_->Frame();
+    ++frames;
+    if (frames == kSequenceFirstPicture) run_->ExpectPicture("SequenceSouthEdge", true, 0.01);
+    if (frames == kSequenceSecondPicture) run_->ExpectPicture("SequenceSouthEast", true, 0.01);
+  }
+  EXPECT_GT(frames, kSequenceSecondPicture) << "the two moves last two seconds";
+  EXPECT_FALSE(cameras.IsSequenceRunning());
+  EXPECT_NE(cameras.GetActiveCamera(), static_cast<TCamera*>(cameras.GetSequenceCamera()));
+  run_->Frame();
+  EXPECT_EQ(client->GetActiveControl(), client->GetRequestedControl()) << "the controls are given back";
 }
 
 // The developer's start on a run of its own (after the suite above has
