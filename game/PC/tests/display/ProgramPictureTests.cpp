@@ -22,6 +22,7 @@
 #include "game/PC/tests/display/SampleRun.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -121,11 +122,10 @@ namespace {
 
 constexpr int64_t kFrameStepMicroseconds = 100000;
 constexpr int64_t kEffectFrameStepMicroseconds = 33000;
-// Frames of the start script's camera flight that are pictured, counted
-// from the first frame of play that shows it: halfway along its second
-// move and near its end, as the play state's fade clears.
-constexpr int32_t kSequenceFirstPicture = 16;
-constexpr int32_t kSequenceSecondPicture = 31;
+// Frames of a level script's camera flight that are pictured: halfway
+// along its first move and along its second.
+constexpr int32_t kSequenceFirstPicture = 15;
+constexpr int32_t kSequenceSecondPicture = 45;
 
 
 using displaytest::Reference;
@@ -1486,12 +1486,12 @@ TEST_F(EarlyPlayPictures, TheSandwormEruptsUnderItsPreyInAFixedCamerasView) {
   plat::SetFixedClockStep(kFrameStepMicroseconds);
 }
 
-// The start script's camera flight, on a run of its own with frames of 33
-// milliseconds: the player's camera flies the sample's placed sequence (104)
-// east along the south edge, with the controls taken, and gives both back at
-// its end. The run's clock moves on by an hour as play starts, past the
-// first move: the second, from the middle of the edge to its east end, is
-// the one seen.
+// A level script's camera flight, on a run of its own with frames of 33
+// milliseconds: once play shows, the world's script manager runs
+// PlaySequence on the sample's placed sequence (104) for the player during a
+// tick, as a trigger's script does; the player's camera flies its two moves
+// east along the south edge, with the controls taken, and gives both back
+// at its end.
 class SequencePictures : public EarlyPlayPictures {
  protected:
   void SetUp() override {
@@ -1502,14 +1502,30 @@ class SequencePictures : public EarlyPlayPictures {
   }
 };
 
-TEST_F(SequencePictures, TheStartScriptFliesTheSampleCameraSequenceAndGivesControlBack) {
-  TPCRenderDisplay& display = Display();
-  TClient* client = nullptr;
-  ASSERT_TRUE(run_->FramesUntil([&] {
-    client = dynamic_cast<TClient*>(display.GetClient(0));
-    return display.GetCurrentPlay() && client && client->cameraManager && client->cameraManager->IsSequenceRunning();
-  })) << "the start script's sequence did not reach the client's cameras";
+struct FlightRequest {
+  std::atomic<bool> asked{false};
+  std::atomic<int32_t> result{1};
+};
+
+void FlyTheSampleSequence(void* context, TKZWorld* world, TKZSimulationData*) {
+  auto* request = static_cast<FlightRequest*>(context);
+  if (!request->asked.exchange(false)) return;
+  TKZScriptManager* scripts = world->GetScriptManager();
+  request->result = scripts ? scripts->ExecuteScriptText(nullptr, "PlaySequence('#68', 'PLAYER1')", nullptr, nullptr) : -1;
+}
+
+TEST_F(SequencePictures, ALevelScriptFliesTheSampleCameraSequenceAndGivesControlBack) {
+  TClient* client = PlayingClient();
+  ASSERT_NE(client, nullptr);
   TCameraManager& cameras = *client->cameraManager;
+  ASSERT_FALSE(cameras.IsSequenceRunning());
+  FlightRequest request;
+  request.asked = true;
+  SetWorldTickHook(&FlyTheSampleSequence, &request);
+  const bool started = run_->FramesUntil([&] { return cameras.IsSequenceRunning(); });
+  SetWorldTickHook(nullptr, nullptr);
+  ASSERT_TRUE(started) << "the script's sequence did not reach the client's cameras";
+  EXPECT_EQ(request.result.load(), 0);
   const TCameraSequenceMR* sequence = cameras.GetSequenceCamera()->player.GetSequence();
   ASSERT_NE(sequence, nullptr);
   EXPECT_EQ(sequence->id, 104);
@@ -1519,7 +1535,7 @@ TEST_F(SequencePictures, TheStartScriptFliesTheSampleCameraSequenceAndGivesContr
   while (cameras.IsSequenceRunning() && frames < 200) {
     run_->Frame();
     ++frames;
-    if (frames == kSequenceFirstPicture) run_->ExpectPicture("SequenceSouthEdge", true, 0.01);
+    if (frames == kSequenceFirstPicture) run_->ExpectPicture("SequenceSouthWest", true, 0.01);
     if (frames == kSequenceSecondPicture) run_->ExpectPicture("SequenceSouthEast", true, 0.01);
   }
   EXPECT_GT(frames, kSequenceSecondPicture) << "the two moves last two seconds";
