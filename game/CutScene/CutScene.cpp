@@ -11,12 +11,24 @@ void TCutSceneManager::StartCutScene(int32_t flag) {
 void TCutSceneManager::StopCutScene(bool) {
   state = kIdle;
   request = Request{};
+  pending = 0;
   inputs.clear();
   ++stops;
 }
 
+void TCutSceneManager::RequestCutScene(const Request& next) {
+  if (state != kIdle) StopCutScene(true);
+  request = next;
+  pending = 1;
+}
+
 void TCutSceneManager::Update(int64_t) {
-  if (state == kStarting) state = kPlaying;
+  if (state == kStarting) {
+    state = kPlaying;
+  } else if (state == kIdle && pending) {
+    pending = 0;
+    StartCutScene(request.flag);
+  }
 }
 
 int32_t& SpeechWord() {

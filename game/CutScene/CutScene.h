@@ -33,10 +33,14 @@ class TCutSceneManager {
   void SetWorld(TKZWorld* world) { world_ = world; }
   // Starts the request (state starting, then playing at the next update).
   void StartCutScene(int32_t flag);
-  // Ends the running cut-scene (idle) and drops its kept inputs; `finish`
-  // is kept for the caller.
+  // Ends the running cut-scene (idle) and drops its kept inputs and a
+  // pending request; `finish` is kept for the caller.
   void StopCutScene(bool finish);
-  // One tick: a starting scene begins to play.
+  // A script's request: a cut-scene that is not idle is stopped first, then
+  // the request waits as the pending one until the next update starts it.
+  void RequestCutScene(const Request& next);
+  // One tick: a starting scene begins to play; an idle manager with a
+  // pending request starts it.
   void Update(int64_t tick);
   // A player's cut-scene input: its source and event code (0-14, 14 none),
   // kept in order for the scene until it stops.
@@ -48,6 +52,7 @@ class TCutSceneManager {
 
   int32_t state = kIdle;
   Request request;
+  uint8_t pending = 0;
   int32_t starts = 0;
   int32_t stops = 0;
   std::vector<Input> inputs;

@@ -241,6 +241,20 @@ class TPlayerE : public TGroupE {
   MinionMarkerCycle markerCycle;
   float bottomGauge = 0.5f;
   int32_t bottomGaugeValue = -1;
+  // 0 the sweep spawns by itself, 1 on the player's command.
+  int32_t sweepSpawnMode = 0;
+  // Camera profiles by their index in the game's profile list (-1 none):
+  // the one scripts selected, an override that holds while it has
+  // sources, and the one last sent to the image.
+  int32_t selectedCameraProfile = -1;
+  int32_t overrideCameraProfile = -1;
+  int32_t cameraProfileOverrideSources = 0;
+  int32_t appliedCameraProfile = -1;
+  // The camera rail scripts put the camera on: the rail's and the target's
+  // entity ids (-1 none) and the two numbers the camera reads.
+  int32_t cameraRailId = -1;
+  int32_t cameraRailTargetId = -1;
+  float cameraRailNumbers[2] = {0.0f, 0.0f};
   int32_t matchColour = 0;
   int32_t ticksCounted = 0;
   TCharacterListE parkedMembers;

@@ -1,5 +1,7 @@
 #include "game/Player/PlayerImage.h"
 
+#include <cstring>
+
 int32_t TPlayerI::KindIndex(int32_t kind) {
   switch (kind) {
     case 1: return 0;
@@ -139,4 +141,38 @@ void TPlayerI::UnlockPlayerData(TEObject** record) {
   if (!record || !*record) return;
   if (gDataUnlock) gDataUnlock(this);
   *record = nullptr;
+}
+
+bool TPlayerI::IsCameraCommand(int32_t command) {
+  switch (command) {
+    case 0x200B:
+    case 0x2021:
+    case 0x2026:
+    case 0x2027:
+    case 0x2045:
+    case 0x206F:
+    case 0x2070: return true;
+    default: return false;
+  }
+}
+
+void TPlayerI::HandleCommand(int32_t command, const void* data, int32_t length) {
+  if (!IsCameraCommand(command)) {
+    TKZImage::HandleCommand(command, data, length);
+    return;
+  }
+  CameraCommand kept;
+  if (length < 0 || length > static_cast<int32_t>(sizeof kept.data) || (length > 0 && !data)) return;
+  kept.command = command;
+  kept.length = length;
+  if (length > 0) std::memcpy(kept.data, data, static_cast<size_t>(length));
+  // Another station's player has no client here to take them: only the
+  // latest are kept.
+  if (cameraCommands_.size() >= kKeptCameraCommands) cameraCommands_.erase(cameraCommands_.begin());
+  cameraCommands_.push_back(kept);
+}
+
+void TPlayerI::TakeCameraCommands(std::vector<CameraCommand>* out) {
+  out->clear();
+  out->swap(cameraCommands_);
 }

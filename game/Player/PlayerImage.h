@@ -88,6 +88,24 @@ class TPlayerI : public TKZImage {
   // it is already null.
   void UnlockPlayerData(TEObject** record);
 
+  // --- Camera and control commands -------------------------------------------
+  // The player entity's image commands its client acts on: 0x200B stop the
+  // sequence, 0x2021 play one, 0x2026 follow a rail, 0x2027 leave it,
+  // 0x2045 the input controls, 0x206F a camera profile and 0x2070 none.
+  // They are kept in arrival order until the client takes them; other
+  // commands go to the base. A command whose data does not fit its record
+  // is dropped.
+  struct CameraCommand {
+    int32_t command = 0;
+    int32_t length = 0;
+    uint8_t data[16] = {};
+  };
+  static constexpr size_t kKeptCameraCommands = 64;
+  static bool IsCameraCommand(int32_t command);
+  void HandleCommand(int32_t command, const void* data, int32_t length) override;
+  // The kept commands moved into `out`, which is emptied first.
+  void TakeCameraCommands(std::vector<CameraCommand>* out);
+
   // --- The control snapshot -----------------------------------------------
   int32_t playerId = -1;         // the player's number (the clients' local player index)
   int32_t controlledId = -1;     // the character the player controls, -1 none
@@ -125,4 +143,5 @@ class TPlayerI : public TKZImage {
     void* user;
   };
   std::vector<ListenerEntry> listeners_;
+  std::vector<CameraCommand> cameraCommands_;
 };

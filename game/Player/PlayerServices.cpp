@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "base/Math/EMatrix.h"
 #include "game/Characters/Avatar/Avatar.h"
@@ -118,6 +119,22 @@ bool IsInFollowCircle(TPlayerE& player, const TEVector3& point) {
   if (!GetFollowCircle(player, &centre, &radius)) return false;
   const float dx = point.x - centre.x, dy = point.y - centre.y, dz = point.z - centre.z;
   return dx * dx + dy * dy + dz * dz < radius * radius;
+}
+
+void ApplyCameraProfile(TPlayerE& player, float seconds) {
+  const int32_t effective = player.overrideCameraProfile >= 0 && player.cameraProfileOverrideSources > 0
+                                ? player.overrideCameraProfile
+                                : player.selectedCameraProfile;
+  if (effective == player.appliedCameraProfile) return;
+  player.appliedCameraProfile = effective;
+  if (effective < 0) {
+    player.SendImageCommand(kCameraProfileResetMessage, &seconds, 4);
+    return;
+  }
+  uint8_t record[8];
+  std::memcpy(record, &effective, 4);
+  std::memcpy(record + 4, &seconds, 4);
+  player.SendImageCommand(kCameraProfileMessage, record, sizeof record);
 }
 
 void SetBottomGauge(TPlayerE& player, float gauge, int32_t value) {

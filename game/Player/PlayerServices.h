@@ -33,6 +33,12 @@ void SetAnchorDirection(TPlayerE& player, const TEVector3& direction);
 // 0.5 m wider; false without a leader.
 bool GetFollowCircle(TPlayerE& player, TEVector3* centre, float* radius);
 bool IsInFollowCircle(TPlayerE& player, const TEVector3& point);
+// The effective camera profile (the override while it has sources, else
+// the selected one) sent to the image as 0x206F {profile index, seconds}
+// or, for none, 0x2070 {seconds}; nothing when it is the one last sent.
+constexpr int32_t kCameraProfileMessage = 0x206F;
+constexpr int32_t kCameraProfileResetMessage = 0x2070;
+void ApplyCameraProfile(TPlayerE& player, float seconds);
 // The gauge clamped to [0, 1] (no number: 0) and its value.
 void SetBottomGauge(TPlayerE& player, float gauge, int32_t value);
 // The recent attackers forgotten, none recorded for the next 5 s.

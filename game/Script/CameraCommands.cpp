@@ -2,6 +2,8 @@
 
 #include <lua5.1/lua.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -10,9 +12,13 @@
 #include "game/Entity/Core/LocalEntity.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerServices.h"
+#include "game/Settings/Maps/MapResources.h"
+#include "game/Settings/Records/TutorialItems.h"
+#include "game/Settings/System/ResourceManager.h"
 #include "game/World/World.h"
 #include "kz/Script/KZScriptCommands.h"
 #include "kz/Script/KZScriptManager.h"
+#include "kz/World/KZResourceManager.h"
 
 namespace {
 
@@ -21,6 +27,182 @@ TKZScriptManager* CameraCmdManager(lua_State* state) { return TKZScriptManager::
 TPlayerE* CameraCmdPlayer(lua_State* state, int index) {
   return static_cast<TPlayerE*>(
       ScriptFindEntityOfClass(ScriptArgText(state, index), CameraCmdManager(state), TPlayerE::kClassId, kLookupReport));
+}
+
+// A number from a script as a float: NaN gives 0, the rest saturates.
+float CameraCmdFloat(lua_State* state, int index) {
+  const double value = ScriptArgNumber(state, index);
+  if (std::isnan(value)) return 0.0f;
+  return value > 3.0e38 ? 3.0e38f : (value < -3.0e38 ? -3.0e38f : static_cast<float>(value));
+}
+
+TWorld* CameraCmdWorld(lua_State* state) {
+  TKZWorld* world = ScriptWorld(CameraCmdManager(state));
+  return world && world->IsKindOf(TWorld::kClassId) ? static_cast<TWorld*>(world) : nullptr;
+}
+
+// Every player of the world takes the sweep spawn mode (0 automatic, 1 on
+// command); any other mode changes nothing.
+int SelectControlMode(lua_State* state) {
+  const int32_t mode = ScriptArgInt(state, 1);
+  TWorld* world = CameraCmdWorld(state);
+  if ((mode != 0 && mode != 1) || !world) return 0;
+  for (int32_t i = 0; i < world->GetPlayerCount(); ++i) {
+    TPlayerE* player = world->GetPlayer(i);
+    if (!player) continue;
+    DebugWrite(kDebugProgress, mode == 0 ? "Sweep Spawn Mode: Auto" : "Sweep Spawn Mode: Manual");
+    player->sweepSpawnMode = mode;
+  }
+  return 0;
+}
+
+// The profile is found by its second name in the game's camera profiles;
+// selecting the selected one again sends nothing. Negative times give 0.
+int SelectCameraProfile(lua_State* state) {
+  TPlayerE* player = CameraCmdPlayer(state, 1);
+  if (!player) return 0;
+  const char* name = ScriptArgText(state, 2);
+  TWorld* world = CameraCmdWorld(state);
+  auto* resources = world ? dynamic_cast<TResourceManager*>(world->GetResourceManager()) : nullptr;
+  const int32_t index = resources && name ? resources->GetCameraProfiles().IndexOfSecondName(name) : -1;
+  if (index < 0) {
+    const std::string message = std::string("CameraProfile: '") + (name ? name : "") + "' not found!";
+    ScriptReport(CameraCmdManager(state), message.c_str());
+    return 0;
+  }
+  if (index == player->selectedCameraProfile) return 0;
+  player->selectedCameraProfile = index;
+  player_services::ApplyCameraProfile(*player, std::max(0.0f, CameraCmdFloat(state, 3)));
+  return 0;
+}
+
+int ResetCameraProfile(lua_State* state) {
+  TPlayerE* player = CameraCmdPlayer(state, 1);
+  if (!player || player->selectedCameraProfile < 0) return 0;
+  player->selectedCameraProfile = -1;
+  player_services::ApplyCameraProfile(*player, std::max(0.0f, CameraCmdFloat(state, 2)));
+  return 0;
+}
+
+// The two settings' placements (position, direction, up), two zero words
+// and the time; arguments 5 and 6 are not used.
+int MoveCamera(lua_State* state) {
+  TPlayerE* player = CameraCmdPlayer(state, 1);
+  if (!player) return 0;
+  TKZScriptManager* manager = CameraCmdManager(state);
+  auto* from = static_cast<TCameraSetting*>(
+      ScriptFindEntityOfClass(ScriptArgText(state, 2), manager, TCameraSetting::kClassId, kLookupReport));
+  if (!from) return 0;
+  auto* to = static_cast<TCameraSetting*>(
+      ScriptFindEntityOfClass(ScriptArgText(state, 3), manager, TCameraSetting::kClassId, kLookupReport));
+  if (!to) return 0;
+  float record[kMoveCameraRecordBytes / 4] = {};
+  const TCameraSetting* settings[2] = {from, to};
+  for (int32_t i = 0; i < 2; ++i) {
+    const TEVector3 parts[3] = {settings[i]->position, settings[i]->direction, settings[i]->up};
+    for (int32_t j = 0; j < 3; ++j) {
+      record[i * 9 + j * 3] = parts[j].x;
+      record[i * 9 + j * 3 + 1] = parts[j].y;
+      record[i * 9 + j * 3 + 2] = parts[j].z;
+    }
+  }
+  record[20] = CameraCmdFloat(state, 4);
+  player->SendImageCommand(kImageMoveCamera, record, kMoveCameraRecordBytes);
+  return 0;
+}
+
+// The player keeps the rail, the target (-1 for none) and the two numbers,
+// and the image follows the rail. A target named but not found ends the
+// command.
+int SetCameraRail(lua_State* state) {
+  TKZScriptManager* manager = CameraCmdManager(state);
+  TPlayerE* player = CameraCmdPlayer(state, 2);
+  if (!player) return 0;
+  TKZEntity* rail = ScriptFindEntityOfClass(ScriptArgText(state, 1), manager, TCameraRailMR::kClassId, kLookupReport);
+  if (!rail) return 0;
+  int32_t targetId = -1;
+  const char* alias = ScriptArgText(state, 3);
+  if (alias && alias[0]) {
+    TKZEntity* target = ScriptFindEntityOfClass(alias, manager, TLocalEntity::kClassId, kLookupReport);
+    if (!target) return 0;
+    targetId = target->id;
+  }
+  player->cameraRailId = rail->id;
+  player->cameraRailTargetId = targetId;
+  player->cameraRailNumbers[0] = CameraCmdFloat(state, 4);
+  player->cameraRailNumbers[1] = CameraCmdFloat(state, 5);
+  uint8_t record[16];
+  std::memcpy(record, &rail->id, 4);
+  std::memcpy(record + 4, &targetId, 4);
+  std::memcpy(record + 8, player->cameraRailNumbers, 8);
+  player->SendImageCommand(kImageSetCameraRail, record, sizeof record);
+  return 0;
+}
+
+int ResetCameraRail(lua_State* state) {
+  TPlayerE* player = CameraCmdPlayer(state, 1);
+  if (!player) return 0;
+  const float seconds = CameraCmdFloat(state, 2);
+  player->SendImageCommand(kImageResetCameraRail, &seconds, 4);
+  player->cameraRailId = -1;
+  player->cameraRailTargetId = -1;
+  player->cameraRailNumbers[0] = 0.0f;
+  return 0;
+}
+
+// The tutorial item the script names by its resource id; null (silently)
+// for any id that names no tutorial item.
+TTutorialItemR* CameraCmdTutorialItem(lua_State* state, int index) {
+  if (lua_type(state, index) != LUA_TNUMBER && lua_type(state, index) != LUA_TSTRING) return nullptr;
+  TWorld* world = CameraCmdWorld(state);
+  TKZResourceManager* resources = world ? world->GetResourceManager() : nullptr;
+  TEResource* found = resources ? resources->FindResourceById(ScriptArgInt(state, index)) : nullptr;
+  return found && found->IsKindOf(TTutorialItemR::kClassId) ? static_cast<TTutorialItemR*>(found) : nullptr;
+}
+
+TPlayerE* CameraCmdTutorialPlayer(lua_State* state) {
+  return static_cast<TPlayerE*>(ScriptFindEntityOfClass(ScriptArgText(state, 1), CameraCmdManager(state),
+                                                        TPlayerE::kClassId, kLookupReport | kLookupAcceptFrozen));
+}
+
+// {item id, seconds} to the player's tutorial window.
+int DisplayTutorialMsg(lua_State* state) {
+  TPlayerE* player = CameraCmdTutorialPlayer(state);
+  TTutorialItemR* item = player ? CameraCmdTutorialItem(state, 2) : nullptr;
+  if (!item) return 0;
+  const float seconds = CameraCmdFloat(state, 3);
+  const int32_t id = item->GetId();
+  uint8_t record[8];
+  std::memcpy(record, &id, 4);
+  std::memcpy(record + 4, &seconds, 4);
+  player->SendImageCommand(kImageDisplayTutorial, record, sizeof record);
+  return 0;
+}
+
+// {item id, completed byte, three zero bytes}.
+int CloseTutorialMsg(lua_State* state) {
+  TPlayerE* player = CameraCmdTutorialPlayer(state);
+  TTutorialItemR* item = player ? CameraCmdTutorialItem(state, 2) : nullptr;
+  if (!item) return 0;
+  const int32_t id = item->GetId();
+  uint8_t record[8] = {};
+  std::memcpy(record, &id, 4);
+  record[4] = ScriptArgStrictBool(state, 3) ? 1 : 0;
+  player->SendImageCommand(kImageCloseTutorial, record, sizeof record);
+  return 0;
+}
+
+// The world's cut-scene manager stops what plays and keeps the request
+// {cut-scene, entry 0, flag 0, start value -1} for its next update.
+int StartCutScene(lua_State* state) {
+  TKZEntity* scene = ScriptFindEntityOfClass(ScriptArgText(state, 1), CameraCmdManager(state), TCutSceneMR::kClassId,
+                                             kLookupReport | kLookupAcceptFrozen);
+  TWorld* world = scene ? CameraCmdWorld(state) : nullptr;
+  if (!world) return 0;
+  TCutSceneManager::Request request;
+  request.entity = scene;
+  world->cutScenes.RequestCutScene(request);
+  return 0;
 }
 
 int SetCameraMagnet(lua_State* state) {
@@ -123,14 +305,23 @@ void BuildCameraMagnetRecord(int32_t targetId, float first, float second, float 
 }
 
 void RegisterCameraScriptCommands(lua_State* state) {
+  SetScriptFunction(state, "SelectCameraProfile", &SelectCameraProfile);
+  SetScriptFunction(state, "ResetCameraProfile", &ResetCameraProfile);
   SetScriptFunction(state, "SetCameraMagnet", &SetCameraMagnet);
   SetScriptFunction(state, "ResetCameraMagnet", &ResetCameraMagnet);
+  SetScriptFunction(state, "SetBottomGauge", &SetBottomGaugeCommand);
   SetScriptFunction(state, "LockGameplay", &LeaveGameplayAsItIs);
   SetScriptFunction(state, "UnlockGameplay", &LeaveGameplayAsItIs);
-  SetScriptFunction(state, "SetControlsEnabled", &SetControlsEnabled);
-  SetScriptFunction(state, "StopSequence", &StopSequence);
+  SetScriptFunction(state, "MoveCamera", &MoveCamera);
   SetScriptFunction(state, "PlaySequence", &PlaySequence);
-  SetScriptFunction(state, "SetBottomGauge", &SetBottomGaugeCommand);
+  SetScriptFunction(state, "StopSequence", &StopSequence);
+  SetScriptFunction(state, "SelectControlMode", &SelectControlMode);
+  SetScriptFunction(state, "DisplayTutorialMsg", &DisplayTutorialMsg);
+  SetScriptFunction(state, "CloseTutorialMsg", &CloseTutorialMsg);
+  SetScriptFunction(state, "SetCameraRail", &SetCameraRail);
+  SetScriptFunction(state, "ResetCameraRail", &ResetCameraRail);
+  SetScriptFunction(state, "StartCutScene", &StartCutScene);
   SetScriptFunction(state, "StopCutScene", &StopCutScene);
   SetScriptFunction(state, "ShowPlayerMessage", &ShowPlayerMessage);
+  SetScriptFunction(state, "SetControlsEnabled", &SetControlsEnabled);
 }

@@ -23,25 +23,26 @@ void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   RegisterMountScriptCommands(state);
   RegisterMoveScriptCommands(state);
   int32_t count = 0;
-  const char* const* names = GetUnavailableScriptCommands(&count);
-  for (int32_t i = 0; i < count; ++i) RegisterUnavailableScriptCommand(state, names[i]);
+  const TUnavailableScriptCommand* waiting = GetUnavailableScriptCommands(&count);
+  for (int32_t i = 0; i < count; ++i) RegisterUnavailableScriptCommand(state, waiting[i].name);
 }
 
 void InstallGameScriptCommands() { SetScriptCommandRegistrar(&RegisterGameScriptCommands); }
 
-const char* const* GetUnavailableScriptCommands(int32_t* count) {
-  // Commands that wait for the view's camera profiles, rails and tutorial
-  // items, the cut-scene events, and the machines' control and sailing.
-  static const char* const kNames[] = {
-      "SelectControlMode", "SelectCameraProfile", "ResetCameraProfile", "MoveCamera",
-      "SetCameraRail", "ResetCameraRail", "StartCutScene", "FinishCutSceneEvent",
-      "GotoCutSceneEvent", "DisplayTutorialMsg", "CloseTutorialMsg",
-      // Machine control, models and sailing.
-      "SetMountGateColor", "SetMachineAIControlled", "SetMachineAIAutomated", "SetMachineAITarget",
-      "ClearMachineAITarget", "SetCatapultSettings", "MoveMachineToTarget", "MakeShipGotoTarget",
-      "MakeShipPatrolToTarget", "MakeShipRamTarget", "AddWeightToSideOfShip", "ChangeMachineModel",
-      "SetCanShipUndock", "SetShipDead", "ForceShipToDock", "TriggerShipCrowsnestAnnounce",
-      "SetMachineWallsEnabled", "CancelPlayerMachineControl"};
-  if (count) *count = static_cast<int32_t>(sizeof(kNames) / sizeof(kNames[0]));
-  return kNames;
+const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
+  static constexpr const char* kCutSceneEvents = "cut-scene events (subsystem 29)";
+  static constexpr const char* kMachines = "machine control, models and sailing (subsystem 26)";
+  static const TUnavailableScriptCommand kCommands[] = {
+      {"FinishCutSceneEvent", kCutSceneEvents},      {"GotoCutSceneEvent", kCutSceneEvents},
+      {"SetMountGateColor", kMachines},              {"SetMachineAIControlled", kMachines},
+      {"SetMachineAIAutomated", kMachines},          {"SetMachineAITarget", kMachines},
+      {"ClearMachineAITarget", kMachines},           {"SetCatapultSettings", kMachines},
+      {"MoveMachineToTarget", kMachines},            {"MakeShipGotoTarget", kMachines},
+      {"MakeShipPatrolToTarget", kMachines},         {"MakeShipRamTarget", kMachines},
+      {"AddWeightToSideOfShip", kMachines},          {"ChangeMachineModel", kMachines},
+      {"SetCanShipUndock", kMachines},               {"SetShipDead", kMachines},
+      {"ForceShipToDock", kMachines},                {"TriggerShipCrowsnestAnnounce", kMachines},
+      {"SetMachineWallsEnabled", kMachines},         {"CancelPlayerMachineControl", kMachines}};
+  if (count) *count = static_cast<int32_t>(sizeof(kCommands) / sizeof(kCommands[0]));
+  return kCommands;
 }

@@ -13,5 +13,11 @@ class TWorldScriptManager;
 void RegisterGameScriptCommands(TWorldScriptManager* manager, lua_State* state);
 // Installs the registrar (the program's start-up).
 void InstallGameScriptCommands();
-// The names registered as not available yet, with the count.
-const char* const* GetUnavailableScriptCommands(int32_t* count);
+// A command registered as not available yet and the subsystem whose arrival
+// builds it.
+struct TUnavailableScriptCommand {
+  const char* name;
+  const char* waitsFor;
+};
+// Those commands, with the count.
+const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count);

@@ -16,10 +16,13 @@
 #include "game/App/Client/SaveGameManager.h"
 #include "game/Camera/Camera.h"
 #include "game/Camera/CameraManager.h"
+#include "game/Camera/CameraResources.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Commands/ClientCommands.h"
 #include "game/Menus/WindowClient.h"
 #include "game/Player/PlayerImage.h"
+#include "game/Settings/Maps/Map.h"
+#include "game/Settings/System/ResourceManager.h"
 #include "kz/Core/KZCore.h"
 #include "kz/Core/KZCoreMessage.h"
 #include "kz/Entity/KZEntity.h"
@@ -28,6 +31,7 @@
 #include "kz/Sound/KZSoundEngine.h"
 #include "kz/Terrain/KZTerrain.h"
 #include "kz/World/KZScene.h"
+#include "kz/World/KZWorld.h"
 #include "render/Device/REDevice.h"
 #include "render/Scene/REScene.h"
 #include "ui/Widgets/Component.h"
@@ -115,6 +119,11 @@ void TClient::Update(const TKZClientFrameRecord& record) {
       controlledPosition = image->characterPosition;
       controlledFacing = image->characterFacing;
       controlledValid = true;
+    }
+    if (image) {
+      image->TakeCameraCommands(&cameraCommands_);
+      for (const TPlayerI::CameraCommand& command : cameraCommands_)
+        HandlePlayerCameraCommand(command.command, command.data, command.length);
     }
     if (cameraManager) {
       TCameraFrameInfo frame;
@@ -566,6 +575,86 @@ TEString TClient::NormalizeMapPathIn(const char* gameFolder, const char* path) {
   }
   if (!base.empty() && text.compare(0, base.size(), base) == 0) text.erase(0, base.size());
   return TEString(text.c_str());
+}
+
+TEObject* TClient::FindMapCameraResource(int32_t id, uint32_t classId) const {
+  TEObject* world = cameraManager ? cameraManager->GetWorld() : nullptr;
+  TKZMap* map = world && world->IsKindOf(TKZWorld::kClassId) ? static_cast<TKZWorld*>(world)->GetMap() : nullptr;
+  if (!map || !map->IsKindOf(TMap::kClassId) || id < 0) return nullptr;
+  const TCameraMRList& resources = static_cast<TMap*>(map)->cameraResources;
+  for (int32_t i = 0; i < resources.GetCount(); ++i) {
+    TEObject* item = resources.GetItem(i);
+    if (item && item->IsKindOf(classId) && static_cast<TKZEntity*>(item)->id == id) return item;
+  }
+  return nullptr;
+}
+
+void TClient::HandlePlayerCameraCommand(int32_t command, const uint8_t* data, int32_t length) {
+  auto word = [&](int32_t at) {
+    int32_t value = 0;
+    std::memcpy(&value, data + at, 4);
+    return value;
+  };
+  auto number = [&](int32_t at) {
+    float value = 0.0f;
+    std::memcpy(&value, data + at, 4);
+    return std::isfinite(value) ? value : 0.0f;
+  };
+  switch (command) {
+    case 0x2021: {  // {sequence, 0, input control, 0}
+      if (length < 8 || !cameraManager) return;
+      TEObject* sequence = FindMapCameraResource(word(0), TCameraSequenceMR::kClassId);
+      if (!sequence) return;
+      TCameraSequenceRequest request;
+      request.resource = sequence;
+      request.inputControl = data[5];
+      cameraManager->StartSequence(request);
+      return;
+    }
+    case 0x200B:
+      if (cameraManager && cameraManager->IsSequenceRunning()) cameraManager->EndSequence();
+      return;
+    case 0x2026: {  // {rail, target image, rate, height}
+      if (length < 16 || !cameraManager) return;
+      TEObject* rail = FindMapCameraResource(word(0), TCameraRailMR::kClassId);
+      if (!rail) return;
+      TCameraRailRequest request;
+      request.rail = rail;
+      request.targetImageId = word(4);
+      request.transitionRate = number(8);
+      request.heightOffset = number(12);
+      cameraManager->StartRail(request);
+      return;
+    }
+    case 0x2027:
+      if (length >= 4 && cameraManager) cameraManager->StopRail(number(0));
+      return;
+    case 0x2045:
+      if (length < 1) return;
+      if (TInputControl* control = GetInputControl()) {
+        if (data[0] == 1)
+          control->EnableInput();
+        else
+          control->DisableInput();
+      }
+      return;
+    case 0x206F:
+    case 0x2070: {
+      if (!cameraManager || length < (command == 0x206F ? 8 : 4)) return;
+      const TCameraProfile* profile = nullptr;
+      if (command == 0x206F) {
+        TKZCore* core = GetCore();
+        auto* resources = core ? dynamic_cast<TResourceManager*>(core->GetResourceManager()) : nullptr;
+        const int32_t index = word(0);
+        TEResource* found = resources && index >= 0 ? resources->GetCameraProfiles().GetResource(index) : nullptr;
+        if (!found || !found->IsKindOf(TCameraProfileResource::kClassId)) return;
+        profile = &static_cast<TCameraProfileResource*>(found)->profile;
+      }
+      cameraManager->SetProfile(profile, number(command == 0x206F ? 4 : 0));
+      return;
+    }
+    default: return;
+  }
 }
 
 void TClient::PlacePlayerCamera(const CameraPlacement& placement) {

@@ -285,6 +285,13 @@ class TClient : public TKZClient {
     const TCameraSequenceRequest* sequence = nullptr;
     const TCameraRailRequest* rail = nullptr;
   };
+  // The camera and control commands the player image kept (TPlayerI):
+  // sequences and rails of the world's map by their ids, camera profiles by
+  // their index in the game's profile list, the input controls on and off.
+  // Data too short for its command is dropped.
+  void HandlePlayerCameraCommand(int32_t command, const uint8_t* data, int32_t length);
+  // The map's camera sequence or rail of the id and class; null for none.
+  TEObject* FindMapCameraResource(int32_t id, uint32_t classId) const;
   // Sets the placed flag (the quest and world-stone prompts wait for it),
   // places the follow camera, starts the sequence and the rail, and clears
   // the scene's screen effect.
@@ -457,6 +464,7 @@ class TClient : public TKZClient {
   static void ImageEventThunk(void* user, int32_t event, const TPlayerImageEvent& data);
 
   TERef ownedCameras_;  // the TCameraManager the client made
+  std::vector<TPlayerI::CameraCommand> cameraCommands_;  // taken from the player image each frame
   // A TFrustumUpdateCommand unless it repeats the last one exactly.
   void SendFrustumUpdate(const TREFrustumRecord& frustum);
   bool updateSent_ = false;

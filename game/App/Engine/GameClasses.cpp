@@ -16,6 +16,8 @@
 #include "game/Camera/CameraResources.h"
 #include "game/Camera/EditorCamera.h"
 #include "game/Settings/Campaign/CampaignData.h"
+#include "game/Settings/Maps/MapResources.h"
+#include "game/Settings/Records/TutorialItems.h"
 #include "game/Settings/System/CombatSettings.h"
 #include "game/Settings/Records/CampaignRecords.h"
 #include "game/Settings/Records/SettingsRecords.h"
@@ -84,8 +86,6 @@ VT_SHELL(TTransportableMagnetMarkerOR, CustomORBase, 0x46466a)
 using CustomOEBase = TCustomOE;
 VT_SHELL(TTransportableMagnetMarkerOE, CustomOEBase, 0x46466b)
 VT_SHELL(TTransportableMagnetMarkerSC, TKZScriptControl, 0x46466e)
-VT_SHELL(TTutorialItemR, TKZResource, 0x46008d)
-VT_SHELL(TCutSceneMR, TMapResource, 0x460653)
 VT_SHELL(TCutSceneEventMRI, TMapResourceItem, 0x460654)
 VT_SHELL(TMultimediaListR, TEObjectList, 0x460771)
 

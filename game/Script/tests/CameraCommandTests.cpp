@@ -3,14 +3,19 @@
 // cut-scene stop on the world's manager.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "game/Camera/CameraResources.h"
 #include "game/Player/Player.h"
+#include "game/Player/PlayerServices.h"
 #include "game/Script/CameraCommands.h"
 #include "game/Script/tests/ScriptCommandFixture.h"
+#include "game/Settings/Maps/MapResources.h"
+#include "game/Settings/Records/TutorialItems.h"
+#include "testsupport/DebugCapture.h"
 #include "kz/Script/KZScript.h"
 #include "kz/Script/KZScriptControl.h"
 #include "kz/World/KZWorldClock.h"
@@ -154,6 +159,158 @@ TEST_F(CameraCommandTest, PlaySequenceRunsOnStartBeforeItPosts) {
   EXPECT_EQ(kImagePlaySequence, g_posted[0].command);
 }
 
+std::vector<uint8_t> Floats(std::initializer_list<float> values) {
+  std::vector<uint8_t> out;
+  for (float f : values) {
+    const std::vector<uint8_t> w = Words({FloatBits(f)});
+    out.insert(out.end(), w.begin(), w.end());
+  }
+  return out;
+}
+
+// The camera moves, rails and tutorial messages: each command's number and
+// data block through the script, and nothing when a lookup fails.
+TEST_F(CameraCommandTest, MovesRailsAndTutorialsPostTheirRecords) {
+  auto* first = Make<TCameraSetting>("CAM_A");
+  first->position = {1.0f, 2.0f, 3.0f};
+  first->direction = {0.0f, -0.5f, 1.0f};
+  first->up = {0.0f, 1.0f, 0.0f};
+  auto* second = Make<TCameraSetting>("CAM_B");
+  second->position = {4.0f, 5.0f, 6.0f};
+  second->direction = {1.0f, 0.0f, 0.0f};
+  second->up = {0.0f, 0.0f, 1.0f};
+  Make<TCameraRailMR>("RAIL")->id = 105;
+  TERef tutorial, other;
+  tutorial.Adopt(new TTutorialItemR);
+  other.Adopt(new TCameraProfileResource);
+  ASSERT_EQ(0, resources.RegisterResource(tutorial.As<TEResource>(), "HOWTO", 900));
+  ASSERT_EQ(0, resources.RegisterResource(other.As<TEResource>(), "NEAR", 901));
+  std::vector<uint8_t> move = Floats({1, 2, 3, 0, -0.5f, 1, 0, 1, 0, 4, 5, 6, 1, 0, 0, 0, 0, 1, 0, 0, 2.5f});
+  ASSERT_EQ(84u, move.size());
+  const struct {
+    const char* script;
+    int32_t command;
+    std::vector<uint8_t> data;
+  } cases[] = {
+      {"MoveCamera('PLAYER1', 'CAM_A', 'CAM_B', 2.5)", kImageMoveCamera, move},
+      {"MoveCamera('PLAYER1', 'CAM_A', 'CAM_B', 2.5, 7, 8)", kImageMoveCamera, move},
+      {"SetCameraRail('RAIL', 'PLAYER1', '', 1, 2)", kImageSetCameraRail, Words({105, 0xFFFFFFFFu, FloatBits(1), FloatBits(2)})},
+      {"SetCameraRail('RAIL', 'PLAYER1')", kImageSetCameraRail, Words({105, 0xFFFFFFFFu, 0, 0})},
+      {"SetCameraRail('RAIL', 'PLAYER1', 'TOWER', 3, 0/0)", kImageSetCameraRail, Words({105, 42, FloatBits(3), 0})},
+      {"ResetCameraRail('PLAYER1', 0.5)", kImageResetCameraRail, Floats({0.5f})},
+      {"ResetCameraRail('PLAYER1', 1e300)", kImageResetCameraRail, Floats({3.0e38f})},
+      {"DisplayTutorialMsg('PLAYER1', 900, 4)", kImageDisplayTutorial, Words({900, FloatBits(4)})},
+      {"DisplayTutorialMsg('PLAYER1', '900')", kImageDisplayTutorial, Words({900, 0})},
+      {"CloseTutorialMsg('PLAYER1', 900, true)", kImageCloseTutorial, {0x84, 3, 0, 0, 1, 0, 0, 0}},
+      {"CloseTutorialMsg('PLAYER1', 900, 1)", kImageCloseTutorial, {0x84, 3, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    g_posted.clear();
+    Run(c.script);
+    ASSERT_EQ(1u, g_posted.size()) << c.script;
+    EXPECT_EQ(c.command, g_posted[0].command) << c.script;
+    EXPECT_EQ(c.data, g_posted[0].data) << c.script;
+  }
+  EXPECT_EQ(-1, player->cameraRailId) << "the reset leaves no rail";
+  EXPECT_EQ(-1, player->cameraRailTargetId);
+  g_posted.clear();
+  for (const char* script :
+       {"MoveCamera('PLAYER1', 'CAM_A', 'TOWER', 1)", "MoveCamera('PLAYER2', 'CAM_A', 'CAM_B')",
+        "SetCameraRail('RAIL', 'PLAYER1', 'NOBODY')", "SetCameraRail('CAM_A', 'PLAYER1')",
+        "DisplayTutorialMsg('PLAYER1', 901, 4)", "DisplayTutorialMsg('PLAYER1', 902)",
+        "DisplayTutorialMsg('PLAYER1', {})", "DisplayTutorialMsg('PLAYER1')", "CloseTutorialMsg('PLAYER2', 900)",
+        "ResetCameraRail('PLAYER2')"})
+    Run(script);
+  EXPECT_TRUE(g_posted.empty());
+  EXPECT_EQ(-1, player->cameraRailId) << "a rail whose target is missing is not taken";
+  Run("SetCameraRail('RAIL', 'PLAYER1', 'TOWER', 3, 4)");
+  EXPECT_EQ(105, player->cameraRailId);
+  EXPECT_EQ(42, player->cameraRailTargetId);
+  EXPECT_EQ(4.0f, player->cameraRailNumbers[1]);
+  resources.UnregisterResource(tutorial.As<TEResource>());
+  resources.UnregisterResource(other.As<TEResource>());
+}
+
+// A profile selected again sends nothing; negative times reach the camera
+// as 0; the reset sends the no-profile command once.
+TEST_F(CameraCommandTest, CameraProfilesAreSentOncePerChange) {
+  TERef near, far;
+  near.Adopt(new TCameraProfileResource);
+  far.Adopt(new TCameraProfileResource);
+  near.As<TEResource>()->SetSecondName("Near");
+  far.As<TEResource>()->SetSecondName("Far");
+  ASSERT_EQ(0, resources.RegisterResource(near.As<TEResource>(), "NEAR_PROFILE", 910));
+  ASSERT_EQ(0, resources.RegisterResource(far.As<TEResource>(), "FAR_PROFILE", 911));
+  const int32_t farIndex = resources.GetCameraProfiles().IndexOfSecondName("far");
+  ASSERT_GE(farIndex, 0);
+  Run("SelectCameraProfile('PLAYER1', 'FAR', -3) SelectCameraProfile('PLAYER1', 'far', 2)");
+  ASSERT_EQ(1u, g_posted.size());
+  EXPECT_EQ(player_services::kCameraProfileMessage, g_posted[0].command);
+  EXPECT_EQ(Words({static_cast<uint32_t>(farIndex), 0}), g_posted[0].data);
+  g_posted.clear();
+  {
+    testsupport::DebugCapture capture;
+    Run("SelectCameraProfile('PLAYER1', 'Wide', 1) SelectCameraProfile('PLAYER1')");
+    EXPECT_TRUE(capture.Contains(kDebugWarning, "CameraProfile: 'Wide' not found!"));
+  }
+  EXPECT_TRUE(g_posted.empty());
+  EXPECT_EQ(farIndex, player->selectedCameraProfile);
+  Run("ResetCameraProfile('PLAYER1', 0.75) ResetCameraProfile('PLAYER1', 1)");
+  ASSERT_EQ(1u, g_posted.size());
+  EXPECT_EQ(player_services::kCameraProfileResetMessage, g_posted[0].command);
+  EXPECT_EQ(Floats({0.75f}), g_posted[0].data);
+  EXPECT_EQ(-1, player->selectedCameraProfile);
+  resources.UnregisterResource(near.As<TEResource>());
+  resources.UnregisterResource(far.As<TEResource>());
+}
+
+// Modes 0 and 1 reach every player of the world with their line; others
+// change nothing.
+TEST_F(CameraCommandTest, ControlModeSetsEveryPlayersSweepSpawnMode) {
+  TPlayerE* second = Make<TPlayerE>("PLAYER2");
+  world.players.Add(player);
+  world.players.Add(second);
+  testsupport::DebugCapture capture;
+  Run("SelectControlMode(1)");
+  EXPECT_EQ(1, player->sweepSpawnMode);
+  EXPECT_EQ(1, second->sweepSpawnMode);
+  std::vector<std::string> lines = capture.Messages();
+  EXPECT_EQ(2, std::count(lines.begin(), lines.end(), std::string("2:Sweep Spawn Mode: Manual")));
+  Run("SelectControlMode(2) SelectControlMode(-1)");
+  EXPECT_EQ(1, player->sweepSpawnMode);
+  Run("SelectControlMode(1.9)");
+  EXPECT_EQ(1, second->sweepSpawnMode) << "truncated toward zero";
+  Run("SelectControlMode('x')");
+  EXPECT_EQ(0, second->sweepSpawnMode) << "a text that is no number reads as 0";
+  EXPECT_TRUE(capture.Contains(kDebugProgress, "Sweep Spawn Mode: Auto"));
+  EXPECT_TRUE(g_posted.empty()) << "the mode is the player's own";
+  world.players.Remove(player);
+  world.players.Remove(second);
+}
+
+// A running cut-scene is stopped before the request is stored; the next
+// update starts the pending one.
+TEST_F(CameraCommandTest, StartCutSceneStopsTheRunningOneFirst) {
+  auto* scene = Make<TCutSceneMR>("BATTLE");
+  world.cutScenes.state = TCutSceneManager::kPlaying;
+  world.cutScenes.inputs.push_back({0, 3});
+  Run("StartCutScene('BATTLE')");
+  EXPECT_EQ(1, world.cutScenes.stops);
+  EXPECT_EQ(TCutSceneManager::kIdle, world.cutScenes.state);
+  EXPECT_TRUE(world.cutScenes.inputs.empty());
+  EXPECT_EQ(scene, world.cutScenes.request.entity);
+  EXPECT_EQ(0, world.cutScenes.request.flag);
+  EXPECT_EQ(-1, world.cutScenes.request.startValue);
+  EXPECT_EQ(1, world.cutScenes.pending);
+  world.cutScenes.Update(0);
+  EXPECT_EQ(TCutSceneManager::kStarting, world.cutScenes.state);
+  EXPECT_EQ(1, world.cutScenes.starts);
+  EXPECT_EQ(0, world.cutScenes.pending);
+  Run("StartCutScene('TOWER') StartCutScene()");
+  EXPECT_EQ(1, world.cutScenes.stops) << "no cut-scene, nothing stopped";
+  EXPECT_EQ(TCutSceneManager::kStarting, world.cutScenes.state);
+}
+
 TEST_F(CameraCommandTest, StopCutSceneStopsTheWorldsCutScene) {
   world.cutScenes.state = TCutSceneManager::kPlaying;
   Run("StopCutScene()");
@@ -165,21 +322,17 @@ TEST_F(CameraCommandTest, StopCutSceneStopsTheWorldsCutScene) {
 // line instead of a Lua error, so level scripts calling them keep running.
 TEST_F(CameraCommandTest, CommandsNotBuiltYetAreRegisteredAsNotAvailable) {
   int32_t count = 0;
-  const char* const* names = GetUnavailableScriptCommands(&count);
+  const TUnavailableScriptCommand* waiting = GetUnavailableScriptCommands(&count);
   ASSERT_GT(count, 0);
   for (int32_t i = 0; i < count; ++i) {
     uint8_t flag = 0;
-    const std::string script = std::string("return ") + names[i] + " ~= nil";
+    const std::string script = std::string("return ") + waiting[i].name + " ~= nil";
     EXPECT_EQ(0, manager->ExecuteScriptText(nullptr, script.c_str(), &flag, nullptr));
-    EXPECT_NE(0, flag) << names[i];
+    EXPECT_NE(0, flag) << waiting[i].name;
   }
-  for (const char* name : {"GotoCutSceneEvent", "SetMountGateColor", "SetMachineAIControlled",
-                           "CancelPlayerMachineControl"}) {
-    bool found = false;
-    for (int32_t i = 0; i < count; ++i) found = found || std::string(names[i]) == name;
-    EXPECT_TRUE(found) << name;
-  }
+  testsupport::DebugCapture capture;
   Run("GotoCutSceneEvent('a') SetMachineWallsEnabled('w', true)");
+  EXPECT_TRUE(capture.Contains(kDebugProgress, "Script command not available: GotoCutSceneEvent"));
 }
 
 }  // namespace camera_command_tests

@@ -11,6 +11,7 @@
 
 #include "game/Entity/Core/LocalEntity.h"
 #include "game/Script/GameScriptCommands.h"
+#include "game/Settings/System/ResourceManager.h"
 #include "game/World/World.h"
 #include "kz/Entity/KZEntityAlias.h"
 #include "kz/Script/KZScriptManager.h"
@@ -75,7 +76,7 @@ class ScriptCommandTest : public ::testing::Test {
     return flag != 0;
   }
 
-  TKZResourceManager resources;  // the world's name table; outlives the world
+  TResourceManager resources;  // the world's name table and the game's lists; outlives the world
   TWorld world;
   TKZMap map;
   TKZScriptManager* manager = nullptr;

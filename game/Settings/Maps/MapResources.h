@@ -76,6 +76,12 @@ class TMapResource : public TKZEntity {
   TKZWorld* boundWorld_ = nullptr;  // not counted
 };
 
+// A cut-scene placed in a map: its events are its items. The world's
+// cut-scene manager plays the one a script requests.
+class TCutSceneMR : public TMapResource {
+  TE_CLASS_INFO(TCutSceneMR, TMapResource, 0x460653)
+};
+
 // The list holders of the game's map: their class identities only.
 class TCharacterSets : public TEObjectList {
   TE_CLASS_INFO(TCharacterSets, TEObjectList, 0x460065)

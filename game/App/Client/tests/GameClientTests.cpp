@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -17,6 +18,10 @@
 #include "game/Camera/FollowCamera.h"
 #include "game/Camera/ScriptedCameras.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Player/PlayerImage.h"
+#include "game/Settings/Maps/Map.h"
+#include "game/Settings/System/ResourceManager.h"
+#include "game/World/World.h"
 #include "kz/Core/KZCoreMessage.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "render/Scene/RECamera.h"
@@ -526,6 +531,92 @@ TEST_F(GameClient, TheClientHoldsItsPlayersImageListensAndFollowsItsCharacter) {
   EXPECT_EQ(client.hud.image, nullptr);
   EXPECT_FALSE(client.GetFocusPoint(&focus));
   for (TERef& ref : refs) scene.GetImageManager().RemoveImage(ref.As<TPlayerI>());
+}
+
+// The player entity's camera commands reach the client through its image:
+// the map's sequence and rail by their ids start on the client's cameras,
+// the stop ends them, the controls switch; unknown ids and short data do
+// nothing.
+TEST_F(GameClient, ThePlayerImagesCameraCommandsDriveTheClientsCameras) {
+  TERef worldHeld;
+  worldHeld.Adopt(new TWorld);
+  auto* world = worldHeld.As<TWorld>();
+  TMap map;
+  map.Create(16, 16);
+  TResourceManager resources;
+  TKZWorldAttachRecord record;
+  record.map = &map;
+  record.resources = &resources;
+  ASSERT_EQ(world->AttachMap(record), 0);
+  TCameraInitRecord init;
+  init.world = world;
+  init.scene = &scene;
+  cameras.Initialize(init);
+  TERef sequenceRef, railRef, controlRef;
+  sequenceRef.Adopt(new TCameraSequenceMR);
+  sequenceRef.As<TCameraSequenceMR>()->id = 104;
+  RegisterObjectClass<TSimpleCameraMoveI>();
+  TERef move;
+  move.Adopt(new TSimpleCameraMoveMR);
+  // Starting and ending where the player's camera is, it plays out its time.
+  move.As<TSimpleCameraMoveMR>()->useOriginalPosition = true;
+  move.As<TSimpleCameraMoveMR>()->snapBack = true;
+  sequenceRef.As<TCameraSequenceMR>()->items.Add(move.Get());
+  railRef.Adopt(new TCameraRailMR);
+  railRef.As<TCameraRailMR>()->id = 105;
+  map.cameraResources.Add(sequenceRef.Get());
+  map.cameraResources.Add(railRef.Get());
+  ASSERT_EQ(client.FindMapCameraResource(104, TCameraSequenceMR::kClassId), sequenceRef.Get());
+  EXPECT_EQ(client.FindMapCameraResource(104, TCameraRailMR::kClassId), nullptr);
+  auto* control = Activate<TGamepadInputControl>(controlRef);
+  client.Update(TKZClientFrameRecord());
+  ASSERT_EQ(client.playerImage.Get(), image) << "the fixture's image is the client's";
+
+  const uint8_t unknown[8] = {103, 0, 0, 0, 0, 1, 0, 0};
+  image->HandleCommand(0x2021, unknown, 8);
+  image->HandleCommand(0x2021, unknown, 4);
+  image->HandleCommand(0x2021, unknown, 17);
+  client.Update(TKZClientFrameRecord());
+  EXPECT_FALSE(cameras.IsSequenceRunning()) << "no sequence 103, short and long data dropped";
+  const uint8_t play[8] = {104, 0, 0, 0, 0, 1, 0, 0};
+  image->HandleCommand(0x2021, play, 8);
+  client.Update(TKZClientFrameRecord());
+  EXPECT_TRUE(cameras.IsSequenceRunning());
+  EXPECT_EQ(cameras.GetSequenceCamera()->player.GetSequence(), sequenceRef.Get());
+  image->HandleCommand(0x200B, nullptr, 0);
+  client.Update(TKZClientFrameRecord());
+  EXPECT_FALSE(cameras.IsSequenceRunning());
+
+  const float rate = 0.5f, height = 2.0f;
+  const int32_t rail[2] = {105, -1};
+  uint8_t railData[16];
+  std::memcpy(railData, rail, 8);
+  std::memcpy(railData + 8, &rate, 4);
+  std::memcpy(railData + 12, &height, 4);
+  image->HandleCommand(0x2026, railData, 16);
+  client.Update(TKZClientFrameRecord());
+  EXPECT_EQ(cameras.GetModeFlags() & TCameraManager::kModeRail, TCameraManager::kModeRail);
+  const float now = 0.0f;
+  image->HandleCommand(0x2027, &now, 4);
+  client.Update(TKZClientFrameRecord());
+  EXPECT_EQ(cameras.GetModeFlags() & TCameraManager::kModeRail, 0);
+
+  const uint8_t off = 0, on = 1;
+  image->HandleCommand(0x2045, &off, 1);
+  client.Update(TKZClientFrameRecord());
+  EXPECT_EQ(control->inputEnabled, 0);
+  image->HandleCommand(0x2045, &on, 1);
+  client.Update(TKZClientFrameRecord());
+  EXPECT_EQ(control->inputEnabled, 1);
+
+  // Another station's player image keeps only the latest commands.
+  for (size_t i = 0; i < TPlayerI::kKeptCameraCommands + 5; ++i) image->HandleCommand(0x200B, nullptr, 0);
+  std::vector<TPlayerI::CameraCommand> kept;
+  image->TakeCameraCommands(&kept);
+  EXPECT_EQ(kept.size(), TPlayerI::kKeptCameraCommands);
+  client.SetActiveControl(nullptr);
+  cameras.Shutdown();
+  map.cameraResources.SetCount(0);
 }
 
 // The client's own cameras report to it: a finished sequence goes to the

@@ -24,6 +24,7 @@
 #include "game/Items/ItemClasses.h"
 #include "game/Menus/WindowClasses.h"
 #include "game/Player/PlayerTaskKinds.h"
+#include "game/Script/GameScriptCommands.h"
 #include "kz/Core/KZModule.h"
 
 namespace {
@@ -61,6 +62,28 @@ TEST_F(StartUpCheck, EveryHookIsSetOrWaitsForANamedSubsystem) {
   }
   for (const std::string& name : waiting) EXPECT_EQ(declared.count(name), 1u) << name << " waits, but no hook has that name";
   EXPECT_GT(GetHookCount(), 30);
+}
+
+// The level-script commands registered as not available name the
+// subsystem they wait for: the mount gate's colour and the seventeen
+// machine and ship commands wait for the machines, the two cut-scene event
+// steps for the cut-scene events.
+TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
+  int32_t count = 0;
+  const TUnavailableScriptCommand* waiting = GetUnavailableScriptCommands(&count);
+  std::set<std::string> machines, cutScenes, names;
+  for (int32_t i = 0; i < count; ++i) {
+    const std::string waitsFor = waiting[i].waitsFor ? waiting[i].waitsFor : "";
+    EXPECT_TRUE(names.insert(waiting[i].name).second) << waiting[i].name << " is listed twice";
+    if (waitsFor.find("(subsystem 26)") != std::string::npos) machines.insert(waiting[i].name);
+    else if (waitsFor.find("(subsystem 29)") != std::string::npos) cutScenes.insert(waiting[i].name);
+    else ADD_FAILURE() << waiting[i].name << " waits for no named subsystem";
+  }
+  EXPECT_EQ(18u, machines.size());
+  for (const char* name : {"SetMountGateColor", "SetMachineAIControlled", "SetCatapultSettings", "MakeShipRamTarget",
+                           "CancelPlayerMachineControl", "SetMachineWallsEnabled"})
+    EXPECT_EQ(1u, machines.count(name)) << name;
+  EXPECT_EQ((std::set<std::string>{"FinishCutSceneEvent", "GotoCutSceneEvent"}), cutScenes);
 }
 
 TEST_F(StartUpCheck, EveryClassOfTheLandedTablesIsCreatedByItsId) {

@@ -18,9 +18,11 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include "game/Camera/CameraResources.h"
 #include "game/PC/tests/display/SampleRun.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -120,6 +122,10 @@ namespace {
 
 constexpr int64_t kFrameStepMicroseconds = 100000;
 constexpr int64_t kEffectFrameStepMicroseconds = 33000;
+// Frames of a level script's camera flight that are pictured: halfway
+// along its first move and along its second.
+constexpr int32_t kSequenceFirstPicture = 15;
+constexpr int32_t kSequenceSecondPicture = 45;
 
 
 using displaytest::Reference;
@@ -1478,6 +1484,65 @@ TEST_F(EarlyPlayPictures, TheSandwormEruptsUnderItsPreyInAFixedCamerasView) {
   // Tile seams and the marker again, about half a thousandth.
   run_->ExpectPicture("Eruption", true, 0.002);
   plat::SetFixedClockStep(kFrameStepMicroseconds);
+}
+
+// A level script's camera flight, on a run of its own with frames of 33
+// milliseconds: once play shows, the world's script manager runs
+// PlaySequence on the sample's placed sequence (104) for the player during a
+// tick, as a trigger's script does; the player's camera flies its two moves
+// east along the south edge, with the controls taken, and gives both back
+// at its end.
+class SequencePictures : public EarlyPlayPictures {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("VT_DISPLAY_TESTS") || !plat::DisplayPresent())
+      GTEST_SKIP() << "needs a display: the display test runs these under Xvfb";
+    if (!run_) run_ = std::make_unique<SampleRun>(SampleRun::Start::kSampleMap, kEffectFrameStepMicroseconds);
+    ASSERT_EQ(run_->Failure(), "") << "the sample run did not start";
+  }
+};
+
+struct FlightRequest {
+  std::atomic<bool> asked{false};
+  std::atomic<int32_t> result{1};
+};
+
+void FlyTheSampleSequence(void* context, TKZWorld* world, TKZSimulationData*) {
+  auto* request = static_cast<FlightRequest*>(context);
+  if (!request->asked.exchange(false)) return;
+  TKZScriptManager* scripts = world->GetScriptManager();
+  request->result = scripts ? scripts->ExecuteScriptText(nullptr, "PlaySequence('#68', 'PLAYER1')", nullptr, nullptr) : -1;
+}
+
+TEST_F(SequencePictures, ALevelScriptFliesTheSampleCameraSequenceAndGivesControlBack) {
+  TClient* client = PlayingClient();
+  ASSERT_NE(client, nullptr);
+  TCameraManager& cameras = *client->cameraManager;
+  ASSERT_FALSE(cameras.IsSequenceRunning());
+  FlightRequest request;
+  request.asked = true;
+  SetWorldTickHook(&FlyTheSampleSequence, &request);
+  const bool started = run_->FramesUntil([&] { return cameras.IsSequenceRunning(); });
+  SetWorldTickHook(nullptr, nullptr);
+  ASSERT_TRUE(started) << "the script's sequence did not reach the client's cameras";
+  EXPECT_EQ(request.result.load(), 0);
+  const TCameraSequenceMR* sequence = cameras.GetSequenceCamera()->player.GetSequence();
+  ASSERT_NE(sequence, nullptr);
+  EXPECT_EQ(sequence->id, 104);
+  EXPECT_EQ(cameras.GetActiveCamera(), static_cast<TCamera*>(cameras.GetSequenceCamera()));
+  EXPECT_NE(client->GetActiveControl(), client->GetRequestedControl()) << "the flight holds the controls";
+  int32_t frames = 0;
+  while (cameras.IsSequenceRunning() && frames < 200) {
+    run_->Frame();
+    ++frames;
+    if (frames == kSequenceFirstPicture) run_->ExpectPicture("SequenceSouthWest", true, 0.01);
+    if (frames == kSequenceSecondPicture) run_->ExpectPicture("SequenceSouthEast", true, 0.01);
+  }
+  EXPECT_GT(frames, kSequenceSecondPicture) << "the two moves last two seconds";
+  EXPECT_FALSE(cameras.IsSequenceRunning());
+  EXPECT_NE(cameras.GetActiveCamera(), static_cast<TCamera*>(cameras.GetSequenceCamera()));
+  run_->Frame();
+  EXPECT_EQ(client->GetActiveControl(), client->GetRequestedControl()) << "the controls are given back";
 }
 
 // The developer's start on a run of its own (after the suite above has
