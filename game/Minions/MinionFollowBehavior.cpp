@@ -379,6 +379,12 @@ void TFollowMB::Update(int64_t now, int64_t elapsed) {
   if ((flags & kFlagFinished) || !character) return;
   TMinionE* minion = FollowFollowMinion(character);
   if (!minion) return;
+  // Following only while called back: a task or a send that took the
+  // minion ends the follow before it can move it or hand it elsewhere.
+  if (minion->commandState != TMinionE::kCommandFollow) {
+    RequestStop(nullptr);
+    return;
+  }
   switch (step) {
     case kIdle:
     case kRunIdle:

@@ -5,6 +5,7 @@
 
 #include "game/Characters/Minions/Minion.h"
 #include "kz/Grid/KZMoveLists.h"
+#include "kz/Grid/KZMoveSystem.h"
 #include "kz/Grid/KZNodeManager.h"
 #include "kz/World/KZWorld.h"
 
@@ -17,8 +18,18 @@ constexpr float kOffLine = 0.5f;
 constexpr float kClimb = 0.4f;
 constexpr float kLongestWalk = 64.0f;
 
+// The mover's masks and size decide, as where it may stand.
+bool Walkable(TCharacterE* mover, const TKZNodeManager* nodes, const TKZNode& node) {
+  TKZMoveSystem* system = nodes->GetMoveSystem();
+  TKZCellRef cell;
+  if (!system || !system->GetCell(node, &cell)) return false;
+  const TCNodeMasks masks = mover->GetNodeMasks();
+  return system->CellFitsCreatureSize(cell, mover->GetMoveNodeRadius(), masks.exclude, masks.include);
+}
+
 int32_t WalkStraight(TCharacterE* mover, const TKZNode& fromNode, const TEVector3& from, const TEVector3& to,
                      bool useFootprints, TKZNode* outNode, TEVector3* outPoint) {
+  // The grid's cells carry the footprints: they count either way.
   (void)useFootprints;
   TKZWorld* world = mover ? mover->GetEntityWorld() : nullptr;
   if (!world || !outNode || !outPoint) return -1;
@@ -36,7 +47,7 @@ int32_t WalkStraight(TCharacterE* mover, const TKZNode& fromNode, const TEVector
     if (SnapPointToNode(probe, nodes, nullptr, &snapped) < 0) break;
     const float ox = snapped.point.x - probe.x, oz = snapped.point.z - probe.z;
     if (ox * ox + oz * oz > kOffLine * kOffLine) break;
-    if (!(snapped.node == reached) && !mover->CanOccupyNode(nodes, snapped.node)) break;
+    if (!(snapped.node == reached) && !Walkable(mover, nodes, snapped.node)) break;
     TEVector3 ground;
     if (nodes->GetNodeLocalPosition(snapped.node, &ground) < 0) break;
     reached = snapped.node;

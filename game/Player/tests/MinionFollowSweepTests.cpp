@@ -230,6 +230,29 @@ TEST_F(FollowSweep, AStuckRunJoinsALostPointWithinSevenMetresOrMakesOne) {
   }
 }
 
+// A follow whose minion a task took (command state 5) ends on its next
+// update without moving it and without handing it to a lost point, even
+// with its run stopped short.
+TEST_F(FollowSweep, AFollowEndsOnceATaskTookItsMinion) {
+  TMinionE* minion = Minion(20, 20);
+  TPlayerTask* guard = player->taskManager.FindOrCreateTask(TPlayerTaskManager::kKindGuard, At({12.0f, 0.0f, 12.0f}));
+  ASSERT_NE(guard, nullptr);
+  TFollowMB follow;
+  follow.Reset(minion);
+  follow.flags |= TCBehavior::kFlagRunning;
+  follow.step = TFollowMB::kRun;
+  ASSERT_EQ(guard->AddMinion(minion), 0);
+  ASSERT_NE(minion->commandState, TMinionE::kCommandFollow);
+  ASSERT_TRUE(minion->IsMovementIdle());
+  const int32_t tasks = player->taskManager.GetTaskCount();
+  follow.Update(minion->localTime, 0);
+  EXPECT_NE(follow.flags & TCBehavior::kFlagFinished, 0);
+  EXPECT_EQ(follow.step, TFollowMB::kRun);
+  EXPECT_EQ(minion->task.Get(), guard) << "still the guard's";
+  EXPECT_EQ(player->taskManager.GetTaskCount(), tasks) << "no lost point";
+  follow.Stop();
+}
+
 // Re-checks are staggered by the formation slot number from a generator of
 // the check's own: equal check times give different times for different
 // numbers, the same inputs the same time, and the simulation's generator
