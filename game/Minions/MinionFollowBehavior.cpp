@@ -282,7 +282,10 @@ void TFollowMB::OrderRun() {
   controller->direct.acceleration = kFollowMoveAcceleration;
   controller->search.actionSet = const_cast<TCActionSelection*>(GetActionSelection());
   if (SetMovementDestination(slotNode, controller, {world.x, world.y, world.z}) < 0) return;
-  SetMovementFlags(controller, kMoveMethodGoalGraph, kMoveMethodJumps | kMoveMethodMoveActions | kMoveMethodTunnels);
+  // The node path first, then the goal graph: a map without a graph still
+  // gets its run, and a minion already at the slot arrives.
+  SetMovementFlags(controller, kMoveMethodPath | kMoveMethodGoalGraph,
+                   kMoveMethodJumps | kMoveMethodMoveActions | kMoveMethodTunnels);
   plannedSlotPosition = slotPosition;
   planTime = minion->localTime;
 }

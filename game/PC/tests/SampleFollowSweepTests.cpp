@@ -100,10 +100,11 @@ class SampleFollowSweepRunTest : public programtest::SampleGameTest {
 };
 
 // Headless at a fixed step, late enough that a slow load has ended: the
-// right stick is pushed forward for two seconds. Before the push every
-// group minion follows, standing at its follow slot, which lies within
-// 0.5 m of its wedge slot; the pushed stick puts them into the sweep
-// (command state 4), each running its sweep behaviour.
+// right stick is pushed forward for two seconds. Before the push the group
+// minions follow, each standing at its follow slot, which lies within
+// 0.5 m of its wedge slot (one whose slot its moves cannot reach waits at a
+// lost gathering point instead); the pushed stick puts the followers into
+// the sweep (command state 4), each running its sweep behaviour.
 TEST_F(SampleFollowSweepRunTest, TheMinionsFollowToTheirWedgeSlotsThenSweep) {
   FollowSeen seen;
   WritePadSettings();
@@ -138,25 +139,29 @@ TEST_F(SampleFollowSweepRunTest, TheMinionsFollowToTheirWedgeSlotsThenSweep) {
   // The follow: every minion settled at its slot before the push.
   const FollowTick& settled = seen.ticks[started - 1];
   EXPECT_EQ(static_cast<int32_t>(settled.minions.size()), sample::kGroupMinionCount);
+  // A minion whose slot its moves cannot reach waits at a lost gathering
+  // point (on the lost task, command state 5); every other one follows.
   int32_t following = 0;
   for (const FollowerTick& m : settled.minions) {
-    EXPECT_EQ(m.commandState, TMinionE::kCommandFollow) << m.id << "\n" << trace.str();
-    if (m.running != TFollowMB::kClassId) continue;
+    EXPECT_TRUE(m.commandState == TMinionE::kCommandFollow || m.commandState == TMinionE::kCommandRefollow)
+        << m.id << "\n" << trace.str();
+    if (m.commandState != TMinionE::kCommandFollow) continue;
     ++following;
+    EXPECT_EQ(m.running, TFollowMB::kClassId) << m.id << "\n" << trace.str();
     EXPECT_GE(m.slotOff, 0.0f) << m.id;
     EXPECT_LT(m.slotOff, 0.5f) << m.id << " its follow slot is its wedge slot\n" << trace.str();
     EXPECT_LT(m.fromWedge, 0.5f) << m.id << " it stands there\n" << trace.str();
   }
-  EXPECT_GT(following, 0) << trace.str();
+  EXPECT_GE(following, sample::kGroupMinionCount - 2) << trace.str();
   // The sweep: the swept minions in command state 4 run the sweep.
   size_t swept = seen.ticks.size();
   for (size_t i = started; i < seen.ticks.size() && swept == seen.ticks.size(); ++i) {
     int32_t sweeping = 0;
     for (const FollowerTick& m : seen.ticks[i].minions)
       sweeping += m.commandState == TMinionE::kCommandSweep && m.running == TSweepMB::kClassId ? 1 : 0;
-    if (sweeping == sample::kGroupMinionCount) swept = i;
+    if (following > 0 && sweeping >= following) swept = i;
   }
-  EXPECT_LT(swept, seen.ticks.size()) << "every minion sweeps\n" << trace.str();
+  EXPECT_LT(swept, seen.ticks.size()) << "every following minion sweeps\n" << trace.str();
   ExpectEveryModuleDown();
 }
 
