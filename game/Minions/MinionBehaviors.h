@@ -218,6 +218,8 @@ class TFollowMB : public TMinionBehavior {
   // Beyond this horizontal distance from its slot a follower hurries.
   static constexpr float kHurryDistanceSquared = 16.0f;
   static constexpr float kLostReachSquared = 49.0f;
+  // A move that stops this near its slot (horizontally) has arrived.
+  static constexpr float kArrivedSquared = 0.25f;
 
   int32_t Start(TCharacterE* owner) override;
   void Stop() override;
@@ -255,6 +257,7 @@ class TFollowMB : public TMinionBehavior {
 
  private:
   bool FindSlot(bool replan);
+  bool AtSlot() const;
   TEVector3 SlotWorldPosition() const;
   int32_t OrderDirectMove();
   int32_t OrderPathWalk();

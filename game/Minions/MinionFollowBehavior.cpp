@@ -290,6 +290,13 @@ void TFollowMB::OrderRun() {
   planTime = minion->localTime;
 }
 
+bool TFollowMB::AtSlot() const {
+  if (!character || !std::isfinite(slotPosition.x)) return false;
+  const TEVector3 own = character->GetLayerTransform().position;
+  const float dx = own.x - slotPosition.x, dz = own.z - slotPosition.z;
+  return dx * dx + dz * dz <= kArrivedSquared;
+}
+
 void TFollowMB::PlayIdle() {
   if (!character) return;
   const int32_t id = character->PlayAnimationAction(kFollowIdleAnimationKind, GetActionSelection());
@@ -355,7 +362,10 @@ int32_t TFollowMB::HandleEvent(const TCBehaviorEvent& event) {
     return event.kind;
   }
   if (event.actionId != actionId || actionId == -1) return event.kind;
-  if (event.kind == TCBehaviorEvent::kActionFailed) {
+  // A move that ends failed at the slot has still brought the minion there.
+  const bool arrived = event.kind == TCBehaviorEvent::kActionSucceeded ||
+                       (event.kind == TCBehaviorEvent::kActionFailed && (step == kDirect || step == kPath) && AtSlot());
+  if (event.kind == TCBehaviorEvent::kActionFailed && !arrived) {
     if (step == kDirect) {
       step = kPath;
       actionId = OrderPathWalk();
@@ -364,7 +374,7 @@ int32_t TFollowMB::HandleEvent(const TCBehaviorEvent& event) {
       actionId = -1;
       OrderRun();
     }
-  } else if (event.kind == TCBehaviorEvent::kActionSucceeded) {
+  } else if (arrived) {
     if (step == kIdle || step == kRunIdle) {
       PlayIdle();
     } else if (step == kDirect || step == kPath) {
@@ -407,7 +417,7 @@ void TFollowMB::Update(int64_t now, int64_t elapsed) {
     case kRun:
       if (minion->IsMovementIdle()) {
         TMovementController* controller = minion->GetMovementController();
-        if (controller && controller->arrived) {
+        if ((controller && controller->arrived) || AtSlot()) {
           step = kRunIdle;
           PlayIdle();
           ArmCloakTime();
