@@ -45,9 +45,9 @@ int32_t KindIndexOfType(int32_t type) {
 }
 
 // The group kind's minion behaviours: its colour's attack in "ATTACK" (in
-// place of the plain one) and the send, which the minion's send runs and
-// which finishes with the kind's send finish; the kind strikes bare-handed
-// and walks, runs and runs out when sent.
+// place of the plain one), the send, which the minion's send runs and
+// which finishes with the kind's send finish, the follow and the sweep; the
+// kind strikes bare-handed and walks, runs and runs out when sent.
 bool AddMinionBehaviors(TMinionR* resource, int32_t type) {
   TEObjectList& resources = resource->behaviorResources.resources;
   for (int32_t i = 0; i < resources.GetCount(); ++i) {
@@ -115,6 +115,28 @@ bool AddMinionBehaviors(TMinionR* resource, int32_t type) {
   // The send that found nothing plays its finish.
   sendResource->actions.actionLink.actionId = kMinionSendFinishActionId;
   resources.Add(sendResource);
+  // The follow a called-back minion runs, in the default mode, and the
+  // sweep a swept one runs.
+  TCBehaviorMode* defaultMode = nullptr;
+  for (int32_t i = 0; i < resource->behaviorResources.modes.GetCount() && !defaultMode; ++i)
+    if (auto* mode = dynamic_cast<TCBehaviorMode*>(resource->behaviorResources.modes.GetItem(i));
+        mode && mode->name == kDefaultModeName)
+      defaultMode = mode;
+  TERef follow, sweep, followItem;
+  follow.Adopt(new TFollowMBR);
+  sweep.Adopt(new TSweepMBR);
+  CreateObjectByClassId(TCBehaviorModeItem::kClassId, followItem);
+  auto* followResource = follow.As<TCBehaviorResource>();
+  auto* sweepResource = sweep.As<TCBehaviorResource>();
+  if (!defaultMode || !followResource || !sweepResource || !followItem.As<TCBehaviorModeItem>()) return false;
+  followResource->id = kFollowBehaviorId;
+  followResource->name = "Follow";
+  resources.Add(followResource);
+  followItem.As<TCBehaviorModeItem>()->behaviorId = kFollowBehaviorId;
+  defaultMode->items.Add(followItem.Get());
+  sweepResource->id = kSweepBehaviorId;
+  sweepResource->name = "Sweep";
+  resources.Add(sweepResource);
   return AddBareHandedStrike(resource) && AddMinionMoves(resource);
 }
 

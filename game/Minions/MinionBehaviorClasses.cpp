@@ -21,7 +21,7 @@ namespace {
 
 const TBehaviorClassRow kMinionBehaviorClassRows[] = {
     VT_ROW(TMinionBehaviorR),
-    VT_WAITING_ROW(TFollowMB),
+    VT_ROW(TFollowMB),
     VT_ROW(TFollowMBR),
     VT_ROW(TGuardMB),
     VT_ROW(TGuardMBR),

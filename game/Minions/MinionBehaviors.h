@@ -246,8 +246,69 @@ bool IsUnitDirection(float x, float z);
   int32_t GetIdlePriority() override { return idlePriority; } \
   int32_t idlePriority = 16;
 
+// Keeps a called-back minion (command state 1) at its follow slot behind
+// its player's leading character: walks or runs there, idles, re-plans when
+// the slot moves, joins a lost gathering point when it cannot get through,
+// and lets green minions cloak with a cloaked leader. Chosen through modes.
 class TFollowMB : public TMinionBehavior {
   TE_CLASS_INFO(TFollowMB, TMinionBehavior, 0x464904)
+
+ public:
+  enum : int32_t { kIdle = 0, kDirect = 1, kPath = 2, kRun = 3, kRunIdle = 4, kLost = 5, kCloaked = 6 };
+  // Beyond this horizontal distance from its slot a follower hurries.
+  static constexpr float kHurryDistanceSquared = 16.0f;
+  static constexpr float kLostReachSquared = 49.0f;
+  // A move that stops this near its slot (horizontally) has arrived.
+  static constexpr float kArrivedSquared = 0.25f;
+
+  int32_t Start(TCharacterE* owner) override;
+  void Stop() override;
+  void Update(int64_t now, int64_t elapsed) override;
+  int32_t HandleEvent(const TCBehaviorEvent& event) override;
+  // Stops at once: stop requested and finished together.
+  void RequestStop(TCBehavior* next) override;
+  void UpdatePriority(int64_t now, int64_t elapsed) override;
+  bool IsApplicable() override;
+  int32_t GetIdlePriority() override { return priority; }
+  int32_t GetRunningPriority() override { return priority; }
+
+  // The slot check's tolerance (metres) and delay (microseconds) in a step.
+  static void CheckTolerance(int32_t step, bool leadMinion, float* tolerance, int64_t* delay);
+  // When the next slot check is due: check time + u x (0.2 + 0.01 i) s, u
+  // in [0, 1] by 0.001 from a generator of its own seeded with i + the
+  // check time's low word.
+  static int64_t NextCheckTime(int64_t checkTime, int32_t slotNumber);
+  // The check at `now`: the slot asked again and, when it lies beyond the
+  // step's tolerance from the last order's, ordered again.
+  void CheckSlot(int64_t now);
+
+  int32_t step = kIdle;
+  int32_t actionId = -1;
+  int64_t planTime = 0;
+  TKZNode slotNode{-1, -1, -1};
+  TEVector3 slotPosition = {kMoveTargetUnset, kMoveTargetUnset, kMoveTargetUnset};
+  TEVector3 plannedSlotPosition = {0.0f, 0.0f, 0.0f};
+  int64_t checkTime = 0;
+  int32_t priority = 16;
+  uint8_t retryAnimation = 0;
+  int64_t cloakTime = 0;
+  // Set while Stop runs: a stop reached again from inside it does nothing.
+  uint8_t stopping = 0;
+
+ private:
+  bool FindSlot(bool replan);
+  bool AtSlot() const;
+  TEVector3 SlotWorldPosition() const;
+  int32_t OrderDirectMove();
+  int32_t OrderPathWalk();
+  void OrderRun();
+  void PlayIdle();
+  void ArmCloakTime();
+  bool ShouldCloak();
+  // 0 handed to a lost task (the behaviour then stops); -1 ordered the run
+  // again.
+  int32_t GoLost();
+  void StopMoving();
 };
 
 class TDefendMB : public TMinionBehavior {
@@ -272,9 +333,75 @@ class TBullyMB : public TMinionBehavior {
   TEncircleMBC encircle;
 };
 
+// A swept minion (command state 4): registered with its player's sweep,
+// it walks where the player pushes as the sweep's leader or holds a slot of
+// the sweep's formation, path finding after a failed straight move, still
+// while the player holds the sweep; mounted minions are boosted while they
+// move. Always a candidate, only in mode "DEFAULT".
 class TSweepMB : public TMinionBehavior {
   TE_CLASS_INFO(TSweepMB, TMinionBehavior, 0x46490a)
-  VT_MINION_PRIORITY_FIELD
+
+ public:
+  enum : int32_t {
+    kUndefined = 0,
+    kIdle = 1,
+    kMoveLeader = 2,
+    kMoveFormation = 3,
+    kMoveFormationPathFind = 4,
+    kFormationMoveFailed = 5,
+    kHold = 6,
+  };
+  static constexpr float kLookAhead = 7.0f;
+  // A formation member re-plans at most this often, and only for slot
+  // moves beyond 0.05 m.
+  static constexpr int64_t kReplanInterval = 90000;
+  static constexpr float kReplanDriftSquared = 0.0025f;
+  static constexpr int64_t kFailedWait = 1000000;
+  static constexpr int32_t kSweepStopCommand = 8205;
+
+  int32_t Start(TCharacterE* owner) override;
+  void Stop() override;
+  void Update(int64_t now, int64_t elapsed) override;
+  void RequestStop(TCBehavior* next) override;
+  void UpdatePriority(int64_t now, int64_t elapsed) override;
+  bool IsApplicable() override;
+  int32_t GetIdlePriority() override { return priority; }
+  int32_t GetRunningPriority() override { return priority; }
+  TEString GetDebugStateName() override;
+
+  // The leader's goal: 7 x the sweep direction ahead of the leader, pulled
+  // onto the sweep radius around the centre when it lies beyond.
+  static TEVector3 LeaderGoal(const TEVector3& leader, const TEVector3& direction, const TEVector3& centre,
+                              float radius);
+  // The slot moved: no last destination, or the two taken relative to the
+  // minion and shortened to 2 m differ by more than 0.05 m.
+  static bool SlotMoved(const TEVector3& own, const TEVector3& last, const TEVector3& slot);
+
+  int32_t state = kUndefined;
+  int64_t orderTime = 0;
+  TEVector3 lastDestination = {kMoveTargetUnset, kMoveTargetUnset, kMoveTargetUnset};
+  TKZNode slotNode{-1, -1, -1};
+  TEVector3 slotPosition = {kMoveTargetUnset, kMoveTargetUnset, kMoveTargetUnset};
+  int64_t slotFailureTime = -1;
+  int32_t lastLayer = -1;
+  int32_t priority = 16;
+  uint8_t boosted = 0;
+  uint8_t counted = 0;
+  // Registered with the player's sweep: left once, however often Stop runs.
+  uint8_t joined = 0;
+  // Set while Stop runs: a stop reached again from inside it does nothing.
+  uint8_t stopping = 0;
+
+ private:
+  TEObject* Player() const;
+  bool ReadSweep(TMinionSweepState* out) const;
+  void EnterState(int32_t next);
+  void LeaveState();
+  void OrderLeaderMove();
+  void OrderFormationMove(bool pathFinding);
+  void UpdateFormation(int64_t now, const TMinionSweepState& sweep);
+  void UpdateBoost();
+  void EndBoost();
 };
 
 class TSearchMB : public TMinionBehavior {

@@ -345,6 +345,7 @@ bool PlayerCameraDirection(TGroupE* group, TEVector3* out) {
 
 void InstallPlayerCharacterServices() {
   InstallPlayerTaskCalls();
+  InstallPlayerMinionCalls();
   task_targets::InstallPlayerSendTargetCalls();
   InstallPlayerMinimapReveal();
   TLookAtServices lookAt;

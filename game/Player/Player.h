@@ -142,6 +142,11 @@ class TPlayerE : public TGroupE {
   // Where a follower goes: the main character's place (the follower
   // formation's slots come with the player's formation). False without one.
   bool GetFollowPoint(TCharacterE* follower, TEVector3* out) override;
+  // The member's slot position: a swept minion's in the sweep formation,
+  // another minion's in the follower formation (sorted first when the
+  // formation is out of date), both by its formation slot number; -1 for a
+  // character that is no minion or a slot the formation cannot place.
+  int32_t GetMemberSlot(TCharacterE* member, TEVector3* out);
   // The main character's node and position; false without one.
   bool GetPlayerNode(TKZNode* node, TEVector3* position) override;
   // The colour's alert record (0-3; others change nothing) takes the place
@@ -288,6 +293,8 @@ void RegisterPlayerClasses();
 // What characters and behaviours ask of their player (the look-at's camera
 // direction, a player's avatar); installed at start-up.
 void InstallPlayerCharacterServices();
+// What the minions' follow and sweep behaviours ask of their player.
+void InstallPlayerMinionCalls();
 // The horizontal direction (x, 0, z) the group's camera looks along; false
 // for a group that is no player, a camera its view has not reported, one
 // looking straight up or down, and in a network game.

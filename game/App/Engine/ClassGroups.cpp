@@ -180,11 +180,12 @@ void RegisterGameComponentClasses() {
   InstallSceneEffects();
 }
 void RegisterBehaviorClasses() { RegisterBehaviorClassTable(&FindMinionBehaviorCreator); }
-// The classes, and the maker through which a minion's send runs its send
-// behaviour.
+// The classes, the maker through which a minion's send runs its send
+// behaviour, and the walk a follower's destination takes.
 void RegisterMinionBehaviorClasses() {
   RegisterMinionBehaviorClassTable();
   InstallMinionSendCalls();
+  InstallMinionGroundWalk();
 }
 void RegisterCutSceneTrackItemClasses() {}
 void RegisterMovePathClasses() {}

@@ -15,9 +15,6 @@ const TStartUpWait kWaits[] = {
     {"SetMinionGateCalls",
      "world objects and blocks (subsystems 26 and 27): the minion gates' jump-in heights and their resources' "
      "radii (2 m until then), the gate's entry multimedia when a minion went in"},
-    {"SetMinionGroundWalk",
-     "movement grid (subsystem 15): the masked straight walk a follower's destination takes, and the movement masks "
-     "(a drowning or blue-resurrecting minion's)"},
     {"SetMinionObjectInteractionQuery",
      "world objects and blocks (subsystems 18, 26 and 27): the interaction an object offers a minion's player"},
     {"SetMountScriptRunner",

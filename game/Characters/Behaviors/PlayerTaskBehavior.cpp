@@ -8,6 +8,7 @@ namespace {
 
 TMinionSurroundCalls g_surroundCalls;
 TMinionGuardTaskCalls g_guardTaskCalls;
+TMinionPlayerCalls g_playerCalls;
 
 }  // namespace
 
@@ -18,6 +19,10 @@ VT_HOOK("SetMinionSurroundCalls", IsSetRecord(g_surroundCalls))
 void SetMinionGuardTaskCalls(const TMinionGuardTaskCalls& calls) { g_guardTaskCalls = calls; }
 const TMinionGuardTaskCalls& GetMinionGuardTaskCalls() { return g_guardTaskCalls; }
 VT_HOOK("SetMinionGuardTaskCalls", IsSetRecord(g_guardTaskCalls))
+
+void SetMinionPlayerCalls(const TMinionPlayerCalls& calls) { g_playerCalls = calls; }
+const TMinionPlayerCalls& GetMinionPlayerCalls() { return g_playerCalls; }
+VT_HOOK("SetMinionPlayerCalls", IsSetRecord(g_playerCalls))
 
 int32_t TPlayerTaskB::Start(TCharacterE* owner) {
   const int32_t result = TCBehavior::Start(owner);

@@ -289,6 +289,43 @@ struct TMinionGuardTaskCalls {
 void SetMinionGuardTaskCalls(const TMinionGuardTaskCalls& calls);
 const TMinionGuardTaskCalls& GetMinionGuardTaskCalls();
 
+// What the follow and sweep behaviours ask of their minion's player (game/
+// Player installs them). Unset, a follower has no slot and a swept minion
+// no sweep.
+struct TMinionSweepState {
+  bool sweeping = false;  // the player sweeps right now
+  bool held = false;      // the player holds the sweep still
+  TEVector3 direction = {0.0f, 0.0f, 0.0f};  // from the player control's sweep command
+  float radius = 0.0f;
+  TEVector3 centre = {0.0f, 0.0f, 0.0f};  // the central character's position
+  float speed = 0.0f;
+  float boostSpeed = 0.0f;
+  TCharacterE* leader = nullptr;  // the sweep's lead minion, null for none
+};
+struct TMinionPlayerCalls {
+  // The member's slot position: its place in the sweep formation in
+  // command state 4, else in the follower formation; -1 when none.
+  int32_t (*memberSlot)(TEObject* player, TCharacterE* member, TEVector3* position) = nullptr;
+  // The minion the player controls, else its avatar; null for none.
+  TCharacterE* (*leadingCharacter)(TEObject* player) = nullptr;
+  // The lost task (kind 33) nearest the point within 7 m, else a new one
+  // for a position target at the node and point; null when neither.
+  TEObject* (*lostTask)(TEObject* player, const TKZNode& node, const TEVector3& point) = nullptr;
+  // The minion joins the task; negative when it refuses.
+  int32_t (*addToTask)(TEObject* task, TCharacterE* minion) = nullptr;
+  // The sweep manager's list: joined (stamped, 0x100 cleared) and left
+  // (0x100 set, the player's refresh flag set); each does nothing twice.
+  void (*joinSweep)(TEObject* player, TCharacterE* minion) = nullptr;
+  void (*leaveSweep)(TEObject* player, TCharacterE* minion) = nullptr;
+  // The minion's sweep slot (node and position); -1 when none.
+  int32_t (*sweepSlot)(TEObject* player, TCharacterE* minion, TKZNode* node, TEVector3* position,
+                       bool pathFinding) = nullptr;
+  // The player's sweep now; false without one.
+  bool (*sweepState)(TEObject* player, TMinionSweepState* out) = nullptr;
+};
+void SetMinionPlayerCalls(const TMinionPlayerCalls& calls);
+const TMinionPlayerCalls& GetMinionPlayerCalls();
+
 // The blue minions' resurrect behaviour as far as a character's state
 // animation reads it: its state and its mode value.
 class TBlueMinionResurrectB : public TPlayerTaskB {

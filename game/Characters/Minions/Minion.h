@@ -116,6 +116,9 @@ void SetMinionObjectInteractionQuery(TMinionObjectInteractionQuery query);
 using TMinionGroundWalk = int32_t (*)(TCharacterE* mover, const TKZNode& fromNode, const TEVector3& from,
                                       const TEVector3& to, bool useFootprints, TKZNode* outNode, TEVector3* outPoint);
 void SetMinionGroundWalk(TMinionGroundWalk walk);
+// The straight walk over the node grid (quarter-metre steps while the mover
+// may stand on the nodes), installed at start-up.
+void InstallMinionGroundWalk();
 
 // A minion gate as a jumping minion sees it: its place, how far below it
 // the jump lands (the gate's own override, else its resource's) and the

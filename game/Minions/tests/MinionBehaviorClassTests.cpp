@@ -308,8 +308,6 @@ static_assert(std::size(kRows) == kMinionBehaviorClassRowCount);
 // The rows without a creator until their logic lands, made here.
 TECreatorFn WaitingCreator(uint32_t id) {
   switch (id) {
-    case TFollowMB::kClassId:
-      return &TECreateObject<TFollowMB>;
     case TStandOnPossessionObeliskMB::kClassId:
       return &TECreateObject<TStandOnPossessionObeliskMB>;
     case TDanceRoundPossessionObeliskMB::kClassId:
@@ -331,7 +329,7 @@ TEST(MinionBehaviorClasses, TableRowsIdentitiesAndCreations) {
     EXPECT_EQ(row.classId, want.id);
     EXPECT_EQ(row.baseClassId, want.base);
     const TECreatorFn waiting = WaitingCreator(want.id);
-    EXPECT_EQ(row.creator == nullptr, waiting != nullptr) << "only the task-forced behaviours and the follow wait";
+    EXPECT_EQ(row.creator == nullptr, waiting != nullptr) << "only the task-forced behaviours wait";
     TERef made;
     (row.creator ? row.creator : waiting)(made);
     ASSERT_TRUE(made.Get());
@@ -494,11 +492,11 @@ TEST(MinionBehavior, StartRefusesADeadMinion) {
   ASSERT_EQ(character.BindResource(&kind), 0);
   character.lifeTracker.Bind(&kind.lifeValues);
   character.lifeTracker.life = 1.0f;
-  TFollowMB alive;
+  TLockIdleMB alive;
   EXPECT_EQ(alive.Start(&character), 0);
   alive.Stop();
   character.dead = 1;
-  TFollowMB dead;
+  TLockIdleMB dead;
   EXPECT_EQ(dead.Start(&character), -1);
   dead.Stop();
   character.dead = 0;

@@ -250,10 +250,11 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
           << tick;
       if (tick == steps.begin()->first) continue;
       // A group minion also carries its send, whose behaviour its send
-      // makes, and its guard mode's guard and flag bearer.
+      // makes, its guard mode's guard and flag bearer, its follow and its
+      // sweep.
       const bool groupMinion = i >= sample::kPlacedCharacterCount;
-      EXPECT_EQ(one.resources, groupMinion ? 5 : 2) << one.id << " at " << tick;
-      EXPECT_EQ(one.behaviors, groupMinion ? 4 : 2) << one.id << " at " << tick;
+      EXPECT_EQ(one.resources, groupMinion ? 7 : 2) << one.id << " at " << tick;
+      EXPECT_EQ(one.behaviors, groupMinion ? 6 : 2) << one.id << " at " << tick;
       EXPECT_EQ(one.mode, sample::kDefaultModeName) << one.id << " at " << tick;
       EXPECT_NE(one.running, -1) << one.id << " at " << tick;
       EXPECT_EQ(one.sync, one.running) << one.id << " at " << tick;

@@ -12,6 +12,7 @@
 #include "game/Characters/Avatar/Avatar.h"
 #include "game/Characters/Minions/Minion.h"
 #include "game/Commands/ClientCommands.h"
+#include "game/Minions/MinionBehaviors.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerRoster.h"
 #include "game/Player/PlayerServices.h"
@@ -53,6 +54,7 @@ class Roster : public BehaviorWorldFixture {
     for (TMinionE* minion : minions) {
       minion->riddenCharacter.ReleaseRef();
       minion->group.ReleaseRef();
+      minion->behaviorManager.running = nullptr;
     }
     avatar->group.ReleaseRef();
     player->members.members.SetCount(0);
@@ -62,13 +64,15 @@ class Roster : public BehaviorWorldFixture {
     BehaviorWorldFixture::TearDown();
   }
   // A member minion of the colour index (0 brown .. 3 blue) on node (x, z),
-  // in the following state.
+  // in the following state and running its follow behaviour, as a called
+  // back minion does.
   TMinionE* Minion(int32_t colour, int32_t x, int32_t z, bool mounted = false) {
     TMinionE* minion = PlaceKind<TMinionE>(&kinds[colour], x, z);
     minion->flags |= TKZEntity::kFlagActive;
     if (mounted) minion->riddenCharacter = mount;
     player->AddMember(minion);
     minion->commandState = TMinionE::kCommandFollow;
+    minion->behaviorManager.running.Adopt(new TFollowMB);
     minions.push_back(minion);
     return minion;
   }
@@ -207,6 +211,7 @@ TEST_F(Roster, APickForASendNeedsAnAvailableMinionWithinEightMetres) {
   EXPECT_EQ(roster::PickMinionForTask(*player, nullptr, 0xFFFF, 0), nearest);
   EXPECT_EQ(roster::PickMinionForTask(*player, nullptr, 2, 0), nullptr) << "no red";
   nearest->commandState = TMinionE::kCommandSent;
+  nearest->behaviorManager.running = nullptr;  // its follow ended with the send
   EXPECT_EQ(roster::PickMinionForTask(*player, nullptr, 0xFFFF, 0), nearer) << "a sent minion is not available";
   (void)far;
 }
