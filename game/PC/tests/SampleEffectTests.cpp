@@ -5,7 +5,7 @@
 // the same fire on the brazier, and its death throws dust and its blows
 // clang; the thunder of the sample's terrain set flashes while
 // a thunder time runs and sounds its sound-event list, never the same entry
-// twice running.
+// twice running; a struck character's multimedia sounds its impact.
 // Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
@@ -35,6 +35,7 @@
 #include "platform/Audio/Audio.h"
 #include "platform/Clock.h"
 #include "sound/SoundModule.h"
+#include "testsupport/SampleCharacters.h"
 #include "testsupport/SampleEffects.h"
 #include "testsupport/SampleObjects.h"
 
@@ -135,6 +136,50 @@ TEST_F(ThreadedSampleEffectTest, TheBraziersTriggeredSpawnerLightsTheSampleFireO
   });
   SetWorldTickHook(nullptr, nullptr);
 }
+
+// The driver's load of the one sample of the effects pack's sound-event list
+// with the name: how the log tells that list's sound from the others (their
+// sizes differ). Empty when the list is missing.
+std::string SampleLoadOf(TRenderDisplay& display, const char* listName) {
+  const TEResourceList& list = display.GetCore()->GetResourceManager()->GetSFXSettings();
+  const std::string suffix = std::string("]") + listName;
+  for (int32_t i = 0; i < list.GetCount(); ++i) {
+    TEResource* resource = list.GetResource(i);
+    const std::string name = resource ? resource->GetName().CStr() : "";
+    if (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
+    auto* sound = dynamic_cast<TSFXResource*>(resource);
+    auto* event = sound && sound->events.GetCount() > 0 ? dynamic_cast<TFXEventSettings*>(sound->events.GetItem(0)) : nullptr;
+    if (!event || !event->GetSample()) return "";
+    return "SetSampleData .wav " + std::to_string(event->GetSample()->GetDataSize());
+  }
+  return "";
+}
+
+}  // namespace
+
+// The characters' multimedia in the played sample: the attacked enemy's
+// impact event sounds its kind's impact list when the attacker strikes it
+// (a list nothing else in the sample plays).
+TEST_F(ThreadedSampleEffectTest, AStruckCharacterSoundsItsKindsImpact) {
+  SetSoundHeadless(true);
+  PlaySample([&](TPCRenderDisplay& display, TScene*) {
+    auto* driver = dynamic_cast<plat::audio::NullDriver*>(GetSoundDriver());
+    ASSERT_NE(driver, nullptr);
+    const std::string impact = SampleLoadOf(display, sample::kSoundEventNames[sample::kImpactEventsIndex]);
+    ASSERT_FALSE(impact.empty());
+    int32_t impacts = 0;
+    auto heard = [&] {
+      impacts = 0;
+      for (const std::string& call : driver->Calls()) impacts += call == impact;
+      return impacts >= 1;
+    };
+    EXPECT_TRUE(FramesUntil(display, heard));
+  });
+  SetSoundHeadless(false);
+}
+
+namespace {
+
 
 // The sample brazier beaten to death in the running program (the world's
 // area damage at it, once a player's view shows it): each blow plays the
