@@ -7,7 +7,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterMixer.h"
 #include "game/Characters/States/TakeoverEffects.h"
-#include "game/Characters/View/MultimediaConditions.h"
+#include "game/Characters/States/MultimediaConditions.h"
 #include "game/Settings/Maps/Sides.h"
 #include "sound/Multimedia.h"
 

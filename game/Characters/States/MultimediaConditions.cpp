@@ -1,4 +1,4 @@
-#include "game/Characters/View/MultimediaConditions.h"
+#include "game/Characters/States/MultimediaConditions.h"
 
 #include <cmath>
 

@@ -1,10 +1,12 @@
 // The character's answers to its multimedia's conditions, installed as the
 // program installs them: the effects that hold a state condition, the
-// state answers that are not effects, the value tests, and a burning
-// character's triggered item started late in condition time.
+// state answers that are not effects, the value tests, a burning
+// character's triggered item started late in condition time, and a walk's
+// footsteps gated by the ground underfoot.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
@@ -14,7 +16,9 @@
 #include "game/Characters/Skills/ShieldEffects.h"
 #include "game/Characters/States/ComponentCharacterServices.h"
 #include "game/Characters/States/MarkerEffects.h"
+#include "kz/Terrain/KZTerrain.h"
 #include "kz/World/tests/WorldTestDoubles.h"
+#include "render/Models/REMixer.h"
 #include "sound/Multimedia.h"
 
 namespace {
@@ -196,5 +200,53 @@ TEST_F(MultimediaConditions, ABurningCharactersDelayedItemStartsHalfASecondLater
   step();
   step();
   EXPECT_EQ(item->stops, 1);
+  character->view.ReleaseRef();
+}
+
+// A walk's footsteps in the footstep slot play while the ground's surface
+// type equals their condition value: on stone only the stone step starts,
+// once a cycle of the locomotion track; in water the water step.
+TEST_F(MultimediaConditions, FootstepsInTheWalkSlotPlayForTheGroundUnderfoot) {
+  TKZTerrainData* terrain = world.GetTerrainObject().GetData();
+  ASSERT_NE(terrain, nullptr);
+  auto table = std::make_unique<TKZTerrainSurfaceTable>();
+  TKZTerrainSurface stone;
+  stone.footstepType = 2;
+  table->SetEntry(0, stone);
+  world.SetTerrainSurfaceTable(std::move(table));
+
+  TMultimediaR footsteps;
+  CountingItem* steps[2] = {};
+  const float surfaces[2] = {2.0f, 5.0f};
+  for (int32_t i = 0; i < 2; ++i) {
+    auto* item = new CountingItem;
+    item->conditionValue = surfaces[i];
+    item->startTime = 0.1f;
+    item->stopTime = 0.9f;
+    footsteps.Add(item);
+    item->Release();
+    steps[i] = item;
+  }
+  SteppedCharacter* character = Add();
+  character->view.Adopt(new TEObject);
+  character->nodeX = 10;
+  character->nodeZ = 12;
+  character->nodeLayer = 127;
+  terrain->waterLevel = terrain->GetSubCellHeight(10, 12) - 1.0f;
+  SetMultimediaSlot(&character->multimediaSlots, 2, &footsteps, 48);
+  if (!character->mixer.tracks[1]) character->mixer.tracks[1].Adopt(new TRETrackAM);
+  auto* track = character->mixer.tracks[1].As<TRETrackAM>();
+  track->SetDuration(1000000);
+  track->SetWeight(1.0f);
+  // Two cycles of the walk on stone, then one in water.
+  for (int32_t cycle = 0; cycle < 3; ++cycle) {
+    if (cycle == 2) terrain->waterLevel = terrain->GetSubCellHeight(10, 12) + 1.0f;
+    for (int64_t at : {50000, 250000, 950000}) {
+      track->SetLocalTime(at);
+      character->UpdateMultimediaSlots(33333);
+    }
+  }
+  EXPECT_EQ(steps[0]->starts, 2) << "one stone step a cycle";
+  EXPECT_EQ(steps[1]->starts, 1) << "the water step in water";
   character->view.ReleaseRef();
 }
