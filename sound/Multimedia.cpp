@@ -459,6 +459,13 @@ bool (*TCMultimediaE::stateConditionOf)(TKZEntity*, int32_t, bool*) = nullptr;
 bool (*TCMultimediaE::valueConditionOf)(TKZEntity*, int32_t, float, bool*) = nullptr;
 VT_HOOK("TCMultimediaE::stateConditionOf", TCMultimediaE::stateConditionOf != nullptr)
 VT_HOOK("TCMultimediaE::valueConditionOf", TCMultimediaE::valueConditionOf != nullptr)
+int32_t (*TCMultimediaE::boneIndexOf)(TKZEntity*, const char*) = nullptr;
+VT_HOOK("TCMultimediaE::boneIndexOf", TCMultimediaE::boneIndexOf != nullptr)
+
+int32_t TCMultimediaE::GetBoneIndex(const char* boneName) {
+  if (!boneName || !owner || !boneIndexOf) return -1;
+  return boneIndexOf(owner, boneName);
+}
 
 int32_t TCMultimediaE::ConditionSetOf(int32_t id) {
   switch (id) {

@@ -1062,7 +1062,7 @@ class TCharacterE : public TPriorityCharacterE {
   // The ground kind under the character's node: water 5, a vanished walk
   // plane 1, else the terrain material's, block's or walk plane's kind;
   // false (out untouched) where the ground has none.
-  bool GetFootstepType(int32_t* type);
+  bool GetSurfaceType(int32_t* type);
   // The entity's text, the running behaviour and mode, position and node.
   void Describe(TEString& out) override;
   // The group when it is a player, else null.

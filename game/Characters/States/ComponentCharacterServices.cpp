@@ -39,10 +39,14 @@ void InstallComponentCharacterServices() {
   // conditions.
   TCMultimediaE::stateConditionOf = &CharacterStateCondition;
   TCMultimediaE::valueConditionOf = &CharacterValueCondition;
+  TCMultimediaE::boneIndexOf = [](TKZEntity* entity, const char* name) {
+    TCharacterE* character = AsCharacter(entity);
+    return character ? character->GetMixer()->FindBoneMatrixIndex(name) : -1;
+  };
   // Footstep items pick their sound by the ground a character stands on.
   TMultimediaSFXFootstepItem::surfaceTypeOf = [](TKZEntity* entity, int32_t* type) {
     TCharacterE* character = AsCharacter(entity);
-    return character && character->GetFootstepType(type);
+    return character && character->GetSurfaceType(type);
   };
   TComponentCharacterServices services;
   services.boneMatrix = &BoneMatrix;

@@ -130,7 +130,7 @@ bool CharacterValueCondition(TKZEntity* owner, int32_t id, float value, bool* re
       return true;
     case 48: {
       int32_t surface = 0;
-      *result = character->GetFootstepType(&surface) && static_cast<float>(surface) == value;
+      *result = character->GetSurfaceType(&surface) && static_cast<float>(surface) == value;
       return true;
     }
     case 81: {

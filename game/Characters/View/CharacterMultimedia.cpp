@@ -106,7 +106,7 @@ void TCharacterE::UpdateMultimediaSlots(int64_t elapsed) {
       slots.DriveByProgress(slots.slotItems[i], track->GetLocalTime(), track->GetDuration(), slots.slotConditions[i]);
 }
 
-bool TCharacterE::GetFootstepType(int32_t* type) {
+bool TCharacterE::GetSurfaceType(int32_t* type) {
   TKZWorld* world = GetEntityWorld();
   if (!type || !world) return false;
   const TKZNode node = GetNode();

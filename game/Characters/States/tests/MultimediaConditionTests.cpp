@@ -250,3 +250,13 @@ TEST_F(MultimediaConditions, FootstepsInTheWalkSlotPlayForTheGroundUnderfoot) {
   EXPECT_EQ(steps[1]->starts, 1) << "the water step in water";
   character->view.ReleaseRef();
 }
+
+// Items find their bones through the owner character's skeleton.
+TEST_F(MultimediaConditions, BoneNamesAreLookedUpInTheOwnersSkeleton) {
+  SteppedCharacter* character = Add();
+  TCMultimediaE& media = character->multimedia;
+  EXPECT_EQ(media.GetBoneIndex("HEAD"), -2) << "no skeleton";
+  EXPECT_EQ(media.GetBoneIndex(nullptr), -1);
+  TCMultimediaE ownerless;
+  EXPECT_EQ(ownerless.GetBoneIndex("HEAD"), -1);
+}
