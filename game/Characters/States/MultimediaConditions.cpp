@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Resources/Appearance.h"
+#include "game/Characters/Resources/CharacterResource.h"
 #include "game/Characters/Skills/BonusEffects.h"
 #include "game/Characters/Skills/DamageEffects.h"
 #include "game/Characters/Skills/Effects.h"
@@ -131,6 +133,13 @@ bool CharacterValueCondition(TKZEntity* owner, int32_t id, float value, bool* re
     case 48: {
       int32_t surface = 0;
       *result = character->GetSurfaceType(&surface) && static_cast<float>(surface) == value;
+      return true;
+    }
+    case 49: {
+      // The "Minion Level" of the current appearance; false without one.
+      const TCharacterR* own = character->GetCharacterResource();
+      const TCAppearance* look = own ? own->FindAppearance(character->GetAppearanceId()) : nullptr;
+      *result = look && static_cast<float>(look->minionLevel) == value;
       return true;
     }
     case 81: {

@@ -163,8 +163,20 @@ TEST_F(MultimediaConditions, ValueConditionsCompareTheItemsValue) {
   EXPECT_TRUE(Value(character, 89, 0.5f));
   EXPECT_FALSE(Value(character, 90, 0.5f));
   EXPECT_TRUE(Value(character, 90, 0.8f));
+  // The current appearance's minion level; none: false.
+  EXPECT_FALSE(Value(character, 49, 1.0f));
+  TERef look;
+  TCharacterR::CreateAppearance(look);
+  auto* appearance = look.As<TCAppearance>();
+  ASSERT_NE(appearance, nullptr);
+  appearance->id = 3;
+  appearance->minionLevel = 4;
+  kind.appearances.list.Add(appearance);
+  character->appearanceId = 3;
+  EXPECT_TRUE(Value(character, 49, 4.0f));
+  EXPECT_FALSE(Value(character, 49, 3.0f));
   bool result = true;
-  EXPECT_FALSE(TCMultimediaE::valueConditionOf(character, 49, 1.0f, &result)) << "not answered";
+  EXPECT_FALSE(TCMultimediaE::valueConditionOf(character, 67, 1.0f, &result)) << "not answered";
 }
 
 // The kind's "Multimedia" item on burning with a 0.5 s delay starts 0.5 s
