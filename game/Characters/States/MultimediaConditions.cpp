@@ -78,6 +78,7 @@ constexpr EffectCondition kEffectConditions[] = {
 };
 
 constexpr int32_t kFirstForceFieldCondition = 55;  // 55 to 58: kinds 1 to 4
+constexpr int32_t kFirstScriptCondition = 64;  // 64 to 66: script kinds 0 to 2
 
 TCharacterE* OwnerCharacter(TKZEntity* entity) {
   return entity && entity->IsKindOf(TCharacterE::kClassId) ? static_cast<TCharacterE*>(entity) : nullptr;
@@ -109,6 +110,8 @@ bool TestState(TCharacterE& character, int32_t id) {
     default:
       break;
   }
+  if (id >= kFirstScriptCondition && id < kFirstScriptCondition + 3)
+    return character.scriptMultimediaTime > 0 && character.scriptMultimediaKind == id - kFirstScriptCondition;
   if (id >= kFirstForceFieldCondition && id < kFirstForceFieldCondition + 4)
     return HasForceFieldOfKind(character, id - kFirstForceFieldCondition + 1);
   return false;

@@ -78,6 +78,7 @@ void TCharacterE::StopMultimedia() {
 }
 
 void TCharacterE::UpdateMultimedia(int64_t now, int64_t elapsed) {
+  scriptMultimediaTime = scriptMultimediaTime > elapsed ? scriptMultimediaTime - elapsed : 0;
   multimedia.AddTime(elapsed);
   if (TCharacterR* own = GetCharacterResource()) {
     multimedia.DriveByTime(&own->multimedia);

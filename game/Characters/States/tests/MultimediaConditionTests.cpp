@@ -272,3 +272,22 @@ TEST_F(MultimediaConditions, BoneNamesAreLookedUpInTheOwnersSkeleton) {
   TCMultimediaE ownerless;
   EXPECT_EQ(ownerless.GetBoneIndex("HEAD"), -1);
 }
+
+// The scripted multimedia window holds the condition of its kind until the
+// character's multimedia update has counted its time down.
+TEST_F(MultimediaConditions, TheScriptedWindowHoldsItsKindsConditionForItsTime) {
+  SteppedCharacter* character = Add();
+  character->scriptMultimediaKind = 1;
+  character->scriptMultimediaTime = 2500000;
+  EXPECT_FALSE(State(character, 64));
+  EXPECT_TRUE(State(character, 65));
+  EXPECT_FALSE(State(character, 66));
+  int64_t now = 0;
+  for (int32_t step = 0; step < 24; ++step) character->UpdateMultimedia(now += 100000, 100000);
+  EXPECT_TRUE(State(character, 65)) << "0.1 s left";
+  character->UpdateMultimedia(now += 100000, 100000);
+  EXPECT_EQ(character->scriptMultimediaTime, 0);
+  EXPECT_FALSE(State(character, 65));
+  character->UpdateMultimedia(now += 100000, 100000);
+  EXPECT_EQ(character->scriptMultimediaTime, 0) << "held at 0";
+}
