@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/Characters/Combat/CharacterHooks.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/Appearance.h"
 #include "game/Characters/Resources/CharacterResource.h"
@@ -150,6 +151,13 @@ bool CharacterValueCondition(TKZEntity* owner, int32_t id, float value, bool* re
       // for the bonus of that conditional value; anything else holds nowhere.
       const bool whole = value >= 0.0f && value <= 32.0f && std::floor(value) == value;
       *result = whole && IsMinionSpellActive(character, static_cast<int32_t>(value));
+      return true;
+    }
+    case 85: {
+      // The minion spell the character is held by: any for 0, else its kind.
+      TEObject* held = character->holdingSpell.Get();
+      const auto* spell = held && held->IsKindOf(TMinionSpell::kClassId) ? static_cast<TMinionSpell*>(held) : nullptr;
+      *result = spell && (value == 0.0f || static_cast<float>(spell->kind) == value);
       return true;
     }
     case 87:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
+#include "game/Characters/Combat/CharacterHooks.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Skills/DamageEffects.h"
 #include "game/Characters/Skills/HoldEffects.h"
@@ -175,6 +176,14 @@ TEST_F(MultimediaConditions, ValueConditionsCompareTheItemsValue) {
   character->appearanceId = 3;
   EXPECT_TRUE(Value(character, 49, 4.0f));
   EXPECT_FALSE(Value(character, 49, 3.0f));
+  // The minion spell that holds it: any for 0, else of that kind.
+  EXPECT_FALSE(Value(character, 85, 0.0f));
+  character->holdingSpell.Adopt(new TMinionSpell);
+  character->holdingSpell.As<TMinionSpell>()->kind = 2;
+  EXPECT_TRUE(Value(character, 85, 0.0f));
+  EXPECT_TRUE(Value(character, 85, 2.0f));
+  EXPECT_FALSE(Value(character, 85, 3.0f));
+  character->holdingSpell.ReleaseRef();
   bool result = true;
   EXPECT_FALSE(TCMultimediaE::valueConditionOf(character, 67, 1.0f, &result)) << "not answered";
 }
