@@ -9,6 +9,7 @@
 
 #include "base/Math/ERandom.h"
 #include "base/Object/EProperty.h"
+#include "base/System/EHooks.h"
 #include "base/Resource/EResource.h"
 #include "base/Resource/EResourceManager.h"
 #include "base/Storage/EStorageStream.h"
@@ -87,6 +88,7 @@ uint32_t MultimediaListKey(const TMultimediaR* list) {
 }
 
 void SetMultimediaSoundPlayer(const TMultimediaSoundPlayer& player) { MultimediaSoundPlayerSlot() = player; }
+VT_HOOK("SetMultimediaSoundPlayer", IsSetRecord(MultimediaSoundPlayerSlot()))
 const TMultimediaSoundPlayer& GetMultimediaSoundPlayer() { return MultimediaSoundPlayerSlot(); }
 
 // --- TMultimediaE ------------------------------------------------------------------
@@ -455,6 +457,15 @@ void TCMultimediaE::DriveByProgress(const TMultimediaR* list, int64_t position, 
 
 bool (*TCMultimediaE::stateConditionOf)(TKZEntity*, int32_t, bool*) = nullptr;
 bool (*TCMultimediaE::valueConditionOf)(TKZEntity*, int32_t, float, bool*) = nullptr;
+VT_HOOK("TCMultimediaE::stateConditionOf", TCMultimediaE::stateConditionOf != nullptr)
+VT_HOOK("TCMultimediaE::valueConditionOf", TCMultimediaE::valueConditionOf != nullptr)
+int32_t (*TCMultimediaE::boneIndexOf)(TKZEntity*, const char*) = nullptr;
+VT_HOOK("TCMultimediaE::boneIndexOf", TCMultimediaE::boneIndexOf != nullptr)
+
+int32_t TCMultimediaE::GetBoneIndex(const char* boneName) {
+  if (!boneName || !owner || !boneIndexOf) return -1;
+  return boneIndexOf(owner, boneName);
+}
 
 int32_t TCMultimediaE::ConditionSetOf(int32_t id) {
   switch (id) {
@@ -932,6 +943,7 @@ int32_t SurfaceTypeOfMaterial(int32_t materialKind) {
 // --- Sound items playing ------------------------------------------------------------
 
 bool (*TMultimediaSFXFootstepItem::surfaceTypeOf)(TKZEntity* owner, int32_t* type) = nullptr;
+VT_HOOK("TMultimediaSFXFootstepItem::surfaceTypeOf", TMultimediaSFXFootstepItem::surfaceTypeOf != nullptr)
 
 int32_t TMultimediaSFXSetItem::StartArgument(TMultimediaE*) { return 0; }
 

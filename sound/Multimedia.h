@@ -514,6 +514,11 @@ class TCMultimediaE : public TMultimediaE {
   // by the owner kinds. False when it cannot answer.
   static bool (*stateConditionOf)(TKZEntity* owner, int32_t id, bool* value);
   static bool (*valueConditionOf)(TKZEntity* owner, int32_t id, float value, bool* result);
+  // The bone of the name in the owner character's skeleton: -2 without a
+  // skeleton, -1 when absent. Filled at start-up by the characters.
+  static int32_t (*boneIndexOf)(TKZEntity* owner, const char* boneName);
+  // -1 for a null name or without an owner (or its answer), else boneIndexOf's.
+  int32_t GetBoneIndex(const char* boneName) override;
 
   int32_t ClassifyTriggered(const TMultimediaLiveRecord& record) override { return ConditionSetOf(record.triggerId); }
   void AddConditionRecord(const TMultimediaLiveRecord& record) override;

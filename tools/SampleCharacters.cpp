@@ -45,9 +45,12 @@
 #include "render/Models/REModelFrameSet.h"
 #include "render/Models/REModelResource.h"
 #include "render/Resources/REMeshResource.h"
+#include "sound/Multimedia.h"
+#include "testsupport/SampleEffects.h"
 #include "testsupport/SamplePlayer.h"
 #include "testsupport/SamplePursuit.h"
 #include "testsupport/SampleTerrain.h"
+#include "tools/SampleCustomObjects.h"
 
 namespace sample {
 
@@ -536,6 +539,41 @@ bool AddStrike(TCharacterR* kind) {
 
 bool AddAvatarMoves(TCharacterR* kind);
 
+// Points the sound link at the effects pack's sound-event list (by id and
+// name).
+void LinkSoundEvents(TKZSFXLink& link, int32_t index) {
+  link.settings.SetResourceId(SoundEventListId(index));
+  link.settings.SetTargetName(PackResourceName(kEffectPackNumber, kSoundEventNames[index]).c_str());
+}
+
+// A sound item on a trigger of the character's multimedia.
+void AddTriggeredSound(TMultimediaR& list, int32_t triggerId, int32_t events, bool loop) {
+  TERef made;
+  made.Adopt(new TMultimediaSFXSetItem);
+  auto* item = made.As<TMultimediaSFXSetItem>();
+  item->triggerId = triggerId;
+  item->timingMode = TMultimediaItemR::kTimingTriggered;
+  item->loopSample = loop ? 1 : 0;
+  LinkSoundEvents(item->sound, events);
+  list.Add(item);
+}
+
+// A walk's footsteps: one step a cycle of the walk's animation, sounding the
+// ground under the character (the move plays its items while the ground's
+// surface type equals their condition value).
+void AddFootsteps(TMultimediaR& list) {
+  for (const auto& [surface, events] : kFootstepSurfaces) {
+    TERef made;
+    made.Adopt(new TMultimediaSFXFootstepItem);
+    auto* item = made.As<TMultimediaSFXFootstepItem>();
+    item->conditionValue = static_cast<float>(surface);
+    item->startTime = kFootstepProgress[0];
+    item->stopTime = kFootstepProgress[1];
+    LinkSoundEvents(item->conditions[surface], events);
+    list.Add(item);
+  }
+}
+
 TERef NewKind(const Kind& kind) {
   TERef held;
   CreateObjectByClassId(kind.classId, held);
@@ -556,6 +594,9 @@ TERef NewKind(const Kind& kind) {
     appearance->name = name;
     resource->appearances.list.Add(appearance);
   }
+  // An impact sounds when it is struck, a loop while it burns.
+  AddTriggeredSound(resource->multimedia, TCharacterE::kMultimediaImpact, kImpactEventsIndex, false);
+  AddTriggeredSound(resource->multimedia, kBurningCondition, kBurningEventsIndex, true);
   // Effect defences: what a burn, a poison and a stun take and do.
   for (const EffectDefense& defense : kEffectDefenses)
     resource->effectDefenses.values[TCEffectDefenses::IndexOf(defense.name)] = defense.value;
@@ -642,6 +683,7 @@ TCMoveAR* AddWalk(TCharacterR* kind) {
   walk->mode = 1;
   walk->weaponMask = 0xffffffffu;
   walk->animation.SetTargetByName(Reference("IDLE").c_str());
+  AddFootsteps(walk->footsteps);
   kind->actionList.Add(walk);
   return walk;
 }

@@ -393,6 +393,9 @@ std::vector<SoundEffect> SoundEffects() {
   effects.push_back({"ThunderFar", WaveFile(kRate, Noise(kRate, 3.2, 0.993, 13, [](double t) {
                                              return 0.7 * std::min(1.0, t / 0.08) * std::exp(-1.1 * t);
                                            }))});
+  // A step in shallow water: a wet slap (after the farther thunder, so the
+  // others keep their ids).
+  effects.push_back({"FootstepWater", WaveFile(kRate, Noise(kRate, 0.22, 0.7, 43, decay(0.004, 18.0)))});
   return effects;
 }
 

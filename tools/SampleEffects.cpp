@@ -160,7 +160,7 @@ int WriteSampleEffects(const char* mapPath) {
   if (int result = AddResource(library, NewEffects(), kEffectsName)) return result;
   const std::vector<std::vector<const char*>> lists = {
       {"FootstepGrass", "FootstepStone", "FootstepWood"}, {"Thunder", "ThunderFar"}, {"Impact", "Impact"}, {"Hit"},
-      {"BurningLoop"}};
+      {"BurningLoop"}, {"FootstepGrass"}, {"FootstepStone"}, {"FootstepWater"}};
   for (size_t i = 0; i < lists.size(); ++i)
     if (int result = AddResource(library, NewSoundEvents(lists[i], i == 1 ? 22050 : -1), kSoundEventNames[i],
                                  SoundEventListId(static_cast<int32_t>(i))))

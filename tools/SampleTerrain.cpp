@@ -44,7 +44,7 @@ struct TypeLook {
 };
 constexpr TypeLook kTypes[kTerrainTypeCount] = {
     {"Grass", 0, 1}, {"Meadow", 1, 1}, {"Rock", 2, 2}, {"Sand", 3, 3},
-    {"Mud", 4, 4},   {"Snow", 5, 5},   {"Gravel", 6, 2}, {"Path", 7, 6},
+    {"Mud", 4, 4},   {"Snow", 5, 7},   {"Gravel", 6, 2}, {"Path", 7, 6},
 };
 enum : uint8_t { kGrass, kMeadow, kRock, kSand, kMud, kSnow, kGravel, kPath };
 

@@ -41,5 +41,6 @@ void RegisterBlockClassTable() {
   RegisterObjectClass<TStateBE>();
   RegisterObjectClass<TDamageBE>();
   RegisterObjectClass<TMinionGateBE>();
+  RegisterObjectClass<TBlockMultimediaE>();
   RegisterForgeBlockClasses();
 }

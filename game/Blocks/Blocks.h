@@ -11,6 +11,7 @@
 #include "game/Entity/Core/LifeTracker.h"
 #include "game/Entity/Core/LocalEntity.h"
 #include "game/Machines/MinionGate.h"
+#include "sound/Multimedia.h"
 
 // A block of the level: placed, rotated and registered with the grid.
 class TBlockE : public TLocalEntity {
@@ -25,6 +26,16 @@ class TCustomBE : public TBlockE {
 // A block that shows one of its states.
 class TStateBE : public TCustomBE {
   TE_CLASS_INFO(TStateBE, TCustomBE, 0x465012)
+};
+
+// A block's multimedia. Blocks carry no models of their own yet, so no
+// bone name is found on them.
+class TBlockMultimediaE : public TMultimediaE {
+  TE_CLASS_INFO(TBlockMultimediaE, TMultimediaE, 0x46076c)
+
+ public:
+  // -1: for a null name, without an owner, and while blocks have no models.
+  int32_t GetBoneIndex(const char*) override { return -1; }
 };
 
 class TDamageBE;

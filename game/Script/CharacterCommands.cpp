@@ -88,9 +88,22 @@ int AttackMoveTo(lua_State* state) {
   return 0;
 }
 
+// PlayCharacterMultiMedia(character, kind, seconds): the character's
+// scripted multimedia window, replacing the one before.
+int PlayCharacterMultiMedia(lua_State* state) {
+  TKZScriptManager* manager = TKZScriptManager::FromState(state);
+  auto* character = static_cast<TCharacterE*>(
+      ScriptFindEntityOfClass(ScriptArgText(state, 1), manager, TCharacterE::kClassId, kLookupReport));
+  if (!character) return 0;
+  character->scriptMultimediaKind = static_cast<uint8_t>(ScriptArgInt(state, 2));
+  character->scriptMultimediaTime = static_cast<int64_t>(ScriptArgNumber(state, 3) * 1000000.0);
+  return 0;
+}
+
 }  // namespace
 
 void RegisterCharacterScriptCommands(lua_State* state) {
   SetScriptFunction(state, "Morph", &Morph);
   SetScriptFunction(state, "AttackMoveTo", &AttackMoveTo);
+  SetScriptFunction(state, "PlayCharacterMultiMedia", &PlayCharacterMultiMedia);
 }

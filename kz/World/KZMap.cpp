@@ -13,6 +13,7 @@
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/Entity/KZLocalEntity.h"
 #include "kz/Script/KZScriptManager.h"
+#include "kz/Terrain/KZTerrainSet.h"
 #include "kz/World/KZResourceManager.h"
 #include "kz/World/KZWorld.h"
 #include "kz/World/KZWorldClock.h"
@@ -250,6 +251,7 @@ int32_t TKZMap::Register(TKZPropertyList*, TEStringList*, int32_t) {
     indoorSetLink_.AttachById(this, resources);
     outdoorSetLink_.AttachById(this, resources);
   }
+  BindTerrainSurfaces();
   ActivateLayer(TKZLayer::kBaseLayerId, false);
   goalGraph_.SetMap(this);
   if (world_ && !IsWorldPassive()) {
@@ -261,6 +263,23 @@ int32_t TKZMap::Register(TKZPropertyList*, TEStringList*, int32_t) {
   }
   ActivateLayer(TKZLayer::kBaseLayerId, true);
   return 0;
+}
+
+void TKZMap::BindTerrainSurfaces() {
+  if (!world_) return;
+  TEResource* linked = terrainSetLink_.GetTarget();
+  const auto* set = linked && linked->IsKindOf(TKZTerrainSet::kClassId) ? static_cast<TKZTerrainSet*>(linked) : nullptr;
+  if (!set) return;
+  // The cells' surface byte names a terrain type of the set; its footstep
+  // kind is what the ground sounds like underfoot.
+  auto table = std::make_unique<TKZTerrainSurfaceTable>();
+  for (int32_t n = 0; n < set->types.GetCount(); ++n)
+    if (const TKZTerrainType* type = set->GetTerrainType(n)) {
+      TKZTerrainSurface surface;
+      surface.footstepType = type->footstepType;
+      table->SetEntry(n, surface);
+    }
+  world_->SetTerrainSurfaceTable(std::move(table));
 }
 
 int32_t TKZMap::Unregister() {

@@ -274,6 +274,9 @@ class TKZMap : public TEObject {
   TKZScriptList scripts_;
   TKZTimerList timers_;
   TKZAnnouncementSetListE announcementSets_;
+  // The world's terrain surface kinds from the map's terrain set (left as
+  // they were when the map names no set).
+  void BindTerrainSurfaces();
   TKZTerrainSetResourceLink terrainSetLink_;
   TKZEnvironmentSetResourceLink indoorSetLink_;
   TKZEnvironmentSetResourceLink outdoorSetLink_;

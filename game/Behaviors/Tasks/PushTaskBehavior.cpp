@@ -26,7 +26,7 @@ float PushSquared(const TEVector3& a, const TEVector3& b) {
 
 bool StandsInDrowningWater(TCharacterE* character) {
   int32_t ground = 0;
-  if (!character || !character->GetFootstepType(&ground) || ground != TCharacterE::kFootstepWater) return false;
+  if (!character || !character->GetSurfaceType(&ground) || ground != TCharacterE::kFootstepWater) return false;
   return !std::isfinite(character->GetFloatHeight());
 }
 

@@ -1062,7 +1062,7 @@ class TCharacterE : public TPriorityCharacterE {
   // The ground kind under the character's node: water 5, a vanished walk
   // plane 1, else the terrain material's, block's or walk plane's kind;
   // false (out untouched) where the ground has none.
-  bool GetFootstepType(int32_t* type);
+  bool GetSurfaceType(int32_t* type);
   // The entity's text, the running behaviour and mode, position and node.
   void Describe(TEString& out) override;
   // The group when it is a player, else null.
@@ -1218,6 +1218,11 @@ class TCharacterE : public TPriorityCharacterE {
   TCBehavior* StartEnchanted(TKZEntity* source);
   // Raised while an enchanted effect runs on the character.
   int32_t enchantmentCount = 0;
+  // The scripted multimedia window ("PlayCharacterMultiMedia"): the
+  // multimedia update counts the time (microseconds) down to 0; while it is
+  // above 0 the multimedia conditions of the kind (0 to 2) hold.
+  int64_t scriptMultimediaTime = 0;
+  uint8_t scriptMultimediaKind = 0;
   // The surround slots around the character that hold someone: a slot
   // raises it when a character is assigned to it and lowers it when cleared.
   int32_t occupiedSurroundSlots = 0;

@@ -59,12 +59,18 @@ void CreateActionEntityById(uint32_t classId, TERef& out) { CreateObjectByClassI
 
 void TCActionR::CreateActionEntity(TERef& out) { CreateActionEntityById(0x464008, out); }
 
-void TCActionR::ResolveLinks(TEObject* newOwner, TEResourceManager*) {
+void TCActionR::ResolveLinks(TEObject* newOwner, TEResourceManager* table) {
   owner = newOwner;
-  // The multimedia items' own links come with the multimedia playback.
+  // The action's lists (a move's footsteps too: the kinds below resolve
+  // through this one) resolve their items' links against this resource.
+  multimedia.ResolveLinks(this, table);
+  if (IsKindOf(TCCustomMoveAR::kClassId)) static_cast<TCCustomMoveAR*>(this)->footsteps.ResolveLinks(this, table);
 }
 
-void TCActionR::ReleaseLinks() {}
+void TCActionR::ReleaseLinks() {
+  multimedia.ReleaseLinks();
+  if (IsKindOf(TCCustomMoveAR::kClassId)) static_cast<TCCustomMoveAR*>(this)->footsteps.ReleaseLinks();
+}
 
 bool TCActionR::MatchesQuery(const TCActionQuery& query) const {
   return query.exact ? GetClassId() == query.classId : IsKindOf(query.classId);

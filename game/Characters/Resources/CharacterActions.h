@@ -72,7 +72,8 @@ class TCActionR : public TActionResource {
   // A new running action of the matching class (the base: a TCActionE,
   // through the class registry).
   virtual void CreateActionEntity(TERef& out);
-  // Stores the owner, then resolves the "Multimedia" list's links.
+  // Stores the owner, then resolves the links of the "Multimedia" list's
+  // items (and of a move's "MM Footstep"); ReleaseLinks releases them.
   virtual void ResolveLinks(TEObject* owner, TEResourceManager* table);
   virtual void ReleaseLinks();
   virtual const char* GetDisplayName() const { return ""; }

@@ -7,12 +7,11 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterMixer.h"
 #include "game/Characters/States/TakeoverEffects.h"
+#include "game/Characters/States/MultimediaConditions.h"
 #include "game/Settings/Maps/Sides.h"
 #include "sound/Multimedia.h"
 
 namespace {
-
-constexpr int32_t kMinionSpellActiveCondition = 81;
 
 TCharacterE* AsCharacter(TKZEntity* entity) {
   return entity && entity->IsKindOf(TCharacterE::kClassId) ? static_cast<TCharacterE*>(entity) : nullptr;
@@ -36,28 +35,18 @@ int32_t BoneMatrix(TKZEntity* entity, TEObject* fallbackMixer, int32_t slot, TEM
 }  // namespace
 
 void InstallComponentCharacterServices() {
-  // Character multimedia asks the character for its state conditions; the
-  // ones not answered yet are false.
-  TCMultimediaE::stateConditionOf = [](TKZEntity* entity, int32_t id, bool* value) {
+  // Character multimedia asks the character for its state and value
+  // conditions.
+  TCMultimediaE::stateConditionOf = &CharacterStateCondition;
+  TCMultimediaE::valueConditionOf = &CharacterValueCondition;
+  TCMultimediaE::boneIndexOf = [](TKZEntity* entity, const char* name) {
     TCharacterE* character = AsCharacter(entity);
-    if (!character || id != 0) return false;
-    *value = character->IsAlive();
-    return true;
-  };
-  // Value conditions: "Minion Spell Active" (81) by the character's
-  // minion-spell bonuses; value 0 asks for any, a whole 1 to 32 for the
-  // bonus of that conditional value, anything else holds nowhere.
-  TCMultimediaE::valueConditionOf = [](TKZEntity* entity, int32_t id, float value, bool* result) {
-    TCharacterE* character = AsCharacter(entity);
-    if (!character || id != kMinionSpellActiveCondition) return false;
-    const bool whole = value >= 0.0f && value <= 32.0f && std::floor(value) == value;
-    *result = whole && IsMinionSpellActive(character, static_cast<int32_t>(value));
-    return true;
+    return character ? character->GetMixer()->FindBoneMatrixIndex(name) : -1;
   };
   // Footstep items pick their sound by the ground a character stands on.
   TMultimediaSFXFootstepItem::surfaceTypeOf = [](TKZEntity* entity, int32_t* type) {
     TCharacterE* character = AsCharacter(entity);
-    return character && character->GetFootstepType(type);
+    return character && character->GetSurfaceType(type);
   };
   TComponentCharacterServices services;
   services.boneMatrix = &BoneMatrix;

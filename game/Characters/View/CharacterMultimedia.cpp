@@ -78,6 +78,7 @@ void TCharacterE::StopMultimedia() {
 }
 
 void TCharacterE::UpdateMultimedia(int64_t now, int64_t elapsed) {
+  scriptMultimediaTime = scriptMultimediaTime > elapsed ? scriptMultimediaTime - elapsed : 0;
   multimedia.AddTime(elapsed);
   if (TCharacterR* own = GetCharacterResource()) {
     multimedia.DriveByTime(&own->multimedia);
@@ -106,7 +107,7 @@ void TCharacterE::UpdateMultimediaSlots(int64_t elapsed) {
       slots.DriveByProgress(slots.slotItems[i], track->GetLocalTime(), track->GetDuration(), slots.slotConditions[i]);
 }
 
-bool TCharacterE::GetFootstepType(int32_t* type) {
+bool TCharacterE::GetSurfaceType(int32_t* type) {
   TKZWorld* world = GetEntityWorld();
   if (!type || !world) return false;
   const TKZNode node = GetNode();

@@ -397,6 +397,13 @@ TREModelResource* TStateOI::GetDrawnModel(TCustomOR* custom) {
   return animationState.model ? animationState.model : custom->GetModel();
 }
 
+int32_t TStateOEMultimedia::GetBoneIndex(const char* boneName) {
+  TKZEntity* entity = GetOwner();
+  if (!boneName || !entity || !entity->IsKindOf(TStateOE::kClassId)) return -1;
+  const TREModelResource* model = static_cast<TStateOE*>(entity)->GetStateModel();
+  return model ? model->frameSet.FindFrame(boneName) : -1;
+}
+
 void RegisterStateObjectClasses() {
   RegisterAnimationStateClasses();
   RegisterObjectClass<TStateOV>();

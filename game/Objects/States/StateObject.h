@@ -66,6 +66,11 @@ class TSOEAnimationState : public TAnimationStateE {
 // The object's multimedia.
 class TStateOEMultimedia : public TMultimediaE {
   TE_CLASS_INFO(TStateOEMultimedia, TMultimediaE, 0x46076f)
+
+ public:
+  // The bone of the name in the object's current state model (else its
+  // model); -1 for a null name, without an owner or model, or when absent.
+  int32_t GetBoneIndex(const char* boneName) override;
 };
 
 class TStateOE : public TCustomOE {

@@ -5,7 +5,8 @@
 // the same fire on the brazier, and its death throws dust and its blows
 // clang; the thunder of the sample's terrain set flashes while
 // a thunder time runs and sounds its sound-event list, never the same entry
-// twice running.
+// twice running; a struck character's multimedia sounds its impact, and a
+// burning one loops its burning sound while it burns.
 // Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
@@ -14,11 +15,13 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "effects/FXEvents.h"
 #include "effects/FXManager.h"
 #include "effects/FXSoundResource.h"
+#include "game/Characters/Core/Character.h"
 #include "game/Entity/Values/Damage.h"
 #include "game/Entity/Core/LocalImage.h"
 #include "game/PC/tests/ProgramFixture.h"
@@ -35,6 +38,7 @@
 #include "platform/Audio/Audio.h"
 #include "platform/Clock.h"
 #include "sound/SoundModule.h"
+#include "testsupport/SampleCharacters.h"
 #include "testsupport/SampleEffects.h"
 #include "testsupport/SampleObjects.h"
 
@@ -135,6 +139,123 @@ TEST_F(ThreadedSampleEffectTest, TheBraziersTriggeredSpawnerLightsTheSampleFireO
   });
   SetWorldTickHook(nullptr, nullptr);
 }
+
+// The driver's load of the one sample of the effects pack's sound-event list
+// with the name: how the log tells that list's sound from the others (their
+// sizes differ). Empty when the list is missing.
+std::string SampleLoadOf(TRenderDisplay& display, const char* listName) {
+  const TEResourceList& list = display.GetCore()->GetResourceManager()->GetSFXSettings();
+  const std::string suffix = std::string("]") + listName;
+  for (int32_t i = 0; i < list.GetCount(); ++i) {
+    TEResource* resource = list.GetResource(i);
+    const std::string name = resource ? resource->GetName().CStr() : "";
+    if (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
+    auto* sound = dynamic_cast<TSFXResource*>(resource);
+    auto* event = sound && sound->events.GetCount() > 0 ? dynamic_cast<TFXEventSettings*>(sound->events.GetItem(0)) : nullptr;
+    if (!event || !event->GetSample()) return "";
+    return "SetSampleData .wav " + std::to_string(event->GetSample()->GetDataSize());
+  }
+  return "";
+}
+
+}  // namespace
+
+// The characters' multimedia in the played sample: the attacked enemy's
+// impact event sounds its kind's impact list when the attacker strikes it
+// (a list nothing else in the sample plays).
+TEST_F(ThreadedSampleEffectTest, AStruckCharacterSoundsItsKindsImpact) {
+  SetSoundHeadless(true);
+  PlaySample([&](TPCRenderDisplay& display, TScene*) {
+    auto* driver = dynamic_cast<plat::audio::NullDriver*>(GetSoundDriver());
+    ASSERT_NE(driver, nullptr);
+    const std::string impact = SampleLoadOf(display, sample::kSoundEventNames[sample::kImpactEventsIndex]);
+    ASSERT_FALSE(impact.empty());
+    int32_t impacts = 0;
+    auto heard = [&] {
+      impacts = 0;
+      for (const std::string& call : driver->Calls()) impacts += call == impact;
+      return impacts >= 1;
+    };
+    EXPECT_TRUE(FramesUntil(display, heard));
+  });
+  SetSoundHeadless(false);
+}
+
+// The sample's first enemy set burning from the running program's world
+// (its defences' pool): its kind's multimedia loops the burning sound, one
+// sound for the whole burn, and ends it once the burn has ended.
+struct BurnScene {
+  std::mutex lock;
+  int64_t start = -1;
+  int64_t burnEnded = -1;  // microseconds after the burn was set
+};
+
+void BurnSampleEnemy(void* context, TKZWorld* world, TKZSimulationData*) {
+  auto* scene = static_cast<BurnScene*>(context);
+  auto* enemy = dynamic_cast<TCharacterE*>(world->GetEntityManager().FindEntityById(sample::kFirstCharacterId + 4));
+  if (!enemy || world->GetTickCount() < 10) return;
+  std::lock_guard<std::mutex> guard(scene->lock);
+  const int64_t now = world->GetCurrentTime();
+  if (scene->start < 0) {
+    scene->start = now;
+    TENotifyMessage message;
+    InitNotifyMessage(&message);
+    message.code = 0x70017;  // a burn of the defences' pool
+    const float amount = -1.0f;
+    std::memcpy(&message.words[0], &amount, sizeof amount);
+    enemy->Notify(&message);
+    return;
+  }
+  if (!enemy->IsBurning() && scene->burnEnded < 0) scene->burnEnded = now - scene->start;
+}
+
+TEST_F(ThreadedSampleEffectTest, ABurningCharacterLoopsItsKindsBurningSoundUntilTheBurnEnds) {
+  BurnScene burn;
+  SetSoundHeadless(true);
+  SetWorldTickHook(&BurnSampleEnemy, &burn);
+  PlaySample([&](TPCRenderDisplay& display, TScene*) {
+    auto* driver = dynamic_cast<plat::audio::NullDriver*>(GetSoundDriver());
+    ASSERT_NE(driver, nullptr);
+    const std::string load = SampleLoadOf(display, sample::kSoundEventNames[sample::kBurningEventsIndex]);
+    ASSERT_FALSE(load.empty());
+    // The first load of the burning sound is the enemy's loop (other
+    // characters of the sample may catch fire later): it loops, starts once
+    // and ends after the burn has.
+    int32_t handle = -1, loopCount = -1, starts = 0;
+    bool ended = false, stopped = false;
+    auto heard = [&] {
+      bool loaded = false;
+      handle = -1;
+      starts = 0;
+      stopped = false;
+      for (const std::string& call : driver->Calls()) {
+        int32_t sample = 0, count = 0;
+        if (!loaded) {
+          loaded = call == load;
+        } else if (handle < 0 && std::sscanf(call.c_str(), "SetSampleLoopCount %d %d", &sample, &count) == 2) {
+          handle = sample;
+          loopCount = count;
+        } else if (handle >= 0 && !stopped && std::sscanf(call.c_str(), "StartSample %d", &sample) == 1 &&
+                   sample == handle) {
+          ++starts;
+        } else if (handle >= 0 && std::sscanf(call.c_str(), "EndSample %d", &sample) == 1 && sample == handle) {
+          stopped = true;
+        }
+      }
+      std::lock_guard<std::mutex> guard(burn.lock);
+      ended = burn.burnEnded >= 0;
+      return ended && stopped;
+    };
+    EXPECT_TRUE(FramesUntil(display, heard)) << "handle " << handle << ", ended " << ended << ", stopped " << stopped;
+    EXPECT_EQ(loopCount, 0) << "looping";
+    EXPECT_EQ(starts, 1) << "one sound for the whole burn";
+  });
+  SetWorldTickHook(nullptr, nullptr);
+  SetSoundHeadless(false);
+}
+
+namespace {
+
 
 // The sample brazier beaten to death in the running program (the world's
 // area damage at it, once a player's view shows it): each blow plays the

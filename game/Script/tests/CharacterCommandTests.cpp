@@ -1,8 +1,9 @@
-// "Morph" and "AttackMoveTo" as a level script calls them: the morph queued
+// "Morph", "AttackMoveTo" and "PlayCharacterMultiMedia" as a level script
+// calls them: the morph queued
 // on the character with the kind, look and group the script names, and
 // nothing queued for the avatar, negative ids, or a kind or look that is not
 // there; the attack move picked from the character's kind, queued, and
-// aimed at the way-point named.
+// aimed at the way-point named; the character's scripted multimedia window.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -99,6 +100,19 @@ TEST_F(CharacterCommandTest, QueuesTheMorphWithTheNamedKindLookAndGroup) {
   morph = Queued(character);
   ASSERT_NE(morph, nullptr);
   EXPECT_EQ(morph->joinGroup, nullptr);
+}
+
+// The scripted multimedia window: the kind and the seconds in
+// microseconds; a later call replaces it.
+TEST_F(CharacterCommandTest, PlayCharacterMultiMediaSetsTheCharactersScriptedWindow) {
+  Run("PlayCharacterMultiMedia('SHIFTER', 1, 2.5)");
+  EXPECT_EQ(character->scriptMultimediaKind, 1);
+  EXPECT_EQ(character->scriptMultimediaTime, 2500000);
+  Run("PlayCharacterMultiMedia('SHIFTER', 2, 0.25)");
+  EXPECT_EQ(character->scriptMultimediaKind, 2);
+  EXPECT_EQ(character->scriptMultimediaTime, 250000);
+  Run("PlayCharacterMultiMedia('NOBODY', 0, 9)");
+  EXPECT_EQ(character->scriptMultimediaTime, 250000) << "nobody by that name";
 }
 
 TEST_F(CharacterCommandTest, QueuesNothingForTheAvatarNegativeIdsOrWhatIsNotThere) {

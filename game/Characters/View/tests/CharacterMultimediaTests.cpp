@@ -180,14 +180,14 @@ TEST_F(CharacterMultimedia, FootstepTypesByTheGroundUnderTheNode) {
   character->nodeZ = 12;
   character->nodeLayer = 127;
   terrain->waterLevel = terrain->GetSubCellHeight(10, 12) + 1.0f;
-  ASSERT_TRUE(character->GetFootstepType(&type));
+  ASSERT_TRUE(character->GetSurfaceType(&type));
   EXPECT_EQ(type, 5);
   terrain->waterLevel = terrain->GetSubCellHeight(10, 12) - 1.0f;
-  ASSERT_TRUE(character->GetFootstepType(&type));
+  ASSERT_TRUE(character->GetSurfaceType(&type));
   EXPECT_EQ(type, 3) << "the material's kind";
   world.SetTerrainSurfaceTable(nullptr);
   type = -7;
-  EXPECT_FALSE(character->GetFootstepType(&type)) << "no material table";
+  EXPECT_FALSE(character->GetSurfaceType(&type)) << "no material table";
   EXPECT_EQ(type, -7);
 
   // Walk planes: the plane's kind; a removed plane 1.
@@ -198,18 +198,18 @@ TEST_F(CharacterMultimedia, FootstepTypesByTheGroundUnderTheNode) {
   ASSERT_EQ(world.GetDynamicWalkPlanes().AddPlane(plane), 0);
   character->nodeX = character->nodeZ = 0;
   character->nodeLayer = plane->layerId;
-  ASSERT_TRUE(character->GetFootstepType(&type));
+  ASSERT_TRUE(character->GetSurfaceType(&type));
   EXPECT_EQ(type, 9);
   world.GetDynamicWalkPlanes().RemovePlane(plane);
-  ASSERT_TRUE(character->GetFootstepType(&type));
+  ASSERT_TRUE(character->GetSurfaceType(&type));
   EXPECT_EQ(type, 1);
 
   // No node, and a block layer without a block.
   type = -7;
   character->nodeLayer = -1;
-  EXPECT_FALSE(character->GetFootstepType(&type));
+  EXPECT_FALSE(character->GetSurfaceType(&type));
   character->nodeLayer = 3;
-  EXPECT_FALSE(character->GetFootstepType(&type));
+  EXPECT_FALSE(character->GetSurfaceType(&type));
   EXPECT_EQ(type, -7);
 }
 
