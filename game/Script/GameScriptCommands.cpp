@@ -41,7 +41,9 @@ const char* const* GetUnavailableScriptCommands(int32_t* count) {
       "ClearMachineAITarget", "SetCatapultSettings", "MoveMachineToTarget", "MakeShipGotoTarget",
       "MakeShipPatrolToTarget", "MakeShipRamTarget", "AddWeightToSideOfShip", "ChangeMachineModel",
       "SetCanShipUndock", "SetShipDead", "ForceShipToDock", "TriggerShipCrowsnestAnnounce",
-      "SetMachineWallsEnabled", "CancelPlayerMachineControl"};
+      "SetMachineWallsEnabled", "CancelPlayerMachineControl",
+      // The minions' reset into a formation (game/Minions ResetMinions).
+      "ResetMinions"};
   if (count) *count = static_cast<int32_t>(sizeof(kNames) / sizeof(kNames[0]));
   return kNames;
 }
