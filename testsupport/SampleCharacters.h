@@ -52,6 +52,11 @@ constexpr int32_t kDefaultBehaviorId = 1;
 constexpr int32_t kAttackBehaviorId = 2;
 // The group minions' send behaviour resource.
 constexpr int32_t kSendBehaviorId = 3;
+// The group minions' defence of the player (in "DEFAULT"), their search
+// (never chosen) and, but for the blue, their drowning in deep water.
+constexpr int32_t kDefendBehaviorId = 7;
+constexpr int32_t kSearchBehaviorId = 8;
+constexpr int32_t kDrownBehaviorId = 9;
 constexpr const char* kDefaultModeName = "DEFAULT";
 constexpr const char* kAttackModeName = "ATTACK";
 

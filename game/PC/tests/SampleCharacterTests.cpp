@@ -250,10 +250,12 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
           << tick;
       if (tick == steps.begin()->first) continue;
       // A group minion also carries its send, whose behaviour its send
-      // makes, and its guard mode's guard and flag bearer.
+      // makes, its guard mode's guard and flag bearer, its defence, its
+      // search and, unless blue, its drowning.
       const bool groupMinion = i >= sample::kPlacedCharacterCount;
-      EXPECT_EQ(one.resources, groupMinion ? 5 : 2) << one.id << " at " << tick;
-      EXPECT_EQ(one.behaviors, groupMinion ? 4 : 2) << one.id << " at " << tick;
+      const bool drowns = groupMinion && sample::kGroupMinionTypes[i - sample::kPlacedCharacterCount] != 8;
+      EXPECT_EQ(one.resources, groupMinion ? (drowns ? 8 : 7) : 2) << one.id << " at " << tick;
+      EXPECT_EQ(one.behaviors, groupMinion ? (drowns ? 7 : 6) : 2) << one.id << " at " << tick;
       EXPECT_EQ(one.mode, sample::kDefaultModeName) << one.id << " at " << tick;
       EXPECT_NE(one.running, -1) << one.id << " at " << tick;
       EXPECT_EQ(one.sync, one.running) << one.id << " at " << tick;

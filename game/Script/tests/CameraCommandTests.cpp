@@ -174,7 +174,7 @@ TEST_F(CameraCommandTest, CommandsNotBuiltYetAreRegisteredAsNotAvailable) {
     EXPECT_NE(0, flag) << names[i];
   }
   for (const char* name : {"GotoCutSceneEvent", "SetMountGateColor", "SetMachineAIControlled",
-                           "CancelPlayerMachineControl"}) {
+                           "CancelPlayerMachineControl", "ResetMinions"}) {
     bool found = false;
     for (int32_t i = 0; i < count; ++i) found = found || std::string(names[i]) == name;
     EXPECT_TRUE(found) << name;

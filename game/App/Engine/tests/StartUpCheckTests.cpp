@@ -131,9 +131,11 @@ TEST_F(StartUpCheck, EveryBehaviourAPlayerTaskForcesIsCreatedOrWaits) {
 }
 
 // The gate, changing-room and move-character tasks with their behaviours,
-// the smelter plunge, the forge block and the mount gate.
+// the smelter plunge, the forge block and the mount gate, the minion gate's
+// jump out and the scripted reset of the minions.
 TEST_F(StartUpCheck, TheGateRoomAndSmelterClassesAreCreated) {
-  for (uint32_t id : {0x46900du, 0x46900eu, 0x469024u, 0x469025u, 0x46a002u, 0x46a001u, 0x469015u, 0x465034u, 0x46be18u})
+  for (uint32_t id : {0x46900du, 0x46900eu, 0x469024u, 0x469025u, 0x46a002u, 0x46a001u, 0x469015u, 0x465034u, 0x46be18u,
+                      0x469017u, 0x469018u})
     EXPECT_TRUE(Creates(id)) << "class 0x" << std::hex << id;
 }
 
