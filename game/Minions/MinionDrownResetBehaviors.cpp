@@ -307,6 +307,7 @@ int32_t TResetMB::Start(TCharacterE* owner) {
   placed.position = position;
   placed.rotation = rotation;
   minion->SetWorldTransform(placed, true);
+  minion->SetNode(spot);
   minion->SetLayerPosition(slot);
   return 0;
 }

@@ -162,9 +162,10 @@ TEST_F(MinionCommandBehaviors, TheRedGuardStrikesInStrikeRangeWhateverTheBoltSco
   resource.targetPriorities.target = nullptr;
 }
 
-// The defence reaches 10 m: an attacker at 9.5 m is attacked, one at
-// 10.5 m is not; without attackers the defence does not apply, and when
-// every attacker fails the start fails with them on the failure list.
+// The defence reaches 10 m: an attacker at 9.5 m is attacked (in melee by a
+// brown minion, by bolt by a red one), one at 10.5 m is not; without
+// attackers the defence does not apply, and when every attacker fails the
+// start fails with them on the failure list.
 TEST_F(MinionCommandBehaviors, TheDefenceReachesTenMetresAndNeedsAnAttacker) {
   TMinionE* minion = Minion(&minionKind, 20, 20);
   auto* defend = Make<TDefendMB>(minion);
@@ -186,6 +187,15 @@ TEST_F(MinionCommandBehaviors, TheDefenceReachesTenMetresAndNeedsAnAttacker) {
   EXPECT_EQ(defend->melee.engaged, 1);
   EXPECT_EQ(defend->boltMode, 0) << "a brown minion strikes";
   defend->Stop();
+  // A red minion bolts a character it could strike as well.
+  TMinionE* red = Minion(&redKind, 20, 22);
+  GiveBolt(red, 0.0f, 12.0f);
+  auto* redDefend = Make<TDefendMB>(red);
+  ASSERT_EQ(redDefend->Start(red), 0);
+  EXPECT_EQ(redDefend->boltMode, 1);
+  EXPECT_EQ(redDefend->target.entity.Get(), near);
+  EXPECT_EQ(redDefend->melee.engaged, 0);
+  redDefend->Stop();
   // Its only attacker failing now, the defence stops itself.
   RecordEntityFailure(near, &minion->behaviorManager.failures);
   defend->melee.state = TMeleeMBC::kIdle;
@@ -290,6 +300,7 @@ TEST_F(MinionCommandBehaviors, DrowningDamagesByIntervalAndEveryIntervalTerminat
 TEST_F(MinionCommandBehaviors, ResetMinionsWithKindTwoMovesNobody) {
   TMinionE* first = Minion(&minionKind, 10, 10);
   TMinionE* second = Minion(&minionKind, 12, 10);
+  second->formationSlot = 1;  // the player side numbers its minions' slots
   TCharacterE* marker = PlaceKind(&otherKind, 40, 40);
   marker->stateFlags &= ~TCharacterE::kStateActive;  // a place, standing in no one's way
   for (const int32_t kind : {2, 0}) {
