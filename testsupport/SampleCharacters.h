@@ -56,6 +56,11 @@ constexpr int32_t kSendBehaviorId = 3;
 // (always a candidate) behaviour resources.
 constexpr int32_t kFollowBehaviorId = 20;
 constexpr int32_t kSweepBehaviorId = 21;
+// The group minions' defence of the player (in "DEFAULT"), their search
+// (never chosen) and, but for the blue, their drowning in deep water.
+constexpr int32_t kDefendBehaviorId = 7;
+constexpr int32_t kSearchBehaviorId = 8;
+constexpr int32_t kDrownBehaviorId = 9;
 constexpr const char* kDefaultModeName = "DEFAULT";
 constexpr const char* kAttackModeName = "ATTACK";
 

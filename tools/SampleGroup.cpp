@@ -106,6 +106,34 @@ bool AddMinionBehaviors(TMinionR* resource, int32_t type) {
   pickup->pickupType = 1;  // a flag
   pickup->animation.GetAnimationResourceLink()->SetTargetByName(PackResourceName(kCharacterPackNumber, "IDLE").c_str());
   resource->actionList.Add(pickup);
+  // The defence against the player's recent attackers in "DEFAULT"; the
+  // search, which nothing enters; drowning for the colours that drown.
+  TERef defend, search, drown;
+  defend.Adopt(new TDefendMBR);
+  search.Adopt(new TSearchMBR);
+  if (type != TMinionE::kBlue) drown.Adopt(new TDrownMBR);
+  TCBehaviorMode* defaultMode = nullptr;
+  for (int32_t i = 0; i < resource->behaviorResources.modes.GetCount() && !defaultMode; ++i)
+    if (auto* mode = dynamic_cast<TCBehaviorMode*>(resource->behaviorResources.modes.GetItem(i));
+        mode && mode->name == kDefaultModeName)
+      defaultMode = mode;
+  if (!defaultMode) return false;
+  for (const auto& [held, id, name, inMode] :
+       {std::tuple<TERef*, int32_t, const char*, bool>{&defend, kDefendBehaviorId, "Defend", true},
+        {&search, kSearchBehaviorId, "Search", false},
+        {&drown, kDrownBehaviorId, "Drown", false}}) {
+    auto* made = held->As<TCBehaviorResource>();
+    if (!made) continue;
+    made->id = id;
+    made->name = name;
+    resources.Add(made);
+    if (!inMode) continue;
+    TERef item;
+    CreateObjectByClassId(TCBehaviorModeItem::kClassId, item);
+    if (!item.As<TCBehaviorModeItem>()) return false;
+    item.As<TCBehaviorModeItem>()->behaviorId = id;
+    defaultMode->items.Add(item.Get());
+  }
   TERef send;
   send.Adopt(new TSendMBR);
   auto* sendResource = send.As<TCBehaviorResource>();

@@ -31,10 +31,46 @@ class TMinionGateUsers {
   float radius = -1.0f;
 };
 
+// What a gate hands a minion it lets out, ten words: the jump's two arc
+// heights and its distance, the exit point, whether any walk node will do
+// (else one near the exit point's height the minion may stand on), and the
+// landing band around the exit point with its height tolerance.
+struct TGateExitJump {
+  float jumpHeights[2] = {0.0f, 0.0f};
+  float jumpDistance = 0.0f;
+  TEVector3 exitPoint = {0.0f, 0.0f, 0.0f};
+  int32_t anyNode = 0;
+  float minimumRadius = 3.0f;
+  float maximumRadius = 7.5f;
+  float heightTolerance = 4.0f;
+};
+
+// The exit side of a gate as far as the minions' jump out reads it: the
+// gate's position lowered by its exit drop, the jump-out arc; the gate
+// resource's values replace these defaults once it reads its own.
+struct TMinionGateExit {
+  float exitDrop = 0.0f;
+  float jumpHeights[2] = {1.0f, 2.0f};
+  float jumpDistance = 0.0f;
+};
+// The record for a minion leaving the gate at `position`.
+inline TGateExitJump MakeGateExitJump(const TMinionGateExit& exit, const TEVector3& position) {
+  TGateExitJump jump;
+  jump.jumpHeights[0] = exit.jumpHeights[0];
+  jump.jumpHeights[1] = exit.jumpHeights[1];
+  jump.jumpDistance = exit.jumpDistance;
+  jump.exitPoint = {position.x, position.y - exit.exitDrop, position.z};
+  return jump;
+}
+
 class TMinionGateOE : public TCustomOE, public TMinionGateUsers {
   TE_CLASS_INFO(TMinionGateOE, TCustomOE, 0x464684)
 
  public:
+  // The jump record for a minion the gate lets out.
+  TGateExitJump GetExitJump() { return MakeGateExitJump(exit, GetWorldTransform().position); }
+  TMinionGateExit exit;
+
   // What the gate offers the characters that perceive it: while enabled,
   // the way into the tower, so that a stray minion finds it among its
   // perceived entities.

@@ -4,6 +4,7 @@
 
 #include "game/Minions/MinionBehaviorResources.h"
 #include "game/Minions/MinionBehaviors.h"
+#include "game/Minions/MinionCommandBehaviors.h"
 
 TECreatorFn FindMinionBehaviorCreator(uint32_t classId) {
   (void)classId;

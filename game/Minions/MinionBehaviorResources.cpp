@@ -5,6 +5,7 @@
 #include "game/Behaviors/Core/TargetBehavior.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Minions/MinionBehaviors.h"
+#include "game/Minions/MinionCommandBehaviors.h"
 
 namespace {
 

@@ -486,19 +486,12 @@ bool IsUnitDirection(float x, float z) { return std::fabs(x * x + z * z - 1.0f) 
 
 // Members go in reverse order of construction: the held reference (declared
 // last) first, then the parts, then the behaviour.
-TDefendMB::TDefendMB() {
-  melee.owner = this;
-  bolt.owner = this;
-}
-TDefendMB::~TDefendMB() = default;
 
 TBullyMB::TBullyMB() {
   melee.owner = this;
   encircle.owner = this;
 }
 TBullyMB::~TBullyMB() = default;
-TRedFlagMB::TRedFlagMB() { bolt.owner = this; }
-TRedFlagMB::~TRedFlagMB() = default;
 
 
 TGreenAttackMB::TGreenAttackMB() { melee.owner = this; }

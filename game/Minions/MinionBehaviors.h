@@ -13,6 +13,8 @@
 
 class TMinionBehavior;
 class TTargetPrioritySet;
+class TKZEntity;
+class TDamageValues;
 class TCActionR;
 class TKZLocalEntity;
 
@@ -229,13 +231,41 @@ class TBoltMBC : public TEObject {
   TBoltMBC& operator=(const TBoltMBC&) = delete;
   ~TBoltMBC() override;
 
+  // The reach of the owner minion's bolt skill, and a filter of the minion
+  // as seeker (player group and NPCs, Fire and Physical 1.0, no priority
+  // set); -1 (settings as they were) without a bolt skill.
+  int32_t InitBoltSettings(TBoltMBCSettings* out);
+  // -1 outside the band or refused by the filter; else the reach score,
+  // times the set's match value for an entity when a set is given.
+  int32_t ScoreBoltTarget(const TMoveTarget& candidate, const TBoltMBCSettings& with, float* score);
+  bool IsBoltTargetValid(const TMoveTarget& candidate, const TBoltMBCSettings& with);
+  // Running on the target: the turn toward it, else the cast at once. 0.
+  int32_t Begin(const TMoveTarget& newTarget, const TBoltMBCSettings& with);
+  void UpdateTurning();
+  void UpdateCasting();
+  void OnActionEvent(const TCBehaviorEvent& event);
+  // A running action interrupted, the target cleared; idle.
+  void End();
+  TCharacterE* Minion() const;
+
   int32_t state = kIdle;
   TMinionBehavior* owner = nullptr;  // not counted
   int32_t actionId = -1;
   TMoveTarget target;
   TBoltMBCSettings settings;
   int32_t result = kResultIdle;
+
+ private:
+  void EnterState(int32_t next);
+  bool QueueTurn();
+  void Cast();
 };
+
+// The bolt filter's candidate test: an active local entity, a boltable
+// damage object or (when inanimate targets are allowed) any object, else
+// one the seeker may target with the damage (the settings' Fire and
+// Physical without one) that does not ride it, of the groups allowed.
+bool PassesBoltFilter(const TBoltMBCSettings& with, const TDamageValues* damage, TKZEntity* candidate);
 
 // |x^2 + z^2 - 1| < 0.000001.
 bool IsUnitDirection(float x, float z);
@@ -309,17 +339,6 @@ class TFollowMB : public TMinionBehavior {
   // again.
   int32_t GoLost();
   void StopMoving();
-};
-
-class TDefendMB : public TMinionBehavior {
-  TE_CLASS_INFO(TDefendMB, TMinionBehavior, 0x46490d)
-
- public:
-  TDefendMB();
-  ~TDefendMB() override;
-
-  TMeleeMBC melee;
-  TBoltMBC bolt;
 };
 
 class TBullyMB : public TMinionBehavior {
@@ -402,15 +421,6 @@ class TSweepMB : public TMinionBehavior {
   void UpdateFormation(int64_t now, const TMinionSweepState& sweep);
   void UpdateBoost();
   void EndBoost();
-};
-
-class TSearchMB : public TMinionBehavior {
-  TE_CLASS_INFO(TSearchMB, TMinionBehavior, 0x46a005)
-  VT_MINION_PRIORITY_FIELD
-};
-
-class TDrownMB : public TMinionBehavior {
-  TE_CLASS_INFO(TDrownMB, TMinionBehavior, 0x46a006)
 };
 
 struct TMinionSendData;
@@ -609,12 +619,6 @@ class TBlueGuardMB : public TBrownGuardMB {
   TE_CLASS_INFO(TBlueGuardMB, TBrownGuardMB, 0x46a037)
 };
 
-// Stands at its point without engaging; its watch waits for the bolt
-// target filter.
-class TRedGuardMB : public TGuardMB {
-  TE_CLASS_INFO(TRedGuardMB, TGuardMB, 0x46a01a)
-};
-
 class TGreenGuardStealthMB : public TGuardMB {
   TE_CLASS_INFO(TGreenGuardStealthMB, TGuardMB, 0x46a03b)
 };
@@ -744,18 +748,6 @@ class TBrownFlagMB : public TFlagMB {
 
 class TBlueFlagMB : public TBrownFlagMB {
   TE_CLASS_INFO(TBlueFlagMB, TBrownFlagMB, 0x46a035)
-};
-
-// Bears the flag without engaging; its bolts wait for the bolt target
-// filter.
-class TRedFlagMB : public TFlagMB {
-  TE_CLASS_INFO(TRedFlagMB, TFlagMB, 0x46a016)
-
- public:
-  TRedFlagMB();
-  ~TRedFlagMB() override;
-
-  TBoltMBC bolt;
 };
 
 class TGreenFlagMB : public TFlagMB {

@@ -282,6 +282,14 @@ bool TPlayerE::IsRecentAttacker(const TKZEntity* attacker) const {
   return found != recentAttackers.end() && found->second.entity.Get() == attacker;
 }
 
+void TPlayerE::GetDefendList(std::vector<TKZEntity*>* out) {
+  if (!out) return;
+  for (const auto& [id, entry] : recentAttackers) {
+    (void)id;
+    if (auto* entity = entry.entity.As<TKZEntity>(); entity && entity->IsActive()) out->push_back(entity);
+  }
+}
+
 void TPlayerE::RememberAttacker(TKZEntity* attacker) {
   TKZWorld* world = control.GetWorld();
   RecordAttacker(attacker, world ? world->GetCurrentTime() : 0);

@@ -109,6 +109,9 @@ class TPlayerE : public TGroupE {
   void RecordAttacker(TKZEntity* attacker, int64_t now);
   bool IsRecentAttacker(const TKZEntity* attacker) const;
   void RememberAttacker(TKZEntity* attacker) override;
+  // The recent attackers still in the world, in entity-id order.
+  void GetDefendList(std::vector<TKZEntity*>* out) override;
+  bool IsInDefendList(const TKZEntity* entity) override { return IsRecentAttacker(entity); }
   // The player's index as stored (the client control object's).
   int32_t GetStoredPlayerIndex() const;
 

@@ -32,6 +32,7 @@ void InstallGameScriptCommands() { SetScriptCommandRegistrar(&RegisterGameScript
 const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
   static constexpr const char* kCutSceneEvents = "cut-scene events (subsystem 29)";
   static constexpr const char* kMachines = "machine control, models and sailing (subsystem 26)";
+  static constexpr const char* kMinionCommands = "the minion commands of the level scripts (subsystem 19)";
   static const TUnavailableScriptCommand kCommands[] = {
       {"FinishCutSceneEvent", kCutSceneEvents},      {"GotoCutSceneEvent", kCutSceneEvents},
       {"SetMountGateColor", kMachines},              {"SetMachineAIControlled", kMachines},
@@ -42,7 +43,8 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
       {"AddWeightToSideOfShip", kMachines},          {"ChangeMachineModel", kMachines},
       {"SetCanShipUndock", kMachines},               {"SetShipDead", kMachines},
       {"ForceShipToDock", kMachines},                {"TriggerShipCrowsnestAnnounce", kMachines},
-      {"SetMachineWallsEnabled", kMachines},         {"CancelPlayerMachineControl", kMachines}};
+      {"SetMachineWallsEnabled", kMachines},         {"CancelPlayerMachineControl", kMachines},
+      {"ResetMinions", kMinionCommands}};
   if (count) *count = static_cast<int32_t>(sizeof(kCommands) / sizeof(kCommands[0]));
   return kCommands;
 }

@@ -38,6 +38,7 @@
 #include "game/Minions/FormationEntity.h"
 #include "game/Minions/MinionBehaviorClasses.h"
 #include "game/Minions/MinionBehaviors.h"
+#include "game/Minions/MinionCommandBehaviors.h"
 #include "game/Objects/Objects.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerSpells.h"
@@ -184,6 +185,7 @@ void RegisterBehaviorClasses() { RegisterBehaviorClassTable(&FindMinionBehaviorC
 // behaviour, and the walk a follower's destination takes.
 void RegisterMinionBehaviorClasses() {
   RegisterMinionBehaviorClassTable();
+  RegisterMinionCommandBehaviorClasses();
   InstallMinionSendCalls();
   InstallMinionGroundWalk();
 }

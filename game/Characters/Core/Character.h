@@ -241,6 +241,13 @@ class TGroupE : public TKZEntity {
   virtual void SortFollowers() {}
   // An attacker of the avatar for the player's attacker memory.
   virtual void RememberAttacker(TKZEntity* attacker) { (void)attacker; }
+  // The entities the player's minions defend it against (its recent
+  // attackers), appended in entity-id order; a plain group has none.
+  virtual void GetDefendList(std::vector<TKZEntity*>* out) { (void)out; }
+  virtual bool IsInDefendList(const TKZEntity* entity) {
+    (void)entity;
+    return false;
+  }
   // Where the player wants this follower to go; false (out untouched) for
   // none.
   virtual bool GetFollowPoint(TCharacterE* follower, TEVector3* out) {

@@ -19,6 +19,7 @@
 #include "game/Minions/MinionBehaviorClasses.h"
 #include "game/Minions/MinionBehaviorResources.h"
 #include "game/Minions/MinionBehaviors.h"
+#include "game/Minions/MinionCommandBehaviors.h"
 #include "testsupport/ArchiveFixture.h"
 #include "testsupport/ArchiveIO.h"
 

@@ -330,6 +330,12 @@ TEST_F(CameraCommandTest, CommandsNotBuiltYetAreRegisteredAsNotAvailable) {
     EXPECT_EQ(0, manager->ExecuteScriptText(nullptr, script.c_str(), &flag, nullptr));
     EXPECT_NE(0, flag) << waiting[i].name;
   }
+  for (const char* name : {"GotoCutSceneEvent", "SetMountGateColor", "SetMachineAIControlled",
+                           "CancelPlayerMachineControl", "ResetMinions"}) {
+    bool found = false;
+    for (int32_t i = 0; i < count; ++i) found = found || std::string(waiting[i].name) == name;
+    EXPECT_TRUE(found) << name;
+  }
   testsupport::DebugCapture capture;
   Run("GotoCutSceneEvent('a') SetMachineWallsEnabled('w', true)");
   EXPECT_TRUE(capture.Contains(kDebugProgress, "Script command not available: GotoCutSceneEvent"));

@@ -71,12 +71,13 @@ TEST_F(StartUpCheck, EveryHookIsSetOrWaitsForANamedSubsystem) {
 TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
   int32_t count = 0;
   const TUnavailableScriptCommand* waiting = GetUnavailableScriptCommands(&count);
-  std::set<std::string> machines, cutScenes, names;
+  std::set<std::string> machines, cutScenes, scripting, names;
   for (int32_t i = 0; i < count; ++i) {
     const std::string waitsFor = waiting[i].waitsFor ? waiting[i].waitsFor : "";
     EXPECT_TRUE(names.insert(waiting[i].name).second) << waiting[i].name << " is listed twice";
     if (waitsFor.find("(subsystem 26)") != std::string::npos) machines.insert(waiting[i].name);
     else if (waitsFor.find("(subsystem 29)") != std::string::npos) cutScenes.insert(waiting[i].name);
+    else if (waitsFor.find("(subsystem 19)") != std::string::npos) scripting.insert(waiting[i].name);
     else ADD_FAILURE() << waiting[i].name << " waits for no named subsystem";
   }
   EXPECT_EQ(18u, machines.size());
@@ -84,6 +85,7 @@ TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
                            "CancelPlayerMachineControl", "SetMachineWallsEnabled"})
     EXPECT_EQ(1u, machines.count(name)) << name;
   EXPECT_EQ((std::set<std::string>{"FinishCutSceneEvent", "GotoCutSceneEvent"}), cutScenes);
+  EXPECT_EQ((std::set<std::string>{"ResetMinions"}), scripting);
 }
 
 TEST_F(StartUpCheck, EveryClassOfTheLandedTablesIsCreatedByItsId) {
@@ -154,9 +156,11 @@ TEST_F(StartUpCheck, EveryBehaviourAPlayerTaskForcesIsCreatedOrWaits) {
 }
 
 // The gate, changing-room and move-character tasks with their behaviours,
-// the smelter plunge, the forge block and the mount gate.
+// the smelter plunge, the forge block and the mount gate, the minion gate's
+// jump out and the scripted reset of the minions.
 TEST_F(StartUpCheck, TheGateRoomAndSmelterClassesAreCreated) {
-  for (uint32_t id : {0x46900du, 0x46900eu, 0x469024u, 0x469025u, 0x46a002u, 0x46a001u, 0x469015u, 0x465034u, 0x46be18u})
+  for (uint32_t id : {0x46900du, 0x46900eu, 0x469024u, 0x469025u, 0x46a002u, 0x46a001u, 0x469015u, 0x465034u, 0x46be18u,
+                      0x469017u, 0x469018u})
     EXPECT_TRUE(Creates(id)) << "class 0x" << std::hex << id;
 }
 
