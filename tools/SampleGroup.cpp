@@ -106,10 +106,23 @@ bool AddMinionBehaviors(TMinionR* resource, int32_t type) {
   pickup->pickupType = 1;  // a flag
   pickup->animation.GetAnimationResourceLink()->SetTargetByName(PackResourceName(kCharacterPackNumber, "IDLE").c_str());
   resource->actionList.Add(pickup);
-  // The defence against the player's recent attackers in "DEFAULT"; the
-  // search, which nothing enters; drowning for the colours that drown.
-  TERef defend, search, drown;
+  TERef send;
+  send.Adopt(new TSendMBR);
+  auto* sendResource = send.As<TCBehaviorResource>();
+  if (!sendResource) return false;
+  sendResource->id = kSendBehaviorId;
+  sendResource->name = "Send";
+  // The send that found nothing plays its finish.
+  sendResource->actions.actionLink.actionId = kMinionSendFinishActionId;
+  resources.Add(sendResource);
+  // In "DEFAULT": the follow a called-back minion runs and the defence
+  // against the player's recent attackers. Always candidates: the sweep a
+  // swept minion runs, the search, which nothing enters, and drowning for
+  // the colours that drown.
+  TERef follow, defend, sweep, search, drown;
+  follow.Adopt(new TFollowMBR);
   defend.Adopt(new TDefendMBR);
+  sweep.Adopt(new TSweepMBR);
   search.Adopt(new TSearchMBR);
   if (type != TMinionE::kBlue) drown.Adopt(new TDrownMBR);
   TCBehaviorMode* defaultMode = nullptr;
@@ -119,7 +132,9 @@ bool AddMinionBehaviors(TMinionR* resource, int32_t type) {
       defaultMode = mode;
   if (!defaultMode) return false;
   for (const auto& [held, id, name, inMode] :
-       {std::tuple<TERef*, int32_t, const char*, bool>{&defend, kDefendBehaviorId, "Defend", true},
+       {std::tuple<TERef*, int32_t, const char*, bool>{&follow, kFollowBehaviorId, "Follow", true},
+        {&defend, kDefendBehaviorId, "Defend", true},
+        {&sweep, kSweepBehaviorId, "Sweep", false},
         {&search, kSearchBehaviorId, "Search", false},
         {&drown, kDrownBehaviorId, "Drown", false}}) {
     auto* made = held->As<TCBehaviorResource>();
@@ -134,37 +149,6 @@ bool AddMinionBehaviors(TMinionR* resource, int32_t type) {
     item.As<TCBehaviorModeItem>()->behaviorId = id;
     defaultMode->items.Add(item.Get());
   }
-  TERef send;
-  send.Adopt(new TSendMBR);
-  auto* sendResource = send.As<TCBehaviorResource>();
-  if (!sendResource) return false;
-  sendResource->id = kSendBehaviorId;
-  sendResource->name = "Send";
-  // The send that found nothing plays its finish.
-  sendResource->actions.actionLink.actionId = kMinionSendFinishActionId;
-  resources.Add(sendResource);
-  // The follow a called-back minion runs, in the default mode, and the
-  // sweep a swept one runs.
-  TCBehaviorMode* defaultMode = nullptr;
-  for (int32_t i = 0; i < resource->behaviorResources.modes.GetCount() && !defaultMode; ++i)
-    if (auto* mode = dynamic_cast<TCBehaviorMode*>(resource->behaviorResources.modes.GetItem(i));
-        mode && mode->name == kDefaultModeName)
-      defaultMode = mode;
-  TERef follow, sweep, followItem;
-  follow.Adopt(new TFollowMBR);
-  sweep.Adopt(new TSweepMBR);
-  CreateObjectByClassId(TCBehaviorModeItem::kClassId, followItem);
-  auto* followResource = follow.As<TCBehaviorResource>();
-  auto* sweepResource = sweep.As<TCBehaviorResource>();
-  if (!defaultMode || !followResource || !sweepResource || !followItem.As<TCBehaviorModeItem>()) return false;
-  followResource->id = kFollowBehaviorId;
-  followResource->name = "Follow";
-  resources.Add(followResource);
-  followItem.As<TCBehaviorModeItem>()->behaviorId = kFollowBehaviorId;
-  defaultMode->items.Add(followItem.Get());
-  sweepResource->id = kSweepBehaviorId;
-  sweepResource->name = "Sweep";
-  resources.Add(sweepResource);
   return AddBareHandedStrike(resource) && AddMinionMoves(resource);
 }
 
