@@ -171,6 +171,15 @@ void TMeleeMBC::Update() {
     else state = reclaimState;
     return;
   }
+  if (state == kStriking && slotIndex >= 0) {
+    // The place follows the target; a minion left outside it goes back.
+    if (calls.refreshMeleeSlot) calls.refreshMeleeSlot(surroundRecord.Get(), slotIndex);
+    if (calls.isInMeleeSlot && !calls.isInMeleeSlot(surroundRecord.Get(), slotIndex, minion->GetWorldTransform().position)) {
+      if (ClaimSlot() < 0) Fail();
+      else state = reclaimState;
+    }
+    return;
+  }
   if (state != kApproaching && state != kChasing) return;
   TMovementController* controller = minion->GetMovementController();
   const int32_t status = controller ? GetMovementStatus(controller) : 1;

@@ -484,6 +484,15 @@ void InstallPlayerSurroundCalls() {
     TSurroundSlot* slot = own ? own->surroundSlots.GetSlot(index) : nullptr;
     return slot ? slot->occupant : nullptr;
   };
+  calls.refreshMeleeSlot = [](TEObject* record, int32_t index) {
+    TSurroundTarget* own = AsRecord(record);
+    if (TSurroundSlot* slot = own ? own->surroundSlots.GetSlot(index) : nullptr) slot->UpdatePlacement();
+  };
+  calls.isInMeleeSlot = [](TEObject* record, int32_t index, const TEVector3& position) {
+    TSurroundTarget* own = AsRecord(record);
+    TSurroundSlot* slot = own ? own->surroundSlots.GetSlot(index) : nullptr;
+    return slot && slot->IsAt(position);
+  };
   calls.hasFreeMeleeSlotFor = [](TEObject* record, TCharacterE* minion) {
     TSurroundTarget* own = AsRecord(record);
     return own && own->CanTakeSlot(AsSurroundMinion(minion));

@@ -249,6 +249,10 @@ struct TMinionSurroundCalls {
                                      TEVector3* position) = nullptr;
   // Who holds the slot now (a lower colour may have put the minion out).
   TCharacterE* (*meleeSlotOccupant)(TEObject* record, int32_t index) = nullptr;
+  // The slot's place chosen again when its target moved.
+  void (*refreshMeleeSlot)(TEObject* record, int32_t index) = nullptr;
+  // The position lies within the slot's room around its place.
+  bool (*isInMeleeSlot)(TEObject* record, int32_t index, const TEVector3& position) = nullptr;
   // Whether the minion could take one of the record's melee slots now.
   bool (*hasFreeMeleeSlotFor)(TEObject* record, TCharacterE* minion) = nullptr;
   // The record's surround radius (negative while it is not set up).

@@ -931,6 +931,46 @@ TEST_F(SurroundTaking, AChasingMeleePartLeapStrikesAFleeingVictimWithinReach) {
   player->surroundManager.targets.ReleaseAll();
 }
 
+// A striking melee part keeps its slot's place on the victim: standing in
+// it, it strikes on; when the victim moves off, the place moves with it and
+// the part, now outside, plans its way back to the slot.
+TEST_F(SurroundTaking, AStrikingMeleePartWhoseVictimMovesOffGoesBackToItsSlot) {
+  InstallPlayerSurroundCalls();
+  TMinionE* brown = Minion(0, 12, 10);
+  TMinionBehavior owner;
+  owner.character = brown;
+  TMeleeMBC melee;
+  melee.owner = &owner;
+  TMoveTarget onVictim;
+  SetMoveTargetEntity(victim, &onVictim);
+  ASSERT_EQ(melee.BeginAttack(onVictim), 0);
+  TSurroundTarget* record = nullptr;
+  ASSERT_EQ(player->surroundManager.FindOrCreateTarget(onVictim, &record), 0);
+  ASSERT_GE(melee.slotIndex, 0);
+  TSurroundSlot* slot = record->surroundSlots.GetSlot(melee.slotIndex);
+  const int32_t held = melee.slotIndex;
+  const TEVector3 place = slot->position;
+  TKZTransform standing = brown->GetWorldTransform();
+  standing.position = place;
+  brown->SetWorldTransform(standing, true);
+  ResetMovementToIdle(brown->GetMovementController());
+  melee.state = TMeleeMBC::kStriking;
+  melee.Update();
+  EXPECT_EQ(melee.state, TMeleeMBC::kStriking) << "in its slot it strikes on";
+  EXPECT_TRUE(brown->IsMovementIdle());
+
+  TKZTransform moved = victim->GetWorldTransform();
+  moved.position.x += 3.0f;
+  victim->SetWorldTransform(moved, true);
+  melee.Update();
+  EXPECT_GT(slot->position.x, place.x + 2.0f) << "the place follows the victim";
+  EXPECT_EQ(melee.state, TMeleeMBC::kApproaching);
+  EXPECT_EQ(melee.slotIndex, held) << "its own slot, planned again";
+  EXPECT_FALSE(brown->IsMovementIdle()) << "on its way back";
+  melee.EndAttack();
+  player->surroundManager.targets.ReleaseAll();
+}
+
 // A melee part put out of its slot with no other slot to take ends its
 // attack as failed (state 5, nothing held), and the brown attack goes to
 // the ring.
@@ -998,6 +1038,16 @@ TEST_F(SurroundTaking, ARingPartRunsToItsSlotFacesTheVictimAndKeepsToTheSlot) {
   EXPECT_EQ(controller->direct.speed, kinds[0].runSpeed * 0.5f);
   EXPECT_EQ(controller->search.search.maximumCost, TEncircleMBC::kSearchCostLimit);
   EXPECT_EQ(controller->search.search.otherGoalLimit, TEncircleMBC::kSearchOtherNodeLimit);
+  // On its way, a victim that moves along one axis only re-plans the move.
+  {
+    TKZTransform moved = victim->GetWorldTransform();
+    moved.position.x += 0.5f;
+    victim->SetWorldTransform(moved, true);
+    ring.Update();
+    EXPECT_EQ(ring.state, TEncircleMBC::kMoving) << "planned again, not stopped";
+    EXPECT_EQ(ring.lastTargetPosition.x, moved.position.x);
+    EXPECT_FALSE(brown->IsMovementIdle());
+  }
 
   // Arrived at the slot, facing the victim by the angle off it.
   TQueueSlot* slot = record->queueSlots.GetSlot(ring.slotIndex);
@@ -1057,8 +1107,13 @@ TEST_F(SurroundTaking, ARingPartRunsToItsSlotFacesTheVictimAndKeepsToTheSlot) {
   calls.leaveRingSlot(record, &ring.slotIndex);
   for (int32_t i = 0; i < record->queueSlots.GetCount(); ++i)
     record->queueSlots.GetSlot(i)->blockedTime = std::max<int64_t>(1, record->Now());
+  TMinionE* other = Minion(0, 30, 30);
+  record->queueSlots.GetSlot(0)->occupant = other;
   ring.Resume();
   EXPECT_EQ(ring.state, TEncircleMBC::kIdle);
+  EXPECT_EQ(ring.slotIndex, -1) << "a claim refused holds no slot";
+  EXPECT_EQ(record->queueSlots.GetSlot(0)->occupant, other) << "and leaves no other minion's";
+  record->queueSlots.GetSlot(0)->occupant = nullptr;
   EXPECT_EQ(ring.engaged, 0);
   EXPECT_EQ(ring.surroundRecord.Get(), nullptr);
   EXPECT_EQ(ring.target.entity.Get(), nullptr);
