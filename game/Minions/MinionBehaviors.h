@@ -268,6 +268,9 @@ class TBoltMBC : public TEObject {
 bool PassesBoltFilter(const TBoltMBCSettings& with, const TDamageValues* damage, TKZEntity* candidate);
 
 // |x^2 + z^2 - 1| < 0.000001.
+// The target's world position for the minion; false when it does not
+// resolve or its place is not finite.
+bool ResolveMinionTargetPlace(const TMoveTarget& target, TCharacterE* minion, TEVector3* out);
 bool IsUnitDirection(float x, float z);
 
 // A minion behaviour that keeps its idle priority in a field its logic sets.

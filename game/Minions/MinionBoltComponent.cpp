@@ -25,7 +25,13 @@ bool BoltRidesOnSeeker(TKZEntity* candidate, TKZEntity* seeker) {
   return parent && (parent == seeker || parent == GetParentTracker(seeker));
 }
 
-bool BoltResolveTarget(const TMoveTarget& target, TCharacterE* minion, TEVector3* out) {
+TEVector3 BoltFacingOf(const TEQuaternion& q) {
+  return {2.0f * (q.x * q.z + q.w * q.y), 0.0f, 1.0f - 2.0f * (q.x * q.x + q.y * q.y)};
+}
+
+}  // namespace
+
+bool ResolveMinionTargetPlace(const TMoveTarget& target, TCharacterE* minion, TEVector3* out) {
   if (!minion) return false;
   TKZMoveDestination resolved;
   InitMoveDestination(&resolved);
@@ -34,12 +40,6 @@ bool BoltResolveTarget(const TMoveTarget& target, TCharacterE* minion, TEVector3
   *out = resolved.worldPosition;
   return true;
 }
-
-TEVector3 BoltFacingOf(const TEQuaternion& q) {
-  return {2.0f * (q.x * q.z + q.w * q.y), 0.0f, 1.0f - 2.0f * (q.x * q.x + q.y * q.y)};
-}
-
-}  // namespace
 
 bool PassesBoltFilter(const TBoltMBCSettings& with, const TDamageValues* damage, TKZEntity* candidate) {
   auto* seeker = dynamic_cast<TCharacterE*>(with.seeker);
@@ -104,7 +104,7 @@ int32_t TBoltMBC::InitBoltSettings(TBoltMBCSettings* out) {
 
 int32_t TBoltMBC::ScoreBoltTarget(const TMoveTarget& candidate, const TBoltMBCSettings& with, float* score) {
   TEVector3 at;
-  if (!BoltResolveTarget(candidate, Minion(), &at)) return -1;
+  if (!ResolveMinionTargetPlace(candidate, Minion(), &at)) return -1;
   float reach = 0.0f;
   if (ScoreReach(with, at, &reach) < 0) return -1;
   auto* entity = dynamic_cast<TKZEntity*>(candidate.entity.Get());
@@ -131,7 +131,7 @@ int32_t TBoltMBC::Begin(const TMoveTarget& newTarget, const TBoltMBCSettings& wi
 bool TBoltMBC::QueueTurn() {
   TCharacterE* minion = Minion();
   TEVector3 at;
-  if (!minion || !BoltResolveTarget(target, minion, &at)) return false;
+  if (!minion || !ResolveMinionTargetPlace(target, minion, &at)) return false;
   const TEVector3 own = minion->GetWorldTransform().position;
   TEVector3 toward = {at.x - own.x, at.y - own.y, at.z - own.z};
   const float length = std::sqrt(toward.x * toward.x + toward.y * toward.y + toward.z * toward.z);
@@ -168,7 +168,7 @@ void TBoltMBC::EnterState(int32_t next) {
     case kTurning: {
       TCharacterE* minion = Minion();
       TEVector3 at;
-      if (!minion || !BoltResolveTarget(target, minion, &at) ||
+      if (!minion || !ResolveMinionTargetPlace(target, minion, &at) ||
           FacesTarget(minion->GetWorldTransform().position, BoltFacingOf(minion->GetWorldTransform().rotation), at)) {
         EnterState(kCasting);
         return;
@@ -188,7 +188,7 @@ void TBoltMBC::UpdateTurning() {
   if (state != kTurning || actionId >= 0) return;
   TCharacterE* minion = Minion();
   TEVector3 at;
-  if (!minion || !BoltResolveTarget(target, minion, &at) ||
+  if (!minion || !ResolveMinionTargetPlace(target, minion, &at) ||
       FacesTarget(minion->GetWorldTransform().position, BoltFacingOf(minion->GetWorldTransform().rotation), at)) {
     EnterState(kCasting);
     return;

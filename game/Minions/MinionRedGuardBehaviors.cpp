@@ -23,16 +23,6 @@ namespace {
 constexpr int32_t kWatchAnimationKind = 3;
 constexpr uint32_t kWatchStateInteracting = 0x2;
 
-bool WatchResolve(const TMoveTarget& target, TCharacterE* minion, TEVector3* out) {
-  if (!minion) return false;
-  TKZMoveDestination resolved;
-  InitMoveDestination(&resolved);
-  if (ResolveMoveTarget(&resolved, target, minion->GetEntityWorld()) < 0) return false;
-  if (!std::isfinite(resolved.worldPosition.x) || !std::isfinite(resolved.worldPosition.z)) return false;
-  *out = resolved.worldPosition;
-  return true;
-}
-
 bool WatchIsAlive(TEObject* entity) {
   if (!entity || !entity->IsKindOf(TLocalEntity::kClassId)) return false;
   TLifeTrackerE* life = static_cast<TLocalEntity*>(entity)->GetLifeTracker();
@@ -122,7 +112,8 @@ int32_t TRedGuardMB::ScoreWatchCandidate(TKZEntity* candidate, float* score) {
   TCRangeBand band;
   TEVector3 position;
   int32_t kind = kPickNone;
-  if (TCharacterE::BuildRangeBand(&band, character, &at, nullptr) >= 0 && WatchResolve(at, character, &position)) {
+  if (TCharacterE::BuildRangeBand(&band, character, &at, nullptr) >= 0 &&
+      ResolveMinionTargetPlace(at, character, &position)) {
     const float squared = WatchSquared(position, band.origin);
     if (std::isfinite(squared) && squared >= band.minimumSquared && squared <= band.maximumSquared) {
       const float d = squared > 0.0f ? std::sqrt(squared) : 0.0f;
@@ -185,7 +176,7 @@ void TRedGuardMB::SetWatchState(int32_t next) {
 
 void TRedGuardMB::TurnToTarget() {
   TEVector3 at;
-  if (character && WatchResolve(watchTarget, character, &at)) {
+  if (character && ResolveMinionTargetPlace(watchTarget, character, &at)) {
     const TEVector3 own = character->GetWorldTransform().position;
     TEVector3 toward = {at.x - own.x, 0.0f, at.z - own.z};
     const float length = std::sqrt(toward.x * toward.x + toward.z * toward.z);

@@ -178,6 +178,14 @@ class SampleGameTest : public ProgramFolderTest {
     std::string why;
     ASSERT_TRUE(SampleGameFolder::Get().CopyTo(folder_.Root(), &why)) << why;
   }
+  // The settings for a player on the pad: the mouse control off.
+  void WritePadSettings() {
+    WriteSettings(true);
+    TKZRegistry settings;
+    ASSERT_EQ(LoadSettingsFile("U:\\My Games\\Vorthane II\\Settings.dat", &settings), 0);
+    settings.SetBool("MouseControl", false);
+    ASSERT_EQ(SaveSettingsFile("U:\\My Games\\Vorthane II\\", &settings), 0);
+  }
   // The program run headless on the sample map for the frames with
   // "--behavior-trace behaviors.txt"; the trace's text.
   std::string RunTraced(int32_t frames) {

@@ -88,16 +88,7 @@ void SeeFollowers(void* context, TKZWorld* world, TKZSimulationData*) {
   seen->ticks.push_back(one);
 }
 
-class SampleFollowSweepRunTest : public programtest::SampleGameTest {
- protected:
-  void WritePadSettings() {
-    WriteSettings(true);
-    TKZRegistry settings;
-    ASSERT_EQ(LoadSettingsFile("U:\\My Games\\Vorthane II\\Settings.dat", &settings), 0);
-    settings.SetBool("MouseControl", false);
-    ASSERT_EQ(SaveSettingsFile("U:\\My Games\\Vorthane II\\", &settings), 0);
-  }
-};
+class SampleFollowSweepRunTest : public programtest::SampleGameTest {};
 
 // Headless at a fixed step, late enough that a slow load has ended: the
 // right stick is pushed forward for two seconds. Before the push the group

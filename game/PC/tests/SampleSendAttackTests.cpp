@@ -78,16 +78,7 @@ void SeeSends(void* context, TKZWorld* world, TKZSimulationData*) {
   seen->ticks.push_back(one);
 }
 
-class SampleSendAttackRunTest : public programtest::SampleGameTest {
- protected:
-  void WritePadSettings() {
-    WriteSettings(true);
-    TKZRegistry settings;
-    ASSERT_EQ(LoadSettingsFile("U:\\My Games\\Vorthane II\\Settings.dat", &settings), 0);
-    settings.SetBool("MouseControl", false);
-    ASSERT_EQ(SaveSettingsFile("U:\\My Games\\Vorthane II\\", &settings), 0);
-  }
-};
+class SampleSendAttackRunTest : public programtest::SampleGameTest {};
 
 bool IsAttack(uint32_t classId) {
   return classId == TBrownAttackMB::kClassId || classId == TRedAttackMB::kClassId ||

@@ -106,17 +106,7 @@ void SeeSweep(void* context, TKZWorld* world, TKZSimulationData* data) {
 
 // A run of the whole map for over a thousand frames: past a test's time
 // limit under the thread sanitizer, so the suite runs in the full build only.
-class SampleSweepRunTest : public programtest::SampleGameTest {
- protected:
-  // The pad drives the first client: mouse control off.
-  void WritePadSettings() {
-    WriteSettings(true);
-    TKZRegistry settings;
-    ASSERT_EQ(LoadSettingsFile("U:\\My Games\\Vorthane II\\Settings.dat", &settings), 0);
-    settings.SetBool("MouseControl", false);
-    ASSERT_EQ(SaveSettingsFile("U:\\My Games\\Vorthane II\\", &settings), 0);
-  }
-};
+class SampleSweepRunTest : public programtest::SampleGameTest {};
 
 // Headless at a fixed step, late enough that a slow load has ended: the
 // right stick pushed forward for two seconds and released; then the left
