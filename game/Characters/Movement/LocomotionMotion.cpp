@@ -414,6 +414,18 @@ float Accelerate(TCMotionState& m, float step) {
 
 }  // namespace
 
+namespace {
+
+// A moving character plays its walk cycle: the mixer blends the move
+// action's animation in. A turn played through its own animation keeps the
+// track until it ends.
+void StartLocomotion(TCharacterE* c) {
+  if (c->mixer.motionState == TCharacterMixer::kMotionOverride) return;
+  c->mixer.StartMoving();
+}
+
+}  // namespace
+
 void UpdateCharacterMotion(TCharacterE* c, int64_t elapsed) {
   TCMotionState& m = c->motion;
   const float step = static_cast<float>(elapsed) * 1e-6f;
@@ -452,6 +464,7 @@ void UpdateCharacterMotion(TCharacterE* c, int64_t elapsed) {
         for (int32_t k = behind; k < count; ++k) c->moveTrack.Point(k - behind) = c->moveTrack.Point(k);
         c->moveTrack.SetCount(count - behind);
       }
+      if (travelled > 0.0f) StartLocomotion(c);
       MoveAlongTrack(c, dx / distance * travelled / step, dz / distance * travelled / step, step);
       return;
     }
@@ -460,6 +473,7 @@ void UpdateCharacterMotion(TCharacterE* c, int64_t elapsed) {
       // A kind with turn actions turns through their animations.
       if (!m.keepFacing && !(HasTurnActions(c) && !c->AnimatedTurnStep(step, c->moveTrack.Count() > 0)))
         FaceAlong(c, m.headingX, m.headingZ);
+      if (speed > 0.0f) StartLocomotion(c);
       MoveAlongTrack(c, m.headingX * speed, m.headingZ * speed, step);
       return;
     }
@@ -468,6 +482,12 @@ void UpdateCharacterMotion(TCharacterE* c, int64_t elapsed) {
       // through them.
       if (HasTurnActions(c) && !c->AnimatedTurnStep(step, false)) return;
       ResetMotion(c, false);
+      return;
+    case kMotionNone:
+    case kMotionBlocked:
+      // Standing: no slope, and the walk cycle fades out.
+      m.slope = 0.0f;
+      c->mixer.StopMoving();
       return;
     default:
       return;

@@ -160,6 +160,30 @@ std::string SampleLoadOf(TRenderDisplay& display, const char* listName) {
 
 }  // namespace
 
+// A walking character plays its walk's cycle, and the walk's footstep items
+// sound the ground under it: the sample's ground is grass and its path.
+TEST_F(ThreadedSampleEffectTest, AWalkingCharacterSoundsItsFootstepsOnTheGround) {
+  SetSoundHeadless(true);
+  PlaySample([&](TPCRenderDisplay& display, TScene*) {
+    auto* driver = dynamic_cast<plat::audio::NullDriver*>(GetSoundDriver());
+    ASSERT_NE(driver, nullptr);
+    std::vector<std::string> steps;
+    for (const sample::FootstepSurface& surface : sample::kFootstepSurfaces) {
+      const std::string load = SampleLoadOf(display, sample::kSoundEventNames[surface.events]);
+      ASSERT_FALSE(load.empty()) << surface.events;
+      steps.push_back(load);
+    }
+    auto heard = [&] {
+      for (const std::string& call : driver->Calls())
+        for (const std::string& step : steps)
+          if (call == step) return true;
+      return false;
+    };
+    EXPECT_TRUE(FramesUntil(display, heard));
+  });
+  SetSoundHeadless(false);
+}
+
 // The characters' multimedia in the played sample: the attacked enemy's
 // impact event sounds its kind's impact list when the attacker strikes it
 // (a list nothing else in the sample plays).

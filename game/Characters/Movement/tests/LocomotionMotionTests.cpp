@@ -326,3 +326,51 @@ TEST_F(Motion, FacingFromTheRotationAndTowardAWorldDirection) {
   EXPECT_EQ(GetWorldFacing2D(c, &x, &z), -1) << "too short";
   EXPECT_EQ(x, 1.0f);
 }
+
+// The walk cycle plays while the character moves, along a track or on a
+// heading, and fades once it stands; a turn played through its own
+// animation keeps the mixer.
+TEST_F(Motion, MovingPlaysTheWalkCycleAndStandingFadesIt) {
+  kind.moveNodeRadius = 0;
+  kind.runSpeed = kind.walkSpeed = 2.0f;
+  kind.moveAcceleration = 100.0f;
+  TCharacterE* c = Place(10, 10);
+  TCMoveTrack track;
+  track.AppendPoint(At(16, 10), {16, 10, kTerrain}, 0);
+  ASSERT_EQ(BeginMoveMotion(track, c, TCMoveMotionParams()), 0);
+  ASSERT_EQ(c->motion.mode, kMotionTrack);
+  EXPECT_EQ(c->mixer.motionState, TCharacterMixer::kIdle) << "nothing moved yet";
+  UpdateCharacterMotion(c, 33333);
+  EXPECT_EQ(c->mixer.motionState, TCharacterMixer::kMoving) << "walking the track";
+
+  struct Case {
+    int32_t mode;
+    int32_t mixerBefore;
+    int32_t mixerAfter;
+  } cases[] = {
+      {kMotionNone, TCharacterMixer::kMoving, TCharacterMixer::kIdle},
+      {kMotionBlocked, TCharacterMixer::kMoving, TCharacterMixer::kIdle},
+      {kMotionBlocked, TCharacterMixer::kSkidding, TCharacterMixer::kIdle},
+      {kMotionNone, TCharacterMixer::kMotionOverride, TCharacterMixer::kMotionOverride},
+      {kMotionAction, TCharacterMixer::kMoving, TCharacterMixer::kMoving},
+  };
+  for (const Case& k : cases) {
+    c->motion.mode = k.mode;
+    c->motion.slope = 0.5f;
+    c->mixer.motionState = k.mixerBefore;
+    UpdateCharacterMotion(c, 33333);
+    EXPECT_EQ(c->mixer.motionState, k.mixerAfter) << k.mode << " " << k.mixerBefore;
+    if (k.mode == kMotionNone || k.mode == kMotionBlocked) {
+      EXPECT_EQ(c->motion.slope, 0.0f) << k.mode;
+    }
+  }
+
+  c->mixer.motionState = TCharacterMixer::kIdle;
+  c->motion.mode = kMotionNone;
+  ASSERT_EQ(MoveInDirection(TEVector3{1.0f, 0.0f, 0.0f}, c, 1.0f), 0);
+  UpdateCharacterMotion(c, 33333);
+  EXPECT_EQ(c->mixer.motionState, TCharacterMixer::kMoving) << "on a heading";
+  c->mixer.motionState = TCharacterMixer::kMotionOverride;
+  UpdateCharacterMotion(c, 33333);
+  EXPECT_EQ(c->mixer.motionState, TCharacterMixer::kMotionOverride) << "a turn animation keeps the track";
+}
