@@ -184,6 +184,26 @@ fi
 [ $failed = 0 ] && echo "ok [equal: $((quit_tick + 1)) ticks over $records records, down to $after_all]" || show
 [ "$build" = release ] && { [ $failed = 0 ]; exit; }
 
+# The joiner's camera turned away from the characters at once (a half turn,
+# then up at the sky), so its scene shows none of them and their images and
+# multimedia run only on the host: the two logs stay equal all the same.
+case_name=turned
+before=$failed
+printf '5 mouse x 120\n6 mouse y -60\n' >"$game/turn.txt"
+play turned --input-script turn.txt
+if [ $failed = $before ]; then
+  host_lines=$(wc -l <"$game/turned-host.log")
+  join_lines=$(wc -l <"$game/turned-join.log")
+  [ "$join_lines" -ge $((quit_tick - 10)) ] || fail "the joiner closed only $join_lines ticks"
+  lines=$((host_lines < join_lines ? host_lines : join_lines))
+  cmp -s <(head -n "$lines" "$game/turned-join.log") <(head -n "$lines" "$game/turned-host.log") ||
+    fail "the logs differ"
+  for role in host join; do
+    ! grep -q 'out of sync' "$scratch/turned-$role.err" || fail "$role reported an out-of-sync match"
+  done
+fi
+[ $failed = $before ] && echo "ok [turned]" || show
+
 # One bit of a character's position flipped on the joiner: both report the
 # first odd tick at or after the flip and end the match.
 case_name=flipped
