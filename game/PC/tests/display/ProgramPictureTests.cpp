@@ -373,6 +373,25 @@ void PlayInput(SampleRun& run, const char* script, int32_t frames) {
   }
 }
 
+// Frames with the tick hook watching the simulation until the watch's flag
+// holds (or the run gives up); the place it saw last is read under the
+// watch's lock. False when the flag never held.
+template <class Watch>
+bool WatchTicksUntil(SampleRun& run, void (*hook)(void*, TKZWorld*, TKZSimulationData*), Watch& seen,
+                     bool Watch::*flag, TEVector3 Watch::*place, TEVector3* at) {
+  SetWorldTickHook(hook, &seen);
+  const bool reached = run.FramesUntil([&] {
+    std::lock_guard<std::mutex> guard(seen.lock);
+    return seen.*flag;
+  });
+  {
+    std::lock_guard<std::mutex> guard(seen.lock);
+    *at = seen.*place;
+  }
+  SetWorldTickHook(nullptr, nullptr);
+  return reached;
+}
+
 // The camera's bearing about the vertical axis (radians, from +x towards +z).
 float Bearing(const TEVector3& direction) { return std::atan2(direction.z, direction.x); }
 
@@ -1196,17 +1215,8 @@ TEST_F(ProgramPictures, TheRiderOnItsStrollingHostInAFixedCamerasView) {
   ASSERT_NE(client, nullptr);
   auto* scene = static_cast<TScene*>(client->GetScene());
   RideWatch seen;
-  SetWorldTickHook(&WatchTheRide, &seen);
-  const bool riding = run_->FramesUntil([&] {
-    std::lock_guard<std::mutex> guard(seen.lock);
-    return seen.riding;
-  });
   TEVector3 host;
-  {
-    std::lock_guard<std::mutex> guard(seen.lock);
-    host = seen.host;
-  }
-  SetWorldTickHook(nullptr, nullptr);
+  const bool riding = WatchTicksUntil(*run_, &WatchTheRide, seen, &RideWatch::riding, &RideWatch::host, &host);
   ASSERT_TRUE(riding) << "the rider rides its host";
   // South of the host, above it, looking north at its head; the two fade
   // into the view over a second and a half.
@@ -1660,17 +1670,8 @@ TEST_F(FallerPictures, TheFallerStandsOnThePlainBelowTheLedge) {
   ASSERT_TRUE(client && client->cameraManager);
   auto* scene = static_cast<TScene*>(client->GetScene());
   FallWatch seen;
-  SetWorldTickHook(&WatchTheFall, &seen);
-  const bool landed = run_->FramesUntil([&] {
-    std::lock_guard<std::mutex> guard(seen.lock);
-    return seen.landed;
-  });
   TEVector3 at;
-  {
-    std::lock_guard<std::mutex> guard(seen.lock);
-    at = seen.at;
-  }
-  SetWorldTickHook(nullptr, nullptr);
+  const bool landed = WatchTicksUntil(*run_, &WatchTheFall, seen, &FallWatch::landed, &FallWatch::at, &at);
   ASSERT_TRUE(landed) << "the faller fell and stood up";
   EXPECT_LT(at.x, 60.5f) << "on the plain, off the plateau";
   StartFixedCamera(client, {at.x, at.y + 3.0f, at.z - 8.0f}, {at.x, at.y + 1.5f, at.z}, 1.2f);
