@@ -12,6 +12,7 @@
 #include "game/Objects/ObjectServices.h"
 #include "game/Player/PlayerTaskTargets.h"
 #include "game/Characters/Animation/LookAtTargets.h"
+#include "game/Characters/States/MultimediaConditions.h"
 #include "game/Characters/Items/Mounting.h"
 #include "game/Player/PlayerImage.h"
 #include "game/Player/PlayerMinimap.h"
@@ -359,6 +360,16 @@ void InstallPlayerCharacterServices() {
   TLookAtServices lookAt;
   lookAt.cameraDirection = &PlayerCameraDirection;
   SetLookAtServices(lookAt);
+  TMultimediaPlayerCalls multimedia;
+  multimedia.spellChargeState = [](TEObject* player) -> int32_t {
+    if (!player || !player->IsKindOf(TPlayerE::kClassId)) return -1;
+    const TPlayerSpellManager& spells = static_cast<TPlayerE*>(player)->control.spellManager;
+    return spells.GetControl() ? spells.GetChargeState() : -1;
+  };
+  multimedia.selectedMinionType = [](TEObject* player) -> int32_t {
+    return player && player->IsKindOf(TPlayerE::kClassId) ? static_cast<TPlayerE*>(player)->selectedColour : 0xFFFF;
+  };
+  SetMultimediaPlayerCalls(multimedia);
   TBehaviorPlayerServices behaviors;
   behaviors.playerAvatar = [](TKZEntity* player) -> TCharacterE* {
     return player && player->IsKindOf(TPlayerE::kClassId) ? static_cast<TPlayerE*>(player)->GetAvatar() : nullptr;

@@ -1,6 +1,7 @@
 #include "game/Characters/States/MultimediaConditions.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "game/Characters/Combat/CharacterHooks.h"
 #include "game/Characters/Core/Character.h"
@@ -81,6 +82,22 @@ constexpr EffectCondition kEffectConditions[] = {
 constexpr int32_t kFirstForceFieldCondition = 55;  // 55 to 58: kinds 1 to 4
 constexpr int32_t kFirstScriptCondition = 64;  // 64 to 66: script kinds 0 to 2
 
+TMultimediaPlayerCalls playerCalls;
+
+// The avatar's owning player; null for other characters.
+TEObject* AvatarPlayer(TCharacterE& character) {
+  return character.IsKindOf(TAvatarE::kClassId) ? character.GetOwningPlayer() : nullptr;
+}
+
+// A condition value as a whole number: truncated, and saturated where it
+// leaves the 32-bit range (NaN gives 0).
+int32_t Truncated(float value) {
+  if (!(value == value)) return 0;
+  if (value >= 2147483647.0f) return INT32_MAX;
+  if (value <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
 TCharacterE* OwnerCharacter(TKZEntity* entity) {
   return entity && entity->IsKindOf(TCharacterE::kClassId) ? static_cast<TCharacterE*>(entity) : nullptr;
 }
@@ -120,6 +137,8 @@ bool TestState(TCharacterE& character, int32_t id) {
 
 }  // namespace
 
+void SetMultimediaPlayerCalls(const TMultimediaPlayerCalls& calls) { playerCalls = calls; }
+
 bool CharacterStateCondition(TKZEntity* owner, int32_t id, bool* value) {
   TCharacterE* character = OwnerCharacter(owner);
   if (!character || !value) return false;
@@ -144,6 +163,26 @@ bool CharacterValueCondition(TKZEntity* owner, int32_t id, float value, bool* re
       const TCharacterR* own = character->GetCharacterResource();
       const TCAppearance* look = own ? own->FindAppearance(character->GetAppearanceId()) : nullptr;
       *result = look && static_cast<float>(look->minionLevel) == value;
+      return true;
+    }
+    case 67:
+      // The forge armour's "Type" the character wears (an avatar: the one
+      // it last put on), taken as unsigned.
+      *result = static_cast<float>(static_cast<uint32_t>(character->GetArmorKind())) == value;
+      return true;
+    case 84: {
+      // An avatar whose player's spell manager is bound: any state for a
+      // value of 0 or less, else that charge state.
+      TEObject* player = AvatarPlayer(*character);
+      const int32_t state = player && playerCalls.spellChargeState ? playerCalls.spellChargeState(player) : -1;
+      const int32_t wanted = Truncated(value);
+      *result = state >= 0 && (wanted <= 0 || wanted == state);
+      return true;
+    }
+    case 91: {
+      TEObject* player = AvatarPlayer(*character);
+      *result = player && playerCalls.selectedMinionType &&
+                playerCalls.selectedMinionType(player) == Truncated(value);
       return true;
     }
     case 81: {

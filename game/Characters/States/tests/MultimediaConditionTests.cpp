@@ -184,8 +184,15 @@ TEST_F(MultimediaConditions, ValueConditionsCompareTheItemsValue) {
   EXPECT_TRUE(Value(character, 85, 2.0f));
   EXPECT_FALSE(Value(character, 85, 3.0f));
   character->holdingSpell.ReleaseRef();
+  // The worn forge armour's type: 0 without armour.
+  EXPECT_TRUE(Value(character, 67, 0.0f));
+  EXPECT_FALSE(Value(character, 67, 1.0f));
+  // The spell manager's state and the selected minion type are an avatar's
+  // player's: any other character answers false.
+  EXPECT_FALSE(Value(character, 84, 0.0f));
+  EXPECT_FALSE(Value(character, 91, 65535.0f));
   bool result = true;
-  EXPECT_FALSE(TCMultimediaE::valueConditionOf(character, 67, 1.0f, &result)) << "not answered";
+  EXPECT_FALSE(TCMultimediaE::valueConditionOf(character, 66, 1.0f, &result)) << "not a value condition";
 }
 
 // The kind's "Multimedia" item on burning with a 0.5 s delay starts 0.5 s
