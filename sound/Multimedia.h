@@ -90,6 +90,13 @@ class TMultimediaItemR : public TEObject {
   virtual const char* GetItemName() const { return "Failure"; }
   // The word of the editor's kind menu; empty: not offered.
   virtual const char* GetKindName() const { return ""; }
+  // A forge item's scaled effect: the minion type it plays for (1, 2, 4 or
+  // 8; 4095 for all) and the amount range it plays within, both inclusive.
+  // False for every other kind.
+  virtual bool GetForgeRequirement(int32_t* type, float* minimum, float* maximum) const {
+    (void)type, (void)minimum, (void)maximum;
+    return false;
+  }
 
   int32_t triggerId = -1;
   float conditionValue = 0.0f;

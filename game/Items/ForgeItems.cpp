@@ -1,5 +1,7 @@
 #include "game/Items/ForgeItems.h"
 
+#include <algorithm>
+
 #include "base/Object/EObjectList.h"
 #include "base/Object/EProperty.h"
 #include "base/Storage/EStorageStream.h"
@@ -84,6 +86,80 @@ TStrikeAreaSettings* TForgeWeaponMembers::AreaSettingsFor(int32_t attackType) {
 }
 
 void TForgeWeaponMembers::ResolveDescription() { TranslateDescription(description); }
+
+// --- Forge multimedia ----------------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t kAmountTypes[4] = {1, 8, 2, 4};  // of A, B, C, D
+constexpr int32_t kAllTypes = 4095;
+
+}  // namespace
+
+int32_t TForgeItemMME::DominantType() const {
+  float largest = -1.0f;
+  int32_t type = 0;
+  for (int32_t i = 0; i < 4; ++i) {
+    if (amounts[i] > largest) {
+      largest = amounts[i];
+      type = kAmountTypes[i];
+    }
+  }
+  return type;
+}
+
+int32_t TForgeItemMME::ClassifyTriggered(const TMultimediaLiveRecord& record) {
+  int32_t type = 0;
+  float minimum = 0.0f, maximum = 0.0f;
+  return record.item && record.item->GetForgeRequirement(&type, &minimum, &maximum) ? 1 : 0;
+}
+
+void TForgeItemMME::AdvanceTriggered(const TMultimediaR* list, int64_t delta) {
+  advanceTime += delta;
+  if (!owner) return;
+  if (!OwnerHasImage()) {
+    if (active) {
+      for (TMultimediaLiveRecord& record : mainRecords) ResetRecord(record);
+      for (TMultimediaLiveRecord& record : triggeredRecords) ResetRecord(record);
+      active = 0;
+    }
+    return;
+  }
+  active = 1;
+  const int32_t dominant = DominantType();
+  for (TMultimediaLiveRecord& record : triggeredRecords) {
+    TMultimediaItemR* item = record.item;
+    if (!item || (list && record.list != list) || item->timingMode != TMultimediaItemR::kTimingTriggered ||
+        (record.flags & TMultimediaLiveRecord::kEnded))
+      continue;
+    int32_t type = 0;
+    float minimum = 0.0f, maximum = 0.0f;
+    if (!item->GetForgeRequirement(&type, &minimum, &maximum)) continue;
+    bool on = false;
+    for (int32_t i = 0; i < 4; ++i)
+      if (type == kAmountTypes[i]) on = type == dominant && amounts[i] >= minimum && amounts[i] <= maximum;
+    if (type == kAllTypes) {
+      const float sum = std::clamp(amounts[0] + amounts[1] + amounts[2] + amounts[3], 0.0f, 1.0f);
+      on = sum >= minimum && sum <= maximum;
+    }
+    const bool running = (record.flags & TMultimediaLiveRecord::kHandled) != 0;
+    // A timed item ends at its stop time; the full 64-bit times keep a long
+    // play from wrapping.
+    if (on && running && item->GetStartTime() < item->GetStopTime() &&
+        item->GetStopTime() <= static_cast<float>(advanceTime - record.startTime) * 1e-6f)
+      on = false;
+    if (on) {
+      if (running) {
+        item->Update(this, &record);
+      } else if (item->Start(this, &record, 0) != -1) {
+        record.flags |= TMultimediaLiveRecord::kHandled;
+        record.startTime = advanceTime;
+      }
+    } else if (running && item->Stop(this, &record) >= 0) {
+      record.flags &= static_cast<uint8_t>(~TMultimediaLiveRecord::kHandled);
+    }
+  }
+}
 
 void ActivateForgeWeapon(TStrikeIE* entity, TMultimediaE* forgeMultimedia, TKZWorld* world) {
   entity->TItemE::Activate(world);

@@ -71,6 +71,19 @@ class TForgeItemMME : public TMultimediaE {
  public:
   static constexpr int32_t kFirstKey = 0x20000000;
   TForgeItemMME() { keyCounter = lastKey = kFirstKey; }
+
+  // The type of the largest amount (A 1, B 8, C 2, D 4), the earlier on a
+  // tie; 0 when none is above -1.
+  int32_t DominantType() const;
+  // Scaled effect items stay among the triggered records; other triggered
+  // items are dropped.
+  int32_t ClassifyTriggered(const TMultimediaLiveRecord& record) override;
+  // The scaled effects play while their minion type's amount lies in their
+  // range and is the largest (or, for all types, the amounts' sum).
+  void AdvanceTriggered(const TMultimediaR* list, int64_t delta) override;
+
+  int64_t advanceTime = 0;
+  float amounts[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // A, B, C, D; written by the forge item
 };
 
 // The three forge weapons: resource and entity.

@@ -7,6 +7,7 @@
 #include "base/Object/EProperty.h"
 #include "game/Items/ItemClasses.h"
 #include "game/Items/ItemRecords.h"
+#include "sound/Multimedia.h"
 #include "game/Settings/Campaign/CampaignData.h"
 #include "kz/Core/KZLanguageLoad.h"
 #include "kz/World/tests/WorldTestDoubles.h"
@@ -348,6 +349,113 @@ TEST_F(ForgeWorldTest, ActivationAddsTheImpactsAndImbuesTheForgeMultimedia) {
   EXPECT_EQ(axe.GetForgeMultimedia(), &axe.forgeMultimedia);
   TSwordIE plain;
   EXPECT_EQ(plain.GetForgeMultimedia(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A scaled effect as the forge multimedia sees it: its minion type and
+// amount range, and what it was asked to do.
+class ScaledEffect : public TMultimediaItemR {
+ public:
+  ScaledEffect(int32_t type, float minimum, float maximum) : type(type), minimum(minimum), maximum(maximum) {
+    timingMode = kTimingTriggered;
+    triggerId = 0;
+  }
+  bool GetForgeRequirement(int32_t* t, float* lo, float* hi) const override {
+    *t = type;
+    *lo = minimum;
+    *hi = maximum;
+    return true;
+  }
+  int32_t Start(TMultimediaE*, TMultimediaLiveRecord*, int32_t) override { return ++starts, 0; }
+  int32_t Update(TMultimediaE*, TMultimediaLiveRecord*) override { return ++updates, 0; }
+  int32_t Stop(TMultimediaE*, TMultimediaLiveRecord*) override { return ++stops, 0; }
+  int32_t type;
+  float minimum, maximum;
+  int32_t starts = 0, updates = 0, stops = 0;
+};
+
+TEST(ForgeMultimedia, TheLargestAmountsTypePlaysItsScaledEffectsWithinTheirRange) {
+  TForgeItemMME media;
+  struct Dominant {
+    float a, b, c, d;
+    int32_t type;
+  } dominant[] = {{0.3f, 0.3f, 0.1f, 0.0f, 1}, {0.0f, 0.5f, 0.5f, 0.5f, 8}, {0.0f, 0.0f, 0.2f, 0.0f, 2},
+                  {0.1f, 0.1f, 0.1f, 0.4f, 4}, {0.0f, 0.0f, 0.0f, 0.0f, 1}, {-2.0f, -2.0f, -2.0f, -2.0f, 0}};
+  for (const Dominant& k : dominant) {
+    media.amounts[0] = k.a, media.amounts[1] = k.b, media.amounts[2] = k.c, media.amounts[3] = k.d;
+    EXPECT_EQ(media.DominantType(), k.type) << k.a << " " << k.b << " " << k.c << " " << k.d;
+  }
+
+  TKZEntity owner;
+  media.owner = &owner;
+  TMultimediaR list;
+  auto add = [&](int32_t type, float lo, float hi) {
+    auto* item = new ScaledEffect(type, lo, hi);
+    TERef held;
+    held.Adopt(item);
+    list.Add(item);
+    return item;
+  };
+  ScaledEffect* brown = add(1, 0.2f, 1.0f);
+  ScaledEffect* blue = add(8, 0.0f, 1.0f);
+  ScaledEffect* all = add(4095, 0.9f, 1.0f);
+  ScaledEffect* odd = add(3, 0.0f, 1.0f);
+  media.Start(&list, &owner, 0);
+  EXPECT_EQ(media.triggeredRecords.size(), 4u) << "the scaled effects are kept";
+
+  media.amounts[0] = 0.3f, media.amounts[1] = 0.3f, media.amounts[2] = 0.1f, media.amounts[3] = 0.0f;
+  media.AdvanceTriggered(&list, 33333);
+  EXPECT_EQ(brown->starts, 0) << "nothing plays on an owner without an image";
+  owner.view.Adopt(new TEObject);  // any object stands in for the view
+  media.AdvanceTriggered(&list, 33333);
+  EXPECT_EQ(media.advanceTime, 66666);
+  EXPECT_EQ(brown->starts, 1) << "A is the largest and within its range";
+  EXPECT_EQ(blue->starts, 0) << "B ties A but comes later";
+  EXPECT_EQ(odd->starts, 0) << "no such type";
+  EXPECT_EQ(all->starts, 0) << "the sum 0.7 is below 0.9";
+  media.amounts[3] = 0.25f;
+  media.AdvanceTriggered(nullptr, 33333);
+  EXPECT_EQ(brown->updates, 1);
+  EXPECT_EQ(all->starts, 1) << "the sum 0.95";
+  media.amounts[0] = 0.1f;
+  media.AdvanceTriggered(&list, 33333);
+  EXPECT_EQ(brown->stops, 1) << "below its range and no longer the largest";
+  EXPECT_EQ(blue->starts, 1) << "B is the largest now";
+  owner.view.ReleaseRef();
+  media.AdvanceTriggered(&list, 33333);
+  EXPECT_EQ(media.active, 0) << "deactivated without its image";
+  media.StopAll();
+}
+
+// A timed scaled effect ends at its stop time, also after more than 2^32
+// microseconds of play.
+TEST(ForgeMultimedia, ATimedScaledEffectStopsAtItsStopTimeAfterALongPlay) {
+  TForgeItemMME media;
+  TKZEntity owner;
+  owner.view.Adopt(new TEObject);
+  media.owner = &owner;
+  TMultimediaR list;
+  auto* item = new ScaledEffect(1, 0.0f, 1.0f);
+  item->startTime = 0.0f;
+  item->stopTime = 2.0f;
+  TERef held;
+  held.Adopt(item);
+  list.Add(item);
+  media.Start(&list, &owner, 0);
+  media.amounts[0] = 0.5f;
+  media.advanceTime = int64_t{5000} * 1000000;  // 83 minutes in
+  media.AdvanceTriggered(&list, 1000);
+  ASSERT_EQ(item->starts, 1);
+  media.AdvanceTriggered(&list, 1000000);
+  EXPECT_EQ(item->updates, 1);
+  EXPECT_EQ(item->stops, 0);
+  media.AdvanceTriggered(&list, 1000000);
+  EXPECT_EQ(item->stops, 1) << "two seconds after its start";
+  owner.view.ReleaseRef();
+  media.StopAll();
 }
 
 }  // namespace
