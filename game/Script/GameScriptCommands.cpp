@@ -8,6 +8,7 @@
 #include "game/Script/MountCommands.h"
 #include "game/Script/MoveCommands.h"
 #include "game/Script/QuestCommands.h"
+#include "game/Script/VoiceCommands.h"
 #include "game/World/World.h"
 #include "kz/Script/KZScriptCommands.h"
 
@@ -22,6 +23,7 @@ void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   RegisterFormationScriptCommands(state);
   RegisterMountScriptCommands(state);
   RegisterMoveScriptCommands(state);
+  RegisterVoiceScriptCommands(state);
   int32_t count = 0;
   const TUnavailableScriptCommand* waiting = GetUnavailableScriptCommands(&count);
   for (int32_t i = 0; i < count; ++i) RegisterUnavailableScriptCommand(state, waiting[i].name);
