@@ -1,5 +1,6 @@
 #include "game/Script/GameScriptCommands.h"
 
+#include "game/Script/AnnouncementTextCommands.h"
 #include "game/Script/AreaCommands.h"
 #include "game/Script/CameraCommands.h"
 #include "game/Script/CharacterCommands.h"
@@ -24,6 +25,7 @@ void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   RegisterMountScriptCommands(state);
   RegisterMoveScriptCommands(state);
   RegisterVoiceScriptCommands(state);
+  RegisterAnnouncementTextScriptCommands(state);
   int32_t count = 0;
   const TUnavailableScriptCommand* waiting = GetUnavailableScriptCommands(&count);
   for (int32_t i = 0; i < count; ++i) RegisterUnavailableScriptCommand(state, waiting[i].name);

@@ -1405,6 +1405,7 @@ class TCharacterE : public TPriorityCharacterE {
   uint8_t dead = 0;
   TERef appearance;
   TKZAnnouncementSetLinkListE announcementSets;  // the sets the character picks lines from
+  uint8_t muteAnnouncements = 0;                  // a level script's switch
   TAnnouncementList announcements;               // "Announcements (old)"
   // "Default Behavior Mode": the mode the behaviour manager takes when the
   // behaviours are reset, resolved against the resource's modes.
