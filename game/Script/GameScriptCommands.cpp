@@ -4,6 +4,7 @@
 #include "game/Script/AreaCommands.h"
 #include "game/Script/CameraCommands.h"
 #include "game/Script/CharacterCommands.h"
+#include "game/Script/CharacterStateCommands.h"
 #include "game/Script/FormationCommands.h"
 #include "game/Script/MinimapCommands.h"
 #include "game/Script/MountCommands.h"
@@ -26,6 +27,7 @@ void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   RegisterMoveScriptCommands(state);
   RegisterVoiceScriptCommands(state);
   RegisterAnnouncementTextScriptCommands(state);
+  RegisterCharacterStateScriptCommands(state);
   int32_t count = 0;
   const TUnavailableScriptCommand* waiting = GetUnavailableScriptCommands(&count);
   for (int32_t i = 0; i < count; ++i) RegisterUnavailableScriptCommand(state, waiting[i].name);
@@ -37,6 +39,10 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
   static constexpr const char* kCutSceneEvents = "cut-scene events (subsystem 29)";
   static constexpr const char* kMachines = "machine control, models and sailing (subsystem 26)";
   static constexpr const char* kMinionCommands = "the minion commands of the level scripts (subsystem 19)";
+  static constexpr const char* kTowerMinions = "the tower's barracks and graveyard minion records (subsystem 8)";
+  static constexpr const char* kDungeonEnemies = "the game settings' dungeon enemy types (subsystem 8)";
+  static constexpr const char* kItemSpawners = "item spawners and their item sets (subsystem 18)";
+  static constexpr const char* kNextBehavior = "the behaviour manager's next behaviour (subsystem 11)";
   static const TUnavailableScriptCommand kCommands[] = {
       {"FinishCutSceneEvent", kCutSceneEvents},      {"GotoCutSceneEvent", kCutSceneEvents},
       {"SetMountGateColor", kMachines},              {"SetMachineAIControlled", kMachines},
@@ -48,7 +54,11 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
       {"SetCanShipUndock", kMachines},               {"SetShipDead", kMachines},
       {"ForceShipToDock", kMachines},                {"TriggerShipCrowsnestAnnounce", kMachines},
       {"SetMachineWallsEnabled", kMachines},         {"CancelPlayerMachineControl", kMachines},
-      {"ResetMinions", kMinionCommands}};
+      {"ResetMinions", kMinionCommands},
+      {"GetDungeonEnemyTypeAlias", kDungeonEnemies},  {"SpawnItemObjectSet", kItemSpawners},
+      {"CloneSelectedBarracksMinion", kTowerMinions}, {"CloneLastResurrectedMinion", kTowerMinions},
+      {"CloneSelectedGraveyardMinion", kTowerMinions}, {"SetNextBehavior", kNextBehavior},
+      {"GetNextBehavior", kNextBehavior}};
   if (count) *count = static_cast<int32_t>(sizeof(kCommands) / sizeof(kCommands[0]));
   return kCommands;
 }
