@@ -4,6 +4,7 @@
 #include "game/Script/AreaCommands.h"
 #include "game/Script/CameraCommands.h"
 #include "game/Script/CharacterCommands.h"
+#include "game/Script/CharacterEffectCommands.h"
 #include "game/Script/CharacterStateCommands.h"
 #include "game/Script/FormationCommands.h"
 #include "game/Script/MinimapCommands.h"
@@ -28,6 +29,7 @@ void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   RegisterVoiceScriptCommands(state);
   RegisterAnnouncementTextScriptCommands(state);
   RegisterCharacterStateScriptCommands(state);
+  RegisterCharacterEffectScriptCommands(state);
   int32_t count = 0;
   const TUnavailableScriptCommand* waiting = GetUnavailableScriptCommands(&count);
   for (int32_t i = 0; i < count; ++i) RegisterUnavailableScriptCommand(state, waiting[i].name);
@@ -42,6 +44,7 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
   static constexpr const char* kTowerMinions = "the tower's barracks and graveyard minion records (subsystem 8)";
   static constexpr const char* kDungeonEnemies = "the game settings' dungeon enemy types (subsystem 8)";
   static constexpr const char* kItemSpawners = "item spawners and their item sets (subsystem 18)";
+  static constexpr const char* kInteractionTypes = "the character interactions' type records (subsystem 18)";
   static constexpr const char* kNextBehavior = "the behaviour manager's next behaviour (subsystem 11)";
   static const TUnavailableScriptCommand kCommands[] = {
       {"FinishCutSceneEvent", kCutSceneEvents},      {"GotoCutSceneEvent", kCutSceneEvents},
@@ -58,7 +61,7 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
       {"GetDungeonEnemyTypeAlias", kDungeonEnemies},  {"SpawnItemObjectSet", kItemSpawners},
       {"CloneSelectedBarracksMinion", kTowerMinions}, {"CloneLastResurrectedMinion", kTowerMinions},
       {"CloneSelectedGraveyardMinion", kTowerMinions}, {"SetNextBehavior", kNextBehavior},
-      {"GetNextBehavior", kNextBehavior}};
+      {"GetNextBehavior", kNextBehavior},               {"GetInteractionTypeName", kInteractionTypes}};
   if (count) *count = static_cast<int32_t>(sizeof(kCommands) / sizeof(kCommands[0]));
   return kCommands;
 }

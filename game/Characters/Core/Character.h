@@ -7,6 +7,7 @@
 // Everything here runs on the simulation thread.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -97,6 +98,24 @@ class TGroupE : public TKZEntity {
   // "Name", "Side", "OnDamageHostile", "OnDeathHostile".
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
   TKZEntityMemberList* GetMemberList() override { return &members; }
+
+  // How long the group keeps remembering an entity it has seen
+  // (microseconds, -1 none), by entity id. Set replaces; if-more takes a
+  // larger delay (or any where none is kept), if-less a smaller one.
+  enum TForgetDelayMode : int32_t { kForgetDelaySet = 0, kForgetDelayIfMore = 1, kForgetDelayIfLess = 2 };
+  void SetSharedVisionForgetDelay(int32_t entityId, int64_t delay, TForgetDelayMode mode) {
+    auto found = sharedVisionForgetDelays.try_emplace(entityId, -1).first;
+    const int64_t kept = found->second;
+    if (mode == kForgetDelaySet || kept < 0 || (mode == kForgetDelayIfMore ? delay > kept : delay < kept))
+      found->second = delay;
+  }
+  // -1 when none is kept.
+  int64_t GetSharedVisionForgetDelay(int32_t entityId) const {
+    const auto found = sharedVisionForgetDelays.find(entityId);
+    return found == sharedVisionForgetDelays.end() ? -1 : found->second;
+  }
+  std::map<int32_t, int64_t> sharedVisionForgetDelays;
+
   // Takes the player number, binds the leader by id among the members (or
   // forgets the id), takes a set side's id and clears the alerts.
   void Activate(TKZWorld* world) override;
