@@ -5,6 +5,7 @@
 #include "game/Script/CameraCommands.h"
 #include "game/Script/CharacterCommands.h"
 #include "game/Script/CharacterEffectCommands.h"
+#include "game/Script/CharacterLockCommands.h"
 #include "game/Script/CharacterStateCommands.h"
 #include "game/Script/FormationCommands.h"
 #include "game/Script/MinimapCommands.h"
@@ -30,6 +31,7 @@ void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   RegisterAnnouncementTextScriptCommands(state);
   RegisterCharacterStateScriptCommands(state);
   RegisterCharacterEffectScriptCommands(state);
+  RegisterCharacterLockScriptCommands(state);
   int32_t count = 0;
   const TUnavailableScriptCommand* waiting = GetUnavailableScriptCommands(&count);
   for (int32_t i = 0; i < count; ++i) RegisterUnavailableScriptCommand(state, waiting[i].name);

@@ -1184,6 +1184,8 @@ class TCharacterE : public TPriorityCharacterE {
   // Marked as enslaved by the player (the level scripts set it): no longer
   // taken by the subdued behaviour.
   uint8_t playerEnslaved = 0;
+  // A level script's mark that the character may be bullied.
+  uint8_t bullyable = 0;
   bool IsInAttachableState() const { return characterState == 0 || characterState == 5; }
   int32_t resurrectClaimCount = 0;  // resurrection behaviours that chose this body
   int32_t resurrectorCount = 0;     // resurrection behaviours resurrecting it now
