@@ -199,6 +199,14 @@ TEST_F(VoiceCommandTest, CutsceneStreamPlaysWhenTheCutScenePlaysAndStopSongPosts
   EXPECT_EQ(-1, Streams()[0].channel);
   EXPECT_EQ(1, world.cutsceneStreamPosted);
   g_posted.clear();
+  Run("StopCutsceneStream(1e300)");  // saturates
+  ASSERT_EQ(1u, g_posted.size());
+  EXPECT_EQ(kSceneStopAmbient, g_posted[0].command);
+  int64_t stop = 0;
+  std::memcpy(&stop, g_posted[0].data.data(), 8);
+  EXPECT_EQ(INT64_MAX, stop);
+  EXPECT_EQ(0, world.cutsceneStreamPosted);
+  g_posted.clear();
   Run("StopSong(0.25)");
   ASSERT_EQ(1u, g_posted.size());
   EXPECT_EQ(kSceneStopMusic, g_posted[0].command);

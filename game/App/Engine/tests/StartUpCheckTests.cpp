@@ -68,8 +68,9 @@ TEST_F(StartUpCheck, EveryHookIsSetOrWaitsForANamedSubsystem) {
 // subsystem they wait for: the mount gate's colour and the seventeen
 // machine and ship commands wait for the machines, the two cut-scene event
 // steps for the cut-scene events, the tower-minion clones and the dungeon
-// enemy type for the campaign records, the item set spawn for the item
-// spawners and the next-behaviour pair for the behaviour manager.
+// enemy type for the campaign records, the item set spawn and the
+// interaction type name for the world objects and the next-behaviour pair
+// for the behaviour manager.
 TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
   int32_t count = 0;
   const TUnavailableScriptCommand* waiting = GetUnavailableScriptCommands(&count);
@@ -94,7 +95,7 @@ TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
   EXPECT_EQ((std::set<std::string>{"GetDungeonEnemyTypeAlias", "CloneSelectedBarracksMinion", "CloneLastResurrectedMinion",
                                    "CloneSelectedGraveyardMinion"}),
             campaign);
-  EXPECT_EQ((std::set<std::string>{"SpawnItemObjectSet"}), objects);
+  EXPECT_EQ((std::set<std::string>{"SpawnItemObjectSet", "GetInteractionTypeName"}), objects);
   EXPECT_EQ((std::set<std::string>{"SetNextBehavior", "GetNextBehavior"}), behaviours);
 }
 
