@@ -108,6 +108,20 @@ TEST_F(AnnouncementTextTest, ALineOfFortyCharactersIsNeverSubmitted) {
   EXPECT_EQ(std::string(39, 'k'), first->speech.current.line.key);
 }
 
+// The players' lines are timed by the world's ticks, as the world's own:
+// a one-word line ends after 2.25 s and the next one is taken.
+TEST_F(AnnouncementTextTest, APlayersLineEndsOnTheWorldsTicks) {
+  Run("Force2DAnnounceByAlias('WARN')");
+  world.SimulateTick(1000000);
+  Run("Force2DAnnounceByAlias('WARN')");
+  EXPECT_EQ((std::vector<int32_t>{1, 1, 0}), Taken()) << "the running line keeps the manager";
+  world.SimulateTick(3300000);
+  EXPECT_FALSE(first->speech.current.valid);
+  EXPECT_FALSE(second->speech.current.valid);
+  Run("Force2DAnnounceByAlias('WARN')");
+  EXPECT_EQ((std::vector<int32_t>{2, 2, 0}), Taken());
+}
+
 TEST_F(AnnouncementTextTest, SharedSpeechTakesTheFlatLinesInsteadOfThePlayers) {
   world.sharedSpeech = 1;
   Run("Force2DAnnounceByAlias('WARN')");
