@@ -258,6 +258,17 @@ TEST_F(AnnouncementCommandTest, TheCurrentAnnouncementIsTheFirstPlayersUntilTerm
   EXPECT_EQ(1, first->speech.lineEnded);
 }
 
+// A dead speaker says nothing and nothing is written (the line is not
+// even looked up).
+TEST_F(AnnouncementCommandTest, ADeadCharacterDoesNotSpeak) {
+  speaker->lifeTracker.life = 0.0f;
+  testsupport::DebugCapture capture;
+  Run("ForceDynamicAnnouncementByAlias('ORC', 'NOLINE') ForceDynamicAnnouncement('ORC') "
+      "SetInfiniteDynamicAnnouncement('ORC', true)");
+  EXPECT_FALSE(first->speech.current.valid);
+  EXPECT_TRUE(capture.Messages().empty());
+}
+
 // Each running speech is stopped and its speaker told (0x205E); with no
 // speech running nothing is posted.
 TEST_F(AnnouncementCommandTest, TerminateActiveSpeechInterruptsEveryRunningSpeech) {
