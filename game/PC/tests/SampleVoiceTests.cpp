@@ -1,7 +1,8 @@
 // The level scripts' voice, music and character commands in the running
 // program, headless on the sample map: a script's song reaches the sound
 // layer as its stream record and opens on the driver, and a script's stun
-// holds the sample's first enemy, then ends on the world's own time.
+// holds the sample's first enemy, then ends on the world's own time; a
+// script's spawn of the enemy's kind stands beside it under its alias.
 // Long runs of the sample: a test of its own.
 #include <gtest/gtest.h>
 
@@ -38,6 +39,10 @@ struct VoiceScene {
   int64_t stunAsked = -1;  // world time of the script's stun
   bool stunned = false;
   int64_t stunEnded = -1;  // microseconds after it was asked
+  // A second enemy of the first one's kind, spawned two metres east of it.
+  bool spawnAsked = false;
+  bool spawnStands = false;
+  float spawnOffsetX = 0.0f;
 };
 
 bool RunScript(TKZWorld* world, const std::string& text) {
@@ -57,8 +62,21 @@ void PlayVoiceScene(void* context, TKZWorld* world, TKZSimulationData*) {
       RunScript(world, "PlaySong('Vorthane_Title.mp3', 2)"))
     ++scene->songPosts;
   const int64_t now = world->GetCurrentTime();
+  const std::string enemyAlias = FormatEntityIdAlias(kEnemyId).CStr();
+  if (!scene->spawnAsked && enemy->GetResource()) {
+    scene->spawnAsked = RunScript(world, "SpawnObject('" + std::to_string(enemy->GetResource()->GetId()) + "', '" +
+                                             enemyAlias + "', 2.7, 0, 0, nil, 'SCRIPT_SPAWN')");
+    return;
+  }
+  if (scene->spawnAsked && !scene->spawnStands) {
+    auto* spawned = dynamic_cast<TCharacterE*>(
+        FindEntityByAliasText(&world->GetEntityManager().GetAliasTable(), "SCRIPT_SPAWN"));
+    if (spawned && spawned != enemy && spawned->IsActive()) {
+      scene->spawnStands = true;
+      scene->spawnOffsetX = spawned->GetWorldTransform().position.x - enemy->GetWorldTransform().position.x;
+    }
+  }
   if (scene->stunAsked < 0) {
-    const std::string enemyAlias = FormatEntityIdAlias(kEnemyId).CStr();
     if (RunScript(world, "TriggerCharacterEffect('" + enemyAlias + "', EFFECT_STUN)"))
       scene->stunAsked = now;
     return;
@@ -82,7 +100,7 @@ TEST_F(ThreadedSampleVoiceTest, AScriptsSongReachesTheDriverAndItsStunHoldsTheEn
   };
   PlayWithTickHook(&PlayVoiceScene, &scene, scene.lock, [&] {
     if (started()) scene.songStarted = true;
-    return scene.songStarted && scene.stunEnded >= 0;
+    return scene.songStarted && scene.stunEnded >= 0 && scene.spawnStands;
   });
   SetSoundHeadless(false);
   std::lock_guard<std::mutex> guard(scene.lock);
@@ -91,6 +109,8 @@ TEST_F(ThreadedSampleVoiceTest, AScriptsSongReachesTheDriverAndItsStunHoldsTheEn
   EXPECT_GE(scene.songPosts, 1);
   EXPECT_TRUE(scene.stunned) << "the script's stun counts as active at once";
   EXPECT_GT(scene.stunEnded, 0) << "and ends on the world's time";
+  EXPECT_TRUE(scene.spawnStands) << "the spawned enemy stands in the world under its alias";
+  EXPECT_NEAR(2.0f, scene.spawnOffsetX, 1.0f) << "a whole offset of 2 m";
   const std::vector<std::string> lines = log.Messages();
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
     return l.find("Stream \"Resources\\Songs\\Vorthane_Title.mp3\" started (music)") != std::string::npos;
