@@ -2,6 +2,11 @@
 
 #include <cstdint>
 
+#include "game/Characters/Core/Character.h"
+#include "kz/Entity/KZEntityAlias.h"
+#include "kz/World/KZAnnouncement.h"
+#include "kz/World/KZWorld.h"
+
 void TCutSceneManager::StartCutScene(int32_t flag) {
   request.flag = flag;
   state = kStarting;
@@ -25,6 +30,11 @@ void TCutSceneManager::RequestCutScene(const Request& next) {
 void TCutSceneManager::Update(int64_t) {
   if (state == kStarting) {
     state = kPlaying;
+    if (streamPending && world_) {
+      streamPending = 0;
+      world_->PostPlayStream(stream);
+      world_->cutsceneStreamPosted = 1;
+    }
   } else if (state == kIdle && pending) {
     pending = 0;
     StartCutScene(request.flag);
@@ -65,6 +75,30 @@ void TSpeechManager::StopSpeech(int32_t handle) {
   if (handle < 0 || handle != currentHandle) return;
   EndLine();
   current = TSpeechRequest{};
+}
+
+TEString TSpeechManager::GetCurrentAnnouncementName() const {
+  TKZAnnouncementE* announcement = GetCurrentAnnouncement();
+  return announcement ? AliasOrIdText(announcement) : TEString();
+}
+
+void TSpeechManager::TerminateAnnouncement() {
+  if (!GetCurrentAnnouncement()) return;
+  EndLine();
+  current = TSpeechRequest{};
+}
+
+bool TSpeechManager::InterruptCurrentSpeech(TKZWorld* world) {
+  if (currentHandle < 0) return false;
+  stopFlag = 1;
+  TCharacterE* speaker = current.character;
+  EndLine();
+  current = TSpeechRequest{};
+  if (speaker)
+    speaker->SendImageCommand(kImageSpeechInterrupted, nullptr, 0);
+  else if (world)
+    world->PostSceneMessage(kImageSpeechInterrupted, nullptr, 0);
+  return true;
 }
 
 void TSpeechManager::EndLine() {

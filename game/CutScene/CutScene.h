@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "base/Object/EObject.h"
+#include "base/Text/EString.h"
 #include "game/Characters/View/Speech.h"
+#include "kz/Sound/KZSoundRecords.h"
 
 class TKZEntity;
 class TKZWorld;
@@ -49,6 +51,13 @@ class TCutSceneManager {
     int32_t code = 14;
   };
   void HandleInput(int32_t source, int32_t code) { inputs.push_back({source, code}); }
+  // A level script's cut-scene stream: kept until a cut-scene reaches its
+  // playing state, which posts it to the world's scene and marks the
+  // world's cut-scene stream as playing.
+  void SetStream(const TSEStreamPlayInfo& record) {
+    stream.CopyFrom(record);
+    streamPending = 1;
+  }
 
   int32_t state = kIdle;
   Request request;
@@ -56,6 +65,8 @@ class TCutSceneManager {
   int32_t starts = 0;
   int32_t stops = 0;
   std::vector<Input> inputs;
+  TSEStreamPlayInfo stream;
+  uint8_t streamPending = 0;
 
  private:
   TKZWorld* world_ = nullptr;
@@ -95,6 +106,21 @@ class TSpeechManager : public TSpeechService {
   // below 2 (words: 1 plus the spaces that do not follow a space).
   static float TimedSeconds(const char* text);
 
+  // The announcement of the active request; null when no request is active
+  // or it speaks none.
+  TKZAnnouncementE* GetCurrentAnnouncement() const { return current.valid ? current.announcement : nullptr; }
+  // The alias of that announcement (its id reference when it has no
+  // alias); empty without one.
+  TEString GetCurrentAnnouncementName() const;
+  // Lets the active announcement go: its speech stops and no request stays
+  // active. Nothing without an active announcement.
+  void TerminateAnnouncement();
+  // Where a speech runs it is stopped (its stop flag set) and image command
+  // 0x205E goes to the speaking character, or as a scene message to the
+  // world when the request names none. False when nothing ran.
+  bool InterruptCurrentSpeech(TKZWorld* world);
+  static constexpr int32_t kImageSpeechInterrupted = 0x205E;
+
   int32_t mode = 2;
   TEObject* owner = nullptr;  // not counted
   uint8_t active = 0;
@@ -107,6 +133,7 @@ class TSpeechManager : public TSpeechService {
   int64_t lastUpdate = -1;
   uint8_t lineEnded = 0;
   uint8_t timerEnded = 0;
+  uint8_t stopFlag = 0;  // the last speech was interrupted
 
  private:
   // Forgets the current line and sets the line-ended flag.

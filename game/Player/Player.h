@@ -16,6 +16,7 @@
 #include "base/Text/EString.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterLists.h"
+#include "game/CutScene/CutScene.h"
 #include "game/Entity/Scene/Minimap.h"
 #include "game/Player/PlayerControl.h"
 #include "game/Player/PlayerDrawings.h"
@@ -211,6 +212,8 @@ class TPlayerE : public TGroupE {
   TPlayerSurroundManager surroundManager;
   float renderProfileParameters[4] = {-1.0f, -1.0f, -1.0f, 1.0f};
   TPlayerSC scriptControl;
+  // The player's own speech: announcements forced on this player.
+  TSpeechManager speech;
   uint8_t formationDirty = 0;
   int32_t anchorMode = 0;  // 0 settled, 1 following
   TKZNode anchorNode;

@@ -3,6 +3,7 @@
 #include <lua5.1/lua.h>
 
 #include "game/Objects/Areas/AreaMarkers.h"
+#include "game/Script/VoiceCommands.h"
 #include "kz/Script/KZScriptCommands.h"
 #include "kz/Script/KZScriptManager.h"
 #include "kz/World/KZWorld.h"
@@ -30,7 +31,7 @@ int GetLivingMembersInAreaAmountCommand(lua_State* state) {
 int StopCutsceneStreamCommand(lua_State* state) {
   TKZWorld* world = ScriptWorld(TKZScriptManager::FromState(state));
   const double seconds = lua_type(state, 1) == LUA_TNUMBER ? lua_tonumber(state, 1) : 0.0;
-  if (world) world->PostStopCutsceneStream(static_cast<int64_t>(seconds * 1000000.0));
+  if (world) world->PostStopCutsceneStream(ScriptSecondsToMicroseconds(seconds));
   return 0;
 }
 

@@ -1,13 +1,18 @@
 #include "game/Script/GameScriptCommands.h"
 
+#include "game/Script/AnnouncementTextCommands.h"
 #include "game/Script/AreaCommands.h"
 #include "game/Script/CameraCommands.h"
 #include "game/Script/CharacterCommands.h"
+#include "game/Script/CharacterEffectCommands.h"
+#include "game/Script/CharacterLockCommands.h"
+#include "game/Script/CharacterStateCommands.h"
 #include "game/Script/FormationCommands.h"
 #include "game/Script/MinimapCommands.h"
 #include "game/Script/MountCommands.h"
 #include "game/Script/MoveCommands.h"
 #include "game/Script/QuestCommands.h"
+#include "game/Script/VoiceCommands.h"
 #include "game/World/World.h"
 #include "kz/Script/KZScriptCommands.h"
 
@@ -22,6 +27,11 @@ void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   RegisterFormationScriptCommands(state);
   RegisterMountScriptCommands(state);
   RegisterMoveScriptCommands(state);
+  RegisterVoiceScriptCommands(state);
+  RegisterAnnouncementTextScriptCommands(state);
+  RegisterCharacterStateScriptCommands(state);
+  RegisterCharacterEffectScriptCommands(state);
+  RegisterCharacterLockScriptCommands(state);
   int32_t count = 0;
   const TUnavailableScriptCommand* waiting = GetUnavailableScriptCommands(&count);
   for (int32_t i = 0; i < count; ++i) RegisterUnavailableScriptCommand(state, waiting[i].name);
@@ -33,6 +43,11 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
   static constexpr const char* kCutSceneEvents = "cut-scene events (subsystem 29)";
   static constexpr const char* kMachines = "machine control, models and sailing (subsystem 26)";
   static constexpr const char* kMinionCommands = "the minion commands of the level scripts (subsystem 19)";
+  static constexpr const char* kTowerMinions = "the tower's barracks and graveyard minion records (subsystem 8)";
+  static constexpr const char* kDungeonEnemies = "the game settings' dungeon enemy types (subsystem 8)";
+  static constexpr const char* kItemSpawners = "item spawners and their item sets (subsystem 18)";
+  static constexpr const char* kInteractionTypes = "the character interactions' type records (subsystem 18)";
+  static constexpr const char* kNextBehavior = "the behaviour manager's next behaviour (subsystem 11)";
   static const TUnavailableScriptCommand kCommands[] = {
       {"FinishCutSceneEvent", kCutSceneEvents},      {"GotoCutSceneEvent", kCutSceneEvents},
       {"SetMountGateColor", kMachines},              {"SetMachineAIControlled", kMachines},
@@ -44,7 +59,11 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
       {"SetCanShipUndock", kMachines},               {"SetShipDead", kMachines},
       {"ForceShipToDock", kMachines},                {"TriggerShipCrowsnestAnnounce", kMachines},
       {"SetMachineWallsEnabled", kMachines},         {"CancelPlayerMachineControl", kMachines},
-      {"ResetMinions", kMinionCommands}};
+      {"ResetMinions", kMinionCommands},
+      {"GetDungeonEnemyTypeAlias", kDungeonEnemies},  {"SpawnItemObjectSet", kItemSpawners},
+      {"CloneSelectedBarracksMinion", kTowerMinions}, {"CloneLastResurrectedMinion", kTowerMinions},
+      {"CloneSelectedGraveyardMinion", kTowerMinions}, {"SetNextBehavior", kNextBehavior},
+      {"GetNextBehavior", kNextBehavior},               {"GetInteractionTypeName", kInteractionTypes}};
   if (count) *count = static_cast<int32_t>(sizeof(kCommands) / sizeof(kCommands[0]));
   return kCommands;
 }

@@ -183,6 +183,9 @@ void TWorld::SimulateTick(int64_t newTime) {
       static_cast<TGroupE*>(group)->UpdateGroup(step);
   }
   speech.Update(newTime);
+  // The players' own speech times its lines on the same ticks.
+  for (int32_t i = 0; i < players.GetCount(); ++i)
+    if (TPlayerE* player = GetPlayer(i)) player->speech.Update(newTime);
   perceptionManager.Update(newTime);
   // The wall bits of the moving goal edges; the threshold is read once.
   if (!wallThresholdRead_) {

@@ -302,6 +302,11 @@ class TWorld : public TKZWorld, public ICampaignWorld {
   TCutSceneManager cutScenes;
   TKZEntity* pendingCutScene = nullptr;  // not counted
   TSpeechManager speech;
+  // While set, flat announcements forced on the players go to the world's
+  // own speech manager instead of each player's.
+  uint8_t sharedSpeech = 0;
+  // The level script's switch that mutes every announcement.
+  uint8_t muteAnnouncements = 0;
   // Flammable objects burning in this world (their spread damping reads it).
   int32_t burningObjects = 0;
   uint8_t announcementSwitch = 0;

@@ -31,6 +31,8 @@ class TSleepB : public TCBehavior {
  public:
   enum : int32_t { kNew = 0, kWaiting = 1, kFallingAsleep = 2, kSleeping = 3, kWakingUp = 4, kDone = 5 };
   static constexpr int32_t kPriority = 32;
+  // Ordered to sleep (a level script's character command).
+  static constexpr int32_t kOrderedPriority = 96;
   static constexpr int32_t kEventHibernated = 4;
   static constexpr int32_t kBehaviorEventSlept = 7;
   static constexpr int64_t kSleepLoop = 3600000000;  // one hour
@@ -43,8 +45,8 @@ class TSleepB : public TCBehavior {
   void RequestStop(TCBehavior* next) override;
   void Update(int64_t now, int64_t elapsed) override;
   int32_t HandleEvent(const TCBehaviorEvent& event) override;
-  int32_t GetIdlePriority() override { return kPriority; }
-  int32_t GetRunningPriority() override { return kPriority; }
+  int32_t GetIdlePriority() override { return ordered ? kOrderedPriority : kPriority; }
+  int32_t GetRunningPriority() override { return ordered ? kOrderedPriority : kPriority; }
   bool AllowsStumbleInterrupt() override { return false; }
 
   // Falls asleep at now + "Delay(sec)" + a draw below "dDelay(sec)".
@@ -55,6 +57,7 @@ class TSleepB : public TCBehavior {
   int64_t sleepAt = 0;  // world time, microseconds
   int32_t actionId = -1;
   int32_t sleepState = kNew;
+  uint8_t ordered = 0;
 
  private:
   const TSleepBR* Own() const;

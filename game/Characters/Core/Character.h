@@ -7,6 +7,7 @@
 // Everything here runs on the simulation thread.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -97,6 +98,24 @@ class TGroupE : public TKZEntity {
   // "Name", "Side", "OnDamageHostile", "OnDeathHostile".
   void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
   TKZEntityMemberList* GetMemberList() override { return &members; }
+
+  // How long the group keeps remembering an entity it has seen
+  // (microseconds, -1 none), by entity id. Set replaces; if-more takes a
+  // larger delay (or any where none is kept), if-less a smaller one.
+  enum TForgetDelayMode : int32_t { kForgetDelaySet = 0, kForgetDelayIfMore = 1, kForgetDelayIfLess = 2 };
+  void SetSharedVisionForgetDelay(int32_t entityId, int64_t delay, TForgetDelayMode mode) {
+    auto found = sharedVisionForgetDelays.try_emplace(entityId, -1).first;
+    const int64_t kept = found->second;
+    if (mode == kForgetDelaySet || kept < 0 || (mode == kForgetDelayIfMore ? delay > kept : delay < kept))
+      found->second = delay;
+  }
+  // -1 when none is kept.
+  int64_t GetSharedVisionForgetDelay(int32_t entityId) const {
+    const auto found = sharedVisionForgetDelays.find(entityId);
+    return found == sharedVisionForgetDelays.end() ? -1 : found->second;
+  }
+  std::map<int32_t, int64_t> sharedVisionForgetDelays;
+
   // Takes the player number, binds the leader by id among the members (or
   // forgets the id), takes a set side's id and clears the alerts.
   void Activate(TKZWorld* world) override;
@@ -1165,6 +1184,8 @@ class TCharacterE : public TPriorityCharacterE {
   // Marked as enslaved by the player (the level scripts set it): no longer
   // taken by the subdued behaviour.
   uint8_t playerEnslaved = 0;
+  // A level script's mark that the character may be bullied.
+  uint8_t bullyable = 0;
   bool IsInAttachableState() const { return characterState == 0 || characterState == 5; }
   int32_t resurrectClaimCount = 0;  // resurrection behaviours that chose this body
   int32_t resurrectorCount = 0;     // resurrection behaviours resurrecting it now
@@ -1388,6 +1409,7 @@ class TCharacterE : public TPriorityCharacterE {
   uint8_t disableShadow = 0;    // "Disable Shadow"
   uint8_t highBiasShadow = 0;   // "High-Bias Shadow"
   uint8_t walkAway = 1;         // "WalkAway (Deprecated!)"
+  float moveSpeedMultiplier = 1.0f;  // a level script's scale of the move speed
   int64_t localTime = 0;        // the character's own clock, microseconds
   int32_t speechHandle = -1;    // the speech being said, -1 none
   int64_t poseRefreshTime = -1;
@@ -1405,6 +1427,7 @@ class TCharacterE : public TPriorityCharacterE {
   uint8_t dead = 0;
   TERef appearance;
   TKZAnnouncementSetLinkListE announcementSets;  // the sets the character picks lines from
+  uint8_t muteAnnouncements = 0;                  // a level script's switch
   TAnnouncementList announcements;               // "Announcements (old)"
   // "Default Behavior Mode": the mode the behaviour manager takes when the
   // behaviours are reset, resolved against the resource's modes.

@@ -533,6 +533,7 @@ class TMinionE : public TCharacterE {
     TERef task;
   } taskSlotMemory;
   int32_t outfitKey = 0;
+  int32_t nameIndex = 0;  // which of its kind's names the minion bears (a level script sets it)
   int32_t outfitAppearance = -1;
   TERef outfitRoom;  // the changing room the outfit came from
   int32_t blinkStarts = 0;  // blinks started (the image fades)

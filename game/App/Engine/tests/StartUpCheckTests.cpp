@@ -67,17 +67,23 @@ TEST_F(StartUpCheck, EveryHookIsSetOrWaitsForANamedSubsystem) {
 // The level-script commands registered as not available name the
 // subsystem they wait for: the mount gate's colour and the seventeen
 // machine and ship commands wait for the machines, the two cut-scene event
-// steps for the cut-scene events.
+// steps for the cut-scene events, the tower-minion clones and the dungeon
+// enemy type for the campaign records, the item set spawn and the
+// interaction type name for the world objects and the next-behaviour pair
+// for the behaviour manager.
 TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
   int32_t count = 0;
   const TUnavailableScriptCommand* waiting = GetUnavailableScriptCommands(&count);
-  std::set<std::string> machines, cutScenes, scripting, names;
+  std::set<std::string> machines, cutScenes, scripting, campaign, objects, behaviours, names;
   for (int32_t i = 0; i < count; ++i) {
     const std::string waitsFor = waiting[i].waitsFor ? waiting[i].waitsFor : "";
     EXPECT_TRUE(names.insert(waiting[i].name).second) << waiting[i].name << " is listed twice";
     if (waitsFor.find("(subsystem 26)") != std::string::npos) machines.insert(waiting[i].name);
     else if (waitsFor.find("(subsystem 29)") != std::string::npos) cutScenes.insert(waiting[i].name);
     else if (waitsFor.find("(subsystem 19)") != std::string::npos) scripting.insert(waiting[i].name);
+    else if (waitsFor.find("(subsystem 8)") != std::string::npos) campaign.insert(waiting[i].name);
+    else if (waitsFor.find("(subsystem 18)") != std::string::npos) objects.insert(waiting[i].name);
+    else if (waitsFor.find("(subsystem 11)") != std::string::npos) behaviours.insert(waiting[i].name);
     else ADD_FAILURE() << waiting[i].name << " waits for no named subsystem";
   }
   EXPECT_EQ(18u, machines.size());
@@ -86,6 +92,11 @@ TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
     EXPECT_EQ(1u, machines.count(name)) << name;
   EXPECT_EQ((std::set<std::string>{"FinishCutSceneEvent", "GotoCutSceneEvent"}), cutScenes);
   EXPECT_EQ((std::set<std::string>{"ResetMinions"}), scripting);
+  EXPECT_EQ((std::set<std::string>{"GetDungeonEnemyTypeAlias", "CloneSelectedBarracksMinion", "CloneLastResurrectedMinion",
+                                   "CloneSelectedGraveyardMinion"}),
+            campaign);
+  EXPECT_EQ((std::set<std::string>{"SpawnItemObjectSet", "GetInteractionTypeName"}), objects);
+  EXPECT_EQ((std::set<std::string>{"SetNextBehavior", "GetNextBehavior"}), behaviours);
 }
 
 TEST_F(StartUpCheck, EveryClassOfTheLandedTablesIsCreatedByItsId) {

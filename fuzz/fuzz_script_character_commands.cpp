@@ -1,0 +1,167 @@
+// The level-script commands for voices, music and characters from Lua
+// texts with arguments the bytes choose: nil, NaN, infinities and huge
+// numbers, whole numbers, the world's aliases, long texts and path-like
+// names. Each byte pair picks a command and its argument count; every
+// argument takes one more byte. A run must never raise a Lua error out of
+// a command, leave the stack unbalanced or post a stream whose name is not
+// a terminated path below the resources.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <lua5.1/lua.h>
+
+#include "game/App/Engine/Core.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Minions/Minion.h"
+#include "game/CutScene/Dialogue.h"
+#include "game/Entity/Core/LocalEntity.h"
+#include "game/Player/Player.h"
+#include "game/Script/GameScriptCommands.h"
+#include "game/Settings/System/ResourceManager.h"
+#include "game/World/World.h"
+#include "kz/Entity/KZEntityAlias.h"
+#include "kz/Script/KZScriptManager.h"
+#include "kz/Sound/KZSoundRecords.h"
+#include "kz/World/KZMap.h"
+#include "kz/World/KZWorldClock.h"
+
+namespace {
+
+const char* const kCommands[] = {
+    "PlaySong", "StopSong", "PlayAmbient", "StopAmbient", "PlayStream", "StartCutsceneStream", "StopCutsceneStream",
+    "PlaySound2D", "ForceAnnounce", "ForceAnnounceByAlias", "ForceDynamicAnnouncement",
+    "ForceDynamicAnnouncementByAlias", "SetInfiniteDynamicAnnouncement", "AssignAnnouncementSet",
+    "ResetLinesCountAnnouncementSet", "SetAnnouncementSetEnabled", "SetAnnouncementEnabled",
+    "SetAnnouncementAutomatic", "GetCurrentAnnouncement", "TerminateActiveAnnouncement", "TerminateActiveSpeech",
+    "Force2DAnnounceByAlias", "Force2DAnnouncementByAliasMultiplayer", "Force3DAnnouncementByAliasMultiplayer",
+    "QueueMinionMasterText", "ShowMistressText", "SetMuteCharacterAnnouncements", "SetMuteAnnouncements",
+    "IsAnnouncing", "SpawnObject", "SpawnDungeonCharacter", "CloneCharacter", "CloneEntity", "ConcealFrozenGroup",
+    "ConcealFrozenCharacters", "ConcealFrozenEntity", "MakePuppet", "ResetPuppet", "Morph",
+    "SetCharacterAppearance", "GetCharacterAppearance", "ToggleInvulnerability", "SetCharacterMoveSpeedMul",
+    "SetCharacterWalkAway", "SendCharacterCommand", "TriggerCharacterEffect", "TriggerCharacterResistEffect",
+    "RemoveCharacterEffect", "IsCharacterEffectActive", "EnableCustomTargetPriority",
+    "DisableCustomTargetPriority", "IsCustomTargetPriorityEnabled", "GetCustomTargetPriority",
+    "SetSharedVisionForgetDelay", "SetSharedVisionForgetDelayIfMore", "SetSharedVisionForgetDelayIfLess",
+    "SetCharacterUseEnemySpotted", "GetInteractionAlias", "GetInteractionComponentName", "IncWeakenedLock",
+    "DecWeakenedLock", "IsDecWeakened", "IncTakeFatalityLock", "DecTakeFatalityLock", "CanTakeFatality",
+    "IncRunAndGunSkillBlockLock", "DecRunAndGunSkillBlockLock", "ForceStealthDelay", "SetCharacterBullyable",
+    "GetCharacterBullyable", "SetPlayerEnslaved", "IsPlayerEnslaved", "GetOutfit", "WearOutfit",
+    "SetMinionNameIndex"};
+
+const char* const kArguments[] = {
+    "nil", "0/0", "1/0", "-1/0", "1e300", "-1e300", "2147483648", "-2147483649", "true", "false", "0", "1", "-1",
+    "2.5", "12", "'12a'", "'ORC'", "'IMP'", "'PLAYER1'", "'PLAYER2'", "'LINE'", "'SET'", "'BAND'", "'SPOT'",
+    "'NOBODY'", "'#7'", "''", "'..\\\\x'", "'C:/x'", "'/x'", "'a/../../b'", "'Battle/Intro'", "string.rep('a', 150)",
+    "string.rep('a', 151)", "string.rep('x', 5000)", "{}"};
+
+int32_t CheckPost(TKZEntity*, int32_t command, const void* data, int32_t size) {
+  if (command != kScenePlayStream) return 0;
+  TSEStreamPlayInfo stream;
+  if (!UnpackStreamRecord(data, size, &stream)) abort();
+  if (std::memchr(stream.name, 0, sizeof stream.name) == nullptr) abort();
+  if (std::strncmp(stream.name, "Resources\\", 10) != 0 || std::strstr(stream.name, ":")) abort();
+  return 0;
+}
+
+struct Fixture {
+  Fixture() {
+    if (RegisterGameClasses() < 0) abort();
+    InstallGameScriptCommands();
+    if (map.Create(32, 32) != 0) abort();
+    TKZWorldAttachRecord record;
+    record.map = &map;
+    record.resources = &resources;
+    if (world.AttachMap(record) != 0) abort();
+    map.SetMapWorld(&world);
+    manager = world.GetScriptManager();
+    manager->Open();
+    TKZWorldClockHooks hooks;
+    hooks.postEntityCommand = &CheckPost;
+    SetWorldClockHooks(&hooks);
+    scene = Make<TLocalEntity>(nullptr);
+    TECreateObject<TEObject>(scene->view);
+    world.SetSceneDispatcher(scene);
+    for (const char* name : {"PLAYER1", "PLAYER2"}) world.players.Add(Make<TPlayerE>(name));
+    orc = Make<TCharacterE>("ORC");
+    orc->lifeTracker.life = 10.0f;
+    orc->behaviorManager.character = orc;
+    orc->effects.owner = orc;
+    imp = Make<TMinionE>("IMP");
+    imp->lifeTracker.life = 3.0f;
+    imp->behaviorManager.character = imp;
+    band = Make<TGroupE>("BAND");
+    orc->group = band;
+    orc->groupId = band->id;
+    Make<TLocalEntity>("SPOT");
+    Make<TAnnouncementE>("LINE")->text.SetKey("FUZZ_LINE");
+    Make<TAnnouncementSetE>("SET");
+  }
+  template <class T>
+  T* Make(const char* alias) {
+    TERef held;
+    TECreateObject<T>(held);
+    T* entity = held.As<T>();
+    entity->id = 100 + count++;
+    if (alias) {
+      SetAliasText(entity->alias, alias);
+      RegisterEntityAlias(entity, &world.GetEntityManager().GetAliasTable());
+    }
+    kept[count - 1] = held;
+    return entity;
+  }
+  // What a run may pile up goes between runs.
+  void Reset() {
+    orc->effects.RemoveAllEffects();
+    orc->behaviorManager.FlushQueue();
+    imp->behaviorManager.FlushQueue();
+    orc->announcementSets.SetCount(0);
+  }
+
+  TResourceManager resources;
+  TWorld world;
+  TKZMap map;
+  TKZScriptManager* manager = nullptr;
+  TLocalEntity* scene = nullptr;
+  TCharacterE* orc = nullptr;
+  TMinionE* imp = nullptr;
+  TGroupE* band = nullptr;
+  TERef kept[16];
+  int32_t count = 0;
+};
+
+Fixture& GetFixture() {
+  static Fixture* fixture = new Fixture;
+  return *fixture;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 256) return 0;
+  Fixture& fixture = GetFixture();
+  std::string text;
+  size_t at = 0;
+  for (int32_t calls = 0; calls < 8 && at + 2 <= size; ++calls) {
+    const char* command = kCommands[data[at] % (sizeof kCommands / sizeof kCommands[0])];
+    const int32_t arguments = data[at + 1] % 8;
+    at += 2;
+    text += "local r = ";
+    text += command;
+    text += "(";
+    for (int32_t i = 0; i < arguments && at < size; ++i, ++at) {
+      if (i) text += ", ";
+      text += kArguments[data[at] % (sizeof kArguments / sizeof kArguments[0])];
+    }
+    text += ")\n";
+  }
+  lua_State* state = fixture.manager->GetState();
+  const int top = lua_gettop(state);
+  uint8_t flag = 0;
+  if (fixture.manager->ExecuteScriptText(nullptr, text.c_str(), &flag, nullptr) != 0) abort();
+  if (lua_gettop(state) != top) abort();
+  fixture.Reset();
+  return 0;
+}
