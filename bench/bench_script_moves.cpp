@@ -164,7 +164,8 @@ void RunScriptMoveTicks(benchmark::State& state, bool scripted) {
     scene.Reset();
     state.ResumeTiming();
     now += 33333;
-    if (scripted) benchmark::DoNotOptimize(scene.manager->ExecuteScriptText(nullptr, scene.moves.c_str(), nullptr, nullptr));
+    if (scripted)
+      benchmark::DoNotOptimize(scene.manager->ExecuteScriptText(nullptr, scene.moves.c_str(), nullptr, nullptr));
     for (TERef& ref : scene.characters.held) ref.As<TCharacterE>()->Update(now, 33333);
   }
 }

@@ -131,6 +131,15 @@ constexpr int32_t kSequenceSecondPicture = 45;
 using displaytest::Reference;
 using displaytest::SampleRun;
 
+// The play state once its fade is over and the start script's camera
+// flight has given the player's camera and controls back.
+bool InPlay(TPCRenderDisplay& display) {
+  if (!display.GetCurrentPlay() || display.GetDisplayFade().level > 0.0f) return false;
+  auto* client = dynamic_cast<TClient*>(display.GetClient(0));
+  return client && client->cameraManager && !client->cameraManager->IsSequenceRunning() &&
+         client->GetActiveControl() == client->GetRequestedControl();
+}
+
 class ProgramPictures : public ::testing::Test {
  protected:
   // One run for the suite, gone with it: the desktop, the fixed clock and
@@ -147,8 +156,7 @@ class ProgramPictures : public ::testing::Test {
   // play state did not come.
   TScene* PlayingScene() {
     TPCRenderDisplay& display = Display();
-    if (!run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }))
-      return nullptr;
+    if (!run_->FramesUntil([&] { return InPlay(display); })) return nullptr;
     return dynamic_cast<TScene*>(display.GetClient(0)->GetScene());
   }
 
@@ -212,8 +220,7 @@ TEST_F(ProgramPictures, TheSampleMapLoadsBehindItsLoadingScreen) {
 // the sun found their textures, every pixel program its variants.
 TEST_F(ProgramPictures, ThePlayStateShowsTheSampleMap) {
   TPCRenderDisplay& display = Display();
-  ASSERT_TRUE(
-      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
+  ASSERT_TRUE(run_->FramesUntil([&] { return InPlay(display); }));
   for (int i = 0; i < 5; ++i) run_->Frame();
   ASSERT_NE(display.GetCurrentPlay(), nullptr);
   // The soil cover grows from the terrain's flat flags as the simulation
@@ -314,8 +321,7 @@ TEST_F(ProgramPictures, TheBraziersTriggeredFireBurnsOnTopOfIt) {
 // thread where the avatar went.
 TEST_F(ProgramPictures, TheForwardKeyWalksTheAvatarAndTheCameraFollows) {
   TPCRenderDisplay& display = Display();
-  ASSERT_TRUE(
-      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
+  ASSERT_TRUE(run_->FramesUntil([&] { return InPlay(display); }));
   auto* client = dynamic_cast<TClient*>(display.GetClient(0));
   ASSERT_NE(client, nullptr);
   auto avatarPosition = [&] {
@@ -346,8 +352,7 @@ TEST_F(ProgramPictures, TheForwardKeyWalksTheAvatarAndTheCameraFollows) {
 // marker images; the picture shows the explored fog around the path.
 TEST_F(ProgramPictures, TheCompassShowsTheAvatarAndTheTreasureInPlay) {
   TPCRenderDisplay& display = Display();
-  ASSERT_TRUE(
-      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
+  ASSERT_TRUE(run_->FramesUntil([&] { return InPlay(display); }));
   auto* client = dynamic_cast<TClient*>(display.GetClient(0));
   ASSERT_NE(client, nullptr);
   auto* scene = static_cast<TScene*>(client->GetScene());
@@ -394,8 +399,7 @@ std::string TurnScript(const TRECamera& camera, float bearing, int32_t pitch) {
 // textures is logged.
 TEST_F(ProgramPictures, TheSampleMapsTerrainSkyAndWater) {
   TPCRenderDisplay& display = Display();
-  ASSERT_TRUE(
-      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
+  ASSERT_TRUE(run_->FramesUntil([&] { return InPlay(display); }));
   auto* scene = dynamic_cast<TKZScene*>(display.GetClient(0)->GetScene());
   ASSERT_NE(scene, nullptr);
   plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
@@ -1036,8 +1040,7 @@ void HoldByTheWindmillSails(void* context, TKZWorld* world, TKZSimulationData*) 
 
 TEST_F(ProgramPictures, AMinionStumblesBackFromTheWindmill) {
   TPCRenderDisplay& display = Display();
-  ASSERT_TRUE(
-      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
+  ASSERT_TRUE(run_->FramesUntil([&] { return InPlay(display); }));
   auto* client = dynamic_cast<TClient*>(display.GetClient(0));
   ASSERT_TRUE(client && client->cameraManager);
   const float x = sample::kWindmillPosition[0], z = sample::kWindmillPosition[1];
@@ -1502,6 +1505,35 @@ class SequencePictures : public EarlyPlayPictures {
   }
 };
 
+// The start script's flight on the same run: the placed sequence (104) on
+// the player's cameras as play starts, with the controls taken; at its end
+// the controls come back and the player's camera shows the view it showed
+// before the flight (east along the avatar's lane), not the follow camera's
+// own heading.
+TEST_F(SequencePictures, TheStartScriptFliesTheSampleSequenceAndTheViewComesBackAsItWas) {
+  TPCRenderDisplay& display = Display();
+  TClient* client = nullptr;
+  ASSERT_TRUE(run_->FramesUntil([&] {
+    client = dynamic_cast<TClient*>(display.GetClient(0));
+    return display.GetCurrentPlay() && client && client->cameraManager && client->cameraManager->IsSequenceRunning();
+  })) << "the start script's sequence did not reach the client's cameras";
+  TCameraManager& cameras = *client->cameraManager;
+  // The manual camera the player looks through holds the view it showed.
+  ASSERT_NE(cameras.GetActiveCamera(), static_cast<TCamera*>(cameras.GetManualCamera()));
+  const TEVector3 before = cameras.GetManualCamera()->GetDirection();
+  const TCameraSequenceMR* sequence = cameras.GetSequenceCamera()->player.GetSequence();
+  ASSERT_NE(sequence, nullptr);
+  EXPECT_EQ(sequence->id, 104);
+  EXPECT_NE(client->GetActiveControl(), client->GetRequestedControl()) << "the flight holds the controls";
+  ASSERT_TRUE(run_->FramesUntil([&] { return InPlay(display); })) << "the flight ends and gives the controls back";
+  for (int32_t i = 0; i < 30; ++i) run_->Frame();
+  EXPECT_EQ(cameras.GetActiveCamera(), static_cast<TCamera*>(cameras.GetManualCamera()));
+  const TEVector3 view = cameras.GetOutputCamera()->GetDirection();
+  EXPECT_GT(view.x * before.x + view.y * before.y + view.z * before.z, 0.9999f)
+      << "the view " << view.x << " " << view.y << " " << view.z << " was " << before.x << " " << before.y << " "
+      << before.z;
+}
+
 struct FlightRequest {
   std::atomic<bool> asked{false};
   std::atomic<int32_t> result{1};
@@ -1519,6 +1551,7 @@ TEST_F(SequencePictures, ALevelScriptFliesTheSampleCameraSequenceAndGivesControl
   ASSERT_NE(client, nullptr);
   TCameraManager& cameras = *client->cameraManager;
   ASSERT_FALSE(cameras.IsSequenceRunning());
+  const TEVector3 before = cameras.GetOutputCamera()->GetDirection();
   FlightRequest request;
   request.asked = true;
   SetWorldTickHook(&FlyTheSampleSequence, &request);
@@ -1543,6 +1576,9 @@ TEST_F(SequencePictures, ALevelScriptFliesTheSampleCameraSequenceAndGivesControl
   EXPECT_NE(cameras.GetActiveCamera(), static_cast<TCamera*>(cameras.GetSequenceCamera()));
   run_->Frame();
   EXPECT_EQ(client->GetActiveControl(), client->GetRequestedControl()) << "the controls are given back";
+  for (int32_t i = 0; i < 30; ++i) run_->Frame();
+  const TEVector3 view = cameras.GetOutputCamera()->GetDirection();
+  EXPECT_GT(view.x * before.x + view.y * before.y + view.z * before.z, 0.9999f) << "the view comes back as it was";
 }
 
 // The developer's start on a run of its own (after the suite above has
@@ -1654,8 +1690,7 @@ void WatchTheFall(void* context, TKZWorld* world, TKZSimulationData*) {
 
 TEST_F(FallerPictures, TheFallerStandsOnThePlainBelowTheLedge) {
   TPCRenderDisplay& display = run_->Display();
-  ASSERT_TRUE(
-      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
+  ASSERT_TRUE(run_->FramesUntil([&] { return InPlay(display); }));
   auto* client = dynamic_cast<TClient*>(display.GetClient(0));
   ASSERT_TRUE(client && client->cameraManager);
   auto* scene = static_cast<TScene*>(client->GetScene());
