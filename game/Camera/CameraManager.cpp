@@ -93,6 +93,7 @@ TFirstPersonCamera* TCameraManager::GetFirstPersonCamera() const { return firstP
 HRESULT TCameraManager::Initialize(const TCameraInitRecord& record) {
   modeFlags_ = 0;
   sequenceRunning_ = 0;
+  sequenceReturn_.valid = 0;
   override_ = nullptr;
   cutScene_ = nullptr;
   outputPosition_ = Unset();
@@ -194,6 +195,7 @@ void TCameraManager::BeginTransition(float rate) {
 void TCameraManager::Update(const TCameraFrameInfo& frame) {
   if (!world_) return;
   const float dt = CameraFrameSeconds(frame);
+  focus_ = frame.focus;
   UpdateProfileBlend(dt);
   if (firstUpdatePending_) {
     GetFollowCamera()->snap = 1;
@@ -290,23 +292,62 @@ TCamera* TCameraManager::ReturnCamera(bool railRegardless) const {
 void TCameraManager::StartSequence(const TCameraSequenceRequest& request) {
   sequenceRunning_ = 1;
   GetSequenceCamera()->Setup(request);
+  if (active_ != GetSequenceCamera()) {
+    sequenceReturn_.valid = 0;
+    KeepSequenceReturn(active_);
+  }
   SwitchTo(GetSequenceCamera(), 0.0f);
   TFollowCamera* follow = GetFollowCamera();
   if (request.hasFollowPose) {
     follow->SetDirection(request.followDirection, request.followUp);
     follow->SetPosition(request.followPosition);
+    sequenceReturn_.valid = 0;
   } else if (const TCameraSequenceMR* sequence = GetSequenceCamera()->player.GetSequence()) {
     if (const TCameraSetting* setting = sequence->GetFollowSetting()) {
       follow->SetDirection(setting->direction, setting->up);
       follow->SetPosition(setting->position);
+      sequenceReturn_.valid = 0;
     }
   }
 }
 
+void TCameraManager::KeepSequenceReturn(TCamera* camera) {
+  TEVector2 heading = {0.0f, 0.0f};
+  float s = 0.0f, t = 0.0f;
+  if (camera == GetManualCamera()) {
+    const TManualCamera* manual = GetManualCamera();
+    heading = manual->direction;
+    s = manual->s;
+    t = manual->t;
+  } else if (camera == GetFollowCamera()) {
+    s = GetFollowCamera()->s;
+    t = GetFollowCamera()->t;
+  } else {
+    return;
+  }
+  if (IsZero2(heading)) heading = Unit2(H(camera->GetDirection()));
+  if (IsZero2(heading) || !std::isfinite(heading.x) || !std::isfinite(heading.y)) return;
+  sequenceReturn_.heading = heading;
+  sequenceReturn_.s = s;
+  sequenceReturn_.t = t;
+  sequenceReturn_.valid = 1;
+}
+
+// The follow camera meanwhile followed its own pivot, and the manual camera
+// entered again starts from its pose: both come back behind the focus along
+// the heading the player had before the sequence.
 void TCameraManager::EndSequence() {
   sequenceRunning_ = 0;
   GetSequenceCamera()->ResetPlayer();
-  if (active_ == GetSequenceCamera()) SwitchTo(ReturnCamera(false), 0.0f);
+  if (active_ != GetSequenceCamera()) return;
+  if (sequenceReturn_.valid && Finite(focus_)) {
+    TFollowCamera* follow = GetFollowCamera();
+    follow->s = sequenceReturn_.s;
+    follow->t = sequenceReturn_.t;
+    follow->PlaceBehind(focus_, sequenceReturn_.heading);
+  }
+  sequenceReturn_.valid = 0;
+  SwitchTo(ReturnCamera(false), 0.0f);
 }
 
 void TCameraManager::StartRail(const TCameraRailRequest& request) {
@@ -415,6 +456,8 @@ void TCameraManager::PlaceFollowCamera(const TEVector3& lookAt, const TEVector2&
   manual->SetPose(position, view, up);
   GetOutputCamera()->SetPose(position, view, up);
   manual->PlaceAt(position, Unit2(H(view)));
+  // Placed while a sequence flies: the placement is the view it returns to.
+  if (sequenceRunning_ && sequenceReturn_.valid) KeepSequenceReturn(follow);
 }
 
 void TCameraManager::ClearLockOn() { GetFollowCamera()->ClearLockOn(); }

@@ -134,6 +134,9 @@ class TCameraManager : public TEObject {
   // The camera of the mode flags: rail (when allowed or forced), trail,
   // first-person, else follow.
   TCamera* ReturnCamera(bool railRegardless) const;
+  // The follow or manual camera's heading and zoom as the sequence's
+  // return.
+  void KeepSequenceReturn(TCamera* camera);
   void ComposeProfile(const TCameraProfile* overlay, TCameraProfile* out) const;
 
   TERef output_;
@@ -159,6 +162,17 @@ class TCameraManager : public TEObject {
   float viewDistanceFactor_ = 1.0f;
   uint8_t modeFlags_ = 0;
   uint8_t sequenceRunning_ = 0;
+  // The player's heading and zoom as a sequence took over from the follow
+  // or manual camera (or as the follow camera was placed during it): the
+  // follow camera comes back behind the focus with them at the sequence's
+  // end.
+  struct SequenceReturn {
+    TEVector2 heading = {1.0f, 0.0f};
+    float s = 0.0f;
+    float t = 1.0f;
+    uint8_t valid = 0;
+  } sequenceReturn_;
+  TEVector3 focus_ = {0.0f, 0.0f, 0.0f};  // the last frame's
   ICameraCutScene* cutScene_ = nullptr;
   TERef follow_, rail_, manual_, sequence_, free_, cutSceneCamera_, trail_, fixed_, firstPerson_;
   TCamera* active_ = nullptr;

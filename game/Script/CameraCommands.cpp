@@ -12,6 +12,7 @@
 #include "game/Entity/Core/LocalEntity.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerServices.h"
+#include "game/Script/ScriptNumbers.h"
 #include "game/Settings/Maps/MapResources.h"
 #include "game/Settings/Records/TutorialItems.h"
 #include "game/Settings/System/ResourceManager.h"
@@ -27,13 +28,6 @@ TKZScriptManager* CameraCmdManager(lua_State* state) { return TKZScriptManager::
 TPlayerE* CameraCmdPlayer(lua_State* state, int index) {
   return static_cast<TPlayerE*>(
       ScriptFindEntityOfClass(ScriptArgText(state, index), CameraCmdManager(state), TPlayerE::kClassId, kLookupReport));
-}
-
-// A number from a script as a float: NaN gives 0, the rest saturates.
-float CameraCmdFloat(lua_State* state, int index) {
-  const double value = ScriptArgNumber(state, index);
-  if (std::isnan(value)) return 0.0f;
-  return value > 3.0e38 ? 3.0e38f : (value < -3.0e38 ? -3.0e38f : static_cast<float>(value));
 }
 
 TWorld* CameraCmdWorld(lua_State* state) {
@@ -72,7 +66,7 @@ int SelectCameraProfile(lua_State* state) {
   }
   if (index == player->selectedCameraProfile) return 0;
   player->selectedCameraProfile = index;
-  player_services::ApplyCameraProfile(*player, std::max(0.0f, CameraCmdFloat(state, 3)));
+  player_services::ApplyCameraProfile(*player, std::max(0.0f, ScriptArgFloat(state, 3)));
   return 0;
 }
 
@@ -80,7 +74,7 @@ int ResetCameraProfile(lua_State* state) {
   TPlayerE* player = CameraCmdPlayer(state, 1);
   if (!player || player->selectedCameraProfile < 0) return 0;
   player->selectedCameraProfile = -1;
-  player_services::ApplyCameraProfile(*player, std::max(0.0f, CameraCmdFloat(state, 2)));
+  player_services::ApplyCameraProfile(*player, std::max(0.0f, ScriptArgFloat(state, 2)));
   return 0;
 }
 
@@ -106,7 +100,7 @@ int MoveCamera(lua_State* state) {
       record[i * 9 + j * 3 + 2] = parts[j].z;
     }
   }
-  record[20] = CameraCmdFloat(state, 4);
+  record[20] = ScriptArgFloat(state, 4);
   player->SendImageCommand(kImageMoveCamera, record, kMoveCameraRecordBytes);
   return 0;
 }
@@ -129,8 +123,8 @@ int SetCameraRail(lua_State* state) {
   }
   player->cameraRailId = rail->id;
   player->cameraRailTargetId = targetId;
-  player->cameraRailNumbers[0] = CameraCmdFloat(state, 4);
-  player->cameraRailNumbers[1] = CameraCmdFloat(state, 5);
+  player->cameraRailNumbers[0] = ScriptArgFloat(state, 4);
+  player->cameraRailNumbers[1] = ScriptArgFloat(state, 5);
   uint8_t record[16];
   std::memcpy(record, &rail->id, 4);
   std::memcpy(record + 4, &targetId, 4);
@@ -142,7 +136,7 @@ int SetCameraRail(lua_State* state) {
 int ResetCameraRail(lua_State* state) {
   TPlayerE* player = CameraCmdPlayer(state, 1);
   if (!player) return 0;
-  const float seconds = CameraCmdFloat(state, 2);
+  const float seconds = ScriptArgFloat(state, 2);
   player->SendImageCommand(kImageResetCameraRail, &seconds, 4);
   player->cameraRailId = -1;
   player->cameraRailTargetId = -1;
@@ -170,7 +164,7 @@ int DisplayTutorialMsg(lua_State* state) {
   TPlayerE* player = CameraCmdTutorialPlayer(state);
   TTutorialItemR* item = player ? CameraCmdTutorialItem(state, 2) : nullptr;
   if (!item) return 0;
-  const float seconds = CameraCmdFloat(state, 3);
+  const float seconds = ScriptArgFloat(state, 3);
   const int32_t id = item->GetId();
   uint8_t record[8];
   std::memcpy(record, &id, 4);
@@ -212,8 +206,7 @@ int SetCameraMagnet(lua_State* state) {
       ScriptFindEntityOfClass(ScriptArgText(state, 2), CameraCmdManager(state), TLocalEntity::kClassId, kLookupReport);
   if (!target) return 0;
   uint8_t record[kCameraMagnetRecordBytes];
-  BuildCameraMagnetRecord(target->id, static_cast<float>(ScriptArgNumber(state, 3)),
-                          static_cast<float>(ScriptArgNumber(state, 4)), static_cast<float>(ScriptArgNumber(state, 5)),
+  BuildCameraMagnetRecord(target->id, ScriptArgFloat(state, 3), ScriptArgFloat(state, 4), ScriptArgFloat(state, 5),
                           ScriptArgStrictBool(state, 6), record);
   player->SendImageCommand(kImageCameraMagnet, record, kCameraMagnetRecordBytes);
   return 0;

@@ -10,6 +10,7 @@
 #include "game/Minions/FormationEntity.h"
 #include "game/Minions/FormationResource.h"
 #include "game/Objects/Markers/WaypointMarkers.h"
+#include "game/Script/ScriptNumbers.h"
 #include "kz/Script/KZScriptCommands.h"
 #include "kz/Script/KZScriptManager.h"
 
@@ -28,15 +29,6 @@ TFormationE* FormationArg(lua_State* state, uint8_t flags) {
 TKZEntity* FormationTargetArg(lua_State* state, int index, uint32_t classId) {
   return ScriptFindEntityOfClass(ScriptArgText(state, index), FormationCmdManager(state), classId,
                                  kFormationLookupPlain);
-}
-
-// A number from a script as a float: NaN reads as 0 and the rest saturates.
-float FormationArgFloat(lua_State* state, int index) {
-  const double value = ScriptArgNumber(state, index);
-  if (std::isnan(value)) return 0.0f;
-  if (value > 3.0e38) return 3.0e38f;
-  if (value < -3.0e38) return -3.0e38f;
-  return static_cast<float>(value);
 }
 
 int SetFormationGroup(lua_State* state) {
@@ -129,7 +121,7 @@ int SetFormationChargeMode(lua_State* state) {
 int SetFormationStandAndFightProportion(lua_State* state) {
   TFormationE* formation = FormationArg(state, kFormationLookupThawing);
   if (!formation) return 0;
-  const float p = FormationArgFloat(state, 2);
+  const float p = ScriptArgFloat(state, 2);
   formation->controller.stopAndFightProportion = p < 0.0f ? 0.0f : (p > 1.0f ? 1.0f : p);
   return 0;
 }
@@ -146,7 +138,7 @@ int SetFormationTurtleMode(lua_State* state) {
 int SetFormationChargeRange(lua_State* state) {
   TFormationE* formation = FormationArg(state, kFormationLookupPlain);
   if (!formation) return 0;
-  const float range = FormationArgFloat(state, 2);
+  const float range = ScriptArgFloat(state, 2);
   if (range >= 0.0f) formation->controller.chargeRange = range;
   return 0;
 }
@@ -168,7 +160,7 @@ int GetFormationBreakFraction(lua_State* state) {
 int SetFormationBreakFraction(lua_State* state) {
   TFormationE* formation = FormationArg(state, kFormationLookupPlain);
   if (!formation) return 0;
-  const float fraction = FormationArgFloat(state, 2);
+  const float fraction = ScriptArgFloat(state, 2);
   if (fraction < 0.0f) return 0;
   formation->breakPoints = fraction * formation->maxBreakPoints;
   formation->UpdateMorale();
@@ -178,7 +170,7 @@ int SetFormationBreakFraction(lua_State* state) {
 int AddFormationBreakPoints(lua_State* state) {
   TFormationE* formation = FormationArg(state, kFormationLookupPlain);
   if (!formation) return 0;
-  const float sum = formation->breakPoints + FormationArgFloat(state, 2);
+  const float sum = formation->breakPoints + ScriptArgFloat(state, 2);
   formation->breakPoints = sum < 0.0f ? 0.0f : sum;
   formation->UpdateMorale();
   return 0;

@@ -14,6 +14,7 @@
 #include "game/Machines/WorkObjects.h"
 #include "game/Entity/Core/Perception.h"
 #include "game/Objects/Markers/WaypointMarkers.h"
+#include "game/Script/ScriptNumbers.h"
 #include "game/World/World.h"
 #include "kz/Core/KZCore.h"
 #include "kz/Entity/KZEntityResource.h"
@@ -203,12 +204,6 @@ int SetCharacterHome(lua_State* state) {
   return 0;
 }
 
-float MoveCmdFloat(lua_State* state, int index) {
-  const double value = ScriptArgNumber(state, index);
-  if (std::isnan(value)) return 0.0f;
-  return value > 3.0e38 ? 3.0e38f : (value < -3.0e38 ? -3.0e38f : static_cast<float>(value));
-}
-
 int MakeCharacterPlummetTowards(lua_State* state) {
   TCharacterE* character = MoveCmdCharacter(state, kMoveLookupThawing);
   if (!character) return 0;
@@ -218,7 +213,7 @@ int MakeCharacterPlummetTowards(lua_State* state) {
   // The character's fall behaviour with the launch velocity (it plummets),
   // not the posture fall a push plays.
   character->BeginFalling(PlummetVelocity(character->worldTransform.position, target->worldTransform.position,
-                                          MoveCmdFloat(state, 3), MoveCmdFloat(state, 4)));
+                                          ScriptArgFloat(state, 3), ScriptArgFloat(state, 4)));
   return 0;
 }
 
@@ -283,7 +278,7 @@ int PuppetMoveCharacter(lua_State* state) {
   const TKZNode node = target->GetNode();
   TKZMoveTargetQuery query;
   query.point = target->worldTransform.position;
-  query.outerRadius = MoveCmdFloat(state, 4);
+  query.outerRadius = ScriptArgFloat(state, 4);
   query.primary = &node;
   world->GetNodeManagerObject().CollectMoveTargets(query, &search.targets);
   search.moveKind = ScriptArgInt(state, 3);
@@ -313,9 +308,9 @@ int SetPuppetFootprintEnabled(lua_State* state) {
 int LookAt(lua_State* state) {
   const char* alias = ScriptArgText(state, 1);
   const int32_t kind = ScriptArgInt(state, 2);
-  const float seconds = MoveCmdFloat(state, 3);
-  const float weight = MoveCmdFloat(state, 4);
-  const TEVector3 point = {MoveCmdFloat(state, 5), MoveCmdFloat(state, 6), MoveCmdFloat(state, 7)};
+  const float seconds = ScriptArgFloat(state, 3);
+  const float weight = ScriptArgFloat(state, 4);
+  const TEVector3 point = {ScriptArgFloat(state, 5), ScriptArgFloat(state, 6), ScriptArgFloat(state, 7)};
   TKZScriptManager* manager = MoveCmdManager(state);
   if (alias && alias[0]) {
     auto* entity = static_cast<TLocalEntity*>(
@@ -361,7 +356,7 @@ void BuildScriptMoveRequest(TKZEntity* target, int32_t movementType, int32_t beh
   static const int32_t kTypes[] = {2, 1, 3, 4, 5, 7};
   out->target = target;
   out->movementKind = movementType >= 1 && movementType <= 5 ? kTypes[movementType] : 2;
-  out->firstParameter = arrival > 0.5 ? (arrival > 3.0e38 ? 3.0e38f : static_cast<float>(arrival)) : 0.5f;
+  out->firstParameter = arrival > 0.5 ? SaturatedScriptFloat(arrival) : 0.5f;
   out->secondParameter = 500000;
   out->thirdParameter = 5;
   out->flags[0] = face ? 1 : 0;

@@ -64,6 +64,36 @@ TEST_F(ManualCameras, ManualTurnStaysWithinAQuarterTurnOfTheLookPoint) {
   }
 }
 
+// A camera sequence flown while the player looks with the manual camera,
+// the focus moving on meanwhile: the sequence ends on the follow camera and
+// the input control enters the manual camera again at once, which starts
+// from the follow camera's pose. The view comes back turned and zoomed as
+// the player had it (behind the focus where it is now), not as the follow
+// camera went on following by itself.
+TEST_F(ManualCameras, AViewTurnedByHandComesBackAsItWasAfterASequence) {
+  Start();
+  Manager().EnterManual();
+  TManualCamera& manual = *Manager().GetManualCamera();
+  manual.rotationInput = 1.0f;
+  Run(focus_, 10);
+  manual.rotationInput = 0.0f;
+  Run(focus_, 30);
+  const TEVector3 shown = Manager().GetOutputCamera()->GetDirection();
+  ASSERT_LT(cam::Dot(shown, Follow().GetDirection()), 0.99f) << "the hand's turn leaves the follow camera's heading";
+
+  TCameraSequenceRequest sequence;
+  Manager().StartSequence(sequence);
+  const TEVector3 moved = {54.0f, 0.0f, 47.0f};
+  Run(moved, 30);
+  Manager().EndSequence();
+  EXPECT_EQ(Manager().GetFollowCamera(), Manager().GetActiveCamera());
+  Manager().EnterManual();
+  Run(moved, 30);
+  const TEVector3 back = Manager().GetOutputCamera()->GetDirection();
+  EXPECT_GT(cam::Dot2(cam::Unit2(cam::H(back)), cam::Unit2(cam::H(shown))), 0.9999f);
+  EXPECT_NEAR(back.y, shown.y, 1e-3f);
+}
+
 class Keys : public ICameraKeyboard {
  public:
   bool IsKeyDown(int32_t key) override { return down.count(key) != 0; }

@@ -81,6 +81,9 @@ TEST_F(CameraCommandTest, CommandsPostTheirImageCommandsToThePlayer) {
     std::vector<uint8_t> data;
   } cases[] = {
       {"SetCameraMagnet('PLAYER1', 'TOWER', 1, 2, 3, true)", kImageCameraMagnet, magnet},
+      // Numbers beyond a float's range saturate and NaN gives 0.
+      {"SetCameraMagnet('PLAYER1', 'TOWER', 1e300, 0/0, -1e300)", kImageCameraMagnet,
+       Words({42, FloatBits(-3.0e38f), FloatBits(3.0e38f), 0, 0})},
       {"ResetCameraMagnet('PLAYER1')", kImageResetCameraMagnet, {}},
       {"SetControlsEnabled('PLAYER1', true)", kImageControlsEnabled, {1}},
       {"SetControlsEnabled('PLAYER1', 1)", kImageControlsEnabled, {0}},

@@ -131,6 +131,15 @@ constexpr int32_t kSequenceSecondPicture = 45;
 using displaytest::Reference;
 using displaytest::SampleRun;
 
+// The play state once its fade is over and no camera flight holds the
+// player's camera and controls.
+bool InPlay(TPCRenderDisplay& display) {
+  if (!display.GetCurrentPlay() || display.GetDisplayFade().level > 0.0f) return false;
+  auto* client = dynamic_cast<TClient*>(display.GetClient(0));
+  return client && client->cameraManager && !client->cameraManager->IsSequenceRunning() &&
+         client->GetActiveControl() == client->GetRequestedControl();
+}
+
 class ProgramPictures : public ::testing::Test {
  protected:
   // One run for the suite, gone with it: the desktop, the fixed clock and
@@ -147,8 +156,7 @@ class ProgramPictures : public ::testing::Test {
   // play state did not come.
   TScene* PlayingScene() {
     TPCRenderDisplay& display = Display();
-    if (!run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }))
-      return nullptr;
+    if (!run_->FramesUntil([&] { return InPlay(display); })) return nullptr;
     return dynamic_cast<TScene*>(display.GetClient(0)->GetScene());
   }
 
@@ -212,8 +220,7 @@ TEST_F(ProgramPictures, TheSampleMapLoadsBehindItsLoadingScreen) {
 // the sun found their textures, every pixel program its variants.
 TEST_F(ProgramPictures, ThePlayStateShowsTheSampleMap) {
   TPCRenderDisplay& display = Display();
-  ASSERT_TRUE(
-      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
+  ASSERT_TRUE(run_->FramesUntil([&] { return InPlay(display); }));
   for (int i = 0; i < 5; ++i) run_->Frame();
   ASSERT_NE(display.GetCurrentPlay(), nullptr);
   // The soil cover grows from the terrain's flat flags as the simulation
@@ -314,8 +321,7 @@ TEST_F(ProgramPictures, TheBraziersTriggeredFireBurnsOnTopOfIt) {
 // thread where the avatar went.
 TEST_F(ProgramPictures, TheForwardKeyWalksTheAvatarAndTheCameraFollows) {
   TPCRenderDisplay& display = Display();
-  ASSERT_TRUE(
-      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
+  ASSERT_TRUE(run_->FramesUntil([&] { return InPlay(display); }));
   auto* client = dynamic_cast<TClient*>(display.GetClient(0));
   ASSERT_NE(client, nullptr);
   auto avatarPosition = [&] {
@@ -346,8 +352,7 @@ TEST_F(ProgramPictures, TheForwardKeyWalksTheAvatarAndTheCameraFollows) {
 // marker images; the picture shows the explored fog around the path.
 TEST_F(ProgramPictures, TheCompassShowsTheAvatarAndTheTreasureInPlay) {
   TPCRenderDisplay& display = Display();
-  ASSERT_TRUE(
-      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
+  ASSERT_TRUE(run_->FramesUntil([&] { return InPlay(display); }));
   auto* client = dynamic_cast<TClient*>(display.GetClient(0));
   ASSERT_NE(client, nullptr);
   auto* scene = static_cast<TScene*>(client->GetScene());
@@ -413,8 +418,7 @@ std::string TurnScript(const TRECamera& camera, float bearing, int32_t pitch) {
 // textures is logged.
 TEST_F(ProgramPictures, TheSampleMapsTerrainSkyAndWater) {
   TPCRenderDisplay& display = Display();
-  ASSERT_TRUE(
-      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
+  ASSERT_TRUE(run_->FramesUntil([&] { return InPlay(display); }));
   auto* scene = dynamic_cast<TKZScene*>(display.GetClient(0)->GetScene());
   ASSERT_NE(scene, nullptr);
   plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
@@ -1055,8 +1059,7 @@ void HoldByTheWindmillSails(void* context, TKZWorld* world, TKZSimulationData*) 
 
 TEST_F(ProgramPictures, AMinionStumblesBackFromTheWindmill) {
   TPCRenderDisplay& display = Display();
-  ASSERT_TRUE(
-      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
+  ASSERT_TRUE(run_->FramesUntil([&] { return InPlay(display); }));
   auto* client = dynamic_cast<TClient*>(display.GetClient(0));
   ASSERT_TRUE(client && client->cameraManager);
   const float x = sample::kWindmillPosition[0], z = sample::kWindmillPosition[1];
@@ -1529,6 +1532,7 @@ TEST_F(SequencePictures, ALevelScriptFliesTheSampleCameraSequenceAndGivesControl
   ASSERT_NE(client, nullptr);
   TCameraManager& cameras = *client->cameraManager;
   ASSERT_FALSE(cameras.IsSequenceRunning());
+  const TEVector3 before = cameras.GetOutputCamera()->GetDirection();
   FlightRequest request;
   request.asked = true;
   SetWorldTickHook(&FlyTheSampleSequence, &request);
@@ -1553,6 +1557,9 @@ TEST_F(SequencePictures, ALevelScriptFliesTheSampleCameraSequenceAndGivesControl
   EXPECT_NE(cameras.GetActiveCamera(), static_cast<TCamera*>(cameras.GetSequenceCamera()));
   run_->Frame();
   EXPECT_EQ(client->GetActiveControl(), client->GetRequestedControl()) << "the controls are given back";
+  for (int32_t i = 0; i < 30; ++i) run_->Frame();
+  const TEVector3 view = cameras.GetOutputCamera()->GetDirection();
+  EXPECT_GT(view.x * before.x + view.y * before.y + view.z * before.z, 0.9999f) << "the view comes back as it was";
 }
 
 // The developer's start on a run of its own (after the suite above has
@@ -1664,8 +1671,7 @@ void WatchTheFall(void* context, TKZWorld* world, TKZSimulationData*) {
 
 TEST_F(FallerPictures, TheFallerStandsOnThePlainBelowTheLedge) {
   TPCRenderDisplay& display = run_->Display();
-  ASSERT_TRUE(
-      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
+  ASSERT_TRUE(run_->FramesUntil([&] { return InPlay(display); }));
   auto* client = dynamic_cast<TClient*>(display.GetClient(0));
   ASSERT_TRUE(client && client->cameraManager);
   auto* scene = static_cast<TScene*>(client->GetScene());
