@@ -2,6 +2,8 @@
 
 #include "base/System/ETypes.h"
 #include "game/Menus/TextHelpers.h"
+#include "game/Settings/Multiplayer/MapList.h"
+#include "game/Settings/Multiplayer/MatchSettings.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Button.h"
 #include "ui/Widgets/Component.h"
@@ -9,6 +11,7 @@
 #include "ui/Widgets/ListBox.h"
 #include "ui/Widgets/Memo.h"
 #include "ui/Widgets/Panel.h"
+#include "ui/Widgets/TabControl.h"
 
 namespace {
 
@@ -349,4 +352,176 @@ void TChooseMapMenuWindow::Update(int64_t, int64_t) {
   if (!memo_ || description_.IsEmpty() || memo_->text.GetCount() > 0) return;
   memo_->AddItem(description_);
   memo_->Relayout();
+}
+
+// ---------------------------------------------------------------------------
+// The match settings.
+
+namespace {
+
+void OnCreateMatchButton(void* self, void* event) {
+  auto* window = static_cast<TCreateMatchWindow*>(self);
+  TintComponent* sender = SenderOfMultiplayerEvent(event);
+  if (!sender || !window->IsShown()) return;
+  const TEString& name = sender->GetName();
+  if (name == "AcceptBtn")
+    window->OnAcceptPressed();
+  else if (name == "BackBtn")
+    window->OnBackPressed();
+}
+
+void OnTabChanged(void*, void*) {}
+
+}  // namespace
+
+int32_t TCreateMatchWindow::BindComponents(TintManager* interfaceManager) {
+  for (TabState& tab : tabs_) tab.control = nullptr, tab.label = nullptr;
+  titleLabel_ = controllerLabel_ = nullptr;
+  backButton_ = acceptButton_ = nullptr;
+  if (TMultiplayerUberMenuWindow::BindComponents(interfaceManager) != 0) return E_FAIL;
+  TintComponent* inner = BindInnerPanel("CreateMatchInnerPanel");
+  if (!inner) return 0;
+  static const char* const kTabs[kTabCount] = {"DurationTab", "ScoreLimitTab", "FriendsOnlyTab", "NumPlayersTab"};
+  static const char* const kLabels[kTabCount] = {"TimeLimitLbl", "ScoreLimitLbl", "FriendsOnlyLbl", "NumPlayersLbl"};
+  for (int32_t i = 0; i < kTabCount; ++i) {
+    tabs_[i].control = static_cast<TintTabControl*>(FindComponentOfKind(kTabs[i], TintTabControl::kClassId, inner));
+    if (tabs_[i].control) tabs_[i].control->changeListeners.Add(this, &OnTabChanged);
+    tabs_[i].label = static_cast<TintLabel*>(FindComponentOfKind(kLabels[i], TintLabel::kClassId, inner));
+  }
+  backButton_ = SubscribeButton(inner, "BackBtn", &OnCreateMatchButton);
+  acceptButton_ = SubscribeButton(inner, "AcceptBtn", &OnCreateMatchButton);
+  titleLabel_ = static_cast<TintLabel*>(FindComponentOfKind("TitleLbl", TintLabel::kClassId, inner));
+  controllerLabel_ = static_cast<TintLabel*>(FindComponentOfKind("ControllerMessageLbl", TintLabel::kClassId, inner));
+  // The legend's buttons serve in place of the panel's own.
+  ShowTab(kPlayersTab, false);
+  ShowTab(kFriendsTab, false);
+  SetComponentEnabledVisible(backButton_, false);
+  SetComponentEnabledVisible(acceptButton_, false);
+  for (int32_t i = 0; i < kTabCount; ++i) SetSelected(static_cast<Tab>(i), tabs_[i].selected);
+  if (!titleKey_.empty()) SetTitle(titleKey_.c_str());
+  return 0;
+}
+
+void TCreateMatchWindow::UnbindComponents() {
+  for (TabState& tab : tabs_) {
+    if (tab.control) tab.control->changeListeners.Remove(this, &OnTabChanged);
+    tab.control = nullptr;
+    tab.label = nullptr;
+  }
+  titleLabel_ = controllerLabel_ = nullptr;
+  backButton_ = acceptButton_ = nullptr;
+  TMultiplayerUberMenuWindow::UnbindComponents();
+}
+
+int32_t TCreateMatchWindow::GetSelected(Tab tab) const {
+  const TabState& t = tabs_[tab];
+  return t.control ? t.control->GetSelected() : t.selected;
+}
+
+void TCreateMatchWindow::SetSelected(Tab tab, int32_t index) {
+  tabs_[tab].selected = index;
+  if (tabs_[tab].control) tabs_[tab].control->SetSelected(index);
+}
+
+int32_t TCreateMatchWindow::SelectedValue(Tab tab, int32_t fallback) const {
+  const int32_t index = GetSelected(tab);
+  const std::vector<int32_t>& values = tabs_[tab].values;
+  return index >= 0 && index < static_cast<int32_t>(values.size()) ? values[static_cast<size_t>(index)] : fallback;
+}
+
+void TCreateMatchWindow::ShowTab(Tab tab, bool shown) {
+  tabs_[tab].shown = shown;
+  SetComponentEnabledVisible(tabs_[tab].control, shown);
+  SetComponentEnabledVisible(tabs_[tab].label, shown);
+}
+
+void TCreateMatchWindow::ClearTab(Tab tab) {
+  tabs_[tab].values.clear();
+  if (tabs_[tab].control) tabs_[tab].control->ClearItems();
+}
+
+void TCreateMatchWindow::AddOption(Tab tab, const TELocalizedString& text, int32_t value) {
+  tabs_[tab].values.push_back(value);
+  if (tabs_[tab].control) tabs_[tab].control->text.AddCopy(text);
+}
+
+void TCreateMatchWindow::AddOptions(Tab tab, const char* key, int32_t start, int32_t end, int32_t step) {
+  for (int64_t v = start; v <= end; v += step > 0 ? step : 1) {
+    TELocalizedString text = TELocalizedString::FromKey(key);
+    text.Format(static_cast<int32_t>(v));
+    AddOption(tab, text, static_cast<int32_t>(v));
+    if (step <= 0) break;
+  }
+}
+
+void TCreateMatchWindow::SetTitle(const char* key) {
+  titleKey_ = key;
+  if (titleLabel_) titleLabel_->SetTextKey(key);
+}
+
+void TCreateMatchWindow::FillDurationTab() {
+  ClearTab(kDurationTab);
+  AddOptions(kDurationTab, "SYSTEM_RPK@CREATE_MATCH_MENU@MINUTES", 5, 30, 5);
+  if (tabs_[kDurationTab].control) tabs_[kDurationTab].control->Relayout();
+}
+
+void TCreateMatchWindow::FillPlayerAndScoreTabs(const MapListEntry& map, const MultiplayerMapList& list) {
+  ClearTab(kPlayersTab);
+  AddOptions(kPlayersTab, "SYSTEM_RPK@CREATE_MATCH_MENU@PLAYERS", map.minPlayers, map.maxPlayers, 1);
+  SetSelected(kPlayersTab, static_cast<int32_t>(tabs_[kPlayersTab].values.size()) - 1);
+  const bool versus = map.gameMode == kGameModePlunder || map.gameMode == kGameModeDeathMatch;
+  ShowTab(kDurationTab, versus);
+  ShowTab(kScoreTab, versus);
+  ClearTab(kScoreTab);
+  if (!versus) return;
+  const bool gold = map.gameMode == kGameModePlunder;
+  scoreLabelKey_ = gold ? "SYSTEM_RPK@CREATE_MATCH_MENU@GOLD_LIMIT" : "SYSTEM_RPK@CREATE_MATCH_MENU@SCORE_LIMIT";
+  scoreTextKey_ = gold ? "SYSTEM_RPK@CREATE_MATCH_MENU@GOLD" : "SYSTEM_RPK@CREATE_MATCH_MENU@POINTS";
+  AddOption(kScoreTab,
+            TELocalizedString::FromKey(gold ? "SYSTEM_RPK@CREATE_MATCH_MENU@NO_GOLD_LIMIT"
+                                            : "SYSTEM_RPK@CREATE_MATCH_MENU@NO_SCORE_LIMIT"),
+            0);
+  const ScoreLimitRange& range = gold ? list.plunderLimits : list.deathMatchLimits;
+  AddOptions(kScoreTab, scoreTextKey_.c_str(), range.minimum, range.maximum, range.step);
+  int32_t selected = -1;
+  const std::vector<int32_t>& values = tabs_[kScoreTab].values;
+  for (size_t i = 0; i < values.size(); ++i)
+    if (values[i] == map.scoreLimit) selected = static_cast<int32_t>(i);
+  SetSelected(kScoreTab, selected);
+  if (tabs_[kScoreTab].label) tabs_[kScoreTab].label->SetTextKey(scoreLabelKey_.c_str());
+  if (tabs_[kScoreTab].control) tabs_[kScoreTab].control->Relayout();
+}
+
+void TCreateMatchWindow::ResetTabSelections() {
+  for (int32_t i = 0; i < kTabCount; ++i) SetSelected(static_cast<Tab>(i), 0);
+}
+
+void TCreateMatchWindow::ApplyVersusLayout() {
+  ShowInnerPanel();
+  FillDurationTab();
+  ShowTab(kDurationTab, true);
+  ShowTab(kScoreTab, true);
+  ShowTab(kFriendsTab, false);
+  ResetTabSelections();
+  SetTitle("SYSTEM_RPK@MULTIPLAYER_PC@CREATE_VERSUS");
+}
+
+void TCreateMatchWindow::ApplyCoopLayout() {
+  ShowInnerPanel();
+  FillDurationTab();
+  ShowTab(kDurationTab, false);
+  ShowTab(kScoreTab, false);
+  ShowTab(kFriendsTab, false);
+  SetTitle("SYSTEM_RPK@CREATE_MATCH_MENU@COOP_LIVE_TITLE");
+  ResetTabSelections();
+  OnAcceptPressed();
+}
+
+void TCreateMatchWindow::ApplySplitscreenLayout() {
+  ShowInnerPanel();
+  FillDurationTab();
+  ShowTab(kDurationTab, true);
+  ShowTab(kScoreTab, true);
+  ResetTabSelections();
+  SetTitle("SYSTEM_RPK@SPLITSCREEN@CREATE_MATCH");
 }

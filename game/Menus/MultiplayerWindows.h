@@ -20,6 +20,9 @@ class TintLabel;
 class TintListBox;
 class TintManager;
 class TintMemo;
+class TintTabControl;
+struct MapListEntry;
+struct MultiplayerMapList;
 
 // What the frame asks of the state that owns it.
 class IMultiplayerWindowOwner {
@@ -244,4 +247,65 @@ class TChooseMapMenuWindow : public TOwnedMultiplayerWindow {
   TintMemo* memo_ = nullptr;
   TELocalizedString description_;
   std::vector<std::string> descriptionKeys_;
+};
+
+// The match settings of a new online or split-screen match
+// ("CreateMatchInnerPanel"): the duration, score-limit, friends-only and
+// player-count tabs, each with the values of its options. The values and
+// the selections live in the window too, so a state reads them alike with
+// or without the panel.
+class TCreateMatchWindow : public TOwnedMultiplayerWindow {
+  TE_CLASS_INFO(TCreateMatchWindow, TMultiplayerUberMenuWindow, 0x50001B)
+
+ public:
+  enum Tab : int32_t { kDurationTab, kScoreTab, kFriendsTab, kPlayersTab, kTabCount };
+
+  int32_t BindComponents(TintManager* interfaceManager) override;
+  void UnbindComponents() override;
+
+  void ApplyVersusLayout();
+  // Co-operative matches are created without their settings shown: the
+  // layout presses Accept at once.
+  void ApplyCoopLayout();
+  void ApplySplitscreenLayout();
+  void FillDurationTab();
+  // The map's player counts (the last selected); for the versus modes the
+  // score options of the mode with the map's default selected (none when
+  // no option equals it), for the others the score tab hidden.
+  void FillPlayerAndScoreTabs(const MapListEntry& map, const MultiplayerMapList& list);
+  void ResetTabSelections();
+
+  const std::vector<int32_t>& GetValues(Tab tab) const { return tabs_[tab].values; }
+  int32_t GetSelected(Tab tab) const;
+  void SetSelected(Tab tab, int32_t index);
+  // The selected option's value; the fallback without a selection.
+  int32_t SelectedValue(Tab tab, int32_t fallback) const;
+  bool IsTabShown(Tab tab) const { return tabs_[tab].shown; }
+  // The key the score options' texts are made of ("...@POINTS", "...@GOLD").
+  const std::string& GetScoreTextKey() const { return scoreTextKey_; }
+  const std::string& GetScoreLabelKey() const { return scoreLabelKey_; }
+  TintTabControl* GetTabControl(Tab tab) const { return tabs_[tab].control; }
+
+ private:
+  struct TabState {
+    TintTabControl* control = nullptr;  // not counted
+    TintLabel* label = nullptr;
+    std::vector<int32_t> values;
+    int32_t selected = -1;
+    bool shown = false;
+  };
+  void ShowTab(Tab tab, bool shown);
+  // Options from start to end by step, each the key's text formatted with
+  // its value, appended to the tab and its values.
+  void AddOptions(Tab tab, const char* key, int32_t start, int32_t end, int32_t step);
+  void AddOption(Tab tab, const TELocalizedString& text, int32_t value);
+  void ClearTab(Tab tab);
+  void SetTitle(const char* key);
+
+  TabState tabs_[kTabCount];
+  TintLabel* titleLabel_ = nullptr;
+  TintButton* backButton_ = nullptr;
+  TintButton* acceptButton_ = nullptr;
+  TintLabel* controllerLabel_ = nullptr;
+  std::string scoreTextKey_, scoreLabelKey_, titleKey_;
 };

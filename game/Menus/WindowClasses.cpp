@@ -69,6 +69,7 @@ const TWindowClassEntry kWindowClasses[] = {
     WINDOW_CLASS(TRankedMenuWindow),
     WINDOW_CLASS(TMultiplayerMenuWindow),
     WINDOW_CLASS(TChooseMapMenuWindow),
+    WINDOW_CLASS(TCreateMatchWindow),
 };
 #undef WINDOW_CLASS
 

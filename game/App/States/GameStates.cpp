@@ -567,6 +567,8 @@ TKZBaseState* MakeMenuState(const char* name) {
   if (key == "CreateMatchChooseMap") return new TCreateMatchChooseMapState;
   if (key == "SplitscreenChooseMap") return new TSplitscreenChooseMapState;
   if (key == "CreateSplitscreenMatch") return new TCreateSplitscreenMatchState;
+  if (key == "CreateMatch") return new TCreateMatchState;
+  if (key == "CreateMatchBusy") return new TCreateMatchBusyState;
   return new TMenuGS(name);
 }
 

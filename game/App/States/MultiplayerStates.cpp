@@ -11,7 +11,10 @@
 #include "game/Settings/Campaign/Game.h"
 #include "game/Settings/Multiplayer/MapList.h"
 #include "input/InputManager.h"
+#include "kz/Core/KZPropertyStore.h"
 #include "kz/Core/KZStateMachine.h"
+#include "kz/Network/KZNetworkControlThread.h"
+#include "kz/Network/KZNetworkThread.h"
 #include "platform/LobbyFlow.h"
 #include "ui/Widgets/Label.h"
 
@@ -654,3 +657,236 @@ bool TCreateSplitscreenMatchState::HandleMessage(int32_t message, const void*, i
   if (message == 11) ReturnToTitleScreen(GetGameScreen());
   return message == 11;
 }
+
+// ---------------------------------------------------------------------------
+// The match settings record.
+
+void StoreMatchSettingsRecord(const TMatchSettings* settings) {
+  TKZPropertyStore* store = GetEnginePropertyStore();
+  if (!store) return;
+  uint8_t bytes[kMatchSettingsSize] = {};
+  if (settings) EncodeMatchSettings(*settings, bytes);
+  store->Lock();
+  store->SetData(bytes, settings ? static_cast<int32_t>(kMatchSettingsSize) : 0, TKZPropertyStore::KeyOf("GameSettings"));
+  store->Unlock();
+}
+
+std::vector<uint8_t> ReadMatchSettingsBytes() {
+  TKZPropertyStore* store = GetEnginePropertyStore();
+  if (!store) return {};
+  const uint32_t key = TKZPropertyStore::KeyOf("GameSettings");
+  store->Lock();
+  const uint32_t size = store->GetType(key) == TKZPropertyStore::kTypeData ? store->GetLength(key) : 0;
+  std::vector<uint8_t> bytes(size > kMatchSettingsSize ? kMatchSettingsSize + 1 : size);
+  if (size > 0 && size <= kMatchSettingsSize) {
+    int32_t length = static_cast<int32_t>(size);
+    store->GetData(bytes.data(), &length, key);
+    bytes.resize(length > 0 ? static_cast<size_t>(length) : 0);
+  }
+  store->Unlock();
+  return bytes;
+}
+
+// ---------------------------------------------------------------------------
+// Creating a match.
+
+namespace {
+
+const MapListEntry* ChosenMap(const TMultiplayerMenuSettings* settings);
+
+void SetPageField(plat::LobbyPage* page, uint32_t field, const std::string& text) {
+  if (page) page->SetField(field, text);
+}
+
+}  // namespace
+
+TCreateMatchWindow* TCreateMatchState::GetCreateMatchWindow() {
+  if (!window_) window_ = SharedWindow<TCreateMatchWindow>(kMenuWindowCreateMatch);
+  return window_;
+}
+
+void TCreateMatchState::SetOwner(TKZStateMachine* machine) {
+  TVexilPageState::SetOwner(machine);
+  GetCreateMatchWindow();
+  committed_ = 0;
+}
+
+void TCreateMatchState::Enter(uint32_t previousId) {
+  TVexilPageState::Enter(previousId);
+  committed_ = 0;
+  const TMultiplayerMenuSettings* settings = Settings();
+  const MapListEntry* map = ChosenMap(settings);
+  if (settings && settings->ranked) {
+    // Ranked matches take the map's defaults, unseen.
+    OnAccept();
+    return;
+  }
+  if (!window_) {
+    OnAccept();
+    return;
+  }
+  window_->Show();
+  window_->SetOwner(this);
+  const bool versus = map && (map->gameMode == kGameModePlunder || map->gameMode == kGameModeDeathMatch);
+  const MultiplayerMapList* list = GetMultiplayerMapList();
+  if (versus) {
+    window_->ApplyVersusLayout();
+    window_->FillPlayerAndScoreTabs(*map, *list);
+    window_->SetLegendMode(4);
+  } else {
+    window_->ApplyCoopLayout();
+    if (map && list) window_->FillPlayerAndScoreTabs(*map, *list);
+    window_->SetLegendMode(13);
+  }
+}
+
+bool TCreateMatchState::OnPageChanged(uint32_t page) {
+  if (page == plat::kLobbyPageConnectionError && !committed_) {
+    committed_ = 1;
+    ConnectionLost();
+  }
+  return true;
+}
+
+void TCreateMatchState::OnAccept() {
+  if (committed_) return;
+  committed_ = 1;
+  TMultiplayerMenuSettings* settings = Settings();
+  MultiplayerMapList* list = GetMultiplayerMapList();
+  const MapListEntry* map = ChosenMap(settings);
+  plat::LobbyKit* kit = Kit();
+  if (!settings || !list || !map || !kit) {
+    ConnectionLost();
+    return;
+  }
+  BuildGroupTables(list);
+  const bool ranked = settings->ranked != 0;
+  TMatchSettings record;
+  record.mode = map->gameMode;
+  record.mapId = map->nameChecksum;
+  record.ranked = ranked ? 1 : 0;
+  if (ranked || !window_) {
+    record.scoreLimit = ranked ? map->scoreLimit : 0;
+    record.minutes = ranked ? map->timeLimit : MatchDurationOptions().front();
+  } else {
+    // No score option selected (the map's default is none of them): no limit.
+    record.scoreLimit = window_->SelectedValue(TCreateMatchWindow::kScoreTab, 0);
+    record.minutes = window_->SelectedValue(TCreateMatchWindow::kDurationTab, MatchDurationOptions().front());
+  }
+  const bool open = ranked || !window_ || window_->GetSelected(TCreateMatchWindow::kFriendsTab) <= 0;
+  record.publicSlots = open ? 2 : 0;
+  record.privateSlots = open ? 0 : 2;
+  settings->scoreLimit = record.scoreLimit;
+  settings->timeLimit = record.minutes;
+  settings->publicSlots = record.publicSlots;
+  settings->privateSlots = record.privateSlots;
+  settings->mapId = record.mapId;
+  {
+    plat::LobbyLock hold(*kit);
+    plat::LobbyPage* page = kit->Flow().CurrentPage();
+    SetPageField(page, 1015, ranked ? "Yes" : "No");
+    SetPageField(page, 1020, std::to_string(record.mode));
+    SetPageField(page, 1013, open ? "1" : "0");
+    SetPageField(page, 1014, open ? "0" : "1");
+    SetPageField(page, 1100, "0");
+    SetPageField(page, 1101, "0");
+    for (int32_t pack = 1; pack <= 5; ++pack)
+      SetPageField(page, static_cast<uint32_t>(1101 + pack), map->group == pack ? "2" : "1");
+    SetPageField(page, 1107, std::to_string(MapSlotOf(*list, record.mapId) + 1));
+    SetPageField(page, 1108, "8");
+  }
+  StoreMatchSettingsRecord(&record);
+  // Outside the lock: the wait lets the kit's worker answer.
+  if (display_) display_->RunOnlineAction(plat::kLobbyCreate, true);
+  ChangeState("CreateMatchBusy");
+}
+
+void TCreateMatchState::OnBack() {
+  if (committed_) return;
+  committed_ = 1;
+  ChangeState("MultiplayerMenu");
+}
+
+void TCreateMatchState::Exit(uint32_t nextId) {
+  currentPage_ = 0;
+  TVexilPageState::Exit(nextId);
+  if (!window_) return;
+  if (window_->GetOwner() == this) window_->SetOwner(nullptr);
+  window_->Hide();
+}
+
+void TCreateMatchBusyState::Enter(uint32_t previousId) {
+  TNewMatchSearchWindowState::Enter(previousId);
+  ShowStatus(kMenuPleaseWaitText, false);
+  if (display_) {
+    if (plat::LobbyKit* kit = Kit()) {
+      std::string name;
+      {
+        plat::LobbyLock hold(*kit);
+        name = kit->Binding().PlayerName();
+      }
+      display_->SetNetworkPlayerName(name.c_str());
+    }
+    display_->PostNetworkCommand(kNetworkCommandCreateSession, nullptr, 0);
+  }
+}
+
+void TCreateMatchBusyState::OnUpdate(int64_t) {
+  plat::LobbyKit* kit = Kit();
+  if (!kit || committed_) return;
+  uint32_t page = 0;
+  bool moved = false;
+  {
+    plat::LobbyLock hold(*kit);
+    moved = kit->Flow().Step();
+    page = CurrentKitPage(*kit);
+  }
+  if (!moved) return;
+  if (page == plat::kLobbyPageConnectionError || page == plat::kLobbyPageDeletingGame ||
+      page == plat::kLobbyPageError) {
+    committed_ = 1;
+    if (display_) display_->RunOnlineAction(plat::kLobbyOk, false);
+    ConnectionLost();
+  } else if (page == plat::kLobbyPageWaitingForPlayers) {
+    committed_ = 1;
+    ChangeState("MatchLobby");
+  }
+}
+
+bool TCreateMatchBusyState::HandleMessage(int32_t message, const void* data, int32_t length) {
+  switch (message) {
+    case kNetNotifySessionCreated:
+      if (plat::LobbyKit* kit = Kit()) {
+        plat::LobbyLock hold(*kit);
+        kit->Binding().OpenParticipation();
+      }
+      if (display_) display_->RunOnlineAction(plat::kLobbySuccess, false);
+      DeferMessage(message, data, length);
+      break;
+    case 2:
+    case 3:
+    case 22:
+    case kNetNotifyCreateFailed:
+      if (!committed_) {
+        committed_ = 1;
+        ConnectionLost();
+      }
+      break;
+    default:
+      DeferMessage(message, data, length);
+      break;
+  }
+  return true;
+}
+
+namespace {
+
+const MapListEntry* ChosenMap(const TMultiplayerMenuSettings* settings) {
+  const MultiplayerMapList* list = GetMultiplayerMapList();
+  if (!settings || !list || settings->chosenMap < 0 ||
+      settings->chosenMap >= static_cast<int32_t>(list->entries.size()))
+    return nullptr;
+  return list->entries[static_cast<size_t>(settings->chosenMap)].get();
+}
+
+}  // namespace

@@ -8,8 +8,10 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "game/App/States/GameStates.h"
+#include "game/Settings/Multiplayer/MatchSettings.h"
 #include "game/Menus/MultiplayerWindows.h"
 
 namespace plat {
@@ -270,4 +272,39 @@ class TCreateSplitscreenMatchState : public TMenuGameState {
   int32_t device_ = -1;
   uint8_t starting_ = 0;
   uint8_t cancelling_ = 0;
+};
+
+// The shared "GameSettings" record of the engine's store: written by the
+// creation, emptied by the searches, read back by the lobby.
+void StoreMatchSettingsRecord(const TMatchSettings* settings);
+// The stored bytes (at most the record's size plus one, so that a longer
+// entry reads as one of a wrong size).
+std::vector<uint8_t> ReadMatchSettingsBytes();
+
+// "CreateMatch": the settings of a new online match on the kit's "Create
+// Match" page; Accept writes the page's fields and the record and creates
+// the match. Ranked and co-operative matches accept at once.
+class TCreateMatchState : public TVexilPageState {
+ public:
+  TCreateMatchState() : TVexilPageState("CreateMatch", 4008) {}
+  void SetOwner(TKZStateMachine* machine) override;
+  void Enter(uint32_t previousId) override;
+  void Exit(uint32_t nextId) override;
+  bool OnPageChanged(uint32_t page) override;
+  void OnAccept() override;
+  void OnBack() override;
+  TCreateMatchWindow* GetCreateMatchWindow();
+
+ private:
+  TCreateMatchWindow* window_ = nullptr;
+};
+
+// "CreateMatchBusy": please wait while the network layer opens the session
+// and the kit registers the match; then the lobby.
+class TCreateMatchBusyState : public TNewMatchSearchWindowState {
+ public:
+  TCreateMatchBusyState() : TNewMatchSearchWindowState("CreateMatchBusy") {}
+  void Enter(uint32_t previousId) override;
+  void OnUpdate(int64_t elapsed) override;
+  bool HandleMessage(int32_t message, const void* data, int32_t length) override;
 };

@@ -5,6 +5,7 @@
 // way back and the map choice's once-only Accept and Back.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "game/App/States/SystemState.h"
 #include "game/Settings/Campaign/CampaignData.h"
 #include "game/Settings/Multiplayer/MapList.h"
+#include "game/Settings/Multiplayer/MatchSettings.h"
 #include "input/InputManager.h"
 #include "platform/CallLog.h"
 #include "platform/LobbyBackEnd.h"
@@ -55,12 +57,16 @@ class MenuDisplay : public TRenderDisplay, public TOnlineSignInHost {
     for (auto& store : stores) store = name;
   }
   std::string AccountValue(const char*, const char* defaultValue) override { return defaultValue; }
+  void PostNetworkCommand(int32_t number, const void*, int32_t) override { commands.push_back(number); }
+  void SetNetworkPlayerName(const char* name) override { playerName = name ? name : ""; }
 
   plat::LobbyBackEndMemory backEnd;
   std::unique_ptr<plat::LobbyKit> kit;
   bool reachable = true;
   int resets = 0;
   std::string stores[3];
+  std::vector<int32_t> commands;
+  std::string playerName;
 };
 
 class MultiplayerStates : public ::testing::Test {
@@ -363,4 +369,217 @@ TEST_F(MultiplayerStates, TheSplitScreenMatchStartsItsKind) {
   EXPECT_EQ(Pending(), "SplitscreenChooseMap");
 }
 
+// The sample's kinds of map: a co-operative one, a death match, a plunder
+// map and a death match of a pack outside the six tables.
+class MatchCreation : public MultiplayerStates {
+ protected:
+  void SetUp() override {
+    MultiplayerStates::SetUp();
+    CreateMultiplayerMapList(nullptr);
+    struct Row {
+      const char* file;
+      int32_t mode, minutes, score, id, group;
+    };
+    const Row rows[] = {{"coop.vmp", 1, 0, 0, 11, 0},
+                        {"versus.vmp", 3, 5, 1500, 22, 0},
+                        {"plunder.vmp", 2, 10, 2000, 33, 3},
+                        {"far.vmp", 3, 5, 1500, 44, 9}};
+    for (const Row& row : rows) {
+      auto entry = std::make_unique<MapListEntry>();
+      entry->mapFile = row.file;
+      entry->displayKey = row.file;
+      entry->gameMode = row.mode;
+      entry->timeLimit = row.minutes;
+      entry->scoreLimit = row.score;
+      entry->nameChecksum = row.id;
+      entry->group = row.group;
+      entry->minPlayers = 2;
+      entry->maxPlayers = 2;
+      GetMultiplayerMapList()->entries.push_back(std::move(entry));
+    }
+  }
+  // From the match menu to "CreateMatch" on the map.
+  void EnterCreation(int32_t map) {
+    ReachMatchMenu();
+    State<TMatchMenuState>("MatchMenu")->OpenCreateMatch();
+    Machine().Update();
+    game_->GetMenuSettings().chosenMap = map;
+    Machine().ChangeState("CreateMatch");
+    Machine().Update();
+  }
+  TMatchSettings StoredRecord() {
+    const std::vector<uint8_t> bytes = ReadMatchSettingsBytes();
+    TMatchSettings settings;
+    EXPECT_EQ(DecodeMatchSettings(bytes.data(), bytes.size(), GetMultiplayerMapList(), &settings),
+              TMatchSettingsCheck::kOk);
+    return settings;
+  }
+  // The fields the back end registered for the match.
+  std::map<uint32_t, std::string> RegisteredFields() {
+    auto found = display_->backEnd.FindMatches({});
+    return found.empty() ? std::map<uint32_t, std::string>{} : found.front().fields;
+  }
+};
+
+// The record's bytes: eight little-endian values in their fixed order.
+TEST(MatchSettingsRecord, EncodesTheFixedLayout) {
+  TMatchSettings settings;
+  settings.mode = 3;
+  settings.mapId = 0x11223344;
+  settings.ranked = 1;
+  settings.publicSlots = 2;
+  settings.privateSlots = 0;
+  settings.scoreLimit = 1500;
+  settings.minutes = 10;
+  uint8_t bytes[kMatchSettingsSize];
+  EncodeMatchSettings(settings, bytes);
+  const uint8_t expected[kMatchSettingsSize] = {3, 0, 0, 0, 0x44, 0x33, 0x22, 0x11, 1, 0, 0, 0, 2,    0, 0, 0,
+                                                0, 0, 0, 0, 0xDC, 5,    0,    0,    10, 0, 0, 0, 0x2F, 0x0A, 0, 0};
+  EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 32), std::vector<uint8_t>(expected, expected + 32));
+}
+
+// Peer data: only a whole record of this build, a known map and values the
+// creation writes are taken.
+TEST_F(MatchCreation, TheRecordReaderRefusesWhatTheCreationNeverWrites) {
+  TMatchSettings good;
+  good.mode = 3;
+  good.mapId = 22;
+  good.publicSlots = 2;
+  good.scoreLimit = 2500;
+  good.minutes = 15;
+  struct Row {
+    const char* what;
+    void (*change)(TMatchSettings*);
+    TMatchSettingsCheck check;
+  };
+  const Row rows[] = {
+      {"good", [](TMatchSettings*) {}, TMatchSettingsCheck::kOk},
+      {"build 2606", [](TMatchSettings* s) { s->build = 2606; }, TMatchSettingsCheck::kOtherBuild},
+      {"unknown map", [](TMatchSettings* s) { s->mapId = 99; }, TMatchSettingsCheck::kMissingMap},
+      {"mode 5", [](TMatchSettings* s) { s->mode = 5; }, TMatchSettingsCheck::kBadValues},
+      {"mode other than the map's", [](TMatchSettings* s) { s->mode = 2; }, TMatchSettingsCheck::kBadValues},
+      {"7 minutes", [](TMatchSettings* s) { s->minutes = 7; }, TMatchSettingsCheck::kBadValues},
+      {"the map's 5 minutes", [](TMatchSettings* s) { s->minutes = 5; }, TMatchSettingsCheck::kOk},
+      {"score off the step", [](TMatchSettings* s) { s->scoreLimit = 2501; }, TMatchSettingsCheck::kBadValues},
+      {"score past the range", [](TMatchSettings* s) { s->scoreLimit = 5500; }, TMatchSettingsCheck::kBadValues},
+      {"no score limit", [](TMatchSettings* s) { s->scoreLimit = 0; }, TMatchSettingsCheck::kOk},
+      {"three slots", [](TMatchSettings* s) { s->publicSlots = 3; }, TMatchSettingsCheck::kBadValues},
+      {"ranked 2", [](TMatchSettings* s) { s->ranked = 2; }, TMatchSettingsCheck::kBadValues},
+  };
+  for (const Row& row : rows) {
+    TMatchSettings settings = good;
+    row.change(&settings);
+    uint8_t bytes[kMatchSettingsSize];
+    EncodeMatchSettings(settings, bytes);
+    EXPECT_EQ(DecodeMatchSettings(bytes, sizeof bytes, GetMultiplayerMapList(), nullptr), row.check) << row.what;
+  }
+  uint8_t bytes[kMatchSettingsSize + 1] = {};
+  EncodeMatchSettings(good, bytes);
+  EXPECT_EQ(DecodeMatchSettings(bytes, 31, GetMultiplayerMapList(), nullptr), TMatchSettingsCheck::kWrongSize);
+  EXPECT_EQ(DecodeMatchSettings(bytes, 33, GetMultiplayerMapList(), nullptr), TMatchSettingsCheck::kWrongSize);
+}
+
+// A co-operative map goes on to the busy state with no input; the kit's
+// fields and the record carry the map.
+TEST_F(MatchCreation, ACooperativeMapIsCreatedWithoutInput) {
+  EnterCreation(0);
+  ASSERT_EQ(Pending(), "CreateMatchBusy");
+  EXPECT_EQ(display_->kit->Flow().CurrentPage()->Id(), plat::kLobbyPageCreatingGame);
+  const TMatchSettings record = StoredRecord();
+  EXPECT_EQ(record.mode, 1);
+  EXPECT_EQ(record.mapId, 11);
+  EXPECT_EQ(record.minutes, 5) << "the first duration";
+  EXPECT_EQ(record.scoreLimit, 0);
+
+  // The busy state names the player, creates the session; message 1 lets
+  // the kit register the match, and its waiting page opens the lobby.
+  Machine().Update();
+  ASSERT_EQ(Current(), "CreateMatchBusy");
+  EXPECT_EQ(display_->commands, (std::vector<int32_t>{200}));
+  EXPECT_EQ(display_->playerName, display_->stores[2]);
+  Machine().HandleMessage(1, nullptr, 0);
+  Frame();
+  EXPECT_EQ(Pending(), "MatchLobby");
+  const auto fields = RegisteredFields();
+  const std::map<uint32_t, std::string> expected = {
+      {1020, "1"}, {1100, "0"}, {1101, "0"}, {1102, "1"}, {1103, "1"}, {1104, "1"},
+      {1105, "1"}, {1106, "1"}, {1107, "1"}, {1108, "8"}};
+  EXPECT_EQ(fields, expected);
+}
+
+// Ranked: no window, the map's defaults and ranked 1.
+TEST_F(MatchCreation, RankedTakesTheMapsDefaultsUnseen) {
+  game_->GetMenuSettings().ranked = 1;
+  ReachMatchMenu();
+  game_->GetMenuSettings().ranked = 1;
+  State<TMatchMenuState>("MatchMenu")->OpenCreateMatch();
+  Machine().Update();
+  game_->GetMenuSettings().chosenMap = 2;
+  Machine().ChangeState("CreateMatch");
+  Machine().Update();
+  EXPECT_EQ(Pending(), "CreateMatchBusy");
+  auto* create = State<TCreateMatchState>("CreateMatch");
+  EXPECT_FALSE(create->GetCreateMatchWindow()->IsShown());
+  const TMatchSettings record = StoredRecord();
+  EXPECT_EQ(record.ranked, 1);
+  EXPECT_EQ(record.scoreLimit, 2000);
+  EXPECT_EQ(record.minutes, 10);
+  EXPECT_EQ(record.publicSlots, 2);
+}
+
+// A versus map shows its settings: six durations with the first selected,
+// the mode's score texts and range after the no-limit option; Accept
+// writes the chosen values; a map outside the tables is "Map" 0.
+TEST_F(MatchCreation, VersusSettingsOfferTheirOptions) {
+  EnterCreation(1);
+  ASSERT_EQ(Current(), "CreateMatch");
+  EXPECT_EQ(Pending(), "");
+  TCreateMatchWindow* window = State<TCreateMatchState>("CreateMatch")->GetCreateMatchWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->GetValues(TCreateMatchWindow::kDurationTab), (std::vector<int32_t>{5, 10, 15, 20, 25, 30}));
+  EXPECT_EQ(window->GetSelected(TCreateMatchWindow::kDurationTab), 0);
+  const std::vector<int32_t> scores = window->GetValues(TCreateMatchWindow::kScoreTab);
+  ASSERT_EQ(scores.size(), 11u);
+  EXPECT_EQ(scores.front(), 0);
+  EXPECT_EQ(scores[1], 500);
+  EXPECT_EQ(scores.back(), 5000);
+  EXPECT_EQ(window->GetSelected(TCreateMatchWindow::kScoreTab), 3) << "the map's 1500";
+  EXPECT_EQ(window->GetScoreTextKey(), "SYSTEM_RPK@CREATE_MATCH_MENU@POINTS");
+  EXPECT_TRUE(window->IsTabShown(TCreateMatchWindow::kScoreTab));
+  window->SetSelected(TCreateMatchWindow::kDurationTab, 2);
+  window->SetSelected(TCreateMatchWindow::kScoreTab, 0);
+  auto* create = State<TCreateMatchState>("CreateMatch");
+  create->OnAccept();
+  create->OnBack();
+  EXPECT_EQ(Pending(), "CreateMatchBusy");
+  const TMatchSettings record = StoredRecord();
+  EXPECT_EQ(record.minutes, 15);
+  EXPECT_EQ(record.scoreLimit, 0);
+  EXPECT_EQ(record.ranked, 0);
+
+  // The plunder map: gold texts and the plunder range; its pack's field.
+  display_->backEnd = plat::LobbyBackEndMemory();
+  Machine().ClearStates();
+  GetMultiplayerMapList()->plunderLimits = {1000, 3000, 1000};
+  EnterCreation(2);
+  EXPECT_EQ(window->GetScoreTextKey(), "SYSTEM_RPK@CREATE_MATCH_MENU@GOLD");
+  EXPECT_EQ(window->GetValues(TCreateMatchWindow::kScoreTab), (std::vector<int32_t>{0, 1000, 2000, 3000}));
+  create->OnAccept();
+  Machine().Update();
+  Machine().HandleMessage(1, nullptr, 0);
+  Frame();
+  auto fields = RegisteredFields();
+  EXPECT_EQ(fields[1104], "2") << "MapPack3";
+  EXPECT_EQ(fields[1102], "1");
+  EXPECT_EQ(fields[1107], "31") << "slot 0 of pack 3's table";
+
+  display_->backEnd = plat::LobbyBackEndMemory();
+  Machine().ClearStates();
+  EnterCreation(3);
+  create->OnAccept();
+  Machine().Update();
+  Machine().HandleMessage(1, nullptr, 0);
+  Frame();
+  EXPECT_EQ(RegisteredFields()[1107], "0");
+}
 }  // namespace multiplayerstatetests
