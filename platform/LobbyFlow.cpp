@@ -249,7 +249,10 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
   }
 
   void MoveTo(uint32_t next) {
+    const bool backFromResult = page_.id == kLobbyPageBrowseResult && next == kLobbyPageBrowseMatches;
     page_.Enter(next);
+    // Back from the result keeps the search's fields for the next browse.
+    if (backFromResult) page_.fields = filter_;
     LobbyLogPage("Page", next);
     if (next == kLobbyPageInvitations) {
       const std::string who = player;
@@ -324,7 +327,7 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
         if (action != kLobbyCreate) return kLobbyPageMultiplayer;
         // The fields wait on "Creating Game" until the network layer has
         // opened the session the match offers.
-        creating_.clear();
+        creating_ = page_.fields;
         for (const auto& decl : setup_.fields) creating_[decl.id] = page_.Field(decl.id);
         return kLobbyPageCreatingGame;
       case kLobbyPageCreatingGame: {

@@ -569,6 +569,9 @@ TKZBaseState* MakeMenuState(const char* name) {
   if (key == "CreateSplitscreenMatch") return new TCreateSplitscreenMatchState;
   if (key == "CreateMatch") return new TCreateMatchState;
   if (key == "CreateMatchBusy") return new TCreateMatchBusyState;
+  if (key == "CustomMatch") return new TCustomMatchState;
+  if (key == "CustomMatchBusy") return new TCustomMatchBusyState;
+  if (key == "QuickMatchBusy") return new TQuickMatchBusyState;
   return new TMenuGS(name);
 }
 

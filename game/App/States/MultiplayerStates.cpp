@@ -1,5 +1,6 @@
 #include "game/App/States/MultiplayerStates.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/System/EDebug.h"
@@ -890,3 +891,300 @@ const MapListEntry* ChosenMap(const TMultiplayerMenuSettings* settings) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Searching and joining.
+
+namespace {
+
+uint32_t g_menuSeed = 1;
+
+constexpr const char* kSearchFailedText = "SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@MATCH_SEARCH_FAILED";
+constexpr const char* kFailedJoinText = "SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@FAILED_JOIN";
+
+// The search fields both searches write; the caller holds the kit's lock.
+void WriteSearchFields(plat::LobbyPage* page, bool ranked, int32_t mode, const std::string& map) {
+  if (!page) return;
+  page->SetField(1015, ranked ? "Yes" : "No");
+  page->SetField(1020, std::to_string(mode));
+  page->SetField(1100, "ANY");
+  page->SetField(1101, "ANY");
+  const MultiplayerMapList* list = GetMultiplayerMapList();
+  // A pack the player lacks is searched as "not needed".
+  for (int32_t pack = 1; pack <= 5; ++pack)
+    page->SetField(static_cast<uint32_t>(1101 + pack), HasMapGroup(list, pack) ? "ANY" : "1");
+  page->SetField(1107, map);
+  page->SetField(1108, "8");
+}
+
+}  // namespace
+
+void SetMenuRandomSeed(uint32_t seed) { g_menuSeed = seed & 0x7FFFFFFFu; }
+
+double MenuRandom() {
+  g_menuSeed = (12345u - g_menuSeed * 1043968403u) & 0x7FFFFFFFu;
+  return static_cast<double>(g_menuSeed) * (1.0 / 2147483648.0);
+}
+
+std::vector<TSearchResultRow> ReadSearchResults(const plat::LobbyPage& page) {
+  std::vector<TSearchResultRow> rows;
+  const size_t count = std::min(page.RowCount(), plat::kLobbyMaxRows);
+  for (size_t i = 0; i < count; ++i) {
+    const plat::LobbyRow* row = page.Row(i);
+    if (!row) continue;
+    std::string host = page.Cell(i, 0);
+    if (host.size() > plat::kLobbyMaxText) host.resize(plat::kLobbyMaxText);
+    rows.push_back({row->id, std::move(host)});
+  }
+  return rows;
+}
+
+const TSearchResultRow* FirstJoinableRow(const std::vector<TSearchResultRow>& rows, const std::string& player) {
+  for (const TSearchResultRow& row : rows)
+    if (row.host != player) return &row;
+  return nullptr;
+}
+
+void TCustomMatchState::OnUpdate(int64_t) {
+  plat::LobbyKit* kit = Kit();
+  bool lost = !kit;
+  if (kit) {
+    plat::LobbyLock hold(*kit);
+    lost = !kit->Flow().IsBusy() && CurrentKitPage(*kit) != plat::kLobbyPageBrowseMatches;
+  }
+  if (lost && !committed_) {
+    committed_ = 1;
+    ConnectionLost();
+  }
+}
+
+void TCustomMatchState::OnAccept() {
+  if (committed_) return;
+  committed_ = 1;
+  TMultiplayerMenuSettings* settings = Settings();
+  // An unbound list has no selection: the map chosen before stays.
+  const int32_t selected = window_ ? window_->GetSelectedIndex() : -1;
+  if (settings && selected >= 0) settings->chosenMap = selected;
+  MultiplayerMapList* list = GetMultiplayerMapList();
+  const MapListEntry* map = ChosenMap(settings);
+  plat::LobbyKit* kit = Kit();
+  if (!list || !map || !kit) {
+    ConnectionLost();
+    return;
+  }
+  BuildGroupTables(list);
+  {
+    plat::LobbyLock hold(*kit);
+    WriteSearchFields(kit->Flow().CurrentPage(), settings->ranked != 0, map->gameMode,
+                      std::to_string(MapSlotOf(*list, map->nameChecksum) + 1));
+  }
+  settings->mapId = map->nameChecksum;
+  ChangeState("CustomMatchBusy");
+}
+
+void TCustomMatchState::OnBack() {
+  if (committed_) return;
+  committed_ = 1;
+  if (display_) display_->RunOnlineAction(plat::kLobbyBack, true);
+  ChangeState("MatchMenu");
+}
+
+void TSearchMatchBusyState::StartSearch(int32_t limit) {
+  ShowStatus("SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@DOING_SEARCH", true);
+  cancel_ = 0;
+  attempts_ = 0;
+  limit_ = limit;
+  joinRequested_ = 0;
+  StoreMatchSettingsRecord(nullptr);
+}
+
+void TSearchMatchBusyState::OnUpdate(int64_t) {
+  plat::LobbyKit* kit = Kit();
+  if (!kit || committed_) return;
+  uint32_t page = 0;
+  bool moved = false, busy = false;
+  {
+    plat::LobbyLock hold(*kit);
+    moved = kit->Flow().Step();
+    busy = kit->Flow().IsBusy();
+    page = CurrentKitPage(*kit);
+  }
+  if (moved && page == plat::kLobbyPageConnectionError) {
+    committed_ = 1;
+    ConnectionLost();
+    return;
+  }
+  if (moved && page == plat::kLobbyPageMultiplayer) {
+    committed_ = 1;
+    ChangeState("MultiplayerMenu");
+    return;
+  }
+  if (busy) return;
+  if (page == plat::kLobbyPageError) {
+    if (!joinRequested_) {
+      committed_ = 1;
+      if (display_) {
+        display_->RunOnlineAction(plat::kLobbyCancel, false);
+        display_->GetOnlineSignIn().Restart(false);
+      }
+      ShowMessageAndGoBack(GetGameScreen(), kSearchFailedText, "MultiplayerMenu");
+    } else {
+      if (display_) display_->RunOnlineAction(plat::kLobbyNext, false);
+      joinRequested_ = 0;
+    }
+  } else if (page == plat::kLobbyPageBrowseResult) {
+    if (cancel_) {
+      committed_ = 1;
+      if (display_) display_->RunOnlineAction(plat::kLobbyCancel, false);
+      ChangeState("MultiplayerMenu");
+    } else {
+      ScanSearchResults();
+    }
+  } else if (page == plat::kLobbyPageJoiningGame) {
+    if (cancel_) {
+      committed_ = 1;
+      if (display_) display_->RunOnlineAction(plat::kLobbyError, false);
+      ChangeState("MultiplayerMenu");
+    } else {
+      RequestJoin();
+    }
+  }
+}
+
+void TSearchMatchBusyState::ScanSearchResults() {
+  plat::LobbyKit* kit = Kit();
+  if (!kit) return;
+  bool joined = false;
+  {
+    plat::LobbyLock hold(*kit);
+    plat::LobbyPage* page = kit->Flow().CurrentPage();
+    const std::vector<TSearchResultRow> rows = page ? ReadSearchResults(*page) : std::vector<TSearchResultRow>();
+    if (const TSearchResultRow* row = FirstJoinableRow(rows, kit->Binding().PlayerName())) {
+      joined = page->SelectRow(row->id) && kit->Flow().FireAction(plat::kLobbyJoin);
+      joinRequested_ = 0;
+    }
+  }
+  if (joined) return;
+  if (++attempts_ >= limit_) {
+    committed_ = 1;
+    ShowMessageAndGoBack(GetGameScreen(), kSearchFailedText, "MultiplayerMenu");
+  } else if (!RetrySearch()) {
+    committed_ = 1;
+    ConnectionLost();
+  }
+}
+
+void TSearchMatchBusyState::RequestJoin() {
+  if (joinRequested_) return;
+  plat::LobbyKit* kit = Kit();
+  if (!kit || !display_) return;
+  std::string urls, name;
+  {
+    plat::LobbyLock hold(*kit);
+    for (const std::string& url : kit->Binding().GetHostURLs()) urls += url + "\n";
+    name = kit->Binding().PlayerName();
+  }
+  if (!urls.empty()) {
+    // The network layer reads at most its URL bound; a longer text is cut.
+    if (urls.size() > plat::kLobbyMaxText) urls.resize(plat::kLobbyMaxText);
+    if (TKZPropertyStore* store = GetEnginePropertyStore()) {
+      store->Lock();
+      store->SetData(urls.c_str(), static_cast<int32_t>(urls.size() + 1), TKZPropertyStore::KeyOf("SessionURL"));
+      store->Unlock();
+    }
+  }
+  display_->SetNetworkPlayerName(name.c_str());
+  display_->PostNetworkCommand(kNetworkCommandJoinSession, nullptr, 0);
+  joinRequested_ = 1;
+}
+
+bool TSearchMatchBusyState::HandleMessage(int32_t message, const void* data, int32_t length) {
+  switch (message) {
+    case kNetNotifySettingsArrived:
+      if (committed_) return true;
+      committed_ = 1;
+      if (display_) display_->RunOnlineAction(plat::kLobbySuccess, true);
+      ChangeState("MatchLobby");
+      return true;
+    case kNetNotifyJoinFailed:
+      if (committed_) return true;
+      committed_ = 1;
+      if (display_) {
+        display_->RunOnlineAction(plat::kLobbyError, true);
+        display_->GetOnlineSignIn().Restart(true);
+      }
+      ShowMessageAndGoBack(GetGameScreen(), kFailedJoinText, "MultiplayerMenu");
+      return true;
+    default:
+      return TMenuGameState::HandleMessage(message, data, length);
+  }
+}
+
+void TCustomMatchBusyState::Enter(uint32_t previousId) {
+  TNewMatchSearchWindowState::Enter(previousId);
+  StartSearch(5);
+  plat::LobbyKit* kit = Kit();
+  bool onPage = false;
+  if (kit) {
+    plat::LobbyLock hold(*kit);
+    onPage = CurrentKitPage(*kit) == plat::kLobbyPageBrowseMatches;
+  }
+  if (onPage && display_)
+    display_->RunOnlineAction(plat::kLobbyBrowse, false);
+  else
+    ConnectionLost();
+}
+
+bool TCustomMatchBusyState::RetrySearch() {
+  plat::LobbyKit* kit = Kit();
+  if (!kit || !display_) return false;
+  {
+    plat::LobbyLock hold(*kit);
+    if (CurrentKitPage(*kit) != plat::kLobbyPageBrowseResult) return false;
+  }
+  display_->RunOnlineAction(plat::kLobbyRefresh, false);
+  return true;
+}
+
+int32_t TQuickMatchBusyState::NextMode(int32_t mode) {
+  switch (mode) {
+    case 1: return 4;
+    case 4: return 2;
+    case 2: return 3;
+    default: return 1;
+  }
+}
+
+void TQuickMatchBusyState::Enter(uint32_t previousId) {
+  TNewMatchSearchWindowState::Enter(previousId);
+  StartSearch(16);
+  plat::LobbyKit* kit = Kit();
+  bool onPage = false;
+  if (kit) {
+    plat::LobbyLock hold(*kit);
+    onPage = CurrentKitPage(*kit) == plat::kLobbyPageBrowseMatches;
+    if (onPage) {
+      const double x = MenuRandom();
+      mode_ = x < 0.25 ? 1 : x < 0.5 ? 3 : x < 0.75 ? 2 : 4;
+      const TMultiplayerMenuSettings* settings = Settings();
+      WriteSearchFields(kit->Flow().CurrentPage(), settings && settings->ranked, mode_, "ANY");
+    }
+  }
+  if (onPage && display_)
+    display_->RunOnlineAction(plat::kLobbyBrowse, false);
+  else
+    ConnectionLost();
+}
+
+bool TQuickMatchBusyState::RetrySearch() {
+  plat::LobbyKit* kit = Kit();
+  if (!kit || !display_) return false;
+  mode_ = NextMode(mode_);
+  display_->RunOnlineAction(plat::kLobbyBack, true);
+  {
+    plat::LobbyLock hold(*kit);
+    if (plat::LobbyPage* page = kit->Flow().CurrentPage()) page->SetField(1020, std::to_string(mode_));
+  }
+  display_->RunOnlineAction(plat::kLobbyBrowse, false);
+  return true;
+}

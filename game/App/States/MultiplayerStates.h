@@ -16,6 +16,7 @@
 
 namespace plat {
 class LobbyKit;
+class LobbyPage;
 }
 
 // The text every lost connection shows.
@@ -307,4 +308,84 @@ class TCreateMatchBusyState : public TNewMatchSearchWindowState {
   void Enter(uint32_t previousId) override;
   void OnUpdate(int64_t elapsed) override;
   bool HandleMessage(int32_t message, const void* data, int32_t length) override;
+};
+
+// The menus' own generator (one seed for the whole program, never the
+// simulation's): the linear congruential rule, x in [0, 1).
+void SetMenuRandomSeed(uint32_t seed);
+double MenuRandom();
+
+// One row of the kit's match search result: the host's name (a bounded
+// text) and the row id it is selected by.
+struct TSearchResultRow {
+  uint32_t id = 0;
+  std::string host;
+};
+// The result table's rows, at most the kit's row count, each name cut to
+// the kit's text bound; the caller holds the kit's lock.
+std::vector<TSearchResultRow> ReadSearchResults(const plat::LobbyPage& page);
+// The first row not hosted by the player, or null.
+const TSearchResultRow* FirstJoinableRow(const std::vector<TSearchResultRow>& rows, const std::string& player);
+
+// "CustomMatch": the map to search for, over the shared map choice.
+class TCustomMatchState : public TChooseMapMenuState {
+ public:
+  TCustomMatchState() : TChooseMapMenuState("CustomMatch") {}
+  void OnUpdate(int64_t elapsed) override;
+  void OnAccept() override;
+  void OnBack() override;
+};
+
+// The searching states: browse, pick the first match that is not the
+// player's own, join it, and hand the host's URLs to the network layer once
+// per entry to the kit's "Joining Game" page.
+class TSearchMatchBusyState : public TNewMatchSearchWindowState {
+ public:
+  using TNewMatchSearchWindowState::TNewMatchSearchWindowState;
+  void OnUpdate(int64_t elapsed) override;
+  bool HandleMessage(int32_t message, const void* data, int32_t length) override;
+  void OnAccept() override {}
+  void OnBack() override { cancel_ = 1; }
+  int32_t GetAttempts() const { return attempts_; }
+  bool IsJoinRequested() const { return joinRequested_ != 0; }
+
+ protected:
+  // Another search; false when the page is not one to search from.
+  virtual bool RetrySearch() = 0;
+  // The common start: the status, the counters, the record emptied.
+  void StartSearch(int32_t limit);
+  void ScanSearchResults();
+  void RequestJoin();
+
+  int32_t limit_ = 5;
+  int32_t attempts_ = 0;
+  uint8_t joinRequested_ = 0;
+  uint8_t cancel_ = 0;
+  uint32_t lastPage_ = 0;
+};
+
+// "CustomMatchBusy": the chosen map's matches, refreshed up to five times.
+class TCustomMatchBusyState : public TSearchMatchBusyState {
+ public:
+  TCustomMatchBusyState() : TSearchMatchBusyState("CustomMatchBusy") {}
+  void Enter(uint32_t previousId) override;
+
+ protected:
+  bool RetrySearch() override;
+};
+
+// "QuickMatchBusy": any match of a random mode, then of the next modes in
+// the order 1, 4, 2, 3, up to sixteen searches.
+class TQuickMatchBusyState : public TSearchMatchBusyState {
+ public:
+  TQuickMatchBusyState() : TSearchMatchBusyState("QuickMatchBusy") {}
+  void Enter(uint32_t previousId) override;
+  int32_t GetMode() const { return mode_; }
+  static int32_t NextMode(int32_t mode);
+
+ protected:
+  bool RetrySearch() override;
+
+ private:
+  int32_t mode_ = 1;
 };

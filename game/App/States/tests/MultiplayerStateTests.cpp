@@ -21,6 +21,8 @@
 #include "game/Settings/Multiplayer/MapList.h"
 #include "game/Settings/Multiplayer/MatchSettings.h"
 #include "input/InputManager.h"
+#include "kz/Core/KZPropertyStore.h"
+#include "kz/Network/KZNetworkControlThread.h"
 #include "platform/CallLog.h"
 #include "platform/LobbyBackEnd.h"
 #include "platform/LobbyFlow.h"
@@ -502,7 +504,7 @@ TEST_F(MatchCreation, ACooperativeMapIsCreatedWithoutInput) {
   EXPECT_EQ(Pending(), "MatchLobby");
   const auto fields = RegisteredFields();
   const std::map<uint32_t, std::string> expected = {
-      {1020, "1"}, {1100, "0"}, {1101, "0"}, {1102, "1"}, {1103, "1"}, {1104, "1"},
+      {1013, "1"}, {1014, "0"}, {1015, "No"}, {1020, "1"}, {1100, "0"}, {1101, "0"}, {1102, "1"}, {1103, "1"}, {1104, "1"},
       {1105, "1"}, {1106, "1"}, {1107, "1"}, {1108, "8"}};
   EXPECT_EQ(fields, expected);
 }
@@ -581,5 +583,127 @@ TEST_F(MatchCreation, VersusSettingsOfferTheirOptions) {
   Machine().HandleMessage(1, nullptr, 0);
   Frame();
   EXPECT_EQ(RegisteredFields()[1107], "0");
+}
+
+class MatchSearch : public MatchCreation {
+ protected:
+  // A match on the back end, hosted by the name: the fields a host writes
+  // (the versus map, no pack needed), some replaced.
+  uint32_t HostMatch(const std::string& host, const std::map<uint32_t, std::string>& changed) {
+    std::map<uint32_t, std::string> fields = {{1013, "1"}, {1014, "0"}, {1015, "No"}, {1020, "3"},
+                                              {1100, "0"}, {1101, "0"}, {1107, "2"},  {1108, "8"}};
+    for (uint32_t pack = 1102; pack <= 1106; ++pack) fields[pack] = "1";
+    for (const auto& [field, value] : changed) fields[field] = value;
+    uint32_t id = 0;
+    display_->backEnd.CreateMatch(host, fields, {"vt2://127.0.0.1:4100", "vt2://127.0.0.1:4101"}, &id);
+    return id;
+  }
+  void EnterSearch(const char* state) {
+    ReachMatchMenu();
+    if (std::string(state) == "CustomMatchBusy") {
+      State<TMatchMenuState>("MatchMenu")->OpenCustomMatch();
+      Machine().Update();
+      ASSERT_EQ(Current(), "CustomMatch");
+      game_->GetMenuSettings().chosenMap = 1;
+      State<TCustomMatchState>("CustomMatch")->OnAccept();
+    } else {
+      State<TMatchMenuState>("MatchMenu")->OpenQuickMatch();
+    }
+    Machine().Update();
+    ASSERT_EQ(Current(), state);
+  }
+  std::string StoredUrls() {
+    char text[300] = {};
+    int32_t size = sizeof text - 1;
+    GetEnginePropertyStore()->GetData(text, &size, TKZPropertyStore::KeyOf("SessionURL"));
+    return text;
+  }
+};
+
+// Only the player's own match found: no result, refreshed up to the limit,
+// then the search failed.
+TEST_F(MatchSearch, OnlyTheOwnMatchCountsAsNone) {
+  EnterSearch("CustomMatchBusy");
+  HostMatch(display_->stores[2], {{1020, "3"}, {1107, "2"}});
+  FrameUntil("ShowMessageAndGoBackState", 30);
+  ASSERT_EQ(Current(), "ShowMessageAndGoBackState");
+  EXPECT_EQ(State<TShowMessageAndGoBackState>("ShowMessageAndGoBackState")->GetText(),
+            "SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@MATCH_SEARCH_FAILED");
+  EXPECT_EQ(State<TCustomMatchBusyState>("CustomMatchBusy")->GetAttempts(), 5);
+  EXPECT_TRUE(display_->commands.empty()) << "no join";
+  EXPECT_EQ(ReadMatchSettingsBytes().size(), 0u) << "the search empties the record";
+}
+
+// Another host's match is joined: its URLs one per line, one join command
+// however long the kit stays on "Joining Game"; message 5 opens the lobby.
+TEST_F(MatchSearch, TheJoinIsPostedOncePerJoiningPage) {
+  EnterSearch("CustomMatchBusy");
+  HostMatch(display_->stores[2], {{1020, "3"}});
+  HostMatch("other", {{1020, "3"}, {1015, "No"}, {1107, "2"}, {1108, "8"}});
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_EQ(display_->kit->Flow().CurrentPage()->Id(), plat::kLobbyPageJoiningGame);
+  EXPECT_EQ(display_->commands, (std::vector<int32_t>{205}));
+  EXPECT_EQ(StoredUrls(), "vt2://127.0.0.1:4100\nvt2://127.0.0.1:4101\n");
+  EXPECT_EQ(display_->playerName, display_->stores[2]);
+  Machine().HandleMessage(5, nullptr, 0);
+  EXPECT_EQ(Pending(), "MatchLobby");
+  EXPECT_EQ(display_->kit->Flow().CurrentPage()->Id(), plat::kLobbyPageWaitingForPlayers);
+}
+
+// Back while the kit joins cancels with its Error action, never joining.
+TEST_F(MatchSearch, BackOnTheJoiningPageFiresError) {
+  EnterSearch("CustomMatchBusy");
+  HostMatch("other", {{1020, "3"}});
+  // Until the Join is fired: the next frame reaches "Joining Game".
+  plat::LobbyFlow& flow = display_->kit->Flow();
+  for (int i = 0; i < 10 && !(flow.IsBusy() && flow.CurrentPage()->Id() == plat::kLobbyPageBrowseResult); ++i)
+    Frame();
+  ASSERT_TRUE(flow.IsBusy());
+  plat::CallLogClear();
+  State<TCustomMatchBusyState>("CustomMatchBusy")->OnBack();
+  Frame();
+  EXPECT_EQ(Pending(), "MultiplayerMenu");
+  EXPECT_GE(plat::CallLogFind("LobbyFlow.Fire 2040"), 0);
+  EXPECT_TRUE(display_->commands.empty());
+}
+
+// The quick match: a random first mode, then 1, 4, 2, 3, 1 on each retry;
+// a pack the player lacks is searched as "1", so a match needing it is not
+// found.
+TEST_F(MatchSearch, TheQuickMatchTriesTheModesInItsOrder) {
+  SetMenuRandomSeed(7);
+  const double x = MenuRandom();
+  const int32_t first = x < 0.25 ? 1 : x < 0.5 ? 3 : x < 0.75 ? 2 : 4;
+  SetMenuRandomSeed(7);
+  EnterSearch("QuickMatchBusy");
+  auto* quick = State<TQuickMatchBusyState>("QuickMatchBusy");
+  std::vector<int32_t> modes = {quick->GetMode()};
+  for (int i = 0; i < 6; ++i) {
+    Frame();
+    modes.push_back(quick->GetMode());
+  }
+  std::vector<int32_t> expected = {first};
+  for (int i = 0; i < 6; ++i) expected.push_back(TQuickMatchBusyState::NextMode(expected.back()));
+  EXPECT_EQ(modes, expected);
+  EXPECT_EQ(TQuickMatchBusyState::NextMode(1), 4);
+  EXPECT_EQ(TQuickMatchBusyState::NextMode(4), 2);
+  EXPECT_EQ(TQuickMatchBusyState::NextMode(2), 3);
+  EXPECT_EQ(TQuickMatchBusyState::NextMode(3), 1);
+
+  // Pack 3 owned (the plunder map): its match is found.
+  for (int32_t mode = 1; mode <= 4; ++mode)
+    HostMatch("packed" + std::to_string(mode), {{1020, std::to_string(mode)}, {1104, "2"}});
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_EQ(display_->commands, (std::vector<int32_t>{205}));
+
+  // Without pack 3 the same matches stay unseen.
+  display_->commands.clear();
+  auto& entries = GetMultiplayerMapList()->entries;
+  entries.erase(entries.begin() + 2);
+  Machine().ClearStates();
+  display_->kit.reset();
+  EnterSearch("QuickMatchBusy");
+  for (int i = 0; i < 8; ++i) Frame();
+  EXPECT_TRUE(display_->commands.empty());
 }
 }  // namespace multiplayerstatetests
