@@ -1,5 +1,7 @@
 #include "game/Menus/MultiplayerWindows.h"
 
+#include <cstdio>
+
 #include "base/System/ETypes.h"
 #include "game/Menus/TextHelpers.h"
 #include "game/Settings/Multiplayer/MapList.h"
@@ -524,4 +526,164 @@ void TCreateMatchWindow::ApplySplitscreenLayout() {
   ShowTab(kScoreTab, true);
   ResetTabSelections();
   SetTitle("SYSTEM_RPK@SPLITSCREEN@CREATE_MATCH");
+}
+
+// ---------------------------------------------------------------------------
+// The match lobby.
+
+int32_t TNewMatchLobbyWindow::BindComponents(TintManager* interfaceManager) {
+  UnbindComponents();
+  if (TMultiplayerUberMenuWindow::BindComponents(interfaceManager) != 0) return E_FAIL;
+  TintComponent* inner = BindInnerPanel("MultiplayerLobbyInnerPanel");
+  if (!inner) return 0;
+  char name[32];
+  for (int32_t i = 0; i < kSlots; ++i) {
+    Slot& slot = slots_[i];
+    std::snprintf(name, sizeof name, "UserButton%d", i + 1);
+    slot.button = SubscribeButton(inner, name, &OnLobbyButton);
+    std::snprintf(name, sizeof name, "ColorImage%d", i + 1);
+    slot.colour = TWindow::FindComponent(name, inner);
+    std::snprintf(name, sizeof name, "StatusImage%d", i + 1);
+    slot.status = TWindow::FindComponent(name, inner);
+    std::snprintf(name, sizeof name, "StatusImage%d%d", i + 1, 2);
+    slot.ready = TWindow::FindComponent(name, inner);
+  }
+  auto label = [&](const char* n) { return static_cast<TintLabel*>(FindComponentOfKind(n, TintLabel::kClassId, inner)); };
+  titleLabel_ = label("TitleLbl");
+  timerLabel_ = label("TimerLabel");
+  durationLabel_ = label("DurationLabel");
+  durationTitle_ = label("DurationTitleLabel");
+  scoreLabel_ = label("ScoreLimitLabel");
+  scoreTitle_ = label("ScoreLimitTitleLabel");
+  modeLabel_ = label("GameModeLabel");
+  mapLabel_ = label("MapNameLabel");
+  backButton_ = SubscribeButton(inner, "BackBtn", &OnLobbyButton);
+  connectionLabel_ = TWindow::FindComponent("ConnectionLbl", inner);
+  for (int32_t i = 0; i < 3; ++i) {
+    std::snprintf(name, sizeof name, "Connection%d", i);
+    connection_[i] = TWindow::FindComponent(name, inner);
+  }
+  // What was shown before the bind goes to the new components.
+  for (int32_t i = 0; i < kSlots; ++i) {
+    SetPlayerSlot(i, slots_[i].shown, slots_[i].colourShown);
+    if (slots_[i].button && !slots_[i].text.empty()) SetControlTextUtf8(slots_[i].button, slots_[i].text.c_str());
+  }
+  if (!mapKey_.empty() && mapLabel_) mapLabel_->SetTextKey(mapKey_.c_str());
+  return 0;
+}
+
+void TNewMatchLobbyWindow::UnbindComponents() {
+  for (Slot& slot : slots_) slot.button = nullptr, slot.colour = slot.status = slot.ready = nullptr;
+  timerLabel_ = durationLabel_ = durationTitle_ = scoreLabel_ = scoreTitle_ = modeLabel_ = mapLabel_ = titleLabel_ =
+      nullptr;
+  backButton_ = nullptr;
+  connectionLabel_ = nullptr;
+  for (TintComponent*& c : connection_) c = nullptr;
+  if (IsBound()) TMultiplayerUberMenuWindow::UnbindComponents();
+}
+
+void TNewMatchLobbyWindow::OnLobbyButton(void* self, void* event) {
+  auto* window = static_cast<TNewMatchLobbyWindow*>(self);
+  TintComponent* sender = SenderOfMultiplayerEvent(event);
+  if (!sender || !window->IsShown()) return;
+  if (sender == window->backButton_) window->OnBackPressed();
+  // A player's button shows nothing more.
+}
+
+void TNewMatchLobbyWindow::OnRepeatSearchPressed() {}
+
+void TNewMatchLobbyWindow::SetPlayerSlot(int32_t slot, bool buttonShown, bool colourShown) {
+  Slot& s = slots_[slot & 1];
+  s.shown = buttonShown;
+  s.colourShown = colourShown;
+  SetComponentEnabledVisible(s.button, buttonShown);
+  SetComponentEnabledVisible(s.colour, colourShown);
+  SetComponentEnabledVisible(s.status, false);
+  SetComponentEnabledVisible(s.ready, false);
+}
+
+void TNewMatchLobbyWindow::SetSlotName(int32_t slot, const char* utf8) {
+  Slot& s = slots_[slot & 1];
+  const std::string text = utf8 ? utf8 : "";
+  if (s.text == text) return;
+  s.text = text;
+  if (s.button) SetControlTextUtf8(s.button, text.c_str());
+}
+
+void TNewMatchLobbyWindow::SetSlotNameKey(int32_t slot, const char* key) {
+  Slot& s = slots_[slot & 1];
+  s.text = key ? key : "";
+  if (s.button) s.button->SetTextKey(s.text.c_str());
+}
+
+void TNewMatchLobbyWindow::ShowSlotReady(int32_t slot, bool ready) {
+  SetComponentEnabledVisible(slots_[slot & 1].ready, ready);
+}
+
+void TNewMatchLobbyWindow::SetSlotColour(int32_t slot, int32_t picture) { slots_[slot & 1].picture = picture; }
+
+void TNewMatchLobbyWindow::ShowConnectionQuality(int32_t quality) {
+  quality_ = quality;
+  SetComponentEnabledVisible(connectionLabel_, true);
+  for (int32_t i = 0; i < 3; ++i) SetComponentEnabledVisible(connection_[i], quality == i);
+}
+
+void TNewMatchLobbyWindow::HideConnectionQuality() {
+  quality_ = -1;
+  SetComponentEnabledVisible(connectionLabel_, false);
+  for (TintComponent* c : connection_) SetComponentEnabledVisible(c, false);
+}
+
+void TNewMatchLobbyWindow::SetTimerText(int32_t seconds) {
+  if (seconds == timer_) return;
+  timer_ = seconds;
+  TELocalizedString text = TELocalizedString::FromKey("SYSTEM_RPK@MATCH_LOBBY@TIMER_TEXT");
+  text.Format(seconds);
+  SetLabelTextIfChanged(timerLabel_, text);
+}
+
+void TNewMatchLobbyWindow::ShowWaitingText() {
+  timer_ = kTimerWaiting;
+  if (timerLabel_) timerLabel_->SetTextKey("SYSTEM_RPK@MATCH_LOBBY@WAIT_ON_PLAYERS");
+}
+
+void TNewMatchLobbyWindow::SetDurationText(int32_t minutes) {
+  TELocalizedString text = TELocalizedString::FromKey("SYSTEM_RPK@MATCH_LOBBY@MINUTES");
+  text.Format(minutes);
+  SetLabelTextIfChanged(durationLabel_, text);
+  ShowDurationLabels(true);
+}
+
+void TNewMatchLobbyWindow::SetScoreLimitText(int32_t limit) {
+  if (scoreTitle_) scoreTitle_->SetTextKey("SYSTEM_RPK@MATCH_LOBBY@SCORE_LIMIT");
+  if (limit == 0) {
+    if (scoreLabel_) scoreLabel_->SetTextKey("SYSTEM_RPK@MATCH_LOBBY@NO_SCORE_LIMIT");
+  } else {
+    TELocalizedString text = TELocalizedString::FromKey("SYSTEM_RPK@MATCH_LOBBY@SCORE");
+    text.Format(limit);
+    SetLabelTextIfChanged(scoreLabel_, text);
+  }
+  ShowScoreLabels(true);
+}
+
+void TNewMatchLobbyWindow::ShowDurationLabels(bool shown) {
+  durationShown_ = shown;
+  SetComponentEnabledVisible(durationLabel_, shown);
+  SetComponentEnabledVisible(durationTitle_, shown);
+}
+
+void TNewMatchLobbyWindow::ShowScoreLabels(bool shown) {
+  scoreShown_ = shown;
+  SetComponentEnabledVisible(scoreLabel_, shown);
+  SetComponentEnabledVisible(scoreTitle_, shown);
+}
+
+void TNewMatchLobbyWindow::SetRankedText(bool ranked) {
+  if (modeLabel_)
+    modeLabel_->SetTextKey(ranked ? "SYSTEM_RPK@VERSUS_MENU@RANKED" : "SYSTEM_RPK@VERSUS_MENU@NON_RANKED");
+}
+
+void TNewMatchLobbyWindow::SetMapName(const char* key) {
+  mapKey_ = key ? key : "";
+  if (mapLabel_) mapLabel_->SetTextKey(mapKey_.c_str());
 }

@@ -309,3 +309,78 @@ class TCreateMatchWindow : public TOwnedMultiplayerWindow {
   TintLabel* controllerLabel_ = nullptr;
   std::string scoreTextKey_, scoreLabelKey_, titleKey_;
 };
+
+// The match lobby ("MultiplayerLobbyInnerPanel"): two player slots (name
+// button, colour picture, two status pictures), the map, mode and limits,
+// the connection quality and the countdown. What it shows is kept beside
+// the components, so a state reads it alike with or without the panel.
+class TNewMatchLobbyWindow : public TOwnedMultiplayerWindow {
+  TE_CLASS_INFO(TNewMatchLobbyWindow, TMultiplayerUberMenuWindow, 0x50001C)
+
+ public:
+  static constexpr int32_t kSlots = 2;
+  static constexpr int32_t kTimerWaiting = -1;
+
+  int32_t BindComponents(TintManager* interfaceManager) override;
+  void UnbindComponents() override;
+  void OnRepeatSearchPressed() override;
+
+  void SetPlayerSlot(int32_t slot, bool buttonShown, bool colourShown);
+  // The slot's name: plain UTF-8 text, or a text key.
+  void SetSlotName(int32_t slot, const char* utf8);
+  void SetSlotNameKey(int32_t slot, const char* key);
+  void ShowSlotReady(int32_t slot, bool ready);
+  // Which of the two colour pictures of the settings the slot's shows.
+  void SetSlotColour(int32_t slot, int32_t picture);
+  void ShowConnectionQuality(int32_t quality);
+  void HideConnectionQuality();
+  // The countdown's seconds, written only when they change.
+  void SetTimerText(int32_t seconds);
+  // The waiting text in place of the countdown.
+  void ShowWaitingText();
+  void SetDurationText(int32_t minutes);
+  void SetScoreLimitText(int32_t limit);
+  void ShowDurationLabels(bool shown);
+  void ShowScoreLabels(bool shown);
+  void SetRankedText(bool ranked);
+  void SetMapName(const char* key);
+
+  int32_t GetTimerValue() const { return timer_; }
+  const std::string& GetSlotText(int32_t slot) const { return slots_[slot & 1].text; }
+  bool IsSlotShown(int32_t slot) const { return slots_[slot & 1].shown; }
+  bool IsSlotColourShown(int32_t slot) const { return slots_[slot & 1].colourShown; }
+  int32_t GetSlotColour(int32_t slot) const { return slots_[slot & 1].picture; }
+  int32_t GetConnectionQuality() const { return quality_; }
+  bool AreScoreLabelsShown() const { return scoreShown_; }
+  bool AreDurationLabelsShown() const { return durationShown_; }
+  const std::string& GetMapNameKey() const { return mapKey_; }
+
+ private:
+  struct Slot {
+    TintButton* button = nullptr;  // components: not counted
+    TintComponent* colour = nullptr;
+    TintComponent* status = nullptr;
+    TintComponent* ready = nullptr;
+    std::string text;
+    bool shown = false, colourShown = false;
+    int32_t picture = -1;
+  };
+  static void OnLobbyButton(void* window, void* event);
+
+  Slot slots_[kSlots];
+  TintLabel* timerLabel_ = nullptr;
+  TintLabel* durationLabel_ = nullptr;
+  TintLabel* durationTitle_ = nullptr;
+  TintLabel* scoreLabel_ = nullptr;
+  TintLabel* scoreTitle_ = nullptr;
+  TintLabel* modeLabel_ = nullptr;
+  TintLabel* mapLabel_ = nullptr;
+  TintLabel* titleLabel_ = nullptr;
+  TintButton* backButton_ = nullptr;
+  TintComponent* connectionLabel_ = nullptr;
+  TintComponent* connection_[3] = {};
+  int32_t timer_ = 1000;
+  int32_t quality_ = -1;
+  bool scoreShown_ = false, durationShown_ = false;
+  std::string mapKey_;
+};

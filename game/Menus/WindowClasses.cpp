@@ -70,6 +70,7 @@ const TWindowClassEntry kWindowClasses[] = {
     WINDOW_CLASS(TMultiplayerMenuWindow),
     WINDOW_CLASS(TChooseMapMenuWindow),
     WINDOW_CLASS(TCreateMatchWindow),
+    WINDOW_CLASS(TNewMatchLobbyWindow),
 };
 #undef WINDOW_CLASS
 

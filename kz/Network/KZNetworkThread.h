@@ -68,6 +68,12 @@ enum TKZNetworkNotification : int32_t {
 // nothing; a command the ring cannot take is lost, and the loss is logged.
 void PostNetworkThreadCommand(int32_t number, const void* data, int32_t length);
 
+// The identity value of the first local player in the session player
+// records (0 before it was published), and whether this station hosts the
+// online session.
+uint32_t GetLocalPlayerIdentity();
+bool IsNetworkHost();
+
 // Sends a notification to the game's callback (see TKZNetworkControlThread).
 void SendNetworkNotification(int32_t code, const void* data, int32_t length);
 // The game installs its callback when its screen-state machine starts and

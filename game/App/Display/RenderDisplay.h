@@ -189,6 +189,8 @@ class TRenderDisplay {
   // name its first local player goes by.
   virtual void PostNetworkCommand(int32_t number, const void* data, int32_t length);
   virtual void SetNetworkPlayerName(const char* name);
+  // The identity value of that player in the session player records.
+  virtual uint32_t GetNetworkPlayerIdentity();
   // The lobby kit of the online connection; null while offline.
   virtual plat::LobbyKit* GetLobbyKit() { return nullptr; }
   // The online sign-in flow, stepped every frame by the PC display; a

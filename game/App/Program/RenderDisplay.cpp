@@ -1429,6 +1429,8 @@ void TRenderDisplay::PostNetworkCommand(int32_t number, const void* data, int32_
 
 void TRenderDisplay::SetNetworkPlayerName(const char* name) { SetLocalPlayerName(name); }
 
+uint32_t TRenderDisplay::GetNetworkPlayerIdentity() { return GetLocalPlayerIdentity(); }
+
 // ---------------------------------------------------------------------------
 // Frame.
 

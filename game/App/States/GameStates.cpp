@@ -572,6 +572,8 @@ TKZBaseState* MakeMenuState(const char* name) {
   if (key == "CustomMatch") return new TCustomMatchState;
   if (key == "CustomMatchBusy") return new TCustomMatchBusyState;
   if (key == "QuickMatchBusy") return new TQuickMatchBusyState;
+  if (key == "MatchLobby") return new TMatchLobbyState;
+  if (key == "StartGameBusy") return new TStartGameBusyState;
   return new TMenuGS(name);
 }
 

@@ -14,6 +14,7 @@
 #include "input/InputManager.h"
 #include "kz/Core/KZPropertyStore.h"
 #include "kz/Core/KZStateMachine.h"
+#include "kz/Network/KZNetPlayerTable.h"
 #include "kz/Network/KZNetworkControlThread.h"
 #include "kz/Network/KZNetworkThread.h"
 #include "platform/LobbyFlow.h"
@@ -1187,4 +1188,312 @@ bool TQuickMatchBusyState::RetrySearch() {
   }
   display_->RunOnlineAction(plat::kLobbyBrowse, false);
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// The match lobby and the game's start.
+
+namespace {
+
+constexpr const char* kLobbyWaitingText = "SYSTEM_RPK@MATCH_LOBBY@WAIT_ON_PLAYERS";
+
+}  // namespace
+
+TNewMatchLobbyWindow* TMatchLobbyState::GetLobbyWindow() {
+  if (!window_) window_ = SharedWindow<TNewMatchLobbyWindow>(kMenuWindowLobby);
+  return window_;
+}
+
+void TMatchLobbyState::SetOwner(TKZStateMachine* machine) {
+  TVexilPageState::SetOwner(machine);
+  GetLobbyWindow();
+  committed_ = 0;
+}
+
+void TMatchLobbyState::Enter(uint32_t previousId) {
+  TVexilPageState::Enter(previousId);
+  records_.clear();
+  committed_ = 0;
+  leaving_ = 0;
+  if (window_) {
+    window_->Show();
+    window_->SetOwner(this);
+    window_->ShowInnerPanel();
+    window_->SetLegendMode(12);
+    if (window_->GetTimerValue() >= 0) window_->ShowWaitingText();
+    window_->HideConnectionQuality();
+    window_->SetPlayerSlot(0, false, false);
+    window_->SetPlayerSlot(1, false, false);
+  }
+  players_ = 0;
+  deadline_ = 0;
+  now_ = 0;
+  settingsShown_ = 0;
+  ShowLobbySettings();
+  if (display_) display_->PostNetworkCommand(kNetworkCommandSessionPlayers, nullptr, 0);
+}
+
+void TMatchLobbyState::ShowLobbySettings() {
+  if (leaving_) return;
+  const std::vector<uint8_t> bytes = ReadMatchSettingsBytes();
+  TMatchSettings settings;
+  MapListEntry* map = nullptr;
+  switch (DecodeMatchSettings(bytes.data(), bytes.size(), GetMultiplayerMapList(), &settings, &map)) {
+    case TMatchSettingsCheck::kWrongSize:
+      return;  // none yet: message 6 brings it
+    case TMatchSettingsCheck::kOtherBuild:
+    case TMatchSettingsCheck::kBadValues:
+      // Values no build of ours writes are another build's record.
+      leaving_ = 1;
+      ShowMessageAndGoBack(GetGameScreen(), "Build version mismatch!", "MultiplayerMenu");
+      return;
+    case TMatchSettingsCheck::kMissingMap:
+      leaving_ = 1;
+      ShowMessageAndGoBack(GetGameScreen(), "SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@MISSING_MAP", "MultiplayerMenu");
+      return;
+    case TMatchSettingsCheck::kOk:
+      break;
+  }
+  if (window_) {
+    if (settings.mode == kGameModeSurvival || settings.mode == kGameModeSurvival2) {
+      window_->ShowScoreLabels(false);
+      window_->ShowDurationLabels(false);
+    } else {
+      window_->SetScoreLimitText(settings.scoreLimit);
+      window_->SetDurationText(settings.minutes);
+    }
+    window_->SetMapName(map->displayKey.CStr());
+    window_->SetRankedText(settings.ranked != 0);
+  }
+  settingsShown_ = 1;
+}
+
+void TMatchLobbyState::UpdatePlayerList(const void* data, int32_t size) {
+  TKZSessionPlayerRecord records[TKZNetPlayerTable::kSessionSlots];
+  int32_t count = 0;
+  // A list that is not whole records is not a list: the last one stays.
+  if (!ReadSessionPlayerRecords(data, size, records, TKZNetPlayerTable::kSessionSlots, &count)) return;
+  records_.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+  players_ = count;
+  const bool host = IsNetworkHost();
+  if (host) {
+    if (plat::LobbyKit* kit = Kit()) {
+      plat::LobbyLock hold(*kit);
+      if (count > 1)
+        kit->Binding().CloseParticipation();
+      else
+        kit->Binding().OpenParticipation();
+    }
+  }
+  const uint32_t own = display_ ? display_->GetNetworkPlayerIdentity() : 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (i < TNewMatchLobbyWindow::kSlots) {
+      if (!window_) continue;
+      window_->SetPlayerSlot(i, true, true);
+      window_->SetSlotName(i, records[i].name);
+      window_->ShowSlotReady(i, records[i].ready != 0);
+      continue;
+    }
+    // Listed past the two slots: the match is full for this player. The
+    // identity decides, as a peer may take the same name.
+    if (records[i].identity == own && own != 0) {
+      leaving_ = 1;
+      if (display_) display_->RunOnlineAction(plat::kLobbyDebriefQuit, false);
+      ShowMessageAndGoBack(GetGameScreen(), "SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@SERVER_FULL", "MultiplayerMenu");
+      return;
+    }
+  }
+  if (window_) {
+    window_->SetSlotColour(0, host ? 0 : 1);
+    window_->SetSlotColour(1, host ? 1 : 0);
+    for (int32_t slot = count; slot < TNewMatchLobbyWindow::kSlots; ++slot) {
+      window_->SetPlayerSlot(slot, true, false);
+      window_->SetSlotNameKey(slot, "SYSTEM_RPK@MATCH_LOBBY@EMPTY_PLAYER");
+    }
+    if (count < 2) window_->HideConnectionQuality();
+    window_->SetLegendMode(12);
+  }
+}
+
+void TMatchLobbyState::OnUpdate(int64_t elapsed) {
+  now_ += elapsed > 0 ? elapsed : 0;
+  TVexilPageState::OnUpdate(elapsed);
+  if (leaving_) return;
+  if (players_ >= 2) {
+    if (window_) {
+      TKZPropertyStore* store = GetEnginePropertyStore();
+      int32_t quality = 0;
+      if (store) {
+        store->Lock();
+        quality = store->GetInt(TKZPropertyStore::KeyOf("ConnectionQuality"));
+        store->Unlock();
+      }
+      window_->ShowConnectionQuality(quality);
+    }
+    if (deadline_ == 0 && settingsShown_) deadline_ = now_ + kCountdown;
+  } else if (deadline_ != 0) {
+    deadline_ = 0;
+    if (window_ && window_->GetTimerValue() >= 0) window_->ShowWaitingText();
+  }
+  if (deadline_ == 0) return;
+  const int64_t remaining = deadline_ - now_;
+  const int32_t seconds = remaining > 0 ? static_cast<int32_t>(std::min<int64_t>(remaining / 1000000 + 1, 10)) : 0;
+  if (window_) window_->SetTimerText(seconds);
+  if (remaining > 0) return;
+  plat::LobbyKit* kit = Kit();
+  bool busy = true;
+  if (kit) {
+    plat::LobbyLock hold(*kit);
+    busy = kit->Flow().IsBusy();
+  }
+  if (!busy) {
+    committed_ = 1;
+    if (display_) display_->RunOnlineAction(plat::kLobbyStartGame, false);
+  }
+}
+
+bool TMatchLobbyState::OnPageChanged(uint32_t page) {
+  if (leaving_) return true;
+  switch (page) {
+    case plat::kLobbyPageConnectionError:
+    case plat::kLobbyPageDeletingGame:
+    case plat::kLobbyPageError:
+      leaving_ = 1;
+      if (display_) display_->RunOnlineAction(plat::kLobbyOk, false);
+      ConnectionLost();
+      break;
+    case plat::kLobbyPagePlaying:
+      leaving_ = 1;
+      ChangeState("StartGameBusy");
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+void TMatchLobbyState::OnInputAction(const TInputEvent& event) {
+  if (event.kind == kInputPressed && event.code == 258) OnSecondaryAction();
+  TVexilPageState::OnInputAction(event);
+}
+
+void TMatchLobbyState::OnBack() {
+  if (committed_ || leaving_) return;
+  leaving_ = 1;
+  ChangeState("MultiplayerMenu");
+}
+
+bool TMatchLobbyState::HandleMessage(int32_t message, const void* data, int32_t length) {
+  switch (message) {
+    case 2:
+    case 3:
+    case 22:
+      if (!leaving_) {
+        leaving_ = 1;
+        ConnectionLost();
+        if (display_) display_->GetOnlineSignIn().Restart(true);
+      }
+      return true;
+    case kNetNotifySettingsStored:
+      ShowLobbySettings();
+      return false;
+    case kNetNotifyJoinFailed:
+      if (!leaving_) {
+        leaving_ = 1;
+        ShowMessageAndGoBack(GetGameScreen(), "SYSTEM_RPK@MP_ERROR_MESSAGES@OTHER_PLAYER_LEFT", "MultiplayerMenu");
+      }
+      return true;
+    case kNetNotifyPlayerRemoved:
+      if (!leaving_) {
+        leaving_ = 1;
+        ShowMessageAndGoBack(GetGameScreen(), "SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@HOST_DISCONNECTED", "MultiplayerMenu");
+      }
+      return true;
+    case 11:
+      ReturnToTitleScreen(GetGameScreen());
+      return true;
+    case kNetNotifyPlayerList:
+    case kNetNotifyPlayerJoined:
+    case kNetNotifyPlayerLeft:
+      UpdatePlayerList(data, length);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TMatchLobbyState::Exit(uint32_t nextId) {
+  currentPage_ = 0;
+  TVexilPageState::Exit(nextId);
+  records_.clear();
+  if (!window_) return;
+  if (window_->GetOwner() == this) window_->SetOwner(nullptr);
+  window_->Hide();
+}
+
+void TStartGameBusyState::Enter(uint32_t previousId) {
+  TNewMatchSearchWindowState::Enter(previousId);
+  ShowStatus(kMenuPleaseWaitText, true);
+  loading_ = 0;
+  if (display_) display_->PostNetworkCommand(kNetworkCommandPreparePlayers, nullptr, 0);
+}
+
+bool TStartGameBusyState::HandleMessage(int32_t message, const void* data, int32_t length) {
+  switch (message) {
+    case kNetNotifyLoadingStarted:
+      if (display_) {
+        TScreenFade& fade = display_->GetDisplayFade();
+        fade.Start(kMenuFadeSeconds, 0x000000, 1.0f);
+      }
+      loading_ = 1;
+      return true;
+    case kNetNotifyJoinFailed:
+    case kNetNotifyPlayerLeft:
+      if (!committed_) {
+        committed_ = 1;
+        ShowMessageAndGoBack(GetGameScreen(),
+                             message == kNetNotifyJoinFailed ? "SYSTEM_RPK@MP_ERROR_MESSAGES@OTHER_PLAYER_LEFT"
+                                                             : "SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@OTHER_PLAYER_LEFT",
+                             "MultiplayerMenu");
+      }
+      return true;
+    case 11:
+      ReturnToTitleScreen(GetGameScreen());
+      return true;
+    default:
+      (void)data;
+      (void)length;
+      return false;
+  }
+}
+
+void TStartGameBusyState::OnUpdate(int64_t) {
+  if (!loading_ || FadeRuns() || committed_) return;
+  loading_ = 0;
+  TGameSS* game = GetGameScreen();
+  const std::vector<uint8_t> bytes = ReadMatchSettingsBytes();
+  TMatchSettings settings;
+  MapListEntry* map = nullptr;
+  if (!game || DecodeMatchSettings(bytes.data(), bytes.size(), GetMultiplayerMapList(), &settings, &map) !=
+                   TMatchSettingsCheck::kOk) {
+    committed_ = 1;
+    ShowMessageAndGoBack(game, "SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@MISSING_MAP", "MultiplayerMenu");
+    return;
+  }
+  committed_ = 1;
+  MatchRecord& info = GetMatchRecord();
+  info.active = 1;
+  info.value1 = 0.0f;
+  info.timeLimit = settings.minutes;
+  info.byte1 = static_cast<uint8_t>(settings.ranked);
+  info.scoreLimit = settings.scoreLimit;
+  info.map = map;
+  {
+    TMatchRecord::Guard guard;
+    TMatchRecord::Get().mode = settings.mode;
+    TMatchRecord::Get().active = true;
+    TMatchRecord::Get().scoreLimit = settings.scoreLimit;
+  }
+  const int32_t kind = settings.mode == 2 || settings.mode == 3 ? 1 : 2;
+  game->StartMultiplayerMap(map->mapFile.CStr(), kind, static_cast<float>(settings.minutes) * 60.0f);
 }

@@ -389,3 +389,53 @@ class TQuickMatchBusyState : public TSearchMatchBusyState {
  private:
   int32_t mode_ = 1;
 };
+
+// "MatchLobby": the created or joined match with its two players, the
+// settings from the record and an 11-second countdown once both players are
+// there and the settings shown; the kit's "Playing" page starts the game.
+class TMatchLobbyState : public TVexilPageState {
+ public:
+  static constexpr int64_t kCountdown = 11000000;  // microseconds
+
+  TMatchLobbyState() : TVexilPageState("MatchLobby", 4022) {}
+  void SetOwner(TKZStateMachine* machine) override;
+  void Enter(uint32_t previousId) override;
+  void OnUpdate(int64_t elapsed) override;
+  void Exit(uint32_t nextId) override;
+  void OnInputAction(const TInputEvent& event) override;
+  bool OnPageChanged(uint32_t page) override;
+  bool HandleMessage(int32_t message, const void* data, int32_t length) override;
+  void OnAccept() override {}
+  void OnBack() override;
+  void OnSecondaryAction() {}
+  void ShowLobbySettings();
+  void UpdatePlayerList(const void* data, int32_t size);
+  TNewMatchLobbyWindow* GetLobbyWindow();
+  int32_t GetPlayers() const { return players_; }
+  bool AreSettingsShown() const { return settingsShown_ != 0; }
+  int64_t GetDeadline() const { return deadline_; }
+
+ private:
+  TNewMatchLobbyWindow* window_ = nullptr;
+  int32_t players_ = 0;
+  uint8_t settingsShown_ = 0;
+  std::vector<uint8_t> records_;  // the last player list
+  int64_t now_ = 0;               // the lobby's own clock
+  int64_t deadline_ = 0;          // 0: none
+  uint8_t leaving_ = 0;
+};
+
+// "StartGameBusy": the players prepared, the loading's fade, then the map
+// as an online match.
+class TStartGameBusyState : public TNewMatchSearchWindowState {
+ public:
+  TStartGameBusyState() : TNewMatchSearchWindowState("StartGameBusy") {}
+  void Enter(uint32_t previousId) override;
+  void OnUpdate(int64_t elapsed) override;
+  bool HandleMessage(int32_t message, const void* data, int32_t length) override;
+  void OnBack() override { ChangeState("MultiplayerMenu"); }
+  bool IsLoading() const { return loading_ != 0; }
+
+ private:
+  uint8_t loading_ = 0;
+};

@@ -5,6 +5,8 @@
 // way back and the map choice's once-only Accept and Back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,6 +24,7 @@
 #include "game/Settings/Multiplayer/MatchSettings.h"
 #include "input/InputManager.h"
 #include "kz/Core/KZPropertyStore.h"
+#include "kz/Network/KZNetPlayerTable.h"
 #include "kz/Network/KZNetworkControlThread.h"
 #include "platform/CallLog.h"
 #include "platform/LobbyBackEnd.h"
@@ -61,6 +64,7 @@ class MenuDisplay : public TRenderDisplay, public TOnlineSignInHost {
   std::string AccountValue(const char*, const char* defaultValue) override { return defaultValue; }
   void PostNetworkCommand(int32_t number, const void*, int32_t) override { commands.push_back(number); }
   void SetNetworkPlayerName(const char* name) override { playerName = name ? name : ""; }
+  uint32_t GetNetworkPlayerIdentity() override { return identity; }
 
   plat::LobbyBackEndMemory backEnd;
   std::unique_ptr<plat::LobbyKit> kit;
@@ -69,6 +73,7 @@ class MenuDisplay : public TRenderDisplay, public TOnlineSignInHost {
   std::string stores[3];
   std::vector<int32_t> commands;
   std::string playerName;
+  uint32_t identity = 0;
 };
 
 class MultiplayerStates : public ::testing::Test {
@@ -705,5 +710,157 @@ TEST_F(MatchSearch, TheQuickMatchTriesTheModesInItsOrder) {
   EnterSearch("QuickMatchBusy");
   for (int i = 0; i < 8; ++i) Frame();
   EXPECT_TRUE(display_->commands.empty());
+}
+
+class MatchLobby : public MatchCreation {
+ protected:
+  struct Player {
+    std::string name;
+    uint32_t identity;
+  };
+  static std::vector<uint8_t> Records(const std::vector<Player>& players) {
+    std::vector<uint8_t> bytes(players.size() * kSessionPlayerRecordSize, 0);
+    for (size_t i = 0; i < players.size(); ++i) {
+      uint8_t* record = bytes.data() + i * kSessionPlayerRecordSize;
+      std::memcpy(record, players[i].name.data(), std::min<size_t>(players[i].name.size(), 36));
+      for (int32_t b = 0; b < 4; ++b) record[36 + b] = static_cast<uint8_t>(players[i].identity >> (8 * b));
+    }
+    return bytes;
+  }
+  void List(int32_t message, const std::vector<Player>& players) {
+    const std::vector<uint8_t> bytes = Records(players);
+    Machine().HandleMessage(message, bytes.data(), static_cast<int32_t>(bytes.size()));
+  }
+  // The versus map's match created: the lobby current on the kit's
+  // waiting page, with the record or (without) none stored yet.
+  void ReachLobby(bool withRecord) {
+    EnterCreation(1);
+    State<TCreateMatchState>("CreateMatch")->OnAccept();
+    Machine().Update();
+    Machine().HandleMessage(1, nullptr, 0);
+    Frame();
+    ASSERT_EQ(Pending(), "MatchLobby");
+    if (!withRecord) {
+      saved_ = ReadMatchSettingsBytes();
+      StoreMatchSettingsRecord(nullptr);
+    }
+    display_->commands.clear();
+    Machine().Update();
+    ASSERT_EQ(Current(), "MatchLobby");
+    lobby_ = State<TMatchLobbyState>("MatchLobby");
+    window_ = lobby_->GetLobbyWindow();
+  }
+  void Advance(int64_t microseconds) {
+    display_->GetDisplayFade().active = false;
+    Machine().Step(static_cast<uint32_t>(microseconds), static_cast<uint32_t>(microseconds >> 32));
+  }
+  std::vector<uint8_t> saved_;
+  TMatchLobbyState* lobby_ = nullptr;
+  TNewMatchLobbyWindow* window_ = nullptr;
+};
+
+// The countdown waits for the settings; then 10 for two seconds, 9 to 1,
+// 0 at the deadline, when "StartGame" fires and Back no longer leaves; the
+// kit's "Playing" page starts the game.
+TEST_F(MatchLobby, TheCountdownStartsOnceTheSettingsAreShown) {
+  ReachLobby(false);
+  EXPECT_EQ(display_->commands, (std::vector<int32_t>{2002}));
+  List(16, {{"host", 5}, {"guest", 9}});
+  EXPECT_EQ(lobby_->GetPlayers(), 2);
+  for (int i = 0; i < 3; ++i) Advance(1000000);
+  EXPECT_EQ(lobby_->GetDeadline(), 0);
+  EXPECT_EQ(window_->GetTimerValue(), TNewMatchLobbyWindow::kTimerWaiting);
+
+  // The settings arrive (message 6): the countdown starts.
+  GetEnginePropertyStore()->SetData(saved_.data(), static_cast<int32_t>(saved_.size()),
+                                    TKZPropertyStore::KeyOf("GameSettings"));
+  Machine().HandleMessage(6, nullptr, 0);
+  EXPECT_TRUE(lobby_->AreSettingsShown());
+  EXPECT_EQ(window_->GetMapNameKey(), "versus.vmp");
+  std::vector<int32_t> shown;
+  plat::CallLogClear();
+  Advance(0);  // the deadline: 11 s from now
+  // Half a second into each second.
+  for (int i = 0; i < 11; ++i) {
+    Advance(i == 0 ? 500000 : 1000000);
+    shown.push_back(window_->GetTimerValue());
+  }
+  EXPECT_EQ(shown, (std::vector<int32_t>{10, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
+  EXPECT_LT(plat::CallLogFind("LobbyFlow.Fire 2042"), 0);
+  Advance(500000);
+  EXPECT_EQ(window_->GetTimerValue(), 0);
+  EXPECT_GE(plat::CallLogFind("LobbyFlow.Fire 2042"), 0);
+  lobby_->OnBack();
+  EXPECT_EQ(Pending(), "") << "Back is ignored once the start fired";
+  Advance(0);
+  EXPECT_EQ(Pending(), "StartGameBusy");
+  Machine().Update();
+  EXPECT_EQ(display_->commands, (std::vector<int32_t>{2002, 208}));
+}
+
+// A player leaving stops the countdown and shows the waiting text; one
+// player leaves the empty slot's text and no colour; a list that is not
+// whole records changes nothing.
+TEST_F(MatchLobby, APlayerLeavingStopsTheCountdown) {
+  ReachLobby(true);
+  List(16, {{"host", 5}, {"guest", 9}});
+  Advance(1000000);
+  ASSERT_NE(lobby_->GetDeadline(), 0);
+  ASSERT_EQ(window_->GetTimerValue(), 10);
+  List(18, {{"host", 5}});
+  Advance(1000000);
+  EXPECT_EQ(lobby_->GetDeadline(), 0);
+  EXPECT_EQ(window_->GetTimerValue(), TNewMatchLobbyWindow::kTimerWaiting);
+  EXPECT_EQ(window_->GetSlotText(0), "host");
+  EXPECT_EQ(window_->GetSlotText(1), "SYSTEM_RPK@MATCH_LOBBY@EMPTY_PLAYER");
+  EXPECT_TRUE(window_->IsSlotShown(1));
+  EXPECT_FALSE(window_->IsSlotColourShown(1));
+
+  std::vector<uint8_t> torn = Records({{"host", 5}, {"guest", 9}});
+  torn.pop_back();
+  Machine().HandleMessage(17, torn.data(), static_cast<int32_t>(torn.size()));
+  EXPECT_EQ(lobby_->GetPlayers(), 1);
+  // A name filling its whole field ends at the field.
+  List(17, {{"host", 5}, {std::string(40, 'n'), 9}});
+  EXPECT_EQ(window_->GetSlotText(1), std::string(36, 'n'));
+}
+
+// A record of build 2606 and a map this station lacks are refused with
+// their texts.
+TEST_F(MatchLobby, ARecordFromAnotherBuildOrOfAMissingMapIsRefused) {
+  struct Row {
+    int32_t build, mapId;
+    const char* text;
+  };
+  const Row rows[] = {{2606, 22, "Build version mismatch!"},
+                      {2607, 77, "SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@MISSING_MAP"}};
+  for (const Row& row : rows) {
+    Machine().ClearStates();
+    TMatchSettings settings;
+    settings.mode = 3;
+    settings.mapId = row.mapId;
+    settings.publicSlots = 2;
+    settings.minutes = 5;
+    settings.build = row.build;
+    StoreMatchSettingsRecord(&settings);
+    Enter("MatchLobby");
+    EXPECT_EQ(Pending(), "ShowMessageAndGoBackState") << row.text;
+    EXPECT_EQ(State<TShowMessageAndGoBackState>("ShowMessageAndGoBackState")->GetText(), row.text);
+    EXPECT_FALSE(State<TMatchLobbyState>("MatchLobby")->AreSettingsShown());
+  }
+}
+
+// Listed third: the player's own identity quits as a full match; a peer
+// that only took the player's name does not.
+TEST_F(MatchLobby, AThirdRecordQuitsOnlyWithTheOwnIdentity) {
+  ReachLobby(true);
+  display_->identity = 13;
+  const std::string me = display_->stores[2];
+  List(17, {{"host", 5}, {"guest", 9}, {me, 14}});
+  EXPECT_EQ(Pending(), "");
+  List(17, {{"host", 5}, {"guest", 9}, {"other", 13}});
+  EXPECT_EQ(Pending(), "ShowMessageAndGoBackState");
+  EXPECT_EQ(State<TShowMessageAndGoBackState>("ShowMessageAndGoBackState")->GetText(),
+            "SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@SERVER_FULL");
 }
 }  // namespace multiplayerstatetests
