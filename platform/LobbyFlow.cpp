@@ -46,7 +46,7 @@ const LobbyPageShape* LobbyShapeOf(uint32_t id) {
       {kLobbyPageMultiplayer,
        {kLobbySelect, kLobbyBack},
        {kLobbyItemBrowseMatches, kLobbyItemCreateMatch, kLobbyItemShowInvitations, kLobbyItemLogout}},
-      {kLobbyPageInvitations, {kLobbySelect, kLobbyBack}, {}},
+      {kLobbyPageInvitations, {kLobbySelect, kLobbyAccept, kLobbyBack}, {}},
       {kLobbyPageCreateMatch, {kLobbyCreate, kLobbyBack, kLobbyCancel}, {}},
       {kLobbyPageBrowseMatches, {kLobbyBrowse, kLobbyBack}, {}},
       {kLobbyPageBrowseResult, {kLobbyJoin, kLobbyRefresh, kLobbyCancel, kLobbyBack}, {}},
@@ -243,7 +243,11 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
     if (!player.empty()) {
       const std::string who = player;
       const size_t count = BackEndCall([&](LobbyBackEnd& b) { return b.Invitations(who).size(); });
-      if (count > invitationsSeen_) notes_.push_back(kLobbyNoteInvitation);
+      if (count > invitationsSeen_) {
+        notes_.push_back(kLobbyNoteInvitation);
+        // The shown table takes the new invitation in.
+        if (page_.id == kLobbyPageInvitations && pending_ == 0) FillInvitations();
+      }
       invitationsSeen_ = count;
     }
   }
@@ -254,15 +258,18 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
     // Back from the result keeps the search's fields for the next browse.
     if (backFromResult) page_.fields = filter_;
     LobbyLogPage("Page", next);
-    if (next == kLobbyPageInvitations) {
-      const std::string who = player;
-      const auto invitations = BackEndCall([&](LobbyBackEnd& b) { return b.Invitations(who); });
-      for (size_t i = 0; i < invitations.size(); ++i)
-        page_.AddRow(invitations[i].first, 0, {"Invitation", std::to_string(invitations[i].first), invitations[i].second});
-    }
+    if (next == kLobbyPageInvitations) FillInvitations();
     if (next == kLobbyPageBrowseResult) {
       for (const auto& match : found_) page_.AddRow(match.id, 0, {match.name, std::to_string(match.players.size())});
     }
+  }
+
+  void FillInvitations() {
+    const std::string who = player;
+    const auto invitations = BackEndCall([&](LobbyBackEnd& b) { return b.Invitations(who); });
+    page_.rows.clear();
+    for (size_t i = 0; i < invitations.size(); ++i)
+      page_.AddRow(invitations[i].first, 0, {"Invitation", std::to_string(invitations[i].first), invitations[i].second});
   }
 
   // Where the action leads; 0 to stay.

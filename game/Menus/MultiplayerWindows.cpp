@@ -687,3 +687,117 @@ void TNewMatchLobbyWindow::SetMapName(const char* key) {
   mapKey_ = key ? key : "";
   if (mapLabel_) mapLabel_->SetTextKey(mapKey_.c_str());
 }
+
+// ---------------------------------------------------------------------------
+// Friends and invitations.
+
+TInviteFriendWindow::~TInviteFriendWindow() {
+  if (IsBound()) UnbindComponents();
+}
+
+int32_t TInviteFriendWindow::BindComponents(TintManager* interfaceManager) {
+  Unsubscribe();
+  if (TMultiplayerUberMenuWindow::BindComponents(interfaceManager) != 0) return E_FAIL;
+  TintComponent* inner = BindInnerPanel("FriendsPanel");
+  if (!inner) return 0;
+  namesList_ = static_cast<TintListBox*>(FindComponentOfKind("NamesLbl", TintListBox::kClassId, inner));
+  statusList_ = static_cast<TintListBox*>(FindComponentOfKind("StatusLbl", TintListBox::kClassId, inner));
+  if (namesList_) {
+    namesList_->changeListeners.Add(this, &OnNamesChanged);
+    namesList_->activateListeners.Add(this, &OnNamesActivated);
+  }
+  return 0;
+}
+
+void TInviteFriendWindow::Unsubscribe() {
+  if (namesList_) {
+    namesList_->changeListeners.Remove(this, &OnNamesChanged);
+    namesList_->activateListeners.Remove(this, &OnNamesActivated);
+  }
+  namesList_ = statusList_ = nullptr;
+}
+
+void TInviteFriendWindow::UnbindComponents() {
+  Unsubscribe();
+  TMultiplayerUberMenuWindow::UnbindComponents();
+}
+
+void TInviteFriendWindow::Show() {
+  TMultiplayerUberMenuWindow::Show();
+  if (TintComponent* inner = GetInnerPanel()) inner->Relayout();
+}
+
+void TInviteFriendWindow::OnNamesChanged(void* self, void*) {
+  auto* window = static_cast<TInviteFriendWindow*>(self);
+  window->selected_ = window->namesList_ ? window->namesList_->GetSelected() : window->selected_;
+  if (window->statusList_) {
+    window->statusList_->Select(window->selected_);
+    window->statusList_->Relayout();
+  }
+}
+
+void TInviteFriendWindow::OnNamesActivated(void* self, void*) {
+  auto* window = static_cast<TInviteFriendWindow*>(self);
+  if (window->IsShown()) window->OnAcceptPressed();
+}
+
+void TInviteFriendWindow::ClearFriendsList() {
+  names_.clear();
+  selected_ = -1;
+  if (namesList_) namesList_->ClearItems(), namesList_->Select(-1);
+  if (statusList_) statusList_->ClearItems(), statusList_->Select(-1);
+}
+
+void TInviteFriendWindow::AddFriendRow(const char* name, bool online) {
+  names_.emplace_back(name ? name : "");
+  if (namesList_) namesList_->AddItemUtf8(names_.back().c_str());
+  if (statusList_)
+    statusList_->AddItem(TELocalizedString::FromKey(online ? "SYSTEM_RPK@MULTIPLAYER_MISC@FRIEND_ONLINE"
+                                                           : "SYSTEM_RPK@MULTIPLAYER_MISC@FRIEND_OFFLINE"));
+}
+
+int32_t TInviteFriendWindow::GetSelectedIndex() const { return namesList_ ? namesList_->GetSelected() : selected_; }
+
+void TInviteFriendWindow::Select(int32_t index) {
+  selected_ = index;
+  if (namesList_) namesList_->Select(index);
+  if (statusList_) statusList_->Select(index);
+}
+
+int32_t TInvitesWindow::BindComponents(TintManager* interfaceManager) {
+  list_ = nullptr;
+  if (TMultiplayerUberMenuWindow::BindComponents(interfaceManager) != 0) return E_FAIL;
+  TintComponent* inner = BindInnerPanel("InvitesPanel");
+  if (!inner) return 0;
+  list_ = static_cast<TintListBox*>(FindComponentOfKind("StatusLbl", TintListBox::kClassId, inner));
+  return 0;
+}
+
+void TInvitesWindow::UnbindComponents() {
+  list_ = nullptr;
+  TMultiplayerUberMenuWindow::UnbindComponents();
+}
+
+void TInvitesWindow::ClearInvitesList() {
+  lines_.clear();
+  selected_ = -1;
+  if (list_) list_->ClearItems(), list_->Select(-1);
+}
+
+void TInvitesWindow::AddInvite(const char* utf8) {
+  lines_.emplace_back(utf8 ? utf8 : "");
+  if (list_) list_->AddItemUtf8(lines_.back().c_str());
+  if (selected_ < 0) Select(0);
+}
+
+void TInvitesWindow::AddInviteKey(const char* key) {
+  lines_.emplace_back(key ? key : "");
+  if (list_) list_->AddItem(TELocalizedString::FromKey(lines_.back().c_str()));
+}
+
+int32_t TInvitesWindow::GetSelectedIndex() const { return list_ ? list_->GetSelected() : selected_; }
+
+void TInvitesWindow::Select(int32_t index) {
+  selected_ = index;
+  if (list_) list_->Select(index);
+}

@@ -384,3 +384,52 @@ class TNewMatchLobbyWindow : public TOwnedMultiplayerWindow {
   bool scoreShown_ = false, durationShown_ = false;
   std::string mapKey_;
 };
+
+// The friends list ("FriendsPanel"): the names list "NamesLbl" and the
+// online status list "StatusLbl" beside it; activating a name accepts.
+class TInviteFriendWindow : public TOwnedMultiplayerWindow {
+  TE_CLASS_INFO(TInviteFriendWindow, TMultiplayerUberMenuWindow, 0x500038)
+
+ public:
+  ~TInviteFriendWindow() override;
+  int32_t BindComponents(TintManager* interfaceManager) override;
+  void UnbindComponents() override;
+  void Show() override;
+  void ClearFriendsList();
+  void AddFriendRow(const char* name, bool online);
+  // -1 without a selection.
+  int32_t GetSelectedIndex() const;
+  void Select(int32_t index);
+  const std::vector<std::string>& GetNames() const { return names_; }
+
+ private:
+  static void OnNamesChanged(void* window, void* event);
+  static void OnNamesActivated(void* window, void* event);
+  void Unsubscribe();
+
+  TintListBox* namesList_ = nullptr;  // components: not counted
+  TintListBox* statusList_ = nullptr;
+  std::vector<std::string> names_;
+  int32_t selected_ = -1;
+};
+
+// The received invitations ("InvitesPanel"): the list "StatusLbl".
+class TInvitesWindow : public TOwnedMultiplayerWindow {
+  TE_CLASS_INFO(TInvitesWindow, TMultiplayerUberMenuWindow, 0x500039)
+
+ public:
+  int32_t BindComponents(TintManager* interfaceManager) override;
+  void UnbindComponents() override;
+  void ClearInvitesList();
+  // A line of the list: plain UTF-8 text, or a text key.
+  void AddInvite(const char* utf8);
+  void AddInviteKey(const char* key);
+  int32_t GetSelectedIndex() const;
+  void Select(int32_t index);
+  const std::vector<std::string>& GetLines() const { return lines_; }
+
+ private:
+  TintListBox* list_ = nullptr;
+  std::vector<std::string> lines_;
+  int32_t selected_ = -1;
+};

@@ -71,6 +71,8 @@ const TWindowClassEntry kWindowClasses[] = {
     WINDOW_CLASS(TChooseMapMenuWindow),
     WINDOW_CLASS(TCreateMatchWindow),
     WINDOW_CLASS(TNewMatchLobbyWindow),
+    WINDOW_CLASS(TInviteFriendWindow),
+    WINDOW_CLASS(TInvitesWindow),
 };
 #undef WINDOW_CLASS
 

@@ -574,6 +574,9 @@ TKZBaseState* MakeMenuState(const char* name) {
   if (key == "QuickMatchBusy") return new TQuickMatchBusyState;
   if (key == "MatchLobby") return new TMatchLobbyState;
   if (key == "StartGameBusy") return new TStartGameBusyState;
+  if (key == "InviteFriend") return new TInviteFriendState;
+  if (key == "Invites") return new TInvitesState;
+  if (key == "JoinFromInvite") return new TJoinFromInviteState;
   return new TMenuGS(name);
 }
 

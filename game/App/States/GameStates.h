@@ -72,7 +72,9 @@ enum : int32_t {
   kMenuWindowMapChoice = 3,
   kMenuWindowCreateMatch = 4,
   kMenuWindowLobby = 5,
-  kMenuWindowSlots = 6,
+  kMenuWindowFriends = 6,
+  kMenuWindowInvites = 7,
+  kMenuWindowSlots = 8,
 };
 
 // The game-state and play-state machines: change policy 2, a ring of 20

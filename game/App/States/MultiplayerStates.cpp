@@ -1,6 +1,7 @@
 #include "game/App/States/MultiplayerStates.h"
 
 #include <algorithm>
+#include <cctype>
 #include <vector>
 
 #include "base/System/EDebug.h"
@@ -1075,18 +1076,18 @@ void TSearchMatchBusyState::ScanSearchResults() {
   }
 }
 
-void TSearchMatchBusyState::RequestJoin() {
-  if (joinRequested_) return;
-  plat::LobbyKit* kit = Kit();
-  if (!kit || !display_) return;
+namespace {
+
+// The host's URLs under "SessionURL", one per line and cut to the network
+// layer's bound; the player's name; the join command.
+void PostJoinCommand(TRenderDisplay* display, plat::LobbyKit& kit) {
   std::string urls, name;
   {
-    plat::LobbyLock hold(*kit);
-    for (const std::string& url : kit->Binding().GetHostURLs()) urls += url + "\n";
-    name = kit->Binding().PlayerName();
+    plat::LobbyLock hold(kit);
+    for (const std::string& url : kit.Binding().GetHostURLs()) urls += url + "\n";
+    name = kit.Binding().PlayerName();
   }
   if (!urls.empty()) {
-    // The network layer reads at most its URL bound; a longer text is cut.
     if (urls.size() > plat::kLobbyMaxText) urls.resize(plat::kLobbyMaxText);
     if (TKZPropertyStore* store = GetEnginePropertyStore()) {
       store->Lock();
@@ -1094,8 +1095,17 @@ void TSearchMatchBusyState::RequestJoin() {
       store->Unlock();
     }
   }
-  display_->SetNetworkPlayerName(name.c_str());
-  display_->PostNetworkCommand(kNetworkCommandJoinSession, nullptr, 0);
+  display->SetNetworkPlayerName(name.c_str());
+  display->PostNetworkCommand(kNetworkCommandJoinSession, nullptr, 0);
+}
+
+}  // namespace
+
+void TSearchMatchBusyState::RequestJoin() {
+  if (joinRequested_) return;
+  plat::LobbyKit* kit = Kit();
+  if (!kit || !display_) return;
+  PostJoinCommand(display_, *kit);
   joinRequested_ = 1;
 }
 
@@ -1496,4 +1506,308 @@ void TStartGameBusyState::OnUpdate(int64_t) {
   }
   const int32_t kind = settings.mode == 2 || settings.mode == 3 ? 1 : 2;
   game->StartMultiplayerMap(map->mapFile.CStr(), kind, static_cast<float>(settings.minutes) * 60.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Friends and invitations.
+
+int32_t FindRowByName(const plat::LobbyPage& page, size_t column, const std::string& name) {
+  auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  const std::string wanted = lower(name);
+  const size_t count = std::min(page.RowCount(), plat::kLobbyMaxRows);
+  for (size_t i = 0; i < count; ++i)
+    if (lower(page.Cell(i, column)) == wanted) return static_cast<int32_t>(i);
+  return -1;
+}
+
+void TInviteFriendState::SetOwner(TKZStateMachine* machine) {
+  TVexilPageState::SetOwner(machine);
+  window_ = SharedWindow<TInviteFriendWindow>(kMenuWindowFriends);
+}
+
+void TInviteFriendState::Enter(uint32_t previousId) {
+  if (display_) display_->RunOnlineAction(2019, true);
+  TVexilPageState::Enter(previousId);
+  if (window_) window_->ClearFriendsList();
+  if (plat::LobbyKit* kit = Kit()) {
+    plat::LobbyLock hold(*kit);
+    if (plat::LobbyPage* page = kit->Flow().CurrentPage())
+      for (size_t i = 0; window_ && i < std::min(page->RowCount(), plat::kLobbyMaxRows); ++i)
+        if (const plat::LobbyRow* row = page->Row(i)) window_->AddFriendRow(page->Cell(i, 0).c_str(), row->flags & 1);
+  }
+  committed_ = 0;
+  if (window_) {
+    window_->SetOwner(this);
+    window_->SetLegendMode(8);
+    window_->Show();
+  }
+}
+
+void TInviteFriendState::OnUpdate(int64_t elapsed) {
+  TVexilPageState::OnUpdate(elapsed);
+  plat::LobbyKit* kit = Kit();
+  if (!kit) return;
+  uint32_t page = 0;
+  {
+    plat::LobbyLock hold(*kit);
+    if (kit->Flow().IsBusy()) return;
+    page = CurrentKitPage(*kit);
+    if (page == 4029) {
+      if (plat::LobbyPage* current = kit->Flow().CurrentPage()) current->SelectMenuItem(5011);
+      kit->Flow().FireAction(plat::kLobbySelect);
+      return;
+    }
+  }
+  if (page == 4032) {
+    if (display_) display_->RunOnlineAction(plat::kLobbyBackToGame, false);
+    ChangeState("MatchLobby");
+  }
+}
+
+void TInviteFriendState::OnAccept() {
+  if (committed_ || !window_) return;
+  const int32_t index = window_->GetSelectedIndex();
+  if (index < 0 || index >= static_cast<int32_t>(window_->GetNames().size())) return;
+  plat::LobbyKit* kit = Kit();
+  if (!kit) return;
+  plat::LobbyLock hold(*kit);
+  plat::LobbyPage* page = kit->Flow().CurrentPage();
+  const int32_t row = page ? FindRowByName(*page, 0, window_->GetNames()[static_cast<size_t>(index)]) : -1;
+  if (row < 0) return;
+  page->SelectRow(page->Row(static_cast<size_t>(row))->id);
+  kit->Flow().FireAction(plat::kLobbySelect);
+  committed_ = 1;
+}
+
+void TInviteFriendState::OnBack() {
+  if (committed_) return;
+  committed_ = 1;
+  if (display_) display_->RunOnlineAction(plat::kLobbyBack, true);
+  ChangeState("MatchLobby");
+}
+
+bool TInviteFriendState::OnPageChanged(uint32_t page) {
+  switch (page) {
+    case plat::kLobbyPageDeletingGame:
+      if (display_) display_->RunOnlineAction(plat::kLobbyOk, true);
+      ConnectionLost();
+      return true;
+    case plat::kLobbyPageConnectionError:
+      ConnectionLost();
+      return true;
+    case plat::kLobbyPagePlaying:
+    case 4029:
+    case 4031:
+    case 4032:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TInviteFriendState::HandleMessage(int32_t message, const void* data, int32_t length) {
+  if (message == kNetNotifyPlayerJoined && !committed_) {
+    DeferMessage(message, data, length);
+    committed_ = 1;
+    if (display_) display_->RunOnlineAction(plat::kLobbyBack, true);
+    ChangeState("MatchLobby");
+    return true;
+  }
+  return TMenuGameState::HandleMessage(message, data, length);
+}
+
+void TInviteFriendState::Exit(uint32_t nextId) {
+  currentPage_ = 0;
+  TVexilPageState::Exit(nextId);
+  if (!window_) return;
+  if (window_->GetOwner() == this) window_->SetOwner(nullptr);
+  window_->Hide();
+}
+
+void TInvitesState::SetOwner(TKZStateMachine* machine) {
+  TVexilPageState::SetOwner(machine);
+  window_ = SharedWindow<TInvitesWindow>(kMenuWindowInvites);
+}
+
+void TInvitesState::Enter(uint32_t previousId) {
+  if (plat::LobbyKit* kit = Kit()) {
+    plat::LobbyLock hold(*kit);
+    if (plat::LobbyPage* page = kit->Flow().CurrentPage()) page->SelectMenuItem(plat::kLobbyItemShowInvitations);
+  }
+  if (display_) display_->RunOnlineAction(plat::kLobbySelect, false);
+  listed_ = 0;
+  committed_ = 0;
+  TVexilPageState::Enter(previousId);
+  committed_ = 0;
+  if (!window_) return;
+  window_->ClearInvitesList();
+  window_->AddInviteKey("SYSTEM_RPK@MULTIPLAYER_MISC@LOOKUP_INVITES");
+  window_->SetOwner(this);
+  window_->Show();
+}
+
+void TInvitesState::OnUpdate(int64_t elapsed) {
+  TVexilPageState::OnUpdate(elapsed);
+  plat::LobbyKit* kit = Kit();
+  if (!kit || committed_ == 2) return;
+  uint32_t page = 0;
+  {
+    plat::LobbyLock hold(*kit);
+    if (kit->Flow().IsBusy()) return;
+    page = CurrentKitPage(*kit);
+    if (page == plat::kLobbyPageInvitations && !listed_ && window_) {
+      window_->ClearInvitesList();
+      plat::LobbyPage* current = kit->Flow().CurrentPage();
+      for (size_t i = 0; i < std::min(current->RowCount(), plat::kLobbyMaxRows); ++i) {
+        std::string name = current->Cell(i, 2);
+        if (name.size() > plat::kLobbyMaxText) name.resize(plat::kLobbyMaxText);
+        window_->AddInvite(name.c_str());
+      }
+      listed_ = 1;
+    }
+  }
+  if (page == plat::kLobbyPageJoiningGame) {
+    committed_ = 2;
+    ChangeState("JoinFromInvite");
+  }
+}
+
+void TInvitesState::OnAccept() {
+  if (committed_ || !window_) return;
+  plat::LobbyKit* kit = Kit();
+  if (!kit) return;
+  plat::LobbyLock hold(*kit);
+  plat::LobbyPage* page = kit->Flow().CurrentPage();
+  const int32_t index = window_->GetSelectedIndex();
+  if (!page || page->Id() != plat::kLobbyPageInvitations || index < 0 ||
+      static_cast<size_t>(index) >= std::min(page->RowCount(), plat::kLobbyMaxRows))
+    return;
+  page->SelectRow(page->Row(static_cast<size_t>(index))->id);
+  if (kit->Flow().FireAction(plat::kLobbyAccept)) committed_ = 1;
+}
+
+void TInvitesState::OnBack() {
+  if (committed_) return;
+  committed_ = 1;
+  if (display_) display_->RunOnlineAction(plat::kLobbyBack, true);
+  ChangeState("MatchMenu");
+}
+
+bool TInvitesState::OnPageChanged(uint32_t page) {
+  switch (page) {
+    case plat::kLobbyPageConnectionError:
+      ConnectionLost();
+      return true;
+    case plat::kLobbyPageInvitations:
+    case plat::kLobbyPageJoiningGame:
+      return true;
+    case plat::kLobbyPageError:
+      if (committed_ != 2) {
+        committed_ = 2;
+        ShowMessageAndGoBack(GetGameScreen(), "SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@FAILED_INVITE", "MultiplayerMenu");
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TInvitesState::HandleMessage(int32_t message, const void* data, int32_t length) {
+  if (message == 60) {
+    listed_ = 0;  // the list is made again at the next idle frame
+    return false;
+  }
+  return TMenuGameState::HandleMessage(message, data, length);
+}
+
+void TInvitesState::Exit(uint32_t nextId) {
+  currentPage_ = 0;
+  TVexilPageState::Exit(nextId);
+  if (!window_) return;
+  if (window_->GetOwner() == this) window_->SetOwner(nullptr);
+  window_->Hide();
+}
+
+void TJoinFromInviteState::Enter(uint32_t previousId) {
+  TMenuGameState::Enter(previousId);
+  if (display_) {
+    TScreenFade& fade = display_->GetDisplayFade();
+    fade.Start(kMenuFadeSeconds, fade.colour, 0.0f);
+  }
+  StoreMatchSettingsRecord(nullptr);
+  joinRequested_ = 0;
+  if (display_)
+    if (TMessageBoxWindow* box = display_->GetMessageBox())
+      box->Open(TMessageBoxWindow::kNoButton,
+                TELocalizedString::FromKey("SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@JOIN_INVITE"), nullptr, nullptr,
+                false, false);
+  step_ = kStepJoin;
+}
+
+void TJoinFromInviteState::OnUpdate(int64_t) {
+  if (step_ == kStepJoin) JoinInvitedMatch();
+}
+
+void TJoinFromInviteState::JoinInvitedMatch() {
+  plat::LobbyKit* kit = Kit();
+  if (!kit) return;
+  uint32_t page = 0;
+  {
+    plat::LobbyLock hold(*kit);
+    kit->Flow().Step();
+    if (kit->Flow().IsBusy()) return;
+    page = CurrentKitPage(*kit);
+  }
+  switch (page) {
+    case plat::kLobbyPageConnectionError:
+      FailInviteJoin("SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@NEED_ONLINE_PROFILE_PC");
+      return;
+    case plat::kLobbyPageOutside:
+      if (display_) display_->RunOnlineAction(plat::kLobbyPlayOnline, true);
+      return;
+    case plat::kLobbyPageError:
+      // The kit gives no error ids: every error is a join that not all made.
+      FailInviteJoin("SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@NOT_ALL_JOINED");
+      return;
+    default:
+      break;
+  }
+  if (page == plat::kLobbyPageJoiningGame && !joinRequested_ && display_) {
+    PostJoinCommand(display_, *kit);
+    joinRequested_ = 1;
+  }
+}
+
+void TJoinFromInviteState::FailInviteJoin(const char* text) {
+  step_ = kStepFinished;
+  ShowMessageAndGoBack(GetGameScreen(), text, "MultiplayerMenu");
+}
+
+bool TJoinFromInviteState::HandleMessage(int32_t message, const void*, int32_t) {
+  switch (message) {
+    case kNetNotifySettingsArrived:
+      if (step_ == kStepFinished) return true;
+      step_ = kStepFinished;
+      if (display_) display_->RunOnlineAction(plat::kLobbySuccess, true);
+      ChangeState("MatchLobby");
+      return true;
+    case kNetNotifyJoinFailed:
+      if (step_ == kStepFinished) return true;
+      FailInviteJoin(kFailedJoinText);
+      return true;
+    case 11:
+      ReturnToTitleScreen(GetGameScreen());
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TJoinFromInviteState::Exit(uint32_t nextId) {
+  TNewMatchSearchWindowState::Exit(nextId);
+  if (display_)
+    if (TMessageBoxWindow* box = display_->GetMessageBox()) box->Hide();
 }

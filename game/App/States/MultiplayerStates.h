@@ -439,3 +439,67 @@ class TStartGameBusyState : public TNewMatchSearchWindowState {
  private:
   uint8_t loading_ = 0;
 };
+
+// The first row of the page's table whose cell in the column equals the
+// name, letter case aside; -1 when none. The caller holds the kit's lock.
+int32_t FindRowByName(const plat::LobbyPage& page, size_t column, const std::string& name);
+
+// "InviteFriend": the player's friends; Accept invites the chosen one to
+// the own match, then back to the lobby.
+class TInviteFriendState : public TVexilPageState {
+ public:
+  TInviteFriendState() : TVexilPageState("InviteFriend", 0) {}
+  void SetOwner(TKZStateMachine* machine) override;
+  void Enter(uint32_t previousId) override;
+  void OnUpdate(int64_t elapsed) override;
+  void Exit(uint32_t nextId) override;
+  bool OnPageChanged(uint32_t page) override;
+  bool HandleMessage(int32_t message, const void* data, int32_t length) override;
+  void OnAccept() override;
+  void OnBack() override;
+  TInviteFriendWindow* GetWindow() const { return window_; }
+
+ private:
+  TInviteFriendWindow* window_ = nullptr;
+};
+
+// "Invites": the received invitations; Accept joins the chosen one's match.
+class TInvitesState : public TVexilPageState {
+ public:
+  TInvitesState() : TVexilPageState("Invites", 0) {}
+  void SetOwner(TKZStateMachine* machine) override;
+  void Enter(uint32_t previousId) override;
+  void OnUpdate(int64_t elapsed) override;
+  void Exit(uint32_t nextId) override;
+  bool OnPageChanged(uint32_t page) override;
+  bool HandleMessage(int32_t message, const void* data, int32_t length) override;
+  void OnAccept() override;
+  void OnBack() override;
+  bool IsListed() const { return listed_ != 0; }
+  TInvitesWindow* GetWindow() const { return window_; }
+
+ private:
+  TInvitesWindow* window_ = nullptr;
+  uint8_t listed_ = 0;
+};
+
+// "JoinFromInvite": joins the invited match as a search joins, once.
+class TJoinFromInviteState : public TNewMatchSearchWindowState {
+ public:
+  static constexpr int32_t kStepJoin = 3;
+  static constexpr int32_t kStepFinished = 4;
+
+  TJoinFromInviteState() : TNewMatchSearchWindowState("JoinFromInvite") {}
+  void Enter(uint32_t previousId) override;
+  void OnUpdate(int64_t elapsed) override;
+  void Exit(uint32_t nextId) override;
+  bool HandleMessage(int32_t message, const void* data, int32_t length) override;
+  int32_t GetStep() const { return step_; }
+  bool IsJoinRequested() const { return joinRequested_ != 0; }
+
+ private:
+  void JoinInvitedMatch();
+  void FailInviteJoin(const char* text);
+  int32_t step_ = kStepFinished;
+  uint8_t joinRequested_ = 0;
+};

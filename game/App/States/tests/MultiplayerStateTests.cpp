@@ -863,4 +863,80 @@ TEST_F(MatchLobby, AThirdRecordQuitsOnlyWithTheOwnIdentity) {
   EXPECT_EQ(State<TShowMessageAndGoBackState>("ShowMessageAndGoBackState")->GetText(),
             "SYSTEM_RPK@MULTIPLAYER_STATUS_INFO@SERVER_FULL");
 }
+
+// The invitations: listed on the kit's page; a new one rebuilds the list at
+// the next idle frame; Accept joins the chosen match once, however long the
+// kit stays on "Joining Game".
+TEST_F(MatchSearch, InvitationsAreListedAndJoinedOnce) {
+  ReachMatchMenu();
+  const std::string me = display_->stores[2];
+  const uint32_t first = HostMatch("alice", {});
+  display_->backEnd.Invite("alice", me, first);
+  State<TMatchMenuState>("MatchMenu")->OpenInvites();
+  Machine().Update();
+  ASSERT_EQ(Current(), "Invites");
+  auto* invites = State<TInvitesState>("Invites");
+  Frame();
+  ASSERT_TRUE(invites->IsListed());
+  EXPECT_EQ(invites->GetWindow()->GetLines(), (std::vector<std::string>{"alice"}));
+
+  const uint32_t second = HostMatch("bob", {});
+  display_->backEnd.Invite("bob", me, second);
+  display_->kit->Flow().Step();  // the kit hears of it
+  Machine().HandleMessage(60, nullptr, 0);
+  EXPECT_FALSE(invites->IsListed());
+  Frame();
+  EXPECT_EQ(invites->GetWindow()->GetLines(), (std::vector<std::string>{"alice", "bob"}));
+
+  invites->GetWindow()->Select(1);
+  invites->OnAccept();
+  invites->OnBack();
+  FrameUntil("JoinFromInvite", 5);
+  ASSERT_EQ(Current(), "JoinFromInvite");
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_EQ(display_->commands, (std::vector<int32_t>{205}));
+  EXPECT_EQ(display_->kit->Flow().CurrentPage()->Id(), plat::kLobbyPageJoiningGame);
+  Machine().HandleMessage(5, nullptr, 0);
+  EXPECT_EQ(Pending(), "MatchLobby");
+}
+
+// A table page of fixed rows.
+class RowsPage : public plat::LobbyPage {
+ public:
+  explicit RowsPage(std::vector<std::string> names) {
+    for (size_t i = 0; i < names.size(); ++i) rows_.push_back({static_cast<uint32_t>(i + 10), 0, {names[i]}});
+  }
+  uint32_t Id() const override { return 4031; }
+  bool HasAction(uint32_t) const override { return false; }
+  bool SelectMenuItem(uint32_t) override { return false; }
+  bool SelectRow(uint32_t) override { return true; }
+  bool SetField(uint32_t, std::string_view) override { return false; }
+  size_t RowCount() const override { return rows_.size(); }
+  const plat::LobbyRow* Row(size_t index) const override { return index < rows_.size() ? &rows_[index] : nullptr; }
+  std::string Cell(size_t row, size_t column) const override {
+    return row < rows_.size() && column < rows_[row].cells.size() ? rows_[row].cells[column] : std::string();
+  }
+
+ private:
+  std::vector<plat::LobbyRow> rows_;
+};
+
+// Friends: two names differing in case find the first row; Accept with no
+// friend chosen does nothing.
+TEST_F(MultiplayerStates, FriendsAreFoundByNameLetterCaseAside) {
+  RowsPage page({"carol", "Bob", "bob"});
+  EXPECT_EQ(FindRowByName(page, 0, "BOB"), 1);
+  EXPECT_EQ(FindRowByName(page, 0, "bob"), 1);
+  EXPECT_EQ(FindRowByName(page, 0, "dave"), -1);
+
+  ReachMatchMenu();
+  Enter("InviteFriend");
+  auto* friends = State<TInviteFriendState>("InviteFriend");
+  friends->GetWindow()->AddFriendRow("Bob", true);
+  friends->OnAccept();
+  EXPECT_FALSE(friends->IsCommitted()) << "nobody selected";
+  friends->GetWindow()->Select(0);
+  friends->OnAccept();
+  EXPECT_FALSE(friends->IsCommitted()) << "not on the kit's friends table";
+}
 }  // namespace multiplayerstatetests
