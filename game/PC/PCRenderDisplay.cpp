@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "render/Resources/RETextureResource.h"
@@ -398,6 +399,11 @@ bool TPCRenderDisplay::SetUpOnlineWith(std::unique_ptr<plat::LobbyBackEnd> backE
   setup.firstPage = plat::kLobbyPagePlayOnline;
   setup.fields = plat::LobbyGameFields();
   setup.singleThreaded = singleThreaded;
+  // A created match offers the network layer's session to its joiners.
+  setup.stationUrls = [] {
+    const std::string url = GetNetworkSessionUrl();
+    return url.empty() ? std::vector<std::string>() : std::vector<std::string>{url};
+  };
   connection->backEnd = std::move(backEnd);
   if (!connection->backEnd) return false;
   connection->kit = plat::CreateLobbyKit(setup, *connection->backEnd);

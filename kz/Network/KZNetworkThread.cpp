@@ -11,6 +11,7 @@
 #include "kz/Network/KZNetSystem.h"
 #include "kz/Network/KZNetTickQueue.h"
 #include "kz/Network/KZNetworkControlThread.h"
+#include "platform/Network/NetworkKitLoopback.h"
 
 // ---------------------------------------------------------------------------
 // The link step of the loop.
@@ -65,6 +66,13 @@ void PostNetworkThreadCommand(int32_t number, const void* data, int32_t length) 
 uint32_t GetLocalPlayerIdentity() {
   TKZNetLocalPlayer* player = GetNetworkControlThread().GetPlayers().GetFirstLocalPlayer();
   return player ? player->GetIdentity() : 0;
+}
+
+std::string GetNetworkSessionUrl() {
+  TKZNetSystem* system = GetNetworkControlThread().GetNetSystem();
+  auto* kit = dynamic_cast<plat::NetLoopbackKit*>(&plat::GetNetKit());
+  const char* url = system && kit ? kit->GetSessionUrl(system->GetInstance()) : nullptr;
+  return url ? url : "";
 }
 
 bool IsNetworkHost() {

@@ -9,6 +9,7 @@
 // without commands every 33,333 microseconds while idle ticks are enabled.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "base/System/ETypes.h"
 
@@ -73,6 +74,8 @@ void PostNetworkThreadCommand(int32_t number, const void* data, int32_t length);
 // online session.
 uint32_t GetLocalPlayerIdentity();
 bool IsNetworkHost();
+// The station URL of the session this station hosts or joined ("" none).
+std::string GetNetworkSessionUrl();
 
 // Sends a notification to the game's callback (see TKZNetworkControlThread).
 void SendNetworkNotification(int32_t code, const void* data, int32_t length);
