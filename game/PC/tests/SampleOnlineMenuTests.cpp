@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -28,14 +29,21 @@
 #include "platform/CallLog.h"
 #include "platform/InputScript.h"
 #include "platform/LobbyService.h"
+#include "platform/Network/NetworkKitLoopback.h"
 #include "platform/Window.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Button.h"
 #include "ui/Widgets/Component.h"
 #include "ui/Widgets/ListBox.h"
+#include "ui/Widgets/TabControl.h"
 
 #ifdef VT_VTPACK_PROGRAM
 namespace sampleonlinemenu {
+
+int64_t SteadyMicroseconds(void*) {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 class ThreadedSampleOnlineMenuTest : public programtest::SampleGameTest {
  protected:
@@ -155,6 +163,71 @@ TEST_F(ThreadedSampleOnlineMenuTest, TheTitleSignsInAndReachesTheMatchMenu) {
   CloseAndShutDown(display);
   stop = true;
   serving.join();
+}
+
+// The match menu's creation on the sample's versus map: the settings window
+// on the sample's panel with its six durations; Accept creates the network
+// layer's session (over UDP here) and the kit's match, and the lobby shows
+// the settings and the one player beside the empty slot.
+TEST_F(ThreadedSampleOnlineMenuTest, TheMatchMenuCreatesAVersusMatchAndOpensTheLobby) {
+  // The session plays over UDP on a free port, which its URL names.
+  plat::NetUdpKit netKit(&SteadyMicroseconds, nullptr);
+  netKit.SetListenPort(0);
+  plat::SetNetKit(&netKit);
+  plat::LobbyService service(0);
+  ASSERT_TRUE(service.Listening());
+  std::atomic<bool> stop{false};
+  std::thread serving([&] {
+    while (!stop) service.Serve(5);
+  });
+  WriteOnlineSettings(service.Port());
+  WriteSample();
+  TPCRenderDisplay display;
+  TTitleGS* title = BootToTitle(display);
+  EXPECT_NE(title, nullptr) << "the title menu";
+  TGameSS* game = display.GetGameScreenState();
+  if (title && game) {
+    Click(display, title->GetWindow().GetButton("MultiplayerBtn"));
+    ASSERT_TRUE(FramesUntil(display, [&] { return game->IsCurrentGameState("MatchMenu"); }));
+    auto* match = dynamic_cast<TMatchMenuState*>(game->GetMachine().FindState(KZStateNameHash("MatchMenu")));
+    ASSERT_NE(match, nullptr);
+    Click(display, match->GetWindow()->GetButton(2));
+    ASSERT_TRUE(FramesUntil(display, [&] { return game->IsCurrentGameState("CreateMatchChooseMap"); }));
+    auto* choose = dynamic_cast<TCreateMatchChooseMapState*>(
+        game->GetMachine().FindState(KZStateNameHash("CreateMatchChooseMap")));
+    ASSERT_NE(choose, nullptr);
+    ASSERT_NE(choose->GetWindow()->GetList(), nullptr);
+    choose->GetWindow()->GetList()->Select(1);  // the versus map
+    Click(display, choose->GetWindow()->GetAcceptButton());
+    ASSERT_TRUE(FramesUntil(display, [&] { return game->IsCurrentGameState("CreateMatch"); }));
+    auto* create = dynamic_cast<TCreateMatchState*>(game->GetMachine().FindState(KZStateNameHash("CreateMatch")));
+    ASSERT_NE(create, nullptr);
+    TCreateMatchWindow* window = create->GetCreateMatchWindow();
+    ASSERT_NE(window->GetTabControl(TCreateMatchWindow::kDurationTab), nullptr) << "the sample's panel";
+    EXPECT_EQ(window->GetTabControl(TCreateMatchWindow::kDurationTab)->GetItemCount(), 6);
+    EXPECT_TRUE(window->GetInnerPanel()->IsVisible());
+    EXPECT_TRUE(window->GetAcceptButton()->IsVisible()) << "the legend's Accept";
+    Click(display, window->GetAcceptButton());
+    EXPECT_TRUE(FramesUntil(display, [&] { return game->IsCurrentGameState("MatchLobby"); }))
+        << "the lobby; now " << (game->GetMachine().GetCurrentState()
+                                     ? static_cast<TGameState*>(game->GetMachine().GetCurrentState())->GetName()
+                                     : "")
+        << " "
+        << dynamic_cast<TShowMessageAndGoBackState*>(
+               game->GetMachine().FindState(KZStateNameHash("ShowMessageAndGoBackState")))
+               ->GetText();
+    auto* lobby = dynamic_cast<TMatchLobbyState*>(game->GetMachine().FindState(KZStateNameHash("MatchLobby")));
+    ASSERT_NE(lobby, nullptr);
+    EXPECT_TRUE(lobby->AreSettingsShown());
+    EXPECT_EQ(service.BackEnd().FindMatches({}).size(), 1u) << "the kit registered the match";
+    EXPECT_TRUE(FramesUntil(display, [&] { return lobby->GetPlayers() == 1; })) << "the player list";
+    EXPECT_EQ(lobby->GetLobbyWindow()->GetSlotText(1), "SYSTEM_RPK@MATCH_LOBBY@EMPTY_PLAYER");
+  }
+  StopFrameHarness();
+  CloseAndShutDown(display);
+  stop = true;
+  serving.join();
+  plat::SetNetKit(nullptr);
 }
 
 // The title's split-screen button: the sample's two multiplayer maps in the
