@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <string>
 #include <thread>
 
@@ -29,7 +28,6 @@
 #include "platform/CallLog.h"
 #include "platform/InputScript.h"
 #include "platform/LobbyService.h"
-#include "platform/Network/NetworkKitLoopback.h"
 #include "platform/Window.h"
 #include "ui/WidgetManager.h"
 #include "ui/Widgets/Button.h"
@@ -39,11 +37,6 @@
 
 #ifdef VT_VTPACK_PROGRAM
 namespace sampleonlinemenu {
-
-int64_t SteadyMicroseconds(void*) {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 class ThreadedSampleOnlineMenuTest : public programtest::SampleGameTest {
  protected:
@@ -167,13 +160,9 @@ TEST_F(ThreadedSampleOnlineMenuTest, TheTitleSignsInAndReachesTheMatchMenu) {
 
 // The match menu's creation on the sample's versus map: the settings window
 // on the sample's panel with its six durations; Accept creates the network
-// layer's session (over UDP here) and the kit's match, and the lobby shows
+// layer's session (over the UDP kit the display installs) and the kit's match, and the lobby shows
 // the settings and the one player beside the empty slot.
 TEST_F(ThreadedSampleOnlineMenuTest, TheMatchMenuCreatesAVersusMatchAndOpensTheLobby) {
-  // The session plays over UDP on a free port, which its URL names.
-  plat::NetUdpKit netKit(&SteadyMicroseconds, nullptr);
-  netKit.SetListenPort(0);
-  plat::SetNetKit(&netKit);
   plat::LobbyService service(0);
   ASSERT_TRUE(service.Listening());
   std::atomic<bool> stop{false};
@@ -227,7 +216,6 @@ TEST_F(ThreadedSampleOnlineMenuTest, TheMatchMenuCreatesAVersusMatchAndOpensTheL
   CloseAndShutDown(display);
   stop = true;
   serving.join();
-  plat::SetNetKit(nullptr);
 }
 
 // The title's split-screen button: the sample's two multiplayer maps in the
