@@ -46,15 +46,16 @@ const LobbyPageShape* LobbyShapeOf(uint32_t id) {
       {kLobbyPageMultiplayer,
        {kLobbySelect, kLobbyBack},
        {kLobbyItemBrowseMatches, kLobbyItemCreateMatch, kLobbyItemShowInvitations, kLobbyItemLogout}},
-      {kLobbyPageInvitations, {kLobbySelect, kLobbyBack}, {}},
+      {kLobbyPageInvitations, {kLobbySelect, kLobbyAccept, kLobbyBack}, {}},
       {kLobbyPageCreateMatch, {kLobbyCreate, kLobbyBack, kLobbyCancel}, {}},
       {kLobbyPageBrowseMatches, {kLobbyBrowse, kLobbyBack}, {}},
       {kLobbyPageBrowseResult, {kLobbyJoin, kLobbyRefresh, kLobbyCancel, kLobbyBack}, {}},
       {kLobbyPageCreateAccount, {kLobbyCreate, kLobbyBack}, {}},
       {kLobbyPageAccountFailure, {kLobbyChangeName, kLobbyBack}, {}},
+      {kLobbyPageCreatingGame, {kLobbySuccess, kLobbyError, kLobbyCancel}, {}},
       {kLobbyPageJoiningGame, {kLobbySuccess, kLobbyError, kLobbyCancel}, {}},
       {kLobbyPageDeletingGame, {kLobbyOk}, {}},
-      {kLobbyPageWaitingForPlayers, {kLobbyCancel, kLobbyStartGame}, {}},
+      {kLobbyPageWaitingForPlayers, {kLobbyCancel, kLobbyStartGame, kLobbyDebriefQuit}, {}},
       {kLobbyPagePlaying, {kLobbyQuit}, {}},
       {kLobbyPageDebriefing, {kLobbyDebriefQuit}, {}},
       {kLobbyPageError, {kLobbyBack, kLobbyOk}, {}},
@@ -242,23 +243,33 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
     if (!player.empty()) {
       const std::string who = player;
       const size_t count = BackEndCall([&](LobbyBackEnd& b) { return b.Invitations(who).size(); });
-      if (count > invitationsSeen_) notes_.push_back(kLobbyNoteInvitation);
+      if (count > invitationsSeen_) {
+        notes_.push_back(kLobbyNoteInvitation);
+        // The shown table takes the new invitation in.
+        if (page_.id == kLobbyPageInvitations && pending_ == 0) FillInvitations();
+      }
       invitationsSeen_ = count;
     }
   }
 
   void MoveTo(uint32_t next) {
+    const bool backFromResult = page_.id == kLobbyPageBrowseResult && next == kLobbyPageBrowseMatches;
     page_.Enter(next);
+    // Back from the result keeps the search's fields for the next browse.
+    if (backFromResult) page_.fields = filter_;
     LobbyLogPage("Page", next);
-    if (next == kLobbyPageInvitations) {
-      const std::string who = player;
-      const auto invitations = BackEndCall([&](LobbyBackEnd& b) { return b.Invitations(who); });
-      for (size_t i = 0; i < invitations.size(); ++i)
-        page_.AddRow(invitations[i].first, 0, {"Invitation", std::to_string(invitations[i].first), invitations[i].second});
-    }
+    if (next == kLobbyPageInvitations) FillInvitations();
     if (next == kLobbyPageBrowseResult) {
       for (const auto& match : found_) page_.AddRow(match.id, 0, {match.name, std::to_string(match.players.size())});
     }
+  }
+
+  void FillInvitations() {
+    const std::string who = player;
+    const auto invitations = BackEndCall([&](LobbyBackEnd& b) { return b.Invitations(who); });
+    page_.rows.clear();
+    for (size_t i = 0; i < invitations.size(); ++i)
+      page_.AddRow(invitations[i].first, 0, {"Invitation", std::to_string(invitations[i].first), invitations[i].second});
   }
 
   // Where the action leads; 0 to stay.
@@ -319,13 +330,23 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
       case kLobbyPageInvitations:
         if (action == kLobbyBack) return kLobbyPageMultiplayer;
         return page_.selectedRow ? Join(page_.selectedRow) : 0;
-      case kLobbyPageCreateMatch: {
+      case kLobbyPageCreateMatch:
         if (action != kLobbyCreate) return kLobbyPageMultiplayer;
-        std::map<uint32_t, std::string> fields;
-        for (const auto& decl : setup_.fields) fields[decl.id] = page_.Field(decl.id);
+        // The fields wait on "Creating Game" until the network layer has
+        // opened the session the match offers.
+        creating_ = page_.fields;
+        for (const auto& decl : setup_.fields) creating_[decl.id] = page_.Field(decl.id);
+        return kLobbyPageCreatingGame;
+      case kLobbyPageCreatingGame: {
+        if (action != kLobbySuccess) return action == kLobbyError ? kLobbyPageError : kLobbyPageMultiplayer;
         uint32_t id = 0;
-        const std::vector<std::string> urls = {"udp://" + setup_.server + ":" + std::to_string(setup_.port)};
+        std::vector<std::string> urls;
+        if (setup_.stationUrls) urls = setup_.stationUrls();
+        if (urls.empty()) urls = {"udp://" + setup_.server + ":" + std::to_string(setup_.port)};
+        if (urls.size() > kLobbyMaxRows) urls.resize(kLobbyMaxRows);
+        for (auto& url : urls) url = LobbyBounded(std::move(url));
         const std::string host = player;
+        const std::map<uint32_t, std::string> fields = creating_;
         const LobbyResult result = BackEndCall([&](LobbyBackEnd& b) { return b.CreateMatch(host, fields, urls, &id); });
         if (result != LobbyResult::kOk) return AfterFailure(result);
         ownMatch = id;
@@ -348,10 +369,11 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
         }
         return kLobbyPageBrowseResult;
       case kLobbyPageJoiningGame:
-        return action == kLobbySuccess ? kLobbyPagePlaying : kLobbyPageMultiplayer;
+        return action == kLobbySuccess ? kLobbyPageWaitingForPlayers : kLobbyPageMultiplayer;
       case kLobbyPageWaitingForPlayers:
         if (action == kLobbyStartGame) return kLobbyPagePlaying;
-        if (ownMatch) {
+        if (!ownMatch) return kLobbyPageMultiplayer;  // a guest leaves
+        {
           const uint32_t match = ownMatch;
           BackEndCall([&](LobbyBackEnd& b) { return b.DeleteMatch(match); });
         }
@@ -404,6 +426,7 @@ class LobbyKitImpl : public LobbyKit, public LobbyFlow {
   std::vector<uint32_t> notes_;
   size_t invitationsSeen_ = 0;
   std::map<uint32_t, std::string> filter_;
+  std::map<uint32_t, std::string> creating_;
   std::vector<LobbyMatch> found_;
   std::recursive_mutex mutex_;
   std::mutex backEndMutex_;

@@ -11,6 +11,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -169,6 +170,10 @@ struct LobbySetup {
   std::string access2;
   uint32_t firstPage = kLobbyPagePlayOnline;
   std::vector<LobbyFieldDecl> fields;
+  // The station URLs a created match offers its joiners, asked for when the
+  // match is registered (its "Success" on "Creating Game"): the network
+  // layer's session by then. Without one, the back end's own address.
+  std::function<std::vector<std::string>()> stationUrls;
   // No scheduler lock and no worker thread: Step does the back-end work.
   bool singleThreaded = false;
 };

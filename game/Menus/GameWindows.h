@@ -12,6 +12,7 @@
 #include "game/Menus/DeathWindow.h"
 #include "game/Menus/GameInfoWindow.h"
 #include "game/Menus/LoadingWindow.h"
+#include "game/Menus/MatchScoreWindows.h"
 #include "game/Menus/MinimapDisplays.h"
 #include "game/Menus/OptionsWindows.h"
 #include "game/Menus/PauseWindow.h"
@@ -26,20 +27,7 @@ class TKZSaveGameIndex;
 
 // The pause menu is in game/Menus/PauseWindow.h.
 
-// The match results: scores, the opponent-gone mark, chat and two panels.
-class TMultiplayerMatchScoreWindow : public TWindow {
-  TE_CLASS_INFO(TMultiplayerMatchScoreWindow, TWindow, 0x500016)
-
- public:
-  void ActivateComponent(int32_t panel) {
-    if (panel >= 0 && panel < 2) ++panelActivations[panel];
-  }
-  int32_t playerCount = 0;
-  bool opponentGone = false;
-  bool scoreActive = false;
-  int32_t panelActivations[2] = {};
-  std::vector<std::string> chatLines;
-};
+// The match results are in game/Menus/MatchScoreWindows.h.
 
 // The HUD's minion window: the selected minion kind and variant.
 class TMinionWindow : public THUDWindow {

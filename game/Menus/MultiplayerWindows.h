@@ -20,6 +20,9 @@ class TintLabel;
 class TintListBox;
 class TintManager;
 class TintMemo;
+class TintTabControl;
+struct MapListEntry;
+struct MultiplayerMapList;
 
 // What the frame asks of the state that owns it.
 class IMultiplayerWindowOwner {
@@ -244,4 +247,189 @@ class TChooseMapMenuWindow : public TOwnedMultiplayerWindow {
   TintMemo* memo_ = nullptr;
   TELocalizedString description_;
   std::vector<std::string> descriptionKeys_;
+};
+
+// The match settings of a new online or split-screen match
+// ("CreateMatchInnerPanel"): the duration, score-limit, friends-only and
+// player-count tabs, each with the values of its options. The values and
+// the selections live in the window too, so a state reads them alike with
+// or without the panel.
+class TCreateMatchWindow : public TOwnedMultiplayerWindow {
+  TE_CLASS_INFO(TCreateMatchWindow, TMultiplayerUberMenuWindow, 0x50001B)
+
+ public:
+  enum Tab : int32_t { kDurationTab, kScoreTab, kFriendsTab, kPlayersTab, kTabCount };
+
+  int32_t BindComponents(TintManager* interfaceManager) override;
+  void UnbindComponents() override;
+
+  void ApplyVersusLayout();
+  // Co-operative matches are created without their settings shown: the
+  // layout presses Accept at once.
+  void ApplyCoopLayout();
+  void ApplySplitscreenLayout();
+  void FillDurationTab();
+  // The map's player counts (the last selected); for the versus modes the
+  // score options of the mode with the map's default selected (none when
+  // no option equals it), for the others the score tab hidden.
+  void FillPlayerAndScoreTabs(const MapListEntry& map, const MultiplayerMapList& list);
+  void ResetTabSelections();
+
+  const std::vector<int32_t>& GetValues(Tab tab) const { return tabs_[tab].values; }
+  int32_t GetSelected(Tab tab) const;
+  void SetSelected(Tab tab, int32_t index);
+  // The selected option's value; the fallback without a selection.
+  int32_t SelectedValue(Tab tab, int32_t fallback) const;
+  bool IsTabShown(Tab tab) const { return tabs_[tab].shown; }
+  // The key the score options' texts are made of ("...@POINTS", "...@GOLD").
+  const std::string& GetScoreTextKey() const { return scoreTextKey_; }
+  const std::string& GetScoreLabelKey() const { return scoreLabelKey_; }
+  TintTabControl* GetTabControl(Tab tab) const { return tabs_[tab].control; }
+
+ private:
+  struct TabState {
+    TintTabControl* control = nullptr;  // not counted
+    TintLabel* label = nullptr;
+    std::vector<int32_t> values;
+    int32_t selected = -1;
+    bool shown = false;
+  };
+  void ShowTab(Tab tab, bool shown);
+  // Options from start to end by step, each the key's text formatted with
+  // its value, appended to the tab and its values.
+  void AddOptions(Tab tab, const char* key, int32_t start, int32_t end, int32_t step);
+  void AddOption(Tab tab, const TELocalizedString& text, int32_t value);
+  void ClearTab(Tab tab);
+  void SetTitle(const char* key);
+
+  TabState tabs_[kTabCount];
+  TintLabel* titleLabel_ = nullptr;
+  TintButton* backButton_ = nullptr;
+  TintButton* acceptButton_ = nullptr;
+  TintLabel* controllerLabel_ = nullptr;
+  std::string scoreTextKey_, scoreLabelKey_, titleKey_;
+};
+
+// The match lobby ("MultiplayerLobbyInnerPanel"): two player slots (name
+// button, colour picture, two status pictures), the map, mode and limits,
+// the connection quality and the countdown. What it shows is kept beside
+// the components, so a state reads it alike with or without the panel.
+class TNewMatchLobbyWindow : public TOwnedMultiplayerWindow {
+  TE_CLASS_INFO(TNewMatchLobbyWindow, TMultiplayerUberMenuWindow, 0x50001C)
+
+ public:
+  static constexpr int32_t kSlots = 2;
+  static constexpr int32_t kTimerWaiting = -1;
+
+  int32_t BindComponents(TintManager* interfaceManager) override;
+  void UnbindComponents() override;
+  void OnRepeatSearchPressed() override;
+
+  void SetPlayerSlot(int32_t slot, bool buttonShown, bool colourShown);
+  // The slot's name: plain UTF-8 text, or a text key.
+  void SetSlotName(int32_t slot, const char* utf8);
+  void SetSlotNameKey(int32_t slot, const char* key);
+  void ShowSlotReady(int32_t slot, bool ready);
+  // Which of the two colour pictures of the settings the slot's shows.
+  void SetSlotColour(int32_t slot, int32_t picture);
+  void ShowConnectionQuality(int32_t quality);
+  void HideConnectionQuality();
+  // The countdown's seconds, written only when they change.
+  void SetTimerText(int32_t seconds);
+  // The waiting text in place of the countdown.
+  void ShowWaitingText();
+  void SetDurationText(int32_t minutes);
+  void SetScoreLimitText(int32_t limit);
+  void ShowDurationLabels(bool shown);
+  void ShowScoreLabels(bool shown);
+  void SetRankedText(bool ranked);
+  void SetMapName(const char* key);
+
+  int32_t GetTimerValue() const { return timer_; }
+  const std::string& GetSlotText(int32_t slot) const { return slots_[slot & 1].text; }
+  bool IsSlotShown(int32_t slot) const { return slots_[slot & 1].shown; }
+  bool IsSlotColourShown(int32_t slot) const { return slots_[slot & 1].colourShown; }
+  int32_t GetSlotColour(int32_t slot) const { return slots_[slot & 1].picture; }
+  int32_t GetConnectionQuality() const { return quality_; }
+  bool AreScoreLabelsShown() const { return scoreShown_; }
+  bool AreDurationLabelsShown() const { return durationShown_; }
+  const std::string& GetMapNameKey() const { return mapKey_; }
+
+ private:
+  struct Slot {
+    TintButton* button = nullptr;  // components: not counted
+    TintComponent* colour = nullptr;
+    TintComponent* status = nullptr;
+    TintComponent* ready = nullptr;
+    std::string text;
+    bool shown = false, colourShown = false;
+    int32_t picture = -1;
+  };
+  static void OnLobbyButton(void* window, void* event);
+
+  Slot slots_[kSlots];
+  TintLabel* timerLabel_ = nullptr;
+  TintLabel* durationLabel_ = nullptr;
+  TintLabel* durationTitle_ = nullptr;
+  TintLabel* scoreLabel_ = nullptr;
+  TintLabel* scoreTitle_ = nullptr;
+  TintLabel* modeLabel_ = nullptr;
+  TintLabel* mapLabel_ = nullptr;
+  TintLabel* titleLabel_ = nullptr;
+  TintButton* backButton_ = nullptr;
+  TintComponent* connectionLabel_ = nullptr;
+  TintComponent* connection_[3] = {};
+  int32_t timer_ = 1000;
+  int32_t quality_ = -1;
+  bool scoreShown_ = false, durationShown_ = false;
+  std::string mapKey_;
+};
+
+// The friends list ("FriendsPanel"): the names list "NamesLbl" and the
+// online status list "StatusLbl" beside it; activating a name accepts.
+class TInviteFriendWindow : public TOwnedMultiplayerWindow {
+  TE_CLASS_INFO(TInviteFriendWindow, TMultiplayerUberMenuWindow, 0x500038)
+
+ public:
+  ~TInviteFriendWindow() override;
+  int32_t BindComponents(TintManager* interfaceManager) override;
+  void UnbindComponents() override;
+  void Show() override;
+  void ClearFriendsList();
+  void AddFriendRow(const char* name, bool online);
+  // -1 without a selection.
+  int32_t GetSelectedIndex() const;
+  void Select(int32_t index);
+  const std::vector<std::string>& GetNames() const { return names_; }
+
+ private:
+  static void OnNamesChanged(void* window, void* event);
+  static void OnNamesActivated(void* window, void* event);
+  void Unsubscribe();
+
+  TintListBox* namesList_ = nullptr;  // components: not counted
+  TintListBox* statusList_ = nullptr;
+  std::vector<std::string> names_;
+  int32_t selected_ = -1;
+};
+
+// The received invitations ("InvitesPanel"): the list "StatusLbl".
+class TInvitesWindow : public TOwnedMultiplayerWindow {
+  TE_CLASS_INFO(TInvitesWindow, TMultiplayerUberMenuWindow, 0x500039)
+
+ public:
+  int32_t BindComponents(TintManager* interfaceManager) override;
+  void UnbindComponents() override;
+  void ClearInvitesList();
+  // A line of the list: plain UTF-8 text, or a text key.
+  void AddInvite(const char* utf8);
+  void AddInviteKey(const char* key);
+  int32_t GetSelectedIndex() const;
+  void Select(int32_t index);
+  const std::vector<std::string>& GetLines() const { return lines_; }
+
+ private:
+  TintListBox* list_ = nullptr;
+  std::vector<std::string> lines_;
+  int32_t selected_ = -1;
 };

@@ -51,6 +51,9 @@ const TWindowClassEntry kWindowClasses[] = {
     WINDOW_CLASS(TChooseProfileWindow),
     WINDOW_CLASS(TTitleWindow),
     WINDOW_CLASS(TMultiplayerMatchScoreWindow),
+    WINDOW_CLASS(TDeathMatchScoreWindow),
+    WINDOW_CLASS(TPillageScoreWindow),
+    WINDOW_CLASS(TSurvivalScoreWindow),
     WINDOW_CLASS(TLoadingWindow),
     WINDOW_CLASS(TLegalWindow),
     WINDOW_CLASS(TStartWindow),
@@ -69,6 +72,10 @@ const TWindowClassEntry kWindowClasses[] = {
     WINDOW_CLASS(TRankedMenuWindow),
     WINDOW_CLASS(TMultiplayerMenuWindow),
     WINDOW_CLASS(TChooseMapMenuWindow),
+    WINDOW_CLASS(TCreateMatchWindow),
+    WINDOW_CLASS(TNewMatchLobbyWindow),
+    WINDOW_CLASS(TInviteFriendWindow),
+    WINDOW_CLASS(TInvitesWindow),
 };
 #undef WINDOW_CLASS
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "render/Resources/RETextureResource.h"
@@ -20,6 +21,7 @@
 #include "platform/LobbyBackEnd.h"
 #include "platform/LobbyFlow.h"
 #include "platform/LobbyService.h"
+#include "platform/Network/NetworkKitLoopback.h"
 #include "platform/Path.h"
 #include "kz/World/KZRenderer.h"
 #include "render/D3D9/PCDXDevice.h"
@@ -27,6 +29,26 @@
 #include "ui/WidgetManager.h"
 
 namespace {
+
+int64_t OnlineKitClock(void*) {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// An online match plays over UDP: the session listens on a free port, which
+// its URL (the one the lobby offers) names. A kit installed before (a quick
+// match's) stays; this one, once made, serves the process to its end, as the
+// network thread may service it while the process exits.
+void InstallOnlineNetKit() {
+  if (dynamic_cast<plat::NetLoopbackKit*>(&plat::GetNetKit())) return;
+  static plat::NetUdpKit* const kit = [] {
+    auto* made = new plat::NetUdpKit(&OnlineKitClock, nullptr);
+    made->SetListenPort(0);
+    return made;
+  }();
+  plat::SetNetKit(kit);
+}
+
 
 TPCRenderDisplay* g_display = nullptr;
 
@@ -390,6 +412,7 @@ bool TPCRenderDisplay::SetUpOnlineWith(std::unique_ptr<plat::LobbyBackEnd> backE
   connection->port = GetOnlinePort(settings_);
   connection->accessKey = GetOnlineAccessKey(settings_);
   connection->secretKey = GetOnlineSecretKey(settings_);
+  InstallOnlineNetKit();
   plat::LobbySetup setup;
   setup.server = connection->host.CStr();
   setup.port = static_cast<uint16_t>(connection->port);
@@ -398,6 +421,11 @@ bool TPCRenderDisplay::SetUpOnlineWith(std::unique_ptr<plat::LobbyBackEnd> backE
   setup.firstPage = plat::kLobbyPagePlayOnline;
   setup.fields = plat::LobbyGameFields();
   setup.singleThreaded = singleThreaded;
+  // A created match offers the network layer's session to its joiners.
+  setup.stationUrls = [] {
+    const std::string url = GetNetworkSessionUrl();
+    return url.empty() ? std::vector<std::string>() : std::vector<std::string>{url};
+  };
   connection->backEnd = std::move(backEnd);
   if (!connection->backEnd) return false;
   connection->kit = plat::CreateLobbyKit(setup, *connection->backEnd);

@@ -280,7 +280,12 @@ void TKZNetPlayerTable::PublishLocalPlayers() {
     if (!link) continue;
     link->SetPlayer(player);
     if (link->GetClientId() == -1 && player->GetClientId() != -1) link->SetClientId(player->GetClientId());
-    const uint8_t identity[4] = {0, 0, 0, 0};
+    // The identity tells the player from a peer of the same name.
+    const uint32_t station = system_ ? plat::GetNetKit().GetLocalStation(system_->GetInstance()) : 0;
+    const uint32_t value = LocalPlayerIdentity(station, i);
+    player->SetIdentity(value);
+    uint8_t identity[4];
+    StoreLE32(identity, value);
     link->SetInformation(name, identity, host);
     if (!link->Publish() && !link->IsPublished()) {
       // A link the kit could not publish goes again (a later publication
@@ -392,7 +397,7 @@ int32_t TKZNetPlayerTable::WriteSessionPlayers(uint8_t* out, int32_t capacity) {
     const TEString name = players[i]->GetName();
     WriteNetTextField(record, kSessionPlayerNameField, name.CStr());
     StoreLE32(record + kSessionPlayerNameField, players[i]->GetIdentity());
-    record[kSessionPlayerNameField + 4] = 0;
+    std::memset(record + kSessionPlayerNameField + 4, 0, kSessionPlayerRecordSize - kSessionPlayerNameField - 4);
     written += kSessionPlayerRecordSize;
   }
   return written;
@@ -406,4 +411,29 @@ void TKZNetPlayerTable::WriteLoadingRecord(uint8_t out[kLoadingRecordSize]) {
     const TEString name = player ? player->GetName() : TEString();
     WriteNetTextField(out + 20 + kLoadingNameField * i, kLoadingNameField, name.CStr());
   }
+}
+
+bool ReadSessionPlayerRecords(const void* data, int32_t size, TKZSessionPlayerRecord* out, int32_t capacity,
+                              int32_t* count) {
+  if (count) *count = 0;
+  if (size < 0 || size % kSessionPlayerRecordSize != 0 || (size > 0 && !data)) return false;
+  const int32_t records = size / kSessionPlayerRecordSize;
+  if (records > capacity || (records > 0 && !out)) return false;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  for (int32_t i = 0; i < records; ++i) {
+    const uint8_t* record = bytes + i * kSessionPlayerRecordSize;
+    TKZSessionPlayerRecord& read = out[i];
+    size_t length = 0;
+    while (length < static_cast<size_t>(kSessionPlayerNameField) && record[length] != 0) ++length;
+    std::memcpy(read.name, record, length);
+    read.name[length] = '\0';
+    read.identity = LoadLE32(record + kSessionPlayerNameField);
+    read.ready = record[kSessionPlayerNameField + 4];
+  }
+  if (count) *count = records;
+  return true;
+}
+
+uint32_t LocalPlayerIdentity(uint32_t station, int32_t slot) {
+  return (station << 2) + static_cast<uint32_t>(slot & 1) + 1;
 }

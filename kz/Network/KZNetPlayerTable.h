@@ -15,11 +15,27 @@
 
 class TKZNetSystem;
 
-// Sizes of the records the game receives.
+// Sizes of the records the game receives. A session player record: the
+// name (zero-terminated within its field), the identity value at 36, a byte
+// at 40 (written 0), three zero bytes to a multiple of four.
 constexpr int32_t kSessionPlayerNameField = 36;
-constexpr int32_t kSessionPlayerRecordSize = kSessionPlayerNameField + 4 + 1;
+constexpr int32_t kSessionPlayerRecordSize = 44;
 constexpr int32_t kLoadingNameField = 32;
 constexpr int32_t kLoadingRecordSize = 4 + 4 * 4 + 4 * kLoadingNameField;
+
+// A session player record as the game reads it.
+struct TKZSessionPlayerRecord {
+  char name[kSessionPlayerNameField + 1] = {};  // up to the terminator, at most 36 bytes
+  uint32_t identity = 0;
+  uint8_t ready = 0;
+};
+// Reads the records of a players message; false (nothing read) unless its
+// size is a whole number of records, at most `capacity` of them.
+bool ReadSessionPlayerRecords(const void* data, int32_t size, TKZSessionPlayerRecord* out, int32_t capacity,
+                              int32_t* count);
+// The identity value a station gives its local player in a slot: the kit's
+// station number and the slot, never 0.
+uint32_t LocalPlayerIdentity(uint32_t station, int32_t slot);
 
 class TKZNetPlayerTable : public IKZLocalPlayers {
  public:

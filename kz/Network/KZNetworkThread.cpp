@@ -5,11 +5,13 @@
 #include "base/System/EHooks.h"
 #include "base/System/EThread.h"
 #include "kz/Entity/KZLocalEntity.h"
+#include "kz/Network/KZNetPlayerTable.h"
 #include "kz/Network/KZNetStates.h"
 #include "kz/Network/KZNetSyncChecker.h"
 #include "kz/Network/KZNetSystem.h"
 #include "kz/Network/KZNetTickQueue.h"
 #include "kz/Network/KZNetworkControlThread.h"
+#include "platform/Network/NetworkKitLoopback.h"
 
 // ---------------------------------------------------------------------------
 // The link step of the loop.
@@ -59,6 +61,23 @@ void RecordNetworkedValueState(int32_t id, uint32_t classId, int32_t value) {
 
 void PostNetworkThreadCommand(int32_t number, const void* data, int32_t length) {
   GetNetworkControlThread().PostCommand(number, data, length);
+}
+
+uint32_t GetLocalPlayerIdentity() {
+  TKZNetLocalPlayer* player = GetNetworkControlThread().GetPlayers().GetFirstLocalPlayer();
+  return player ? player->GetIdentity() : 0;
+}
+
+std::string GetNetworkSessionUrl() {
+  TKZNetSystem* system = GetNetworkControlThread().GetNetSystem();
+  auto* kit = dynamic_cast<plat::NetLoopbackKit*>(&plat::GetNetKit());
+  const char* url = system && kit ? kit->GetSessionUrl(system->GetInstance()) : nullptr;
+  return url ? url : "";
+}
+
+bool IsNetworkHost() {
+  TKZNetSystem* system = GetNetworkControlThread().GetNetSystem();
+  return system && system->IsHost();
 }
 
 void SendNetworkNotification(int32_t code, const void* data, int32_t length) {

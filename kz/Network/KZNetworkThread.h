@@ -9,6 +9,7 @@
 // without commands every 33,333 microseconds while idle ticks are enabled.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "base/System/ETypes.h"
 
@@ -67,6 +68,14 @@ enum TKZNetworkNotification : int32_t {
 // ring's lock with the network heap installed. Never blocks and reports
 // nothing; a command the ring cannot take is lost, and the loss is logged.
 void PostNetworkThreadCommand(int32_t number, const void* data, int32_t length);
+
+// The identity value of the first local player in the session player
+// records (0 before it was published), and whether this station hosts the
+// online session.
+uint32_t GetLocalPlayerIdentity();
+bool IsNetworkHost();
+// The station URL of the session this station hosts or joined ("" none).
+std::string GetNetworkSessionUrl();
 
 // Sends a notification to the game's callback (see TKZNetworkControlThread).
 void SendNetworkNotification(int32_t code, const void* data, int32_t length);

@@ -150,7 +150,9 @@ TEST(LobbyFlowTest, CreationNeedsABackEndAndAKnownFirstPage) {
 
 TEST(LobbyFlowTest, HostedMatchIsFoundFilteredAndJoined) {
   LobbyBackEndMemory backEnd;
-  auto host = CreateLobbyKit(LobbyTestSetup(), backEnd);
+  LobbySetup hostSetup = LobbyTestSetup();
+  hostSetup.stationUrls = [] { return std::vector<std::string>{"vt2://127.0.0.1:4000"}; };
+  auto host = CreateLobbyKit(hostSetup, backEnd);
   auto guest = CreateLobbyKit(LobbyTestSetup(), backEnd);
   CreateAndSignIn(*host, "host");
   CreateAndSignIn(*guest, "guest");
@@ -159,9 +161,11 @@ TEST(LobbyFlowTest, HostedMatchIsFoundFilteredAndJoined) {
   ASSERT_EQ(FireAndSettle(*host, kLobbySelect), kLobbyPageCreateMatch);
   host->Flow().CurrentPage()->SetField(1020, "2");
   host->Flow().CurrentPage()->SetField(1107, "7");
-  ASSERT_EQ(FireAndSettle(*host, kLobbyCreate), kLobbyPageWaitingForPlayers);
+  ASSERT_EQ(FireAndSettle(*host, kLobbyCreate), kLobbyPageCreatingGame);
+  EXPECT_TRUE(backEnd.FindMatches({}).empty()) << "registered only once the session is open";
+  ASSERT_EQ(FireAndSettle(*host, kLobbySuccess), kLobbyPageWaitingForPlayers);
   const auto hostUrls = host->Binding().GetHostURLs();
-  ASSERT_EQ(hostUrls.size(), 1u);
+  ASSERT_EQ(hostUrls, std::vector<std::string>{"vt2://127.0.0.1:4000"}) << "the session's station, not the back end";
 
   LobbyFlow& flow = guest->Flow();
   flow.CurrentPage()->SelectMenuItem(kLobbyItemBrowseMatches);
@@ -181,6 +185,14 @@ TEST(LobbyFlowTest, HostedMatchIsFoundFilteredAndJoined) {
   ASSERT_TRUE(flow.CurrentPage()->SelectRow(rowId));
   ASSERT_EQ(FireAndSettle(*guest, kLobbyJoin), kLobbyPageJoiningGame);
   EXPECT_EQ(guest->Binding().GetHostURLs(), hostUrls);
+  ASSERT_EQ(FireAndSettle(*guest, kLobbySuccess), kLobbyPageWaitingForPlayers);
+  ASSERT_EQ(FireAndSettle(*guest, kLobbyCancel), kLobbyPageMultiplayer) << "a guest leaves no match deleted";
+  EXPECT_EQ(backEnd.FindMatches({}).size(), 1u);
+  flow.CurrentPage()->SelectMenuItem(kLobbyItemBrowseMatches);
+  FireAndSettle(*guest, kLobbySelect);
+  ASSERT_EQ(FireAndSettle(*guest, kLobbyBrowse), kLobbyPageBrowseResult);
+  ASSERT_TRUE(flow.CurrentPage()->SelectRow(rowId));
+  ASSERT_EQ(FireAndSettle(*guest, kLobbyJoin), kLobbyPageJoiningGame);
 
   // A closed match is no longer offered.
   EXPECT_TRUE(host->Binding().CloseParticipation());

@@ -116,7 +116,8 @@ TEST(LobbyServiceTest, KitSignsInAndHostsOverTheService) {
   flow.CurrentPage()->SelectMenuItem(kLobbyItemCreateMatch);
   ASSERT_EQ(settle(kLobbySelect), kLobbyPageCreateMatch);
   flow.CurrentPage()->SetField(1020, "4");
-  ASSERT_EQ(settle(kLobbyCreate), kLobbyPageWaitingForPlayers);
+  ASSERT_EQ(settle(kLobbyCreate), kLobbyPageCreatingGame);
+  ASSERT_EQ(settle(kLobbySuccess), kLobbyPageWaitingForPlayers);
 
   LobbyBackEndRemote other("127.0.0.1", runner.service.Port());
   const auto found = other.FindMatches({{1020, "4"}});

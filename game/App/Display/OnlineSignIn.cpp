@@ -159,7 +159,8 @@ void TOnlineSignIn::Step() {
           failure = kSignInLost;
         }
         break;
-      case plat::kLobbyPageJoiningGame: Fire(*kit, plat::kLobbyError); break;
+      case plat::kLobbyPageJoiningGame:
+      case plat::kLobbyPageCreatingGame: Fire(*kit, plat::kLobbyCancel); break;
       case plat::kLobbyPageDeletingGame: Fire(*kit, plat::kLobbyOk); break;
       case plat::kLobbyPageWaitingForPlayers: Fire(*kit, plat::kLobbyCancel); break;
       case plat::kLobbyPagePlaying: Fire(*kit, plat::kLobbyQuit); break;
@@ -168,7 +169,7 @@ void TOnlineSignIn::Step() {
       case 4033: Fire(*kit, plat::kLobbyCancel); break;
       case plat::kLobbyPageOutside: Fire(*kit, plat::kLobbyPlayOnline); break;
       default:
-        if ((id >= 4006 && id <= 4010) || id == 4019 || (id >= 4029 && id <= 4031) || (id >= 4034 && id <= 4037))
+        if ((id >= 4006 && id <= 4010) || (id >= 4029 && id <= 4031) || (id >= 4034 && id <= 4037))
           Fire(*kit, plat::kLobbyBack);
         break;
     }

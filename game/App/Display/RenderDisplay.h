@@ -185,6 +185,12 @@ class TRenderDisplay {
   virtual bool SetUpOnline() { return false; }
   virtual void ShutDownOnline() {}
   virtual bool RunOnlineAction(int32_t action, bool wait);
+  // The menus' way to the network layer: a command on its ring, and the
+  // name its first local player goes by.
+  virtual void PostNetworkCommand(int32_t number, const void* data, int32_t length);
+  virtual void SetNetworkPlayerName(const char* name);
+  // The identity value of that player in the session player records.
+  virtual uint32_t GetNetworkPlayerIdentity();
   // The lobby kit of the online connection; null while offline.
   virtual plat::LobbyKit* GetLobbyKit() { return nullptr; }
   // The online sign-in flow, stepped every frame by the PC display; a

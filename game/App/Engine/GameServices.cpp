@@ -30,6 +30,7 @@ void ResetMatchSettings() {
   ResetMatchRecord(&GetMatchRecord());
 }
 void AchievementStartHook() {}
+void ReportAchievement(int32_t) {}
 bool IsAchievementSignInComplete() { return true; }
 void ShutdownFaceAnimationKit() { plat::CallLogAdd("ShutdownFaceAnimationKit"); }
 void ShutdownNetworkLayer() { plat::CallLogAdd("ShutdownNetworkLayer"); }

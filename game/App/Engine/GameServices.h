@@ -30,4 +30,6 @@ void ResetMatchSettings();
 // sign-in query (always complete here).
 void AchievementStartHook();
 bool IsAchievementSignInComplete();
+// Reports an achievement to the manager: nothing on this platform.
+void ReportAchievement(int32_t id);
 void ShutdownNetworkLayer();

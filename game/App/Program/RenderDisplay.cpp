@@ -1423,6 +1423,14 @@ void TRenderDisplay::NotifyScreenStatesGameStopped() {
 
 bool TRenderDisplay::RunOnlineAction(int32_t, bool) { return false; }
 
+void TRenderDisplay::PostNetworkCommand(int32_t number, const void* data, int32_t length) {
+  PostNetworkThreadCommand(number, data, length);
+}
+
+void TRenderDisplay::SetNetworkPlayerName(const char* name) { SetLocalPlayerName(name); }
+
+uint32_t TRenderDisplay::GetNetworkPlayerIdentity() { return GetLocalPlayerIdentity(); }
+
 // ---------------------------------------------------------------------------
 // Frame.
 

@@ -567,6 +567,16 @@ TKZBaseState* MakeMenuState(const char* name) {
   if (key == "CreateMatchChooseMap") return new TCreateMatchChooseMapState;
   if (key == "SplitscreenChooseMap") return new TSplitscreenChooseMapState;
   if (key == "CreateSplitscreenMatch") return new TCreateSplitscreenMatchState;
+  if (key == "CreateMatch") return new TCreateMatchState;
+  if (key == "CreateMatchBusy") return new TCreateMatchBusyState;
+  if (key == "CustomMatch") return new TCustomMatchState;
+  if (key == "CustomMatchBusy") return new TCustomMatchBusyState;
+  if (key == "QuickMatchBusy") return new TQuickMatchBusyState;
+  if (key == "MatchLobby") return new TMatchLobbyState;
+  if (key == "StartGameBusy") return new TStartGameBusyState;
+  if (key == "InviteFriend") return new TInviteFriendState;
+  if (key == "Invites") return new TInvitesState;
+  if (key == "JoinFromInvite") return new TJoinFromInviteState;
   return new TMenuGS(name);
 }
 

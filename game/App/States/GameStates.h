@@ -56,6 +56,12 @@ struct TMultiplayerMenuSettings {
   int32_t chosenMap = -1;  // index in the multiplayer map list
   uint8_t splitScreenStarted = 0;
   int32_t secondDevice = -1;  // the second player's pad, -1 none
+  // The match being created or searched for.
+  int32_t scoreLimit = 0;
+  int32_t timeLimit = 0;  // minutes
+  int32_t mapId = 0;
+  int32_t publicSlots = 0;
+  int32_t privateSlots = 0;
 };
 
 // The shared windows of the multiplayer menus, one each per game screen.
@@ -64,7 +70,11 @@ enum : int32_t {
   kMenuWindowHub = 1,
   kMenuWindowMatch = 2,
   kMenuWindowMapChoice = 3,
-  kMenuWindowSlots = 4,
+  kMenuWindowCreateMatch = 4,
+  kMenuWindowLobby = 5,
+  kMenuWindowFriends = 6,
+  kMenuWindowInvites = 7,
+  kMenuWindowSlots = 8,
 };
 
 // The game-state and play-state machines: change policy 2, a ring of 20
@@ -314,7 +324,9 @@ class TGameSS : public TSystemState {
   TMultiplayerMenuSettings& GetMenuSettings() { return menuSettings_; }
   // A shared multiplayer window (slot of the enum above); empty until a
   // state creates it.
-  TERef& GetSharedMenuWindow(int32_t slot) { return menuWindows_[slot & 3]; }
+  TERef& GetSharedMenuWindow(int32_t slot) {
+    return menuWindows_[slot >= 0 && slot < kMenuWindowSlots ? slot : 0];
+  }
   // Back to the front end: the views stopped, the windows closed and the
   // title map loaded again.
   void ReturnToFrontEnd();

@@ -8,12 +8,15 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "game/App/States/GameStates.h"
+#include "game/Settings/Multiplayer/MatchSettings.h"
 #include "game/Menus/MultiplayerWindows.h"
 
 namespace plat {
 class LobbyKit;
+class LobbyPage;
 }
 
 // The text every lost connection shows.
@@ -270,4 +273,233 @@ class TCreateSplitscreenMatchState : public TMenuGameState {
   int32_t device_ = -1;
   uint8_t starting_ = 0;
   uint8_t cancelling_ = 0;
+};
+
+// The shared "GameSettings" record of the engine's store: written by the
+// creation, emptied by the searches, read back by the lobby.
+void StoreMatchSettingsRecord(const TMatchSettings* settings);
+// The stored bytes (at most the record's size plus one, so that a longer
+// entry reads as one of a wrong size).
+std::vector<uint8_t> ReadMatchSettingsBytes();
+
+// "CreateMatch": the settings of a new online match on the kit's "Create
+// Match" page; Accept writes the page's fields and the record and creates
+// the match. Ranked and co-operative matches accept at once.
+class TCreateMatchState : public TVexilPageState {
+ public:
+  TCreateMatchState() : TVexilPageState("CreateMatch", 4008) {}
+  void SetOwner(TKZStateMachine* machine) override;
+  void Enter(uint32_t previousId) override;
+  void Exit(uint32_t nextId) override;
+  bool OnPageChanged(uint32_t page) override;
+  void OnAccept() override;
+  void OnBack() override;
+  TCreateMatchWindow* GetCreateMatchWindow();
+
+ private:
+  TCreateMatchWindow* window_ = nullptr;
+};
+
+// "CreateMatchBusy": please wait while the network layer opens the session
+// and the kit registers the match; then the lobby.
+class TCreateMatchBusyState : public TNewMatchSearchWindowState {
+ public:
+  TCreateMatchBusyState() : TNewMatchSearchWindowState("CreateMatchBusy") {}
+  void Enter(uint32_t previousId) override;
+  void OnUpdate(int64_t elapsed) override;
+  bool HandleMessage(int32_t message, const void* data, int32_t length) override;
+};
+
+// The menus' own generator (one seed for the whole program, never the
+// simulation's): the linear congruential rule, x in [0, 1).
+void SetMenuRandomSeed(uint32_t seed);
+double MenuRandom();
+
+// One row of the kit's match search result: the host's name (a bounded
+// text) and the row id it is selected by.
+struct TSearchResultRow {
+  uint32_t id = 0;
+  std::string host;
+};
+// The result table's rows, at most the kit's row count, each name cut to
+// the kit's text bound; the caller holds the kit's lock.
+std::vector<TSearchResultRow> ReadSearchResults(const plat::LobbyPage& page);
+// The first row not hosted by the player, or null.
+const TSearchResultRow* FirstJoinableRow(const std::vector<TSearchResultRow>& rows, const std::string& player);
+
+// "CustomMatch": the map to search for, over the shared map choice.
+class TCustomMatchState : public TChooseMapMenuState {
+ public:
+  TCustomMatchState() : TChooseMapMenuState("CustomMatch") {}
+  void OnUpdate(int64_t elapsed) override;
+  void OnAccept() override;
+  void OnBack() override;
+};
+
+// The searching states: browse, pick the first match that is not the
+// player's own, join it, and hand the host's URLs to the network layer once
+// per entry to the kit's "Joining Game" page.
+class TSearchMatchBusyState : public TNewMatchSearchWindowState {
+ public:
+  using TNewMatchSearchWindowState::TNewMatchSearchWindowState;
+  void OnUpdate(int64_t elapsed) override;
+  bool HandleMessage(int32_t message, const void* data, int32_t length) override;
+  void OnAccept() override {}
+  void OnBack() override { cancel_ = 1; }
+  int32_t GetAttempts() const { return attempts_; }
+  bool IsJoinRequested() const { return joinRequested_ != 0; }
+
+ protected:
+  // Another search; false when the page is not one to search from.
+  virtual bool RetrySearch() = 0;
+  // The common start: the status, the counters, the record emptied.
+  void StartSearch(int32_t limit);
+  void ScanSearchResults();
+  void RequestJoin();
+
+  int32_t limit_ = 5;
+  int32_t attempts_ = 0;
+  uint8_t joinRequested_ = 0;
+  uint8_t cancel_ = 0;
+  uint32_t lastPage_ = 0;
+};
+
+// "CustomMatchBusy": the chosen map's matches, refreshed up to five times.
+class TCustomMatchBusyState : public TSearchMatchBusyState {
+ public:
+  TCustomMatchBusyState() : TSearchMatchBusyState("CustomMatchBusy") {}
+  void Enter(uint32_t previousId) override;
+
+ protected:
+  bool RetrySearch() override;
+};
+
+// "QuickMatchBusy": any match of a random mode, then of the next modes in
+// the order 1, 4, 2, 3, up to sixteen searches.
+class TQuickMatchBusyState : public TSearchMatchBusyState {
+ public:
+  TQuickMatchBusyState() : TSearchMatchBusyState("QuickMatchBusy") {}
+  void Enter(uint32_t previousId) override;
+  int32_t GetMode() const { return mode_; }
+  static int32_t NextMode(int32_t mode);
+
+ protected:
+  bool RetrySearch() override;
+
+ private:
+  int32_t mode_ = 1;
+};
+
+// "MatchLobby": the created or joined match with its two players, the
+// settings from the record and an 11-second countdown once both players are
+// there and the settings shown; the kit's "Playing" page starts the game.
+class TMatchLobbyState : public TVexilPageState {
+ public:
+  static constexpr int64_t kCountdown = 11000000;  // microseconds
+
+  TMatchLobbyState() : TVexilPageState("MatchLobby", 4022) {}
+  void SetOwner(TKZStateMachine* machine) override;
+  void Enter(uint32_t previousId) override;
+  void OnUpdate(int64_t elapsed) override;
+  void Exit(uint32_t nextId) override;
+  void OnInputAction(const TInputEvent& event) override;
+  bool OnPageChanged(uint32_t page) override;
+  bool HandleMessage(int32_t message, const void* data, int32_t length) override;
+  void OnAccept() override {}
+  void OnBack() override;
+  void OnSecondaryAction() {}
+  void ShowLobbySettings();
+  void UpdatePlayerList(const void* data, int32_t size);
+  TNewMatchLobbyWindow* GetLobbyWindow();
+  int32_t GetPlayers() const { return players_; }
+  bool AreSettingsShown() const { return settingsShown_ != 0; }
+  int64_t GetDeadline() const { return deadline_; }
+
+ private:
+  TNewMatchLobbyWindow* window_ = nullptr;
+  int32_t players_ = 0;
+  uint8_t settingsShown_ = 0;
+  std::vector<uint8_t> records_;  // the last player list
+  int64_t now_ = 0;               // the lobby's own clock
+  int64_t deadline_ = 0;          // 0: none
+  uint8_t leaving_ = 0;
+};
+
+// "StartGameBusy": the players prepared, the loading's fade, then the map
+// as an online match.
+class TStartGameBusyState : public TNewMatchSearchWindowState {
+ public:
+  TStartGameBusyState() : TNewMatchSearchWindowState("StartGameBusy") {}
+  void Enter(uint32_t previousId) override;
+  void OnUpdate(int64_t elapsed) override;
+  bool HandleMessage(int32_t message, const void* data, int32_t length) override;
+  void OnBack() override { ChangeState("MultiplayerMenu"); }
+  bool IsLoading() const { return loading_ != 0; }
+
+ private:
+  uint8_t loading_ = 0;
+};
+
+// The first row of the page's table whose cell in the column equals the
+// name, letter case aside; -1 when none. The caller holds the kit's lock.
+int32_t FindRowByName(const plat::LobbyPage& page, size_t column, const std::string& name);
+
+// "InviteFriend": the player's friends; Accept invites the chosen one to
+// the own match, then back to the lobby.
+class TInviteFriendState : public TVexilPageState {
+ public:
+  TInviteFriendState() : TVexilPageState("InviteFriend", 0) {}
+  void SetOwner(TKZStateMachine* machine) override;
+  void Enter(uint32_t previousId) override;
+  void OnUpdate(int64_t elapsed) override;
+  void Exit(uint32_t nextId) override;
+  bool OnPageChanged(uint32_t page) override;
+  bool HandleMessage(int32_t message, const void* data, int32_t length) override;
+  void OnAccept() override;
+  void OnBack() override;
+  TInviteFriendWindow* GetWindow() const { return window_; }
+
+ private:
+  TInviteFriendWindow* window_ = nullptr;
+};
+
+// "Invites": the received invitations; Accept joins the chosen one's match.
+class TInvitesState : public TVexilPageState {
+ public:
+  TInvitesState() : TVexilPageState("Invites", 0) {}
+  void SetOwner(TKZStateMachine* machine) override;
+  void Enter(uint32_t previousId) override;
+  void OnUpdate(int64_t elapsed) override;
+  void Exit(uint32_t nextId) override;
+  bool OnPageChanged(uint32_t page) override;
+  bool HandleMessage(int32_t message, const void* data, int32_t length) override;
+  void OnAccept() override;
+  void OnBack() override;
+  bool IsListed() const { return listed_ != 0; }
+  TInvitesWindow* GetWindow() const { return window_; }
+
+ private:
+  TInvitesWindow* window_ = nullptr;
+  uint8_t listed_ = 0;
+};
+
+// "JoinFromInvite": joins the invited match as a search joins, once.
+class TJoinFromInviteState : public TNewMatchSearchWindowState {
+ public:
+  static constexpr int32_t kStepJoin = 3;
+  static constexpr int32_t kStepFinished = 4;
+
+  TJoinFromInviteState() : TNewMatchSearchWindowState("JoinFromInvite") {}
+  void Enter(uint32_t previousId) override;
+  void OnUpdate(int64_t elapsed) override;
+  void Exit(uint32_t nextId) override;
+  bool HandleMessage(int32_t message, const void* data, int32_t length) override;
+  int32_t GetStep() const { return step_; }
+  bool IsJoinRequested() const { return joinRequested_ != 0; }
+
+ private:
+  void JoinInvitedMatch();
+  void FailInviteJoin(const char* text);
+  int32_t step_ = kStepFinished;
+  uint8_t joinRequested_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "game/App/States/PlayState.h"
 #include "kz/Sound/KZSoundEngine.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -14,6 +15,9 @@
 #include "game/App/Display/Splash.h"
 #include "game/Menus/WindowManager.h"
 #include "game/Settings/Campaign/Game.h"
+#include "game/Settings/Multiplayer/MapList.h"
+#include "platform/LobbyFlow.h"
+#include "game/App/Engine/GameServices.h"
 #include "input/InputManager.h"
 #include "kz/Core/KZClient.h"
 #include "kz/Core/KZCoreMessage.h"
@@ -705,8 +709,9 @@ void TMultiplayerCloseMapState::Exit(uint32_t) {
 void TMultiplayerMatchScoreState::SetOwner(TKZStateMachine* machine) {
   TPlayState::SetOwner(machine);
   peerGoneMarked_ = 0;
-  if (!results_) CreateWindowInto(results_);
+  if (!results_) CreateScoreWindow();
   results_->SetBackPointer(this);
+  results_->SetScoreOwner(this);
   results_->AttachTo(display_ ? display_->GetWindowManager() : nullptr);
 }
 
@@ -750,6 +755,134 @@ void TMultiplayerMatchScoreState::Enter(uint32_t previousId) {
     results_->Show();
     messageShown_ = 0;
   }
+  achievements_.clear();
+  table_ = TMatchScoreTable();
+  BuildScoreTable();
+}
+
+void TMultiplayerMatchScoreState::LeaveScoreScreen() {
+  if (leaving_) return;
+  FinishResults();
+}
+
+void TMultiplayerMatchScoreState::RecordMatchStatistics(const TMatchStatisticKeys* keys) {
+  TKZPropertyStore* profile =
+      display_ && display_->GetProfileStore() ? display_->GetProfileStore()->GetUserStore(0) : nullptr;
+  if (!keys || !profile) return;
+  const MatchRecord& info = GetMatchRecord();
+  TMatchStatisticsInput input;
+  input.winner = table_.winner;
+  input.localPlayer = info.value5 >= 0 ? info.value5 : 0;
+  input.splitScreen = TGameFlowGlobals::Get().splitScreen || info.byte3 != 0;
+  input.extended = info.byte4 != 0;
+  input.leftPlayer = info.value4;
+  input.departureRecorded = info.gameOverCodes.GetCount() > 0;
+  const TMatchStatisticsResult result = ::RecordMatchStatistics(*profile, *keys, input);
+  for (int32_t id : result.achievements) {
+    ReportAchievement(id);
+    achievements_.push_back(id);
+  }
+  if (result.save && display_) display_->SaveProfile(0);
+}
+
+void TMultiplayerMatchScoreState::ReportMatchResults(bool survival) {
+  plat::LobbyKit* kit = display_ ? display_->GetLobbyKit() : nullptr;
+  if (!kit || !GetMatchRecord().active) return;
+  const MatchRecord& info = GetMatchRecord();
+  plat::LobbyLock hold(*kit);
+  kit->Binding().ReportPlayTime(static_cast<uint32_t>(std::max(info.timeLimit, 0)) * 60u);
+  for (const auto& row : table_.rows) {
+    if (survival)
+      kit->Binding().ReportStats({static_cast<int32_t>(info.value1), row[0], 1});
+    else
+      kit->Binding().ReportStats({row[kScoreSortEntry], 1});
+  }
+}
+
+namespace {
+
+// The players' names and result records of the match, at most four.
+int32_t MatchPlayers(const char* names[4]) {
+  TEStringList& list = SessionPlayerNames();
+  const int32_t count = std::min(list.GetCount(), 4);
+  for (int32_t i = 0; i < count; ++i) names[i] = list.GetItem(i) && list.GetItem(i)->CStr() ? list.GetItem(i)->CStr() : "";
+  return count;
+}
+
+}  // namespace
+
+void TDeathMatchScoreState::CreateScoreWindow() {
+  TWindowPtr<TDeathMatchScoreWindow> made;
+  CreateWindowInto(made);
+  results_ = TWindowPtr<TMultiplayerMatchScoreWindow>(std::move(made));
+}
+
+void TDeathMatchScoreState::BuildScoreTable() {
+  const char* names[4] = {};
+  const int32_t players = MatchPlayers(names);
+  table_ = BuildDeathMatchTable(GetMatchRecord().scores, players);
+  auto* window = static_cast<TDeathMatchScoreWindow*>(results_.get());
+  window->HideRows();
+  const MapListEntry* map = GetMatchRecord().map;
+  const int32_t mode = map ? map->gameMode : 0;
+  window->SetScoreLabels(mode == kGameModePlunder ? "SYSTEM_RPK@GENERIC_STRINGS@GOLD"
+                         : mode <= 4           ? "SYSTEM_RPK@GENERIC_STRINGS@SCORE"
+                                               : "");
+  for (size_t i = 0; i < table_.rows.size(); ++i) {
+    const auto& row = table_.rows[i];
+    const int32_t index = static_cast<int32_t>(i);
+    window->RestoreModelRotation(index, row[5]);
+    window->SetRow(index, names[row[4]], row[0], row[1], row[3], row[2], row[4], row[5] + 1);
+  }
+  RecordMatchStatistics(&kDeathMatchStatistics);
+  ReportMatchResults(false);
+  window->DisableRowButtons();
+}
+
+void TPillageScoreState::CreateScoreWindow() {
+  TWindowPtr<TPillageScoreWindow> made;
+  CreateWindowInto(made);
+  results_ = TWindowPtr<TMultiplayerMatchScoreWindow>(std::move(made));
+}
+
+void TPillageScoreState::BuildScoreTable() {
+  const char* names[4] = {};
+  const int32_t players = MatchPlayers(names);
+  table_ = BuildPillageTable(GetMatchRecord().scores, players);
+  auto* window = static_cast<TPillageScoreWindow*>(results_.get());
+  window->HideRows();
+  for (size_t i = 0; i < table_.rows.size(); ++i) {
+    const auto& row = table_.rows[i];
+    window->RestoreModelRotation(static_cast<int32_t>(i), row[6]);
+    window->SetRow(static_cast<int32_t>(i), names[row[5]], row.data());
+  }
+  RecordMatchStatistics(&kPillageStatistics);
+  ReportMatchResults(false);
+  window->DisableRowButtons();
+}
+
+void TSurvivalScoreState::CreateScoreWindow() {
+  TWindowPtr<TSurvivalScoreWindow> made;
+  CreateWindowInto(made);
+  results_ = TWindowPtr<TMultiplayerMatchScoreWindow>(std::move(made));
+}
+
+void TSurvivalScoreState::BuildScoreTable() {
+  const char* names[4] = {};
+  const int32_t players = MatchPlayers(names);
+  MatchRecord& info = GetMatchRecord();
+  table_ = BuildSurvivalTable(info.scores, players);
+  auto* window = static_cast<TSurvivalScoreWindow*>(results_.get());
+  window->HideRows();
+  for (size_t i = 0; i < table_.rows.size(); ++i) {
+    const auto& row = table_.rows[i];
+    window->SetRow(static_cast<int32_t>(i), names[row[2]], row[0], row[2]);
+  }
+  window->MarkPlayer(info.value2);
+  const float seconds = info.value1 > 0.0f ? info.value1 : info.value3;
+  window->SetSurvivalTime(static_cast<int32_t>(seconds));
+  ReportMatchResults(true);
+  window->DisableRowButtons();
 }
 
 void TMultiplayerMatchScoreState::OnUpdate(int64_t) {

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "game/Menus/MatchScoreWindows.h"
 #include "game/Menus/WindowClasses.h"
 #include "game/App/States/GameInfoSource.h"
 #include "game/App/States/GameStates.h"
+#include "game/App/States/MatchScoreTable.h"
 
 class TPlayGS;
 
@@ -225,7 +227,7 @@ class TMultiplayerCloseMapState : public TPlayState {
 };
 
 // The common base of the three results screens.
-class TMultiplayerMatchScoreState : public TPlayState {
+class TMultiplayerMatchScoreState : public TPlayState, public IMatchScoreOwner {
  public:
   // Entry to the wait notice.
   static constexpr int64_t kWaitNoticeDelay = 600000;
@@ -239,6 +241,12 @@ class TMultiplayerMatchScoreState : public TPlayState {
   // Called by the results window each update.
   void ShowWaitNotice();
   virtual const char* GetReturnMenuName() const = 0;
+  // IMatchScoreOwner: OK leaves; busy once the screen leaves.
+  void LeaveScoreScreen() override;
+  bool IsScoreScreenBusy() const override { return leaving_ != 0; }
+  // The players' results of the match: its names and their records.
+  const TMatchScoreTable& GetScoreTable() const { return table_; }
+  const std::vector<int32_t>& GetReportedAchievements() const { return achievements_; }
 
   TMultiplayerMatchScoreWindow& GetResultsWindow() { return *results_; }
   bool IsWaitingShown() const { return waitingShown_ != 0; }
@@ -247,13 +255,28 @@ class TMultiplayerMatchScoreState : public TPlayState {
   bool IsNetworkDone() const { return networkDone_ != 0; }
   bool IsConnectionDone() const { return connectionDone_ != 0; }
 
+ protected:
+  // The mode's window, made once when the state is attached.
+  virtual void CreateScoreWindow() { CreateWindowInto(results_); }
+  // The mode's table into the window, then the statistics (Enter's end).
+  virtual void BuildScoreTable() {}
+  // Fills the window's rows from the table.
+  virtual void FillRows() {}
+  // The profile's statistics of the mode's table; null keys record none.
+  void RecordMatchStatistics(const TMatchStatisticKeys* keys);
+  // The results through the lobby binding of an online match.
+  void ReportMatchResults(bool survival);
+
+  TWindowPtr<TMultiplayerMatchScoreWindow> results_;
+  TMatchScoreTable table_;
+  std::vector<int32_t> achievements_;
+
  private:
   bool AllDone() const { return networkDone_ && connectionDone_ && worldClosed_; }
   void FinishResults();
   // While the session's connection lasts: whether the kit reports it ended.
   void PollConnection();
 
-  TWindowPtr<TMultiplayerMatchScoreWindow> results_;
   uint8_t peerGoneMarked_ = 0;
   uint8_t worldClosed_ = 0;
   uint8_t connectionDone_ = 0;
@@ -270,16 +293,28 @@ class TDeathMatchScoreState : public TMultiplayerMatchScoreState {
  public:
   TDeathMatchScoreState() : TMultiplayerMatchScoreState("DominateResults") {}
   const char* GetReturnMenuName() const override { return "VersusMenu"; }
+
+ protected:
+  void CreateScoreWindow() override;
+  void BuildScoreTable() override;
 };
 class TPillageScoreState : public TMultiplayerMatchScoreState {
  public:
   TPillageScoreState() : TMultiplayerMatchScoreState("PillageResults") {}
   const char* GetReturnMenuName() const override { return "VersusMenu"; }
+
+ protected:
+  void CreateScoreWindow() override;
+  void BuildScoreTable() override;
 };
 class TSurvivalScoreState : public TMultiplayerMatchScoreState {
  public:
   TSurvivalScoreState() : TMultiplayerMatchScoreState("SurvivalResults") {}
   const char* GetReturnMenuName() const override { return "CoopMatchMenu"; }
+
+ protected:
+  void CreateScoreWindow() override;
+  void BuildScoreTable() override;
 };
 
 // The results screen of a match mode: 1 and 4 "SurvivalResults", 2

@@ -33,6 +33,7 @@
 #include "ui/Widgets/Button.h"
 #include "ui/Widgets/Component.h"
 #include "ui/Widgets/ListBox.h"
+#include "ui/Widgets/TabControl.h"
 
 #ifdef VT_VTPACK_PROGRAM
 namespace sampleonlinemenu {
@@ -150,6 +151,66 @@ TEST_F(ThreadedSampleOnlineMenuTest, TheTitleSignsInAndReachesTheMatchMenu) {
     EXPECT_EQ(display.GetOnlineSignIn().GetUserName(), name);
     EXPECT_GE(plat::CallLogFind("LobbyFlow.Fire 2003"), 0) << "the login with the stored name";
     EXPECT_LT(plat::CallLogFind("LobbyFlow.Fire 2008"), 0) << "no new account";
+  }
+  StopFrameHarness();
+  CloseAndShutDown(display);
+  stop = true;
+  serving.join();
+}
+
+// The match menu's creation on the sample's versus map: the settings window
+// on the sample's panel with its six durations; Accept creates the network
+// layer's session (over the UDP kit the display installs) and the kit's match, and the lobby shows
+// the settings and the one player beside the empty slot.
+TEST_F(ThreadedSampleOnlineMenuTest, TheMatchMenuCreatesAVersusMatchAndOpensTheLobby) {
+  plat::LobbyService service(0);
+  ASSERT_TRUE(service.Listening());
+  std::atomic<bool> stop{false};
+  std::thread serving([&] {
+    while (!stop) service.Serve(5);
+  });
+  WriteOnlineSettings(service.Port());
+  WriteSample();
+  TPCRenderDisplay display;
+  TTitleGS* title = BootToTitle(display);
+  EXPECT_NE(title, nullptr) << "the title menu";
+  TGameSS* game = display.GetGameScreenState();
+  if (title && game) {
+    Click(display, title->GetWindow().GetButton("MultiplayerBtn"));
+    ASSERT_TRUE(FramesUntil(display, [&] { return game->IsCurrentGameState("MatchMenu"); }));
+    auto* match = dynamic_cast<TMatchMenuState*>(game->GetMachine().FindState(KZStateNameHash("MatchMenu")));
+    ASSERT_NE(match, nullptr);
+    Click(display, match->GetWindow()->GetButton(2));
+    ASSERT_TRUE(FramesUntil(display, [&] { return game->IsCurrentGameState("CreateMatchChooseMap"); }));
+    auto* choose = dynamic_cast<TCreateMatchChooseMapState*>(
+        game->GetMachine().FindState(KZStateNameHash("CreateMatchChooseMap")));
+    ASSERT_NE(choose, nullptr);
+    ASSERT_NE(choose->GetWindow()->GetList(), nullptr);
+    choose->GetWindow()->GetList()->Select(1);  // the versus map
+    Click(display, choose->GetWindow()->GetAcceptButton());
+    ASSERT_TRUE(FramesUntil(display, [&] { return game->IsCurrentGameState("CreateMatch"); }));
+    auto* create = dynamic_cast<TCreateMatchState*>(game->GetMachine().FindState(KZStateNameHash("CreateMatch")));
+    ASSERT_NE(create, nullptr);
+    TCreateMatchWindow* window = create->GetCreateMatchWindow();
+    ASSERT_NE(window->GetTabControl(TCreateMatchWindow::kDurationTab), nullptr) << "the sample's panel";
+    EXPECT_EQ(window->GetTabControl(TCreateMatchWindow::kDurationTab)->GetItemCount(), 6);
+    EXPECT_TRUE(window->GetInnerPanel()->IsVisible());
+    EXPECT_TRUE(window->GetAcceptButton()->IsVisible()) << "the legend's Accept";
+    Click(display, window->GetAcceptButton());
+    EXPECT_TRUE(FramesUntil(display, [&] { return game->IsCurrentGameState("MatchLobby"); }))
+        << "the lobby; now " << (game->GetMachine().GetCurrentState()
+                                     ? static_cast<TGameState*>(game->GetMachine().GetCurrentState())->GetName()
+                                     : "")
+        << " "
+        << dynamic_cast<TShowMessageAndGoBackState*>(
+               game->GetMachine().FindState(KZStateNameHash("ShowMessageAndGoBackState")))
+               ->GetText();
+    auto* lobby = dynamic_cast<TMatchLobbyState*>(game->GetMachine().FindState(KZStateNameHash("MatchLobby")));
+    ASSERT_NE(lobby, nullptr);
+    EXPECT_TRUE(lobby->AreSettingsShown());
+    EXPECT_EQ(service.BackEnd().FindMatches({}).size(), 1u) << "the kit registered the match";
+    EXPECT_TRUE(FramesUntil(display, [&] { return lobby->GetPlayers() == 1; })) << "the player list";
+    EXPECT_EQ(lobby->GetLobbyWindow()->GetSlotText(1), "SYSTEM_RPK@MATCH_LOBBY@EMPTY_PLAYER");
   }
   StopFrameHarness();
   CloseAndShutDown(display);

@@ -242,8 +242,8 @@ TEST_F(NetPlayerTest, RecordsForTheGameCutTheirTexts) {
   uint8_t records[4 * kSessionPlayerRecordSize];
   ASSERT_EQ(2 * kSessionPlayerRecordSize, Players().WriteSessionPlayers(records, sizeof records));
   EXPECT_EQ(0, std::memcmp(records, "ABCDEFGHIJKLMNOPQRST\0", 21));
-  EXPECT_EQ(0x11223344u, LoadLE32(records + 2 * kSessionPlayerRecordSize - 5));
-  EXPECT_EQ(0, records[2 * kSessionPlayerRecordSize - 1]);
+  EXPECT_EQ(0x11223344u, LoadLE32(records + kSessionPlayerRecordSize + 36));
+  for (int32_t at = 40; at < 44; ++at) EXPECT_EQ(0, records[kSessionPlayerRecordSize + at]) << at;
   EXPECT_EQ(kSessionPlayerRecordSize, Players().WriteSessionPlayers(records, kSessionPlayerRecordSize + 3))
       << "only whole records";
 

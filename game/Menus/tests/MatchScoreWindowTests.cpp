@@ -1,0 +1,77 @@
+// The score windows without their panels: the rows keep what they show,
+// the survival time's form, and the lock that holds every press.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/Menus/MatchScoreWindows.h"
+
+namespace matchscorewindowtests {
+
+TEST(MatchScoreWindows, SurvivalTimeShowsMinutesOrHours) {
+  struct Row {
+    int32_t seconds;
+    const char* text;
+  };
+  const Row rows[] = {{59, "0:59"}, {3661, "1:01:01"}, {0, "0:00"}, {3599, "59:59"}, {3600, "1:00:00"}, {-5, "0:00"}};
+  for (const Row& row : rows) EXPECT_EQ(SurvivalTimeText(row.seconds), row.text) << row.seconds;
+  TSurvivalScoreWindow survival;
+  survival.SetSurvivalTime(61);
+  EXPECT_EQ(survival.GetSurvivalTimeText(), "1:01");
+}
+
+// A negative death-match score shows 0; pillage gold of 0 shows 0 and its
+// place shows one more; a filled row is shown with its key.
+TEST(MatchScoreWindows, RowsShowTheirModesColumns) {
+  TDeathMatchScoreWindow deathMatch;
+  deathMatch.SetRow(0, "Ann", 3, 7, 2, -2, 1, 1);
+  const auto& row = deathMatch.GetRow(0);
+  EXPECT_EQ(row.texts.at("Score"), "0");
+  EXPECT_EQ(row.texts.at("VorthanesKilled"), "3");
+  EXPECT_EQ(row.texts.at("CreaturesKilled"), "7");
+  EXPECT_EQ(row.texts.at("Deaths"), "2");
+  EXPECT_EQ(row.texts.at("Position"), "1");
+  EXPECT_TRUE(row.shown);
+  EXPECT_EQ(row.key, 1);
+  EXPECT_EQ(row.nameText, "Ann");
+
+  TPillageScoreWindow pillage;
+  const int32_t values[7] = {1, 2, 0, 0, 4, 3, 0};
+  pillage.SetRow(2, "Bo", values);
+  EXPECT_EQ(pillage.GetRow(2).texts.at("Gold"), "0");
+  EXPECT_EQ(pillage.GetRow(2).texts.at("Position"), "1");
+  EXPECT_EQ(pillage.GetRow(2).key, 3);
+  pillage.SetScoreLabels("SYSTEM_RPK@GENERIC_STRINGS@GOLD");
+  EXPECT_EQ(pillage.GetRow(0).texts.at("GoldLbl"), "SYSTEM_RPK@GENERIC_STRINGS@GOLD");
+  pillage.HideRows();
+  EXPECT_FALSE(pillage.GetRow(2).shown);
+  EXPECT_EQ(pillage.GetSelectedPlayer(), -1);
+}
+
+// Restart locks the window (the owner's restart request) unless the owner
+// is busy; while locked no press changes anything.
+TEST(MatchScoreWindows, PressesWhileLockedChangeNothing) {
+  struct Owner : IMatchScoreOwner {
+    void LeaveScoreScreen() override { ++leaves; }
+    bool IsScoreScreenBusy() const override { return busy; }
+    int leaves = 0;
+    bool busy = false;
+  } owner;
+  TDeathMatchScoreWindow window;
+  window.SetScoreOwner(&owner);
+  owner.busy = true;
+  EXPECT_TRUE(window.OnButton(TMultiplayerMatchScoreWindow::kRestartButton));
+  EXPECT_FALSE(window.IsLocked()) << "busy: no restart";
+  owner.busy = false;
+  window.OnButton(TMultiplayerMatchScoreWindow::kRestartButton);
+  ASSERT_TRUE(window.IsLocked());
+  EXPECT_FALSE(window.OnButton(TMultiplayerMatchScoreWindow::kOkButton));
+  EXPECT_FALSE(window.OnButton(TMultiplayerMatchScoreWindow::kRestartButton));
+  EXPECT_EQ(owner.leaves, 0);
+  EXPECT_EQ(window.GetLeaveRequests(), 0);
+  window.SetLocked(false);
+  EXPECT_TRUE(window.OnButton(TMultiplayerMatchScoreWindow::kOkButton));
+  EXPECT_EQ(owner.leaves, 1);
+}
+
+}  // namespace matchscorewindowtests
