@@ -7,6 +7,7 @@
 #include "game/Script/MinimapCommands.h"
 #include "game/Script/MountCommands.h"
 #include "game/Script/MoveCommands.h"
+#include "game/Script/PlacedThingCommands.h"
 #include "game/Script/QuestCommands.h"
 #include "game/World/World.h"
 #include "kz/Script/KZScriptCommands.h"
@@ -14,6 +15,7 @@
 void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   // The index opens with the seven meta-variable commands.
   RegisterMetaVariableScriptCommands(state);
+  RegisterPlacedThingScriptCommands(state);
   RegisterCharacterScriptCommands(state);
   RegisterQuestScriptCommands(state);
   RegisterMinimapScriptCommands(state);
@@ -33,7 +35,13 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
   static constexpr const char* kCutSceneEvents = "cut-scene events (subsystem 29)";
   static constexpr const char* kMachines = "machine control, models and sailing (subsystem 26)";
   static constexpr const char* kMinionCommands = "the minion commands of the level scripts (subsystem 19)";
+  static constexpr const char* kBlocks = "level blocks: doors, animation, vision and armoury blocks (subsystem 27)";
   static const TUnavailableScriptCommand kCommands[] = {
+      {"OpenDoor", kBlocks},                         {"CloseDoor", kBlocks},
+      {"GetWheelTurnRatio", kMachines},              {"GetRedWheelSpokeCount", kMachines},
+      {"AdjustRedWheelSpokeCount", kMachines},       {"GetAnimationBlockAnimPos", kBlocks},
+      {"SetAnimationBlockAnimPos", kBlocks},         {"SetAnimationBlockAnimTargetPos", kBlocks},
+      {"SetVisionBlockSettings", kBlocks},           {"RefreshArmory", kBlocks},
       {"FinishCutSceneEvent", kCutSceneEvents},      {"GotoCutSceneEvent", kCutSceneEvents},
       {"SetMountGateColor", kMachines},              {"SetMachineAIControlled", kMachines},
       {"SetMachineAIAutomated", kMachines},          {"SetMachineAITarget", kMachines},

@@ -66,26 +66,31 @@ TEST_F(StartUpCheck, EveryHookIsSetOrWaitsForANamedSubsystem) {
 
 // The level-script commands registered as not available name the
 // subsystem they wait for: the mount gate's colour and the seventeen
-// machine and ship commands wait for the machines, the two cut-scene event
-// steps for the cut-scene events.
+// machine and ship commands and the three wheel commands wait for the
+// machines, the door, animation, vision and armoury block commands for the
+// level blocks, the two cut-scene event steps for the cut-scene events.
 TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
   int32_t count = 0;
   const TUnavailableScriptCommand* waiting = GetUnavailableScriptCommands(&count);
-  std::set<std::string> machines, cutScenes, scripting, names;
+  std::set<std::string> machines, cutScenes, scripting, blocks, names;
   for (int32_t i = 0; i < count; ++i) {
     const std::string waitsFor = waiting[i].waitsFor ? waiting[i].waitsFor : "";
     EXPECT_TRUE(names.insert(waiting[i].name).second) << waiting[i].name << " is listed twice";
     if (waitsFor.find("(subsystem 26)") != std::string::npos) machines.insert(waiting[i].name);
     else if (waitsFor.find("(subsystem 29)") != std::string::npos) cutScenes.insert(waiting[i].name);
     else if (waitsFor.find("(subsystem 19)") != std::string::npos) scripting.insert(waiting[i].name);
+    else if (waitsFor.find("(subsystem 27)") != std::string::npos) blocks.insert(waiting[i].name);
     else ADD_FAILURE() << waiting[i].name << " waits for no named subsystem";
   }
-  EXPECT_EQ(18u, machines.size());
+  EXPECT_EQ(21u, machines.size());
   for (const char* name : {"SetMountGateColor", "SetMachineAIControlled", "SetCatapultSettings", "MakeShipRamTarget",
                            "CancelPlayerMachineControl", "SetMachineWallsEnabled"})
     EXPECT_EQ(1u, machines.count(name)) << name;
   EXPECT_EQ((std::set<std::string>{"FinishCutSceneEvent", "GotoCutSceneEvent"}), cutScenes);
   EXPECT_EQ((std::set<std::string>{"ResetMinions"}), scripting);
+  EXPECT_EQ((std::set<std::string>{"OpenDoor", "CloseDoor", "GetAnimationBlockAnimPos", "SetAnimationBlockAnimPos",
+                                    "SetAnimationBlockAnimTargetPos", "SetVisionBlockSettings", "RefreshArmory"}),
+            blocks);
 }
 
 TEST_F(StartUpCheck, EveryClassOfTheLandedTablesIsCreatedByItsId) {
