@@ -3,6 +3,7 @@
 #include "game/Script/AreaCommands.h"
 #include "game/Script/CameraCommands.h"
 #include "game/Script/CharacterCommands.h"
+#include "game/Script/DamageCommands.h"
 #include "game/Script/FormationCommands.h"
 #include "game/Script/MinimapCommands.h"
 #include "game/Script/MountCommands.h"
@@ -16,6 +17,7 @@ void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   // The index opens with the seven meta-variable commands.
   RegisterMetaVariableScriptCommands(state);
   RegisterPlacedThingScriptCommands(state);
+  RegisterDamageScriptCommands(state);
   RegisterCharacterScriptCommands(state);
   RegisterQuestScriptCommands(state);
   RegisterMinimapScriptCommands(state);
@@ -35,6 +37,7 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
   static constexpr const char* kCutSceneEvents = "cut-scene events (subsystem 29)";
   static constexpr const char* kMachines = "machine control, models and sailing (subsystem 26)";
   static constexpr const char* kMinionCommands = "the minion commands of the level scripts (subsystem 19)";
+  static constexpr const char* kDrops = "drop resources (subsystem 29)";
   static constexpr const char* kBlocks = "level blocks: doors, animation, vision and armoury blocks (subsystem 27)";
   static const TUnavailableScriptCommand kCommands[] = {
       {"OpenDoor", kBlocks},                         {"CloseDoor", kBlocks},
@@ -42,6 +45,7 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
       {"AdjustRedWheelSpokeCount", kMachines},       {"GetAnimationBlockAnimPos", kBlocks},
       {"SetAnimationBlockAnimPos", kBlocks},         {"SetAnimationBlockAnimTargetPos", kBlocks},
       {"SetVisionBlockSettings", kBlocks},           {"RefreshArmory", kBlocks},
+      {"Drop", kDrops},                              {"DropObject", kDrops},
       {"FinishCutSceneEvent", kCutSceneEvents},      {"GotoCutSceneEvent", kCutSceneEvents},
       {"SetMountGateColor", kMachines},              {"SetMachineAIControlled", kMachines},
       {"SetMachineAIAutomated", kMachines},          {"SetMachineAITarget", kMachines},
