@@ -68,15 +68,17 @@ TEST_F(StartUpCheck, EveryHookIsSetOrWaitsForANamedSubsystem) {
 // subsystem they wait for: the mount gate's colour and the seventeen
 // machine and ship commands and the three wheel commands wait for the
 // machines, the door, animation, vision and armoury block commands for the
-// level blocks, the two cut-scene event steps for the cut-scene events.
+// level blocks, the two cut-scene event steps for the cut-scene events and
+// the two drops for the drop resources.
 TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
   int32_t count = 0;
   const TUnavailableScriptCommand* waiting = GetUnavailableScriptCommands(&count);
-  std::set<std::string> machines, cutScenes, scripting, blocks, names;
+  std::set<std::string> machines, cutScenes, drops, scripting, blocks, names;
   for (int32_t i = 0; i < count; ++i) {
     const std::string waitsFor = waiting[i].waitsFor ? waiting[i].waitsFor : "";
     EXPECT_TRUE(names.insert(waiting[i].name).second) << waiting[i].name << " is listed twice";
     if (waitsFor.find("(subsystem 26)") != std::string::npos) machines.insert(waiting[i].name);
+    else if (waitsFor.find("drop resources (subsystem 29)") != std::string::npos) drops.insert(waiting[i].name);
     else if (waitsFor.find("(subsystem 29)") != std::string::npos) cutScenes.insert(waiting[i].name);
     else if (waitsFor.find("(subsystem 19)") != std::string::npos) scripting.insert(waiting[i].name);
     else if (waitsFor.find("(subsystem 27)") != std::string::npos) blocks.insert(waiting[i].name);
@@ -88,6 +90,7 @@ TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
     EXPECT_EQ(1u, machines.count(name)) << name;
   EXPECT_EQ((std::set<std::string>{"FinishCutSceneEvent", "GotoCutSceneEvent"}), cutScenes);
   EXPECT_EQ((std::set<std::string>{"ResetMinions"}), scripting);
+  EXPECT_EQ((std::set<std::string>{"Drop", "DropObject"}), drops);
   EXPECT_EQ((std::set<std::string>{"OpenDoor", "CloseDoor", "GetAnimationBlockAnimPos", "SetAnimationBlockAnimPos",
                                     "SetAnimationBlockAnimTargetPos", "SetVisionBlockSettings", "RefreshArmory"}),
             blocks);
