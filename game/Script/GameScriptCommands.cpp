@@ -10,6 +10,7 @@
 #include "game/Script/MoveCommands.h"
 #include "game/Script/PlacedThingCommands.h"
 #include "game/Script/QuestCommands.h"
+#include "game/Script/TravelCommands.h"
 #include "game/World/World.h"
 #include "kz/Script/KZScriptCommands.h"
 
@@ -18,6 +19,7 @@ void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   RegisterMetaVariableScriptCommands(state);
   RegisterPlacedThingScriptCommands(state);
   RegisterDamageScriptCommands(state);
+  RegisterTravelScriptCommands(state);
   RegisterCharacterScriptCommands(state);
   RegisterQuestScriptCommands(state);
   RegisterMinimapScriptCommands(state);
@@ -38,6 +40,7 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
   static constexpr const char* kMachines = "machine control, models and sailing (subsystem 26)";
   static constexpr const char* kMinionCommands = "the minion commands of the level scripts (subsystem 19)";
   static constexpr const char* kDrops = "drop resources (subsystem 29)";
+  static constexpr const char* kSpawners = "character spawners in a running map (subsystem 18)";
   static constexpr const char* kBlocks = "level blocks: doors, animation, vision and armoury blocks (subsystem 27)";
   static const TUnavailableScriptCommand kCommands[] = {
       {"OpenDoor", kBlocks},                         {"CloseDoor", kBlocks},
@@ -46,6 +49,8 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
       {"SetAnimationBlockAnimPos", kBlocks},         {"SetAnimationBlockAnimTargetPos", kBlocks},
       {"SetVisionBlockSettings", kBlocks},           {"RefreshArmory", kBlocks},
       {"Drop", kDrops},                              {"DropObject", kDrops},
+      {"SpawnCharacterSet", kSpawners},              {"SpawnCharacterAmount", kSpawners},
+      {"IsSpawnOf", kSpawners},
       {"FinishCutSceneEvent", kCutSceneEvents},      {"GotoCutSceneEvent", kCutSceneEvents},
       {"SetMountGateColor", kMachines},              {"SetMachineAIControlled", kMachines},
       {"SetMachineAIAutomated", kMachines},          {"SetMachineAITarget", kMachines},

@@ -218,7 +218,8 @@ int Collapse(lua_State* state) {
   record.rotation[1] = placement.rotation.y;
   record.rotation[2] = placement.rotation.z;
   record.rotation[3] = placement.rotation.w;
-  if (TKZCore* core = GetCore()) core->PostViewMessage(kViewMessageCollapse, &record, static_cast<int32_t>(sizeof record));
+  TKZWorld* world = ScriptWorld(manager);
+  if (TKZCore* core = world ? world->GetCore() : nullptr) core->PostViewMessage(kViewMessageCollapse, &record, static_cast<int32_t>(sizeof record));
   return 0;
 }
 

@@ -141,6 +141,7 @@ void KeepPosted(void* context, int32_t type, const void* payload, int32_t length
 TEST_F(PlacedThingCommandTest, CollapsePostsTheDebrisRecordOnlyForAPlacedEntityAndAKnownModel) {
   TKZCore core;
   ASSERT_EQ(S_OK, core.GetRings().SetUpViewRing());
+  world.SetCore(&core);
   TREModelResourceList models;
   TERef model;
   model.Adopt(new TREModelResource);
@@ -155,6 +156,7 @@ TEST_F(PlacedThingCommandTest, CollapsePostsTheDebrisRecordOnlyForAPlacedEntityA
   std::vector<Posted> posted;
   core.GetRings().ProcessViewMessages(&KeepPosted, &posted);
   resources.GetSelectionSet().Remove(&models);
+  world.SetCore(nullptr);
   ASSERT_EQ(1u, posted.size()) << ::testing::PrintToString(log.Messages());
   EXPECT_EQ(kViewMessageCollapse, posted[0].type);
   ASSERT_EQ(88u, posted[0].payload.size());

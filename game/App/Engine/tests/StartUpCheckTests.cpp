@@ -69,11 +69,12 @@ TEST_F(StartUpCheck, EveryHookIsSetOrWaitsForANamedSubsystem) {
 // machine and ship commands and the three wheel commands wait for the
 // machines, the door, animation, vision and armoury block commands for the
 // level blocks, the two cut-scene event steps for the cut-scene events and
-// the two drops for the drop resources.
+// the two drops for the drop resources, the three spawner commands for the
+// character spawners.
 TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
   int32_t count = 0;
   const TUnavailableScriptCommand* waiting = GetUnavailableScriptCommands(&count);
-  std::set<std::string> machines, cutScenes, drops, scripting, blocks, names;
+  std::set<std::string> machines, cutScenes, drops, scripting, blocks, spawners, names;
   for (int32_t i = 0; i < count; ++i) {
     const std::string waitsFor = waiting[i].waitsFor ? waiting[i].waitsFor : "";
     EXPECT_TRUE(names.insert(waiting[i].name).second) << waiting[i].name << " is listed twice";
@@ -82,6 +83,7 @@ TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
     else if (waitsFor.find("(subsystem 29)") != std::string::npos) cutScenes.insert(waiting[i].name);
     else if (waitsFor.find("(subsystem 19)") != std::string::npos) scripting.insert(waiting[i].name);
     else if (waitsFor.find("(subsystem 27)") != std::string::npos) blocks.insert(waiting[i].name);
+    else if (waitsFor.find("(subsystem 18)") != std::string::npos) spawners.insert(waiting[i].name);
     else ADD_FAILURE() << waiting[i].name << " waits for no named subsystem";
   }
   EXPECT_EQ(21u, machines.size());
@@ -91,6 +93,7 @@ TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
   EXPECT_EQ((std::set<std::string>{"FinishCutSceneEvent", "GotoCutSceneEvent"}), cutScenes);
   EXPECT_EQ((std::set<std::string>{"ResetMinions"}), scripting);
   EXPECT_EQ((std::set<std::string>{"Drop", "DropObject"}), drops);
+  EXPECT_EQ((std::set<std::string>{"SpawnCharacterSet", "SpawnCharacterAmount", "IsSpawnOf"}), spawners);
   EXPECT_EQ((std::set<std::string>{"OpenDoor", "CloseDoor", "GetAnimationBlockAnimPos", "SetAnimationBlockAnimPos",
                                     "SetAnimationBlockAnimTargetPos", "SetVisionBlockSettings", "RefreshArmory"}),
             blocks);
