@@ -5,6 +5,7 @@
 #include "game/Script/CharacterCommands.h"
 #include "game/Script/DamageCommands.h"
 #include "game/Script/FormationCommands.h"
+#include "game/Script/GroupQueryCommands.h"
 #include "game/Script/MinimapCommands.h"
 #include "game/Script/MountCommands.h"
 #include "game/Script/MoveCommands.h"
@@ -20,6 +21,7 @@ void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   RegisterPlacedThingScriptCommands(state);
   RegisterDamageScriptCommands(state);
   RegisterTravelScriptCommands(state);
+  RegisterGroupQueryScriptCommands(state);
   RegisterCharacterScriptCommands(state);
   RegisterQuestScriptCommands(state);
   RegisterMinimapScriptCommands(state);
@@ -51,6 +53,7 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
       {"Drop", kDrops},                              {"DropObject", kDrops},
       {"SpawnCharacterSet", kSpawners},              {"SpawnCharacterAmount", kSpawners},
       {"IsSpawnOf", kSpawners},
+      {"GetMachineGroup", kMachines},                {"GetLockOutGroup", kMachines},
       {"FinishCutSceneEvent", kCutSceneEvents},      {"GotoCutSceneEvent", kCutSceneEvents},
       {"SetMountGateColor", kMachines},              {"SetMachineAIControlled", kMachines},
       {"SetMachineAIAutomated", kMachines},          {"SetMachineAITarget", kMachines},

@@ -66,8 +66,8 @@ TEST_F(StartUpCheck, EveryHookIsSetOrWaitsForANamedSubsystem) {
 
 // The level-script commands registered as not available name the
 // subsystem they wait for: the mount gate's colour and the seventeen
-// machine and ship commands and the three wheel commands wait for the
-// machines, the door, animation, vision and armoury block commands for the
+// machine and ship commands, the three wheel commands and the machine and
+// lock-out group queries wait for the machines, the door, animation, vision and armoury block commands for the
 // level blocks, the two cut-scene event steps for the cut-scene events and
 // the two drops for the drop resources, the three spawner commands for the
 // character spawners.
@@ -86,7 +86,7 @@ TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
     else if (waitsFor.find("(subsystem 18)") != std::string::npos) spawners.insert(waiting[i].name);
     else ADD_FAILURE() << waiting[i].name << " waits for no named subsystem";
   }
-  EXPECT_EQ(21u, machines.size());
+  EXPECT_EQ(23u, machines.size());
   for (const char* name : {"SetMountGateColor", "SetMachineAIControlled", "SetCatapultSettings", "MakeShipRamTarget",
                            "CancelPlayerMachineControl", "SetMachineWallsEnabled"})
     EXPECT_EQ(1u, machines.count(name)) << name;
