@@ -10,6 +10,7 @@
 
 #include "base/Math/EMath.h"
 #include "base/System/EDebug.h"
+#include "base/System/EThread.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Items/Mounting.h"
 #include "game/Characters/Minions/Minion.h"
@@ -361,10 +362,14 @@ int GetEvent(lua_State* state) {
   return 1;
 }
 
-// Entities on the map's other layers move to its base layer.
+// Entities on the map's other layers move to its base layer, under the
+// map's lock; nothing for a map without layers.
 int RecoverEntities(lua_State* state) {
   TKZWorld* world = ScriptWorld(GroupCmdManager(state));
-  if (TKZMap* map = world ? world->GetMap() : nullptr) map->MergeLayersIntoBase();
+  TKZMap* map = world ? world->GetMap() : nullptr;
+  if (!map || map->GetLayerManager().GetLayers().GetCount() == 0) return 0;
+  TECriticalSectionGuard guard(map->GetMapLock());
+  map->MergeLayersIntoBase();
   return 0;
 }
 
