@@ -141,6 +141,21 @@ TEST_F(DamageCommandTest, AttachQueriesAnswerNoneOutsideTheirEvents) {
                       "GetAttacherAlias('VICTIM') == nil"));
 }
 
+// The scripted multimedia window takes the saturated microseconds.
+TEST_F(DamageCommandTest, ScriptedMultimediaSecondsSaturateAndNaNGivesZero) {
+  const struct {
+    const char* script;
+    int64_t micro;
+  } cases[] = {{"PlayCharacterMultiMedia('VICTIM', 1, 2.5)", 2500000},
+               {"PlayCharacterMultiMedia('VICTIM', 1, 0/0)", 0},
+               {"PlayCharacterMultiMedia('VICTIM', 1, 1e300)", INT64_MAX},
+               {"PlayCharacterMultiMedia('VICTIM', 1, -1/0)", INT64_MIN}};
+  for (const auto& c : cases) {
+    Run(c.script);
+    EXPECT_EQ(c.micro, victim->scriptMultimediaTime) << c.script;
+  }
+}
+
 TEST_F(DamageCommandTest, TheCallBackSwitchTakesOnlyTrue) {
   auto* minion = Make<TMinionE>("GRUB");
   Run("SetDisableMinionCallback('GRUB', true)");
