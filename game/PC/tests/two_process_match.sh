@@ -39,13 +39,14 @@ quit_tick=${4:-2000} flip_tick=${5:-100} build=${6:-test}
 # (testsupport/SampleLeaper.h), the sandworm, its villager, the thief, the
 # walker and its victim (testsupport/SampleSandworm.h), the big creature and
 # its two villagers, the brute and its three (testsupport/SampleBigCreature.h),
-# the scripted patrol's two walkers and the two rally movers
-# (testsupport/SampleScriptMoves.h); its groups (the player's, the stray's,
+# the scripted patrol's two walkers, the two rally movers and the two script
+# targets (testsupport/SampleScriptMoves.h); its groups (the player's, the stray's,
 # the formation's, the raiders', the healer's, the rider's, the timid
 # villagers', the leaper's and its prey's, the big creature's and its
-# villagers', the scripted patrol's and the rally movers'), and the character
+# villagers', the scripted patrol's, the rally movers' and the script
+# targets'), and the character
 # the flip names.
-characters=$((13 + 7 + 1 + 2 + 2 + 4 + 5 + 20 + 3 + 1 + 2 + 2 + 8 + 3 + 5 + 7 + 4)) groups=13 flipped_character=1005
+characters=$((13 + 7 + 1 + 2 + 2 + 4 + 5 + 20 + 3 + 1 + 2 + 2 + 8 + 3 + 5 + 7 + 4 + 2)) groups=14 flipped_character=1005
 # Each character reports its state and its effects' digest, each group its
 # shared state. The stray minion goes into the tower early in the match:
 # from then on its two records are gone; the attacker's enemy, killed by
