@@ -51,11 +51,12 @@ characters=$((13 + 7 + 1 + 2 + 2 + 4 + 5 + 20 + 3 + 1 + 2 + 2 + 8 + 3 + 5 + 7 + 
 # shared state. The stray minion goes into the tower early in the match:
 # from then on its two records are gone; the attacker's enemy, killed by
 # its blows, the creeper, killed by its own blast, the sandworm's villager,
-# the villager the big creature devours and the one the brute consumes are
-# removed by their dead behaviours, and their two go too.
+# the villager the big creature devours, the one the brute consumes and the
+# script target the level script damages to death are removed by their dead
+# behaviours, and their two go too.
 records=$((2 * characters + groups + 1))
 [ "$build" = release ] || records=$((records + 1))
-gone=6 after_all=$((records - 2 * 6))
+gone=7 after_all=$((records - 2 * 7))
 # Each run's time limit: a tick of the sample costs up to ~50 ms of real
 # time in a sanitizer build, whatever the session clock's scale, and
 # several times that on a machine whose cores the other tests share.
@@ -147,8 +148,8 @@ play equal
 if [ $failed = 0 ]; then
   awk -v quit="$quit_tick" 'BEGIN { t = 0 } $1 == t { t++ } END { exit t <= quit }' "$game/equal-host.log" ||
     fail "a tick up to $quit_tick is missing from the host's log"
-  # The full count first; two fewer as each of the six leaves (the stray
-  # into the tower, the five bodies removed), never back. An area's or a
+  # The full count first; two fewer as each of the seven leaves (the stray
+  # into the tower, the six bodies removed), never back. An area's or a
   # trigger's event adds its one record on the tick it fires, so a tick may
   # hold one record above that even count (a count one above the lowest
   # even count so far, never more); the last tick holds the final count.
