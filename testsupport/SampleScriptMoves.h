@@ -1,7 +1,8 @@
 // The sample map's scripted movers (tools/SampleScriptMoves.cpp writes
 // them): two hostile groups of walkers that the sample level script moves,
 // one patrolling the sample's waypoint loop and one sent to the sample's
-// rally point, as the program's tests name them.
+// rally point, and a group of targets on a side of its own that the level
+// script damages, as the program's tests name them.
 #pragma once
 #include <cstdint>
 
@@ -30,6 +31,18 @@ constexpr const char* kScriptRallyGroupName = "SCRIPT_RALLY";
 constexpr int32_t kFirstScriptRallierId = 6420;
 constexpr float kScriptRallierPositions[2][2] = {{22.0f, 32.0f}, {24.0f, 32.0f}};
 constexpr int32_t kScriptWalkerCount = 2;  // in each group
+// The script targets: two walkers of a second side, apart from the others,
+// that the sample "OnTick" counts and damages.
+constexpr int32_t kScriptTargetSideId = 6403;
+constexpr int32_t kScriptTargetGroupId = 6404;
+constexpr const char* kScriptTargetGroupName = "SCRIPT_TARGETS";
+constexpr int32_t kFirstScriptTargetId = 6440;
+constexpr float kScriptTargetPositions[2][2] = {{88.0f, 92.0f}, {90.0f, 92.0f}};
+// Its fifth tick: the group's count and, after the first target is damaged
+// to death, its alive count go into map globals.
+constexpr int32_t kScriptTargetTick = 5;
+constexpr const char* kScriptTargetCountGlobal = "SampleTargetCount";
+constexpr const char* kScriptTargetAliveGlobal = "SampleTargetsAlive";
 
 // The sample "OnTick" gives the orders on its fourth tick: the patrol walks
 // the loop from its nearest waypoint, the rally movers walk to within the

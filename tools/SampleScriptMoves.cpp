@@ -81,7 +81,7 @@ int WriteScriptMovePack(int32_t* walker) {
   return 0;
 }
 
-void AddScriptMoveGroup(TKZLayer* base, int32_t id, const char* name) {
+void AddScriptMoveGroup(TKZLayer* base, int32_t id, const char* name, int32_t sideId = kScriptMoveSideId) {
   TERef held;
   held.Adopt(new TGroupE);
   auto* group = held.As<TGroupE>();
@@ -89,7 +89,7 @@ void AddScriptMoveGroup(TKZLayer* base, int32_t id, const char* name) {
   group->resourceId = -1;  // a group is bound to no resource
   group->name = name;
   group->SetAlias(name);
-  group->sideId = kScriptMoveSideId;
+  group->sideId = sideId;
   base->entities.Add(group);
 }
 
@@ -112,17 +112,25 @@ int AddScriptMovers(const char* mapPath, int32_t walker) {
   TKZLayer* base = ReadMapWithBase(mapPath, held);
   if (!base) return Fail(std::string("cannot read the map and its base layer ") + mapPath);
   auto* map = held.As<TKZMap>();
-  TERef sideHeld;
-  sideHeld.Adopt(new TSideE);
-  auto* side = sideHeld.As<TSideE>();
-  side->id = kScriptMoveSideId;
-  side->resourceId = -1;
-  side->name = "SCRIPT_MOVERS_SIDE";
-  base->entities.Add(side);
+  TERef sidesHeld[2];
+  const struct {
+    int32_t id;
+    const char* name;
+  } sides[2] = {{kScriptMoveSideId, "SCRIPT_MOVERS_SIDE"}, {kScriptTargetSideId, "SCRIPT_TARGET_SIDE"}};
+  for (int32_t i = 0; i < 2; ++i) {
+    sidesHeld[i].Adopt(new TSideE);
+    auto* side = sidesHeld[i].As<TSideE>();
+    side->id = sides[i].id;
+    side->resourceId = -1;
+    side->name = sides[i].name;
+    base->entities.Add(side);
+  }
   AddScriptMoveGroup(base, kScriptPatrolGroupId, kScriptPatrolGroupName);
   AddScriptMoveGroup(base, kScriptRallyGroupId, kScriptRallyGroupName);
   AddScriptWalkers(*map, base, kFirstScriptPatrollerId, walker, kScriptPatrolGroupId, kScriptPatrollerPositions);
   AddScriptWalkers(*map, base, kFirstScriptRallierId, walker, kScriptRallyGroupId, kScriptRallierPositions);
+  AddScriptMoveGroup(base, kScriptTargetGroupId, kScriptTargetGroupName, kScriptTargetSideId);
+  AddScriptWalkers(*map, base, kFirstScriptTargetId, walker, kScriptTargetGroupId, kScriptTargetPositions);
   if (!SaveMapWithPack(map, mapPath, kScriptMovePackNumber, "SampleScriptMoves", kScriptMovePackFile))
     return Fail(std::string("cannot write the map ") + mapPath);
   return 0;

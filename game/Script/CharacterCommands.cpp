@@ -10,6 +10,7 @@
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Objects/Markers/WaypointMarkers.h"
+#include "game/Script/DamageCommands.h"
 #include "kz/Script/KZScriptCommands.h"
 #include "kz/Script/KZScriptManager.h"
 
@@ -96,7 +97,7 @@ int PlayCharacterMultiMedia(lua_State* state) {
       ScriptFindEntityOfClass(ScriptArgText(state, 1), manager, TCharacterE::kClassId, kLookupReport));
   if (!character) return 0;
   character->scriptMultimediaKind = static_cast<uint8_t>(ScriptArgInt(state, 2));
-  character->scriptMultimediaTime = static_cast<int64_t>(ScriptArgNumber(state, 3) * 1000000.0);
+  character->scriptMultimediaTime = ScriptSecondsToMicroseconds(ScriptArgNumber(state, 3));
   return 0;
 }
 

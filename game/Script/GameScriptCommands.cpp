@@ -7,11 +7,15 @@
 #include "game/Script/CharacterEffectCommands.h"
 #include "game/Script/CharacterLockCommands.h"
 #include "game/Script/CharacterStateCommands.h"
+#include "game/Script/DamageCommands.h"
 #include "game/Script/FormationCommands.h"
+#include "game/Script/GroupQueryCommands.h"
 #include "game/Script/MinimapCommands.h"
 #include "game/Script/MountCommands.h"
 #include "game/Script/MoveCommands.h"
+#include "game/Script/PlacedThingCommands.h"
 #include "game/Script/QuestCommands.h"
+#include "game/Script/TravelCommands.h"
 #include "game/Script/VoiceCommands.h"
 #include "game/World/World.h"
 #include "kz/Script/KZScriptCommands.h"
@@ -19,6 +23,10 @@
 void RegisterGameScriptCommands(TWorldScriptManager*, lua_State* state) {
   // The index opens with the seven meta-variable commands.
   RegisterMetaVariableScriptCommands(state);
+  RegisterPlacedThingScriptCommands(state);
+  RegisterDamageScriptCommands(state);
+  RegisterTravelScriptCommands(state);
+  RegisterGroupQueryScriptCommands(state);
   RegisterCharacterScriptCommands(state);
   RegisterQuestScriptCommands(state);
   RegisterMinimapScriptCommands(state);
@@ -48,7 +56,19 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
   static constexpr const char* kItemSpawners = "item spawners and their item sets (subsystem 18)";
   static constexpr const char* kInteractionTypes = "the character interactions' type records (subsystem 18)";
   static constexpr const char* kNextBehavior = "the behaviour manager's next behaviour (subsystem 11)";
+  static constexpr const char* kDrops = "drop resources (subsystem 29)";
+  static constexpr const char* kSpawners = "character spawners in a running map (subsystem 18)";
+  static constexpr const char* kBlocks = "level blocks: doors, animation, vision and armoury blocks (subsystem 27)";
   static const TUnavailableScriptCommand kCommands[] = {
+      {"OpenDoor", kBlocks},                         {"CloseDoor", kBlocks},
+      {"GetWheelTurnRatio", kMachines},              {"GetRedWheelSpokeCount", kMachines},
+      {"AdjustRedWheelSpokeCount", kMachines},       {"GetAnimationBlockAnimPos", kBlocks},
+      {"SetAnimationBlockAnimPos", kBlocks},         {"SetAnimationBlockAnimTargetPos", kBlocks},
+      {"SetVisionBlockSettings", kBlocks},           {"RefreshArmory", kBlocks},
+      {"Drop", kDrops},                              {"DropObject", kDrops},
+      {"SpawnCharacterSet", kSpawners},              {"SpawnCharacterAmount", kSpawners},
+      {"IsSpawnOf", kSpawners},
+      {"GetMachineGroup", kMachines},                {"GetLockOutGroup", kMachines},
       {"FinishCutSceneEvent", kCutSceneEvents},      {"GotoCutSceneEvent", kCutSceneEvents},
       {"SetMountGateColor", kMachines},              {"SetMachineAIControlled", kMachines},
       {"SetMachineAIAutomated", kMachines},          {"SetMachineAITarget", kMachines},

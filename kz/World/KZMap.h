@@ -213,6 +213,11 @@ class TKZMap : public TEObject {
   TKZMapStatesManager& GetMapStates() { return mapStates_; }
   TKZPreviewStateList& GetPreviewStates() { return previewStates_; }
   TKZMapState* GetDefaultMapState() const { return defaultMapState_.As<TKZMapState>(); }
+  // The map's current state: the default one from the start of the map
+  // until a level script selects another (the map holds a reference to it;
+  // nothing is enabled or disabled by the change).
+  TKZMapState* GetCurrentMapState() const { return defaultMapState_.As<TKZMapState>(); }
+  void SetCurrentMapState(TKZMapState* state) { defaultMapState_ = state; }
   TKZTerrainSetResourceLink& GetTerrainSetLink() { return terrainSetLink_; }
   TKZEnvironmentSetResourceLink& GetIndoorSetLink() { return indoorSetLink_; }
   TKZEnvironmentSetResourceLink& GetOutdoorSetLink() { return outdoorSetLink_; }

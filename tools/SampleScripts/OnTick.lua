@@ -49,4 +49,13 @@ if ticks == 4 then
   MoveCharacterToNearestRallyPoint("#1915", "[4495]PATH_RALLY_POINT", 1, 0, 2.0, false)
   AddFormationBreakPoints("#1069", 1)
 end
+-- The fifth tick counts the script targets, damages the first to death and
+-- counts the living ones; the layer state it sets reads back.
+if ticks == 5 then
+  SetGlobalInt("SampleTargetCount", GetGroupCount("SCRIPT_TARGETS"))
+  DamageEntity(GetGroupCharacter("SCRIPT_TARGETS", 0), 1000000, true, GetGroupCharacter("SCRIPT_TARGETS", 1), 0)
+  SetGlobalInt("SampleTargetsAlive", GetGroupAliveCount("SCRIPT_TARGETS"))
+  SetLayerState("SampleTargets", 1)
+  SetGlobalBool("SampleTargetsRead", GetLayerState("SampleTargets") == 1 and GetGroupCharacter("SCRIPT_TARGETS", 2) == nil)
+end
 return true

@@ -241,7 +241,7 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
                                   sample::kRaiderCount + sample::kHealerCharacterCount + sample::kAttachCharacterCount - 1 + stray +
                                   sample::kLeaperCharacterCount + sample::kBigCreatureCharacterCount +
                                   sample::kWellCharacterCount +
-                                  sample::kReactionCharacterCount + 2 * sample::kScriptWalkerCount))
+                                  sample::kReactionCharacterCount + 3 * sample::kScriptWalkerCount))
         << tick;
     for (int32_t i = 0; i < sample::kPlacedCharacterCount + sample::kGroupMinionCount; ++i) {
       const Line& one = lines[i];
@@ -275,9 +275,11 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
   members += " " + std::to_string(sample::kAvatarId) + ":-1:-1:-1";
   EXPECT_TRUE(strayGone && strayReturned) << "the stray ran the return to the tower and went in";
   EXPECT_EQ(removed, (std::set<int32_t>{sample::kAttackedEnemyId, sample::kCreeperId, sample::kSandwormPreyId,
-                                        sample::kBigCreatureVictimIds[0], sample::kBruteVictimIds[1]}))
+                                        sample::kBigCreatureVictimIds[0], sample::kBruteVictimIds[1],
+                                        sample::kFirstScriptTargetId}))
       << "the attacker's blows kill its enemy, the creeper's blast kills it, the sandworm devours its prey, the big "
-         "creature devours the villager it holds, the brute consumes the one it bites; their bodies are removed";
+         "creature devours the villager it holds, the brute consumes the one it bites, the level script damages the "
+         "first script target to death; their bodies are removed";
   ASSERT_EQ(playerGroup.size(), steps.size()) << "a group line each step";
   for (const auto& [tick, line] : playerGroup) EXPECT_EQ(line, members) << "at " << tick;
   ExpectEveryModuleDown();

@@ -39,22 +39,24 @@ quit_tick=${4:-2000} flip_tick=${5:-100} build=${6:-test}
 # (testsupport/SampleLeaper.h), the sandworm, its villager, the thief, the
 # walker and its victim (testsupport/SampleSandworm.h), the big creature and
 # its two villagers, the brute and its three (testsupport/SampleBigCreature.h),
-# the scripted patrol's two walkers and the two rally movers
-# (testsupport/SampleScriptMoves.h); its groups (the player's, the stray's,
+# the scripted patrol's two walkers, the two rally movers and the two script
+# targets (testsupport/SampleScriptMoves.h); its groups (the player's, the stray's,
 # the formation's, the raiders', the healer's, the rider's, the timid
 # villagers', the leaper's and its prey's, the big creature's and its
-# villagers', the scripted patrol's and the rally movers'), and the character
+# villagers', the scripted patrol's, the rally movers' and the script
+# targets'), and the character
 # the flip names.
-characters=$((13 + 7 + 1 + 2 + 2 + 4 + 5 + 20 + 3 + 1 + 2 + 2 + 8 + 3 + 5 + 7 + 4)) groups=13 flipped_character=1005
+characters=$((13 + 7 + 1 + 2 + 2 + 4 + 5 + 20 + 3 + 1 + 2 + 2 + 8 + 3 + 5 + 7 + 4 + 2)) groups=14 flipped_character=1005
 # Each character reports its state and its effects' digest, each group its
 # shared state. The stray minion goes into the tower early in the match:
 # from then on its two records are gone; the attacker's enemy, killed by
 # its blows, the creeper, killed by its own blast, the sandworm's villager,
-# the villager the big creature devours and the one the brute consumes are
-# removed by their dead behaviours, and their two go too.
+# the villager the big creature devours, the one the brute consumes and the
+# script target the level script damages to death are removed by their dead
+# behaviours, and their two go too.
 records=$((2 * characters + groups + 1))
 [ "$build" = release ] || records=$((records + 1))
-gone=6 after_all=$((records - 2 * 6))
+gone=7 after_all=$((records - 2 * 7))
 # Each run's time limit: a tick of the sample costs up to ~50 ms of real
 # time in a sanitizer build, whatever the session clock's scale, and
 # several times that on a machine whose cores the other tests share.
@@ -146,8 +148,8 @@ play equal
 if [ $failed = 0 ]; then
   awk -v quit="$quit_tick" 'BEGIN { t = 0 } $1 == t { t++ } END { exit t <= quit }' "$game/equal-host.log" ||
     fail "a tick up to $quit_tick is missing from the host's log"
-  # The full count first; two fewer as each of the six leaves (the stray
-  # into the tower, the five bodies removed), never back. An area's or a
+  # The full count first; two fewer as each of the seven leaves (the stray
+  # into the tower, the six bodies removed), never back. An area's or a
   # trigger's event adds its one record on the tick it fires, so a tick may
   # hold one record above that even count (a count one above the lowest
   # even count so far, never more; before anyone leaves, one above the

@@ -66,27 +66,32 @@ TEST_F(StartUpCheck, EveryHookIsSetOrWaitsForANamedSubsystem) {
 
 // The level-script commands registered as not available name the
 // subsystem they wait for: the mount gate's colour and the seventeen
-// machine and ship commands wait for the machines, the two cut-scene event
-// steps for the cut-scene events, the tower-minion clones and the dungeon
-// enemy type for the campaign records, the item set spawn and the
-// interaction type name for the world objects and the next-behaviour pair
-// for the behaviour manager.
+// machine and ship commands, the three wheel commands and the machine and
+// lock-out group queries wait for the machines, the door, animation, vision
+// and armoury block commands for the level blocks, the two cut-scene event
+// steps for the cut-scene events and the two drops for the drop resources,
+// the tower-minion clones and the dungeon enemy type for the campaign
+// records, the item set spawn, the interaction type name and the three
+// spawner commands for the world objects, and the next-behaviour pair for
+// the behaviour manager.
 TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
   int32_t count = 0;
   const TUnavailableScriptCommand* waiting = GetUnavailableScriptCommands(&count);
-  std::set<std::string> machines, cutScenes, scripting, campaign, objects, behaviours, names;
+  std::set<std::string> machines, cutScenes, drops, scripting, blocks, campaign, objects, behaviours, names;
   for (int32_t i = 0; i < count; ++i) {
     const std::string waitsFor = waiting[i].waitsFor ? waiting[i].waitsFor : "";
     EXPECT_TRUE(names.insert(waiting[i].name).second) << waiting[i].name << " is listed twice";
     if (waitsFor.find("(subsystem 26)") != std::string::npos) machines.insert(waiting[i].name);
+    else if (waitsFor.find("drop resources (subsystem 29)") != std::string::npos) drops.insert(waiting[i].name);
     else if (waitsFor.find("(subsystem 29)") != std::string::npos) cutScenes.insert(waiting[i].name);
     else if (waitsFor.find("(subsystem 19)") != std::string::npos) scripting.insert(waiting[i].name);
+    else if (waitsFor.find("(subsystem 27)") != std::string::npos) blocks.insert(waiting[i].name);
     else if (waitsFor.find("(subsystem 8)") != std::string::npos) campaign.insert(waiting[i].name);
     else if (waitsFor.find("(subsystem 18)") != std::string::npos) objects.insert(waiting[i].name);
     else if (waitsFor.find("(subsystem 11)") != std::string::npos) behaviours.insert(waiting[i].name);
     else ADD_FAILURE() << waiting[i].name << " waits for no named subsystem";
   }
-  EXPECT_EQ(18u, machines.size());
+  EXPECT_EQ(23u, machines.size());
   for (const char* name : {"SetMountGateColor", "SetMachineAIControlled", "SetCatapultSettings", "MakeShipRamTarget",
                            "CancelPlayerMachineControl", "SetMachineWallsEnabled"})
     EXPECT_EQ(1u, machines.count(name)) << name;
@@ -95,8 +100,14 @@ TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
   EXPECT_EQ((std::set<std::string>{"GetDungeonEnemyTypeAlias", "CloneSelectedBarracksMinion", "CloneLastResurrectedMinion",
                                    "CloneSelectedGraveyardMinion"}),
             campaign);
-  EXPECT_EQ((std::set<std::string>{"SpawnItemObjectSet", "GetInteractionTypeName"}), objects);
+  EXPECT_EQ((std::set<std::string>{"SpawnItemObjectSet", "GetInteractionTypeName", "SpawnCharacterSet",
+                                   "SpawnCharacterAmount", "IsSpawnOf"}),
+            objects);
   EXPECT_EQ((std::set<std::string>{"SetNextBehavior", "GetNextBehavior"}), behaviours);
+  EXPECT_EQ((std::set<std::string>{"Drop", "DropObject"}), drops);
+  EXPECT_EQ((std::set<std::string>{"OpenDoor", "CloseDoor", "GetAnimationBlockAnimPos", "SetAnimationBlockAnimPos",
+                                   "SetAnimationBlockAnimTargetPos", "SetVisionBlockSettings", "RefreshArmory"}),
+            blocks);
 }
 
 TEST_F(StartUpCheck, EveryClassOfTheLandedTablesIsCreatedByItsId) {

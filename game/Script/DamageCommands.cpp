@@ -1,0 +1,277 @@
+#include "game/Script/DamageCommands.h"
+
+#include <lua5.1/lua.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "base/System/EDebug.h"
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Minions/Minion.h"
+#include "game/Characters/Resources/CharacterResource.h"
+#include "game/Characters/Skills/DamageEffects.h"
+#include "game/Entity/Core/AttachTracker.h"
+#include "game/Entity/Core/LifeTracker.h"
+#include "game/Entity/Core/LocalEntity.h"
+#include "game/Entity/Values/Damage.h"
+#include "kz/Entity/KZEntityAlias.h"
+#include "kz/Script/KZScriptCommands.h"
+#include "kz/Script/KZScriptManager.h"
+
+namespace {
+
+TKZScriptManager* DamageCmdManager(lua_State* state) { return TKZScriptManager::FromState(state); }
+
+TLocalEntity* DamageCmdLocal(lua_State* state, int index, uint8_t flags = kLookupReport) {
+  return static_cast<TLocalEntity*>(
+      ScriptFindEntityOfClass(ScriptArgText(state, index), DamageCmdManager(state), TLocalEntity::kClassId, flags));
+}
+
+// An empty or missing alias names the script's current entity when that is
+// a local entity.
+TLocalEntity* DamageCmdLocalOrCurrent(lua_State* state, int index) {
+  const char* alias = ScriptArgText(state, index);
+  if (alias && alias[0]) return DamageCmdLocal(state, index);
+  TKZEntity* current = ScriptCurrentEntity(DamageCmdManager(state));
+  return current && current->IsKindOf(TLocalEntity::kClassId) ? static_cast<TLocalEntity*>(current) : nullptr;
+}
+
+void DamageCmdPushAlias(lua_State* state, TKZEntity* entity) {
+  if (!entity) {
+    lua_pushnil(state);
+    return;
+  }
+  ScriptPushText(state, AliasOrIdText(entity));
+}
+
+// The damage types of scripts: 0 physical, 1 fire, 2 knockback, 3 lightning,
+// 4 siege, 5 magic, 6 burn, 7 stun, 8 web, 9 stealth, 10 gib, 11 poison,
+// 12 subdue; 13 all, 14 the life types, 15 the effect types.
+constexpr int32_t kTypeAll = 13;
+constexpr int32_t kTypeAllLife = 14;
+constexpr int32_t kTypeAllEffect = 15;
+constexpr int32_t kChannelOfType[13] = {kChannelPhysical, kChannelFire, kChannelKnockback, kChannelLightning,
+                                        kChannelSiege,    kChannelMagic, kChannelBurn,     kChannelStun,
+                                        kChannelWeb,      kChannelStealth, kChannelGib,    kChannelPoison,
+                                        kChannelSubdue};
+constexpr int32_t kLifeTypes[] = {0, 1, 3, 4, 5, 9};
+constexpr int32_t kEffectTypes[] = {2, 6, 7, 8, 10, 11, 12};
+
+// The damage-effect class and effect defence of an effect type; null for the
+// other types.
+struct EffectType {
+  int32_t type;
+  uint32_t classId;
+  const char* points;
+};
+constexpr EffectType kEffectTypeTable[] = {
+    {2, TCKnockbackDE::kClassId, "KnockbackPoints"}, {6, TCBurningDE::kClassId, "BurnPoints"},
+    {7, TCStunnedDE::kClassId, "StunPoints"},        {8, TCWebbedDE::kClassId, "WebPoints"},
+    {10, TCGibDE::kClassId, "GibPoints"},            {11, TCPoisonedDE::kClassId, "PoisonPoints"},
+    {12, TCSubdueDE::kClassId, "SubduePoints"}};
+const EffectType* DamageCmdEffectType(int32_t type) {
+  for (const EffectType& e : kEffectTypeTable)
+    if (e.type == type) return &e;
+  return nullptr;
+}
+
+// The character's damage effect of the type while it is not in force.
+TCDamageEffect* DamageCmdWaitingEffect(TLocalEntity* entity, const EffectType& type) {
+  if (!entity->IsCharacter()) return nullptr;
+  TCEffect* effect = static_cast<TCharacterE*>(entity)->effects.FindKindOf(type.classId);
+  if (!effect || !effect->IsKindOf(TCDamageEffect::kClassId)) return nullptr;
+  auto* damage = static_cast<TCDamageEffect*>(effect);
+  return damage->IsActivated() ? nullptr : damage;
+}
+
+float DamageCmdDefense(TLocalEntity* entity, const char* property) {
+  const TCharacterR* own = static_cast<TCharacterE*>(entity)->GetCharacterResource();
+  const int32_t index = TCEffectDefenses::IndexOf(property);
+  return own && index >= 0 ? own->effectDefenses.values[index] : 0.0f;
+}
+
+bool DamageCmdAggregateType(int32_t type) { return type >= kTypeAll && type <= kTypeAllEffect; }
+
+int GetTrackerValue(lua_State* state) {
+  TLocalEntity* entity = DamageCmdLocal(state, 1);
+  const int32_t type = ScriptArgInt(state, 2);
+  float value = 0.0f;
+  if (entity) {
+    if (const EffectType* effect = DamageCmdEffectType(type)) {
+      if (TCDamageEffect* waiting = DamageCmdWaitingEffect(entity, *effect)) value = waiting->counter;
+    } else if (DamageCmdAggregateType(type)) {
+      DebugWrite(kDebugWarning, "GetTrackerValue passed an invalid damage type!");
+    } else if (TLifeTrackerE* tracker = entity->GetOwnLifeTracker()) {
+      value = tracker->life;
+    }
+  }
+  lua_pushnumber(state, value);
+  return 1;
+}
+
+int GetTrackerValueMax(lua_State* state) {
+  TLocalEntity* entity = DamageCmdLocal(state, 1);
+  const int32_t type = ScriptArgInt(state, 2);
+  float value = 0.0f;
+  if (entity) {
+    if (const EffectType* effect = DamageCmdEffectType(type)) {
+      if (entity->IsCharacter())
+        value = DamageCmdDefense(entity, effect->points);
+      else
+        DebugPrintf("GetTrackerValueMax can't return value for %s, must be a character!", kDebugWarning,
+                    ScriptArgText(state, 1));
+    } else if (DamageCmdAggregateType(type)) {
+      DebugWrite(kDebugWarning, "GetTrackerValueMax passed an invalid damage type!");
+    } else if (TLifeTrackerE* tracker = entity->GetOwnLifeTracker()) {
+      value = tracker->maximumLife;
+    }
+  }
+  lua_pushnumber(state, value);
+  return 1;
+}
+
+// The life becomes the value (a fall to 0 kills once); an effect counter
+// takes it while the effect waits.
+int SetTrackerValue(lua_State* state) {
+  TLocalEntity* entity = DamageCmdLocal(state, 1);
+  if (!entity) return 0;
+  const float value = static_cast<float>(ScriptArgNumber(state, 2));
+  const int32_t type = ScriptArgInt(state, 3);
+  if (std::isnan(value)) return 0;
+  if (const EffectType* effect = DamageCmdEffectType(type)) {
+    if (TCDamageEffect* waiting = DamageCmdWaitingEffect(entity, *effect)) waiting->SetCounter(value);
+  } else if (DamageCmdAggregateType(type)) {
+    DebugWrite(kDebugWarning, "SetTrackerValue passed an invalid damage type!");
+  } else if (TLifeTrackerE* tracker = entity->GetOwnLifeTracker()) {
+    tracker->AddLife(value - tracker->life);
+  }
+  return 0;
+}
+
+int SetDisableMinionCallback(lua_State* state) {
+  auto* minion = static_cast<TMinionE*>(
+      ScriptFindEntityOfClass(ScriptArgText(state, 1), DamageCmdManager(state), TMinionE::kClassId, kLookupReport));
+  if (minion) minion->callbackDisabled = ScriptArgStrictBool(state, 2) ? 1 : 0;
+  return 0;
+}
+
+// One amount of the type, clamped by its setter; the victim is found
+// silently, a missing attacker is reported and the current entity attacks.
+int DamageEntity(lua_State* state) {
+  TKZScriptManager* manager = DamageCmdManager(state);
+  TLocalEntity* victim = DamageCmdLocal(state, 1, kLookupLiveInstance);
+  TLifeTrackerE* tracker = victim ? victim->GetOwnLifeTracker() : nullptr;
+  if (!tracker) return 0;
+  TKZEntity* attacker = DamageCmdLocal(state, 4);
+  if (!attacker) attacker = ScriptCurrentEntity(manager);
+  const int32_t type = ScriptArgInt(state, 5);
+  if (DamageCmdAggregateType(type)) {
+    DebugWrite(kDebugWarning, "DamageEntity can't do this damage type!");
+    return 0;
+  }
+  double amount = ScriptArgNumber(state, 2);
+  if (std::isnan(amount)) amount = 0.0;
+  TDamageValues values;
+  const int32_t channel = type >= 0 && type < kTypeAll ? kChannelOfType[type] : kChannelPhysical;
+  values.Set(channel, static_cast<float>(amount > 1.0e7 ? 1.0e7 : (amount < -1.0e7 ? -1.0e7 : amount)));
+  tracker->ApplyDamage(attacker, &values, kScriptDamageSourceKind, !ScriptArgStrictBool(state, 3));
+  return 0;
+}
+
+// The amount of the damage in hand after resistances; 0 outside the
+// tracker's damage events.
+float DamageCmdCurrentDamage(const TLifeTrackerE& tracker, int32_t type) {
+  const TDamageRecord* record = tracker.damageContext;
+  if (!record || type < 0 || type > kTypeAllEffect) return 0.0f;
+  if (type < kTypeAll) return record->channels[kChannelOfType[type]];
+  if (type == kTypeAll) return record->sum;
+  float sum = 0.0f;
+  if (type == kTypeAllLife)
+    for (int32_t t : kLifeTypes) sum += record->channels[kChannelOfType[t]];
+  else
+    for (int32_t t : kEffectTypes) sum += record->channels[kChannelOfType[t]];
+  return sum;
+}
+
+int GetDamage(lua_State* state) {
+  TLocalEntity* entity = DamageCmdLocal(state, 1);
+  TLifeTrackerE* tracker = entity ? entity->GetOwnLifeTracker() : nullptr;
+  lua_pushnumber(state, tracker ? DamageCmdCurrentDamage(*tracker, ScriptArgInt(state, 2)) : 0.0f);
+  return 1;
+}
+
+// The source's own values of the damage in hand, before resistances.
+int GetBaseDamage(lua_State* state) {
+  TLocalEntity* entity = DamageCmdLocal(state, 1);
+  TLifeTrackerE* tracker = entity ? entity->GetOwnLifeTracker() : nullptr;
+  const int32_t type = ScriptArgInt(state, 2);
+  float value = 0.0f;
+  if (tracker && tracker->damageContext && type >= 0 && type <= kTypeAllEffect) {
+    const int32_t kind = tracker->damageContext->sourceKind;
+    value = kind == 1 || kind == 2 || kind == 3 || kind == 4 || kind == 6 ? tracker->GetDamageChannel(type)
+                                                                           : DamageCmdCurrentDamage(*tracker, type);
+  }
+  lua_pushnumber(state, value);
+  return 1;
+}
+
+int GetDamagerAlias(lua_State* state) {
+  TLocalEntity* entity = DamageCmdLocalOrCurrent(state, 1);
+  TLifeTrackerE* tracker = entity ? entity->GetOwnLifeTracker() : nullptr;
+  const TDamageRecord* record = tracker ? tracker->damageContext : nullptr;
+  DamageCmdPushAlias(state, record ? record->attacker.As<TKZEntity>() : nullptr);
+  return 1;
+}
+
+TAttachTrackerParentE* DamageCmdAttachParent(lua_State* state) {
+  TLocalEntity* entity = DamageCmdLocal(state, 1);
+  TEObject* parent = entity ? entity->GetAttachTrackerParent() : nullptr;
+  return parent && parent->IsKindOf(TAttachTrackerParentE::kClassId) ? static_cast<TAttachTrackerParentE*>(parent)
+                                                                     : nullptr;
+}
+
+int GetAttacherAlias(lua_State* state) {
+  TAttachTrackerParentE* parent = DamageCmdAttachParent(state);
+  DamageCmdPushAlias(state, parent && parent->currentAttacher ? parent->currentAttacher->child.As<TKZEntity>() : nullptr);
+  return 1;
+}
+int GetDetacherAlias(lua_State* state) {
+  TAttachTrackerParentE* parent = DamageCmdAttachParent(state);
+  DamageCmdPushAlias(state, parent && parent->currentDetacher ? parent->currentDetacher->child.As<TKZEntity>() : nullptr);
+  return 1;
+}
+int GetAttacherIndex(lua_State* state) {
+  TAttachTrackerParentE* parent = DamageCmdAttachParent(state);
+  lua_pushnumber(state, parent && parent->currentAttacher ? parent->currentAttacher->pointIndex : -1);
+  return 1;
+}
+int GetDetacherIndex(lua_State* state) {
+  TAttachTrackerParentE* parent = DamageCmdAttachParent(state);
+  lua_pushnumber(state, parent && parent->currentDetacher ? parent->currentDetacher->pointIndex : -1);
+  return 1;
+}
+
+}  // namespace
+
+int64_t ScriptSecondsToMicroseconds(double seconds) {
+  if (std::isnan(seconds)) return 0;
+  const double micro = seconds * 1000000.0;
+  if (micro >= 9.2233720368547748e18) return INT64_MAX;
+  if (micro <= -9.2233720368547748e18) return INT64_MIN;
+  return static_cast<int64_t>(micro);
+}
+
+void RegisterDamageScriptCommands(lua_State* state) {
+  SetScriptFunction(state, "GetDamagerAlias", &GetDamagerAlias);
+  SetScriptFunction(state, "GetDamage", &GetDamage);
+  SetScriptFunction(state, "GetBaseDamage", &GetBaseDamage);
+  SetScriptFunction(state, "GetTrackerValue", &GetTrackerValue);
+  SetScriptFunction(state, "GetTrackerValueMax", &GetTrackerValueMax);
+  SetScriptFunction(state, "SetTrackerValue", &SetTrackerValue);
+  SetScriptFunction(state, "DamageEntity", &DamageEntity);
+  SetScriptFunction(state, "GetAttacherAlias", &GetAttacherAlias);
+  SetScriptFunction(state, "GetDetacherAlias", &GetDetacherAlias);
+  SetScriptFunction(state, "GetAttacherIndex", &GetAttacherIndex);
+  SetScriptFunction(state, "GetDetacherIndex", &GetDetacherIndex);
+  SetScriptFunction(state, "SetDisableMinionCallback", &SetDisableMinionCallback);
+}

@@ -1,0 +1,18 @@
+// The level-script commands on life and damage: the life and effect
+// trackers read and set, damage dealt by script, the damage and attachment
+// in hand during an entity's events, the scripted multimedia window of a
+// character and the call-back switch of a minion. Drops wait for the drop
+// resources (GetUnavailableScriptCommands).
+#pragma once
+#include <cstdint>
+
+struct lua_State;
+
+// Seconds from a script as microseconds: truncated, saturating at the
+// int64 range; NaN gives 0.
+int64_t ScriptSecondsToMicroseconds(double seconds);
+
+// The source kind of damage a script deals.
+constexpr int32_t kScriptDamageSourceKind = 5;
+
+void RegisterDamageScriptCommands(lua_State* state);

@@ -1,0 +1,168 @@
+// The life and damage commands as a level script calls them: trackers read
+// and set, damage dealt by script, what is in hand during damage and
+// attach events, and seconds turned into microseconds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "game/Characters/Core/Character.h"
+#include "game/Characters/Minions/Minion.h"
+#include "game/Characters/Skills/DamageEffects.h"
+#include "game/Entity/Core/LifeTracker.h"
+#include "game/Entity/Values/Damage.h"
+#include "game/Script/DamageCommands.h"
+#include "game/Script/tests/ScriptCommandFixture.h"
+#include "testsupport/DebugCapture.h"
+
+namespace damage_command_tests {
+
+TEST(ScriptSecondsToMicroseconds, TruncatesSaturatesAndNaNGivesZero) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double seconds;
+    int64_t micro;
+  } cases[] = {{2.5, 2500000}, {-0.25, -250000}, {0.0000015, 1}, {nan, 0},
+               {1e300, INT64_MAX}, {inf, INT64_MAX}, {-inf, INT64_MIN}};
+  for (const auto& c : cases) EXPECT_EQ(c.micro, ScriptSecondsToMicroseconds(c.seconds)) << c.seconds;
+}
+
+// Counts the deaths its tracker reports.
+class CountingCharacter : public TCharacterE {
+ public:
+  void Notify(TENotifyMessage* message) override {
+    if (message && message->code == TLifeTrackerE::kMessageDied) ++deaths;
+    TCharacterE::Notify(message);
+  }
+  int32_t deaths = 0;
+};
+
+class DamageCommandTest : public script_command_fixture::ScriptCommandTest {
+ protected:
+  void SetUp() override {
+    ScriptCommandTest::SetUp();
+    victim = Make<CountingCharacter>("VICTIM");
+    victim->lifeTracker.maximumLife = 200.0f;
+    victim->lifeTracker.life = 120.0f;
+    attacker = Make<TCharacterE>("ATTACKER");
+  }
+  CountingCharacter* victim = nullptr;
+  TCharacterE* attacker = nullptr;
+};
+
+TEST_F(DamageCommandTest, TrackerTypesReadLifeOrAnswerZeroWithTheirMessages) {
+  const struct {
+    const char* script;
+    const char* message;
+  } cases[] = {{"return GetTrackerValue('VICTIM', 0) == 120", nullptr},
+               {"return GetTrackerValue('VICTIM', 16) == 120", nullptr},
+               {"return GetTrackerValue('VICTIM', -3) == 120", nullptr},
+               {"return GetTrackerValueMax('VICTIM', 0) == 200", nullptr},
+               {"return GetTrackerValue('VICTIM', 6) == 0", nullptr},
+               {"return GetTrackerValue('VICTIM', 13) == 0", "GetTrackerValue passed an invalid damage type!"},
+               {"return GetTrackerValueMax('VICTIM', 15) == 0", "GetTrackerValueMax passed an invalid damage type!"},
+               {"return GetTrackerValue('NOBODY', 0) == 0", "Alias: 'NOBODY' not found!"}};
+  for (const auto& c : cases) {
+    testsupport::DebugCapture log;
+    EXPECT_TRUE(Returns(c.script)) << c.script;
+    if (c.message) {
+      EXPECT_TRUE(log.Contains(kDebugWarning, c.message)) << c.script;
+    }
+  }
+  Make<TLocalEntity>("CRATE");
+  testsupport::DebugCapture log;
+  EXPECT_TRUE(Returns("return GetTrackerValueMax('CRATE', 7) == 0"));
+  EXPECT_TRUE(log.Contains(kDebugWarning, "GetTrackerValueMax can't return value for CRATE, must be a character!"));
+}
+
+TEST_F(DamageCommandTest, SettingLifeToZeroKillsOnce) {
+  Run("SetTrackerValue('VICTIM', 35, 0)");
+  EXPECT_EQ(35.0f, victim->lifeTracker.life);
+  EXPECT_EQ(0, victim->deaths);
+  Run("SetTrackerValue('VICTIM', 0, 0)");
+  EXPECT_EQ(0.0f, victim->lifeTracker.life);
+  Run("SetTrackerValue('VICTIM', 0, 0) SetTrackerValue('VICTIM', 0/0, 0)");
+  EXPECT_EQ(0.0f, victim->lifeTracker.life);
+  EXPECT_EQ(1, victim->deaths);
+}
+
+TEST_F(DamageCommandTest, ScriptDamageIsClampedAndRefusesTheAggregateTypes) {
+  victim->lifeTracker.maximumLife = 5.0e6f;
+  victim->lifeTracker.life = 4.0e6f;
+  Run("DamageEntity('VICTIM', 2000000, true, 'ATTACKER', 0)");
+  EXPECT_FLOAT_EQ(3.0e6f, victim->lifeTracker.life) << "2,000,000 deals 1,000,000";
+  testsupport::DebugCapture log;
+  Run("DamageEntity('VICTIM', 50, true, 'ATTACKER', 13) DamageEntity('VICTIM', 0/0, true, 'ATTACKER')");
+  EXPECT_FLOAT_EQ(3.0e6f, victim->lifeTracker.life);
+  EXPECT_TRUE(log.Contains(kDebugWarning, "DamageEntity can't do this damage type!"));
+  Run("DamageEntity('VICTIM', 10, true, 'NOBODY', 1)");
+  EXPECT_FLOAT_EQ(3.0e6f - 10.0f, victim->lifeTracker.life) << "a missing attacker still lets the damage through";
+  EXPECT_TRUE(log.Contains(kDebugWarning, "Alias: 'NOBODY' not found!"));
+}
+
+TEST_F(DamageCommandTest, DamageInHandIsReadOnlyDuringTheTrackersEvents) {
+  EXPECT_TRUE(Returns("return GetDamagerAlias('VICTIM') == nil and GetDamage('VICTIM', 13) == 0 and "
+                      "GetBaseDamage('VICTIM', 0) == 0"));
+  TDamageRecord record;
+  record.sourceKind = 1;
+  record.attacker = attacker;
+  record.channels[kChannelFire] = 12.0f;
+  record.channels[kChannelBurn] = 4.0f;
+  record.sum = 16.0f;
+  record.sourceValues.Set(kChannelFire, 30.0f);
+  victim->lifeTracker.damageContext = &record;
+  EXPECT_TRUE(Returns("return GetDamagerAlias('VICTIM') == 'ATTACKER'"));
+  const struct {
+    const char* script;
+  } cases[] = {{"return GetDamage('VICTIM', 1) == 12"}, {"return GetDamage('VICTIM', 6) == 4"},
+               {"return GetDamage('VICTIM', 13) == 16"}, {"return GetDamage('VICTIM', 14) == 12"},
+               {"return GetDamage('VICTIM', 15) == 4"},  {"return GetDamage('VICTIM', 16) == 0"},
+               {"return GetDamage('VICTIM', -1) == 0"},  {"return GetBaseDamage('VICTIM', 1) == 30"}};
+  for (const auto& c : cases) EXPECT_TRUE(Returns(c.script)) << c.script;
+  victim->lifeTracker.damageContext = nullptr;
+}
+
+TEST_F(DamageCommandTest, EffectTrackersReadTheWaitingEffectsCounter) {
+  TERef burning;
+  burning.Adopt(new TCBurningDE);
+  auto* effect = burning.As<TCBurningDE>();
+  effect->counter = 7.0f;
+  victim->effects.effects.push_back(burning);
+  EXPECT_TRUE(Returns("return GetTrackerValue('VICTIM', 6) == 7"));
+  effect->activated = 1;
+  EXPECT_TRUE(Returns("return GetTrackerValue('VICTIM', 6) == 0")) << "an effect in force reads 0";
+  victim->effects.effects.clear();
+}
+
+TEST_F(DamageCommandTest, AttachQueriesAnswerNoneOutsideTheirEvents) {
+  EXPECT_TRUE(Returns("return GetAttacherIndex('VICTIM') == -1 and GetDetacherIndex('VICTIM') == -1 and "
+                      "GetAttacherAlias('VICTIM') == nil"));
+}
+
+// The scripted multimedia window takes the saturated microseconds.
+TEST_F(DamageCommandTest, ScriptedMultimediaSecondsSaturateAndNaNGivesZero) {
+  const struct {
+    const char* script;
+    int64_t micro;
+  } cases[] = {{"PlayCharacterMultiMedia('VICTIM', 1, 2.5)", 2500000},
+               {"PlayCharacterMultiMedia('VICTIM', 1, 0/0)", 0},
+               {"PlayCharacterMultiMedia('VICTIM', 1, 1e300)", INT64_MAX},
+               {"PlayCharacterMultiMedia('VICTIM', 1, -1/0)", INT64_MIN}};
+  for (const auto& c : cases) {
+    Run(c.script);
+    EXPECT_EQ(c.micro, victim->scriptMultimediaTime) << c.script;
+  }
+}
+
+TEST_F(DamageCommandTest, TheCallBackSwitchTakesOnlyTrue) {
+  auto* minion = Make<TMinionE>("GRUB");
+  Run("SetDisableMinionCallback('GRUB', true)");
+  EXPECT_EQ(1, minion->callbackDisabled);
+  EXPECT_FALSE(minion->CanBeCalledBack(false));
+  Run("SetDisableMinionCallback('GRUB', 1)");
+  EXPECT_EQ(0, minion->callbackDisabled);
+}
+
+}  // namespace damage_command_tests
