@@ -253,14 +253,6 @@ int GetDetacherIndex(lua_State* state) {
 
 }  // namespace
 
-int64_t ScriptSecondsToMicroseconds(double seconds) {
-  if (std::isnan(seconds)) return 0;
-  const double micro = seconds * 1000000.0;
-  if (micro >= 9.2233720368547748e18) return INT64_MAX;
-  if (micro <= -9.2233720368547748e18) return INT64_MIN;
-  return static_cast<int64_t>(micro);
-}
-
 void RegisterDamageScriptCommands(lua_State* state) {
   SetScriptFunction(state, "GetDamagerAlias", &GetDamagerAlias);
   SetScriptFunction(state, "GetDamage", &GetDamage);

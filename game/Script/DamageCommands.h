@@ -6,11 +6,9 @@
 #pragma once
 #include <cstdint>
 
-struct lua_State;
+#include "game/Script/ScriptNumbers.h"
 
-// Seconds from a script as microseconds: truncated, saturating at the
-// int64 range; NaN gives 0.
-int64_t ScriptSecondsToMicroseconds(double seconds);
+struct lua_State;
 
 // The source kind of damage a script deals.
 constexpr int32_t kScriptDamageSourceKind = 5;

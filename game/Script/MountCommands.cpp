@@ -10,6 +10,7 @@
 #include "game/Characters/Items/Mounting.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Player/Player.h"
+#include "game/Script/ScriptNumbers.h"
 #include "kz/Entity/KZEntityAlias.h"
 #include "kz/Script/KZScriptCommands.h"
 #include "kz/Script/KZScriptManager.h"
@@ -146,9 +147,7 @@ int SpawnChar(lua_State* state) {
 int64_t ScriptDismountDelay(double seconds) {
   if (std::isnan(seconds)) return 0;
   if (seconds < 0.0) return -1;
-  const double micro = seconds * 1000000.0;
-  if (micro >= 9.2e18) return INT64_MAX;
-  return static_cast<int64_t>(micro);
+  return ScriptSecondsToMicroseconds(seconds);
 }
 
 void RegisterMountScriptCommands(lua_State* state) {

@@ -10,6 +10,8 @@
 #pragma once
 #include <cstdint>
 
+#include "game/Script/ScriptNumbers.h"
+
 struct lua_State;
 class TSEStreamPlayInfo;
 
@@ -26,8 +28,5 @@ enum class TScriptStreamFolder : int32_t {
 // refused with a level-4 message and leaves the record's name empty.
 bool SetScriptStreamPath(TSEStreamPlayInfo* record, TScriptStreamFolder folder, const char* name);
 
-// Seconds from a script as microseconds: truncated, saturated at the
-// 64-bit range, NaN 0.
-int64_t ScriptSecondsToMicroseconds(double seconds);
 
 void RegisterVoiceScriptCommands(lua_State* state);
