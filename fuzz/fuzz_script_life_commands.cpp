@@ -31,7 +31,7 @@
 
 namespace {
 
-const char* const kCommands[] = {
+const char* const kLifeCommands[] = {
     "SetTrackerValue(%A, %1, %I)", "GetTrackerValue(%A, %I)",     "DamageEntity(%A, %1, %B, %A, %I)",
     "GetDamage(%A, %I)",           "GetBaseDamage(%A, %I)",       "SetContactRadius(%A, %1)",
     "GetGroupCharacter(%A, %1)",   "SetOpenWayPointIndex(%A, %1)", "SetWayPointLink(%A, %1, %A)",
@@ -51,7 +51,7 @@ std::string Number(double value) {
 // The command's text with its holes filled from the step.
 std::string ScriptLine(uint8_t command, uint8_t alias, double first, double second) {
   std::string out;
-  const char* pattern = kCommands[command % (sizeof kCommands / sizeof kCommands[0])];
+  const char* pattern = kLifeCommands[command % (sizeof kLifeCommands / sizeof kLifeCommands[0])];
   int32_t aliasesUsed = 0;
   for (const char* p = pattern; *p; ++p) {
     if (*p != '%' || !p[1]) {

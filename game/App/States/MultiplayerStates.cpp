@@ -119,6 +119,13 @@ void TMenuGameState::FadeTo(float level) {
   fade.Start(kMenuFadeSeconds, fade.colour, level);
 }
 
+bool TMenuGameState::KitLeftPage(uint32_t page) const {
+  plat::LobbyKit* kit = Kit();
+  if (!kit) return true;
+  plat::LobbyLock hold(*kit);
+  return !kit->Flow().IsBusy() && CurrentKitPage(*kit) != page;
+}
+
 TMultiplayerMenuSettings* TMenuGameState::Settings() const {
   TGameSS* game = GetGameScreen();
   return game ? &game->GetMenuSettings() : nullptr;
@@ -340,12 +347,7 @@ void TMatchMenuState::OnUpdate(int64_t elapsed) {
     }
     return;
   }
-  plat::LobbyKit* kit = Kit();
-  bool lost = !kit;
-  if (kit) {
-    plat::LobbyLock hold(*kit);
-    lost = !kit->Flow().IsBusy() && CurrentKitPage(*kit) != plat::kLobbyPageMultiplayer;
-  }
+  const bool lost = KitLeftPage(plat::kLobbyPageMultiplayer);
   if (lost) ConnectionLost();
 }
 
@@ -456,12 +458,7 @@ void TChooseMapMenuState::Exit(uint32_t nextId) {
 }
 
 void TCreateMatchChooseMapState::OnUpdate(int64_t) {
-  plat::LobbyKit* kit = Kit();
-  bool lost = !kit;
-  if (kit) {
-    plat::LobbyLock hold(*kit);
-    lost = !kit->Flow().IsBusy() && CurrentKitPage(*kit) != plat::kLobbyPageCreateMatch;
-  }
+  const bool lost = KitLeftPage(plat::kLobbyPageCreateMatch);
   if (lost && !committed_) {
     committed_ = 1;
     ConnectionLost();
@@ -948,12 +945,7 @@ const TSearchResultRow* FirstJoinableRow(const std::vector<TSearchResultRow>& ro
 }
 
 void TCustomMatchState::OnUpdate(int64_t) {
-  plat::LobbyKit* kit = Kit();
-  bool lost = !kit;
-  if (kit) {
-    plat::LobbyLock hold(*kit);
-    lost = !kit->Flow().IsBusy() && CurrentKitPage(*kit) != plat::kLobbyPageBrowseMatches;
-  }
+  const bool lost = KitLeftPage(plat::kLobbyPageBrowseMatches);
   if (lost && !committed_) {
     committed_ = 1;
     ConnectionLost();

@@ -51,6 +51,9 @@ class TMenuGameState : public TGameState, public IMultiplayerWindowOwner {
   // The message and "ReturnToTitle".
   void ConnectionLost();
   plat::LobbyKit* Kit() const;
+  // No kit, or its flow stands idle on a page other than `page`: the
+  // connection is gone.
+  bool KitLeftPage(uint32_t page) const;
   bool FadeRuns() const;
   // The display's fade towards the level (0.5 s, its colour kept).
   void FadeTo(float level);

@@ -139,6 +139,23 @@ play() {
   done
 }
 
+# same_logs NAME: each closes the ticks in order; as the host quits, the
+# joiner may have closed a few ticks more or fewer (the inputs' delay): it
+# closes all but the last few, the common ticks are equal, and neither
+# reports an out-of-sync match.
+same_logs() {
+  local name=$1 host_lines join_lines lines role
+  host_lines=$(wc -l <"$game/$name-host.log")
+  join_lines=$(wc -l <"$game/$name-join.log")
+  [ "$join_lines" -ge $((quit_tick - 10)) ] || fail "the joiner closed only $join_lines ticks"
+  lines=$((host_lines < join_lines ? host_lines : join_lines))
+  cmp -s <(head -n "$lines" "$game/$name-join.log") <(head -n "$lines" "$game/$name-host.log") ||
+    fail "the logs differ"
+  for role in host join; do
+    ! grep -q 'out of sync' "$scratch/$name-$role.err" || fail "$role reported an out-of-sync match"
+  done
+}
+
 show() { for role in host join; do echo "--- $role"; grep -v 'Missing\|Unregistered' "$scratch/$case_name-$role.err" | tail -15; done; }
 
 # Equal matches: every tick 0..quit in both logs, equal, each over the
@@ -161,17 +178,8 @@ if [ $failed = 0 ]; then
     { seen = 1; last = $3 }
     END { exit bad || last != d }' "$game/equal-host.log" ||
     fail "a tick did not checksum $records entity records at first, then two fewer as each of the $gone left (one more on a tick an event fires), down to $after_all (counts seen: $(awk '{ print $3 }' "$game/equal-host.log" | uniq | tr '\n' ' '))"
-  # Each closes the ticks in order; as the host quits, the joiner may have
-  # closed a few ticks more or fewer (the inputs' delay): it closes all but
-  # the last few, and the common ticks must be equal.
-  host_lines=$(wc -l <"$game/equal-host.log")
-  join_lines=$(wc -l <"$game/equal-join.log")
-  [ "$join_lines" -ge $((quit_tick - 10)) ] || fail "the joiner closed only $join_lines ticks"
-  lines=$((host_lines < join_lines ? host_lines : join_lines))
-  cmp -s <(head -n "$lines" "$game/equal-join.log") <(head -n "$lines" "$game/equal-host.log") ||
-    fail "the logs differ"
+  same_logs equal
   for role in host join; do
-    ! grep -q 'out of sync' "$scratch/equal-$role.err" || fail "$role reported an out-of-sync match"
     # Physics is no part of the lock-step state: no station's game world
     # makes a physics world (the physics channel itself is shown).
     grep -q 'Physics SDK created' "$scratch/equal-$role.err" || fail "$role shows no physics channel"
@@ -194,17 +202,7 @@ case_name=turned
 before=$failed
 printf '5 mouse x 120\n6 mouse y -60\n' >"$game/turn.txt"
 play turned --input-script turn.txt
-if [ $failed = $before ]; then
-  host_lines=$(wc -l <"$game/turned-host.log")
-  join_lines=$(wc -l <"$game/turned-join.log")
-  [ "$join_lines" -ge $((quit_tick - 10)) ] || fail "the joiner closed only $join_lines ticks"
-  lines=$((host_lines < join_lines ? host_lines : join_lines))
-  cmp -s <(head -n "$lines" "$game/turned-join.log") <(head -n "$lines" "$game/turned-host.log") ||
-    fail "the logs differ"
-  for role in host join; do
-    ! grep -q 'out of sync' "$scratch/turned-$role.err" || fail "$role reported an out-of-sync match"
-  done
-fi
+[ $failed = $before ] && same_logs turned
 [ $failed = $before ] && echo "ok [turned]" || show
 
 # One bit of a character's position flipped on the joiner: both report the

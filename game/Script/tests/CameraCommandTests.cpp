@@ -22,18 +22,9 @@
 
 namespace camera_command_tests {
 
-struct Posted {
-  int32_t entity;
-  int32_t command;
-  std::vector<uint8_t> data;
-};
-std::vector<Posted> g_posted;
-
-int32_t RecordPost(TKZEntity* entity, int32_t command, const void* data, int32_t size) {
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  g_posted.push_back({entity->id, command, std::vector<uint8_t>(bytes, bytes + size)});
-  return 0;
-}
+using script_command_fixture::g_posted;
+using script_command_fixture::Posted;
+using script_command_fixture::RecordPost;
 
 std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
   std::vector<uint8_t> out(words.size() * 4);

@@ -5,6 +5,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -20,6 +21,21 @@
 #include "kz/World/tests/WorldTestDoubles.h"
 
 namespace script_command_fixture {
+
+// What the commands post to entities' images, recorded while RecordPost is
+// the world clock's post hook.
+struct Posted {
+  int32_t entity;
+  int32_t command;
+  std::vector<uint8_t> data;
+};
+inline std::vector<Posted> g_posted;
+
+inline int32_t RecordPost(TKZEntity* entity, int32_t command, const void* data, int32_t size) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  g_posted.push_back({entity->id, command, std::vector<uint8_t>(bytes, bytes + size)});
+  return 0;
+}
 
 class ScriptCommandTest : public ::testing::Test {
  protected:
