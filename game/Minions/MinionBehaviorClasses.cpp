@@ -22,8 +22,7 @@ namespace {
 
 const TBehaviorClassRow kMinionBehaviorClassRows[] = {
     VT_ROW(TMinionBehaviorR),
-    // Waits until the sample's followers reach their wedge slots.
-    VT_WAITING_ROW(TFollowMB),
+    VT_ROW(TFollowMB),
     VT_ROW(TFollowMBR),
     VT_ROW(TGuardMB),
     VT_ROW(TGuardMBR),
