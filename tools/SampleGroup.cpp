@@ -118,9 +118,8 @@ bool AddMinionBehaviors(TMinionR* resource, int32_t type) {
   resources.Add(sendResource);
   // In "DEFAULT": the defence against the player's recent attackers. Always
   // candidates: the search, which nothing enters, and drowning for the
-  // colours that drown. The follow and the sweep wait: in this map one
-  // follower's wedge slot beside the avatar cannot be reached by the node
-  // path from its side, so it turns lost.
+  // colours that drown. The follow and the sweep wait: with them the
+  // guards' minions leave the flag's task before its countdown ends.
   TERef defend, search, drown;
   defend.Adopt(new TDefendMBR);
   search.Adopt(new TSearchMBR);

@@ -27,6 +27,24 @@ bool Walkable(TCharacterE* mover, const TKZNodeManager* nodes, const TKZNode& no
   return system->CellFitsCreatureSize(cell, mover->GetMoveNodeRadius(), masks.exclude, masks.include);
 }
 
+float SquaredTo(const TKZNodeManager* nodes, const TKZNode& node, const TEVector3& probe) {
+  TEVector3 p;
+  if (nodes->GetNodePosition(node, &p) < 0) return INFINITY;
+  const float dx = p.x - probe.x, dy = p.y - probe.y, dz = p.z - probe.z;
+  return dx * dx + dy * dy + dz * dz;
+}
+
+// The nearest node found, or on a tie the node on its layer whose square
+// holds the probe.
+TKZNode NodeHoldingProbe(const TKZNodeManager* nodes, const TEVector3& probe, const TKZNode& nearest) {
+  TKZNode holding;
+  if (!nodes->WorldToNode(&holding, probe, nearest.layer) || holding == nearest) return nearest;
+  TKZMoveSystem* system = nodes->GetMoveSystem();
+  TKZCellRef cell;
+  if (!system || !system->GetCell(holding, &cell)) return nearest;
+  return SquaredTo(nodes, holding, probe) <= SquaredTo(nodes, nearest, probe) ? holding : nearest;
+}
+
 int32_t WalkStraight(TCharacterE* mover, const TKZNode& fromNode, const TEVector3& from, const TEVector3& to,
                      bool useFootprints, TKZNode* outNode, TEVector3* outPoint) {
   // The grid's cells carry the footprints: they count either way.
@@ -45,6 +63,10 @@ int32_t WalkStraight(TCharacterE* mover, const TKZNode& fromNode, const TEVector
     const TEVector3 probe = {from.x + dx * t, point.y + kClimb, from.z + dz * t};
     TKZSnappedPoint snapped;
     if (SnapPointToNode(probe, nodes, nullptr, &snapped) < 0) break;
+    // A probe on a square's edge or corner is as near to two or four nodes;
+    // the one whose square holds it is the node a minion standing there has,
+    // so a slot's node is the one its arrival reports.
+    snapped.node = NodeHoldingProbe(nodes, probe, snapped.node);
     const float ox = snapped.point.x - probe.x, oz = snapped.point.z - probe.z;
     if (ox * ox + oz * oz > kOffLine * kOffLine) break;
     if (!(snapped.node == reached) && !Walkable(mover, nodes, snapped.node)) break;

@@ -39,6 +39,8 @@ struct FollowTick {
   TEVector3 avatar = {0.0f, 0.0f, 0.0f};
   float avatarSpeed = 0.0f;
   bool sweepActive = false;
+  int32_t guarding = 0;  // minions running a guard behaviour
+  int32_t bearing = 0;   // minions running a flag bearer's behaviour
   std::vector<FollowerTick> minions;
 };
 
@@ -80,6 +82,8 @@ void SeeFollowers(void* context, TKZWorld* world, TKZSimulationData*) {
       } else if (running->IsKindOf(TSweepMB::kClassId)) {
         m.step = static_cast<TSweepMB*>(running)->state;
       }
+      one.guarding += running->IsKindOf(TGuardMB::kClassId) ? 1 : 0;
+      one.bearing += running->IsKindOf(TFlagMB::kClassId) ? 1 : 0;
     }
     one.minions.push_back(m);
   }
@@ -91,25 +95,29 @@ void SeeFollowers(void* context, TKZWorld* world, TKZSimulationData*) {
 class SampleFollowSweepRunTest : public programtest::SampleGameTest {};
 
 // Headless at a fixed step, late enough that a slow load has ended: the
-// right stick is pushed forward for two seconds. Before the push the group
-// minions follow, each standing at its follow slot, which lies within
-// 0.5 m of its wedge slot (one whose slot its moves cannot reach waits at a
-// lost gathering point instead); the pushed stick puts the followers into
-// the sweep (command state 4), each running its sweep behaviour.
-// Waits until the sample's minions carry their follow and sweep: in the
-// sample map one follower's wedge slot beside the avatar is not reached by
-// the node path from its side, and it turns lost.
-TEST_F(SampleFollowSweepRunTest, DISABLED_TheMinionsFollowToTheirWedgeSlotsThenSweep) {
+// right stick is pushed forward for two seconds, then the flag button is
+// pressed. Before the push every group minion follows, standing at its
+// follow slot within 0.5 m of its wedge slot beside the standing avatar;
+// the pushed stick puts them into the sweep (command state 4) as one body,
+// each running its sweep behaviour; the flag puts those following again
+// on a guard task, guarding it and one bearing the flag.
+// Waits until the sample's minions carry their follow and sweep (with them
+// the guard run's minions leave the flag's task before its countdown
+// ends). Run with them it passes; after the sweep some minions join a lost
+// point, so only those following again guard the flag.
+TEST_F(SampleFollowSweepRunTest, DISABLED_TheMinionsFollowToTheirWedgeSlotsThenSweepThenGuardTheFlag) {
   FollowSeen seen;
   WritePadSettings();
   WriteSample();
   std::ofstream(folder_.Host("pad.txt")) << "0 pad connect 1\n"
                                             "1050 pad ry 32767\n"
-                                            "1110 pad ry 0\n";
+                                            "1110 pad ry 0\n"
+                                            "1300 pad y 1\n"
+                                            "1305 pad y 0\n";
   SetWorldTickHook(&SeeFollowers, &seen);
   EXPECT_EQ(WinMain(nullptr, nullptr,
                     "--map Sample.vmp --headless --fixed-frame-step 33 --input-script pad.txt "
-                    "--close-after-frames 1130",
+                    "--close-after-frames 1500",
                     0),
             0);
   SetWorldTickHook(nullptr, nullptr);
@@ -118,44 +126,57 @@ TEST_F(SampleFollowSweepRunTest, DISABLED_TheMinionsFollowToTheirWedgeSlotsThenS
   std::ostringstream trace;
   for (size_t i = 0; i < seen.ticks.size(); i += 10) {
     const FollowTick& t = seen.ticks[i];
-    trace << i << ": avatar " << t.avatar.x << "," << t.avatar.z << " v=" << t.avatarSpeed << " sweep=" << t.sweepActive;
+    trace << i << ": avatar " << t.avatar.x << "," << t.avatar.z << " v=" << t.avatarSpeed << " sweep=" << t.sweepActive
+          << " guard=" << t.guarding << "+" << t.bearing;
     for (const FollowerTick& m : t.minions)
       trace << " [" << m.id << " c" << m.commandState << " " << std::hex << m.running << std::dec << " s" << m.step
-            << " off=" << m.slotOff << " at=" << m.fromWedge << " w=" << m.wedge.x << "," << m.wedge.y << ","
-            << m.wedge.z << " f=" << m.slot.x << "," << m.slot.y << "," << m.slot.z << "]";
+            << " off=" << m.slotOff << " at=" << m.fromWedge << " w=" << m.wedge.x << "," << m.wedge.z
+            << " f=" << m.slot.x << "," << m.slot.z << "]";
     trace << "\n";
   }
-  size_t started = seen.ticks.size();
-  for (size_t i = 0; i < seen.ticks.size() && started == seen.ticks.size(); ++i)
-    if (seen.ticks[i].sweepActive) started = i;
+  const auto first = [&](size_t from, auto test) {
+    for (size_t i = from; i < seen.ticks.size(); ++i)
+      if (test(seen.ticks[i])) return i;
+    return seen.ticks.size();
+  };
+  const size_t started = first(0, [](const FollowTick& t) { return t.sweepActive; });
   ASSERT_LT(started, seen.ticks.size()) << "the pushed stick sweeps\n" << trace.str();
   ASSERT_GT(started, 0u);
   // The follow: every minion settled at its slot before the push.
   const FollowTick& settled = seen.ticks[started - 1];
+  EXPECT_EQ(settled.avatarSpeed, 0.0f) << "the avatar stands";
   EXPECT_EQ(static_cast<int32_t>(settled.minions.size()), sample::kGroupMinionCount);
-  // A minion whose slot its moves cannot reach waits at a lost gathering
-  // point (on the lost task, command state 5); every other one follows.
-  int32_t following = 0;
   for (const FollowerTick& m : settled.minions) {
-    EXPECT_TRUE(m.commandState == TMinionE::kCommandFollow || m.commandState == TMinionE::kCommandRefollow)
-        << m.id << "\n" << trace.str();
-    if (m.commandState != TMinionE::kCommandFollow) continue;
-    ++following;
-    EXPECT_EQ(m.running, TFollowMB::kClassId) << m.id << "\n" << trace.str();
+    EXPECT_EQ(m.commandState, TMinionE::kCommandFollow) << m.id << "\n" << trace.str();
+    EXPECT_EQ(m.running, TFollowMB::kClassId) << m.id;
     EXPECT_GE(m.slotOff, 0.0f) << m.id;
-    EXPECT_LT(m.slotOff, 0.5f) << m.id << " its follow slot is its wedge slot\n" << trace.str();
-    EXPECT_LT(m.fromWedge, 0.5f) << m.id << " it stands there\n" << trace.str();
+    EXPECT_LT(m.slotOff, 0.5f) << m.id << " its follow slot is its wedge slot";
+    EXPECT_LT(m.fromWedge, 0.5f) << m.id << " it stands there";
   }
-  EXPECT_GE(following, sample::kGroupMinionCount - 2) << trace.str();
-  // The sweep: the swept minions in command state 4 run the sweep.
-  size_t swept = seen.ticks.size();
-  for (size_t i = started; i < seen.ticks.size() && swept == seen.ticks.size(); ++i) {
+  // The sweep: every minion in command state 4 runs the sweep.
+  const size_t swept = first(started, [](const FollowTick& t) {
     int32_t sweeping = 0;
-    for (const FollowerTick& m : seen.ticks[i].minions)
+    for (const FollowerTick& m : t.minions)
       sweeping += m.commandState == TMinionE::kCommandSweep && m.running == TSweepMB::kClassId ? 1 : 0;
-    if (following > 0 && sweeping >= following) swept = i;
-  }
-  EXPECT_LT(swept, seen.ticks.size()) << "every following minion sweeps\n" << trace.str();
+    return sweeping == sample::kGroupMinionCount;
+  });
+  EXPECT_LT(swept, seen.ticks.size()) << "every minion sweeps as one body\n" << trace.str();
+  // The flag: the minions following at the press guard it, one of them
+  // bearing it.
+  const size_t pressed = first(swept, [](const FollowTick& t) { return t.guarding + t.bearing > 0; });
+  ASSERT_LT(pressed, seen.ticks.size()) << "the flag button plants a guarded flag\n" << trace.str();
+  // Half a second before: the press hands them to the task a few ticks
+  // before their guard behaviours run.
+  ASSERT_GT(pressed, swept + 15);
+  int32_t following = 0;
+  for (const FollowerTick& m : seen.ticks[pressed - 15].minions)
+    following += m.commandState == TMinionE::kCommandFollow ? 1 : 0;
+  EXPECT_GT(following, 0);
+  const size_t guarded = first(pressed, [&](const FollowTick& t) {
+    return t.bearing == 1 && t.guarding + t.bearing == following;
+  });
+  EXPECT_LT(guarded, seen.ticks.size()) << "the " << following << " following minions guard the flag\n"
+                                        << trace.str();
   ExpectEveryModuleDown();
 }
 

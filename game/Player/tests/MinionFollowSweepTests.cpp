@@ -230,6 +230,34 @@ TEST_F(FollowSweep, AStuckRunJoinsALostPointWithinSevenMetresOrMakesOne) {
   }
 }
 
+// With the avatar on a node corner every wedge slot lies on an edge or a
+// corner of the node squares, as near to two or four nodes: the slot's
+// node is the one whose square holds the slot, the node a minion standing
+// there reports, so that its path's goal is the node it arrives on.
+TEST_F(FollowSweep, AWedgeSlotOnANodeCornerGetsTheNodeWhoseSquareHoldsIt) {
+  const TEVector3 corner = {20.0f, avatar->GetWorldTransform().position.y, 20.0f};
+  Place(avatar, corner);
+  player->anchorPosition = corner;
+  for (int32_t i = 0; i < 7; ++i) Minion(30 + 2 * i, 30);
+  player->SortFollowers();
+  const TKZNodeManager& nodes = world.GetNodeManagerObject();
+  int32_t onEdges = 0;
+  for (TMinionE* minion : minions) {
+    TEVector3 wedge;
+    ASSERT_EQ(player->GetMemberSlot(minion, &wedge), 0);
+    SCOPED_TRACE(testing::Message() << "slot " << wedge.x << "," << wedge.z);
+    onEdges += std::fmod(wedge.x * 2.0f, 1.0f) == 0.0f || std::fmod(wedge.z * 2.0f, 1.0f) == 0.0f ? 1 : 0;
+    TKZNode node;
+    TEVector3 point;
+    ASSERT_EQ(minion->FindFollowDestination(&node, &point, false), 0);
+    ASSERT_NEAR(std::hypot(point.x - wedge.x, point.z - wedge.z), 0.0f, 0.01f) << "walked there from the avatar";
+    TKZNode holding;
+    ASSERT_TRUE(nodes.WorldToNode(&holding, point, node.layer));
+    EXPECT_EQ(node, holding);
+  }
+  EXPECT_EQ(onEdges, 7) << "every slot on an edge";
+}
+
 // A follow whose minion a task took (command state 5) ends on its next
 // update without moving it and without handing it to a lost point, even
 // with its run stopped short.

@@ -512,7 +512,7 @@ TEST_F(GameClasses, MinionBehaviorClassesAreRegisteredWithTheirBases) {
   TERef send;
   ASSERT_EQ(CreateObjectByClassId(0x469028, send), S_OK);
   EXPECT_STREQ(send->GetClassName(), "TSendMBR");
-  EXPECT_LT(GetBaseClassId(0x464904, &base), 0) << "the follow behaviour waits for the sample's wedge slots";
+  EXPECT_LT(GetBaseClassId(0x464904, &base), 0) << "the follow behaviour waits for the sample's guards";
 }
 
 TEST_F(GameClasses, ClientCommandClassesAreRegisteredWithTheirBases) {

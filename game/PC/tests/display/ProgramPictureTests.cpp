@@ -60,7 +60,9 @@
 #include "game/PC/PCRenderDisplay.h"
 #include "game/PC/PCSettings.h"
 #include "game/PC/WinMain.h"
+#include "game/Characters/Minions/Minion.h"
 #include "game/Player/Player.h"
+#include "game/Player/PlayerRoster.h"
 #include "game/Player/PlayerImage.h"
 #include "game/Player/PlayerSpell.h"
 #include "game/World/World.h"
@@ -99,6 +101,7 @@
 #include "testsupport/SampleCharacters.h"
 #include "testsupport/SampleFlight.h"
 #include "testsupport/SampleFormation.h"
+#include "testsupport/SampleGroup.h"
 #include "testsupport/SampleGates.h"
 #include "testsupport/SampleHazards.h"
 #include "ui/WidgetManager.h"
@@ -344,6 +347,47 @@ TEST_F(ProgramPictures, TheForwardKeyWalksTheAvatarAndTheCameraFollows) {
   EXPECT_GT(end.x - start.x, 2.5f) << "the walk along +x";
   EXPECT_NEAR(end.z, start.z, 0.5f);
   run_->ExpectPicture("Walk", true, 0.01);
+}
+
+// The group minions' count following (command state 1) and standing within
+// 0.5 m of their wedge slots, as the simulation thread last saw them.
+struct FollowersSeen {
+  std::atomic<int32_t> settled{0};
+};
+
+void SeeSettledFollowers(void* context, TKZWorld* world, TKZSimulationData*) {
+  auto* game = dynamic_cast<TWorld*>(world);
+  TPlayerE* player = game ? game->GetPlayer(0) : nullptr;
+  if (!player) return;
+  int32_t settled = 0;
+  for (int32_t i = 0; i < player->GetMemberCount(); ++i) {
+    TMinionE* minion = roster::MinionAt(*player, i);
+    TEVector3 wedge;
+    if (!minion || minion->commandState != TMinionE::kCommandFollow || player->GetMemberSlot(minion, &wedge) < 0)
+      continue;
+    const TEVector3 at = minion->GetWorldTransform().position;
+    settled += std::hypot(at.x - wedge.x, at.z - wedge.z) < 0.5f ? 1 : 0;
+  }
+  static_cast<FollowersSeen*>(context)->settled = settled;
+}
+
+// After the walk the group minions follow the avatar to their wedge slots
+// behind it: once every one stands at its slot the frame shows them in
+// their wedge.
+// Waits for the followers that stay behind the walk: after the forward key
+// three of the seven reach their slots within the frames allowed, four
+// stand back along the lane; it has no reference picture yet.
+TEST_F(ProgramPictures, DISABLED_AfterTheWalkTheMinionsStandInTheirWedgeBehindTheAvatar) {
+  TPCRenderDisplay& display = Display();
+  ASSERT_TRUE(
+      run_->FramesUntil([&] { return display.GetCurrentPlay() && display.GetDisplayFade().level <= 0.0f; }));
+  FollowersSeen seen;
+  SetWorldTickHook(&SeeSettledFollowers, &seen);
+  const bool settled = run_->FramesUntil([&] { return seen.settled == sample::kGroupMinionCount; });
+  SetWorldTickHook(nullptr, nullptr);
+  ASSERT_TRUE(settled) << seen.settled << " of the group's minions at their slots";
+  for (int32_t frame = 0; frame < 10; ++frame) run_->Frame();
+  run_->ExpectPicture("WalkFollowers", true, 0.01);
 }
 
 // The compass in play after the walk: laid out in the HUD's lower left
