@@ -33,6 +33,7 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
   static constexpr const char* kCutSceneEvents = "cut-scene events (subsystem 29)";
   static constexpr const char* kMachines = "machine control, models and sailing (subsystem 26)";
   static constexpr const char* kMinionCommands = "the minion commands of the level scripts (subsystem 19)";
+  static constexpr const char* kPlayerOperations = "the player's commands of the level scripts (subsystem 19)";
   static const TUnavailableScriptCommand kCommands[] = {
       {"FinishCutSceneEvent", kCutSceneEvents},      {"GotoCutSceneEvent", kCutSceneEvents},
       {"SetMountGateColor", kMachines},              {"SetMachineAIControlled", kMachines},
@@ -44,7 +45,12 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
       {"SetCanShipUndock", kMachines},               {"SetShipDead", kMachines},
       {"ForceShipToDock", kMachines},                {"TriggerShipCrowsnestAnnounce", kMachines},
       {"SetMachineWallsEnabled", kMachines},         {"CancelPlayerMachineControl", kMachines},
-      {"ResetMinions", kMinionCommands}};
+      {"ResetMinions", kMinionCommands},
+      // The player's campaign operations (game/Player/PlayerMessages.h) wait
+      // for their bindings.
+      {"IncreaseGold", kPlayerOperations},           {"IncreaseValue2", kPlayerOperations},
+      {"IncreaseValue3", kPlayerOperations},         {"EnableVorthaneSkill", kPlayerOperations},
+      {"DisableVorthaneSkill", kPlayerOperations},   {"DungeonPortal", kPlayerOperations}};
   if (count) *count = static_cast<int32_t>(sizeof(kCommands) / sizeof(kCommands[0]));
   return kCommands;
 }
