@@ -57,6 +57,19 @@ bool TPlayerI::IsLocalPlayer() const {
 void TPlayerI::UpdateFrame(const TKZImageFrameRecord& frame) {
   TKZImage::UpdateFrame(frame);
   drawings.Age(static_cast<float>(static_cast<double>(frame.elapsed) * 0.000001));
+  StampTaskIcons();
+}
+
+void TPlayerI::StampTaskIcons() {
+  if (!manager) return;
+  for (const TPlayerStatusList::Entry& entry : statusEntries) {
+    if (entry.record.entityId == -1) continue;
+    TKZImage* found = manager->FindImageById(entry.record.entityId);
+    if (!found || !found->IsKindOf(TLocalImage::kClassId)) continue;
+    auto* image = static_cast<TLocalImage*>(found);
+    image->showStatus = 1;
+    image->status = entry.record;
+  }
 }
 
 bool TPlayerI::IsKindAvailable(int32_t kind) const {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/Math/EMath.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Player/PlayerDrawings.h"
 #include "kz/Entity/KZImage.h"
 
@@ -57,8 +58,16 @@ class TPlayerI : public TKZImage {
   // (when it keeps one), lets go of any record it held and asks for a frame
   // update every frame.
   void EnterScene(TKZScene* scene) override;
-  // Per rendered frame: the debug drawings age by the elapsed time.
+  // Per rendered frame: the debug drawings age by the elapsed time, and the
+  // status entries are stamped on their entities' images.
   void UpdateFrame(const TKZImageFrameRecord& frame) override;
+  // Each status entry naming an entity (id not -1) whose image the scene
+  // holds: that image shows the status and takes the entry's record (the
+  // priority stays here). The images are found by their entity ids in the
+  // image's own manager: the main thread never walks the simulation's
+  // entities.
+  void StampTaskIcons();
+  std::vector<TPlayerStatusList::Entry> statusEntries;  // copied whole from the view
   // Whether the scene's client plays this image's player.
   bool IsLocalPlayer() const;
   int32_t imageNumber = -1;  // the scene's count of player images when it entered

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "game/Entity/Core/LocalImage.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerImage.h"
 #include "game/Player/PlayerView.h"
@@ -121,6 +122,45 @@ TEST(PlayerView, ThePlayersViewTakesItsDrawingsAndItsImageIsAPlayerImage) {
   view->ApplyToImage(0, image.As<TKZImage>());
   EXPECT_EQ(image.As<TPlayerI>()->drawings.spheres.size(), 3u);
   EXPECT_EQ(image.As<TPlayerI>()->playerId, 1);
+}
+
+// The status entries the player's entities reported leave the entity with
+// the view's copy; the image stamps each on the image of its entity, found
+// in its own manager, and skips entries of no entity or no image.
+TEST(PlayerView, StatusEntriesReachTheImagesOfTheirEntities) {
+  TPlayerE player;
+  StatusBarRecord shown;
+  shown.entityId = 5;
+  shown.value = 3;
+  StatusBarRecord unknown;
+  unknown.entityId = 9;
+  player.taskIcons.InsertStatus(shown, 2);
+  player.taskIcons.InsertStatus(StatusBarRecord(), 1);
+  player.taskIcons.InsertStatus(unknown, 1);
+  TPlayerV view;
+  view.CopyFromEntity(0, &player);
+  EXPECT_TRUE(player.taskIcons.entries.empty()) << "moved out of the entity";
+  TKZImageManager manager;
+  TERef stampedRef, playerRef;
+  TECreateObject<TLocalImage>(stampedRef);
+  auto* stamped = stampedRef.As<TLocalImage>();
+  stamped->entityId = 5;
+  stamped->AttachToManager(&manager);
+  manager.AddImage(stamped);
+  TECreateObject<TPlayerI>(playerRef);
+  auto* image = playerRef.As<TPlayerI>();
+  image->entityId = 6;
+  image->AttachToManager(&manager);
+  manager.AddImage(image);
+  view.ApplyToImage(1, image);
+  ASSERT_EQ(image->statusEntries.size(), 3u);
+  EXPECT_EQ(stamped->showStatus, 0);
+  TKZImageFrameRecord frame;
+  image->UpdateFrame(frame);
+  EXPECT_EQ(stamped->showStatus, 1);
+  EXPECT_EQ(stamped->status.value, 3);
+  manager.RemoveImage(image);
+  manager.RemoveImage(stamped);
 }
 
 }  // namespace
