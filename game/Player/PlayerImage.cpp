@@ -72,6 +72,57 @@ void TPlayerI::StampTaskIcons() {
   }
 }
 
+namespace {
+
+constexpr int32_t kRingStrokes = 16;
+
+// A ring of strokes about the axis (normalised here; a zero axis draws
+// nothing).
+void DrawRing(TPlayerI::SegmentSink segment, void* user, const TEVector3& centre, TEVector3 axis, float radius,
+              uint32_t colour) {
+  const float length = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
+  if (!(length > 0.0f) || !std::isfinite(radius)) return;
+  axis = {axis.x / length, axis.y / length, axis.z / length};
+  // Two unit vectors across the axis.
+  TEVector3 helper = std::fabs(axis.y) < 0.9f ? TEVector3{0.0f, 1.0f, 0.0f} : TEVector3{1.0f, 0.0f, 0.0f};
+  TEVector3 u = {axis.y * helper.z - axis.z * helper.y, axis.z * helper.x - axis.x * helper.z,
+                 axis.x * helper.y - axis.y * helper.x};
+  const float ul = std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z);
+  u = {u.x / ul, u.y / ul, u.z / ul};
+  const TEVector3 v = {axis.y * u.z - axis.z * u.y, axis.z * u.x - axis.x * u.z, axis.x * u.y - axis.y * u.x};
+  auto at = [&](int32_t i) {
+    const float angle = 6.2831855f * static_cast<float>(i) / static_cast<float>(kRingStrokes);
+    const float c = std::cos(angle) * radius, s = std::sin(angle) * radius;
+    return TEVector3{centre.x + u.x * c + v.x * s, centre.y + u.y * c + v.y * s, centre.z + u.z * c + v.z * s};
+  };
+  for (int32_t i = 0; i < kRingStrokes; ++i) segment(user, at(i), at(i + 1), colour);
+}
+
+}  // namespace
+
+void TPlayerI::DrawExtras(SegmentSink segment, void* user) const {
+  if (!segment) return;
+  for (const auto& line : drawings.lines) segment(user, line.ends[0], line.ends[1], line.colour);
+  for (const auto& capsule : drawings.capsules) segment(user, capsule.ends[0], capsule.ends[1], capsule.colour);
+  for (const auto& quad : drawings.quads)
+    for (int32_t i = 0; i < 4; ++i) segment(user, quad.corners[i], quad.corners[(i + 1) % 4], quad.colour);
+  // A box's corners: the bottom four, then the top four above them.
+  static constexpr int32_t kBoxEdges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+                                               {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+  for (const auto& box : drawings.boxes)
+    for (const auto& edge : kBoxEdges) segment(user, box.corners[edge[0]], box.corners[edge[1]], box.colour);
+  for (const auto& marker : drawings.markers) {
+    const TEVector3& p = marker.point;
+    segment(user, {p.x - 0.25f, p.y, p.z}, {p.x + 0.25f, p.y, p.z}, marker.colour);
+    segment(user, {p.x, p.y - 0.25f, p.z}, {p.x, p.y + 0.25f, p.z}, marker.colour);
+    segment(user, {p.x, p.y, p.z - 0.25f}, {p.x, p.y, p.z + 0.25f}, marker.colour);
+  }
+  for (const auto& sphere : drawings.spheres)
+    for (const TEVector3& axis : {TEVector3{1.0f, 0.0f, 0.0f}, TEVector3{0.0f, 1.0f, 0.0f}, TEVector3{0.0f, 0.0f, 1.0f}})
+      DrawRing(segment, user, sphere.centre, axis, sphere.radius, sphere.colour);
+  for (const auto& circle : drawings.circles) DrawRing(segment, user, circle.centre, circle.axis, circle.radius, circle.colour);
+}
+
 bool TPlayerI::IsKindAvailable(int32_t kind) const {
   const int32_t index = KindIndex(kind);
   return index >= 0 && kindAvailable[index] != 0;

@@ -67,6 +67,13 @@ class TPlayerI : public TKZImage {
   // image's own manager: the main thread never walks the simulation's
   // entities.
   void StampTaskIcons();
+  // The debug drawings as line segments, each handed to `segment`: lines
+  // and capsules (their axes) as they are, quads and boxes by their edges,
+  // markers as three crossed 0.5 m strokes, spheres and circles as rings of
+  // 16 strokes (a sphere's three, about each axis; a circle's about its
+  // axis).
+  using SegmentSink = void (*)(void* user, const TEVector3& from, const TEVector3& to, uint32_t colour);
+  void DrawExtras(SegmentSink segment, void* user) const;
   std::vector<TPlayerStatusList::Entry> statusEntries;  // copied whole from the view
   // Whether the scene's client plays this image's player.
   bool IsLocalPlayer() const;

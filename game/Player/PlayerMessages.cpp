@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/Player/Player.h"
+#include "game/Player/PlayerServices.h"
 #include "kz/Entity/KZViewManager.h"
 
 namespace player_messages {
@@ -45,6 +46,20 @@ int32_t ShowPlayerMessage(TPlayerE& player, const char* text) {
   std::vector<char> cut(text, text + length);
   cut.push_back('\0');
   return player.SendImageCommand(kShowMessage, cut.data(), static_cast<int32_t>(cut.size())) < 0 ? -1 : 0;
+}
+
+int32_t PostEntryCamera(TPlayerE& player) {
+  uint8_t record[kEntryCameraBytes] = {};
+  const int32_t ids[4] = {-1, -1, player.cameraRailId, player.cameraRailTargetId};
+  std::memcpy(record, ids, sizeof ids);
+  std::memcpy(record + 16, player.cameraRailNumbers, sizeof player.cameraRailNumbers);
+  TEVector3 position = {0.0f, 0.0f, 0.0f};
+  TEVector2 facing = {0.0f, 0.0f};
+  player_services::GetLeaderPose(player, &position, &facing, nullptr);
+  const float pose[5] = {position.x, position.y, position.z, facing.x, facing.y};
+  std::memcpy(record + 24, pose, sizeof pose);
+  player.spawnFlags[2] = 1;
+  return player.SendImageCommand(kEntryCamera, record, kEntryCameraBytes) < 0 ? -1 : 0;
 }
 
 void IncreaseGold(TPlayerE& player, int32_t amount) {

@@ -56,6 +56,13 @@ int32_t ShowPlayerMessage(TPlayerE& player, const char* text);
 void IncreaseGold(TPlayerE& player, int32_t amount);
 void IncreaseValue2(TPlayerE& player, int32_t amount);
 void IncreaseValue3(TPlayerE& player, int32_t amount);
+// After the world activated the player: {the current entry point's old
+// camera sequence and entry cut-scene (ids, -1 none), the camera rail (its
+// id, target id and two numbers), the leader's position and facing (x,
+// z)}; the third spawn flag is set. The entry point's links come with the
+// entry-point markers; until then both are -1.
+constexpr int32_t kEntryCameraBytes = 44;
+int32_t PostEntryCamera(TPlayerE& player);
 // Scripts "EnableVorthaneSkill", "DisableVorthaneSkill": the tower's
 // enabled skills under its lock, then the change is posted. No skill name
 // changes nothing.

@@ -3,6 +3,7 @@
 // the texts cut to what the command queue takes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,44 @@ TEST_F(PlayerMessages, AnUnseenPlayerPostsNothingButItsStateChanges) {
   EXPECT_EQ(player_messages::ShowPlayerMessage(*unseen, "hello"), -1);
   EXPECT_EQ(player_messages::PostPlaced(*unseen), -1);
   EXPECT_TRUE(images.Lines(unseen).empty());
+}
+
+// The entry camera carries no entry-point links yet (-1), the player's
+// rail, and the leader's place and facing; it sets the third spawn flag.
+TEST_F(PlayerMessages, TheEntryCameraCarriesTheRailAndTheLeadersPose) {
+  TCharacterR kind;
+  TAvatarE* avatar = PlaceKind<TAvatarE>(&kind, 20, 20);
+  player->control.SetAvatar(avatar);
+  player->cameraRailId = 12;
+  player->cameraRailTargetId = 13;
+  std::vector<uint8_t> posted;
+  static std::vector<uint8_t>* seen = nullptr;
+  seen = &posted;
+  const TKZWorldClockHooks saved = GetWorldClockHooks();
+  TKZWorldClockHooks hooks = saved;
+  hooks.postEntityCommand = [](TKZEntity*, int32_t command, const void* data, int32_t size) {
+    if (command == player_messages::kEntryCamera)
+      seen->assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    return 0;
+  };
+  SetWorldClockHooks(&hooks);
+  player_messages::PostEntryCamera(*player);
+  SetWorldClockHooks(&saved);
+  player->control.SetAvatar(nullptr);
+  ASSERT_EQ(posted.size(), static_cast<size_t>(player_messages::kEntryCameraBytes));
+  int32_t ids[4];
+  float pose[5];
+  std::memcpy(ids, posted.data(), sizeof ids);
+  std::memcpy(pose, posted.data() + 24, sizeof pose);
+  EXPECT_EQ(ids[0], -1);
+  EXPECT_EQ(ids[1], -1);
+  EXPECT_EQ(ids[2], 12);
+  EXPECT_EQ(ids[3], 13);
+  const TEVector3 at = avatar->GetWorldTransform().position;
+  EXPECT_EQ(pose[0], at.x);
+  EXPECT_EQ(pose[2], at.z);
+  EXPECT_EQ(player->spawnFlags[2], 1);
+  ReleaseCharacters();
 }
 
 }  // namespace player_message_tests

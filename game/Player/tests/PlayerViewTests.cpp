@@ -3,7 +3,9 @@
 // entity for the image.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "game/Entity/Core/LocalImage.h"
 #include "game/Player/Player.h"
@@ -161,6 +163,28 @@ TEST(PlayerView, StatusEntriesReachTheImagesOfTheirEntities) {
   EXPECT_EQ(stamped->status.value, 3);
   manager.RemoveImage(image);
   manager.RemoveImage(stamped);
+}
+
+// The image draws its drawings as strokes: a line as itself, a box by its
+// twelve edges, a marker by three, a sphere by three rings of sixteen; a
+// circle about no axis draws nothing.
+TEST(PlayerView, TheImagesDrawingsAreDrawnAsStrokes) {
+  TPlayerI image;
+  image.drawings.lines.push_back(Line(-1.0f));
+  TPlayerDebugDrawings::Box box{};
+  box.colour = 7;
+  image.drawings.boxes.push_back(box);
+  image.drawings.markers.push_back({{1.0f, 1.0f, 1.0f}, 3});
+  image.drawings.spheres.push_back(Sphere(-1.0f));
+  image.drawings.circles.push_back({{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 1.0f, 5, -1.0f});
+  std::vector<uint32_t> colours;
+  image.DrawExtras([](void* user, const TEVector3&, const TEVector3&,
+                      uint32_t colour) { static_cast<std::vector<uint32_t>*>(user)->push_back(colour); },
+                   &colours);
+  EXPECT_EQ(colours.size(), 1u + 12u + 3u + 48u);
+  EXPECT_EQ(std::count(colours.begin(), colours.end(), 7u), 12);
+  EXPECT_EQ(std::count(colours.begin(), colours.end(), 0xff00ff00u), 48);
+  EXPECT_EQ(std::count(colours.begin(), colours.end(), 5u), 0);
 }
 
 }  // namespace
