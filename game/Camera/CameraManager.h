@@ -95,6 +95,9 @@ class TCameraManager : public TEObject {
   void LeaveCutScene();
   void PlaceFollowCamera(const TEVector3& lookAt, const TEVector2& direction);
   void ClearLockOn();
+  // The next update snaps the follow and rail cameras to their goals.
+  void RequestFirstUpdate() { firstUpdatePending_ = 1; }
+  bool IsFirstUpdatePending() const { return firstUpdatePending_ != 0; }
   void DragFreeCamera(int32_t buttons, float x, float y);
   TCameraShakeManager& GetShakeManager() { return shakes_; }
 

@@ -8,6 +8,19 @@
 #include "game/Entity/Core/LocalEntity.h"
 #include "kz/Grid/KZNodeManager.h"
 
+class TKZClientCommand;
+class TMachineOE;
+
+// What a machine asks of the player that uses it: to release its focus, to
+// take the machine into its control with the seat, and to let it go. The
+// player's control fills them at start-up.
+struct TMachineControlCalls {
+  void (*releaseFocus)(TKZEntity* player) = nullptr;
+  void (*enterControl)(TKZEntity* player, TMachineOE* machine, int32_t seat) = nullptr;
+  void (*leaveControl)(TKZEntity* player) = nullptr;
+};
+void SetMachineControlCalls(const TMachineControlCalls& calls);
+
 // A machine as its crews see it: crew attach points, where crews board it
 // and jump off it, and whether it may be steered or let a crew member go.
 class TMachineOE : public TLocalEntity {
@@ -33,6 +46,31 @@ class TMachineOE : public TLocalEntity {
   // allow it.
   virtual bool MayReleaseCrew() { return true; }
   bool IsCrewFull() const { return (stateFlags & kStateCrewFull) != 0; }
+
+  // ---- The player at the controls ----------------------------------------
+  // The player starts using the machine: its focus is released, then its
+  // control takes the machine with the seat. The player (not counted) is
+  // the user until OnStop, which hands the control back.
+  void OnStart(TKZEntity* player, int32_t seat);
+  void OnStop();
+  TKZEntity* GetUser() const { return user; }
+  // The machine commands of the controlling player, in slot order: action
+  // (41), toggle camera (53), move (43), rotation (44), cancel (42), use
+  // (40), end use (45). True when the machine takes it. The plain machine
+  // takes only cancel, which stops the player's use.
+  virtual bool MachineAction(TKZClientCommand* command);
+  virtual bool MachineToggleCamera(TKZClientCommand* command);
+  virtual bool MachineMove(TKZClientCommand* command);
+  virtual bool MachineRotation(TKZClientCommand* command);
+  virtual bool MachineCancel(TKZClientCommand* command);
+  virtual bool MachineUse(TKZClientCommand* command);
+  virtual bool MachineEndUse(TKZClientCommand* command);
+  // The camera profile the player's camera takes while it steers (an index
+  // in the game's profile list, -1 none) and the blend time to it, in
+  // seconds; the machine's resource sets them.
+  int32_t cameraProfile = -1;
+  float cameraProfileBlend = 0.0f;
+  TKZEntity* user = nullptr;  // not counted: the player ends its use before it goes
 
   // Places a boarding crew walks to (any of them will do), and the nodes a
   // leaving crew member may jump to.

@@ -355,6 +355,7 @@ bool PlayerCameraDirection(TGroupE* group, TEVector3* out) {
 void InstallPlayerCharacterServices() {
   InstallPlayerTaskCalls();
   InstallPlayerMinionCalls();
+  InstallPlayerMachineCalls();
   task_targets::InstallPlayerSendTargetCalls();
   InstallPlayerMinimapReveal();
   TLookAtServices lookAt;
@@ -416,7 +417,7 @@ void InstallPlayerCharacterServices() {
     if (!minion || !minion->IsKindOf(TMinionE::kClassId)) return;
     auto* possessed = static_cast<TMinionE*>(minion);
     TPlayerE* player = task_targets::PlayerOf(possessed);
-    if (player && player->control.possessedCharacter.Get() == possessed) player->control.SetPossessed(nullptr, nullptr);
+    if (player && player->control.possessedCharacter.Get() == possessed) player->control.SetPossessed(nullptr);
     possessed->EndPossess();
   };
   SetObjectServices(objects);
@@ -464,6 +465,7 @@ bool TPlayerE::IsAvatarSkillEnabled(const char* name, int32_t level) {
 }
 
 void TPlayerE::OnAvatarKilled(bool byAnotherPlayer) {
+  control.ResetControl();
   tower.OnAvatarDied(byAnotherPlayer);
 }
 

@@ -301,6 +301,8 @@ void RegisterPlayerClasses();
 void InstallPlayerCharacterServices();
 // What the minions' follow and sweep behaviours ask of their player.
 void InstallPlayerMinionCalls();
+// What a machine asks of the player at its controls (PlayerPossession.cpp).
+void InstallPlayerMachineCalls();
 // The horizontal direction (x, 0, z) the group's camera looks along; false
 // for a group that is no player, a camera its view has not reported, one
 // looking straight up or down, and in a network game.

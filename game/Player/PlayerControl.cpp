@@ -278,6 +278,7 @@ bool TPlayerControl::ExecuteCommand(TKZClientCommand* command) {
         case 44:
         case 45:
         case 53:
+          ExecuteMachineCommand(command);
           Record(command);
           return true;
         default:
@@ -576,17 +577,6 @@ void TPlayerControl::SetAvatar(TCharacterE* character) {
   avatar_ = character;
 }
 
-void TPlayerControl::SetPossessed(TCharacterE* character, TKZEntity* group) {
-  TCharacterE* old = GetActingCharacter();
-  TERef keep(old);
-  possessedCharacter = character;
-  possessedGroup = character ? group : nullptr;
-  TCharacterE* now = GetActingCharacter();
-  if (old == now) return;
-  if (old) old->RemoveActionCallback(&OnCharacterEvent, this);
-  if (now) now->AddActionCallback(&OnCharacterEvent, this);
-}
-
 void TPlayerControl::Attach(TKZWorld* world) {
   SetWorld(world);
   idleTime = 0;
@@ -622,6 +612,8 @@ void TPlayerControl::Detach() {
 
 void TPlayerControl::Update(int64_t now, int64_t elapsed) {
   if (!active_) return;
+  // A possessed character that died hands the control back to the avatar.
+  if (auto* possessed = possessedCharacter.As<TCharacterE>(); possessed && possessed->IsDead()) EndPossession();
   idleTime = elapsed > 0 && idleTime > INT64_MAX - elapsed ? INT64_MAX : idleTime + elapsed;
   if (TCharacterE* acting = GetActingCharacter()) acting->CollectPickUps();
   RefreshReferenceDirection();
@@ -639,18 +631,6 @@ void TPlayerControl::Update(int64_t now, int64_t elapsed) {
   spellManager.Update(now, elapsed);
 }
 
-void TPlayerControl::EnterMachineControl(TEObject* controlled) {
-  machine = controlled;
-  controlMode = kModeMachine;
-  // The acting character takes the controls.
-  auto* entity = controlled && controlled->IsKindOf(TKZEntity::kClassId) ? static_cast<TKZEntity*>(controlled) : nullptr;
-  if (TCharacterE* acting = GetActingCharacter(); acting && entity) SteerMachine(acting, entity);
-}
-
-void TPlayerControl::LeaveMachineControl() {
-  machine.ReleaseRef();
-  controlMode = kModeNormal;
-}
 
 
 

@@ -30,6 +30,7 @@ class TGameTransitionInfo;
 class TKZWorld;
 class TMinionE;
 class TPlayerE;
+class TPlayerTask;
 struct TCActionEvent;
 
 // What the first-person aim camera takes, as the spell's aim settings give
@@ -195,13 +196,51 @@ class TPlayerControl : public TKZPlayerControl {
   // character's facing while the heading is not used.
   TEVector2 GetReferenceDirection() const;
   bool IsActive() const { return active_; }
-  // The player possesses the character (null: none), which becomes the
-  // acting character; the event callback moves from the old acting
-  // character to the new one.
-  void SetPossessed(TCharacterE* character, TKZEntity* group);
-  // Machine control and aim mode switch the control mode.
-  void EnterMachineControl(TEObject* machine);
+  // ---- Machine control and possession (PlayerPossession.cpp) ----------------
+  // The machine (counted) takes the control (mode 1) with the seat; a
+  // running kind-5 spell ends, else the send and call-back timers clear;
+  // the machine's camera profile applies (with its blend) when it changes;
+  // the acting character gets its steering behaviour on the machine.
+  void EnterMachineControl(TEObject* machine, int32_t seat = 0);
+  // The machine's camera profile is dropped (applied again with the
+  // machine's blend), the machine released, mode 0.
   void LeaveMachineControl();
+  // The machine commands (40-45, 53) of mode 1 to the machine's operation
+  // of the same name; false when it does not take them.
+  bool ExecuteMachineCommand(TKZClientCommand* command);
+  // The player possesses the character, which becomes the acting
+  // character: the avatar waits in its possess behaviour, the event
+  // callback moves to the character, whose behaviours are flushed and
+  // chosen no longer by themselves; its group lets it go and the player
+  // adopts it. Null ends a possession: the callback back on the avatar, its
+  // possess behaviour and evil-presence effects ended, the character
+  // returned to its group with its choice back on, the nodes it stands on
+  // told (0x2061), the avatar leading again. Either way the avatar's marker
+  // is "Avatar" again.
+  void SetPossessed(TCharacterE* character);
+  // Ends a possession first; the avatar's marker goes. With a task: a
+  // possession obelisk's object is kept and told; the player's other tasks
+  // end (guard tasks are held to end later), the members outside the task
+  // are parked, and the task's first minion is possessed (the task ends).
+  // Without one: the player's first member minion without a task. The
+  // minion's mode becomes "POSSESSED" when its resource has it.
+  void StartPossession(TPlayerTask* task);
+  // Nothing without a possession; runs once however it is reached again
+  // from inside: the character's state bit 0x100 set and its mode
+  // "DEFAULT" when it has it, the parked members back, the obelisk's
+  // object told and forgotten, the character's marker gone, SetPossessed
+  // (null), the held guard tasks resumed.
+  void EndPossession();
+  // The avatar died: the focus released, the view queued, the history
+  // emptied, a kind-5 spell ended (else the send timers cleared), the held
+  // commands dropped.
+  void ResetControl();
+  // The machine's camera profile while one is controlled (-1 none); it wins
+  // over the script's in ApplyCameraProfile.
+  int32_t machineCameraProfile = -1;
+  TEObject* possessionObject = nullptr;  // the obelisk's object; not counted
+  TEObjectList heldGuardTasks;           // the guard tasks a possession holds
+  uint8_t endingPossession = 0;
   // Aim mode (the minion spell's first-person aim): the camera settings go
   // to the player's image (0x207C) with the acting character's id; leaving
   // posts 0x207D; the aimed character (null: none) and its aim value go as

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/Math/EMath.h"
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Player/PlayerDrawings.h"
 #include "kz/Entity/KZImage.h"
 
@@ -17,13 +18,15 @@ class TLocationData;
 
 // What a player image tells its listeners with an interface event (1-20):
 // rumble values, an entity, a number, a text and a location, as the event
-// uses them.
+// uses them, and the message's own data (null, 0 without any).
 struct TPlayerImageEvent {
   float values[3] = {0.0f, 0.0f, 0.0f};
   int32_t entity = -1;
   int32_t value = 0;
   const char* text = nullptr;
   const TLocationData* location = nullptr;
+  const void* data = nullptr;
+  int32_t length = 0;
 };
 
 class TPlayerI : public TKZImage {
@@ -51,10 +54,30 @@ class TPlayerI : public TKZImage {
   // four; 0 for any other number.
   int32_t GetMinionCount(int32_t kind) const;
 
-  // The base's, then the image asks for a frame update every frame.
+  // The base's; the image takes the next player-image number of the scene
+  // (when it keeps one), lets go of any record it held and asks for a frame
+  // update every frame.
   void EnterScene(TKZScene* scene) override;
-  // Per rendered frame: the debug drawings age by the elapsed time.
+  // Per rendered frame: the debug drawings age by the elapsed time, and the
+  // status entries are stamped on their entities' images.
   void UpdateFrame(const TKZImageFrameRecord& frame) override;
+  // Each status entry naming an entity (id not -1) whose image the scene
+  // holds: that image shows the status and takes the entry's record (the
+  // priority stays here). The images are found by their entity ids in the
+  // image's own manager: the main thread never walks the simulation's
+  // entities.
+  void StampTaskIcons();
+  // The debug drawings as line segments, each handed to `segment`: lines
+  // and capsules (their axes) as they are, quads and boxes by their edges,
+  // markers as three crossed 0.5 m strokes, spheres and circles as rings of
+  // 16 strokes (a sphere's three, about each axis; a circle's about its
+  // axis).
+  using SegmentSink = void (*)(void* user, const TEVector3& from, const TEVector3& to, uint32_t colour);
+  void DrawExtras(SegmentSink segment, void* user) const;
+  std::vector<TPlayerStatusList::Entry> statusEntries;  // copied whole from the view
+  // Whether the scene's client plays this image's player.
+  bool IsLocalPlayer() const;
+  int32_t imageNumber = -1;  // the scene's count of player images when it entered
   // Whether the kind may be selected (kinds 1, 2, 4, 8); false otherwise.
   bool IsKindAvailable(int32_t kind) const;
   // Moves the selection to the next (forward) or previous kind and variant
@@ -77,31 +100,41 @@ class TPlayerI : public TKZImage {
 
   // --- The player's simulation record --------------------------------------------
   // How a player's record is locked for reading; the game core installs its
-  // own (through the image's scene). Null: nothing can be locked.
-  using DataLock = int32_t (*)(TPlayerI* image, TEObject** out);
-  using DataUnlock = void (*)(TPlayerI* image);
+  // own (through the image's scene). The lock hands out the record and the
+  // object whose lock it took (in `held`, a reference the lock counted);
+  // the unlock releases that object's lock and the reference, whatever
+  // became of the player table meanwhile. Null: nothing can be locked.
+  using DataLock = int32_t (*)(TPlayerI* image, TEObject** out, TEObject** held);
+  using DataUnlock = void (*)(TPlayerI* image, TEObject* held);
   static void InstallDataLock(DataLock lock, DataUnlock unlock);
   // 0 with the record in `out` and the player's record held for reading
   // until UnlockPlayerData; -1 (out null) when it cannot be locked.
   int32_t LockPlayerData(TEObject** out);
-  // Releases what LockPlayerData took and clears the pointer; nothing when
-  // it is already null.
+  // Releases the lock the latest LockPlayerData took and clears the
+  // pointer; nothing when it is already null.
   void UnlockPlayerData(TEObject** record);
+  int32_t GetHeldLockCount() const { return static_cast<int32_t>(heldLocks_.size()); }
 
-  // --- Camera and control commands -------------------------------------------
-  // The player entity's image commands its client acts on: 0x200B stop the
-  // sequence, 0x2021 play one, 0x2026 follow a rail, 0x2027 leave it,
-  // 0x2045 the input controls, 0x206F a camera profile and 0x2070 none.
-  // They are kept in arrival order until the client takes them; other
-  // commands go to the base. A command whose data does not fit its record
-  // is dropped.
+  // --- View messages -------------------------------------------------------------
+  // The player's view messages (0x2002-0x207E): the interface events go to
+  // the listeners at once (event number and the message's data), 0x2037
+  // writes its text (read within the data) to the log; the camera, sound,
+  // HUD and input-control messages are kept in arrival order until the
+  // image's client (the local player's) takes them. Numbers the table does
+  // not list do nothing; numbers outside the range go to the base. A kept
+  // message whose data does not fit its record is dropped.
   struct CameraCommand {
     int32_t command = 0;
     int32_t length = 0;
-    uint8_t data[16] = {};
+    uint8_t data[64] = {};
   };
   static constexpr size_t kKeptCameraCommands = 64;
+  static constexpr int32_t kFirstViewMessage = 0x2002;
+  static constexpr int32_t kLastViewMessage = 0x207E;
+  // The messages the client acts on.
   static bool IsCameraCommand(int32_t command);
+  // The interface event (1-20) of a message, 0 for none.
+  static int32_t EventOfMessage(int32_t command);
   void HandleCommand(int32_t command, const void* data, int32_t length) override;
   // The kept commands moved into `out`, which is emptied first.
   void TakeCameraCommands(std::vector<CameraCommand>* out);
@@ -144,4 +177,5 @@ class TPlayerI : public TKZImage {
   };
   std::vector<ListenerEntry> listeners_;
   std::vector<CameraCommand> cameraCommands_;
+  std::vector<TEObject*> heldLocks_;  // what LockPlayerData took (counted by the lock), latest last
 };

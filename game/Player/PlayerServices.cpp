@@ -122,9 +122,13 @@ bool IsInFollowCircle(TPlayerE& player, const TEVector3& point) {
 }
 
 void ApplyCameraProfile(TPlayerE& player, float seconds) {
-  const int32_t effective = player.overrideCameraProfile >= 0 && player.cameraProfileOverrideSources > 0
-                                ? player.overrideCameraProfile
-                                : player.selectedCameraProfile;
+  // The steered machine's profile first, then an override with sources,
+  // then the script's.
+  int32_t effective = player.overrideCameraProfile >= 0 && player.cameraProfileOverrideSources > 0
+                          ? player.overrideCameraProfile
+                          : player.selectedCameraProfile;
+  if (player.control.controlMode == TPlayerControl::kModeMachine && player.control.machineCameraProfile >= 0)
+    effective = player.control.machineCameraProfile;
   if (effective == player.appliedCameraProfile) return;
   player.appliedCameraProfile = effective;
   if (effective < 0) {

@@ -76,6 +76,9 @@ void TPlayerV::CopyFromEntity(int32_t refresh, TKZEntity* entity) {
   TKZWorld* world = player->control.GetWorld();
   worldTime = world ? static_cast<float>(static_cast<double>(world->GetCurrentTime()) * 0.000001) : 0.0f;
   drawings.TakeAll(player->debugDrawings);
+  // The status entries reported since the last copy leave the entity.
+  statusEntries.swap(player->taskIcons.entries);
+  player->taskIcons.entries.clear();
 }
 
 void TPlayerV::ApplyToImage(int32_t update, TKZImage* image) {
@@ -97,6 +100,7 @@ void TPlayerV::ApplyToImage(int32_t update, TKZImage* image) {
   std::memcpy(target->kindAvailable, kindAvailable, sizeof kindAvailable);
   target->worldTime = worldTime;
   target->chargeState = chargeState;
+  target->statusEntries = statusEntries;
   target->drawings.AppendLimited(drawings);
   drawings.Clear();
 }

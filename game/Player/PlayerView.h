@@ -8,6 +8,9 @@
 #include <cstdint>
 
 #include "base/Math/EMath.h"
+#include <vector>
+
+#include "game/Entity/Core/LocalEntity.h"
 #include "game/Player/PlayerDrawings.h"
 #include "kz/Entity/KZView.h"
 
@@ -43,6 +46,7 @@ class TPlayerV : public TKZView {
   float worldTime = 0.0f;
   int32_t chargeState = 0;
   TPlayerDebugDrawings drawings;
+  std::vector<TPlayerStatusList::Entry> statusEntries;  // the entity's since the last copy
 };
 
 // The census of one minion: kind 1, 2, 4 or 8, living, busy (held by a task

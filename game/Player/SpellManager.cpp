@@ -447,7 +447,7 @@ void TPlayerSpellManager::Update(int64_t now, int64_t elapsed) {
     if (IsPossessing()) {
       const int64_t cancelTime = library ? SpellSecondsToMicroseconds(library->possession.cancelTime) : 0;
       if (holdTimer > cancelTime) {
-        control->SetPossessed(nullptr, nullptr);
+        control->EndPossession();
         holdTimer = -1;
       }
       return;

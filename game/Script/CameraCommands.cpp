@@ -11,6 +11,7 @@
 #include "game/Camera/CameraResources.h"
 #include "game/Entity/Core/LocalEntity.h"
 #include "game/Player/Player.h"
+#include "game/Player/PlayerMessages.h"
 #include "game/Player/PlayerServices.h"
 #include "game/Script/ScriptNumbers.h"
 #include "game/Settings/Maps/MapResources.h"
@@ -267,9 +268,8 @@ int ShowPlayerMessage(lua_State* state) {
     DebugPrintf("ShowPlayerMesssage: Player '%s' does not exist.", kDebugError, alias ? alias : "");
     return 0;
   }
-  const char* text = ScriptArgText(state, 2);
-  if (!text) text = "";
-  player->SendImageCommand(kImageShowMessage, text, static_cast<int32_t>(std::strlen(text) + 1));
+  // Cut to what the command queue takes, with its zero.
+  player_messages::ShowPlayerMessage(*player, ScriptArgText(state, 2));
   return 0;
 }
 

@@ -59,6 +59,7 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
   static constexpr const char* kDrops = "drop resources (subsystem 29)";
   static constexpr const char* kSpawners = "character spawners in a running map (subsystem 18)";
   static constexpr const char* kBlocks = "level blocks: doors, animation, vision and armoury blocks (subsystem 27)";
+  static constexpr const char* kPlayerOperations = "the player's commands of the level scripts (subsystem 19)";
   static const TUnavailableScriptCommand kCommands[] = {
       {"OpenDoor", kBlocks},                         {"CloseDoor", kBlocks},
       {"GetWheelTurnRatio", kMachines},              {"GetRedWheelSpokeCount", kMachines},
@@ -83,7 +84,12 @@ const TUnavailableScriptCommand* GetUnavailableScriptCommands(int32_t* count) {
       {"GetDungeonEnemyTypeAlias", kDungeonEnemies},  {"SpawnItemObjectSet", kItemSpawners},
       {"CloneSelectedBarracksMinion", kTowerMinions}, {"CloneLastResurrectedMinion", kTowerMinions},
       {"CloneSelectedGraveyardMinion", kTowerMinions}, {"SetNextBehavior", kNextBehavior},
-      {"GetNextBehavior", kNextBehavior},               {"GetInteractionTypeName", kInteractionTypes}};
+      {"GetNextBehavior", kNextBehavior},               {"GetInteractionTypeName", kInteractionTypes},
+      // The player's campaign operations (game/Player/PlayerMessages.h) wait
+      // for their bindings.
+      {"IncreaseGold", kPlayerOperations},           {"IncreaseValue2", kPlayerOperations},
+      {"IncreaseValue3", kPlayerOperations},         {"EnableVorthaneSkill", kPlayerOperations},
+      {"DisableVorthaneSkill", kPlayerOperations},   {"DungeonPortal", kPlayerOperations}};
   if (count) *count = static_cast<int32_t>(sizeof(kCommands) / sizeof(kCommands[0]));
   return kCommands;
 }

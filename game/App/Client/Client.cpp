@@ -17,6 +17,7 @@
 #include "game/Camera/Camera.h"
 #include "game/Camera/CameraManager.h"
 #include "game/Camera/CameraResources.h"
+#include "game/Camera/FollowCamera.h"
 #include "game/Characters/Catalogue/CharacterCatalogue.h"
 #include "game/Commands/ClientCommands.h"
 #include "game/Menus/WindowClient.h"
@@ -628,6 +629,100 @@ void TClient::HandlePlayerCameraCommand(int32_t command, const uint8_t* data, in
     }
     case 0x2027:
       if (length >= 4 && cameraManager) cameraManager->StopRail(number(0));
+      return;
+    case 0x200A: {  // control feedback: the follow camera turns with the player
+      TFollowCamera* follow = cameraManager ? cameraManager->GetFollowCamera() : nullptr;
+      if (!follow) return;
+      follow->ClearTurnPoint();
+      if (controlledFacing.x != 0.0f || controlledFacing.y != 0.0f) follow->ForceDirection(controlledFacing);
+      return;
+    }
+    case 0x200C:
+      if (cameraManager) cameraManager->RequestFirstUpdate();
+      return;
+    case 0x200D: {  // {sound link}: the link lives with its resource
+      const TKZSFXLink* link = nullptr;
+      if (length < static_cast<int32_t>(sizeof link)) return;
+      std::memcpy(&link, data, sizeof link);
+      PlayInterfaceSound(link);
+      return;
+    }
+    case 0x202A: {
+      const TKZSFXLink* link = nullptr;
+      if (length < static_cast<int32_t>(sizeof link) || loopedSound_ != -1) return;
+      std::memcpy(&link, data, sizeof link);
+      loopedSound_ = PlayInterfaceSoundLooped(link);
+      return;
+    }
+    case 0x202B:
+      StopSound(loopedSound_);
+      loopedSound_ = -1;
+      return;
+    case 0x2025: {  // the camera once the player entered the map; the world plays the cut-scene
+      if (length < kEntryCameraBytes) return;
+      CameraPlacement placement;
+      TCameraSequenceRequest sequence;
+      if (TEObject* found = word(0) != -1 ? FindMapCameraResource(word(0), TCameraSequenceMR::kClassId) : nullptr) {
+        sequence.resource = found;
+        placement.sequence = &sequence;
+      }
+      TCameraRailRequest rail;
+      if (TEObject* found = word(8) != -1 ? FindMapCameraResource(word(8), TCameraRailMR::kClassId) : nullptr) {
+        rail.rail = found;
+        rail.targetImageId = word(12);
+        rail.transitionRate = number(16);
+        rail.heightOffset = number(20);
+        placement.rail = &rail;
+      }
+      placement.point = {number(24), number(28), number(32)};
+      const TEVector2 facing = {number(36), number(40)};
+      if (facing.x != 0.0f || facing.y != 0.0f) placement.direction = facing;
+      PlacePlayerCamera(placement);
+      return;
+    }
+    case 0x2038:
+      if (TInputControl* control = GetInputControl(); control && length >= 4) control->FocusCameraOnGroup(word(0));
+      return;
+    case 0x2039:
+      if (TInputControl* control = GetInputControl()) control->ReleaseCameraFocus();
+      return;
+    case 0x203D:
+      if (cameraManager) cameraManager->GetShakeManager().FadeAll();
+      return;
+    case 0x2048:  // {kind, variant}
+      if (TInputControl* control = GetInputControl(); control && length >= 8) control->SelectMinions(2, word(0), word(4));
+      return;
+    case 0x204C:
+      AcceptBuyable();
+      return;
+    case 0x2068:
+      if (TInputControl* control = GetInputControl()) control->SetFreeLook(false);
+      if (cameraManager) cameraManager->LeaveManual();
+      return;
+    case 0x206B:
+      if (cameraManager) cameraManager->StopTrail();
+      ShowHud(0.0f);
+      return;
+    case 0x206D:
+      if (!cameraManager) return;
+      cameraManager->StopFixed();
+      if (TFollowCamera* follow = cameraManager->GetFollowCamera()) follow->ClearLookAtPoint();
+      return;
+    case 0x2071:
+      if (length >= 4) SetViewDistance(word(0), false);
+      return;
+    case 0x2074: {  // {image, timeout, angle limit, turn rate, override}
+      TFollowCamera* follow = cameraManager ? cameraManager->GetFollowCamera() : nullptr;
+      if (follow && length >= 17) follow->SetLockOn(word(0), number(4), number(8), number(12), data[16]);
+      return;
+    }
+    case 0x2075:
+      if (cameraManager) cameraManager->ClearLockOn();
+      return;
+    case 0x207D:
+      if (!cameraManager) return;
+      cameraManager->StopFirstPerson();
+      if (TFollowCamera* follow = cameraManager->GetFollowCamera()) follow->PlaceBehind(controlledPosition, controlledFacing);
       return;
     case 0x2045:
       if (length < 1) return;

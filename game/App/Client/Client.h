@@ -290,6 +290,11 @@ class TClient : public TKZClient {
   // their index in the game's profile list, the input controls on and off.
   // Data too short for its command is dropped.
   void HandlePlayerCameraCommand(int32_t command, const uint8_t* data, int32_t length);
+  // 0x2025: {old camera sequence id, entry cut-scene id, rail id, rail
+  // target, two rail numbers, leader position, leader facing (x, z)}; the
+  // ids -1 for none.
+  static constexpr int32_t kEntryCameraBytes = 44;
+  int32_t loopedSound_ = -1;  // the player's interface loop (0x202A), -1 none
   // The map's camera sequence or rail of the id and class; null for none.
   TEObject* FindMapCameraResource(int32_t id, uint32_t classId) const;
   // Sets the placed flag (the quest and world-stone prompts wait for it),

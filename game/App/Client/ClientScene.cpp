@@ -17,6 +17,7 @@
 #include "kz/Sound/KZSoundEngine.h"
 #include "kz/World/KZWorld.h"
 #include "render/Device/REDebugRenderer.h"
+#include "game/Player/PlayerImage.h"
 #include "render/Frame/RERenderer.h"
 #include "render/Scene/RECamera.h"
 
@@ -299,6 +300,17 @@ HRESULT TScene::Render(const TKZSceneRenderRecord& record) {
     TKZSceneDebugLines lines(record.renderer);
     DrawPathDebug(&lines);
   }
+  // Each player image's debug drawings.
+  if (record.renderer)
+    for (int32_t i = 0; i < playerSelection_->GetCount(); ++i) {
+      TEObject* item = playerSelection_->GetImage(i);
+      if (!item || !item->IsKindOf(TPlayerI::kClassId)) continue;
+      static_cast<TPlayerI*>(item)->DrawExtras(
+          [](void* user, const TEVector3& from, const TEVector3& to, uint32_t colour) {
+            static_cast<TRERenderer*>(user)->DrawDebugSegment(from, to, colour);
+          },
+          record.renderer);
+    }
   if (record.renderer)
     for (size_t i = 0; i + 1 < debugLines.size() && i / 2 < debugColours.size(); i += 2)
       record.renderer->DrawDebugSegment(debugLines[i], debugLines[i + 1], debugColours[i / 2]);

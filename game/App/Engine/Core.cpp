@@ -59,15 +59,16 @@ TCore* CoreOfImage(TPlayerI* image) {
   return core && core->IsKindOf(TCore::kClassId) ? static_cast<TCore*>(core) : nullptr;
 }
 
-int32_t LockImagePlayerData(TPlayerI* image, TEObject** out) {
+int32_t LockImagePlayerData(TPlayerI* image, TEObject** out, TEObject** held) {
   TCore* core = CoreOfImage(image);
   // 0 holds the record's lock, also without simulation data (the image
   // then lets go at once).
-  return core && core->LockPlayerData(image->playerId, out) == 0 ? 0 : -1;
+  return core && core->LockPlayerData(image->playerId, out, held) == 0 ? 0 : -1;
 }
 
-void UnlockImagePlayerData(TPlayerI* image) {
-  if (TCore* core = CoreOfImage(image)) core->UnlockPlayerData(image->playerId);
+// The record the image locked, whatever the player table holds now.
+void UnlockImagePlayerData(TPlayerI*, TEObject* held) {
+  if (g_gameCore) g_gameCore->ReleasePlayerData(held);
 }
 
 void DiscardQueuedViewMessage(void*, int32_t type, const void* payload, int32_t length) {
@@ -165,7 +166,7 @@ void TCore::DiscardViewMessage(int32_t type, const void* payload, int32_t length
   TClientPhysicsScene::DiscardMessage(type, payload, length);
 }
 
-int32_t TCore::LockPlayerData(int32_t playerId, TEObject** out) {
+int32_t TCore::LockPlayerData(int32_t playerId, TEObject** out, TEObject** held) {
   TECriticalSectionGuard guard(GetCoreLock());
   TKZWorld* engineWorld = GetWorld();
   if (!engineWorld || !engineWorld->IsKindOf(TWorld::kClassId)) return -1;
@@ -175,7 +176,18 @@ int32_t TCore::LockPlayerData(int32_t playerId, TEObject** out) {
   if (!entry) return -1;
   entry->lock.BeginRead();
   if (out) *out = entry->simulationData.Get();
+  if (held) {
+    entry->AddRef();
+    *held = entry;
+  }
   return 0;
+}
+
+void TCore::ReleasePlayerData(TEObject* held) {
+  if (!held) return;
+  TECriticalSectionGuard guard(GetCoreLock());
+  static_cast<TPlayerTableEntry*>(held)->lock.EndRead();
+  held->Release();
 }
 
 void TCore::UnlockPlayerData(int32_t playerId) {

@@ -60,9 +60,13 @@ class TCore : public TKZCore {
 
   // Locks the player's record for reading and hands out its simulation data:
   // 0, or -1 (out untouched) without a world, while the player table is not
-  // ready or when no record has the id. Release with UnlockPlayerData.
-  int32_t LockPlayerData(int32_t playerId, TEObject** out);
+  // ready or when no record has the id. `held` (may be null) takes the
+  // player's record whose lock was taken, counted; ReleasePlayerData
+  // releases that one's lock and reference, UnlockPlayerData the one of the
+  // id. The references change under the core's lock, as the table does.
+  int32_t LockPlayerData(int32_t playerId, TEObject** out, TEObject** held = nullptr);
   void UnlockPlayerData(int32_t playerId);
+  void ReleasePlayerData(TEObject* held);
   // Sets the quest the first player follows and copies the quest markers the
   // world gathered meanwhile into `markers`. Without a world the list is left
   // as it was. Takes the core's world lock, then the tower's.

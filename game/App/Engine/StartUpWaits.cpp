@@ -20,6 +20,9 @@ const TStartUpWait kWaits[] = {
     {"SetMountScriptRunner",
      "scripting (subsystem 19): a mount's script control running \"Global Script OnMountedByRider\" and "
      "\"Global Script OnDismountedByRider\""},
+    {"SetPlayerGateCalls",
+     "level blocks (subsystem 27): the Vorthane gate of a key, its enabling and its linked entry point for the "
+     "player's gate activation"},
     {"SetRunAndGunServices", "skills (subsystem 16)"},
 };
 

@@ -14,6 +14,7 @@
 #include "base/Text/EString.h"
 #include "game/Entity/Values/Damage.h"
 #include "game/Entity/Core/LifeTracker.h"
+#include "game/Entity/Core/StatusBarRecord.h"
 #include "game/Entity/Core/MinimapMarker.h"
 #include "game/Entity/Values/OcclusionFading.h"
 #include "kz/Entity/KZEntityComponent.h"
@@ -174,17 +175,6 @@ class TLocalEntityResource : public TKZLocalEntityResource {
   const TLifeTrackerR* lifeTracker = nullptr;
 };
 
-// What the entity hands to a player's status list.
-struct StatusBarRecord {
-  int32_t entityId = -1;
-  int32_t zero = 0;
-  int32_t style = 0;
-  int32_t minusOne = -1;
-  int32_t value = 0;
-  int32_t settingsWord[2] = {};
-  float lifeFraction = 0.0f;
-  TEVector3 barOffset = {0.0f, 0.0f, 0.0f};
-};
 
 // A component with its interaction record; release drops both.
 struct InteractionMatch {

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/Entity/Core/StatusBarRecord.h"
 #include "kz/Entity/KZImage.h"
 #include "kz/Entity/KZView.h"
 
@@ -189,6 +190,9 @@ class TLocalImage : public TKZLocalImage {
   float GetFadeFactor(int64_t sceneTime) const;
 
   uint8_t frameState = 1;
+  // Stamped by the player's image from its status list; the image draws it.
+  uint8_t showStatus = 0;
+  StatusBarRecord status;
   int32_t iconReference = 0;
   int64_t fadeStartTime = 0;
   int64_t fadeEndTime = 0;  // 0: no fade-out

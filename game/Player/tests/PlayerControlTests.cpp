@@ -619,7 +619,9 @@ TEST_F(PlayerControlTest, TheEventCallbackLeavesWhicheverCharacterHoldsIt) {
   EXPECT_TRUE(b->actionCallbacks.empty());
   b->group.ReleaseRef();
 
-  control().SetPossessed(p, nullptr);
+  control().SetPossessed(p);
+  // The player adopts it too; the control's own reference goes at Detach.
+  const int32_t held = p->GetRefCount();
   EXPECT_TRUE(a->actionCallbacks.empty());
   EXPECT_EQ(p->actionCallbacks.size(), 1u);
   control().SetAvatar(b);
@@ -629,7 +631,7 @@ TEST_F(PlayerControlTest, TheEventCallbackLeavesWhicheverCharacterHoldsIt) {
   EXPECT_TRUE(a->actionCallbacks.empty());
   EXPECT_TRUE(b->actionCallbacks.empty());
   EXPECT_EQ(control().GetAvatar(), nullptr);
-  EXPECT_EQ(p->GetRefCount(), 1) << "the possessed character is released";
+  EXPECT_EQ(p->GetRefCount(), held - 1) << "the possessed character is released";
 }
 
 }  // namespace

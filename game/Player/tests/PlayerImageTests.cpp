@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/Player/PlayerImage.h"
+#include "testsupport/DebugCapture.h"
 
 namespace {
 
@@ -109,33 +110,91 @@ TEST(PlayerImage, ListenersHearEventsInOrderWhileListed) {
 }
 
 // Without an installed lock nothing can be read; with one the record is
-// handed out and released once.
-TEST(PlayerImage, ThePlayersRecordIsReadOnlyThroughTheInstalledLock) {
+// handed out, and the unlock releases the object the lock took even after
+// the image's player (the table it was found in) changed.
+TEST(PlayerImage, ThePlayersRecordIsReadOnlyThroughTheInstalledLockAndTheLockTakenIsReleased) {
   TPlayerI image;
   TEObject* record = &image;
   EXPECT_EQ(image.LockPlayerData(&record), -1);
   EXPECT_EQ(record, nullptr);
-  static int32_t releases = 0;
+  static std::vector<TEObject*> released;
+  static TEObject entries[2];
+  released.clear();
   TPlayerI::InstallDataLock(
-      [](TPlayerI* self, TEObject** out) {
+      [](TPlayerI* self, TEObject** out, TEObject** held) {
         *out = self->playerId == 4 ? nullptr : self;
+        *held = &entries[self->playerId == 3 ? 0 : 1];
         return self->playerId == 3 || self->playerId == 4 ? 0 : -1;
       },
-      [](TPlayerI*) { ++releases; });
+      [](TPlayerI*, TEObject* held) { released.push_back(held); });
   EXPECT_EQ(image.LockPlayerData(&record), -1) << "the lock refuses player -1";
   EXPECT_EQ(record, nullptr);
-  EXPECT_EQ(releases, 0) << "nothing was held";
+  EXPECT_TRUE(released.empty()) << "nothing was held";
   image.playerId = 4;
   EXPECT_EQ(image.LockPlayerData(&record), -1) << "held without a record: let go at once";
-  EXPECT_EQ(releases, 1);
+  EXPECT_EQ(released, (std::vector<TEObject*>{&entries[1]}));
   image.playerId = 3;
   ASSERT_EQ(image.LockPlayerData(&record), 0);
   EXPECT_EQ(record, &image);
+  image.playerId = 4;  // the snapshot moved on while the record was read
   image.UnlockPlayerData(&record);
   image.UnlockPlayerData(&record);
   EXPECT_EQ(record, nullptr);
-  EXPECT_EQ(releases, 2);
+  EXPECT_EQ(released, (std::vector<TEObject*>{&entries[1], &entries[0]})) << "the lock taken, once";
+  EXPECT_EQ(image.GetHeldLockCount(), 0);
   TPlayerI::InstallDataLock(nullptr, nullptr);
+}
+
+// What listeners hear of the view messages: the interface events with the
+// message's data, on any image (no client needed); messages the table does
+// not list, and camera messages, reach no listener.
+void Record(void* user, int32_t event, const TPlayerImageEvent& data) {
+  auto* log = static_cast<std::vector<std::string>*>(user);
+  log->push_back(std::to_string(event) + ":" + std::to_string(data.length) + ":" + std::to_string(data.value) +
+                 (data.text ? std::string(":") + data.text : std::string()));
+}
+
+TEST(PlayerImageMessages, InterfaceEventsReachTheListenersAndOtherNumbersDoNothing) {
+  TPlayerI image;
+  std::vector<std::string> log;
+  image.AddListener(&Record, &log);
+  const int32_t word = 7;
+  const struct {
+    int32_t message;
+    int32_t event;
+  } events[] = {{0x2002, 1},  {0x2017, 4},  {0x2018, 5},  {0x201D, 7},  {0x2023, 7},  {0x2024, 8},  {0x2033, 9},
+                {0x2034, 10}, {0x2040, 12}, {0x2043, 13}, {0x2044, 14}, {0x205F, 15}, {0x2063, 16}, {0x2072, 17},
+                {0x2079, 18}, {0x207E, 20}};
+  std::vector<std::string> expected;
+  for (const auto& c : events) {
+    image.HandleCommand(c.message, &word, 4);
+    expected.push_back(std::to_string(c.event) + ":4:7");
+  }
+  // The quest texts are read within the data, zero or not.
+  image.HandleCommand(0x203F, "Quest", 3);
+  image.HandleCommand(0x207A, "Done\0tail", 9);
+  expected.push_back("11:3:0:Que");
+  expected.push_back("19:9:0:Done");
+  for (int32_t unlisted : {0x2000, 0x2001, 0x2003, 0x2004, 0x2019, 0x207B, 0x207F, 0x2080, 0x200B, 0x2025})
+    image.HandleCommand(unlisted, &word, 4);
+  EXPECT_EQ(log, expected);
+  std::vector<TPlayerI::CameraCommand> kept;
+  image.TakeCameraCommands(&kept);
+  ASSERT_EQ(kept.size(), 2u) << "only the camera messages are kept for the client";
+  EXPECT_EQ(kept[0].command, 0x200B);
+  EXPECT_EQ(kept[1].command, 0x2025);
+}
+
+// 0x2037's text goes to the log read within its data: a text without its
+// zero is cut at the data's end.
+TEST(PlayerImageMessages, TheDebugTextIsLoggedWithinItsData) {
+  testsupport::DebugCapture capture;
+  TPlayerI image;
+  const char unterminated[4] = {'a', 'b', 'c', 'd'};
+  image.HandleCommand(0x2037, unterminated, 3);
+  image.HandleCommand(0x2037, "Out of brown minions to sweep with!", 36);
+  image.HandleCommand(0x2037, nullptr, 0);
+  EXPECT_EQ(capture.Messages(), (std::vector<std::string>{"2:abc", "2:Out of brown minions to sweep with!", "2:"}));
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 // entity for the image.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "game/Entity/Core/LocalImage.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerImage.h"
 #include "game/Player/PlayerView.h"
@@ -121,6 +124,67 @@ TEST(PlayerView, ThePlayersViewTakesItsDrawingsAndItsImageIsAPlayerImage) {
   view->ApplyToImage(0, image.As<TKZImage>());
   EXPECT_EQ(image.As<TPlayerI>()->drawings.spheres.size(), 3u);
   EXPECT_EQ(image.As<TPlayerI>()->playerId, 1);
+}
+
+// The status entries the player's entities reported leave the entity with
+// the view's copy; the image stamps each on the image of its entity, found
+// in its own manager, and skips entries of no entity or no image.
+TEST(PlayerView, StatusEntriesReachTheImagesOfTheirEntities) {
+  TPlayerE player;
+  StatusBarRecord shown;
+  shown.entityId = 5;
+  shown.value = 3;
+  StatusBarRecord unknown;
+  unknown.entityId = 9;
+  player.taskIcons.InsertStatus(shown, 2);
+  player.taskIcons.InsertStatus(StatusBarRecord(), 1);
+  player.taskIcons.InsertStatus(unknown, 1);
+  TPlayerV view;
+  view.CopyFromEntity(0, &player);
+  EXPECT_TRUE(player.taskIcons.entries.empty()) << "moved out of the entity";
+  TKZImageManager manager;
+  TERef stampedRef, playerRef;
+  TECreateObject<TLocalImage>(stampedRef);
+  auto* stamped = stampedRef.As<TLocalImage>();
+  stamped->entityId = 5;
+  stamped->AttachToManager(&manager);
+  manager.AddImage(stamped);
+  TECreateObject<TPlayerI>(playerRef);
+  auto* image = playerRef.As<TPlayerI>();
+  image->entityId = 6;
+  image->AttachToManager(&manager);
+  manager.AddImage(image);
+  view.ApplyToImage(1, image);
+  ASSERT_EQ(image->statusEntries.size(), 3u);
+  EXPECT_EQ(stamped->showStatus, 0);
+  TKZImageFrameRecord frame;
+  image->UpdateFrame(frame);
+  EXPECT_EQ(stamped->showStatus, 1);
+  EXPECT_EQ(stamped->status.value, 3);
+  manager.RemoveImage(image);
+  manager.RemoveImage(stamped);
+}
+
+// The image draws its drawings as strokes: a line as itself, a box by its
+// twelve edges, a marker by three, a sphere by three rings of sixteen; a
+// circle about no axis draws nothing.
+TEST(PlayerView, TheImagesDrawingsAreDrawnAsStrokes) {
+  TPlayerI image;
+  image.drawings.lines.push_back(Line(-1.0f));
+  TPlayerDebugDrawings::Box box{};
+  box.colour = 7;
+  image.drawings.boxes.push_back(box);
+  image.drawings.markers.push_back({{1.0f, 1.0f, 1.0f}, 3});
+  image.drawings.spheres.push_back(Sphere(-1.0f));
+  image.drawings.circles.push_back({{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 1.0f, 5, -1.0f});
+  std::vector<uint32_t> colours;
+  image.DrawExtras([](void* user, const TEVector3&, const TEVector3&,
+                      uint32_t colour) { static_cast<std::vector<uint32_t>*>(user)->push_back(colour); },
+                   &colours);
+  EXPECT_EQ(colours.size(), 1u + 12u + 3u + 48u);
+  EXPECT_EQ(std::count(colours.begin(), colours.end(), 7u), 12);
+  EXPECT_EQ(std::count(colours.begin(), colours.end(), 0xff00ff00u), 48);
+  EXPECT_EQ(std::count(colours.begin(), colours.end(), 5u), 0);
 }
 
 }  // namespace

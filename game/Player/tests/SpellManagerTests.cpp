@@ -562,7 +562,7 @@ TEST_F(SpellManagerTest, WhilePossessingAHoldPastTheCancelTimeEndsThePossession)
   SetLevels(1, 0, 0);
   TERef possessed;
   possessed.Adopt(new TCharacterE);
-  control().SetPossessed(possessed.As<TCharacterE>(), nullptr);
+  control().SetPossessed(possessed.As<TCharacterE>());
   manager().PressButton();
   EXPECT_EQ(manager().holdTimer, 1);
   manager().Update(0, 500000);

@@ -18,12 +18,12 @@ namespace {
 // The player's record as a test hands it out: the image itself; each
 // release counted.
 int32_t unlocks = 0;
-int32_t Lockable(TPlayerI* image, TEObject** out) {
+int32_t Lockable(TPlayerI* image, TEObject** out, TEObject**) {
   *out = image;
   return 0;
 }
-int32_t Unlockable(TPlayerI*, TEObject**) { return -1; }
-void Unlock(TPlayerI*) { ++unlocks; }
+int32_t Unlockable(TPlayerI*, TEObject**, TEObject**) { return -1; }
+void Unlock(TPlayerI*, TEObject*) { ++unlocks; }
 
 class ClientHud : public InputControlFixture {
  protected:

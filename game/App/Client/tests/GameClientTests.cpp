@@ -575,7 +575,8 @@ TEST_F(GameClient, ThePlayerImagesCameraCommandsDriveTheClientsCameras) {
   const uint8_t unknown[8] = {103, 0, 0, 0, 0, 1, 0, 0};
   image->HandleCommand(0x2021, unknown, 8);
   image->HandleCommand(0x2021, unknown, 4);
-  image->HandleCommand(0x2021, unknown, 17);
+  uint8_t tooLong[sizeof(TPlayerI::CameraCommand::data) + 1] = {104};
+  image->HandleCommand(0x2021, tooLong, static_cast<int32_t>(sizeof tooLong));
   client.Update(TKZClientFrameRecord());
   EXPECT_FALSE(cameras.IsSequenceRunning()) << "no sequence 103, short and long data dropped";
   const uint8_t play[8] = {104, 0, 0, 0, 0, 1, 0, 0};
@@ -617,6 +618,40 @@ TEST_F(GameClient, ThePlayerImagesCameraCommandsDriveTheClientsCameras) {
   client.SetActiveControl(nullptr);
   cameras.Shutdown();
   map.cameraResources.SetCount(0);
+}
+
+// The entry camera (0x2025) places the player's camera behind the leader
+// along its facing and marks the client placed; short data, and the
+// message on another player's image, do nothing.
+TEST_F(GameClient, TheEntryCameraPlacesTheFollowCameraBehindTheLeader) {
+  TCameraInitRecord init;
+  init.scene = &scene;
+  cameras.Initialize(init);
+  TERef controlRef;
+  Activate<TGamepadInputControl>(controlRef);
+  client.Update(TKZClientFrameRecord());
+  ASSERT_EQ(client.playerImage.Get(), image);
+  TERef otherRef;
+  TECreateObject<TPlayerI>(otherRef);
+  auto* other = otherRef.As<TPlayerI>();
+  other->playerId = 1;
+  uint8_t entry[TClient::kEntryCameraBytes] = {};
+  const int32_t none[4] = {-1, -1, -1, -1};
+  const float leader[5] = {7.0f, 0.5f, 2.5f, 0.0f, 1.0f};  // position, facing (x, z)
+  std::memcpy(entry, none, sizeof none);
+  std::memcpy(entry + 24, leader, sizeof leader);
+  other->HandleCommand(0x2025, entry, sizeof entry);
+  image->HandleCommand(0x2025, entry, sizeof entry - 1);
+  client.Update(TKZClientFrameRecord());
+  EXPECT_EQ(client.placedFlags & TClient::kFlagPlaced, 0) << "short data, and another player's message";
+  image->HandleCommand(0x2025, entry, sizeof entry);
+  client.Update(TKZClientFrameRecord());
+  EXPECT_NE(client.placedFlags & TClient::kFlagPlaced, 0);
+  const TEVector3 at = cameras.GetFollowCamera()->GetPosition();
+  EXPECT_NEAR(at.x, 7.0f, 0.01f);
+  EXPECT_LT(at.z, 2.5f) << "behind a leader facing +z";
+  client.SetActiveControl(nullptr);
+  cameras.Shutdown();
 }
 
 // The client's own cameras report to it: a finished sequence goes to the

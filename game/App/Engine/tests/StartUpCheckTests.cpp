@@ -96,7 +96,9 @@ TEST_F(StartUpCheck, EveryScriptCommandNotAvailableWaitsForANamedSubsystem) {
                            "CancelPlayerMachineControl", "SetMachineWallsEnabled"})
     EXPECT_EQ(1u, machines.count(name)) << name;
   EXPECT_EQ((std::set<std::string>{"FinishCutSceneEvent", "GotoCutSceneEvent"}), cutScenes);
-  EXPECT_EQ((std::set<std::string>{"ResetMinions"}), scripting);
+  EXPECT_EQ((std::set<std::string>{"ResetMinions", "IncreaseGold", "IncreaseValue2", "IncreaseValue3",
+                                    "EnableVorthaneSkill", "DisableVorthaneSkill", "DungeonPortal"}),
+            scripting);
   EXPECT_EQ((std::set<std::string>{"GetDungeonEnemyTypeAlias", "CloneSelectedBarracksMinion", "CloneLastResurrectedMinion",
                                    "CloneSelectedGraveyardMinion"}),
             campaign);
