@@ -1,13 +1,6 @@
-// Numbers from level scripts narrowed to the floats the game keeps: Lua's
-// numbers are doubles, and one beyond a float's range (or NaN) must not
-// reach the simulation or an image command.
+// Numbers from level scripts narrowed to the floats the game keeps: the
+// engine's script arguments read them saturated (ScriptArgFloat,
+// SaturatedScriptFloat).
 #pragma once
 
-struct lua_State;
-
-// The double as a float: NaN gives 0, values beyond a float's range
-// saturate at +-3e38.
-float SaturatedScriptFloat(double value);
-// The script's number at the index as such a float (0 when missing or not
-// a number).
-float ScriptArgFloat(lua_State* state, int index);
+#include "kz/Script/KZScriptCommands.h"
