@@ -67,7 +67,7 @@ int AttackMoveTo(lua_State* state) {
   TKZEntity* waypoint =
       named ? ScriptFindEntityOfClass(ScriptArgText(state, 2), manager, TWaypointMarkerOE::kClassId, kLookupReport)
             : nullptr;
-  const float radius = lua_isnoneornil(state, 3) ? 1.0f : static_cast<float>(ScriptArgNumber(state, 3));
+  const float radius = lua_isnoneornil(state, 3) ? 1.0f : ScriptArgFloat(state, 3);
   TAttackMoveBR* resource = ScriptAttackMoveResource(character->GetCharacterResource(), ScriptArgText(state, 4));
   if (!resource) {
     manager->PrintScriptStackTrace();

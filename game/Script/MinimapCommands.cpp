@@ -21,7 +21,7 @@ int RemoveMinimap(lua_State* state) {
 }
 
 int RevealMinimapAround(lua_State* state) {
-  const float radius = lua_type(state, 3) == LUA_TNUMBER ? static_cast<float>(lua_tonumber(state, 3)) : 0.0f;
+  const float radius = lua_type(state, 3) == LUA_TNUMBER ? ScriptArgFloat(state, 3) : 0.0f;
   ScriptRevealMinimapAround(World(state), ScriptArgText(state, 1), ScriptArgText(state, 2), radius);
   return 0;
 }

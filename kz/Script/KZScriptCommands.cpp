@@ -61,6 +61,15 @@ const char* ScriptArgText(lua_State* state, int index) {
 
 double ScriptArgNumber(lua_State* state, int index) { return lua_tonumber(state, index); }
 
+float SaturatedScriptFloat(double value) {
+  if (std::isnan(value)) return 0.0f;
+  if (value > 3.0e38) return 3.0e38f;
+  if (value < -3.0e38) return -3.0e38f;
+  return static_cast<float>(value);
+}
+
+float ScriptArgFloat(lua_State* state, int index) { return SaturatedScriptFloat(ScriptArgNumber(state, index)); }
+
 int32_t ScriptNumberToInt(double value) {
   if (std::isnan(value)) return 0;
   if (value >= 2147483647.0) return INT32_MAX;
@@ -373,14 +382,14 @@ int SetGlobalString(lua_State* state) {
 
 int SetGlobalFloat(lua_State* state) {
   if (TKZPropertyList* globals = Globals(state))
-    globals->SetFloat(ScriptArgText(state, 1), static_cast<float>(ScriptArgNumber(state, 2)));
+    globals->SetFloat(ScriptArgText(state, 1), ScriptArgFloat(state, 2));
   return 1;
 }
 
 int GetGlobalFloat(lua_State* state) {
   TKZPropertyList* globals = Globals(state);
   const char* name = ScriptArgText(state, 1);
-  const float fallback = lua_type(state, 2) == LUA_TNUMBER ? static_cast<float>(ScriptArgNumber(state, 2)) : 0.0f;
+  const float fallback = lua_type(state, 2) == LUA_TNUMBER ? ScriptArgFloat(state, 2) : 0.0f;
   if (!globals || !name || !*name) {
     lua_pushnumber(state, fallback);
     return 1;
@@ -496,7 +505,7 @@ int SetUserData(lua_State* state) {
   } else if (kind == TKZWorldScriptManager::kUserDataTypeBool) {
     static_cast<TKZUserDataBool*>(variable)->value = ScriptArgStrictBool(state, 4) ? 1 : 0;
   } else {
-    static_cast<TKZUserDataFloat*>(variable)->value = static_cast<float>(ScriptArgNumber(state, 4));
+    static_cast<TKZUserDataFloat*>(variable)->value = ScriptArgFloat(state, 4);
   }
   return 1;
 }
@@ -542,8 +551,8 @@ int AwardAchievementToPlayer(lua_State* state) {
 }
 
 float RandomBetween(lua_State* state) {
-  const auto a = static_cast<float>(ScriptArgNumber(state, 1));
-  const auto b = static_cast<float>(ScriptArgNumber(state, 2));
+  const float a = ScriptArgFloat(state, 1);
+  const float b = ScriptArgFloat(state, 2);
   return a < b ? RandomRangeFloat(a, b) : RandomRangeFloat(b, a);
 }
 

@@ -54,6 +54,11 @@ void ScriptNotify(TKZScriptManager* manager, TKZEntity* target, int32_t code, in
 const char* ScriptArgText(lua_State* state, int index);
 // A number, or a string that reads as one; else 0.
 double ScriptArgNumber(lua_State* state, int index);
+// The number as a float (Lua's numbers are doubles, and one beyond a
+// float's range or NaN must not reach the simulation or an image command):
+// NaN gives 0, values beyond a float's range saturate at +-3e38.
+float ScriptArgFloat(lua_State* state, int index);
+float SaturatedScriptFloat(double value);
 // The number truncated toward zero, saturating at the int32 range; NaN 0.
 int32_t ScriptArgInt(lua_State* state, int index);
 int32_t ScriptNumberToInt(double value);

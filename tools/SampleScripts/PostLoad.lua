@@ -2,4 +2,8 @@
 -- libraries are there.
 local ok = E_PI ~= nil and USERDATA_TYPE_STRING == 1 and string.format("%d", 3) == "3"
 SetGlobalBool("SamplePostLoadRan", ok)
+-- The opening flight: the placed camera sequence (#68, the sample's 104)
+-- along the south edge takes the player's controls and gives them back at
+-- its end.
+PlaySequence("#68", "PLAYER1")
 return ok

@@ -657,6 +657,12 @@ void TRenderDisplay::Shutdown() {
     baseHandlerAdded_ = false;
   }
 
+  // A display shut down in play: its active clients let go of what they
+  // hold of the map (a running flight's camera moves, a rail) before the
+  // world that owns it closes.
+  for (TKZClient* client : clients_)
+    if (client->IsActive()) client->Deactivate();
+
   // Close the world. The wait is bounded: a world that never reports closed
   // must not hang the process at exit.
   if (core_) {

@@ -16,8 +16,10 @@
 
 #include "base/System/EBaseLibrary.h"
 #include "effects/FXModule.h"
+#include "game/App/Client/Client.h"
 #include "game/App/Engine/Core.h"
 #include "game/App/Engine/CoreClasses.h"
+#include "game/Camera/CameraManager.h"
 #include "game/PC/PCRenderDisplay.h"
 #include "game/PC/PCSettings.h"
 #include "game/PC/WinMain.h"
@@ -229,12 +231,31 @@ class SampleGameTest : public ProgramFolderTest {
       if (plat::GetMessage(&message) > 0) plat::DispatchMessage(message);
     ASSERT_EQ(display.GetSizeRebuildCount(), rebuilds + 1);
   }
-  // Starts the display on the sample map and runs frames until it plays.
+  // Starts the display on the sample map and runs frames until it plays
+  // and the start script's camera flight has given the first client's
+  // camera and controls back.
   static void StartSampleMap(TPCRenderDisplay& display) {
     display.SetStartMapText("Sample.vmp");
     ASSERT_EQ(display.Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr), 0);
     ShrinkWindow(display);
     ASSERT_TRUE(FramesUntil(display, [&] { return display.GetCurrentPlay() != nullptr; }));
+    ASSERT_TRUE(WaitForStartFlight(display));
+  }
+  // Frames until the start script's flight has run on the first client's
+  // cameras and ended with the requested control active again; whether it
+  // did within the minute. The flight starts a few frames into play, once
+  // the script's command has come through the player's image.
+  static bool WaitForStartFlight(TRenderDisplay& display) {
+    bool flown = false;
+    const bool ended = FramesUntil(display, [&] {
+      auto* client = dynamic_cast<TClient*>(display.GetClient(0));
+      if (!client || !client->cameraManager) return false;
+      if (client->cameraManager->IsSequenceRunning()) flown = true;
+      return flown && !client->cameraManager->IsSequenceRunning() &&
+             client->GetActiveControl() == client->GetRequestedControl();
+    });
+    EXPECT_TRUE(ended) << (flown ? "the start script's flight did not end" : "the start script's flight did not start");
+    return ended;
   }
   // The window's close, as the unattended run closes it, then the shutdown.
   static void CloseAndShutDown(TPCRenderDisplay& display) {

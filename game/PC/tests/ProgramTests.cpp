@@ -1414,6 +1414,7 @@ TEST_F(ThreadedSampleGameTest, ScriptedCamerasPlayTheSampleMapsSequenceAndRail) 
     ASSERT_EQ(display.Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr), 0);
     ShrinkWindow(display);
     ASSERT_TRUE(FramesUntil(display, [&] { return display.GetCurrentPlay() != nullptr; }));
+    ASSERT_TRUE(WaitForStartFlight(display));
     TKZCore* core = display.GetCore();
     TKZWorld* world = core->GetWorld();
     ASSERT_NE(world, nullptr);
@@ -1556,6 +1557,31 @@ TEST_F(ThreadedSampleGameTest, AResizeInSplitScreenTellsTheWindowsAndResetsTheRe
 // play state: a key queued as DirectInput code reaches the mouse control, the
 // release that losing focus brings too, and with mouse control off an XInput
 // pad's button reaches the pad control.
+// A display shut down while the start script's flight holds the cameras
+// (no play state left first): the clients let go of the flight's moves
+// before the world that owns the map's sequence closes.
+TEST_F(ThreadedSampleGameTest, ADisplayShutDownDuringTheStartFlightLetsItGoBeforeTheWorldCloses) {
+  WriteSettings(true);
+  WriteSample();
+  {
+    TPCRenderDisplay display;
+    display.SetStartMapText("Sample.vmp");
+    ASSERT_EQ(display.Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr), 0);
+    ShrinkWindow(display);
+    TClient* client = nullptr;
+    ASSERT_TRUE(FramesUntil(display, [&] {
+      client = dynamic_cast<TClient*>(display.GetClient(0));
+      return display.GetCurrentPlay() && client && client->cameraManager &&
+             client->cameraManager->IsSequenceRunning();
+    }));
+    // Into its first move, so a move's run-time item holds the map's move.
+    for (int32_t i = 0; i < 5; ++i) Frame(display);
+    ASSERT_TRUE(client->cameraManager->IsSequenceRunning());
+    // The display's end shuts it down from here.
+  }
+  ExpectEveryModuleDown();
+}
+
 TEST_F(ThreadedSampleGameTest, DeviceInputReachesTheActiveControl) {
   WriteSettings(true);
   WriteSample();
@@ -1566,6 +1592,7 @@ TEST_F(ThreadedSampleGameTest, DeviceInputReachesTheActiveControl) {
     ASSERT_EQ(display.Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr), 0);
     ShrinkWindow(display);
     ASSERT_TRUE(FramesUntil(display, [&] { return display.GetCurrentPlay() != nullptr; }));
+    ASSERT_TRUE(WaitForStartFlight(display));
     // The client whose control the play state drives.
     TClient* client = display.GetGameScreenState()->GetPlayState()->GetClient();
     ASSERT_NE(client, nullptr);
@@ -1739,6 +1766,7 @@ TEST_F(ThreadedSampleGameTest, TheClientsCamerasGiveTheFrustumTheTicksReceiveAnd
     ASSERT_EQ(display.Initialize(kPCDXDeviceClassId, kPCInputManagerClassId, "C:\\", nullptr), 0);
     ShrinkWindow(display);
     ASSERT_TRUE(FramesUntil(display, [&] { return display.GetCurrentPlay() != nullptr; }));
+    ASSERT_TRUE(WaitForStartFlight(display));
     TPlayGS* play = display.GetGameScreenState()->GetPlayState();
     TClient* client = play->GetClient();
     ASSERT_NE(client, nullptr);

@@ -290,8 +290,10 @@ namespace {
 TEST_F(ThreadedSampleEffectTest, TheBeatenBrazierClangsAtEachBlowAndBurstsIntoDustAtItsDeath) {
   programtest::BrazierBeating beating;
   SetSoundHeadless(true);
-  SetWorldTickHook(&programtest::BeatSampleBrazier, &beating);
   PlaySample([&](TPCRenderDisplay& display, TScene* scene) {
+    // The blows start once the start script's flight is over: its dust
+    // burst is to run while the test watches.
+    SetWorldTickHook(&programtest::BeatSampleBrazier, &beating);
     auto* driver = dynamic_cast<plat::audio::NullDriver*>(GetSoundDriver());
     ASSERT_NE(driver, nullptr);
     TFXResource* effects = programtest::SampleEffectResource(display);

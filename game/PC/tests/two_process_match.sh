@@ -169,8 +169,9 @@ if [ $failed = 0 ]; then
   # into the tower, the six bodies removed), never back. An area's or a
   # trigger's event adds its one record on the tick it fires, so a tick may
   # hold one record above that even count (a count one above the lowest
-  # even count so far, never more; before anyone leaves, one above the
-  # full count); the last tick holds the final count.
+  # even count so far, never more; the start script's camera flight fires
+  # its sequence's events before anyone leaves, one above the full count);
+  # the last tick holds the final count.
   awk -v n="$records" -v d="$after_all" '
     { odd = (n - $3) % 2; if (odd < 0) odd = -odd; even = $3 - odd }
     (!seen && $3 != n) || (seen && even > low) || even < d { bad = 1 }

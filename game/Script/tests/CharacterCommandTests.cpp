@@ -139,6 +139,7 @@ TEST_F(CharacterCommandTest, AttackMoveToQueuesTheKindsAttackMoveTowardsTheWaypo
   } cases[] = {{"AttackMoveTo('SHIFTER', 'POST', 2.5)", 2, true, 2.5f},
                {"AttackMoveTo('SHIFTER', 'POST')", 2, true, 1.0f},
                {"AttackMoveTo('SHIFTER', 'POST', -2)", 2, true, 0.0f},
+               {"AttackMoveTo('SHIFTER', 'POST', 1e39)", 2, true, 3.0e38f},
                {"AttackMoveTo('SHIFTER', 'NOWHERE', 3)", 2, false, 1.0f},
                {"AttackMoveTo('SHIFTER')", 2, false, 1.0f},
                {"AttackMoveTo('SHIFTER', nil, nil, 'leap')", 1, false, 1.0f}};

@@ -183,6 +183,12 @@ TEST_F(ScriptCommandTest, GlobalsKeepTheirFirstDefaultAndTheirKind) {
   EXPECT_TRUE(Run("SetGlobalInt('big', 1e300) return GetGlobalInt('big') == 2147483647"));
   EXPECT_TRUE(Run("SetGlobalInt('low', -1e300) return GetGlobalInt('low') == -2147483648"));
   EXPECT_TRUE(Run("SetGlobalInt('nan', 0/0) return GetGlobalInt('nan') == 0"));
+  // Floats saturate at +-3e38 and NaN reads as 0, set or as a default.
+  EXPECT_TRUE(Run("SetGlobalFloat('huge', 1e39) local v = GetGlobalFloat('huge') return v > 2.9e38 and v < 3.1e38"));
+  EXPECT_TRUE(Run("SetGlobalFloat('fnan', 0/0) return GetGlobalFloat('fnan') == 0"));
+  EXPECT_TRUE(Run("local v = GetGlobalFloat('fresh', -1e39) return v < -2.9e38 and v > -3.1e38 "
+                  "and GetGlobalFloat('fresh') == v"));
+  EXPECT_TRUE(Run("return GetGlobalFloat('fresh2', 0/0) == 0"));
   EXPECT_TRUE(Run("PurgeGlobalVar('x') return GetGlobalInt('x', 1) == 1"));
   EXPECT_EQ(3, map.GetGlobals().GetInt("n", 0));
 }
@@ -198,6 +204,10 @@ TEST_F(ScriptCommandTest, RandomNumbersStayBetweenTheirBoundsAndRoundAwayFromZer
   EXPECT_TRUE(Run("for i = 1, 50 do local v = GetRandomNumber(5, 1) if v < 1 or v > 5 then return false end end "
                   "return true"));
   EXPECT_TRUE(Run("return GetRandomNumberRound(2.5, 2.5) == 3 and GetRandomNumberRound(-2.5, -2.5) == -3"));
+  // Bounds beyond a float's range saturate; a NaN bound reads as 0.
+  EXPECT_TRUE(Run("local v = GetRandomNumber(1e39, 1e39) return v > 2.9e38 and v < 3.1e38"));
+  EXPECT_TRUE(Run("for i = 1, 20 do local v = GetRandomNumber(0/0, 1) if not (v >= 0 and v <= 1) then return false end "
+                  "end return true"));
 }
 
 TEST_F(ScriptCommandTest, CommandsAnswerNilWhereTheyHaveNothing) {
@@ -458,7 +468,10 @@ TEST_F(ScriptCommandTest, UserDataIsReadAndWrittenByKindName) {
                {"SetUserData(2, 'CHEST', 'OPEN', 1)", "", 0, 2.5f},
                {"SetUserData(2, 'CHEST', 'OPEN', true)", "", 1, 2.5f},
                {"SetUserData(3, 'CHEST', 'SPEED', '7.5')", "", 1, 7.5f},
-               {"SetUserData(3, 'CHEST', 'SPEED', {})", "", 1, 0.0f}};
+               {"SetUserData(3, 'CHEST', 'SPEED', {})", "", 1, 0.0f},
+               {"SetUserData(3, 'CHEST', 'SPEED', 1e39)", "", 1, 3.0e38f},
+               {"SetUserData(3, 'CHEST', 'SPEED', -1e39)", "", 1, -3.0e38f},
+               {"SetUserData(3, 'CHEST', 'SPEED', 0/0)", "", 1, 0.0f}};
   for (const auto& c : cases) {
     Run(c.script);
     EXPECT_STREQ(c.name, text.As<TKZUserDataString>()->value.CStr()) << c.script;

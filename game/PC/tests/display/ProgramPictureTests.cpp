@@ -134,8 +134,8 @@ constexpr int32_t kSequenceSecondPicture = 45;
 using displaytest::Reference;
 using displaytest::SampleRun;
 
-// The play state once its fade is over and no camera flight holds the
-// player's camera and controls.
+// The play state once its fade is over and the start script's camera
+// flight has given the player's camera and controls back.
 bool InPlay(TPCRenderDisplay& display) {
   if (!display.GetCurrentPlay() || display.GetDisplayFade().level > 0.0f) return false;
   auto* client = dynamic_cast<TClient*>(display.GetClient(0));
@@ -1558,6 +1558,35 @@ class SequencePictures : public EarlyPlayPictures {
     ASSERT_EQ(run_->Failure(), "") << "the sample run did not start";
   }
 };
+
+// The start script's flight on the same run: the placed sequence (104) on
+// the player's cameras as play starts, with the controls taken; at its end
+// the controls come back and the player's camera shows the view it showed
+// before the flight (east along the avatar's lane), not the follow camera's
+// own heading.
+TEST_F(SequencePictures, TheStartScriptFliesTheSampleSequenceAndTheViewComesBackAsItWas) {
+  TPCRenderDisplay& display = Display();
+  TClient* client = nullptr;
+  ASSERT_TRUE(run_->FramesUntil([&] {
+    client = dynamic_cast<TClient*>(display.GetClient(0));
+    return display.GetCurrentPlay() && client && client->cameraManager && client->cameraManager->IsSequenceRunning();
+  })) << "the start script's sequence did not reach the client's cameras";
+  TCameraManager& cameras = *client->cameraManager;
+  // The manual camera the player looks through holds the view it showed.
+  ASSERT_NE(cameras.GetActiveCamera(), static_cast<TCamera*>(cameras.GetManualCamera()));
+  const TEVector3 before = cameras.GetManualCamera()->GetDirection();
+  const TCameraSequenceMR* sequence = cameras.GetSequenceCamera()->player.GetSequence();
+  ASSERT_NE(sequence, nullptr);
+  EXPECT_EQ(sequence->id, 104);
+  EXPECT_NE(client->GetActiveControl(), client->GetRequestedControl()) << "the flight holds the controls";
+  ASSERT_TRUE(run_->FramesUntil([&] { return InPlay(display); })) << "the flight ends and gives the controls back";
+  for (int32_t i = 0; i < 30; ++i) run_->Frame();
+  EXPECT_EQ(cameras.GetActiveCamera(), static_cast<TCamera*>(cameras.GetManualCamera()));
+  const TEVector3 view = cameras.GetOutputCamera()->GetDirection();
+  EXPECT_GT(view.x * before.x + view.y * before.y + view.z * before.z, 0.9999f)
+      << "the view " << view.x << " " << view.y << " " << view.z << " was " << before.x << " " << before.y << " "
+      << before.z;
+}
 
 struct FlightRequest {
   std::atomic<bool> asked{false};
