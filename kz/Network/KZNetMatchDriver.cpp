@@ -243,7 +243,7 @@ bool TKZNetMatchDriver::HasMatchEnded() {
 
 bool TKZNetMatchDriver::ShouldQuit() {
   std::lock_guard<std::mutex> guard(lock_);
-  return matchEnded_ || leftEarly_ || (options_.quitTick >= 0 && newestClosed_ >= options_.quitTick);
+  return (IsDriven() && (matchEnded_ || leftEarly_)) || (options_.quitTick >= 0 && newestClosed_ >= options_.quitTick);
 }
 
 std::vector<TKZNetMatchDriver::ClosedTick> TKZNetMatchDriver::GetLog() {

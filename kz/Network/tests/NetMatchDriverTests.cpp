@@ -113,23 +113,30 @@ TEST_F(NetMatchDriverTest, TheLogHoldsEveryClosedTickAndIsWrittenWhole) {
   EXPECT_FALSE(driver.WriteLog("C:\\missing\\checksums.txt"));
 }
 
+// A run without a role (a match the menus start, only logged) sees the end
+// too but goes on to the match's score window.
 TEST_F(NetMatchDriverTest, AMatchAbortedAfterItRanEndsTheDrivenRun) {
-  TKZNetMatchDriver driver(thread_, TKZNetMatchOptions{}, {});
-  TKZPropertyStore& store = thread_.GetPropertyStore();
-  // An abort text before the match ran (a failed search) is not a match end.
-  store.SetStringByName("AbortGameMessage", "SYSTEM_RPK@MP_ERROR_MESSAGES@OTHER_PLAYER_LEFT");
-  driver.Poll();
-  EXPECT_FALSE(driver.ShouldQuit());
-  store.SetStringByName("AbortGameMessage", "");
-  System().GetSyncChecker().CloseTick(0);
-  driver.Poll();
-  EXPECT_FALSE(driver.ShouldQuit());
-  store.SetStringByName("AbortGameMessage", "SYSTEM_RPK@MP_ERROR_MESSAGES@OTHER_PLAYER_LEFT");
-  driver.Poll();
-  EXPECT_TRUE(driver.ShouldQuit());
-  EXPECT_TRUE(driver.HasMatchEnded());
+  for (const auto role : {TKZNetMatchOptions::kHost, TKZNetMatchOptions::kNone}) {
+    SCOPED_TRACE(role);
+    TKZNetMatchOptions options;
+    options.role = role;
+    TKZNetMatchDriver driver(thread_, options, {});
+    TKZPropertyStore& store = thread_.GetPropertyStore();
+    // An abort text before the match ran (a failed search) is not a match end.
+    store.SetStringByName("AbortGameMessage", "SYSTEM_RPK@MP_ERROR_MESSAGES@OTHER_PLAYER_LEFT");
+    driver.Poll();
+    EXPECT_FALSE(driver.ShouldQuit());
+    store.SetStringByName("AbortGameMessage", "");
+    System().GetSyncChecker().CloseTick(0);
+    driver.Poll();
+    EXPECT_FALSE(driver.ShouldQuit());
+    store.SetStringByName("AbortGameMessage", "SYSTEM_RPK@MP_ERROR_MESSAGES@OTHER_PLAYER_LEFT");
+    driver.Poll();
+    EXPECT_EQ(driver.ShouldQuit(), role != TKZNetMatchOptions::kNone);
+    EXPECT_TRUE(driver.HasMatchEnded());
+    store.SetStringByName("AbortGameMessage", "");
+  }
 }
-
 
 TEST_F(NetMatchDriverTest, ADrivenRunWhosePeerLeftBeforeTheFirstTickEndsAsAFailure) {
   TKZPropertyStore& store = thread_.GetPropertyStore();
