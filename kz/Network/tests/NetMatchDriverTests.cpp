@@ -113,6 +113,20 @@ TEST_F(NetMatchDriverTest, TheLogHoldsEveryClosedTickAndIsWrittenWhole) {
   EXPECT_FALSE(driver.WriteLog("C:\\missing\\checksums.txt"));
 }
 
+// The title's offline world closes ticks before the menus' match starts
+// again at tick 0: the log holds the match's ticks alone.
+TEST_F(NetMatchDriverTest, ANewSessionsTicksStartTheLogOver) {
+  TKZNetMatchDriver driver(thread_, TKZNetMatchOptions{}, {});
+  TKZNetSyncChecker& checker = System().GetSyncChecker();
+  for (int32_t t = 0; t < 5; ++t) checker.CloseTick(t);
+  for (int32_t t = 0; t < 2; ++t) checker.CloseTick(t);
+  const auto log = driver.GetLog();
+  ASSERT_EQ(2u, log.size());
+  EXPECT_EQ(0, log[0].tick);
+  EXPECT_EQ(1, log[1].tick);
+  EXPECT_EQ(1, driver.GetNewestClosedTick());
+}
+
 // A run without a role (a match the menus start, only logged) sees the end
 // too but goes on to the match's score window.
 TEST_F(NetMatchDriverTest, AMatchAbortedAfterItRanEndsTheDrivenRun) {
