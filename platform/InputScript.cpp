@@ -11,6 +11,7 @@ namespace plat {
 namespace {
 
 constexpr int64_t kMaxFrame = 1000000000;
+constexpr int64_t kMaxCursor = 100000;
 
 std::string Lower(std::string_view text) {
   std::string lower(text);
@@ -148,6 +149,12 @@ bool ParseLine(std::string_view line, InputScriptEntry* entry) {
     entry->device = InputScriptEntry::kPad;
     entry->user = static_cast<uint8_t>(device == "pad" ? 0 : device[3] - '0');
     if (!PadControl(control, &entry->control, &min, &max)) return false;
+  } else if (device == "cursor") {
+    entry->device = InputScriptEntry::kCursor;
+    int64_t x = 0;
+    if (!ParseInteger(words[2], 0, kMaxCursor, &x)) return false;
+    entry->control = static_cast<uint32_t>(x);
+    max = kMaxCursor;
   } else {
     return false;
   }
@@ -208,6 +215,14 @@ void InputScriptPlayer::Apply(const InputScriptEntry& entry) {
     case InputScriptEntry::kMouse: {
       const bool button = entry.control >= kDiMouseButton0;
       QueueDiMouse(entry.control, button ? (entry.value ? 0x80u : 0u) : static_cast<uint32_t>(entry.value));
+      break;
+    }
+    case InputScriptEntry::kCursor: {
+      // Client pixels to the screen's: the focus window's origin added
+      // (none without a focus window).
+      Point origin{0, 0};
+      if (WindowHandle focus = GetFocus()) ScreenToClient(focus, &origin);
+      SetCursorPos(static_cast<int32_t>(entry.control) - origin.x, entry.value - origin.y);
       break;
     }
     case InputScriptEntry::kPad: {

@@ -22,6 +22,9 @@
 //          "ls", "rs", "up", "down", "left", "right" (1 down, 0 up); sticks
 //          "lx", "ly", "rx", "ry" (-32768 to 32767); triggers "lt", "rt"
 //          (0 to 255); "connect" (1 plugged in, 0 pulled out).
+//   cursor the pointer placed at once: CONTROL is X, VALUE is Y, pixels of
+//          the focus window's client area (0 to 100000), as a player points
+//          at a menu's button before clicking it ("mouse left").
 // VALUE: a decimal integer (a leading "-" allowed) in the control's range.
 #pragma once
 #include <cstdint>
@@ -33,11 +36,12 @@
 namespace plat {
 
 struct InputScriptEntry {
-  enum Device : uint8_t { kKey, kMouse, kPad };
+  enum Device : uint8_t { kKey, kMouse, kPad, kCursor };
   int64_t frame = 0;
   Device device = kKey;
   uint8_t user = 0;      // pads
-  uint32_t control = 0;  // key: DirectInput code; mouse: item offset; pad: button bit, else a kPad* below
+  uint32_t control = 0;  // key: DirectInput code; mouse: item offset; pad: button bit, else a kPad* below;
+                         // cursor: X
   int32_t value = 0;
 };
 

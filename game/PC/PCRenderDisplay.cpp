@@ -30,9 +30,14 @@
 
 namespace {
 
+int32_t g_onlineClockScale = 1;
+
+// Microseconds since the first reading, times the scale "--net-time-scale"
+// sets (a test's shortened match).
 int64_t OnlineKitClock(void*) {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  static const auto start = std::chrono::steady_clock::now();
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  return std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() * g_onlineClockScale;
 }
 
 // An online match plays over UDP: the session listens on a free port, which
@@ -49,6 +54,11 @@ void InstallOnlineNetKit() {
   plat::SetNetKit(kit);
 }
 
+}  // namespace
+
+void SetOnlineClockScale(int32_t scale) { g_onlineClockScale = scale >= 1 ? scale : 1; }
+
+namespace {
 
 TPCRenderDisplay* g_display = nullptr;
 

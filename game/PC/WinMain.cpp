@@ -348,13 +348,16 @@ void RunFrameLoop(TRenderDisplay* display, TKZNetMatchDriver* driver) {
   while (!display->IsExitRequested()) {
     // In a driven match the script's numbers are the match's closed ticks:
     // how many frames a tick takes there follows the machine's load.
-    if (g_inputScript) g_inputScript->Feed(driver ? driver->GetNewestClosedTick() : plat::FrameCount());
+    const bool driven = driver && driver->IsDriven();
+    if (g_inputScript) g_inputScript->Feed(driven ? driver->GetNewestClosedTick() : plat::FrameCount());
     if (g_physicsDebug) ShowPhysicsDebug(display);
     display->RunFrame(false);
     TakeScreenshotsWhenDue(display);
     if (driver) {
       driver->Poll();
       if (driver->ShouldQuit()) display->RequestExitFlag();
+    }
+    if (driven) {
       // A match's ticks follow the session's clock, not the frames.
       plat::FrameTick();
     } else if (!display->HoldTheFrameToItsTick()) {
@@ -520,6 +523,7 @@ int32_t WinMain(void* /*instance*/, void* /*previousInstance*/, const char* comm
     g_commandLine = nullptr;
     return -1;
   }
+  SetOnlineClockScale(matchOptions.timeScale);
   std::unique_ptr<MatchKit> matchKit;
   if (matchOptions.role != TKZNetMatchOptions::kNone) matchKit = std::make_unique<MatchKit>(matchOptions);
   if (matchOptions.role != TKZNetMatchOptions::kNone)
@@ -544,7 +548,8 @@ int32_t WinMain(void* /*instance*/, void* /*previousInstance*/, const char* comm
     std::unique_ptr<TKZNetMatchDriver> driver;
     const bool scriptRead = LoadInputScript(harness.inputScript);
     if (!scriptRead) display.RequestExitFlag();
-    if (matchOptions.role != TKZNetMatchOptions::kNone) {
+    // A match the menus start is logged too when "--checksum-log" asks.
+    if (matchOptions.role != TKZNetMatchOptions::kNone || !matchOptions.logPath.empty()) {
       std::vector<TKZNetScriptEntry> script;
       if (LoadMatchScript(matchOptions.scriptPath, &script)) {
         driver = std::make_unique<TKZNetMatchDriver>(GetNetworkControlThread(), matchOptions, std::move(script));

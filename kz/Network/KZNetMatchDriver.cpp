@@ -156,6 +156,12 @@ void TKZNetMatchDriver::OnClose(void* self, int32_t tick, uint32_t total, int32_
       ends = ends || (client->commands.GetItem(k) && client->commands.GetItem(k)->IsKindOf(TKZGameEndsCommand::kClassId));
   }
   std::lock_guard<std::mutex> guard(driver->lock_);
+  // A tick not after the last one logged is a new session's (the match the
+  // menus start after the title's offline world): the log starts over.
+  if (!driver->log_.empty() && tick <= driver->log_.back().tick) {
+    driver->log_.clear();
+    driver->newestClosed_ = -1;
+  }
   driver->log_.push_back({tick, total, records});
   if (tick > driver->newestClosed_) driver->newestClosed_ = tick;
   driver->matchEnded_ = driver->matchEnded_ || ends;
@@ -243,7 +249,7 @@ bool TKZNetMatchDriver::HasMatchEnded() {
 
 bool TKZNetMatchDriver::ShouldQuit() {
   std::lock_guard<std::mutex> guard(lock_);
-  return matchEnded_ || leftEarly_ || (options_.quitTick >= 0 && newestClosed_ >= options_.quitTick);
+  return (IsDriven() && (matchEnded_ || leftEarly_)) || (options_.quitTick >= 0 && newestClosed_ >= options_.quitTick);
 }
 
 std::vector<TKZNetMatchDriver::ClosedTick> TKZNetMatchDriver::GetLog() {

@@ -91,6 +91,10 @@ class TKZNetMatchDriver {
   // or Poll saw it aborted or back in "Idle" after it had run), or the peer
   // left before the first tick.
   bool ShouldQuit();
+  // A run with a role (a quick host or join); without one the driver only
+  // logs the checksums of the match the menus start, and the run goes on
+  // past its end (to its score window) until it is closed.
+  bool IsDriven() const { return options_.role != TKZNetMatchOptions::kNone; }
   // Writes the log, one "TICK CHECKSUM RECORDS" line per closed tick
   // (checksum as 8 hexadecimal digits, then the number of entity records it
   // covers), through a side file renamed over the target.

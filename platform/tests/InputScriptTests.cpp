@@ -26,11 +26,12 @@ TEST(InputScriptTest, LinesNameAFrameADeviceAControlAndAValue) {
       "9 pad a 1\n"
       "9 pad3 lx -32768\n"
       "9 pad1 rt 255\n"
-      "10 pad2 connect 0";
+      "10 pad2 connect 0\n"
+      "11 Cursor 100000 0";
   std::vector<InputScriptEntry> entries;
   int32_t bad = 0;
   ASSERT_TRUE(ParseInputScript(text, &entries, &bad));
-  ASSERT_EQ(entries.size(), 12u);
+  ASSERT_EQ(entries.size(), 13u);
   EXPECT_EQ(entries[0].frame, 5);
   EXPECT_EQ(entries[0].device, InputScriptEntry::kKey);
   EXPECT_EQ(entries[0].control, 0x1Cu);
@@ -47,6 +48,9 @@ TEST(InputScriptTest, LinesNameAFrameADeviceAControlAndAValue) {
   EXPECT_EQ(entries[9].control, kPadLeftX);
   EXPECT_EQ(entries[10].user, 1);
   EXPECT_EQ(entries[11].control, kPadConnect);
+  EXPECT_EQ(entries[12].device, InputScriptEntry::kCursor);
+  EXPECT_EQ(entries[12].control, 100000u);
+  EXPECT_EQ(entries[12].value, 0);
 
   // The first line not understood is named; nothing is kept.
   const struct {
@@ -74,6 +78,9 @@ TEST(InputScriptTest, LinesNameAFrameADeviceAControlAndAValue) {
       {"\n\n1 key Enter 1.5", 3},
       {"1 key Enter 99999999999", 1},
       {"1 key Enter -", 1},
+      {"1 cursor -1 10", 1},
+      {"1 cursor 10 100001", 1},
+      {"1 cursor x 10", 1},
   };
   for (const auto& c : bad_lines) {
     entries.assign(1, InputScriptEntry{});
@@ -182,6 +189,29 @@ TEST_F(InputScriptPlayerTest, EventsAreFedOnceTheirFrameWasShownAsTheDesktopFeed
   player.Feed(5);
   EXPECT_EQ(XInputGetState(1, &state), kXInputNotConnected);
   EXPECT_TRUE(player.Finished());
+}
+
+// The cursor lines place the pointer in the focus window's client pixels,
+// where the input manager reads it back for the menus' clicks.
+TEST_F(InputScriptPlayerTest, CursorLinesPointIntoTheFocusWindow) {
+  ASSERT_TRUE(MoveWindow(window_, 30, 40, 640, 480, false));
+  Rect outer;
+  ASSERT_TRUE(GetWindowRect(window_, &outer));
+  std::vector<InputScriptEntry> entries;
+  int32_t bad = 0;
+  ASSERT_TRUE(ParseInputScript("1 cursor 200 150\n2 cursor 0 0\n", &entries, &bad));
+  InputScriptPlayer player(std::move(entries));
+  player.Feed(1);
+  Point point;
+  ASSERT_TRUE(GetCursorPos(&point));
+  ScreenToClient(window_, &point);
+  EXPECT_EQ(point.x, 200);
+  EXPECT_EQ(point.y, 150);
+  player.Feed(2);
+  ASSERT_TRUE(GetCursorPos(&point));
+  EXPECT_EQ(point.x, outer.left);
+  EXPECT_EQ(point.y, outer.top);
+  EXPECT_TRUE(Items(mouse_).empty()) << "no mouse motion";
 }
 
 }  // namespace

@@ -716,6 +716,7 @@ void TMultiplayerMatchScoreState::SetOwner(TKZStateMachine* machine) {
 }
 
 void TMultiplayerMatchScoreState::Enter(uint32_t previousId) {
+  DebugPrintf("Match results %s shown", kDebugProgress, name_);
   TEString abort;
   GetEnginePropertyStore()->GetString(TKZPropertyStore::KeyOf("AbortGameMessage"), abort);
   quitWanted_ = 0;

@@ -3,8 +3,12 @@
 // ($XDG_DOCUMENTS_DIR, else $HOME/Documents), for preparing a machine to run
 // the program. An existing file is kept unless --force is given.
 //
-//   vorthane2-settings [--windowed] [--language WORD] [--force]
+//   vorthane2-settings [--windowed] [--language WORD] [--online-port PORT] [--force]
+//
+// --online-port names the port of the lobby service on this machine (as a
+// test runs tools/vtlobby on a free one).
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -18,7 +22,7 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: vorthane2-settings [--windowed] [--language WORD] [--force]\n");
+  std::fprintf(stderr, "usage: vorthane2-settings [--windowed] [--language WORD] [--online-port PORT] [--force]\n");
   return 2;
 }
 
@@ -28,6 +32,7 @@ int main(int argc, char** argv) {
   bool windowed = false;
   bool force = false;
   const char* language = nullptr;
+  long onlinePort = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--windowed") == 0) {
       windowed = true;
@@ -35,6 +40,10 @@ int main(int argc, char** argv) {
       force = true;
     } else if (std::strcmp(argv[i], "--language") == 0 && i + 1 < argc) {
       language = argv[++i];
+    } else if (std::strcmp(argv[i], "--online-port") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      onlinePort = std::strtol(argv[++i], &end, 10);
+      if (!end || *end != '\0' || onlinePort < 1 || onlinePort > 65535) return Usage();
     } else {
       return Usage();
     }
@@ -61,10 +70,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vorthane2-settings: cannot write %s\n", host.c_str());
     return 1;
   }
-  if (windowed) {
+  if (windowed || onlinePort != 0) {
     TKZRegistry settings;
     if (LoadSettingsFile(path.c_str(), &settings) < 0) return 1;
-    settings.SetBool("DisplayWindowed", true);
+    if (windowed) settings.SetBool("DisplayWindowed", true);
+    if (onlinePort != 0) settings.SetInt("OnlinePort", static_cast<int32_t>(onlinePort));
     if (SaveSettingsFile(folder.c_str(), &settings) < 0) return 1;
   }
   std::printf("wrote %s\n", host.c_str());

@@ -113,23 +113,44 @@ TEST_F(NetMatchDriverTest, TheLogHoldsEveryClosedTickAndIsWrittenWhole) {
   EXPECT_FALSE(driver.WriteLog("C:\\missing\\checksums.txt"));
 }
 
-TEST_F(NetMatchDriverTest, AMatchAbortedAfterItRanEndsTheDrivenRun) {
+// The title's offline world closes ticks before the menus' match starts
+// again at tick 0: the log holds the match's ticks alone.
+TEST_F(NetMatchDriverTest, ANewSessionsTicksStartTheLogOver) {
   TKZNetMatchDriver driver(thread_, TKZNetMatchOptions{}, {});
-  TKZPropertyStore& store = thread_.GetPropertyStore();
-  // An abort text before the match ran (a failed search) is not a match end.
-  store.SetStringByName("AbortGameMessage", "SYSTEM_RPK@MP_ERROR_MESSAGES@OTHER_PLAYER_LEFT");
-  driver.Poll();
-  EXPECT_FALSE(driver.ShouldQuit());
-  store.SetStringByName("AbortGameMessage", "");
-  System().GetSyncChecker().CloseTick(0);
-  driver.Poll();
-  EXPECT_FALSE(driver.ShouldQuit());
-  store.SetStringByName("AbortGameMessage", "SYSTEM_RPK@MP_ERROR_MESSAGES@OTHER_PLAYER_LEFT");
-  driver.Poll();
-  EXPECT_TRUE(driver.ShouldQuit());
-  EXPECT_TRUE(driver.HasMatchEnded());
+  TKZNetSyncChecker& checker = System().GetSyncChecker();
+  for (int32_t t = 0; t < 5; ++t) checker.CloseTick(t);
+  for (int32_t t = 0; t < 2; ++t) checker.CloseTick(t);
+  const auto log = driver.GetLog();
+  ASSERT_EQ(2u, log.size());
+  EXPECT_EQ(0, log[0].tick);
+  EXPECT_EQ(1, log[1].tick);
+  EXPECT_EQ(1, driver.GetNewestClosedTick());
 }
 
+// A run without a role (a match the menus start, only logged) sees the end
+// too but goes on to the match's score window.
+TEST_F(NetMatchDriverTest, AMatchAbortedAfterItRanEndsTheDrivenRun) {
+  for (const auto role : {TKZNetMatchOptions::kHost, TKZNetMatchOptions::kNone}) {
+    SCOPED_TRACE(role);
+    TKZNetMatchOptions options;
+    options.role = role;
+    TKZNetMatchDriver driver(thread_, options, {});
+    TKZPropertyStore& store = thread_.GetPropertyStore();
+    // An abort text before the match ran (a failed search) is not a match end.
+    store.SetStringByName("AbortGameMessage", "SYSTEM_RPK@MP_ERROR_MESSAGES@OTHER_PLAYER_LEFT");
+    driver.Poll();
+    EXPECT_FALSE(driver.ShouldQuit());
+    store.SetStringByName("AbortGameMessage", "");
+    System().GetSyncChecker().CloseTick(0);
+    driver.Poll();
+    EXPECT_FALSE(driver.ShouldQuit());
+    store.SetStringByName("AbortGameMessage", "SYSTEM_RPK@MP_ERROR_MESSAGES@OTHER_PLAYER_LEFT");
+    driver.Poll();
+    EXPECT_EQ(driver.ShouldQuit(), role != TKZNetMatchOptions::kNone);
+    EXPECT_TRUE(driver.HasMatchEnded());
+    store.SetStringByName("AbortGameMessage", "");
+  }
+}
 
 TEST_F(NetMatchDriverTest, ADrivenRunWhosePeerLeftBeforeTheFirstTickEndsAsAFailure) {
   TKZPropertyStore& store = thread_.GetPropertyStore();
