@@ -31,13 +31,14 @@ constexpr const char* kScriptRallyGroupName = "SCRIPT_RALLY";
 constexpr int32_t kFirstScriptRallierId = 6420;
 constexpr float kScriptRallierPositions[2][2] = {{22.0f, 32.0f}, {24.0f, 32.0f}};
 constexpr int32_t kScriptWalkerCount = 2;  // in each group
-// The script targets: two walkers of a second side, apart from the others,
+// The script targets: two walkers of a second side, on the north-east
+// plateau beyond the pursuit's reach and apart from the others,
 // that the sample "OnTick" counts and damages.
 constexpr int32_t kScriptTargetSideId = 6403;
 constexpr int32_t kScriptTargetGroupId = 6404;
 constexpr const char* kScriptTargetGroupName = "SCRIPT_TARGETS";
 constexpr int32_t kFirstScriptTargetId = 6440;
-constexpr float kScriptTargetPositions[2][2] = {{88.0f, 92.0f}, {90.0f, 92.0f}};
+constexpr float kScriptTargetPositions[2][2] = {{104.0f, 84.0f}, {106.0f, 84.0f}};
 // Its fifth tick: the group's count and, after the first target is damaged
 // to death, its alive count go into map globals.
 constexpr int32_t kScriptTargetTick = 5;

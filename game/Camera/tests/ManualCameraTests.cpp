@@ -94,6 +94,38 @@ TEST_F(ManualCameras, AViewTurnedByHandComesBackAsItWasAfterASequence) {
   EXPECT_NEAR(back.y, shown.y, 1e-3f);
 }
 
+// From the follow camera too: its heading and zoom before the sequence are
+// the ones it comes back with, wherever the focus went meanwhile.
+TEST_F(ManualCameras, TheFollowCamerasHeadingAndZoomComeBackAfterASequence) {
+  Start();
+  Run(focus_, 30);
+  const TEVector3 before = Manager().GetOutputCamera()->GetDirection();
+  const float zoom = Follow().s;
+  TCameraSequenceRequest sequence;
+  Manager().StartSequence(sequence);
+  const TEVector3 moved = {focus_.x + 30.0f, focus_.y, focus_.z - 25.0f};
+  Run(moved, 60);
+  Manager().EndSequence();
+  ASSERT_EQ(Manager().GetFollowCamera(), Manager().GetActiveCamera());
+  const TEVector3 back = Follow().GetDirection();
+  EXPECT_GT(cam::Dot2(cam::Unit2(cam::H(back)), cam::Unit2(cam::H(before))), 0.9999f);
+  EXPECT_EQ(Follow().s, zoom);
+}
+
+// A sequence started from a camera that keeps no return (the free camera)
+// gives the follow camera back as it stood: nothing of an earlier return.
+TEST_F(ManualCameras, ASequenceFromTheFreeCameraLeavesTheFollowCamerasZoom) {
+  Start();
+  Run(focus_, 30);
+  const float zoom = Follow().s;
+  Manager().SwitchTo(Manager().GetFreeCamera(), 0.0f);
+  TCameraSequenceRequest sequence;
+  Manager().StartSequence(sequence);
+  Run(focus_, 10);
+  Manager().EndSequence();
+  EXPECT_EQ(Follow().s, zoom);
+}
+
 class Keys : public ICameraKeyboard {
  public:
   bool IsKeyDown(int32_t key) override { return down.count(key) != 0; }

@@ -25,7 +25,9 @@ TEST(ScriptSecondsToMicroseconds, TruncatesSaturatesAndNaNGivesZero) {
     double seconds;
     int64_t micro;
   } cases[] = {{2.5, 2500000}, {-0.25, -250000}, {0.0000015, 1}, {nan, 0},
-               {1e300, INT64_MAX}, {inf, INT64_MAX}, {-inf, INT64_MIN}};
+               {1e300, INT64_MAX}, {inf, INT64_MAX}, {-inf, INT64_MIN},
+               // Exactly 2^63 microseconds: one past the range, so it saturates.
+               {9223372036854.775808, INT64_MAX}, {-9223372036854.775808, INT64_MIN}};
   for (const auto& c : cases) EXPECT_EQ(c.micro, ScriptSecondsToMicroseconds(c.seconds)) << c.seconds;
 }
 

@@ -368,6 +368,11 @@ TEST_F(Motion, MovingPlaysTheWalkCycleAndStandingFadesIt) {
   c->mixer.motionState = TCharacterMixer::kIdle;
   c->motion.mode = kMotionNone;
   ASSERT_EQ(MoveInDirection(TEVector3{1.0f, 0.0f, 0.0f}, c, 1.0f), 0);
+  const float factor = c->motion.headingSpeedFactor;
+  c->motion.headingSpeedFactor = 0.0f;
+  UpdateCharacterMotion(c, 33333);
+  EXPECT_EQ(c->mixer.motionState, TCharacterMixer::kIdle) << "a heading at no speed walks nowhere";
+  c->motion.headingSpeedFactor = factor;
   UpdateCharacterMotion(c, 33333);
   EXPECT_EQ(c->mixer.motionState, TCharacterMixer::kMoving) << "on a heading";
   c->mixer.motionState = TCharacterMixer::kMotionOverride;
