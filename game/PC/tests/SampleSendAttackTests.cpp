@@ -177,7 +177,10 @@ void SeeBlue(void* context, TKZWorld* world, TKZSimulationData*) {
 }
 
 // The blue chosen from the pad's minion menu (right shoulder held, X) and
-// sent with a tap of the right trigger, no target locked: its send ends
+// sent with a tap of the right trigger, no target locked, after the right
+// stick turned the view off the lane (with the view straight down the lane,
+// as the start flight gives it back, the blue's line-up ends away from its
+// place and the send ends there, without its finish): its send ends
 // without a hand-over, starts its kind's send finish and is done in the
 // first update more than half a second of its own clock after the finish
 // began.
@@ -186,6 +189,8 @@ TEST_F(SampleSendAttackRunTest, TheBlueSentAtNothingItCanDoFinishesAfterHalfASec
   WritePadSettings();
   WriteSample();
   std::ofstream(folder_.Host("pad.txt")) << "0 pad connect 1\n"
+                                            "850 pad rx 24000\n"
+                                            "862 pad rx 0\n"
                                             "900 pad rb 1\n"
                                             "905 pad x 1\n"
                                             "910 pad x 0\n"

@@ -1362,7 +1362,10 @@ TEST_F(ProgramPictures, TheLeaperInTheAirBesideItsEnemiesInAFixedCamerasView) {
     TCharacterI* image = leaperImage();
     ASSERT_NE(image, nullptr);
     EXPECT_TRUE(image->InViewSet()) << "the leaper in the camera's view";
-    run_->ExpectPicture("LeaperFlight", true, 0.01);
+    // The frame the leaper is first seen in the air shifts with the ticks a
+    // loaded machine runs before it, and with it the enemies' walk cycles:
+    // their phase may move up to 2 % of the frame.
+    run_->ExpectPicture("LeaperFlight", true, 0.02);
     pictured = true;
   }
   plat::SetFixedClockStep(kFrameStepMicroseconds);
