@@ -1156,10 +1156,13 @@ TEST_F(ThreadedSampleGameTest, ASampleSoundPlaysFromAViewMessageOnTheHeadlessDri
     const bool started = FramesUntil(display, [&] { return called(data) && called("StartSample"); });
     SetWorldTickHook(nullptr, nullptr);
     ASSERT_TRUE(started);
-    std::string position;
+    // The characters' footsteps sound at their own places meanwhile: the
+    // posted sample is the one at its place.
+    std::vector<std::string> positions;
     for (const std::string& call : driver->Calls())
-      if (call.rfind("SetSample3DPosition", 0) == 0) position = call.substr(call.find(' ', 20) + 1);
-    EXPECT_EQ(position, "16 2 -12") << "one view: the sample keeps its place";
+      if (call.rfind("SetSample3DPosition", 0) == 0) positions.push_back(call.substr(call.find(' ', 20) + 1));
+    EXPECT_NE(std::find(positions.begin(), positions.end(), "16 2 -12"), positions.end())
+        << "one view: the sample keeps its place";
     // The listener: half-way between the scene's camera and its listener
     // point, as the scene renders it.
     ASSERT_TRUE(FramesUntil(display, [&] { return called("SetListenerPosition"); }));
