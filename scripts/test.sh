@@ -95,7 +95,7 @@ stage benchmarks
 configure build/headless -DCMAKE_BUILD_TYPE=Debug -DVT_SANITIZE=ON -DVT_DESKTOP=OFF -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" "$per_run"
 stage configure-headless
 cmake --build build/headless -j "$jobs" --target platform_tests input_tests game_pc_tests vorthane2 vorthane2-settings \
-  vtpack vt_shader_library
+  vtpack vtlobby vt_shader_library
 stage build-headless
 ctest --test-dir build/headless --output-on-failure -j "$jobs" -R '^(platform|input|game_pc)/|^vtpack_|^vorthane2_'
 stage headless-tests
