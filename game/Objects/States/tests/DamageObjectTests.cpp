@@ -8,6 +8,7 @@
 #include "base/Math/ERandom.h"
 #include "base/Object/EProperty.h"
 #include "base/Resource/EResourceManager.h"
+#include "effects/MultimediaFX.h"
 #include "game/Entity/Values/ItemValues.h"
 #include "game/Objects/States/DamageObject.h"
 #include "game/Settings/Records/TargetPriorities.h"
