@@ -4,6 +4,7 @@
 
 #include "base/Math/ERandom.h"
 #include "effects/FXManager.h"
+#include "render/Effects/RELightning.h"
 #include "render/Frame/RERenderer.h"
 
 namespace {

@@ -11,11 +11,11 @@
 #include "base/Object/EObject.h"
 #include "base/Object/EObjectList.h"
 #include "effects/FXSettings.h"
-#include "render/Effects/RELightning.h"
 
 class TFXEffect;
 class TFXManager;
 class TRERenderer;
+struct TRELightningSegment;
 
 // Where beams and trails are drawn. The program's form writes into the
 // renderer's lightning and sword-trail buffers; tests record.

@@ -353,10 +353,15 @@ int32_t IndexOfId(const TFXEffectList& list, int32_t id) {
 
 TFXEffect* TFXManager::FindEffect(int32_t groupKey, int32_t id) {
   TFXGroup* group = FindGroup(groupKey);
-  if (!group) return nullptr;
+  if (!group) {
+    const int32_t i = IndexOfId(unattached_, id);
+    return i >= 0 ? unattached_.At(i) : nullptr;
+  }
   if (const int32_t i = IndexOfId(group->running, id); i >= 0) return group->running.At(i);
   if (const int32_t i = IndexOfId(group->pending, id); i >= 0) return group->pending.At(i);
-  return nullptr;
+  // An effect of a lightning or trail alone.
+  const int32_t i = IndexOfId(unattached_, id);
+  return i >= 0 ? unattached_.At(i) : nullptr;
 }
 
 void TFXManager::SuspendEffect(int32_t groupKey, int32_t id) {

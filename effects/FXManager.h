@@ -213,7 +213,8 @@ class TFXManager : public TEObject, public IKZSceneEffects {
   // (RemoveEffect and StopEffect still find it by its id).
   TFXEffect* StartEffect(TFXResource* resource, int32_t index, const TEVector3& position, uint8_t layer,
                          int32_t groupKey);
-  // Newest first among the running effects, then the pending ones.
+  // Newest first among the running effects, then the pending ones, then
+  // the effects without particles (by id alone).
   TFXEffect* FindEffect(int32_t groupKey, int32_t id);
   void SuspendEffect(int32_t groupKey, int32_t id);
   void ResumeEffect(int32_t groupKey, int32_t id);

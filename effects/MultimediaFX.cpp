@@ -236,7 +236,7 @@ bool TMultimediaFXItem::PositionApplies(const TMultimediaPositionRecord& record)
 
 TFXEffect* TMultimediaFXItem::PlaceEffect(TMultimediaI* image, const TEVector3& position, const TEMatrix4x4& boneMatrix,
                                           int32_t id) {
-  TFXManager* manager = EffectsOf(image);
+  TFXManager* manager = TMultimediaFXItem::EffectsOf(image);
   if (!manager) return nullptr;
   TFXEffect* placed = nullptr;
   if (id == -1) {
@@ -290,7 +290,7 @@ int32_t TMultimediaFXItem::ImageStart(TMultimediaI* image, TMultimediaImageRecor
 
 int32_t TMultimediaFXItem::ImageUpdate(TMultimediaI* image, TMultimediaImageRecord* record) {
   if (!image || !image->image || !record) return -1;
-  TFXManager* manager = EffectsOf(image);
+  TFXManager* manager = TMultimediaFXItem::EffectsOf(image);
   if (playMode == kAttached) {
     auto* local = image->image->IsKindOf(TKZLocalImage::kClassId) ? static_cast<TKZLocalImage*>(image->image)
                                                                      : nullptr;
@@ -350,7 +350,7 @@ int64_t TMultimediaFXItem::SpawnAlongPath(TMultimediaI* image, TEVector3 current
   if (span == 0) return 0;
   int64_t w = now - span % D;
   if (w <= lastSpawn) return lastSpawn;
-  TFXManager* manager = EffectsOf(image);
+  TFXManager* manager = TMultimediaFXItem::EffectsOf(image);
   int64_t first = 0;
   TEMatrix4x4 identity;
   MatrixIdentity(&identity);
@@ -372,7 +372,7 @@ int64_t TMultimediaFXItem::SpawnAlongPath(TMultimediaI* image, TEVector3 current
 int32_t TMultimediaFXItem::ImageStop(TMultimediaI* image, TMultimediaImageRecord* record) {
   if (!image || !image->image || !record) return -1;
   if (record->handle != -1) {
-    if (TFXManager* manager = EffectsOf(image)) {
+    if (TFXManager* manager = TMultimediaFXItem::EffectsOf(image)) {
       TFXEffect* running = manager->FindEffect(image->effectGroupKey, record->handle);
       if (running && running->starter && running->starter->time <= 0.0f)
         manager->StopEffect(image->effectGroupKey, record->handle);
@@ -499,4 +499,249 @@ int64_t TMultimediaFXItemScaled::SpawnAlongPath(TMultimediaI* image, TEVector3 c
   if (!AmountOf(currentAmounts, &amount) || !(amount >= minAmount && amount <= maxAmount)) return lastSpawn;
   const float delay = maxRepeatDelay - amount * (maxRepeatDelay - minRepeatDelay);
   return TMultimediaFXItem::SpawnAlongPath(image, current, previous, now, lastSpawn, delay);
+}
+
+// --- Trail items --------------------------------------------------------------------
+
+namespace {
+
+TMultimediaTrailState g_trailStates[TMultimediaTrailStatePool::kCapacity];
+int32_t g_trailStatesUsed = 0;  // states ever taken: the pool's length
+
+TEVector3 Plus(const TEVector3& a, const TEVector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+TEVector3 Minus(const TEVector3& a, const TEVector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+TEVector3 Times(const TEVector3& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+float Size(const TEVector3& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
+
+void ClearState(TMultimediaTrailState& state) {
+  state.topBone = state.bottomBone = -1;
+  state.weapon = {0.0f, 0.0f, 0.0f};
+  state.lateOffset = 0;
+}
+
+}  // namespace
+
+int32_t TMultimediaTrailStatePool::Take() {
+  for (int32_t i = 0; i < kCapacity; ++i) {
+    TMultimediaTrailState& state = g_trailStates[i];
+    if (state.count.load() != 0) continue;
+    ClearState(state);
+    state.count.store(1);
+    if (i >= g_trailStatesUsed) g_trailStatesUsed = i + 1;
+    return i;
+  }
+  return -1;
+}
+
+TMultimediaTrailState* TMultimediaTrailStatePool::At(int32_t index) {
+  return index >= 0 && index < kCapacity ? &g_trailStates[index] : nullptr;
+}
+
+void TMultimediaTrailStatePool::Release(int32_t index) {
+  if (TMultimediaTrailState* state = At(index); state && state->count.load() > 0) state->count.fetch_sub(1);
+}
+
+void TMultimediaTrailStatePool::CloseWorld() {
+  for (TMultimediaTrailState& state : g_trailStates)
+    if (state.count.load() == 0) ClearState(state);
+}
+
+int32_t TMultimediaTrailStatePool::InUse() {
+  int32_t n = 0;
+  for (const TMultimediaTrailState& state : g_trailStates) n += state.count.load() > 0 ? 1 : 0;
+  return n;
+}
+
+bool (*TMultimediaTrailItem::weaponVectorOf)(TKZEntity* owner, TEVector3* out) = nullptr;
+VT_HOOK("TMultimediaTrailItem::weaponVectorOf", TMultimediaTrailItem::weaponVectorOf != nullptr)
+int32_t (*TMultimediaTrailItem::imageBoneMatrixAt)(TKZImage* image, int32_t bone, int64_t offset,
+                                                   TEMatrix4x4* out) = nullptr;
+VT_HOOK("TMultimediaTrailItem::imageBoneMatrixAt", TMultimediaTrailItem::imageBoneMatrixAt != nullptr)
+
+void TMultimediaTrailItem::SerializeFields(TEStorageStream* stream) {
+  TMultimediaItemR::SerializeFields(stream);
+  stream->SerializeEmbedded(&effect, this, 10);
+  stream->SerializeEmbedded(&bottomBone, this, 11);
+  stream->SerializeEnum(&trailMode, 4, 12);
+  stream->SerializeEmbedded(&topBone, this, 13);
+  stream->SerializeVector3(topOffset, 14);
+  stream->SerializeFloatDefault(weaponBottom, 0.0f, 15);
+  stream->SerializeFloatDefault(weaponTop, 1.0f, 16);
+  stream->SerializeFloatDefault(fadeOut, 0.0f, 17);
+}
+
+void TMultimediaTrailItem::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TMultimediaItemR::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  answer.Object("FX", "The effect to be played along the trail", &effect);
+  answer.Member("Bottom Bone", "Bottom bone of the trail, the object's pose is used if it's not defined", 0x460079,
+                &bottomBone);
+  answer.Enum("Trail Mode", "Method to compute the top of the trail", 0x46604c, &trailMode);
+  answer.Member("Top Bone", "Top bone of the trail, when using a bone mode, the bottom bone is used if it's not defined",
+                0x460079, &topBone);
+  answer.Vector3("Top Offset", "The offset from the top", &topOffset);
+  answer.Float("Weapon Bottom", "Fraction [0..Top] of weapon length to displace (in weapon mode) from the bottom bone",
+               &weaponBottom);
+  if (answer.IsSetOf("Weapon Bottom")) {
+    weaponBottom = weaponBottom < weaponTop ? weaponBottom : weaponTop;
+    if (!(weaponBottom >= 0.0f)) weaponBottom = 0.0f;
+  }
+  answer.Float("Weapon Top", "Fraction [Bottom..1] of weapon length to displace (in weapon mode) from the top bone",
+               &weaponTop);
+  if (answer.IsSetOf("Weapon Top")) {
+    const float capped = weaponTop < 1.0f ? weaponTop : 1.0f;
+    weaponTop = weaponBottom > capped ? weaponBottom : capped;
+  }
+  answer.Float("Fade Out", "Time (Sec) before each fragment of the trail disappears [0...]", &fadeOut);
+  if (answer.IsSetOf("Fade Out") && !(fadeOut >= 0.0f)) fadeOut = 0.0f;
+}
+
+void TMultimediaTrailItem::SetOwner(TEObject* context, TMultimediaR* list) {
+  TMultimediaItemR::SetOwner(context, list);
+  auto* manager = dynamic_cast<TEResourceManager*>(context);
+  if (!manager) return;
+  effect.effect.AttachById(list && list->ownerResource ? list->ownerResource : this, manager);
+}
+
+const char* TMultimediaTrailItem::GetItemName() const {
+  const TEResource* target = effect.effect.GetTarget();
+  return target ? target->GetName().CStr() : "Untitled";
+}
+
+int32_t TMultimediaTrailItem::Start(TMultimediaE* multimedia, TMultimediaLiveRecord* record, int32_t forced) {
+  if (TMultimediaE::IsOverBudget() && !forced) return -1;
+  if (!multimedia || !record || !multimedia->GetOwner()) return -1;
+  if (!multimedia->OwnerTakesMessages()) return -1;
+  const int32_t index = TMultimediaTrailStatePool::Take();
+  if (index < 0) return -1;
+  TMultimediaTrailState& state = *TMultimediaTrailStatePool::At(index);
+  const char* bottomName = bottomBone.boneName.CStr();
+  const char* topName = topBone.boneName.CStr();
+  state.bottomBone = bottomName && bottomName[0] ? multimedia->GetBoneIndex(bottomName) : -1;
+  state.topBone = topName && topName[0] ? multimedia->GetBoneIndex(topName) : -1;
+  if (state.bottomBone < 0) state.bottomBone = -1;
+  if (state.topBone < 0) state.topBone = -1;
+  if (!weaponVectorOf || !weaponVectorOf(multimedia->GetOwner(), &state.weapon)) state.weapon = {0.0f, 0.0f, 0.0f};
+  state.lateOffset = record->lateOffset;
+  record->slotA = index + 1;
+  const TMultimediaStartPayload payload = TMultimediaE::PayloadOf(*record, index);
+  const int32_t result =
+      multimedia->SendToImage(TMultimediaE::kImageStart, &payload, static_cast<int32_t>(sizeof(payload)));
+  if (result >= 0) TMultimediaE::CountImageMessage();
+  return result;
+}
+
+int32_t TMultimediaTrailItem::Stop(TMultimediaE* multimedia, TMultimediaLiveRecord* record) {
+  if (!record || record->slotA <= 0) return -1;
+  const int32_t index = record->slotA - 1;
+  record->slotA = 0;
+  if (multimedia) {
+    const TMultimediaStartPayload payload = TMultimediaE::PayloadOf(*record, index);
+    if (multimedia->SendToImage(TMultimediaE::kImageStop, &payload, static_cast<int32_t>(sizeof(payload))) >= 0)
+      TMultimediaE::CountImageMessage();
+  }
+  TMultimediaTrailStatePool::Release(index);
+  return 0;
+}
+
+bool TMultimediaTrailItem::ComputeBlade(TKZImage* image, const TMultimediaTrailState& state, int64_t offset,
+                                        Blade* out) const {
+  TEMatrix4x4 bottomMatrix, topMatrix;
+  auto matrixOf = [&](int32_t bone, TEMatrix4x4* m) {
+    if (offset > 0) return imageBoneMatrixAt && imageBoneMatrixAt(image, bone, offset, m) == 0;
+    return ComputeImageBoneMatrix(image, m, bone) == 0;
+  };
+  if (!matrixOf(state.bottomBone, &bottomMatrix)) return false;
+  if (state.topBone < 0)
+    topMatrix = bottomMatrix;
+  else if (!matrixOf(state.topBone, &topMatrix))
+    return false;
+  const bool weaponMode = trailMode == kWeaponMode;
+  const TEVector3 low = weaponMode ? Plus(effect.offset, Times(state.weapon, weaponBottom)) : effect.offset;
+  const TEVector3 high = weaponMode ? Plus(topOffset, Times(state.weapon, weaponTop)) : topOffset;
+  TransformPoint(bottomMatrix, low, &out->bottom);
+  TransformPoint(topMatrix, high, &out->top);
+  return true;
+}
+
+int32_t TMultimediaTrailItem::FillCount(const Blade& from, const Blade& to) {
+  TEVector3 a = Minus(from.top, from.bottom), b = Minus(to.top, to.bottom);
+  const float la = Size(a), lb = Size(b);
+  const float cosine = la > 0.0f && lb > 0.0f ? (a.x * b.x + a.y * b.y + a.z * b.z) / (la * lb) : 1.0f;
+  float n = 5.0f * (1.0f - cosine);
+  n = std::fmax(n, 5.0f * Size(Minus(to.bottom, from.bottom)));
+  n = std::fmax(n, 5.0f * Size(Minus(to.top, from.top)));
+  if (!(n > 0.0f)) return 0;
+  return n >= static_cast<float>(kMaxFillBlades) ? kMaxFillBlades : static_cast<int32_t>(std::ceil(n));
+}
+
+void TMultimediaTrailItem::FillBlades(TKZImage* image, const TMultimediaTrailState& state, TFXEffect* placed,
+                                      int32_t n, int64_t span) const {
+  for (int32_t i = 1; i <= n; ++i) {
+    const int64_t c = static_cast<int64_t>((1.0 - static_cast<double>(i) / (n + 1)) * static_cast<double>(span));
+    Blade blade;
+    if (ComputeBlade(image, state, c, &blade))
+      placed->SetBladeEnds(blade.top, blade.bottom, fadeOut - static_cast<float>(static_cast<double>(c) * 0.000001));
+  }
+}
+
+int32_t TMultimediaTrailItem::ImageStart(TMultimediaI* image, TMultimediaImageRecord* record) {
+  if (!image || !image->image || !record) return -1;
+  TMultimediaTrailState* state = TMultimediaTrailStatePool::At(record->imageArgument);
+  if (!state) return -1;
+  state->count.fetch_add(1);
+  record->handle = -1;
+  record->kindByte = 1;  // the image side holds the state
+  Blade now;
+  if (!ComputeBlade(image->image, *state, 0, &now)) return -1;
+  TFXManager* manager = TMultimediaFXItem::EffectsOf(image);
+  TFXResource* resource = LinkedResource(effect);
+  TFXEffect* placed = manager && resource
+                          ? manager->StartEffect(resource, effect.index, now.top, 127, image->effectGroupKey)
+                          : nullptr;
+  if (!placed) return -1;
+  if (state->lateOffset > 0) {
+    Blade late;
+    if (ComputeBlade(image->image, *state, state->lateOffset, &late)) {
+      placed->SetBladeEnds(late.top, late.bottom,
+                           fadeOut - static_cast<float>(static_cast<double>(state->lateOffset) * 0.000001));
+      FillBlades(image->image, *state, placed, FillCount(late, now), state->lateOffset);
+    }
+  }
+  placed->SetBladeEnds(now.top, now.bottom, fadeOut);
+  record->handle = placed->id;
+  record->kindTime = record->currentTime;
+  return 0;
+}
+
+int32_t TMultimediaTrailItem::ImageUpdate(TMultimediaI* image, TMultimediaImageRecord* record) {
+  if (!image || !image->image || !record || record->handle == -1) return -1;
+  TMultimediaTrailState* state = TMultimediaTrailStatePool::At(record->imageArgument);
+  TFXManager* manager = TMultimediaFXItem::EffectsOf(image);
+  TFXEffect* placed = manager ? manager->FindEffect(image->effectGroupKey, record->handle) : nullptr;
+  if (!state || !placed) return -1;
+  if (record->currentTime == record->kindTime) return 0;
+  Blade now;
+  if (!ComputeBlade(image->image, *state, 0, &now)) return -1;
+  if (placed->trail && placed->trail->samples.GetCount() > 0) {
+    const TFXSwordTrailSegment& last = *placed->trail->samples.At(placed->trail->samples.GetCount() - 1);
+    const Blade previous{last.nearPoint, last.farPoint};
+    const int64_t span = record->currentTime - record->kindTime;
+    if (span > 0) FillBlades(image->image, *state, placed, FillCount(previous, now), span);
+  }
+  placed->SetBladeEnds(now.top, now.bottom, fadeOut);
+  record->kindTime = record->currentTime;
+  return 0;
+}
+
+int32_t TMultimediaTrailItem::ImageStop(TMultimediaI* image, TMultimediaImageRecord* record) {
+  if (!image || !image->image || !record) return -1;
+  if (record->handle != -1)
+    if (TFXManager* manager = TMultimediaFXItem::EffectsOf(image)) manager->RemoveEffect(image->effectGroupKey, record->handle);
+  record->handle = -1;
+  if (record->kindByte) {
+    record->kindByte = 0;
+    TMultimediaTrailStatePool::Release(record->imageArgument);
+  }
+  return 0;
 }

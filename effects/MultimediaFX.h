@@ -6,6 +6,7 @@
 // image messages; the image side places the effects in the scene's effects
 // manager on the main thread. Everything here is presentation.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "base/Math/EMath.h"
@@ -150,4 +151,95 @@ class TMultimediaFXItemScaled : public TMultimediaFXItem {
   float minAmount = 0.0f;
   float maxAmount = 1.0f;
   uint8_t unusedByte = 1;
+};
+
+// --- Trail items --------------------------------------------------------------------
+
+// What a trail's two sides share: the bones and the weapon vector the blade
+// is built from, and how late its start came. The simulation side takes it
+// at the start and lets go at the stop, the image side holds it from its
+// start to its stop; the count is atomic as both threads change it.
+struct TMultimediaTrailState {
+  std::atomic<int32_t> count{0};
+  int32_t topBone = -1;
+  TEVector3 weapon{0.0f, 0.0f, 0.0f};
+  int32_t bottomBone = -1;
+  int64_t lateOffset = 0;
+};
+
+// The states of every trail: at most 512, taken by index (the index travels
+// as the start's image argument). Simulation thread for taking; a state is
+// taken again only once both sides let it go.
+class TMultimediaTrailStatePool {
+ public:
+  static constexpr int32_t kCapacity = 512;
+  // The first free state, cleared, with count 1; -1 when all are in use.
+  static int32_t Take();
+  static TMultimediaTrailState* At(int32_t index);
+  // Lowers the count; the last side to let go leaves the state free.
+  static void Release(int32_t index);
+  // Closing the world: states no side holds are cleared; a state the image
+  // side still holds is left to it.
+  static void CloseWorld();
+  static int32_t InUse();
+};
+
+// Draws a sword trail between a bottom and a top point of the owner (along
+// its weapon, or between two bones), filling in blades from the animation
+// so that fast swings stay smooth.
+class TMultimediaTrailItem : public TMultimediaItemR {
+  TE_CLASS_INFO(TMultimediaTrailItem, TMultimediaItemR, 0x460779)
+
+ public:
+  static constexpr int32_t kWeaponMode = 0;
+  // Fill-in blades between two frames, at most (pack data and long pauses
+  // may ask for any number).
+  static constexpr int32_t kMaxFillBlades = 64;
+
+  struct Blade {
+    TEVector3 bottom{0.0f, 0.0f, 0.0f};
+    TEVector3 top{0.0f, 0.0f, 0.0f};
+  };
+
+  // After the base's: 10 effect link, 11 bottom bone, 12 trail mode, 13 top
+  // bone, 14 top offset, 15 weapon bottom (0), 16 weapon top (1), 17 fade out.
+  void SerializeFields(TEStorageStream* stream) override;
+  // Weapon top within [bottom, 1], weapon bottom within [0, top], fade out
+  // at least 0.
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  void SetOwner(TEObject* context, TMultimediaR* list) override;
+  void ReleaseLinks() override { effect.effect.Detach(); }
+  const char* GetItemName() const override;
+  const char* GetKindName() const override { return "Trail"; }
+
+  int32_t Start(TMultimediaE* multimedia, TMultimediaLiveRecord* record, int32_t forced) override;
+  int32_t Stop(TMultimediaE* multimedia, TMultimediaLiveRecord* record) override;
+  int32_t ImageStart(TMultimediaI* image, TMultimediaImageRecord* record) override;
+  int32_t ImageUpdate(TMultimediaI* image, TMultimediaImageRecord* record) override;
+  int32_t ImageStop(TMultimediaI* image, TMultimediaImageRecord* record) override;
+
+  // The blade offset microseconds before now (0: now); false when the image
+  // cannot give its bones then.
+  bool ComputeBlade(TKZImage* image, const TMultimediaTrailState& state, int64_t offset, Blade* out) const;
+  // The fill-in blades between two: ceil of the largest of 5 x (1 - the
+  // turn's cosine) and 5 x each end's move, within 0 to kMaxFillBlades.
+  static int32_t FillCount(const Blade& from, const Blade& to);
+  // n blades over the span before now, each with the life left of it.
+  void FillBlades(TKZImage* image, const TMultimediaTrailState& state, TFXEffect* effect, int32_t n,
+                  int64_t span) const;
+
+  // What the game fills at start-up: the weapon vector of an owner (false:
+  // (0, 0, 0)); a character image's bone matrix an offset before now
+  // (-1 when it has none then).
+  static bool (*weaponVectorOf)(TKZEntity* owner, TEVector3* out);
+  static int32_t (*imageBoneMatrixAt)(TKZImage* image, int32_t bone, int64_t offset, TEMatrix4x4* out);
+
+  TKZFXLink effect;
+  TKZBoneSelection bottomBone;
+  int32_t trailMode = kWeaponMode;
+  TKZBoneSelection topBone;
+  TEVector3 topOffset{0.0f, 0.0f, 0.0f};
+  float weaponBottom = 0.0f;
+  float weaponTop = 1.0f;
+  float fadeOut = 0.0f;
 };

@@ -206,9 +206,6 @@ class TMultimediaEnvironmentItem : public TMultimediaItemR {
 class TMultimediaBeamItem : public TMultimediaItemR {
   TE_CLASS_INFO(TMultimediaBeamItem, TMultimediaItemR, 0x460774)
 };
-class TMultimediaTrailItem : public TMultimediaItemR {
-  TE_CLASS_INFO(TMultimediaTrailItem, TMultimediaItemR, 0x460779)
-};
 class TMultimediaRumbleItem : public TMultimediaItemR {
   TE_CLASS_INFO(TMultimediaRumbleItem, TMultimediaItemR, 0x46077a)
 };

@@ -9,6 +9,7 @@
 #include "effects/FXBeams.h"
 #include "effects/FXManager.h"
 #include "effects/FXModule.h"
+#include "render/Effects/RELightning.h"
 #include "testsupport/ArchiveIO.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/Math/ERandom.h"
+#include "base/Object/EProperty.h"
 #include "base/Resource/EResourceManager.h"
 #include "effects/FXManager.h"
 #include "effects/FXModule.h"
@@ -311,6 +312,132 @@ TEST_F(MultimediaFXItems, AnAttachedEffectFollowsPausesWithTheDisplayFlagAndStop
   media.Stop(&list, 1);
   image.Update(5000);
   EXPECT_EQ(effect->stopping, 1);
+}
+
+// --- Trail items -------------------------------------------------------------------
+
+// The blade swings along x: an offset microseconds ago stood offset / 100000
+// metres back from the image's place now.
+int32_t SwingingBoneAt(TKZImage* image, int32_t, int64_t offset, TEMatrix4x4* out) {
+  static_cast<TKZLocalImage*>(image)->GetMatrix(out);
+  out->m[3][0] -= static_cast<float>(offset) / 100000.0f;
+  return 0;
+}
+
+struct MultimediaTrailItems : MultimediaFXItems {
+  void SetUp() override {
+    MultimediaFXItems::SetUp();
+    TERef made;
+    Fx().trails.CreateItem(made);
+    Fx().trails.Add(made.Get());
+    TMultimediaTrailItem::imageBoneMatrixAt = &SwingingBoneAt;
+  }
+  void TearDown() override {
+    TMultimediaTrailItem::imageBoneMatrixAt = saved;
+    for (TMultimediaTrailItem* item : trails) item->ReleaseLinks();
+    MultimediaFXItems::TearDown();
+  }
+  TMultimediaTrailItem* AddTrail() {
+    auto* item = new TMultimediaTrailItem;
+    TERef ref;
+    ref.Adopt(item);
+    item->effect.effect.SetResourceId(90);
+    item->fadeOut = 0.5f;
+    item->topOffset = {0.0f, 1.0f, 0.0f};
+    list.Add(item);
+    item->SetOwner(&resources, &list);
+    trails.push_back(item);
+    return item;
+  }
+  int32_t (*saved)(TKZImage*, int32_t, int64_t, TEMatrix4x4*) = TMultimediaTrailItem::imageBoneMatrixAt;
+  std::vector<TMultimediaTrailItem*> trails;
+};
+
+// A start 0.1 s late: the skipped blades are there at once, from the blade
+// 0.1 s ago (1 m back) to the one now.
+TEST_F(MultimediaTrailItems, ALateStartShowsTheSkippedBladesAtOnce) {
+  auto* item = AddTrail();
+  for (int64_t late : {int64_t{0}, int64_t{100000}}) {
+    TMultimediaLiveRecord record;
+    record.item = item;
+    record.list = &list;
+    record.lateOffset = late;
+    ASSERT_EQ(item->Start(&media, &record, 0), 0);
+    ASSERT_EQ(image.records.size(), 1u);
+    image.Update(1000000);
+    ASSERT_EQ(image.records.size(), 1u);
+    TFXEffect* effect = Effects()->FindEffect(7, image.records[0].handle);
+    ASSERT_NE(effect, nullptr);
+    ASSERT_NE(effect->trail, nullptr);
+    const TFXSwordTrailSegmentList& samples = effect->trail->samples;
+    if (late == 0) {
+      EXPECT_EQ(samples.GetCount(), 1);
+    } else {
+      // The late blade, 5 fill-ins (a metre's move) and the current one.
+      ASSERT_EQ(samples.GetCount(), 7);
+      EXPECT_FLOAT_EQ(samples.At(0)->farPoint.x, 9.0f);
+      EXPECT_FLOAT_EQ(samples.At(0)->farPoint.y, 1.0f);
+      EXPECT_FLOAT_EQ(samples.At(6)->farPoint.x, 10.0f);
+      for (int32_t i = 1; i < 7; ++i) EXPECT_GT(samples.At(i)->farPoint.x, samples.At(i - 1)->farPoint.x) << i;
+      EXPECT_FLOAT_EQ(samples.At(0)->lifetime, 0.4f);
+    }
+    item->Stop(&media, &record);
+    image.Update(1100000);
+    image.Update(1200000);
+    EXPECT_TRUE(image.records.empty());
+  }
+  EXPECT_EQ(TMultimediaTrailStatePool::InUse(), 0);
+}
+
+// 512 trails at once; the 513th cannot start. A state the image still holds
+// outlives the simulation's stop and the world's close.
+TEST_F(MultimediaTrailItems, TheFiveHundredThirteenthTrailCannotStartAndStatesWaitForBothSides) {
+  auto* item = AddTrail();
+  std::vector<TMultimediaLiveRecord> records(TMultimediaTrailStatePool::kCapacity + 1);
+  g_fxImage = nullptr;  // the image takes nothing here
+  for (size_t i = 0; i < records.size(); ++i) {
+    records[i].item = item;
+    records[i].list = &list;
+    TMultimediaE::BeginTickBudget();
+    EXPECT_EQ(item->Start(&media, &records[i], 0), i < 512 ? 0 : -1) << i;
+  }
+  for (size_t i = 0; i < 512; ++i) item->Stop(&media, &records[i]);
+  EXPECT_EQ(TMultimediaTrailStatePool::InUse(), 0);
+  g_fxImage = &image;
+  TMultimediaLiveRecord record;
+  record.item = item;
+  record.list = &list;
+  ASSERT_EQ(item->Start(&media, &record, 0), 0);
+  image.Update(1000);
+  const int32_t index = image.records[0].imageArgument;
+  item->Stop(&media, &record);
+  TMultimediaTrailStatePool::CloseWorld();
+  EXPECT_EQ(TMultimediaTrailStatePool::At(index)->count.load(), 1) << "the image side still holds it";
+  const int32_t other = TMultimediaTrailStatePool::Take();
+  EXPECT_NE(other, index);
+  TMultimediaTrailStatePool::Release(other);
+  image.Update(2000);
+  image.Update(3000);
+  EXPECT_EQ(TMultimediaTrailStatePool::At(index)->count.load(), 0);
+}
+
+TEST_F(MultimediaTrailItems, WeaponFractionsStayOrderedAndFadeOutIsNotNegative) {
+  auto* item = AddTrail();
+  struct Case {
+    const char* name;
+    float set;
+    float bottom, top, fade;
+  } cases[] = {
+      {"Weapon Bottom", 0.5f, 0.5f, 1.0f, 0.5f}, {"Weapon Top", 0.3f, 0.5f, 0.5f, 0.5f},
+      {"Weapon Top", 2.0f, 0.5f, 1.0f, 0.5f},    {"Weapon Bottom", -1.0f, 0.0f, 1.0f, 0.5f},
+      {"Fade Out", -2.0f, 0.0f, 1.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(SetObjectProperty(item, c.name, PropertyWordFromFloat(c.set))) << c.name;
+    EXPECT_EQ(item->weaponBottom, c.bottom) << c.name << " " << c.set;
+    EXPECT_EQ(item->weaponTop, c.top) << c.name << " " << c.set;
+    EXPECT_EQ(item->fadeOut, c.fade) << c.name << " " << c.set;
+  }
 }
 
 }  // namespace

@@ -52,6 +52,25 @@ int32_t CharacterImageBoneMatrix(TKZImage* image, int32_t bone, TEMatrix4x4* out
   return 0;
 }
 
+// A character image's bone offset microseconds before now, in the world:
+// the blended pose's bone placed by the blended transform.
+int32_t CharacterImageBoneMatrixAt(TKZImage* image, int32_t bone, int64_t offset, TEMatrix4x4* out) {
+  if (!image || !image->IsKindOf(TCharacterI::kClassId)) return -1;
+  auto* character = static_cast<TCharacterI*>(image);
+  TKZLocalImage::Transform placement;
+  if (character->GetInterpolatedTransform(offset, &placement) < 0) return -1;
+  TEMatrix4x4 world;
+  MatrixFromQuaternionTranslation(placement.rotation, placement.position, &world);
+  if (bone < 0) {
+    *out = world;
+    return 0;
+  }
+  TEMatrix4x4 local;
+  if (character->GetInterpolatedBoneTransform(bone, offset, &local) < 0) return -1;
+  MatrixMultiply(local, world, out);
+  return 0;
+}
+
 // The entity an effect item aims at, by its target type: 2 the character's
 // current target. The player-side types find nothing here.
 TKZEntity* EffectTargetOf(TKZEntity* owner, int32_t type) {
@@ -69,6 +88,14 @@ void InstallComponentCharacterServices() {
   TMultimediaFXItem::entityBoneMatrixOf = [](TKZEntity* entity, int32_t bone, TEMatrix4x4* out) {
     return BoneMatrix(entity, nullptr, bone, out) == 0;
   };
+  // Trails run along a character's weapon and fill in its earlier poses.
+  TMultimediaTrailItem::weaponVectorOf = [](TKZEntity* entity, TEVector3* out) {
+    TCharacterE* character = AsCharacter(entity);
+    if (!character) return false;
+    *out = {0.0f, character->GetWeaponRange(), 0.0f};
+    return true;
+  };
+  TMultimediaTrailItem::imageBoneMatrixAt = &CharacterImageBoneMatrixAt;
   // Character multimedia asks the character for its state and value
   // conditions.
   TCMultimediaE::stateConditionOf = &CharacterStateCondition;
