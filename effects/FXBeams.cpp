@@ -52,7 +52,19 @@ void ShiftInto(float* a, float* b, float low, float step) {
   *b -= k * step;
 }
 
+// The lightning's own generator (main thread): presentation never draws
+// from a thread's generator, which the simulation may share.
+uint32_t g_lightningRandom = 0x4c49u;
+
+// A uniform value in [low, high].
+float LightningRange(float low, float high) {
+  const float unit = RandomUnitFromState(&g_lightningRandom);
+  return low + unit * (high - low);
+}
+
 }  // namespace
+
+void SeedLightningRandom(uint32_t state) { g_lightningRandom = state; }
 
 // --- Drawing into the renderer ---------------------------------------------------------
 
@@ -88,13 +100,13 @@ void TFXLightningBeam::Update(const TFXLightningEnds& ends) {
     idle -= dt;
     if (idle < 0.0f) {
       Rebuild(ends);
-      total = remaining = RandomRangeFloat(s.minLife, s.maxLife);
+      total = remaining = LightningRange(s.minLife, s.maxLife);
     }
     return;
   }
   remaining -= dt;
   if (remaining < 0.0f) {
-    idle = s.minIdleTime < s.maxIdleTime ? RandomRangeFloat(s.minIdleTime, s.maxIdleTime) : 0.0f;
+    idle = s.minIdleTime < s.maxIdleTime ? LightningRange(s.minIdleTime, s.maxIdleTime) : 0.0f;
     return;
   }
   const int32_t n = segmentList.GetCount();
@@ -142,7 +154,7 @@ void TFXLightningBeam::Rebuild(const TFXLightningEnds& ends) {
       TEVector3 first = BeamUnit(BeamCross(initial, axis));
       if (BeamIsZero(first)) first = BeamUnit(BeamCross(initial, {1.0f, 0.0f, 0.0f}));
       const TEVector3 second = BeamUnit(BeamCross(initial, first));
-      const float angle = RandomRangeFloat(0.0f, 6.2831855f);
+      const float angle = LightningRange(0.0f, 6.2831855f);
       segment.side1 = BeamUnit(BeamTurn(first, initial, angle));
       segment.side2 = BeamUnit(BeamTurn(second, initial, angle));
     } else {
@@ -156,13 +168,13 @@ void TFXLightningBeam::Rebuild(const TFXLightningEnds& ends) {
     float offset;
     const TFXLightningSegmentSettings& shape = s.startSettings;
     if (std::fabs(lateral) >= shape.minForceBigOffset) {
-      const float size = shape.minBigOffset + RandomRangeFloat(0.0f, 1.0f) * (shape.maxBigOffset - shape.minBigOffset);
+      const float size = shape.minBigOffset + LightningRange(0.0f, 1.0f) * (shape.maxBigOffset - shape.minBigOffset);
       offset = lateral > 0.0f ? -size : size;
       memory = 0.0f;
     } else {
-      const float sign = RandomRangeFloat(-1.0f, 1.0f) < 0.0f ? -1.0f : 1.0f;
+      const float sign = LightningRange(-1.0f, 1.0f) < 0.0f ? -1.0f : 1.0f;
       offset = sign * (shape.minSegmentOffset +
-                       RandomRangeFloat(0.0f, 1.0f) * (shape.maxSegmentOffset - shape.minSegmentOffset));
+                       LightningRange(0.0f, 1.0f) * (shape.maxSegmentOffset - shape.minSegmentOffset));
     }
     TEVector3 direction = initial;
     if (i > 0) {
@@ -175,7 +187,7 @@ void TFXLightningBeam::Rebuild(const TFXLightningEnds& ends) {
     direction = BeamAdd(direction, BeamScale(segment.side2, offset));
     segment.direction = direction;
     const float length =
-        step * RandomRangeFloat(1.0f - s.segmentSizeRandomness, 1.0f + s.segmentSizeRandomness);
+        step * LightningRange(1.0f - s.segmentSizeRandomness, 1.0f + s.segmentSizeRandomness);
     segment.end = BeamAdd(segment.start, BeamScale(direction, length));
   }
   // The closing error spread along the chain: it ends exactly at E.

@@ -232,5 +232,9 @@ class TFXSwordTrailManager : public TEObject {
   TFXSwordTrailList trails;
 };
 
+// The lightning's generator, its own so that presentation leaves every
+// thread's generator alone.
+void SeedLightningRandom(uint32_t state);
+
 // Registers the classes above.
 void RegisterBeamClasses();

@@ -53,8 +53,9 @@ struct RecordingBeams : IFXBeamSink {
 struct Beams : ::testing::Test {
   void SetUp() override {
     RegisterEffectsClasses();
-    AllocRandomSlot();  // the main thread's own generator
-    SeedRandom(777);
+    AllocRandomSlot();  // the thread's generator, which the lightning leaves alone
+    SeedRandom(4242);
+    SeedLightningRandom(777);
     manager.Initialize(1);
   }
   void TearDown() override {
@@ -107,6 +108,7 @@ TEST_F(Beams, TheChainRunsFromTheStartToExactlyTheEnd) {
   ASSERT_NE(effect, nullptr);
   ASSERT_NE(effect->lightning, nullptr);
   const TEVector3 S{1.0f, 2.0f, 3.0f}, E{7.0f, -4.0f, 12.0f};
+  const uint32_t threadState = GetRandomState();
   effect->SetBeamEnds(E, S, {0.0f, 0.0f, 1.0f});
   EXPECT_EQ(effect->position.x, E.x);
   Frame();  // the first idle time (0) is drawn
@@ -123,10 +125,11 @@ TEST_F(Beams, TheChainRunsFromTheStartToExactlyTheEnd) {
     sideways = std::fmax(sideways, std::fabs(sink.segments[i].start[0] - (S.x + (E.x - S.x) * i / 8.0f)));
   }
   EXPECT_GT(sideways, 0.01f) << "a straight line is no lightning";
+  EXPECT_EQ(GetRandomState(), threadState) << "the lightning draws from its own generator";
   // The same seed builds the same zigzag.
   const std::vector<TRELightningSegment> first = sink.segments;
   manager.Clear();
-  SeedRandom(777);
+  SeedLightningRandom(777);
   manager.Initialize(1);
   effect = manager.StartEffect(&resource, 0, {}, 127, 3);
   effect->SetBeamEnds(E, S, {0.0f, 0.0f, 1.0f});
