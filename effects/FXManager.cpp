@@ -144,13 +144,29 @@ void TFXPoolSink::PointLight(TFXAdvancedParticle* owner, const TEVector3& at, fl
 
 // --- Effects --------------------------------------------------------------------
 
-void TFXEffect::SetBeamEnds(const TEVector3& end, const TEVector3&, const TEVector3&) {
+void TFXEffect::SetBeamEnds(const TEVector3& end, const TEVector3& start, const TEVector3& direction) {
   TFXHeapScope heap;
+  if (lightning) {
+    lightning->start = start;
+    lightning->direction = direction;
+    lightning->end = end;
+  }
+  if (trail) trail->AddSample(start, end, 1.0f);
   position = end;
 }
 
-void TFXEffect::SetBladeEnds(const TEVector3& farPoint, const TEVector3&, float) {
+void TFXEffect::SetBladeEnds(const TEVector3& farPoint, const TEVector3& nearPoint, float lifetime) {
   TFXHeapScope heap;
+  if (trail) trail->AddSample(farPoint, nearPoint, lifetime);
+  if (lightning) {
+    TEVector3 d{farPoint.x - nearPoint.x, farPoint.y - nearPoint.y, farPoint.z - nearPoint.z};
+    NormalizeVector3(&d);
+    if (std::isfinite(d.x) && (d.x != 0.0f || d.y != 0.0f || d.z != 0.0f)) {
+      lightning->start = nearPoint;
+      lightning->direction = d;
+      lightning->end = farPoint;
+    }
+  }
   position = farPoint;
 }
 
@@ -249,6 +265,8 @@ TFXEffect* TFXManager::AcquireEffect() {
   effectPool_.RemoveAt(n - 1);
   effect->root = nullptr;
   effect->starter = nullptr;
+  effect->lightning = nullptr;
+  effect->trail = nullptr;
   effect->clipped = 0;
   effect->owner = this;
   effect->id = nextId_++;
@@ -256,6 +274,10 @@ TFXEffect* TFXManager::AcquireEffect() {
 }
 
 void TFXManager::ReleaseEffect(TFXEffect* effect) {
+  // A pooled effect is found by no caller again: its lightning would stand
+  // for ever and its trail would never fade.
+  if (effect->lightning) lightningManager.Remove(effect->lightning);
+  if (effect->trail) effect->trail->Detach();
   if (effect->root) ReturnRecord(effect, effect->root);
   effect->root = nullptr;
   effect->starter = nullptr;
@@ -296,9 +318,17 @@ TFXEffect* TFXManager::StartEffect(TFXResource* resource, int32_t index, const T
       effect = AcquireEffect();
       if (!effect) return nullptr;
       effect->position = position;
+      effect->targetMode = 0;
+      effect->attached = 0;
       unattached_.Add(effect);
       effect->Release();
     }
+    if (index < resource->lightnings.GetCount())
+      if (TEObject* item = resource->lightnings.GetItem(index); item && item->IsKindOf(TFXLightningSettings::kClassId))
+        lightningManager.Create(effect, static_cast<TFXLightningSettings*>(item));
+    if (index < resource->trails.GetCount())
+      if (TEObject* item = resource->trails.GetItem(index); item && item->IsKindOf(TFXSwordTrailSettings::kClassId))
+        trailManager.Create(effect, static_cast<TFXSwordTrailSettings*>(item), this);
   }
   return effect;
 }
@@ -323,10 +353,15 @@ int32_t IndexOfId(const TFXEffectList& list, int32_t id) {
 
 TFXEffect* TFXManager::FindEffect(int32_t groupKey, int32_t id) {
   TFXGroup* group = FindGroup(groupKey);
-  if (!group) return nullptr;
+  if (!group) {
+    const int32_t i = IndexOfId(unattached_, id);
+    return i >= 0 ? unattached_.At(i) : nullptr;
+  }
   if (const int32_t i = IndexOfId(group->running, id); i >= 0) return group->running.At(i);
   if (const int32_t i = IndexOfId(group->pending, id); i >= 0) return group->pending.At(i);
-  return nullptr;
+  // An effect of a lightning or trail alone.
+  const int32_t i = IndexOfId(unattached_, id);
+  return i >= 0 ? unattached_.At(i) : nullptr;
 }
 
 void TFXManager::SuspendEffect(int32_t groupKey, int32_t id) {
@@ -372,8 +407,17 @@ void EndEndless(TFXRecord* record) {
 
 }  // namespace
 
+bool TFXManager::RemoveUnattached(int32_t id) {
+  const int32_t i = IndexOfId(unattached_, id);
+  if (i < 0) return false;
+  ReleaseEffect(unattached_.At(i));
+  unattached_.RemoveAt(i);
+  return true;
+}
+
 void TFXManager::StopEffect(int32_t groupKey, int32_t id) {
   TFXHeapScope heap;
+  if (RemoveUnattached(id)) return;
   TFXGroup* group = FindGroup(groupKey);
   if (!group) return;
   if (const int32_t i = IndexOfId(group->running, id); i >= 0) {
@@ -388,6 +432,7 @@ void TFXManager::StopEffect(int32_t groupKey, int32_t id) {
 
 void TFXManager::RemoveEffect(int32_t groupKey, int32_t id) {
   TFXHeapScope heap;
+  if (RemoveUnattached(id)) return;
   TFXGroup* group = FindGroup(groupKey);
   if (!group) return;
   for (TFXEffectList* list : {&group->running, &group->pending}) {
@@ -427,6 +472,8 @@ void TFXManager::Clear() {
   groups_.SetCount(0);
   for (int32_t i = unattached_.GetCount() - 1; i >= 0; --i) ReleaseEffect(unattached_.At(i));
   unattached_.SetCount(0);
+  lightningManager.Clear();
+  trailManager.Clear();
 }
 
 // --- Records ---------------------------------------------------------------------------
@@ -573,6 +620,15 @@ void TFXManager::Render(const TFXRenderContext& context) {
     if (UpdateGroup(group, context, sink)) groups_.RemoveAt(g);
   }
   sink_ = nullptr;
+  const bool interfaceCamera = context.camera && context.camera->GetProjectionKind() == TRECamera::kOrthographic;
+  if (!interfaceCamera) {
+    TFXRendererBeamSink rendererBeams(context.renderer);
+    IFXBeamSink* beams = context.beams ? context.beams : (context.renderer ? &rendererBeams : nullptr);
+    lightningManager.Update(frameSeconds);
+    lightningManager.Render(beams);
+    trailManager.Update(frameSeconds);
+    trailManager.Render(beams);
+  }
 }
 
 bool TFXManager::UpdateGroup(TFXGroup* group, const TFXRenderContext& context, IFXParticleSink* sink) {

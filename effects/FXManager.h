@@ -18,6 +18,7 @@
 #include "base/Math/EMath.h"
 #include "base/Math/EMatrix.h"
 #include "base/Object/EObjectList.h"
+#include "effects/FXBeams.h"
 #include "effects/FXResource.h"
 #include "kz/World/KZScene.h"
 
@@ -148,6 +149,10 @@ class TFXEffect : public TEObject {
   int32_t targetMode = 0;  // 1 toward the target point, 2 away from it
   TEVector3 target{0.0f, 0.0f, 0.0f};
   float targetSpeed = 0.0f;
+  // The lightning and the trail of the effect's index (the managers own
+  // them; each points back here).
+  TFXLightning* lightning = nullptr;
+  TFXSwordTrail* trail = nullptr;
 };
 
 class TFXEffectList : public TEObjectList {
@@ -180,6 +185,8 @@ struct TFXRenderContext {
   TRERenderer* renderer = nullptr;
   TEObject* scene = nullptr;
   IFXParticleSink* sink = nullptr;
+  // Lightning and trails; null: the renderer's buffers (none without one).
+  IFXBeamSink* beams = nullptr;
 };
 
 class TFXManager : public TEObject, public IKZSceneEffects {
@@ -201,16 +208,20 @@ class TFXManager : public TEObject, public IKZSceneEffects {
   // The effect at the index of the resource, pending in the key's group
   // until the next Render; null when the index fits no list, the manager is
   // disabled or the pool is empty.
+  // The index's lightning and trail settings start with it; an index only
+  // those lists hold gives an effect without particles, outside the groups
+  // (RemoveEffect and StopEffect still find it by its id).
   TFXEffect* StartEffect(TFXResource* resource, int32_t index, const TEVector3& position, uint8_t layer,
                          int32_t groupKey);
-  // Newest first among the running effects, then the pending ones.
+  // Newest first among the running effects, then the pending ones, then
+  // the effects without particles (by id alone).
   TFXEffect* FindEffect(int32_t groupKey, int32_t id);
   void SuspendEffect(int32_t groupKey, int32_t id);
   void ResumeEffect(int32_t groupKey, int32_t id);
   // Gentle: no more emission, gone with its last particle; a pending effect
   // goes at once.
   void StopEffect(int32_t groupKey, int32_t id);
-  // At once.
+  // At once: the lightning goes, the trail fades out by itself.
   void RemoveEffect(int32_t groupKey, int32_t id);
   void StopAll();
   // Advances and draws every group, last first.
@@ -239,6 +250,8 @@ class TFXManager : public TEObject, public IKZSceneEffects {
   int32_t GroupCount() const { return groups_.GetCount(); }
   TFXGroup* GroupAt(int32_t i) const { return static_cast<TFXGroup*>(groups_.GetItem(i)); }
 
+  TFXLightningManager lightningManager;
+  TFXSwordTrailManager trailManager;
   bool enabled = true;
   float detailScale = 1.0f;
   int32_t defaultLimit = 3000;
@@ -251,6 +264,8 @@ class TFXManager : public TEObject, public IKZSceneEffects {
   TFXGroup* GetGroup(int32_t key);
   TFXGroup* FindGroup(int32_t key) const;
   TFXEffect* AcquireEffect();
+  // An effect without particles, by its id; false when none has it.
+  bool RemoveUnattached(int32_t id);
   void ReleaseEffect(TFXEffect* effect);
   bool EmitRoot(TFXEffect* effect);
   // True when the group is empty afterwards.

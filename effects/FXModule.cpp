@@ -1,5 +1,6 @@
 #include "effects/FXModule.h"
 
+#include "effects/FXBeams.h"
 #include "effects/FXEvents.h"
 #include "effects/FXManager.h"
 #include "effects/FXResource.h"
@@ -35,6 +36,7 @@ void RegisterEffectsClasses() {
   RegisterObjectClass<TFXEffectList>();
   RegisterObjectClass<TFXGroup>();
   RegisterObjectClass<TFXGroupList>();
+  RegisterBeamClasses();
   // An engine-core class the core cannot name: it lives above the core.
   RegisterObjectClass<TKZSFXSettings>();
 }

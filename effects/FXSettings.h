@@ -64,14 +64,98 @@ class TFXAbstractSettingsList : public TESettingsList {
   uint32_t GetItemClassId() const override { return TFXAbstractSettings::kClassId; }
 };
 
-// Lightning and sword-trail settings: the shared fields only until the
-// lightning and the trails are drawn.
-class TFXLightningSettings : public TFXAbstractSettings {
-  TE_CLASS_INFO(TFXLightningSettings, TFXAbstractSettings, 0x730057)
+// One end of a lightning's look. Only the start settings' offsets, colour
+// and alpha shape the beams; the rest is kept for the editor.
+class TFXLightningSegmentSettings : public TEObject {
+  TE_CLASS_INFO(TFXLightningSegmentSettings, TEObject, 0x730059)
+
+ public:
+  // 51-60 the ten floats in field order, 61 the colour word with its alpha.
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  float minSegmentOffset = 0.05f;
+  float maxSegmentOffset = 1.5f;
+  float minBigOffset = 0.4f;
+  float maxBigOffset = 1.5f;
+  float bigOffsetRatio = 1.5f;
+  float minForceBigOffset = 5.0f;
+  float maxForceBigOffset = 8.0f;
+  float changeRandomness = 0.0f;
+  float minIntensity = 1.0f;
+  float maxIntensity = 1.0f;
+  uint32_t color = 0;  // RGB in the low 24 bits, alpha in the top byte
 };
 
+// A lightning: Beams zigzag beams of Segments segments each, rebuilt at
+// random moments, visible for a random life, then idle for a random time.
+class TFXLightningSettings : public TFXAbstractSettings {
+  TE_CLASS_INFO(TFXLightningSettings, TFXAbstractSettings, 0x730057)
+
+ public:
+  // Segments beyond this are drawn as this many (pack data may hold any).
+  static constexpr int32_t kMaxSegments = 256;
+
+  // The base's fields, then 51 Beams, 52 Segments, 53-67 the floats from
+  // SegmentSizeRandomness to Widening, 68 and 69 the segment settings, 70
+  // TextureIndex, 71 TextureTiling (0.2 when absent), 72 BeamWidth (0.35
+  // when absent or 0).
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+  // The segments each beam is built of: Segments within 0 to 256.
+  int32_t DrawnSegments() const;
+
+  TFXLightningSegmentSettings startSettings;
+  TFXLightningSegmentSettings endSettings;
+  int32_t beams = 5;
+  int32_t textureIndex = 0;
+  float textureTiling = 0.25f;
+  float beamWidth = 0.35f;
+  int32_t segments = 64;
+  float segmentSizeRandomness = 0.1f;
+  float minLife = 0.05f;
+  float maxLife = 0.2f;
+  float minIdleTime = 0.3f;
+  float maxIdleTime = 1.2f;
+  float minGrowTime = 0.0f;
+  float maxGrowTime = 0.0f;
+  float unnamed[2] = {0.0f, 0.0f};
+  float minStartingOffset = 0.0f;
+  float maxStartingOffset = 0.0f;
+  float minFail = 0.0f;
+  float maxFail = 0.0f;
+  float directionMemory = 0.8f;
+  float widening = 3.0f;
+};
+
+// The colours of one end of a sword trail's life: Top for the blade's far
+// end, Bottom for its near end (RGB low, alpha in the top byte).
+class TFXSwordTrailSegmentSettings : public TEObject {
+  TE_CLASS_INFO(TFXSwordTrailSegmentSettings, TEObject, 0x730069)
+
+ public:
+  TFXSwordTrailSegmentSettings() = default;
+  TFXSwordTrailSegmentSettings(uint32_t topColour, uint32_t bottomColour) : top(topColour), bottom(bottomColour) {}
+  // 51 Top, 52 Bottom (0xffffffff when absent).
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  uint32_t top = 0xffffffffu;
+  uint32_t bottom = 0xffffffffu;
+};
+
+// A sword trail: StartSettings colour the newest sample, EndSettings the
+// oldest.
 class TFXSwordTrailSettings : public TFXAbstractSettings {
   TE_CLASS_INFO(TFXSwordTrailSettings, TFXAbstractSettings, 0x730067)
+
+ public:
+  // The base's fields, then 68 StartSettings and 69 EndSettings.
+  void SerializeFields(TEStorageStream* stream) override;
+  void AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) override;
+
+  TFXSwordTrailSegmentSettings startSettings{0xffffffffu, 0x80ffffffu};
+  TFXSwordTrailSegmentSettings endSettings{0x00ffffffu, 0x00ffffffu};
 };
 
 #define VT_FX_SETTINGS_LIST(Name, ListId, Item, Prefix)                                   \

@@ -12,6 +12,7 @@
 
 #include <cstring>
 
+#include "effects/MultimediaFX.h"
 #include "fuzz/FuzzArchive.h"
 #include "kz/Entity/KZEntity.h"
 #include "kz/World/KZWorldClock.h"

@@ -190,14 +190,8 @@ class TMultimediaSFXSetItem : public TMultimediaItemR {
 class TMultimediaFaceExpressionItem : public TMultimediaItemR {
   TE_CLASS_INFO(TMultimediaFaceExpressionItem, TMultimediaItemR, 0x46075b)
 };
-class TMultimediaFXItem : public TMultimediaItemR {
-  TE_CLASS_INFO(TMultimediaFXItem, TMultimediaItemR, 0x460756)
-};
 class TMultimediaParticlePhysicsExplosionItem : public TMultimediaItemR {
   TE_CLASS_INFO(TMultimediaParticlePhysicsExplosionItem, TMultimediaItemR, 0x46083b)
-};
-class TMultimediaFXItemScaled : public TMultimediaFXItem {
-  TE_CLASS_INFO(TMultimediaFXItemScaled, TMultimediaFXItem, 0x46076e)
 };
 class TMultimediaShakeItem : public TMultimediaItemR {
   TE_CLASS_INFO(TMultimediaShakeItem, TMultimediaItemR, 0x46075e)
@@ -211,9 +205,6 @@ class TMultimediaEnvironmentItem : public TMultimediaItemR {
 };
 class TMultimediaBeamItem : public TMultimediaItemR {
   TE_CLASS_INFO(TMultimediaBeamItem, TMultimediaItemR, 0x460774)
-};
-class TMultimediaTrailItem : public TMultimediaItemR {
-  TE_CLASS_INFO(TMultimediaTrailItem, TMultimediaItemR, 0x460779)
 };
 class TMultimediaRumbleItem : public TMultimediaItemR {
   TE_CLASS_INFO(TMultimediaRumbleItem, TMultimediaItemR, 0x46077a)
@@ -412,6 +403,12 @@ class TMultimediaE : public TEObject {
   virtual bool TestCondition(int32_t condition, const TMultimediaLiveRecord& record);
   virtual void AdvanceTriggered(const TMultimediaR* list, int64_t delta);
   virtual TKZEntity* GetOwner() const { return owner; }
+  // A forge item's minion amounts in the order of types 1, 2, 8 and 4;
+  // false for every other multimedia.
+  virtual bool GetForgeAmounts(float out[4]) const {
+    (void)out;
+    return false;
+  }
 
   // Sends a position for the items of the list whose key is given (slot 1,
   // every trigger and condition) to the owner's image.

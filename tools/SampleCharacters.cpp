@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/Math/EMatrix.h"
+#include "effects/MultimediaFX.h"
 #include "game/Actions/Core/ActionEntity.h"
 #include "game/Actions/Core/ActionRegistry.h"
 #include "game/Actions/Postures/PostureActions.h"

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "effects/MultimediaFX.h"
 #include "game/Objects/States/DamageDealer.h"
 #include "game/Objects/States/Trigger.h"
 #include "kz/Core/KZResourcePack.h"

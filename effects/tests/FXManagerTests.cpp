@@ -117,7 +117,7 @@ TEST_F(EffectsManager, AnIndexOnlyInTheLightningOrTrailListTakesAnEffectWithoutP
     ASSERT_NE(effect, nullptr) << index;
     EXPECT_EQ(effect->starter, nullptr);
     EXPECT_EQ(effect->position.z, 3.0f);
-    EXPECT_EQ(manager.FindEffect(5, effect->id), nullptr);
+    EXPECT_EQ(manager.FindEffect(5, effect->id), effect) << "found by its id for its lightning's callers";
   }
   EXPECT_EQ(manager.IdleEffectCount(), idle - 2);
   EXPECT_EQ(manager.StartEffect(&resource, 3, {}, 127, 5), nullptr);

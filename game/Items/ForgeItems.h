@@ -81,6 +81,11 @@ class TForgeItemMME : public TMultimediaE {
   // The scaled effects play while their minion type's amount lies in their
   // range and is the largest (or, for all types, the amounts' sum).
   void AdvanceTriggered(const TMultimediaR* list, int64_t delta) override;
+  // A, C, B, D: the amounts of types 1, 2, 8 and 4.
+  bool GetForgeAmounts(float out[4]) const override {
+    out[0] = amounts[0], out[1] = amounts[2], out[2] = amounts[1], out[3] = amounts[3];
+    return true;
+  }
 
   int64_t advanceTime = 0;
   float amounts[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // A, B, C, D; written by the forge item

@@ -1,5 +1,6 @@
 #include "game/World/World.h"
 
+#include "effects/MultimediaFX.h"
 #include "game/Objects/Props/FlamePillar.h"
 #include "game/Objects/Props/Flammable.h"
 #include "game/Objects/ObjectServices.h"
@@ -93,6 +94,8 @@ TWorld::~TWorld() {
   }
   perceptionManager.SetWorld(nullptr);
   SetFootprintController(nullptr);
+  // The trails' shared states: those an image still holds are left to it.
+  TMultimediaTrailStatePool::CloseWorld();
 }
 
 TKZEntitySelection* TWorld::SelectionsInOrder(int32_t index) {

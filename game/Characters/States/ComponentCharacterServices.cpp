@@ -8,7 +8,9 @@
 #include "game/Characters/Core/CharacterMixer.h"
 #include "game/Characters/States/TakeoverEffects.h"
 #include "game/Characters/States/MultimediaConditions.h"
+#include "game/Characters/View/CharacterImage.h"
 #include "game/Settings/Maps/Sides.h"
+#include "effects/MultimediaFX.h"
 #include "sound/Multimedia.h"
 
 namespace {
@@ -32,9 +34,68 @@ int32_t BoneMatrix(TKZEntity* entity, TEObject* fallbackMixer, int32_t slot, TEM
   return 0;
 }
 
+// A character image's bone in the world: the pose's bone, its translation
+// scaled by the image's scale, placed by the image's transform. 1 for the
+// images without bones.
+int32_t CharacterImageBoneMatrix(TKZImage* image, int32_t bone, TEMatrix4x4* out) {
+  if (!image || !image->IsKindOf(TCharacterI::kClassId)) return 1;
+  auto* character = static_cast<TCharacterI*>(image);
+  TEMatrix4x4 local;
+  if (character->GetBoneMatrix(bone, &local) < 0) return -1;
+  const float scale = character->GetScale();
+  local.m[3][0] *= scale;
+  local.m[3][1] *= scale;
+  local.m[3][2] *= scale;
+  TEMatrix4x4 world;
+  character->GetMatrix(&world);
+  MatrixMultiply(local, world, out);
+  return 0;
+}
+
+// A character image's bone offset microseconds before now, in the world:
+// the blended pose's bone placed by the blended transform.
+int32_t CharacterImageBoneMatrixAt(TKZImage* image, int32_t bone, int64_t offset, TEMatrix4x4* out) {
+  if (!image || !image->IsKindOf(TCharacterI::kClassId)) return -1;
+  auto* character = static_cast<TCharacterI*>(image);
+  TKZLocalImage::Transform placement;
+  if (character->GetInterpolatedTransform(offset, &placement) < 0) return -1;
+  TEMatrix4x4 world;
+  MatrixFromQuaternionTranslation(placement.rotation, placement.position, &world);
+  if (bone < 0) {
+    *out = world;
+    return 0;
+  }
+  TEMatrix4x4 local;
+  if (character->GetInterpolatedBoneTransform(bone, offset, &local) < 0) return -1;
+  MatrixMultiply(local, world, out);
+  return 0;
+}
+
+// The entity an effect item aims at, by its target type: 2 the character's
+// current target. The player-side types find nothing here.
+TKZEntity* EffectTargetOf(TKZEntity* owner, int32_t type) {
+  TCharacterE* character = AsCharacter(owner);
+  if (type == 2 && character) return character->currentTarget.As<TKZEntity>();
+  return nullptr;
+}
+
 }  // namespace
 
 void InstallComponentCharacterServices() {
+  // Effect items start at a character image's bones and strike a target's.
+  g_imageBoneMatrixOf = &CharacterImageBoneMatrix;
+  TMultimediaFXItem::targetEntityOf = &EffectTargetOf;
+  TMultimediaFXItem::entityBoneMatrixOf = [](TKZEntity* entity, int32_t bone, TEMatrix4x4* out) {
+    return BoneMatrix(entity, nullptr, bone, out) == 0;
+  };
+  // Trails run along a character's weapon and fill in its earlier poses.
+  TMultimediaTrailItem::weaponVectorOf = [](TKZEntity* entity, TEVector3* out) {
+    TCharacterE* character = AsCharacter(entity);
+    if (!character) return false;
+    *out = {0.0f, character->GetWeaponRange(), 0.0f};
+    return true;
+  };
+  TMultimediaTrailItem::imageBoneMatrixAt = &CharacterImageBoneMatrixAt;
   // Character multimedia asks the character for its state and value
   // conditions.
   TCMultimediaE::stateConditionOf = &CharacterStateCondition;

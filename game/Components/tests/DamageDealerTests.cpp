@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/Object/EProperty.h"
+#include "effects/MultimediaFX.h"
 #include "game/Components/AbsorbableDealer.h"
 #include "game/Components/DamageDealers.h"
 #include "game/Components/DualAreaDealers.h"

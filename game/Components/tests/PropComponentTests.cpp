@@ -11,6 +11,7 @@
 
 #include "base/Math/EMatrix.h"
 #include "base/Object/EProperty.h"
+#include "effects/MultimediaFX.h"
 #include "game/Components/MultimediaComponents.h"
 #include "game/Components/OwnerPose.h"
 #include "game/Components/PressurePlate.h"

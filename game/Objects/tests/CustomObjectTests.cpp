@@ -9,6 +9,7 @@
 
 #include "base/Object/EProperty.h"
 #include "base/Resource/EResourceManager.h"
+#include "effects/MultimediaFX.h"
 #include "game/Objects/tests/ObjectWorldFixture.h"
 #include "game/Objects/CustomObject.h"
 #include "kz/Grid/KZMoveLists.h"

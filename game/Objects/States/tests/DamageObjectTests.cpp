@@ -8,6 +8,7 @@
 #include "base/Math/ERandom.h"
 #include "base/Object/EProperty.h"
 #include "base/Resource/EResourceManager.h"
+#include "effects/MultimediaFX.h"
 #include "game/Entity/Values/ItemValues.h"
 #include "game/Objects/States/DamageObject.h"
 #include "game/Settings/Records/TargetPriorities.h"
@@ -126,9 +127,14 @@ TEST_F(DamageWorld, AHitThatLeavesLifePlaysTheDamagedMediaAndShakesTheImage) {
   EXPECT_EQ(Playing(object, barrel->damagedMedia), 1);
   EXPECT_EQ(Playing(object, barrel->destroyedMedia), 0);
   ASSERT_EQ(Posted(TDamageOE::kCommandHit), 1);
-  ASSERT_EQ(commands[0].data.size(), 20u) << "the time and three floats, unpadded";
+  // Among the media's image messages (the effect item's start).
+  const Command* hit = nullptr;
+  for (const Command& c : commands)
+    if (c.code == TDamageOE::kCommandHit) hit = &c;
+  ASSERT_NE(hit, nullptr);
+  ASSERT_EQ(hit->data.size(), 20u) << "the time and three floats, unpadded";
   TEVector3 direction;
-  std::memcpy(&direction, commands[0].data.data() + sizeof(int64_t), sizeof direction);
+  std::memcpy(&direction, hit->data.data() + sizeof(int64_t), sizeof direction);
   EXPECT_EQ(direction.x, 1.0f) << "no hit direction: along x";
   EXPECT_EQ(direction.y, 0.0f);
   EXPECT_EQ(direction.z, 0.0f);
