@@ -55,6 +55,7 @@
 #include "ui/Widgets/Button.h"
 #include "ui/Widgets/Component.h"
 #include "ui/Widgets/Label.h"
+#include "ui/Widgets/ListBox.h"
 
 namespace frontendpictures {
 
@@ -68,8 +69,9 @@ class FrontEndRun : public displaytest::SampleRun {
   ~FrontEndRun() { ClearMapPackNotes(); }
 };
 
-// The online pictures' run: it makes its own.
+// The online pictures' runs: they make their own.
 constexpr const char* kOwnRunTest = "TheOnlineMenusAndTheSplitScreenMatch";
+constexpr const char* kOwnRunCreationTest = "TheMatchCreationWindowAndTheHostsLobby";
 
 class FrontEndPictures : public ::testing::Test {
  protected:
@@ -77,7 +79,8 @@ class FrontEndPictures : public ::testing::Test {
   void SetUp() override {
     if (!std::getenv("VT_DISPLAY_TESTS") || !plat::DisplayPresent())
       GTEST_SKIP() << "needs a display: the display test runs these under Xvfb";
-    if (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) == kOwnRunTest) return;
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    if (test == kOwnRunTest || test == kOwnRunCreationTest) return;
     if (!run_) run_ = std::make_unique<FrontEndRun>();
     ASSERT_EQ(run_->Failure(), "") << "the sample run did not start";
   }
@@ -343,6 +346,66 @@ TEST_F(FrontEndPictures, TheOnlineMenusAndTheSplitScreenMatch) {
   for (int32_t i = 0; i < 5; ++i) frame();
   EXPECT_EQ(display.GetRenderer()->appliedSplitLayout, 2) << "two views, stacked";
   run_->ExpectPicture("SplitScreenMatch", true, 0.01);
+}
+
+// The match menu's create button, the versus map of the map choice and its
+// Accept: the creation window with its duration and score choices; its
+// Accept creates the match on the lobby service and opens the host's lobby,
+// its settings shown and the second place empty.
+TEST_F(FrontEndPictures, TheMatchCreationWindowAndTheHostsLobby) {
+  run_.reset();
+  plat::LobbyService service(0);
+  ASSERT_TRUE(service.Listening());
+  std::atomic<bool> stop{false};
+  std::thread serving([&] {
+    while (!stop) service.Serve(5);
+  });
+  struct Ending {
+    std::atomic<bool>& stop;
+    std::thread& serving;
+    ~Ending() {
+      run_.reset();
+      stop = true;
+      serving.join();
+    }
+  } ending{stop, serving};
+  run_ = std::make_unique<FrontEndRun>(service.Port());
+  ASSERT_EQ(run_->Failure(), "") << "the sample run did not start";
+  bool loadWaits = false;
+  TTitleGS* title = ShowTitle(&loadWaits);
+  if (!title && loadWaits) GTEST_SKIP() << "the boot's title map waits on its load window for a save or a fresh game";
+  ASSERT_NE(title, nullptr);
+  TGameSS* game = Display().GetGameScreenState();
+  ASSERT_NE(game, nullptr);
+  run_->Frames(2);
+  title->OpenMultiplayer();
+  auto* match = dynamic_cast<TMatchMenuState*>(game->GetMachine().FindState(KZStateNameHash("MatchMenu")));
+  ASSERT_NE(match, nullptr);
+  ASSERT_TRUE(run_->FramesUntil([&] { return game->IsCurrentGameState("MatchMenu") && Settled(); }));
+  match->OpenCreateMatch();
+  auto* choose =
+      dynamic_cast<TCreateMatchChooseMapState*>(game->GetMachine().FindState(KZStateNameHash("CreateMatchChooseMap")));
+  ASSERT_NE(choose, nullptr);
+  ASSERT_TRUE(run_->FramesUntil([&] { return game->IsCurrentGameState("CreateMatchChooseMap") && Settled(); }));
+  ASSERT_NE(choose->GetWindow()->GetList(), nullptr);
+  choose->GetWindow()->GetList()->Select(1);  // the versus map
+  choose->OnAccept();
+  auto* create = dynamic_cast<TCreateMatchState*>(game->GetMachine().FindState(KZStateNameHash("CreateMatch")));
+  ASSERT_NE(create, nullptr);
+  ASSERT_TRUE(run_->FramesUntil([&] { return game->IsCurrentGameState("CreateMatch") && Settled(); }));
+  run_->Frames(2);
+  run_->ExpectPicture("CreateMatch");
+
+  create->OnAccept();
+  auto* lobby = dynamic_cast<TMatchLobbyState*>(game->GetMachine().FindState(KZStateNameHash("MatchLobby")));
+  ASSERT_NE(lobby, nullptr);
+  ASSERT_TRUE(run_->FramesUntil([&] {
+    return game->IsCurrentGameState("MatchLobby") && lobby->AreSettingsShown() && lobby->GetPlayers() == 1 &&
+           Settled();
+  })) << "the host's lobby";
+  run_->Frames(2);
+  EXPECT_EQ(lobby->GetLobbyWindow()->GetSlotText(1), "SYSTEM_RPK@MATCH_LOBBY@EMPTY_PLAYER");
+  run_->ExpectPicture("HostLobby");
 }
 
 }  // namespace frontendpictures
