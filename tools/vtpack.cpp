@@ -1075,11 +1075,12 @@ int Sample(const Args& args) {
        "--resource", "Voices=None"},
       {"map", "Maps\\Sample.vmp", "--width", "128", "--depth", "128", "--cameras", "--relief"},
       {"save", "Saves\\Sample.vsg", "--name", "Sample game"},
-      // The multiplayer maps: one co-operative, one versus (five minutes).
+      // The multiplayer maps: one co-operative, one versus deathmatch (five
+      // minutes).
       {"map", "Maps\\Coop.vmp", "--width", "64", "--depth", "64", "--mp-name", "SYSTEM_RPK@MP_MAPS@COOP_NAME",
        "--mp-text", "SYSTEM_RPK@MP_MAPS@COOP_TEXT", "--mp-mode", "1"},
       {"map", "Maps\\Versus.vmp", "--width", "64", "--depth", "64", "--mp-name", "SYSTEM_RPK@MP_MAPS@VERSUS_NAME",
-       "--mp-text", "SYSTEM_RPK@MP_MAPS@VERSUS_TEXT", "--mp-mode", "2", "--mp-minutes", "5"},
+       "--mp-text", "SYSTEM_RPK@MP_MAPS@VERSUS_TEXT", "--mp-mode", "3", "--mp-minutes", "5"},
       // Without a list the boot reports an unreadable installation.
       {"maplist", "Maps\\mpmaps\\mpmaps.txt", "Coop.vmp", "Versus.vmp"},
   };

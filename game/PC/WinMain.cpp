@@ -524,6 +524,7 @@ int32_t WinMain(void* /*instance*/, void* /*previousInstance*/, const char* comm
     return -1;
   }
   SetOnlineClockScale(matchOptions.timeScale);
+  GetNetworkControlThread().SetSessionClockScale(matchOptions.timeScale);
   std::unique_ptr<MatchKit> matchKit;
   if (matchOptions.role != TKZNetMatchOptions::kNone) matchKit = std::make_unique<MatchKit>(matchOptions);
   if (matchOptions.role != TKZNetMatchOptions::kNone)

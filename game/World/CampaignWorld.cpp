@@ -4,6 +4,8 @@
 #include "game/Settings/System/ResourceManager.h"
 #include "game/Settings/System/ResourcePacks.h"
 #include "game/World/World.h"
+#include "kz/Network/KZNetTickQueue.h"
+#include "kz/Network/KZNetworkControlThread.h"
 #include "kz/Network/KZNetworkThread.h"
 
 namespace {
@@ -42,6 +44,11 @@ bool TWorld::GetCurrentLocation(TLocationData* out) {
 }
 
 bool TWorld::IsMultiplayer() { return IsNetworkGame(); }
+
+float TWorld::GetSessionTimer() {
+  const TKZNetTickQueue* queue = GetNetworkControlThread().GetTickQueue();
+  return queue ? queue->GetTickSessionTimer() : 0.0f;
+}
 
 void TWorld::PostNetworkThreadCommand(int32_t command, const void* data, int32_t size) {
   ::PostNetworkThreadCommand(command, data, size);

@@ -236,7 +236,9 @@ class TWorld : public TKZWorld, public ICampaignWorld {
   TQuestSettingsList* GetMapQuests() override { return nullptr; }
   bool GetCurrentLocation(TLocationData* out) override;
   bool IsMultiplayer() override;
-  float GetSessionTimer() override { return 0.0f; }
+  // The network layer's session timer as of the running tick (the same on
+  // every station of a match); 0 without a network layer.
+  float GetSessionTimer() override;
   void SendPlayerImageCommand(int32_t, const void*, int32_t) override {}
   void RaiseAchievement(int32_t, bool) override {}
   void PlaySound(TQuestSound) override {}

@@ -337,7 +337,8 @@ void TKZNetTickQueue::CountSessionTimerUp() {
 }
 
 void TKZNetTickQueue::AdvanceSessionTimer(int64_t microseconds) {
-  const float step = static_cast<float>(static_cast<double>(microseconds) * 0.000001);
+  const float step =
+      static_cast<float>(static_cast<double>(microseconds) * 0.000001 * thread_->GetSessionClockScale());
   switch (timerPhase_) {
     case kTimerCountingUp:
       timerValue_ += step;

@@ -148,6 +148,11 @@ class TKZNetworkControlThread : public TEThread {
 
   // The thread's copies of "GameSpeed" and "GameIsPaused" (commands 7 and 8).
   float GetGameSpeed() const { return gameSpeed_.load(std::memory_order_acquire); }
+  // The session timer's seconds per second of ticks (a test's shortened
+  // match: every station of the match is given the same); set before any
+  // match, kept across resets. 1 unless "--net-time-scale" sets it.
+  int32_t GetSessionClockScale() const { return sessionClockScale_.load(std::memory_order_acquire); }
+  void SetSessionClockScale(int32_t scale) { sessionClockScale_.store(scale >= 1 ? scale : 1, std::memory_order_release); }
   void SetGameSpeed(float speed) { gameSpeed_.store(speed, std::memory_order_release); }
   bool IsGamePaused() const { return gamePaused_.load(std::memory_order_acquire); }
   void SetGamePaused(bool paused) { gamePaused_.store(paused, std::memory_order_release); }
@@ -206,6 +211,7 @@ class TKZNetworkControlThread : public TEThread {
 
   std::atomic<bool> idleTicksEnabled_{false};
   std::atomic<float> gameSpeed_{1.0f};
+  std::atomic<int32_t> sessionClockScale_{1};
   std::atomic<bool> gamePaused_{false};
   std::atomic<bool> networked_{false};
   std::atomic<bool> setupDone_{false};

@@ -189,6 +189,10 @@ class TRenderDisplay {
   // name its first local player goes by.
   virtual void PostNetworkCommand(int32_t number, const void* data, int32_t length);
   virtual void SetNetworkPlayerName(const char* name);
+  // Each local client without a network player binds one (in client order):
+  // a match the menus create or join publishes the bound players only, and
+  // a client unbound by the last match's end has none.
+  virtual void BindNetworkPlayers();
   // The identity value of that player in the session player records.
   virtual uint32_t GetNetworkPlayerIdentity();
   // The lobby kit of the online connection; null while offline.

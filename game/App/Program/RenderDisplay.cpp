@@ -1435,6 +1435,11 @@ void TRenderDisplay::PostNetworkCommand(int32_t number, const void* data, int32_
 
 void TRenderDisplay::SetNetworkPlayerName(const char* name) { SetLocalPlayerName(name); }
 
+void TRenderDisplay::BindNetworkPlayers() {
+  for (int32_t i = 0; i < GetClientCount(); ++i)
+    if (TKZClient* client = GetClient(i); client && !client->GetLocalPlayerHandle()) client->BindLocalPlayer(i);
+}
+
 uint32_t TRenderDisplay::GetNetworkPlayerIdentity() { return GetLocalPlayerIdentity(); }
 
 // ---------------------------------------------------------------------------

@@ -819,6 +819,7 @@ void TCreateMatchBusyState::Enter(uint32_t previousId) {
   TNewMatchSearchWindowState::Enter(previousId);
   ShowStatus(kMenuPleaseWaitText, false);
   if (display_) {
+    display_->BindNetworkPlayers();
     if (plat::LobbyKit* kit = Kit()) {
       std::string name;
       {
@@ -1087,6 +1088,7 @@ void PostJoinCommand(TRenderDisplay* display, plat::LobbyKit& kit) {
       store->Unlock();
     }
   }
+  display->BindNetworkPlayers();
   display->SetNetworkPlayerName(name.c_str());
   display->PostNetworkCommand(kNetworkCommandJoinSession, nullptr, 0);
 }

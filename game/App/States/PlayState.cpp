@@ -515,7 +515,9 @@ void TExitPS::Enter(uint32_t) {
 }
 
 void TExitPS::OnUpdate(int64_t) {
-  if (phase_ != 1 || (client_ && !client_->IsScreenFadeFinished())) return;
+  // A client whose play has stopped (a match's score window closed the
+  // world) runs no frames, so its fade would never end: nothing to wait for.
+  if (phase_ != 1 || (client_ && client_->IsActive() && !client_->IsScreenFadeFinished())) return;
   phase_ = 2;
   TPlayGS* play = GetPlay();
   TGameSS* game = play ? play->GetGameScreen() : nullptr;

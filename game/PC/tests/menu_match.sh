@@ -4,8 +4,9 @@
 # at a fixed frame step with its own input script and its own runtime and
 # documents folders. The host creates a match on the versus sample map; the
 # guest's quick match finds it. Both must reach the lobby, whose countdown
-# starts the match; both play it for a while (the session clock runs fast),
-# are closed, and their checksum logs hold the match's ticks from 0, equal
+# starts the match; both play it until its 5-minute limit runs out (the
+# session timer counts 20 seconds a second of ticks) and both show the
+# deathmatch score; their checksum logs hold the match's ticks from 0, equal
 # tick by tick. Neither is a quick host or join.
 #
 #   menu_match.sh VORTHANE2 VORTHANE2_SETTINGS VTPACK VTLOBBY
@@ -66,15 +67,15 @@ for role in host guest; do
      --net-time-scale 20 --checksum-log "$role.log" >"$scratch/$role.out" 2>"$scratch/$role.err") &
   pids+=($!)
 done
-# Both play (or one run ends); then they play on for a while and are closed.
-playing=0
+# Both play until the match's time runs out and both show its score (or one
+# run ends); then they are closed while the score window is up.
+scored=0
+both() { grep -q "$1" "$scratch/host.err" 2>/dev/null && grep -q "$1" "$scratch/guest.err" 2>/dev/null; }
 for _ in $(seq 1 $((limit * 10))); do
-  grep -q 'Game state Play' "$scratch/host.err" 2>/dev/null && grep -q 'Game state Play' "$scratch/guest.err" 2>/dev/null &&
-    { playing=1; break; }
+  both 'Match results DominateResults shown' && { scored=1; break; }
   kill -0 "${pids[0]}" 2>/dev/null && kill -0 "${pids[1]}" 2>/dev/null || break
   sleep 0.1
 done
-[ $playing = 1 ] && sleep "${VT_MENU_MATCH_PLAY_SECONDS:-60}"
 for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
 for pid in "${pids[@]}"; do wait "$pid"; done
 pids=()
@@ -84,6 +85,8 @@ for role in host guest; do
   grep -q 'Game state Play' "$scratch/$role.err" || fail "$role did not play (the countdown did not start the match)"
   [ -s "$game/$role.log" ] || fail "$role wrote no checksum log"
   ! grep -q 'out of sync' "$scratch/$role.err" || fail "$role reported an out-of-sync match"
+  grep -q 'Match results DominateResults shown' "$scratch/$role.err" ||
+    fail "$role did not show the deathmatch score (the time limit did not end the match)"
 done
 grep -q 'Game state CreateMatchBusy' "$scratch/host.err" || fail "the host did not create its match"
 grep -q 'Game state QuickMatchBusy' "$scratch/guest.err" || fail "the guest did not search"

@@ -209,6 +209,37 @@ TEST_F(TickQueueTest, TheSessionTimerCountsDownToItsFinalPhaseAndEndsTheMatch) {
   EXPECT_EQ(TKZNetTickQueue::kTimerOff, Queue().GetSessionTimerPhase());
 }
 
+// A shortened match ("--net-time-scale"): the timer counts the scale's
+// seconds for each second of ticks, down and up; the ticks keep their length.
+TEST_F(TickQueueTest, TheSessionClockScaleShortensTheCount) {
+  thread_.SetSessionClockScale(20);
+  Post(kNetworkCommandSetUp);
+  StartMap();
+  uint8_t setUp[8] = {1, 0, 0, 0};
+  const float seconds = 60.0f;
+  uint32_t bits;
+  std::memcpy(&bits, &seconds, 4);
+  StoreLE32(setUp + 4, bits);
+  Post(kNetworkCommandTimerSetUp, setUp, 8);
+  Pump(1, 1000);
+  const size_t start = sink_.ticks.size();
+  ASSERT_TRUE(PumpUntil([&] { return Queue().GetSessionTimerPhase() == TKZNetTickQueue::kTimerFinal; }, 50000));
+  int64_t sum = 0;
+  for (size_t i = start; i < sink_.ticks.size(); ++i) {
+    sum += sink_.ticks[i].duration;
+    EXPECT_LE(sink_.ticks[i].duration, 50000);
+  }
+  EXPECT_NEAR(3000000.0, static_cast<double>(sum), 50000.0);
+  Post(kNetworkCommandTimerCountUp);
+  Pump(1, 1000);
+  const size_t up = sink_.ticks.size();
+  Pump(10, 50000);
+  sum = 0;
+  for (size_t i = up; i < sink_.ticks.size(); ++i) sum += sink_.ticks[i].duration;
+  EXPECT_NEAR(20.0 * static_cast<double>(sum) * 0.000001,
+              Store().GetFloat(TKZPropertyStore::KeyOf("SessionTimer")), 0.05);
+}
+
 TEST(TickTiming, TheEstimateAndTheLeadCount) {
   TKZNetTickTiming timing;
   timing.Reset(false);

@@ -62,8 +62,16 @@ class MenuDisplay : public TRenderDisplay, public TOnlineSignInHost {
     for (auto& store : stores) store = name;
   }
   std::string AccountValue(const char*, const char* defaultValue) override { return defaultValue; }
-  void PostNetworkCommand(int32_t number, const void*, int32_t) override { commands.push_back(number); }
-  void SetNetworkPlayerName(const char* name) override { playerName = name ? name : ""; }
+  void PostNetworkCommand(int32_t number, const void*, int32_t) override {
+    commands.push_back(number);
+    if (!bound) unboundPosts.push_back(number);
+  }
+  // The name and the posts that came before the local players were bound.
+  void SetNetworkPlayerName(const char* name) override {
+    playerName = name ? name : "";
+    if (!bound) unboundPosts.push_back(-1);
+  }
+  void BindNetworkPlayers() override { bound = true; }
   uint32_t GetNetworkPlayerIdentity() override { return identity; }
 
   plat::LobbyBackEndMemory backEnd;
@@ -72,6 +80,8 @@ class MenuDisplay : public TRenderDisplay, public TOnlineSignInHost {
   int resets = 0;
   std::string stores[3];
   std::vector<int32_t> commands;
+  bool bound = false;
+  std::vector<int32_t> unboundPosts;
   std::string playerName;
   uint32_t identity = 0;
 };
@@ -503,6 +513,7 @@ TEST_F(MatchCreation, ACooperativeMapIsCreatedWithoutInput) {
   Machine().Update();
   ASSERT_EQ(Current(), "CreateMatchBusy");
   EXPECT_EQ(display_->commands, (std::vector<int32_t>{200}));
+  EXPECT_TRUE(display_->unboundPosts.empty()) << "the local player is bound before its name and the creation";
   EXPECT_EQ(display_->playerName, display_->stores[2]);
   Machine().HandleMessage(1, nullptr, 0);
   Frame();
@@ -648,6 +659,7 @@ TEST_F(MatchSearch, TheJoinIsPostedOncePerJoiningPage) {
   for (int i = 0; i < 10; ++i) Frame();
   EXPECT_EQ(display_->kit->Flow().CurrentPage()->Id(), plat::kLobbyPageJoiningGame);
   EXPECT_EQ(display_->commands, (std::vector<int32_t>{205}));
+  EXPECT_TRUE(display_->unboundPosts.empty()) << "the local player is bound before its name and the join";
   EXPECT_EQ(StoredUrls(), "vt2://127.0.0.1:4100\nvt2://127.0.0.1:4101\n");
   EXPECT_EQ(display_->playerName, display_->stores[2]);
   Machine().HandleMessage(5, nullptr, 0);
@@ -700,6 +712,7 @@ TEST_F(MatchSearch, TheQuickMatchTriesTheModesInItsOrder) {
     HostMatch("packed" + std::to_string(mode), {{1020, std::to_string(mode)}, {1104, "2"}});
   for (int i = 0; i < 3; ++i) Frame();
   EXPECT_EQ(display_->commands, (std::vector<int32_t>{205}));
+  EXPECT_TRUE(display_->unboundPosts.empty()) << "the local player is bound before its name and the join";
 
   // Without pack 3 the same matches stay unseen.
   display_->commands.clear();
@@ -895,6 +908,7 @@ TEST_F(MatchSearch, InvitationsAreListedAndJoinedOnce) {
   ASSERT_EQ(Current(), "JoinFromInvite");
   for (int i = 0; i < 5; ++i) Frame();
   EXPECT_EQ(display_->commands, (std::vector<int32_t>{205}));
+  EXPECT_TRUE(display_->unboundPosts.empty()) << "the local player is bound before its name and the join";
   EXPECT_EQ(display_->kit->Flow().CurrentPage()->Id(), plat::kLobbyPageJoiningGame);
   Machine().HandleMessage(5, nullptr, 0);
   EXPECT_EQ(Pending(), "MatchLobby");

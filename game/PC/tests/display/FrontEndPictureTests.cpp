@@ -55,6 +55,7 @@
 #include "ui/Widgets/Button.h"
 #include "ui/Widgets/Component.h"
 #include "ui/Widgets/Label.h"
+#include "ui/Widgets/ListBox.h"
 
 namespace frontendpictures {
 
@@ -68,16 +69,23 @@ class FrontEndRun : public displaytest::SampleRun {
   ~FrontEndRun() { ClearMapPackNotes(); }
 };
 
-// The online pictures' run: it makes its own.
+// The online pictures' runs: they make their own.
 constexpr const char* kOwnRunTest = "TheOnlineMenusAndTheSplitScreenMatch";
+constexpr const char* kOwnRunCreationTest = "TheMatchCreationWindowAndTheHostsLobby";
+constexpr const char* kOwnRunSearchTest = "TheQuickMatchShowsItsSearchStatus";
+
+struct OnlineRun;
 
 class FrontEndPictures : public ::testing::Test {
+  friend struct OnlineRun;
+
  protected:
   static void TearDownTestSuite() { run_.reset(); }
   void SetUp() override {
     if (!std::getenv("VT_DISPLAY_TESTS") || !plat::DisplayPresent())
       GTEST_SKIP() << "needs a display: the display test runs these under Xvfb";
-    if (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) == kOwnRunTest) return;
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    if (test == kOwnRunTest || test == kOwnRunCreationTest || test == kOwnRunSearchTest) return;
     if (!run_) run_ = std::make_unique<FrontEndRun>();
     ASSERT_EQ(run_->Failure(), "") << "the sample run did not start";
   }
@@ -343,6 +351,93 @@ TEST_F(FrontEndPictures, TheOnlineMenusAndTheSplitScreenMatch) {
   for (int32_t i = 0; i < 5; ++i) frame();
   EXPECT_EQ(display.GetRenderer()->appliedSplitLayout, 2) << "two views, stacked";
   run_->ExpectPicture("SplitScreenMatch", true, 0.01);
+}
+
+// A run of its own on a lobby service of its own, brought to the match menu
+// (match null when it did not come); the run goes before the service.
+struct OnlineRun {
+  explicit OnlineRun(FrontEndPictures& test) : test(test), service(0) {
+    serving = std::thread([this] {
+      while (!stop) service.Serve(5);
+    });
+    test.run_ = std::make_unique<FrontEndRun>(service.Port());
+    if (test.run_->Failure() != "") return;
+    bool loadWaits = false;
+    TTitleGS* title = test.ShowTitle(&loadWaits);
+    skipped = !title && loadWaits;
+    TGameSS* game = test.Display().GetGameScreenState();
+    if (!title || !game) return;
+    test.run_->Frames(2);
+    title->OpenMultiplayer();
+    auto* menu = dynamic_cast<TMatchMenuState*>(game->GetMachine().FindState(KZStateNameHash("MatchMenu")));
+    if (menu && test.run_->FramesUntil([&] { return game->IsCurrentGameState("MatchMenu") && test.Settled(); }))
+      match = menu;
+  }
+  ~OnlineRun() {
+    test.run_.reset();
+    stop = true;
+    serving.join();
+  }
+  FrontEndPictures& test;
+  plat::LobbyService service;
+  std::atomic<bool> stop{false};
+  std::thread serving;
+  bool skipped = false;
+  TMatchMenuState* match = nullptr;
+};
+
+// The match menu's create button, the versus map of the map choice and its
+// Accept: the creation window with its duration and score choices; its
+// Accept creates the match on the lobby service and opens the host's lobby,
+// its settings shown and the second place empty.
+TEST_F(FrontEndPictures, TheMatchCreationWindowAndTheHostsLobby) {
+  run_.reset();
+  OnlineRun online(*this);
+  if (online.skipped) GTEST_SKIP() << "the boot's title map waits on its load window for a save or a fresh game";
+  ASSERT_NE(online.match, nullptr) << "the match menu";
+  TGameSS* game = Display().GetGameScreenState();
+  TMatchMenuState* match = online.match;
+  match->OpenCreateMatch();
+  auto* choose =
+      dynamic_cast<TCreateMatchChooseMapState*>(game->GetMachine().FindState(KZStateNameHash("CreateMatchChooseMap")));
+  ASSERT_NE(choose, nullptr);
+  ASSERT_TRUE(run_->FramesUntil([&] { return game->IsCurrentGameState("CreateMatchChooseMap") && Settled(); }));
+  ASSERT_NE(choose->GetWindow()->GetList(), nullptr);
+  choose->GetWindow()->GetList()->Select(1);  // the versus map
+  choose->OnAccept();
+  auto* create = dynamic_cast<TCreateMatchState*>(game->GetMachine().FindState(KZStateNameHash("CreateMatch")));
+  ASSERT_NE(create, nullptr);
+  ASSERT_TRUE(run_->FramesUntil([&] { return game->IsCurrentGameState("CreateMatch") && Settled(); }));
+  run_->Frames(2);
+  run_->ExpectPicture("CreateMatch");
+
+  create->OnAccept();
+  auto* lobby = dynamic_cast<TMatchLobbyState*>(game->GetMachine().FindState(KZStateNameHash("MatchLobby")));
+  ASSERT_NE(lobby, nullptr);
+  ASSERT_TRUE(run_->FramesUntil([&] {
+    return game->IsCurrentGameState("MatchLobby") && lobby->AreSettingsShown() && lobby->GetPlayers() == 1 &&
+           Settled();
+  })) << "the host's lobby";
+  run_->Frames(2);
+  EXPECT_EQ(lobby->GetLobbyWindow()->GetSlotText(1), "SYSTEM_RPK@MATCH_LOBBY@EMPTY_PLAYER");
+  run_->ExpectPicture("HostLobby");
+}
+
+// The match menu's quick match with no match on the service: the search
+// status over the match search window as its search starts.
+TEST_F(FrontEndPictures, TheQuickMatchShowsItsSearchStatus) {
+  run_.reset();
+  OnlineRun online(*this);
+  if (online.skipped) GTEST_SKIP() << "the boot's title map waits on its load window for a save or a fresh game";
+  ASSERT_NE(online.match, nullptr) << "the match menu";
+  TGameSS* game = Display().GetGameScreenState();
+  online.match->OpenQuickMatch();
+  auto* search = dynamic_cast<TQuickMatchBusyState*>(game->GetMachine().FindState(KZStateNameHash("QuickMatchBusy")));
+  ASSERT_NE(search, nullptr);
+  ASSERT_TRUE(run_->FramesUntil([&] { return game->IsCurrentGameState("QuickMatchBusy"); }));
+  run_->Frames(2);
+  ASSERT_TRUE(game->IsCurrentGameState("QuickMatchBusy")) << "still searching";
+  run_->ExpectPicture("SearchStatus");
 }
 
 }  // namespace frontendpictures
