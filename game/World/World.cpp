@@ -1,5 +1,7 @@
 #include "game/World/World.h"
 
+#include "game/Physics/SimPhysicsParticle.h"
+
 #include "game/Objects/Props/FlamePillar.h"
 #include "game/Objects/Props/Flammable.h"
 #include "game/Objects/ObjectServices.h"
@@ -806,6 +808,11 @@ void StoreMinionInTower(TMinionE* minion) {
 }  // namespace
 
 void InstallWorldServices() {
+  // Debris and breakable pieces live in the game world's physics world.
+  SetGamePhysicsWorldSource([](TKZWorld* world) -> TPXCWorld* {
+    auto* game = dynamic_cast<TWorld*>(world);
+    return game ? game->GetPhysicsWorld() : nullptr;
+  });
   // Components below the world collect what is inside their volumes.
   TEntityAreaQueries areaQueries;
   areaQueries.inSphere = [](TKZWorld* world, const TEVector3& centre, float radius, TEntityFilter* filter,
