@@ -1,5 +1,6 @@
 #include "game/World/World.h"
 
+#include "game/Physics/FragmentList.h"
 #include "game/Physics/SimPhysicsParticle.h"
 
 #include "game/Objects/Props/FlamePillar.h"
@@ -278,6 +279,7 @@ void TWorld::CreatePhysicsWorld() {
     return;
   }
   physicsWorld_->SetJointBreakReporter(&jointBreakReporter);
+  DefineFragmentCollisionGroups(physicsWorld_);
   DefinePhysicsMaterials(physicsWorld_, FindPhysicsMaterialLibrary(GetResourceManager()));
   physicsWorld_->RegisterActorGroupCollisionInterest(1, 2, 2);
   physicsWorld_->RegisterActorGroupCollisionInterest(1, 3, 2);

@@ -40,6 +40,7 @@
 #include "game/Minions/MinionBehaviors.h"
 #include "game/Minions/MinionCommandBehaviors.h"
 #include "game/Objects/Objects.h"
+#include "game/Physics/FragmentList.h"
 #include "game/Physics/SimPhysicsParticle.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerSpells.h"
@@ -150,6 +151,7 @@ void RegisterProjectileClasses() {
 void RegisterPhysicsObjectClasses() {
   RegisterPhysicsResourceClasses();
   RegisterSimPhysicsParticleClasses();
+  RegisterFragmentListClasses();
   // The scene's debug render selection draws the physics worlds' debug lines
   // when it asks for physics.
   SetPhysicsDebugDraw([](TREDebugRenderer* lines) {

@@ -8,6 +8,7 @@
 #include "game/Objects/tests/ObjectWorldFixture.h"
 #include "game/Physics/SimPhysicsParticle.h"
 #include "game/Physics/tests/FakePhysics.h"
+#include "game/Physics/tests/ParticleWorld.h"
 #include "game/Settings/System/PhysicsSettings.h"
 #include "kz/Effects/KZEffectLinks.h"
 #include "kz/World/KZWorldClock.h"
@@ -16,78 +17,11 @@
 namespace simparticletests {
 
 using physicsfake::FakeActor;
+using physicstest::CurrentFakeWorld;
+using physicstest::PostedCommands;
 using physicsfake::FakeWorld;
 
-FakeWorld* g_world = nullptr;
-std::vector<int32_t> g_commands;
-
-int32_t RecordCommand(TKZEntity*, int32_t command, const void*, int32_t) {
-  g_commands.push_back(command);
-  return 0;
-}
-
-class ParticleWorld : public objecttest::ObjectWorldFixture {
- protected:
-  void SetUp() override {
-    ObjectWorldFixture::SetUp();
-    RegisterSimPhysicsParticleClasses();
-    g_world = &physics;
-    g_commands.clear();
-    SetGamePhysicsWorldSource([](TKZWorld*) -> TPXCWorld* { return g_world; });
-    map.GetTerrainData().waterLevel = -100.0f;
-    keptClock = GetWorldClockHooks();
-    recording = keptClock;
-    recording.postEntityCommand = &RecordCommand;
-    SetWorldClockHooks(&recording);
-    // A unit box standing on the origin.
-    model.box.axes[0] = {1.0f, 0.0f, 0.0f};
-    model.box.axes[1] = {0.0f, 1.0f, 0.0f};
-    model.box.axes[2] = {0.0f, 0.0f, 1.0f};
-    model.box.extents[0] = model.box.extents[1] = model.box.extents[2] = 0.5f;
-    model.box.centre = {0.0f, 0.5f, 0.0f};
-    InitSimPhysicsParticleDesc(&desc);
-    desc.model = &model;
-    desc.material = &material;
-    desc.density = 1000.0f;
-    desc.fadeDuration = 500000;
-  }
-  void TearDown() override {
-    for (TERef& ref : particles) {
-      auto* p = static_cast<TSimPhysicsParticleE*>(ref.Get());
-      if (p->IsActive()) world.GetEntityManager().GetRoot().RemoveEntity(p);
-    }
-    particles.clear();
-    SetWorldClockHooks(&keptClock);
-    SetGamePhysicsWorldSource(nullptr);
-    g_world = nullptr;
-    ObjectWorldFixture::TearDown();
-  }
-  // A particle built from the description and added to the world.
-  TSimPhysicsParticleE* Make(bool fades = true) {
-    particles.emplace_back();
-    CreateSimPhysicsParticle(particles.back());
-    auto* p = static_cast<TSimPhysicsParticleE*>(particles.back().Get());
-    EXPECT_EQ(p->InitFromDesc(desc, &world), 0);
-    if (fades) p->SetFadeWhenIdle();
-    p->MakeView();  // the effects go to the image through it
-    EXPECT_EQ(world.GetEntityManager().GetRoot().AddEntity(p), 0);
-    return p;
-  }
-  FakeActor* ActorOf(TSimPhysicsParticleE* p) { return static_cast<FakeActor*>(p->GetActor()); }
-  int32_t Effects() const {
-    int32_t n = 0;
-    for (int32_t c : g_commands) n += c == TSimPhysicsParticleE::kCommandEffect ? 1 : 0;
-    return n;
-  }
-
-  FakeWorld physics;
-  TREModelResource model;
-  TPhysicsMaterialRLink material;
-  TSimPhysicsParticleDesc desc;
-  TKZWorldClockHooks keptClock;
-  TKZWorldClockHooks recording;
-  std::vector<TERef> particles;
-};
+using physicstest::ParticleWorld;
 
 TEST_F(ParticleWorld, SettlesAfterMoreThanThreeTenthsOfASecondSlowOrAtEightSeconds) {
   struct Case {
@@ -159,7 +93,7 @@ TEST_F(ParticleWorld, TheEffectBudgetCountsContactsAndTheSplashTogether) {
     int32_t contactsFirst;
   };
   for (const Case c : {Case{"contact first", -100.0f, 1}, Case{"created under water", 5.0f, 0}}) {
-    g_commands.clear();
+    PostedCommands().clear();
     map.GetTerrainData().waterLevel = c.water;
     TSimPhysicsParticleE* p = Make();
     ASSERT_EQ(ActorOf(p)->reporter, &p->contactReporter);
@@ -215,10 +149,10 @@ TEST_F(ParticleWorld, WithoutAPhysicsWorldOrShapesNoActorIsLeft) {
   TERef ref;
   CreateSimPhysicsParticle(ref);
   auto* p = static_cast<TSimPhysicsParticleE*>(ref.Get());
-  g_world = nullptr;
+  CurrentFakeWorld() = nullptr;
   EXPECT_EQ(p->InitFromDesc(desc, &world), -1);
   EXPECT_TRUE(physics.actors.empty());
-  g_world = &physics;
+  CurrentFakeWorld() = &physics;
   // An OBJ file with no store loaded, and no model at all: the actor goes.
   desc.objPath = "wall.obj";
   desc.meshName = "piece";

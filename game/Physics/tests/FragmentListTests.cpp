@@ -1,0 +1,228 @@
+// Fragment lists on a fake physics world: which touching linked pieces are
+// joined, when the links may break, the shape groups the collision types
+// give, the fixed fade time, the collision groups the worlds define, and a
+// piece that cannot be built.
+#include <gtest/gtest.h>
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "base/Math/ERandom.h"
+#include "base/Object/EProperty.h"
+#include "base/Resource/ELibrary.h"
+#include "base/Resource/EResourceManager.h"
+#include "game/Physics/FragmentList.h"
+#include "game/Physics/tests/ParticleWorld.h"
+#include "testsupport/DebugCapture.h"
+
+namespace fragmentlisttests {
+
+using physicsfake::FakeActor;
+using physicsfake::FakeJoint;
+using physicstest::CurrentFakeWorld;
+
+struct PieceSpec {
+  float x;  // the unit box's centre along x
+  bool linked;
+  int32_t collisionType;
+};
+
+class FragmentWorld : public physicstest::ParticleWorld {
+ protected:
+  void SetUp() override {
+    ParticleWorld::SetUp();
+    RegisterFragmentListClasses();
+    library.Adopt(new TELibrary);
+    ASSERT_EQ(manager.AddLibrary("pieces", library.As<TELibrary>()), S_OK);
+  }
+  void TearDown() override {
+    Reset();
+    ParticleWorld::TearDown();
+  }
+  // A new list and info for the next case; the pieces leave the world.
+  void Reset() {
+    for (int32_t i = 0; i < list.GetParticles().GetCount(); ++i) {
+      auto* p = static_cast<TSimPhysicsParticleE*>(list.GetParticles().GetItem(i));
+      if (p->IsActive()) world.GetEntityManager().GetRoot().RemoveEntity(p);
+    }
+    list.Release();
+    list.~TFragmentList();
+    new (&list) TFragmentList;
+    info.ReleaseLinks();
+    info.SetCount(0);
+    for (TERef& m : models) manager.UnregisterResource(m.As<TEResource>());
+    models.clear();
+  }
+  // One piece per spec, each with a unit box model of its own at its x.
+  void Build(const std::vector<PieceSpec>& specs) {
+    for (const PieceSpec& spec : specs) {
+      models.push_back(Adopted(new TREModelResource));
+      auto* m = models.back().As<TREModelResource>();
+      m->box = model.box;
+      m->box.centre = {spec.x, 0.5f, 0.0f};
+      const std::string name = "Piece" + std::to_string(models.size());
+      ASSERT_EQ(manager.RegisterResource(m, name.c_str(), -1), S_OK);
+      TERef piece = Adopted(new TFragmentInfo);
+      auto* p = piece.As<TFragmentInfo>();
+      p->linked = spec.linked;
+      p->collisionType = spec.collisionType;
+      p->model.SetTargetByName(name.c_str());
+      info.Add(p);
+    }
+    info.ResolveLinks(nullptr, &manager, library.As<TELibrary>());
+    list.Bind(&info, &world);
+  }
+  FakeActor* PieceActor(int32_t i) {
+    return static_cast<FakeActor*>(static_cast<TSimPhysicsParticleE*>(list.GetParticles().GetItem(i))->GetActor());
+  }
+
+  TEResourceManager manager;
+  TERef library;
+  std::vector<TERef> models;
+  TFragmentListInfo info;
+  TFragmentList list;
+};
+
+TEST_F(FragmentWorld, TouchingLinkedPiecesAreJoinedAndHeldForTheLinkBreakTime) {
+  struct Case {
+    const char* name;
+    std::vector<PieceSpec> pieces;
+    size_t joints;
+  };
+  // The boxes grow by 1 % when built: centres 1.0 apart touch face to
+  // face, 1.02 apart they do not.
+  const Case cases[] = {
+      {"a row of three, all linked", {{0.0f, true, 0}, {1.0f, true, 0}, {2.0f, true, 0}}, 2},
+      {"face to face only", {{0.0f, true, 0}, {1.0f, true, 0}}, 1},
+      {"apart", {{0.0f, true, 0}, {1.02f, true, 0}}, 0},
+      {"one not linked", {{0.0f, true, 0}, {1.0f, false, 0}, {2.0f, true, 0}}, 0},
+      {"a single piece", {{0.0f, true, 0}}, 0},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    Build(c.pieces);
+    list.Collapse(PhysicsPose{});
+    ASSERT_EQ(list.GetParticles().GetCount(), static_cast<int32_t>(c.pieces.size())) << c.name;
+    ASSERT_EQ(list.GetLinks().size(), c.joints) << c.name;
+    for (TPXCJoint* j : list.GetLinks()) {
+      auto* joint = static_cast<FakeJoint*>(j);
+      EXPECT_EQ(joint->user, reinterpret_cast<uintptr_t>(&list));
+      EXPECT_NEAR(joint->anchor.y, 0.5f, 1e-5f) << c.name;
+      EXPECT_NE(joint->actorA, joint->actorB);
+    }
+    if (c.joints > 0) {
+      auto* first = static_cast<FakeJoint*>(list.GetLinks()[0]);
+      EXPECT_NEAR(first->anchor.x, 0.5f, 1e-5f) << c.name << ": the middle of the shared face";
+    }
+    // 0.4 s by default: twelve ticks of 33,333 us leave 4 us, the
+    // thirteenth lets the links break.
+    for (int32_t tick = 0; tick < 12; ++tick) list.Tick(33333);
+    EXPECT_EQ(list.GetLinkBreakTimer(), 4);
+    for (TPXCJoint* j : list.GetLinks()) EXPECT_FALSE(static_cast<FakeJoint*>(j)->breakable) << c.name;
+    list.Tick(33333);
+    for (TPXCJoint* j : list.GetLinks()) {
+      EXPECT_TRUE(static_cast<FakeJoint*>(j)->breakable) << c.name;
+      EXPECT_FLOAT_EQ(static_cast<FakeJoint*>(j)->maxForce, 15000.0f);
+    }
+  }
+}
+
+TEST_F(FragmentWorld, ATimerReachingExactlyNoughtEndsTheBusySpellOneGoingBelowKeepsIt) {
+  struct Case {
+    int64_t step;
+    bool busyAfter;
+  };
+  // 0.4 s: 4 x 100,000 reaches 0 exactly; 3 x 150,000 goes below.
+  for (const Case c : {Case{100000, false}, Case{150000, true}}) {
+    Reset();
+    Build({{0.0f, true, 0}, {1.0f, true, 0}});
+    EXPECT_FALSE(list.IsBusy());
+    list.Collapse(PhysicsPose{});
+    EXPECT_TRUE(list.IsBusy());
+    while (list.GetLinkBreakTimer() > 0) list.Tick(c.step);
+    EXPECT_EQ(list.IsBusy(), c.busyAfter) << c.step;
+    EXPECT_TRUE(static_cast<FakeJoint*>(list.GetLinks()[0])->breakable) << c.step;
+  }
+}
+
+TEST_F(FragmentWorld, CollisionTypesChooseTheShapeGroupAndWakeThePiece) {
+  Build({{0.0f, false, 0}, {3.0f, false, 1}, {6.0f, false, 2}, {9.0f, false, 3}});
+  list.Collapse(PhysicsPose{});
+  const uint8_t groups[] = {6, 5, 4, 1};
+  const bool asleep[] = {false, false, false, true};
+  for (int32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(PieceActor(i)->shapeGroup, groups[i]) << i;
+    EXPECT_EQ(PieceActor(i)->asleep, asleep[i]) << i;
+    EXPECT_TRUE(static_cast<TSimPhysicsParticleE*>(list.GetParticles().GetItem(i))->IsActive()) << i;
+  }
+  // No material: the density is 1,000; every piece fades half a second.
+  EXPECT_FLOAT_EQ(PieceActor(0)->density, 1000.0f);
+  auto* piece = static_cast<TSimPhysicsParticleE*>(list.GetParticles().GetItem(0));
+  EXPECT_TRUE(piece->fadeWhenIdle);
+  EXPECT_EQ(piece->fadeDuration, 500000);
+  // The pieces stay in the world when the list lets go of them.
+  std::vector<TERef> pieces;
+  for (int32_t i = 0; i < 4; ++i) pieces.emplace_back(list.GetParticles().GetItem(i));
+  list.Release();
+  EXPECT_EQ(list.GetParticles().GetCount(), 0);
+  for (TERef& p : pieces) {
+    EXPECT_TRUE(p.As<TSimPhysicsParticleE>()->IsActive());
+    world.GetEntityManager().GetRoot().RemoveEntity(p.As<TSimPhysicsParticleE>());
+  }
+}
+
+TEST_F(FragmentWorld, WithoutAPhysicsWorldACollapseMakesNothingAndDrawsNothing) {
+  Build({{0.0f, true, 0}, {1.0f, true, 0}});
+  CurrentFakeWorld() = nullptr;
+  const uint32_t before = GetRandomState();
+  list.Collapse(PhysicsPose{});
+  EXPECT_EQ(list.GetParticles().GetCount(), 0);
+  EXPECT_TRUE(list.GetLinks().empty());
+  const TEVector3 p = list.GetRandomPoint();
+  EXPECT_EQ(p.x, 0.0f);
+  EXPECT_EQ(GetRandomState(), before);
+  EXPECT_TRUE(physics.actors.empty());
+}
+
+TEST_F(FragmentWorld, APieceMatchingNoObjGroupIsLeftOutAndWarnedOfOnce) {
+  info.objFileName = "nothing.obj";
+  Build({{0.0f, true, 0}, {1.0f, true, 0}});
+  testsupport::DebugCapture capture;
+  list.Collapse(PhysicsPose{});
+  list.Release();
+  list.Collapse(PhysicsPose{});
+  EXPECT_EQ(list.GetParticles().GetCount(), 0);
+  int32_t warnings = 0;
+  for (const std::string& m : capture.Messages())
+    warnings += m.find("nothing.obj") != std::string::npos && m.find("INVALID") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(warnings, 1);
+}
+
+TEST(FragmentInfo, PropertiesReadBackAsTheDesignerSetsThem) {
+  TFragmentListInfo list;
+  ASSERT_TRUE(SetObjectProperty(&list, "Physics Fragment Fade Time (>= 0.0) (seconds)", PropertyWordFromFloat(3.0f)));
+  uintptr_t word = 0;
+  ASSERT_TRUE(GetObjectProperty(&list, "Physics Fragment Fade Time (>= 0.0) (seconds)", &word));
+  EXPECT_FLOAT_EQ(FloatFromPropertyWord(word), 0.5f);
+  TFragmentInfo piece;
+  struct Case {
+    float set, stored;
+  };
+  for (const Case c : {Case{-2.0f, 0.0f}, Case{0.0f, 0.0f}, Case{4.5f, 4.5f}})
+    for (const char* name : {"Min. Speed", "Max. Speed", "Min. Spin Speed", "Max. Spin Speed"}) {
+      ASSERT_TRUE(SetObjectProperty(&piece, name, PropertyWordFromFloat(c.set)));
+      ASSERT_TRUE(GetObjectProperty(&piece, name, &word));
+      EXPECT_FLOAT_EQ(FloatFromPropertyWord(word), c.stored) << name << " " << c.set;
+    }
+  EXPECT_STREQ(piece.collisionMeshName.CStr(), "INVALID");
+}
+
+TEST(FragmentCollisionGroups, ElevenPairsStopColliding) {
+  physicsfake::FakeWorld world;
+  DefineFragmentCollisionGroups(&world);
+  EXPECT_EQ(world.groupFlags, (std::vector<std::string>{"4,4-", "4,5-", "4,6-", "5,5-", "4,3-", "5,3-", "1,0-", "1,2-",
+                                                        "1,4-", "1,6-", "1,3-"}));
+}
+
+}  // namespace fragmentlisttests
