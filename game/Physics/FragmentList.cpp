@@ -145,6 +145,7 @@ void TFragmentListInfo::SerializeFields(TEStorageStream* stream) {
   stream->SerializeFloatDefault(linkBreakTime, 0.4f, 15);
   stream->SerializeEmbedded(&linkBreakEffect, this, 16);
   stream->SerializeIntDefault(maxGroundContactEffects, 4, 17);
+  stream->SerializeEmbedded(&linkBreakExplosion, this, 18);
   stream->SerializeEmbedded(&material, this, 20);
   const TEVector3 origin = {0.0f, 0.0f, 0.0f};
   stream->SerializeVector3Default(blastCentreOffset, &origin, 21);
@@ -172,6 +173,8 @@ void TFragmentListInfo::AccessProperty(TEPropertyRequest* request, TEPropertyVal
              "Maximum number of ground particle effects a Fragment can trigger when it hits the ground",
              &maxGroundContactEffects);
   answer.Object("Link Break Effect", "Particle effect to play the link between two Fragments breaks", &linkBreakEffect);
+  answer.Object("Link Break Breakable", "Data on the particle explosion to play when a fragment link breaks",
+                &linkBreakExplosion);
   answer.Object("Splash Particle Effect", "Particle effect to play when a fragment hits the water", &splashEffect);
   answer.Object("Splash Sound Effect", "Sound effect to play when a fragment hits the water", &splashSound);
   answer.Float("Max Link Force", "Max amount of force a link can take before it breaks", &maxLinkForce);
@@ -197,6 +200,7 @@ void TFragmentListInfo::ResolveLinks(TEObject* owner, TEResourceManager* manager
     resourceFolder = folder.c_str();
   }
   AttachEffect(groundContactEffect, owner, manager);
+  linkBreakExplosion.ResolveLinks(owner, manager, library);
   AttachEffect(linkBreakEffect, owner, manager);
   material.Attach(owner, manager, library);
   AttachEffect(splashEffect, owner, manager);
@@ -207,6 +211,7 @@ void TFragmentListInfo::ResolveLinks(TEObject* owner, TEResourceManager* manager
 
 void TFragmentListInfo::ReleaseLinks() {
   groundContactEffect.effect.Detach();
+  linkBreakExplosion.ReleaseLinks();
   linkBreakEffect.effect.Detach();
   material.Detach();
   splashEffect.effect.Detach();

@@ -11,6 +11,7 @@
 
 #include "base/Object/EObjectList.h"
 #include "base/Text/EString.h"
+#include "game/Physics/ParticleExplosion.h"
 #include "game/Physics/SimPhysicsParticle.h"
 #include "game/Settings/System/PhysicsSettings.h"
 #include "kz/Effects/KZEffectLinks.h"
@@ -71,7 +72,7 @@ class TFragmentListInfo : public TEObjectList {
 
   // 10 OBJ file name, 11 fade time, 12 ground contact effect, 13 and 14 the
   // link limits, 15 link break time, 16 link break effect, 17 maximum ground
-  // contact effects, 20 material, 21 blast centre offset, 22 splash effect,
+  // contact effects, 18 link break explosion, 20 material, 21 blast centre offset, 22 splash effect,
   // 23 splash sound, 24 visibility range; the pieces.
   void SerializeFields(TEStorageStream* stream) override;
   // The fade time always reads 0.5 and ignores a set.
@@ -94,6 +95,7 @@ class TFragmentListInfo : public TEObjectList {
   float linkBreakTime = 0.4f;  // seconds
   TKZFXLink linkBreakEffect;
   int32_t maxGroundContactEffects = 4;
+  TPhysicsParticleExplosionInfo linkBreakExplosion;  // played where a link breaks
   TPhysicsMaterialRLink material;
   TEVector3 blastCentreOffset = {0.0f, 0.0f, 0.0f};
   TKZFXLink splashEffect;

@@ -1,6 +1,7 @@
 #include "game/World/World.h"
 
 #include "game/Physics/FragmentList.h"
+#include "game/Physics/ParticleExplosion.h"
 #include "game/Physics/SimPhysicsParticle.h"
 
 #include "game/Objects/Props/FlamePillar.h"
@@ -57,7 +58,9 @@ constexpr int32_t kTiledCells = 512;
 
 }  // namespace
 
-bool TSimJointBreakReporter::OnJointBreak(TPXCJoint*, const TEVector3&, float) { return false; }
+bool TSimJointBreakReporter::OnJointBreak(TPXCJoint* joint, const TEVector3& globalAnchor, float) {
+  return HandleFragmentLinkBreak(joint, globalAnchor);
+}
 
 TWorld::TWorld()
     : footprints_(std::make_unique<TCFootPrintSessionControler>()),

@@ -41,6 +41,7 @@
 #include "game/Minions/MinionCommandBehaviors.h"
 #include "game/Objects/Objects.h"
 #include "game/Physics/FragmentList.h"
+#include "game/Physics/ParticleExplosion.h"
 #include "game/Physics/SimPhysicsParticle.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerSpells.h"
@@ -152,6 +153,7 @@ void RegisterPhysicsObjectClasses() {
   RegisterPhysicsResourceClasses();
   RegisterSimPhysicsParticleClasses();
   RegisterFragmentListClasses();
+  RegisterParticleExplosionClasses();
   // The scene's debug render selection draws the physics worlds' debug lines
   // when it asks for physics.
   SetPhysicsDebugDraw([](TREDebugRenderer* lines) {

@@ -4,6 +4,7 @@
 // piece that cannot be built.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "base/Resource/ELibrary.h"
 #include "base/Resource/EResourceManager.h"
 #include "game/Physics/FragmentList.h"
+#include "game/Physics/ParticleExplosion.h"
+#include "kz/Core/KZCore.h"
 #include "game/Physics/tests/ParticleWorld.h"
 #include "testsupport/DebugCapture.h"
 
@@ -197,6 +200,40 @@ TEST_F(FragmentWorld, APieceMatchingNoObjGroupIsLeftOutAndWarnedOfOnce) {
   for (const std::string& m : capture.Messages())
     warnings += m.find("nothing.obj") != std::string::npos && m.find("INVALID") != std::string::npos ? 1 : 0;
   EXPECT_EQ(warnings, 1);
+}
+
+TEST_F(FragmentWorld, ABrokenLinkPostsTheLinkBreakExplosionAtItsAnchor) {
+  Build({{0.0f, true, 0}, {1.0f, true, 0}});
+  info.linkBreakExplosion.model.SetTargetByName("Piece1");
+  info.linkBreakExplosion.ResolveLinks(nullptr, &manager, library.As<TELibrary>());
+  ASSERT_EQ(info.linkBreakExplosion.model.GetResource(), models[0].Get());
+  list.Collapse(PhysicsPose{});
+  ASSERT_EQ(list.GetLinks().size(), 1u);
+  // A core of its own would run the simulation elsewhere: it only carries
+  // the posts.
+  TKZCore core;
+  ASSERT_EQ(core.GetRings().SetUpViewRing(), S_OK);
+  world.SetCore(&core);
+  physicsfake::FakeJoint stranger;
+  EXPECT_FALSE(HandleFragmentLinkBreak(&stranger, {9.0f, 9.0f, 9.0f}));
+  EXPECT_FALSE(HandleFragmentLinkBreak(list.GetLinks()[0], {0.5f, 0.5f, 0.0f}));
+  struct Seen {
+    std::vector<int32_t> types;
+    TGibSpawnRecord last;
+  } seen;
+  core.GetRings().ProcessViewMessages(
+      [](void* context, int32_t type, const void* payload, int32_t length) {
+        auto* s = static_cast<Seen*>(context);
+        s->types.push_back(type);
+        if (length == static_cast<int32_t>(sizeof(TGibSpawnRecord))) std::memcpy(&s->last, payload, sizeof s->last);
+      },
+      &seen);
+  world.SetCore(nullptr);
+  EXPECT_EQ(seen.types, std::vector<int32_t>{21});
+  EXPECT_EQ(seen.last.resource, models[0].Get());
+  EXPECT_EQ(seen.last.position.x, 0.5f);
+  EXPECT_EQ(seen.last.scale, 1.0f);
+  info.linkBreakExplosion.ReleaseLinks();
 }
 
 TEST(FragmentInfo, PropertiesReadBackAsTheDesignerSetsThem) {
