@@ -9,6 +9,7 @@
 #include "base/Math/ERandom.h"
 #include "base/Object/EProperty.h"
 #include "base/Resource/ELibrary.h"
+#include "base/Resource/EResourceManager.h"
 #include "base/Storage/EStorageStream.h"
 #include "base/System/EDebug.h"
 #include "kz/Entity/KZEntityManager.h"
@@ -46,13 +47,19 @@ void ReportUnbuiltPiece(const TEString& file, const TEString& group) {
               file.CStr());
 }
 
-TEResourceManager* ManagerOf(TELibrary* library) { return library ? library->GetManager() : nullptr; }
-
 void AttachEffect(TKZFXLink& link, TEObject* owner, TEResourceManager* manager) {
   link.effect.AttachById(owner, manager);
 }
 
 }  // namespace
+
+TEResourceManager* ResourceManagerOf(TEResource* resource) {
+  TELibrary* library = resource ? resource->GetLibrary() : nullptr;
+  TEResourceManager* manager = library ? library->GetManager() : nullptr;
+  if (!manager && resource && resource->GetOwner() && resource->GetOwner()->IsKindOf(TEResourceManager::kClassId))
+    manager = static_cast<TEResourceManager*>(resource->GetOwner());
+  return manager;
+}
 
 // ---------------------------------------------------------------------------
 // One piece.
@@ -246,7 +253,7 @@ HRESULT TFragmentListInfoResource::ResolveLinks() {
   if (GetFlags() & kFlagLinksResolved) return E_FAIL;
   TREResource::ResolveLinks();
   TELibrary* library = GetLibrary();
-  info.ResolveLinks(this, ManagerOf(library), library);
+  info.ResolveLinks(this, ResourceManagerOf(this), library);
   return S_OK;
 }
 

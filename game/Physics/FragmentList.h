@@ -18,6 +18,7 @@
 #include "physics/PhysicsResources.h"
 #include "render/Models/REModelLinks.h"
 #include "render/Resources/REResource.h"
+#include "render/Resources/REResourceLink.h"
 
 class TEResourceManager;
 class TELibrary;
@@ -118,8 +119,8 @@ class TFragmentListInfoResource : public TREResource {
   TFragmentListInfo info;
 };
 
-class TFragmentListInfoResourceLink : public TEResourceLink {
-  TE_CLASS_INFO(TFragmentListInfoResourceLink, TEResourceLink, 0x46BB04)
+class TFragmentListInfoResourceLink : public TREResourceLink {
+  TE_CLASS_INFO(TFragmentListInfoResourceLink, TREResourceLink, 0x46BB04)
 
  public:
   uint32_t GetTargetClassId() override { return TFragmentListInfoResource::kClassId; }
@@ -148,6 +149,14 @@ class TFragmentList : public TEObject {
   TEVector3 GetRandomPoint();
   // Gives the links back and forgets the pieces, which stay in the world.
   void Release();
+  // Forgets the info and the world (and the collapse): the owner leaving
+  // the world.
+  void Unbind() {
+    info_ = nullptr;
+    world_ = nullptr;
+    collapsed_ = false;
+    linkBreakTimer_ = 0;
+  }
 
   // One particle per piece that can be built (a piece that cannot is left
   // out, warned of once per file and group), then fixed joints between
@@ -172,6 +181,10 @@ class TFragmentList : public TEObject {
   int64_t linkBreakTimer_ = 0;
   bool collapsed_ = false;
 };
+
+// The manager a resource's links resolve against: its library's, else the
+// manager that owns it.
+TEResourceManager* ResourceManagerOf(TEResource* resource);
 
 // Turns collision off between the pieces' shape groups (the eleven pairs).
 void DefineFragmentCollisionGroups(TPXCWorld* world);

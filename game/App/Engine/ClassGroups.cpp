@@ -42,6 +42,7 @@
 #include "game/Objects/Objects.h"
 #include "game/Physics/FragmentList.h"
 #include "game/Physics/ParticleExplosion.h"
+#include "game/Physics/PhysicsDamageObject.h"
 #include "game/Physics/SimPhysicsParticle.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerSpells.h"
@@ -154,6 +155,7 @@ void RegisterPhysicsObjectClasses() {
   RegisterSimPhysicsParticleClasses();
   RegisterFragmentListClasses();
   RegisterParticleExplosionClasses();
+  RegisterPhysicsDamageObjectClasses();
   // The scene's debug render selection draws the physics worlds' debug lines
   // when it asks for physics.
   SetPhysicsDebugDraw([](TREDebugRenderer* lines) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -50,8 +49,7 @@ class FragmentWorld : public physicstest::ParticleWorld {
       if (p->IsActive()) world.GetEntityManager().GetRoot().RemoveEntity(p);
     }
     list.Release();
-    list.~TFragmentList();
-    new (&list) TFragmentList;
+    list.Unbind();
     info.ReleaseLinks();
     info.SetCount(0);
     for (TERef& m : models) manager.UnregisterResource(m.As<TEResource>());
