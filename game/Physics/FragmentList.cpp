@@ -73,6 +73,7 @@ void TFragmentInfo::SerializeFields(TEStorageStream* stream) {
   stream->SerializeIntDefault(collisionType, kFragmentSolid, 15);
   stream->SerializeEmbedded(&breakableModel, this, 16);
   stream->SerializeBoolDefault(overrideLife, false, 17);
+  stream->SerializeEmbedded(&life, this, 18);
   stream->SerializeEmbedded(&collisionModel, this, 19);
   stream->SerializeFloatDefault(minSpeed, 0.0f, 20);
   stream->SerializeFloatDefault(maxSpeed, 0.0f, 21);
@@ -99,6 +100,7 @@ void TFragmentInfo::AccessProperty(TEPropertyRequest* request, TEPropertyValue* 
                 kPropertyTypeResourceLink, &breakableModel);
   answer.Bool("Override Life (Breakable)",
               "If true then the life-tracker properties will be overriden (for breakables only).", &overrideLife);
+  answer.Object("Life (Breakable)", "The override life information (for breakables only).", &life);
   answer.Member("Collision Model", "Model to use for object collision", kPropertyTypeResourceLink, &collisionModel);
   struct Speed {
     const char* name;
@@ -153,6 +155,7 @@ void TFragmentListInfo::SerializeFields(TEStorageStream* stream) {
   stream->SerializeEmbedded(&linkBreakEffect, this, 16);
   stream->SerializeIntDefault(maxGroundContactEffects, 4, 17);
   stream->SerializeEmbedded(&linkBreakExplosion, this, 18);
+  stream->SerializeEmbedded(&breakableResource, this, 19);
   stream->SerializeEmbedded(&material, this, 20);
   const TEVector3 origin = {0.0f, 0.0f, 0.0f};
   stream->SerializeVector3Default(blastCentreOffset, &origin, 21);
@@ -182,6 +185,7 @@ void TFragmentListInfo::AccessProperty(TEPropertyRequest* request, TEPropertyVal
   answer.Object("Link Break Effect", "Particle effect to play the link between two Fragments breaks", &linkBreakEffect);
   answer.Object("Link Break Breakable", "Data on the particle explosion to play when a fragment link breaks",
                 &linkBreakExplosion);
+  answer.Object("Breakable Resource", "Resource/configuration for breakable fragments", &breakableResource);
   answer.Object("Splash Particle Effect", "Particle effect to play when a fragment hits the water", &splashEffect);
   answer.Object("Splash Sound Effect", "Sound effect to play when a fragment hits the water", &splashSound);
   answer.Float("Max Link Force", "Max amount of force a link can take before it breaks", &maxLinkForce);
@@ -209,6 +213,7 @@ void TFragmentListInfo::ResolveLinks(TEObject* owner, TEResourceManager* manager
   AttachEffect(groundContactEffect, owner, manager);
   linkBreakExplosion.ResolveLinks(owner, manager, library);
   AttachEffect(linkBreakEffect, owner, manager);
+  breakableResource.ResolveOwnLinks(owner, manager, library);
   material.Attach(owner, manager, library);
   AttachEffect(splashEffect, owner, manager);
   splashSound.settings.AttachById(owner, manager);
@@ -220,6 +225,7 @@ void TFragmentListInfo::ReleaseLinks() {
   groundContactEffect.effect.Detach();
   linkBreakExplosion.ReleaseLinks();
   linkBreakEffect.effect.Detach();
+  breakableResource.ReleaseOwnLinks();
   material.Detach();
   splashEffect.effect.Detach();
   splashSound.settings.Detach();
@@ -345,14 +351,28 @@ void TFragmentList::SpawnFragments(const PhysicsPose& pose) {
     desc.speed = RandomRangeFloat(piece->minSpeed, piece->maxSpeed);
     desc.waterReflection = piece->waterReflection ? 1 : 0;
     TERef made;
-    CreateSimPhysicsParticle(made);
+    if (piece->becomesBreakable)
+      CreateBreakableSimPhysicsParticle(made);
+    else
+      CreateSimPhysicsParticle(made);
     auto* particle = static_cast<TSimPhysicsParticleE*>(made.Get());
     if (!particle || particle->InitFromDesc(desc, world_) < 0) {
       ReportUnbuiltPiece(desc.objPath, desc.meshName);
       continue;
     }
-    // A piece that becomes breakable stays where it settles.
-    if (!piece->becomesBreakable) particle->SetFadeWhenIdle();
+    if (piece->becomesBreakable) {
+      // It stays where it settles, with the life the piece or the list
+      // gives it.
+      auto* breakable = static_cast<TBreakableSimPhysicsParticleE*>(particle);
+      breakable->BindResource(&info_->breakableResource);
+      breakable->lifeTracker.owner = breakable;
+      breakable->lifeTracker.Bind(piece->overrideLife ? &piece->life : &info_->breakableResource.life);
+      TEResource* burst = piece->breakableModel.GetResource();
+      breakable->explosionModel =
+          burst && burst->IsKindOf(TREModelResource::kClassId) ? static_cast<TREModelResource*>(burst) : nullptr;
+    } else {
+      particle->SetFadeWhenIdle();
+    }
     particles_.Add(particle);
     pieces_.push_back(piece);
   }

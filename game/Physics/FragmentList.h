@@ -11,6 +11,8 @@
 
 #include "base/Object/EObjectList.h"
 #include "base/Text/EString.h"
+#include "game/Entity/Core/LifeTracker.h"
+#include "game/Physics/BreakableParticle.h"
 #include "game/Physics/ParticleExplosion.h"
 #include "game/Physics/SimPhysicsParticle.h"
 #include "game/Settings/System/PhysicsSettings.h"
@@ -40,7 +42,7 @@ class TFragmentInfo : public TEObject {
  public:
   TFragmentInfo() { collisionMeshName = "INVALID"; }
   // 10 model, 12 collision mesh name, 13 linked, 14 becomes breakable, 15
-  // collision type, 16 breakable model, 17 override life, 19 collision
+  // collision type, 16 breakable model, 17 override life, 18 life, 19 collision
   // model, 20-23 the speeds, 24 water reflection.
   void SerializeFields(TEStorageStream* stream) override;
   // The speeds store values above 0, else 0.
@@ -55,6 +57,7 @@ class TFragmentInfo : public TEObject {
   int32_t collisionType = kFragmentSolid;
   TREModelLink breakableModel;
   bool overrideLife = false;
+  TLifeTrackerR life;  // a breakable's own life with override life
   TPhysicsModelResourceLink collisionModel;
   float minSpeed = 0.0f;
   float maxSpeed = 0.0f;
@@ -73,7 +76,8 @@ class TFragmentListInfo : public TEObjectList {
 
   // 10 OBJ file name, 11 fade time, 12 ground contact effect, 13 and 14 the
   // link limits, 15 link break time, 16 link break effect, 17 maximum ground
-  // contact effects, 18 link break explosion, 20 material, 21 blast centre offset, 22 splash effect,
+  // contact effects, 18 link break explosion, 19 breakable resource, 20
+  // material, 21 blast centre offset, 22 splash effect,
   // 23 splash sound, 24 visibility range; the pieces.
   void SerializeFields(TEStorageStream* stream) override;
   // The fade time always reads 0.5 and ignores a set.
@@ -97,6 +101,7 @@ class TFragmentListInfo : public TEObjectList {
   TKZFXLink linkBreakEffect;
   int32_t maxGroundContactEffects = 4;
   TPhysicsParticleExplosionInfo linkBreakExplosion;  // played where a link breaks
+  TBreakableSimPhysicsParticleR breakableResource;   // what breakable pieces become
   TPhysicsMaterialRLink material;
   TEVector3 blastCentreOffset = {0.0f, 0.0f, 0.0f};
   TKZFXLink splashEffect;

@@ -40,6 +40,7 @@
 #include "game/Minions/MinionBehaviors.h"
 #include "game/Minions/MinionCommandBehaviors.h"
 #include "game/Objects/Objects.h"
+#include "game/Physics/BreakableParticle.h"
 #include "game/Physics/FragmentList.h"
 #include "game/Physics/ParticleExplosion.h"
 #include "game/Physics/PhysicsDamageObject.h"
@@ -156,6 +157,7 @@ void RegisterPhysicsObjectClasses() {
   RegisterFragmentListClasses();
   RegisterParticleExplosionClasses();
   RegisterPhysicsDamageObjectClasses();
+  RegisterBreakableParticleClasses();
   // The scene's debug render selection draws the physics worlds' debug lines
   // when it asks for physics.
   SetPhysicsDebugDraw([](TREDebugRenderer* lines) {

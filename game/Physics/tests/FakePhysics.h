@@ -44,8 +44,15 @@ class FakeActor final : public TPXCActor {
   void ChangeCollisionGroup(uint8_t g) override { shapeGroup = g; }
   int32_t GetShapeCount() const override { return shapes + convexShapes; }
   float GetMass() const override { return 10.0f; }
-  void ApplyForce(const TEVector3&) override {}
-  void ApplyForceAtWorldPos(const TEVector3&, const TEVector3&) override {}
+  void ApplyForce(const TEVector3& f) override {
+    ++pushes;
+    force = f;
+  }
+  void ApplyForceAtWorldPos(const TEVector3& f, const TEVector3& at) override {
+    ++pushes;
+    force = f;
+    forceAt = at;
+  }
   void ApplyTorque(const TEVector3&) override {}
   void Sleep() override { asleep = true; }
   void Wake() override { asleep = false; }
@@ -76,6 +83,9 @@ class FakeActor final : public TPXCActor {
   void* entity = nullptr;
   uint32_t readBack = 0;
   bool released = false;
+  int32_t pushes = 0;
+  TEVector3 force = {0.0f, 0.0f, 0.0f};
+  TEVector3 forceAt = {0.0f, 0.0f, 0.0f};
 };
 
 class FakeJoint final : public TPXCJoint {

@@ -12,9 +12,12 @@
 #include "base/Object/EProperty.h"
 #include "base/Resource/ELibrary.h"
 #include "base/Resource/EResourceManager.h"
+#include "game/Entity/Values/Damage.h"
+#include "game/Physics/BreakableParticle.h"
 #include "game/Physics/FragmentList.h"
 #include "game/Physics/ParticleExplosion.h"
 #include "kz/Core/KZCore.h"
+#include "kz/World/KZWorldClock.h"
 #include "game/Physics/tests/ParticleWorld.h"
 #include "testsupport/DebugCapture.h"
 
@@ -232,6 +235,87 @@ TEST_F(FragmentWorld, ABrokenLinkPostsTheLinkBreakExplosionAtItsAnchor) {
   EXPECT_EQ(seen.last.position.x, 0.5f);
   EXPECT_EQ(seen.last.scale, 1.0f);
   info.linkBreakExplosion.ReleaseLinks();
+}
+
+TEST_F(FragmentWorld, ABreakablePieceTakesTheListsLifeUnlessItOverridesItAndNeverFades) {
+  info.breakableResource.life.maximumLife = 250.0f;
+  Build({{0.0f, false, 0}, {3.0f, false, 0}, {6.0f, false, 0}});
+  info.GetPiece(0)->becomesBreakable = true;
+  info.GetPiece(1)->becomesBreakable = true;
+  info.GetPiece(1)->overrideLife = true;
+  info.GetPiece(1)->life.maximumLife = 40.0f;
+  list.Collapse(PhysicsPose{});
+  ASSERT_EQ(list.GetParticles().GetCount(), 3);
+  const float lives[] = {250.0f, 40.0f};
+  for (int32_t i = 0; i < 2; ++i) {
+    TEObject* item = list.GetParticles().GetItem(i);
+    ASSERT_TRUE(item->IsKindOf(TBreakableSimPhysicsParticleE::kClassId)) << i;
+    auto* breakable = static_cast<TBreakableSimPhysicsParticleE*>(item);
+    EXPECT_EQ(breakable->lifeTracker.maximumLife, lives[i]) << i;
+    EXPECT_FALSE(breakable->fadeWhenIdle) << i;
+  }
+  EXPECT_FALSE(list.GetParticles().GetItem(2)->IsKindOf(TBreakableSimPhysicsParticleE::kClassId));
+}
+
+// Answers as the player's avatar does to a kind test.
+class AvatarDouble : public TKZLocalEntity {
+  TE_CLASS_INFO(AvatarDouble, TKZLocalEntity, 0x46401A)
+};
+
+TEST_F(FragmentWorld, OnlyTheAvatarsDirectHitPushesABreakableAndItsEndBurstsItApart) {
+  Build({{0.0f, false, 0}});
+  info.GetPiece(0)->becomesBreakable = true;
+  info.breakableResource.destroyExplosion.model.SetTargetByName("Piece1");
+  info.breakableResource.destroyExplosion.ResolveLinks(nullptr, &manager, library.As<TELibrary>());
+  list.Collapse(PhysicsPose{});
+  auto* breakable = static_cast<TBreakableSimPhysicsParticleE*>(list.GetParticles().GetItem(0));
+  TERef avatar = Adopted(new AvatarDouble);
+  TERef other = Adopted(new TKZLocalEntity);
+  TKZTransform at;
+  at.position = {-5.0f, 0.5f, 0.0f};
+  for (const TERef* who : {&avatar, &other}) static_cast<TKZLocalEntity*>(who->Get())->SetWorldTransform(at, true);
+  struct Case {
+    const char* name;
+    TEObject* attacker;
+    int32_t kind;
+    int32_t pushes;
+  };
+  const Case cases[] = {
+      {"another attacker", other.Get(), 1, 0},
+      {"the avatar's area damage", avatar.Get(), 3, 0},
+      {"the avatar's direct hit", avatar.Get(), 1, 1},
+  };
+  for (const Case& c : cases) {
+    TDamageRecord record;
+    record.sourceKind = c.kind;
+    TENotifyMessage message;
+    InitNotifyMessage(&message);
+    message.sender = c.attacker;
+    message.code = TLifeTrackerE::kMessageDamaged;
+    message.words[0] = reinterpret_cast<intptr_t>(&record);
+    breakable->Notify(&message);
+    EXPECT_EQ(PieceActor(0)->pushes, c.pushes) << c.name;
+  }
+  EXPECT_GT(PieceActor(0)->force.x, 0.0f) << "away from the avatar";
+  EXPECT_FLOAT_EQ(PieceActor(0)->force.x, 10.0f * 300.0f) << "the piece's mass times 300";
+
+  TKZCore core;
+  ASSERT_EQ(core.GetRings().SetUpViewRing(), S_OK);
+  world.SetCore(&core);
+  ClaimSimulationThread();  // the test stands in for the core's simulation
+  TENotifyMessage end;
+  InitNotifyMessage(&end);
+  end.code = TLifeTrackerE::kMessageDestroy;
+  breakable->Notify(&end);
+  std::vector<int32_t> types;
+  core.GetRings().ProcessViewMessages(
+      [](void* context, int32_t type, const void*, int32_t) { static_cast<std::vector<int32_t>*>(context)->push_back(type); },
+      &types);
+  ReleaseSimulationThread();
+  world.SetCore(nullptr);
+  EXPECT_EQ(types, std::vector<int32_t>{21});
+  EXPECT_FALSE(breakable->IsActive());
+  info.breakableResource.destroyExplosion.ReleaseLinks();
 }
 
 TEST(FragmentInfo, PropertiesReadBackAsTheDesignerSetsThem) {
