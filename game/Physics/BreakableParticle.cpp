@@ -7,6 +7,7 @@
 #include "game/Entity/Values/Damage.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZWorld.h"
+#include "render/Models/REModelResource.h"
 
 void TBreakableSimPhysicsParticleR::SerializeFields(TEStorageStream* stream) {
   TObjectR::SerializeFields(stream);
@@ -45,6 +46,44 @@ TBreakableSimPhysicsParticleR* TBreakableSimPhysicsParticleE::GetBreakableResour
   return resource && resource->IsKindOf(TBreakableSimPhysicsParticleR::kClassId)
              ? static_cast<TBreakableSimPhysicsParticleR*>(resource)
              : nullptr;
+}
+
+void TBreakableSimPhysicsParticleE::Update(int64_t time, int64_t elapsed) {
+  TSimPhysicsParticleE::Update(time, elapsed);
+  UpdateFootprint();
+}
+
+void TBreakableSimPhysicsParticleE::Activate(TKZWorld* world) {
+  TSimPhysicsParticleE::Activate(world);
+  footprint.owner = this;
+  footprint.flags |= TOFootprint::kRegistered | TOFootprint::kOwnCells;
+  footprint.Update();
+}
+
+void TBreakableSimPhysicsParticleE::Deactivate() {
+  TSimPhysicsParticleE::Deactivate();
+  if (footprint.IsRegistered()) footprint.Unregister();
+  footprint.owner = nullptr;
+  footprintPlaced = false;
+  lifeTracker.ClearDeathState();
+}
+
+void TBreakableSimPhysicsParticleE::UpdateFootprint() {
+  if (!IsStanding()) return;
+  const TEVector3 c = GetWorldCentre();
+  worldCentre = c;
+  const float dx = c.x - footprintPosition.x, dy = c.y - footprintPosition.y, dz = c.z - footprintPosition.z;
+  if (footprintPlaced && dx * dx + dy * dy + dz * dz <= 0.25f) return;
+  footprintPosition = c;
+  footprintPlaced = true;
+  // Shape and place change in one batch: one node update.
+  ++footprint.batchDepth;
+  const float dxb = bounds.maximum_.x - bounds.minimum_.x, dyb = bounds.maximum_.y - bounds.minimum_.y,
+              dzb = bounds.maximum_.z - bounds.minimum_.z;
+  footprint.shapeRadius = std::sqrt(dxb * dxb + dyb * dyb + dzb * dzb) * 0.5f;
+  footprint.shapeCollider = model ? model->GetColliderResource() : nullptr;
+  --footprint.batchDepth;
+  footprint.Update();
 }
 
 void TBreakableSimPhysicsParticleE::Notify(TENotifyMessage* message) {

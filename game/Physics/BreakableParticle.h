@@ -7,6 +7,7 @@
 
 #include "game/Entity/Core/LifeTracker.h"
 #include "game/Objects/ObjectBase.h"
+#include "game/Objects/ObjectFootprint.h"
 #include "game/Physics/ParticleExplosion.h"
 #include "game/Physics/SimPhysicsParticle.h"
 #include "game/Settings/Records/TargetPriorities.h"
@@ -47,6 +48,13 @@ class TBreakableSimPhysicsParticleE : public TSimPhysicsParticleE {
 
   // Breakables never fade.
   void SetFadeWhenIdle() override {}
+  // The particle's update, then the footprint follows it.
+  void Update(int64_t time, int64_t elapsed) override;
+  // The particle's activation; the footprint registers with this owner.
+  void Activate(TKZWorld* world) override;
+  // The particle's deactivation; the footprint's nodes leave the grid and
+  // the life tracker forgets its death.
+  void Deactivate() override;
   // The placed object's; a struck avatar's hit (kind 1) pushes, the end of
   // the life bursts the piece apart; then the life tracker hears it.
   void Notify(TENotifyMessage* message) override;
@@ -64,8 +72,15 @@ class TBreakableSimPhysicsParticleE : public TSimPhysicsParticleE {
   void BurstApart();
 
   TBreakableSimPhysicsParticleR* GetBreakableResource() const;
+  // While standing: the footprint moves to the piece's resting place once
+  // it is more than 0.5 m from where it was last placed.
+  void UpdateFootprint();
 
+  TOFootprint footprint;
   TLifeTrackerE lifeTracker;
+  TEVector3 worldCentre = {0.0f, 0.0f, 0.0f};
+  bool footprintPlaced = false;
+  TEVector3 footprintPosition = {0.0f, 0.0f, 0.0f};
   TREModelResource* explosionModel = nullptr;  // null: the destroy explosion's own model
 };
 

@@ -257,6 +257,32 @@ TEST_F(FragmentWorld, ABreakablePieceTakesTheListsLifeUnlessItOverridesItAndNeve
   EXPECT_FALSE(list.GetParticles().GetItem(2)->IsKindOf(TBreakableSimPhysicsParticleE::kClassId));
 }
 
+TEST_F(FragmentWorld, ASlowlyRollingBreakableKeepsItsFootprintUntilHalfAMetreAway) {
+  Build({{0.0f, false, 0}});
+  info.GetPiece(0)->becomesBreakable = true;
+  list.Collapse(PhysicsPose{});
+  auto* breakable = static_cast<TBreakableSimPhysicsParticleE*>(list.GetParticles().GetItem(0));
+  int64_t time = 0;
+  while (!breakable->settled) breakable->Update(time += 100000, 100000);
+  ASSERT_TRUE(breakable->footprintPlaced);
+  const int32_t placed = breakable->footprint.updates;
+  const float startX = breakable->footprintPosition.x;
+  struct Step {
+    float x;
+    bool moves;
+  };
+  // Still below the idle speed: it rolls 0.1 m a tick.
+  for (const Step step : {Step{0.1f, false}, Step{0.25f, false}, Step{0.5f, false}, Step{0.625f, true},
+                          Step{1.0f, false}, Step{1.25f, true}}) {
+    PieceActor(0)->pose.position.x = step.x;
+    const float before = breakable->footprintPosition.x;
+    breakable->Update(time += 100000, 100000);
+    EXPECT_EQ(breakable->footprintPosition.x != before, step.moves) << step.x;
+  }
+  EXPECT_EQ(breakable->footprint.updates, placed + 2);
+  EXPECT_NEAR(breakable->footprintPosition.x - startX, 1.25f, 1e-5f);
+}
+
 // Answers as the player's avatar does to a kind test.
 class AvatarDouble : public TKZLocalEntity {
   TE_CLASS_INFO(AvatarDouble, TKZLocalEntity, 0x46401A)
