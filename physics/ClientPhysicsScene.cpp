@@ -23,43 +23,50 @@ bool TDebrisPool::Allocate(TPXCWorld* world) {
   if (records_) return false;
   auto* records = static_cast<Record*>(ThreadHeapAlloc(sizeof(Record) * kRecords));
   if (!records) return false;
-  for (int32_t i = 0; i < kRecords; ++i) records[i] = Record{nullptr, 0, 0, false};
+  for (int32_t i = 0; i < kRecords; ++i) records[i] = Record{nullptr, 0, 0, false, 0};
   records_ = records;
   world_ = world;
   active_ = 0;
   budget_ = budgetRefill_ = kBudget;
+  nextSerial_ = 0;
   return true;
 }
 
-int32_t TDebrisPool::Spawn(const TDebrisSpawn& spawn, int32_t kind) {
-  if (!records_ || !world_) return 0;
-  int32_t spawned = 0;
-  for (int32_t i = 0; i < kRecords && spawned < spawn.count && budget_ > 0; ++i) {
+TDebrisPool::Record* TDebrisPool::Acquire() {
+  if (!records_ || !world_) return nullptr;
+  // The budget goes first: 50 a frame start at most 49 pieces.
+  if (budget_ > 0) --budget_;
+  if (budget_ <= 0) return nullptr;
+  Record* oldest = nullptr;
+  for (int32_t i = 0; i < kRecords; ++i) {
     Record& record = records_[i];
-    if (record.active) continue;
-    TPXCActor* actor = world_->CreateActor();
-    if (!actor) break;
-    record = Record{actor, kind, spawn.lifetime, true};
-    ++active_;
-    --budget_;
+    if (!record.active) return &record;
+    if (!oldest || record.serial < oldest->serial) oldest = &record;
+  }
+  // Every record in use: the oldest piece vanishes to make room.
+  world_->ReleaseActor(oldest->actor);
+  *oldest = Record{nullptr, 0, 0, false, 0};
+  --active_;
+  return oldest;
+}
+
+int32_t TDebrisPool::Spawn(const TDebrisSpawn& spawn, int32_t kind) {
+  int32_t spawned = 0;
+  while (spawned < spawn.count) {
+    if (!SpawnActor(kind, spawn.lifetime)) break;
     ++spawned;
   }
   return spawned;
 }
 
 TPXCActor* TDebrisPool::SpawnActor(int32_t kind, int64_t lifetime) {
-  if (!records_ || !world_ || budget_ <= 0) return nullptr;
-  for (int32_t i = 0; i < kRecords; ++i) {
-    Record& record = records_[i];
-    if (record.active) continue;
-    TPXCActor* actor = world_->CreateActor();
-    if (!actor) return nullptr;
-    record = Record{actor, kind, lifetime, true};
-    ++active_;
-    --budget_;
-    return actor;
-  }
-  return nullptr;
+  Record* record = Acquire();
+  if (!record) return nullptr;
+  TPXCActor* actor = world_->CreateActor();
+  if (!actor) return nullptr;
+  *record = Record{actor, kind, lifetime, true, nextSerial_++};
+  ++active_;
+  return actor;
 }
 
 void TDebrisPool::Age(int64_t elapsed) {
@@ -69,9 +76,9 @@ void TDebrisPool::Age(int64_t elapsed) {
     if (!record.active) continue;
     // Wraps like the signed 64-bit subtraction it stands for.
     record.remaining = static_cast<int64_t>(static_cast<uint64_t>(record.remaining) - static_cast<uint64_t>(elapsed));
-    if (record.remaining > 0) continue;
+    if (record.remaining >= 0) continue;
     if (world_) world_->ReleaseActor(record.actor);
-    record = Record{nullptr, 0, 0, false};
+    record = Record{nullptr, 0, 0, false, 0};
     --active_;
   }
   budget_ = budgetRefill_;

@@ -96,18 +96,23 @@ struct TPhysicsActorUpdate {
 };
 static_assert(sizeof(TPhysicsActorUpdate) == 32, "records of message 26 are 32 bytes");
 
-// 150 debris records, each an actor with a remaining lifetime. Spawns per
-// frame are limited by a budget that Age refills.
+// 150 debris records, each an actor with a remaining lifetime. Every spawn
+// takes one of a frame's budget of 50 first and is refused once the budget
+// is spent, so at most 49 pieces start in a frame; Age refills it. With no
+// record free, the oldest active piece gives its record up at once.
 class TDebrisPool {
  public:
   static constexpr int32_t kRecords = 150;
   static constexpr int32_t kBudget = 50;
+  // The most pieces one frame starts.
+  static constexpr int32_t kPiecesPerFrame = kBudget - 1;
 
   struct Record {
     TPXCActor* actor;
     int32_t kind;
     int64_t remaining;
     bool active;
+    int64_t serial;  // order of the spawns: the smallest is the oldest
   };
 
   TDebrisPool() = default;
@@ -119,14 +124,14 @@ class TDebrisPool {
   // actor source, both budget counters at kBudget. False (pool unchanged) when
   // storage exists already or memory runs out.
   bool Allocate(TPXCWorld* world);
-  // Takes up to the spawn's count of free records within the budget; the
-  // number spawned.
+  // Takes up to the spawn's count of records within the budget; the number
+  // spawned.
   int32_t Spawn(const TDebrisSpawn& spawn, int32_t kind);
-  // One free record within the budget for a new pending actor (its pose and
-  // motion for the caller to set); null when the pool is full, the budget
-  // spent or the world refuses.
+  // One record within the budget for a new pending actor (its pose and
+  // motion for the caller to set); null when the budget is spent or the
+  // world refuses.
   TPXCActor* SpawnActor(int32_t kind, int64_t lifetime);
-  // Every active record loses `elapsed`; a record at zero or below gives its
+  // Every active record loses `elapsed`; a record below zero gives its
   // actor back to the world and becomes free. The budget is refilled.
   void Age(int64_t elapsed);
   // Frees the storage; actors are not released.
@@ -138,11 +143,16 @@ class TDebrisPool {
   const Record* GetRecords() const { return records_; }
 
  private:
+  // The record a new piece takes: a free one, else the oldest active one
+  // (its actor released); null once the budget is spent.
+  Record* Acquire();
+
   Record* records_ = nullptr;
   TPXCWorld* world_ = nullptr;
   int32_t active_ = 0;
   int32_t budget_ = 0;
   int32_t budgetRefill_ = 0;
+  int64_t nextSerial_ = 0;
 };
 
 class TClientPhysicsScene {

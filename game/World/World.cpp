@@ -1,6 +1,10 @@
 #include "game/World/World.h"
 
 #include "effects/MultimediaFX.h"
+#include "game/Physics/FragmentList.h"
+#include "game/Physics/ParticleExplosion.h"
+#include "game/Physics/SimPhysicsParticle.h"
+
 #include "game/Objects/Props/FlamePillar.h"
 #include "game/Objects/Props/Flammable.h"
 #include "game/Objects/ObjectServices.h"
@@ -55,7 +59,9 @@ constexpr int32_t kTiledCells = 512;
 
 }  // namespace
 
-bool TSimJointBreakReporter::OnJointBreak(TPXCJoint*, const TEVector3&, float) { return false; }
+bool TSimJointBreakReporter::OnJointBreak(TPXCJoint* joint, const TEVector3& globalAnchor, float) {
+  return HandleFragmentLinkBreak(joint, globalAnchor);
+}
 
 TWorld::TWorld()
     : footprints_(std::make_unique<TCFootPrintSessionControler>()),
@@ -279,6 +285,7 @@ void TWorld::CreatePhysicsWorld() {
     return;
   }
   physicsWorld_->SetJointBreakReporter(&jointBreakReporter);
+  DefineFragmentCollisionGroups(physicsWorld_);
   DefinePhysicsMaterials(physicsWorld_, FindPhysicsMaterialLibrary(GetResourceManager()));
   physicsWorld_->RegisterActorGroupCollisionInterest(1, 2, 2);
   physicsWorld_->RegisterActorGroupCollisionInterest(1, 3, 2);
@@ -809,6 +816,11 @@ void StoreMinionInTower(TMinionE* minion) {
 }  // namespace
 
 void InstallWorldServices() {
+  // Debris and breakable pieces live in the game world's physics world.
+  SetGamePhysicsWorldSource([](TKZWorld* world) -> TPXCWorld* {
+    auto* game = dynamic_cast<TWorld*>(world);
+    return game ? game->GetPhysicsWorld() : nullptr;
+  });
   // Components below the world collect what is inside their volumes.
   TEntityAreaQueries areaQueries;
   areaQueries.inSphere = [](TKZWorld* world, const TEVector3& centre, float radius, TEntityFilter* filter,

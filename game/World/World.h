@@ -71,8 +71,9 @@ class TPlayerTableEntry : public TEObject {
   TERef simulationData;
 };
 
-// Hands breaking joints to the fragment lists that own them; no fragment
-// list exists yet, so it answers that it did not handle the break.
+// A breaking joint of a fragment list posts the list's link break
+// explosion; the physics world is always told to keep the joint (the list
+// releases its own).
 class TSimJointBreakReporter : public TPXCJointBreakReporter {
  public:
   bool OnJointBreak(TPXCJoint* joint, const TEVector3& globalAnchor, float impulse) override;

@@ -125,8 +125,8 @@ TEST_F(ClientPhysicsGibs, EachPieceIsThrownFromTheBodysPlaceAndLivesTheLifetimeA
     }
   }
 
-  // 3.5 s plus the 0.5 s fade: the pieces go together at 4 s.
-  scene_.Update(3999999);
+  // 3.5 s plus the 0.5 s fade: the pieces go together once 4 s are past.
+  scene_.Update(4000000);
   EXPECT_EQ(scene_.GetPool().GetActiveCount(), 3);
   scene_.Update(1);
   EXPECT_EQ(scene_.GetPool().GetActiveCount(), 0);
@@ -146,6 +146,15 @@ TEST_F(ClientPhysicsGibs, APushBendsEveryThrowTowardsIt) {
     sumZ += piece->initialLinearVelocity.z;
   }
   EXPECT_GT(sumZ / 40.0f, 3.0f) << "pieces fly with the push on the whole";
+  // A push into the ground still throws upward: the height is made
+  // positive after the push is added.
+  scene_.Update(1000);
+  const size_t before = PendingPieces().size();
+  bytes.Floats(84, {0.0f, -5.0f, 0.0f});
+  ASSERT_TRUE(scene_.HandleMessage(21, bytes.Data(), bytes.Length()));
+  const std::vector<const NewActorDescription*> down = PendingPieces();
+  ASSERT_EQ(down.size(), before + 40u);
+  for (const NewActorDescription* piece : down) EXPECT_GT(piece->initialLinearVelocity.y, 0.0f);
 }
 
 TEST_F(ClientPhysicsGibs, MalformedRecordsAndRecordsWithoutAModelSpawnNothing) {
@@ -185,21 +194,28 @@ TEST_F(ClientPhysicsGibs, AFramesBudgetAndThePoolLimitThePieces) {
   TERef model = Model(60);
   const GibBytes bytes = Record(model.Get());
   scene_.HandleMessage(21, bytes.Data(), bytes.Length());
-  EXPECT_EQ(scene_.GetPool().GetActiveCount(), TDebrisPool::kBudget) << "a frame's budget";
+  EXPECT_EQ(scene_.GetPool().GetActiveCount(), 49) << "a frame's budget of 50 starts 49";
   scene_.HandleMessage(21, bytes.Data(), bytes.Length());
-  EXPECT_EQ(scene_.GetPool().GetActiveCount(), TDebrisPool::kBudget) << "spent until the next frame";
-  for (int32_t frame = 0; frame < 4; ++frame) {
+  EXPECT_EQ(scene_.GetPool().GetActiveCount(), 49) << "spent until the next frame";
+  for (int32_t frame = 0; frame < 2; ++frame) {
     scene_.Update(1000);
     scene_.HandleMessage(21, bytes.Data(), bytes.Length());
   }
+  EXPECT_EQ(scene_.GetPool().GetActiveCount(), 147);
+  // Three more fill the pool; every piece after them takes the oldest one's
+  // record, whose actor goes at once.
+  scene_.Update(1000);
+  scene_.HandleMessage(21, bytes.Data(), bytes.Length());
   EXPECT_EQ(scene_.GetPool().GetActiveCount(), TDebrisPool::kRecords) << "the pool's records";
+  EXPECT_EQ(PendingPieces().size(), 49u) << "this frame's pieces all started";
+  EXPECT_EQ(LivePieces(), static_cast<size_t>(TDebrisPool::kRecords)) << "46 of the oldest released";
 
   // A lifetime and fade past the 64-bit range live as long as can be.
   GibBytes forever = Record(model.Get());
   forever.At<int64_t>(56, INT64_MAX).At<int64_t>(64, 1);
-  scene_.Update(4000000);  // every piece so far expires
+  scene_.Update(4000001);  // every piece so far expires
   ASSERT_EQ(scene_.GetPool().GetActiveCount(), 0);
   scene_.HandleMessage(21, forever.Data(), forever.Length());
   scene_.Update(INT64_MAX / 2);
-  EXPECT_EQ(scene_.GetPool().GetActiveCount(), TDebrisPool::kBudget);
+  EXPECT_EQ(scene_.GetPool().GetActiveCount(), TDebrisPool::kPiecesPerFrame);
 }

@@ -40,6 +40,11 @@
 #include "game/Minions/MinionBehaviors.h"
 #include "game/Minions/MinionCommandBehaviors.h"
 #include "game/Objects/Objects.h"
+#include "game/Physics/BreakableParticle.h"
+#include "game/Physics/FragmentList.h"
+#include "game/Physics/ParticleExplosion.h"
+#include "game/Physics/PhysicsDamageObject.h"
+#include "game/Physics/SimPhysicsParticle.h"
 #include "game/Player/Player.h"
 #include "game/Player/PlayerSpells.h"
 #include "game/Player/PlayerView.h"
@@ -148,6 +153,11 @@ void RegisterProjectileClasses() {
 }
 void RegisterPhysicsObjectClasses() {
   RegisterPhysicsResourceClasses();
+  RegisterSimPhysicsParticleClasses();
+  RegisterFragmentListClasses();
+  RegisterParticleExplosionClasses();
+  RegisterPhysicsDamageObjectClasses();
+  RegisterBreakableParticleClasses();
   // The scene's debug render selection draws the physics worlds' debug lines
   // when it asks for physics.
   SetPhysicsDebugDraw([](TREDebugRenderer* lines) {

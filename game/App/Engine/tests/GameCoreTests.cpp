@@ -217,14 +217,14 @@ TEST_F(ThreadedGameCore, CoreMessagesDriveTheClientPhysicsScene) {
   Frame(3000);
   const TXActorManager& actors = *static_cast<TXWorld*>(scene.GetWorld())->GetActorManager();
   EXPECT_EQ(actors.GetDetachedBodies().size(), 3u) << "the buffer's actors went after the step; their bodies stay";
-  EXPECT_EQ(logged("createActor").size(), 3u + 1u + TDebrisPool::kBudget);
+  EXPECT_EQ(logged("createActor").size(), 3u + 1u + TDebrisPool::kPiecesPerFrame);
   EXPECT_EQ(scene.GetActorTable().size(), 1u);
-  EXPECT_EQ(scene.GetPool().GetActiveCount(), TDebrisPool::kBudget);  // the budget limits a frame's spawns
+  EXPECT_EQ(scene.GetPool().GetActiveCount(), TDebrisPool::kPiecesPerFrame);  // the budget limits a frame's spawns
   EXPECT_EQ(scene.GetUpdatesApplied(), 1);                             // index 9 is not in the table
   // The spawn's frame aged the debris by 3000 already.
-  Frame(1999);
-  EXPECT_EQ(scene.GetPool().GetActiveCount(), TDebrisPool::kBudget);
-  Frame(1);  // 5000 reached
+  Frame(2000);  // 5000 reached: not yet past
+  EXPECT_EQ(scene.GetPool().GetActiveCount(), TDebrisPool::kPiecesPerFrame);
+  Frame(1);
   EXPECT_EQ(scene.GetPool().GetActiveCount(), 0);
   EXPECT_EQ(actors.GetStatic().size(), 1u) << "the table's actor";
   EXPECT_TRUE(actors.GetSimulated().empty()) << "the debris went";
@@ -302,10 +302,12 @@ TEST_F(ThreadedGameCore, AGibbedCharactersImageBurstsIntoTheClientPhysicsScene) 
   const std::vector<std::string> made = plat::physics::RecordingLogOf(PXCSystem::GetSdk(), "createActor");
   ASSERT_EQ(made.size(), 4u);
   EXPECT_NE(made[0].find("dynamic density 1000"), std::string::npos) << made[0];
-  // 3.5 s and the 0.5 s fade after the frame that spawned them.
+  // 3.5 s and the 0.5 s fade after the frame that spawned them, once past.
   Frame(3998000);
   EXPECT_EQ(physics.GetPool().GetActiveCount(), 4);
   Frame(1000);
+  EXPECT_EQ(physics.GetPool().GetActiveCount(), 4);
+  Frame(1);
   EXPECT_EQ(physics.GetPool().GetActiveCount(), 0);
 
   // A kind without a gibbed body posts nothing.

@@ -1,0 +1,146 @@
+#include "game/Physics/BreakableParticle.h"
+
+#include <cmath>
+
+#include "base/Object/EProperty.h"
+#include "base/Storage/EStorageStream.h"
+#include "game/Entity/Values/Damage.h"
+#include "kz/Entity/KZEntityManager.h"
+#include "kz/World/KZWorld.h"
+#include "render/Models/REModelResource.h"
+
+void TBreakableSimPhysicsParticleR::SerializeFields(TEStorageStream* stream) {
+  TObjectR::SerializeFields(stream);
+  stream->SerializeEmbedded(&task, this, 30);
+  stream->SerializeEmbedded(&life, this, 31);
+  stream->SerializeEmbedded(&destroyExplosion, this, 32);
+  stream->SerializeEmbedded(&destroyEffect, this, 33);
+  stream->SerializeEmbedded(&destroySound, this, 34);
+}
+
+void TBreakableSimPhysicsParticleR::AccessProperty(TEPropertyRequest* request, TEPropertyValue* value) {
+  TObjectR::AccessProperty(request, value);
+  TEPropertyAnswer answer(request, value);
+  answer.Object("Task", "Task for when object becomes breakable", &task);
+  answer.Object("Life", "Life tracker information", &life);
+  answer.Object("On Destroy Particle Explosion", "Data on the particle explosion to generate when object is destroyed",
+                &destroyExplosion);
+  answer.Object("On Destroy FX", "Data on the FX to generate when object is destroyed", &destroyEffect);
+  answer.Object("On Destroy SFX", "SFX to play when the object is destroyed if the object becomes a breakable",
+                &destroySound);
+}
+
+void TBreakableSimPhysicsParticleR::ResolveOwnLinks(TEObject* owner, TEResourceManager* manager, TELibrary* library) {
+  destroyExplosion.ResolveLinks(owner, manager, library);
+  destroyEffect.effect.AttachById(owner, manager);
+  destroySound.settings.AttachById(owner, manager);
+}
+
+void TBreakableSimPhysicsParticleR::ReleaseOwnLinks() {
+  destroyExplosion.ReleaseLinks();
+  destroyEffect.effect.Detach();
+  destroySound.settings.Detach();
+}
+
+TBreakableSimPhysicsParticleR* TBreakableSimPhysicsParticleE::GetBreakableResource() const {
+  return resource && resource->IsKindOf(TBreakableSimPhysicsParticleR::kClassId)
+             ? static_cast<TBreakableSimPhysicsParticleR*>(resource)
+             : nullptr;
+}
+
+void TBreakableSimPhysicsParticleE::Update(int64_t time, int64_t elapsed) {
+  TSimPhysicsParticleE::Update(time, elapsed);
+  UpdateFootprint();
+}
+
+void TBreakableSimPhysicsParticleE::Activate(TKZWorld* world) {
+  TSimPhysicsParticleE::Activate(world);
+  footprint.owner = this;
+  footprint.flags |= TOFootprint::kRegistered | TOFootprint::kOwnCells;
+  footprint.Update();
+}
+
+void TBreakableSimPhysicsParticleE::Deactivate() {
+  TSimPhysicsParticleE::Deactivate();
+  if (footprint.IsRegistered()) footprint.Unregister();
+  footprint.owner = nullptr;
+  footprintPlaced = false;
+  lifeTracker.ClearDeathState();
+}
+
+void TBreakableSimPhysicsParticleE::UpdateFootprint() {
+  if (!IsStanding()) return;
+  const TEVector3 c = GetWorldCentre();
+  worldCentre = c;
+  const float dx = c.x - footprintPosition.x, dy = c.y - footprintPosition.y, dz = c.z - footprintPosition.z;
+  if (footprintPlaced && dx * dx + dy * dy + dz * dz <= 0.25f) return;
+  footprintPosition = c;
+  footprintPlaced = true;
+  // Shape and place change in one batch: one node update.
+  ++footprint.batchDepth;
+  const float dxb = bounds.maximum_.x - bounds.minimum_.x, dyb = bounds.maximum_.y - bounds.minimum_.y,
+              dzb = bounds.maximum_.z - bounds.minimum_.z;
+  footprint.shapeRadius = std::sqrt(dxb * dxb + dyb * dyb + dzb * dzb) * 0.5f;
+  footprint.shapeCollider = model ? model->GetColliderResource() : nullptr;
+  --footprint.batchDepth;
+  footprint.Update();
+}
+
+void TBreakableSimPhysicsParticleE::Notify(TENotifyMessage* message) {
+  // The placed object's handling leaves the spawner on a kill.
+  TSimPhysicsParticleE::Notify(message);
+  if (!message) return;
+  if (message->code == TLifeTrackerE::kMessageDamaged) {
+    const auto* record = reinterpret_cast<const TDamageRecord*>(message->words[0]);
+    if (record && record->sourceKind == 1) Push(message->sender, record);
+  } else if (message->code == TLifeTrackerE::kMessageDestroy) {
+    TERef self(this);  // leaving the world may drop the last reference
+    BurstApart();
+    return;
+  }
+  lifeTracker.Notify(message);
+}
+
+void TBreakableSimPhysicsParticleE::Push(TEObject* sender, const TDamageRecord* record) {
+  TPXCActor* actor = GetActor();
+  if (!actor || !sender || !sender->IsKindOf(TBreakableSimPhysicsParticleR::kAvatarClassId) ||
+      !sender->IsKindOf(TKZLocalEntity::kClassId))
+    return;
+  const TEVector3 from = static_cast<TKZLocalEntity*>(sender)->GetWorldTransform().position;
+  const TEVector3 centre = GetWorldCentre();
+  TEVector3 direction = {centre.x - from.x, centre.y - from.y, centre.z - from.z};
+  const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+  if (length > 0.0f) direction = {direction.x / length, direction.y / length, direction.z / length};
+  const float scale = actor->GetMass() * TBreakableSimPhysicsParticleR::kPushPerMass;
+  const TEVector3 force = {direction.x * scale, direction.y * scale, direction.z * scale};
+  const TEVector3& hit = record->hitOrigin;
+  if (hit.x != 0.0f || hit.y != 0.0f || hit.z != 0.0f)
+    actor->ApplyForceAtWorldPos(force, hit);
+  else
+    actor->ApplyForce(force);
+}
+
+void TBreakableSimPhysicsParticleE::BurstApart() {
+  const TEVector3 centre = GetWorldCentre();
+  TKZWorld* world = GetEntityWorld();
+  if (TBreakableSimPhysicsParticleR* r = GetBreakableResource()) {
+    PhysicsPose at;
+    at.position = centre;
+    PostParticleExplosion(world, explosionModel, at, &r->destroyExplosion, 1.0f);
+    // Outside the contact effects' budget.
+    if (view.Get() || (GetPresenceFlags() & 3u) == 2u) {
+      TParticleEffectCommand command{&r->destroyEffect, {centre.x, centre.y, centre.z}};
+      SendImageCommand(kCommandEffect, &command, static_cast<int32_t>(sizeof command));
+    }
+    if (TEResource* sound = r->destroySound.settings.GetTarget(); sound && world)
+      PlaySoundSettingsAt(world, sound, centre);
+  }
+  if (world && IsActive()) world->GetEntityManager().GetRoot().RemoveEntity(this);
+}
+
+void CreateBreakableSimPhysicsParticle(TERef& out) { TECreateObject<TBreakableSimPhysicsParticleE>(out); }
+
+void RegisterBreakableParticleClasses() {
+  RegisterObjectClass<TBreakableSimPhysicsParticleR>();
+  RegisterObjectClass<TBreakableSimPhysicsParticleE>();
+}
