@@ -1409,7 +1409,6 @@ class TCharacterE : public TPriorityCharacterE {
   uint8_t disableShadow = 0;    // "Disable Shadow"
   uint8_t highBiasShadow = 0;   // "High-Bias Shadow"
   uint8_t walkAway = 1;         // "WalkAway (Deprecated!)"
-  float moveSpeedMultiplier = 1.0f;  // a level script's scale of the move speed
   int64_t localTime = 0;        // the character's own clock, microseconds
   int32_t speechHandle = -1;    // the speech being said, -1 none
   int64_t poseRefreshTime = -1;
