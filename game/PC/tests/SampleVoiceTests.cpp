@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Skills/DamageEffects.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "kz/Entity/KZEntityAlias.h"
@@ -133,6 +134,9 @@ struct SampleVoiceScene {
   bool windPosted = false;   // the world's ambient flag while it plays
   bool windStopped = false;  // and clear again after the fade's tick
   int64_t stunFrom = -1, lastSeen = -1;  // world times, for a failure's message
+  // The plain brown minion's outfit and the look it wears.
+  int32_t outfit = 0;
+  int32_t outfitLook = -1;
 };
 
 void WatchSampleVoiceScene(void* context, TKZWorld* world, TKZSimulationData*) {
@@ -142,6 +146,10 @@ void WatchSampleVoiceScene(void* context, TKZWorld* world, TKZSimulationData*) {
   if (scene->enemyKindId < 0)
     if (auto* enemy = dynamic_cast<TCharacterE*>(entities.FindEntityById(kEnemyId)); enemy && enemy->GetResource())
       scene->enemyKindId = enemy->GetResource()->GetId();
+  if (auto* minion = dynamic_cast<TMinionE*>(entities.FindEntityById(sample::kPlainBrownMinionId))) {
+    scene->outfit = minion->outfitKey;
+    scene->outfitLook = minion->outfitAppearance;
+  }
   scene->windPosted |= world->ambientPosted != 0;
   if (scene->windPosted && !world->ambientPosted) scene->windStopped = true;
   auto* spawned = dynamic_cast<TCharacterE*>(
@@ -165,7 +173,8 @@ void WatchSampleVoiceScene(void* context, TKZWorld* world, TKZSimulationData*) {
 // The pack tool's level song, played by the sample's voice script at its
 // third tick, opens with its path, its 2 s fade and no end; the wind plays
 // and fades on the eighth; the enemy the script spawns stands on the
-// plateau and its stun holds it, then ends.
+// plateau and its stun holds it, then ends; the plain brown minion wears
+// the knight's outfit.
 TEST_F(ThreadedSampleVoiceTest, TheSamplesVoiceScriptPlaysTheLevelSongAndSpawnsAndStunsAnEnemy) {
   SetSoundHeadless(true);
   testsupport::DebugCapture log;
@@ -188,6 +197,8 @@ TEST_F(ThreadedSampleVoiceTest, TheSamplesVoiceScriptPlaysTheLevelSongAndSpawnsA
   EXPECT_TRUE(scene.stunned);
   EXPECT_TRUE(scene.stunEnded) << "stunned at " << scene.stunFrom << " us, last seen at " << scene.lastSeen;
   EXPECT_TRUE(scene.windPosted && scene.windStopped) << "the wind plays, then its fade clears the flag";
+  EXPECT_EQ(sample::kKnightOutfit, scene.outfit) << "the plain brown minion wears the outfit";
+  EXPECT_EQ(sample::kKnightAppearanceId, scene.outfitLook);
   ExpectEveryModuleDown();
 }
 
