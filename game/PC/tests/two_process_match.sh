@@ -56,7 +56,7 @@ characters=$((13 + 7 + 1 + 2 + 2 + 4 + 5 + 20 + 3 + 1 + 2 + 2 + 8 + 3 + 5 + 7 + 
 # behaviours, and their two go too.
 records=$((2 * characters + groups + 1))
 [ "$build" = release ] || records=$((records + 1))
-gone=7 after_all=$((records - 2 * 7))
+gone=7 after_all=$((records - 2 * 7 + 2))
 # Each run's time limit: a tick of the sample costs up to ~50 ms of real
 # time in a sanitizer build, whatever the session clock's scale, and
 # several times that on a machine whose cores the other tests share.
@@ -172,12 +172,12 @@ if [ $failed = 0 ]; then
   # even count so far, never more; the start script's camera flight fires
   # its sequence's events before anyone leaves, one above the full count);
   # the last tick holds the final count. Once, the level script's voice
-  # timer spawns an enemy (tools/SampleScripts/Voices.lua): its two records
-  # come on that tick, and go again before the end.
+  # timer spawns an enemy (tools/SampleScripts/Voices.lua), whose two
+  # records stay to the end.
   awk -v n="$records" -v d="$after_all" '
     { odd = (n - $3) % 2; if (odd < 0) odd = -odd; even = $3 - odd }
     seen && !rose && even == low + 2 { rose = 1; low = even }
-    (!seen && $3 != n) || (seen && even > low) || even < d { bad = 1 }
+    (!seen && $3 != n) || (seen && even > low) || even < d - 2 * !rose { bad = 1 }
     !seen || even < low { low = even }
     { seen = 1; last = $3 }
     END { exit bad || !rose || last != d }' "$game/equal-host.log" ||
