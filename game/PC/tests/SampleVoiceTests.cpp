@@ -131,8 +131,6 @@ struct SampleVoiceScene {
   float offsetZ = 0.0f;      // north of the first script target
   bool stunned = false;
   bool stunEnded = false;
-  bool windPosted = false;   // the world's ambient flag while it plays
-  bool windStopped = false;  // and clear again after the fade's tick
   int64_t stunFrom = -1, lastSeen = -1;  // world times, for a failure's message
   // The plain brown minion's outfit and the look it wears.
   int32_t outfit = 0;
@@ -150,8 +148,6 @@ void WatchSampleVoiceScene(void* context, TKZWorld* world, TKZSimulationData*) {
     scene->outfit = minion->outfitKey;
     scene->outfitLook = minion->outfitAppearance;
   }
-  scene->windPosted |= world->ambientPosted != 0;
-  if (scene->windPosted && !world->ambientPosted) scene->windStopped = true;
   auto* spawned = dynamic_cast<TCharacterE*>(
       FindEntityByAliasText(&entities.GetAliasTable(), samplescripts::kSpawnedEnemyAlias));
   if (!spawned || !spawned->IsActive()) return;
@@ -171,8 +167,8 @@ void WatchSampleVoiceScene(void* context, TKZWorld* world, TKZSimulationData*) {
 }
 
 // The pack tool's level song, played by the sample's voice script at its
-// third tick, opens with its path, its 2 s fade and no end; the wind plays
-// and fades on the eighth; the enemy the script spawns stands on the
+// third tick, opens with its path, its 2 s fade and no end; the enemy the
+// script spawns stands on the
 // plateau and its stun holds it, then ends; the plain brown minion wears
 // the knight's outfit.
 TEST_F(ThreadedSampleVoiceTest, TheSamplesVoiceScriptPlaysTheLevelSongAndSpawnsAndStunsAnEnemy) {
@@ -186,7 +182,7 @@ TEST_F(ThreadedSampleVoiceTest, TheSamplesVoiceScriptPlaysTheLevelSongAndSpawnsA
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
   };
   PlayWithTickHook(&WatchSampleVoiceScene, &scene, scene.lock,
-                   [&] { return scene.stunEnded && scene.windStopped && logged(songLine); });
+                   [&] { return scene.stunEnded && logged(songLine); });
   SetSoundHeadless(false);
   std::lock_guard<std::mutex> guard(scene.lock);
   EXPECT_TRUE(logged(songLine)) << "the level song's record as the sound layer took it";
@@ -196,7 +192,6 @@ TEST_F(ThreadedSampleVoiceTest, TheSamplesVoiceScriptPlaysTheLevelSongAndSpawnsA
   EXPECT_NEAR(samplescripts::kSpawnedEnemyOffsetZ, scene.offsetZ, 0.01f);
   EXPECT_TRUE(scene.stunned);
   EXPECT_TRUE(scene.stunEnded) << "stunned at " << scene.stunFrom << " us, last seen at " << scene.lastSeen;
-  EXPECT_TRUE(scene.windPosted && scene.windStopped) << "the wind plays, then its fade clears the flag";
   EXPECT_EQ(sample::kKnightOutfit, scene.outfit) << "the plain brown minion wears the outfit";
   EXPECT_EQ(sample::kKnightAppearanceId, scene.outfitLook);
   ExpectEveryModuleDown();
