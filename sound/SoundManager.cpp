@@ -722,10 +722,11 @@ void TSESoundManager::PlayStream(const TSEStreamPlayInfo& record) {
     return;
   }
   streams_.push_back(stream);
-  DebugPrintf("Stream \"%s\" started (%s)", kDebugInfo, record.name,
+  DebugPrintf("Stream \"%s\" started (%s), fading in over %lld us, loop count %d", kDebugInfo, record.name,
               record.channel == TSEStreamPlayInfo::kMusic     ? "music"
               : record.channel == TSEStreamPlayInfo::kAmbient ? "ambience"
-                                                              : "other");
+                                                              : "other",
+              static_cast<long long>(record.fadeTime), record.loopCount);
   if (record.ducking) UpdateDucking();
 }
 

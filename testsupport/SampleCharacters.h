@@ -21,6 +21,10 @@ constexpr int32_t kPlainBrownMinionId = 1002;
 constexpr int32_t kKnightBrownMinionId = 1003;
 constexpr int32_t kRedMinionId = 1004;
 constexpr int32_t kMountId = 1007;
+// The brown minions' "Knight" look is their outfit 1 as well; the
+// sample's voice script dresses the plain brown minion in it.
+constexpr int32_t kKnightOutfit = 1;
+constexpr int32_t kKnightAppearanceId = 2;
 // The minion kinds' types (their resources' "Type").
 constexpr int32_t kBrownMinionType = 1;
 constexpr int32_t kRedMinionType = 2;

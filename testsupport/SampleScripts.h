@@ -18,4 +18,23 @@ constexpr const char* kActivateRan = "SampleActivateRan";
 constexpr const char* kPostLoadRan = "SamplePostLoadRan";
 constexpr const char* kResourcePackLoadRan = "SampleResourcePackLoadRan";
 
+// The voice timer and its script (Voices.lua): the level's song,
+// a spawned, stunned enemy and a dressed minion.
+constexpr int32_t kVoiceScriptId = 3003;
+constexpr int32_t kVoiceTimerId = 3013;
+constexpr const char* kVoiceTimerAlias = "SAMPLE_VOICE_TIMER";
+constexpr const char* kVoiceTicks = "SampleVoiceTicks";
+// The level's song under the songs folder, as the script names it and as
+// the pack tool writes it.
+constexpr const char* kLevelSongName = "Sample/Level.wav";
+constexpr const char* kLevelSongFile = "Sample\\Level.wav";
+constexpr float kLevelSongFadeSeconds = 2.0f;
+constexpr int32_t kVoiceSongTick = 3;
+constexpr int32_t kVoiceStunTick = 4;
+// The spawned enemy: the enemy kind's resource id as the script gives it,
+// its alias, and its place 6 m north of the first script target.
+constexpr int32_t kSpawnedEnemyResourceId = 33574935;
+constexpr const char* kSpawnedEnemyAlias = "SCRIPT_SPAWN";
+constexpr float kSpawnedEnemyOffsetZ = 6.0f;
+
 }  // namespace samplescripts

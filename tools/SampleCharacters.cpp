@@ -593,6 +593,9 @@ TERef NewKind(const Kind& kind) {
     if (!appearance) return TERef();
     appearance->id = id++;
     appearance->name = name;
+    // The brown minions' knight look is also their outfit of that number.
+    if (resource->IsKindOf(TMinionR::kClassId) && std::strcmp(name, "Knight") == 0)
+      appearance->outfitType = sample::kKnightOutfit;
     resource->appearances.list.Add(appearance);
   }
   // An impact sounds when it is struck, a loop while it burns.

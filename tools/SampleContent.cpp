@@ -328,16 +328,19 @@ bool EncodeDds(const Picture& picture, std::vector<uint8_t>* out) {
   return plat::gfx::EncodeDds(plat::gfx::kFormatA8R8G8B8, {view}, out);
 }
 
-std::vector<uint8_t> TitleSong() {
+namespace {
+
+struct Note {
+  double frequency;  // Hz
+  int32_t eighths;
+};
+
+// The notes as plucked tones with a soft second harmonic.
+std::vector<uint8_t> Tune(const Note* notes, size_t noteCount) {
   constexpr int32_t kRate = 22050;
-  // A slow rising figure: note frequencies (Hz) and lengths (eighths).
-  static const struct {
-    double frequency;
-    int32_t eighths;
-  } kNotes[] = {{220.0, 2}, {261.6, 2}, {329.6, 2}, {293.7, 2},
-                {220.0, 4}, {196.0, 2}, {246.9, 2}, {293.7, 4}};
   std::vector<int16_t> samples;
-  for (const auto& note : kNotes) {
+  for (size_t n = 0; n < noteCount; ++n) {
+    const Note& note = notes[n];
     const int32_t count = kRate / 4 * note.eighths;
     for (int32_t i = 0; i < count; ++i) {
       const double t = static_cast<double>(i) / kRate;
@@ -348,6 +351,22 @@ std::vector<uint8_t> TitleSong() {
     }
   }
   return WaveFile(kRate, samples);
+}
+
+}  // namespace
+
+std::vector<uint8_t> TitleSong() {
+  // A slow rising figure.
+  static const Note kNotes[] = {{220.0, 2}, {261.6, 2}, {329.6, 2}, {293.7, 2},
+                                {220.0, 4}, {196.0, 2}, {246.9, 2}, {293.7, 4}};
+  return Tune(kNotes, std::size(kNotes));
+}
+
+std::vector<uint8_t> LevelSong() {
+  // A marching figure in D minor, falling back to its first note.
+  static const Note kNotes[] = {{146.8, 2}, {146.8, 1}, {174.6, 1}, {220.0, 2}, {196.0, 2},
+                                {174.6, 2}, {164.8, 2}, {146.8, 4}};
+  return Tune(kNotes, std::size(kNotes));
 }
 
 std::vector<SoundEffect> SoundEffects() {

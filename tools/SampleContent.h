@@ -70,6 +70,8 @@ bool EncodeDds(const Picture& picture, std::vector<uint8_t>* out);
 
 // A short tune as a RIFF WAVE file (16-bit mono, 22050 Hz).
 std::vector<uint8_t> TitleSong();
+// The sample level's own song, alike in make.
+std::vector<uint8_t> LevelSong();
 
 // The sample's sound effects, each a RIFF WAVE file (16-bit mono, 22050 Hz)
 // synthesised from tones and noise: thunder, an impact, footsteps on grass,

@@ -67,7 +67,7 @@ int WriteSampleScripts(const char* mapPath, const std::string& folder) {
     const char* file;
     std::string text;
   } sources[] = {{"ResourcePackLoad.lua", {}}, {"Activate.lua", {}}, {"PostLoad.lua", {}}, {"OnTick.lua", {}},
-                 {"LateTick.lua", {}}};
+                 {"LateTick.lua", {}}, {"Voices.lua", {}}};
   for (Source& source : sources)
     if (!ReadSource(folder, source.file, &source.text)) return Fail("cannot read " + folder + "/" + source.file);
   TERef held;
@@ -83,7 +83,8 @@ int WriteSampleScripts(const char* mapPath, const std::string& folder) {
     const char* name;
     const std::string& text;
   } scripts[] = {{samplescripts::kTickScriptId, "Sample timer tick", sources[3].text},
-                 {samplescripts::kLateScriptId, "Late timer tick", sources[4].text}};
+                 {samplescripts::kLateScriptId, "Late timer tick", sources[4].text},
+                 {samplescripts::kVoiceScriptId, "Voice timer tick", sources[5].text}};
   for (const auto& script : scripts) {
     TERef made;
     made.Adopt(new TKZScript);
@@ -93,6 +94,7 @@ int WriteSampleScripts(const char* mapPath, const std::string& folder) {
   }
   AddTimer(map, samplescripts::kTimerId, samplescripts::kTimerAlias, true, samplescripts::kTickScriptId);
   AddTimer(map, samplescripts::kLateTimerId, samplescripts::kLateTimerAlias, false, samplescripts::kLateScriptId);
+  AddTimer(map, samplescripts::kVoiceTimerId, samplescripts::kVoiceTimerAlias, true, samplescripts::kVoiceScriptId);
   if (SaveMapFile(map, mapPath) != 0) return Fail(std::string("cannot write the map ") + mapPath);
   return 0;
 }

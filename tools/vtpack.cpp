@@ -55,6 +55,7 @@
 #include "tools/SampleLanguage.h"
 #include "ui/WidgetManager.h"
 #include "tools/ProgramList.h"
+#include "testsupport/SampleScripts.h"
 #include "tools/SampleContent.h"
 #include "tools/SampleArtist.h"
 #include "tools/SampleSurfaces.h"
@@ -963,7 +964,7 @@ int WriteFileBytes(const std::string& file, const std::vector<uint8_t>& bytes, c
 
 // The boot's legal picture, the sample map's loading picture, the font the
 // language folder's loader reads (the file as it is: the loader takes
-// TrueType) and the title song.
+// TrueType), the title song and the level song.
 int WriteSampleMedia(const std::string& fontPath) {
   sample::Typesetter type;
   std::string why;
@@ -984,8 +985,11 @@ int WriteSampleMedia(const std::string& fontPath) {
   if (int result = WriteFileBytes("Language\\ENGLISH\\" + fontFile,
                                   std::vector<uint8_t>(font.begin(), font.end()), "font"))
     return result;
-  return WriteFileBytes("Resources\\Songs\\Vorthane_Title.mp3", sample::TitleSong(),
-                        "title song (RIFF WAVE)");
+  if (int result = WriteFileBytes("Resources\\Songs\\Vorthane_Title.mp3", sample::TitleSong(),
+                                  "title song (RIFF WAVE)"))
+    return result;
+  return WriteFileBytes(std::string("Resources\\Songs\\") + samplescripts::kLevelSongFile, sample::LevelSong(),
+                        "level song (RIFF WAVE)");
 }
 
 // The shader library: the one the build made beside this tool, else built

@@ -79,13 +79,18 @@ int ForceStealthDelay(lua_State* state) {
 }
 
 int SetCharacterBullyable(lua_State* state) {
-  if (TCharacterE* character = Thawing(state)) character->bullyable = ScriptArgStrictBool(state, 2) ? 1 : 0;
+  if (TCharacterE* character = Thawing(state)) {
+    if (ScriptArgStrictBool(state, 2))
+      character->stateFlags |= TCharacterE::kStateBullyable;
+    else
+      character->stateFlags &= ~TCharacterE::kStateBullyable;
+  }
   return 0;
 }
 
 int GetCharacterBullyable(lua_State* state) {
   TCharacterE* character = Thawing(state);
-  lua_pushboolean(state, character && character->bullyable);
+  lua_pushboolean(state, character && (character->stateFlags & TCharacterE::kStateBullyable));
   return 1;
 }
 

@@ -320,12 +320,13 @@ int ToggleInvulnerability(lua_State* state) {
   return 0;
 }
 
-// NaN gives 0; the rest saturates at the float range.
+// The speed multiplier of the character's motion, which every move started
+// after it takes. NaN gives 0; the rest saturates at the float range.
 int SetCharacterMoveSpeedMul(lua_State* state) {
   TCharacterE* character = StateCharacter(state, kLookupReport | kLookupAcceptFrozen);
   if (!character) return 0;
   const double value = ScriptArgNumber(state, 2);
-  character->moveSpeedMultiplier =
+  character->motion.speedFactor =
       std::isnan(value) ? 0.0f : (value > 3.0e38 ? 3.0e38f : (value < -3.0e38 ? -3.0e38f : static_cast<float>(value)));
   return 0;
 }

@@ -410,6 +410,9 @@ class TCharacterE : public TPriorityCharacterE {
   static constexpr uint32_t kStateDead = 0x1;
   static constexpr uint32_t kStateActive = 0x4;
   static constexpr uint32_t kStateAvoidHazards = 0x100;
+  // May be bullied (a level script's switch): a hostile living character
+  // then offers the bully task in place of the attack.
+  static constexpr uint32_t kStateBullyable = 0x200;
   static constexpr uint32_t kStateNoAttachPoint = 0x1000;
   static constexpr uint32_t kStateAttached = 0x4000;
   static constexpr uint32_t kStatePlaceOnValidNode = 0x40000;
@@ -1184,8 +1187,6 @@ class TCharacterE : public TPriorityCharacterE {
   // Marked as enslaved by the player (the level scripts set it): no longer
   // taken by the subdued behaviour.
   uint8_t playerEnslaved = 0;
-  // A level script's mark that the character may be bullied.
-  uint8_t bullyable = 0;
   bool IsInAttachableState() const { return characterState == 0 || characterState == 5; }
   int32_t resurrectClaimCount = 0;  // resurrection behaviours that chose this body
   int32_t resurrectorCount = 0;     // resurrection behaviours resurrecting it now
@@ -1409,7 +1410,6 @@ class TCharacterE : public TPriorityCharacterE {
   uint8_t disableShadow = 0;    // "Disable Shadow"
   uint8_t highBiasShadow = 0;   // "High-Bias Shadow"
   uint8_t walkAway = 1;         // "WalkAway (Deprecated!)"
-  float moveSpeedMultiplier = 1.0f;  // a level script's scale of the move speed
   int64_t localTime = 0;        // the character's own clock, microseconds
   int32_t speechHandle = -1;    // the speech being said, -1 none
   int64_t poseRefreshTime = -1;

@@ -21,7 +21,6 @@ namespace {
 
 constexpr int32_t kAnyColour = 254;
 constexpr uint32_t kStatePlayerCharacter = 0x80;
-constexpr uint32_t kStateOffersGrab = 0x200;
 constexpr uint32_t kStateGibbed = 0x1000000;
 constexpr uint32_t kCharacterInteractionsStateClone = 0x2000000;
 constexpr uint32_t kAvoidB = 0x464076;
@@ -82,7 +81,7 @@ int32_t TCharacterE::ListInteractionsFor(TLocalEntity* actor, TEIntList* list) {
     list->Add(9);
     return 0;
   }
-  if (stateFlags & kStateOffersGrab) {
+  if (stateFlags & kStateBullyable) {
     list->Add(41);
     return 0;
   }
@@ -207,7 +206,7 @@ int32_t TCharacterE::QueryComponentInteraction(const TaskRequest& request, TaskD
   }
   const bool otherGroup = asking != group.Get();
   if ((relation == 2 || (otherGroup && request.flag)) && vanishCount <= 0) {
-    fill((stateFlags & kStateOffersGrab) ? 41 : 4, own->task);
+    fill((stateFlags & kStateBullyable) ? 41 : 4, own->task);
     return 0;
   }
   return -1;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Minions/Minion.h"
 #include "game/Characters/Skills/DamageEffects.h"
 #include "game/PC/tests/ProgramFixture.h"
 #include "kz/Entity/KZEntityAlias.h"
@@ -24,6 +25,8 @@
 #include "sound/SoundModule.h"
 #include "testsupport/DebugCapture.h"
 #include "testsupport/SampleCharacters.h"
+#include "testsupport/SampleScriptMoves.h"
+#include "testsupport/SampleScripts.h"
 
 #ifdef VT_VTPACK_PROGRAM
 namespace {
@@ -115,6 +118,82 @@ TEST_F(ThreadedSampleVoiceTest, AScriptsSongReachesTheDriverAndItsStunHoldsTheEn
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
     return l.find("Stream \"Resources\\Songs\\Vorthane_Title.mp3\" started (music)") != std::string::npos;
   }));
+  ExpectEveryModuleDown();
+}
+
+// The sample's own voice script on its timer: what its spawned enemy does,
+// seen on the simulation's ticks.
+struct SampleVoiceScene {
+  std::mutex lock;
+  bool spawned = false;      // stands active under its alias
+  int32_t resourceId = -1;   // the enemy kind's, which the script names
+  int32_t enemyKindId = -1;
+  float offsetZ = 0.0f;      // north of the first script target
+  bool stunned = false;
+  bool stunEnded = false;
+  int64_t stunFrom = -1, lastSeen = -1;  // world times, for a failure's message
+  // The plain brown minion's outfit and the look it wears.
+  int32_t outfit = 0;
+  int32_t outfitLook = -1;
+};
+
+void WatchSampleVoiceScene(void* context, TKZWorld* world, TKZSimulationData*) {
+  auto* scene = static_cast<SampleVoiceScene*>(context);
+  std::lock_guard<std::mutex> guard(scene->lock);
+  TKZEntityManager& entities = world->GetEntityManager();
+  if (scene->enemyKindId < 0)
+    if (auto* enemy = dynamic_cast<TCharacterE*>(entities.FindEntityById(kEnemyId)); enemy && enemy->GetResource())
+      scene->enemyKindId = enemy->GetResource()->GetId();
+  if (auto* minion = dynamic_cast<TMinionE*>(entities.FindEntityById(sample::kPlainBrownMinionId))) {
+    scene->outfit = minion->outfitKey;
+    scene->outfitLook = minion->outfitAppearance;
+  }
+  auto* spawned = dynamic_cast<TCharacterE*>(
+      FindEntityByAliasText(&entities.GetAliasTable(), samplescripts::kSpawnedEnemyAlias));
+  if (!spawned || !spawned->IsActive()) return;
+  // The first target, the spawn's place, dies on the fifth tick and its body
+  // goes later: the offset is taken at once.
+  auto* target = dynamic_cast<TKZLocalEntity*>(entities.FindEntityById(sample::kFirstScriptTargetId));
+  if (!scene->spawned && target) {
+    scene->spawned = true;
+    scene->resourceId = spawned->GetResource() ? spawned->GetResource()->GetId() : -1;
+    scene->offsetZ = spawned->GetWorldTransform().position.z - target->GetWorldTransform().position.z;
+  }
+  const bool stunned = spawned->effects.IsActiveExact(TCStunnedDE::kClassId);
+  if (stunned && !scene->stunned) scene->stunFrom = world->GetCurrentTime();
+  scene->lastSeen = world->GetCurrentTime();
+  scene->stunned |= stunned;
+  if (scene->stunned && !stunned) scene->stunEnded = true;
+}
+
+// The pack tool's level song, played by the sample's voice script at its
+// third tick, opens with its path, its 2 s fade and no end; the enemy the
+// script spawns stands on the
+// plateau and its stun holds it, then ends; the plain brown minion wears
+// the knight's outfit.
+TEST_F(ThreadedSampleVoiceTest, TheSamplesVoiceScriptPlaysTheLevelSongAndSpawnsAndStunsAnEnemy) {
+  SetSoundHeadless(true);
+  testsupport::DebugCapture log;
+  SampleVoiceScene scene;
+  const std::string songLine = "Stream \"Resources\\Songs\\Sample\\Level.wav\" started (music), fading in over "
+                               "2000000 us, loop count 0";
+  auto logged = [&](const std::string& text) {
+    const std::vector<std::string> lines = log.Messages();
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  };
+  PlayWithTickHook(&WatchSampleVoiceScene, &scene, scene.lock,
+                   [&] { return scene.stunEnded && logged(songLine); });
+  SetSoundHeadless(false);
+  std::lock_guard<std::mutex> guard(scene.lock);
+  EXPECT_TRUE(logged(songLine)) << "the level song's record as the sound layer took it";
+  ASSERT_TRUE(scene.spawned) << "the script's enemy stands in the world";
+  EXPECT_EQ(samplescripts::kSpawnedEnemyResourceId, scene.enemyKindId) << "the script names the enemy kind";
+  EXPECT_EQ(scene.enemyKindId, scene.resourceId);
+  EXPECT_NEAR(samplescripts::kSpawnedEnemyOffsetZ, scene.offsetZ, 0.01f);
+  EXPECT_TRUE(scene.stunned);
+  EXPECT_TRUE(scene.stunEnded) << "stunned at " << scene.stunFrom << " us, last seen at " << scene.lastSeen;
+  EXPECT_EQ(sample::kKnightOutfit, scene.outfit) << "the plain brown minion wears the outfit";
+  EXPECT_EQ(sample::kKnightAppearanceId, scene.outfitLook);
   ExpectEveryModuleDown();
 }
 

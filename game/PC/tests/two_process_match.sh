@@ -56,7 +56,7 @@ characters=$((13 + 7 + 1 + 2 + 2 + 4 + 5 + 20 + 3 + 1 + 2 + 2 + 8 + 3 + 5 + 7 + 
 # behaviours, and their two go too.
 records=$((2 * characters + groups + 1))
 [ "$build" = release ] || records=$((records + 1))
-gone=7 after_all=$((records - 2 * 7))
+gone=7 after_all=$((records - 2 * 7 + 2))
 # Each run's time limit: a tick of the sample costs up to ~50 ms of real
 # time in a sanitizer build, whatever the session clock's scale, and
 # several times that on a machine whose cores the other tests share.
@@ -171,14 +171,17 @@ if [ $failed = 0 ]; then
   # hold one record above that even count (a count one above the lowest
   # even count so far, never more; the start script's camera flight fires
   # its sequence's events before anyone leaves, one above the full count);
-  # the last tick holds the final count.
+  # the last tick holds the final count. Once, the level script's voice
+  # timer spawns an enemy (tools/SampleScripts/Voices.lua), whose two
+  # records stay to the end.
   awk -v n="$records" -v d="$after_all" '
     { odd = (n - $3) % 2; if (odd < 0) odd = -odd; even = $3 - odd }
-    (!seen && $3 != n) || (seen && even > low) || even < d { bad = 1 }
+    seen && !rose && even == low + 2 { rose = 1; low = even }
+    (!seen && $3 != n) || (seen && even > low) || even < d - 2 * !rose { bad = 1 }
     !seen || even < low { low = even }
     { seen = 1; last = $3 }
-    END { exit bad || last != d }' "$game/equal-host.log" ||
-    fail "a tick did not checksum $records entity records at first, then two fewer as each of the $gone left (one more on a tick an event fires), down to $after_all (counts seen: $(awk '{ print $3 }' "$game/equal-host.log" | uniq | tr '\n' ' '))"
+    END { exit bad || !rose || last != d }' "$game/equal-host.log" ||
+    fail "a tick did not checksum $records entity records at first, then two fewer as each of the $gone left (one more on a tick an event fires), two more once the script's enemy is spawned, down to $after_all (counts seen: $(awk '{ print $3 }' "$game/equal-host.log" | uniq | tr '\n' ' '))"
   same_logs equal
   for role in host join; do
     # Physics is no part of the lock-step state: no station's game world

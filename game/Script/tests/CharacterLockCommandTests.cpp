@@ -54,8 +54,11 @@ TEST_F(CharacterLockTest, ForceStealthDelayNeverShortensTheEnd) {
 TEST_F(CharacterLockTest, FlagsTakeOnlyTrue) {
   EXPECT_TRUE(Returns("SetCharacterBullyable('ORC', true) SetPlayerEnslaved('ORC', true) "
                       "return GetCharacterBullyable('ORC') and IsPlayerEnslaved('ORC')"));
+  // The state bit with which a hostile character offers the bully task.
+  EXPECT_TRUE(orc->stateFlags & TCharacterE::kStateBullyable);
   EXPECT_TRUE(Returns("SetCharacterBullyable('ORC', 1) SetPlayerEnslaved('ORC', 'yes') "
                       "return not GetCharacterBullyable('ORC') and not IsPlayerEnslaved('ORC')"));
+  EXPECT_FALSE(orc->stateFlags & TCharacterE::kStateBullyable);
   Run("SetMinionNameIndex('IMP', 4) SetMinionNameIndex('IMP', -1)");
   EXPECT_EQ(4, imp->nameIndex);
 }

@@ -12,6 +12,7 @@
 #include "base/System/EDebug.h"
 #include "game/Behaviors/Creatures/SleepBehavior.h"
 #include "game/Characters/Core/Character.h"
+#include "game/Characters/Core/LocomotionMotion.h"
 #include "game/Characters/Resources/CharacterResource.h"
 #include "game/Player/Player.h"
 #include "game/Script/CharacterStateCommands.h"
@@ -242,11 +243,14 @@ TEST_F(CharacterStateTest, PuppetsAppearancesAndSwitches) {
   Run("SetCharacterAppearance('ORC', 4)");
   EXPECT_EQ(-1, orc->appearanceId) << "an id its resource does not have";
   Run("SetCharacterMoveSpeedMul('ORC', 0.5) SetCharacterWalkAway('ORC', 1) ToggleInvulnerability('ORC', true)");
-  EXPECT_EQ(0.5f, orc->moveSpeedMultiplier);
+  TCMoveMotionParams walk;
+  walk.speed = 4.0f;
+  BeginMoveMotion(TCMoveTrack{}, orc, walk);
+  EXPECT_EQ(2.0f, orc->motion.targetSpeed) << "a move started after it takes the multiplier";
   EXPECT_EQ(0, orc->walkAway);
   EXPECT_EQ(1, orc->lifeTracker.invulnerable);
   Run("SetCharacterMoveSpeedMul('ORC', 0/0) SendCharacterCommand('ORC', 2)");
-  EXPECT_EQ(0.0f, orc->moveSpeedMultiplier);
+  EXPECT_EQ(0.0f, orc->motion.speedFactor);
   EXPECT_EQ(0, sleep->ordered);
   EXPECT_EQ(TSleepB::kPriority, sleep->GetIdlePriority());
   Run("SendCharacterCommand('ORC', CHARACTER_COMMAND_SLEEP or 1)");

@@ -120,6 +120,9 @@
 #include "testsupport/SampleSurfaces.h"
 #include "testsupport/SampleSwaying.h"
 #include "testsupport/SampleTerrain.h"
+#include "testsupport/SampleScripts.h"
+#include "game/Characters/Skills/DamageEffects.h"
+#include "kz/Entity/KZEntityAlias.h"
 
 namespace {
 
@@ -1149,6 +1152,47 @@ TEST_F(ProgramPictures, TheHealerAndItsFriendInAFixedCamerasView) {
     EXPECT_TRUE(image && image->InViewSet()) << id << " in the camera's view";
   }
   run_->ExpectPicture("Healer", true, 0.01);
+  client->cameraManager->StopFixed();
+}
+
+// The enemy the sample's voice script spawns on the script targets'
+// plateau, once its stun is over, seen from the south-west with a narrow
+// view that leaves the targets and the furred creature (whose fur moves)
+// out.
+struct SpawnWatch {
+  std::mutex lock;
+  bool standing = false;  // spawned, and not stunned (any more)
+  int32_t id = -1;
+  TEVector3 at = {0.0f, 0.0f, 0.0f};
+};
+
+void WatchTheSpawn(void* context, TKZWorld* world, TKZSimulationData*) {
+  auto* spawned = dynamic_cast<TCharacterE*>(
+      FindEntityByAliasText(&world->GetEntityManager().GetAliasTable(), samplescripts::kSpawnedEnemyAlias));
+  if (!spawned || !spawned->IsActive()) return;
+  auto* seen = static_cast<SpawnWatch*>(context);
+  std::lock_guard<std::mutex> guard(seen->lock);
+  // The stun (2 +- 0.5 s from the fourth second) is over by the eighth.
+  seen->standing = world->GetCurrentTime() >= 8000000 && !spawned->effects.IsActiveExact(TCStunnedDE::kClassId);
+  seen->id = spawned->id;
+  seen->at = spawned->GetWorldTransform().position;
+}
+
+TEST_F(ProgramPictures, TheScriptsSpawnedEnemyStandsOnThePlateau) {
+  TClient* client = PlayingClient();
+  ASSERT_NE(client, nullptr);
+  auto* scene = static_cast<TScene*>(client->GetScene());
+  SpawnWatch seen;
+  TEVector3 at;
+  ASSERT_TRUE(WatchTicksUntil(*run_, &WatchTheSpawn, seen, &SpawnWatch::standing, &SpawnWatch::at, &at))
+      << "the voice script's enemy stands, its stun over";
+  StartFixedCamera(client, {at.x - 6.0f, at.y + 2.5f, at.z - 2.0f}, {at.x, at.y + 0.9f, at.z}, 0.6f);
+  plat::SetFixedClockStep(kEffectFrameStepMicroseconds);
+  for (int32_t frame = 0; frame < 60; ++frame) run_->Frame();
+  plat::SetFixedClockStep(kFrameStepMicroseconds);
+  auto* image = dynamic_cast<TCharacterI*>(scene->GetImageManager().FindImageById(seen.id));
+  EXPECT_TRUE(image && image->InViewSet()) << "the spawned enemy in the camera's view";
+  run_->ExpectPicture("ScriptSpawn", true, 0.01);
   client->cameraManager->StopFixed();
 }
 
