@@ -353,7 +353,7 @@ TEST_F(ProgramPictures, TheForwardKeyWalksTheAvatarAndTheCameraFollows) {
 // The ambush after the avatar walked into its volume (the walk above, or
 // one here when run alone), through a fixed camera south of it: the
 // teleported ambusher at its spot, the spawned walker at the gate, the
-// damaged one gone; the script targets stand between.
+// damaged one's body removed.
 TEST_F(ProgramPictures, TheSprungAmbushInAFixedCamerasView) {
   TClient* client = PlayingClient();
   ASSERT_NE(client, nullptr);
@@ -379,9 +379,12 @@ TEST_F(ProgramPictures, TheSprungAmbushInAFixedCamerasView) {
     }
   }
   ASSERT_TRUE(run_->FramesUntil(teleported)) << "the volume's script teleports the second ambusher to its spot";
-  const float x = 0.5f * (spot[0] + sample::kScriptAmbushGatePosition[0]), z = spot[1] - 1.0f;
+  ASSERT_TRUE(run_->FramesUntil([&] { return !scene->GetImageManager().FindImageById(sample::kFirstScriptAmbusherId); }))
+      << "the damaged ambusher's body is removed";
+  // Between the script targets and the markers, looking north over them.
+  const float x = 0.5f * (spot[0] + sample::kScriptAmbushGatePosition[0]), z = spot[1];
   const float ground = sample::ReliefHeight(x, z);
-  StartFixedCamera(client, {x, ground + 6.0f, z - 14.0f}, {x, ground + 0.8f, z}, 1.2f);
+  StartFixedCamera(client, {x, ground + 4.0f, z - 7.0f}, {x, ground + 0.8f, z}, 1.2f);
   for (int32_t frame = 0; frame < 30; ++frame) run_->Frame();
   run_->ExpectPicture("Ambush", true, 0.01);
   client->cameraManager->StopFixed();
