@@ -45,6 +45,34 @@ constexpr int32_t kScriptTargetTick = 5;
 constexpr const char* kScriptTargetCountGlobal = "SampleTargetCount";
 constexpr const char* kScriptTargetAliveGlobal = "SampleTargetsAlive";
 
+// The ambush: two walkers of a third side east of the script targets, an
+// ambush spot and a gate marker beside them, and a trigger volume on the
+// avatar's lane (its filter takes only the avatar) whose "OnEnter" springs
+// the ambush once: a walker spawns at the gate into the ambush group, the
+// group's count goes into a map global, the first walker is damaged to
+// death and the living are counted, the second is teleported to the spot
+// and shimmers, and the volume disables itself.
+constexpr int32_t kScriptAmbushSideId = 6405;
+constexpr int32_t kScriptAmbushGroupId = 6406;
+constexpr const char* kScriptAmbushGroupName = "SCRIPT_AMBUSH";
+constexpr int32_t kFirstScriptAmbusherId = 6450;
+constexpr float kScriptAmbusherPositions[2][2] = {{104.0f, 90.0f}, {106.0f, 90.0f}};
+constexpr int32_t kScriptAmbushSpotId = 6460;
+constexpr const char* kScriptAmbushSpotAlias = "SCRIPT_AMBUSH_SPOT";
+constexpr float kScriptAmbushSpotPosition[2] = {100.0f, 92.0f};
+constexpr int32_t kScriptAmbushGateId = 6461;
+constexpr const char* kScriptAmbushGateAlias = "SCRIPT_AMBUSH_GATE";
+constexpr float kScriptAmbushGatePosition[2] = {108.0f, 92.0f};
+constexpr int32_t kScriptAmbushVolumeId = 6462;
+constexpr const char* kScriptAmbushVolumeAlias = "SCRIPT_AMBUSH_VOLUME";
+// 2 m ahead of the avatar's start along its lane (+x).
+constexpr float kScriptAmbushVolumePosition[2] = {9.5f, 2.5f};
+constexpr float kScriptAmbushVolumeRadius = 1.0f;
+constexpr const char* kScriptAmbushScriptFile = "AmbushEnter.lua";
+constexpr const char* kScriptAmbushSprungGlobal = "SampleAmbushSprung";
+constexpr const char* kScriptAmbushCountGlobal = "SampleAmbushCount";
+constexpr const char* kScriptAmbushAliveGlobal = "SampleAmbushAlive";
+
 // The sample "OnTick" gives the orders on its fourth tick: the patrol walks
 // the loop from its nearest waypoint, the rally movers walk to within the
 // arrival distance of the rally point, and the troop formation takes one

@@ -1,6 +1,8 @@
 #include "tools/SampleScriptMoves.h"
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <tuple>
 
@@ -9,8 +11,12 @@
 #include "game/Characters/Resources/CharacterActions.h"
 #include "game/Characters/Resources/CharacterBehaviors.h"
 #include "game/Characters/Resources/CharacterResource.h"
+#include "game/Entity/Values/EntityFilter.h"
+#include "game/Objects/Areas/AreaMarkers.h"
+#include "game/Objects/MarkerObjects.h"
 #include "game/Settings/Maps/Sides.h"
 #include "kz/Core/KZResourcePack.h"
+#include "kz/Entity/KZEntityAlias.h"
 #include "kz/World/KZLayer.h"
 #include "kz/World/KZMap.h"
 #include "testsupport/SampleCharacters.h"
@@ -67,7 +73,37 @@ TERef NewScriptWalker() {
   return held;
 }
 
-int WriteScriptMovePack(int32_t* walker) {
+// The ambush's resources: the volume's area marker, whose global "OnEnter"
+// is the ambush script, and a plain marker for its spot and gate.
+struct AmbushIds {
+  int32_t volume = -1, marker = -1;
+};
+
+int AddAmbushResources(TKZResourcePack& pack, const std::string& scriptFolder, AmbushIds* ids) {
+  std::ifstream file(scriptFolder + "/" + kScriptAmbushScriptFile, std::ios::binary);
+  if (!file) return Fail("cannot read " + scriptFolder + "/" + kScriptAmbushScriptFile);
+  std::ostringstream text;
+  text << file.rdbuf();
+  TERef area;
+  area.Adopt(new TAreaMarkerOR);
+  auto* volume = area.As<TAreaMarkerOR>();
+  volume->dataVersion = TCustomOR::kDataVersion;
+  volume->enterScript.name = "[Ambush: OnEnter]";
+  volume->enterScript.SetSource(text.str().c_str());
+  std::string block;
+  for (int32_t i = 0; i < volume->enterScript.source.GetCount(); ++i)
+    block += std::string(volume->enterScript.source.GetItem(i)->CStr()) + "\r\n";
+  volume->enterScript.SetChunk(block.data(), static_cast<int32_t>(block.size()));
+  ids->volume = AddToPackLibrary(pack, area, "SCRIPT_AMBUSH_VOLUME");
+  TERef marker;
+  marker.Adopt(new TMarkerObjectR);
+  marker.As<TMarkerObjectR>()->dataVersion = TCustomOR::kDataVersion;
+  ids->marker = AddToPackLibrary(pack, marker, "SCRIPT_AMBUSH_MARKER");
+  if (ids->volume < 0 || ids->marker < 0) return Fail("cannot add the ambush's resources");
+  return 0;
+}
+
+int WriteScriptMovePack(int32_t* walker, const std::string& scriptFolder, AmbushIds* ambush) {
   TKZResourcePack pack;
   pack.AssignPackNumber(kScriptMovePackNumber);
   pack.SetPackName("SampleScriptMoves");
@@ -77,6 +113,7 @@ int WriteScriptMovePack(int32_t* walker) {
   if (!kind) return Fail("cannot make the walkers' kind");
   *walker = AddToPackLibrary(pack, kind, kScriptWalkerKind);
   if (*walker < 0) return Fail("cannot add the walkers' kind");
+  if (int result = AddAmbushResources(pack, scriptFolder, ambush)) return result;
   if (Failed(SavePackFile(&pack))) return Fail(std::string("cannot write ") + kScriptMovePackPath);
   return 0;
 }
@@ -107,17 +144,49 @@ void AddScriptWalkers(TKZMap& map, TKZLayer* base, int32_t firstId, int32_t kind
   }
 }
 
-int AddScriptMovers(const char* mapPath, int32_t walker) {
+template <class E>
+E* PlaceAmbushObject(TKZMap& map, TKZLayer* base, int32_t id, int32_t resourceId, const float at[2],
+                     const char* alias) {
+  TERef held;
+  held.Adopt(new E);
+  auto* object = held.As<E>();
+  object->id = id;
+  object->resourceId = resourceId;
+  StandOnGround(map, object, at[0], at[1], 0.0f);
+  object->enabled = 1;
+  SetAliasText(object->alias, alias);
+  base->entities.Add(object);
+  return object;
+}
+
+// The ambush: its group on its own side, its two walkers, its spot and gate
+// markers and the volume on the avatar's lane.
+void AddScriptAmbush(TKZMap& map, TKZLayer* base, int32_t walker, const AmbushIds& ids) {
+  AddScriptMoveGroup(base, kScriptAmbushGroupId, kScriptAmbushGroupName, kScriptAmbushSideId);
+  AddScriptWalkers(map, base, kFirstScriptAmbusherId, walker, kScriptAmbushGroupId, kScriptAmbusherPositions);
+  PlaceAmbushObject<TMarkerObjectE>(map, base, kScriptAmbushSpotId, ids.marker, kScriptAmbushSpotPosition,
+                                    kScriptAmbushSpotAlias);
+  PlaceAmbushObject<TMarkerObjectE>(map, base, kScriptAmbushGateId, ids.marker, kScriptAmbushGatePosition,
+                                    kScriptAmbushGateAlias);
+  auto* volume = PlaceAmbushObject<TAreaMarkerOE>(map, base, kScriptAmbushVolumeId, ids.volume,
+                                                  kScriptAmbushVolumePosition, kScriptAmbushVolumeAlias);
+  volume->area.radius = kScriptAmbushVolumeRadius;
+  volume->area.filter.kindBits = TEntityFilter::kVorthane;
+}
+
+int AddScriptMovers(const char* mapPath, int32_t walker, const AmbushIds& ambush) {
   TERef held;
   TKZLayer* base = ReadMapWithBase(mapPath, held);
   if (!base) return Fail(std::string("cannot read the map and its base layer ") + mapPath);
   auto* map = held.As<TKZMap>();
-  TERef sidesHeld[2];
+  TERef sidesHeld[3];
   const struct {
     int32_t id;
     const char* name;
-  } sides[2] = {{kScriptMoveSideId, "SCRIPT_MOVERS_SIDE"}, {kScriptTargetSideId, "SCRIPT_TARGET_SIDE"}};
-  for (int32_t i = 0; i < 2; ++i) {
+  } sides[3] = {{kScriptMoveSideId, "SCRIPT_MOVERS_SIDE"},
+                {kScriptTargetSideId, "SCRIPT_TARGET_SIDE"},
+                {kScriptAmbushSideId, "SCRIPT_AMBUSH_SIDE"}};
+  for (int32_t i = 0; i < 3; ++i) {
     sidesHeld[i].Adopt(new TSideE);
     auto* side = sidesHeld[i].As<TSideE>();
     side->id = sides[i].id;
@@ -131,6 +200,7 @@ int AddScriptMovers(const char* mapPath, int32_t walker) {
   AddScriptWalkers(*map, base, kFirstScriptRallierId, walker, kScriptRallyGroupId, kScriptRallierPositions);
   AddScriptMoveGroup(base, kScriptTargetGroupId, kScriptTargetGroupName, kScriptTargetSideId);
   AddScriptWalkers(*map, base, kFirstScriptTargetId, walker, kScriptTargetGroupId, kScriptTargetPositions);
+  AddScriptAmbush(*map, base, walker, ambush);
   if (!SaveMapWithPack(map, mapPath, kScriptMovePackNumber, "SampleScriptMoves", kScriptMovePackFile))
     return Fail(std::string("cannot write the map ") + mapPath);
   return 0;
@@ -138,14 +208,15 @@ int AddScriptMovers(const char* mapPath, int32_t walker) {
 
 }  // namespace
 
-int WriteSampleScriptMoves(const char* mapPath) {
+int WriteSampleScriptMoves(const char* mapPath, const std::string& scriptFolder) {
   uint32_t base = 0;
   if (Failed(GetBaseClassId(TGroupE::kClassId, &base))) RegisterObjectClass<TGroupE>();
   if (Failed(GetBaseClassId(TSideE::kClassId, &base))) RegisterObjectClass<TSideE>();
   if (Failed(GetBaseClassId(TScriptedMovementBR::kClassId, &base))) RegisterObjectClass<TScriptedMovementBR>();
   int32_t walker = -1;
-  if (int result = WriteScriptMovePack(&walker)) return result;
-  return AddScriptMovers(mapPath, walker);
+  AmbushIds ambush;
+  if (int result = WriteScriptMovePack(&walker, scriptFolder, &ambush)) return result;
+  return AddScriptMovers(mapPath, walker, ambush);
 }
 
 }  // namespace sample

@@ -1119,7 +1119,7 @@ int Sample(const Args& args) {
   if (int result = sample::WriteSampleArtist("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleSwaying("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSamplePaths("C:\\Maps\\Sample.vmp")) return result;
-  if (int result = sample::WriteSampleScriptMoves("C:\\Maps\\Sample.vmp")) return result;
+  if (int result = sample::WriteSampleScriptMoves("C:\\Maps\\Sample.vmp", VT_SAMPLE_SCRIPTS)) return result;
   if (int result = sample::WriteSampleAreas("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleSurfaces("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleStates("C:\\Maps\\Sample.vmp")) return result;

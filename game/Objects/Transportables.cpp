@@ -30,6 +30,14 @@ void TTransportableOE::MoveTo(const TEVector3& position) {
   PlaceAttachPoints();
 }
 
+void TTransportableOE::TeleportTo(const TKZTransform& placement) {
+  constexpr int32_t kEveryAttachPoint = 254;
+  tracker.ForEachAttachPoint(kEveryAttachPoint, nullptr, 0, 0);
+  SetWorldTransform(placement, true);
+  velocity = {0.0f, 0.0f, 0.0f};
+  PlaceAttachPoints();
+}
+
 void TTransportableOE::PlaceAttachPoints() {
   const TEVector3& at = GetWorldTransform().position;
   const int32_t count = std::min(localPoints.GetCount(), tracker.points.GetCount());

@@ -52,6 +52,9 @@ class TTransportableOE : public TCustomOE {
   int32_t BindAttachPoints(TAttachTrackerR* resource);
   // Moves the object and its attach points (their directions stay).
   void MoveTo(const TEVector3& position);
+  // A jump, not a carry: whatever hangs on its attach points lets go, then
+  // the object and its points take the placement, at rest.
+  void TeleportTo(const TKZTransform& placement);
 
   // True in the stages in which nobody carries it (0, 1, 5, 6 and 7).
   bool IsNotCarried() const;

@@ -200,16 +200,30 @@ int GetDamage(lua_State* state) {
   return 1;
 }
 
-// The source's own values of the damage in hand, before resistances.
+// Whether the source of the damage in hand keeps damage values of its own:
+// a direct hit its values, a projectile or an area theirs while it is
+// still held, a message its amount.
+bool DamageCmdSourceKeepsValues(const TDamageRecord& record) {
+  switch (record.sourceKind) {
+    case 1: return true;
+    case 2: return record.projectile != nullptr;
+    case 3:
+    case 4: return record.area != nullptr;
+    case 6: return record.componentAmount != nullptr;
+    default: return false;
+  }
+}
+
+// The source's own values of the damage in hand, before resistances; the
+// amount after them when the source keeps none.
 int GetBaseDamage(lua_State* state) {
   TLocalEntity* entity = DamageCmdLocal(state, 1);
   TLifeTrackerE* tracker = entity ? entity->GetOwnLifeTracker() : nullptr;
   const int32_t type = ScriptArgInt(state, 2);
   float value = 0.0f;
   if (tracker && tracker->damageContext && type >= 0 && type <= kTypeAllEffect) {
-    const int32_t kind = tracker->damageContext->sourceKind;
-    value = kind == 1 || kind == 2 || kind == 3 || kind == 4 || kind == 6 ? tracker->GetDamageChannel(type)
-                                                                           : DamageCmdCurrentDamage(*tracker, type);
+    value = DamageCmdSourceKeepsValues(*tracker->damageContext) ? tracker->GetDamageChannel(type)
+                                                                 : DamageCmdCurrentDamage(*tracker, type);
   }
   lua_pushnumber(state, value);
   return 1;

@@ -369,7 +369,9 @@ int RecoverEntities(lua_State* state) {
   TKZMap* map = world ? world->GetMap() : nullptr;
   if (!map || map->GetLayerManager().GetLayers().GetCount() == 0) return 0;
   TECriticalSectionGuard guard(map->GetMapLock());
+  map->RaiseLayerOperations();
   map->MergeLayersIntoBase();
+  map->LowerLayerOperations();
   return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "game/Machines/WorkObjects.h"
 #include "game/Entity/Core/Perception.h"
 #include "game/Objects/Markers/WaypointMarkers.h"
+#include "game/Objects/Transportables.h"
 #include "game/Script/ScriptNumbers.h"
 #include "game/World/World.h"
 #include "kz/Core/KZCore.h"
@@ -243,7 +244,10 @@ int TeleportToEntity(lua_State* state) {
   auto* moved = static_cast<TKZLocalEntity*>(entity);
   if (!entity->IsCharacter()) {
     moved->SetNode(node);
-    moved->SetWorldTransform(placement, true);
+    if (entity->IsKindOf(TTransportableOE::kClassId))
+      static_cast<TTransportableOE*>(entity)->TeleportTo(placement);
+    else
+      moved->SetWorldTransform(placement, true);
     return 0;
   }
   if (RequestCharacterTeleport(static_cast<TCharacterE*>(entity), destination) < 0) return 0;

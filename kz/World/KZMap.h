@@ -176,6 +176,11 @@ class TKZMap : public TEObject {
   void RunPostLoadScript();
   // Every local entity of the other layers moves to the base layer.
   void MergeLayersIntoBase();
+  // Raised by one while an operation moves entities between layers (the
+  // caller holds the map's lock); 0 when none runs.
+  void RaiseLayerOperations() { ++layerOperations_; }
+  void LowerLayerOperations() { --layerOperations_; }
+  int32_t GetLayerOperationCount() const { return layerOperations_; }
   // The first script whose name equals the text, ignoring case (an absent
   // text matches only an absent name).
   TKZScript* FindScriptByName(const char* text) const;
@@ -265,6 +270,7 @@ class TKZMap : public TEObject {
 
   std::atomic<uint32_t> flags_{0};
   TECriticalSection mapLock_;
+  int32_t layerOperations_ = 0;
   TKZMapEditorSupport editorSupport_;
   TKZCore* core_ = nullptr;    // not counted
   TKZWorld* world_ = nullptr;  // not counted

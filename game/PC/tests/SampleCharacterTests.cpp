@@ -241,7 +241,7 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
                                   sample::kRaiderCount + sample::kHealerCharacterCount + sample::kAttachCharacterCount - 1 + stray +
                                   sample::kLeaperCharacterCount + sample::kBigCreatureCharacterCount +
                                   sample::kWellCharacterCount +
-                                  sample::kReactionCharacterCount + 3 * sample::kScriptWalkerCount))
+                                  sample::kReactionCharacterCount + 4 * sample::kScriptWalkerCount))
         << tick;
     for (int32_t i = 0; i < sample::kPlacedCharacterCount + sample::kGroupMinionCount; ++i) {
       const Line& one = lines[i];

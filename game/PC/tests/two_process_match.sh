@@ -39,24 +39,27 @@ quit_tick=${4:-2000} flip_tick=${5:-100} build=${6:-test}
 # (testsupport/SampleLeaper.h), the sandworm, its villager, the thief, the
 # walker and its victim (testsupport/SampleSandworm.h), the big creature and
 # its two villagers, the brute and its three (testsupport/SampleBigCreature.h),
-# the scripted patrol's two walkers, the two rally movers and the two script
-# targets (testsupport/SampleScriptMoves.h); its groups (the player's, the stray's,
-# the formation's, the raiders', the healer's, the rider's, the timid
-# villagers', the leaper's and its prey's, the big creature's and its
-# villagers', the scripted patrol's, the rally movers' and the script
-# targets'), and the character
+# the scripted patrol's two walkers, the two rally movers, the two script
+# targets and the two ambushers (testsupport/SampleScriptMoves.h); its groups
+# (the player's, the stray's, the formation's, the raiders', the healer's,
+# the rider's, the timid villagers', the leaper's and its prey's, the big
+# creature's and its villagers', the scripted patrol's, the rally movers',
+# the script targets' and the ambush's), and the character
 # the flip names.
-characters=$((13 + 7 + 1 + 2 + 2 + 4 + 5 + 20 + 3 + 1 + 2 + 2 + 8 + 3 + 5 + 7 + 4 + 2)) groups=14 flipped_character=1005
+characters=$((13 + 7 + 1 + 2 + 2 + 4 + 5 + 20 + 3 + 1 + 2 + 2 + 8 + 3 + 5 + 7 + 4 + 2 + 2)) groups=15 flipped_character=1005
 # Each character reports its state and its effects' digest, each group its
 # shared state. The stray minion goes into the tower early in the match:
 # from then on its two records are gone; the attacker's enemy, killed by
 # its blows, the creeper, killed by its own blast, the sandworm's villager,
-# the villager the big creature devours, the one the brute consumes and the
-# script target the level script damages to death are removed by their dead
-# behaviours, and their two go too.
+# the villager the big creature devours, the one the brute consumes, the
+# script target the level script damages to death and the ambusher the
+# ambush volume's script damages to death are removed by their dead
+# behaviours, and their two go too. The host's walk takes its avatar into
+# the ambush volume, whose script spawns one walker, and the voice timer
+# spawns an enemy: the two records of each come and stay.
 records=$((2 * characters + groups + 1))
 [ "$build" = release ] || records=$((records + 1))
-gone=7 after_all=$((records - 2 * 7 + 2))
+gone=8 after_all=$((records - 2 * 8 + 2 + 2))
 # Each run's time limit: a tick of the sample costs up to ~50 ms of real
 # time in a sanitizer build, whatever the session clock's scale, and
 # several times that on a machine whose cores the other tests share.
@@ -165,23 +168,25 @@ play equal
 if [ $failed = 0 ]; then
   awk -v quit="$quit_tick" 'BEGIN { t = 0 } $1 == t { t++ } END { exit t <= quit }' "$game/equal-host.log" ||
     fail "a tick up to $quit_tick is missing from the host's log"
-  # The full count first; two fewer as each of the seven leaves (the stray
-  # into the tower, the six bodies removed), never back. An area's or a
+  # The full count first; two fewer as each of the eight leaves (the stray
+  # into the tower, the seven bodies removed), never back but for the one
+  # spawned walker's two, once. An area's or a
   # trigger's event adds its one record on the tick it fires, so a tick may
   # hold one record above that even count (a count one above the lowest
   # even count so far, never more; the start script's camera flight fires
   # its sequence's events before anyone leaves, one above the full count);
   # the last tick holds the final count. Once, the level script's voice
-  # timer spawns an enemy (tools/SampleScripts/Voices.lua), whose two
-  # records stay to the end.
+  # timer spawns an enemy (tools/SampleScripts/Voices.lua), and once the
+  # ambush volume's script spawns a walker: their two records each stay to
+  # the end.
   awk -v n="$records" -v d="$after_all" '
     { odd = (n - $3) % 2; if (odd < 0) odd = -odd; even = $3 - odd }
-    seen && !rose && even == low + 2 { rose = 1; low = even }
-    (!seen && $3 != n) || (seen && even > low) || even < d - 2 * !rose { bad = 1 }
+    seen && even > low { if (even == low + 2 && rises < 2) { rises++; low = even } else bad = 1 }
+    (!seen && $3 != n) || even < d - 2 * (2 - rises) { bad = 1 }
     !seen || even < low { low = even }
     { seen = 1; last = $3 }
-    END { exit bad || !rose || last != d }' "$game/equal-host.log" ||
-    fail "a tick did not checksum $records entity records at first, then two fewer as each of the $gone left (one more on a tick an event fires), two more once the script's enemy is spawned, down to $after_all (counts seen: $(awk '{ print $3 }' "$game/equal-host.log" | uniq | tr '\n' ' '))"
+    END { exit bad || rises != 2 || last != d }' "$game/equal-host.log" ||
+    fail "a tick did not checksum $records entity records at first, then two fewer as each of the $gone left (one more on a tick an event fires), two more once as the script's enemy is spawned and once as the ambush's walker is, down to $after_all (counts seen: $(awk '{ print $3 }' "$game/equal-host.log" | uniq | tr '\n' ' '))"
   same_logs equal
   for role in host join; do
     # Physics is no part of the lock-step state: no station's game world

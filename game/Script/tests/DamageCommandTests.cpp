@@ -123,6 +123,13 @@ TEST_F(DamageCommandTest, DamageInHandIsReadOnlyDuringTheTrackersEvents) {
                {"return GetDamage('VICTIM', 15) == 4"},  {"return GetDamage('VICTIM', 16) == 0"},
                {"return GetDamage('VICTIM', -1) == 0"},  {"return GetBaseDamage('VICTIM', 1) == 30"}};
   for (const auto& c : cases) EXPECT_TRUE(Returns(c.script)) << c.script;
+  // A source that keeps no values of its own: the base damage is the
+  // damage after resistances.
+  for (const int32_t kind : {0, 2, 3, 4, 5, 6}) {
+    record.sourceKind = kind;
+    EXPECT_TRUE(Returns("return GetBaseDamage('VICTIM', 1) == 12 and GetBaseDamage('VICTIM', 13) == 16"))
+        << "source kind " << kind;
+  }
   victim->lifeTracker.damageContext = nullptr;
 }
 

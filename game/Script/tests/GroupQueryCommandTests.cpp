@@ -11,6 +11,8 @@
 #include "game/Script/GroupQueryCommands.h"
 #include "game/Script/tests/ScriptCommandFixture.h"
 #include "game/Settings/Maps/Sides.h"
+#include "kz/World/KZLayer.h"
+#include "kz/World/KZWorldClock.h"
 #include "testsupport/DebugCapture.h"
 
 namespace group_query_command_tests {
@@ -152,6 +154,37 @@ TEST_F(GroupQueryCommandTest, EventsDistancesAndTheLastDamager) {
   EXPECT_TRUE(Returns("return GetDistanceBetween('GUARD', 'GRUB') == 5 and GetDistanceBetween('GUARD', 'X') == -1"));
   npc->lifeTracker.lastAttackerName = "GRUB";
   EXPECT_TRUE(Returns("return GetLastDamagerAlias('GUARD') == 'GRUB' and GetLastDamagerAlias('GRUB') == nil"));
+}
+
+// The layer-operation count each view update queued during a recovery saw.
+std::vector<int32_t> g_operationsSeen;
+TKZMap* g_recoveredMap = nullptr;
+
+TEST_F(GroupQueryCommandTest, RecoveryMovesLayerEntitiesToTheBaseWithTheLayerOperationRaised) {
+  TERef layerHeld;
+  TECreateObject<TKZLayer>(layerHeld);
+  TKZLayer* layer = layerHeld.As<TKZLayer>();
+  layer->id = -1;
+  ASSERT_EQ(0, map.GetLayerManager().AddLayer(layer));
+  TKZLayer* base = map.GetLayerManager().GetLayers().FindById(TKZLayer::kBaseLayerId);
+  ASSERT_NE(nullptr, base);
+  ASSERT_NE(base, layer);
+  layer->entities.Add(npc);
+  npc->layerId = layer->id;
+  const TKZWorldClockHooks saved = GetWorldClockHooks();
+  TKZWorldClockHooks hooks = saved;
+  g_recoveredMap = &map;
+  g_operationsSeen.clear();
+  hooks.queueViewUpdate = [](TKZEntity*) { g_operationsSeen.push_back(g_recoveredMap->GetLayerOperationCount()); };
+  SetWorldClockHooks(&hooks);
+  Run("RecoverEntities()");
+  SetWorldClockHooks(&saved);
+  EXPECT_EQ(0, layer->entities.GetCount());
+  EXPECT_EQ(TKZLayer::kBaseLayerId, npc->layerId);
+  EXPECT_TRUE(ListContainsEntity(&base->entities, npc));
+  EXPECT_EQ(std::vector<int32_t>{1}, g_operationsSeen) << "raised by one while the entity moved";
+  EXPECT_EQ(0, map.GetLayerOperationCount()) << "lowered again after";
+  base->entities.RemoveAt(base->entities.IndexOf(npc));
 }
 
 }  // namespace group_query_command_tests

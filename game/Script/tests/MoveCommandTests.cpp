@@ -15,6 +15,7 @@
 #include "game/Characters/Minions/Minion.h"
 #include "game/Entity/Core/Perception.h"
 #include "game/Objects/Markers/WaypointMarkers.h"
+#include "game/Objects/Transportables.h"
 #include "game/Script/MoveCommands.h"
 #include "game/Script/tests/ScriptCommandFixture.h"
 #include "kz/Entity/KZEntityResource.h"
@@ -307,6 +308,31 @@ TEST_F(MoveCommandTest, TeleportQueuesACharactersTeleportAndPlacesOtherEntitiesA
     if (m == "1:Could not Teleport, Destination Entity could not be found") ++reported;
   EXPECT_EQ(2, reported) << "'NOWHERE' and the missing second argument";
   a->behaviorManager.FlushQueue();
+}
+
+// A transportable jumps by its own routine under either name: the child on
+// its attach point lets go, and the point comes along to the placement.
+TEST_F(MoveCommandTest, ATeleportedTransportableLetsItsChildrenGo) {
+  for (const char* command : {"TeleportEntityToEntity", "TeleportCharacterToEntity"}) {
+    TAttachTrackerR points;
+    auto* point = new TAttachPoint;
+    point->position = {0.0f, 0.0f, -1.0f};
+    points.points.Add(point);
+    point->Release();
+    auto* load = Make<TTransportableOE>(nullptr, 2, 0);
+    ASSERT_EQ(0, load->BindAttachPoints(&points));
+    load->velocity = {1.0f, 0.0f, 0.0f};
+    ASSERT_TRUE(load->tracker.Attach(0, b, 0));
+    ASSERT_TRUE(load->tracker.IsAttached(b));
+    Alias(load, "LOAD");
+    Run(std::string(command) + "('LOAD', 'FLAG')");
+    EXPECT_FALSE(load->tracker.IsAttached(b)) << command;
+    EXPECT_FLOAT_EQ(10.0f, load->worldTransform.position.x) << command;
+    EXPECT_FLOAT_EQ(10.0f, load->tracker.points.GetPoint(0)->position.x) << "its point comes along";
+    EXPECT_FALSE(load->IsMoving()) << command;
+    Unalias(load);
+    load->tracker.Unbind();
+  }
 }
 
 }  // namespace move_command_tests

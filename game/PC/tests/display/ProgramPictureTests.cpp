@@ -115,6 +115,7 @@
 #include "testsupport/SampleLeaper.h"
 #include "testsupport/SampleAttach.h"
 #include "testsupport/SamplePursuit.h"
+#include "testsupport/SampleScriptMoves.h"
 #include "testsupport/SampleFire.h"
 #include "testsupport/SampleStates.h"
 #include "testsupport/SampleSurfaces.h"
@@ -350,6 +351,48 @@ TEST_F(ProgramPictures, TheForwardKeyWalksTheAvatarAndTheCameraFollows) {
   EXPECT_GT(end.x - start.x, 2.5f) << "the walk along +x";
   EXPECT_NEAR(end.z, start.z, 0.5f);
   run_->ExpectPicture("Walk", true, 0.01);
+}
+
+// The ambush after the avatar walked into its volume (the walk above, or
+// one here when run alone), through a fixed camera south of it: the
+// teleported ambusher at its spot, the spawned walker at the gate, the
+// damaged one's body removed.
+TEST_F(ProgramPictures, TheSprungAmbushInAFixedCamerasView) {
+  TClient* client = PlayingClient();
+  ASSERT_NE(client, nullptr);
+  auto* scene = static_cast<TScene*>(client->GetScene());
+  const int32_t teleportedId = sample::kFirstScriptAmbusherId + 1;
+  const float* spot = sample::kScriptAmbushSpotPosition;
+  auto teleported = [&] {
+    auto* image = dynamic_cast<TCharacterI*>(scene->GetImageManager().FindImageById(teleportedId));
+    if (!image) return false;
+    const float dx = image->transform.position.x - spot[0], dz = image->transform.position.z - spot[1];
+    return dx * dx + dz * dz < 1.0f;
+  };
+  if (!teleported()) {
+    const int64_t now = plat::FrameCount();
+    const std::string keys = std::to_string(now + 1) + " key W 1\n" + std::to_string(now + 11) + " key W 0\n";
+    std::vector<plat::InputScriptEntry> entries;
+    int32_t badLine = 0;
+    ASSERT_TRUE(plat::ParseInputScript(keys, &entries, &badLine));
+    plat::InputScriptPlayer script(std::move(entries));
+    for (int32_t frame = 0; frame < 50 && !teleported(); ++frame) {
+      script.Feed(plat::FrameCount());
+      run_->Frame();
+    }
+  }
+  ASSERT_TRUE(run_->FramesUntil(teleported)) << "the volume's script teleports the second ambusher to its spot";
+  ASSERT_TRUE(run_->FramesUntil([&] { return !scene->GetImageManager().FindImageById(sample::kFirstScriptAmbusherId); }))
+      << "the damaged ambusher's body is removed";
+  // Between the script targets and the markers, looking north over them.
+  const float x = 0.5f * (spot[0] + sample::kScriptAmbushGatePosition[0]), z = spot[1];
+  const float ground = sample::ReliefHeight(x, z);
+  StartFixedCamera(client, {x, ground + 4.0f, z - 7.0f}, {x, ground + 0.8f, z}, 1.2f);
+  for (int32_t frame = 0; frame < 30; ++frame) run_->Frame();
+  // The spawned walker's idle pose and the teleported one's follow the
+  // frames the earlier tests ran since the ambush: 2 % of the frame.
+  run_->ExpectPicture("Ambush", true, 0.02);
+  client->cameraManager->StopFixed();
 }
 
 // The group minions' count following (command state 1) and standing within
