@@ -12,6 +12,7 @@
 
 #include "game/Characters/Movement/FootprintSessionController.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -32,6 +33,8 @@
 #include "game/Entity/Values/AreaQueries.h"
 #include "game/Settings/Multiplayer/MapList.h"
 #include "game/Settings/Maps/Sides.h"
+#include "game/Settings/Campaign/Game.h"
+#include "game/Settings/Campaign/PlayerTower.h"
 #include "game/Characters/Combat/CharacterReactions.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Items/Mounting.h"
@@ -253,9 +256,23 @@ int32_t TWorld::SetOptions(TKZStartSimulationTCD* command) {
 int32_t TWorld::StartPlayers() {
   // Each tower reads the campaign's settings (cheat scripts, corruption
   // ranges) through the world it plays in.
+  // Outside a match each takes the campaign record's tower as it enters the
+  // map (a match's towers stay the map's own: every station the same).
+  TGame* game = IsNetworkGame() ? nullptr : GetCurrentCampaignGame();
   for (int32_t i = 0; i < players.GetCount(); ++i)
     if (TPlayerE* player = GetPlayer(i)) {
       player->GetTower().world = this;
+      if (game) {
+        HandGameToPlayer(*game, player->GetTower(), location, nullptr);
+        // The avatar's maximum follows the tower's; its life the record's
+        // (none stored: full).
+        if (TCharacterE* avatar = player->GetAvatar()) {
+          avatar->UpdateLifeAndDefenses();
+          const float stored = game->avatarData.hitPoints;
+          const float maximum = avatar->lifeTracker.maximumLife;
+          avatar->lifeTracker.life = stored > 0.0f ? std::min(stored, maximum) : maximum;
+        }
+      }
       player->Start();
     }
   return 0;

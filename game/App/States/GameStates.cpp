@@ -16,6 +16,8 @@
 #include "game/App/Display/RenderDisplay.h"
 #include "game/App/Display/Splash.h"
 #include "game/Settings/Campaign/Game.h"
+#include "game/Settings/System/InterfaceSettings.h"
+#include "game/Settings/System/ResourceManager.h"
 #include "game/Settings/Multiplayer/Expansions.h"
 #include "game/Settings/Multiplayer/MapList.h"
 #include "game/World/WorldMinimap.h"
@@ -512,16 +514,27 @@ void TGameSS::ReturnToFrontEnd() {
 TGameSS::TGameSS() : TSystemState("Game"), machine_(std::make_unique<TGameStateMachine>(this)) {}
 
 // The game states go first: their exits still use the shared menu windows.
-TGameSS::~TGameSS() { machine_.reset(); }
+TGameSS::~TGameSS() {
+  if (GetCurrentCampaignGame() == GetGame()) SetCurrentCampaignGame(nullptr);
+  machine_.reset();
+}
 
 TGame* TGameSS::GetGame() const { return game_.As<TGame>(); }
 
 TGame* TGameSS::NewGame(int32_t kind, int32_t value) {
   auto* game = new TGame;
   game_.Adopt(game);
+  SetCurrentCampaignGame(game);
   game->value = value;
   game->values[0] = kind;
   return game;
+}
+
+void TGameSS::InitNewGameFromPack(TGame* game, int32_t difficulty) {
+  TResourceManager* manager = TResourceManager::From(core_ ? core_->GetResourceManager() : nullptr);
+  TSystemResourcePack* pack = manager ? manager->GetSystemPack() : nullptr;
+  game->InitNewGame(pack ? &pack->GetGameplaySettings() : nullptr,
+                    pack ? &pack->GetInterfaceSettings().loadingWindow : nullptr, difficulty);
 }
 
 TGameState* TGameSS::GetCurrentGameState() const { return static_cast<TGameState*>(machine_->GetCurrentState()); }
@@ -683,6 +696,7 @@ void TGameSS::Exit(uint32_t nextId) {
     if (display_->GetClientCount() > 1) display_->EndSplitScreen();
   }
   StopPlay();
+  if (GetCurrentCampaignGame() == GetGame()) SetCurrentCampaignGame(nullptr);
   game_.ReleaseRef();
   if (TKZBaseState* current = machine_->GetCurrentState()) current->Exit(kKZNoStateId);
   machine_->ClearStates();
@@ -887,7 +901,7 @@ void TGameSS::LoadMapByName(const char* fileName) {
   phase_ = kGoingToLocation;
   progressCaptured_ = 1;
   TGame* game = NewGame(6, 0);
-  game->InitNewGame(0);
+  InitNewGameFromPack(game, 0);
   game->newGame = 1;
   TLocationData location;
   if (!TCampaignSettings::Get().LocateFileName(fileName, &location)) {
@@ -919,7 +933,7 @@ void TGameSS::PrepareMatchStart(const char* mapName, int32_t mode, float timeLim
   phase_ = kGoingToLocation;
   multiplayerMap_ = mapName ? mapName : "";
   TGame* game = NewGame(6, 0);
-  game->InitNewGame(0);
+  InitNewGameFromPack(game, 0);
   game->nextLocation.kind = 0;
   game->nextLocation.index = -1;
   TLoadRequest& request = GetLoadRequest();
@@ -1105,7 +1119,7 @@ void TGameSS::CheckLoadWindow() {
 
 void TGameSS::ContinueAsNewGame() {
   TGame* game = NewGame(6, 0);
-  game->InitNewGame(0);
+  InitNewGameFromPack(game, 0);
   game->nextLocation.kind = 1;
   if (phase_ == kLoadWindow) {
     phase_ = kLoadingNewGame;
@@ -1132,7 +1146,7 @@ void TGameSS::ContinueFromSave() {
 void TGameSS::StartCampaign(int32_t difficulty) {
   StopPlay();
   TGame* game = NewGame(6, 0);
-  game->InitNewGame(difficulty);
+  InitNewGameFromPack(game, difficulty);
   const TLocationData location = game->nextLocation;
   GoToLocation(location);
 }

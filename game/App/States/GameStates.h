@@ -307,6 +307,9 @@ class TGameSS : public TSystemState {
   void FinishGame();
   void SaveBeforeLeave();
   void OpenLoadWindow();
+  // A new campaign in the record from the system pack's gameplay settings
+  // (no world is open while the shell starts one).
+  void InitNewGameFromPack(TGame* game, int32_t difficulty);
   void ContinueAsNewGame();
   void ContinueFromSave();
   void StartCampaign(int32_t difficulty);

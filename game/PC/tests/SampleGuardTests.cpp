@@ -62,7 +62,11 @@ struct GuardTick {
 struct GuardSeen {
   std::mutex lock;
   std::vector<GuardTick> ticks;
-  TERef firstFlag;  // TFlagIE; held until its task has gone
+  // The first task's flag (TFlagIE), referenced from planting until the tick
+  // its task has gone, taken and dropped on the simulation thread. A flag
+  // still held when the run ends (the task never went) is forgotten, not
+  // released: it lived in the world's heap, which went with the world.
+  TEObject* firstFlag = nullptr;
   bool planted = false;
 };
 
@@ -132,12 +136,16 @@ void SeeGuard(void* context, TKZWorld* world, TKZSimulationData*) {
   std::lock_guard<std::mutex> guard(seen->lock);
   if (!seen->planted && task && task->IsKindOf(TGuardPT::kClassId)) {
     seen->planted = true;
-    seen->firstFlag = static_cast<TGuardPT*>(task)->flag;
+    seen->firstFlag = static_cast<TGuardPT*>(task)->flag.Get();
+    if (seen->firstFlag) seen->firstFlag->AddRef();
   }
-  if (auto* flag = seen->firstFlag.As<TFlagIE>()) {
+  if (auto* flag = dynamic_cast<TFlagIE*>(seen->firstFlag)) {
     one.firstFlagActive = flag->IsActive();
     one.firstFlagOpacity = flag->opacity;
-    if (!task) seen->firstFlag = nullptr;  // dropped here, on the simulation thread
+    if (!task) {
+      seen->firstFlag = nullptr;
+      flag->Release();
+    }
   }
   seen->ticks.push_back(one);
 }
@@ -189,6 +197,7 @@ TEST_F(ThreadedSampleGuardTest, TheFlagKeyPutsTheFollowingMinionsOnAGuardTask) {
             0);
   SetWorldTickHook(nullptr, nullptr);
   std::lock_guard<std::mutex> guard(seen.lock);
+  seen.firstFlag = nullptr;  // see GuardSeen
   const std::vector<GuardTick>& ticks = seen.ticks;
   ASSERT_FALSE(ticks.empty());
   EXPECT_EQ(ticks.front().tasks, 0) << "no task before the press";

@@ -15,8 +15,8 @@
 #include "game/Characters/Skills/HealingEffects.h"
 #include "game/Entity/Values/SharedOperations.h"
 #include "game/PC/tests/ProgramFixture.h"
-#include "game/Player/Player.h"
-#include "game/Settings/Campaign/PlayerTower.h"
+#include "game/Settings/System/GameplaySettings.h"
+#include "game/World/World.h"
 #include "kz/Entity/KZEntityManager.h"
 #include "kz/World/KZWorld.h"
 #include "kz/World/KZWorldTickHook.h"
@@ -43,6 +43,7 @@ struct PotionsSeen {
   int32_t phase = 0;
   int64_t phaseStart = 0;
   bool done = false;
+  float settingsHitPoints = -1.0f;  // the gameplay settings' default for the avatar
 };
 
 // Ticks before the character is hurt and moved; the wait after the heals
@@ -51,7 +52,6 @@ constexpr int32_t kSettleTicks = 10;
 constexpr int64_t kAfterHeals = 500000;
 constexpr int64_t kWatchVigour = 8000000;
 constexpr float kHurtLife = 10.0f;
-constexpr float kTowerHitPoints = 200.0f;
 
 bool Runs(TCharacterE* character, uint32_t classId) {
   for (const TERef& ref : character->effects.effects)
@@ -68,17 +68,14 @@ void SeePotions(void* context, TKZWorld* world, TKZSimulationData*) {
   auto* seen = static_cast<PotionsSeen*>(context);
   std::lock_guard<std::mutex> guard(seen->lock);
   if (seen->done) return;
+  if (seen->settingsHitPoints < 0.0f) {
+    TGameplayRS* settings = dynamic_cast<TWorld*>(world) ? static_cast<TWorld*>(world)->GetGameplaySettings() : nullptr;
+    seen->settingsHitPoints = settings ? settings->defaultHitPoints : 0.0f;
+  }
   PotionTick one;
   one.time = avatar->GetEntityWorldTime();
   const bool healing = Runs(avatar, TCHealingEffect::kClassId);
   if (seen->phase == 0 && seen->ticks.size() >= static_cast<size_t>(kSettleTicks) && healingPotion) {
-    // The sample's tower gives the character no hit points of its own (a
-    // maximum of 1): room for the heals first.
-    if (auto* player = dynamic_cast<TPlayerE*>(avatar->GetGroup())) {
-      TPlayerTower::WriteSection write(player->GetTower());
-      player->GetTower().tower.maxHitPoints = kTowerHitPoints;
-    }
-    avatar->UpdateLifeAndDefenses();
     avatar->lifeTracker.life = kHurtLife;
     SetEntityWorldPosition(avatar, healingPotion->GetWorldTransform().position);
     seen->phase = 1;
@@ -112,8 +109,10 @@ TEST_F(ThreadedSamplePotionTest, ThePlayersCharacterTakesBothPotionsAndFeelsThem
   ASSERT_FALSE(seen.ticks.empty());
   EXPECT_TRUE(seen.ticks.front().healingPotion);
   EXPECT_TRUE(seen.ticks.front().vigourPotion);
-  const float base = kTowerHitPoints;
+  // A new game gives the avatar the gameplay settings' hit points.
+  const float base = seen.settingsHitPoints;
   ASSERT_GT(base, kHurtLife + 4.0f * sample::kHealingPotionPerTick) << "room for the four heals";
+  EXPECT_FLOAT_EQ(seen.ticks.front().maximum, base) << "the avatar's maximum life at the start";
 
   // The heals: rises of the potion's 25 (beside the character's own slow
   // regeneration), four of them, a second apart; the potion gone for good.

@@ -1,6 +1,7 @@
 #include "game/Settings/Campaign/Game.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <strings.h>
@@ -99,11 +100,16 @@ void TGame::SerializeFields(TEStorageStream* stream) {
 }
 
 namespace {
+std::atomic<TGame*> g_currentGame{nullptr};
+
 void EmptyList(TEObjectList& list) {
   list.SetCount(0);
   list.SetCapacity(0);
 }
 }  // namespace
+
+void SetCurrentCampaignGame(TGame* game) { g_currentGame.store(game, std::memory_order_release); }
+TGame* GetCurrentCampaignGame() { return g_currentGame.load(std::memory_order_acquire); }
 
 void TGame::Reset() {
   newGame = 0;
@@ -119,8 +125,17 @@ void TGame::Reset() {
 }
 
 void TGame::InitNewGame(ICampaignWorld* world, int32_t difficulty) {
+  InitNewGameFrom(world, world ? world->GetGameplaySettings() : nullptr,
+                  world ? world->GetLoadingWindowSettings() : nullptr, difficulty);
+}
+
+void TGame::InitNewGame(TGameplayRS* settings, const TLoadingWindowSettings* tips, int32_t difficulty) {
+  InitNewGameFrom(nullptr, settings, tips, difficulty);
+}
+
+void TGame::InitNewGameFrom(ICampaignWorld* world, TGameplayRS* settings, const TLoadingWindowSettings* tips,
+                            int32_t difficulty) {
   Reset();
-  TGameplayRS* settings = world ? world->GetGameplaySettings() : nullptr;
   TLocationData location;
   if (settings && settings->LocateMapType(&location, 2) >= 0)
     SetNextLocation(location);
@@ -132,13 +147,13 @@ void TGame::InitNewGame(ICampaignWorld* world, int32_t difficulty) {
     tower.InitNameIndices(names);
   }
   if (settings) {
-    if (!world->IsMultiplayer()) {
+    if (world && !world->IsMultiplayer()) {
       static constexpr int32_t kColours[4] = {TMinionData::kBrown, TMinionData::kRed, TMinionData::kGreen,
                                               TMinionData::kBlue};
       for (int32_t c = 0; c < 4; ++c)
         for (int32_t i = 0; i < settings->minionsInTower[c]; ++i) CreateStartingMinion(world, this, kColours[c]);
     }
-    tower.ResetLoadingTips(world->GetLoadingWindowSettings());
+    tower.ResetLoadingTips(tips);
     tower.SetGold(std::max(0, settings->defaultGold));
     tower.reputation = std::max(0, settings->defaultReputation);
     tower.redMinionsAllowed = settings->redMinionsAllowed;

@@ -17,6 +17,8 @@
 #include "kz/Script/KZProgressionEvent.h"
 
 class ICampaignWorld;
+class TGameplayRS;
+class TLoadingWindowSettings;
 
 // What the player's character takes from one map to the next and gets back
 // after a respawn: its equipped items by resource id with their data values,
@@ -73,7 +75,11 @@ class TGame : public TKZGame {
   // difficulty and the installed content packs. Without a world only what
   // needs no settings.
   void InitNewGame(ICampaignWorld* world, int32_t difficulty);
-  void InitNewGame(int32_t difficulty) { InitNewGame(nullptr, difficulty); }
+  // The same from the given gameplay settings and loading window (the
+  // shell's system pack) while no world is open: everything but the starting
+  // minions, which need a world to spawn in; null settings leave the tower's
+  // reset values.
+  void InitNewGame(TGameplayRS* settings, const TLoadingWindowSettings* tips, int32_t difficulty);
   void SetNextLocation(const TLocationData& location);
   // A copy of every saved field and of the run-time values.
   void CopyGame(const TGame& other);
@@ -109,11 +115,20 @@ class TGame : public TKZGame {
   int32_t armourLevel = 0;
   int32_t mountKind = 0;
   int32_t cameraSetting = 0;
+
+ private:
+  void InitNewGameFrom(ICampaignWorld* world, TGameplayRS* settings, const TLoadingWindowSettings* tips,
+                       int32_t difficulty);
 };
 
 // Registers the classes a saved campaign archives (the game, its tower and
 // their records), for readers outside the game's class table.
 void RegisterCampaignStateClasses();
+
+// The shell's campaign record: a map's players take their tower from it as
+// they enter the map. Null when there is none (tools, engine tests).
+void SetCurrentCampaignGame(TGame* game);
+TGame* GetCurrentCampaignGame();
 
 // The campaign's map list as the game flow asks it (least form, until the
 // campaign's settings resource lands): entries with a file name and a map

@@ -253,7 +253,7 @@ TEST_F(GameStates, ResettingTheGameRecordKeepsTheEngineFieldsAndTheSavedText) {
   EXPECT_EQ(game.travellingMinions.GetCapacity(), 0);
 
   // A new game starts at the campaign's map of type 2 with its difficulty.
-  game.InitNewGame(1);
+  game.InitNewGame(nullptr, 1);
   EXPECT_EQ(game.nextLocation.map, 1);
   EXPECT_EQ(game.tower.difficultyLevel, 1);
 }

@@ -85,6 +85,20 @@ TEST_F(SavedGame, NoStartingMinionsInAMatch) {
   EXPECT_EQ(game.tower.gold, gameplay.defaultGold);
 }
 
+// The shell starts a campaign before any world is open: the settings fill
+// the tower and the avatar's life, the starting minions wait for a world.
+TEST_F(SavedGame, ANewGameFromTheSettingsAloneHasNoStartingMinions) {
+  gameplay.defaultHitPoints = 250.0f;
+  TGame game;
+  game.InitNewGame(&gameplay, nullptr, 2);
+  EXPECT_FLOAT_EQ(game.tower.maxHitPoints, 250.0f);
+  EXPECT_FLOAT_EQ(game.avatarData.hitPoints, 250.0f);
+  EXPECT_EQ(game.tower.gold, gameplay.defaultGold);
+  EXPECT_EQ(game.tower.difficultyLevel, 2);
+  EXPECT_EQ(game.tower.minions.GetCount(), 0);
+  EXPECT_EQ(world.Take(), Lines{});
+}
+
 TEST_F(SavedGame, StartingMinionsByColour) {
   TGame game;
   EXPECT_EQ(TGame::CreateStartingMinion(&world, &game, 16), -1);
