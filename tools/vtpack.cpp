@@ -72,6 +72,7 @@
 #include "game/Player/PlayerSpells.h"
 #include "tools/SamplePlayer.h"
 #include "tools/SampleSpells.h"
+#include "tools/SampleEntry.h"
 #include "tools/SampleGates.h"
 #include "tools/SampleFormation.h"
 #include "tools/SampleScriptMoves.h"
@@ -1097,6 +1098,7 @@ int Sample(const Args& args) {
   if (int result = sample::WriteSampleTerrain("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleCharacters("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleGroup("C:\\Maps\\Sample.vmp")) return result;
+  if (int result = sample::WriteSampleEntryPoint("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSamplePlayer("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleFlag("C:\\Maps\\Sample.vmp")) return result;
   if (int result = sample::WriteSampleGates("C:\\Maps\\Sample.vmp")) return result;

@@ -1,5 +1,7 @@
 #include "game/Camera/CameraManager.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "game/Camera/Camera.h"
@@ -260,11 +262,13 @@ void TCameraManager::SetProfile(const TCameraProfile* profile, float seconds) {
   CopyProfile(current_, &blendSource_);
   ComposeProfile(profile, &blendTarget_);
   blendElapsed_ = 0.0f;
-  if (seconds <= 0.0f) {
+  // A blend time that is no number, or none, switches at once; one beyond
+  // the longest microsecond count blends over that count.
+  if (!(seconds > 0.0f)) {
     CopyProfile(blendTarget_, &current_);
     blendDuration_ = 0.0f;
   } else {
-    blendDuration_ = seconds;
+    blendDuration_ = std::min(seconds, kLongestBlendSeconds);
   }
 }
 

@@ -152,6 +152,8 @@ class TCameraManager : public TEObject {
   TCameraProfile current_;
   TCameraProfile blendSource_;
   TCameraProfile blendTarget_;
+  // The longest blend: the most microseconds a signed 64-bit count holds.
+  static constexpr float kLongestBlendSeconds = 9.2233720e12f;
   float blendElapsed_ = 0.0f;
   float blendDuration_ = 0.0f;
   float aspect_ = 1.0f;

@@ -203,6 +203,9 @@ class TPlayerE : public TGroupE {
   TPlayerDebugDrawings debugDrawings;  // moved into the view at each refresh
   TPlayerTower tower;
   TAvatarData avatarData;  // restored when the avatar starts and after each respawn
+  // The minions carried into this map, made again around the avatar when
+  // it spawns (then emptied).
+  TMinionDataList storedMinions;
 
   // ---- The player's own fields, in order ------------------------------------
   uint8_t avatarChanged = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/System/EDebug.h"
+#include "game/Player/PlayerControl.h"
 
 namespace {
 
@@ -20,13 +21,18 @@ void AppendUpTo(std::vector<T>& to, const std::vector<T>& batch, int32_t limit, 
   if (taken < batch.size()) DebugWrite(kDebugWarning, warning);
 }
 
+// The time left counts in microseconds: a lifetime that is no number goes
+// at once, one beyond the range lasts the longest count.
 template <class T>
-void AgeAll(std::vector<T>& list, float seconds) {
+void AgeAll(std::vector<T>& list, int64_t elapsed) {
   list.erase(std::remove_if(list.begin(), list.end(),
-                            [seconds](T& drawing) {
+                            [elapsed](T& drawing) {
                               if (drawing.lifetime == TPlayerDebugDrawings::kPermanent) return false;
-                              drawing.lifetime -= seconds;
-                              return drawing.lifetime <= 0.0f;
+                              int64_t left = 0;
+                              if (!SecondsToMicroseconds(drawing.lifetime, &left)) return true;
+                              left = elapsed > 0 && left > elapsed ? left - elapsed : elapsed > 0 ? 0 : left;
+                              drawing.lifetime = static_cast<float>(static_cast<double>(left) * 0.000001);
+                              return left <= 0;
                             }),
              list.end());
 }
@@ -68,11 +74,11 @@ void TPlayerDebugDrawings::AppendLimited(const TPlayerDebugDrawings& batch) {
   AppendUpTo(circles, batch.circles, kLimit, "Too many debug circles to render!");
 }
 
-void TPlayerDebugDrawings::Age(float seconds) {
-  AgeAll(quads, seconds);
-  AgeAll(boxes, seconds);
-  AgeAll(spheres, seconds);
-  AgeAll(capsules, seconds);
-  AgeAll(lines, seconds);
-  AgeAll(circles, seconds);
+void TPlayerDebugDrawings::Age(int64_t elapsed) {
+  AgeAll(quads, elapsed);
+  AgeAll(boxes, elapsed);
+  AgeAll(spheres, elapsed);
+  AgeAll(capsules, elapsed);
+  AgeAll(lines, elapsed);
+  AgeAll(circles, elapsed);
 }

@@ -70,7 +70,8 @@ struct TPlayerDebugDrawings {
   // whose batch would pass its limit takes only what still fits and logs
   // "Too many debug <kind> to render!" at level 4.
   void AppendLimited(const TPlayerDebugDrawings& batch);
-  // Every drawing with a lifetime other than -1 loses the seconds and goes
-  // when its lifetime reaches 0 or less.
-  void Age(float seconds);
+  // Every drawing with a lifetime other than -1 loses the elapsed
+  // microseconds and goes when its lifetime reaches 0 or less; a lifetime
+  // that is no number goes at once.
+  void Age(int64_t elapsed);
 };

@@ -35,6 +35,7 @@ void LeaveWorld(TCharacterE* character) {
 }  // namespace
 
 void SetPlayerGateCalls(const TPlayerGateCalls& calls) { g_gateCalls = calls; }
+const TPlayerGateCalls& GetPlayerGateCalls() { return g_gateCalls; }
 VT_HOOK("SetPlayerGateCalls", IsSetRecord(g_gateCalls))
 
 namespace player_gates {

@@ -10,17 +10,20 @@
 
 class TKZEntity;
 class TPlayerE;
+struct TKZNode;
 
 // What the player asks of the world's gate blocks: the gate of a key, its
-// enabling, its entity id, and the entry point it links to while that one
-// is active (null: none). The level blocks fill them at start-up; unset,
-// no gate is found.
+// enabling, the entry point it links to while that one is active (null:
+// none), and its block cell (x, z, layer; false when it has none). The
+// level blocks fill them at start-up; unset, no gate is found or placed at.
 struct TPlayerGateCalls {
   TKZEntity* (*findGate)(TPlayerE* player, int32_t key) = nullptr;
   void (*enableGate)(TKZEntity* gate, bool enabled) = nullptr;
   TKZEntity* (*linkedEntryPoint)(TKZEntity* gate) = nullptr;
+  bool (*gateCell)(TKZEntity* gate, TKZNode* cell) = nullptr;
 };
 void SetPlayerGateCalls(const TPlayerGateCalls& calls);
+const TPlayerGateCalls& GetPlayerGateCalls();
 
 namespace player_gates {
 

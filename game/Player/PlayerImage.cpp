@@ -56,7 +56,7 @@ bool TPlayerI::IsLocalPlayer() const {
 
 void TPlayerI::UpdateFrame(const TKZImageFrameRecord& frame) {
   TKZImage::UpdateFrame(frame);
-  drawings.Age(static_cast<float>(static_cast<double>(frame.elapsed) * 0.000001));
+  drawings.Age(frame.elapsed);
   StampTaskIcons();
 }
 

@@ -1,6 +1,9 @@
 // What the campaign state (the tower, the player tower) asks of the game
 // world.
 #include "game/Characters/Minions/Minion.h"
+#include "game/Characters/Minions/MinionResources.h"
+#include "game/Characters/Resources/CharacterResource.h"
+#include "game/Settings/Records/CampaignRecords.h"
 #include "game/Settings/System/ResourceManager.h"
 #include "game/Settings/System/ResourcePacks.h"
 #include "game/World/World.h"
@@ -22,6 +25,34 @@ TGameplayRS* TWorld::GetGameplaySettings() {
 
 void TWorld::GetMinionNameCounts(TMinionNameCounts* out) {
   if (out) *out = TMinionNameCounts{};
+}
+
+int32_t TWorld::SpawnCharacterByName(const char* resource, const char* appearance, TERef& out) {
+  TKZResourceManager* resources = GetResourceManager();
+  TEResource* found = resources && resource ? resources->FindResource(resource) : nullptr;
+  auto* kind = KindCast<TCharacterR>(found);
+  if (!kind || !appearance) return -1;
+  TCAppearance* look = kind->appearances.list.GetAppearance(kind->FindAppearanceByName(appearance));
+  if (!look || kind->SpawnWithAppearance(look, out) < 0) return -1;
+  return 0;
+}
+
+int32_t TWorld::SpawnMinion(const TMinionData& record, bool, TERef& out) {
+  TKZResourceManager* resources = GetResourceManager();
+  auto* kind = KindCast<TMinionR>(resources ? resources->FindResourceById(record.resourceId) : nullptr);
+  if (!kind || kind->GetMinionType() != record.minionType) return -1;
+  TCAppearance* look = kind->FindAppearance(record.appearanceId);
+  if (!look) look = kind->appearances.list.GetAppearance(0);
+  if (!look || kind->SpawnWithAppearance(look, out) < 0) return -1;
+  TMinionE* minion = KindCast<TMinionE>(out.Get());
+  if (!minion) return -1;
+  minion->nameIndex = record.nameIndex;
+  minion->ChooseLevelAppearance(record.level);
+  return 0;
+}
+
+void TWorld::SetMinionNameIndex(TEObject* minion, int32_t nameIndex) {
+  if (TMinionE* own = KindCast<TMinionE>(minion)) own->nameIndex = nameIndex;
 }
 
 void TWorld::SetMinionLevel(TEObject* minion, int32_t level) {

@@ -247,10 +247,16 @@ class TWorld : public TKZWorld, public ICampaignWorld {
   void QueuePlayerViewRefresh() override {}
   void PostNetworkThreadCommand(int32_t command, const void* data, int32_t size) override;
   int32_t FillMinionData(TEObject*, TMinionData*) override { return -1; }
-  int32_t SpawnMinion(const TMinionData&, bool, TERef&) override { return -1; }
+  // The minion resource of the record's colour with its resource id, in
+  // the record's look (else the first), with the record's name index and
+  // level; -1 when the record names no such resource. Equipment waits for
+  // the items the record names.
+  int32_t SpawnMinion(const TMinionData& record, bool withEquipment, TERef& out) override;
   int32_t CreateMinionRecord(int32_t, int32_t, TERef&) override { return -1; }
-  int32_t SpawnCharacterByName(const char*, const char*, TERef&) override { return -1; }
-  void SetMinionNameIndex(TEObject*, int32_t) override {}
+  // The character resource registered under the name, in its last look
+  // of that name; -1 when either is missing.
+  int32_t SpawnCharacterByName(const char* resource, const char* appearance, TERef& out) override;
+  void SetMinionNameIndex(TEObject* minion, int32_t nameIndex) override;
   // A minion's level: its appearance's "Minion Level"; set, an appearance
   // of that level chosen. Anything but a minion: 0, nothing set.
   void SetMinionLevel(TEObject* minion, int32_t level) override;

@@ -88,6 +88,9 @@ TEST_F(CameraManagerSetup, ProfileOverridesAndBlends) {
   EXPECT_EQ(8.0f, m.GetCurrentProfile().lowView.distanceHorizMax);
   EXPECT_EQ(3.0f, m.GetCurrentProfile().lowView.distanceVert);
 
+  m.SetProfile(nullptr, std::nanf(""));  // no number: at once
+  EXPECT_EQ(4.0f, m.GetCurrentProfile().lowView.distanceHorizMin);
+  m.SetProfile(&wide, 0.0f);
   m.SetProfile(nullptr, 1.0f);  // back to the defaults over a second
   m.UpdateProfileBlend(0.25f);
   EXPECT_FLOAT_EQ(7.0f, m.GetCurrentProfile().lowView.distanceHorizMin);

@@ -3,6 +3,8 @@
 // entity for the image.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -60,6 +62,18 @@ TEST(PlayerView, APermanentDrawingStaysAndAHalfSecondOneGoesInTheFrameItsTimeRan
   EXPECT_TRUE(image.drawings.lines.empty());
   for (int32_t i = 0; i < 100; ++i) image.UpdateFrame(frame);
   EXPECT_EQ(image.drawings.spheres.size(), 1u) << "permanent";
+}
+
+// Lifetimes count down in microseconds: one that is no number goes in the
+// first frame, one beyond the range stays, a negative one goes.
+TEST(PlayerView, LifetimesOutOfRangeEndOrLastTheLongest) {
+  TPlayerI image;
+  image.drawings.spheres = {Sphere(std::nanf("")), Sphere(1e30f), Sphere(-3.0f)};
+  TKZImageFrameRecord frame;
+  frame.elapsed = 33000;
+  image.UpdateFrame(frame);
+  ASSERT_EQ(image.drawings.spheres.size(), 1u);
+  EXPECT_GT(image.drawings.spheres[0].lifetime, 9.2e12f) << "the longest count, in seconds";
 }
 
 TEST(PlayerView, CountQueriesAnswerTheirKindTheSumOrNothing) {

@@ -1,0 +1,280 @@
+#include "game/Player/PlayerSpawning.h"
+
+#include <string>
+
+#include "base/Storage/EObjectCopy.h"
+#include "base/System/EDebug.h"
+#include "game/Characters/Avatar/Avatar.h"
+#include "game/Characters/Minions/Minion.h"
+#include "game/Characters/Movement/Locomotion.h"
+#include "game/Player/Player.h"
+#include "game/Player/PlayerGates.h"
+#include "game/Player/PlayerMessages.h"
+#include "game/Settings/Campaign/CampaignWorld.h"
+#include "game/Settings/Records/CampaignRecords.h"
+#include "kz/Entity/KZEntityAlias.h"
+#include "kz/Network/KZNetworkThread.h"
+#include "kz/World/KZWorld.h"
+
+namespace player_spawning {
+
+namespace {
+
+// A level block: an entry point of this class is a gate.
+constexpr uint32_t kBlockClassId = 0x461030;
+
+TKZWorld* WorldOf(TPlayerE& player) { return player.control.GetWorld(); }
+
+TCharacterE* OrLeader(TPlayerE& player, TCharacterE* entity) { return entity ? entity : player.GetLeader(); }
+
+TKZEntity* ActiveTarget(TKZELink& link) {
+  TKZEntity* target = link.GetTarget();
+  if (target && !target->IsActive()) {
+    link.target = nullptr;
+    return nullptr;
+  }
+  return target;
+}
+
+// The node's position with the rotation given.
+TKZTransform AtNode(TKZWorld* world, const TKZNode& node, const TEQuaternion& rotation) {
+  TKZTransform transform;
+  transform.rotation = rotation;
+  transform.position = {0.0f, 0.0f, 0.0f};
+  world->GetNodeManagerObject().GetNodePosition(node, &transform.position);
+  return transform;
+}
+
+void PutAt(TCharacterE* character, const TKZNode& node, const TKZTransform& transform) {
+  character->SetNode(node);
+  character->SetWorldTransform(transform, true);
+}
+
+// A character of the kind's resource in the variant named so; -1 when
+// either is missing or nothing is made.
+int32_t MakeByNames(TPlayerE& player, const char* kind, const char* variant, TERef& out) {
+  ICampaignWorld* campaign = player.GetTower().world;
+  if (!campaign || !kind || !variant || campaign->SpawnCharacterByName(kind, variant, out) < 0) return -1;
+  return out.As<TCharacterE>() ? 0 : -1;
+}
+
+// The minion a stored record names (its colour's minion resource with the
+// record's resource id); -1, with a level-4 line, when it names none.
+int32_t MakeFromRecord(TPlayerE& player, const TMinionData& record, TERef& out) {
+  ICampaignWorld* campaign = player.GetTower().world;
+  if (campaign && campaign->SpawnMinion(record, true, out) >= 0 && out.As<TMinionE>()) return 0;
+  DebugPrintf("A stored minion of colour %d and resource %d names no minion resource; it is skipped.", kDebugWarning,
+              record.minionType, record.resourceId);
+  return -1;
+}
+
+}  // namespace
+
+TKZEntity* FindEntryPoint(TPlayerE& player, bool* respawn) {
+  if (respawn) *respawn = false;
+  TKZWorld* world = WorldOf(player);
+  ICampaignWorld* campaign = player.GetTower().world;
+  TLocationData location;
+  if (world && campaign && campaign->GetCurrentLocation(&location) && location.name.Length() > 0) {
+    TKZEntity* named = FindEntityByAlias(&world->GetEntityManager().GetAliasTable(), location.name);
+    if (named && named->IsKindOf(TEntryPointLink::kEntryPointMarkerClassId)) return named;
+    DebugPrintf("Trying to spawn at entry point %s, which does not exist", kDebugWarning, location.name.CStr());
+  }
+  TKZEntity* fallback = ActiveTarget(player.defaultEntryPoint);
+  if (fallback && respawn && player.currentEntryPoint.Get()) *respawn = true;
+  return fallback;
+}
+
+int32_t PlaceAtGate(TPlayerE& player, TKZEntity* gate, TCharacterE* entity, bool placeMembers) {
+  entity = OrLeader(player, entity);
+  TKZWorld* world = WorldOf(player);
+  const TPlayerGateCalls& calls = GetPlayerGateCalls();
+  TKZNode cell;
+  if (!gate || !entity || !world || !calls.gateCell || !calls.gateCell(gate, &cell)) return -1;
+  const TKZNode centre{cell.x * 8 + 4, cell.z * 8 + 4, cell.layer};
+  TKZNode node;
+  if (FindValidPosition(&node, entity, world, centre, kGateReach) < 0) return -1;
+  TKZTransform transform = static_cast<TKZLocalEntity*>(gate)->GetWorldTransform();
+  PutAt(entity, node, transform);
+  SnapToNodePosition(player, entity);
+  if (placeMembers) PlaceMembersAround(player, entity);
+  return 0;
+}
+
+void SnapToNodePosition(TPlayerE& player, TCharacterE* entity) {
+  entity = OrLeader(player, entity);
+  TKZWorld* world = WorldOf(player);
+  if (!entity || !world) return;
+  entity->SetWorldTransform(AtNode(world, entity->GetNode(), entity->GetWorldTransform().rotation), true);
+  player_messages::PostPlaced(player);
+}
+
+void PlaceMembersAround(TPlayerE& player, TCharacterE* entity) {
+  TKZWorld* world = WorldOf(player);
+  if (!entity || !world) return;
+  const TKZNode centre = entity->GetNode();
+  const TEQuaternion rotation = entity->GetWorldTransform().rotation;
+  for (int32_t i = 0; i < player.GetMemberCount(); ++i) {
+    TCharacterE* member = player.GetMember(i);
+    TKZNode node;
+    if (!member || member == entity || FindValidPosition(&node, member, world, centre, kMemberReach) < 0) continue;
+    PutAt(member, node, AtNode(world, node, rotation));
+  }
+  player.formationDirty = 1;
+}
+
+void PlaceAtEntryPoint(TPlayerE& player, TCharacterE* entity, TKZEntity* entryPoint) {
+  entity = OrLeader(player, entity);
+  if (!entity || !entryPoint || !entryPoint->IsKindOf(TKZLocalEntity::kClassId)) return;
+  auto* point = static_cast<TKZLocalEntity*>(entryPoint);
+  entity->SetWorldTransform(point->GetWorldTransform(), true);
+  if (entryPoint->IsKindOf(kBlockClassId)) {
+    PlaceAtGate(player, entryPoint, entity, true);
+    return;
+  }
+  entity->SetNode(point->GetNode());
+  SnapToNodePosition(player, entity);
+  PlaceMembersAround(player, entity);
+}
+
+int32_t SpawnAvatarAt(TPlayerE& player, TKZEntity* entryPoint) {
+  TKZWorld* world = WorldOf(player);
+  if (!world || !entryPoint || !entryPoint->IsKindOf(TKZLocalEntity::kClassId)) return -1;
+  TERef made;
+  if (MakeByNames(player, player.avatarKindName.CStr(), player.avatarVariantName.CStr(), made) < 0) return -1;
+  auto* fresh = made.As<TCharacterE>();
+  TCharacterE* old = player.GetAvatar();
+  TERef heldOld(old);
+  if (old) {
+    auto* from = dynamic_cast<TKZScriptControl*>(old->GetScriptControl());
+    if (auto* to = dynamic_cast<TKZScriptControl*>(fresh->GetScriptControl()); to && from) to->CopyTriggerLinks(from);
+    fresh->lifeTracker.scriptControl.CopyTriggerLinks(&old->lifeTracker.scriptControl);
+  }
+  // Placed first, without moving anyone else, so that a refusal below
+  // leaves the world as it was.
+  auto* point = static_cast<TKZLocalEntity*>(entryPoint);
+  const bool gate = entryPoint->IsKindOf(kBlockClassId);
+  if (!gate) PutAt(fresh, point->GetNode(), AtNode(world, point->GetNode(), point->GetWorldTransform().rotation));
+  if (world->GetEntityManager().GetRoot().AddEntity(fresh) < 0) return -1;
+  const std::string alias = old && old->alias ? old->alias : "";
+  if (old) {
+    SetAliasText(old->alias, "");
+    player.SetLeader(nullptr);
+    player.RemoveMember(old);
+    world->GetEntityManager().GetRoot().RemoveEntity(old);
+  }
+  player.AddMember(fresh);
+  player.SetLeader(fresh);
+  player.control.SetAvatar(fresh);
+  if (gate)
+    PlaceAtGate(player, entryPoint, fresh, true);
+  else
+    PlaceAtEntryPoint(player, fresh, entryPoint);
+  SetAliasText(fresh->alias, alias.c_str());
+  return 0;
+}
+
+int32_t EnterWorldAtNode(TPlayerE& player, TCharacterE* character, const TKZNode& node,
+                         const TKZTransform& transform) {
+  TKZWorld* world = WorldOf(player);
+  if (!character || !world) return -1;
+  PutAt(character, node, transform);
+  const int32_t result = world->GetEntityManager().GetRoot().AddEntity(character);
+  if (result < 0) return result;
+  player.AddMember(character);
+  player.GetTower().GetLock().BeginWrite();
+  player.GetTower().GetLock().EndWrite();
+  player.formationDirty = 1;
+  return 0;
+}
+
+int32_t PlaceNearLeader(TPlayerE& player, TCharacterE* character) {
+  TCharacterE* leader = player.GetLeader();
+  TKZWorld* world = WorldOf(player);
+  if (!leader || !character || !world) return -1;
+  // The search asks the character where it may stand, which it answers
+  // only in the world: it enters at the leader's place first.
+  TKZEntityManagerRoot& root = world->GetEntityManager().GetRoot();
+  const TKZTransform at = AtNode(world, leader->GetNode(), leader->GetWorldTransform().rotation);
+  PutAt(character, leader->GetNode(), at);
+  const int32_t result = root.AddEntity(character);
+  if (result < 0) return result;
+  TKZNode node;
+  if (FindValidPosition(&node, character, world, leader->GetNode(), kMemberReach) < 0) {
+    root.RemoveEntity(character);
+    return -1;
+  }
+  root.RemoveEntity(character);
+  return EnterWorldAtNode(player, character, node, AtNode(world, node, at.rotation));
+}
+
+int32_t SpawnMinionOfColour(TPlayerE& player, int32_t colour) {
+  static const char* const kNames[4][2] = {{"Brown Minion", "Brown Minion - Lvl1"},
+                                           {"Red Minion", "Red Minion - Lvl1"},
+                                           {"Green Minion", "Green Minion - Lvl1"},
+                                           {"Blue Minion", "Blue Minion - Lvl1"}};
+  const int32_t index = colour == 1 ? 0 : colour == 2 ? 1 : colour == 4 ? 2 : colour == 8 ? 3 : -1;
+  if (index < 0 || !AreConsoleScriptsAllowed() || IsNetworkGame()) return -1;
+  TERef made;
+  if (MakeByNames(player, kNames[index][0], kNames[index][1], made) < 0 || !made.As<TMinionE>()) return -1;
+  player.GetTower().world->SetMinionNameIndex(made.Get(), player.GetTower().NextNameIndex(colour));
+  return PlaceNearLeader(player, made.As<TMinionE>());
+}
+
+void RestoreCarriedState(TPlayerE& player, const TGame& record) {
+  ICampaignWorld* campaign = player.GetTower().world;
+  TLocationData location;
+  if (!campaign || !campaign->GetCurrentLocation(&location)) location = TLocationData();
+  TEObjectList minimaps;
+  HandGameToPlayer(record, player.GetTower(), location, &minimaps);
+  player.minimapManager.RestoreMinimaps(minimaps);
+  CopyObject(&player.avatarData, const_cast<TAvatarData*>(&record.avatarData));
+  player.storedMinions.SetCount(0);
+  for (int32_t i = 0; i < record.travellingMinions.GetCount(); ++i) {
+    TEObject* item = record.travellingMinions.GetItem(i);
+    if (!item || !item->IsKindOf(TMinionData::kClassId)) continue;
+    TERef copy;
+    copy.Adopt(new TMinionData);
+    CopyObject(copy.Get(), item);
+    player.storedMinions.Add(copy.Get());
+  }
+}
+
+int32_t SpawnPlayer(TPlayerE& player, int32_t mode) {
+  ICampaignWorld* campaign = player.GetTower().world;
+  TLocationData location;
+  const bool located = campaign && campaign->GetCurrentLocation(&location);
+  bool respawn = false;
+  TKZEntity* entry = FindEntryPoint(player, &respawn);
+  player.currentEntryPoint = entry;
+  if (respawn && !player.avatarChanged)
+    if (TCharacterE* avatar = player.GetAvatar(); avatar && avatar->IsKindOf(TAvatarE::kClassId))
+      StoreAvatar(&player.avatarData, static_cast<TAvatarE*>(avatar));
+  if (entry) SpawnAvatarAt(player, entry);
+  player.spawnFlags[0] = player.spawnFlags[1] = 0;
+  TCharacterE* avatar = player.GetAvatar();
+  auto* asAvatar = avatar && avatar->IsKindOf(TAvatarE::kClassId) ? static_cast<TAvatarE*>(avatar) : nullptr;
+  if (!player.avatarChanged && asAvatar) RestoreAvatar(&player.avatarData, asAvatar);
+  if (mode == 1) {
+    if (avatar) avatar->lifeTracker.life = avatar->lifeTracker.maximumLife;
+    if (asAvatar) asAvatar->SetMana(asAvatar->GetAvatarMaxMana());
+  } else {
+    const int32_t most = player.GetMaxMinions();
+    while (player.storedMinions.GetCount() > 0 && player.storedMinions.GetCount() > most) {
+      TERef first(player.storedMinions.GetItem(0));
+      player.storedMinions.RemoveAt(0);
+      if (auto* record = first.As<TMinionData>()) player.GetTower().AddMinionRecord(record);
+    }
+    for (int32_t i = 0; i < player.storedMinions.GetCount(); ++i) {
+      auto* record = dynamic_cast<TMinionData*>(player.storedMinions.GetItem(i));
+      TERef minion;
+      if (!record || MakeFromRecord(player, *record, minion) < 0) continue;
+      PlaceNearLeader(player, minion.As<TMinionE>());
+    }
+    player.storedMinions.SetCount(0);
+  }
+  if (located && !TLocationData::IsSpecialLocationKind(location.kind)) player.GetTower().SetLastLocation(location);
+  return 0;
+}
+
+}  // namespace player_spawning
