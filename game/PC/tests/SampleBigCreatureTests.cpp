@@ -70,9 +70,10 @@ TEST_F(ThreadedSampleBigCreatureTest, TheCreatureGraspsDevoursSleepsAndWakesForT
   EXPECT_GT(devoured, grasped) << "and devoured the one it held";
   ASSERT_GT(slept, grasped) << "it slept while the grasp rested";
   ASSERT_GE(asleep, 0) << "it fell asleep";
-  // 2 s plus a draw below 1 s, in 33 ms ticks.
+  // 2 s plus a draw below 1 s, in 33 ms ticks; the hibernate is queued, so
+  // it shows a tick after the wait ends.
   EXPECT_GE(asleep - slept, 2000 / 33 - 1);
-  EXPECT_LE(asleep - slept, 3000 / 33 + 1);
+  EXPECT_LE(asleep - slept, 3000 / 33 + 2);
   ASSERT_GT(woke, asleep) << "it woke up";
   EXPECT_GT(graspedAgain, woke) << "for the grasp";
   ExpectEveryModuleDown();

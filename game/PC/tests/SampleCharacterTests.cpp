@@ -215,6 +215,10 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
   // behaviour takes it out of the world; it does not come back.
   constexpr int32_t kDeadClass = 0x46407D;
   std::set<int32_t> dying, removed;
+  // The level script's voice timer spawns one enemy a few seconds in; it is
+  // traced from then on.
+  std::set<int32_t> initial, spawned;
+  for (const Line& one : steps.begin()->second) initial.insert(one.id);
   for (const auto& [tick, lines] : steps) {
     ASSERT_EQ(tick, expected++) << "every step in order";
     const auto stray = std::count_if(lines.begin(), lines.end(),
@@ -226,12 +230,14 @@ TEST_F(ThreadedSampleCharacterTest, AMapRunTracesEveryManagerForThreeHundredStep
     std::set<int32_t> present;
     for (const Line& one : lines) {
       present.insert(one.id);
+      if (!initial.count(one.id)) spawned.insert(one.id);
       if (one.running == kDeadClass) dying.insert(one.id);
       EXPECT_EQ(removed.count(one.id), 0u) << one.id << " came back at " << tick;
     }
     for (const int32_t id : dying)
       if (!present.count(id)) removed.insert(id);
-    ASSERT_EQ(lines.size() + removed.size(),
+    ASSERT_LE(spawned.size(), 1u) << "only the voice timer's enemy is spawned, at " << tick;
+    ASSERT_EQ(lines.size() + removed.size(), spawned.size() +
               static_cast<size_t>(sample::kPlacedCharacterCount + sample::kGroupMinionCount +
                                   sample::kBehaviorCharacterCount + sample::kConditionCharacterCount +
                                   sample::kEnemyCreatureCount + sample::kStrayCharacterCount +

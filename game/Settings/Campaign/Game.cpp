@@ -137,7 +137,9 @@ void TGame::InitNewGameFrom(ICampaignWorld* world, TGameplayRS* settings, const 
                             int32_t difficulty) {
   Reset();
   TLocationData location;
-  if (settings && settings->LocateMapType(&location, 2) >= 0)
+  // The shell, with no world open, finds the first map in the campaign's own
+  // list, whose entries carry their indices; a world asks its settings.
+  if (world && settings && settings->LocateMapType(&location, 2) >= 0)
     SetNextLocation(location);
   else if (TCampaignSettings::Get().LocateMapType(2, &location))
     SetNextLocation(location);
