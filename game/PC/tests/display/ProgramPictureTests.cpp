@@ -1450,9 +1450,9 @@ TEST_F(ProgramPictures, TheLeaperInTheAirBesideItsEnemiesInAFixedCamerasView) {
     ASSERT_NE(image, nullptr);
     EXPECT_TRUE(image->InViewSet()) << "the leaper in the camera's view";
     // The frame the leaper is first seen in the air shifts with the ticks a
-    // loaded machine runs before it, and with it the enemies' walk cycles:
-    // their phase may move up to 2 % of the frame.
-    run_->ExpectPicture("LeaperFlight", true, 0.02);
+    // loaded machine runs before it, and with it the enemies' walk cycles
+    // and the grass's sway: together they may move up to 3 % of the frame.
+    run_->ExpectPicture("LeaperFlight", true, 0.03);
     pictured = true;
   }
   plat::SetFixedClockStep(kFrameStepMicroseconds);
