@@ -27,7 +27,7 @@ using physicsfake::FakeActor;
 using physicsfake::FakeJoint;
 using physicstest::CurrentFakeWorld;
 
-struct PieceSpec {
+struct PieceLayout {
   float x;  // the unit box's centre along x
   bool linked;
   int32_t collisionType;
@@ -58,19 +58,19 @@ class FragmentWorld : public physicstest::ParticleWorld {
     for (TERef& m : models) manager.UnregisterResource(m.As<TEResource>());
     models.clear();
   }
-  // One piece per spec, each with a unit box model of its own at its x.
-  void Build(const std::vector<PieceSpec>& specs) {
-    for (const PieceSpec& spec : specs) {
+  // One piece per layout entry, each with a unit box model of its own at its x.
+  void Build(const std::vector<PieceLayout>& layouts) {
+    for (const PieceLayout& layout : layouts) {
       models.push_back(Adopted(new TREModelResource));
       auto* m = models.back().As<TREModelResource>();
       m->box = model.box;
-      m->box.centre = {spec.x, 0.5f, 0.0f};
+      m->box.centre = {layout.x, 0.5f, 0.0f};
       const std::string name = "Piece" + std::to_string(models.size());
       ASSERT_EQ(manager.RegisterResource(m, name.c_str(), -1), S_OK);
       TERef piece = Adopted(new TFragmentInfo);
       auto* p = piece.As<TFragmentInfo>();
-      p->linked = spec.linked;
-      p->collisionType = spec.collisionType;
+      p->linked = layout.linked;
+      p->collisionType = layout.collisionType;
       p->model.SetTargetByName(name.c_str());
       info.Add(p);
     }
@@ -91,7 +91,7 @@ class FragmentWorld : public physicstest::ParticleWorld {
 TEST_F(FragmentWorld, TouchingLinkedPiecesAreJoinedAndHeldForTheLinkBreakTime) {
   struct Case {
     const char* name;
-    std::vector<PieceSpec> pieces;
+    std::vector<PieceLayout> pieces;
     size_t joints;
   };
   // The boxes grow by 1 % when built: centres 1.0 apart touch face to
