@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "base/Resource/EResourceManager.h"
@@ -228,7 +229,10 @@ void RunFollowTicks(benchmark::State& state, bool withFollowers) {
   state.counters["slotMetres"] = following > 0 ? slotMetres / static_cast<double>(scene.held.size() - 1) : 0.0;
   state.counters["avatarMetres"] = walked;
   if (state.iterations() >= 30 && !(walked > 0.0)) state.SkipWithError("the avatar never walked");
-  if (withFollowers && following < kFollowers) state.SkipWithError("a minion stopped following");
+  if (withFollowers && following < kFollowers) {
+    const std::string error = std::to_string(kFollowers - following) + " of the minions stopped following";
+    state.SkipWithError(error.c_str());
+  }
 }
 
 void BM_FiftyFollowersTick(benchmark::State& state) { RunFollowTicks(state, true); }
