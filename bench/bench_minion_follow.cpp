@@ -5,7 +5,7 @@
 // walks and runs; the player's tick with its roster), against the same
 // map's tick with the avatar walking alone, in one run. The difference is
 // the followers' share of the 33,333 us tick: on the sanitized Debug build
-// (-O1) some 670 us a tick, 2 % of it. The counters: "following", the
+// (-O1) some 690 us a tick, 2 % of it. The counters: "following", the
 // minions whose running behaviour is the follow at the end (all 50, or the
 // run fails); "slotMetres", their mean distance from their slots then;
 // "avatarMetres", how far the avatar walked during the measure.
@@ -226,7 +226,8 @@ void RunFollowTicks(benchmark::State& state, bool withFollowers) {
     slotMetres += std::hypot(slot.x - at.x, slot.z - at.z);
   }
   state.counters["following"] = following;
-  state.counters["slotMetres"] = following > 0 ? slotMetres / static_cast<double>(scene.held.size() - 1) : 0.0;
+  const size_t minions = scene.held.size() - 1;
+  state.counters["slotMetres"] = minions > 0 ? slotMetres / static_cast<double>(minions) : 0.0;
   state.counters["avatarMetres"] = walked;
   if (state.iterations() >= 30 && !(walked > 0.0)) state.SkipWithError("the avatar never walked");
   if (withFollowers && following < kFollowers) {
