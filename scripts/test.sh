@@ -70,10 +70,32 @@ stage ctest
 # run.
 bench_file() { # source file
   local src=$1 names err
-  names=$(grep -oE '^BENCHMARK\(\w+' "$src" | sed 's/^BENCHMARK(//' | paste -sd'|' -)
+  # Each registration's name, its statement joined up to the ';': the
+  # ->Name("...") it gives, else a template's name<argument>, else its
+  # macro argument as written (namespace and template arguments included).
+  names=$(awk '
+    function name(s) {
+      if (match(s, /->Name\("[^"]+"\)/)) return substr(s, RSTART + 8, RLENGTH - 10)
+      gsub(/[ \t]/, "", s)
+      if (match(s, /^BENCHMARK_TEMPLATE\([^,]+,[^)]+\)/)) {
+        s = substr(s, 20, RLENGTH - 20)
+        sub(/,/, "<", s)
+        return s ">"
+      }
+      if (match(s, /^BENCHMARK\([^)]+\)/)) return substr(s, 11, RLENGTH - 11)
+      return ""
+    }
+    /^BENCHMARK(_TEMPLATE)?\(/ { statement = ""; open = 1 }
+    open {
+      statement = statement $0
+      if (index($0, ";")) { open = 0; n = name(statement); if (n != "") print n }
+    }' "$src" | paste -sd'|' -)
   [ -n "$names" ] || return 0
   err=$(mktemp)
-  if build/test/bench/vt_bench --benchmark_min_time=0 --benchmark_filter="^($names)(/|$)" >/dev/null 2>"$err"; then
+  # A filter that matches nothing exits 0: it fails here, so that a file's
+  # benchmarks never drop out of the run unnoticed.
+  if build/test/bench/vt_bench --benchmark_min_time=0 --benchmark_filter="^($names)(/|$)" >/dev/null 2>"$err" &&
+    ! grep -q '^Failed to match any benchmarks' "$err"; then
     echo "benchmark ok: $(basename "$src" .cpp)"
     rm -f "$err"
   else

@@ -7,6 +7,7 @@
 
 #include "base/Math/ERandom.h"
 #include "base/Resource/ELibrary.h"
+#include "game/Behaviors/Core/BehaviorWorldServices.h"
 #include "game/Characters/Core/Character.h"
 #include "game/Characters/Core/CharacterBehaviorControl.h"
 #include "game/Characters/Minions/Minion.h"
@@ -141,6 +142,8 @@ int32_t TDrownMB::Start(TCharacterE* owner) {
   holdRaised = 1;
   minion->stateFlags |= kStateDrowning;
   minion->QueueInterruptAction();
+  // A drowning minion says no more of the line it was saying.
+  if (IsCharacterSpeaking(minion)) StopSpeechOf(minion);
   step = kDrowning;
   const TSettingSpan hold = SettingSpanFromSeconds(Settings().holdTime);
   // A hold of no length plays the animation at its own length; one that is

@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "game/Behaviors/Core/BehaviorWorldServices.h"
 #include "game/Behaviors/Core/tests/BehaviorWorldFixture.h"
 #include "game/Characters/Core/CharacterBehaviorControl.h"
 #include "game/Characters/Minions/Minion.h"
@@ -292,6 +293,33 @@ TEST_F(MinionCommandBehaviors, DrowningDamagesByIntervalAndEveryIntervalTerminat
   drown->Stop();
   EXPECT_FALSE(minion->stateFlags & TDrownMB::kStateDrowning);
   EXPECT_EQ(minion->taskHolds, 0);
+}
+
+// A minion that starts drowning stops the world's line only when the line
+// is its own.
+TCharacterE* g_speaker = nullptr;
+std::vector<TCharacterE*> g_silenced;
+TEST_F(MinionCommandBehaviors, DrowningStopsTheMinionsOwnLine) {
+  const TBehaviorWorldServices saved = GetBehaviorWorldServices();
+  TBehaviorWorldServices services;
+  services.isSpeaking = [](TCharacterE* c) { return c == g_speaker; };
+  services.stopSpeechOf = [](TCharacterE* c) { g_silenced.push_back(c); };
+  SetBehaviorWorldServices(services);
+  TMinionE* minion = Minion(&minionKind, 20, 20);
+  TCharacterE* other = PlaceKind(&otherKind, 30, 20);
+  TKZCellAttributes deep;
+  deep.deepWater = 1;
+  MoveSystem().SetCellAttributes(minion->GetNode(), kCellAttrDeep, deep);
+  for (TCharacterE* speaker : {other, static_cast<TCharacterE*>(minion)}) {
+    g_speaker = speaker;
+    g_silenced.clear();
+    auto* drown = Make<TDrownMB>(minion);
+    ASSERT_EQ(drown->Start(minion), 0);
+    EXPECT_EQ(g_silenced, speaker == minion ? std::vector<TCharacterE*>{minion} : std::vector<TCharacterE*>{});
+    drown->Stop();
+  }
+  g_speaker = nullptr;
+  SetBehaviorWorldServices(saved);
 }
 
 // "ResetMinions" queues a reset for each live minion; of the formation
