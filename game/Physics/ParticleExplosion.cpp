@@ -7,6 +7,7 @@
 #include "kz/Core/KZCore.h"
 #include "kz/World/KZWorld.h"
 #include "render/Models/REModelResource.h"
+#include "sound/Multimedia.h"
 
 namespace {
 
@@ -104,6 +105,8 @@ int32_t PostParticleExplosion(TKZWorld* world, TREModelResource* model, const Ph
   if (!FillParticleExplosion(model, pose, info, scale, &record)) return -1;
   TKZCore* core = world ? world->GetCore() : nullptr;
   if (!core) return -1;
+  // The tick's effect count, which the multimedia effect items read.
+  TMultimediaE::CountImageMessage();
   return Succeeded(core->PostViewMessage(TPhysicsParticleExplosionInfo::kMessageSpawnDebris, &record,
                                          static_cast<int32_t>(sizeof record)))
              ? 0

@@ -18,6 +18,7 @@
 #include "game/Physics/ParticleExplosion.h"
 #include "kz/Core/KZCore.h"
 #include "kz/World/KZWorldClock.h"
+#include "sound/Multimedia.h"
 #include "game/Physics/tests/ParticleWorld.h"
 #include "testsupport/DebugCapture.h"
 
@@ -216,8 +217,11 @@ TEST_F(FragmentWorld, ABrokenLinkPostsTheLinkBreakExplosionAtItsAnchor) {
   ASSERT_EQ(core.GetRings().SetUpViewRing(), S_OK);
   world.SetCore(&core);
   physicsfake::FakeJoint stranger;
+  TMultimediaE::BeginTickBudget();
   EXPECT_FALSE(HandleFragmentLinkBreak(&stranger, {9.0f, 9.0f, 9.0f}));
+  EXPECT_EQ(TMultimediaE::imageMessagesThisTick, 0);
   EXPECT_FALSE(HandleFragmentLinkBreak(list.GetLinks()[0], {0.5f, 0.5f, 0.0f}));
+  EXPECT_EQ(TMultimediaE::imageMessagesThisTick, 1) << "the explosion counts as one of the tick's effects";
   struct Seen {
     std::vector<int32_t> types;
     TGibSpawnRecord last;
